@@ -1,0 +1,124 @@
+#include "base/os/win32/exe/heap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/os/win32/exe/heaptest.h"
+#include "death.h"
+
+namespace {
+
+bool AllZero(const void* block, size_t bytes) {
+    const unsigned char* p = static_cast<const unsigned char*>(block);
+    for (size_t i = 0; i < bytes; ++i)
+        if (p[i])
+            return false;
+    return true;
+}
+
+}  // namespace
+
+TEST(HeapTest, ZeroFlagZeroFillsNewBlocks) {
+    void* block = MemAlloc(4096, MEM_ZERO, __FILE__, __LINE__);
+    EXPECT_TRUE(AllZero(block, 4096));
+    EXPECT_GE(MemSize(block), 4096u);
+    MemFree(block);
+
+    void* fromNull = MemRealloc(nullptr, 300, MEM_ZERO, __FILE__, __LINE__);
+    EXPECT_TRUE(AllZero(fromNull, 300));
+    MemFree(fromNull);
+
+    void* inPlaceFromNull = MemRealloc(nullptr, 300, MEM_IN_PLACE | MEM_ZERO, __FILE__, __LINE__);
+    ASSERT_NE(inPlaceFromNull, nullptr);
+    EXPECT_TRUE(AllZero(inPlaceFromNull, 300));
+    MemFree(inPlaceFromNull);
+}
+
+TEST(HeapTest, ReallocKeepsContentsWhenMoving) {
+    char* block = static_cast<char*>(MemAlloc(16, 0, __FILE__, __LINE__));
+    std::memcpy(block, "fifteen letters", 16);
+    // A neighbour makes growing in place unlikely; the contents must survive either way.
+    void* neighbour = MemAlloc(16, 0, __FILE__, __LINE__);
+    block = static_cast<char*>(MemRealloc(block, 1 << 20, 0, __FILE__, __LINE__));
+    EXPECT_STREQ(block, "fifteen letters");
+    EXPECT_GE(MemSize(block), size_t(1) << 20);
+    MemFree(block);
+    MemFree(neighbour);
+}
+
+TEST(HeapTest, InPlaceReallocThatCannotGrowFailsAndKeepsTheBlock) {
+    char* block = static_cast<char*>(MemAlloc(32, 0, __FILE__, __LINE__));
+    std::memcpy(block, "still here", 11);
+    void* neighbour = MemAlloc(32, 0, __FILE__, __LINE__);
+    EXPECT_EQ(MemRealloc(block, 64 << 20, MEM_IN_PLACE, __FILE__, __LINE__), nullptr);
+    EXPECT_STREQ(block, "still here");
+
+    // Shrinking always works where the block lies.
+    EXPECT_EQ(MemRealloc(block, 8, MEM_IN_PLACE, __FILE__, __LINE__), block);
+    EXPECT_EQ(std::memcmp(block, "still he", 8), 0);
+    MemFree(block);
+    MemFree(neighbour);
+}
+
+TEST(HeapTest, AllocCopyCopiesTheSource) {
+    const char text[] = "copied bytes";
+    char* copy = static_cast<char*>(MemAllocCopy(text, sizeof(text), 0, __FILE__, __LINE__));
+    EXPECT_STREQ(copy, text);
+    MemFree(copy);
+}
+
+TEST(HeapTest, FreeOfNullDoesNothing) {
+    MemFree(nullptr);
+    SUCCEED();
+}
+
+TEST(HeapTest, SizeLimitIsBelowMaxAlloc) {
+    // The check itself, not the allocation: a bounded heap answers the largest legal request with
+    // "Out of memory", the first illegal one with the size assertion.
+    EXPECT_ASSERTION(
+        {
+            MemUseBoundedHeapForTest(1 << 20);
+            MemAlloc(0x7FFFFFFE, 0, "caller.cpp", 5);
+        },
+        "Out of memory\nFile: caller.cpp\nLine: 5");
+    EXPECT_ASSERTION(MemAlloc(0x7FFFFFFF, 0, __FILE__, __LINE__), "bytes < MAX_ALLOC");
+    EXPECT_ASSERTION(
+        {
+            void* block = MemAlloc(8, 0, __FILE__, __LINE__);
+            MemRealloc(block, MAX_ALLOC, 0, __FILE__, __LINE__);
+        },
+        "bytes < MAX_ALLOC");
+}
+
+TEST(HeapTest, RunningOutOfMemoryNamesTheAllocatingCaller) {
+    EXPECT_ASSERTION(
+        {
+            MemUseBoundedHeapForTest(1 << 20);
+            for (;;)
+                MemAlloc(64 << 10, 0, "p:\\code\\game\\loader.cpp", 321);
+        },
+        "Out of memory\nFile: p:\\code\\game\\loader.cpp\nLine: 321");
+    EXPECT_ASSERTION(
+        {
+            MemUseBoundedHeapForTest(1 << 20);
+            void* block = MemAlloc(1024, 0, __FILE__, __LINE__);
+            MemRealloc(block, 4 << 20, 0, "grower.cpp", 9);
+        },
+        "Out of memory\nFile: grower.cpp\nLine: 9");
+}
+
+TEST(HeapTest, InPlaceReallocNeverReportsOutOfMemory) {
+    EXPECT_EXIT(
+        {
+            MemUseBoundedHeapForTest(1 << 20);
+            void* block = MemAlloc(1024, 0, __FILE__, __LINE__);
+            bool refused = MemRealloc(block, 4 << 20, MEM_IN_PLACE, __FILE__, __LINE__) == nullptr;
+            std::fprintf(stderr, refused ? "refused" : "grown");
+            std::fflush(stderr);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "refused");
+}

@@ -1,0 +1,131 @@
+#include "linux.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// Wine starts a Linux program detached: its process handle is signalled at once and its standard
+// handles do not reach us. So the command writes its output and exit code into files that we poll.
+std::string ReadWholeFile(const std::wstring& path) {
+    std::ifstream in(path.c_str(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteWholeFile(const std::wstring& path, const std::string& bytes) {
+    std::ofstream out(path.c_str(), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool FileExists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A folder nobody used before, not even an earlier process that had our process id.
+std::wstring NewScratchFolder() {
+    static std::atomic<unsigned> s_sequence{0};
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    for (;;) {
+        std::wstring folder = std::wstring(temp) + L"kvtest-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(s_sequence++);
+        if (CreateDirectoryW(folder.c_str(), nullptr))
+            return folder + L"\\";
+    }
+}
+
+// `program` is a Linux path; Wine reaches it through drive Z:, which maps the Linux root.
+bool StartDetached(const char* program, std::initializer_list<std::string> arguments) {
+    std::wstring commandLine = L"Z:";
+    for (const char* c = program; *c; ++c)
+        commandLine += *c == '/' ? L'\\' : wchar_t(*c);
+    for (const std::string& argument : arguments)
+        commandLine += L" \"" + std::wstring(argument.begin(), argument.end()) + L"\"";
+    // Standard handles of its own: Wine hands the Linux program the unix descriptors behind them,
+    // and ours must stay untouched by that.
+    HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nul;
+    startup.hStdOutput = nul;
+    startup.hStdError = nul;
+    PROCESS_INFORMATION process = {};
+    BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                  &startup, &process);
+    CloseHandle(nul);
+    if (!started)
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+}  // namespace
+
+std::string LinuxQuote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+std::string LinuxPathOf(const std::wstring& windowsPath) {
+    using UnixNameProc = char*(__cdecl*)(const wchar_t*);
+    auto unixName = reinterpret_cast<UnixNameProc>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unixName)
+        return std::string();
+    char* name = unixName(windowsPath.c_str());
+    if (!name)
+        return std::string();
+    std::string result = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+LinuxResult LinuxRun(const std::string& command, const std::string& input, unsigned timeoutMs) {
+    LinuxResult result;
+    std::wstring folder = NewScratchFolder();
+    std::string unixFolder = LinuxPathOf(folder);
+    if (unixFolder.empty())
+        return result;
+
+    WriteWholeFile(folder + L"in", input);
+    WriteWholeFile(folder + L"run.sh", "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin\ncd " +
+                                           LinuxQuote(unixFolder) + " || exit 1\n(\n" + command +
+                                           "\n) <in >out 2>err\necho $? >rc.tmp\nmv rc.tmp rc\n");
+
+    if (!StartDetached("/bin/sh", {unixFolder + "/run.sh"}))
+        return result;
+
+    std::wstring rcPath = folder + L"rc";
+    for (ULONGLONG start = GetTickCount64(); !FileExists(rcPath);) {
+        if (GetTickCount64() - start > timeoutMs) {
+            result.err = "timed out";
+            return result;
+        }
+        Sleep(5);
+    }
+    result.exitCode = std::atoi(ReadWholeFile(rcPath).c_str());
+    result.out = ReadWholeFile(folder + L"out");
+    result.err = ReadWholeFile(folder + L"err");
+    // Removed from this side: a second Linux program started while the test goes on has been seen
+    // to take the test's own standard output with it.
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return result;
+}

@@ -1,0 +1,22 @@
+// Tests compare our results with tools that nobody here wrote (Python, iconv, openssl ...).
+// Those run on the Linux side of Wine; these helpers start them and collect what they print.
+#pragma once
+
+#include <string>
+
+struct LinuxResult {
+    int exitCode = -1;   // -1 when the command could not be run or timed out
+    std::string out;     // its standard output, byte for byte
+    std::string err;     // its standard error
+};
+
+// Runs `command` with /bin/sh on the Linux side, `input` on its standard input, and waits for it
+// (at most `timeoutMs`). The command runs in a fresh scratch folder, its working directory.
+LinuxResult LinuxRun(const std::string& command, const std::string& input = std::string(),
+                     unsigned timeoutMs = 60000);
+
+// Quotes `text` for /bin/sh so that it reaches the command as one argument, unchanged.
+std::string LinuxQuote(const std::string& text);
+
+// The Linux path of a Windows path, or an empty string when Wine cannot map it.
+std::string LinuxPathOf(const std::wstring& windowsPath);
