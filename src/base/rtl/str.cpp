@@ -238,42 +238,32 @@ uint32_t StrHashI(const wchar_t* str, size_t n) {
 }
 
 // The C library parses within 32 bits here: long is 32 bits wide on Windows.
-int32_t StrToIntA(const char* str, const char** end, int radix) {
-    char* stop;
-    int32_t value = int32_t(std::strtol(str, &stop, radix));
+template <class R, class C, class Parse>
+R ParseWith(Parse parse, const C* str, const C** end) {
+    C* stop;
+    R value = R(parse(str, &stop));
     if (end)
         *end = stop;
     return value;
+}
+
+int32_t StrToIntA(const char* str, const char** end, int radix) {
+    return ParseWith<int32_t>([radix](const char* s, char** e) { return std::strtol(s, e, radix); }, str, end);
 }
 
 int32_t StrToInt(const wchar_t* str, const wchar_t** end, int radix) {
-    wchar_t* stop;
-    int32_t value = int32_t(std::wcstol(str, &stop, radix));
-    if (end)
-        *end = stop;
-    return value;
+    return ParseWith<int32_t>([radix](const wchar_t* s, wchar_t** e) { return std::wcstol(s, e, radix); }, str, end);
 }
 
 uint32_t StrToUnsignedA(const char* str, const char** end, int radix) {
-    char* stop;
-    uint32_t value = uint32_t(std::strtoul(str, &stop, radix));
-    if (end)
-        *end = stop;
-    return value;
+    return ParseWith<uint32_t>([radix](const char* s, char** e) { return std::strtoul(s, e, radix); }, str, end);
 }
 
 uint32_t StrToUnsigned(const wchar_t* str, const wchar_t** end, int radix) {
-    wchar_t* stop;
-    uint32_t value = uint32_t(std::wcstoul(str, &stop, radix));
-    if (end)
-        *end = stop;
-    return value;
+    return ParseWith<uint32_t>([radix](const wchar_t* s, wchar_t** e) { return std::wcstoul(s, e, radix); }, str,
+                               end);
 }
 
 float StrToFloat(const wchar_t* str, const wchar_t** end) {
-    wchar_t* stop;
-    float value = std::wcstof(str, &stop);
-    if (end)
-        *end = stop;
-    return value;
+    return ParseWith<float>([](const wchar_t* s, wchar_t** e) { return std::wcstof(s, e); }, str, end);
 }
