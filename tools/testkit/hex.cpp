@@ -1,0 +1,25 @@
+#include "hex.h"
+
+std::string TestHex(const void* data, size_t bytes) {
+    static const char DIGITS[] = "0123456789abcdef";
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    std::string hex;
+    hex.reserve(2 * bytes);
+    for (size_t i = 0; i < bytes; ++i) {
+        hex += DIGITS[p[i] >> 4];
+        hex += DIGITS[p[i] & 15];
+    }
+    return hex;
+}
+
+std::string TestHex(const std::string& bytes) {
+    return TestHex(bytes.data(), bytes.size());
+}
+
+std::string TestUnhex(const std::string& hex) {
+    std::string bytes;
+    bytes.reserve(hex.size() / 2);
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}

@@ -1,0 +1,12 @@
+// Hexadecimal text of byte strings, the form in which tests exchange bytes with reference tools.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Lower-case hexadecimal digits of `bytes` bytes at `data`, two per byte.
+std::string TestHex(const void* data, size_t bytes);
+std::string TestHex(const std::string& bytes);
+
+// The bytes of hexadecimal text, two digits each (either case); a trailing odd digit is ignored.
+std::string TestUnhex(const std::string& hex);
