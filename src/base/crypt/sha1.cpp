@@ -49,6 +49,14 @@ inline uint32_t Majority(uint32_t b, uint32_t c, uint32_t d) {
     SHA_ROUND(f, k, c, d, e, a, b, word((t) + 3));      \
     SHA_ROUND(f, k, b, c, d, e, a, word((t) + 4))
 
+inline void AddRegisters(uint32_t* words, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e) {
+    words[0] += a;
+    words[1] += b;
+    words[2] += c;
+    words[3] += d;
+    words[4] += e;
+}
+
 void Compress(uint32_t* state, const uint8_t* block) {
     uint32_t w[16];
     for (int t = 0; t < 16; ++t)
@@ -79,12 +87,7 @@ void Compress(uint32_t* state, const uint8_t* block) {
     SHA_FIVE(Parity, K3, 75, WORD_SCHEDULED);
 #undef WORD_LOADED
 #undef WORD_SCHEDULED
-
-    state[0] += a;
-    state[1] += b;
-    state[2] += c;
-    state[3] += d;
-    state[4] += e;
+    AddRegisters(state, a, b, c, d, e);
 }
 
 }  // namespace
@@ -121,9 +124,5 @@ void IShaMixFiveRounds(uint32_t words[5]) {
 #define WORD_GIVEN(t) words[t]
     SHA_FIVE(Choose, K0, 0, WORD_GIVEN);
 #undef WORD_GIVEN
-    words[0] += a;
-    words[1] += b;
-    words[2] += c;
-    words[3] += d;
-    words[4] += e;
+    AddRegisters(words, a, b, c, d, e);
 }

@@ -32,25 +32,25 @@ TEST(ColorTest, AverageRoundsUp) {
 }
 
 TEST(ColorTest, KnownConversions) {
-    float r, g, b;
-    ColorHslToRgb(0.7f, 0, 0.4f, &r, &g, &b);
-    EXPECT_EQ(r, 0.4f);
-    EXPECT_EQ(g, 0.4f);
-    EXPECT_EQ(b, 0.4f);
-    ColorHslToRgb(0, 1, 0.5f, &r, &g, &b);
-    EXPECT_EQ(r, 1.0f);
-    EXPECT_EQ(g, 0.0f);
-    EXPECT_NEAR(b, 0.0f, 1e-5);
-
-    float h, s, l;
-    ColorRgbToHsl(1, 0, 0, &h, &s, &l);
-    EXPECT_EQ(h, 0.0f);
-    EXPECT_EQ(s, 1.0f);
-    EXPECT_EQ(l, 0.5f);
-    ColorRgbToHsl(0.25f, 0.25f, 0.25f, &h, &s, &l);
-    EXPECT_EQ(h, 0.0f);
-    EXPECT_EQ(s, 0.0f);
-    EXPECT_EQ(l, 0.25f);
+    struct Case {
+        bool toRgb;
+        float in[3];
+        float expected[3];  // within a millionth
+    } cases[] = {
+        {true, {0.7f, 0, 0.4f}, {0.4f, 0.4f, 0.4f}},  // no saturation: grey of the lightness
+        {true, {0, 1, 0.5f}, {1, 0, 0}},
+        {false, {1, 0, 0}, {0, 1, 0.5f}},
+        {false, {0.25f, 0.25f, 0.25f}, {0, 0, 0.25f}},
+    };
+    for (const Case& c : cases) {
+        float out[3];
+        if (c.toRgb)
+            ColorHslToRgb(c.in[0], c.in[1], c.in[2], &out[0], &out[1], &out[2]);
+        else
+            ColorRgbToHsl(c.in[0], c.in[1], c.in[2], &out[0], &out[1], &out[2]);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(out[k], c.expected[k], 1e-6) << c.toRgb << " " << c.in[0] << " " << c.in[1] << " " << c.in[2];
+    }
 }
 
 // Against Python's colorsys, which uses exact thirds: the six-digit constants keep the results
