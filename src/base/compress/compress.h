@@ -10,7 +10,6 @@
 
 const uint32_t CMP_METHOD_DICTIONARY = 0;
 const uint32_t CMP_METHOD_DELTA = 1;
-const uint32_t CMP_METHODS = 2;
 
 // Decodes `compressedBytes` bytes at `compressedData` (a compressed stream, or the stored form when
 // the two sizes are equal) into exactly `outputBytes` bytes at `outputData`. A delta stream copies

@@ -108,7 +108,7 @@ extern const CHuffAlphabet s_alphabetDelta;
 class CHuffDecoder {
 public:
     // Codes up to this length decode with one lookup.
-    static const uint32_t ROOT_BITS = 10;
+    static const uint32_t ROOT_BITS = 11;
 
     // Reads a code table from the stream. A malformed one (a run below symbol 0, codes that do not
     // fit their lengths) leaves the table empty: every lookup answers symbol 0 with no bits.

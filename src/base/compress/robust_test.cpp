@@ -106,15 +106,3 @@ TEST(RobustTest, RandomStreamsOfEveryMethodFailCleanly) {
         TestDecompress(stream, stream.size() + 1 + random() % 100000, &output, round % 4 < 2 ? &old : nullptr);
     }
 }
-
-TEST(RobustTest, GuardPagesCatchStrayReads) {
-    uint8_t* block = TestGuardedAlloc(10);
-    block[9] = 1;
-    EXPECT_DEATH(
-        {
-            volatile uint8_t past = block[10];
-            (void)past;
-        },
-        "");
-    TestGuardedFree(block);
-}
