@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 const uint32_t CMP_LITERALS = 256;
@@ -45,6 +46,13 @@ inline uint32_t ICmpDistanceCode(uint32_t v) {
         return v;
     uint32_t k = 31 - uint32_t(__builtin_clz(v));
     return 2 * k + ((v >> (k - 1)) & 1);
+}
+
+// Whether two byte ranges share a byte; empty ranges share none.
+inline bool ICmpRangesOverlap(const void* a, size_t aBytes, const void* b, size_t bBytes) {
+    uintptr_t aStart = uintptr_t(a);
+    uintptr_t bStart = uintptr_t(b);
+    return aBytes && bBytes && aStart < bStart + bBytes && bStart < aStart + aBytes;
 }
 
 // Code lengths of the fixed length-byte code, one per byte value.

@@ -96,6 +96,14 @@ inline uint32_t OffsetSymbol(int32_t offset) {
     return offset >= 1 ? 2 * ICmpDistanceCode(uint32_t(offset)) : 2 * ICmpDistanceCode(uint32_t(-int64_t(offset))) + 1;
 }
 
+// Whether a chain walk stops before trying its next candidate: the match reaches the end of the
+// data, or enough candidates have been tried for one this good.
+inline bool SearchEnds(uint32_t tries, uint32_t best, uint32_t goodLength, uint32_t pos, uint32_t sourceBytes) {
+    if (pos + best >= sourceBytes || tries == SEARCH_MAX_TRIES)
+        return true;
+    return (tries == 63 || tries == 127 || tries == 191) && best > goodLength;
+}
+
 struct CMatch {
     uint32_t length;    // 0 for none
     bool delta;
@@ -197,9 +205,7 @@ CMatch CCompressor::FindWindowMatch(uint32_t pos) const {
     uint32_t limit = std::min(MAX_WINDOW_LENGTH, m_sourceBytes - pos);
     int32_t candidate = m_heads[HashBytes(here, MIN_LENGTH) & (WINDOW_HASH_SIZE - 1)];
     for (uint32_t tries = 0; int64_t(pos) - candidate <= int64_t(CMP_WINDOW_BYTES); ++tries) {
-        if (pos + best >= m_sourceBytes || tries == SEARCH_MAX_TRIES)
-            break;
-        if ((tries == 63 || tries == 127 || tries == 191) && best > WINDOW_GOOD_LENGTH)
+        if (SearchEnds(tries, best, WINDOW_GOOD_LENGTH, pos, m_sourceBytes))
             break;
         const uint8_t* there = m_source + candidate;
         if (there[best] == here[best] && there[0] == here[0] && there[1] == here[1] && there[2] == here[2]) {
@@ -241,9 +247,7 @@ CMatch CCompressor::FindDeltaMatch(uint32_t pos) const {
     uint32_t reach = std::min(m_oldBytes, m_sourceBytes);
     int32_t candidate = m_deltaHeads[HashBytes(here, DELTA_MIN_LENGTH) & (DELTA_HASH_SIZE - 1)];
     for (uint32_t tries = 0; candidate != DELTA_HEAD_EMPTY; ++tries) {
-        if (pos + best >= m_sourceBytes || tries == SEARCH_MAX_TRIES)
-            break;
-        if ((tries == 63 || tries == 127 || tries == 191) && best > DELTA_GOOD_LENGTH)
+        if (SearchEnds(tries, best, DELTA_GOOD_LENGTH, pos, m_sourceBytes))
             break;
         uint32_t c = uint32_t(candidate);
         const uint8_t* there = m_old + c;
@@ -407,12 +411,6 @@ uint32_t CCompressor::Run(void* output) {
     return m_writer.BytesFrom(output);
 }
 
-bool RangesOverlap(const void* a, size_t aBytes, const void* b, size_t bBytes) {
-    uintptr_t aStart = uintptr_t(a);
-    uintptr_t bStart = uintptr_t(b);
-    return aBytes && bBytes && aStart < bStart + bBytes && bStart < aStart + aBytes;
-}
-
 }  // namespace
 
 void CmpCompress(void* outputData, uint32_t* outputBytes, const void* sourceData, uint32_t sourceBytes,
@@ -421,8 +419,8 @@ void CmpCompress(void* outputData, uint32_t* outputBytes, const void* sourceData
     ASSERT(outputData || !sourceBytes);
     ASSERT(sourceData || !sourceBytes);
     ASSERT(oldSourceData || !oldSourceBytes);
-    ASSERT(!RangesOverlap(outputData, sourceBytes, sourceData, sourceBytes));
-    ASSERT(!RangesOverlap(outputData, sourceBytes, oldSourceData, oldSourceBytes));
+    ASSERT(!ICmpRangesOverlap(outputData, sourceBytes, sourceData, sourceBytes));
+    ASSERT(!ICmpRangesOverlap(outputData, sourceBytes, oldSourceData, oldSourceBytes));
     bool delta = oldSourceData && 2 * uint64_t(oldSourceBytes) >= sourceBytes &&
                  2 * uint64_t(sourceBytes) >= oldSourceBytes;
     void* memory = MemAlloc(sizeof(CCompressor), 0, __FILE__, __LINE__);

@@ -14,8 +14,9 @@ const uint32_t CMP_METHOD_DELTA = 1;
 // Decodes `compressedBytes` bytes at `compressedData` (a compressed stream, or the stored form when
 // the two sizes are equal) into exactly `outputBytes` bytes at `outputData`. A delta stream copies
 // from `oldSourceData` (`oldSourceBytes` bytes; null and 0 otherwise). Returns false on corrupt
-// data, without reading or writing outside the given ranges; the output then holds whatever was
-// decoded before the fault. The output must overlap neither the input nor the old data.
+// data (a compressed size above the output size included), without reading or writing outside the
+// given ranges; the output then holds whatever was decoded before the fault. Missing bits at the
+// end of a stream read as zeros. The output must overlap neither the input nor the old data.
 bool CmpDecompress(void* outputData, uint32_t outputBytes, const void* compressedData, uint32_t compressedBytes,
                    const void* oldSourceData, uint32_t oldSourceBytes);
 

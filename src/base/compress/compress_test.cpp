@@ -212,7 +212,7 @@ TEST(CompressTest, BrokenContractsAreFatal) {
     char buffer[64] = {};
     uint32_t bytes = 0;
     EXPECT_ASSERTION(CmpCompress(buffer, &bytes, buffer + 8, 32, nullptr, 0, 0),
-                     "!RangesOverlap(outputData, sourceBytes, sourceData, sourceBytes)");
+                     "!ICmpRangesOverlap(outputData, sourceBytes, sourceData, sourceBytes)");
     char source[16] = {};
     EXPECT_ASSERTION(CmpCompress(buffer, &bytes, source, 16, nullptr, 0, 1), "!flags");
 }

@@ -26,12 +26,6 @@ struct CDecodeState {
     CHuffDecoder delta;
 };
 
-bool RangesOverlap(const void* a, size_t aBytes, const void* b, size_t bBytes) {
-    uintptr_t aStart = uintptr_t(a);
-    uintptr_t bStart = uintptr_t(b);
-    return aBytes && bBytes && aStart < bStart + bBytes && bStart < aStart + aBytes;
-}
-
 // Copies `length` bytes from `distance` bytes behind `out`, byte after byte in effect, so that a
 // distance shorter than the length repeats the pattern.
 inline void CopyMatch(uint8_t* out, size_t distance, uint32_t length, const uint8_t* outEnd) {
@@ -62,6 +56,16 @@ inline void CopyMatch(uint8_t* out, size_t distance, uint32_t length, const uint
     }
 }
 
+// Reads the rest of a match's length from its literal/length `entry`, then decodes the code that
+// follows (a distance or an offset) with `table`; false when that code decodes to no symbol.
+inline bool DecodeMatchHead(CCmpBitReader* reader, uint32_t entry, uint32_t bias, const CHuffDecoder& table,
+                            uint32_t* length, uint32_t* code) {
+    *length = bias + 1 + ICmpEntryValue(entry) + reader->Take(ICmpEntryExtra(entry));
+    reader->Refill();
+    *code = table.Decode(reader);
+    return ICmpEntryKind(*code) != ICmpKindBits(CMP_KIND_INVALID);
+}
+
 // Decodes one block of `symbols` symbols or until the output is full.
 template <bool DELTA>
 bool DecodeBlock(CDecodeState* state, uint32_t symbols) {
@@ -80,10 +84,8 @@ bool DecodeBlock(CDecodeState* state, uint32_t symbols) {
             continue;
         }
         if (kind == ICmpKindBits(CMP_KIND_WINDOW)) {
-            uint32_t length = state->windowBias + 1 + ICmpEntryValue(entry) + reader.Take(ICmpEntryExtra(entry));
-            reader.Refill();
-            uint32_t code = state->distance.Decode(&reader);
-            if (ICmpEntryKind(code) != ICmpKindBits(CMP_KIND_DISTANCE)) {
+            uint32_t length, code;
+            if (!DecodeMatchHead(&reader, entry, state->windowBias, state->distance, &length, &code)) {
                 ok = false;
                 break;
             }
@@ -102,10 +104,8 @@ bool DecodeBlock(CDecodeState* state, uint32_t symbols) {
             ok = false;
             break;
         }
-        uint32_t length = state->deltaBias + 1 + ICmpEntryValue(entry) + reader.Take(ICmpEntryExtra(entry));
-        reader.Refill();
-        uint32_t code = state->delta.Decode(&reader);
-        if (ICmpEntryKind(code) != ICmpKindBits(CMP_KIND_OFFSET)) {
+        uint32_t length, code;
+        if (!DecodeMatchHead(&reader, entry, state->deltaBias, state->delta, &length, &code)) {
             ok = false;
             break;
         }
@@ -150,8 +150,8 @@ bool CmpDecompress(void* outputData, uint32_t outputBytes, const void* compresse
     ASSERT(oldSourceData || !oldSourceBytes);
     ASSERT(outputData || !outputBytes);
     ASSERT(compressedData || !compressedBytes);
-    ASSERT(!RangesOverlap(outputData, outputBytes, compressedData, compressedBytes));
-    ASSERT(!RangesOverlap(outputData, outputBytes, oldSourceData, oldSourceBytes));
+    ASSERT(!ICmpRangesOverlap(outputData, outputBytes, compressedData, compressedBytes));
+    ASSERT(!ICmpRangesOverlap(outputData, outputBytes, oldSourceData, oldSourceBytes));
     if (compressedBytes == outputBytes) {
         if (outputBytes)
             std::memcpy(outputData, compressedData, outputBytes);

@@ -119,7 +119,6 @@ TEST(DecompressTest, ZeroBitCodesAndTheBlockBudget) {
     AddTable(&bits, 67, {{0xE0, 8}, {0x00, 3}});
     AddTable(&bits, 0, {});
     bits.Value(4, 15);
-    // A table of one symbol with length 0 (S = 1) is the zero-bit code of symbol 0 as well.
     std::string output;
     ASSERT_TRUE(TestDecompress(bits.Bytes(), 5000, &output));
     EXPECT_EQ(output, std::string(4096, 'A') + std::string(904, 'B'));
@@ -267,7 +266,7 @@ TEST(DecompressTest, BrokenContractsAreFatal) {
     char input[8] = {};
     EXPECT_ASSERTION(CmpDecompress(output, 16, input, 8, nullptr, 4), "oldSourceData || !oldSourceBytes");
     EXPECT_ASSERTION(CmpDecompress(output, 16, output + 4, 8, nullptr, 0),
-                     "!RangesOverlap(outputData, outputBytes, compressedData, compressedBytes)");
+                     "!ICmpRangesOverlap(outputData, outputBytes, compressedData, compressedBytes)");
     EXPECT_ASSERTION(CmpDecompress(output, 16, input, 8, output + 15, 1),
-                     "!RangesOverlap(outputData, outputBytes, oldSourceData, oldSourceBytes)");
+                     "!ICmpRangesOverlap(outputData, outputBytes, oldSourceData, oldSourceBytes)");
 }
