@@ -18,13 +18,13 @@ const uint32_t SIGNED_OFFSET = 0x200000;
 int SignedNearest(float x) {
     ASSERT_MSG(x >= -0x001FFFFF, "val >= -0x001FFFFF");
     ASSERT_MSG(x <= 0x001FFFFF, "val <= 0x001FFFFF");
-    volatile float sum = x + SIGNED_MAGIC;  // rounded to single precision, whatever the compiler keeps
-    return int(std::bit_cast<uint32_t>(float(sum)) & MANTISSA_LOW_22) - int(SIGNED_OFFSET);
+    float sum = x + SIGNED_MAGIC;  // SSE arithmetic: rounded to single precision on both targets
+    return int(std::bit_cast<uint32_t>(sum) & MANTISSA_LOW_22) - int(SIGNED_OFFSET);
 }
 
 unsigned UnsignedNearest(float x) {
-    volatile float sum = x + UNSIGNED_MAGIC;
-    return std::bit_cast<uint32_t>(float(sum)) & MANTISSA_LOW_22;
+    float sum = x + UNSIGNED_MAGIC;
+    return std::bit_cast<uint32_t>(sum) & MANTISSA_LOW_22;
 }
 
 void CheckUnsignedRange(float x) {
