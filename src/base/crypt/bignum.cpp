@@ -7,6 +7,7 @@
 #include "base/os/win32/exe/errdump/assertion.h"
 #include "base/os/win32/exe/heap.h"
 #include "base/rtl/array.h"
+#include "base/rtl/math.h"
 
 static_assert(std::endian::native == std::endian::little, "numbers are read and shown as their words' bytes");
 
@@ -18,10 +19,6 @@ const uint32_t BITS_PER_WORD = 32;
 // Room for the temporaries of a key exchange up to 1024 bits (a product of two 32-word numbers and
 // a shift) without touching the heap; larger ones move to the heap as they grow.
 const uint32_t STACK_WORDS = 80;
-
-uint32_t HighBitPos(uint32_t value) {
-    return uint32_t(std::bit_width(value | 1)) - 1;
-}
 
 // A number whose words start out in this object, on the caller's stack.
 struct StackBignum {
@@ -114,7 +111,7 @@ int CompareWords(const uint32_t* a, const uint32_t* b, uint32_t count) {
 // that a quotient word comes from is its `denomCount` words at the quotient word's index plus the
 // word above them, which lies past the numerator's end for the first quotient word.
 void DivideNormalised(const Bignum* dividend, const Bignum* divisor, Bignum* remainder, Bignum* quotient) {
-    ASSERT_MSG(HighBitPos(divisor->words[divisor->count - 1]) == BITS_PER_WORD - 1,
+    ASSERT_MSG(MathHighBitPos(divisor->words[divisor->count - 1]) == BITS_PER_WORD - 1,
                "MathHighBitPos(b[b.Count() - 1]) == 8 * sizeof(Val) - 1");
     if (BignumCompare(dividend, divisor) < 0) {
         if (remainder)
@@ -326,7 +323,7 @@ void BignumShiftRight(Bignum* dest, const Bignum* source, uint32_t bits) {
 void BignumDivide(const Bignum* dividend, const Bignum* divisor, Bignum* remainder, Bignum* quotient) {
     ASSERT_MSG(!quotient || quotient != remainder, "instance != remainder");
     ASSERT_MSG(divisor->count && divisor->words[divisor->count - 1], "b.Count() && b[b.Count() - 1]");
-    uint32_t shift = BITS_PER_WORD - 1 - HighBitPos(divisor->words[divisor->count - 1]);
+    uint32_t shift = BITS_PER_WORD - 1 - MathHighBitPos(divisor->words[divisor->count - 1]);
     if (!shift) {
         DivideNormalised(dividend, divisor, remainder, quotient);
         return;
@@ -368,7 +365,7 @@ void BignumPowMod(Bignum* result, const Bignum* base, const Bignum* exponent, co
 
     // The running value is kept scaled by 2^shift so that it can be reduced by the scaled modulus,
     // whose top bit is set; a square of it is scaled twice and shifted back once.
-    uint32_t shift = BITS_PER_WORD - 1 - HighBitPos(modulus->words[modulus->count - 1]);
+    uint32_t shift = BITS_PER_WORD - 1 - MathHighBitPos(modulus->words[modulus->count - 1]);
     StackBignum scaledModulus;
     BignumShiftLeft(&scaledModulus.num, modulus, shift);
     BignumSetBitRange(result, shift, 1);
