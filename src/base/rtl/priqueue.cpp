@@ -16,17 +16,21 @@ void TPriQueueBase::LinkSet(void* node, uint32_t index) {
     link->m_index = index;
 }
 
+void TPriQueueBase::Swap(uint32_t a, uint32_t b) {
+    void* node = m_heap[a];
+    m_heap[a] = m_heap[b];
+    LinkSet(m_heap[a], a);
+    m_heap[b] = node;
+    LinkSet(node, b);
+}
+
 bool TPriQueueBase::SiftUp(uint32_t index) {
     bool moved = false;
     while (index > 0) {
         uint32_t parent = (index - 1) / 2;
         if (!Precedes(index, parent))
             break;
-        void* node = m_heap[index];
-        m_heap[index] = m_heap[parent];
-        LinkSet(m_heap[index], index);
-        m_heap[parent] = node;
-        LinkSet(node, parent);
+        Swap(index, parent);
         index = parent;
         moved = true;
     }
@@ -44,11 +48,7 @@ void TPriQueueBase::SiftDown(uint32_t index) {
         // On equal priorities the node keeps going down.
         if (Precedes(index, child))
             return;
-        void* node = m_heap[index];
-        m_heap[index] = m_heap[child];
-        LinkSet(m_heap[index], index);
-        m_heap[child] = node;
-        LinkSet(node, child);
+        Swap(index, child);
         index = child;
     }
 }

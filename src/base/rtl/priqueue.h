@@ -89,6 +89,7 @@ private:
     }
     void LinkSet(void* node, uint32_t index);
     bool Precedes(uint32_t a, uint32_t b) const { return LinkOf(m_heap[a])->Precedes(*LinkOf(m_heap[b])); }
+    void Swap(uint32_t a, uint32_t b);
     // Moves the node at `index` up while it strictly precedes its parent; answers whether it moved.
     bool SiftUp(uint32_t index);
     void SiftDown(uint32_t index);
