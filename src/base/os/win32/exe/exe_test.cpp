@@ -1,0 +1,159 @@
+#include "base/os/win32/exe/exe.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/os/win32/exe/exeapi.h"
+#include "death.h"
+#include "linux.h"
+
+namespace {
+
+std::atomic<bool> s_release{false};
+
+// Waits until the test lets it go, so that it can be seen in the thread list.
+uint32_t WaitForRelease(ExeThread* thread) {
+    while (!s_release.load())
+        Sleep(1);
+    return uint32_t(thread->m_param);
+}
+
+// The names, parameters and handles of the listed threads.
+std::vector<std::pair<std::wstring, uintptr_t>> ListedThreads() {
+    std::vector<std::pair<std::wstring, uintptr_t>> listed;
+    const TList<ExeThread>& threads = ExeThreadListLock();
+    for (ExeThread* thread = threads.Head(); thread; thread = threads.Next(thread))
+        listed.push_back({thread->m_name, thread->m_param});
+    ExeThreadListUnlock();
+    return listed;
+}
+
+}  // namespace
+
+TEST(ExeRunTest, ReturnsAtOnceWhenShutdownCameFirstEvenIfNeverStarted) {
+    EXPECT_EXIT(
+        {
+            ExeSignalShutdown();
+            ExeRun();
+            ExeRun();  // and stays released
+            std::fprintf(stderr, "returned");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "returned");
+}
+
+TEST(ExeRunTest, BlocksUntilAnotherThreadSignalsShutdown) {
+    EXPECT_EXIT(
+        {
+            ExeInitialize();
+            ExeInitialize();  // harmless when already started
+            ULONGLONG start = GetTickCount64();
+            std::thread signaller([] {
+                Sleep(300);
+                ExeSignalShutdown();
+            });
+            ExeRun();
+            ULONGLONG waited = GetTickCount64() - start;
+            signaller.join();
+            std::fprintf(stderr, "waited %s", waited >= 250 ? "long enough" : "too little");
+            std::exit(0);  // ExeDestroy runs at exit
+        },
+        ::testing::ExitedWithCode(0), "waited long enough");
+}
+
+TEST(ExeThreadTest, ThreadsAreNamedListedAndCounted) {
+    s_release = false;
+    uint32_t startedBefore = ExeIoPerfGet(EXE_IOPERF_THREADS_STARTED);
+    uint32_t aliveBefore = ExeIoPerfGet(EXE_IOPERF_THREADS_ALIVE);
+    void* first = ExeThreadCreate(WaitForRelease, 7, L"W9xWorker");
+    void* second = ExeThreadCreate(WaitForRelease, 8, L"AVeryLongThreadName1");  // 20 characters
+
+    auto listed = ListedThreads();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0], std::make_pair(std::wstring(L"W9xWorker"), uintptr_t(7)));
+    EXPECT_EQ(listed[1], std::make_pair(std::wstring(L"AVeryLongThread"), uintptr_t(8)));  // its first 15
+
+    // The counters move once the threads run.
+    for (int i = 0; i < 1000 && ExeIoPerfGet(EXE_IOPERF_THREADS_ALIVE) != aliveBefore + 2; ++i)
+        Sleep(1);
+    EXPECT_EQ(ExeIoPerfGet(EXE_IOPERF_THREADS_ALIVE), aliveBefore + 2);
+    EXPECT_EQ(ExeIoPerfGet(EXE_IOPERF_THREADS_STARTED), startedBefore + 2);
+
+    s_release = true;
+    DWORD code = 0;
+    WaitForSingleObject(second, INFINITE);
+    GetExitCodeThread(second, &code);
+    EXPECT_EQ(code, 8u);
+    ExeThreadWait(first);
+    ExeThreadWait(second);
+    EXPECT_TRUE(ListedThreads().empty());
+    EXPECT_EQ(ExeIoPerfGet(EXE_IOPERF_THREADS_ALIVE), aliveBefore);
+    EXPECT_EQ(ExeIoPerfGet(EXE_IOPERF_THREADS_STARTED), startedBefore + 2);
+}
+
+TEST(ExeThreadTest, WaitsForbiddenOnlyWhenTheWordIsSet) {
+    AssertCanWait();
+    std::thread other([] {
+        ExeSetWaitsForbidden(0);
+        AssertCanWait();
+    });
+    other.join();
+    EXPECT_ASSERTION(
+        {
+            ExeSetWaitsForbidden(1);
+            AssertCanWait();
+        },
+        "!TlsGetValue(s_tlsFailWaitCall)");
+}
+
+TEST(ExeMiscTest, MemoryStatusAgreesWithTheSystem) {
+    ExeMemoryStatus status;
+    ExeGetMemoryStatus(&status);
+    EXPECT_GT(status.totalPhysicalMb, 0u);
+    EXPECT_LE(status.availablePhysicalMb, status.totalPhysicalMb);
+    EXPECT_LE(status.memoryLoad, 100u);
+    EXPECT_GT(status.totalVirtualMb, 0u);
+    LinuxResult meminfo = LinuxRun("awk '/^MemTotal:/ { print int($2 / 1024) }' /proc/meminfo");
+    ASSERT_EQ(meminfo.exitCode, 0) << meminfo.err;
+    long linuxMb = std::atol(meminfo.out.c_str());
+    EXPECT_NEAR(double(status.totalPhysicalMb), double(linuxMb), 2.0);
+}
+
+TEST(ExeMiscTest, BadCountersAndFatalServicesEndTheProcess) {
+    EXPECT_EQ(ExeIoPerfGet(NUM_IOPERF_COUNTERS - 1), 0u);
+    EXPECT_ASSERTION(ExeIoPerfGet(NUM_IOPERF_COUNTERS), "id < NUM_IOPERF_COUNTERS");
+    EXPECT_ASSERTION(ExeFatal("WSA version %#x", 0x202u), "WSA version 0x202\nFile: src/base/os/win32/exe/errdump");
+    EXPECT_ASSERTION(ExeFatal("%s", std::string(400, 'x').c_str()), std::string(255, 'x') + "\n");
+}
+
+TEST(ExeMiscTest, HidesOnlyATopmostPopup) {
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"ExeTopmostTest";
+    RegisterClassW(&windowClass);
+    HWND popup = CreateWindowExW(WS_EX_TOPMOST, L"ExeTopmostTest", L"game", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100,
+                                 nullptr, nullptr, windowClass.hInstance, nullptr);
+    HWND plain = CreateWindowExW(0, L"ExeTopmostTest", L"plain", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100,
+                                 nullptr, nullptr, windowClass.hInstance, nullptr);
+
+    SetForegroundWindow(plain);
+    ASSERT_EQ(GetForegroundWindow(), plain);
+    ExeHideTopmostWindow();
+    EXPECT_TRUE(IsWindowVisible(plain));
+
+    SetForegroundWindow(popup);
+    ASSERT_EQ(GetForegroundWindow(), popup);
+    ExeHideTopmostWindow();
+    EXPECT_FALSE(IsWindowVisible(popup));
+    EXPECT_FALSE(GetWindowLongW(popup, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    DestroyWindow(popup);
+    DestroyWindow(plain);
+}

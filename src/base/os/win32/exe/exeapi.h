@@ -1,0 +1,73 @@
+// The executive's table of implementation entry points: every public executive operation calls
+// one slot, and the one implementation (w9x) fills the table at static initialisation. For the
+// executive's own modules only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// An open executive file and a socket; their modules define them.
+struct ExeFile;
+struct ExeSocket;
+typedef ExeSocket* HExeSocket;
+
+// Called after a queued file operation with (file, operation code, the operation record from its
+// parameter on, the file's open parameter).
+typedef void (*ExeFileNotifyProc)(ExeFile* file, uint32_t operation, void* record, void* openParam);
+// Called on the socket thread with (socket or null, code, record, the socket's user word);
+// answers nonzero to keep the socket.
+typedef int (*ExeSocketNotifyProc)(HExeSocket socket, uint32_t code, void* record, uintptr_t* userWord);
+
+// Buffer sizes of a new socket; 0 keeps the system's.
+struct ExeSocketOptions {
+    uint32_t sendBufferSize;
+    uint32_t receiveBufferSize;
+};
+
+// The 30 slots in their fixed order. Spare slots are filled but no entry point calls them.
+struct ExeApi {
+    void (*signalShutdown)();                       // 0
+    void (*run)();                                  // 1
+    void (*initialize)();                           // 2
+    void (*destroy)(uint32_t timeoutMs);            // 3
+    void (*sleep)(uint32_t milliseconds);           // 4
+    void (*spare5)();                               // 5
+    void* (*alloc)(size_t bytes);                   // 6 spare
+    void (*free)(void* block);                      // 7 spare
+    ExeFile* (*fileOpen)(const wchar_t* fullPath, ExeFileNotifyProc notifyProc, uint32_t* error, uint32_t flags,
+                         void* openParam, uint64_t* size, uint64_t* lastWrite);  // 8
+    ExeFile* (*fileOpenEx)(const wchar_t* fullPath, ExeFileNotifyProc notifyProc, uint32_t* error, uint32_t access,
+                           uint32_t share, uint32_t creation, void* openParam, uint64_t* size,
+                           uint64_t* lastWrite);  // 9 spare
+    void (*fileClose)(ExeFile* file, uint64_t newSize);  // 10
+    uint32_t (*fileRead)(ExeFile* file, void* buffer, uint64_t offset, uint32_t bytes, uint32_t flags,
+                         void* param);  // 11
+    uint32_t (*fileWrite)(ExeFile* file, const void* buffer, uint64_t offset, uint32_t bytes, uint32_t flags,
+                          void* param);  // 12
+    uint32_t (*fileFlush)(ExeFile* file, uint32_t notify, uint64_t newSize, void* param);  // 13
+    uint32_t (*spare14)();                                                             // 14
+    bool (*fileWait)(ExeFile* file, uint32_t id, uint32_t milliseconds);               // 15
+    uint32_t (*fileSync)(ExeFile* file, uint32_t notify, void* param);                 // 16
+    bool (*fileSetTime)(ExeFile* file, uint64_t lastWrite);                            // 17 spare
+    uint32_t (*socketConnect)(uint32_t* connectionId, const void* address, ExeSocketNotifyProc notifyProc,
+                              uint32_t connectParam, const void* initial, uint32_t initialBytes,
+                              const ExeSocketOptions* options);                       // 18
+    void (*socketConnectCancel)(ExeSocketNotifyProc notifyProc, uint32_t connectionId);  // 19
+    uint32_t (*socketSend)(HExeSocket socket, const void* bytes, uint32_t count);        // 20
+    void (*socketQueue)(HExeSocket socket, const void* buffer, uint32_t bytes, uintptr_t param);  // 21 spare
+    void (*socketShutdown)(HExeSocket socket, uint32_t notify);                   // 22
+    void (*socketClose)(HExeSocket socket);                                       // 23
+    void (*socketSetNotifyProc)(HExeSocket socket, ExeSocketNotifyProc notifyProc);  // 24 spare
+    void (*spare25)();                                                            // 25
+    void (*socketSetNoDelay)(HExeSocket socket, uint32_t delay);                  // 26
+    uint32_t (*spare27)();                                                        // 27
+    void (*spare28)();                                                            // 28
+    void (*spare29)();                                                            // 29
+};
+
+// Sets the calling thread's waits-forbidden word: the idle-procedure runner clears it before the
+// idle procedures and sets it afterwards.
+void ExeSetWaitsForbidden(uint32_t forbidden);
+
+// Adds `delta` to I/O performance counter `id` (interlocked).
+void ExeIoPerfAdd(uint32_t id, int32_t delta);

@@ -1,0 +1,30 @@
+#include <windows.h>
+
+#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/os/win32/exe/w9x/w9x.h"
+#include "base/os/win32/exe/w9x/w9xworker.h"
+
+namespace {
+
+// The shutdown event is made on first use by either side and never reset: a shutdown signalled
+// before ExeRun is entered (start-up that ends without a main event context) releases it at once,
+// whether or not the executive was ever started.
+HANDLE ShutdownEvent() {
+    static HANDLE s_shutdownEvent = [] {
+        HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ASSERT_MSG(event, "s_shutdownEvent");
+        return event;
+    }();
+    return s_shutdownEvent;
+}
+
+}  // namespace
+
+void W9xRun() {
+    W9xWorkerWake();
+    WaitForSingleObject(ShutdownEvent(), INFINITE);
+}
+
+void W9xSignalShutdown() {
+    SetEvent(ShutdownEvent());
+}

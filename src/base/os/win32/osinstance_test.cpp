@@ -1,0 +1,186 @@
+#include "base/os/win32/osinstance.h"
+
+#include <aclapi.h>
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace {
+
+const wchar_t TITLE_VARIABLE[] = L"KV_INSTANCE_TITLE";
+const wchar_t HOLD_VARIABLE[] = L"KV_INSTANCE_HOLD_MS";
+const DWORD CHILD_TIMEOUT_MS = 90000;
+
+std::wstring Variable(const wchar_t* name) {
+    wchar_t value[256];
+    DWORD length = GetEnvironmentVariableW(name, value, 256);
+    return length && length < 256 ? value : L"";
+}
+
+std::wstring UniqueTitle(const wchar_t* what) {
+    return L"KvTest-" + std::to_wstring(GetCurrentProcessId()) + L"-" + what;
+}
+
+std::wstring ReadyEventName(const std::wstring& title) {
+    return L"Local\\KvInstanceReady-" + title;
+}
+
+// Starts this test program running only `test`, with `title` (and `holdMs`) in its environment.
+HANDLE StartSelf(const wchar_t* test, const std::wstring& title, DWORD holdMs = 0) {
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring commandLine = L"\"" + std::wstring(exe) +
+                               L"\" --gtest_also_run_disabled_tests --gtest_filter=OsInstanceTest." + test;
+    SetEnvironmentVariableW(TITLE_VARIABLE, title.c_str());
+    SetEnvironmentVariableW(HOLD_VARIABLE, std::to_wstring(holdMs).c_str());
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                  &process);
+    SetEnvironmentVariableW(TITLE_VARIABLE, nullptr);
+    SetEnvironmentVariableW(HOLD_VARIABLE, nullptr);
+    if (!started)
+        return nullptr;
+    CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
+DWORD WaitExitCode(HANDLE process) {
+    DWORD code = DWORD(-1);
+    if (WaitForSingleObject(process, CHILD_TIMEOUT_MS) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    return code;
+}
+
+// A top-level window of the running instance, on a thread of its own that pumps its messages.
+class InstanceWindow {
+public:
+    InstanceWindow(const wchar_t* className, const std::wstring& title) {
+        m_thread = std::thread([this, className, title] { Run(className, title); });
+        while (!m_window.load())
+            Sleep(5);
+    }
+    ~InstanceWindow() {
+        PostMessageW(m_window.load(), WM_CLOSE, 0, 0);
+        m_thread.join();
+    }
+    HWND Handle() const { return m_window.load(); }
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_DESTROY)
+            PostQuitMessage(0);
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    void Run(const wchar_t* className, const std::wstring& title) {
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = Proc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = className;
+        RegisterClassW(&windowClass);
+        HWND window = CreateWindowExW(0, className, title.c_str(), WS_OVERLAPPEDWINDOW, 10, 10, 200, 100, nullptr,
+                                      nullptr, windowClass.hInstance, nullptr);
+        ShowWindow(window, SW_SHOW);
+        m_window.store(window);
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+
+    std::thread m_thread;
+    std::atomic<HWND> m_window{nullptr};
+};
+
+// Whether the named mutex carries a security descriptor whose access list is present but null.
+bool HasNullAccessList(const std::string& name) {
+    HANDLE mutex = OpenMutexA(READ_CONTROL, FALSE, name.c_str());
+    EXPECT_NE(mutex, nullptr) << name;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    bool nullList = false;
+    if (GetSecurityInfo(mutex, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, nullptr,
+                        &descriptor) == ERROR_SUCCESS) {
+        BOOL present = FALSE, defaulted = FALSE;
+        PACL dacl = nullptr;
+        GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+        nullList = present && !dacl;
+        LocalFree(descriptor);
+    }
+    CloseHandle(mutex);
+    return nullList;
+}
+
+}  // namespace
+
+// Child: asks for the instance and exits with 10 x the answer + the time-out flag.
+TEST(OsInstanceTest, DISABLED_Ask) {
+    uint32_t timedOut = 7;
+    uint32_t answer = OsSingleInstance(Variable(TITLE_VARIABLE).c_str(), &timedOut);
+    ExitProcess(answer * 10 + timedOut);
+}
+
+// Child: takes the instance, tells the parent, holds it a while and ends without letting go.
+TEST(OsInstanceTest, DISABLED_Hold) {
+    std::wstring title = Variable(TITLE_VARIABLE);
+    uint32_t timedOut = 7;
+    uint32_t answer = OsSingleInstance(title.c_str(), &timedOut);
+    HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, ReadyEventName(title).c_str());
+    SetEvent(ready);
+    Sleep(DWORD(std::stoul(Variable(HOLD_VARIABLE))));
+    ExitProcess(answer == 0 && timedOut == 0 ? 0 : 1);
+}
+
+TEST(OsInstanceTest, SecondInstanceRaisesTheFirstOnesWindowAndAnswersOne) {
+    std::wstring title = UniqueTitle(L"raise");
+    uint32_t timedOut = 7;
+    ASSERT_EQ(OsSingleInstance(title.c_str(), &timedOut), 0u);
+    EXPECT_EQ(timedOut, 0u);
+
+    InstanceWindow first(L"TulvanicTestWindow", title);
+    // Another window of another class takes the front first; the second instance must find ours.
+    InstanceWindow other(L"OtherTestWindow", title);
+    SetForegroundWindow(other.Handle());
+    ASSERT_EQ(GetForegroundWindow(), other.Handle());
+
+    EXPECT_EQ(WaitExitCode(StartSelf(L"DISABLED_Ask", title)), 10u);
+    EXPECT_EQ(GetForegroundWindow(), first.Handle());
+}
+
+TEST(OsInstanceTest, InstanceNameKeepsTheDefaultSecurity) {
+    std::wstring title = UniqueTitle(L"security");
+    uint32_t timedOut = 7;
+    ASSERT_EQ(OsSingleInstance(title.c_str(), &timedOut), 0u);
+    EXPECT_FALSE(HasNullAccessList("TV-Mutex-Window-" + std::string(title.begin(), title.end())));
+
+    // The check tells the two apart: a mutex made with a null access list shows as one.
+    SECURITY_DESCRIPTOR open;
+    InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION);
+    SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE);
+    SECURITY_ATTRIBUTES attributes = {sizeof(attributes), &open, FALSE};
+    std::string controlName = "KvTest-null-access-" + std::to_string(GetCurrentProcessId());
+    HANDLE control = CreateMutexA(&attributes, FALSE, controlName.c_str());
+    EXPECT_TRUE(HasNullAccessList(controlName));
+    CloseHandle(control);
+}
+
+TEST(OsInstanceTest, SecondInstanceGetsTheNameOnceTheFirstHasEnded) {
+    std::wstring title = UniqueTitle(L"ending");
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, ReadyEventName(title).c_str());
+    HANDLE first = StartSelf(L"DISABLED_Hold", title, 1500);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(WaitForSingleObject(ready, CHILD_TIMEOUT_MS), WAIT_OBJECT_0);
+    CloseHandle(ready);
+
+    // The first instance shows no window: the second waits, and takes over when it ends.
+    ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(WaitExitCode(StartSelf(L"DISABLED_Ask", title)), 0u);
+    EXPECT_GE(GetTickCount64() - start, 500u);
+    EXPECT_EQ(WaitExitCode(first), 0u);
+}

@@ -1,0 +1,67 @@
+#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/os/win32/ospath.h"
+#include "base/os/win32/ospathparse.h"
+#include "base/rtl/path.h"
+#include "base/rtl/str.h"
+
+namespace {
+
+// The length of the component at `path`, its trailing separator included.
+size_t ComponentLength(const wchar_t* path) {
+    size_t length = 0;
+    while (path[length] && !IsSlash(path[length]))
+        ++length;
+    return path[length] ? length + 1 : length;
+}
+
+}  // namespace
+
+bool PathMakeRelative(wchar_t* dst, uint32_t fromFlags, const wchar_t* from, uint32_t toFlags, const wchar_t* to,
+                      size_t dstChars) {
+    ASSERT(dst);
+    ASSERT(from);
+    ASSERT(to);
+    ASSERT(dstChars);
+    (void)toFlags;  // the target is taken whole, file name included
+    dst[0] = 0;
+
+    // The common leading components, compared without regard to case.
+    size_t prefixLength = 0;
+    for (;;) {
+        size_t fromLength = ComponentLength(from + prefixLength);
+        size_t toLength = ComponentLength(to + prefixLength);
+        if (!fromLength || fromLength != toLength || StrCmpI(from + prefixLength, to + prefixLength, fromLength))
+            break;
+        prefixLength += fromLength;
+    }
+    if (!prefixLength)
+        return false;
+    // A bare drive counts with its separator.
+    if (prefixLength == 2 && from[1] == L':')
+        prefixLength = 3;
+
+    wchar_t fromDir[MAX_PATH];
+    if (fromFlags & PATH_REL_DIR)
+        StrCopy(fromDir, from, MAX_PATH);
+    else
+        PathRemoveFilename(fromDir, from, MAX_PATH);
+
+    // One ".." for every folder of `from` below the common part.
+    const wchar_t* rest = StrLen(fromDir) > prefixLength ? fromDir + prefixLength : L"";
+    if (IsSlash(rest[0]))
+        ++rest;
+    if (!rest[0])
+        StrCat(dst, L".", dstChars);
+    while (rest[0]) {
+        size_t length = ComponentLength(rest);
+        rest += length;
+        StrCat(dst, rest[0] ? L"..\\" : L"..", dstChars);
+    }
+
+    // Then the target from the separator that ends the common part.
+    if (prefixLength && IsSlash(to[prefixLength - 1]))
+        --prefixLength;
+    ASSERT_MSG(IsSlash(to[prefixLength]), "IsSlash(to[prefixLength])");
+    StrCat(dst, to + prefixLength, dstChars);
+    return true;
+}

@@ -1,0 +1,21 @@
+// Smaller services of the Windows layer: the command line, free disk space, error texts and the
+// table-driven byte hash.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The program's command line as UTF-16, kept from start-up to exit.
+const wchar_t* OsGetCommandLine();
+
+// Bytes free on the volume that holds the folder `path`: the smaller of what the caller may use
+// and what is free in all; 0 when the system cannot tell.
+uint64_t OsGetDiskFreeSpace(const wchar_t* path);
+
+// The system's text for the Win32 error `code` into `dst` of `dstChars` characters, on one line;
+// empty when the system has none.
+void OsGetErrorText(uint32_t code, size_t dstChars, wchar_t* dst);
+
+// Sets `*accumulator` to the byte hash of `count` bytes at `bytes` (the hash of HashDword,
+// from the same seed and table).
+void HashBytes(uint32_t* accumulator, const void* bytes, size_t count);

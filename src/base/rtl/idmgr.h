@@ -1,0 +1,44 @@
+// The id manager: hands out small integer ids for objects (frame ids, graphics ids) and maps them
+// back. Id 0 is never handed out and always answers null; released ids are reused, the most
+// recently released first. Managers lock nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "base/rtl/array.h"
+
+template <class T>
+class TIdMgr {
+public:
+    TIdMgr() { m_refArray.Add(nullptr); }
+
+    // A new id for `object` (non-null).
+    uint32_t New(T* object) {
+        ASSERT(object);
+        if (m_freeArray.Count()) {
+            uint32_t id = m_freeArray.Pop();
+            m_refArray[id] = object;
+            return id;
+        }
+        return m_refArray.Add(object);
+    }
+
+    // The object of `id`; null for id 0. Any other id must be in use.
+    T* Get(uint32_t index) const {
+        ASSERT_MSG(index < m_refArray.Count(), "index < m_refArray.Count()");
+        ASSERT(!index || m_refArray[index]);
+        return m_refArray[index];
+    }
+
+    // Releases `id`, which must be in use, for reuse.
+    void Delete(uint32_t index) {
+        ASSERT_MSG(index < m_refArray.Count(), "index < m_refArray.Count()");
+        ASSERT(m_refArray[index]);
+        m_refArray[index] = nullptr;
+        m_freeArray.Add(index);
+    }
+
+private:
+    TArray<T*> m_refArray;
+    TArray<uint32_t> m_freeArray;
+};

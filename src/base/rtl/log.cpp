@@ -1,0 +1,178 @@
+#include "base/rtl/log.h"
+
+#include <cstddef>
+#include <new>
+
+#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/os/win32/exe/heap.h"
+#include "base/os/win32/osstr.h"
+#include "base/rtl/list.h"
+#include "base/rtl/logint.h"
+#include "base/rtl/str.h"
+#include "base/rtl/time.h"
+
+namespace {
+
+// A rate-limited message is dropped while an equal one from the same line is younger than this.
+const int32_t LOG_REPEAT_MS = 10000;
+const int LOG_ONCE_SEVERITY = 1;
+
+struct RepeatEntry {
+    TLink<RepeatEntry> link;
+    const char* file;
+    int line;
+    uint32_t time;
+    wchar_t text[1];  // allocated to fit
+};
+
+struct LogState {
+    LogState() {
+        OsCritSectInit(&lock);
+        repeats.SetLinkOffset(int32_t(offsetof(RepeatEntry, link)));
+    }
+    OsCritSect lock;
+    LogSinkProc sinks[LOG_SINKS] = {};
+    TList<RepeatEntry> repeats;  // oldest first
+};
+
+// Built on first use, so that static initialisers may log, and never destroyed, so that exit
+// code may.
+LogState& State() {
+    static LogState* s_state = new LogState;
+    return *s_state;
+}
+
+void CheckSeverity(int severity) {
+    ASSERT(severity >= 0 && severity < LOG_NUM_LOGTYPES);
+}
+
+void Deliver(int severity, const wchar_t* text) {
+    LogState& state = State();
+    LogSinkProc sinks[LOG_SINKS];
+    OsCritSectEnter(&state.lock);
+    for (int i = 0; i < LOG_SINKS; ++i)
+        sinks[i] = state.sinks[i];
+    OsCritSectLeave(&state.lock);
+    for (LogSinkProc sink : sinks) {
+        if (sink)
+            sink(severity, text);
+    }
+}
+
+
+// The rate limit over a text that is already formatted.
+void DeliverOnce(const char* file, int line, const wchar_t* text) {
+    LogState& state = State();
+    uint32_t now = TimeGetMs();
+    OsCritSectEnter(&state.lock);
+    while (RepeatEntry* oldest = state.repeats.Head()) {
+        if (int32_t(now - oldest->time) < LOG_REPEAT_MS)
+            break;
+        state.repeats.Unlink(oldest);
+        oldest->~RepeatEntry();
+        MemFree(oldest);
+    }
+    for (RepeatEntry* entry = state.repeats.Head(); entry; entry = state.repeats.Next(entry)) {
+        if (entry->file == file && entry->line == line && !StrCmp(entry->text, text)) {
+            OsCritSectLeave(&state.lock);
+            return;
+        }
+    }
+    size_t bytes = offsetof(RepeatEntry, text) + StrBytes(text);
+    RepeatEntry* entry = new (MemAlloc(bytes, 0, "p:\\code\\base\\rtl\\log.cpp", 177)) RepeatEntry;
+    entry->file = file;
+    entry->line = line;
+    entry->time = now;
+    StrCopy(entry->text, text, StrLen(text) + 1);
+    state.repeats.Link(entry);
+    OsCritSectLeave(&state.lock);
+    Deliver(LOG_ONCE_SEVERITY, text);
+}
+
+// Delivers a formatted text, rate-limited when it names its source `file`.
+void DeliverFrom(int severity, const char* file, int line, const wchar_t* text) {
+    if (file)
+        DeliverOnce(file, line, text);
+    else
+        Deliver(severity, text);
+}
+
+void LogAnsiV(int severity, const char* file, int line, const char* format, va_list args) {
+    ASSERT(format);
+    CheckSeverity(severity);
+    char ansi[LOG_MESSAGE_CHARS];
+    StrPrintfVA(ansi, LOG_MESSAGE_CHARS, format, args);
+    wchar_t text[LOG_MESSAGE_CHARS];
+    OsStrToWide(text, ansi, LOG_MESSAGE_CHARS);
+    DeliverFrom(severity, file, line, text);
+}
+
+void LogWideV(int severity, const char* file, int line, const wchar_t* format, va_list args) {
+    ASSERT(format);
+    CheckSeverity(severity);
+    wchar_t text[LOG_MESSAGE_CHARS];
+    StrPrintfV(text, LOG_MESSAGE_CHARS, format, args);
+    DeliverFrom(severity, file, line, text);
+}
+
+}  // namespace
+
+OsCritSect* ILogLock() {
+    return &State().lock;
+}
+
+void LogSinkAdd(LogSinkProc sink) {
+    LogState& state = State();
+    OsCritSectEnter(&state.lock);
+    int free = 0;
+    while (free < LOG_SINKS && state.sinks[free])
+        ++free;
+    ASSERT(free < LOG_SINKS);
+    state.sinks[free] = sink;
+    OsCritSectLeave(&state.lock);
+}
+
+void LogSinkRemove(LogSinkProc sink) {
+    LogState& state = State();
+    OsCritSectEnter(&state.lock);
+    for (LogSinkProc& entry : state.sinks) {
+        if (entry == sink) {
+            entry = nullptr;
+            break;
+        }
+    }
+    OsCritSectLeave(&state.lock);
+}
+
+void LogMsg(int severity, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    LogAnsiV(severity, nullptr, 0, format, args);
+    va_end(args);
+}
+
+void LogMsgUnicode(int severity, const wchar_t* format, ...) {
+    va_list args;
+    va_start(args, format);
+    LogMsgUnicodeV(severity, format, args);
+    va_end(args);
+}
+
+void LogMsgUnicodeV(int severity, const wchar_t* format, va_list args) {
+    ASSERT_MSG(args, "argListPtr");
+    LogWideV(severity, nullptr, 0, format, args);
+}
+
+void LogMsgOnceA(int severity, const char* file, int line, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    LogAnsiV(severity, file, line, format, args);
+    va_end(args);
+}
+
+void LogMsgOnce(int severity, const char* file, int line, const wchar_t* format, ...) {
+    va_list args;
+    va_start(args, format);
+    LogWideV(severity, file, line, format, args);
+    va_end(args);
+}

@@ -1,0 +1,138 @@
+#include "base/rtl/log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/os/win32/exe/exe.h"
+#include "base/rtl/prop.h"
+#include "base/rtl/time.h"
+#include "death.h"
+
+namespace {
+
+struct Delivered {
+    int sink;
+    int severity;
+    std::wstring text;
+};
+std::vector<Delivered> s_delivered;
+
+template <int SINK>
+void Capture(int severity, const wchar_t* text) {
+    s_delivered.push_back({SINK, severity, text});
+}
+
+// Captures what one sink receives for the length of a test.
+class LogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        s_delivered.clear();
+        LogSinkAdd(Capture<0>);
+    }
+    void TearDown() override { LogSinkRemove(Capture<0>); }
+
+    std::vector<std::wstring> Texts() const {
+        std::vector<std::wstring> texts;
+        for (const Delivered& delivered : s_delivered)
+            texts.push_back(delivered.text);
+        return texts;
+    }
+};
+
+// A property context whose game clock the test moves: the rate limit reads TimeGetMs.
+class GameClock {
+public:
+    explicit GameClock(uint32_t startMs) {
+        TimeSetMode();
+        m_context = PropContextCreate(0);
+        PropContextSet(m_context);
+        TimeSetContextTime(TIME_FILE_TIME_2001, startMs);
+    }
+    ~GameClock() {
+        PropContextSet(nullptr);
+        PropContextDestroy(m_context);
+        TimeClearMode();
+    }
+
+private:
+    PropContext* m_context;
+};
+
+}  // namespace
+
+TEST_F(LogTest, EveryInstalledSinkReceivesTheTextInTableOrder) {
+    LogSinkAdd(Capture<1>);
+    LogSinkAdd(Capture<2>);
+    LogSinkAdd(Capture<3>);
+    LogMsg(2, "%d sinks", 4);
+    ASSERT_EQ(s_delivered.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(s_delivered[i].sink, i);
+        EXPECT_EQ(s_delivered[i].severity, 2);
+        EXPECT_EQ(s_delivered[i].text, L"4 sinks");
+    }
+    EXPECT_ASSERTION(LogSinkAdd(Capture<0>), "free < LOG_SINKS");
+    LogSinkRemove(Capture<1>);
+    LogSinkRemove(Capture<2>);
+    LogSinkRemove(Capture<3>);
+    s_delivered.clear();
+    LogMsg(0, "alone");
+    EXPECT_EQ(s_delivered.size(), 1u);
+}
+
+TEST_F(LogTest, EightBitAndWideFormatsBecomeWideText) {
+    LogMsg(0, "caf\xE9 %S %s %d%%", L"wide", "narrow", 5);
+    LogMsgUnicode(3, L"%s and %S", L"wide", "narrow");
+    EXPECT_EQ(Texts(), (std::vector<std::wstring>{L"caf\u00E9 wide narrow 5%", L"wide and narrow"}));
+    EXPECT_EQ(s_delivered[1].severity, 3);
+}
+
+TEST_F(LogTest, LongMessagesAreCutAt1023Characters) {
+    std::string longText(2000, 'a');
+    LogMsg(1, "%s", longText.c_str());
+    LogMsgUnicode(1, L"%S", longText.c_str());
+    ASSERT_EQ(s_delivered.size(), 2u);
+    EXPECT_EQ(s_delivered[0].text, std::wstring(1023, L'a'));
+    EXPECT_EQ(s_delivered[1].text, std::wstring(1023, L'a'));
+}
+
+TEST_F(LogTest, RepeatsFromOneLineWaitTenSecondsOfTheClock) {
+    // The game clock starts just below the 32-bit wrap and crosses it.
+    GameClock clock(0xFFFFF000);
+    const char* file = "p:\\code\\game\\caller.cpp";
+    LogMsgOnce(3, file, 10, L"disk %s", L"full");
+    LogMsgOnce(0, file, 10, L"disk %s", L"full");      // the same: dropped
+    LogMsgOnce(0, file, 10, L"disk %s", L"empty");     // another text: logged
+    LogMsgOnce(0, file, 11, L"disk %s", L"full");      // another line: logged
+    std::string sameText = file;
+    LogMsgOnce(0, sameText.c_str(), 10, L"disk full"); // another file pointer: logged
+    EXPECT_EQ(Texts(), (std::vector<std::wstring>{L"disk full", L"disk empty", L"disk full", L"disk full"}));
+    for (const Delivered& delivered : s_delivered)
+        EXPECT_EQ(delivered.severity, 1);  // whatever was passed
+
+    s_delivered.clear();
+    TimeAdvance(9999);
+    LogMsgOnce(0, file, 10, L"disk full");
+    EXPECT_TRUE(s_delivered.empty());
+    TimeAdvance(1);
+    LogMsgOnce(0, file, 10, L"disk full");
+    EXPECT_EQ(Texts(), std::vector<std::wstring>{L"disk full"});
+}
+
+TEST_F(LogTest, RateLimitedTextsAreNotFormattedTwice) {
+    GameClock clock(5000);
+    LogMsgOnce(2, __FILE__, 1, L"%s", L"100% sure %d");
+    LogMsgOnceA(2, __FILE__, 2, "%s%%", "50");
+    LogMsgOnceA(2, __FILE__, 2, "50%%");  // the same text from the same line
+    EXPECT_EQ(Texts(), (std::vector<std::wstring>{L"100% sure %d", L"50%"}));
+}
+
+TEST_F(LogTest, BadSeveritiesAndFormatsAreFatal) {
+    EXPECT_ASSERTION(LogMsg(4, "x"), "severity >= 0 && severity < LOG_NUM_LOGTYPES");
+    EXPECT_ASSERTION(LogMsgUnicode(-1, L"x"), "severity >= 0 && severity < LOG_NUM_LOGTYPES");
+    EXPECT_ASSERTION(LogMsgOnce(4, __FILE__, __LINE__, L"x"), "severity >= 0 && severity < LOG_NUM_LOGTYPES");
+    EXPECT_ASSERTION(LogMsg(0, nullptr), "format");
+    EXPECT_ASSERTION(LogMsgOnceA(0, __FILE__, __LINE__, nullptr), "format");
+}

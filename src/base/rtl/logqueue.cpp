@@ -1,0 +1,173 @@
+#include "base/rtl/logqueue.h"
+
+#include <cstddef>
+#include <new>
+
+#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/os/win32/exe/heap.h"
+#include "base/rtl/list.h"
+#include "base/rtl/log.h"
+#include "base/rtl/logint.h"
+#include "base/rtl/logqueuetest.h"
+#include "base/rtl/str.h"
+
+// The queue holds messages and readers in time order; a reader's severity word holds the mark.
+struct LogNode {
+    TLink<LogNode> link;
+    int32_t severity;
+};
+
+struct LogQueueReader {
+    LogNode node;
+    uint32_t returned;  // 1 when the message right after the reader was the last one handed to it
+};
+
+namespace {
+
+struct LogMessage {
+    LogNode node;
+    wchar_t text[1];  // allocated to fit
+};
+
+// Both kinds begin with their node, so a node converts to the record that holds it.
+LogMessage* MessageOf(LogNode* node) {
+    return reinterpret_cast<LogMessage*>(node);
+}
+LogQueueReader* ReaderOf(LogNode* node) {
+    return reinterpret_cast<LogQueueReader*>(node);
+}
+
+struct LogQueue {
+    LogQueue() { nodes.SetLinkOffset(int32_t(offsetof(LogNode, link))); }
+    TList<LogNode> nodes;
+    uint32_t readerCount = 0;
+    uint32_t messageCount = 0;
+};
+
+// Guarded by the log lock; never destroyed, so that exit code may still log.
+LogQueue& Queue() {
+    static LogQueue* s_queue = new LogQueue;
+    return *s_queue;
+}
+
+bool IsReader(const LogNode* node) {
+    return node->severity == LOG_QUEUE_NONE;
+}
+
+void FreeMessage(LogQueue& queue, LogNode* node) {
+    queue.nodes.Unlink(node);
+    LogMessage* message = MessageOf(node);
+    message->~LogMessage();
+    MemFree(message);
+    --queue.messageCount;
+}
+
+// Frees the messages that every reader has passed: those before the first reader.
+void FreeReadMessages(LogQueue& queue) {
+    while (LogNode* head = queue.nodes.Head()) {
+        if (IsReader(head))
+            return;
+        FreeMessage(queue, head);
+    }
+}
+
+// Drops the oldest messages beyond the limit, keeping each one that a reader was just handed.
+void TrimOldest(LogQueue& queue) {
+    bool pinned = false;
+    for (LogNode* node = queue.nodes.Head(); node && queue.messageCount > LOG_QUEUE_RETAIN_MAX;) {
+        LogNode* next = queue.nodes.Next(node);
+        if (IsReader(node)) {
+            pinned = pinned || ReaderOf(node)->returned;
+        } else if (pinned) {
+            pinned = false;
+        } else {
+            FreeMessage(queue, node);
+        }
+        node = next;
+    }
+}
+
+void QueueSink(int severity, const wchar_t* text) {
+    size_t bytes = offsetof(LogMessage, text) + StrBytes(text);
+    LogMessage* message = new (MemAlloc(bytes, 0, "p:\\code\\base\\rtl\\log.cpp", 104)) LogMessage;
+    message->node.severity = severity;
+    StrCopy(message->text, text, StrLen(text) + 1);
+    LogQueue& queue = Queue();
+    OsCritSectEnter(ILogLock());
+    // The last reader may have closed since the message set out: nobody would free it.
+    if (!queue.readerCount) {
+        OsCritSectLeave(ILogLock());
+        MemFree(message);
+        return;
+    }
+    queue.nodes.Link(&message->node);
+    ++queue.messageCount;
+    TrimOldest(queue);
+    OsCritSectLeave(ILogLock());
+}
+
+}  // namespace
+
+LogQueueReader* LogQueueOpen(uint32_t flags) {
+    LogQueueReader* reader = new (MemAlloc(sizeof(LogQueueReader), 0, "p:\\code\\base\\rtl\\log.cpp", 364)) LogQueueReader;
+    reader->node.severity = LOG_QUEUE_NONE;
+    reader->returned = 0;
+    LogQueue& queue = Queue();
+    OsCritSectEnter(ILogLock());
+    queue.nodes.Link(&reader->node, (flags & LOG_QUEUE_FROM_START) ? LIST_LINK_AFTER : LIST_LINK_BEFORE, nullptr);
+    if (queue.readerCount++ == 0)
+        LogSinkAdd(QueueSink);
+    OsCritSectLeave(ILogLock());
+    return reader;
+}
+
+const wchar_t* LogQueueRead(LogQueueReader* reader, int* severity) {
+    LogNode* node = reader ? &reader->node : nullptr;
+    ASSERT(node);
+    LogQueue& queue = Queue();
+    OsCritSectEnter(ILogLock());
+    LogNode* found = nullptr;
+    for (LogNode* next = queue.nodes.Next(node); next; next = queue.nodes.Next(next)) {
+        if (IsReader(next))
+            continue;
+        if (reader->returned) {
+            reader->returned = 0;  // handed out by the previous read
+            continue;
+        }
+        found = next;
+        break;
+    }
+    queue.nodes.Link(node, LIST_LINK_BEFORE, found);
+    FreeReadMessages(queue);
+    const wchar_t* text = nullptr;
+    if (found) {
+        *severity = found->severity;
+        reader->returned = 1;
+        text = MessageOf(found)->text;
+    } else {
+        *severity = LOG_QUEUE_NONE;
+        reader->returned = 0;
+    }
+    OsCritSectLeave(ILogLock());
+    return text;
+}
+
+void LogQueueClose(LogQueueReader* reader) {
+    ASSERT_MSG(reader, "logQ");
+    LogQueue& queue = Queue();
+    OsCritSectEnter(ILogLock());
+    queue.nodes.Unlink(&reader->node);
+    reader->~LogQueueReader();
+    MemFree(reader);
+    FreeReadMessages(queue);
+    if (--queue.readerCount == 0)
+        LogSinkRemove(QueueSink);
+    OsCritSectLeave(ILogLock());
+}
+
+uint32_t LogQueueTestMessageCount() {
+    OsCritSectEnter(ILogLock());
+    uint32_t count = Queue().messageCount;
+    OsCritSectLeave(ILogLock());
+    return count;
+}

@@ -1,0 +1,54 @@
+#include "base/rtl/mem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "base/os/win32/exe/heaptest.h"
+#include "death.h"
+
+TEST(MemTest, CompareTakesBytesAsUnsignedInOrder) {
+    struct Case {
+        const char *a, *b;
+        size_t bytes;
+        int expected;
+    } cases[] = {
+        {"abcdefgh", "abcdefgh", 8, 0},
+        {"abcdefgh", "abcdefgi", 8, -1},  // differs in the last of two words
+        {"abcdefgh", "abcdefgi", 7, 0},   // ... which lies outside the range
+        {"\x80", "\x7F", 1, 1},          // unsigned, not signed bytes
+        {"abcde\x01", "abcde\xFF", 6, -1},
+        {"b", "a", 1, 1},
+        {"", "", 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MemCmp(c.a, c.b, c.bytes), c.expected) << c.a << " " << c.b << " " << c.bytes;
+}
+
+TEST(MemTest, CopyMoveAndFill) {
+    char buffer[16] = "0123456789";
+    MemMove(buffer + 2, buffer, 8);  // overlapping
+    EXPECT_STREQ(buffer, "0101234567");
+    MemCopy(buffer, "abc", 3);
+    EXPECT_STREQ(buffer, "abc1234567");
+    MemSet(buffer, 'z', 2);
+    EXPECT_STREQ(buffer, "zzc1234567");
+    MemZero(buffer + 5, 11);
+    EXPECT_STREQ(buffer, "zzc12");
+}
+
+TEST(MemTest, GlobalNewAllocatesFromTheClientHeapUnderItsOwnTag) {
+    std::unique_ptr<char[]> block(new char[100]);
+    EXPECT_GE(MemSize(block.get()), 100u);
+    auto text = std::make_unique<std::string>(200, 'x');
+    EXPECT_GE(MemSize(text->data()), 200u);
+    EXPECT_ASSERTION(
+        {
+            MemUseBoundedHeapForTest(1 << 20);
+            char* tooMuch = new char[4 << 20];
+            tooMuch[0] = 1;
+        },
+        "Out of memory\nFile: p:\\code\\base\\rtl\\mem.cpp\nLine: 25");
+}
