@@ -113,6 +113,8 @@ void ExeGetMemoryStatus(ExeMemoryStatus* status);
 const uint32_t NUM_IOPERF_COUNTERS = 17;
 const uint32_t EXE_IOPERF_THREADS_ALIVE = 1;
 const uint32_t EXE_IOPERF_THREADS_STARTED = 2;
+const uint32_t EXE_IOPERF_LOOKUPS_PENDING = 14;
+const uint32_t EXE_IOPERF_LOOKUPS_STARTED = 15;
 uint32_t ExeIoPerfGet(uint32_t id);
 
 // Fails with the formatted message (at most 255 characters) as the assertion text, without a

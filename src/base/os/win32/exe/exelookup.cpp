@@ -1,0 +1,242 @@
+#include "base/os/win32/exe/exelookup.h"
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/os/win32/exe/exe.h"
+#include "base/os/win32/exe/exeapi.h"
+#include "base/os/win32/exe/heap.h"
+#include "base/os/win32/osstr.h"
+#include "base/os/win32/oscritsect.h"
+#include "base/rtl/list.h"
+#include "base/rtl/str.h"
+
+namespace {
+
+// Window messages of the lookup thread: 0x8001 answers a lookup (wParam the request handle, 0 for
+// a cancelled or refused one; the error in the high word of lParam), 0x8000 ends the thread.
+const UINT LOOKUP_MSG_QUIT = 0x8000;
+const UINT LOOKUP_MSG_DONE = 0x8001;
+const LPARAM LOOKUP_FAILED = -1;
+
+const size_t LOOKUP_NAME_CHARS = 128;
+const uint32_t LOOKUP_PORT_MAX = 65535;
+const wchar_t LOOKUP_WINDOW_CLASS[] = L"IoLookupWnd";
+
+struct Lookup {
+    TLink<Lookup> link;
+    uint32_t id;
+    HANDLE request;  // null once answered or cancelled
+    ExeLookupProc proc;
+    uintptr_t param;
+    uint16_t port;   // network byte order
+    wchar_t name[LOOKUP_NAME_CHARS];
+    char hostEntry[MAXGETHOSTSTRUCT];  // filled by Windows Sockets
+};
+
+// The lookup lock and the pending lookups, ready before their first use.
+struct LookupList {
+    LookupList() {
+        OsCritSectInit(&m_lock);
+        m_pending.SetLinkOffset(int32_t(offsetof(Lookup, link)));
+    }
+    OsCritSect m_lock;
+    TList<Lookup> m_pending;
+};
+
+LookupList& Lookups() {
+    static LookupList* s_lookups = new LookupList;
+    return *s_lookups;
+}
+
+// Under the lookup lock. The window is made and destroyed by the lookup thread.
+uint32_t s_nextLookupCancelId = 1;
+HANDLE s_lookupThread;
+HWND s_lookupWindow;
+
+// Calls the procedure with what the answer holds and frees the lookup, which the caller has
+// taken off the pending list.
+void Complete(Lookup* lookup, uint32_t error) {
+    ASSERT_MSG(!lookup->link.IsLinked(), "!lookup->link.IsLinked()");
+    ExeSockAddr* addrs = nullptr;
+    uint32_t count = 0;
+    const hostent* entry = reinterpret_cast<const hostent*>(lookup->hostEntry);
+    if (!error && entry->h_addrtype == AF_INET && entry->h_length == 4 && entry->h_addr_list) {
+        while (entry->h_addr_list[count])
+            ++count;
+        if (count) {
+            addrs = static_cast<ExeSockAddr*>(MemAlloc(count * sizeof(ExeSockAddr), MEM_ZERO, __FILE__, __LINE__));
+            for (uint32_t i = 0; i < count; ++i) {
+                addrs[i].family = AF_INET;
+                addrs[i].port = lookup->port;
+                std::memcpy(&addrs[i].address, entry->h_addr_list[i], sizeof(addrs[i].address));
+            }
+        }
+    }
+    lookup->proc(lookup->param, lookup->name, count, addrs);
+    MemFree(addrs);
+    lookup->~Lookup();
+    MemFree(lookup);
+    ExeIoPerfAdd(EXE_IOPERF_LOOKUPS_PENDING, -1);
+}
+
+// Takes the first pending lookup whose request is `request` off the list; null when none is.
+Lookup* TakePending(HANDLE request) {
+    LookupList& lookups = Lookups();
+    OsCritSectEnter(&lookups.m_lock);
+    Lookup* lookup = lookups.m_pending.Head();
+    while (lookup && lookup->request != request)
+        lookup = lookups.m_pending.Next(lookup);
+    if (lookup) {
+        lookup->request = nullptr;
+        lookup->link.Unlink();
+    }
+    OsCritSectLeave(&lookups.m_lock);
+    return lookup;
+}
+
+uint32_t LookupThreadProc(ExeThread* thread) {
+    LookupList& lookups = Lookups();
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = LOOKUP_WINDOW_CLASS;
+    // Already registered when the thread runs again after a shutdown.
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowExW(0, LOOKUP_WINDOW_CLASS, LOOKUP_WINDOW_CLASS, 0, 0, 0, 0, 0, nullptr, nullptr,
+                                  windowClass.hInstance, nullptr);
+    if (!window)
+        ExeFatal("CreateWindow %#x", unsigned(GetLastError()));
+    s_lookupWindow = window;
+    SetEvent(reinterpret_cast<HANDLE>(thread->m_param));
+
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (message.message == LOOKUP_MSG_QUIT)
+            break;
+        if (message.message != LOOKUP_MSG_DONE) {
+            DispatchMessageW(&message);
+            continue;
+        }
+        // An answer to a request that was cancelled meanwhile finds no lookup.
+        if (Lookup* lookup = TakePending(reinterpret_cast<HANDLE>(message.wParam)))
+            Complete(lookup, WSAGETASYNCERROR(message.lParam));
+    }
+
+    // Whatever is still pending fails, its answer (if any) never read.
+    for (;;) {
+        OsCritSectEnter(&lookups.m_lock);
+        Lookup* lookup = lookups.m_pending.Head();
+        if (lookup) {
+            if (lookup->request)
+                WSACancelAsyncRequest(lookup->request);
+            lookup->request = nullptr;
+            lookup->link.Unlink();
+        }
+        OsCritSectLeave(&lookups.m_lock);
+        if (!lookup)
+            break;
+        Complete(lookup, WSAEINTR);
+    }
+    DestroyWindow(window);
+    s_lookupWindow = nullptr;
+    return 0;
+}
+
+// Starts the lookup thread and waits until its window exists; under the lookup lock, which the
+// thread does not take before its window is made.
+void StartThread() {
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT(ready);
+    s_lookupThread = ExeThreadCreate(LookupThreadProc, reinterpret_cast<uintptr_t>(ready), L"ExeLookup");
+    WaitForSingleObject(ready, INFINITE);
+    CloseHandle(ready);
+    ASSERT(s_lookupWindow);
+}
+
+// The host part of `name` in ANSI into `host`, and the port that follows it, if any: the text
+// after the first ':' in C notation, 0 when there is none.
+uint32_t SplitName(const wchar_t* name, char* host, size_t hostChars) {
+    OsStrToAnsi(host, name, uint32_t(hostChars));
+    char* colon = std::strchr(host, ':');
+    if (!colon)
+        return 0;
+    *colon = 0;
+    return StrToUnsignedA(colon + 1, nullptr, 0);
+}
+
+}  // namespace
+
+void ExeAddrLookup(uint32_t* lookupId, ExeLookupProc lookupProc, const wchar_t* name, uint32_t defaultPort,
+                   uintptr_t param) {
+    ASSERT(lookupProc);
+    ASSERT(name);
+    ExeInitialize();
+    ExeIoPerfAdd(EXE_IOPERF_LOOKUPS_PENDING, 1);
+    ExeIoPerfAdd(EXE_IOPERF_LOOKUPS_STARTED, 1);
+
+    Lookup* lookup = new (MemAlloc(sizeof(Lookup), MEM_ZERO, __FILE__, __LINE__)) Lookup;
+    lookup->proc = lookupProc;
+    lookup->param = param;
+    StrCopy(lookup->name, name, LOOKUP_NAME_CHARS);
+    char host[LOOKUP_NAME_CHARS];
+    uint32_t port = SplitName(name, host, LOOKUP_NAME_CHARS);
+    if (!port)
+        port = defaultPort;
+    lookup->port = htons(u_short(port));
+
+    LookupList& lookups = Lookups();
+    OsCritSectEnter(&lookups.m_lock);
+    if (!s_lookupThread)
+        StartThread();
+    lookups.m_pending.Link(lookup);
+    s_nextLookupCancelId += 2;
+    ASSERT(s_nextLookupCancelId & 1);
+    lookup->id = s_nextLookupCancelId;
+    if (lookupId)
+        *lookupId = lookup->id;
+    // A port that does not fit would name another one: such a lookup fails like a refused one.
+    if (port <= LOOKUP_PORT_MAX)
+        lookup->request = WSAAsyncGetHostByName(s_lookupWindow, LOOKUP_MSG_DONE, host, lookup->hostEntry,
+                                                sizeof(lookup->hostEntry));
+    if (!lookup->request)
+        PostMessageW(s_lookupWindow, LOOKUP_MSG_DONE, 0, LOOKUP_FAILED);
+    OsCritSectLeave(&lookups.m_lock);
+}
+
+void ExeAddrLookupCancel(ExeLookupProc lookupProc, uint32_t lookupId) {
+    LookupList& lookups = Lookups();
+    OsCritSectEnter(&lookups.m_lock);
+    for (Lookup* lookup = lookups.m_pending.Head(); lookup; lookup = lookups.m_pending.Next(lookup)) {
+        if (lookupProc && lookup->proc != lookupProc)
+            continue;
+        if (lookupId && lookup->id != lookupId)
+            continue;
+        if (!lookup->request)
+            continue;
+        WSACancelAsyncRequest(lookup->request);
+        lookup->request = nullptr;
+        PostMessageW(s_lookupWindow, LOOKUP_MSG_DONE, 0, LOOKUP_FAILED);
+    }
+    OsCritSectLeave(&lookups.m_lock);
+}
+
+void ExeAddrShutdown(uint32_t timeoutMs) {
+    LookupList& lookups = Lookups();
+    OsCritSectEnter(&lookups.m_lock);
+    HANDLE thread = s_lookupThread;
+    s_lookupThread = nullptr;
+    if (thread)
+        PostMessageW(s_lookupWindow, LOOKUP_MSG_QUIT, 0, 0);
+    OsCritSectLeave(&lookups.m_lock);
+    if (!thread)
+        return;
+    WaitForSingleObject(thread, timeoutMs);
+    CloseHandle(thread);
+    ASSERT(!s_lookupWindow);
+}
