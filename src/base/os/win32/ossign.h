@@ -1,0 +1,10 @@
+// Authenticode checks for code that arrives by download: such code runs only when it carries a
+// valid signature made with the very certificate that signed the running executable. Called by
+// the self-patcher before it starts a downloaded executable.
+#pragma once
+
+// True when the file at `path`, open as `file` (a handle with read access that keeps writers,
+// renames and deletes away while the check and the caller's use run), carries a valid
+// signature whose signer certificate is the running executable's. Logs why when not; an
+// unsigned running executable accepts nothing.
+bool OsSignVerifySameSigner(const wchar_t* path, void* file);
