@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <softpub.h>
 #include <wincrypt.h>
-#include <wintrust.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "base/os/win32/ossign.h"
 #include "linux.h"
 
 namespace {
@@ -58,25 +57,6 @@ std::string Sha256(const std::wstring& path) {
     LinuxResult sum = LinuxRun("sha256sum " + LinuxQuote(LinuxPathOf(path)) + " | cut -c1-64");
     EXPECT_EQ(sum.exitCode, 0) << sum.err;
     return sum.out;
-}
-
-// What WinVerifyTrust alone says of the file's signature.
-LONG TrustOf(const std::wstring& path) {
-    WINTRUST_FILE_INFO file = {};
-    file.cbStruct = sizeof(file);
-    file.pcwszFilePath = path.c_str();
-    WINTRUST_DATA data = {};
-    data.cbStruct = sizeof(data);
-    data.dwUIChoice = WTD_UI_NONE;
-    data.fdwRevocationChecks = WTD_REVOKE_NONE;
-    data.dwUnionChoice = WTD_CHOICE_FILE;
-    data.pFile = &file;
-    data.dwStateAction = WTD_STATEACTION_VERIFY;
-    GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
-    LONG result = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
-    data.dwStateAction = WTD_STATEACTION_CLOSE;
-    WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
-    return result;
 }
 
 // Starts `program` running only the child test `test` with `image` (and `done`) in its
@@ -217,10 +197,10 @@ TEST_F(OsPatchTest, SignedImageReplacesTheExecutable) {
 TEST_F(OsPatchTest, ImagesNotSignedByTheSameCertificateAreRefused) {
     // Wine's WinVerifyTrust takes any self-signed signature, the foreign one too: only the
     // comparison of the signers can refuse it. It does check the signed hash.
-    EXPECT_EQ(TrustOf(sm_folder + L"foreign.exe"), ERROR_SUCCESS);
-    EXPECT_EQ(TrustOf(sm_folder + L"new.exe"), ERROR_SUCCESS);
-    EXPECT_NE(TrustOf(sm_folder + L"tampered.exe"), ERROR_SUCCESS);
-    EXPECT_NE(TrustOf(sm_folder + L"plain.exe"), ERROR_SUCCESS);
+    EXPECT_EQ(OsSignCheckTrust((sm_folder + L"foreign.exe").c_str(), nullptr), 0u);
+    EXPECT_EQ(OsSignCheckTrust((sm_folder + L"new.exe").c_str(), nullptr), 0u);
+    EXPECT_NE(OsSignCheckTrust((sm_folder + L"tampered.exe").c_str(), nullptr), 0u);
+    EXPECT_NE(OsSignCheckTrust((sm_folder + L"plain.exe").c_str(), nullptr), 0u);
     for (const wchar_t* image : {L"foreign.exe", L"plain.exe", L"tampered.exe"}) {
         std::wstring program = Install(L"refuse", L"old.exe");
         std::string before = Sha256(program);

@@ -45,9 +45,10 @@ void ReadSignerCertificate(const wchar_t* path, TArray<uint8_t>* certificate) {
     CertCloseStore(store, 0);
 }
 
-// The signature check of Windows: the file's hash matches its signature and the signature's
-// chain is trusted. No network retrievals and no revocation checks: the game may run offline.
-LONG VerifyTrust(const wchar_t* path, HANDLE file) {
+}  // namespace
+
+// No network retrievals and no revocation checks: the game may run offline.
+uint32_t OsSignCheckTrust(const wchar_t* path, void* file) {
     WINTRUST_FILE_INFO fileInfo = {};
     fileInfo.cbStruct = sizeof(fileInfo);
     fileInfo.pcwszFilePath = path;
@@ -64,10 +65,8 @@ LONG VerifyTrust(const wchar_t* path, HANDLE file) {
     LONG result = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
     data.dwStateAction = WTD_STATEACTION_CLOSE;
     WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
-    return result;
+    return uint32_t(result);
 }
-
-}  // namespace
 
 bool OsSignVerifySameSigner(const wchar_t* path, void* file) {
     wchar_t exeName[MAX_PATH];
@@ -80,8 +79,8 @@ bool OsSignVerifySameSigner(const wchar_t* path, void* file) {
                       path);
         return false;
     }
-    LONG trust = VerifyTrust(path, file);
-    if (trust != ERROR_SUCCESS) {
+    uint32_t trust = OsSignCheckTrust(path, file);
+    if (trust) {
         LogMsgUnicode(2, L"OsSign: '%s' refused: no valid signature [%#x]", path, unsigned(trust));
         return false;
     }

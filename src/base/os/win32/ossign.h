@@ -3,6 +3,12 @@
 // the self-patcher before it starts a downloaded executable.
 #pragma once
 
+#include <cstdint>
+
+// What Windows says of the signature of the file at `path` (open as `file`, or null): 0 when its
+// signed hash matches and its chain is trusted, else the trust error. Checks nothing online.
+uint32_t OsSignCheckTrust(const wchar_t* path, void* file);
+
 // True when the file at `path`, open as `file` (a handle with read access that keeps writers,
 // renames and deletes away while the check and the caller's use run), carries a valid
 // signature whose signer certificate is the running executable's. Logs why when not; an
