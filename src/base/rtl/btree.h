@@ -16,8 +16,8 @@ typedef int (*BTreeCompareProc)(const void* a, const void* b, void* userData);
 const uint32_t BTREE_MAX_ITEMS = 16;
 const uint32_t BTREE_MIN_ITEMS = 8;  // in every node but the root
 const uint32_t BTREE_CHILDREN = BTREE_MAX_ITEMS + 1;
-// Levels an iterator can follow; a tree of 8 or more items per node reaches 10 levels only beyond
-// 3 billion items.
+// Levels an iterator can follow; with 8 or more items in every node but the root, a tree needs
+// more than 10^15 items to grow deeper.
 const uint32_t BTREE_ITER_LEVELS = 16;
 
 struct BTreeNode {
