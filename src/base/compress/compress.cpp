@@ -9,6 +9,7 @@
 #include "base/compress/huffencode.h"
 #include "base/os/win32/exe/heap.h"
 #include "base/rtl/array.h"
+#include "base/rtl/hash.h"
 
 namespace {
 
@@ -40,20 +41,6 @@ const uint32_t BLOCK_INITIAL_SYMBOLS = 16384;
 const uint32_t BLOCK_CLOSE_MATCHES = 5120;
 const uint32_t DISTANCE_FREQUENCIES = 32;
 
-// Well-mixed values for the position hashes (splitmix64); any fixed table serves.
-constexpr std::array<uint32_t, 256> MakeHashTable() {
-    std::array<uint32_t, 256> table{};
-    uint64_t state = 0x4B65737472617665ull;
-    for (uint32_t& value : table) {
-        state += 0x9E3779B97F4A7C15ull;
-        uint64_t z = state;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        value = uint32_t(z ^ (z >> 31));
-    }
-    return table;
-}
-
 constexpr std::array<uint8_t, CMP_LENGTH_VALUES> MakeCodeLength() {
     std::array<uint8_t, CMP_LENGTH_VALUES> codes{};
     for (uint32_t code = 0; code + 1 < CMP_LENGTH_CODES; ++code)
@@ -63,14 +50,14 @@ constexpr std::array<uint8_t, CMP_LENGTH_VALUES> MakeCodeLength() {
     return codes;
 }
 
-constexpr std::array<uint32_t, 256> s_hashTable = MakeHashTable();
 constexpr std::array<uint8_t, CMP_LENGTH_VALUES> s_codeLength = MakeCodeLength();
 
-// The hash of `count` bytes: the difference of two running sums of s_hashTable over the data.
-inline uint32_t HashBytes(const uint8_t* bytes, uint32_t count) {
+// The position hash of `count` bytes: the sum of the shared hash table's words for them, which is
+// the difference of two running sums of those words over the data.
+inline uint32_t SpanHash(const uint8_t* bytes, uint32_t count) {
     uint32_t sum = 0;
     for (uint32_t i = 0; i < count; ++i)
-        sum += s_hashTable[bytes[i]];
+        sum += HASH_TABLE[bytes[i]];
     return sum;
 }
 
@@ -191,7 +178,7 @@ void CCompressor::Enter(uint32_t pos) {
     ++m_offset;
     if (uint64_t(pos) + 4 > m_sourceBytes)
         return;
-    uint32_t hash = HashBytes(m_source + pos, MIN_LENGTH) & (WINDOW_HASH_SIZE - 1);
+    uint32_t hash = SpanHash(m_source + pos, MIN_LENGTH) & (WINDOW_HASH_SIZE - 1);
     m_links[pos & WINDOW_LINK_MASK] = m_heads[hash];
     m_heads[hash] = int32_t(pos);
 }
@@ -203,7 +190,7 @@ CMatch CCompressor::FindWindowMatch(uint32_t pos) const {
         return match;
     const uint8_t* here = m_source + pos;
     uint32_t limit = std::min(MAX_WINDOW_LENGTH, m_sourceBytes - pos);
-    int32_t candidate = m_heads[HashBytes(here, MIN_LENGTH) & (WINDOW_HASH_SIZE - 1)];
+    int32_t candidate = m_heads[SpanHash(here, MIN_LENGTH) & (WINDOW_HASH_SIZE - 1)];
     for (uint32_t tries = 0; int64_t(pos) - candidate <= int64_t(CMP_WINDOW_BYTES); ++tries) {
         if (SearchEnds(tries, best, WINDOW_GOOD_LENGTH, pos, m_sourceBytes))
             break;
@@ -232,7 +219,7 @@ void CCompressor::IndexOld() {
         return;
     m_deltaLinks = static_cast<int32_t*>(MemAlloc(size_t(m_oldBytes) * sizeof(int32_t), 0, __FILE__, __LINE__));
     for (uint32_t c = 0; c + DELTA_MIN_LENGTH < m_oldBytes; ++c) {
-        uint32_t hash = HashBytes(m_old + c, DELTA_MIN_LENGTH) & (DELTA_HASH_SIZE - 1);
+        uint32_t hash = SpanHash(m_old + c, DELTA_MIN_LENGTH) & (DELTA_HASH_SIZE - 1);
         m_deltaLinks[c] = m_deltaHeads[hash];
         m_deltaHeads[hash] = int32_t(c);
     }
@@ -245,7 +232,7 @@ CMatch CCompressor::FindDeltaMatch(uint32_t pos) const {
         return match;
     const uint8_t* here = m_source + pos;
     uint32_t reach = std::min(m_oldBytes, m_sourceBytes);
-    int32_t candidate = m_deltaHeads[HashBytes(here, DELTA_MIN_LENGTH) & (DELTA_HASH_SIZE - 1)];
+    int32_t candidate = m_deltaHeads[SpanHash(here, DELTA_MIN_LENGTH) & (DELTA_HASH_SIZE - 1)];
     for (uint32_t tries = 0; candidate != DELTA_HEAD_EMPTY; ++tries) {
         if (SearchEnds(tries, best, DELTA_GOOD_LENGTH, pos, m_sourceBytes))
             break;

@@ -15,8 +15,9 @@ const uint32_t CMP_METHOD_DELTA = 1;
 // the two sizes are equal) into exactly `outputBytes` bytes at `outputData`. A delta stream copies
 // from `oldSourceData` (`oldSourceBytes` bytes; null and 0 otherwise). Returns false on corrupt
 // data (a compressed size above the output size included), without reading or writing outside the
-// given ranges; the output then holds whatever was decoded before the fault. Missing bits at the
-// end of a stream read as zeros. The output must overlap neither the input nor the old data.
+// given ranges, and logs "CmpDecompress(): corrupt data" at severity 2; the output then holds
+// whatever was decoded before the fault. Missing bits at the end of a stream read as zeros. The
+// output must overlap neither the input nor the old data.
 bool CmpDecompress(void* outputData, uint32_t outputBytes, const void* compressedData, uint32_t compressedBytes,
                    const void* oldSourceData, uint32_t oldSourceBytes);
 

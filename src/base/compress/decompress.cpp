@@ -4,6 +4,7 @@
 #include "base/compress/compress.h"
 #include "base/compress/huffdecode.h"
 #include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/log.h"
 
 namespace {
 
@@ -143,24 +144,9 @@ bool DecodeBlocks(CDecodeState* state) {
     return true;
 }
 
-}  // namespace
-
-bool CmpDecompress(void* outputData, uint32_t outputBytes, const void* compressedData, uint32_t compressedBytes,
-                   const void* oldSourceData, uint32_t oldSourceBytes) {
-    ASSERT(oldSourceData || !oldSourceBytes);
-    ASSERT(outputData || !outputBytes);
-    ASSERT(compressedData || !compressedBytes);
-    ASSERT(!ICmpRangesOverlap(outputData, outputBytes, compressedData, compressedBytes));
-    ASSERT(!ICmpRangesOverlap(outputData, outputBytes, oldSourceData, oldSourceBytes));
-    if (compressedBytes == outputBytes) {
-        if (outputBytes)
-            std::memcpy(outputData, compressedData, outputBytes);
-        return true;
-    }
-    // The sizes come with the stream from outside: a compressed form is always the shorter.
-    if (compressedBytes > outputBytes)
-        return false;
-
+// Decodes a compressed stream (not the stored form); false on corrupt data.
+bool DecodeStream(void* outputData, uint32_t outputBytes, const void* compressedData, uint32_t compressedBytes,
+                  const void* oldSourceData, uint32_t oldSourceBytes) {
     CDecodeState state;
     state.reader.Init(compressedData, compressedBytes);
     state.outStart = static_cast<uint8_t*>(outputData);
@@ -181,4 +167,26 @@ bool CmpDecompress(void* outputData, uint32_t outputBytes, const void* compresse
         default:
             return false;
     }
+}
+
+}  // namespace
+
+bool CmpDecompress(void* outputData, uint32_t outputBytes, const void* compressedData, uint32_t compressedBytes,
+                   const void* oldSourceData, uint32_t oldSourceBytes) {
+    ASSERT(oldSourceData || !oldSourceBytes);
+    ASSERT(outputData || !outputBytes);
+    ASSERT(compressedData || !compressedBytes);
+    ASSERT(!ICmpRangesOverlap(outputData, outputBytes, compressedData, compressedBytes));
+    ASSERT(!ICmpRangesOverlap(outputData, outputBytes, oldSourceData, oldSourceBytes));
+    if (compressedBytes == outputBytes) {
+        if (outputBytes)
+            std::memcpy(outputData, compressedData, outputBytes);
+        return true;
+    }
+    // The sizes come with the stream from outside: a compressed form is always the shorter.
+    if (compressedBytes < outputBytes &&
+        DecodeStream(outputData, outputBytes, compressedData, compressedBytes, oldSourceData, oldSourceBytes))
+        return true;
+    LogMsg(2, "CmpDecompress(): corrupt data");
+    return false;
 }

@@ -2,9 +2,11 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "base/compress/cmptest.h"
 #include "base/compress/huffdecode.h"
+#include "base/rtl/log.h"
 #include "death.h"
 
 namespace {
@@ -259,6 +261,81 @@ TEST(DecompressTest, DeltaSourceMustLieInTheOldData) {
     TestBitString far = DeltaStream();
     far.Bits("00").Value(7, 0);
     EXPECT_FALSE(TestDecompress(far.Bytes() + std::string(64, '\0'), 120, &output, &old));
+}
+
+namespace {
+
+// Collects what is logged while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        sm_lines.clear();
+        LogSinkAdd(Sink);
+    }
+    ~LogCapture() { LogSinkRemove(Sink); }
+    // The lines logged since the last call, each as "severity: text".
+    std::vector<std::string> Take() {
+        std::vector<std::string> lines;
+        lines.swap(sm_lines);
+        return lines;
+    }
+
+private:
+    static void Sink(int severity, const wchar_t* text) {
+        std::string line = std::to_string(severity) + ": ";
+        for (; *text; ++text)
+            line += char(*text);
+        sm_lines.push_back(line);
+    }
+    static inline std::vector<std::string> sm_lines;
+};
+
+}  // namespace
+
+TEST(DecompressTest, CorruptDataIsLoggedOnce) {
+    TestBitString early;
+    early.Bits("0000 0010");
+    AddLiteralAndMatchTable(&early);
+    AddSingleDistanceTable(&early);
+    early.Value(4, 0).Bits("0");
+    TestBitString noLongCode;
+    noLongCode.Bits("0000 0010");
+    AddTable(&noLongCode, 2, {{0x01, 1}, {0x0C, 1}});
+    AddTable(&noLongCode, 0, {});
+    noLongCode.Value(4, 0).Bits("011111110000");
+    TestBitString farDelta = DeltaStream();
+    farDelta.Bits("00").Value(7, 0);
+    std::string old = OldData(120);
+    struct {
+        const char* what;
+        std::string stream;
+        size_t outputBytes;
+        const std::string* old;
+    } cases[] = {
+        {"method 9", TestBitString().Value(4, 9).Bytes() + std::string(60, '\0'), 100, nullptr},
+        {"match before the first byte", early.Bytes() + std::string(40, '\0'), 100, nullptr},
+        {"match past the end", RunOfA(40).Bytes(), 400, nullptr},
+        {"compressed longer than output", RunOfA(40).Bytes(), 20, nullptr},
+        {"no long code matches", noLongCode.Bytes() + std::string(16, '\0'), 40, nullptr},
+        {"delta outside the old data", farDelta.Bytes() + std::string(64, '\0'), 120, &old},
+        {"delta without old data", DeltaStream().Repeat("1", 20).Bytes(), 120, nullptr},
+    };
+    LogCapture log;
+    std::string output;
+    for (const auto& c : cases) {
+        EXPECT_FALSE(TestDecompress(c.stream, c.outputBytes, &output, c.old)) << c.what;
+        EXPECT_EQ(log.Take(), std::vector<std::string>{"2: CmpDecompress(): corrupt data"}) << c.what;
+    }
+    // Success logs nothing, and neither does a malformed table, which the format lets through.
+    EXPECT_TRUE(TestDecompress(RunOfA(40).Bytes(), 401, &output));
+    EXPECT_TRUE(TestDecompress("\xF0\xFF\x12", 3, &output));
+    TestBitString malformed;
+    malformed.Bits("0000 0010");
+    malformed.Value(16, 3).Bits(LENGTH_BYTE_CODES.at(0xE0));
+    AddTable(&malformed, 0, {});
+    malformed.Value(4, 0);
+    EXPECT_TRUE(TestDecompress(malformed.Bytes() + std::string(64, '\0'), 4096, &output));
+    EXPECT_TRUE(log.Take().empty());
 }
 
 TEST(DecompressTest, BrokenContractsAreFatal) {

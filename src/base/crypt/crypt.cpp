@@ -1,9 +1,28 @@
 #include "base/crypt/crypt.h"
 
+#include <new>
+
+#include "base/crypt/rc4.h"
 #include "base/crypt/sha.h"
 #include "base/crypt/sha256.h"
+#include "base/os/win32/exe/heap.h"
 
 namespace {
+
+// The object behind an HCryptKey: whatever the cipher, it is applied through the one operation.
+class CCryptKey : public CHandleObject {
+public:
+    virtual void Apply(uint8_t* out, const void* in, uint32_t bytes) = 0;
+};
+
+class CCryptKeyRc4 : public CCryptKey {
+public:
+    CCryptKeyRc4(uint32_t bytes, const void* data) { ICryptRc4Init(&m_rc4, bytes, data); }
+    void Apply(uint8_t* out, const void* in, uint32_t bytes) override { ICryptRc4Apply(&m_rc4, out, in, bytes); }
+
+private:
+    ICryptRc4 m_rc4;
+};
 
 void StoreLittle(uint8_t* p, uint32_t value) {
     p[0] = uint8_t(value);
@@ -72,4 +91,21 @@ void CryptFoldKey(CryptAlgorithm algorithm, uint32_t bytes, const void* data, TA
     out->SetCount(CRYPT_FOLDED_KEY_BYTES);
     for (uint32_t n = 0; n < 5; ++n)
         StoreLittle(out->Ptr() + 4 * n, words[n]);
+}
+
+HCryptKey CryptKeyCreate(CryptAlgorithm algorithm, uint32_t bytes, const void* data) {
+    if (algorithm != CRYPT_ALGORITHM_RC4)
+        ASSERT_NO_SWITCH_CASE(algorithm);
+    ASSERT(bytes);
+    ASSERT(data);
+    void* memory = MemAlloc(sizeof(CCryptKeyRc4), 0, "p:\\code\\base\\crypt\\cptapi.cpp", 139);
+    return HandleCreate(new (memory) CCryptKeyRc4(bytes, data), "HCryptKey", CRYPT_KEY_ACCESS, nullptr, nullptr);
+}
+
+void CryptKeyApply(HCryptKey key, TArray<uint8_t>* out, uint32_t bytes, const void* data) {
+    ASSERT(key);
+    ASSERT(out);
+    CCryptKey* object = static_cast<CCryptKey*>(HandleGet(key, CRYPT_KEY_ACCESS));
+    out->SetCount(bytes);
+    object->Apply(out->Ptr(), data, bytes);
 }

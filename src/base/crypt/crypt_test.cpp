@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/crypt/rc4test.h"
 #include "base/crypt/sha.h"
 #include "death.h"
 #include "hex.h"
@@ -201,4 +202,68 @@ TEST(CryptFoldKeyDeathTest, TakesOnlyRc4AndAKey) {
                      "No valid case for switch variable 'algorithm'");
     EXPECT_ASSERTION(CryptFoldKey(CRYPT_ALGORITHM_RC4, 0, "", &out), "bytes");
     EXPECT_ASSERTION(CryptFoldKey(CRYPT_ALGORITHM_RC4, 8, nullptr, &out), "data");
+}
+
+namespace {
+
+std::string Apply(HCryptKey key, const std::string& data) {
+    TArray<uint8_t> out;
+    CryptKeyApply(key, &out, uint32_t(data.size()), data.data());
+    return std::string(reinterpret_cast<const char*>(out.Ptr()), out.Count());
+}
+
+class CNotAKey : public CHandleObject {};
+
+}  // namespace
+
+TEST(CryptKeyTest, HandlesEncryptAndDecryptAsRfc6229) {
+    // A plain text of RFC 6229's length, encrypted in pieces of 0, 1, 2 ... bytes: the key's
+    // stream goes on across calls, so text XOR cipher text is the keystream of the vectors.
+    std::string plain(RFC6229_OFFSETS[17] + 16, '\0');
+    for (size_t n = 0; n < plain.size(); ++n)
+        plain[n] = char(n * 13 + 5);
+    for (const Rfc6229Key& vector : RFC6229_KEYS) {
+        std::string key = TestUnhex(vector.key);
+        HCryptKey encrypt = CryptKeyCreate(CRYPT_ALGORITHM_RC4, uint32_t(key.size()), key.data());
+        std::string cipher;
+        for (size_t at = 0, size = 0; at < plain.size(); at += size++)
+            cipher += Apply(encrypt, plain.substr(at, size));
+        HandleClose(encrypt);
+        ASSERT_EQ(cipher.size(), plain.size());
+        for (int n = 0; n < 18; ++n) {
+            std::string keystream(16, '\0');
+            for (uint32_t b = 0; b < 16; ++b)
+                keystream[b] = char(cipher[RFC6229_OFFSETS[n] + b] ^ plain[RFC6229_OFFSETS[n] + b]);
+            EXPECT_EQ(TestHex(keystream), vector.blocks[n]) << vector.key << " at " << RFC6229_OFFSETS[n];
+        }
+
+        HCryptKey decrypt = CryptKeyCreate(CRYPT_ALGORITHM_RC4, uint32_t(key.size()), key.data());
+        EXPECT_EQ(Apply(decrypt, cipher), plain) << vector.key;
+        HandleClose(decrypt);
+    }
+}
+
+TEST(CryptKeyTest, EmptyApplyLeavesTheStreamWhereItWas) {
+    const std::string key = TestUnhex("0102030405");
+    HCryptKey handle = CryptKeyCreate(CRYPT_ALGORITHM_RC4, uint32_t(key.size()), key.data());
+    TArray<uint8_t> out;
+    out.SetCount(3);
+    CryptKeyApply(handle, &out, 0, nullptr);
+    EXPECT_EQ(out.Count(), 0u);
+    EXPECT_EQ(TestHex(Apply(handle, std::string(16, '\0'))), RFC6229_KEYS[0].blocks[0]);
+    HandleClose(handle);
+}
+
+TEST(CryptKeyDeathTest, RejectsMisuse) {
+    const std::string key = "k";
+    EXPECT_ASSERTION(CryptKeyCreate(CRYPT_ALGORITHM_SHA256, 1, key.data()),
+                     "No valid case for switch variable 'algorithm'");
+    EXPECT_ASSERTION(CryptKeyCreate(CRYPT_ALGORITHM_RC4, 0, key.data()), "bytes");
+    EXPECT_ASSERTION(CryptKeyCreate(CRYPT_ALGORITHM_RC4, 1, nullptr), "data");
+    // A handle of another kind is not a key.
+    HHandle file = HandleCreate(new CNotAKey, "HFile", HandleKey("file"), nullptr, nullptr);
+    TArray<uint8_t> out;
+    EXPECT_ASSERTION(CryptKeyApply(file, &out, 1, "x"), "accessKey (0x63727970) != rec->accessKey (0x66696c65)");
+    HandleClose(file);
+    EXPECT_ASSERTION(CryptKeyApply(nullptr, &out, 1, "x"), "key");
 }
