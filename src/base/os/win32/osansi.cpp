@@ -29,6 +29,10 @@ DWORD OsGetFileAttributes(const wchar_t* path) {
     return GetFileAttributesW(path);
 }
 
+BOOL OsSetFileAttributes(const wchar_t* path, DWORD attributes) {
+    return SetFileAttributesW(path, attributes);
+}
+
 HANDLE OsFindFirstFile(const wchar_t* pattern, WIN32_FIND_DATAW* data) {
     return FindFirstFileW(pattern, data);
 }

@@ -13,6 +13,7 @@ BOOL OsRemoveDirectory(const wchar_t* path);
 BOOL OsDeleteFile(const wchar_t* path);
 BOOL OsMoveFile(const wchar_t* existingPath, const wchar_t* newPath);
 DWORD OsGetFileAttributes(const wchar_t* path);
+BOOL OsSetFileAttributes(const wchar_t* path, DWORD attributes);
 HANDLE OsFindFirstFile(const wchar_t* pattern, WIN32_FIND_DATAW* data);
 BOOL OsFindNextFile(HANDLE find, WIN32_FIND_DATAW* data);
 

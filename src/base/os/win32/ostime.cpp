@@ -107,7 +107,8 @@ uint32_t OsTimeClockFlagsOf(const wchar_t* format) {
         wchar_t c = format[i];
         hasH |= c == L'H';
         hasT |= c == L't';
-        if ((c == L'h' || c == L'H') && i + 1 < OS_TIME_FORMAT_CHARS && (format[i + 1] == L'h' || format[i + 1] == L'H'))
+        wchar_t next = i + 1 < OS_TIME_FORMAT_CHARS ? format[i + 1] : 0;
+        if ((c == L'h' || c == L'H') && (next == L'h' || next == L'H'))
             twoDigit = true;
     }
     uint32_t flags = 0;
