@@ -207,7 +207,6 @@ void EventContextSetMapId(uint32_t mapId) {
 void EventSetFrameRate(uint32_t fps) {
     EventState& state = IEventState();
     OsCritSectEnter(&state.lock);
-    state.frameRate = fps;
     state.framePeriodUs = fps ? 1000000ull / fps : 0;
     OsCritSectLeave(&state.lock);
 }

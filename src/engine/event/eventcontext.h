@@ -75,8 +75,7 @@ struct EventState {
     TPriQueue<EventContext> heap;  // by due time, then sequence
     uint32_t contextCount = 0;
     bool quitAll = false;
-    uint32_t frameRate = 0;
-    uint64_t framePeriodUs = 0;  // 0: no cap
+    uint64_t framePeriodUs = 0;  // of the target frame rate; 0: no cap
     void (*interactiveEnd)() = nullptr;
 };
 

@@ -114,11 +114,8 @@ TEST(ExeFileTest, AReaderSharingReadsLeavesOnlyReadOnlyOpens) {
 
 TEST(ExeFileTest, OrderedWritesAndASyncNotifyInQueueOrderAndLandOnDisk) {
     std::wstring path = TestScratchPath(L"ordered.bin");
-    DeleteFileW(path.c_str());
-    uint32_t error = 0;
-    ExeFile* file = Open(path, EXE_FILE_OPEN_WRITE, &error);
-    ASSERT_TRUE(file) << error;
-    TestNotices().Take();
+    ExeFile* file = TestOpenFresh(L"ordered.bin");
+    ASSERT_TRUE(file);
 
     // Pieces of varied sizes back to back; two of them overwrite earlier bytes, so only the queue
     // order gives the right contents.
@@ -236,11 +233,8 @@ TEST(ExeFileTest, WritingToAReadOnlyFileReportsTheFailure) {
 
 TEST(ExeFileTest, FlushAndCloseSetTheSizeOnlyWhenGivenOne) {
     std::wstring path = TestScratchPath(L"size.bin");
-    DeleteFileW(path.c_str());
-    uint32_t error = 0;
-    ExeFile* file = Open(path, EXE_FILE_OPEN_WRITE, &error);
+    ExeFile* file = TestOpenFresh(L"size.bin");
     ASSERT_TRUE(file);
-    TestNotices().Take();
     std::string bytes(100, 's');
     ExeFileWrite(file, bytes.data(), 0, 100, 0, nullptr);
     uint32_t id = ExeFileFlush(file, 1, 40, nullptr);
@@ -256,6 +250,7 @@ TEST(ExeFileTest, FlushAndCloseSetTheSizeOnlyWhenGivenOne) {
     ExeFileClose(file, IO_FILE_DONT_TRUNCATE);
     EXPECT_EQ(SizeOf(path), 40u);
 
+    uint32_t error = 0;
     file = Open(path, EXE_FILE_OPEN_WRITE, &error);
     ASSERT_TRUE(file);
     ExeFileClose(file, 10);

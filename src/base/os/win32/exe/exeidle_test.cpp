@@ -92,11 +92,8 @@ TEST(ExeIdleTest, AProcedureWantingNoPauseKeepsOneWorkerWhileTheOtherServesFiles
     ExeIdleProcAdd(WantsAtOnce);
     ASSERT_TRUE(WaitFor(s_calls, 100));
 
-    std::wstring path = TestScratchPath(L"idle.bin");
-    uint32_t error = 0;
-    ExeFile* file = ExeFileOpen(path.c_str(), TestNotify, &error, EXE_FILE_OPEN_WRITE, nullptr, nullptr, nullptr);
-    ASSERT_TRUE(file) << error;
-    TestNotices().Take();
+    ExeFile* file = TestOpenFresh(L"idle.bin");
+    ASSERT_TRUE(file);
     static const char bytes[64] = "work item";
     uint32_t last = 0;
     for (uint32_t i = 0; i < 32; ++i)
@@ -119,7 +116,7 @@ TEST(ExeIdleTest, AProcedureWantingNoPauseKeepsOneWorkerWhileTheOtherServesFiles
     ASSERT_TRUE(WaitFor(s_calls, calls + 100));
     EXPECT_EQ(s_idleWorker.load(), worker);
     ExeIdleProcRemove(WantsAtOnce);
-    DeleteFileW(path.c_str());
+    DeleteFileW(TestScratchPath(L"idle.bin").c_str());
 }
 
 TEST(ExeIdleTest, WorkItemIdsNeverTakeZero) {
@@ -144,11 +141,8 @@ void BlockingNotify(ExeFile* file, uint32_t operation, ExeFileIo* io, void* open
 
 TEST(ExeIdleTest, FileWaitTellsPendingFromDone) {
     s_release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::wstring path = TestScratchPath(L"wait.bin");
-    uint32_t error = 0;
-    ExeFile* file = ExeFileOpen(path.c_str(), BlockingNotify, &error, EXE_FILE_OPEN_WRITE, nullptr, nullptr, nullptr);
-    ASSERT_TRUE(file) << error;
-    TestNotices().Take();
+    ExeFile* file = TestOpenFresh(L"wait.bin", BlockingNotify);
+    ASSERT_TRUE(file);
     static const char bytes[16] = "pending";
     uint32_t held = ExeFileWrite(file, bytes, 0, sizeof(bytes), EXE_FILE_IO_NOTIFY, reinterpret_cast<void*>(1));
     uint32_t behind = ExeFileSync(file, 1, reinterpret_cast<void*>(2));
@@ -170,7 +164,7 @@ TEST(ExeIdleTest, FileWaitTellsPendingFromDone) {
     EXPECT_EQ(notices[1].id, behind);
     EXPECT_EQ(notices[1].operation, EXE_FILE_OP_SYNC);
     CloseHandle(s_release);
-    DeleteFileW(path.c_str());
+    DeleteFileW(TestScratchPath(L"wait.bin").c_str());
 }
 
 namespace {
@@ -191,10 +185,7 @@ TEST(ExeIdleTest, DestroyRunsEveryQueuedItemBeforeEndingTheWorkers) {
     EXPECT_EXIT(
         {
             std::atexit(PrintNotified);  // runs after the executive's own exit handler
-            std::wstring path = TestScratchPath(L"destroy.bin");
-            uint32_t error = 0;
-            ExeFile* file =
-                ExeFileOpen(path.c_str(), CountNotify, &error, EXE_FILE_OPEN_WRITE, nullptr, nullptr, nullptr);
+            ExeFile* file = TestOpenFresh(L"destroy.bin", CountNotify);
             static char bytes[4096];
             for (uint32_t i = 0; i < 200; ++i)
                 ExeFileWrite(file, bytes, uint64_t(i) * sizeof(bytes), sizeof(bytes), EXE_FILE_IO_NOTIFY, nullptr);

@@ -63,3 +63,14 @@ inline void TestNotify(ExeFile*, uint32_t operation, ExeFileIo* io, void*) {
     TestNotices().Add({operation, io->id, io->result, reinterpret_cast<uintptr_t>(io->param), io->transferred,
                        GetCurrentThreadId()});
 }
+
+// A new, empty scratch file `name` opened for writing with `notifyProc`, the notices taken so far
+// dropped; null when it cannot be opened.
+inline ExeFile* TestOpenFresh(const std::wstring& name, ExeFileNotifyProc notifyProc = TestNotify) {
+    std::wstring path = TestScratchPath(name);
+    DeleteFileW(path.c_str());
+    uint32_t error = 0;
+    ExeFile* file = ExeFileOpen(path.c_str(), notifyProc, &error, EXE_FILE_OPEN_WRITE, nullptr, nullptr, nullptr);
+    TestNotices().Take();
+    return file;
+}
