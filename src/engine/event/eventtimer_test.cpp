@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -42,7 +43,7 @@ void Report() {
         if (fired.param != 50)  // checked by its pump alone
             order += std::to_string(fired.param) + " ";
         beforeFrame &= fired.frames == fired.pump - 1;
-        elapsed &= fired.milliseconds >= 0 && fired.seconds * 1000.0f == fired.milliseconds;
+        elapsed &= fired.milliseconds >= 0 && std::fabs(fired.seconds * 1000.0f - fired.milliseconds) < 0.01f;
         if (fired.param == 1)
             pumpOf1 = fired.pump;
         if (fired.param == 11)
