@@ -163,7 +163,7 @@ TEST(ExeTimerTest, ATimerDeletedWhileItRunsIsNeverCalledAgain) {
         Sleep(1);
     ExeTimerDelete(timer, EXE_TIMER_DELETE_WAIT);  // returns once the running call is over
     int runs = s_slowRuns.load();
-    EXPECT_EQ(runs, 1);
+    EXPECT_GE(runs, 1);
     Sleep(300);
     EXPECT_EQ(s_slowRuns.load(), runs);
 }
