@@ -82,6 +82,7 @@ protected:
     void AddNode(void* node);
     void RemoveNode(void* node);
     void* TopNode() const { return m_heap.Count() ? m_heap[0] : nullptr; }
+    void* NodeAt(uint32_t index) const { return m_heap[index]; }
 
 private:
     TPriLink* LinkOf(void* node) const {
@@ -121,6 +122,8 @@ public:
     void Add(T* node) { AddNode(node); }
     // The first node, or null when the queue is empty.
     T* Top() const { return static_cast<T*>(TopNode()); }
+    // The node at heap position `index` (below Count()), for scans in storage order.
+    T* At(uint32_t index) const { return static_cast<T*>(NodeAt(index)); }
     // Takes `node`, which must be in this queue, out of it.
     void Remove(T* node) { RemoveNode(node); }
 };

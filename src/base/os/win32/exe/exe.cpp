@@ -46,6 +46,10 @@ CExeStartup s_startup __attribute__((init_priority(200)));
 
 }  // namespace
 
+const ExeApi& ExeApiTable() {
+    return s_api;
+}
+
 void ExeRun() {
     s_api.run();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -70,15 +71,19 @@ TEST(ExeRunTest, BlocksUntilAnotherThreadSignalsShutdown) {
 
 TEST(ExeThreadTest, ThreadsAreNamedListedAndCounted) {
     s_release = false;
+    // Threads that other tests of this process started (workers, the timer thread) stay listed.
+    auto before = ListedThreads();
     uint32_t startedBefore = ExeIoPerfGet(EXE_IOPERF_THREADS_STARTED);
     uint32_t aliveBefore = ExeIoPerfGet(EXE_IOPERF_THREADS_ALIVE);
     void* first = ExeThreadCreate(WaitForRelease, 7, L"W9xWorker");
     void* second = ExeThreadCreate(WaitForRelease, 8, L"AVeryLongThreadName1");  // 20 characters
 
     auto listed = ListedThreads();
-    ASSERT_EQ(listed.size(), 2u);
-    EXPECT_EQ(listed[0], std::make_pair(std::wstring(L"W9xWorker"), uintptr_t(7)));
-    EXPECT_EQ(listed[1], std::make_pair(std::wstring(L"AVeryLongThread"), uintptr_t(8)));  // its first 15
+    ASSERT_EQ(listed.size(), before.size() + 2);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), listed.begin()));
+    EXPECT_EQ(listed[before.size()], std::make_pair(std::wstring(L"W9xWorker"), uintptr_t(7)));
+    // The second name keeps its first 15 characters.
+    EXPECT_EQ(listed[before.size() + 1], std::make_pair(std::wstring(L"AVeryLongThread"), uintptr_t(8)));
 
     // The counters move once the threads run.
     for (int i = 0; i < 1000 && ExeIoPerfGet(EXE_IOPERF_THREADS_ALIVE) != aliveBefore + 2; ++i)
@@ -93,7 +98,7 @@ TEST(ExeThreadTest, ThreadsAreNamedListedAndCounted) {
     EXPECT_EQ(code, 8u);
     ExeThreadWait(first);
     ExeThreadWait(second);
-    EXPECT_TRUE(ListedThreads().empty());
+    EXPECT_EQ(ListedThreads(), before);
     EXPECT_EQ(ExeIoPerfGet(EXE_IOPERF_THREADS_ALIVE), aliveBefore);
     EXPECT_EQ(ExeIoPerfGet(EXE_IOPERF_THREADS_STARTED), startedBefore + 2);
 }

@@ -6,14 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// An open executive file and a socket; their modules define them.
-struct ExeFile;
+#include "base/os/win32/exe/exefile.h"
+
+// A socket; its module defines it.
 struct ExeSocket;
 typedef ExeSocket* HExeSocket;
-
-// Called after a queued file operation with (file, operation code, the operation record from its
-// parameter on, the file's open parameter).
-typedef void (*ExeFileNotifyProc)(ExeFile* file, uint32_t operation, void* record, void* openParam);
 // Called on the socket thread with (socket or null, code, record, the socket's user word);
 // answers nonzero to keep the socket.
 typedef int (*ExeSocketNotifyProc)(HExeSocket socket, uint32_t code, void* record, uintptr_t* userWord);
@@ -64,6 +61,12 @@ struct ExeApi {
     void (*spare28)();                                                            // 28
     void (*spare29)();                                                            // 29
 };
+
+// The table the implementation filled, for the entry points outside the executive's core.
+const ExeApi& ExeApiTable();
+
+// The number of idle procedures registered.
+uint32_t ExeIdleProcCount();
 
 // Sets the calling thread's waits-forbidden word: the idle-procedure runner clears it before the
 // idle procedures and sets it afterwards.

@@ -5,6 +5,7 @@
 #include "base/os/win32/exe/errdump/assertion.h"
 #include "base/os/win32/exe/exeapi.h"
 #include "base/os/win32/exe/heap.h"
+#include "base/os/win32/exe/w9x/w9xfile.h"
 #include "base/os/win32/exe/w9x/w9xworker.h"
 
 namespace {
@@ -57,6 +58,7 @@ void W9xApiFill(ExeApi* api) {
     api->spare27 = SpareZero;
     api->spare28 = SpareNothing;
     api->spare29 = SpareNothing;
-    // The file slots (8 to 13, 15 to 17) and the socket slots (18 to 23, 26) are filled by the
-    // executive's file I/O and socket modules as they are built; no entry point calls them yet.
+    W9xFileApiFill(api);
+    // The socket slots (18 to 23, 26) are filled by the executive's socket module once it is
+    // built; no entry point calls them yet.
 }

@@ -4,12 +4,10 @@
 #include "base/os/win32/exe/w9x/w9x.h"
 #include "base/os/win32/exe/w9x/w9xworker.h"
 
-namespace {
-
 // The shutdown event is made on first use by either side and never reset: a shutdown signalled
 // before ExeRun is entered (start-up that ends without a main event context) releases it at once,
-// whether or not the executive was ever started.
-HANDLE ShutdownEvent() {
+// whether or not the executive was ever started. It lives until the process ends.
+void* W9xShutdownEvent() {
     static HANDLE s_shutdownEvent = [] {
         HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         ASSERT_MSG(event, "s_shutdownEvent");
@@ -18,13 +16,11 @@ HANDLE ShutdownEvent() {
     return s_shutdownEvent;
 }
 
-}  // namespace
-
 void W9xRun() {
     W9xWorkerWake();
-    WaitForSingleObject(ShutdownEvent(), INFINITE);
+    WaitForSingleObject(W9xShutdownEvent(), INFINITE);
 }
 
 void W9xSignalShutdown() {
-    SetEvent(ShutdownEvent());
+    SetEvent(W9xShutdownEvent());
 }

@@ -1,0 +1,83 @@
+#include "base/os/win32/exe/exeidle.h"
+
+#include "base/os/win32/exe/exe.h"
+#include "base/os/win32/exe/exeapi.h"
+#include "base/os/win32/exe/heap.h"
+#include "base/os/win32/oscritsect.h"
+#include "base/rtl/array.h"
+
+namespace {
+
+// Procedures that fit here are copied onto the runner's stack; more go to the heap.
+const uint32_t EXE_IDLE_STACK_PROCS = 16;
+
+struct IdleProcs {
+    IdleProcs() { OsCritSectInit(&lock); }
+    OsCritSect lock;
+    TArray<ExeIdleProc> procs;
+};
+
+IdleProcs& Idle() {
+    static IdleProcs* s_idle = new IdleProcs;
+    return *s_idle;
+}
+
+}  // namespace
+
+void ExeIdleProcAdd(ExeIdleProc proc) {
+    ExeInitialize();
+    IdleProcs& idle = Idle();
+    OsCritSectEnter(&idle.lock);
+    idle.procs.Add(proc);
+    OsCritSectLeave(&idle.lock);
+}
+
+void ExeIdleProcRemove(ExeIdleProc proc) {
+    IdleProcs& idle = Idle();
+    OsCritSectEnter(&idle.lock);
+    for (uint32_t i = 0; i < idle.procs.Count(); ++i) {
+        if (idle.procs[i] == proc) {
+            idle.procs.DeleteUnordered(i);
+            break;
+        }
+    }
+    OsCritSectLeave(&idle.lock);
+}
+
+uint32_t ExeIdleProcCount() {
+    IdleProcs& idle = Idle();
+    OsCritSectEnter(&idle.lock);
+    uint32_t count = idle.procs.Count();
+    OsCritSectLeave(&idle.lock);
+    return count;
+}
+
+uint32_t ExeIdleProcsRun(uint32_t now, uint32_t worker) {
+    PropContextSet(nullptr);
+
+    // Procedures run on a copy, without the lock, so that they may add and remove procedures.
+    IdleProcs& idle = Idle();
+    ExeIdleProc onStack[EXE_IDLE_STACK_PROCS];
+    ExeIdleProc* procs = onStack;
+    OsCritSectEnter(&idle.lock);
+    uint32_t count = idle.procs.Count();
+    if (count > EXE_IDLE_STACK_PROCS)
+        procs = static_cast<ExeIdleProc*>(MemAlloc(count * sizeof(ExeIdleProc), 0, __FILE__, __LINE__));
+    for (uint32_t i = 0; i < count; ++i)
+        procs[i] = idle.procs[i];
+    OsCritSectLeave(&idle.lock);
+
+    ExeSetWaitsForbidden(0);
+    uint32_t smallest = EXE_IDLE_NO_WISH;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t wish = procs[i](now, worker);
+        if (wish < smallest)
+            smallest = wish;
+    }
+    ExeSetWaitsForbidden(1);
+    PropContextSet(nullptr);
+
+    if (procs != onStack)
+        MemFree(procs);
+    return smallest;
+}

@@ -1,0 +1,30 @@
+// The w9x implementation of executive files: the file object, its operation records and how a
+// worker runs them. For the worker threads and the slot table only.
+#pragma once
+
+#include <cstdint>
+
+#include "base/os/win32/exe/exefile.h"
+
+struct ExeApi;
+struct OsCritSect;
+
+// One queued operation.
+struct W9xFileOp {
+    uint32_t code;    // EXE_FILE_OP_
+    uint32_t notify;  // call the notify procedure even when it succeeded
+    ExeFileIo io;
+};
+
+// Runs `op` on `file` for a worker that holds `workerLock`: takes the file's lock, then releases
+// `workerLock`, so that one file's operations run one at a time and in queue order; then calls
+// the notify procedure when asked or when the operation failed.
+void W9xFilePerform(ExeFile* file, W9xFileOp* op, OsCritSect* workerLock);
+
+// Takes, respectively drops, a reference; the last one closes and frees the file. Drop it only
+// under the worker lock.
+void W9xFileAddRef(ExeFile* file);
+void W9xFileRelease(ExeFile* file);
+
+// Fills the file slots of `api`.
+void W9xFileApiFill(ExeApi* api);

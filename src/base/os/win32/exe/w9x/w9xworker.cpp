@@ -1,0 +1,243 @@
+#include "base/os/win32/exe/w9x/w9xworker.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstddef>
+#include <new>
+
+#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/os/win32/exe/exe.h"
+#include "base/os/win32/exe/exeidle.h"
+#include "base/os/win32/exe/heap.h"
+#include "base/os/win32/exe/w9x/w9xfile.h"
+#include "base/os/win32/oscritsect.h"
+#include "base/rtl/list.h"
+
+namespace {
+
+const uint32_t W9X_WORKERS = 2;
+const DWORD W9X_DRAIN_POLL_MS = 10;
+
+// A thread waiting in ExeFileWait for one work item.
+struct W9xWaiter {
+    TLink<W9xWaiter> link;
+    HANDLE event;
+};
+
+struct W9xWorkItem {
+    W9xWorkItem() { waiters.SetLinkOffset(int32_t(offsetof(W9xWaiter, link))); }
+    TLink<W9xWorkItem> link;
+    ExeFile* file;
+    W9xFileOp op;
+    uint32_t id;
+    TList<W9xWaiter> waiters;
+};
+
+// Everything but the idle-role counter is guarded by the worker lock. Made by the first
+// initialisation, so that it never depends on the order of static initialisers.
+struct WorkerState {
+    WorkerState() {
+        OsCritSectInit(&lock);
+        queue.SetLinkOffset(int32_t(offsetof(W9xWorkItem, link)));
+        running.SetLinkOffset(int32_t(offsetof(W9xWorkItem, link)));
+    }
+    OsCritSect lock;
+    HANDLE destroyEvent = nullptr;  // manual reset: the workers must end
+    HANDLE signalEvent = nullptr;   // auto reset: work was queued, or ExeRun started
+    bool destroying = false;
+    HANDLE threads[W9X_WORKERS] = {};
+    TList<W9xWorkItem> queue;    // pending, in arrival order
+    TList<W9xWorkItem> running;  // taken by a worker, not yet finished
+    uint32_t lastId = 0;
+};
+
+std::atomic<WorkerState*> s_state{nullptr};
+
+// -1 while no worker holds the idle role; changed only by interlocked increment and decrement.
+volatile LONG s_idleRole = -1;
+
+W9xWorkItem* FindItem(const TList<W9xWorkItem>& list, uint32_t id) {
+    for (W9xWorkItem* item = list.Head(); item; item = list.Next(item)) {
+        if (item->id == id)
+            return item;
+    }
+    return nullptr;
+}
+
+// Runs the first queued item, if any; answers whether there was one.
+bool RunOneItem(WorkerState& state) {
+    OsCritSectEnter(&state.lock);
+    W9xWorkItem* item = state.queue.Head();
+    if (!item) {
+        OsCritSectLeave(&state.lock);
+        return false;
+    }
+    state.running.Link(item);
+    item->op.io.id = item->id;
+    W9xFilePerform(item->file, &item->op, &state.lock);  // releases the worker lock
+
+    OsCritSectEnter(&state.lock);
+    state.running.Unlink(item);
+    while (W9xWaiter* waiter = item->waiters.Head()) {
+        HANDLE event = waiter->event;
+        item->waiters.Unlink(waiter);  // the waiter's record may be gone once its event is set
+        SetEvent(event);
+    }
+    W9xFileRelease(item->file);
+    OsCritSectLeave(&state.lock);
+    item->~W9xWorkItem();
+    MemFree(item);
+    return true;
+}
+
+uint32_t W9xWorkerThreadProc(ExeThread* thread) {
+    WorkerState& state = *s_state.load();
+    uint32_t worker = uint32_t(thread->m_param) + 1;
+    ExePreciseClock clock;
+    ExePreciseClockInit(&clock);
+    bool holdsRole = false;
+    for (;;) {
+        uint32_t wait = INFINITE;
+        if (!holdsRole) {
+            if (InterlockedIncrement(&s_idleRole) == 0)
+                holdsRole = true;
+            else
+                InterlockedDecrement(&s_idleRole);
+        }
+        bool takeWork = true;
+        if (holdsRole) {
+            wait = ExeIdleProcsRun(ExePreciseClockRead(&clock), worker);
+            if (wait != 0) {
+                holdsRole = false;
+                InterlockedDecrement(&s_idleRole);
+            } else {
+                // Idle procedures that want to run again at once keep this worker to themselves;
+                // the other worker serves the work items.
+                takeWork = false;
+            }
+        }
+        if (takeWork && RunOneItem(state))
+            wait = 0;
+        // A worker that must come straight back leaves the signal to the other one.
+        HANDLE events[2] = {state.destroyEvent, state.signalEvent};
+        if (WaitForMultipleObjects(wait ? 2 : 1, events, FALSE, wait) == WAIT_OBJECT_0)
+            return 0;
+    }
+}
+
+}  // namespace
+
+void ExeThreadsInitialize() {
+    WorkerState* state = s_state.load();
+    if (!state) {
+        state = new (MemAlloc(sizeof(WorkerState), 0, __FILE__, __LINE__)) WorkerState;
+        s_state.store(state);
+    }
+    state->destroying = false;
+    if (state->destroyEvent)
+        ResetEvent(state->destroyEvent);
+    else
+        state->destroyEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_MSG(state->destroyEvent, "s_destroyEvent");
+    if (!state->signalEvent)
+        state->signalEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_MSG(state->signalEvent, "s_signalEvent");
+    // The shutdown event is never reset: a shutdown signalled before this call must still
+    // release ExeRun.
+    W9xShutdownEvent();
+    for (uint32_t i = 0; i < W9X_WORKERS; ++i) {
+        if (!state->threads[i])
+            state->threads[i] = ExeThreadCreate(W9xWorkerThreadProc, i, L"W9xWorker");
+    }
+}
+
+void W9xDestroy(uint32_t timeoutMs) {
+    WorkerState* state = s_state.load();
+    if (!state)
+        return;
+    for (;;) {
+        OsCritSectEnter(&state->lock);
+        if (state->queue.IsEmpty() && state->running.IsEmpty())
+            break;
+        OsCritSectLeave(&state->lock);
+        Sleep(W9X_DRAIN_POLL_MS);
+    }
+    state->destroying = true;
+    OsCritSectLeave(&state->lock);
+
+    SetEvent(state->destroyEvent);
+    for (uint32_t i = W9X_WORKERS; i-- > 0;) {
+        if (!state->threads[i])
+            continue;
+        WaitForSingleObject(state->threads[i], timeoutMs);
+        CloseHandle(state->threads[i]);
+        state->threads[i] = nullptr;
+    }
+    // The socket thread stops here once sockets exist.
+    CloseHandle(state->destroyEvent);
+    state->destroyEvent = nullptr;
+    CloseHandle(state->signalEvent);
+    state->signalEvent = nullptr;
+}
+
+void W9xWorkerWake() {
+    WorkerState* state = s_state.load();
+    if (state && state->signalEvent)
+        SetEvent(state->signalEvent);
+}
+
+uint32_t W9xWorkNextId(uint32_t id) {
+    return id == 0xFFFFFFFF ? 1 : id + 1;
+}
+
+uint32_t W9xWorkQueue(ExeFile* file, const W9xFileOp& op) {
+    WorkerState& state = *s_state.load();
+    W9xWorkItem* item = new (MemAlloc(sizeof(W9xWorkItem), 0, __FILE__, __LINE__)) W9xWorkItem;
+    item->file = file;
+    item->op = op;
+    W9xFileAddRef(file);
+
+    OsCritSectEnter(&state.lock);
+    ASSERT_MSG(!state.destroying, "!s_destroying");
+    state.lastId = W9xWorkNextId(state.lastId);
+    item->id = state.lastId;
+    state.queue.Link(item);
+    uint32_t id = item->id;
+    OsCritSectLeave(&state.lock);
+    SetEvent(state.signalEvent);
+    return id;
+}
+
+bool W9xWorkWait(ExeFile*, uint32_t id, uint32_t milliseconds) {
+    WorkerState& state = *s_state.load();
+    OsCritSectEnter(&state.lock);
+    W9xWorkItem* item = FindItem(state.queue, id);
+    if (!item)
+        item = FindItem(state.running, id);
+    if (!item || !milliseconds) {
+        OsCritSectLeave(&state.lock);
+        return !item;
+    }
+    W9xWaiter waiter;
+    waiter.event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_MSG(waiter.event, "event");
+    item->waiters.Link(&waiter);
+    OsCritSectLeave(&state.lock);
+
+    WaitForSingleObject(waiter.event, milliseconds);
+    // Still linked means the item has not finished, whatever the wait said.
+    OsCritSectEnter(&state.lock);
+    bool done = !waiter.link.IsLinked();
+    waiter.link.Unlink();
+    OsCritSectLeave(&state.lock);
+    CloseHandle(waiter.event);
+    return done;
+}
+
+void W9xWorkLocked(void (*action)(void* param), void* param) {
+    WorkerState& state = *s_state.load();
+    OsCritSectEnter(&state.lock);
+    action(param);
+    OsCritSectLeave(&state.lock);
+}

@@ -1,0 +1,140 @@
+// The event layer: event contexts, the units in which the game runs. Each context owns a property
+// context, a queue of events, handlers by event id, one-shot timers and clocks. One scheduler,
+// an idle procedure of the executive, pumps every context on a worker thread; the interactive
+// context is pumped once per frame at the target frame rate: input, the time event, the queued
+// events, the due timers and the frame event. Start-up creates the main context; the frame
+// toolkit, the network and every client module register handlers on it or post into it. When
+// the last context is gone the executive stops and the program ends.
+#pragma once
+
+#include <cstdint>
+
+struct EventContext;
+
+// --- Events ---
+
+// Event ids that can have handlers are below EVENTS; 40 and 41 are recorded only.
+const uint32_t EVENT_TIME = 1;              // {u32 elapsed ms, 0 to 600000}
+const uint32_t EVENT_FRAME = 2;             // {u32 elapsed ms}; out: the context's EventWake
+const uint32_t EVENT_START = 4;             // EventStartHead, then the start data
+const uint32_t EVENT_QUIT = 6;              // no data
+const uint32_t EVENT_REPLAY_MISMATCH = 7;   // {recorded value 1, 2, current value 1, 2}
+const uint32_t EVENT_APP = 35;              // EventAppHead, then the data
+const uint32_t EVENT_PLAYBACK_LIVE = 38;    // no data: a playback context goes on live
+const uint32_t EVENT_TIMER = 39;            // the id with which timer handlers are called
+const uint32_t EVENTS = 40;
+const uint32_t EVENT_FILE_READY = 40;       // {u32 file id}
+const uint32_t EVENT_CHECK_VALUES = 41;     // {u32 value 1, u32 value 2} of the EventWake
+
+// Bits of EventHdr::mode.
+const uint32_t EVENT_MODE_REPLAYED = 1;  // replayed from a recording
+const uint32_t EVENT_MODE_SOURCE = 2;    // arose on this machine in a live context
+
+// What a handler is told about the event it is called for.
+struct EventHdr {
+    uint32_t mode;
+    uint32_t id;
+    uint32_t bytes;      // of the data
+    uint32_t* consumed;  // set *consumed nonzero to stop handlers of lower priority; null for timers
+    void* out;           // the frame event's EventWake, else null
+};
+
+// Runs on the thread that pumps the context, with its property context current. Event data
+// lies at 4-byte alignment: read wider fields with memcpy.
+typedef void (*EventHandler)(const EventHdr* hdr, const void* data);
+
+// The frame event's out record, reset to {0, 0, 600000} before every frame event. The check
+// values serve recording and replay.
+struct EventWake {
+    uint32_t check1;
+    uint32_t check2;
+    uint32_t maxSleep;  // milliseconds
+};
+
+// The head of the start event's data.
+struct EventStartHead {
+    uint64_t fileTime;    // when the context was created
+    uint32_t msTime;      // the context's millisecond clock at creation
+    uint32_t startBytes;  // of the start data that follows
+};
+static_assert(sizeof(EventStartHead) == 16, "the start head is 16 bytes on both targets");
+
+// The head of an application message.
+struct EventAppHead {
+    uint32_t sourceId;
+    uint32_t code;
+    uint32_t bytes;  // of the data that follows
+};
+
+// The data of a timer handler's call.
+struct EventTimerData {
+    uint32_t param;
+    float seconds;       // since the timer was set
+    float milliseconds;  // the same in milliseconds
+};
+
+// --- Contexts ---
+
+// Creates the interactive event context and schedules it. Call it with no property context
+// current. `createHandler` handles its start event, the first of the context, with an
+// EventStartHead followed by a copy of the `startBytes` bytes at `startData`. A non-empty
+// `recordFile` records every delivered event into that file. Once every context was told to quit,
+// the new context is destroyed at once.
+void EventContextCreate(EventHandler createHandler, uint32_t startBytes, const void* startData,
+                        const wchar_t* recordFile);
+
+// The event context of the current property context, which must exist; null when it has none.
+EventContext* EventContextGetActive();
+
+// Posts the quit event into the active context's queue, which takes no posts after it, and makes
+// the context due at once. The context ends after the pump that delivers it.
+void EventContextQuit();
+
+// Tells every context to quit at its next pump; with no context left, stops the executive at
+// once. Does nothing on a playback context.
+void EventQuitAll();
+
+// Whether the active context replays a recording (never in live play); false on threads
+// without one.
+bool EventContextIsPlayback();
+
+// Stores the current map id in the active context, for crash reports.
+void EventContextSetMapId(uint32_t mapId);
+
+// Sets the target frame rate of interactive contexts in frames per second; 0 means no cap.
+void EventSetFrameRate(uint32_t fps);
+
+// Stores `callback`, called once on its thread when the interactive context is destroyed.
+void EventSetInteractiveEndCallback(void (*callback)());
+
+// Posts an application message (EVENT_APP) from any thread: `sourceId`, `code` and the `bytes`
+// at `data`. False when the context refuses posts, its queue is closed, or the message would
+// pass 65535 bytes of data (logged). During playback a post with source id 0 is dropped and
+// answers true.
+bool EventPost(EventContext* context, uint32_t sourceId, uint32_t code, const void* data, uint32_t bytes);
+
+// The scheduler: the executive's idle procedure that pumps every due context, registered while
+// any context exists. Answers the milliseconds until it wants to run again.
+uint32_t EventSchedule(uint32_t now, uint32_t worker);
+
+// One pump of `context` at `now` (ExeClockMs scale). Answers false when it destroyed the context.
+bool EventContextPump(EventContext* context, uint32_t now);
+
+// --- Handlers ---
+
+// Registers `handler` for `id` (below EVENTS, not EVENT_TIMER) on the active context, after the
+// handlers of the same or higher priority and before those of lower priority.
+void EventRegisterHandler(uint32_t id, EventHandler handler, int32_t priority);
+
+// Removes the first registration of `handler` for `id` on the active context; an absent one is
+// ignored. A handler may register and unregister handlers, itself included, while it runs.
+void EventUnregisterHandler(uint32_t id, EventHandler handler);
+
+// --- Timers ---
+
+// Calls `handler` once with EVENT_TIMER and EventTimerData when the active context's game time
+// has advanced `seconds` (truncated to whole milliseconds) from now, just before a frame event.
+void EventSetTimer(float seconds, EventHandler handler, uint32_t param);
+
+// Removes one pending timer of the active context with `handler` and `param`; none is ignored.
+void EventKillTimer(EventHandler handler, uint32_t param);

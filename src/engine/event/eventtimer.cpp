@@ -1,0 +1,67 @@
+#include <new>
+
+#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/os/win32/exe/heap.h"
+#include "engine/event/eventcontext.h"
+
+namespace {
+
+// The header of every timer call. Its byte count is that of the data the handler receives.
+const EventHdr s_timerHdr = {0, EVENT_TIMER, sizeof(EventTimerData), nullptr, nullptr};
+
+// Due times compare by signed difference; a longer delay would wrap into the past.
+const float EVENT_TIMER_MAX_MS = 2147483647.0f;
+
+void FreeTimer(EventTimer* timer) {
+    timer->~EventTimer();
+    MemFree(timer);
+}
+
+}  // namespace
+
+void EventSetTimer(float seconds, EventHandler handler, uint32_t param) {
+    EventContext* context = IEventContextCurrent();
+    ASSERT(context);
+    ASSERT(handler);
+    float ms = seconds * 1000.0f;
+    uint32_t delay = ms > 0.0f ? (ms < EVENT_TIMER_MAX_MS ? uint32_t(ms) : uint32_t(EVENT_TIMER_MAX_MS)) : 0;
+    void* block = MemAlloc(sizeof(EventTimer), 0, __FILE__, __LINE__);
+    EventTimer* timer = new (block) EventTimer;
+    timer->handler = handler;
+    timer->param = param;
+    timer->setTime = context->gameTime;
+    timer->due.m_priority = int32_t(context->gameTime + delay);
+    context->timers.Add(timer);
+}
+
+void EventKillTimer(EventHandler handler, uint32_t param) {
+    EventContext* context = IEventContextCurrent();
+    ASSERT(context);
+    for (uint32_t i = 0; i < context->timers.Count(); ++i) {
+        EventTimer* timer = context->timers.At(i);
+        if (timer->handler == handler && timer->param == param) {
+            FreeTimer(timer);  // its link takes it out of the heap
+            return;
+        }
+    }
+}
+
+void IEventRunDueTimers(EventContext* context) {
+    uint32_t gameTime = context->gameTime;
+    while (EventTimer* timer = context->timers.Top()) {
+        if (int32_t(uint32_t(timer->due.m_priority) - gameTime) > 0)
+            break;
+        context->timers.Remove(timer);
+        uint32_t elapsed = gameTime - timer->setTime;
+        EventTimerData data = {timer->param, float(elapsed) / 1000.0f, float(elapsed)};
+        EventHandler handler = timer->handler;
+        FreeTimer(timer);
+        ASSERT(handler);
+        handler(&s_timerHdr, &data);
+    }
+}
+
+void IEventTimersFree(EventContext* context) {
+    while (EventTimer* timer = context->timers.Top())
+        FreeTimer(timer);
+}
