@@ -3,6 +3,7 @@
 #include "base/os/win32/exe/exe.h"
 #include "base/os/win32/exe/exeapi.h"
 #include "base/os/win32/exe/heap.h"
+#include "base/os/win32/exe/w9x/w9xworker.h"
 #include "base/os/win32/oscritsect.h"
 #include "base/rtl/array.h"
 
@@ -30,6 +31,9 @@ void ExeIdleProcAdd(ExeIdleProc proc) {
     OsCritSectEnter(&idle.lock);
     idle.procs.Add(proc);
     OsCritSectLeave(&idle.lock);
+    // A worker with nothing to run sleeps until woken: without this a procedure added after the
+    // workers went to sleep, the event scheduler among them, would never run.
+    W9xWorkerWake();
 }
 
 void ExeIdleProcRemove(ExeIdleProc proc) {

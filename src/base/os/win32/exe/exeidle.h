@@ -12,8 +12,8 @@ typedef uint32_t (*ExeIdleProc)(uint32_t now, uint32_t worker);
 
 const uint32_t EXE_IDLE_NO_WISH = 0xFFFFFFFF;
 
-// Starts the executive when needed, then adds `proc` to the idle procedures. The same procedure
-// may be added twice and then runs twice per round.
+// Starts the executive when needed, then adds `proc` to the idle procedures and wakes a worker to
+// run it. The same procedure may be added twice and then runs twice per round.
 void ExeIdleProcAdd(ExeIdleProc proc);
 
 // Removes one entry of `proc`; the order of the others may change. An absent procedure is ignored.

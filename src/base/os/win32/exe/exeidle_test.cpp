@@ -88,6 +88,9 @@ TEST(ExeIdleTest, RunnerAnswersTheSmallestWishWithoutContextAndForbidsWaitsAfter
 }
 
 TEST(ExeIdleTest, AProcedureWantingNoPauseKeepsOneWorkerWhileTheOtherServesFiles) {
+    // The workers are already asleep with nothing to run: adding the procedure must wake one.
+    ExeInitialize();
+    Sleep(50);
     s_calls = 0;
     ExeIdleProcAdd(WantsAtOnce);
     ASSERT_TRUE(WaitFor(s_calls, 100));
