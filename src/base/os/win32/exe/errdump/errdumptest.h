@@ -1,0 +1,31 @@
+// For the failure routine's tests: running the crash test program as "Kv.exe" in a scratch folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "child.h"
+
+// The crash test program copied as "Kv.exe" into a new scratch folder; answers the folder.
+std::wstring CrashFolder();
+
+// Starts "Kv.exe" of `folder` with `arguments`.
+bool CrashStart(TestChild* child, const std::wstring& folder, const std::wstring& arguments, bool attended);
+
+// What a finished run left.
+struct CrashResult {
+    uint32_t exitCode;
+    std::string log;   // Tulvanic.log
+    std::string dump;  // Crash.dmp
+    std::string out;   // standard output
+    std::string err;   // standard error
+};
+
+// Runs "Kv.exe" unattended in a new scratch folder with `arguments` and collects what it left.
+CrashResult CrashRun(const std::wstring& arguments);
+
+// What `child`, started in `folder`, left once it ended (within `timeoutMs`).
+CrashResult CrashCollect(TestChild* child, const std::wstring& folder, uint32_t timeoutMs);
+
+// The text of `log` from the section title "*--> title <--*" to the next empty line.
+std::string CrashSection(const std::string& log, const std::string& title);
