@@ -7,11 +7,12 @@ before the SMTP conversation. It ends by itself after the expected number of mes
 limit.
 
 Files written into --dir: "port" (the port to connect to, once listening), "mark" (the leading
-byte in hexadecimal, front only), "message-<n>.json" (helo, mail_from, rcpt_tos, data) and "done".
+byte in hexadecimal, front only), for each message "envelope-<n>.txt" (lines helo=, from= and one
+rcpt= per recipient) and "message-<n>.eml" (the data as received, transparency undone), and at the
+end "done".
 """
 import argparse
 import asyncio
-import json
 import os
 import socket
 import threading
@@ -28,10 +29,10 @@ def free_port():
         return probe.getsockname()[1]
 
 
-def write_file(directory, name, text):
+def write_file(directory, name, data):
     temporary = os.path.join(directory, name + ".tmp")
-    with open(temporary, "w", encoding="utf-8") as out:
-        out.write(text)
+    with open(temporary, "wb") as out:
+        out.write(data if isinstance(data, bytes) else data.encode("utf-8"))
     os.replace(temporary, os.path.join(directory, name))
 
 
@@ -43,13 +44,10 @@ class Recorder:
 
     async def handle_DATA(self, server, session, envelope):
         self.count += 1
-        record = {
-            "helo": session.host_name,
-            "mail_from": envelope.mail_from,
-            "rcpt_tos": envelope.rcpt_tos,
-            "data": envelope.content.decode("latin-1"),
-        }
-        write_file(self.directory, "message-%d.json" % self.count, json.dumps(record))
+        lines = ["helo=" + session.host_name, "from=" + envelope.mail_from]
+        lines += ["rcpt=" + recipient for recipient in envelope.rcpt_tos]
+        write_file(self.directory, "message-%d.eml" % self.count, envelope.content)
+        write_file(self.directory, "envelope-%d.txt" % self.count, "\n".join(lines) + "\n")
         self.received.set()
         return "250 Message accepted"
 
