@@ -44,3 +44,17 @@ std::string MailPeerFile(const MailPeer& peer, const std::wstring& name, uint32_
 
 // A port of 127.0.0.1 on which nothing listens.
 uint32_t ClosedPort();
+
+// A server on 127.0.0.1 that takes connections but never answers, while it exists.
+class SilentServer {
+public:
+    SilentServer();
+    ~SilentServer();
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    uint32_t Port() const { return m_port; }
+
+private:
+    uintptr_t m_socket;
+    uint32_t m_port = 0;
+};

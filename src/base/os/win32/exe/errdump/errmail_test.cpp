@@ -71,6 +71,17 @@ std::string MailPeerFile(const MailPeer& peer, const std::wstring& name, uint32_
     return TestReadFile(path);
 }
 
+SilentServer::SilentServer() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    m_socket = Listen(&m_port);
+}
+
+SilentServer::~SilentServer() {
+    closesocket(m_socket);
+    WSACleanup();
+}
+
 uint32_t ClosedPort() {
     Winsock winsock;
     uint32_t port = 0;
