@@ -109,3 +109,20 @@ LinuxResult LinuxRun(const std::string& command, const std::string& input, unsig
     std::filesystem::remove_all(folder, ignored);
     return result;
 }
+
+LinuxResult LinuxRunSelfUnderLocale(const std::string& locale, const std::string& gtestFilter) {
+    auto environment = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    };
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::string exePath = LinuxPathOf(exe);
+    std::string loader = environment("WINELOADER");
+    std::string prefix = environment("WINEPREFIX");
+    if (exePath.empty() || loader.empty() || prefix.empty())
+        return LinuxResult();
+    return LinuxRun("LC_ALL=" + locale + " LANG=" + locale + " WINEDEBUG=-all WINEPREFIX=" + LinuxQuote(prefix) + " " +
+                    LinuxQuote(loader) + " " + LinuxQuote(exePath) +
+                    " --gtest_also_run_disabled_tests --gtest_filter=" + LinuxQuote(gtestFilter));
+}
