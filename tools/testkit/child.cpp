@@ -86,6 +86,11 @@ bool TestChildStart(TestChild* child, const std::wstring& program, const std::ws
     return true;
 }
 
+TestChild::~TestChild() {
+    if (process)
+        TestChildWait(this, 0);
+}
+
 uint32_t TestChildWait(TestChild* child, uint32_t timeoutMs) {
     if (!child->process)
         return UINT32_MAX;

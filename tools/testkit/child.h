@@ -17,7 +17,13 @@ bool TestCopyFile(const std::wstring& from, const std::wstring& to);
 // The folder of the running test program, with a trailing separator.
 std::wstring TestProgramFolder();
 
+// A child process; one still running when the object goes (a test that gave up early) is ended,
+// so that it cannot hold the test's output open.
 struct TestChild {
+    TestChild() = default;
+    TestChild(const TestChild&) = delete;
+    TestChild& operator=(const TestChild&) = delete;
+    ~TestChild();
     void* process = nullptr;  // its handle; closed by TestChildWait
     uint32_t id = 0;
 };

@@ -68,9 +68,11 @@ uint32_t OsGetCodePageGroup() {
     return 0;
 }
 
+// The country code as the locale defines it, not a value the user may have overridden in the
+// registry.
 int32_t OsGetLocaleTerritory() {
     wchar_t country[16];
-    if (!GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY, country, 16))
+    if (!GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY | LOCALE_NOUSEROVERRIDE, country, 16))
         return OS_TERRITORY_NONE;
     switch (StrToInt(country)) {
     case 1:

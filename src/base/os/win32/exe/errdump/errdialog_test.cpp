@@ -97,11 +97,24 @@ POINT ControlCentre(HWND dialog, int id) {
     return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
 }
 
-// Clicks the screen at `point` through the X server, as a player's mouse would.
-void XClick(POINT point) {
-    LinuxResult click = LinuxRun("xdotool mousemove " + std::to_string(point.x) + " " + std::to_string(point.y) +
-                                 " click 1");
-    EXPECT_EQ(click.exitCode, 0) << click.err;
+// Clicks the screen at `point` through the X server, as a player's mouse would, until `done`
+// (another program's window may lie over the point for a moment).
+bool XClickUntil(POINT point, bool (*done)(HWND), HWND window) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        LinuxResult click = LinuxRun("xdotool mousemove " + std::to_string(point.x) + " " + std::to_string(point.y) +
+                                     " click 1");
+        EXPECT_EQ(click.exitCode, 0) << click.err;
+        for (int wait = 0; wait < 10; ++wait) {
+            if (done(window))
+                return true;
+            Sleep(50);
+        }
+    }
+    return false;
+}
+
+bool Gone(HWND window) {
+    return !IsWindow(window);
 }
 
 }  // namespace
@@ -197,8 +210,7 @@ TEST(ErrDialogTest, DialogCanBeClickedOnTheScreenAndShowsTheReport) {
     ASSERT_TRUE(CrashStart(&child, folder, L"assert", true));
     HWND dialog = WaitForDialog(child, ID_NOTES);
     ASSERT_NE(dialog, nullptr);
-    XClick(ControlCentre(dialog, ID_DETAILS));
-    ASSERT_TRUE(WaitUntil(DetailsShown, dialog));
+    ASSERT_TRUE(XClickUntil(ControlCentre(dialog, ID_DETAILS), DetailsShown, dialog));
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, ID_DETAILS)));
 
     RECT details;
@@ -216,6 +228,6 @@ TEST(ErrDialogTest, DialogCanBeClickedOnTheScreenAndShowsTheReport) {
     EXPECT_GT(mean, 0.6);
     EXPECT_LT(darkest, 0.2);
 
-    XClick(ControlCentre(dialog, ID_DONT_SEND));
+    EXPECT_TRUE(XClickUntil(ControlCentre(dialog, ID_DONT_SEND), Gone, dialog));
     EXPECT_EQ(CrashCollect(&child, folder, CHILD_END_MS).exitCode, 1u);
 }
