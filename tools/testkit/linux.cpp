@@ -1,25 +1,18 @@
 #include "linux.h"
 
+#include "child.h"
+
 #include <windows.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
 // Wine starts a Linux program detached: its process handle is signalled at once and its standard
 // handles do not reach us. So the command writes its output and exit code into files that we poll.
-std::string ReadWholeFile(const std::wstring& path) {
-    std::ifstream in(path.c_str(), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void WriteWholeFile(const std::wstring& path, const std::string& bytes) {
     std::ofstream out(path.c_str(), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -27,19 +20,6 @@ void WriteWholeFile(const std::wstring& path, const std::string& bytes) {
 
 bool FileExists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// A folder nobody used before, not even an earlier process that had our process id.
-std::wstring NewScratchFolder() {
-    static std::atomic<unsigned> s_sequence{0};
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    for (;;) {
-        std::wstring folder = std::wstring(temp) + L"kvtest-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                              std::to_wstring(s_sequence++);
-        if (CreateDirectoryW(folder.c_str(), nullptr))
-            return folder + L"\\";
-    }
 }
 
 // `program` is a Linux path; Wine reaches it through drive Z:, which maps the Linux root.
@@ -99,7 +79,7 @@ std::string LinuxPathOf(const std::wstring& windowsPath) {
 
 LinuxResult LinuxRun(const std::string& command, const std::string& input, unsigned timeoutMs) {
     LinuxResult result;
-    std::wstring folder = NewScratchFolder();
+    std::wstring folder = TestScratchFolder();
     std::string unixFolder = LinuxPathOf(folder);
     if (unixFolder.empty())
         return result;
@@ -120,12 +100,29 @@ LinuxResult LinuxRun(const std::string& command, const std::string& input, unsig
         }
         Sleep(5);
     }
-    result.exitCode = std::atoi(ReadWholeFile(rcPath).c_str());
-    result.out = ReadWholeFile(folder + L"out");
-    result.err = ReadWholeFile(folder + L"err");
+    result.exitCode = std::atoi(TestReadFile(rcPath).c_str());
+    result.out = TestReadFile(folder + L"out");
+    result.err = TestReadFile(folder + L"err");
     // Removed from this side: a second Linux program started while the test goes on has been seen
     // to take the test's own standard output with it.
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     return result;
+}
+
+LinuxResult LinuxRunSelfUnderLocale(const std::string& locale, const std::string& gtestFilter) {
+    auto environment = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    };
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::string exePath = LinuxPathOf(exe);
+    std::string loader = environment("WINELOADER");
+    std::string prefix = environment("WINEPREFIX");
+    if (exePath.empty() || loader.empty() || prefix.empty())
+        return LinuxResult();
+    return LinuxRun("LC_ALL=" + locale + " LANG=" + locale + " WINEDEBUG=-all WINEPREFIX=" + LinuxQuote(prefix) + " " +
+                    LinuxQuote(loader) + " " + LinuxQuote(exePath) +
+                    " --gtest_also_run_disabled_tests --gtest_filter=" + LinuxQuote(gtestFilter));
 }

@@ -20,3 +20,9 @@ std::string LinuxQuote(const std::string& text);
 
 // The Linux path of a Windows path, or an empty string when Wine cannot map it.
 std::string LinuxPathOf(const std::wstring& windowsPath);
+
+// Runs the test program itself again under Wine from the Linux side, with the locale `locale`
+// (such as "ja_JP.UTF-8"), running only the tests of `gtestFilter` (disabled ones included). Wine
+// takes a program's locale and code page from the environment it starts in, which a child made
+// by CreateProcess cannot change.
+LinuxResult LinuxRunSelfUnderLocale(const std::string& locale, const std::string& gtestFilter);

@@ -7,11 +7,9 @@
 #include "base/os/win32/exe/errdump/assertion.h"
 #include "base/os/win32/exe/errdump/errdump.h"
 #include "base/os/win32/oscritsect.h"
+#include "base/os/win32/osexcept.h"
 
 namespace {
-
-const uint8_t OS_OPCODE_INT3 = 0xCC;
-const uint8_t OS_OPCODE_RET = 0xC3;
 
 struct Guard {
     OsGuardReportProc report;
@@ -35,27 +33,14 @@ FilterState& Filter() {
     return *s_filter;
 }
 
-// A compiled-in breakpoint marks a spot worth seeing under a debugger, not a failure; one followed
-// by a return or another breakpoint is a deliberate stop (DebugBreak) and is reported.
-bool SkipBreakpoint(EXCEPTION_POINTERS* pointers) {
-    const uint8_t* at = static_cast<const uint8_t*>(pointers->ExceptionRecord->ExceptionAddress);
-    if (at[0] != OS_OPCODE_INT3 || at[1] == OS_OPCODE_RET || at[1] == OS_OPCODE_INT3)
-        return false;
-#ifdef _WIN64
-    pointers->ContextRecord->Rip = reinterpret_cast<DWORD64>(at + 1);
-#else
-    pointers->ContextRecord->Eip = reinterpret_cast<DWORD>(at + 1);
-#endif
-    return true;
-}
-
 LONG WINAPI GuardFilter(EXCEPTION_POINTERS* pointers) {
     Guard* guard = s_guard;
     if (!guard) {
         LPTOP_LEVEL_EXCEPTION_FILTER previous = Filter().previous;
         return previous ? previous(pointers) : EXCEPTION_CONTINUE_SEARCH;
     }
-    if (pointers->ExceptionRecord->ExceptionCode == EXCEPTION_BREAKPOINT && SkipBreakpoint(pointers))
+    // A compiled-in breakpoint marks a spot worth seeing under a debugger, not a failure.
+    if (OsExceptionSkipBreakpoint(pointers->ExceptionRecord, pointers->ContextRecord) == OS_FILTER_CONTINUE)
         return EXCEPTION_CONTINUE_EXECUTION;
     guard->report(guard->reportParam);
     return ErrDumpWriteException(pointers);

@@ -46,7 +46,7 @@ const size_t EXE_THREAD_NAME_CHARS = 16;
 struct ExeThread {
     TLink<ExeThread> m_link;
     ExeThreadProc m_proc;
-    void* m_handle;  // the OS thread handle
+    void* m_handle;  // an OS handle of the thread, the record's own (the creator's is another)
     uintptr_t m_param;
     wchar_t m_name[EXE_THREAD_NAME_CHARS];  // cut to 15 characters
 };

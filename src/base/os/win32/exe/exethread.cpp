@@ -41,6 +41,7 @@ unsigned __stdcall ThreadStart(void* param) {
     OsCritSectEnter(&registry.lock);
     registry.threads.Unlink(thread);
     OsCritSectLeave(&registry.lock);
+    CloseHandle(thread->m_handle);
     thread->~ExeThread();
     MemFree(thread);
     ExeIoPerfAdd(EXE_IOPERF_THREADS_ALIVE, -1);
@@ -61,7 +62,11 @@ void* ExeThreadCreate(ExeThreadProc procedure, uintptr_t param, const wchar_t* n
         LogMsg(2, "%s (%u)", __FILE__, unsigned(GetLastError()));
         ASSERT_FAIL("_beginthreadex");
     }
-    thread->m_handle = handle;
+    // The record keeps a handle of its own: the caller closes the one it is given, and the thread
+    // dump must reach the thread for as long as it is listed.
+    if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &thread->m_handle, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        ExeFatal("DuplicateHandle %#x", unsigned(GetLastError()));
     ThreadRegistry& registry = Registry();
     OsCritSectEnter(&registry.lock);
     registry.threads.Link(thread);

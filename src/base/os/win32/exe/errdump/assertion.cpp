@@ -2,11 +2,13 @@
 
 #include <windows.h>
 
-#include <cstdio>
+#include "base/os/win32/exe/errdump/errdumpint.h"
+#include "base/rtl/str.h"
 
 namespace {
 
 const char* const ERR_OWN_SOURCE = __FILE__;
+const size_t ERR_STDERR_CHARS = 1024;
 
 void WriteStandardError(const char* text, size_t bytes) {
     HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
@@ -16,20 +18,47 @@ void WriteStandardError(const char* text, size_t bytes) {
     WriteFile(handle, text, static_cast<DWORD>(bytes), &written, nullptr);
 }
 
+// The registers of AssertFail's caller, at the call, so that the trace starts at the assertion and
+// not inside the report code. Inlined into AssertFail: the captured frame must be AssertFail's.
+__attribute__((always_inline)) inline void CaptureCaller(CONTEXT* context) {
+    RtlCaptureContext(context);
+#if defined(_WIN64)
+    DWORD64 imageBase = 0;
+    RUNTIME_FUNCTION* function = RtlLookupFunctionEntry(context->Rip, &imageBase, nullptr);
+    if (function) {
+        void* handlerData = nullptr;
+        DWORD64 establisherFrame = 0;
+        RtlVirtualUnwind(UNW_FLAG_NHANDLER, imageBase, context->Rip, function, context, &handlerData,
+                         &establisherFrame, nullptr);
+    }
+#else
+    // The frame pointer chain: AssertFail keeps one, since it asks for its own frame address.
+    void** frame = static_cast<void**>(__builtin_frame_address(0));
+    context->Eip = DWORD(uintptr_t(__builtin_return_address(0)));
+    context->Esp = DWORD(uintptr_t(frame + 2));
+    context->Ebp = DWORD(uintptr_t(frame[0]));
+#endif
+}
+
 }  // namespace
 
-// Until the crash report exists, the report is the assertion alone, on standard error and the
-// debugger output. Nothing of the process runs after it: no exit handlers, no static destructors,
-// which could themselves depend on the broken state.
-void AssertFail(const char* expression, const char* file, uint32_t line) {
-    char report[1024];
-    int length = std::snprintf(report, sizeof(report), "Assertion failed: %s\nFile: %s\nLine: %u\n",
-                               expression ? expression : "", file ? file : ERR_OWN_SOURCE, line);
-    if (length < 0)
-        length = 0;
-    size_t bytes = static_cast<size_t>(length) < sizeof(report) ? static_cast<size_t>(length) : sizeof(report) - 1;
-    WriteStandardError(report, bytes);
-    OutputDebugStringA(report);
+// Standard error and the debugger output get the assertion first, so that it is seen even when
+// the report cannot be written. The process then ends at once with exit code 1: exit handlers
+// would run on whatever state failed, and the executive's would wait for the threads (the failing
+// one among them) to end.
+__attribute__((noinline)) void AssertFail(const char* expression, const char* file, uint32_t line) {
+    CONTEXT context = {};
+    CaptureCaller(&context);
+    if (!expression)
+        expression = "";
+    if (!file)
+        file = ERR_OWN_SOURCE;
+    char text[ERR_STDERR_CHARS];
+    int length = StrPrintfA(text, ERR_STDERR_CHARS, "Assertion failed: %s\nFile: %s\nLine: %u\n", expression, file,
+                            unsigned(line));
+    WriteStandardError(text, size_t(length));
+    OutputDebugStringA(text);
+    IErrReportAssertion(expression, file, line, &context);
     TerminateProcess(GetCurrentProcess(), 1);
     ExitProcess(1);
 }

@@ -1,0 +1,197 @@
+// The failure routine's reports: a failed assertion, an exception and the thread dump, and how a
+// report is finished.
+#include <windows.h>
+
+#include <dbghelp.h>
+
+#include "base/os/win32/exe/errdump/errdump.h"
+#include "base/os/win32/exe/errdump/errdumpint.h"
+#include "base/os/win32/exe/errdump/errreport.h"
+#include "base/os/win32/exe/errdump/errsymbols.h"
+#include "base/os/win32/exe/exe.h"
+#include "base/os/win32/osansi.h"
+#include "base/os/win32/osapp.h"
+#include "base/os/win32/osexcept.h"
+#include "base/os/win32/oslibrary.h"
+#include "base/rtl/array.h"
+#include "base/rtl/path.h"
+#include "base/rtl/str.h"
+
+extern "C" void ErrCallOnStack(void* stackTop, void (*proc)(void* param), void* param);
+
+namespace {
+
+const uint32_t ERR_SECTION_CHUNK = 256;
+const MINIDUMP_TYPE ERR_DUMP_TYPE = MINIDUMP_TYPE(0x40);  // indirectly referenced memory
+const SIZE_T ERR_OVERFLOW_STACK_BYTES = 0x10000;
+const uint32_t ERR_EXCEPTION_ACCESS_VIOLATION = 0xC0000005;
+
+// Lives until process exit and is never cleared: every later report carries it.
+TArray<char> s_sections(ERR_SECTION_CHUNK);
+
+// Whether this run must not wait for a player: see ERR_NO_DIALOG_VARIABLE.
+bool IsUnattended() {
+    wchar_t value[8];
+    DWORD length = GetEnvironmentVariableW(ERR_NO_DIALOG_VARIABLE, value, 8);
+    return length && length < 8 && !StrCmp(value, L"1");
+}
+
+void WriteMinidump(EXCEPTION_POINTERS* exception) {
+    HMODULE library = OsLoadSystemLibrary(L"DbgHelp.dll");
+    using WriteDumpProc = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
+                                        PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION);
+    WriteDumpProc writeDump = OsGetProc<WriteDumpProc>(library, "MiniDumpWriteDump");
+    if (writeDump) {
+        wchar_t dataDir[MAX_PATH];
+        wchar_t path[MAX_PATH];
+        OsGetDataDir(MAX_PATH, dataDir);
+        PathAddFilename(path, dataDir, L"Crash.dmp", MAX_PATH);
+        HANDLE file = OsCreateFile(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            MINIDUMP_EXCEPTION_INFORMATION information = {};
+            information.ThreadId = GetCurrentThreadId();
+            information.ExceptionPointers = exception;
+            information.ClientPointers = FALSE;
+            writeDump(GetCurrentProcess(), GetCurrentProcessId(), file, ERR_DUMP_TYPE,
+                      exception ? &information : nullptr, nullptr, nullptr);
+            CloseHandle(file);
+        }
+    }
+    if (library)
+        FreeLibrary(library);
+}
+
+struct ExceptionJob {
+    EXCEPTION_POINTERS* exception;
+    bool overflow;
+};
+
+void WriteExceptionReport(void* param) {
+    const ExceptionJob* job = static_cast<const ExceptionJob*>(param);
+    const EXCEPTION_RECORD* record = job->exception->ExceptionRecord;
+    ErrReport* report = ErrReportCreate();
+    if (!report)
+        return;
+    ErrReportSection(report, "Crash");
+    ErrReportPrintf(report, "%s: %08x %s\r\n", "Exception", unsigned(record->ExceptionCode), "");
+    if (record->ExceptionCode == ERR_EXCEPTION_ACCESS_VIOLATION && record->NumberParameters >= 2) {
+        ErrReportPrintf(report, "Memory at address %08Ix could not be %s\r\n", record->ExceptionInformation[1],
+                        record->ExceptionInformation[0] ? "written" : "read");
+    }
+    ErrSymbols symbols;
+    ErrSymbolsStart(&symbols);
+    IErrWriteHeader(report);
+    IErrWriteSystem(report);
+    IErrWriteThread(report, &symbols, L"", GetCurrentThread(), job->exception->ContextRecord, !job->overflow);
+    IErrWriteErrorLogs(report);
+    IErrWriteExtraSections(report);
+    IErrFinish(report, symbols.m_exeName, "Exception", __FILE__, __LINE__, job->exception);
+    ErrSymbolsStop(&symbols);
+    ErrReportRelease(report);
+}
+
+}  // namespace
+
+const wchar_t ERR_NO_DIALOG_VARIABLE[] = L"KV_NO_CRASH_DIALOG";
+
+void ErrDumpAddSection(const char* title, const char* text) {
+    StrArrayPrintfA(&s_sections, "*--> %s <--*\r\n%s\r\n", title, text);
+}
+
+void IErrWriteExtraSections(ErrReport* report) {
+    // The array's terminator counts as well; the appender cuts what does not fit.
+    if (s_sections.Count())
+        ErrReportAppend(report, s_sections.Ptr(), s_sections.Count() - 1);
+}
+
+void IErrAppendToLog(const ErrReport* report) {
+    HANDLE file = OsCreateFile(report->m_logPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    SetFilePointer(file, 0, nullptr, FILE_END);
+    DWORD written = 0;
+    WriteFile(file, report->m_text, DWORD(StrLenA(report->m_text)), &written, nullptr);
+    CloseHandle(file);
+}
+
+void IErrFinish(ErrReport* report, const char* exeName, const char* title, const char* file, uint32_t line,
+                EXCEPTION_POINTERS* exception) {
+    IErrAppendToLog(report);
+    ExeHideTopmostWindow();
+    if (!IsUnattended())
+        IErrDialogShow(exeName, title, file, line, ERR_REPORT_CAPACITY, report->m_text);
+    WriteMinidump(exception);
+}
+
+void IErrReportAssertion(const char* expression, const char* file, uint32_t line, const CONTEXT* context) {
+    ErrReport* report = ErrReportCreate();
+    if (!report)
+        return;
+    ErrReportSection(report, "Crash");
+    ErrReportPrintf(report, "%s: %s\r\n%s(%d)\r\n", "Assertion", expression, file, int(line));
+    ErrSymbols symbols;
+    ErrSymbolsStart(&symbols);
+    IErrWriteHeader(report);
+    IErrWriteSystem(report);
+    IErrWriteThread(report, &symbols, L"", GetCurrentThread(), context, true);
+    IErrWriteErrorLogs(report);
+    IErrWriteExtraSections(report);
+    IErrFinish(report, symbols.m_exeName, "Assertion", file, line, nullptr);
+    ErrSymbolsStop(&symbols);
+    ErrReportRelease(report);
+}
+
+long __stdcall ErrDumpUnhandledFilter(_EXCEPTION_POINTERS* exception) {
+    return ErrDumpWriteException(exception);
+}
+
+int ErrDumpWriteException(_EXCEPTION_POINTERS* exception) {
+    uint32_t code = exception->ExceptionRecord->ExceptionCode;
+    if (code == OS_EXCEPTION_BREAKPOINT) {
+#if defined(_WIN64)
+        exception->ContextRecord->Rip += 1;
+#else
+        exception->ContextRecord->Eip += 1;
+#endif
+        return OS_FILTER_CONTINUE;
+    }
+    ExceptionJob job = {exception, code == OS_EXCEPTION_STACK_OVERFLOW};
+    if (!job.overflow) {
+        WriteExceptionReport(&job);
+        return OS_FILTER_HANDLE;
+    }
+    // What is left of an overflowed stack cannot hold the report: it runs on a stack of its own.
+    void* stack = VirtualAlloc(nullptr, ERR_OVERFLOW_STACK_BYTES, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!stack)
+        return OS_FILTER_HANDLE;
+    ErrCallOnStack(static_cast<char*>(stack) + ERR_OVERFLOW_STACK_BYTES, WriteExceptionReport, &job);
+    VirtualFree(stack, 0, MEM_RELEASE);
+    return OS_FILTER_HANDLE;
+}
+
+void ErrDumpThreads(const TList<ExeThread>& threads) {
+    ErrReport* report = ErrReportCreate();
+    if (!report)
+        return;
+    ErrReportSection(report, "Crash");
+    ErrReportPrintf(report, "Check Deadlock\r\n");
+    ErrSymbols symbols;
+    ErrSymbolsStart(&symbols);
+    IErrWriteHeader(report);
+    IErrWriteSystem(report);
+    for (const ExeThread* thread = threads.Head(); thread; thread = threads.Next(thread))
+        SuspendThread(thread->m_handle);
+    for (const ExeThread* thread = threads.Head(); thread; thread = threads.Next(thread)) {
+        CONTEXT context = {};
+        context.ContextFlags = CONTEXT_FULL;
+        if (GetThreadContext(thread->m_handle, &context))
+            IErrWriteThread(report, &symbols, thread->m_name, thread->m_handle, &context, true);
+    }
+    for (const ExeThread* thread = threads.Head(); thread; thread = threads.Next(thread))
+        ResumeThread(thread->m_handle);
+    IErrAppendToLog(report);
+    ErrReportRelease(report);
+    ErrSymbolsStop(&symbols);
+}

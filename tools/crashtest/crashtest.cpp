@@ -1,0 +1,223 @@
+// A program that fails on request, for the tests of the failure routine: they run it as "Kv.exe"
+// in a scratch folder (its data folder) and read what it leaves there.
+//
+//   kv_crashtest <failure> [setting=value ...]
+//
+// Failures: assert, read, write, overflow, breakpoint (continues and exits with 0), hotkey (the
+// watchdog dumps a hung thread while the test holds the dump keys), shutdown (the deadlock check
+// at exit finds a hung thread).
+// Settings: server, recipients, noreply, helo, sender (the crash mail's); logs=1 (log lines for
+// "Error Logs"); section=1 (extra sections); game=normal|topmost (a game window); enabled=0 (the
+// dump hot key disabled); threads=ending (the thread at shutdown ends by itself).
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/os/win32/exe/errdump/errdump.h"
+#include "base/os/win32/exe/errdump/errmail.h"
+#include "base/os/win32/exe/exe.h"
+#include "base/os/win32/exe/exewatchdog.h"
+#include "base/rtl/log.h"
+#include "base/rtl/logqueue.h"
+#include "engine/gr/dx9/dx9window.h"
+
+namespace {
+
+const DWORD CRASHTEST_WAIT_MS = 30000;
+const DWORD CRASHTEST_DISABLED_WAIT_MS = 6500;  // longer than one watchdog period
+
+bool s_hotKeyEnabled = true;
+bool s_threadsEnd = false;
+
+struct Setting {
+    const char* name;
+    void (*apply)(const char* value);
+};
+
+void SetSender(const char* value) {
+    wchar_t wide[128];
+    MultiByteToWideChar(CP_ACP, 0, value, -1, wide, 128);
+    ErrMailSetSender(wide);
+}
+
+// What start-up leaves in the log queue, with a repeat, a recurring message, a line feed without
+// a carriage return and a line that begins with a period.
+void WriteLogs(const char*) {
+    LogQueueOpen(0);  // start-up's reader, which never reads
+    LogMsg(1, "first message");
+    LogMsg(1, "first message");
+    LogMsg(2, "bare\nfeed and crlf\r\npair");
+    LogMsg(1, ".starts with a period");
+    LogMsg(1, "second");
+    LogMsg(1, "third");
+    LogMsg(1, "fourth");
+    LogMsg(1, "first message");
+}
+
+void AddSections(const char*) {
+    ErrDumpAddSection("Open files", "File 0x3:0x0");
+    ErrDumpAddSection("Mail test", ".a report line that starts with a period\r\n..and one with two");
+    D3DADAPTER_IDENTIFIER9 identifier = {};
+    identifier.VendorId = 0x10de;
+    identifier.DeviceId = 0x0641;
+    identifier.DriverVersion.HighPart = MAKELONG(20, 6);
+    identifier.DriverVersion.LowPart = MAKELONG(1234, 14);
+    std::strcpy(identifier.Description, "Test Adapter");
+    Dx9RecordDeviceInfo(identifier, 0, 256u << 20);
+}
+
+void CreateGameWindow(const char* value) {
+    HWND window = Dx9WindowCreate("Kestravel", 320, 200, !std::strcmp(value, "topmost"));
+    std::printf("game=%p\n", static_cast<void*>(window));
+}
+
+void SetHotKey(const char* value) {
+    s_hotKeyEnabled = std::strcmp(value, "0") != 0;
+}
+
+void SetThreads(const char* value) {
+    s_threadsEnd = !std::strcmp(value, "ending");
+}
+
+const Setting SETTINGS[] = {
+    {"server", ErrMailSetServer},   {"recipients", ErrMailSetRecipients}, {"noreply", ErrMailSetNoReply},
+    {"helo", ErrMailSetHeloDomain}, {"sender", SetSender},                {"logs", WriteLogs},
+    {"section", AddSections},       {"game", CreateGameWindow},           {"enabled", SetHotKey},
+    {"threads", SetThreads},
+};
+
+void ApplySetting(const std::string& argument) {
+    size_t equals = argument.find('=');
+    std::string name = argument.substr(0, equals);
+    for (const Setting& setting : SETTINGS) {
+        if (name == setting.name && equals != std::string::npos)
+            setting.apply(argument.c_str() + equals + 1);
+    }
+}
+
+// Addresses and a depth the compiler cannot see through.
+volatile uintptr_t s_readAddress = 0x10;
+volatile uintptr_t s_writeAddress = 0x20;
+volatile int s_depthLimit = 1 << 30;
+
+int Recurse(int depth);
+// Called through a pointer the compiler cannot follow, so that the recursion stays a recursion.
+int (*volatile s_recurse)(int) = Recurse;
+
+// Frames larger than a page probe the stack below them before they move the stack pointer, so the
+// overflow comes while the pointer still has room above the guard page for the system's
+// exception dispatch (Wine needs more than a page of it to reach the filter at all).
+__attribute__((noinline)) int Recurse(int depth) {
+    volatile char block[8192];
+    block[0] = char(depth);
+    if (depth > s_depthLimit)
+        return 0;
+    return s_recurse(depth + 1) + block[0];
+}
+
+uint32_t HangForever(ExeThread*) {
+    Sleep(INFINITE);
+    return 0;
+}
+
+uint32_t EndSoon(ExeThread*) {
+    Sleep(200);
+    return 0;
+}
+
+void WaitUntilThreadsRun() {
+    while (!ExeIoPerfGet(EXE_IOPERF_THREADS_ALIVE))
+        Sleep(1);
+}
+
+void PressDumpKeys(bool down) {
+    const WORD KEYS[] = {VK_CONTROL, VK_MENU, VK_SHIFT, 'D', 'L'};
+    for (WORD key : KEYS) {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = key;
+        input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+        SendInput(1, &input, sizeof(input));
+    }
+}
+
+bool LogMentions(const char* text) {
+    HANDLE file = CreateFileW(L"Tulvanic.log", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    static char contents[1 << 20];
+    DWORD read = 0;
+    ReadFile(file, contents, sizeof(contents) - 1, &read, nullptr);
+    CloseHandle(file);
+    contents[read] = 0;
+    return std::strstr(contents, text) != nullptr;
+}
+
+// The watchdog dumps while the dump keys are held; it wakes every 5 seconds.
+int DumpOnHotKey() {
+    // Disabled, the watchdog still starts: the keys are what it ignores.
+    ExeWatchdogStart(EXE_WATCHDOG_DUMP_HOTKEY, s_hotKeyEnabled ? 0 : EXE_WATCHDOG_DUMP_HOTKEY);
+    CloseHandle(ExeThreadCreate(HangForever, 0, L"Hung"));
+    WaitUntilThreadsRun();
+    PressDumpKeys(true);
+    bool dumped = false;
+    DWORD limit = s_hotKeyEnabled ? CRASHTEST_WAIT_MS : CRASHTEST_DISABLED_WAIT_MS;
+    for (DWORD waited = 0; !dumped && waited < limit; waited += 100) {
+        Sleep(100);
+        dumped = LogMentions("Check Deadlock");
+    }
+    PressDumpKeys(false);
+    std::printf("dumped=%d\n", dumped);
+    return dumped ? 0 : 2;
+}
+
+// The deadlock check at exit, with what it logged.
+int CheckShutdown() {
+    LogQueueReader* reader = LogQueueOpen(0);
+    CloseHandle(ExeThreadCreate(s_threadsEnd ? EndSoon : HangForever, 0, L"Stuck"));
+    WaitUntilThreadsRun();
+    uint32_t start = ExeClockMs();
+    ExeWatchdogShutdown(INFINITE);
+    std::printf("waited=%u\n", unsigned(ExeClockMs() - start));
+    int severity;
+    while (const wchar_t* text = LogQueueRead(reader, &severity))
+        std::printf("log=(%d) %ls\n", severity, text);
+    LogQueueClose(reader);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SetUnhandledExceptionFilter(ErrDumpUnhandledFilter);
+    if (argc < 2)
+        return 2;
+    for (int i = 2; i < argc; ++i)
+        ApplySetting(argv[i]);
+    std::fflush(stdout);
+    std::string failure = argv[1];
+    if (failure == "assert")
+        ASSERT_FAIL("crash test assertion");
+    if (failure == "read")
+        return *reinterpret_cast<volatile int*>(s_readAddress);
+    if (failure == "write") {
+        *reinterpret_cast<volatile int*>(s_writeAddress) = 1;
+        return 0;
+    }
+    if (failure == "overflow")
+        return Recurse(0);
+    if (failure == "breakpoint") {
+        __asm__ __volatile__("int3\n\tnop");
+        std::printf("continued\n");
+        return 0;
+    }
+    if (failure == "hotkey")
+        return DumpOnHotKey();
+    if (failure == "shutdown")
+        return CheckShutdown();
+    return 2;
+}

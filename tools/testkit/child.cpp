@@ -1,0 +1,105 @@
+#include "child.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+const wchar_t TEST_UNATTENDED_ENTRY[] = L"KV_NO_CRASH_DIALOG=";
+
+// The test's environment, less the unattended switch when `attended`.
+std::vector<wchar_t> ChildEnvironment(bool attended) {
+    std::vector<wchar_t> block;
+    wchar_t* strings = GetEnvironmentStringsW();
+    for (const wchar_t* entry = strings; *entry; entry += wcslen(entry) + 1) {
+        if (attended && !_wcsnicmp(entry, TEST_UNATTENDED_ENTRY, wcslen(TEST_UNATTENDED_ENTRY)))
+            continue;
+        block.insert(block.end(), entry, entry + wcslen(entry) + 1);
+    }
+    FreeEnvironmentStringsW(strings);
+    block.push_back(0);
+    return block;
+}
+
+HANDLE InheritableFile(const std::wstring& path) {
+    SECURITY_ATTRIBUTES security = {sizeof(security), nullptr, TRUE};
+    return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &security, CREATE_ALWAYS, 0,
+                       nullptr);
+}
+
+}  // namespace
+
+std::wstring TestScratchFolder() {
+    static std::atomic<unsigned> s_sequence{0};
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    for (;;) {
+        std::wstring folder = std::wstring(temp) + L"kvtest-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(s_sequence++);
+        if (CreateDirectoryW(folder.c_str(), nullptr))
+            return folder + L"\\";
+    }
+}
+
+std::string TestReadFile(const std::wstring& path) {
+    std::ifstream in(path.c_str(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool TestCopyFile(const std::wstring& from, const std::wstring& to) {
+    return CopyFileW(from.c_str(), to.c_str(), FALSE) != FALSE;
+}
+
+std::wstring TestProgramFolder() {
+    wchar_t path[MAX_PATH];
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, length);
+    return folder.substr(0, folder.find_last_of(L"\\/") + 1);
+}
+
+bool TestChildStart(TestChild* child, const std::wstring& program, const std::wstring& arguments,
+                    const std::wstring& folder, bool attended) {
+    std::wstring commandLine = L"\"" + program + L"\" " + arguments;
+    std::vector<wchar_t> environment = ChildEnvironment(attended);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = InheritableFile(folder + L"stdout.txt");
+    startup.hStdError = InheritableFile(folder + L"stderr.txt");
+    PROCESS_INFORMATION process = {};
+    BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                  CREATE_UNICODE_ENVIRONMENT, environment.data(), folder.c_str(), &startup, &process);
+    CloseHandle(startup.hStdOutput);
+    CloseHandle(startup.hStdError);
+    if (!started)
+        return false;
+    CloseHandle(process.hThread);
+    child->process = process.hProcess;
+    child->id = process.dwProcessId;
+    return true;
+}
+
+TestChild::~TestChild() {
+    if (process)
+        TestChildWait(this, 0);
+}
+
+uint32_t TestChildWait(TestChild* child, uint32_t timeoutMs) {
+    if (!child->process)
+        return UINT32_MAX;
+    DWORD exitCode = UINT32_MAX;
+    if (WaitForSingleObject(child->process, timeoutMs) == WAIT_OBJECT_0)
+        GetExitCodeProcess(child->process, &exitCode);
+    else
+        TerminateProcess(child->process, UINT32_MAX);
+    CloseHandle(child->process);
+    child->process = nullptr;
+    return exitCode;
+}

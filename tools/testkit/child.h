@@ -1,0 +1,39 @@
+// Child processes for tests that watch a whole program run and end (crash reports, dialogs):
+// the program runs in a scratch folder of its own, and the test reads what it leaves there.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A new empty folder under the temporary folder, with a trailing separator.
+std::wstring TestScratchFolder();
+
+// The whole contents of the file `path`; empty when it cannot be read.
+std::string TestReadFile(const std::wstring& path);
+
+// Copies the file `from` to `to`; false when that fails.
+bool TestCopyFile(const std::wstring& from, const std::wstring& to);
+
+// The folder of the running test program, with a trailing separator.
+std::wstring TestProgramFolder();
+
+// A child process; one still running when the object goes (a test that gave up early) is ended,
+// so that it cannot hold the test's output open.
+struct TestChild {
+    TestChild() = default;
+    TestChild(const TestChild&) = delete;
+    TestChild& operator=(const TestChild&) = delete;
+    ~TestChild();
+    void* process = nullptr;  // its handle; closed by TestChildWait
+    uint32_t id = 0;
+};
+
+// Starts `program` with `arguments` in `folder`, its standard output and error going to the files
+// "stdout.txt" and "stderr.txt" there. With `attended` the child may show the crash dialog (the
+// unattended switch of the test environment is taken out of its environment).
+bool TestChildStart(TestChild* child, const std::wstring& program, const std::wstring& arguments,
+                    const std::wstring& folder, bool attended);
+
+// Waits up to `timeoutMs` for the child to end and answers its exit code; a child that is still
+// running then is ended and the answer is UINT32_MAX.
+uint32_t TestChildWait(TestChild* child, uint32_t timeoutMs);
