@@ -22,7 +22,7 @@ function(kv_module name)
 
   if(test_sources)
     add_executable(${name}_test ${test_sources})
-    target_link_libraries(${name}_test PRIVATE ${name} ${M_TEST_DEPS} kv_testkit)
+    target_link_libraries(${name}_test PRIVATE ${name} ${M_TEST_DEPS} kv_testmain)
     kv_warnings(${name}_test)
     if(KV_RUN_TESTS)
       add_test(NAME ${name} COMMAND ${name}_test --gtest_color=no)

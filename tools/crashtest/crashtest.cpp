@@ -7,7 +7,8 @@
 // watchdog dumps a hung thread while the test holds the dump keys), shutdown (the deadlock check
 // at exit finds a hung thread).
 // Settings: server, recipients, noreply, helo, sender (the crash mail's); logs=1 (log lines for
-// "Error Logs"); section=1 (extra sections); game=normal|topmost (a game window); enabled=0 (the
+// "Error Logs"); section=1 (extra sections); game=normal|topmost (a game window); dialog=1 (the
+// crash dialog shows: runs are unattended otherwise); enabled=0 (the
 // dump hot key disabled); threads=ending (the thread at shutdown ends by itself).
 #include <windows.h>
 
@@ -78,6 +79,10 @@ void SetHotKey(const char* value) {
     s_hotKeyEnabled = std::strcmp(value, "0") != 0;
 }
 
+void SetDialog(const char* value) {
+    ErrDumpSetUnattended(std::strcmp(value, "1") != 0);
+}
+
 void SetThreads(const char* value) {
     s_threadsEnd = !std::strcmp(value, "ending");
 }
@@ -86,7 +91,7 @@ const Setting SETTINGS[] = {
     {"server", ErrMailSetServer},   {"recipients", ErrMailSetRecipients}, {"noreply", ErrMailSetNoReply},
     {"helo", ErrMailSetHeloDomain}, {"sender", SetSender},                {"logs", WriteLogs},
     {"section", AddSections},       {"game", CreateGameWindow},           {"enabled", SetHotKey},
-    {"threads", SetThreads},
+    {"threads", SetThreads},        {"dialog", SetDialog},
 };
 
 void ApplySetting(const std::string& argument) {
@@ -194,6 +199,7 @@ int CheckShutdown() {
 
 int main(int argc, char** argv) {
     SetUnhandledExceptionFilter(ErrDumpUnhandledFilter);
+    ErrDumpSetUnattended(true);
     if (argc < 2)
         return 2;
     for (int i = 2; i < argc; ++i)

@@ -5,25 +5,8 @@
 #include <atomic>
 #include <fstream>
 #include <sstream>
-#include <vector>
 
 namespace {
-
-const wchar_t TEST_UNATTENDED_ENTRY[] = L"KV_NO_CRASH_DIALOG=";
-
-// The test's environment, less the unattended switch when `attended`.
-std::vector<wchar_t> ChildEnvironment(bool attended) {
-    std::vector<wchar_t> block;
-    wchar_t* strings = GetEnvironmentStringsW();
-    for (const wchar_t* entry = strings; *entry; entry += wcslen(entry) + 1) {
-        if (attended && !_wcsnicmp(entry, TEST_UNATTENDED_ENTRY, wcslen(TEST_UNATTENDED_ENTRY)))
-            continue;
-        block.insert(block.end(), entry, entry + wcslen(entry) + 1);
-    }
-    FreeEnvironmentStringsW(strings);
-    block.push_back(0);
-    return block;
-}
 
 HANDLE InheritableFile(const std::wstring& path) {
     SECURITY_ATTRIBUTES security = {sizeof(security), nullptr, TRUE};
@@ -64,9 +47,8 @@ std::wstring TestProgramFolder() {
 }
 
 bool TestChildStart(TestChild* child, const std::wstring& program, const std::wstring& arguments,
-                    const std::wstring& folder, bool attended) {
+                    const std::wstring& folder) {
     std::wstring commandLine = L"\"" + program + L"\" " + arguments;
-    std::vector<wchar_t> environment = ChildEnvironment(attended);
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -74,8 +56,8 @@ bool TestChildStart(TestChild* child, const std::wstring& program, const std::ws
     startup.hStdOutput = InheritableFile(folder + L"stdout.txt");
     startup.hStdError = InheritableFile(folder + L"stderr.txt");
     PROCESS_INFORMATION process = {};
-    BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                  CREATE_UNICODE_ENVIRONMENT, environment.data(), folder.c_str(), &startup, &process);
+    BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                  folder.c_str(), &startup, &process);
     CloseHandle(startup.hStdOutput);
     CloseHandle(startup.hStdError);
     if (!started)

@@ -29,10 +29,9 @@ struct TestChild {
 };
 
 // Starts `program` with `arguments` in `folder`, its standard output and error going to the files
-// "stdout.txt" and "stderr.txt" there. With `attended` the child may show the crash dialog (the
-// unattended switch of the test environment is taken out of its environment).
+// "stdout.txt" and "stderr.txt" there.
 bool TestChildStart(TestChild* child, const std::wstring& program, const std::wstring& arguments,
-                    const std::wstring& folder, bool attended);
+                    const std::wstring& folder);
 
 // Waits up to `timeoutMs` for the child to end and answers its exit code; a child that is still
 // running then is ended and the answer is UINT32_MAX.

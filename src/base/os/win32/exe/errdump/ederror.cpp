@@ -29,12 +29,7 @@ const uint32_t ERR_EXCEPTION_ACCESS_VIOLATION = 0xC0000005;
 // Lives until process exit and is never cleared: every later report carries it.
 TArray<char> s_sections(ERR_SECTION_CHUNK);
 
-// Whether this run must not wait for a player: see ERR_NO_DIALOG_VARIABLE.
-bool IsUnattended() {
-    wchar_t value[8];
-    DWORD length = GetEnvironmentVariableW(ERR_NO_DIALOG_VARIABLE, value, 8);
-    return length && length < 8 && !StrCmp(value, L"1");
-}
+bool s_unattended = false;
 
 void WriteMinidump(EXCEPTION_POINTERS* exception) {
     HMODULE library = OsLoadSystemLibrary(L"DbgHelp.dll");
@@ -93,7 +88,9 @@ void WriteExceptionReport(void* param) {
 
 }  // namespace
 
-const wchar_t ERR_NO_DIALOG_VARIABLE[] = L"KV_NO_CRASH_DIALOG";
+void ErrDumpSetUnattended(bool unattended) {
+    s_unattended = unattended;
+}
 
 void ErrDumpAddSection(const char* title, const char* text) {
     StrArrayPrintfA(&s_sections, "*--> %s <--*\r\n%s\r\n", title, text);
@@ -120,7 +117,7 @@ void IErrFinish(ErrReport* report, const char* exeName, const char* title, const
                 EXCEPTION_POINTERS* exception) {
     IErrAppendToLog(report);
     ExeHideTopmostWindow();
-    if (!IsUnattended())
+    if (!s_unattended)
         IErrDialogShow(exeName, title, file, line, ERR_REPORT_CAPACITY, report->m_text);
     WriteMinidump(exception);
 }

@@ -48,6 +48,6 @@ enum ErrDumpTextId : uint32_t {
 // Stores crash-dialog text `index`; indexes from ERR_TEXTS on are ignored. `text` must stay valid.
 void ErrDumpSetText(uint32_t index, const char* text);
 
-// The name of the environment variable that, set to "1", keeps the crash dialog from showing:
-// for unattended runs such as automated tests, which must not wait for a player.
-extern const wchar_t ERR_NO_DIALOG_VARIABLE[];
+// With `unattended` the crash dialog is not shown: for runs that nobody watches, such as
+// automated tests, which must not wait for a player. The report and the dump are written as ever.
+void ErrDumpSetUnattended(bool unattended);

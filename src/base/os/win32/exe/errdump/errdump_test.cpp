@@ -65,7 +65,7 @@ std::wstring CrashFolder() {
 }
 
 bool CrashStart(TestChild* child, const std::wstring& folder, const std::wstring& arguments, bool attended) {
-    return TestChildStart(child, folder + L"Kv.exe", arguments, folder, attended);
+    return TestChildStart(child, folder + L"Kv.exe", attended ? arguments + L" dialog=1" : arguments, folder);
 }
 
 CrashResult CrashCollect(TestChild* child, const std::wstring& folder, uint32_t timeoutMs) {

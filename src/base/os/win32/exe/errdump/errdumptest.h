@@ -9,7 +9,7 @@
 // The crash test program copied as "Kv.exe" into a new scratch folder; answers the folder.
 std::wstring CrashFolder();
 
-// Starts "Kv.exe" of `folder` with `arguments`.
+// Starts "Kv.exe" of `folder` with `arguments`; with `attended` it shows the crash dialog.
 bool CrashStart(TestChild* child, const std::wstring& folder, const std::wstring& arguments, bool attended);
 
 // What a finished run left.
