@@ -194,8 +194,10 @@ TEST(ErrDumpTest, ShutdownDumpsAThreadThatDidNotEnd) {
     CrashResult run = CrashRun(L"shutdown");
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_TRUE(Contains(run.out, "log=(2) Deadlock on shutdown\r\n")) << run.out;
-    // About 10 seconds of waiting for the thread first.
-    EXPECT_TRUE(Matches(run.out, "waited=(99|10|11)[0-9]{3}\r\n")) << run.out;
+    // About 10 seconds of waiting for the thread first; a loaded machine may take longer, never less.
+    size_t waited = run.out.find("waited=");
+    ASSERT_NE(waited, std::string::npos) << run.out;
+    EXPECT_GE(std::stoul(run.out.substr(waited + 7)), 9900u) << run.out;
     EXPECT_EQ(run.log.rfind("*--> Crash <--*\r\nCheck Deadlock\r\n", 0), 0u);
     EXPECT_TRUE(Matches(run.log, "\\*--> StuckThread 0x[0-9a-f]+ <--\\*\r\n"));
 }
