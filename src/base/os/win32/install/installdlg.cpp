@@ -14,9 +14,9 @@
 #include "base/os/win32/install/install.h"
 #include "base/os/win32/install/installdir.h"
 #include "base/os/win32/install/installint.h"
+#include "base/os/win32/osdlgtemplate.h"
 #include "base/os/win32/osstr.h"
 #include "base/os/win32/oswindow.h"
-#include "base/rtl/array.h"
 #include "base/rtl/str.h"
 
 namespace {
@@ -52,57 +52,43 @@ const DlgControl s_controls[] = {
     {IDCANCEL, DLG_CLASS_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, 257, 22, 50, 14},
 };
 
-// The dialog's template in dialog units, as a resource compiler would lay it out.
-class CDlgTemplate {
-public:
-    CDlgTemplate() {
-        Dword(DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU);
-        Dword(0);
-        Word(WORD(sizeof(s_controls) / sizeof(s_controls[0])));
-        Word(21);
-        Word(24);
-        Word(313);
-        Word(178);
-        Word(0);  // no menu
-        Word(0);  // the standard class
-        Text(L"");
-        Word(8);
-        Text(L"MS Sans Serif");
-        for (const DlgControl& control : s_controls) {
-            while (m_words.Count() % 2)
-                Word(0);
-            Dword(WS_CHILD | WS_VISIBLE | control.style);
-            Dword(control.exStyle);
-            Word(WORD(control.x));
-            Word(WORD(control.y));
-            Word(WORD(control.cx));
-            Word(WORD(control.cy));
-            Word(control.id);
-            if (control.atom) {
-                Word(0xFFFF);
-                Word(control.atom);
-            } else {
-                Text(WC_TREEVIEWW);
-            }
-            Text(L"");
-            Word(0);  // no creation data
-        }
-    }
-    const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(m_words.Ptr()); }
+// Words of the template: the header, the font and six controls fit easily.
+const size_t DLG_TEMPLATE_WORDS = 512;
 
-private:
-    void Word(WORD value) { m_words.Add(value); }
-    void Dword(DWORD value) {
-        Word(LOWORD(value));
-        Word(HIWORD(value));
+// The dialog's template in dialog units, into `words` of DLG_TEMPLATE_WORDS.
+void BuildTemplate(WORD* words) {
+    COsDialogTemplate out(words);
+    out.Dword(DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU);
+    out.Dword(0);
+    out.Word(WORD(sizeof(s_controls) / sizeof(s_controls[0])));
+    out.Word(21);
+    out.Word(24);
+    out.Word(313);
+    out.Word(178);
+    out.Word(0);  // no menu
+    out.Word(0);  // the standard class
+    out.Text(L"");
+    out.Word(8);
+    out.Text(L"MS Sans Serif");
+    for (const DlgControl& control : s_controls) {
+        out.AlignDword();
+        out.Dword(WS_CHILD | WS_VISIBLE | control.style);
+        out.Dword(control.exStyle);
+        out.Word(WORD(control.x));
+        out.Word(WORD(control.y));
+        out.Word(WORD(control.cx));
+        out.Word(WORD(control.cy));
+        out.Word(control.id);
+        if (control.atom) {
+            out.Word(0xFFFF);
+            out.Word(control.atom);
+        } else {
+            out.Text(WC_TREEVIEWW);
+        }
+        out.Text(L"");
+        out.Word(0);  // no creation data
     }
-    void Text(const wchar_t* text) {
-        do
-            Word(WORD(*text));
-        while (*text++);
-    }
-    TArray<WORD> m_words;
-};
+}
 
 struct DlgState {
     HWND dialog;
@@ -375,9 +361,10 @@ bool InstallBrowseFolder(wchar_t* path, size_t chars) {
     DlgState state = {};
     state.path = path;
     state.chars = chars;
-    CDlgTemplate dialogTemplate;
-    INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), dialogTemplate.Get(), OsWindowGetActive(),
-                                             DlgProc, reinterpret_cast<LPARAM>(&state));
+    alignas(4) WORD words[DLG_TEMPLATE_WORDS];
+    BuildTemplate(words);
+    INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<const DLGTEMPLATE*>(words),
+                                             OsWindowGetActive(), DlgProc, reinterpret_cast<LPARAM>(&state));
     if (com)
         CoUninitialize();
     ASSERT_MSG(result != -1, "result != -1");
