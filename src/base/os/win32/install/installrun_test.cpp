@@ -26,18 +26,6 @@ const uint32_t CHILD_REFUSED = 11;
 const char UNINSTALL_KEY[] = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kestravel";
 const char FOLDER_KEY[] = "HKLM\\Software\\Tulvanic\\Kestravel";
 
-std::wstring Variable(const wchar_t* name) {
-    wchar_t value[MAX_PATH];
-    DWORD length = GetEnvironmentVariableW(name, value, MAX_PATH);
-    return length && length < MAX_PATH ? value : L"";
-}
-
-std::wstring ExePath() {
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return path;
-}
-
 bool Exists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -50,12 +38,12 @@ TEST(InstallChild, DISABLED_Run) {
     if (!OsPatchFinish())
         ExitProcess(0);
     InstallTestInit();
-    std::wstring target = Variable(TARGET_VARIABLE);
-    if (_wcsicmp(ExePath().c_str(), target.c_str()) == 0) {
+    std::wstring target = TestEnvironmentVariable(TARGET_VARIABLE);
+    if (_wcsicmp(TestProgramPath().c_str(), target.c_str()) == 0) {
         CloseHandle(CreateFileW((target + L".started").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
         ExitProcess(0);
     }
-    std::string image = TestReadFile(Variable(IMAGE_VARIABLE));
+    std::string image = TestReadFile(TestEnvironmentVariable(IMAGE_VARIABLE));
     ExitProcess(InstallRun(image.data(), uint32_t(image.size()), target.c_str(), false) ? CHILD_INSTALLED
                                                                                          : CHILD_REFUSED);
 }
@@ -66,7 +54,7 @@ TEST(InstallRunTest, SignedSetupInstallsStartsAndUninstallsTheGame) {
     // "setup.exe" and "game.exe": copies of this program signed with one throw-away certificate
     // that this Wine prefix trusts.
     std::wstring folder = TestScratchFolder();
-    ASSERT_TRUE(TestCopyFile(ExePath(), folder + L"plain.exe"));
+    ASSERT_TRUE(TestCopyFile(TestProgramPath(), folder + L"plain.exe"));
     LinuxResult made = LinuxRun(
         "cd " + LinuxQuote(LinuxPathOf(folder)) + " && set -e\n"
         "openssl req -x509 -newkey rsa:2048 -nodes -keyout a.key -out a.crt -days 2 -subj '/CN=Kestravel Test Signer' "
