@@ -40,10 +40,20 @@ bool TestCopyFile(const std::wstring& from, const std::wstring& to) {
 }
 
 std::wstring TestProgramFolder() {
+    std::wstring program = TestProgramPath();
+    return program.substr(0, program.find_last_of(L"\\/") + 1);
+}
+
+std::wstring TestProgramPath() {
     wchar_t path[MAX_PATH];
     DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    return folder.substr(0, folder.find_last_of(L"\\/") + 1);
+    return std::wstring(path, length);
+}
+
+std::wstring TestEnvironmentVariable(const wchar_t* name) {
+    wchar_t value[MAX_PATH];
+    DWORD length = GetEnvironmentVariableW(name, value, MAX_PATH);
+    return length && length < MAX_PATH ? std::wstring(value, length) : std::wstring();
 }
 
 bool TestChildStart(TestChild* child, const std::wstring& program, const std::wstring& arguments,

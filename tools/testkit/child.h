@@ -17,6 +17,12 @@ bool TestCopyFile(const std::wstring& from, const std::wstring& to);
 // The folder of the running test program, with a trailing separator.
 std::wstring TestProgramFolder();
 
+// The full path of the running test program.
+std::wstring TestProgramPath();
+
+// The environment variable `name`; empty when it is not set or longer than a path.
+std::wstring TestEnvironmentVariable(const wchar_t* name);
+
 // A child process; one still running when the object goes (a test that gave up early) is ended,
 // so that it cannot hold the test's output open.
 struct TestChild {

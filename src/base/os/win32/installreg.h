@@ -10,8 +10,11 @@
 #include <cstdint>
 
 // Install scopes: where a value was found or written, and whom an install action is for.
+// The shell's headers (docobj.h) define both names as macros of the same values.
+#ifndef INSTALL_SCOPE_MACHINE
 const uint32_t INSTALL_SCOPE_MACHINE = 1;  // HKEY_LOCAL_MACHINE, the all-users folders
 const uint32_t INSTALL_SCOPE_USER = 2;     // HKEY_CURRENT_USER, the user's folders
+#endif
 
 // Builds the registry folder from the maker's and the product's names; once, at start-up, for
 // the installer's set-up.

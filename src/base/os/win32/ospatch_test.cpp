@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/os/win32/ossign.h"
+#include "child.h"
 #include "linux.h"
 
 namespace {
@@ -38,18 +39,6 @@ void WriteBytes(const std::wstring& path, const std::string& bytes) {
 
 bool Exists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-std::wstring Variable(const wchar_t* name) {
-    wchar_t value[MAX_PATH];
-    DWORD length = GetEnvironmentVariableW(name, value, MAX_PATH);
-    return length && length < MAX_PATH ? value : L"";
-}
-
-std::wstring ExePath() {
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return path;
 }
 
 // sha256sum's digest of the file, from the Linux side.
@@ -113,7 +102,7 @@ protected:
         GetTempPathW(MAX_PATH, temp);
         sm_folder = std::wstring(temp) + L"kvpatch-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
         CreateDirectoryW(sm_folder.c_str(), nullptr);
-        ASSERT_TRUE(CopyFileW(ExePath().c_str(), (sm_folder + L"plain.exe").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW(TestProgramPath().c_str(), (sm_folder + L"plain.exe").c_str(), FALSE));
         LinuxResult made = LinuxRun(
             "cd " + LinuxQuote(LinuxPathOf(sm_folder)) + " && set -e\n"
             "for who in a b; do openssl req -x509 -newkey rsa:2048 -nodes -keyout $who.key -out $who.crt -days 2 "
@@ -159,9 +148,9 @@ std::wstring Replace(const std::wstring& path, const wchar_t* ext) {
 TEST(OsPatchChild, DISABLED_Replace) {
     if (!OsPatchFinish())
         ExitProcess(0);  // the copy has written and started the executable
-    std::string image = ReadBytes(Variable(IMAGE_VARIABLE));
-    if (ReadBytes(ExePath()) == image) {
-        WriteBytes(Variable(DONE_VARIABLE), "replaced");
+    std::string image = ReadBytes(TestEnvironmentVariable(IMAGE_VARIABLE));
+    if (ReadBytes(TestProgramPath()) == image) {
+        WriteBytes(TestEnvironmentVariable(DONE_VARIABLE), "replaced");
         ExitProcess(0);
     }
     ExitProcess(OsPatchRun(image.data(), uint32_t(image.size()), nullptr, false) ? CHILD_STARTED_COPY
@@ -171,9 +160,9 @@ TEST(OsPatchChild, DISABLED_Replace) {
 // Child: offers the image and tells whether it was taken. A copy it should never have started
 // ends at once.
 TEST(OsPatchChild, DISABLED_Offer) {
-    if (_wcsicmp(ExePath().c_str() + ExePath().size() - 4, L".exe") != 0)
+    if (_wcsicmp(TestProgramPath().c_str() + TestProgramPath().size() - 4, L".exe") != 0)
         ExitProcess(CHILD_IS_A_COPY);
-    std::string image = ReadBytes(Variable(IMAGE_VARIABLE));
+    std::string image = ReadBytes(TestEnvironmentVariable(IMAGE_VARIABLE));
     ExitProcess(OsPatchRun(image.data(), uint32_t(image.size()), nullptr, false) ? CHILD_STARTED_COPY
                                                                                  : CHILD_REFUSED);
 }

@@ -7,19 +7,7 @@
 #include <cstdint>
 
 #include "base/os/win32/exe/exefile.h"
-
-// A socket; its module defines it.
-struct ExeSocket;
-typedef ExeSocket* HExeSocket;
-// Called on the socket thread with (socket or null, code, record, the socket's user word);
-// answers nonzero to keep the socket.
-typedef int (*ExeSocketNotifyProc)(HExeSocket socket, uint32_t code, void* record, uintptr_t* userWord);
-
-// Buffer sizes of a new socket; 0 keeps the system's.
-struct ExeSocketOptions {
-    uint32_t sendBufferSize;
-    uint32_t receiveBufferSize;
-};
+#include "base/os/win32/exe/exesocket.h"
 
 // The 30 slots in their fixed order. Spare slots are filled but no entry point calls them.
 struct ExeApi {
@@ -46,8 +34,8 @@ struct ExeApi {
     bool (*fileWait)(ExeFile* file, uint32_t id, uint32_t milliseconds);               // 15
     uint32_t (*fileSync)(ExeFile* file, uint32_t notify, void* param);                 // 16
     bool (*fileSetTime)(ExeFile* file, uint64_t lastWrite);                            // 17 spare
-    uint32_t (*socketConnect)(uint32_t* connectionId, const void* address, ExeSocketNotifyProc notifyProc,
-                              uint32_t connectParam, const void* initial, uint32_t initialBytes,
+    uint32_t (*socketConnect)(uint32_t* connectionId, const ExeSockAddr* address, ExeSocketNotifyProc notifyProc,
+                              uintptr_t connectParam, const void* initial, uint32_t initialBytes,
                               const ExeSocketOptions* options);                       // 18
     void (*socketConnectCancel)(ExeSocketNotifyProc notifyProc, uint32_t connectionId);  // 19
     uint32_t (*socketSend)(HExeSocket socket, const void* bytes, uint32_t count);        // 20

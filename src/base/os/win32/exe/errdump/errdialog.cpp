@@ -7,6 +7,7 @@
 #include "base/os/win32/exe/errdump/errdump.h"
 #include "base/os/win32/exe/errdump/errdumpint.h"
 #include "base/os/win32/exe/errdump/errmail.h"
+#include "base/os/win32/osdlgtemplate.h"
 #include "base/os/win32/oslibrary.h"
 #include "base/os/win32/osstr.h"
 #include "base/rtl/str.h"
@@ -94,32 +95,8 @@ const ControlRow CONTROLS[] = {
      399, 126},
 };
 
-// Writes an extended dialog template of words into a buffer that is large enough.
-class TemplateWriter {
-public:
-    explicit TemplateWriter(WORD* words) : m_start(words), m_at(words) {}
-    void Word(WORD value) { *m_at++ = value; }
-    void Dword(DWORD value) {
-        Word(LOWORD(value));
-        Word(HIWORD(value));
-    }
-    void Text(const wchar_t* text) {
-        do
-            Word(WORD(*text));
-        while (*text++);
-    }
-    void AlignDword() {
-        if ((m_at - m_start) & 1)
-            Word(0);
-    }
-
-private:
-    WORD* m_start;
-    WORD* m_at;
-};
-
 void BuildTemplate(WORD* words) {
-    TemplateWriter out(words);
+    COsDialogTemplate out(words);
     out.Word(1);       // version
     out.Word(0xFFFF);  // extended template
     out.Dword(0);      // help id

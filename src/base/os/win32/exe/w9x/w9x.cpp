@@ -6,6 +6,7 @@
 #include "base/os/win32/exe/exeapi.h"
 #include "base/os/win32/exe/heap.h"
 #include "base/os/win32/exe/w9x/w9xfile.h"
+#include "base/os/win32/exe/w9x/w9xsock.h"
 #include "base/os/win32/exe/w9x/w9xworker.h"
 
 namespace {
@@ -36,6 +37,10 @@ uint32_t SpareZero() {
 
 void SpareNothing() {}
 
+void SpareSocketQueue(HExeSocket, const void*, uint32_t, uintptr_t) {
+    ASSERT_FAIL("Not implemented");
+}
+
 void SpareSetNotifyProc(HExeSocket, ExeSocketNotifyProc) {
     ASSERT_FAIL("SocketSetNotifyProc");
 }
@@ -58,7 +63,7 @@ void W9xApiFill(ExeApi* api) {
     api->spare27 = SpareZero;
     api->spare28 = SpareNothing;
     api->spare29 = SpareNothing;
+    api->socketQueue = SpareSocketQueue;
     W9xFileApiFill(api);
-    // The socket slots (18 to 23, 26) are filled by the executive's socket module once it is
-    // built; no entry point calls them yet.
+    W9xSocketApiFill(api);
 }

@@ -11,6 +11,7 @@
 #include "base/os/win32/exe/exeidle.h"
 #include "base/os/win32/exe/heap.h"
 #include "base/os/win32/exe/w9x/w9xfile.h"
+#include "base/os/win32/exe/w9x/w9xsock.h"
 #include "base/os/win32/oscritsect.h"
 #include "base/rtl/list.h"
 
@@ -174,7 +175,7 @@ void W9xDestroy(uint32_t timeoutMs) {
         CloseHandle(state->threads[i]);
         state->threads[i] = nullptr;
     }
-    // The socket thread stops here once sockets exist.
+    W9xSocketDestroy(timeoutMs);
     CloseHandle(state->destroyEvent);
     state->destroyEvent = nullptr;
     CloseHandle(state->signalEvent);

@@ -1,0 +1,308 @@
+#include "base/os/win32/exe/exesocket.h"
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "child.h"
+#include "linux.h"
+
+namespace {
+
+const uint32_t PEER_START_MS = 20000;
+const DWORD NOTICE_TIMEOUT_MS = 30000;
+const DWORD QUIET_MS = 300;
+
+bool FileExists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A sockpeer.py process; it ends by itself.
+struct Peer {
+    std::wstring folder;
+    uint32_t port = 0;
+
+    // The file `name` the peer writes, once it is there (empty after `timeoutMs`).
+    std::string File(const std::wstring& name, uint32_t timeoutMs = NOTICE_TIMEOUT_MS) const {
+        std::wstring path = folder + name;
+        for (uint32_t waited = 0; !FileExists(path) && waited < timeoutMs; waited += 20)
+            Sleep(20);
+        return TestReadFile(path);
+    }
+};
+
+Peer PeerStart(const std::string& options) {
+    Peer peer;
+    peer.folder = TestScratchFolder();
+    std::string command = "/usr/bin/python3 " + LinuxQuote(std::string(KV_SOURCE_DIR) + "/tools/peers/sockpeer.py") +
+                          " --dir " + LinuxQuote(LinuxPathOf(peer.folder)) + " " + options + " >/dev/null 2>&1 &";
+    LinuxResult started = LinuxRun(command);
+    EXPECT_EQ(started.exitCode, 0) << started.err;
+    peer.port = uint32_t(std::atoi(peer.File(L"port", PEER_START_MS).c_str()));
+    return peer;
+}
+
+ExeSockAddr Loopback(uint32_t port) {
+    ExeSockAddr addr = {};
+    addr.family = AF_INET;
+    addr.address = htonl(INADDR_LOOPBACK);
+    ExeAddrSetPort(&addr, port);
+    return addr;
+}
+
+// A port of 127.0.0.1 where nothing listens.
+uint32_t ClosedPort() {
+    SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    int length = sizeof(address);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    closesocket(probe);
+    return ntohs(address.sin_port);
+}
+
+// What a notify procedure was told about one connection. Bytes the procedure consumed are kept
+// in order; `leave` bytes of every offer are left unconsumed (all of them with SIZE_MAX).
+struct Recorder {
+    Recorder() : done(CreateEventW(nullptr, TRUE, FALSE, nullptr)), connected(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~Recorder() {
+        CloseHandle(done);
+        CloseHandle(connected);
+    }
+
+    std::vector<uint32_t> Codes() {
+        std::lock_guard<std::mutex> hold(mutex);
+        return codes;
+    }
+
+    std::mutex mutex;
+    HANDLE done;       // code 0 or 2 came
+    HANDLE connected;  // code 1 came
+    size_t leave = 0;
+    int answerConnected = 1;
+    std::vector<uint32_t> codes;
+    std::string consumed;
+    std::string lastOffer;  // the whole buffer of the last data record
+    ExeSocketConnectRecord record = {};
+    HExeSocket socket = nullptr;
+    DWORD thread = 0;
+};
+
+int RecordNotify(HExeSocket socket, uint32_t code, void* record, uintptr_t* userWord) {
+    if (code == EXE_SOCKET_FAILED || code == EXE_SOCKET_CONNECTED)
+        *userWord = static_cast<ExeSocketConnectRecord*>(record)->connectParam;
+    Recorder& recorder = *reinterpret_cast<Recorder*>(*userWord);
+    std::lock_guard<std::mutex> hold(recorder.mutex);
+    recorder.codes.push_back(code);
+    recorder.thread = GetCurrentThreadId();
+    switch (code) {
+    case EXE_SOCKET_FAILED:
+        recorder.record = *static_cast<ExeSocketConnectRecord*>(record);
+        EXPECT_EQ(socket, nullptr);
+        SetEvent(recorder.done);
+        return 0;
+    case EXE_SOCKET_CONNECTED:
+        recorder.record = *static_cast<ExeSocketConnectRecord*>(record);
+        recorder.socket = socket;
+        SetEvent(recorder.connected);
+        return recorder.answerConnected;
+    case EXE_SOCKET_DATA: {
+        ExeSocketDataRecord* data = static_cast<ExeSocketDataRecord*>(record);
+        recorder.lastOffer.assign(reinterpret_cast<const char*>(data->buffer), data->bytes);
+        data->consumed = data->bytes > recorder.leave ? uint32_t(data->bytes - recorder.leave) : 0;
+        recorder.consumed.append(reinterpret_cast<const char*>(data->buffer), data->consumed);
+        return 1;
+    }
+    case EXE_SOCKET_CLOSED:
+        SetEvent(recorder.done);
+        return 1;
+    default:
+        ADD_FAILURE() << "code " << code;
+        return 1;
+    }
+}
+
+uint32_t Connect(Recorder* recorder, uint32_t port, const std::string& initial = std::string()) {
+    uint32_t id = 0;
+    ExeSockAddr addr = Loopback(port);
+    ExeSocketOptions options = {65535, 65535};
+    ExeSocketConnect(&id, &addr, RecordNotify, reinterpret_cast<uintptr_t>(recorder), initial.data(),
+                     uint32_t(initial.size()), &options);
+    EXPECT_NE(id, 0u);
+    return id;
+}
+
+// Bytes 0, 1, ... 250, 0, 1, ..., as the peer's send mode makes them.
+std::string Pattern(size_t count) {
+    std::string bytes(count, 0);
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = char(i % 251);
+    return bytes;
+}
+
+size_t Count(const std::vector<uint32_t>& codes, uint32_t code) {
+    size_t count = 0;
+    for (uint32_t each : codes)
+        count += each == code;
+    return count;
+}
+
+}  // namespace
+
+TEST(ExeSocketTest, EchoedBytesComeBackEqualAndThePeerCloseIsNotifiedOnce) {
+    const std::string initial = "\xA5 initial bytes";
+    std::string data;
+    for (size_t i = 0; i < 100 * 1024; ++i)
+        data.push_back(char((i * 7 + i / 1000) & 0xFF));
+    Peer peer = PeerStart("--mode echo --seconds 60 --bytes " + std::to_string(initial.size() + data.size()));
+    ASSERT_NE(peer.port, 0u);
+
+    Recorder recorder;
+    Connect(&recorder, peer.port, initial);
+    ASSERT_EQ(WaitForSingleObject(recorder.connected, NOTICE_TIMEOUT_MS), WAIT_OBJECT_0);
+    HExeSocket socket = recorder.socket;
+    // In pieces, while the peer echoes the first ones back.
+    for (size_t at = 0; at < data.size(); at += 10000) {
+        std::string piece = data.substr(at, 10000);
+        EXPECT_EQ(ExeSocketSend(socket, piece.data(), uint32_t(piece.size())), 1u);
+    }
+    ASSERT_EQ(WaitForSingleObject(recorder.done, NOTICE_TIMEOUT_MS), WAIT_OBJECT_0);
+    Sleep(QUIET_MS);
+
+    std::vector<uint32_t> codes = recorder.Codes();
+    EXPECT_EQ(codes.front(), EXE_SOCKET_CONNECTED);
+    EXPECT_EQ(codes.back(), EXE_SOCKET_CLOSED);
+    EXPECT_EQ(Count(codes, EXE_SOCKET_CLOSED), 1u);
+    EXPECT_EQ(Count(codes, EXE_SOCKET_FAILED), 0u);
+    EXPECT_TRUE(recorder.consumed == initial + data) << "received " << recorder.consumed.size() << " bytes";
+    EXPECT_EQ(recorder.record.firstByte, 0xA5u);
+    EXPECT_EQ(recorder.record.peer.address, htonl(INADDR_LOOPBACK));
+    EXPECT_EQ(ExeAddrGetPort(&recorder.record.peer), peer.port);
+    EXPECT_NE(recorder.thread, GetCurrentThreadId());
+    EXPECT_EQ(peer.File(L"received-1"), initial + data);
+
+    EXPECT_EQ(ExeSocketSend(socket, "x", 1), 0u);
+    ExeSocketClose(socket);
+}
+
+TEST(ExeSocketTest, InitialBytesGoOutBeforeLaterSends) {
+    Peer peer = PeerStart("--mode echo --seconds 30 --bytes 9");
+    ASSERT_NE(peer.port, 0u);
+    Recorder recorder;
+    uint32_t id = 0;
+    ExeSockAddr addr = Loopback(peer.port);
+    ExeSocketConnect(&id, &addr, RecordNotify, reinterpret_cast<uintptr_t>(&recorder), "abc", 3, nullptr);
+    ASSERT_EQ(WaitForSingleObject(recorder.connected, NOTICE_TIMEOUT_MS), WAIT_OBJECT_0);
+    EXPECT_EQ(ExeSocketSend(recorder.socket, "defghi", 6), 1u);
+    ASSERT_EQ(WaitForSingleObject(recorder.done, NOTICE_TIMEOUT_MS), WAIT_OBJECT_0);
+    EXPECT_EQ(recorder.consumed, "abcdefghi");
+    ExeSocketClose(recorder.socket);
+}
+
+TEST(ExeSocketTest, RefusedPortIsNotifiedAsAFailure) {
+    Recorder recorder;
+    uint32_t id = Connect(&recorder, ClosedPort(), "\x07xyz");
+    ASSERT_EQ(WaitForSingleObject(recorder.done, NOTICE_TIMEOUT_MS), WAIT_OBJECT_0);
+    Sleep(QUIET_MS);
+    EXPECT_EQ(recorder.Codes(), std::vector<uint32_t>{EXE_SOCKET_FAILED});
+    EXPECT_EQ(recorder.record.connectParam, reinterpret_cast<uintptr_t>(&recorder));
+    EXPECT_EQ(recorder.record.firstByte, 7u);
+    EXPECT_EQ(recorder.record.peer.family, 0u);
+    // The socket is gone: cancelling it finds nothing.
+    ExeSocketConnectCancel(RecordNotify, id);
+    Sleep(QUIET_MS);
+    EXPECT_EQ(recorder.Codes().size(), 1u);
+}
+
+TEST(ExeSocketTest, ShutdownWithNotifyGivesExactlyOneClose) {
+    Peer peer = PeerStart("--mode hold --seconds 30");
+    ASSERT_NE(peer.port, 0u);
+    Recorder recorder;
+    Connect(&recorder, peer.port);
+    ASSERT_EQ(WaitForSingleObject(recorder.connected, NOTICE_TIMEOUT_MS), WAIT_OBJECT_0);
+    ExeSocketShutdown(recorder.socket, 1);
+    ASSERT_EQ(WaitForSingleObject(recorder.done, NOTICE_TIMEOUT_MS), WAIT_OBJECT_0);
+    // The peer sees the end too, and its close must not bring a second notification.
+    peer.File(L"closed-1");
+    EXPECT_TRUE(FileExists(peer.folder + L"closed-1"));
+    Sleep(QUIET_MS);
+    EXPECT_EQ(recorder.Codes(), (std::vector<uint32_t>{EXE_SOCKET_CONNECTED, EXE_SOCKET_CLOSED}));
+    ExeSocketClose(recorder.socket);
+}
+
+TEST(ExeSocketTest, ProcedureRefusingTheConnectionGetsAClose) {
+    Peer peer = PeerStart("--mode hold --seconds 30");
+    ASSERT_NE(peer.port, 0u);
+    Recorder recorder;
+    recorder.answerConnected = 0;
+    Connect(&recorder, peer.port, "never sent");
+    ASSERT_EQ(WaitForSingleObject(recorder.done, NOTICE_TIMEOUT_MS), WAIT_OBJECT_0);
+    peer.File(L"closed-1");
+    EXPECT_TRUE(FileExists(peer.folder + L"closed-1"));
+    Sleep(QUIET_MS);
+    EXPECT_EQ(recorder.Codes(), (std::vector<uint32_t>{EXE_SOCKET_CONNECTED, EXE_SOCKET_CLOSED}));
+    EXPECT_EQ(peer.File(L"received-1"), "");
+    ExeSocketClose(recorder.socket);
+}
+
+TEST(ExeSocketTest, UnconsumedBytesAreOfferedAgainBeforeNewOnes) {
+    const size_t total = 50000;
+    Peer peer = PeerStart("--mode send --seconds 30 --bytes " + std::to_string(total));
+    ASSERT_NE(peer.port, 0u);
+    Recorder recorder;
+    recorder.leave = 100;  // a message cut short stays at the front
+    Connect(&recorder, peer.port);
+    ASSERT_EQ(WaitForSingleObject(recorder.connected, NOTICE_TIMEOUT_MS), WAIT_OBJECT_0);
+    for (ULONGLONG start = GetTickCount64(); GetTickCount64() - start < NOTICE_TIMEOUT_MS; Sleep(10)) {
+        std::lock_guard<std::mutex> hold(recorder.mutex);
+        if (recorder.consumed.size() >= total - 100)
+            break;
+    }
+    ExeSocketShutdown(recorder.socket, 1);
+    ASSERT_EQ(WaitForSingleObject(recorder.done, NOTICE_TIMEOUT_MS), WAIT_OBJECT_0);
+    EXPECT_EQ(recorder.consumed.size(), total - 100);
+    ASSERT_GE(recorder.lastOffer.size(), 100u);
+    EXPECT_TRUE(recorder.consumed + recorder.lastOffer.substr(recorder.lastOffer.size() - 100) == Pattern(total));
+    ExeSocketClose(recorder.socket);
+}
+
+TEST(ExeSocketTest, FullReceiveBufferEndsTheConnection) {
+    Peer peer = PeerStart("--mode send --seconds 30 --bytes 4000");
+    ASSERT_NE(peer.port, 0u);
+    Recorder recorder;
+    recorder.leave = SIZE_MAX;
+    Connect(&recorder, peer.port);
+    ASSERT_EQ(WaitForSingleObject(recorder.done, NOTICE_TIMEOUT_MS), WAIT_OBJECT_0);
+    Sleep(QUIET_MS);
+    std::vector<uint32_t> codes = recorder.Codes();
+    EXPECT_EQ(codes.back(), EXE_SOCKET_CLOSED);
+    EXPECT_EQ(Count(codes, EXE_SOCKET_CLOSED), 1u);
+    EXPECT_EQ(recorder.consumed, "");
+    EXPECT_TRUE(recorder.lastOffer == Pattern(EXE_SOCKET_RECEIVE_BYTES));
+    ExeSocketClose(recorder.socket);
+}
+
+TEST(ExeSocketTest, CancelEndsAPendingConnectAsAFailure) {
+    Peer peer = PeerStart("--mode stall --seconds 30");
+    ASSERT_NE(peer.port, 0u);
+    Recorder recorder;
+    uint32_t id = Connect(&recorder, peer.port);
+    Sleep(QUIET_MS);
+    ASSERT_TRUE(recorder.Codes().empty()) << "the listener took the connection";
+    // Another procedure's cancel leaves it alone.
+    ExeSocketConnectCancel([](HExeSocket, uint32_t, void*, uintptr_t*) { return 1; }, 0);
+    Sleep(QUIET_MS);
+    EXPECT_TRUE(recorder.Codes().empty());
+    ExeSocketConnectCancel(RecordNotify, id);
+    ASSERT_EQ(WaitForSingleObject(recorder.done, NOTICE_TIMEOUT_MS), WAIT_OBJECT_0);
+    EXPECT_EQ(recorder.Codes(), std::vector<uint32_t>{EXE_SOCKET_FAILED});
+    EXPECT_EQ(recorder.record.peer.family, 0u);
+}

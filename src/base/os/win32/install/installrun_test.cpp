@@ -1,0 +1,114 @@
+// The whole installation as the download front end runs it: a signed setup program installs a
+// signed image, the self-patcher starts the installed copy, and uninstalling removes it all.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <shlobj.h>
+#include <wincrypt.h>
+
+#include <future>
+#include <string>
+
+#include "base/os/win32/install/install.h"
+#include "base/os/win32/install/installint.h"
+#include "base/os/win32/install/installtest.h"
+#include "base/os/win32/ospatch.h"
+#include "child.h"
+#include "linux.h"
+
+namespace {
+
+const wchar_t IMAGE_VARIABLE[] = L"KV_INSTALL_IMAGE";
+const wchar_t TARGET_VARIABLE[] = L"KV_INSTALL_TARGET";
+const DWORD CHILD_TIMEOUT_MS = 90000;
+const uint32_t CHILD_INSTALLED = 10;
+const uint32_t CHILD_REFUSED = 11;
+const char UNINSTALL_KEY[] = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kestravel";
+const char FOLDER_KEY[] = "HKLM\\Software\\Tulvanic\\Kestravel";
+
+bool Exists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+// Child: as the setup program, installs the image; as the temporary copy the patcher started,
+// writes itself over the installed executable; as the installed executable, leaves a sign.
+TEST(InstallChild, DISABLED_Run) {
+    if (!OsPatchFinish())
+        ExitProcess(0);
+    InstallTestInit();
+    std::wstring target = TestEnvironmentVariable(TARGET_VARIABLE);
+    if (_wcsicmp(TestProgramPath().c_str(), target.c_str()) == 0) {
+        CloseHandle(CreateFileW((target + L".started").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        ExitProcess(0);
+    }
+    std::string image = TestReadFile(TestEnvironmentVariable(IMAGE_VARIABLE));
+    ExitProcess(InstallRun(image.data(), uint32_t(image.size()), target.c_str(), false) ? CHILD_INSTALLED
+                                                                                         : CHILD_REFUSED);
+}
+
+TEST(InstallRunTest, SignedSetupInstallsStartsAndUninstallsTheGame) {
+    InstallTestInit();
+    InstallTestClearRegistry();
+    // "setup.exe" and "game.exe": copies of this program signed with one throw-away certificate
+    // that this Wine prefix trusts.
+    std::wstring folder = TestScratchFolder();
+    ASSERT_TRUE(TestCopyFile(TestProgramPath(), folder + L"plain.exe"));
+    LinuxResult made = LinuxRun(
+        "cd " + LinuxQuote(LinuxPathOf(folder)) + " && set -e\n"
+        "openssl req -x509 -newkey rsa:2048 -nodes -keyout a.key -out a.crt -days 2 -subj '/CN=Kestravel Test Signer' "
+        "2>/dev/null\n"
+        "openssl x509 -in a.crt -outform der -out a.der\n"
+        "osslsigncode sign -certs a.crt -key a.key -n setup -in plain.exe -out setup.exe >/dev/null\n"
+        "osslsigncode sign -certs a.crt -key a.key -n game -in plain.exe -out game.exe >/dev/null\n");
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    std::string certificate = TestReadFile(folder + L"a.der");
+    ASSERT_TRUE(CertAddEncodedCertificateToSystemStoreW(L"Root", reinterpret_cast<const BYTE*>(certificate.data()),
+                                                       DWORD(certificate.size())));
+
+    std::wstring installFolder = folder + L"Games\\Kestravel";
+    std::wstring target = installFolder + L"\\Kv.exe";
+    SetEnvironmentVariableW(IMAGE_VARIABLE, (folder + L"game.exe").c_str());
+    SetEnvironmentVariableW(TARGET_VARIABLE, target.c_str());
+    TestChild setup;
+    bool started = TestChildStart(&setup, folder + L"setup.exe",
+                                  L"--gtest_also_run_disabled_tests --gtest_filter=InstallChild.DISABLED_Run", folder);
+    SetEnvironmentVariableW(IMAGE_VARIABLE, nullptr);
+    SetEnvironmentVariableW(TARGET_VARIABLE, nullptr);
+    ASSERT_TRUE(started);
+    ASSERT_EQ(TestChildWait(&setup, CHILD_TIMEOUT_MS), CHILD_INSTALLED) << TestReadFile(folder + L"stderr.txt");
+
+    // The patcher's copy and then the installed executable run on their own.
+    std::wstring sign = target + L".started";
+    for (ULONGLONG start = GetTickCount64(); !Exists(sign) && GetTickCount64() - start < CHILD_TIMEOUT_MS;)
+        Sleep(50);
+    ASSERT_TRUE(Exists(sign));
+    DeleteFileW(sign.c_str());
+    EXPECT_TRUE(TestReadFile(target) == TestReadFile(folder + L"game.exe"));
+
+    std::string targetText = InstallTestUtf8(target);
+    WineRegListing product = InstallTestRegQuery(FOLDER_KEY);
+    EXPECT_NE(product.text.find("Path    REG_SZ    " + targetText), std::string::npos) << product.text;
+    EXPECT_NE(product.text.find("Src    REG_SZ    " + InstallTestUtf8(folder + L"setup.exe")), std::string::npos)
+        << product.text;
+    WineRegListing uninstall = InstallTestRegQuery(UNINSTALL_KEY);
+    EXPECT_NE(uninstall.text.find("UninstallString    REG_SZ    \"" + targetText + "\" -uninstall"), std::string::npos)
+        << uninstall.text;
+    wchar_t programs[MAX_PATH];
+    ASSERT_TRUE(OsGetFolderPath(CSIDL_COMMON_PROGRAMS, MAX_PATH, programs));
+    std::wstring link = std::wstring(programs) + L"\\Kestravel\\Kestravel.lnk";
+    EXPECT_TRUE(Exists(link));
+
+    // The game made its archive and a log meanwhile; then the player uninstalls.
+    CloseHandle(CreateFileW((installFolder + L"\\Kv.dat").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    CloseHandle(CreateFileW((installFolder + L"\\Kv.log").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    std::future<std::wstring> box = InstallTestAnswerBox(L"Kestravel");
+    InstallUninstall();
+    EXPECT_EQ(box.get(), L"Uninstall Successful");
+    EXPECT_FALSE(Exists(installFolder));
+    EXPECT_FALSE(Exists(link));
+    EXPECT_FALSE(InstallTestRegQuery(FOLDER_KEY).found);
+    EXPECT_FALSE(InstallTestRegQuery(UNINSTALL_KEY).found);
+    EXPECT_TRUE(Exists(folder + L"setup.exe"));
+}
