@@ -11,7 +11,7 @@
 //     HFile file = FileOpen(path, FILE_OPEN_READ, &error);   // null with error 2: not found
 //     if (file) {
 //         uint32_t bytes;
-//         const wchar_t* text = FileLockText(file, &bytes);  // text[0] is U+FEFF; a 0 follows
+//         const wchar_t* text = FileLockText(file, &bytes);  // text[0] is U+FEFF unless no text
 //         ... the bytes / 2 - 1 characters from text + 1 (stop early at a 0) ...
 //         FileUnlockData(file, text);
 //         HandleClose(file);
@@ -79,7 +79,9 @@ bool FileIsReady(HFile file);
 const void* FileLockData(HFile file, uint32_t* bytes);
 
 // FileLockData, then the contents as UTF-16 text beginning with U+FEFF and followed by a 0
-// character; `*bytes` counts the mark, not the 0. End the lock with FileUnlockData.
+// character; `*bytes` counts the mark, not the 0. UTF-16 in either byte order with its mark and
+// ANSI text arrive so; contents holding a zero byte are not converted and lack the mark
+// (FileMgrMakeText). End the lock with FileUnlockData.
 const wchar_t* FileLockText(HFile file, uint32_t* bytes);
 
 // Ends one lock of `file`'s contents; every lock must end before the handle's last close.

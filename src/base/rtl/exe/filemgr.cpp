@@ -312,16 +312,19 @@ const void* FileMgrMakeText(const void* data, uint32_t bytes, uint32_t* textByte
     FmBuffer* locked = FmBufferOf(data);
     bool littleEndian = bytes >= 2 && source[0] == 0xFF && source[1] == 0xFE;
     bool bigEndian = bytes >= 2 && source[0] == 0xFE && source[1] == 0xFF;
-    // Contents that a trailer follows are not terminated: they are copied like converted text.
+    // ANSI text holds no zero byte: contents that do (UTF-16 without its mark, or no text at all)
+    // pass as they are, unmarked, for the reader to refuse.
+    bool asTheyAre = littleEndian || (!bigEndian && std::memchr(source, 0, bytes));
+    // Contents that a trailer follows are not terminated: they are copied.
     bool terminated = source + bytes == locked->Data() + locked->totalBytes;
-    if (littleEndian && terminated) {
+    if (asTheyAre && terminated) {
         *textBytes = bytes;
         FmUnlock();
         return data;
     }
 
     FmBuffer* text;
-    if (littleEndian || bigEndian) {
+    if (asTheyAre || bigEndian) {
         text = FmBufferNew(bytes);
         std::memcpy(text->Data(), source, bytes);
         for (uint32_t i = 0; bigEndian && i + 1 < bytes; i += 2) {

@@ -140,7 +140,8 @@ bool FileMgrHasFailed(FmStandalone* file);
 bool FileMgrDelete(const wchar_t* path, uint32_t* error);
 
 // Turns locked contents into UTF-16 text beginning with U+FEFF and ending with a 0 character that
-// `*textBytes` does not count: UTF-16LE with its mark as it is, UTF-16BE byte-swapped, anything
-// else converted from the ANSI code page (then 2 x bytes + 2 text bytes, zero-filled past the
-// converted text). The lock passes to the answer.
+// `*textBytes` does not count: UTF-16LE with its mark as it is, UTF-16BE byte-swapped, ANSI text
+// converted from the code page (then 2 x bytes + 2 text bytes, zero-filled past the converted
+// text). Contents that hold a zero byte are no ANSI text (UTF-16 without its mark, say): they pass
+// as they are, without the mark, so that readers refuse them. The lock passes to the answer.
 const void* FileMgrMakeText(const void* data, uint32_t bytes, uint32_t* textBytes);

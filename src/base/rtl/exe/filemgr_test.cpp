@@ -417,6 +417,7 @@ TEST_F(FileMgrTest, TextArrivesAsUtf16WithItsMark) {
         {std::string("\xFF\xFE" "a\0b\0", 6), std::string("\xFF\xFE" "a\0b\0", 6)},
         {std::string("\xFE\xFF\0a\0b", 6), std::string("\xFF\xFE" "a\0b\0", 6)},
         {"ab", std::string("\xFF\xFE" "a\0b\0", 6)},
+        {std::string("a\0b\0", 4), std::string("a\0b\0", 4)},  // no mark: no text to convert
         {"", std::string("\xFF\xFE", 2)},
     };
     for (const auto& c : cases) {
