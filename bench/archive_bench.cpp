@@ -2,19 +2,18 @@
 // its CRC check and its decoding) and, in the same run, the same data from a plain file with zlib
 // (a read of each stream's bytes and raw Deflate's inflate), and prints both speeds in MB/s of
 // decoded data and their ratio. The data comes from files of the machine: C headers and libraries.
-#include <zlib.h>
-
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/os/win32/ospath.h"
 #include "base/rtl/file.h"
+#include "benchdata.h"
 #include "child.h"
 
 namespace {
@@ -23,33 +22,10 @@ const size_t STREAM_BYTES = 4 << 20;
 const uint32_t STREAMS = 64;  // 256 MB decoded
 const int RUNS = 3;
 
-std::string WindowsPath(const std::string& linuxPath) {
-    std::string path = "Z:" + linuxPath;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path.c_str(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // Text and binary data of the machine, alternating, cut into streams.
 std::vector<std::string> Corpus() {
-    std::string text;
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(WindowsPath("/usr/share/mingw-w64/include")))
-        if (entry.is_regular_file() && entry.path().extension() == ".h")
-            names.push_back(entry.path().string());
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names)
-        text += ReadFile(name);
-    std::string binary;
-    for (const char* file : {"/usr/lib/x86_64-linux-gnu/libc.so.6", "/usr/lib/gcc/x86_64-w64-mingw32/12-posix/libstdc++.a",
-                             "/usr/lib/x86_64-linux-gnu/libstdc++.so.6"})
-        binary += ReadFile(WindowsPath(file));
+    std::string text = BenchTextCorpus(SIZE_MAX);
+    std::string binary = BenchBinaryCorpus(SIZE_MAX);
     std::vector<std::string> streams;
     for (uint32_t i = 0; i < STREAMS; ++i) {
         const std::string& source = i % 2 ? binary : text;
@@ -57,20 +33,6 @@ std::vector<std::string> Corpus() {
         streams.push_back(source.substr(start, STREAM_BYTES));
     }
     return streams;
-}
-
-std::string Deflate(const std::string& source) {
-    z_stream z = {};
-    deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    std::string output(deflateBound(&z, uLong(source.size())), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(source.data()));
-    z.avail_in = uInt(source.size());
-    z.next_out = reinterpret_cast<Bytef*>(output.data());
-    z.avail_out = uInt(output.size());
-    deflate(&z, Z_FINISH);
-    output.resize(z.total_out);
-    deflateEnd(&z);
-    return output;
 }
 
 double Seconds(std::chrono::steady_clock::time_point start) {
@@ -106,17 +68,9 @@ bool ReadPlain(const std::wstring& path, const std::vector<size_t>& sizes, size_
     for (size_t size : sizes) {
         compressed.resize(size);
         in.read(compressed.data(), std::streamsize(size));
-        z_stream z = {};
-        inflateInit2(&z, -15);
-        z.next_in = reinterpret_cast<Bytef*>(compressed.data());
-        z.avail_in = uInt(size);
-        z.next_out = reinterpret_cast<Bytef*>(output.data());
-        z.avail_out = uInt(output.size());
-        bool ok = inflate(&z, Z_FINISH) == Z_STREAM_END;
-        *decoded += z.total_out;
-        inflateEnd(&z);
-        if (!ok)
+        if (!BenchInflate(compressed, &output))
             return false;
+        *decoded += output.size();
     }
     return *decoded == size_t(STREAMS) * STREAM_BYTES;
 }
@@ -145,7 +99,7 @@ int main() {
             HFile file = FileOpenArchiveId(archive, id, 0, FILE_OPEN_WRITE, nullptr);
             FileWrite(file, data.data(), uint32_t(data.size()));
             HandleClose(file);
-            std::string deflated = Deflate(data);
+            std::string deflated = BenchDeflate(data);
             plain.write(deflated.data(), std::streamsize(deflated.size()));
             deflatedSizes.push_back(deflated.size());
             deflatedTotal += deflated.size();

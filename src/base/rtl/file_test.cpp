@@ -2,22 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "base/os/win32/exe/heap.h"
-#include "base/os/win32/ospath.h"
 #include "child.h"
 #include "death.h"
 
 namespace {
-
-std::wstring Scratch(const std::wstring& name) {
-    static const std::wstring s_folder = TestScratchFolder();
-    wchar_t full[MAX_PATH];
-    PathFromString(full, (s_folder + name).c_str(), MAX_PATH);
-    return full;
-}
 
 std::wstring IdName(uint32_t fileId, uint8_t stream = 0) {
     wchar_t name[FILE_ID_NAME_CHARS];
@@ -51,7 +42,7 @@ std::string ReadFrom(const std::wstring& path) {
 class FileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::wstring path = Scratch(L"file.dat");
+        std::wstring path = TestScratchFile(L"file.dat");
         FileDelete(path.c_str(), nullptr);
         uint32_t error = 99;
         m_archive = ArchiveOpen(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
@@ -166,7 +157,7 @@ TEST_F(FileTest, HandlesKeepToTheirAccess) {
     HFile file = FileOpenId(3, FILE_OPEN_WRITE, nullptr);
     FileWrite(file, "x", 1);
     HandleClose(file);
-    std::wstring path = Scratch(L"readonly.dat");
+    std::wstring path = TestScratchFile(L"readonly.dat");
     FileDelete(path.c_str(), nullptr);
     HArchive created = ArchiveOpen(path.c_str(), FILE_OPEN_WRITE, nullptr, nullptr);
     HandleClose(created);
@@ -194,7 +185,7 @@ TEST_F(FileTest, HandlesKeepToTheirAccess) {
 }
 
 TEST(FileDiskTest, DiskFilesAreReadAndWrittenByPath) {
-    std::wstring path = Scratch(L"disk.txt");
+    std::wstring path = TestScratchFile(L"disk.txt");
     FileDelete(path.c_str(), nullptr);
     EXPECT_EQ(ReadFrom(path), "<error 2>");
     WriteTo(path, "first contents, long");
@@ -216,11 +207,8 @@ TEST(FileDiskTest, DiskFilesAreReadAndWrittenByPath) {
 }
 
 TEST(FileDiskTest, ATextFileIsTakenWholeAsUtf16) {
-    std::wstring path = Scratch(L"args.txt");
-    {
-        std::ofstream out(path.c_str(), std::ios::binary);
-        out << "-windowed -fps 30\r\n";
-    }
+    std::wstring path = TestScratchFile(L"args.txt");
+    TestWriteFile(path, "-windowed -fps 30\r\n");
     uint32_t error = 99;
     HFile file = FileOpen(path.c_str(), FILE_OPEN_READ, &error);
     ASSERT_TRUE(file);

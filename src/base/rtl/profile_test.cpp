@@ -2,29 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "base/os/win32/ospath.h"
-#include "base/rtl/log.h"
 #include "child.h"
 #include "death.h"
+#include "logcapture.h"
 #include "linux.h"
 
 namespace {
-
-std::wstring Scratch(const std::wstring& name) {
-    static const std::wstring s_folder = TestScratchFolder();
-    wchar_t full[MAX_PATH];
-    PathFromString(full, (s_folder + name).c_str(), MAX_PATH);
-    return full;
-}
-
-void WriteRaw(const std::wstring& path, const std::string& bytes) {
-    std::ofstream out(path.c_str(), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
 
 // `utf8` as iconv writes it in UTF-16LE; a leading U+FEFF in the UTF-8 becomes the mark FF FE.
 std::string Iconv(const std::string& utf8) {
@@ -44,8 +30,8 @@ std::string Utf16(const std::wstring& text) {
 HProfile ProfileOf(const std::vector<std::string>& files) {
     HProfile profile = ProfileCreate();
     for (size_t i = 0; i < files.size(); ++i) {
-        std::wstring path = Scratch(L"profile" + std::to_wstring(i) + L".ini");
-        WriteRaw(path, files[i]);
+        std::wstring path = TestScratchFile(L"profile" + std::to_wstring(i) + L".ini");
+        TestWriteFile(path, files[i]);
         EXPECT_TRUE(ProfileAddFile(profile, path.c_str()));
     }
     return profile;
@@ -65,30 +51,9 @@ std::vector<std::wstring> Keys(HProfile profile, const wchar_t* section) {
     return keys;
 }
 
-std::vector<std::wstring>* s_logged;
-
 class ProfileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        s_logged = &m_logged;
-        LogSinkAdd(Capture);
-    }
-    void TearDown() override {
-        LogSinkRemove(Capture);
-        s_logged = nullptr;
-    }
-    static void Capture(int, const wchar_t* text) {
-        if (s_logged)
-            s_logged->push_back(text);
-    }
-    bool Logged(const std::wstring& text) const {
-        for (const std::wstring& line : m_logged)
-            if (line == text)
-                return true;
-        return false;
-    }
-
-    std::vector<std::wstring> m_logged;
+    CTestLogCapture m_log;
 };
 
 }  // namespace
@@ -114,16 +79,16 @@ TEST_F(ProfileTest, IconvFilesWithTheMarkParseAndTheGettersConvert) {
     EXPECT_EQ(ProfileGetUnsigned(profile, L"General", L"Number", 0, 0), 16u);
     EXPECT_EQ(ProfileGetFloat(profile, L"General", L"Ratio", 0, 0), 2.5f);
     EXPECT_EQ(ProfileGetInt(profile, L"General", L"Missing", 7, 0), 7);
-    EXPECT_TRUE(m_logged.empty());
+    EXPECT_TRUE(m_log.Lines().empty());
 
     EXPECT_EQ(ProfileGetInt(profile, L"General", L"Trailing", 7, 0), 12);
-    EXPECT_TRUE(Logged(L"The profile string [General]:Trailing:'12ab' contains trailing non-whitespace characters."));
+    EXPECT_TRUE(m_log.Has(L"The profile string [General]:Trailing:'12ab' contains trailing non-whitespace characters."));
     EXPECT_EQ(ProfileGetInt(profile, L"General", L"Letters", 7, 0), 7);
-    EXPECT_TRUE(Logged(L"The profile string [General]:Letters:'abc' is not a valid integer."));
+    EXPECT_TRUE(m_log.Has(L"The profile string [General]:Letters:'abc' is not a valid integer."));
     EXPECT_EQ(ProfileGetUnsigned(profile, L"General", L"Letters", 8, 0), 8u);
-    EXPECT_TRUE(Logged(L"The profile string [General]:Letters:'abc' is not a valid unsigned integer."));
+    EXPECT_TRUE(m_log.Has(L"The profile string [General]:Letters:'abc' is not a valid unsigned integer."));
     EXPECT_EQ(ProfileGetFloat(profile, L"General", L"Letters", 1.5f, 0), 1.5f);
-    EXPECT_TRUE(Logged(L"The profile string [General]:Letters:'abc' is not a valid float."));
+    EXPECT_TRUE(m_log.Has(L"The profile string [General]:Letters:'abc' is not a valid float."));
     HandleClose(profile);
 }
 
@@ -131,7 +96,7 @@ TEST_F(ProfileTest, AFileWithoutTheMarkIsRefused) {
     HProfile profile = ProfileOf({Iconv("[General]\r\nName=unmarked\r\n"), Iconv(BOM + "[Other]\r\nKey=marked\r\n")});
     EXPECT_EQ(Get(profile, L"General", L"Name"), L"<default>");
     EXPECT_EQ(Get(profile, L"Other", L"Key"), L"marked");
-    EXPECT_TRUE(Logged(L"Profile: Invalid unicode file"));
+    EXPECT_TRUE(m_log.Has(L"Profile: Invalid unicode file"));
     HandleClose(profile);
 
     // A file of just the mark is an empty profile.
@@ -141,7 +106,7 @@ TEST_F(ProfileTest, AFileWithoutTheMarkIsRefused) {
     HandleClose(sections);
     HandleClose(profile);
     profile = ProfileCreate();
-    EXPECT_FALSE(ProfileAddFile(profile, Scratch(L"missing.ini").c_str()));
+    EXPECT_FALSE(ProfileAddFile(profile, TestScratchFile(L"missing.ini").c_str()));
     HandleClose(profile);
 }
 
@@ -208,7 +173,7 @@ TEST_F(ProfileTest, SavingWritesCrlfTextThatReadsBack) {
     ProfileSetString(profile, L"Prefs", L"Sparse", L"third", 2);
     ProfileSetString(profile, L"Keys", L"Jump", L"Space", 0);
     ProfileSetString(profile, L"Keys", L"Jump", L"\x65E5", 1);
-    std::wstring path = Scratch(L"saved.ini");
+    std::wstring path = TestScratchFile(L"saved.ini");
     ASSERT_TRUE(ProfileSave(profile, path.c_str()));
     HandleClose(profile);
 

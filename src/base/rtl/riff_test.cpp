@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "base/rtl/log.h"
 #include "death.h"
+#include "logcapture.h"
 #include "linux.h"
 
 namespace {
@@ -56,24 +56,9 @@ std::string Saved(HRiff riff) {
     return std::string(reinterpret_cast<const char*>(buffer.Ptr()) + 1, buffer.Count() - 1);
 }
 
-std::vector<std::wstring>* s_logged;
-
 class RiffTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        s_logged = &m_logged;
-        LogSinkAdd(Capture);
-    }
-    void TearDown() override {
-        LogSinkRemove(Capture);
-        s_logged = nullptr;
-    }
-    static void Capture(int, const wchar_t* text) {
-        if (s_logged)
-            s_logged->push_back(text);
-    }
-
-    std::vector<std::wstring> m_logged;
+    CTestLogCapture m_log;
 };
 
 }  // namespace
@@ -112,7 +97,7 @@ TEST_F(RiffTest, OpenedChunksReadByIdAndSaveAsTheyWere) {
 TEST_F(RiffTest, EmptyChunksAreDroppedAndLaterOnesReplaceEarlier) {
     HRiff riff = Open(Header(1) + Chunk(4, "") + Chunk(5, "first") + Chunk(5, "second"));
     ASSERT_TRUE(riff);
-    EXPECT_EQ(m_logged, std::vector<std::wstring>{L"Riff: Discarding zero byte chunk 4"});
+    EXPECT_EQ(m_log.Lines(), std::vector<std::wstring>{L"Riff: Discarding zero byte chunk 4"});
     EXPECT_EQ(ChunkOf(riff, 4), "<none>");
     EXPECT_EQ(ChunkOf(riff, 5), "second");
     EXPECT_EQ(Saved(riff), Header(1) + Chunk(5, "second"));
@@ -133,9 +118,9 @@ TEST_F(RiffTest, BytesThatAreNoWholeContainerAreRefused) {
         {"type 9", Header(9)},
     };
     for (const auto& c : cases) {
-        m_logged.clear();
+        m_log.Clear();
         EXPECT_FALSE(Open(c.bytes)) << c.what;
-        EXPECT_EQ(m_logged.size(), 1u) << c.what;
+        EXPECT_EQ(m_log.Lines().size(), 1u) << c.what;
     }
 }
 

@@ -12,8 +12,8 @@
 
 #include "base/rtl/crc.h"
 #include "base/rtl/exe/archiveint.h"
-#include "base/rtl/log.h"
 #include "death.h"
+#include "logcapture.h"
 
 namespace {
 
@@ -143,29 +143,8 @@ std::string Pattern(size_t bytes, uint32_t seed) {
     return data;
 }
 
-std::vector<std::wstring>* s_logged;
-
 class ArchiveTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        s_logged = &m_logged;
-        LogSinkAdd(Capture);
-    }
-    void TearDown() override {
-        LogSinkRemove(Capture);
-        s_logged = nullptr;
-    }
-    static void Capture(int, const wchar_t* text) {
-        if (s_logged)
-            s_logged->push_back(text);
-    }
-    bool Logged(const std::wstring& text) const {
-        for (const std::wstring& line : m_logged)
-            if (line == text)
-                return true;
-        return false;
-    }
-
     // A committed archive holding `files` (id 16 + i holds files[i]).
     std::string Build(const std::vector<std::string>& files) {
         CFakeDisk disk;
@@ -177,7 +156,7 @@ protected:
         return disk.Bytes();
     }
 
-    std::vector<std::wstring> m_logged;
+    CTestLogCapture m_log;
 };
 
 }  // namespace
@@ -333,7 +312,7 @@ TEST_F(ArchiveTest, AZeroedHeaderTailIsRepairedFromTheNewestTable) {
     s_progress = &progress;
     ArchiveMgr* mgr = disk.Open(false, nullptr, [](uint32_t n, uint32_t d) { s_progress->push_back({n, d}); });
     ASSERT_TRUE(mgr);
-    EXPECT_TRUE(Logged(L"Repairing corrupt archive"));
+    EXPECT_TRUE(m_log.Has(L"Repairing corrupt archive"));
     EXPECT_EQ(ReadStream(mgr, 16), "first");
     EXPECT_EQ(ReadStream(mgr, 18), Pattern(5000, 6));
     // One step per MiB scanned, then at least ten for the check, ending with the whole.
@@ -390,9 +369,9 @@ TEST_F(ArchiveTest, ADirectorySlotNamingNoChainIsDropped) {
     CFakeDisk reopened(disk.Bytes());
     ArchiveMgr* again = reopened.Open(true);
     ASSERT_TRUE(again);
-    EXPECT_TRUE(Logged(L"Entry 5 exists in directory but not mft"));
-    EXPECT_TRUE(Logged(L"Entry 2147483632 exists in directory but not mft"));
-    EXPECT_TRUE(Logged(L"Entry 16 exists in mft but not directory"));
+    EXPECT_TRUE(m_log.Has(L"Entry 5 exists in directory but not mft"));
+    EXPECT_TRUE(m_log.Has(L"Entry 2147483632 exists in directory but not mft"));
+    EXPECT_TRUE(m_log.Has(L"Entry 16 exists in mft but not directory"));
     EXPECT_EQ(ReadStream(again, 60), "<absent>");
     EXPECT_EQ(again->chains.Count(), again->entries.Count());
     reopened.Drain();

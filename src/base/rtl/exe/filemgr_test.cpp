@@ -24,24 +24,12 @@
 #include "base/rtl/exe/archiveint.h"
 #include "base/rtl/exe/filemgrint.h"
 #include "base/rtl/file.h"
-#include "base/rtl/log.h"
 #include "child.h"
 #include "death.h"
+#include "logcapture.h"
 #include "linux.h"
 
 namespace {
-
-std::wstring Scratch(const std::wstring& name) {
-    static const std::wstring s_folder = TestScratchFolder();
-    wchar_t full[MAX_PATH];
-    PathFromString(full, (s_folder + name).c_str(), MAX_PATH);
-    return full;
-}
-
-void WriteRaw(const std::wstring& path, const std::string& bytes) {
-    std::ofstream out(path.c_str(), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
 
 std::string Random(size_t bytes, uint32_t seed) {
     std::mt19937 random(seed);
@@ -63,7 +51,7 @@ FmArchive* OpenArchive(const std::wstring& path, uint32_t flags = FILE_OPEN_WRIT
 }
 
 FmArchive* NewArchive(const std::wstring& name) {
-    std::wstring path = Scratch(name);
+    std::wstring path = TestScratchFile(name);
     ExeFileDelete(path.c_str());
     return OpenArchive(path);
 }
@@ -124,31 +112,15 @@ std::string Compressed(const std::string& data) {
     return out;
 }
 
-std::vector<std::wstring>* s_logged;
-
 class FileMgrTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        s_logged = &m_logged;
-        LogSinkAdd(Capture);
-    }
-    void TearDown() override {
-        LogSinkRemove(Capture);
-        s_logged = nullptr;
-    }
-    static void Capture(int, const wchar_t* text) {
-        if (s_logged)
-            s_logged->push_back(text);
-    }
-    size_t CountLogged(const std::wstring& text) const { return size_t(std::count(m_logged.begin(), m_logged.end(), text)); }
-
-    std::vector<std::wstring> m_logged;
+    CTestLogCapture m_log;
 };
 
 }  // namespace
 
 TEST_F(FileMgrTest, ANewArchiveReadsBackWithPython) {
-    std::wstring path = Scratch(L"python.dat");
+    std::wstring path = TestScratchFile(L"python.dat");
     ExeFileDelete(path.c_str());
     FmArchive* archive = OpenArchive(path);
     Store(archive, 5, "plain bytes", 0, ARCHIVE_WRITE_UNCOMPRESSED);
@@ -219,7 +191,7 @@ TEST_F(FileMgrTest, StreamsAreStoredCompressedOnlyWhenThatSavesEightBytes) {
     // Served from memory at once, and from the disk after a reopen.
     EXPECT_EQ(Load(archive, 2), zeros);
     ArchiveRelease(archive);
-    archive = OpenArchive(Scratch(L"stored.dat"), 0);
+    archive = OpenArchive(TestScratchFile(L"stored.dat"), 0);
     EXPECT_EQ(Load(archive, 1), random);
     EXPECT_EQ(Load(archive, 2), zeros);
     EXPECT_EQ(Load(archive, 3), small);
@@ -231,7 +203,7 @@ TEST_F(FileMgrTest, OpensOfAStreamShareOneObjectAndAnEmptyStreamReadsNothing) {
     Store(archive, 9, Random(5000, 3));
     Store(archive, 10, std::string());
     ArchiveRelease(archive);
-    archive = OpenArchive(Scratch(L"shared.dat"));
+    archive = OpenArchive(TestScratchFile(L"shared.dat"));
 
     FmStream* first = nullptr;
     FmStream* second = nullptr;
@@ -253,7 +225,7 @@ TEST_F(FileMgrTest, OpensOfAStreamShareOneObjectAndAnEmptyStreamReadsNothing) {
     EXPECT_FALSE(ArchiveFileExists(archive, 10, 0));
     EXPECT_EQ(Load(archive, 10), "");
     ArchiveCloseFile(archive, &empty);
-    EXPECT_EQ(m_logged.size(), 0u);
+    EXPECT_TRUE(m_log.Lines().empty());
     FmStream* absent = nullptr;
     EXPECT_FALSE(ArchiveOpenFile(archive, 11, 0, FILE_OPEN_READ, &absent));
     EXPECT_TRUE(ArchiveOpenFile(archive, 11, 0, FILE_OPEN_READ | FILE_OPEN_WRITE, &absent));
@@ -262,7 +234,7 @@ TEST_F(FileMgrTest, OpensOfAStreamShareOneObjectAndAnEmptyStreamReadsNothing) {
 }
 
 TEST_F(FileMgrTest, DamagedStoredBytesAreReportedOnceAndFlagTheArchive) {
-    std::wstring path = Scratch(L"damaged.dat");
+    std::wstring path = TestScratchFile(L"damaged.dat");
     ExeFileDelete(path.c_str());
     FmArchive* archive = OpenArchive(path);
     Store(archive, 0x30, Random(5000, 4));
@@ -272,7 +244,7 @@ TEST_F(FileMgrTest, DamagedStoredBytesAreReportedOnceAndFlagTheArchive) {
 
     std::string file = TestReadFile(path);
     file[size_t(offset) + 100] ^= 1;
-    WriteRaw(path, file);
+    TestWriteFile(path, file);
     archive = OpenArchive(path);
     FmStream* opened = nullptr;
     ASSERT_TRUE(ArchiveOpenFile(archive, 0x30, 0, FILE_OPEN_READ, &opened));
@@ -284,7 +256,7 @@ TEST_F(FileMgrTest, DamagedStoredBytesAreReportedOnceAndFlagTheArchive) {
     }
     EXPECT_TRUE(ArchiveHasFileFailed(archive, opened));
     ArchiveCloseFile(archive, &opened);
-    EXPECT_EQ(CountLogged(L"File 0x30 stream 0x0 is corrupt"), 1u);
+    EXPECT_EQ(m_log.Count(L"File 0x30 stream 0x0 is corrupt"), 1u);
     ArchiveRelease(archive);
     EXPECT_EQ(Le32(TestReadFile(path), 28) & ARCHIVE_FLAG_CORRUPT_STREAM, ARCHIVE_FLAG_CORRUPT_STREAM);
 
@@ -318,17 +290,17 @@ TEST_F(FileMgrTest, TrailerRecordsAndDeclaredSizesAreChecked) {
     uint32_t fileId = 100;
     for (const auto& c : cases) {
         StoreRaw(archive, ++fileId, payload + c.trailer, uint32_t(c.trailer.size()));
-        m_logged.clear();
+        m_log.Clear();
         EXPECT_EQ(Load(archive, fileId), c.expected) << c.what;
         wchar_t corrupt[64];
         std::swprintf(corrupt, 64, L"File 0x%x stream 0x0 is corrupt", fileId);
-        EXPECT_EQ(CountLogged(corrupt), c.expected.empty() ? 1u : 0u) << c.what;
+        EXPECT_EQ(m_log.Count(corrupt), c.expected.empty() ? 1u : 0u) << c.what;
     }
     ArchiveRelease(archive);
 }
 
 TEST_F(FileMgrTest, APathIsOneKindOfObjectAndSharedByEveryOpen) {
-    std::wstring path = Scratch(L"kinds.dat");
+    std::wstring path = TestScratchFile(L"kinds.dat");
     ExeFileDelete(path.c_str());
     FmArchive* archive = OpenArchive(path);
     EXPECT_EQ(OpenArchive(path), archive);
@@ -340,8 +312,8 @@ TEST_F(FileMgrTest, APathIsOneKindOfObjectAndSharedByEveryOpen) {
     ArchiveRelease(archive);
     ArchiveRelease(archive);
 
-    std::wstring disk = Scratch(L"kinds.txt");
-    WriteRaw(disk, "disk file");
+    std::wstring disk = TestScratchFile(L"kinds.txt");
+    TestWriteFile(disk, "disk file");
     FmStandalone* file = FileMgrOpen(disk.c_str(), FILE_OPEN_READ, &error);
     ASSERT_TRUE(file);
     EXPECT_FALSE(ArchiveOpenPath(disk.c_str(), 0, nullptr, &error));
@@ -353,7 +325,7 @@ TEST_F(FileMgrTest, APathIsOneKindOfObjectAndSharedByEveryOpen) {
 }
 
 TEST_F(FileMgrTest, DiskFilesAreRewrittenWholeAndCutToTheirSize) {
-    std::wstring path = Scratch(L"rewrite.bin");
+    std::wstring path = TestScratchFile(L"rewrite.bin");
     const struct {
         bool ordered;
         std::string before;
@@ -367,7 +339,7 @@ TEST_F(FileMgrTest, DiskFilesAreRewrittenWholeAndCutToTheirSize) {
         {false, "0123", "abcdefghij"},
     };
     for (const auto& c : cases) {
-        WriteRaw(path, c.before);
+        TestWriteFile(path, c.before);
         uint32_t error = 0;
         FmStandalone* file = FileMgrOpen(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error);
         ASSERT_TRUE(file);
@@ -386,8 +358,8 @@ TEST_F(FileMgrTest, DiskFilesAreRewrittenWholeAndCutToTheirSize) {
 
 TEST_F(FileMgrTest, AFailedWriteReachesTheCaller) {
     // Another reader holds the file: the open gets it for reading only, so writes fail.
-    std::wstring path = Scratch(L"held.bin");
-    WriteRaw(path, "old contents");
+    std::wstring path = TestScratchFile(L"held.bin");
+    TestWriteFile(path, "old contents");
     std::ifstream reader(path.c_str(), std::ios::binary);
     ASSERT_TRUE(reader.is_open());
     uint32_t error = 0;
@@ -405,11 +377,34 @@ TEST_F(FileMgrTest, AFailedWriteReachesTheCaller) {
     FileMgrRelease(file);
     reader.close();
     EXPECT_EQ(TestReadFile(path), "old contents");
-    EXPECT_EQ(CountLogged(L"File " + path + L": operation 3 failed [4]"), 1u);
+    EXPECT_EQ(m_log.Count(L"File " + path + L": operation 3 failed [4]"), 1u);
 }
 
+namespace {
+
+// The text FileMgrMakeText makes of a disk file holding `bytes`, its terminator checked.
+std::string TextOfFile(const std::string& bytes) {
+    std::wstring path = TestScratchFile(L"text.txt");
+    TestWriteFile(path, bytes);
+    uint32_t error = 0;
+    FmStandalone* file = FileMgrOpen(path.c_str(), FILE_OPEN_READ, &error);
+    EXPECT_TRUE(file) << error;
+    if (!file)
+        return "<error>";
+    uint32_t dataBytes = 0;
+    const void* data = FileMgrLockData(file, &dataBytes);
+    uint32_t textBytes = 0;
+    const void* text = FileMgrMakeText(data, dataBytes, &textBytes);
+    EXPECT_EQ(static_cast<const wchar_t*>(text)[textBytes / 2], 0) << bytes;
+    std::string result(static_cast<const char*>(text), textBytes);
+    ArchiveReleaseData(text);
+    FileMgrRelease(file);
+    return result;
+}
+
+}  // namespace
+
 TEST_F(FileMgrTest, TextArrivesAsUtf16WithItsMark) {
-    std::wstring path = Scratch(L"text.txt");
     const struct {
         std::string file;
         std::string text;
@@ -420,38 +415,16 @@ TEST_F(FileMgrTest, TextArrivesAsUtf16WithItsMark) {
         {std::string("a\0b\0", 4), std::string("a\0b\0", 4)},  // no mark: no text to convert
         {"", std::string("\xFF\xFE", 2)},
     };
-    for (const auto& c : cases) {
-        WriteRaw(path, c.file);
-        uint32_t error = 0;
-        FmStandalone* file = FileMgrOpen(path.c_str(), FILE_OPEN_READ, &error);
-        ASSERT_TRUE(file);
-        uint32_t bytes = 0;
-        const void* data = FileMgrLockData(file, &bytes);
-        uint32_t textBytes = 0;
-        const void* text = FileMgrMakeText(data, bytes, &textBytes);
-        EXPECT_EQ(std::string(static_cast<const char*>(text), textBytes), c.text) << c.file;
-        EXPECT_EQ(static_cast<const wchar_t*>(text)[textBytes / 2], 0) << c.file;
-        ArchiveReleaseData(text);
-        FileMgrRelease(file);
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(TextOfFile(c.file), c.text) << c.file;
 }
 
 // Run under a Japanese locale by the test below: two bytes of Shift-JIS make one character, and
 // the rest of the 2n + 2 bytes is zero.
 TEST_F(FileMgrTest, DISABLED_AnsiTextIsZeroFilledPastWhatItConverts) {
-    std::wstring path = Scratch(L"sjis.txt");
-    WriteRaw(path, "\x93\xfa\x96\x7b" "ab");  // two kanji, two letters
-    uint32_t error = 0;
-    FmStandalone* file = FileMgrOpen(path.c_str(), FILE_OPEN_READ, &error);
-    ASSERT_TRUE(file);
-    uint32_t bytes = 0;
-    const void* data = FileMgrLockData(file, &bytes);
-    uint32_t textBytes = 0;
-    const wchar_t* text = static_cast<const wchar_t*>(FileMgrMakeText(data, bytes, &textBytes));
-    ASSERT_EQ(textBytes, 14u);
-    EXPECT_EQ(std::wstring(text, 7), std::wstring(L"\xFEFF\x65E5\x672C" L"ab\0\0", 7));
-    ArchiveReleaseData(text);
-    FileMgrRelease(file);
+    const wchar_t expected[] = L"\xFEFF\x65E5\x672C" L"ab\0";
+    EXPECT_EQ(TextOfFile("\x93\xfa\x96\x7b" "ab"),  // two kanji, two letters
+              std::string(reinterpret_cast<const char*>(expected), 14));
 }
 
 TEST_F(FileMgrTest, AnsiTextConvertsThroughTheCodePage) {
@@ -462,7 +435,7 @@ TEST_F(FileMgrTest, AnsiTextConvertsThroughTheCodePage) {
 }
 
 TEST_F(FileMgrTest, ADamagedHeaderIsRepairedFromTheLastCommit) {
-    std::wstring path = Scratch(L"header.dat");
+    std::wstring path = TestScratchFile(L"header.dat");
     ExeFileDelete(path.c_str());
     FmArchive* archive = OpenArchive(path);
     for (uint32_t id = 1; id <= 20; ++id)
@@ -472,15 +445,15 @@ TEST_F(FileMgrTest, ADamagedHeaderIsRepairedFromTheLastCommit) {
 
     std::string file = TestReadFile(path);
     file.replace(16, 16, Random(16, 99));
-    WriteRaw(path, file);
+    TestWriteFile(path, file);
     archive = OpenArchive(path);
-    EXPECT_EQ(CountLogged(L"Repairing corrupt archive"), 1u);
+    EXPECT_EQ(m_log.Count(L"Repairing corrupt archive"), 1u);
     for (uint32_t id = 1; id <= 20; ++id)
         EXPECT_EQ(Load(archive, id), id == 7 ? "rewritten" : Random(3000 + id * 100, id)) << id;
     ArchiveRelease(archive);
-    m_logged.clear();
+    m_log.Clear();
     archive = OpenArchive(path);  // the repair was committed
-    EXPECT_EQ(CountLogged(L"Repairing corrupt archive"), 0u);
+    EXPECT_EQ(m_log.Count(L"Repairing corrupt archive"), 0u);
     ArchiveRelease(archive);
 }
 
@@ -514,7 +487,7 @@ TEST_F(FileMgrTest, CopyingKeepsTheStoredFormAndCommitsOnce) {
     Store(dst, 20, "partly present: only here", 5);
     Store(dst, 30, "already present, destination");
     ArchiveRelease(dst);
-    dst = OpenArchive(Scratch(L"copydst.dat"));
+    dst = OpenArchive(TestScratchFile(L"copydst.dat"));
     uint32_t commitsBefore = dst->mgr->commitCount;
 
     TArray<ArchiveFileRec> files;
