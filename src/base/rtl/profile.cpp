@@ -316,6 +316,19 @@ bool CheckConverted(const wchar_t* section, const wchar_t* key, const wchar_t* v
     return true;
 }
 
+// The value converted by `convert` (which sets where it stopped), or the default when it is missing
+// or does not convert.
+template <class T, class Convert>
+T GetNumber(HProfile profile, const wchar_t* section, const wchar_t* key, T defaultValue, uint32_t index,
+            const wchar_t* typeWord, Convert convert) {
+    const wchar_t* value = FindValue(profile, section, key, index);
+    if (!value)
+        return defaultValue;
+    const wchar_t* end = value;
+    T result = convert(value, &end);
+    return CheckConverted(section, key, value, end, typeWord) ? result : defaultValue;
+}
+
 void Append(TArray<wchar_t>* out, const wchar_t* text) {
     out->AddRange(text, uint32_t(StrLen(text)));
 }
@@ -353,32 +366,25 @@ const wchar_t* ProfileGetString(HProfile profile, const wchar_t* section, const 
 
 int32_t ProfileGetInt(HProfile profile, const wchar_t* section, const wchar_t* key, int32_t defaultValue,
                       uint32_t index) {
-    const wchar_t* value = FindValue(profile, section, key, index);
-    if (!value)
-        return defaultValue;
-    const wchar_t* end = value;
-    int32_t result = StrToInt(value, &end, 0);
-    return CheckConverted(section, key, value, end, L"integer") ? result : defaultValue;
+    return GetNumber(profile, section, key, defaultValue, index, L"integer",
+                     [](const wchar_t* value, const wchar_t** end) { return StrToInt(value, end, 0); });
 }
 
 uint32_t ProfileGetUnsigned(HProfile profile, const wchar_t* section, const wchar_t* key, uint32_t defaultValue,
                             uint32_t index) {
-    const wchar_t* value = FindValue(profile, section, key, index);
-    if (!value)
-        return defaultValue;
-    const wchar_t* end = value;
-    uint32_t result = StrToUnsigned(value, &end, 0);
-    return CheckConverted(section, key, value, end, L"unsigned integer") ? result : defaultValue;
+    return GetNumber(profile, section, key, defaultValue, index, L"unsigned integer",
+                     [](const wchar_t* value, const wchar_t** end) { return StrToUnsigned(value, end, 0); });
 }
 
 float ProfileGetFloat(HProfile profile, const wchar_t* section, const wchar_t* key, float defaultValue,
                       uint32_t index) {
-    const wchar_t* value = FindValue(profile, section, key, index);
-    if (!value)
-        return defaultValue;
-    wchar_t* end = nullptr;
-    float result = float(std::wcstod(value, &end));
-    return CheckConverted(section, key, value, end, L"float") ? result : defaultValue;
+    return GetNumber(profile, section, key, defaultValue, index, L"float",
+                     [](const wchar_t* value, const wchar_t** end) {
+                         wchar_t* stop = nullptr;
+                         float result = float(std::wcstod(value, &stop));
+                         *end = stop;
+                         return result;
+                     });
 }
 
 void ProfileSetString(HProfile profile, const wchar_t* section, const wchar_t* key, const wchar_t* value,
