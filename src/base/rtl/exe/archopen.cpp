@@ -326,10 +326,9 @@ bool Scan(ArchiveMgr* mgr, const Progress& progress, bool* dropped) {
     }
     // Every load replaces the tables in memory: the last candidate tried is the one loaded.
     *dropped = keptDropped;
-    if (keptOffset != lastTried) {
-        bool result = LoadTables(mgr, keptOffset, keptBytes, dropped);
-        ASSERT(result);
-    }
+    // The file cannot change while it is open here; only a read failing now can fail the load.
+    if (keptOffset != lastTried && !LoadTables(mgr, keptOffset, keptBytes, dropped))
+        return false;
     mgr->mftOffset = keptOffset;
     mgr->mftSize = uint32_t(keptBytes);
     return true;
