@@ -6,13 +6,13 @@
 
 #include <deque>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "base/rtl/crc.h"
 #include "base/rtl/exe/archiveint.h"
 #include "death.h"
+#include "hex.h"
 #include "logcapture.h"
 
 namespace {
@@ -135,14 +135,6 @@ uint32_t Write(ArchiveMgr* mgr, uint32_t fileId, const std::string& data, uint8_
     return IArchiveWrite(mgr, fileId, stream, data.data(), uint32_t(data.size()), 0);
 }
 
-std::string Pattern(size_t bytes, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::string data(bytes, '\0');
-    for (char& c : data)
-        c = char(random());
-    return data;
-}
-
 class ArchiveTest : public ::testing::Test {
 protected:
     // A committed archive holding `files` (id 16 + i holds files[i]).
@@ -188,22 +180,22 @@ TEST_F(ArchiveTest, StoredAgainAStreamGetsNewSpaceAndTheOldFreesOnlyWithTheCommi
     ArchiveMgr* mgr = disk.Open(true);
     disk.Drain();
     IArchiveSetAutoCommit(mgr, false);
-    Write(mgr, 100, Pattern(1000, 1));
-    Write(mgr, 101, Pattern(600, 2));
+    Write(mgr, 100, TestRandomBytes(1000, 1));
+    Write(mgr, 101, TestRandomBytes(600, 2));
     IArchiveSetAutoCommit(mgr, true);
     disk.Drain();
     uint64_t firstOffset = mgr->entries[IArchiveFind(mgr, 100, 0)].offset;
 
     // While the first version's table is the one on disk, its space stays taken.
     IArchiveSetAutoCommit(mgr, false);
-    Write(mgr, 100, Pattern(1000, 3));
+    Write(mgr, 100, TestRandomBytes(1000, 3));
     uint64_t secondOffset = mgr->entries[IArchiveFind(mgr, 100, 0)].offset;
     EXPECT_NE(secondOffset, firstOffset);
-    Write(mgr, 102, Pattern(900, 4));
+    Write(mgr, 102, TestRandomBytes(900, 4));
     EXPECT_NE(mgr->entries[IArchiveFind(mgr, 102, 0)].offset, firstOffset);
     IArchiveSetAutoCommit(mgr, true);
     disk.Drain();
-    EXPECT_EQ(ReadStream(mgr, 100), Pattern(1000, 3));
+    EXPECT_EQ(ReadStream(mgr, 100), TestRandomBytes(1000, 3));
 
     // Freed at the end of the file, space lowers the used end.
     uint64_t usedEnd = mgr->usedEnd;
@@ -292,9 +284,9 @@ TEST_F(ArchiveTest, ListingGivesEachChainOnceThroughItsRange) {
 
 TEST_F(ArchiveTest, NoFileIsNoArchiveUnlessItMayBecomeOne) {
     for (size_t size : {size_t(0), size_t(31), size_t(4000)}) {
-        CFakeDisk readOnly(Pattern(size, 5));
+        CFakeDisk readOnly(TestRandomBytes(size, 5));
         EXPECT_FALSE(readOnly.Open(false)) << size;
-        CFakeDisk writable(Pattern(size, 5));
+        CFakeDisk writable(TestRandomBytes(size, 5));
         ArchiveMgr* mgr = writable.Open(true);
         ASSERT_TRUE(mgr) << size;
         writable.Drain();
@@ -304,7 +296,7 @@ TEST_F(ArchiveTest, NoFileIsNoArchiveUnlessItMayBecomeOne) {
 }
 
 TEST_F(ArchiveTest, AZeroedHeaderTailIsRepairedFromTheNewestTable) {
-    std::string file = Build({"first", "second", Pattern(5000, 6)});
+    std::string file = Build({"first", "second", TestRandomBytes(5000, 6)});
     file.replace(16, 16, std::string(16, '\0'));
     CFakeDisk disk(file);
     std::vector<std::pair<uint32_t, uint32_t>> progress;
@@ -314,7 +306,7 @@ TEST_F(ArchiveTest, AZeroedHeaderTailIsRepairedFromTheNewestTable) {
     ASSERT_TRUE(mgr);
     EXPECT_TRUE(m_log.Has(L"Repairing corrupt archive"));
     EXPECT_EQ(ReadStream(mgr, 16), "first");
-    EXPECT_EQ(ReadStream(mgr, 18), Pattern(5000, 6));
+    EXPECT_EQ(ReadStream(mgr, 18), TestRandomBytes(5000, 6));
     // One step per MiB scanned, then at least ten for the check, ending with the whole.
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.front(), std::make_pair(0u, 11u));
@@ -381,8 +373,8 @@ TEST_F(ArchiveTest, ADirectorySlotNamingNoChainIsDropped) {
 TEST_F(ArchiveTest, AStreamFailingItsCrcAtACheckLosesItsWholeFile) {
     CFakeDisk disk;
     ArchiveMgr* mgr = disk.Open(true);
-    Write(mgr, 70, Pattern(3000, 7));
-    Write(mgr, 70, Pattern(100, 8), 2);
+    Write(mgr, 70, TestRandomBytes(3000, 7));
+    Write(mgr, 70, TestRandomBytes(100, 8), 2);
     IArchiveLink(mgr, 71, 70);
     Write(mgr, 72, "intact");
     disk.Drain();
@@ -449,15 +441,15 @@ TEST_F(ArchiveTest, AnInterruptedCommitLeavesTheOldOrTheNewState) {
     ArchiveMgr* mgr = disk.Open(true);
     const uint32_t files = 6;
     for (uint32_t id = 1; id <= files; ++id)
-        Write(mgr, id, Pattern(700 * id, id));
+        Write(mgr, id, TestRandomBytes(700 * id, id));
     disk.Drain();
 
     for (uint32_t round = 1; round <= 3; ++round) {
         IArchiveSetAutoCommit(mgr, false);
         for (uint32_t id = 1; id <= files; ++id)
-            Write(mgr, id, Pattern(300 * (id + round), 100 * round + id));
+            Write(mgr, id, TestRandomBytes(300 * (id + round), 100 * round + id));
         IArchiveDelete(mgr, files);
-        Write(mgr, files, Pattern(50 * round, 1000 + round));
+        Write(mgr, files, TestRandomBytes(50 * round, 1000 + round));
         IArchiveSetAutoCommit(mgr, true);
         size_t steps = 0;
         size_t sawOld = 0;
@@ -466,14 +458,14 @@ TEST_F(ArchiveTest, AnInterruptedCommitLeavesTheOldOrTheNewState) {
             CFakeDisk frozen(disk.Bytes());
             ArchiveMgr* seen = frozen.Open(false);
             ASSERT_TRUE(seen) << round << " " << steps;
-            bool isNew = ReadStream(seen, 1) == Pattern(300 * (1 + round), 100 * round + 1);
+            bool isNew = ReadStream(seen, 1) == TestRandomBytes(300 * (1 + round), 100 * round + 1);
             ++(isNew ? sawNew : sawOld);
             for (uint32_t id = 1; id <= files; ++id) {
-                std::string expected = isNew ? (id == files ? Pattern(50 * round, 1000 + round)
-                                                            : Pattern(300 * (id + round), 100 * round + id))
-                                             : (round == 1 ? Pattern(700 * id, id)
-                                                           : id == files ? Pattern(50 * (round - 1), 999 + round)
-                                                                         : Pattern(300 * (id + round - 1),
+                std::string expected = isNew ? (id == files ? TestRandomBytes(50 * round, 1000 + round)
+                                                            : TestRandomBytes(300 * (id + round), 100 * round + id))
+                                             : (round == 1 ? TestRandomBytes(700 * id, id)
+                                                           : id == files ? TestRandomBytes(50 * (round - 1), 999 + round)
+                                                                         : TestRandomBytes(300 * (id + round - 1),
                                                                                    100 * (round - 1) + id));
                 EXPECT_EQ(ReadStream(seen, id), expected) << round << " " << steps << " " << id;
             }

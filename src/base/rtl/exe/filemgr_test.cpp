@@ -26,18 +26,11 @@
 #include "base/rtl/file.h"
 #include "child.h"
 #include "death.h"
+#include "hex.h"
 #include "logcapture.h"
 #include "linux.h"
 
 namespace {
-
-std::string Random(size_t bytes, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::string data(bytes, '\0');
-    for (char& c : data)
-        c = char(random());
-    return data;
-}
 
 uint32_t Le32(const std::string& bytes, size_t at) {
     return IArchiveGet32(reinterpret_cast<const uint8_t*>(bytes.data()) + at);
@@ -166,7 +159,7 @@ print('commits', commits)
 
 TEST_F(FileMgrTest, StreamsAreStoredCompressedOnlyWhenThatSavesEightBytes) {
     FmArchive* archive = NewArchive(L"stored.dat");
-    std::string random = Random(100, 1);
+    std::string random = TestRandomBytes(100, 1);
     std::string zeros(100000, '\0');
     Store(archive, 1, random);
     Store(archive, 2, zeros);
@@ -178,7 +171,7 @@ TEST_F(FileMgrTest, StreamsAreStoredCompressedOnlyWhenThatSavesEightBytes) {
     // Data the compressor shrinks by 4 to 7 bytes is stored as it is.
     std::string small;
     for (uint32_t run = 1; run < 200 && small.empty(); ++run) {
-        std::string candidate = Random(400, 2) + std::string(run, 'z');
+        std::string candidate = TestRandomBytes(400, 2) + std::string(run, 'z');
         size_t saved = candidate.size() - Compressed(candidate).size();
         if (saved >= 4 && saved < 8)
             small = candidate;
@@ -200,7 +193,7 @@ TEST_F(FileMgrTest, StreamsAreStoredCompressedOnlyWhenThatSavesEightBytes) {
 
 TEST_F(FileMgrTest, OpensOfAStreamShareOneObjectAndAnEmptyStreamReadsNothing) {
     FmArchive* archive = NewArchive(L"shared.dat");
-    Store(archive, 9, Random(5000, 3));
+    Store(archive, 9, TestRandomBytes(5000, 3));
     Store(archive, 10, std::string());
     ArchiveRelease(archive);
     archive = OpenArchive(TestScratchFile(L"shared.dat"));
@@ -237,7 +230,7 @@ TEST_F(FileMgrTest, DamagedStoredBytesAreReportedOnceAndFlagTheArchive) {
     std::wstring path = TestScratchFile(L"damaged.dat");
     ExeFileDelete(path.c_str());
     FmArchive* archive = OpenArchive(path);
-    Store(archive, 0x30, Random(5000, 4));
+    Store(archive, 0x30, TestRandomBytes(5000, 4));
     Store(archive, 0x31, "intact");
     uint64_t offset = EntryOf(archive, 0x30).offset;
     ArchiveRelease(archive);
@@ -439,17 +432,17 @@ TEST_F(FileMgrTest, ADamagedHeaderIsRepairedFromTheLastCommit) {
     ExeFileDelete(path.c_str());
     FmArchive* archive = OpenArchive(path);
     for (uint32_t id = 1; id <= 20; ++id)
-        Store(archive, id, Random(3000 + id * 100, id));
+        Store(archive, id, TestRandomBytes(3000 + id * 100, id));
     Store(archive, 7, "rewritten");
     ArchiveRelease(archive);
 
     std::string file = TestReadFile(path);
-    file.replace(16, 16, Random(16, 99));
+    file.replace(16, 16, TestRandomBytes(16, 99));
     TestWriteFile(path, file);
     archive = OpenArchive(path);
     EXPECT_EQ(m_log.Count(L"Repairing corrupt archive"), 1u);
     for (uint32_t id = 1; id <= 20; ++id)
-        EXPECT_EQ(Load(archive, id), id == 7 ? "rewritten" : Random(3000 + id * 100, id)) << id;
+        EXPECT_EQ(Load(archive, id), id == 7 ? "rewritten" : TestRandomBytes(3000 + id * 100, id)) << id;
     ArchiveRelease(archive);
     m_log.Clear();
     archive = OpenArchive(path);  // the repair was committed
@@ -474,7 +467,7 @@ bool StopAtOnce(void*, uint64_t, uint64_t) {
 TEST_F(FileMgrTest, CopyingKeepsTheStoredFormAndCommitsOnce) {
     FmArchive* src = NewArchive(L"copysrc.dat");
     Store(src, 10, std::string(50000, 'x'));  // compressed
-    Store(src, 11, Random(3000, 5));           // as it is
+    Store(src, 11, TestRandomBytes(3000, 5));           // as it is
     Store(src, 12, "stream zero");
     Store(src, 12, "stream two", 2);
     ArchiveLinkFile(src, 13, 12);
