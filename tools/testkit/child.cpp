@@ -28,6 +28,20 @@ std::wstring TestScratchFolder() {
     }
 }
 
+std::wstring TestScratchFile(const std::wstring& name) {
+    static const std::wstring s_folder = TestScratchFolder();
+    std::wstring path = s_folder + name;
+    wchar_t full[MAX_PATH];
+    DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+    return length && length < MAX_PATH ? std::wstring(full, length) : path;
+}
+
+bool TestWriteFile(const std::wstring& path, const std::string& bytes) {
+    std::ofstream out(path.c_str(), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
 std::string TestReadFile(const std::wstring& path) {
     std::ifstream in(path.c_str(), std::ios::binary);
     std::ostringstream text;

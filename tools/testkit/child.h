@@ -8,8 +8,14 @@
 // A new empty folder under the temporary folder, with a trailing separator.
 std::wstring TestScratchFolder();
 
+// The full path of `name` in a scratch folder of the test process's own, made on first use.
+std::wstring TestScratchFile(const std::wstring& name);
+
 // The whole contents of the file `path`; empty when it cannot be read.
 std::string TestReadFile(const std::wstring& path);
+
+// Makes the file `path` hold exactly `bytes`; false when that fails.
+bool TestWriteFile(const std::wstring& path, const std::string& bytes);
 
 // Copies the file `from` to `to`; false when that fails.
 bool TestCopyFile(const std::wstring& from, const std::wstring& to);

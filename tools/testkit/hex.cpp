@@ -1,5 +1,7 @@
 #include "hex.h"
 
+#include <random>
+
 std::string TestHex(const void* data, size_t bytes) {
     static const char DIGITS[] = "0123456789abcdef";
     const unsigned char* p = static_cast<const unsigned char*>(data);
@@ -22,4 +24,12 @@ std::string TestUnhex(const std::string& hex) {
     for (size_t i = 0; i + 1 < hex.size(); i += 2)
         bytes += char(std::stoi(hex.substr(i, 2), nullptr, 16));
     return bytes;
+}
+
+std::string TestRandomBytes(size_t bytes, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::string data(bytes, '\0');
+    for (char& c : data)
+        c = char(random());
+    return data;
 }

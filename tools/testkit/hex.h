@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Lower-case hexadecimal digits of `bytes` bytes at `data`, two per byte.
@@ -10,3 +11,6 @@ std::string TestHex(const std::string& bytes);
 
 // The bytes of hexadecimal text, two digits each (either case); a trailing odd digit is ignored.
 std::string TestUnhex(const std::string& hex);
+
+// `bytes` pseudo-random bytes, the same for the same `seed` on every run.
+std::string TestRandomBytes(size_t bytes, uint32_t seed);

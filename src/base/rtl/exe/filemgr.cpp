@@ -1,0 +1,363 @@
+// The file manager's common parts: the lock, buffers, the table of open paths, issuing operations,
+// their completions, the throttle, deletes by path and text conversion.
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/os/win32/exe/exe.h"
+#include "base/os/win32/exe/heap.h"
+#include "base/os/win32/oscritsect.h"
+#include "base/os/win32/osstr.h"
+#include "base/rtl/crc.h"
+#include "base/rtl/exe/filemgrint.h"
+#include "base/rtl/log.h"
+#include "base/rtl/str.h"
+
+namespace {
+
+const uint32_t FM_BUFFER_SIGNATURE = 0x66627566;  // "fbuf"
+// The header's size, kept a multiple of 16 so that the contents are aligned for any use.
+const size_t FM_BUFFER_HEADER = (sizeof(FmBuffer) + 15) & ~size_t(15);
+// Zero bytes after the contents: enough to end UTF-16 text of either byte parity.
+const size_t FM_BUFFER_PAD = 4;
+const uint32_t FM_WAIT_FOREVER = 0xFFFFFFFF;
+
+struct FmState {
+    FmState() {
+        OsCritSectInit(&lock);
+        table.SetLinkOffset(int32_t(offsetof(FmConn, link)));
+    }
+    OsCritSect lock;
+    THashTable<FmConn, THashKeyStrI> table;  // every open path, compared without regard to case
+    uint64_t inFlight = 0;                   // bytes of issued reads and writes
+    uint64_t threshold = 0;                  // 0: no throttle
+};
+
+// Made on first use and never destroyed, so that files work during static initialisation and exit.
+FmState& State() {
+    static FmState* s_state = new FmState;
+    return *s_state;
+}
+
+void LogFailure(const FmConn* conn, uint32_t code, uint32_t result) {
+    LogMsg(2, "File %S: operation %u failed [%u]", conn->key.m_str, unsigned(code), unsigned(result));
+}
+
+void Notify(ExeFile*, uint32_t code, ExeFileIo* io, void* openParam) {
+    FmState& state = State();
+    FmLock();
+    FmConn* conn = static_cast<FmConn*>(openParam);
+    if (io->result) {
+        if (!conn->failed)
+            LogFailure(conn, code, io->result);
+        conn->failed = true;
+    }
+    if (code == NOTIFY_FILE_READ || code == NOTIFY_FILE_WRITE) {
+        FmBuffer* buffer = static_cast<FmBuffer*>(io->param);
+        ASSERT_MSG((code != NOTIFY_FILE_READ) || (buffer->op == FM_OP_READING),
+                   "(code != NOTIFY_FILE_READ) || (m_op == OP_READING)");
+        ASSERT_MSG((code != NOTIFY_FILE_WRITE) || (buffer->op == FM_OP_WRITING),
+                   "(code != NOTIFY_FILE_WRITE) || (m_op == OP_WRITING)");
+        buffer->ioId = 0;
+        buffer->ioFile = nullptr;
+        buffer->op = FM_OP_READY;
+        state.inFlight -= io->bytes;
+        if (code == NOTIFY_FILE_READ &&
+            (io->result || (buffer->crc && CrcCompute(0, buffer->Data(), buffer->totalBytes) != buffer->crc)))
+            FmBufferFail(buffer);
+        buffer->crc = 0;
+        FmBufferRelease(buffer);
+    }
+    if (conn->kind == FM_KIND_ARCHIVE)
+        FmArchiveOnComplete(static_cast<FmArchive*>(conn), code, io->result);
+    else
+        FmStandaloneOnComplete(static_cast<FmStandalone*>(conn), code);
+    ASSERT_MSG(conn->ioCount, "m_ioCount");
+    --conn->ioCount;
+    FmUnlock();
+}
+
+// Waits for the last operation queued for `conn`, the lock left meanwhile.
+void WaitLastIo(FmConn* conn) {
+    uint32_t id = conn->lastIoId;
+    ExeFile* file = conn->file;
+    ASSERT_MSG(id, "id");
+    AssertCanWait();
+    FmUnlock();
+    ExeFileWait(file, id, FM_WAIT_FOREVER);
+    FmLock();
+}
+
+void Issue(FmConn* conn, FmBuffer* buffer, uint32_t code, uint64_t offset, uint32_t bytes) {
+    ASSERT_MSG(buffer->op == FM_OP_READY, "m_op == OP_READY");
+    ASSERT(bytes);
+    FmBufferAddRef(buffer);
+    ++conn->ioCount;
+    State().inFlight += bytes;
+    uint32_t id = code == NOTIFY_FILE_READ
+                      ? ExeFileRead(conn->file, buffer->Data(), offset, bytes, EXE_FILE_IO_NOTIFY, buffer)
+                      : ExeFileWrite(conn->file, buffer->Data(), offset, bytes, EXE_FILE_IO_NOTIFY, buffer);
+    ASSERT_MSG(id, "m_ioId");
+    buffer->ioId = id;
+    buffer->ioFile = conn->file;
+    buffer->op = code == NOTIFY_FILE_READ ? FM_OP_READING : FM_OP_WRITING;
+    conn->lastIoId = id;
+}
+
+uint32_t ExeOpenFlags(uint32_t flags) {
+    if (flags & FILE_OPEN_WRITE)
+        return EXE_FILE_OPEN_WRITE;
+    return (flags & FILE_OPEN_SHARE_READ) ? EXE_FILE_OPEN_READ_ONLY : 0;
+}
+
+}  // namespace
+
+uint8_t* FmBuffer::Data() {
+    return reinterpret_cast<uint8_t*>(this) + FM_BUFFER_HEADER;
+}
+
+FmBuffer* FmBufferNew(uint32_t bytes) {
+    ASSERT_MSG(bytes <= MAX_ALLOC - FM_BUFFER_HEADER - FM_BUFFER_PAD, "bytes");
+    void* memory = MemAlloc(FM_BUFFER_HEADER + bytes + FM_BUFFER_PAD, 0, __FILE__, __LINE__);
+    FmBuffer* buffer = new (memory) FmBuffer;
+    buffer->signature = FM_BUFFER_SIGNATURE;
+    buffer->refCount.store(1);
+    buffer->content = FM_CONTENT_OK;
+    buffer->crc = 0;
+    buffer->extraBytes = 0;
+    buffer->ioFile = nullptr;
+    buffer->ioId = 0;
+    buffer->lockCount = 0;
+    buffer->totalBytes = bytes;
+    buffer->op = FM_OP_READY;
+    std::memset(buffer->Data() + bytes, 0, FM_BUFFER_PAD);
+    return buffer;
+}
+
+void FmBufferAddRef(FmBuffer* buffer) {
+    buffer->refCount.fetch_add(1);
+}
+
+void FmBufferRelease(FmBuffer* buffer) {
+    int32_t previous = buffer->refCount.fetch_sub(1);
+    ASSERT_MSG(previous > 0, "m_refCount");
+    if (previous == 1) {
+        buffer->signature = 0;
+        buffer->~FmBuffer();
+        MemFree(buffer);
+    }
+}
+
+void FmBufferLock(FmBuffer* buffer) {
+    if (!buffer->lockCount++)
+        FmBufferAddRef(buffer);
+}
+
+void FmBufferUnlock(FmBuffer* buffer) {
+    ASSERT_MSG(buffer->lockCount, "m_lockCount");
+    if (!--buffer->lockCount)
+        FmBufferRelease(buffer);
+}
+
+FmBuffer* FmBufferOf(const void* data) {
+    ASSERT(data);
+    FmBuffer* buffer =
+        reinterpret_cast<FmBuffer*>(reinterpret_cast<uintptr_t>(data) - uintptr_t(FM_BUFFER_HEADER));
+    ASSERT_MSG(buffer->signature == FM_BUFFER_SIGNATURE, "buffer");
+    return buffer;
+}
+
+void FmBufferFail(FmBuffer* buffer) {
+    if (buffer->content == FM_CONTENT_OK)
+        buffer->content = FM_CONTENT_FAILED;
+    buffer->totalBytes = 0;
+    buffer->extraBytes = 0;
+    std::memset(buffer->Data(), 0, FM_BUFFER_PAD);
+}
+
+void FmBufferWaitRead(FmBuffer* buffer) {
+    while (buffer->op == FM_OP_READING) {
+        ExeFile* file = buffer->ioFile;
+        uint32_t id = buffer->ioId;
+        ASSERT_MSG(id, "id");
+        AssertCanWait();
+        FmUnlock();
+        ExeFileWait(file, id, FM_WAIT_FOREVER);
+        FmLock();
+    }
+}
+
+void FmLock() {
+    OsCritSectEnter(&State().lock);
+}
+
+void FmUnlock() {
+    OsCritSectLeave(&State().lock);
+}
+
+FmConn* FmConnFind(const wchar_t* path) {
+    return State().table.Find(path);
+}
+
+bool FmConnOpen(FmConn* conn, const wchar_t* path, uint32_t flags, uint32_t* error, uint64_t* size) {
+    conn->key.m_str = StrDup(path);
+    conn->refCount = 1;
+    uint32_t result = 0;
+    conn->file = ExeFileOpen(path, Notify, &result, ExeOpenFlags(flags), conn, size, &conn->lastWrite);
+    ASSERT_MSG(conn->file || result != EXE_ERROR_NONE, "info->conn || (ioError != FILE_SUCCESS)");
+    if (!conn->file) {
+        *error = result;
+        return false;
+    }
+    conn->openError = result;
+    State().table.Add(conn, StrHashI(path));
+    return true;
+}
+
+void FmConnRelease(FmConn* conn) {
+    ASSERT_MSG(conn->refCount, "m_refCount");
+    if (--conn->refCount || conn->releasing)
+        return;
+    // Completions still refer to the connection: its last owner waits for them. Whoever opens the
+    // path meanwhile takes it back.
+    conn->releasing = true;
+    for (;;) {
+        if (conn->refCount) {
+            conn->releasing = false;
+            return;
+        }
+        if (!conn->ioCount)
+            break;
+        WaitLastIo(conn);
+    }
+    State().table.Remove(conn);
+    if (conn->kind == FM_KIND_ARCHIVE)
+        FmArchiveDestroy(static_cast<FmArchive*>(conn));
+    else
+        FmStandaloneDestroy(static_cast<FmStandalone*>(conn));
+    ExeFileClose(conn->file, IO_FILE_DONT_TRUNCATE);
+    FmConnFree(conn);
+}
+
+void FmConnFree(FmConn* conn) {
+    MemFree(const_cast<wchar_t*>(conn->key.m_str));
+    if (conn->kind == FM_KIND_ARCHIVE)
+        static_cast<FmArchive*>(conn)->~FmArchive();
+    else
+        static_cast<FmStandalone*>(conn)->~FmStandalone();
+    MemFree(conn);
+}
+
+void FmIssueRead(FmConn* conn, FmBuffer* buffer, uint64_t offset) {
+    Issue(conn, buffer, NOTIFY_FILE_READ, offset, buffer->totalBytes);
+}
+
+void FmIssueWrite(FmConn* conn, FmBuffer* buffer, uint64_t offset, uint32_t bytes) {
+    ASSERT_MSG(bytes <= buffer->totalBytes, "offset <= source.m_totalBytes");
+    ASSERT_MSG(!buffer->crc, "!m_crc");
+    Issue(conn, buffer, NOTIFY_FILE_WRITE, offset, bytes);
+}
+
+void FmIssueFlush(FmConn* conn, uint64_t newSize) {
+    ++conn->ioCount;
+    conn->lastIoId = ExeFileFlush(conn->file, EXE_FILE_IO_NOTIFY, newSize, nullptr);
+}
+
+void FmIssueSync(FmConn* conn) {
+    ++conn->ioCount;
+    conn->lastIoId = ExeFileSync(conn->file, EXE_FILE_IO_NOTIFY, nullptr);
+}
+
+void FmConnWaitIdle(FmConn* conn) {
+    while (conn->ioCount)
+        WaitLastIo(conn);
+}
+
+void FmThrottle() {
+    FmState& state = State();
+    for (uint32_t sleepMs = 0; state.threshold && state.inFlight >= state.threshold; sleepMs = 1) {
+        FmUnlock();
+        ExeSleep(sleepMs);
+        FmLock();
+    }
+}
+
+void FmSetThrottle(uint64_t threshold) {
+    State().threshold = threshold;
+}
+
+bool FileMgrDelete(const wchar_t* path, uint32_t* error) {
+    ASSERT(path);
+    ASSERT(error);
+    FmLock();
+    bool open = FmConnFind(path) != nullptr;
+    FmUnlock();
+    if (open) {
+        *error = FILE_ERROR_SHARING;
+        return false;
+    }
+    if (!ExeFileDelete(path)) {
+        *error = FILE_ERROR_ACCESS;
+        return false;
+    }
+    *error = FILE_ERROR_NONE;
+    return true;
+}
+
+const void* FileMgrMakeText(const void* data, uint32_t bytes, uint32_t* textBytes) {
+    ASSERT(textBytes);
+    const uint8_t* source = static_cast<const uint8_t*>(data);
+    FmLock();
+    FmBuffer* locked = FmBufferOf(data);
+    bool littleEndian = bytes >= 2 && source[0] == 0xFF && source[1] == 0xFE;
+    bool bigEndian = bytes >= 2 && source[0] == 0xFE && source[1] == 0xFF;
+    // ANSI text holds no zero byte: contents that do (UTF-16 without its mark, or no text at all)
+    // pass as they are, unmarked, for the reader to refuse.
+    bool asTheyAre = littleEndian || (!bigEndian && std::memchr(source, 0, bytes));
+    // Contents that a trailer follows are not terminated: they are copied.
+    bool terminated = source + bytes == locked->Data() + locked->totalBytes;
+    if (asTheyAre && terminated) {
+        *textBytes = bytes;
+        FmUnlock();
+        return data;
+    }
+
+    FmBuffer* text;
+    if (asTheyAre || bigEndian) {
+        text = FmBufferNew(bytes);
+        std::memcpy(text->Data(), source, bytes);
+        for (uint32_t i = 0; bigEndian && i + 1 < bytes; i += 2) {
+            text->Data()[i] = source[i + 1];
+            text->Data()[i + 1] = source[i];
+        }
+    } else {
+        // ANSI text: each byte becomes at most one UTF-16 unit. Text too large for its converted
+        // form to stay within the contents' limit gives just the mark.
+        uint32_t units = bytes <= (FILE_MAX_CONTENT_BYTES - 2) / 2 ? bytes : 0;
+        if (units < bytes)
+            LogMsg(2, "File text of %u bytes is too large to convert", unsigned(bytes));
+        text = FmBufferNew(2 * units + 2);
+        std::memset(text->Data(), 0, text->totalBytes);
+        wchar_t* out = reinterpret_cast<wchar_t*>(text->Data());
+        out[0] = 0xFEFF;
+        if (units) {
+            const char* ansi = reinterpret_cast<const char*>(source);
+            char* copy = nullptr;
+            if (source[bytes]) {
+                copy = static_cast<char*>(MemAlloc(size_t(bytes) + 1, 0, __FILE__, __LINE__));
+                std::memcpy(copy, source, bytes);
+                copy[bytes] = 0;
+                ansi = copy;
+            }
+            OsStrToWide(out + 1, ansi, units + 1);
+            MemFree(copy);
+        }
+    }
+    FmBufferLock(text);
+    FmBufferRelease(text);
+    FmBufferUnlock(locked);
+    *textBytes = text->totalBytes;
+    FmUnlock();
+    return text->Data();
+}

@@ -1,0 +1,568 @@
+// Archives in the file manager: opening them with their archive manager, the operations the
+// manager is given, and the streams: opened and shared by entry index, read whole at open, checked,
+// decoded once on the first lock, compressed when written.
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+#include "base/compress/compress.h"
+#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/os/win32/exe/errdump/errdump.h"
+#include "base/os/win32/exe/heap.h"
+#include "base/rtl/exe/archiveint.h"
+#include "base/rtl/exe/filemgrint.h"
+#include "base/rtl/log.h"
+#include "base/rtl/str.h"
+
+namespace {
+
+// A compressed stream is kept only when it saves at least this much: the trailer costs 8 bytes.
+const uint32_t FM_MIN_SAVING = 8;
+
+FmArchive* OwnerOf(void* owner) {
+    return static_cast<FmArchive*>(owner);
+}
+
+bool IoReadSync(void* owner, uint64_t offset, void* data, uint32_t bytes) {
+    FmArchive* archive = OwnerOf(owner);
+    uint32_t result = ExeFileRead(archive->file, data, offset, bytes, EXE_FILE_IO_NOW, nullptr);
+    archive->failed |= result != EXE_ERROR_NONE;
+    return result == EXE_ERROR_NONE;
+}
+
+bool IoWriteSync(void* owner, uint64_t offset, const void* data, uint32_t bytes) {
+    FmArchive* archive = OwnerOf(owner);
+    uint32_t result = ExeFileWrite(archive->file, data, offset, bytes, EXE_FILE_IO_NOW, nullptr);
+    archive->failed |= result != EXE_ERROR_NONE;
+    return result == EXE_ERROR_NONE;
+}
+
+bool IsActiveBuffer(const FmArchive* archive, const void* data, uint32_t bytes) {
+    return archive->activeFile && archive->activeFile->buffer->Data() == data &&
+           archive->activeFile->buffer->totalBytes == bytes;
+}
+
+void IoReadAsync(void* owner, uint64_t offset, void* data, uint32_t bytes) {
+    FmArchive* archive = OwnerOf(owner);
+    ASSERT_MSG(IsActiveBuffer(archive, data, bytes),
+               "archive->m_activeFile && (archive->m_activeFile->buffer == fileBuffer)");
+    FmIssueRead(archive, archive->activeFile->buffer, offset);
+}
+
+void IoWriteAsync(void* owner, uint64_t offset, const void* data, uint32_t bytes) {
+    FmArchive* archive = OwnerOf(owner);
+    if (IsActiveBuffer(archive, data, bytes)) {
+        FmIssueWrite(archive, archive->activeFile->buffer, offset, bytes);
+        return;
+    }
+    FmBuffer* copy = FmBufferNew(bytes);
+    std::memcpy(copy->Data(), data, bytes);
+    FmIssueWrite(archive, copy, offset, bytes);
+    FmBufferRelease(copy);  // the pending write keeps it
+}
+
+void IoFlush(void* owner) {
+    FmIssueFlush(OwnerOf(owner), IO_FILE_DONT_TRUNCATE);
+}
+
+void IoMarker(void* owner) {
+    FmIssueSync(OwnerOf(owner));
+}
+
+void IoEntryFreed(void* owner, uint32_t entryIndex) {
+    FmArchive* archive = OwnerOf(owner);
+    if (FmStream* stream = FmArchiveFindStream(archive, entryIndex)) {
+        archive->streams.Remove(stream);
+        stream->set = false;
+    }
+}
+
+FmStream* NewStream(FmArchive* archive, uint32_t fileId, uint8_t streamNumber) {
+    FmStream* stream = new (MemAlloc(sizeof(FmStream), 0, __FILE__, __LINE__)) FmStream;
+    stream->refCount = 1;
+    stream->set = false;
+    stream->archive = archive;
+    ++archive->refCount;
+    stream->fileId = fileId;
+    stream->stream = streamNumber;
+    stream->buffer = nullptr;
+    return stream;
+}
+
+void EnterStream(FmArchive* archive, FmStream* stream, uint32_t entryIndex) {
+    stream->key.m_value = entryIndex;
+    stream->set = true;
+    archive->streams.Add(stream, HashDword(entryIndex));
+}
+
+void ReleaseStream(FmStream* stream) {
+    ASSERT_MSG(stream->refCount, "m_refCount");
+    if (--stream->refCount)
+        return;
+    FmArchive* archive = stream->archive;
+    if (stream->set)
+        archive->streams.Remove(stream);
+    if (stream->buffer)
+        FmBufferRelease(stream->buffer);
+    stream->~FmStream();
+    MemFree(stream);
+    FmConnRelease(archive);
+}
+
+// Gives `stream` a buffer of the entry's stored bytes and starts reading them into it.
+void StartRead(FmArchive* archive, FmStream* stream, uint32_t entryIndex, uint32_t storedBytes,
+               uint32_t extraBytes) {
+    ASSERT_MSG(!stream->buffer, "!file->buffer");
+    if (storedBytes > FILE_MAX_CONTENT_BYTES) {
+        stream->buffer = FmBufferNew(0);
+        FmBufferFail(stream->buffer);
+        return;
+    }
+    stream->buffer = FmBufferNew(storedBytes);
+    stream->buffer->extraBytes = extraBytes;
+    if (!storedBytes)
+        return;
+    archive->activeFile = stream;
+    uint32_t crc = IArchiveRead(archive->mgr, entryIndex, stream->buffer->Data());
+    archive->activeFile = nullptr;
+    stream->buffer->crc = crc;  // the completion, which needs the lock, cannot have run yet
+}
+
+// Empty contents, locked: what a stream the archive no longer holds answers.
+const void* LockEmpty(uint32_t* bytes) {
+    FmBuffer* empty = FmBufferNew(0);
+    FmBufferLock(empty);
+    FmBufferRelease(empty);
+    *bytes = 0;
+    return empty->Data();
+}
+
+const void* Corrupt(FmArchive* archive, FmStream* stream, FmBuffer* buffer, uint32_t* bytes) {
+    if (buffer->content != FM_CONTENT_REPORTED) {
+        LogMsg(2, "File 0x%x stream 0x%x is corrupt", unsigned(stream->fileId), unsigned(stream->stream));
+        if (archive->writable)
+            IArchiveMarkCorrupt(archive->mgr);
+    }
+    FmBufferFail(buffer);
+    buffer->content = FM_CONTENT_REPORTED;
+    *bytes = 0;
+    return buffer->Data();
+}
+
+// The uncompressed size named by the trailer of `buffer`'s stored bytes: 0 when it names none;
+// false when the trailer is malformed.
+bool ReadTrailer(FmBuffer* buffer, uint32_t* size) {
+    *size = 0;
+    uint32_t total = buffer->totalBytes;
+    if (buffer->extraBytes > total)
+        return false;
+    const uint8_t* data = buffer->Data();
+    for (uint32_t at = total - buffer->extraBytes; at < total;) {
+        if (total - at < 4)
+            return false;
+        uint32_t length = IArchiveGet16(data + at);
+        uint32_t type = IArchiveGet16(data + at + 2);
+        if (length < 4 || length > total - at)
+            return false;
+        if (type == TRAILER_UNCOMPRESSED_SIZE) {
+            if (length != TRAILER_UNCOMPRESSED_SIZE_BYTES)
+                return false;
+            *size = IArchiveGet32(data + at + 4);
+        } else if (type >= TRAILER_SKIPPABLE_BELOW) {
+            return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
+// The contents of `stream`, whose buffer the caller has locked: the stored bytes as they are, or
+// decoded into a new buffer that replaces them and is answered locked instead.
+const void* Decode(FmArchive* archive, FmStream* stream, uint32_t* bytes) {
+    FmBuffer* buffer = stream->buffer;
+    if (buffer->content != FM_CONTENT_OK)
+        return Corrupt(archive, stream, buffer, bytes);
+    if (!buffer->extraBytes) {
+        *bytes = buffer->totalBytes;
+        return buffer->Data();
+    }
+    uint32_t size;
+    if (!ReadTrailer(buffer, &size))
+        return Corrupt(archive, stream, buffer, bytes);
+    uint32_t payload = buffer->totalBytes - buffer->extraBytes;
+    if (!size) {
+        *bytes = payload;
+        return buffer->Data();
+    }
+    // The declared size comes from the file: it is held against the limit before it sizes anything.
+    if (size > FILE_MAX_CONTENT_BYTES)
+        return Corrupt(archive, stream, buffer, bytes);
+    FmBuffer* decoded = FmBufferNew(size);
+    if (!CmpDecompress(decoded->Data(), size, buffer->Data(), payload, nullptr, 0)) {
+        FmBufferRelease(decoded);
+        return Corrupt(archive, stream, buffer, bytes);
+    }
+    FmBufferUnlock(buffer);
+    FmBufferRelease(buffer);
+    stream->buffer = decoded;
+    FmBufferLock(decoded);
+    *bytes = size;
+    return decoded->Data();
+}
+
+// A new buffer holding `bytes` bytes of `data` as they will be stored: compressed behind the size
+// trailer when that saves enough, else as they are.
+FmBuffer* MakeStored(const void* data, uint32_t bytes, uint32_t flags) {
+    FmBuffer* buffer = FmBufferNew(bytes);
+    uint32_t compressed = bytes;
+    if (!(flags & ARCHIVE_WRITE_UNCOMPRESSED) && bytes)
+        CmpCompress(buffer->Data(), &compressed, data, bytes, nullptr, 0, 0);
+    if (compressed == bytes || bytes - compressed < FM_MIN_SAVING) {
+        std::memcpy(buffer->Data(), data, bytes);
+        return buffer;
+    }
+    uint32_t totalBytes = compressed + TRAILER_UNCOMPRESSED_SIZE_BYTES;
+    ASSERT_MSG(totalBytes <= buffer->totalBytes, "totalBytes <= m_totalBytes");
+    uint8_t* trailer = buffer->Data() + compressed;
+    IArchivePut16(trailer, TRAILER_UNCOMPRESSED_SIZE_BYTES);
+    IArchivePut16(trailer + 2, TRAILER_UNCOMPRESSED_SIZE);
+    IArchivePut32(trailer + 4, bytes);
+    buffer->totalBytes = totalBytes;
+    buffer->extraBytes = TRAILER_UNCOMPRESSED_SIZE_BYTES;
+    ASSERT_MSG(buffer->extraBytes <= totalBytes, "extraBytes <= totalBytes");
+    std::memset(buffer->Data() + totalBytes, 0, 4);
+    return buffer;
+}
+
+}  // namespace
+
+FmStream* FmArchiveFindStream(FmArchive* archive, uint32_t entryIndex) {
+    return archive->streams.Find(entryIndex);
+}
+
+void FmArchiveOnComplete(FmArchive* archive, uint32_t code, uint32_t result) {
+    if (!archive->mgr || code == NOTIFY_FILE_READ || (code == NOTIFY_FILE_WRITE && !result))
+        return;
+    IArchiveOnIoComplete(archive->mgr, code, result);
+}
+
+void FmArchiveDestroy(FmArchive* archive) {
+    if (archive->streams.Head()) {
+        TArray<char> text;
+        for (FmStream* stream = archive->streams.Head(); stream; stream = archive->streams.Next(stream))
+            StrArrayPrintfA(&text, "File 0x%x:0x%x\r\n", unsigned(stream->fileId), unsigned(stream->stream));
+        ErrDumpAddSection("Open files", text.Ptr());
+        ASSERT_MSG(!archive->streams.Head(), "!m_hashTable.Head()");
+    }
+    if (!archive->mgr)
+        return;
+    uint64_t usedEnd = IArchiveClose(archive->mgr);
+    archive->mgr = nullptr;
+    if (archive->modified && archive->writable) {
+        FmIssueFlush(archive, usedEnd);
+        FmConnWaitIdle(archive);
+    }
+}
+
+FmArchive* ArchiveOpenPath(const wchar_t* path, uint32_t flags, ArchiveProgressProc progress, uint32_t* error) {
+    ASSERT(path);
+    ASSERT_MSG(*path, "*path");
+    ASSERT(error);
+    flags |= FILE_OPEN_READ;
+    *error = FILE_ERROR_NONE;
+    FmLock();
+    if (FmConn* conn = FmConnFind(path)) {
+        FmArchive* shared = static_cast<FmArchive*>(conn);
+        if (conn->kind != FM_KIND_ARCHIVE)
+            *error = FILE_ERROR_SHARING;
+        else if ((flags & FILE_OPEN_WRITE) && !shared->writable)
+            *error = conn->openError ? conn->openError : FILE_ERROR_SHARING;
+        else
+            ++conn->refCount;
+        FmUnlock();
+        return *error ? nullptr : shared;
+    }
+
+    FmArchive* archive = new (MemAlloc(sizeof(FmArchive), 0, __FILE__, __LINE__)) FmArchive();
+    archive->kind = FM_KIND_ARCHIVE;
+    archive->streams.SetLinkOffset(int32_t(offsetof(FmStream, link)));
+    uint64_t size = 0;
+    if (!FmConnOpen(archive, path, flags, error, &size)) {
+        FmConnFree(archive);
+        FmUnlock();
+        return nullptr;
+    }
+    archive->writable = (flags & FILE_OPEN_WRITE) != 0;
+    ArchiveIo io = {};
+    io.owner = archive;
+    io.readSync = IoReadSync;
+    io.readAsync = IoReadAsync;
+    io.entryFreed = IoEntryFreed;
+    if (archive->writable) {
+        io.writeSync = IoWriteSync;
+        io.writeAsync = IoWriteAsync;
+        io.flush = IoFlush;
+        io.marker = IoMarker;
+    }
+    bool changed = false;
+    archive->mgr = IArchiveOpen(size, archive->writable, io, progress, &changed);
+    archive->modified = changed;
+    if (!archive->mgr) {
+        *error = FILE_ERROR_NOT_ARCHIVE;
+        FmConnRelease(archive);
+        FmUnlock();
+        return nullptr;
+    }
+    FmUnlock();
+    return archive;
+}
+
+void ArchiveAddRef(FmArchive* archive) {
+    ASSERT(archive);
+    FmLock();
+    ++archive->refCount;
+    FmUnlock();
+}
+
+void ArchiveRelease(FmArchive* archive) {
+    ASSERT(archive);
+    FmLock();
+    FmConnRelease(archive);
+    FmUnlock();
+}
+
+bool ArchiveFileExists(FmArchive* archive, uint32_t fileId, uint8_t stream) {
+    ASSERT(archive);
+    ASSERT_MSG(fileId, "fileId");
+    FmLock();
+    uint32_t storedBytes, extraBytes;
+    bool exists = IArchiveGetStream(archive->mgr, fileId, stream, &storedBytes, &extraBytes) && storedBytes;
+    FmUnlock();
+    return exists;
+}
+
+bool ArchiveOpenFile(FmArchive* archive, uint32_t fileId, uint8_t streamNumber, uint32_t flags, FmStream** opened) {
+    ASSERT(archive);
+    ASSERT_MSG(fileId, "fileId");
+    ASSERT_MSG(opened, "opened");
+    ASSERT_MSG(!*opened, "!*opened");
+    FmLock();
+    if (!(flags & FILE_OPEN_READ)) {
+        bool result = (flags & FILE_OPEN_WRITE) || IArchiveFind(archive->mgr, fileId, streamNumber);
+        FmUnlock();
+        return result;
+    }
+    FmThrottle();
+    uint32_t storedBytes, extraBytes;
+    uint32_t index = IArchiveGetStream(archive->mgr, fileId, streamNumber, &storedBytes, &extraBytes);
+    if (!index) {
+        FmUnlock();
+        return (flags & FILE_OPEN_WRITE) != 0;
+    }
+    FmStream* stream = FmArchiveFindStream(archive, index);
+    if (stream) {
+        ++stream->refCount;
+    } else {
+        stream = NewStream(archive, fileId, streamNumber);
+        EnterStream(archive, stream, index);
+        StartRead(archive, stream, index, storedBytes, extraBytes);
+    }
+    *opened = stream;
+    FmUnlock();
+    return true;
+}
+
+void ArchiveCloseFile(FmArchive* archive, FmStream** opened) {
+    ASSERT(archive);
+    ASSERT_MSG(opened, "opened");
+    if (!*opened)
+        return;
+    ASSERT_MSG((*opened)->archive == archive, "archive");
+    FmLock();
+    ReleaseStream(*opened);
+    *opened = nullptr;
+    FmUnlock();
+}
+
+bool ArchiveIsFileReady(FmArchive* archive, uint32_t fileId, uint8_t streamNumber) {
+    ASSERT(archive);
+    ASSERT_MSG(fileId, "fileId");
+    FmLock();
+    uint32_t index = IArchiveFind(archive->mgr, fileId, streamNumber);
+    FmStream* stream = index ? FmArchiveFindStream(archive, index) : nullptr;
+    if (!stream) {
+        LogMsg(2, "File 0x%x stream 0x%x deleted while open for reading", unsigned(fileId), unsigned(streamNumber));
+        ASSERT_MSG(stream, "file");
+    }
+    bool ready = !stream->buffer || stream->buffer->op != FM_OP_READING;
+    FmUnlock();
+    return ready;
+}
+
+const void* ArchiveLockFileData(FmArchive* archive, uint32_t fileId, uint8_t streamNumber, uint32_t* bytes) {
+    ASSERT(archive);
+    ASSERT_MSG(fileId, "fileId");
+    ASSERT_MSG(bytes, "bytes");
+    FmLock();
+    for (;;) {
+        uint32_t index = IArchiveFind(archive->mgr, fileId, streamNumber);
+        if (!index) {
+            const void* empty = LockEmpty(bytes);
+            FmUnlock();
+            return empty;
+        }
+        FmStream* stream = FmArchiveFindStream(archive, index);
+        ASSERT_MSG(stream, "file");
+        ASSERT_MSG(stream->buffer, "file->buffer");
+        FmBuffer* buffer = stream->buffer;
+        if (buffer->op == FM_OP_READING) {
+            // Whatever changed while the lock was left is looked up again.
+            FmBufferAddRef(buffer);
+            FmBufferWaitRead(buffer);
+            FmBufferRelease(buffer);
+            continue;
+        }
+        FmBufferLock(buffer);
+        const void* data = Decode(archive, stream, bytes);
+        FmUnlock();
+        return data;
+    }
+}
+
+void ArchiveReleaseData(const void* data) {
+    FmLock();
+    FmBufferUnlock(FmBufferOf(data));
+    FmUnlock();
+}
+
+bool ArchiveWriteFile(FmArchive* archive, uint32_t fileId, uint8_t streamNumber, const void* data, uint32_t bytes,
+                      uint32_t flags, FmStream** opened) {
+    ASSERT(archive);
+    ASSERT_MSG(fileId, "fileId");
+    ASSERT_MSG(data || !bytes, "ptr || !bytes");
+    ASSERT_MSG(opened, "opened");
+    ASSERT_MSG(archive->writable, "writable");
+    FmBuffer* stored = MakeStored(data, bytes, flags);
+    FmLock();
+    FmThrottle();
+    if (IArchiveHasFailed(archive->mgr)) {
+        FmUnlock();
+        FmBufferRelease(stored);
+        return false;
+    }
+    archive->modified = true;
+    uint32_t index = IArchiveFind(archive->mgr, fileId, streamNumber);
+    FmStream* stream = index ? FmArchiveFindStream(archive, index) : nullptr;
+    bool isNew = !stream;
+    if (isNew)
+        stream = NewStream(archive, fileId, streamNumber);
+    else
+        ++stream->refCount;
+    // The caller's opened state takes this object (one reference); an earlier one of another
+    // object (its stream was deleted meanwhile) is ended.
+    if (*opened == stream)
+        --stream->refCount;
+    else if (*opened)
+        ReleaseStream(*opened);
+    *opened = stream;
+
+    if (stream->buffer)
+        FmBufferRelease(stream->buffer);
+    stream->buffer = stored;
+    ASSERT_MSG(!archive->activeFile, "!m_activeFile");
+    archive->activeFile = stream;
+    uint32_t written = IArchiveWrite(archive->mgr, fileId, streamNumber, stored->Data(), stored->totalBytes,
+                                     stored->extraBytes);
+    archive->activeFile = nullptr;
+    ASSERT_MSG(written, "uniqueStreamId");
+    if (isNew)
+        EnterStream(archive, stream, written);
+    else
+        ASSERT_MSG(stream->key.m_value == written, "file->GetUniqueStreamId() == uniqueStreamId");
+    FmUnlock();
+    return true;
+}
+
+bool ArchiveLinkFile(FmArchive* archive, uint32_t linkFileId, uint32_t existingFileId) {
+    ASSERT(archive);
+    FmLock();
+    archive->modified = true;
+    bool result = IArchiveLink(archive->mgr, linkFileId, existingFileId);
+    FmUnlock();
+    return result;
+}
+
+bool ArchiveDeleteFile(FmArchive* archive, uint32_t fileId) {
+    ASSERT(archive);
+    FmLock();
+    archive->modified = true;
+    bool result = IArchiveDelete(archive->mgr, fileId);
+    FmUnlock();
+    return result;
+}
+
+bool ArchiveGetLinkRange(FmArchive* archive, uint32_t fileId, uint32_t* lowest, uint32_t* highest) {
+    ASSERT(archive);
+    FmLock();
+    bool result = IArchiveGetLinkRange(archive->mgr, fileId, lowest, highest);
+    FmUnlock();
+    return result;
+}
+
+void ArchiveSetAutoCommit(FmArchive* archive, bool on) {
+    ASSERT(archive);
+    FmLock();
+    IArchiveSetAutoCommit(archive->mgr, on);
+    FmUnlock();
+}
+
+void ArchiveListFiles(FmArchive* archive, TArray<ArchiveFileRec>* files) {
+    ASSERT(archive);
+    ASSERT_MSG(files, "files");
+    FmLock();
+    IArchiveList(archive->mgr, files);
+    FmUnlock();
+}
+
+uint64_t ArchiveGetTime(FmArchive* archive) {
+    ASSERT(archive);
+    FmLock();
+    uint64_t time = archive->lastWrite;
+    FmUnlock();
+    return time;
+}
+
+bool ArchiveHasFailed(FmArchive* archive) {
+    ASSERT(archive);
+    FmLock();
+    bool failed = archive->failed || IArchiveHasFailed(archive->mgr);
+    FmUnlock();
+    return failed;
+}
+
+bool ArchiveHasFileFailed(FmArchive* archive, FmStream* opened) {
+    ASSERT(archive);
+    FmLock();
+    bool failed = opened && opened->buffer && opened->buffer->content != FM_CONTENT_OK;
+    FmUnlock();
+    return failed;
+}
+
+FmBuffer* FmArchiveReadStored(FmArchive* archive, uint32_t fileId, uint8_t streamNumber) {
+    uint32_t storedBytes, extraBytes;
+    uint32_t index = IArchiveGetStream(archive->mgr, fileId, streamNumber, &storedBytes, &extraBytes);
+    if (!index || !storedBytes)
+        return nullptr;
+    // A stream of its own: whatever others opened of it may be decoded already.
+    FmStream* stream = NewStream(archive, fileId, streamNumber);
+    StartRead(archive, stream, index, storedBytes, extraBytes);
+    FmBuffer* buffer = stream->buffer;
+    FmBufferLock(buffer);
+    ReleaseStream(stream);
+    FmBufferWaitRead(buffer);
+    if (buffer->content != FM_CONTENT_OK || !buffer->totalBytes) {
+        FmBufferUnlock(buffer);
+        return nullptr;
+    }
+    return buffer;
+}

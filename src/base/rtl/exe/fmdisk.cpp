@@ -1,0 +1,227 @@
+// Disk files in the file manager: one shared object per path, read whole at open, rewritten whole
+// by a queue that issues one write at a time and, for ordered files, flushes between the pieces of
+// a size change so that a crash leaves either contents readable.
+#include <cstring>
+#include <new>
+
+#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/os/win32/exe/heap.h"
+#include "base/rtl/exe/filemgrint.h"
+
+namespace {
+
+void IssueOp(FmStandalone* file, const FmQueuedOp& op) {
+    if (!op.buffer) {
+        ++file->flushCount;
+        file->diskSize = op.offset;
+        FmIssueFlush(file, op.offset);
+        return;
+    }
+    ++file->writeCount;
+    if (op.offset + op.bytes > file->diskSize)
+        file->diskSize = op.offset + op.bytes;
+    FmIssueWrite(file, op.buffer, op.offset, op.bytes);
+}
+
+void IssueFlush(FmStandalone* file) {
+    ++file->flushCount;
+    FmIssueFlush(file, IO_FILE_DONT_TRUNCATE);
+}
+
+// Issues `op` at once when nothing is in flight, else queues it behind the others.
+void Queue(FmStandalone* file, FmQueuedOp op) {
+    ASSERT_MSG(op.buffer || (!op.bytes && !op.flushBeforeIssue), "!truncate || (!bytes && !flushBeforeIssue)");
+    bool idle = !file->flushCount && !file->writeCount;
+    if (idle && !file->queue.Count() && !op.flushBeforeIssue) {
+        IssueOp(file, op);
+        return;
+    }
+    if (op.buffer)
+        FmBufferAddRef(op.buffer);
+    file->queue.Add(op);
+    if (op.flushBeforeIssue && idle)
+        IssueFlush(file);
+}
+
+FmQueuedOp WriteOp(FmBuffer* buffer, uint64_t offset, uint32_t bytes, bool flushBeforeIssue) {
+    return {offset, bytes, flushBeforeIssue, buffer};
+}
+
+FmQueuedOp CutOp(uint64_t size) {
+    return {size, 0, false, nullptr};
+}
+
+}  // namespace
+
+void FmStandaloneOnComplete(FmStandalone* file, uint32_t code) {
+    if (code == NOTIFY_FILE_FLUSH) {
+        ASSERT_MSG(file->flushCount, "m_flushCount");
+        --file->flushCount;
+    } else if (code == NOTIFY_FILE_WRITE) {
+        ASSERT_MSG(file->writeCount, "m_writeCount");
+        --file->writeCount;
+    } else {
+        return;
+    }
+    if (!file->queue.Count())
+        return;
+    FmQueuedOp head = file->queue[0];
+    if (code == NOTIFY_FILE_WRITE && head.flushBeforeIssue) {
+        IssueFlush(file);
+        return;
+    }
+    if (file->flushCount || file->writeCount)
+        return;
+    ASSERT_MSG(!file->writeCount, "!m_writeCount");
+    file->queue.DeleteOrdered(0);
+    IssueOp(file, head);
+    if (head.buffer)
+        FmBufferRelease(head.buffer);
+}
+
+void FmStandaloneDestroy(FmStandalone* file) {
+    ASSERT_MSG(!file->queue.Count(), "!m_queue.Count()");
+    if (file->buffer)
+        FmBufferRelease(file->buffer);
+    file->buffer = nullptr;
+    // Unordered writes of shorter contents leave the old tail on disk until now.
+    if (file->diskSize > file->logicalSize) {
+        IssueOp(file, CutOp(file->logicalSize));
+        FmConnWaitIdle(file);
+    }
+}
+
+FmStandalone* FileMgrOpen(const wchar_t* path, uint32_t flags, uint32_t* error) {
+    ASSERT(path);
+    ASSERT_MSG(*path, "*path");
+    ASSERT(error);
+    *error = FILE_ERROR_NONE;
+    FmLock();
+    FmThrottle();
+    FmStandalone* file;
+    if (FmConn* conn = FmConnFind(path)) {
+        if (conn->kind != FM_KIND_STANDALONE)
+            *error = FILE_ERROR_SHARING;
+        else if ((flags & FILE_OPEN_WRITE) && conn->openError)
+            *error = conn->openError;
+        if (*error) {
+            FmUnlock();
+            return nullptr;
+        }
+        file = static_cast<FmStandalone*>(conn);
+        ++file->refCount;
+    } else {
+        file = new (MemAlloc(sizeof(FmStandalone), 0, __FILE__, __LINE__)) FmStandalone();
+        file->kind = FM_KIND_STANDALONE;
+        uint64_t size = 0;
+        if (!FmConnOpen(file, path, flags, error, &size)) {
+            FmConnFree(file);
+            FmUnlock();
+            return nullptr;
+        }
+        file->diskSize = size;
+        file->logicalSize = size;
+    }
+    if ((flags & FILE_OPEN_READ) && !file->buffer) {
+        // The size is the file's: the whole contents must fit in memory.
+        if (file->logicalSize > FILE_MAX_CONTENT_BYTES) {
+            *error = FILE_ERROR_TOO_LARGE;
+            FmConnRelease(file);
+            FmUnlock();
+            return nullptr;
+        }
+        file->buffer = FmBufferNew(uint32_t(file->logicalSize));
+        if (file->logicalSize)
+            FmIssueRead(file, file->buffer, 0);
+    }
+    FmUnlock();
+    return file;
+}
+
+void FileMgrRelease(FmStandalone* file) {
+    ASSERT(file);
+    FmLock();
+    FmConnRelease(file);
+    FmUnlock();
+}
+
+uint64_t FileMgrGetTime(FmStandalone* file) {
+    ASSERT(file);
+    FmLock();
+    uint64_t time = file->lastWrite;
+    FmUnlock();
+    return time;
+}
+
+bool FileMgrIsReady(FmStandalone* file) {
+    ASSERT(file);
+    FmLock();
+    bool ready = !file->buffer || file->buffer->op != FM_OP_READING;
+    FmUnlock();
+    return ready;
+}
+
+const void* FileMgrLockData(FmStandalone* file, uint32_t* bytes) {
+    ASSERT(file);
+    ASSERT_MSG(bytes, "bytes");
+    FmLock();
+    ASSERT_MSG(file->buffer, "buffer");
+    // A write replaces the buffer without waiting for a read: lock whichever is current once no
+    // read of it is pending.
+    FmBuffer* buffer;
+    while ((buffer = file->buffer)->op == FM_OP_READING) {
+        FmBufferAddRef(buffer);
+        FmBufferWaitRead(buffer);
+        FmBufferRelease(buffer);
+    }
+    FmBufferLock(buffer);
+    *bytes = buffer->totalBytes;
+    FmUnlock();
+    return buffer->Data();
+}
+
+bool FileMgrWrite(FmStandalone* file, const void* data, uint32_t bytes, bool ordered) {
+    ASSERT(file);
+    ASSERT_MSG(data || !bytes, "ptr || !bytes");
+    FmBuffer* contents = FmBufferNew(bytes);
+    if (bytes)
+        std::memcpy(contents->Data(), data, bytes);
+    FmLock();
+    FmThrottle();
+    if (file->failed) {
+        FmUnlock();
+        FmBufferRelease(contents);
+        return false;
+    }
+    if (file->buffer)
+        FmBufferRelease(file->buffer);
+    file->buffer = contents;
+    uint64_t oldSize = file->logicalSize;
+    if (ordered && oldSize > bytes) {
+        if (bytes)
+            Queue(file, WriteOp(contents, 0, bytes, false));
+        Queue(file, CutOp(bytes));
+    } else if (ordered && oldSize < bytes) {
+        // The new tail first, then, once it is on disk, the part the old contents occupied.
+        uint32_t tailBytes = bytes - uint32_t(oldSize);
+        FmBuffer* tail = FmBufferNew(tailBytes);
+        std::memcpy(tail->Data(), static_cast<const uint8_t*>(data) + oldSize, tailBytes);
+        Queue(file, WriteOp(tail, oldSize, tailBytes, false));
+        FmBufferRelease(tail);
+        if (oldSize)
+            Queue(file, WriteOp(contents, 0, uint32_t(oldSize), true));
+    } else if (bytes) {
+        Queue(file, WriteOp(contents, 0, bytes, false));
+    }
+    file->logicalSize = bytes;
+    FmUnlock();
+    return true;
+}
+
+bool FileMgrHasFailed(FmStandalone* file) {
+    ASSERT(file);
+    FmLock();
+    bool failed = file->failed || (file->buffer && file->buffer->content != FM_CONTENT_OK);
+    FmUnlock();
+    return failed;
+}
