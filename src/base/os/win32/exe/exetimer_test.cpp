@@ -75,6 +75,16 @@ int32_t SlowAndRepeating(uintptr_t) {
     return 0;
 }
 
+std::atomic<bool> s_threadHeld{false};
+
+// Keeps the timer thread inside a call for good, so that deleted timers stay pending: only a
+// death test's child uses it.
+int32_t HoldTheTimerThread(uintptr_t) {
+    s_threadHeld = true;
+    for (;;)
+        Sleep(1000);
+}
+
 }  // namespace
 
 TEST(ExeTimerTest, TimersFireInDueOrderOnTheirOwnThread) {
@@ -169,8 +179,14 @@ TEST(ExeTimerTest, ATimerDeletedWhileItRunsIsNeverCalledAgain) {
 }
 
 TEST(ExeTimerTest, MisusedDeletionsAreFatal) {
+    // The timer thread is held in a call first: were it free, it could release the timer between the
+    // two deletions, and the second would read freed memory instead of meeting the assertion.
     EXPECT_ASSERTION(
         {
+            HExeTimer holder;
+            ExeTimerCreate(&holder, HoldTheTimerThread, 0, 0, nullptr);
+            while (!s_threadHeld.load())
+                Sleep(1);
             HExeTimer timer;
             ExeTimerCreate(&timer, Plain, EXE_TIMER_STOP, 0, nullptr);
             ExeTimerDelete(timer, 0);
