@@ -258,6 +258,36 @@ TEST(ExeFileTest, FlushAndCloseSetTheSizeOnlyWhenGivenOne) {
     DeleteFileW(path.c_str());
 }
 
+namespace {
+
+HANDLE s_notified;
+
+// Tells the test, then keeps the worker (and its hold on the file) busy a while longer.
+void NotifyThenLinger(ExeFile*, uint32_t, ExeFileIo*, void*) {
+    SetEvent(s_notified);
+    Sleep(200);
+}
+
+}  // namespace
+
+TEST(ExeFileTest, AFileClosedAfterItsLastNotificationCanBeOpenedAgainAtOnce) {
+    s_notified = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    ExeFile* file = TestOpenFresh(L"reopen.bin", NotifyThenLinger);
+    ASSERT_TRUE(file);
+    std::string bytes(100, 'r');
+    ExeFileWrite(file, bytes.data(), 0, 100, EXE_FILE_IO_NOTIFY, nullptr);
+    ASSERT_EQ(WaitForSingleObject(s_notified, 5000), WAIT_OBJECT_0);
+    // The worker is still inside the notification: the close must not leave the handle to it.
+    ExeFileClose(file, IO_FILE_DONT_TRUNCATE);
+    uint32_t error = 0;
+    file = Open(TestScratchPath(L"reopen.bin"), EXE_FILE_OPEN_WRITE, &error);
+    EXPECT_TRUE(file) << error;
+    if (file)
+        ExeFileClose(file, IO_FILE_DONT_TRUNCATE);
+    Sleep(300);  // the lingering worker lets go before the event does
+    CloseHandle(s_notified);
+}
+
 TEST(ExeFileTest, Win32ErrorsMapToFiveCodes) {
     const struct {
         DWORD win32;

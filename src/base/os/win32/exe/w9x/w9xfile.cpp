@@ -18,6 +18,7 @@
 
 struct ExeFile {
     volatile LONG refCount;  // the caller's reference and one per queued operation
+    volatile LONG untransferred;  // queued operations that have not yet used the handle
     OsCritSect lock;         // held while an operation runs
     // Taken before the operation's lock is left and held through its notify call, so that the
     // next operation of the file cannot notify before this one has.
@@ -105,7 +106,8 @@ void Run(ExeFile* file, uint32_t code, ExeFileIo* io) {
 
 void Destroy(ExeFile* file) {
     ASSERT_MSG(!file->refCount, "!m_refCount");
-    CloseHandle(file->handle);
+    if (file->handle != INVALID_HANDLE_VALUE)
+        CloseHandle(file->handle);
     OsCritSectDestroy(&file->notifyLock);
     OsCritSectDestroy(&file->lock);
     file->~ExeFile();
@@ -154,6 +156,7 @@ ExeFile* MakeFile(HANDLE handle, ExeFileNotifyProc notifyProc, uint32_t* error, 
     }
     ExeFile* file = new (MemAlloc(sizeof(ExeFile), 0, __FILE__, __LINE__)) ExeFile;
     file->refCount = 1;
+    file->untransferred = 0;
     OsCritSectInit(&file->lock);
     OsCritSectInit(&file->notifyLock);
     file->handle = handle;
@@ -203,8 +206,17 @@ ExeFile* FileOpenEx(const wchar_t* fullPath, ExeFileNotifyProc notifyProc, uint3
     return MakeFile(handle, notifyProc, error, openParam, size, lastWrite);
 }
 
-void ReleaseLocked(void* file) {
-    W9xFileRelease(static_cast<ExeFile*>(file));
+// The owner's close, under the worker lock. Once every queued operation has used the handle, it
+// is closed here and not with the last reference: a worker that has already delivered its
+// notification holds that a moment longer, and the owner must be able to open the path again as
+// soon as the close returns. Only the owner queues operations, so none can follow.
+void CloseLocked(void* param) {
+    ExeFile* file = static_cast<ExeFile*>(param);
+    if (!InterlockedCompareExchange(&file->untransferred, 0, 0)) {
+        CloseHandle(file->handle);
+        file->handle = INVALID_HANDLE_VALUE;
+    }
+    W9xFileRelease(file);
 }
 
 void FileClose(ExeFile* file, uint64_t newSize) {
@@ -216,7 +228,7 @@ void FileClose(ExeFile* file, uint64_t newSize) {
         if (error)
             LogMsg(2, "ExeFileClose: setting the size failed [%u]", unsigned(error));
     }
-    W9xWorkLocked(ReleaseLocked, file);
+    W9xWorkLocked(CloseLocked, file);
 }
 
 // Runs a read or write at once (EXE_FILE_IO_NOW) or queues it.
@@ -285,6 +297,7 @@ void W9xFilePerform(ExeFile* file, W9xFileOp* op, OsCritSect* workerLock) {
     OsCritSectEnter(&file->lock);
     OsCritSectLeave(workerLock);
     Run(file, op->code, &op->io);
+    InterlockedDecrement(&file->untransferred);
     OsCritSectEnter(&file->notifyLock);
     OsCritSectLeave(&file->lock);
     if (op->notify || op->io.result)
@@ -292,8 +305,9 @@ void W9xFilePerform(ExeFile* file, W9xFileOp* op, OsCritSect* workerLock) {
     OsCritSectLeave(&file->notifyLock);
 }
 
-void W9xFileAddRef(ExeFile* file) {
+void W9xFileAddWork(ExeFile* file) {
     InterlockedIncrement(&file->refCount);
+    InterlockedIncrement(&file->untransferred);
 }
 
 void W9xFileRelease(ExeFile* file) {

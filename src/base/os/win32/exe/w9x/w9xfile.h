@@ -21,9 +21,10 @@ struct W9xFileOp {
 // the notify procedure when asked or when the operation failed.
 void W9xFilePerform(ExeFile* file, W9xFileOp* op, OsCritSect* workerLock);
 
-// Takes, respectively drops, a reference; the last one closes and frees the file. Drop it only
-// under the worker lock.
-void W9xFileAddRef(ExeFile* file);
+// Takes the reference of an operation being queued, respectively drops a reference; the last one
+// frees the file (and closes it, unless the owner's close already has). Drop it only under the
+// worker lock.
+void W9xFileAddWork(ExeFile* file);
 void W9xFileRelease(ExeFile* file);
 
 // Fills the file slots of `api`.

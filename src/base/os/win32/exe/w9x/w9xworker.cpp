@@ -197,7 +197,7 @@ uint32_t W9xWorkQueue(ExeFile* file, const W9xFileOp& op) {
     W9xWorkItem* item = new (MemAlloc(sizeof(W9xWorkItem), 0, __FILE__, __LINE__)) W9xWorkItem;
     item->file = file;
     item->op = op;
-    W9xFileAddRef(file);
+    W9xFileAddWork(file);
 
     OsCritSectEnter(&state.lock);
     ASSERT_MSG(!state.destroying, "!s_destroying");
