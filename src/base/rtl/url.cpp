@@ -59,59 +59,61 @@ struct UrlData {
     const char* data;
 };
 
+// One row per URL id. The wiki's main row has no data, so that a caller's page or search stands
+// alone after "/wiki/".
 const UrlData s_urls[] = {
-    {URL_KIND_ADDRESS, ""},  // URL_ID_NONE
-    {URL_KIND_SITE_PAGE, ""},
-    {URL_KIND_SITE_PAGE, "news"},
-    {URL_KIND_SITE_PAGE, "guide"},
-    {URL_KIND_HELP, ""},
-    {URL_KIND_SITE_PAGE, "release-notes"},
-    {URL_KIND_HELP, "articles/1001"},
-    {URL_KIND_SITE_PAGE, "rules"},
-    {URL_KIND_SITE_PAGE, "legal/terms"},
-    {URL_KIND_SITE_PAGE, "legal/privacy"},
-    {URL_KIND_ACCOUNT_HELP, ""},  // URL_ID_ACCOUNT_HELP
-    {URL_KIND_ACCOUNT, "password/reset"},
-    {URL_KIND_HELP, "articles/1002"},
-    {URL_KIND_HELP, "requests/new"},
-    {URL_KIND_HELP, "articles/1003"},
-    {URL_KIND_HELP, "articles/1004"},
-    {URL_KIND_HELP, "articles/1005"},
-    {URL_KIND_ACCOUNT, ""},  // URL_ID_ACCOUNT
-    {URL_KIND_HELP, "articles/1006"},
-    {URL_KIND_HELP, "articles/1007"},
-    {URL_KIND_WIKI, ""},  // URL_ID_WIKI: no data, so that a caller's page or search stands alone
-    {URL_KIND_WIKI, "Getting_started"},
-    {URL_KIND_WIKI, "Professions"},
-    {URL_KIND_WIKI, "Skills"},
-    {URL_KIND_WIKI, "Maps"},
-    {URL_KIND_WIKI, "Guilds"},
-    {URL_KIND_ACCOUNT, "create"},  // URL_ID_ACCOUNT_CREATE
-    {URL_KIND_ACCOUNT, "store"},
-    {URL_KIND_ACCOUNT, "store/chapters"},
-    {URL_KIND_ACCOUNT, "keys"},
-    {URL_KIND_ACCOUNT, "security"},
-    {URL_KIND_ADDRESS, "https://partner.kestravel.example/account/create"},  // URL_ID_PARTNER_ACCOUNT_CREATE
-    {URL_KIND_ADDRESS, "https://partner.kestravel.example/store"},
-    {URL_KIND_ADDRESS, "https://partner.kestravel.example/billing"},
-    {URL_KIND_ADDRESS, "https://partner.kestravel.example/account/keys"},
-    {URL_KIND_ADDRESS, "https://partner.kestravel.example/account/security"},
-    {URL_KIND_ADDRESS, "https://partner.kestravel.example/support"},
-    {URL_KIND_HELP, "articles/1008"},  // URL_ID_PARENTAL_CONTROLS
-    {URL_KIND_ADDRESS, "https://forums.kestravel.example/"},
-    {URL_KIND_SITE_PAGE, "events"},
-    {URL_KIND_HERALD, "latest"},  // URL_ID_HERALD_LATEST
-    {URL_KIND_HERALD, "updates"},
-    {URL_KIND_HERALD, "events"},
-    {URL_KIND_HERALD, "tournaments"},
-    {URL_KIND_HERALD, "guilds"},
-    {URL_KIND_HERALD, "community"},
-    {URL_KIND_HERALD_LINK, "art"},
-    {URL_KIND_HERALD_LINK, "lore"},
-    {URL_KIND_ACCOUNT_HELP, ""},  // URL_ID_ACCOUNT_SUPPORT
-    {URL_KIND_HELP, "articles/1009"},
-    {URL_KIND_HELP, "articles/1010"},
-    {URL_KIND_ACCOUNT, "recover"},  // URL_ID_ACCOUNT_RECOVERY
+    {URL_KIND_ADDRESS, ""},                                                    // URL_ID_NONE
+    {URL_KIND_SITE_PAGE, ""},                                                  // URL_ID_HOME
+    {URL_KIND_SITE_PAGE, "news"},                                              // URL_ID_NEWS
+    {URL_KIND_SITE_PAGE, "guide"},                                             // URL_ID_GAME_GUIDE
+    {URL_KIND_HELP, ""},                                                       // URL_ID_SUPPORT
+    {URL_KIND_SITE_PAGE, "release-notes"},                                     // URL_ID_RELEASE_NOTES
+    {URL_KIND_HELP, "articles/1001"},                                          // URL_ID_SYSTEM_REQUIREMENTS
+    {URL_KIND_SITE_PAGE, "rules"},                                             // URL_ID_RULES_OF_CONDUCT
+    {URL_KIND_SITE_PAGE, "legal/terms"},                                       // URL_ID_TERMS_OF_USE
+    {URL_KIND_SITE_PAGE, "legal/privacy"},                                     // URL_ID_PRIVACY_POLICY
+    {URL_KIND_ACCOUNT_HELP, ""},                                               // URL_ID_ACCOUNT_HELP
+    {URL_KIND_ACCOUNT, "password/reset"},                                      // URL_ID_PASSWORD_RESET
+    {URL_KIND_HELP, "articles/1002"},                                          // URL_ID_ACCOUNT_LOCKED
+    {URL_KIND_HELP, "requests/new"},                                           // URL_ID_SUPPORT_REQUEST
+    {URL_KIND_HELP, "articles/1003"},                                          // URL_ID_CONNECTION_HELP
+    {URL_KIND_HELP, "articles/1004"},                                          // URL_ID_ARCHIVE_REPAIR
+    {URL_KIND_HELP, "articles/1005"},                                          // URL_ID_UPDATE_HELP
+    {URL_KIND_ACCOUNT, ""},                                                    // URL_ID_ACCOUNT
+    {URL_KIND_HELP, "articles/1006"},                                          // URL_ID_GRAPHICS_HELP
+    {URL_KIND_HELP, "articles/1007"},                                          // URL_ID_SOUND_HELP
+    {URL_KIND_WIKI, ""},                                                       // URL_ID_WIKI
+    {URL_KIND_WIKI, "Getting_started"},                                        // URL_ID_WIKI_GETTING_STARTED
+    {URL_KIND_WIKI, "Professions"},                                            // URL_ID_WIKI_PROFESSIONS
+    {URL_KIND_WIKI, "Skills"},                                                 // URL_ID_WIKI_SKILLS
+    {URL_KIND_WIKI, "Maps"},                                                   // URL_ID_WIKI_MAPS
+    {URL_KIND_WIKI, "Guilds"},                                                 // URL_ID_WIKI_GUILDS
+    {URL_KIND_ACCOUNT, "create"},                                              // URL_ID_ACCOUNT_CREATE
+    {URL_KIND_ACCOUNT, "store"},                                               // URL_ID_STORE
+    {URL_KIND_ACCOUNT, "store/chapters"},                                      // URL_ID_STORE_CHAPTERS
+    {URL_KIND_ACCOUNT, "keys"},                                                // URL_ID_ACCOUNT_KEYS
+    {URL_KIND_ACCOUNT, "security"},                                            // URL_ID_ACCOUNT_SECURITY
+    {URL_KIND_ADDRESS, "https://partner.kestravel.example/account/create"},    // URL_ID_PARTNER_ACCOUNT_CREATE
+    {URL_KIND_ADDRESS, "https://partner.kestravel.example/store"},             // URL_ID_PARTNER_STORE
+    {URL_KIND_ADDRESS, "https://partner.kestravel.example/billing"},           // URL_ID_PARTNER_BILLING
+    {URL_KIND_ADDRESS, "https://partner.kestravel.example/account/keys"},      // URL_ID_PARTNER_ACCOUNT_KEYS
+    {URL_KIND_ADDRESS, "https://partner.kestravel.example/account/security"},  // URL_ID_PARTNER_ACCOUNT_SECURITY
+    {URL_KIND_ADDRESS, "https://partner.kestravel.example/support"},           // URL_ID_PARTNER_SUPPORT
+    {URL_KIND_HELP, "articles/1008"},                                          // URL_ID_PARENTAL_CONTROLS
+    {URL_KIND_ADDRESS, "https://forums.kestravel.example/"},                   // URL_ID_FORUMS
+    {URL_KIND_SITE_PAGE, "events"},                                            // URL_ID_EVENTS
+    {URL_KIND_HERALD, "latest"},                                               // URL_ID_HERALD_LATEST
+    {URL_KIND_HERALD, "updates"},                                              // URL_ID_HERALD_UPDATES
+    {URL_KIND_HERALD, "events"},                                               // URL_ID_HERALD_EVENTS
+    {URL_KIND_HERALD, "tournaments"},                                          // URL_ID_HERALD_TOURNAMENTS
+    {URL_KIND_HERALD, "guilds"},                                               // URL_ID_HERALD_GUILDS
+    {URL_KIND_HERALD, "community"},                                            // URL_ID_HERALD_COMMUNITY
+    {URL_KIND_HERALD_LINK, "art"},                                             // URL_ID_HERALD_ART
+    {URL_KIND_HERALD_LINK, "lore"},                                            // URL_ID_HERALD_LORE
+    {URL_KIND_ACCOUNT_HELP, ""},                                               // URL_ID_ACCOUNT_SUPPORT
+    {URL_KIND_HELP, "articles/1009"},                                          // URL_ID_BILLING_HELP
+    {URL_KIND_HELP, "articles/1010"},                                          // URL_ID_REFUND_HELP
+    {URL_KIND_ACCOUNT, "recover"},                                             // URL_ID_ACCOUNT_RECOVERY
 };
 static_assert(std::size(s_urls) == URL_IDS, "one row per URL id");
 
