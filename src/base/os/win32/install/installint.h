@@ -129,10 +129,6 @@ void IInstallFolderOf(wchar_t* folder, const wchar_t* path);
 // product's archive ("Kv.dat").
 bool IInstallIsOwnExecutable(const wchar_t* exePath);
 
-// True for an address that the system browser may be handed: "http://" or "https://" (letters in
-// any case) followed by something.
-bool IInstallIsWebAddress(const wchar_t* address);
-
 // --- Self-deleting script ---
 
 // `path` escaped for use between double quotation marks in a batch file run with delayed

@@ -8,6 +8,7 @@
 #include "base/os/win32/install/installint.h"
 #include "base/os/win32/installreg.h"
 #include "base/os/win32/ospath.h"
+#include "base/os/win32/osweb.h"
 #include "base/rtl/product.h"
 #include "base/rtl/str.h"
 
@@ -64,7 +65,7 @@ void AddAddressLink(CInstallList* list, uint32_t flags, const wchar_t* dir, uint
     wchar_t name[MAX_PATH];
     wchar_t address[MAX_PATH];
     InStrGetWide(addressString, MAX_PATH, address);
-    if (!IInstallIsWebAddress(address))
+    if (!OsIsWebAddress(address))
         return;
     wchar_t path[MAX_PATH];
     Join(path, dir, InStrGetWide(nameString, MAX_PATH, name), L".lnk");

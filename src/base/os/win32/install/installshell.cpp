@@ -10,6 +10,7 @@
 
 #include "base/os/win32/install/installint.h"
 #include "base/os/win32/ospath.h"
+#include "base/os/win32/osweb.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
 
@@ -103,7 +104,7 @@ public:
 private:
     bool Make() override {
         // Opening the shortcut hands its address to the browser.
-        if (!IInstallIsWebAddress(m_address)) {
+        if (!OsIsWebAddress(m_address)) {
             LogMsgUnicode(2, L"Install: no shortcut to '%s', which is not a web address", m_address);
             return false;
         }
@@ -150,14 +151,4 @@ void IInstallAddWebShortcut(CInstallList* list, uint32_t flags, const wchar_t* p
 
 void IInstallAddGameExplorer(CInstallList* list, uint32_t flags, const GUID& gameId) {
     list->Add<CGameExplorerAction>(flags, gameId);
-}
-
-bool IInstallIsWebAddress(const wchar_t* address) {
-    static const wchar_t* const s_schemes[] = {L"http://", L"https://"};
-    for (const wchar_t* scheme : s_schemes) {
-        size_t length = StrLen(scheme);
-        if (StrCmpI(address, scheme, length) == 0 && address[length])
-            return true;
-    }
-    return false;
 }
