@@ -37,10 +37,29 @@ private:
 
 CCommandLine s_commandLine;
 
+// Where Windows itself ends the program name: a blank or a line end outside double quotes.
+bool IsProgramNameEnd(wchar_t ch) {
+    return ch == L' ' || ch == L'\t' || ch == L'\r' || ch == L'\n' || ch == 0x1A;
+}
+
 }  // namespace
 
 const wchar_t* OsGetCommandLine() {
     return s_commandLine.Line();
+}
+
+const wchar_t* OsSkipProgramName(const wchar_t* commandLine) {
+    const wchar_t* cursor = commandLine;
+    bool quoted = false;
+    for (; *cursor; ++cursor) {
+        if (*cursor == L'"')
+            quoted = !quoted;
+        else if (!quoted && IsProgramNameEnd(*cursor))
+            break;
+    }
+    while (*cursor == L' ' || *cursor == L'\t')
+        ++cursor;
+    return cursor;
 }
 
 uint64_t OsGetDiskFreeSpace(const wchar_t* path) {

@@ -1,4 +1,4 @@
-// Smaller services of the Windows layer: the command line, free disk space, error texts and the
+// Smaller services of the Windows layer: the command line and its parameters, free disk space, error texts and the
 // table-driven byte hash.
 #pragma once
 
@@ -7,6 +7,10 @@
 
 // The program's command line as UTF-16, kept from start-up to exit.
 const wchar_t* OsGetCommandLine();
+
+// The parameters of `commandLine`: what follows its first token (the program, quoted or not) and
+// the blanks after it.
+const wchar_t* OsSkipProgramName(const wchar_t* commandLine);
 
 // Bytes free on the volume that holds the folder `path`: the smaller of what the caller may use
 // and what is free in all; 0 when the system cannot tell.

@@ -15,6 +15,22 @@ TEST(OsSysTest, CommandLineIsTheProcesssOwn) {
     EXPECT_NE(std::wstring(OsGetCommandLine()).find(L"base_os_win32_test"), std::wstring::npos);
 }
 
+TEST(OsSysTest, ParametersAreEverythingAfterTheProgramName) {
+    struct Case {
+        const wchar_t* line;
+        const wchar_t* parameters;
+    };
+    const Case cases[] = {
+        {L"Kv.exe -uninstall", L"-uninstall"},
+        {L"\"C:\\Program Files\\Kv.exe\"  -a \"b c\"", L"-a \"b c\""},
+        {L"C:\\Games\\\"Kest ravel\"\\Kv.exe\t-x", L"-x"},
+        {L"Kv.exe", L""},
+        {L"\"C:\\unterminated", L""},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(OsSkipProgramName(c.line), c.parameters) << c.line;
+}
+
 TEST(OsSysTest, FreeDiskSpaceAgreesWithDf) {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);

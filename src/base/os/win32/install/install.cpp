@@ -97,10 +97,6 @@ void ShowMessage(HWND owner, uint32_t textString, uint32_t captionString, UINT t
                 InStrGetWide(captionString, INSTALL_STRING_CHARS, caption), type);
 }
 
-bool IsSeparator(wchar_t ch) {
-    return ch == L' ' || ch == L'\t' || ch == L'\r' || ch == L'\n' || ch == 0x1A;
-}
-
 }  // namespace
 
 uint32_t IInstallWindowsVersion() {
@@ -178,20 +174,6 @@ bool InstallCheckAdmin() {
     }
 }
 
-const wchar_t* IInstallSkipProgramName(const wchar_t* commandLine) {
-    const wchar_t* cursor = commandLine;
-    bool quoted = false;
-    for (; *cursor; ++cursor) {
-        if (*cursor == L'"')
-            quoted = !quoted;
-        else if (!quoted && IsSeparator(*cursor))
-            break;
-    }
-    while (*cursor == L' ' || *cursor == L'\t')
-        ++cursor;
-    return cursor;
-}
-
 void InstallRestartElevated() {
     if (!s_restartElevated)
         return;
@@ -204,7 +186,7 @@ void InstallRestartElevated() {
     execute.fMask = SEE_MASK_UNICODE;
     execute.lpVerb = L"runas";
     execute.lpFile = exe;
-    execute.lpParameters = IInstallSkipProgramName(OsGetCommandLine());
+    execute.lpParameters = OsSkipProgramName(OsGetCommandLine());
     execute.nShow = SW_SHOWNORMAL;
     InAnsiShellExecuteEx(&execute);
 }

@@ -148,22 +148,6 @@ TEST(InstallAdminTest, AnAdministratorUnderWineMayInstall) {
     EXPECT_TRUE(InstallCheckAdmin());
 }
 
-TEST(InstallAdminTest, RestartKeepsEverythingAfterTheProgramName) {
-    struct Case {
-        const wchar_t* line;
-        const wchar_t* parameters;
-    };
-    const Case cases[] = {
-        {L"Kv.exe -uninstall", L"-uninstall"},
-        {L"\"C:\\Program Files\\Kv.exe\"  -a \"b c\"", L"-a \"b c\""},
-        {L"C:\\Games\\\"Kest ravel\"\\Kv.exe\t-x", L"-x"},
-        {L"Kv.exe", L""},
-        {L"\"C:\\unterminated", L""},
-    };
-    for (const Case& c : cases)
-        EXPECT_STREQ(IInstallSkipProgramName(c.line), c.parameters) << InstallTestUtf8(c.line);
-}
-
 TEST(InstallScriptTest, PathsAreEscapedForTheCommandInterpreter) {
     struct Case {
         const wchar_t* path;

@@ -166,6 +166,3 @@ const uint32_t INSTALL_ADMIN_REFUSE = 2;   // tell the user the folder cannot be
 // extension is (`isExe`) or is not ".exe".
 uint32_t IInstallAdminDecision(uint32_t major, uint32_t minor, bool member, uint32_t enableLua, bool isExe);
 
-// The parameters of `commandLine`: what follows its first token (the program, quoted or not) and
-// the blanks after it.
-const wchar_t* IInstallSkipProgramName(const wchar_t* commandLine);
