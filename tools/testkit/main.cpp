@@ -1,12 +1,15 @@
 // The entry of every test program. Tests run unattended: a death test's failure writes its crash
 // report without waiting for a player at the crash dialog. Death tests start this program again,
-// so the setting holds in their child processes too.
+// so the setting holds in their child processes too; so does trying again a process start that
+// Wine failed in passing.
 #include <gtest/gtest.h>
 
 #include "base/os/win32/exe/errdump/errdump.h"
+#include "spawnretry.h"
 
 int main(int argc, char** argv) {
     ErrDumpSetUnattended(true);
+    TestRetryFailedProcessStarts();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
