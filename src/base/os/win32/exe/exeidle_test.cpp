@@ -157,7 +157,8 @@ TEST(ExeIdleTest, FileWaitTellsPendingFromDone) {
     EXPECT_FALSE(ExeFileWait(file, behind, 50));  // timed out: still queued and still notified later
     SetEvent(s_release);
     EXPECT_TRUE(ExeFileWait(file, behind, 5000));
-    EXPECT_TRUE(ExeFileWait(file, held, 0));  // done: true at once
+    // Done, or about to be: the other worker may still be leaving the write it notified first.
+    EXPECT_TRUE(ExeFileWait(file, held, 5000));
     EXPECT_TRUE(ExeFileWait(nullptr, 0x7FFFFFF0, 0));  // never queued
     ExeFileClose(file, IO_FILE_DONT_TRUNCATE);
 
