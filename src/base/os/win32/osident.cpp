@@ -1,0 +1,61 @@
+#include "base/os/win32/osident.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/os/win32/oslibrary.h"
+#include "base/os/win32/osstr.h"
+
+namespace {
+
+// The names come as ANSI text of these sizes, terminator included.
+const DWORD OS_COMPUTER_NAME_BYTES = 16;
+const DWORD OS_USER_NAME_BYTES = 257;
+
+using CreateGuidProc = HRESULT(WINAPI*)(GUID* guid);
+
+// Loaded on first use and kept for the rest of the run.
+CreateGuidProc CreateGuidEntry() {
+    static const CreateGuidProc s_createGuid =
+        OsGetProc<CreateGuidProc>(OsLoadSystemLibrary(L"ole32.dll"), "CoCreateGuid");
+    return s_createGuid;
+}
+
+void Widen(const char* name, size_t chars, wchar_t* dst) {
+    ASSERT_MSG(chars, "chars");
+    ASSERT(dst);
+    dst[0] = 0;
+    OsStrToWide(dst, name, chars < UINT32_MAX ? uint32_t(chars) : UINT32_MAX);
+}
+
+}  // namespace
+
+bool OsCreateGuid(uint8_t* guid) {
+    ASSERT(guid);
+    GUID created = {};
+    CreateGuidProc createGuid = CreateGuidEntry();
+    if (!createGuid || FAILED(createGuid(&created))) {
+        std::memset(guid, 0, sizeof(created));
+        return false;
+    }
+    std::memcpy(guid, &created, sizeof(created));
+    return true;
+}
+
+void OsGetComputerName(size_t chars, wchar_t* dst) {
+    char name[OS_COMPUTER_NAME_BYTES] = {};
+    DWORD bytes = sizeof(name);
+    if (!GetComputerNameA(name, &bytes))
+        name[0] = 0;
+    Widen(name, chars, dst);
+}
+
+void OsGetUserName(size_t chars, wchar_t* dst) {
+    char name[OS_USER_NAME_BYTES] = {};
+    DWORD bytes = sizeof(name);
+    if (!GetUserNameA(name, &bytes))
+        name[0] = 0;
+    Widen(name, chars, dst);
+}
