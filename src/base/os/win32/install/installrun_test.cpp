@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 #include <wincrypt.h>
 
 #include <future>
@@ -28,6 +29,33 @@ const char FOLDER_KEY[] = "HKLM\\Software\\Tulvanic\\Kestravel";
 
 bool Exists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Waits until no process runs the program at `path`; false when one still does after `ms`.
+bool WaitForProgramToEnd(const std::wstring& path, DWORD ms) {
+    for (ULONGLONG start = GetTickCount64();;) {
+        HANDLE running = nullptr;
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        PROCESSENTRY32W entry = {};
+        entry.dwSize = sizeof(entry);
+        for (BOOL more = Process32FirstW(snapshot, &entry); more && !running; more = Process32NextW(snapshot, &entry)) {
+            HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+            wchar_t image[MAX_PATH];
+            DWORD chars = MAX_PATH;
+            if (process && QueryFullProcessImageNameW(process, 0, image, &chars) && _wcsicmp(image, path.c_str()) == 0)
+                running = process;
+            else if (process)
+                CloseHandle(process);
+        }
+        CloseHandle(snapshot);
+        if (!running)
+            return true;
+        ULONGLONG waited = GetTickCount64() - start;
+        DWORD result = WaitForSingleObject(running, waited < ms ? DWORD(ms - waited) : 0);
+        CloseHandle(running);
+        if (result != WAIT_OBJECT_0)
+            return false;
+    }
 }
 
 }  // namespace
@@ -85,6 +113,10 @@ TEST(InstallRunTest, SignedSetupInstallsStartsAndUninstallsTheGame) {
         Sleep(50);
     ASSERT_TRUE(Exists(sign));
     DeleteFileW(sign.c_str());
+    // It leaves the sign just before it ends: uninstalling it while it still runs would fail. (The
+    // wait does find running programs: this one.)
+    ASSERT_FALSE(WaitForProgramToEnd(TestProgramPath(), 0));
+    ASSERT_TRUE(WaitForProgramToEnd(target, CHILD_TIMEOUT_MS));
     EXPECT_TRUE(TestReadFile(target) == TestReadFile(folder + L"game.exe"));
 
     std::string targetText = InstallTestUtf8(target);
