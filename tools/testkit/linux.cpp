@@ -43,11 +43,10 @@ bool StartDetached(const char* program, std::initializer_list<std::string> argum
     BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                                   &startup, &process);
     CloseHandle(nul);
-    if (!started)
-        return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return true;
+    // The process and thread handles Wine answers for a Linux program are not ours to close:
+    // closing them has been seen to close whatever handles of ours held the same values (the file
+    // workers' events, the test's own standard output). At most two stay open per run.
+    return started != FALSE;
 }
 
 }  // namespace
