@@ -102,8 +102,6 @@ LinuxResult LinuxRun(const std::string& command, const std::string& input, unsig
     result.exitCode = std::atoi(TestReadFile(rcPath).c_str());
     result.out = TestReadFile(folder + L"out");
     result.err = TestReadFile(folder + L"err");
-    // Removed from this side: a second Linux program started while the test goes on has been seen
-    // to take the test's own standard output with it.
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     return result;
