@@ -23,9 +23,14 @@ CreateGuidProc CreateGuidEntry() {
     return s_createGuid;
 }
 
-void Widen(const char* name, size_t chars, wchar_t* dst) {
+// The name `get` answers as ANSI text of at most `bytes` bytes (terminator included), widened
+// into `dst` of `chars` characters; empty when it fails.
+void GetName(BOOL(WINAPI* get)(LPSTR name, LPDWORD bytes), DWORD bytes, size_t chars, wchar_t* dst) {
     ASSERT_MSG(chars, "chars");
     ASSERT(dst);
+    char name[OS_USER_NAME_BYTES] = {};
+    if (!get(name, &bytes))
+        name[0] = 0;
     dst[0] = 0;
     OsStrToWide(dst, name, chars < UINT32_MAX ? uint32_t(chars) : UINT32_MAX);
 }
@@ -45,17 +50,9 @@ bool OsCreateGuid(uint8_t* guid) {
 }
 
 void OsGetComputerName(size_t chars, wchar_t* dst) {
-    char name[OS_COMPUTER_NAME_BYTES] = {};
-    DWORD bytes = sizeof(name);
-    if (!GetComputerNameA(name, &bytes))
-        name[0] = 0;
-    Widen(name, chars, dst);
+    GetName(GetComputerNameA, OS_COMPUTER_NAME_BYTES, chars, dst);
 }
 
 void OsGetUserName(size_t chars, wchar_t* dst) {
-    char name[OS_USER_NAME_BYTES] = {};
-    DWORD bytes = sizeof(name);
-    if (!GetUserNameA(name, &bytes))
-        name[0] = 0;
-    Widen(name, chars, dst);
+    GetName(GetUserNameA, OS_USER_NAME_BYTES, chars, dst);
 }
