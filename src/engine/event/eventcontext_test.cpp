@@ -1,15 +1,16 @@
 #include "engine/event/event.h"
 
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
 
 #include "base/os/win32/exe/exeidle.h"
+#include "base/os/win32/ostime.h"
 #include "base/rtl/time.h"
 #include "engine/event/eventtest.h"
 
@@ -99,9 +100,7 @@ void PacedFrame(const EventHdr*, const void*) {
     s_timeBeforeFrame &= s_sawTime;
     s_sawTime = false;
     if (s_frameCounters.size() < size_t(PACED_FRAMES)) {
-        LARGE_INTEGER counter;
-        QueryPerformanceCounter(&counter);
-        s_frameCounters.push_back(uint64_t(counter.QuadPart));
+        s_frameCounters.push_back(OsTimeGetCounter());
         if (s_frameCounters.size() == size_t(PACED_FRAMES)) {
             EventSetFrameRate(0);
             s_unpacedStart = TimeGetMs();
@@ -112,14 +111,12 @@ void PacedFrame(const EventHdr*, const void*) {
     ++s_unpacedFrames;
     if (TimeGetMs() - s_unpacedStart < 200)
         return;
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
     std::vector<double> periods;
     for (size_t i = 1; i < s_frameCounters.size(); ++i)
-        periods.push_back(double(s_frameCounters[i] - s_frameCounters[i - 1]) * 1e6 / double(frequency.QuadPart));
+        periods.push_back(double(OsTimeCounterToUs(s_frameCounters[i] - s_frameCounters[i - 1])));
     std::sort(periods.begin(), periods.end());
     double median = periods[periods.size() / 2];
-    double total = double(s_frameCounters.back() - s_frameCounters.front()) / double(frequency.QuadPart);
+    double total = double(OsTimeCounterToUs(s_frameCounters.back() - s_frameCounters.front())) / 1e6;
     // Generous bounds, for machines busy with other tests: paced at all, and near the target.
     // The benchmark measures the pacing itself.
     TestTraceAdd("frames %zu median %s total %s elapsed %s order %s unpaced %s", s_frameCounters.size(),
@@ -199,10 +196,19 @@ TEST(EventContextTest, PostsFromAnyThreadArriveInOrderUntilTheContextQuits) {
 
 namespace {
 
-HANDLE s_running;
+std::atomic<bool> s_running{false};
 
 void SignalRunning(const EventHdr*, const void*) {
-    SetEvent(s_running);
+    s_running = true;
+}
+
+void PauseBriefly() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void WaitUntilRunning() {
+    while (!s_running.load())
+        PauseBriefly();
 }
 
 void StartRunning(const EventHdr*, const void*) {
@@ -219,9 +225,8 @@ void NeverStarts(const EventHdr*, const void*) {
 TEST(EventContextTest, QuitAllEndsEveryContextAndThenRefusesNewOnes) {
     EXPECT_EXIT(
         {
-            s_running = CreateEventW(nullptr, TRUE, FALSE, nullptr);
             EventContextCreate(StartRunning, 0, nullptr, nullptr);
-            WaitForSingleObject(s_running, INFINITE);
+            WaitUntilRunning();
             EventQuitAll();
             ExeRun();
             // Once everything quit, a new context ends at once without being pumped.
@@ -246,7 +251,7 @@ TEST(EventContextTest, QuitAllEndsEveryContextAndThenRefusesNewOnes) {
 namespace {
 
 std::atomic<uint32_t> s_owner{0};
-std::atomic<DWORD> s_pumpThread{0};
+std::atomic<std::thread::id> s_pumpThread;
 
 uint32_t RecordOwner(uint32_t, uint32_t worker) {
     s_owner = worker;
@@ -254,8 +259,8 @@ uint32_t RecordOwner(uint32_t, uint32_t worker) {
 }
 
 void RecordPumpThread(const EventHdr*, const void*) {
-    s_pumpThread = GetCurrentThreadId();
-    SetEvent(s_running);
+    s_pumpThread = std::this_thread::get_id();
+    s_running = true;
 }
 
 void StartRecording(const EventHdr*, const void*) {
@@ -268,21 +273,20 @@ void StartRecording(const EventHdr*, const void*) {
 TEST(EventContextTest, TheOtherWorkerFindingTheInteractiveContextYields) {
     EXPECT_EXIT(
         {
-            s_running = CreateEventW(nullptr, TRUE, FALSE, nullptr);
             EventContextCreate(StartRecording, 0, nullptr, nullptr);
             ExeIdleProcAdd(RecordOwner);  // runs on the worker that holds the idle role
-            WaitForSingleObject(s_running, INFINITE);
+            WaitUntilRunning();
             while (!s_owner.load())
-                Sleep(1);
+                PauseBriefly();
             uint32_t other = 3 - s_owner.load();
             int yields = 0;
             int others = 0;
             for (int i = 0; i < 200; ++i) {
                 uint32_t answer = EventSchedule(ExeClockMs(), other);
                 answer == 1 ? ++yields : answer == EXE_IDLE_NO_WISH ? 0 : ++others;
-                Sleep(1);
+                PauseBriefly();
             }
-            bool pumpedHere = s_pumpThread.load() == GetCurrentThreadId();
+            bool pumpedHere = s_pumpThread.load() == std::this_thread::get_id();
             ExeIdleProcRemove(RecordOwner);
             EventQuitAll();
             ExeRun();
