@@ -8,17 +8,13 @@
 #include <string>
 #include <thread>
 
+#include "child.h"
+
 namespace {
 
 const wchar_t TITLE_VARIABLE[] = L"KV_INSTANCE_TITLE";
 const wchar_t HOLD_VARIABLE[] = L"KV_INSTANCE_HOLD_MS";
 const DWORD CHILD_TIMEOUT_MS = 90000;
-
-std::wstring Variable(const wchar_t* name) {
-    wchar_t value[256];
-    DWORD length = GetEnvironmentVariableW(name, value, 256);
-    return length && length < 256 ? value : L"";
-}
 
 std::wstring UniqueTitle(const wchar_t* what) {
     return L"KvTest-" + std::to_wstring(GetCurrentProcessId()) + L"-" + what;
@@ -29,32 +25,23 @@ std::wstring ReadyEventName(const std::wstring& title) {
 }
 
 // Starts this test program running only `test`, with `title` (and `holdMs`) in its environment.
-HANDLE StartSelf(const wchar_t* test, const std::wstring& title, DWORD holdMs = 0) {
-    wchar_t exe[MAX_PATH];
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring commandLine = L"\"" + std::wstring(exe) +
-                               L"\" --gtest_also_run_disabled_tests --gtest_filter=OsInstanceTest." + test;
+bool StartSelf(TestChild* child, const wchar_t* test, const std::wstring& title, DWORD holdMs = 0) {
     SetEnvironmentVariableW(TITLE_VARIABLE, title.c_str());
     SetEnvironmentVariableW(HOLD_VARIABLE, std::to_wstring(holdMs).c_str());
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                  &process);
+    bool started = TestChildStart(child, TestProgramPath(),
+                                  std::wstring(L"--gtest_also_run_disabled_tests --gtest_filter=OsInstanceTest.") + test,
+                                  TestScratchFolder());
     SetEnvironmentVariableW(TITLE_VARIABLE, nullptr);
     SetEnvironmentVariableW(HOLD_VARIABLE, nullptr);
-    if (!started)
-        return nullptr;
-    CloseHandle(process.hThread);
-    return process.hProcess;
+    return started;
 }
 
-DWORD WaitExitCode(HANDLE process) {
-    DWORD code = DWORD(-1);
-    if (WaitForSingleObject(process, CHILD_TIMEOUT_MS) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process, &code);
-    CloseHandle(process);
-    return code;
+// Runs the second instance that asks for `title` and answers its exit code.
+uint32_t AskAsSecondInstance(const std::wstring& title) {
+    TestChild child;
+    if (!StartSelf(&child, L"DISABLED_Ask", title))
+        return UINT32_MAX;
+    return TestChildWait(&child, CHILD_TIMEOUT_MS);
 }
 
 // A top-level window of the running instance, on a thread of its own that pumps its messages.
@@ -122,18 +109,18 @@ bool HasNullAccessList(const std::string& name) {
 // Child: asks for the instance and exits with 10 x the answer + the time-out flag.
 TEST(OsInstanceTest, DISABLED_Ask) {
     uint32_t timedOut = 7;
-    uint32_t answer = OsSingleInstance(Variable(TITLE_VARIABLE).c_str(), &timedOut);
+    uint32_t answer = OsSingleInstance(TestEnvironmentVariable(TITLE_VARIABLE).c_str(), &timedOut);
     ExitProcess(answer * 10 + timedOut);
 }
 
 // Child: takes the instance, tells the parent, holds it a while and ends without letting go.
 TEST(OsInstanceTest, DISABLED_Hold) {
-    std::wstring title = Variable(TITLE_VARIABLE);
+    std::wstring title = TestEnvironmentVariable(TITLE_VARIABLE);
     uint32_t timedOut = 7;
     uint32_t answer = OsSingleInstance(title.c_str(), &timedOut);
     HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, ReadyEventName(title).c_str());
     SetEvent(ready);
-    Sleep(DWORD(std::stoul(Variable(HOLD_VARIABLE))));
+    Sleep(DWORD(std::stoul(TestEnvironmentVariable(HOLD_VARIABLE))));
     ExitProcess(answer == 0 && timedOut == 0 ? 0 : 1);
 }
 
@@ -149,7 +136,7 @@ TEST(OsInstanceTest, SecondInstanceRaisesTheFirstOnesWindowAndAnswersOne) {
     SetForegroundWindow(other.Handle());
     ASSERT_EQ(GetForegroundWindow(), other.Handle());
 
-    EXPECT_EQ(WaitExitCode(StartSelf(L"DISABLED_Ask", title)), 10u);
+    EXPECT_EQ(AskAsSecondInstance(title), 10u);
     EXPECT_EQ(GetForegroundWindow(), first.Handle());
 }
 
@@ -173,14 +160,14 @@ TEST(OsInstanceTest, InstanceNameKeepsTheDefaultSecurity) {
 TEST(OsInstanceTest, SecondInstanceGetsTheNameOnceTheFirstHasEnded) {
     std::wstring title = UniqueTitle(L"ending");
     HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, ReadyEventName(title).c_str());
-    HANDLE first = StartSelf(L"DISABLED_Hold", title, 1500);
-    ASSERT_NE(first, nullptr);
+    TestChild first;
+    ASSERT_TRUE(StartSelf(&first, L"DISABLED_Hold", title, 1500));
     ASSERT_EQ(WaitForSingleObject(ready, CHILD_TIMEOUT_MS), WAIT_OBJECT_0);
     CloseHandle(ready);
 
     // The first instance shows no window: the second waits, and takes over when it ends.
     ULONGLONG start = GetTickCount64();
-    EXPECT_EQ(WaitExitCode(StartSelf(L"DISABLED_Ask", title)), 0u);
+    EXPECT_EQ(AskAsSecondInstance(title), 0u);
     EXPECT_GE(GetTickCount64() - start, 500u);
-    EXPECT_EQ(WaitExitCode(first), 0u);
+    EXPECT_EQ(TestChildWait(&first, CHILD_TIMEOUT_MS), 0u);
 }

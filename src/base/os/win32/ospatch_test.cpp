@@ -50,27 +50,17 @@ std::string Sha256(const std::wstring& path) {
 
 // Starts `program` running only the child test `test` with `image` (and `done`) in its
 // environment, and answers its exit code.
-DWORD RunChild(const std::wstring& program, const wchar_t* test, const std::wstring& image,
-               const std::wstring& done = std::wstring()) {
-    std::wstring commandLine =
-        L"\"" + program + L"\" --gtest_also_run_disabled_tests --gtest_filter=OsPatchChild." + test;
+uint32_t RunChild(const std::wstring& program, const wchar_t* test, const std::wstring& image,
+                  const std::wstring& done = std::wstring()) {
     SetEnvironmentVariableW(IMAGE_VARIABLE, image.c_str());
     SetEnvironmentVariableW(DONE_VARIABLE, done.c_str());
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                  &process);
+    TestChild child;
+    bool started = TestChildStart(&child, program,
+                                  std::wstring(L"--gtest_also_run_disabled_tests --gtest_filter=OsPatchChild.") + test,
+                                  TestScratchFolder());
     SetEnvironmentVariableW(IMAGE_VARIABLE, nullptr);
     SetEnvironmentVariableW(DONE_VARIABLE, nullptr);
-    if (!started)
-        return DWORD(-1);
-    CloseHandle(process.hThread);
-    DWORD code = DWORD(-1);
-    if (WaitForSingleObject(process.hProcess, CHILD_TIMEOUT_MS) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
-    return code;
+    return started ? TestChildWait(&child, CHILD_TIMEOUT_MS) : UINT32_MAX;
 }
 
 // Whether another thread could take the patch mutex now.
