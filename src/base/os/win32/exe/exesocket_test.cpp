@@ -12,10 +12,10 @@
 
 #include "child.h"
 #include "linux.h"
+#include "peer.h"
 
 namespace {
 
-const uint32_t PEER_START_MS = 20000;
 const DWORD NOTICE_TIMEOUT_MS = 30000;
 const DWORD QUIET_MS = 300;
 
@@ -23,29 +23,9 @@ bool FileExists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// A sockpeer.py process; it ends by itself.
-struct Peer {
-    std::wstring folder;
-    uint32_t port = 0;
-
-    // The file `name` the peer writes, once it is there (empty after `timeoutMs`).
-    std::string File(const std::wstring& name, uint32_t timeoutMs = NOTICE_TIMEOUT_MS) const {
-        std::wstring path = folder + name;
-        for (uint32_t waited = 0; !FileExists(path) && waited < timeoutMs; waited += 20)
-            Sleep(20);
-        return TestReadFile(path);
-    }
-};
-
-Peer PeerStart(const std::string& options) {
-    Peer peer;
-    peer.folder = TestScratchFolder();
-    std::string command = "/usr/bin/python3 " + LinuxQuote(std::string(KV_SOURCE_DIR) + "/tools/peers/sockpeer.py") +
-                          " --dir " + LinuxQuote(LinuxPathOf(peer.folder)) + " " + options + " >/dev/null 2>&1 &";
-    LinuxResult started = LinuxRun(command);
-    EXPECT_EQ(started.exitCode, 0) << started.err;
-    peer.port = uint32_t(std::atoi(peer.File(L"port", PEER_START_MS).c_str()));
-    return peer;
+// The socket peer (tools/peers/sockpeer.py) with `options`.
+TestPeer PeerStart(const std::string& options) {
+    return TestPeerStart(KV_SOURCE_DIR, "sockpeer.py", options);
 }
 
 ExeSockAddr Loopback(uint32_t port) {
@@ -162,7 +142,7 @@ TEST(ExeSocketTest, EchoedBytesComeBackEqualAndThePeerCloseIsNotifiedOnce) {
     std::string data;
     for (size_t i = 0; i < 100 * 1024; ++i)
         data.push_back(char((i * 7 + i / 1000) & 0xFF));
-    Peer peer = PeerStart("--mode echo --seconds 60 --bytes " + std::to_string(initial.size() + data.size()));
+    TestPeer peer = PeerStart("--mode echo --seconds 60 --bytes " + std::to_string(initial.size() + data.size()));
     ASSERT_NE(peer.port, 0u);
 
     Recorder recorder;
@@ -187,14 +167,14 @@ TEST(ExeSocketTest, EchoedBytesComeBackEqualAndThePeerCloseIsNotifiedOnce) {
     EXPECT_EQ(recorder.record.peer.address, htonl(INADDR_LOOPBACK));
     EXPECT_EQ(ExeAddrGetPort(&recorder.record.peer), peer.port);
     EXPECT_NE(recorder.thread, GetCurrentThreadId());
-    EXPECT_EQ(peer.File(L"received-1"), initial + data);
+    EXPECT_EQ(peer.File(L"received-1", NOTICE_TIMEOUT_MS), initial + data);
 
     EXPECT_EQ(ExeSocketSend(socket, "x", 1), 0u);
     ExeSocketClose(socket);
 }
 
 TEST(ExeSocketTest, InitialBytesGoOutBeforeLaterSends) {
-    Peer peer = PeerStart("--mode echo --seconds 30 --bytes 9");
+    TestPeer peer = PeerStart("--mode echo --seconds 30 --bytes 9");
     ASSERT_NE(peer.port, 0u);
     Recorder recorder;
     uint32_t id = 0;
@@ -223,7 +203,7 @@ TEST(ExeSocketTest, RefusedPortIsNotifiedAsAFailure) {
 }
 
 TEST(ExeSocketTest, ShutdownWithNotifyGivesExactlyOneClose) {
-    Peer peer = PeerStart("--mode hold --seconds 30");
+    TestPeer peer = PeerStart("--mode hold --seconds 30");
     ASSERT_NE(peer.port, 0u);
     Recorder recorder;
     Connect(&recorder, peer.port);
@@ -231,7 +211,7 @@ TEST(ExeSocketTest, ShutdownWithNotifyGivesExactlyOneClose) {
     ExeSocketShutdown(recorder.socket, 1);
     ASSERT_EQ(WaitForSingleObject(recorder.done, NOTICE_TIMEOUT_MS), WAIT_OBJECT_0);
     // The peer sees the end too, and its close must not bring a second notification.
-    peer.File(L"closed-1");
+    peer.File(L"closed-1", NOTICE_TIMEOUT_MS);
     EXPECT_TRUE(FileExists(peer.folder + L"closed-1"));
     Sleep(QUIET_MS);
     EXPECT_EQ(recorder.Codes(), (std::vector<uint32_t>{EXE_SOCKET_CONNECTED, EXE_SOCKET_CLOSED}));
@@ -239,23 +219,23 @@ TEST(ExeSocketTest, ShutdownWithNotifyGivesExactlyOneClose) {
 }
 
 TEST(ExeSocketTest, ProcedureRefusingTheConnectionGetsAClose) {
-    Peer peer = PeerStart("--mode hold --seconds 30");
+    TestPeer peer = PeerStart("--mode hold --seconds 30");
     ASSERT_NE(peer.port, 0u);
     Recorder recorder;
     recorder.answerConnected = 0;
     Connect(&recorder, peer.port, "never sent");
     ASSERT_EQ(WaitForSingleObject(recorder.done, NOTICE_TIMEOUT_MS), WAIT_OBJECT_0);
-    peer.File(L"closed-1");
+    peer.File(L"closed-1", NOTICE_TIMEOUT_MS);
     EXPECT_TRUE(FileExists(peer.folder + L"closed-1"));
     Sleep(QUIET_MS);
     EXPECT_EQ(recorder.Codes(), (std::vector<uint32_t>{EXE_SOCKET_CONNECTED, EXE_SOCKET_CLOSED}));
-    EXPECT_EQ(peer.File(L"received-1"), "");
+    EXPECT_EQ(peer.File(L"received-1", NOTICE_TIMEOUT_MS), "");
     ExeSocketClose(recorder.socket);
 }
 
 TEST(ExeSocketTest, UnconsumedBytesAreOfferedAgainBeforeNewOnes) {
     const size_t total = 50000;
-    Peer peer = PeerStart("--mode send --seconds 30 --bytes " + std::to_string(total));
+    TestPeer peer = PeerStart("--mode send --seconds 30 --bytes " + std::to_string(total));
     ASSERT_NE(peer.port, 0u);
     Recorder recorder;
     recorder.leave = 100;  // a message cut short stays at the front
@@ -275,7 +255,7 @@ TEST(ExeSocketTest, UnconsumedBytesAreOfferedAgainBeforeNewOnes) {
 }
 
 TEST(ExeSocketTest, FullReceiveBufferEndsTheConnection) {
-    Peer peer = PeerStart("--mode send --seconds 30 --bytes 4000");
+    TestPeer peer = PeerStart("--mode send --seconds 30 --bytes 4000");
     ASSERT_NE(peer.port, 0u);
     Recorder recorder;
     recorder.leave = SIZE_MAX;
@@ -291,7 +271,7 @@ TEST(ExeSocketTest, FullReceiveBufferEndsTheConnection) {
 }
 
 TEST(ExeSocketTest, CancelEndsAPendingConnectAsAFailure) {
-    Peer peer = PeerStart("--mode stall --seconds 30");
+    TestPeer peer = PeerStart("--mode stall --seconds 30");
     ASSERT_NE(peer.port, 0u);
     Recorder recorder;
     uint32_t id = Connect(&recorder, peer.port);

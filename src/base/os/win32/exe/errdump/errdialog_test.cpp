@@ -120,7 +120,7 @@ bool Gone(HWND window) {
 }  // namespace
 
 TEST(ErrDialogTest, SendMailsTheReportWithNotesAndThePlayersAddress) {
-    MailPeer peer = MailPeerStart("--front --seconds 90");
+    TestPeer peer = MailPeerStart("--front --seconds 90");
     ASSERT_NE(peer.port, 0u);
     std::wstring folder = CrashFolder();
     TestChild child;
@@ -139,10 +139,10 @@ TEST(ErrDialogTest, SendMailsTheReportWithNotesAndThePlayersAddress) {
     CrashResult run = CrashCollect(&child, folder, CHILD_END_MS);
     EXPECT_EQ(run.exitCode, 1u);
 
-    EXPECT_EQ(MailPeerFile(peer, L"mark"), "08");
-    EXPECT_EQ(MailPeerFile(peer, L"envelope-1.txt"),
+    EXPECT_EQ(peer.File(L"mark", MAIL_PEER_WAIT_MS), "08");
+    EXPECT_EQ(peer.File(L"envelope-1.txt", MAIL_PEER_WAIT_MS),
               "helo=test.example\nfrom=noreply@test.example\nrcpt=first@test.example\nrcpt=second@test.example\n");
-    std::string message = MailPeerFile(peer, L"message-1.eml");
+    std::string message = peer.File(L"message-1.eml", MAIL_PEER_WAIT_MS);
     std::smatch line;
     ASSERT_TRUE(std::regex_search(run.log, line, std::regex("tools/crashtest/crashtest\\.cpp\\(([0-9]+)\\)")));
     // The whole report as the log file has it, its lines that begin with a period included.
@@ -152,7 +152,7 @@ TEST(ErrDialogTest, SendMailsTheReportWithNotesAndThePlayersAddress) {
                        "\r\n*--> Email from <--*\r\nplayer@test.example\r\n\r\n"
                        "User notes:\r\nIt crashed.\r\n.A note line with a period\r\n\r\n");
     EXPECT_NE(message.find("\r\n.a report line that starts with a period\r\n..and one with two\r\n"), std::string::npos);
-    EXPECT_TRUE(MailPeerFile(peer, L"message-2.eml", 0).empty()) << "one message only";
+    EXPECT_TRUE(peer.File(L"message-2.eml", 0).empty()) << "one message only";
 }
 
 TEST(ErrDialogTest, FailedSendShowsTheFailureAndLeavesOnlyDontSend) {

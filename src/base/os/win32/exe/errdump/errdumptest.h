@@ -5,6 +5,7 @@
 #include <string>
 
 #include "child.h"
+#include "peer.h"
 
 // The crash test program copied as "Kv.exe" into a new scratch folder; answers the folder.
 std::wstring CrashFolder();
@@ -30,17 +31,11 @@ CrashResult CrashCollect(TestChild* child, const std::wstring& folder, uint32_t 
 // The text of `log` from the section title "*--> title <--*" to the next empty line.
 std::string CrashSection(const std::string& log, const std::string& title);
 
-// The mail peer (tools/peers/smtppeer.py) on 127.0.0.1, writing into its own scratch folder.
-struct MailPeer {
-    std::wstring folder;
-    uint32_t port = 0;  // 0 when it did not start listening
-};
+// How long a test waits for a file of the mail peer.
+const uint32_t MAIL_PEER_WAIT_MS = 60000;
 
-// Starts the mail peer with the peer's `options` and waits until it listens.
-MailPeer MailPeerStart(const std::string& options);
-
-// The file `name` that the peer writes, once it exists (empty after `timeoutMs`).
-std::string MailPeerFile(const MailPeer& peer, const std::wstring& name, uint32_t timeoutMs = 60000);
+// Starts the mail peer (tools/peers/smtppeer.py) with the peer's `options`.
+TestPeer MailPeerStart(const std::string& options);
 
 // A port of 127.0.0.1 on which nothing listens.
 uint32_t ClosedPort();

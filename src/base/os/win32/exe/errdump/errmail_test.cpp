@@ -8,15 +8,8 @@
 
 #include "base/os/win32/exe/errdump/errdumptest.h"
 #include "base/os/win32/exe/errdump/errmail.h"
-#include "linux.h"
 
 namespace {
-
-const uint32_t PEER_START_MS = 20000;
-
-bool FileExists(const std::wstring& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 struct Winsock {
     Winsock() {
@@ -52,23 +45,8 @@ void PrepareTextOnly(ErrMailRecord* record, const std::string& server, const cha
 
 }  // namespace
 
-MailPeer MailPeerStart(const std::string& options) {
-    MailPeer peer;
-    peer.folder = TestScratchFolder();
-    std::string command = "/usr/bin/python3 " + LinuxQuote(std::string(KV_SOURCE_DIR) + "/tools/peers/smtppeer.py") +
-                          " --dir " + LinuxQuote(LinuxPathOf(peer.folder)) + " " + options + " >/dev/null 2>&1 &";
-    LinuxResult started = LinuxRun(command);
-    EXPECT_EQ(started.exitCode, 0) << started.err;
-    std::string port = MailPeerFile(peer, L"port", PEER_START_MS);
-    peer.port = uint32_t(std::atoi(port.c_str()));
-    return peer;
-}
-
-std::string MailPeerFile(const MailPeer& peer, const std::wstring& name, uint32_t timeoutMs) {
-    std::wstring path = peer.folder + name;
-    for (uint32_t waited = 0; !FileExists(path) && waited < timeoutMs; waited += 20)
-        Sleep(20);
-    return TestReadFile(path);
+TestPeer MailPeerStart(const std::string& options) {
+    return TestPeerStart(KV_SOURCE_DIR, "smtppeer.py", options);
 }
 
 SilentServer::SilentServer() {
@@ -125,7 +103,7 @@ TEST(ErrMailTest, RecordTakesServerSubjectSenderAndNotes) {
 }
 
 TEST(ErrMailTest, PlainServerOnPort25GetsNoLeadingByte) {
-    MailPeer peer = MailPeerStart("--port 25 --seconds 30");
+    TestPeer peer = MailPeerStart("--port 25 --seconds 30");
     if (!peer.port)
         GTEST_SKIP() << "port 25 of 127.0.0.1 cannot be had here";
     ErrMailSetRecipients("crashes@test.example");
@@ -134,10 +112,10 @@ TEST(ErrMailTest, PlainServerOnPort25GetsNoLeadingByte) {
     ErrMailRecord record;
     PrepareTextOnly(&record, Server(peer.port), ".first\r\nmiddle\r\n.\r\n..two\r\n");
     EXPECT_EQ(ErrMailSend(&record), 0u);
-    EXPECT_EQ(MailPeerFile(peer, L"envelope-1.txt"),
+    EXPECT_EQ(peer.File(L"envelope-1.txt", MAIL_PEER_WAIT_MS),
               "helo=client.test.example\nfrom=noreply@test.example\nrcpt=crashes@test.example\n");
     // Lines that begin with a period arrive as they were; an empty notes field adds no block.
-    EXPECT_EQ(MailPeerFile(peer, L"message-1.eml"),
+    EXPECT_EQ(peer.File(L"message-1.eml", MAIL_PEER_WAIT_MS),
               "From: noreply@test.example <noreply@test.example>\r\nTo: crashes@test.example\r\n"
               "Subject: Error:Exception Kv.exe (ederror.cpp:217)\r\nContent-Type: text/plain; charset=\"utf-8\"\r\n\r\n"
               ".first\r\nmiddle\r\n.\r\n..two\r\n\r\n*--> Email from <--*\r\nnoreply@test.example\r\n\r\n\r\n");
@@ -145,17 +123,17 @@ TEST(ErrMailTest, PlainServerOnPort25GetsNoLeadingByte) {
 }
 
 TEST(ErrMailTest, ReportServerGetsTheMarkAndRepliesMayComeInPieces) {
-    MailPeer peer = MailPeerStart("--front --dribble --multiline --seconds 60");
+    TestPeer peer = MailPeerStart("--front --dribble --multiline --seconds 60");
     ASSERT_NE(peer.port, 0u);
     ErrMailSetRecipients("one@test.example; two@test.example");
     ErrMailRecord record;
     PrepareTextOnly(&record, Server(peer.port), "report\r\n");
     EXPECT_EQ(ErrMailSend(&record), 0u);
-    EXPECT_EQ(MailPeerFile(peer, L"mark"), "08");
+    EXPECT_EQ(peer.File(L"mark", MAIL_PEER_WAIT_MS), "08");
     // Each recipient in a command of its own, the second after the reply to the first.
-    std::string envelope = MailPeerFile(peer, L"envelope-1.txt");
+    std::string envelope = peer.File(L"envelope-1.txt", MAIL_PEER_WAIT_MS);
     EXPECT_NE(envelope.find("rcpt=one@test.example\nrcpt=two@test.example\n"), std::string::npos) << envelope;
-    EXPECT_NE(MailPeerFile(peer, L"message-1.eml").find("To: one@test.example; two@test.example\r\n"), std::string::npos);
+    EXPECT_NE(peer.File(L"message-1.eml", MAIL_PEER_WAIT_MS).find("To: one@test.example; two@test.example\r\n"), std::string::npos);
     ErrMailSetRecipients(ERR_MAIL_DEFAULT_RECIPIENTS);
 }
 

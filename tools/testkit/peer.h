@@ -1,0 +1,19 @@
+// Servers of our own (tools/peers) that tests talk to on 127.0.0.1. A peer runs on the Linux side
+// in a scratch folder of its own, where it writes the port it listens on and what it saw; it ends
+// by itself after the seconds its options give.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct TestPeer {
+    std::wstring folder;
+    uint32_t port = 0;  // 0 when it did not start listening
+
+    // The file `name` the peer writes, once it is there (empty after `timeoutMs`).
+    std::string File(const std::wstring& name, uint32_t timeoutMs) const;
+};
+
+// Starts the peer script `script` of the source tree `sourceDir` with `options` and waits until it
+// listens.
+TestPeer TestPeerStart(const std::string& sourceDir, const std::string& script, const std::string& options);
