@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 #include "base/rtl/cmd.h"
 #include "base/rtl/str.h"
 #include "param/paramint.h"

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 #include "base/os/win32/exe/errdump/errdump.h"
 #include "base/os/win32/exe/errdump/errmail.h"
 #include "base/os/win32/exe/exe.h"

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "base/compress/huffencode.h"
-#include "base/os/win32/exe/heap.h"
+#include "base/rtl/mem.h"
 #include "base/rtl/array.h"
 #include "base/rtl/hash.h"
 

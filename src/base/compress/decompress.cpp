@@ -3,7 +3,7 @@
 
 #include "base/compress/compress.h"
 #include "base/compress/huffdecode.h"
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "base/compress/cmpcodes.h"
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 
 // Writes 32-bit little-endian words filled from their top bit. When the output is full, further
 // words are dropped; the caller sees it in `Overflowed` and stores the data instead.

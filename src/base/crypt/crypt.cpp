@@ -5,7 +5,7 @@
 #include "base/crypt/rc4.h"
 #include "base/crypt/sha.h"
 #include "base/crypt/sha256.h"
-#include "base/os/win32/exe/heap.h"
+#include "base/rtl/mem.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "base/crypt/rc4.h"
 
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 
 void ICryptRc4Init(ICryptRc4* rc4, uint32_t bytes, const void* data) {
     ASSERT(bytes);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/crypt/shablock.h"
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 
 namespace {
 

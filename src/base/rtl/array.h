@@ -9,8 +9,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "base/os/win32/exe/errdump/assertion.h"
-#include "base/os/win32/exe/heap.h"
+#include "base/rtl/assertion.h"
+#include "base/rtl/mem.h"
 
 // The growth rule: the allocation for `count` elements when `alloc` are allocated and `count`
 // exceeds it. Small arrays double, large ones grow by `*chunk`, which doubles once the array

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "base/os/win32/exe/errdump/assertion.h"
-#include "base/os/win32/exe/heap.h"
+#include "base/rtl/assertion.h"
+#include "base/rtl/mem.h"
 #include "base/os/win32/ossys.h"
 #include "base/rtl/array.h"
 #include "base/rtl/file.h"

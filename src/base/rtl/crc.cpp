@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 
 namespace {
 

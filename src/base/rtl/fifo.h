@@ -7,8 +7,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "base/os/win32/exe/errdump/assertion.h"
-#include "base/os/win32/exe/heap.h"
+#include "base/rtl/assertion.h"
+#include "base/rtl/mem.h"
 
 // The allocation a queue of `alloc` elements moves to when `wanted` are asked for, and the growth
 // chunk it uses from then on (0 until growth first needs one).

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "base/os/win32/exe/heap.h"
+#include "base/rtl/mem.h"
 #include "child.h"
 #include "death.h"
 

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "base/os/win32/exe/errdump/assertion.h"
-#include "base/os/win32/exe/heap.h"
+#include "base/rtl/assertion.h"
+#include "base/rtl/mem.h"
 #include "base/os/win32/oscritsect.h"
 #include "base/rtl/handletest.h"
 #include "base/rtl/list.h"

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 
 // The link offset of a list that has not been told where its nodes keep their link.
 const int32_t LINK_OFFSET_UNINIT = int32_t(0xDDDDDDDD);

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <new>
 
-#include "base/os/win32/exe/errdump/assertion.h"
-#include "base/os/win32/exe/heap.h"
+#include "base/rtl/assertion.h"
+#include "base/rtl/mem.h"
 #include "base/rtl/list.h"
 #include "base/rtl/log.h"
 #include "base/rtl/logint.h"

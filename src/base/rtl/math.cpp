@@ -4,7 +4,7 @@
 #include <bit>
 #include <cmath>
 
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Segments, lines, circles, planes, rotation, the spline and rectangles.
 #include <cmath>
 
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 #include "base/rtl/math.h"
 
 namespace {

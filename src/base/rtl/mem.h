@@ -1,11 +1,57 @@
-// Memory helpers of the base library. Blocks come from the client heap (MemAlloc and the rest,
-// base/os/win32/exe/heap.h), each request naming its source file and line; the program's global
-// new and delete go there too, through MemNew and MemDelete.
+// The program's one door to memory. Every block comes from the client heap, each request naming
+// the source file and line that made it; objects are made and ended through MemNewObject and
+// MemDeleteObject, never plain new and delete. Any thread may call it. The heap itself lives in
+// the executive (base/os/win32/exe/heap.cpp).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <new>
+#include <utility>
 
-#include "base/os/win32/exe/heap.h"
+const uint32_t MEM_IN_PLACE = 1;  // a reallocation fails instead of moving the block
+const uint32_t MEM_ZERO = 2;      // the new block (not the grown part of a reallocation) is zero-filled
+const size_t MAX_ALLOC = 0x7FFFFFFF;  // every request must stay below this
+// Every block is aligned at least this well, as the process heap aligns it.
+const size_t MEM_ALIGNMENT = 2 * sizeof(void*);
+
+// Returns a block of `bytes` bytes; `file` and `line` name the caller. A request of MAX_ALLOC bytes
+// or more is a fatal assertion; running out of memory is the fatal assertion "Out of memory".
+void* MemAlloc(size_t bytes, uint32_t flags, const char* file, uint32_t line);
+
+// Resizes `block` (null allocates as MemAlloc does). With MEM_IN_PLACE it answers the block when it
+// could be resized where it lies, else null, leaving the block valid. Otherwise the block may move.
+void* MemRealloc(void* block, size_t bytes, uint32_t flags, const char* file, uint32_t line);
+
+// Releases `block`; null is ignored.
+void MemFree(void* block);
+
+// The usable size of `block` in bytes, at least what was asked for.
+size_t MemSize(const void* block);
+
+// MemAlloc followed by a copy of `bytes` bytes from `source`.
+void* MemAllocCopy(const void* source, size_t bytes, uint32_t flags, const char* file, uint32_t line);
+
+// Ends the process through the assertion "Out of memory" at `file` and `line`. Only the first
+// thread that runs out reports; any other thread that runs out meanwhile ends itself.
+[[noreturn]] void MemReportOutOfMemory(const char* file, uint32_t line);
+
+// Makes a T from `args` in a block of the client heap tagged with `file` and `line`.
+template <typename T, typename... Args>
+T* MemNewObject(const char* file, uint32_t line, Args&&... args) {
+    static_assert(alignof(T) <= MEM_ALIGNMENT, "the client heap cannot align this type");
+    void* block = MemAlloc(sizeof(T), 0, file, line);
+    return ::new (block) T(std::forward<Args>(args)...);
+}
+
+// Ends an object made by MemNewObject and releases its block; null is ignored.
+template <typename T>
+void MemDeleteObject(T* object) {
+    if (!object)
+        return;
+    object->~T();
+    MemFree(const_cast<void*>(static_cast<const volatile void*>(object)));
+}
 
 // The global allocation operators' way to the client heap; running out of memory is the fatal
 // assertion "Out of memory" tagged with this module.
@@ -22,3 +68,14 @@ void MemCopy(void* dest, const void* source, size_t bytes);
 void MemMove(void* dest, const void* source, size_t bytes);
 void MemSet(void* dest, int value, size_t bytes);
 void MemZero(void* dest, size_t bytes);
+
+// For tests only: puts the heap on a private heap that cannot grow past `bytes`, so that running
+// out of memory happens for real. Blocks allocated before the call must not be used with the heap
+// afterwards.
+void MemTestUseBoundedHeap(size_t bytes);
+
+// For tests of outside input only: while on, every new block ends where an inaccessible page
+// begins (the few bytes its alignment leaves are checked when it is freed) and freed blocks stay
+// inaccessible for a while, so an overrun or a use after free faults at once. Blocks from either
+// mode may be freed or resized in the other.
+void MemTestUseGuardPages(bool on);

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "base/os/win32/exe/heaptest.h"
 #include "death.h"
 
 TEST(MemTest, CompareTakesBytesAsUnsignedInOrder) {
@@ -46,7 +45,7 @@ TEST(MemTest, GlobalNewAllocatesFromTheClientHeapUnderItsOwnTag) {
     EXPECT_GE(MemSize(text->data()), 200u);
     EXPECT_ASSERTION(
         {
-            MemUseBoundedHeapForTest(1 << 20);
+            MemTestUseBoundedHeap(1 << 20);
             char* tooMuch = new char[4 << 20];
             tooMuch[0] = 1;
         },

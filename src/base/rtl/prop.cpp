@@ -1,8 +1,8 @@
 #include "base/rtl/prop.h"
 
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
-#include "base/os/win32/exe/heap.h"
+#include "base/rtl/mem.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
-#include "base/os/win32/exe/heap.h"
+#include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
 
 namespace {

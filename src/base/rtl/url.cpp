@@ -3,7 +3,7 @@
 #include <atomic>
 #include <iterator>
 
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 #include "base/os/win32/osstr.h"
 #include "base/os/win32/ossysinfo.h"
 #include "base/os/win32/osweb.h"

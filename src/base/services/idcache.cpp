@@ -1,6 +1,6 @@
 #include "base/services/idcache.h"
 
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "base/os/win32/exe/errdump/assertion.h"
-#include "base/os/win32/exe/heap.h"
+#include "base/rtl/assertion.h"
+#include "base/rtl/mem.h"
 #include "base/os/win32/oscritsect.h"
 #include "base/rtl/hash.h"
 #include "base/rtl/priqueue.h"

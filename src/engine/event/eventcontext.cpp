@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <new>
 
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
 #include "base/os/win32/exe/exeidle.h"
-#include "base/os/win32/exe/heap.h"
+#include "base/rtl/mem.h"
 #include "base/rtl/array.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 #include "base/os/win32/exe/errdump/errdump.h"
 #include "base/os/win32/exe/exe.h"
 #include "base/os/win32/exe/exeidle.h"

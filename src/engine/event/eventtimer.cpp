@@ -1,7 +1,7 @@
 #include <new>
 
-#include "base/os/win32/exe/errdump/assertion.h"
-#include "base/os/win32/exe/heap.h"
+#include "base/rtl/assertion.h"
+#include "base/rtl/mem.h"
 #include "engine/event/eventcontext.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "base/os/win32/installreg.h"
 
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 #include "base/os/win32/ospath.h"
 #include "base/os/win32/osreg.h"
 #include "base/rtl/product.h"

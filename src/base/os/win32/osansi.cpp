@@ -2,7 +2,7 @@
 
 #include <shlobj.h>
 
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 
 BOOL OsCreateDirectory(const wchar_t* path, SECURITY_ATTRIBUTES* security) {
     return CreateDirectoryW(path, security);

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 #include "base/rtl/str.h"
 
 const wchar_t* OsClipboardGetText(uint32_t maxChars, TArray<wchar_t>* text) {

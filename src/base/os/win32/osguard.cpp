@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 #include "base/os/win32/exe/errdump/errdump.h"
 #include "base/os/win32/oscritsect.h"
 #include "base/os/win32/osexcept.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 #include "base/os/win32/oslibrary.h"
 #include "base/os/win32/osstr.h"
 

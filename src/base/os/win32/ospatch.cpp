@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
 #include "base/os/win32/osansi.h"
 #include "base/os/win32/ospath.h"

@@ -1,4 +1,4 @@
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 #include "base/os/win32/ospath.h"
 #include "base/os/win32/ospathparse.h"
 #include "base/rtl/path.h"

@@ -1,7 +1,7 @@
 #include "base/os/win32/osreg.h"
 
-#include "base/os/win32/exe/errdump/assertion.h"
-#include "base/os/win32/exe/heap.h"
+#include "base/rtl/assertion.h"
+#include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "base/os/win32/exe/heap.h"
+#include "base/rtl/mem.h"
 #include "base/os/win32/ospath.h"
 #include "base/rtl/array.h"
 #include "base/rtl/log.h"

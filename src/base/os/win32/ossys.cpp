@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "base/os/win32/exe/errdump/assertion.h"
-#include "base/os/win32/exe/heap.h"
+#include "base/rtl/assertion.h"
+#include "base/rtl/mem.h"
 #include "base/os/win32/ospathparse.h"
 #include "base/os/win32/osstr.h"
 #include "base/rtl/hash.h"

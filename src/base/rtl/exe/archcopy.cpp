@@ -4,7 +4,7 @@
 // time, so both archives stay usable meanwhile.
 #include <algorithm>
 
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 #include "base/rtl/exe/filemgrint.h"
 
 namespace {

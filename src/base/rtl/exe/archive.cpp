@@ -1,6 +1,6 @@
 #include <cstddef>
 
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 #include "base/rtl/crc.h"
 #include "base/rtl/exe/archiveint.h"
 #include "base/rtl/log.h"

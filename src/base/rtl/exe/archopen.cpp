@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <new>
 
-#include "base/os/win32/exe/errdump/assertion.h"
-#include "base/os/win32/exe/heap.h"
+#include "base/rtl/assertion.h"
+#include "base/rtl/mem.h"
 #include "base/rtl/crc.h"
 #include "base/rtl/exe/archiveint.h"
 #include "base/rtl/log.h"

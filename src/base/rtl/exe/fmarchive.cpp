@@ -6,9 +6,9 @@
 #include <new>
 
 #include "base/compress/compress.h"
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 #include "base/os/win32/exe/errdump/errdump.h"
-#include "base/os/win32/exe/heap.h"
+#include "base/rtl/mem.h"
 #include "base/rtl/exe/archiveint.h"
 #include "base/rtl/exe/filemgrint.h"
 #include "base/rtl/log.h"

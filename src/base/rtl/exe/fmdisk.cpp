@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "base/os/win32/exe/errdump/assertion.h"
-#include "base/os/win32/exe/heap.h"
+#include "base/rtl/assertion.h"
+#include "base/rtl/mem.h"
 #include "base/rtl/exe/filemgrint.h"
 
 namespace {

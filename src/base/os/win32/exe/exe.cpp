@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exeapi.h"
 #include "base/os/win32/exe/exelookup.h"
 #include "base/os/win32/exe/exetimer.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exelookup.h"
 #include "base/rtl/str.h"
 

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
 #include "base/os/win32/exe/execlockcalc.h"
 

@@ -2,7 +2,7 @@
 
 #include "base/os/win32/exe/exe.h"
 #include "base/os/win32/exe/exeapi.h"
-#include "base/os/win32/exe/heap.h"
+#include "base/rtl/mem.h"
 #include "base/os/win32/exe/w9x/w9xworker.h"
 #include "base/os/win32/oscritsect.h"
 #include "base/rtl/array.h"

@@ -2,7 +2,7 @@
 
 #include <cstdarg>
 
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
 #include "base/os/win32/exe/exeapi.h"
 #include "base/rtl/str.h"

@@ -5,10 +5,10 @@
 #include <atomic>
 #include <new>
 
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
 #include "base/os/win32/exe/exeapi.h"
-#include "base/os/win32/exe/heap.h"
+#include "base/rtl/mem.h"
 #include "base/os/win32/oscritsect.h"
 #include "base/rtl/list.h"
 #include "base/rtl/log.h"

@@ -1,11 +1,11 @@
-#include "base/os/win32/exe/heap.h"
+#include "base/rtl/mem.h"
 
 #include <windows.h>
 
 #include <cstring>
 
-#include "base/os/win32/exe/errdump/assertion.h"
-#include "base/os/win32/exe/heaptest.h"
+#include "base/os/win32/exe/heapint.h"
+#include "base/rtl/assertion.h"
 
 namespace {
 
@@ -20,11 +20,23 @@ DWORD HeapFlags(uint32_t flags) {
     return (flags & MEM_ZERO) ? HEAP_ZERO_MEMORY : 0;
 }
 
+// A guarded block cannot grow or shrink where it lies (its end is fixed at the guard page), and a
+// block of the other kind changes kind when it moves: both move by copy.
+void* ReallocByCopy(void* block, size_t bytes, uint32_t flags, const char* file, uint32_t line) {
+    if (flags & MEM_IN_PLACE)
+        return bytes == MemSize(block) ? block : nullptr;
+    void* moved = MemAlloc(bytes, flags & ~MEM_ZERO, file, line);
+    size_t kept = MemSize(block);
+    std::memcpy(moved, block, kept < bytes ? kept : bytes);
+    MemFree(block);
+    return moved;
+}
+
 }  // namespace
 
 void* MemAlloc(size_t bytes, uint32_t flags, const char* file, uint32_t line) {
     ASSERT(bytes < MAX_ALLOC);
-    void* block = HeapAlloc(Heap(), HeapFlags(flags), bytes);
+    void* block = IHeapGuardIsOn() ? IHeapGuardAlloc(bytes, flags) : HeapAlloc(Heap(), HeapFlags(flags), bytes);
     if (!block)
         MemReportOutOfMemory(file, line);
     return block;
@@ -34,6 +46,8 @@ void* MemRealloc(void* block, size_t bytes, uint32_t flags, const char* file, ui
     ASSERT(bytes < MAX_ALLOC);
     if (!block)
         return MemAlloc(bytes, flags, file, line);
+    if (IHeapGuardOwns(block) || (IHeapGuardIsOn() && !(flags & MEM_IN_PLACE)))
+        return ReallocByCopy(block, bytes, flags, file, line);
     if (flags & MEM_IN_PLACE) {
         void* resized = HeapReAlloc(Heap(), HEAP_REALLOC_IN_PLACE_ONLY, block, bytes);
         if (!resized || MemSize(resized) < bytes)
@@ -47,11 +61,17 @@ void* MemRealloc(void* block, size_t bytes, uint32_t flags, const char* file, ui
 }
 
 void MemFree(void* block) {
-    if (block)
+    if (!block)
+        return;
+    if (IHeapGuardOwns(block))
+        IHeapGuardFree(block);
+    else
         HeapFree(Heap(), 0, block);
 }
 
 size_t MemSize(const void* block) {
+    if (IHeapGuardOwns(block))
+        return IHeapGuardSize(block);
     return HeapSize(Heap(), 0, block);
 }
 
@@ -68,6 +88,10 @@ void MemReportOutOfMemory(const char* file, uint32_t line) {
     AssertFail("Out of memory", file, line);
 }
 
-void MemUseBoundedHeapForTest(size_t bytes) {
+void MemTestUseBoundedHeap(size_t bytes) {
     s_heap = HeapCreate(0, 0, bytes);
+}
+
+void MemTestUseGuardPages(bool on) {
+    IHeapGuardSwitch(on);
 }

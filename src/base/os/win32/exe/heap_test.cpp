@@ -1,4 +1,4 @@
-#include "base/os/win32/exe/heap.h"
+#include "base/rtl/mem.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/os/win32/exe/heaptest.h"
 #include "death.h"
 
 namespace {
@@ -80,7 +79,7 @@ TEST(HeapTest, SizeLimitIsBelowMaxAlloc) {
     // "Out of memory", the first illegal one with the size assertion.
     EXPECT_ASSERTION(
         {
-            MemUseBoundedHeapForTest(1 << 20);
+            MemTestUseBoundedHeap(1 << 20);
             MemAlloc(0x7FFFFFFE, 0, "caller.cpp", 5);
         },
         "Out of memory\nFile: caller.cpp\nLine: 5");
@@ -96,14 +95,14 @@ TEST(HeapTest, SizeLimitIsBelowMaxAlloc) {
 TEST(HeapTest, RunningOutOfMemoryNamesTheAllocatingCaller) {
     EXPECT_ASSERTION(
         {
-            MemUseBoundedHeapForTest(1 << 20);
+            MemTestUseBoundedHeap(1 << 20);
             for (;;)
                 MemAlloc(64 << 10, 0, "p:\\code\\game\\loader.cpp", 321);
         },
         "Out of memory\nFile: p:\\code\\game\\loader.cpp\nLine: 321");
     EXPECT_ASSERTION(
         {
-            MemUseBoundedHeapForTest(1 << 20);
+            MemTestUseBoundedHeap(1 << 20);
             void* block = MemAlloc(1024, 0, __FILE__, __LINE__);
             MemRealloc(block, 4 << 20, 0, "grower.cpp", 9);
         },
@@ -113,7 +112,7 @@ TEST(HeapTest, RunningOutOfMemoryNamesTheAllocatingCaller) {
 TEST(HeapTest, InPlaceReallocNeverReportsOutOfMemory) {
     EXPECT_EXIT(
         {
-            MemUseBoundedHeapForTest(1 << 20);
+            MemTestUseBoundedHeap(1 << 20);
             void* block = MemAlloc(1024, 0, __FILE__, __LINE__);
             bool refused = MemRealloc(block, 4 << 20, MEM_IN_PLACE, __FILE__, __LINE__) == nullptr;
             std::fprintf(stderr, refused ? "refused" : "grown");
@@ -121,4 +120,74 @@ TEST(HeapTest, InPlaceReallocNeverReportsOutOfMemory) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "refused");
+}
+
+// An access violation ends a test program's child with the exception's code.
+const int HEAP_ACCESS_VIOLATION = int(0xC0000005);
+
+TEST(HeapGuardTest, GuardedBlocksBehaveAsHeapBlocks) {
+    MemTestUseGuardPages(true);
+    char* zeroed = static_cast<char*>(MemAlloc(5000, MEM_ZERO, __FILE__, __LINE__));
+    EXPECT_TRUE(AllZero(zeroed, 5000));
+    EXPECT_EQ(MemSize(zeroed), 5000u);
+    EXPECT_EQ(uintptr_t(zeroed) % MEM_ALIGNMENT, 0u);
+    std::memcpy(zeroed, "kept", 5);
+    char* grown = static_cast<char*>(MemRealloc(zeroed, 9000, 0, __FILE__, __LINE__));
+    EXPECT_STREQ(grown, "kept");
+    EXPECT_EQ(MemRealloc(grown, 9001, MEM_IN_PLACE, __FILE__, __LINE__), nullptr);
+    EXPECT_EQ(MemRealloc(grown, 9000, MEM_IN_PLACE, __FILE__, __LINE__), grown);
+    MemTestUseGuardPages(false);
+
+    // Blocks cross between the modes both ways.
+    char* plain = static_cast<char*>(MemRealloc(grown, 100, 0, __FILE__, __LINE__));
+    EXPECT_STREQ(plain, "kept");
+    MemTestUseGuardPages(true);
+    char* guarded = static_cast<char*>(MemRealloc(plain, 64, 0, __FILE__, __LINE__));
+    EXPECT_STREQ(guarded, "kept");
+    MemFree(guarded);
+    void* empty = MemAlloc(0, 0, __FILE__, __LINE__);
+    MemFree(empty);
+    MemTestUseGuardPages(false);
+}
+
+TEST(HeapGuardTest, OverrunsAndUsesAfterFreeFaultAtOnce) {
+    struct Case {
+        const char* name;
+        void (*misuse)();
+    } cases[] = {
+        {"read past the end",
+         [] {
+             MemTestUseGuardPages(true);
+             volatile uint8_t* block = static_cast<uint8_t*>(MemAlloc(4096, 0, __FILE__, __LINE__));
+             std::fprintf(stderr, "%u", block[4096]);
+         }},
+        {"read after free",
+         [] {
+             MemTestUseGuardPages(true);
+             volatile uint8_t* block = static_cast<uint8_t*>(MemAlloc(100, 0, __FILE__, __LINE__));
+             MemFree(const_cast<uint8_t*>(block));
+             std::fprintf(stderr, "%u", block[0]);
+         }},
+    };
+    for (const Case& c : cases)
+        EXPECT_EXIT(c.misuse(), ::testing::ExitedWithCode(HEAP_ACCESS_VIOLATION), "") << c.name;
+}
+
+TEST(HeapGuardTest, OverrunWithinTheAlignmentAndDoubleFreeAreReported) {
+    EXPECT_ASSERTION(
+        {
+            MemTestUseGuardPages(true);
+            uint8_t* block = static_cast<uint8_t*>(MemAlloc(13, 0, __FILE__, __LINE__));
+            block[13] = 0;
+            MemFree(block);
+        },
+        "Heap block overrun");
+    EXPECT_ASSERTION(
+        {
+            MemTestUseGuardPages(true);
+            void* block = MemAlloc(13, 0, __FILE__, __LINE__);
+            MemFree(block);
+            MemFree(block);
+        },
+        "Heap block freed twice");
 }

@@ -5,7 +5,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 #include "base/os/win32/install/installint.h"
 #include "base/os/win32/installreg.h"
 #include "base/os/win32/oslibrary.h"

@@ -4,7 +4,7 @@
 
 #include <shlobj.h>
 
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 #include "base/os/win32/install/install.h"
 #include "base/os/win32/install/installint.h"
 #include "base/os/win32/installreg.h"

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <new>
 
-#include "base/os/win32/exe/errdump/assertion.h"
-#include "base/os/win32/exe/heap.h"
+#include "base/rtl/assertion.h"
+#include "base/rtl/mem.h"
 #include "base/os/win32/install/install.h"
 #include "base/os/win32/install/installdir.h"
 #include "base/os/win32/install/installint.h"

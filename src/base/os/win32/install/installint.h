@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <new>
 
-#include "base/os/win32/exe/heap.h"
+#include "base/rtl/mem.h"
 #include "base/rtl/array.h"
 
 // Characters of a widened install string (the disk-space message is the longest).

@@ -1,4 +1,4 @@
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 
 #include <gtest/gtest.h>
 

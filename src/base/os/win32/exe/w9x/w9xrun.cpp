@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 #include "base/os/win32/exe/w9x/w9x.h"
 #include "base/os/win32/exe/w9x/w9xworker.h"
 

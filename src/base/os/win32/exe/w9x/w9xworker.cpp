@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <new>
 
-#include "base/os/win32/exe/errdump/assertion.h"
+#include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
 #include "base/os/win32/exe/exeidle.h"
-#include "base/os/win32/exe/heap.h"
+#include "base/rtl/mem.h"
 #include "base/os/win32/exe/w9x/w9xfile.h"
 #include "base/os/win32/exe/w9x/w9xsock.h"
 #include "base/os/win32/oscritsect.h"
