@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "death.h"
+#include "testkit/death.h"
+#include "testkit/fuzz.h"
 #include "logcapture.h"
 #include "linux.h"
 
@@ -194,4 +195,22 @@ TEST(StrMultiTest, StringsPlacedOneAfterAnother) {
     EXPECT_EQ(std::string(StrMultiNextA(&at, narrow + sizeof(narrow))), "x");
     EXPECT_EQ(std::string(StrMultiNextA(&at, narrow + sizeof(narrow))), "yz");
     EXPECT_EQ(StrMultiNextA(&at, narrow + sizeof(narrow)), nullptr);
+}
+
+TEST(RiffFuzzTest, MutatedContainersNeverCrash) {
+    std::vector<std::string> samples = {
+        Header(1) + Chunk(1, "abc") + Chunk(0x20000001, std::string(300, 'x')) + Chunk(7, "last"),
+        Header(8) + Chunk(0xFFFFFFFF, std::string(1, '\0')),
+    };
+    TestFuzz(samples, 0x51FF, 10000, [](const uint8_t* data, size_t bytes) {
+        for (uint32_t flags : {0u, RIFF_OPEN_IN_PLACE}) {
+            HRiff riff = RiffOpen(flags, uint32_t(bytes), data);
+            if (!riff)
+                continue;
+            for (uint32_t id : {1u, 7u, 0x20000001u, 0xFFFFFFFFu})
+                if (uint32_t chunkBytes; RiffChunkLock(riff, id, &chunkBytes))
+                    RiffChunkUnlock(riff, id);
+            HandleClose(riff);
+        }
+    });
 }

@@ -46,7 +46,7 @@ void PrepareTextOnly(ErrMailRecord* record, const std::string& server, const cha
 }  // namespace
 
 TestPeer MailPeerStart(const std::string& options) {
-    return TestPeerStart(KV_SOURCE_DIR, "smtppeer.py", options);
+    return TestPeerStart(KV_SOURCE_ROOT, "smtppeer.py", options);
 }
 
 SilentServer::SilentServer() {

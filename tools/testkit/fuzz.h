@@ -1,0 +1,26 @@
+// Seeded mutation tests of readers of outside input. Valid samples are mutated (bits flipped, cut
+// short, grown, counts and sizes replaced by extremes) and handed to the reader in a block of the
+// client heap that ends at an inaccessible page, with the heap's guard-page mode on, so that an
+// overrun or a use after free faults at once. The run is deterministic for a seed; a test passes
+// when nothing crashes, hangs or asserts.
+//
+// In `scripts/test` each fuzz test runs its minimum number of cases; `scripts/fuzz NAME SECONDS`
+// runs the tests matching NAME for SECONDS each instead (through KV_FUZZ_SECONDS).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The reader under test: it gets one mutated input and must not crash, hang or assert on it.
+using TestFuzzReader = std::function<void(const uint8_t* data, size_t bytes)>;
+
+// Hands `cases` mutations of `samples` (picked in turn) to `reader`, mutations chosen from `seed`.
+// Under `scripts/fuzz` it runs for the seconds given there instead.
+void TestFuzz(const std::vector<std::string>& samples, uint32_t seed, size_t cases, const TestFuzzReader& reader);
+
+// One mutation of `sample`, the same for the same `seed` and `index`; for a reproduction of a case
+// that failed (the failing case's index is printed before the reader is called).
+std::string TestFuzzMutate(const std::string& sample, uint32_t seed, size_t index);
