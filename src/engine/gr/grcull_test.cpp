@@ -99,3 +99,15 @@ TEST_F(GrCull, BoundsAloneWithoutRows) {
     EXPECT_ASSERTION(GrCullGridRows({0, 20}, {3, 3}, nullptr, &bounds), "gridStep.x > 0");
     EXPECT_ASSERTION(GrCullGridRows({20, 20}, {3, 4}, nullptr, &bounds), "horzLineData || (horzLineRange.min == horzLineRange.max)");
 }
+
+TEST_F(GrCull, FarReachingViewsAreClampedToTheCellRange) {
+    GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.0f, 1e8f, 1, GR_PERSPECTIVE_VERTICAL);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, {0, 0, 50}, {100, 100, 0}, {0, 0, 1});
+    std::vector<GrIntRange> rows(4);
+    GrIntRect bounds;
+    GrCullGridRows({1, 1}, {-2, 2}, rows.data(), &bounds);
+    EXPECT_EQ(0x1FFFFF, bounds.x1);
+    EXPECT_EQ(0x1FFFFF, bounds.y1);
+    for (const GrIntRange& range : rows)
+        EXPECT_LE(range.min, range.max);
+}

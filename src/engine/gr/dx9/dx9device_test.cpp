@@ -190,6 +190,31 @@ TEST(Dx9Device, CreatesClearsPresentsAndDestroys) {
     EXPECT_TRUE(s_core.set[GR_MODE_FULLSCREEN][GR_METRIC_VIDEO_MEMORY]);
     EXPECT_TRUE(s_core.set[GR_MODE_WINDOWED][GR_METRIC_CAPS]);
 
+    // The window answers the system itself: close does nothing, a minimised size changes nothing, a
+    // move is a pending position.
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(window));
+    uint32_t marks = s_core.pendingMarks;
+    SendMessageW(window, WM_SIZE, SIZE_MINIMIZED, MAKELPARAM(10, 10));
+    EXPECT_EQ(marks, s_core.pendingMarks);
+    SendMessageW(window, WM_MOVE, 0, MAKELPARAM(52, 73));
+    uint32_t x = 0;
+    EXPECT_TRUE(GetMetric(DEVICE_ID, GR_METRIC_WINDOW_X, &x));
+    EXPECT_EQ(52u, x);
+    EXPECT_GT(s_core.pendingMarks, marks);
+
+    uint32_t flag = 7;
+    wchar_t vendor[4] = {L'x', L'x', L'x', L'x'};
+    DdiCmdGetAdapterInfo info = {};
+    info.flag = &flag;
+    info.buffer = vendor;
+    EXPECT_EQ(DDI_RESULT_OK, Send(DEVICE_ID, info, DDI_CMD_GET_ADAPTER_INFO));
+    EXPECT_NE(7u, flag);
+    EXPECT_EQ(L'x', vendor[0]);  // no capacity, nothing written
+    info.capacity = 4;
+    EXPECT_EQ(DDI_RESULT_OK, Send(DEVICE_ID, info, DDI_CMD_GET_ADAPTER_INFO));
+    EXPECT_TRUE(vendor[0] == 0 || vendor[3] == 0);
+
     IDirect3DDevice9* device = Dx9TestGetDevice(DEVICE_ID);
     ASSERT_NE(nullptr, device);
     DdiCmdClear clear = {};

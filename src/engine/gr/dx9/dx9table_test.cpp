@@ -1,6 +1,8 @@
 // The back end's fixed tables: the compatibility rules and the vertex-format mapping.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/gr/dx9/dx9int.h"
 #include "testkit/death.h"
 
@@ -77,4 +79,17 @@ TEST(Dx9FvfDeathTest, UnknownBitsAndMixedTangentsAssert) {
     EXPECT_ASSERTION(Dx9FvfFromGr(GR_FVF_POSITION | 0x80), "currFlag");
     EXPECT_ASSERTION(Dx9FvfFromGr(GR_FVF_POSITION | GR_FVF_TANGENT_FRAME | GR_FVF_NORMAL),
                      "!(grfvf & (GR_FVF_NORMAL | GR_FVF_TANGENT | GR_FVF_BITANGENT))");
+}
+
+TEST(Dx9Gamma, RampFollowsThePowerLaw) {
+    D3DGAMMARAMP ramp;
+    for (uint32_t gamma : {0u, 0x10000u}) {
+        DxBuildGammaRamp(gamma, &ramp);
+        for (uint32_t i = 0; i < 256; ++i)
+            ASSERT_EQ(i * 257, ramp.red[i]) << i;
+    }
+    DxBuildGammaRamp(0x20000, &ramp);
+    EXPECT_EQ(0, ramp.green[0]);
+    EXPECT_EQ(65535, ramp.blue[255]);
+    EXPECT_NEAR(std::sqrt(64 / 255.0) * 65535, ramp.red[64], 1.0);
 }
