@@ -14,10 +14,6 @@ const float TOLERANCE = 1.0f;
 const float GR_NEAR_W = 1.0f / 1024.0f;
 const uint32_t GR_OCCLUDER_PLANES = 5;
 
-float Dot(const GrVec3& a, const GrVec3& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
 bool IsSane(const GrBound& b) {
     return b.m_sphereRadius + TOLERANCE >= b.m_boxExtent.x || b.m_sphereRadius + TOLERANCE >= b.m_boxExtent.y ||
            b.m_sphereRadius + TOLERANCE >= b.m_boxExtent.z;
@@ -37,7 +33,7 @@ void SetBox(GrBound* bound, const GrVec3& min, const GrVec3& max) {
 // The part of v = centre - origin across the ray, and how far along the ray it lies (0 behind).
 void AcrossRay(const GrSphere& sphere, const GrVec3& origin, const GrVec3& direction, GrVec3* v, float* t) {
     *v = {sphere.x - origin.x, sphere.y - origin.y, sphere.z - origin.z};
-    *t = Dot(*v, direction);
+    *t = GrVec3Dot(*v, direction);
     if (*t <= 0) {
         *t = 0;
         return;
@@ -53,7 +49,7 @@ void GrBoundClear(GrBound* bound) {
 
 void GrBoundFromMinMax(GrBound* bound, const GrVec3& min, const GrVec3& max) {
     SetBox(bound, min, max);
-    bound->m_sphereRadius = MathSqrt(Dot(bound->m_boxExtent, bound->m_boxExtent));
+    bound->m_sphereRadius = MathSqrt(GrVec3Dot(bound->m_boxExtent, bound->m_boxExtent));
     AssertSane(*bound);
 }
 
@@ -77,7 +73,7 @@ void GrBoundFromPoints(GrBound* bound, uint32_t count, const GrVec3* first, uint
     for (uint32_t i = 0; i < count; ++i) {
         GrVec3 p = pointAt(i);
         GrVec3 d = {p.x - bound->m_center.x, p.y - bound->m_center.y, p.z - bound->m_center.z};
-        largest = std::fmax(largest, Dot(d, d));
+        largest = std::fmax(largest, GrVec3Dot(d, d));
     }
     bound->m_sphereRadius = largest > 0 ? MathSqrt(largest) : 0;
     AssertSane(*bound);
@@ -93,7 +89,7 @@ void GrBoundFromSpheres(GrBound* bound, uint32_t count, const GrSphere* spheres)
         max = {std::fmax(max.x, s.x + s.radius), std::fmax(max.y, s.y + s.radius), std::fmax(max.z, s.z + s.radius)};
     }
     SetBox(bound, min, max);
-    bound->m_sphereRadius = MathSqrt(Dot(bound->m_boxExtent, bound->m_boxExtent));
+    bound->m_sphereRadius = MathSqrt(GrVec3Dot(bound->m_boxExtent, bound->m_boxExtent));
     if (!IsSane(*bound))
         GrBoundClear(bound);
 }
@@ -118,7 +114,7 @@ float GrSphereRayDistance(const GrSphere& sphere, const GrVec3& origin, const Gr
     GrVec3 v;
     float t;
     AcrossRay(sphere, origin, direction, &v, &t);
-    float across = Dot(v, v);
+    float across = GrVec3Dot(v, v);
     float r2 = sphere.radius * sphere.radius;
     if (r2 < across)
         return std::numeric_limits<float>::infinity();
@@ -130,7 +126,7 @@ bool GrSphereIntersectsCone(const GrSphere& sphere, const GrVec3& apex, const Gr
     GrVec3 v;
     float t;
     AcrossRay(sphere, apex, axis, &v, &t);
-    return t * spread + sphere.radius >= std::sqrt(Dot(v, v));
+    return t * spread + sphere.radius >= std::sqrt(GrVec3Dot(v, v));
 }
 
 bool GrBoundTestFrustum(const GrBound& bound, const GrPlane planes[5], float depth, uint32_t occluderPlaneCount,

@@ -21,22 +21,10 @@ struct FrustumCache {
 
 FrustumCache s_cache;
 
-GrVec3 Sub(const GrVec3& a, const GrVec3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-GrVec3 Cross(const GrVec3& a, const GrVec3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-float Dot(const GrVec3& a, const GrVec3& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
 GrPlane PlaneFromNormal(GrVec3 n, const GrVec3& through) {
-    float k = MathRsqrtFast(Dot(n, n));
+    float k = MathRsqrtFast(GrVec3Dot(n, n));
     n = {n.x * k, n.y * k, n.z * k};
-    return {n.x, n.y, n.z, -Dot(n, through)};
+    return {n.x, n.y, n.z, -GrVec3Dot(n, through)};
 }
 
 GrPlane Negate(const GrPlane& p) {
@@ -79,8 +67,8 @@ void Build(CGrFrustum* frustum) {
     GrVec3 nearCentre = ToWorld(inverse, view, {0, 0, GR_NEAR_W});
     GrVec3 farCentre = {(c[1].x + c[2].x + c[3].x + c[4].x) / 4, (c[1].y + c[2].y + c[3].y + c[4].y) / 4,
                         (c[1].z + c[2].z + c[3].z + c[4].z) / 4};
-    GrVec3 d = Sub(farCentre, nearCentre);
-    frustum->m_depth = std::sqrt(Dot(d, d));
+    GrVec3 d = GrVec3Sub(farCentre, nearCentre);
+    frustum->m_depth = std::sqrt(GrVec3Dot(d, d));
 }
 
 }  // namespace
@@ -135,13 +123,13 @@ void GrFrustumSetOccluders(uint32_t count, const GrVec3 (*quads)[4]) {
     GrPlane* planes = frustum->m_occluders.Ptr();
     for (uint32_t k = 0; k < count; ++k) {
         const GrVec3* q = quads[k];
-        GrPlane plane = PlaneFromNormal(Cross(Sub(q[2], q[1]), Sub(q[0], q[1])), q[0]);
-        bool flipped = Dot({plane.x, plane.y, plane.z}, Sub(eye, q[0])) < 0;
+        GrPlane plane = PlaneFromNormal(GrVec3Cross(GrVec3Sub(q[2], q[1]), GrVec3Sub(q[0], q[1])), q[0]);
+        bool flipped = GrVec3Dot({plane.x, plane.y, plane.z}, GrVec3Sub(eye, q[0])) < 0;
         planes[GR_OCCLUDER_PLANES * k] = flipped ? Negate(plane) : plane;
         for (uint32_t j = 0; j < 4; ++j) {
             const GrVec3& a = q[j];
             const GrVec3& b = q[(j + 1) % 4];
-            GrPlane edge = PlaneFromNormal(Cross(Sub(b, a), Sub(eye, a)), eye);
+            GrPlane edge = PlaneFromNormal(GrVec3Cross(GrVec3Sub(b, a), GrVec3Sub(eye, a)), eye);
             planes[GR_OCCLUDER_PLANES * k + 1 + j] = flipped ? Negate(edge) : edge;
         }
     }

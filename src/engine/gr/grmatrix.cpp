@@ -13,20 +13,8 @@ const float GR_SINGULAR_DET = 1e-8f;
 // Squared row lengths this close to 1 (or to each other) count as unit (or equal).
 const float GR_FLAG_TOLERANCE = 0.01f;
 
-float Dot(const GrVec3& a, const GrVec3& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-GrVec3 Cross(const GrVec3& a, const GrVec3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-GrVec3 Sub(const GrVec3& a, const GrVec3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
 GrVec3 NormaliseExact(const GrVec3& v) {
-    float k = 1.0f / std::sqrt(Dot(v, v));
+    float k = 1.0f / std::sqrt(GrVec3Dot(v, v));
     return {v.x * k, v.y * k, v.z * k};
 }
 
@@ -185,14 +173,14 @@ float GrMatrixGetScale(const GrMatrix& matrix) {
 }
 
 void GrMatrixLookAlong(GrMatrix* dest, const GrVec3& p, const GrVec3& forward, const GrVec3& up) {
-    GrVec3 s = NormaliseExact(Cross(up, forward));
-    GrVec3 u = NormaliseExact(Cross(forward, s));
+    GrVec3 s = NormaliseExact(GrVec3Cross(up, forward));
+    GrVec3 u = NormaliseExact(GrVec3Cross(forward, s));
     const GrVec3* axes[3] = {&s, &u, &forward};
     for (uint32_t r = 0; r < 3; ++r) {
         dest->m[r][0] = axes[r]->x;
         dest->m[r][1] = axes[r]->y;
         dest->m[r][2] = axes[r]->z;
-        dest->m[r][3] = -Dot(*axes[r], p);
+        dest->m[r][3] = -GrVec3Dot(*axes[r], p);
     }
     dest->flags = GR_MATRIX_ROTATE;
 }
@@ -248,10 +236,10 @@ GrVec3 GrMatrixTransformVector(const GrMatrix& matrix, const GrVec3& v) {
 }
 
 GrPlane GrPlaneFromPoints(const GrVec3& a, const GrVec3& b, const GrVec3& c) {
-    GrVec3 n = Cross(Sub(c, b), Sub(a, b));
-    float k = MathRsqrtFast(Dot(n, n));
+    GrVec3 n = GrVec3Cross(GrVec3Sub(c, b), GrVec3Sub(a, b));
+    float k = MathRsqrtFast(GrVec3Dot(n, n));
     n = {n.x * k, n.y * k, n.z * k};
-    return {n.x, n.y, n.z, -Dot(n, a)};
+    return {n.x, n.y, n.z, -GrVec3Dot(n, a)};
 }
 
 float GrPlaneDistance(const GrPlane& plane, const GrVec3& p) {

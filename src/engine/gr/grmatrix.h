@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "base/rtl/math.h"
+
 // A 3x4 transform: rows are the output components, column 3 the translation; an implied fourth
 // row is 0 0 0 1. The flags describe the 3x3 part and are or-ed when matrices multiply.
 struct GrMatrix {
@@ -23,11 +25,8 @@ const uint32_t GR_STRIP_TRANSLATION = 1;
 const uint32_t GR_STRIP_ROTATION = 2;
 const uint32_t GR_STRIP_SCALE = 4;
 
-struct GrVec3 {
-    float x;
-    float y;
-    float z;
-};
+using GrVec3 = Vec3;
+using GrVec2 = Vec2;
 
 // One row of a matrix: three factors and the offset.
 struct GrAxis {
@@ -45,12 +44,19 @@ struct GrTexAxis {
 };
 
 // A plane (nx, ny, nz, d): n·p + d is the signed distance of p, n of about unit length.
-struct GrPlane {
-    float x;
-    float y;
-    float z;
-    float d;
-};
+using GrPlane = MathPlane;
+
+inline float GrVec3Dot(const GrVec3& a, const GrVec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+inline GrVec3 GrVec3Cross(const GrVec3& a, const GrVec3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+inline GrVec3 GrVec3Sub(const GrVec3& a, const GrVec3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
 
 // Sets `dest` to the identity with flags 0.
 void GrMatrixIdentity(GrMatrix* dest);

@@ -32,11 +32,6 @@ struct GrRect {
     float y1;
 };
 
-struct GrVec2 {
-    float x;
-    float y;
-};
-
 struct GrVec4 {
     float x;
     float y;

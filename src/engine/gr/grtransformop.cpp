@@ -48,14 +48,6 @@ GrVec3 Normalise(const GrVec3& v) {
     return {v.x * k, v.y * k, v.z * k};
 }
 
-GrVec3 Cross(const GrVec3& a, const GrVec3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-float Dot(const GrVec3& a, const GrVec3& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
 // Maps `p` by the inverse of the slot's matrix: the inverse projection on slot 0, else the matrix
 // taken as a rotation with uniform scale.
 GrVec3 InversePoint(int32_t transform, const GrVec3& p, bool isPoint) {
@@ -90,7 +82,7 @@ void ScaleTranslate(int32_t transform, const GrVec3& scale, const GrVec3& t) {
 }  // namespace
 
 void GrTransformRotate(int32_t transform, float angle, const GrVec3& axis) {
-    float magSq = Dot(axis, axis);
+    float magSq = GrVec3Dot(axis, axis);
     ASSERT_MSG(std::fabs(magSq - 1.0f) < 0.02f, "fabs(magSq - 1.0f) < 0.02f");
     float c = std::cos(angle);
     float s = std::sin(angle);
@@ -140,12 +132,12 @@ void GrTransformMultiplyAxes(int32_t transform, const GrAxis& r0, const GrAxis& 
 }
 
 void GrTransformLookAt(int32_t transform, const GrVec3& eye, const GrVec3& target, const GrVec3& up) {
-    float upMag = std::sqrt(Dot(up, up));
+    float upMag = std::sqrt(GrVec3Dot(up, up));
     ASSERT_MSG(std::fabs(upMag - 1.0f) < 0.01f, "fabs(upMag - 1.0f) < 0.01f");
     GrVec3 f = Normalise({target.x - eye.x, target.y - eye.y, target.z - eye.z});
-    GrVec3 s = Normalise(Cross(up, f));
-    GrVec3 u = Normalise(Cross(f, s));
-    GrAxis op[3] = {{s.x, s.y, s.z, -Dot(s, eye)}, {u.x, u.y, u.z, -Dot(u, eye)}, {f.x, f.y, f.z, -Dot(f, eye)}};
+    GrVec3 s = Normalise(GrVec3Cross(up, f));
+    GrVec3 u = Normalise(GrVec3Cross(f, s));
+    GrAxis op[3] = {{s.x, s.y, s.z, -GrVec3Dot(s, eye)}, {u.x, u.y, u.z, -GrVec3Dot(u, eye)}, {f.x, f.y, f.z, -GrVec3Dot(f, eye)}};
     GrAxis inverse[3] = {{s.x, u.x, f.x, eye.x}, {s.y, u.y, f.y, eye.y}, {s.z, u.z, f.z, eye.z}};
     IGrTransformMultiply(transform, op, GR_MATRIX_ROTATE, inverse);
 }
@@ -268,7 +260,7 @@ GrVec3 GrTransformScreenToWorld(float x, float y, int32_t atFar) {
 GrVec3 GrTransformScreenToRay(float x, float y) {
     GrVec3 d = GrMatrixTransformVector(*IGrTransformGetInverseProjection(), {x, y, 1});
     d = GrMatrixInvTransformVector(*GrTransformGetCurrent(GR_TRANSFORM_VIEW), d);
-    float k = MathRsqrtFast(Dot(d, d));
+    float k = MathRsqrtFast(GrVec3Dot(d, d));
     return {d.x * k, d.y * k, d.z * k};
 }
 

@@ -225,6 +225,17 @@ const DxAdapterInfo* AdapterAt(uint32_t index) {
     return index < s_adapters.Count() ? &s_adapters[index] : nullptr;
 }
 
+// Direct3D and the listed adapter `index` for an enumeration command, or the command's answer
+// in `*result` when either is missing.
+const DxAdapterInfo* CommandAdapter(uint32_t index, IDirect3D9** d3d, int32_t* result) {
+    *d3d = DxGetDirect3D();
+    *result = DDI_RESULT_NO_DIRECT3D;
+    if (!*d3d)
+        return nullptr;
+    *result = DDI_RESULT_NO_DEVICE;
+    return AdapterAt(index);
+}
+
 }  // namespace
 
 void DxEnumAdapters(IDirect3D9* d3d) {
@@ -249,12 +260,11 @@ void Dx9EnumFree() {
 }
 
 int32_t DxEnumAdapterCmd(const DdiCmdEnumAdapters* cmd) {
-    IDirect3D9* d3d = DxGetDirect3D();
-    if (!d3d)
-        return DDI_RESULT_NO_DIRECT3D;
-    const DxAdapterInfo* record = AdapterAt(cmd->adapter);
+    IDirect3D9* d3d;
+    int32_t result;
+    const DxAdapterInfo* record = CommandAdapter(cmd->adapter, &d3d, &result);
     if (!record)
-        return DDI_RESULT_NO_DEVICE;
+        return result;
     D3DADAPTER_IDENTIFIER9 identifier;
     DX_CHECK(d3d->GetAdapterIdentifier(record->adapter, 0, &identifier));
     if (cmd->name && cmd->capacity)
@@ -267,12 +277,11 @@ int32_t DxEnumAdapterCmd(const DdiCmdEnumAdapters* cmd) {
 }
 
 int32_t DxEnumModeCmd(const DdiCmdEnumModes* cmd) {
-    IDirect3D9* d3d = DxGetDirect3D();
-    if (!d3d)
-        return DDI_RESULT_NO_DIRECT3D;
-    const DxAdapterInfo* record = AdapterAt(cmd->adapter);
+    IDirect3D9* d3d;
+    int32_t result;
+    const DxAdapterInfo* record = CommandAdapter(cmd->adapter, &d3d, &result);
     if (!record)
-        return DDI_RESULT_NO_DEVICE;
+        return result;
     if (cmd->mode >= d3d->GetAdapterModeCount(record->adapter, D3DFMT_X8R8G8B8))
         return DDI_RESULT_OUT_OF_RANGE;
     D3DDISPLAYMODE mode;

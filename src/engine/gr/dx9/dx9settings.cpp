@@ -32,11 +32,11 @@ bool Is32BitFormat(D3DFORMAT format) {
 }
 
 // The full path: style, placement and a new or reset device.
-uint32_t ApplyFullPath(DxDeviceContext* context) {
+uint32_t ApplyFullPath(DxDeviceContext* context, uint32_t flags) {
     ASSERT(context->devWindow);
     ASSERT(IsWindow(context->devWindow));
     DxSetWindowStyle(context);
-    DxPlaceWindow(context, 0);
+    DxPlaceWindow(context, flags);
     uint32_t restored = DxDeviceRestore(context);
     IDirect3DSurface9* backBuffer = nullptr;
     if (context->device && SUCCEEDED(context->device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer))) {
@@ -97,7 +97,7 @@ uint32_t DxApplySettings(DxDeviceContext* context, uint32_t flags) {
     }
 
     if ((flags & DX_SETTINGS_FULL_PATH) && !IsIconic(context->devWindow)) {
-        if (!ApplyFullPath(context))
+        if (!ApplyFullPath(context, flags))
             return 0;
     } else {
         if (flags & DX_SETTINGS_PLACEMENT) {
