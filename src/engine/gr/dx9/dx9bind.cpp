@@ -17,15 +17,20 @@ struct DxBinding {
     IDirect3D9* d3d;
     uint32_t refCount;
 
+    // The adapter list frees itself at exit; its order against this one is not known.
     ~DxBinding() {
         // A device still holding the binding at exit is a leak to report, not a reason to crash.
         if (refCount)
             LogMsg(2, "Direct3D binding still held by %u devices at exit\n", unsigned(refCount));
-        Unbind();
+        Release();
     }
 
     void Unbind() {
         Dx9EnumFree();
+        Release();
+    }
+
+    void Release() {
         if (d3d)
             d3d->Release();
         if (module)
