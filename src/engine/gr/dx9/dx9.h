@@ -34,3 +34,5 @@ void Dx9RecordDeviceInfo(const D3DADAPTER_IDENTIFIER9& identifier, uint32_t comp
 IDirect3DDevice9* Dx9TestGetDevice(uint32_t deviceId);
 // For tests: the device window of device `deviceId`, null when none.
 HWND Dx9TestGetWindow(uint32_t deviceId);
+// For tests: sets the vertex format of the core's format bits `grfvf` on device `deviceId`.
+void Dx9TestSetVertexFormat(uint32_t deviceId, uint32_t grfvf);

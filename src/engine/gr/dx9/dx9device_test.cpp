@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -237,6 +238,37 @@ TEST(Dx9Device, CreatesClearsPresentsAndDestroys) {
     copy->UnlockRect();
     copy->Release();
     backBuffer->Release();
+
+    // Formats Direct3D's FVF words cannot hold go through a declaration, the others through SetFVF.
+    Dx9TestSetVertexFormat(DEVICE_ID, GR_FVF_POSITION | GR_FVF_DIFFUSE | 0x100);
+    DWORD fvf = 0;
+    device->GetFVF(&fvf);
+    EXPECT_EQ(DWORD(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1), fvf);
+    Dx9TestSetVertexFormat(DEVICE_ID, GR_FVF_POSITION | GR_FVF_GROUP | GR_FVF_NORMAL | GR_FVF_TANGENT | 0x200);
+    IDirect3DVertexDeclaration9* decl = nullptr;
+    ASSERT_EQ(D3D_OK, device->GetVertexDeclaration(&decl));
+    D3DVERTEXELEMENT9 elements[MAXD3DDECLLENGTH + 1];
+    UINT count = MAXD3DDECLLENGTH + 1;
+    ASSERT_EQ(D3D_OK, decl->GetDeclaration(elements, &count));
+    decl->Release();
+    struct {
+        WORD offset;
+        BYTE type;
+        BYTE usage;
+        BYTE index;
+    } const EXPECTED[] = {
+        {0, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0},  {12, D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_BLENDINDICES, 0},
+        {16, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL, 0},   {28, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_TANGENT, 0},
+        {40, D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD, 0}, {48, D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD, 1},
+    };
+    ASSERT_EQ(std::size(EXPECTED) + 1, count);
+    for (size_t i = 0; i < std::size(EXPECTED); ++i) {
+        EXPECT_EQ(EXPECTED[i].offset, elements[i].Offset) << i;
+        EXPECT_EQ(EXPECTED[i].type, elements[i].Type) << i;
+        EXPECT_EQ(EXPECTED[i].usage, elements[i].Usage) << i;
+        EXPECT_EQ(EXPECTED[i].index, elements[i].UsageIndex) << i;
+    }
+    EXPECT_EQ(0xFF, elements[count - 1].Stream);
 
     DdiCmdEndFrame endFrame = {};
     EXPECT_EQ(DDI_RESULT_OK, Send(DEVICE_ID, endFrame, DDI_CMD_END_FRAME));

@@ -235,3 +235,9 @@ HWND Dx9TestGetWindow(uint32_t deviceId) {
     DxDeviceContext* context = ContextOf(deviceId);
     return context ? context->devWindow : nullptr;
 }
+
+void Dx9TestSetVertexFormat(uint32_t deviceId, uint32_t grfvf) {
+    DxDeviceContext* context = ContextOf(deviceId);
+    ASSERT(context && context->device);
+    Dx9SetVertexFormat(context, Dx9FvfFromGr(grfvf));
+}
