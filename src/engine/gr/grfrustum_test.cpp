@@ -148,3 +148,23 @@ TEST_F(GrFrustum, BackEndMatricesMapDepthFromNearToFar) {
 TEST(GrFrustumDeathTest, NoDeviceNoSnapshot) {
     EXPECT_ASSERTION(GrFrustumGetCurrent(), "IGrDeviceGetCount()");
 }
+
+TEST_F(GrFrustum, LoadingTheProjectionKeepsTheSnapshotAndTheInverse) {
+    CGrFrustum* before = GrFrustumGetCurrent();
+    GrVec3 far = GrTransformScreenToWorld(1, 1, 1);
+    GrMatrix other;
+    GrMatrixIdentity(&other);
+    GrTransformLoad(GR_TRANSFORM_PROJECTION, &other);
+    EXPECT_EQ(before, GrFrustumGetCurrent());
+    GrVec3 still = GrTransformScreenToWorld(1, 1, 1);
+    EXPECT_FLOAT_EQ(far.x, still.x);
+    EXPECT_FLOAT_EQ(far.z, still.z);
+}
+
+TEST_F(GrFrustum, ProjectedPointsGetTheBackEndsDepth) {
+    GrVec4 points[2] = {{0, 0, D / 1024, 1}, {1, 1, D, 1}};
+    GrTransformProjectPoints(2, points);
+    EXPECT_NEAR(0, points[0].z / points[0].w, 1e-6f);
+    EXPECT_NEAR(1, points[1].z / points[1].w, 1e-6f);
+    EXPECT_NEAR(1, points[1].x / points[1].w, 1e-6f);  // the far rectangle's corner
+}

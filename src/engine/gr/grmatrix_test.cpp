@@ -162,3 +162,15 @@ TEST(GrMatrix, ProductsAndTranslations) {
     EXPECT_NEAR(p.x, back.x, 1e-5f);
     EXPECT_NEAR(p.z, back.z, 1e-5f);
 }
+
+TEST(GrMatrix, LookAlongPutsThePositionAtTheOrigin) {
+    GrMatrix camera;
+    GrMatrixLookAlong(&camera, {1, 2, 3}, {0, 0, 1}, {0, 1, 0});
+    ExpectNear(Make(1, 0, 0, 0, 1, 0, 0, 0, 1, -1, -2, -3), camera);
+    EXPECT_EQ(GR_MATRIX_ROTATE, camera.flags);
+    GrMatrixLookAlong(&camera, {0, 0, 0}, {1, 0, 0}, {0, 0, 1});
+    GrVec3 ahead = GrMatrixTransformPoint(camera, {5, 0, 0});
+    EXPECT_NEAR(5, ahead.z, 1e-6f);
+    GrVec3 up = GrMatrixTransformPoint(camera, {0, 0, 2});
+    EXPECT_NEAR(2, up.y, 1e-6f);
+}

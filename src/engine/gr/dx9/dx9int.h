@@ -244,7 +244,6 @@ int32_t DxSetSettingsCmd(DxDeviceContext* context, const DdiCmdSetSettings* cmd)
 int32_t DxEndFrameCmd(DxDeviceContext* context, const DdiCmdEndFrame* cmd);
 int32_t DxSetClipPlanesCmd(DxDeviceContext* context, const DdiCmdSetClipPlanes* cmd);
 int32_t DxSetClipPlanes(DxDeviceContext* context, const float* matrix);
-void DxSetClipPlanesForView(DxDeviceContext* context, const float* matrix, uint32_t frustumId);
 int32_t DxDisableCapsCmd(DxDeviceContext* context, const DdiCmdDisableCaps* cmd);
 int32_t DxGetAdapterInfoCmd(DxDeviceContext* context, const DdiCmdGetAdapterInfo* cmd);
 void DxRefreshDesktopMode(DxDeviceContext* context);

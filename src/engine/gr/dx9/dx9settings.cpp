@@ -277,12 +277,6 @@ int32_t DxSetClipPlanes(DxDeviceContext* context, const float* matrix) {
     return result;
 }
 
-void DxSetClipPlanesForView(DxDeviceContext* context, const float* matrix, uint32_t frustumId) {
-    ASSERT(frustumId == DDI_INVALID_ID || matrix);
-    context->clipPlaneViewId = frustumId;
-    DxSetClipPlanes(context, matrix);
-}
-
 int32_t DxDisableCapsCmd(DxDeviceContext* context, const DdiCmdDisableCaps* cmd) {
     ASSERT(context);
     ASSERT_MSG(cmd->disabledDevCaps & DX_CAPS_DISABLE_ALLOWED, "cmd.disabledDevCaps & allowDisable");
