@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/os/win32/oslibrary.h"
+#include "base/rtl/mem.h"
 #include "engine/gr/ddi.h"
 #include "engine/gr/dx9/dx9.h"
 
@@ -215,6 +216,19 @@ TEST(Dx9Device, CreatesClearsPresentsAndDestroys) {
     info.capacity = 4;
     EXPECT_EQ(DDI_RESULT_OK, Send(DEVICE_ID, info, DDI_CMD_GET_ADAPTER_INFO));
     EXPECT_TRUE(vendor[0] == 0 || vendor[3] == 0);
+
+    // A plane count beyond what the command holds reads no further than the command: the block
+    // ends where an inaccessible page begins.
+    MemTestUseGuardPages(true);
+    const uint32_t clipBytes = 16 + 2 * 16;
+    uint32_t* clip = static_cast<uint32_t*>(MemAlloc(clipBytes, MEM_ZERO, __FILE__, __LINE__));
+    clip[0] = clipBytes;
+    clip[1] = DDI_CMD_SET_CLIP_PLANES;
+    clip[2] = 1;
+    clip[3] = 1000;
+    EXPECT_EQ(DDI_RESULT_OK, Dx9DdiProcess(DEVICE_ID, clipBytes, clip));
+    MemFree(clip);
+    MemTestUseGuardPages(false);
 
     IDirect3DDevice9* device = Dx9TestGetDevice(DEVICE_ID);
     ASSERT_NE(nullptr, device);
