@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "archcontent.h"
+#include "archwriter/archcontent.h"
 #include "base/compress/compress.h"
 #include "base/crypt/crypt.h"
 #include "base/os/win32/exe/exefile.h"
