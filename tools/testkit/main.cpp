@@ -4,7 +4,7 @@
 // Wine failed in passing.
 #include <gtest/gtest.h>
 
-#include "base/os/win32/exe/errdump/errdump.h"
+#include "base/rtl/assertion.h"
 #include "spawnretry.h"
 
 int main(int argc, char** argv) {

@@ -1,3 +1,4 @@
+#include "base/rtl/prop.h"
 #include "engine/event/event.h"
 
 #include <gtest/gtest.h>

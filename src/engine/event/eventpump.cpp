@@ -1,7 +1,6 @@
 #include <cstring>
 
 #include "base/rtl/assertion.h"
-#include "base/os/win32/exe/errdump/errdump.h"
 #include "base/os/win32/exe/exe.h"
 #include "base/os/win32/exe/exeidle.h"
 #include "base/os/win32/osguard.h"

@@ -7,7 +7,6 @@
 
 #include "base/compress/compress.h"
 #include "base/rtl/assertion.h"
-#include "base/os/win32/exe/errdump/errdump.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/exe/archiveint.h"
 #include "base/rtl/exe/filemgrint.h"

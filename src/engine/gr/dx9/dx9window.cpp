@@ -1,6 +1,6 @@
 #include "engine/gr/dx9/dx9window.h"
 
-#include "base/os/win32/exe/errdump/errdump.h"
+#include "base/rtl/assertion.h"
 #include "base/os/win32/osfpu.h"
 #include "base/os/win32/osinput.h"
 #include "base/rtl/str.h"

@@ -6,6 +6,7 @@
 #include "base/os/win32/exe/w9x/w9xworker.h"
 #include "base/os/win32/oscritsect.h"
 #include "base/rtl/array.h"
+#include "base/rtl/prop.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "base/os/win32/exe/exeapi.h"
 #include "base/os/win32/exe/exetestfile.h"
 #include "base/os/win32/exe/w9x/w9xworker.h"
+#include "base/rtl/prop.h"
 #include "death.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "base/rtl/list.h"
 #include "base/rtl/log.h"
 #include "base/rtl/priqueue.h"
+#include "base/rtl/prop.h"
 
 struct ExeTimer {
     TPriLinkTime due;  // in the heap while scheduled

@@ -11,6 +11,7 @@
 #include "base/os/win32/exe/exe.h"
 #include "base/os/win32/exe/exeapi.h"
 #include "base/rtl/log.h"
+#include "base/rtl/prop.h"
 #include "base/rtl/str.h"
 #include "death.h"
 
