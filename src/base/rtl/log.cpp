@@ -1,7 +1,6 @@
 #include "base/rtl/log.h"
 
 #include <cstddef>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
@@ -38,7 +37,7 @@ struct LogState {
 // Built on first use, so that static initialisers may log, and never destroyed, so that exit
 // code may.
 LogState& State() {
-    static LogState* s_state = new LogState;
+    static LogState* s_state = MemNewObject<LogState>(__FILE__, __LINE__);
     return *s_state;
 }
 
@@ -69,8 +68,7 @@ void DeliverOnce(const char* file, int line, const wchar_t* text) {
         if (int32_t(now - oldest->time) < LOG_REPEAT_MS)
             break;
         state.repeats.Unlink(oldest);
-        oldest->~RepeatEntry();
-        MemFree(oldest);
+        MemDeleteObject(oldest);
     }
     for (RepeatEntry* entry = state.repeats.Head(); entry; entry = state.repeats.Next(entry)) {
         if (entry->file == file && entry->line == line && !StrCmp(entry->text, text)) {
@@ -79,7 +77,7 @@ void DeliverOnce(const char* file, int line, const wchar_t* text) {
         }
     }
     size_t bytes = offsetof(RepeatEntry, text) + StrBytes(text);
-    RepeatEntry* entry = new (MemAlloc(bytes, 0, "p:\\code\\base\\rtl\\log.cpp", 177)) RepeatEntry;
+    RepeatEntry* entry = MemNewObjectSized<RepeatEntry>(bytes, "p:\\code\\base\\rtl\\log.cpp", 177);
     entry->file = file;
     entry->line = line;
     entry->time = now;

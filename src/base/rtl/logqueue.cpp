@@ -1,7 +1,6 @@
 #include "base/rtl/logqueue.h"
 
 #include <cstddef>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
@@ -46,7 +45,7 @@ struct LogQueue {
 
 // Guarded by the log lock; never destroyed, so that exit code may still log.
 LogQueue& Queue() {
-    static LogQueue* s_queue = new LogQueue;
+    static LogQueue* s_queue = MemNewObject<LogQueue>(__FILE__, __LINE__);
     return *s_queue;
 }
 
@@ -57,8 +56,7 @@ bool IsReader(const LogNode* node) {
 void FreeMessage(LogQueue& queue, LogNode* node) {
     queue.nodes.Unlink(node);
     LogMessage* message = MessageOf(node);
-    message->~LogMessage();
-    MemFree(message);
+    MemDeleteObject(message);
     --queue.messageCount;
 }
 
@@ -89,7 +87,7 @@ void TrimOldest(LogQueue& queue) {
 
 void QueueSink(int severity, const wchar_t* text) {
     size_t bytes = offsetof(LogMessage, text) + StrBytes(text);
-    LogMessage* message = new (MemAlloc(bytes, 0, "p:\\code\\base\\rtl\\log.cpp", 104)) LogMessage;
+    LogMessage* message = MemNewObjectSized<LogMessage>(bytes, "p:\\code\\base\\rtl\\log.cpp", 104);
     message->node.severity = severity;
     StrCopy(message->text, text, StrLen(text) + 1);
     LogQueue& queue = Queue();
@@ -109,7 +107,7 @@ void QueueSink(int severity, const wchar_t* text) {
 }  // namespace
 
 LogQueueReader* LogQueueOpen(uint32_t flags) {
-    LogQueueReader* reader = new (MemAlloc(sizeof(LogQueueReader), 0, "p:\\code\\base\\rtl\\log.cpp", 364)) LogQueueReader;
+    LogQueueReader* reader = MemNewObject<LogQueueReader>("p:\\code\\base\\rtl\\log.cpp", 364);
     reader->node.severity = LOG_QUEUE_NONE;
     reader->returned = 0;
     LogQueue& queue = Queue();
@@ -157,8 +155,7 @@ void LogQueueClose(LogQueueReader* reader) {
     LogQueue& queue = Queue();
     OsCritSectEnter(ILogLock());
     queue.nodes.Unlink(&reader->node);
-    reader->~LogQueueReader();
-    MemFree(reader);
+    MemDeleteObject(reader);
     FreeReadMessages(queue);
     if (--queue.readerCount == 0)
         LogSinkRemove(QueueSink);

@@ -1,7 +1,6 @@
 #include "base/services/space.h"
 
 #include <cstring>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
@@ -56,7 +55,7 @@ public:
             if (rec->m_freeLink.m_size < bytes)
                 Grow(rec, bytes);
         } else {
-            rec = new (MemAlloc(sizeof(SpaceRec), 0, __FILE__, __LINE__)) SpaceRec;
+            rec = MemNewObject<SpaceRec>(__FILE__, __LINE__);
             rec->m_buffer.m_value = reinterpret_cast<uintptr_t>(MemAlloc(bytes, 0, __FILE__, __LINE__));
             rec->m_freeLink.m_size = bytes;
             Add(rec);
@@ -135,8 +134,7 @@ private:
     // Frees the buffer of `rec` and the record, which leaves the table and the free queue.
     void Drop(SpaceRec* rec) {
         MemFree(rec->Buffer());
-        rec->~SpaceRec();
-        MemFree(rec);
+        MemDeleteObject(rec);
     }
 
     OsCritSect m_lock;

@@ -1,7 +1,6 @@
 #include "engine/event/eventcontext.h"
 
 #include <cstddef>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
@@ -39,8 +38,7 @@ void* CreateEventContext() {
         ExeIdleProcAdd(EventSchedule);
     }
     OsCritSectLeave(&state.lock);
-    void* block = MemAlloc(sizeof(EventContext), MEM_ZERO, __FILE__, __LINE__);
-    return new (block) EventContext;
+    return MemNewObject<EventContext>(__FILE__, __LINE__);
 }
 
 // Slot destroyer: the end of an interactive context ends every other one; the last one to go
@@ -70,8 +68,7 @@ void DestroyEventContext(void* value) {
     OsCritSectLeave(&state.lock);
     IEventTimersFree(context);
     IEventHandlersFree(context);
-    context->~EventContext();
-    MemFree(context);
+    MemDeleteObject(context);
 
     OsCritSectEnter(&state.lock);
     ASSERT_MSG(state.contextCount, "s_contextCount");
@@ -106,7 +103,7 @@ EventState::EventState() : heap(&EventContext::schedule) {
 }
 
 EventState& IEventState() {
-    static EventState* s_state = new EventState;
+    static EventState* s_state = MemNewObject<EventState>(__FILE__, __LINE__);
     return *s_state;
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
@@ -37,8 +36,7 @@ uint32_t RoundUp(uint32_t value, uint32_t grain) {
 void FreeChunks(TList<EventQueueChunk>* chunks) {
     while (EventQueueChunk* chunk = chunks->Head()) {
         chunks->Unlink(chunk);
-        chunk->~EventQueueChunk();
-        MemFree(chunk);
+        MemDeleteObject(chunk);
     }
 }
 
@@ -154,8 +152,7 @@ EventQueueChunk* CEventQueue::ChunkFor(uint32_t messageBytes) {
         }
     }
     if (!chunk) {
-        void* block = MemAlloc(sizeof(EventQueueChunk) + size, 0, __FILE__, __LINE__);
-        chunk = new (block) EventQueueChunk;
+        chunk = MemNewObjectSized<EventQueueChunk>(sizeof(EventQueueChunk) + size, __FILE__, __LINE__);
         chunk->size = size;
     }
     chunk->read = 0;

@@ -8,6 +8,7 @@
 #include "base/os/win32/exe/errdump/errdump.h"
 #include "base/os/win32/oscritsect.h"
 #include "base/os/win32/osexcept.h"
+#include "base/rtl/mem.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ struct FilterState {
 };
 
 FilterState& Filter() {
-    static FilterState* s_filter = new FilterState;
+    static FilterState* s_filter = MemNewObject<FilterState>(__FILE__, __LINE__);
     return *s_filter;
 }
 

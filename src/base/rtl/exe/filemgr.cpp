@@ -2,7 +2,6 @@
 // their completions, the throttle, deletes by path and text conversion.
 #include <cstddef>
 #include <cstring>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
@@ -36,7 +35,7 @@ struct FmState {
 
 // Made on first use and never destroyed, so that files work during static initialisation and exit.
 FmState& State() {
-    static FmState* s_state = new FmState;
+    static FmState* s_state = MemNewObject<FmState>(__FILE__, __LINE__);
     return *s_state;
 }
 
@@ -119,8 +118,7 @@ uint8_t* FmBuffer::Data() {
 
 FmBuffer* FmBufferNew(uint32_t bytes) {
     ASSERT_MSG(bytes <= MAX_ALLOC - FM_BUFFER_HEADER - FM_BUFFER_PAD, "bytes");
-    void* memory = MemAlloc(FM_BUFFER_HEADER + bytes + FM_BUFFER_PAD, 0, __FILE__, __LINE__);
-    FmBuffer* buffer = new (memory) FmBuffer;
+    FmBuffer* buffer = MemNewObjectSized<FmBuffer>(FM_BUFFER_HEADER + bytes + FM_BUFFER_PAD, __FILE__, __LINE__);
     buffer->signature = FM_BUFFER_SIGNATURE;
     buffer->refCount.store(1);
     buffer->content = FM_CONTENT_OK;
@@ -144,8 +142,7 @@ void FmBufferRelease(FmBuffer* buffer) {
     ASSERT_MSG(previous > 0, "m_refCount");
     if (previous == 1) {
         buffer->signature = 0;
-        buffer->~FmBuffer();
-        MemFree(buffer);
+        MemDeleteObject(buffer);
     }
 }
 
@@ -243,10 +240,9 @@ void FmConnRelease(FmConn* conn) {
 void FmConnFree(FmConn* conn) {
     MemFree(const_cast<wchar_t*>(conn->key.m_str));
     if (conn->kind == FM_KIND_ARCHIVE)
-        static_cast<FmArchive*>(conn)->~FmArchive();
+        MemDeleteObject(static_cast<FmArchive*>(conn));
     else
-        static_cast<FmStandalone*>(conn)->~FmStandalone();
-    MemFree(conn);
+        MemDeleteObject(static_cast<FmStandalone*>(conn));
 }
 
 void FmIssueRead(FmConn* conn, FmBuffer* buffer, uint64_t offset) {

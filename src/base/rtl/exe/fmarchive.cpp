@@ -3,7 +3,6 @@
 // decoded once on the first lock, compressed when written.
 #include <cstddef>
 #include <cstring>
-#include <new>
 
 #include "base/compress/compress.h"
 #include "base/rtl/assertion.h"
@@ -77,7 +76,7 @@ void IoEntryFreed(void* owner, uint32_t entryIndex) {
 }
 
 FmStream* NewStream(FmArchive* archive, uint32_t fileId, uint8_t streamNumber) {
-    FmStream* stream = new (MemAlloc(sizeof(FmStream), 0, __FILE__, __LINE__)) FmStream;
+    FmStream* stream = MemNewObject<FmStream>(__FILE__, __LINE__);
     stream->refCount = 1;
     stream->set = false;
     stream->archive = archive;
@@ -103,8 +102,7 @@ void ReleaseStream(FmStream* stream) {
         archive->streams.Remove(stream);
     if (stream->buffer)
         FmBufferRelease(stream->buffer);
-    stream->~FmStream();
-    MemFree(stream);
+    MemDeleteObject(stream);
     FmConnRelease(archive);
 }
 
@@ -282,7 +280,7 @@ FmArchive* ArchiveOpenPath(const wchar_t* path, uint32_t flags, ArchiveProgressP
         return *error ? nullptr : shared;
     }
 
-    FmArchive* archive = new (MemAlloc(sizeof(FmArchive), 0, __FILE__, __LINE__)) FmArchive();
+    FmArchive* archive = MemNewObject<FmArchive>(__FILE__, __LINE__);
     archive->kind = FM_KIND_ARCHIVE;
     archive->streams.SetLinkOffset(int32_t(offsetof(FmStream, link)));
     uint64_t size = 0;

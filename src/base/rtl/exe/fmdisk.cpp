@@ -2,7 +2,6 @@
 // by a queue that issues one write at a time and, for ordered files, flushes between the pieces of
 // a size change so that a crash leaves either contents readable.
 #include <cstring>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
@@ -111,7 +110,7 @@ FmStandalone* FileMgrOpen(const wchar_t* path, uint32_t flags, uint32_t* error) 
         file = static_cast<FmStandalone*>(conn);
         ++file->refCount;
     } else {
-        file = new (MemAlloc(sizeof(FmStandalone), 0, __FILE__, __LINE__)) FmStandalone();
+        file = MemNewObject<FmStandalone>(__FILE__, __LINE__);
         file->kind = FM_KIND_STANDALONE;
         uint64_t size = 0;
         if (!FmConnOpen(file, path, flags, error, &size)) {

@@ -20,7 +20,7 @@ struct IdleProcs {
 };
 
 IdleProcs& Idle() {
-    static IdleProcs* s_idle = new IdleProcs;
+    static IdleProcs* s_idle = MemNewObject<IdleProcs>(__FILE__, __LINE__);
     return *s_idle;
 }
 

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
@@ -50,7 +49,7 @@ struct LookupList {
 };
 
 LookupList& Lookups() {
-    static LookupList* s_lookups = new LookupList;
+    static LookupList* s_lookups = MemNewObject<LookupList>(__FILE__, __LINE__);
     return *s_lookups;
 }
 
@@ -80,8 +79,7 @@ void Complete(Lookup* lookup, uint32_t error) {
     }
     lookup->proc(lookup->param, lookup->name, count, addrs);
     MemFree(addrs);
-    lookup->~Lookup();
-    MemFree(lookup);
+    MemDeleteObject(lookup);
     ExeIoPerfAdd(EXE_IOPERF_LOOKUPS_PENDING, -1);
 }
 
@@ -180,7 +178,7 @@ void ExeAddrLookup(uint32_t* lookupId, ExeLookupProc lookupProc, const wchar_t* 
     ExeIoPerfAdd(EXE_IOPERF_LOOKUPS_PENDING, 1);
     ExeIoPerfAdd(EXE_IOPERF_LOOKUPS_STARTED, 1);
 
-    Lookup* lookup = new (MemAlloc(sizeof(Lookup), MEM_ZERO, __FILE__, __LINE__)) Lookup;
+    Lookup* lookup = MemNewObject<Lookup>(__FILE__, __LINE__);
     lookup->proc = lookupProc;
     lookup->param = param;
     StrCopy(lookup->name, name, LOOKUP_NAME_CHARS);

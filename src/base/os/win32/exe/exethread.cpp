@@ -3,7 +3,6 @@
 #include <process.h>
 
 #include <cstddef>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
@@ -26,7 +25,7 @@ struct ThreadRegistry {
 };
 
 ThreadRegistry& Registry() {
-    static ThreadRegistry* s_registry = new ThreadRegistry;
+    static ThreadRegistry* s_registry = MemNewObject<ThreadRegistry>(__FILE__, __LINE__);
     return *s_registry;
 }
 
@@ -42,8 +41,7 @@ unsigned __stdcall ThreadStart(void* param) {
     registry.threads.Unlink(thread);
     OsCritSectLeave(&registry.lock);
     CloseHandle(thread->m_handle);
-    thread->~ExeThread();
-    MemFree(thread);
+    MemDeleteObject(thread);
     ExeIoPerfAdd(EXE_IOPERF_THREADS_ALIVE, -1);
     return result;
 }
@@ -51,7 +49,7 @@ unsigned __stdcall ThreadStart(void* param) {
 }  // namespace
 
 void* ExeThreadCreate(ExeThreadProc procedure, uintptr_t param, const wchar_t* name) {
-    ExeThread* thread = new (MemAlloc(sizeof(ExeThread), 0, __FILE__, __LINE__)) ExeThread;
+    ExeThread* thread = MemNewObject<ExeThread>(__FILE__, __LINE__);
     thread->m_proc = procedure;
     thread->m_param = param;
     StrCopy(thread->m_name, name, EXE_THREAD_NAME_CHARS);

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
@@ -45,7 +44,7 @@ struct TimerState {
 };
 
 TimerState& Timers() {
-    static TimerState* s_timers = new TimerState;
+    static TimerState* s_timers = MemNewObject<TimerState>(__FILE__, __LINE__);
     return *s_timers;
 }
 
@@ -76,8 +75,7 @@ void FreePendingDeletes(TimerState& timers) {
         timers.pendingDelete.Unlink(timer);
         if (timer->due.IsLinked())
             timers.heap.Remove(timer);
-        timer->~ExeTimer();
-        MemFree(timer);
+        MemDeleteObject(timer);
     }
 }
 
@@ -154,7 +152,7 @@ void ExeTimerCreate(HExeTimer* timer, ExeTimerProc proc, int32_t firstDelay, uin
                     PropContext* context) {
     ASSERT(timer);
     ASSERT(proc);
-    ExeTimer* created = new (MemAlloc(sizeof(ExeTimer), 0, __FILE__, __LINE__)) ExeTimer;
+    ExeTimer* created = MemNewObject<ExeTimer>(__FILE__, __LINE__);
     created->proc = proc;
     created->param = param;
     created->context = context;

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <cstring>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
@@ -110,8 +109,7 @@ void Destroy(ExeFile* file) {
         CloseHandle(file->handle);
     OsCritSectDestroy(&file->notifyLock);
     OsCritSectDestroy(&file->lock);
-    file->~ExeFile();
-    MemFree(file);
+    MemDeleteObject(file);
 }
 
 void CheckOpenArguments(const wchar_t* fullPath, ExeFileNotifyProc notifyProc, uint32_t* error) {
@@ -154,7 +152,7 @@ ExeFile* MakeFile(HANDLE handle, ExeFileNotifyProc notifyProc, uint32_t* error, 
         GetFileTime(handle, nullptr, nullptr, &time);
         *lastWrite = FromFileTime(time);
     }
-    ExeFile* file = new (MemAlloc(sizeof(ExeFile), 0, __FILE__, __LINE__)) ExeFile;
+    ExeFile* file = MemNewObject<ExeFile>(__FILE__, __LINE__);
     file->refCount = 1;
     file->untransferred = 0;
     OsCritSectInit(&file->lock);

@@ -5,7 +5,6 @@
 
 #include <climits>
 #include <cstring>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
@@ -80,7 +79,7 @@ struct SockRegistry {
 };
 
 SockRegistry& Registry() {
-    static SockRegistry* s_registry = new SockRegistry;
+    static SockRegistry* s_registry = MemNewObject<SockRegistry>(__FILE__, __LINE__);
     return *s_registry;
 }
 
@@ -135,8 +134,7 @@ void DestroyObject(ExeSocket* socket) {
     if (socket->os != INVALID_SOCKET)
         closesocket(socket->os);
     OsCritSectDestroy(&socket->lock);
-    socket->~ExeSocket();
-    MemFree(socket);
+    MemDeleteObject(socket);
 }
 
 // Posts a close event for `socket` to the socket window, as the system would.
@@ -380,7 +378,7 @@ uint32_t W9xSocketConnect(uint32_t* connectionId, const ExeSockAddr* address, Ex
         SetBufferSize(os, SO_RCVBUF, options->receiveBufferSize);
     }
 
-    ExeSocket* object = new (MemAlloc(sizeof(ExeSocket), MEM_ZERO, __FILE__, __LINE__)) ExeSocket;
+    ExeSocket* object = MemNewObject<ExeSocket>(__FILE__, __LINE__);
     OsCritSectInit(&object->lock);
     object->notifyProc = notifyProc;
     object->os = os;

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstddef>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
@@ -87,8 +86,7 @@ bool RunOneItem(WorkerState& state) {
     }
     W9xFileRelease(item->file);
     OsCritSectLeave(&state.lock);
-    item->~W9xWorkItem();
-    MemFree(item);
+    MemDeleteObject(item);
     return true;
 }
 
@@ -132,7 +130,7 @@ uint32_t W9xWorkerThreadProc(ExeThread* thread) {
 void ExeThreadsInitialize() {
     WorkerState* state = s_state.load();
     if (!state) {
-        state = new (MemAlloc(sizeof(WorkerState), 0, __FILE__, __LINE__)) WorkerState;
+        state = MemNewObject<WorkerState>(__FILE__, __LINE__);
         s_state.store(state);
     }
     state->destroying = false;
@@ -194,7 +192,7 @@ uint32_t W9xWorkNextId(uint32_t id) {
 
 uint32_t W9xWorkQueue(ExeFile* file, const W9xFileOp& op) {
     WorkerState& state = *s_state.load();
-    W9xWorkItem* item = new (MemAlloc(sizeof(W9xWorkItem), 0, __FILE__, __LINE__)) W9xWorkItem;
+    W9xWorkItem* item = MemNewObject<W9xWorkItem>(__FILE__, __LINE__);
     item->file = file;
     item->op = op;
     W9xFileAddWork(file);
