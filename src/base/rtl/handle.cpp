@@ -2,7 +2,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
-#include "base/os/win32/oscritsect.h"
+#include "base/rtl/lock.h"
 #include "base/rtl/handletest.h"
 #include "base/rtl/list.h"
 #include "base/rtl/str.h"
@@ -115,9 +115,9 @@ HHandle HandleCreate(CHandleObject* object, const char* typeName, uint32_t acces
     ASSERT(object);
     object->AddRef();
     HandleRegistry& registry = Registry();
-    OsCritSectEnter(&registry.lock);
+    CScopedLock lock(&registry.lock);
     HandleRec* rec = TakeRecord(registry);
-    OsCritSectLeave(&registry.lock);
+    lock.Leave();
 
     rec->object = object;
     rec->typeName = typeName;
@@ -152,13 +152,12 @@ void HandleClose(HHandle handle) {
         rec->closeProc(handle);
 
     HandleRegistry& registry = Registry();
-    OsCritSectEnter(&registry.lock);
+    CScopedLock lock(&registry.lock);
     rec->nextFree = registry.freeLists[registry.selector];
     registry.freeLists[registry.selector] = rec;
     ASSERT_MSG(registry.allocCount, "s_allocCount");
     if (--registry.allocCount == 0)
         FreeAllChunks(registry);
-    OsCritSectLeave(&registry.lock);
 }
 
 void HandleCloseSafe(HHandle handle) {
@@ -178,8 +177,7 @@ HHandle HandleDuplicate(HHandle handle) {
 
 uint32_t HandleTestChunkCount() {
     HandleRegistry& registry = Registry();
-    OsCritSectEnter(&registry.lock);
+    CScopedLock lock(&registry.lock);
     uint32_t count = registry.chunkCount;
-    OsCritSectLeave(&registry.lock);
     return count;
 }

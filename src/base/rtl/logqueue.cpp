@@ -1,3 +1,4 @@
+#include "base/rtl/lock.h"
 #include "base/rtl/logqueue.h"
 
 #include <cstddef>
@@ -91,17 +92,16 @@ void QueueSink(int severity, const wchar_t* text) {
     message->node.severity = severity;
     StrCopy(message->text, text, StrLen(text) + 1);
     LogQueue& queue = Queue();
-    OsCritSectEnter(ILogLock());
+    CScopedLock lock(ILogLock());
     // The last reader may have closed since the message set out: nobody would free it.
     if (!queue.readerCount) {
-        OsCritSectLeave(ILogLock());
-        MemFree(message);
+        lock.Leave();
+        MemDeleteObject(message);
         return;
     }
     queue.nodes.Link(&message->node);
     ++queue.messageCount;
     TrimOldest(queue);
-    OsCritSectLeave(ILogLock());
 }
 
 }  // namespace
@@ -111,11 +111,10 @@ LogQueueReader* LogQueueOpen(uint32_t flags) {
     reader->node.severity = LOG_QUEUE_NONE;
     reader->returned = 0;
     LogQueue& queue = Queue();
-    OsCritSectEnter(ILogLock());
+    CScopedLock lock(ILogLock());
     queue.nodes.Link(&reader->node, (flags & LOG_QUEUE_FROM_START) ? LIST_LINK_AFTER : LIST_LINK_BEFORE, nullptr);
     if (queue.readerCount++ == 0)
         LogSinkAdd(QueueSink);
-    OsCritSectLeave(ILogLock());
     return reader;
 }
 
@@ -123,7 +122,7 @@ const wchar_t* LogQueueRead(LogQueueReader* reader, int* severity) {
     LogNode* node = reader ? &reader->node : nullptr;
     ASSERT(node);
     LogQueue& queue = Queue();
-    OsCritSectEnter(ILogLock());
+    CScopedLock lock(ILogLock());
     LogNode* found = nullptr;
     for (LogNode* next = queue.nodes.Next(node); next; next = queue.nodes.Next(next)) {
         if (IsReader(next))
@@ -146,25 +145,22 @@ const wchar_t* LogQueueRead(LogQueueReader* reader, int* severity) {
         *severity = LOG_QUEUE_NONE;
         reader->returned = 0;
     }
-    OsCritSectLeave(ILogLock());
     return text;
 }
 
 void LogQueueClose(LogQueueReader* reader) {
     ASSERT_MSG(reader, "logQ");
     LogQueue& queue = Queue();
-    OsCritSectEnter(ILogLock());
+    CScopedLock lock(ILogLock());
     queue.nodes.Unlink(&reader->node);
     MemDeleteObject(reader);
     FreeReadMessages(queue);
     if (--queue.readerCount == 0)
         LogSinkRemove(QueueSink);
-    OsCritSectLeave(ILogLock());
 }
 
 uint32_t LogQueueTestMessageCount() {
-    OsCritSectEnter(ILogLock());
+    CScopedLock lock(ILogLock());
     uint32_t count = Queue().messageCount;
-    OsCritSectLeave(ILogLock());
     return count;
 }

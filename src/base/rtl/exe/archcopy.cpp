@@ -6,6 +6,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/exe/filemgrint.h"
+#include "base/rtl/lock.h"
 
 namespace {
 
@@ -118,18 +119,18 @@ void ArchiveCopyFiles(FmArchive* src, FmArchive* dst, TArray<ArchiveFileRec>* sr
     *canceled = false;
 
     TArray<ArchiveFileRec> dstFiles;
-    FmLock();
+    CScopedLock lock(IFmLock());
     IArchiveList(dst->mgr, &dstFiles);
-    FmUnlock();
+    lock.Leave();
     std::sort(srcFiles->begin(), srcFiles->end(), ByIdAndStream);
     std::sort(dstFiles.begin(), dstFiles.end(), ByIdAndStream);
     uint64_t total = MarkWork(srcFiles, dstFiles);
     std::sort(srcFiles->begin(), srcFiles->end(), ByOffset);
 
-    FmLock();
+    lock.Enter();
     IArchiveSetAutoCommit(dst->mgr, false);
     FmSetThrottle(FM_COPY_THROTTLE);
-    FmUnlock();
+    lock.Leave();
 
     uint64_t done = 0;
     uint64_t offset = 0;
@@ -137,10 +138,10 @@ void ArchiveCopyFiles(FmArchive* src, FmArchive* dst, TArray<ArchiveFileRec>* sr
         ASSERT_MSG(offset <= rec.offset, "offset <= cur->offset");
         offset = rec.offset;
         if (rec.workFlags & FM_COPY_STREAM) {
-            FmLock();
+            lock.Enter();
             FmThrottle();
             CopyStream(src, rec.highestFileId, dst, TemporaryId(rec.highestFileId), rec.stream);
-            FmUnlock();
+            lock.Leave();
             done += rec.length;
             if (!progress(param, done, total)) {
                 *canceled = true;
@@ -148,14 +149,13 @@ void ArchiveCopyFiles(FmArchive* src, FmArchive* dst, TArray<ArchiveFileRec>* sr
             }
         }
         if ((rec.workFlags & (FM_COPY_STREAM | FM_COPY_SWITCH)) == (FM_COPY_STREAM | FM_COPY_SWITCH)) {
-            FmLock();
+            lock.Enter();
             SwitchNames(dst, rec);
-            FmUnlock();
+            lock.Leave();
         }
     }
 
-    FmLock();
+    lock.Enter();
     FmSetThrottle(0);
     IArchiveSetAutoCommit(dst->mgr, true);
-    FmUnlock();
 }

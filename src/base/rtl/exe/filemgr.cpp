@@ -6,7 +6,7 @@
 #include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
 #include "base/rtl/mem.h"
-#include "base/os/win32/oscritsect.h"
+#include "base/rtl/lock.h"
 #include "base/os/win32/osstr.h"
 #include "base/rtl/crc.h"
 #include "base/rtl/exe/filemgrint.h"
@@ -45,7 +45,7 @@ void LogFailure(const FmConn* conn, uint32_t code, uint32_t result) {
 
 void Notify(ExeFile*, uint32_t code, ExeFileIo* io, void* openParam) {
     FmState& state = State();
-    FmLock();
+    CScopedLock lock(IFmLock());
     FmConn* conn = static_cast<FmConn*>(openParam);
     if (io->result) {
         if (!conn->failed)
@@ -74,7 +74,6 @@ void Notify(ExeFile*, uint32_t code, ExeFileIo* io, void* openParam) {
         FmStandaloneOnComplete(static_cast<FmStandalone*>(conn), code);
     ASSERT_MSG(conn->ioCount, "m_ioCount");
     --conn->ioCount;
-    FmUnlock();
 }
 
 // Waits for the last operation queued for `conn`, the lock left meanwhile.
@@ -83,9 +82,8 @@ void WaitLastIo(FmConn* conn) {
     ExeFile* file = conn->file;
     ASSERT_MSG(id, "id");
     AssertCanWait();
-    FmUnlock();
+    CScopedUnlock unlock(IFmLock());
     ExeFileWait(file, id, FM_WAIT_FOREVER);
-    FmLock();
 }
 
 void Issue(FmConn* conn, FmBuffer* buffer, uint32_t code, uint64_t offset, uint32_t bytes) {
@@ -179,18 +177,13 @@ void FmBufferWaitRead(FmBuffer* buffer) {
         uint32_t id = buffer->ioId;
         ASSERT_MSG(id, "id");
         AssertCanWait();
-        FmUnlock();
+        CScopedUnlock unlock(IFmLock());
         ExeFileWait(file, id, FM_WAIT_FOREVER);
-        FmLock();
     }
 }
 
-void FmLock() {
-    OsCritSectEnter(&State().lock);
-}
-
-void FmUnlock() {
-    OsCritSectLeave(&State().lock);
+OsCritSect* IFmLock() {
+    return &State().lock;
 }
 
 FmConn* FmConnFind(const wchar_t* path) {
@@ -273,9 +266,8 @@ void FmConnWaitIdle(FmConn* conn) {
 void FmThrottle() {
     FmState& state = State();
     for (uint32_t sleepMs = 0; state.threshold && state.inFlight >= state.threshold; sleepMs = 1) {
-        FmUnlock();
+        CScopedUnlock unlock(IFmLock());
         ExeSleep(sleepMs);
-        FmLock();
     }
 }
 
@@ -286,9 +278,9 @@ void FmSetThrottle(uint64_t threshold) {
 bool FileMgrDelete(const wchar_t* path, uint32_t* error) {
     ASSERT(path);
     ASSERT(error);
-    FmLock();
+    CScopedLock lock(IFmLock());
     bool open = FmConnFind(path) != nullptr;
-    FmUnlock();
+    lock.Leave();
     if (open) {
         *error = FILE_ERROR_SHARING;
         return false;
@@ -304,7 +296,7 @@ bool FileMgrDelete(const wchar_t* path, uint32_t* error) {
 const void* FileMgrMakeText(const void* data, uint32_t bytes, uint32_t* textBytes) {
     ASSERT(textBytes);
     const uint8_t* source = static_cast<const uint8_t*>(data);
-    FmLock();
+    CScopedLock lock(IFmLock());
     FmBuffer* locked = FmBufferOf(data);
     bool littleEndian = bytes >= 2 && source[0] == 0xFF && source[1] == 0xFE;
     bool bigEndian = bytes >= 2 && source[0] == 0xFE && source[1] == 0xFF;
@@ -315,7 +307,6 @@ const void* FileMgrMakeText(const void* data, uint32_t bytes, uint32_t* textByte
     bool terminated = source + bytes == locked->Data() + locked->totalBytes;
     if (asTheyAre && terminated) {
         *textBytes = bytes;
-        FmUnlock();
         return data;
     }
 
@@ -354,6 +345,6 @@ const void* FileMgrMakeText(const void* data, uint32_t bytes, uint32_t* textByte
     FmBufferRelease(text);
     FmBufferUnlock(locked);
     *textBytes = text->totalBytes;
-    FmUnlock();
+    lock.Leave();
     return text->Data();
 }

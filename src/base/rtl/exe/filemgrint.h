@@ -14,6 +14,7 @@
 #include "base/os/win32/exe/exefile.h"
 #include "base/rtl/exe/filemgr.h"
 #include "base/rtl/hash.h"
+#include "base/rtl/lock.h"
 
 struct ArchiveMgr;
 
@@ -114,8 +115,8 @@ struct FmStandalone : FmConn {
 
 // --- The lock, the table of open paths and the throttle ---
 
-void FmLock();
-void FmUnlock();
+// The one lock of the file manager, for a CScopedLock.
+OsCritSect* IFmLock();
 
 // The connection open under `path`, or null.
 FmConn* FmConnFind(const wchar_t* path);

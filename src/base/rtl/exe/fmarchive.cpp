@@ -6,6 +6,7 @@
 
 #include "base/compress/compress.h"
 #include "base/rtl/assertion.h"
+#include "base/rtl/lock.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/exe/archiveint.h"
 #include "base/rtl/exe/filemgrint.h"
@@ -267,7 +268,7 @@ FmArchive* ArchiveOpenPath(const wchar_t* path, uint32_t flags, ArchiveProgressP
     ASSERT(error);
     flags |= FILE_OPEN_READ;
     *error = FILE_ERROR_NONE;
-    FmLock();
+    CScopedLock lock(IFmLock());
     if (FmConn* conn = FmConnFind(path)) {
         FmArchive* shared = static_cast<FmArchive*>(conn);
         if (conn->kind != FM_KIND_ARCHIVE)
@@ -276,7 +277,6 @@ FmArchive* ArchiveOpenPath(const wchar_t* path, uint32_t flags, ArchiveProgressP
             *error = conn->openError ? conn->openError : FILE_ERROR_SHARING;
         else
             ++conn->refCount;
-        FmUnlock();
         return *error ? nullptr : shared;
     }
 
@@ -286,7 +286,6 @@ FmArchive* ArchiveOpenPath(const wchar_t* path, uint32_t flags, ArchiveProgressP
     uint64_t size = 0;
     if (!FmConnOpen(archive, path, flags, error, &size)) {
         FmConnFree(archive);
-        FmUnlock();
         return nullptr;
     }
     archive->writable = (flags & FILE_OPEN_WRITE) != 0;
@@ -307,34 +306,29 @@ FmArchive* ArchiveOpenPath(const wchar_t* path, uint32_t flags, ArchiveProgressP
     if (!archive->mgr) {
         *error = FILE_ERROR_NOT_ARCHIVE;
         FmConnRelease(archive);
-        FmUnlock();
         return nullptr;
     }
-    FmUnlock();
     return archive;
 }
 
 void ArchiveAddRef(FmArchive* archive) {
     ASSERT(archive);
-    FmLock();
+    CScopedLock lock(IFmLock());
     ++archive->refCount;
-    FmUnlock();
 }
 
 void ArchiveRelease(FmArchive* archive) {
     ASSERT(archive);
-    FmLock();
+    CScopedLock lock(IFmLock());
     FmConnRelease(archive);
-    FmUnlock();
 }
 
 bool ArchiveFileExists(FmArchive* archive, uint32_t fileId, uint8_t stream) {
     ASSERT(archive);
     ASSERT_MSG(fileId, "fileId");
-    FmLock();
+    CScopedLock lock(IFmLock());
     uint32_t storedBytes, extraBytes;
     bool exists = IArchiveGetStream(archive->mgr, fileId, stream, &storedBytes, &extraBytes) && storedBytes;
-    FmUnlock();
     return exists;
 }
 
@@ -343,17 +337,16 @@ bool ArchiveOpenFile(FmArchive* archive, uint32_t fileId, uint8_t streamNumber, 
     ASSERT_MSG(fileId, "fileId");
     ASSERT_MSG(opened, "opened");
     ASSERT_MSG(!*opened, "!*opened");
-    FmLock();
+    CScopedLock lock(IFmLock());
     if (!(flags & FILE_OPEN_READ)) {
         bool result = (flags & FILE_OPEN_WRITE) || IArchiveFind(archive->mgr, fileId, streamNumber);
-        FmUnlock();
         return result;
     }
     FmThrottle();
     uint32_t storedBytes, extraBytes;
     uint32_t index = IArchiveGetStream(archive->mgr, fileId, streamNumber, &storedBytes, &extraBytes);
     if (!index) {
-        FmUnlock();
+        lock.Leave();
         return (flags & FILE_OPEN_WRITE) != 0;
     }
     FmStream* stream = FmArchiveFindStream(archive, index);
@@ -365,7 +358,6 @@ bool ArchiveOpenFile(FmArchive* archive, uint32_t fileId, uint8_t streamNumber, 
         StartRead(archive, stream, index, storedBytes, extraBytes);
     }
     *opened = stream;
-    FmUnlock();
     return true;
 }
 
@@ -375,16 +367,15 @@ void ArchiveCloseFile(FmArchive* archive, FmStream** opened) {
     if (!*opened)
         return;
     ASSERT_MSG((*opened)->archive == archive, "archive");
-    FmLock();
+    CScopedLock lock(IFmLock());
     ReleaseStream(*opened);
     *opened = nullptr;
-    FmUnlock();
 }
 
 bool ArchiveIsFileReady(FmArchive* archive, uint32_t fileId, uint8_t streamNumber) {
     ASSERT(archive);
     ASSERT_MSG(fileId, "fileId");
-    FmLock();
+    CScopedLock lock(IFmLock());
     uint32_t index = IArchiveFind(archive->mgr, fileId, streamNumber);
     FmStream* stream = index ? FmArchiveFindStream(archive, index) : nullptr;
     if (!stream) {
@@ -392,7 +383,6 @@ bool ArchiveIsFileReady(FmArchive* archive, uint32_t fileId, uint8_t streamNumbe
         ASSERT_MSG(stream, "file");
     }
     bool ready = !stream->buffer || stream->buffer->op != FM_OP_READING;
-    FmUnlock();
     return ready;
 }
 
@@ -400,12 +390,11 @@ const void* ArchiveLockFileData(FmArchive* archive, uint32_t fileId, uint8_t str
     ASSERT(archive);
     ASSERT_MSG(fileId, "fileId");
     ASSERT_MSG(bytes, "bytes");
-    FmLock();
+    CScopedLock lock(IFmLock());
     for (;;) {
         uint32_t index = IArchiveFind(archive->mgr, fileId, streamNumber);
         if (!index) {
             const void* empty = LockEmpty(bytes);
-            FmUnlock();
             return empty;
         }
         FmStream* stream = FmArchiveFindStream(archive, index);
@@ -421,15 +410,13 @@ const void* ArchiveLockFileData(FmArchive* archive, uint32_t fileId, uint8_t str
         }
         FmBufferLock(buffer);
         const void* data = Decode(archive, stream, bytes);
-        FmUnlock();
         return data;
     }
 }
 
 void ArchiveReleaseData(const void* data) {
-    FmLock();
+    CScopedLock lock(IFmLock());
     FmBufferUnlock(FmBufferOf(data));
-    FmUnlock();
 }
 
 bool ArchiveWriteFile(FmArchive* archive, uint32_t fileId, uint8_t streamNumber, const void* data, uint32_t bytes,
@@ -440,10 +427,10 @@ bool ArchiveWriteFile(FmArchive* archive, uint32_t fileId, uint8_t streamNumber,
     ASSERT_MSG(opened, "opened");
     ASSERT_MSG(archive->writable, "writable");
     FmBuffer* stored = MakeStored(data, bytes, flags);
-    FmLock();
+    CScopedLock lock(IFmLock());
     FmThrottle();
     if (IArchiveHasFailed(archive->mgr)) {
-        FmUnlock();
+        lock.Leave();
         FmBufferRelease(stored);
         return false;
     }
@@ -476,72 +463,63 @@ bool ArchiveWriteFile(FmArchive* archive, uint32_t fileId, uint8_t streamNumber,
         EnterStream(archive, stream, written);
     else
         ASSERT_MSG(stream->key.m_value == written, "file->GetUniqueStreamId() == uniqueStreamId");
-    FmUnlock();
     return true;
 }
 
 bool ArchiveLinkFile(FmArchive* archive, uint32_t linkFileId, uint32_t existingFileId) {
     ASSERT(archive);
-    FmLock();
+    CScopedLock lock(IFmLock());
     archive->modified = true;
     bool result = IArchiveLink(archive->mgr, linkFileId, existingFileId);
-    FmUnlock();
     return result;
 }
 
 bool ArchiveDeleteFile(FmArchive* archive, uint32_t fileId) {
     ASSERT(archive);
-    FmLock();
+    CScopedLock lock(IFmLock());
     archive->modified = true;
     bool result = IArchiveDelete(archive->mgr, fileId);
-    FmUnlock();
     return result;
 }
 
 bool ArchiveGetLinkRange(FmArchive* archive, uint32_t fileId, uint32_t* lowest, uint32_t* highest) {
     ASSERT(archive);
-    FmLock();
+    CScopedLock lock(IFmLock());
     bool result = IArchiveGetLinkRange(archive->mgr, fileId, lowest, highest);
-    FmUnlock();
     return result;
 }
 
 void ArchiveSetAutoCommit(FmArchive* archive, bool on) {
     ASSERT(archive);
-    FmLock();
+    CScopedLock lock(IFmLock());
     IArchiveSetAutoCommit(archive->mgr, on);
-    FmUnlock();
 }
 
 void ArchiveListFiles(FmArchive* archive, TArray<ArchiveFileRec>* files) {
     ASSERT(archive);
     ASSERT_MSG(files, "files");
-    FmLock();
+    CScopedLock lock(IFmLock());
     IArchiveList(archive->mgr, files);
-    FmUnlock();
 }
 
 uint64_t ArchiveGetTime(FmArchive* archive) {
     ASSERT(archive);
-    FmLock();
+    CScopedLock lock(IFmLock());
     uint64_t time = archive->lastWrite;
-    FmUnlock();
     return time;
 }
 
 bool ArchiveHasFailed(FmArchive* archive) {
     ASSERT(archive);
-    FmLock();
+    CScopedLock lock(IFmLock());
     bool failed = archive->failed || IArchiveHasFailed(archive->mgr);
-    FmUnlock();
     return failed;
 }
 
 bool ArchiveHasFileFailed(FmArchive* archive, FmStream* opened) {
     ASSERT(archive);
-    FmLock();
+    CScopedLock lock(IFmLock());
     bool failed = opened && opened->buffer && opened->buffer->content != FM_CONTENT_OK;
-    FmUnlock();
     return failed;
 }
 

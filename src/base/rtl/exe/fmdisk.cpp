@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/rtl/assertion.h"
+#include "base/rtl/lock.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/exe/filemgrint.h"
 
@@ -95,7 +96,7 @@ FmStandalone* FileMgrOpen(const wchar_t* path, uint32_t flags, uint32_t* error) 
     ASSERT_MSG(*path, "*path");
     ASSERT(error);
     *error = FILE_ERROR_NONE;
-    FmLock();
+    CScopedLock lock(IFmLock());
     FmThrottle();
     FmStandalone* file;
     if (FmConn* conn = FmConnFind(path)) {
@@ -103,10 +104,8 @@ FmStandalone* FileMgrOpen(const wchar_t* path, uint32_t flags, uint32_t* error) 
             *error = FILE_ERROR_SHARING;
         else if ((flags & FILE_OPEN_WRITE) && conn->openError)
             *error = conn->openError;
-        if (*error) {
-            FmUnlock();
+        if (*error)
             return nullptr;
-        }
         file = static_cast<FmStandalone*>(conn);
         ++file->refCount;
     } else {
@@ -115,7 +114,6 @@ FmStandalone* FileMgrOpen(const wchar_t* path, uint32_t flags, uint32_t* error) 
         uint64_t size = 0;
         if (!FmConnOpen(file, path, flags, error, &size)) {
             FmConnFree(file);
-            FmUnlock();
             return nullptr;
         }
         file->diskSize = size;
@@ -126,44 +124,39 @@ FmStandalone* FileMgrOpen(const wchar_t* path, uint32_t flags, uint32_t* error) 
         if (file->logicalSize > FILE_MAX_CONTENT_BYTES) {
             *error = FILE_ERROR_TOO_LARGE;
             FmConnRelease(file);
-            FmUnlock();
             return nullptr;
         }
         file->buffer = FmBufferNew(uint32_t(file->logicalSize));
         if (file->logicalSize)
             FmIssueRead(file, file->buffer, 0);
     }
-    FmUnlock();
     return file;
 }
 
 void FileMgrRelease(FmStandalone* file) {
     ASSERT(file);
-    FmLock();
+    CScopedLock lock(IFmLock());
     FmConnRelease(file);
-    FmUnlock();
 }
 
 uint64_t FileMgrGetTime(FmStandalone* file) {
     ASSERT(file);
-    FmLock();
+    CScopedLock lock(IFmLock());
     uint64_t time = file->lastWrite;
-    FmUnlock();
     return time;
 }
 
 bool FileMgrIsReady(FmStandalone* file) {
     ASSERT(file);
-    FmLock();
+    CScopedLock lock(IFmLock());
     bool ready = !file->buffer || file->buffer->op != FM_OP_READING;
-    FmUnlock();
     return ready;
 }
 
 const void* FileMgrLockData(FmStandalone* file, uint32_t* bytes) {
     ASSERT(file);
     ASSERT_MSG(bytes, "bytes");
-    FmLock();
+    CScopedLock lock(IFmLock());
     ASSERT_MSG(file->buffer, "buffer");
     // A write replaces the buffer without waiting for a read: lock whichever is current once no
     // read of it is pending.
@@ -175,7 +168,7 @@ const void* FileMgrLockData(FmStandalone* file, uint32_t* bytes) {
     }
     FmBufferLock(buffer);
     *bytes = buffer->totalBytes;
-    FmUnlock();
+    lock.Leave();
     return buffer->Data();
 }
 
@@ -185,10 +178,10 @@ bool FileMgrWrite(FmStandalone* file, const void* data, uint32_t bytes, bool ord
     FmBuffer* contents = FmBufferNew(bytes);
     if (bytes)
         std::memcpy(contents->Data(), data, bytes);
-    FmLock();
+    CScopedLock lock(IFmLock());
     FmThrottle();
     if (file->failed) {
-        FmUnlock();
+        lock.Leave();
         FmBufferRelease(contents);
         return false;
     }
@@ -213,14 +206,12 @@ bool FileMgrWrite(FmStandalone* file, const void* data, uint32_t bytes, bool ord
         Queue(file, WriteOp(contents, 0, bytes, false));
     }
     file->logicalSize = bytes;
-    FmUnlock();
     return true;
 }
 
 bool FileMgrHasFailed(FmStandalone* file) {
     ASSERT(file);
-    FmLock();
+    CScopedLock lock(IFmLock());
     bool failed = file->failed || (file->buffer && file->buffer->content != FM_CONTENT_OK);
-    FmUnlock();
     return failed;
 }

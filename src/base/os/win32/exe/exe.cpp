@@ -12,6 +12,7 @@
 #include "base/os/win32/exe/exewatchdog.h"
 #include "base/os/win32/exe/w9x/w9x.h"
 #include "base/os/win32/oscritsect.h"
+#include "base/rtl/lock.h"
 
 namespace {
 
@@ -61,9 +62,8 @@ void ExeSignalShutdown() {
 void ExeInitialize() {
     if (InterlockedExchange(&s_destroyRegistered, 1) == 0)
         std::atexit(ExeDestroy);
-    OsCritSectEnter(&s_exeLock);
+    CScopedLock lock(&s_exeLock);
     s_api.initialize();
-    OsCritSectLeave(&s_exeLock);
 }
 
 void ExeSleep(uint32_t milliseconds) {

@@ -2,6 +2,7 @@
 
 #include "base/os/win32/exe/exe.h"
 #include "base/os/win32/exe/exeapi.h"
+#include "base/rtl/lock.h"
 #include "base/rtl/mem.h"
 #include "base/os/win32/exe/w9x/w9xworker.h"
 #include "base/os/win32/oscritsect.h"
@@ -29,9 +30,9 @@ IdleProcs& Idle() {
 void ExeIdleProcAdd(ExeIdleProc proc) {
     ExeInitialize();
     IdleProcs& idle = Idle();
-    OsCritSectEnter(&idle.lock);
+    CScopedLock lock(&idle.lock);
     idle.procs.Add(proc);
-    OsCritSectLeave(&idle.lock);
+    lock.Leave();
     // A worker with nothing to run sleeps until woken: without this a procedure added after the
     // workers went to sleep, the event scheduler among them, would never run.
     W9xWorkerWake();
@@ -39,21 +40,19 @@ void ExeIdleProcAdd(ExeIdleProc proc) {
 
 void ExeIdleProcRemove(ExeIdleProc proc) {
     IdleProcs& idle = Idle();
-    OsCritSectEnter(&idle.lock);
+    CScopedLock lock(&idle.lock);
     for (uint32_t i = 0; i < idle.procs.Count(); ++i) {
         if (idle.procs[i] == proc) {
             idle.procs.DeleteUnordered(i);
             break;
         }
     }
-    OsCritSectLeave(&idle.lock);
 }
 
 uint32_t ExeIdleProcCount() {
     IdleProcs& idle = Idle();
-    OsCritSectEnter(&idle.lock);
+    CScopedLock lock(&idle.lock);
     uint32_t count = idle.procs.Count();
-    OsCritSectLeave(&idle.lock);
     return count;
 }
 
@@ -64,13 +63,13 @@ uint32_t ExeIdleProcsRun(uint32_t now, uint32_t worker) {
     IdleProcs& idle = Idle();
     ExeIdleProc onStack[EXE_IDLE_STACK_PROCS];
     ExeIdleProc* procs = onStack;
-    OsCritSectEnter(&idle.lock);
+    CScopedLock lock(&idle.lock);
     uint32_t count = idle.procs.Count();
     if (count > EXE_IDLE_STACK_PROCS)
         procs = static_cast<ExeIdleProc*>(MemAlloc(count * sizeof(ExeIdleProc), 0, __FILE__, __LINE__));
     for (uint32_t i = 0; i < count; ++i)
         procs[i] = idle.procs[i];
-    OsCritSectLeave(&idle.lock);
+    lock.Leave();
 
     ExeSetWaitsForbidden(0);
     uint32_t smallest = EXE_IDLE_NO_WISH;

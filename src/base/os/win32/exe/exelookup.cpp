@@ -9,6 +9,7 @@
 #include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
 #include "base/os/win32/exe/exeapi.h"
+#include "base/rtl/lock.h"
 #include "base/rtl/mem.h"
 #include "base/os/win32/osstr.h"
 #include "base/os/win32/oscritsect.h"
@@ -86,7 +87,7 @@ void Complete(Lookup* lookup, uint32_t error) {
 // Takes the first pending lookup whose request is `request` off the list; null when none is.
 Lookup* TakePending(HANDLE request) {
     LookupList& lookups = Lookups();
-    OsCritSectEnter(&lookups.m_lock);
+    CScopedLock lock(&lookups.m_lock);
     Lookup* lookup = lookups.m_pending.Head();
     while (lookup && lookup->request != request)
         lookup = lookups.m_pending.Next(lookup);
@@ -94,7 +95,6 @@ Lookup* TakePending(HANDLE request) {
         lookup->request = nullptr;
         lookup->link.Unlink();
     }
-    OsCritSectLeave(&lookups.m_lock);
     return lookup;
 }
 
@@ -128,7 +128,7 @@ uint32_t LookupThreadProc(ExeThread* thread) {
 
     // Whatever is still pending fails, its answer (if any) never read.
     for (;;) {
-        OsCritSectEnter(&lookups.m_lock);
+        CScopedLock lock(&lookups.m_lock);
         Lookup* lookup = lookups.m_pending.Head();
         if (lookup) {
             if (lookup->request)
@@ -136,7 +136,7 @@ uint32_t LookupThreadProc(ExeThread* thread) {
             lookup->request = nullptr;
             lookup->link.Unlink();
         }
-        OsCritSectLeave(&lookups.m_lock);
+        lock.Leave();
         if (!lookup)
             break;
         Complete(lookup, WSAEINTR);
@@ -189,7 +189,7 @@ void ExeAddrLookup(uint32_t* lookupId, ExeLookupProc lookupProc, const wchar_t* 
     lookup->port = htons(u_short(port));
 
     LookupList& lookups = Lookups();
-    OsCritSectEnter(&lookups.m_lock);
+    CScopedLock lock(&lookups.m_lock);
     if (!s_lookupThread)
         StartThread();
     lookups.m_pending.Link(lookup);
@@ -204,12 +204,11 @@ void ExeAddrLookup(uint32_t* lookupId, ExeLookupProc lookupProc, const wchar_t* 
                                                 sizeof(lookup->hostEntry));
     if (!lookup->request)
         PostMessageW(s_lookupWindow, LOOKUP_MSG_DONE, 0, LOOKUP_FAILED);
-    OsCritSectLeave(&lookups.m_lock);
 }
 
 void ExeAddrLookupCancel(ExeLookupProc lookupProc, uint32_t lookupId) {
     LookupList& lookups = Lookups();
-    OsCritSectEnter(&lookups.m_lock);
+    CScopedLock lock(&lookups.m_lock);
     for (Lookup* lookup = lookups.m_pending.Head(); lookup; lookup = lookups.m_pending.Next(lookup)) {
         if (lookupProc && lookup->proc != lookupProc)
             continue;
@@ -221,17 +220,16 @@ void ExeAddrLookupCancel(ExeLookupProc lookupProc, uint32_t lookupId) {
         lookup->request = nullptr;
         PostMessageW(s_lookupWindow, LOOKUP_MSG_DONE, 0, LOOKUP_FAILED);
     }
-    OsCritSectLeave(&lookups.m_lock);
 }
 
 void ExeAddrShutdown(uint32_t timeoutMs) {
     LookupList& lookups = Lookups();
-    OsCritSectEnter(&lookups.m_lock);
+    CScopedLock lock(&lookups.m_lock);
     HANDLE thread = s_lookupThread;
     s_lookupThread = nullptr;
     if (thread)
         PostMessageW(s_lookupWindow, LOOKUP_MSG_QUIT, 0, 0);
-    OsCritSectLeave(&lookups.m_lock);
+    lock.Leave();
     if (!thread)
         return;
     WaitForSingleObject(thread, timeoutMs);

@@ -7,6 +7,7 @@
 #include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
 #include "base/os/win32/exe/exeapi.h"
+#include "base/rtl/lock.h"
 #include "base/rtl/mem.h"
 #include "base/os/win32/oscritsect.h"
 #include "base/rtl/log.h"
@@ -37,9 +38,9 @@ unsigned __stdcall ThreadStart(void* param) {
     uint32_t result = thread->m_proc(thread);
 
     ThreadRegistry& registry = Registry();
-    OsCritSectEnter(&registry.lock);
+    CScopedLock lock(&registry.lock);
     registry.threads.Unlink(thread);
-    OsCritSectLeave(&registry.lock);
+    lock.Leave();
     CloseHandle(thread->m_handle);
     MemDeleteObject(thread);
     ExeIoPerfAdd(EXE_IOPERF_THREADS_ALIVE, -1);
@@ -66,9 +67,9 @@ void* ExeThreadCreate(ExeThreadProc procedure, uintptr_t param, const wchar_t* n
                          DUPLICATE_SAME_ACCESS))
         ExeFatal("DuplicateHandle %#x", unsigned(GetLastError()));
     ThreadRegistry& registry = Registry();
-    OsCritSectEnter(&registry.lock);
+    CScopedLock lock(&registry.lock);
     registry.threads.Link(thread);
-    OsCritSectLeave(&registry.lock);
+    lock.Leave();
     ResumeThread(handle);
     return handle;
 }
