@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/rtl/assertion.h"
-#include "spawnretry.h"
+#include "testkit/spawnretry.h"
 
 int main(int argc, char** argv) {
     ErrDumpSetUnattended(true);

@@ -3,7 +3,6 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/lock.h"
-#include "base/rtl/handletest.h"
 #include "base/rtl/list.h"
 #include "base/rtl/str.h"
 

@@ -67,3 +67,8 @@ void HandleCloseSafe(HHandle handle);
 // A second handle to the object of `handle`, with the same type, key and procedures; the
 // duplicate procedure is called with both.
 HHandle HandleDuplicate(HHandle handle);
+
+// --- For tests only ---
+
+// The number of record chunks the registry holds.
+uint32_t HandleTestChunkCount();

@@ -8,7 +8,6 @@
 #include "base/rtl/list.h"
 #include "base/rtl/log.h"
 #include "base/rtl/logint.h"
-#include "base/rtl/logqueuetest.h"
 #include "base/rtl/str.h"
 
 // The queue holds messages and readers in time order; a reader's severity word holds the mark.

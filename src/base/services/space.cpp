@@ -7,7 +7,6 @@
 #include "base/rtl/lock.h"
 #include "base/rtl/hash.h"
 #include "base/rtl/priqueue.h"
-#include "base/services/spacetest.h"
 
 namespace {
 

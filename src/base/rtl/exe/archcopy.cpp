@@ -70,14 +70,14 @@ uint64_t MarkWork(TArray<ArchiveFileRec>* srcFiles, const TArray<ArchiveFileRec>
 void CopyStream(FmArchive* from, uint32_t fromId, FmArchive* to, uint32_t toId, uint8_t stream) {
     ASSERT_MSG(fromId, "srcFileId");
     ASSERT_MSG(toId, "dstFileId");
-    FmBuffer* buffer = FmArchiveReadStored(from, fromId, stream);
+    FmBuffer* buffer = IFmArchiveReadStored(from, fromId, stream);
     if (!buffer)
         return;
     uint32_t index = IArchiveFind(to->mgr, toId, stream);
-    ASSERT_MSG(!(index && FmArchiveFindStream(to, index)), "!file");
+    ASSERT_MSG(!(index && IFmArchiveFindStream(to, index)), "!file");
     to->modified = true;
     IArchiveWrite(to->mgr, toId, stream, buffer->Data(), buffer->totalBytes, buffer->extraBytes);
-    FmBufferUnlock(buffer);
+    IFmBufferUnlock(buffer);
 }
 
 // Points the chain's real names at the copied data. Streams the destination holds of the chain
@@ -129,7 +129,7 @@ void ArchiveCopyFiles(FmArchive* src, FmArchive* dst, TArray<ArchiveFileRec>* sr
 
     lock.Enter();
     IArchiveSetAutoCommit(dst->mgr, false);
-    FmSetThrottle(FM_COPY_THROTTLE);
+    IFmSetThrottle(FM_COPY_THROTTLE);
     lock.Leave();
 
     uint64_t done = 0;
@@ -139,7 +139,7 @@ void ArchiveCopyFiles(FmArchive* src, FmArchive* dst, TArray<ArchiveFileRec>* sr
         offset = rec.offset;
         if (rec.workFlags & FM_COPY_STREAM) {
             lock.Enter();
-            FmThrottle();
+            IFmThrottle();
             CopyStream(src, rec.highestFileId, dst, TemporaryId(rec.highestFileId), rec.stream);
             lock.Leave();
             done += rec.length;
@@ -156,6 +156,6 @@ void ArchiveCopyFiles(FmArchive* src, FmArchive* dst, TArray<ArchiveFileRec>* sr
     }
 
     lock.Enter();
-    FmSetThrottle(0);
+    IFmSetThrottle(0);
     IArchiveSetAutoCommit(dst->mgr, true);
 }

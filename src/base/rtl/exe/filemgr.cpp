@@ -9,6 +9,7 @@
 #include "base/rtl/lock.h"
 #include "base/os/win32/osstr.h"
 #include "base/rtl/crc.h"
+#include "base/rtl/exe/archive.h"
 #include "base/rtl/exe/filemgrint.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
@@ -21,6 +22,11 @@ const size_t FM_BUFFER_HEADER = (sizeof(FmBuffer) + 15) & ~size_t(15);
 // Zero bytes after the contents: enough to end UTF-16 text of either byte parity.
 const size_t FM_BUFFER_PAD = 4;
 const uint32_t FM_WAIT_FOREVER = 0xFFFFFFFF;
+
+// Completions hand the executive's operation code to the archive as it is.
+static_assert(NOTIFY_FILE_FLUSH == EXE_FILE_OP_FLUSH && NOTIFY_FILE_READ == EXE_FILE_OP_READ &&
+                  NOTIFY_FILE_SYNC == EXE_FILE_OP_SYNC && NOTIFY_FILE_WRITE == EXE_FILE_OP_WRITE,
+              "the archive's notify codes are the executive's file operation codes");
 
 struct FmState {
     FmState() {
@@ -64,14 +70,14 @@ void Notify(ExeFile*, uint32_t code, ExeFileIo* io, void* openParam) {
         state.inFlight -= io->bytes;
         if (code == NOTIFY_FILE_READ &&
             (io->result || (buffer->crc && CrcCompute(0, buffer->Data(), buffer->totalBytes) != buffer->crc)))
-            FmBufferFail(buffer);
+            IFmBufferFail(buffer);
         buffer->crc = 0;
-        FmBufferRelease(buffer);
+        IFmBufferRelease(buffer);
     }
     if (conn->kind == FM_KIND_ARCHIVE)
-        FmArchiveOnComplete(static_cast<FmArchive*>(conn), code, io->result);
+        IFmArchiveOnComplete(static_cast<FmArchive*>(conn), code, io->result);
     else
-        FmStandaloneOnComplete(static_cast<FmStandalone*>(conn), code);
+        IFmStandaloneOnComplete(static_cast<FmStandalone*>(conn), code);
     ASSERT_MSG(conn->ioCount, "m_ioCount");
     --conn->ioCount;
 }
@@ -89,7 +95,7 @@ void WaitLastIo(FmConn* conn) {
 void Issue(FmConn* conn, FmBuffer* buffer, uint32_t code, uint64_t offset, uint32_t bytes) {
     ASSERT_MSG(buffer->op == FM_OP_READY, "m_op == OP_READY");
     ASSERT(bytes);
-    FmBufferAddRef(buffer);
+    IFmBufferAddRef(buffer);
     ++conn->ioCount;
     State().inFlight += bytes;
     uint32_t id = code == NOTIFY_FILE_READ
@@ -114,7 +120,7 @@ uint8_t* FmBuffer::Data() {
     return reinterpret_cast<uint8_t*>(this) + FM_BUFFER_HEADER;
 }
 
-FmBuffer* FmBufferNew(uint32_t bytes) {
+FmBuffer* IFmBufferNew(uint32_t bytes) {
     ASSERT_MSG(bytes <= MAX_ALLOC - FM_BUFFER_HEADER - FM_BUFFER_PAD, "bytes");
     FmBuffer* buffer = MemNewObjectSized<FmBuffer>(FM_BUFFER_HEADER + bytes + FM_BUFFER_PAD, __FILE__, __LINE__);
     buffer->signature = FM_BUFFER_SIGNATURE;
@@ -131,11 +137,11 @@ FmBuffer* FmBufferNew(uint32_t bytes) {
     return buffer;
 }
 
-void FmBufferAddRef(FmBuffer* buffer) {
+void IFmBufferAddRef(FmBuffer* buffer) {
     buffer->refCount.fetch_add(1);
 }
 
-void FmBufferRelease(FmBuffer* buffer) {
+void IFmBufferRelease(FmBuffer* buffer) {
     int32_t previous = buffer->refCount.fetch_sub(1);
     ASSERT_MSG(previous > 0, "m_refCount");
     if (previous == 1) {
@@ -144,18 +150,18 @@ void FmBufferRelease(FmBuffer* buffer) {
     }
 }
 
-void FmBufferLock(FmBuffer* buffer) {
+void IFmBufferLock(FmBuffer* buffer) {
     if (!buffer->lockCount++)
-        FmBufferAddRef(buffer);
+        IFmBufferAddRef(buffer);
 }
 
-void FmBufferUnlock(FmBuffer* buffer) {
+void IFmBufferUnlock(FmBuffer* buffer) {
     ASSERT_MSG(buffer->lockCount, "m_lockCount");
     if (!--buffer->lockCount)
-        FmBufferRelease(buffer);
+        IFmBufferRelease(buffer);
 }
 
-FmBuffer* FmBufferOf(const void* data) {
+FmBuffer* IFmBufferOf(const void* data) {
     ASSERT(data);
     FmBuffer* buffer =
         reinterpret_cast<FmBuffer*>(reinterpret_cast<uintptr_t>(data) - uintptr_t(FM_BUFFER_HEADER));
@@ -163,7 +169,7 @@ FmBuffer* FmBufferOf(const void* data) {
     return buffer;
 }
 
-void FmBufferFail(FmBuffer* buffer) {
+void IFmBufferFail(FmBuffer* buffer) {
     if (buffer->content == FM_CONTENT_OK)
         buffer->content = FM_CONTENT_FAILED;
     buffer->totalBytes = 0;
@@ -171,7 +177,7 @@ void FmBufferFail(FmBuffer* buffer) {
     std::memset(buffer->Data(), 0, FM_BUFFER_PAD);
 }
 
-void FmBufferWaitRead(FmBuffer* buffer) {
+void IFmBufferWaitRead(FmBuffer* buffer) {
     while (buffer->op == FM_OP_READING) {
         ExeFile* file = buffer->ioFile;
         uint32_t id = buffer->ioId;
@@ -186,11 +192,11 @@ OsCritSect* IFmLock() {
     return &State().lock;
 }
 
-FmConn* FmConnFind(const wchar_t* path) {
+FmConn* IFmConnFind(const wchar_t* path) {
     return State().table.Find(path);
 }
 
-bool FmConnOpen(FmConn* conn, const wchar_t* path, uint32_t flags, uint32_t* error, uint64_t* size) {
+bool IFmConnOpen(FmConn* conn, const wchar_t* path, uint32_t flags, uint32_t* error, uint64_t* size) {
     conn->key.m_str = StrDup(path);
     conn->refCount = 1;
     uint32_t result = 0;
@@ -205,7 +211,7 @@ bool FmConnOpen(FmConn* conn, const wchar_t* path, uint32_t flags, uint32_t* err
     return true;
 }
 
-void FmConnRelease(FmConn* conn) {
+void IFmConnRelease(FmConn* conn) {
     ASSERT_MSG(conn->refCount, "m_refCount");
     if (--conn->refCount || conn->releasing)
         return;
@@ -223,14 +229,14 @@ void FmConnRelease(FmConn* conn) {
     }
     State().table.Remove(conn);
     if (conn->kind == FM_KIND_ARCHIVE)
-        FmArchiveDestroy(static_cast<FmArchive*>(conn));
+        IFmArchiveDestroy(static_cast<FmArchive*>(conn));
     else
-        FmStandaloneDestroy(static_cast<FmStandalone*>(conn));
+        IFmStandaloneDestroy(static_cast<FmStandalone*>(conn));
     ExeFileClose(conn->file, IO_FILE_DONT_TRUNCATE);
-    FmConnFree(conn);
+    IFmConnFree(conn);
 }
 
-void FmConnFree(FmConn* conn) {
+void IFmConnFree(FmConn* conn) {
     MemFree(const_cast<wchar_t*>(conn->key.m_str));
     if (conn->kind == FM_KIND_ARCHIVE)
         MemDeleteObject(static_cast<FmArchive*>(conn));
@@ -238,32 +244,32 @@ void FmConnFree(FmConn* conn) {
         MemDeleteObject(static_cast<FmStandalone*>(conn));
 }
 
-void FmIssueRead(FmConn* conn, FmBuffer* buffer, uint64_t offset) {
+void IFmIssueRead(FmConn* conn, FmBuffer* buffer, uint64_t offset) {
     Issue(conn, buffer, NOTIFY_FILE_READ, offset, buffer->totalBytes);
 }
 
-void FmIssueWrite(FmConn* conn, FmBuffer* buffer, uint64_t offset, uint32_t bytes) {
+void IFmIssueWrite(FmConn* conn, FmBuffer* buffer, uint64_t offset, uint32_t bytes) {
     ASSERT_MSG(bytes <= buffer->totalBytes, "offset <= source.m_totalBytes");
     ASSERT_MSG(!buffer->crc, "!m_crc");
     Issue(conn, buffer, NOTIFY_FILE_WRITE, offset, bytes);
 }
 
-void FmIssueFlush(FmConn* conn, uint64_t newSize) {
+void IFmIssueFlush(FmConn* conn, uint64_t newSize) {
     ++conn->ioCount;
     conn->lastIoId = ExeFileFlush(conn->file, EXE_FILE_IO_NOTIFY, newSize, nullptr);
 }
 
-void FmIssueSync(FmConn* conn) {
+void IFmIssueSync(FmConn* conn) {
     ++conn->ioCount;
     conn->lastIoId = ExeFileSync(conn->file, EXE_FILE_IO_NOTIFY, nullptr);
 }
 
-void FmConnWaitIdle(FmConn* conn) {
+void IFmConnWaitIdle(FmConn* conn) {
     while (conn->ioCount)
         WaitLastIo(conn);
 }
 
-void FmThrottle() {
+void IFmThrottle() {
     FmState& state = State();
     for (uint32_t sleepMs = 0; state.threshold && state.inFlight >= state.threshold; sleepMs = 1) {
         CScopedUnlock unlock(IFmLock());
@@ -271,7 +277,7 @@ void FmThrottle() {
     }
 }
 
-void FmSetThrottle(uint64_t threshold) {
+void IFmSetThrottle(uint64_t threshold) {
     State().threshold = threshold;
 }
 
@@ -279,7 +285,7 @@ bool FileMgrDelete(const wchar_t* path, uint32_t* error) {
     ASSERT(path);
     ASSERT(error);
     CScopedLock lock(IFmLock());
-    bool open = FmConnFind(path) != nullptr;
+    bool open = IFmConnFind(path) != nullptr;
     lock.Leave();
     if (open) {
         *error = FILE_ERROR_SHARING;
@@ -297,7 +303,7 @@ const void* FileMgrMakeText(const void* data, uint32_t bytes, uint32_t* textByte
     ASSERT(textBytes);
     const uint8_t* source = static_cast<const uint8_t*>(data);
     CScopedLock lock(IFmLock());
-    FmBuffer* locked = FmBufferOf(data);
+    FmBuffer* locked = IFmBufferOf(data);
     bool littleEndian = bytes >= 2 && source[0] == 0xFF && source[1] == 0xFE;
     bool bigEndian = bytes >= 2 && source[0] == 0xFE && source[1] == 0xFF;
     // ANSI text holds no zero byte: contents that do (UTF-16 without its mark, or no text at all)
@@ -312,7 +318,7 @@ const void* FileMgrMakeText(const void* data, uint32_t bytes, uint32_t* textByte
 
     FmBuffer* text;
     if (asTheyAre || bigEndian) {
-        text = FmBufferNew(bytes);
+        text = IFmBufferNew(bytes);
         std::memcpy(text->Data(), source, bytes);
         for (uint32_t i = 0; bigEndian && i + 1 < bytes; i += 2) {
             text->Data()[i] = source[i + 1];
@@ -324,7 +330,7 @@ const void* FileMgrMakeText(const void* data, uint32_t bytes, uint32_t* textByte
         uint32_t units = bytes <= (FILE_MAX_CONTENT_BYTES - 2) / 2 ? bytes : 0;
         if (units < bytes)
             LogMsg(2, "File text of %u bytes is too large to convert", unsigned(bytes));
-        text = FmBufferNew(2 * units + 2);
+        text = IFmBufferNew(2 * units + 2);
         std::memset(text->Data(), 0, text->totalBytes);
         wchar_t* out = reinterpret_cast<wchar_t*>(text->Data());
         out[0] = 0xFEFF;
@@ -341,9 +347,9 @@ const void* FileMgrMakeText(const void* data, uint32_t bytes, uint32_t* textByte
             MemFree(copy);
         }
     }
-    FmBufferLock(text);
-    FmBufferRelease(text);
-    FmBufferUnlock(locked);
+    IFmBufferLock(text);
+    IFmBufferRelease(text);
+    IFmBufferUnlock(locked);
     *textBytes = text->totalBytes;
     lock.Leave();
     return text->Data();

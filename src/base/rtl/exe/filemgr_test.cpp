@@ -25,11 +25,11 @@
 #include "base/rtl/exe/filemgrint.h"
 #include "base/rtl/file.h"
 #include "base/rtl/lock.h"
-#include "child.h"
-#include "death.h"
-#include "hex.h"
-#include "logcapture.h"
-#include "linux.h"
+#include "testkit/child.h"
+#include "testkit/death.h"
+#include "testkit/hex.h"
+#include "testkit/logcapture.h"
+#include "testkit/linux.h"
 
 namespace {
 
@@ -206,9 +206,9 @@ TEST_F(FileMgrTest, OpensOfAStreamShareOneObjectAndAnEmptyStreamReadsNothing) {
     uint32_t index = IArchiveFind(archive->mgr, 9, 0);
     lock.Leave();
     ArchiveCloseFile(archive, &first);
-    EXPECT_TRUE(FmArchiveFindStream(archive, index));
+    EXPECT_TRUE(IFmArchiveFindStream(archive, index));
     ArchiveCloseFile(archive, &second);
-    EXPECT_FALSE(FmArchiveFindStream(archive, index));
+    EXPECT_FALSE(IFmArchiveFindStream(archive, index));
     EXPECT_FALSE(second);
 
     FmStream* empty = nullptr;

@@ -14,18 +14,18 @@ void IssueOp(FmStandalone* file, const FmQueuedOp& op) {
     if (!op.buffer) {
         ++file->flushCount;
         file->diskSize = op.offset;
-        FmIssueFlush(file, op.offset);
+        IFmIssueFlush(file, op.offset);
         return;
     }
     ++file->writeCount;
     if (op.offset + op.bytes > file->diskSize)
         file->diskSize = op.offset + op.bytes;
-    FmIssueWrite(file, op.buffer, op.offset, op.bytes);
+    IFmIssueWrite(file, op.buffer, op.offset, op.bytes);
 }
 
 void IssueFlush(FmStandalone* file) {
     ++file->flushCount;
-    FmIssueFlush(file, IO_FILE_DONT_TRUNCATE);
+    IFmIssueFlush(file, IO_FILE_DONT_TRUNCATE);
 }
 
 // Issues `op` at once when nothing is in flight, else queues it behind the others.
@@ -37,7 +37,7 @@ void Queue(FmStandalone* file, FmQueuedOp op) {
         return;
     }
     if (op.buffer)
-        FmBufferAddRef(op.buffer);
+        IFmBufferAddRef(op.buffer);
     file->queue.Add(op);
     if (op.flushBeforeIssue && idle)
         IssueFlush(file);
@@ -53,7 +53,7 @@ FmQueuedOp CutOp(uint64_t size) {
 
 }  // namespace
 
-void FmStandaloneOnComplete(FmStandalone* file, uint32_t code) {
+void IFmStandaloneOnComplete(FmStandalone* file, uint32_t code) {
     if (code == NOTIFY_FILE_FLUSH) {
         ASSERT_MSG(file->flushCount, "m_flushCount");
         --file->flushCount;
@@ -76,18 +76,18 @@ void FmStandaloneOnComplete(FmStandalone* file, uint32_t code) {
     file->queue.DeleteOrdered(0);
     IssueOp(file, head);
     if (head.buffer)
-        FmBufferRelease(head.buffer);
+        IFmBufferRelease(head.buffer);
 }
 
-void FmStandaloneDestroy(FmStandalone* file) {
+void IFmStandaloneDestroy(FmStandalone* file) {
     ASSERT_MSG(!file->queue.Count(), "!m_queue.Count()");
     if (file->buffer)
-        FmBufferRelease(file->buffer);
+        IFmBufferRelease(file->buffer);
     file->buffer = nullptr;
     // Unordered writes of shorter contents leave the old tail on disk until now.
     if (file->diskSize > file->logicalSize) {
         IssueOp(file, CutOp(file->logicalSize));
-        FmConnWaitIdle(file);
+        IFmConnWaitIdle(file);
     }
 }
 
@@ -97,9 +97,9 @@ FmStandalone* FileMgrOpen(const wchar_t* path, uint32_t flags, uint32_t* error) 
     ASSERT(error);
     *error = FILE_ERROR_NONE;
     CScopedLock lock(IFmLock());
-    FmThrottle();
+    IFmThrottle();
     FmStandalone* file;
-    if (FmConn* conn = FmConnFind(path)) {
+    if (FmConn* conn = IFmConnFind(path)) {
         if (conn->kind != FM_KIND_STANDALONE)
             *error = FILE_ERROR_SHARING;
         else if ((flags & FILE_OPEN_WRITE) && conn->openError)
@@ -112,8 +112,8 @@ FmStandalone* FileMgrOpen(const wchar_t* path, uint32_t flags, uint32_t* error) 
         file = MemNewObject<FmStandalone>(__FILE__, __LINE__);
         file->kind = FM_KIND_STANDALONE;
         uint64_t size = 0;
-        if (!FmConnOpen(file, path, flags, error, &size)) {
-            FmConnFree(file);
+        if (!IFmConnOpen(file, path, flags, error, &size)) {
+            IFmConnFree(file);
             return nullptr;
         }
         file->diskSize = size;
@@ -123,12 +123,12 @@ FmStandalone* FileMgrOpen(const wchar_t* path, uint32_t flags, uint32_t* error) 
         // The size is the file's: the whole contents must fit in memory.
         if (file->logicalSize > FILE_MAX_CONTENT_BYTES) {
             *error = FILE_ERROR_TOO_LARGE;
-            FmConnRelease(file);
+            IFmConnRelease(file);
             return nullptr;
         }
-        file->buffer = FmBufferNew(uint32_t(file->logicalSize));
+        file->buffer = IFmBufferNew(uint32_t(file->logicalSize));
         if (file->logicalSize)
-            FmIssueRead(file, file->buffer, 0);
+            IFmIssueRead(file, file->buffer, 0);
     }
     return file;
 }
@@ -136,7 +136,7 @@ FmStandalone* FileMgrOpen(const wchar_t* path, uint32_t flags, uint32_t* error) 
 void FileMgrRelease(FmStandalone* file) {
     ASSERT(file);
     CScopedLock lock(IFmLock());
-    FmConnRelease(file);
+    IFmConnRelease(file);
 }
 
 uint64_t FileMgrGetTime(FmStandalone* file) {
@@ -162,11 +162,11 @@ const void* FileMgrLockData(FmStandalone* file, uint32_t* bytes) {
     // read of it is pending.
     FmBuffer* buffer;
     while ((buffer = file->buffer)->op == FM_OP_READING) {
-        FmBufferAddRef(buffer);
-        FmBufferWaitRead(buffer);
-        FmBufferRelease(buffer);
+        IFmBufferAddRef(buffer);
+        IFmBufferWaitRead(buffer);
+        IFmBufferRelease(buffer);
     }
-    FmBufferLock(buffer);
+    IFmBufferLock(buffer);
     *bytes = buffer->totalBytes;
     lock.Leave();
     return buffer->Data();
@@ -175,18 +175,18 @@ const void* FileMgrLockData(FmStandalone* file, uint32_t* bytes) {
 bool FileMgrWrite(FmStandalone* file, const void* data, uint32_t bytes, bool ordered) {
     ASSERT(file);
     ASSERT_MSG(data || !bytes, "ptr || !bytes");
-    FmBuffer* contents = FmBufferNew(bytes);
+    FmBuffer* contents = IFmBufferNew(bytes);
     if (bytes)
         std::memcpy(contents->Data(), data, bytes);
     CScopedLock lock(IFmLock());
-    FmThrottle();
+    IFmThrottle();
     if (file->failed) {
         lock.Leave();
-        FmBufferRelease(contents);
+        IFmBufferRelease(contents);
         return false;
     }
     if (file->buffer)
-        FmBufferRelease(file->buffer);
+        IFmBufferRelease(file->buffer);
     file->buffer = contents;
     uint64_t oldSize = file->logicalSize;
     if (ordered && oldSize > bytes) {
@@ -196,10 +196,10 @@ bool FileMgrWrite(FmStandalone* file, const void* data, uint32_t bytes, bool ord
     } else if (ordered && oldSize < bytes) {
         // The new tail first, then, once it is on disk, the part the old contents occupied.
         uint32_t tailBytes = bytes - uint32_t(oldSize);
-        FmBuffer* tail = FmBufferNew(tailBytes);
+        FmBuffer* tail = IFmBufferNew(tailBytes);
         std::memcpy(tail->Data(), static_cast<const uint8_t*>(data) + oldSize, tailBytes);
         Queue(file, WriteOp(tail, oldSize, tailBytes, false));
-        FmBufferRelease(tail);
+        IFmBufferRelease(tail);
         if (oldSize)
             Queue(file, WriteOp(contents, 0, uint32_t(oldSize), true));
     } else if (bytes) {

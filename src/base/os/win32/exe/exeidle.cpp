@@ -1,7 +1,7 @@
 #include "base/os/win32/exe/exeidle.h"
 
 #include "base/os/win32/exe/exe.h"
-#include "base/os/win32/exe/exeapi.h"
+#include "base/os/win32/exe/exeint.h"
 #include "base/rtl/lock.h"
 #include "base/rtl/mem.h"
 #include "base/os/win32/exe/w9x/w9xworker.h"
@@ -49,7 +49,7 @@ void ExeIdleProcRemove(ExeIdleProc proc) {
     }
 }
 
-uint32_t ExeIdleProcCount() {
+uint32_t IExeIdleProcCount() {
     IdleProcs& idle = Idle();
     CScopedLock lock(&idle.lock);
     uint32_t count = idle.procs.Count();
@@ -71,14 +71,14 @@ uint32_t ExeIdleProcsRun(uint32_t now, uint32_t worker) {
         procs[i] = idle.procs[i];
     lock.Leave();
 
-    ExeSetWaitsForbidden(0);
+    IExeSetWaitsForbidden(0);
     uint32_t smallest = EXE_IDLE_NO_WISH;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t wish = procs[i](now, worker);
         if (wish < smallest)
             smallest = wish;
     }
-    ExeSetWaitsForbidden(1);
+    IExeSetWaitsForbidden(1);
     PropContextSet(nullptr);
 
     if (procs != onStack)

@@ -8,7 +8,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
-#include "base/os/win32/exe/exeapi.h"
+#include "base/os/win32/exe/exeint.h"
 #include "base/rtl/lock.h"
 #include "base/rtl/mem.h"
 #include "base/os/win32/osstr.h"
@@ -81,7 +81,7 @@ void Complete(Lookup* lookup, uint32_t error) {
     lookup->proc(lookup->param, lookup->name, count, addrs);
     MemFree(addrs);
     MemDeleteObject(lookup);
-    ExeIoPerfAdd(EXE_IOPERF_LOOKUPS_PENDING, -1);
+    IExeIoPerfAdd(EXE_IOPERF_LOOKUPS_PENDING, -1);
 }
 
 // Takes the first pending lookup whose request is `request` off the list; null when none is.
@@ -175,8 +175,8 @@ void ExeAddrLookup(uint32_t* lookupId, ExeLookupProc lookupProc, const wchar_t* 
     ASSERT(lookupProc);
     ASSERT(name);
     ExeInitialize();
-    ExeIoPerfAdd(EXE_IOPERF_LOOKUPS_PENDING, 1);
-    ExeIoPerfAdd(EXE_IOPERF_LOOKUPS_STARTED, 1);
+    IExeIoPerfAdd(EXE_IOPERF_LOOKUPS_PENDING, 1);
+    IExeIoPerfAdd(EXE_IOPERF_LOOKUPS_STARTED, 1);
 
     Lookup* lookup = MemNewObject<Lookup>(__FILE__, __LINE__);
     lookup->proc = lookupProc;

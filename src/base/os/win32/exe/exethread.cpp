@@ -6,7 +6,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
-#include "base/os/win32/exe/exeapi.h"
+#include "base/os/win32/exe/exeint.h"
 #include "base/rtl/lock.h"
 #include "base/rtl/mem.h"
 #include "base/os/win32/oscritsect.h"
@@ -33,8 +33,8 @@ ThreadRegistry& Registry() {
 // Every executive thread runs in here: counted while alive, listed until its procedure returns.
 unsigned __stdcall ThreadStart(void* param) {
     ExeThread* thread = static_cast<ExeThread*>(param);
-    ExeIoPerfAdd(EXE_IOPERF_THREADS_STARTED, 1);
-    ExeIoPerfAdd(EXE_IOPERF_THREADS_ALIVE, 1);
+    IExeIoPerfAdd(EXE_IOPERF_THREADS_STARTED, 1);
+    IExeIoPerfAdd(EXE_IOPERF_THREADS_ALIVE, 1);
     uint32_t result = thread->m_proc(thread);
 
     ThreadRegistry& registry = Registry();
@@ -43,7 +43,7 @@ unsigned __stdcall ThreadStart(void* param) {
     lock.Leave();
     CloseHandle(thread->m_handle);
     MemDeleteObject(thread);
-    ExeIoPerfAdd(EXE_IOPERF_THREADS_ALIVE, -1);
+    IExeIoPerfAdd(EXE_IOPERF_THREADS_ALIVE, -1);
     return result;
 }
 

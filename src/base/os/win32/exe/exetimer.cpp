@@ -6,7 +6,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
-#include "base/os/win32/exe/exeapi.h"
+#include "base/os/win32/exe/exeint.h"
 #include "base/rtl/lock.h"
 #include "base/rtl/mem.h"
 #include "base/os/win32/oscritsect.h"
@@ -211,5 +211,5 @@ void ExeTimerShutdown(uint32_t timeoutMs) {
     uint32_t scheduled = timers.heap.Count();
     lock.Leave();
     ASSERT_MSG(!scheduled, "!s_timerProcs.Root()");
-    ASSERT_MSG(!ExeIdleProcCount(), "!s_idleProcs.Count()");
+    ASSERT_MSG(!IExeIdleProcCount(), "!s_idleProcs.Count()");
 }

@@ -1,11 +1,13 @@
-// The executive's table of implementation entry points: every public executive operation calls
-// one slot, and the one implementation (w9x) fills the table at static initialisation. For the
-// executive's own modules only.
+// The executive's internal layer, for its own modules only: the table of implementation entry
+// points (every public executive operation calls one slot, and the one implementation, w9x, fills
+// the table at static initialisation), the idle and I/O bookkeeping its parts share, and the
+// arithmetic of its clocks apart from the system calls that feed it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "base/os/win32/exe/exe.h"
 #include "base/os/win32/exe/exefile.h"
 #include "base/os/win32/exe/exesocket.h"
 
@@ -51,14 +53,24 @@ struct ExeApi {
 };
 
 // The table the implementation filled, for the entry points outside the executive's core.
-const ExeApi& ExeApiTable();
+const ExeApi& IExeApiTable();
 
 // The number of idle procedures registered.
-uint32_t ExeIdleProcCount();
+uint32_t IExeIdleProcCount();
 
 // Sets the calling thread's waits-forbidden word: the idle-procedure runner clears it before the
 // idle procedures and sets it afterwards.
-void ExeSetWaitsForbidden(uint32_t forbidden);
+void IExeSetWaitsForbidden(uint32_t forbidden);
 
 // Adds `delta` to I/O performance counter `id` (interlocked).
-void ExeIoPerfAdd(uint32_t id, int32_t delta);
+void IExeIoPerfAdd(uint32_t id, int32_t delta);
+
+// --- Clock arithmetic ---
+
+// The offset that ExeClockMs adds to the multimedia timer, chosen from its first value `t` so that
+// the clock's first value is 0x7FFF0001 or 0xFFFF0001 plus the low 16 bits of `t`. Always odd,
+// so that 0 can mean "not fixed yet".
+uint32_t IExeClockCalcOffset(uint32_t t);
+
+// A precise-clock read that saw performance counter `counter` and coarse time `coarseMs`.
+uint32_t IExePreciseClockAdvance(ExePreciseClock* clock, uint64_t counter, uint32_t coarseMs);
