@@ -1,8 +1,11 @@
 // The executive's internal layer, for its own modules only: the table of implementation entry
 // points (every public executive operation calls one slot, and the one implementation, w9x, fills
-// the table at static initialisation), the idle and I/O bookkeeping its parts share, and the
-// arithmetic of its clocks apart from the system calls that feed it.
+// the table at static initialisation), the idle and I/O bookkeeping its parts share, the hidden
+// windows of its service threads and the arithmetic of its clocks apart from the system calls
+// that feed it.
 #pragma once
+
+#include <windows.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -64,6 +67,16 @@ void IExeSetWaitsForbidden(uint32_t forbidden);
 
 // Adds `delta` to I/O performance counter `id` (interlocked).
 void IExeIoPerfAdd(uint32_t id, int32_t delta);
+
+// --- Hidden windows of service threads (name lookups, sockets) ---
+
+// Makes the calling thread's hidden window of class `className` (also its title), whose messages
+// go to `windowProc`; the class is registered on first use and kept for later runs of the thread.
+// Failing to make the window is fatal.
+HWND IExeWindowCreate(const wchar_t* className, WNDPROC windowProc);
+
+// Dispatches the calling thread's messages until `quitMessage` arrives, which is not dispatched.
+void IExeWindowRun(UINT quitMessage);
 
 // --- Clock arithmetic ---
 

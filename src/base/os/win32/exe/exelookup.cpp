@@ -98,33 +98,21 @@ Lookup* TakePending(HANDLE request) {
     return lookup;
 }
 
+LRESULT CALLBACK LookupWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != LOOKUP_MSG_DONE)
+        return DefWindowProcW(window, message, wParam, lParam);
+    // An answer to a request that was cancelled meanwhile finds no lookup.
+    if (Lookup* lookup = TakePending(reinterpret_cast<HANDLE>(wParam)))
+        Complete(lookup, WSAGETASYNCERROR(lParam));
+    return 0;
+}
+
 uint32_t LookupThreadProc(ExeThread* thread) {
     LookupList& lookups = Lookups();
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = LOOKUP_WINDOW_CLASS;
-    // Already registered when the thread runs again after a shutdown.
-    RegisterClassW(&windowClass);
-    HWND window = CreateWindowExW(0, LOOKUP_WINDOW_CLASS, LOOKUP_WINDOW_CLASS, 0, 0, 0, 0, 0, nullptr, nullptr,
-                                  windowClass.hInstance, nullptr);
-    if (!window)
-        ExeFatal("CreateWindow %#x", unsigned(GetLastError()));
+    HWND window = IExeWindowCreate(LOOKUP_WINDOW_CLASS, LookupWndProc);
     s_lookupWindow = window;
     SetEvent(reinterpret_cast<HANDLE>(thread->m_param));
-
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (message.message == LOOKUP_MSG_QUIT)
-            break;
-        if (message.message != LOOKUP_MSG_DONE) {
-            DispatchMessageW(&message);
-            continue;
-        }
-        // An answer to a request that was cancelled meanwhile finds no lookup.
-        if (Lookup* lookup = TakePending(reinterpret_cast<HANDLE>(message.wParam)))
-            Complete(lookup, WSAGETASYNCERROR(message.lParam));
-    }
+    IExeWindowRun(LOOKUP_MSG_QUIT);
 
     // Whatever is still pending fails, its answer (if any) never read.
     for (;;) {

@@ -17,7 +17,7 @@
 
 namespace {
 
-const char SOCK_WINDOW_CLASS[] = "IoSelectWindow";
+const wchar_t SOCK_WINDOW_CLASS[] = L"IoSelectWindow";
 
 // Window messages of the socket thread: WM_USER completes the pending connection whose id is in
 // lParam; each socket's select events come as its own message id, 0x8000 | serial.
@@ -139,7 +139,7 @@ void PostClose(ExeSocket* socket) {
     SockRegistry& registry = Registry();
     CScopedLock lock(&registry.lock);
     if (registry.window)
-        PostMessageA(registry.window, socket->selectMsg, WPARAM(socket->os), WSAMAKESELECTREPLY(FD_CLOSE, 0));
+        PostMessageW(registry.window, socket->selectMsg, WPARAM(socket->os), WSAMAKESELECTREPLY(FD_CLOSE, 0));
 }
 
 // Sends what the system takes of `count` bytes without blocking; answers that count. `*failed`
@@ -301,30 +301,19 @@ LRESULT CALLBACK W9xSocketWndProc(HWND window, UINT message, WPARAM wParam, LPAR
         OnSelect(message, SOCKET(wParam), WSAGETSELECTEVENT(lParam));
         return 0;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 uint32_t W9xSocketThreadProc(ExeThread*) {
     SockRegistry& registry = Registry();
     ASSERT_MSG(!registry.window, "!s_window");
     CScopedLock lock(&registry.lock);
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = W9xSocketWndProc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = SOCK_WINDOW_CLASS;
-    // Already registered when the thread runs again after a shutdown.
-    RegisterClassA(&windowClass);
-    HWND window = CreateWindowA(SOCK_WINDOW_CLASS, SOCK_WINDOW_CLASS, 0, 0, 0, 0, 0, nullptr, nullptr,
-                                windowClass.hInstance, nullptr);
-    if (!window)
-        ExeFatal("CreateWindow %#x", unsigned(GetLastError()));
+    HWND window = IExeWindowCreate(SOCK_WINDOW_CLASS, W9xSocketWndProc);
     registry.window = window;
     SetEvent(registry.readyEvent);
     lock.Leave();
 
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0 && message.message != WM_CLOSE)
-        DispatchMessageA(&message);
+    IExeWindowRun(WM_CLOSE);
 
     lock.Enter();
     DestroyWindow(window);
@@ -399,7 +388,7 @@ uint32_t W9xSocketConnect(uint32_t* connectionId, const ExeSockAddr* address, Ex
     // Without a connect under way no select event reports the outcome: complete it on the socket
     // thread, where it fails (or succeeds, for a connect made at once).
     if (result != WSAEWOULDBLOCK)
-        PostMessageA(window, SOCK_MSG_COMPLETE, 0, LPARAM(object->connectionId));
+        PostMessageW(window, SOCK_MSG_COMPLETE, 0, LPARAM(object->connectionId));
     return result;
 }
 
@@ -410,7 +399,7 @@ void W9xSocketConnectCancel(ExeSocketNotifyProc notifyProc, uint32_t connectionI
         if (entry.notifyProc != notifyProc || (connectionId && entry.connectionId != connectionId))
             continue;
         if (registry.window)
-            PostMessageA(registry.window, SOCK_MSG_COMPLETE, 0, LPARAM(entry.connectionId));
+            PostMessageW(registry.window, SOCK_MSG_COMPLETE, 0, LPARAM(entry.connectionId));
     }
 }
 
@@ -465,7 +454,7 @@ void W9xSocketDestroy(uint32_t timeoutMs) {
     SockRegistry& registry = Registry();
     CScopedLock lock(&registry.lock);
     if (registry.window)
-        PostMessageA(registry.window, WM_CLOSE, 0, 0);
+        PostMessageW(registry.window, WM_CLOSE, 0, 0);
     registry.window = nullptr;
     HANDLE thread = registry.thread;
     registry.thread = nullptr;
