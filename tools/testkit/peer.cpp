@@ -1,4 +1,4 @@
-#include "peer.h"
+#include "testkit/peer.h"
 
 #include <windows.h>
 
@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 
-#include "child.h"
-#include "linux.h"
+#include "testkit/child.h"
+#include "testkit/linux.h"
 
 namespace {
 

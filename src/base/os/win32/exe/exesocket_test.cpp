@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "child.h"
-#include "linux.h"
-#include "peer.h"
+#include "testkit/child.h"
+#include "testkit/linux.h"
+#include "testkit/peer.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "child.h"
-#include "peer.h"
+#include "testkit/child.h"
+#include "testkit/peer.h"
 
 // The crash test program copied as "Kv.exe" into a new scratch folder; answers the folder.
 std::wstring CrashFolder();

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/compress/compress.h"
-#include "guard.h"
+#include "testkit/guard.h"
 
 // A stream written field by field, as the format reads it: words filled from their top bit,
 // stored little-endian, the last one padded with zero bits.

@@ -1,11 +1,16 @@
-// The executive's table of implementation entry points: every public executive operation calls
-// one slot, and the one implementation (w9x) fills the table at static initialisation. For the
-// executive's own modules only.
+// The executive's internal layer, for its own modules only: the table of implementation entry
+// points (every public executive operation calls one slot, and the one implementation, w9x, fills
+// the table at static initialisation), the idle and I/O bookkeeping its parts share, the hidden
+// windows of its service threads and the arithmetic of its clocks apart from the system calls
+// that feed it.
 #pragma once
+
+#include <windows.h>
 
 #include <cstddef>
 #include <cstdint>
 
+#include "base/os/win32/exe/exe.h"
 #include "base/os/win32/exe/exefile.h"
 #include "base/os/win32/exe/exesocket.h"
 
@@ -51,14 +56,34 @@ struct ExeApi {
 };
 
 // The table the implementation filled, for the entry points outside the executive's core.
-const ExeApi& ExeApiTable();
+const ExeApi& IExeApiTable();
 
 // The number of idle procedures registered.
-uint32_t ExeIdleProcCount();
+uint32_t IExeIdleProcCount();
 
 // Sets the calling thread's waits-forbidden word: the idle-procedure runner clears it before the
 // idle procedures and sets it afterwards.
-void ExeSetWaitsForbidden(uint32_t forbidden);
+void IExeSetWaitsForbidden(uint32_t forbidden);
 
 // Adds `delta` to I/O performance counter `id` (interlocked).
-void ExeIoPerfAdd(uint32_t id, int32_t delta);
+void IExeIoPerfAdd(uint32_t id, int32_t delta);
+
+// --- Hidden windows of service threads (name lookups, sockets) ---
+
+// Makes the calling thread's hidden window of class `className` (also its title), whose messages
+// go to `windowProc`; the class is registered on first use and kept for later runs of the thread.
+// Failing to make the window is fatal.
+HWND IExeWindowCreate(const wchar_t* className, WNDPROC windowProc);
+
+// Dispatches the calling thread's messages until `quitMessage` arrives, which is not dispatched.
+void IExeWindowRun(UINT quitMessage);
+
+// --- Clock arithmetic ---
+
+// The offset that ExeClockMs adds to the multimedia timer, chosen from its first value `t` so that
+// the clock's first value is 0x7FFF0001 or 0xFFFF0001 plus the low 16 bits of `t`. Always odd,
+// so that 0 can mean "not fixed yet".
+uint32_t IExeClockCalcOffset(uint32_t t);
+
+// A precise-clock read that saw performance counter `counter` and coarse time `coarseMs`.
+uint32_t IExePreciseClockAdvance(ExePreciseClock* clock, uint64_t counter, uint32_t coarseMs);

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "base/os/win32/exe/exe.h"
-#include "death.h"
+#include "testkit/death.h"
 #include "engine/event/event.h"
 
 // What the handlers saw, written only on the pumping thread until ExeRun returns.

@@ -12,7 +12,7 @@
 #include "base/os/win32/install/install.h"
 #include "base/os/win32/installreg.h"
 #include "base/os/win32/osreg.h"
-#include "linux.h"
+#include "testkit/linux.h"
 
 // Sets the installer up once for the test program, with the English strings.
 inline void InstallTestInit() {
