@@ -1,0 +1,64 @@
+// Implements the shared test helpers of imgref_test.h.
+#include "engine/gr/img/imgref_test.h"
+
+#include <gtest/gtest.h>
+
+#include "testkit/linux.h"
+
+std::vector<uint32_t> TestImgPicture(const Coord2u& dims, uint32_t seed, bool withAlpha) {
+    std::vector<uint32_t> pixels(size_t(dims.x) * dims.y);
+    uint32_t state = seed * 2654435761u + 1;
+    for (uint32_t y = 0; y < dims.y; ++y) {
+        for (uint32_t x = 0; x < dims.x; ++x) {
+            state = state * 1664525u + 1013904223u;
+            uint32_t noise = (state >> 24) & 7;
+            uint32_t r = (x * 255 / (dims.x > 1 ? dims.x - 1 : 1) + noise) & 0xFF;
+            uint32_t g = (y * 255 / (dims.y > 1 ? dims.y - 1 : 1)) & 0xFF;
+            uint32_t b = ((x + y) * 16 + seed * 40) & 0xFF;
+            if ((x / 5 + y / 3) % 4 == 0)
+                b = 255 - b;
+            uint32_t a = withAlpha ? ((x * 37 + y * 11 + seed) % 5 == 0 ? 0 : (x * 29 + y * 7) & 0xFF) : 255;
+            pixels[size_t(y) * dims.x + x] = b | g << 8 | r << 16 | a << 24;
+        }
+    }
+    return pixels;
+}
+
+std::string TestImgRun(const std::string& command, const std::string& input) {
+    LinuxResult result = LinuxRun(command, input);
+    EXPECT_EQ(0, result.exitCode) << command << "\n" << result.err;
+    return result.exitCode ? std::string() : result.out;
+}
+
+std::string TestImgMagickRgba(const std::string& file, const std::string& magick) {
+    return TestImgRun("convert " + magick + ":- -depth 8 rgba:-", file);
+}
+
+std::string TestImgToRgba(const uint32_t* pixels, size_t count) {
+    std::string rgba(count * 4, '\0');
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t p = pixels[i];
+        rgba[4 * i] = char(p >> 16);
+        rgba[4 * i + 1] = char(p >> 8);
+        rgba[4 * i + 2] = char(p);
+        rgba[4 * i + 3] = char(p >> 24);
+    }
+    return rgba;
+}
+
+std::vector<uint32_t> TestImgFromRgba(const std::string& rgba) {
+    std::vector<uint32_t> pixels(rgba.size() / 4);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(rgba.data()) + 4 * i;
+        pixels[i] = p[2] | p[1] << 8 | p[0] << 16 | uint32_t(p[3]) << 24;
+    }
+    return pixels;
+}
+
+std::string TestImgTool(const std::string& script) {
+    return "python3 " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/imgref/" + script);
+}
+
+std::string TestImgBytes(const void* data, size_t bytes) {
+    return std::string(static_cast<const char*>(data), bytes);
+}

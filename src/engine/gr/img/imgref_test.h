@@ -1,0 +1,30 @@
+// What the image library's tests share: small generated pictures and the reference tools on the
+// Linux side (ImageMagick, Pillow, libsquish through tools/imgref).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/gr/img/imgfmt.h"
+
+// A deterministic ARGB 8888 picture of `dims`: smooth gradients with a few hard edges, and alpha
+// varying when `withAlpha` (else 255).
+std::vector<uint32_t> TestImgPicture(const Coord2u& dims, uint32_t seed, bool withAlpha);
+
+// Runs `command` on the Linux side with `input`; a failure fails the test and returns "".
+std::string TestImgRun(const std::string& command, const std::string& input = std::string());
+
+// The pixels ImageMagick reads from `file` (its type named by `magick`, such as "tga"), as RGBA
+// bytes.
+std::string TestImgMagickRgba(const std::string& file, const std::string& magick);
+
+// ARGB 8888 pixels (blue in the low byte) as RGBA bytes, and back.
+std::string TestImgToRgba(const uint32_t* pixels, size_t count);
+std::vector<uint32_t> TestImgFromRgba(const std::string& rgba);
+
+// The Linux command that runs a tools/imgref script.
+std::string TestImgTool(const std::string& script);
+
+// The bytes of `data`, for comparing and piping.
+std::string TestImgBytes(const void* data, size_t bytes);
