@@ -4,9 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "engine/gr/img/imgfmt.h"
+#include "engine/gr/img/imgint.h"
 
 const uint32_t ATEX_HEADER_BYTES = 12;
 const uint32_t ATEX_LEVEL_HEADER_BYTES = 8;
@@ -66,11 +66,3 @@ uint32_t IImgAtexColorPartValue(uint32_t format, uint32_t endpoints, uint32_t in
 uint32_t IImgAtexAlphaValue(uint32_t a0, uint32_t a1, uint32_t k);
 // Whether all 16 indices of the interpolated alpha block at `block` are equal; gives the index.
 bool IImgAtexAlphaIndicesEqual(const uint8_t* block, uint32_t* k);
-
-inline uint32_t IImgLoad32(const uint8_t* bytes) {
-    uint32_t value;
-    std::memcpy(&value, bytes, 4);
-    return value;
-}
-inline void IImgStore32(uint8_t* bytes, uint32_t value) { std::memcpy(bytes, &value, 4); }
-inline uint16_t IImgLoad16(const uint8_t* bytes) { return uint16_t(bytes[0] | bytes[1] << 8); }

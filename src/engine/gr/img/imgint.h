@@ -1,5 +1,6 @@
-// The image library's per-format registries: operations registered by static initialisers under
-// a 32-bit key (a format, or a format with a direction or key folded in) and only read afterwards.
+// The image library's internal layer: the per-format registries, filled by static initialisers
+// under a 32-bit key (a format, or a format with a direction or key folded in) and only read
+// afterwards, and the byte-order helpers of the file codecs.
 #pragma once
 
 #include <cstddef>
@@ -38,3 +39,30 @@ public:
         return node ? node->m_object : nullptr;
     }
 };
+
+// Little-endian fields of files, at any alignment.
+inline uint32_t IImgLoad32(const uint8_t* bytes) {
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+inline uint16_t IImgLoad16(const uint8_t* bytes) { return uint16_t(bytes[0] | bytes[1] << 8); }
+inline void IImgStore32(uint8_t* bytes, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = uint8_t(value >> (8 * i));
+}
+inline void IImgStore16(uint8_t* bytes, uint32_t value) {
+    bytes[0] = uint8_t(value);
+    bytes[1] = uint8_t(value >> 8);
+}
+// Big-endian fields (PSD).
+inline uint32_t IImgLoadBe32(const uint8_t* bytes) {
+    return uint32_t(bytes[3]) | uint32_t(bytes[2]) << 8 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[0]) << 24;
+}
+inline uint16_t IImgLoadBe16(const uint8_t* bytes) { return uint16_t(bytes[1] | bytes[0] << 8); }
+inline void IImgStoreBe32(uint8_t* bytes, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = uint8_t(value >> (24 - 8 * i));
+}
+inline void IImgStoreBe16(uint8_t* bytes, uint32_t value) {
+    bytes[0] = uint8_t(value >> 8);
+    bytes[1] = uint8_t(value);
+}

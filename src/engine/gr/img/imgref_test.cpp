@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "testkit/linux.h"
 
 std::vector<uint32_t> TestImgPicture(const Coord2u& dims, uint32_t seed, bool withAlpha) {
@@ -31,7 +33,8 @@ std::string TestImgRun(const std::string& command, const std::string& input) {
 }
 
 std::string TestImgMagickRgba(const std::string& file, const std::string& magick) {
-    return TestImgRun("convert " + magick + ":- -depth 8 rgba:-", file);
+    // ImageMagick keeps a TGA file's corner of origin as a tag; -auto-orient applies it.
+    return TestImgRun("convert " + magick + ":- -auto-orient -depth 8 rgba:-", file);
 }
 
 std::string TestImgToRgba(const uint32_t* pixels, size_t count) {
@@ -61,4 +64,41 @@ std::string TestImgTool(const std::string& script) {
 
 std::string TestImgBytes(const void* data, size_t bytes) {
     return std::string(static_cast<const char*>(data), bytes);
+}
+
+#include "base/rtl/mem.h"
+#include "engine/gr/img/imgmem.h"
+
+std::string TestImgLevelToRgba(uint32_t format, const uint8_t* level, const uint32_t* palette, const Coord2u& dims) {
+    size_t count = size_t(dims.x) * dims.y;
+    uint32_t bytes = ImgFmtGetBitCount(format) / 8;
+    std::vector<uint32_t> pixels(count);
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t v = 0;
+        for (uint32_t b = 0; b < bytes; ++b)
+            v |= uint32_t(level[i * bytes + b]) << (8 * b);
+        pixels[i] = format == GR_FORMAT_P8 ? palette[v] : ImgFmtConvertPixel(GR_FORMAT_ARGB8888, format, v);
+    }
+    return TestImgToRgba(pixels.data(), count);
+}
+
+TestImgDecoded::~TestImgDecoded() { MemFree(image); }
+
+bool TestImgDecode(const std::string& file, TestImgReadProc read, TestImgDecodeProc decode, TestImgDecoded* out) {
+    if (!read(file.data(), file.size(), &out->format, &out->dims, &out->levels))
+        return false;
+    out->image = ImgAlloc(out->format, out->dims, 0, &out->palette);
+    decode(file.data(), file.size(), out->format, out->dims, out->levels, out->image, out->palette);
+    return true;
+}
+
+int TestImgMaxDiff(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return 256;
+    int worst = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        int d = std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i])));
+        worst = d > worst ? d : worst;
+    }
+    return worst;
 }
