@@ -281,7 +281,7 @@ bool ImgBmpWriteFile(const ImgLevels image, const uint32_t* palette, uint32_t fo
     size_t size = uncompressed;
     uint32_t offset = dataOffset, compression = masks ? BI_BITFIELDS : BI_RGB;
     if (runLength) {
-        ASSERT_MSG(cursor - file == headerBytes, "offset == imageOffsetCompressed");
+        ASSERT_MSG(size_t(cursor - file) == headerBytes, "offset == imageOffsetCompressed");
         size_t encoded = ImgBmpEncodeRle8(cursor, file + uncompressed, bottom, dims);
         if (headerBytes + encoded < uncompressed) {
             size = headerBytes + encoded;
