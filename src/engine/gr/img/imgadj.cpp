@@ -40,18 +40,6 @@ uint32_t Luminance(uint32_t l, const FixedMatrix& f) {
     return (14443 * c[2] + 46649 * c[1] + 4701 * c[0]) >> 16;
 }
 
-uint32_t Load(const uint8_t* p, uint32_t bytes) {
-    uint32_t v = 0;
-    for (uint32_t i = 0; i < bytes; ++i)
-        v |= uint32_t(p[i]) << (8 * i);
-    return v;
-}
-
-void Store(uint8_t* p, uint32_t bytes, uint32_t v) {
-    for (uint32_t i = 0; i < bytes; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-
 // Packed colour formats: channel fields blue, green, red widened to 8 bits and narrowed back;
 // the bits outside them are kept, except those in `clear`.
 class PackedColorOp : public AdjOp {
@@ -65,7 +53,7 @@ public:
     }
     void Adjust(uint8_t* bits, const Coord2u& dims, const FixedMatrix& f) const override {
         for (size_t i = 0, n = size_t(dims.x) * dims.y; i < n; ++i, bits += m_bytes) {
-            uint32_t v = Load(bits, m_bytes), c[3], keep = v & ~m_clear;
+            uint32_t v = uint32_t(IImgLoadBytes(bits, m_bytes)), c[3], keep = v & ~m_clear;
             for (uint32_t k = 0; k < 3; ++k) {
                 uint32_t field = (v >> m_shift[k]) & ((1u << m_bits[k]) - 1);
                 keep &= ~(((1u << m_bits[k]) - 1) << m_shift[k]);
@@ -74,7 +62,7 @@ public:
             Transform(f, c);
             for (uint32_t k = 0; k < 3; ++k)
                 keep |= Narrow(m_bits[k], c[k]) << m_shift[k];
-            Store(bits, m_bytes, keep);
+            IImgStoreBytes(bits, m_bytes, keep);
         }
     }
 
@@ -97,10 +85,10 @@ public:
     void Adjust(uint8_t* bits, const Coord2u& dims, const FixedMatrix& f) const override {
         uint32_t mask = (1u << m_lumBits) - 1;
         for (size_t i = 0, n = size_t(dims.x) * dims.y; i < n; ++i, bits += m_bytes) {
-            uint32_t v = Load(bits, m_bytes);
+            uint32_t v = uint32_t(IImgLoadBytes(bits, m_bytes));
             uint32_t l = m_lumBits == 4 ? ImgPrec4To8(v & mask) : v & mask;
             uint32_t out = Luminance(l, f);
-            Store(bits, m_bytes, (v & ~mask) | (m_lumBits == 4 ? ImgPrec8To4(out) : out));
+            IImgStoreBytes(bits, m_bytes, (v & ~mask) | (m_lumBits == 4 ? ImgPrec8To4(out) : out));
         }
     }
 

@@ -11,7 +11,6 @@
 #include "engine/gr/img/imgatexint.h"
 #include "engine/gr/img/imgdxt.h"
 #include "engine/gr/img/imgref_test.h"
-#include "testkit/fuzz.h"
 
 namespace {
 
@@ -402,13 +401,5 @@ TEST(ImgAtex, FuzzedFilesNeverCrash) {
         FillTexture(image, format, dims, levels, format);
         samples.push_back(Write(image, format, dims, levels));
     }
-    TestFuzz(samples, 0xA7E5, 12000, [](const uint8_t* data, size_t bytes) {
-        uint32_t format, levels;
-        Coord2u dims;
-        if (!ImgAtexRead(data, bytes, &format, &dims, &levels))
-            return;
-        ImgLevels image = ImgAlloc(format, dims, 0, nullptr);
-        ImgAtexDecode(data, bytes, format, dims, levels, image, nullptr);
-        MemFree(image);
-    });
+    TestImgFuzzReader(samples, 0xA7E5, 12000, ImgAtexRead, ImgAtexDecode);
 }

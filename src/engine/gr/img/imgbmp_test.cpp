@@ -7,7 +7,6 @@
 #include "base/rtl/mem.h"
 #include "engine/gr/img/imgint.h"
 #include "engine/gr/img/imgref_test.h"
-#include "testkit/fuzz.h"
 
 namespace {
 
@@ -135,14 +134,5 @@ TEST(ImgBmp, FuzzedFilesNeverCrash) {
     std::vector<std::string> samples;
     samples.push_back(TestImgRun("convert -size 11x6 -depth 8 rgba:- -type Palette -compress RLE bmp3:-", Rgba(true)));
     samples.push_back(TestImgRun("convert -size 11x6 -depth 8 rgba:- -define bmp:subtype=RGB565 bmp:-", Rgba(false)));
-    TestFuzz(samples, 0xB3F, 15000, [](const uint8_t* data, size_t bytes) {
-        uint32_t format, levels;
-        Coord2u dims;
-        if (!ImgBmpRead(data, bytes, &format, &dims, &levels))
-            return;
-        uint32_t* palette = nullptr;
-        ImgLevels image = ImgAlloc(format, dims, 0, &palette);
-        ImgBmpDecode(data, bytes, format, dims, levels, image, palette);
-        MemFree(image);
-    });
+    TestImgFuzzReader(samples, 0xB3F, 18000, ImgBmpRead, ImgBmpDecode);
 }

@@ -176,7 +176,7 @@ TEST(ImgDds, HeaderChecks) {
 TEST(ImgDds, FuzzedFilesNeverCrash) {
     std::vector<std::string> samples = {Write(GR_FORMAT_DXT5, Coord2u(16, 8), 5, 1), Write(GR_FORMAT_ARGB8888, Coord2u(5, 3), 3, 2),
                                         Write(GR_FORMAT_VU88, Coord2u(4, 4), 1, 3)};
-    TestFuzz(samples, 0xDD5, 15000, [](const uint8_t* data, size_t bytes) {
+    TestFuzz(samples, 0xDD5, 20000, [](const uint8_t* data, size_t bytes) {
         uint32_t format, levels, kind;
         Coord2u dims;
         if (!ImgDdsRead(data, bytes, &format, &dims, &levels, &kind))

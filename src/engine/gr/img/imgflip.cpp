@@ -56,18 +56,6 @@ struct BlockField {
     uint32_t offset, bits, bytes;
 };
 
-uint64_t LoadField(const uint8_t* p, uint32_t bytes) {
-    uint64_t v = 0;
-    for (uint32_t i = 0; i < bytes; ++i)
-        v |= uint64_t(p[i]) << (8 * i);
-    return v;
-}
-
-void StoreField(uint8_t* p, uint32_t bytes, uint64_t v) {
-    for (uint32_t i = 0; i < bytes; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-
 const BlockField COLOR_INDICES = {4, 2, 4};
 const BlockField EXPLICIT_ALPHA = {0, 4, 8};
 const BlockField INTERP_ALPHA = {2, 3, 6};
@@ -89,7 +77,7 @@ void RearrangeBlock(uint8_t* block, uint32_t kind, uint32_t w, uint32_t h, bool 
     uint32_t count = KindFields(kind, fields);
     for (uint32_t f = 0; f < count; ++f) {
         const BlockField& field = fields[f];
-        uint64_t v = LoadField(block + field.offset, field.bytes), out = v;
+        uint64_t v = IImgLoadBytes(block + field.offset, field.bytes), out = v;
         uint64_t mask = (uint64_t(1) << field.bits) - 1;
         for (uint32_t y = 0; y < h; ++y) {
             for (uint32_t x = 0; x < w; ++x) {
@@ -98,7 +86,7 @@ void RearrangeBlock(uint8_t* block, uint32_t kind, uint32_t w, uint32_t h, bool 
                 out = (out & ~(mask << to)) | (((v >> from) & mask) << to);
             }
         }
-        StoreField(block + field.offset, field.bytes, out);
+        IImgStoreBytes(block + field.offset, field.bytes, out);
     }
 }
 

@@ -53,6 +53,17 @@ inline void IImgStore16(uint8_t* bytes, uint32_t value) {
     bytes[0] = uint8_t(value);
     bytes[1] = uint8_t(value >> 8);
 }
+// `bytes` (up to 8) little-endian bytes as one value, and back.
+inline uint64_t IImgLoadBytes(const uint8_t* p, uint32_t bytes) {
+    uint64_t v = 0;
+    for (uint32_t i = 0; i < bytes; ++i)
+        v |= uint64_t(p[i]) << (8 * i);
+    return v;
+}
+inline void IImgStoreBytes(uint8_t* p, uint32_t bytes, uint64_t v) {
+    for (uint32_t i = 0; i < bytes; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
 // Big-endian fields (PSD).
 inline uint32_t IImgLoadBe32(const uint8_t* bytes) {
     return uint32_t(bytes[3]) | uint32_t(bytes[2]) << 8 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[0]) << 24;

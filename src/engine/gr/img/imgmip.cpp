@@ -17,9 +17,7 @@ struct PixelLayout {
 };
 
 void Unpack(const PixelLayout& layout, const uint8_t* p, uint32_t ch[4]) {
-    uint32_t v = 0;
-    for (uint32_t i = 0; i < layout.bytes; ++i)
-        v |= uint32_t(p[i]) << (8 * i);
+    uint32_t v = uint32_t(IImgLoadBytes(p, layout.bytes));
     for (uint32_t c = 0; c < 4; ++c)
         ch[c] = layout.bits[c] ? (v >> layout.shift[c]) & ((1u << layout.bits[c]) - 1) : 0;
 }
@@ -29,8 +27,7 @@ void Pack(const PixelLayout& layout, uint8_t* p, const uint32_t ch[4]) {
     for (uint32_t c = 0; c < 4; ++c)
         if (layout.bits[c])
             v |= ch[c] << layout.shift[c];
-    for (uint32_t i = 0; i < layout.bytes; ++i)
-        p[i] = uint8_t(v >> (8 * i));
+    IImgStoreBytes(p, layout.bytes, v);
 }
 
 class PlainMipFilter : public ImgMipFilter {

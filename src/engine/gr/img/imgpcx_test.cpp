@@ -131,7 +131,7 @@ TEST(ImgPcx, FuzzedFilesNeverCrash) {
     ImgDcxWrite(chain, nullptr, GR_FORMAT_L8, Coord2u(8, 4), 4, &out);
     samples.push_back(TestImgBytes(out.Ptr(), out.Count()));
     MemFree(chain);
-    TestFuzz(samples, 0x9C8, 15000, [](const uint8_t* data, size_t bytes) {
+    TestFuzz(samples, 0x9C8, 18000, [](const uint8_t* data, size_t bytes) {
         uint32_t format, levels;
         Coord2u dims;
         bool dcx = ImgDcxRead(data, bytes, &format, &dims, &levels);

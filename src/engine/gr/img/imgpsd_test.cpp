@@ -7,7 +7,6 @@
 #include "base/rtl/mem.h"
 #include "engine/gr/img/imgint.h"
 #include "engine/gr/img/imgref_test.h"
-#include "testkit/fuzz.h"
 #include "testkit/linux.h"
 
 namespace {
@@ -117,14 +116,5 @@ TEST(ImgPsd, FuzzedFilesNeverCrash) {
     std::vector<std::string> samples;
     samples.push_back(TestImgRun("convert -size 12x5 -depth 8 rgba:- -alpha on -depth 8 psd:-", Rgba(true)));
     samples.push_back(TestImgRun("convert -size 12x5 -depth 8 rgba:- -type Palette -alpha off -depth 8 psd:-", Rgba(false)));
-    TestFuzz(samples, 0x95D, 15000, [](const uint8_t* data, size_t bytes) {
-        uint32_t format, levels;
-        Coord2u dims;
-        if (!ImgPsdRead(data, bytes, &format, &dims, &levels))
-            return;
-        uint32_t* palette = nullptr;
-        ImgLevels image = ImgAlloc(format, dims, 0, &palette);
-        ImgPsdDecode(data, bytes, format, dims, levels, image, palette);
-        MemFree(image);
-    });
+    TestImgFuzzReader(samples, 0x95D, 18000, ImgPsdRead, ImgPsdDecode);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "testkit/fuzz.h"
 #include "testkit/linux.h"
 
 std::vector<uint32_t> TestImgPicture(const Coord2u& dims, uint32_t seed, bool withAlpha) {
@@ -84,12 +85,17 @@ std::string TestImgLevelToRgba(uint32_t format, const uint8_t* level, const uint
 
 TestImgDecoded::~TestImgDecoded() { MemFree(image); }
 
-bool TestImgDecode(const std::string& file, TestImgReadProc read, TestImgDecodeProc decode, TestImgDecoded* out) {
-    if (!read(file.data(), file.size(), &out->format, &out->dims, &out->levels))
+bool TestImgDecodeBytes(const void* data, size_t bytes, TestImgReadProc read, TestImgDecodeProc decode,
+                        TestImgDecoded* out) {
+    if (!read(data, bytes, &out->format, &out->dims, &out->levels))
         return false;
     out->image = ImgAlloc(out->format, out->dims, 0, &out->palette);
-    decode(file.data(), file.size(), out->format, out->dims, out->levels, out->image, out->palette);
+    decode(data, bytes, out->format, out->dims, out->levels, out->image, out->palette);
     return true;
+}
+
+bool TestImgDecode(const std::string& file, TestImgReadProc read, TestImgDecodeProc decode, TestImgDecoded* out) {
+    return TestImgDecodeBytes(file.data(), file.size(), read, decode, out);
 }
 
 int TestImgMaxDiff(const std::string& a, const std::string& b) {
@@ -101,4 +107,13 @@ int TestImgMaxDiff(const std::string& a, const std::string& b) {
         worst = d > worst ? d : worst;
     }
     return worst;
+}
+
+void TestImgFuzzReader(const std::vector<std::string>& samples, uint32_t seed, size_t cases, TestImgReadProc read,
+                       TestImgDecodeProc decode) {
+    TestFuzz(samples, seed, cases, [&](const uint8_t* data, size_t bytes) {
+        // The data is decoded where the fuzzer put it, against its guard page.
+        TestImgDecoded decoded;
+        TestImgDecodeBytes(data, bytes, read, decode, &decoded);
+    });
 }

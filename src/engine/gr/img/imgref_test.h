@@ -45,7 +45,14 @@ struct TestImgDecoded {
 typedef bool (*TestImgReadProc)(const void*, size_t, uint32_t*, Coord2u*, uint32_t*);
 typedef void (*TestImgDecodeProc)(const void*, size_t, uint32_t, const Coord2u&, uint32_t, uint8_t**, uint32_t*);
 bool TestImgDecode(const std::string& file, TestImgReadProc read, TestImgDecodeProc decode, TestImgDecoded* out);
+bool TestImgDecodeBytes(const void* data, size_t bytes, TestImgReadProc read, TestImgDecodeProc decode,
+                        TestImgDecoded* out);
 
 // The largest difference between two RGBA byte strings of equal length (256 when they differ in
 // length).
 int TestImgMaxDiff(const std::string& a, const std::string& b);
+
+// Seeded mutation test of a recogniser and decoder pair: every mutation of `samples` that the
+// recogniser accepts is decoded into a new image of the full chain.
+void TestImgFuzzReader(const std::vector<std::string>& samples, uint32_t seed, size_t cases, TestImgReadProc read,
+                       TestImgDecodeProc decode);

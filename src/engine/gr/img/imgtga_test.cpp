@@ -6,7 +6,6 @@
 
 #include "base/rtl/mem.h"
 #include "engine/gr/img/imgref_test.h"
-#include "testkit/fuzz.h"
 #include "testkit/linux.h"
 
 namespace {
@@ -153,14 +152,5 @@ TEST(ImgTga, FuzzedFilesNeverCrash) {
     std::string rgba = PictureRgba(true);
     samples.push_back(TestImgRun("convert -size 13x7 -depth 8 rgba:- -compress RLE tga:-", rgba));
     samples.push_back(TestImgRun("convert -size 13x7 -depth 8 rgba:- -type Palette -compress None tga:-", rgba));
-    TestFuzz(samples, 0x76A, 15000, [](const uint8_t* data, size_t bytes) {
-        uint32_t format, levels;
-        Coord2u dims;
-        if (!ImgTgaRead(data, bytes, &format, &dims, &levels))
-            return;
-        uint32_t* palette = nullptr;
-        ImgLevels image = ImgAlloc(format, dims, 0, &palette);
-        ImgTgaDecode(data, bytes, format, dims, levels, image, palette);
-        MemFree(image);
-    });
+    TestImgFuzzReader(samples, 0x76A, 18000, ImgTgaRead, ImgTgaDecode);
 }
