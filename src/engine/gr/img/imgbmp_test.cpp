@@ -12,12 +12,7 @@ namespace {
 
 const Coord2u s_dims(11, 6);
 
-std::string Decoded(const std::string& file) {
-    TestImgDecoded d;
-    if (!TestImgDecode(file, ImgBmpRead, ImgBmpDecode, &d))
-        return "refused";
-    return TestImgLevelToRgba(d.format, d.image[0], d.palette, d.dims);
-}
+std::string Decoded(const std::string& file) { return TestImgDecodedRgba(file, ImgBmpRead, ImgBmpDecode); }
 
 std::string Rgba(bool runs) {
     std::vector<uint32_t> picture = TestImgPicture(s_dims, 6, false);

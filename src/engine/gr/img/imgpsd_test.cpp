@@ -17,12 +17,7 @@ const char s_pillowRgba[] =
     "import sys, io\nfrom PIL import Image\n"
     "sys.stdout.buffer.write(Image.open(io.BytesIO(sys.stdin.buffer.read())).convert('RGBA').tobytes())\n";
 
-std::string Decoded(const std::string& file) {
-    TestImgDecoded d;
-    if (!TestImgDecode(file, ImgPsdRead, ImgPsdDecode, &d))
-        return "refused";
-    return TestImgLevelToRgba(d.format, d.image[0], d.palette, d.dims);
-}
+std::string Decoded(const std::string& file) { return TestImgDecodedRgba(file, ImgPsdRead, ImgPsdDecode); }
 
 std::string Rgba(bool alpha) {
     std::vector<uint32_t> picture = TestImgPicture(s_dims, 8, alpha);

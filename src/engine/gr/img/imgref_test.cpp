@@ -117,3 +117,10 @@ void TestImgFuzzReader(const std::vector<std::string>& samples, uint32_t seed, s
         TestImgDecodeBytes(data, bytes, read, decode, &decoded);
     });
 }
+
+std::string TestImgDecodedRgba(const std::string& file, TestImgReadProc read, TestImgDecodeProc decode) {
+    TestImgDecoded d;
+    if (!TestImgDecode(file, read, decode, &d))
+        return "refused";
+    return TestImgLevelToRgba(d.format, d.image[0], d.palette, d.dims);
+}

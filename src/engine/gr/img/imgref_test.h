@@ -56,3 +56,6 @@ int TestImgMaxDiff(const std::string& a, const std::string& b);
 // recogniser accepts is decoded into a new image of the full chain.
 void TestImgFuzzReader(const std::vector<std::string>& samples, uint32_t seed, size_t cases, TestImgReadProc read,
                        TestImgDecodeProc decode);
+
+// The RGBA bytes of level 0 of `file` as a recogniser and decoder pair read it, or "refused".
+std::string TestImgDecodedRgba(const std::string& file, TestImgReadProc read, TestImgDecodeProc decode);

@@ -19,12 +19,7 @@ std::string PictureRgba(bool alpha) {
     return TestImgToRgba(picture.data(), picture.size());
 }
 
-std::string Decoded(const std::string& file) {
-    TestImgDecoded d;
-    if (!TestImgDecode(file, ImgTgaRead, ImgTgaDecode, &d))
-        return "refused";
-    return TestImgLevelToRgba(d.format, d.image[0], d.palette, d.dims);
-}
+std::string Decoded(const std::string& file) { return TestImgDecodedRgba(file, ImgTgaRead, ImgTgaDecode); }
 
 }  // namespace
 
