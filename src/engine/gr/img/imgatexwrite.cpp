@@ -34,7 +34,7 @@ const uint8_t* BlockAt(const WriteLevel& level, uint32_t block) {
     return level.bits + size_t(block) * level.blockBytes;
 }
 
-struct CodingSpec {
+struct CodingPlan {
     uint32_t flag;
     const uint32_t* candidates;
     bool threeValued;
@@ -46,14 +46,14 @@ struct CodingSpec {
 
 uint32_t RunLengthBits(uint32_t length) { return length == 1 ? 1 : length == ATEX_RUN_MAX ? 2 : 6; }
 
-uint32_t KindBits(const CodingSpec& spec, uint32_t kind) { return spec.threeValued && kind ? 2 : 1; }
+uint32_t KindBits(const CodingPlan& coding, uint32_t kind) { return coding.threeValued && kind ? 2 : 1; }
 
 // Walks the runs of the candidates' kinds: runs of one kind, at most 18 blocks long.
 template <class Visit>
-void ForEachRun(const WriteLevel& level, const CodingSpec& spec, Visit visit) {
+void ForEachRun(const WriteLevel& level, const CodingPlan& coding, Visit visit) {
     uint32_t runKind = 0, runLength = 0;
     for (uint32_t block = 0; block < level.blockCount; ++block) {
-        if (MaskTest(spec.candidates, block))
+        if (MaskTest(coding.candidates, block))
             continue;
         uint32_t kind = level.kinds[block];
         if (runLength && (kind != runKind || runLength == ATEX_RUN_MAX)) {
@@ -68,38 +68,38 @@ void ForEachRun(const WriteLevel& level, const CodingSpec& spec, Visit visit) {
 }
 
 // Uses the coding when describing its blocks as runs costs fewer bits than storing them.
-uint32_t TryCoding(WriteLevel& level, const CodingSpec& spec) {
-    uint64_t cost = spec.headerBits, saving = 0;
+uint32_t TryCoding(WriteLevel& level, const CodingPlan& coding) {
+    uint64_t cost = coding.headerBits, saving = 0;
     for (uint32_t block = 0; block < level.blockCount; ++block)
-        if (!MaskTest(spec.candidates, block) && level.kinds[block])
+        if (!MaskTest(coding.candidates, block) && level.kinds[block])
             saving += BLOCK_PART_BITS;
-    ForEachRun(level, spec, [&](uint32_t length, uint32_t kind) { cost += RunLengthBits(length) + KindBits(spec, kind); });
+    ForEachRun(level, coding, [&](uint32_t length, uint32_t kind) { cost += RunLengthBits(length) + KindBits(coding, kind); });
     if (cost >= saving)
         return 0;
 
-    if (spec.headerBits)
-        IImgWordWriterWrite(&level.writer, spec.headerBits, spec.headerValue);
-    ForEachRun(level, spec, [&](uint32_t length, uint32_t kind) {
+    if (coding.headerBits)
+        IImgWordWriterWrite(&level.writer, coding.headerBits, coding.headerValue);
+    ForEachRun(level, coding, [&](uint32_t length, uint32_t kind) {
         if (length == 1)
             IImgWordWriterWrite(&level.writer, 1, 1);
         else if (length == ATEX_RUN_MAX)
             IImgWordWriterWrite(&level.writer, 2, 1);
         else
             IImgWordWriterWrite(&level.writer, 6, 17 - length);
-        if (spec.threeValued)
+        if (coding.threeValued)
             IImgWordWriterWrite(&level.writer, kind ? 2 : 1, kind ? kind + 1 : 0);
         else
             IImgWordWriterWrite(&level.writer, 1, kind);
     });
     for (uint32_t block = 0; block < level.blockCount; ++block) {
-        if (MaskTest(spec.candidates, block) || !level.kinds[block])
+        if (MaskTest(coding.candidates, block) || !level.kinds[block])
             continue;
-        if (spec.markAlpha)
+        if (coding.markAlpha)
             MaskSet(level.alphaMask, block);
-        if (spec.markColor)
+        if (coding.markColor)
             MaskSet(level.colorMask, block);
     }
-    return spec.flag;
+    return coding.flag;
 }
 
 uint32_t CodeTransparent(WriteLevel& level) {
