@@ -88,12 +88,15 @@ TEST(AudWavWriter, OneSecondOfSineReadsBackThroughSoxAndPython) {
     ASSERT_EQ(0, soxi.exitCode) << soxi.err;
     EXPECT_EQ("48000\n2\n16\n", soxi.out);
 
-    LinuxResult stat = LinuxRun("sox " + LinuxQuote(path) + " -n stat 2>&1");
-    ASSERT_EQ(0, stat.exitCode) << stat.out;
-    size_t at = stat.out.find("Rough   frequency:");
-    ASSERT_NE(std::string::npos, at) << stat.out;
-    double frequency = atof(stat.out.c_str() + at + strlen("Rough   frequency:"));
-    EXPECT_NEAR(1000.0, frequency, 20.0);
+    // sox estimates the frequency of one stream of samples: each channel on its own.
+    for (const char* channel : {"1", "2"}) {
+        LinuxResult stat = LinuxRun("sox " + LinuxQuote(path) + " -n remix " + channel + " stat 2>&1");
+        ASSERT_EQ(0, stat.exitCode) << stat.out;
+        size_t at = stat.out.find("Rough   frequency:");
+        ASSERT_NE(std::string::npos, at) << stat.out;
+        double frequency = atof(stat.out.c_str() + at + strlen("Rough   frequency:"));
+        EXPECT_NEAR(1000.0, frequency, 20.0) << "channel " << channel;
+    }
 
     uint32_t dataBytes = blocks * 1024 * 4;
     LinuxResult python = LinuxRun(
@@ -109,7 +112,8 @@ TEST(AudWavWriter, OneSecondOfSineReadsBackThroughSoxAndPython) {
     expected << dataBytes + 60 << " 40 1 " << dataBytes << " " << dataBytes + 68 << " 2 2 48000 " << dataBytes / 4
              << "\n";
     EXPECT_EQ(expected.str(), python.out);
-    remove(name);
+    if (!HasFailure())
+        remove(name);
 }
 
 TEST(AudWavWriter, HeaderTagFollowsFormatAndChannels) {
