@@ -512,24 +512,27 @@ AudResult AudDspInsertInput(AudDsp* dsp, AudDsp* newInput, int32_t index, AudDsp
     return result;
 }
 
-AudResult AudDspGetNumInputs(AudDsp* dsp, int32_t* count, bool lock) {
+namespace {
+
+// Reads a count of the unit's connections after the queued changes took effect.
+AudResult GetCount(AudDsp* dsp, int32_t AudDsp::*field, int32_t* count, bool lock) {
     if (!dsp || !count)
         return AudResInvalidParam;
     if (lock)
         IAudSystemApplyRequests(dsp->system, false);
     CAudScopedLock guard(lock ? dsp->system->requestLock : nullptr);
-    *count = dsp->numInputs;
+    *count = dsp->*field;
     return AudResOk;
 }
 
+}  // namespace
+
+AudResult AudDspGetNumInputs(AudDsp* dsp, int32_t* count, bool lock) {
+    return GetCount(dsp, &AudDsp::numInputs, count, lock);
+}
+
 AudResult AudDspGetNumOutputs(AudDsp* dsp, int32_t* count, bool lock) {
-    if (!dsp || !count)
-        return AudResInvalidParam;
-    if (lock)
-        IAudSystemApplyRequests(dsp->system, false);
-    CAudScopedLock guard(lock ? dsp->system->requestLock : nullptr);
-    *count = dsp->numOutputs;
-    return AudResOk;
+    return GetCount(dsp, &AudDsp::numOutputs, count, lock);
 }
 
 namespace {
@@ -548,38 +551,36 @@ AudResult GetNth(AudLink* head, int32_t count, int32_t index, AudDspConnection**
 
 }  // namespace
 
-AudResult AudDspGetInput(AudDsp* dsp, int32_t index, AudDsp** input, AudDspConnection** connection, bool lock) {
+namespace {
+
+// Connection `index` of the list `head` (inputs or outputs) and the unit at its other end.
+AudResult GetConnected(AudDsp* dsp, bool inputs, int32_t index, AudDsp** unit, AudDspConnection** connection,
+                       bool lock) {
     if (!dsp)
         return AudResInvalidParam;
     if (lock)
         IAudSystemApplyRequests(dsp->system, false);
     CAudScopedLock guard(lock ? dsp->system->requestLock : nullptr);
     AudDspConnection* c = nullptr;
-    AudResult result = GetNth(&dsp->inputs, dsp->numInputs, index, &c);
+    AudResult result = inputs ? GetNth(&dsp->inputs, dsp->numInputs, index, &c)
+                              : GetNth(&dsp->outputs, dsp->numOutputs, index, &c);
     if (result != AudResOk)
         return result;
-    if (input)
-        *input = c->input;
+    if (unit)
+        *unit = inputs ? c->input : c->output;
     if (connection)
         *connection = c;
     return AudResOk;
 }
 
+}  // namespace
+
+AudResult AudDspGetInput(AudDsp* dsp, int32_t index, AudDsp** input, AudDspConnection** connection, bool lock) {
+    return GetConnected(dsp, true, index, input, connection, lock);
+}
+
 AudResult AudDspGetOutput(AudDsp* dsp, int32_t index, AudDsp** output, AudDspConnection** connection, bool lock) {
-    if (!dsp)
-        return AudResInvalidParam;
-    if (lock)
-        IAudSystemApplyRequests(dsp->system, false);
-    CAudScopedLock guard(lock ? dsp->system->requestLock : nullptr);
-    AudDspConnection* c = nullptr;
-    AudResult result = GetNth(&dsp->outputs, dsp->numOutputs, index, &c);
-    if (result != AudResOk)
-        return result;
-    if (output)
-        *output = c->output;
-    if (connection)
-        *connection = c;
-    return AudResOk;
+    return GetConnected(dsp, false, index, output, connection, lock);
 }
 
 AudResult AudDspSetTreeDepth(AudDsp* dsp, int32_t depth) {
