@@ -1,7 +1,6 @@
 // The entry points (aud.h): each validates its object and forwards to the object's operation.
 #include "External/Src/Aud/src/aud.h"
 
-#include "External/Src/Aud/src/aud_channeli.h"
 #include "External/Src/Aud/src/aud_systemi.h"
 
 #define AUD_VALIDATE_SYSTEM(system)                      \
@@ -90,23 +89,11 @@ AudResult AudSystemCreateSound(AudSystem* system, const char* nameOrData, uint32
                                AudSound** sound) {
     AUD_VALIDATE_SYSTEM(system);
     (void)nameOrData, (void)mode, (void)info;
-    // Sound creation is not part of this build of the engine.
+    // Interim: sounds are created from names and data once the codecs and the file layer exist;
+    // until then only the software output's samples can be made.
     if (sound)
         *sound = nullptr;
     return AudResUnsupported;
-}
-
-AudResult AudSystemPlaySound(AudSystem* system, int32_t channelIndex, AudSound* sound, bool paused,
-                             AudChannelHandle* channel) {
-    AUD_VALIDATE_SYSTEM(system);
-    (void)channelIndex, (void)paused;
-    if (!sound) {
-        if (channel)
-            *channel = 0;
-        return AudResInvalidParam;
-    }
-    // No sound can exist without sound creation.
-    return AudResInvalidHandle;
 }
 
 AudResult AudSystemGetChannel(AudSystem* system, int32_t index, AudChannelHandle* channel) {
@@ -133,92 +120,6 @@ AudResult AudSystemGetSoftwareFormat(AudSystem* system, int32_t* rate, uint32_t*
     if (bits)
         AudFormatBits(system->softwareFormat, bits);
     return AudResOk;
-}
-
-// --- Sounds: none can be made by this build, so every handle is refused the way a released one is ---
-
-AudResult AudSoundRelease(AudSound* sound) {
-    (void)sound;
-    return AudResInvalidHandle;
-}
-
-AudResult AudSoundLock(AudSound* sound, uint32_t, uint32_t, void**, void**, uint32_t*, uint32_t*) {
-    (void)sound;
-    return AudResInvalidHandle;
-}
-
-AudResult AudSoundUnlock(AudSound* sound, void*, void*, uint32_t, uint32_t) {
-    (void)sound;
-    return AudResInvalidHandle;
-}
-
-// --- Channels: a channel that was never started drives no voice ---
-
-namespace {
-
-AudResult ChannelWithVoice(AudChannelHandle handle, AudChannel** channel) {
-    AudResult result = IAudChannelValidate(handle, channel);
-    if (result != AudResOk)
-        return result;
-    if (!(*channel)->voiceCount || !(*channel)->voices[0])
-        return AudResInvalidHandle;
-    return AudResOk;
-}
-
-}  // namespace
-
-AudResult AudChannelStop(AudChannelHandle handle) {
-    AudChannel* channel;
-    return ChannelWithVoice(handle, &channel);
-}
-
-AudResult AudChannelSetPaused(AudChannelHandle handle, bool) {
-    AudChannel* channel;
-    return ChannelWithVoice(handle, &channel);
-}
-
-AudResult AudChannelSetVolume(AudChannelHandle handle, float) {
-    AudChannel* channel;
-    return ChannelWithVoice(handle, &channel);
-}
-
-AudResult AudChannelSetFrequency(AudChannelHandle handle, float) {
-    AudChannel* channel;
-    return ChannelWithVoice(handle, &channel);
-}
-
-AudResult AudChannelSetPan(AudChannelHandle handle, float) {
-    AudChannel* channel;
-    return ChannelWithVoice(handle, &channel);
-}
-
-AudResult AudChannelGetPosition(AudChannelHandle handle, uint32_t* position, uint32_t) {
-    AudChannel* channel;
-    if (position)
-        *position = 0;
-    return ChannelWithVoice(handle, &channel);
-}
-
-AudResult AudChannelSet3DAttributes(AudChannelHandle handle, const AudVector*, const AudVector*) {
-    AudChannel* channel;
-    return ChannelWithVoice(handle, &channel);
-}
-
-AudResult AudChannelSet3DMinMaxDistance(AudChannelHandle handle, float, float) {
-    AudChannel* channel;
-    return ChannelWithVoice(handle, &channel);
-}
-
-AudResult AudChannelIsPlaying(AudChannelHandle handle, bool* playing) {
-    AudChannel* channel;
-    if (playing)
-        *playing = false;
-    return ChannelWithVoice(handle, &channel);
-}
-
-AudResult AudChannelSetLoopCount(AudChannelHandle handle, int32_t) {
-    AudChannel* channel;
-    return ChannelWithVoice(handle, &channel);
 }
 
 // --- Formats ---

@@ -14,14 +14,12 @@ struct SoundCard {
     float* convert;
 };
 
-AudDspOps s_baseOps;
-AudDspOps s_cardOps;
 
 AudResult CardRelease(AudDsp* dsp, bool free) {
     SoundCard* card = reinterpret_cast<SoundCard*>(dsp);
     AudMemFree(card->convertAlloc, __FILE__, __LINE__, 0);
     card->convertAlloc = nullptr;
-    AudResult result = s_baseOps.release(dsp, false);
+    AudResult result = AudDspBaseOps()->release(dsp, false);
     if (free)
         AudMemFree(card, __FILE__, __LINE__, 0);
     return result;
@@ -30,9 +28,9 @@ AudResult CardRelease(AudDsp* dsp, bool free) {
 AudResult CardRead(AudDsp* dsp, float* buffer, float** out, uint32_t* length, int32_t* channels) {
     SoundCard* card = reinterpret_cast<SoundCard*>(dsp);
     if (!card->convert)
-        return s_baseOps.read(dsp, buffer, out, length, channels);
+        return AudDspBaseOps()->read(dsp, buffer, out, length, channels);
     float* mixed = nullptr;
-    AudResult result = s_baseOps.read(dsp, card->convert, &mixed, length, channels);
+    AudResult result = AudDspBaseOps()->read(dsp, card->convert, &mixed, length, channels);
     if (result != AudResOk)
         return result;
     result = AudPcmConvert(buffer, mixed, dsp->description.format, AUD_FORMAT_FLOAT,
@@ -53,12 +51,7 @@ AudResult AudDspCreateSoundCard(AudSystem* system, const AudDspDescriptionIntern
         AudMemFree(card, __FILE__, __LINE__, 0);
         return result;
     }
-    if (!s_cardOps.read) {
-        s_baseOps = *unit->ops;
-        s_cardOps = s_baseOps;
-        s_cardOps.release = CardRelease;
-        s_cardOps.read = CardRead;
-    }
+    static const AudDspOps s_cardOps = {CardRelease, CardRead, AudDspBaseOps()->reset, AudDspBaseOps()->setPosition};
     unit->ops = &s_cardOps;
     unit->madeInPlace = false;
     if (description.format != AUD_FORMAT_FLOAT) {

@@ -107,6 +107,10 @@ private:
 
 }  // namespace
 
+const AudDspOps* AudDspBaseOps() {
+    return &s_plainOps;
+}
+
 // --- Creation and release ---
 
 AudResult AudDspCreate(AudSystem* system, const AudDspDescriptionInternal& description, AudDsp** dsp, bool inPlace) {
@@ -141,7 +145,9 @@ AudResult AudDspCreate(AudSystem* system, const AudDspDescriptionInternal& descr
     }
     if (!unit->ops)
         unit->ops = &s_plainOps;
+    static uint32_t s_nextId;
     unit->madeInPlace = inPlace;
+    unit->id = ++s_nextId;
     unit->system = system;
     unit->state.instance = unit;
     AudLinkInit(&unit->systemLink, unit);
@@ -471,6 +477,28 @@ AudResult AudDspDisconnectAllQueued(AudDsp* dsp, bool inputs, bool outputs) {
                                     : inputs          ? AUD_REQUEST_DISCONNECT_INPUTS
                                                       : AUD_REQUEST_DISCONNECT_OUTPUTS;
     return IAudSystemQueueRequest(dsp->system, kind, dsp, nullptr, nullptr, 0);
+}
+
+AudResult AudDspMoveOutputQueued(AudDsp* input, AudDsp* from, AudDsp* to, AudDspConnection** connection) {
+    if (!input || !to)
+        return AudResInvalidParam;
+    // The old connection must not be applied away before its levels are copied.
+    CAudScopedLock guard(input->system->requestLock);
+    IAudSystemApplyRequests(input->system, true);
+    AudDspConnection* old = nullptr;
+    if (from) {
+        for (AudLink* link = from->inputs.next; link != &from->inputs; link = link->next) {
+            AudDspConnection* c = AudLinkData<AudDspConnection>(link);
+            if (c->input == input)
+                old = c;
+        }
+        if (old) {
+            AudResult result = AudDspDisconnectFromQueued(from, input);
+            if (result != AudResOk)
+                return result;
+        }
+    }
+    return AudDspAddInputQueued(to, input, old, connection, false);
 }
 
 AudResult AudDspRemove(AudDsp* dsp, bool lock) {

@@ -112,6 +112,9 @@ struct AudDspOps {
     AudResult (*setPosition)(AudDsp* dsp, uint32_t position);
 };
 
+// The operations of the plain unit, which unit classes call for what they do not replace.
+const AudDspOps* AudDspBaseOps();
+
 struct AudDsp {
     const AudDspOps* ops;
     AudLink systemLink;
@@ -138,6 +141,7 @@ struct AudDsp {
     uint32_t historyPosition;
     uint32_t historyLength;  // frames
     bool madeInPlace;        // the record lives in another object and is not freed
+    uint32_t id;             // unique while the unit exists; names it to profiling tools
 };
 
 // Builds a unit of the description's category into `*dsp` (or into the storage `*dsp` already
@@ -172,6 +176,9 @@ AudResult AudDspDisconnectAll(AudDsp* dsp, bool inputs, bool outputs, bool lock)
 // Queued forms of the two above.
 AudResult AudDspDisconnectFromQueued(AudDsp* dsp, AudDsp* target);
 AudResult AudDspDisconnectAllQueued(AudDsp* dsp, bool inputs, bool outputs);
+// Moves `input` from under `from` to under `to` through a new connection that takes the levels
+// of the old one (written to `*connection` when not null); both changes are queued together.
+AudResult AudDspMoveOutputQueued(AudDsp* input, AudDsp* from, AudDsp* to, AudDspConnection** connection);
 // Takes a unit with one input and one output out of its chain, joining the two.
 AudResult AudDspRemove(AudDsp* dsp, bool lock);
 // Puts `newInput` between `dsp` and its input `index`.

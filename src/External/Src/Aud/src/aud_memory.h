@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "External/Src/Aud/src/aud.h"
 
@@ -41,6 +42,25 @@ void AudMemDelete(T* object, const char* file, uint32_t line) {
         return;
     object->~T();
     AudMemFree(object, file, line, 0);
+}
+// Makes `count` T in one block of engine memory; null when memory ran out.
+template <typename T>
+T* AudMemNewArray(size_t count, const char* file, uint32_t line) {
+    T* block = static_cast<T*>(AudMemAlloc(sizeof(T) * (count ? count : 1), file, line, 0));
+    if (block) {
+        for (size_t i = 0; i < count; i++)
+            ::new (static_cast<void*>(block + i)) T();
+    }
+    return block;
+}
+// Ends the `count` objects made by AudMemNewArray; null is ignored.
+template <typename T>
+void AudMemDeleteArray(T* objects, size_t count, const char* file, uint32_t line) {
+    if (!objects)
+        return;
+    for (size_t i = 0; i < count; i++)
+        objects[i].~T();
+    AudMemFree(objects, file, line, 0);
 }
 
 // The slot (1..32) of thread `threadId` (0: the calling thread), claiming a free slot for a new

@@ -14,6 +14,7 @@
 struct AudOutput;
 struct AudOutputState;
 struct AudChannelPool;
+struct AudWaveFormat;
 
 // The mix pass as the outputs see it: mixes `samples` samples into `buffer`.
 typedef AudResult (*AudOutputReadProc)(AudOutputState* state, void* buffer, uint32_t samples);
@@ -56,6 +57,9 @@ typedef AudResult (*AudOutputStart)(AudOutputState* state);
 typedef AudResult (*AudOutputStop)(AudOutputState* state);
 typedef AudResult (*AudOutputAfterMix)(AudOutputState* state);
 typedef AudResult (*AudOutputSetReverbProperties)(AudOutputState* state, const void* properties);
+// Makes a sample of the format record for the output's voices into `*sample` (a new one when null).
+typedef AudResult (*AudOutputCreateSample)(AudOutputState* state, uint32_t mode, const AudWaveFormat* format,
+                                           AudSound** sample);
 
 // The callbacks of an output; every one it lacks is null.
 struct AudOutputDescription {
@@ -81,6 +85,7 @@ struct AudOutputDescription {
     AudOutputInitEx initEx;
     AudOutputStart start;
     AudOutputStop stop;
+    AudOutputCreateSample createSample;
     AudOutputAfterMix afterMix;
     AudOutputSetReverbProperties setReverbProperties;
 };
@@ -88,6 +93,7 @@ struct AudOutputDescription {
 struct AudOutput {
     AudLink link;
     AudOutputState state;
+    bool initialized;  // its initialise callback succeeded and it was not closed since
     bool recording;
     AudSystem* system;
     AudChannelPool* pool2D;

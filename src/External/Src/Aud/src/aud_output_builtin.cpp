@@ -4,17 +4,56 @@
 #include <cstring>
 
 #include "External/Src/Aud/src/aud_memory.h"
+#include "External/Src/Aud/src/aud_sample_software.h"
 #include "External/Src/Aud/src/aud_systemi.h"
+#include "External/Src/Aud/src/aud_voice_software.h"
 
 namespace {
 
 const uint32_t DRIVER_CAPS_SOFTWARE = 0xFC;
 
-// --- Software output: its voices and samples arrive with the voices ---
+// --- Software and emulated outputs: fixed arrays of voices in one pool ---
+
+struct VoiceArray {
+    AudVoiceSoftware* software;
+    AudVoiceEmulated* emulated;
+    int32_t count;
+};
+
+VoiceArray* VoicesOf(AudOutput* output) {
+    return static_cast<VoiceArray*>(output->state.pluginData);
+}
+
+template <typename Voice>
+AudResult InitVoices(AudOutput* output, int32_t count, Voice** array, void* extra) {
+    if (!output->system)
+        return AudResNotInitialized;
+    if (count <= 0)
+        return AudResOk;
+    AudChannelPool* pool = nullptr;
+    AudResult result = AudChannelPoolCreate(output, 0, count, &pool);
+    if (result != AudResOk)
+        return result;
+    output->pool2D = output->pool3D = pool;
+    *array = AudMemNewArray<Voice>(size_t(count), __FILE__, __LINE__);
+    if (!*array)
+        return AudResNoMemory;
+    VoicesOf(output)->count = count;
+    for (int32_t i = 0; i < count; i++) {
+        result = AudChannelPoolSetVoice(pool, i, &(*array)[i], extra);
+        if (result != AudResOk)
+            return result;
+    }
+    return AudResOk;
+}
 
 AudResult SoftwareSampleMaxChannels(AudOutputState*, uint32_t, uint32_t, int32_t* channels) {
     *channels = 16;
     return AudResOk;
+}
+
+AudResult SoftwareCreateSample(AudOutputState* state, uint32_t mode, const AudWaveFormat* format, AudSound** sample) {
+    return IAudSoftwareSampleCreate(state->output->system, mode, format, sample);
 }
 
 // --- Drivers of the no-sound outputs ---
@@ -259,9 +298,41 @@ const AudOutputDescription* AudSoftwareOutputDescription() {
     static AudOutputDescription s_description = [] {
         AudOutputDescription d = MakeDescription("Aud Software Output", -2, 0, 0);
         d.getSampleMaxChannels = SoftwareSampleMaxChannels;
+        d.createSample = SoftwareCreateSample;
         return d;
     }();
     return &s_description;
+}
+
+const AudOutputDescription* AudEmulatedOutputDescription() {
+    static AudOutputDescription s_description = MakeDescription("Aud Emulated Output", -3, 0, 0);
+    return &s_description;
+}
+
+uint32_t IAudVoiceOutputDataBytes() {
+    return sizeof(VoiceArray);
+}
+
+AudResult IAudSoftwareOutputInit(AudOutput* output, int32_t count, AudDsp* target) {
+    return InitVoices(output, count, &VoicesOf(output)->software, target);
+}
+
+AudResult IAudEmulatedOutputInit(AudOutput* output, int32_t count) {
+    return InitVoices(output, count, &VoicesOf(output)->emulated, nullptr);
+}
+
+void IAudVoiceOutputRelease(AudOutput* output) {
+    if (!output)
+        return;
+    AudChannelPoolRelease(output->pool2D);
+    output->pool2D = output->pool3D = nullptr;
+    VoiceArray* voices = VoicesOf(output);
+    AudMemDeleteArray(voices->software, size_t(voices->count), __FILE__, __LINE__);
+    AudMemDeleteArray(voices->emulated, size_t(voices->count), __FILE__, __LINE__);
+    voices->software = nullptr;
+    voices->emulated = nullptr;
+    voices->count = 0;
+    AudOutputRelease(output);
 }
 
 const AudOutputDescription* AudNoSoundOutputDescription() {

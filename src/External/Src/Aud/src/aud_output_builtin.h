@@ -6,12 +6,25 @@
 
 #include <cstdint>
 
+#include "External/Src/Aud/src/aud_dspi.h"
 #include "External/Src/Aud/src/aud_output.h"
 
 const AudOutputDescription* AudSoftwareOutputDescription();
 const AudOutputDescription* AudNoSoundOutputDescription();
 const AudOutputDescription* AudNoSoundNrtOutputDescription();
 const AudOutputDescription* AudWavWriterOutputDescription();
+// The emulated output: voices that make no sound and only move their position.
+const AudOutputDescription* AudEmulatedOutputDescription();
+
+// The bytes of output data the software and emulated outputs keep for their voices.
+uint32_t IAudVoiceOutputDataBytes();
+// `count` software voices in one pool that serves 2D and 3D, each summing into `target`.
+// AudResNotInitialized without a system, AudResNoMemory.
+AudResult IAudSoftwareOutputInit(AudOutput* output, int32_t count, AudDsp* target);
+// `count` emulated voices in one pool that serves 2D and 3D; 0 makes none.
+AudResult IAudEmulatedOutputInit(AudOutput* output, int32_t count);
+// Closes the voices of a software or emulated output and frees them, the pool and the output.
+void IAudVoiceOutputRelease(AudOutput* output);
 
 // The wave writer's file when no other is given.
 const char* const AUD_WAVWRITER_DEFAULT_FILE = "audoutput.wav";

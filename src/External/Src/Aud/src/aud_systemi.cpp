@@ -10,6 +10,9 @@
 #include "External/Src/Aud/src/aud_output.h"
 #include "External/Src/Aud/src/aud_output_builtin.h"
 #include "External/Src/Aud/src/aud_pluginfactory.h"
+#include "External/Src/Aud/src/aud_profile.h"
+#include "External/Src/Aud/src/aud_soundgroupi.h"
+#include "External/Src/Aud/src/aud_soundi.h"
 #include "External/Src/Aud/win32/src/aud_os_misc.h"
 
 namespace {
@@ -25,6 +28,7 @@ AudSystem* Sentinel() {
 }
 
 int32_t s_initializedSystems;
+AudCritSect* s_listLock;
 
 AudResult RegisterBuiltins(AudSystem* system) {
     if (system->pluginsRegistered)
@@ -96,6 +100,29 @@ AudSystem* IAudSystemFind(uint32_t index) {
     return nullptr;
 }
 
+AudCritSect* IAudListLock() {
+    return s_listLock;
+}
+
+uint64_t IAudSystemOutputClock(const AudSystem* system) {
+    return system->softwareOutput ? system->mixClock : system->samplesMixedWithoutMixer;
+}
+
+AudResult IAudSoundValidate(AudSound* sound) {
+    if (!sound)
+        return AudResInvalidHandle;
+    AudSystem* sentinel = Sentinel();
+    CAudScopedLock guard(s_listLock);
+    for (AudLink* link = sentinel->link.next; link != &sentinel->link; link = link->next) {
+        AudSystem* system = AudLinkData<AudSystem>(link);
+        for (AudLink* node = system->sounds.next; node != &system->sounds; node = node->next) {
+            if (node->data == sound)
+                return AudResOk;
+        }
+    }
+    return AudResInvalidHandle;
+}
+
 AudResult IAudSystemValidate(AudSystem* system) {
     if (!system)
         return AudResInvalidHandle;
@@ -140,6 +167,9 @@ AudResult IAudSystemRelease(AudSystem* system) {
     }
     AudOutputRelease(system->output);
     system->output = nullptr;
+    // The system owns its sounds: none may outlive it holding a pointer to it.
+    while (!AudLinkIsEmpty(&system->sounds))
+        AudLinkData<AudSound>(system->sounds.next)->Release(true);
     AudPluginFactoryRelease(system->plugins);
     AudLinkRemove(&system->link);
     AudMemFree(system, __FILE__, __LINE__, 0);
@@ -161,6 +191,11 @@ void IAudSystemConstruct(AudSystem* system) {
     AudLinkInit(&system->soundGroupsLimited);
     AudLinkInit(&system->soundGroups);
     AudLinkInit(&system->updateCallbacks);
+    AudLinkInit(&system->sounds);
+    AudLinkInit(&system->userReverbs);
+    AudLinkInit(&system->globalReverb.link, &system->globalReverb);
+    AudLinkInit(&system->ambientReverb.link, &system->ambientReverb);
+    system->ambientProperties = AudReverbOffPreset();
     AudDspConnectionPoolConstruct(&system->connectionPool);
     AudThreadConstruct(&system->streamThread);
     system->softwareChannels = 64;
@@ -396,8 +431,10 @@ AudResult IAudSystemSetSpeakerPosition(AudSystem* system, int32_t speaker, float
 }
 
 int32_t IAudSpeakerAngle(float x, float y) {
-    int32_t X = int32_t(x * 256.0f);
-    int32_t Y = int32_t(y * 256.0f);
+    return AudAngleOfVector(int32_t(x * 256.0f), int32_t(y * 256.0f));
+}
+
+int32_t AudAngleOfVector(int32_t X, int32_t Y) {
     if (!X && !Y)
         return 0;
     int32_t A = (X * 1024 < 0 ? -(X * 1024) : X * 1024) + 1;
@@ -452,13 +489,14 @@ AudResult IAudSystemInit(AudSystem* system, int32_t maxChannels, uint32_t flags,
     }
     if (result != AudResOk)
         return result;
+    output->initialized = true;
 
     auto fail = [system](AudResult code) {
         IAudSystemClose(system, true);
         return code;
     };
     if (!(flags & AUD_INIT_SOFTWARE_DISABLE)) {
-        system->softwareOutput = AudOutputCreate(system, *AudSoftwareOutputDescription(), 0);
+        system->softwareOutput = AudOutputCreate(system, *AudSoftwareOutputDescription(), IAudVoiceOutputDataBytes());
         if (!system->softwareOutput)
             return fail(AudResNoMemory);
         if (!system->dspLock && (AudCritSectCreate(&system->dspLock, false) != AudResOk ||
@@ -513,13 +551,24 @@ AudResult IAudSystemInit(AudSystem* system, int32_t maxChannels, uint32_t flags,
             return fail(result);
     }
     result = IAudChannelGroupCreate(system, "Aud master group", &system->masterGroup);
+    if (result == AudResOk)
+        result = IAudSoundGroupCreate(system, "Aud master group", &system->masterSoundGroup);
     if (result != AudResOk)
         return fail(result);
     if (!(flags & AUD_INIT_SOFTWARE_DISABLE)) {
-        if (d.start)
+        result = IAudSoftwareOutputInit(system->softwareOutput, system->softwareChannels, system->groupTargetUnit);
+        if (result == AudResOk && d.start)
             result = d.start(&output->state);
-        else if (d.polling)
+        else if (result == AudResOk && d.polling)
             result = AudOutputStartMixerThread(output);
+        if (result != AudResOk)
+            return fail(result);
+    }
+    if (maxChannels > 0) {
+        system->emulatedOutput = AudOutputCreate(system, *AudEmulatedOutputDescription(), IAudVoiceOutputDataBytes());
+        if (!system->emulatedOutput)
+            return fail(AudResNoMemory);
+        result = IAudEmulatedOutputInit(system->emulatedOutput, maxChannels);
         if (result != AudResOk)
             return fail(result);
     }
@@ -537,8 +586,9 @@ AudResult IAudSystemInit(AudSystem* system, int32_t maxChannels, uint32_t flags,
             AudLinkInsertBefore(&channel->groupLink, &system->masterGroup->channels);
         }
     }
-    if (!system->sampleLock && (AudCritSectCreate(&system->sampleLock, false) != AudResOk ||
-                                AudCritSectCreate(&system->soundReadLock, false) != AudResOk))
+    if ((!s_listLock && AudCritSectCreate(&s_listLock, false) != AudResOk) ||
+        (!system->sampleLock && (AudCritSectCreate(&system->sampleLock, false) != AudResOk ||
+                                 AudCritSectCreate(&system->soundReadLock, false) != AudResOk)))
         return fail(AudResNoMemory);
     if (!(flags & AUD_INIT_STREAM_FROM_UPDATE) && !system->streamThreadStarted) {
         if (AudCritSectCreate(&system->streamUpdateLock, false) != AudResOk ||
@@ -552,6 +602,17 @@ AudResult IAudSystemInit(AudSystem* system, int32_t maxChannels, uint32_t flags,
             return fail(result);
         system->streamThreadStarted = true;
     }
+    result = IAudReverbInit(&system->globalReverb, system, false, 1);
+    if (result == AudResOk)
+        result = IAudReverbInit(&system->ambientReverb, system, true, 1);
+    if (result != AudResOk)
+        return fail(result);
+    system->globalReverb.systemReverb = system->ambientReverb.systemReverb = true;
+    if (flags & AUD_INIT_PROFILE) {
+        result = IAudProfilerStart(system);
+        if (result != AudResOk)
+            return fail(result);
+    }
     AudLinkInit(&system->updateCallbacks);
     system->speakerLevelsPool.system = system;
     system->initialized = true;
@@ -561,15 +622,20 @@ AudResult IAudSystemInit(AudSystem* system, int32_t maxChannels, uint32_t flags,
 
 AudResult IAudSystemClose(AudSystem* system, bool keepOutput) {
     AudOutput* output = system->output;
-    if (!keepOutput) {
-        if (system->streamThreadStarted) {
-            AudThreadStop(&system->streamThread);
-            system->streamThreadStarted = false;
-            AudCritSectDelete(system->streamUpdateLock);
-            AudCritSectDelete(system->streamDataLock);
-            AudCritSectDelete(system->streamListLock);
-            system->streamUpdateLock = system->streamDataLock = system->streamListLock = nullptr;
+    if (!keepOutput && system->initialized) {
+        for (int32_t i = 0; i < system->channelCount; i++) {
+            if (system->channels[i].voiceCount > 0)
+                IAudChannelStop(&system->channels[i]);
         }
+        IAudSystemUpdate(system);
+    }
+    if (!keepOutput && system->streamThreadStarted) {
+        AudThreadStop(&system->streamThread);
+        system->streamThreadStarted = false;
+        AudCritSectDelete(system->streamUpdateLock);
+        AudCritSectDelete(system->streamDataLock);
+        AudCritSectDelete(system->streamListLock);
+        system->streamUpdateLock = system->streamDataLock = system->streamListLock = nullptr;
     }
     if (system->masterGroup) {
         IAudChannelGroupRelease(system->masterGroup, true);
@@ -580,11 +646,27 @@ AudResult IAudSystemClose(AudSystem* system, bool keepOutput) {
         if (result != AudResOk)
             return result;
     }
-    if (output && system->initialized) {
+    if (system->masterSoundGroup) {
+        IAudSoundGroupRelease(system->masterSoundGroup);
+        system->masterSoundGroup = nullptr;
+    }
+    // An initialised output is closed before it is initialised again, also when it is kept.
+    if (output && output->initialized) {
+        // The mixer thread fills the output's buffers: it stops before they go.
+        AudOutputStopMixerThread(output);
         if (output->description.close)
             output->description.close(&output->state);
-        AudOutputStopMixerThread(output);
+        output->initialized = false;
     }
+    system->reverb3DActive = false;
+    while (!AudLinkIsEmpty(&system->userReverbs))
+        IAudReverbRelease(AudLinkData<AudReverb>(system->userReverbs.next), true);
+    IAudReverbRelease(&system->ambientReverb, false);
+    IAudReverbRelease(&system->globalReverb, false);
+    IAudVoiceOutputRelease(system->softwareOutput);
+    system->softwareOutput = nullptr;
+    IAudVoiceOutputRelease(system->emulatedOutput);
+    system->emulatedOutput = nullptr;
     if (system->groupTargetUnit) {
         AudDspRelease(system->groupTargetUnit);
         system->groupTargetUnit = nullptr;
@@ -604,10 +686,6 @@ AudResult IAudSystemClose(AudSystem* system, bool keepOutput) {
         AudOutputRelease(output);
         system->output = nullptr;
     }
-    AudOutputRelease(system->softwareOutput);
-    system->softwareOutput = nullptr;
-    AudOutputRelease(system->emulatedOutput);
-    system->emulatedOutput = nullptr;
     AudSpeakerLevelsPoolClose(&system->speakerLevelsPool);
     AudMemFree(system->channels, __FILE__, __LINE__, 0);
     system->channels = nullptr;
@@ -625,11 +703,23 @@ AudResult IAudSystemClose(AudSystem* system, bool keepOutput) {
     AudCritSectDelete(system->dspApiLock);
     AudCritSectDelete(system->requestLock);
     system->dspLock = system->dspApiLock = system->requestLock = nullptr;
+    if (system->flags & AUD_INIT_PROFILE)
+        IAudProfilerStop(system);
     AudCritSectDelete(system->sampleLock);
     AudCritSectDelete(system->soundReadLock);
     system->sampleLock = system->soundReadLock = nullptr;
-    if (!keepOutput && system->initialized)
+    while (!AudLinkIsEmpty(&system->updateCallbacks)) {
+        AudLink* node = system->updateCallbacks.next;
+        AudLinkRemove(node);
+        AudMemFree(node->data, __FILE__, __LINE__, 0);
+    }
+    if (!keepOutput && system->initialized) {
         s_initializedSystems--;
+        if (s_initializedSystems == 0 && s_listLock) {
+            AudCritSectDelete(s_listLock);
+            s_listLock = nullptr;
+        }
+    }
     system->initialized = false;
     return AudResOk;
 }

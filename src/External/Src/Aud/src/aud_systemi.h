@@ -10,6 +10,7 @@
 #include "External/Src/Aud/src/aud_dspi.h"
 #include "External/Src/Aud/src/aud_list.h"
 #include "External/Src/Aud/src/aud_memory.h"
+#include "External/Src/Aud/src/aud_reverbi.h"
 #include "External/Src/Aud/src/aud_speakerlevels.h"
 #include "External/Src/Aud/src/aud_thread.h"
 
@@ -111,6 +112,8 @@ struct AudSystem {
     uint32_t initThread;
     uint32_t flags;
 
+    AudLink sounds;  // every sound the system made
+
     // Channels.
     int32_t channelCount;
     AudChannel* channels;
@@ -202,6 +205,13 @@ struct AudSystem {
     AudCritSect* streamListLock;
     AudCpuMeter streamMeter;
 
+    AudReverb globalReverb;
+    AudReverb ambientReverb;
+    AudLink userReverbs;
+    bool reverb3DActive;
+    AudReverbProperties ambientProperties;
+    bool outputSampleCreated;
+
     AudLink updateCallbacks;
 };
 
@@ -211,6 +221,12 @@ struct AudSystem {
 AudSystem* IAudSystemFind(uint32_t index);
 // AudResInvalidHandle for null or a system that is not alive.
 AudResult IAudSystemValidate(AudSystem* system);
+
+// The engine-wide lock over every system's list of sounds and the sound groups' membership.
+AudCritSect* IAudListLock();
+// The system's 64-bit count of output samples: what the mixer mixed, or, without a software
+// mixer, what the update counted in its place.
+uint64_t IAudSystemOutputClock(const AudSystem* system);
 
 // --- Construction and settings ---
 
@@ -228,8 +244,10 @@ AudResult IAudSystemSetSpeakerMode(AudSystem* system, uint32_t mode);
 // Places speaker 0..7 (AudResInvalidParam otherwise) and recomputes the speaker order; allowed
 // at any time.
 AudResult IAudSystemSetSpeakerPosition(AudSystem* system, int32_t speaker, float x, float y, bool active);
-// The angle in whole degrees, clockwise from +y, of (x, y), in the engine's integer arithmetic.
+// The angle in whole degrees 0..359, clockwise from +y, of (x, y) scaled by 256, in the engine's
+// integer arithmetic; 0 for (0, 0).
 int32_t IAudSpeakerAngle(float x, float y);
+int32_t AudAngleOfVector(int32_t x256, int32_t y256);
 // The number of speaker rows the system mixes to (6 in the matrix-encoded mode).
 int32_t IAudSystemSpeakerCount(const AudSystem* system);
 
@@ -262,6 +280,21 @@ AudResult IAudSystemQueueRequest(AudSystem* system, AudConnectionRequestKind kin
 AudResult IAudSystemApplyRequests(AudSystem* system, bool takeDspLock);
 // Answers AudResFormat: the engine has no unit that decodes a compressed sample while it plays.
 AudResult IAudSystemGetCodecUnit(AudSystem* system, uint32_t format, AudDsp** dsp);
+
+// --- Playing ---
+
+// Finds a channel and voices for `sound`, starts it and writes its handle (0 on failure). Index -1
+// takes any free channel (the least important one when none is free), -2 the channel of
+// `*channel`, 0..count-1 that channel.
+AudResult IAudSystemPlaySound(AudSystem* system, int32_t index, AudSound* sound, bool paused,
+                              AudChannelHandle* channel);
+// The same for a DSP unit as the source.
+AudResult IAudSystemPlayDsp(AudSystem* system, int32_t index, AudDsp* dsp, bool paused, AudChannelHandle* channel);
+// Stops every channel that plays `sound`, respectively `dsp`.
+AudResult IAudSystemStopSound(AudSystem* system, AudSound* sound);
+AudResult IAudSystemStopDsp(AudSystem* system, AudDsp* dsp);
+// AudResInvalidHandle for null or a sound no live system holds.
+AudResult IAudSoundValidate(AudSound* sound);
 
 // --- Update, listeners and meters ---
 

@@ -2,8 +2,165 @@
 // meters (aud_systemi.h).
 #include <cmath>
 
+#include <cstring>
+
+#include "External/Src/Aud/src/aud_channeli.h"
 #include "External/Src/Aud/src/aud_output.h"
+#include "External/Src/Aud/src/aud_profile.h"
+#include "External/Src/Aud/src/aud_soundi.h"
 #include "External/Src/Aud/src/aud_systemi.h"
+#include "External/Src/Aud/src/aud_voice.h"
+
+namespace {
+
+bool Virtual(AudChannel* channel) {
+    bool isVirtual = false;
+    if (channel->voiceCount > 0 && channel->voices[0])
+        channel->voices[0]->IsVirtual(&isVirtual);
+    return isVirtual;
+}
+
+// The source of a channel: its sound (the parent of a multi-channel sample) or its DSP unit.
+AudSound* SoundOf(AudChannel* channel) {
+    AudSound* sound = channel->voices[0]->sound;
+    if (sound && sound->parent && sound->parent->subsampleCount > 0)
+        sound = sound->parent;
+    return sound;
+}
+
+// The mixing kinds between which voices can be exchanged.
+enum VoiceKind { KIND_SOFTWARE, KIND_HARDWARE_3D, KIND_HARDWARE_2D, KINDS };
+
+VoiceKind KindOf(AudSystem* system, AudChannel* channel) {
+    AudSound* sound = SoundOf(channel);
+    uint32_t mode = sound ? sound->mode : AUD_MODE_SOFTWARE;
+    if (!(mode & AUD_MODE_HARDWARE))
+        return KIND_SOFTWARE;
+    AudOutput* output = system->output;
+    if ((mode & AUD_MODE_3D) && !(output && output->pool2D == output->pool3D))
+        return KIND_HARDWARE_3D;
+    return KIND_HARDWARE_2D;
+}
+
+// Compressed software samples take only the voices of channels that play the same format.
+bool CanTakeFrom(AudChannel* needy, AudChannel* victim) {
+    AudSound* wants = SoundOf(needy);
+    AudSound* has = SoundOf(victim);
+    bool wantsCompressed = wants && (wants->mode & AUD_MODE_COMPRESSED_SAMPLE);
+    bool hasCompressed = has && (has->mode & AUD_MODE_COMPRESSED_SAMPLE);
+    if (!wantsCompressed)
+        return !hasCompressed;
+    return hasCompressed && wants->format == has->format;
+}
+
+// Moves `channel` onto `voices`, carrying its source and settings over.
+AudResult MoveToVoices(AudChannel* channel, AudVoice** voices, int32_t count) {
+    AudChannelSavedState state;
+    IAudChannelSaveState(channel, &state);
+    AudChannelStopOptions stop = {false, false, false, true, false, true, 0, false};
+    AudResult result = IAudChannelStopInternal(channel, stop);
+    if (result != AudResOk)
+        return result;
+    memset(channel->voices, 0, sizeof(channel->voices));
+    for (int32_t i = 0; i < count; i++) {
+        voices[i]->state |= AUD_VOICE_ALLOCATED | AUD_VOICE_RESERVED;
+        voices[i]->state &= ~AUD_VOICE_STOPPED;
+        channel->voices[i] = voices[i];
+    }
+    channel->voiceCount = count;
+    result = IAudChannelRestoreState(channel, state);
+    channel->flags &= ~AUD_CHANNEL_SETTING_UP;
+    IAudChannelSetPaused(channel, state.paused);
+    return result;
+}
+
+AudResult ChannelPass(AudSystem* system, uint32_t elapsed) {
+    for (AudLink* link = system->channelsUsed.next; link != &system->channelsUsed;) {
+        AudChannel* channel = AudLinkData<AudChannel>(link);
+        link = link->next;
+        bool playing = false;
+        IAudChannelIsPlaying(channel, &playing);
+        if (playing) {
+            AudResult result = IAudChannelUpdate(channel, elapsed);
+            if (result != AudResOk)
+                return result;
+            IAudChannelIsPlaying(channel, &playing);
+        }
+        if (!playing && channel->voiceCount > 0) {
+            AudChannelStopOptions options = {true, true, true, false, true, false, 0, true};
+            IAudChannelStopInternal(channel, options);
+        }
+    }
+    return AudResOk;
+}
+
+AudResult VoiceExchange(AudSystem* system) {
+    AudOutput* emulated = system->emulatedOutput;
+    if (!emulated || !emulated->pool2D || emulated->pool2D->count <= 0)
+        return AudResOk;
+    AudLink* head = &system->channelsSorted;
+    AudLink* walking[KINDS] = {head->prev, head->prev, head->prev};
+    for (AudLink* link = head->next; link != head;) {
+        AudChannel* channel = AudLinkData<AudChannel>(link);
+        link = link->next;
+        if (!Virtual(channel) || (channel->flags & AUD_CHANNEL_VIRTUAL_BY_VOLUME))
+            continue;
+        AudSound* sound = SoundOf(channel);
+        if (!sound && !channel->voices[0]->dsp)
+            return AudResInternal;
+        int32_t need = sound && sound->subsampleCount > 0 ? sound->subsampleCount : 1;
+        AudVoice* voices[AUD_CHANNEL_MAX_VOICES] = {};
+        int32_t got = 0;
+        AudChannelPool* pool = nullptr;
+        if (sound && (sound->mode & AUD_MODE_HARDWARE))
+            pool = system->output ? system->output->pool2D : nullptr;
+        else if (!(sound && (sound->mode & AUD_MODE_COMPRESSED_SAMPLE)) && system->softwareOutput)
+            pool = system->softwareOutput->pool2D;
+        AudResult result = pool ? AudChannelPoolAllocate(pool, voices, -1, need, &got, false) : AudResNoFreeChannel;
+        if (result == AudResOk) {
+            result = MoveToVoices(channel, voices, need);
+            channel->flags &= ~AUD_CHANNEL_VIRTUAL_AT_SETUP;
+            if (result != AudResOk)
+                return result;
+            continue;
+        }
+        // Too few free voices: the least important real channels of the same kind give theirs up.
+        VoiceKind kind = KindOf(system, channel);
+        AudLink*& position = walking[kind];
+        int32_t found = got;
+        AudChannel* victims[AUD_CHANNEL_MAX_VOICES];
+        int32_t victimCount = 0;
+        while (found < need) {
+            if (position == &channel->sortedLink || position == head)
+                return AudResOk;
+            AudChannel* candidate = AudLinkData<AudChannel>(position);
+            position = position->prev;
+            if (Virtual(candidate)) {
+                candidate->flags &= ~AUD_CHANNEL_VIRTUAL_AT_SETUP;
+                continue;
+            }
+            if (candidate->voiceCount <= 0 || KindOf(system, candidate) != kind || !CanTakeFrom(channel, candidate))
+                continue;
+            victims[victimCount++] = candidate;
+            found += candidate->voiceCount;
+        }
+        for (int32_t i = 0; i < victimCount; i++) {
+            AudVoice* spare = nullptr;
+            int32_t spareGot = 0;
+            result = AudChannelPoolAllocate(emulated->pool2D, &spare, -1, 1, &spareGot, false);
+            if (result != AudResOk)
+                return result;
+            result = MoveToVoices(victims[i], &spare, 1);
+            if (result != AudResOk)
+                return result;
+        }
+        for (int32_t i = 0; i < victimCount && link != head; i++)
+            link = link->next;
+    }
+    return AudResOk;
+}
+
+}  // namespace
 
 AudResult IAudSystemUpdate(AudSystem* system) {
     if (!system->initialized)
@@ -15,6 +172,11 @@ AudResult IAudSystemUpdate(AudSystem* system) {
         system->lastUpdateMs = now;
     uint32_t elapsed = now >= system->lastUpdateMs ? now - system->lastUpdateMs : now;
     system->lastUpdateMs = now;
+    AudResult result = ChannelPass(system, elapsed);
+    if (result == AudResOk)
+        result = VoiceExchange(system);
+    if (result != AudResOk)
+        return result;
     if (!system->softwareOutput)
         system->samplesMixedWithoutMixer += uint64_t(system->softwareRate) * elapsed / 1000;
     AudOutput* output = system->output;
@@ -34,6 +196,11 @@ AudResult IAudSystemUpdate(AudSystem* system) {
         IAudSystemStreamPass(system);
     if ((system->flags & AUD_INIT_UPDATE_WAKES_MIXER) && output && output->description.polling)
         AudThreadWake(&output->mixerThread);
+    if (system->flags & AUD_INIT_PROFILE) {
+        result = IAudProfilerUpdate(system, elapsed);
+        if (result != AudResOk)
+            return result;
+    }
     for (AudLink* link = system->updateCallbacks.next; link != &system->updateCallbacks; link = link->next) {
         AudUpdateCallbackNode* node = AudLinkData<AudUpdateCallbackNode>(link);
         node->callback(&node->userData);

@@ -17,6 +17,7 @@
 #include "External/Src/Aud/src/aud_output_builtin.h"
 #include "External/Src/Aud/src/aud_pan.h"
 #include "External/Src/Aud/src/aud_systemi.h"
+#include "External/Src/Aud/src/aud_test.h"
 #include "testkit/linux.h"
 
 namespace {
@@ -67,18 +68,22 @@ std::string LinuxPath(const std::string& windowsPath) {
 
 }  // namespace
 
-// The non-real-time wave writer turns updates into a WAV file that Debian's tools read as written.
+// The wave writer at 48 kHz, 16-bit stereo, fed a 1 kHz sample of 44.1 kHz on a channel for a
+// second of updates: Debian's tools read the file as written and hear the tone.
 TEST(AudWavWriter, OneSecondOfSineReadsBackThroughSoxAndPython) {
     const char* name = "aud_wavwriter_test.wav";
-    AudSystem* system = nullptr;
-    ASSERT_EQ(AudResOk, AudSystemCreate(&system));
-    ASSERT_EQ(AudResOk, AudSystemSetOutput(system, AUD_OUTPUT_WAVWRITER_NRT));
-    ASSERT_EQ(AudResOk, AudSystemInit(system, 32, 0, const_cast<char*>(name)));
-    SineSource sine;
-    AddSine(system, &sine, 1000.0);
+    AudSystem* system = AudTestSystem(AUD_OUTPUT_WAVWRITER_NRT, 32, 0, const_cast<char*>(name));
+    ASSERT_NE(nullptr, system);
+    AudSound* tone = AudTestSample(system, AudTestSine(1000.0, 44100, 44100 * 2), 1, 44100);
+    ASSERT_NE(nullptr, tone);
+    AudChannelHandle channel = 0;
+    ASSERT_EQ(AudResOk, AudSystemPlaySound(system, -1, tone, false, &channel));
     uint32_t blocks = (48000 + 1023) / 1024;
     for (uint32_t i = 0; i < blocks; i++)
         ASSERT_EQ(AudResOk, AudSystemUpdate(system));
+    bool playing = false;
+    ASSERT_EQ(AudResOk, AudChannelIsPlaying(channel, &playing));
+    EXPECT_TRUE(playing);
     ASSERT_EQ(AudResOk, AudSystemRelease(system));
 
     std::string path = LinuxPath(FullPath(name));
@@ -89,16 +94,21 @@ TEST(AudWavWriter, OneSecondOfSineReadsBackThroughSoxAndPython) {
     EXPECT_EQ("48000\n2\n16\n", soxi.out);
 
     // sox estimates the frequency of one stream of samples: each channel on its own.
-    for (const char* channel : {"1", "2"}) {
-        LinuxResult stat = LinuxRun("sox " + LinuxQuote(path) + " -n remix " + channel + " stat 2>&1");
+    for (const char* remix : {"1", "2"}) {
+        LinuxResult stat = LinuxRun("sox " + LinuxQuote(path) + " -n remix " + remix + " stat 2>&1");
         ASSERT_EQ(0, stat.exitCode) << stat.out;
         size_t at = stat.out.find("Rough   frequency:");
         ASSERT_NE(std::string::npos, at) << stat.out;
         double frequency = atof(stat.out.c_str() + at + strlen("Rough   frequency:"));
-        EXPECT_NEAR(1000.0, frequency, 20.0) << "channel " << channel;
+        EXPECT_NEAR(1000.0, frequency, 20.0) << "channel " << remix;
+        at = stat.out.find("Maximum amplitude:");
+        ASSERT_NE(std::string::npos, at) << stat.out;
+        // A centred mono source reaches each side at sqrt(1/2) of its half scale.
+        EXPECT_NEAR(0.3536, atof(stat.out.c_str() + at + strlen("Maximum amplitude:")), 0.01);
     }
 
-    uint32_t dataBytes = blocks * 1024 * 4;
+    // The release's close runs one last update, which writes one block more.
+    uint32_t dataBytes = (blocks + 1) * 1024 * 4;
     LinuxResult python = LinuxRun(
         "python3 -c " + LinuxQuote("import struct, sys, wave\n"
                                    "raw = open(sys.argv[1], 'rb').read()\n"
