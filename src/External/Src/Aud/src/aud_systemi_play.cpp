@@ -104,8 +104,6 @@ AudResult Play(AudSystem* system, int32_t index, AudSound* sound, AudDsp* dsp, b
         return fail(AudResNotReady);
     if (sound && sound->type == SOUND_TYPE_LIST)
         return AudResFormat;
-    if (!system->channels)
-        return fail(AudResNotInitialized);
     AudChannel* channel = given;
     AudResult result = FindChannel(system, index, sound, &channel);
     if (result != AudResOk)
