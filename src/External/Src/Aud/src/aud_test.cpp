@@ -524,6 +524,27 @@ TEST(AudOutput, FillLoopFollowsThePlayCursor) {
     ASSERT_EQ(AudResOk, AudSystemRelease(system));
 }
 
+// The mixer thread of a polling output sleeps the period its block length gives.
+TEST(AudOutput, MixerThreadRunsAtTheOutputsPeriod) {
+    struct Case {
+        uint32_t block;
+        uint32_t interval;
+    } cases[] = {{1024, 10}, {256, 1}, {512, 3}};
+    for (const Case& c : cases) {
+        AudSystem* system = nullptr;
+        ASSERT_EQ(AudResOk, AudSystemCreate(&system));
+        ASSERT_EQ(AudResOk, AudSystemSetOutput(system, AUD_OUTPUT_NOSOUND));
+        ASSERT_EQ(AudResOk, AudSystemSetDspBufferSize(system, c.block, 4));
+        ASSERT_EQ(AudResOk, AudSystemInit(system, 0, 0, nullptr));
+        AudThread& thread = system->output->mixerThread;
+        EXPECT_TRUE(thread.running);
+        EXPECT_STREQ("Aud mixer thread", thread.name);
+        EXPECT_EQ(c.interval, thread.intervalMs) << c.block;
+        EXPECT_EQ(AUD_OS_SEMAPHORE_INVALID, thread.wakeSemaphore);
+        ASSERT_EQ(AudResOk, AudSystemRelease(system));
+    }
+}
+
 TEST(AudOutput, NonRealTimeUpdateAdvancesTheMixClockByOneBlock) {
     AudSystem* system = nullptr;
     ASSERT_EQ(AudResOk, AudSystemCreate(&system));
