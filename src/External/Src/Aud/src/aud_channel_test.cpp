@@ -15,6 +15,7 @@
 #include "External/Src/Aud/src/aud_test.h"
 #include "External/Src/Aud/src/aud_voice.h"
 #include "External/Src/Aud/src/aud_voice_software.h"
+#include "External/Src/Aud/win32/src/aud_os_misc.h"
 
 namespace {
 
@@ -509,5 +510,36 @@ TEST(AudGroups, ReverbClampsAndGroupUnitNames) {
     EXPECT_STREQ("ChannelGroup:abcdefghijklmnopqr", group->dsp->description.desc.name);
     EXPECT_EQ(AudResInvalidHandle, IAudChannelGroupRelease(system->masterGroup, false));
     ASSERT_EQ(AudResOk, IAudChannelGroupRelease(group, false));
+    ASSERT_EQ(AudResOk, AudSystemRelease(system));
+}
+
+// On a real-time output the mixer thread reads the graph while channels start, change, stop and
+// their sounds go: every change reaches the graph whole.
+TEST(AudChannel, RealTimeMixerRunsWhileChannelsChange) {
+    AudSystem* system = nullptr;
+    ASSERT_EQ(AudResOk, AudSystemCreate(&system));
+    ASSERT_EQ(AudResOk, AudSystemSetOutput(system, AUD_OUTPUT_NOSOUND));
+    ASSERT_EQ(AudResOk, AudSystemSetDspBufferSize(system, 256, 4));
+    ASSERT_EQ(AudResOk, AudSystemInit(system, 16, AUD_INIT_VOL0_BECOMES_VIRTUAL, nullptr));
+    uint64_t clock = system->mixClock;
+    for (int round = 0; round < 40; round++) {
+        AudSound* tone = AudTestSample(system, AudTestSine(300.0 + round, 22050, 2000), 1, 22050);
+        ASSERT_NE(nullptr, tone);
+        AudChannelHandle handles[6];
+        for (AudChannelHandle& handle : handles)
+            ASSERT_EQ(AudResOk, AudSystemPlaySound(system, -1, tone, false, &handle));
+        AudChannelSetFrequency(handles[0], 30000.0f);
+        AudChannelSetPan(handles[1], -0.5f);
+        AudChannelSetVolume(handles[2], 0.0f);
+        AudChannelSetPaused(handles[3], true);
+        AudChannelStop(handles[4]);
+        ASSERT_EQ(AudResOk, AudSystemUpdate(system));
+        AudOsSleep(5);
+        ASSERT_EQ(AudResOk, AudSystemUpdate(system));
+        ASSERT_EQ(AudResOk, AudSoundRelease(tone));
+        bool playing = true;
+        EXPECT_EQ(AudResInvalidHandle, AudChannelIsPlaying(handles[5], &playing));
+    }
+    EXPECT_GT(system->mixClock, clock);
     ASSERT_EQ(AudResOk, AudSystemRelease(system));
 }

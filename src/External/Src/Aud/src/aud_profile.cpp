@@ -147,13 +147,20 @@ void Subscribe(Client* client, uint32_t type, uint32_t subtype, uint32_t interva
     }
 }
 
+// Where a client's requests come from: its socket, or bytes a test hands in.
+typedef AudResult (*ReceiveProc)(void* from, void* buffer, uint32_t count, uint32_t* got);
+
+AudResult ReceiveSocket(void* from, void* buffer, uint32_t count, uint32_t* got) {
+    return AudNetReceive(static_cast<Client*>(from)->socket, buffer, count, got);
+}
+
 // Reads every whole request the client has sent; a broken or oversized one closes it.
-void ReadRequests(Client* client) {
+void ReadRequests(Client* client, ReceiveProc receive, void* from) {
     uint8_t payload[RECEIVE_BYTES];
     for (;;) {
         uint8_t header[AUD_PROFILER_HEADER_BYTES];
         uint32_t got = 0;
-        AudResult result = AudNetReceive(client->socket, header, sizeof(header), &got);
+        AudResult result = receive(from, header, sizeof(header), &got);
         if (result == AudResNetWouldBlock && got == 0)
             return;
         if (result != AudResOk) {
@@ -169,7 +176,7 @@ void ReadRequests(Client* client) {
         uint32_t have = 0;
         for (int32_t waited = 0; have < size; waited++) {
             uint32_t part = 0;
-            result = AudNetReceive(client->socket, payload + have, size - have, &part);
+            result = receive(from, payload + have, size - have, &part);
             have += part;
             if (result == AudResNetWouldBlock && waited < PAYLOAD_WAIT_MS) {
                 AudOsSleep(1);
@@ -430,7 +437,7 @@ AudResult IAudProfilerUpdate(AudSystem* system, uint32_t elapsedMs) {
         Client* client = AudLinkData<Client>(link);
         link = link->next;
         if (!client->closed)
-            ReadRequests(client);
+            ReadRequests(client, ReceiveSocket, client);
         if (!client->closed) {
             // A client that cannot take what it is sent is dropped; the game's update goes on.
             AudResult result = Flush(client);
@@ -441,4 +448,40 @@ AudResult IAudProfilerUpdate(AudSystem* system, uint32_t elapsedMs) {
             ReleaseClient(client);
     }
     return AudResOk;
+}
+
+namespace {
+
+struct Bytes {
+    const uint8_t* data;
+    size_t size;
+    size_t at;
+};
+
+// Bytes that run out read as a peer that closed.
+AudResult ReceiveBytes(void* from, void* buffer, uint32_t count, uint32_t* got) {
+    Bytes* bytes = static_cast<Bytes*>(from);
+    size_t left = bytes->size - bytes->at;
+    uint32_t take = uint32_t(left < count ? left : count);
+    memcpy(buffer, bytes->data + bytes->at, take);
+    bytes->at += take;
+    *got = take;
+    return take == count ? AudResOk : AudResFileEnd;
+}
+
+}  // namespace
+
+bool AudProfilerTestReadRequests(const uint8_t* data, size_t size, int32_t* subscriptions) {
+    Client client;
+    memset(&client, 0, sizeof(client));
+    for (Subscription& entry : client.subscriptions)
+        entry.type = FREE_ENTRY;
+    Bytes bytes = {data, size, 0};
+    ReadRequests(&client, ReceiveBytes, &bytes);
+    int32_t active = 0;
+    for (const Subscription& entry : client.subscriptions)
+        active += entry.type != FREE_ENTRY;
+    if (subscriptions)
+        *subscriptions = active;
+    return bytes.at == size;
 }

@@ -5,6 +5,7 @@
 // Clients subscribe to packet kinds with a minimum interval; sending never blocks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "External/Src/Aud/src/aud.h"
@@ -24,3 +25,9 @@ void IAudProfilerStop(AudSystem* system);
 // Accepts a client, runs the modules that are due and serves every client, once per 50 ms of
 // `elapsedMs`. AudResNotInitialized when no server runs.
 AudResult IAudProfilerUpdate(AudSystem* system, uint32_t elapsedMs);
+
+// --- Hooks for tests ---
+
+// Reads `size` bytes as one client's requests, as if its socket delivered them and then closed.
+// Writes the subscriptions the client holds afterwards; true when every byte was consumed.
+bool AudProfilerTestReadRequests(const uint8_t* data, size_t size, int32_t* subscriptions);

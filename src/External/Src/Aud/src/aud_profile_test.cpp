@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "External/Src/Aud/src/aud.h"
 #include "External/Src/Aud/src/aud_channelgroupi.h"
@@ -13,6 +14,7 @@
 #include "External/Src/Aud/src/aud_profile.h"
 #include "External/Src/Aud/src/aud_systemi.h"
 #include "External/Src/Aud/win32/src/aud_os_misc.h"
+#include "testkit/fuzz.h"
 #include "testkit/linux.h"
 
 namespace {
@@ -147,4 +149,67 @@ TEST(AudProfiler, ServerLastsWhileAnyProfilingSystemDoes) {
         EXPECT_EQ(AudResOk, IAudProfilerUpdate(first.system(), 60));
     }
     EXPECT_EQ(AudResNotInitialized, IAudProfilerUpdate(nullptr, 60));
+}
+
+namespace {
+
+std::string Request(uint8_t type, uint8_t subtype, const std::vector<int32_t>& words) {
+    std::string packet(AUD_PROFILER_HEADER_BYTES + 4 * words.size(), '\0');
+    uint32_t length = uint32_t(packet.size());
+    memcpy(&packet[0], &length, 4);
+    packet[8] = char(type);
+    packet[9] = char(subtype);
+    for (size_t i = 0; i < words.size(); i++)
+        memcpy(&packet[AUD_PROFILER_HEADER_BYTES + 4 * i], &words[i], 4);
+    return packet;
+}
+
+std::string Subscribe(int32_t type, int32_t subtype, int32_t interval) {
+    return Request(0, 0, {type, subtype, interval});
+}
+
+int32_t SubscriptionsAfter(const std::string& requests) {
+    int32_t count = -1;
+    EXPECT_TRUE(AudProfilerTestReadRequests(reinterpret_cast<const uint8_t*>(requests.data()), requests.size(), &count));
+    return count;
+}
+
+}  // namespace
+
+TEST(AudProfiler, SubscriptionsReplaceAndCancel) {
+    struct Case {
+        std::string requests;
+        int32_t subscriptions;
+    } cases[] = {
+        {Subscribe(3, 0, 100), 1},
+        {Subscribe(3, 0, 100) + Subscribe(3, 0, 200), 1},
+        {Subscribe(3, 0, 100) + Subscribe(1, 0, 100), 2},
+        {Subscribe(3, 0, 100) + Subscribe(3, 0, 0), 0},
+        // Interval 0 for a kind not subscribed makes a subscription that takes every packet.
+        {Subscribe(3, 0, 0), 1},
+        // Packets of other kinds are read and skipped.
+        {Request(7, 1, {1, 2, 3, 4}) + Subscribe(1, 0, 10), 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.subscriptions, SubscriptionsAfter(c.requests));
+    std::string many;
+    for (int32_t kind = 0; kind < 40; kind++)
+        many += Subscribe(kind, 0, 5);
+    EXPECT_EQ(32, SubscriptionsAfter(many));
+    // A header of 12 bytes or less closes the client: what follows is not read.
+    std::string empty = Request(0, 0, {});
+    int32_t count = -1;
+    std::string closing = empty + Subscribe(3, 0, 1);
+    EXPECT_FALSE(AudProfilerTestReadRequests(reinterpret_cast<const uint8_t*>(closing.data()), closing.size(), &count));
+    EXPECT_EQ(0, count);
+}
+
+TEST(AudProfiler, FuzzedRequestsNeverCrash) {
+    std::vector<std::string> samples = {Subscribe(3, 0, 50) + Subscribe(1, 0, 0),
+                                        Request(9, 9, {1, 2}) + Subscribe(3, 0, 0) + Subscribe(3, 0, 0)};
+    TestFuzz(samples, 0xA0D5, 3000, [](const uint8_t* data, size_t bytes) {
+        int32_t subscriptions = 0;
+        AudProfilerTestReadRequests(data, bytes, &subscriptions);
+        EXPECT_LE(subscriptions, 32);
+    });
 }
