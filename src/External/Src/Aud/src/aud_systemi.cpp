@@ -13,6 +13,7 @@
 #include "External/Src/Aud/src/aud_profile.h"
 #include "External/Src/Aud/src/aud_soundgroupi.h"
 #include "External/Src/Aud/src/aud_soundi.h"
+#include "External/Src/Aud/src/aud_voice.h"
 #include "External/Src/Aud/win32/src/aud_os_misc.h"
 
 namespace {
@@ -335,7 +336,9 @@ AudResult IAudSystemGetHardwareChannels(AudSystem* system, int32_t* count2D, int
         c3 = system->output->hardware3D;
         t = system->output->hardwareTotal;
     } else {
-        // The outputs of this build keep no hardware voice pools.
+        AudOutput* output = system->output;
+        c2 = output && output->pool2D ? output->pool2D->count : 0;
+        c3 = output && output->pool3D ? output->pool3D->count : 0;
         t = c2 + c3;
     }
     if (count2D)
