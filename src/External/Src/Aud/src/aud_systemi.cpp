@@ -615,6 +615,7 @@ AudResult IAudSystemInit(AudSystem* system, int32_t maxChannels, uint32_t flags,
         result = IAudProfilerStart(system);
         if (result != AudResOk)
             return fail(result);
+        system->profiling = true;
     }
     AudLinkInit(&system->updateCallbacks);
     system->speakerLevelsPool.system = system;
@@ -706,8 +707,10 @@ AudResult IAudSystemClose(AudSystem* system, bool keepOutput) {
     AudCritSectDelete(system->dspApiLock);
     AudCritSectDelete(system->requestLock);
     system->dspLock = system->dspApiLock = system->requestLock = nullptr;
-    if (system->flags & AUD_INIT_PROFILE)
+    if (system->profiling) {
         IAudProfilerStop(system);
+        system->profiling = false;
+    }
     AudCritSectDelete(system->sampleLock);
     AudCritSectDelete(system->soundReadLock);
     system->sampleLock = system->soundReadLock = nullptr;

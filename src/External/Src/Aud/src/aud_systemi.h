@@ -174,6 +174,7 @@ struct AudSystem {
     float virtualVolume;
     uint32_t streamBufferMs;
     uint16_t profilePort;
+    bool profiling;  // counted by the profiler server
 
     AudCpuMeter updateMeter;
     uint32_t lastUpdateMs;
