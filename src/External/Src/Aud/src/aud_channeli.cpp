@@ -88,28 +88,6 @@ int32_t NextRandom() {
     return int32_t((s_seed >> 16) & 0x7FFF);
 }
 
-uint32_t ToSamples(const AudSound* sound, uint32_t value, uint32_t unit) {
-    if (unit == AUD_TIME_MS)
-        return uint32_t(double(value) * double(sound->defaultFrequency) * 0.001);
-    if (unit == AUD_TIME_PCM_BYTES) {
-        uint32_t samples = 0;
-        AudBytesToSamples(value, &samples, sound->channels, sound->format);
-        return samples;
-    }
-    return value;
-}
-
-uint32_t FromSamples(const AudSound* sound, uint32_t samples, uint32_t unit) {
-    if (unit == AUD_TIME_MS)
-        return sound->defaultFrequency > 0.0f ? uint32_t(double(samples) * 1000.0 / sound->defaultFrequency) : 0;
-    if (unit == AUD_TIME_PCM_BYTES) {
-        uint32_t bytes = 0;
-        AudSamplesToBytes(samples, &bytes, sound->channels, sound->format);
-        return bytes;
-    }
-    return samples;
-}
-
 bool IsSoftware(const AudChannel* channel, const AudVoice* voice) {
     return voice->output && voice->output == channel->system->softwareOutput;
 }
@@ -718,10 +696,10 @@ AudResult IAudChannelSetPosition(AudChannel* channel, uint32_t position, uint32_
     bool sentence = sound && sound->sentence && sound->sentenceCount > 0;
     if (unit == AUD_TIME_MS || unit == AUD_TIME_PCM || unit == AUD_TIME_PCM_BYTES) {
         if (sound) {
-            uint64_t length = sound->length == AUD_LENGTH_UNKNOWN ? UINT64_MAX : FromSamples(sound, sound->length, unit);
+            uint64_t length = sound->length == AUD_LENGTH_UNKNOWN ? UINT64_MAX : IAudSoundFromSamples(sound, sound->length, unit);
             if (position >= length)
                 return AudResInvalidParam;
-            samples = ToSamples(sound, position, unit);
+            samples = IAudSoundToSamples(sound, position, unit);
         }
     } else if (sentence && ((unit & SENTENCE_POSITION_UNITS) || unit == AUD_TIME_SENTENCE_SUBSOUND)) {
         int32_t entry = unit == AUD_TIME_SENTENCE_SUBSOUND ? int32_t(position) : first->sentenceIndex;
@@ -737,7 +715,7 @@ AudResult IAudChannelSetPosition(AudChannel* channel, uint32_t position, uint32_
             uint32_t bare = unit == AUD_TIME_SENTENCE_MS ? AUD_TIME_MS
                             : unit == AUD_TIME_SENTENCE_PCM ? AUD_TIME_PCM
                                                             : AUD_TIME_PCM_BYTES;
-            inside = ToSamples(by, position, bare);
+            inside = IAudSoundToSamples(by, position, bare);
             if (inside >= sound->sentence[entry].length)
                 return AudResInvalidParam;
         }
@@ -793,8 +771,8 @@ AudResult IAudChannelSetLoopPoints(AudChannel* channel, uint32_t start, uint32_t
         return AudResFormat;
     const AudSound* sound = channel->voices[0]->sound;
     if (sound) {
-        start = ToSamples(sound, start, startUnit);
-        end = ToSamples(sound, end, endUnit);
+        start = IAudSoundToSamples(sound, start, startUnit);
+        end = IAudSoundToSamples(sound, end, endUnit);
     }
     if (start >= end)
         return AudResInvalidParam;
@@ -813,9 +791,9 @@ AudResult IAudChannelGetLoopPoints(AudChannel* channel, uint32_t* start, uint32_
     uint32_t first = voice->loopStart;
     uint32_t last = voice->loopStart + voice->loopLength - 1;
     if (start)
-        *start = voice->sound ? FromSamples(voice->sound, first, startUnit) : first;
+        *start = voice->sound ? IAudSoundFromSamples(voice->sound, first, startUnit) : first;
     if (end)
-        *end = voice->sound ? FromSamples(voice->sound, last, endUnit) : last;
+        *end = voice->sound ? IAudSoundFromSamples(voice->sound, last, endUnit) : last;
     return AudResOk;
 }
 
@@ -940,57 +918,53 @@ AudResult IAudChannelGetDspHead(AudChannel* channel, AudDsp** head) {
 
 // --- Entry points ---
 
-AudResult AudChannelStop(AudChannelHandle handle) {
+namespace {
+
+// Runs `op` on the channel of `handle` when it has a voice, else answers why not.
+template <typename Op>
+AudResult WithChannel(AudChannelHandle handle, Op op) {
     AudChannel* channel;
     AudResult result = IAudChannelResolve(handle, &channel);
-    return result == AudResOk ? IAudChannelStop(channel) : result;
+    return result == AudResOk ? op(channel) : result;
+}
+
+}  // namespace
+
+AudResult AudChannelStop(AudChannelHandle handle) {
+    return WithChannel(handle, [](AudChannel* c) { return IAudChannelStop(c); });
 }
 
 AudResult AudChannelSetPaused(AudChannelHandle handle, bool paused) {
-    AudChannel* channel;
-    AudResult result = IAudChannelResolve(handle, &channel);
-    return result == AudResOk ? IAudChannelSetPaused(channel, paused) : result;
+    return WithChannel(handle, [paused](AudChannel* c) { return IAudChannelSetPaused(c, paused); });
 }
 
 AudResult AudChannelSetVolume(AudChannelHandle handle, float volume) {
-    AudChannel* channel;
-    AudResult result = IAudChannelResolve(handle, &channel);
-    return result == AudResOk ? IAudChannelSetVolume(channel, volume, false) : result;
+    return WithChannel(handle, [volume](AudChannel* c) { return IAudChannelSetVolume(c, volume, false); });
 }
 
 AudResult AudChannelSetFrequency(AudChannelHandle handle, float frequency) {
-    AudChannel* channel;
-    AudResult result = IAudChannelResolve(handle, &channel);
-    return result == AudResOk ? IAudChannelSetFrequency(channel, frequency) : result;
+    return WithChannel(handle, [frequency](AudChannel* c) { return IAudChannelSetFrequency(c, frequency); });
 }
 
 AudResult AudChannelSetPan(AudChannelHandle handle, float pan) {
-    AudChannel* channel;
-    AudResult result = IAudChannelResolve(handle, &channel);
-    return result == AudResOk ? IAudChannelSetPan(channel, pan, true) : result;
+    return WithChannel(handle, [pan](AudChannel* c) { return IAudChannelSetPan(c, pan, true); });
 }
 
 AudResult AudChannelGetPosition(AudChannelHandle handle, uint32_t* position, uint32_t unit) {
-    AudChannel* channel;
-    AudResult result = IAudChannelResolve(handle, &channel);
-    if (result != AudResOk) {
-        if (position)
-            *position = 0;
-        return result;
-    }
-    return IAudChannelGetPosition(channel, position, unit);
+    if (position)
+        *position = 0;
+    return WithChannel(handle, [position, unit](AudChannel* c) { return IAudChannelGetPosition(c, position, unit); });
 }
 
 AudResult AudChannelSet3DAttributes(AudChannelHandle handle, const AudVector* position, const AudVector* velocity) {
-    AudChannel* channel;
-    AudResult result = IAudChannelResolve(handle, &channel);
-    return result == AudResOk ? IAudChannelSet3DAttributes(channel, position, velocity) : result;
+    return WithChannel(handle,
+                       [position, velocity](AudChannel* c) { return IAudChannelSet3DAttributes(c, position, velocity); });
 }
 
 AudResult AudChannelSet3DMinMaxDistance(AudChannelHandle handle, float minDistance, float maxDistance) {
-    AudChannel* channel;
-    AudResult result = IAudChannelResolve(handle, &channel);
-    return result == AudResOk ? IAudChannelSet3DMinMaxDistance(channel, minDistance, maxDistance) : result;
+    return WithChannel(handle, [minDistance, maxDistance](AudChannel* c) {
+        return IAudChannelSet3DMinMaxDistance(c, minDistance, maxDistance);
+    });
 }
 
 AudResult AudChannelIsPlaying(AudChannelHandle handle, bool* playing) {
@@ -1002,7 +976,5 @@ AudResult AudChannelIsPlaying(AudChannelHandle handle, bool* playing) {
 }
 
 AudResult AudChannelSetLoopCount(AudChannelHandle handle, int32_t count) {
-    AudChannel* channel;
-    AudResult result = IAudChannelResolve(handle, &channel);
-    return result == AudResOk ? IAudChannelSetLoopCount(channel, count) : result;
+    return WithChannel(handle, [count](AudChannel* c) { return IAudChannelSetLoopCount(c, count); });
 }

@@ -46,76 +46,72 @@ inline float FractionOf(AudFixed position) {
 
 }  // namespace
 
-void AudResamplePoint(float* out, uint32_t frames, const void* source, uint32_t format, AudFixed* position,
-                      AudFixed speed, int32_t channels) {
+namespace {
+
+// Walks `frames` output frames from `*position` by `speed`, each channel's value given by
+// `interpolate(source, format, index of the frame's channel sample, channels, fraction)`.
+template <typename Interpolate>
+void Resample(float* out, uint32_t frames, const void* source, uint32_t format, AudFixed* position, AudFixed speed,
+              int32_t channels, Interpolate interpolate) {
     AudFixed pos = *position;
     for (uint32_t f = 0; f < frames; f++) {
         int64_t base = FrameOf(pos) * channels;
+        float t = FractionOf(pos);
         for (int32_t c = 0; c < channels; c++)
-            *out++ = AudDecodeSample(source, format, base + c);
+            *out++ = interpolate(source, format, base + c, int64_t(channels), t);
         pos += speed;
     }
     *position = pos;
+}
+
+}  // namespace
+
+void AudResamplePoint(float* out, uint32_t frames, const void* source, uint32_t format, AudFixed* position,
+                      AudFixed speed, int32_t channels) {
+    Resample(out, frames, source, format, position, speed, channels,
+             [](const void* src, uint32_t fmt, int64_t at, int64_t, float) { return AudDecodeSample(src, fmt, at); });
 }
 
 void AudResampleLinear(float* out, uint32_t frames, const void* source, uint32_t format, AudFixed* position,
                        AudFixed speed, int32_t channels) {
-    AudFixed pos = *position;
-    for (uint32_t f = 0; f < frames; f++) {
-        int64_t base = FrameOf(pos) * channels;
-        float t = FractionOf(pos);
-        for (int32_t c = 0; c < channels; c++) {
-            float x0 = AudDecodeSample(source, format, base + c);
-            float x1 = AudDecodeSample(source, format, base + channels + c);
-            *out++ = x0 * (1.0f - t) + x1 * t;
-        }
-        pos += speed;
-    }
-    *position = pos;
+    Resample(out, frames, source, format, position, speed, channels,
+             [](const void* src, uint32_t fmt, int64_t at, int64_t step, float t) {
+                 float x0 = AudDecodeSample(src, fmt, at);
+                 float x1 = AudDecodeSample(src, fmt, at + step);
+                 return x0 * (1.0f - t) + x1 * t;
+             });
 }
 
 void AudResampleCubic(float* out, uint32_t frames, const void* source, uint32_t format, AudFixed* position,
                       AudFixed speed, int32_t channels) {
-    AudFixed pos = *position;
-    for (uint32_t f = 0; f < frames; f++) {
-        int64_t base = FrameOf(pos) * channels;
-        float t = FractionOf(pos);
-        for (int32_t c = 0; c < channels; c++) {
-            float xm1 = AudDecodeSample(source, format, base - channels + c);
-            float x0 = AudDecodeSample(source, format, base + c);
-            float x1 = AudDecodeSample(source, format, base + channels + c);
-            float x2 = AudDecodeSample(source, format, base + 2 * channels + c);
-            *out++ = x0 + t * (t * (2 * x1 + xm1 - (5 * x0 + x2) / 2 + t * (x2 + 3 * (x0 - x1) - xm1) / 2) +
-                               (x1 - xm1) / 2);
-        }
-        pos += speed;
-    }
-    *position = pos;
+    Resample(out, frames, source, format, position, speed, channels,
+             [](const void* src, uint32_t fmt, int64_t at, int64_t step, float t) {
+                 float xm1 = AudDecodeSample(src, fmt, at - step);
+                 float x0 = AudDecodeSample(src, fmt, at);
+                 float x1 = AudDecodeSample(src, fmt, at + step);
+                 float x2 = AudDecodeSample(src, fmt, at + 2 * step);
+                 return x0 + t * (t * (2 * x1 + xm1 - (5 * x0 + x2) / 2 + t * (x2 + 3 * (x0 - x1) - xm1) / 2) +
+                                  (x1 - xm1) / 2);
+             });
 }
 
 void AudResampleSixPoint(float* out, uint32_t frames, const void* source, uint32_t format, AudFixed* position,
                          AudFixed speed, int32_t channels) {
-    AudFixed pos = *position;
-    for (uint32_t f = 0; f < frames; f++) {
-        int64_t base = FrameOf(pos) * channels;
-        float t = FractionOf(pos);
-        for (int32_t c = 0; c < channels; c++) {
-            float xm2 = AudDecodeSample(source, format, base - 2 * channels + c);
-            float xm1 = AudDecodeSample(source, format, base - channels + c);
-            float x0 = AudDecodeSample(source, format, base + c);
-            float x1 = AudDecodeSample(source, format, base + channels + c);
-            float x2 = AudDecodeSample(source, format, base + 2 * channels + c);
-            float x3 = AudDecodeSample(source, format, base + 3 * channels + c);
-            float p1 = 16 * (x1 - xm1) + 2 * (xm2 - x2);
-            float p2 = 16 * (xm1 + x1) - xm2 - 30 * x0 - x2;
-            float p3 = 66 * x1 - 70 * x0 - 33 * x2 + 7 * x3 + 39 * xm1 - 9 * xm2;
-            float p4 = 126 * x0 - 124 * x1 + 61 * x2 - 64 * xm1 - 12 * x3 + 13 * xm2;
-            float p5 = 25 * (xm1 - x2) + 50 * (x1 - x0) + 5 * (x3 - xm2);
-            *out++ = x0 + t * (p1 + t * (p2 + t * (p3 + t * (p4 + t * p5)))) * 0.0416666679f;
-        }
-        pos += speed;
-    }
-    *position = pos;
+    Resample(out, frames, source, format, position, speed, channels,
+             [](const void* src, uint32_t fmt, int64_t at, int64_t step, float t) {
+                 float xm2 = AudDecodeSample(src, fmt, at - 2 * step);
+                 float xm1 = AudDecodeSample(src, fmt, at - step);
+                 float x0 = AudDecodeSample(src, fmt, at);
+                 float x1 = AudDecodeSample(src, fmt, at + step);
+                 float x2 = AudDecodeSample(src, fmt, at + 2 * step);
+                 float x3 = AudDecodeSample(src, fmt, at + 3 * step);
+                 float p1 = 16 * (x1 - xm1) + 2 * (xm2 - x2);
+                 float p2 = 16 * (xm1 + x1) - xm2 - 30 * x0 - x2;
+                 float p3 = 66 * x1 - 70 * x0 - 33 * x2 + 7 * x3 + 39 * xm1 - 9 * xm2;
+                 float p4 = 126 * x0 - 124 * x1 + 61 * x2 - 64 * xm1 - 12 * x3 + 13 * xm2;
+                 float p5 = 25 * (xm1 - x2) + 50 * (x1 - x0) + 5 * (x3 - xm2);
+                 return x0 + t * (p1 + t * (p2 + t * (p3 + t * (p4 + t * p5)))) * 0.0416666679f;
+             });
 }
 
 AudResampleKernel AudResampleKernelFor(int32_t method, AudFixed speed) {

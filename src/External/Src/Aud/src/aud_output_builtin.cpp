@@ -264,6 +264,16 @@ AudOutputDescription MakeDescription(const char* name, int32_t type, int32_t pol
     return d;
 }
 
+// An output without a device: one driver of that name, and the software capabilities.
+AudOutputDescription DeviceFreeDescription(const char* name, int32_t type, int32_t polling, uint32_t instanceSize,
+                                           AudOutputGetDriverName driverName) {
+    AudOutputDescription d = MakeDescription(name, type, polling, instanceSize);
+    d.getNumDrivers = OneDriver;
+    d.getDriverName = driverName;
+    d.getDriverCaps = SoftwareCaps;
+    return d;
+}
+
 }  // namespace
 
 void AudWavWriteHeader(uint8_t h[AUD_WAV_HEADER_BYTES], uint32_t dataBytes, uint32_t format, int32_t channels,
@@ -337,10 +347,8 @@ void IAudVoiceOutputRelease(AudOutput* output) {
 
 const AudOutputDescription* AudNoSoundOutputDescription() {
     static AudOutputDescription s_description = [] {
-        AudOutputDescription d = MakeDescription("Aud NoSound Output", AUD_OUTPUT_NOSOUND, 1, sizeof(NoSound));
-        d.getNumDrivers = OneDriver;
-        d.getDriverName = NoSoundDriverName;
-        d.getDriverCaps = SoftwareCaps;
+        AudOutputDescription d =
+            DeviceFreeDescription("Aud NoSound Output", AUD_OUTPUT_NOSOUND, 1, sizeof(NoSound), NoSoundDriverName);
         d.init = NoSoundInit;
         d.close = NoSoundClose;
         d.getPosition = NoSoundGetPosition;
@@ -352,11 +360,8 @@ const AudOutputDescription* AudNoSoundOutputDescription() {
 
 const AudOutputDescription* AudNoSoundNrtOutputDescription() {
     static AudOutputDescription s_description = [] {
-        AudOutputDescription d =
-            MakeDescription("Aud NoSound Output - Non real-time", AUD_OUTPUT_NOSOUND_NRT, 0, sizeof(NoSoundNrt));
-        d.getNumDrivers = OneDriver;
-        d.getDriverName = NoSoundDriverName;
-        d.getDriverCaps = SoftwareCaps;
+        AudOutputDescription d = DeviceFreeDescription("Aud NoSound Output - Non real-time", AUD_OUTPUT_NOSOUND_NRT, 0,
+                                                       sizeof(NoSoundNrt), NoSoundDriverName);
         d.init = NoSoundNrtInit;
         d.close = NoSoundNrtClose;
         d.update = NoSoundNrtUpdate;
@@ -367,11 +372,8 @@ const AudOutputDescription* AudNoSoundNrtOutputDescription() {
 
 const AudOutputDescription* AudWavWriterOutputDescription() {
     static AudOutputDescription s_description = [] {
-        AudOutputDescription d =
-            MakeDescription("Aud WavWriter Output - Non real-time", AUD_OUTPUT_WAVWRITER_NRT, 0, sizeof(WavWriter));
-        d.getNumDrivers = OneDriver;
-        d.getDriverName = WavWriterDriverName;
-        d.getDriverCaps = SoftwareCaps;
+        AudOutputDescription d = DeviceFreeDescription("Aud WavWriter Output - Non real-time", AUD_OUTPUT_WAVWRITER_NRT,
+                                                       0, sizeof(WavWriter), WavWriterDriverName);
         d.init = WavWriterInit;
         d.close = WavWriterClose;
         d.start = WavWriterStart;

@@ -110,6 +110,28 @@ AudSound* IAudSoundSentenceSound(const AudSound* sound, int32_t entry) {
     return index >= 0 && index < sound->subsoundCount ? sound->subsounds[index] : nullptr;
 }
 
+uint32_t IAudSoundToSamples(const AudSound* sound, uint32_t value, uint32_t unit) {
+    if (unit == AUD_TIME_MS)
+        return uint32_t(double(value) * double(sound->defaultFrequency) * 0.001);
+    if (unit == AUD_TIME_PCM_BYTES) {
+        uint32_t samples = 0;
+        AudBytesToSamples(value, &samples, sound->channels, sound->format);
+        return samples;
+    }
+    return value;
+}
+
+uint32_t IAudSoundFromSamples(const AudSound* sound, uint32_t samples, uint32_t unit) {
+    if (unit == AUD_TIME_MS)
+        return sound->defaultFrequency > 0.0f ? uint32_t(double(samples) * 1000.0 / sound->defaultFrequency) : 0;
+    if (unit == AUD_TIME_PCM_BYTES) {
+        uint32_t bytes = 0;
+        AudSamplesToBytes(samples, &bytes, sound->channels, sound->format);
+        return bytes;
+    }
+    return samples;
+}
+
 // --- Entry points: a sound is looked up among the live systems' sounds before it is touched ---
 
 AudResult AudSoundRelease(AudSound* sound) {

@@ -114,3 +114,7 @@ struct AudSound {
 void IAudSoundAttach(AudSound* sound, AudSystem* system, const AudWaveFormat& format, uint32_t mode);
 // The sub-sound that sentence entry `entry` of `sound` plays, or null.
 AudSound* IAudSoundSentenceSound(const AudSound* sound, int32_t entry);
+
+// `value` in `unit` (AUD_TIME_MS, _PCM or _PCM_BYTES) as PCM samples of `sound`, and back.
+uint32_t IAudSoundToSamples(const AudSound* sound, uint32_t value, uint32_t unit);
+uint32_t IAudSoundFromSamples(const AudSound* sound, uint32_t samples, uint32_t unit);

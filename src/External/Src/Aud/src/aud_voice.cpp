@@ -2,6 +2,7 @@
 #include "External/Src/Aud/src/aud_voice.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "External/Src/Aud/src/aud_channeli.h"
 #include "External/Src/Aud/src/aud_memory.h"
@@ -14,18 +15,6 @@ namespace {
 
 float Clamp1(float v) {
     return v < -1.0f ? -1.0f : v > 1.0f ? 1.0f : v;
-}
-
-// The PCM-sample count of `value` in `unit` (1 ms, 2 samples, 4 bytes) for `sound`.
-uint32_t ToSamples(const AudSound* sound, uint32_t value, uint32_t unit) {
-    if (unit == AUD_TIME_MS)
-        return uint32_t(double(value) * double(sound->defaultFrequency) * 0.001);
-    if (unit == AUD_TIME_PCM_BYTES) {
-        uint32_t samples = 0;
-        AudBytesToSamples(value, &samples, sound->channels, sound->format);
-        return samples;
-    }
-    return value;
 }
 
 }  // namespace
@@ -194,7 +183,7 @@ AudResult AudVoice::SetPosition(uint32_t value, uint32_t unit) {
         return AudResFormat;
     if (!sound)
         return AudResOk;
-    uint32_t samples = ToSamples(sound, value, unit);
+    uint32_t samples = IAudSoundToSamples(sound, value, unit);
     position = samples < sound->length ? samples : sound->length;
     return AudResOk;
 }
@@ -219,7 +208,7 @@ AudResult AudVoice::GetPosition(uint32_t* out, uint32_t unit) {
     switch (unit) {
         case AUD_TIME_MS:
         case AUD_TIME_SENTENCE_MS:
-            *out = sound->defaultFrequency > 0.0f ? uint32_t(double(value) / sound->defaultFrequency * 1000.0) : 0;
+            *out = IAudSoundFromSamples(sound, value, AUD_TIME_MS);
             return AudResOk;
         case AUD_TIME_PCM:
         case AUD_TIME_SENTENCE_PCM:
@@ -227,7 +216,8 @@ AudResult AudVoice::GetPosition(uint32_t* out, uint32_t unit) {
             return AudResOk;
         case AUD_TIME_PCM_BYTES:
         case AUD_TIME_SENTENCE_PCM_BYTES:
-            return AudSamplesToBytes(value, out, sound->channels, sound->format);
+            *out = IAudSoundFromSamples(sound, value, AUD_TIME_PCM_BYTES);
+            return AudResOk;
         case AUD_TIME_SENTENCE:
         case AUD_TIME_SENTENCE_SUBSOUND:
             *out = uint32_t(entry);
@@ -340,6 +330,19 @@ AudResult AudVoice::SetMode(uint32_t m) {
         mode = (mode & ~AUD_MODE_2D) | AUD_MODE_3D;
     }
     return AudResOk;
+}
+
+AudResult IAudVoiceMakeHead(AudSystem* system, AudDsp* storage, const char* name, AudDsp** head) {
+    AudDspDescriptionInternal description;
+    memset(&description, 0, sizeof(description));
+    strncpy(description.desc.name, name, AUD_DSP_NAME_CHARS - 1);
+    description.desc.version = 0x10100;
+    description.format = AUD_FORMAT_FLOAT;
+    *head = storage;
+    AudResult result = IAudSystemCreateDspInternal(system, description, head, false);
+    if (result != AudResOk)
+        *head = nullptr;
+    return result;
 }
 
 // --- Voice pools ---

@@ -97,6 +97,10 @@ struct AudVoice {
     int32_t sentenceIndex;
 };
 
+// Builds a voice's head unit `name` (a plain float unit) in `storage` and writes it to `*head`;
+// null on failure.
+AudResult IAudVoiceMakeHead(AudSystem* system, AudDsp* storage, const char* name, AudDsp** head);
+
 // --- Voice pools: the fixed arrays of voices an output hands out ---
 
 struct AudChannelPool {

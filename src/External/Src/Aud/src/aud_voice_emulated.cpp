@@ -1,8 +1,6 @@
 // The emulated voice (aud_voice.h): it makes no sound but moves a channel's position in real time,
 // so a channel without a real voice still ends, loops and reports its position as if it played.
 // Its head unit gives effects added to the channel a place in the graph.
-#include <cstring>
-
 #include "External/Src/Aud/src/aud_channelgroupi.h"
 #include "External/Src/Aud/src/aud_channeli.h"
 #include "External/Src/Aud/src/aud_soundi.h"
@@ -13,17 +11,9 @@ AudResult AudVoiceEmulated::Init(int32_t voiceIndex, AudSystem* voiceSystem, Aud
     AudResult result = AudVoice::Init(voiceIndex, voiceSystem, voiceOutput, extra);
     if (result != AudResOk || !voiceSystem || (voiceSystem->flags & AUD_INIT_SOFTWARE_DISABLE))
         return result;
-    AudDspDescriptionInternal description;
-    memset(&description, 0, sizeof(description));
-    strcpy(description.desc.name, "EmulatedChannel DSPHead Unit");
-    description.desc.version = 0x10100;
-    description.format = AUD_FORMAT_FLOAT;
-    head = &headUnit;
-    result = IAudSystemCreateDspInternal(voiceSystem, description, &head, false);
-    if (result != AudResOk) {
-        head = nullptr;
+    result = IAudVoiceMakeHead(voiceSystem, &headUnit, "EmulatedChannel DSPHead Unit", &head);
+    if (result != AudResOk)
         return result;
-    }
     minFrequency = -maxFrequency;
     return AudResOk;
 }

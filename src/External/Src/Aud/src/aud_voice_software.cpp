@@ -46,17 +46,9 @@ AudResult AudVoiceSoftware::Init(int32_t voiceIndex, AudSystem* voiceSystem, Aud
     if (result != AudResOk)
         return result;
     target = static_cast<AudDsp*>(extra);
-    AudDspDescriptionInternal description;
-    memset(&description, 0, sizeof(description));
-    strcpy(description.desc.name, "Aud Channel DSPHead Unit");
-    description.desc.version = 0x10100;
-    description.format = AUD_FORMAT_FLOAT;
-    head = &headUnit;
-    result = IAudSystemCreateDspInternal(system, description, &head, false);
-    if (result != AudResOk) {
-        head = nullptr;
+    result = IAudVoiceMakeHead(system, &headUnit, "Aud Channel DSPHead Unit", &head);
+    if (result != AudResOk)
         return result;
-    }
     AudDspSetFinished(head, true, true);
     if (system->flags & (AUD_INIT_SOFTWARE_OCCLUSION | AUD_INIT_SOFTWARE_HRTF)) {
         result = IAudSystemCreateDspByType(system, AUD_DSP_TYPE_LOWPASS, &lowpass);
@@ -413,10 +405,7 @@ AudResult AudVoiceSoftware::SetPosition(uint32_t value, uint32_t unit) {
         return AudResFormat;
     uint32_t samples = value;
     if (sound) {
-        if (unit == AUD_TIME_MS)
-            samples = uint32_t(double(value) * double(sound->defaultFrequency) * 0.001);
-        else if (unit == AUD_TIME_PCM_BYTES)
-            AudBytesToSamples(value, &samples, sound->channels, sound->format);
+        samples = IAudSoundToSamples(sound, value, unit);
         uint64_t last = (mode & AUD_MODE_LOOP_OFF) || !(mode & (AUD_MODE_LOOP_NORMAL | AUD_MODE_LOOP_BIDI))
                             ? uint64_t(sound->length) - 1
                             : uint64_t(loopStart) + loopLength - 1;
