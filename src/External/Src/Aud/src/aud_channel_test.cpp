@@ -543,3 +543,22 @@ TEST(AudChannel, RealTimeMixerRunsWhileChannelsChange) {
     EXPECT_GT(system->mixClock, clock);
     ASSERT_EQ(AudResOk, AudSystemRelease(system));
 }
+
+// Everything a system made goes with it: the engine's byte count returns to where it was.
+TEST(AudChannel, ReleasingTheSystemFreesAllItMade) {
+    int32_t before = AudMemCurrent();
+    AudSystem* system = AudTestSystem(AUD_OUTPUT_NOSOUND_NRT, 8, AUD_INIT_VOL0_BECOMES_VIRTUAL, nullptr, 2);
+    ASSERT_NE(nullptr, system);
+    AudSound* tone = AudTestSample(system, AudTestSine(440.0, 22050, 22050), 1, 22050);
+    AudChannelHandle handles[4];
+    for (AudChannelHandle& handle : handles)
+        ASSERT_EQ(AudResOk, AudSystemPlaySound(system, -1, tone, false, &handle));
+    AudChannelSetVolume(handles[0], 0.0f);
+    for (int i = 0; i < 5; i++)
+        ASSERT_EQ(AudResOk, AudSystemUpdate(system));
+    AudChannelGroup* group = nullptr;
+    ASSERT_EQ(AudResOk, IAudChannelGroupCreate(system, "effects", &group));
+    ASSERT_EQ(AudResOk, IAudChannelSetChannelGroup(ChannelOf(system, handles[1]), group, true));
+    ASSERT_EQ(AudResOk, AudSystemRelease(system));
+    EXPECT_EQ(before, AudMemCurrent());
+}
