@@ -50,9 +50,11 @@ function(kv_module name)
   endif()
 endfunction()
 
-# kv_library(<name>): the static library made of the parts that kv_module(... IN <name>) built,
-# linked with every system library they named. Call it once all its parts exist.
+# kv_library(<name> [DEPS libs...]): the static library made of the parts that
+# kv_module(... IN <name>) built, linked with the libraries below it and every system library its
+# parts named. Call it once all its parts exist.
 function(kv_library name)
+  cmake_parse_arguments(L "" "" "DEPS" ${ARGN})
   get_property(parts GLOBAL PROPERTY KV_PARTS_${name})
   get_property(syslibs GLOBAL PROPERTY KV_SYSLIBS_${name})
   list(REMOVE_DUPLICATES syslibs)
@@ -62,5 +64,5 @@ function(kv_library name)
   endforeach()
   add_library(${name} STATIC ${objects})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${syslibs})
+  target_link_libraries(${name} PUBLIC ${L_DEPS} ${syslibs})
 endfunction()
