@@ -46,9 +46,11 @@ inline void TestOnDecoded(void* param, const wchar_t* text) {
 
 class CTextTest : public ::testing::Test {
 protected:
-    // Few strings per file keep the files small; the code takes any count.
+    // Few strings per file keep the files small; the code takes any count. Tests of texts with
+    // high ids give their languages more files (m_files) and write only those that hold texts.
     static const uint32_t PER_FILE = 16;
     static const uint32_t FILES = 4;
+    uint32_t m_files = FILES;
 
     void SetUp() override {
         std::wstring path = TestScratchFile(L"text.dat");
@@ -70,18 +72,18 @@ protected:
 
     static uint32_t FileId(uint32_t language, uint32_t file) { return 0x1000 + language * 256 + file; }
 
-    // Gives `language` its FILES string files (written or not).
+    // Gives `language` its m_files string files (written or not).
     void InstallLanguage(uint32_t language) {
         std::vector<std::wstring> names;
         std::vector<const wchar_t*> pointers;
-        for (uint32_t i = 0; i < FILES; ++i) {
+        for (uint32_t i = 0; i < m_files; ++i) {
             wchar_t name[FILE_ID_NAME_CHARS];
             FileMakeIdName(FileId(language, i), name);
             names.push_back(name);
         }
         for (const std::wstring& name : names)
             pointers.push_back(name.c_str());
-        TextSetLanguageFiles(language, FILES, pointers.data());
+        TextSetLanguageFiles(language, m_files, pointers.data());
     }
 
     void WriteFile(uint32_t language, uint32_t file, const std::string& bytes) {
@@ -91,11 +93,15 @@ protected:
         HandleClose(handle);
     }
 
-    // Writes every string file of `language` from `texts`.
+    // Writes the string files of `language` from `texts`: every file, or with many files only
+    // those that hold a text.
     void WriteStrings(uint32_t language, const std::map<uint32_t, std::wstring>& texts,
                       const std::map<uint32_t, uint64_t>& keys = {}) {
-        for (uint32_t file = 0; file < FILES; ++file)
-            WriteFile(language, file, StrFileBuild(texts, file * PER_FILE, PER_FILE, keys));
+        for (uint32_t file = 0; file < m_files; ++file) {
+            auto first = texts.lower_bound(file * PER_FILE);
+            if (m_files == FILES || (first != texts.end() && first->first < (file + 1) * PER_FILE))
+                WriteFile(language, file, StrFileBuild(texts, file * PER_FILE, PER_FILE, keys));
+        }
     }
 
     // Runs the cache until `decoded` has its result, or gives up after a few seconds.
