@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "base/crypt/crypt.h"
-#include "base/rtl/handle.h"
+#include "engine/text/textint.h"
 
 namespace {
 
@@ -81,15 +80,8 @@ bool Pack(const std::wstring& text, uint32_t* base, uint32_t* bits, std::string*
 std::string Encrypt(const std::string& data, uint64_t key) {
     if (!key || data.empty())
         return data;
-    uint8_t keyBytes[8];
-    for (uint32_t i = 0; i < 8; ++i)
-        keyBytes[i] = uint8_t(key >> (8 * i));
-    TArray<uint8_t> folded;
-    CryptFoldKey(CRYPT_ALGORITHM_RC4, sizeof(keyBytes), keyBytes, &folded);
-    HCryptKey cipher = CryptKeyCreate(CRYPT_ALGORITHM_RC4, folded.Count(), folded.Ptr());
     TArray<uint8_t> out;
-    CryptKeyApply(cipher, &out, uint32_t(data.size()), data.data());
-    HandleClose(cipher);
+    ITextApplyKey(key, uint32_t(data.size()), data.data(), &out);
     return std::string(reinterpret_cast<const char*>(out.Ptr()), out.Count());
 }
 

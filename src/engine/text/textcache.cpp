@@ -201,6 +201,17 @@ void TextUpdate(uint32_t ms) {
     ServeReady(context);
 }
 
+void ITextApplyKey(uint64_t key, uint32_t bytes, const void* data, TArray<uint8_t>* out) {
+    uint8_t keyBytes[8];
+    for (uint32_t i = 0; i < 8; ++i)
+        keyBytes[i] = uint8_t(key >> (8 * i));
+    TArray<uint8_t> folded;
+    CryptFoldKey(CRYPT_ALGORITHM_RC4, sizeof(keyBytes), keyBytes, &folded);
+    HCryptKey cipher = CryptKeyCreate(CRYPT_ALGORITHM_RC4, folded.Count(), folded.Ptr());
+    CryptKeyApply(cipher, out, bytes, data);
+    HandleClose(cipher);
+}
+
 void ITextDecodeRecord(ITextContext* context, const uint8_t* record, uint64_t key) {
     uint32_t bytes = RecordBytes(record);
     ASSERT_MSG(bytes >= TEXT_RECORD_HEADER_BYTES, "data->bytes >= sizeof(StringHeader)");
@@ -211,14 +222,7 @@ void ITextDecodeRecord(ITextContext* context, const uint8_t* record, uint64_t ke
 
     TArray<uint8_t>& plain = context->m_recordBytes;
     if (key && length) {
-        uint8_t keyBytes[8];
-        for (uint32_t i = 0; i < 8; ++i)
-            keyBytes[i] = uint8_t(key >> (8 * i));
-        TArray<uint8_t> folded;
-        CryptFoldKey(CRYPT_ALGORITHM_RC4, sizeof(keyBytes), keyBytes, &folded);
-        HCryptKey cipher = CryptKeyCreate(CRYPT_ALGORITHM_RC4, folded.Count(), folded.Ptr());
-        CryptKeyApply(cipher, &plain, length, data);
-        HandleClose(cipher);
+        ITextApplyKey(key, length, data, &plain);
     } else {
         plain.Set(data, length);
     }

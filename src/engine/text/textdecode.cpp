@@ -9,18 +9,15 @@
 
 namespace {
 
-const uint32_t DUMP_WORDS_PER_LINE = 8;
-const size_t DUMP_LINE_CHARS = 80;
-
 // The placeholders %num1% to %num6% and %str1% to %str3%: StrHashI of their name and closing '%'.
 const uint32_t PLACEHOLDER_CHARS = 5;
 
 bool IsSegment(wchar_t tag) {
-    return tag >= WORD_VALUE_BASE + TEXT_PARAM_SEG1 && tag <= WORD_VALUE_BASE + TEXT_PARAM_SEG3;
+    return ITextIsParamSegment(tag);
 }
 
 bool IsLiteral(wchar_t tag) {
-    return tag >= WORD_VALUE_BASE + TEXT_PARAM_STR1 && tag <= WORD_VALUE_BASE + TEXT_PARAM_STR3;
+    return ITextIsParamLiteral(tag);
 }
 
 // --- Walks over validated strings: each answers the position after what it passed ---
@@ -37,21 +34,6 @@ const wchar_t* SkipLiteral(const wchar_t* data) {
     return data;
 }
 
-const wchar_t* SkipBody(const wchar_t* data);
-
-const wchar_t* SkipParams(const wchar_t* data) {
-    while (*data > CONCAT_LITERAL) {
-        wchar_t tag = *data++;
-        if (IsSegment(tag))
-            data = SkipBody(data);
-        else if (IsLiteral(tag))
-            data = SkipLiteral(data);
-        else
-            data = SkipValue(data);
-    }
-    return data;
-}
-
 // The item at `data` (after any join): its id, and its key or 0; answers where its parameters start.
 const wchar_t* ReadItemHead(const wchar_t* data, uint32_t* id, uint64_t* key) {
     *id = ITextReadValue(&data);
@@ -59,7 +41,10 @@ const wchar_t* ReadItemHead(const wchar_t* data, uint32_t* id, uint64_t* key) {
     return data;
 }
 
-const wchar_t* SkipBody(const wchar_t* data) {
+// Walks the body at `data` up to its terminator, handing each item's id, key and parameters to
+// `item`, which answers the position after the parameters.
+template <class Item>
+const wchar_t* WalkBody(const wchar_t* data, Item item) {
     for (;;) {
         wchar_t word = *data;
         if (word == TERM_FINAL || word == TERM_INTERMEDIATE)
@@ -72,8 +57,33 @@ const wchar_t* SkipBody(const wchar_t* data) {
             ++data;
         uint32_t id;
         uint64_t key;
-        data = SkipParams(ReadItemHead(data, &id, &key));
+        data = ReadItemHead(data, &id, &key);
+        data = item(id, key, data);
     }
+}
+
+// Walks an item's parameters, handing each nested body to `nested`, which answers the position
+// after it.
+template <class Nested>
+const wchar_t* WalkParams(const wchar_t* data, Nested nested) {
+    while (*data > CONCAT_LITERAL) {
+        wchar_t tag = *data++;
+        if (IsSegment(tag))
+            data = nested(data);
+        else if (IsLiteral(tag))
+            data = SkipLiteral(data);
+        else
+            data = SkipValue(data);
+    }
+    return data;
+}
+
+const wchar_t* SkipBody(const wchar_t* data) {
+    return WalkBody(data, [](uint32_t, uint64_t, const wchar_t* params) { return WalkParams(params, SkipBody); });
+}
+
+const wchar_t* SkipParams(const wchar_t* data) {
+    return WalkParams(data, SkipBody);
 }
 
 bool BodyHoldsItem(const wchar_t* data) {
@@ -88,83 +98,63 @@ bool BodyHoldsItem(const wchar_t* data) {
 }
 
 bool ParamsHoldItem(const wchar_t* data) {
-    while (*data > CONCAT_LITERAL) {
-        wchar_t tag = *data++;
-        if (IsSegment(tag)) {
-            if (BodyHoldsItem(data))
-                return true;
-            data = SkipBody(data);
-        } else if (IsLiteral(tag)) {
-            data = SkipLiteral(data);
-        } else {
-            data = SkipValue(data);
-        }
-    }
-    return false;
+    bool holds = false;
+    WalkParams(data, [&holds](const wchar_t* body) {
+        holds = holds || BodyHoldsItem(body);
+        return SkipBody(body);
+    });
+    return holds;
 }
 
 // Adds to `ids`, in walk order, the id of every item none of whose nested parameters holds an
 // item; `*holdsItem` tells whether the body holds any item.
 const wchar_t* CollectLeaves(TArray<uint32_t>* ids, const wchar_t* data, bool* holdsItem) {
     *holdsItem = false;
-    for (;;) {
-        wchar_t word = *data;
-        if (word == TERM_FINAL || word == TERM_INTERMEDIATE)
-            return data + 1;
-        if (word == CONCAT_LITERAL) {
-            data = SkipLiteral(data + 1);
-            continue;
-        }
-        if (word == CONCAT_CODED)
-            ++data;
+    return WalkBody(data, [ids, holdsItem](uint32_t id, uint64_t, const wchar_t* params) {
         *holdsItem = true;
-        uint32_t id;
-        uint64_t key;
-        data = ReadItemHead(data, &id, &key);
         bool nestedHolds = false;
-        while (*data > CONCAT_LITERAL) {
-            wchar_t tag = *data++;
-            if (IsSegment(tag)) {
-                bool holds;
-                data = CollectLeaves(ids, data, &holds);
-                nestedHolds = nestedHolds || holds;
-            } else if (IsLiteral(tag)) {
-                data = SkipLiteral(data);
-            } else {
-                data = SkipValue(data);
-            }
-        }
+        const wchar_t* end = WalkParams(params, [ids, &nestedHolds](const wchar_t* body) {
+            bool holds;
+            const wchar_t* after = CollectLeaves(ids, body, &holds);
+            nestedHolds = nestedHolds || holds;
+            return after;
+        });
         if (!nestedHolds)
             ids->Add(id);
-    }
+        return end;
+    });
 }
 
 // The key of the last item of `id` in walk order.
 const wchar_t* FindKey(const wchar_t* data, uint32_t id, uint64_t* found) {
-    for (;;) {
-        wchar_t word = *data;
-        if (word == TERM_FINAL || word == TERM_INTERMEDIATE)
-            return data + 1;
-        if (word == CONCAT_LITERAL) {
-            data = SkipLiteral(data + 1);
-            continue;
-        }
-        if (word == CONCAT_CODED)
-            ++data;
-        uint32_t itemId;
-        uint64_t key;
-        data = ReadItemHead(data, &itemId, &key);
+    return WalkBody(data, [id, found](uint32_t itemId, uint64_t key, const wchar_t* params) {
         if (itemId == id)
             *found = key;
-        while (*data > CONCAT_LITERAL) {
-            wchar_t tag = *data++;
-            if (IsSegment(tag))
-                data = FindKey(data, id, found);
-            else if (IsLiteral(tag))
-                data = SkipLiteral(data);
-            else
-                data = SkipValue(data);
+        return WalkParams(params, [id, found](const wchar_t* body) { return FindKey(body, id, found); });
+    });
+}
+
+// Copies the body at `source` into `dest` up to and including its terminator, each literal run
+// through `literal` (given the words after CONCAT_LITERAL) and each item through `item` (given
+// where the item starts, its join included, and where its parameters start); both answer the
+// position after what they took.
+template <class Literal, class Item>
+const wchar_t* CopyBody(TArray<wchar_t>* dest, const wchar_t* source, Literal literal, Item item) {
+    for (;;) {
+        wchar_t word = *source;
+        if (word == TERM_FINAL || word == TERM_INTERMEDIATE) {
+            dest->Add(word);
+            return source + 1;
         }
+        if (word == CONCAT_LITERAL) {
+            source = literal(source + 1);
+            continue;
+        }
+        const wchar_t* itemStart = source;
+        uint32_t id;
+        uint64_t key;
+        const wchar_t* params = ReadItemHead(word == CONCAT_CODED ? source + 1 : source, &id, &key);
+        source = item(itemStart, params, id);
     }
 }
 
@@ -192,36 +182,24 @@ public:
     const wchar_t* Body(const wchar_t* source, bool* holdsItem, bool* substituted) {
         *holdsItem = false;
         *substituted = false;
-        for (;;) {
-            wchar_t word = *source;
-            if (word == TERM_FINAL || word == TERM_INTERMEDIATE) {
-                m_dest->Add(word);
-                return source + 1;
-            }
-            if (word == CONCAT_LITERAL) {
-                const wchar_t* end = SkipLiteral(source + 1);
-                m_dest->AddRange(source, uint32_t(end - source));
-                source = end;
-                continue;
-            }
-            const wchar_t* itemStart = source;
-            if (word == CONCAT_CODED)
-                ++source;
-            uint32_t id;
-            uint64_t key;
-            const wchar_t* params = ReadItemHead(source, &id, &key);
+        auto literal = [this](const wchar_t* run) {
+            const wchar_t* end = SkipLiteral(run);
+            m_dest->AddRange(run - 1, uint32_t(end - run + 1));
+            return end;
+        };
+        auto item = [this, holdsItem, substituted](const wchar_t* itemStart, const wchar_t* params, uint32_t id) {
             if (id == m_id && !ParamsHoldItem(params)) {
                 m_dest->Add(CONCAT_LITERAL);
                 Expand(params);
                 m_dest->Add(TERM_INTERMEDIATE);
-                source = SkipParams(params);
                 *substituted = true;
-                continue;
+                return SkipParams(params);
             }
             *holdsItem = true;
             m_dest->AddRange(itemStart, uint32_t(params - itemStart));
-            source = Params(params, id);
-        }
+            return Params(params, id);
+        };
+        return CopyBody(m_dest, source, literal, item);
     }
 
 private:
@@ -270,12 +248,7 @@ private:
             if (IsSegment(tag) ? tag == WORD_VALUE_BASE + type + 3 : tag == WORD_VALUE_BASE + type)
                 return params;
             ++params;
-            if (IsSegment(tag))
-                params = SkipBody(params);
-            else if (IsLiteral(tag))
-                params = SkipLiteral(params);
-            else
-                params = SkipValue(params);
+            params = IsSegment(tag) ? SkipBody(params) : IsLiteral(tag) ? SkipLiteral(params) : SkipValue(params);
         }
         return nullptr;
     }
@@ -367,38 +340,28 @@ const wchar_t* EscapeLiteral(TArray<wchar_t>* dest, const wchar_t* source) {
 }
 
 const wchar_t* EscapeBody(TArray<wchar_t>* dest, const wchar_t* source) {
-    for (;;) {
-        wchar_t word = *source;
-        if (word == TERM_FINAL || word == TERM_INTERMEDIATE) {
-            dest->Add(word);
-            return source + 1;
-        }
-        if (word == CONCAT_LITERAL) {
-            dest->Add(word);
-            source = EscapeLiteral(dest, source + 1);
-            continue;
-        }
-        const wchar_t* itemStart = source;
-        if (word == CONCAT_CODED)
-            ++source;
-        uint32_t id;
-        uint64_t key;
-        source = ReadItemHead(source, &id, &key);
-        dest->AddRange(itemStart, uint32_t(source - itemStart));
-        while (*source > CONCAT_LITERAL) {
-            wchar_t tag = *source++;
+    auto literal = [dest](const wchar_t* run) {
+        dest->Add(CONCAT_LITERAL);
+        return EscapeLiteral(dest, run);
+    };
+    auto item = [dest](const wchar_t* itemStart, const wchar_t* params, uint32_t) {
+        dest->AddRange(itemStart, uint32_t(params - itemStart));
+        while (*params > CONCAT_LITERAL) {
+            wchar_t tag = *params++;
             dest->Add(tag);
             if (IsSegment(tag)) {
-                source = EscapeBody(dest, source);
+                params = EscapeBody(dest, params);
             } else if (IsLiteral(tag)) {
-                source = EscapeLiteral(dest, source);
+                params = EscapeLiteral(dest, params);
             } else {
-                const wchar_t* end = SkipValue(source);
-                dest->AddRange(source, uint32_t(end - source));
-                source = end;
+                const wchar_t* end = SkipValue(params);
+                dest->AddRange(params, uint32_t(end - params));
+                params = end;
             }
         }
-    }
+        return params;
+    };
+    return CopyBody(dest, source, literal, item);
 }
 
 const wchar_t* Term(const TArray<wchar_t>& buffer) {
@@ -423,20 +386,7 @@ void AskForNewLeaves(ITextContext* context, ITextRequest* request) {
 
 void LogInvalid(const wchar_t* text) {
     LogMsgUnicode(2, L"Invalid string:");
-    wchar_t line[DUMP_LINE_CHARS];
-    line[0] = 0;
-    uint32_t inLine = 0;
-    for (const wchar_t* ch = text; *ch; ++ch) {
-        size_t used = StrLen(line);
-        StrPrintf(line + used, DUMP_LINE_CHARS - used, L"%04x ", unsigned(*ch));
-        if (++inLine == DUMP_WORDS_PER_LINE) {
-            LogMsgUnicode(2, L"%s", line);
-            line[0] = 0;
-            inLine = 0;
-        }
-    }
-    if (inLine)
-        LogMsgUnicode(2, L"%s", line);
+    ITextLogWords(text, text + StrLen(text));
 }
 
 bool IsDisplayable(const wchar_t* text) {

@@ -1,6 +1,8 @@
 // The language fix-ups of text.h: the last pass of every decode, which cuts the substituted text
 // into spans and replaces each bracket tag by the article, ending or particle that the text
 // around it calls for, and writes the digit separators that number formatting marked.
+#include <algorithm>
+
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
@@ -707,17 +709,10 @@ private:
 }  // namespace
 
 const TextFixup* TextFixupFind(uint32_t hash, uint32_t language, uint32_t position) {
-    uint32_t low = 0;
-    uint32_t high = FIXUPS;
-    while (low < high) {
-        uint32_t middle = (low + high) / 2;
-        if (s_fixups[middle].hash < hash)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    for (uint32_t i = low; i < FIXUPS && s_fixups[i].hash == hash; ++i) {
-        const TextFixup& entry = s_fixups[i];
+    const TextFixup* first = std::lower_bound(s_fixups, s_fixups + FIXUPS, hash,
+                                              [](const TextFixup& entry, uint32_t h) { return entry.hash < h; });
+    for (const TextFixup* at = first; at < s_fixups + FIXUPS && at->hash == hash; ++at) {
+        const TextFixup& entry = *at;
         bool languageMatches = entry.language == language || entry.language == ANY || language == ANY;
         bool positionMatches = entry.position == position || entry.position == ANYWHERE || position == ANYWHERE;
         if (languageMatches && positionMatches)

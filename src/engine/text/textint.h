@@ -163,6 +163,21 @@ TArray<wchar_t>* ITextTakeTempBuffer(ITextContext* context);
 // The position one past the terminator of the zero-terminated `data`.
 const wchar_t* ITextTerm(const wchar_t* data);
 
+// Whether a parameter tag is of a nested, respectively literal, parameter.
+inline bool ITextIsParamSegment(wchar_t tag) {
+    return tag >= WORD_VALUE_BASE + TEXT_PARAM_SEG1 && tag <= WORD_VALUE_BASE + TEXT_PARAM_SEG3;
+}
+inline bool ITextIsParamLiteral(wchar_t tag) {
+    return tag >= WORD_VALUE_BASE + TEXT_PARAM_STR1 && tag <= WORD_VALUE_BASE + TEXT_PARAM_STR3;
+}
+
+// Logs the words of [data, term) at severity 2, "%04x " each, eight to a line.
+void ITextLogWords(const wchar_t* data, const wchar_t* term);
+
+// Applies the RC4 stream of a server's 64-bit string key to `bytes` bytes at `data` into `out`:
+// the same call encrypts and decrypts.
+void ITextApplyKey(uint64_t key, uint32_t bytes, const void* data, TArray<uint8_t>* out);
+
 // A value read from validated words at `*data`, which moves past it; 32 or 64 bits.
 uint32_t ITextReadValue(const wchar_t** data);
 uint64_t ITextReadKey(const wchar_t** data);

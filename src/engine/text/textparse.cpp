@@ -16,11 +16,11 @@ bool IsParam(wchar_t word) {
 }
 
 bool IsParamSegment(wchar_t word) {
-    return word >= WORD_VALUE_BASE + TEXT_PARAM_SEG1 && word <= WORD_VALUE_BASE + TEXT_PARAM_SEG3;
+    return ITextIsParamSegment(word);
 }
 
 bool IsParamLiteral(wchar_t word) {
-    return word >= WORD_VALUE_BASE + TEXT_PARAM_STR1 && word <= WORD_VALUE_BASE + TEXT_PARAM_STR3;
+    return ITextIsParamLiteral(word);
 }
 
 bool IsParamNumeric(wchar_t word) {
@@ -38,35 +38,19 @@ bool IsParamNumeric(wchar_t word) {
         }                                             \
     } while (0)
 
-void DumpWords(const wchar_t* data, const wchar_t* term) {
-    char line[DUMP_LINE_CHARS];
-    line[0] = 0;
-    uint32_t inLine = 0;
-    for (const wchar_t* word = data; word < term; ++word) {
-        size_t used = StrLenA(line);
-        StrPrintfA(line + used, DUMP_LINE_CHARS - used, "%04x ", unsigned(uint16_t(*word)));
-        if (++inLine == DUMP_WORDS_PER_LINE) {
-            LogMsg(2, "%s", line);
-            line[0] = 0;
-            inLine = 0;
-        }
-    }
-    if (inLine)
-        LogMsg(2, "%s", line);
-    LogMsg(2, "");
-}
-
 }  // namespace
 
 void ITextParserFail(const char* text, const char* file, uint32_t line) {
     ITextContext* context = static_cast<ITextContext*>(PropGet(PROP_SLOT_TEXT));
     if (context && context->parserDebugDataStart && context->parserDebugDataStart < context->parserDebugDataTerm) {
         LogMsg(2, "Text parser data string:");
-        DumpWords(context->parserDebugDataStart, context->parserDebugDataTerm);
+        ITextLogWords(context->parserDebugDataStart, context->parserDebugDataTerm);
+        LogMsg(2, "");
     }
     if (context && context->substituteText) {
         LogMsg(2, "Text parser substitute string %u:", context->substituteId);
-        DumpWords(context->substituteText, context->substituteText + StrLen(context->substituteText));
+        ITextLogWords(context->substituteText, context->substituteText + StrLen(context->substituteText));
+        LogMsg(2, "");
     }
     AssertFail(text, file, line);
 }
@@ -196,14 +180,26 @@ uint32_t TextValidateCoded(const wchar_t* text) {
     return CParser::Validate(text, term, false) == term ? 1 : 0;
 }
 
+// Ids and numbers keep the low 32 bits of what the digits give, as 32-bit arithmetic would.
 uint32_t ITextReadValue(const wchar_t** data) {
-    uint32_t value = 0;
-    for (;;) {
-        wchar_t word = *(*data)++;
-        value = value * TEXT_VALUE_RADIX + uint32_t((word & ~WORD_BIT_MORE) - WORD_VALUE_BASE);
-        if (!(word & WORD_BIT_MORE))
-            return value;
+    return uint32_t(ITextReadKey(data));
+}
+
+void ITextLogWords(const wchar_t* data, const wchar_t* term) {
+    wchar_t line[DUMP_LINE_CHARS];
+    line[0] = 0;
+    uint32_t inLine = 0;
+    for (const wchar_t* word = data; word < term; ++word) {
+        size_t used = StrLen(line);
+        StrPrintf(line + used, DUMP_LINE_CHARS - used, L"%04x ", unsigned(uint16_t(*word)));
+        if (++inLine == DUMP_WORDS_PER_LINE) {
+            LogMsgUnicode(2, L"%s", line);
+            line[0] = 0;
+            inLine = 0;
+        }
     }
+    if (inLine)
+        LogMsgUnicode(2, L"%s", line);
 }
 
 uint64_t ITextReadKey(const wchar_t** data) {

@@ -1,5 +1,6 @@
 #include "net/services/gamechat.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "base/rtl/assertion.h"
@@ -65,19 +66,14 @@ bool InRange(wchar_t ch, uint32_t first, uint32_t last) {
 }
 
 const GameFilterNode* FindChild(const GameFilterNode* nodes, uint32_t parent, wchar_t ch, uint32_t* index) {
-    uint32_t low = nodes[parent].firstChild;
-    uint32_t high = low + nodes[parent].childCount;
-    while (low < high) {
-        uint32_t middle = (low + high) / 2;
-        if (nodes[middle].character < ch)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    if (low == uint32_t(nodes[parent].firstChild + nodes[parent].childCount) || nodes[low].character != ch)
+    const GameFilterNode* first = nodes + nodes[parent].firstChild;
+    const GameFilterNode* end = first + nodes[parent].childCount;
+    const GameFilterNode* child = std::lower_bound(
+        first, end, ch, [](const GameFilterNode& node, wchar_t c) { return node.character < c; });
+    if (child == end || child->character != ch)
         return nullptr;
-    *index = low;
-    return &nodes[low];
+    *index = uint32_t(child - nodes);
+    return child;
 }
 
 class CChatFilter {
