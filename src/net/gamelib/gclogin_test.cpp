@@ -1,8 +1,6 @@
 // The game-server client against the loopback login and game servers (tools/peers/loginpeer.py)
 // and the login-client stand-in: each test is a whole program in a child process that runs the
 // main event context, logs in and traces the result events it receives.
-#include <winsock2.h>
-#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -160,25 +158,22 @@ ExeSockAddr Loopback() {
     return address;
 }
 
-// A port of 127.0.0.1 where nothing listens.
-uint32_t ClosedPort() {
-    WSADATA data;
-    WSAStartup(MAKEWORD(1, 1), &data);
-    SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    int length = sizeof(address);
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    closesocket(probe);
-    return ntohs(address.sin_port);
-}
-
 std::string LoginFact(const std::string& data) {
     GcLoginResult result = {};
     std::memcpy(&result, data.data(), std::min(data.size(), sizeof(result)));
     return "login " + std::to_string(result.error) + (result.characterName[0] ? " " + Narrow(result.characterName) : "");
+}
+
+// A scenario that logs in with the peer's account as "Kest Ravel", traces the login's result and
+// then runs `after`.
+void LoginThen(Scenario* scenario, void (*after)()) {
+    scenario->begin = [] { GcLogin(L"player@example.com", L"secret", L"Kest Ravel"); };
+    scenario->onResult = [after](uint32_t code, const std::string& data) {
+        if (code != GC_EVENT_LOGIN)
+            return;
+        Fact(LoginFact(data));
+        after();
+    };
 }
 
 }  // namespace
@@ -267,15 +262,11 @@ TEST(GcLoginTest, AWrongPasswordGetsTheServersErrorAndRequestsRunOneAtATime) {
 TEST(GcLoginTest, APeerThatClosesMidMessageIsReportedOnce) {
     auto statement = [] {
         static Scenario scenario;
-        scenario.begin = [] { GcLogin(L"player@example.com", L"secret", L"Kest Ravel"); };
-        scenario.onResult = [](uint32_t code, const std::string& data) {
-            if (code != GC_EVENT_LOGIN)
-                return;
-            Fact(LoginFact(data));
+        LoginThen(&scenario, [] {
             // Anything reported twice would arrive meanwhile.
             EventKillTimer(OnTimeout, 0);
             EventSetTimer(1.5f, [](const EventHdr*, const void*) { Finish(); }, 0);
-        };
+        });
         RunScenario("--mode close-mid-message --seconds 60", &scenario);
     };
     EXPECT_SCENARIO_TRACE(statement, "login 7 Kest Ravel|");
@@ -284,15 +275,11 @@ TEST(GcLoginTest, APeerThatClosesMidMessageIsReportedOnce) {
 TEST(GcLoginTest, AServerMessageWithOutOfRangeValuesIsLoggedAndIgnored) {
     auto statement = [] {
         static Scenario scenario;
-        scenario.begin = [] { GcLogin(L"player@example.com", L"secret", L"Kest Ravel"); };
-        scenario.onResult = [](uint32_t code, const std::string& data) {
-            if (code != GC_EVENT_LOGIN)
-                return;
-            Fact(LoginFact(data));
+        LoginThen(&scenario, [] {
             Fact("warned " + std::to_string(s_scenario->log->Count(
                                  L"Login message 26: district index 12 out of range; ignored")));
             Finish();
-        };
+        });
         RunScenario("--mode bad-districts --seconds 60", &scenario);
     };
     EXPECT_SCENARIO_TRACE(statement, "login 0 Kest Ravel|warned 1|");
@@ -329,15 +316,11 @@ TEST(GcLoginTest, TheLibrarysAnswersBecomeLoginResults) {
 TEST(GcLoginTest, EachConnectToAnUnreachableLoginServerIsRetriedOnceThenReported) {
     auto statement = [] {
         static Scenario scenario;
-        scenario.authPort = ClosedPort();
-        scenario.begin = [] { GcLogin(L"player@example.com", L"secret", L"Kest Ravel"); };
-        scenario.onResult = [](uint32_t code, const std::string& data) {
-            if (code != GC_EVENT_LOGIN)
-                return;
-            Fact(LoginFact(data));
+        scenario.authPort = TestClosedPort();
+        LoginThen(&scenario, [] {
             Fact("retries " + std::to_string(s_scenario->log->Count(L"Retrying auth server connection")));
             Finish();
-        };
+        });
         RunScenario("", &scenario);
     };
     // One attempt at start-up and one for the login, each retried once.
@@ -347,16 +330,11 @@ TEST(GcLoginTest, EachConnectToAnUnreachableLoginServerIsRetriedOnceThenReported
 TEST(GcLoginTest, WithoutTheLibraryALoginFailsAtOnce) {
     auto statement = [] {
         static Scenario scenario;
-        scenario.authPort = ClosedPort();
+        scenario.authPort = TestClosedPort();
+        LoginThen(&scenario, [] { Finish(); });
         scenario.begin = [] {
             GcPortalShutdown();
             GcLogin(L"player@example.com", L"secret", L"Kest Ravel");
-        };
-        scenario.onResult = [](uint32_t code, const std::string& data) {
-            if (code != GC_EVENT_LOGIN)
-                return;
-            Fact(LoginFact(data));
-            Finish();
         };
         RunScenario("", &scenario);
     };
@@ -400,7 +378,7 @@ std::vector<std::string> LoginSamples() {
 TEST(GcLoginFuzzTest, MutatedLoginServerStreamsNeverCrashTheLoginLink) {
     auto statement = [] {
         static Scenario scenario;
-        scenario.authPort = ClosedPort();
+        scenario.authPort = TestClosedPort();
         scenario.begin = [] {
             // Without a parameter block the key is the server's bytes alone, which the test knows.
             uint8_t noGroup[MSG_DH_PARAMS_BYTES] = {2};
