@@ -49,33 +49,45 @@ const uint32_t GC_CANCEL_LOGIN_AND_GAME = 0xDFFFFFFF;
 const uint32_t GC_CANCEL_ALL = 0xFFFFFFFF;
 const uint32_t GC_CANCEL_TRAVEL = 0x40000000;
 
-// A message or event record built field by field: 32-bit words, fixed text fields and bytes.
-class CRecord {
+// Fields of a message or event record appended to an array: 32-bit words, fixed text fields and
+// bytes.
+class CFields {
 public:
-    CRecord& U32(uint32_t value) { return Raw(&value, sizeof(value)); }
-    CRecord& Text(const wchar_t* text, uint32_t chars) {
-        uint32_t at = m_bytes.Count();
-        m_bytes.SetCount(at + chars * sizeof(wchar_t));
-        GcCopyName(reinterpret_cast<wchar_t*>(m_bytes.Ptr() + at), text, chars);
+    explicit CFields(TArray<uint8_t>* out) : m_out(out) {}
+    CFields& U32(uint32_t value) { return Raw(&value, sizeof(value)); }
+    CFields& Text(const wchar_t* text, uint32_t chars) {
+        uint32_t at = Grow(chars * uint32_t(sizeof(wchar_t)));
+        GcCopyName(reinterpret_cast<wchar_t*>(m_out->Ptr() + at), text, chars);
         return *this;
     }
-    CRecord& Raw(const void* data, uint32_t bytes) {
+    // Null `data` stands for zero bytes.
+    CFields& Raw(const void* data, uint32_t bytes) {
+        uint32_t at = Grow(bytes);
         if (data)
-            m_bytes.AddRange(static_cast<const uint8_t*>(data), bytes);
+            std::memcpy(m_out->Ptr() + at, data, bytes);
         else
-            Zero(bytes);
+            std::memset(m_out->Ptr() + at, 0, bytes);
         return *this;
     }
-    CRecord& Zero(uint32_t bytes) {
-        uint32_t at = m_bytes.Count();
-        m_bytes.SetCount(at + bytes);
-        std::memset(m_bytes.Ptr() + at, 0, bytes);
-        return *this;
+    CFields& Zero(uint32_t bytes) { return Raw(nullptr, bytes); }
+
+private:
+    uint32_t Grow(uint32_t bytes) {
+        uint32_t at = m_out->Count();
+        m_out->SetCount(at + bytes);
+        return at;
     }
+    TArray<uint8_t>* m_out;
+};
+
+// A whole message or event record; its bytes are wiped when it goes, since proofs and digests
+// pass through it.
+class CRecord : public CFields {
+public:
+    CRecord() : CFields(&m_bytes) {}
+    ~CRecord() { GameWipe(m_bytes.Ptr(), m_bytes.Count()); }
     bool SendAuth() const { return GcAuthSend(m_bytes.Count(), m_bytes.Ptr()); }
     void Post(uint32_t code) const { GcPostEvent(code, m_bytes.Ptr(), m_bytes.Count()); }
-    // Overwrites the record's secrets before it goes.
-    ~CRecord() { GameWipe(m_bytes.Ptr(), m_bytes.Count()); }
 
 private:
     TArray<uint8_t> m_bytes;
@@ -253,31 +265,6 @@ public:
     uint32_t m_message = 0;
     TArray<uint8_t> m_fields;
     TArray<uint8_t> m_resultFields;
-};
-
-// Fields of a message or result, built with the same record rules.
-class CFields {
-public:
-    explicit CFields(TArray<uint8_t>* out) : m_out(out) {}
-    CFields& U32(uint32_t value) { return Raw(&value, sizeof(value)); }
-    CFields& Text(const wchar_t* text, uint32_t chars) {
-        uint32_t at = m_out->Count();
-        m_out->SetCount(at + chars * sizeof(wchar_t));
-        GcCopyName(reinterpret_cast<wchar_t*>(m_out->Ptr() + at), text, chars);
-        return *this;
-    }
-    CFields& Raw(const void* data, uint32_t bytes) {
-        uint32_t at = m_out->Count();
-        m_out->SetCount(at + bytes);
-        if (data)
-            std::memcpy(m_out->Ptr() + at, data, bytes);
-        else
-            std::memset(m_out->Ptr() + at, 0, bytes);
-        return *this;
-    }
-
-private:
-    TArray<uint8_t>* m_out;
 };
 
 // --- Type 7: account-wide preferences ---
@@ -490,6 +477,14 @@ public:
     wchar_t m_friendName[GC_CHARACTER_NAME_CHARS] = {};
 };
 
+// A request of character `name` of request type `type`, sending `message` and posting `event`.
+CGcCharacterTrans* NewCharacterTrans(uint32_t type, uint32_t event, uint32_t message, const wchar_t* name) {
+    CGcCharacterTrans* trans = MemNewObject<CGcCharacterTrans>(__FILE__, __LINE__, type, event);
+    GcCopyName(trans->m_name, name, GC_CHARACTER_NAME_CHARS);
+    trans->m_message = message;
+    return trans;
+}
+
 // The current login link's message: nothing without one.
 void SendWord(uint32_t message, uint32_t value) {
     CRecord record;
@@ -598,17 +593,13 @@ void GcSendLoginCode(const wchar_t* code) {
 }
 
 void GcCharacterRequest(const wchar_t* name) {
-    CGcCharacterTrans* trans = MemNewObject<CGcCharacterTrans>(__FILE__, __LINE__, 12u, GC_EVENT_CHARACTER);
-    GcCopyName(trans->m_name, name, GC_CHARACTER_NAME_CHARS);
-    trans->m_message = AUTH_SEND_CHARACTER;
+    CGcCharacterTrans* trans = NewCharacterTrans(12, GC_EVENT_CHARACTER, AUTH_SEND_CHARACTER, name);
     CFields(&trans->m_fields).Text(name, GC_CHARACTER_NAME_CHARS);
     GcTransPollAll();
 }
 
 void GcPlayCharacter(const wchar_t* name) {
-    CGcCharacterTrans* trans = MemNewObject<CGcCharacterTrans>(__FILE__, __LINE__, 17u, GC_EVENT_PLAY_CHARACTER);
-    GcCopyName(trans->m_name, name, GC_CHARACTER_NAME_CHARS);
-    trans->m_message = AUTH_SEND_PLAY;
+    CGcCharacterTrans* trans = NewCharacterTrans(17, GC_EVENT_PLAY_CHARACTER, AUTH_SEND_PLAY, name);
     CFields(&trans->m_fields).Text(name, GC_CHARACTER_NAME_CHARS);
     GcTransPollAll();
 }
@@ -617,23 +608,17 @@ void GcStoreCharacterSummary(const wchar_t* name, const uint8_t* id, uint32_t by
     ASSERT(id);
     ASSERT_MSG(bytes <= GC_SUMMARY_BYTES, "charSummaryBytes <= sizeof(trans->m_event.inCharacterData)");
     ASSERT(summary || !bytes);
-    CGcCharacterTrans* trans =
-        MemNewObject<CGcCharacterTrans>(__FILE__, __LINE__, 18u, GC_EVENT_CHARACTER_SUMMARY);
-    GcCopyName(trans->m_name, name, GC_CHARACTER_NAME_CHARS);
+    CGcCharacterTrans* trans = NewCharacterTrans(18, GC_EVENT_CHARACTER_SUMMARY, AUTH_SEND_SUMMARY, name);
     std::memcpy(trans->m_characterId, id, GC_ID_BYTES);
     trans->m_summaryBytes = bytes;
     std::memcpy(trans->m_summary, summary, bytes);
-    trans->m_message = AUTH_SEND_SUMMARY;
     CFields(&trans->m_fields).Text(name, GC_CHARACTER_NAME_CHARS).U32(bytes).Raw(trans->m_summary, GC_SUMMARY_BYTES);
     GcTransPollAll();
 }
 
 void GcRenameCharacter(const wchar_t* newName, const wchar_t* oldName) {
-    CGcCharacterTrans* trans =
-        MemNewObject<CGcCharacterTrans>(__FILE__, __LINE__, 19u, GC_EVENT_RENAME_CHARACTER);
-    GcCopyName(trans->m_name, oldName, GC_CHARACTER_NAME_CHARS);
+    CGcCharacterTrans* trans = NewCharacterTrans(19, GC_EVENT_RENAME_CHARACTER, AUTH_SEND_RENAME, oldName);
     GcCopyName(trans->m_newName, newName, GC_CHARACTER_NAME_CHARS);
-    trans->m_message = AUTH_SEND_RENAME;
     CFields(&trans->m_fields).Text(oldName, GC_CHARACTER_NAME_CHARS).Text(newName, GC_CHARACTER_NAME_CHARS);
     GcTransPollAll();
 }
@@ -683,7 +668,8 @@ void GcFriendRequest(const wchar_t* character, const wchar_t* friendName, uint32
     GcCopyName(trans->m_character, character, GC_CHARACTER_NAME_CHARS);
     GcCopyName(trans->m_friendName, friendName, GC_CHARACTER_NAME_CHARS);
     trans->m_message = AUTH_SEND_FRIEND;
-    CFields(&trans->m_fields).U32(value).Text(character, GC_CHARACTER_NAME_CHARS).Text(friendName, GC_CHARACTER_NAME_CHARS);
+    CFields(&trans->m_fields).U32(value).Text(character, GC_CHARACTER_NAME_CHARS);
+    CFields(&trans->m_fields).Text(friendName, GC_CHARACTER_NAME_CHARS);
     GcTransPollAll();
 }
 
