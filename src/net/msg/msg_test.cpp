@@ -1,5 +1,7 @@
 #include "net/msg/msg.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +15,7 @@
 #include "linux.h"
 #include "logcapture.h"
 #include "net/msg/msgint.h"
+#include "peer.h"
 
 namespace {
 
@@ -614,4 +617,58 @@ TEST(MsgDecodeFuzzTest, MutatedStreamsNeverCrash) {
 TEST(MsgPerfTest, BadCountersAreFatal) {
     EXPECT_ASSERTION(MsgPerfAdd(MSG_PERF_COUNTERS, 1), "counter < arrsize(s_tables)");
     EXPECT_ASSERTION(MsgPerfGetRate(MSG_PERF_COUNTERS), "counter < arrsize(s_tables)");
+}
+
+// --- A socket that refuses bytes ---
+
+namespace {
+
+// Records one connection's socket until the peer has closed it.
+struct ClosedSocket {
+    HANDLE closed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HExeSocket socket = nullptr;
+};
+
+int NotifyUntilClosed(HExeSocket socket, uint32_t code, void* record, uintptr_t* userWord) {
+    if (code == EXE_SOCKET_FAILED || code == EXE_SOCKET_CONNECTED)
+        *userWord = static_cast<ExeSocketConnectRecord*>(record)->connectParam;
+    ClosedSocket* state = reinterpret_cast<ClosedSocket*>(*userWord);
+    if (code == EXE_SOCKET_CONNECTED)
+        state->socket = socket;
+    if (code == EXE_SOCKET_DATA)
+        static_cast<ExeSocketDataRecord*>(record)->consumed = static_cast<ExeSocketDataRecord*>(record)->bytes;
+    if (code == EXE_SOCKET_FAILED || code == EXE_SOCKET_CLOSED)
+        SetEvent(state->closed);
+    return 1;
+}
+
+}  // namespace
+
+TEST(MsgSendTest, ASocketThatRefusesBytesFailsTheSendAndIsReportedOnce) {
+    static const uint32_t def[] = {1, MSG_U32};
+    TestChannel channel(0x59, def, uint32_t(std::size(def)));
+    // The echo peer closes once it has echoed the one initial byte.
+    TestPeer peer = TestPeerStart(KV_SOURCE_ROOT, "sockpeer.py", "--mode echo --bytes 1 --seconds 20");
+    ASSERT_NE(peer.port, 0u);
+    ClosedSocket state;
+    ExeSockAddr address = {};
+    ASSERT_TRUE(ExeAddrParse(&address, L"127.0.0.1", peer.port));
+    uint32_t connectionId = 0;
+    ExeSocketConnect(&connectionId, &address, NotifyUntilClosed, reinterpret_cast<uintptr_t>(&state), "x", 1, nullptr);
+    ASSERT_EQ(WaitForSingleObject(state.closed, 20000), WAIT_OBJECT_0);
+    ASSERT_TRUE(state.socket);
+
+    CTestLogCapture capture;
+    HandshakeLog log;
+    MsgConn* conn = MsgConnCreate(state.socket, 0x59, RecordHandshake, 0, nullptr, 0, nullptr);
+    std::string key = "\x01\x16" + std::string(reinterpret_cast<const char*>(SERVER_KEY), 20);
+    ASSERT_EQ(MsgConnReceive(conn, key.data(), uint32_t(key.size()), &log), 1u);
+    std::string record = CBytes().U32(1).U32(5).Str();
+    EXPECT_TRUE(MsgSend(conn, uint32_t(record.size()), record.data()));
+    EXPECT_FALSE(MsgConnFlush(conn));
+    EXPECT_FALSE(MsgSend(conn, uint32_t(record.size()), record.data()));
+    EXPECT_FALSE(MsgConnFlush(conn));
+    EXPECT_EQ(capture.Lines().size(), 1u);
+    MsgConnDestroy(conn, 1, 0);
+    CloseHandle(state.closed);
 }

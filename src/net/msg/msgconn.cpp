@@ -121,7 +121,7 @@ MsgConn* MsgConnCreate(HExeSocket socket, uint32_t channelId, MsgConnHandlerProc
 
 void MsgConnDestroy(MsgConn* conn, uint32_t closeSocket, uint32_t playerId) {
     ASSERT(conn);
-    ASSERT_MSG(!playerId, "prop->msgConns[playerId] == msgConn");
+    ASSERT(!playerId);
     IMsgChannelRelease(conn->channel);
     if (closeSocket && conn->socket)
         ExeSocketClose(conn->socket);
