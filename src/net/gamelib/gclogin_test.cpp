@@ -43,7 +43,7 @@ const char* const SUMMARY_SCRIPT =
     "        detail = {2: lambda: '%d:%d' % (v[0], len(bytes.fromhex(v[1]))),\n"
     "                  15: lambda: '%d:%d' % (len(v[0]), len(bytes.fromhex(v[1]))),\n"
     "                  32: lambda: '%d' % len(v[1]), 33: lambda: '%d' % v[1], 9: lambda: '%d' % v[0],\n"
-    "                  56: lambda: v[3]}.get(m)\n"
+    "                  56: lambda: v[3], 17: lambda: '%d' % len(v[0]), 50: lambda: '%d' % len(v[1])}.get(m)\n"
     "        out.append('%s%d' % (e['server'][0], m) + (':' + detail() if detail else ''))\n"
     "print(' '.join(out))\n";
 
@@ -243,20 +243,29 @@ TEST(GcLoginTest, AWrongPasswordGetsTheServersErrorAndRequestsRunOneAtATime) {
         scenario.onResult = [](uint32_t code, const std::string& data) {
             if (code == GC_EVENT_LOGIN) {
                 Fact(LoginFact(data));
-                // Two requests, cancelled together, whatever state each is in; then one that runs.
+                // Texts longer than their fields are cut to them.
+                GcSendText(std::wstring(300, L't').c_str());
+                GcSendLoginCode(L"ABCDEFGHIJKLMNO");
+                // Two requests cancelled while they wait behind the code, and one that runs.
                 GcRequestValidation();
                 GcRequestValidation();
                 GcCancelRequest(3);
                 GcRequestValidation();
+            } else if (code == GC_EVENT_LOGIN_CODE) {
+                Fact("login code " + std::to_string(Word(data)));
             } else if (code == GC_EVENT_VALIDATION) {
                 Fact("validation " + std::to_string(++validations) + ": " + std::to_string(Word(data)));
-                if (validations == 3)
+                if (validations == 3) {
+                    Fact("peer " + PeerSummary());
                     Finish();
+                }
             }
         };
         RunScenario("--seconds 60", &scenario);
     };
-    EXPECT_SCENARIO_TRACE(statement, "login 24 Someone|validation 1: 1|validation 2: 1|validation 3: 0|");
+    EXPECT_SCENARIO_TRACE(statement, "login 24 Someone|login code 0|"
+                                     "peer login-hello:c0400,91f7,1,4 l1 l2:37367:16 l0 l35 l56:Someone l17:255 "
+                                     "l50:9 l23|validation 1: 1|validation 2: 1|validation 3: 0|");
 }
 
 TEST(GcLoginTest, APeerThatClosesMidMessageIsReportedOnce) {
