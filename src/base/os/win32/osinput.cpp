@@ -136,3 +136,5 @@ bool OsInputTranslate(const OsInputMsg* msg, OsMsg* osMsg) {
 int OsInputFilterMessage(HWND, UINT, WPARAM, LPARAM) {
     return 0;
 }
+
+void OsInputEndFrame(HWND) {}

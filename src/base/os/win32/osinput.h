@@ -62,3 +62,7 @@ bool OsInputTranslate(const OsInputMsg* msg, OsMsg* osMsg);
 // The input method's verdict on a message of the game window (nonzero: handled). Interim: there
 // is no input method and no input queue yet, so every message is left to the window.
 int OsInputFilterMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The input queue's end-of-frame step for `window`: drops the messages consumed in the frame and
+// destroys the window when its pending destroy mark is reached. Interim: there is no queue yet.
+void OsInputEndFrame(HWND window);
