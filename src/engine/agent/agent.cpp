@@ -1,0 +1,5 @@
+#include "engine/agent/agent.h"
+
+void AgentSetGameConn(MsgConn* conn) {
+    (void)conn;
+}
