@@ -6,7 +6,6 @@
 
 #include "base/crypt/shablock.h"
 #include "base/rtl/assertion.h"
-#include "base/rtl/cpu.h"
 
 namespace {
 
@@ -93,8 +92,6 @@ void CompressPortable(uint32_t* state, const uint8_t* block) {
     AddRegisters(state, a, b, c, d, e);
 }
 
-const uint32_t EXTENSION_FEATURES = CPU_FEATURE_SHA | CPU_FEATURE_SSSE3 | CPU_FEATURE_SSE41;
-
 // The processor's SHA-1 instructions, four rounds at a time. Their registers hold a, b, c and d
 // with a in the top lane, and the message words with the earliest on top, so each 16-byte piece
 // of a block is loaded byte-reversed. e travels in the top lane of the word that enters a round
@@ -138,12 +135,7 @@ __attribute__((target("sha,sse4.1"))) void CompressExtension(uint32_t* state, co
 }
 
 void Compress(uint32_t* state, const uint8_t* blocks, uint32_t count) {
-    if (CpuHas(EXTENSION_FEATURES)) {
-        CompressExtension(state, blocks, count);
-        return;
-    }
-    for (; count; --count, blocks += 64)
-        CompressPortable(state, blocks);
+    IShaCompressBlocks(state, blocks, count, CompressExtension, CompressPortable);
 }
 
 }  // namespace

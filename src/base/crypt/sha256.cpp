@@ -6,7 +6,6 @@
 
 #include "base/crypt/shablock.h"
 #include "base/rtl/assertion.h"
-#include "base/rtl/cpu.h"
 
 namespace {
 
@@ -67,8 +66,6 @@ void CompressPortable(uint32_t* state, const uint8_t* block) {
     state[7] += h;
 }
 
-const uint32_t EXTENSION_FEATURES = CPU_FEATURE_SHA | CPU_FEATURE_SSSE3 | CPU_FEATURE_SSE41;
-
 // The processor's SHA-256 instructions, two rounds at a time. They keep the eight registers as
 // two words of lanes, (a, b, e, f) and (c, d, g, h) from the top lane down; each round pair
 // turns the first into the next first and hands the old one on as the next second.
@@ -111,12 +108,7 @@ __attribute__((target("sha,sse4.1"))) void CompressExtension(uint32_t* state, co
 }
 
 void Compress(uint32_t* state, const uint8_t* blocks, uint32_t count) {
-    if (CpuHas(EXTENSION_FEATURES)) {
-        CompressExtension(state, blocks, count);
-        return;
-    }
-    for (; count; --count, blocks += 64)
-        CompressPortable(state, blocks);
+    IShaCompressBlocks(state, blocks, count, CompressExtension, CompressPortable);
 }
 
 }  // namespace

@@ -2,6 +2,18 @@
 
 #include <cstring>
 
+#include "base/rtl/cpu.h"
+
+void IShaCompressBlocks(uint32_t* state, const uint8_t* blocks, uint32_t count, IShaCompressProc extension,
+                        void (*portable)(uint32_t* state, const uint8_t* block)) {
+    if (CpuHas(CPU_FEATURE_SHA | CPU_FEATURE_SSSE3 | CPU_FEATURE_SSE41)) {
+        extension(state, blocks, count);
+        return;
+    }
+    for (; count; --count, blocks += 64)
+        portable(state, blocks);
+}
+
 void IShaFeed(uint32_t* state, IShaCompressProc compress, uint8_t block[64], uint32_t used, const uint8_t* data,
               uint32_t bytes) {
     if (used) {

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/rtl/cpu_test.h"
+#include "hex.h"
 #include "linux.h"
 
 namespace {
@@ -18,18 +18,10 @@ uint32_t PythonCrc(const std::string& bytes) {
     return uint32_t(std::stoul(python.out));
 }
 
-std::string RandomBytes(size_t count, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::string bytes(count, '\0');
-    for (char& c : bytes)
-        c = char(random());
-    return bytes;
-}
-
 }  // namespace
 
 TEST(CrcTest, MatchesPythonZlib) {
-    const std::string megabyte = RandomBytes(1 << 20, 0x1234);
+    const std::string megabyte = TestRandomBytes(1 << 20, 0x1234);
     const std::string cases[] = {"", "123456789", "abc", megabyte};
     uint32_t expected[4];
     for (int n = 0; n < 4; ++n)
@@ -47,7 +39,7 @@ TEST(CrcTest, MatchesPythonZlib) {
 // Lengths around the 16- and 64-byte blocks the processor path folds, at unaligned starts and
 // from a running value other than 0, against zlib.crc32 with the same starting value.
 TEST(CrcTest, BothPathsMatchPythonZlibAroundTheBlockSizes) {
-    const std::string data = RandomBytes(70000, 77);
+    const std::string data = TestRandomBytes(70000, 77);
     const size_t lengths[] = {1, 7, 8, 15, 16, 17, 63, 64, 65, 79, 80, 127, 128, 129, 191, 192, 255, 256, 1000, 65537};
     const size_t offsets[] = {0, 1, 3, 13};
     const uint32_t start = 0x9E3779B9;
@@ -76,7 +68,7 @@ TEST(CrcTest, BothPathsMatchPythonZlibAroundTheBlockSizes) {
 }
 
 TEST(CrcTest, ChainsAcrossRangesAndKeepsItsInputOnZeroBytes) {
-    const std::string data = RandomBytes(5000, 5);
+    const std::string data = TestRandomBytes(5000, 5);
     for (const CpuTestPath& path : CPU_TEST_PATHS) {
         CpuTestScopedPath scoped(path);
         uint32_t whole = CrcCompute(0, data.data(), data.size());
