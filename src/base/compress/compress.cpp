@@ -29,9 +29,9 @@ const uint32_t WINDOW_HASH_MAX_BITS = 16;
 const uint32_t WINDOW_HASH_MIN_BITS = 10;
 const uint32_t WINDOW_LINK_MASK = CMP_WINDOW_BYTES - 1;
 const int32_t WINDOW_HEAD_EMPTY = -int32_t(CMP_WINDOW_BYTES) - 1;  // out of reach from every position
-const uint32_t HASH_MULTIPLIER = 0x9E3779B1;
-const uint32_t ENTER_AHEAD = 8;
-const uint32_t THREE_BYTES = 0x00FFFFFF;  // the first three bytes of a little-endian word  // 2^32 divided by the golden ratio: spreads the bytes
+const uint32_t HASH_MULTIPLIER = 0x9E3779B1;  // 2^32 divided by the golden ratio: spreads the bytes
+const uint32_t THREE_BYTES = 0x00FFFFFF;       // the first three bytes of a little-endian word
+const uint32_t ENTER_AHEAD = 8;                // how far ahead entering fetches a chain head
 const uint32_t DELTA_HASH_SIZE = 1u << 18;
 const int32_t DELTA_HEAD_EMPTY = -1;
 
