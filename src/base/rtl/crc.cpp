@@ -51,13 +51,27 @@ uint32_t Portable(uint32_t c, const uint8_t* p, size_t bytes) {
 }
 
 // Carry-less multiply folds 16-byte blocks of the message forward over a distance of n bits: a
-// block's low and high halves are multiplied by x^(n+63) and x^(n-1) modulo the polynomial, in the
-// reflected bit order of the CRC (the -1 makes up for the shift the reflected product carries).
-// The low quadword of each constant folds the block's first half.
-const uint64_t FOLD_512_FIRST = 0x653D982200000000ull;
-const uint64_t FOLD_512_SECOND = 0xCAD38E8F00000000ull;
-const uint64_t FOLD_128_FIRST = 0x65673B4600000000ull;
-const uint64_t FOLD_128_SECOND = 0x9BA54C6F00000000ull;
+// block's first and second halves are multiplied by x^(n+63) and x^(n-1) modulo the polynomial
+// (0x104C11DB7 in its normal bit order), bit-reversed over 64 bits for the CRC's reflected order;
+// the exponents are one short because the reflected product comes out shifted by one bit.
+constexpr uint64_t FoldConstant(uint32_t exponent) {
+    uint64_t remainder = 1;
+    for (uint32_t n = 0; n < exponent; ++n) {
+        remainder <<= 1;
+        if (remainder >> 32)
+            remainder ^= 0x104C11DB7ull;
+    }
+    uint64_t reflected = 0;
+    for (uint32_t bit = 0; bit < 64; ++bit)
+        reflected |= ((remainder >> bit) & 1) << (63 - bit);
+    return reflected;
+}
+
+const uint64_t FOLD_512_FIRST = FoldConstant(512 + 63);
+const uint64_t FOLD_512_SECOND = FoldConstant(512 - 1);
+const uint64_t FOLD_128_FIRST = FoldConstant(128 + 63);
+const uint64_t FOLD_128_SECOND = FoldConstant(128 - 1);
+static_assert(FOLD_128_FIRST == 0x65673B4600000000ull, "x^191 modulo the polynomial, reflected");
 const size_t FOLD_MIN_BYTES = 64;
 
 __attribute__((target("pclmul"))) inline __m128i Fold(__m128i block, __m128i constants, __m128i next) {
