@@ -10,9 +10,10 @@
 
 namespace {
 
-// Slicing tables: table k holds the CRC of a byte followed by k zero bytes, so that eight bytes
-// fold into the register with eight independent lookups instead of a chain of eight.
-using SliceTables = std::array<std::array<uint32_t, 256>, 8>;
+// Slicing tables: table k holds the CRC of a byte followed by k zero bytes, so that sixteen bytes
+// fold into the register with sixteen independent lookups instead of a chain of sixteen.
+const uint32_t SLICES = 16;
+using SliceTables = std::array<std::array<uint32_t, 256>, SLICES>;
 
 constexpr SliceTables MakeTables() {
     SliceTables tables{};
@@ -22,7 +23,7 @@ constexpr SliceTables MakeTables() {
             c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
         tables[0][i] = c;
     }
-    for (uint32_t k = 1; k < 8; ++k)
+    for (uint32_t k = 1; k < SLICES; ++k)
         for (uint32_t i = 0; i < 256; ++i)
             tables[k][i] = (tables[k - 1][i] >> 8) ^ tables[0][tables[k - 1][i] & 0xFF];
     return tables;
@@ -36,15 +37,16 @@ inline uint32_t Load32(const uint8_t* p) {
     return value;
 }
 
+// The four bytes of `word` looked up in the tables for `last` to `last` - 3 zero bytes after them.
+inline uint32_t Slice(uint32_t word, uint32_t last) {
+    return s_tables[last][word & 0xFF] ^ s_tables[last - 1][(word >> 8) & 0xFF] ^
+           s_tables[last - 2][(word >> 16) & 0xFF] ^ s_tables[last - 3][word >> 24];
+}
+
 // The register `c` (not inverted) continued over `bytes` bytes.
 uint32_t Portable(uint32_t c, const uint8_t* p, size_t bytes) {
-    for (; bytes >= 8; bytes -= 8, p += 8) {
-        uint32_t low = c ^ Load32(p);
-        uint32_t high = Load32(p + 4);
-        c = s_tables[7][low & 0xFF] ^ s_tables[6][(low >> 8) & 0xFF] ^ s_tables[5][(low >> 16) & 0xFF] ^
-            s_tables[4][low >> 24] ^ s_tables[3][high & 0xFF] ^ s_tables[2][(high >> 8) & 0xFF] ^
-            s_tables[1][(high >> 16) & 0xFF] ^ s_tables[0][high >> 24];
-    }
+    for (; bytes >= SLICES; bytes -= SLICES, p += SLICES)
+        c = Slice(c ^ Load32(p), 15) ^ Slice(Load32(p + 4), 11) ^ Slice(Load32(p + 8), 7) ^ Slice(Load32(p + 12), 3);
     for (; bytes; --bytes)
         c = (c >> 8) ^ s_tables[0][(c ^ *p++) & 0xFF];
     return c;
