@@ -111,7 +111,7 @@ void InstallGetUserDataPath(wchar_t* userDataPath, size_t chars) {
     wchar_t path[MAX_PATH];
     if (IInstallWindowsVersion() < INSTALL_WINDOWS_VISTA) {
         PathGetExeName(path, MAX_PATH);
-        IInstallFolderOf(path, path);
+        IInstallFolderOf(path, MAX_PATH, path);
         StrCopy(userDataPath, path, chars);
         return;
     }

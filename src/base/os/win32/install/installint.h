@@ -121,8 +121,9 @@ void IInstallBuildList(CInstallList* list, const wchar_t* exePath, const wchar_t
 // `dst` (MAX_PATH characters) = `path` with its extension replaced by `extension`.
 void IInstallReplaceExtension(wchar_t* dst, const wchar_t* path, const wchar_t* extension);
 
-// `folder` (MAX_PATH characters) = the folder of the file `path`, without a trailing separator.
-void IInstallFolderOf(wchar_t* folder, const wchar_t* path);
+// `folder` (`chars` characters) = the folder of the file `path`, without a trailing separator; cut
+// to fit.
+void IInstallFolderOf(wchar_t* folder, size_t chars, const wchar_t* path);
 
 // True when `exePath` names the product's executable ("Kv.exe") in a folder that holds the
 // product's archive ("Kv.dat").

@@ -45,7 +45,7 @@ bool IInstallScriptQuote(wchar_t* dst, size_t chars, const wchar_t* path) {
 
 bool IInstallScriptText(char* dst, size_t chars, const wchar_t* exePath, const wchar_t* scriptPath) {
     wchar_t folder[MAX_PATH];
-    IInstallFolderOf(folder, exePath);
+    IInstallFolderOf(folder, MAX_PATH, exePath);
 
     const size_t QUOTED_CHARS = 2 * MAX_PATH;
     wchar_t exe[QUOTED_CHARS];

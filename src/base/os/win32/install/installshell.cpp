@@ -57,7 +57,7 @@ public:
         }
         if (m_flags & INSTALL_ACTION_NOTIFY) {
             wchar_t folder[MAX_PATH];
-            IInstallFolderOf(folder, m_path);
+            IInstallFolderOf(folder, MAX_PATH, m_path);
             SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATHW | SHCNF_FLUSHNOWAIT, folder, nullptr);
         }
         return true;
