@@ -171,13 +171,8 @@ bool OsPatch(const wchar_t* path, const void* bytes, uint32_t count, uint32_t wa
 
 void IOsPatchMakeCommandLine(const wchar_t* processLine, const wchar_t* path, bool image, wchar_t* dst,
                              size_t dstChars) {
-    const wchar_t* cursor = processLine;
-    if (*cursor == L'"') {
-        const wchar_t* closing = StrChr(cursor + 1, L'"');
-        cursor = closing ? closing + 1 : cursor + StrLen(cursor);
-    }
-    const wchar_t* arguments = StrChr(cursor, L' ');
-    StrPrintf(dst, dstChars, L"\"%s\"%s%s", path, arguments ? arguments : L"", image ? L" -image" : L"");
+    const wchar_t* arguments = OsSkipProgramName(processLine);
+    StrPrintf(dst, dstChars, L"\"%s\"%s%s%s", path, *arguments ? L" " : L"", arguments, image ? L" -image" : L"");
 }
 
 bool OsPatchLaunch(const wchar_t* path, bool image) {

@@ -44,6 +44,6 @@ bool OsPatchFinish();
 
 // The command line OsPatchLaunch starts `path` with, from the process command line `processLine`,
 // into `dst` of `dstChars` characters: the quoted path, the arguments after the program's name
-// (from the first blank on) and " -image" when `image` is set.
+// (as OsSkipProgramName finds them) and " -image" when `image` is set.
 void IOsPatchMakeCommandLine(const wchar_t* processLine, const wchar_t* path, bool image, wchar_t* dst,
                              size_t dstChars);

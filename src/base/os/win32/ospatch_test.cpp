@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/os/win32/ossign.h"
+#include "base/os/win32/ossys.h"
 #include "testkit/child.h"
 #include "testkit/linux.h"
 
@@ -243,6 +244,44 @@ TEST_F(OsPatchTest, FileThatCannotBeMovedIsWaitedForWithinTheBudget) {
     EXPECT_EQ(ReadBytes(path), "new");
 }
 
+// Child: the command line the patcher would start the copy with, from its own.
+TEST(OsPatchChild, DISABLED_CommandLine) {
+    wchar_t commandLine[520];
+    IOsPatchMakeCommandLine(OsGetCommandLine(), L"C:\\New\\Kv.tmp", true, commandLine, 520);
+    std::wstring line(commandLine);
+    WriteBytes(TestEnvironmentVariable(DONE_VARIABLE),
+               std::string(reinterpret_cast<const char*>(line.data()), line.size() * sizeof(wchar_t)));
+}
+
+// A program started from an unquoted path with blanks: its name is one token, as the system read
+// it, not arguments to hand on.
+TEST(OsPatchCommandTest, UnquotedProgramPathWithBlanksIsNoArgument) {
+    std::wstring folder = TestScratchFolder();
+    ASSERT_TRUE(CreateDirectoryW((folder + L"Kv dir").c_str(), nullptr));
+    std::wstring program = folder + L"Kv dir\\Kv.exe";
+    ASSERT_TRUE(TestCopyFile(TestProgramPath(), program));
+    const std::wstring arguments = L"--gtest_also_run_disabled_tests --gtest_filter=OsPatchChild.DISABLED_CommandLine -x";
+    const std::wstring names[] = {
+        program,                          // the full path
+        L"Kv dir\\Kv.exe",                // relative to the folder it starts in
+        folder + L"Kv dir\\Kv",           // without the extension the system adds
+        L"\"" + program + L"\"",            // quoted: the plain case
+    };
+    for (const std::wstring& name : names) {
+        std::wstring done = folder + L"done.txt";
+        DeleteFileW(done.c_str());
+        SetEnvironmentVariableW(DONE_VARIABLE, done.c_str());
+        TestChild child;
+        bool started = TestChildStartLine(&child, program, name + L" " + arguments, folder);
+        SetEnvironmentVariableW(DONE_VARIABLE, nullptr);
+        ASSERT_TRUE(started);
+        ASSERT_EQ(TestChildWait(&child, CHILD_TIMEOUT_MS), 0u);
+        std::string bytes = ReadBytes(done);
+        std::wstring line(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+        EXPECT_TRUE(line == L"\"C:\\New\\Kv.tmp\" " + arguments + L" -image") << std::string(name.begin(), name.end());
+    }
+}
+
 TEST(OsPatchCommandTest, CarriesTheArgumentsAfterTheProgramsName) {
     struct {
         const wchar_t* processLine;
@@ -256,6 +295,7 @@ TEST(OsPatchCommandTest, CarriesTheArgumentsAfterTheProgramsName) {
         {L"C:\\Kv\\Kv.exe -diag", false, L"\"C:\\New\\Kv.tmp\" -diag"},
         {L"Kv.exe", false, L"\"C:\\New\\Kv.tmp\""},
         {L"\"C:\\Kv dir\\Kv.exe -diag", false, L"\"C:\\New\\Kv.tmp\""},
+        {L"\"C:\\Kv\\Kv.exe\"\t-diag", false, L"\"C:\\New\\Kv.tmp\" -diag"},
     };
     for (const auto& entry : cases) {
         wchar_t commandLine[520];
