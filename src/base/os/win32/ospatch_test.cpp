@@ -158,6 +158,14 @@ TEST(OsPatchChild, DISABLED_Offer) {
                                                                                  : CHILD_REFUSED);
 }
 
+// Child: checks the file the environment names by path against the one it names as open.
+TEST(OsPatchChild, DISABLED_Verify) {
+    HANDLE file = CreateFileW(TestEnvironmentVariable(DONE_VARIABLE).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    bool same = OsSignVerifySameSigner(TestEnvironmentVariable(IMAGE_VARIABLE).c_str(), file);
+    ExitProcess(same ? CHILD_STARTED_COPY : CHILD_REFUSED);
+}
+
 TEST_F(OsPatchTest, SignedImageReplacesTheExecutable) {
     std::wstring program = Install(L"replace", L"old.exe");
     std::wstring done = Replace(program, L".done");
@@ -188,6 +196,16 @@ TEST_F(OsPatchTest, ImagesNotSignedByTheSameCertificateAreRefused) {
         EXPECT_EQ(Sha256(program), before) << image;
         EXPECT_FALSE(Exists(Replace(program, L".tmp"))) << image;
     }
+}
+
+// The certificate compared is the one of the file whose signature was checked, through its
+// handle, not one read again by a path that may name other contents by then.
+TEST_F(OsPatchTest, SignerComesFromTheCheckedFile) {
+    std::wstring program = Install(L"verifier", L"old.exe");
+    EXPECT_EQ(RunChild(program, L"DISABLED_Verify", sm_folder + L"new.exe", sm_folder + L"new.exe"),
+              CHILD_STARTED_COPY);
+    EXPECT_EQ(RunChild(program, L"DISABLED_Verify", sm_folder + L"new.exe", sm_folder + L"foreign.exe"),
+              CHILD_REFUSED);
 }
 
 TEST_F(OsPatchTest, UnsignedRunningProgramRefusesEvenASignedImage) {
