@@ -30,10 +30,10 @@ bool OsPatchLaunch(const wchar_t* path, bool image);
 
 // Takes the patch mutex and starts `path` (an existing file; otherwise the running executable).
 // With `imageBytes`, first writes them beside it under the extension ".tmp" (or ".000", ".001",
-// ... when that is in use) and starts that copy instead, but only when it is signed with the
-// running executable's certificate: otherwise the copy is deleted, the mutex let go and the answer
-// is false. True once the program started; the caller then ends the process. Failing to write or
-// to start the copy is fatal.
+// ... when that is in use) and starts that copy instead. What it starts must be signed with the
+// running executable's certificate: otherwise a written copy is deleted, the mutex let go and the
+// answer is false. True once the program started; the caller then ends the process. Failing to
+// write or to start what passed the check is fatal.
 bool OsPatchRun(const void* imageBytes, uint32_t count, const wchar_t* path, bool image);
 
 // Completes a pending replacement at start-up. Running as a temporary copy, writes itself over

@@ -158,6 +158,17 @@ TEST(OsPatchChild, DISABLED_Offer) {
                                                                                  : CHILD_REFUSED);
 }
 
+// Child: restarts the program the environment names, as start-up restarts an installed copy;
+// run as that program, leaves a sign.
+TEST(OsPatchChild, DISABLED_Restart) {
+    std::wstring target = TestEnvironmentVariable(IMAGE_VARIABLE);
+    if (_wcsicmp(TestProgramPath().c_str(), target.c_str()) == 0) {
+        WriteBytes(TestEnvironmentVariable(DONE_VARIABLE), "started");
+        ExitProcess(0);
+    }
+    ExitProcess(OsPatchRun(nullptr, 0, target.c_str(), false) ? CHILD_STARTED_COPY : CHILD_REFUSED);
+}
+
 // Child: checks the file the environment names by path against the one it names as open.
 TEST(OsPatchChild, DISABLED_Verify) {
     HANDLE file = CreateFileW(TestEnvironmentVariable(DONE_VARIABLE).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -195,6 +206,31 @@ TEST_F(OsPatchTest, ImagesNotSignedByTheSameCertificateAreRefused) {
         EXPECT_EQ(RunChild(program, L"DISABLED_Offer", sm_folder + image), CHILD_REFUSED) << image;
         EXPECT_EQ(Sha256(program), before) << image;
         EXPECT_FALSE(Exists(Replace(program, L".tmp"))) << image;
+    }
+}
+
+// A restart without an image starts what the registry names: only when it is signed as the
+// running program is.
+TEST_F(OsPatchTest, RestartStartsOnlyAProgramSignedLikeTheRunningOne) {
+    std::wstring program = Install(L"restarter", L"old.exe");
+    struct {
+        const wchar_t* source;
+        uint32_t exitCode;
+    } cases[] = {
+        {L"foreign.exe", CHILD_REFUSED},
+        {L"plain.exe", CHILD_REFUSED},
+        {L"tampered.exe", CHILD_REFUSED},
+        {L"new.exe", CHILD_STARTED_COPY},
+    };
+    for (const auto& c : cases) {
+        std::wstring target = Install((std::wstring(L"restart-") + c.source).c_str(), c.source);
+        std::wstring done = Replace(target, L".done");
+        ASSERT_EQ(RunChild(program, L"DISABLED_Restart", target, done), c.exitCode) << c.source;
+        if (c.exitCode == CHILD_STARTED_COPY) {
+            for (ULONGLONG start = GetTickCount64(); !Exists(done) && GetTickCount64() - start < CHILD_TIMEOUT_MS;)
+                Sleep(50);
+            EXPECT_EQ(ReadBytes(done), "started");
+        }
     }
 }
 
