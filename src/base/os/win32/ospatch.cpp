@@ -202,8 +202,13 @@ bool OsPatchLaunch(const wchar_t* path, bool image) {
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        LogMsgUnicode(2, L"CreateProcess(%s) failed [%u]", commandLine, unsigned(GetLastError()));
+    BOOL started = CreateProcessW(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
+    DWORD error = GetLastError();
+    // The arguments can hold the password: only the program's path is logged, and the copy of
+    // the line goes before anything else can read it from this stack.
+    SecureZeroMemory(commandLine, sizeof(commandLine));
+    if (!started) {
+        LogMsgUnicode(2, L"CreateProcess(%s) failed [%u]", path, unsigned(error));
         return false;
     }
     CloseHandle(process.hThread);

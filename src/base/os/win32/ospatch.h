@@ -25,7 +25,8 @@ void* OsPatchOpenFile(const wchar_t* path, bool write, uint32_t waitMs);
 bool OsPatch(const wchar_t* path, const void* bytes, uint32_t count, uint32_t waitMs);
 
 // Starts the program `path` with this process's arguments, and " -image" after them when `image`
-// is set. True when it started; failures are logged.
+// is set. True when it started; failures are logged with the program's path only (the arguments
+// can hold the password).
 bool OsPatchLaunch(const wchar_t* path, bool image);
 
 // Takes the patch mutex and starts `path` (an existing file; otherwise the running executable).
