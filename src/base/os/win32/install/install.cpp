@@ -46,30 +46,6 @@ bool ImageIsSigned(const void* image, uint32_t bytes) {
     return signedBySame;
 }
 
-// Whether the thread's user belongs to the Administrators group; true when the system cannot
-// tell (no such check exists there).
-bool IsAdministrator() {
-    using CheckTokenMembershipProc = BOOL(WINAPI*)(HANDLE, PSID, PBOOL);
-    static HMODULE s_advapi = OsLoadSystemLibrary(L"advapi32.dll");
-    auto check = OsGetProc<CheckTokenMembershipProc>(s_advapi, "CheckTokenMembership");
-    if (!check)
-        return true;
-    SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
-    PSID administrators = nullptr;
-    if (!AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
-                                  0, &administrators)) {
-        LogMsg(2, "AllocateAndInitializeSid failed: %#x", unsigned(GetLastError()));
-        return false;
-    }
-    BOOL member = FALSE;
-    if (!check(nullptr, administrators, &member)) {
-        LogMsg(2, "Failed to check if member of the Administrators group: %#x", unsigned(GetLastError()));
-        member = FALSE;
-    }
-    FreeSid(administrators);
-    return member != FALSE;
-}
-
 // The "EnableLUA" policy; 0 when it cannot be read.
 uint32_t ReadEnableLua() {
     HKEY key = nullptr;
@@ -98,6 +74,28 @@ void ShowMessage(HWND owner, uint32_t textString, uint32_t captionString, UINT t
 }
 
 }  // namespace
+
+bool IInstallIsAdministrator() {
+    using CheckTokenMembershipProc = BOOL(WINAPI*)(HANDLE, PSID, PBOOL);
+    static HMODULE s_advapi = OsLoadSystemLibrary(L"advapi32.dll");
+    auto check = OsGetProc<CheckTokenMembershipProc>(s_advapi, "CheckTokenMembership");
+    if (!check)
+        return true;
+    SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
+    PSID administrators = nullptr;
+    if (!AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
+                                  0, &administrators)) {
+        LogMsg(2, "AllocateAndInitializeSid failed: %#x", unsigned(GetLastError()));
+        return false;
+    }
+    BOOL member = FALSE;
+    if (!check(nullptr, administrators, &member)) {
+        LogMsg(2, "Failed to check if member of the Administrators group: %#x", unsigned(GetLastError()));
+        member = FALSE;
+    }
+    FreeSid(administrators);
+    return member != FALSE;
+}
 
 uint32_t IInstallWindowsVersion() {
     OsSystemInfo info;
@@ -157,7 +155,7 @@ bool InstallCheckAdmin() {
     uint32_t version = IInstallWindowsVersion();
     if ((version >> 8) <= 5)
         return true;
-    bool member = IsAdministrator();
+    bool member = IInstallIsAdministrator();
     uint32_t enableLua = member ? 0 : ReadEnableLua();
     wchar_t exe[MAX_PATH];
     PathGetExeName(exe, MAX_PATH);
@@ -221,7 +219,16 @@ void InstallUninstall() {
     const wchar_t* registryFolder = InstallGetRegistryFolder();
     wchar_t stored[MAX_PATH];
     uint32_t scope = 0;
-    InstallReadValue(MAX_PATH, stored, registryFolder, L"Path", &scope);
+    if (IInstallIsAdministrator()) {
+        // With rights the user's other programs lack, only the machine's record counts: any of
+        // them can write the user's hive.
+        HKEY key = OsRegOpenKey(HKEY_LOCAL_MACHINE, registryFolder, KEY_READ);
+        OsRegGetString(key, L"Path", MAX_PATH, stored);
+        OsRegCloseKey(key);
+        scope = stored[0] ? INSTALL_SCOPE_MACHINE : 0;
+    } else {
+        InstallReadValue(MAX_PATH, stored, registryFolder, L"Path", &scope);
+    }
     wchar_t exePath[MAX_PATH];
     if (!stored[0] || !PathFromString(exePath, stored, MAX_PATH))
         return;

@@ -6,6 +6,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <future>
 #include <string>
 #include <vector>
 
@@ -280,7 +281,8 @@ TEST_F(InstallTest, UninstallLeavesFilesAloneThatAreNotTheProducts) {
         WriteFile(folder + L"a.log", "someone's log");
         if (c.archive)
             WriteFile(folder + c.archive, "data");
-        HKEY key = OsRegCreateKey(HKEY_CURRENT_USER, InstallGetRegistryFolder(), KEY_ALL_ACCESS);
+        // The machine's record: the only one an uninstall with administrator rights reads.
+        HKEY key = OsRegCreateKey(HKEY_LOCAL_MACHINE, InstallGetRegistryFolder(), KEY_ALL_ACCESS);
         OsRegSetString(key, L"Path", exe.c_str());
         OsRegCloseKey(key);
 
@@ -292,8 +294,39 @@ TEST_F(InstallTest, UninstallLeavesFilesAloneThatAreNotTheProducts) {
         if (c.archive) {
             EXPECT_EQ(TestReadFile(folder + c.archive), "data");
         }
-        EXPECT_FALSE(InstallTestRegQuery(std::string("HKCU") + FOLDER_KEY).found);
+        EXPECT_FALSE(InstallTestRegQuery(std::string("HKLM") + FOLDER_KEY).found);
     }
+}
+
+// An uninstall with administrator rights (Wine's user holds them) trusts only the machine's
+// record: any program the user runs can write the user's hive.
+TEST_F(InstallTest, ElevatedUninstallTakesTheInstallationFromTheMachinesHiveOnly) {
+    std::wstring machine = m_folder + L"machine\\";
+    std::wstring user = m_folder + L"user\\";
+    for (const std::wstring& folder : {machine, user}) {
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+        WriteFile(folder + L"Kv.exe", "MZ");
+        WriteFile(folder + L"Kv.dat", "archive");
+    }
+    const struct {
+        HKEY root;
+        const std::wstring& folder;
+    } records[] = {{HKEY_LOCAL_MACHINE, machine}, {HKEY_CURRENT_USER, user}};
+    for (const auto& record : records) {
+        HKEY key = OsRegCreateKey(record.root, InstallGetRegistryFolder(), KEY_ALL_ACCESS);
+        OsRegSetString(key, L"Path", (record.folder + L"Kv.exe").c_str());
+        OsRegCloseKey(key);
+    }
+
+    std::future<std::wstring> box = InstallTestAnswerBox(L"Kestravel");
+    InstallUninstall();
+    EXPECT_EQ(box.get(), L"Uninstall Successful");
+    EXPECT_FALSE(Exists(machine + L"Kv.exe"));
+    EXPECT_FALSE(Exists(machine + L"Kv.dat"));
+    EXPECT_EQ(TestReadFile(user + L"Kv.exe"), "MZ");
+    EXPECT_EQ(TestReadFile(user + L"Kv.dat"), "archive");
+    EXPECT_FALSE(InstallTestRegQuery(std::string("HKLM") + FOLDER_KEY).found);
+    EXPECT_FALSE(InstallTestRegQuery(std::string("HKCU") + FOLDER_KEY).found);
 }
 
 TEST_F(InstallTest, UninstallWithoutARecordedInstallationDoesNothing) {
