@@ -329,6 +329,30 @@ TEST_F(InstallTest, ElevatedUninstallTakesTheInstallationFromTheMachinesHiveOnly
     EXPECT_FALSE(InstallTestRegQuery(std::string("HKCU") + FOLDER_KEY).found);
 }
 
+// What an uninstall deletes it reaches by the recorded path itself: through an install folder
+// that leads elsewhere (a link, made here on the Linux side), the files there stay.
+TEST_F(InstallTest, UninstallDeletesNothingThroughAFolderThatLeadsElsewhere) {
+    std::wstring elsewhere = m_folder + L"elsewhere\\";
+    ASSERT_TRUE(CreateDirectoryW(elsewhere.c_str(), nullptr));
+    for (const wchar_t* name : {L"Kv.exe", L"Kv.dat", L"Kv.tmp", L"other.log"})
+        WriteFile(elsewhere + name, "kept");
+    std::wstring folder = m_folder + L"Kestravel";
+    LinuxResult linked = LinuxRun("ln -s " + LinuxQuote(LinuxPathOf(elsewhere)) + " " +
+                                  LinuxQuote(LinuxPathOf(m_folder) + "/Kestravel"));
+    ASSERT_EQ(linked.exitCode, 0) << linked.err;
+    ASSERT_EQ(TestReadFile(folder + L"\\other.log"), "kept");
+    HKEY key = OsRegCreateKey(HKEY_LOCAL_MACHINE, InstallGetRegistryFolder(), KEY_ALL_ACCESS);
+    OsRegSetString(key, L"Path", (folder + L"\\Kv.exe").c_str());
+    OsRegCloseKey(key);
+
+    std::future<std::wstring> box = InstallTestAnswerBox(L"Kestravel");
+    InstallUninstall();
+    EXPECT_EQ(box.get(), L"Uninstall Successful");
+    for (const wchar_t* name : {L"Kv.exe", L"Kv.dat", L"Kv.tmp", L"other.log"})
+        EXPECT_EQ(TestReadFile(elsewhere + name), "kept") << InstallTestUtf8(name);
+    EXPECT_FALSE(InstallTestRegQuery(std::string("HKLM") + FOLDER_KEY).found);
+}
+
 TEST_F(InstallTest, UninstallWithoutARecordedInstallationDoesNothing) {
     // No message box either: it would wait for an answer here.
     InstallUninstall();

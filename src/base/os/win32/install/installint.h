@@ -105,6 +105,11 @@ void IInstallAddLink(CInstallList* list, uint32_t flags, const wchar_t* path, co
 void IInstallAddWebShortcut(CInstallList* list, uint32_t flags, const wchar_t* path, const wchar_t* address);
 void IInstallAddGameExplorer(CInstallList* list, uint32_t flags, const GUID& gameId);
 
+// Deletes the file `path` through a handle, and only when that handle reached it by this very
+// path: a folder on the way that leads elsewhere (a link put in while an uninstall with
+// administrator rights runs) leaves the file there alone, logged. False when nothing was deleted.
+bool IInstallDeleteFile(const wchar_t* path);
+
 // True when an action with `flags` is left out once `chosenScope` is chosen.
 bool IInstallSkips(uint32_t chosenScope, uint32_t flags);
 

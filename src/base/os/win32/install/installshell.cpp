@@ -64,7 +64,7 @@ public:
     }
     void Undo() override {
         if (m_path[0])
-            PathDeleteFile(m_path);
+            IInstallDeleteFile(m_path);
     }
 
 protected:
