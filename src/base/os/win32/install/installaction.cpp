@@ -64,8 +64,7 @@ public:
 };
 
 // The executable: written through the patcher, which moves a file in use aside, and keeps the
-// access list the folder gives it. Deleting the running executable is left to a script that
-// waits for the program to end.
+// access list the folder gives it. Deleting the running executable waits for the program to end.
 class CExeImageAction : public CFileAction {
 public:
     using CFileAction::CFileAction;
@@ -81,7 +80,7 @@ public:
         wchar_t running[MAX_PATH];
         PathGetExeName(running, MAX_PATH);
         if (running[0] && StrCmpI(running, m_path) == 0)
-            IInstallRunDeleteScript(m_path);
+            IInstallDeleteWhenEnded(m_path);
     }
 };
 

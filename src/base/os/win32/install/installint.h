@@ -139,7 +139,7 @@ void IInstallFolderOf(wchar_t* folder, size_t chars, const wchar_t* path);
 // product's archive ("Kv.dat").
 bool IInstallIsOwnExecutable(const wchar_t* exePath);
 
-// --- Self-deleting script ---
+// --- Deleting the running executable ---
 
 // `path` escaped for use between double quotation marks in a batch file run with delayed
 // expansion off ('%' doubled), into `dst` of `chars` characters. False when the path holds a
@@ -151,9 +151,10 @@ bool IInstallScriptQuote(wchar_t* dst, size_t chars, const wchar_t* path);
 // escaped or does not survive the ANSI code page unchanged.
 bool IInstallScriptText(char* dst, size_t chars, const wchar_t* exePath, const wchar_t* scriptPath);
 
-// Writes the script for `exePath` into the temporary folder and starts it at idle priority;
-// failures are logged.
-void IInstallRunDeleteScript(const wchar_t* exePath);
+// Has the running executable `exePath` and then its folder, once empty, deleted after the program
+// has ended: by a script written into the user's temporary folder and started at idle priority;
+// with administrator rights, by the system at its next start instead. Failures are logged.
+void IInstallDeleteWhenEnded(const wchar_t* exePath);
 
 // --- Install folder ---
 
