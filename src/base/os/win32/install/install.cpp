@@ -8,6 +8,8 @@
 #include "base/rtl/assertion.h"
 #include "base/os/win32/install/installint.h"
 #include "base/os/win32/installreg.h"
+#include "base/os/win32/osansi.h"
+#include "base/os/win32/osident.h"
 #include "base/os/win32/oslibrary.h"
 #include "base/os/win32/ospatch.h"
 #include "base/os/win32/ospath.h"
@@ -26,23 +28,55 @@ const wchar_t INSTALL_ENABLE_LUA[] = L"EnableLUA";
 const uint32_t INSTALL_WINDOWS_8 = 0x0602;
 
 bool s_restartElevated;
+void (*s_imageCheckHook)(const wchar_t* copyPath);
 
-// Whether the downloaded image carries the running program's signature, checked on a copy in the
-// temporary folder before anything of it is installed.
+// The folder and name of the signature check's copy of an image, into `copy` of MAX_PATH
+// characters: a new name of its own, in the system's temporary folder when this process holds
+// administrator rights (what an administrator makes there only administrators can change), else
+// in the user's, which nothing with more rights than the user's own programs then reads.
+bool MakeCopyPath(wchar_t* copy) {
+    wchar_t folder[MAX_PATH];
+    if (IInstallIsAdministrator()) {
+        UINT length = GetSystemWindowsDirectoryW(folder, MAX_PATH);
+        if (!length || length >= MAX_PATH)
+            return false;
+        StrCat(folder, L"\\Temp\\", MAX_PATH);
+    } else {
+        PathGetTempDir(folder, MAX_PATH);
+    }
+    uint8_t id[16];
+    if (!OsCreateGuid(id))
+        return false;
+    wchar_t name[2 * sizeof(id) + 1];
+    for (size_t i = 0; i < sizeof(id); ++i)
+        StrPrintf(name + 2 * i, 3, L"%02x", unsigned(id[i]));
+    return size_t(StrPrintf(copy, MAX_PATH, L"%sKv%s.tmp", folder, name)) + 1 < MAX_PATH;
+}
+
+// Whether the downloaded image carries the running program's signature, checked before anything
+// of it is installed. The check reads a file: a new one that one handle writes and the check
+// reads, which lets nobody else write, rename or delete it meanwhile and deletes it when closed.
+// So the bytes checked are the very bytes in memory that are then installed.
 bool ImageIsSigned(const void* image, uint32_t bytes) {
-    wchar_t temp[MAX_PATH];
-    PathGetTempDir(temp, MAX_PATH);
     wchar_t copy[MAX_PATH];
-    StrPrintf(copy, MAX_PATH, L"%sKvInstall%u.tmp", temp, unsigned(GetCurrentProcessId()));
-    if (!OsPatch(copy, image, bytes, 0)) {
-        LogMsgUnicode(2, L"Install: cannot write '%s' for the signature check", copy);
+    if (!MakeCopyPath(copy)) {
+        LogMsg(2, "Install: no file can be made for the signature check");
         return false;
     }
-    HANDLE held = OsPatchOpenFile(copy, false, 0);
-    bool signedBySame = held && OsSignVerifySameSigner(copy, held);
-    if (held)
-        CloseHandle(held);
-    PathDeleteFile(copy);
+    HANDLE file = OsCreateFile(copy, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        LogMsgUnicode(2, L"Install: cannot create '%s' for the signature check [%u]", copy, unsigned(GetLastError()));
+        return false;
+    }
+    DWORD written = 0;
+    bool signedBySame = WriteFile(file, image, bytes, &written, nullptr) && written == bytes;
+    if (!signedBySame)
+        LogMsgUnicode(2, L"Install: cannot write '%s' for the signature check [%u]", copy, unsigned(GetLastError()));
+    if (s_imageCheckHook)
+        s_imageCheckHook(copy);
+    signedBySame = signedBySame && OsSignVerifySameSigner(copy, file);
+    CloseHandle(file);
     return signedBySame;
 }
 
@@ -252,4 +286,8 @@ BOOL InAnsiShellExecuteEx(SHELLEXECUTEINFOW* cmd) {
     ASSERT_MSG(cmd->lpVerb, "cmd->lpVerb");
     ASSERT_MSG(cmd->fMask & SEE_MASK_UNICODE, "cmd->fMask & SEE_MASK_UNICODE");
     return ShellExecuteExW(cmd);
+}
+
+void InstallTestSetImageCheckHook(void (*hook)(const wchar_t* copyPath)) {
+    s_imageCheckHook = hook;
 }
