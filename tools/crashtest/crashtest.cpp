@@ -21,6 +21,7 @@
 #include "base/os/win32/exe/errdump/errmail.h"
 #include "base/os/win32/exe/exe.h"
 #include "base/os/win32/exe/exewatchdog.h"
+#include "base/os/win32/oslibrary.h"
 #include "base/rtl/log.h"
 #include "base/rtl/logqueue.h"
 #include "engine/gr/dx9/dx9.h"
@@ -207,6 +208,7 @@ int CheckShutdown() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    OsRestrictDllSearch();
     SetUnhandledExceptionFilter(ErrDumpUnhandledFilter);
     ErrDumpSetUnattended(true);
     if (argc < 2)
