@@ -3,9 +3,10 @@
 //
 //   kv_crashtest <failure> [setting=value ...]
 //
-// Failures: assert, read, write, overflow, breakpoint (continues and exits with 0), hotkey (the
-// watchdog dumps a hung thread while the test holds the dump keys), shutdown (the deadlock check
-// at exit finds a hung thread).
+// Failures: assert, read, write, overflow, breakpoint (continues and exits with 0), memory (fills
+// a heap of 1 MiB to the last byte while another thread lives), hotkey (the watchdog dumps a hung
+// thread while the test holds the dump keys), shutdown (the deadlock check at exit finds a hung
+// thread).
 // Settings: server, recipients, noreply, helo, sender (the crash mail's); logs=1 (log lines for
 // "Error Logs"); section=1 (extra sections); game=normal|topmost (a game window); dialog=1 (the
 // crash dialog shows: runs are unattended otherwise); enabled=0 (the
@@ -23,6 +24,7 @@
 #include "base/os/win32/exe/exewatchdog.h"
 #include "base/rtl/log.h"
 #include "base/rtl/logqueue.h"
+#include "base/rtl/mem.h"
 #include "engine/gr/dx9/dx9.h"
 
 namespace {
@@ -171,6 +173,17 @@ bool LogMentions(const char* text) {
     return std::strstr(contents, text) != nullptr;
 }
 
+// The thread that runs out must end the process with its report: the thread that lives on must
+// not keep the process waiting.
+[[noreturn]] void RunOutOfMemory() {
+    CloseHandle(ExeThreadCreate(HangForever, 0, L"Living"));
+    WaitUntilThreadsRun();
+    MemTestUseBoundedHeap(1 << 20);
+    // Small blocks, so that no room is left for any block at all.
+    for (;;)
+        MemAlloc(16, 0, "p:\\code\\game\\loader.cpp", 321);
+}
+
 // The watchdog dumps while the dump keys are held; it wakes every 5 seconds.
 int DumpOnHotKey() {
     // Disabled, the watchdog still starts: the keys are what it ignores.
@@ -230,6 +243,8 @@ int main(int argc, char** argv) {
         std::printf("continued\n");
         return 0;
     }
+    if (failure == "memory")
+        RunOutOfMemory();
     if (failure == "hotkey")
         return DumpOnHotKey();
     if (failure == "shutdown")

@@ -180,6 +180,25 @@ const char* OsBits() {
 #endif
 }
 
+// The "Error Logs" section under construction, with the last four messages written: a message
+// equal to one of them is left out, so that a message repeated in a loop does not fill the report.
+struct ErrorLogs {
+    ErrReport* report;
+    wchar_t recent[ERR_LOG_RING][LOG_MESSAGE_CHARS];
+    uint32_t next;
+};
+
+void WriteLogMessage(void* context, int severity, const wchar_t* text) {
+    ErrorLogs* logs = static_cast<ErrorLogs*>(context);
+    for (const wchar_t* seen : logs->recent) {
+        if (!StrCmp(seen, text))
+            return;
+    }
+    ErrReportPrintf(logs->report, "(%u) %S\r\n", unsigned(severity), text);
+    StrCopy(logs->recent[logs->next], text, LOG_MESSAGE_CHARS);
+    logs->next = (logs->next + 1) % ERR_LOG_RING;
+}
+
 }  // namespace
 
 void IErrWriteHeader(ErrReport* report) {
@@ -228,22 +247,9 @@ void IErrWriteThread(ErrReport* report, ErrSymbols* symbols, const wchar_t* name
 
 void IErrWriteErrorLogs(ErrReport* report) {
     ErrReportSection(report, "Error Logs");
-    // The last four messages written: a message equal to one of them is left out, so that a
-    // message repeated in a loop does not fill the report.
-    wchar_t recent[ERR_LOG_RING][LOG_MESSAGE_CHARS] = {};
-    uint32_t next = 0;
-    LogQueueReader* reader = LogQueueOpen(LOG_QUEUE_FROM_START);
-    int severity;
-    while (const wchar_t* text = LogQueueRead(reader, &severity)) {
-        bool repeated = false;
-        for (const wchar_t* seen : recent)
-            repeated = repeated || !StrCmp(seen, text);
-        if (repeated)
-            continue;
-        ErrReportPrintf(report, "(%u) %S\r\n", unsigned(severity), text);
-        StrCopy(recent[next], text, LOG_MESSAGE_CHARS);
-        next = (next + 1) % ERR_LOG_RING;
-    }
-    LogQueueClose(reader);
+    // Visited in place rather than through a reader of its own: a reader is taken from the heap,
+    // and the heap may be what ran out.
+    ErrorLogs logs = {report, {}, 0};
+    LogQueueVisit(WriteLogMessage, &logs);
     ErrReportPrintf(report, "\r\n");
 }

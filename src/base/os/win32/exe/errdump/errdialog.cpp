@@ -153,12 +153,16 @@ void EndMailThread(DialogState* state) {
     state->mailThread = nullptr;
 }
 
-// The player's notes as UTF-8.
+// The player's notes as UTF-8, at most ERR_NOTES_CHARS - 1 characters of them.
 void ReadNotes(HWND dialog, char* utf8) {
     char ansi[ERR_NOTES_BYTES];
     GetDlgItemTextA(dialog, ERR_ID_NOTES, ansi, ERR_NOTES_BYTES);
-    wchar_t wide[ERR_NOTES_CHARS];
-    OsStrToWide(wide, ansi, ERR_NOTES_CHARS);
+    // Room for the whole text (a byte makes at most one UTF-16 unit), so that the conversion never
+    // takes memory of its own: the heap may be what failed. No ANSI code page makes surrogate
+    // pairs, so the cut splits none.
+    wchar_t wide[ERR_NOTES_BYTES];
+    OsStrToWide(wide, ansi, ERR_NOTES_BYTES);
+    wide[ERR_NOTES_CHARS - 1] = 0;
     StrToUtf8(utf8, wide, ERR_NOTES_BYTES);
 }
 
