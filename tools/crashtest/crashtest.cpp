@@ -6,11 +6,12 @@
 // Failures: assert, read, write, overflow, breakpoint (continues and exits with 0), memory (fills
 // a heap of 1 MiB to the last byte while another thread lives), hotkey (the watchdog dumps a hung
 // thread while the test holds the dump keys), shutdown (the deadlock check at exit finds a hung
-// thread).
+// thread), dump (a thread dump while another thread holds a lock the report needs).
 // Settings: server, recipients, noreply, helo, sender (the crash mail's); logs=1 (log lines for
 // "Error Logs"); section=1 (extra sections); game=normal|topmost (a game window); dialog=1 (the
 // crash dialog shows: runs are unattended otherwise); enabled=0 (the
-// dump hot key disabled); threads=ending (the thread at shutdown ends by itself).
+// dump hot key disabled); threads=ending (the thread at shutdown ends by itself); held=heap|loader
+// (the lock held during a dump).
 #include <windows.h>
 
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "base/os/win32/exe/errdump/errmail.h"
 #include "base/os/win32/exe/exe.h"
 #include "base/os/win32/exe/exewatchdog.h"
+#include "base/os/win32/oslibrary.h"
 #include "base/rtl/log.h"
 #include "base/rtl/logqueue.h"
 #include "base/rtl/mem.h"
@@ -98,11 +100,44 @@ void SetThreads(const char* value) {
     s_threadsEnd = !std::strcmp(value, "ending");
 }
 
+// The lock a holding thread keeps nearly all the time while a thread dump is written.
+void LockHeap() {
+    HeapLock(GetProcessHeap());
+}
+void UnlockHeap() {
+    HeapUnlock(GetProcessHeap());
+}
+
+using LoaderLockProc = LONG(NTAPI*)(ULONG flags, ULONG* state, ULONG_PTR* cookie);
+using LoaderUnlockProc = LONG(NTAPI*)(ULONG flags, ULONG_PTR cookie);
+ULONG_PTR s_loaderCookie;
+
+void LockLoader() {
+    static const LoaderLockProc lock = OsGetProc<LoaderLockProc>(GetModuleHandleW(L"ntdll.dll"), "LdrLockLoaderLock");
+    lock(0, nullptr, &s_loaderCookie);
+}
+void UnlockLoader() {
+    static const LoaderUnlockProc unlock =
+        OsGetProc<LoaderUnlockProc>(GetModuleHandleW(L"ntdll.dll"), "LdrUnlockLoaderLock");
+    unlock(0, s_loaderCookie);
+}
+
+void (*s_lock)() = LockHeap;
+void (*s_unlock)() = UnlockHeap;
+volatile LONG s_holding;
+volatile LONG s_stopHolding;
+
+void SetHeld(const char* value) {
+    bool loader = !std::strcmp(value, "loader");
+    s_lock = loader ? LockLoader : LockHeap;
+    s_unlock = loader ? UnlockLoader : UnlockHeap;
+}
+
 const Setting SETTINGS[] = {
     {"server", ErrMailSetServer},   {"recipients", ErrMailSetRecipients}, {"noreply", ErrMailSetNoReply},
     {"helo", ErrMailSetHeloDomain}, {"sender", SetSender},                {"logs", WriteLogs},
     {"section", AddSections},       {"game", CreateGameWindow},           {"enabled", SetHotKey},
-    {"threads", SetThreads},        {"dialog", SetDialog},
+    {"threads", SetThreads},        {"dialog", SetDialog},                {"held", SetHeld},
 };
 
 void ApplySetting(const std::string& argument) {
@@ -202,6 +237,32 @@ int DumpOnHotKey() {
     return dumped ? 0 : 2;
 }
 
+// Holds the lock but for a moment between turns, in which a thread waiting for it takes it over:
+// when the dump suspends this thread, it holds the lock.
+uint32_t HoldLock(ExeThread*) {
+    while (!s_stopHolding) {
+        s_lock();
+        s_holding = 1;
+        Sleep(0);
+        s_unlock();
+    }
+    return 0;
+}
+
+// A thread dump while another thread holds the heap's or the loader's lock, which the report
+// takes: the dump must still end.
+int DumpWhileLockHeld() {
+    HANDLE holder = ExeThreadCreate(HoldLock, 0, L"Holder");
+    while (!s_holding)
+        Sleep(1);
+    ErrDumpThreads(ExeThreadListLock());
+    ExeThreadListUnlock();
+    s_stopHolding = 1;
+    ExeThreadWait(holder);
+    std::printf("dumped\n");
+    return 0;
+}
+
 // The deadlock check at exit, with what it logged.
 int CheckShutdown() {
     LogQueueReader* reader = LogQueueOpen(0);
@@ -249,5 +310,7 @@ int main(int argc, char** argv) {
         return DumpOnHotKey();
     if (failure == "shutdown")
         return CheckShutdown();
+    if (failure == "dump")
+        return DumpWhileLockHeld();
     return 2;
 }

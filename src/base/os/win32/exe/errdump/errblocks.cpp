@@ -91,39 +91,40 @@ void WriteRegisters(ErrReport* report, const CONTEXT* context) {
                     (unsigned long)context->EFlags);
 }
 
-// The four 32-bit words of a readable row.
-void RowWords(uintptr_t address, uint32_t words[4]) {
-    std::memcpy(words, reinterpret_cast<const void*>(address), ERR_ROW_BYTES);
-}
+// One row of memory: 16 bytes, or four 32-bit words.
+union Row {
+    uint8_t bytes[ERR_ROW_BYTES];
+    uint32_t words[ERR_ROW_BYTES / 4];
+};
 
-void WriteNeighbourhoods(ErrReport* report, const CONTEXT* context) {
+void WriteNeighbourhoods(ErrReport* report, const CONTEXT* context, const ErrMemoryCopy* memory) {
     Register registers[6];
     IntegerRegisters(context, registers);
     for (const Register& reg : registers) {
         uintptr_t base = reg.value & ~uintptr_t(3);
         for (int offset = -32; offset <= 48; offset += int(ERR_ROW_BYTES)) {
-            uintptr_t row = base + uintptr_t(intptr_t(offset));
-            if (!ErrIsReadable(row, ERR_ROW_BYTES))
+            uintptr_t address = base + uintptr_t(intptr_t(offset));
+            Row row;
+            if (!ErrReadMemory(memory, address, &row, ERR_ROW_BYTES))
                 continue;
-            uint32_t words[4];
-            RowWords(row, words);
             ErrReportPrintf(report, "%s%+ 3d %p  " ERR_WORD_ROW "\r\n", reg.name, offset,
-                            reinterpret_cast<void*>(row), words[0], words[1], words[2], words[3]);
+                            reinterpret_cast<void*>(address), row.words[0], row.words[1], row.words[2], row.words[3]);
         }
     }
 }
 
-void WriteCode(ErrReport* report, const CONTEXT* context) {
+void WriteCode(ErrReport* report, const CONTEXT* context, const ErrMemoryCopy* memory) {
     ErrReportSection(report, "Code");
     uintptr_t start = InstructionPointer(context) - 32;
     for (uint32_t i = 0; i < ERR_CODE_ROWS; ++i) {
-        uintptr_t row = start + i * ERR_ROW_BYTES;
-        if (!ErrIsReadable(row, ERR_ROW_BYTES))
+        uintptr_t address = start + i * ERR_ROW_BYTES;
+        Row row;
+        if (!ErrReadMemory(memory, address, &row, ERR_ROW_BYTES))
             continue;
-        const uint8_t* b = reinterpret_cast<const uint8_t*>(row);
+        const uint8_t* b = row.bytes;
         ErrReportPrintf(report,
                         "%p  %02x%02x%02x%02x %02x%02x%02x%02x %02x%02x%02x%02x %02x%02x%02x%02x ",
-                        reinterpret_cast<void*>(row), b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9],
+                        reinterpret_cast<void*>(address), b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9],
                         b[10], b[11], b[12], b[13], b[14], b[15]);
         ErrReportPrintable(report, b, ERR_ROW_BYTES);
         ErrReportPrintf(report, "\r\n");
@@ -131,18 +132,17 @@ void WriteCode(ErrReport* report, const CONTEXT* context) {
     ErrReportPrintf(report, "\r\n");
 }
 
-void WriteStack(ErrReport* report, const CONTEXT* context) {
+void WriteStack(ErrReport* report, const CONTEXT* context, const ErrMemoryCopy* memory) {
     ErrReportSection(report, "Stack");
     uintptr_t start = StackPointer(context);
     for (uint32_t i = 0; i < ERR_STACK_ROWS; ++i) {
-        uintptr_t row = start + i * ERR_ROW_BYTES;
-        if (!ErrIsReadable(row, ERR_ROW_BYTES))
+        uintptr_t address = start + i * ERR_ROW_BYTES;
+        Row row;
+        if (!ErrReadMemory(memory, address, &row, ERR_ROW_BYTES))
             break;
-        uint32_t words[4];
-        RowWords(row, words);
-        ErrReportPrintf(report, "%p  " ERR_WORD_ROW, reinterpret_cast<void*>(row), words[0], words[1], words[2],
-                        words[3]);
-        ErrReportPrintable(report, reinterpret_cast<const void*>(row), ERR_ROW_BYTES);
+        ErrReportPrintf(report, "%p  " ERR_WORD_ROW, reinterpret_cast<void*>(address), row.words[0], row.words[1],
+                        row.words[2], row.words[3]);
+        ErrReportPrintable(report, row.bytes, ERR_ROW_BYTES);
         ErrReportPrintf(report, "\r\n");
     }
     ErrReportPrintf(report, "\r\n");
@@ -233,16 +233,16 @@ void IErrWriteSystem(ErrReport* report) {
 }
 
 void IErrWriteThread(ErrReport* report, ErrSymbols* symbols, const wchar_t* name, HANDLE thread,
-                     const CONTEXT* context, bool neighbourhoods) {
+                     const CONTEXT* context, bool neighbourhoods, const ErrMemoryCopy* stack) {
     ErrReportPrintf(report, "*--> %SThread %#x <--*\r\n", name, unsigned(uintptr_t(thread)));
     WriteRegisters(report, context);
     ErrReportPrintf(report, "\r\n");
     if (neighbourhoods)
-        WriteNeighbourhoods(report, context);
+        WriteNeighbourhoods(report, context, stack);
     ErrReportPrintf(report, "\r\n");
-    WriteCode(report, context);
-    ErrSymbolsWriteTrace(symbols, report, thread, context);
-    WriteStack(report, context);
+    WriteCode(report, context, stack);
+    ErrSymbolsWriteTrace(symbols, report, thread, context, stack);
+    WriteStack(report, context, stack);
 }
 
 void IErrWriteErrorLogs(ErrReport* report) {
