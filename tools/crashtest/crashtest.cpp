@@ -134,10 +134,18 @@ void SetHeld(const char* value) {
 }
 
 const Setting SETTINGS[] = {
-    {"server", ErrMailSetServer},   {"recipients", ErrMailSetRecipients}, {"noreply", ErrMailSetNoReply},
-    {"helo", ErrMailSetHeloDomain}, {"sender", SetSender},                {"logs", WriteLogs},
-    {"section", AddSections},       {"game", CreateGameWindow},           {"enabled", SetHotKey},
-    {"threads", SetThreads},        {"dialog", SetDialog},                {"held", SetHeld},
+    {"server", ErrMailSetServer},
+    {"recipients", [](const char* value) { ErrMailSetRecipients(value); }},
+    {"noreply", [](const char* value) { ErrMailSetNoReply(value); }},
+    {"helo", [](const char* value) { ErrMailSetHeloDomain(value); }},
+    {"sender", SetSender},
+    {"logs", WriteLogs},
+    {"section", AddSections},
+    {"game", CreateGameWindow},
+    {"enabled", SetHotKey},
+    {"threads", SetThreads},
+    {"dialog", SetDialog},
+    {"held", SetHeld},
 };
 
 void ApplySetting(const std::string& argument) {

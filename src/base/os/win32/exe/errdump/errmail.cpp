@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/os/win32/osstr.h"
+#include "base/rtl/log.h"
 #include "base/rtl/str.h"
 
 const char ERR_MAIL_DEFAULT_SERVER[] = "errors.tulvanic.example:6112";
@@ -58,27 +59,50 @@ bool SendText(SOCKET socket, const char* text) {
     return SendBytes(socket, text, StrLenA(text));
 }
 
-// The message body: every line that begins with a period gets one more in front, so that no
-// line of it can end the message early. Collects what it sends into segment-sized chunks.
+// The message body. Every line end goes out as CR LF, a bare CR or LF included, and only then does
+// a line that begins with a period get one more in front: a server that ends lines at a bare CR
+// or LF must not find the end of the message early. Collects what it sends into segment-sized
+// chunks.
 class DataWriter {
 public:
     explicit DataWriter(SOCKET socket) : m_socket(socket) {}
 
     void Write(const char* text) {
         for (; *text; ++text) {
-            if (m_lineStart && *text == '.')
-                Put('.');
-            Put(*text);
-            m_lineStart = *text == '\n';
+            char ch = *text;
+            if (m_afterCr) {
+                m_afterCr = false;
+                EndLine();
+                if (ch == '\n')
+                    continue;
+            }
+            if (ch == '\r') {
+                m_afterCr = true;
+            } else if (ch == '\n') {
+                EndLine();
+            } else {
+                if (m_lineStart && ch == '.')
+                    Put('.');
+                Put(ch);
+                m_lineStart = false;
+            }
         }
     }
 
     bool Finish() {
+        if (m_afterCr)
+            EndLine();
+        m_afterCr = false;
         Flush();
         return m_ok;
     }
 
 private:
+    void EndLine() {
+        Put('\r');
+        Put('\n');
+        m_lineStart = true;
+    }
     void Put(char ch) {
         if (m_used == ERR_SEND_CHUNK)
             Flush();
@@ -93,6 +117,7 @@ private:
     char m_chunk[ERR_SEND_CHUNK];
     size_t m_used = 0;
     bool m_lineStart = true;
+    bool m_afterCr = false;  // a CR whose line end is not written yet
     bool m_ok = true;
 };
 
@@ -236,6 +261,20 @@ uint32_t Converse(SOCKET socket, const ErrMailRecord* record) {
     }
 }
 
+// Copies `text` into the setting `dest` of `bytes` bytes unless it holds a character that would end
+// the command line it goes into (CR, LF) or the address within it ('>'), which would let the text
+// add commands of its own; such a text is logged and refused, and the old value stays.
+bool SetCommandText(char* dest, const char* text, size_t bytes, const char* what) {
+    for (const char* ch = text; *ch; ++ch) {
+        if (*ch == '\r' || *ch == '\n' || *ch == '>') {
+            LogMsg(2, "ErrMail: %s refused: it holds a line end or '>'", what);
+            return false;
+        }
+    }
+    StrCopyA(dest, text, bytes);
+    return true;
+}
+
 DWORD WINAPI MailThread(void* param) {
     return ErrMailSend(static_cast<const ErrMailRecord*>(param));
 }
@@ -250,16 +289,16 @@ void ErrMailSetServer(const char* server) {
     StrCopyA(s_server, server, ERR_ADDRESS_BYTES);
 }
 
-void ErrMailSetNoReply(const char* address) {
-    StrCopyA(s_noReply, address, ERR_ADDRESS_BYTES);
+bool ErrMailSetNoReply(const char* address) {
+    return SetCommandText(s_noReply, address, ERR_ADDRESS_BYTES, "no-reply address");
 }
 
-void ErrMailSetRecipients(const char* recipients) {
-    StrCopyA(s_recipients, recipients, ERR_RECIPIENTS_BYTES);
+bool ErrMailSetRecipients(const char* recipients) {
+    return SetCommandText(s_recipients, recipients, ERR_RECIPIENTS_BYTES, "recipients");
 }
 
-void ErrMailSetHeloDomain(const char* domain) {
-    StrCopyA(s_helo, domain, ERR_ADDRESS_BYTES);
+bool ErrMailSetHeloDomain(const char* domain) {
+    return SetCommandText(s_helo, domain, ERR_ADDRESS_BYTES, "HELO domain");
 }
 
 const char* ErrMailGetServer() {

@@ -17,11 +17,12 @@ void ErrMailSetSender(const wchar_t* address);
 
 // Settings: the server as "host:port" (port decimal, 0x hexadecimal or 0 octal; 25 without ':'),
 // the no-reply sender, the recipients separated by ';' and the HELO domain. Each is copied, cut to
-// 127 bytes (the recipients to 511).
+// 127 bytes (the recipients to 511). The texts that go into SMTP commands answer false, keeping
+// the old value, when they hold CR, LF or '>'.
 void ErrMailSetServer(const char* server);
-void ErrMailSetNoReply(const char* address);
-void ErrMailSetRecipients(const char* recipients);
-void ErrMailSetHeloDomain(const char* domain);
+bool ErrMailSetNoReply(const char* address);
+bool ErrMailSetRecipients(const char* recipients);
+bool ErrMailSetHeloDomain(const char* domain);
 
 // --- For the crash dialog ---
 

@@ -137,6 +137,39 @@ TEST(ErrMailTest, ReportServerGetsTheMarkAndRepliesMayComeInPieces) {
     ErrMailSetRecipients(ERR_MAIL_DEFAULT_RECIPIENTS);
 }
 
+// A bare CR or LF ends a line for some servers: every line end goes out as CR LF before the
+// periods are doubled, and the texts of the commands cannot add commands of their own.
+TEST(ErrMailTest, LineEndsGoOutAsCrLfAndSettingsCannotAddCommands) {
+    TestPeer peer = MailPeerStart("--front --seconds 60");
+    ASSERT_NE(peer.port, 0u);
+    EXPECT_TRUE(ErrMailSetRecipients("crashes@test.example"));
+    EXPECT_TRUE(ErrMailSetHeloDomain("client.test.example"));
+    EXPECT_TRUE(ErrMailSetNoReply("noreply@test.example"));
+    struct {
+        bool (*set)(const char*);
+        const char* value;
+    } const REFUSED[] = {
+        {ErrMailSetRecipients, "crashes@test.example>\r\nrcpt to:<other@test.example"},
+        {ErrMailSetRecipients, "crashes@test.example;other@test.example\nrset"},
+        {ErrMailSetHeloDomain, "client.test.example\rmail from:<other@test.example>"},
+        {ErrMailSetNoReply, "noreply@test.example> SIZE=1"},
+    };
+    for (const auto& c : REFUSED)
+        EXPECT_FALSE(c.set(c.value)) << c.value;
+    ErrMailRecord record;
+    PrepareTextOnly(&record, Server(peer.port), "one\r.\r\ntwo\n.\nthree\rfour\n.five");
+    EXPECT_EQ(ErrMailSend(&record), 0u);
+    EXPECT_EQ(peer.File(L"envelope-1.txt", MAIL_PEER_WAIT_MS),
+              "helo=client.test.example\nfrom=noreply@test.example\nrcpt=crashes@test.example\n");
+    EXPECT_EQ(peer.File(L"message-1.eml", MAIL_PEER_WAIT_MS),
+              "From: noreply@test.example <noreply@test.example>\r\nTo: crashes@test.example\r\n"
+              "Subject: Error:Exception Kv.exe (ederror.cpp:217)\r\nContent-Type: text/plain; charset=\"utf-8\"\r\n\r\n"
+              "one\r\n.\r\ntwo\r\n.\r\nthree\r\nfour\r\n.five\r\n*--> Email from <--*\r\nnoreply@test.example\r\n\r\n\r\n");
+    ErrMailSetRecipients(ERR_MAIL_DEFAULT_RECIPIENTS);
+    ErrMailSetHeloDomain(ERR_MAIL_DEFAULT_HELO);
+    ErrMailSetNoReply(ERR_MAIL_DEFAULT_NO_REPLY);
+}
+
 TEST(ErrMailTest, ServerThatClosesOrIsMissingMeansFailure) {
     Winsock winsock;
     uint32_t port = 0;
