@@ -157,6 +157,32 @@ void ApplySetting(const std::string& argument) {
     }
 }
 
+// Every thread that started in this program and ends by itself says so on standard output, with
+// whether the minidump was written by then: the crash dialog's mail thread must end on its own
+// before the dump, not be cut off. Runs under the loader lock: only calls that need none.
+void NTAPI OnThreadEvent(void*, DWORD reason, void*) {
+    if (reason != DLL_THREAD_DETACH)
+        return;
+    using QueryThreadProc = LONG(NTAPI*)(HANDLE, ULONG, void*, ULONG, ULONG*);
+    static const QueryThreadProc query =
+        OsGetProc<QueryThreadProc>(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread");
+    const ULONG THREAD_START_ADDRESS = 9;
+    uintptr_t start = 0;
+    if (!query || query(GetCurrentThread(), THREAD_START_ADDRESS, &start, sizeof(start), nullptr) != 0)
+        return;
+    const uint8_t* image = reinterpret_cast<const uint8_t*>(GetModuleHandleW(nullptr));
+    const IMAGE_NT_HEADERS* headers =
+        reinterpret_cast<const IMAGE_NT_HEADERS*>(image + reinterpret_cast<const IMAGE_DOS_HEADER*>(image)->e_lfanew);
+    if (start < uintptr_t(image) || start >= uintptr_t(image) + headers->OptionalHeader.SizeOfImage)
+        return;
+    const char* line = GetFileAttributesW(L"Crash.dmp") == INVALID_FILE_ATTRIBUTES ? "thread ended before the dump\n"
+                                                                                   : "thread ended after the dump\n";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line, DWORD(std::strlen(line)), &written, nullptr);
+}
+
+__attribute__((section(".CRT$XLB"), used)) const PIMAGE_TLS_CALLBACK s_threadEvents = OnThreadEvent;
+
 // Addresses and a depth the compiler cannot see through.
 volatile uintptr_t s_readAddress = 0x10;
 volatile uintptr_t s_writeAddress = 0x20;

@@ -213,6 +213,9 @@ TEST(ErrDialogTest, SecondPressOfSendCancelsTheMailAndEndsTheDialog) {
     Press(dialog, ID_SEND);
     CrashResult run = CrashCollect(&child, folder, CHILD_END_MS);
     EXPECT_EQ(run.exitCode, 1u);
+    // The mail thread ended by itself, before the dump: cut off, it could have left a lock held.
+    EXPECT_EQ(run.out, "thread ended before the dump\n");
+    EXPECT_EQ(run.dump.substr(0, 4), "MDMP");
 }
 
 TEST(ErrDialogTest, TopmostGameWindowIsHiddenAndOwnsTheDialog) {
