@@ -39,14 +39,6 @@ TArray<char> s_sections(ERR_SECTION_CHUNK);
 
 bool s_unattended = false;
 
-uintptr_t StackPointerOf(const CONTEXT* context) {
-#if defined(_WIN64)
-    return context->Rsp;
-#else
-    return context->Esp;
-#endif
-}
-
 void WriteMinidump(EXCEPTION_POINTERS* exception) {
     HMODULE library = OsLoadSystemLibrary(L"DbgHelp.dll");
     using WriteDumpProc = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
@@ -163,7 +155,7 @@ ThreadCaptures CaptureThreads(const TList<ExeThread>& threads) {
         if (!GetThreadContext(thread->m_handle, &capture->context))
             continue;
         capture->captured = true;
-        capture->stackAddress = StackPointerOf(&capture->context);
+        capture->stackAddress = IErrStackPointer(&capture->context);
         capture->stackBytes = CopyStack(capture->stackAddress, captures.Stack(index));
     }
     for (const ExeThread* thread = threads.Head(); thread; thread = threads.Next(thread))

@@ -58,14 +58,6 @@ uintptr_t InstructionPointer(const CONTEXT* context) {
 #endif
 }
 
-uintptr_t StackPointer(const CONTEXT* context) {
-#if defined(_WIN64)
-    return context->Rsp;
-#else
-    return context->Esp;
-#endif
-}
-
 void WriteRegisters(ErrReport* report, const CONTEXT* context) {
 #if defined(_WIN64)
     ErrReportPrintf(report, "rax=" ERR_REG " rbx=" ERR_REG " rcx=" ERR_REG " rdx=" ERR_REG " rsi=" ERR_REG " rdi=" ERR_REG "\r\n",
@@ -134,7 +126,7 @@ void WriteCode(ErrReport* report, const CONTEXT* context, const ErrMemoryCopy* m
 
 void WriteStack(ErrReport* report, const CONTEXT* context, const ErrMemoryCopy* memory) {
     ErrReportSection(report, "Stack");
-    uintptr_t start = StackPointer(context);
+    uintptr_t start = IErrStackPointer(context);
     for (uint32_t i = 0; i < ERR_STACK_ROWS; ++i) {
         uintptr_t address = start + i * ERR_ROW_BYTES;
         Row row;
@@ -200,6 +192,14 @@ void WriteLogMessage(void* context, int severity, const wchar_t* text) {
 }
 
 }  // namespace
+
+uintptr_t IErrStackPointer(const CONTEXT* context) {
+#if defined(_WIN64)
+    return context->Rsp;
+#else
+    return context->Esp;
+#endif
+}
 
 void IErrWriteHeader(ErrReport* report) {
     SYSTEMTIME now;

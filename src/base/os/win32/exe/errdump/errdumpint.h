@@ -11,6 +11,9 @@ struct ErrSymbols;
 
 // --- Report blocks ---
 
+// The stack pointer of `context`.
+uintptr_t IErrStackPointer(const CONTEXT* context);
+
 // The header block (program, build, time, flags) and the "System" section.
 void IErrWriteHeader(ErrReport* report);
 void IErrWriteSystem(ErrReport* report);
