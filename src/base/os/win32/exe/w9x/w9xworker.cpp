@@ -58,6 +58,9 @@ std::atomic<WorkerState*> s_state{nullptr};
 // -1 while no worker holds the idle role; changed only by interlocked increment and decrement.
 volatile LONG s_idleRole = -1;
 
+// Workers in a wait without a time-out, for the tests.
+volatile LONG s_sleeping = 0;
+
 W9xWorkItem* FindItem(const TList<W9xWorkItem>& list, uint32_t id) {
     for (W9xWorkItem* item = list.Head(); item; item = list.Next(item)) {
         if (item->id == id)
@@ -95,6 +98,7 @@ uint32_t W9xWorkerThreadProc(ExeThread* thread) {
     ExePreciseClock clock;
     ExePreciseClockInit(&clock);
     bool holdsRole = false;
+    bool signalled = false;  // the last wait took the signal
     for (;;) {
         uint32_t wait = INFINITE;
         if (!holdsRole) {
@@ -111,16 +115,26 @@ uint32_t W9xWorkerThreadProc(ExeThread* thread) {
                 InterlockedDecrement(&s_idleRole);
             } else {
                 // Idle procedures that want to run again at once keep this worker to themselves;
-                // the other worker serves the work items.
+                // the other worker serves the work items. A signal this worker took for queued
+                // work goes on to the other one, which may sleep without a time-out and would
+                // otherwise leave the item waiting for the next one.
                 takeWork = false;
+                if (signalled)
+                    SetEvent(state.signalEvent);
             }
         }
         if (takeWork && RunOneItem(state))
             wait = 0;
         // A worker that must come straight back leaves the signal to the other one.
         HANDLE events[2] = {state.destroyEvent, state.signalEvent};
-        if (WaitForMultipleObjects(wait ? 2 : 1, events, FALSE, wait) == WAIT_OBJECT_0)
+        if (wait == INFINITE)
+            InterlockedIncrement(&s_sleeping);
+        DWORD woken = WaitForMultipleObjects(wait ? 2 : 1, events, FALSE, wait);
+        if (wait == INFINITE)
+            InterlockedDecrement(&s_sleeping);
+        if (woken == WAIT_OBJECT_0)
             return 0;
+        signalled = woken == WAIT_OBJECT_0 + 1;
     }
 }
 
@@ -182,6 +196,10 @@ void W9xWorkerWake() {
     WorkerState* state = s_state.load();
     if (state && state->signalEvent)
         SetEvent(state->signalEvent);
+}
+
+uint32_t W9xTestSleepingWorkers() {
+    return uint32_t(InterlockedCompareExchange(&s_sleeping, 0, 0));
 }
 
 uint32_t W9xWorkNextId(uint32_t id) {
