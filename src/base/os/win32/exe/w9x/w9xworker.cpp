@@ -69,6 +69,39 @@ W9xWorkItem* FindItem(const TList<W9xWorkItem>& list, uint32_t id) {
     return nullptr;
 }
 
+// Under the worker lock (`lock`, which it lets go of meanwhile): waits up to `milliseconds` for
+// `item` to finish; answers whether it has.
+bool WaitForItem(CScopedLock* lock, W9xWorkItem* item, uint32_t milliseconds) {
+    W9xWaiter waiter;
+    waiter.event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_MSG(waiter.event, "event");
+    item->waiters.Link(&waiter);
+    lock->Leave();
+
+    WaitForSingleObject(waiter.event, milliseconds);
+    // Still linked means the item has not finished, whatever the wait said.
+    lock->Enter();
+    bool done = !waiter.link.IsLinked();
+    waiter.link.Unlink();
+    CloseHandle(waiter.event);
+    return done;
+}
+
+// Waits until no item of the same file taken before `item`, by the other worker, is still
+// running, so that one file's notifications come in queue order.
+void WaitForEarlierOfFile(WorkerState& state, W9xWorkItem* item) {
+    CScopedLock lock(&state.lock);
+    W9xWorkItem* earlier = state.running.Head();
+    while (earlier != item) {
+        if (earlier->file == item->file) {
+            WaitForItem(&lock, earlier, INFINITE);
+            earlier = state.running.Head();
+        } else {
+            earlier = state.running.Next(earlier);
+        }
+    }
+}
+
 // Runs the first queued item, if any; answers whether there was one.
 bool RunOneItem(WorkerState& state) {
     CScopedLock lock(&state.lock);
@@ -77,7 +110,12 @@ bool RunOneItem(WorkerState& state) {
         return false;
     state.running.Link(item);
     item->op.io.id = item->id;
-    W9xFilePerform(item->file, &item->op, &lock);  // lets go of the worker lock
+    W9xFileRun(item->file, &item->op, &lock);  // lets go of the worker lock
+    // The notification waits for the earlier one of its file holding no lock: a notify procedure
+    // takes its owner's lock, under which the owner may run an operation of the file at once,
+    // which takes the file's lock.
+    WaitForEarlierOfFile(state, item);
+    W9xFileNotify(item->file, &item->op);
 
     lock.Enter();
     state.running.Unlink(item);
@@ -232,20 +270,7 @@ bool W9xWorkWait(ExeFile*, uint32_t id, uint32_t milliseconds) {
         item = FindItem(state.running, id);
     if (!item || !milliseconds)
         return !item;
-    W9xWaiter waiter;
-    waiter.event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    ASSERT_MSG(waiter.event, "event");
-    item->waiters.Link(&waiter);
-    lock.Leave();
-
-    WaitForSingleObject(waiter.event, milliseconds);
-    // Still linked means the item has not finished, whatever the wait said.
-    lock.Enter();
-    bool done = !waiter.link.IsLinked();
-    waiter.link.Unlink();
-    lock.Leave();
-    CloseHandle(waiter.event);
-    return done;
+    return WaitForItem(&lock, item, milliseconds);
 }
 
 void W9xWorkLocked(void (*action)(void* param), void* param) {
