@@ -160,7 +160,8 @@ uint32_t SendSome(SOCKET os, const uint8_t* bytes, uint32_t count, bool* failed)
 }
 
 // The handlers below run on the socket thread. Each answers whether `socket` may still be used:
-// after code 0 it is gone, and after code 2 its owner may have closed it already.
+// after code 0 it is gone, after code 2 its owner may have closed it already, and so may the
+// procedure during code 1.
 bool CompleteConnection(ExeSocket* socket);
 
 // Marks the socket disconnected and reports code 2; a socket never connected completes its
@@ -255,7 +256,12 @@ bool CompleteConnection(ExeSocket* socket) {
         DestroyObject(socket);
         return false;
     }
+    uint32_t connectionId = socket->connectionId;
     int keep = socket->notifyProc(socket, EXE_SOCKET_CONNECTED, &record, &socket->userWord);
+    // Not marked connected yet, the socket may be closed by its procedure during the call, which
+    // takes it out of the registry.
+    if (!FindById(connectionId))
+        return false;
     SetState(socket, SOCK_STATE_CONNECTED);
     if (!keep)
         return ShutdownAndClose(socket);
