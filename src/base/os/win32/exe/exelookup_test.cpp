@@ -257,6 +257,9 @@ TEST_F(ExeLookupTest, NamesAndAddressTextsResolveWithTheirPorts) {
         for (const ExeSockAddr& addr : completion.addrs)
             EXPECT_EQ(addr.family, 2);
     }
+    // A lookup leaves the pending count after its procedure has returned: once the thread has
+    // ended, every completion has.
+    ExeAddrShutdown(INFINITE);
     EXPECT_EQ(ExeIoPerfGet(EXE_IOPERF_LOOKUPS_PENDING), 0u);
 }
 
