@@ -7,10 +7,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/os/win32/exe/exeint.h"
 #include "base/rtl/mem.h"
 #include "testkit/child.h"
 #include "testkit/linux.h"
@@ -186,6 +188,25 @@ TEST(ExeSocketTest, InitialBytesGoOutBeforeLaterSends) {
     EXPECT_EQ(ExeSocketSend(recorder.socket, "defghi", 6), 1u);
     ASSERT_EQ(WaitForSingleObject(recorder.done, NOTICE_TIMEOUT_MS), WAIT_OBJECT_0);
     EXPECT_EQ(recorder.consumed, "abcdefghi");
+    ExeSocketClose(recorder.socket);
+}
+
+TEST(ExeSocketTest, QueuedBuffersGoOutInTurnWithSendsAndStayTheCallers) {
+    TestPeer peer = PeerStart("--mode echo --seconds 30 --bytes 12");
+    ASSERT_NE(peer.port, 0u);
+    Recorder recorder;
+    Connect(&recorder, peer.port, "abc");
+    ASSERT_EQ(WaitForSingleObject(recorder.connected, NOTICE_TIMEOUT_MS), WAIT_OBJECT_0);
+    // The table's spare slot: no entry point calls it.
+    auto queue = IExeApiTable().socketQueue;
+    char buffer[4] = "def";
+    queue(recorder.socket, buffer, 3, 77);
+    std::memcpy(buffer, "xyz", 3);  // the caller's again once the call returns
+    EXPECT_EQ(ExeSocketSend(recorder.socket, "ghi", 3), 1u);
+    queue(recorder.socket, "jkl", 3, 0);
+    ASSERT_EQ(WaitForSingleObject(recorder.done, NOTICE_TIMEOUT_MS), WAIT_OBJECT_0);
+    EXPECT_EQ(recorder.consumed, "abcdefghijkl");
+    queue(recorder.socket, "mno", 3, 0);  // disconnected: dropped
     ExeSocketClose(recorder.socket);
 }
 

@@ -20,8 +20,10 @@ namespace {
 const wchar_t SOCK_WINDOW_CLASS[] = L"IoSelectWindow";
 
 // Window messages of the socket thread: WM_USER completes the pending connection whose id is in
-// lParam; each socket's select events come as its own message id, 0x8000 | serial.
+// lParam, WM_USER + 1 writes out what was queued for it; each socket's select events come as its
+// own message id, 0x8000 | serial.
 const UINT SOCK_MSG_COMPLETE = WM_USER;
+const UINT SOCK_MSG_QUEUED = WM_USER + 1;
 const UINT SOCK_MSG_SELECT_FIRST = 0x8000;
 const UINT SOCK_MSG_SELECT_LAST = 0xBFFF;
 const uint32_t SOCK_MSG_SERIAL_MASK = 0x3FFF;
@@ -140,6 +142,13 @@ void PostClose(ExeSocket* socket) {
     CScopedLock lock(&registry.lock);
     if (registry.window)
         PostMessageW(registry.window, socket->selectMsg, WPARAM(socket->os), WSAMAKESELECTREPLY(FD_CLOSE, 0));
+}
+
+void PostToWindow(UINT message, uint32_t connectionId) {
+    SockRegistry& registry = Registry();
+    CScopedLock lock(&registry.lock);
+    if (registry.window)
+        PostMessageW(registry.window, message, 0, LPARAM(connectionId));
 }
 
 // Sends what the system takes of `count` bytes without blocking; answers that count. `*failed`
@@ -303,6 +312,11 @@ LRESULT CALLBACK W9xSocketWndProc(HWND window, UINT message, WPARAM wParam, LPAR
             CompleteConnection(socket);
         return 0;
     }
+    if (message == SOCK_MSG_QUEUED) {
+        if (ExeSocket* socket = FindById(uint32_t(lParam)))
+            WriteBuffered(socket);
+        return 0;
+    }
     if (message >= SOCK_MSG_SELECT_FIRST && message <= SOCK_MSG_SELECT_LAST) {
         OnSelect(message, SOCKET(wParam), WSAGETSELECTEVENT(lParam));
         return 0;
@@ -409,6 +423,21 @@ void W9xSocketConnectCancel(ExeSocketNotifyProc notifyProc, uint32_t connectionI
     }
 }
 
+// The spare queuing slot. The bytes are copied behind everything sent or queued before, so the
+// caller's buffer is its own again at once, and the socket thread writes them out; no
+// notification reports them, so the parameter has no use. A disconnected socket drops them.
+void W9xSocketQueue(HExeSocket socket, const void* buffer, uint32_t bytes, uintptr_t) {
+    ASSERT(socket);
+    ASSERT(buffer || !bytes);
+    CScopedLock lock(&socket->lock);
+    if (socket->IsDisconnected())
+        return;
+    socket->sendBuffer.AddRange(static_cast<const uint8_t*>(buffer), bytes);
+    uint32_t connectionId = socket->connectionId;
+    lock.Leave();
+    PostToWindow(SOCK_MSG_QUEUED, connectionId);
+}
+
 uint32_t W9xSocketSend(HExeSocket socket, const void* bytes, uint32_t count) {
     ASSERT(socket);
     ASSERT(bytes || !count);
@@ -451,6 +480,7 @@ void W9xSocketApiFill(ExeApi* api) {
     api->socketConnect = W9xSocketConnect;
     api->socketConnectCancel = W9xSocketConnectCancel;
     api->socketSend = W9xSocketSend;
+    api->socketQueue = W9xSocketQueue;
     api->socketShutdown = W9xSocketShutdown;
     api->socketClose = W9xSocketClose;
     api->socketSetNoDelay = W9xSocketSetNoDelay;
