@@ -155,7 +155,7 @@ void LogQueueClose(LogQueueReader* reader) {
     MemDeleteObject(reader);
     FreeReadMessages(queue);
     if (--queue.readerCount == 0)
-        LogSinkRemove(QueueSink);
+        ILogSinkRemove(QueueSink);
 }
 
 uint32_t LogQueueTestMessageCount() {
