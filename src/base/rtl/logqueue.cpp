@@ -159,7 +159,7 @@ void LogQueueClose(LogQueueReader* reader) {
     MemDeleteObject(reader);
     FreeReadMessages(queue);
     if (--queue.readerCount == 0)
-        LogSinkRemove(QueueSink);
+        ILogSinkRemove(QueueSink);
 }
 
 void LogQueueVisit(void (*visit)(void* context, int severity, const wchar_t* text), void* context) {
