@@ -2,7 +2,7 @@
 # planted beside a downloaded program: the loader takes what it finds there for the program's
 # static imports before any of its code runs. An executable given to kv_delay_load() imports
 # them on first call instead, after the program has limited the library search to the system
-# folder (OsRestrictDllSearch, its first call at start).
+# folder (OsRestrictDllSearch, which the executive calls before every other static initialiser).
 
 # The libraries imported on first call: the system's own, none of them a known library.
 set(KV_DELAY_LOADED version wintrust crypt32 winmm comctl32)

@@ -315,7 +315,6 @@ int CheckShutdown() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    OsRestrictDllSearch();
     SetUnhandledExceptionFilter(ErrDumpUnhandledFilter);
     ErrDumpSetUnattended(true);
     if (argc < 2)

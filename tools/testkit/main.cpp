@@ -5,12 +5,10 @@
 // processes too; so does trying again a process start that Wine failed in passing.
 #include <gtest/gtest.h>
 
-#include "base/os/win32/oslibrary.h"
 #include "base/rtl/assertion.h"
 #include "testkit/spawnretry.h"
 
 int main(int argc, char** argv) {
-    OsRestrictDllSearch();
     ErrDumpSetUnattended(true);
     TestRetryFailedProcessStarts();
     ::testing::InitGoogleTest(&argc, argv);

@@ -6,8 +6,8 @@
 
 // Limits where the loader takes libraries named without a folder from, for the rest of the
 // process, to the system folder: the libraries the program imports on first call among them
-// (cmake/KvDelayLoad.cmake). The program's first call at start, before anything loads a library.
-// False, logged, on a system that cannot limit it (Windows 7 without its loader update).
+// (cmake/KvDelayLoad.cmake). The executive calls it first of all static initialisers, before
+// anything loads a library. False, logged, on a system that cannot limit it (Windows 7 without its loader update).
 bool OsRestrictDllSearch();
 
 // Loads the system library `name` (a bare file name such as L"dbghelp.dll") from the system

@@ -325,7 +325,7 @@ void CloseInTheConnectNotification() {
     // The socket thread handles one event at a time: a later connection's notification comes only
     // once it has left the closed socket.
     Recorder later;
-    Connect(&later, ClosedPort());
+    Connect(&later, TestClosedPort());
     WaitForSingleObject(later.done, INFINITE);
     std::fprintf(stderr, "socket thread went on\n");
     std::exit(0);
