@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "engine/gr/grdevice.h"
+
 struct EventContext;
 
 // --- Events ---
@@ -20,6 +22,7 @@ const uint32_t EVENT_START = 4;             // EventStartHead, then the start da
 const uint32_t EVENT_QUIT = 6;              // no data
 const uint32_t EVENT_REPLAY_MISMATCH = 7;   // {recorded value 1, 2, current value 1, 2}
 const uint32_t EVENT_APP = 35;              // EventAppHead, then the data
+const uint32_t EVENT_WINDOW_SIZE = 37;      // {u32 client width, u32 client height} in pixels
 const uint32_t EVENT_PLAYBACK_LIVE = 38;    // no data: a playback context goes on live
 const uint32_t EVENT_TIMER = 39;            // the id with which timer handlers are called
 const uint32_t EVENTS = 40;
@@ -119,6 +122,18 @@ uint32_t EventSchedule(uint32_t now, uint32_t worker);
 
 // One pump of `context` at `now` (ExeClockMs scale). Answers false when it destroyed the context.
 bool EventContextPump(EventContext* context, uint32_t now);
+
+// --- Graphics device ---
+
+// Keeps a reference of its own to `device` (not null, once per run) until the interactive context
+// ends, and applies the device's pending settings; a device that refuses them is fatal.
+void EventSetGrDevice(HGrDevice device);
+
+// --- Input state ---
+
+// The window's client size in pixels as the delivered events told it; 0 x 0 before any did.
+// Interim: no input arrives yet, so the size is never known.
+void EventGetClientSize(uint32_t* width, uint32_t* height);
 
 // --- Handlers ---
 
