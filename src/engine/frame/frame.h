@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "base/os/win32/oskeys.h"
 #include "base/rtl/math.h"
 #include "engine/gr/grdevice.h"
 
@@ -506,11 +507,8 @@ Vec2 FrameRoundPointToPixel(Vec2 point);
 
 // --- Keys ---
 
-// Entries of the key remap table: one for every physical key.
-const uint32_t FRAME_KEY_REMAP_ENTRIES = 117;
-
-// Copies the key remap table out; `count` must be FRAME_KEY_REMAP_ENTRIES.
+// Copies the key remap table out; `count` must be KEYS.
 void FrameGetKeyRemap(uint32_t count, uint32_t* table);
 
-// Installs `table` of `count` (FRAME_KEY_REMAP_ENTRIES) entries and publishes message 63.
+// Installs `table` of `count` (KEYS) entries and publishes message 63.
 void FrameSetKeyRemap(uint32_t count, const uint32_t* table);

@@ -7,9 +7,9 @@
 namespace {
 
 struct FrameKeyRemap {
-    uint32_t table[FRAME_KEY_REMAP_ENTRIES];
+    uint32_t table[KEYS];
     FrameKeyRemap() {
-        for (uint32_t key = 0; key < FRAME_KEY_REMAP_ENTRIES; ++key)
+        for (uint32_t key = 0; key < KEYS; ++key)
             table[key] = key;
     }
 };
@@ -19,12 +19,12 @@ FrameKeyRemap s_remap;
 }  // namespace
 
 void FrameGetKeyRemap(uint32_t count, uint32_t* table) {
-    ASSERT_MSG(count == FRAME_KEY_REMAP_ENTRIES, "count == arrsize(s_remapTable)");
+    ASSERT_MSG(count == KEYS, "count == arrsize(s_remapTable)");
     MemCopy(table, s_remap.table, sizeof(s_remap.table));
 }
 
 void FrameSetKeyRemap(uint32_t count, const uint32_t* table) {
-    ASSERT_MSG(count == FRAME_KEY_REMAP_ENTRIES, "count == arrsize(s_remapTable)");
+    ASSERT_MSG(count == KEYS, "count == arrsize(s_remapTable)");
     MemCopy(s_remap.table, table, sizeof(s_remap.table));
     IFramePublish(FRAME_MSG_KEY_REMAP, nullptr, 0);
 }

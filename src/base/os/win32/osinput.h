@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "base/os/win32/oskeys.h"
+
 // Translated message types.
 enum OsMsgType : uint32_t {
     OS_MSG_CHAR = 0,
@@ -31,9 +33,6 @@ enum OsMsgType : uint32_t {
     OS_MSG_SIZE = 26,
     OS_MSG_TIMER = 27,
 };
-
-// Mouse buttons.
-enum OsButton : uint32_t { OS_BUTTON_LEFT, OS_BUTTON_MIDDLE, OS_BUTTON_RIGHT, OS_BUTTON_X1, OS_BUTTON_X2, BUTTONS };
 
 // One translated message; a type sets only the fields it names, the others keep their values.
 struct OsMsg {
