@@ -505,6 +505,20 @@ MathRect FrameRoundRectToPixels(const MathRect& rect);
 // To the nearest whole pixel.
 Vec2 FrameRoundPointToPixel(Vec2 point);
 
+// --- Input state ---
+
+// Whether mouse button `button` (below BUTTONS) is down as the events delivered so far tell it.
+bool FrameIsButtonDown(uint32_t button);
+
+// Whether key `key` (below KEYS) is down as the events delivered so far tell it.
+bool FrameIsKeyDown(uint32_t key);
+
+// Whether key `key` is down right now as the system has it (Alt, Ctrl, Shift, Space and Right).
+bool FrameIsOsKeyDown(uint32_t key);
+
+// While `button` stays down the cursor is hidden and mouse movements arrive as message 43.
+void FrameBeginMouseLook(uint32_t button);
+
 // --- Keys ---
 
 // Copies the key remap table out; `count` must be KEYS.

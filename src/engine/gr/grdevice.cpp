@@ -1,5 +1,6 @@
 #include "engine/gr/grdevice.h"
 
+#include "base/os/win32/osinput.h"
 #include "base/os/win32/osstr.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
@@ -141,7 +142,9 @@ void GrDeviceClear(HGrDevice device, uint32_t, const uint32_t*) {
 void GrDeviceEndFrame(HGrDevice device) {
     static bool s_logged;
     LogFirstCall(&s_logged, "GrDeviceEndFrame");
-    Resolve(device);
+    CGrDevice* ptr = Resolve(device);
+    if (ptr->window)
+        OsInputCompact(ptr->window);
 }
 
 bool GrDeviceEnumAdapter(uint32_t interfaceId, uint32_t adapter, uint32_t nameChars, wchar_t* name,

@@ -60,7 +60,8 @@ bool GrDeviceApplySettings(HGrDevice device);
 // Interim: there is no render target yet, so nothing is drawn.
 void GrDeviceClear(HGrDevice device, uint32_t flags, const uint32_t* color);
 
-// Ends the frame. Interim: nothing is drawn, so there is nothing to end.
+// Ends the frame. Interim: compacts the window's input queue, as the back end does after every
+// frame it presents.
 void GrDeviceEndFrame(HGrDevice device);
 
 // The name, capability bits (`flags`) and video memory (`value`) of adapter `adapter`; each output
