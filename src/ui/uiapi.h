@@ -2,10 +2,30 @@
 // preferences borrow from the interface.
 //
 // Interim: the UI is not built yet. Each function logs its call at debug level and does the least
-// its callers need; the UI's own work replaces them.
+// its callers need: the graphics device is made and the frame toolkit started, so that the game
+// window shows; the UI's own work replaces them.
 #pragma once
 
 #include <cstdint>
+
+struct ClientStartInfo;
+struct LogQueueReader;
+
+// Keeps the log-queue reader and the start record, makes the graphics device in the display mode
+// the preferences and the command line ask for and starts the frame toolkit. False, after asking
+// the main context to quit, when there is no device.
+bool UiStartup(LogQueueReader* reader, ClientStartInfo* startInfo);
+
+// Stops the frame toolkit and lets the device go.
+void UiShutdown();
+
+// Creates the root frame and lays it out by its form. Interim: the frame toolkit made the root, and
+// there are no forms yet.
+void UiCreateRoot();
+
+// Caps the frame rate: 0 for none of the UI's own. Interim: no device presents in step with the
+// display yet, so "none" paces at 60 frames per second, as a display of unknown refresh would.
+void UiSetFrameRateCap(uint32_t cap);
 
 // One pair of a mapping table: the value the client uses and the value stored with the server.
 struct UiPrefMapping {

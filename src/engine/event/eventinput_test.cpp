@@ -177,14 +177,21 @@ void TraceMouse(const EventHdr* hdr, const void* data) {
 
 std::thread s_driver;
 
-// Keys and clicks as a player gives them, through the X server, and Escape to end.
+// Keys and clicks as a player gives them, through the X server, and Escape to end. The X server
+// may show the window's first incarnation for a moment: a run that met it is run again. Should
+// none get through, the program ends anyway, with what it traced.
 void Drive() {
     std::string x = "xdotool search --sync --onlyvisible --name " + LinuxQuote(EVENT_TEST_WINDOW) +
-                    " mousemove --sync --window %1 100 50 sleep 0.3 key --clearmodifiers shift+w ctrl+shift+a"
-                    " click 1 mousemove --sync --window %1 200 100 sleep 0.3 key Escape";
-    LinuxResult result = LinuxRun(x);
-    if (result.exitCode != 0)
+                    " mousemove --window %1 100 50 sleep 0.3 key --clearmodifiers shift+w ctrl+shift+a"
+                    " click 1 mousemove --window %1 200 100 sleep 0.3 key Escape";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        LinuxResult result = LinuxRun(x);
+        if (result.exitCode == 0)
+            break;
         std::fprintf(stderr, "xdotool: %d %s\n", result.exitCode, result.err.c_str());
+    }
+    Sleep(20000);
+    EventQuitAll();
 }
 
 void StartWithWindow(const EventHdr*, const void*) {

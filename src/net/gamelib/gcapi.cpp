@@ -2,6 +2,19 @@
 
 #include "base/rtl/log.h"
 
+bool GcApiInitialize(uint32_t port) {
+    LogMsg(0, "GcApiInitialize (interim) %u", port);
+    return true;
+}
+
+void GcApiShutdown() {
+    LogMsg(0, "GcApiShutdown (interim)");
+}
+
+void GcSetAuthServer(const wchar_t*) {
+    LogMsg(0, "GcSetAuthServer (interim)");
+}
+
 uint32_t GcGetHomeTerritory() {
     LogMsg(0, "GcGetHomeTerritory (interim)");
     return 0;

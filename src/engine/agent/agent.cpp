@@ -1,0 +1,7 @@
+#include "engine/agent/agent.h"
+
+#include "base/rtl/log.h"
+
+void AgentClear(uint32_t advance) {
+    LogMsg(0, "AgentClear (interim) %u", advance);
+}
