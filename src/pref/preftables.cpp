@@ -222,6 +222,12 @@ static_assert(std::size(s_valueInfo) == PREF_VALUES, "a row for every value");
 static_assert(std::size(s_windowInfo) == PREF_WINDOWS, "a row for every window");
 
 template <class T, uint32_t N>
+const T& Row(const T (&rows)[N], uint32_t pref, const char* check) {
+    ASSERT_MSG(pref < N, check);
+    return rows[pref];
+}
+
+template <class T, uint32_t N>
 int32_t FindByKey(const T (&rows)[N], uint32_t location, uint32_t key) {
     for (uint32_t pref = 0; pref < N; ++pref) {
         if (rows[pref].key == key)
@@ -233,28 +239,23 @@ int32_t FindByKey(const T (&rows)[N], uint32_t location, uint32_t key) {
 }  // namespace
 
 const PrefEnumInfo& IPrefEnumInfo(uint32_t pref) {
-    ASSERT_MSG(pref < std::size(s_enumInfo), "pref < arrsize(s_enumInfo)");
-    return s_enumInfo[pref];
+    return Row(s_enumInfo, pref, "pref < arrsize(s_enumInfo)");
 }
 
 const PrefFlagInfo& IPrefFlagInfo(uint32_t pref) {
-    ASSERT_MSG(pref < std::size(s_flagInfo), "pref < arrsize(s_flagInfo)");
-    return s_flagInfo[pref];
+    return Row(s_flagInfo, pref, "pref < arrsize(s_flagInfo)");
 }
 
 const PrefStringInfo& IPrefStringInfo(uint32_t pref) {
-    ASSERT_MSG(pref < std::size(s_stringInfo), "pref < arrsize(s_stringInfo)");
-    return s_stringInfo[pref];
+    return Row(s_stringInfo, pref, "pref < arrsize(s_stringInfo)");
 }
 
 const PrefValueInfo& IPrefValueInfo(uint32_t pref) {
-    ASSERT_MSG(pref < std::size(s_valueInfo), "pref < arrsize(s_valueInfo)");
-    return s_valueInfo[pref];
+    return Row(s_valueInfo, pref, "pref < arrsize(s_valueInfo)");
 }
 
 const PrefWindowInfo& IPrefWindowInfo(uint32_t pref) {
-    ASSERT_MSG(pref < std::size(s_windowInfo), "pref < arrsize(s_windowInfo)");
-    return s_windowInfo[pref];
+    return Row(s_windowInfo, pref, "pref < arrsize(s_windowInfo)");
 }
 
 int32_t IPrefFlagByKey(uint32_t location, uint32_t key) {

@@ -35,46 +35,42 @@ bool SkipWindowEntry(CPrefCursor* in, uint8_t flags) {
     return in->Take(bytes, &data);
 }
 
-// Account 1 to 2: the old flag word becomes a present and a set mask.
-bool AcctFrom1(CPrefCursor* in, TArray<uint8_t>* out) {
+// The steps from versions without record lengths whose blocks hold only flags and a short key map:
+// the key map is copied, the flag record's body rewritten by `flags`.
+bool ConvertFlagsAndKeys(CPrefCursor* in, TArray<uint8_t>* out, bool (*flags)(CPrefCursor*, TArray<uint8_t>*)) {
     while (in->Left()) {
         uint8_t tag;
         in->Get8(&tag);
         out->Add(tag);
-        if (tag == 'f') {
-            uint32_t word;
-            if (!in->Get16(&word))
-                return false;
-            IPrefPut16(out, 0x0078);
-            IPrefPut16(out, uint16_t((word & 0x38) | ((word & 0x40) ? 0 : 0x40)));
-        } else if (tag == 'k') {
-            if (!CopyCounted(in, out))
-                return false;
-        } else {
+        bool whole = tag == 'f' ? flags(in, out) : tag == 'k' && CopyCounted(in, out);
+        if (!whole)
             return false;
-        }
     }
     return true;
 }
 
-// Account 2 to 3: the flag masks gain their byte count.
-bool AcctFrom2(CPrefCursor* in, TArray<uint8_t>* out) {
-    while (in->Left()) {
-        uint8_t tag;
-        in->Get8(&tag);
-        out->Add(tag);
-        if (tag == 'f') {
-            out->Add(2);
-            if (!Copy(in, out, 4))
-                return false;
-        } else if (tag == 'k') {
-            if (!CopyCounted(in, out))
-                return false;
-        } else {
-            return false;
-        }
-    }
+// Account 1 to 2: the old flag word becomes a present and a set mask.
+bool AcctFlagsFrom1(CPrefCursor* in, TArray<uint8_t>* out) {
+    uint32_t word;
+    if (!in->Get16(&word))
+        return false;
+    IPrefPut16(out, 0x0078);
+    IPrefPut16(out, uint16_t((word & 0x38) | ((word & 0x40) ? 0 : 0x40)));
     return true;
+}
+
+bool AcctFrom1(CPrefCursor* in, TArray<uint8_t>* out) {
+    return ConvertFlagsAndKeys(in, out, AcctFlagsFrom1);
+}
+
+// Account 2 to 3: the flag masks gain their byte count.
+bool AcctFlagsFrom2(CPrefCursor* in, TArray<uint8_t>* out) {
+    out->Add(2);
+    return Copy(in, out, 4);
+}
+
+bool AcctFrom2(CPrefCursor* in, TArray<uint8_t>* out) {
+    return ConvertFlagsAndKeys(in, out, AcctFlagsFrom2);
 }
 
 // The windows of an account block of version 3; windows 44 to 72 were stored open by mistake.
@@ -150,25 +146,17 @@ bool CharFrom2(CPrefCursor* in, TArray<uint8_t>* out) {
 }
 
 // Character 3 to 4: one flag mask becomes a present and a set mask.
-bool CharFrom3(CPrefCursor* in, TArray<uint8_t>* out) {
-    while (in->Left()) {
-        uint8_t tag;
-        in->Get8(&tag);
-        out->Add(tag);
-        if (tag == 'f') {
-            uint32_t mask;
-            if (!in->Get16(&mask))
-                return false;
-            IPrefPut16(out, uint16_t(mask));
-            IPrefPut16(out, uint16_t(mask));
-        } else if (tag == 'k') {
-            if (!CopyCounted(in, out))
-                return false;
-        } else {
-            return false;
-        }
-    }
+bool CharFlagsFrom3(CPrefCursor* in, TArray<uint8_t>* out) {
+    uint32_t mask;
+    if (!in->Get16(&mask))
+        return false;
+    IPrefPut16(out, uint16_t(mask));
+    IPrefPut16(out, uint16_t(mask));
     return true;
+}
+
+bool CharFrom3(CPrefCursor* in, TArray<uint8_t>* out) {
+    return ConvertFlagsAndKeys(in, out, CharFlagsFrom3);
 }
 
 // Character 4 to 5: the flags gain a length and their byte count; key map and windows moved to the

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -15,21 +16,17 @@
 
 namespace {
 
-struct Posted {
-    uint32_t id;
-    std::vector<uint8_t> data;
+EventKey KeyOf(const Message& message) {
+    EventKey key = {};
+    std::memcpy(&key, message.data.data(), std::min(message.data.size(), sizeof(key)));
+    return key;
+}
 
-    EventKey Key() const {
-        EventKey key = {};
-        std::memcpy(&key, data.data(), std::min(data.size(), sizeof(key)));
-        return key;
-    }
-    EventMouse Mouse() const {
-        EventMouse mouse = {};
-        std::memcpy(&mouse, data.data(), std::min(data.size(), sizeof(mouse)));
-        return mouse;
-    }
-};
+EventMouse MouseOf(const Message& message) {
+    EventMouse mouse = {};
+    std::memcpy(&mouse, message.data.data(), std::min(message.data.size(), sizeof(mouse)));
+    return mouse;
+}
 
 void Queue(uint32_t message, uint32_t wParam, int32_t lParam) {
     OsInputPost(OsInputMsg{nullptr, message, wParam, lParam, nullptr});
@@ -40,34 +37,25 @@ int32_t KeyParam(uint32_t scan) {
 }
 
 // One input step: what it posts.
-std::vector<Posted> Step() {
+std::vector<Message> Step() {
     CEventQueue queue;
     EventInputStep(&queue);
-    std::vector<Posted> posted;
-    CEventQueueReader reader(&queue);
-    uint32_t id;
-    uint32_t bytes;
-    bool source;
-    while (const void* data = reader.Next(&id, &bytes, &source)) {
-        const uint8_t* begin = static_cast<const uint8_t*>(data);
-        posted.push_back({id, std::vector<uint8_t>(begin, begin + bytes)});
-    }
-    return posted;
+    return Drain(&queue);
 }
 
-std::vector<uint32_t> Ids(const std::vector<Posted>& posted) {
+std::vector<uint32_t> Ids(const std::vector<Message>& posted) {
     std::vector<uint32_t> ids;
-    for (const Posted& event : posted)
+    for (const Message& event : posted)
         ids.push_back(event.id);
     return ids;
 }
 
 TEST(EventInputTest, PrintScreenReportedOnlyOnReleaseIsPressedFirst) {
     Queue(WM_KEYUP, VK_SNAPSHOT, KeyParam(0x37));
-    std::vector<Posted> posted = Step();
+    std::vector<Message> posted = Step();
     ASSERT_EQ(Ids(posted), (std::vector<uint32_t>{EVENT_KEY_DOWN, EVENT_KEY_UP}));
-    EXPECT_EQ(posted[0].Key().code, uint32_t(KEY_SNAPSHOT));
-    EXPECT_EQ(posted[1].Key().code, uint32_t(KEY_SNAPSHOT));
+    EXPECT_EQ(KeyOf(posted[0]).code, uint32_t(KEY_SNAPSHOT));
+    EXPECT_EQ(KeyOf(posted[1]).code, uint32_t(KEY_SNAPSHOT));
 }
 
 TEST(EventInputTest, KeysCarryTheModifiersAndImpossibleOnesAreDropped) {
@@ -75,21 +63,21 @@ TEST(EventInputTest, KeysCarryTheModifiersAndImpossibleOnesAreDropped) {
     Queue(WM_KEYDOWN, VK_SHIFT, KeyParam(0x2A));
     Queue(WM_KEYDOWN, 'W', KeyParam(0x11));
     Queue(WM_CHAR, 'W', 1);
-    std::vector<Posted> posted = Step();
+    std::vector<Message> posted = Step();
     ASSERT_EQ(Ids(posted), (std::vector<uint32_t>{EVENT_KEY_DOWN, EVENT_KEY_DOWN, EVENT_CHAR}));
-    EXPECT_EQ(posted[0].Key().modifiers, KEY_MOD_SHIFT);
-    EXPECT_EQ(posted[1].Key().code, uint32_t(KEY_W));
-    EXPECT_EQ(posted[2].Key().code, uint32_t('W'));
-    EXPECT_EQ(posted[2].Key().modifiers, KEY_MOD_SHIFT);
+    EXPECT_EQ(KeyOf(posted[0]).modifiers, KEY_MOD_SHIFT);
+    EXPECT_EQ(KeyOf(posted[1]).code, uint32_t(KEY_W));
+    EXPECT_EQ(KeyOf(posted[2]).code, uint32_t('W'));
+    EXPECT_EQ(KeyOf(posted[2]).modifiers, KEY_MOD_SHIFT);
 
     // Deactivation releases every key still down, in key order, and the modifiers with them.
     Queue(WM_ACTIVATE, WA_INACTIVE, 0);
     Queue(WM_KEYDOWN, 'Q', KeyParam(0x10));
     posted = Step();
     ASSERT_EQ(Ids(posted), (std::vector<uint32_t>{EVENT_KEY_UP, EVENT_KEY_UP, EVENT_KEY_DOWN}));
-    EXPECT_EQ(posted[0].Key().code, uint32_t(KEY_SHIFT));
-    EXPECT_EQ(posted[1].Key().code, uint32_t(KEY_W));
-    EXPECT_EQ(posted[2].Key().modifiers, 0u);
+    EXPECT_EQ(KeyOf(posted[0]).code, uint32_t(KEY_SHIFT));
+    EXPECT_EQ(KeyOf(posted[1]).code, uint32_t(KEY_W));
+    EXPECT_EQ(KeyOf(posted[2]).modifiers, 0u);
     Queue(WM_KEYUP, 'Q', KeyParam(0x10));
     Step();
 }
@@ -101,28 +89,28 @@ TEST(EventInputTest, MousePositionsAreFractionsFromTheBottomLeft) {
     Queue(WM_LBUTTONUP, 0, MAKELPARAM(100, 0));    // the top row
     Queue(WM_MOUSEMOVE, 0, MAKELPARAM(100, 0));    // where it already is: nothing
     Queue(WM_MOUSEMOVE, 0, MAKELPARAM(200, 0));
-    std::vector<Posted> posted = Step();
+    std::vector<Message> posted = Step();
     ASSERT_EQ(Ids(posted), (std::vector<uint32_t>{EVENT_WINDOW_SIZE, EVENT_BUTTON_DOWN, EVENT_BUTTON_UP,
                                                     EVENT_MOUSE_MOVE}));
-    EXPECT_EQ(posted[1].Mouse().y, 0.0f);
-    EXPECT_EQ(posted[1].Mouse().buttons, 1u);
-    EXPECT_FLOAT_EQ(posted[2].Mouse().y, 799.0f / 800.0f);
-    EXPECT_FLOAT_EQ(posted[2].Mouse().x, 0.25f);
-    EXPECT_EQ(posted[2].Mouse().buttons, 0u);
-    EXPECT_FLOAT_EQ(posted[3].Mouse().x, 0.5f);
-    EXPECT_EQ(posted[3].Mouse().code, 5u);
+    EXPECT_EQ(MouseOf(posted[1]).y, 0.0f);
+    EXPECT_EQ(MouseOf(posted[1]).buttons, 1u);
+    EXPECT_FLOAT_EQ(MouseOf(posted[2]).y, 799.0f / 800.0f);
+    EXPECT_FLOAT_EQ(MouseOf(posted[2]).x, 0.25f);
+    EXPECT_EQ(MouseOf(posted[2]).buttons, 0u);
+    EXPECT_FLOAT_EQ(MouseOf(posted[3]).x, 0.5f);
+    EXPECT_EQ(MouseOf(posted[3]).code, 5u);
 }
 
 TEST(EventInputTest, ALostCaptureReleasesEveryButton) {
     Queue(WM_RBUTTONDOWN, 0, MAKELPARAM(10, 10));
     Queue(WM_MBUTTONDOWN, 0, MAKELPARAM(10, 10));
     Queue(WM_CAPTURECHANGED, 0, 0);
-    std::vector<Posted> posted = Step();
+    std::vector<Message> posted = Step();
     ASSERT_EQ(Ids(posted), (std::vector<uint32_t>{EVENT_BUTTON_DOWN, EVENT_BUTTON_DOWN, EVENT_BUTTON_UP,
                                                     EVENT_BUTTON_UP}));
-    EXPECT_EQ(posted[2].Mouse().code, uint32_t(OS_BUTTON_MIDDLE));
-    EXPECT_EQ(posted[3].Mouse().code, uint32_t(OS_BUTTON_RIGHT));
-    EXPECT_EQ(posted[3].Mouse().buttons, 0u);
+    EXPECT_EQ(MouseOf(posted[2]).code, uint32_t(OS_BUTTON_MIDDLE));
+    EXPECT_EQ(MouseOf(posted[3]).code, uint32_t(OS_BUTTON_RIGHT));
+    EXPECT_EQ(MouseOf(posted[3]).buttons, 0u);
 }
 
 TEST(EventInputTest, HandlersSeeTheStateOfTheEventTheyHandle) {
