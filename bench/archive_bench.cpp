@@ -14,7 +14,7 @@
 #include "base/os/win32/ospath.h"
 #include "base/rtl/file.h"
 #include "benchdata.h"
-#include "child.h"
+#include "testkit/child.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "base/crypt/crypt.h"
 #include "base/crypt/rc4.h"
-#include "linux.h"
+#include "testkit/linux.h"
 
 namespace {
 

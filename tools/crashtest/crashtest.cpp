@@ -23,7 +23,7 @@
 #include "base/os/win32/exe/exewatchdog.h"
 #include "base/rtl/log.h"
 #include "base/rtl/logqueue.h"
-#include "engine/gr/dx9/dx9window.h"
+#include "engine/gr/dx9/dx9.h"
 
 namespace {
 
@@ -70,8 +70,17 @@ void AddSections(const char*) {
     Dx9RecordDeviceInfo(identifier, 0, 256u << 20);
 }
 
+// A window of the game window's class, which is all the crash dialog looks for; the device that
+// owns the real one needs Direct3D, which these tests do not.
 void CreateGameWindow(const char* value) {
-    HWND window = Dx9WindowCreate("Kestravel", 320, 200, !std::strcmp(value, "topmost"));
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = DX9_WINDOW_CLASS;
+    RegisterClassA(&windowClass);
+    DWORD exStyle = !std::strcmp(value, "topmost") ? WS_EX_TOPMOST : 0;
+    HWND window = CreateWindowExA(exStyle, DX9_WINDOW_CLASS, "Kestravel", WS_POPUP | WS_VISIBLE, 0, 0, 320, 200,
+                                  nullptr, nullptr, windowClass.hInstance, nullptr);
     std::printf("game=%p\n", static_cast<void*>(window));
 }
 

@@ -1,4 +1,4 @@
-#include "child.h"
+#include "testkit/child.h"
 
 #include <windows.h>
 

@@ -4,8 +4,8 @@
 // Wine failed in passing.
 #include <gtest/gtest.h>
 
-#include "base/os/win32/exe/errdump/errdump.h"
-#include "spawnretry.h"
+#include "base/rtl/assertion.h"
+#include "testkit/spawnretry.h"
 
 int main(int argc, char** argv) {
     ErrDumpSetUnattended(true);

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "base/compress/huffencode.h"
 #include "base/rtl/mem.h"
@@ -410,13 +409,11 @@ void CmpCompress(void* outputData, uint32_t* outputBytes, const void* sourceData
     ASSERT(!ICmpRangesOverlap(outputData, sourceBytes, oldSourceData, oldSourceBytes));
     bool delta = oldSourceData && 2 * uint64_t(oldSourceBytes) >= sourceBytes &&
                  2 * uint64_t(sourceBytes) >= oldSourceBytes;
-    void* memory = MemAlloc(sizeof(CCompressor), 0, __FILE__, __LINE__);
-    CCompressor* compressor = new (memory) CCompressor(
-        outputData, sourceBytes, static_cast<const uint8_t*>(sourceData), sourceBytes,
+    CCompressor* compressor = MemNewObject<CCompressor>(
+        __FILE__, __LINE__, outputData, sourceBytes, static_cast<const uint8_t*>(sourceData), sourceBytes,
         static_cast<const uint8_t*>(oldSourceData), oldSourceBytes, delta ? CMP_METHOD_DELTA : CMP_METHOD_DICTIONARY);
     *outputBytes = compressor->Run(outputData);
-    compressor->~CCompressor();
-    MemFree(memory);
+    MemDeleteObject(compressor);
 
     if (uint64_t(sourceBytes) < uint64_t(*outputBytes) + 4) {
         if (sourceBytes)

@@ -3,10 +3,10 @@
 #include <random>
 #include <string>
 
-#include "base/compress/cmptest.h"
+#include "base/compress/cmp_test.h"
 #include "base/compress/huffencode.h"
-#include "death.h"
-#include "linux.h"
+#include "testkit/death.h"
+#include "testkit/linux.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "base/crypt/crypt.h"
 
-#include <new>
-
 #include "base/crypt/rc4.h"
 #include "base/crypt/sha.h"
 #include "base/crypt/sha256.h"
@@ -98,8 +96,8 @@ HCryptKey CryptKeyCreate(CryptAlgorithm algorithm, uint32_t bytes, const void* d
         ASSERT_NO_SWITCH_CASE(algorithm);
     ASSERT(bytes);
     ASSERT(data);
-    void* memory = MemAlloc(sizeof(CCryptKeyRc4), 0, "p:\\code\\base\\crypt\\cptapi.cpp", 139);
-    return HandleCreate(new (memory) CCryptKeyRc4(bytes, data), "HCryptKey", CRYPT_KEY_ACCESS, nullptr, nullptr);
+    CCryptKeyRc4* key = MemNewObject<CCryptKeyRc4>("p:\\code\\base\\crypt\\cptapi.cpp", 139, bytes, data);
+    return HandleCreate(key, "HCryptKey", CRYPT_KEY_ACCESS, nullptr, nullptr);
 }
 
 void CryptKeyApply(HCryptKey key, TArray<uint8_t>* out, uint32_t bytes, const void* data) {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "base/crypt/rc4test.h"
+#include "base/crypt/rc4_test.h"
 #include "base/crypt/sha.h"
-#include "death.h"
-#include "hex.h"
-#include "linux.h"
+#include "testkit/death.h"
+#include "testkit/hex.h"
+#include "testkit/linux.h"
 
 namespace {
 

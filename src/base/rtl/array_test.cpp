@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "death.h"
+#include "testkit/death.h"
 
 TEST(ArrayTest, GrowthRuleFollowsItsFiveCases) {
     struct Case {

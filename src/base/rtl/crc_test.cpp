@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "linux.h"
+#include "testkit/linux.h"
 
 namespace {
 

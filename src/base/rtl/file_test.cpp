@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/rtl/mem.h"
-#include "child.h"
-#include "death.h"
+#include "testkit/child.h"
+#include "testkit/death.h"
 
 namespace {
 

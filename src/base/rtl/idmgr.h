@@ -48,6 +48,9 @@ public:
         m_refArray[index] = object;
     }
 
+    // Whether `index` is an id in use.
+    bool Exists(uint32_t index) const { return index < m_refArray.Count() && m_refArray[index]; }
+
     // Releases `id`, which must be in use, for reuse.
     void Delete(uint32_t index) {
         ASSERT_MSG(index < m_refArray.Count(), "index < m_refArray.Count()");

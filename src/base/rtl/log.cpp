@@ -1,7 +1,7 @@
+#include "base/rtl/lock.h"
 #include "base/rtl/log.h"
 
 #include <cstddef>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
@@ -38,7 +38,7 @@ struct LogState {
 // Built on first use, so that static initialisers may log, and never destroyed, so that exit
 // code may.
 LogState& State() {
-    static LogState* s_state = new LogState;
+    static LogState* s_state = MemNewObject<LogState>(__FILE__, __LINE__);
     return *s_state;
 }
 
@@ -49,10 +49,10 @@ void CheckSeverity(int severity) {
 void Deliver(int severity, const wchar_t* text) {
     LogState& state = State();
     LogSinkProc sinks[LOG_SINKS];
-    OsCritSectEnter(&state.lock);
+    CScopedLock lock(&state.lock);
     for (int i = 0; i < LOG_SINKS; ++i)
         sinks[i] = state.sinks[i];
-    OsCritSectLeave(&state.lock);
+    lock.Leave();
     for (LogSinkProc sink : sinks) {
         if (sink)
             sink(severity, text);
@@ -64,28 +64,25 @@ void Deliver(int severity, const wchar_t* text) {
 void DeliverOnce(const char* file, int line, const wchar_t* text) {
     LogState& state = State();
     uint32_t now = TimeGetMs();
-    OsCritSectEnter(&state.lock);
+    CScopedLock lock(&state.lock);
     while (RepeatEntry* oldest = state.repeats.Head()) {
         if (int32_t(now - oldest->time) < LOG_REPEAT_MS)
             break;
         state.repeats.Unlink(oldest);
-        oldest->~RepeatEntry();
-        MemFree(oldest);
+        MemDeleteObject(oldest);
     }
     for (RepeatEntry* entry = state.repeats.Head(); entry; entry = state.repeats.Next(entry)) {
-        if (entry->file == file && entry->line == line && !StrCmp(entry->text, text)) {
-            OsCritSectLeave(&state.lock);
+        if (entry->file == file && entry->line == line && !StrCmp(entry->text, text))
             return;
-        }
     }
     size_t bytes = offsetof(RepeatEntry, text) + StrBytes(text);
-    RepeatEntry* entry = new (MemAlloc(bytes, 0, "p:\\code\\base\\rtl\\log.cpp", 177)) RepeatEntry;
+    RepeatEntry* entry = MemNewObjectSized<RepeatEntry>(bytes, "p:\\code\\base\\rtl\\log.cpp", 177);
     entry->file = file;
     entry->line = line;
     entry->time = now;
     StrCopy(entry->text, text, StrLen(text) + 1);
     state.repeats.Link(entry);
-    OsCritSectLeave(&state.lock);
+    lock.Leave();
     Deliver(LOG_ONCE_SEVERITY, text);
 }
 
@@ -123,25 +120,23 @@ OsCritSect* ILogLock() {
 
 void LogSinkAdd(LogSinkProc sink) {
     LogState& state = State();
-    OsCritSectEnter(&state.lock);
+    CScopedLock lock(&state.lock);
     int free = 0;
     while (free < LOG_SINKS && state.sinks[free])
         ++free;
     ASSERT(free < LOG_SINKS);
     state.sinks[free] = sink;
-    OsCritSectLeave(&state.lock);
 }
 
 void LogSinkRemove(LogSinkProc sink) {
     LogState& state = State();
-    OsCritSectEnter(&state.lock);
+    CScopedLock lock(&state.lock);
     for (LogSinkProc& entry : state.sinks) {
         if (entry == sink) {
             entry = nullptr;
             break;
         }
     }
-    OsCritSectLeave(&state.lock);
 }
 
 void LogMsg(int severity, const char* format, ...) {

@@ -8,7 +8,7 @@
 #include "base/os/win32/exe/exe.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
-#include "death.h"
+#include "testkit/death.h"
 
 namespace {
 

@@ -1,14 +1,13 @@
+#include "base/rtl/lock.h"
 #include "base/rtl/logqueue.h"
 
 #include <cstddef>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/list.h"
 #include "base/rtl/log.h"
 #include "base/rtl/logint.h"
-#include "base/rtl/logqueuetest.h"
 #include "base/rtl/str.h"
 
 // The queue holds messages and readers in time order; a reader's severity word holds the mark.
@@ -46,7 +45,7 @@ struct LogQueue {
 
 // Guarded by the log lock; never destroyed, so that exit code may still log.
 LogQueue& Queue() {
-    static LogQueue* s_queue = new LogQueue;
+    static LogQueue* s_queue = MemNewObject<LogQueue>(__FILE__, __LINE__);
     return *s_queue;
 }
 
@@ -57,8 +56,7 @@ bool IsReader(const LogNode* node) {
 void FreeMessage(LogQueue& queue, LogNode* node) {
     queue.nodes.Unlink(node);
     LogMessage* message = MessageOf(node);
-    message->~LogMessage();
-    MemFree(message);
+    MemDeleteObject(message);
     --queue.messageCount;
 }
 
@@ -89,35 +87,33 @@ void TrimOldest(LogQueue& queue) {
 
 void QueueSink(int severity, const wchar_t* text) {
     size_t bytes = offsetof(LogMessage, text) + StrBytes(text);
-    LogMessage* message = new (MemAlloc(bytes, 0, "p:\\code\\base\\rtl\\log.cpp", 104)) LogMessage;
+    LogMessage* message = MemNewObjectSized<LogMessage>(bytes, "p:\\code\\base\\rtl\\log.cpp", 104);
     message->node.severity = severity;
     StrCopy(message->text, text, StrLen(text) + 1);
     LogQueue& queue = Queue();
-    OsCritSectEnter(ILogLock());
+    CScopedLock lock(ILogLock());
     // The last reader may have closed since the message set out: nobody would free it.
     if (!queue.readerCount) {
-        OsCritSectLeave(ILogLock());
-        MemFree(message);
+        lock.Leave();
+        MemDeleteObject(message);
         return;
     }
     queue.nodes.Link(&message->node);
     ++queue.messageCount;
     TrimOldest(queue);
-    OsCritSectLeave(ILogLock());
 }
 
 }  // namespace
 
 LogQueueReader* LogQueueOpen(uint32_t flags) {
-    LogQueueReader* reader = new (MemAlloc(sizeof(LogQueueReader), 0, "p:\\code\\base\\rtl\\log.cpp", 364)) LogQueueReader;
+    LogQueueReader* reader = MemNewObject<LogQueueReader>("p:\\code\\base\\rtl\\log.cpp", 364);
     reader->node.severity = LOG_QUEUE_NONE;
     reader->returned = 0;
     LogQueue& queue = Queue();
-    OsCritSectEnter(ILogLock());
+    CScopedLock lock(ILogLock());
     queue.nodes.Link(&reader->node, (flags & LOG_QUEUE_FROM_START) ? LIST_LINK_AFTER : LIST_LINK_BEFORE, nullptr);
     if (queue.readerCount++ == 0)
         LogSinkAdd(QueueSink);
-    OsCritSectLeave(ILogLock());
     return reader;
 }
 
@@ -125,7 +121,7 @@ const wchar_t* LogQueueRead(LogQueueReader* reader, int* severity) {
     LogNode* node = reader ? &reader->node : nullptr;
     ASSERT(node);
     LogQueue& queue = Queue();
-    OsCritSectEnter(ILogLock());
+    CScopedLock lock(ILogLock());
     LogNode* found = nullptr;
     for (LogNode* next = queue.nodes.Next(node); next; next = queue.nodes.Next(next)) {
         if (IsReader(next))
@@ -148,26 +144,22 @@ const wchar_t* LogQueueRead(LogQueueReader* reader, int* severity) {
         *severity = LOG_QUEUE_NONE;
         reader->returned = 0;
     }
-    OsCritSectLeave(ILogLock());
     return text;
 }
 
 void LogQueueClose(LogQueueReader* reader) {
     ASSERT_MSG(reader, "logQ");
     LogQueue& queue = Queue();
-    OsCritSectEnter(ILogLock());
+    CScopedLock lock(ILogLock());
     queue.nodes.Unlink(&reader->node);
-    reader->~LogQueueReader();
-    MemFree(reader);
+    MemDeleteObject(reader);
     FreeReadMessages(queue);
     if (--queue.readerCount == 0)
         LogSinkRemove(QueueSink);
-    OsCritSectLeave(ILogLock());
 }
 
 uint32_t LogQueueTestMessageCount() {
-    OsCritSectEnter(ILogLock());
+    CScopedLock lock(ILogLock());
     uint32_t count = Queue().messageCount;
-    OsCritSectLeave(ILogLock());
     return count;
 }

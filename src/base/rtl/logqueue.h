@@ -26,3 +26,8 @@ const wchar_t* LogQueueRead(LogQueueReader* reader, int* severity);
 
 // Closes `reader` (non-null); the messages only it still needed go.
 void LogQueueClose(LogQueueReader* reader);
+
+// --- For tests only ---
+
+// The number of messages the queue keeps.
+uint32_t LogQueueTestMessageCount();

@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "base/rtl/log.h"
-#include "base/rtl/logqueuetest.h"
-#include "death.h"
+#include "testkit/death.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "death.h"
+#include "testkit/death.h"
 
 TEST(MemTest, CompareTakesBytesAsUnsignedInOrder) {
     struct Case {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "death.h"
+#include "testkit/death.h"
 
 TEST(StrTest, LengthAndSize) {
     EXPECT_EQ(StrLen(L""), 0u);

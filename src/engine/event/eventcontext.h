@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "base/os/win32/oscritsect.h"
+#include "base/rtl/lock.h"
 #include "base/rtl/list.h"
 #include "base/rtl/priqueue.h"
 #include "engine/event/event.h"

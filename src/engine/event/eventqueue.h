@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "base/os/win32/oscritsect.h"
+#include "base/rtl/lock.h"
 #include "base/rtl/list.h"
 
 struct EventQueueChunk;

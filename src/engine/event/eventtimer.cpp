@@ -1,5 +1,3 @@
-#include <new>
-
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
 #include "engine/event/eventcontext.h"
@@ -13,8 +11,7 @@ const EventHdr s_timerHdr = {0, EVENT_TIMER, sizeof(EventTimerData), nullptr, nu
 const float EVENT_TIMER_MAX_MS = 2147483647.0f;
 
 void FreeTimer(EventTimer* timer) {
-    timer->~EventTimer();
-    MemFree(timer);
+    MemDeleteObject(timer);
 }
 
 }  // namespace
@@ -25,8 +22,7 @@ void EventSetTimer(float seconds, EventHandler handler, uint32_t param) {
     ASSERT(handler);
     float ms = seconds * 1000.0f;
     uint32_t delay = ms > 0.0f ? (ms < EVENT_TIMER_MAX_MS ? uint32_t(ms) : uint32_t(EVENT_TIMER_MAX_MS)) : 0;
-    void* block = MemAlloc(sizeof(EventTimer), 0, __FILE__, __LINE__);
-    EventTimer* timer = new (block) EventTimer;
+    EventTimer* timer = MemNewObject<EventTimer>(__FILE__, __LINE__);
     timer->handler = handler;
     timer->param = param;
     timer->setTime = context->gameTime;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/event/event.h"
-#include "engine/event/eventtest.h"
+#include "engine/event/event_test.h"
 
 namespace {
 

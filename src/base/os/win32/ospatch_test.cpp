@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "base/os/win32/ossign.h"
-#include "child.h"
-#include "linux.h"
+#include "testkit/child.h"
+#include "testkit/linux.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "base/rtl/crc.h"
 #include "base/rtl/exe/archiveint.h"
-#include "death.h"
-#include "hex.h"
-#include "logcapture.h"
+#include "testkit/death.h"
+#include "testkit/hex.h"
+#include "testkit/logcapture.h"
 
 namespace {
 

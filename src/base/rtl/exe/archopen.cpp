@@ -2,7 +2,6 @@
 // against the file's real size in 64 bits before anything is sized from them. A damaged table is
 // repaired from the newest intact copy found by a scan; streams that fail their CRC lose their file.
 #include <algorithm>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
@@ -443,7 +442,7 @@ ArchiveMgr* IArchiveOpen(uint64_t fileSize, bool writable, const ArchiveIo& io, 
     ASSERT(io.readSync && io.readAsync);
     ASSERT(!writable || (io.writeSync && io.writeAsync && io.flush && io.marker));
     *changed = false;
-    ArchiveMgr* mgr = new (MemAlloc(sizeof(ArchiveMgr), 0, __FILE__, __LINE__)) ArchiveMgr;
+    ArchiveMgr* mgr = MemNewObject<ArchiveMgr>(__FILE__, __LINE__);
     mgr->io = io;
     mgr->writable = writable;
     mgr->progress = progress;

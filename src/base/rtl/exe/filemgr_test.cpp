@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "archcontent.h"
+#include "archwriter/archcontent.h"
 #include "base/compress/compress.h"
 #include "base/crypt/crypt.h"
 #include "base/os/win32/exe/exefile.h"
@@ -24,11 +24,12 @@
 #include "base/rtl/exe/archiveint.h"
 #include "base/rtl/exe/filemgrint.h"
 #include "base/rtl/file.h"
-#include "child.h"
-#include "death.h"
-#include "hex.h"
-#include "logcapture.h"
-#include "linux.h"
+#include "base/rtl/lock.h"
+#include "testkit/child.h"
+#include "testkit/death.h"
+#include "testkit/hex.h"
+#include "testkit/logcapture.h"
+#include "testkit/linux.h"
 
 namespace {
 
@@ -70,18 +71,16 @@ std::string Load(FmArchive* archive, uint32_t fileId, uint8_t stream = 0) {
 
 // The entry of a stream as the archive manager keeps it.
 ArchiveEntry EntryOf(FmArchive* archive, uint32_t fileId, uint8_t stream = 0) {
-    FmLock();
+    CScopedLock lock(IFmLock());
     uint32_t index = IArchiveFind(archive->mgr, fileId, stream);
     ArchiveEntry entry = index ? archive->mgr->entries[index] : ArchiveEntry{};
-    FmUnlock();
     return entry;
 }
 
 // Stores stream bytes as they are, trailer included, as a foreign writer might have.
 void StoreRaw(FmArchive* archive, uint32_t fileId, const std::string& stored, uint32_t extraBytes) {
-    FmLock();
+    CScopedLock lock(IFmLock());
     IArchiveWrite(archive->mgr, fileId, 0, stored.data(), uint32_t(stored.size()), extraBytes);
-    FmUnlock();
 }
 
 std::string Record(uint16_t type, const std::string& data) {
@@ -203,13 +202,13 @@ TEST_F(FileMgrTest, OpensOfAStreamShareOneObjectAndAnEmptyStreamReadsNothing) {
     ASSERT_TRUE(ArchiveOpenFile(archive, 9, 0, FILE_OPEN_READ, &first));
     ASSERT_TRUE(ArchiveOpenFile(archive, 9, 0, FILE_OPEN_READ, &second));
     EXPECT_EQ(first, second);
-    FmLock();
+    CScopedLock lock(IFmLock());
     uint32_t index = IArchiveFind(archive->mgr, 9, 0);
-    FmUnlock();
+    lock.Leave();
     ArchiveCloseFile(archive, &first);
-    EXPECT_TRUE(FmArchiveFindStream(archive, index));
+    EXPECT_TRUE(IFmArchiveFindStream(archive, index));
     ArchiveCloseFile(archive, &second);
-    EXPECT_FALSE(FmArchiveFindStream(archive, index));
+    EXPECT_FALSE(IFmArchiveFindStream(archive, index));
     EXPECT_FALSE(second);
 
     FmStream* empty = nullptr;

@@ -65,12 +65,6 @@ void ExeThreadListUnlock();
 
 // --- Per-thread state ---
 
-// The calling thread's current property context, null when it uses the default one.
-PropContext* PropContextGet();
-
-// Makes `context` the calling thread's current property context; null clears it.
-void PropContextSet(PropContext* context);
-
 // Fatal when the calling thread must not block (a worker running file completions).
 void AssertCanWait();
 

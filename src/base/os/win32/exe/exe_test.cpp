@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "base/os/win32/exe/exeapi.h"
-#include "death.h"
-#include "linux.h"
+#include "base/os/win32/exe/exeint.h"
+#include "testkit/death.h"
+#include "testkit/linux.h"
 
 namespace {
 
@@ -106,13 +106,13 @@ TEST(ExeThreadTest, ThreadsAreNamedListedAndCounted) {
 TEST(ExeThreadTest, WaitsForbiddenOnlyWhenTheWordIsSet) {
     AssertCanWait();
     std::thread other([] {
-        ExeSetWaitsForbidden(0);
+        IExeSetWaitsForbidden(0);
         AssertCanWait();
     });
     other.join();
     EXPECT_ASSERTION(
         {
-            ExeSetWaitsForbidden(1);
+            IExeSetWaitsForbidden(1);
             AssertCanWait();
         },
         "!TlsGetValue(s_tlsFailWaitCall)");

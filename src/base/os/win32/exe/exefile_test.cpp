@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "base/os/win32/exe/exetestfile.h"
+#include "base/os/win32/exe/exefile_test.h"
 #include "base/rtl/log.h"
-#include "death.h"
-#include "linux.h"
+#include "testkit/death.h"
+#include "testkit/linux.h"
 
 namespace {
 

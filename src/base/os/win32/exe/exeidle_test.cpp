@@ -9,10 +9,11 @@
 #include <set>
 
 #include "base/os/win32/exe/exe.h"
-#include "base/os/win32/exe/exeapi.h"
-#include "base/os/win32/exe/exetestfile.h"
+#include "base/os/win32/exe/exeint.h"
+#include "base/os/win32/exe/exefile_test.h"
 #include "base/os/win32/exe/w9x/w9xworker.h"
-#include "death.h"
+#include "base/rtl/prop.h"
+#include "testkit/death.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <cstddef>
 #include <cstring>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
-#include "base/os/win32/exe/exeapi.h"
+#include "base/os/win32/exe/exeint.h"
+#include "base/rtl/lock.h"
 #include "base/rtl/mem.h"
 #include "base/os/win32/osstr.h"
 #include "base/os/win32/oscritsect.h"
@@ -50,7 +50,7 @@ struct LookupList {
 };
 
 LookupList& Lookups() {
-    static LookupList* s_lookups = new LookupList;
+    static LookupList* s_lookups = MemNewObject<LookupList>(__FILE__, __LINE__);
     return *s_lookups;
 }
 
@@ -80,15 +80,14 @@ void Complete(Lookup* lookup, uint32_t error) {
     }
     lookup->proc(lookup->param, lookup->name, count, addrs);
     MemFree(addrs);
-    lookup->~Lookup();
-    MemFree(lookup);
-    ExeIoPerfAdd(EXE_IOPERF_LOOKUPS_PENDING, -1);
+    MemDeleteObject(lookup);
+    IExeIoPerfAdd(EXE_IOPERF_LOOKUPS_PENDING, -1);
 }
 
 // Takes the first pending lookup whose request is `request` off the list; null when none is.
 Lookup* TakePending(HANDLE request) {
     LookupList& lookups = Lookups();
-    OsCritSectEnter(&lookups.m_lock);
+    CScopedLock lock(&lookups.m_lock);
     Lookup* lookup = lookups.m_pending.Head();
     while (lookup && lookup->request != request)
         lookup = lookups.m_pending.Next(lookup);
@@ -96,41 +95,28 @@ Lookup* TakePending(HANDLE request) {
         lookup->request = nullptr;
         lookup->link.Unlink();
     }
-    OsCritSectLeave(&lookups.m_lock);
     return lookup;
+}
+
+LRESULT CALLBACK LookupWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != LOOKUP_MSG_DONE)
+        return DefWindowProcW(window, message, wParam, lParam);
+    // An answer to a request that was cancelled meanwhile finds no lookup.
+    if (Lookup* lookup = TakePending(reinterpret_cast<HANDLE>(wParam)))
+        Complete(lookup, WSAGETASYNCERROR(lParam));
+    return 0;
 }
 
 uint32_t LookupThreadProc(ExeThread* thread) {
     LookupList& lookups = Lookups();
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = LOOKUP_WINDOW_CLASS;
-    // Already registered when the thread runs again after a shutdown.
-    RegisterClassW(&windowClass);
-    HWND window = CreateWindowExW(0, LOOKUP_WINDOW_CLASS, LOOKUP_WINDOW_CLASS, 0, 0, 0, 0, 0, nullptr, nullptr,
-                                  windowClass.hInstance, nullptr);
-    if (!window)
-        ExeFatal("CreateWindow %#x", unsigned(GetLastError()));
+    HWND window = IExeWindowCreate(LOOKUP_WINDOW_CLASS, LookupWndProc);
     s_lookupWindow = window;
     SetEvent(reinterpret_cast<HANDLE>(thread->m_param));
-
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (message.message == LOOKUP_MSG_QUIT)
-            break;
-        if (message.message != LOOKUP_MSG_DONE) {
-            DispatchMessageW(&message);
-            continue;
-        }
-        // An answer to a request that was cancelled meanwhile finds no lookup.
-        if (Lookup* lookup = TakePending(reinterpret_cast<HANDLE>(message.wParam)))
-            Complete(lookup, WSAGETASYNCERROR(message.lParam));
-    }
+    IExeWindowRun(LOOKUP_MSG_QUIT);
 
     // Whatever is still pending fails, its answer (if any) never read.
     for (;;) {
-        OsCritSectEnter(&lookups.m_lock);
+        CScopedLock lock(&lookups.m_lock);
         Lookup* lookup = lookups.m_pending.Head();
         if (lookup) {
             if (lookup->request)
@@ -138,7 +124,7 @@ uint32_t LookupThreadProc(ExeThread* thread) {
             lookup->request = nullptr;
             lookup->link.Unlink();
         }
-        OsCritSectLeave(&lookups.m_lock);
+        lock.Leave();
         if (!lookup)
             break;
         Complete(lookup, WSAEINTR);
@@ -177,10 +163,10 @@ void ExeAddrLookup(uint32_t* lookupId, ExeLookupProc lookupProc, const wchar_t* 
     ASSERT(lookupProc);
     ASSERT(name);
     ExeInitialize();
-    ExeIoPerfAdd(EXE_IOPERF_LOOKUPS_PENDING, 1);
-    ExeIoPerfAdd(EXE_IOPERF_LOOKUPS_STARTED, 1);
+    IExeIoPerfAdd(EXE_IOPERF_LOOKUPS_PENDING, 1);
+    IExeIoPerfAdd(EXE_IOPERF_LOOKUPS_STARTED, 1);
 
-    Lookup* lookup = new (MemAlloc(sizeof(Lookup), MEM_ZERO, __FILE__, __LINE__)) Lookup;
+    Lookup* lookup = MemNewObject<Lookup>(__FILE__, __LINE__);
     lookup->proc = lookupProc;
     lookup->param = param;
     StrCopy(lookup->name, name, LOOKUP_NAME_CHARS);
@@ -191,7 +177,7 @@ void ExeAddrLookup(uint32_t* lookupId, ExeLookupProc lookupProc, const wchar_t* 
     lookup->port = htons(u_short(port));
 
     LookupList& lookups = Lookups();
-    OsCritSectEnter(&lookups.m_lock);
+    CScopedLock lock(&lookups.m_lock);
     if (!s_lookupThread)
         StartThread();
     lookups.m_pending.Link(lookup);
@@ -206,12 +192,11 @@ void ExeAddrLookup(uint32_t* lookupId, ExeLookupProc lookupProc, const wchar_t* 
                                                 sizeof(lookup->hostEntry));
     if (!lookup->request)
         PostMessageW(s_lookupWindow, LOOKUP_MSG_DONE, 0, LOOKUP_FAILED);
-    OsCritSectLeave(&lookups.m_lock);
 }
 
 void ExeAddrLookupCancel(ExeLookupProc lookupProc, uint32_t lookupId) {
     LookupList& lookups = Lookups();
-    OsCritSectEnter(&lookups.m_lock);
+    CScopedLock lock(&lookups.m_lock);
     for (Lookup* lookup = lookups.m_pending.Head(); lookup; lookup = lookups.m_pending.Next(lookup)) {
         if (lookupProc && lookup->proc != lookupProc)
             continue;
@@ -223,17 +208,16 @@ void ExeAddrLookupCancel(ExeLookupProc lookupProc, uint32_t lookupId) {
         lookup->request = nullptr;
         PostMessageW(s_lookupWindow, LOOKUP_MSG_DONE, 0, LOOKUP_FAILED);
     }
-    OsCritSectLeave(&lookups.m_lock);
 }
 
 void ExeAddrShutdown(uint32_t timeoutMs) {
     LookupList& lookups = Lookups();
-    OsCritSectEnter(&lookups.m_lock);
+    CScopedLock lock(&lookups.m_lock);
     HANDLE thread = s_lookupThread;
     s_lookupThread = nullptr;
     if (thread)
         PostMessageW(s_lookupWindow, LOOKUP_MSG_QUIT, 0, 0);
-    OsCritSectLeave(&lookups.m_lock);
+    lock.Leave();
     if (!thread)
         return;
     WaitForSingleObject(thread, timeoutMs);

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "base/os/win32/exe/exe.h"
-#include "death.h"
-#include "linux.h"
+#include "testkit/death.h"
+#include "testkit/linux.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
-#include "base/os/win32/exe/exeapi.h"
+#include "base/os/win32/exe/exeint.h"
 #include "base/rtl/str.h"
 
 namespace {
@@ -37,7 +37,7 @@ uint32_t ExeIoPerfGet(uint32_t id) {
     return uint32_t(s_ioPerf[id]);
 }
 
-void ExeIoPerfAdd(uint32_t id, int32_t delta) {
+void IExeIoPerfAdd(uint32_t id, int32_t delta) {
     ASSERT(id < NUM_IOPERF_COUNTERS);
     InterlockedExchangeAdd(&s_ioPerf[id], delta);
 }

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "child.h"
-#include "linux.h"
-#include "peer.h"
+#include "testkit/child.h"
+#include "testkit/linux.h"
+#include "testkit/peer.h"
 
 namespace {
 
@@ -34,19 +34,6 @@ ExeSockAddr Loopback(uint32_t port) {
     addr.address = htonl(INADDR_LOOPBACK);
     ExeAddrSetPort(&addr, port);
     return addr;
-}
-
-// A port of 127.0.0.1 where nothing listens.
-uint32_t ClosedPort() {
-    SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    int length = sizeof(address);
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    closesocket(probe);
-    return ntohs(address.sin_port);
 }
 
 // What a notify procedure was told about one connection. Bytes the procedure consumed are kept
@@ -189,7 +176,7 @@ TEST(ExeSocketTest, InitialBytesGoOutBeforeLaterSends) {
 
 TEST(ExeSocketTest, RefusedPortIsNotifiedAsAFailure) {
     Recorder recorder;
-    uint32_t id = Connect(&recorder, ClosedPort(), "\x07xyz");
+    uint32_t id = Connect(&recorder, TestClosedPort(), "\x07xyz");
     ASSERT_EQ(WaitForSingleObject(recorder.done, NOTICE_TIMEOUT_MS), WAIT_OBJECT_0);
     Sleep(QUIET_MS);
     EXPECT_EQ(recorder.Codes(), std::vector<uint32_t>{EXE_SOCKET_FAILED});

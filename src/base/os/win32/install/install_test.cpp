@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "base/os/win32/install/installint.h"
-#include "base/os/win32/install/installtest.h"
+#include "base/os/win32/install/install_test.h"
 #include "base/os/win32/installreg.h"
 #include "base/os/win32/osreg.h"
-#include "child.h"
-#include "death.h"
-#include "linux.h"
+#include "testkit/child.h"
+#include "testkit/death.h"
+#include "testkit/linux.h"
 
 namespace {
 

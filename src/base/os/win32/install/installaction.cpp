@@ -174,8 +174,7 @@ void UndoFrom(CInstallList* list, uint32_t end, uint32_t scope) {
 
 CInstallList::~CInstallList() {
     for (CInstallAction* action : m_actions) {
-        action->~CInstallAction();
-        MemFree(action);
+        MemDeleteObject(action);
     }
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "base/os/win32/install/installint.h"
-#include "base/os/win32/install/installtest.h"
-#include "child.h"
+#include "base/os/win32/install/install_test.h"
+#include "testkit/child.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <new>
 
 #include "base/rtl/mem.h"
 #include "base/rtl/array.h"
@@ -79,7 +78,7 @@ public:
     // Appends a new action of type `T` made from `args`.
     template <class T, class... Args>
     T* Add(Args... args) {
-        T* action = new (MemAlloc(sizeof(T), 0, __FILE__, __LINE__)) T(args...);
+        T* action = MemNewObject<T>(__FILE__, __LINE__, args...);
         m_actions.Add(action);
         return action;
     }

@@ -12,10 +12,10 @@
 
 #include "base/os/win32/install/install.h"
 #include "base/os/win32/install/installint.h"
-#include "base/os/win32/install/installtest.h"
+#include "base/os/win32/install/install_test.h"
 #include "base/os/win32/ospatch.h"
-#include "child.h"
-#include "linux.h"
+#include "testkit/child.h"
+#include "testkit/linux.h"
 
 namespace {
 

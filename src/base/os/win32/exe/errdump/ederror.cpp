@@ -14,6 +14,7 @@
 #include "base/os/win32/osexcept.h"
 #include "base/os/win32/oslibrary.h"
 #include "base/rtl/array.h"
+#include "base/rtl/assertion.h"
 #include "base/rtl/path.h"
 #include "base/rtl/str.h"
 

@@ -4,12 +4,12 @@
 
 #include <cstring>
 
-#include "base/os/win32/exe/errdump/errdump.h"
 #include "base/os/win32/exe/errdump/errdumpint.h"
 #include "base/os/win32/exe/errdump/errmail.h"
 #include "base/os/win32/osdlgtemplate.h"
 #include "base/os/win32/oslibrary.h"
 #include "base/os/win32/osstr.h"
+#include "base/rtl/assertion.h"
 #include "base/rtl/str.h"
 
 namespace {

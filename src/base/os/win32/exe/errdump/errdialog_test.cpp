@@ -5,8 +5,8 @@
 #include <regex>
 #include <string>
 
-#include "base/os/win32/exe/errdump/errdumptest.h"
-#include "linux.h"
+#include "base/os/win32/exe/errdump/errdump_test.h"
+#include "testkit/linux.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <regex>
 #include <string>
 
-#include "base/os/win32/exe/errdump/errdumptest.h"
+#include "base/os/win32/exe/errdump/errdump_test.h"
 #include "base/os/win32/exe/errdump/errreport.h"
-#include "guard.h"
+#include "testkit/guard.h"
 
 namespace {
 

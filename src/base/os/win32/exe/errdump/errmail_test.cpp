@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "base/os/win32/exe/errdump/errdumptest.h"
+#include "base/os/win32/exe/errdump/errdump_test.h"
 #include "base/os/win32/exe/errdump/errmail.h"
 
 namespace {

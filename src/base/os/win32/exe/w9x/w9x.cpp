@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "base/rtl/assertion.h"
-#include "base/os/win32/exe/exeapi.h"
+#include "base/os/win32/exe/exeint.h"
 #include "base/rtl/mem.h"
 #include "base/os/win32/exe/w9x/w9xfile.h"
 #include "base/os/win32/exe/w9x/w9xsock.h"

@@ -5,11 +5,11 @@
 
 #include <climits>
 #include <cstring>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
-#include "base/os/win32/exe/exeapi.h"
+#include "base/os/win32/exe/exeint.h"
+#include "base/rtl/lock.h"
 #include "base/rtl/mem.h"
 #include "base/os/win32/exe/w9x/w9xworker.h"
 #include "base/os/win32/oscritsect.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-const char SOCK_WINDOW_CLASS[] = "IoSelectWindow";
+const wchar_t SOCK_WINDOW_CLASS[] = L"IoSelectWindow";
 
 // Window messages of the socket thread: WM_USER completes the pending connection whose id is in
 // lParam; each socket's select events come as its own message id, 0x8000 | serial.
@@ -80,54 +80,50 @@ struct SockRegistry {
 };
 
 SockRegistry& Registry() {
-    static SockRegistry* s_registry = new SockRegistry;
+    static SockRegistry* s_registry = MemNewObject<SockRegistry>(__FILE__, __LINE__);
     return *s_registry;
 }
 
 ExeSocket* FindById(uint32_t connectionId) {
     SockRegistry& registry = Registry();
     ExeSocket* object = nullptr;
-    OsCritSectEnter(&registry.lock);
+    CScopedLock lock(&registry.lock);
     for (const SockEntry& entry : registry.entries) {
         if (entry.connectionId == connectionId) {
             object = entry.object;
             break;
         }
     }
-    OsCritSectLeave(&registry.lock);
     return object;
 }
 
 ExeSocket* FindBySelect(uint32_t selectMsg, SOCKET os) {
     SockRegistry& registry = Registry();
     ExeSocket* object = nullptr;
-    OsCritSectEnter(&registry.lock);
+    CScopedLock lock(&registry.lock);
     for (const SockEntry& entry : registry.entries) {
         if (entry.selectMsg == selectMsg && entry.os == os) {
             object = entry.object;
             break;
         }
     }
-    OsCritSectLeave(&registry.lock);
     return object;
 }
 
 void Unregister(ExeSocket* socket) {
     SockRegistry& registry = Registry();
-    OsCritSectEnter(&registry.lock);
+    CScopedLock lock(&registry.lock);
     for (uint32_t i = 0; i < registry.entries.Count(); ++i) {
         if (registry.entries[i].object == socket) {
             registry.entries.DeleteUnordered(i);
             break;
         }
     }
-    OsCritSectLeave(&registry.lock);
 }
 
 void SetState(ExeSocket* socket, uint32_t bit) {
-    OsCritSectEnter(&socket->lock);
+    CScopedLock lock(&socket->lock);
     socket->state |= bit;
-    OsCritSectLeave(&socket->lock);
 }
 
 void DestroyObject(ExeSocket* socket) {
@@ -135,17 +131,15 @@ void DestroyObject(ExeSocket* socket) {
     if (socket->os != INVALID_SOCKET)
         closesocket(socket->os);
     OsCritSectDestroy(&socket->lock);
-    socket->~ExeSocket();
-    MemFree(socket);
+    MemDeleteObject(socket);
 }
 
 // Posts a close event for `socket` to the socket window, as the system would.
 void PostClose(ExeSocket* socket) {
     SockRegistry& registry = Registry();
-    OsCritSectEnter(&registry.lock);
+    CScopedLock lock(&registry.lock);
     if (registry.window)
-        PostMessageA(registry.window, socket->selectMsg, WPARAM(socket->os), WSAMAKESELECTREPLY(FD_CLOSE, 0));
-    OsCritSectLeave(&registry.lock);
+        PostMessageW(registry.window, socket->selectMsg, WPARAM(socket->os), WSAMAKESELECTREPLY(FD_CLOSE, 0));
 }
 
 // Sends what the system takes of `count` bytes without blocking; answers that count. `*failed`
@@ -192,13 +186,13 @@ bool WriteBuffered(ExeSocket* socket) {
     if (!socket->IsConnected() || socket->IsDisconnected())
         return true;
     bool failed = false;
-    OsCritSectEnter(&socket->lock);
+    CScopedLock lock(&socket->lock);
     uint32_t sent = SendSome(socket->os, socket->sendBuffer.Ptr(), socket->sendBuffer.Count(), &failed);
     uint32_t left = socket->sendBuffer.Count() - sent;
     if (sent && left)
         socket->sendBuffer.Move(0, sent, left);
     socket->sendBuffer.SetCount(left);
-    OsCritSectLeave(&socket->lock);
+    lock.Leave();
     return failed ? ShutdownAndClose(socket) : true;
 }
 
@@ -230,14 +224,12 @@ bool ReadAll(ExeSocket* socket) {
 }
 
 bool CompleteConnection(ExeSocket* socket) {
-    OsCritSectEnter(&socket->lock);
-    if (socket->IsConnected() || !socket->commands.Count()) {
-        OsCritSectLeave(&socket->lock);
+    CScopedLock lock(&socket->lock);
+    if (socket->IsConnected() || !socket->commands.Count())
         return true;
-    }
     SockCommand command = socket->commands[0];
     socket->commands.DeleteOrdered(0);
-    OsCritSectLeave(&socket->lock);
+    lock.Leave();
 
     ExeSocketConnectRecord record = {};
     record.connectParam = command.connectParam;
@@ -309,41 +301,29 @@ LRESULT CALLBACK W9xSocketWndProc(HWND window, UINT message, WPARAM wParam, LPAR
         OnSelect(message, SOCKET(wParam), WSAGETSELECTEVENT(lParam));
         return 0;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 uint32_t W9xSocketThreadProc(ExeThread*) {
     SockRegistry& registry = Registry();
     ASSERT_MSG(!registry.window, "!s_window");
-    OsCritSectEnter(&registry.lock);
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = W9xSocketWndProc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = SOCK_WINDOW_CLASS;
-    // Already registered when the thread runs again after a shutdown.
-    RegisterClassA(&windowClass);
-    HWND window = CreateWindowA(SOCK_WINDOW_CLASS, SOCK_WINDOW_CLASS, 0, 0, 0, 0, 0, nullptr, nullptr,
-                                windowClass.hInstance, nullptr);
-    if (!window)
-        ExeFatal("CreateWindow %#x", unsigned(GetLastError()));
+    CScopedLock lock(&registry.lock);
+    HWND window = IExeWindowCreate(SOCK_WINDOW_CLASS, W9xSocketWndProc);
     registry.window = window;
     SetEvent(registry.readyEvent);
-    OsCritSectLeave(&registry.lock);
+    lock.Leave();
 
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0 && message.message != WM_CLOSE)
-        DispatchMessageA(&message);
+    IExeWindowRun(WM_CLOSE);
 
-    OsCritSectEnter(&registry.lock);
+    lock.Enter();
     DestroyWindow(window);
-    OsCritSectLeave(&registry.lock);
     return 0;
 }
 
 // Starts the socket thread once and waits until its window exists.
 void StartThread() {
     SockRegistry& registry = Registry();
-    OsCritSectEnter(&registry.lock);
+    CScopedLock lock(&registry.lock);
     if (!registry.thread) {
         ASSERT_MSG(!registry.readyEvent, "!s_readyEvent");
         registry.readyEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -351,7 +331,7 @@ void StartThread() {
         registry.thread = ExeThreadCreate(W9xSocketThreadProc, 0, L"W9xSock");
     }
     HANDLE ready = registry.readyEvent;
-    OsCritSectLeave(&registry.lock);
+    lock.Leave();
     WaitForSingleObject(ready, INFINITE);
 }
 
@@ -380,19 +360,19 @@ uint32_t W9xSocketConnect(uint32_t* connectionId, const ExeSockAddr* address, Ex
         SetBufferSize(os, SO_RCVBUF, options->receiveBufferSize);
     }
 
-    ExeSocket* object = new (MemAlloc(sizeof(ExeSocket), MEM_ZERO, __FILE__, __LINE__)) ExeSocket;
+    ExeSocket* object = MemNewObject<ExeSocket>(__FILE__, __LINE__);
     OsCritSectInit(&object->lock);
     object->notifyProc = notifyProc;
     object->os = os;
     SockRegistry& registry = Registry();
-    OsCritSectEnter(&registry.lock);
+    CScopedLock lock(&registry.lock);
     registry.lastId = W9xWorkNextId(registry.lastId);
     object->connectionId = registry.lastId;
     object->selectMsg = SOCK_MSG_SELECT_FIRST | (++registry.serial & SOCK_MSG_SERIAL_MASK);
     registry.entries.Add(SockEntry{object->connectionId, os, object->selectMsg, object, notifyProc});
     HWND window = registry.window;
     *connectionId = object->connectionId;
-    OsCritSectLeave(&registry.lock);
+    lock.Leave();
 
     ASSERT_MSG(!object->IsConnected() && !object->IsDisconnected(), "!IsConnected() && !IsDisconnected()");
     const uint8_t* bytes = static_cast<const uint8_t*>(initial);
@@ -408,31 +388,28 @@ uint32_t W9xSocketConnect(uint32_t* connectionId, const ExeSockAddr* address, Ex
     // Without a connect under way no select event reports the outcome: complete it on the socket
     // thread, where it fails (or succeeds, for a connect made at once).
     if (result != WSAEWOULDBLOCK)
-        PostMessageA(window, SOCK_MSG_COMPLETE, 0, LPARAM(object->connectionId));
+        PostMessageW(window, SOCK_MSG_COMPLETE, 0, LPARAM(object->connectionId));
     return result;
 }
 
 void W9xSocketConnectCancel(ExeSocketNotifyProc notifyProc, uint32_t connectionId) {
     SockRegistry& registry = Registry();
-    OsCritSectEnter(&registry.lock);
+    CScopedLock lock(&registry.lock);
     for (const SockEntry& entry : registry.entries) {
         if (entry.notifyProc != notifyProc || (connectionId && entry.connectionId != connectionId))
             continue;
         if (registry.window)
-            PostMessageA(registry.window, SOCK_MSG_COMPLETE, 0, LPARAM(entry.connectionId));
+            PostMessageW(registry.window, SOCK_MSG_COMPLETE, 0, LPARAM(entry.connectionId));
     }
-    OsCritSectLeave(&registry.lock);
 }
 
 uint32_t W9xSocketSend(HExeSocket socket, const void* bytes, uint32_t count) {
     ASSERT(socket);
     ASSERT(bytes || !count);
     const uint8_t* data = static_cast<const uint8_t*>(bytes);
-    OsCritSectEnter(&socket->lock);
-    if (socket->IsDisconnected()) {
-        OsCritSectLeave(&socket->lock);
+    CScopedLock lock(&socket->lock);
+    if (socket->IsDisconnected())
         return 0;
-    }
     uint32_t sent = 0;
     if (socket->IsConnected() && !socket->sendBuffer.Count()) {
         // A send error shows again on the socket thread, which ends the connection.
@@ -440,7 +417,6 @@ uint32_t W9xSocketSend(HExeSocket socket, const void* bytes, uint32_t count) {
         sent = SendSome(socket->os, data, count, &failed);
     }
     socket->sendBuffer.AddRange(data + sent, count - sent);
-    OsCritSectLeave(&socket->lock);
     return 1;
 }
 
@@ -476,20 +452,19 @@ void W9xSocketApiFill(ExeApi* api) {
 
 void W9xSocketDestroy(uint32_t timeoutMs) {
     SockRegistry& registry = Registry();
-    OsCritSectEnter(&registry.lock);
+    CScopedLock lock(&registry.lock);
     if (registry.window)
-        PostMessageA(registry.window, WM_CLOSE, 0, 0);
+        PostMessageW(registry.window, WM_CLOSE, 0, 0);
     registry.window = nullptr;
     HANDLE thread = registry.thread;
     registry.thread = nullptr;
-    OsCritSectLeave(&registry.lock);
+    lock.Leave();
     if (thread) {
         WaitForSingleObject(thread, timeoutMs);
         CloseHandle(thread);
     }
-    OsCritSectEnter(&registry.lock);
+    lock.Enter();
     if (registry.readyEvent)
         CloseHandle(registry.readyEvent);
     registry.readyEvent = nullptr;
-    OsCritSectLeave(&registry.lock);
 }

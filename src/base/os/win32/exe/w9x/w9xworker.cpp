@@ -4,11 +4,11 @@
 
 #include <atomic>
 #include <cstddef>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
 #include "base/os/win32/exe/exeidle.h"
+#include "base/rtl/lock.h"
 #include "base/rtl/mem.h"
 #include "base/os/win32/exe/w9x/w9xfile.h"
 #include "base/os/win32/exe/w9x/w9xsock.h"
@@ -68,17 +68,15 @@ W9xWorkItem* FindItem(const TList<W9xWorkItem>& list, uint32_t id) {
 
 // Runs the first queued item, if any; answers whether there was one.
 bool RunOneItem(WorkerState& state) {
-    OsCritSectEnter(&state.lock);
+    CScopedLock lock(&state.lock);
     W9xWorkItem* item = state.queue.Head();
-    if (!item) {
-        OsCritSectLeave(&state.lock);
+    if (!item)
         return false;
-    }
     state.running.Link(item);
     item->op.io.id = item->id;
-    W9xFilePerform(item->file, &item->op, &state.lock);  // releases the worker lock
+    W9xFilePerform(item->file, &item->op, &lock);  // lets go of the worker lock
 
-    OsCritSectEnter(&state.lock);
+    lock.Enter();
     state.running.Unlink(item);
     while (W9xWaiter* waiter = item->waiters.Head()) {
         HANDLE event = waiter->event;
@@ -86,9 +84,8 @@ bool RunOneItem(WorkerState& state) {
         SetEvent(event);
     }
     W9xFileRelease(item->file);
-    OsCritSectLeave(&state.lock);
-    item->~W9xWorkItem();
-    MemFree(item);
+    lock.Leave();
+    MemDeleteObject(item);
     return true;
 }
 
@@ -132,7 +129,7 @@ uint32_t W9xWorkerThreadProc(ExeThread* thread) {
 void ExeThreadsInitialize() {
     WorkerState* state = s_state.load();
     if (!state) {
-        state = new (MemAlloc(sizeof(WorkerState), 0, __FILE__, __LINE__)) WorkerState;
+        state = MemNewObject<WorkerState>(__FILE__, __LINE__);
         s_state.store(state);
     }
     state->destroying = false;
@@ -157,15 +154,14 @@ void W9xDestroy(uint32_t timeoutMs) {
     WorkerState* state = s_state.load();
     if (!state)
         return;
-    for (;;) {
-        OsCritSectEnter(&state->lock);
-        if (state->queue.IsEmpty() && state->running.IsEmpty())
-            break;
-        OsCritSectLeave(&state->lock);
+    CScopedLock lock(&state->lock);
+    while (!state->queue.IsEmpty() || !state->running.IsEmpty()) {
+        lock.Leave();
         Sleep(W9X_DRAIN_POLL_MS);
+        lock.Enter();
     }
     state->destroying = true;
-    OsCritSectLeave(&state->lock);
+    lock.Leave();
 
     SetEvent(state->destroyEvent);
     for (uint32_t i = W9X_WORKERS; i-- > 0;) {
@@ -194,51 +190,48 @@ uint32_t W9xWorkNextId(uint32_t id) {
 
 uint32_t W9xWorkQueue(ExeFile* file, const W9xFileOp& op) {
     WorkerState& state = *s_state.load();
-    W9xWorkItem* item = new (MemAlloc(sizeof(W9xWorkItem), 0, __FILE__, __LINE__)) W9xWorkItem;
+    W9xWorkItem* item = MemNewObject<W9xWorkItem>(__FILE__, __LINE__);
     item->file = file;
     item->op = op;
     W9xFileAddWork(file);
 
-    OsCritSectEnter(&state.lock);
+    CScopedLock lock(&state.lock);
     ASSERT_MSG(!state.destroying, "!s_destroying");
     state.lastId = W9xWorkNextId(state.lastId);
     item->id = state.lastId;
     state.queue.Link(item);
     uint32_t id = item->id;
-    OsCritSectLeave(&state.lock);
+    lock.Leave();
     SetEvent(state.signalEvent);
     return id;
 }
 
 bool W9xWorkWait(ExeFile*, uint32_t id, uint32_t milliseconds) {
     WorkerState& state = *s_state.load();
-    OsCritSectEnter(&state.lock);
+    CScopedLock lock(&state.lock);
     W9xWorkItem* item = FindItem(state.queue, id);
     if (!item)
         item = FindItem(state.running, id);
-    if (!item || !milliseconds) {
-        OsCritSectLeave(&state.lock);
+    if (!item || !milliseconds)
         return !item;
-    }
     W9xWaiter waiter;
     waiter.event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     ASSERT_MSG(waiter.event, "event");
     item->waiters.Link(&waiter);
-    OsCritSectLeave(&state.lock);
+    lock.Leave();
 
     WaitForSingleObject(waiter.event, milliseconds);
     // Still linked means the item has not finished, whatever the wait said.
-    OsCritSectEnter(&state.lock);
+    lock.Enter();
     bool done = !waiter.link.IsLinked();
     waiter.link.Unlink();
-    OsCritSectLeave(&state.lock);
+    lock.Leave();
     CloseHandle(waiter.event);
     return done;
 }
 
 void W9xWorkLocked(void (*action)(void* param), void* param) {
     WorkerState& state = *s_state.load();
-    OsCritSectEnter(&state.lock);
+    CScopedLock lock(&state.lock);
     action(param);
-    OsCritSectLeave(&state.lock);
 }

@@ -1,0 +1,17 @@
+// Material shader objects and device states of dx9shader.h (interim).
+#include "engine/gr/dx9/dx9shader.h"
+
+#include "base/rtl/log.h"
+
+void DxReleaseMaterial(DxDeviceContext*, uint32_t) {}
+
+void DxReleaseShaders(DxDeviceContext*) {}
+
+int32_t DxValidateMaterialCmd(DxDeviceContext*, const void*) {
+    LogMsgOnceA(0, __FILE__, __LINE__, "DxValidateMaterialCmd: materials are not drawn yet\n");
+    return DDI_RESULT_UNSUPPORTED;
+}
+
+void DxResetDeviceStates(DxDeviceContext*) {}
+
+void DxApplyOverlayStates(DxDeviceContext*) {}
