@@ -15,9 +15,9 @@
 #include "base/os/win32/osreg.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
-#include "child.h"
+#include "testkit/child.h"
 #include "engine/sound/sound.h"
-#include "linux.h"
+#include "testkit/linux.h"
 #include "param/param.h"
 #include "pref/pref.h"
 

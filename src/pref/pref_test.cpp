@@ -13,10 +13,10 @@
 #include "base/rtl/file.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
-#include "child.h"
-#include "fuzz.h"
+#include "testkit/child.h"
+#include "testkit/fuzz.h"
 #include "engine/frame/frame.h"
-#include "linux.h"
+#include "testkit/linux.h"
 #include "pref/prefint.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "base/os/win32/osinput.h"
 #include "engine/event/event.h"
 #include "engine/event/eventqueue.h"
-#include "engine/event/eventtest.h"
-#include "linux.h"
+#include "engine/event/event_test.h"
+#include "testkit/linux.h"
 
 namespace {
 

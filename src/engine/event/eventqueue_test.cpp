@@ -9,7 +9,7 @@
 
 #include "base/rtl/log.h"
 #include "engine/event/event.h"
-#include "engine/event/eventtest.h"
+#include "engine/event/event_test.h"
 
 namespace {
 

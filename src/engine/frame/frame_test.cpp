@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "death.h"
+#include "testkit/death.h"
 #include "engine/frame/frame_test.h"
 
 namespace {
