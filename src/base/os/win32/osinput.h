@@ -108,10 +108,6 @@ bool OsInputIsShiftDown(uint32_t key);
 // Whether Caps Lock is on; `key` must be KEY_CAPS_LOCK.
 bool OsInputIsKeyToggled(uint32_t key);
 
-// The character printed on the physical key `key` in the player's current layout (upper case for
-// letters); 0 when the key has no place of its own.
-uint32_t OsInputKeyToChar(uint32_t key);
-
 // Simulate a press (key down only) of Page Down, respectively Page Up.
 void OsInputPressPageDown();
 void OsInputPressPageUp();

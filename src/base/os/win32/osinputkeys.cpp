@@ -128,9 +128,10 @@ uint32_t OsInputKeyToChar(uint32_t key) {
                                          [](const KeyRow& a, uint32_t wanted) { return a.key < wanted; });
     if (row == end || row->key != key)
         return 0;
-    uint32_t scan = MapVirtualKeyExA(row->vk & ~VK_EXTENDED, MAPVK_VK_TO_VSC, UsLayout());
-    uint32_t vk = MapVirtualKeyA(scan, MAPVK_VSC_TO_VK);
-    return MapVirtualKeyA(vk, MAPVK_VK_TO_CHAR);
+    uint32_t scan = MapVirtualKeyExW(row->vk & ~VK_EXTENDED, MAPVK_VK_TO_VSC, UsLayout());
+    uint32_t vk = MapVirtualKeyW(scan, MAPVK_VSC_TO_VK);
+    // The wide call answers a UTF-16 unit whatever the code page; its top bit marks a dead key.
+    return MapVirtualKeyW(vk, MAPVK_VK_TO_CHAR) & 0xFFFF;
 }
 
 bool OsInputIsKeyDownAsync(uint32_t key) {

@@ -1,7 +1,7 @@
 // The program's keys, modifiers and mouse buttons: the values every input event and key binding
 // carries. Keys below KEYS are physical keys, named by their place on a US keyboard whatever
 // layout the player uses; values from KEYS on are the program's command keys that a key remap
-// produces. No Windows header is needed to read them.
+// produces. No Windows header is needed to read them, nor to ask what a key gives.
 #pragma once
 
 #include <cstdint>
@@ -72,3 +72,7 @@ const uint32_t KEY_MOD_SHIFT = 1u << KEY_SHIFT;
 
 // Mouse buttons.
 enum OsButton : uint32_t { OS_BUTTON_LEFT, OS_BUTTON_MIDDLE, OS_BUTTON_RIGHT, OS_BUTTON_X1, OS_BUTTON_X2, BUTTONS };
+
+// The character printed on the physical key `key` in the player's current layout: the unshifted
+// UTF-16 unit, upper case for letters; 0 when the key has no place of its own or gives none.
+uint32_t OsInputKeyToChar(uint32_t key);
