@@ -8,7 +8,7 @@
 #include "base/rtl/path.h"
 #include "base/rtl/product.h"
 #include "base/rtl/prop.h"
-#include "const/const.h"
+#include "const/consttext.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ bool DownloadOpenArchive() {
     uint32_t timedOut = 0;
     if (OsSingleInstance(ProductGetName(), &timedOut)) {
         if (timedOut)
-            LogMsg(2, "%S", ConstTextEmbGet(DOWNLOAD_EMBED_INSTANCE_TIMED_OUT));
+            LogMsg(2, "%s", ConstTextEmbGet(DOWNLOAD_EMBED_INSTANCE_TIMED_OUT));
         return false;
     }
     wchar_t folder[DOWNLOAD_PATH_CHARS];

@@ -2,7 +2,6 @@
 // For main's own files only.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "main/client.h"
@@ -14,6 +13,3 @@ LogQueueReader* IClientLogReader();
 
 // Whether this copy is the registered installation or holds its archive beside it.
 bool IClientIsInstalled();
-
-// Overwrites `bytes` bytes at `data` with zeros, in a way no compiler leaves out: for secrets.
-void IClientWipe(void* data, size_t bytes);

@@ -10,7 +10,7 @@
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
 #include "composite/composite.h"
-#include "const/const.h"
+#include "const/consttext.h"
 #include "download/dnapi.h"
 #include "engine/agent/agent.h"
 #include "engine/gr/grdevice.h"
@@ -19,7 +19,8 @@
 #include "engine/text/text.h"
 #include "main/clientint.h"
 #include "net/filecli/fcapi.h"
-#include "net/gamelib/gcapi.h"
+#include "net/gamelib/gc.h"
+#include "net/services/gamerandom.h"
 #include "param/param.h"
 #include "pref/pref.h"
 #include "ui/uiapi.h"
@@ -69,7 +70,7 @@ void OnDestroy(const EventHdr*, const void*) {
     PrefFlush();
     UiShutdown();
     // No login took the password from the record: it goes now.
-    IClientWipe(s_startInfo.password, sizeof(s_startInfo.password));
+    GameWipe(s_startInfo.password, sizeof(s_startInfo.password));
     AgentClear(1);
     GcApiShutdown();
     CompositeShutdown();
@@ -177,7 +178,7 @@ void ClientOnStart(const EventHdr* hdr, const void* data) {
     std::memcpy(&s_startInfo, record, sizeof(s_startInfo));
     // The start event's copy lies in the queue's memory, which is ours and reused: the password
     // must not stay in it.
-    IClientWipe(const_cast<uint8_t*>(record) + offsetof(ClientStartInfo, password), sizeof(s_startInfo.password));
+    GameWipe(const_cast<uint8_t*>(record) + offsetof(ClientStartInfo, password), sizeof(s_startInfo.password));
 
     EventRegisterHandler(EVENT_QUIT, OnDestroy, 0);
     EventRegisterHandler(EVENT_APP_ACTIVATE, OnAppActivate, 0);
@@ -186,7 +187,7 @@ void ClientOnStart(const EventHdr* hdr, const void* data) {
     EventRegisterHandler(EVENT_TIME, OnTick, 0);
     EventSetFrameRate(CLIENT_FRAME_RATE);
     SeedRandom();
-    TextSetSecureStrings(CONST_TEXT_STRING_COUNT, ConstTextGetSecureBits());
+    TextSetSecureStrings(CONST_SECURE_STRINGS, ConstTextGetSecureBits());
     ModelSetKeepUnused(1);
     int32_t territory = InstallGetTerritory();
     if (territory < 0 || territory > CLIENT_TERRITORY_LAST)

@@ -14,7 +14,8 @@
 #include "engine/event/event.h"
 #include "engine/frame/frame.h"
 #include "lang/lang.h"
-#include "net/gamelib/gcapi.h"
+#include "net/gamelib/gc.h"
+#include "net/gamelib/gcrequest.h"
 #include "param/param.h"
 #include "pref/prefint.h"
 #include "ui/uiapi.h"
@@ -28,8 +29,8 @@ const uint32_t s_delay[] = {3000, 30000};
 const uint32_t PREF_WINDOW_CLOSED_BY_CHARACTER = 93;
 
 // Home territories whose law asks for the strictest chat filter.
-const uint32_t PREF_STRICT_TERRITORY_1 = 5;
-const uint32_t PREF_STRICT_TERRITORY_2 = 6;
+const int32_t PREF_STRICT_TERRITORY_1 = 5;
+const int32_t PREF_STRICT_TERRITORY_2 = 6;
 const uint32_t PREF_FLAG_CHAT_FILTER_STRICT = 2;
 const uint32_t PREF_FLAG_CHAT_FILTER_OFF = 3;
 
@@ -170,8 +171,12 @@ void FlushLocation(uint32_t location) {
     case PREF_LOCATION_CHAR: {
         TArray<uint8_t> block;
         PrefBuildBlock(location, &block);
-        if (location == PREF_LOCATION_ACCT)
-            GcSetAccountPrefs(block.Count(), block.Ptr());
+        // The login server keeps no more than its record holds; the player's own settings
+        // must not make a larger block a fatal error.
+        if (location == PREF_LOCATION_ACCT && block.Count() > GC_AUTH_DATA_BYTES)
+            LogMsg(1, "Prefs: the account block of %u bytes is too large to store", block.Count());
+        else if (location == PREF_LOCATION_ACCT)
+            GcStoreAuthData(block.Count(), block.Ptr());
         else
             CharCliSetPrefs(block.Count(), block.Ptr());
         break;
@@ -494,7 +499,7 @@ void PrefSetKeyMap(uint32_t count, const uint32_t* map) {
 uint32_t PrefGetChatFilterLevel() {
     if (!Initialized())
         return 0;
-    uint32_t territory = GcGetHomeTerritory();
+    int32_t territory = GcGetHomeTerritory();
     if (territory == PREF_STRICT_TERRITORY_1 || territory == PREF_STRICT_TERRITORY_2)
         return 3;
     if (s_prefs.flags[PREF_FLAG_CHAT_FILTER_STRICT])

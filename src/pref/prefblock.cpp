@@ -6,7 +6,7 @@
 #include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
-#include "const/const.h"
+#include "const/constkey.h"
 #include "pref/prefint.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The defaults of prefint.h, applied without marking any place dirty.
 #include "base/os/win32/ossysinfo.h"
-#include "const/const.h"
+#include "const/constkey.h"
 #include "pref/prefint.h"
 #include "ui/uiapi.h"
 
