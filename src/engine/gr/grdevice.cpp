@@ -1,49 +1,49 @@
+// The device front end of grdevice.h (interim).
 #include "engine/gr/grdevice.h"
 
-#include "base/os/win32/osinput.h"
 #include "base/os/win32/osstr.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
-#include "base/rtl/str.h"
-#include "engine/gr/dx9/dx9window.h"
+#include "engine/gr/dx9/dx9.h"
+#include "engine/gr/grid.h"
+#include "engine/gr/grqueue.h"
 
 namespace {
 
-const uint32_t GR_DEVICE_TITLE_CHARS = 256;
+const uint32_t GR_DEVICE_TITLE_BYTES = 256;
+const uint32_t GR_DEVICE_QUEUE = 2;
 
-class CGrDevice : public CHandleObject {
+// Every settings bit but the window-style one, which only the back end raises for itself.
+const uint32_t GR_SETTINGS_ALL = 0xFFF7FFFF;
+const uint32_t GR_SETTINGS_TITLE = 0x10000;
+
+// The back end picks material techniques by the shader level, which is 3 until the UI lowers it.
+const uint32_t GR_METRIC_SHADER_LEVEL_DEFAULT = 3;
+
+// The settings the back end must read again after a metric of the current mode changed.
+const uint32_t GR_METRIC_SETTINGS[GR_METRICS] = {
+    0x1,    0x4,    0x8,    0x10,   0x20,   0x100,  0x400, 0x400, 0x800, 0x1000, 0x2000, 0x2000, 0x4000,
+    0x8000, 0x20000, 0x800, 0x82400, 0,     0,      0,     0,     0,     0,      0,      0,      0,
+};
+
+class CGrDevice : public CIGrIdObject {
 public:
-    static void* operator new(size_t bytes, const char* file, uint32_t line) { return MemAlloc(bytes, 0, file, line); }
-    static void operator delete(void* block) { MemFree(block); }
-    static void operator delete(void* block, const char*, uint32_t) { MemFree(block); }
-
     ~CGrDevice() override;
 
+    uint32_t interfaceId = GR_INTERFACE_DX9;
     uint32_t metrics[GR_MODES][GR_METRICS] = {};
+    uint32_t metricSet[GR_MODES] = {};  // bit per metric set in that mode
     uint32_t mode = GR_MODES;
-    char title[GR_DEVICE_TITLE_CHARS] = "Untitled";
-    HWND window = nullptr;
+    uint32_t pending = GR_SETTINGS_ALL;
+    uint32_t skipPresent = 0;
+    bool inFrame = false;
+    bool created = false;  // the back end holds a device for it
+    char title[GR_DEVICE_TITLE_BYTES] = {};
 };
 
 CGrDevice* s_default;
-WNDPROC s_windowProc;
-
-// The back end ends the game thread's message loop when its window goes; so does this one, so
-// that closing the window ends the program.
-LRESULT CALLBACK QuitOnDestroyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_DESTROY)
-        PostQuitMessage(0);
-    return CallWindowProcA(s_windowProc, window, message, wParam, lParam);
-}
-
-CGrDevice::~CGrDevice() {
-    if (window && IsWindow(window))
-        DestroyWindow(window);
-    if (s_default == this)
-        s_default = nullptr;
-}
 
 void LogFirstCall(bool* logged, const char* name) {
     if (*logged)
@@ -52,37 +52,168 @@ void LogFirstCall(bool* logged, const char* name) {
     LogMsg(0, "%s (interim)", name);
 }
 
+DdiProcessProc ProcessOf(uint32_t interfaceId) {
+    switch (interfaceId) {
+        case GR_INTERFACE_DX9: return Dx9DdiProcess;
+        case GR_INTERFACE_NULL: return NullDdiProcess;
+        default: ASSERT_NO_SWITCH_CASE(interfaceId);
+    }
+}
+
+// The back end that a device made with interface 0 gets. The null back end refuses everything,
+// so the choice always falls on Direct3D 9.
+uint32_t ChooseInterface(uint32_t interfaceId) {
+    return interfaceId == GR_INTERFACE_CHOOSE ? GR_INTERFACE_DX9 : interfaceId;
+}
+
 CGrDevice* Resolve(HGrDevice device) {
     CGrDevice* ptr = device ? static_cast<CGrDevice*>(HandleGet(device, GR_DEVICE_KEY)) : s_default;
     ASSERT(ptr);
     return ptr;
 }
 
-void ShowGameWindow(CGrDevice* ptr) {
-    if (ptr->window || (ptr->mode != GR_MODE_FULLSCREEN && ptr->mode != GR_MODE_WINDOWED))
+// The device of a callback's id: the back end only names devices it was given.
+CGrDevice* DeviceOfId(uint32_t deviceId) {
+    return static_cast<CGrDevice*>(IGrIdDeref(DDI_TYPE_DEVICE, deviceId));
+}
+
+// A command of `Cmd`, size and type written, at the end of the device's queue.
+template <class Cmd>
+Cmd* QueueCommand(CGrDevice* ptr, uint32_t type) {
+    void* memory = IGrDeviceAllocCommandById(ptr->GetId(), GR_DEVICE_QUEUE, sizeof(Cmd));
+    static_cast<DdiCmdHeader*>(memory)->type = type;
+    return static_cast<Cmd*>(memory);
+}
+
+void SetModeMetric(CGrDevice* ptr, uint32_t mode, uint32_t metric, uint32_t value, bool mark) {
+    ASSERT_MSG(mode < GR_MODES, "mode < GR_MODES");
+    ASSERT_MSG(metric < GR_METRICS, "metric < GR_METRICS");
+    ptr->metrics[mode][metric] = value;
+    ptr->metricSet[mode] |= 1u << metric;
+    if (mark && mode == ptr->mode)
+        ptr->pending |= GR_METRIC_SETTINGS[metric];
+}
+
+// Refused settings stay pending, so that they go again with the next try.
+bool SendSettings(CGrDevice* ptr) {
+    if (!ptr->pending)
+        return true;
+    QueueCommand<DdiCmdSetSettings>(ptr, DDI_CMD_SET_SETTINGS)->settings = ptr->pending;
+    if (!IGrDeviceFlush(ptr->GetId()))
+        return false;
+    ptr->pending = 0;
+    return true;
+}
+
+void OpenFrame(CGrDevice* ptr) {
+    if (ptr->inFrame)
         return;
-    int width = int(ptr->metrics[ptr->mode][GR_METRIC_WIDTH]);
-    int height = int(ptr->metrics[ptr->mode][GR_METRIC_HEIGHT]);
-    ptr->window = Dx9WindowCreate(ptr->title, width, height, ptr->mode == GR_MODE_FULLSCREEN);
-    if (!ptr->window) {
-        LogMsg(2, "Gr: the game window could not be created");
+    ptr->inFrame = true;
+    SendSettings(ptr);
+}
+
+// --- The back end's calls into the device ---
+
+bool DdiDeviceGetMetric(uint32_t deviceId, uint32_t metric, uint32_t* value) {
+    CGrDevice* ptr = DeviceOfId(deviceId);
+    if (ptr->mode >= GR_MODES || metric >= GR_METRICS || !(ptr->metricSet[ptr->mode] & (1u << metric)))
+        return false;
+    *value = ptr->metrics[ptr->mode][metric];
+    return true;
+}
+
+bool DdiDeviceGetMode(uint32_t deviceId, uint32_t* mode) {
+    CGrDevice* ptr = DeviceOfId(deviceId);
+    if (ptr->mode >= GR_MODES)
+        return false;
+    *mode = ptr->mode;
+    return true;
+}
+
+void* DdiDeviceGetParentWindow(uint32_t) {
+    return nullptr;
+}
+
+const char* DdiDeviceGetTitle(uint32_t deviceId) {
+    CGrDevice* ptr = DeviceOfId(deviceId);
+    return ptr->title[0] ? ptr->title : "Untitled";
+}
+
+void DdiDeviceSetModeMetric(uint32_t deviceId, uint32_t mode, uint32_t metric, uint32_t value, uint32_t mark) {
+    SetModeMetric(DeviceOfId(deviceId), mode, metric, value, mark != 0);
+}
+
+void DdiDeviceSetMode(uint32_t deviceId, uint32_t mode, uint32_t markAll) {
+    CGrDevice* ptr = DeviceOfId(deviceId);
+    if (mode == ptr->mode)
         return;
+    ptr->mode = mode;
+    if (markAll)
+        ptr->pending = GR_SETTINGS_ALL;
+}
+
+void DdiDeviceCountFrame(uint32_t deviceId) {
+    DeviceOfId(deviceId)->skipPresent = 1;
+}
+
+// The performance counters are not kept yet.
+void DdiPerfAddCounter(uint32_t, uint32_t) {}
+
+DdiCallbacks MakeCallbacks() {
+    DdiCallbacks callbacks = {};
+    callbacks.deviceGetMetric = DdiDeviceGetMetric;
+    callbacks.deviceGetMode = DdiDeviceGetMode;
+    callbacks.deviceGetParentWindow = DdiDeviceGetParentWindow;
+    callbacks.deviceGetTitle = DdiDeviceGetTitle;
+    callbacks.deviceSetModeMetric = DdiDeviceSetModeMetric;
+    callbacks.deviceSetMode = DdiDeviceSetMode;
+    callbacks.deviceNotifyReset = DdiDeviceCountFrame;
+    callbacks.idNotifyCreated = DdiIdNotifyCreated;
+    callbacks.perfAddCounter = DdiPerfAddCounter;
+    return callbacks;
+}
+
+// The back end keeps the table's address for the device's whole life.
+const DdiCallbacks s_callbacks = MakeCallbacks();
+
+CGrDevice::~CGrDevice() {
+    if (created) {
+        QueueCommand<DdiCmdHeader>(this, DDI_CMD_DESTROY_DEVICE);
+        IGrDeviceFlush(GetId());
     }
-    s_windowProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(ptr->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(QuitOnDestroyProc)));
+    IGrIdForgetDevice(GetId());
+    IGrDeviceCloseQueues(GetId());
+    if (s_default == this)
+        s_default = nullptr;
 }
 
 }  // namespace
 
 HGrDevice GrDeviceCreate(uint32_t interfaceId, uint32_t adapter, HGrDevice templateDevice) {
     LogMsg(0, "GrDeviceCreate (interim) interface %u adapter %u", interfaceId, adapter);
-    CGrDevice* ptr = new (__FILE__, __LINE__) CGrDevice;
-    if (templateDevice) {
-        CGrDevice* source = Resolve(templateDevice);
+    CGrDevice* source = templateDevice ? Resolve(templateDevice) : nullptr;
+    CGrDevice* ptr = MemNewObject<CGrDevice>(__FILE__, __LINE__);
+    ptr->AssignId(DDI_TYPE_DEVICE);
+    for (uint32_t mode = 0; mode < GR_MODES; ++mode)
+        SetModeMetric(ptr, mode, GR_METRIC_SHADER_LEVEL, GR_METRIC_SHADER_LEVEL_DEFAULT, false);
+    ptr->interfaceId = ChooseInterface(interfaceId);
+    if (source) {
         MemCopy(ptr->metrics, source->metrics, sizeof(ptr->metrics));
+        MemCopy(ptr->metricSet, source->metricSet, sizeof(ptr->metricSet));
+        MemCopy(ptr->title, source->title, sizeof(ptr->title));
         ptr->mode = source->mode;
-        StrCopyA(ptr->title, source->title, GR_DEVICE_TITLE_CHARS);
     }
+    IGrDeviceOpenQueues(ptr->GetId(), ProcessOf(ptr->interfaceId));
+
+    DdiCmdCreateDevice* create = QueueCommand<DdiCmdCreateDevice>(ptr, DDI_CMD_CREATE_DEVICE);
+    create->adapter = adapter;
+    create->callbacks = &s_callbacks;
+    if (!IGrDeviceFlush(ptr->GetId())) {
+        LogMsg(2, "Gr: the back end refused a device on adapter %u", adapter);
+        MemDeleteObject(ptr);
+        return nullptr;
+    }
+    ptr->created = true;
     if (!s_default)
         s_default = ptr;
     ASSERT(PropIsInteractive());
@@ -92,9 +223,8 @@ HGrDevice GrDeviceCreate(uint32_t interfaceId, uint32_t adapter, HGrDevice templ
 void GrDeviceSetTitle(HGrDevice device, const wchar_t* title) {
     ASSERT(title);
     CGrDevice* ptr = Resolve(device);
-    OsStrToAnsi(ptr->title, title, GR_DEVICE_TITLE_CHARS);
-    if (ptr->window)
-        SetWindowTextA(ptr->window, ptr->title);
+    OsStrToAnsi(ptr->title, title, GR_DEVICE_TITLE_BYTES);
+    ptr->pending |= GR_SETTINGS_TITLE;
 }
 
 uint32_t GrDeviceGetMode(HGrDevice device) {
@@ -102,49 +232,60 @@ uint32_t GrDeviceGetMode(HGrDevice device) {
 }
 
 void GrDeviceSetMode(HGrDevice device, uint32_t mode) {
-    ASSERT(mode < GR_MODES);
-    Resolve(device)->mode = mode;
+    ASSERT_MSG(mode < GR_MODES, "mode < GR_MODES");
+    CGrDevice* ptr = Resolve(device);
+    if (mode == ptr->mode)
+        return;
+    ptr->mode = mode;
+    ptr->pending = GR_SETTINGS_ALL;
 }
 
 uint32_t GrDeviceGetMetric(HGrDevice device, uint32_t metric) {
-    ASSERT(metric < GR_METRICS);
+    ASSERT_MSG(metric < GR_METRICS, "metric < GR_METRICS");
+    if (!device && !s_default)
+        return 0;
     CGrDevice* ptr = Resolve(device);
     return ptr->mode < GR_MODES ? ptr->metrics[ptr->mode][metric] : 0;
 }
 
 uint32_t GrDeviceGetModeMetric(HGrDevice device, uint32_t mode, uint32_t metric) {
-    ASSERT(mode < GR_MODES);
-    ASSERT(metric < GR_METRICS);
+    ASSERT_MSG(mode < GR_MODES, "mode < GR_MODES");
+    ASSERT_MSG(metric < GR_METRICS, "metric < GR_METRICS");
     return Resolve(device)->metrics[mode][metric];
 }
 
 void GrDeviceSetModeMetric(HGrDevice device, uint32_t mode, uint32_t metric, uint32_t value) {
-    ASSERT(mode < GR_MODES);
-    ASSERT(metric < GR_METRICS);
-    ASSERT(metric != GR_METRIC_TEXTURE_MAX_CX);
-    ASSERT(metric != GR_METRIC_TEXTURE_MAX_CY);
-    Resolve(device)->metrics[mode][metric] = value;
+    ASSERT_MSG(metric != GR_METRIC_TEXTURE_MAX_CX, "metric != GR_METRIC_TEXTURE_MAX_CX");
+    ASSERT_MSG(metric != GR_METRIC_TEXTURE_MAX_CY, "metric != GR_METRIC_TEXTURE_MAX_CY");
+    SetModeMetric(Resolve(device), mode, metric, value, true);
 }
 
 bool GrDeviceApplySettings(HGrDevice device) {
     static bool s_logged;
     LogFirstCall(&s_logged, "GrDeviceApplySettings");
-    ShowGameWindow(Resolve(device));
-    return true;
+    return SendSettings(Resolve(device));
 }
 
-void GrDeviceClear(HGrDevice device, uint32_t, const uint32_t*) {
+void GrDeviceClear(HGrDevice device, uint32_t flags, const uint32_t* color) {
     static bool s_logged;
     LogFirstCall(&s_logged, "GrDeviceClear");
-    Resolve(device);
+    ASSERT(color);
+    CGrDevice* ptr = Resolve(device);
+    OpenFrame(ptr);
+    DdiCmdClear* cmd = QueueCommand<DdiCmdClear>(ptr, DDI_CMD_CLEAR);
+    cmd->flags = flags;
+    cmd->color = *color;
 }
 
 void GrDeviceEndFrame(HGrDevice device) {
     static bool s_logged;
     LogFirstCall(&s_logged, "GrDeviceEndFrame");
     CGrDevice* ptr = Resolve(device);
-    if (ptr->window)
-        OsInputCompact(ptr->window);
+    OpenFrame(ptr);
+    QueueCommand<DdiCmdEndFrame>(ptr, DDI_CMD_END_FRAME)->skipPresenting = ptr->skipPresent;
+    ptr->skipPresent = 0;
+    IGrDeviceFlush(ptr->GetId());
+    ptr->inFrame = false;
 }
 
 bool GrDeviceEnumAdapter(uint32_t interfaceId, uint32_t adapter, uint32_t nameChars, wchar_t* name,
@@ -156,5 +297,12 @@ bool GrDeviceEnumAdapter(uint32_t interfaceId, uint32_t adapter, uint32_t nameCh
         *flags = 0;
     if (value)
         *value = 0;
-    return false;
+    DdiCmdEnumAdapters cmd = {};
+    cmd.hdr = {uint32_t(sizeof(cmd)), DDI_CMD_ENUM_ADAPTERS};
+    cmd.adapter = adapter;
+    cmd.capacity = name ? nameChars : 0;
+    cmd.name = name;
+    cmd.caps = flags;
+    cmd.videoMemory = value;
+    return ProcessOf(ChooseInterface(interfaceId))(0, sizeof(cmd), &cmd) == DDI_RESULT_OK;
 }
