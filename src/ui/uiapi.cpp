@@ -4,6 +4,7 @@
 #include "base/rtl/product.h"
 #include "engine/event/event.h"
 #include "engine/frame/frame.h"
+#include "net/gamelib/gc.h"
 #include "param/param.h"
 #include "pref/pref.h"
 
@@ -14,10 +15,32 @@ const UiPrefMapping UI_IDENTITY_MAPPING[] = {{0, 0}};
 // The rate of a display whose refresh is unknown.
 const uint32_t UI_DEFAULT_FPS = 60;
 
+// What the window shows while no screen draws over it.
+const uint32_t UI_CLEAR_COLOR = 0xFF1E2A3A;
+const uint32_t UI_CLEAR_TARGET_AND_DEPTH = 0x3;
+
+// How long the game-server client gathers outgoing messages: the default of the mission client's
+// setting "MsgQueueFlushMs", which the servers will be able to tune once the mission client exists.
+const uint32_t UI_MSG_QUEUE_FLUSH_MS = 16;
+
 HGrDevice s_device;
+uint32_t s_rootId;
 LogQueueReader* s_logReader;
 ClientStartInfo* s_startInfo;
 uint32_t s_frameRate;
+
+uint32_t RootProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    switch (hdr->msgId) {
+    case FRAME_MSG_UPDATE: GcFlushOutgoing(UI_MSG_QUEUE_FLUSH_MS); break;
+    case FRAME_MSG_RENDER: {
+        uint32_t color = UI_CLEAR_COLOR;
+        GrDeviceClear(nullptr, UI_CLEAR_TARGET_AND_DEPTH, &color);
+        break;
+    }
+    default: break;
+    }
+    return FrameDefProc(hdr, data, result);
+}
 
 }  // namespace
 
@@ -46,6 +69,7 @@ bool UiStartup(LogQueueReader* reader, ClientStartInfo* startInfo) {
 void UiShutdown() {
     LogMsg(0, "UiShutdown (interim)");
     FrameShutdown();
+    s_rootId = 0;
     if (s_device)
         HandleClose(s_device);
     s_device = nullptr;
@@ -55,6 +79,9 @@ void UiShutdown() {
 
 void UiCreateRoot() {
     LogMsg(0, "UiCreateRoot (interim)");
+    s_rootId = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 0, RootProc, nullptr, L"Screen");
+    FrameSubscribe(s_rootId, FRAME_MSG_UPDATE);
+    FrameSubscribe(s_rootId, FRAME_MSG_RENDER);
 }
 
 void UiSetFrameRateCap(uint32_t cap) {

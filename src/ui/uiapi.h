@@ -3,7 +3,8 @@
 //
 // Interim: the UI is not built yet. Each function logs its call at debug level and does the least
 // its callers need: the graphics device is made and the frame toolkit started, so that the game
-// window shows; the UI's own work replaces them.
+// window shows, and the root frame clears it and sends the game-server client's queued messages
+// every frame; the UI's own work replaces them.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +20,9 @@ bool UiStartup(LogQueueReader* reader, ClientStartInfo* startInfo);
 // Stops the frame toolkit and lets the device go.
 void UiShutdown();
 
-// Creates the root frame and lays it out by its form. Interim: the frame toolkit made the root, and
-// there are no forms yet.
+// Creates the root frame and lays it out by its form. Interim: there are no forms yet; the root
+// frame only clears the window to one colour and flushes the game-server client's outgoing
+// messages on every frame update.
 void UiCreateRoot();
 
 // Caps the frame rate: 0 for none of the UI's own. Interim: no device presents in step with the
