@@ -35,6 +35,8 @@ const uint32_t CLIENT_WATCHDOG_HOTKEY = 1;
 // The game's identifier, by which Windows' game explorer knows it.
 const GUID CLIENT_GAME_ID = {0x5c2b7e91, 0x3a4d, 0x4f6e, {0x9b, 0x17, 0x6d, 0x2e, 0x0f, 0x4a, 0x83, 0xc1}};
 
+// The installer keeps the table, not a copy: it lives as long as the program.
+const char* s_installStrings[INSTALL_STRINGS];
 LogQueueReader* s_logReader;
 bool s_downloadStarted;
 
@@ -65,11 +67,9 @@ int ClientRun() {
 }
 
 void ClientInitInstallStrings() {
-    // The built-in texts live as long as the program, as the installer needs of them.
-    const char* strings[INSTALL_STRINGS];
     for (uint32_t i = 0; i < INSTALL_STRINGS; ++i)
-        strings[i] = ConstTextEmbGet(CLIENT_EMBED_INSTALL_FIRST + i);
-    InstallInit(strings, CLIENT_GAME_ID);
+        s_installStrings[i] = ConstTextEmbGet(CLIENT_EMBED_INSTALL_FIRST + i);
+    InstallInit(s_installStrings, CLIENT_GAME_ID);
 }
 
 void ClientStartup() {

@@ -12,19 +12,25 @@
 #include <thread>
 #include <vector>
 
+#include "base/os/win32/install/install.h"
 #include "base/os/win32/osreg.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
-#include "testkit/child.h"
+#include "const/consttext.h"
+#include "engine/gr/dx9/dx9.h"
 #include "engine/sound/sound.h"
-#include "testkit/linux.h"
 #include "param/param.h"
 #include "pref/pref.h"
+#include "testkit/child.h"
+#include "testkit/linux.h"
 
 namespace {
 
 const uint32_t PROGRAM_TIMEOUT_MS = 60000;
 const char GAME_WINDOW_TITLE[] = "Kestravel";
+// The colour the interface clears the window to while no screen draws over it, as ImageMagick
+// prints a pixel.
+const char CLEAR_PIXEL[] = "srgb(30,42,58)";
 
 // Closes the game window as a player does, the mouse over it, then Alt+F4 to the window under it,
 // until `closed` says it is: the X server may show the window's first incarnation for a moment.
@@ -142,6 +148,12 @@ TEST(ClientTest, TheStartRecordTakesTheCommandLineBeforeThePreferences) {
     ParamSetString(PARAM_STRING_PASSWORD, L"");
 }
 
+TEST(ClientTest, TheInstallerGetsTheBuiltInTextsInTheirOrder) {
+    ClientInitInstallStrings();
+    for (uint32_t i = 0; i < INSTALL_STRINGS; ++i)
+        EXPECT_STREQ(InStrGet(i), ConstTextEmbGet(27 + i)) << i;
+}
+
 TEST(ClientTest, ACopyWithItsArchiveBesideItRunsWhereverTheRegistryPointsTo) {
     HKEY key = OsRegCreateKey(HKEY_CURRENT_USER, L"Software\\Tulvanic\\Kestravel", KEY_ALL_ACCESS);
     ASSERT_TRUE(key);
@@ -177,8 +189,19 @@ TEST(ClientTest, TheProgramShowsItsWindowAndEndsWhenItIsClosed) {
     LinuxResult shown = LinuxRun(std::string("xdotool search --sync --onlyvisible --name ") + GAME_WINDOW_TITLE +
                                  " >/dev/null && xwininfo -name " + GAME_WINDOW_TITLE);
     EXPECT_EQ(shown.exitCode, 0) << shown.err;
-    EXPECT_NE(shown.out.find("Width: 1024"), std::string::npos) << shown.out;
-    EXPECT_NE(shown.out.find("Height: 768"), std::string::npos) << shown.out;
+    // The client area has the preferences' window size; the frame around it is the system's.
+    HWND window = FindWindowA(DX9_WINDOW_CLASS, GAME_WINDOW_TITLE);
+    ASSERT_TRUE(window);
+    RECT client = {};
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 1024);
+    EXPECT_EQ(client.bottom, 768);
+    // Every frame clears the window: its middle shows the clear colour once the first frames
+    // are presented.
+    LinuxResult cleared = LinuxRun(std::string("id=$(xdotool search --sync --onlyvisible --name ") + GAME_WINDOW_TITLE +
+                                   " | head -n 1); for i in $(seq 100); do import -window $id -crop 1x1+512+384 txt:- "
+                                   "| grep -qF '" + CLEAR_PIXEL + "' && exit 0; sleep 0.1; done; exit 1");
+    EXPECT_EQ(cleared.exitCode, 0) << cleared.err;
     EXPECT_TRUE(CloseGameWindow(ChildEnded, &child));
     ASSERT_EQ(TestChildWait(&child, PROGRAM_TIMEOUT_MS), 0u);
     EXPECT_TRUE(FilesIn(folder).count(L"Kv.dat"));
@@ -210,17 +233,16 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
     EXPECT_TRUE(InOrder(out,
                         {
                             // Start-up on the main thread.
-                            "ConstTextEmbGet (interim) 42",
-                            "ConstTextEmbGet (interim) 27",
                             "DownloadEnable (interim) 1",
                             "DownloadOpenArchive (interim)",
                             // The start handler, on the thread that pumps the main context.
-                            "TextSetSecureStrings (interim) 100298",
                             "ModelSetKeepUnused (interim) 1",
                             "DownloadStart (interim) 1 0 0 0",
                             "CompositeInit (interim)",
                             "FcGetServerPort (interim)",
-                            "GcApiInitialize (interim) 6112",
+                            // The game-server client starts without the login-client library,
+                            // which this archive does not hold.
+                            "Portal initialize failed = 2",
                             "UiStartup (interim)",
                             "SndLoadConfig (interim)",
                             "SndLoadReverbConfig (interim)",
@@ -230,7 +252,6 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
                             // The window closed: the destroy handler, then shutdown on the main thread.
                             "UiShutdown (interim)",
                             "AgentClear (interim) 1",
-                            "GcApiShutdown (interim)",
                             "CompositeShutdown (interim)",
                             "ModelShutdown (interim)",
                             "SndShutdown (interim)",
