@@ -29,6 +29,17 @@ LogQueueReader* s_logReader;
 ClientStartInfo* s_startInfo;
 uint32_t s_frameRate;
 
+// Gives the device display mode `mode` at the preferences' size; false when the back end refuses it.
+bool SelectMode(uint32_t mode) {
+    bool windowed = mode == GR_MODE_WINDOWED;
+    uint32_t width = PrefGetValue(windowed ? PREF_VALUE_WINDOW_SIZE_X : PREF_VALUE_SCREEN_SIZE_X);
+    uint32_t height = PrefGetValue(windowed ? PREF_VALUE_WINDOW_SIZE_Y : PREF_VALUE_SCREEN_SIZE_Y);
+    GrDeviceSetModeMetric(s_device, mode, GR_METRIC_WIDTH, width);
+    GrDeviceSetModeMetric(s_device, mode, GR_METRIC_HEIGHT, height);
+    GrDeviceSetMode(s_device, mode);
+    return GrDeviceApplySettings(s_device);
+}
+
 uint32_t RootProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
     case FRAME_MSG_UPDATE: GcFlushOutgoing(UI_MSG_QUEUE_FLUSH_MS); break;
@@ -56,12 +67,15 @@ bool UiStartup(LogQueueReader* reader, ClientStartInfo* startInfo) {
     }
     GrDeviceSetTitle(s_device, ProductGetName());
     bool windowed = ParamGetFlag(PARAM_FLAG_WINDOWED) || PrefGetFlag(PREF_FLAG_WINDOWED);
-    uint32_t mode = windowed ? GR_MODE_WINDOWED : GR_MODE_FULLSCREEN;
-    uint32_t width = PrefGetValue(windowed ? PREF_VALUE_WINDOW_SIZE_X : PREF_VALUE_SCREEN_SIZE_X);
-    uint32_t height = PrefGetValue(windowed ? PREF_VALUE_WINDOW_SIZE_Y : PREF_VALUE_SCREEN_SIZE_Y);
-    GrDeviceSetModeMetric(s_device, mode, GR_METRIC_WIDTH, width);
-    GrDeviceSetModeMetric(s_device, mode, GR_METRIC_HEIGHT, height);
-    GrDeviceSetMode(s_device, mode);
+    // A full screen the display refuses falls back to a window, before the toolkit takes a device
+    // whose settings must hold.
+    if ((windowed || !SelectMode(GR_MODE_FULLSCREEN)) && !SelectMode(GR_MODE_WINDOWED)) {
+        LogMsg(2, "Ui: the graphics device refuses every display mode");
+        HandleClose(s_device);
+        s_device = nullptr;
+        EventContextQuit();
+        return false;
+    }
     FrameInit(s_device);
     return true;
 }

@@ -13,8 +13,9 @@ struct ClientStartInfo;
 struct LogQueueReader;
 
 // Keeps the log-queue reader and the start record, makes the graphics device in the display mode
-// the preferences and the command line ask for and starts the frame toolkit. False, after asking
-// the main context to quit, when there is no device.
+// the preferences and the command line ask for (a window when the full screen is refused) and
+// starts the frame toolkit. False, after asking the main context to quit, when there is no device
+// or it takes no display mode.
 bool UiStartup(LogQueueReader* reader, ClientStartInfo* startInfo);
 
 // Stops the frame toolkit and lets the device go.
