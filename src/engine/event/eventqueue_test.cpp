@@ -9,32 +9,9 @@
 
 #include "base/rtl/log.h"
 #include "engine/event/event.h"
+#include "engine/event/event_test.h"
 
 namespace {
-
-struct Message {
-    uint32_t id;
-    std::string data;
-    bool source;
-    bool operator==(const Message& other) const {
-        return id == other.id && data == other.data && source == other.source;
-    }
-};
-
-std::vector<Message> Drain(CEventQueue* queue, size_t limit = ~size_t(0)) {
-    std::vector<Message> messages;
-    CEventQueueReader reader(queue);
-    uint32_t id;
-    uint32_t bytes;
-    bool source;
-    while (messages.size() < limit) {
-        const void* data = reader.Next(&id, &bytes, &source);
-        if (!data)
-            break;
-        messages.push_back({id, std::string(static_cast<const char*>(data), bytes), source});
-    }
-    return messages;
-}
 
 std::string Bytes(size_t count, unsigned seed) {
     std::string bytes(count, '\0');
