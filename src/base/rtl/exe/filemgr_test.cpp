@@ -62,7 +62,7 @@ std::string Load(FmArchive* archive, uint32_t fileId, uint8_t stream = 0) {
     if (!ArchiveOpenFile(archive, fileId, stream, FILE_OPEN_READ, &opened))
         return "<absent>";
     uint32_t bytes = 0;
-    const void* data = ArchiveLockFileData(archive, fileId, stream, &bytes);
+    const void* data = ArchiveLockFileData(archive, opened, &bytes);
     std::string contents(static_cast<const char*>(data), bytes);
     ArchiveReleaseData(data);
     ArchiveCloseFile(archive, &opened);
@@ -213,7 +213,7 @@ TEST_F(FileMgrTest, OpensOfAStreamShareOneObjectAndAnEmptyStreamReadsNothing) {
 
     FmStream* empty = nullptr;
     ASSERT_TRUE(ArchiveOpenFile(archive, 10, 0, FILE_OPEN_READ, &empty));
-    EXPECT_TRUE(ArchiveIsFileReady(archive, 10, 0));
+    EXPECT_TRUE(ArchiveIsFileReady(archive, empty));
     EXPECT_FALSE(ArchiveFileExists(archive, 10, 0));
     EXPECT_EQ(Load(archive, 10), "");
     ArchiveCloseFile(archive, &empty);
@@ -242,7 +242,7 @@ TEST_F(FileMgrTest, DamagedStoredBytesAreReportedOnceAndFlagTheArchive) {
     ASSERT_TRUE(ArchiveOpenFile(archive, 0x30, 0, FILE_OPEN_READ, &opened));
     for (int lock = 0; lock < 2; ++lock) {
         uint32_t bytes = 99;
-        const void* data = ArchiveLockFileData(archive, 0x30, 0, &bytes);
+        const void* data = ArchiveLockFileData(archive, opened, &bytes);
         EXPECT_EQ(bytes, 0u);
         ArchiveReleaseData(data);
     }
