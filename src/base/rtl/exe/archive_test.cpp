@@ -12,6 +12,7 @@
 #include "base/rtl/crc.h"
 #include "base/rtl/exe/archiveint.h"
 #include "testkit/death.h"
+#include "testkit/fuzz.h"
 #include "testkit/hex.h"
 #include "testkit/logcapture.h"
 
@@ -432,6 +433,57 @@ TEST_F(ArchiveTest, TablesFromTheFileAreCheckedBeforeAnythingIsSizedFromThem) {
             IArchiveClose(mgr);
         }
     }
+}
+
+// File tables mutated with their own checks made right again, so that the mutations reach the
+// chains and the directory: an open, reads, changes, commits and a second open never crash,
+// hang or assert.
+TEST(ArchiveFuzzTest, MutatedTablesNeverCrash) {
+    CFakeDisk writer;
+    ArchiveMgr* mgr = writer.Open(true);
+    Write(mgr, 40, "forty zero");
+    Write(mgr, 40, "forty one", 1);
+    IArchiveLink(mgr, 41, 40);
+    Write(mgr, 50, TestRandomBytes(700, 1));
+    for (uint8_t stream = 0; stream < 3; ++stream)
+        Write(mgr, 60, TestRandomBytes(100 + stream, stream), stream);
+    writer.Drain();
+    IArchiveClose(mgr);
+    const std::string good = writer.Bytes();
+    const size_t tableAt = size_t(Le64(good, 16));
+    const std::string table = good.substr(tableAt, Le32(good, 24));
+
+        TestFuzz({table}, 0xA7C1, 600, [&](const uint8_t* data, size_t bytes) {
+        std::string file = good.substr(0, tableAt) + std::string(reinterpret_cast<const char*>(data), bytes);
+        uint8_t* header = reinterpret_cast<uint8_t*>(file.data());
+        IArchivePut32(header + 24, uint32_t(bytes));
+        if (bytes >= 96) {
+            uint8_t* mutated = header + tableAt;
+            IArchivePut32(mutated + 12, uint32_t(bytes / 24));
+            IArchivePut64(mutated + 3 * 24, tableAt);
+            IArchivePut32(mutated + 3 * 24 + 8, uint32_t(bytes));
+            IArchivePut32(mutated + 3 * 24 + 20, CrcCompute(CrcCompute(0, mutated, 72), mutated + 96, bytes - 96));
+        }
+        CFakeDisk disk(file);
+        ArchiveMgr* opened = disk.Open(true);
+        if (!opened)
+            return;
+        for (uint32_t id : {40u, 41u, 50u, 60u})
+            for (uint8_t stream = 0; stream < 3; ++stream)
+                ReadStream(opened, id, stream);
+        IArchiveDelete(opened, 40);
+        Write(opened, 70, "seventy", 1);
+        Write(opened, 60, "sixty again", 2);
+        IArchiveLink(opened, 50, 60);
+        disk.Drain();
+        IArchiveClose(opened);
+        CFakeDisk again(disk.Bytes());
+        if (ArchiveMgr* reopened = again.Open(false)) {
+            for (uint32_t id : {41u, 50u, 60u, 70u})
+                ReadStream(reopened, id, 1);
+            IArchiveClose(reopened);
+        }
+    });
 }
 
 // Every moment of a commit, frozen: the archive opens and each file holds its old or its new data,

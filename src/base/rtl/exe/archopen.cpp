@@ -166,7 +166,8 @@ bool LoadMft(ArchiveMgr* mgr, uint64_t offset, uint64_t bytes) {
             return false;
         mgr->entries[index] = entry;
     }
-    mgr->commitCount = IArchiveGet32(descriptor + 4);
+    // The whole table's read moved the bytes the descriptor was first read into.
+    mgr->commitCount = IArchiveGet32(table.Ptr() + 4);
     return CheckChains(mgr) && RebuildFreeSpace(mgr);
 }
 
