@@ -7,6 +7,7 @@
 #include "base/os/win32/exe/exe.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/lock.h"
+#include "base/os/win32/ospath.h"
 #include "base/os/win32/osstr.h"
 #include "base/rtl/crc.h"
 #include "base/rtl/exe/archive.h"
@@ -22,6 +23,9 @@ const size_t FM_BUFFER_HEADER = (sizeof(FmBuffer) + 15) & ~size_t(15);
 // Zero bytes after the contents: enough to end UTF-16 text of either byte parity.
 const size_t FM_BUFFER_PAD = 4;
 const uint32_t FM_WAIT_FOREVER = 0xFFFFFFFF;
+// Names tried for bytes kept aside: the path with ".000" to ".099" appended.
+const uint32_t FM_KEPT_NAMES = 100;
+const size_t FM_KEPT_PATH_CHARS = MAX_PATH + 4;
 
 // Completions hand the executive's operation code to the archive as it is.
 static_assert(NOTIFY_FILE_FLUSH == EXE_FILE_OP_FLUSH && NOTIFY_FILE_READ == EXE_FILE_OP_READ &&
@@ -211,6 +215,25 @@ bool IFmConnOpen(FmConn* conn, const wchar_t* path, uint32_t flags, uint32_t* er
     return true;
 }
 
+bool IFmConnKeepAside(FmConn* conn) {
+    ASSERT_MSG(!conn->ioCount, "!m_ioCount");
+    const wchar_t* path = conn->key.m_str;
+    ExeFileClose(conn->file, IO_FILE_DONT_TRUNCATE);
+    wchar_t kept[FM_KEPT_PATH_CHARS];
+    bool moved = false;
+    for (uint32_t number = 0; number < FM_KEPT_NAMES && !moved && StrLen(path) + 4 < FM_KEPT_PATH_CHARS; ++number) {
+        StrPrintf(kept, FM_KEPT_PATH_CHARS, L"%s.%03u", path, unsigned(number));
+        moved = ExeFileMove(path, kept);
+    }
+    uint32_t result = 0;
+    conn->file = ExeFileOpen(path, Notify, &result, EXE_FILE_OPEN_WRITE, conn, nullptr, &conn->lastWrite);
+    if (moved)
+        LogMsgUnicode(1, L"File %s held no archive; its bytes are kept in %s", path, kept);
+    else
+        LogMsgUnicode(2, L"File %s holds no archive, and its bytes could not be kept aside", path);
+    return moved && conn->file;
+}
+
 void IFmConnRelease(FmConn* conn) {
     ASSERT_MSG(conn->refCount, "m_refCount");
     if (--conn->refCount || conn->releasing)
@@ -232,7 +255,9 @@ void IFmConnRelease(FmConn* conn) {
         IFmArchiveDestroy(static_cast<FmArchive*>(conn));
     else
         IFmStandaloneDestroy(static_cast<FmStandalone*>(conn));
-    ExeFileClose(conn->file, IO_FILE_DONT_TRUNCATE);
+    // A file given up while bytes were kept aside is gone already.
+    if (conn->file)
+        ExeFileClose(conn->file, IO_FILE_DONT_TRUNCATE);
     IFmConnFree(conn);
 }
 

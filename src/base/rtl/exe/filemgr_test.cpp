@@ -4,6 +4,7 @@
 #include "base/rtl/exe/filemgr.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cwchar>
@@ -447,6 +448,39 @@ TEST_F(FileMgrTest, ADamagedHeaderIsRepairedFromTheLastCommit) {
     archive = OpenArchive(path);  // the repair was committed
     EXPECT_EQ(m_log.Count(L"Repairing corrupt archive"), 0u);
     ArchiveRelease(archive);
+}
+
+// A writable open replaces a file that is no archive, and keeps the old bytes beside it under
+// the first free name of their own; an empty file leaves nothing to keep, a read-only open fails.
+TEST_F(FileMgrTest, AFileThatIsNoArchiveIsKeptBesideItsReplacement) {
+    wchar_t full[MAX_PATH];
+    ASSERT_TRUE(PathFromString(full, (TestScratchFolder() + L"junk.dat").c_str(), MAX_PATH));
+    const std::wstring path = full;
+    auto exists = [](const std::wstring& file) { return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES; };
+
+    const std::string first = TestRandomBytes(3016, 11);
+    ASSERT_TRUE(TestWriteFile(path, first));
+    uint32_t error = 0;
+    EXPECT_FALSE(ArchiveOpenPath(path.c_str(), 0, nullptr, &error));
+    EXPECT_EQ(error, FILE_ERROR_NOT_ARCHIVE);
+    EXPECT_EQ(TestReadFile(path), first);
+    const std::string second = "31 bytes that are no archive...";
+    for (const std::string& junk : {first, second}) {
+        ASSERT_TRUE(TestWriteFile(path, junk));
+        FmArchive* archive = OpenArchive(path);
+        ASSERT_TRUE(archive);
+        Store(archive, 5, "new contents");
+        ArchiveRelease(archive);
+    }
+    EXPECT_EQ(TestReadFile(path + L".000"), first);
+    EXPECT_EQ(TestReadFile(path + L".001"), second);
+    FmArchive* archive = OpenArchive(path, 0);
+    EXPECT_EQ(Load(archive, 5), "new contents");
+    ArchiveRelease(archive);
+
+    ASSERT_TRUE(TestWriteFile(path, ""));
+    ArchiveRelease(OpenArchive(path));
+    EXPECT_FALSE(exists(path + L".002"));
 }
 
 namespace {

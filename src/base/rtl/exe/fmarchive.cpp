@@ -68,6 +68,10 @@ void IoMarker(void* owner) {
     IFmIssueSync(OwnerOf(owner));
 }
 
+bool IoKeepAside(void* owner) {
+    return IFmConnKeepAside(OwnerOf(owner));
+}
+
 void IoEntryFreed(void* owner, uint32_t entryIndex) {
     FmArchive* archive = OwnerOf(owner);
     if (FmStream* stream = IFmArchiveFindStream(archive, entryIndex)) {
@@ -299,6 +303,7 @@ FmArchive* ArchiveOpenPath(const wchar_t* path, uint32_t flags, ArchiveProgressP
         io.writeAsync = IoWriteAsync;
         io.flush = IoFlush;
         io.marker = IoMarker;
+        io.keepAside = IoKeepAside;
     }
     bool changed = false;
     archive->mgr = IArchiveOpen(size, archive->writable, io, progress, &changed);
