@@ -309,10 +309,9 @@ void IFmSetThrottle(uint64_t threshold) {
 bool FileMgrDelete(const wchar_t* path, uint32_t* error) {
     ASSERT(path);
     ASSERT(error);
+    // Held through the delete, so that no open of the path comes between the check and the delete.
     CScopedLock lock(IFmLock());
-    bool open = IFmConnFind(path) != nullptr;
-    lock.Leave();
-    if (open) {
+    if (IFmConnFind(path)) {
         *error = FILE_ERROR_SHARING;
         return false;
     }
