@@ -41,6 +41,7 @@ struct FmState {
     THashTable<FmConn, THashKeyStrI> table;  // every open path, compared without regard to case
     uint64_t inFlight = 0;                   // bytes of issued reads and writes
     uint64_t threshold = 0;                  // 0: no throttle
+    FileMgrTestIoObserver observer = nullptr;
 };
 
 // Made on first use and never destroyed, so that files work during static initialisation and exit.
@@ -96,9 +97,15 @@ void WaitLastIo(FmConn* conn) {
     ExeFileWait(file, id, FM_WAIT_FOREVER);
 }
 
+void Observe(const FmConn* conn, uint32_t code, uint64_t offset, uint32_t bytes) {
+    if (FileMgrTestIoObserver observer = State().observer)
+        observer(conn->key.m_str, code, offset, bytes);
+}
+
 void Issue(FmConn* conn, FmBuffer* buffer, uint32_t code, uint64_t offset, uint32_t bytes) {
     ASSERT_MSG(buffer->op == FM_OP_READY, "m_op == OP_READY");
     ASSERT(bytes);
+    Observe(conn, code, offset, bytes);
     IFmBufferAddRef(buffer);
     ++conn->ioCount;
     State().inFlight += bytes;
@@ -280,11 +287,13 @@ void IFmIssueWrite(FmConn* conn, FmBuffer* buffer, uint64_t offset, uint32_t byt
 }
 
 void IFmIssueFlush(FmConn* conn, uint64_t newSize) {
+    Observe(conn, NOTIFY_FILE_FLUSH, newSize, 0);
     ++conn->ioCount;
     conn->lastIoId = ExeFileFlush(conn->file, EXE_FILE_IO_NOTIFY, newSize, nullptr);
 }
 
 void IFmIssueSync(FmConn* conn) {
+    Observe(conn, NOTIFY_FILE_SYNC, 0, 0);
     ++conn->ioCount;
     conn->lastIoId = ExeFileSync(conn->file, EXE_FILE_IO_NOTIFY, nullptr);
 }
@@ -321,6 +330,11 @@ bool FileMgrDelete(const wchar_t* path, uint32_t* error) {
     }
     *error = FILE_ERROR_NONE;
     return true;
+}
+
+void FileMgrTestObserveIo(FileMgrTestIoObserver observer) {
+    CScopedLock lock(IFmLock());
+    State().observer = observer;
 }
 
 const void* FileMgrMakeText(const void* data, uint32_t bytes, uint32_t* textBytes) {

@@ -146,3 +146,12 @@ bool FileMgrDelete(const wchar_t* path, uint32_t* error);
 // text). Contents that hold a zero byte are no ANSI text (UTF-16 without its mark, say): they pass
 // as they are, without the mark, so that readers refuse them. The lock passes to the answer.
 const void* FileMgrMakeText(const void* data, uint32_t bytes, uint32_t* textBytes);
+
+// --- For tests only ---
+
+// Told of every read, write, flush and marker this layer queues with the executive, in the order
+// they are queued, which is the order they reach the file: its path, the operation (NOTIFY_FILE_),
+// the offset (a flush: the size it sets, IO_FILE_DONT_TRUNCATE for none) and the bytes. Called with
+// the lock held, on whichever thread queues. Null stops it.
+typedef void (*FileMgrTestIoObserver)(const wchar_t* path, uint32_t operation, uint64_t offset, uint32_t bytes);
+void FileMgrTestObserveIo(FileMgrTestIoObserver observer);

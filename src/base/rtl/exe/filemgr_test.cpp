@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -346,6 +347,70 @@ TEST_F(FileMgrTest, DiskFilesAreRewrittenWholeAndCutToTheirSize) {
         ArchiveReleaseData(data);
         FileMgrRelease(file);  // waits for the writes
         EXPECT_EQ(TestReadFile(path), c.after) << c.ordered << " " << c.before;
+    }
+}
+
+namespace {
+
+// The operations queued for one path while a test observes, as text such as "write 6@4",
+// "flush", "cut 4" or "read 10@0".
+struct CIoLog {
+    std::mutex mutex;
+    std::wstring path;
+    std::vector<std::string> ops;
+};
+CIoLog s_ioLog;
+
+void LogIo(const wchar_t* path, uint32_t operation, uint64_t offset, uint32_t bytes) {
+    std::lock_guard<std::mutex> guard(s_ioLog.mutex);
+    if (s_ioLog.path != path)
+        return;
+    std::string text = operation == NOTIFY_FILE_READ    ? "read "
+                       : operation == NOTIFY_FILE_WRITE ? "write "
+                       : operation == NOTIFY_FILE_SYNC  ? "marker"
+                       : offset == IO_FILE_DONT_TRUNCATE ? "flush"
+                                                         : "cut " + std::to_string(offset);
+    if (operation == NOTIFY_FILE_READ || operation == NOTIFY_FILE_WRITE)
+        text += std::to_string(bytes) + "@" + std::to_string(offset);
+    s_ioLog.ops.push_back(text);
+}
+
+}  // namespace
+
+// A rewrite that changes the size never leaves the disk with neither contents readable: growing
+// writes the new tail, flushes, then writes over the old part; shrinking writes, then cuts.
+// Writes without the order go out whole, and a shorter file is cut when it closes.
+TEST_F(FileMgrTest, RewritesReachTheDiskInTheirOrder) {
+    std::wstring path = TestScratchFile(L"order.bin");
+    const struct {
+        bool ordered;
+        std::string before;
+        std::string after;
+        std::vector<std::string> ops;
+    } cases[] = {
+        {true, "0123", "abcdefghij", {"write 6@4", "flush", "write 4@0"}},
+        {true, "0123456789", "abcd", {"write 4@0", "cut 4"}},
+        {true, "0123", "wxyz", {"write 4@0"}},
+        {true, "", "abc", {"write 3@0"}},
+        {true, "abc", "", {"cut 0"}},
+        {false, "0123", "abcdefghij", {"write 10@0"}},
+        {false, "0123456789", "abcd", {"write 4@0", "cut 4"}},
+    };
+    for (const auto& c : cases) {
+        TestWriteFile(path, c.before);
+        uint32_t error = 0;
+        FmStandalone* file = FileMgrOpen(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error);
+        ASSERT_TRUE(file);
+        uint32_t bytes = 0;
+        ArchiveReleaseData(FileMgrLockData(file, &bytes));  // the read at open is done
+        s_ioLog.path = path;
+        s_ioLog.ops.clear();
+        FileMgrTestObserveIo(LogIo);
+        EXPECT_TRUE(FileMgrWrite(file, c.after.data(), uint32_t(c.after.size()), c.ordered));
+        FileMgrRelease(file);  // waits for the writes
+        FileMgrTestObserveIo(nullptr);
+        EXPECT_EQ(s_ioLog.ops, c.ops) << c.ordered << " " << c.before << " to " << c.after;
+        EXPECT_EQ(TestReadFile(path), c.after);
     }
 }
 
