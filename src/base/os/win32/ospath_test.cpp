@@ -143,6 +143,11 @@ TEST(PathPartsTest, MakeRelativeWalksUpFromTheCommonFolder) {
         {PATH_REL_DIR, L"C:\\x\\y\\z", L"C:\\q", true, L"..\\..\\..\\q"},
         {0, L"C:\\x\\y\\z", L"C:\\q", true, L"..\\..\\q"},
         {PATH_REL_DIR, L"C:\\a", L"D:\\a", false, L""},
+        // A path to itself.
+        {PATH_REL_DIR, L"C:\\a\\b", L"C:\\a\\b", true, L"."},
+        {PATH_REL_DIR, L"C:\\a\\b\\", L"c:\\A\\B\\", true, L".\\"},
+        {PATH_REL_DIR, L"C:", L"C:", true, L"."},
+        {0, L"C:\\a\\b.txt", L"C:\\a\\b.txt", true, L".\\b.txt"},
     };
     for (const Case& c : cases) {
         wchar_t dst[MAX_PATH] = L"junk";
