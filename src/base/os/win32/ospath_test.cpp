@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testkit/death.h"
@@ -188,6 +189,49 @@ TEST_F(PathTest, FullPathsResolveAgainstTheCurrentOrAGivenFolder) {
     EXPECT_EQ(CurrentDir(), current);
     EXPECT_FALSE(PathFromStringInDir(full, L"f.txt", MAX_PATH, At(L"missing").c_str()));
     EXPECT_STREQ(full, L"");
+    EXPECT_EQ(CurrentDir(), current);
+}
+
+TEST_F(PathTest, AGivenFolderIsJoinedWithoutTheCurrentOne) {
+    ASSERT_TRUE(CreateDirectoryW(At(L"one").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(At(L"two").c_str(), nullptr));
+    std::wstring drive = m_root.substr(0, 2);
+    const struct {
+        const wchar_t* src;
+        std::wstring expected;
+    } cases[] = {
+        {L"f.txt", At(L"one\\f.txt")},
+        {L"sub/./g.txt", At(L"one\\sub\\g.txt")},
+        {L"..\\two\\h.txt", At(L"two\\h.txt")},
+        {L".", At(L"one")},
+        {L"\\rooted.txt", drive + L"\\rooted.txt"},
+        {L"Q:\\abs\\i.txt", L"Q:\\abs\\i.txt"},
+        {L"\\\\server\\share\\j.txt", L"\\\\server\\share\\j.txt"},
+    };
+    for (const auto& c : cases) {
+        wchar_t full[MAX_PATH];
+        ASSERT_TRUE(PathFromStringInDir(full, c.src, MAX_PATH, At(L"one").c_str())) << c.src;
+        EXPECT_EQ(std::wstring(full), c.expected) << c.src;
+    }
+
+    // Two threads, each with a base of its own: neither ever gets the other's.
+    std::wstring current = CurrentDir();
+    uint32_t wrong[2] = {};
+    auto resolve = [&](int which) {
+        std::wstring base = At(which ? L"two" : L"one");
+        std::wstring expected = base + L"\\f.txt";
+        for (int i = 0; i < 3000; ++i) {
+            wchar_t full[MAX_PATH];
+            if (!PathFromStringInDir(full, L"f.txt", MAX_PATH, base.c_str()) || expected != full)
+                ++wrong[which];
+        }
+    };
+    std::thread first(resolve, 0);
+    std::thread second(resolve, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong[0], 0u);
+    EXPECT_EQ(wrong[1], 0u);
     EXPECT_EQ(CurrentDir(), current);
 }
 
