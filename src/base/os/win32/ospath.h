@@ -106,7 +106,8 @@ struct PathFindRecord {
 // Appends to `array` the entries that match `pattern` (a folder and a name with wildcards) and
 // `flags`: files and folders only when asked for, hidden and system entries only when asked
 // for, never "." and "..". With PATH_FIND_RECURSE, or "**" in the pattern, subfolders are
-// searched with the same name pattern, each folder's entries before its subfolders'.
+// searched with the same name pattern, each folder's entries before its subfolders'; a linked
+// folder (a reparse point) is listed but not searched.
 void PathFindFiles(TArray<PathFindRecord>* array, const wchar_t* pattern, uint32_t flags);
 
 // --- Relative paths ---

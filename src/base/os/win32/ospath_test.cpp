@@ -395,3 +395,26 @@ TEST_F(PathTest, FindFilesDescendsLikeFind) {
     EXPECT_EQ(none.Count(), 0u);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
 }
+
+TEST_F(PathTest, FindFilesNeverDescendsThroughALinkedFolder) {
+    MakeFile(L"a.txt");
+    MakeFile(L"sub\\b.txt");
+    // Links made on the Linux side, where Wine shows them as reparse points: one back up to the
+    // searched folder, one to the folder itself, one across to a sibling. They go again before
+    // anything is checked: the clean-up would follow them.
+    std::string root = LinuxQuote(LinuxPathOf(m_root));
+    LinuxResult links = LinuxRun("cd " + root + " && ln -s .. sub/up && ln -s . sub/self && ln -s sub across");
+    DWORD attributes = GetFileAttributesW(At(L"sub\\up").c_str());
+    TArray<PathFindRecord> found;
+    PathFindFiles(&found, At(L"**.txt").c_str(), PATH_FIND_FILE);
+    LinuxRun("cd " + root + " && rm -f sub/up sub/self across");
+    ASSERT_EQ(links.exitCode, 0) << links.err;
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    ASSERT_TRUE(attributes & FILE_ATTRIBUTE_REPARSE_POINT) << std::hex << attributes;
+
+    std::set<std::wstring> names;
+    for (const PathFindRecord& record : found)
+        names.insert(record.path + m_root.size());
+    EXPECT_EQ(found.Count(), names.size());
+    EXPECT_EQ(names, (std::set<std::wstring>{L"a.txt", L"sub\\b.txt"}));
+}
