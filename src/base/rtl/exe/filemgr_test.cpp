@@ -318,38 +318,6 @@ TEST_F(FileMgrTest, APathIsOneKindOfObjectAndSharedByEveryOpen) {
     EXPECT_EQ(error, FILE_ERROR_NOT_FOUND);
 }
 
-TEST_F(FileMgrTest, DiskFilesAreRewrittenWholeAndCutToTheirSize) {
-    std::wstring path = TestScratchFile(L"rewrite.bin");
-    const struct {
-        bool ordered;
-        std::string before;
-        std::string after;
-    } cases[] = {
-        {true, "0123456789", "abcd"},
-        {true, "0123", "abcdefghij"},
-        {true, "", "abc"},
-        {true, "abc", ""},
-        {false, "0123456789", "abcd"},
-        {false, "0123", "abcdefghij"},
-    };
-    for (const auto& c : cases) {
-        TestWriteFile(path, c.before);
-        uint32_t error = 0;
-        FmStandalone* file = FileMgrOpen(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error);
-        ASSERT_TRUE(file);
-        uint32_t bytes = 0;
-        const void* data = FileMgrLockData(file, &bytes);
-        EXPECT_EQ(std::string(static_cast<const char*>(data), bytes), c.before);
-        ArchiveReleaseData(data);
-        EXPECT_TRUE(FileMgrWrite(file, c.after.data(), uint32_t(c.after.size()), c.ordered));
-        data = FileMgrLockData(file, &bytes);
-        EXPECT_EQ(std::string(static_cast<const char*>(data), bytes), c.after);
-        ArchiveReleaseData(data);
-        FileMgrRelease(file);  // waits for the writes
-        EXPECT_EQ(TestReadFile(path), c.after) << c.ordered << " " << c.before;
-    }
-}
-
 namespace {
 
 // The operations queued for one path while a test observes, as text such as "write 6@4",
@@ -377,24 +345,25 @@ void LogIo(const wchar_t* path, uint32_t operation, uint64_t offset, uint32_t by
 
 }  // namespace
 
-// A rewrite that changes the size never leaves the disk with neither contents readable: growing
-// writes the new tail, flushes, then writes over the old part; shrinking writes, then cuts.
-// Writes without the order go out whole, and a shorter file is cut when it closes.
-TEST_F(FileMgrTest, RewritesReachTheDiskInTheirOrder) {
-    std::wstring path = TestScratchFile(L"order.bin");
+// A disk file is rewritten whole, in an order that never leaves the disk with neither contents
+// readable when the size changes: growing writes the new tail, flushes, then writes over the old
+// part; shrinking writes, then cuts. Writes without the order go out whole, and a shorter file is
+// cut when it closes.
+TEST_F(FileMgrTest, DiskFilesAreRewrittenWholeInASafeOrderAndCutToTheirSize) {
+    std::wstring path = TestScratchFile(L"rewrite.bin");
     const struct {
         bool ordered;
         std::string before;
         std::string after;
         std::vector<std::string> ops;
     } cases[] = {
-        {true, "0123", "abcdefghij", {"write 6@4", "flush", "write 4@0"}},
         {true, "0123456789", "abcd", {"write 4@0", "cut 4"}},
+        {true, "0123", "abcdefghij", {"write 6@4", "flush", "write 4@0"}},
         {true, "0123", "wxyz", {"write 4@0"}},
         {true, "", "abc", {"write 3@0"}},
         {true, "abc", "", {"cut 0"}},
-        {false, "0123", "abcdefghij", {"write 10@0"}},
         {false, "0123456789", "abcd", {"write 4@0", "cut 4"}},
+        {false, "0123", "abcdefghij", {"write 10@0"}},
     };
     for (const auto& c : cases) {
         TestWriteFile(path, c.before);
@@ -402,15 +371,20 @@ TEST_F(FileMgrTest, RewritesReachTheDiskInTheirOrder) {
         FmStandalone* file = FileMgrOpen(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error);
         ASSERT_TRUE(file);
         uint32_t bytes = 0;
-        ArchiveReleaseData(FileMgrLockData(file, &bytes));  // the read at open is done
+        const void* data = FileMgrLockData(file, &bytes);
+        EXPECT_EQ(std::string(static_cast<const char*>(data), bytes), c.before);
+        ArchiveReleaseData(data);
         s_ioLog.path = path;
         s_ioLog.ops.clear();
         FileMgrTestObserveIo(LogIo);
         EXPECT_TRUE(FileMgrWrite(file, c.after.data(), uint32_t(c.after.size()), c.ordered));
+        data = FileMgrLockData(file, &bytes);
+        EXPECT_EQ(std::string(static_cast<const char*>(data), bytes), c.after);
+        ArchiveReleaseData(data);
         FileMgrRelease(file);  // waits for the writes
         FileMgrTestObserveIo(nullptr);
         EXPECT_EQ(s_ioLog.ops, c.ops) << c.ordered << " " << c.before << " to " << c.after;
-        EXPECT_EQ(TestReadFile(path), c.after);
+        EXPECT_EQ(TestReadFile(path), c.after) << c.ordered << " " << c.before;
     }
 }
 
