@@ -276,10 +276,11 @@ TEST(CryptKeyTest, ReleasingAKeyWipesItsState) {
     ASSERT_NE(at, std::string::npos);
     HandleClose(handle);
     ReadProcessMemory(GetCurrentProcess(), block, after.data(), after.size(), &done);
+    // Only the state's non-zero bytes tell, whatever width its entries have. The heap may reuse a
+    // few bytes of a freed block for its own records; the state must not stay.
     size_t kept = 0;
     for (size_t n = 0; n < state.size(); ++n)
-        kept += after[at + n] == state[n];
-    // The heap may reuse a few bytes of a freed block for its own records; the state must not stay.
+        kept += state[n] && after[at + n] == state[n];
     EXPECT_LT(kept, 16u);
 }
 
