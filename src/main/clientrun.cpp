@@ -46,7 +46,7 @@ void CreateMainContext() {
     ClientStartInfo info;
     ClientBuildStartInfo(&info);
     EventContextCreate(ClientOnStart, sizeof(info), &info, nullptr);
-    GameWipe(info.password, sizeof(info.password));
+    MemWipe(info.password, sizeof(info.password));
 }
 
 }  // namespace

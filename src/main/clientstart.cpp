@@ -70,7 +70,7 @@ void OnDestroy(const EventHdr*, const void*) {
     PrefFlush();
     UiShutdown();
     // No login took the password from the record: it goes now.
-    GameWipe(s_startInfo.password, sizeof(s_startInfo.password));
+    MemWipe(s_startInfo.password, sizeof(s_startInfo.password));
     AgentClear(1);
     GcApiShutdown();
     CompositeShutdown();
@@ -178,7 +178,7 @@ void ClientOnStart(const EventHdr* hdr, const void* data) {
     std::memcpy(&s_startInfo, record, sizeof(s_startInfo));
     // The start event's copy lies in the queue's memory, which is ours and reused: the password
     // must not stay in it.
-    GameWipe(const_cast<uint8_t*>(record) + offsetof(ClientStartInfo, password), sizeof(s_startInfo.password));
+    MemWipe(const_cast<uint8_t*>(record) + offsetof(ClientStartInfo, password), sizeof(s_startInfo.password));
 
     EventRegisterHandler(EVENT_QUIT, OnDestroy, 0);
     EventRegisterHandler(EVENT_APP_ACTIVATE, OnAppActivate, 0);
