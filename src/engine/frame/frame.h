@@ -453,6 +453,10 @@ bool FrameIsEnabled(uint32_t frameId);
 // Enabled in effect: no disabled frame from this one up to the nearest popup or overlay.
 bool FrameIsEnabledInTree(uint32_t frameId);
 bool FrameHasFocus(uint32_t frameId);
+
+// Gives the frame the keyboard focus (0: nobody), taking it from the frame that had it. Interim:
+// key routing is not built yet; only the focus state bits change.
+void FrameSetFocus(uint32_t frameId);
 bool FrameIsMouseOver(uint32_t frameId);
 bool FrameIsShown(uint32_t frameId);
 // Visible in effect: no frame up to the root is hidden, outside its parent or fully transparent.
@@ -495,7 +499,7 @@ float FrameGetPixelSize();
 // The screen in user-interface units.
 Vec2 FrameGetRootSize();
 
-// The font part's scale factor. Interim: fonts are not built yet, so the interface is unscaled (1).
+// The font part's scale factor: how much the interface size enlarges text (frfont.h).
 float FrameGetFontScale();
 
 // Up to the pixel grid: ceil(x / p - 0.01) * p, for a value and for each edge of a rectangle.

@@ -8,6 +8,7 @@
 #include "base/rtl/hash.h"
 #include "base/rtl/list.h"
 #include "engine/frame/frame.h"
+#include "engine/gr/grmodel.h"
 
 struct Frame;
 struct FrameRelation;
@@ -80,9 +81,36 @@ struct FrameRectPart {
     Frame* frame = nullptr;
 };
 
+// --- The content part: layers of models, opacity and fades (frcontent.cpp) ---
+
+struct FrameBackdrop;
+
+// A frame's place in one of the content part's toolkit-wide lists.
+struct FrameContentNode {
+    TLink<FrameContentNode> link;
+    Frame* frame = nullptr;
+};
+
+struct FrameContentPart {
+    FrameContentPart();
+    float fadeDuration = 0;  // seconds
+    float fadeElapsed = 0;
+    uint32_t fadeFlags = 0;
+    float fadeSource = 0;
+    float fadeTarget = 0;
+    uint32_t invalid = 0xFFFFFFFF;  // bit n: layer n waits to be rebuilt
+    FrameBackdrop* backdrop = nullptr;
+    TArray<TArray<HGrModel>> layers;
+    float opacity = 1;
+    FrameContentNode rebuildNode;  // in the rebuild or the deferred-destroy list
+    FrameContentNode fadeNode;
+};
+
 // --- The frame ---
 
 struct Frame {
+    uint32_t drawDepth = 0;  // the render cache's part
+    FrameContentPart content;
     FrameMsgPart msg;
     FrameRectPart rect;
     FrameRelation relation;
@@ -203,7 +231,46 @@ MathRect IFrameNonClientMargins(Frame* frame);
 // out to pixels, the screen for popups, overlays and the root.
 MathRect IFrameParentVisibleArea(const Frame* frame);
 
+// --- Content, render cache and text (frcontent.cpp, frcache.cpp, frtext.cpp) ---
+
+// Sets up the content part (every layer queued for drawing) and counts the frame in the cache.
+void IFrameContentInit(Frame* frame);
+void IFrameCacheInit(Frame* frame);
+
+// The frame's classes are complete: a modal frame gets its backdrop.
+void IFrameContentAttach(Frame* frame);
+
+// Takes the parts apart: models closed, lists left, requests cancelled; the cache counts it out.
+void IFrameContentTeardown(Frame* frame);
+void IFrameCacheTeardown(Frame* frame);
+void IFrameTextTeardown(Frame* frame);
+
+// The state word went from `before` to `after`.
+void IFrameContentOnState(Frame* frame, uint32_t before, uint32_t after);
+void IFrameCacheOnState(Frame* frame, uint32_t before, uint32_t after);
+
+// The layout applied the frame's rectangles: its size changed, or only where it lies.
+void IFrameContentOnRect(Frame* frame, bool resized, bool moved);
+
+// The content pass and the render-cache pass of a rendered frame, `seconds` after the last one.
+void IFrameContentPass(float seconds);
+void IFrameCacheRender(float seconds);
+
+// Appends the models of `layer` (the backdrop's first for layer 0) to `models`; false when the
+// frame has no layer that high.
+bool IFrameContentAppendLayer(Frame* frame, uint32_t layer, TArray<HGrModel>* models);
+
+// Sets transform slots 0 and 1 to draw the frame into its clip rectangle, or with `outer` into its
+// parent's visible area.
+void IFrameApplyProjection(Frame* frame, bool outer);
+
+// The popups in stacking order (the top last) and the overlays.
+void IFrameGetLayers(TArray<Frame*>* popups, TArray<Frame*>* overlays);
+
 // --- Interface scale (frameuiscale.cpp) ---
+
+// Applies the interface scale again for the last window size, after the font scale changed.
+void IFrameUiScaleRefresh();
 
 // Sets the interface size and pixel size for a window of `width` x `height` pixels; publishes
 // message 69 when the window size differs from the last one given.

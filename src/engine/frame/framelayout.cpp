@@ -5,6 +5,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/math.h"
+#include "engine/frame/frcache.h"
 #include "engine/frame/frameint.h"
 
 namespace {
@@ -151,6 +152,7 @@ bool ApplyRect(Frame* frame, MathRect wanted) {
     if (frame->style & FRAME_STYLE_POPUP)
         KeepOnScreen(&wanted);
 
+    MathRect previousWindow = rect.window;
     bool windowSame = Near(wanted, rect.window);
     if (!windowSame)
         rect.window = wanted;
@@ -185,6 +187,11 @@ bool ApplyRect(Frame* frame, MathRect wanted) {
     if (!clipSame)
         rect.clip = clip;
 
+    bool resized = SizeChanged(rect.window, previousWindow) || clientSizeChanged;
+    if (resized || !windowSame || !clientSame || !clipSame) {
+        FrameCacheReset();
+        IFrameContentOnRect(frame, resized, true);
+    }
     if (!clientSame || !clipSame) {
         TList<FrameRelation>& children = frame->relation.m_childList;
         for (FrameRelation* child = children.Head(); child; child = children.Next(child))

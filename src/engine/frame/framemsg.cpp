@@ -379,5 +379,10 @@ void FrameBroadcast(uint32_t msgId, void* data, uintptr_t value) {
 // --- State ---
 
 void IFrameModifyState(Frame* frame, uint32_t set, uint32_t clear, uint32_t toggle) {
-    frame->state = ((frame->state & ~clear) | set) ^ toggle;
+    uint32_t before = frame->state;
+    frame->state = ((before & ~clear) | set) ^ toggle;
+    if (frame->state == before)
+        return;
+    IFrameCacheOnState(frame, before, frame->state);
+    IFrameContentOnState(frame, before, frame->state);
 }

@@ -1,6 +1,7 @@
 // Frame state, style and attribute operations of frame.h.
 #include "base/rtl/assertion.h"
 #include "engine/frame/frameint.h"
+#include "engine/frame/frcache.h"
 
 namespace {
 
@@ -116,6 +117,7 @@ void FrameSetTextStyle(uint32_t frameId, int32_t style) {
 
 bool FrameShowUi(bool show) {
     s_uiShown += show ? 1 : -1;
+    FrameCacheInvalidate();
     return s_uiShown >= 0;
 }
 

@@ -13,6 +13,7 @@
 
 #include "base/rtl/handle.h"
 #include "engine/gr/ddi.h"
+#include "engine/gr/grmodel.h"
 
 typedef HHandle HGrDevice;
 
@@ -67,3 +68,32 @@ void GrDeviceEndFrame(HGrDevice device);
 // end does not answer. Needs no device.
 bool GrDeviceEnumAdapter(uint32_t interfaceId, uint32_t adapter, uint32_t nameChars, wchar_t* name,
                          uint32_t* flags, uint32_t* value);
+
+// A viewport in fractions 0 to 1 of the render target.
+struct GrViewport {
+    float x0;
+    float y0;
+    float x1;
+    float y1;
+};
+
+// Draws `count` models in material sort order. Interim: the call is recorded (GrTestDrawCall).
+void GrDeviceDraw(HGrDevice device, uint32_t count, const HGrModel* models, uint32_t flags);
+
+// Sets the viewport; its corners must lie in 0 to 1 and be ordered. Interim: recorded.
+void GrDeviceSetViewport(HGrDevice device, const GrViewport* viewport);
+
+// --- For tests (interim): the draw calls recorded since the last GrTestDrawClear ---
+
+const uint32_t GR_TEST_CALL_DRAW = 0;
+const uint32_t GR_TEST_CALL_VIEWPORT = 1;
+
+struct GrTestDrawCall {
+    uint32_t kind;
+    uint32_t count;           // models of a draw
+    const uint32_t* modelIds; // GrTestModelInfo::id of each
+    GrViewport viewport;
+};
+uint32_t GrTestDrawCallCount();
+GrTestDrawCall GrTestDrawCallAt(uint32_t index);
+void GrTestDrawClear();
