@@ -545,3 +545,91 @@ void FrameFadeOpacity(uint32_t frameId, float source, float target, float second
     if (!content.fadeNode.link.IsLinked())
         State().fades.Link(&content.fadeNode);
 }
+
+// --- Adding content ---
+
+namespace {
+
+// Places the model by an identity model transform and adds it to the layer, or hands it out.
+void AddBuilt(uint32_t frameId, HGrModel model, uint32_t layer, HGrModel* out) {
+    ASSERT_MSG(model, "model");
+    if (!model)
+        return;
+    GrTransformIdentity(2);
+    GrModelSetTransform(model, 0);
+    if (out) {
+        *out = model;
+        FrameContentAddModels(frameId, 1, &model, layer, false);
+        return;
+    }
+    FrameContentAddModels(frameId, 1, &model, layer, true);
+}
+
+bool CheckArt(const wchar_t* artFile, FrameArtDims artDims, uint32_t layer) {
+    ASSERT(layer < FRAME_CONTENT_LAYERS);
+    ASSERT_MSG(MathIsPow2(artDims.x), "MathIsPow2(artDims.x)");
+    ASSERT_MSG(MathIsPow2(artDims.y), "MathIsPow2(artDims.y)");
+    ASSERT_MSG(artDims.x >= artDims.y, "artDims.x >= artDims.y");
+    ASSERT_MSG(artFile, "artFilename");
+    return layer < FRAME_CONTENT_LAYERS && MathIsPow2(artDims.x) && MathIsPow2(artDims.y) &&
+           artDims.x >= artDims.y && artFile;
+}
+
+}  // namespace
+
+void FrameContentAddMaterial(uint32_t frameId, const MathRect& rect, HGrMaterial material, Vec2 texSize,
+                             Vec2 texPos, uint32_t layer, HGrModel* out) {
+    ASSERT(layer < FRAME_CONTENT_LAYERS);
+    MathRect rounded = FrameRoundRectToPixels(rect);
+    Vec2 end = {texPos.x + texSize.x, texPos.y + texSize.y};
+    AddBuilt(frameId, FrameModelQuad(rounded, texPos, end, material), layer, out);
+}
+
+void FrameContentAddArt(uint32_t frameId, const MathRect& rect, const wchar_t* artFile, FrameArtDims artDims,
+                        Vec2 texPos, Vec2 texSize, uint32_t texOp, uint32_t layerFlags, uint32_t layer,
+                        HGrModel* out) {
+    if (out)
+        *out = nullptr;
+    if (!CheckArt(artFile, artDims, layer))
+        return;
+    MathRect rounded = FrameRoundRectToPixels(rect);
+    if (rounded.x2 <= rounded.x1 || rounded.y2 <= rounded.y1)
+        return;
+    HGrModel model = FrameModelArtPiece(rounded, artFile, artDims, texPos, texSize, texOp, layerFlags);
+    ASSERT_MSG(model, "grModel");
+    AddBuilt(frameId, model, layer, out);
+}
+
+void FrameContentAddArtGrid(uint32_t frameId, const MathRect& rect, const MathRect& borders, const wchar_t* artFile,
+                            FrameArtDims artDims, uint32_t texOp, uint32_t layerFlags, uint32_t layer,
+                            HGrModel* out) {
+    if (out)
+        *out = nullptr;
+    if (!CheckArt(artFile, artDims, layer))
+        return;
+    MathRect rounded = FrameRoundRectToPixels(rect);
+    AddBuilt(frameId, FrameModelArtBorder(rounded, borders, artFile, artDims, texOp, layerFlags), layer, out);
+}
+
+void FrameContentAddArtBorder(uint32_t frameId, const MathRect& rect, const wchar_t* artFile, FrameArtDims artDims,
+                              uint32_t texOp, uint32_t layerFlags, uint32_t layer, HGrModel* out) {
+    float x = float(artDims.x) / 3;
+    float y = float(artDims.y) / 3;
+    FrameContentAddArtGrid(frameId, rect, MathRect{x, y, x, y}, artFile, artDims, texOp, layerFlags, layer, out);
+}
+
+void FrameContentAddText(uint32_t frameId, const wchar_t* text, const FrameTextLayout& layout,
+                         FrameTextOutput* output, TArray<HGrModel>* models, uint32_t layer) {
+    ASSERT_MSG(text, "text");
+    ASSERT(layer < FRAME_CONTENT_LAYERS);
+    if (!text || layer >= FRAME_CONTENT_LAYERS)
+        return;
+    Frame* frame = Checked(frameId);
+    TArray<HGrModel> made;
+    FrameTextLayoutModels(frame->textStyle, text, layout, output, &made);
+    if (!made.Count())
+        return;
+    FrameContentAddModels(frameId, made.Count(), made.Ptr(), layer, models == nullptr);
+    if (models)
+        models->AddRange(made.Ptr(), made.Count());
+}
