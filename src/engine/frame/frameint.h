@@ -128,6 +128,14 @@ Frame* IFrameGet(uint32_t frameId);
 // The frame of `frameId`, or the root for 0.
 Frame* IFrameGetOrRoot(uint32_t frameId);
 
+// Whether the frame is a popup or an overlay, which lie on the screen rather than in their parent.
+inline bool IFrameOnScreenLayer(const Frame* frame) {
+    return (frame->style & (FRAME_STYLE_POPUP | FRAME_STYLE_OVERLAY)) != 0;
+}
+
+// Visible in effect: no frame up to the root is hidden, outside its parent or fully transparent.
+bool IFrameVisibleInEffect(const Frame* frame);
+
 // Whether the frame still lives; for callers that go on after a message they sent.
 inline bool IFrameAlive(uint32_t frameId) {
     return FrameIsValid(frameId);

@@ -64,10 +64,6 @@ MathRect RoundOutToPixels(const MathRect& rect) {
             MathCeil(rect.x2 / p - 0.01f) * p, MathCeil(rect.y2 / p - 0.01f) * p};
 }
 
-bool OnScreenLayer(const Frame* frame) {
-    return (frame->style & (FRAME_STYLE_POPUP | FRAME_STYLE_OVERLAY)) != 0;
-}
-
 // Where the frame wants to be, in screen coordinates.
 MathRect WantedRect(Frame* frame) {
     Frame* parent = IFrameParent(frame);
@@ -178,7 +174,7 @@ bool ApplyRect(Frame* frame, MathRect wanted) {
         clip = Screen();
     else if ((frame->style & FRAME_STYLE_UNIT_COORDS) || (frame->state & FRAME_STATE_CHILD_OFFSET))
         clip = Intersect(rect.client, parent->rect.clip);
-    else if (OnScreenLayer(frame))
+    else if (IFrameOnScreenLayer(frame))
         clip = Screen();
     else
         clip = parent->rect.clip;
@@ -277,7 +273,7 @@ MathRect IFrameNonClientMargins(Frame* frame) {
 
 MathRect IFrameParentVisibleArea(const Frame* frame) {
     const Frame* parent = IFrameParent(frame);
-    if (!parent || OnScreenLayer(frame))
+    if (!parent || IFrameOnScreenLayer(frame))
         return Screen();
     return RoundOutToPixels(parent->rect.clip);
 }

@@ -64,13 +64,17 @@ bool FrameIsShown(uint32_t frameId) {
     return !TestState(frameId, FRAME_STATE_HIDDEN);
 }
 
-bool FrameIsVisible(uint32_t frameId) {
+bool IFrameVisibleInEffect(const Frame* frame) {
     const uint32_t unseen = FRAME_STATE_OUTSIDE | FRAME_STATE_HIDDEN | FRAME_STATE_TRANSPARENT;
-    for (const Frame* frame = Checked(frameId); frame; frame = IFrameParent(frame)) {
+    for (; frame; frame = IFrameParent(frame)) {
         if (frame->state & unseen)
             return false;
     }
     return true;
+}
+
+bool FrameIsVisible(uint32_t frameId) {
+    return IFrameVisibleInEffect(Checked(frameId));
 }
 
 uint32_t FrameTestStyles(uint32_t frameId, uint32_t mask) {

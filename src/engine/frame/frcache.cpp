@@ -60,18 +60,6 @@ bool Undrawable(const Frame* frame) {
     return (frame->state & FRAME_UNDRAWABLE) != 0;
 }
 
-bool OnScreenLayer(const Frame* frame) {
-    return (frame->style & (FRAME_STYLE_POPUP | FRAME_STYLE_OVERLAY)) != 0;
-}
-
-bool VisibleInEffect(const Frame* frame) {
-    for (; frame; frame = IFrameParent(frame)) {
-        if (Undrawable(frame))
-            return false;
-    }
-    return true;
-}
-
 // Walks `frame` at draw depth `depth`; answers the largest draw depth used in its subtree.
 uint32_t Walk(Frame* frame, uint32_t depth) {
     if (Undrawable(frame))
@@ -85,7 +73,7 @@ uint32_t Walk(Frame* frame, uint32_t depth) {
     const FrameRelation* previous = nullptr;
     TList<FrameRelation>& children = frame->relation.m_depthList;
     for (FrameRelation* child = children.Head(); child; child = children.Next(child)) {
-        if (OnScreenLayer(child->frame))
+        if (IFrameOnScreenLayer(child->frame))
             continue;
         if (!previous)
             childDepth = depth + 1;
@@ -106,13 +94,13 @@ void Build() {
     IFrameGetLayers(&state.popups, &state.overlays);
     uint32_t largest = Walk(IFrameRoot(), 0);
     for (Frame* popup : state.popups) {
-        if (VisibleInEffect(popup))
+        if (IFrameVisibleInEffect(popup))
             largest = std::max(largest, Walk(popup, largest + 1));
     }
     std::stable_sort(state.overlays.begin(), state.overlays.end(),
                      [](const Frame* a, const Frame* b) { return a->relation.depth < b->relation.depth; });
     for (Frame* overlay : state.overlays) {
-        if (VisibleInEffect(overlay))
+        if (IFrameVisibleInEffect(overlay))
             largest = std::max(largest, Walk(overlay, largest + 1));
     }
     std::stable_sort(state.drawList.begin(), state.drawList.end(),
@@ -145,7 +133,7 @@ uint32_t FrameRef(Frame* frame) {
 
 MathRect OuterRect(const Frame* frame) {
     Frame* parent = IFrameParent(frame);
-    if (!parent || OnScreenLayer(frame)) {
+    if (!parent || IFrameOnScreenLayer(frame)) {
         Vec2 screen = FrameGetRootSize();
         return {0, 0, screen.x, screen.y};
     }

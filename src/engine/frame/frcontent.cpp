@@ -64,18 +64,6 @@ Frame* Checked(uint32_t frameId) {
     return IFrameGet(frameId);
 }
 
-bool OnScreenLayer(const Frame* frame) {
-    return (frame->style & (FRAME_STYLE_POPUP | FRAME_STYLE_OVERLAY)) != 0;
-}
-
-bool VisibleInEffect(const Frame* frame) {
-    for (; frame; frame = IFrameParent(frame)) {
-        if (frame->state & FRAME_UNSEEN)
-            return false;
-    }
-    return true;
-}
-
 uint8_t AlphaOf(float opacity) {
     return uint8_t(MathRoundToInt(MathMinF(MathMaxF(opacity, 0.0f), 1.0f) * 255));
 }
@@ -84,7 +72,7 @@ float EffectiveOpacity(const Frame* frame) {
     float opacity = 1;
     for (; frame; frame = IFrameParent(frame)) {
         opacity *= frame->content.opacity;
-        if (OnScreenLayer(frame))
+        if (IFrameOnScreenLayer(frame))
             break;
     }
     return MathMinF(MathMaxF(opacity, 0.0f), 1.0f);
@@ -258,7 +246,7 @@ bool ApplyOpacity(Frame* frame, float opacity) {
     while (child) {
         FrameRelation* next = children.Next(child);
         Frame* childFrame = child->frame;
-        if (!OnScreenLayer(childFrame) && !ApplyOpacity(childFrame, childFrame->content.opacity * opacity))
+        if (!IFrameOnScreenLayer(childFrame) && !ApplyOpacity(childFrame, childFrame->content.opacity * opacity))
             return IFrameAlive(frameId);
         child = next;
     }
@@ -277,7 +265,7 @@ void Rebuild(Frame* frame) {
                            {0, 0, client.x2 - client.x1, client.y2 - client.y1},
                            {window.x1 - client.x1, window.y1 - client.y1, window.x2 - client.x1,
                             window.y2 - client.y1}};
-    if (!VisibleInEffect(frame) || window.x2 <= window.x1 || window.y2 <= window.y1) {
+    if (!IFrameVisibleInEffect(frame) || window.x2 <= window.x1 || window.y2 <= window.y1) {
         ClearLayers(frame, FRAME_ALL_LAYERS);
         content.invalid = 0;
         return;
