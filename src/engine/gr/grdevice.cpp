@@ -280,6 +280,8 @@ void GrDeviceClear(HGrDevice device, uint32_t flags, const uint32_t* color) {
 void GrDeviceEndFrame(HGrDevice device) {
     static bool s_logged;
     LogFirstCall(&s_logged, "GrDeviceEndFrame");
+    // The recorded draws tell of one frame at most.
+    GrTestDrawClear();
     CGrDevice* ptr = Resolve(device);
     OpenFrame(ptr);
     QueueCommand<DdiCmdEndFrame>(ptr, DDI_CMD_END_FRAME)->skipPresenting = ptr->skipPresent;

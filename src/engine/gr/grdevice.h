@@ -83,7 +83,7 @@ void GrDeviceDraw(HGrDevice device, uint32_t count, const HGrModel* models, uint
 // Sets the viewport; its corners must lie in 0 to 1 and be ordered. Interim: recorded.
 void GrDeviceSetViewport(HGrDevice device, const GrViewport* viewport);
 
-// --- For tests (interim): the draw calls recorded since the last GrTestDrawClear ---
+// --- For tests (interim): the draw calls recorded since the last GrTestDrawClear or frame end ---
 
 const uint32_t GR_TEST_CALL_DRAW = 0;
 const uint32_t GR_TEST_CALL_VIEWPORT = 1;
