@@ -1,0 +1,37 @@
+// The table of the core's services that every device hands to its back end (grdeviceint.h).
+#include "engine/gr/grddimatrix.h"
+#include "engine/gr/grdeviceint.h"
+#include "engine/gr/grid.h"
+#include "engine/gr/grperf.h"
+
+namespace {
+
+void DoNothing() {
+}
+
+DdiCallbacks MakeCallbacks() {
+    DdiCallbacks callbacks = {};
+    callbacks.doNothing = DoNothing;
+    callbacks.deviceGetConstants = DdiDeviceGetConstants;
+    callbacks.deviceGetMetric = DdiDeviceGetMetric;
+    callbacks.deviceGetMode = DdiDeviceGetMode;
+    callbacks.deviceGetParentWindow = DdiDeviceGetParentWindow;
+    callbacks.deviceGetTitle = DdiDeviceGetTitle;
+    callbacks.deviceSetModeMetric = DdiDeviceSetModeMetric;
+    callbacks.deviceSetMode = DdiDeviceSetMode;
+    callbacks.deviceNotifyReset = DdiDeviceCountFrame;
+    callbacks.idNotifyCreated = DdiIdNotifyCreated;
+    callbacks.perfAddCounter = DdiPerfAddCounter;
+    callbacks.perfGraphGetDesc = DdiPerfGraphGet;
+    callbacks.perfGraphSetToggles = DdiPerfGraphSetToggles;
+    callbacks.frustumGetMatrices = DdiFrustumGetMatrices;
+    return callbacks;
+}
+
+const DdiCallbacks s_callbacks = MakeCallbacks();
+
+}  // namespace
+
+const DdiCallbacks* IGrDeviceGetCallbacks() {
+    return &s_callbacks;
+}
