@@ -1,6 +1,7 @@
 // The table of the core's services that every device hands to its back end (grdeviceint.h).
 #include "engine/gr/grddimatrix.h"
 #include "engine/gr/grdeviceint.h"
+#include "engine/gr/grfvf.h"
 #include "engine/gr/grid.h"
 #include "engine/gr/grperf.h"
 
@@ -20,6 +21,8 @@ DdiCallbacks MakeCallbacks() {
     callbacks.deviceSetModeMetric = DdiDeviceSetModeMetric;
     callbacks.deviceSetMode = DdiDeviceSetMode;
     callbacks.deviceNotifyReset = DdiDeviceCountFrame;
+    callbacks.fvfCalcVertexDepths = GrFvfCalcVertexDepths;
+    callbacks.convertFvf = DdiConvertFvf;
     callbacks.idNotifyCreated = DdiIdNotifyCreated;
     callbacks.perfAddCounter = DdiPerfAddCounter;
     callbacks.perfGraphGetDesc = DdiPerfGraphGet;
