@@ -2,6 +2,7 @@
 #include "engine/gr/grddimatrix.h"
 #include "engine/gr/grdeviceint.h"
 #include "engine/gr/grfvf.h"
+#include "engine/gr/grgeoset.h"
 #include "engine/gr/grid.h"
 #include "engine/gr/grperf.h"
 
@@ -23,6 +24,8 @@ DdiCallbacks MakeCallbacks() {
     callbacks.deviceNotifyReset = DdiDeviceCountFrame;
     callbacks.fvfCalcVertexDepths = GrFvfCalcVertexDepths;
     callbacks.convertFvf = DdiConvertFvf;
+    callbacks.geosetGetIndices = DdiGeosetGetIndices;
+    callbacks.geosetGetVertices = DdiGeosetGetVertices;
     callbacks.idNotifyCreated = DdiIdNotifyCreated;
     callbacks.perfAddCounter = DdiPerfAddCounter;
     callbacks.perfGraphGetDesc = DdiPerfGraphGet;
