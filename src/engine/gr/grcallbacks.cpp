@@ -1,6 +1,7 @@
 // The table of the core's services that every device hands to its back end (grdeviceint.h).
 #include "engine/gr/grddimatrix.h"
 #include "engine/gr/grdeviceint.h"
+#include "engine/gr/grdynamic.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grgeoset.h"
 #include "engine/gr/grid.h"
@@ -22,6 +23,10 @@ DdiCallbacks MakeCallbacks() {
     callbacks.deviceSetModeMetric = DdiDeviceSetModeMetric;
     callbacks.deviceSetMode = DdiDeviceSetMode;
     callbacks.deviceNotifyReset = DdiDeviceCountFrame;
+    callbacks.dynasetGetFormat = DdiDynasetGetFormat;
+    callbacks.dynasetGetIndexCount = DdiDynasetGetIndexCount;
+    callbacks.dynasetGetVertexCount = DdiDynasetGetVertexCount;
+    callbacks.dynasetFill = DdiDynasetFill;
     callbacks.fvfCalcVertexDepths = GrFvfCalcVertexDepths;
     callbacks.convertFvf = DdiConvertFvf;
     callbacks.geosetGetIndices = DdiGeosetGetIndices;
