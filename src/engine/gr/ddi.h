@@ -166,6 +166,39 @@ struct DdiCmdRelease {
     uint32_t id;
 };
 
+struct DdiCmdCopyRenderTarget {
+    DdiCmdHeader hdr;
+    uint32_t textureId;  // receives the back buffer
+};
+
+struct DdiCmdSetCursor {
+    DdiCmdHeader hdr;
+    uint32_t textureId;  // DDI_INVALID_ID: no cursor
+    uint32_t hotX;
+    uint32_t hotY;
+};
+
+struct DdiCmdSetRenderTarget {
+    DdiCmdHeader hdr;
+    uint32_t textureId;  // DDI_INVALID_ID: the back buffer
+    uint32_t useDepthBuffer;
+};
+
+// The back end hands the back buffer to the core's read-back: `source` (null when it has no image)
+// of `sourceFormat`, `sourceDims` {width, height}, rows `sourcePitch` bytes apart, into `dest` of
+// `destFormat` and `destDims`.
+typedef void (*DdiReadBackProc)(void* dest, uint32_t destFormat, const uint32_t destDims[2], const void* source,
+                                uint32_t sourceFormat, const uint32_t sourceDims[2], uint32_t sourcePitch);
+
+struct DdiCmdReadBackBuffer {
+    DdiCmdHeader hdr;
+    DdiReadBackProc callback;
+    uint32_t format;
+    uint32_t width;
+    uint32_t height;
+    void* dest;
+};
+
 struct DdiCmdPerfHud {
     DdiCmdHeader hdr;
     uint32_t graphId;
@@ -185,10 +218,13 @@ static_assert(sizeof(DdiCmdCreateDevice) == 16, "i686 record size");
 static_assert(sizeof(DdiCmdEnumAdapters) == 28, "i686 record size");
 static_assert(sizeof(DdiCmdEnumModes) == 32, "i686 record size");
 static_assert(sizeof(DdiCmdPerfHud) == 16, "i686 record size");
+static_assert(sizeof(DdiCmdReadBackBuffer) == 28, "i686 record size");
 #endif
 static_assert(sizeof(DdiCmdClear) == 16 && sizeof(DdiCmdRelease) == 16 && sizeof(DdiCmdWindowInput) == 20,
               "command sizes");
 static_assert(sizeof(DdiCmdTextureReplace) == 28 && sizeof(DdiCmdDrawBatch) == 16, "command sizes");
+static_assert(sizeof(DdiCmdSetCursor) == 20 && sizeof(DdiCmdSetRenderTarget) == 16 && sizeof(DdiCmdCopyRenderTarget) == 12,
+              "command sizes");
 
 // --- Ids ---
 

@@ -6,6 +6,7 @@
 #include "engine/gr/grgeoset.h"
 #include "engine/gr/grid.h"
 #include "engine/gr/grperf.h"
+#include "engine/gr/grtextureint.h"
 
 namespace {
 
@@ -35,6 +36,13 @@ DdiCallbacks MakeCallbacks() {
     callbacks.perfAddCounter = DdiPerfAddCounter;
     callbacks.perfGraphGetDesc = DdiPerfGraphGet;
     callbacks.perfGraphSetToggles = DdiPerfGraphSetToggles;
+    callbacks.textureTransferDone = DdiTextureTransferDone;
+    callbacks.textureBltLevel = DdiTextureBlt;
+    callbacks.textureBltRect = DdiTextureBltRect;
+    callbacks.textureGetDesc = DdiTextureGetDesc;
+    callbacks.textureGetFormat = DdiTextureGetFormat;
+    callbacks.textureGetType = DdiTextureGetType;
+    callbacks.textureExists = DdiTextureExists;
     callbacks.frustumGetMatrices = DdiFrustumGetMatrices;
     return callbacks;
 }

@@ -66,6 +66,7 @@ CIGrDevice::~CIGrDevice() {
     IGrIdForgetDevice(deviceId);
     if (m_debug)
         m_debug->Release();
+    IGrDeviceReleaseTextures(this);
     MemFree(m_title);
     m_frameTimeGraph->Release();
     if (s_default == this)

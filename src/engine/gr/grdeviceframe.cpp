@@ -10,6 +10,7 @@
 #include "engine/gr/grlight.h"
 #include "engine/gr/grperf.h"
 #include "engine/gr/grtexcube.h"
+#include "engine/gr/grtextureint.h"
 
 namespace {
 
@@ -260,6 +261,8 @@ void GrDeviceEndFrame(HGrDevice device) {
     GrFontEndFrame();
     GrLightFrameStats();
     IGrPerfEndFrame();
+    IGrTextureResetBudget();
+    IGrTextureUpdateFrame();
     GrTextureCubeEndFrame();
     FontRampSweep(0);
 }

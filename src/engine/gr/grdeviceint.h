@@ -105,6 +105,9 @@ bool IGrDeviceFlush(CIGrDevice* device);
 // Sends one command record past the queues to back end `interfaceId`; its answer.
 int32_t IGrDeviceProcessDirect(uint32_t interfaceId, uint32_t deviceId, const void* command);
 
+// Lets go of the cursor and render-target textures the device holds.
+void IGrDeviceReleaseTextures(CIGrDevice* device);
+
 // The table of the core's services handed to the back end with every create command.
 const DdiCallbacks* IGrDeviceGetCallbacks();
 

@@ -3,6 +3,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
 #include "engine/gr/grdeviceint.h"
+#include "engine/gr/grtextureint.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ bool IGrDeviceFlush(CIGrDevice* device) {
     ASSERT_MSG(device->m_queueFlushing == GR_QUEUES, "m_queueFlushing == GR_QUEUES");
     uint32_t deviceId = device->GetId();
     IGrDeviceSendUsedIds(deviceId);
+    IGrTextureFlushDirty();
     bool result = true;
     for (uint32_t queue = 0; queue < GR_QUEUES; ++queue) {
         device->m_queueFlushing = queue;
