@@ -171,6 +171,11 @@ struct DdiCmdCopyRenderTarget {
     uint32_t textureId;  // receives the back buffer
 };
 
+struct DdiCmdValidateMaterial {
+    DdiCmdHeader hdr;
+    uint32_t shaderId;
+};
+
 struct DdiCmdSetCursor {
     DdiCmdHeader hdr;
     uint32_t textureId;  // DDI_INVALID_ID: no cursor
@@ -223,7 +228,8 @@ static_assert(sizeof(DdiCmdReadBackBuffer) == 28, "i686 record size");
 static_assert(sizeof(DdiCmdClear) == 16 && sizeof(DdiCmdRelease) == 16 && sizeof(DdiCmdWindowInput) == 20,
               "command sizes");
 static_assert(sizeof(DdiCmdTextureReplace) == 28 && sizeof(DdiCmdDrawBatch) == 16, "command sizes");
-static_assert(sizeof(DdiCmdSetCursor) == 20 && sizeof(DdiCmdSetRenderTarget) == 16 && sizeof(DdiCmdCopyRenderTarget) == 12,
+static_assert(sizeof(DdiCmdSetCursor) == 20 && sizeof(DdiCmdSetRenderTarget) == 16 && sizeof(DdiCmdCopyRenderTarget) == 12 &&
+                  sizeof(DdiCmdValidateMaterial) == 12,
               "command sizes");
 
 // --- Ids ---

@@ -5,6 +5,8 @@
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grgeoset.h"
 #include "engine/gr/grid.h"
+#include "engine/gr/grmatconst.h"
+#include "engine/gr/grmaterialint.h"
 #include "engine/gr/grperf.h"
 #include "engine/gr/grtextureint.h"
 
@@ -15,6 +17,7 @@ void DoNothing() {
 
 DdiCallbacks MakeCallbacks() {
     DdiCallbacks callbacks = {};
+    callbacks.materialGetLayerTextures = DdiCollageGetTextures;
     callbacks.doNothing = DoNothing;
     callbacks.deviceGetConstants = DdiDeviceGetConstants;
     callbacks.deviceGetMetric = DdiDeviceGetMetric;
@@ -36,6 +39,13 @@ DdiCallbacks MakeCallbacks() {
     callbacks.perfAddCounter = DdiPerfAddCounter;
     callbacks.perfGraphGetDesc = DdiPerfGraphGet;
     callbacks.perfGraphSetToggles = DdiPerfGraphSetToggles;
+    callbacks.shaderGetStageDefs = DdiShaderGetPass;
+    callbacks.materialConstGet = IGrMaterialConstGet;
+    callbacks.materialConstName = DdiMaterialConstName;
+    callbacks.materialGetShaderData = DdiShaderGetChunk;
+    callbacks.pixelProgramGet = DdiPixelProgramGet;
+    callbacks.vertexProgramGet = DdiVertexProgramGet;
+    callbacks.materialHasShaderData = DdiShaderIsBinary;
     callbacks.textureTransferDone = DdiTextureTransferDone;
     callbacks.textureBltLevel = DdiTextureBlt;
     callbacks.textureBltRect = DdiTextureBltRect;

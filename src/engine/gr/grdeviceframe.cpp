@@ -8,6 +8,7 @@
 #include "engine/gr/grdeviceint.h"
 #include "engine/gr/grfont.h"
 #include "engine/gr/grlight.h"
+#include "engine/gr/grmaterialint.h"
 #include "engine/gr/grperf.h"
 #include "engine/gr/grtexcube.h"
 #include "engine/gr/grtextureint.h"
@@ -262,6 +263,7 @@ void GrDeviceEndFrame(HGrDevice device) {
     GrLightFrameStats();
     IGrPerfEndFrame();
     IGrTextureResetBudget();
+    IGrMaterialPollFiles();
     IGrTextureUpdateFrame();
     GrTextureCubeEndFrame();
     FontRampSweep(0);

@@ -1,9 +1,11 @@
-// The device operations of grdevice.h that involve textures: render targets, the cursor, copies of
-// the back buffer, reading it back and announcing textures to the back end.
+// The device operations of grdevice.h that involve textures and materials: render targets, the
+// cursor, copies of the back buffer, reading it back, announcing textures to the back end and
+// validating materials.
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grdeviceint.h"
+#include "engine/gr/grmaterialint.h"
 #include "engine/gr/grtextureint.h"
 #include "engine/gr/img/imgblt.h"
 
@@ -146,4 +148,18 @@ void GrDeviceMarkTexturesUsed(HGrDevice device, uint32_t count, const HGrTexture
         IGrDeviceMarkIdsUsed(ptr->GetId(), 1, &id, 0xFFFFFFFF, 0);
     }
     IGrDeviceFlush(ptr);
+}
+
+bool GrDeviceValidateMaterial(HGrDevice device, HGrMaterial material) {
+    CIGrDevice* devicePtr = IGrDeviceGet(device);
+    ASSERT(devicePtr);
+    CIGrMaterial* materialPtr = IGrMaterialGet(material);
+    ASSERT(materialPtr);
+    ASSERT_MSG(!devicePtr->InSubFrame(), "!devicePtr->InSubFrame()");
+    if (!IGrMaterialIsValid(materialPtr))
+        return false;
+    GrMaterialInfo info;
+    IGrMaterialGetInfo(materialPtr, &info);
+    Alloc<DdiCmdValidateMaterial>(devicePtr, DDI_CMD_VALIDATE_MATERIAL)->shaderId = info.shaderId;
+    return IGrDeviceFlush(devicePtr);
 }
