@@ -141,6 +141,40 @@ struct DdiCmdDrawBatch {
     uint32_t batchBytes;  // the whole batch, header and sub-commands
 };
 
+// The sub-commands of a draw batch, which follow its header in the same queue.
+struct DdiCmdDrawShader {
+    DdiCmdHeader hdr;
+    uint32_t shaderId;
+    uint32_t shaderFlags;
+};
+
+struct DdiCmdDrawMaterial {
+    DdiCmdHeader hdr;
+    uint32_t materialId;  // the collage
+    float nearestDistance;  // of the batch's parts with this material
+};
+
+// One parameter of a model part: an object address and four floats.
+struct DdiPartParam {
+    const void* key;
+    float value[4];
+};
+
+// DDI_CMD_DRAW_DYNASET or DDI_CMD_DRAW_GEOSET: one model part with the last shader and material.
+struct DdiCmdDrawPart {
+    DdiCmdHeader hdr;
+    uint32_t modelId;
+    uint32_t partIndex;
+    int32_t geometryId;  // the dynaset, respectively the geoset
+    int32_t frustumId;
+    uint32_t materialFlags;
+    uint32_t color;  // ARGB, halved for materials that draw at double brightness
+    uint32_t stateGroup;  // parts of one group share their render state
+    uint32_t lightSelection;
+    const DdiPartParam* params;  // sorted by key, read while the buffer runs
+    uint32_t paramCount;
+};
+
 struct DdiCmdEnumAdapters {
     DdiCmdHeader hdr;
     uint32_t adapter;
@@ -224,10 +258,12 @@ static_assert(sizeof(DdiCmdEnumAdapters) == 28, "i686 record size");
 static_assert(sizeof(DdiCmdEnumModes) == 32, "i686 record size");
 static_assert(sizeof(DdiCmdPerfHud) == 16, "i686 record size");
 static_assert(sizeof(DdiCmdReadBackBuffer) == 28, "i686 record size");
+static_assert(sizeof(DdiCmdDrawPart) == 48, "i686 record size");
 #endif
 static_assert(sizeof(DdiCmdClear) == 16 && sizeof(DdiCmdRelease) == 16 && sizeof(DdiCmdWindowInput) == 20,
               "command sizes");
 static_assert(sizeof(DdiCmdTextureReplace) == 28 && sizeof(DdiCmdDrawBatch) == 16, "command sizes");
+static_assert(sizeof(DdiCmdDrawShader) == 16 && sizeof(DdiCmdDrawMaterial) == 16, "command sizes");
 static_assert(sizeof(DdiCmdSetCursor) == 20 && sizeof(DdiCmdSetRenderTarget) == 16 && sizeof(DdiCmdCopyRenderTarget) == 12 &&
                   sizeof(DdiCmdValidateMaterial) == 12,
               "command sizes");

@@ -7,6 +7,7 @@
 #include "engine/gr/grid.h"
 #include "engine/gr/grmatconst.h"
 #include "engine/gr/grmaterialint.h"
+#include "engine/gr/grmodelint.h"
 #include "engine/gr/grperf.h"
 #include "engine/gr/grtextureint.h"
 
@@ -36,6 +37,7 @@ DdiCallbacks MakeCallbacks() {
     callbacks.geosetGetIndices = DdiGeosetGetIndices;
     callbacks.geosetGetVertices = DdiGeosetGetVertices;
     callbacks.idNotifyCreated = DdiIdNotifyCreated;
+    callbacks.modelGetUserData = DdiModelGetUserData;
     callbacks.perfAddCounter = DdiPerfAddCounter;
     callbacks.perfGraphGetDesc = DdiPerfGraphGet;
     callbacks.perfGraphSetToggles = DdiPerfGraphSetToggles;
@@ -54,6 +56,11 @@ DdiCallbacks MakeCallbacks() {
     callbacks.textureGetType = DdiTextureGetType;
     callbacks.textureExists = DdiTextureExists;
     callbacks.frustumGetMatrices = DdiFrustumGetMatrices;
+    callbacks.modelGetDepthPlanes = DdiModelGetDepthPlanes;
+    callbacks.modelGetPartMatrices = DdiModelGetPartMatrices;
+    callbacks.modelGetPartMatrices4x4 = DdiModelGetPartMatrices4x4;
+    callbacks.modelGetTexMatrices2x2 = DdiModelGetTexMatrices2x2;
+    callbacks.modelGetTexMatrices4x4 = DdiModelGetTexMatrices4x4;
     return callbacks;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/gr/grdeviceint.h"
 #include "engine/gr/grfont.h"
 #include "engine/gr/grfrustum.h"
+#include "engine/gr/grmodelint.h"
 #include "engine/gr/grperf.h"
 
 namespace {
@@ -59,6 +60,7 @@ CIGrDevice::CIGrDevice() {
 
 CIGrDevice::~CIGrDevice() {
     uint32_t deviceId = GetId();
+    IGrModelRenderQueueRelease(deviceId);
     GrFontEndFrame();
     DdiCmdHeader* cmd = static_cast<DdiCmdHeader*>(IGrDeviceAllocCommand(this, 2, sizeof(DdiCmdHeader)));
     cmd->type = DDI_CMD_DESTROY_DEVICE;

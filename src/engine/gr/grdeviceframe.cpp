@@ -9,6 +9,7 @@
 #include "engine/gr/grfont.h"
 #include "engine/gr/grlight.h"
 #include "engine/gr/grmaterialint.h"
+#include "engine/gr/grmodelint.h"
 #include "engine/gr/grperf.h"
 #include "engine/gr/grtexcube.h"
 #include "engine/gr/grtextureint.h"
@@ -130,7 +131,8 @@ void IGrDeviceOpenSubFrame(CIGrDevice* device) {
 
 void IGrDeviceCloseSubFrame(CIGrDevice* device) {
     IGrDeviceFlush(device);
-    GrLightReleaseSlots();
+    IGrModelRenderQueueRelease(device->GetId());
+    IGrLightEndSubFrame();
     device->m_inSubFrame = 0;
 }
 
@@ -260,7 +262,7 @@ void GrDeviceEndFrame(HGrDevice device) {
     IGrDeviceCloseSubFrame(ptr);
     ptr->m_inFrame = 0;
     GrFontEndFrame();
-    GrLightFrameStats();
+    IGrLightEndFrame();
     IGrPerfEndFrame();
     IGrTextureResetBudget();
     IGrMaterialPollFiles();
