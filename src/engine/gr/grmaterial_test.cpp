@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "base/rtl/mem.h"
+#include "engine/gr/grdeviceint.h"
 #include "engine/gr/grmatconst.h"
 #include "engine/gr/grmaterialint.h"
 #include "engine/gr/grtestddi_test.h"
 #include "testkit/child.h"
 #include "testkit/death.h"
+#include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
 
 namespace {
@@ -425,6 +427,49 @@ TEST_F(GrMaterial, ProgramsAndConstants) {
     EXPECT_EQ(1u, log.Lines().size());  // the smaller count stays
     EXPECT_STREQ("grTestOther", DdiMaterialConstName(next));
     EXPECT_STREQ("", DdiMaterialConstName(0xFFFFFF));
+}
+
+TEST_F(GrMaterial, FuzzedMaterialDataIsRefusedWithoutCrashing) {
+    Header header;
+    header.textureCount = 3;
+    header.texTransformRange = 2;
+    header.texArrayRange = 2;
+    std::vector<std::string> samples = {
+        MakeAmat(header, {{0, 0, -1, 0x2, 0}, {3, 1, 0, 0x800, 1}, {7, -1, 1, 0x21, 2}}),
+        MakeAmat(Header(), {{15, 0, -1, 0x10000, 0}}),
+        MakeAmat(Header(), {{16, 0, 0, 0x100000, 0}, {1, 0, 0, 0x400000, 0}}, 4, 40),
+    };
+    const uint32_t transforms[2] = {1, 0};
+    uint32_t deviceId = IGrDeviceGet(m_device)->GetId();
+    TestFuzz(samples, 0x6D41, 3000, [&](const uint8_t* data, size_t bytes) {
+        if (!bytes)
+            return;  // embedded data is never empty
+        HGrMaterial material =
+            GrMaterialCreateFromData(uint32_t(bytes), data, 3, m_textures.data(), 2, transforms, 0);
+        CIGrMaterial* object = IGrMaterialGet(material);
+        GrMaterialIsReady(material);
+        if (IGrMaterialIsValid(object)) {
+            GrMaterialInfo info = Info(material);
+            for (uint32_t pass = 0; pass < 4; ++pass) {
+                uint32_t counts[4] = {16, 16, 16, 16};
+                DdiStageDef stages[16];
+                uint32_t flags = 0;
+                uint32_t last = 0;
+                DdiShaderGetPass(info.shaderId, pass, counts, stages, &flags, &last);
+            }
+            uint32_t flags;
+            uint32_t transformCount;
+            const uint32_t* indices;
+            DdiShaderGetChunk(info.shaderId, 0x48434554, &flags, &transformCount, &indices);
+            IGrMaterialGetTexArrayRange(object);
+            IGrMaterialGetTransformRange(object);
+            for (uint32_t quality = 0; quality < 4; ++quality)
+                IGrMaterialPreload(object, deviceId, quality, 1.0f);
+            GrDeviceValidateMaterial(m_device, material);
+            m_ddi.Take();  // the recordings would grow without end
+        }
+        HandleClose(material);
+    });
 }
 
 TEST(GrMaterialDeathTest, BadArgumentsAssert) {

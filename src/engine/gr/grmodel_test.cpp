@@ -23,6 +23,7 @@
 #include "engine/gr/grtexture.h"
 #include "engine/gr/grtransform.h"
 #include "testkit/death.h"
+#include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
 
 namespace {
@@ -867,6 +868,146 @@ TEST_F(GrModel, RefusedLightsStartANewBatch) {
     // Each batch states its shader and material again.
     EXPECT_EQ(uint32_t(DDI_CMD_DRAW_SHADER), batches[1][1].code);
     EXPECT_EQ(4u, s_calls);
+}
+
+namespace {
+
+// Geometry as a model file hands it over: a header {vertex count, index count, group count,
+// placement count, model group, world index, texture-transform index, part count}, the groups'
+// transform counts, the placements, the vertices {x, y, z, group}, a world matrix (12 floats) and
+// the 16-bit indices.
+struct FuzzGeometry {
+    uint32_t header[8];
+    std::vector<uint32_t> counts;
+    std::vector<uint32_t> placements;
+    std::vector<GroupedVertex> vertices;
+    float matrix[12];
+    std::vector<uint16_t> indices;
+};
+
+std::string Pack(const FuzzGeometry& g) {
+    std::string out(reinterpret_cast<const char*>(g.header), sizeof(g.header));
+    out.append(reinterpret_cast<const char*>(g.counts.data()), g.counts.size() * 4);
+    out.append(reinterpret_cast<const char*>(g.placements.data()), g.placements.size() * 4);
+    out.append(reinterpret_cast<const char*>(g.vertices.data()), g.vertices.size() * sizeof(GroupedVertex));
+    out.append(reinterpret_cast<const char*>(g.matrix), sizeof(g.matrix));
+    out.append(reinterpret_cast<const char*>(g.indices.data()), g.indices.size() * 2);
+    return out;
+}
+
+// The reader's side: each array as far as the data holds it.
+class FuzzReader {
+public:
+    FuzzReader(const uint8_t* data, size_t bytes) : m_data(data), m_bytes(bytes) {}
+    template <class T>
+    std::vector<T> Take(uint64_t count) {
+        uint64_t room = (m_bytes - m_at) / sizeof(T);
+        count = std::min(count, room);
+        std::vector<T> out(static_cast<size_t>(count));
+        if (count)
+            std::memcpy(out.data(), m_data + m_at, size_t(count) * sizeof(T));
+        m_at += size_t(count) * sizeof(T);
+        return out;
+    }
+
+private:
+    const uint8_t* m_data;
+    size_t m_bytes;
+    size_t m_at = 0;
+};
+
+}  // namespace
+
+TEST_F(GrModel, FuzzedGeometryIsRefusedOrDrawnWithoutCrashing) {
+    HGrMaterial material = Material({0}, 0, 0);
+    HGrMaterial translucent = Material({3}, 0, 16);
+    FuzzGeometry blended = {{6, 6, 2, 3, 2, 1, 2, 2}, {1, 2}, {0, 2, 1}, {}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 10}, {0, 1, 2, 3, 4, 5}};
+    for (uint32_t i = 0; i < 6; ++i)
+        blended.vertices.push_back({{float(i % 3), float(i / 3), 10}, i / 3});
+    FuzzGeometry single = {{4, 6, 1, 1, 8, 0, 0, 1}, {4}, {3, 0, 1, 2}, {}, {2, 0, 0, 1, 0, 2, 0, 0, 0, 0, 2, 20}, {0, 1, 2, 2, 1, 3}};
+    single.counts = {4};
+    single.header[3] = 4;
+    for (uint32_t i = 0; i < 4; ++i)
+        single.vertices.push_back({{float(i & 1), float(i >> 1), 0}, 0});
+    const std::vector<std::string> samples = {Pack(blended), Pack(single)};
+    TestFuzz(samples, 0x4D0D, 1500, [&](const uint8_t* data, size_t bytes) {
+        FuzzReader reader(data, bytes);
+        std::vector<uint32_t> header = reader.Take<uint32_t>(8);
+        header.resize(8, 0);
+        std::vector<uint32_t> counts = reader.Take<uint32_t>(header[2]);
+        std::vector<uint32_t> placements = reader.Take<uint32_t>(header[3]);
+        std::vector<GroupedVertex> vertices = reader.Take<GroupedVertex>(header[0]);
+        std::vector<float> matrix = reader.Take<float>(12);
+        matrix.resize(12, 0);
+        std::vector<uint16_t> indices = reader.Take<uint16_t>(header[1]);
+        HGrGeoset geoset = GrGeosetCreateGrouped(
+            uint32_t(vertices.size()), GR_FVF_POSITION | GR_FVF_GROUP, vertices.data(), uint32_t(indices.size()),
+            indices.data(), uint32_t(counts.size()), counts.empty() ? nullptr : counts.data(),
+            uint32_t(placements.size()), placements.empty() ? nullptr : placements.data(), 0);
+        if (!geoset)
+            return;
+        uint32_t parts = 1 + header[7] % 3;
+        std::vector<HGrGeometry> geometry(parts, geoset);
+        std::vector<HGrMaterial> materials(parts, material);
+        materials[0] = translucent;
+        HGrModel model = GrModelCreate(parts, geometry.data(), materials.data(), nullptr, nullptr);
+        GrModelSetFrustum(model);
+        GrModelSetGroup(model, header[4]);
+        CIGrModel* object = IGrModelGet(model);
+        uint32_t worlds = object->m_combiner.m_worldToCombined.Count();
+        for (uint32_t w = 0; w < std::min(worlds, 64u); ++w)
+            IGrModelSetTransformIdentity(object, w);
+        const GrAxis rows[3] = {{matrix[0], matrix[1], matrix[2], matrix[3]},
+                                {matrix[4], matrix[5], matrix[6], matrix[7]},
+                                {matrix[8], matrix[9], matrix[10], matrix[11]}};
+        GrMatrix world;
+        GrMatrixFromRows(&world, rows);
+        GrTransformLoad(GR_TRANSFORM_WORLD, &world);
+        GrModelSetTransform(model, header[5]);
+        GrModelSetTexTransform0(model, header[6]);
+        GrModelSetTexTransform1(model, header[6]);
+
+        float distance = 1000;
+        GrModelPick(model, {0, 0, 0}, {0, 0, 1}, 0, &distance, 0);
+        GrModelPick(model, {0.5f, 0.5f, -5}, {0, 0, 1}, 0.1f, &distance, 1);
+        const float centre[2] = {0, 0};
+        float radius;
+        float range[2];
+        GrModelsGetCylinder(1, &model, centre, &radius, range);
+
+        // Drawn, and read back as the back end reads it.
+        GrDeviceDraw(m_device, 1, &model, 0);
+        GrDeviceDraw(m_device, 1, &model, 2);
+        uint32_t id = object->GetId();
+        for (uint32_t part = 0; part < parts; ++part) {
+            uint32_t count;
+            const float* matrices;
+            DdiModelGetPartMatrices4x4(id, part, &count, &matrices);
+            DdiModelGetPartMatrices3x4(id, part, &count, &matrices);
+            if (object->m_submodel[part].frustumId != -1)
+                DdiModelGetDepthPlanes(uint32_t(object->m_submodel[part].frustumId), id, part, &matrices);
+        }
+        const int32_t texIndices[2] = {int32_t(header[6]), int32_t(header[5])};
+        const uint32_t full[2] = {0, 1};
+        float out[32];
+        DdiModelGetTexMatrices2x2(id, 2, texIndices, out);
+        DdiModelGetTexMatrices4x4(id, 2, texIndices, full, out);
+        uint32_t indexCount;
+        const uint16_t* geosetIndices;
+        uint32_t vertexCount;
+        DdiGeosetGetIndices(IGrGeosetGet(geoset)->GetId(), &indexCount, &geosetIndices, &vertexCount);
+        GrDeviceEndFrame(m_device);
+        EXPECT_EQ(0u, object->m_renderRefCount);
+
+        // A level of detail with fewer vertices, as the terrain sets it.
+        GrGeosetSetIndices(geoset, uint32_t(indices.size()), indices.data(), header[0] / 2, 0);
+        GrModelSetGeometry(model, 0, geoset);
+        GrDeviceDraw(m_device, 1, &model, 0);
+        GrDeviceEndFrame(m_device);
+        HandleClose(model);
+        HandleClose(geoset);
+        m_ddi.Take();  // the recordings would grow without end
+    });
 }
 
 TEST(GrModelDeathTest, MisuseAsserts) {

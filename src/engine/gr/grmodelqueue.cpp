@@ -33,6 +33,19 @@ void PartSize(const GrSubmodel& part, uint32_t* triangles, uint32_t* vertices) {
     *triangles = (indexCount ? indexCount : *vertices) / 3;
 }
 
+// Whether the frustum test can judge the bound. World matrices come with animation data, and one
+// that is not finite leaves its parts' bounds without meaning.
+bool Testable(const GrBound& bound) {
+    const float values[7] = {bound.m_center.x,    bound.m_center.y,    bound.m_center.z,   bound.m_sphereRadius,
+                             bound.m_boxExtent.x, bound.m_boxExtent.y, bound.m_boxExtent.z};
+    for (float value : values) {
+        if (!std::isfinite(value))
+            return false;
+    }
+    return std::fmin(bound.m_boxExtent.x, std::fmin(bound.m_boxExtent.y, bound.m_boxExtent.z)) <=
+           bound.m_sphereRadius;
+}
+
 }  // namespace
 
 void IGrModelRenderQueueAdd(uint32_t deviceId, CIGrModel* model, float* groupTriangles, uint32_t groupMask,
@@ -67,6 +80,11 @@ void IGrModelRenderQueueAdd(uint32_t deviceId, CIGrModel* model, float* groupTri
     for (GrSubmodel& part : model->m_submodel) {
         if (!part.visible || !IGrMaterialIsReady(part.material))
             continue;
+        if (!Testable(part.bound)) {
+            LogMsgOnceA(2, __FILE__, __LINE__, "Part %u of model 0x%x has a bound that is not finite; not drawn",
+                        unsigned(part.partIndex), unsigned(model->m_userData));
+            continue;
+        }
         float distance = 0;
         if (!GrBoundTestFrustum(part.bound, planes, depth, occluderPlaneCount, occluderPlanes, &distance))
             continue;

@@ -64,7 +64,8 @@ HGrTexture GrTextureDuplicate(HGrTexture texture);
 // --- Queries ---
 
 // The alpha 0 to 255 of DXT5 texture `texture` at `uv` (0 to 1) of level `level` (beyond the last:
-// the last); completes loading and queued changes first.
+// the last); completes loading and queued changes first. A texture of another format (a file of
+// another kind, the placeholder) answers 255, with a warning.
 uint32_t GrTextureSampleAlpha(HGrTexture texture, const ImgUv& uv, uint32_t level);
 // Limits the queued-change work of a frame to 60 cost units (on) or lifts the limit (off).
 void GrTextureSetThrottle(bool on);

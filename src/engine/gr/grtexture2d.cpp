@@ -301,6 +301,13 @@ uint32_t GrTextureSampleAlpha(HGrTexture texture, const ImgUv& uv, uint32_t leve
     uint32_t format;
     Coord2u dims;
     data->GetLevel(level < data->m_levels ? level : data->m_levels - 1, &bits, &format, &dims);
+    // The format comes with the file; a texture that is not DXT5 (the placeholder among them)
+    // counts as opaque everywhere.
+    if (format != GR_FORMAT_DXT5 || !bits) {
+        LogMsgOnceA(2, __FILE__, __LINE__, "GrTextureSampleAlpha(): texture of format %u is not DXT5",
+                    unsigned(format));
+        return 0xFF;
+    }
     return ImgSampleDxt5(bits, format, dims, uv);
 }
 

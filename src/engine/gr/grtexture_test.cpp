@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,10 +14,12 @@
 #include "base/rtl/file.h"
 #include "base/rtl/mem.h"
 #include "engine/gr/grdeviceint.h"
+#include "engine/gr/grimage.h"
 #include "engine/gr/grtestddi_test.h"
 #include "engine/gr/grtextureint.h"
 #include "testkit/child.h"
 #include "testkit/death.h"
+#include "testkit/fuzz.h"
 #include "testkit/linux.h"
 #include "testkit/logcapture.h"
 
@@ -390,6 +393,47 @@ TEST_F(GrTexture, RemovingLevelsStopsAtTheBlock) {
     EXPECT_TRUE(log.Has(L"ProcessRemoveLevel(): Attempted to remove last level"));
     EXPECT_EQ(Coord2u(4, 4), DataOf(texture)->m_dims);
     HandleClose(texture);
+}
+
+TEST_F(GrTexture, FuzzedFilesGiveTexturesOrThePlaceholder) {
+    GrTextureTestSetFileArrival(GR_TEXTURE_TEST_ARRIVAL_ALWAYS);
+    std::vector<std::string> samples;
+    for (const char* arguments : {"-size 8x8 xc:'#20406080' -alpha on -define dds:compression=none",
+                                  "-size 16x8 xc:'#ff0000e0' -define dds:compression=dxt5",
+                                  "-size 8x16 xc:'#102030' -define dds:compression=dxt1 -define dds:mipmaps=0"}) {
+        std::string name = "sample" + std::to_string(samples.size()) + ".dds";
+        samples.push_back(TestReadFile(Convert(m_folder, arguments, name)));
+    }
+    uint32_t index = 0;
+    std::vector<uint32_t> pixels;
+    TestFuzz(samples, 0x7E47, 2000, [&](const uint8_t* data, size_t bytes) {
+        // The bytes as they lie in memory ...
+        ImgLevels bits = nullptr;
+        uint32_t format;
+        Coord2u dims;
+        uint32_t levels;
+        if (GrImageLoad(uint32_t(bytes), data, &bits, nullptr, &format, &dims, &levels))
+            MemFree(bits);
+        // ... and, for every eighth case, as a texture's file, read and handed to the back end.
+        if (index++ % 8)
+            return;
+        std::wstring path = m_folder + L"fuzz" + std::to_wstring(index) + L".dds";
+        if (!TestWriteFile(path, std::string(reinterpret_cast<const char*>(data), bytes)))
+            return;
+        HGrTexture texture = GrTextureCreateFromFile(path.c_str(), 0);
+        uint32_t id = IGrTextureGetId(IGrTextureGet(texture));
+        uint32_t size[2];
+        uint32_t flags;
+        DdiTextureGetDesc(id, size, &levels, &flags);
+        for (uint32_t level = 0; level < levels; ++level) {
+            uint32_t width = std::max(1u, size[0] >> level);
+            pixels.resize(size_t(width) * std::max(1u, size[1] >> level));
+            DdiTextureBlt(id, pixels.data(), GR_FORMAT_ARGB8888, width * 4, level);
+        }
+        GrTextureSampleAlpha(texture, {0.5f, 0.5f}, 0);
+        HandleClose(texture);
+        FileDelete(path.c_str(), nullptr);
+    });
 }
 
 TEST(GrTextureDeathTest, BadArgumentsAssert) {
