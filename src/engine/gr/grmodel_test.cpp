@@ -17,6 +17,7 @@
 #include "engine/gr/grddimatrix.h"
 #include "engine/gr/grdeviceint.h"
 #include "engine/gr/grfrustum.h"
+#include "engine/gr/grfvf.h"
 #include "engine/gr/grmodelint.h"
 #include "engine/gr/grperf.h"
 #include "engine/gr/grtestddi_test.h"
@@ -545,6 +546,66 @@ TEST_F(GrModel, CylinderHoldsEveryPartSphere) {
     GrModelsGetCylinder(0, models, centre, &radius, range);
     EXPECT_EQ(0, radius);
     EXPECT_GT(range[0], range[1]);
+}
+
+TEST_F(GrModel, BakedModelsPlaceEachGeosetAndFillMissingCoordinates) {
+    struct Textured {
+        GrVec3 position;
+        float uv[2];
+    };
+    const Textured textured[3] = {{{0, 0, 0}, {0.5f, 0.25f}}, {{1, 0, 0}, {1, 0}}, {{0, 1, 0}, {0, 1}}};
+    const GrVec3 plain[3] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
+    const uint16_t triangle[3] = {0, 1, 2};
+    const HGrGeometry geosets[2] = {
+        Keep(GrGeosetCreate(3, GR_FVF_POSITION | GR_FVF_TEXCOORDS(1), textured, 3, triangle, 0)),
+        Keep(GrGeosetCreate(3, GR_FVF_POSITION, plain, 3, triangle, 0))};
+    const float x[2][4] = {{1, 0, 0, 10}, {0, -1, 0, 5}};
+    const float y[2][4] = {{0, 1, 0, 20}, {1, 0, 0, 6}};
+    const float z[2][4] = {{0, 0, 1, 30}, {0, 0, 1, 7}};
+    const float u[2][3] = {{2, 0, 0.5f}, {1, 0, 0}};
+    const float v[2][3] = {{0, 1, 0}, {0, 1, 0}};
+    // Set 0: the placement's x and y where a geoset lacks it; set 1: zeros.
+    HGrModel model = Keep(GrModelCreateWithTransforms(2, geosets, Material({0}, 0, 0), x, y, z, u, v, 0x21));
+    CIGrModel* object = IGrModelGet(model);
+    ASSERT_EQ(1u, object->m_submodel.Count());
+    uint32_t count;
+    const void* vertices;
+    uint32_t format;
+    DdiGeosetGetVertices(uint32_t(object->m_submodel[0].geosetId), &count, &vertices, &format);
+    ASSERT_EQ(6u, count);
+    EXPECT_EQ(2u, GR_FVF_TEXCOORD_COUNT(format));
+    EXPECT_TRUE(format & GR_FVF_NORMAL);
+    uint32_t stride = GrFvfGetVertexSize(format);
+    const uint8_t* bytes = static_cast<const uint8_t*>(vertices);
+    auto at = [&](uint32_t vertex, uint32_t offset) {
+        float value[2];
+        std::memcpy(value, bytes + vertex * stride + offset, sizeof(value));
+        return std::vector<float>(value, value + 2);
+    };
+    const uint32_t set0 = GrFvfGetTexCoordOffset(format, 0);
+    const uint32_t set1 = GrFvfGetTexCoordOffset(format, 1);
+    EXPECT_EQ((std::vector<float>{10, 20}), at(0, 0));
+    EXPECT_EQ((std::vector<float>{11, 20}), at(1, 0));
+    EXPECT_EQ((std::vector<float>{5, 6}), at(3, 0));
+    EXPECT_EQ((std::vector<float>{5, 8}), at(4, 0));  // (2, 0) turned a quarter
+    EXPECT_EQ((std::vector<float>{1.5f, 0.25f}), at(0, set0));
+    EXPECT_EQ((std::vector<float>{2.5f, 0}), at(1, set0));
+    for (uint32_t i = 3; i < 6; ++i)
+        EXPECT_EQ((std::vector<float>{5, 6}), at(i, set0)) << i;
+    for (uint32_t i = 0; i < 6; ++i)
+        EXPECT_EQ((std::vector<float>{0, 0}), at(i, set1)) << i;
+    uint32_t indexCount;
+    const uint16_t* indices;
+    DdiGeosetGetIndices(uint32_t(object->m_submodel[0].geosetId), &indexCount, &indices, &count);
+    EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 3, 4, 5}), std::vector<uint16_t>(indices, indices + indexCount));
+
+    // More vertices than 16-bit indices reach: refused with a warning.
+    std::vector<GrVec3> many(40000, GrVec3{0, 0, 0});
+    HGrGeometry large = Keep(GrGeosetCreate(40000, GR_FVF_POSITION, many.data(), 3, triangle, 0));
+    const HGrGeometry both[2] = {large, large};
+    CTestLogCapture log;
+    EXPECT_EQ(nullptr, GrModelCreateWithTransforms(2, both, Material({0}, 0, 0), x, y, z, u, v, 0));
+    EXPECT_EQ(1u, log.Lines().size());
 }
 
 // --- Picks ---
