@@ -28,12 +28,6 @@ const uint32_t s_metricSettings[GR_METRICS] = {
 const wchar_t* const s_frameTimeSeries[] = {L"Time", L"Smooth time"};
 const uint32_t s_frameTimeColors[] = {0xFF4040FF, 0xFFFFFF00};
 
-CIGrDevice* DeviceOf(HGrDevice device) {
-    CIGrDevice* ptr = IGrDeviceGet(device);
-    ASSERT(ptr);
-    return ptr;
-}
-
 CIGrDevice* DeviceById(uint32_t deviceId) {
     return static_cast<CIGrDevice*>(IGrIdDeref(DDI_TYPE_DEVICE, deviceId));
 }
@@ -79,6 +73,18 @@ CIGrDevice::~CIGrDevice() {
     }
 }
 
+CIGrDevice* IGrDeviceResolve(HGrDevice device) {
+    CIGrDevice* ptr = IGrDeviceGet(device);
+    ASSERT(ptr);
+    return ptr;
+}
+
+CIGrDevice* IGrDeviceResolveOutsideSubFrame(HGrDevice device) {
+    CIGrDevice* ptr = IGrDeviceResolve(device);
+    ASSERT_MSG(!ptr->InSubFrame(), "!ptr->InSubFrame()");
+    return ptr;
+}
+
 CIGrDevice* IGrDeviceGet(HGrDevice device) {
     if (!device)
         return s_default;
@@ -122,7 +128,7 @@ void IGrDeviceSendSettings(CIGrDevice* device) {
 }
 
 HGrDevice GrDeviceCreate(uint32_t interfaceId, uint32_t adapter, HGrDevice templateDevice) {
-    CIGrDevice* source = templateDevice ? DeviceOf(templateDevice) : nullptr;
+    CIGrDevice* source = templateDevice ? IGrDeviceResolve(templateDevice) : nullptr;
     CIGrDevice* device = MemNewObject<CIGrDevice>(__FILE__, __LINE__);
     device->m_interfaceId = interfaceId ? interfaceId : GrDeviceGetDdiInterface();
     if (source) {
@@ -151,7 +157,7 @@ HGrDevice GrDeviceCreate(uint32_t interfaceId, uint32_t adapter, HGrDevice templ
 
 void GrDeviceSetDefault(HGrDevice device) {
     ASSERT(device);
-    s_default = DeviceOf(device);
+    s_default = IGrDeviceResolve(device);
 }
 
 bool GrDeviceHasDefault() {
@@ -159,19 +165,19 @@ bool GrDeviceHasDefault() {
 }
 
 uint32_t GrDeviceGetInterface(HGrDevice device) {
-    CIGrDevice* ptr = DeviceOf(device);
+    CIGrDevice* ptr = IGrDeviceResolve(device);
     return ptr->m_interfaceId;
 }
 
 uint32_t GrDeviceGetMode(HGrDevice device) {
-    CIGrDevice* ptr = DeviceOf(device);
+    CIGrDevice* ptr = IGrDeviceResolve(device);
     SendSettingsOutsideFrame(ptr);
     return ptr->m_mode;
 }
 
 void GrDeviceSetMode(HGrDevice device, uint32_t mode) {
     ASSERT(mode < GR_MODES);
-    CIGrDevice* ptr = DeviceOf(device);
+    CIGrDevice* ptr = IGrDeviceResolve(device);
     if (ptr->m_mode == mode)
         return;
     ptr->m_mode = mode;
@@ -180,7 +186,7 @@ void GrDeviceSetMode(HGrDevice device, uint32_t mode) {
 
 uint32_t GrDeviceGetModeMetric(HGrDevice device, uint32_t mode, uint32_t metric) {
     ASSERT(metric < GR_METRICS);
-    CIGrDevice* ptr = DeviceOf(device);
+    CIGrDevice* ptr = IGrDeviceResolve(device);
     SendSettingsOutsideFrame(ptr);
     if (mode >= GR_MODES || !(ptr->m_metricSet[mode] & (1u << metric)))
         return 0;
@@ -189,7 +195,7 @@ uint32_t GrDeviceGetModeMetric(HGrDevice device, uint32_t mode, uint32_t metric)
 
 uint32_t GrDeviceGetMetric(HGrDevice device, uint32_t metric) {
     ASSERT(metric < GR_METRICS);
-    CIGrDevice* ptr = DeviceOf(device);
+    CIGrDevice* ptr = IGrDeviceResolve(device);
     SendSettingsOutsideFrame(ptr);
     uint32_t mode = ptr->m_mode;
     if (mode >= GR_MODES || !(ptr->m_metricSet[mode] & (1u << metric)))
@@ -200,11 +206,11 @@ uint32_t GrDeviceGetMetric(HGrDevice device, uint32_t metric) {
 void GrDeviceSetModeMetric(HGrDevice device, uint32_t mode, uint32_t metric, uint32_t value) {
     ASSERT(metric != GR_METRIC_TEXTURE_MAX_CX);
     ASSERT(metric != GR_METRIC_TEXTURE_MAX_CY);
-    IGrDeviceSetModeMetric(DeviceOf(device), mode, metric, value, true);
+    IGrDeviceSetModeMetric(IGrDeviceResolve(device), mode, metric, value, true);
 }
 
 bool GrDeviceApplySettings(HGrDevice device) {
-    CIGrDevice* ptr = DeviceOf(device);
+    CIGrDevice* ptr = IGrDeviceResolve(device);
     ASSERT(!ptr->InSubFrame());
     IGrDeviceSendSettings(ptr);
     return !ptr->m_pendingSettings;
@@ -212,7 +218,7 @@ bool GrDeviceApplySettings(HGrDevice device) {
 
 void GrDeviceSetTitle(HGrDevice device, const wchar_t* title) {
     ASSERT(title);
-    CIGrDevice* ptr = DeviceOf(device);
+    CIGrDevice* ptr = IGrDeviceResolve(device);
     // Two bytes a character hold any code page's text.
     uint32_t bytes = uint32_t(StrLen(title)) * 2 + 1;
     char* ansi = static_cast<char*>(MemAlloc(bytes, 0, __FILE__, __LINE__));
@@ -223,12 +229,12 @@ void GrDeviceSetTitle(HGrDevice device, const wchar_t* title) {
 }
 
 uint32_t GrDeviceGetDebugMode(HGrDevice device) {
-    return DeviceOf(device)->m_debugMode;
+    return IGrDeviceResolve(device)->m_debugMode;
 }
 
 void GrDeviceSetDebugMode(HGrDevice device, uint32_t debugMode) {
     ASSERT(debugMode < GR_DEBUGS);
-    CIGrDevice* ptr = DeviceOf(device);
+    CIGrDevice* ptr = IGrDeviceResolve(device);
     if (ptr->m_debug)
         ptr->m_debug->Release();
     ptr->m_debug = IGrDebugCreate(debugMode);
@@ -236,7 +242,7 @@ void GrDeviceSetDebugMode(HGrDevice device, uint32_t debugMode) {
 }
 
 uint32_t GrDeviceGetFrameCount(HGrDevice device) {
-    return DeviceOf(device)->m_frameCount;
+    return IGrDeviceResolve(device)->m_frameCount;
 }
 
 // --- Callback slots 2 to 9 ---

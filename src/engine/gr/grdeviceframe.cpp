@@ -53,18 +53,6 @@ struct CmdOneWord {
     uint32_t value;
 };
 
-CIGrDevice* DeviceOf(HGrDevice device) {
-    CIGrDevice* ptr = IGrDeviceGet(device);
-    ASSERT(ptr);
-    return ptr;
-}
-
-// Devices whose call needs the back end's answer at once refuse to run inside a sub-frame.
-CIGrDevice* DeviceOutsideSubFrame(HGrDevice device) {
-    CIGrDevice* ptr = DeviceOf(device);
-    ASSERT_MSG(!ptr->InSubFrame(), "!ptr->InSubFrame()");
-    return ptr;
-}
 
 template <class T>
 T* Alloc(CIGrDevice* device, uint32_t queue, uint32_t type) {
@@ -137,7 +125,7 @@ void IGrDeviceCloseSubFrame(CIGrDevice* device) {
 }
 
 void GrDeviceClear(HGrDevice device, uint32_t flags, const uint32_t* color) {
-    CIGrDevice* ptr = DeviceOf(device);
+    CIGrDevice* ptr = IGrDeviceResolve(device);
     IGrDeviceOpenSubFrame(ptr);
     uint32_t argb = *color;
     IGrDebugAdjustClear(ptr->m_debug, &flags, &argb);
@@ -147,7 +135,7 @@ void GrDeviceClear(HGrDevice device, uint32_t flags, const uint32_t* color) {
 }
 
 void GrDeviceSetHaze(HGrDevice device, const uint32_t* color, float start, float end) {
-    CIGrDevice* ptr = DeviceOf(device);
+    CIGrDevice* ptr = IGrDeviceResolve(device);
     GrHaze& top = ptr->m_hazeStack.Top();
     top.color = *color;
     top.start = start;
@@ -156,7 +144,7 @@ void GrDeviceSetHaze(HGrDevice device, const uint32_t* color, float start, float
 }
 
 void GrDeviceSetHazeHeight(HGrDevice device, float bottom, float top) {
-    CIGrDevice* ptr = DeviceOf(device);
+    CIGrDevice* ptr = IGrDeviceResolve(device);
     GrHaze& entry = ptr->m_hazeStack.Top();
     entry.bottom = bottom;
     entry.top = top;
@@ -164,13 +152,13 @@ void GrDeviceSetHazeHeight(HGrDevice device, float bottom, float top) {
 }
 
 void GrDevicePushHaze(HGrDevice device) {
-    CIGrDevice* ptr = DeviceOf(device);
+    CIGrDevice* ptr = IGrDeviceResolve(device);
     GrHaze top = ptr->m_hazeStack.Top();
     ptr->m_hazeStack.Add(top);
 }
 
 void GrDevicePopHaze(HGrDevice device) {
-    CIGrDevice* ptr = DeviceOf(device);
+    CIGrDevice* ptr = IGrDeviceResolve(device);
     ASSERT_MSG(ptr->m_hazeStack.Count(), "this->m_count");
     ptr->m_hazeStack.Pop();
     ASSERT_MSG(ptr->m_hazeStack.Count(), "m_count");
@@ -179,7 +167,7 @@ void GrDevicePopHaze(HGrDevice device) {
 }
 
 void GrDeviceSetConstant(HGrDevice device, uint32_t index, const float value[4]) {
-    CIGrDevice* ptr = DeviceOf(device);
+    CIGrDevice* ptr = IGrDeviceResolve(device);
     uint32_t count = ptr->m_constants.Count();
     if (count < (index + 1) * 4) {
         ptr->m_constants.SetCount((index + 1) * 4);
@@ -189,7 +177,7 @@ void GrDeviceSetConstant(HGrDevice device, uint32_t index, const float value[4])
 }
 
 void GrDeviceSetClipPlanes(HGrDevice device, uint32_t count, const GrPlane* planes) {
-    CIGrDevice* ptr = DeviceOf(device);
+    CIGrDevice* ptr = IGrDeviceResolve(device);
     ASSERT(!count || planes);
     uint32_t bytes = uint32_t(sizeof(DdiCmdSetClipPlanes) - sizeof(float[4]) + count * sizeof(float[4]));
     DdiCmdSetClipPlanes* cmd = static_cast<DdiCmdSetClipPlanes*>(IGrDeviceAllocCommand(ptr, 2, bytes));
@@ -203,7 +191,7 @@ void GrDeviceSetClipPlanes(HGrDevice device, uint32_t count, const GrPlane* plan
 }
 
 void GrDeviceSetViewport(HGrDevice device, const GrViewport* viewport) {
-    CIGrDevice* ptr = DeviceOf(device);
+    CIGrDevice* ptr = IGrDeviceResolve(device);
     ASSERT_MSG(viewport->x0 >= 0, "viewport.x0 >= 0");
     ASSERT_MSG(viewport->y0 >= 0, "viewport.y0 >= 0");
     ASSERT_MSG(viewport->x1 >= viewport->x0, "viewport.x1 >= viewport.x0");
@@ -219,13 +207,13 @@ void GrDeviceSetViewport(HGrDevice device, const GrViewport* viewport) {
 }
 
 bool GrDeviceDisableCaps(HGrDevice device, uint32_t caps) {
-    CIGrDevice* ptr = DeviceOf(device);
+    CIGrDevice* ptr = IGrDeviceResolve(device);
     Alloc<DdiCmdDisableCaps>(ptr, 2, DDI_CMD_DISABLE_CAPS)->disabledDevCaps = caps;
     return IGrDeviceFlush(ptr);
 }
 
 bool GrDeviceImeCommand(HGrDevice device, uint32_t command, uint32_t a, uint32_t b) {
-    CIGrDevice* ptr = DeviceOutsideSubFrame(device);
+    CIGrDevice* ptr = IGrDeviceResolveOutsideSubFrame(device);
     DdiCmdWindowInput* cmd = Alloc<DdiCmdWindowInput>(ptr, 2, DDI_CMD_WINDOW_INPUT);
     cmd->command = command;
     cmd->a = a;
@@ -234,7 +222,7 @@ bool GrDeviceImeCommand(HGrDevice device, uint32_t command, uint32_t a, uint32_t
 }
 
 void* GrDeviceGetWindow(HGrDevice device) {
-    CIGrDevice* ptr = DeviceOutsideSubFrame(device);
+    CIGrDevice* ptr = IGrDeviceResolveOutsideSubFrame(device);
     IGrDeviceSendSettings(ptr);
     void* window = nullptr;
     Alloc<DdiCmdGetWindow>(ptr, 2, DDI_CMD_GET_WINDOW)->window = &window;
@@ -243,7 +231,7 @@ void* GrDeviceGetWindow(HGrDevice device) {
 }
 
 bool GrDeviceValidate(HGrDevice device) {
-    CIGrDevice* ptr = DeviceOf(device);
+    CIGrDevice* ptr = IGrDeviceResolve(device);
     IGrDeviceOpenSubFrame(ptr);
     bool result = IGrDeviceFlush(ptr);
     IGrDeviceCloseSubFrame(ptr);
@@ -251,7 +239,7 @@ bool GrDeviceValidate(HGrDevice device) {
 }
 
 void GrDeviceEndFrame(HGrDevice device) {
-    CIGrDevice* ptr = DeviceOf(device);
+    CIGrDevice* ptr = IGrDeviceResolve(device);
     IGrDeviceOpenSubFrame(ptr);
     ASSERT(ptr->InFrame());
     float values[2];
@@ -272,7 +260,7 @@ void GrDeviceEndFrame(HGrDevice device) {
 }
 
 uint32_t GrDevicePresent(HGrDevice device) {
-    CIGrDevice* ptr = DeviceOf(device);
+    CIGrDevice* ptr = IGrDeviceResolve(device);
     IGrDeviceFlush(ptr);
     DdiCmdHeader present = {sizeof(DdiCmdHeader), DDI_CMD_RESET_DEVICE};
     int32_t answer = IGrDeviceProcessDirect(ptr->m_interfaceId, ptr->GetId(), &present);

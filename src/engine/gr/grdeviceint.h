@@ -74,6 +74,10 @@ public:
 // The device of `device` (null: the default device); null when there is none. A handle of
 // another type logs and is a fatal assertion.
 CIGrDevice* IGrDeviceGet(HGrDevice device);
+// The same for a device that must exist (a fatal assertion otherwise); the second form is for
+// calls that need the back end's answer at once, which refuse to run inside a sub-frame.
+CIGrDevice* IGrDeviceResolve(HGrDevice device);
+CIGrDevice* IGrDeviceResolveOutsideSubFrame(HGrDevice device);
 // The default device's graphics id, or DDI_INVALID_ID.
 uint32_t IGrDeviceGetDefaultId();
 // The number of devices.

@@ -11,18 +11,6 @@
 
 namespace {
 
-CIGrDevice* DeviceOf(HGrDevice device) {
-    CIGrDevice* ptr = IGrDeviceGet(device);
-    ASSERT(ptr);
-    return ptr;
-}
-
-CIGrDevice* DeviceOutsideSubFrame(HGrDevice device) {
-    CIGrDevice* ptr = DeviceOf(device);
-    ASSERT_MSG(!ptr->InSubFrame(), "!ptr->InSubFrame()");
-    return ptr;
-}
-
 CIGrTexture* TextureOf(HGrTexture texture) {
     CIGrTexture* texturePtr = IGrTextureGet(texture);
     ASSERT(texturePtr);
@@ -36,6 +24,19 @@ void Hold(CIGrTexture** held, CIGrTexture* texture) {
     if (*held)
         (*held)->Release();
     *held = texture;
+}
+
+// The texture of a device's cursor or target, null for none; the device's pending settings and
+// commands go first, and a texture may come only outside a sub-frame.
+CIGrTexture* TextureForDevice(CIGrDevice* device, HGrTexture texture) {
+    CIGrTexture* texturePtr = nullptr;
+    if (texture) {
+        texturePtr = TextureOf(texture);
+        ASSERT_MSG(!device->InSubFrame(), "!ptr->InSubFrame()");
+    }
+    IGrDeviceSendSettings(device);
+    IGrDeviceFlush(device);
+    return texturePtr;
 }
 
 template <class T>
@@ -75,14 +76,8 @@ void GrDeviceSetRenderTarget(HGrDevice device, HGrTexture texture, bool useDepth
         ASSERT_FAIL("texture || useDepthBuffer");
         return;
     }
-    CIGrDevice* ptr = DeviceOf(device);
-    CIGrTexture* texturePtr = nullptr;
-    if (texture) {
-        texturePtr = TextureOf(texture);
-        ASSERT_MSG(!ptr->InSubFrame(), "!ptr->InSubFrame()");
-    }
-    IGrDeviceSendSettings(ptr);
-    IGrDeviceFlush(ptr);
+    CIGrDevice* ptr = IGrDeviceResolve(device);
+    CIGrTexture* texturePtr = TextureForDevice(ptr, texture);
     Hold(&ptr->m_renderTarget, texturePtr);
     DdiCmdSetRenderTarget* cmd = Alloc<DdiCmdSetRenderTarget>(ptr, DDI_CMD_SET_RENDER_TARGET);
     cmd->textureId = texturePtr ? IGrTextureGetId(texturePtr) : DDI_INVALID_ID;
@@ -94,14 +89,14 @@ void GrDeviceSetRenderTarget(HGrDevice device, HGrTexture texture, bool useDepth
 }
 
 bool GrDeviceCopyToTexture(HGrDevice device, HGrTexture texture) {
-    CIGrDevice* ptr = DeviceOutsideSubFrame(device);
+    CIGrDevice* ptr = IGrDeviceResolveOutsideSubFrame(device);
     CIGrTexture* texturePtr = TextureOf(texture);
     Alloc<DdiCmdCopyRenderTarget>(ptr, DDI_CMD_COPY_RENDER_TARGET)->textureId = IGrTextureGetId(texturePtr);
     return IGrDeviceFlush(ptr);
 }
 
 bool GrDeviceReadBackBuffer(HGrDevice device, uint32_t format, const GrPoint2u* dims, void* bits) {
-    CIGrDevice* ptr = DeviceOf(device);
+    CIGrDevice* ptr = IGrDeviceResolve(device);
     ASSERT(bits);
     uint32_t flags = ImgFmtClassify(format);
     ASSERT(!(flags & IMG_FMT_COMPRESSED));
@@ -117,14 +112,8 @@ bool GrDeviceReadBackBuffer(HGrDevice device, uint32_t format, const GrPoint2u* 
 }
 
 void GrDeviceSetCursor(HGrDevice device, HGrTexture texture, const GrPoint2u* hotSpot) {
-    CIGrDevice* ptr = DeviceOf(device);
-    CIGrTexture* texturePtr = nullptr;
-    if (texture) {
-        texturePtr = TextureOf(texture);
-        ASSERT_MSG(!ptr->InSubFrame(), "!ptr->InSubFrame()");
-    }
-    IGrDeviceSendSettings(ptr);
-    IGrDeviceFlush(ptr);
+    CIGrDevice* ptr = IGrDeviceResolve(device);
+    CIGrTexture* texturePtr = TextureForDevice(ptr, texture);
     if (texturePtr)
         IGrTexturePrepare(texturePtr);
     Hold(&ptr->m_cursor, texturePtr);
@@ -137,7 +126,7 @@ void GrDeviceSetCursor(HGrDevice device, HGrTexture texture, const GrPoint2u* ho
 void GrDeviceMarkTexturesUsed(HGrDevice device, uint32_t count, const HGrTexture* textures) {
     if (!count)
         return;
-    CIGrDevice* ptr = DeviceOf(device);
+    CIGrDevice* ptr = IGrDeviceResolve(device);
     for (uint32_t i = 0; i < count; ++i) {
         CIGrTexture* texturePtr = IGrTextureGet(textures[i]);
         if (!texturePtr) {

@@ -219,10 +219,7 @@ void WriteBatch(CIGrDevice* device, uint32_t first, uint32_t end, uint32_t ambie
 }  // namespace
 
 void GrDeviceDraw(HGrDevice device, uint32_t count, const HGrModel* models, uint32_t flags) {
-    CIGrDevice* ptr = IGrDeviceGet(device);
-    ASSERT(ptr);
-    if (!ptr)
-        return;
+    CIGrDevice* ptr = IGrDeviceResolve(device);
     IGrDeviceOpenSubFrame(ptr);
     IGrPerfAdd(GR_COUNTER_DRAW_CALLS_CORE, 1);
     IGrPerfAdd(GR_COUNTER_MODELS, count);

@@ -82,21 +82,12 @@ protected:
     void SetUp() override {
         m_device = m_ddi.CreateDevice();
         for (uint32_t color : {0xFF102030u, 0x80405060u, 0xFF708090u, 0x20A0B0C0u})
-            m_textures.push_back(MakeTexture(color));
+            m_textures.push_back(GrTestSolidTexture(color));
     }
     void TearDown() override {
         for (HGrTexture texture : m_textures)
             HandleClose(texture);
         HandleClose(m_device);
-    }
-
-    static HGrTexture MakeTexture(uint32_t color) {
-        ImgLevels image = ImgAlloc(GR_FORMAT_ARGB8888, {4, 4}, 1, nullptr);
-        for (uint32_t i = 0; i < 16; ++i)
-            std::memcpy(image[0] + 4 * i, &color, 4);
-        HGrTexture texture = GrTextureCreate(image, GR_FORMAT_ARGB8888, {4, 4}, 1, 0);
-        MemFree(image);
-        return texture;
     }
 
     HGrMaterial Layered(std::vector<uint32_t> ops, uint32_t flags, uint32_t sortOrder,
@@ -475,9 +466,7 @@ TEST_F(GrMaterial, FuzzedMaterialDataIsRefusedWithoutCrashing) {
 TEST(GrMaterialDeathTest, BadArgumentsAssert) {
     CGrTestDdi ddi;
     HGrDevice device = ddi.CreateDevice();
-    ImgLevels image = ImgAlloc(GR_FORMAT_ARGB8888, {4, 4}, 1, nullptr);
-    HGrTexture texture = GrTextureCreate(image, GR_FORMAT_ARGB8888, {4, 4}, 1, 0);
-    MemFree(image);
+    HGrTexture texture = GrTestSolidTexture(0xFFFFFFFF);
     // A passes shader whose stages use coordinate sets 0 and 2 but not 1.
     const uint32_t bufferOp[1] = {1};
     const uint32_t stageCount[1] = {2};

@@ -58,11 +58,29 @@ HGrGeoset Grouped(const std::vector<std::vector<uint32_t>>& groups, const GrVec3
                                  uint32_t(placements.size()), placements.data(), 0);
 }
 
+// Identity everywhere but a projection looking along z up to D, one unit wide at D.
+void ResetView() {
+    for (int32_t t = 0; t < GR_TRANSFORMS; ++t)
+        GrTransformIdentity(t);
+    GrTransformFrustum(GR_TRANSFORM_PROJECTION, {-1, -1, 1, 1}, D);
+}
+
 // One triangle facing the eye at the origin, at depth z around (x, y).
 HGrGeoset Triangle(float x, float y, float z) {
     const GrVec3 positions[3] = {{x - 1, y - 1, z}, {x, y + 1, z}, {x + 1, y - 1, z}};
     const uint16_t indices[3] = {0, 1, 2};
     return GrGeosetCreate(3, GR_FVF_POSITION, positions, 3, indices, 0);
+}
+
+// Dynamic geometry of the same triangle as Triangle(0, 0, z).
+HGrDynaset DynamicTriangle(float z) {
+    HGrDynaset dynaset = GrDynasetCreate(GR_FVF_POSITION, 0);
+    GrVec3* vertices = static_cast<GrVec3*>(GrDynasetLockVertices(dynaset, 3));
+    vertices[0] = {-1, -1, z};
+    vertices[1] = {0, 1, z};
+    vertices[2] = {1, -1, z};
+    GrDynasetUnlockVertices(dynaset, {-1, -1, z}, {1, 1, z});
+    return dynaset;
 }
 
 GrMatrix Translation(float x, float y, float z) {
@@ -122,11 +140,9 @@ class GrModel : public ::testing::Test {
 protected:
     void SetUp() override {
         m_device = m_ddi.CreateDevice();
-        for (int32_t t = 0; t < GR_TRANSFORMS; ++t)
-            GrTransformIdentity(t);
-        GrTransformFrustum(GR_TRANSFORM_PROJECTION, {-1, -1, 1, 1}, D);
+        ResetView();
         for (uint32_t color : {0xFF102030u, 0xFF405060u, 0xFF708090u, 0xFFA0B0C0u})
-            m_textures.push_back(MakeTexture(color));
+            m_textures.push_back(GrTestSolidTexture(color));
     }
     void TearDown() override {
         GrDeviceEndFrame(m_device);
@@ -136,15 +152,6 @@ protected:
             HandleClose(texture);
         IGrFrustumCacheDestroy();
         HandleClose(m_device);
-    }
-
-    static HGrTexture MakeTexture(uint32_t color) {
-        ImgLevels image = ImgAlloc(GR_FORMAT_ARGB8888, {4, 4}, 1, nullptr);
-        for (uint32_t i = 0; i < 16; ++i)
-            std::memcpy(image[0] + 4 * i, &color, 4);
-        HGrTexture texture = GrTextureCreate(image, GR_FORMAT_ARGB8888, {4, 4}, 1, 0);
-        MemFree(image);
-        return texture;
     }
 
     template <class H>
@@ -670,12 +677,7 @@ TEST_F(GrModel, PicksAgreeWithTheGeosetsPlacedByTheirTransforms) {
 
 TEST_F(GrModel, DynamicPartsAreNeverPicked) {
     HGrMaterial material = Material({0}, 0, 0);
-    HGrDynaset dynaset = Keep(GrDynasetCreate(GR_FVF_POSITION, 0));
-    GrVec3* vertices = static_cast<GrVec3*>(GrDynasetLockVertices(dynaset, 3));
-    vertices[0] = {-1, -1, 10};
-    vertices[1] = {0, 1, 10};
-    vertices[2] = {1, -1, 10};
-    GrDynasetUnlockVertices(dynaset, {-1, -1, 10}, {1, 1, 10});
+    HGrDynaset dynaset = Keep(DynamicTriangle(10));
     HGrModel model = Model({dynaset}, {material});
     IdentityWorlds(model);
     float distance = 1000;
@@ -754,12 +756,7 @@ TEST_F(GrModel, EmptyDrawsCountButWriteNothing) {
 
 TEST_F(GrModel, BatchRecordsHoldEveryField) {
     HGrMaterial material = Material({0}, 0x2000, 0);
-    HGrDynaset dynaset = Keep(GrDynasetCreate(GR_FVF_POSITION, 0));
-    GrVec3* vertices = static_cast<GrVec3*>(GrDynasetLockVertices(dynaset, 3));
-    vertices[0] = {-1, -1, 10};
-    vertices[1] = {0, 1, 10};
-    vertices[2] = {1, -1, 10};
-    GrDynasetUnlockVertices(dynaset, {-1, -1, 10}, {1, 1, 10});
+    HGrDynaset dynaset = Keep(DynamicTriangle(10));
     HGrGeoset geoset = Keep(Triangle(0, 0, 10));
     const uint32_t colors[2] = {0xFFFFFFFF, 0x80402010};
     HGrModel model = Model({geoset, dynaset}, {material, material}, nullptr, colors);
@@ -1074,12 +1071,8 @@ TEST_F(GrModel, FuzzedGeometryIsRefusedOrDrawnWithoutCrashing) {
 TEST(GrModelDeathTest, MisuseAsserts) {
     CGrTestDdi ddi;
     HGrDevice device = ddi.CreateDevice();
-    for (int32_t t = 0; t < GR_TRANSFORMS; ++t)
-        GrTransformIdentity(t);
-    GrTransformFrustum(GR_TRANSFORM_PROJECTION, {-1, -1, 1, 1}, D);
-    ImgLevels image = ImgAlloc(GR_FORMAT_ARGB8888, {4, 4}, 1, nullptr);
-    HGrTexture texture = GrTextureCreate(image, GR_FORMAT_ARGB8888, {4, 4}, 1, 0);
-    MemFree(image);
+    ResetView();
+    HGrTexture texture = GrTestSolidTexture(0xFFFFFFFF);
     const uint32_t op = 0;
     HGrMaterial material = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0, 0);
     HGrGeometry geoset = Triangle(0, 0, 10);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/os/win32/exe/exe.h"
+#include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
 #include "engine/gr/grdeviceint.h"
@@ -113,4 +114,13 @@ void CGrTestClock::Advance(uint32_t ms) {
 
 void CGrTestClock::StepBack(uint64_t ticks) {
     static_cast<TimeContext*>(PropGet(PROP_SLOT_TIME))->realTime -= ticks;
+}
+
+HGrTexture GrTestSolidTexture(uint32_t argb) {
+    ImgLevels image = ImgAlloc(GR_FORMAT_ARGB8888, {4, 4}, 1, nullptr);
+    for (uint32_t i = 0; i < 16; ++i)
+        std::memcpy(image[0] + 4 * i, &argb, 4);
+    HGrTexture texture = GrTextureCreate(image, GR_FORMAT_ARGB8888, {4, 4}, 1, 0);
+    MemFree(image);
+    return texture;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/gr/grdevice.h"
+#include "engine/gr/grtexture.h"
 
 struct GrTestBuffer {
     uint32_t deviceId;
@@ -58,6 +59,9 @@ public:
 private:
     struct PropContext* m_context;
 };
+
+// A 4 x 4 ARGB 8888 texture of one colour.
+HGrTexture GrTestSolidTexture(uint32_t argb);
 
 // The words queued in `queue` of `device` and not yet flushed.
 std::vector<uint32_t> GrTestPeekQueue(HGrDevice device, uint32_t queue);
