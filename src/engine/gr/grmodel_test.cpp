@@ -184,6 +184,19 @@ protected:
             IGrModelSetTransformIdentity(IGrModelGet(model), w);
     }
 
+    // Four parts of sort order 2 at depths 40, 60, 20 and 50: two shaders, the second one's part
+    // the nearest, and two materials of the first shader, parts 1 and 3 sharing theirs.
+    HGrModel NearTestModel() {
+        HGrMaterial a = Material({0}, 0, 2, 0);
+        HGrMaterial b = Material({0}, 0, 2, 1);
+        HGrMaterial c = Material({0}, 1, 2, 2);
+        HGrModel model = Model({Keep(Triangle(0, 0, 40)), Keep(Triangle(0, 0, 60)), Keep(Triangle(0, 0, 20)),
+                                Keep(Triangle(0, 0, 50))},
+                               {a, b, c, b});
+        IdentityWorlds(model);
+        return model;
+    }
+
     std::vector<std::vector<Record>> Draw(std::vector<HGrModel> models, uint32_t flags = 0) {
         GrDeviceDraw(m_device, uint32_t(models.size()), models.data(), flags);
         return Batches(GrTestPeekQueue(m_device, 2));
@@ -850,14 +863,7 @@ TEST_F(GrModel, SortOrdersDecideOrderAndStateGroups) {
 }
 
 TEST_F(GrModel, NearShadersAndMaterialsFirst) {
-    // Sort order 2: two shaders, the second shader's parts nearer; two materials of one shader.
-    HGrMaterial a = Material({0}, 0, 2, 0);
-    HGrMaterial b = Material({0}, 0, 2, 1);
-    HGrMaterial c = Material({0}, 1, 2, 2);
-    HGrModel model = Model({Keep(Triangle(0, 0, 40)), Keep(Triangle(0, 0, 60)), Keep(Triangle(0, 0, 20)),
-                            Keep(Triangle(0, 0, 50))},
-                           {a, b, c, b});
-    IdentityWorlds(model);
+    HGrModel model = NearTestModel();
     for (uint32_t flags : {0u, 1u}) {
         // With flag 1 the tables of the draw before stand.
         std::vector<uint32_t> parts;
@@ -877,13 +883,7 @@ TEST_F(GrModel, NearestTablesNeverFilledReadZero) {
     // In a process of its own, whose tables no draw has filled.
     EXPECT_EXIT(
         {
-            HGrMaterial a = Material({0}, 0, 2, 0);
-            HGrMaterial b = Material({0}, 0, 2, 1);
-            HGrMaterial c = Material({0}, 1, 2, 2);
-            HGrModel model = Model({Keep(Triangle(0, 0, 40)), Keep(Triangle(0, 0, 60)), Keep(Triangle(0, 0, 20)),
-                                    Keep(Triangle(0, 0, 50))},
-                                   {a, b, c, b});
-            IdentityWorlds(model);
+            HGrModel model = NearTestModel();
             bool ok = true;
             const GrSubmodel* parts = IGrModelGet(model)->m_submodel.Ptr();
             std::vector<uint64_t> keys;  // shader id, then material id, each biased to order as signed
