@@ -5,27 +5,66 @@ function(kv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
-# kv_module(<name> [DEPS libs...] [SYSLIBS libs...] [TEST_DEPS libs...])
-# Builds the *.cpp files of the calling folder (tests excepted) into library <name>.
+# kv_module(<name> [IN <library>] [DEPS libs...] [SYSLIBS libs...] [TEST_DEPS libs...]
+#           [TEST_TOOLS programs...])
+# Builds the *.cpp files of the calling folder (tests excepted) into library <name>. With IN the
+# folder is one part of <library>, folders that call each other and so link as one: <name> is
+# then an object library that kv_library(<library>) gathers, and the part links as the whole
+# library does (no DEPS of its own). The folder's tests become the program <name>_test, linked
+# with the library and importing Windows' libraries as the program does (kv_delay_load);
+# TEST_TOOLS are programs (or libraries) those tests start, built beside it.
 function(kv_module name)
-  cmake_parse_arguments(M "" "" "DEPS;SYSLIBS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "IN" "DEPS;SYSLIBS;TEST_DEPS;TEST_TOOLS" ${ARGN})
   file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(lib_sources ${all_sources})
   set(test_sources ${all_sources})
   list(FILTER lib_sources EXCLUDE REGEX "_test\\.cpp$")
   list(FILTER test_sources INCLUDE REGEX "_test\\.cpp$")
 
-  add_library(${name} STATIC ${lib_sources})
+  if(M_IN)
+    if(M_DEPS)
+      message(FATAL_ERROR "kv_module(${name}): a part of ${M_IN} links as ${M_IN} does, with no DEPS")
+    endif()
+    add_library(${name} OBJECT ${lib_sources})
+    set_property(GLOBAL APPEND PROPERTY KV_PARTS_${M_IN} ${name})
+    set_property(GLOBAL APPEND PROPERTY KV_SYSLIBS_${M_IN} ${M_SYSLIBS})
+    set(library ${M_IN})
+  else()
+    add_library(${name} STATIC ${lib_sources})
+    target_link_libraries(${name} PUBLIC ${M_DEPS} ${M_SYSLIBS})
+    set(library ${name})
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${M_DEPS} ${M_SYSLIBS})
   kv_warnings(${name})
 
   if(test_sources)
     add_executable(${name}_test ${test_sources})
-    target_link_libraries(${name}_test PRIVATE ${name} ${M_TEST_DEPS} kv_testmain)
+    target_link_libraries(${name}_test PRIVATE ${library} ${M_TEST_DEPS} kv_testmain)
+    kv_delay_load(${name}_test)
     kv_warnings(${name}_test)
+    foreach(tool ${M_TEST_TOOLS})
+      add_dependencies(${name}_test ${tool})
+      set_target_properties(${tool} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    endforeach()
     if(KV_RUN_TESTS)
       add_test(NAME ${name} COMMAND ${name}_test --gtest_color=no)
     endif()
   endif()
+endfunction()
+
+# kv_library(<name> [DEPS libs...]): the static library made of the parts that
+# kv_module(... IN <name>) built, linked with the libraries below it and every system library its
+# parts named. Call it once all its parts exist.
+function(kv_library name)
+  cmake_parse_arguments(L "" "" "DEPS" ${ARGN})
+  get_property(parts GLOBAL PROPERTY KV_PARTS_${name})
+  get_property(syslibs GLOBAL PROPERTY KV_SYSLIBS_${name})
+  list(REMOVE_DUPLICATES syslibs)
+  set(objects)
+  foreach(part ${parts})
+    list(APPEND objects $<TARGET_OBJECTS:${part}>)
+  endforeach()
+  add_library(${name} STATIC ${objects})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${L_DEPS} ${syslibs})
 endfunction()

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "child.h"
-#include "death.h"
+#include "testkit/child.h"
+#include "testkit/death.h"
 #include "param/paramint.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "archcontent.h"
-#include "base/os/win32/exe/errdump/errdump.h"
+#include "base/rtl/assertion.h"
 #include "base/rtl/file.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "death.h"
+#include "testkit/death.h"
 
 std::string TestLiteralPattern(const std::string& text) {
     std::string pattern;

@@ -1,4 +1,4 @@
-#include "fuzz.h"
+#include "testkit/fuzz.h"
 
 #include <algorithm>
 #include <chrono>

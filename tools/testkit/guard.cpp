@@ -1,4 +1,4 @@
-#include "guard.h"
+#include "testkit/guard.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "hex.h"
+#include "testkit/hex.h"
 
 #include <random>
 

@@ -1,6 +1,6 @@
-#include "linux.h"
+#include "testkit/linux.h"
 
-#include "child.h"
+#include "testkit/child.h"
 
 #include <windows.h>
 

@@ -1,13 +1,14 @@
-#include "peer.h"
+#include "testkit/peer.h"
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "child.h"
-#include "linux.h"
+#include "testkit/child.h"
+#include "testkit/linux.h"
 
 namespace {
 
@@ -33,4 +34,19 @@ TestPeer TestPeerStart(const std::string& sourceDir, const std::string& script, 
     EXPECT_EQ(started.exitCode, 0) << started.err;
     peer.port = uint32_t(std::atoi(peer.File(L"port", PEER_START_MS).c_str()));
     return peer;
+}
+
+uint32_t TestClosedPort() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    int length = sizeof(address);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    closesocket(probe);
+    WSACleanup();
+    return ntohs(address.sin_port);
 }

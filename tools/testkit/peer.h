@@ -17,3 +17,6 @@ struct TestPeer {
 // Starts the peer script `script` of the source tree `sourceDir` with `options` and waits until it
 // listens.
 TestPeer TestPeerStart(const std::string& sourceDir, const std::string& script, const std::string& options);
+
+// A port of 127.0.0.1 on which nothing listens.
+uint32_t TestClosedPort();

@@ -1,4 +1,4 @@
-#include "spawnretry.h"
+#include "testkit/spawnretry.h"
 
 #include <windows.h>
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "base/compress/cmptest.h"
+#include "base/compress/cmp_test.h"
 #include "base/compress/huffdecode.h"
 #include "base/rtl/log.h"
-#include "death.h"
+#include "testkit/death.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/compress/cmptest.h"
+#include "base/compress/cmp_test.h"
 
 namespace {
 

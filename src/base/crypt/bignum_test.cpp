@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "death.h"
-#include "hex.h"
-#include "linux.h"
+#include "testkit/death.h"
+#include "testkit/hex.h"
+#include "testkit/linux.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "base/crypt/crypt.h"
 
-#include <new>
-
 #include "base/crypt/rc4.h"
 #include "base/crypt/sha.h"
 #include "base/crypt/sha256.h"
@@ -18,6 +16,8 @@ public:
 class CCryptKeyRc4 : public CCryptKey {
 public:
     CCryptKeyRc4(uint32_t bytes, const void* data) { ICryptRc4Init(&m_rc4, bytes, data); }
+    // The running state gives the rest of the key stream away: it leaves nothing in freed memory.
+    ~CCryptKeyRc4() override { MemWipe(&m_rc4, sizeof(m_rc4)); }
     void Apply(uint8_t* out, const void* in, uint32_t bytes) override { ICryptRc4Apply(&m_rc4, out, in, bytes); }
 
 private:
@@ -91,6 +91,9 @@ void CryptFoldKey(CryptAlgorithm algorithm, uint32_t bytes, const void* data, TA
     out->SetCount(CRYPT_FOLDED_KEY_BYTES);
     for (uint32_t n = 0; n < 5; ++n)
         StoreLittle(out->Ptr() + 4 * n, words[n]);
+    // Only the caller's copy of the folded key stays.
+    MemWipe(folded, sizeof(folded));
+    MemWipe(words, sizeof(words));
 }
 
 HCryptKey CryptKeyCreate(CryptAlgorithm algorithm, uint32_t bytes, const void* data) {
@@ -98,8 +101,8 @@ HCryptKey CryptKeyCreate(CryptAlgorithm algorithm, uint32_t bytes, const void* d
         ASSERT_NO_SWITCH_CASE(algorithm);
     ASSERT(bytes);
     ASSERT(data);
-    void* memory = MemAlloc(sizeof(CCryptKeyRc4), 0, "p:\\code\\base\\crypt\\cptapi.cpp", 139);
-    return HandleCreate(new (memory) CCryptKeyRc4(bytes, data), "HCryptKey", CRYPT_KEY_ACCESS, nullptr, nullptr);
+    CCryptKeyRc4* key = MemNewObject<CCryptKeyRc4>("p:\\code\\base\\crypt\\cptapi.cpp", 139, bytes, data);
+    return HandleCreate(key, "HCryptKey", CRYPT_KEY_ACCESS, nullptr, nullptr);
 }
 
 void CryptKeyApply(HCryptKey key, TArray<uint8_t>* out, uint32_t bytes, const void* data) {

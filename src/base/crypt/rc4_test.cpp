@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <string>
 
-#include "base/crypt/rc4test.h"
-#include "death.h"
-#include "hex.h"
+#include "base/crypt/rc4_test.h"
+#include "testkit/death.h"
+#include "testkit/hex.h"
 
 namespace {
 

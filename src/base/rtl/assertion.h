@@ -1,6 +1,8 @@
 // The one way the program reports a broken invariant, a bad argument from our own code or
 // exhausted memory: every check ends in AssertFail, which writes the crash report and ends
 // the process. Data from outside the program is checked where it enters and never asserted on.
+// It is also the program's door to the failure routine (base/os/win32/exe/errdump): the sections
+// every report carries, the crash dialog's texts and runs that nobody watches.
 #pragma once
 
 #include <cstdint>
@@ -23,3 +25,30 @@
 // For the default branch of a switch over an enumeration.
 #define ASSERT_NO_SWITCH_CASE(variable) \
     AssertFail("No valid case for switch variable '" #variable "'", __FILE__, __LINE__)
+
+// Appends the titled section "*--> title <--*" and `text`, each with CR LF, to the text that every
+// later report carries. Takes no lock: for the main event thread and the shutdown code.
+void ErrDumpAddSection(const char* title, const char* text);
+
+// Crash-dialog texts, registered by start-up in the player's language; the English ones stand
+// until then.
+enum ErrDumpTextId : uint32_t {
+    ERR_TEXT_SEND,
+    ERR_TEXT_DONT_SEND,
+    ERR_TEXT_MESSAGE_1,
+    ERR_TEXT_MESSAGE_2,
+    ERR_TEXT_NOTES_LABEL,
+    ERR_TEXT_INCLUDE_EMAIL,
+    ERR_TEXT_SENT,
+    ERR_TEXT_NOT_SENT,
+    ERR_TEXT_CANCEL_SEND,  // with "%u" for the seconds left
+    ERR_TEXT_DETAILS,
+    ERR_TEXTS
+};
+
+// Stores crash-dialog text `index`; indexes from ERR_TEXTS on are ignored. `text` must stay valid.
+void ErrDumpSetText(uint32_t index, const char* text);
+
+// With `unattended` the crash dialog is not shown: for runs that nobody watches, such as
+// automated tests, which must not wait for a player. The report and the dump are written as ever.
+void ErrDumpSetUnattended(bool unattended);

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "death.h"
+#include "testkit/death.h"
 
 namespace {
 

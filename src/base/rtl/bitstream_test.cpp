@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/rtl/math.h"
-#include "death.h"
+#include "testkit/death.h"
 
 namespace {
 

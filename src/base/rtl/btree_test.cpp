@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "death.h"
+#include "testkit/death.h"
 
 namespace {
 

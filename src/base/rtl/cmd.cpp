@@ -44,8 +44,6 @@ struct CmdArg {
 
 class CCmdParser : public CHandleObject {
 public:
-    static void* operator new(size_t bytes) { return MemAlloc(bytes, 0, CMD_ALLOC_TAG, CMD_LINE_PARSER); }
-    static void operator delete(void* block) { MemFree(block); }
     ~CCmdParser() override {
         for (CmdArg& arg : m_args)
             MemFree(arg.owned);
@@ -350,7 +348,7 @@ bool ParseText(CmdParseState* state, const wchar_t* text) {
 
 HCmdParser CmdParserCreate(const CmdArgDef* defs, uint32_t count) {
     ASSERT_MSG(defs || !count, "defs || !count");
-    CCmdParser* parser = new CCmdParser;
+    CCmdParser* parser = MemNewObject<CCmdParser>(CMD_ALLOC_TAG, CMD_LINE_PARSER);
     parser->m_args.SetCount(count);
     uint32_t maxId = 0;
     for (uint32_t loop = 0; loop < count; ++loop) {

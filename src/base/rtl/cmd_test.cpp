@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "base/os/win32/ossys.h"
-#include "child.h"
-#include "death.h"
-#include "linux.h"
-#include "logcapture.h"
+#include "testkit/child.h"
+#include "testkit/death.h"
+#include "testkit/linux.h"
+#include "testkit/logcapture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "death.h"
+#include "testkit/death.h"
 
 TEST(FifoTest, PushFromEmptyDoublesThenGrowsBy64) {
     TFifo<uintptr_t> fifo;

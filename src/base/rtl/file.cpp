@@ -26,9 +26,6 @@ const uint32_t FILE_ID_NAME_STREAM = 0x100;
 // The object behind an HFile (an archive stream or a disk file) or an HArchive.
 class CFileObject : public CHandleObject {
 public:
-    static void* operator new(size_t bytes, uint32_t line) { return MemAlloc(bytes, 0, FILE_OBJECT_TAG, line); }
-    static void operator delete(void* block) { MemFree(block); }
-    static void operator delete(void* block, uint32_t) { MemFree(block); }
     ~CFileObject() override;
 
     FmArchive* m_archive = nullptr;
@@ -148,7 +145,7 @@ HFile FileOpen(const wchar_t* path, uint32_t flags, uint32_t* error) {
     SetError(error, code);
     if (!standalone)
         return nullptr;
-    CFileObject* object = new (FILE_LINE_DISK_FILE) CFileObject;
+    CFileObject* object = MemNewObject<CFileObject>(FILE_OBJECT_TAG, FILE_LINE_DISK_FILE);
     object->m_standalone = standalone;
     object->m_flags = flags;
     return HandleCreate(object, "HFile", FILE_HANDLE_KEY, nullptr, nullptr);
@@ -170,7 +167,7 @@ HFile FileOpenArchiveId(HArchive archive, uint32_t fileId, uint8_t stream, uint3
     }
     SetError(error, FILE_ERROR_NONE);
     ArchiveAddRef(source->m_archive);
-    CFileObject* object = new (FILE_LINE_ARCHIVE_FILE) CFileObject;
+    CFileObject* object = MemNewObject<CFileObject>(FILE_OBJECT_TAG, FILE_LINE_ARCHIVE_FILE);
     object->m_archive = source->m_archive;
     object->m_fileId = fileId;
     object->m_stream = stream;
@@ -193,7 +190,7 @@ HArchive ArchiveOpen(const wchar_t* path, uint32_t flags, uint32_t* error, Archi
     SetError(error, code);
     if (!archive)
         return nullptr;
-    CFileObject* object = new (FILE_LINE_ARCHIVE) CFileObject;
+    CFileObject* object = MemNewObject<CFileObject>(FILE_OBJECT_TAG, FILE_LINE_ARCHIVE);
     object->m_archive = archive;
     object->m_flags = flags;
     object->m_isArchive = true;
@@ -212,14 +209,14 @@ bool FileIsReady(HFile file) {
     if (!object->m_archive)
         return FileMgrIsReady(object->m_standalone);
     // A stream absent at open, opened for writing as well, has nothing to read.
-    return !object->m_opened || ArchiveIsFileReady(object->m_archive, object->m_fileId, object->m_stream);
+    return ArchiveIsFileReady(object->m_archive, object->m_opened);
 }
 
 const void* FileLockData(HFile file, uint32_t* bytes) {
     CFileObject* object = GetReadable(file);
     ASSERT_MSG(bytes, "bytes");
     const void* data = object->m_archive
-                           ? ArchiveLockFileData(object->m_archive, object->m_fileId, object->m_stream, bytes)
+                           ? ArchiveLockFileData(object->m_archive, object->m_opened, bytes)
                            : FileMgrLockData(object->m_standalone, bytes);
     ++object->m_lockCount;
     return data;

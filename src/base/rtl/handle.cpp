@@ -1,11 +1,8 @@
 #include "base/rtl/handle.h"
 
-#include <new>
-
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
-#include "base/os/win32/oscritsect.h"
-#include "base/rtl/handletest.h"
+#include "base/rtl/lock.h"
 #include "base/rtl/list.h"
 #include "base/rtl/str.h"
 
@@ -49,7 +46,7 @@ struct HandleRegistry {
 // Built on first use, so that handles work during static initialisation, and never destroyed,
 // so that they work during exit.
 HandleRegistry& Registry() {
-    static HandleRegistry* s_registry = new HandleRegistry;
+    static HandleRegistry* s_registry = MemNewObject<HandleRegistry>(__FILE__, __LINE__);
     return *s_registry;
 }
 
@@ -71,8 +68,7 @@ HandleRec* TakeRecord(HandleRegistry& registry) {
     if (!rec) {
         ASSERT_MSG(registry.allocCount == registry.chunkCount * HANDLE_CHUNK_RECORDS,
                    "s_allocCount == s_chunkCount * marrsize(HandleChunk, rec)");
-        void* memory = MemAlloc(sizeof(HandleChunk), 0, "p:\\code\\base\\rtl\\list.h", 584);
-        HandleChunk* chunk = new (memory) HandleChunk;
+        HandleChunk* chunk = MemNewObject<HandleChunk>("p:\\code\\base\\rtl\\list.h", 584);
         ++registry.chunkCount;
         registry.chunks.Link(chunk);
         HandleRec*& list = registry.freeLists[registry.selector ^ 1];
@@ -93,8 +89,7 @@ HandleRec* TakeRecord(HandleRegistry& registry) {
 void FreeAllChunks(HandleRegistry& registry) {
     while (HandleChunk* chunk = registry.chunks.Head()) {
         registry.chunks.Unlink(chunk);
-        chunk->~HandleChunk();
-        MemFree(chunk);
+        MemDeleteObject(chunk);
     }
     registry.chunkCount = 0;
     registry.freeLists[0] = nullptr;
@@ -111,7 +106,7 @@ void CHandleObject::Release() {
     int32_t prevCount = m_refCount.fetch_sub(1);
     ASSERT(prevCount);
     if (prevCount == 1)
-        delete this;
+        MemDeleteObject(this);
 }
 
 HHandle HandleCreate(CHandleObject* object, const char* typeName, uint32_t accessKey, HandleCloseProc closeProc,
@@ -119,9 +114,9 @@ HHandle HandleCreate(CHandleObject* object, const char* typeName, uint32_t acces
     ASSERT(object);
     object->AddRef();
     HandleRegistry& registry = Registry();
-    OsCritSectEnter(&registry.lock);
+    CScopedLock lock(&registry.lock);
     HandleRec* rec = TakeRecord(registry);
-    OsCritSectLeave(&registry.lock);
+    lock.Leave();
 
     rec->object = object;
     rec->typeName = typeName;
@@ -156,13 +151,12 @@ void HandleClose(HHandle handle) {
         rec->closeProc(handle);
 
     HandleRegistry& registry = Registry();
-    OsCritSectEnter(&registry.lock);
+    CScopedLock lock(&registry.lock);
     rec->nextFree = registry.freeLists[registry.selector];
     registry.freeLists[registry.selector] = rec;
     ASSERT_MSG(registry.allocCount, "s_allocCount");
     if (--registry.allocCount == 0)
         FreeAllChunks(registry);
-    OsCritSectLeave(&registry.lock);
 }
 
 void HandleCloseSafe(HHandle handle) {
@@ -182,8 +176,7 @@ HHandle HandleDuplicate(HHandle handle) {
 
 uint32_t HandleTestChunkCount() {
     HandleRegistry& registry = Registry();
-    OsCritSectEnter(&registry.lock);
+    CScopedLock lock(&registry.lock);
     uint32_t count = registry.chunkCount;
-    OsCritSectLeave(&registry.lock);
     return count;
 }

@@ -5,15 +5,16 @@
 // create, use and close handles.
 //
 //     const uint32_t FILE_KEY = HandleKey("file");
-//     HHandle handle = HandleCreate(new CFile(...), "HFile", FILE_KEY, nullptr, nullptr);
+//     CFile* object = MemNewObject<CFile>(__FILE__, __LINE__, ...);
+//     HHandle handle = HandleCreate(object, "HFile", FILE_KEY, nullptr, nullptr);
 //     CFile* file = static_cast<CFile*>(HandleGet(handle, FILE_KEY));
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
-// The base of every object that a handle designates. Objects are made with new; the last
-// reference destroys them. Destroying one that is still referenced is a fatal assertion.
+// The base of every object that a handle designates. Objects are made with MemNewObject; the
+// last reference destroys them. Destroying one that is still referenced is a fatal assertion.
 class CHandleObject {
 public:
     CHandleObject() = default;
@@ -66,3 +67,8 @@ void HandleCloseSafe(HHandle handle);
 // A second handle to the object of `handle`, with the same type, key and procedures; the
 // duplicate procedure is called with both.
 HHandle HandleDuplicate(HHandle handle);
+
+// --- For tests only ---
+
+// The number of record chunks the registry holds.
+uint32_t HandleTestChunkCount();

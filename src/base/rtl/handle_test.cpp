@@ -7,8 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/rtl/handletest.h"
-#include "death.h"
+#include "testkit/death.h"
 
 namespace {
 

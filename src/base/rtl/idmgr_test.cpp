@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "death.h"
+#include "testkit/death.h"
 
 TEST(IdMgrTest, IdZeroIsNeverHandedOutAndReleasedIdsComeBackNewestFirst) {
     int objects[8] = {};

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "death.h"
+#include "testkit/death.h"
 
 namespace {
 

@@ -31,3 +31,16 @@ private:
     OsCritSect* m_section;
     bool m_held = true;
 };
+
+// Lets go of `section`, which a CScopedLock of a caller holds, from construction to the end of
+// the scope: for a wait inside a function that runs under a lock it does not own.
+class CScopedUnlock {
+public:
+    explicit CScopedUnlock(OsCritSect* section) : m_section(section) { OsCritSectLeave(section); }
+    ~CScopedUnlock() { OsCritSectEnter(m_section); }
+    CScopedUnlock(const CScopedUnlock&) = delete;
+    CScopedUnlock& operator=(const CScopedUnlock&) = delete;
+
+private:
+    OsCritSect* m_section;
+};

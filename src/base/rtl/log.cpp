@@ -1,8 +1,9 @@
+#include "base/rtl/lock.h"
 #include "base/rtl/log.h"
 
 #include <cstddef>
-#include <new>
 
+#include "base/os/win32/exe/exe.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
 #include "base/os/win32/osstr.h"
@@ -32,13 +33,21 @@ struct LogState {
     }
     OsCritSect lock;
     LogSinkProc sinks[LOG_SINKS] = {};
-    TList<RepeatEntry> repeats;  // oldest first
+    uint32_t calling[LOG_SINKS] = {};  // calls of each entry's sink under way, on any thread
+    TList<RepeatEntry> repeats;        // oldest first
 };
+
+// Calls of each entry's sink under way on this thread, further up its stack: a removal from
+// inside a sink does not wait for them.
+thread_local uint32_t s_callingHere[LOG_SINKS];
+
+// Waits between looks at the calls under way of a removed sink.
+const uint32_t LOG_REMOVE_POLL_MS = 1;
 
 // Built on first use, so that static initialisers may log, and never destroyed, so that exit
 // code may.
 LogState& State() {
-    static LogState* s_state = new LogState;
+    static LogState* s_state = MemNewObject<LogState>(__FILE__, __LINE__);
     return *s_state;
 }
 
@@ -46,17 +55,33 @@ void CheckSeverity(int severity) {
     ASSERT(severity >= 0 && severity < LOG_NUM_LOGTYPES);
 }
 
+// Calls each sink outside the lock, taking it from the table just before its call, so that a sink
+// removed meanwhile is not called.
 void Deliver(int severity, const wchar_t* text) {
     LogState& state = State();
-    LogSinkProc sinks[LOG_SINKS];
-    OsCritSectEnter(&state.lock);
-    for (int i = 0; i < LOG_SINKS; ++i)
-        sinks[i] = state.sinks[i];
-    OsCritSectLeave(&state.lock);
-    for (LogSinkProc sink : sinks) {
-        if (sink)
-            sink(severity, text);
+    for (int i = 0; i < LOG_SINKS; ++i) {
+        CScopedLock lock(&state.lock);
+        LogSinkProc sink = state.sinks[i];
+        if (!sink)
+            continue;
+        ++state.calling[i];
+        lock.Leave();
+        ++s_callingHere[i];
+        sink(severity, text);
+        --s_callingHere[i];
+        lock.Enter();
+        --state.calling[i];
     }
+}
+
+// Under the lock: empties the entry of `sink` and answers it, or LOG_SINKS when there is none.
+int ClearSink(LogState& state, LogSinkProc sink) {
+    int entry = 0;
+    while (entry < LOG_SINKS && state.sinks[entry] != sink)
+        ++entry;
+    if (entry < LOG_SINKS)
+        state.sinks[entry] = nullptr;
+    return entry;
 }
 
 
@@ -64,28 +89,25 @@ void Deliver(int severity, const wchar_t* text) {
 void DeliverOnce(const char* file, int line, const wchar_t* text) {
     LogState& state = State();
     uint32_t now = TimeGetMs();
-    OsCritSectEnter(&state.lock);
+    CScopedLock lock(&state.lock);
     while (RepeatEntry* oldest = state.repeats.Head()) {
         if (int32_t(now - oldest->time) < LOG_REPEAT_MS)
             break;
         state.repeats.Unlink(oldest);
-        oldest->~RepeatEntry();
-        MemFree(oldest);
+        MemDeleteObject(oldest);
     }
     for (RepeatEntry* entry = state.repeats.Head(); entry; entry = state.repeats.Next(entry)) {
-        if (entry->file == file && entry->line == line && !StrCmp(entry->text, text)) {
-            OsCritSectLeave(&state.lock);
+        if (entry->file == file && entry->line == line && !StrCmp(entry->text, text))
             return;
-        }
     }
     size_t bytes = offsetof(RepeatEntry, text) + StrBytes(text);
-    RepeatEntry* entry = new (MemAlloc(bytes, 0, "p:\\code\\base\\rtl\\log.cpp", 177)) RepeatEntry;
+    RepeatEntry* entry = MemNewObjectSized<RepeatEntry>(bytes, "p:\\code\\base\\rtl\\log.cpp", 177);
     entry->file = file;
     entry->line = line;
     entry->time = now;
     StrCopy(entry->text, text, StrLen(text) + 1);
     state.repeats.Link(entry);
-    OsCritSectLeave(&state.lock);
+    lock.Leave();
     Deliver(LOG_ONCE_SEVERITY, text);
 }
 
@@ -123,25 +145,33 @@ OsCritSect* ILogLock() {
 
 void LogSinkAdd(LogSinkProc sink) {
     LogState& state = State();
-    OsCritSectEnter(&state.lock);
+    CScopedLock lock(&state.lock);
     int free = 0;
     while (free < LOG_SINKS && state.sinks[free])
         ++free;
     ASSERT(free < LOG_SINKS);
     state.sinks[free] = sink;
-    OsCritSectLeave(&state.lock);
+}
+
+void ILogSinkRemove(LogSinkProc sink) {
+    LogState& state = State();
+    CScopedLock lock(&state.lock);
+    ClearSink(state, sink);
 }
 
 void LogSinkRemove(LogSinkProc sink) {
     LogState& state = State();
-    OsCritSectEnter(&state.lock);
-    for (LogSinkProc& entry : state.sinks) {
-        if (entry == sink) {
-            entry = nullptr;
-            break;
-        }
+    CScopedLock lock(&state.lock);
+    int entry = ClearSink(state, sink);
+    if (entry == LOG_SINKS)
+        return;
+    // Calls that took the sink from the table before it left end before the caller may take its
+    // sink's state down.
+    while (state.calling[entry] > s_callingHere[entry]) {
+        lock.Leave();
+        ExeSleep(LOG_REMOVE_POLL_MS);
+        lock.Enter();
     }
-    OsCritSectLeave(&state.lock);
 }
 
 void LogMsg(int severity, const char* format, ...) {

@@ -1,14 +1,14 @@
+#include "base/rtl/lock.h"
 #include "base/rtl/logqueue.h"
 
+#include <atomic>
 #include <cstddef>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/list.h"
 #include "base/rtl/log.h"
 #include "base/rtl/logint.h"
-#include "base/rtl/logqueuetest.h"
 #include "base/rtl/str.h"
 
 // The queue holds messages and readers in time order; a reader's severity word holds the mark.
@@ -44,9 +44,12 @@ struct LogQueue {
     uint32_t messageCount = 0;
 };
 
+// The queue once it exists: a visit must not make it, since that could need memory that is gone.
+std::atomic<LogQueue*> s_made;
+
 // Guarded by the log lock; never destroyed, so that exit code may still log.
 LogQueue& Queue() {
-    static LogQueue* s_queue = new LogQueue;
+    static LogQueue* s_queue = s_made = MemNewObject<LogQueue>(__FILE__, __LINE__);
     return *s_queue;
 }
 
@@ -57,8 +60,7 @@ bool IsReader(const LogNode* node) {
 void FreeMessage(LogQueue& queue, LogNode* node) {
     queue.nodes.Unlink(node);
     LogMessage* message = MessageOf(node);
-    message->~LogMessage();
-    MemFree(message);
+    MemDeleteObject(message);
     --queue.messageCount;
 }
 
@@ -89,35 +91,33 @@ void TrimOldest(LogQueue& queue) {
 
 void QueueSink(int severity, const wchar_t* text) {
     size_t bytes = offsetof(LogMessage, text) + StrBytes(text);
-    LogMessage* message = new (MemAlloc(bytes, 0, "p:\\code\\base\\rtl\\log.cpp", 104)) LogMessage;
+    LogMessage* message = MemNewObjectSized<LogMessage>(bytes, "p:\\code\\base\\rtl\\log.cpp", 104);
     message->node.severity = severity;
     StrCopy(message->text, text, StrLen(text) + 1);
     LogQueue& queue = Queue();
-    OsCritSectEnter(ILogLock());
+    CScopedLock lock(ILogLock());
     // The last reader may have closed since the message set out: nobody would free it.
     if (!queue.readerCount) {
-        OsCritSectLeave(ILogLock());
-        MemFree(message);
+        lock.Leave();
+        MemDeleteObject(message);
         return;
     }
     queue.nodes.Link(&message->node);
     ++queue.messageCount;
     TrimOldest(queue);
-    OsCritSectLeave(ILogLock());
 }
 
 }  // namespace
 
 LogQueueReader* LogQueueOpen(uint32_t flags) {
-    LogQueueReader* reader = new (MemAlloc(sizeof(LogQueueReader), 0, "p:\\code\\base\\rtl\\log.cpp", 364)) LogQueueReader;
+    LogQueueReader* reader = MemNewObject<LogQueueReader>("p:\\code\\base\\rtl\\log.cpp", 364);
     reader->node.severity = LOG_QUEUE_NONE;
     reader->returned = 0;
     LogQueue& queue = Queue();
-    OsCritSectEnter(ILogLock());
+    CScopedLock lock(ILogLock());
     queue.nodes.Link(&reader->node, (flags & LOG_QUEUE_FROM_START) ? LIST_LINK_AFTER : LIST_LINK_BEFORE, nullptr);
     if (queue.readerCount++ == 0)
         LogSinkAdd(QueueSink);
-    OsCritSectLeave(ILogLock());
     return reader;
 }
 
@@ -125,7 +125,7 @@ const wchar_t* LogQueueRead(LogQueueReader* reader, int* severity) {
     LogNode* node = reader ? &reader->node : nullptr;
     ASSERT(node);
     LogQueue& queue = Queue();
-    OsCritSectEnter(ILogLock());
+    CScopedLock lock(ILogLock());
     LogNode* found = nullptr;
     for (LogNode* next = queue.nodes.Next(node); next; next = queue.nodes.Next(next)) {
         if (IsReader(next))
@@ -148,26 +148,34 @@ const wchar_t* LogQueueRead(LogQueueReader* reader, int* severity) {
         *severity = LOG_QUEUE_NONE;
         reader->returned = 0;
     }
-    OsCritSectLeave(ILogLock());
     return text;
 }
 
 void LogQueueClose(LogQueueReader* reader) {
     ASSERT_MSG(reader, "logQ");
     LogQueue& queue = Queue();
-    OsCritSectEnter(ILogLock());
+    CScopedLock lock(ILogLock());
     queue.nodes.Unlink(&reader->node);
-    reader->~LogQueueReader();
-    MemFree(reader);
+    MemDeleteObject(reader);
     FreeReadMessages(queue);
     if (--queue.readerCount == 0)
-        LogSinkRemove(QueueSink);
-    OsCritSectLeave(ILogLock());
+        ILogSinkRemove(QueueSink);
+}
+
+void LogQueueVisit(void (*visit)(void* context, int severity, const wchar_t* text), void* context) {
+    // Without a queue no reader was ever open, so nothing was retained.
+    LogQueue* queue = s_made;
+    if (!queue)
+        return;
+    CScopedLock lock(ILogLock());
+    for (LogNode* node = queue->nodes.Head(); node; node = queue->nodes.Next(node)) {
+        if (!IsReader(node))
+            visit(context, node->severity, MessageOf(node)->text);
+    }
 }
 
 uint32_t LogQueueTestMessageCount() {
-    OsCritSectEnter(ILogLock());
+    CScopedLock lock(ILogLock());
     uint32_t count = Queue().messageCount;
-    OsCritSectLeave(ILogLock());
     return count;
 }

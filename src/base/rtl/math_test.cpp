@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "death.h"
-#include "linux.h"
+#include "testkit/death.h"
+#include "testkit/linux.h"
 
 TEST(MathTest, ConversionsRoundHalvesToEvenAndStepByTheNearest) {
     struct Case {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 const uint32_t MEM_IN_PLACE = 1;  // a reallocation fails instead of moving the block
@@ -44,13 +45,29 @@ T* MemNewObject(const char* file, uint32_t line, Args&&... args) {
     return ::new (block) T(std::forward<Args>(args)...);
 }
 
-// Ends an object made by MemNewObject and releases its block; null is ignored.
+// MemNewObject for a record that ends in data of its own (a text, a buffer): the block holds
+// `bytes` bytes, at least sizeof(T), with the T at its start. MemDeleteObject ends it.
+template <typename T, typename... Args>
+T* MemNewObjectSized(size_t bytes, const char* file, uint32_t line, Args&&... args) {
+    static_assert(alignof(T) <= MEM_ALIGNMENT, "the client heap cannot align this type");
+    void* block = MemAlloc(bytes < sizeof(T) ? sizeof(T) : bytes, 0, file, line);
+    return ::new (block) T(std::forward<Args>(args)...);
+}
+
+// Ends an object made by MemNewObject or MemNewObjectSized and releases its block; null is
+// ignored. An object of a class with virtual functions may be ended through a pointer to a base
+// with a virtual destructor.
 template <typename T>
 void MemDeleteObject(T* object) {
     if (!object)
         return;
+    const volatile void* block;
+    if constexpr (std::is_polymorphic_v<T>)
+        block = dynamic_cast<const volatile void*>(object);
+    else
+        block = object;
     object->~T();
-    MemFree(const_cast<void*>(static_cast<const volatile void*>(object)));
+    MemFree(const_cast<void*>(block));
 }
 
 // The global allocation operators' way to the client heap; running out of memory is the fatal
@@ -68,6 +85,9 @@ void MemCopy(void* dest, const void* source, size_t bytes);
 void MemMove(void* dest, const void* source, size_t bytes);
 void MemSet(void* dest, int value, size_t bytes);
 void MemZero(void* dest, size_t bytes);
+// Zeroes `bytes` bytes that hold a secret, in a way the compiler cannot leave out as a store
+// nobody reads: for keys and passwords before their memory goes back or goes out of scope.
+void MemWipe(void* dest, size_t bytes);
 
 // For tests only: puts the heap on a private heap that cannot grow past `bytes`, so that running
 // out of memory happens for real. Blocks allocated before the call must not be used with the heap

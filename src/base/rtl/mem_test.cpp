@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "death.h"
+#include "testkit/death.h"
 
 TEST(MemTest, CompareTakesBytesAsUnsignedInOrder) {
     struct Case {
@@ -36,6 +36,12 @@ TEST(MemTest, CopyMoveAndFill) {
     EXPECT_STREQ(buffer, "zzc1234567");
     MemZero(buffer + 5, 11);
     EXPECT_STREQ(buffer, "zzc12");
+}
+
+TEST(MemTest, WipeZeroesEveryByte) {
+    char secret[] = "hunter2-and-more";
+    MemWipe(secret, sizeof(secret));
+    EXPECT_EQ(std::string(secret, sizeof(secret)), std::string(sizeof(secret), '\0'));
 }
 
 TEST(MemTest, GlobalNewAllocatesFromTheClientHeapUnderItsOwnTag) {

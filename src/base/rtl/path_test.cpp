@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/os/win32/ospath.h"
-#include "death.h"
+#include "testkit/death.h"
 
 TEST(PathTest, CompositionTable) {
     struct Case {

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cwchar>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
@@ -75,8 +74,7 @@ void FreeKey(ProfKey* key) {
     for (wchar_t* value : key->values)
         MemFree(value);
     MemFree(const_cast<wchar_t*>(key->key.m_str));
-    key->~ProfKey();
-    MemFree(key);
+    MemDeleteObject(key);
 }
 
 void FreeSection(ProfSection* section) {
@@ -85,8 +83,7 @@ void FreeSection(ProfSection* section) {
         FreeKey(key);
     }
     MemFree(const_cast<wchar_t*>(section->key.m_str));
-    section->~ProfSection();
-    MemFree(section);
+    MemDeleteObject(section);
 }
 
 CProfile::~CProfile() {
@@ -105,7 +102,7 @@ ProfSection* TakeSection(CProfile* profile, const wchar_t* name, size_t chars) {
         MemFree(copy);
         return section;
     }
-    ProfSection* section = new (MemAlloc(sizeof(ProfSection), 0, __FILE__, __LINE__)) ProfSection;
+    ProfSection* section = MemNewObject<ProfSection>(__FILE__, __LINE__);
     section->key.m_str = copy;
     profile->m_sections.Add(section, StrHashI(copy));
     return section;
@@ -117,7 +114,7 @@ ProfKey* TakeKey(ProfSection* section, const wchar_t* name, size_t chars) {
         MemFree(copy);
         return key;
     }
-    ProfKey* key = new (MemAlloc(sizeof(ProfKey), 0, __FILE__, __LINE__)) ProfKey;
+    ProfKey* key = MemNewObject<ProfKey>(__FILE__, __LINE__);
     key->key.m_str = copy;
     section->keys.Add(key, StrHashI(copy));
     return key;
@@ -343,7 +340,7 @@ void AppendPiece(TArray<wchar_t>* out, const wchar_t* format, const wchar_t* tex
 }  // namespace
 
 HProfile ProfileCreate() {
-    return HandleCreate(new CProfile, "HProfile", 0, nullptr, nullptr);
+    return HandleCreate(MemNewObject<CProfile>(__FILE__, __LINE__), "HProfile", 0, nullptr, nullptr);
 }
 
 bool ProfileAddFile(HProfile profile, const wchar_t* path) {
@@ -431,7 +428,7 @@ bool ProfileSave(HProfile profile, const wchar_t* path) {
 
 HProfSectionEnum ProfileSectionEnumCreate(HProfile profile) {
     CProfile* object = GetProfile(profile, "prof");
-    CProfEnum* enumerator = new CProfEnum(PROFILE_OBJECT_SECTION_ENUM, object);
+    CProfEnum* enumerator = MemNewObject<CProfEnum>(__FILE__, __LINE__, PROFILE_OBJECT_SECTION_ENUM, object);
     enumerator->m_section = object->m_sections.Head();
     return HandleCreate(enumerator, "HProfSectionEnum", 0, nullptr, nullptr);
 }
@@ -449,7 +446,7 @@ const wchar_t* ProfileSectionEnumNext(HProfSectionEnum enumerator) {
 HProfKeyEnum ProfileKeyEnumCreate(HProfile profile, const wchar_t* section) {
     CProfile* object = GetProfile(profile, "prof");
     ASSERT_MSG(section, "sectionStr");
-    CProfEnum* enumerator = new CProfEnum(PROFILE_OBJECT_KEY_ENUM, object);
+    CProfEnum* enumerator = MemNewObject<CProfEnum>(__FILE__, __LINE__, PROFILE_OBJECT_KEY_ENUM, object);
     enumerator->m_section = object->m_sections.Find(section);
     enumerator->m_key = enumerator->m_section ? enumerator->m_section->keys.Head() : nullptr;
     return HandleCreate(enumerator, "HProfKeyEnum", 0, nullptr, nullptr);

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "child.h"
-#include "death.h"
-#include "logcapture.h"
-#include "linux.h"
+#include "testkit/child.h"
+#include "testkit/death.h"
+#include "testkit/logcapture.h"
+#include "testkit/linux.h"
 
 namespace {
 

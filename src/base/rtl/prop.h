@@ -3,8 +3,8 @@
 // contexts and worker items make their owner's context current while they run. A thread with no
 // context of its own uses the default context. Modules register a creator and a destroyer for
 // their slot during static initialisation; creating a context runs the creators, destroying it
-// the destroyers. The current context itself is read and set by PropContextGet and
-// PropContextSet (base/os/win32/exe/exe.h).
+// the destroyers. The current context itself is the executive's per-thread state
+// (base/os/win32/exe/exetls.cpp), read and set through PropContextGet and PropContextSet.
 #pragma once
 
 #include <cstdint>
@@ -63,3 +63,11 @@ bool PropIsDefault();
 // Registers the creator, respectively destroyer, of `slot`; for static initialisers only.
 void PropRegisterCreate(uint32_t slot, PropCreateProc creator);
 void PropRegisterDestroy(uint32_t slot, PropDestroyProc destroyer);
+
+// --- The current context, kept by the executive for each thread ---
+
+// The calling thread's current property context, null when it uses the default one.
+PropContext* PropContextGet();
+
+// Makes `context` the calling thread's current property context; null clears it.
+void PropContextSet(PropContext* context);

@@ -1,7 +1,6 @@
 #include "base/rtl/random.h"
 
 #include "base/rtl/assertion.h"
-#include "base/os/win32/exe/exe.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
 

@@ -9,8 +9,8 @@
 
 #include "base/os/win32/exe/exe.h"
 #include "base/rtl/prop.h"
-#include "death.h"
-#include "linux.h"
+#include "testkit/death.h"
+#include "testkit/linux.h"
 
 namespace {
 

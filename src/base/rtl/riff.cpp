@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
@@ -15,7 +14,7 @@ const uint32_t CHUNK_FLAG_WRITE_LOCK = 1;
 const uint32_t RIFF_WRITE_CHUNK = 256;  // growth chunk of the write buffers
 
 struct RiffChunk {
-    ~RiffChunk() { delete writeBuffer; }
+    ~RiffChunk() { MemDeleteObject(writeBuffer); }
     THashKeyVal<uint32_t> key;  // the chunk id
     THashLink<RiffChunk> link;
     uint32_t flags = 0;
@@ -33,7 +32,7 @@ public:
     ~CRiff() override {
         while (RiffChunk* chunk = m_chunks.Head()) {
             m_chunks.Remove(chunk);
-            delete chunk;
+            MemDeleteObject(chunk);
         }
         if (!(m_flags & RIFF_OPEN_IN_PLACE))
             MemFree(m_owned);
@@ -42,7 +41,7 @@ public:
     RiffChunk* Find(uint32_t id) const { return m_chunks.Find(id); }
 
     RiffChunk* Add(uint32_t id) {
-        RiffChunk* chunk = new RiffChunk;
+        RiffChunk* chunk = MemNewObject<RiffChunk>(__FILE__, __LINE__);
         chunk->key.m_value = id;
         m_chunks.Add(chunk, HashDword(id));
         return chunk;
@@ -132,14 +131,14 @@ HRiff RiffOpen(uint32_t flags, uint32_t bytes, const void* data) {
         LogMsg(2, "Riff: Not a chunked container (%u bytes)", unsigned(bytes));
         return nullptr;
     }
-    CRiff* riff = new CRiff(static_cast<const uint8_t*>(data)[4], flags);
+    CRiff* riff = MemNewObject<CRiff>(__FILE__, __LINE__, static_cast<const uint8_t*>(data)[4], flags);
     const uint8_t* bytesData = static_cast<const uint8_t*>(data);
     if (!(flags & RIFF_OPEN_IN_PLACE)) {
         riff->m_owned = static_cast<uint8_t*>(MemAllocCopy(data, bytes, 0, __FILE__, __LINE__));
         bytesData = riff->m_owned;
     }
     if (!IndexChunks(riff, bytesData, bytes)) {
-        delete riff;
+        MemDeleteObject(riff);
         return nullptr;
     }
     return HandleCreate(riff, "HRiff", 0, nullptr, nullptr);
@@ -147,7 +146,8 @@ HRiff RiffOpen(uint32_t flags, uint32_t bytes, const void* data) {
 
 HRiff RiffCreate(uint32_t type) {
     ASSERT_MSG(type != RIFF_TYPE_INVALID && type < RIFF_TYPES, "type != RIFF_TYPE_INVALID && type < RIFF_TYPES");
-    return HandleCreate(new CRiff(type, RIFF_CREATE_WRITE), "HRiff", 0, nullptr, nullptr);
+    CRiff* riff = MemNewObject<CRiff>(__FILE__, __LINE__, type, RIFF_CREATE_WRITE);
+    return HandleCreate(riff, "HRiff", 0, nullptr, nullptr);
 }
 
 const void* RiffChunkLock(HRiff riff, uint32_t id, uint32_t* bytes) {
@@ -193,7 +193,7 @@ TArray<uint8_t>* RiffChunkWriteLock(HRiff riff, uint32_t id) {
     chunk->data = nullptr;
     chunk->bytes = 0;
     if (!chunk->writeBuffer)
-        chunk->writeBuffer = new TArray<uint8_t>(RIFF_WRITE_CHUNK);
+        chunk->writeBuffer = MemNewObject<TArray<uint8_t>>(__FILE__, __LINE__, RIFF_WRITE_CHUNK);
     chunk->writeBuffer->SetCount(0);
     return chunk->writeBuffer;
 }

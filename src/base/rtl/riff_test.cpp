@@ -7,8 +7,8 @@
 
 #include "testkit/death.h"
 #include "testkit/fuzz.h"
-#include "logcapture.h"
-#include "linux.h"
+#include "testkit/logcapture.h"
+#include "testkit/linux.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/rtl/str.h"
-#include "linux.h"
+#include "testkit/linux.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/rtl/str.h"
-#include "linux.h"
+#include "testkit/linux.h"
 
 namespace {
 

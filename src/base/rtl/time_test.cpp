@@ -6,8 +6,8 @@
 
 #include "base/os/win32/exe/exe.h"
 #include "base/rtl/prop.h"
-#include "death.h"
-#include "linux.h"
+#include "testkit/death.h"
+#include "testkit/linux.h"
 
 TEST(TimeTest, CalendarTimesCountFrom2001) {
     EXPECT_EQ(TimeSecondsToFileTime(0), 126227808000000000ull);

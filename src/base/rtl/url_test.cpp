@@ -8,10 +8,10 @@
 
 #include "base/os/win32/ossysinfo.h"
 #include "base/os/win32/osweb.h"
-#include "death.h"
-#include "hex.h"
-#include "linux.h"
-#include "logcapture.h"
+#include "testkit/death.h"
+#include "testkit/hex.h"
+#include "testkit/linux.h"
+#include "testkit/logcapture.h"
 
 namespace {
 

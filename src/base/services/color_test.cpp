@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "death.h"
-#include "linux.h"
+#include "testkit/death.h"
+#include "testkit/linux.h"
 
 TEST(ColorTest, AverageRoundsUp) {
     struct Case {

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "death.h"
+#include "testkit/death.h"
 
 TEST(IdCacheTest, InitTakesTwiceTheCapacityInAPowerOfTwo) {
     const struct {

@@ -1,14 +1,12 @@
 #include "base/services/space.h"
 
 #include <cstring>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
-#include "base/os/win32/oscritsect.h"
+#include "base/rtl/lock.h"
 #include "base/rtl/hash.h"
 #include "base/rtl/priqueue.h"
-#include "base/services/spacetest.h"
 
 namespace {
 
@@ -48,7 +46,7 @@ public:
     }
 
     void* Alloc(uint32_t bytes) {
-        OsCritSectEnter(&m_lock);
+        CScopedLock lock(&m_lock);
         SpaceRec* rec;
         if (m_freeQueue.Count() && bytes <= SPACE_KEEP_BYTES) {
             rec = m_freeQueue.Top();
@@ -56,61 +54,55 @@ public:
             if (rec->m_freeLink.m_size < bytes)
                 Grow(rec, bytes);
         } else {
-            rec = new (MemAlloc(sizeof(SpaceRec), 0, __FILE__, __LINE__)) SpaceRec;
+            rec = MemNewObject<SpaceRec>(__FILE__, __LINE__);
             rec->m_buffer.m_value = reinterpret_cast<uintptr_t>(MemAlloc(bytes, 0, __FILE__, __LINE__));
             rec->m_freeLink.m_size = bytes;
             Add(rec);
         }
         void* buffer = rec->Buffer();
-        OsCritSectLeave(&m_lock);
         return buffer;
     }
 
     void Free(void* buffer) {
-        OsCritSectEnter(&m_lock);
+        CScopedLock lock(&m_lock);
         SpaceRec* rec = Find(buffer);
         ASSERT_MSG(rec, "space");
         if (rec->m_freeLink.m_size <= SPACE_KEEP_BYTES)
             m_freeQueue.Add(rec);
         else
             Drop(rec);
-        OsCritSectLeave(&m_lock);
     }
 
     uint32_t RecordCount() {
-        OsCritSectEnter(&m_lock);
+        CScopedLock lock(&m_lock);
         uint32_t count = 0;
         for (SpaceRec* rec = m_table.Head(); rec; rec = m_table.Next(rec))
             ++count;
-        OsCritSectLeave(&m_lock);
         return count;
     }
 
     uint32_t FreeSizes(uint32_t* sizes, uint32_t maxSizes) {
-        OsCritSectEnter(&m_lock);
+        CScopedLock lock(&m_lock);
         uint32_t count = 0;
         for (SpaceRec* rec = m_table.Head(); rec; rec = m_table.Next(rec)) {
             if (rec->IsFree() && count < maxSizes)
                 sizes[count] = rec->m_freeLink.m_size;
             count += rec->IsFree();
         }
-        OsCritSectLeave(&m_lock);
         return count;
     }
 
     uint32_t SizeOf(const void* buffer) {
-        OsCritSectEnter(&m_lock);
+        CScopedLock lock(&m_lock);
         SpaceRec* rec = Find(buffer);
         uint32_t size = rec ? rec->m_freeLink.m_size : 0;
-        OsCritSectLeave(&m_lock);
         return size;
     }
 
     void DropFree() {
-        OsCritSectEnter(&m_lock);
+        CScopedLock lock(&m_lock);
         while (SpaceRec* rec = m_freeQueue.Top())
             Drop(rec);
-        OsCritSectLeave(&m_lock);
     }
 
 private:
@@ -135,8 +127,7 @@ private:
     // Frees the buffer of `rec` and the record, which leaves the table and the free queue.
     void Drop(SpaceRec* rec) {
         MemFree(rec->Buffer());
-        rec->~SpaceRec();
-        MemFree(rec);
+        MemDeleteObject(rec);
     }
 
     OsCritSect m_lock;

@@ -10,8 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/services/spacetest.h"
-#include "death.h"
+#include "testkit/death.h"
 
 namespace {
 

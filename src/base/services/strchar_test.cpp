@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "linux.h"
+#include "testkit/linux.h"
 
 TEST(StrCharTest, RangeOfACharacter) {
     struct Case {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "death.h"
+#include "testkit/death.h"
 
 TEST(TokenTableTest, FindsWholeTextsAndPrefixesIgnoringCase) {
     const TokenTableEntry markers[] = {{L"{s}", 0}, {L"{sc}", 1}};

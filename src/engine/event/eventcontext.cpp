@@ -1,7 +1,7 @@
+#include "base/rtl/lock.h"
 #include "engine/event/eventcontext.h"
 
 #include <cstddef>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
@@ -33,14 +33,13 @@ void MakeAllDue(EventState& state, uint32_t due) {
 // scheduler and the game clocks.
 void* CreateEventContext() {
     EventState& state = IEventState();
-    OsCritSectEnter(&state.lock);
+    CScopedLock lock(&state.lock);
     if (state.contextCount++ == 0) {
         TimeSetMode();
         ExeIdleProcAdd(EventSchedule);
     }
-    OsCritSectLeave(&state.lock);
-    void* block = MemAlloc(sizeof(EventContext), MEM_ZERO, __FILE__, __LINE__);
-    return new (block) EventContext;
+    lock.Leave();
+    return MemNewObject<EventContext>(__FILE__, __LINE__);
 }
 
 // Slot destroyer: the end of an interactive context ends every other one; the last one to go
@@ -49,38 +48,36 @@ void DestroyEventContext(void* value) {
     EventContext* context = static_cast<EventContext*>(value);
     EventState& state = IEventState();
     if (context->flags & EVENT_CONTEXT_INTERACTIVE) {
-        OsCritSectEnter(&state.lock);
+        CScopedLock lock(&state.lock);
         void (*interactiveEnd)() = state.interactiveEnd;
         state.interactiveEnd = nullptr;
-        OsCritSectLeave(&state.lock);
+        lock.Leave();
         if (interactiveEnd)
             interactiveEnd();
-        OsCritSectEnter(&state.lock);
+        lock.Enter();
         if (!state.quitAll) {
             state.quitAll = true;
             MakeAllDue(state, context->now);
         }
-        OsCritSectLeave(&state.lock);
     }
 
     EventRecordRelease(context);
-    OsCritSectEnter(&state.lock);
+    CScopedLock lock(&state.lock);
     if (context->schedule.IsLinked())
         state.heap.Remove(context);
-    OsCritSectLeave(&state.lock);
+    lock.Leave();
     IEventTimersFree(context);
     IEventHandlersFree(context);
-    context->~EventContext();
-    MemFree(context);
+    MemDeleteObject(context);
 
-    OsCritSectEnter(&state.lock);
+    lock.Enter();
     ASSERT_MSG(state.contextCount, "s_contextCount");
     bool last = --state.contextCount == 0;
     if (last) {
         ExeIdleProcRemove(EventSchedule);
         TimeClearMode();
     }
-    OsCritSectLeave(&state.lock);
+    lock.Leave();
     if (last)
         ExeSignalShutdown();
 }
@@ -106,7 +103,7 @@ EventState::EventState() : heap(&EventContext::schedule) {
 }
 
 EventState& IEventState() {
-    static EventState* s_state = new EventState;
+    static EventState* s_state = MemNewObject<EventState>(__FILE__, __LINE__);
     return *s_state;
 }
 
@@ -149,13 +146,13 @@ void EventContextCreate(EventHandler createHandler, uint32_t startBytes, const v
         EventRecordStart(context, recordFile);
 
     EventState& state = IEventState();
-    OsCritSectEnter(&state.lock);
+    CScopedLock lock(&state.lock);
     bool refused = state.quitAll;
     if (!refused) {
         IEventSetDue(context, context->now);
         state.heap.Add(context);
     }
-    OsCritSectLeave(&state.lock);
+    lock.Leave();
     PropContextSet(nullptr);
     // Everything is quitting: a context that would never be pumped must not keep the
     // scheduler, and with it the program, alive.
@@ -173,9 +170,8 @@ void EventContextQuit() {
     ASSERT(context);
     context->queue.Post(EVENT_QUIT, nullptr, 0);
     EventState& state = IEventState();
-    OsCritSectEnter(&state.lock);
+    CScopedLock lock(&state.lock);
     IEventSetDue(context, context->now);
-    OsCritSectLeave(&state.lock);
 }
 
 void EventQuitAll() {
@@ -183,12 +179,12 @@ void EventQuitAll() {
     if (current && (current->flags & EVENT_CONTEXT_PLAYBACK))
         return;
     EventState& state = IEventState();
-    OsCritSectEnter(&state.lock);
+    CScopedLock lock(&state.lock);
     state.quitAll = true;
     bool any = state.contextCount != 0;
     if (any)
         MakeAllDue(state, TimeGetExeMs());
-    OsCritSectLeave(&state.lock);
+    lock.Leave();
     if (!any)
         ExeSignalShutdown();
 }
@@ -206,16 +202,14 @@ void EventContextSetMapId(uint32_t mapId) {
 
 void EventSetFrameRate(uint32_t fps) {
     EventState& state = IEventState();
-    OsCritSectEnter(&state.lock);
+    CScopedLock lock(&state.lock);
     state.framePeriodUs = fps ? 1000000ull / fps : 0;
-    OsCritSectLeave(&state.lock);
 }
 
 void EventSetInteractiveEndCallback(void (*callback)()) {
     EventState& state = IEventState();
-    OsCritSectEnter(&state.lock);
+    CScopedLock lock(&state.lock);
     state.interactiveEnd = callback;
-    OsCritSectLeave(&state.lock);
 }
 
 bool EventPost(EventContext* context, uint32_t sourceId, uint32_t code, const void* data, uint32_t bytes) {

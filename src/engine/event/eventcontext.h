@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "base/os/win32/oscritsect.h"
+#include "base/rtl/lock.h"
 #include "base/rtl/list.h"
 #include "base/rtl/priqueue.h"
 #include "engine/event/event.h"
@@ -44,6 +44,9 @@ const uint32_t EVENT_CONTEXT_LIVE_AGAIN = 0x800;       // EVENT_PLAYBACK_LIVE wa
 
 // What a frame event's handlers may ask for until the next one.
 const uint32_t EVENT_WAKE_MAX_SLEEP = 600000;
+
+// The most game time one pump advances by, whatever time passed since the last one.
+const uint32_t EVENT_MAX_ELAPSED_MS = 600000;
 
 struct EventContext {
     EventContext();

@@ -1,3 +1,4 @@
+#include "base/rtl/prop.h"
 #include "engine/event/event.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 #include "base/os/win32/exe/exeidle.h"
 #include "base/os/win32/ostime.h"
 #include "base/rtl/time.h"
-#include "engine/event/eventtest.h"
+#include "engine/event/event_test.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include <new>
-
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
 #include "engine/event/eventcontext.h"
@@ -23,8 +21,10 @@ EventContext* ActiveForHandlers(uint32_t id, EventHandler handler) {
 void EventRegisterHandler(uint32_t id, EventHandler handler, int32_t priority) {
     EventContext* context = ActiveForHandlers(id, handler);
     TList<EventHandlerNode>& list = context->handlers[id];
-    void* block = MemAlloc(sizeof(EventHandlerNode), 0, __FILE__, __LINE__);
-    EventHandlerNode* node = new (block) EventHandlerNode{EVENT_NODE_HANDLER, handler, priority, {}};
+    EventHandlerNode* node = MemNewObject<EventHandlerNode>(__FILE__, __LINE__);
+    node->marker = EVENT_NODE_HANDLER;
+    node->handler = handler;
+    node->priority = priority;
     EventHandlerNode* before = list.Head();
     while (before && (before->marker != EVENT_NODE_HANDLER || before->priority >= priority))
         before = list.Next(before);
@@ -36,8 +36,7 @@ void EventUnregisterHandler(uint32_t id, EventHandler handler) {
     TList<EventHandlerNode>& list = context->handlers[id];
     for (EventHandlerNode* node = list.Head(); node; node = list.Next(node)) {
         if (node->marker == EVENT_NODE_HANDLER && node->handler == handler) {
-            node->~EventHandlerNode();
-            MemFree(node);
+            MemDeleteObject(node);
             return;
         }
     }
@@ -67,8 +66,7 @@ void IEventDispatch(EventContext* context, uint32_t mode, uint32_t id, uint32_t 
 void IEventHandlersFree(EventContext* context) {
     for (TList<EventHandlerNode>& list : context->handlers) {
         while (EventHandlerNode* node = list.Head()) {
-            node->~EventHandlerNode();
-            MemFree(node);
+            MemDeleteObject(node);
         }
     }
 }

@@ -5,7 +5,7 @@
 #include "base/os/win32/exe/exe.h"
 #include "base/rtl/prop.h"
 #include "engine/event/event.h"
-#include "engine/event/eventtest.h"
+#include "engine/event/event_test.h"
 
 namespace {
 

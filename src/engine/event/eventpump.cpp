@@ -1,11 +1,11 @@
 #include <cstring>
 
 #include "base/rtl/assertion.h"
-#include "base/os/win32/exe/errdump/errdump.h"
 #include "base/os/win32/exe/exe.h"
 #include "base/os/win32/exe/exeidle.h"
 #include "base/os/win32/osguard.h"
 #include "base/os/win32/ostime.h"
+#include "base/rtl/lock.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
@@ -16,7 +16,6 @@
 namespace {
 
 // A gap between pumps counts as at most ten minutes.
-const uint32_t EVENT_MAX_ELAPSED_MS = 600000;
 
 // The last stretch of a frame period that is spun through rather than slept through.
 const int64_t EVENT_SPIN_US = 250;
@@ -172,9 +171,9 @@ bool EventContextPump(EventContext* context, uint32_t now) {
         EventInputStep(&context->queue);
 
     EventState& state = IEventState();
-    OsCritSectEnter(&state.lock);
+    CScopedLock lock(&state.lock);
     bool quitAll = state.quitAll;
-    OsCritSectLeave(&state.lock);
+    lock.Leave();
     if (quitAll)
         IEventDeliver(context, LiveMode(context), EVENT_QUIT, nullptr, 0);
     else if (!context->playback && context->streamQueue.IsEmpty())
@@ -194,7 +193,7 @@ uint32_t EventSchedule(uint32_t now, uint32_t worker) {
     ASSERT_MSG(worker, "threadId");
     uint32_t seq0 = IEventNextSequence();
     EventState& state = IEventState();
-    OsCritSectEnter(&state.lock);
+    CScopedLock lock(&state.lock);
     uint32_t result = EXE_IDLE_NO_WISH;
     bool isInteractive = false;
     while (EventContext* context = state.heap.Top()) {
@@ -225,10 +224,10 @@ uint32_t EventSchedule(uint32_t now, uint32_t worker) {
         }
 
         state.heap.Remove(context);
-        OsCritSectLeave(&state.lock);
+        lock.Leave();
         PumpCall call = {context, now};
         bool lives = OsGuardCall(PumpGuarded, &call, ReportGameContext, nullptr);
-        OsCritSectEnter(&state.lock);
+        lock.Enter();
         if (!lives)
             continue;
         uint32_t next = context->now;
@@ -240,7 +239,7 @@ uint32_t EventSchedule(uint32_t now, uint32_t worker) {
         IEventSetDue(context, next);
         state.heap.Add(context);
     }
-    OsCritSectLeave(&state.lock);
+    lock.Leave();
     PropContextSet(nullptr);
 
     // The worker that owns the interactive context never gives up the idle role: it sleeps here,

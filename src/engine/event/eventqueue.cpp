@@ -1,8 +1,8 @@
+#include "base/rtl/lock.h"
 #include "engine/event/eventqueue.h"
 
 #include <cstddef>
 #include <cstring>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
@@ -37,8 +37,7 @@ uint32_t RoundUp(uint32_t value, uint32_t grain) {
 void FreeChunks(TList<EventQueueChunk>* chunks) {
     while (EventQueueChunk* chunk = chunks->Head()) {
         chunks->Unlink(chunk);
-        chunk->~EventQueueChunk();
-        MemFree(chunk);
+        MemDeleteObject(chunk);
     }
 }
 
@@ -57,9 +56,8 @@ CEventQueue::~CEventQueue() {
 }
 
 void CEventQueue::SetDefaultSource(bool source) {
-    OsCritSectEnter(&m_lock);
+    CScopedLock lock(&m_lock);
     m_defaultSource = source;
-    OsCritSectLeave(&m_lock);
 }
 
 bool CEventQueue::Post(uint32_t id, const void* data, uint32_t bytes, const void* data2, uint32_t bytes2,
@@ -73,9 +71,9 @@ bool CEventQueue::Post(uint32_t id, const void* data, uint32_t bytes, const void
 bool CEventQueue::Post(uint32_t id, const void* data, uint32_t bytes) {
     ASSERT_MSG(!bytes || data, "!bytes || data");
     EventPart part = {data, bytes};
-    OsCritSectEnter(&m_lock);
+    CScopedLock lock(&m_lock);
     bool source = m_defaultSource;
-    OsCritSectLeave(&m_lock);
+    lock.Leave();
     return PostParts(id, &part, 1, source);
 }
 
@@ -93,17 +91,24 @@ bool CEventQueue::PostApp(uint32_t sourceId, uint32_t code, const EventPart* par
     EventPart all[EVENT_APP_PARTS] = {{&head, sizeof(head)}};
     for (uint32_t i = 0; i < count; ++i)
         all[i + 1] = parts[i];
-    OsCritSectEnter(&m_lock);
+    CScopedLock lock(&m_lock);
     bool source = m_defaultSource;
-    OsCritSectLeave(&m_lock);
+    lock.Leave();
     return PostParts(EVENT_APP, all, count + 1, source);
 }
 
 bool CEventQueue::IsEmpty() {
-    OsCritSectEnter(&m_lock);
+    CScopedLock lock(&m_lock);
     bool empty = m_chunks.IsEmpty();
-    OsCritSectLeave(&m_lock);
     return empty;
+}
+
+uint32_t CEventQueue::TotalBytes() {
+    CScopedLock lock(&m_lock);
+    uint32_t total = 0;
+    for (EventQueueChunk* chunk = m_chunks.Head(); chunk; chunk = m_chunks.Next(chunk))
+        total += chunk->write;
+    return total;
 }
 
 bool CEventQueue::PostParts(uint32_t id, const EventPart* parts, uint32_t count, bool source) {
@@ -117,11 +122,9 @@ bool CEventQueue::PostParts(uint32_t id, const EventPart* parts, uint32_t count,
         return false;
     }
 
-    OsCritSectEnter(&m_lock);
-    if (m_closed) {
-        OsCritSectLeave(&m_lock);
+    CScopedLock lock(&m_lock);
+    if (m_closed)
         return false;
-    }
     uint32_t messageBytes = uint32_t(sizeof(MessageHdr) + bytes);
     EventQueueChunk* chunk = ChunkFor(messageBytes);
     uint8_t* at = chunk->Data() + chunk->write;
@@ -136,7 +139,6 @@ bool CEventQueue::PostParts(uint32_t id, const EventPart* parts, uint32_t count,
     chunk->write = RoundUp(chunk->write + messageBytes, EVENT_MESSAGE_ALIGN);
     if (id == EVENT_QUIT)
         m_closed = true;
-    OsCritSectLeave(&m_lock);
     return true;
 }
 
@@ -154,8 +156,7 @@ EventQueueChunk* CEventQueue::ChunkFor(uint32_t messageBytes) {
         }
     }
     if (!chunk) {
-        void* block = MemAlloc(sizeof(EventQueueChunk) + size, 0, __FILE__, __LINE__);
-        chunk = new (block) EventQueueChunk;
+        chunk = MemNewObjectSized<EventQueueChunk>(sizeof(EventQueueChunk) + size, __FILE__, __LINE__);
         chunk->size = size;
     }
     chunk->read = 0;
@@ -166,20 +167,18 @@ EventQueueChunk* CEventQueue::ChunkFor(uint32_t messageBytes) {
 
 CEventQueueReader::CEventQueueReader(CEventQueue* queue) : m_queue(queue) {
     m_chunks.SetLinkOffset(int32_t(offsetof(EventQueueChunk, link)));
-    OsCritSectEnter(&queue->m_lock);
+    CScopedLock lock(&queue->m_lock);
     FreeChunks(&queue->m_emptied);
     m_chunks.Link(&queue->m_chunks, nullptr, nullptr, LIST_LINK_BEFORE, nullptr);
-    OsCritSectLeave(&queue->m_lock);
 }
 
 CEventQueueReader::~CEventQueueReader() {
-    OsCritSectEnter(&m_queue->m_lock);
+    CScopedLock lock(&m_queue->m_lock);
     EventQueueChunk* first = m_chunks.Head();
     if (first && first->read == first->write)
         m_queue->m_emptied.Link(first);
     // Unread messages go ahead of anything posted during the drain.
     m_queue->m_chunks.Link(&m_chunks, nullptr, nullptr, LIST_LINK_AFTER, nullptr);
-    OsCritSectLeave(&m_queue->m_lock);
 }
 
 const void* CEventQueueReader::Next(uint32_t* id, uint32_t* bytes, bool* source) {
@@ -198,9 +197,8 @@ const void* CEventQueueReader::Next(uint32_t* id, uint32_t* bytes, bool* source)
             *source = (hdr.id & EVENT_SOURCE_FLAG) != 0;
             return data;
         }
-        OsCritSectEnter(&m_queue->m_lock);
+        CScopedLock lock(&m_queue->m_lock);
         m_queue->m_emptied.Link(chunk);
-        OsCritSectLeave(&m_queue->m_lock);
     }
 }
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "base/os/win32/oscritsect.h"
+#include "base/rtl/lock.h"
 #include "base/rtl/list.h"
 
 struct EventQueueChunk;
@@ -45,6 +45,10 @@ public:
 
     // Whether no message waits.
     bool IsEmpty();
+
+    // The bytes written into the chunks the queue holds, message headers and padding included,
+    // the read part of a chunk that a drain left unfinished too. A drain's chunks are its own.
+    uint32_t TotalBytes();
 
 private:
     friend class CEventQueueReader;

@@ -1,6 +1,6 @@
 // Image glue of the graphics core: images loaded from file bytes recognised by content. Interim:
-// the image glue comes with the image library; until then it reads what the interim image library
-// reads (DDS files).
+// the full glue (every reader, conversion, scaling) comes later; until then it reads the texture
+// files, DDS and "ATEX"/"ATTX", through the image library.
 #pragma once
 
 #include <cstdint>

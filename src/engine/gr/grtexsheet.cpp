@@ -7,7 +7,7 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/pool.h"
 #include "base/rtl/prop.h"
-#include "engine/gr/img/imgbltrect.h"
+#include "engine/gr/img/imgblt.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "base/rtl/handle.h"
-#include "engine/gr/img/imgbltrect.h"
+#include "engine/gr/img/imgblt.h"
 #include "engine/gr/img/imgfmt.h"
 #include "engine/gr/img/imgmem.h"
 #include "engine/gr/img/imgsample.h"

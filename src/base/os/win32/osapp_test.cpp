@@ -8,7 +8,7 @@
 
 #include "base/os/win32/osfpu.h"
 #include "base/os/win32/oslibrary.h"
-#include "child.h"
+#include "testkit/child.h"
 
 TEST(OsAppTest, DataFolderIsCreatedOnceAndThenKept) {
     std::wstring scratch = TestScratchFolder();

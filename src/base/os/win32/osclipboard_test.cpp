@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "death.h"
-#include "linux.h"
+#include "testkit/death.h"
+#include "testkit/linux.h"
 
 namespace {
 

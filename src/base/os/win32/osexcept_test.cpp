@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "guard.h"
+#include "testkit/guard.h"
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include "base/os/win32/exe/errdump/errdump.h"
 #include "base/os/win32/oscritsect.h"
 #include "base/os/win32/osexcept.h"
+#include "base/rtl/lock.h"
+#include "base/rtl/mem.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ struct FilterState {
 };
 
 FilterState& Filter() {
-    static FilterState* s_filter = new FilterState;
+    static FilterState* s_filter = MemNewObject<FilterState>(__FILE__, __LINE__);
     return *s_filter;
 }
 
@@ -52,19 +54,18 @@ bool OsGuardCall(OsGuardProc proc, void* param, OsGuardReportProc report, void* 
     ASSERT(proc);
     ASSERT(report);
     FilterState& filter = Filter();
-    OsCritSectEnter(&filter.lock);
+    CScopedLock lock(&filter.lock);
     if (filter.guards++ == 0)
         filter.previous = SetUnhandledExceptionFilter(GuardFilter);
-    OsCritSectLeave(&filter.lock);
+    lock.Leave();
 
     Guard guard = {report, reportParam, s_guard};
     s_guard = &guard;
     bool result = proc(param);
     s_guard = guard.outer;
 
-    OsCritSectEnter(&filter.lock);
+    lock.Enter();
     if (--filter.guards == 0)
         SetUnhandledExceptionFilter(filter.previous);
-    OsCritSectLeave(&filter.lock);
     return result;
 }

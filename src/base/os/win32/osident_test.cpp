@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "death.h"
-#include "linux.h"
+#include "testkit/death.h"
+#include "testkit/linux.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "child.h"
+#include "testkit/child.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/os/win32/installreg.h"
-#include "death.h"
-#include "linux.h"
+#include "testkit/death.h"
+#include "testkit/linux.h"
 
 namespace {
 

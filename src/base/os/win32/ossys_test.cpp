@@ -7,8 +7,8 @@
 #include <string>
 
 #include "base/rtl/hash.h"
-#include "death.h"
-#include "linux.h"
+#include "testkit/death.h"
+#include "testkit/linux.h"
 
 TEST(OsSysTest, CommandLineIsTheProcesssOwn) {
     EXPECT_STREQ(OsGetCommandLine(), GetCommandLineW());

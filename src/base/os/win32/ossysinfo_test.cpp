@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "linux.h"
+#include "testkit/linux.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/os/win32/osreg.h"
-#include "child.h"
-#include "logcapture.h"
+#include "testkit/child.h"
+#include "testkit/logcapture.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "child.h"
-#include "linux.h"
+#include "testkit/child.h"
+#include "testkit/linux.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/exe/filemgrint.h"
+#include "base/rtl/lock.h"
 
 namespace {
 
@@ -69,14 +70,14 @@ uint64_t MarkWork(TArray<ArchiveFileRec>* srcFiles, const TArray<ArchiveFileRec>
 void CopyStream(FmArchive* from, uint32_t fromId, FmArchive* to, uint32_t toId, uint8_t stream) {
     ASSERT_MSG(fromId, "srcFileId");
     ASSERT_MSG(toId, "dstFileId");
-    FmBuffer* buffer = FmArchiveReadStored(from, fromId, stream);
+    FmBuffer* buffer = IFmArchiveReadStored(from, fromId, stream);
     if (!buffer)
         return;
     uint32_t index = IArchiveFind(to->mgr, toId, stream);
-    ASSERT_MSG(!(index && FmArchiveFindStream(to, index)), "!file");
+    ASSERT_MSG(!(index && IFmArchiveFindStream(to, index)), "!file");
     to->modified = true;
     IArchiveWrite(to->mgr, toId, stream, buffer->Data(), buffer->totalBytes, buffer->extraBytes);
-    FmBufferUnlock(buffer);
+    IFmBufferUnlock(buffer);
 }
 
 // Points the chain's real names at the copied data. Streams the destination holds of the chain
@@ -118,18 +119,18 @@ void ArchiveCopyFiles(FmArchive* src, FmArchive* dst, TArray<ArchiveFileRec>* sr
     *canceled = false;
 
     TArray<ArchiveFileRec> dstFiles;
-    FmLock();
+    CScopedLock lock(IFmLock());
     IArchiveList(dst->mgr, &dstFiles);
-    FmUnlock();
+    lock.Leave();
     std::sort(srcFiles->begin(), srcFiles->end(), ByIdAndStream);
     std::sort(dstFiles.begin(), dstFiles.end(), ByIdAndStream);
     uint64_t total = MarkWork(srcFiles, dstFiles);
     std::sort(srcFiles->begin(), srcFiles->end(), ByOffset);
 
-    FmLock();
+    lock.Enter();
     IArchiveSetAutoCommit(dst->mgr, false);
-    FmSetThrottle(FM_COPY_THROTTLE);
-    FmUnlock();
+    IFmSetThrottle(FM_COPY_THROTTLE);
+    lock.Leave();
 
     uint64_t done = 0;
     uint64_t offset = 0;
@@ -137,10 +138,10 @@ void ArchiveCopyFiles(FmArchive* src, FmArchive* dst, TArray<ArchiveFileRec>* sr
         ASSERT_MSG(offset <= rec.offset, "offset <= cur->offset");
         offset = rec.offset;
         if (rec.workFlags & FM_COPY_STREAM) {
-            FmLock();
-            FmThrottle();
+            lock.Enter();
+            IFmThrottle();
             CopyStream(src, rec.highestFileId, dst, TemporaryId(rec.highestFileId), rec.stream);
-            FmUnlock();
+            lock.Leave();
             done += rec.length;
             if (!progress(param, done, total)) {
                 *canceled = true;
@@ -148,14 +149,13 @@ void ArchiveCopyFiles(FmArchive* src, FmArchive* dst, TArray<ArchiveFileRec>* sr
             }
         }
         if ((rec.workFlags & (FM_COPY_STREAM | FM_COPY_SWITCH)) == (FM_COPY_STREAM | FM_COPY_SWITCH)) {
-            FmLock();
+            lock.Enter();
             SwitchNames(dst, rec);
-            FmUnlock();
+            lock.Leave();
         }
     }
 
-    FmLock();
-    FmSetThrottle(0);
+    lock.Enter();
+    IFmSetThrottle(0);
     IArchiveSetAutoCommit(dst->mgr, true);
-    FmUnlock();
 }

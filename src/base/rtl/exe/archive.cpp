@@ -438,8 +438,7 @@ void IArchiveCommit(ArchiveMgr* mgr) {
 uint64_t IArchiveClose(ArchiveMgr* mgr) {
     ASSERT(mgr);
     uint64_t usedEnd = mgr->usedEnd;
-    mgr->~ArchiveMgr();
-    MemFree(mgr);
+    MemDeleteObject(mgr);
     return usedEnd;
 }
 

@@ -2,14 +2,15 @@
 // their completions, the throttle, deletes by path and text conversion.
 #include <cstddef>
 #include <cstring>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
 #include "base/rtl/mem.h"
-#include "base/os/win32/oscritsect.h"
+#include "base/rtl/lock.h"
+#include "base/os/win32/ospath.h"
 #include "base/os/win32/osstr.h"
 #include "base/rtl/crc.h"
+#include "base/rtl/exe/archive.h"
 #include "base/rtl/exe/filemgrint.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
@@ -22,6 +23,14 @@ const size_t FM_BUFFER_HEADER = (sizeof(FmBuffer) + 15) & ~size_t(15);
 // Zero bytes after the contents: enough to end UTF-16 text of either byte parity.
 const size_t FM_BUFFER_PAD = 4;
 const uint32_t FM_WAIT_FOREVER = 0xFFFFFFFF;
+// Names tried for bytes kept aside: the path with ".000" to ".099" appended.
+const uint32_t FM_KEPT_NAMES = 100;
+const size_t FM_KEPT_PATH_CHARS = MAX_PATH + 4;
+
+// Completions hand the executive's operation code to the archive as it is.
+static_assert(NOTIFY_FILE_FLUSH == EXE_FILE_OP_FLUSH && NOTIFY_FILE_READ == EXE_FILE_OP_READ &&
+                  NOTIFY_FILE_SYNC == EXE_FILE_OP_SYNC && NOTIFY_FILE_WRITE == EXE_FILE_OP_WRITE,
+              "the archive's notify codes are the executive's file operation codes");
 
 struct FmState {
     FmState() {
@@ -32,11 +41,12 @@ struct FmState {
     THashTable<FmConn, THashKeyStrI> table;  // every open path, compared without regard to case
     uint64_t inFlight = 0;                   // bytes of issued reads and writes
     uint64_t threshold = 0;                  // 0: no throttle
+    FileMgrTestIoObserver observer = nullptr;
 };
 
 // Made on first use and never destroyed, so that files work during static initialisation and exit.
 FmState& State() {
-    static FmState* s_state = new FmState;
+    static FmState* s_state = MemNewObject<FmState>(__FILE__, __LINE__);
     return *s_state;
 }
 
@@ -46,7 +56,7 @@ void LogFailure(const FmConn* conn, uint32_t code, uint32_t result) {
 
 void Notify(ExeFile*, uint32_t code, ExeFileIo* io, void* openParam) {
     FmState& state = State();
-    FmLock();
+    CScopedLock lock(IFmLock());
     FmConn* conn = static_cast<FmConn*>(openParam);
     if (io->result) {
         if (!conn->failed)
@@ -65,17 +75,16 @@ void Notify(ExeFile*, uint32_t code, ExeFileIo* io, void* openParam) {
         state.inFlight -= io->bytes;
         if (code == NOTIFY_FILE_READ &&
             (io->result || (buffer->crc && CrcCompute(0, buffer->Data(), buffer->totalBytes) != buffer->crc)))
-            FmBufferFail(buffer);
+            IFmBufferFail(buffer);
         buffer->crc = 0;
-        FmBufferRelease(buffer);
+        IFmBufferRelease(buffer);
     }
     if (conn->kind == FM_KIND_ARCHIVE)
-        FmArchiveOnComplete(static_cast<FmArchive*>(conn), code, io->result);
+        IFmArchiveOnComplete(static_cast<FmArchive*>(conn), code, io->result);
     else
-        FmStandaloneOnComplete(static_cast<FmStandalone*>(conn), code);
+        IFmStandaloneOnComplete(static_cast<FmStandalone*>(conn), code);
     ASSERT_MSG(conn->ioCount, "m_ioCount");
     --conn->ioCount;
-    FmUnlock();
 }
 
 // Waits for the last operation queued for `conn`, the lock left meanwhile.
@@ -84,15 +93,20 @@ void WaitLastIo(FmConn* conn) {
     ExeFile* file = conn->file;
     ASSERT_MSG(id, "id");
     AssertCanWait();
-    FmUnlock();
+    CScopedUnlock unlock(IFmLock());
     ExeFileWait(file, id, FM_WAIT_FOREVER);
-    FmLock();
+}
+
+void Observe(const FmConn* conn, uint32_t code, uint64_t offset, uint32_t bytes) {
+    if (FileMgrTestIoObserver observer = State().observer)
+        observer(conn->key.m_str, code, offset, bytes);
 }
 
 void Issue(FmConn* conn, FmBuffer* buffer, uint32_t code, uint64_t offset, uint32_t bytes) {
     ASSERT_MSG(buffer->op == FM_OP_READY, "m_op == OP_READY");
     ASSERT(bytes);
-    FmBufferAddRef(buffer);
+    Observe(conn, code, offset, bytes);
+    IFmBufferAddRef(buffer);
     ++conn->ioCount;
     State().inFlight += bytes;
     uint32_t id = code == NOTIFY_FILE_READ
@@ -117,10 +131,9 @@ uint8_t* FmBuffer::Data() {
     return reinterpret_cast<uint8_t*>(this) + FM_BUFFER_HEADER;
 }
 
-FmBuffer* FmBufferNew(uint32_t bytes) {
+FmBuffer* IFmBufferNew(uint32_t bytes) {
     ASSERT_MSG(bytes <= MAX_ALLOC - FM_BUFFER_HEADER - FM_BUFFER_PAD, "bytes");
-    void* memory = MemAlloc(FM_BUFFER_HEADER + bytes + FM_BUFFER_PAD, 0, __FILE__, __LINE__);
-    FmBuffer* buffer = new (memory) FmBuffer;
+    FmBuffer* buffer = MemNewObjectSized<FmBuffer>(FM_BUFFER_HEADER + bytes + FM_BUFFER_PAD, __FILE__, __LINE__);
     buffer->signature = FM_BUFFER_SIGNATURE;
     buffer->refCount.store(1);
     buffer->content = FM_CONTENT_OK;
@@ -135,32 +148,31 @@ FmBuffer* FmBufferNew(uint32_t bytes) {
     return buffer;
 }
 
-void FmBufferAddRef(FmBuffer* buffer) {
+void IFmBufferAddRef(FmBuffer* buffer) {
     buffer->refCount.fetch_add(1);
 }
 
-void FmBufferRelease(FmBuffer* buffer) {
+void IFmBufferRelease(FmBuffer* buffer) {
     int32_t previous = buffer->refCount.fetch_sub(1);
     ASSERT_MSG(previous > 0, "m_refCount");
     if (previous == 1) {
         buffer->signature = 0;
-        buffer->~FmBuffer();
-        MemFree(buffer);
+        MemDeleteObject(buffer);
     }
 }
 
-void FmBufferLock(FmBuffer* buffer) {
+void IFmBufferLock(FmBuffer* buffer) {
     if (!buffer->lockCount++)
-        FmBufferAddRef(buffer);
+        IFmBufferAddRef(buffer);
 }
 
-void FmBufferUnlock(FmBuffer* buffer) {
+void IFmBufferUnlock(FmBuffer* buffer) {
     ASSERT_MSG(buffer->lockCount, "m_lockCount");
     if (!--buffer->lockCount)
-        FmBufferRelease(buffer);
+        IFmBufferRelease(buffer);
 }
 
-FmBuffer* FmBufferOf(const void* data) {
+FmBuffer* IFmBufferOf(const void* data) {
     ASSERT(data);
     FmBuffer* buffer =
         reinterpret_cast<FmBuffer*>(reinterpret_cast<uintptr_t>(data) - uintptr_t(FM_BUFFER_HEADER));
@@ -168,7 +180,7 @@ FmBuffer* FmBufferOf(const void* data) {
     return buffer;
 }
 
-void FmBufferFail(FmBuffer* buffer) {
+void IFmBufferFail(FmBuffer* buffer) {
     if (buffer->content == FM_CONTENT_OK)
         buffer->content = FM_CONTENT_FAILED;
     buffer->totalBytes = 0;
@@ -176,31 +188,26 @@ void FmBufferFail(FmBuffer* buffer) {
     std::memset(buffer->Data(), 0, FM_BUFFER_PAD);
 }
 
-void FmBufferWaitRead(FmBuffer* buffer) {
+void IFmBufferWaitRead(FmBuffer* buffer) {
     while (buffer->op == FM_OP_READING) {
         ExeFile* file = buffer->ioFile;
         uint32_t id = buffer->ioId;
         ASSERT_MSG(id, "id");
         AssertCanWait();
-        FmUnlock();
+        CScopedUnlock unlock(IFmLock());
         ExeFileWait(file, id, FM_WAIT_FOREVER);
-        FmLock();
     }
 }
 
-void FmLock() {
-    OsCritSectEnter(&State().lock);
+OsCritSect* IFmLock() {
+    return &State().lock;
 }
 
-void FmUnlock() {
-    OsCritSectLeave(&State().lock);
-}
-
-FmConn* FmConnFind(const wchar_t* path) {
+FmConn* IFmConnFind(const wchar_t* path) {
     return State().table.Find(path);
 }
 
-bool FmConnOpen(FmConn* conn, const wchar_t* path, uint32_t flags, uint32_t* error, uint64_t* size) {
+bool IFmConnOpen(FmConn* conn, const wchar_t* path, uint32_t flags, uint32_t* error, uint64_t* size) {
     conn->key.m_str = StrDup(path);
     conn->refCount = 1;
     uint32_t result = 0;
@@ -215,7 +222,26 @@ bool FmConnOpen(FmConn* conn, const wchar_t* path, uint32_t flags, uint32_t* err
     return true;
 }
 
-void FmConnRelease(FmConn* conn) {
+bool IFmConnKeepAside(FmConn* conn) {
+    ASSERT_MSG(!conn->ioCount, "!m_ioCount");
+    const wchar_t* path = conn->key.m_str;
+    ExeFileClose(conn->file, IO_FILE_DONT_TRUNCATE);
+    wchar_t kept[FM_KEPT_PATH_CHARS];
+    bool moved = false;
+    for (uint32_t number = 0; number < FM_KEPT_NAMES && !moved && StrLen(path) + 4 < FM_KEPT_PATH_CHARS; ++number) {
+        StrPrintf(kept, FM_KEPT_PATH_CHARS, L"%s.%03u", path, unsigned(number));
+        moved = ExeFileMove(path, kept);
+    }
+    uint32_t result = 0;
+    conn->file = ExeFileOpen(path, Notify, &result, EXE_FILE_OPEN_WRITE, conn, nullptr, &conn->lastWrite);
+    if (moved)
+        LogMsgUnicode(1, L"File %s held no archive; its bytes are kept in %s", path, kept);
+    else
+        LogMsgUnicode(2, L"File %s holds no archive, and its bytes could not be kept aside", path);
+    return moved && conn->file;
+}
+
+void IFmConnRelease(FmConn* conn) {
     ASSERT_MSG(conn->refCount, "m_refCount");
     if (--conn->refCount || conn->releasing)
         return;
@@ -233,67 +259,68 @@ void FmConnRelease(FmConn* conn) {
     }
     State().table.Remove(conn);
     if (conn->kind == FM_KIND_ARCHIVE)
-        FmArchiveDestroy(static_cast<FmArchive*>(conn));
+        IFmArchiveDestroy(static_cast<FmArchive*>(conn));
     else
-        FmStandaloneDestroy(static_cast<FmStandalone*>(conn));
-    ExeFileClose(conn->file, IO_FILE_DONT_TRUNCATE);
-    FmConnFree(conn);
+        IFmStandaloneDestroy(static_cast<FmStandalone*>(conn));
+    // A file given up while bytes were kept aside is gone already.
+    if (conn->file)
+        ExeFileClose(conn->file, IO_FILE_DONT_TRUNCATE);
+    IFmConnFree(conn);
 }
 
-void FmConnFree(FmConn* conn) {
+void IFmConnFree(FmConn* conn) {
     MemFree(const_cast<wchar_t*>(conn->key.m_str));
     if (conn->kind == FM_KIND_ARCHIVE)
-        static_cast<FmArchive*>(conn)->~FmArchive();
+        MemDeleteObject(static_cast<FmArchive*>(conn));
     else
-        static_cast<FmStandalone*>(conn)->~FmStandalone();
-    MemFree(conn);
+        MemDeleteObject(static_cast<FmStandalone*>(conn));
 }
 
-void FmIssueRead(FmConn* conn, FmBuffer* buffer, uint64_t offset) {
+void IFmIssueRead(FmConn* conn, FmBuffer* buffer, uint64_t offset) {
     Issue(conn, buffer, NOTIFY_FILE_READ, offset, buffer->totalBytes);
 }
 
-void FmIssueWrite(FmConn* conn, FmBuffer* buffer, uint64_t offset, uint32_t bytes) {
+void IFmIssueWrite(FmConn* conn, FmBuffer* buffer, uint64_t offset, uint32_t bytes) {
     ASSERT_MSG(bytes <= buffer->totalBytes, "offset <= source.m_totalBytes");
     ASSERT_MSG(!buffer->crc, "!m_crc");
     Issue(conn, buffer, NOTIFY_FILE_WRITE, offset, bytes);
 }
 
-void FmIssueFlush(FmConn* conn, uint64_t newSize) {
+void IFmIssueFlush(FmConn* conn, uint64_t newSize) {
+    Observe(conn, NOTIFY_FILE_FLUSH, newSize, 0);
     ++conn->ioCount;
     conn->lastIoId = ExeFileFlush(conn->file, EXE_FILE_IO_NOTIFY, newSize, nullptr);
 }
 
-void FmIssueSync(FmConn* conn) {
+void IFmIssueSync(FmConn* conn) {
+    Observe(conn, NOTIFY_FILE_SYNC, 0, 0);
     ++conn->ioCount;
     conn->lastIoId = ExeFileSync(conn->file, EXE_FILE_IO_NOTIFY, nullptr);
 }
 
-void FmConnWaitIdle(FmConn* conn) {
+void IFmConnWaitIdle(FmConn* conn) {
     while (conn->ioCount)
         WaitLastIo(conn);
 }
 
-void FmThrottle() {
+void IFmThrottle() {
     FmState& state = State();
     for (uint32_t sleepMs = 0; state.threshold && state.inFlight >= state.threshold; sleepMs = 1) {
-        FmUnlock();
+        CScopedUnlock unlock(IFmLock());
         ExeSleep(sleepMs);
-        FmLock();
     }
 }
 
-void FmSetThrottle(uint64_t threshold) {
+void IFmSetThrottle(uint64_t threshold) {
     State().threshold = threshold;
 }
 
 bool FileMgrDelete(const wchar_t* path, uint32_t* error) {
     ASSERT(path);
     ASSERT(error);
-    FmLock();
-    bool open = FmConnFind(path) != nullptr;
-    FmUnlock();
-    if (open) {
+    // Held through the delete, so that no open of the path comes between the check and the delete.
+    CScopedLock lock(IFmLock());
+    if (IFmConnFind(path)) {
         *error = FILE_ERROR_SHARING;
         return false;
     }
@@ -305,11 +332,16 @@ bool FileMgrDelete(const wchar_t* path, uint32_t* error) {
     return true;
 }
 
+void FileMgrTestObserveIo(FileMgrTestIoObserver observer) {
+    CScopedLock lock(IFmLock());
+    State().observer = observer;
+}
+
 const void* FileMgrMakeText(const void* data, uint32_t bytes, uint32_t* textBytes) {
     ASSERT(textBytes);
     const uint8_t* source = static_cast<const uint8_t*>(data);
-    FmLock();
-    FmBuffer* locked = FmBufferOf(data);
+    CScopedLock lock(IFmLock());
+    FmBuffer* locked = IFmBufferOf(data);
     bool littleEndian = bytes >= 2 && source[0] == 0xFF && source[1] == 0xFE;
     bool bigEndian = bytes >= 2 && source[0] == 0xFE && source[1] == 0xFF;
     // ANSI text holds no zero byte: contents that do (UTF-16 without its mark, or no text at all)
@@ -319,13 +351,12 @@ const void* FileMgrMakeText(const void* data, uint32_t bytes, uint32_t* textByte
     bool terminated = source + bytes == locked->Data() + locked->totalBytes;
     if (asTheyAre && terminated) {
         *textBytes = bytes;
-        FmUnlock();
         return data;
     }
 
     FmBuffer* text;
     if (asTheyAre || bigEndian) {
-        text = FmBufferNew(bytes);
+        text = IFmBufferNew(bytes);
         std::memcpy(text->Data(), source, bytes);
         for (uint32_t i = 0; bigEndian && i + 1 < bytes; i += 2) {
             text->Data()[i] = source[i + 1];
@@ -337,7 +368,7 @@ const void* FileMgrMakeText(const void* data, uint32_t bytes, uint32_t* textByte
         uint32_t units = bytes <= (FILE_MAX_CONTENT_BYTES - 2) / 2 ? bytes : 0;
         if (units < bytes)
             LogMsg(2, "File text of %u bytes is too large to convert", unsigned(bytes));
-        text = FmBufferNew(2 * units + 2);
+        text = IFmBufferNew(2 * units + 2);
         std::memset(text->Data(), 0, text->totalBytes);
         wchar_t* out = reinterpret_cast<wchar_t*>(text->Data());
         out[0] = 0xFEFF;
@@ -354,10 +385,10 @@ const void* FileMgrMakeText(const void* data, uint32_t bytes, uint32_t* textByte
             MemFree(copy);
         }
     }
-    FmBufferLock(text);
-    FmBufferRelease(text);
-    FmBufferUnlock(locked);
+    IFmBufferLock(text);
+    IFmBufferRelease(text);
+    IFmBufferUnlock(locked);
     *textBytes = text->totalBytes;
-    FmUnlock();
+    lock.Leave();
     return text->Data();
 }

@@ -14,6 +14,7 @@
 #include "base/os/win32/exe/exefile.h"
 #include "base/rtl/exe/filemgr.h"
 #include "base/rtl/hash.h"
+#include "base/rtl/lock.h"
 
 struct ArchiveMgr;
 
@@ -44,17 +45,17 @@ struct FmBuffer {
 };
 
 // A new buffer of `bytes` bytes (contents undefined) with one reference for the caller.
-FmBuffer* FmBufferNew(uint32_t bytes);
-void FmBufferAddRef(FmBuffer* buffer);
-void FmBufferRelease(FmBuffer* buffer);
-void FmBufferLock(FmBuffer* buffer);
-void FmBufferUnlock(FmBuffer* buffer);
+FmBuffer* IFmBufferNew(uint32_t bytes);
+void IFmBufferAddRef(FmBuffer* buffer);
+void IFmBufferRelease(FmBuffer* buffer);
+void IFmBufferLock(FmBuffer* buffer);
+void IFmBufferUnlock(FmBuffer* buffer);
 // The buffer whose contents start at `data`.
-FmBuffer* FmBufferOf(const void* data);
+FmBuffer* IFmBufferOf(const void* data);
 // Empties the contents and marks them failed.
-void FmBufferFail(FmBuffer* buffer);
+void IFmBufferFail(FmBuffer* buffer);
 // Waits, the lock left meanwhile, while the buffer's read is pending.
-void FmBufferWaitRead(FmBuffer* buffer);
+void IFmBufferWaitRead(FmBuffer* buffer);
 
 // --- Connections ---
 
@@ -114,53 +115,58 @@ struct FmStandalone : FmConn {
 
 // --- The lock, the table of open paths and the throttle ---
 
-void FmLock();
-void FmUnlock();
+// The one lock of the file manager, for a CScopedLock.
+OsCritSect* IFmLock();
 
 // The connection open under `path`, or null.
-FmConn* FmConnFind(const wchar_t* path);
+FmConn* IFmConnFind(const wchar_t* path);
 
 // Opens the file of the new connection `conn` (its kind set) through the executive, enters it in
 // the table and answers its size; false with `*error` set when the open fails. `flags` are FILE_OPEN_.
-bool FmConnOpen(FmConn* conn, const wchar_t* path, uint32_t flags, uint32_t* error, uint64_t* size);
+bool IFmConnOpen(FmConn* conn, const wchar_t* path, uint32_t flags, uint32_t* error, uint64_t* size);
+
+// Closes the file of the connection, which has no I/O in flight, renames it to the first free
+// name of "<path>.000" to "<path>.099" and opens a new empty file under the path. False when no
+// name took it, the file then opened again as it was, or when no file could be opened.
+bool IFmConnKeepAside(FmConn* conn);
 
 // Drops one reference; the last waits for the connection's I/O, then destroys it.
-void FmConnRelease(FmConn* conn);
+void IFmConnRelease(FmConn* conn);
 
 // Frees a connection that never opened, or after its kind has been torn down.
-void FmConnFree(FmConn* conn);
+void IFmConnFree(FmConn* conn);
 
 // Issue a buffer's read or write (its whole contents, or `bytes` bytes of them) at `offset`.
-void FmIssueRead(FmConn* conn, FmBuffer* buffer, uint64_t offset);
-void FmIssueWrite(FmConn* conn, FmBuffer* buffer, uint64_t offset, uint32_t bytes);
+void IFmIssueRead(FmConn* conn, FmBuffer* buffer, uint64_t offset);
+void IFmIssueWrite(FmConn* conn, FmBuffer* buffer, uint64_t offset, uint32_t bytes);
 // Queue a flush (setting the size unless IO_FILE_DONT_TRUNCATE), respectively a marker.
-void FmIssueFlush(FmConn* conn, uint64_t newSize);
-void FmIssueSync(FmConn* conn);
+void IFmIssueFlush(FmConn* conn, uint64_t newSize);
+void IFmIssueSync(FmConn* conn);
 
 // Waits, the lock left meanwhile, until the connection has no I/O in flight.
-void FmConnWaitIdle(FmConn* conn);
+void IFmConnWaitIdle(FmConn* conn);
 
 // Waits while the bytes in flight reach the threshold; the copy sets it for its length.
-void FmThrottle();
-void FmSetThrottle(uint64_t threshold);
+void IFmThrottle();
+void IFmSetThrottle(uint64_t threshold);
 
 // --- What the kinds do for the common parts ---
 
 // A completion of an operation of the connection; `buffer` is null for flushes and markers.
-void FmArchiveOnComplete(FmArchive* archive, uint32_t code, uint32_t result);
-void FmStandaloneOnComplete(FmStandalone* file, uint32_t code);
+void IFmArchiveOnComplete(FmArchive* archive, uint32_t code, uint32_t result);
+void IFmStandaloneOnComplete(FmStandalone* file, uint32_t code);
 
 // Tear down a connection whose last reference went and whose I/O is done; may issue and wait for
 // final I/O. The common part then closes the file and frees it.
-void FmArchiveDestroy(FmArchive* archive);
-void FmStandaloneDestroy(FmStandalone* file);
+void IFmArchiveDestroy(FmArchive* archive);
+void IFmStandaloneDestroy(FmStandalone* file);
 
 // --- Streams, for the copy ---
 
 // Reads the stored bytes of a stream of `archive` into a new buffer of its own, whatever others
 // hold of the stream, and answers it locked once the read is done; null when the stream is
 // absent, empty or fails its CRC.
-FmBuffer* FmArchiveReadStored(FmArchive* archive, uint32_t fileId, uint8_t stream);
+FmBuffer* IFmArchiveReadStored(FmArchive* archive, uint32_t fileId, uint8_t stream);
 
 // The stream object open under entry `entryIndex`, or null.
-FmStream* FmArchiveFindStream(FmArchive* archive, uint32_t entryIndex);
+FmStream* IFmArchiveFindStream(FmArchive* archive, uint32_t entryIndex);

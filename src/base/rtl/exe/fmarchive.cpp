@@ -3,11 +3,10 @@
 // decoded once on the first lock, compressed when written.
 #include <cstddef>
 #include <cstring>
-#include <new>
 
 #include "base/compress/compress.h"
 #include "base/rtl/assertion.h"
-#include "base/os/win32/exe/errdump/errdump.h"
+#include "base/rtl/lock.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/exe/archiveint.h"
 #include "base/rtl/exe/filemgrint.h"
@@ -46,39 +45,43 @@ void IoReadAsync(void* owner, uint64_t offset, void* data, uint32_t bytes) {
     FmArchive* archive = OwnerOf(owner);
     ASSERT_MSG(IsActiveBuffer(archive, data, bytes),
                "archive->m_activeFile && (archive->m_activeFile->buffer == fileBuffer)");
-    FmIssueRead(archive, archive->activeFile->buffer, offset);
+    IFmIssueRead(archive, archive->activeFile->buffer, offset);
 }
 
 void IoWriteAsync(void* owner, uint64_t offset, const void* data, uint32_t bytes) {
     FmArchive* archive = OwnerOf(owner);
     if (IsActiveBuffer(archive, data, bytes)) {
-        FmIssueWrite(archive, archive->activeFile->buffer, offset, bytes);
+        IFmIssueWrite(archive, archive->activeFile->buffer, offset, bytes);
         return;
     }
-    FmBuffer* copy = FmBufferNew(bytes);
+    FmBuffer* copy = IFmBufferNew(bytes);
     std::memcpy(copy->Data(), data, bytes);
-    FmIssueWrite(archive, copy, offset, bytes);
-    FmBufferRelease(copy);  // the pending write keeps it
+    IFmIssueWrite(archive, copy, offset, bytes);
+    IFmBufferRelease(copy);  // the pending write keeps it
 }
 
 void IoFlush(void* owner) {
-    FmIssueFlush(OwnerOf(owner), IO_FILE_DONT_TRUNCATE);
+    IFmIssueFlush(OwnerOf(owner), IO_FILE_DONT_TRUNCATE);
 }
 
 void IoMarker(void* owner) {
-    FmIssueSync(OwnerOf(owner));
+    IFmIssueSync(OwnerOf(owner));
+}
+
+bool IoKeepAside(void* owner) {
+    return IFmConnKeepAside(OwnerOf(owner));
 }
 
 void IoEntryFreed(void* owner, uint32_t entryIndex) {
     FmArchive* archive = OwnerOf(owner);
-    if (FmStream* stream = FmArchiveFindStream(archive, entryIndex)) {
+    if (FmStream* stream = IFmArchiveFindStream(archive, entryIndex)) {
         archive->streams.Remove(stream);
         stream->set = false;
     }
 }
 
 FmStream* NewStream(FmArchive* archive, uint32_t fileId, uint8_t streamNumber) {
-    FmStream* stream = new (MemAlloc(sizeof(FmStream), 0, __FILE__, __LINE__)) FmStream;
+    FmStream* stream = MemNewObject<FmStream>(__FILE__, __LINE__);
     stream->refCount = 1;
     stream->set = false;
     stream->archive = archive;
@@ -103,10 +106,9 @@ void ReleaseStream(FmStream* stream) {
     if (stream->set)
         archive->streams.Remove(stream);
     if (stream->buffer)
-        FmBufferRelease(stream->buffer);
-    stream->~FmStream();
-    MemFree(stream);
-    FmConnRelease(archive);
+        IFmBufferRelease(stream->buffer);
+    MemDeleteObject(stream);
+    IFmConnRelease(archive);
 }
 
 // Gives `stream` a buffer of the entry's stored bytes and starts reading them into it.
@@ -114,11 +116,11 @@ void StartRead(FmArchive* archive, FmStream* stream, uint32_t entryIndex, uint32
                uint32_t extraBytes) {
     ASSERT_MSG(!stream->buffer, "!file->buffer");
     if (storedBytes > FILE_MAX_CONTENT_BYTES) {
-        stream->buffer = FmBufferNew(0);
-        FmBufferFail(stream->buffer);
+        stream->buffer = IFmBufferNew(0);
+        IFmBufferFail(stream->buffer);
         return;
     }
-    stream->buffer = FmBufferNew(storedBytes);
+    stream->buffer = IFmBufferNew(storedBytes);
     stream->buffer->extraBytes = extraBytes;
     if (!storedBytes)
         return;
@@ -128,11 +130,11 @@ void StartRead(FmArchive* archive, FmStream* stream, uint32_t entryIndex, uint32
     stream->buffer->crc = crc;  // the completion, which needs the lock, cannot have run yet
 }
 
-// Empty contents, locked: what a stream the archive no longer holds answers.
+// Empty contents, locked: what a caller that opened no stream answers.
 const void* LockEmpty(uint32_t* bytes) {
-    FmBuffer* empty = FmBufferNew(0);
-    FmBufferLock(empty);
-    FmBufferRelease(empty);
+    FmBuffer* empty = IFmBufferNew(0);
+    IFmBufferLock(empty);
+    IFmBufferRelease(empty);
     *bytes = 0;
     return empty->Data();
 }
@@ -143,7 +145,7 @@ const void* Corrupt(FmArchive* archive, FmStream* stream, FmBuffer* buffer, uint
         if (archive->writable)
             IArchiveMarkCorrupt(archive->mgr);
     }
-    FmBufferFail(buffer);
+    IFmBufferFail(buffer);
     buffer->content = FM_CONTENT_REPORTED;
     *bytes = 0;
     return buffer->Data();
@@ -197,15 +199,15 @@ const void* Decode(FmArchive* archive, FmStream* stream, uint32_t* bytes) {
     // The declared size comes from the file: it is held against the limit before it sizes anything.
     if (size > FILE_MAX_CONTENT_BYTES)
         return Corrupt(archive, stream, buffer, bytes);
-    FmBuffer* decoded = FmBufferNew(size);
+    FmBuffer* decoded = IFmBufferNew(size);
     if (!CmpDecompress(decoded->Data(), size, buffer->Data(), payload, nullptr, 0)) {
-        FmBufferRelease(decoded);
+        IFmBufferRelease(decoded);
         return Corrupt(archive, stream, buffer, bytes);
     }
-    FmBufferUnlock(buffer);
-    FmBufferRelease(buffer);
+    IFmBufferUnlock(buffer);
+    IFmBufferRelease(buffer);
     stream->buffer = decoded;
-    FmBufferLock(decoded);
+    IFmBufferLock(decoded);
     *bytes = size;
     return decoded->Data();
 }
@@ -213,7 +215,7 @@ const void* Decode(FmArchive* archive, FmStream* stream, uint32_t* bytes) {
 // A new buffer holding `bytes` bytes of `data` as they will be stored: compressed behind the size
 // trailer when that saves enough, else as they are.
 FmBuffer* MakeStored(const void* data, uint32_t bytes, uint32_t flags) {
-    FmBuffer* buffer = FmBufferNew(bytes);
+    FmBuffer* buffer = IFmBufferNew(bytes);
     uint32_t compressed = bytes;
     if (!(flags & ARCHIVE_WRITE_UNCOMPRESSED) && bytes)
         CmpCompress(buffer->Data(), &compressed, data, bytes, nullptr, 0, 0);
@@ -236,17 +238,17 @@ FmBuffer* MakeStored(const void* data, uint32_t bytes, uint32_t flags) {
 
 }  // namespace
 
-FmStream* FmArchiveFindStream(FmArchive* archive, uint32_t entryIndex) {
+FmStream* IFmArchiveFindStream(FmArchive* archive, uint32_t entryIndex) {
     return archive->streams.Find(entryIndex);
 }
 
-void FmArchiveOnComplete(FmArchive* archive, uint32_t code, uint32_t result) {
+void IFmArchiveOnComplete(FmArchive* archive, uint32_t code, uint32_t result) {
     if (!archive->mgr || code == NOTIFY_FILE_READ || (code == NOTIFY_FILE_WRITE && !result))
         return;
     IArchiveOnIoComplete(archive->mgr, code, result);
 }
 
-void FmArchiveDestroy(FmArchive* archive) {
+void IFmArchiveDestroy(FmArchive* archive) {
     if (archive->streams.Head()) {
         TArray<char> text;
         for (FmStream* stream = archive->streams.Head(); stream; stream = archive->streams.Next(stream))
@@ -259,8 +261,8 @@ void FmArchiveDestroy(FmArchive* archive) {
     uint64_t usedEnd = IArchiveClose(archive->mgr);
     archive->mgr = nullptr;
     if (archive->modified && archive->writable) {
-        FmIssueFlush(archive, usedEnd);
-        FmConnWaitIdle(archive);
+        IFmIssueFlush(archive, usedEnd);
+        IFmConnWaitIdle(archive);
     }
 }
 
@@ -270,8 +272,8 @@ FmArchive* ArchiveOpenPath(const wchar_t* path, uint32_t flags, ArchiveProgressP
     ASSERT(error);
     flags |= FILE_OPEN_READ;
     *error = FILE_ERROR_NONE;
-    FmLock();
-    if (FmConn* conn = FmConnFind(path)) {
+    CScopedLock lock(IFmLock());
+    if (FmConn* conn = IFmConnFind(path)) {
         FmArchive* shared = static_cast<FmArchive*>(conn);
         if (conn->kind != FM_KIND_ARCHIVE)
             *error = FILE_ERROR_SHARING;
@@ -279,17 +281,15 @@ FmArchive* ArchiveOpenPath(const wchar_t* path, uint32_t flags, ArchiveProgressP
             *error = conn->openError ? conn->openError : FILE_ERROR_SHARING;
         else
             ++conn->refCount;
-        FmUnlock();
         return *error ? nullptr : shared;
     }
 
-    FmArchive* archive = new (MemAlloc(sizeof(FmArchive), 0, __FILE__, __LINE__)) FmArchive();
+    FmArchive* archive = MemNewObject<FmArchive>(__FILE__, __LINE__);
     archive->kind = FM_KIND_ARCHIVE;
     archive->streams.SetLinkOffset(int32_t(offsetof(FmStream, link)));
     uint64_t size = 0;
-    if (!FmConnOpen(archive, path, flags, error, &size)) {
-        FmConnFree(archive);
-        FmUnlock();
+    if (!IFmConnOpen(archive, path, flags, error, &size)) {
+        IFmConnFree(archive);
         return nullptr;
     }
     archive->writable = (flags & FILE_OPEN_WRITE) != 0;
@@ -303,41 +303,37 @@ FmArchive* ArchiveOpenPath(const wchar_t* path, uint32_t flags, ArchiveProgressP
         io.writeAsync = IoWriteAsync;
         io.flush = IoFlush;
         io.marker = IoMarker;
+        io.keepAside = IoKeepAside;
     }
     bool changed = false;
     archive->mgr = IArchiveOpen(size, archive->writable, io, progress, &changed);
     archive->modified = changed;
     if (!archive->mgr) {
         *error = FILE_ERROR_NOT_ARCHIVE;
-        FmConnRelease(archive);
-        FmUnlock();
+        IFmConnRelease(archive);
         return nullptr;
     }
-    FmUnlock();
     return archive;
 }
 
 void ArchiveAddRef(FmArchive* archive) {
     ASSERT(archive);
-    FmLock();
+    CScopedLock lock(IFmLock());
     ++archive->refCount;
-    FmUnlock();
 }
 
 void ArchiveRelease(FmArchive* archive) {
     ASSERT(archive);
-    FmLock();
-    FmConnRelease(archive);
-    FmUnlock();
+    CScopedLock lock(IFmLock());
+    IFmConnRelease(archive);
 }
 
 bool ArchiveFileExists(FmArchive* archive, uint32_t fileId, uint8_t stream) {
     ASSERT(archive);
     ASSERT_MSG(fileId, "fileId");
-    FmLock();
+    CScopedLock lock(IFmLock());
     uint32_t storedBytes, extraBytes;
     bool exists = IArchiveGetStream(archive->mgr, fileId, stream, &storedBytes, &extraBytes) && storedBytes;
-    FmUnlock();
     return exists;
 }
 
@@ -346,20 +342,19 @@ bool ArchiveOpenFile(FmArchive* archive, uint32_t fileId, uint8_t streamNumber, 
     ASSERT_MSG(fileId, "fileId");
     ASSERT_MSG(opened, "opened");
     ASSERT_MSG(!*opened, "!*opened");
-    FmLock();
+    CScopedLock lock(IFmLock());
     if (!(flags & FILE_OPEN_READ)) {
         bool result = (flags & FILE_OPEN_WRITE) || IArchiveFind(archive->mgr, fileId, streamNumber);
-        FmUnlock();
         return result;
     }
-    FmThrottle();
+    IFmThrottle();
     uint32_t storedBytes, extraBytes;
     uint32_t index = IArchiveGetStream(archive->mgr, fileId, streamNumber, &storedBytes, &extraBytes);
     if (!index) {
-        FmUnlock();
+        lock.Leave();
         return (flags & FILE_OPEN_WRITE) != 0;
     }
-    FmStream* stream = FmArchiveFindStream(archive, index);
+    FmStream* stream = IFmArchiveFindStream(archive, index);
     if (stream) {
         ++stream->refCount;
     } else {
@@ -368,7 +363,6 @@ bool ArchiveOpenFile(FmArchive* archive, uint32_t fileId, uint8_t streamNumber, 
         StartRead(archive, stream, index, storedBytes, extraBytes);
     }
     *opened = stream;
-    FmUnlock();
     return true;
 }
 
@@ -378,61 +372,48 @@ void ArchiveCloseFile(FmArchive* archive, FmStream** opened) {
     if (!*opened)
         return;
     ASSERT_MSG((*opened)->archive == archive, "archive");
-    FmLock();
+    CScopedLock lock(IFmLock());
     ReleaseStream(*opened);
     *opened = nullptr;
-    FmUnlock();
 }
 
-bool ArchiveIsFileReady(FmArchive* archive, uint32_t fileId, uint8_t streamNumber) {
+bool ArchiveIsFileReady(FmArchive* archive, const FmStream* opened) {
     ASSERT(archive);
-    ASSERT_MSG(fileId, "fileId");
-    FmLock();
-    uint32_t index = IArchiveFind(archive->mgr, fileId, streamNumber);
-    FmStream* stream = index ? FmArchiveFindStream(archive, index) : nullptr;
-    if (!stream) {
-        LogMsg(2, "File 0x%x stream 0x%x deleted while open for reading", unsigned(fileId), unsigned(streamNumber));
-        ASSERT_MSG(stream, "file");
-    }
-    bool ready = !stream->buffer || stream->buffer->op != FM_OP_READING;
-    FmUnlock();
+    if (!opened)
+        return true;
+    ASSERT_MSG(opened->archive == archive, "archive");
+    CScopedLock lock(IFmLock());
+    bool ready = opened->buffer->op != FM_OP_READING;
     return ready;
 }
 
-const void* ArchiveLockFileData(FmArchive* archive, uint32_t fileId, uint8_t streamNumber, uint32_t* bytes) {
+const void* ArchiveLockFileData(FmArchive* archive, FmStream* opened, uint32_t* bytes) {
     ASSERT(archive);
-    ASSERT_MSG(fileId, "fileId");
     ASSERT_MSG(bytes, "bytes");
-    FmLock();
+    CScopedLock lock(IFmLock());
+    if (!opened)
+        return LockEmpty(bytes);
+    // The caller's own stream, not whatever its id names now: an update links the id to new data
+    // and a delete frees its entry while the stream stays open here with the data it was opened for.
+    ASSERT_MSG(opened->archive == archive, "archive");
+    ASSERT_MSG(opened->buffer, "file->buffer");
     for (;;) {
-        uint32_t index = IArchiveFind(archive->mgr, fileId, streamNumber);
-        if (!index) {
-            const void* empty = LockEmpty(bytes);
-            FmUnlock();
-            return empty;
+        FmBuffer* buffer = opened->buffer;
+        if (buffer->op != FM_OP_READING) {
+            IFmBufferLock(buffer);
+            return Decode(archive, opened, bytes);
         }
-        FmStream* stream = FmArchiveFindStream(archive, index);
-        ASSERT_MSG(stream, "file");
-        ASSERT_MSG(stream->buffer, "file->buffer");
-        FmBuffer* buffer = stream->buffer;
-        if (buffer->op == FM_OP_READING) {
-            // Whatever changed while the lock was left is looked up again.
-            FmBufferAddRef(buffer);
-            FmBufferWaitRead(buffer);
-            FmBufferRelease(buffer);
-            continue;
-        }
-        FmBufferLock(buffer);
-        const void* data = Decode(archive, stream, bytes);
-        FmUnlock();
-        return data;
+        // A write may replace the buffer while the lock is left: lock whichever is current once no
+        // read of it is pending.
+        IFmBufferAddRef(buffer);
+        IFmBufferWaitRead(buffer);
+        IFmBufferRelease(buffer);
     }
 }
 
 void ArchiveReleaseData(const void* data) {
-    FmLock();
-    FmBufferUnlock(FmBufferOf(data));
-    FmUnlock();
+    CScopedLock lock(IFmLock());
+    IFmBufferUnlock(IFmBufferOf(data));
 }
 
 bool ArchiveWriteFile(FmArchive* archive, uint32_t fileId, uint8_t streamNumber, const void* data, uint32_t bytes,
@@ -443,16 +424,16 @@ bool ArchiveWriteFile(FmArchive* archive, uint32_t fileId, uint8_t streamNumber,
     ASSERT_MSG(opened, "opened");
     ASSERT_MSG(archive->writable, "writable");
     FmBuffer* stored = MakeStored(data, bytes, flags);
-    FmLock();
-    FmThrottle();
+    CScopedLock lock(IFmLock());
+    IFmThrottle();
     if (IArchiveHasFailed(archive->mgr)) {
-        FmUnlock();
-        FmBufferRelease(stored);
+        lock.Leave();
+        IFmBufferRelease(stored);
         return false;
     }
     archive->modified = true;
     uint32_t index = IArchiveFind(archive->mgr, fileId, streamNumber);
-    FmStream* stream = index ? FmArchiveFindStream(archive, index) : nullptr;
+    FmStream* stream = index ? IFmArchiveFindStream(archive, index) : nullptr;
     bool isNew = !stream;
     if (isNew)
         stream = NewStream(archive, fileId, streamNumber);
@@ -467,7 +448,7 @@ bool ArchiveWriteFile(FmArchive* archive, uint32_t fileId, uint8_t streamNumber,
     *opened = stream;
 
     if (stream->buffer)
-        FmBufferRelease(stream->buffer);
+        IFmBufferRelease(stream->buffer);
     stream->buffer = stored;
     ASSERT_MSG(!archive->activeFile, "!m_activeFile");
     archive->activeFile = stream;
@@ -479,76 +460,67 @@ bool ArchiveWriteFile(FmArchive* archive, uint32_t fileId, uint8_t streamNumber,
         EnterStream(archive, stream, written);
     else
         ASSERT_MSG(stream->key.m_value == written, "file->GetUniqueStreamId() == uniqueStreamId");
-    FmUnlock();
     return true;
 }
 
 bool ArchiveLinkFile(FmArchive* archive, uint32_t linkFileId, uint32_t existingFileId) {
     ASSERT(archive);
-    FmLock();
+    CScopedLock lock(IFmLock());
     archive->modified = true;
     bool result = IArchiveLink(archive->mgr, linkFileId, existingFileId);
-    FmUnlock();
     return result;
 }
 
 bool ArchiveDeleteFile(FmArchive* archive, uint32_t fileId) {
     ASSERT(archive);
-    FmLock();
+    CScopedLock lock(IFmLock());
     archive->modified = true;
     bool result = IArchiveDelete(archive->mgr, fileId);
-    FmUnlock();
     return result;
 }
 
 bool ArchiveGetLinkRange(FmArchive* archive, uint32_t fileId, uint32_t* lowest, uint32_t* highest) {
     ASSERT(archive);
-    FmLock();
+    CScopedLock lock(IFmLock());
     bool result = IArchiveGetLinkRange(archive->mgr, fileId, lowest, highest);
-    FmUnlock();
     return result;
 }
 
 void ArchiveSetAutoCommit(FmArchive* archive, bool on) {
     ASSERT(archive);
-    FmLock();
+    CScopedLock lock(IFmLock());
     IArchiveSetAutoCommit(archive->mgr, on);
-    FmUnlock();
 }
 
 void ArchiveListFiles(FmArchive* archive, TArray<ArchiveFileRec>* files) {
     ASSERT(archive);
     ASSERT_MSG(files, "files");
-    FmLock();
+    CScopedLock lock(IFmLock());
     IArchiveList(archive->mgr, files);
-    FmUnlock();
 }
 
 uint64_t ArchiveGetTime(FmArchive* archive) {
     ASSERT(archive);
-    FmLock();
+    CScopedLock lock(IFmLock());
     uint64_t time = archive->lastWrite;
-    FmUnlock();
     return time;
 }
 
 bool ArchiveHasFailed(FmArchive* archive) {
     ASSERT(archive);
-    FmLock();
+    CScopedLock lock(IFmLock());
     bool failed = archive->failed || IArchiveHasFailed(archive->mgr);
-    FmUnlock();
     return failed;
 }
 
 bool ArchiveHasFileFailed(FmArchive* archive, FmStream* opened) {
     ASSERT(archive);
-    FmLock();
+    CScopedLock lock(IFmLock());
     bool failed = opened && opened->buffer && opened->buffer->content != FM_CONTENT_OK;
-    FmUnlock();
     return failed;
 }
 
-FmBuffer* FmArchiveReadStored(FmArchive* archive, uint32_t fileId, uint8_t streamNumber) {
+FmBuffer* IFmArchiveReadStored(FmArchive* archive, uint32_t fileId, uint8_t streamNumber) {
     uint32_t storedBytes, extraBytes;
     uint32_t index = IArchiveGetStream(archive->mgr, fileId, streamNumber, &storedBytes, &extraBytes);
     if (!index || !storedBytes)
@@ -557,11 +529,11 @@ FmBuffer* FmArchiveReadStored(FmArchive* archive, uint32_t fileId, uint8_t strea
     FmStream* stream = NewStream(archive, fileId, streamNumber);
     StartRead(archive, stream, index, storedBytes, extraBytes);
     FmBuffer* buffer = stream->buffer;
-    FmBufferLock(buffer);
+    IFmBufferLock(buffer);
     ReleaseStream(stream);
-    FmBufferWaitRead(buffer);
+    IFmBufferWaitRead(buffer);
     if (buffer->content != FM_CONTENT_OK || !buffer->totalBytes) {
-        FmBufferUnlock(buffer);
+        IFmBufferUnlock(buffer);
         return nullptr;
     }
     return buffer;

@@ -2,9 +2,9 @@
 // by a queue that issues one write at a time and, for ordered files, flushes between the pieces of
 // a size change so that a crash leaves either contents readable.
 #include <cstring>
-#include <new>
 
 #include "base/rtl/assertion.h"
+#include "base/rtl/lock.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/exe/filemgrint.h"
 
@@ -14,18 +14,18 @@ void IssueOp(FmStandalone* file, const FmQueuedOp& op) {
     if (!op.buffer) {
         ++file->flushCount;
         file->diskSize = op.offset;
-        FmIssueFlush(file, op.offset);
+        IFmIssueFlush(file, op.offset);
         return;
     }
     ++file->writeCount;
     if (op.offset + op.bytes > file->diskSize)
         file->diskSize = op.offset + op.bytes;
-    FmIssueWrite(file, op.buffer, op.offset, op.bytes);
+    IFmIssueWrite(file, op.buffer, op.offset, op.bytes);
 }
 
 void IssueFlush(FmStandalone* file) {
     ++file->flushCount;
-    FmIssueFlush(file, IO_FILE_DONT_TRUNCATE);
+    IFmIssueFlush(file, IO_FILE_DONT_TRUNCATE);
 }
 
 // Issues `op` at once when nothing is in flight, else queues it behind the others.
@@ -37,7 +37,7 @@ void Queue(FmStandalone* file, FmQueuedOp op) {
         return;
     }
     if (op.buffer)
-        FmBufferAddRef(op.buffer);
+        IFmBufferAddRef(op.buffer);
     file->queue.Add(op);
     if (op.flushBeforeIssue && idle)
         IssueFlush(file);
@@ -53,7 +53,7 @@ FmQueuedOp CutOp(uint64_t size) {
 
 }  // namespace
 
-void FmStandaloneOnComplete(FmStandalone* file, uint32_t code) {
+void IFmStandaloneOnComplete(FmStandalone* file, uint32_t code) {
     if (code == NOTIFY_FILE_FLUSH) {
         ASSERT_MSG(file->flushCount, "m_flushCount");
         --file->flushCount;
@@ -76,18 +76,18 @@ void FmStandaloneOnComplete(FmStandalone* file, uint32_t code) {
     file->queue.DeleteOrdered(0);
     IssueOp(file, head);
     if (head.buffer)
-        FmBufferRelease(head.buffer);
+        IFmBufferRelease(head.buffer);
 }
 
-void FmStandaloneDestroy(FmStandalone* file) {
+void IFmStandaloneDestroy(FmStandalone* file) {
     ASSERT_MSG(!file->queue.Count(), "!m_queue.Count()");
     if (file->buffer)
-        FmBufferRelease(file->buffer);
+        IFmBufferRelease(file->buffer);
     file->buffer = nullptr;
     // Unordered writes of shorter contents leave the old tail on disk until now.
     if (file->diskSize > file->logicalSize) {
         IssueOp(file, CutOp(file->logicalSize));
-        FmConnWaitIdle(file);
+        IFmConnWaitIdle(file);
     }
 }
 
@@ -96,27 +96,24 @@ FmStandalone* FileMgrOpen(const wchar_t* path, uint32_t flags, uint32_t* error) 
     ASSERT_MSG(*path, "*path");
     ASSERT(error);
     *error = FILE_ERROR_NONE;
-    FmLock();
-    FmThrottle();
+    CScopedLock lock(IFmLock());
+    IFmThrottle();
     FmStandalone* file;
-    if (FmConn* conn = FmConnFind(path)) {
+    if (FmConn* conn = IFmConnFind(path)) {
         if (conn->kind != FM_KIND_STANDALONE)
             *error = FILE_ERROR_SHARING;
         else if ((flags & FILE_OPEN_WRITE) && conn->openError)
             *error = conn->openError;
-        if (*error) {
-            FmUnlock();
+        if (*error)
             return nullptr;
-        }
         file = static_cast<FmStandalone*>(conn);
         ++file->refCount;
     } else {
-        file = new (MemAlloc(sizeof(FmStandalone), 0, __FILE__, __LINE__)) FmStandalone();
+        file = MemNewObject<FmStandalone>(__FILE__, __LINE__);
         file->kind = FM_KIND_STANDALONE;
         uint64_t size = 0;
-        if (!FmConnOpen(file, path, flags, error, &size)) {
-            FmConnFree(file);
-            FmUnlock();
+        if (!IFmConnOpen(file, path, flags, error, &size)) {
+            IFmConnFree(file);
             return nullptr;
         }
         file->diskSize = size;
@@ -126,75 +123,70 @@ FmStandalone* FileMgrOpen(const wchar_t* path, uint32_t flags, uint32_t* error) 
         // The size is the file's: the whole contents must fit in memory.
         if (file->logicalSize > FILE_MAX_CONTENT_BYTES) {
             *error = FILE_ERROR_TOO_LARGE;
-            FmConnRelease(file);
-            FmUnlock();
+            IFmConnRelease(file);
             return nullptr;
         }
-        file->buffer = FmBufferNew(uint32_t(file->logicalSize));
+        file->buffer = IFmBufferNew(uint32_t(file->logicalSize));
         if (file->logicalSize)
-            FmIssueRead(file, file->buffer, 0);
+            IFmIssueRead(file, file->buffer, 0);
     }
-    FmUnlock();
     return file;
 }
 
 void FileMgrRelease(FmStandalone* file) {
     ASSERT(file);
-    FmLock();
-    FmConnRelease(file);
-    FmUnlock();
+    CScopedLock lock(IFmLock());
+    IFmConnRelease(file);
 }
 
 uint64_t FileMgrGetTime(FmStandalone* file) {
     ASSERT(file);
-    FmLock();
+    CScopedLock lock(IFmLock());
     uint64_t time = file->lastWrite;
-    FmUnlock();
     return time;
 }
 
 bool FileMgrIsReady(FmStandalone* file) {
     ASSERT(file);
-    FmLock();
+    CScopedLock lock(IFmLock());
     bool ready = !file->buffer || file->buffer->op != FM_OP_READING;
-    FmUnlock();
     return ready;
 }
 
 const void* FileMgrLockData(FmStandalone* file, uint32_t* bytes) {
     ASSERT(file);
     ASSERT_MSG(bytes, "bytes");
-    FmLock();
+    CScopedLock lock(IFmLock());
     ASSERT_MSG(file->buffer, "buffer");
     // A write replaces the buffer without waiting for a read: lock whichever is current once no
     // read of it is pending.
     FmBuffer* buffer;
     while ((buffer = file->buffer)->op == FM_OP_READING) {
-        FmBufferAddRef(buffer);
-        FmBufferWaitRead(buffer);
-        FmBufferRelease(buffer);
+        IFmBufferAddRef(buffer);
+        IFmBufferWaitRead(buffer);
+        IFmBufferRelease(buffer);
     }
-    FmBufferLock(buffer);
+    IFmBufferLock(buffer);
     *bytes = buffer->totalBytes;
-    FmUnlock();
+    lock.Leave();
     return buffer->Data();
 }
 
 bool FileMgrWrite(FmStandalone* file, const void* data, uint32_t bytes, bool ordered) {
     ASSERT(file);
     ASSERT_MSG(data || !bytes, "ptr || !bytes");
-    FmBuffer* contents = FmBufferNew(bytes);
+    FmBuffer* contents = IFmBufferNew(bytes);
     if (bytes)
         std::memcpy(contents->Data(), data, bytes);
-    FmLock();
-    FmThrottle();
+    CScopedLock lock(IFmLock());
+    IFmThrottle();
     if (file->failed) {
-        FmUnlock();
-        FmBufferRelease(contents);
+        lock.Leave();
+        IFmBufferRelease(contents);
         return false;
     }
     if (file->buffer)
-        FmBufferRelease(file->buffer);
+        IFmBufferRelease(file->buffer);
     file->buffer = contents;
     uint64_t oldSize = file->logicalSize;
     if (ordered && oldSize > bytes) {
@@ -204,24 +196,22 @@ bool FileMgrWrite(FmStandalone* file, const void* data, uint32_t bytes, bool ord
     } else if (ordered && oldSize < bytes) {
         // The new tail first, then, once it is on disk, the part the old contents occupied.
         uint32_t tailBytes = bytes - uint32_t(oldSize);
-        FmBuffer* tail = FmBufferNew(tailBytes);
+        FmBuffer* tail = IFmBufferNew(tailBytes);
         std::memcpy(tail->Data(), static_cast<const uint8_t*>(data) + oldSize, tailBytes);
         Queue(file, WriteOp(tail, oldSize, tailBytes, false));
-        FmBufferRelease(tail);
+        IFmBufferRelease(tail);
         if (oldSize)
             Queue(file, WriteOp(contents, 0, uint32_t(oldSize), true));
     } else if (bytes) {
         Queue(file, WriteOp(contents, 0, bytes, false));
     }
     file->logicalSize = bytes;
-    FmUnlock();
     return true;
 }
 
 bool FileMgrHasFailed(FmStandalone* file) {
     ASSERT(file);
-    FmLock();
+    CScopedLock lock(IFmLock());
     bool failed = file->failed || (file->buffer && file->buffer->content != FM_CONTENT_OK);
-    FmUnlock();
     return failed;
 }

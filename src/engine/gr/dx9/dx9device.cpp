@@ -1,7 +1,6 @@
 // The device context's Direct3D device of dx9int.h: creation with its window, creation or reset of
 // the device from the metrics, scenes, loss and recovery, and destruction; and the device
 // description the crash report carries.
-#include "base/os/win32/exe/errdump/errdump.h"
 #include "base/os/win32/osexcept.h"
 #include "base/os/win32/osinput.h"
 #include "base/os/win32/osime.h"

@@ -1,6 +1,7 @@
-// Pixel formats of the image library and of the graphics core above it: the 23 formats, their class
-// flags, bit counts and block sizes, and the mip level arithmetic. Interim: the image library is
-// being built; this is the part of its format table the graphics core's textures use.
+// Pixel formats of the image library and of the graphics core above it: the 23 formats, their
+// class flags, bit counts, channel masks, block sizes and display names, the conversion of one
+// packed pixel between formats, and the mip level arithmetic. Every other part of the image
+// library names formats by these values.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,9 @@ const uint32_t IMG_FMT_LUMINANCE = 0x100;
 const uint32_t IMG_FMT_RED_IN_ALPHA = 0x200;
 const uint32_t IMG_FMT_BUMP_DUDV = 0x400;
 
+const uint32_t DXT_BLOCK_CX = 4;
+const uint32_t DXT_BLOCK_CY = 4;
+
 // Image dims and block sizes.
 struct Coord2u {
     uint32_t x = 0;
@@ -55,18 +59,55 @@ struct Coord2u {
     bool operator!=(const Coord2u& other) const { return !(*this == other); }
 };
 
-// The class flags (IMG_FMT_*) of `format`; a format at or above GR_FORMATS is a fatal assertion.
+// Four channel masks, in the order blue, green, red, alpha.
+struct ImgChannelMasks {
+    uint32_t mask[4];
+};
+
+// --- Format queries; a format at or above GR_FORMATS is a fatal assertion ---
+
+// The class flags (IMG_FMT_*) of `format`.
 uint32_t ImgFmtClassify(uint32_t format);
 // Bits per pixel.
 uint32_t ImgFmtGetBitCount(uint32_t format);
+// Bits of alpha (XRGB 8888 reports 8, P 8 reports 1).
+uint32_t ImgFmtGetAlphaBits(uint32_t format);
 // {4, 4} for block formats, else {1, 1}.
 Coord2u ImgFmtGetBlockSize(uint32_t format);
-// The number of mip levels of an image of `dims` (both sides non-zero). Interim: for power-of-two
-// sides, which is all the graphics core makes.
+// The display name, a constant string.
+const wchar_t* ImgFmtGetName(uint32_t format);
+// Fills and returns `masks` with the channel masks of `format`; formats without packed channels
+// (paletted, block, R 32F) have four zero masks.
+ImgChannelMasks* ImgFmtGetMasks(uint32_t format, ImgChannelMasks* masks);
+// The first packed colour format (packed luminance when `luminance`) whose masks equal `masks`,
+// or GR_FORMATS when none does.
+uint32_t ImgFmtFromMasks(const ImgChannelMasks& masks, bool luminance);
+// `value`, a pixel of `sourceFormat`, as a pixel of `destFormat`. Both must be packed colour or
+// packed luminance formats (fatal assertion otherwise).
+uint32_t ImgFmtConvertPixel(uint32_t destFormat, uint32_t sourceFormat, uint32_t value);
+
+// --- Level arithmetic ---
+
+// The number of mip levels of an image of `dims` (both sides non-zero): the longer side rounded
+// to the nearest power of two, halves rounding up, counted down to 1.
 uint32_t ImgCalcLevelCount(const Coord2u& dims);
-// Bytes of mip level `level` of an image whose level 0 is `dims`, whole blocks of `blockSize`.
+// Bytes of mip level `level` of an image whose level 0 is `dims`, whole blocks of `blockSize`
+// (powers of two), rows unpadded. Callers keep the result within 32 bits.
 uint32_t ImgCalcLevelSize(uint32_t bitCount, const Coord2u& blockSize, const Coord2u& dims, uint32_t level);
+// The same in 64 bits, for sizes taken from files before they are checked.
+uint64_t ImgCalcLevelSize64(uint32_t bitCount, const Coord2u& blockSize, const Coord2u& dims, uint32_t level);
 // ImgCalcLevelSize with the bit count and block size of `format`.
 uint32_t ImgFmtCalcLevelSize(uint32_t format, const Coord2u& dims, uint32_t level);
 // The dims of mip level `level`: each side shifted down, never below 1.
 Coord2u ImgCalcLevelDims(const Coord2u& dims, uint32_t level);
+
+// --- Limits on images described by files ---
+
+// The longest side, and the most bytes of a full mip chain, an image read from a file may have.
+const uint32_t IMG_MAX_SIDE = 16384;
+const uint64_t IMG_MAX_IMAGE_BYTES = 256u << 20;
+
+// Whether an image of `format` and `dims` read from a file may be allocated: both sides 1 to
+// IMG_MAX_SIDE and its full chain (as ARGB 8888 when paletted, which loaders may convert it to)
+// at most IMG_MAX_IMAGE_BYTES. A refusal is logged as a warning naming `reader`.
+bool ImgCheckFileDims(const char* reader, uint32_t format, const Coord2u& dims);

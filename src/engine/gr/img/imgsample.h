@@ -1,5 +1,5 @@
-// Sampling: the alpha of a DXT5 level at a texture coordinate, read from its blocks. Interim: the
-// image library is being built.
+// Sampling: the alpha of a DXT5 level at a texture coordinate, read from its blocks without
+// decoding the level (the graphics core's alpha sampling of textures in system memory).
 #pragma once
 
 #include <cstdint>

@@ -6,12 +6,14 @@
 #include <cstdlib>
 
 #include "base/rtl/assertion.h"
-#include "base/os/win32/exe/exeapi.h"
+#include "base/os/win32/exe/exeint.h"
 #include "base/os/win32/exe/exelookup.h"
 #include "base/os/win32/exe/exetimer.h"
 #include "base/os/win32/exe/exewatchdog.h"
 #include "base/os/win32/exe/w9x/w9x.h"
 #include "base/os/win32/oscritsect.h"
+#include "base/os/win32/oslibrary.h"
+#include "base/rtl/lock.h"
 
 namespace {
 
@@ -27,6 +29,8 @@ const WORD EXE_WINSOCK_VERSION = MAKEWORD(1, 1);
 class CExeStartup {
 public:
     CExeStartup() {
+        // Before anything here or in a later initialiser imports a library on first call.
+        OsRestrictDllSearch();
         ExeClockMs();  // fixes the clock's offset
         ASSERT_MSG(s_tlsFailWaitCall == DWORD(-1), "s_tlsFailWaitCall == (DWORD) -1");
         s_tlsFailWaitCall = TlsAlloc();
@@ -46,7 +50,7 @@ CExeStartup s_startup __attribute__((init_priority(200)));
 
 }  // namespace
 
-const ExeApi& ExeApiTable() {
+const ExeApi& IExeApiTable() {
     return s_api;
 }
 
@@ -61,9 +65,8 @@ void ExeSignalShutdown() {
 void ExeInitialize() {
     if (InterlockedExchange(&s_destroyRegistered, 1) == 0)
         std::atexit(ExeDestroy);
-    OsCritSectEnter(&s_exeLock);
+    CScopedLock lock(&s_exeLock);
     s_api.initialize();
-    OsCritSectLeave(&s_exeLock);
 }
 
 void ExeSleep(uint32_t milliseconds) {
@@ -84,6 +87,6 @@ void AssertCanWait() {
     ASSERT_MSG(!TlsGetValue(s_tlsFailWaitCall), "!TlsGetValue(s_tlsFailWaitCall)");
 }
 
-void ExeSetWaitsForbidden(uint32_t forbidden) {
+void IExeSetWaitsForbidden(uint32_t forbidden) {
     TlsSetValue(s_tlsFailWaitCall, reinterpret_cast<void*>(uintptr_t(forbidden)));
 }

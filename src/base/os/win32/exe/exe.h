@@ -65,12 +65,6 @@ void ExeThreadListUnlock();
 
 // --- Per-thread state ---
 
-// The calling thread's current property context, null when it uses the default one.
-PropContext* PropContextGet();
-
-// Makes `context` the calling thread's current property context; null clears it.
-void PropContextSet(PropContext* context);
-
 // Fatal when the calling thread must not block (a worker running file completions).
 void AssertCanWait();
 
@@ -121,6 +115,6 @@ uint32_t ExeIoPerfGet(uint32_t id);
 // source line: for Windows services the program cannot work without.
 [[noreturn]] void ExeFatal(const char* format, ...);
 
-// Hides the active window when it is a topmost pop-up (a full-screen game window), so that a
-// message box can be seen.
+// Hides the active window when it is a topmost pop-up of this process (a full-screen game
+// window), so that a message box can be seen; another program's window is left as it is.
 void ExeHideTopmostWindow();

@@ -5,7 +5,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
-#include "base/os/win32/exe/execlockcalc.h"
+#include "base/os/win32/exe/exeint.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ uint32_t ClockOffset() {
     if (offset)
         return offset;
     uint32_t fixed = 0;
-    s_clockOffset.compare_exchange_strong(fixed, ExeClockCalcOffset(timeGetTime()));
+    s_clockOffset.compare_exchange_strong(fixed, IExeClockCalcOffset(timeGetTime()));
     return s_clockOffset.load();
 }
 
@@ -32,7 +32,7 @@ uint64_t PerformanceCounter() {
 
 }  // namespace
 
-uint32_t ExeClockCalcOffset(uint32_t t) {
+uint32_t IExeClockCalcOffset(uint32_t t) {
     uint32_t x = ((~t << 24) & 0xFFFF0000) | (t & 0xFFFF) | 0x7FFF0000;
     return (x - t) | 1;
 }
@@ -58,10 +58,10 @@ void ExePreciseClockInit(ExePreciseClock* clock) {
 
 uint32_t ExePreciseClockRead(ExePreciseClock* clock) {
     uint64_t counter = PerformanceCounter();
-    return ExePreciseClockAdvance(clock, counter, ExeClockMs());
+    return IExePreciseClockAdvance(clock, counter, ExeClockMs());
 }
 
-uint32_t ExePreciseClockAdvance(ExePreciseClock* clock, uint64_t counter, uint32_t coarseMs) {
+uint32_t IExePreciseClockAdvance(ExePreciseClock* clock, uint64_t counter, uint32_t coarseMs) {
     uint32_t elapsed = uint32_t((counter - clock->m_baseCounter) * 1000 / clock->m_frequency);
     uint32_t fine = clock->m_baseMs + elapsed;
     if (fine - coarseMs <= PRECISE_TOLERANCE_MS || coarseMs - fine <= PRECISE_TOLERANCE_MS) {

@@ -1,4 +1,4 @@
-#include "base/os/win32/exe/execlockcalc.h"
+#include "base/os/win32/exe/exeint.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "linux.h"
+#include "testkit/linux.h"
 
 TEST(ExeClockTest, FirstValueLiesJustBelowAWrap) {
     struct Case {
@@ -19,7 +19,7 @@ TEST(ExeClockTest, FirstValueLiesJustBelowAWrap) {
         {0x0000FF7F, 0xFFFFFF80},
     };
     for (const Case& c : cases) {
-        uint32_t offset = ExeClockCalcOffset(c.firstTimer);
+        uint32_t offset = IExeClockCalcOffset(c.firstTimer);
         EXPECT_EQ(offset & 1, 1u) << std::hex << c.firstTimer;
         EXPECT_EQ(c.firstTimer + offset, c.firstClock) << std::hex << c.firstTimer;
     }
@@ -66,7 +66,7 @@ TEST(ExeClockTest, PreciseClockFollowsTheCounterAndNeverRunsBackwards) {
     };
     uint32_t previous = 0;
     for (const Step& step : steps) {
-        uint32_t value = ExePreciseClockAdvance(&clock, step.counter, step.coarse);
+        uint32_t value = IExePreciseClockAdvance(&clock, step.counter, step.coarse);
         EXPECT_EQ(value, step.expected) << step.counter;
         EXPECT_GE(int32_t(value - previous), 0) << step.counter;
         previous = value;
@@ -76,8 +76,8 @@ TEST(ExeClockTest, PreciseClockFollowsTheCounterAndNeverRunsBackwards) {
 
     // Across the 32-bit wrap the same holds.
     ExePreciseClock wrapping = {1000, 0, 0xFFFFFFF0, 0xFFFFFFF0};
-    EXPECT_EQ(ExePreciseClockAdvance(&wrapping, 32, 0x00000010), 0x00000010u);
-    EXPECT_EQ(ExePreciseClockAdvance(&wrapping, 40, 0xFFFFFF00), 0x00000010u);
+    EXPECT_EQ(IExePreciseClockAdvance(&wrapping, 32, 0x00000010), 0x00000010u);
+    EXPECT_EQ(IExePreciseClockAdvance(&wrapping, 40, 0xFFFFFF00), 0x00000010u);
 }
 
 TEST(ExeClockTest, RealPreciseClockAdvancesWithTheCoarseOne) {

@@ -2,42 +2,46 @@
 
 #include <windows.h>
 
-#include "base/os/win32/exe/exeapi.h"
+#include "base/os/win32/exe/exeint.h"
 #include "base/os/win32/osansi.h"
 #include "base/rtl/log.h"
 
 ExeFile* ExeFileOpen(const wchar_t* fullPath, ExeFileNotifyProc notifyProc, uint32_t* error, uint32_t flags,
                      void* openParam, uint64_t* size, uint64_t* lastWrite) {
-    return ExeApiTable().fileOpen(fullPath, notifyProc, error, flags, openParam, size, lastWrite);
+    return IExeApiTable().fileOpen(fullPath, notifyProc, error, flags, openParam, size, lastWrite);
 }
 
 void ExeFileClose(ExeFile* file, uint64_t newSize) {
-    ExeApiTable().fileClose(file, newSize);
+    IExeApiTable().fileClose(file, newSize);
 }
 
 uint32_t ExeFileRead(ExeFile* file, void* buffer, uint64_t offset, uint32_t bytes, uint32_t flags, void* param) {
-    return ExeApiTable().fileRead(file, buffer, offset, bytes, flags, param);
+    return IExeApiTable().fileRead(file, buffer, offset, bytes, flags, param);
 }
 
 uint32_t ExeFileWrite(ExeFile* file, const void* buffer, uint64_t offset, uint32_t bytes, uint32_t flags,
                       void* param) {
-    return ExeApiTable().fileWrite(file, buffer, offset, bytes, flags, param);
+    return IExeApiTable().fileWrite(file, buffer, offset, bytes, flags, param);
 }
 
 uint32_t ExeFileFlush(ExeFile* file, uint32_t notify, uint64_t newSize, void* param) {
-    return ExeApiTable().fileFlush(file, notify, newSize, param);
+    return IExeApiTable().fileFlush(file, notify, newSize, param);
 }
 
 uint32_t ExeFileSync(ExeFile* file, uint32_t notify, void* param) {
-    return ExeApiTable().fileSync(file, notify, param);
+    return IExeApiTable().fileSync(file, notify, param);
 }
 
 bool ExeFileWait(ExeFile* file, uint32_t id, uint32_t milliseconds) {
-    return ExeApiTable().fileWait(file, id, milliseconds);
+    return IExeApiTable().fileWait(file, id, milliseconds);
 }
 
 bool ExeFileDelete(const wchar_t* path) {
     return OsDeleteFile(path) != FALSE;
+}
+
+bool ExeFileMove(const wchar_t* path, const wchar_t* newPath) {
+    return OsMoveFile(path, newPath) != FALSE;
 }
 
 bool ExeSetFileAttributes(const wchar_t* path, uint32_t attributes) {

@@ -1,11 +1,13 @@
 #include "base/os/win32/exe/exeidle.h"
 
 #include "base/os/win32/exe/exe.h"
-#include "base/os/win32/exe/exeapi.h"
+#include "base/os/win32/exe/exeint.h"
+#include "base/rtl/lock.h"
 #include "base/rtl/mem.h"
 #include "base/os/win32/exe/w9x/w9xworker.h"
 #include "base/os/win32/oscritsect.h"
 #include "base/rtl/array.h"
+#include "base/rtl/prop.h"
 
 namespace {
 
@@ -19,7 +21,7 @@ struct IdleProcs {
 };
 
 IdleProcs& Idle() {
-    static IdleProcs* s_idle = new IdleProcs;
+    static IdleProcs* s_idle = MemNewObject<IdleProcs>(__FILE__, __LINE__);
     return *s_idle;
 }
 
@@ -28,9 +30,9 @@ IdleProcs& Idle() {
 void ExeIdleProcAdd(ExeIdleProc proc) {
     ExeInitialize();
     IdleProcs& idle = Idle();
-    OsCritSectEnter(&idle.lock);
+    CScopedLock lock(&idle.lock);
     idle.procs.Add(proc);
-    OsCritSectLeave(&idle.lock);
+    lock.Leave();
     // A worker with nothing to run sleeps until woken: without this a procedure added after the
     // workers went to sleep, the event scheduler among them, would never run.
     W9xWorkerWake();
@@ -38,21 +40,19 @@ void ExeIdleProcAdd(ExeIdleProc proc) {
 
 void ExeIdleProcRemove(ExeIdleProc proc) {
     IdleProcs& idle = Idle();
-    OsCritSectEnter(&idle.lock);
+    CScopedLock lock(&idle.lock);
     for (uint32_t i = 0; i < idle.procs.Count(); ++i) {
         if (idle.procs[i] == proc) {
             idle.procs.DeleteUnordered(i);
             break;
         }
     }
-    OsCritSectLeave(&idle.lock);
 }
 
-uint32_t ExeIdleProcCount() {
+uint32_t IExeIdleProcCount() {
     IdleProcs& idle = Idle();
-    OsCritSectEnter(&idle.lock);
+    CScopedLock lock(&idle.lock);
     uint32_t count = idle.procs.Count();
-    OsCritSectLeave(&idle.lock);
     return count;
 }
 
@@ -63,22 +63,22 @@ uint32_t ExeIdleProcsRun(uint32_t now, uint32_t worker) {
     IdleProcs& idle = Idle();
     ExeIdleProc onStack[EXE_IDLE_STACK_PROCS];
     ExeIdleProc* procs = onStack;
-    OsCritSectEnter(&idle.lock);
+    CScopedLock lock(&idle.lock);
     uint32_t count = idle.procs.Count();
     if (count > EXE_IDLE_STACK_PROCS)
         procs = static_cast<ExeIdleProc*>(MemAlloc(count * sizeof(ExeIdleProc), 0, __FILE__, __LINE__));
     for (uint32_t i = 0; i < count; ++i)
         procs[i] = idle.procs[i];
-    OsCritSectLeave(&idle.lock);
+    lock.Leave();
 
-    ExeSetWaitsForbidden(0);
+    IExeSetWaitsForbidden(0);
     uint32_t smallest = EXE_IDLE_NO_WISH;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t wish = procs[i](now, worker);
         if (wish < smallest)
             smallest = wish;
     }
-    ExeSetWaitsForbidden(1);
+    IExeSetWaitsForbidden(1);
     PropContextSet(nullptr);
 
     if (procs != onStack)

@@ -5,11 +5,11 @@
 
 #include <cstddef>
 #include <cstring>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
-#include "base/os/win32/exe/exeapi.h"
+#include "base/os/win32/exe/exeint.h"
+#include "base/rtl/lock.h"
 #include "base/rtl/mem.h"
 #include "base/os/win32/osstr.h"
 #include "base/os/win32/oscritsect.h"
@@ -31,6 +31,7 @@ const wchar_t LOOKUP_WINDOW_CLASS[] = L"IoLookupWnd";
 struct Lookup {
     TLink<Lookup> link;
     uint32_t id;
+    HWND window;     // of the lookup thread that completes it
     HANDLE request;  // null once answered or cancelled
     ExeLookupProc proc;
     uintptr_t param;
@@ -50,11 +51,13 @@ struct LookupList {
 };
 
 LookupList& Lookups() {
-    static LookupList* s_lookups = new LookupList;
+    static LookupList* s_lookups = MemNewObject<LookupList>(__FILE__, __LINE__);
     return *s_lookups;
 }
 
-// Under the lookup lock. The window is made and destroyed by the lookup thread.
+// Under the lookup lock: the thread that new lookups go to and its window, which the thread makes
+// and destroys. A shutdown that timed out forgets them while that thread still runs; the thread
+// then touches only its own lookups and window, so that a new one can start beside it.
 uint32_t s_nextLookupCancelId = 1;
 HANDLE s_lookupThread;
 HWND s_lookupWindow;
@@ -80,71 +83,61 @@ void Complete(Lookup* lookup, uint32_t error) {
     }
     lookup->proc(lookup->param, lookup->name, count, addrs);
     MemFree(addrs);
-    lookup->~Lookup();
-    MemFree(lookup);
-    ExeIoPerfAdd(EXE_IOPERF_LOOKUPS_PENDING, -1);
+    MemDeleteObject(lookup);
+    IExeIoPerfAdd(EXE_IOPERF_LOOKUPS_PENDING, -1);
 }
 
-// Takes the first pending lookup whose request is `request` off the list; null when none is.
-Lookup* TakePending(HANDLE request) {
+// Takes the first pending lookup of `window` whose request is `request` off the list; null when
+// none is.
+Lookup* TakePending(HWND window, HANDLE request) {
     LookupList& lookups = Lookups();
-    OsCritSectEnter(&lookups.m_lock);
+    CScopedLock lock(&lookups.m_lock);
     Lookup* lookup = lookups.m_pending.Head();
-    while (lookup && lookup->request != request)
+    while (lookup && (lookup->window != window || lookup->request != request))
         lookup = lookups.m_pending.Next(lookup);
     if (lookup) {
         lookup->request = nullptr;
         lookup->link.Unlink();
     }
-    OsCritSectLeave(&lookups.m_lock);
     return lookup;
 }
 
+LRESULT CALLBACK LookupWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != LOOKUP_MSG_DONE)
+        return DefWindowProcW(window, message, wParam, lParam);
+    // An answer to a request that was cancelled meanwhile finds no lookup.
+    if (Lookup* lookup = TakePending(window, reinterpret_cast<HANDLE>(wParam)))
+        Complete(lookup, WSAGETASYNCERROR(lParam));
+    return 0;
+}
+
+// Publishes its window without the lookup lock: the thread's starter holds that lock until the
+// ready event.
 uint32_t LookupThreadProc(ExeThread* thread) {
     LookupList& lookups = Lookups();
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = LOOKUP_WINDOW_CLASS;
-    // Already registered when the thread runs again after a shutdown.
-    RegisterClassW(&windowClass);
-    HWND window = CreateWindowExW(0, LOOKUP_WINDOW_CLASS, LOOKUP_WINDOW_CLASS, 0, 0, 0, 0, 0, nullptr, nullptr,
-                                  windowClass.hInstance, nullptr);
-    if (!window)
-        ExeFatal("CreateWindow %#x", unsigned(GetLastError()));
+    HWND window = IExeWindowCreate(LOOKUP_WINDOW_CLASS, LookupWndProc);
     s_lookupWindow = window;
     SetEvent(reinterpret_cast<HANDLE>(thread->m_param));
+    IExeWindowRun(LOOKUP_MSG_QUIT);
 
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (message.message == LOOKUP_MSG_QUIT)
-            break;
-        if (message.message != LOOKUP_MSG_DONE) {
-            DispatchMessageW(&message);
-            continue;
-        }
-        // An answer to a request that was cancelled meanwhile finds no lookup.
-        if (Lookup* lookup = TakePending(reinterpret_cast<HANDLE>(message.wParam)))
-            Complete(lookup, WSAGETASYNCERROR(message.lParam));
-    }
-
-    // Whatever is still pending fails, its answer (if any) never read.
+    // Whatever of this thread is still pending fails, its answer (if any) never read.
     for (;;) {
-        OsCritSectEnter(&lookups.m_lock);
+        CScopedLock lock(&lookups.m_lock);
         Lookup* lookup = lookups.m_pending.Head();
+        while (lookup && lookup->window != window)
+            lookup = lookups.m_pending.Next(lookup);
         if (lookup) {
             if (lookup->request)
                 WSACancelAsyncRequest(lookup->request);
             lookup->request = nullptr;
             lookup->link.Unlink();
         }
-        OsCritSectLeave(&lookups.m_lock);
+        lock.Leave();
         if (!lookup)
             break;
         Complete(lookup, WSAEINTR);
     }
     DestroyWindow(window);
-    s_lookupWindow = nullptr;
     return 0;
 }
 
@@ -177,10 +170,10 @@ void ExeAddrLookup(uint32_t* lookupId, ExeLookupProc lookupProc, const wchar_t* 
     ASSERT(lookupProc);
     ASSERT(name);
     ExeInitialize();
-    ExeIoPerfAdd(EXE_IOPERF_LOOKUPS_PENDING, 1);
-    ExeIoPerfAdd(EXE_IOPERF_LOOKUPS_STARTED, 1);
+    IExeIoPerfAdd(EXE_IOPERF_LOOKUPS_PENDING, 1);
+    IExeIoPerfAdd(EXE_IOPERF_LOOKUPS_STARTED, 1);
 
-    Lookup* lookup = new (MemAlloc(sizeof(Lookup), MEM_ZERO, __FILE__, __LINE__)) Lookup;
+    Lookup* lookup = MemNewObject<Lookup>(__FILE__, __LINE__);
     lookup->proc = lookupProc;
     lookup->param = param;
     StrCopy(lookup->name, name, LOOKUP_NAME_CHARS);
@@ -191,9 +184,10 @@ void ExeAddrLookup(uint32_t* lookupId, ExeLookupProc lookupProc, const wchar_t* 
     lookup->port = htons(u_short(port));
 
     LookupList& lookups = Lookups();
-    OsCritSectEnter(&lookups.m_lock);
+    CScopedLock lock(&lookups.m_lock);
     if (!s_lookupThread)
         StartThread();
+    lookup->window = s_lookupWindow;
     lookups.m_pending.Link(lookup);
     s_nextLookupCancelId += 2;
     ASSERT(s_nextLookupCancelId & 1);
@@ -202,16 +196,15 @@ void ExeAddrLookup(uint32_t* lookupId, ExeLookupProc lookupProc, const wchar_t* 
         *lookupId = lookup->id;
     // A port that does not fit would name another one: such a lookup fails like a refused one.
     if (port <= LOOKUP_PORT_MAX)
-        lookup->request = WSAAsyncGetHostByName(s_lookupWindow, LOOKUP_MSG_DONE, host, lookup->hostEntry,
+        lookup->request = WSAAsyncGetHostByName(lookup->window, LOOKUP_MSG_DONE, host, lookup->hostEntry,
                                                 sizeof(lookup->hostEntry));
     if (!lookup->request)
-        PostMessageW(s_lookupWindow, LOOKUP_MSG_DONE, 0, LOOKUP_FAILED);
-    OsCritSectLeave(&lookups.m_lock);
+        PostMessageW(lookup->window, LOOKUP_MSG_DONE, 0, LOOKUP_FAILED);
 }
 
 void ExeAddrLookupCancel(ExeLookupProc lookupProc, uint32_t lookupId) {
     LookupList& lookups = Lookups();
-    OsCritSectEnter(&lookups.m_lock);
+    CScopedLock lock(&lookups.m_lock);
     for (Lookup* lookup = lookups.m_pending.Head(); lookup; lookup = lookups.m_pending.Next(lookup)) {
         if (lookupProc && lookup->proc != lookupProc)
             continue;
@@ -221,22 +214,24 @@ void ExeAddrLookupCancel(ExeLookupProc lookupProc, uint32_t lookupId) {
             continue;
         WSACancelAsyncRequest(lookup->request);
         lookup->request = nullptr;
-        PostMessageW(s_lookupWindow, LOOKUP_MSG_DONE, 0, LOOKUP_FAILED);
+        PostMessageW(lookup->window, LOOKUP_MSG_DONE, 0, LOOKUP_FAILED);
     }
-    OsCritSectLeave(&lookups.m_lock);
 }
 
 void ExeAddrShutdown(uint32_t timeoutMs) {
     LookupList& lookups = Lookups();
-    OsCritSectEnter(&lookups.m_lock);
+    CScopedLock lock(&lookups.m_lock);
     HANDLE thread = s_lookupThread;
+    HWND window = s_lookupWindow;
     s_lookupThread = nullptr;
+    s_lookupWindow = nullptr;
     if (thread)
-        PostMessageW(s_lookupWindow, LOOKUP_MSG_QUIT, 0, 0);
-    OsCritSectLeave(&lookups.m_lock);
+        PostMessageW(window, LOOKUP_MSG_QUIT, 0, 0);
+    lock.Leave();
     if (!thread)
         return;
+    // A thread still running after the time-out ends on its own, and a later lookup starts
+    // another one.
     WaitForSingleObject(thread, timeoutMs);
     CloseHandle(thread);
-    ASSERT(!s_lookupWindow);
 }

@@ -4,7 +4,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
-#include "base/os/win32/exe/exeapi.h"
+#include "base/os/win32/exe/exeint.h"
 #include "base/rtl/str.h"
 
 namespace {
@@ -37,7 +37,7 @@ uint32_t ExeIoPerfGet(uint32_t id) {
     return uint32_t(s_ioPerf[id]);
 }
 
-void ExeIoPerfAdd(uint32_t id, int32_t delta) {
+void IExeIoPerfAdd(uint32_t id, int32_t delta) {
     ASSERT(id < NUM_IOPERF_COUNTERS);
     InterlockedExchangeAdd(&s_ioPerf[id], delta);
 }
@@ -55,6 +55,11 @@ void ExeHideTopmostWindow() {
     // The foreground window: the failing thread need not be the one that owns the game window.
     HWND window = GetForegroundWindow();
     if (!window)
+        return;
+    // Another program's window is none of ours to hide, whatever its style.
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != GetCurrentProcessId())
         return;
     if (!(GetWindowLongW(window, GWL_STYLE) & WS_POPUP) || !(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST))
         return;

@@ -3,11 +3,11 @@
 #include <process.h>
 
 #include <cstddef>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
-#include "base/os/win32/exe/exeapi.h"
+#include "base/os/win32/exe/exeint.h"
+#include "base/rtl/lock.h"
 #include "base/rtl/mem.h"
 #include "base/os/win32/oscritsect.h"
 #include "base/rtl/log.h"
@@ -26,32 +26,31 @@ struct ThreadRegistry {
 };
 
 ThreadRegistry& Registry() {
-    static ThreadRegistry* s_registry = new ThreadRegistry;
+    static ThreadRegistry* s_registry = MemNewObject<ThreadRegistry>(__FILE__, __LINE__);
     return *s_registry;
 }
 
 // Every executive thread runs in here: counted while alive, listed until its procedure returns.
 unsigned __stdcall ThreadStart(void* param) {
     ExeThread* thread = static_cast<ExeThread*>(param);
-    ExeIoPerfAdd(EXE_IOPERF_THREADS_STARTED, 1);
-    ExeIoPerfAdd(EXE_IOPERF_THREADS_ALIVE, 1);
+    IExeIoPerfAdd(EXE_IOPERF_THREADS_STARTED, 1);
+    IExeIoPerfAdd(EXE_IOPERF_THREADS_ALIVE, 1);
     uint32_t result = thread->m_proc(thread);
 
     ThreadRegistry& registry = Registry();
-    OsCritSectEnter(&registry.lock);
+    CScopedLock lock(&registry.lock);
     registry.threads.Unlink(thread);
-    OsCritSectLeave(&registry.lock);
+    lock.Leave();
     CloseHandle(thread->m_handle);
-    thread->~ExeThread();
-    MemFree(thread);
-    ExeIoPerfAdd(EXE_IOPERF_THREADS_ALIVE, -1);
+    MemDeleteObject(thread);
+    IExeIoPerfAdd(EXE_IOPERF_THREADS_ALIVE, -1);
     return result;
 }
 
 }  // namespace
 
 void* ExeThreadCreate(ExeThreadProc procedure, uintptr_t param, const wchar_t* name) {
-    ExeThread* thread = new (MemAlloc(sizeof(ExeThread), 0, __FILE__, __LINE__)) ExeThread;
+    ExeThread* thread = MemNewObject<ExeThread>(__FILE__, __LINE__);
     thread->m_proc = procedure;
     thread->m_param = param;
     StrCopy(thread->m_name, name, EXE_THREAD_NAME_CHARS);
@@ -68,9 +67,9 @@ void* ExeThreadCreate(ExeThreadProc procedure, uintptr_t param, const wchar_t* n
                          DUPLICATE_SAME_ACCESS))
         ExeFatal("DuplicateHandle %#x", unsigned(GetLastError()));
     ThreadRegistry& registry = Registry();
-    OsCritSectEnter(&registry.lock);
+    CScopedLock lock(&registry.lock);
     registry.threads.Link(thread);
-    OsCritSectLeave(&registry.lock);
+    lock.Leave();
     ResumeThread(handle);
     return handle;
 }

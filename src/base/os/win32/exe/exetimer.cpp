@@ -3,16 +3,17 @@
 #include <windows.h>
 
 #include <atomic>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
-#include "base/os/win32/exe/exeapi.h"
+#include "base/os/win32/exe/exeint.h"
+#include "base/rtl/lock.h"
 #include "base/rtl/mem.h"
 #include "base/os/win32/oscritsect.h"
 #include "base/rtl/list.h"
 #include "base/rtl/log.h"
 #include "base/rtl/priqueue.h"
+#include "base/rtl/prop.h"
 
 struct ExeTimer {
     TPriLinkTime due;  // in the heap while scheduled
@@ -44,7 +45,7 @@ struct TimerState {
 };
 
 TimerState& Timers() {
-    static TimerState* s_timers = new TimerState;
+    static TimerState* s_timers = MemNewObject<TimerState>(__FILE__, __LINE__);
     return *s_timers;
 }
 
@@ -75,8 +76,7 @@ void FreePendingDeletes(TimerState& timers) {
         timers.pendingDelete.Unlink(timer);
         if (timer->due.IsLinked())
             timers.heap.Remove(timer);
-        timer->~ExeTimer();
-        MemFree(timer);
+        MemDeleteObject(timer);
     }
 }
 
@@ -93,7 +93,7 @@ void Reschedule(TimerState& timers, ExeTimer* timer, int32_t result) {
 
 uint32_t ExeTimerThreadProc(ExeThread*) {
     TimerState& timers = Timers();
-    OsCritSectEnter(&timers.lock);
+    CScopedLock lock(&timers.lock);
     while (timers.active.load()) {
         uint32_t now = ExeClockMs();
         FreePendingDeletes(timers);
@@ -105,21 +105,20 @@ uint32_t ExeTimerThreadProc(ExeThread*) {
             } else {
                 timers.heap.Remove(timer);
                 timers.running.store(timer->proc);
-                OsCritSectLeave(&timers.lock);
+                lock.Leave();
                 PropContextSet(timer->context);
                 int32_t result = timer->proc(timer->param);
                 timers.running.store(nullptr);
                 PropContextSet(nullptr);
-                OsCritSectEnter(&timers.lock);
+                lock.Enter();
                 Reschedule(timers, timer, result);
                 continue;
             }
         }
-        OsCritSectLeave(&timers.lock);
+        lock.Leave();
         WaitForSingleObject(timers.wake, wait);
-        OsCritSectEnter(&timers.lock);
+        lock.Enter();
     }
-    OsCritSectLeave(&timers.lock);
     return 0;
 }
 
@@ -153,7 +152,7 @@ void ExeTimerCreate(HExeTimer* timer, ExeTimerProc proc, int32_t firstDelay, uin
                     PropContext* context) {
     ASSERT(timer);
     ASSERT(proc);
-    ExeTimer* created = new (MemAlloc(sizeof(ExeTimer), 0, __FILE__, __LINE__)) ExeTimer;
+    ExeTimer* created = MemNewObject<ExeTimer>(__FILE__, __LINE__);
     created->proc = proc;
     created->param = param;
     created->context = context;
@@ -161,11 +160,11 @@ void ExeTimerCreate(HExeTimer* timer, ExeTimerProc proc, int32_t firstDelay, uin
     *timer = created;
 
     TimerState& timers = Timers();
-    OsCritSectEnter(&timers.lock);
+    CScopedLock lock(&timers.lock);
     if (!timers.thread)
         StartThread(timers);
     bool first = SetLocked(timers, created, firstDelay, 0);
-    OsCritSectLeave(&timers.lock);
+    lock.Leave();
     if (first)
         SetEvent(timers.wake);
 }
@@ -173,9 +172,9 @@ void ExeTimerCreate(HExeTimer* timer, ExeTimerProc proc, int32_t firstDelay, uin
 void ExeTimerSet(HExeTimer timer, int32_t delay, uint32_t flags) {
     ASSERT(timer);
     TimerState& timers = Timers();
-    OsCritSectEnter(&timers.lock);
+    CScopedLock lock(&timers.lock);
     bool first = SetLocked(timers, timer, delay, flags);
-    OsCritSectLeave(&timers.lock);
+    lock.Leave();
     if (first)
         SetEvent(timers.wake);
 }
@@ -183,11 +182,11 @@ void ExeTimerSet(HExeTimer timer, int32_t delay, uint32_t flags) {
 void ExeTimerDelete(HExeTimer timer, uint32_t flags) {
     ASSERT(timer);
     TimerState& timers = Timers();
-    OsCritSectEnter(&timers.lock);
+    CScopedLock lock(&timers.lock);
     ASSERT_MSG(!timer->deleteLink.IsLinked(), "!timer->deleteLink.IsLinked()");
     timers.pendingDelete.Link(timer);
     ExeTimerProc proc = timer->proc;
-    OsCritSectLeave(&timers.lock);
+    lock.Leave();
     SetEvent(timers.wake);
     if (!(flags & EXE_TIMER_DELETE_WAIT))
         return;
@@ -207,10 +206,10 @@ void ExeTimerShutdown(uint32_t timeoutMs) {
         timers.thread = nullptr;
         timers.wake = nullptr;
     }
-    OsCritSectEnter(&timers.lock);
+    CScopedLock lock(&timers.lock);
     FreePendingDeletes(timers);
     uint32_t scheduled = timers.heap.Count();
-    OsCritSectLeave(&timers.lock);
+    lock.Leave();
     ASSERT_MSG(!scheduled, "!s_timerProcs.Root()");
-    ASSERT_MSG(!ExeIdleProcCount(), "!s_idleProcs.Count()");
+    ASSERT_MSG(!IExeIdleProcCount(), "!s_idleProcs.Count()");
 }

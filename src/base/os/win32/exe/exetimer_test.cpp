@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "base/os/win32/exe/exe.h"
-#include "base/os/win32/exe/exeapi.h"
+#include "base/os/win32/exe/exeint.h"
 #include "base/rtl/log.h"
+#include "base/rtl/prop.h"
 #include "base/rtl/str.h"
-#include "death.h"
+#include "testkit/death.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ TEST(ExeTimerTest, MisusedDeletionsAreFatal) {
         {
             HExeTimer timer;
             ExeTimerCreate(&timer, Plain, EXE_TIMER_STOP, 0, nullptr);
-            ExeSetWaitsForbidden(1);
+            IExeSetWaitsForbidden(1);
             ExeTimerDelete(timer, EXE_TIMER_DELETE_WAIT);
         },
         "!TlsGetValue(s_tlsFailWaitCall)");

@@ -1,4 +1,5 @@
-#include "base/os/win32/exe/exe.h"
+// The executive's per-thread state: the current property context of base/rtl/prop.h.
+#include "base/rtl/prop.h"
 
 namespace {
 

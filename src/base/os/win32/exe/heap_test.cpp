@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "death.h"
+#include "testkit/death.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <shlobj.h>
 
 #include <cstring>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
@@ -172,7 +171,7 @@ void AddItem(DlgState* state, HTREEITEM parentItem, IShellFolder* folder, PCIDLI
     if (!absolute)
         return;
 
-    DlgItem* data = new (MemAlloc(sizeof(DlgItem), 0, __FILE__, __LINE__)) DlgItem{absolute, folder};
+    DlgItem* data = MemNewObject<DlgItem>(__FILE__, __LINE__, absolute, folder);
     folder->AddRef();
     TVINSERTSTRUCTW insert = {};
     insert.hParent = parentItem;

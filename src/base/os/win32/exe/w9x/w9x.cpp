@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "base/rtl/assertion.h"
-#include "base/os/win32/exe/exeapi.h"
+#include "base/os/win32/exe/exeint.h"
 #include "base/rtl/mem.h"
 #include "base/os/win32/exe/w9x/w9xfile.h"
 #include "base/os/win32/exe/w9x/w9xsock.h"
@@ -37,10 +37,6 @@ uint32_t SpareZero() {
 
 void SpareNothing() {}
 
-void SpareSocketQueue(HExeSocket, const void*, uint32_t, uintptr_t) {
-    ASSERT_FAIL("Not implemented");
-}
-
 void SpareSetNotifyProc(HExeSocket, ExeSocketNotifyProc) {
     ASSERT_FAIL("SocketSetNotifyProc");
 }
@@ -63,7 +59,6 @@ void W9xApiFill(ExeApi* api) {
     api->spare27 = SpareZero;
     api->spare28 = SpareNothing;
     api->spare29 = SpareNothing;
-    api->socketQueue = SpareSocketQueue;
     W9xFileApiFill(api);
     W9xSocketApiFill(api);
 }

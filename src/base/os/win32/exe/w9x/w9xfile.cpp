@@ -3,11 +3,11 @@
 #include <windows.h>
 
 #include <cstring>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
-#include "base/os/win32/exe/exeapi.h"
+#include "base/os/win32/exe/exeint.h"
+#include "base/rtl/lock.h"
 #include "base/rtl/mem.h"
 #include "base/os/win32/exe/w9x/w9xworker.h"
 #include "base/os/win32/osansi.h"
@@ -19,10 +19,7 @@
 struct ExeFile {
     volatile LONG refCount;  // the caller's reference and one per queued operation
     volatile LONG untransferred;  // queued operations that have not yet used the handle
-    OsCritSect lock;         // held while an operation runs
-    // Taken before the operation's lock is left and held through its notify call, so that the
-    // next operation of the file cannot notify before this one has.
-    OsCritSect notifyLock;
+    OsCritSect lock;         // held while an operation runs, never through a notify call
     HANDLE handle;
     ExeFileNotifyProc notifyProc;
     void* openParam;
@@ -108,10 +105,8 @@ void Destroy(ExeFile* file) {
     ASSERT_MSG(!file->refCount, "!m_refCount");
     if (file->handle != INVALID_HANDLE_VALUE)
         CloseHandle(file->handle);
-    OsCritSectDestroy(&file->notifyLock);
     OsCritSectDestroy(&file->lock);
-    file->~ExeFile();
-    MemFree(file);
+    MemDeleteObject(file);
 }
 
 void CheckOpenArguments(const wchar_t* fullPath, ExeFileNotifyProc notifyProc, uint32_t* error) {
@@ -154,11 +149,10 @@ ExeFile* MakeFile(HANDLE handle, ExeFileNotifyProc notifyProc, uint32_t* error, 
         GetFileTime(handle, nullptr, nullptr, &time);
         *lastWrite = FromFileTime(time);
     }
-    ExeFile* file = new (MemAlloc(sizeof(ExeFile), 0, __FILE__, __LINE__)) ExeFile;
+    ExeFile* file = MemNewObject<ExeFile>(__FILE__, __LINE__);
     file->refCount = 1;
     file->untransferred = 0;
     OsCritSectInit(&file->lock);
-    OsCritSectInit(&file->notifyLock);
     file->handle = handle;
     file->notifyProc = notifyProc;
     file->openParam = openParam;
@@ -222,9 +216,9 @@ void CloseLocked(void* param) {
 void FileClose(ExeFile* file, uint64_t newSize) {
     ASSERT(file);
     if (newSize != IO_FILE_DONT_TRUNCATE) {
-        OsCritSectEnter(&file->lock);
+        CScopedLock lock(&file->lock);
         uint32_t error = SetSize(file, newSize);
-        OsCritSectLeave(&file->lock);
+        lock.Leave();
         if (error)
             LogMsg(2, "ExeFileClose: setting the size failed [%u]", unsigned(error));
     }
@@ -246,9 +240,8 @@ uint32_t FileTransfer(uint32_t code, ExeFile* file, const void* buffer, uint64_t
     op.io.bytes = bytes;
     if (!(flags & EXE_FILE_IO_NOW))
         return W9xWorkQueue(file, op);
-    OsCritSectEnter(&file->lock);
+    CScopedLock lock(&file->lock);
     Run(file, code, &op.io);
-    OsCritSectLeave(&file->lock);
     return op.io.result;
 }
 
@@ -285,24 +278,23 @@ bool FileSetTime(ExeFile* file, uint64_t lastWrite) {
     FILETIME time;
     time.dwLowDateTime = DWORD(lastWrite);
     time.dwHighDateTime = DWORD(lastWrite >> 32);
-    OsCritSectEnter(&file->lock);
+    CScopedLock lock(&file->lock);
     BOOL done = SetFileTime(file->handle, nullptr, nullptr, &time);
-    OsCritSectLeave(&file->lock);
     return done != FALSE;
 }
 
 }  // namespace
 
-void W9xFilePerform(ExeFile* file, W9xFileOp* op, OsCritSect* workerLock) {
-    OsCritSectEnter(&file->lock);
-    OsCritSectLeave(workerLock);
+void W9xFileRun(ExeFile* file, W9xFileOp* op, CScopedLock* workerLock) {
+    CScopedLock fileLock(&file->lock);
+    workerLock->Leave();
     Run(file, op->code, &op->io);
     InterlockedDecrement(&file->untransferred);
-    OsCritSectEnter(&file->notifyLock);
-    OsCritSectLeave(&file->lock);
+}
+
+void W9xFileNotify(ExeFile* file, W9xFileOp* op) {
     if (op->notify || op->io.result)
         file->notifyProc(file, op->code, &op->io, file->openParam);
-    OsCritSectLeave(&file->notifyLock);
 }
 
 void W9xFileAddWork(ExeFile* file) {

@@ -5,11 +5,11 @@
 
 #include <climits>
 #include <cstring>
-#include <new>
 
 #include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
-#include "base/os/win32/exe/exeapi.h"
+#include "base/os/win32/exe/exeint.h"
+#include "base/rtl/lock.h"
 #include "base/rtl/mem.h"
 #include "base/os/win32/exe/w9x/w9xworker.h"
 #include "base/os/win32/oscritsect.h"
@@ -17,11 +17,13 @@
 
 namespace {
 
-const char SOCK_WINDOW_CLASS[] = "IoSelectWindow";
+const wchar_t SOCK_WINDOW_CLASS[] = L"IoSelectWindow";
 
 // Window messages of the socket thread: WM_USER completes the pending connection whose id is in
-// lParam; each socket's select events come as its own message id, 0x8000 | serial.
+// lParam, WM_USER + 1 writes out what was queued for it; each socket's select events come as its
+// own message id, 0x8000 | serial.
 const UINT SOCK_MSG_COMPLETE = WM_USER;
+const UINT SOCK_MSG_QUEUED = WM_USER + 1;
 const UINT SOCK_MSG_SELECT_FIRST = 0x8000;
 const UINT SOCK_MSG_SELECT_LAST = 0xBFFF;
 const uint32_t SOCK_MSG_SERIAL_MASK = 0x3FFF;
@@ -80,54 +82,50 @@ struct SockRegistry {
 };
 
 SockRegistry& Registry() {
-    static SockRegistry* s_registry = new SockRegistry;
+    static SockRegistry* s_registry = MemNewObject<SockRegistry>(__FILE__, __LINE__);
     return *s_registry;
 }
 
 ExeSocket* FindById(uint32_t connectionId) {
     SockRegistry& registry = Registry();
     ExeSocket* object = nullptr;
-    OsCritSectEnter(&registry.lock);
+    CScopedLock lock(&registry.lock);
     for (const SockEntry& entry : registry.entries) {
         if (entry.connectionId == connectionId) {
             object = entry.object;
             break;
         }
     }
-    OsCritSectLeave(&registry.lock);
     return object;
 }
 
 ExeSocket* FindBySelect(uint32_t selectMsg, SOCKET os) {
     SockRegistry& registry = Registry();
     ExeSocket* object = nullptr;
-    OsCritSectEnter(&registry.lock);
+    CScopedLock lock(&registry.lock);
     for (const SockEntry& entry : registry.entries) {
         if (entry.selectMsg == selectMsg && entry.os == os) {
             object = entry.object;
             break;
         }
     }
-    OsCritSectLeave(&registry.lock);
     return object;
 }
 
 void Unregister(ExeSocket* socket) {
     SockRegistry& registry = Registry();
-    OsCritSectEnter(&registry.lock);
+    CScopedLock lock(&registry.lock);
     for (uint32_t i = 0; i < registry.entries.Count(); ++i) {
         if (registry.entries[i].object == socket) {
             registry.entries.DeleteUnordered(i);
             break;
         }
     }
-    OsCritSectLeave(&registry.lock);
 }
 
 void SetState(ExeSocket* socket, uint32_t bit) {
-    OsCritSectEnter(&socket->lock);
+    CScopedLock lock(&socket->lock);
     socket->state |= bit;
-    OsCritSectLeave(&socket->lock);
 }
 
 void DestroyObject(ExeSocket* socket) {
@@ -135,17 +133,22 @@ void DestroyObject(ExeSocket* socket) {
     if (socket->os != INVALID_SOCKET)
         closesocket(socket->os);
     OsCritSectDestroy(&socket->lock);
-    socket->~ExeSocket();
-    MemFree(socket);
+    MemDeleteObject(socket);
 }
 
 // Posts a close event for `socket` to the socket window, as the system would.
 void PostClose(ExeSocket* socket) {
     SockRegistry& registry = Registry();
-    OsCritSectEnter(&registry.lock);
+    CScopedLock lock(&registry.lock);
     if (registry.window)
-        PostMessageA(registry.window, socket->selectMsg, WPARAM(socket->os), WSAMAKESELECTREPLY(FD_CLOSE, 0));
-    OsCritSectLeave(&registry.lock);
+        PostMessageW(registry.window, socket->selectMsg, WPARAM(socket->os), WSAMAKESELECTREPLY(FD_CLOSE, 0));
+}
+
+void PostToWindow(UINT message, uint32_t connectionId) {
+    SockRegistry& registry = Registry();
+    CScopedLock lock(&registry.lock);
+    if (registry.window)
+        PostMessageW(registry.window, message, 0, LPARAM(connectionId));
 }
 
 // Sends what the system takes of `count` bytes without blocking; answers that count. `*failed`
@@ -166,7 +169,8 @@ uint32_t SendSome(SOCKET os, const uint8_t* bytes, uint32_t count, bool* failed)
 }
 
 // The handlers below run on the socket thread. Each answers whether `socket` may still be used:
-// after code 0 it is gone, and after code 2 its owner may have closed it already.
+// after code 0 it is gone, after code 2 its owner may have closed it already, and so may the
+// procedure during code 1.
 bool CompleteConnection(ExeSocket* socket);
 
 // Marks the socket disconnected and reports code 2; a socket never connected completes its
@@ -192,13 +196,13 @@ bool WriteBuffered(ExeSocket* socket) {
     if (!socket->IsConnected() || socket->IsDisconnected())
         return true;
     bool failed = false;
-    OsCritSectEnter(&socket->lock);
+    CScopedLock lock(&socket->lock);
     uint32_t sent = SendSome(socket->os, socket->sendBuffer.Ptr(), socket->sendBuffer.Count(), &failed);
     uint32_t left = socket->sendBuffer.Count() - sent;
     if (sent && left)
         socket->sendBuffer.Move(0, sent, left);
     socket->sendBuffer.SetCount(left);
-    OsCritSectLeave(&socket->lock);
+    lock.Leave();
     return failed ? ShutdownAndClose(socket) : true;
 }
 
@@ -230,14 +234,12 @@ bool ReadAll(ExeSocket* socket) {
 }
 
 bool CompleteConnection(ExeSocket* socket) {
-    OsCritSectEnter(&socket->lock);
-    if (socket->IsConnected() || !socket->commands.Count()) {
-        OsCritSectLeave(&socket->lock);
+    CScopedLock lock(&socket->lock);
+    if (socket->IsConnected() || !socket->commands.Count())
         return true;
-    }
     SockCommand command = socket->commands[0];
     socket->commands.DeleteOrdered(0);
-    OsCritSectLeave(&socket->lock);
+    lock.Leave();
 
     ExeSocketConnectRecord record = {};
     record.connectParam = command.connectParam;
@@ -263,7 +265,12 @@ bool CompleteConnection(ExeSocket* socket) {
         DestroyObject(socket);
         return false;
     }
+    uint32_t connectionId = socket->connectionId;
     int keep = socket->notifyProc(socket, EXE_SOCKET_CONNECTED, &record, &socket->userWord);
+    // Not marked connected yet, the socket may be closed by its procedure during the call, which
+    // takes it out of the registry.
+    if (!FindById(connectionId))
+        return false;
     SetState(socket, SOCK_STATE_CONNECTED);
     if (!keep)
         return ShutdownAndClose(socket);
@@ -305,45 +312,38 @@ LRESULT CALLBACK W9xSocketWndProc(HWND window, UINT message, WPARAM wParam, LPAR
             CompleteConnection(socket);
         return 0;
     }
+    if (message == SOCK_MSG_QUEUED) {
+        if (ExeSocket* socket = FindById(uint32_t(lParam)))
+            WriteBuffered(socket);
+        return 0;
+    }
     if (message >= SOCK_MSG_SELECT_FIRST && message <= SOCK_MSG_SELECT_LAST) {
         OnSelect(message, SOCKET(wParam), WSAGETSELECTEVENT(lParam));
         return 0;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 uint32_t W9xSocketThreadProc(ExeThread*) {
     SockRegistry& registry = Registry();
     ASSERT_MSG(!registry.window, "!s_window");
-    OsCritSectEnter(&registry.lock);
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = W9xSocketWndProc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = SOCK_WINDOW_CLASS;
-    // Already registered when the thread runs again after a shutdown.
-    RegisterClassA(&windowClass);
-    HWND window = CreateWindowA(SOCK_WINDOW_CLASS, SOCK_WINDOW_CLASS, 0, 0, 0, 0, 0, nullptr, nullptr,
-                                windowClass.hInstance, nullptr);
-    if (!window)
-        ExeFatal("CreateWindow %#x", unsigned(GetLastError()));
+    CScopedLock lock(&registry.lock);
+    HWND window = IExeWindowCreate(SOCK_WINDOW_CLASS, W9xSocketWndProc);
     registry.window = window;
     SetEvent(registry.readyEvent);
-    OsCritSectLeave(&registry.lock);
+    lock.Leave();
 
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0 && message.message != WM_CLOSE)
-        DispatchMessageA(&message);
+    IExeWindowRun(WM_CLOSE);
 
-    OsCritSectEnter(&registry.lock);
+    lock.Enter();
     DestroyWindow(window);
-    OsCritSectLeave(&registry.lock);
     return 0;
 }
 
 // Starts the socket thread once and waits until its window exists.
 void StartThread() {
     SockRegistry& registry = Registry();
-    OsCritSectEnter(&registry.lock);
+    CScopedLock lock(&registry.lock);
     if (!registry.thread) {
         ASSERT_MSG(!registry.readyEvent, "!s_readyEvent");
         registry.readyEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -351,7 +351,7 @@ void StartThread() {
         registry.thread = ExeThreadCreate(W9xSocketThreadProc, 0, L"W9xSock");
     }
     HANDLE ready = registry.readyEvent;
-    OsCritSectLeave(&registry.lock);
+    lock.Leave();
     WaitForSingleObject(ready, INFINITE);
 }
 
@@ -380,19 +380,19 @@ uint32_t W9xSocketConnect(uint32_t* connectionId, const ExeSockAddr* address, Ex
         SetBufferSize(os, SO_RCVBUF, options->receiveBufferSize);
     }
 
-    ExeSocket* object = new (MemAlloc(sizeof(ExeSocket), MEM_ZERO, __FILE__, __LINE__)) ExeSocket;
+    ExeSocket* object = MemNewObject<ExeSocket>(__FILE__, __LINE__);
     OsCritSectInit(&object->lock);
     object->notifyProc = notifyProc;
     object->os = os;
     SockRegistry& registry = Registry();
-    OsCritSectEnter(&registry.lock);
+    CScopedLock lock(&registry.lock);
     registry.lastId = W9xWorkNextId(registry.lastId);
     object->connectionId = registry.lastId;
     object->selectMsg = SOCK_MSG_SELECT_FIRST | (++registry.serial & SOCK_MSG_SERIAL_MASK);
     registry.entries.Add(SockEntry{object->connectionId, os, object->selectMsg, object, notifyProc});
     HWND window = registry.window;
     *connectionId = object->connectionId;
-    OsCritSectLeave(&registry.lock);
+    lock.Leave();
 
     ASSERT_MSG(!object->IsConnected() && !object->IsDisconnected(), "!IsConnected() && !IsDisconnected()");
     const uint8_t* bytes = static_cast<const uint8_t*>(initial);
@@ -408,31 +408,43 @@ uint32_t W9xSocketConnect(uint32_t* connectionId, const ExeSockAddr* address, Ex
     // Without a connect under way no select event reports the outcome: complete it on the socket
     // thread, where it fails (or succeeds, for a connect made at once).
     if (result != WSAEWOULDBLOCK)
-        PostMessageA(window, SOCK_MSG_COMPLETE, 0, LPARAM(object->connectionId));
+        PostMessageW(window, SOCK_MSG_COMPLETE, 0, LPARAM(object->connectionId));
     return result;
 }
 
 void W9xSocketConnectCancel(ExeSocketNotifyProc notifyProc, uint32_t connectionId) {
     SockRegistry& registry = Registry();
-    OsCritSectEnter(&registry.lock);
+    CScopedLock lock(&registry.lock);
     for (const SockEntry& entry : registry.entries) {
         if (entry.notifyProc != notifyProc || (connectionId && entry.connectionId != connectionId))
             continue;
         if (registry.window)
-            PostMessageA(registry.window, SOCK_MSG_COMPLETE, 0, LPARAM(entry.connectionId));
+            PostMessageW(registry.window, SOCK_MSG_COMPLETE, 0, LPARAM(entry.connectionId));
     }
-    OsCritSectLeave(&registry.lock);
+}
+
+// The spare queuing slot. The bytes are copied behind everything sent or queued before, so the
+// caller's buffer is its own again at once, and the socket thread writes them out; no
+// notification reports them, so the parameter has no use. A disconnected socket drops them.
+void W9xSocketQueue(HExeSocket socket, const void* buffer, uint32_t bytes, uintptr_t) {
+    ASSERT(socket);
+    ASSERT(buffer || !bytes);
+    CScopedLock lock(&socket->lock);
+    if (socket->IsDisconnected())
+        return;
+    socket->sendBuffer.AddRange(static_cast<const uint8_t*>(buffer), bytes);
+    uint32_t connectionId = socket->connectionId;
+    lock.Leave();
+    PostToWindow(SOCK_MSG_QUEUED, connectionId);
 }
 
 uint32_t W9xSocketSend(HExeSocket socket, const void* bytes, uint32_t count) {
     ASSERT(socket);
     ASSERT(bytes || !count);
     const uint8_t* data = static_cast<const uint8_t*>(bytes);
-    OsCritSectEnter(&socket->lock);
-    if (socket->IsDisconnected()) {
-        OsCritSectLeave(&socket->lock);
+    CScopedLock lock(&socket->lock);
+    if (socket->IsDisconnected())
         return 0;
-    }
     uint32_t sent = 0;
     if (socket->IsConnected() && !socket->sendBuffer.Count()) {
         // A send error shows again on the socket thread, which ends the connection.
@@ -440,7 +452,6 @@ uint32_t W9xSocketSend(HExeSocket socket, const void* bytes, uint32_t count) {
         sent = SendSome(socket->os, data, count, &failed);
     }
     socket->sendBuffer.AddRange(data + sent, count - sent);
-    OsCritSectLeave(&socket->lock);
     return 1;
 }
 
@@ -469,6 +480,7 @@ void W9xSocketApiFill(ExeApi* api) {
     api->socketConnect = W9xSocketConnect;
     api->socketConnectCancel = W9xSocketConnectCancel;
     api->socketSend = W9xSocketSend;
+    api->socketQueue = W9xSocketQueue;
     api->socketShutdown = W9xSocketShutdown;
     api->socketClose = W9xSocketClose;
     api->socketSetNoDelay = W9xSocketSetNoDelay;
@@ -476,20 +488,19 @@ void W9xSocketApiFill(ExeApi* api) {
 
 void W9xSocketDestroy(uint32_t timeoutMs) {
     SockRegistry& registry = Registry();
-    OsCritSectEnter(&registry.lock);
+    CScopedLock lock(&registry.lock);
     if (registry.window)
-        PostMessageA(registry.window, WM_CLOSE, 0, 0);
+        PostMessageW(registry.window, WM_CLOSE, 0, 0);
     registry.window = nullptr;
     HANDLE thread = registry.thread;
     registry.thread = nullptr;
-    OsCritSectLeave(&registry.lock);
+    lock.Leave();
     if (thread) {
         WaitForSingleObject(thread, timeoutMs);
         CloseHandle(thread);
     }
-    OsCritSectEnter(&registry.lock);
+    lock.Enter();
     if (registry.readyEvent)
         CloseHandle(registry.readyEvent);
     registry.readyEvent = nullptr;
-    OsCritSectLeave(&registry.lock);
 }

@@ -1,0 +1,121 @@
+#include "const/constitem.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "lang/lang.h"
+#include "testkit/death.h"
+#include "testkit/linux.h"
+
+namespace {
+
+void ExpectShift(const ConstColorInfo& got, const ConstColorInfo& expected, const char* what) {
+    EXPECT_NEAR(got.brightness, expected.brightness, 1e-5) << what;
+    EXPECT_NEAR(got.contrast, expected.contrast, 1e-5) << what;
+    EXPECT_NEAR(got.hue, expected.hue, 1e-5) << what;
+    EXPECT_NEAR(got.saturation, expected.saturation, 1e-5) << what;
+    EXPECT_NEAR(got.value, expected.value, 1e-5) << what;
+}
+
+ConstColorInfo Shift(uint32_t packed, uint32_t flags, uint32_t material) {
+    ConstColorInfo shift;
+    ConstItemColorGetShift(packed, flags, material, &shift);
+    return shift;
+}
+
+ConstColorInfo EntryShift(uint32_t color, uint32_t material) {
+    ConstColorInfo shift;
+    ConstColorEntryToShift(ConstItemGetColor(color, material), &shift);
+    return shift;
+}
+
+}  // namespace
+
+TEST(ConstItemTest, PackedColoursSpreadTheirFieldsOverTheirRanges) {
+    ExpectShift(Shift(57400, 0, 0), {0.0f, 1.0f, 0.0f, 0.99987f, 1.0f}, "identity");
+    EXPECT_EQ(ConstItemColorIsIdentity(57400, 0), 1u);
+    EXPECT_EQ(ConstItemColorIsIdentity(0, 0), 0u);
+    EXPECT_EQ(ConstItemColorIsIdentity(0, ITEM_FLAG_DYED), 1u);
+    ExpectShift(Shift(0, 0, 0), {-0.25f, 0.5f, 0.0f, 0.0f, 1.0f}, "low ends");
+    ExpectShift(Shift(0xFFFF, 0, 0), {0.0f, 1.25f, 6.2831855f, 2.214f, 1.3f}, "high ends");
+    ExpectShift(EntryShift(0, 7), {0.0f, 1.0f, 0.0f, 1.0f, 1.0f}, "colour 0 leaves textures alone");
+    ExpectShift(EntryShift(2, 0), {0.0f, 1.0f, 146.0f * 2.0f * 3.1415927f / 256.0f, 34.0f / 64.0f, 74.0f / 128.0f},
+                "material 0, colour 2");
+}
+
+TEST(ConstItemTest, DyesMixTheirSwatches) {
+    ExpectShift(Shift(0x0005, ITEM_FLAG_DYED, 3), EntryShift(5, 3), "one dye is its own entry");
+    // Nibbles 14 and 15 and zeros name no dye; order does not matter.
+    ExpectShift(Shift(0x0E21, ITEM_FLAG_DYED, 3), Shift(0x0012, ITEM_FLAG_DYED, 3), "14 skipped");
+    ExpectShift(Shift(0xF021, ITEM_FLAG_DYED, 3), Shift(0x0012, ITEM_FLAG_DYED, 3), "15 and 0 skipped");
+    ExpectShift(Shift(0x0021, ITEM_FLAG_DYED, 60), Shift(0x0021, ITEM_FLAG_DYED, 1), "materials beyond 49 are material 1");
+    ExpectShift(Shift(0x00EF, ITEM_FLAG_DYED, 3), {0.0f, 1.0f, 0.0f, 1.0f, 1.0f}, "no dye named: unchanged");
+    ExpectShift(Shift(0x000E, ITEM_FLAG_DYED, 3), {0.0f, 1.0f, 0.0f, 1.0f, 1.0f}, "a single 14 names no colour");
+    EXPECT_ASSERTION(Shift(0, ITEM_FLAG_DYED, 3), "packed != ITEM_COLOR_IDENTITY");
+}
+
+// The swatch of every entry equals the HLS conversion of Python's colorsys.
+TEST(ConstItemTest, SwatchesFollowPythonsHlsConversion) {
+    std::string input;
+    std::string ours;
+    for (uint32_t material = 0; material < ITEM_MATERIALS; ++material) {
+        for (uint32_t color = 0; color < ITEM_COLORS; ++color) {
+            const ConstColorEntry* entry = ConstItemGetColor(color, material);
+            uint8_t bgr[3];
+            ConstColorEntryToRgb(entry, bgr);
+            char line[64];
+            std::snprintf(line, sizeof(line), "%u %u %u\n", entry->b[2], entry->b[3], entry->b[4]);
+            input += line;
+            std::snprintf(line, sizeof(line), "%u %u %u\n", bgr[0], bgr[1], bgr[2]);
+            ours += line;
+        }
+    }
+    const char* script =
+        "import colorsys, sys\n"
+        "for line in sys.stdin:\n"
+        "    h, s, l = (int(v) for v in line.split())\n"
+        "    r, g, b = colorsys.hls_to_rgb(h / 255, l / 510 + 0.25, min(s / 64, 1))\n"
+        "    print(*(min(255, max(0, round(c * 255))) for c in (b, g, r)))\n";
+    LinuxResult python = LinuxRun("python3 -c " + LinuxQuote(script), input);
+    ASSERT_EQ(python.exitCode, 0) << python.err;
+    // Single-precision rounding may move a channel by one.
+    size_t at = 0;
+    size_t atPython = 0;
+    for (int i = 0; i < int(ITEM_MATERIALS * ITEM_COLORS); ++i) {
+        unsigned a[3], b[3];
+        ASSERT_EQ(std::sscanf(ours.c_str() + at, "%u %u %u", &a[0], &a[1], &a[2]), 3);
+        ASSERT_EQ(std::sscanf(python.out.c_str() + atPython, "%u %u %u", &b[0], &b[1], &b[2]), 3);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_LE(std::abs(int(a[c]) - int(b[c])), 1) << i;
+        at = ours.find('\n', at) + 1;
+        atPython = python.out.find('\n', atPython) + 1;
+    }
+}
+
+TEST(ConstItemTest, ItemTablesHaveTheirRows) {
+    const ConstItemType* bag = ConstItemGetType(ITEM_TYPE_BAG);
+    EXPECT_EQ(bag->equipSlot, ITEM_EQUIP_SLOTS);
+    EXPECT_EQ(bag->name, LANG_TEXT_NONE);
+    EXPECT_EQ(bag->fitBits, 0u);
+    EXPECT_EQ(ConstItemGetType(45)->equipSlot, 8u);
+    EXPECT_EQ(ConstItemGetType(22)->fitBits, 0x365u);
+    EXPECT_EQ(ConstItemPvpGetItem(1)->data[0], 418u);
+    EXPECT_EQ(ConstItemPvpGetItem(1)->data[1], 55787u);
+    EXPECT_EQ(ConstItemGetColorValue(13), 92318u);
+    for (uint32_t i = 0; i < 10; ++i)
+        EXPECT_EQ(ConstItemGetCreationColor(i), i < 8 ? (i ? i + 1 : 9) : 0) << i;
+    uint32_t second = 99;
+    ConstItemGetStarterItems(5, 10, 5, &second);
+    EXPECT_LT(second, 99u);
+    float bytes[3];
+    ConstColorShiftFromBytes(0xFF, 0, 0x9C, bytes);
+    EXPECT_FLOAT_EQ(bytes[0], 99 * 0.06283186f);
+    EXPECT_FLOAT_EQ(bytes[1], 1.0f);
+    EXPECT_FLOAT_EQ(bytes[2], 0.0f);
+    EXPECT_ASSERTION(ConstItemGetStarterItems(0, 1, 1, nullptr), "chapter");
+    EXPECT_ASSERTION(ConstItemGetFormula(ITEM_FORMULAS), "formula < ITEM_FORMULAS");
+    EXPECT_ASSERTION(ConstItemGetColor(ITEM_COLORS, 0), "color < ITEM_COLORS");
+}

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/text/text_test.h"
+#include "testkit/logcapture.h"
+
+namespace {
+
+class TextDecodeTest : public CTextTest {
+protected:
+    void SetUp() override {
+        CTextTest::SetUp();
+        InstallLanguage(LANGUAGE_ENGLISH);
+        InstallLanguage(LANGUAGE_GERMAN);
+    }
+
+    static bool Downloaded(uint32_t fileId) {
+        return std::count(s_downloads.begin(), s_downloads.end(), fileId) != 0;
+    }
+};
+
+}  // namespace
+
+TEST_F(TextDecodeTest, EncodedStringsComeBackThroughStringFiles) {
+    WriteStrings(LANGUAGE_ENGLISH, {{5, L"You have %num1% item[s]."},
+                                    {6, L"%str1% gives %str2% to %str3%"},
+                                    {7, L"[the] sword"},
+                                    {40, L"%% done: %num1%%%"},
+                                    {41, L"[an] %str1%"}});
+    WriteStrings(LANGUAGE_GERMAN, {{5, L"Du hast %num1% Gegenst\u00E4nd[e]."}});
+    const struct {
+        const wchar_t* coded;
+        const wchar_t* english;
+    } cases[] = {
+        {TextEncodeArgs(5, TEXT_PARAM_NUM1, 1234567, TEXT_PARAM_END), L"You have 1,234,567 items."},
+        {TextEncodeArgs(5, TEXT_PARAM_NUM1, 1, TEXT_PARAM_END), L"You have 1 item."},
+        {TextEncodeArgs(5, TEXT_PARAM_NUM1, 0, TEXT_PARAM_END), L"You have 0 items."},
+        {TextEncodeArgs(6, TEXT_PARAM_STR1, L"Ann [sep]", TEXT_PARAM_SEG2, TextEncode(7), TEXT_PARAM_STR3, L"<Bo>",
+                        TEXT_PARAM_END),
+         L"Ann [sep] gives the sword to <quote=1><Bo>"},
+        {TextEncodeArgs(40, TEXT_PARAM_NUM1, 50, TEXT_PARAM_END), L"% done: 50%"},
+        {TextEncodeArgs(41, TEXT_PARAM_SEG1, TextEncodeArgs(6, TEXT_PARAM_STR2, L"apple", TEXT_PARAM_END),
+                        TEXT_PARAM_END),
+         L"a  gives apple to "},
+        {TextConcat(TextEncode(7), 7), L"the swordthe sword"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Decode(c.coded), c.english) << ::testing::PrintToString(TestWords(c.coded));
+    TextSetLanguage(LANGUAGE_GERMAN);
+    EXPECT_EQ(Decode(TextEncodeArgs(5, TEXT_PARAM_NUM1, 1234, TEXT_PARAM_END)), L"Du hast 1.234 Gegenst\u00E4nde.");
+}
+
+TEST_F(TextDecodeTest, CachedStringsAreDeliveredBeforeTheDecodeReturns) {
+    WriteStrings(LANGUAGE_ENGLISH, {{3, L"three"}});
+    EXPECT_EQ(Decode(TextEncode(3)), L"three");
+    TestDecoded decoded;
+    TextDecode(TextEncode(3), TestOnDecoded, &decoded);
+    EXPECT_EQ(decoded.calls, 1);
+    EXPECT_EQ(decoded.text, L"three");
+}
+
+TEST_F(TextDecodeTest, NestedItemsAreAskedForBeforeTheirParent) {
+    // The parent's file (file 0) is only wanted once the nested string (file 2) has arrived.
+    WriteFile(LANGUAGE_ENGLISH, 0, StrFileBuild({{3, L"outer %str1%"}}, 0, PER_FILE));
+    TestDecoded decoded;
+    TextDecode(TextEncodeArgs(3, TEXT_PARAM_SEG1, TextEncode(2 * PER_FILE), TEXT_PARAM_END), TestOnDecoded, &decoded);
+    for (int i = 0; i < 20; ++i)
+        TextUpdate(32);
+    EXPECT_TRUE(Downloaded(FileId(LANGUAGE_ENGLISH, 2)));
+    EXPECT_FALSE(Downloaded(FileId(LANGUAGE_ENGLISH, 0)));
+    EXPECT_EQ(decoded.calls, 0);
+    WriteFile(LANGUAGE_ENGLISH, 2, StrFileBuild({{2 * PER_FILE, L"inner"}}, 2 * PER_FILE, PER_FILE));
+    Await(decoded);
+    EXPECT_EQ(decoded.text, L"outer inner");
+    EXPECT_TRUE(Downloaded(FileId(LANGUAGE_ENGLISH, 0)));
+}
+
+TEST_F(TextDecodeTest, AnItemWithTheIdOfItsNestedItemStillFinishes) {
+    WriteStrings(LANGUAGE_ENGLISH, {{4, L"<%str1%>"}});
+    EXPECT_EQ(Decode(TextEncodeArgs(4, TEXT_PARAM_SEG1, TextEncodeArgs(4, TEXT_PARAM_SEG1, TextEncode(4), TEXT_PARAM_END),
+                                    TEXT_PARAM_END)),
+              L"<<<>>>");
+}
+
+TEST_F(TextDecodeTest, EncryptedStringsNeedTheServersKey) {
+    const uint64_t key = 0x0123456789ABCDEFull;
+    WriteStrings(LANGUAGE_ENGLISH, {{9, L"secret %num1%"}}, {{9, key}});
+    TArray<wchar_t> keyed;
+    keyed.Add(0x109);
+    // The key as base-0x7F00 digits, most significant first.
+    wchar_t digits[8];
+    uint32_t count = 0;
+    for (uint64_t rest = key; rest; rest /= TEXT_VALUE_RADIX)
+        digits[count++] = wchar_t(rest % TEXT_VALUE_RADIX + WORD_VALUE_BASE);
+    for (uint32_t i = count; i-- > 0;)
+        keyed.Add(wchar_t(digits[i] | (i ? WORD_BIT_MORE : 0)));
+    keyed.Add(0x101);
+    keyed.Add(0x107);
+    keyed.Add(0);
+    ASSERT_EQ(TextValidateCoded(keyed.Ptr()), 1u);
+    EXPECT_EQ(Decode(keyed.Ptr()), L"secret 7");
+}
+
+TEST_F(TextDecodeTest, PlaceholdersWithoutParametersOrNamesExpandToNothing) {
+    WriteStrings(LANGUAGE_ENGLISH, {{8, L"[%num2%|%bogus%|%STR1%|%str3]"}});
+    EXPECT_EQ(Decode(TextEncodeArgs(8, TEXT_PARAM_STR1, L"x", TEXT_PARAM_END)), L"[||x|");
+}
+
+TEST_F(TextDecodeTest, ControlCharactersInAStringEmptyTheResult) {
+    WriteStrings(LANGUAGE_ENGLISH, {{10, L"bad \x1B here"}, {11, L"tab\there"}});
+    CTestLogCapture log;
+    EXPECT_EQ(Decode(TextEncode(10)), L"");
+    EXPECT_TRUE(log.Has(L"Invalid string:"));
+    EXPECT_TRUE(log.Has(L"0062 0061 0064 0020 001b 0020 0068 0065 "));
+    EXPECT_EQ(Decode(TextEncode(11)), L"");
+}
+
+TEST_F(TextDecodeTest, IdsBeyondTheStringFilesShowAsEmpty) {
+    CTestLogCapture log;
+    EXPECT_EQ(Decode(TextEncode(FILES * PER_FILE)), L"");
+    EXPECT_TRUE(log.Has(L"Text: string 64 lies beyond the string files of language 0"));
+    TextSetLanguage(7);
+    EXPECT_EQ(Decode(TextEncode(1)), L"");
+}
+
+TEST_F(TextDecodeTest, CancelledDecodesCallNothing) {
+    TestDecoded first;
+    TestDecoded second;
+    TextDecode(TextEncode(12), TestOnDecoded, &first);
+    TextDecode(TextEncode(12), TestOnDecoded, &second);
+    TextCancelDecode(TestOnDecoded, &first);
+    WriteStrings(LANGUAGE_ENGLISH, {{12, L"twelve"}});
+    Await(second);
+    EXPECT_EQ(second.text, L"twelve");
+    EXPECT_EQ(first.calls, 0);
+}
+
+TEST_F(TextDecodeTest, ExpansionsThatMultiplyAreCutOff) {
+    // Every level quotes its parameter eight times: 32 levels would need 8^32 characters.
+    WriteStrings(LANGUAGE_ENGLISH, {{13, L"%str1%%str1%%str1%%str1%%str1%%str1%%str1%%str1%"}, {14, L"x"}});
+    const wchar_t* coded = TextEncode(14);
+    for (uint32_t i = 0; i < TEXT_NESTING_MAX; ++i)
+        coded = TextEncodeArgs(13, TEXT_PARAM_SEG1, coded, TEXT_PARAM_END);
+    CTestLogCapture log;
+    EXPECT_EQ(Decode(coded), L"");
+    EXPECT_TRUE(log.Has(L"Text: decoded string cut at 65536 words"));
+}

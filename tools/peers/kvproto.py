@@ -1,0 +1,249 @@
+"""The server side of the Kestravel message channels, for the loopback peers.
+
+Key exchange: the client sends {0, n + 2, its public value A, little-endian}; the server answers
+{1, 22, 20 bytes S}. Both sides take the first 20 bytes of the shared value A^y mod P (little-endian,
+zero-padded), XOR S into them, stir them with five SHA-1 steps (the fourth and fifth reuse the
+register roles of the first and second) and key RC4 with the result, one state per direction,
+both starting alike. Messages: a 16-bit id (bit 15 set by the client) and the fields of its
+definition, little-endian, byte-aligned.
+"""
+import re
+import secrets
+import struct
+import subprocess
+
+try:
+    from cryptography.hazmat.decrepit.ciphers.algorithms import ARC4
+except ImportError:  # older releases keep it among the primitives
+    from cryptography.hazmat.primitives.ciphers.algorithms import ARC4
+from cryptography.hazmat.primitives.ciphers import Cipher
+
+# The loopback deployment's group: generator 2, this prime, and the server's private exponent,
+# whose public value the client carries as its placeholder setting.
+LOOPBACK_PRIME = int(
+    "b15093e922b296f812cb08fb2056f0abf97f05d0337aee445cf229440db355f3"
+    "c1f5e13f0a8bfb8f939221030add87fbcdc36adfb5f94b72f4fcd58aed006d4f", 16)
+LOOPBACK_PRIVATE = int(
+    "7e1d830e6726b09203d2d6f72916678e9796a13878f17202595fa4c95be18f13"
+    "f57e845bd5a97d874de4b42c782e28f700ebfe902b70c0ed877b57beb2cd3d3f", 16)
+LOOPBACK_GENERATOR = 2
+
+
+class Group:
+    def __init__(self, prime, generator, private):
+        self.prime = prime
+        self.generator = generator
+        self.private = private
+        self.public = pow(generator, private, prime)
+
+    def block(self):
+        """The client's 136-byte parameter block of this group."""
+        return (struct.pack("<II", 1, self.generator) + self.prime.to_bytes(64, "little") +
+                self.public.to_bytes(64, "little"))
+
+
+def loopback_group():
+    return Group(LOOPBACK_PRIME, LOOPBACK_GENERATOR, LOOPBACK_PRIVATE)
+
+
+def fresh_group():
+    """A new 512-bit group from openssl and a new private exponent."""
+    text = subprocess.run("openssl dhparam 512 2>/dev/null | openssl dhparam -noout -text",
+                          shell=True, capture_output=True, text=True, check=True).stdout
+    prime = int("".join(re.findall(r"[0-9a-f]{2}", text.split("P:")[1].split("G:")[0])), 16)
+    generator = int(re.search(r"G: *(\d+)", text).group(1))
+    return Group(prime, generator, secrets.randbits(500) | 1)
+
+
+def _rotl(value, bits):
+    return ((value << bits) | (value >> (32 - bits))) & 0xFFFFFFFF
+
+
+def key_mix(key):
+    """The servers' five SHA-1 steps over a key of at most 20 bytes."""
+    m = bytearray(20)
+    for i, b in enumerate(key):
+        m[i] ^= b
+    w = list(struct.unpack("<5I", bytes(m)))
+    a, b, c, d, e = 0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0
+    k1, k2 = 0x5A827999, 0x6ED9EBA1
+    ch = lambda x, y, z: (x & y) | (~x & z)
+    par = lambda x, y, z: x ^ y ^ z
+    e = (e + _rotl(a, 5) + ch(b, c, d) + w[0] + k1) & 0xFFFFFFFF
+    b = _rotl(b, 30)
+    d = (d + _rotl(e, 5) + ch(a, b, c) + w[1] + k1) & 0xFFFFFFFF
+    a = _rotl(a, 30)
+    c = (c + _rotl(d, 5) + ch(e, a, b) + w[2] + k1) & 0xFFFFFFFF
+    e = _rotl(e, 30)
+    e = (e + _rotl(a, 5) + par(b, c, d) + w[3] + k2) & 0xFFFFFFFF
+    b = _rotl(b, 30)
+    d = (d + _rotl(e, 5) + par(a, b, c) + w[4] + k2) & 0xFFFFFFFF
+    a = _rotl(a, 30)
+    w = [(x + y) & 0xFFFFFFFF for x, y in zip(w, [a, b, c, d, e])]
+    return struct.pack("<5I", *w)
+
+
+class Ciphers:
+    """Both directions of one connection."""
+
+    def __init__(self, client_public, group, server_bytes):
+        shared = pow(client_public, group.private, group.prime)
+        key = shared.to_bytes(64, "little")[:20]
+        mixed = key_mix(bytes(x ^ y for x, y in zip(key, server_bytes)))
+        self.receive = Cipher(ARC4(mixed), mode=None).encryptor()
+        self.send = Cipher(ARC4(mixed), mode=None).encryptor()
+
+
+# --- Field tokens ---
+
+def _field(token):
+    m = re.fullmatch(r"u(8|16|32)", token)
+    if m:
+        return ("int", int(m.group(1)) // 8)
+    m = re.fullmatch(r"b9?\[(\d+)\]", token)
+    if m:
+        return ("bytes", int(m.group(1)))
+    m = re.fullmatch(r"s\[(\d+)\]", token)
+    if m:
+        return ("string", int(m.group(1)))
+    m = re.fullmatch(r"u(8|16|32)\[0-(\d+)\]", token)
+    if m:
+        return ("array", int(m.group(1)) // 8, int(m.group(2)))
+    raise ValueError(token)
+
+
+def parse_definition(text):
+    """Fields of a catalogue row such as "u32 s[20] {0-11: u8 u8}"."""
+    group = re.fullmatch(r"(.*)\{0-(\d+): (.*)\}", text.strip())
+    if group:
+        head = [_field(t) for t in group.group(1).split()]
+        return head + [("group", int(group.group(2)), [_field(t) for t in group.group(3).split()])]
+    return [_field(t) for t in text.split()]
+
+
+def encode_fields(fields, values):
+    out = bytearray()
+    values = list(values)
+    for field in fields:
+        kind = field[0]
+        if kind == "int":
+            out += int(values.pop(0)).to_bytes(4, "little")[:field[1]]
+        elif kind == "bytes":
+            data = bytes(values.pop(0))
+            out += data[:field[1]].ljust(field[1], b"\0")
+        elif kind == "string":
+            text = values.pop(0)
+            out += struct.pack("<H", len(text)) + text.encode("utf-16-le")
+        elif kind == "array":
+            items = values.pop(0)
+            out += struct.pack("<H", len(items))
+            for item in items:
+                out += int(item).to_bytes(field[1], "little")
+        elif kind == "group":
+            repeats = values.pop(0)
+            out += bytes([len(repeats)])
+            for repeat in repeats:
+                out += encode_fields(field[2], repeat)
+    return bytes(out)
+
+
+class Reader:
+    """Decodes messages from a byte stream as they become whole."""
+
+    def __init__(self, definitions, client_ids=True):
+        self.definitions = definitions
+        self.client_ids = client_ids
+        self.buffer = bytearray()
+
+    def feed(self, data):
+        self.buffer += data
+        messages = []
+        while True:
+            decoded = self._one()
+            if decoded is None:
+                return messages
+            messages.append(decoded)
+
+    def _one(self):
+        if len(self.buffer) < 2:
+            return None
+        word = struct.unpack_from("<H", self.buffer)[0]
+        if self.client_ids:
+            if not word & 0x8000:
+                raise ValueError("client message id without bit 15: %#x" % word)
+            word &= 0x7FFF
+        fields = self.definitions[word]
+        try:
+            values, end = _decode(fields, self.buffer, 2)
+        except IndexError:
+            return None
+        del self.buffer[:end]
+        return word, values
+
+
+def _take(buffer, at, count):
+    if at + count > len(buffer):
+        raise IndexError
+    return bytes(buffer[at:at + count]), at + count
+
+
+def _decode(fields, buffer, at):
+    values = []
+    for field in fields:
+        kind = field[0]
+        if kind == "int":
+            data, at = _take(buffer, at, field[1])
+            values.append(int.from_bytes(data, "little"))
+        elif kind == "bytes":
+            data, at = _take(buffer, at, field[1])
+            values.append(data)
+        elif kind == "string":
+            data, at = _take(buffer, at, 2)
+            length = struct.unpack("<H", data)[0]
+            if length >= field[1]:
+                raise ValueError("string of %d characters in s[%d]" % (length, field[1]))
+            data, at = _take(buffer, at, 2 * length)
+            values.append(data.decode("utf-16-le"))
+        elif kind == "array":
+            data, at = _take(buffer, at, 2)
+            count = struct.unpack("<H", data)[0]
+            data, at = _take(buffer, at, count * field[1])
+            values.append([int.from_bytes(data[i:i + field[1]], "little") for i in range(0, len(data), field[1])])
+        elif kind == "group":
+            data, at = _take(buffer, at, 1)
+            repeats = []
+            for _ in range(data[0]):
+                repeat, at = _decode(field[2], buffer, at)
+                repeats.append(repeat)
+            values.append(repeats)
+    return values, at
+
+
+def message(definitions, message_id, *values):
+    """A server message: its id word and its fields."""
+    return struct.pack("<H", message_id) + encode_fields(definitions[message_id], values)
+
+
+# --- The login server's catalogue (channel 3) ---
+
+AUTH_CLIENT = {i: parse_definition(t) for i, t in {
+    0: "u32", 1: "s[32] s[32]", 2: "u32 b[16]", 5: "u32 u32 b9[20] b9[20] s[64]", 7: "u32 s[20]",
+    9: "u32 s[20] u8[0-64]", 10: "u32 s[20]", 11: "u32 u32 u32 u32", 12: "u32 u32 b[16]", 13: "u32", 14: "u32",
+    15: "u8[0-92] b[16]", 17: "s[256]", 22: "u32", 23: "u32", 24: "u32 s[64]", 25: "u32 u32 b9[20] b9[20]",
+    26: "u32 u32 s[20] s[20]", 27: "u32 b[16] s[20]", 32: "u32 u8[0-512]", 33: "u32 u32", 35: "u32",
+    37: "u32 u32 u32 u32 u32 b[16]", 38: "u8", 41: "u32 u32 u32 u32 u32 u32", 42: "u32 s[20] s[20]",
+    50: "u32 s[10]", 56: "u32 b[16] b[16] s[20]",
+}.items()}
+
+AUTH_SERVER = {i: parse_definition(t) for i, t in {
+    0: "u32", 1: "u32 u32 u32 u32", 3: "u32 u32", 4: "u32 s[2048]", 7: "u32 b[16] u32 s[20] u8[0-64]",
+    8: "u32 u32 b[24] u32", 9: "u32 u32 u32 b[24] u32", 13: "u32 u32 s[256] s[256]",
+    17: "u32 u32 u32 b[8] b[8] b[16] b[16] u32 u8[0-200] u8 u32", 20: "u32 u32", 22: "u32 u8[0-2048]",
+    23: "u8[0-4096]", 26: "u32 {0-11: u8 u8}", 27: "u32 u32 u32 u32", 34: "u32 b[12]",
+}.items()}
+
+# --- The game-server client's own game commands (channel 0) ---
+
+GAME_CLIENT = {i: parse_definition(t) for i, t in {8: "", 9: "u32"}.items()}
+GAME_SERVER = {i: parse_definition(t) for i, t in {
+    10: "u32 u32", 11: "u32", 12: "", 13: "u32", 14: "u32 u32 s[256] s[256]"}.items()}

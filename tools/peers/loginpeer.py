@@ -1,0 +1,236 @@
+#!/usr/bin/env python3
+"""The loopback login server (and, with --game, game server) of the Kestravel client, on 127.0.0.1.
+
+It runs the key exchange and RC4 of the message channels (kvproto.py), greets the client and
+answers its login (message 56) for the one account of --account and --password, whose user id and
+token it recomputes as the login-client stand-in (tools/standin/kvloginclient) makes them. A wrong
+token is answered with message 3 and error --bad-login-error.
+
+Modes:
+  normal             greets and answers as above.
+  close-mid-message  sends the first half of the login's first reply, then closes.
+  bad-districts      sends message 26 with a district index out of range right after the greeting.
+
+The game server (--game) takes the 64 bytes of a transfer, runs the same key exchange, then asks
+for the client's frame time (message 12), reports a latency (13) and a text (14); with --game-reason
+it then sends that reason (11) and closes.
+
+Files written into --dir: "port" and "gameport" once listening, "dhparams" (the client's
+parameter block in hexadecimal) and "events" (one JSON object per line: what each connection
+sent). Without --fresh-group the loopback group whose public values the client carries by default
+is used; with it, a new group from openssl. It ends by itself after --seconds.
+
+Start for a manual run:
+  python3 tools/peers/loginpeer.py --dir /tmp/kvpeer --port 6111 --game --game-port 6112 --seconds 3600
+and start the client with -authsrv 127.0.0.1:6111; the game server must listen on the client's
+server port (6112 unless the file-client profile names another). The login-client stand-in must be
+archive file 376457.
+"""
+import argparse
+import hashlib
+import json
+import os
+import secrets
+import socket
+import struct
+import threading
+import time
+
+import kvproto
+
+HOST = "127.0.0.1"
+AUTH_HELLO = 0x000C0400
+# Requests answered at once with message 3 and no error: validation, password reset, preferences,
+# character request, play, rename, login code.
+ANSWERED_REQUESTS = {23, 24, 33, 7, 10, 42, 50}
+# Travel requests, answered with the game server's address.
+TRAVEL_REQUESTS = {37, 41}
+GAME_HELLO = 0x000C0500
+
+
+def write_file(directory, name, data):
+    temporary = os.path.join(directory, name + ".part")
+    with open(temporary, "w") as out:
+        out.write(data)
+    os.replace(temporary, os.path.join(directory, name))
+
+
+class Events:
+    def __init__(self, directory):
+        self.path = os.path.join(directory, "events")
+        self.lock = threading.Lock()
+
+    def add(self, **fields):
+        line = json.dumps(fields, default=lambda b: b.hex() if isinstance(b, (bytes, bytearray)) else str(b))
+        with self.lock, open(self.path, "a") as out:
+            out.write(line + "\n")
+
+
+def receive_exactly(connection, count):
+    data = b""
+    while len(data) < count:
+        piece = connection.recv(count - len(data))
+        if not piece:
+            raise EOFError
+        data += piece
+    return data
+
+
+def key_exchange(connection, group):
+    head = receive_exactly(connection, 2)
+    if head[0] != 0 or head[1] < 2:
+        raise ValueError("client handshake record %r" % head)
+    public = int.from_bytes(receive_exactly(connection, head[1] - 2), "little")
+    server_bytes = secrets.token_bytes(20)
+    connection.sendall(bytes([1, 22]) + server_bytes)
+    return kvproto.Ciphers(public, group, server_bytes)
+
+
+def utf16(text):
+    return text.encode("utf-16-le")
+
+
+class Channel:
+    """One encrypted connection: decoded messages in, encoded messages out."""
+
+    def __init__(self, connection, ciphers, client_defs, server_defs):
+        self.connection = connection
+        self.ciphers = ciphers
+        self.reader = kvproto.Reader(client_defs)
+        self.server_defs = server_defs
+
+    def send(self, message_id, *values):
+        self.send_raw(kvproto.message(self.server_defs, message_id, *values))
+
+    def send_raw(self, plain):
+        self.connection.sendall(self.ciphers.send.update(plain))
+
+    def receive(self):
+        data = self.connection.recv(65536)
+        if not data:
+            raise EOFError
+        return self.reader.feed(self.ciphers.receive.update(data))
+
+
+def serve_login(args, group, events, connection, number):
+    account = args.account.lower()
+    user_id = hashlib.sha1(utf16(account)).digest()[:16]
+    token = hashlib.sha1(utf16(args.password) + utf16(account)).digest()[:16]
+    words = struct.unpack("<4I", receive_exactly(connection, 16))
+    events.add(conn=number, server="login", initial=list(words))
+    if words[0] != AUTH_HELLO:
+        raise ValueError("login hello %#x" % words[0])
+    channel = Channel(connection, key_exchange(connection, group), kvproto.AUTH_CLIENT, kvproto.AUTH_SERVER)
+    channel.send(1, secrets.randbits(32), 7, 3, 0)
+    if args.mode == "bad-districts":
+        channel.send(26, 0, [[12, 5]])
+    while True:
+        for message_id, values in channel.receive():
+            events.add(conn=number, server="login", msg=message_id, values=values)
+            if message_id in ANSWERED_REQUESTS:
+                channel.send(3, values[0], 0)
+                continue
+            if message_id in TRAVEL_REQUESTS:
+                # The client connects to its own server port whatever port the address names.
+                channel.send(9, values[0], 0, 0, struct.pack("<HHI", 2, 0, 0x0100007F).ljust(24, b"\0"), 0)
+                continue
+            if message_id != 56:
+                continue
+            serial, their_user, their_token, character = values
+            if their_user != user_id or their_token != token:
+                channel.send(3, serial, args.bad_login_error)
+                continue
+            accepted = kvproto.message(kvproto.AUTH_SERVER, 17, serial, 1, 2, b"\x11" * 8, b"\x22" * 8,
+                                       b"\xAA" * 16, b"\xCC" * 16, 3, [], 4, 5)
+            if args.mode == "close-mid-message":
+                channel.send_raw(accepted[:len(accepted) // 2])
+                return
+            channel.send_raw(accepted)
+            channel.send(22, serial, [1, 2, 3])
+            channel.send(7, serial, b"\xCC" * 16, 9, character or args.character, [])
+            channel.send(20, serial, 0)
+            address = struct.pack("<HHI", 2, 0, 0x0100007F).ljust(24, b"\0")
+            channel.send(8, serial, 1, address, 0)
+
+
+def serve_game(args, group, events, connection, number):
+    words = struct.unpack("<16I", receive_exactly(connection, 64))
+    events.add(conn=number, server="game", initial=list(words))
+    if words[0] != GAME_HELLO:
+        raise ValueError("game hello %#x" % words[0])
+    channel = Channel(connection, key_exchange(connection, group), kvproto.GAME_CLIENT, kvproto.GAME_SERVER)
+    channel.send(12)
+    channel.send(13, 120)
+    channel.send(14, 1, 2, "first", "second")
+    while True:
+        for message_id, values in channel.receive():
+            events.add(conn=number, server="game", msg=message_id, values=values)
+            if message_id == 9 and args.game_reason:
+                channel.send(11, args.game_reason)
+                return
+
+
+def serve(handler, args, group, events, connection, number):
+    try:
+        connection.settimeout(args.seconds)
+        handler(args, group, events, connection, number)
+    except (EOFError, OSError):
+        pass
+    except Exception as error:  # a protocol fault of the client: say what, and close
+        events.add(conn=number, error=repr(error))
+    finally:
+        connection.close()
+        events.add(conn=number, closed=True)
+
+
+def listen(port):
+    listener = socket.socket()
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind((HOST, port))
+    listener.listen(8)
+    listener.settimeout(0.2)
+    return listener
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--dir", required=True)
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--game", action="store_true")
+    parser.add_argument("--game-port", type=int, default=0)
+    parser.add_argument("--game-reason", type=int, default=0)
+    parser.add_argument("--account", default="player@example.com")
+    parser.add_argument("--password", default="secret")
+    parser.add_argument("--character", default="Kest Ravel")
+    parser.add_argument("--bad-login-error", type=int, default=24)
+    parser.add_argument("--mode", choices=["normal", "close-mid-message", "bad-districts"], default="normal")
+    parser.add_argument("--fresh-group", action="store_true")
+    parser.add_argument("--seconds", type=float, default=60)
+    args = parser.parse_args()
+
+    group = kvproto.fresh_group() if args.fresh_group else kvproto.loopback_group()
+    events = Events(args.dir)
+    write_file(args.dir, "dhparams", group.block().hex())
+    listeners = [(listen(args.port), serve_login, "port")]
+    if args.game:
+        listeners.append((listen(args.game_port), serve_game, "gameport"))
+    for listener, _, name in listeners:
+        write_file(args.dir, name, str(listener.getsockname()[1]))
+
+    deadline = time.monotonic() + args.seconds
+    number = 0
+    while time.monotonic() < deadline:
+        for listener, handler, _ in listeners:
+            try:
+                connection, _ = listener.accept()
+            except socket.timeout:
+                continue
+            number += 1
+            threading.Thread(target=serve, args=(handler, args, group, events, connection, number),
+                             daemon=True).start()
+    for listener, _, _ in listeners:
+        listener.close()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,85 @@
+// Puts string files into an archive: the texts of one language, read from a UTF-8 source of
+// lines "id<TAB>text" (blank lines and lines starting with '#' skipped), go into the string files
+// that the constant tables name for that language, 1024 strings a file. Files without a text of
+// the source are left alone.
+//
+//   kv_strwriter <archive path> <language> <source path>
+//
+// It prints the files it wrote and exits non-zero when the archive or the source cannot be read.
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "base/rtl/file.h"
+#include "base/rtl/str.h"
+#include "const/consttext.h"
+#include "strfile/strfile.h"
+
+namespace {
+
+bool ReadSource(const wchar_t* path, std::map<uint32_t, std::wstring>* texts) {
+    HFile file = FileOpen(path, FILE_OPEN_READ, nullptr);
+    if (!file)
+        return false;
+    uint32_t bytes = 0;
+    const void* data = FileLockData(file, &bytes);
+    std::string source(static_cast<const char*>(data), bytes);
+    FileUnlockData(file, data);
+    HandleClose(file);
+    size_t start = 0;
+    while (start < source.size()) {
+        size_t end = source.find('\n', start);
+        std::string line = source.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? source.size() : end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        size_t tab = line.find('\t');
+        if (line.empty() || line[0] == '#' || tab == std::string::npos)
+            continue;
+        std::wstring text(line.size() + 1, L'\0');
+        text.resize(StrFromUtf8(text.data(), line.c_str() + tab + 1, text.size()));
+        (*texts)[uint32_t(std::stoul(line.substr(0, tab)))] = text;
+    }
+    return true;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: kv_strwriter <archive path> <language> <source path>\n");
+        return 2;
+    }
+    uint32_t language = StrToUnsigned(argv[2]);
+    std::map<uint32_t, std::wstring> texts;
+    if (language >= LANGUAGES || !ReadSource(argv[3], &texts)) {
+        std::fprintf(stderr, "kv_strwriter: cannot read the source or the language\n");
+        return 1;
+    }
+    uint32_t error = 0;
+    HArchive archive = ArchiveOpen(argv[1], FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    if (!archive) {
+        std::fprintf(stderr, "kv_strwriter: cannot open the archive (error %u)\n", error);
+        return 1;
+    }
+    const wchar_t* const* names = ConstTextGetFileIds(language);
+    for (uint32_t file = 0; file < CONST_STRING_FILES && names[file]; ++file) {
+        uint32_t first = file * CONST_STRINGS_PER_FILE;
+        auto text = texts.lower_bound(first);
+        if (text == texts.end() || text->first >= first + CONST_STRINGS_PER_FILE)
+            continue;
+        std::string data = StrFileBuild(texts, first, CONST_STRINGS_PER_FILE);
+        uint32_t fileId = ExtractArchiveFileId(names[file], nullptr);
+        HFile handle = FileOpenArchiveId(archive, fileId, 0, FILE_OPEN_WRITE, nullptr);
+        if (!handle || !FileWrite(handle, data.data(), uint32_t(data.size()))) {
+            std::fprintf(stderr, "kv_strwriter: cannot write file %u\n", fileId);
+            HandleCloseSafe(handle);
+            HandleClose(archive);
+            return 1;
+        }
+        HandleClose(handle);
+        std::printf("kv_strwriter: language %u file %u (archive id %u)\n", language, file, fileId);
+    }
+    HandleClose(archive);
+    return 0;
+}
