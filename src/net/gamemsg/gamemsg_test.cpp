@@ -115,6 +115,18 @@ std::vector<std::string> PythonEncode(const std::string& cases) {
     return lines;
 }
 
+// PythonEncode of a table of cases, each with its Python tuple in `python`.
+template <class Case, size_t N>
+std::vector<std::string> PythonEncodeCases(const Case (&cases)[N]) {
+    std::string python = "[";
+    for (const Case& c : cases)
+        python += std::string(c.python) + ",";
+    std::vector<std::string> lines = PythonEncode(python + "]");
+    EXPECT_EQ(lines.size(), N);
+    lines.resize(N);
+    return lines;
+}
+
 // The lines a capture holds that interim operations or range checks wrote.
 std::vector<std::string> CatalogueLines(const CTestLogCapture& capture) {
     std::vector<std::string> lines;
@@ -156,11 +168,7 @@ TEST(GameMsgWireTest, ClientMessagesOfEveryFieldShapeAreCodedAsTheReferenceCodes
          CRecord(24).Word(10).Float(1.5f).Float(-2.5f).Word(3).Str()},
         {"(44, True, '', [])", CRecord(44).Str()},
     };
-    std::string python = "[";
-    for (const auto& c : cases)
-        python += std::string(c.python) + ",";
-    std::vector<std::string> expected = PythonEncode(python + "]");
-    ASSERT_EQ(expected.size(), std::size(cases));
+    std::vector<std::string> expected = PythonEncodeCases(cases);
     for (size_t i = 0; i < std::size(cases); ++i) {
         TestGameConn conn;
         EXPECT_TRUE(MsgSend(conn.conn, uint32_t(cases[i].record.size()), cases[i].record.data())) << cases[i].python;
@@ -200,11 +208,7 @@ TEST(GameMsgWireTest, ServerMessagesOfEveryFieldShapeReachTheirModuleDecoded) {
         {"(9, False, '', [])", "TradeCliReceive (interim) 9:"},
         {"(27, False, '', [])", "AccountCliReceive (interim) 27:"},
     };
-    std::string python = "[";
-    for (const auto& c : cases)
-        python += std::string(c.python) + ",";
-    std::vector<std::string> wire = PythonEncode(python + "]");
-    ASSERT_EQ(wire.size(), std::size(cases));
+    std::vector<std::string> wire = PythonEncodeCases(cases);
     TestGameConn conn;
     for (size_t i = 0; i < std::size(cases); ++i) {
         CTestLogCapture capture;
@@ -230,11 +234,7 @@ TEST(GameMsgWireTest, CountsAndLengthsBeyondTheirFieldsFailTheConnection) {
         {"(78, False, '', [])", 0},
         {"(485, False, '', [])", 0},
     };
-    std::string python = "[";
-    for (const auto& c : cases)
-        python += std::string(c.python) + ",";
-    std::vector<std::string> wire = PythonEncode(python + "]");
-    ASSERT_EQ(wire.size(), std::size(cases));
+    std::vector<std::string> wire = PythonEncodeCases(cases);
     for (size_t i = 0; i < std::size(cases); ++i) {
         CTestLogCapture capture;
         TestGameConn conn;
@@ -283,11 +283,7 @@ TEST(GameMsgRangeTest, ValuesThatIndexATableAreCheckedAndTheMessageIgnoredWithAW
         {"(316, False, 'u32 u16 u8', [1, 2, 3])", nullptr},
         {"(396, False, 'u16', [1])", nullptr},
     };
-    std::string python = "[";
-    for (const auto& c : cases)
-        python += std::string(c.python) + ",";
-    std::vector<std::string> wire = PythonEncode(python + "]");
-    ASSERT_EQ(wire.size(), std::size(cases));
+    std::vector<std::string> wire = PythonEncodeCases(cases);
     TestGameConn conn;
     for (size_t i = 0; i < std::size(cases); ++i) {
         CTestLogCapture capture;
