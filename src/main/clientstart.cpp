@@ -20,6 +20,7 @@
 #include "main/clientint.h"
 #include "net/filecli/fcapi.h"
 #include "net/gamelib/gc.h"
+#include "net/gamemsg/gamemsg.h"
 #include "net/services/gamerandom.h"
 #include "param/param.h"
 #include "pref/pref.h"
@@ -33,6 +34,11 @@ const uint32_t CLIENT_INACTIVE_FRAME_RATE = 60;
 const int32_t CLIENT_TERRITORY_LAST = 6;
 const uint32_t CLIENT_SOUND_CONFIG_FILE = 175192;
 const uint32_t CLIENT_REVERB_CONFIG_FILE = 175191;
+
+// The game server's catalogue is complete before main, long before anything connects.
+struct GameTablesAtStart {
+    GameTablesAtStart() { GameMsgRegister(); }
+} s_gameTables;
 
 // The start record the UI keeps for the whole run.
 ClientStartInfo s_startInfo;

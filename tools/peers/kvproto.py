@@ -100,6 +100,11 @@ def _field(token):
     m = re.fullmatch(r"u(8|16|32)", token)
     if m:
         return ("int", int(m.group(1)) // 8)
+    if re.fullmatch(r"w32\.\d+", token):
+        return ("int", 4)
+    m = re.fullmatch(r"(f32|v2|v3)(\.\d+)?", token)
+    if m:
+        return ("float", {"f32": 1, "v2": 2, "v3": 3}[m.group(1)])
     m = re.fullmatch(r"b9?\[(\d+)\]", token)
     if m:
         return ("bytes", int(m.group(1)))
@@ -128,6 +133,9 @@ def encode_fields(fields, values):
         kind = field[0]
         if kind == "int":
             out += int(values.pop(0)).to_bytes(4, "little")[:field[1]]
+        elif kind == "float":
+            value = values.pop(0)
+            out += struct.pack("<%df" % field[1], *(value if field[1] > 1 else [value]))
         elif kind == "bytes":
             data = bytes(values.pop(0))
             out += data[:field[1]].ljust(field[1], b"\0")
@@ -194,6 +202,10 @@ def _decode(fields, buffer, at):
         if kind == "int":
             data, at = _take(buffer, at, field[1])
             values.append(int.from_bytes(data, "little"))
+        elif kind == "float":
+            data, at = _take(buffer, at, 4 * field[1])
+            floats = list(struct.unpack("<%df" % field[1], data))
+            values.append(floats if field[1] > 1 else floats[0])
         elif kind == "bytes":
             data, at = _take(buffer, at, field[1])
             values.append(data)
@@ -247,3 +259,12 @@ AUTH_SERVER = {i: parse_definition(t) for i, t in {
 GAME_CLIENT = {i: parse_definition(t) for i, t in {8: "", 9: "u32"}.items()}
 GAME_SERVER = {i: parse_definition(t) for i, t in {
     10: "u32 u32", 11: "u32", 12: "", 13: "u32", 14: "u32 u32 s[256] s[256]"}.items()}
+
+# --- A message or two of each client module of channel 0, for the scripted game server ---
+
+GAME_CLIENT.update({i: parse_definition(t) for i, t in {70: "v2.1 u32", 98: "w32.1 s[138]"}.items()})
+GAME_SERVER.update({i: parse_definition(t) for i, t in {
+    2: "u8 u32", 25: "u16 u8 {0-64: u32}", 43: "u32 f32 u8", 136: "u8 v3 v2.1", 257: "u32 u16 s[80]",
+    261: "u32", 262: "w32.1 u32 u32 u8 s[32]", 290: "b[16] s[32] s[6] s[20] u32 u32 u8", 331: "u16 u8 u8",
+    408: "w32.5 u16 u8 u32 u8 u8", 414: "{0-16: u16 u32}", 470: "u16[0-16] {0-16: u32 u32 u32}",
+}.items()})

@@ -13,7 +13,9 @@ Modes:
 
 The game server (--game) takes the 64 bytes of a transfer, runs the same key exchange, then asks
 for the client's frame time (message 12), reports a latency (13) and a text (14); with --game-reason
-it then sends that reason (11) and closes.
+it then sends that reason (11) and closes. With --game-script catalogue it sends instead a message
+of each client module of channel 0 (CATALOGUE_SCRIPT), values out of range among them, and once
+the client has sent a move request (message 70) the text {1, 2, "catalogue", "done"} (14).
 
 Files written into --dir: "port" and "gameport" once listening, "dhparams" (the client's
 parameter block in hexadecimal) and "events" (one JSON object per line: what each connection
@@ -46,6 +48,22 @@ ANSWERED_REQUESTS = {23, 24, 33, 7, 10, 42, 50}
 # Travel requests, answered with the game server's address.
 TRAVEL_REQUESTS = {37, 41}
 GAME_HELLO = 0x000C0500
+
+# What --game-script catalogue sends: (message id, values); the second of a pair is out of range.
+CATALOGUE_SCRIPT = [
+    (43, 7, 0.5, 3), (43, 7, 2.0, 3),
+    (261, 42),
+    (25, 1, 2, [[5], [389]]), (25, 1, 2, [[390]]),
+    (136, 1, [1.0, 2.0, 3.0], [-1.5, 2.25]),
+    (257, 9, 8, "scene"),
+    (262, 100, 1, 2, 3, "gadget"),
+    (290, bytes(range(16)), "Guild Name", "TAG", "member", 1, 2, 3),
+    (331, 1, 0, 4), (331, 1, 0, 5),
+    (408, 12, 300, 1, 4, 2, 0),
+    (414, [[876, 1], [877, 2]]),
+    (470, [1, 2, 3], [[1, 2, 3], [4, 5, 6]]),
+    (2, 0, 3), (2, 1, 3),
+]
 
 
 def write_file(directory, name, data):
@@ -159,6 +177,9 @@ def serve_game(args, group, events, connection, number):
     if words[0] != GAME_HELLO:
         raise ValueError("game hello %#x" % words[0])
     channel = Channel(connection, key_exchange(connection, group), kvproto.GAME_CLIENT, kvproto.GAME_SERVER)
+    if args.game_script == "catalogue":
+        serve_catalogue(events, channel, number)
+        return
     channel.send(12)
     channel.send(13, 120)
     channel.send(14, 1, 2, "first", "second")
@@ -168,6 +189,16 @@ def serve_game(args, group, events, connection, number):
             if message_id == 9 and args.game_reason:
                 channel.send(11, args.game_reason)
                 return
+
+
+def serve_catalogue(events, channel, number):
+    for entry in CATALOGUE_SCRIPT:
+        channel.send(*entry)
+    while True:
+        for message_id, values in channel.receive():
+            events.add(conn=number, server="game", msg=message_id, values=values)
+            if message_id == 70:
+                channel.send(14, 1, 2, "catalogue", "done")
 
 
 def serve(handler, args, group, events, connection, number):
@@ -199,6 +230,7 @@ def main():
     parser.add_argument("--game", action="store_true")
     parser.add_argument("--game-port", type=int, default=0)
     parser.add_argument("--game-reason", type=int, default=0)
+    parser.add_argument("--game-script", choices=["", "catalogue"], default="")
     parser.add_argument("--account", default="player@example.com")
     parser.add_argument("--password", default="secret")
     parser.add_argument("--character", default="Kest Ravel")

@@ -1,7 +1,38 @@
+// The character client's sender and its interim operations (chcliapi.h).
 #include "char/cli/chcliapi.h"
 
 #include "base/rtl/log.h"
+#include "char/cli/chclimsg.h"
+#include "net/msg/msg.h"
+#include "net/gamelib/gc.h"
+
+namespace {
+
+const uint32_t CHAR_SEND_MOVE_TO_POINT = 70;
+
+// Message 70 as its record: a map position and its plane.
+struct MoveToPoint {
+    uint32_t id;
+    float x;
+    float y;
+    uint32_t plane;
+};
+static_assert(sizeof(MoveToPoint) == 16, "character message 70 is 16 bytes");
+
+}  // namespace
 
 void CharCliSetPrefs(uint32_t bytes, const void*) {
     LogMsg(0, "CharCliSetPrefs (interim) %u bytes", bytes);
+}
+
+bool CharCliMoveToPoint(float x, float y, uint32_t plane) {
+    MsgConn* conn = GcGameGetConn();
+    if (!conn)
+        return false;
+    MoveToPoint msg = {CHAR_SEND_MOVE_TO_POINT, x, y, plane};
+    return MsgSend(conn, sizeof(msg), &msg);
+}
+
+void CharCliReceive(const void* record) {
+    MsgLogInterim("CharCliReceive", CharMsgGetTables(), record);
 }

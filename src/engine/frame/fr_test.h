@@ -1,11 +1,20 @@
 // For the frame toolkit's drawing tests only: the fonts every test shares, registered once (the
-// registry is never cleared), and text helpers.
+// registry is never cleared), text helpers, and a graphics device on the recording back end whose
+// draw queue shows what the toolkit drew.
 #pragma once
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/frame/frfont.h"
 #include "engine/frame/frtext.h"
+#include "engine/gr/grfrustum.h"
+#include "engine/gr/grgeoset.h"
+#include "engine/gr/grmaterialint.h"
+#include "engine/gr/grmodelint.h"
+#include "engine/gr/grtestddi_test.h"
+#include "engine/gr/grtextureint.h"
 
 // Language 0, size 0: font 0 without glyph files (the built-in font, 16 pixels high); font 1
 // undefined; font 2 two glyph files, 20 pixels high, layout flags 4. Language 0, size 1: font 0
@@ -35,3 +44,78 @@ inline float FrameTestTextWidth(const std::wstring& text) {
     HandleClose(font);
     return width;
 }
+
+// The id the back end knows `model` by.
+inline uint32_t FrameTestModelId(HGrModel model) {
+    return IGrModelGet(model)->GetId();
+}
+
+// Part 0 of `model` as the core keeps it: colour, visibility, material.
+inline const GrSubmodel& FrameTestPart(HGrModel model) {
+    return IGrModelGet(model)->m_submodel[0];
+}
+
+// The geometry of part 0 of `model`, a geoset.
+inline const CIGrGeosetData* FrameTestGeoset(HGrModel model) {
+    return static_cast<CIGrGeoset*>(IGrModelGetPartGeometry(IGrModelGet(model), 0))->m_data;
+}
+
+// Vertex `i` of part 0 of `model` {x, y, z, u, v}.
+inline const float* FrameTestVertex(HGrModel model, uint32_t i) {
+    const CIGrGeosetData* data = FrameTestGeoset(model);
+    return reinterpret_cast<const float*>(data->m_vertices + i * data->m_vertexStride);
+}
+
+// The id of the first texture of part 0's material.
+inline uint32_t FrameTestTextureId(HGrModel model) {
+    return IGrTextureGetId(FrameTestPart(model).material->m_collage->m_textures[0]);
+}
+
+// What one frame sent the back end: the ids of the models drawn, call by call in order, and the
+// viewports set, in fractions.
+struct FrameTestDraws {
+    std::vector<uint32_t> models;
+    std::vector<GrViewport> viewports;
+    bool endsWithViewport = false;
+};
+
+// The default graphics device on the recording back end for a test's lifetime.
+class CFrameTestDevice {
+public:
+    CFrameTestDevice() : m_device(m_ddi.CreateDevice()) {}
+    ~CFrameTestDevice() {
+        GrDeviceEndFrame(m_device);
+        IGrFrustumCacheDestroy();
+        HandleClose(m_device);
+    }
+    CFrameTestDevice(const CFrameTestDevice&) = delete;
+    CFrameTestDevice& operator=(const CFrameTestDevice&) = delete;
+
+    // What the frame queued so far; then ends it, letting go of the models it queued.
+    FrameTestDraws EndFrame() {
+        std::vector<uint32_t> words = GrTestPeekQueue(m_device, GR_DRAW_QUEUE);
+        FrameTestDraws draws;
+        for (size_t at = 0; at + 1 < words.size();) {
+            uint32_t code = words[at + 1];
+            size_t end = at + (code == DDI_CMD_DRAW_BATCH ? words[at + 3] : words[at]) / 4;
+            draws.endsWithViewport = code == DDI_CMD_SET_VIEWPORT;
+            if (code == DDI_CMD_SET_VIEWPORT) {
+                GrViewport viewport;
+                std::memcpy(&viewport, &words[at + 2], sizeof(viewport));
+                draws.viewports.push_back(viewport);
+            }
+            for (size_t sub = at + 4; code == DDI_CMD_DRAW_BATCH && sub < end; sub += words[sub] / 4) {
+                if (words[sub + 1] == DDI_CMD_DRAW_GEOSET || words[sub + 1] == DDI_CMD_DRAW_DYNASET)
+                    draws.models.push_back(words[sub + 2]);
+            }
+            at = end;
+        }
+        GrDeviceEndFrame(m_device);
+        return draws;
+    }
+
+private:
+    static const uint32_t GR_DRAW_QUEUE = 2;
+    CGrTestDdi m_ddi;
+    HGrDevice m_device;
+};

@@ -8,6 +8,7 @@
 #include "base/rtl/mem.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frcache.h"
+#include "engine/gr/grsolid.h"
 #include "engine/gr/grtransform.h"
 
 struct FrameBackdrop {
@@ -173,7 +174,7 @@ void BackdropCreate(Frame* frame) {
     ContentState& state = State();
     if (!state.backdropCount++) {
         ASSERT_MSG(!state.material, "!s_material");
-        HGrTexture texture = GrTextureCreateSolidEx(&FRAME_OPAQUE_BLACK, 0);
+        HGrTexture texture = GrTextureCreateSolidEx(FRAME_OPAQUE_BLACK, 0);
         uint32_t texOp = FRAME_BACKDROP_TEXOP;
         uint32_t layerFlags = FRAME_BACKDROP_LAYER_FLAGS;
         state.material = GrMaterialCreate(1, &texture, &texOp, &layerFlags, nullptr, nullptr,

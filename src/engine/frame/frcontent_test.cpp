@@ -7,7 +7,7 @@
 #include "engine/frame/fr_test.h"
 #include "engine/frame/frame_test.h"
 #include "engine/frame/frcache.h"
-#include "engine/gr/grdevice.h"
+#include "engine/gr/grsolid.h"
 #include "testkit/death.h"
 
 namespace {
@@ -34,13 +34,13 @@ uint32_t PaintProc(const FrameMsgHdr* hdr, void* data, void* result) {
     const FrameMsgDraw* record = static_cast<const FrameMsgDraw*>(data);
     if (record->invalidLayers & 1) {
         uint32_t white = 0xFFFFFFFF;
-        HGrTexture texture = GrTextureCreateSolidEx(&white, 0);
+        HGrTexture texture = GrTextureCreateSolidEx(white, 0);
         uint32_t op = 0;
         HGrMaterial material = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0x3E0, 0);
         HGrModel model = FrameModelQuad(record->window, Vec2{0, 0}, Vec2{1, 1}, material);
         HandleClose(material);
         HandleClose(texture);
-        paint.modelIds.push_back(GrTestModel(model).id);
+        paint.modelIds.push_back(FrameTestModelId(model));
         FrameContentAddModels(hdr->frameId, 1, &model, 0, true);
     }
     if (paint.text && (record->invalidLayers & (1 << FRAME_CONTENT_LAYER_TEXT))) {
@@ -48,7 +48,7 @@ uint32_t PaintProc(const FrameMsgHdr* hdr, void* data, void* result) {
         FrameTextLayout layout = {100, record->client, 0, -1, 0, 0};
         FrameContentAddText(hdr->frameId, paint.text, layout, nullptr, &models, FRAME_CONTENT_LAYER_TEXT);
         for (HGrModel model : models) {
-            paint.modelIds.push_back(GrTestModel(model).id);
+            paint.modelIds.push_back(FrameTestModelId(model));
             HandleClose(model);
         }
     }
@@ -61,7 +61,6 @@ protected:
         FrameTest::SetUp();
         FrameTestRegisterFonts();
         Paint().clear();
-        GrTestDrawClear();
     }
     void TearDown() override {
         FrameTest::TearDown();
@@ -76,30 +75,21 @@ protected:
     }
 
     // One rendered frame: layout, content pass, render cache; the draws it made.
-    std::vector<GrTestDrawCall> Render(float seconds = 0.016f) {
-        GrTestDrawClear();
+    FrameTestDraws Render(float seconds = 0.016f) {
         IFrameLayoutPass();
         IFrameContentPass(seconds);
         IFrameCacheRender(seconds);
-        std::vector<GrTestDrawCall> calls;
-        for (uint32_t i = 0; i < GrTestDrawCallCount(); ++i)
-            calls.push_back(GrTestDrawCallAt(i));
-        return calls;
+        return m_device.EndFrame();
     }
 
     // The model ids drawn, in order.
-    static std::vector<uint32_t> Drawn(const std::vector<GrTestDrawCall>& calls) {
-        std::vector<uint32_t> ids;
-        for (const GrTestDrawCall& call : calls) {
-            for (uint32_t i = 0; i < call.count; ++i)
-                ids.push_back(call.modelIds[i]);
-        }
-        return ids;
-    }
+    static std::vector<uint32_t> Drawn(const FrameTestDraws& draws) { return draws.models; }
 
     static bool Contains(const std::vector<uint32_t>& ids, uint32_t id) {
         return std::find(ids.begin(), ids.end(), id) != ids.end();
     }
+
+    CFrameTestDevice m_device;
 };
 
 // --- The render cache ---
@@ -107,7 +97,7 @@ protected:
 TEST_F(FrameContentTest, AnUnchangedInterfaceOnlyReplaysAndAChangeRebuildsOnlyWhatItMust) {
     uint32_t a = Painter(0, {10, 10, 110, 60});
     uint32_t b = Painter(0, {200, 10, 300, 60});
-    std::vector<GrTestDrawCall> first = Render();
+    FrameTestDraws first = Render();
     uint32_t builds = FrameCacheTestBuildCount();
     uint32_t compiles = FrameCacheTestCompileCount();
     EXPECT_EQ(Paint()[a].draws, 1u);
@@ -116,9 +106,10 @@ TEST_F(FrameContentTest, AnUnchangedInterfaceOnlyReplaysAndAChangeRebuildsOnlyWh
     EXPECT_TRUE(Contains(drawn, Paint()[a].modelIds[0]));
     EXPECT_TRUE(Contains(drawn, Paint()[b].modelIds[0]));
     // The whole interface ends with the viewport reset to the whole target.
-    ASSERT_FALSE(first.empty());
-    EXPECT_EQ(first.back().kind, GR_TEST_CALL_VIEWPORT);
-    EXPECT_FLOAT_EQ(first.back().viewport.x1, 1);
+    ASSERT_TRUE(first.endsWithViewport);
+    EXPECT_FLOAT_EQ(first.viewports.back().x0, 0);
+    EXPECT_FLOAT_EQ(first.viewports.back().x1, 1);
+    EXPECT_FLOAT_EQ(first.viewports.back().y1, 1);
 
     // Three more frames without a change: the same draws, nothing rebuilt.
     for (int i = 0; i < 3; ++i)
@@ -187,9 +178,9 @@ TEST_F(FrameContentTest, TheCachedModelsAreCountedWhileCompiled) {
     // The layer holds its own handle; a duplicate shows the model's counts.
     Frame* frame = IFrameGet(a);
     model = frame->content.layers[0][0];
-    EXPECT_EQ(GrTestModel(model).cachedCount, 1);
+    EXPECT_EQ(IGrModelGet(model)->m_cachedCount, 1u);
     FrameCacheReset();
-    EXPECT_EQ(GrTestModel(model).cachedCount, 0);
+    EXPECT_EQ(IGrModelGet(model)->m_cachedCount, 0u);
 }
 
 // --- Opacity, fades, caret, backdrops ---
@@ -199,8 +190,8 @@ TEST_F(FrameContentTest, OpacityZeroTakesTheFrameOutOfTheDrawing) {
     uint32_t child = Painter(a, {0, 0, 50, 50});
     Render();
     FrameSetOpacity(a, 0.5f);
-    EXPECT_EQ(GrTestModel(IFrameGet(a)->content.layers[0][0]).alpha, 128u);
-    EXPECT_EQ(GrTestModel(IFrameGet(child)->content.layers[0][0]).alpha, 128u);
+    EXPECT_EQ((FrameTestPart(IFrameGet(a)->content.layers[0][0]).color >> 24), 128u);
+    EXPECT_EQ((FrameTestPart(IFrameGet(child)->content.layers[0][0]).color >> 24), 128u);
     FrameSetOpacity(a, 0);
     EXPECT_TRUE(IFrameGet(a)->state & FRAME_STATE_TRANSPARENT);
     std::vector<uint32_t> drawn = Drawn(Render());
@@ -228,7 +219,7 @@ TEST_F(FrameContentTest, AFrameWithItsOwnAlphaIsToldItsOpacity) {
     });
     FrameSetOpacity(a, 0.25f);
     EXPECT_FLOAT_EQ(told, 0.25f);
-    EXPECT_EQ(GrTestModel(IFrameGet(a)->content.layers[0][0]).alpha, 255u);
+    EXPECT_EQ((FrameTestPart(IFrameGet(a)->content.layers[0][0]).color >> 24), 255u);
 }
 
 TEST_F(FrameContentTest, AFadeWithTheDestroyFlagEndsAtTheTargetAndDestroysTheFrame) {
@@ -251,7 +242,7 @@ TEST_F(FrameContentTest, TheFocusedFramesCaretShowsAtOnceAndBlinksEveryHalfSecon
     On(edit, FRAME_MSG_DRAWN, [&](const FrameMsgHdr* hdr, void*, void*, uint32_t*) {
         uint32_t black = 0xFF000000;
         HGrMaterial material = nullptr;
-        HGrTexture texture = GrTextureCreateSolidEx(&black, 0);
+        HGrTexture texture = GrTextureCreateSolidEx(black, 0);
         uint32_t op = 0;
         material = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0, 0);
         caret = FrameModelQuad({0, 0, 1, 16}, Vec2{0, 0}, Vec2{1, 1}, material);
@@ -261,17 +252,17 @@ TEST_F(FrameContentTest, TheFocusedFramesCaretShowsAtOnceAndBlinksEveryHalfSecon
         return true;
     });
     Render();
-    EXPECT_EQ(GrTestModel(caret).visible, 0u);
+    EXPECT_EQ(FrameTestPart(caret).visible, 0u);
     FrameSetFocus(edit);
-    EXPECT_EQ(GrTestModel(caret).visible, 1u);
+    EXPECT_EQ(FrameTestPart(caret).visible, 1u);
     Render(0.3f);
-    EXPECT_EQ(GrTestModel(caret).visible, 1u);
+    EXPECT_EQ(FrameTestPart(caret).visible, 1u);
     Render(0.3f);
-    EXPECT_EQ(GrTestModel(caret).visible, 0u);
+    EXPECT_EQ(FrameTestPart(caret).visible, 0u);
     Render(0.6f);
-    EXPECT_EQ(GrTestModel(caret).visible, 1u);
+    EXPECT_EQ(FrameTestPart(caret).visible, 1u);
     FrameSetFocus(0);
-    EXPECT_EQ(GrTestModel(caret).visible, 0u);
+    EXPECT_EQ(FrameTestPart(caret).visible, 0u);
 }
 
 TEST_F(FrameContentTest, AModalFrameDarkensTheScreenOverAQuarterSecond) {
@@ -283,22 +274,18 @@ TEST_F(FrameContentTest, AModalFrameDarkensTheScreenOverAQuarterSecond) {
     IFrameContentAppendLayer(IFrameGet(modal), 0, &layer0);
     ASSERT_EQ(layer0.Count(), 2u);
     HGrModel shade = layer0[0];
-    GrTestModelInfo info = GrTestModel(shade);
-    EXPECT_EQ(info.alpha, 0u);
-    // Drawn over the whole screen, just before the frame's own background.
-    GrTestGeosetInfo quad = GrTestGeoset(info.geometry);
-    EXPECT_FLOAT_EQ(quad.vertices[0], 0);
-    EXPECT_FLOAT_EQ(quad.vertices[1], 0);
-    EXPECT_FLOAT_EQ(quad.vertices[3 * 5], 1024);
-    EXPECT_FLOAT_EQ(quad.vertices[3 * 5 + 1], 768);
-    GrTestMaterialInfo material = GrTestMaterial(info.material);
-    EXPECT_EQ(GrTestTexture(material.texture[0]).solidColor, 0xFF000000u);
-    EXPECT_EQ(material.sortOrder, 10u);
-    EXPECT_TRUE(Contains(drawn, info.id));
+    EXPECT_EQ(FrameTestPart(shade).color >> 24, 0u);
+    // Over the whole screen, just before the frame's own background.
+    EXPECT_FLOAT_EQ(FrameTestVertex(shade, 0)[0], 0);
+    EXPECT_FLOAT_EQ(FrameTestVertex(shade, 0)[1], 0);
+    EXPECT_FLOAT_EQ(FrameTestVertex(shade, 3)[0], 1024);
+    EXPECT_FLOAT_EQ(FrameTestVertex(shade, 3)[1], 768);
+    EXPECT_EQ(FrameTestPart(shade).material->m_sortOrder, 10u);
+    EXPECT_TRUE(Contains(drawn, FrameTestModelId(shade)));
     Render(0.125f);
-    EXPECT_EQ(GrTestModel(shade).alpha, 38u);
+    EXPECT_EQ((FrameTestPart(shade).color >> 24), 38u);
     Render(0.125f);
-    EXPECT_EQ(GrTestModel(shade).alpha, 51u);
+    EXPECT_EQ((FrameTestPart(shade).color >> 24), 51u);
 }
 
 TEST_F(FrameContentTest, ModelsCanBeAddedOnlyWhileTheLayerIsRebuilt) {

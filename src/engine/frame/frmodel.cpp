@@ -8,6 +8,7 @@
 #include "base/rtl/hash.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
+#include "engine/gr/grgeoset.h"
 #include "engine/gr/grtransform.h"
 #include "engine/gr/img/imgmem.h"
 

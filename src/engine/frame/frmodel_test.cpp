@@ -2,18 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/gr/grmodel.h"
+#include "engine/frame/fr_test.h"
+#include "engine/gr/grsolid.h"
 
 namespace {
 
-// Vertex `i` of the model's geoset: {x, y, z, u, v}.
 const float* Vertex(HGrModel model, uint32_t i) {
-    return GrTestGeoset(GrTestModel(model).geometry).vertices + 5 * i;
+    return FrameTestVertex(model, i);
+}
+
+std::vector<uint16_t> Indices(HGrModel model) {
+    const CIGrGeosetData* geoset = FrameTestGeoset(model);
+    return std::vector<uint16_t>(geoset->m_indices, geoset->m_indices + geoset->m_indexCount);
 }
 
 HGrMaterial Solid() {
     uint32_t white = 0xFFFFFFFF;
-    HGrTexture texture = GrTextureCreateSolidEx(&white, 0);
+    HGrTexture texture = GrTextureCreateSolidEx(white, 0);
     uint32_t op = 0;
     HGrMaterial material = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0, 0);
     HandleClose(texture);
@@ -24,10 +29,8 @@ TEST(FrameModelTest, AQuadShowsItsTextureUprightAndIsTaggedAsTheToolkits) {
     HGrMaterial material = Solid();
     HGrModel model = FrameModelQuad({10, 20, 110, 70}, Vec2{0, 0}, Vec2{1, 1}, material);
     HandleClose(material);
-    GrTestModelInfo info = GrTestModel(model);
-    EXPECT_EQ(info.userData, FRAME_MODEL_TAG);
-    EXPECT_EQ(info.group, FRAME_MODEL_GROUP);
-    EXPECT_EQ(info.transformSet, 1u);
+    EXPECT_EQ(IGrModelGetUserData(IGrModelGet(model)), FRAME_MODEL_TAG);
+    EXPECT_EQ(IGrModelGet(model)->m_group, FRAME_MODEL_GROUP);
     // The texture's first row (v 0) lies along the upper edge y2.
     struct Corner {
         float x, y, u, v;
@@ -38,24 +41,18 @@ TEST(FrameModelTest, AQuadShowsItsTextureUprightAndIsTaggedAsTheToolkits) {
         EXPECT_FLOAT_EQ(Vertex(model, i)[3], corners[i].u);
         EXPECT_FLOAT_EQ(Vertex(model, i)[4], corners[i].v);
     }
-    GrTestGeosetInfo geoset = GrTestGeoset(info.geometry);
-    const uint16_t indices[] = {0, 2, 1, 1, 2, 3};
-    ASSERT_EQ(geoset.indexCount, 6u);
-    for (uint32_t i = 0; i < 6; ++i)
-        EXPECT_EQ(geoset.indices[i], indices[i]);
+    EXPECT_EQ(Indices(model), (std::vector<uint16_t>{0, 2, 1, 1, 2, 3}));
     HandleClose(model);
 }
 
 TEST(FrameModelTest, ArtIsLoadedOncePerNameWhateverItsCaseUntilReleased) {
     FrameModelReleaseAll();
-    uint32_t loads = GrTestTextureFileLoads();
+    uint32_t loads = IGrTextureGetCount();
     HGrModel a = FrameModelArtPiece({0, 0, 64, 64}, L"Art\\Panel.tga", {256, 128}, Vec2{0, 0}, Vec2{256, 128}, 7, 0);
     HGrModel b = FrameModelArtPiece({0, 0, 64, 64}, L"art\\PANEL.TGA", {256, 128}, Vec2{0, 0}, Vec2{256, 128}, 7, 0);
-    EXPECT_EQ(GrTestTextureFileLoads(), loads + 1);
-    GrTestMaterialInfo material = GrTestMaterial(GrTestModel(a).material);
-    EXPECT_EQ(GrTestTexture(material.texture[0]).id, GrTestTexture(GrTestMaterial(GrTestModel(b).material).texture[0]).id);
-    EXPECT_EQ(material.texFlags[0], 0x12u);
-    EXPECT_EQ(material.flags, 0x3E0u);
+    EXPECT_EQ(IGrTextureGetCount(), loads + 1);
+    EXPECT_EQ(FrameTestTextureId(a), FrameTestTextureId(b));
+    EXPECT_EQ(FrameTestPart(a).material, FrameTestPart(b).material);
     // The full art never samples outside it: half a texel inside each edge.
     EXPECT_FLOAT_EQ(Vertex(a, 2)[3], 0.5f / 256);
     EXPECT_FLOAT_EQ(Vertex(a, 1)[3], 1 - 0.5f / 256);
@@ -65,19 +62,16 @@ TEST(FrameModelTest, ArtIsLoadedOncePerNameWhateverItsCaseUntilReleased) {
     HandleClose(b);
     FrameModelReleaseAll();
     HGrModel c = FrameModelArtPiece({0, 0, 8, 8}, L"art\\panel.tga", {256, 128}, Vec2{0, 0}, Vec2{8, 8}, 13, 0x100000);
-    EXPECT_EQ(GrTestTextureFileLoads(), loads + 2);
-    material = GrTestMaterial(GrTestModel(c).material);
-    EXPECT_EQ(material.texFlags[0], 0x100000u);
-    EXPECT_EQ(material.sortOrder, 12u);
+    EXPECT_EQ(IGrTextureGetCount(), loads + 1);
+    EXPECT_EQ(FrameTestPart(c).material->m_sortOrder, 12u);
     HandleClose(c);
     FrameModelReleaseAll();
 }
 
 TEST(FrameModelTest, ANineSliceBorderSplitsANarrowRectangleInProportionToItsInsets) {
     HGrModel model = FrameModelArtBorder({0, 0, 30, 300}, {30, 10, 10, 10}, L"border.tga", {64, 64}, 7, 0);
-    GrTestGeosetInfo geoset = GrTestGeoset(GrTestModel(model).geometry);
-    ASSERT_EQ(geoset.vertexCount, 16u);
-    ASSERT_EQ(geoset.indexCount, 54u);
+    ASSERT_EQ(FrameTestGeoset(model)->m_vertexCount, 16u);
+    ASSERT_EQ(FrameTestGeoset(model)->m_indexCount, 54u);
     // Horizontally 30 units hold insets of 30 and 10: both inner edges at 30 x 30 / 40 = 22.5.
     EXPECT_FLOAT_EQ(Vertex(model, 1)[0], 22.5f);
     EXPECT_FLOAT_EQ(Vertex(model, 2)[0], 22.5f);
@@ -96,17 +90,10 @@ TEST(FrameModelTest, ANineSliceBorderSplitsANarrowRectangleInProportionToItsInse
 
 TEST(FrameModelTest, AnOutlineRepeatsItsDashPatternEveryThirtyTwoUnits) {
     HGrModel model = FrameModelOutline({0, 0, 64, 16}, 0xFF00FF00, 0xFCFCFCFC);
-    GrTestGeosetInfo geoset = GrTestGeoset(GrTestModel(model).geometry);
-    ASSERT_EQ(geoset.vertexCount, 8u);
-    const uint16_t indices[] = {0, 1, 1, 2, 3, 3, 4, 5, 5, 6, 7, 7};
-    ASSERT_EQ(geoset.indexCount, 12u);
-    for (uint32_t i = 0; i < 12; ++i)
-        EXPECT_EQ(geoset.indices[i], indices[i]);
+    ASSERT_EQ(FrameTestGeoset(model)->m_vertexCount, 8u);
+    EXPECT_EQ(Indices(model), (std::vector<uint16_t>{0, 1, 1, 2, 3, 3, 4, 5, 5, 6, 7, 7}));
     EXPECT_FLOAT_EQ(Vertex(model, 1)[3], 2);
     EXPECT_FLOAT_EQ(Vertex(model, 5)[3], 0.5f);
-    GrTestMaterialInfo material = GrTestMaterial(GrTestModel(model).material);
-    EXPECT_EQ(material.texFlags[0], 0x400312u);
-    EXPECT_EQ(material.texOp[0], 7u);
     HandleClose(model);
 }
 

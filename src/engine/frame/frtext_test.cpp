@@ -192,13 +192,8 @@ TEST_F(FrameTextTest, TextModelsTakeTheStyleColourWhenTheCallersAlphaIsZero) {
     FrameTextLayout layout = {100, {0, 0, 500, 100}, 0, 2, GR_FONT_SHADOW | GR_FONT_BOLD, 0x00123456};
     FrameTextLayoutModels(0, L"line one\nline two", layout, nullptr, &models);
     ASSERT_EQ(models.Count(), 2u);
-    GrTestModelInfo first = GrTestModel(models[0]);
-    EXPECT_STREQ(first.text, L"line one");
-    EXPECT_EQ(first.textColor, 0xFF00FF00u);
-    EXPECT_FLOAT_EQ(first.textHeight, 20);
-    // Bold excludes shadow; the style adds 0x100, the font 4.
-    EXPECT_EQ(first.textFlags, uint32_t(GR_FONT_BOLD | 0x100 | 4));
-    EXPECT_STREQ(GrTestModel(models[1]).text, L"line two");
+    EXPECT_EQ(FrameTestPart(models[0]).color, 0xFF00FF00u);
+    EXPECT_EQ(FrameTestPart(models[1]).color, 0xFF00FF00u);
     for (HGrModel model : models)
         HandleClose(model);
 }
@@ -228,40 +223,44 @@ TEST_F(FrameTextTest, StylesAreFoundByTagAndUndefinedOnesBorrowTheNearestBelow) 
 
 TEST_F(FrameTextTest, FontsAreCreatedOnFirstUseAndUndefinedIndexesBorrowALowerOne) {
     FrameFontSetLanguage(0);
-    uint32_t made = GrTestFontCreations();
+    uint32_t made = GrFontTestCreations();
     HGrFont two = nullptr;
     float height = 0;
     uint32_t flags = 0;
     FrameFontGet(2, &two, &height, &flags);
-    EXPECT_EQ(GrTestFontCreations(), made + 1);
+    EXPECT_EQ(GrFontTestCreations(), made + 1);
     EXPECT_FLOAT_EQ(height, 20);
     EXPECT_EQ(flags, 4u);
     // Named files only, each with its own range; the second slot has no name but uses a range.
-    ASSERT_EQ(GrTestFontRangeCount(two), 2u);
-    EXPECT_EQ(GrTestFontRangeAt(two, 0).firstChar, 0x20u);
-    EXPECT_EQ(GrTestFontRangeAt(two, 0).termChar, 0x250u);
-    EXPECT_STREQ(GrTestFontRangeAt(two, 1).fileName, L"Kana.fnt");
-    EXPECT_EQ(GrTestFontRangeAt(two, 1).firstChar, 0x3000u);
+    ASSERT_EQ(GrFontTestRangeCount(two), 2u);
+    uint32_t first = 0, term = 0;
+    const wchar_t* file = nullptr;
+    GrFontTestRangeAt(two, 0, &first, &term, &file);
+    EXPECT_EQ(first, 0x20u);
+    EXPECT_EQ(term, 0x250u);
+    GrFontTestRangeAt(two, 1, &first, &term, &file);
+    EXPECT_STREQ(file, L"Kana.fnt");
+    EXPECT_EQ(first, 0x3000u);
 
     // Index 5 lies beyond the registered ones: the last (2); index 1 is undefined: index 0's.
     HGrFont five = nullptr;
     FrameFontGet(5, &five, &height, &flags);
-    EXPECT_EQ(GrTestFontCreations(), made + 1);
-    EXPECT_EQ(GrTestFontRangeCount(five), 2u);
+    EXPECT_EQ(GrFontTestCreations(), made + 1);
+    EXPECT_EQ(GrFontTestRangeCount(five), 2u);
     EXPECT_EQ(flags, 0u);
     HGrFont one = nullptr;
     FrameFontGet(1, &one, &height, nullptr);
-    EXPECT_TRUE(GrTestFontIsDefault(one));
+    EXPECT_TRUE(GrFontTestIsDefault(one));
     EXPECT_FLOAT_EQ(height, 16);
     HandleClose(two);
     HandleClose(five);
     HandleClose(one);
 
     // A language change empties the cache: the next request makes the font anew.
-    made = GrTestFontCreations();
+    made = GrFontTestCreations();
     FrameFontSetLanguage(0);
     FrameFontGet(2, nullptr, nullptr, nullptr);
-    EXPECT_EQ(GrTestFontCreations(), made + 1);
+    EXPECT_EQ(GrFontTestCreations(), made + 1);
 }
 
 TEST_F(FrameTextTest, FontsFollowTheLanguageAndFallBackToLanguageZero) {

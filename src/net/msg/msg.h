@@ -93,6 +93,14 @@ struct MsgRecvDef {
 #define MSG_SEND_DEF(def) {def, uint32_t(sizeof(def) / sizeof((def)[0]))}
 #define MSG_RECV_DEF(def, handler) {def, uint32_t(sizeof(def) / sizeof((def)[0])), handler}
 
+// A module's two tables of one channel, as it registers them.
+struct MsgTables {
+    const MsgSendDef* sendDefs;
+    uint32_t sendCount;
+    const MsgRecvDef* recvDefs;
+    uint32_t recvCount;
+};
+
 // Channel ids.
 const uint32_t MSG_CHANNEL_GAME = 0;
 const uint32_t MSG_CHANNEL_AUTH = 3;
@@ -117,6 +125,22 @@ void MsgChannelShutdown();
 // hold at most `maxFieldBytes` bytes each, a group counted once more than its repeats. A
 // definition that breaks a rule is a fatal assertion.
 uint32_t MsgDefValidate(const uint32_t* fields, uint32_t count, uint32_t maxFieldBytes);
+
+// --- Received messages in logs ---
+
+// Writes "id: fields" for the received message `record` into `buffer` of `chars` characters (cut
+// to fit, terminated), each field by its definition in `tables`: integers in decimal, floats and
+// vectors as numbers, bytes in hexadecimal, strings quoted, arrays in brackets and a group's
+// repeats in parentheses. A record whose id `tables` does not define gives "id: ?".
+void MsgRecordFormat(const MsgTables* tables, const void* record, wchar_t* buffer, size_t chars);
+
+// Logs at debug level that `who`, an operation of a module not built yet, received `record`,
+// with its fields as MsgRecordFormat writes them.
+void MsgLogInterim(const char* who, const MsgTables* tables, const void* record);
+
+// Logs the warning that message `messageId` of the game server was ignored because its `what`
+// of `value` is out of range, and answers 1: the connection goes on without it.
+int MsgWarnIgnored(uint32_t messageId, const char* what, double value);
 
 // --- Connections ---
 

@@ -1,0 +1,447 @@
+// The character client's message definitions and tables of channel 0 (chclimsg.h); hint ids of
+// the client's own, source indexes and stat indexes out of range never reach the character client.
+#include <iterator>
+
+#include "char/cli/chcliapi.h"
+#include "char/cli/chclimsg.h"
+
+namespace {
+
+// --- Client to server ---
+const uint32_t s_send12[] = {12, MSG_W32_1, MSG_U32, MSG_U32};
+const uint32_t s_send13[] = {13, MSG_W32_1, MSG_U32, MSG_U32};
+const uint32_t s_send14[] = {14, MSG_W32_1, MSG_U32_ARRAY(16), MSG_U32_ARRAY(16)};
+const uint32_t s_send15[] = {15, MSG_U32};
+const uint32_t s_send16[] = {16, MSG_U32};
+const uint32_t s_send17[] = {17};
+const uint32_t s_send18[] = {18, MSG_U32, MSG_U8};
+const uint32_t s_send19[] = {19, MSG_W32_1, MSG_U32};
+const uint32_t s_send20[] = {20, MSG_W32_1, MSG_W32_1};
+const uint32_t s_send21[] = {21, MSG_W32_1};
+const uint32_t s_send22[] = {22, MSG_U32};
+const uint32_t s_send23[] = {23, MSG_W32_1, MSG_U32};
+const uint32_t s_send24[] = {24, MSG_W32_1, MSG_V2_1, MSG_U32};
+const uint32_t s_send25[] = {25, MSG_V2_1, MSG_U32};
+const uint32_t s_send26[] = {26, MSG_W32_1, MSG_U32, MSG_U32, MSG_W32_1};
+const uint32_t s_send27[] = {27, MSG_W32_1, MSG_U32, MSG_U32};
+const uint32_t s_send28[] = {28, MSG_U16};
+const uint32_t s_send29[] = {29, MSG_U16};
+const uint32_t s_send30[] = {30, MSG_U8};
+const uint32_t s_send31[] = {31, MSG_W32_1, MSG_U32};
+const uint32_t s_send32[] = {32, MSG_W32_1, MSG_U32};
+const uint32_t s_send33[] = {33, MSG_U8, MSG_W32_1};
+const uint32_t s_send34[] = {34, MSG_W32_1, MSG_U32};
+const uint32_t s_send35[] = {35, MSG_W32_1, MSG_U32, MSG_U32};
+const uint32_t s_send36[] = {36, MSG_W32_1, MSG_U8};
+const uint32_t s_send37[] = {37, MSG_W32_1, MSG_U32, MSG_U32, MSG_U8};
+const uint32_t s_send38[] = {38};
+const uint32_t s_send39[] = {39, MSG_U32};
+const uint32_t s_send40[] = {40, MSG_U32};
+const uint32_t s_send41[] = {41, MSG_U32, MSG_U32_ARRAY(16)};
+const uint32_t s_send42[] = {42, MSG_U32, MSG_U8};
+const uint32_t s_send44[] = {44};
+const uint32_t s_send45[] = {45, MSG_U32};
+const uint32_t s_send46[] = {46, MSG_U32};
+const uint32_t s_send47[] = {47, MSG_W32_1, MSG_U32};
+const uint32_t s_send48[] = {48, MSG_U8};
+const uint32_t s_send49[] = {49, MSG_W32_1};
+const uint32_t s_send50[] = {50, MSG_U32, MSG_U8, MSG_U32_ARRAY(4)};
+const uint32_t s_send51[] = {51, MSG_U32, MSG_U8, MSG_U32};
+const uint32_t s_send52[] = {52, MSG_U32, MSG_S(32), MSG_S(6)};
+const uint32_t s_send53[] = {53, MSG_U32, MSG_U32_ARRAY(4)};
+const uint32_t s_send54[] = {54, MSG_U32, MSG_U8, MSG_U8, MSG_U8, MSG_U8, MSG_U8, MSG_U16, MSG_U8};
+const uint32_t s_send55[] = {55, MSG_W32_1, MSG_U8};
+const uint32_t s_send56[] = {56, MSG_U32, MSG_U32_ARRAY(4)};
+const uint32_t s_send57[] = {57, MSG_U32};
+const uint32_t s_send58[] = {58, MSG_U32};
+const uint32_t s_send59[] = {59, MSG_V2_1, MSG_U32, MSG_V2_1, MSG_U32};
+const uint32_t s_send60[] = {60, MSG_V2_1, MSG_U32};
+const uint32_t s_send61[] = {61, MSG_W32_1, MSG_U8};
+const uint32_t s_send62[] = {62, MSG_U32, MSG_U32};
+const uint32_t s_send63[] = {63, MSG_W32_1, MSG_U8};
+const uint32_t s_send64[] = {64, MSG_W32_1};
+const uint32_t s_send65[] = {65, MSG_U8};
+const uint32_t s_send66[] = {66, MSG_U32};
+const uint32_t s_send67[] = {67, MSG_U8_ARRAY(256)};
+const uint32_t s_send68[] = {68, MSG_U32, MSG_U32, MSG_W32_1, MSG_U8};
+const uint32_t s_send69[] = {69, MSG_V2_1, MSG_U32};
+const uint32_t s_send70[] = {70, MSG_V2_1, MSG_U32};
+const uint32_t s_send71[] = {71, MSG_W32_1};
+const uint32_t s_send72[] = {72, MSG_U8, MSG_U32, MSG_U32_ARRAY(16), MSG_U32, MSG_U32_ARRAY(16)};
+const uint32_t s_send73[] = {73, MSG_U8};
+const uint32_t s_send74[] = {74, MSG_U8, MSG_U8, MSG_U32, MSG_U32_ARRAY(16), MSG_U32, MSG_U32_ARRAY(16)};
+const uint32_t s_send75[] = {75, MSG_U8, MSG_U32, MSG_U32_ARRAY(16), MSG_U8_ARRAY(16), MSG_U32, MSG_U32_ARRAY(16),
+    MSG_U8_ARRAY(16)};
+const uint32_t s_send76[] = {76, MSG_U8, MSG_S(122)};
+const uint32_t s_send77[] = {77, MSG_U8, MSG_U16, MSG_U8};
+const uint32_t s_send78[] = {78, MSG_W32_1, MSG_U8, MSG_U16, MSG_U8};
+const uint32_t s_send79[] = {79, MSG_W32_1, MSG_U8};
+const uint32_t s_send80[] = {80, MSG_W32_1, MSG_U32};
+const uint32_t s_send81[] = {81, MSG_U32};
+const uint32_t s_send82[] = {82, MSG_U32, MSG_U32, MSG_U8, MSG_U8, MSG_U8, MSG_U8, MSG_U8};
+const uint32_t s_send83[] = {83, MSG_U32};
+const uint32_t s_send84[] = {84, MSG_U16, MSG_U32};
+const uint32_t s_send85[] = {85, MSG_U32, MSG_U32};
+const uint32_t s_send86[] = {86, MSG_U32};
+const uint32_t s_send87[] = {87};
+const uint32_t s_send88[] = {88};
+const uint32_t s_send89[] = {89, MSG_U32};
+const uint32_t s_send90[] = {90, MSG_W32_1, MSG_U32, MSG_U32, MSG_U32};
+const uint32_t s_send91[] = {91, MSG_W32_1, MSG_U32_ARRAY(8)};
+const uint32_t s_send92[] = {92, MSG_W32_1, MSG_U32, MSG_U32, MSG_U32, MSG_U32};
+const uint32_t s_send93[] = {93, MSG_W32_1, MSG_U32, MSG_U32, MSG_U32};
+const uint32_t s_send94[] = {94, MSG_U8, MSG_U8};
+const uint32_t s_send95[] = {95, MSG_S(32)};
+const uint32_t s_send96[] = {96, MSG_S(32), MSG_U8};
+const uint32_t s_send190[] = {190, MSG_S(32), MSG_U8};
+const uint32_t s_send191[] = {191, MSG_W32_1, MSG_W32_1};
+
+// --- Server to client ---
+const uint32_t s_recv48[] = {48, MSG_S(32), MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32};
+const uint32_t s_recv49[] = {49, MSG_S(32)};
+const uint32_t s_recv50[] = {50, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32};
+const uint32_t s_recv51[] = {51, MSG_S(64)};
+const uint32_t s_recv52[] = {52, MSG_U16, MSG_W32_1};
+const uint32_t s_recv53[] = {53, MSG_W32_1, MSG_U32, MSG_U32};
+const uint32_t s_recv54[] = {54, MSG_W32_1, MSG_U32};
+const uint32_t s_recv55[] = {55, MSG_W32_1, MSG_U8, MSG_U8};
+const uint32_t s_recv56[] = {56, MSG_W32_1, MSG_U8};
+const uint32_t s_recv57[] = {57, MSG_W32_1, MSG_U8};
+const uint32_t s_recv58[] = {58, MSG_W32_1, MSG_U32_ARRAY(48)};
+const uint32_t s_recv59[] = {59, MSG_W32_1, MSG_U8, MSG_U8, MSG_U8};
+const uint32_t s_recv60[] = {60, MSG_S(8), MSG_S(128), MSG_U8, MSG_U32};
+const uint32_t s_recv61[] = {61, MSG_W32_1};
+const uint32_t s_recv62[] = {62, MSG_W32_1, MSG_W32_1, MSG_U16, MSG_U32, MSG_U32};
+const uint32_t s_recv63[] = {63, MSG_W32_1, MSG_U32};
+const uint32_t s_recv64[] = {64, MSG_W32_1, MSG_W32_1, MSG_U16, MSG_U32, MSG_U32};
+const uint32_t s_recv65[] = {65, MSG_W32_1, MSG_U16, MSG_U32, MSG_U32, MSG_U32};
+const uint32_t s_recv66[] = {66, MSG_W32_1, MSG_U32, MSG_U32, MSG_U32};
+const uint32_t s_recv67[] = {67, MSG_W32_1, MSG_U32};
+const uint32_t s_recv68[] = {68, MSG_U32, MSG_U32};
+const uint32_t s_recv69[] = {69, MSG_U32, MSG_U32, MSG_W32_1};
+const uint32_t s_recv70[] = {70, MSG_U32, MSG_U32, MSG_V2_1, MSG_U16};
+const uint32_t s_recv71[] = {71, MSG_W32_1, MSG_U8};
+const uint32_t s_recv72[] = {72, MSG_U32, MSG_V2_1, MSG_U16, MSG_U16, MSG_U32, MSG_S(8), MSG_S(8), MSG_S(8), MSG_U16};
+const uint32_t s_recv73[] = {73, MSG_U32};
+const uint32_t s_recv74[] = {74, MSG_U32_ARRAY(64)};
+const uint32_t s_recv75[] = {75, MSG_U32, MSG_S(128), MSG_S(128)};
+const uint32_t s_recv76[] = {76, MSG_U32, MSG_V2_1, MSG_U16, MSG_U16};
+const uint32_t s_recv77[] = {77, MSG_U32, MSG_U32, MSG_U32};
+const uint32_t s_recv79[] = {79, MSG_U32, MSG_U32, MSG_S(8), MSG_S(8), MSG_S(8), MSG_U16};
+const uint32_t s_recv80[] = {80, MSG_U32, MSG_V2_1, MSG_U16, MSG_U16};
+const uint32_t s_recv81[] = {81, MSG_U32};
+const uint32_t s_recv82[] = {82, MSG_U32, MSG_V2_1, MSG_U16, MSG_U16};
+const uint32_t s_recv83[] = {83, MSG_U32, MSG_S(128)};
+const uint32_t s_recv85[] = {85, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U8, MSG_U8, MSG_S(8)};
+const uint32_t s_recv86[] = {86, MSG_U32, MSG_U32_ARRAY(8)};
+const uint32_t s_recv87[] = {87, MSG_U32, MSG_S(32)};
+const uint32_t s_recv88[] = {88, MSG_U32, MSG_W32_1, MSG_U32, MSG_U8, MSG_U32, MSG_U32, MSG_S(32)};
+const uint32_t s_recv89[] = {89, MSG_U32};
+const uint32_t s_recv90[] = {90, MSG_U32};
+const uint32_t s_recv91[] = {91, MSG_W32_1, MSG_W32_1, MSG_U32};
+const uint32_t s_recv92[] = {92, MSG_S(122)};
+const uint32_t s_recv93[] = {93, MSG_U16, MSG_U8};
+const uint32_t s_recv94[] = {94, MSG_W32_1, MSG_U8, MSG_S(8)};
+const uint32_t s_recv95[] = {95, MSG_U8, MSG_S(32), MSG_S(6)};
+const uint32_t s_recv96[] = {96, MSG_U16, MSG_U8};
+const uint32_t s_recv97[] = {97, MSG_W32_1, MSG_U32};
+const uint32_t s_recv98[] = {98, MSG_W32_1, MSG_W32_1};
+const uint32_t s_recv99[] = {99, MSG_W32_1, MSG_U8, MSG_U8};
+const uint32_t s_recv100[] = {100, MSG_W32_1, MSG_U8};
+const uint32_t s_recv101[] = {101, MSG_W32_1, MSG_V2_1, MSG_U16};
+const uint32_t s_recv102[] = {102, MSG_V2_1, MSG_U16};
+const uint32_t s_recv103[] = {103, MSG_W32_1, MSG_U16, MSG_U32};
+const uint32_t s_recv104[] = {104, MSG_W32_1};
+const uint32_t s_recv105[] = {105, MSG_U32};
+const uint32_t s_recv106[] = {106, MSG_U8, MSG_U32};
+const uint32_t s_recv107[] = {107, MSG_U32, MSG_U32, MSG_U32};
+const uint32_t s_recv108[] = {108, MSG_W32_1, MSG_U32, MSG_U32};
+const uint32_t s_recv109[] = {109, MSG_W32_1, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32,
+    MSG_U32};
+const uint32_t s_recv110[] = {110, MSG_W32_1, MSG_U32, MSG_U32};
+const uint32_t s_recv111[] = {111, MSG_U8};
+const uint32_t s_recv112[] = {112, MSG_W32_1};
+const uint32_t s_recv113[] = {113, MSG_U16, MSG_W32_1, MSG_U32, MSG_U32};
+const uint32_t s_recv114[] = {114, MSG_U16, MSG_U8, MSG_U8, MSG_U8, MSG_U32, MSG_U32, MSG_U8, MSG_U8};
+const uint32_t s_recv115[] = {115, MSG_U16, MSG_U8, MSG_U8, MSG_U8, MSG_U32, MSG_U32, MSG_U8, MSG_U8, MSG_U32, MSG_U32,
+    MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_S(32)};
+const uint32_t s_recv116[] = {116, MSG_W32_1};
+const uint32_t s_recv117[] = {117, MSG_U16};
+const uint32_t s_recv118[] = {118, MSG_U16};
+const uint32_t s_recv119[] = {119, MSG_U8, MSG_STRUCT(32), MSG_U16, MSG_U8, MSG_U32, MSG_U32, MSG_U8};
+const uint32_t s_recv120[] = {120, MSG_U16, MSG_U32};
+const uint32_t s_recv121[] = {121, MSG_U32, MSG_S(8), MSG_U32, MSG_U32, MSG_U32};
+const uint32_t s_recv122[] = {122, MSG_U32};
+const uint32_t s_recv123[] = {123, MSG_U32};
+const uint32_t s_recv124[] = {124, MSG_U32};
+const uint32_t s_recv125[] = {125, MSG_U8, MSG_S(128), MSG_U32, MSG_U32};
+const uint32_t s_recv127[] = {127, MSG_S(122)};
+const uint32_t s_recv128[] = {128, MSG_W32_1};
+const uint32_t s_recv129[] = {129, MSG_W32_1, MSG_U16};
+const uint32_t s_recv130[] = {130, MSG_W32_1, MSG_U8, MSG_U32};
+const uint32_t s_recv131[] = {131, MSG_U32_ARRAY(16)};
+const uint32_t s_recv132[] = {132, MSG_U8};
+const uint32_t s_recv133[] = {133, MSG_U8};
+const uint32_t s_recv134[] = {134, MSG_U8, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U16,
+    MSG_U16, MSG_U16, MSG_U16, MSG_U16, MSG_U8, MSG_U8, MSG_U8, MSG_U8, MSG_U8};
+const uint32_t s_recv135[] = {135, MSG_U8};
+const uint32_t s_recv136[] = {136, MSG_U8, MSG_V3, MSG_V2_1};
+const uint32_t s_recv137[] = {137, MSG_U32_ARRAY(64)};
+const uint32_t s_recv138[] = {138, MSG_U32, MSG_U32, MSG_U32};
+const uint32_t s_recv139[] = {139, MSG_U32, MSG_U32};
+const uint32_t s_recv140[] = {140, MSG_U32, MSG_V2_1, MSG_U16, MSG_U8, MSG_U32, MSG_U32, MSG_S(8)};
+const uint32_t s_recv141[] = {141, MSG_U32};
+const uint32_t s_recv142[] = {142, MSG_U32, MSG_U8};
+const uint32_t s_recv143[] = {143, MSG_U32, MSG_U32};
+const uint32_t s_recv144[] = {144, MSG_U16, MSG_U32, MSG_U32_ARRAY(16)};
+const uint32_t s_recv145[] = {145, MSG_U32, MSG_U32};
+const uint32_t s_recv146[] = {146, MSG_W32_1, MSG_U32};
+const uint32_t s_recv147[] = {147, MSG_U32_ARRAY(32), MSG_U32_ARRAY(32), MSG_U32_ARRAY(32), MSG_U32_ARRAY(32),
+    MSG_U32_ARRAY(32)};
+const uint32_t s_recv148[] = {148, MSG_U16, MSG_U32};
+const uint32_t s_recv149[] = {149, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32};
+const uint32_t s_recv150[] = {150, MSG_U8, MSG_S(128)};
+const uint32_t s_recv151[] = {151, MSG_U8, MSG_U32, MSG_U32, MSG_U32};
+const uint32_t s_recv152[] = {152, MSG_U16, MSG_U8};
+const uint32_t s_recv153[] = {153, MSG_W32_1, MSG_U32};
+const uint32_t s_recv154[] = {154, MSG_W32_1, MSG_S(32)};
+const uint32_t s_recv155[] = {155, MSG_W32_1, MSG_U32};
+const uint32_t s_recv156[] = {156, MSG_W32_1, MSG_U32, MSG_U32};
+const uint32_t s_recv157[] = {157, MSG_W32_1, MSG_S(32), MSG_U8, MSG_S(122)};
+const uint32_t s_recv158[] = {158, MSG_U32, MSG_W32_1, MSG_U32};
+const uint32_t s_recv159[] = {159, MSG_U32, MSG_W32_1, MSG_W32_1, MSG_U32};
+const uint32_t s_recv160[] = {160, MSG_V2_1, MSG_U16, MSG_W32_1, MSG_U16, MSG_U8, MSG_U8};
+const uint32_t s_recv161[] = {161, MSG_U32, MSG_W32_1, MSG_U32};
+const uint32_t s_recv162[] = {162, MSG_U32, MSG_W32_1, MSG_W32_1, MSG_U32};
+const uint32_t s_recv163[] = {163, MSG_W32_1, MSG_V2_1, MSG_U16, MSG_U32, MSG_U32, MSG_U32, MSG_U8};
+const uint32_t s_recv164[] = {164, MSG_W32_1, MSG_S(122)};
+const uint32_t s_recv165[] = {165, MSG_W32_1, MSG_U8, MSG_U8};
+const uint32_t s_recv166[] = {166, MSG_W32_1, MSG_U32, MSG_U32};
+const uint32_t s_recv167[] = {167, MSG_V2_1, MSG_U16, MSG_U32};
+const uint32_t s_recv168[] = {168, MSG_W32_1, MSG_U32};
+const uint32_t s_recv169[] = {169, MSG_W32_1, MSG_U32, MSG_U32};
+const uint32_t s_recv170[] = {170};
+const uint32_t s_recv171[] = {171, MSG_W32_1, MSG_U8};
+const uint32_t s_recv172[] = {172, MSG_U32, MSG_U8};
+const uint32_t s_recv173[] = {173, MSG_W32_1, MSG_U32};
+const uint32_t s_recv174[] = {174, MSG_S(32)};
+const uint32_t s_recv175[] = {175, MSG_U16, MSG_U8};
+const uint32_t s_recv176[] = {176, MSG_U16, MSG_U16};
+const uint32_t s_recv177[] = {177, MSG_W32_1, MSG_W32_1, MSG_S(32), MSG_U32, MSG_U32, MSG_U32};
+const uint32_t s_recv178[] = {178, MSG_W32_1};
+const uint32_t s_recv179[] = {179, MSG_W32_1, MSG_S(32)};
+const uint32_t s_recv180[] = {180, MSG_U8_ARRAY(256)};
+const uint32_t s_recv181[] = {181, MSG_W32_1, MSG_U32};
+const uint32_t s_recv182[] = {182, MSG_W32_1, MSG_U8, MSG_U8, MSG_U8};
+const uint32_t s_recv183[] = {183};
+const uint32_t s_recv184[] = {184, MSG_S(128), MSG_U32};
+const uint32_t s_recv185[] = {185};
+const uint32_t s_recv186[] = {186, MSG_U32, MSG_U32, MSG_S(128)};
+const uint32_t s_recv187[] = {187, MSG_U32};
+const uint32_t s_recv188[] = {188, MSG_U32, MSG_S(128)};
+const uint32_t s_recv189[] = {189, MSG_W32_1};
+const uint32_t s_recv190[] = {190, MSG_U32_ARRAY(64)};
+const uint32_t s_recv191[] = {191, MSG_U32, MSG_U32, MSG_U32, MSG_S(128), MSG_S(128)};
+const uint32_t s_recv192[] = {192, MSG_U32, MSG_U32};
+const uint32_t s_recv193[] = {193, MSG_U32, MSG_U32};
+const uint32_t s_recv194[] = {194, MSG_U8, MSG_U32};
+const uint32_t s_recv195[] = {195, MSG_W32_1};
+const uint32_t s_recv196[] = {196, MSG_U8, MSG_S(122)};
+const uint32_t s_recv197[] = {197, MSG_U8, MSG_U32};
+const uint32_t s_recv198[] = {198, MSG_U8, MSG_U32, MSG_U32_ARRAY(16)};
+const uint32_t s_recv199[] = {199, MSG_U8, MSG_U32, MSG_U32};
+const uint32_t s_recv200[] = {200, MSG_U8, MSG_U8};
+const uint32_t s_recv201[] = {201, MSG_U8, MSG_U32};
+const uint32_t s_recv202[] = {202, MSG_U8};
+const uint32_t s_recv203[] = {203, MSG_U8};
+const uint32_t s_recv204[] = {204, MSG_U8, MSG_U32, MSG_U8, MSG_U8};
+const uint32_t s_recv205[] = {205, MSG_U32, MSG_U32};
+const uint32_t s_recv206[] = {206, MSG_W32_1, MSG_U32};
+const uint32_t s_recv207[] = {207, MSG_W32_1};
+const uint32_t s_recv208[] = {208, MSG_W32_1, MSG_U16, MSG_U32, MSG_U32};
+const uint32_t s_recv209[] = {209, MSG_W32_1, MSG_U16, MSG_U32};
+const uint32_t s_recv210[] = {210, MSG_U32_ARRAY(128)};
+const uint32_t s_recv211[] = {211};
+const uint32_t s_recv212[] = {212};
+const uint32_t s_recv213[] = {213, MSG_U16, MSG_U16, MSG_U32};
+const uint32_t s_recv214[] = {214, MSG_U32_ARRAY(8)};
+const uint32_t s_recv215[] = {215, MSG_U32_ARRAY(4)};
+const uint32_t s_recv216[] = {216, MSG_W32_1, MSG_U8, MSG_U16, MSG_U32};
+const uint32_t s_recv217[] = {217, MSG_W32_1, MSG_U32_ARRAY(8), MSG_U32_ARRAY(8), MSG_U8};
+const uint32_t s_recv218[] = {218, MSG_U32_ARRAY(128)};
+const uint32_t s_recv219[] = {219, MSG_U16, MSG_U32};
+const uint32_t s_recv220[] = {220, MSG_U16, MSG_U32};
+const uint32_t s_recv221[] = {221, MSG_U16};
+const uint32_t s_recv222[] = {222, MSG_W32_1, MSG_U32};
+const uint32_t s_recv223[] = {223, MSG_U8, MSG_U32_ARRAY(16)};
+const uint32_t s_recv224[] = {224, MSG_U8};
+const uint32_t s_recv225[] = {225, MSG_W32_1, MSG_U16, MSG_U32};
+const uint32_t s_recv226[] = {226, MSG_W32_1, MSG_U16, MSG_U32};
+const uint32_t s_recv227[] = {227, MSG_W32_1, MSG_U16, MSG_U32};
+const uint32_t s_recv228[] = {228, MSG_W32_1, MSG_U16, MSG_U32, MSG_U32};
+const uint32_t s_recv229[] = {229, MSG_W32_1, MSG_U16, MSG_U32};
+const uint32_t s_recv230[] = {230, MSG_W32_1, MSG_U16, MSG_U32};
+const uint32_t s_recv231[] = {231, MSG_W32_1, MSG_U16, MSG_U32, MSG_U32, MSG_U32};
+const uint32_t s_recv232[] = {232, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32,
+    MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32};
+const uint32_t s_recv233[] = {233, MSG_U32};
+const uint32_t s_recv234[] = {234, MSG_U32};
+const uint32_t s_recv235[] = {235, MSG_U32};
+const uint32_t s_recv236[] = {236, MSG_U32};
+const uint32_t s_recv237[] = {237, MSG_U32, MSG_U32};
+const uint32_t s_recv238[] = {238, MSG_U32, MSG_U32};
+const uint32_t s_recv239[] = {239, MSG_W32_1, MSG_U32};
+const uint32_t s_recv240[] = {240, MSG_W32_1, MSG_U32};
+const uint32_t s_recv241[] = {241, MSG_U32};
+const uint32_t s_recv242[] = {242, MSG_U32, MSG_U32, MSG_U32, MSG_S(8)};
+const uint32_t s_recv243[] = {243, MSG_U16, MSG_U32};
+const uint32_t s_recv244[] = {244, MSG_U32, MSG_U32};
+const uint32_t s_recv245[] = {245, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_U32,
+    MSG_S(8), MSG_S(8)};
+const uint32_t s_recv246[] = {246, MSG_U32, MSG_U32};
+const uint32_t s_recv247[] = {247, MSG_W32_1};
+const uint32_t s_recv248[] = {248, MSG_U32_ARRAY(16)};
+const uint32_t s_recv249[] = {249, MSG_U32_ARRAY(32)};
+const uint32_t s_recv250[] = {250, MSG_U16, MSG_U32, MSG_U32};
+const uint32_t s_recv251[] = {251, MSG_U32, MSG_U32};
+const uint32_t s_recv252[] = {252, MSG_S(32), MSG_U8};
+
+int OnMessage(const void* record, void*) {
+    CharCliReceive(record);
+    return 1;
+}
+
+// The first field of a message, which the checks below read.
+struct FirstField {
+    uint32_t id;
+    uint32_t value;
+};
+
+// Message 121: a hint; ids with the client's bit are the client's own.
+int OnHint(const void* record, void*) {
+    const FirstField* msg = static_cast<const FirstField*>(record);
+    if (msg->value & HINT_ID_BIT_CLIENT)
+        return MsgWarnIgnored(msg->id, "hint id", msg->value);
+    CharCliReceive(record);
+    return 1;
+}
+
+// Messages 158 and 159: a value of an agent, the first field indexing its source.
+int OnAgentValue(const void* record, void*) {
+    const FirstField* msg = static_cast<const FirstField*>(record);
+    if (msg->value >= CHAR_SOURCE_AGENT_INDEXES)
+        return MsgWarnIgnored(msg->id, "source agent index", msg->value);
+    CharCliReceive(record);
+    return 1;
+}
+
+// Message 237: a change of one of the character's stats.
+int OnStat(const void* record, void*) {
+    const FirstField* msg = static_cast<const FirstField*>(record);
+    if (msg->value >= CHAR_STATS)
+        return MsgWarnIgnored(msg->id, "stat index", msg->value);
+    CharCliReceive(record);
+    return 1;
+}
+
+const MsgSendDef s_sendDefs[] = {
+    MSG_SEND_DEF(s_send12), MSG_SEND_DEF(s_send13), MSG_SEND_DEF(s_send14), MSG_SEND_DEF(s_send15),
+    MSG_SEND_DEF(s_send16), MSG_SEND_DEF(s_send17), MSG_SEND_DEF(s_send18), MSG_SEND_DEF(s_send19),
+    MSG_SEND_DEF(s_send20), MSG_SEND_DEF(s_send21), MSG_SEND_DEF(s_send22), MSG_SEND_DEF(s_send23),
+    MSG_SEND_DEF(s_send24), MSG_SEND_DEF(s_send25), MSG_SEND_DEF(s_send26), MSG_SEND_DEF(s_send27),
+    MSG_SEND_DEF(s_send28), MSG_SEND_DEF(s_send29), MSG_SEND_DEF(s_send30), MSG_SEND_DEF(s_send31),
+    MSG_SEND_DEF(s_send32), MSG_SEND_DEF(s_send33), MSG_SEND_DEF(s_send34), MSG_SEND_DEF(s_send35),
+    MSG_SEND_DEF(s_send36), MSG_SEND_DEF(s_send37), MSG_SEND_DEF(s_send38), MSG_SEND_DEF(s_send39),
+    MSG_SEND_DEF(s_send40), MSG_SEND_DEF(s_send41), MSG_SEND_DEF(s_send42), MSG_SEND_DEF(s_send44),
+    MSG_SEND_DEF(s_send45), MSG_SEND_DEF(s_send46), MSG_SEND_DEF(s_send47), MSG_SEND_DEF(s_send48),
+    MSG_SEND_DEF(s_send49), MSG_SEND_DEF(s_send50), MSG_SEND_DEF(s_send51), MSG_SEND_DEF(s_send52),
+    MSG_SEND_DEF(s_send53), MSG_SEND_DEF(s_send54), MSG_SEND_DEF(s_send55), MSG_SEND_DEF(s_send56),
+    MSG_SEND_DEF(s_send57), MSG_SEND_DEF(s_send58), MSG_SEND_DEF(s_send59), MSG_SEND_DEF(s_send60),
+    MSG_SEND_DEF(s_send61), MSG_SEND_DEF(s_send62), MSG_SEND_DEF(s_send63), MSG_SEND_DEF(s_send64),
+    MSG_SEND_DEF(s_send65), MSG_SEND_DEF(s_send66), MSG_SEND_DEF(s_send67), MSG_SEND_DEF(s_send68),
+    MSG_SEND_DEF(s_send69), MSG_SEND_DEF(s_send70), MSG_SEND_DEF(s_send71), MSG_SEND_DEF(s_send72),
+    MSG_SEND_DEF(s_send73), MSG_SEND_DEF(s_send74), MSG_SEND_DEF(s_send75), MSG_SEND_DEF(s_send76),
+    MSG_SEND_DEF(s_send77), MSG_SEND_DEF(s_send78), MSG_SEND_DEF(s_send79), MSG_SEND_DEF(s_send80),
+    MSG_SEND_DEF(s_send81), MSG_SEND_DEF(s_send82), MSG_SEND_DEF(s_send83), MSG_SEND_DEF(s_send84),
+    MSG_SEND_DEF(s_send85), MSG_SEND_DEF(s_send86), MSG_SEND_DEF(s_send87), MSG_SEND_DEF(s_send88),
+    MSG_SEND_DEF(s_send89), MSG_SEND_DEF(s_send90), MSG_SEND_DEF(s_send91), MSG_SEND_DEF(s_send92),
+    MSG_SEND_DEF(s_send93), MSG_SEND_DEF(s_send94), MSG_SEND_DEF(s_send95), MSG_SEND_DEF(s_send96),
+    MSG_SEND_DEF(s_send190), MSG_SEND_DEF(s_send191),
+};
+const MsgRecvDef s_recvDefs[] = {
+    MSG_RECV_DEF(s_recv48, OnMessage), MSG_RECV_DEF(s_recv49, OnMessage), MSG_RECV_DEF(s_recv50, OnMessage),
+    MSG_RECV_DEF(s_recv51, OnMessage), MSG_RECV_DEF(s_recv52, OnMessage), MSG_RECV_DEF(s_recv53, OnMessage),
+    MSG_RECV_DEF(s_recv54, OnMessage), MSG_RECV_DEF(s_recv55, OnMessage), MSG_RECV_DEF(s_recv56, OnMessage),
+    MSG_RECV_DEF(s_recv57, OnMessage), MSG_RECV_DEF(s_recv58, OnMessage), MSG_RECV_DEF(s_recv59, OnMessage),
+    MSG_RECV_DEF(s_recv60, OnMessage), MSG_RECV_DEF(s_recv61, OnMessage), MSG_RECV_DEF(s_recv62, OnMessage),
+    MSG_RECV_DEF(s_recv63, OnMessage), MSG_RECV_DEF(s_recv64, OnMessage), MSG_RECV_DEF(s_recv65, OnMessage),
+    MSG_RECV_DEF(s_recv66, OnMessage), MSG_RECV_DEF(s_recv67, OnMessage), MSG_RECV_DEF(s_recv68, OnMessage),
+    MSG_RECV_DEF(s_recv69, OnMessage), MSG_RECV_DEF(s_recv70, OnMessage), MSG_RECV_DEF(s_recv71, OnMessage),
+    MSG_RECV_DEF(s_recv72, OnMessage), MSG_RECV_DEF(s_recv73, OnMessage), MSG_RECV_DEF(s_recv74, OnMessage),
+    MSG_RECV_DEF(s_recv75, OnMessage), MSG_RECV_DEF(s_recv76, OnMessage), MSG_RECV_DEF(s_recv77, OnMessage),
+    MSG_RECV_DEF(s_recv79, OnMessage), MSG_RECV_DEF(s_recv80, OnMessage), MSG_RECV_DEF(s_recv81, OnMessage),
+    MSG_RECV_DEF(s_recv82, OnMessage), MSG_RECV_DEF(s_recv83, OnMessage), MSG_RECV_DEF(s_recv85, OnMessage),
+    MSG_RECV_DEF(s_recv86, OnMessage), MSG_RECV_DEF(s_recv87, OnMessage), MSG_RECV_DEF(s_recv88, OnMessage),
+    MSG_RECV_DEF(s_recv89, OnMessage), MSG_RECV_DEF(s_recv90, OnMessage), MSG_RECV_DEF(s_recv91, OnMessage),
+    MSG_RECV_DEF(s_recv92, OnMessage), MSG_RECV_DEF(s_recv93, OnMessage), MSG_RECV_DEF(s_recv94, OnMessage),
+    MSG_RECV_DEF(s_recv95, OnMessage), MSG_RECV_DEF(s_recv96, OnMessage), MSG_RECV_DEF(s_recv97, OnMessage),
+    MSG_RECV_DEF(s_recv98, OnMessage), MSG_RECV_DEF(s_recv99, OnMessage), MSG_RECV_DEF(s_recv100, OnMessage),
+    MSG_RECV_DEF(s_recv101, OnMessage), MSG_RECV_DEF(s_recv102, OnMessage), MSG_RECV_DEF(s_recv103, OnMessage),
+    MSG_RECV_DEF(s_recv104, OnMessage), MSG_RECV_DEF(s_recv105, OnMessage), MSG_RECV_DEF(s_recv106, OnMessage),
+    MSG_RECV_DEF(s_recv107, OnMessage), MSG_RECV_DEF(s_recv108, OnMessage), MSG_RECV_DEF(s_recv109, OnMessage),
+    MSG_RECV_DEF(s_recv110, OnMessage), MSG_RECV_DEF(s_recv111, OnMessage), MSG_RECV_DEF(s_recv112, OnMessage),
+    MSG_RECV_DEF(s_recv113, OnMessage), MSG_RECV_DEF(s_recv114, OnMessage), MSG_RECV_DEF(s_recv115, OnMessage),
+    MSG_RECV_DEF(s_recv116, OnMessage), MSG_RECV_DEF(s_recv117, OnMessage), MSG_RECV_DEF(s_recv118, OnMessage),
+    MSG_RECV_DEF(s_recv119, OnMessage), MSG_RECV_DEF(s_recv120, OnMessage), MSG_RECV_DEF(s_recv121, OnHint),
+    MSG_RECV_DEF(s_recv122, OnMessage), MSG_RECV_DEF(s_recv123, OnMessage), MSG_RECV_DEF(s_recv124, OnMessage),
+    MSG_RECV_DEF(s_recv125, OnMessage), MSG_RECV_DEF(s_recv127, OnMessage), MSG_RECV_DEF(s_recv128, OnMessage),
+    MSG_RECV_DEF(s_recv129, OnMessage), MSG_RECV_DEF(s_recv130, OnMessage), MSG_RECV_DEF(s_recv131, OnMessage),
+    MSG_RECV_DEF(s_recv132, OnMessage), MSG_RECV_DEF(s_recv133, OnMessage), MSG_RECV_DEF(s_recv134, OnMessage),
+    MSG_RECV_DEF(s_recv135, OnMessage), MSG_RECV_DEF(s_recv136, OnMessage), MSG_RECV_DEF(s_recv137, OnMessage),
+    MSG_RECV_DEF(s_recv138, OnMessage), MSG_RECV_DEF(s_recv139, OnMessage), MSG_RECV_DEF(s_recv140, OnMessage),
+    MSG_RECV_DEF(s_recv141, OnMessage), MSG_RECV_DEF(s_recv142, OnMessage), MSG_RECV_DEF(s_recv143, OnMessage),
+    MSG_RECV_DEF(s_recv144, OnMessage), MSG_RECV_DEF(s_recv145, OnMessage), MSG_RECV_DEF(s_recv146, OnMessage),
+    MSG_RECV_DEF(s_recv147, OnMessage), MSG_RECV_DEF(s_recv148, OnMessage), MSG_RECV_DEF(s_recv149, OnMessage),
+    MSG_RECV_DEF(s_recv150, OnMessage), MSG_RECV_DEF(s_recv151, OnMessage), MSG_RECV_DEF(s_recv152, OnMessage),
+    MSG_RECV_DEF(s_recv153, OnMessage), MSG_RECV_DEF(s_recv154, OnMessage), MSG_RECV_DEF(s_recv155, OnMessage),
+    MSG_RECV_DEF(s_recv156, OnMessage), MSG_RECV_DEF(s_recv157, OnMessage), MSG_RECV_DEF(s_recv158, OnAgentValue),
+    MSG_RECV_DEF(s_recv159, OnAgentValue), MSG_RECV_DEF(s_recv160, OnMessage), MSG_RECV_DEF(s_recv161, OnMessage),
+    MSG_RECV_DEF(s_recv162, OnMessage), MSG_RECV_DEF(s_recv163, OnMessage), MSG_RECV_DEF(s_recv164, OnMessage),
+    MSG_RECV_DEF(s_recv165, OnMessage), MSG_RECV_DEF(s_recv166, OnMessage), MSG_RECV_DEF(s_recv167, OnMessage),
+    MSG_RECV_DEF(s_recv168, OnMessage), MSG_RECV_DEF(s_recv169, OnMessage), MSG_RECV_DEF(s_recv170, OnMessage),
+    MSG_RECV_DEF(s_recv171, OnMessage), MSG_RECV_DEF(s_recv172, OnMessage), MSG_RECV_DEF(s_recv173, OnMessage),
+    MSG_RECV_DEF(s_recv174, OnMessage), MSG_RECV_DEF(s_recv175, OnMessage), MSG_RECV_DEF(s_recv176, OnMessage),
+    MSG_RECV_DEF(s_recv177, OnMessage), MSG_RECV_DEF(s_recv178, OnMessage), MSG_RECV_DEF(s_recv179, OnMessage),
+    MSG_RECV_DEF(s_recv180, OnMessage), MSG_RECV_DEF(s_recv181, OnMessage), MSG_RECV_DEF(s_recv182, OnMessage),
+    MSG_RECV_DEF(s_recv183, OnMessage), MSG_RECV_DEF(s_recv184, OnMessage), MSG_RECV_DEF(s_recv185, OnMessage),
+    MSG_RECV_DEF(s_recv186, OnMessage), MSG_RECV_DEF(s_recv187, OnMessage), MSG_RECV_DEF(s_recv188, OnMessage),
+    MSG_RECV_DEF(s_recv189, OnMessage), MSG_RECV_DEF(s_recv190, OnMessage), MSG_RECV_DEF(s_recv191, OnMessage),
+    MSG_RECV_DEF(s_recv192, OnMessage), MSG_RECV_DEF(s_recv193, OnMessage), MSG_RECV_DEF(s_recv194, OnMessage),
+    MSG_RECV_DEF(s_recv195, OnMessage), MSG_RECV_DEF(s_recv196, OnMessage), MSG_RECV_DEF(s_recv197, OnMessage),
+    MSG_RECV_DEF(s_recv198, OnMessage), MSG_RECV_DEF(s_recv199, OnMessage), MSG_RECV_DEF(s_recv200, OnMessage),
+    MSG_RECV_DEF(s_recv201, OnMessage), MSG_RECV_DEF(s_recv202, OnMessage), MSG_RECV_DEF(s_recv203, OnMessage),
+    MSG_RECV_DEF(s_recv204, OnMessage), MSG_RECV_DEF(s_recv205, OnMessage), MSG_RECV_DEF(s_recv206, OnMessage),
+    MSG_RECV_DEF(s_recv207, OnMessage), MSG_RECV_DEF(s_recv208, OnMessage), MSG_RECV_DEF(s_recv209, OnMessage),
+    MSG_RECV_DEF(s_recv210, OnMessage), MSG_RECV_DEF(s_recv211, OnMessage), MSG_RECV_DEF(s_recv212, OnMessage),
+    MSG_RECV_DEF(s_recv213, OnMessage), MSG_RECV_DEF(s_recv214, OnMessage), MSG_RECV_DEF(s_recv215, OnMessage),
+    MSG_RECV_DEF(s_recv216, OnMessage), MSG_RECV_DEF(s_recv217, OnMessage), MSG_RECV_DEF(s_recv218, OnMessage),
+    MSG_RECV_DEF(s_recv219, OnMessage), MSG_RECV_DEF(s_recv220, OnMessage), MSG_RECV_DEF(s_recv221, OnMessage),
+    MSG_RECV_DEF(s_recv222, OnMessage), MSG_RECV_DEF(s_recv223, OnMessage), MSG_RECV_DEF(s_recv224, OnMessage),
+    MSG_RECV_DEF(s_recv225, OnMessage), MSG_RECV_DEF(s_recv226, OnMessage), MSG_RECV_DEF(s_recv227, OnMessage),
+    MSG_RECV_DEF(s_recv228, OnMessage), MSG_RECV_DEF(s_recv229, OnMessage), MSG_RECV_DEF(s_recv230, OnMessage),
+    MSG_RECV_DEF(s_recv231, OnMessage), MSG_RECV_DEF(s_recv232, OnMessage), MSG_RECV_DEF(s_recv233, OnMessage),
+    MSG_RECV_DEF(s_recv234, OnMessage), MSG_RECV_DEF(s_recv235, OnMessage), MSG_RECV_DEF(s_recv236, OnMessage),
+    MSG_RECV_DEF(s_recv237, OnStat), MSG_RECV_DEF(s_recv238, OnMessage), MSG_RECV_DEF(s_recv239, OnMessage),
+    MSG_RECV_DEF(s_recv240, OnMessage), MSG_RECV_DEF(s_recv241, OnMessage), MSG_RECV_DEF(s_recv242, OnMessage),
+    MSG_RECV_DEF(s_recv243, OnMessage), MSG_RECV_DEF(s_recv244, OnMessage), MSG_RECV_DEF(s_recv245, OnMessage),
+    MSG_RECV_DEF(s_recv246, OnMessage), MSG_RECV_DEF(s_recv247, OnMessage), MSG_RECV_DEF(s_recv248, OnMessage),
+    MSG_RECV_DEF(s_recv249, OnMessage), MSG_RECV_DEF(s_recv250, OnMessage), MSG_RECV_DEF(s_recv251, OnMessage),
+    MSG_RECV_DEF(s_recv252, OnMessage),
+};
+const MsgTables s_tables = {s_sendDefs, uint32_t(std::size(s_sendDefs)), s_recvDefs, uint32_t(std::size(s_recvDefs))};
+
+}  // namespace
+
+const MsgTables* CharMsgGetTables() {
+    return &s_tables;
+}

@@ -1,0 +1,10 @@
+// The agent layer's messages of channel 0: client-to-server ids 10 to 11 and server-to-client ids
+// 30 to 47.
+//
+// Agent ids travel as u32 here.
+#pragma once
+
+#include "net/msg/msg.h"
+
+// The agent tables of channel 0, which the catalogue registers at start-up (net/gamemsg).
+const MsgTables* AgentMsgGetTables();

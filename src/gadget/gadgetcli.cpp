@@ -1,0 +1,8 @@
+// The gadget client's interim operations (gadgetcli.h).
+#include "gadget/gadgetcli.h"
+
+#include "gadget/gadgetmsg.h"
+
+void GadgetCliReceive(const void* record) {
+    MsgLogInterim("GadgetCliReceive", GadgetMsgGetTables(), record);
+}

@@ -1,0 +1,11 @@
+// The party client: the player's party, invitations and the party search, kept from the game
+// server's party messages (partymsg.h).
+//
+// Interim: the party client is not built yet; it logs what it receives.
+#pragma once
+
+#include <cstdint>
+
+// Takes the message `record` of the game server, its values checked against their ranges.
+// Interim: logs the message and its fields at debug level.
+void PartyCliReceive(const void* record);
