@@ -83,6 +83,9 @@ struct FrameRectPart {
 
 // --- The content part: layers of models, opacity and fades (frcontent.cpp) ---
 
+// States that keep a frame and its content out of the drawing.
+const uint32_t FRAME_UNDRAWABLE = FRAME_STATE_OUTSIDE | FRAME_STATE_HIDDEN | FRAME_STATE_TRANSPARENT;
+
 struct FrameBackdrop;
 
 // A frame's place in one of the content part's toolkit-wide lists.

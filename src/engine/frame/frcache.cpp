@@ -11,7 +11,6 @@
 
 namespace {
 
-const uint32_t FRAME_UNDRAWABLE = FRAME_STATE_OUTSIDE | FRAME_STATE_HIDDEN | FRAME_STATE_TRANSPARENT;
 const uint32_t FRAME_BATCH_CHUNK = 64;
 
 // Command types.

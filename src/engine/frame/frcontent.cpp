@@ -22,7 +22,6 @@ namespace {
 const uint32_t FRAME_LAYER_CHUNK = 16;
 const uint32_t FRAME_MODEL_CHUNK = 64;
 const uint32_t FRAME_ALL_LAYERS = 0xFFFFFFFF;
-const uint32_t FRAME_UNSEEN = FRAME_STATE_OUTSIDE | FRAME_STATE_HIDDEN | FRAME_STATE_TRANSPARENT;
 // Layers drawn in the parent's visible area; the others in the frame's clip rectangle.
 const uint32_t FRAME_OUTER_LAYERS = 0x20F;
 
@@ -388,7 +387,7 @@ void IFrameContentOnState(Frame* frame, uint32_t before, uint32_t after) {
         else if (state.caretFrame == frame)
             state.caretFrame = nullptr;
     }
-    if (bool(before & FRAME_UNSEEN) != bool(after & FRAME_UNSEEN))
+    if (bool(before & FRAME_UNDRAWABLE) != bool(after & FRAME_UNDRAWABLE))
         InvalidateTree(frame);
 }
 
