@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/rtl/mem.h"
+#include "base/os/win32/osansi.h"
 #include "base/os/win32/ospath.h"
 #include "base/rtl/array.h"
 #include "base/rtl/log.h"
@@ -93,4 +94,32 @@ bool OsSignVerifySameSigner(const wchar_t* path, void* file) {
         return false;
     }
     return true;
+}
+
+bool OsSignVerifyImage(const void* bytes, uint32_t count) {
+    wchar_t folder[MAX_PATH];
+    wchar_t path[MAX_PATH];
+    PathGetTempDir(folder, MAX_PATH);
+    if (!GetTempFileNameW(folder, L"KvS", 0, path)) {
+        LogMsg(2, "OsSign: no temporary file for a check (%u)", unsigned(GetLastError()));
+        return false;
+    }
+    HANDLE file = OsCreateFile(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    DWORD written = 0;
+    bool stored = file != INVALID_HANDLE_VALUE && WriteFile(file, bytes, count, &written, nullptr) && written == count;
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    bool passed = false;
+    if (!stored) {
+        LogMsgUnicode(2, L"OsSign: '%s' could not be written for a check", path);
+    } else {
+        file = OsCreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            passed = OsSignVerifySameSigner(path, file);
+            CloseHandle(file);
+        }
+    }
+    DeleteFileW(path);
+    return passed;
 }
