@@ -79,12 +79,14 @@ uint32_t FindDeltaBase(uint32_t fileId, uint32_t baseId) {
             examined = baseId | FC_SAVED_BIT;
             continue;
         }
-        if (!(b & FC_SAVED_BIT) && b < baseId) {
+        if (StripSaved(b) < baseId) {
             IFcArcDeleteName(b);
             continue;
         }
-        if (!(f & FC_SAVED_BIT) && f > fileId) {
+        // A newer version than the one wanted cannot serve as its delta base.
+        if (StripSaved(f) > fileId) {
             IFcArcDeleteName(f);
+            IFcArcDeleteName(examined);
             continue;
         }
         bool demoted = false;

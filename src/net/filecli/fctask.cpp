@@ -319,9 +319,15 @@ void RewindScans() {
         task->scanIndex = 0;
 }
 
+void* CreateSequence();
+
 uint32_t NextSequence() {
     FcSequence* counter = static_cast<FcSequence*>(PropGet(PROP_SLOT_FILE_CLIENT));
-    ASSERT(counter);
+    // The default context is made without creators.
+    if (!counter) {
+        counter = static_cast<FcSequence*>(CreateSequence());
+        PropSet(PROP_SLOT_FILE_CLIENT, counter);
+    }
     uint32_t sequence = counter->next;
     counter->next = sequence == UINT32_MAX ? 1 : sequence + 1;
     ASSERT_MSG(!FindTask(PropContextGet(), sequence), "!TaskFind(sequence)");
@@ -405,8 +411,9 @@ void* CreateSequence() {
 
 // A dying context takes its tasks with it.
 void DestroySequence(void* value) {
-    TaskState& state = State();
-    {
+    // The default context is torn down at exit, when the client has long stopped.
+    if (PropContextGet()) {
+        TaskState& state = State();
         CScopedLock lock(&state.lock);
         PropContext* dying = PropContextGet();
         FcTask* next;
