@@ -119,12 +119,16 @@ private:
     HArchive m_archive = nullptr;
 };
 
-// Calls FcPoll until `done` holds, for at most `timeoutMs`.
-inline bool TestPollUntil(const std::function<bool()>& done, uint32_t timeoutMs = 20000) {
+// Waits until `done` holds, for at most `timeoutMs`.
+inline bool TestWaitUntil(const std::function<bool()>& done, uint32_t timeoutMs = 20000) {
     for (uint32_t start = ExeClockMs(); ExeClockMs() - start < timeoutMs; ExeSleep(2)) {
-        FcPoll();
         if (done())
             return true;
     }
     return done();
+}
+
+// Calls FcPoll, as the client's context does every frame, until `done` holds.
+inline bool TestPollUntil(const std::function<bool()>& done, uint32_t timeoutMs = 20000) {
+    return TestWaitUntil([&] { FcPoll(); return done(); }, timeoutMs);
 }

@@ -278,6 +278,7 @@ uint32_t IFcArcStep(FcArcRec* record, uint32_t list, bool forced, bool* refetch,
 // Server flags.
 const uint32_t FC_SERVER_READY = 1;   // it has sent its server information
 const uint32_t FC_SERVER_FAILED = 4;  // it failed before it was ready: the next attempt switches the port
+const uint32_t FC_SERVER_CLOSED_HERE = 8;  // the client itself is closing its connection
 
 // One resolved file-server address.
 struct FcServer {

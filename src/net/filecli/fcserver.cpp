@@ -285,8 +285,10 @@ void OnClosed(FcServer* server) {
     }
     server->socket = nullptr;
     server->test = nullptr;
-    if (!(server->flags & FC_SERVER_READY))
+    // Only a close the client did not ask for tells against the server's port.
+    if (!(server->flags & (FC_SERVER_READY | FC_SERVER_CLOSED_HERE)))
         server->flags |= FC_SERVER_FAILED;
+    server->flags &= ~FC_SERVER_CLOSED_HERE;
     MemFree(server->reassembly);
     server->reassembly = nullptr;
     IFcSrvMarkLost(server);
@@ -425,8 +427,10 @@ void IFcSrvMarkLost(FcServer* server) {
 }
 
 void IFcSrvCloseConnection(FcServer* server) {
-    if (server->socket)
-        ExeSocketShutdown(server->socket, 1);
+    if (!server->socket)
+        return;
+    server->flags |= FC_SERVER_CLOSED_HERE;
+    ExeSocketShutdown(server->socket, 1);
 }
 
 void IFcSrvSelect() {
