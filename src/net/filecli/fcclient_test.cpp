@@ -14,6 +14,7 @@
 #include "net/filecli/fc_test.h"
 #include "net/filecli/fcint.h"
 #include "base/rtl/mem.h"
+#include "base/rtl/profile.h"
 #include "engine/event/event_test.h"
 #include "testkit/fuzz.h"
 #include "testkit/hex.h"
@@ -459,6 +460,32 @@ TEST_F(FcClientTest, ASlowServerWaitsForEveryGroupAndIsReplacedOnlyByOneClearlyF
     EXPECT_FALSE(slow.IsCurrent());
 }
 
+TEST_F(FcClientTest, AServerOnAnotherPortBecomesTheStoredPortAfter17Ticks) {
+    m_archive.StoreSettings({L"files.example:7000", L"files2.example"});
+    Start();
+    EXPECT_EQ(FcGetServerPort(), FC_DEFAULT_PORT);
+    CFakeServer server;
+    Connect(&server);
+    // Test connections have ports of their own: the first has port 1.
+    EXPECT_EQ(FcGetServerPort(), 1u);
+    wchar_t name[FILE_ID_NAME_CHARS];
+    FileMakeIdName(FC_SETTINGS_FILE_ID, name);
+    auto storedPort = [&] {
+        HProfile profile = ProfileCreate();
+        ProfileAddFile(profile, name);
+        uint32_t port = ProfileGetUnsigned(profile, L"File", L"ClientPort", 0, 0);
+        std::wstring hosts = std::wstring(ProfileGetString(profile, L"File", L"Host", L"", 0)) + L"," +
+                             ProfileGetString(profile, L"File", L"Host", L"", 1);
+        HandleClose(profile);
+        return std::to_wstring(port) + L" " + hosts;
+    };
+    for (uint32_t tick = 0; tick < 16; ++tick)
+        FcTestTick();
+    EXPECT_EQ(storedPort(), L"0 files.example:7000,files2.example");
+    FcTestTick();
+    EXPECT_EQ(storedPort(), L"1 files.example:7000,files2.example");
+}
+
 // --- Verification and storage ---
 
 TEST_F(FcClientTest, AFileFailingItsCheckIsFetchedAgainWholeAndASecondFailureChangesTheServer) {
@@ -515,6 +542,23 @@ TEST_F(FcClientTest, AFileBelowThePriorityThresholdWaitsOnDiskAndIsFinishedFromT
     ASSERT_TRUE(WaitForTask(sequence));
     EXPECT_EQ(m_archive.Read(base), content);
     EXPECT_FALSE(m_archive.Exists(id, FC_SAVED_STREAM));
+}
+
+TEST_F(FcClientTest, WhileDeferredReceivedFilesWaitOnDisk) {
+    const uint32_t base = 9001, id = base + VERSION_1;
+    StoreFlatManifest(base, 1);
+    Start();
+    FcSetMode(FC_MODE_DEFER);
+    CFakeServer server;
+    Connect(&server);
+    uint32_t sequence = FcRequestFiles(&base, 1, FC_PRIORITY_URGENT);
+    ASSERT_TRUE(WaitForRequests(&server, 1));
+    ASSERT_TRUE(server.SendFile(id, Content(id)));
+    ASSERT_TRUE(TestPollUntil([&] { return m_archive.Exists(id, FC_SAVED_STREAM); }));
+    EXPECT_NE(FcGetTaskState(sequence), FC_STATE_DONE);
+    FcSetMode(0);
+    ASSERT_TRUE(WaitForTask(sequence));
+    EXPECT_EQ(m_archive.Read(base), Content(id));
 }
 
 TEST_F(FcClientTest, ADownloadAnEarlierRunParkedOnDiskIsTakenUpOrFetchedAgainWhenUnusable) {
@@ -603,6 +647,33 @@ TEST_F(FcClientTest, ReplacedContentIsKeptAsASavedCopyAndTheNextVersionComesAsAD
     ASSERT_TRUE(WaitForTask(sequence));
     EXPECT_EQ(m_archive.Read(base), after);
     EXPECT_EQ(m_archive.Names(base), std::make_pair(base, newId));
+}
+
+TEST_F(FcClientTest, AManifestThatComesAsADeltaDeletesWhatItNoLongerLists) {
+    const uint32_t kept = 9001, dropped = 9002, newManifest = MANIFEST_ID + 1;
+    std::string before = TestManifest({{kept + VERSION_1, kept, {}}, {dropped + VERSION_1, dropped, {}}});
+    std::string after = TestManifest({{kept + VERSION_1, kept, {}}});
+    m_archive.Store(MANIFEST_ID, FC_BASE_ID_MANIFEST, before);
+    m_archive.Store(kept + VERSION_1, kept, Content(kept));
+    m_archive.Store(dropped + VERSION_1, dropped, Content(dropped));
+    ASSERT_TRUE(ArchiveLinkFile(m_archive.Object(), dropped | FC_SAVED_BIT, dropped + VERSION_1));
+    Start();
+    CFakeServer server;
+    ASSERT_TRUE(server.SendInfo(newManifest));
+    uint32_t sequence = FcRequestFiles(&kept, 1, FC_PRIORITY_NORMAL);
+    ASSERT_TRUE(WaitForRequests(&server, 1));
+    EXPECT_EQ(server.Requests()[0], std::make_pair(newManifest, MANIFEST_ID));
+    std::string delta(after.size(), '\0');
+    uint32_t deltaBytes = 0;
+    CmpCompress(&delta[0], &deltaBytes, after.data(), uint32_t(after.size()), before.data(), uint32_t(before.size()), 0);
+    delta.resize(deltaBytes);
+    ASSERT_TRUE(server.SendFile(newManifest, after, delta));
+    ASSERT_TRUE(WaitForTask(sequence));
+    EXPECT_EQ(m_archive.Read(kept), Content(kept));
+    EXPECT_FALSE(m_archive.Exists(dropped));
+    EXPECT_FALSE(m_archive.Exists(dropped + VERSION_1));
+    EXPECT_FALSE(m_archive.Exists(dropped | FC_SAVED_BIT));
+    EXPECT_EQ(m_archive.Read(FC_BASE_ID_MANIFEST), after);
 }
 
 TEST_F(FcClientTest, ADamagedManifestIsDeletedReportedAndFetchedAgain) {

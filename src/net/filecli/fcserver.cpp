@@ -54,7 +54,8 @@ struct Host {
 struct HostState {
     Host hosts[FC_HOSTS] = {};
     uint32_t hostCount = 0;
-    bool hostsFromSettings = false;
+    wchar_t settingsHosts[FC_HOSTS][HOST_NAME_CHARS] = {};  // the settings' own, written back with the port
+    uint32_t settingsHostCount = 0;
     uint32_t lookupBits = 0;  // bit n: the lookup of host n is under way
     uint32_t lastLookup = 0;
     bool lookedUp = false;
@@ -108,8 +109,7 @@ void DestroyServer(FcServer* server) {
 void ReadSettings() {
     HostState& hosts = s_hosts;
     hosts.port = FC_DEFAULT_PORT;
-    hosts.hostCount = 0;
-    hosts.hostsFromSettings = false;
+    hosts.settingsHostCount = 0;
     wchar_t name[FILE_ID_NAME_CHARS];
     FileMakeIdName(FC_SETTINGS_FILE_ID, name);
     HProfile profile = ProfileCreate();
@@ -123,10 +123,9 @@ void ReadSettings() {
             const wchar_t* host = ProfileGetString(profile, SETTINGS_SECTION, SETTINGS_HOST, nullptr, i);
             if (!host || !host[0])
                 break;
-            StrCopy(hosts.hosts[i].name, host, HOST_NAME_CHARS);
-            hosts.hostCount = i + 1;
+            StrCopy(hosts.settingsHosts[i], host, HOST_NAME_CHARS);
+            hosts.settingsHostCount = i + 1;
         }
-        hosts.hostsFromSettings = hosts.hostCount != 0;
     }
     HandleClose(profile);
 }
@@ -136,8 +135,8 @@ void SavePort() {
     HostState& hosts = s_hosts;
     HProfile profile = ProfileCreate();
     ProfileSetUnsigned(profile, SETTINGS_SECTION, SETTINGS_PORT, hosts.port, 0);
-    for (uint32_t i = 0; hosts.hostsFromSettings && i < hosts.hostCount; ++i)
-        ProfileSetString(profile, SETTINGS_SECTION, SETTINGS_HOST, hosts.hosts[i].name, i);
+    for (uint32_t i = 0; i < hosts.settingsHostCount; ++i)
+        ProfileSetString(profile, SETTINGS_SECTION, SETTINGS_HOST, hosts.settingsHosts[i], i);
     wchar_t name[FILE_ID_NAME_CHARS];
     FileMakeIdName(FC_SETTINGS_FILE_ID, name);
     if (!ProfileSave(profile, name))
@@ -151,7 +150,11 @@ void BuildHostTable(uint32_t hostFlags) {
         hosts.hostCount = s_testHosts.Count();
         for (uint32_t i = 0; i < hosts.hostCount; ++i)
             StrCopy(hosts.hosts[i].name, s_testHosts[i], HOST_NAME_CHARS);
-    } else if (!hosts.hostsFromSettings) {
+    } else if (hosts.settingsHostCount) {
+        hosts.hostCount = hosts.settingsHostCount;
+        for (uint32_t i = 0; i < hosts.hostCount; ++i)
+            StrCopy(hosts.hosts[i].name, hosts.settingsHosts[i], HOST_NAME_CHARS);
+    } else {
         uint32_t dnsFlags = ((hostFlags & FC_HOST_FQDN) ? DNS_FLAG_FQDN : 0) |
                             ((hostFlags & FC_HOST_INDEX) ? DNS_FLAG_INDEX : 0);
         hosts.hostCount = FC_HOSTS;
@@ -484,6 +487,7 @@ void IFcSrvStart(uint32_t hostFlags) {
         s_hosts.lookupBits = 0;
         s_hosts.lookedUp = false;
         s_hosts.portSaveTicks = 0;
+        s_hosts.nextTestPort = 0;
         ReadSettings();
         BuildHostTable(hostFlags);
         LookupPass(true);
@@ -602,7 +606,7 @@ FcTestServer* FcTestServerConnect(uint32_t group, FcTestWriteProc write, uintptr
     // Test connections take addresses no socket could have: address 0, a port of their own.
     ExeSockAddr address = {};
     address.family = 2;
-    address.port = uint16_t(++s_hosts.nextTestPort);
+    ExeAddrSetPort(&address, ++s_hosts.nextTestPort);
     FcServer* server = AddServer(address, group, IFcClock());
     FcTestServer* test = MemNewObject<FcTestServer>(__FILE__, __LINE__);
     test->server = server;
