@@ -15,18 +15,9 @@ request's first line and Host header). It ends by itself after --seconds.
 import argparse
 import json
 import os
-import socket
 import threading
-import time
 
-HOST = "127.0.0.1"
-
-
-def write_file(directory, name, data):
-    temporary = os.path.join(directory, name + ".part")
-    with open(temporary, "w") as out:
-        out.write(data)
-    os.replace(temporary, os.path.join(directory, name))
+from peerkit import accept_until, listen, write_file
 
 
 def page(args):
@@ -69,21 +60,9 @@ def main():
     args = parser.parse_args()
 
     lock = threading.Lock()
-    listener = socket.socket()
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind((HOST, args.port))
-    listener.listen(8)
-    listener.settimeout(0.2)
+    listener = listen(args.port)
     write_file(args.dir, "port", str(listener.getsockname()[1]))
-    deadline = time.monotonic() + args.seconds
-    while time.monotonic() < deadline:
-        try:
-            connection, _ = listener.accept()
-        except socket.timeout:
-            continue
-        threading.Thread(target=serve, args=(args, lock, connection), daemon=True).start()
-    listener.close()
-
+    accept_until(args.seconds, {listener: lambda connection, _: serve(args, lock, connection)})
 
 if __name__ == "__main__":
     main()

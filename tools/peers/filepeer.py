@@ -28,7 +28,6 @@ Start for a manual run:
       --seconds 3600
 """
 import argparse
-import json
 import os
 import socket
 import struct
@@ -36,40 +35,14 @@ import threading
 import time
 import zlib
 
-HOST = "127.0.0.1"
+from peerkit import Events, accept_until, listen, receive_exactly, write_file
+
 FIRST_SEQUENCE = 0xF1
 GREETING = bytes([1, 0, 0, 0, 0, FIRST_SEQUENCE, 0, 16, 0]) + struct.pack("<III", 1, 0, 0)
 INITIAL_WINDOW = 16384
 # Payload sizes of the data packets, in turn: 1456 bytes make a packet of 1460, the largest read
 # where it lies; 1457 the smallest gathered one.
 CHUNKS = (1456, 4096, 1457, 32768, 700)
-
-
-def write_file(directory, name, data):
-    temporary = os.path.join(directory, name + ".part")
-    with open(temporary, "w") as out:
-        out.write(data)
-    os.replace(temporary, os.path.join(directory, name))
-
-
-class Events:
-    def __init__(self, directory):
-        self.path = os.path.join(directory, "events")
-        self.lock = threading.Lock()
-
-    def add(self, **fields):
-        with self.lock, open(self.path, "a") as out:
-            out.write(json.dumps(fields) + "\n")
-
-
-def receive_exactly(connection, count):
-    data = b""
-    while len(data) < count:
-        piece = connection.recv(count - len(data))
-        if not piece:
-            raise EOFError
-        data += piece
-    return data
 
 
 class Shared:
@@ -286,24 +259,14 @@ def main():
 
     events = Events(args.dir)
     shared = Shared(args)
-    listener = socket.socket()
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind((HOST, args.port))
-    listener.listen(8)
-    listener.settimeout(0.2)
+    listener = listen(args.port)
     write_file(args.dir, "port", str(listener.getsockname()[1]))
 
-    deadline = time.monotonic() + args.seconds
-    number = 0
-    while time.monotonic() < deadline and not (args.mode == "die-after" and shared.dead):
-        try:
-            connection, _ = listener.accept()
-        except socket.timeout:
-            continue
-        number += 1
+    def accept(connection, number):
         shared.connections.append(connection)
-        threading.Thread(target=serve, args=(args, shared, events, connection, number), daemon=True).start()
-    listener.close()
+        serve(args, shared, events, connection, number)
+
+    accept_until(args.seconds, {listener: accept}, stop=lambda: args.mode == "die-after" and shared.dead)
     # A dead server stays dead: no connection of it lives on.
     if args.mode == "die-after":
         for connection in shared.connections:

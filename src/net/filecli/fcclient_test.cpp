@@ -403,6 +403,16 @@ TEST_F(FcClientTest, MalformedServerPacketsDropTheConnection) {
 
 // --- Timing: keep-alives, silence and the choice of server ---
 
+// The server stays current `ms` more milliseconds of silence, and not one more.
+void ExpectDroppedAfter(CFakeServer* server, uint32_t ms) {
+    s_now += ms;
+    FcTestTick();
+    EXPECT_TRUE(server->IsCurrent());
+    s_now += 1;
+    FcTestTick();
+    EXPECT_FALSE(server->IsCurrent());
+}
+
 TEST_F(FcClientTest, KeepAlivesGoOutEveryFiveMinutesAndASilentServerIsDropped) {
     StoreFlatManifest(9001, 1);
     Start();
@@ -416,12 +426,7 @@ TEST_F(FcClientTest, KeepAlivesGoOutEveryFiveMinutesAndASilentServerIsDropped) {
         FcTestTick();
         EXPECT_EQ(server.Packets(FC_PACKET_KEEP_ALIVE).size(), 1u);
         // Without requests waiting, six minutes of silence are allowed.
-        s_now += 60000;
-        FcTestTick();
-        EXPECT_TRUE(server.IsCurrent());
-        s_now += 1;
-        FcTestTick();
-        EXPECT_FALSE(server.IsCurrent());
+        ExpectDroppedAfter(&server, 60000);
     }
     CFakeServer server;
     Connect(&server);
@@ -429,12 +434,7 @@ TEST_F(FcClientTest, KeepAlivesGoOutEveryFiveMinutesAndASilentServerIsDropped) {
     FcRequestFiles(&base, 1, FC_PRIORITY_NORMAL);
     ASSERT_TRUE(WaitForRequests(&server, 1));
     // While requests wait, thirty seconds are.
-    s_now += 30000;
-    FcTestTick();
-    EXPECT_TRUE(server.IsCurrent());
-    s_now += 1;
-    FcTestTick();
-    EXPECT_FALSE(server.IsCurrent());
+    ExpectDroppedAfter(&server, 30000);
 }
 
 TEST_F(FcClientTest, ASlowServerWaitsForEveryGroupAndIsReplacedOnlyByOneClearlyFaster) {
