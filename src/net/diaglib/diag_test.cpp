@@ -17,6 +17,7 @@
 #include "net/diaglib/diag.h"
 #include "net/diaglib/diagint.h"
 #include "testkit/child.h"
+#include "testkit/fuzz.h"
 #include "testkit/peer.h"
 
 namespace {
@@ -199,6 +200,30 @@ TEST_F(DiagRunTest, TheAddressPageIsReadToItsCapAndALogThatCannotBeWrittenIsRepo
               std::string::npos);
     EXPECT_LT(log.size(), 8000u);
     EXPECT_NE(std::find(m_reports.lines.begin(), m_reports.lines.end(), "3:0:0"), m_reports.lines.end());
+}
+
+TEST(DiagPageTest, TheBodyOfAnyReplyIsLoggedOrRefused) {
+    const struct {
+        std::string reply;
+        std::string logged;
+    } cases[] = {
+        {"HTTP/1.1 200 OK\r\n\r\n<html><BODY>198.51.100.4</Body></html>", "198.51.100.4\n\n"},
+        {"<body></body>", "\n\n"},
+        {"<body>no end", "Invalid http response\n"},
+        {"</body><body>", "Invalid http response\n"},
+        {std::string("<body>a\0b</body>", 16), "Invalid http response\n"},  // text ends at a zero byte
+        {"", "Invalid http response\n"},
+    };
+    for (const auto& test : cases) {
+        DiagLog log;
+        IDiagLogPageBody(&log, test.reply.data(), test.reply.size());
+        EXPECT_EQ(LogText(&log), test.logged) << test.reply;
+    }
+    TestFuzz({"HTTP/1.1 200 OK\r\n\r\n<html><body>203.0.113.7</body></html>", "<BODY><body></BODY>"}, 0x504147, 3000,
+             [](const uint8_t* data, size_t bytes) {
+                 DiagLog log;
+                 IDiagLogPageBody(&log, reinterpret_cast<const char*>(data), bytes);
+             });
 }
 
 // --- The dialog, driven from another thread as a player would ---

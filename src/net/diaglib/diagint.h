@@ -90,6 +90,10 @@ void IDiagRunCancel(DiagRun* run);
 // The test thread's work: every row, then the log written; reports rows, the end and a failed write.
 void IDiagRunTests(DiagRun* run);
 
+// Logs the text between "<body>" and "</body>" (either case) of a web page's `bytes` bytes and a
+// blank line, or "Invalid http response" when either is missing.
+void IDiagLogPageBody(DiagLog* log, const char* reply, size_t bytes);
+
 // The name a row shows.
 const char* IDiagRowName(uint32_t row);
 

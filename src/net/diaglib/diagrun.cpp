@@ -136,16 +136,7 @@ struct HttpTest {
 };
 
 void LogBody(HttpTest* test) {
-    test->reply.Add('\0');
-    const char* text = test->reply.Ptr();
-    const char* open = StrStrIA(text, "<body>");
-    const char* close = open ? StrStrIA(open + 6, "</body>") : nullptr;
-    if (!close) {
-        IDiagLogAppend(&test->run->log, "Invalid http response\n");
-        return;
-    }
-    IDiagLogAppendBytes(&test->run->log, open + 6, size_t(close - open - 6));
-    IDiagLogAppend(&test->run->log, "\n\n");
+    IDiagLogPageBody(&test->run->log, test->reply.Ptr(), test->reply.Count());
 }
 
 int HttpNotify(HExeSocket socket, uint32_t code, void* record, uintptr_t* userWord) {
@@ -437,6 +428,20 @@ void IDiagReadHosts(const wchar_t* logPath, DiagHosts* hosts) {
             StrCopy(hosts->names[row][hosts->counts[row]++], test.defaultHosts[i], DIAG_HOST_CHARS);
     }
     HandleClose(profile);
+}
+
+void IDiagLogPageBody(DiagLog* log, const char* reply, size_t bytes) {
+    TArray<char> text;
+    text.Set(reply, uint32_t(bytes));
+    text.Add('\0');
+    const char* open = StrStrIA(text.Ptr(), "<body>");
+    const char* close = open ? StrStrIA(open + 6, "</body>") : nullptr;
+    if (!close) {
+        IDiagLogAppend(log, "Invalid http response\n");
+        return;
+    }
+    IDiagLogAppendBytes(log, open + 6, size_t(close - open - 6));
+    IDiagLogAppend(log, "\n\n");
 }
 
 const char* IDiagRowName(uint32_t row) {
