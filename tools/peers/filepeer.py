@@ -35,7 +35,7 @@ import threading
 import time
 import zlib
 
-from peerkit import Events, accept_until, listen, receive_exactly, write_file
+from peerkit import Events, accept_until, guarded, listen, receive_exactly, write_file
 
 FIRST_SEQUENCE = 0xF1
 GREETING = bytes([1, 0, 0, 0, 0, FIRST_SEQUENCE, 0, 16, 0]) + struct.pack("<III", 1, 0, 0)
@@ -221,8 +221,7 @@ class FileConnection:
 
 
 def serve(args, shared, events, connection, number):
-    try:
-        connection.settimeout(args.seconds)
+    def body():
         first = connection.recv(1, socket.MSG_PEEK)
         if args.game and first and first[0] != 1:
             import loginpeer
@@ -232,13 +231,8 @@ def serve(args, shared, events, connection, number):
             loginpeer.serve_game(game_args, kvproto.loopback_group(), events, connection, number)
             return
         FileConnection(shared, events, connection, number).serve()
-    except (EOFError, OSError):
-        pass
-    except Exception as error:  # a protocol fault of the client: say what, and close
-        events.add(conn=number, error=repr(error))
-    finally:
-        connection.close()
-        events.add(conn=number, closed=True)
+
+    guarded(events, connection, number, args.seconds, body)
 
 
 def main():

@@ -32,7 +32,7 @@ import secrets
 import struct
 
 import kvproto
-from peerkit import Events, accept_until, listen, receive_exactly, write_file
+from peerkit import Events, accept_until, guarded, listen, receive_exactly, write_file
 
 AUTH_HELLO = 0x000C0400
 # Requests answered at once with message 3 and no error: validation, password reset, preferences,
@@ -138,18 +138,7 @@ def serve_game(args, group, events, connection, number):
 
 
 def serve(handler, args, group, events, connection, number):
-    try:
-        connection.settimeout(args.seconds)
-        handler(args, group, events, connection, number)
-    except (EOFError, OSError):
-        pass
-    except Exception as error:  # a protocol fault of the client: say what, and close
-        events.add(conn=number, error=repr(error))
-    finally:
-        connection.close()
-        events.add(conn=number, closed=True)
-
-
+    guarded(events, connection, number, args.seconds, lambda: handler(args, group, events, connection, number))
 
 
 def main():

@@ -65,3 +65,19 @@ def accept_until(seconds, listeners, stop=lambda: False):
             threading.Thread(target=handler, args=(connection, number), daemon=True).start()
     for listener in listeners:
         listener.close()
+
+
+def guarded(events, connection, number, seconds, body):
+    """Runs `body` on a connection bounded by `seconds` of silence: a client that ends the
+    connection is normal, a protocol fault of the client is recorded; the connection is closed
+    either way."""
+    try:
+        connection.settimeout(seconds)
+        body()
+    except (EOFError, OSError):
+        pass
+    except Exception as error:  # a protocol fault of the client: say what, and close
+        events.add(conn=number, error=repr(error))
+    finally:
+        connection.close()
+        events.add(conn=number, closed=True)

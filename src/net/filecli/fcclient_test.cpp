@@ -525,40 +525,36 @@ std::string Compressed(const std::string& content) {
     return compressed;
 }
 
-TEST_F(FcClientTest, AFileBelowThePriorityThresholdWaitsOnDiskAndIsFinishedFromThere) {
-    const uint32_t base = 9001, id = base + VERSION_1;
-    StoreFlatManifest(base, 1);
-    std::string content = Content(id, 5555);
+TEST_F(FcClientTest, AReceivedFileWaitsOnDiskWhileTheModeHoldsItAndIsFinishedFromThere) {
+    const struct {
+        const char* name;
+        uint32_t mode;
+        uint32_t priority;
+        bool compressed;
+    } cases[] = {
+        {"below the priority threshold", FC_PRIORITY_URGENT, FC_PRIORITY_NORMAL, true},
+        {"while deferred", FC_MODE_DEFER, FC_PRIORITY_URGENT, false},
+    };
+    const uint32_t first = 9001;
+    StoreFlatManifest(first, uint32_t(std::size(cases)));
     Start();
-    FcSetMode(FC_PRIORITY_URGENT);
     CFakeServer server;
     Connect(&server);
-    uint32_t sequence = FcRequestFiles(&base, 1, FC_PRIORITY_NORMAL);
-    ASSERT_TRUE(WaitForRequests(&server, 1));
-    ASSERT_TRUE(server.SendFile(id, content, Compressed(content)));
-    ASSERT_TRUE(TestPollUntil([&] { return m_archive.Exists(id, FC_SAVED_STREAM); }));
-    EXPECT_FALSE(m_archive.Exists(base));
-    FcSetMode(0);
-    ASSERT_TRUE(WaitForTask(sequence));
-    EXPECT_EQ(m_archive.Read(base), content);
-    EXPECT_FALSE(m_archive.Exists(id, FC_SAVED_STREAM));
-}
-
-TEST_F(FcClientTest, WhileDeferredReceivedFilesWaitOnDisk) {
-    const uint32_t base = 9001, id = base + VERSION_1;
-    StoreFlatManifest(base, 1);
-    Start();
-    FcSetMode(FC_MODE_DEFER);
-    CFakeServer server;
-    Connect(&server);
-    uint32_t sequence = FcRequestFiles(&base, 1, FC_PRIORITY_URGENT);
-    ASSERT_TRUE(WaitForRequests(&server, 1));
-    ASSERT_TRUE(server.SendFile(id, Content(id)));
-    ASSERT_TRUE(TestPollUntil([&] { return m_archive.Exists(id, FC_SAVED_STREAM); }));
-    EXPECT_NE(FcGetTaskState(sequence), FC_STATE_DONE);
-    FcSetMode(0);
-    ASSERT_TRUE(WaitForTask(sequence));
-    EXPECT_EQ(m_archive.Read(base), Content(id));
+    for (uint32_t i = 0; i < std::size(cases); ++i) {
+        const uint32_t base = first + i, id = base + VERSION_1;
+        std::string content = Content(id, 5555);
+        FcSetMode(cases[i].mode);
+        uint32_t sequence = FcRequestFiles(&base, 1, cases[i].priority);
+        ASSERT_TRUE(WaitForRequests(&server, i + 1)) << cases[i].name;
+        ASSERT_TRUE(server.SendFile(id, content, cases[i].compressed ? Compressed(content) : std::string()));
+        ASSERT_TRUE(TestPollUntil([&] { return m_archive.Exists(id, FC_SAVED_STREAM); })) << cases[i].name;
+        EXPECT_FALSE(m_archive.Exists(base)) << cases[i].name;
+        EXPECT_NE(FcGetTaskState(sequence), FC_STATE_DONE) << cases[i].name;
+        FcSetMode(0);
+        ASSERT_TRUE(WaitForTask(sequence)) << cases[i].name;
+        EXPECT_EQ(m_archive.Read(base), content) << cases[i].name;
+        EXPECT_FALSE(m_archive.Exists(id, FC_SAVED_STREAM)) << cases[i].name;
+    }
 }
 
 TEST_F(FcClientTest, ADownloadAnEarlierRunParkedOnDiskIsTakenUpOrFetchedAgainWhenUnusable) {
