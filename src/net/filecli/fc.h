@@ -172,6 +172,3 @@ void FcTestServerClose(FcTestServer* server);
 
 // Whether `server` is the current server.
 bool FcTestServerIsCurrent(FcTestServer* server);
-
-// The acknowledgement window the client last sent to `server`.
-uint32_t FcTestServerGetWindow(FcTestServer* server);

@@ -281,12 +281,6 @@ void IFcArcShutdown() {
     state.handle = nullptr;
 }
 
-bool IFcArcHasArchive() {
-    FcArcState& state = IFcArcState();
-    CScopedLock lock(&state.lock);
-    return state.archive != nullptr;
-}
-
 bool IFcArcPresent(uint32_t priority, uint32_t fileId, uint32_t baseId, uint32_t* deltaBaseId, bool* received) {
     ASSERT(priority < FILECLI_NUM_PRIORITY);
     ASSERT_MSG(int32_t(fileId) > 0, "(int) fileId > 0");

@@ -17,7 +17,6 @@ struct DepsState {
     DepsState() { OsCritSectInit(&lock); }
     OsCritSect lock;
     FcManifest s_fileDeps;
-    bool loaded = false;
 };
 
 DepsState& State() {
@@ -151,7 +150,6 @@ void IFcDepsSet(FcManifest* manifest) {
     manifest->records.Clear();
     manifest->deps.Clear();
     manifest->byBase.Clear();
-    state.loaded = true;
 }
 
 void IFcDepsClear() {
@@ -160,13 +158,6 @@ void IFcDepsClear() {
     state.s_fileDeps.records.Clear();
     state.s_fileDeps.deps.Clear();
     state.s_fileDeps.byBase.Clear();
-    state.loaded = false;
-}
-
-bool IFcDepsLoaded() {
-    DepsState& state = State();
-    CScopedLock lock(&state.lock);
-    return state.loaded;
 }
 
 uint32_t IFcDepsGetFileId(uint32_t baseId) {

@@ -128,7 +128,6 @@ void IFcManifestExpand(FcManifest& manifest, const uint32_t* baseIds, uint32_t c
 // The loaded manifest, under the dependency table's own lock: installed, cleared, queried.
 void IFcDepsSet(FcManifest* manifest);  // takes the contents, leaving `manifest` empty
 void IFcDepsClear();
-bool IFcDepsLoaded();
 // The current file id of `baseId`; 0 when it is not listed.
 uint32_t IFcDepsGetFileId(uint32_t baseId);
 // IFcManifestExpand over the loaded manifest; every record when `all`.
@@ -185,7 +184,6 @@ const uint32_t FC_PASS_WORKED = 3;
 void IFcArcStart(HArchive archive, EventContext* clientContext, PropContext* clientProps);
 // Forces both lists empty and releases the archive.
 void IFcArcShutdown();
-bool IFcArcHasArchive();
 
 // Whether the archive holds `fileId` as the current version of `baseId`. Otherwise a pending
 // record is made or raised to `priority`, and the answer tells the older copy the file may come

@@ -645,9 +645,3 @@ bool FcTestServerIsCurrent(FcTestServer* test) {
     CScopedLock lock(&state.lock);
     return state.s_currSrv == test->server;
 }
-
-uint32_t FcTestServerGetWindow(FcTestServer* test) {
-    FcSrvState& state = IFcSrvState();
-    CScopedLock lock(&state.lock);
-    return test->server->windowSent;
-}
