@@ -1,9 +1,9 @@
 // Reads a few hundred MB of compressed archive streams through the file API (one read per stream,
 // its CRC check and its decoding) and, in the same run, the same data from a plain file with zlib
 // (a read of each stream's bytes and raw Deflate's inflate), and prints both speeds in MB/s of
-// decoded data and their ratio. The data comes from files of the machine: C headers and libraries.
+// decoded data and their ratio. Both are timed in CPU time of the whole process, so the archive's
+// reads on the executive's worker thread count. The data comes from files of the machine: C headers and libraries.
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +14,7 @@
 #include "base/os/win32/ospath.h"
 #include "base/rtl/file.h"
 #include "benchdata.h"
+#include "benchfigure.h"
 #include "testkit/child.h"
 
 namespace {
@@ -35,8 +36,8 @@ std::vector<std::string> Corpus() {
     return streams;
 }
 
-double Seconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+double Seconds(double start) {
+    return BenchCpuSeconds(true) - start;
 }
 
 // Reads every stream through the file API; false when one does not come back whole.
@@ -113,13 +114,13 @@ int main() {
     double zlibBest = 0;
     for (int run = 0; run < RUNS; ++run) {
         size_t decoded = 0;
-        auto start = std::chrono::steady_clock::now();
+        double start = BenchCpuSeconds(true);
         if (!ReadArchive(archivePath, &decoded)) {
             std::printf("the archive did not read back whole\n");
             return 1;
         }
         oursBest = std::max(oursBest, double(decoded) / Seconds(start) / 1e6);
-        start = std::chrono::steady_clock::now();
+        start = BenchCpuSeconds(true);
         if (!ReadPlain(plainPath, deflatedSizes, &decoded)) {
             std::printf("the plain file did not inflate whole\n");
             return 1;
@@ -135,6 +136,7 @@ int main() {
     std::printf("  read     archive (read, CRC, decode) %8.1f MB/s  plain file + zlib inflate %8.1f MB/s  "
                 "archive/zlib %.2f\n",
                 oursBest, zlibBest, oursBest / zlibBest);
+    BenchFigure("archive-read", oursBest, zlibBest, oursBest / zlibBest);
     std::filesystem::remove(std::filesystem::path(archivePath));
     std::filesystem::remove(std::filesystem::path(plainPath));
     return 0;

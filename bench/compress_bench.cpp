@@ -2,31 +2,17 @@
 // 6) and prints the sizes, the speeds in MB/s of the uncompressed data, and our speed and size
 // as a share of zlib's. The corpus comes from files of the machine: C headers as text, libraries
 // as binary data.
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <string>
 
 #include "base/compress/compress.h"
 #include "benchdata.h"
+#include "benchfigure.h"
 
 namespace {
 
 const size_t CORPUS_BYTES = 8 << 20;
 const double MIN_SECONDS = 1.5;
-
-// Runs `work` until MIN_SECONDS have passed and answers MB/s of `bytes` per run.
-double Speed(size_t bytes, const std::function<void()>& work) {
-    auto start = std::chrono::steady_clock::now();
-    int runs = 0;
-    double seconds = 0;
-    do {
-        work();
-        ++runs;
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    } while (seconds < MIN_SECONDS);
-    return double(bytes) * runs / seconds / 1e6;
-}
 
 std::string OurCompress(const std::string& source) {
     std::string output(source.size(), '\0');
@@ -49,21 +35,27 @@ bool Measure(const char* name, const std::string& corpus) {
         return false;
     }
 
-    double decodeOurs = Speed(corpus.size(), [&] {
+    double bytes = double(corpus.size());
+    double decodeOurs = BenchSpeed(bytes, MIN_SECONDS, [&] {
         CmpDecompress(output.data(), uint32_t(output.size()), ours.data(), uint32_t(ours.size()), nullptr, 0);
     });
-    double decodeZlib = Speed(corpus.size(), [&] { BenchInflate(zlib, &zlibOutput); });
-    double encodeOurs = Speed(corpus.size(), [&] { OurCompress(corpus); });
-    double encodeZlib = Speed(corpus.size(), [&] { BenchDeflate(corpus); });
+    double decodeZlib = BenchSpeed(bytes, MIN_SECONDS, [&] { BenchInflate(zlib, &zlibOutput); });
+    double encodeOurs = BenchSpeed(bytes, MIN_SECONDS, [&] { OurCompress(corpus); });
+    double encodeZlib = BenchSpeed(bytes, MIN_SECONDS, [&] { BenchDeflate(corpus); });
 
     std::printf("%s corpus: %zu bytes\n", name, corpus.size());
     std::printf("  size    ours %9zu (%.1f %%)  zlib-6 %9zu (%.1f %%)  ours/zlib %.3f\n", ours.size(),
-                100.0 * double(ours.size()) / double(corpus.size()), zlib.size(),
-                100.0 * double(zlib.size()) / double(corpus.size()), double(ours.size()) / double(zlib.size()));
+                100.0 * double(ours.size()) / bytes, zlib.size(), 100.0 * double(zlib.size()) / bytes,
+                double(ours.size()) / double(zlib.size()));
     std::printf("  decode  ours %8.1f MB/s  zlib inflate %8.1f MB/s  ours/zlib %.2f\n", decodeOurs, decodeZlib,
                 decodeOurs / decodeZlib);
     std::printf("  encode  ours %8.1f MB/s  zlib deflate %8.1f MB/s  ours/zlib %.2f\n", encodeOurs, encodeZlib,
                 encodeOurs / encodeZlib);
+    std::string prefix(name);
+    BenchFigure(("size-" + prefix).c_str(), double(ours.size()), double(zlib.size()),
+                double(zlib.size()) / double(ours.size()));
+    BenchFigure(("decode-" + prefix).c_str(), decodeOurs, decodeZlib, decodeOurs / decodeZlib);
+    BenchFigure(("encode-" + prefix).c_str(), encodeOurs, encodeZlib, encodeOurs / encodeZlib);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/os/win32/exe/exe.h"
+#include "benchfigure.h"
 #include "engine/event/event.h"
 
 namespace {
@@ -108,5 +109,6 @@ int main() {
     double referenceSpread = reference.p95 - reference.p5;
     std::printf("spread p95-p5: scheduler %.1f us, reference %.1f us, reference / scheduler %.2f\n",
                 schedulerSpread, referenceSpread, referenceSpread / std::max(1.0, schedulerSpread));
+    BenchFigure("frame-spread-us", schedulerSpread, referenceSpread, referenceSpread / std::max(1.0, schedulerSpread));
     return 0;
 }

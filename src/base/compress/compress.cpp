@@ -20,17 +20,30 @@ const uint32_t WINDOW_LENGTH_BIAS = MIN_LENGTH - 1;
 const uint32_t DELTA_LENGTH_BIAS = DELTA_MIN_LENGTH - 1;
 const int64_t DELTA_NEAR = DELTA_LENGTH_BIAS + 256;  // the decoder's bound on a near delta target
 
-const uint32_t WINDOW_HASH_SIZE = 1u << 15;
+// Window matches come from chains of the earlier positions whose first four bytes share a hash;
+// a match of three bytes only from a table of the nearest earlier position of each three-byte
+// hash. Both tables have up to 2^16 entries, fewer for short data, whose clearing would
+// otherwise cost more than its compression.
+const uint32_t WINDOW_HASH_MAX_BITS = 16;
+const uint32_t WINDOW_HASH_MIN_BITS = 10;
 const uint32_t WINDOW_LINK_MASK = CMP_WINDOW_BYTES - 1;
 const int32_t WINDOW_HEAD_EMPTY = -int32_t(CMP_WINDOW_BYTES) - 1;  // out of reach from every position
+const uint32_t HASH_MULTIPLIER = 0x9E3779B1;  // 2^32 divided by the golden ratio: spreads the bytes
+const uint32_t THREE_BYTES = 0x00FFFFFF;       // the first three bytes of a little-endian word
+const uint32_t ENTER_AHEAD = 8;                // how far ahead entering fetches a chain head
 const uint32_t DELTA_HASH_SIZE = 1u << 18;
 const int32_t DELTA_HEAD_EMPTY = -1;
 
 // Chain walks give up after 255 candidates, or after 63, 127 or 191 once the match is longer
-// than this.
+// than the good length.
 const uint32_t SEARCH_MAX_TRIES = 255;
-const uint32_t WINDOW_GOOD_LENGTH = 9;
+const uint32_t WINDOW_GOOD_LENGTH = 16;
 const uint32_t DELTA_GOOD_LENGTH = 12;
+// The search one byte after a match, which only a longer match can win, looks at fewer
+// candidates: 63 behind a match of up to 9 bytes, 15 behind a longer one.
+const uint32_t LAZY_SHORT_LENGTH = 9;
+const uint32_t LAZY_SHORT_TRIES = 63;
+const uint32_t LAZY_LONG_TRIES = 15;
 
 // Block symbols: 0-255 literals, then window matches by length value, then delta matches.
 const uint32_t SYMBOL_WINDOW = 256;
@@ -58,6 +71,20 @@ inline uint32_t SpanHash(const uint8_t* bytes, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i)
         sum += HASH_TABLE[bytes[i]];
     return sum;
+}
+
+inline uint32_t Load32(const uint8_t* p) {
+    uint32_t value;
+    std::memcpy(&value, p, sizeof(value));  // both targets are little-endian
+    return value;
+}
+
+// The chain hash of the four bytes at `p`, and the nearest-table hash of the first three.
+inline uint32_t WindowHash(const uint8_t* p, uint32_t bits) {
+    return (Load32(p) * HASH_MULTIPLIER) >> (32 - bits);
+}
+inline uint32_t NearestHash(const uint8_t* p, uint32_t bits) {
+    return ((Load32(p) << 8) * HASH_MULTIPLIER) >> (32 - bits);
 }
 
 // The length of the common run of a and b, from `start` up to `limit`.
@@ -107,9 +134,9 @@ public:
     uint32_t Run(void* output);
 
 private:
-    CMatch FindWindowMatch(uint32_t pos) const;
+    CMatch FindWindowMatch(uint32_t pos, uint32_t beat, uint32_t maxTries) const;
     CMatch FindDeltaMatch(uint32_t pos) const;
-    CMatch FindMatch(uint32_t pos) const;
+    CMatch FindMatch(uint32_t pos, uint32_t beat) const;
     void Enter(uint32_t pos);
     void IndexOld();
     void EmitLiteral(uint8_t byte);
@@ -124,8 +151,10 @@ private:
     bool m_delta;
     CCmpBitWriter m_writer;
 
-    int32_t m_heads[WINDOW_HASH_SIZE];
-    int32_t m_links[CMP_WINDOW_BYTES];
+    uint32_t m_hashBits;
+    int32_t* m_heads;
+    int32_t* m_nearest;
+    uint16_t m_links[CMP_WINDOW_BYTES];  // how far back the previous position of the chain lies; 0 for none
     uint32_t m_offset;  // the next position to enter
     int32_t* m_deltaHeads;
     int32_t* m_deltaLinks;
@@ -151,6 +180,7 @@ CCompressor::CCompressor(void* output, uint32_t outputCapacity, const uint8_t* s
       m_old(old),
       m_oldBytes(oldBytes),
       m_delta(method == CMP_METHOD_DELTA),
+      m_hashBits(WINDOW_HASH_MIN_BITS),
       m_offset(0),
       m_deltaHeads(nullptr),
       m_deltaLinks(nullptr),
@@ -160,7 +190,13 @@ CCompressor::CCompressor(void* output, uint32_t outputCapacity, const uint8_t* s
       m_matches(0),
       m_matchesAtTest(0) {
     m_writer.Init(output, outputCapacity, method);
-    std::fill(std::begin(m_heads), std::end(m_heads), WINDOW_HEAD_EMPTY);
+    while (m_hashBits < WINDOW_HASH_MAX_BITS && (1u << m_hashBits) < sourceBytes)
+        ++m_hashBits;
+    size_t entries = size_t(1) << m_hashBits;
+    m_heads = static_cast<int32_t*>(MemAlloc(entries * sizeof(int32_t), 0, __FILE__, __LINE__));
+    m_nearest = static_cast<int32_t*>(MemAlloc(entries * sizeof(int32_t), 0, __FILE__, __LINE__));
+    std::fill(m_heads, m_heads + entries, WINDOW_HEAD_EMPTY);
+    std::fill(m_nearest, m_nearest + entries, WINDOW_HEAD_EMPTY);
     std::fill(std::begin(m_litLenFreq), std::end(m_litLenFreq), 0u);
     std::fill(std::begin(m_distWindowFreq), std::end(m_distWindowFreq), 0u);
     std::fill(std::begin(m_distDeltaFreq), std::end(m_distDeltaFreq), 0u);
@@ -168,6 +204,8 @@ CCompressor::CCompressor(void* output, uint32_t outputCapacity, const uint8_t* s
 }
 
 CCompressor::~CCompressor() {
+    MemFree(m_heads);
+    MemFree(m_nearest);
     MemFree(m_deltaHeads);
     MemFree(m_deltaLinks);
 }
@@ -177,36 +215,59 @@ void CCompressor::Enter(uint32_t pos) {
     ++m_offset;
     if (uint64_t(pos) + 4 > m_sourceBytes)
         return;
-    uint32_t hash = SpanHash(m_source + pos, MIN_LENGTH) & (WINDOW_HASH_SIZE - 1);
-    m_links[pos & WINDOW_LINK_MASK] = m_heads[hash];
-    m_heads[hash] = int32_t(pos);
+    const uint8_t* here = m_source + pos;
+    // The head slot of a position a few bytes on: it is likely far from this one's in the table.
+    if (uint64_t(pos) + ENTER_AHEAD + 4 <= m_sourceBytes)
+        __builtin_prefetch(&m_heads[WindowHash(here + ENTER_AHEAD, m_hashBits)]);
+    int32_t* head = &m_heads[WindowHash(here, m_hashBits)];
+    int64_t back = int64_t(pos) - *head;
+    m_links[pos & WINDOW_LINK_MASK] = back <= int64_t(CMP_WINDOW_BYTES) ? uint16_t(back) : 0;
+    *head = int32_t(pos);
+    m_nearest[NearestHash(here, m_hashBits)] = int32_t(pos);
 }
 
-CMatch CCompressor::FindWindowMatch(uint32_t pos) const {
+// The longest window match at `pos` that is longer than `beat` bytes, the nearest of equal ones,
+// from at most `maxTries` candidates of the chain; a three-byte match from the nearest table when
+// the chain has nothing longer.
+CMatch CCompressor::FindWindowMatch(uint32_t pos, uint32_t beat, uint32_t maxTries) const {
     CMatch match = {};
-    uint32_t best = MIN_LENGTH - 1;
-    if (pos + best >= m_sourceBytes)
+    if (uint64_t(pos) + 4 > m_sourceBytes)
         return match;
     const uint8_t* here = m_source + pos;
     uint32_t limit = std::min(MAX_WINDOW_LENGTH, m_sourceBytes - pos);
-    int32_t candidate = m_heads[SpanHash(here, MIN_LENGTH) & (WINDOW_HASH_SIZE - 1)];
+    uint32_t best = beat;
+    if (best >= limit)
+        return match;
+    const uint32_t first = Load32(here);
+    int32_t candidate = m_heads[WindowHash(here, m_hashBits)];
     for (uint32_t tries = 0; int64_t(pos) - candidate <= int64_t(CMP_WINDOW_BYTES); ++tries) {
-        if (SearchEnds(tries, best, WINDOW_GOOD_LENGTH, pos, m_sourceBytes))
+        if (tries == maxTries || SearchEnds(tries, best, WINDOW_GOOD_LENGTH, pos, m_sourceBytes))
             break;
         const uint8_t* there = m_source + candidate;
-        if (there[best] == here[best] && there[0] == here[0] && there[1] == here[1] && there[2] == here[2]) {
+        if (there[best] == here[best] && !((Load32(there) ^ first) & THREE_BYTES)) {
             uint32_t length = MatchLength(there, here, MIN_LENGTH, limit);
             if (length > best) {
                 best = length;
+                match.length = length;
                 match.distance = pos - uint32_t(candidate) - 1;
-                if (length == MAX_WINDOW_LENGTH)
+                if (length == limit)
                     break;
             }
         }
-        candidate = m_links[uint32_t(candidate) & WINDOW_LINK_MASK];
+        uint32_t back = m_links[uint32_t(candidate) & WINDOW_LINK_MASK];
+        if (!back)
+            break;
+        candidate -= int32_t(back);
     }
-    if (best >= MIN_LENGTH)
-        match.length = best;
+    if (best < MIN_LENGTH) {
+        int32_t nearest = m_nearest[NearestHash(here, m_hashBits)];
+        if (int64_t(pos) - nearest <= int64_t(CMP_WINDOW_BYTES) &&
+            !((Load32(m_source + nearest) ^ first) & THREE_BYTES)) {
+            const uint8_t* there = m_source + nearest;
+            match.length = MatchLength(there, here, MIN_LENGTH, limit);
+            match.distance = pos - uint32_t(nearest) - 1;
+        }
+    }
     ASSERT_MSG(!match.length || match.length >= MIN_LENGTH, "!spanLength || (spanLength >= MIN_LENGTH)");
     return match;
 }
@@ -258,8 +319,13 @@ CMatch CCompressor::FindDeltaMatch(uint32_t pos) const {
     return match;
 }
 
-CMatch CCompressor::FindMatch(uint32_t pos) const {
-    CMatch window = FindWindowMatch(pos);
+// The better of the window and the delta match at `pos`; a window match only when it is longer
+// than `beat` bytes, the length of the match pending before `pos`, if any.
+CMatch CCompressor::FindMatch(uint32_t pos, uint32_t beat) const {
+    uint32_t maxTries = SEARCH_MAX_TRIES;
+    if (beat)
+        maxTries = beat <= LAZY_SHORT_LENGTH ? LAZY_SHORT_TRIES : LAZY_LONG_TRIES;
+    CMatch window = FindWindowMatch(pos, std::max(beat, MIN_LENGTH - 1), maxTries);
     if (!m_delta)
         return window;
     CMatch delta = FindDeltaMatch(pos);
@@ -373,7 +439,7 @@ uint32_t CCompressor::Run(void* output) {
     uint32_t pos = 0;
     // Once the output has overflowed, the data will be stored: stop early.
     while (pos < m_sourceBytes && !m_writer.Overflowed()) {
-        CMatch match = FindMatch(pos);
+        CMatch match = FindMatch(pos, pending.length);
         if (!pending.length) {
             if (match.length)
                 pending = match;

@@ -87,6 +87,21 @@ TEST(CompressTest, TextComesWithinFifteenPercentOfGzip) {
     RecordProperty("gzipBytes", int(gzipBytes));
 }
 
+// The match finder gives up no compression for its speed: text and machine code come out no larger
+// than zlib's raw Deflate at level 6, whose format is close to ours.
+TEST(CompressTest, TextAndCodeComeNoLargerThanZlibLevelSix) {
+    const std::string sources[] = {Licences(), ReadMachineFile("/usr/bin/gzip"),
+                                   ReadMachineFile("/usr/lib/x86_64-linux-gnu/libc.so.6")};
+    for (const std::string& source : sources) {
+        LinuxResult zlib = LinuxRun(
+            "python3 -c 'import sys, zlib; c = zlib.compressobj(6, zlib.DEFLATED, -15); "
+            "print(len(c.compress(sys.stdin.buffer.read()) + c.flush()))'",
+            source);
+        ASSERT_EQ(zlib.exitCode, 0) << zlib.err;
+        EXPECT_LE(TestCompress(source).size(), std::stoul(zlib.out)) << source.size() << " bytes";
+    }
+}
+
 TEST(CompressTest, DeltaAgainstAnOlderCopyReproducesTheNewer) {
     std::string older = ReadMachineFile("/usr/bin/gzip");
     std::string newer = older;

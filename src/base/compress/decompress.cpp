@@ -49,6 +49,15 @@ inline void CopyMatch(uint8_t* out, size_t distance, uint32_t length, const uint
             *out++ = *src++;
         src = out - stride;
     }
+    if (distance >= 16 && size_t(outEnd - end) >= 16) {
+        // May write up to 15 bytes past the match, inside the output; later bytes overwrite them.
+        while (out < end) {
+            std::memcpy(out, src, 16);
+            out += 16;
+            src += 16;
+        }
+        return;
+    }
     // May write up to 7 bytes past the match, inside the output; later bytes overwrite them.
     while (out < end) {
         std::memcpy(out, src, 8);

@@ -1,14 +1,18 @@
 #include "base/crypt/crypt.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/crypt/rc4.h"
 #include "base/crypt/rc4_test.h"
 #include "base/crypt/sha.h"
+#include "base/rtl/cpu_test.h"
+#include "base/rtl/mem.h"
 #include "testkit/death.h"
 #include "testkit/hex.h"
 #include "testkit/linux.h"
@@ -44,7 +48,8 @@ std::string RandomBytes(std::mt19937* random, size_t bytes) {
 
 }  // namespace
 
-// FIPS 180's examples (one block, two blocks, a million bytes) and the empty message.
+// FIPS 180's examples (one block, two blocks, a million bytes) and the empty message, on the
+// processor's SHA instructions and on the portable code.
 TEST(CryptHashTest, MatchesTheStandardExamples) {
     struct Case {
         std::string message;
@@ -60,9 +65,12 @@ TEST(CryptHashTest, MatchesTheStandardExamples) {
         {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f",
          "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(Sha1Hex(c.message), c.sha1) << c.message.size();
-        EXPECT_EQ(Sha256Hex(c.message), c.sha256) << c.message.size();
+    for (const CpuTestPath& path : CPU_TEST_PATHS) {
+        CpuTestScopedPath scoped(path);
+        for (const Case& c : cases) {
+            EXPECT_EQ(Sha1Hex(c.message), c.sha1) << path.name << ", " << c.message.size();
+            EXPECT_EQ(Sha256Hex(c.message), c.sha256) << path.name << ", " << c.message.size();
+        }
     }
 }
 
@@ -73,7 +81,7 @@ TEST(CryptHashTest, Sha1DigestHoldsTheStateWordsLittleEndian) {
 }
 
 // Random messages of every length around the block and padding boundaries, hashed whole and in
-// three uneven pieces, against sha1sum and sha256sum.
+// three uneven pieces on both paths, against sha1sum and sha256sum.
 TEST(CryptHashTest, RandomMessagesMatchCoreutils) {
     const size_t lengths[] = {1, 3, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 129, 1000, 4103, 100003};
     std::mt19937 random(1801);
@@ -88,22 +96,32 @@ TEST(CryptHashTest, RandomMessagesMatchCoreutils) {
     LinuxResult reference = LinuxRun(command, input);
     ASSERT_EQ(reference.exitCode, 0) << reference.err;
 
+    std::vector<std::string> sha1s, sha256s;
     std::istringstream lines(reference.out);
-    for (const std::string& message : messages) {
-        std::string sha1, sha256, rest;
-        lines >> sha1 >> rest >> sha256 >> rest;
-        EXPECT_EQ(Sha1Hex(message), sha1) << message.size();
-        EXPECT_EQ(Sha256Hex(message), sha256) << message.size();
+    for (std::string sha1, sha256, rest; lines >> sha1 >> rest >> sha256 >> rest;) {
+        sha1s.push_back(sha1);
+        sha256s.push_back(sha256);
+    }
+    ASSERT_EQ(sha1s.size(), messages.size());
+    for (const CpuTestPath& path : CPU_TEST_PATHS) {
+        CpuTestScopedPath scoped(path);
+        for (size_t n = 0; n < messages.size(); ++n) {
+            const std::string& message = messages[n];
+            EXPECT_EQ(Sha1Hex(message), sha1s[n]) << path.name << ", " << message.size();
+            EXPECT_EQ(Sha256Hex(message), sha256s[n]) << path.name << ", " << message.size();
 
-        uint32_t cut1 = uint32_t(random() % (message.size() + 1));
-        uint32_t cut2 = cut1 + uint32_t(random() % (message.size() - cut1 + 1));
-        const uint32_t sizes[3] = {cut1, cut2 - cut1, uint32_t(message.size()) - cut2};
-        const void* buffers[3] = {message.data(), message.data() + cut1, message.data() + cut2};
-        uint8_t digest[CRYPT_SHA256_DIGEST_BYTES];
-        CryptHashBuffers(CRYPT_ALGORITHM_SHA1, digest, 3, sizes, buffers);
-        EXPECT_EQ(StandardSha1Hex(digest), sha1) << message.size() << " cut at " << cut1 << ", " << cut2;
-        CryptHashBuffers(CRYPT_ALGORITHM_SHA256, digest, 3, sizes, buffers);
-        EXPECT_EQ(TestHex(digest, sizeof(digest)), sha256) << message.size() << " cut at " << cut1 << ", " << cut2;
+            uint32_t cut1 = uint32_t(random() % (message.size() + 1));
+            uint32_t cut2 = cut1 + uint32_t(random() % (message.size() - cut1 + 1));
+            const uint32_t sizes[3] = {cut1, cut2 - cut1, uint32_t(message.size()) - cut2};
+            const void* buffers[3] = {message.data(), message.data() + cut1, message.data() + cut2};
+            uint8_t digest[CRYPT_SHA256_DIGEST_BYTES];
+            CryptHashBuffers(CRYPT_ALGORITHM_SHA1, digest, 3, sizes, buffers);
+            EXPECT_EQ(StandardSha1Hex(digest), sha1s[n])
+                << path.name << ", " << message.size() << " cut at " << cut1 << ", " << cut2;
+            CryptHashBuffers(CRYPT_ALGORITHM_SHA256, digest, 3, sizes, buffers);
+            EXPECT_EQ(TestHex(digest, sizeof(digest)), sha256s[n])
+                << path.name << ", " << message.size() << " cut at " << cut1 << ", " << cut2;
+        }
     }
 }
 
@@ -252,6 +270,33 @@ TEST(CryptKeyTest, EmptyApplyLeavesTheStreamWhereItWas) {
     EXPECT_EQ(out.Count(), 0u);
     EXPECT_EQ(TestHex(Apply(handle, std::string(16, '\0'))), RFC6229_KEYS[0].blocks[0]);
     HandleClose(handle);
+}
+
+// A released key leaves no trace of its cipher state in the memory it gives back. The block is
+// read through the system after its release, so that a page already gone reads as nothing, into a
+// buffer made before, so that the read cannot land in the very block it reads.
+TEST(CryptKeyTest, ReleasingAKeyWipesItsState) {
+    const std::string key = "a secret key";
+    ICryptRc4 expected;
+    ICryptRc4Init(&expected, uint32_t(key.size()), key.data());
+    const std::string state(reinterpret_cast<const char*>(expected.s), sizeof(expected.s));
+
+    HCryptKey handle = CryptKeyCreate(CRYPT_ALGORITHM_RC4, uint32_t(key.size()), key.data());
+    const void* block = HandleGet(handle, CRYPT_KEY_ACCESS);
+    std::string before(MemSize(block), '\0');
+    std::string after(before.size(), '\0');
+    SIZE_T done = 0;
+    ASSERT_TRUE(ReadProcessMemory(GetCurrentProcess(), block, before.data(), before.size(), &done));
+    size_t at = before.find(state);
+    ASSERT_NE(at, std::string::npos);
+    HandleClose(handle);
+    ReadProcessMemory(GetCurrentProcess(), block, after.data(), after.size(), &done);
+    // Only the state's non-zero bytes tell, whatever width its entries have. The heap may reuse a
+    // few bytes of a freed block for its own records; the state must not stay.
+    size_t kept = 0;
+    for (size_t n = 0; n < state.size(); ++n)
+        kept += state[n] && after[at + n] == state[n];
+    EXPECT_LT(kept, 16u);
 }
 
 TEST(CryptKeyDeathTest, RejectsMisuse) {

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 
+// The permutation's entries are bytes held in 32-bit words: byte loads and stores into the table
+// that the cipher keeps swapping cost it a good part of its speed.
 struct ICryptRc4 {
     uint8_t i;
     uint8_t j;
-    uint8_t s[256];
+    uint32_t s[256];
 };
 
 // Runs the key schedule over the key of `bytes` (at least 1) bytes at `data`, cycling through it;

@@ -1,5 +1,7 @@
 #include "base/crypt/sha.h"
 
+#include <immintrin.h>
+
 #include <cstring>
 
 #include "base/crypt/shablock.h"
@@ -57,7 +59,7 @@ inline void AddRegisters(uint32_t* words, uint32_t a, uint32_t b, uint32_t c, ui
     words[4] += e;
 }
 
-void Compress(uint32_t* state, const uint8_t* block) {
+void CompressPortable(uint32_t* state, const uint8_t* block) {
     uint32_t w[16];
     for (int t = 0; t < 16; ++t)
         w[t] = LoadBig(block + 4 * t);
@@ -88,6 +90,52 @@ void Compress(uint32_t* state, const uint8_t* block) {
 #undef WORD_LOADED
 #undef WORD_SCHEDULED
     AddRegisters(state, a, b, c, d, e);
+}
+
+// The processor's SHA-1 instructions, four rounds at a time. Their registers hold a, b, c and d
+// with a in the top lane, and the message words with the earliest on top, so each 16-byte piece
+// of a block is loaded byte-reversed. e travels in the top lane of the word that enters a round
+// group, added by sha1nexte from the a of two groups back.
+__attribute__((target("sha,sse4.1"))) void CompressExtension(uint32_t* state, const uint8_t* blocks,
+                                                              uint32_t count) {
+    const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0x1B);
+    __m128i e = _mm_set_epi32(int(state[4]), 0, 0, 0);
+    for (; count; --count, blocks += 64) {
+        const __m128i startAbcd = abcd;
+        const __m128i startE = e;
+        __m128i words[4];
+        for (int n = 0; n < 4; ++n)
+            words[n] =
+                _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * n)), reverse);
+        __m128i groupStart = abcd;  // a, b, c, d before the group that just ran
+        abcd = _mm_sha1rnds4_epu32(abcd, _mm_add_epi32(e, words[0]), 0);
+#pragma GCC unroll 19
+        for (int group = 1; group < 20; ++group) {
+            if (group >= 4) {
+                __m128i mixed = _mm_xor_si128(_mm_sha1msg1_epu32(words[group & 3], words[(group + 1) & 3]),
+                                              words[(group + 2) & 3]);
+                words[group & 3] = _mm_sha1msg2_epu32(mixed, words[(group + 3) & 3]);
+            }
+            __m128i withE = _mm_sha1nexte_epu32(groupStart, words[group & 3]);
+            groupStart = abcd;
+            // The round function and constant change every 20 rounds; the immediate must be a constant.
+            switch (group / 5) {
+                case 0: abcd = _mm_sha1rnds4_epu32(abcd, withE, 0); break;
+                case 1: abcd = _mm_sha1rnds4_epu32(abcd, withE, 1); break;
+                case 2: abcd = _mm_sha1rnds4_epu32(abcd, withE, 2); break;
+                default: abcd = _mm_sha1rnds4_epu32(abcd, withE, 3); break;
+            }
+        }
+        e = _mm_sha1nexte_epu32(groupStart, startE);
+        abcd = _mm_add_epi32(abcd, startAbcd);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_shuffle_epi32(abcd, 0x1B));
+    state[4] = uint32_t(_mm_extract_epi32(e, 3));
+}
+
+void Compress(uint32_t* state, const uint8_t* blocks, uint32_t count) {
+    IShaCompressBlocks(state, blocks, count, CompressExtension, CompressPortable);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "base/crypt/sha256.h"
 
+#include <immintrin.h>
+
 #include <cstring>
 
 #include "base/crypt/shablock.h"
@@ -25,7 +27,7 @@ inline uint32_t Rotr(uint32_t value, int bits) {
     return (value >> bits) | (value << (32 - bits));
 }
 
-void Compress(uint32_t* state, const uint8_t* block) {
+void CompressPortable(uint32_t* state, const uint8_t* block) {
     uint32_t w[64];
     for (int t = 0; t < 16; ++t) {
         const uint8_t* p = block + 4 * t;
@@ -62,6 +64,51 @@ void Compress(uint32_t* state, const uint8_t* block) {
     state[5] += f;
     state[6] += g;
     state[7] += h;
+}
+
+// The processor's SHA-256 instructions, two rounds at a time. They keep the eight registers as
+// two words of lanes, (a, b, e, f) and (c, d, g, h) from the top lane down; each round pair
+// turns the first into the next first and hands the old one on as the next second.
+__attribute__((target("sha,sse4.1"))) void CompressExtension(uint32_t* state, const uint8_t* blocks,
+                                                              uint32_t count) {
+    const __m128i byteSwap = _mm_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
+    __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
+    __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));
+    __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+    __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+    __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+    for (; count; --count, blocks += 64) {
+        const __m128i startAbef = abef;
+        const __m128i startCdgh = cdgh;
+        __m128i words[4];
+#pragma GCC unroll 16
+        for (int group = 0; group < 16; ++group) {
+            if (group < 4) {
+                words[group] = _mm_shuffle_epi8(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * group)), byteSwap);
+            } else {
+                // w[t-16] + s0(w[t-15]), then w[t-7], then s1 of the two words before.
+                __m128i partial = _mm_add_epi32(_mm_sha256msg1_epu32(words[group & 3], words[(group + 1) & 3]),
+                                                _mm_alignr_epi8(words[(group + 3) & 3], words[(group + 2) & 3], 4));
+                words[group & 3] = _mm_sha256msg2_epu32(partial, words[(group + 3) & 3]);
+            }
+            __m128i roundWords = _mm_add_epi32(
+                words[group & 3], _mm_loadu_si128(reinterpret_cast<const __m128i*>(ROUND_CONSTANTS + 4 * group)));
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, roundWords);
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(roundWords, 0x0E));
+        }
+        abef = _mm_add_epi32(abef, startAbef);
+        cdgh = _mm_add_epi32(cdgh, startCdgh);
+    }
+    __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_blend_epi16(feba, dchg, 0xF0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(dchg, feba, 8));
+}
+
+void Compress(uint32_t* state, const uint8_t* blocks, uint32_t count) {
+    IShaCompressBlocks(state, blocks, count, CompressExtension, CompressPortable);
 }
 
 }  // namespace

@@ -4,7 +4,13 @@
 
 #include <cstdint>
 
-using IShaCompressProc = void (*)(uint32_t* state, const uint8_t* block);
+// Compresses `count` consecutive 64-byte blocks at `blocks` into `state`.
+using IShaCompressProc = void (*)(uint32_t* state, const uint8_t* blocks, uint32_t count);
+
+// Compresses `count` blocks with `extension` where the processor has the SHA instructions and
+// the shuffles and blends around them, else one block at a time with `portable`.
+void IShaCompressBlocks(uint32_t* state, const uint8_t* blocks, uint32_t count, IShaCompressProc extension,
+                        void (*portable)(uint32_t* state, const uint8_t* block));
 
 // Feeds `bytes` bytes at `data` to a hash whose partial `block` holds `used` bytes: completes
 // and compresses that block, compresses whole blocks straight from `data` and keeps the rest.

@@ -470,7 +470,7 @@ bool IFcArcRead(uint32_t fileId, TArray<uint8_t>* out) {
     if (!ArchiveOpenFile(state.archive, fileId, 0, FILE_OPEN_READ, &opened))
         return false;
     uint32_t bytes = 0;
-    const void* data = ArchiveLockFileData(state.archive, fileId, 0, &bytes);
+    const void* data = ArchiveLockFileData(state.archive, opened, &bytes);
     out->Set(static_cast<const uint8_t*>(data), bytes);
     ArchiveReleaseData(data);
     bool failed = ArchiveHasFileFailed(state.archive, opened);

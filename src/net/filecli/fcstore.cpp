@@ -32,11 +32,11 @@ uint32_t LoadSaved(FcArcRec* record, bool forced) {
     if (!record->savedStream &&
         !ArchiveOpenFile(state.archive, fileId, FC_SAVED_STREAM, FILE_OPEN_READ, &record->savedStream))
         return LOAD_UNUSABLE;
-    if (!forced && !ArchiveIsFileReady(state.archive, fileId, FC_SAVED_STREAM))
+    if (!forced && !ArchiveIsFileReady(state.archive, record->savedStream))
         return LOAD_TRY_LATER;
     uint32_t bytes = 0;
     const uint8_t* image =
-        static_cast<const uint8_t*>(ArchiveLockFileData(state.archive, fileId, FC_SAVED_STREAM, &bytes));
+        static_cast<const uint8_t*>(ArchiveLockFileData(state.archive, record->savedStream, &bytes));
     uint32_t result = LOAD_UNUSABLE;
     if (bytes > FC_SAVED_TRAILER_BYTES) {
         const uint8_t* trailer = image + bytes - FC_SAVED_TRAILER_BYTES;
@@ -81,7 +81,6 @@ void CleanReplacedManifest(const void* oldData, uint32_t oldBytes, const void* n
 uint32_t Verify(FcArcRec* record, bool forced) {
     FcArcState& state = IFcArcState();
     uint32_t fileId = record->fileId.m_value;
-    uint32_t deltaId = record->deltaBaseId | FC_SAVED_BIT;
     const void* old = nullptr;
     uint32_t oldBytes = 0;
     if (record->deltaBaseId) {
@@ -90,9 +89,9 @@ uint32_t Verify(FcArcRec* record, bool forced) {
                    unsigned(fileId));
             return CHECK_FAILED;
         }
-        if (!forced && !ArchiveIsFileReady(state.archive, deltaId, 0))
+        if (!forced && !ArchiveIsFileReady(state.archive, record->deltaStream))
             return CHECK_TRY_LATER;
-        old = ArchiveLockFileData(state.archive, deltaId, 0, &oldBytes);
+        old = ArchiveLockFileData(state.archive, record->deltaStream, &oldBytes);
     }
     uint8_t* output = static_cast<uint8_t*>(MemAlloc(record->outputBytes, 0, __FILE__, __LINE__));
     bool passed;

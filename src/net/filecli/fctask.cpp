@@ -552,7 +552,9 @@ void FcInitialize(HArchive archive, uint32_t hostFlags) {
         state.s_indexTotal = state.downloadIndex = state.localIndex = state.bloatIndex = 0;
         state.s_programFileId = state.manifestId = state.serverValue = 0;
         state.clientContext = IFcActiveContext();
-        state.props = PropContextCreate(0);
+        // Without the slots' creators: an event context of its own would count as one of the
+        // program's and keep the executive running after the last real one has quit.
+        state.props = PropContextCreate(PROP_CONTEXT_NO_CREATORS);
     }
     IFcArcStart(archive, state.clientContext, state.props);
     IFcSrvStart(hostFlags);
