@@ -22,6 +22,7 @@
 #include "engine/sound/sound.h"
 #include "param/param.h"
 #include "pref/pref.h"
+#include "testkit/archive.h"
 #include "testkit/child.h"
 #include "testkit/linux.h"
 #include "testkit/peer.h"
@@ -243,15 +244,7 @@ TEST(ClientTest, TheProgramShowsItsWindowAndEndsWhenItIsClosed) {
     // The downloaded start-up file is in the archive as the server keeps it.
     HArchive archive = ArchiveOpen((folder + L"Kv.dat").c_str(), FILE_OPEN_READ, nullptr, nullptr);
     ASSERT_TRUE(archive);
-    HFile file = FileOpenArchiveId(archive, FirstStartFile() + CONTENT_VERSION, 0, FILE_OPEN_READ, nullptr);
-    EXPECT_TRUE(file);
-    if (file) {
-        uint32_t bytes = 0;
-        const void* data = FileLockData(file, &bytes);
-        EXPECT_EQ(std::string(static_cast<const char*>(data), bytes), START_FILE_CONTENT);
-        FileUnlockData(file, data);
-        HandleClose(file);
-    }
+    EXPECT_EQ(TestReadArchiveFile(archive, FirstStartFile() + CONTENT_VERSION), START_FILE_CONTENT);
     HandleClose(archive);
 }
 

@@ -17,6 +17,7 @@
 #include "base/rtl/profile.h"
 #include "net/filecli/fc.h"
 #include "net/filecli/fcint.h"
+#include "testkit/archive.h"
 #include "testkit/child.h"
 
 inline std::string TestWord(uint32_t value) {
@@ -85,17 +86,7 @@ public:
         }
     }
     // The contents of stream `stream` of `id`; empty when absent.
-    std::string Read(uint32_t id, uint8_t stream = 0) {
-        HFile file = FileOpenArchiveId(m_archive, id, stream, FILE_OPEN_READ, nullptr);
-        if (!file)
-            return std::string();
-        uint32_t bytes = 0;
-        const void* data = FileLockData(file, &bytes);
-        std::string contents(static_cast<const char*>(data), bytes);
-        FileUnlockData(file, data);
-        HandleClose(file);
-        return contents;
-    }
+    std::string Read(uint32_t id, uint8_t stream = 0) { return TestReadArchiveFile(m_archive, id, stream); }
     bool Exists(uint32_t id, uint8_t stream = 0) { return FileExistsId(m_archive, id, stream); }
     // The ids that name the same stored data as `id`, {0, 0} when absent.
     std::pair<uint32_t, uint32_t> Names(uint32_t id) {
