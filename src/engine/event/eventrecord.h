@@ -22,3 +22,7 @@ inline void EventRecordRelease(EventContext*) {}
 
 // One replay step of a context that plays back. Interim: no context plays back yet.
 inline void EventReplayStep(EventContext*) {}
+
+// Marks download task `sequence` complete in the context's recording, so that a playback waits for
+// the same files at the same event. Interim: nothing records yet.
+inline void EventRecordTaskComplete(EventContext*, uint32_t) {}
