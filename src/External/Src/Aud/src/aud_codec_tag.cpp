@@ -104,7 +104,8 @@ AudResult ReadV2(AudCodecState* state, uint32_t start) {
             break;
         uint32_t frameSize = wide ? uint32_t(frame[4]) << 24 | uint32_t(frame[5]) << 16 | uint32_t(frame[6]) << 8 | frame[7]
                                   : uint32_t(frame[3]) << 16 | uint32_t(frame[4]) << 8 | frame[5];
-        uint64_t left = size - count;
+        // The count includes the tag's header, the size does not.
+        uint64_t left = uint64_t(size) + ID3V2_HEADER - count;
         // A frame is read only when the tag can hold it: its size comes from the file.
         bool readable = ReadableIdentifier(frame, idChars) && frameSize >= 1 && frameSize <= FRAME_MAX &&
                         uint64_t(frameSize) + headerBytes <= left;
