@@ -251,3 +251,49 @@ TEST(AudWavCodec, EightBitDataBecomesSigned) {
     EXPECT_EQ(std::string("\x00\x80\x7f\x01", 4), SampleBytes(sound));
     ASSERT_EQ(AudResOk, AudSystemRelease(system));
 }
+
+// Mutated WAV files, with and without ID3 tags around them, opened as samples and as streams.
+TEST(AudWavCodec, FuzzedFilesNeverCrash) {
+    std::string smpl(60, '\0');
+    smpl[28] = 1;
+    smpl[44] = 2;
+    smpl[48] = 9;
+    std::string cue = U32(1) + U32(4) + U32(0) + "data" + U32(0) + U32(0) + U32(3);
+    std::string labels = std::string("adtl") + "labl" + U32(4 + 3) + U32(4) + "cue" + '\0';
+    std::string pcm(64, '\x31');
+    std::string plain = Wav({{"fmt ", PcmFormat(1, 2, 8000, 16)},
+                             {"smpl", smpl},
+                             {"data", pcm},
+                             {"cue ", cue},
+                             {"LIST", labels},
+                             {"fact", U32(16)}});
+    std::string extensible = PcmFormat(0xFFFE, 2, 8000, 32) + U16(22) + U16(32) + U32(3) + U32(3) +
+                             std::string("\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 12);
+    std::string floats = Wav({{"fmt ", extensible}, {"data", std::string(64, '\0')}});
+    std::string v2 = std::string("ID3\x03\x00\x00\x00\x00\x00\x15", 10) + "TIT2" + U32(0x03000000) +
+                     std::string("\x00\x00\x03", 3) + "ab" + std::string(6, '\0');
+    std::string v1 = "TAG" + std::string(30, 'T') + std::string(30, 'A') + std::string(30, 'L') + "1999" +
+                     std::string(28, 'C') + std::string("\x00\x07\x11", 3);
+    std::string footer = std::string("ID3\x04\x00\x10\x00\x00\x00\x0b", 10) + "TPE1" + U32(0x01000000) +
+                         std::string("\x00\x00\x03", 3) + std::string("3DI\x04\x00\x10\x00\x00\x00\x0b", 10);
+    LinuxResult adpcm = LinuxRun("sox -n -r 8000 -c 1 -e ima-adpcm -t wav - synth 0.2 sine 300");
+    ASSERT_EQ(0, adpcm.exitCode) << adpcm.err;
+    std::vector<std::string> samples = {plain, floats, v2 + plain + v1, plain + v1 + footer, adpcm.out};
+    AudSystem* system = AudTestSystem(AUD_OUTPUT_NOSOUND_NRT, 8, AUD_INIT_STREAM_FROM_UPDATE);
+    ASSERT_NE(nullptr, system);
+    TestFuzz(samples, 0xA7D0, 800, [system](const uint8_t* data, size_t bytes) {
+        AudCreateSoundInfo info;
+        memset(&info, 0, sizeof(info));
+        info.size = AUD_CREATESOUNDINFO_SIZE;
+        info.length = uint32_t(bytes);
+        for (uint32_t kind : {uint32_t(AUD_MODE_2D), uint32_t(AUD_MODE_STREAM)}) {
+            AudSound* sound = nullptr;
+            const char* name = reinterpret_cast<const char*>(data);
+            if (AudSystemCreateSound(system, name, AUD_MODE_SOFTWARE | AUD_MODE_MEMORY | kind, &info, &sound) ==
+                AudResOk)
+                AudSoundRelease(sound);
+        }
+    });
+    ASSERT_EQ(AudResOk, AudSystemRelease(system));
+}
+

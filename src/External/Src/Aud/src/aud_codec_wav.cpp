@@ -14,6 +14,7 @@ const uint16_t TAG_MPEG = 80;
 const uint16_t TAG_MPEGLAYER3 = 85;
 const uint16_t TAG_EXTENSIBLE = 0xFFFE;
 const uint32_t DISCARD_PIECE = 1000;
+const uint32_t MAX_RATE = 1000000;
 
 // The KSDATAFORMAT sub-types of PCM and IEEE float, as they lie in the file, after their first
 // byte (1 for PCM, 3 for float).
@@ -126,9 +127,9 @@ AudResult WavOpen(AudCodecState* state, uint32_t, AudCreateSoundInfo*) {
             return result;
     }
     AudWaveFormatRecord given = Record(wav->format, false);
-    // Channels, rate and alignment come from the file: none of them may be 0, and the rate must
-    // fit the engine's frequencies.
-    if (!given.channels || !given.rate || given.rate > 0x7FFFFFFF || !given.blockAlign || !wav->target.channels ||
+    // Channels, rate and alignment come from the file: none of them may be 0, and no voice plays
+    // faster than a million samples a second (streams size their ring by the rate).
+    if (!given.channels || !given.rate || given.rate > MAX_RATE || !given.blockAlign || !wav->target.channels ||
         !wav->target.bits)
         return AudResFormat;
 

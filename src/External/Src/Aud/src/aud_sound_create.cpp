@@ -411,8 +411,10 @@ AudResult BuildStream(AudSystem* system, AudFile* file, AudCodec* codec, uint32_
     }
     if (wave.name[0] && !(mode & AUD_MODE_LOW_MEMORY))
         IAudSoundSetName(stream, wave.name, false);
-    stream->loopStart = wave.loopStart < wave.loopEnd ? wave.loopStart : 0;
-    stream->loopLength = wave.loopStart < wave.loopEnd ? wave.loopEnd - wave.loopStart + 1 : wave.lengthSamples;
+    stream->loopStart = 0;
+    stream->loopLength = wave.lengthSamples;
+    if (wave.loopStart < wave.loopEnd)
+        stream->SetLoopPoints(wave.loopStart, AUD_TIME_PCM, wave.loopEnd, AUD_TIME_PCM);
     if (!stream->soundGroup)
         IAudSoundSetSoundGroup(stream, system->masterSoundGroup);
     Link(system, stream);
@@ -641,6 +643,8 @@ AudResult IAudSystemOpenSound(AudSystem* system, const char* name, uint32_t mode
         if (*inOut && !nonBlocking) {
             AudSound* built = *inOut;
             *inOut = nullptr;
+            // Its release must not wait for an open that has ended.
+            built->openState = AUD_OPENSTATE_ERROR;
             built->Release(true);
         }
         return code;

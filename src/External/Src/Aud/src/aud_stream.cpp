@@ -80,7 +80,10 @@ AudResult FillPlain(AudStreamSound* stream, uint32_t offset, uint32_t count, uin
     uint32_t ringLength = ring->length;
     bool looping = Loops(stream) && stream->loopsLeft != 0 && !singlePass;
     uint32_t done = 0;
-    while (done < count && !stream->decodeFinished) {
+    // Loop points from a file may enclose no data: two loop restarts in a row without a sample
+    // between them end the fill.
+    int32_t emptyRestarts = 0;
+    while (done < count && !stream->decodeFinished && emptyRestarts < 2) {
         AudSound* source = CurrentSource(stream);
         uint32_t length = SourceLength(stream, source);
         bool known = length != AUD_LENGTH_UNKNOWN;
@@ -106,12 +109,13 @@ AudResult FillPlain(AudStreamSound* stream, uint32_t offset, uint32_t count, uin
         done += got;
         stream->lastPosition = stream->position;
         stream->position += got;
+        // A source that gives nothing where data was asked for ends the fill, looping or not.
+        if (n && !got)
+            break;
+        emptyRestarts = got ? 0 : emptyRestarts;
         bool ended = result == AudResFileEnd || (bounded && stream->position > loopEnd) || n == 0;
-        if (!ended) {
-            if (!got)
-                break;
+        if (!ended)
             continue;
-        }
         if (singlePass) {
             *written = done;
             return AudResFileEnd;
@@ -122,6 +126,7 @@ AudResult FillPlain(AudStreamSound* stream, uint32_t offset, uint32_t count, uin
                 stream->position = length;
             break;
         }
+        emptyRestarts++;
         stream->position = stream->loopStart;
         if (known) {
             AudCodecReset(stream->codec);
@@ -366,8 +371,11 @@ void IAudStreamLetGo(AudSound* sound) {
     }
     AudSound* ring = sound->ringSample;
     sound->ringSample = nullptr;
-    if (ring)
+    if (ring) {
+        // The ring decodes through the stream's codec, which the stream releases.
+        ring->codec = nullptr;
         ring->Release(true);
+    }
 }
 
 void IAudStreamFreeRecord(AudSound* sound) {
