@@ -187,6 +187,10 @@ AudResult AudSystemCreate(AudSystem** out) {
 }
 
 AudResult IAudSystemRelease(AudSystem* system) {
+    // The system owns its sounds: none may outlive it holding a pointer to it. They go while the
+    // system still runs, so that streams end under their locks and with their file threads.
+    while (!AudLinkIsEmpty(&system->sounds))
+        AudLinkData<AudSound>(system->sounds.next)->Release(true);
     if (system->initialized) {
         AudResult result = IAudSystemClose(system, false);
         if (result != AudResOk)
@@ -194,9 +198,6 @@ AudResult IAudSystemRelease(AudSystem* system) {
     }
     AudOutputRelease(system->output);
     system->output = nullptr;
-    // The system owns its sounds: none may outlive it holding a pointer to it.
-    while (!AudLinkIsEmpty(&system->sounds))
-        AudLinkData<AudSound>(system->sounds.next)->Release(true);
     AudPluginFactoryRelease(system->plugins);
     AudLinkRemove(&system->link);
     AudMemFree(system, __FILE__, __LINE__, 0);
