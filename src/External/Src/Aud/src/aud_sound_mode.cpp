@@ -34,8 +34,6 @@ AudResult AudSound::SetMode(uint32_t requested) {
             if (!ringSample)
                 return AudResInternal;
             ringSample->mode = (ringSample->mode & ~LOOP_BITS) | loop;
-            if (loop != AUD_MODE_LOOP_OFF)
-                flags &= ~AUD_SOUND_STREAM_LET_GO;
         }
     }
     if (requested & AUD_MODE_3D_HEAD_RELATIVE)

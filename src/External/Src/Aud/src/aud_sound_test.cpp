@@ -80,3 +80,235 @@ TEST(AudCreateSound, RawMemorySoundPlaysOutAsSoxDecodesIt) {
     if (!HasFailure())
         remove(name);
 }
+
+// The checks of create-sound and of its open that come before any file is read.
+TEST(AudCreateSound, RefusalsBeforeAnyFile) {
+    AudSystem* system = AudTestSystem(AUD_OUTPUT_NOSOUND_NRT, 8);
+    ASSERT_NE(nullptr, system);
+    std::vector<int16_t> pcm(64, 100);
+    const char* data = reinterpret_cast<const char*>(pcm.data());
+    struct Case {
+        const char* what;
+        const char* name;
+        uint32_t mode;
+        int32_t size;
+        int32_t channels;
+        uint32_t seekUnit;
+        AudResult result;
+    } cases[] = {
+        {"raw without channels", data, ROAD_MODE, AUD_CREATESOUNDINFO_SIZE, 0, 0, AudResInvalidParam},
+        {"record of 107 bytes", data, ROAD_MODE, 107, 1, 0, AudResInvalidParam},
+        {"null name", nullptr, ROAD_MODE, AUD_CREATESOUNDINFO_SIZE, 1, 0, AudResInvalidParam},
+        {"stream seeking in unit 3", data, ROAD_MODE | AUD_MODE_STREAM, AUD_CREATESOUNDINFO_SIZE, 1, 3,
+         AudResInvalidParam},
+        {"missing file", "aud_no_such_file.wav", AUD_MODE_SOFTWARE, AUD_CREATESOUNDINFO_SIZE, 0, 0,
+         AudResFileNotFound},
+        {"empty file name", "", AUD_MODE_SOFTWARE, AUD_CREATESOUNDINFO_SIZE, 0, 0, AudResFileNotFound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AudCreateSoundInfo info = RawInfo(uint32_t(pcm.size() * 2), c.channels, 8000);
+        info.size = c.size;
+        info.initialSeekUnit = c.seekUnit;
+        bool memory = (c.mode & AUD_MODE_MEMORY) != 0;
+        AudSound* sound = nullptr;
+        EXPECT_EQ(c.result, AudSystemCreateSound(system, c.name, c.mode, memory ? &info : nullptr, &sound));
+        EXPECT_EQ(nullptr, sound);
+    }
+    EXPECT_EQ(AudResInvalidParam, AudSystemCreateSound(system, data, ROAD_MODE, nullptr, nullptr));
+    ASSERT_EQ(AudResOk, AudSystemRelease(system));
+
+    AudSystem* idle = nullptr;
+    ASSERT_EQ(AudResOk, AudSystemCreate(&idle));
+    AudSound* sound = nullptr;
+    AudCreateSoundInfo info = RawInfo(128, 1, 8000);
+    EXPECT_EQ(AudResNotInitialized, AudSystemCreateSound(idle, data, ROAD_MODE, &info, &sound));
+    ASSERT_EQ(AudResOk, AudSystemRelease(idle));
+}
+
+// The mode bits a sound ends up with: 3D-only bits leave a 2D sound and make a sound 3D, a
+// sound without hardware voices is mixed in software, and the loop bit is the one asked for.
+TEST(AudCreateSound, ModeCleanup) {
+    AudSystem* system = AudTestSystem(AUD_OUTPUT_NOSOUND_NRT, 8);
+    ASSERT_NE(nullptr, system);
+    std::vector<int16_t> pcm(400, 7);
+    const uint32_t base = AUD_MODE_RAW | AUD_MODE_MEMORY;
+    struct Case {
+        uint32_t mode;
+        uint32_t set;
+        uint32_t clear;
+    } cases[] = {
+        {base | AUD_MODE_SOFTWARE | AUD_MODE_2D | AUD_MODE_3D_INVERSE_ROLLOFF, AUD_MODE_2D,
+         AUD_MODE_3D | AUD_MODE_3D_INVERSE_ROLLOFF},
+        {base | AUD_MODE_SOFTWARE | AUD_MODE_3D_HEAD_RELATIVE, AUD_MODE_3D | AUD_MODE_3D_HEAD_RELATIVE, AUD_MODE_2D},
+        {base | AUD_MODE_HARDWARE | AUD_MODE_2D, AUD_MODE_SOFTWARE, AUD_MODE_HARDWARE},
+        {base | AUD_MODE_SOFTWARE | AUD_MODE_LOOP_NORMAL, AUD_MODE_LOOP_NORMAL | AUD_MODE_2D, AUD_MODE_LOOP_OFF},
+        {base | AUD_MODE_SOFTWARE, AUD_MODE_LOOP_OFF | AUD_MODE_2D, AUD_MODE_LOOP_NORMAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        AudCreateSoundInfo info = RawInfo(uint32_t(pcm.size() * 2), 1, 22050);
+        AudSound* sound = nullptr;
+        ASSERT_EQ(AudResOk, AudSystemCreateSound(system, reinterpret_cast<const char*>(pcm.data()), c.mode, &info,
+                                                 &sound));
+        EXPECT_EQ(c.set, sound->mode & c.set);
+        EXPECT_EQ(0u, sound->mode & c.clear);
+        EXPECT_EQ(AUD_CODEC_TYPE_RAW, sound->type);
+        AudSoundRelease(sound);
+    }
+    ASSERT_EQ(AudResOk, AudSystemRelease(system));
+}
+
+// The sound object's settings and queries as the sound system's road leaves them.
+TEST(AudSoundObject, SettingsAreClampedOrRefusedAsTabled) {
+    AudSystem* system = AudTestSystem(AUD_OUTPUT_NOSOUND_NRT, 8);
+    ASSERT_NE(nullptr, system);
+    std::vector<int16_t> pcm(2000, 0);
+    for (size_t i = 0; i < pcm.size(); i++)
+        pcm[i] = int16_t(i);
+    AudCreateSoundInfo info = RawInfo(uint32_t(pcm.size() * 2), 1, 8000);
+    AudSound* sound = nullptr;
+    ASSERT_EQ(AudResOk, AudSystemCreateSound(system, reinterpret_cast<const char*>(pcm.data()),
+                                             ROAD_MODE | AUD_MODE_LOW_MEMORY, &info, &sound));
+    char name[16];
+    ASSERT_EQ(AudResOk, IAudSoundGetName(sound, name, sizeof(name)));
+    EXPECT_STREQ("(null)", name);
+    EXPECT_EQ(AudResInvalidParam, IAudSoundGetName(sound, nullptr, 16));
+
+    ASSERT_EQ(AudResOk, sound->SetDefaults(11025.0f, -1.0f, 3.0f, 300));
+    float frequency = 0, volume = 9, pan = 0;
+    int32_t priority = 0;
+    IAudSoundGetDefaults(sound, &frequency, &volume, &pan, &priority);
+    EXPECT_EQ(11025.0f, frequency);
+    EXPECT_EQ(0.0f, volume);
+    EXPECT_EQ(1.0f, pan);
+    EXPECT_EQ(256, priority);
+    ASSERT_EQ(AudResOk, sound->SetDefaults(8000.0f, NAN, -3.0f, -5));
+    IAudSoundGetDefaults(sound, nullptr, &volume, &pan, &priority);
+    EXPECT_EQ(0.0f, volume);
+    EXPECT_EQ(-1.0f, pan);
+    EXPECT_EQ(0, priority);
+
+    ASSERT_EQ(AudResOk, sound->SetVariations(10.0f, 0.5f, 0.25f));
+    ASSERT_EQ(AudResOk, sound->SetVariations(-1.0f, -0.5f, 0.0f));
+    IAudSoundGetVariations(sound, &frequency, &volume, &pan);
+    EXPECT_EQ(10.0f, frequency);
+    EXPECT_EQ(0.5f, volume);
+    EXPECT_EQ(0.0f, pan);
+
+    EXPECT_EQ(AudResInvalidParam, sound->Set3DMinMaxDistance(5.0f, 4.0f));
+    EXPECT_EQ(AudResInvalidParam, sound->Set3DMinMaxDistance(-1.0f, 4.0f));
+    EXPECT_EQ(AudResOk, sound->Set3DMinMaxDistance(4.0f, 4.0f));
+    ASSERT_EQ(AudResOk, sound->Set3DCone(-10.0f, 400.0f, 1.5f));
+    float inside = 1, outside = 1, outsideVolume = 0;
+    IAudSoundGet3DCone(sound, &inside, &outside, &outsideVolume);
+    EXPECT_EQ(0.0f, inside);
+    EXPECT_EQ(360.0f, outside);
+    EXPECT_EQ(1.0f, outsideVolume);
+
+    // Only the points after the first are checked.
+    AudRolloffPoint loudStart[] = {{0.0f, 2.0f, 0.0f}, {5.0f, 0.5f, 0.0f}};
+    AudRolloffPoint loudLater[] = {{0.0f, 1.0f, 0.0f}, {5.0f, 2.0f, 0.0f}};
+    AudRolloffPoint backwards[] = {{3.0f, 1.0f, 0.0f}, {3.0f, 0.5f, 0.0f}};
+    EXPECT_EQ(AudResOk, IAudSoundSetCustomRolloff(sound, loudStart, 2));
+    EXPECT_EQ(AudResInvalidParam, IAudSoundSetCustomRolloff(sound, loudLater, 2));
+    EXPECT_EQ(AudResInvalidParam, IAudSoundSetCustomRolloff(sound, backwards, 2));
+    EXPECT_EQ(AudResInvalidParam, IAudSoundSetCustomRolloff(sound, loudStart, -1));
+    const AudRolloffPoint* points = nullptr;
+    int32_t pointCount = 0;
+    IAudSoundGetCustomRolloff(sound, &points, &pointCount);
+    EXPECT_EQ(loudStart, points);
+    EXPECT_EQ(2, pointCount);
+
+    uint32_t length = 0;
+    ASSERT_EQ(AudResOk, IAudSoundGetLength(sound, &length, AUD_TIME_MS));
+    EXPECT_EQ(250u, length);
+    ASSERT_EQ(AudResOk, IAudSoundGetLength(sound, &length, AUD_TIME_PCM_BYTES));
+    EXPECT_EQ(4000u, length);
+    sound->defaultFrequency = 0.0f;
+    ASSERT_EQ(AudResOk, IAudSoundGetLength(sound, &length, AUD_TIME_MS));
+    EXPECT_EQ(0xFFFFFFFFu, length);
+    sound->defaultFrequency = 8000.0f;
+
+    // Loop settings: an end of 0 loops the whole sound; loop off wins over loop normal; a loop
+    // count of 0 switches looping off.
+    ASSERT_EQ(AudResOk, sound->SetLoopPoints(0, AUD_TIME_PCM, 0, AUD_TIME_PCM));
+    EXPECT_EQ(0u, sound->loopStart);
+    EXPECT_EQ(2000u, sound->loopLength);
+    EXPECT_EQ(AudResInvalidParam, sound->SetLoopPoints(500, AUD_TIME_PCM, 400, AUD_TIME_PCM));
+    EXPECT_EQ(AudResFormat, sound->SetLoopPoints(0, AUD_TIME_RAW_BYTES, 10, AUD_TIME_PCM));
+    ASSERT_EQ(AudResOk, sound->SetLoopPoints(25, AUD_TIME_MS, 402, AUD_TIME_PCM_BYTES));
+    EXPECT_EQ(200u, sound->loopStart);
+    EXPECT_EQ(2u, sound->loopLength);
+    ASSERT_EQ(AudResOk, sound->SetMode(AUD_MODE_LOOP_OFF | AUD_MODE_LOOP_NORMAL));
+    EXPECT_EQ(AUD_MODE_LOOP_OFF, sound->mode & (AUD_MODE_LOOP_OFF | AUD_MODE_LOOP_NORMAL | AUD_MODE_LOOP_BIDI));
+    ASSERT_EQ(AudResOk, sound->SetLoopCount(3));
+    EXPECT_EQ(AUD_MODE_LOOP_NORMAL, sound->mode & (AUD_MODE_LOOP_OFF | AUD_MODE_LOOP_NORMAL));
+    ASSERT_EQ(AudResOk, sound->SetLoopCount(0));
+    EXPECT_EQ(AUD_MODE_LOOP_OFF, sound->mode & (AUD_MODE_LOOP_OFF | AUD_MODE_LOOP_NORMAL));
+
+    // Sync points list in offset order whatever the order they were added in.
+    for (uint32_t offset : {500u, 100u, 300u})
+        ASSERT_EQ(AudResOk, IAudSoundAddSyncPoint(sound, offset, AUD_TIME_PCM, nullptr, nullptr, 0, true));
+    for (int32_t i = 0; i < 3; i++) {
+        AudSyncPoint* point = nullptr;
+        ASSERT_EQ(AudResOk, IAudSoundGetSyncPoint(sound, i, &point));
+        EXPECT_EQ(100u + 200u * uint32_t(i), point->offset);
+        EXPECT_EQ(i, point->index);
+    }
+    AudSyncPoint* point = nullptr;
+    EXPECT_EQ(AudResInvalidParam, IAudSoundGetSyncPoint(sound, 3, &point));
+    EXPECT_EQ(AudResInvalidParam, IAudSoundAddSyncPoint(sound, 1, AUD_TIME_RAW_BYTES, nullptr, nullptr, 0, false));
+
+    // The base kinds refuse locks; a released sound is no handle any more.
+    AudSound plain;
+    EXPECT_EQ(AudResCommandRefused, plain.Lock(0, 4, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_EQ(AudResOk, AudSoundRelease(sound));
+    EXPECT_EQ(AudResInvalidHandle, AudSoundRelease(sound));
+    ASSERT_EQ(AudResOk, AudSystemRelease(system));
+}
+
+// The guard frames after a software sample's loop end, and its locks.
+TEST(AudSoftwareSample, GuardFramesFollowTheLoopMode) {
+    AudSystem* system = AudTestSystem(AUD_OUTPUT_NOSOUND_NRT, 8);
+    ASSERT_NE(nullptr, system);
+    std::vector<int16_t> pcm(1200);
+    for (size_t i = 0; i < pcm.size(); i++)
+        pcm[i] = int16_t(i + 1);
+    AudSound* sample = AudTestSample(system, pcm, 1, 8000);
+    ASSERT_NE(nullptr, sample);
+    ASSERT_EQ(AudResOk, sample->SetLoopPoints(0, AUD_TIME_PCM, 999, AUD_TIME_PCM));
+    const int16_t* data = static_cast<const int16_t*>(sample->data);
+    ASSERT_EQ(AudResOk, sample->SetMode(AUD_MODE_LOOP_NORMAL));
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(data[i], data[1000 + i]);
+    ASSERT_EQ(AudResOk, sample->SetMode(AUD_MODE_LOOP_OFF));
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(1001 + i, data[1000 + i]);
+    ASSERT_EQ(AudResOk, sample->SetMode(AUD_MODE_LOOP_BIDI));
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(data[999 - i], data[1000 + i]);
+
+    // A lock at the guard's first byte gives the own bytes back first; one before it does not.
+    ASSERT_EQ(AudResOk, sample->SetMode(AUD_MODE_LOOP_NORMAL));
+    void* first = nullptr;
+    void* second = nullptr;
+    uint32_t firstLength = 0, secondLength = 0;
+    ASSERT_EQ(AudResOk, AudSoundLock(sample, 1998, 4, &first, &second, &firstLength, &secondLength));
+    EXPECT_EQ(1, data[1000]);
+    ASSERT_EQ(AudResOk, AudSoundLock(sample, 2000, 4, &first, &second, &firstLength, &secondLength));
+    EXPECT_EQ(1001, data[1000]);
+    ASSERT_EQ(AudResOk, AudSoundUnlock(sample, first, second, firstLength, secondLength));
+    EXPECT_EQ(1, data[1000]);
+
+    // A lock past the end wraps to the start; one outside the data is refused with nothing given.
+    ASSERT_EQ(AudResOk, AudSoundLock(sample, 2400 - 40, 100, &first, &second, &firstLength, &secondLength));
+    EXPECT_EQ(40u, firstLength);
+    EXPECT_EQ(60u, secondLength);
+    EXPECT_EQ(sample->data, second);
+    EXPECT_EQ(AudResInvalidParam, AudSoundLock(sample, 2400, 4, &first, &second, &firstLength, &secondLength));
+    EXPECT_EQ(nullptr, first);
+    EXPECT_EQ(0u, firstLength);
+    EXPECT_EQ(AudResInvalidParam, AudSoundLock(sample, 0, 2402, &first, &second, &firstLength, &secondLength));
+    ASSERT_EQ(AudResOk, AudSystemRelease(system));
+}

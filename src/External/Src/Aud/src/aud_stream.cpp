@@ -179,6 +179,13 @@ AudResult FillSentence(AudStreamSound* stream, uint32_t offset, uint32_t count, 
 
 }  // namespace
 
+AudResult AudStreamSound::SetMode(uint32_t requested) {
+    AudResult result = AudSound::SetMode(requested);
+    if (requested & (AUD_MODE_LOOP_NORMAL | AUD_MODE_LOOP_BIDI))
+        decodeFinished = false;
+    return result;
+}
+
 AudResult AudStreamSound::SetLoopCount(int32_t count) {
     if (openState != AUD_OPENSTATE_READY)
         return AudResNotReady;

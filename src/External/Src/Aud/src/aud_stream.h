@@ -13,6 +13,8 @@
 
 struct AudStreamSound : AudSound {
     bool IsStream() const override { return true; }
+    // The sound's set mode; a loop asked for lets a stream that had decoded to its end go on.
+    AudResult SetMode(uint32_t mode) override;
     // AudResNotReady while the stream opens; the count also sets the loops still to decode.
     AudResult SetLoopCount(int32_t count) override;
 

@@ -374,7 +374,12 @@ AudResult AudStreamChannel::SetLoopPoints(uint32_t start, uint32_t count) {
 AudResult AudStreamChannel::SetLoopCount(int32_t count) {
     loopCount = count;
     channelLoopCount = count;
-    return stream ? stream->SetLoopCount(count) : AudResOk;
+    if (!stream)
+        return AudResOk;
+    AudResult result = stream->SetLoopCount(count);
+    const uint32_t loops = AUD_MODE_LOOP_OFF | AUD_MODE_LOOP_NORMAL | AUD_MODE_LOOP_BIDI;
+    mode = (mode & ~loops) | (stream->mode & loops);
+    return result;
 }
 
 AudResult AudStreamChannel::Set3DAttributes() {
