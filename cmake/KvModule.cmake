@@ -11,7 +11,8 @@ endfunction()
 # folder is one part of <library>, folders that call each other and so link as one: <name> is
 # then an object library that kv_library(<library>) gathers, and the part links as the whole
 # library does (no DEPS of its own). The folder's tests become the program <name>_test, linked
-# with the library; TEST_TOOLS are programs those tests start, built beside it.
+# with the library and importing Windows' libraries as the program does (kv_delay_load);
+# TEST_TOOLS are programs (or libraries) those tests start, built beside it.
 function(kv_module name)
   cmake_parse_arguments(M "" "IN" "DEPS;SYSLIBS;TEST_DEPS;TEST_TOOLS" ${ARGN})
   file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -39,6 +40,7 @@ function(kv_module name)
   if(test_sources)
     add_executable(${name}_test ${test_sources})
     target_link_libraries(${name}_test PRIVATE ${library} ${M_TEST_DEPS} kv_testmain)
+    kv_delay_load(${name}_test)
     kv_warnings(${name}_test)
     foreach(tool ${M_TEST_TOOLS})
       add_dependencies(${name}_test ${tool})

@@ -1,6 +1,6 @@
 #include "const/constkey.h"
 
-#include "base/os/win32/oskey.h"
+#include "base/os/win32/oskeys.h"
 #include "base/rtl/assertion.h"
 #include "const/constint.h"
 #include "engine/text/text.h"

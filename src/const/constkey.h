@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-const uint32_t KEYS = 117;             // keyboard keys
+#include "base/os/win32/oskeys.h"
+
 const uint32_t CONST_KEY_FIRST = 128;  // control keys: the game's actions
 const uint32_t CONST_KEY_TERM = 298;
 

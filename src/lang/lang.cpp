@@ -2,6 +2,7 @@
 
 #include "base/os/win32/ossysinfo.h"
 #include "base/rtl/assertion.h"
+#include "base/rtl/log.h"
 
 namespace {
 
@@ -61,6 +62,10 @@ const LangEnum* Find(uint32_t language) {
     return nullptr;
 }
 
+bool HasAudio(uint32_t language) {
+    return language <= LANGUAGE_SPANISH || language == LANGUAGE_CHINESE_SIMPLIFIED;
+}
+
 }  // namespace
 
 uint32_t LangGetEnum(uint32_t index) {
@@ -76,4 +81,22 @@ uint32_t LangGetName(uint32_t language) {
 uint32_t LangGetAltName(uint32_t language) {
     const LangEnum* entry = Find(language);
     return entry ? entry->altName : LANG_TEXT_NONE;
+}
+
+bool LangIsTextSupported(uint32_t language) {
+    LogMsg(0, "LangIsTextSupported (interim) %u", language);
+    return language != LANGUAGE_CHINESE_SIMPLIFIED;
+}
+
+bool LangIsAudioSupported(uint32_t language) {
+    LogMsg(0, "LangIsAudioSupported (interim) %u", language);
+    return HasAudio(language);
+}
+
+uint32_t LangGetDefaultAudio(uint32_t language) {
+    LogMsg(0, "LangGetDefaultAudio (interim) %u", language);
+    if (HasAudio(language))
+        return language;
+    uint32_t user = OsGetUserLanguage();
+    return HasAudio(user) ? user : LANGUAGE_ENGLISH;
 }

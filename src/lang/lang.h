@@ -36,3 +36,17 @@ uint32_t LangGetEnum(uint32_t index);
 // LANG_TEXT_NONE for a language that is not selectable.
 uint32_t LangGetName(uint32_t language);
 uint32_t LangGetAltName(uint32_t language);
+
+// --- Languages offered, as the preferences' range checks ask ---
+// Interim: these answer for the languages of the current release until the language module
+// builds them from its tables; each logs its call at debug level.
+
+// Whether text is offered in `language`: every language but LANGUAGE_CHINESE_SIMPLIFIED.
+bool LangIsTextSupported(uint32_t language);
+
+// Whether spoken dialogue is offered in `language`: English to Spanish, and
+// LANGUAGE_CHINESE_SIMPLIFIED.
+bool LangIsAudioSupported(uint32_t language);
+
+// `language` when dialogue is offered in it, else the user's language when it is, else English.
+uint32_t LangGetDefaultAudio(uint32_t language);

@@ -3,13 +3,15 @@
 //
 //   kv_crashtest <failure> [setting=value ...]
 //
-// Failures: assert, read, write, overflow, breakpoint (continues and exits with 0), hotkey (the
-// watchdog dumps a hung thread while the test holds the dump keys), shutdown (the deadlock check
-// at exit finds a hung thread).
+// Failures: assert, read, write, overflow, breakpoint (continues and exits with 0), memory (fills
+// a heap of 1 MiB to the last byte while another thread lives), hotkey (the watchdog dumps a hung
+// thread while the test holds the dump keys), shutdown (the deadlock check at exit finds a hung
+// thread), dump (a thread dump while another thread holds a lock the report needs).
 // Settings: server, recipients, noreply, helo, sender (the crash mail's); logs=1 (log lines for
 // "Error Logs"); section=1 (extra sections); game=normal|topmost (a game window); dialog=1 (the
 // crash dialog shows: runs are unattended otherwise); enabled=0 (the
-// dump hot key disabled); threads=ending (the thread at shutdown ends by itself).
+// dump hot key disabled); threads=ending (the thread at shutdown ends by itself); held=heap|loader
+// (the lock held during a dump).
 #include <windows.h>
 
 #include <cstdio>
@@ -21,8 +23,10 @@
 #include "base/os/win32/exe/errdump/errmail.h"
 #include "base/os/win32/exe/exe.h"
 #include "base/os/win32/exe/exewatchdog.h"
+#include "base/os/win32/oslibrary.h"
 #include "base/rtl/log.h"
 #include "base/rtl/logqueue.h"
+#include "base/rtl/mem.h"
 #include "engine/gr/dx9/dx9.h"
 
 namespace {
@@ -96,11 +100,52 @@ void SetThreads(const char* value) {
     s_threadsEnd = !std::strcmp(value, "ending");
 }
 
+// The lock a holding thread keeps nearly all the time while a thread dump is written.
+void LockHeap() {
+    HeapLock(GetProcessHeap());
+}
+void UnlockHeap() {
+    HeapUnlock(GetProcessHeap());
+}
+
+using LoaderLockProc = LONG(NTAPI*)(ULONG flags, ULONG* state, ULONG_PTR* cookie);
+using LoaderUnlockProc = LONG(NTAPI*)(ULONG flags, ULONG_PTR cookie);
+ULONG_PTR s_loaderCookie;
+
+void LockLoader() {
+    static const LoaderLockProc lock = OsGetProc<LoaderLockProc>(GetModuleHandleW(L"ntdll.dll"), "LdrLockLoaderLock");
+    lock(0, nullptr, &s_loaderCookie);
+}
+void UnlockLoader() {
+    static const LoaderUnlockProc unlock =
+        OsGetProc<LoaderUnlockProc>(GetModuleHandleW(L"ntdll.dll"), "LdrUnlockLoaderLock");
+    unlock(0, s_loaderCookie);
+}
+
+void (*s_lock)() = LockHeap;
+void (*s_unlock)() = UnlockHeap;
+volatile LONG s_holding;
+volatile LONG s_stopHolding;
+
+void SetHeld(const char* value) {
+    bool loader = !std::strcmp(value, "loader");
+    s_lock = loader ? LockLoader : LockHeap;
+    s_unlock = loader ? UnlockLoader : UnlockHeap;
+}
+
 const Setting SETTINGS[] = {
-    {"server", ErrMailSetServer},   {"recipients", ErrMailSetRecipients}, {"noreply", ErrMailSetNoReply},
-    {"helo", ErrMailSetHeloDomain}, {"sender", SetSender},                {"logs", WriteLogs},
-    {"section", AddSections},       {"game", CreateGameWindow},           {"enabled", SetHotKey},
-    {"threads", SetThreads},        {"dialog", SetDialog},
+    {"server", ErrMailSetServer},
+    {"recipients", [](const char* value) { ErrMailSetRecipients(value); }},
+    {"noreply", [](const char* value) { ErrMailSetNoReply(value); }},
+    {"helo", [](const char* value) { ErrMailSetHeloDomain(value); }},
+    {"sender", SetSender},
+    {"logs", WriteLogs},
+    {"section", AddSections},
+    {"game", CreateGameWindow},
+    {"enabled", SetHotKey},
+    {"threads", SetThreads},
+    {"dialog", SetDialog},
+    {"held", SetHeld},
 };
 
 void ApplySetting(const std::string& argument) {
@@ -111,6 +156,32 @@ void ApplySetting(const std::string& argument) {
             setting.apply(argument.c_str() + equals + 1);
     }
 }
+
+// Every thread that started in this program and ends by itself says so on standard output, with
+// whether the minidump was written by then: the crash dialog's mail thread must end on its own
+// before the dump, not be cut off. Runs under the loader lock: only calls that need none.
+void NTAPI OnThreadEvent(void*, DWORD reason, void*) {
+    if (reason != DLL_THREAD_DETACH)
+        return;
+    using QueryThreadProc = LONG(NTAPI*)(HANDLE, ULONG, void*, ULONG, ULONG*);
+    static const QueryThreadProc query =
+        OsGetProc<QueryThreadProc>(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread");
+    const ULONG THREAD_START_ADDRESS = 9;
+    uintptr_t start = 0;
+    if (!query || query(GetCurrentThread(), THREAD_START_ADDRESS, &start, sizeof(start), nullptr) != 0)
+        return;
+    const uint8_t* image = reinterpret_cast<const uint8_t*>(GetModuleHandleW(nullptr));
+    const IMAGE_NT_HEADERS* headers =
+        reinterpret_cast<const IMAGE_NT_HEADERS*>(image + reinterpret_cast<const IMAGE_DOS_HEADER*>(image)->e_lfanew);
+    if (start < uintptr_t(image) || start >= uintptr_t(image) + headers->OptionalHeader.SizeOfImage)
+        return;
+    const char* line = GetFileAttributesW(L"Crash.dmp") == INVALID_FILE_ATTRIBUTES ? "thread ended before the dump\n"
+                                                                                   : "thread ended after the dump\n";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line, DWORD(std::strlen(line)), &written, nullptr);
+}
+
+__attribute__((section(".CRT$XLB"), used)) const PIMAGE_TLS_CALLBACK s_threadEvents = OnThreadEvent;
 
 // Addresses and a depth the compiler cannot see through.
 volatile uintptr_t s_readAddress = 0x10;
@@ -171,6 +242,17 @@ bool LogMentions(const char* text) {
     return std::strstr(contents, text) != nullptr;
 }
 
+// The thread that runs out must end the process with its report: the thread that lives on must
+// not keep the process waiting.
+[[noreturn]] void RunOutOfMemory() {
+    CloseHandle(ExeThreadCreate(HangForever, 0, L"Living"));
+    WaitUntilThreadsRun();
+    MemTestUseBoundedHeap(1 << 20);
+    // Small blocks, so that no room is left for any block at all.
+    for (;;)
+        MemAlloc(16, 0, "p:\\code\\game\\loader.cpp", 321);
+}
+
 // The watchdog dumps while the dump keys are held; it wakes every 5 seconds.
 int DumpOnHotKey() {
     // Disabled, the watchdog still starts: the keys are what it ignores.
@@ -187,6 +269,32 @@ int DumpOnHotKey() {
     PressDumpKeys(false);
     std::printf("dumped=%d\n", dumped);
     return dumped ? 0 : 2;
+}
+
+// Holds the lock but for a moment between turns, in which a thread waiting for it takes it over:
+// when the dump suspends this thread, it holds the lock.
+uint32_t HoldLock(ExeThread*) {
+    while (!s_stopHolding) {
+        s_lock();
+        s_holding = 1;
+        Sleep(0);
+        s_unlock();
+    }
+    return 0;
+}
+
+// A thread dump while another thread holds the heap's or the loader's lock, which the report
+// takes: the dump must still end.
+int DumpWhileLockHeld() {
+    HANDLE holder = ExeThreadCreate(HoldLock, 0, L"Holder");
+    while (!s_holding)
+        Sleep(1);
+    ErrDumpThreads(ExeThreadListLock());
+    ExeThreadListUnlock();
+    s_stopHolding = 1;
+    ExeThreadWait(holder);
+    std::printf("dumped\n");
+    return 0;
 }
 
 // The deadlock check at exit, with what it logged.
@@ -230,9 +338,13 @@ int main(int argc, char** argv) {
         std::printf("continued\n");
         return 0;
     }
+    if (failure == "memory")
+        RunOutOfMemory();
     if (failure == "hotkey")
         return DumpOnHotKey();
     if (failure == "shutdown")
         return CheckShutdown();
+    if (failure == "dump")
+        return DumpWhileLockHeld();
     return 2;
 }

@@ -72,7 +72,12 @@ std::wstring TestEnvironmentVariable(const wchar_t* name) {
 
 bool TestChildStart(TestChild* child, const std::wstring& program, const std::wstring& arguments,
                     const std::wstring& folder) {
-    std::wstring commandLine = L"\"" + program + L"\" " + arguments;
+    return TestChildStartLine(child, program, L"\"" + program + L"\" " + arguments, folder);
+}
+
+bool TestChildStartLine(TestChild* child, const std::wstring& program, const std::wstring& commandLine,
+                        const std::wstring& folder) {
+    std::wstring line = commandLine;
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -80,7 +85,7 @@ bool TestChildStart(TestChild* child, const std::wstring& program, const std::ws
     startup.hStdOutput = InheritableFile(folder + L"stdout.txt");
     startup.hStdError = InheritableFile(folder + L"stderr.txt");
     PROCESS_INFORMATION process = {};
-    BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+    BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                   folder.c_str(), &startup, &process);
     CloseHandle(startup.hStdOutput);
     CloseHandle(startup.hStdError);

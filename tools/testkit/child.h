@@ -45,6 +45,11 @@ struct TestChild {
 bool TestChildStart(TestChild* child, const std::wstring& program, const std::wstring& arguments,
                     const std::wstring& folder);
 
+// As TestChildStart, with the whole command line `commandLine` as the child reads it: the test
+// writes the program's name in it as it chooses.
+bool TestChildStartLine(TestChild* child, const std::wstring& program, const std::wstring& commandLine,
+                        const std::wstring& folder);
+
 // Waits up to `timeoutMs` for the child to end and answers its exit code; a child that is still
 // running then is ended and the answer is UINT32_MAX.
 uint32_t TestChildWait(TestChild* child, uint32_t timeoutMs);

@@ -1,7 +1,8 @@
-// The entry of every test program. Tests run unattended: a death test's failure writes its crash
-// report without waiting for a player at the crash dialog. Death tests start this program again,
-// so the setting holds in their child processes too; so does trying again a process start that
-// Wine failed in passing.
+// The entry of every test program. It first limits the library search to the system folder, as
+// the program does, so that the libraries it imports on first call come from there. Tests run
+// unattended: a death test's failure writes its crash report without waiting for a player at the
+// crash dialog. Death tests start this program again, so the setting holds in their child
+// processes too; so does trying again a process start that Wine failed in passing.
 #include <gtest/gtest.h>
 
 #include "base/rtl/assertion.h"

@@ -16,6 +16,8 @@ public:
 class CCryptKeyRc4 : public CCryptKey {
 public:
     CCryptKeyRc4(uint32_t bytes, const void* data) { ICryptRc4Init(&m_rc4, bytes, data); }
+    // The running state gives the rest of the key stream away: it leaves nothing in freed memory.
+    ~CCryptKeyRc4() override { MemWipe(&m_rc4, sizeof(m_rc4)); }
     void Apply(uint8_t* out, const void* in, uint32_t bytes) override { ICryptRc4Apply(&m_rc4, out, in, bytes); }
 
 private:
@@ -89,6 +91,9 @@ void CryptFoldKey(CryptAlgorithm algorithm, uint32_t bytes, const void* data, TA
     out->SetCount(CRYPT_FOLDED_KEY_BYTES);
     for (uint32_t n = 0; n < 5; ++n)
         StoreLittle(out->Ptr() + 4 * n, words[n]);
+    // Only the caller's copy of the folded key stays.
+    MemWipe(folded, sizeof(folded));
+    MemWipe(words, sizeof(words));
 }
 
 HCryptKey CryptKeyCreate(CryptAlgorithm algorithm, uint32_t bytes, const void* data) {

@@ -1,15 +1,18 @@
 #include "base/crypt/crypt.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/crypt/rc4.h"
 #include "base/crypt/rc4_test.h"
 #include "base/crypt/sha.h"
 #include "base/rtl/cpu_test.h"
+#include "base/rtl/mem.h"
 #include "testkit/death.h"
 #include "testkit/hex.h"
 #include "testkit/linux.h"
@@ -267,6 +270,33 @@ TEST(CryptKeyTest, EmptyApplyLeavesTheStreamWhereItWas) {
     EXPECT_EQ(out.Count(), 0u);
     EXPECT_EQ(TestHex(Apply(handle, std::string(16, '\0'))), RFC6229_KEYS[0].blocks[0]);
     HandleClose(handle);
+}
+
+// A released key leaves no trace of its cipher state in the memory it gives back. The block is
+// read through the system after its release, so that a page already gone reads as nothing, into a
+// buffer made before, so that the read cannot land in the very block it reads.
+TEST(CryptKeyTest, ReleasingAKeyWipesItsState) {
+    const std::string key = "a secret key";
+    ICryptRc4 expected;
+    ICryptRc4Init(&expected, uint32_t(key.size()), key.data());
+    const std::string state(reinterpret_cast<const char*>(expected.s), sizeof(expected.s));
+
+    HCryptKey handle = CryptKeyCreate(CRYPT_ALGORITHM_RC4, uint32_t(key.size()), key.data());
+    const void* block = HandleGet(handle, CRYPT_KEY_ACCESS);
+    std::string before(MemSize(block), '\0');
+    std::string after(before.size(), '\0');
+    SIZE_T done = 0;
+    ASSERT_TRUE(ReadProcessMemory(GetCurrentProcess(), block, before.data(), before.size(), &done));
+    size_t at = before.find(state);
+    ASSERT_NE(at, std::string::npos);
+    HandleClose(handle);
+    ReadProcessMemory(GetCurrentProcess(), block, after.data(), after.size(), &done);
+    // Only the state's non-zero bytes tell, whatever width its entries have. The heap may reuse a
+    // few bytes of a freed block for its own records; the state must not stay.
+    size_t kept = 0;
+    for (size_t n = 0; n < state.size(); ++n)
+        kept += state[n] && after[at + n] == state[n];
+    EXPECT_LT(kept, 16u);
 }
 
 TEST(CryptKeyDeathTest, RejectsMisuse) {

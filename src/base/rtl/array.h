@@ -217,21 +217,21 @@ public:
         this->SetCountWithin(count);
     }
 
-    // Appends `value` and returns its index.
-    uint32_t Add(const T& value) {
-        uint32_t index = this->m_count;
-        Reserve(1);
-        new (this->m_data + index) T(value);
-        ++this->m_count;
-        return index;
-    }
+    // Appends `value`, which may be an element of this array, and returns its index.
+    uint32_t Add(const T& value) { return AddRange(&value, 1); }
 
-    // Appends `count` elements copied from `source`, which must not lie inside this array; returns
+    // Appends `count` elements copied from `source`, which may be elements of this array; returns
     // the index of the first.
     uint32_t AddRange(const T* source, uint32_t count) {
         uint32_t index = this->m_count;
+        // Growing moves the block: a source inside it is found again where it moved to.
+        uintptr_t at = reinterpret_cast<uintptr_t>(source);
+        uintptr_t begin = reinterpret_cast<uintptr_t>(this->m_data);
+        bool inside = count && at >= begin && at < begin + this->Bytes();
+        ASSERT_MSG(!inside || (at - begin) / sizeof(T) + count <= this->m_count, "source + count <= end()");
+        size_t offset = inside ? (at - begin) / sizeof(T) : 0;
         Reserve(count);
-        AppendCopies(source, count);
+        AppendCopies(inside ? this->m_data + offset : source, count);
         return index;
     }
 

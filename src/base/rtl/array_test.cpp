@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "testkit/death.h"
 
@@ -152,6 +153,39 @@ TEST(ArrayTest, ObjectElementsAreConstructedMovedAndDestroyedOnce) {
         EXPECT_EQ(copy.Pop().m_text, "");
     }
     EXPECT_EQ(Tracked::s_alive, 0);
+}
+
+// An element of the array itself as the value to append: growing moves the block, which must
+// not leave the value behind. On guarded memory a read of the old block faults at once.
+TEST(ArrayTest, ElementsOfTheArrayItselfCanBeAppended) {
+    MemTestUseGuardPages(true);
+    // A chunk of 1 grows the block to exactly the count: every append below moves it.
+    TArray<uint32_t> words(1);
+    words.SetAlloc(3, 0);
+    for (uint32_t word : {7u, 8u, 9u})
+        words.Add(word);
+    ASSERT_EQ(words.Count(), words.Alloc());
+    words.Add(words[1]);
+    ASSERT_EQ(words.Count(), words.Alloc());
+    words.AddRange(words.Ptr() + 1, 3);
+    EXPECT_EQ((std::vector<uint32_t>(words.begin(), words.end())), (std::vector<uint32_t>{7, 8, 9, 8, 8, 9, 8}));
+
+    {
+        TArray<Tracked> texts(1);
+        texts.SetAlloc(2, 0);
+        texts.Add(Tracked("first, long enough to live outside the object"));
+        texts.Add(Tracked("second, long enough to live outside the object"));
+        ASSERT_EQ(texts.Count(), texts.Alloc());
+        texts.Add(texts[0]);
+        ASSERT_EQ(texts.Count(), texts.Alloc());
+        texts.AddRange(texts.Ptr(), 2);
+        ASSERT_EQ(texts.Count(), 5u);
+        EXPECT_EQ(texts[2].m_text, texts[0].m_text);
+        EXPECT_EQ(texts[3].m_text, texts[0].m_text);
+        EXPECT_EQ(texts[4].m_text, texts[1].m_text);
+    }
+    EXPECT_EQ(Tracked::s_alive, 0);
+    MemTestUseGuardPages(false);
 }
 
 TEST(ArrayTest, FixedArrayAllocatesExactly) {

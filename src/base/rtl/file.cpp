@@ -209,14 +209,14 @@ bool FileIsReady(HFile file) {
     if (!object->m_archive)
         return FileMgrIsReady(object->m_standalone);
     // A stream absent at open, opened for writing as well, has nothing to read.
-    return !object->m_opened || ArchiveIsFileReady(object->m_archive, object->m_fileId, object->m_stream);
+    return ArchiveIsFileReady(object->m_archive, object->m_opened);
 }
 
 const void* FileLockData(HFile file, uint32_t* bytes) {
     CFileObject* object = GetReadable(file);
     ASSERT_MSG(bytes, "bytes");
     const void* data = object->m_archive
-                           ? ArchiveLockFileData(object->m_archive, object->m_fileId, object->m_stream, bytes)
+                           ? ArchiveLockFileData(object->m_archive, object->m_opened, bytes)
                            : FileMgrLockData(object->m_standalone, bytes);
     ++object->m_lockCount;
     return data;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "base/rtl/mem.h"
@@ -151,6 +152,43 @@ TEST_F(FileTest, AStreamAbsentAtOpenCanBeWrittenAndRead) {
     EXPECT_EQ(std::string(static_cast<const char*>(data), bytes), "written later");
     FileUnlockData(file, data);
     HandleClose(file);
+}
+
+// A handle open for reading keeps the data it opened when its id moves on: the update road (new
+// data under a temporary id, the real id linked to it) and a delete followed by a rewrite.
+TEST_F(FileTest, AHandleReadsWhatItOpenedAfterItsIdMovesToOtherData) {
+    const uint32_t temporary = 0x80000005;
+    const struct {
+        const char* what;
+        std::function<void()> move;
+    } cases[] = {
+        {"linked to new data",
+         [&] {
+             WriteTo(IdName(temporary), "new contents");
+             FmArchive* archive = static_cast<FmArchive*>(FileGetObject(m_archive));
+             EXPECT_TRUE(ArchiveLinkFile(archive, 5, temporary));
+             EXPECT_TRUE(FileDeleteId(nullptr, temporary));
+         }},
+        {"deleted and written again",
+         [&] {
+             EXPECT_TRUE(FileDeleteId(m_archive, 5));
+             WriteTo(IdName(5), "new contents");
+         }},
+    };
+    for (const auto& c : cases) {
+        WriteTo(IdName(5), "old contents");
+        HFile file = FileOpenId(5, FILE_OPEN_READ, nullptr);
+        ASSERT_TRUE(file);
+        uint32_t bytes = 0;
+        FileUnlockData(file, FileLockData(file, &bytes));  // waits for the read
+        c.move();
+        EXPECT_TRUE(FileIsReady(file)) << c.what;
+        const void* data = FileLockData(file, &bytes);
+        EXPECT_EQ(std::string(static_cast<const char*>(data), bytes), "old contents") << c.what;
+        FileUnlockData(file, data);
+        HandleClose(file);
+        EXPECT_EQ(ReadFrom(IdName(5)), "new contents") << c.what;
+    }
 }
 
 TEST_F(FileTest, HandlesKeepToTheirAccess) {

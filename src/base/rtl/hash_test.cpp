@@ -63,6 +63,21 @@ TEST(HashTest, ValueHashesUseTheSharedTableAndSpreadKeys) {
     }
 }
 
+// Values computed with Python (struct.pack('<I'), the seed and the 256 table words), so that a
+// wrong table word, seed or byte order cannot pass unseen.
+TEST(HashTest, ValueHashesHoldTheirPinnedValues) {
+    const struct {
+        uint32_t key;
+        uint32_t hash;
+    } dwords[] = {
+        {0, 0xAE9FE108}, {1, 0x37F686CD}, {5, 0x385AFF8C},
+        {0x12345678, 0xD3F7C063}, {0xFFFFFFFF, 0x2CCAF20E}, {0x80000005, 0xB8BAA60A},
+    };
+    for (const auto& c : dwords)
+        EXPECT_EQ(HashDword(c.key), c.hash) << std::hex << c.key;
+    EXPECT_EQ(HashQword(0x0123456789ABCDEFull), 0xBDF471CAu);
+}
+
 TEST(HashTest, TableStaysAtEightSlotsUntilASlotHoldsFour) {
     RawNode nodes[6];
     RawTable table(RAW_LINK);

@@ -30,6 +30,24 @@ public:
         return m_refArray[index];
     }
 
+    // The number of entries, id 0 and the free ones included: every id handed out lies below it.
+    uint32_t Count() const { return m_refArray.Count(); }
+
+    // The entry of `index` (below Count()) as it stands, null when free; for owners that keep a
+    // marker of their own in an entry.
+    T* Peek(uint32_t index) const {
+        ASSERT_MSG(index < m_refArray.Count(), "index < m_refArray.Count()");
+        return m_refArray[index];
+    }
+
+    // Replaces the object of `index`, which must be in use, by `object` (non-null).
+    void Replace(uint32_t index, T* object) {
+        ASSERT(object);
+        ASSERT_MSG(index < m_refArray.Count(), "index < m_refArray.Count()");
+        ASSERT(index && m_refArray[index]);
+        m_refArray[index] = object;
+    }
+
     // Whether `index` is an id in use.
     bool Exists(uint32_t index) const { return index < m_refArray.Count() && m_refArray[index]; }
 

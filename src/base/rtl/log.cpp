@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "base/os/win32/exe/exe.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
 #include "base/os/win32/osstr.h"
@@ -32,8 +33,16 @@ struct LogState {
     }
     OsCritSect lock;
     LogSinkProc sinks[LOG_SINKS] = {};
-    TList<RepeatEntry> repeats;  // oldest first
+    uint32_t calling[LOG_SINKS] = {};  // calls of each entry's sink under way, on any thread
+    TList<RepeatEntry> repeats;        // oldest first
 };
+
+// Calls of each entry's sink under way on this thread, further up its stack: a removal from
+// inside a sink does not wait for them.
+thread_local uint32_t s_callingHere[LOG_SINKS];
+
+// Waits between looks at the calls under way of a removed sink.
+const uint32_t LOG_REMOVE_POLL_MS = 1;
 
 // Built on first use, so that static initialisers may log, and never destroyed, so that exit
 // code may.
@@ -46,17 +55,33 @@ void CheckSeverity(int severity) {
     ASSERT(severity >= 0 && severity < LOG_NUM_LOGTYPES);
 }
 
+// Calls each sink outside the lock, taking it from the table just before its call, so that a sink
+// removed meanwhile is not called.
 void Deliver(int severity, const wchar_t* text) {
     LogState& state = State();
-    LogSinkProc sinks[LOG_SINKS];
-    CScopedLock lock(&state.lock);
-    for (int i = 0; i < LOG_SINKS; ++i)
-        sinks[i] = state.sinks[i];
-    lock.Leave();
-    for (LogSinkProc sink : sinks) {
-        if (sink)
-            sink(severity, text);
+    for (int i = 0; i < LOG_SINKS; ++i) {
+        CScopedLock lock(&state.lock);
+        LogSinkProc sink = state.sinks[i];
+        if (!sink)
+            continue;
+        ++state.calling[i];
+        lock.Leave();
+        ++s_callingHere[i];
+        sink(severity, text);
+        --s_callingHere[i];
+        lock.Enter();
+        --state.calling[i];
     }
+}
+
+// Under the lock: empties the entry of `sink` and answers it, or LOG_SINKS when there is none.
+int ClearSink(LogState& state, LogSinkProc sink) {
+    int entry = 0;
+    while (entry < LOG_SINKS && state.sinks[entry] != sink)
+        ++entry;
+    if (entry < LOG_SINKS)
+        state.sinks[entry] = nullptr;
+    return entry;
 }
 
 
@@ -128,14 +153,24 @@ void LogSinkAdd(LogSinkProc sink) {
     state.sinks[free] = sink;
 }
 
+void ILogSinkRemove(LogSinkProc sink) {
+    LogState& state = State();
+    CScopedLock lock(&state.lock);
+    ClearSink(state, sink);
+}
+
 void LogSinkRemove(LogSinkProc sink) {
     LogState& state = State();
     CScopedLock lock(&state.lock);
-    for (LogSinkProc& entry : state.sinks) {
-        if (entry == sink) {
-            entry = nullptr;
-            break;
-        }
+    int entry = ClearSink(state, sink);
+    if (entry == LOG_SINKS)
+        return;
+    // Calls that took the sink from the table before it left end before the caller may take its
+    // sink's state down.
+    while (state.calling[entry] > s_callingHere[entry]) {
+        lock.Leave();
+        ExeSleep(LOG_REMOVE_POLL_MS);
+        lock.Enter();
     }
 }
 

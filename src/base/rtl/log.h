@@ -19,7 +19,9 @@ const int LOG_SINKS = 4;
 
 // Installs `sink` in the first free entry of the sink table; a full table is a fatal assertion.
 void LogSinkAdd(LogSinkProc sink);
-// Removes `sink` from the sink table, if it is there.
+// Removes `sink` from the sink table, if it is there. Returns once no other thread is still
+// calling it, so the sink's state may go; a sink may remove itself during its call. Not with the
+// log lock held.
 void LogSinkRemove(LogSinkProc sink);
 
 // Formats the 8-bit `format` (%s takes 8-bit text, %S wide text), converts the text to UTF-16

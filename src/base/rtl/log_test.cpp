@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/os/win32/exe/exe.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
 #include "testkit/death.h"
+
+#include <windows.h>
 
 namespace {
 
@@ -135,4 +139,92 @@ TEST_F(LogTest, BadSeveritiesAndFormatsAreFatal) {
     EXPECT_ASSERTION(LogMsgOnce(4, __FILE__, __LINE__, L"x"), "severity >= 0 && severity < LOG_NUM_LOGTYPES");
     EXPECT_ASSERTION(LogMsg(0, nullptr), "format");
     EXPECT_ASSERTION(LogMsgOnceA(0, __FILE__, __LINE__, nullptr), "format");
+}
+
+// --- Removing a sink while another thread delivers ---
+
+namespace {
+
+// A sink that the test holds inside its call, and what it was handed.
+template <int SINK>
+struct HeldSink {
+    static HANDLE s_entered;
+    static HANDLE s_release;
+    static std::atomic<int> s_calls;
+    static std::atomic<bool> s_returned;
+    static void Proc(int, const wchar_t*) {
+        ++s_calls;
+        if (s_release) {
+            SetEvent(s_entered);
+            WaitForSingleObject(s_release, INFINITE);
+        }
+        s_returned = true;
+    }
+    static void Hold() {
+        s_entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        s_release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    }
+    static void Free() {
+        CloseHandle(s_entered);
+        CloseHandle(s_release);
+        s_entered = s_release = nullptr;
+    }
+};
+template <int SINK> HANDLE HeldSink<SINK>::s_entered;
+template <int SINK> HANDLE HeldSink<SINK>::s_release;
+template <int SINK> std::atomic<int> HeldSink<SINK>::s_calls;
+template <int SINK> std::atomic<bool> HeldSink<SINK>::s_returned;
+
+}  // namespace
+
+TEST(LogSinkTest, ASinkRemovedWhileAnEarlierOneRunsIsNotCalledAfterwards) {
+    using First = HeldSink<10>;
+    using Second = HeldSink<11>;
+    First::Hold();
+    LogSinkAdd(First::Proc);
+    LogSinkAdd(Second::Proc);
+    std::thread logger([] { LogMsg(1, "meanwhile"); });
+    WaitForSingleObject(First::s_entered, INFINITE);
+    LogSinkRemove(Second::Proc);  // this message has passed the table, not yet the second sink
+    SetEvent(First::s_release);
+    logger.join();
+    EXPECT_EQ(Second::s_calls.load(), 0);
+    LogSinkRemove(First::Proc);
+    First::Free();
+}
+
+TEST(LogSinkTest, RemoveReturnsOnlyOnceACallUnderWayHasEnded) {
+    using Held = HeldSink<12>;
+    Held::Hold();
+    LogSinkAdd(Held::Proc);
+    std::thread logger([] { LogMsg(1, "meanwhile"); });
+    WaitForSingleObject(Held::s_entered, INFINITE);
+    std::atomic<bool> endedFirst{false};
+    std::thread remover([&endedFirst] {
+        LogSinkRemove(Held::Proc);
+        endedFirst = Held::s_returned.load();
+    });
+    SetEvent(Held::s_release);
+    remover.join();
+    logger.join();
+    EXPECT_TRUE(endedFirst.load());
+    Held::Free();
+}
+
+namespace {
+
+std::atomic<int> s_selfRemovingCalls;
+
+void RemovesItself(int, const wchar_t*) {
+    ++s_selfRemovingCalls;
+    LogSinkRemove(RemovesItself);
+}
+
+}  // namespace
+
+TEST(LogSinkTest, ASinkMayRemoveItselfDuringItsCall) {
+    LogSinkAdd(RemovesItself);
+    LogMsg(1, "once");
+    LogMsg(1, "twice");
+    EXPECT_EQ(s_selfRemovingCalls.load(), 1);
 }

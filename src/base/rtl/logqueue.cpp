@@ -1,6 +1,7 @@
 #include "base/rtl/lock.h"
 #include "base/rtl/logqueue.h"
 
+#include <atomic>
 #include <cstddef>
 
 #include "base/rtl/assertion.h"
@@ -43,9 +44,12 @@ struct LogQueue {
     uint32_t messageCount = 0;
 };
 
+// The queue once it exists: a visit must not make it, since that could need memory that is gone.
+std::atomic<LogQueue*> s_made;
+
 // Guarded by the log lock; never destroyed, so that exit code may still log.
 LogQueue& Queue() {
-    static LogQueue* s_queue = MemNewObject<LogQueue>(__FILE__, __LINE__);
+    static LogQueue* s_queue = s_made = MemNewObject<LogQueue>(__FILE__, __LINE__);
     return *s_queue;
 }
 
@@ -155,7 +159,19 @@ void LogQueueClose(LogQueueReader* reader) {
     MemDeleteObject(reader);
     FreeReadMessages(queue);
     if (--queue.readerCount == 0)
-        LogSinkRemove(QueueSink);
+        ILogSinkRemove(QueueSink);
+}
+
+void LogQueueVisit(void (*visit)(void* context, int severity, const wchar_t* text), void* context) {
+    // Without a queue no reader was ever open, so nothing was retained.
+    LogQueue* queue = s_made;
+    if (!queue)
+        return;
+    CScopedLock lock(ILogLock());
+    for (LogNode* node = queue->nodes.Head(); node; node = queue->nodes.Next(node)) {
+        if (!IsReader(node))
+            visit(context, node->severity, MessageOf(node)->text);
+    }
 }
 
 uint32_t LogQueueTestMessageCount() {

@@ -27,6 +27,11 @@ const wchar_t* LogQueueRead(LogQueueReader* reader, int* severity);
 // Closes `reader` (non-null); the messages only it still needed go.
 void LogQueueClose(LogQueueReader* reader);
 
+// Calls `visit` with every retained message, oldest first, and its severity, as a reader opened
+// with LOG_QUEUE_FROM_START would read them, under the log lock: `visit` must not log. Takes
+// nothing from the heap, so that the report of exhausted memory can still copy the log.
+void LogQueueVisit(void (*visit)(void* context, int severity, const wchar_t* text), void* context);
+
 // --- For tests only ---
 
 // The number of messages the queue keeps.

@@ -79,6 +79,31 @@ TEST(LogQueueTest, AMessageGoesOnceEveryReaderHasPassedIt) {
     EXPECT_EQ(LogQueueTestMessageCount(), 0u);
 }
 
+// The crash report copies the log through a visit, which needs no reader of its own.
+TEST(LogQueueTest, VisitSeesWhatAReaderFromTheStartReadsAndChangesNothing) {
+    LogQueueReader* keeper = LogQueueOpen(0);
+    LogMsg(0, "one");
+    LogQueueReader* between = LogQueueOpen(0);
+    LogMsg(2, "two");
+    int severity;
+    EXPECT_STREQ(LogQueueRead(between, &severity), L"two");
+
+    std::vector<std::wstring> visited;
+    LogQueueVisit(
+        [](void* context, int severity, const wchar_t* text) {
+            static_cast<std::vector<std::wstring>*>(context)->push_back(std::to_wstring(severity) + L" " + text);
+        },
+        &visited);
+    EXPECT_EQ(visited, (std::vector<std::wstring>{L"0 one", L"2 two"}));
+    EXPECT_EQ(LogQueueTestMessageCount(), 2u);
+    LogQueueReader* fromStart = LogQueueOpen(LOG_QUEUE_FROM_START);
+    EXPECT_EQ(ReadAll(fromStart), (std::vector<std::wstring>{L"one", L"two"}));
+    EXPECT_EQ(ReadAll(between), std::vector<std::wstring>{});
+    LogQueueClose(fromStart);
+    LogQueueClose(between);
+    LogQueueClose(keeper);
+}
+
 TEST(LogQueueTest, AReaderThatNeverReadsKeepsOnlyTheNewest) {
     LogQueueReader* keeper = LogQueueOpen(0);
     LogQueueReader* reading = LogQueueOpen(0);

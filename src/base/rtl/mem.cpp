@@ -63,3 +63,9 @@ void MemSet(void* dest, int value, size_t bytes) {
 void MemZero(void* dest, size_t bytes) {
     std::memset(dest, 0, bytes);
 }
+
+void MemWipe(void* dest, size_t bytes) {
+    std::memset(dest, 0, bytes);
+    // The memory is said to be read here, so the stores above must have happened.
+    __asm__ __volatile__("" : : "r"(dest) : "memory");
+}

@@ -85,6 +85,9 @@ void MemCopy(void* dest, const void* source, size_t bytes);
 void MemMove(void* dest, const void* source, size_t bytes);
 void MemSet(void* dest, int value, size_t bytes);
 void MemZero(void* dest, size_t bytes);
+// Zeroes `bytes` bytes that hold a secret, in a way the compiler cannot leave out as a store
+// nobody reads: for keys and passwords before their memory goes back or goes out of scope.
+void MemWipe(void* dest, size_t bytes);
 
 // For tests only: puts the heap on a private heap that cannot grow past `bytes`, so that running
 // out of memory happens for real. Blocks allocated before the call must not be used with the heap

@@ -38,6 +38,12 @@ TEST(MemTest, CopyMoveAndFill) {
     EXPECT_STREQ(buffer, "zzc12");
 }
 
+TEST(MemTest, WipeZeroesEveryByte) {
+    char secret[] = "hunter2-and-more";
+    MemWipe(secret, sizeof(secret));
+    EXPECT_EQ(std::string(secret, sizeof(secret)), std::string(sizeof(secret), '\0'));
+}
+
 TEST(MemTest, GlobalNewAllocatesFromTheClientHeapUnderItsOwnTag) {
     std::unique_ptr<char[]> block(new char[100]);
     EXPECT_GE(MemSize(block.get()), 100u);

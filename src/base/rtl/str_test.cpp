@@ -147,6 +147,17 @@ TEST(StrTest, HashAgreesWithCaseInsensitiveCompare) {
     EXPECT_NE(StrHashA("\xE9"), StrHash(L"\xFFE9"));
 }
 
+// Values computed with Python from the definition (the three running words and the sixteen table
+// words), so that a wrong table word, start value or shift cannot pass unseen.
+TEST(StrTest, HashesHoldTheirPinnedValues) {
+    EXPECT_EQ(StrHash(L"ABC"), 0x34EA7428u);
+    EXPECT_EQ(StrHash(L"abc"), 0x34EA71C8u);
+    EXPECT_EQ(StrHash(L"Kv.dat"), 0xEEF56153u);
+    EXPECT_EQ(StrHashI(L"Abc"), 0x34EA7428u);
+    EXPECT_EQ(StrHash(L"\x00E9"), 0x6F0D9DBDu);
+    EXPECT_EQ(StrHashA("\xE9"), 0x0367A4BDu);
+}
+
 TEST(StrTest, TokenizerSplitsAndGroupsQuotedText) {
     struct Case {
         const wchar_t* text;

@@ -9,17 +9,39 @@
 
 #include <cstdint>
 
+#include "engine/gr/grdevice.h"
+
 struct EventContext;
 
 // --- Events ---
 
-// Event ids that can have handlers are below EVENTS; 40 and 41 are recorded only.
+// Event ids that can have handlers are below EVENTS; 40 and 41 are recorded only. Input events
+// carry EventKey or EventMouse records; their positions are fractions of the client area, x from
+// its left edge and y from its bottom row.
+const uint32_t EVENT_APP_ACTIVATE = 0;      // {u32 1 active, 0 not}
 const uint32_t EVENT_TIME = 1;              // {u32 elapsed ms, 0 to 600000}
 const uint32_t EVENT_FRAME = 2;             // {u32 elapsed ms}; out: the context's EventWake
+const uint32_t EVENT_CHAR = 3;              // EventKey of a UTF-16 unit
 const uint32_t EVENT_START = 4;             // EventStartHead, then the start data
+const uint32_t EVENT_MOUSE_LOOK = 5;        // {u32 0 began, 1 ended}
 const uint32_t EVENT_QUIT = 6;              // no data
 const uint32_t EVENT_REPLAY_MISMATCH = 7;   // {recorded value 1, 2, current value 1, 2}
+const uint32_t EVENT_DEVICE_LOST = 8;       // no data: the graphics device must be reset
+const uint32_t EVENT_DEVICE_RESET = 9;      // no data: the graphics device was reset
+const uint32_t EVENT_IME_CHAR = 18;         // EventKey of a UTF-16 unit the input method made
+const uint32_t EVENT_KEY_DOWN = 25;         // EventKey
+const uint32_t EVENT_KEY_UP = 26;           // EventKey
+const uint32_t EVENT_FOCUS_LOST = 27;       // no data
+const uint32_t EVENT_MOUSE_LOOK_MOVE = 28;  // EventMouse: movement in fractions of the client size
+const uint32_t EVENT_BUTTON_DOWN = 29;      // EventMouse
+const uint32_t EVENT_MOUSE_LEAVE = 30;      // no data
+const uint32_t EVENT_MOUSE_MOVE = 31;       // EventMouse
+const uint32_t EVENT_BUTTON_UP = 32;        // EventMouse
+const uint32_t EVENT_WHEEL = 33;            // EventMouse whose code is the signed wheel delta
+const uint32_t EVENT_WINDOW_MOVE = 34;      // {i32 x, i32 y} of the client area on the screen
 const uint32_t EVENT_APP = 35;              // EventAppHead, then the data
+const uint32_t EVENT_FOCUS_GAINED = 36;     // no data
+const uint32_t EVENT_WINDOW_SIZE = 37;      // {u32 client width, u32 client height} in pixels
 const uint32_t EVENT_PLAYBACK_LIVE = 38;    // no data: a playback context goes on live
 const uint32_t EVENT_TIMER = 39;            // the id with which timer handlers are called
 const uint32_t EVENTS = 40;
@@ -49,6 +71,25 @@ struct EventWake {
     uint32_t check1;
     uint32_t check2;
     uint32_t maxSleep;  // milliseconds
+};
+
+// A key or a character: the key (below KEYS) or UTF-16 unit, 0x4000 when it repeats a key held
+// down, and the modifier mask (1 Alt, 2 Ctrl, 4 Shift).
+struct EventKey {
+    uint32_t code;
+    uint32_t flag;
+    uint32_t modifiers;
+};
+
+// A mouse event: the button (5 for a move, the delta for the wheel), 1 for a double-click, the
+// position, the buttons held (a bit per button) and the modifier mask.
+struct EventMouse {
+    uint32_t code;
+    uint32_t flag;
+    float x;
+    float y;
+    uint32_t buttons;
+    uint32_t modifiers;
 };
 
 // The head of the start event's data.
@@ -119,6 +160,35 @@ uint32_t EventSchedule(uint32_t now, uint32_t worker);
 
 // One pump of `context` at `now` (ExeClockMs scale). Answers false when it destroyed the context.
 bool EventContextPump(EventContext* context, uint32_t now);
+
+// --- Graphics device ---
+
+// Keeps a reference of its own to `device` (not null, once per run) until the interactive context
+// ends, and applies the device's pending settings; a device that refuses them is fatal.
+void EventSetGrDevice(HGrDevice device);
+
+// --- Input state: as the events delivered so far tell it, on the interactive context's thread ---
+
+// Whether mouse button `button` (below BUTTONS), respectively key `key` (below KEYS), is down.
+bool EventIsButtonDown(uint32_t button);
+bool EventIsKeyDown(uint32_t key);
+
+// Whether `key` (below KEYS; the system answers for Caps Lock only) is toggled on.
+bool EventIsKeyToggled(uint32_t key);
+
+// The window's client size in pixels; 0 x 0 before any size event.
+void EventGetClientSize(uint32_t* width, uint32_t* height);
+
+// While `button`, which must be down, stays down the cursor is hidden and mouse moves arrive as
+// EVENT_MOUSE_LOOK_MOVE movements; EVENT_MOUSE_LOOK tells when this begins and ends. Nothing
+// during playback, or when the cursor cannot be hidden.
+void EventBeginMouseLook(uint32_t button);
+
+// The input method's code and flag as its last state message left them; the edit control may set
+// them.
+void EventSetImeState(uint32_t code, uint32_t flag);
+uint32_t EventGetImeCode();
+uint32_t EventGetImeFlag();
 
 // --- Handlers ---
 

@@ -1,4 +1,4 @@
-// For the event layer's tests only: a whole program in a death-test child. It creates the
+// For the event layer's tests only: what a queue holds, and a whole program in a death-test child. It creates the
 // interactive context with a start handler, blocks in ExeRun as the program's main thread does,
 // then prints what the handlers traced and exits with 0, so that the parent sees that the last
 // context's end released ExeRun and the process ended normally.
@@ -10,10 +10,38 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "base/os/win32/exe/exe.h"
 #include "testkit/death.h"
 #include "engine/event/event.h"
+#include "engine/event/eventqueue.h"
+
+// One message of a queue as a drain read it.
+struct Message {
+    uint32_t id;
+    std::string data;
+    bool source;
+    bool operator==(const Message& other) const {
+        return id == other.id && data == other.data && source == other.source;
+    }
+};
+
+// Drains `queue` of at most `limit` messages.
+inline std::vector<Message> Drain(CEventQueue* queue, size_t limit = ~size_t(0)) {
+    std::vector<Message> messages;
+    CEventQueueReader reader(queue);
+    uint32_t id;
+    uint32_t bytes;
+    bool source;
+    while (messages.size() < limit) {
+        const void* data = reader.Next(&id, &bytes, &source);
+        if (!data)
+            break;
+        messages.push_back({id, std::string(static_cast<const char*>(data), bytes), source});
+    }
+    return messages;
+}
 
 // What the handlers saw, written only on the pumping thread until ExeRun returns.
 inline std::string& TestTrace() {

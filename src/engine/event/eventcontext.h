@@ -45,6 +45,9 @@ const uint32_t EVENT_CONTEXT_LIVE_AGAIN = 0x800;       // EVENT_PLAYBACK_LIVE wa
 // What a frame event's handlers may ask for until the next one.
 const uint32_t EVENT_WAKE_MAX_SLEEP = 600000;
 
+// The most game time one pump advances by, whatever time passed since the last one.
+const uint32_t EVENT_MAX_ELAPSED_MS = 600000;
+
 struct EventContext {
     EventContext();
     ~EventContext();

@@ -16,7 +16,6 @@
 namespace {
 
 // A gap between pumps counts as at most ten minutes.
-const uint32_t EVENT_MAX_ELAPSED_MS = 600000;
 
 // The last stretch of a frame period that is spun through rather than slept through.
 const int64_t EVENT_SPIN_US = 250;

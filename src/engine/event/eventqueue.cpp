@@ -103,6 +103,14 @@ bool CEventQueue::IsEmpty() {
     return empty;
 }
 
+uint32_t CEventQueue::TotalBytes() {
+    CScopedLock lock(&m_lock);
+    uint32_t total = 0;
+    for (EventQueueChunk* chunk = m_chunks.Head(); chunk; chunk = m_chunks.Next(chunk))
+        total += chunk->write;
+    return total;
+}
+
 bool CEventQueue::PostParts(uint32_t id, const EventPart* parts, uint32_t count, bool source) {
     ASSERT_MSG(id < EVENT_SOURCE_FLAG, "hdr.id < SOURCE_FLAG");
     uint64_t bytes = 0;

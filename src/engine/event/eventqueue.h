@@ -46,6 +46,10 @@ public:
     // Whether no message waits.
     bool IsEmpty();
 
+    // The bytes written into the chunks the queue holds, message headers and padding included,
+    // the read part of a chunk that a drain left unfinished too. A drain's chunks are its own.
+    uint32_t TotalBytes();
+
 private:
     friend class CEventQueueReader;
 

@@ -9,32 +9,9 @@
 
 #include "base/rtl/log.h"
 #include "engine/event/event.h"
+#include "engine/event/event_test.h"
 
 namespace {
-
-struct Message {
-    uint32_t id;
-    std::string data;
-    bool source;
-    bool operator==(const Message& other) const {
-        return id == other.id && data == other.data && source == other.source;
-    }
-};
-
-std::vector<Message> Drain(CEventQueue* queue, size_t limit = ~size_t(0)) {
-    std::vector<Message> messages;
-    CEventQueueReader reader(queue);
-    uint32_t id;
-    uint32_t bytes;
-    bool source;
-    while (messages.size() < limit) {
-        const void* data = reader.Next(&id, &bytes, &source);
-        if (!data)
-            break;
-        messages.push_back({id, std::string(static_cast<const char*>(data), bytes), source});
-    }
-    return messages;
-}
 
 std::string Bytes(size_t count, unsigned seed) {
     std::string bytes(count, '\0');
@@ -70,6 +47,32 @@ TEST(EventQueueTest, MessagesComeOutInOrderWithTheirDataAndSourceBits) {
     EXPECT_EQ(Drain(&queue), expected);
     EXPECT_TRUE(queue.IsEmpty());
     EXPECT_TRUE(Drain(&queue).empty());
+}
+
+TEST(EventQueueTest, TotalBytesAreWhatTheQueuedChunksHoldHeadersAndPaddingIncluded) {
+    CEventQueue queue;
+    EXPECT_EQ(queue.TotalBytes(), 0u);
+    queue.Post(1, "a", 1);        // a 4-byte header, padded to 8
+    queue.Post(2, nullptr, 0);    // 4
+    queue.Post(3, "abcdefg", 7);  // 12
+    EXPECT_EQ(queue.TotalBytes(), 24u);
+    std::string big(8180, 'b');
+    queue.Post(4, big.data(), uint32_t(big.size()));  // does not fit the first chunk's 8168 left
+    EXPECT_EQ(queue.TotalBytes(), 24u + 8184u);
+    {
+        CEventQueueReader reader(&queue);
+        EXPECT_EQ(queue.TotalBytes(), 0u);  // the drain took every chunk
+        uint32_t id;
+        uint32_t bytes;
+        bool source;
+        ASSERT_TRUE(reader.Next(&id, &bytes, &source));
+        queue.Post(5, "x", 1);
+        EXPECT_EQ(queue.TotalBytes(), 8u);
+    }
+    // The chunks back from the drain count whole, their read part too.
+    EXPECT_EQ(queue.TotalBytes(), 24u + 8184u + 8u);
+    EXPECT_EQ(Drain(&queue).size(), 4u);
+    EXPECT_EQ(queue.TotalBytes(), 0u);
 }
 
 TEST(EventQueueTest, PostsDuringADrainWaitForTheNextOne) {

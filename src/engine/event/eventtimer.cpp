@@ -7,8 +7,10 @@ namespace {
 // The header of every timer call. Its byte count is that of the data the handler receives.
 const EventHdr s_timerHdr = {0, EVENT_TIMER, sizeof(EventTimerData), nullptr, nullptr};
 
-// Due times compare by signed difference; a longer delay would wrap into the past.
-const float EVENT_TIMER_MAX_MS = 2147483647.0f;
+// Due times compare by signed difference, with each other too, and a pending timer is overdue
+// by at most one pump's advance until it runs: a longer delay would order its timer before an
+// overdue one, or wrap into the past. About 24.8 days, taken as "never".
+const uint32_t EVENT_TIMER_MAX_MS = 0x7FFFFFFF - EVENT_MAX_ELAPSED_MS;
 
 void FreeTimer(EventTimer* timer) {
     MemDeleteObject(timer);
@@ -21,7 +23,11 @@ void EventSetTimer(float seconds, EventHandler handler, uint32_t param) {
     ASSERT(context);
     ASSERT(handler);
     float ms = seconds * 1000.0f;
-    uint32_t delay = ms > 0.0f ? (ms < EVENT_TIMER_MAX_MS ? uint32_t(ms) : uint32_t(EVENT_TIMER_MAX_MS)) : 0;
+    uint32_t delay = 0;
+    if (ms >= float(EVENT_TIMER_MAX_MS))
+        delay = EVENT_TIMER_MAX_MS;
+    else if (ms > 0.0f)
+        delay = uint32_t(ms);  // below the limit's nearest float, so below the limit
     EventTimer* timer = MemNewObject<EventTimer>(__FILE__, __LINE__);
     timer->handler = handler;
     timer->param = param;

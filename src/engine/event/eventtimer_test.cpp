@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -90,4 +91,73 @@ void StartTimers(const EventHdr*, const void*) {
 
 TEST(EventTimerTest, TimersRunInDueOrderJustBeforeTheFrame) {
     EXPECT_PROGRAM_TRACE(StartTimers, "order 0 1 11 7 2 20 3 before the frame ok same pump ok elapsed ok");
+}
+
+namespace {
+
+// Delays of 2^31 ms (about 24.8 days) and more, "never" among them; then two just below, whose
+// due times lie nearly half the clock's range ahead.
+const float FAR_SECONDS[] = {FLT_MAX, INFINITY, 1e30f, 3e6f, 2147483.648f, 2147483.5f, 2147483.0f};
+const uint32_t FAR_SECONDS_PAST_2_31_MS = 5;
+
+uint32_t s_farCount;  // of FAR_SECONDS, set in the second pump
+bool s_lateTimer;     // a timer set in the first pump's frame, overdue in the second
+int s_farPumps;       // time events since the start
+std::string s_farFired;
+int s_lateRanIn;
+
+void FarTimer(const EventHdr*, const void* data) {
+    EventTimerData timer;
+    std::memcpy(&timer, data, sizeof(timer));
+    s_farFired += std::to_string(timer.param) + " ";
+}
+
+void LateTimer(const EventHdr*, const void*) {
+    s_lateRanIn = s_farPumps;
+}
+
+// Set in a time event, so that the same pump runs the timers at the same game time.
+void SetFarTimers(const EventHdr*, const void*) {
+    if (++s_farPumps != 2)
+        return;
+    for (uint32_t i = 0; i < s_farCount; ++i)
+        EventSetTimer(FAR_SECONDS[i], FarTimer, i);
+}
+
+void ReportFar(const EventHdr*, const void*) {
+    if (s_farPumps == 1 && s_lateTimer)
+        EventSetTimer(0.0f, LateTimer, 0);  // after this pump's timers: overdue in the next one
+    if (s_farPumps == 5) {
+        TestTraceAdd("fired [%s] late ran in pump %d", s_farFired.c_str(), s_lateRanIn);
+        EventContextQuit();
+    }
+}
+
+void StartFarTimers(const EventHdr*, const void*) {
+    EventRegisterHandler(EVENT_TIME, SetFarTimers, 0);
+    EventRegisterHandler(EVENT_FRAME, ReportFar, 0);
+}
+
+void StartFarTimersAlone(const EventHdr* hdr, const void* data) {
+    s_farCount = FAR_SECONDS_PAST_2_31_MS;
+    StartFarTimers(hdr, data);
+}
+
+void StartFarTimersBehindAnOverdueOne(const EventHdr* hdr, const void* data) {
+    s_farCount = sizeof(FAR_SECONDS) / sizeof(FAR_SECONDS[0]);
+    s_lateTimer = true;
+    // Paced pumps are milliseconds apart, so the timer set after one pump's timers is overdue in
+    // the next.
+    EventSetFrameRate(400);
+    StartFarTimers(hdr, data);
+}
+
+}  // namespace
+
+TEST(EventTimerTest, DelaysTooLongForTheClockNeverFire) {
+    EXPECT_PROGRAM_TRACE(StartFarTimersAlone, "fired [] late ran in pump 0");
+}
+
+TEST(EventTimerTest, TheLongestDelayHoldsBackNoOverdueTimer) {
+    EXPECT_PROGRAM_TRACE(StartFarTimersBehindAnOverdueOne, "fired [] late ran in pump 2");
 }

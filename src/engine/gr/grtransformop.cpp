@@ -5,7 +5,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/math.h"
 #include "engine/gr/grddimatrix.h"
-#include "engine/gr/grqueue.h"
+#include "engine/gr/grdevice.h"
 #include "engine/gr/grtransformint.h"
 #include "engine/gr/ddi.h"
 

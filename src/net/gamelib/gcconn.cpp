@@ -207,7 +207,7 @@ int NotifyConnected(HExeSocket socket, GcConn* conn, const ExeSocketConnectRecor
     connected.connId = conn->id.m_value;
     GameRandomBytes(GC_RANDOM_BYTES, connected.random);
     bool posted = state.context && EventPost(state.context, 0, GC_NET_CONNECTED, &connected, sizeof(connected));
-    GameWipe(connected.random, sizeof(connected.random));
+    MemWipe(connected.random, sizeof(connected.random));
     if (!posted)
         return 0;
     AddRef(conn);
@@ -307,7 +307,7 @@ void OnNetEvent(const EventHdr* hdr, const void* data) {
         GcConnected connected;
         std::memcpy(&connected, payload, sizeof(connected));
         OnConnected(&connected);
-        GameWipe(&connected, sizeof(connected));
+        MemWipe(&connected, sizeof(connected));
         break;
     }
     case GC_NET_CLOSED:

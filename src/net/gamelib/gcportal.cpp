@@ -4,6 +4,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
+#include "base/rtl/mem.h"
 #include "base/rtl/product.h"
 #include "base/rtl/str.h"
 #include "net/cli/portal.h"
@@ -188,7 +189,7 @@ void GcLogin(const wchar_t* account, const wchar_t* password, const wchar_t* cha
     StrCopy(secret, password, GC_PASSWORD_CHARS);
     api->registerNotify(PortalNotify, 0);
     api->login(login.account, secret, LanguageTag());
-    GameWipe(secret, sizeof(secret));
+    MemWipe(secret, sizeof(secret));
 }
 
 void GcChooseGameAccount(const wchar_t* name) {

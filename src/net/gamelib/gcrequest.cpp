@@ -85,7 +85,7 @@ private:
 class CRecord : public CFields {
 public:
     CRecord() : CFields(&m_bytes) {}
-    ~CRecord() { GameWipe(m_bytes.Ptr(), m_bytes.Count()); }
+    ~CRecord() { MemWipe(m_bytes.Ptr(), m_bytes.Count()); }
     bool SendAuth() const { return GcAuthSend(m_bytes.Count(), m_bytes.Ptr()); }
     void Post(uint32_t code) const { GcPostEvent(code, m_bytes.Ptr(), m_bytes.Count()); }
 
@@ -126,7 +126,7 @@ class CGcLoginTrans : public CGcTrans {
 public:
     CGcLoginTrans() : CGcTrans(GC_CODE_AUTH | 1, GC_PROTOCOL_AUTH) { std::memset(&m_result, 0, sizeof(m_result)); }
     ~CGcLoginTrans() override {
-        GameWipe(m_token, sizeof(m_token));
+        MemWipe(m_token, sizeof(m_token));
     }
 
     int Start() override { return GcAuthReconnect(0); }
@@ -207,8 +207,8 @@ class CGcPasswordTrans : public CGcSimpleTrans {
 public:
     CGcPasswordTrans(uint32_t type, uint32_t event) : CGcSimpleTrans(GC_CODE_AUTH | type, event) {}
     ~CGcPasswordTrans() override {
-        GameWipe(m_proofDigest, sizeof(m_proofDigest));
-        GameWipe(m_newDigest, sizeof(m_newDigest));
+        MemWipe(m_proofDigest, sizeof(m_proofDigest));
+        MemWipe(m_newDigest, sizeof(m_newDigest));
     }
 
     void Send() override {
@@ -227,7 +227,7 @@ public:
             message.Raw(m_newDigest, sizeof(m_newDigest));
         }
         message.SendAuth();
-        GameWipe(proof, sizeof(proof));
+        MemWipe(proof, sizeof(proof));
     }
 
     void AddResult(CRecord* result) override {

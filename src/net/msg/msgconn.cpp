@@ -34,8 +34,8 @@ int HandshakeServerKey(MsgConn* conn, const uint8_t* serverBytes, void* param) {
     conn->mode = MSGCONN_MODE_ENCRYPTED;
     IMsgKeyInit(&conn->recvCipher, MSG_KEY_BYTES, key);
     conn->sendCipher = conn->recvCipher;
-    GameWipe(key, sizeof(key));
-    GameWipe(conn->key, sizeof(conn->key));
+    MemWipe(key, sizeof(key));
+    MemWipe(conn->key, sizeof(conn->key));
     return conn->handler(param, 0);
 }
 
@@ -111,7 +111,7 @@ MsgConn* MsgConnCreate(HExeSocket socket, uint32_t channelId, MsgConnHandlerProc
     IMsgDhValues(paramBytes, params, &exponent, publicValue, &publicBytes, conn->key);
     // The exponent is the connection's private key.
     uint32_t exponentBytes = 0;
-    GameWipe(const_cast<uint8_t*>(BignumGetBytes(&exponent, &exponentBytes)), exponentBytes);
+    MemWipe(const_cast<uint8_t*>(BignumGetBytes(&exponent, &exponentBytes)), exponentBytes);
     BignumDestruct(&exponent);
 
     if (socket)
@@ -126,9 +126,9 @@ void MsgConnDestroy(MsgConn* conn, uint32_t closeSocket, uint32_t playerId) {
     if (closeSocket && conn->socket)
         ExeSocketClose(conn->socket);
     conn->queueLink.Unlink();
-    GameWipe(conn->key, sizeof(conn->key));
-    GameWipe(&conn->recvCipher, sizeof(conn->recvCipher));
-    GameWipe(&conn->sendCipher, sizeof(conn->sendCipher));
+    MemWipe(conn->key, sizeof(conn->key));
+    MemWipe(&conn->recvCipher, sizeof(conn->recvCipher));
+    MemWipe(&conn->sendCipher, sizeof(conn->sendCipher));
     MemFree(conn->record);
     MemDeleteObject(conn);
 }

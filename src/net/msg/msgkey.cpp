@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "base/rtl/assertion.h"
+#include "base/rtl/mem.h"
 #include "net/msg/msgint.h"
 #include "net/services/gamerandom.h"
 
@@ -66,7 +67,7 @@ void IMsgDhExponent(const uint8_t seed[MSG_KEY_BYTES], Bignum* exponent) {
     BignumInitBytes(&seedNumber, MSG_KEY_BYTES, seed);
     BignumSetRandom(exponent, MSG_DH_EXPONENT_BITS, &seedNumber);
     uint32_t seedBytes = 0;
-    GameWipe(const_cast<uint8_t*>(BignumGetBytes(&seedNumber, &seedBytes)), seedBytes);
+    MemWipe(const_cast<uint8_t*>(BignumGetBytes(&seedNumber, &seedBytes)), seedBytes);
     BignumDestruct(&seedNumber);
 }
 
@@ -99,7 +100,7 @@ void IMsgDhValues(uint32_t paramBytes, const void* params, const Bignum* exponen
         *publicBytes = bytes;
         value = BignumGetBytes(&shared, &bytes);
         std::memcpy(key, value, bytes < MSG_KEY_BYTES ? bytes : MSG_KEY_BYTES);
-        GameWipe(const_cast<uint8_t*>(value), bytes);
+        MemWipe(const_cast<uint8_t*>(value), bytes);
     }
     BignumDestruct(&generator);
     BignumDestruct(&prime);
@@ -141,8 +142,8 @@ void IMsgKeyMix(uint32_t bytes, const void* data, uint8_t mixed[MSG_KEY_BYTES]) 
         for (uint32_t k = 0; k < 4; ++k)
             mixed[4 * i + k] = uint8_t(w[i] >> (8 * k));
     }
-    GameWipe(m, sizeof(m));
-    GameWipe(w, sizeof(w));
+    MemWipe(m, sizeof(m));
+    MemWipe(w, sizeof(w));
 }
 
 void IMsgKeyInit(ICryptRc4* cipher, uint32_t bytes, const void* data) {
@@ -150,5 +151,5 @@ void IMsgKeyInit(ICryptRc4* cipher, uint32_t bytes, const void* data) {
     uint8_t mixed[MSG_KEY_BYTES];
     IMsgKeyMix(bytes, data, mixed);
     ICryptRc4Init(cipher, MSG_KEY_BYTES, mixed);
-    GameWipe(mixed, sizeof(mixed));
+    MemWipe(mixed, sizeof(mixed));
 }

@@ -87,9 +87,3 @@ void GameRandomU32(uint32_t* value) {
     GameRandomBytes(sizeof(*value), value);
 }
 
-void GameWipe(void* secret, size_t bytes) {
-    ASSERT(secret || !bytes);
-    volatile uint8_t* out = static_cast<volatile uint8_t*>(secret);
-    for (size_t i = 0; i < bytes; ++i)
-        out[i] = 0;
-}

@@ -29,6 +29,3 @@ void GamePasswordDigest(const wchar_t* account, const wchar_t* password, uint8_t
 void GameProofDigest(uint32_t a, uint32_t b, const uint8_t passwordDigest[GAME_DIGEST_BYTES],
                      uint8_t digest[GAME_DIGEST_BYTES]);
 
-// Overwrites the `bytes` bytes at `secret` (a password, a key) with zeros in a way the compiler
-// cannot drop as a dead store.
-void GameWipe(void* secret, size_t bytes);

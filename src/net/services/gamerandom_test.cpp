@@ -104,9 +104,3 @@ TEST(GameRandomTest, TwoThreadsMayStirThePoolAtOnce) {
     GameRandomBytes(sizeof(after), after);
     EXPECT_NE(Hex(after, sizeof(after)), std::string(40, '0'));
 }
-
-TEST(GameWipeTest, WipesEveryByte) {
-    char secret[] = "hunter2-and-more";
-    GameWipe(secret, sizeof(secret));
-    EXPECT_EQ(std::string(secret, sizeof(secret)), std::string(sizeof(secret), '\0'));
-}

@@ -1,19 +1,24 @@
-// OS input: window messages become translated OsMsg records for the event layer and the native
-// windows. Only what the native windows and the game window's procedure need is here so far,
-// each function marked interim; the input queue, the key table, the hidden-cursor mode and the
-// input method's records come with the input module itself.
+// OS input: every keyboard and mouse message of the game window passes through the OS input
+// queue and comes out translated into an OsMsg record. The game window's procedure hands each
+// message to OsInputFilterMessage; once per pump of the interactive event context the event
+// layer's input step pumps the thread's Windows messages and reads the queue back. The native
+// windows translate their messages directly. Keys are identified by their place on a US keyboard,
+// whatever layout the player uses; typed text comes from the character messages. Everything runs
+// on the thread that owns the game window.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 
+#include "base/os/win32/oskeys.h"
+
 // Translated message types.
 enum OsMsgType : uint32_t {
     OS_MSG_CHAR = 0,
     OS_MSG_DEVICE_CHANGE = 1,
-    OS_MSG_APP_0 = 2,
-    OS_MSG_APP_1 = 3,
+    OS_MSG_APP_0 = 2,  // the graphics device must be reset
+    OS_MSG_APP_1 = 3,  // the graphics device was reset
     OS_MSG_IME_CHAR = 7,
     OS_MSG_KEY_DOWN = 13,
     OS_MSG_KEY_UP = 14,
@@ -32,20 +37,22 @@ enum OsMsgType : uint32_t {
     OS_MSG_TIMER = 27,
 };
 
-// Mouse buttons.
-enum OsButton : uint32_t { OS_BUTTON_LEFT, OS_BUTTON_MIDDLE, OS_BUTTON_RIGHT, OS_BUTTON_X1, OS_BUTTON_X2, BUTTONS };
+// The flag of a key or character message that repeats a key already down.
+const uint32_t OS_MSG_REPEAT = 0x4000;
 
 // One translated message; a type sets only the fields it names, the others keep their values.
+// Positions are client pixels (y down), or, while the cursor is hidden, the movement since the
+// cursor was last parked.
 struct OsMsg {
     uint32_t type;
     int32_t x;
     int32_t y;
-    uint32_t code;
-    uint32_t flag;
+    uint32_t code;  // key, button, character, wheel delta (signed) or state
+    uint32_t flag;  // repeat, or double-click
     void* data;
 };
 
-// One window message as received.
+// One window message as received; 20 bytes in the shipping build.
 struct OsInputMsg {
     HWND window;
     uint32_t message;
@@ -53,16 +60,58 @@ struct OsInputMsg {
     int32_t lParam;
     void* data;  // owned data of an input-method message; null for window messages
 };
+#if defined(__i386__)
+static_assert(sizeof(OsInputMsg) == 20, "OsInputMsg is 20 bytes");
+#endif
 
-// Translates `msg` into `osMsg`; false when it gives no message. WM_CLOSE destroys the window.
-// Interim: characters, timer ticks, activation, focus, size, position, mouse buttons, moves and
-// leave; keys and input-method messages give nothing until the input module exists.
-bool OsInputTranslate(const OsInputMsg* msg, OsMsg* osMsg);
+// --- The queue ---
 
-// The input method's verdict on a message of the game window (nonzero: handled). Interim: there
-// is no input method and no input queue yet, so every message is left to the window.
+// Queues a message of the game window and answers the input method's verdict, nonzero when it
+// handled the message (the window procedure then skips the default procedure). There is no input
+// method yet, so the verdict is always 0.
 int OsInputFilterMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The input queue's end-of-frame step for `window`: drops the messages consumed in the frame and
-// destroys the window when its pending destroy mark is reached. Interim: there is no queue yet.
-void OsInputEndFrame(HWND window);
+// Queues `msg` as it is; true.
+bool OsInputPost(const OsInputMsg& msg);
+
+// Dispatches one waiting Windows message of the calling thread; false when none waited. `*quit`
+// is set when it was WM_QUIT.
+bool OsInputPumpMessage(bool* quit);
+
+// The next queued message that translates into `osMsg`; false when the queue ran empty.
+bool OsInputNext(OsMsg* osMsg);
+
+// After every presented frame: drops what was queued two calls ago, read or not, and destroys
+// `window` when a close request it held was never read.
+void OsInputCompact(HWND window);
+
+// Translates `msg` into `osMsg`; false when it gives no message. WM_CLOSE destroys the window.
+bool OsInputTranslate(const OsInputMsg* msg, OsMsg* osMsg);
+
+// --- The hidden cursor of mouse-look ---
+
+// Hides the cursor and parks it in the middle of the focused window, so that mouse moves report
+// movements; true when the cursor is hidden (already or now).
+bool OsInputHideCursor();
+
+// Shows the cursor again where it was when it was hidden.
+void OsInputRestoreCursor();
+
+// --- Keys ---
+
+// Whether `key` is down right now: KEY_ALT, KEY_CTRL, KEY_SHIFT, KEY_SPACE or KEY_RIGHT only.
+bool OsInputIsKeyDownAsync(uint32_t key);
+
+// Whether Shift is down as the thread's messages have it; `key` must be KEY_SHIFT.
+bool OsInputIsShiftDown(uint32_t key);
+
+// Whether Caps Lock is on; `key` must be KEY_CAPS_LOCK.
+bool OsInputIsKeyToggled(uint32_t key);
+
+// Simulate a press (key down only) of Page Down, respectively Page Up.
+void OsInputPressPageDown();
+void OsInputPressPageUp();
+
+// Starts the media-center shell when this is a media-center edition of Windows and its shell
+// exists.
+void OsLaunchMediaCenter();

@@ -1,5 +1,6 @@
 #include "base/os/win32/oslibrary.h"
 
+#include "base/rtl/log.h"
 #include "base/rtl/str.h"
 
 bool OsGetSystemPath(wchar_t* path, const wchar_t* name) {
@@ -20,4 +21,15 @@ HMODULE OsLoadSystemLibrary(const wchar_t* name) {
     if (!OsGetSystemPath(path, name))
         return nullptr;
     return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+bool OsRestrictDllSearch() {
+    using SetDefaultDllDirectoriesProc = BOOL(WINAPI*)(DWORD);
+    // Looked up rather than imported: a system without it must still start the program.
+    auto restrict = OsGetProc<SetDefaultDllDirectoriesProc>(GetModuleHandleW(L"kernel32.dll"),
+                                                             "SetDefaultDllDirectories");
+    if (restrict && restrict(LOAD_LIBRARY_SEARCH_SYSTEM32))
+        return true;
+    LogMsg(2, "OsRestrictDllSearch: the library search stays as the system has it [%u]", unsigned(GetLastError()));
+    return false;
 }

@@ -4,6 +4,12 @@
 
 #include <windows.h>
 
+// Limits where the loader takes libraries named without a folder from, for the rest of the
+// process, to the system folder: the libraries the program imports on first call among them
+// (cmake/KvDelayLoad.cmake). The executive calls it first of all static initialisers, before
+// anything loads a library. False, logged, on a system that cannot limit it (Windows 7 without its loader update).
+bool OsRestrictDllSearch();
+
 // Loads the system library `name` (a bare file name such as L"dbghelp.dll") from the system
 // folder; null when it is missing there. The caller releases it with FreeLibrary.
 HMODULE OsLoadSystemLibrary(const wchar_t* name);

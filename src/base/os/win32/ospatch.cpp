@@ -105,6 +105,27 @@ void ClearCopies(const wchar_t* executable) {
     }
 }
 
+// Starts `path` with OsPatchLaunch only when it carries the running executable's signature,
+// checked on a handle held open for reading until the program has started: nobody can change,
+// rename or delete it between the check and the start. False when it was refused or could not
+// be opened (logged); a start that fails after the check is fatal.
+bool LaunchChecked(const wchar_t* path, bool image) {
+    HANDLE held = OsPatchOpenFile(path, false, 0);
+    if (!held) {
+        LogMsgUnicode(2, L"OsPatch: cannot open '%s' [%u]", path, unsigned(GetLastError()));
+        return false;
+    }
+    if (!OsSignVerifySameSigner(path, held)) {
+        CloseHandle(held);
+        return false;
+    }
+    bool started = OsPatchLaunch(path, image);
+    CloseHandle(held);
+    if (!started)
+        ExeFatal("Unable to execute patch file '%S'", path);
+    return true;
+}
+
 }  // namespace
 
 void OsPatchLock() {
@@ -171,13 +192,8 @@ bool OsPatch(const wchar_t* path, const void* bytes, uint32_t count, uint32_t wa
 
 void IOsPatchMakeCommandLine(const wchar_t* processLine, const wchar_t* path, bool image, wchar_t* dst,
                              size_t dstChars) {
-    const wchar_t* cursor = processLine;
-    if (*cursor == L'"') {
-        const wchar_t* closing = StrChr(cursor + 1, L'"');
-        cursor = closing ? closing + 1 : cursor + StrLen(cursor);
-    }
-    const wchar_t* arguments = StrChr(cursor, L' ');
-    StrPrintf(dst, dstChars, L"\"%s\"%s%s", path, arguments ? arguments : L"", image ? L" -image" : L"");
+    const wchar_t* arguments = OsSkipProgramName(processLine);
+    StrPrintf(dst, dstChars, L"\"%s\"%s%s%s", path, *arguments ? L" " : L"", arguments, image ? L" -image" : L"");
 }
 
 bool OsPatchLaunch(const wchar_t* path, bool image) {
@@ -186,8 +202,13 @@ bool OsPatchLaunch(const wchar_t* path, bool image) {
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        LogMsgUnicode(2, L"CreateProcess(%s) failed [%u]", commandLine, unsigned(GetLastError()));
+    BOOL started = CreateProcessW(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
+    DWORD error = GetLastError();
+    // The arguments can hold the password: only the program's path is logged, and the copy of
+    // the line goes before anything else can read it from this stack.
+    SecureZeroMemory(commandLine, sizeof(commandLine));
+    if (!started) {
+        LogMsgUnicode(2, L"CreateProcess(%s) failed [%u]", path, unsigned(error));
         return false;
     }
     CloseHandle(process.hThread);
@@ -202,10 +223,12 @@ bool OsPatchRun(const void* imageBytes, uint32_t count, const wchar_t* path, boo
         StrCopy(target, path, OSPATCH_PATH_CHARS);
     else
         PathGetExeName(target, OSPATCH_PATH_CHARS);
+    // Without an image the target is what the registry names: it is checked as any image is.
     if (!imageBytes) {
-        if (!OsPatchLaunch(target, image))
-            ExeFatal("Unable to execute patch file '%S'", target);
-        return true;
+        if (LaunchChecked(target, image))
+            return true;
+        ReleaseLock();
+        return false;
     }
 
     wchar_t copy[OSPATCH_PATH_CHARS];
@@ -215,24 +238,11 @@ bool OsPatchRun(const void* imageBytes, uint32_t count, const wchar_t* path, boo
             ExeFatal("Unable to write patch file '%S'", copy);
         BackupName(copy, target, attempt);
     }
-
-    // Held open for reading only until the copy has started: nobody can change, rename or delete
-    // it between the check and the start.
-    HANDLE held = OsPatchOpenFile(copy, false, 0);
-    if (!held)
-        LogMsgUnicode(2, L"OsPatch: cannot reopen '%s' [%u]", copy, unsigned(GetLastError()));
-    if (!held || !OsSignVerifySameSigner(copy, held)) {
-        if (held)
-            CloseHandle(held);
-        OsDeleteFile(copy);
-        ReleaseLock();
-        return false;
-    }
-    bool started = OsPatchLaunch(copy, image);
-    CloseHandle(held);
-    if (!started)
-        ExeFatal("Unable to execute patch file '%S'", copy);
-    return true;
+    if (LaunchChecked(copy, image))
+        return true;
+    OsDeleteFile(copy);
+    ReleaseLock();
+    return false;
 }
 
 bool OsPatchFinish() {

@@ -25,15 +25,16 @@ void* OsPatchOpenFile(const wchar_t* path, bool write, uint32_t waitMs);
 bool OsPatch(const wchar_t* path, const void* bytes, uint32_t count, uint32_t waitMs);
 
 // Starts the program `path` with this process's arguments, and " -image" after them when `image`
-// is set. True when it started; failures are logged.
+// is set. True when it started; failures are logged with the program's path only (the arguments
+// can hold the password).
 bool OsPatchLaunch(const wchar_t* path, bool image);
 
 // Takes the patch mutex and starts `path` (an existing file; otherwise the running executable).
 // With `imageBytes`, first writes them beside it under the extension ".tmp" (or ".000", ".001",
-// ... when that is in use) and starts that copy instead, but only when it is signed with the
-// running executable's certificate: otherwise the copy is deleted, the mutex let go and the answer
-// is false. True once the program started; the caller then ends the process. Failing to write or
-// to start the copy is fatal.
+// ... when that is in use) and starts that copy instead. What it starts must be signed with the
+// running executable's certificate: otherwise a written copy is deleted, the mutex let go and the
+// answer is false. True once the program started; the caller then ends the process. Failing to
+// write or to start what passed the check is fatal.
 bool OsPatchRun(const void* imageBytes, uint32_t count, const wchar_t* path, bool image);
 
 // Completes a pending replacement at start-up. Running as a temporary copy, writes itself over
@@ -44,6 +45,6 @@ bool OsPatchFinish();
 
 // The command line OsPatchLaunch starts `path` with, from the process command line `processLine`,
 // into `dst` of `dstChars` characters: the quoted path, the arguments after the program's name
-// (from the first blank on) and " -image" when `image` is set.
+// (as OsSkipProgramName finds them) and " -image" when `image` is set.
 void IOsPatchMakeCommandLine(const wchar_t* processLine, const wchar_t* path, bool image, wchar_t* dst,
                              size_t dstChars);

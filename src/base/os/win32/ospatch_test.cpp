@@ -6,12 +6,15 @@
 #include <wincrypt.h>
 
 #include <filesystem>
+#include <regex>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "base/os/win32/ossign.h"
+#include "base/os/win32/ossys.h"
+#include "base/rtl/logqueue.h"
 #include "testkit/child.h"
 #include "testkit/linux.h"
 
@@ -48,16 +51,16 @@ std::string Sha256(const std::wstring& path) {
     return sum.out;
 }
 
-// Starts `program` running only the child test `test` with `image` (and `done`) in its
-// environment, and answers its exit code.
+// Starts `program` running only the child test `test` (and the arguments `extra`) with `image`
+// (and `done`) in its environment, and answers its exit code.
 uint32_t RunChild(const std::wstring& program, const wchar_t* test, const std::wstring& image,
-                  const std::wstring& done = std::wstring()) {
+                  const std::wstring& done = std::wstring(), const std::wstring& extra = std::wstring()) {
     SetEnvironmentVariableW(IMAGE_VARIABLE, image.c_str());
     SetEnvironmentVariableW(DONE_VARIABLE, done.c_str());
     TestChild child;
-    bool started = TestChildStart(&child, program,
-                                  std::wstring(L"--gtest_also_run_disabled_tests --gtest_filter=OsPatchChild.") + test,
-                                  TestScratchFolder());
+    bool started = TestChildStart(
+        &child, program, std::wstring(L"--gtest_also_run_disabled_tests --gtest_filter=OsPatchChild.") + test + extra,
+        TestScratchFolder());
     SetEnvironmentVariableW(IMAGE_VARIABLE, nullptr);
     SetEnvironmentVariableW(DONE_VARIABLE, nullptr);
     return started ? TestChildWait(&child, CHILD_TIMEOUT_MS) : UINT32_MAX;
@@ -82,9 +85,35 @@ bool PatchMutexIsFree() {
     return free;
 }
 
+// The bytes of every hexadecimal dump row ("ADDRESS  w0 w1 w2 w3 text") of a crash report, the
+// rows of each dump joined as the memory they show.
+std::string DumpedBytes(const std::string& report) {
+    std::string bytes;
+    std::regex row("[0-9A-F]+  ([0-9a-f]{8}) ([0-9a-f]{8}) ([0-9a-f]{8}) ([0-9a-f]{8}) ");
+    for (std::sregex_iterator match(report.begin(), report.end(), row), end; match != end; ++match) {
+        for (size_t word = 1; word <= 4; ++word) {
+            uint32_t value = uint32_t(std::stoul((*match)[word].str(), nullptr, 16));
+            for (int shift = 0; shift < 32; shift += 8)
+                bytes += char(value >> shift);
+        }
+    }
+    return bytes;
+}
+
+// `text` as UTF-16LE bytes.
+std::string Utf16(const std::string& text) {
+    std::string bytes;
+    for (char ch : text) {
+        bytes += ch;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
 // Copies of this test program: "old.exe" and "new.exe" signed with a throw-away certificate that
 // this Wine prefix trusts, "foreign.exe" signed with another one of the same name, "tampered.exe"
-// (new.exe with one byte of code changed after signing) and "plain.exe", unsigned.
+// (new.exe with one byte of code changed after signing) and "plain.exe", unsigned; and
+// "library.dll", a library signed like new.exe, which no process can be started from.
 class OsPatchTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -102,7 +131,9 @@ protected:
             "osslsigncode sign -certs a.crt -key a.key -n new -in plain.exe -out new.exe >/dev/null\n"
             "osslsigncode sign -certs b.crt -key b.key -n new -in plain.exe -out foreign.exe >/dev/null\n"
             "python3 -c 'import sys\nb=bytearray(open(\"new.exe\",\"rb\").read())\nb[0x1000]^=1\n"
-            "open(\"tampered.exe\",\"wb\").write(b)'\n");
+            "open(\"tampered.exe\",\"wb\").write(b)'\n"
+            "osslsigncode sign -certs a.crt -key a.key -n library -in /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "
+            "-out library.dll >/dev/null\n");
         ASSERT_EQ(made.exitCode, 0) << made.err;
         std::string certificate = ReadBytes(sm_folder + L"a.der");
         ASSERT_TRUE(CertAddEncodedCertificateToSystemStoreW(
@@ -157,6 +188,25 @@ TEST(OsPatchChild, DISABLED_Offer) {
                                                                                  : CHILD_REFUSED);
 }
 
+// Child: restarts the program the environment names, as start-up restarts an installed copy;
+// run as that program, leaves a sign.
+TEST(OsPatchChild, DISABLED_Restart) {
+    std::wstring target = TestEnvironmentVariable(IMAGE_VARIABLE);
+    if (_wcsicmp(TestProgramPath().c_str(), target.c_str()) == 0) {
+        WriteBytes(TestEnvironmentVariable(DONE_VARIABLE), "started");
+        ExitProcess(0);
+    }
+    ExitProcess(OsPatchRun(nullptr, 0, target.c_str(), false) ? CHILD_STARTED_COPY : CHILD_REFUSED);
+}
+
+// Child: checks the file the environment names by path against the one it names as open.
+TEST(OsPatchChild, DISABLED_Verify) {
+    HANDLE file = CreateFileW(TestEnvironmentVariable(DONE_VARIABLE).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    bool same = OsSignVerifySameSigner(TestEnvironmentVariable(IMAGE_VARIABLE).c_str(), file);
+    ExitProcess(same ? CHILD_STARTED_COPY : CHILD_REFUSED);
+}
+
 TEST_F(OsPatchTest, SignedImageReplacesTheExecutable) {
     std::wstring program = Install(L"replace", L"old.exe");
     std::wstring done = Replace(program, L".done");
@@ -186,6 +236,68 @@ TEST_F(OsPatchTest, ImagesNotSignedByTheSameCertificateAreRefused) {
         EXPECT_EQ(RunChild(program, L"DISABLED_Offer", sm_folder + image), CHILD_REFUSED) << image;
         EXPECT_EQ(Sha256(program), before) << image;
         EXPECT_FALSE(Exists(Replace(program, L".tmp"))) << image;
+    }
+}
+
+// A restart without an image starts what the registry names: only when it is signed as the
+// running program is.
+TEST_F(OsPatchTest, RestartStartsOnlyAProgramSignedLikeTheRunningOne) {
+    std::wstring program = Install(L"restarter", L"old.exe");
+    struct {
+        const wchar_t* source;
+        uint32_t exitCode;
+    } cases[] = {
+        {L"foreign.exe", CHILD_REFUSED},
+        {L"plain.exe", CHILD_REFUSED},
+        {L"tampered.exe", CHILD_REFUSED},
+        {L"new.exe", CHILD_STARTED_COPY},
+    };
+    for (const auto& c : cases) {
+        std::wstring target = Install((std::wstring(L"restart-") + c.source).c_str(), c.source);
+        std::wstring done = Replace(target, L".done");
+        ASSERT_EQ(RunChild(program, L"DISABLED_Restart", target, done), c.exitCode) << c.source;
+        if (c.exitCode == CHILD_STARTED_COPY) {
+            for (ULONGLONG start = GetTickCount64(); !Exists(done) && GetTickCount64() - start < CHILD_TIMEOUT_MS;)
+                Sleep(50);
+            EXPECT_EQ(ReadBytes(done), "started");
+        }
+    }
+}
+
+// The certificate compared is the one of the file whose signature was checked, through its
+// handle, not one read again by a path that may name other contents by then.
+TEST_F(OsPatchTest, SignerComesFromTheCheckedFile) {
+    std::wstring program = Install(L"verifier", L"old.exe");
+    EXPECT_EQ(RunChild(program, L"DISABLED_Verify", sm_folder + L"new.exe", sm_folder + L"new.exe"),
+              CHILD_STARTED_COPY);
+    EXPECT_EQ(RunChild(program, L"DISABLED_Verify", sm_folder + L"new.exe", sm_folder + L"foreign.exe"),
+              CHILD_REFUSED);
+}
+
+// Child: start-up's log queue, then a patch that passes the check but cannot be started.
+TEST(OsPatchChild, DISABLED_LaunchFails) {
+    LogQueueOpen(0);
+    std::string image = ReadBytes(TestEnvironmentVariable(IMAGE_VARIABLE));
+    OsPatchRun(image.data(), uint32_t(image.size()), nullptr, false);
+    ExitProcess(CHILD_STARTED_COPY);
+}
+
+// The command line can hold the password: a failed start logs and reports the program's path only,
+// and leaves no copy of the line on the stack that the report dumps.
+TEST_F(OsPatchTest, FailedLaunchKeepsThePasswordOutOfLogAndReport) {
+    const std::string SECRET = "Secr3tPa55w0rd";
+    std::wstring program = Install(L"launchfails", L"old.exe");
+    uint32_t exitCode = RunChild(program, L"DISABLED_LaunchFails", sm_folder + L"library.dll", std::wstring(),
+                                 L" -password " + std::wstring(SECRET.begin(), SECRET.end()));
+    EXPECT_EQ(exitCode, 1u);
+    std::string report = ReadBytes(program.substr(0, program.rfind(L'\\') + 1) + L"Tulvanic.log");
+    EXPECT_NE(report.find("Unable to execute patch file"), std::string::npos) << report.substr(0, 400);
+    EXPECT_NE(report.find("CreateProcess("), std::string::npos) << "the failure is in the report's log lines";
+    std::string dumped = DumpedBytes(report);
+    EXPECT_GT(dumped.size(), 1024u);
+    for (const std::string& text : {report, dumped}) {
+        EXPECT_EQ(text.find(SECRET), std::string::npos);
+        EXPECT_EQ(text.find(Utf16(SECRET)), std::string::npos);
     }
 }
 
@@ -243,6 +355,44 @@ TEST_F(OsPatchTest, FileThatCannotBeMovedIsWaitedForWithinTheBudget) {
     EXPECT_EQ(ReadBytes(path), "new");
 }
 
+// Child: the command line the patcher would start the copy with, from its own.
+TEST(OsPatchChild, DISABLED_CommandLine) {
+    wchar_t commandLine[520];
+    IOsPatchMakeCommandLine(OsGetCommandLine(), L"C:\\New\\Kv.tmp", true, commandLine, 520);
+    std::wstring line(commandLine);
+    WriteBytes(TestEnvironmentVariable(DONE_VARIABLE),
+               std::string(reinterpret_cast<const char*>(line.data()), line.size() * sizeof(wchar_t)));
+}
+
+// A program started from an unquoted path with blanks: its name is one token, as the system read
+// it, not arguments to hand on.
+TEST(OsPatchCommandTest, UnquotedProgramPathWithBlanksIsNoArgument) {
+    std::wstring folder = TestScratchFolder();
+    ASSERT_TRUE(CreateDirectoryW((folder + L"Kv dir").c_str(), nullptr));
+    std::wstring program = folder + L"Kv dir\\Kv.exe";
+    ASSERT_TRUE(TestCopyFile(TestProgramPath(), program));
+    const std::wstring arguments = L"--gtest_also_run_disabled_tests --gtest_filter=OsPatchChild.DISABLED_CommandLine -x";
+    const std::wstring names[] = {
+        program,                          // the full path
+        L"Kv dir\\Kv.exe",                // relative to the folder it starts in
+        folder + L"Kv dir\\Kv",           // without the extension the system adds
+        L"\"" + program + L"\"",            // quoted: the plain case
+    };
+    for (const std::wstring& name : names) {
+        std::wstring done = folder + L"done.txt";
+        DeleteFileW(done.c_str());
+        SetEnvironmentVariableW(DONE_VARIABLE, done.c_str());
+        TestChild child;
+        bool started = TestChildStartLine(&child, program, name + L" " + arguments, folder);
+        SetEnvironmentVariableW(DONE_VARIABLE, nullptr);
+        ASSERT_TRUE(started);
+        ASSERT_EQ(TestChildWait(&child, CHILD_TIMEOUT_MS), 0u);
+        std::string bytes = ReadBytes(done);
+        std::wstring line(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+        EXPECT_TRUE(line == L"\"C:\\New\\Kv.tmp\" " + arguments + L" -image") << std::string(name.begin(), name.end());
+    }
+}
+
 TEST(OsPatchCommandTest, CarriesTheArgumentsAfterTheProgramsName) {
     struct {
         const wchar_t* processLine;
@@ -256,6 +406,7 @@ TEST(OsPatchCommandTest, CarriesTheArgumentsAfterTheProgramsName) {
         {L"C:\\Kv\\Kv.exe -diag", false, L"\"C:\\New\\Kv.tmp\" -diag"},
         {L"Kv.exe", false, L"\"C:\\New\\Kv.tmp\""},
         {L"\"C:\\Kv dir\\Kv.exe -diag", false, L"\"C:\\New\\Kv.tmp\""},
+        {L"\"C:\\Kv\\Kv.exe\"\t-diag", false, L"\"C:\\New\\Kv.tmp\" -diag"},
     };
     for (const auto& entry : cases) {
         wchar_t commandLine[520];

@@ -1,5 +1,7 @@
 #include "base/os/win32/ospath.h"
 
+#include <iterator>
+
 #include "base/rtl/assertion.h"
 #include "base/os/win32/osansi.h"
 #include "base/os/win32/ospathparse.h"
@@ -25,6 +27,18 @@ void CopyPart(wchar_t* dst, const wchar_t* src, size_t count, size_t limit = MAX
     dst[count] = 0;
 }
 
+// The full path of the terminated path `source` into `dst`; false, with `dst` emptied, when the
+// system cannot make it or it does not fit.
+bool FullPathOf(wchar_t* dst, const wchar_t* source, size_t dstChars) {
+    DWORD chars = dstChars < MAXDWORD ? DWORD(dstChars) : MAXDWORD;
+    DWORD length = OsGetFullPathName(source, chars, dst, nullptr);
+    if (length == 0 || length >= chars) {
+        dst[0] = 0;
+        return false;
+    }
+    return true;
+}
+
 // Appends `count` characters of `src` at `*end` with '/' made '\', without passing `last`.
 void AppendPiece(wchar_t** end, wchar_t* last, const wchar_t* src, size_t count) {
     for (size_t i = 0; i < count && *end < last; ++i)
@@ -38,35 +52,46 @@ bool PathFromString(wchar_t* dst, const wchar_t* src, size_t dstChars) {
     ASSERT(src);
     ASSERT(dstChars);
     wchar_t source[MAX_PATH];
-    bool copied = StrCopyLen(source, src, MAX_PATH) == StrLen(src);
-    DWORD chars = dstChars < MAXDWORD ? DWORD(dstChars) : MAXDWORD;
-    DWORD length = copied ? OsGetFullPathName(source, chars, dst, nullptr) : 0;
-    if (length == 0 || length >= chars) {
+    if (StrCopyLen(source, src, MAX_PATH) != StrLen(src)) {
         dst[0] = 0;
         return false;
     }
-    return true;
+    return FullPathOf(dst, source, dstChars);
 }
 
 bool PathFromStringInDir(wchar_t* dst, const wchar_t* src, size_t dstChars, const wchar_t* baseDir) {
     ASSERT(dst);
     ASSERT(src);
     ASSERT(dstChars);
-    // Without the old folder there would be no way back: leave the current folder alone.
-    wchar_t oldDir[MAX_PATH];
-    DWORD oldLength = OsGetCurrentDirectory(MAX_PATH, oldDir);
-    if (oldLength == 0 || oldLength >= MAX_PATH) {
-        LogMsg(2, "GetDir() failed %#x", unsigned(GetLastError()));
+    ASSERT_MSG(baseDir, "dir");
+    // The base is joined with the path here, never made the current folder, which is the whole
+    // process's: another thread would resolve against it meanwhile. It must name a folder, as it
+    // had to when it was made current.
+    wchar_t base[MAX_PATH];
+    DWORD attributes = PathFromString(base, baseDir, MAX_PATH) ? OsGetFileAttributes(base) : INVALID_FILE_ATTRIBUTES;
+    if (!src[0] || attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         dst[0] = 0;
         return false;
     }
-    if (!OsSetCurrentDirectory(baseDir)) {
-        dst[0] = 0;
-        return false;
+    // What the system does with a current folder: a full path (a drive with its root, or a UNC
+    // path) stands alone, and so does a path on another drive without its root, which takes
+    // that drive's own folder; a rooted path takes the base's drive; the rest follows the base.
+    size_t baseDrive = PathDriveLength(base);
+    bool onDrive = src[0] && src[1] == L':';
+    bool baseDriveToo = onDrive && baseDrive == 2 && !StrCmpI(base, src, 1);
+    wchar_t joined[2 * MAX_PATH];
+    if (PathUncRootLength(src) || (onDrive && (IsSlash(src[2]) || !baseDriveToo))) {
+        StrCopy(joined, src, std::size(joined));
+    } else if (IsSlash(src[0])) {
+        StrCopy(joined, base, baseDrive + 1);
+        StrCat(joined, src, std::size(joined));
+    } else {
+        StrCopy(joined, base, std::size(joined));
+        if (!IsSlash(joined[StrLen(joined) - 1]))
+            StrCat(joined, L"\\", std::size(joined));
+        StrCat(joined, onDrive ? src + 2 : src, std::size(joined));
     }
-    bool made = PathFromString(dst, src, dstChars);
-    OsSetCurrentDirectory(oldDir);
-    return made;
+    return FullPathOf(dst, joined, dstChars);
 }
 
 void PathGetExeName(wchar_t* dst, size_t dstChars) {

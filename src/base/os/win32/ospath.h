@@ -19,8 +19,8 @@
 // system cannot make it, it is empty or it does not fit.
 bool PathFromString(wchar_t* dst, const wchar_t* src, size_t dstChars);
 
-// PathFromString with `baseDir` standing for the current folder, which is restored afterwards.
-// False, with `dst` emptied, when `baseDir` cannot be made current.
+// PathFromString with `baseDir` standing for the current folder, which stays as it is (any thread
+// may call it). False, with `dst` emptied, when `baseDir` names no folder or no full path results.
 bool PathFromStringInDir(wchar_t* dst, const wchar_t* src, size_t dstChars, const wchar_t* baseDir);
 
 // The full path of the running executable; empty after a failure, which is logged.
@@ -106,7 +106,8 @@ struct PathFindRecord {
 // Appends to `array` the entries that match `pattern` (a folder and a name with wildcards) and
 // `flags`: files and folders only when asked for, hidden and system entries only when asked
 // for, never "." and "..". With PATH_FIND_RECURSE, or "**" in the pattern, subfolders are
-// searched with the same name pattern, each folder's entries before its subfolders'.
+// searched with the same name pattern, each folder's entries before its subfolders'; a linked
+// folder (a reparse point) is listed but not searched.
 void PathFindFiles(TArray<PathFindRecord>* array, const wchar_t* pattern, uint32_t flags);
 
 // --- Relative paths ---

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testkit/death.h"
@@ -143,6 +144,11 @@ TEST(PathPartsTest, MakeRelativeWalksUpFromTheCommonFolder) {
         {PATH_REL_DIR, L"C:\\x\\y\\z", L"C:\\q", true, L"..\\..\\..\\q"},
         {0, L"C:\\x\\y\\z", L"C:\\q", true, L"..\\..\\q"},
         {PATH_REL_DIR, L"C:\\a", L"D:\\a", false, L""},
+        // A path to itself.
+        {PATH_REL_DIR, L"C:\\a\\b", L"C:\\a\\b", true, L"."},
+        {PATH_REL_DIR, L"C:\\a\\b\\", L"c:\\A\\B\\", true, L".\\"},
+        {PATH_REL_DIR, L"C:", L"C:", true, L"."},
+        {0, L"C:\\a\\b.txt", L"C:\\a\\b.txt", true, L".\\b.txt"},
     };
     for (const Case& c : cases) {
         wchar_t dst[MAX_PATH] = L"junk";
@@ -183,6 +189,49 @@ TEST_F(PathTest, FullPathsResolveAgainstTheCurrentOrAGivenFolder) {
     EXPECT_EQ(CurrentDir(), current);
     EXPECT_FALSE(PathFromStringInDir(full, L"f.txt", MAX_PATH, At(L"missing").c_str()));
     EXPECT_STREQ(full, L"");
+    EXPECT_EQ(CurrentDir(), current);
+}
+
+TEST_F(PathTest, AGivenFolderIsJoinedWithoutTheCurrentOne) {
+    ASSERT_TRUE(CreateDirectoryW(At(L"one").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(At(L"two").c_str(), nullptr));
+    std::wstring drive = m_root.substr(0, 2);
+    const struct {
+        const wchar_t* src;
+        std::wstring expected;
+    } cases[] = {
+        {L"f.txt", At(L"one\\f.txt")},
+        {L"sub/./g.txt", At(L"one\\sub\\g.txt")},
+        {L"..\\two\\h.txt", At(L"two\\h.txt")},
+        {L".", At(L"one")},
+        {L"\\rooted.txt", drive + L"\\rooted.txt"},
+        {L"Q:\\abs\\i.txt", L"Q:\\abs\\i.txt"},
+        {L"\\\\server\\share\\j.txt", L"\\\\server\\share\\j.txt"},
+    };
+    for (const auto& c : cases) {
+        wchar_t full[MAX_PATH];
+        ASSERT_TRUE(PathFromStringInDir(full, c.src, MAX_PATH, At(L"one").c_str())) << c.src;
+        EXPECT_EQ(std::wstring(full), c.expected) << c.src;
+    }
+
+    // Two threads, each with a base of its own: neither ever gets the other's.
+    std::wstring current = CurrentDir();
+    uint32_t wrong[2] = {};
+    auto resolve = [&](int which) {
+        std::wstring base = At(which ? L"two" : L"one");
+        std::wstring expected = base + L"\\f.txt";
+        for (int i = 0; i < 3000; ++i) {
+            wchar_t full[MAX_PATH];
+            if (!PathFromStringInDir(full, L"f.txt", MAX_PATH, base.c_str()) || expected != full)
+                ++wrong[which];
+        }
+    };
+    std::thread first(resolve, 0);
+    std::thread second(resolve, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong[0], 0u);
+    EXPECT_EQ(wrong[1], 0u);
     EXPECT_EQ(CurrentDir(), current);
 }
 
@@ -345,4 +394,27 @@ TEST_F(PathTest, FindFilesDescendsLikeFind) {
     PathFindFiles(&none, At(L"missing\\*").c_str(), PATH_FIND_FILE | PATH_FIND_DIR);
     EXPECT_EQ(none.Count(), 0u);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+}
+
+TEST_F(PathTest, FindFilesNeverDescendsThroughALinkedFolder) {
+    MakeFile(L"a.txt");
+    MakeFile(L"sub\\b.txt");
+    // Links made on the Linux side, where Wine shows them as reparse points: one back up to the
+    // searched folder, one to the folder itself, one across to a sibling. They go again before
+    // anything is checked: the clean-up would follow them.
+    std::string root = LinuxQuote(LinuxPathOf(m_root));
+    LinuxResult links = LinuxRun("cd " + root + " && ln -s .. sub/up && ln -s . sub/self && ln -s sub across");
+    DWORD attributes = GetFileAttributesW(At(L"sub\\up").c_str());
+    TArray<PathFindRecord> found;
+    PathFindFiles(&found, At(L"**.txt").c_str(), PATH_FIND_FILE);
+    LinuxRun("cd " + root + " && rm -f sub/up sub/self across");
+    ASSERT_EQ(links.exitCode, 0) << links.err;
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    ASSERT_TRUE(attributes & FILE_ATTRIBUTE_REPARSE_POINT) << std::hex << attributes;
+
+    std::set<std::wstring> names;
+    for (const PathFindRecord& record : found)
+        names.insert(record.path + m_root.size());
+    EXPECT_EQ(found.Count(), names.size());
+    EXPECT_EQ(names, (std::set<std::wstring>{L"a.txt", L"sub\\b.txt"}));
 }

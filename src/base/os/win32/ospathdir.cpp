@@ -176,8 +176,10 @@ void PathFindFiles(TArray<PathFindRecord>* array, const wchar_t* pattern, uint32
         if (subFind != INVALID_HANDLE_VALUE) {
             const wchar_t* namePattern = PathGetFileName(pattern);
             do {
-                if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || IsDotEntry(data.cFileName) ||
-                    !PassesHiddenAndSystem(data.dwFileAttributes, flags))
+                // A linked folder may lead back above itself: the search would never end.
+                if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
+                        FILE_ATTRIBUTE_DIRECTORY ||
+                    IsDotEntry(data.cFileName) || !PassesHiddenAndSystem(data.dwFileAttributes, flags))
                     continue;
                 wchar_t subFolder[MAX_PATH];
                 wchar_t subPattern[MAX_PATH];

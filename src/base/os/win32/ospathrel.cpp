@@ -25,26 +25,28 @@ bool PathMakeRelative(wchar_t* dst, uint32_t fromFlags, const wchar_t* from, uin
     (void)toFlags;  // the target is taken whole, file name included
     dst[0] = 0;
 
+    // The walk starts from the folder the relative path leads out of: a file's own name is no
+    // part of it.
+    wchar_t fromDir[MAX_PATH];
+    if (fromFlags & PATH_REL_DIR)
+        StrCopy(fromDir, from, MAX_PATH);
+    else
+        PathRemoveFilename(fromDir, from, MAX_PATH);
+
     // The common leading components, compared without regard to case.
     size_t prefixLength = 0;
     for (;;) {
-        size_t fromLength = ComponentLength(from + prefixLength);
+        size_t fromLength = ComponentLength(fromDir + prefixLength);
         size_t toLength = ComponentLength(to + prefixLength);
-        if (!fromLength || fromLength != toLength || StrCmpI(from + prefixLength, to + prefixLength, fromLength))
+        if (!fromLength || fromLength != toLength || StrCmpI(fromDir + prefixLength, to + prefixLength, fromLength))
             break;
         prefixLength += fromLength;
     }
     if (!prefixLength)
         return false;
     // A bare drive counts with its separator.
-    if (prefixLength == 2 && from[1] == L':')
+    if (prefixLength == 2 && fromDir[1] == L':')
         prefixLength = 3;
-
-    wchar_t fromDir[MAX_PATH];
-    if (fromFlags & PATH_REL_DIR)
-        StrCopy(fromDir, from, MAX_PATH);
-    else
-        PathRemoveFilename(fromDir, from, MAX_PATH);
 
     // One ".." for every folder of `from` below the common part.
     const wchar_t* rest = StrLen(fromDir) > prefixLength ? fromDir + prefixLength : L"";
@@ -58,9 +60,16 @@ bool PathMakeRelative(wchar_t* dst, uint32_t fromFlags, const wchar_t* from, uin
         StrCat(dst, rest[0] ? L"..\\" : L"..", dstChars);
     }
 
-    // Then the target from the separator that ends the common part.
+    // Then the target from the separator that ends the common part. A target that ends with the
+    // common part (the path to itself, a bare drive counted with the separator it lacks) adds
+    // nothing.
+    size_t toLength = StrLen(to);
+    if (prefixLength > toLength)
+        prefixLength = toLength;
     if (prefixLength && IsSlash(to[prefixLength - 1]))
         --prefixLength;
+    if (!to[prefixLength])
+        return true;
     ASSERT_MSG(IsSlash(to[prefixLength]), "IsSlash(to[prefixLength])");
     StrCat(dst, to + prefixLength, dstChars);
     return true;

@@ -15,8 +15,9 @@
 
 namespace {
 
-// The encoded certificate that made the first signature embedded in the file at `path`; empty
-// when the file carries none that can be read.
+// The encoded certificate that made the first signature embedded in the file at `path` (the
+// running executable's own, which nobody can change while it runs); empty when the file carries
+// none that can be read.
 void ReadSignerCertificate(const wchar_t* path, TArray<uint8_t>* certificate) {
     DWORD encoding = 0, content = 0, format = 0;
     HCERTSTORE store = nullptr;
@@ -45,10 +46,11 @@ void ReadSignerCertificate(const wchar_t* path, TArray<uint8_t>* certificate) {
     CertCloseStore(store, 0);
 }
 
-}  // namespace
-
-// No network retrievals and no revocation checks: the game may run offline.
-uint32_t OsSignCheckTrust(const wchar_t* path, void* file) {
+// What Windows says of the signature of the file at `path`, open as `file` (or null): 0 when its
+// signed hash matches and its chain is trusted, else the trust error. With `signer`, also the
+// encoded certificate of the first signer from the very chain that was checked (left empty when
+// the check fails). No network retrievals and no revocation checks: the game may run offline.
+uint32_t CheckTrust(const wchar_t* path, void* file, TArray<uint8_t>* signer) {
     WINTRUST_FILE_INFO fileInfo = {};
     fileInfo.cbStruct = sizeof(fileInfo);
     fileInfo.pcwszFilePath = path;
@@ -63,9 +65,22 @@ uint32_t OsSignCheckTrust(const wchar_t* path, void* file) {
     data.dwProvFlags = WTD_CACHE_ONLY_URL_RETRIEVAL;
     GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
     LONG result = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+    if (result == 0 && signer) {
+        CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(data.hWVTStateData);
+        CRYPT_PROVIDER_SGNR* first = provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
+        CRYPT_PROVIDER_CERT* certificate = first ? WTHelperGetProvCertFromChain(first, 0) : nullptr;
+        if (certificate && certificate->pCert)
+            signer->Set(certificate->pCert->pbCertEncoded, certificate->pCert->cbCertEncoded);
+    }
     data.dwStateAction = WTD_STATEACTION_CLOSE;
     WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
     return uint32_t(result);
+}
+
+}  // namespace
+
+uint32_t OsSignCheckTrust(const wchar_t* path, void* file) {
+    return CheckTrust(path, file, nullptr);
 }
 
 bool OsSignVerifySameSigner(const wchar_t* path, void* file) {
@@ -79,15 +94,16 @@ bool OsSignVerifySameSigner(const wchar_t* path, void* file) {
                       path);
         return false;
     }
-    uint32_t trust = OsSignCheckTrust(path, file);
+    // The signer comes from the chain the check validated, never from another reading of the
+    // file, which could meet other contents or another certificate of the same names.
+    TArray<uint8_t> theirs;
+    uint32_t trust = CheckTrust(path, file, &theirs);
     if (trust) {
         LogMsgUnicode(2, L"OsSign: '%s' refused: no valid signature [%#x]", path, unsigned(trust));
         return false;
     }
     // The whole certificate, not its issuer and serial number: whoever signs with a certificate of
     // their own can give it any names and numbers.
-    TArray<uint8_t> theirs;
-    ReadSignerCertificate(path, &theirs);
     if (theirs.Count() != own.Count() || std::memcmp(theirs.Ptr(), own.Ptr(), own.Count()) != 0) {
         LogMsgUnicode(2, L"OsSign: '%s' refused: signed by another certificate than the running program", path);
         return false;

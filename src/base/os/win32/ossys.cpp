@@ -4,6 +4,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
+#include "base/os/win32/ospath.h"
 #include "base/os/win32/ospathparse.h"
 #include "base/os/win32/osstr.h"
 #include "base/rtl/hash.h"
@@ -42,6 +43,52 @@ bool IsProgramNameEnd(wchar_t ch) {
     return ch == L' ' || ch == L'\t' || ch == L'\r' || ch == L'\n' || ch == 0x1A;
 }
 
+// Whether the first `chars` characters of `name` name the program at the full path `module`:
+// the whole path or its end after a separator, with or without the extension ".exe" that the
+// system adds to a program name without one.
+bool NamesProgram(const wchar_t* name, size_t chars, const wchar_t* module) {
+    size_t moduleChars = StrLen(module);
+    for (size_t extension : {size_t(0), size_t(4)}) {
+        size_t tail = chars + extension;
+        if (!chars || tail > moduleChars)
+            continue;
+        const wchar_t* start = module + moduleChars - tail;
+        if (start != module && !IsSlash(start[-1]))
+            continue;
+        if (StrCmpI(start, name, chars) == 0 && StrCmpI(start + chars, extension ? L".exe" : L"") == 0)
+            return true;
+    }
+    return false;
+}
+
+// The end of the program name in `commandLine`. An unquoted path with blanks ends at the first
+// blank by the rule above, yet the system started the file that the line names up to one of its
+// blanks: the longest such part that names the running program is the name.
+const wchar_t* ProgramNameEnd(const wchar_t* commandLine) {
+    const wchar_t* end = commandLine;
+    bool quoted = false;
+    for (; *end; ++end) {
+        if (*end == L'"')
+            quoted = !quoted;
+        else if (!quoted && IsProgramNameEnd(*end))
+            break;
+    }
+    if (*end != L' ' || StrChr(commandLine, L'"', size_t(end - commandLine)))
+        return end;
+    wchar_t module[MAX_PATH];
+    PathGetExeName(module, MAX_PATH);
+    const wchar_t* longest = end;
+    for (const wchar_t* cursor = end + 1;; ++cursor) {
+        bool blankOrEnd = !*cursor || *cursor == L' ';
+        if (blankOrEnd && NamesProgram(commandLine, size_t(cursor - commandLine), module))
+            longest = cursor;
+        // A quoted argument or another separator: what follows is arguments in any case.
+        if (!*cursor || *cursor == L'"' || (!blankOrEnd && IsProgramNameEnd(*cursor)))
+            break;
+    }
+    return longest;
+}
+
 }  // namespace
 
 const wchar_t* OsGetCommandLine() {
@@ -49,14 +96,7 @@ const wchar_t* OsGetCommandLine() {
 }
 
 const wchar_t* OsSkipProgramName(const wchar_t* commandLine) {
-    const wchar_t* cursor = commandLine;
-    bool quoted = false;
-    for (; *cursor; ++cursor) {
-        if (*cursor == L'"')
-            quoted = !quoted;
-        else if (!quoted && IsProgramNameEnd(*cursor))
-            break;
-    }
+    const wchar_t* cursor = ProgramNameEnd(commandLine);
     while (*cursor == L' ' || *cursor == L'\t')
         ++cursor;
     return cursor;

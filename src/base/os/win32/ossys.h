@@ -9,7 +9,8 @@
 const wchar_t* OsGetCommandLine();
 
 // The parameters of `commandLine`: what follows its first token (the program, quoted or not) and
-// the blanks after it.
+// the blanks after it. An unquoted program path with blanks is one token when it names the
+// running program, as the system read it when it started the program.
 const wchar_t* OsSkipProgramName(const wchar_t* commandLine);
 
 // Bytes free on the volume that holds the folder `path`: the smaller of what the caller may use

@@ -46,3 +46,16 @@ uint64_t OsTimeGetCounter();
 // `ticks` of the counter in microseconds, respectively milliseconds, truncated to 32 bits.
 uint32_t OsTimeCounterToUs(uint64_t ticks);
 uint32_t OsTimeCounterToMs(uint64_t ticks);
+
+// --- The multimedia timer's resolution ---
+
+// The period start-up asks for of a timer device whose periods run from `minimum` to `maximum`
+// milliseconds: the minimum, at least 1 and at most the maximum.
+uint32_t OsTimeChoosePeriod(uint32_t minimum, uint32_t maximum);
+
+// Raises the multimedia timer's resolution to the chosen period for the whole run; answers the
+// period, 0 when the device could not be asked or the period was refused.
+uint32_t OsTimeBeginPeriod();
+
+// Ends a period OsTimeBeginPeriod set; 0 does nothing.
+void OsTimeEndPeriod(uint32_t period);

@@ -31,6 +31,25 @@ std::string PythonDescText(uint64_t seconds) {
 
 const uint64_t TICKS_PER_SECOND = 10000000;
 
+TEST(OsTimeTest, TheTimerPeriodIsTheMinimumWithinOneMsAndTheMaximum) {
+    struct Case {
+        uint32_t minimum;
+        uint32_t maximum;
+        uint32_t period;
+    } cases[] = {
+        {1, 1000000, 1},
+        {0, 1000000, 1},  // a device that claims 0 still gets 1
+        {5, 3, 3},        // a minimum above the maximum gets the maximum
+        {2, 2, 2},
+    };
+    for (const Case& entry : cases)
+        EXPECT_EQ(OsTimeChoosePeriod(entry.minimum, entry.maximum), entry.period) << entry.minimum;
+    // The system's own device takes the period it is asked for.
+    uint32_t period = OsTimeBeginPeriod();
+    EXPECT_GE(period, 1u);
+    OsTimeEndPeriod(period);
+}
+
 }  // namespace
 
 TEST(OsTimeTest, PackedDatesCountFrom1900) {

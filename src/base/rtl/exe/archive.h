@@ -84,6 +84,10 @@ struct ArchiveIo {
     // Tells the owner that an entry stopped naming a stream, so that nothing opened under its index
     // is served for whatever stream takes the index next.
     void (*entryFreed)(void* owner, uint32_t entryIndex);
+    // A writable open is about to make a new archive of a file whose bytes are none: the owner
+    // keeps those bytes aside and leaves an empty file in their place; false when it could not,
+    // which fails the open and leaves the bytes as they are. Null for a read-only archive.
+    bool (*keepAside)(void* owner);
 };
 
 // Completion codes of IArchiveOnIoComplete, those of the executive.
@@ -98,8 +102,9 @@ struct ArchiveMgr;
 
 // Opens the archive in a file of `fileSize` bytes: validates it, repairs it from the newest intact
 // file table when its own is damaged, checks every stream when asked to, or, when `writable`,
-// makes a new empty archive of a file that is none. Null when the file is no archive and cannot
-// become one. `*changed` tells whether the open wrote to the file.
+// makes a new empty archive of a file that is none, once the owner has kept its bytes aside. Null
+// when the file is no archive and cannot become one. `*changed` tells whether the open wrote to
+// the file.
 ArchiveMgr* IArchiveOpen(uint64_t fileSize, bool writable, const ArchiveIo& io, ArchiveProgressProc progress,
                          bool* changed);
 

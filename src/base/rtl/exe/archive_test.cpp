@@ -12,6 +12,7 @@
 #include "base/rtl/crc.h"
 #include "base/rtl/exe/archiveint.h"
 #include "testkit/death.h"
+#include "testkit/fuzz.h"
 #include "testkit/hex.h"
 #include "testkit/logcapture.h"
 
@@ -34,6 +35,7 @@ public:
             io.writeAsync = WriteAsync;
             io.flush = Flush;
             io.marker = Marker;
+            io.keepAside = KeepAside;
         }
         return io;
     }
@@ -67,6 +69,10 @@ public:
     std::string& Bytes() { return m_bytes; }
     const std::vector<uint32_t>& Freed() const { return m_freed; }
     void FailWrites() { m_failWrites = true; }
+    // What the owner kept aside before the file became a new archive, one entry per request;
+    // with RefuseKeepingAside the requests fail and the bytes stay.
+    const std::vector<std::string>& KeptAside() const { return m_keptAside; }
+    void RefuseKeepingAside() { m_refuseKeepingAside = true; }
 
 private:
     struct Op {
@@ -105,12 +111,22 @@ private:
     static void Flush(void* owner) { Of(owner)->m_queue.push_back({NOTIFY_FILE_FLUSH, 0, {}}); }
     static void Marker(void* owner) { Of(owner)->m_queue.push_back({NOTIFY_FILE_SYNC, 0, {}}); }
     static void EntryFreed(void* owner, uint32_t index) { Of(owner)->m_freed.push_back(index); }
+    static bool KeepAside(void* owner) {
+        CFakeDisk* disk = Of(owner);
+        disk->m_keptAside.push_back(disk->m_refuseKeepingAside ? std::string() : disk->m_bytes);
+        if (disk->m_refuseKeepingAside)
+            return false;
+        disk->m_bytes.clear();
+        return true;
+    }
 
     std::string m_bytes;
     std::deque<Op> m_queue;
     std::vector<uint32_t> m_freed;
     ArchiveMgr* m_mgr = nullptr;
     bool m_failWrites = false;
+    std::vector<std::string> m_keptAside;
+    bool m_refuseKeepingAside = false;
 };
 
 uint32_t Le32(const std::string& bytes, size_t at) {
@@ -292,6 +308,22 @@ TEST_F(ArchiveTest, NoFileIsNoArchiveUnlessItMayBecomeOne) {
         writable.Drain();
         EXPECT_EQ(Le32(writable.Bytes(), 4), 32u);
         IArchiveClose(mgr);
+        // Bytes are kept aside before they are replaced; an empty file has none.
+        EXPECT_EQ(writable.KeptAside(), size ? std::vector<std::string>{TestRandomBytes(size, 5)}
+                                             : std::vector<std::string>{})
+            << size;
+
+        // Bytes that cannot be kept aside are not replaced.
+        CFakeDisk refusing(TestRandomBytes(size, 5));
+        refusing.RefuseKeepingAside();
+        mgr = refusing.Open(true);
+        EXPECT_EQ(mgr != nullptr, size == 0) << size;
+        if (mgr) {
+            refusing.Drain();
+            IArchiveClose(mgr);
+        } else {
+            EXPECT_EQ(refusing.Bytes(), TestRandomBytes(size, 5)) << size;
+        }
     }
 }
 
@@ -432,6 +464,134 @@ TEST_F(ArchiveTest, TablesFromTheFileAreCheckedBeforeAnythingIsSizedFromThem) {
             IArchiveClose(mgr);
         }
     }
+}
+
+// Tables the format allows though the program never writes them: each loads, in a writable open
+// too, with every file it names, and a change afterwards cannot reach another file's data.
+TEST_F(ArchiveTest, OddChainsTheFormatAllowsLoad) {
+    // File 40: streams 0 and 1 (entries 16 and 17, the second a member of the first's chain);
+    // file 50: stream 0 (entry 18).
+    CFakeDisk writer;
+    ArchiveMgr* mgr = writer.Open(true);
+    Write(mgr, 40, "forty zero");
+    Write(mgr, 40, "forty one", 1);
+    Write(mgr, 50, "fifty zero");
+    writer.Drain();
+    ASSERT_EQ(IArchiveFind(mgr, 40, 0), 16u);
+    ASSERT_EQ(IArchiveFind(mgr, 40, 1), 17u);
+    ASSERT_EQ(IArchiveFind(mgr, 50, 0), 18u);
+    IArchiveClose(mgr);
+    const std::string good = writer.Bytes();
+
+    // The committed table with entry `index` changed by `change`, its CRC made right again.
+    auto withEntry = [&](uint32_t index, const std::function<void(uint8_t* entry)>& change) {
+        std::string file = good;
+        uint8_t* table = reinterpret_cast<uint8_t*>(file.data()) + Le64(file, 16);
+        uint32_t tableBytes = Le32(file, 24);
+        change(table + index * 24);
+        IArchivePut32(table + 3 * 24 + 20, CrcCompute(CrcCompute(0, table, 72), table + 96, tableBytes - 96));
+        return file;
+    };
+    const struct {
+        const char* what;
+        std::string file;
+        const wchar_t* logged;  // or null
+    } cases[] = {
+        {"a member without the used flag", withEntry(17, [](uint8_t* entry) { entry[14] = 0; }), nullptr},
+        {"a member with the first-stream flag", withEntry(17, [](uint8_t* entry) { entry[14] = 3; }), nullptr},
+        // File 50's chain leads on into file 40's: the entry stays with the chain that has it first.
+        {"an entry on two chains", withEntry(18, [](uint8_t* entry) { IArchivePut32(entry + 16, 17); }),
+         L"Entry 17 is on two chains; the chain of entry 18 ends before it"},
+    };
+    for (const auto& c : cases) {
+        CFakeDisk disk(c.file);
+        ArchiveMgr* opened = disk.Open(true);
+        ASSERT_TRUE(opened) << c.what;
+        disk.Drain();
+        EXPECT_FALSE(m_log.Has(L"Repairing corrupt archive")) << c.what;
+        EXPECT_EQ(m_log.Lines().size(), c.logged ? 1u : 0u) << c.what;
+        if (c.logged) {
+            EXPECT_TRUE(m_log.Has(c.logged)) << c.what;
+        }
+        EXPECT_EQ(ReadStream(opened, 40, 0), "forty zero") << c.what;
+        EXPECT_EQ(ReadStream(opened, 40, 1), "forty one") << c.what;
+        EXPECT_EQ(ReadStream(opened, 50, 0), "fifty zero") << c.what;
+        EXPECT_EQ(ReadStream(opened, 50, 1), "<absent>") << c.what;
+
+        // New entries never take one a chain holds, and a chain that goes frees only its own.
+        Write(opened, 60, "sixty zero");
+        Write(opened, 60, "sixty one", 1);
+        disk.Drain();
+        EXPECT_EQ(ReadStream(opened, 40, 1), "forty one") << c.what;
+        EXPECT_TRUE(IArchiveDelete(opened, 40));
+        Write(opened, 70, "seventy zero");
+        Write(opened, 70, "seventy one", 1);
+        disk.Drain();
+        EXPECT_EQ(ReadStream(opened, 50, 0), "fifty zero") << c.what;
+        EXPECT_EQ(ReadStream(opened, 50, 1), "<absent>") << c.what;
+        EXPECT_EQ(ReadStream(opened, 60, 1), "sixty one") << c.what;
+        IArchiveClose(opened);
+
+        CFakeDisk reopened(disk.Bytes());
+        ArchiveMgr* again = reopened.Open(false);
+        ASSERT_TRUE(again) << c.what;
+        EXPECT_EQ(ReadStream(again, 50, 0), "fifty zero") << c.what;
+        EXPECT_EQ(ReadStream(again, 60, 1), "sixty one") << c.what;
+        EXPECT_EQ(ReadStream(again, 70, 1), "seventy one") << c.what;
+        IArchiveClose(again);
+        m_log.Clear();
+    }
+}
+
+// File tables mutated with their own checks made right again, so that the mutations reach the
+// chains and the directory: an open, reads, changes, commits and a second open never crash,
+// hang or assert.
+TEST(ArchiveFuzzTest, MutatedTablesNeverCrash) {
+    CFakeDisk writer;
+    ArchiveMgr* mgr = writer.Open(true);
+    Write(mgr, 40, "forty zero");
+    Write(mgr, 40, "forty one", 1);
+    IArchiveLink(mgr, 41, 40);
+    Write(mgr, 50, TestRandomBytes(700, 1));
+    for (uint8_t stream = 0; stream < 3; ++stream)
+        Write(mgr, 60, TestRandomBytes(100 + stream, stream), stream);
+    writer.Drain();
+    IArchiveClose(mgr);
+    const std::string good = writer.Bytes();
+    const size_t tableAt = size_t(Le64(good, 16));
+    const std::string table = good.substr(tableAt, Le32(good, 24));
+
+        TestFuzz({table}, 0xA7C1, 600, [&](const uint8_t* data, size_t bytes) {
+        std::string file = good.substr(0, tableAt) + std::string(reinterpret_cast<const char*>(data), bytes);
+        uint8_t* header = reinterpret_cast<uint8_t*>(file.data());
+        IArchivePut32(header + 24, uint32_t(bytes));
+        if (bytes >= 96) {
+            uint8_t* mutated = header + tableAt;
+            IArchivePut32(mutated + 12, uint32_t(bytes / 24));
+            IArchivePut64(mutated + 3 * 24, tableAt);
+            IArchivePut32(mutated + 3 * 24 + 8, uint32_t(bytes));
+            IArchivePut32(mutated + 3 * 24 + 20, CrcCompute(CrcCompute(0, mutated, 72), mutated + 96, bytes - 96));
+        }
+        CFakeDisk disk(file);
+        ArchiveMgr* opened = disk.Open(true);
+        if (!opened)
+            return;
+        for (uint32_t id : {40u, 41u, 50u, 60u})
+            for (uint8_t stream = 0; stream < 3; ++stream)
+                ReadStream(opened, id, stream);
+        IArchiveDelete(opened, 40);
+        Write(opened, 70, "seventy", 1);
+        Write(opened, 60, "sixty again", 2);
+        IArchiveLink(opened, 50, 60);
+        disk.Drain();
+        IArchiveClose(opened);
+        CFakeDisk again(disk.Bytes());
+        if (ArchiveMgr* reopened = again.Open(false)) {
+            for (uint32_t id : {41u, 50u, 60u, 70u})
+                ReadStream(reopened, id, 1);
+            IArchiveClose(reopened);
+        }
+    });
 }
 
 // Every moment of a commit, frozen: the archive opens and each file holds its old or its new data,

@@ -64,40 +64,69 @@ bool LoadHeader(ArchiveMgr* mgr) {
     return true;
 }
 
-// Whether every chain stays within the used file entries and shares no entry with another chain.
-// Unused entries become free, all zero; so do used entries that no chain reaches, whose bytes no
-// file can read.
-bool CheckChains(ArchiveMgr* mgr) {
+// Whether every used entry's chain link stays within the file entries.
+bool CheckLinks(const ArchiveMgr* mgr) {
     uint32_t count = mgr->entries.Count();
-    TArray<uint8_t> seen;
-    seen.SetCount(count);
-    seen.ZeroRange(0, count);
-    // Each entry may follow at most one other, and a chain's first entry none, so every chain is a
-    // path from its first entry: the walks below visit each entry once and cannot loop.
     for (uint32_t index = ARCHIVE_INDEX_FIRST_FILE; index < count; ++index) {
         const ArchiveEntry& entry = mgr->entries[index];
-        if (!(entry.flags & ARCHIVE_ENTRY_USED) || !entry.nextStream)
-            continue;
-        uint32_t next = entry.nextStream;
-        if (next < ARCHIVE_INDEX_FIRST_FILE || next >= count || seen[next])
+        if ((entry.flags & ARCHIVE_ENTRY_USED) && entry.nextStream &&
+            (entry.nextStream < ARCHIVE_INDEX_FIRST_FILE || entry.nextStream >= count))
             return false;
-        const ArchiveEntry& follower = mgr->entries[next];
-        if (!(follower.flags & ARCHIVE_ENTRY_USED) || (follower.flags & ARCHIVE_ENTRY_FIRST_STREAM))
-            return false;
-        seen[next] = 1;
     }
-    seen.ZeroRange(0, count);
+    return true;
+}
+
+// Brings the chains of a loaded table to the form kept in memory, taking what the format allows:
+// a chain is every entry its links reach from a used first-stream entry, whatever the flags of
+// those entries say, and each of them becomes used and not first. An entry that two chains reach
+// stays with the one that reaches it first (the chains of named entries before the others, each
+// group in index order), and the other chain ends before it, so that no change of one file can
+// reach another's data. Entries that no chain reaches become free. `named` flags the entries the
+// directory names; `*changed` tells whether anything differs from the file. False when a chain
+// comes back to itself.
+bool ResolveChains(ArchiveMgr* mgr, const TArray<uint8_t>& named, bool* changed) {
+    uint32_t count = mgr->entries.Count();
+    TArray<uint32_t> owner;  // per entry, the first entry of the chain that holds it
+    owner.SetCount(count);
+    owner.ZeroRange(0, count);
+    // A named file's first entry is its own before any walk starts: no other chain takes it.
     for (uint32_t first = ARCHIVE_INDEX_FIRST_FILE; first < count; ++first) {
-        if (!IsFirstStream(mgr, first))
-            continue;
-        for (uint32_t index = first; index; index = mgr->entries[index].nextStream)
-            seen[index] = 1;
+        if (named[first] && IsFirstStream(mgr, first))
+            owner[first] = first;
+    }
+    for (bool namedPass : {true, false}) {
+        for (uint32_t first = ARCHIVE_INDEX_FIRST_FILE; first < count; ++first) {
+            if (bool(named[first]) != namedPass || !IsFirstStream(mgr, first) ||
+                (owner[first] && owner[first] != first))
+                continue;
+            owner[first] = first;
+            for (uint32_t index = first;;) {
+                uint32_t next = mgr->entries[index].nextStream;
+                if (!next)
+                    break;
+                if (next < ARCHIVE_INDEX_FIRST_FILE || next >= count || owner[next] == first)
+                    return false;
+                if (owner[next]) {
+                    LogMsgUnicode(2, L"Entry %u is on two chains; the chain of entry %u ends before it", next, first);
+                    mgr->entries[index].nextStream = 0;
+                    *changed = true;
+                    break;
+                }
+                owner[next] = first;
+                ArchiveEntry& member = mgr->entries[next];
+                uint8_t flags = uint8_t((member.flags | ARCHIVE_ENTRY_USED) & ~ARCHIVE_ENTRY_FIRST_STREAM);
+                *changed |= flags != member.flags;
+                member.flags = flags;
+                index = next;
+            }
+        }
     }
     for (uint32_t index = ARCHIVE_INDEX_FIRST_FILE; index < count; ++index) {
-        if (!seen[index]) {
-            mgr->entries[index] = ArchiveEntry{};
-            mgr->freeEntries.Add(index);
-        }
+        if (owner[index])
+            continue;
+        *changed |= (mgr->entries[index].flags & ARCHIVE_ENTRY_USED) != 0;
+        mgr->entries[index] = ArchiveEntry{};
+        mgr->freeEntries.Add(index);
     }
     return true;
 }
@@ -166,8 +195,9 @@ bool LoadMft(ArchiveMgr* mgr, uint64_t offset, uint64_t bytes) {
             return false;
         mgr->entries[index] = entry;
     }
-    mgr->commitCount = IArchiveGet32(descriptor + 4);
-    return CheckChains(mgr) && RebuildFreeSpace(mgr);
+    // The whole table's read moved the bytes the descriptor was first read into.
+    mgr->commitCount = IArchiveGet32(table.Ptr() + 4);
+    return CheckLinks(mgr);
 }
 
 bool HasFiles(const ArchiveMgr* mgr) {
@@ -210,14 +240,9 @@ bool CrossCheck(ArchiveMgr* mgr, TArray<uint32_t>* missing) {
     return dropped;
 }
 
-// Loads the directory of the table in memory; false when it fails its tests. `*dropped` tells
-// whether names or chains that disagree were dropped.
-bool LoadDirectory(ArchiveMgr* mgr, bool* dropped) {
-    *dropped = false;
-    if (!HasFiles(mgr)) {
-        IArchiveSizeNames(mgr);
-        return true;
-    }
+// Reads the directory's slots; false when it fails its tests. `named` flags the file entries
+// that a slot names.
+bool LoadSlots(ArchiveMgr* mgr, TArray<uint8_t>* named) {
     const ArchiveEntry& entry = mgr->entries[ARCHIVE_INDEX_DIRECTORY];
     if (!entry.size || entry.extraBytes || entry.size % 8 || entry.size > ARCHIVE_MAX_TABLE_BYTES)
         return false;
@@ -230,32 +255,52 @@ bool LoadDirectory(ArchiveMgr* mgr, bool* dropped) {
     mgr->slots.SetCount(slotCount);
     TArray<uint32_t> ids;
     for (uint32_t slot = 0; slot < slotCount; ++slot) {
-        ArchiveSlot& named = mgr->slots[slot];
-        named.fileId = IArchiveGet32(&bytes[slot * 8]);
-        named.mftIndex = IArchiveGet32(&bytes[slot * 8 + 4]);
-        if (!named.fileId)
+        ArchiveSlot& name = mgr->slots[slot];
+        name.fileId = IArchiveGet32(&bytes[slot * 8]);
+        name.mftIndex = IArchiveGet32(&bytes[slot * 8 + 4]);
+        if (!name.fileId) {
             mgr->freeSlots.Add(slot);
-        else if (int32_t(named.mftIndex) > 0)
-            ids.Add(named.fileId);
+            continue;
+        }
+        if (int32_t(name.mftIndex) > 0)
+            ids.Add(name.fileId);
+        if (name.mftIndex >= ARCHIVE_INDEX_FIRST_FILE && name.mftIndex < named->Count())
+            (*named)[name.mftIndex] = 1;
     }
     std::sort(ids.begin(), ids.end());
-    if (std::adjacent_find(ids.begin(), ids.end()) != ids.end())
+    return std::adjacent_find(ids.begin(), ids.end()) == ids.end();
+}
+
+// Loads the directory of the table in memory and settles its chains; false when either fails
+// its tests. `*dropped` tells whether names, chains or links that disagree were dropped.
+bool LoadDirectory(ArchiveMgr* mgr, bool* dropped) {
+    *dropped = false;
+    uint32_t count = mgr->entries.Count();
+    TArray<uint8_t> named;
+    named.SetCount(count);
+    named.ZeroRange(0, count);
+    // Without a used file entry the directory is empty, whatever entry 2 holds.
+    if (HasFiles(mgr) && !LoadSlots(mgr, &named))
+        return false;
+    bool changed = false;
+    if (!ResolveChains(mgr, named, &changed) || !RebuildFreeSpace(mgr))
         return false;
 
     // A slot naming anything but a chain's first entry is dropped; the table's entry count bounds
     // every index before one is used.
     IArchiveSizeNames(mgr);
     TArray<uint32_t> missing;
-    for (uint32_t slot = 0; slot < slotCount; ++slot) {
-        const ArchiveSlot named = mgr->slots[slot];
-        if (!named.fileId || int32_t(named.mftIndex) <= 0)
+    for (uint32_t slot = 0; slot < mgr->slots.Count(); ++slot) {
+        const ArchiveSlot name = mgr->slots[slot];
+        if (!name.fileId || int32_t(name.mftIndex) <= 0)
             continue;
-        if (IsFirstStream(mgr, named.mftIndex))
-            IArchiveEnterName(mgr, named.fileId, slot, named.mftIndex);
+        if (IsFirstStream(mgr, name.mftIndex))
+            IArchiveEnterName(mgr, name.fileId, slot, name.mftIndex);
         else
-            missing.Add(named.mftIndex);
+            missing.Add(name.mftIndex);
     }
-    *dropped = CrossCheck(mgr, &missing);
+    bool crossDropped = CrossCheck(mgr, &missing);
+    *dropped = crossDropped || changed;
     return true;
 }
 
@@ -440,7 +485,7 @@ ArchiveMgr* IArchiveOpen(uint64_t fileSize, bool writable, const ArchiveIo& io, 
                          bool* changed) {
     ASSERT(changed);
     ASSERT(io.readSync && io.readAsync);
-    ASSERT(!writable || (io.writeSync && io.writeAsync && io.flush && io.marker));
+    ASSERT(!writable || (io.writeSync && io.writeAsync && io.flush && io.marker && io.keepAside));
     *changed = false;
     ArchiveMgr* mgr = MemNewObject<ArchiveMgr>(__FILE__, __LINE__);
     mgr->io = io;
@@ -457,7 +502,11 @@ ArchiveMgr* IArchiveOpen(uint64_t fileSize, bool writable, const ArchiveIo& io, 
         opened = LoadOrRepair(mgr, checkFiles, &repaired);
     }
     if (!opened) {
-        if (!writable || !Create(mgr)) {
+        // Bytes that no repair could read may still be the player's data: they go aside before
+        // the new archive takes the file.
+        bool replaceable = writable && (!fileSize || io.keepAside(io.owner));
+        mgr->fileSize = 0;
+        if (!replaceable || !Create(mgr)) {
             IArchiveClose(mgr);
             return nullptr;
         }

@@ -7,6 +7,7 @@
 #include "base/os/win32/exe/exe.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/lock.h"
+#include "base/os/win32/ospath.h"
 #include "base/os/win32/osstr.h"
 #include "base/rtl/crc.h"
 #include "base/rtl/exe/archive.h"
@@ -22,6 +23,9 @@ const size_t FM_BUFFER_HEADER = (sizeof(FmBuffer) + 15) & ~size_t(15);
 // Zero bytes after the contents: enough to end UTF-16 text of either byte parity.
 const size_t FM_BUFFER_PAD = 4;
 const uint32_t FM_WAIT_FOREVER = 0xFFFFFFFF;
+// Names tried for bytes kept aside: the path with ".000" to ".099" appended.
+const uint32_t FM_KEPT_NAMES = 100;
+const size_t FM_KEPT_PATH_CHARS = MAX_PATH + 4;
 
 // Completions hand the executive's operation code to the archive as it is.
 static_assert(NOTIFY_FILE_FLUSH == EXE_FILE_OP_FLUSH && NOTIFY_FILE_READ == EXE_FILE_OP_READ &&
@@ -37,6 +41,7 @@ struct FmState {
     THashTable<FmConn, THashKeyStrI> table;  // every open path, compared without regard to case
     uint64_t inFlight = 0;                   // bytes of issued reads and writes
     uint64_t threshold = 0;                  // 0: no throttle
+    FileMgrTestIoObserver observer = nullptr;
 };
 
 // Made on first use and never destroyed, so that files work during static initialisation and exit.
@@ -92,9 +97,15 @@ void WaitLastIo(FmConn* conn) {
     ExeFileWait(file, id, FM_WAIT_FOREVER);
 }
 
+void Observe(const FmConn* conn, uint32_t code, uint64_t offset, uint32_t bytes) {
+    if (FileMgrTestIoObserver observer = State().observer)
+        observer(conn->key.m_str, code, offset, bytes);
+}
+
 void Issue(FmConn* conn, FmBuffer* buffer, uint32_t code, uint64_t offset, uint32_t bytes) {
     ASSERT_MSG(buffer->op == FM_OP_READY, "m_op == OP_READY");
     ASSERT(bytes);
+    Observe(conn, code, offset, bytes);
     IFmBufferAddRef(buffer);
     ++conn->ioCount;
     State().inFlight += bytes;
@@ -211,6 +222,25 @@ bool IFmConnOpen(FmConn* conn, const wchar_t* path, uint32_t flags, uint32_t* er
     return true;
 }
 
+bool IFmConnKeepAside(FmConn* conn) {
+    ASSERT_MSG(!conn->ioCount, "!m_ioCount");
+    const wchar_t* path = conn->key.m_str;
+    ExeFileClose(conn->file, IO_FILE_DONT_TRUNCATE);
+    wchar_t kept[FM_KEPT_PATH_CHARS];
+    bool moved = false;
+    for (uint32_t number = 0; number < FM_KEPT_NAMES && !moved && StrLen(path) + 4 < FM_KEPT_PATH_CHARS; ++number) {
+        StrPrintf(kept, FM_KEPT_PATH_CHARS, L"%s.%03u", path, unsigned(number));
+        moved = ExeFileMove(path, kept);
+    }
+    uint32_t result = 0;
+    conn->file = ExeFileOpen(path, Notify, &result, EXE_FILE_OPEN_WRITE, conn, nullptr, &conn->lastWrite);
+    if (moved)
+        LogMsgUnicode(1, L"File %s held no archive; its bytes are kept in %s", path, kept);
+    else
+        LogMsgUnicode(2, L"File %s holds no archive, and its bytes could not be kept aside", path);
+    return moved && conn->file;
+}
+
 void IFmConnRelease(FmConn* conn) {
     ASSERT_MSG(conn->refCount, "m_refCount");
     if (--conn->refCount || conn->releasing)
@@ -232,7 +262,9 @@ void IFmConnRelease(FmConn* conn) {
         IFmArchiveDestroy(static_cast<FmArchive*>(conn));
     else
         IFmStandaloneDestroy(static_cast<FmStandalone*>(conn));
-    ExeFileClose(conn->file, IO_FILE_DONT_TRUNCATE);
+    // A file given up while bytes were kept aside is gone already.
+    if (conn->file)
+        ExeFileClose(conn->file, IO_FILE_DONT_TRUNCATE);
     IFmConnFree(conn);
 }
 
@@ -255,11 +287,13 @@ void IFmIssueWrite(FmConn* conn, FmBuffer* buffer, uint64_t offset, uint32_t byt
 }
 
 void IFmIssueFlush(FmConn* conn, uint64_t newSize) {
+    Observe(conn, NOTIFY_FILE_FLUSH, newSize, 0);
     ++conn->ioCount;
     conn->lastIoId = ExeFileFlush(conn->file, EXE_FILE_IO_NOTIFY, newSize, nullptr);
 }
 
 void IFmIssueSync(FmConn* conn) {
+    Observe(conn, NOTIFY_FILE_SYNC, 0, 0);
     ++conn->ioCount;
     conn->lastIoId = ExeFileSync(conn->file, EXE_FILE_IO_NOTIFY, nullptr);
 }
@@ -284,10 +318,9 @@ void IFmSetThrottle(uint64_t threshold) {
 bool FileMgrDelete(const wchar_t* path, uint32_t* error) {
     ASSERT(path);
     ASSERT(error);
+    // Held through the delete, so that no open of the path comes between the check and the delete.
     CScopedLock lock(IFmLock());
-    bool open = IFmConnFind(path) != nullptr;
-    lock.Leave();
-    if (open) {
+    if (IFmConnFind(path)) {
         *error = FILE_ERROR_SHARING;
         return false;
     }
@@ -297,6 +330,11 @@ bool FileMgrDelete(const wchar_t* path, uint32_t* error) {
     }
     *error = FILE_ERROR_NONE;
     return true;
+}
+
+void FileMgrTestObserveIo(FileMgrTestIoObserver observer) {
+    CScopedLock lock(IFmLock());
+    State().observer = observer;
 }
 
 const void* FileMgrMakeText(const void* data, uint32_t bytes, uint32_t* textBytes) {

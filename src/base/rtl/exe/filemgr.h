@@ -65,14 +65,15 @@ bool ArchiveOpenFile(FmArchive* archive, uint32_t fileId, uint8_t stream, uint32
 // Ends what ArchiveOpenFile or ArchiveWriteFile opened into `*opened`, which becomes null.
 void ArchiveCloseFile(FmArchive* archive, FmStream** opened);
 
-// True unless the read of the stream is still pending.
-bool ArchiveIsFileReady(FmArchive* archive, uint32_t fileId, uint8_t stream);
+// True unless the read of the stream `opened` holds (from ArchiveOpenFile or ArchiveWriteFile) is
+// still pending; true for a null `opened`.
+bool ArchiveIsFileReady(FmArchive* archive, const FmStream* opened);
 
-// Locks the stream's contents, waiting for its read and decoding the stored form on the first lock,
-// and answers them with their size in `*bytes`. A stream that fails its CRC, trailer or decoding
-// is logged as corrupt and answers 0 bytes; so does a stream the archive no longer holds. End the
-// lock with ArchiveReleaseData.
-const void* ArchiveLockFileData(FmArchive* archive, uint32_t fileId, uint8_t stream, uint32_t* bytes);
+// Locks the contents of the stream `opened` holds, waiting for its read and decoding the stored form
+// on the first lock, and answers them with their size in `*bytes`: what the caller opened or wrote,
+// even once its id names other data. A stream that fails its CRC, trailer or decoding is logged as
+// corrupt and answers 0 bytes; so does a null `opened`. End the lock with ArchiveReleaseData.
+const void* ArchiveLockFileData(FmArchive* archive, FmStream* opened, uint32_t* bytes);
 
 // Ends one lock of contents answered by any lock of this layer.
 void ArchiveReleaseData(const void* data);
@@ -145,3 +146,12 @@ bool FileMgrDelete(const wchar_t* path, uint32_t* error);
 // text). Contents that hold a zero byte are no ANSI text (UTF-16 without its mark, say): they pass
 // as they are, without the mark, so that readers refuse them. The lock passes to the answer.
 const void* FileMgrMakeText(const void* data, uint32_t bytes, uint32_t* textBytes);
+
+// --- For tests only ---
+
+// Told of every read, write, flush and marker this layer queues with the executive, in the order
+// they are queued, which is the order they reach the file: its path, the operation (NOTIFY_FILE_),
+// the offset (a flush: the size it sets, IO_FILE_DONT_TRUNCATE for none) and the bytes. Called with
+// the lock held, on whichever thread queues. Null stops it.
+typedef void (*FileMgrTestIoObserver)(const wchar_t* path, uint32_t operation, uint64_t offset, uint32_t bytes);
+void FileMgrTestObserveIo(FileMgrTestIoObserver observer);

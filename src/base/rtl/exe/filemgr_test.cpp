@@ -4,12 +4,14 @@
 #include "base/rtl/exe/filemgr.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cwchar>
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -62,7 +64,7 @@ std::string Load(FmArchive* archive, uint32_t fileId, uint8_t stream = 0) {
     if (!ArchiveOpenFile(archive, fileId, stream, FILE_OPEN_READ, &opened))
         return "<absent>";
     uint32_t bytes = 0;
-    const void* data = ArchiveLockFileData(archive, fileId, stream, &bytes);
+    const void* data = ArchiveLockFileData(archive, opened, &bytes);
     std::string contents(static_cast<const char*>(data), bytes);
     ArchiveReleaseData(data);
     ArchiveCloseFile(archive, &opened);
@@ -213,7 +215,7 @@ TEST_F(FileMgrTest, OpensOfAStreamShareOneObjectAndAnEmptyStreamReadsNothing) {
 
     FmStream* empty = nullptr;
     ASSERT_TRUE(ArchiveOpenFile(archive, 10, 0, FILE_OPEN_READ, &empty));
-    EXPECT_TRUE(ArchiveIsFileReady(archive, 10, 0));
+    EXPECT_TRUE(ArchiveIsFileReady(archive, empty));
     EXPECT_FALSE(ArchiveFileExists(archive, 10, 0));
     EXPECT_EQ(Load(archive, 10), "");
     ArchiveCloseFile(archive, &empty);
@@ -242,7 +244,7 @@ TEST_F(FileMgrTest, DamagedStoredBytesAreReportedOnceAndFlagTheArchive) {
     ASSERT_TRUE(ArchiveOpenFile(archive, 0x30, 0, FILE_OPEN_READ, &opened));
     for (int lock = 0; lock < 2; ++lock) {
         uint32_t bytes = 99;
-        const void* data = ArchiveLockFileData(archive, 0x30, 0, &bytes);
+        const void* data = ArchiveLockFileData(archive, opened, &bytes);
         EXPECT_EQ(bytes, 0u);
         ArchiveReleaseData(data);
     }
@@ -316,19 +318,52 @@ TEST_F(FileMgrTest, APathIsOneKindOfObjectAndSharedByEveryOpen) {
     EXPECT_EQ(error, FILE_ERROR_NOT_FOUND);
 }
 
-TEST_F(FileMgrTest, DiskFilesAreRewrittenWholeAndCutToTheirSize) {
+namespace {
+
+// The operations queued for one path while a test observes, as text such as "write 6@4",
+// "flush", "cut 4" or "read 10@0".
+struct CIoLog {
+    std::mutex mutex;
+    std::wstring path;
+    std::vector<std::string> ops;
+};
+CIoLog s_ioLog;
+
+void LogIo(const wchar_t* path, uint32_t operation, uint64_t offset, uint32_t bytes) {
+    std::lock_guard<std::mutex> guard(s_ioLog.mutex);
+    if (s_ioLog.path != path)
+        return;
+    std::string text = operation == NOTIFY_FILE_READ    ? "read "
+                       : operation == NOTIFY_FILE_WRITE ? "write "
+                       : operation == NOTIFY_FILE_SYNC  ? "marker"
+                       : offset == IO_FILE_DONT_TRUNCATE ? "flush"
+                                                         : "cut " + std::to_string(offset);
+    if (operation == NOTIFY_FILE_READ || operation == NOTIFY_FILE_WRITE)
+        text += std::to_string(bytes) + "@" + std::to_string(offset);
+    s_ioLog.ops.push_back(text);
+}
+
+}  // namespace
+
+// A disk file is rewritten whole, in an order that never leaves the disk with neither contents
+// readable when the size changes: growing writes the new tail, flushes, then writes over the old
+// part; shrinking writes, then cuts. Writes without the order go out whole, and a shorter file is
+// cut when it closes.
+TEST_F(FileMgrTest, DiskFilesAreRewrittenWholeInASafeOrderAndCutToTheirSize) {
     std::wstring path = TestScratchFile(L"rewrite.bin");
     const struct {
         bool ordered;
         std::string before;
         std::string after;
+        std::vector<std::string> ops;
     } cases[] = {
-        {true, "0123456789", "abcd"},
-        {true, "0123", "abcdefghij"},
-        {true, "", "abc"},
-        {true, "abc", ""},
-        {false, "0123456789", "abcd"},
-        {false, "0123", "abcdefghij"},
+        {true, "0123456789", "abcd", {"write 4@0", "cut 4"}},
+        {true, "0123", "abcdefghij", {"write 6@4", "flush", "write 4@0"}},
+        {true, "0123", "wxyz", {"write 4@0"}},
+        {true, "", "abc", {"write 3@0"}},
+        {true, "abc", "", {"cut 0"}},
+        {false, "0123456789", "abcd", {"write 4@0", "cut 4"}},
+        {false, "0123", "abcdefghij", {"write 10@0"}},
     };
     for (const auto& c : cases) {
         TestWriteFile(path, c.before);
@@ -339,11 +374,16 @@ TEST_F(FileMgrTest, DiskFilesAreRewrittenWholeAndCutToTheirSize) {
         const void* data = FileMgrLockData(file, &bytes);
         EXPECT_EQ(std::string(static_cast<const char*>(data), bytes), c.before);
         ArchiveReleaseData(data);
+        s_ioLog.path = path;
+        s_ioLog.ops.clear();
+        FileMgrTestObserveIo(LogIo);
         EXPECT_TRUE(FileMgrWrite(file, c.after.data(), uint32_t(c.after.size()), c.ordered));
         data = FileMgrLockData(file, &bytes);
         EXPECT_EQ(std::string(static_cast<const char*>(data), bytes), c.after);
         ArchiveReleaseData(data);
         FileMgrRelease(file);  // waits for the writes
+        FileMgrTestObserveIo(nullptr);
+        EXPECT_EQ(s_ioLog.ops, c.ops) << c.ordered << " " << c.before << " to " << c.after;
         EXPECT_EQ(TestReadFile(path), c.after) << c.ordered << " " << c.before;
     }
 }
@@ -447,6 +487,39 @@ TEST_F(FileMgrTest, ADamagedHeaderIsRepairedFromTheLastCommit) {
     archive = OpenArchive(path);  // the repair was committed
     EXPECT_EQ(m_log.Count(L"Repairing corrupt archive"), 0u);
     ArchiveRelease(archive);
+}
+
+// A writable open replaces a file that is no archive, and keeps the old bytes beside it under
+// the first free name of their own; an empty file leaves nothing to keep, a read-only open fails.
+TEST_F(FileMgrTest, AFileThatIsNoArchiveIsKeptBesideItsReplacement) {
+    wchar_t full[MAX_PATH];
+    ASSERT_TRUE(PathFromString(full, (TestScratchFolder() + L"junk.dat").c_str(), MAX_PATH));
+    const std::wstring path = full;
+    auto exists = [](const std::wstring& file) { return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES; };
+
+    const std::string first = TestRandomBytes(3016, 11);
+    ASSERT_TRUE(TestWriteFile(path, first));
+    uint32_t error = 0;
+    EXPECT_FALSE(ArchiveOpenPath(path.c_str(), 0, nullptr, &error));
+    EXPECT_EQ(error, FILE_ERROR_NOT_ARCHIVE);
+    EXPECT_EQ(TestReadFile(path), first);
+    const std::string second = "31 bytes that are no archive...";
+    for (const std::string& junk : {first, second}) {
+        ASSERT_TRUE(TestWriteFile(path, junk));
+        FmArchive* archive = OpenArchive(path);
+        ASSERT_TRUE(archive);
+        Store(archive, 5, "new contents");
+        ArchiveRelease(archive);
+    }
+    EXPECT_EQ(TestReadFile(path + L".000"), first);
+    EXPECT_EQ(TestReadFile(path + L".001"), second);
+    FmArchive* archive = OpenArchive(path, 0);
+    EXPECT_EQ(Load(archive, 5), "new contents");
+    ArchiveRelease(archive);
+
+    ASSERT_TRUE(TestWriteFile(path, ""));
+    ArchiveRelease(OpenArchive(path));
+    EXPECT_FALSE(exists(path + L".002"));
 }
 
 namespace {

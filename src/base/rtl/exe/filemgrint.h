@@ -125,6 +125,11 @@ FmConn* IFmConnFind(const wchar_t* path);
 // the table and answers its size; false with `*error` set when the open fails. `flags` are FILE_OPEN_.
 bool IFmConnOpen(FmConn* conn, const wchar_t* path, uint32_t flags, uint32_t* error, uint64_t* size);
 
+// Closes the file of the connection, which has no I/O in flight, renames it to the first free
+// name of "<path>.000" to "<path>.099" and opens a new empty file under the path. False when no
+// name took it, the file then opened again as it was, or when no file could be opened.
+bool IFmConnKeepAside(FmConn* conn);
+
 // Drops one reference; the last waits for the connection's I/O, then destroys it.
 void IFmConnRelease(FmConn* conn);
 

@@ -68,6 +68,10 @@ void IoMarker(void* owner) {
     IFmIssueSync(OwnerOf(owner));
 }
 
+bool IoKeepAside(void* owner) {
+    return IFmConnKeepAside(OwnerOf(owner));
+}
+
 void IoEntryFreed(void* owner, uint32_t entryIndex) {
     FmArchive* archive = OwnerOf(owner);
     if (FmStream* stream = IFmArchiveFindStream(archive, entryIndex)) {
@@ -126,7 +130,7 @@ void StartRead(FmArchive* archive, FmStream* stream, uint32_t entryIndex, uint32
     stream->buffer->crc = crc;  // the completion, which needs the lock, cannot have run yet
 }
 
-// Empty contents, locked: what a stream the archive no longer holds answers.
+// Empty contents, locked: what a caller that opened no stream answers.
 const void* LockEmpty(uint32_t* bytes) {
     FmBuffer* empty = IFmBufferNew(0);
     IFmBufferLock(empty);
@@ -299,6 +303,7 @@ FmArchive* ArchiveOpenPath(const wchar_t* path, uint32_t flags, ArchiveProgressP
         io.writeAsync = IoWriteAsync;
         io.flush = IoFlush;
         io.marker = IoMarker;
+        io.keepAside = IoKeepAside;
     }
     bool changed = false;
     archive->mgr = IArchiveOpen(size, archive->writable, io, progress, &changed);
@@ -372,45 +377,37 @@ void ArchiveCloseFile(FmArchive* archive, FmStream** opened) {
     *opened = nullptr;
 }
 
-bool ArchiveIsFileReady(FmArchive* archive, uint32_t fileId, uint8_t streamNumber) {
+bool ArchiveIsFileReady(FmArchive* archive, const FmStream* opened) {
     ASSERT(archive);
-    ASSERT_MSG(fileId, "fileId");
+    if (!opened)
+        return true;
+    ASSERT_MSG(opened->archive == archive, "archive");
     CScopedLock lock(IFmLock());
-    uint32_t index = IArchiveFind(archive->mgr, fileId, streamNumber);
-    FmStream* stream = index ? IFmArchiveFindStream(archive, index) : nullptr;
-    if (!stream) {
-        LogMsg(2, "File 0x%x stream 0x%x deleted while open for reading", unsigned(fileId), unsigned(streamNumber));
-        ASSERT_MSG(stream, "file");
-    }
-    bool ready = !stream->buffer || stream->buffer->op != FM_OP_READING;
+    bool ready = opened->buffer->op != FM_OP_READING;
     return ready;
 }
 
-const void* ArchiveLockFileData(FmArchive* archive, uint32_t fileId, uint8_t streamNumber, uint32_t* bytes) {
+const void* ArchiveLockFileData(FmArchive* archive, FmStream* opened, uint32_t* bytes) {
     ASSERT(archive);
-    ASSERT_MSG(fileId, "fileId");
     ASSERT_MSG(bytes, "bytes");
     CScopedLock lock(IFmLock());
+    if (!opened)
+        return LockEmpty(bytes);
+    // The caller's own stream, not whatever its id names now: an update links the id to new data
+    // and a delete frees its entry while the stream stays open here with the data it was opened for.
+    ASSERT_MSG(opened->archive == archive, "archive");
+    ASSERT_MSG(opened->buffer, "file->buffer");
     for (;;) {
-        uint32_t index = IArchiveFind(archive->mgr, fileId, streamNumber);
-        if (!index) {
-            const void* empty = LockEmpty(bytes);
-            return empty;
+        FmBuffer* buffer = opened->buffer;
+        if (buffer->op != FM_OP_READING) {
+            IFmBufferLock(buffer);
+            return Decode(archive, opened, bytes);
         }
-        FmStream* stream = IFmArchiveFindStream(archive, index);
-        ASSERT_MSG(stream, "file");
-        ASSERT_MSG(stream->buffer, "file->buffer");
-        FmBuffer* buffer = stream->buffer;
-        if (buffer->op == FM_OP_READING) {
-            // Whatever changed while the lock was left is looked up again.
-            IFmBufferAddRef(buffer);
-            IFmBufferWaitRead(buffer);
-            IFmBufferRelease(buffer);
-            continue;
-        }
-        IFmBufferLock(buffer);
-        const void* data = Decode(archive, stream, bytes);
-        return data;
+        // A write may replace the buffer while the lock is left: lock whichever is current once no
+        // read of it is pending.
+        IFmBufferAddRef(buffer);
+        IFmBufferWaitRead(buffer);
+        IFmBufferRelease(buffer);
     }
 }
 

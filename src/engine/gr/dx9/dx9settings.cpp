@@ -225,7 +225,7 @@ int32_t DxEndFrameCmd(DxDeviceContext* context, const DdiCmdEndFrame* cmd) {
     if (++context->frameCounter == 0)
         context->frameCounter = 1;
     context->frameResourceBytes = 0;
-    OsInputEndFrame(context->devWindow);
+    OsInputCompact(context->devWindow);
     if (context->driverError) {
         context->driverError = 0;
         OsInputFilterMessage(context->devWindow, DX_MSG_DRIVER_ERROR, 0, 0);

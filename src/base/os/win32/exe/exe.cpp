@@ -12,6 +12,7 @@
 #include "base/os/win32/exe/exewatchdog.h"
 #include "base/os/win32/exe/w9x/w9x.h"
 #include "base/os/win32/oscritsect.h"
+#include "base/os/win32/oslibrary.h"
 #include "base/rtl/lock.h"
 
 namespace {
@@ -28,6 +29,8 @@ const WORD EXE_WINSOCK_VERSION = MAKEWORD(1, 1);
 class CExeStartup {
 public:
     CExeStartup() {
+        // Before anything here or in a later initialiser imports a library on first call.
+        OsRestrictDllSearch();
         ExeClockMs();  // fixes the clock's offset
         ASSERT_MSG(s_tlsFailWaitCall == DWORD(-1), "s_tlsFailWaitCall == (DWORD) -1");
         s_tlsFailWaitCall = TlsAlloc();

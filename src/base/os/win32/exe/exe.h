@@ -115,6 +115,6 @@ uint32_t ExeIoPerfGet(uint32_t id);
 // source line: for Windows services the program cannot work without.
 [[noreturn]] void ExeFatal(const char* format, ...);
 
-// Hides the active window when it is a topmost pop-up (a full-screen game window), so that a
-// message box can be seen.
+// Hides the active window when it is a topmost pop-up of this process (a full-screen game
+// window), so that a message box can be seen; another program's window is left as it is.
 void ExeHideTopmostWindow();

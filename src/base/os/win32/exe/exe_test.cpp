@@ -162,3 +162,54 @@ TEST(ExeMiscTest, HidesOnlyATopmostPopup) {
     DestroyWindow(popup);
     DestroyWindow(plain);
 }
+
+namespace {
+
+// In a process of its own, as another program: the foreground window is the test's.
+void HideTheForegroundWindowOfAnotherProcess() {
+    HWND window = GetForegroundWindow();
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    bool foreignPopup = process != GetCurrentProcessId() && (GetWindowLongW(window, GWL_STYLE) & WS_POPUP) &&
+                        (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    ExeHideTopmostWindow();
+    std::fprintf(stderr, "foreign topmost popup %d\n", foreignPopup);
+    std::exit(0);
+}
+
+}  // namespace
+
+TEST(ExeMiscTest, LeavesAnotherProgramsTopmostPopupAlone) {
+    // The death test's child runs this body again: only the parent makes the window, on a thread
+    // that keeps answering its messages while the child runs.
+    HWND popup = nullptr;
+    DWORD windowThread = 0;
+    std::thread owner;
+    if (!::testing::internal::InDeathTestChild()) {
+        HANDLE made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        owner = std::thread([&] {
+            WNDCLASSW windowClass = {};
+            windowClass.lpfnWndProc = DefWindowProcW;
+            windowClass.hInstance = GetModuleHandleW(nullptr);
+            windowClass.lpszClassName = L"ExeForeignTest";
+            RegisterClassW(&windowClass);
+            popup = CreateWindowExW(WS_EX_TOPMOST, L"ExeForeignTest", L"other game", WS_POPUP | WS_VISIBLE, 0, 0,
+                                    100, 100, nullptr, nullptr, windowClass.hInstance, nullptr);
+            SetForegroundWindow(popup);
+            windowThread = GetCurrentThreadId();
+            SetEvent(made);
+            MSG message;
+            while (GetMessageW(&message, nullptr, 0, 0) > 0)
+                DispatchMessageW(&message);
+            DestroyWindow(popup);
+        });
+        WaitForSingleObject(made, INFINITE);
+        CloseHandle(made);
+        EXPECT_EQ(GetForegroundWindow(), popup);
+    }
+    EXPECT_EXIT(HideTheForegroundWindowOfAnotherProcess(), ::testing::ExitedWithCode(0), "foreign topmost popup 1\n");
+    EXPECT_TRUE(IsWindowVisible(popup));
+    EXPECT_TRUE(GetWindowLongW(popup, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    PostThreadMessageW(windowThread, WM_QUIT, 0, 0);
+    owner.join();
+}

@@ -40,6 +40,10 @@ bool ExeFileDelete(const wchar_t* path) {
     return OsDeleteFile(path) != FALSE;
 }
 
+bool ExeFileMove(const wchar_t* path, const wchar_t* newPath) {
+    return OsMoveFile(path, newPath) != FALSE;
+}
+
 bool ExeSetFileAttributes(const wchar_t* path, uint32_t attributes) {
     return OsSetFileAttributes(path, attributes) != FALSE;
 }

@@ -85,6 +85,9 @@ bool ExeFileWait(ExeFile* file, uint32_t id, uint32_t milliseconds);
 // Deletes the file at `path`; answers whether it worked.
 bool ExeFileDelete(const wchar_t* path);
 
+// Renames the file at `path` to `newPath`, which must not exist yet; answers whether it worked.
+bool ExeFileMove(const wchar_t* path, const wchar_t* newPath);
+
 // Sets the attributes (FILE_ATTRIBUTE_ values) of the file at `path`; answers whether it worked.
 bool ExeSetFileAttributes(const wchar_t* path, uint32_t attributes);
 

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/os/win32/exe/exefile_test.h"
+#include "base/os/win32/exe/exeint.h"
 #include "base/rtl/log.h"
 #include "testkit/death.h"
 #include "testkit/linux.h"
@@ -164,6 +169,84 @@ TEST(ExeFileTest, OrderedWritesAndASyncNotifyInQueueOrderAndLandOnDisk) {
     ASSERT_EQ(written.exitCode, 0) << written.err;
     EXPECT_EQ(onDisk.out, written.out);
     DeleteFileW(path.c_str());
+}
+
+namespace {
+
+// A file's owner as the file manager is one: its completions take its lock, and under that lock
+// it runs operations of the same file at once.
+std::mutex s_ownerLock;
+HANDLE s_inNotification;
+
+void OwnerNotify(ExeFile* file, uint32_t operation, ExeFileIo* io, void* openParam) {
+    if (io->param == Param(1))
+        SetEvent(s_inNotification);
+    std::lock_guard<std::mutex> hold(s_ownerLock);
+    TestNotify(file, operation, io, openParam);
+}
+
+std::string ReadShared(const std::wstring& path, uint32_t offset, uint32_t bytes) {
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    std::string text(bytes, '\0');
+    DWORD read = 0;
+    OVERLAPPED at = {};
+    at.Offset = offset;
+    ReadFile(handle, &text[0], bytes, &read, &at);
+    CloseHandle(handle);
+    text.resize(read);
+    return text;
+}
+
+// One worker is in the first write's notification, waiting for the owner's lock; the other has
+// run the second write; the owner, holding its lock, runs a read at once.
+void RunAtOnceWhileANotificationWaitsForTheOwner() {
+    std::wstring path = TestScratchPath(L"served.bin");
+    uint32_t error = 0;
+    ExeFile* file = IExeApiTable().fileOpenEx(path.c_str(), OwnerNotify, &error, GENERIC_READ | GENERIC_WRITE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS, nullptr, nullptr,
+                                              nullptr);
+    if (!file)
+        std::exit(2);
+    s_inNotification = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE ownerReady = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE ownerGo = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE ownerDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread owner([&] {
+        std::lock_guard<std::mutex> hold(s_ownerLock);
+        SetEvent(ownerReady);
+        WaitForSingleObject(ownerGo, INFINITE);
+        char bytes[5];
+        ExeFileRead(file, bytes, 0, sizeof(bytes), EXE_FILE_IO_NOW, nullptr);
+        SetEvent(ownerDone);
+    });
+    WaitForSingleObject(ownerReady, INFINITE);
+    ExeFileWrite(file, "first", 0, 5, EXE_FILE_IO_NOTIFY, Param(1));
+    WaitForSingleObject(s_inNotification, INFINITE);
+    uint32_t second = ExeFileWrite(file, "second", 16, 6, EXE_FILE_IO_NOTIFY, Param(2));
+    while (ReadShared(path, 16, 6) != "second")
+        Sleep(1);
+    SetEvent(ownerGo);
+    bool done = WaitForSingleObject(ownerDone, 30000) == WAIT_OBJECT_0;
+    std::fprintf(stderr, "owner %s\n", done ? "done" : "stuck");
+    std::fflush(stderr);
+    if (!done)
+        TerminateProcess(GetCurrentProcess(), 3);  // the workers could never end
+    owner.join();
+    bool notified = ExeFileWait(file, second, 30000);
+    ExeFileClose(file, IO_FILE_DONT_TRUNCATE);
+    std::vector<TestNotice> notices = TestNotices().Take();
+    std::fprintf(stderr, "notified %d in order %d\n", notified,
+                 notices.size() == 2 && notices[0].param == 1 && notices[1].param == 2);
+    std::exit(0);
+}
+
+}  // namespace
+
+TEST(ExeFileTest, AnOperationRunAtOnceUnderTheOwnersLockWaitsForNoNotification) {
+    EXPECT_EXIT(RunAtOnceWhileANotificationWaitsForTheOwner(), ::testing::ExitedWithCode(0),
+                "owner done\nnotified 1 in order 1\n");
+    DeleteFileW(TestScratchPath(L"served.bin").c_str());
 }
 
 TEST(ExeFileTest, ReadsPastTheEndComeShortZeroFilledAndReported) {

@@ -123,6 +123,42 @@ TEST(ExeIdleTest, AProcedureWantingNoPauseKeepsOneWorkerWhileTheOtherServesFiles
     DeleteFileW(TestScratchPath(L"idle.bin").c_str());
 }
 
+namespace {
+
+std::atomic<bool> s_atOnceNow{false};
+
+// Asks for nothing until told, then to run again at once.
+uint32_t NoWishUntilTold(uint32_t, uint32_t) {
+    ++s_calls;
+    return s_atOnceNow ? 0 : EXE_IDLE_NO_WISH;
+}
+
+}  // namespace
+
+TEST(ExeIdleTest, WorkQueuedAsTheIdleProceduresTurnToNoPauseStillRuns) {
+    s_atOnceNow = false;
+    s_calls = 0;
+    ExeIdleProcAdd(NoWishUntilTold);
+    // Both workers asleep without a time-out, the procedure having answered "no wish" since it
+    // came: the signal of the next item is the only thing that can wake either of them.
+    ASSERT_TRUE(WaitFor(s_calls, 1));
+    for (int i = 0; i < 5000 && W9xTestSleepingWorkers() < 2; ++i)
+        Sleep(1);
+    ASSERT_EQ(W9xTestSleepingWorkers(), 2u);
+    s_atOnceNow = true;
+
+    ExeFile* file = TestOpenFresh(L"wakeup.bin");
+    ASSERT_TRUE(file);
+    static const char bytes[8] = "wake up";
+    uint32_t id = ExeFileWrite(file, bytes, 0, sizeof(bytes), EXE_FILE_IO_NOTIFY, nullptr);
+    // The worker the signal woke keeps the idle role and takes no work: the other one must run it.
+    EXPECT_TRUE(ExeFileWait(file, id, 30000));
+    ExeIdleProcRemove(NoWishUntilTold);
+    ExeFileClose(file, IO_FILE_DONT_TRUNCATE);
+    EXPECT_EQ(TestNotices().Take().size(), 1u);
+    DeleteFileW(TestScratchPath(L"wakeup.bin").c_str());
+}
+
 TEST(ExeIdleTest, WorkItemIdsNeverTakeZero) {
     EXPECT_EQ(W9xWorkNextId(0), 1u);
     EXPECT_EQ(W9xWorkNextId(41), 42u);

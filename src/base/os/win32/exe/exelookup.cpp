@@ -31,6 +31,7 @@ const wchar_t LOOKUP_WINDOW_CLASS[] = L"IoLookupWnd";
 struct Lookup {
     TLink<Lookup> link;
     uint32_t id;
+    HWND window;     // of the lookup thread that completes it
     HANDLE request;  // null once answered or cancelled
     ExeLookupProc proc;
     uintptr_t param;
@@ -54,7 +55,9 @@ LookupList& Lookups() {
     return *s_lookups;
 }
 
-// Under the lookup lock. The window is made and destroyed by the lookup thread.
+// Under the lookup lock: the thread that new lookups go to and its window, which the thread makes
+// and destroys. A shutdown that timed out forgets them while that thread still runs; the thread
+// then touches only its own lookups and window, so that a new one can start beside it.
 uint32_t s_nextLookupCancelId = 1;
 HANDLE s_lookupThread;
 HWND s_lookupWindow;
@@ -84,12 +87,13 @@ void Complete(Lookup* lookup, uint32_t error) {
     IExeIoPerfAdd(EXE_IOPERF_LOOKUPS_PENDING, -1);
 }
 
-// Takes the first pending lookup whose request is `request` off the list; null when none is.
-Lookup* TakePending(HANDLE request) {
+// Takes the first pending lookup of `window` whose request is `request` off the list; null when
+// none is.
+Lookup* TakePending(HWND window, HANDLE request) {
     LookupList& lookups = Lookups();
     CScopedLock lock(&lookups.m_lock);
     Lookup* lookup = lookups.m_pending.Head();
-    while (lookup && lookup->request != request)
+    while (lookup && (lookup->window != window || lookup->request != request))
         lookup = lookups.m_pending.Next(lookup);
     if (lookup) {
         lookup->request = nullptr;
@@ -102,11 +106,13 @@ LRESULT CALLBACK LookupWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     if (message != LOOKUP_MSG_DONE)
         return DefWindowProcW(window, message, wParam, lParam);
     // An answer to a request that was cancelled meanwhile finds no lookup.
-    if (Lookup* lookup = TakePending(reinterpret_cast<HANDLE>(wParam)))
+    if (Lookup* lookup = TakePending(window, reinterpret_cast<HANDLE>(wParam)))
         Complete(lookup, WSAGETASYNCERROR(lParam));
     return 0;
 }
 
+// Publishes its window without the lookup lock: the thread's starter holds that lock until the
+// ready event.
 uint32_t LookupThreadProc(ExeThread* thread) {
     LookupList& lookups = Lookups();
     HWND window = IExeWindowCreate(LOOKUP_WINDOW_CLASS, LookupWndProc);
@@ -114,10 +120,12 @@ uint32_t LookupThreadProc(ExeThread* thread) {
     SetEvent(reinterpret_cast<HANDLE>(thread->m_param));
     IExeWindowRun(LOOKUP_MSG_QUIT);
 
-    // Whatever is still pending fails, its answer (if any) never read.
+    // Whatever of this thread is still pending fails, its answer (if any) never read.
     for (;;) {
         CScopedLock lock(&lookups.m_lock);
         Lookup* lookup = lookups.m_pending.Head();
+        while (lookup && lookup->window != window)
+            lookup = lookups.m_pending.Next(lookup);
         if (lookup) {
             if (lookup->request)
                 WSACancelAsyncRequest(lookup->request);
@@ -130,7 +138,6 @@ uint32_t LookupThreadProc(ExeThread* thread) {
         Complete(lookup, WSAEINTR);
     }
     DestroyWindow(window);
-    s_lookupWindow = nullptr;
     return 0;
 }
 
@@ -180,6 +187,7 @@ void ExeAddrLookup(uint32_t* lookupId, ExeLookupProc lookupProc, const wchar_t* 
     CScopedLock lock(&lookups.m_lock);
     if (!s_lookupThread)
         StartThread();
+    lookup->window = s_lookupWindow;
     lookups.m_pending.Link(lookup);
     s_nextLookupCancelId += 2;
     ASSERT(s_nextLookupCancelId & 1);
@@ -188,10 +196,10 @@ void ExeAddrLookup(uint32_t* lookupId, ExeLookupProc lookupProc, const wchar_t* 
         *lookupId = lookup->id;
     // A port that does not fit would name another one: such a lookup fails like a refused one.
     if (port <= LOOKUP_PORT_MAX)
-        lookup->request = WSAAsyncGetHostByName(s_lookupWindow, LOOKUP_MSG_DONE, host, lookup->hostEntry,
+        lookup->request = WSAAsyncGetHostByName(lookup->window, LOOKUP_MSG_DONE, host, lookup->hostEntry,
                                                 sizeof(lookup->hostEntry));
     if (!lookup->request)
-        PostMessageW(s_lookupWindow, LOOKUP_MSG_DONE, 0, LOOKUP_FAILED);
+        PostMessageW(lookup->window, LOOKUP_MSG_DONE, 0, LOOKUP_FAILED);
 }
 
 void ExeAddrLookupCancel(ExeLookupProc lookupProc, uint32_t lookupId) {
@@ -206,7 +214,7 @@ void ExeAddrLookupCancel(ExeLookupProc lookupProc, uint32_t lookupId) {
             continue;
         WSACancelAsyncRequest(lookup->request);
         lookup->request = nullptr;
-        PostMessageW(s_lookupWindow, LOOKUP_MSG_DONE, 0, LOOKUP_FAILED);
+        PostMessageW(lookup->window, LOOKUP_MSG_DONE, 0, LOOKUP_FAILED);
     }
 }
 
@@ -214,13 +222,16 @@ void ExeAddrShutdown(uint32_t timeoutMs) {
     LookupList& lookups = Lookups();
     CScopedLock lock(&lookups.m_lock);
     HANDLE thread = s_lookupThread;
+    HWND window = s_lookupWindow;
     s_lookupThread = nullptr;
+    s_lookupWindow = nullptr;
     if (thread)
-        PostMessageW(s_lookupWindow, LOOKUP_MSG_QUIT, 0, 0);
+        PostMessageW(window, LOOKUP_MSG_QUIT, 0, 0);
     lock.Leave();
     if (!thread)
         return;
+    // A thread still running after the time-out ends on its own, and a later lookup starts
+    // another one.
     WaitForSingleObject(thread, timeoutMs);
     CloseHandle(thread);
-    ASSERT(!s_lookupWindow);
 }

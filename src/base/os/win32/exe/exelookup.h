@@ -36,7 +36,8 @@ void ExeAddrLookup(uint32_t* lookupId, ExeLookupProc lookupProc, const wchar_t* 
 void ExeAddrLookupCancel(ExeLookupProc lookupProc, uint32_t lookupId);
 
 // Stops the lookup thread within `timeoutMs` (part of ExeDestroy); lookups still pending are
-// completed with no addresses. A later lookup starts the thread again.
+// completed with no addresses. A later lookup starts the thread again, also beside one that did
+// not end in time, which still completes its own lookups when it ends.
 void ExeAddrShutdown(uint32_t timeoutMs);
 
 // --- Address texts and comparisons ---

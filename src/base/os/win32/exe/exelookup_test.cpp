@@ -66,6 +66,7 @@ void ClearCompletions() {
 struct Blocker {
     HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    DWORD thread = 0;  // the lookup thread it holds
     ~Blocker() {
         SetEvent(release);
         CloseHandle(entered);
@@ -73,6 +74,7 @@ struct Blocker {
     }
     static void Proc(uintptr_t param, const wchar_t*, uint32_t, const ExeSockAddr*) {
         Blocker* blocker = reinterpret_cast<Blocker*>(param);
+        blocker->thread = GetCurrentThreadId();
         SetEvent(blocker->entered);
         WaitForSingleObject(blocker->release, INFINITE);
     }
@@ -255,6 +257,9 @@ TEST_F(ExeLookupTest, NamesAndAddressTextsResolveWithTheirPorts) {
         for (const ExeSockAddr& addr : completion.addrs)
             EXPECT_EQ(addr.family, 2);
     }
+    // A lookup leaves the pending count after its procedure has returned: once the thread has
+    // ended, every completion has.
+    ExeAddrShutdown(INFINITE);
     EXPECT_EQ(ExeIoPerfGet(EXE_IOPERF_LOOKUPS_PENDING), 0u);
 }
 
@@ -314,4 +319,37 @@ TEST_F(ExeLookupTest, ShutdownCompletesWhatIsPendingAndALaterLookupStartsAgain) 
     ASSERT_EQ(completions.size(), 1u);
     EXPECT_EQ(Texts(completions[0].addrs), std::set<std::string>{"127.0.0.1:99"});
     EXPECT_NE(FindWindowW(L"IoLookupWnd", L"IoLookupWnd"), nullptr);
+}
+
+TEST_F(ExeLookupTest, AfterAShutdownThatTimedOutTheOldThreadLeavesTheNewOneAlone) {
+    Blocker old;
+    old.Hold();
+    HANDLE oldThread = OpenThread(SYNCHRONIZE, FALSE, old.thread);
+    ASSERT_TRUE(oldThread);
+    uint32_t id;
+    ExeAddrLookup(&id, Collect, L"127.0.0.1", 1001, 1);
+    ExeAddrShutdown(0);  // the old thread is held: the wait times out
+
+    Blocker fresh;
+    fresh.Hold();
+    EXPECT_NE(fresh.thread, old.thread);
+    ExeAddrLookup(&id, Collect, L"127.0.0.1", 1002, 2);
+    // The old thread ends, completing what it had: not the new thread's lookup, nor its window.
+    SetEvent(old.release);
+    ASSERT_EQ(WaitForSingleObject(oldThread, 30000), WAIT_OBJECT_0);
+    CloseHandle(oldThread);
+    std::vector<Completion> completions = WaitForCompletions(1);
+    ASSERT_EQ(completions.size(), 1u);
+    EXPECT_EQ(completions[0].param, 1u);
+
+    SetEvent(fresh.release);
+    ExeAddrLookup(&id, Collect, L"127.0.0.1", 1003, 3);
+    completions = WaitForCompletions(3);
+    ASSERT_EQ(completions.size(), 3u);
+    std::sort(completions.begin(), completions.end(),
+              [](const Completion& a, const Completion& b) { return a.param < b.param; });
+    EXPECT_EQ(completions[1].param, 2u);
+    EXPECT_EQ(Texts(completions[1].addrs), std::set<std::string>{"127.0.0.1:1002"});
+    EXPECT_EQ(completions[2].param, 3u);
+    EXPECT_EQ(Texts(completions[2].addrs), std::set<std::string>{"127.0.0.1:1003"});
 }

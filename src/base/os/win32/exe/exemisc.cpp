@@ -56,6 +56,11 @@ void ExeHideTopmostWindow() {
     HWND window = GetForegroundWindow();
     if (!window)
         return;
+    // Another program's window is none of ours to hide, whatever its style.
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != GetCurrentProcessId())
+        return;
     if (!(GetWindowLongW(window, GWL_STYLE) & WS_POPUP) || !(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST))
         return;
     SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW | SWP_NOACTIVATE);

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/os/win32/exe/exeint.h"
+#include "base/rtl/mem.h"
 #include "testkit/child.h"
 #include "testkit/linux.h"
 #include "testkit/peer.h"
@@ -174,6 +178,25 @@ TEST(ExeSocketTest, InitialBytesGoOutBeforeLaterSends) {
     ExeSocketClose(recorder.socket);
 }
 
+TEST(ExeSocketTest, QueuedBuffersGoOutInTurnWithSendsAndStayTheCallers) {
+    TestPeer peer = PeerStart("--mode echo --seconds 30 --bytes 12");
+    ASSERT_NE(peer.port, 0u);
+    Recorder recorder;
+    Connect(&recorder, peer.port, "abc");
+    ASSERT_EQ(WaitForSingleObject(recorder.connected, NOTICE_TIMEOUT_MS), WAIT_OBJECT_0);
+    // The table's spare slot: no entry point calls it.
+    auto queue = IExeApiTable().socketQueue;
+    char buffer[4] = "def";
+    queue(recorder.socket, buffer, 3, 77);
+    std::memcpy(buffer, "xyz", 3);  // the caller's again once the call returns
+    EXPECT_EQ(ExeSocketSend(recorder.socket, "ghi", 3), 1u);
+    queue(recorder.socket, "jkl", 3, 0);
+    ASSERT_EQ(WaitForSingleObject(recorder.done, NOTICE_TIMEOUT_MS), WAIT_OBJECT_0);
+    EXPECT_EQ(recorder.consumed, "abcdefghijkl");
+    queue(recorder.socket, "mno", 3, 0);  // disconnected: dropped
+    ExeSocketClose(recorder.socket);
+}
+
 TEST(ExeSocketTest, RefusedPortIsNotifiedAsAFailure) {
     Recorder recorder;
     uint32_t id = Connect(&recorder, TestClosedPort(), "\x07xyz");
@@ -272,4 +295,44 @@ TEST(ExeSocketTest, CancelEndsAPendingConnectAsAFailure) {
     ASSERT_EQ(WaitForSingleObject(recorder.done, NOTICE_TIMEOUT_MS), WAIT_OBJECT_0);
     EXPECT_EQ(recorder.Codes(), std::vector<uint32_t>{EXE_SOCKET_FAILED});
     EXPECT_EQ(recorder.record.peer.family, 0u);
+}
+
+namespace {
+
+HANDLE s_closedInNotification;
+
+// Closes its socket while it is told of the connection, which the socket not yet being marked
+// connected allows.
+int CloseWhenConnected(HExeSocket socket, uint32_t code, void*, uintptr_t*) {
+    if (code == EXE_SOCKET_CONNECTED) {
+        ExeSocketClose(socket);
+        SetEvent(s_closedInNotification);
+    }
+    return 0;
+}
+
+void CloseInTheConnectNotification() {
+    // The peer sends at once, so that the connection may also complete on the first read.
+    TestPeer peer = PeerStart("--mode send --seconds 30 --bytes 100");
+    if (!peer.port)
+        std::exit(2);
+    s_closedInNotification = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    MemTestUseGuardPages(true);  // the freed socket faults when touched
+    uint32_t id = 0;
+    ExeSockAddr addr = Loopback(peer.port);
+    ExeSocketConnect(&id, &addr, CloseWhenConnected, 0, "x", 1, nullptr);
+    WaitForSingleObject(s_closedInNotification, INFINITE);
+    // The socket thread handles one event at a time: a later connection's notification comes only
+    // once it has left the closed socket.
+    Recorder later;
+    Connect(&later, TestClosedPort());
+    WaitForSingleObject(later.done, INFINITE);
+    std::fprintf(stderr, "socket thread went on\n");
+    std::exit(0);
+}
+
+}  // namespace
+
+TEST(ExeSocketTest, AProcedureMayCloseItsSocketWhileToldOfTheConnection) {
+    EXPECT_EXIT(CloseInTheConnectNotification(), ::testing::ExitedWithCode(0), "socket thread went on\n");
 }

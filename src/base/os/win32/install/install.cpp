@@ -8,6 +8,8 @@
 #include "base/rtl/assertion.h"
 #include "base/os/win32/install/installint.h"
 #include "base/os/win32/installreg.h"
+#include "base/os/win32/osansi.h"
+#include "base/os/win32/osident.h"
 #include "base/os/win32/oslibrary.h"
 #include "base/os/win32/ospatch.h"
 #include "base/os/win32/ospath.h"
@@ -26,48 +28,56 @@ const wchar_t INSTALL_ENABLE_LUA[] = L"EnableLUA";
 const uint32_t INSTALL_WINDOWS_8 = 0x0602;
 
 bool s_restartElevated;
+void (*s_imageCheckHook)(const wchar_t* copyPath);
 
-// Whether the downloaded image carries the running program's signature, checked on a copy in the
-// temporary folder before anything of it is installed.
-bool ImageIsSigned(const void* image, uint32_t bytes) {
-    wchar_t temp[MAX_PATH];
-    PathGetTempDir(temp, MAX_PATH);
-    wchar_t copy[MAX_PATH];
-    StrPrintf(copy, MAX_PATH, L"%sKvInstall%u.tmp", temp, unsigned(GetCurrentProcessId()));
-    if (!OsPatch(copy, image, bytes, 0)) {
-        LogMsgUnicode(2, L"Install: cannot write '%s' for the signature check", copy);
-        return false;
+// The folder and name of the signature check's copy of an image, into `copy` of MAX_PATH
+// characters: a new name of its own, in the system's temporary folder when this process holds
+// administrator rights (what an administrator makes there only administrators can change), else
+// in the user's, which nothing with more rights than the user's own programs then reads.
+bool MakeCopyPath(wchar_t* copy) {
+    wchar_t folder[MAX_PATH];
+    if (IInstallIsAdministrator()) {
+        UINT length = GetSystemWindowsDirectoryW(folder, MAX_PATH);
+        if (!length || length >= MAX_PATH)
+            return false;
+        StrCat(folder, L"\\Temp\\", MAX_PATH);
+    } else {
+        PathGetTempDir(folder, MAX_PATH);
     }
-    HANDLE held = OsPatchOpenFile(copy, false, 0);
-    bool signedBySame = held && OsSignVerifySameSigner(copy, held);
-    if (held)
-        CloseHandle(held);
-    PathDeleteFile(copy);
-    return signedBySame;
+    uint8_t id[16];
+    if (!OsCreateGuid(id))
+        return false;
+    wchar_t name[2 * sizeof(id) + 1];
+    for (size_t i = 0; i < sizeof(id); ++i)
+        StrPrintf(name + 2 * i, 3, L"%02x", unsigned(id[i]));
+    return size_t(StrPrintf(copy, MAX_PATH, L"%sKv%s.tmp", folder, name)) + 1 < MAX_PATH;
 }
 
-// Whether the thread's user belongs to the Administrators group; true when the system cannot
-// tell (no such check exists there).
-bool IsAdministrator() {
-    using CheckTokenMembershipProc = BOOL(WINAPI*)(HANDLE, PSID, PBOOL);
-    static HMODULE s_advapi = OsLoadSystemLibrary(L"advapi32.dll");
-    auto check = OsGetProc<CheckTokenMembershipProc>(s_advapi, "CheckTokenMembership");
-    if (!check)
-        return true;
-    SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
-    PSID administrators = nullptr;
-    if (!AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
-                                  0, &administrators)) {
-        LogMsg(2, "AllocateAndInitializeSid failed: %#x", unsigned(GetLastError()));
+// Whether the downloaded image carries the running program's signature, checked before anything
+// of it is installed. The check reads a file: a new one that one handle writes and the check
+// reads, which lets nobody else write, rename or delete it meanwhile and deletes it when closed.
+// So the bytes checked are the very bytes in memory that are then installed.
+bool ImageIsSigned(const void* image, uint32_t bytes) {
+    wchar_t copy[MAX_PATH];
+    if (!MakeCopyPath(copy)) {
+        LogMsg(2, "Install: no file can be made for the signature check");
         return false;
     }
-    BOOL member = FALSE;
-    if (!check(nullptr, administrators, &member)) {
-        LogMsg(2, "Failed to check if member of the Administrators group: %#x", unsigned(GetLastError()));
-        member = FALSE;
+    HANDLE file = OsCreateFile(copy, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        LogMsgUnicode(2, L"Install: cannot create '%s' for the signature check [%u]", copy, unsigned(GetLastError()));
+        return false;
     }
-    FreeSid(administrators);
-    return member != FALSE;
+    DWORD written = 0;
+    bool signedBySame = WriteFile(file, image, bytes, &written, nullptr) && written == bytes;
+    if (!signedBySame)
+        LogMsgUnicode(2, L"Install: cannot write '%s' for the signature check [%u]", copy, unsigned(GetLastError()));
+    if (s_imageCheckHook)
+        s_imageCheckHook(copy);
+    signedBySame = signedBySame && OsSignVerifySameSigner(copy, file);
+    CloseHandle(file);
+    return signedBySame;
 }
 
 // The "EnableLUA" policy; 0 when it cannot be read.
@@ -99,6 +109,28 @@ void ShowMessage(HWND owner, uint32_t textString, uint32_t captionString, UINT t
 
 }  // namespace
 
+bool IInstallIsAdministrator() {
+    using CheckTokenMembershipProc = BOOL(WINAPI*)(HANDLE, PSID, PBOOL);
+    static HMODULE s_advapi = OsLoadSystemLibrary(L"advapi32.dll");
+    auto check = OsGetProc<CheckTokenMembershipProc>(s_advapi, "CheckTokenMembership");
+    if (!check)
+        return true;
+    SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
+    PSID administrators = nullptr;
+    if (!AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
+                                  0, &administrators)) {
+        LogMsg(2, "AllocateAndInitializeSid failed: %#x", unsigned(GetLastError()));
+        return false;
+    }
+    BOOL member = FALSE;
+    if (!check(nullptr, administrators, &member)) {
+        LogMsg(2, "Failed to check if member of the Administrators group: %#x", unsigned(GetLastError()));
+        member = FALSE;
+    }
+    FreeSid(administrators);
+    return member != FALSE;
+}
+
 uint32_t IInstallWindowsVersion() {
     OsSystemInfo info;
     OsGetSystemInfoBasic(&info);
@@ -111,7 +143,7 @@ void InstallGetUserDataPath(wchar_t* userDataPath, size_t chars) {
     wchar_t path[MAX_PATH];
     if (IInstallWindowsVersion() < INSTALL_WINDOWS_VISTA) {
         PathGetExeName(path, MAX_PATH);
-        IInstallFolderOf(path, path);
+        IInstallFolderOf(path, MAX_PATH, path);
         StrCopy(userDataPath, path, chars);
         return;
     }
@@ -157,7 +189,7 @@ bool InstallCheckAdmin() {
     uint32_t version = IInstallWindowsVersion();
     if ((version >> 8) <= 5)
         return true;
-    bool member = IsAdministrator();
+    bool member = IInstallIsAdministrator();
     uint32_t enableLua = member ? 0 : ReadEnableLua();
     wchar_t exe[MAX_PATH];
     PathGetExeName(exe, MAX_PATH);
@@ -221,7 +253,16 @@ void InstallUninstall() {
     const wchar_t* registryFolder = InstallGetRegistryFolder();
     wchar_t stored[MAX_PATH];
     uint32_t scope = 0;
-    InstallReadValue(MAX_PATH, stored, registryFolder, L"Path", &scope);
+    if (IInstallIsAdministrator()) {
+        // With rights the user's other programs lack, only the machine's record counts: any of
+        // them can write the user's hive.
+        HKEY key = OsRegOpenKey(HKEY_LOCAL_MACHINE, registryFolder, KEY_READ);
+        OsRegGetString(key, L"Path", MAX_PATH, stored);
+        OsRegCloseKey(key);
+        scope = stored[0] ? INSTALL_SCOPE_MACHINE : 0;
+    } else {
+        InstallReadValue(MAX_PATH, stored, registryFolder, L"Path", &scope);
+    }
     wchar_t exePath[MAX_PATH];
     if (!stored[0] || !PathFromString(exePath, stored, MAX_PATH))
         return;
@@ -245,4 +286,8 @@ BOOL InAnsiShellExecuteEx(SHELLEXECUTEINFOW* cmd) {
     ASSERT_MSG(cmd->lpVerb, "cmd->lpVerb");
     ASSERT_MSG(cmd->fMask & SEE_MASK_UNICODE, "cmd->fMask & SEE_MASK_UNICODE");
     return ShellExecuteExW(cmd);
+}
+
+void InstallTestSetImageCheckHook(void (*hook)(const wchar_t* copyPath)) {
+    s_imageCheckHook = hook;
 }

@@ -81,11 +81,18 @@ void InstallRestartElevated();
 // program); false, with everything undone, when the image was refused or an action failed.
 bool InstallRun(const void* image, uint32_t bytes, const wchar_t* exePath, bool imageFlag);
 
-// Removes the installation that the registry records, then tells the user. Only the product's own
-// files are deleted: the executable "Kv.exe", its archive, its temporary copy and the logs beside
-// it, in a folder that holds the archive; any other file the registry names is left alone (logged).
-// Nothing happens when no installation is recorded.
+// Removes the installation that the registry records (with administrator rights, the machine's
+// record only), then tells the user. Only the product's own files are deleted: the executable
+// "Kv.exe", its archive, its temporary copy and the logs beside it, in a folder that holds the
+// archive; any other file the registry names is left alone (logged). Nothing happens when no
+// installation is recorded.
 void InstallUninstall();
 
 // Runs the filled execute record `cmd` (which must ask for Unicode); answers ShellExecuteExW's.
 BOOL InAnsiShellExecuteEx(SHELLEXECUTEINFOW* cmd);
+
+// --- For tests ---
+
+// Has `hook` (null: none) called with the path of the signature check's copy of an image, once
+// the copy is written and before it is checked.
+void InstallTestSetImageCheckHook(void (*hook)(const wchar_t* copyPath));

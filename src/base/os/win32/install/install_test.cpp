@@ -6,6 +6,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <future>
 #include <string>
 #include <vector>
 
@@ -280,7 +281,8 @@ TEST_F(InstallTest, UninstallLeavesFilesAloneThatAreNotTheProducts) {
         WriteFile(folder + L"a.log", "someone's log");
         if (c.archive)
             WriteFile(folder + c.archive, "data");
-        HKEY key = OsRegCreateKey(HKEY_CURRENT_USER, InstallGetRegistryFolder(), KEY_ALL_ACCESS);
+        // The machine's record: the only one an uninstall with administrator rights reads.
+        HKEY key = OsRegCreateKey(HKEY_LOCAL_MACHINE, InstallGetRegistryFolder(), KEY_ALL_ACCESS);
         OsRegSetString(key, L"Path", exe.c_str());
         OsRegCloseKey(key);
 
@@ -292,8 +294,63 @@ TEST_F(InstallTest, UninstallLeavesFilesAloneThatAreNotTheProducts) {
         if (c.archive) {
             EXPECT_EQ(TestReadFile(folder + c.archive), "data");
         }
-        EXPECT_FALSE(InstallTestRegQuery(std::string("HKCU") + FOLDER_KEY).found);
+        EXPECT_FALSE(InstallTestRegQuery(std::string("HKLM") + FOLDER_KEY).found);
     }
+}
+
+// An uninstall with administrator rights (Wine's user holds them) trusts only the machine's
+// record: any program the user runs can write the user's hive.
+TEST_F(InstallTest, ElevatedUninstallTakesTheInstallationFromTheMachinesHiveOnly) {
+    std::wstring machine = m_folder + L"machine\\";
+    std::wstring user = m_folder + L"user\\";
+    for (const std::wstring& folder : {machine, user}) {
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+        WriteFile(folder + L"Kv.exe", "MZ");
+        WriteFile(folder + L"Kv.dat", "archive");
+    }
+    const struct {
+        HKEY root;
+        const std::wstring& folder;
+    } records[] = {{HKEY_LOCAL_MACHINE, machine}, {HKEY_CURRENT_USER, user}};
+    for (const auto& record : records) {
+        HKEY key = OsRegCreateKey(record.root, InstallGetRegistryFolder(), KEY_ALL_ACCESS);
+        OsRegSetString(key, L"Path", (record.folder + L"Kv.exe").c_str());
+        OsRegCloseKey(key);
+    }
+
+    std::future<std::wstring> box = InstallTestAnswerBox(L"Kestravel");
+    InstallUninstall();
+    EXPECT_EQ(box.get(), L"Uninstall Successful");
+    EXPECT_FALSE(Exists(machine + L"Kv.exe"));
+    EXPECT_FALSE(Exists(machine + L"Kv.dat"));
+    EXPECT_EQ(TestReadFile(user + L"Kv.exe"), "MZ");
+    EXPECT_EQ(TestReadFile(user + L"Kv.dat"), "archive");
+    EXPECT_FALSE(InstallTestRegQuery(std::string("HKLM") + FOLDER_KEY).found);
+    EXPECT_FALSE(InstallTestRegQuery(std::string("HKCU") + FOLDER_KEY).found);
+}
+
+// What an uninstall deletes it reaches by the recorded path itself: through an install folder
+// that leads elsewhere (a link, made here on the Linux side), the files there stay.
+TEST_F(InstallTest, UninstallDeletesNothingThroughAFolderThatLeadsElsewhere) {
+    std::wstring elsewhere = m_folder + L"elsewhere\\";
+    ASSERT_TRUE(CreateDirectoryW(elsewhere.c_str(), nullptr));
+    for (const wchar_t* name : {L"Kv.exe", L"Kv.dat", L"Kv.tmp", L"other.log"})
+        WriteFile(elsewhere + name, "kept");
+    std::wstring folder = m_folder + L"Kestravel";
+    LinuxResult linked = LinuxRun("ln -s " + LinuxQuote(LinuxPathOf(elsewhere)) + " " +
+                                  LinuxQuote(LinuxPathOf(m_folder) + "/Kestravel"));
+    ASSERT_EQ(linked.exitCode, 0) << linked.err;
+    ASSERT_EQ(TestReadFile(folder + L"\\other.log"), "kept");
+    HKEY key = OsRegCreateKey(HKEY_LOCAL_MACHINE, InstallGetRegistryFolder(), KEY_ALL_ACCESS);
+    OsRegSetString(key, L"Path", (folder + L"\\Kv.exe").c_str());
+    OsRegCloseKey(key);
+
+    std::future<std::wstring> box = InstallTestAnswerBox(L"Kestravel");
+    InstallUninstall();
+    EXPECT_EQ(box.get(), L"Uninstall Successful");
+    for (const wchar_t* name : {L"Kv.exe", L"Kv.dat", L"Kv.tmp", L"other.log"})
+        EXPECT_EQ(TestReadFile(elsewhere + name), "kept") << InstallTestUtf8(name);
+    EXPECT_FALSE(InstallTestRegQuery(std::string("HKLM") + FOLDER_KEY).found);
 }
 
 TEST_F(InstallTest, UninstallWithoutARecordedInstallationDoesNothing) {
@@ -311,6 +368,57 @@ TEST_F(InstallTest, RunRefusesAnImageNotSignedLikeTheProgram) {
     EXPECT_FALSE(Exists(folder));
     EXPECT_FALSE(InstallTestRegQuery(std::string("HKLM") + FOLDER_KEY).found);
     EXPECT_FALSE(InstallTestRegQuery(std::string("HKCU") + FOLDER_KEY).found);
+}
+
+namespace {
+
+// What another program could do to the signature check's copy of an image before it is checked.
+struct CopyTampering {
+    std::wstring path;
+    bool opened = false;   // for writing
+    bool renamed = false;  // to make room for another file
+};
+
+CopyTampering s_tampering;
+
+void TamperWithCopy(const wchar_t* path) {
+    s_tampering.path = path;
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    s_tampering.opened = file != INVALID_HANDLE_VALUE;
+    if (s_tampering.opened)
+        CloseHandle(file);
+    std::wstring aside = s_tampering.path + L".aside";
+    s_tampering.renamed = MoveFileW(path, aside.c_str());
+    if (s_tampering.renamed)
+        MoveFileW(aside.c_str(), path);
+}
+
+}  // namespace
+
+// The image is checked on a file of a name of its own that nobody else can change until the
+// check is done; with administrator rights (Wine's user holds them) it lies in the system's
+// temporary folder, where what an administrator makes only administrators can change.
+TEST_F(InstallTest, SignatureCheckCopyCannotBeChangedBeforeTheCheck) {
+    const std::string image = "MZ not signed";
+    std::wstring exe = m_folder + L"Kestravel\\Kv.exe";
+    std::vector<std::wstring> copies;
+    for (int run = 0; run < 2; ++run) {
+        s_tampering = CopyTampering();
+        InstallTestSetImageCheckHook(TamperWithCopy);
+        EXPECT_FALSE(InstallRun(image.data(), uint32_t(image.size()), exe.c_str(), false));
+        InstallTestSetImageCheckHook(nullptr);
+        ASSERT_FALSE(s_tampering.path.empty());
+        EXPECT_FALSE(s_tampering.opened) << InstallTestUtf8(s_tampering.path);
+        EXPECT_FALSE(s_tampering.renamed) << InstallTestUtf8(s_tampering.path);
+        EXPECT_FALSE(Exists(s_tampering.path));
+        copies.push_back(s_tampering.path);
+    }
+    EXPECT_NE(copies[0], copies[1]);
+    wchar_t windows[MAX_PATH];
+    GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    std::wstring systemTemp = std::wstring(windows) + L"\\Temp\\";
+    EXPECT_EQ(_wcsnicmp(copies[0].c_str(), systemTemp.c_str(), systemTemp.size()), 0) << InstallTestUtf8(copies[0]);
 }
 
 TEST(InstallPathTest, UserDataFolderIsTheProductFolderInDocuments) {

@@ -38,7 +38,7 @@ public:
     }
     void Undo() override {
         if (m_path[0])
-            PathDeleteFile(m_path);
+            IInstallDeleteFile(m_path);
     }
 
 protected:
@@ -64,8 +64,7 @@ public:
 };
 
 // The executable: written through the patcher, which moves a file in use aside, and keeps the
-// access list the folder gives it. Deleting the running executable is left to a script that
-// waits for the program to end.
+// access list the folder gives it. Deleting the running executable waits for the program to end.
 class CExeImageAction : public CFileAction {
 public:
     using CFileAction::CFileAction;
@@ -76,12 +75,12 @@ public:
         return false;
     }
     void Undo() override {
-        if (!m_path[0] || PathDeleteFile(m_path))
+        if (!m_path[0] || IInstallDeleteFile(m_path))
             return;
         wchar_t running[MAX_PATH];
         PathGetExeName(running, MAX_PATH);
         if (running[0] && StrCmpI(running, m_path) == 0)
-            IInstallRunDeleteScript(m_path);
+            IInstallDeleteWhenEnded(m_path);
     }
 };
 
@@ -155,12 +154,36 @@ public:
         TArray<PathFindRecord> found;
         PathFindFiles(&found, m_pattern, PATH_FIND_FILE);
         for (const PathFindRecord& record : found)
-            PathDeleteFile(record.path);
+            IInstallDeleteFile(record.path);
     }
 
 private:
     wchar_t m_pattern[MAX_PATH];
 };
+
+// Whether `file` reached the file by `path` itself: no link or junction on the way led it
+// elsewhere. The system's final path of the handle names what will be deleted.
+bool ReachedByPath(HANDLE file, const wchar_t* path) {
+    const DWORD FINAL_CHARS = MAX_PATH + 8;
+    wchar_t final[FINAL_CHARS];
+    DWORD length = GetFinalPathNameByHandleW(file, final, FINAL_CHARS, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (!length || length >= FINAL_CHARS)
+        return false;
+    const wchar_t* reached = final;
+    wchar_t share[FINAL_CHARS];
+    if (StrCmp(final, L"\\\\?\\UNC\\", 8) == 0) {
+        StrPrintf(share, FINAL_CHARS, L"\\\\%s", final + 8);
+        reached = share;
+    } else if (StrCmp(final, L"\\\\?\\", 4) == 0) {
+        reached = final + 4;
+    }
+    // The final path is in long names; so must the path compared be.
+    wchar_t expected[MAX_PATH];
+    DWORD expectedLength = GetLongPathNameW(path, expected, MAX_PATH);
+    if (!expectedLength || expectedLength >= MAX_PATH)
+        StrCopy(expected, path, MAX_PATH);
+    return CompareStringOrdinal(reached, -1, expected, -1, TRUE) == CSTR_EQUAL;
+}
 
 // Undoes the first `end` actions that `scope` does not skip, the last first.
 void UndoFrom(CInstallList* list, uint32_t end, uint32_t scope) {
@@ -171,6 +194,24 @@ void UndoFrom(CInstallList* list, uint32_t end, uint32_t scope) {
 }
 
 }  // namespace
+
+bool IInstallDeleteFile(const wchar_t* path) {
+    HANDLE file = OsCreateFile(path, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bool deleted = false;
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file, &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !ReachedByPath(file, path)) {
+        LogMsgUnicode(2, L"Install: '%s' leads elsewhere; it stays", path);
+    } else {
+        FILE_DISPOSITION_INFO disposition = {TRUE};
+        deleted = SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition));
+    }
+    CloseHandle(file);
+    return deleted;
+}
 
 CInstallList::~CInstallList() {
     for (CInstallAction* action : m_actions) {

@@ -156,13 +156,13 @@ void InstallGetDefaultFolder(size_t chars, wchar_t* directory) {
     ASSERT_MSG(*IInStrGetLocalizedGameName(), "*IInStrGetLocalizedGameName()");
     wchar_t path[MAX_PATH];
     if (InstallGetPath(MAX_PATH, path)) {
-        IInstallFolderOf(directory, path);
+        IInstallFolderOf(directory, chars, path);
         return;
     }
     PathGetExeName(path, MAX_PATH);
     const wchar_t* name = PathGetFileName(path);
     if (path[0] && StrCmp(name, s_setupNames[0]) != 0 && StrCmp(name, s_setupNames[1]) != 0) {
-        IInstallFolderOf(path, path);
+        IInstallFolderOf(path, MAX_PATH, path);
         StrCopy(directory, path, chars);
         return;
     }

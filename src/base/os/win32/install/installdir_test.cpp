@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <string>
 
@@ -151,6 +152,29 @@ TEST_F(InstallDirTest, DefaultFolderIsTheProgramsOwnWhenNothingIsInstalled) {
     InstallGetDefaultFolder(MAX_PATH, folder);
     std::wstring program = TestProgramFolder();
     EXPECT_EQ(std::wstring(folder) + L"\\", program);
+}
+
+// The recorded installation's folder and the program's own are both cut to the caller's
+// capacity: nothing past it is written.
+TEST_F(InstallDirTest, DefaultFolderStaysWithinTheCallersCapacity) {
+    std::wstring installed = m_folder + L"a folder name long enough to pass any small buffer\\Kestravel";
+    const size_t CHARS = 12;
+    const wchar_t UNTOUCHED = 0xCDCD;
+    for (bool recorded : {true, false}) {
+        InstallTestClearRegistry();
+        if (recorded) {
+            HKEY key = OsRegCreateKey(HKEY_LOCAL_MACHINE, InstallGetRegistryFolder(), KEY_ALL_ACCESS);
+            OsRegSetString(key, L"Path", (installed + L"\\Kv.exe").c_str());
+            OsRegCloseKey(key);
+        }
+        std::wstring expected = recorded ? installed : TestProgramFolder().substr(0, TestProgramFolder().size() - 1);
+        wchar_t folder[MAX_PATH];
+        std::fill(folder, folder + MAX_PATH, UNTOUCHED);
+        InstallGetDefaultFolder(CHARS, folder);
+        EXPECT_EQ(std::wstring(folder), expected.substr(0, CHARS - 1)) << recorded;
+        EXPECT_EQ(std::count(folder + CHARS, folder + MAX_PATH, UNTOUCHED), MAX_PATH - CHARS) << recorded;
+    }
+    InstallTestClearRegistry();
 }
 
 // The dialog driven as a player would: a refused folder keeps it open, choosing a drive in the

@@ -18,6 +18,11 @@ const size_t INSTALL_STRING_CHARS = 1024;
 // The game's identifier given to InstallInit.
 const GUID& IInstallGetGameId();
 
+// Whether the thread's user holds administrator rights now (under account control: the program
+// runs elevated); true when the system cannot tell (no such check exists there). Code with these
+// rights trusts nothing that the user's other programs can change.
+bool IInstallIsAdministrator();
+
 // The Windows version as major << 8 | minor (0x0600 for Vista).
 uint32_t IInstallWindowsVersion();
 const uint32_t INSTALL_WINDOWS_VISTA = 0x0600;
@@ -100,6 +105,11 @@ void IInstallAddLink(CInstallList* list, uint32_t flags, const wchar_t* path, co
 void IInstallAddWebShortcut(CInstallList* list, uint32_t flags, const wchar_t* path, const wchar_t* address);
 void IInstallAddGameExplorer(CInstallList* list, uint32_t flags, const GUID& gameId);
 
+// Deletes the file `path` through a handle, and only when that handle reached it by this very
+// path: a folder on the way that leads elsewhere (a link put in while an uninstall with
+// administrator rights runs) leaves the file there alone, logged. False when nothing was deleted.
+bool IInstallDeleteFile(const wchar_t* path);
+
 // True when an action with `flags` is left out once `chosenScope` is chosen.
 bool IInstallSkips(uint32_t chosenScope, uint32_t flags);
 
@@ -121,14 +131,15 @@ void IInstallBuildList(CInstallList* list, const wchar_t* exePath, const wchar_t
 // `dst` (MAX_PATH characters) = `path` with its extension replaced by `extension`.
 void IInstallReplaceExtension(wchar_t* dst, const wchar_t* path, const wchar_t* extension);
 
-// `folder` (MAX_PATH characters) = the folder of the file `path`, without a trailing separator.
-void IInstallFolderOf(wchar_t* folder, const wchar_t* path);
+// `folder` (`chars` characters) = the folder of the file `path`, without a trailing separator; cut
+// to fit.
+void IInstallFolderOf(wchar_t* folder, size_t chars, const wchar_t* path);
 
 // True when `exePath` names the product's executable ("Kv.exe") in a folder that holds the
 // product's archive ("Kv.dat").
 bool IInstallIsOwnExecutable(const wchar_t* exePath);
 
-// --- Self-deleting script ---
+// --- Deleting the running executable ---
 
 // `path` escaped for use between double quotation marks in a batch file run with delayed
 // expansion off ('%' doubled), into `dst` of `chars` characters. False when the path holds a
@@ -140,9 +151,10 @@ bool IInstallScriptQuote(wchar_t* dst, size_t chars, const wchar_t* path);
 // escaped or does not survive the ANSI code page unchanged.
 bool IInstallScriptText(char* dst, size_t chars, const wchar_t* exePath, const wchar_t* scriptPath);
 
-// Writes the script for `exePath` into the temporary folder and starts it at idle priority;
-// failures are logged.
-void IInstallRunDeleteScript(const wchar_t* exePath);
+// Has the running executable `exePath` and then its folder, once empty, deleted after the program
+// has ended: by a script written into the user's temporary folder and started at idle priority;
+// with administrator rights, by the system at its next start instead. Failures are logged.
+void IInstallDeleteWhenEnded(const wchar_t* exePath);
 
 // --- Install folder ---
 

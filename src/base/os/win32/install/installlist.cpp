@@ -137,12 +137,12 @@ void AddShellRegistrations(CInstallList* list, const wchar_t* exePath, const wch
 
 }  // namespace
 
-void IInstallFolderOf(wchar_t* folder, const wchar_t* path) {
+void IInstallFolderOf(wchar_t* folder, size_t chars, const wchar_t* path) {
     // `path` may be `folder`.
     wchar_t drive[MAX_PATH];
     wchar_t dir[MAX_PATH];
     PathSplitPath(path, drive, dir, nullptr, nullptr);
-    StrPrintf(folder, MAX_PATH, L"%s%s", drive, dir);
+    StrPrintf(folder, chars, L"%s%s", drive, dir);
     size_t length = StrLen(folder);
     // A drive's root keeps its separator: "C:" alone names the drive's current folder.
     if (length > 1 && (folder[length - 1] == L'\\' || folder[length - 1] == L'/') && folder[length - 2] != L':')
@@ -169,7 +169,7 @@ void IInstallBuildList(CInstallList* list, const wchar_t* exePath, const wchar_t
                        uint32_t bytes, bool ownFiles) {
     const wchar_t* name = IInStrGetLocalizedGameName();
     wchar_t folder[MAX_PATH];
-    IInstallFolderOf(folder, exePath);
+    IInstallFolderOf(folder, MAX_PATH, exePath);
     wchar_t path[MAX_PATH];
 
     if (ownFiles) {

@@ -7,12 +7,15 @@
 #include <tlhelp32.h>
 #include <wincrypt.h>
 
+#include <algorithm>
 #include <future>
 #include <string>
+#include <vector>
 
 #include "base/os/win32/install/install.h"
 #include "base/os/win32/install/installint.h"
 #include "base/os/win32/install/install_test.h"
+#include "base/os/win32/osreg.h"
 #include "base/os/win32/ospatch.h"
 #include "testkit/child.h"
 #include "testkit/linux.h"
@@ -74,6 +77,106 @@ TEST(InstallChild, DISABLED_Run) {
     std::string image = TestReadFile(TestEnvironmentVariable(IMAGE_VARIABLE));
     ExitProcess(InstallRun(image.data(), uint32_t(image.size()), target.c_str(), false) ? CHILD_INSTALLED
                                                                                          : CHILD_REFUSED);
+}
+
+// Child: uninstalls the installation the registry records, which is this very program.
+TEST(InstallChild, DISABLED_UninstallSelf) {
+    InstallTestInit();
+    std::future<std::wstring> box = InstallTestAnswerBox(L"Kestravel");
+    InstallUninstall();
+    ExitProcess(box.get() == L"Uninstall Successful" ? 0 : 1);
+}
+
+namespace {
+
+const wchar_t SESSION_MANAGER_KEY[] = L"System\\CurrentControlSet\\Control\\Session Manager";
+const wchar_t PENDING_VALUE[] = L"PendingFileRenameOperations";
+
+// The raw value of the list of files the system deletes or renames at its next start; false when
+// there is none.
+bool ReadPending(std::wstring* value) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, SESSION_MANAGER_KEY, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return false;
+    value->assign(32768, L'\0');
+    DWORD bytes = DWORD(value->size() * sizeof(wchar_t));
+    DWORD type = 0;
+    bool found = RegQueryValueExW(key, PENDING_VALUE, nullptr, &type, reinterpret_cast<BYTE*>(value->data()),
+                                  &bytes) == ERROR_SUCCESS &&
+                 type == REG_MULTI_SZ;
+    RegCloseKey(key);
+    value->resize(found ? bytes / sizeof(wchar_t) : 0);
+    return found;
+}
+
+// Puts the list back as it was: `value`, or none.
+void RestorePending(bool had, const std::wstring& value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, SESSION_MANAGER_KEY, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+    if (had)
+        RegSetValueExW(key, PENDING_VALUE, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(value.data()),
+                       DWORD(value.size() * sizeof(wchar_t)));
+    else
+        RegDeleteValueW(key, PENDING_VALUE);
+    RegCloseKey(key);
+}
+
+// The strings of the list.
+std::vector<std::wstring> PendingOperations() {
+    std::vector<std::wstring> strings;
+    std::wstring value;
+    ReadPending(&value);
+    for (size_t at = 0; at < value.size();) {
+        size_t end = value.find(L'\0', at);
+        if (end == std::wstring::npos)
+            end = value.size();
+        strings.push_back(value.substr(at, end - at));
+        at = end + 1;
+    }
+    return strings;
+}
+
+}  // namespace
+
+// A running program cannot delete itself. Uninstalled with administrator rights, it leaves the
+// deletion to the system's next start instead of to a script in the user's temporary folder, which
+// the user's other programs could change while it runs with those rights.
+TEST(InstallRunTest, ElevatedUninstallOfTheRunningProgramDeletesItAtTheNextStart) {
+    InstallTestInit();
+    InstallTestClearRegistry();
+    std::wstring scratch = TestScratchFolder();
+    std::wstring folder = scratch + L"Kestravel";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    std::wstring program = folder + L"\\Kv.exe";
+    ASSERT_TRUE(TestCopyFile(TestProgramPath(), program));
+    ASSERT_TRUE(TestWriteFile(folder + L"\\Kv.dat", "archive"));
+    HKEY key = OsRegCreateKey(HKEY_LOCAL_MACHINE, InstallGetRegistryFolder(), KEY_ALL_ACCESS);
+    OsRegSetString(key, L"Path", program.c_str());
+    OsRegCloseKey(key);
+
+    std::wstring before;
+    bool had = ReadPending(&before);
+    TestChild child;
+    ASSERT_TRUE(TestChildStart(&child, program,
+                               L"--gtest_also_run_disabled_tests --gtest_filter=InstallChild.DISABLED_UninstallSelf",
+                               scratch));
+    ASSERT_EQ(TestChildWait(&child, CHILD_TIMEOUT_MS), 0u) << TestReadFile(scratch + L"stderr.txt");
+
+    std::vector<std::wstring> pending = PendingOperations();
+    // Pairs of a path and its new name, empty for a deletion: the program first, then its folder.
+    std::vector<std::wstring> expected = {L"\\??\\" + program, L"", L"\\??\\" + folder, L""};
+    EXPECT_NE(std::search(pending.begin(), pending.end(), expected.begin(), expected.end()), pending.end());
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    EXPECT_FALSE(Exists(std::wstring(temp) + L"_uninkv$.bat"));
+    EXPECT_TRUE(Exists(program));
+    EXPECT_FALSE(Exists(folder + L"\\Kv.dat"));
+    EXPECT_FALSE(InstallTestRegQuery(FOLDER_KEY).found);
+
+    // This machine does not start again: the test takes its deletions back.
+    RestorePending(had, before);
+    DeleteFileW(program.c_str());
+    RemoveDirectoryW(folder.c_str());
 }
 
 TEST(InstallRunTest, SignedSetupInstallsStartsAndUninstallsTheGame) {

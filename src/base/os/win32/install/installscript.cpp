@@ -1,5 +1,6 @@
-// The self-deleting uninstall script: a running executable cannot delete itself, so a batch file
-// waits for it to be gone, removes the emptied install folder and then itself.
+// Deleting the running executable once it has ended: a running executable cannot delete itself,
+// so a batch file waits for it to be gone, removes the emptied install folder and then itself; or,
+// with administrator rights, the system does both at its next start.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -21,51 +22,9 @@ const wchar_t INSTALL_SCRIPT_FORMAT[] = L"@setlocal DisableDelayedExpansion\r\n:
                                         L"rmdir \"%s\"\r\ndel \"%s\"\r\n";
 const size_t INSTALL_SCRIPT_CHARS = 6 * MAX_PATH;
 
-}  // namespace
-
-bool IInstallScriptQuote(wchar_t* dst, size_t chars, const wchar_t* path) {
-    size_t at = 0;
-    for (; *path; ++path) {
-        wchar_t ch = *path;
-        if (ch == L'"' || ch < L' ')
-            return false;
-        // '%' is the one character that still means something between quotation marks.
-        size_t need = ch == L'%' ? 2 : 1;
-        if (at + need >= chars)
-            return false;
-        if (ch == L'%')
-            dst[at++] = L'%';
-        dst[at++] = ch;
-    }
-    if (at >= chars)
-        return false;
-    dst[at] = 0;
-    return true;
-}
-
-bool IInstallScriptText(char* dst, size_t chars, const wchar_t* exePath, const wchar_t* scriptPath) {
-    wchar_t folder[MAX_PATH];
-    IInstallFolderOf(folder, exePath);
-
-    const size_t QUOTED_CHARS = 2 * MAX_PATH;
-    wchar_t exe[QUOTED_CHARS];
-    wchar_t dirQuoted[QUOTED_CHARS];
-    wchar_t script[QUOTED_CHARS];
-    if (!IInstallScriptQuote(exe, QUOTED_CHARS, exePath) || !IInstallScriptQuote(dirQuoted, QUOTED_CHARS, folder) ||
-        !IInstallScriptQuote(script, QUOTED_CHARS, scriptPath))
-        return false;
-    wchar_t text[INSTALL_SCRIPT_CHARS];
-    if (size_t(StrPrintf(text, INSTALL_SCRIPT_CHARS, INSTALL_SCRIPT_FORMAT, exe, exe, dirQuoted, script)) + 1 >=
-        INSTALL_SCRIPT_CHARS)
-        return false;
-    // A character the code page lacks would turn into '?', a wildcard that del would expand.
-    OsStrToAnsi(dst, text, uint32_t(chars));
-    wchar_t back[INSTALL_SCRIPT_CHARS];
-    OsStrToWide(back, dst, INSTALL_SCRIPT_CHARS);
-    return StrCmp(back, text) == 0;
-}
-
-void IInstallRunDeleteScript(const wchar_t* exePath) {
+// Writes the script for `exePath` into the temporary folder and starts it at idle priority;
+// failures are logged.
+void RunDeleteScript(const wchar_t* exePath) {
     wchar_t temp[MAX_PATH];
     PathGetTempDir(temp, MAX_PATH);
     wchar_t script[MAX_PATH];
@@ -101,4 +60,63 @@ void IInstallRunDeleteScript(const wchar_t* exePath) {
     }
     SetPriorityClass(execute.hProcess, IDLE_PRIORITY_CLASS);
     CloseHandle(execute.hProcess);
+}
+
+}  // namespace
+
+bool IInstallScriptQuote(wchar_t* dst, size_t chars, const wchar_t* path) {
+    size_t at = 0;
+    for (; *path; ++path) {
+        wchar_t ch = *path;
+        if (ch == L'"' || ch < L' ')
+            return false;
+        // '%' is the one character that still means something between quotation marks.
+        size_t need = ch == L'%' ? 2 : 1;
+        if (at + need >= chars)
+            return false;
+        if (ch == L'%')
+            dst[at++] = L'%';
+        dst[at++] = ch;
+    }
+    if (at >= chars)
+        return false;
+    dst[at] = 0;
+    return true;
+}
+
+bool IInstallScriptText(char* dst, size_t chars, const wchar_t* exePath, const wchar_t* scriptPath) {
+    wchar_t folder[MAX_PATH];
+    IInstallFolderOf(folder, MAX_PATH, exePath);
+
+    const size_t QUOTED_CHARS = 2 * MAX_PATH;
+    wchar_t exe[QUOTED_CHARS];
+    wchar_t dirQuoted[QUOTED_CHARS];
+    wchar_t script[QUOTED_CHARS];
+    if (!IInstallScriptQuote(exe, QUOTED_CHARS, exePath) || !IInstallScriptQuote(dirQuoted, QUOTED_CHARS, folder) ||
+        !IInstallScriptQuote(script, QUOTED_CHARS, scriptPath))
+        return false;
+    wchar_t text[INSTALL_SCRIPT_CHARS];
+    if (size_t(StrPrintf(text, INSTALL_SCRIPT_CHARS, INSTALL_SCRIPT_FORMAT, exe, exe, dirQuoted, script)) + 1 >=
+        INSTALL_SCRIPT_CHARS)
+        return false;
+    // A character the code page lacks would turn into '?', a wildcard that del would expand.
+    OsStrToAnsi(dst, text, uint32_t(chars));
+    wchar_t back[INSTALL_SCRIPT_CHARS];
+    OsStrToWide(back, dst, INSTALL_SCRIPT_CHARS);
+    return StrCmp(back, text) == 0;
+}
+
+void IInstallDeleteWhenEnded(const wchar_t* exePath) {
+    if (!IInstallIsAdministrator()) {
+        RunDeleteScript(exePath);
+        return;
+    }
+    // A script in the user's temporary folder could be changed by the user's other programs while
+    // it runs with these rights: the system deletes the program, then its folder if empty.
+    wchar_t folder[MAX_PATH];
+    IInstallFolderOf(folder, MAX_PATH, exePath);
+    if (!MoveFileExW(exePath, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) ||
+        !MoveFileExW(folder, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+        LogMsgUnicode(2, L"Install: cannot have '%s' deleted at the next start [%u]", exePath,
+                      unsigned(GetLastError()));
 }

@@ -57,14 +57,14 @@ public:
         }
         if (m_flags & INSTALL_ACTION_NOTIFY) {
             wchar_t folder[MAX_PATH];
-            IInstallFolderOf(folder, m_path);
+            IInstallFolderOf(folder, MAX_PATH, m_path);
             SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATHW | SHCNF_FLUSHNOWAIT, folder, nullptr);
         }
         return true;
     }
     void Undo() override {
         if (m_path[0])
-            PathDeleteFile(m_path);
+            IInstallDeleteFile(m_path);
     }
 
 protected:

@@ -4,6 +4,8 @@
 
 #include <dbghelp.h>
 
+#include <cstring>
+
 #include "base/os/win32/exe/errdump/errdump.h"
 #include "base/os/win32/exe/errdump/errdumpint.h"
 #include "base/os/win32/exe/errdump/errreport.h"
@@ -26,6 +28,11 @@ const uint32_t ERR_SECTION_CHUNK = 256;
 const MINIDUMP_TYPE ERR_DUMP_TYPE = MINIDUMP_TYPE(0x40);  // indirectly referenced memory
 const SIZE_T ERR_OVERFLOW_STACK_BYTES = 0x10000;
 const uint32_t ERR_EXCEPTION_ACCESS_VIOLATION = 0xC0000005;
+// How much of a dumped thread's stack is copied: room for the walk's 100 frames unless they are
+// unusually large; the walk reads on beyond it in the live stack.
+const size_t ERR_STACK_COPY_BYTES = 0x10000;
+// The step of the stack copy: the page size of both targets.
+const size_t ERR_PAGE_BYTES = 0x1000;
 
 // Lives until process exit and is never cleared: every later report carries it.
 TArray<char> s_sections(ERR_SECTION_CHUNK);
@@ -79,12 +86,81 @@ void WriteExceptionReport(void* param) {
     ErrSymbolsStart(&symbols);
     IErrWriteHeader(report);
     IErrWriteSystem(report);
-    IErrWriteThread(report, &symbols, L"", GetCurrentThread(), job->exception->ContextRecord, !job->overflow);
+    IErrWriteThread(report, &symbols, L"", GetCurrentThread(), job->exception->ContextRecord, !job->overflow, nullptr);
     IErrWriteErrorLogs(report);
     IErrWriteExtraSections(report);
     IErrFinish(report, symbols.m_exeName, "Exception", __FILE__, __LINE__, job->exception);
     ErrSymbolsStop(&symbols);
     ErrReportRelease(report);
+}
+
+// What a thread dump keeps of one thread: its registers and a copy of the top of its stack, taken
+// while it was suspended.
+struct ThreadCapture {
+    CONTEXT context;  // first: the system wants it 16-byte aligned on x64
+    bool captured;
+    uintptr_t stackAddress;
+    size_t stackBytes;
+};
+
+// The captures of every listed thread in list order, in pages of their own, each followed in order
+// by ERR_STACK_COPY_BYTES for its stack copy.
+struct ThreadCaptures {
+    ThreadCapture* threads;  // null when the pages could not be had
+    uint32_t count;
+    uint8_t* Stack(uint32_t index) const {
+        return reinterpret_cast<uint8_t*>(threads + count) + size_t(index) * ERR_STACK_COPY_BYTES;
+    }
+};
+
+// Copies the stack from `stackPointer` up, as far as it is readable, at most ERR_STACK_COPY_BYTES.
+size_t CopyStack(uintptr_t stackPointer, uint8_t* copy) {
+    size_t copied = 0;
+    while (copied < ERR_STACK_COPY_BYTES) {
+        uintptr_t at = stackPointer + copied;
+        size_t chunk = ERR_PAGE_BYTES - at % ERR_PAGE_BYTES;
+        if (chunk > ERR_STACK_COPY_BYTES - copied)
+            chunk = ERR_STACK_COPY_BYTES - copied;
+        if (!ErrIsReadable(at, chunk))
+            break;
+        std::memcpy(copy + copied, reinterpret_cast<const void*>(at), chunk);
+        copied += chunk;
+    }
+    return copied;
+}
+
+// Suspends every listed thread, takes its registers and stack copy, and resumes them all. While
+// they are suspended nothing here takes a lock: a suspended thread may hold the heap's or the
+// loader's, which the stack walk and the rest of the report take afterwards.
+ThreadCaptures CaptureThreads(const TList<ExeThread>& threads) {
+    ThreadCaptures captures = {nullptr, 0};
+    for (const ExeThread* thread = threads.Head(); thread; thread = threads.Next(thread))
+        ++captures.count;
+    if (!captures.count)
+        return captures;
+    size_t bytes = size_t(captures.count) * (sizeof(ThreadCapture) + ERR_STACK_COPY_BYTES);
+    // Committed pages arrive zero-filled: a thread whose context cannot be read stays uncaptured.
+    captures.threads =
+        static_cast<ThreadCapture*>(VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (!captures.threads) {
+        captures.count = 0;
+        return captures;
+    }
+    for (const ExeThread* thread = threads.Head(); thread; thread = threads.Next(thread))
+        SuspendThread(thread->m_handle);
+    uint32_t index = 0;
+    for (const ExeThread* thread = threads.Head(); thread; thread = threads.Next(thread), ++index) {
+        ThreadCapture* capture = &captures.threads[index];
+        capture->context.ContextFlags = CONTEXT_FULL;
+        if (!GetThreadContext(thread->m_handle, &capture->context))
+            continue;
+        capture->captured = true;
+        capture->stackAddress = IErrStackPointer(&capture->context);
+        capture->stackBytes = CopyStack(capture->stackAddress, captures.Stack(index));
+    }
+    for (const ExeThread* thread = threads.Head(); thread; thread = threads.Next(thread))
+        ResumeThread(thread->m_handle);
+    return captures;
 }
 
 }  // namespace
@@ -133,7 +209,7 @@ void IErrReportAssertion(const char* expression, const char* file, uint32_t line
     ErrSymbolsStart(&symbols);
     IErrWriteHeader(report);
     IErrWriteSystem(report);
-    IErrWriteThread(report, &symbols, L"", GetCurrentThread(), context, true);
+    IErrWriteThread(report, &symbols, L"", GetCurrentThread(), context, true, nullptr);
     IErrWriteErrorLogs(report);
     IErrWriteExtraSections(report);
     IErrFinish(report, symbols.m_exeName, "Assertion", file, line, nullptr);
@@ -173,23 +249,26 @@ void ErrDumpThreads(const TList<ExeThread>& threads) {
     ErrReport* report = ErrReportCreate();
     if (!report)
         return;
+    // Taken first, so that the dump shows the threads as they were when it was asked for.
+    ThreadCaptures captures = CaptureThreads(threads);
     ErrReportSection(report, "Crash");
     ErrReportPrintf(report, "Check Deadlock\r\n");
     ErrSymbols symbols;
     ErrSymbolsStart(&symbols);
     IErrWriteHeader(report);
     IErrWriteSystem(report);
-    for (const ExeThread* thread = threads.Head(); thread; thread = threads.Next(thread))
-        SuspendThread(thread->m_handle);
-    for (const ExeThread* thread = threads.Head(); thread; thread = threads.Next(thread)) {
-        CONTEXT context = {};
-        context.ContextFlags = CONTEXT_FULL;
-        if (GetThreadContext(thread->m_handle, &context))
-            IErrWriteThread(report, &symbols, thread->m_name, thread->m_handle, &context, true);
+    // The list cannot change meanwhile: the caller holds its lock.
+    const ExeThread* thread = threads.Head();
+    for (uint32_t i = 0; i < captures.count; ++i, thread = threads.Next(thread)) {
+        const ThreadCapture& capture = captures.threads[i];
+        if (!capture.captured)
+            continue;
+        ErrMemoryCopy stack = {capture.stackAddress, capture.stackBytes, captures.Stack(i)};
+        IErrWriteThread(report, &symbols, thread->m_name, thread->m_handle, &capture.context, true, &stack);
     }
-    for (const ExeThread* thread = threads.Head(); thread; thread = threads.Next(thread))
-        ResumeThread(thread->m_handle);
     IErrAppendToLog(report);
+    if (captures.threads)
+        VirtualFree(captures.threads, 0, MEM_RELEASE);
     ErrReportRelease(report);
     ErrSymbolsStop(&symbols);
 }

@@ -58,14 +58,6 @@ uintptr_t InstructionPointer(const CONTEXT* context) {
 #endif
 }
 
-uintptr_t StackPointer(const CONTEXT* context) {
-#if defined(_WIN64)
-    return context->Rsp;
-#else
-    return context->Esp;
-#endif
-}
-
 void WriteRegisters(ErrReport* report, const CONTEXT* context) {
 #if defined(_WIN64)
     ErrReportPrintf(report, "rax=" ERR_REG " rbx=" ERR_REG " rcx=" ERR_REG " rdx=" ERR_REG " rsi=" ERR_REG " rdi=" ERR_REG "\r\n",
@@ -91,39 +83,40 @@ void WriteRegisters(ErrReport* report, const CONTEXT* context) {
                     (unsigned long)context->EFlags);
 }
 
-// The four 32-bit words of a readable row.
-void RowWords(uintptr_t address, uint32_t words[4]) {
-    std::memcpy(words, reinterpret_cast<const void*>(address), ERR_ROW_BYTES);
-}
+// One row of memory: 16 bytes, or four 32-bit words.
+union Row {
+    uint8_t bytes[ERR_ROW_BYTES];
+    uint32_t words[ERR_ROW_BYTES / 4];
+};
 
-void WriteNeighbourhoods(ErrReport* report, const CONTEXT* context) {
+void WriteNeighbourhoods(ErrReport* report, const CONTEXT* context, const ErrMemoryCopy* memory) {
     Register registers[6];
     IntegerRegisters(context, registers);
     for (const Register& reg : registers) {
         uintptr_t base = reg.value & ~uintptr_t(3);
         for (int offset = -32; offset <= 48; offset += int(ERR_ROW_BYTES)) {
-            uintptr_t row = base + uintptr_t(intptr_t(offset));
-            if (!ErrIsReadable(row, ERR_ROW_BYTES))
+            uintptr_t address = base + uintptr_t(intptr_t(offset));
+            Row row;
+            if (!ErrReadMemory(memory, address, &row, ERR_ROW_BYTES))
                 continue;
-            uint32_t words[4];
-            RowWords(row, words);
             ErrReportPrintf(report, "%s%+ 3d %p  " ERR_WORD_ROW "\r\n", reg.name, offset,
-                            reinterpret_cast<void*>(row), words[0], words[1], words[2], words[3]);
+                            reinterpret_cast<void*>(address), row.words[0], row.words[1], row.words[2], row.words[3]);
         }
     }
 }
 
-void WriteCode(ErrReport* report, const CONTEXT* context) {
+void WriteCode(ErrReport* report, const CONTEXT* context, const ErrMemoryCopy* memory) {
     ErrReportSection(report, "Code");
     uintptr_t start = InstructionPointer(context) - 32;
     for (uint32_t i = 0; i < ERR_CODE_ROWS; ++i) {
-        uintptr_t row = start + i * ERR_ROW_BYTES;
-        if (!ErrIsReadable(row, ERR_ROW_BYTES))
+        uintptr_t address = start + i * ERR_ROW_BYTES;
+        Row row;
+        if (!ErrReadMemory(memory, address, &row, ERR_ROW_BYTES))
             continue;
-        const uint8_t* b = reinterpret_cast<const uint8_t*>(row);
+        const uint8_t* b = row.bytes;
         ErrReportPrintf(report,
                         "%p  %02x%02x%02x%02x %02x%02x%02x%02x %02x%02x%02x%02x %02x%02x%02x%02x ",
-                        reinterpret_cast<void*>(row), b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9],
+                        reinterpret_cast<void*>(address), b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9],
                         b[10], b[11], b[12], b[13], b[14], b[15]);
         ErrReportPrintable(report, b, ERR_ROW_BYTES);
         ErrReportPrintf(report, "\r\n");
@@ -131,18 +124,17 @@ void WriteCode(ErrReport* report, const CONTEXT* context) {
     ErrReportPrintf(report, "\r\n");
 }
 
-void WriteStack(ErrReport* report, const CONTEXT* context) {
+void WriteStack(ErrReport* report, const CONTEXT* context, const ErrMemoryCopy* memory) {
     ErrReportSection(report, "Stack");
-    uintptr_t start = StackPointer(context);
+    uintptr_t start = IErrStackPointer(context);
     for (uint32_t i = 0; i < ERR_STACK_ROWS; ++i) {
-        uintptr_t row = start + i * ERR_ROW_BYTES;
-        if (!ErrIsReadable(row, ERR_ROW_BYTES))
+        uintptr_t address = start + i * ERR_ROW_BYTES;
+        Row row;
+        if (!ErrReadMemory(memory, address, &row, ERR_ROW_BYTES))
             break;
-        uint32_t words[4];
-        RowWords(row, words);
-        ErrReportPrintf(report, "%p  " ERR_WORD_ROW, reinterpret_cast<void*>(row), words[0], words[1], words[2],
-                        words[3]);
-        ErrReportPrintable(report, reinterpret_cast<const void*>(row), ERR_ROW_BYTES);
+        ErrReportPrintf(report, "%p  " ERR_WORD_ROW, reinterpret_cast<void*>(address), row.words[0], row.words[1],
+                        row.words[2], row.words[3]);
+        ErrReportPrintable(report, row.bytes, ERR_ROW_BYTES);
         ErrReportPrintf(report, "\r\n");
     }
     ErrReportPrintf(report, "\r\n");
@@ -180,7 +172,34 @@ const char* OsBits() {
 #endif
 }
 
+// The "Error Logs" section under construction, with the last four messages written: a message
+// equal to one of them is left out, so that a message repeated in a loop does not fill the report.
+struct ErrorLogs {
+    ErrReport* report;
+    wchar_t recent[ERR_LOG_RING][LOG_MESSAGE_CHARS];
+    uint32_t next;
+};
+
+void WriteLogMessage(void* context, int severity, const wchar_t* text) {
+    ErrorLogs* logs = static_cast<ErrorLogs*>(context);
+    for (const wchar_t* seen : logs->recent) {
+        if (!StrCmp(seen, text))
+            return;
+    }
+    ErrReportPrintf(logs->report, "(%u) %S\r\n", unsigned(severity), text);
+    StrCopy(logs->recent[logs->next], text, LOG_MESSAGE_CHARS);
+    logs->next = (logs->next + 1) % ERR_LOG_RING;
+}
+
 }  // namespace
+
+uintptr_t IErrStackPointer(const CONTEXT* context) {
+#if defined(_WIN64)
+    return context->Rsp;
+#else
+    return context->Esp;
+#endif
+}
 
 void IErrWriteHeader(ErrReport* report) {
     SYSTEMTIME now;
@@ -214,36 +233,23 @@ void IErrWriteSystem(ErrReport* report) {
 }
 
 void IErrWriteThread(ErrReport* report, ErrSymbols* symbols, const wchar_t* name, HANDLE thread,
-                     const CONTEXT* context, bool neighbourhoods) {
+                     const CONTEXT* context, bool neighbourhoods, const ErrMemoryCopy* stack) {
     ErrReportPrintf(report, "*--> %SThread %#x <--*\r\n", name, unsigned(uintptr_t(thread)));
     WriteRegisters(report, context);
     ErrReportPrintf(report, "\r\n");
     if (neighbourhoods)
-        WriteNeighbourhoods(report, context);
+        WriteNeighbourhoods(report, context, stack);
     ErrReportPrintf(report, "\r\n");
-    WriteCode(report, context);
-    ErrSymbolsWriteTrace(symbols, report, thread, context);
-    WriteStack(report, context);
+    WriteCode(report, context, stack);
+    ErrSymbolsWriteTrace(symbols, report, thread, context, stack);
+    WriteStack(report, context, stack);
 }
 
 void IErrWriteErrorLogs(ErrReport* report) {
     ErrReportSection(report, "Error Logs");
-    // The last four messages written: a message equal to one of them is left out, so that a
-    // message repeated in a loop does not fill the report.
-    wchar_t recent[ERR_LOG_RING][LOG_MESSAGE_CHARS] = {};
-    uint32_t next = 0;
-    LogQueueReader* reader = LogQueueOpen(LOG_QUEUE_FROM_START);
-    int severity;
-    while (const wchar_t* text = LogQueueRead(reader, &severity)) {
-        bool repeated = false;
-        for (const wchar_t* seen : recent)
-            repeated = repeated || !StrCmp(seen, text);
-        if (repeated)
-            continue;
-        ErrReportPrintf(report, "(%u) %S\r\n", unsigned(severity), text);
-        StrCopy(recent[next], text, LOG_MESSAGE_CHARS);
-        next = (next + 1) % ERR_LOG_RING;
-    }
-    LogQueueClose(reader);
+    // Visited in place rather than through a reader of its own: a reader is taken from the heap,
+    // and the heap may be what ran out.
+    ErrorLogs logs = {report, {}, 0};
+    LogQueueVisit(WriteLogMessage, &logs);
     ErrReportPrintf(report, "\r\n");
 }

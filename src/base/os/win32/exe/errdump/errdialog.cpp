@@ -63,6 +63,7 @@ const uint32_t ERR_SEND_ATTEMPTS = sizeof(SEND_ATTEMPTS) / sizeof(SEND_ATTEMPTS[
 struct DialogState {
     uint32_t attempts;
     HANDLE mailThread;
+    ErrMailRecord* mailRecord;  // the running send's
     uint32_t deadline;
     uint32_t secondsShown;
     const char* title;
@@ -145,20 +146,27 @@ void ShowCountdown(HWND dialog, DialogState* state) {
     SetDlgItemTextA(dialog, ERR_ID_SEND, text);
 }
 
+// Cancels the send and waits until its thread has ended on its own: ended from outside, it could
+// leave the heap's or the loader's lock held, and the minidump written next would wait on it.
 void EndMailThread(DialogState* state) {
     if (!state->mailThread)
         return;
-    TerminateThread(state->mailThread, 1);
+    ErrMailCancel(state->mailRecord);
+    WaitForSingleObject(state->mailThread, INFINITE);
     CloseHandle(state->mailThread);
     state->mailThread = nullptr;
 }
 
-// The player's notes as UTF-8.
+// The player's notes as UTF-8, at most ERR_NOTES_CHARS - 1 characters of them.
 void ReadNotes(HWND dialog, char* utf8) {
     char ansi[ERR_NOTES_BYTES];
     GetDlgItemTextA(dialog, ERR_ID_NOTES, ansi, ERR_NOTES_BYTES);
-    wchar_t wide[ERR_NOTES_CHARS];
-    OsStrToWide(wide, ansi, ERR_NOTES_CHARS);
+    // Room for the whole text (a byte makes at most one UTF-16 unit), so that the conversion never
+    // takes memory of its own: the heap may be what failed. No ANSI code page makes surrogate
+    // pairs, so the cut splits none.
+    wchar_t wide[ERR_NOTES_BYTES];
+    OsStrToWide(wide, ansi, ERR_NOTES_BYTES);
+    wide[ERR_NOTES_CHARS - 1] = 0;
     StrToUtf8(utf8, wide, ERR_NOTES_BYTES);
 }
 
@@ -183,6 +191,7 @@ bool StartSend(HWND dialog, DialogState* state) {
     reinterpret_cast<char*>(record)[-1] = 0;
     ErrMailPrepare(record, ErrMailGetServer(), state->text, state->title, state->exeName, state->file, state->line,
                    notes, includeSender);
+    state->mailRecord = record;
     state->mailThread = ErrMailStart(record);
     state->deadline = GetTickCount() + SEND_ATTEMPTS[attempt].timeoutMs;
     state->secondsShown = UINT32_MAX;

@@ -155,6 +155,32 @@ TEST(ErrDialogTest, SendMailsTheReportWithNotesAndThePlayersAddress) {
     EXPECT_TRUE(peer.File(L"message-2.eml", 0).empty()) << "one message only";
 }
 
+// Once memory has run out the report takes nothing more from the heap: it is written, the dialog
+// mails it (notes beyond the box's limit included), the dump follows and the process ends, though
+// another of its threads lives on.
+TEST(ErrDialogTest, OutOfMemoryReportIsWrittenMailedAndDumpedAndEndsTheProcess) {
+    TestPeer peer = MailPeerStart("--front --seconds 90");
+    ASSERT_NE(peer.port, 0u);
+    std::wstring folder = CrashFolder();
+    TestChild child;
+    ASSERT_TRUE(CrashStart(&child, folder, L"memory logs=1 server=127.0.0.1:" + std::to_wstring(peer.port), true));
+    HWND dialog = WaitForDialog(child, ID_NOTES);
+    ASSERT_NE(dialog, nullptr);
+    SetDlgItemTextA(dialog, ID_NOTES, std::string(600, 'n').c_str());
+    Press(dialog, ID_SEND);
+    EXPECT_EQ(AcknowledgeMessageBox(child), "Kv.exe: Your error log has been sent to Tulvanic. Your help is appreciated!");
+    CrashResult run = CrashCollect(&child, folder, CHILD_END_MS);
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_EQ(run.log.rfind("*--> Crash <--*\r\nAssertion: Out of memory\r\np:\\code\\game\\loader.cpp(321)\r\n", 0), 0u)
+        << run.log.substr(0, 300);
+    EXPECT_EQ(CrashSection(run.log, "Error Logs"),
+              "*--> Error Logs <--*\r\n(1) first message\r\n(2) bare feed and crlf\r\npair\r\n"
+              "(1) .starts with a period\r\n(1) second\r\n(1) third\r\n(1) fourth\r\n(1) first message\r\n");
+    EXPECT_EQ(run.dump.substr(0, 4), "MDMP");
+    std::string message = peer.File(L"message-1.eml", MAIL_PEER_WAIT_MS);
+    EXPECT_NE(message.find("\r\nUser notes:\r\n" + std::string(511, 'n') + "\r\n"), std::string::npos) << message;
+}
+
 TEST(ErrDialogTest, FailedSendShowsTheFailureAndLeavesOnlyDontSend) {
     std::wstring folder = CrashFolder();
     TestChild child;
@@ -187,6 +213,9 @@ TEST(ErrDialogTest, SecondPressOfSendCancelsTheMailAndEndsTheDialog) {
     Press(dialog, ID_SEND);
     CrashResult run = CrashCollect(&child, folder, CHILD_END_MS);
     EXPECT_EQ(run.exitCode, 1u);
+    // The mail thread ended by itself, before the dump: cut off, it could have left a lock held.
+    EXPECT_EQ(run.out, "thread ended before the dump\n");
+    EXPECT_EQ(run.dump.substr(0, 4), "MDMP");
 }
 
 TEST(ErrDialogTest, TopmostGameWindowIsHiddenAndOwnsTheDialog) {

@@ -21,5 +21,6 @@ long __stdcall ErrDumpUnhandledFilter(_EXCEPTION_POINTERS* exception);
 int ErrDumpWriteException(_EXCEPTION_POINTERS* exception);
 
 // Writes the "Check Deadlock" report of every thread of `threads` (the executive's list, whose lock
-// the caller holds) to the log file: each thread is suspended for the dump. The process goes on.
+// the caller holds) to the log file. The threads are suspended only while their registers and
+// stacks are copied, so a lock one of them holds cannot hold up the dump. The process goes on.
 void ErrDumpThreads(const TList<ExeThread>& threads);

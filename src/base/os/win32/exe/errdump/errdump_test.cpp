@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 
@@ -182,6 +183,22 @@ TEST(ErrDumpTest, HeldDumpKeysMakeTheWatchdogDumpAHungThread) {
     EXPECT_TRUE(Matches(CrashSection(run.log, "Trace"), "\r\nPc:"));
     EXPECT_FALSE(Contains(run.log, "*--> Error Logs <--*")) << "a thread dump carries no log lines";
     EXPECT_TRUE(run.dump.empty()) << "a thread dump writes no minidump";
+}
+
+// A thread that holds a lock the report needs (the heap's, the loader's) when the dump suspends it
+// must not hold up the dump: the threads are walked only once they run again.
+TEST(ErrDumpTest, ThreadDumpEndsWhileAThreadHoldsALockTheReportNeeds) {
+    for (const wchar_t* held : {L"heap", L"loader"}) {
+        CrashResult run = CrashRun(std::wstring(L"dump held=") + held);
+        EXPECT_EQ(run.exitCode, 0u) << held;
+        EXPECT_EQ(run.out, "dumped\r\n") << held;
+        EXPECT_EQ(run.log.rfind("*--> Crash <--*\r\nCheck Deadlock\r\nApp: Kv.exe\r\n", 0), 0u) << held;
+        std::string holder = run.log.substr(std::min(run.log.find("*--> HolderThread 0x"), run.log.size()));
+        EXPECT_TRUE(Matches(holder, REGISTER_LINE)) << held;
+        EXPECT_TRUE(Matches(CrashSection(holder, "Trace"), "\r\nPc:")) << held;
+        EXPECT_TRUE(Matches(CrashSection(holder, "Stack"), "\r\n[0-9A-F]+  [0-9a-f]{8} [0-9a-f]{8} [0-9a-f]{8} [0-9a-f]{8} .{16}\r\n"))
+            << held;
+    }
 }
 
 TEST(ErrDumpTest, DisabledHotKeyWritesNoDump) {

@@ -5,19 +5,25 @@
 
 #include <cstdint>
 
+struct ErrMemoryCopy;
 struct ErrReport;
 struct ErrSymbols;
 
 // --- Report blocks ---
+
+// The stack pointer of `context`.
+uintptr_t IErrStackPointer(const CONTEXT* context);
 
 // The header block (program, build, time, flags) and the "System" section.
 void IErrWriteHeader(ErrReport* report);
 void IErrWriteSystem(ErrReport* report);
 
 // The block of one thread: its title, registers, optionally the memory around the integer
-// registers, then "Code", "Trace" and "Stack".
+// registers, then "Code", "Trace" and "Stack". Memory is read from `stack`, the copy taken of the
+// thread's stack while it was suspended, where that holds it; null reads the live memory of the
+// calling thread's own failure.
 void IErrWriteThread(ErrReport* report, ErrSymbols* symbols, const wchar_t* name, HANDLE thread,
-                     const CONTEXT* context, bool neighbourhoods);
+                     const CONTEXT* context, bool neighbourhoods, const ErrMemoryCopy* stack);
 
 // The "Error Logs" section from the log queue, repeats left out.
 void IErrWriteErrorLogs(ErrReport* report);

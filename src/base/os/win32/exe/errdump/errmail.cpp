@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/os/win32/osstr.h"
+#include "base/rtl/log.h"
 #include "base/rtl/str.h"
 
 const char ERR_MAIL_DEFAULT_SERVER[] = "errors.tulvanic.example:6112";
@@ -20,6 +21,7 @@ const size_t ERR_RECIPIENTS_BYTES = 512;
 const uint32_t ERR_SMTP_PORT = 25;
 const uint32_t ERR_RECEIVE_BYTES = 1460;
 const size_t ERR_SEND_CHUNK = 1460;
+const uint32_t ERR_CANCEL_CHECK_MS = 50;
 // The report server on its own port expects this byte before the SMTP conversation.
 const char ERR_REPORT_SERVER_MARK = 0x08;
 
@@ -43,9 +45,59 @@ MailSettings s_settings;
 
 // --- Sending ---
 
-bool SendBytes(SOCKET socket, const char* bytes, size_t count) {
+// The connection of one send: a socket that never blocks, and the record whose cancel ends it.
+struct Connection {
+    SOCKET socket;
+    const ErrMailRecord* record;
+};
+
+// Waits until the socket can be read (or written, with `write`); false when the send was cancelled
+// meanwhile or the socket failed. The wait wakes now and then to look at the cancel: the thread
+// must end on its own, since a thread ended from outside could leave a lock it holds (the heap's,
+// the loader's) held for good, and the minidump that follows needs them.
+bool WaitReady(const Connection& mail, bool write) {
+    while (!mail.record->cancelled) {
+        fd_set ready;
+        FD_ZERO(&ready);
+        FD_SET(mail.socket, &ready);
+        fd_set failed;
+        FD_ZERO(&failed);
+        FD_SET(mail.socket, &failed);
+        timeval wait = {0, long(ERR_CANCEL_CHECK_MS * 1000)};
+        int count = select(0, write ? nullptr : &ready, write ? &ready : nullptr, &failed, &wait);
+        if (count < 0 || FD_ISSET(mail.socket, &failed))
+            return false;
+        if (count > 0)
+            return true;
+    }
+    return false;
+}
+
+bool WouldBlock() {
+    return WSAGetLastError() == WSAEWOULDBLOCK;
+}
+
+bool Connect(const Connection& mail, const sockaddr_in& peer) {
+    u_long nonBlocking = 1;
+    if (ioctlsocket(mail.socket, FIONBIO, &nonBlocking))
+        return false;
+    if (connect(mail.socket, reinterpret_cast<const sockaddr*>(&peer), sizeof(peer)) == 0)
+        return true;
+    if (!WouldBlock() || !WaitReady(mail, true))
+        return false;
+    int error = 0;
+    int length = sizeof(error);
+    return getsockopt(mail.socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) == 0 && !error;
+}
+
+bool SendBytes(const Connection& mail, const char* bytes, size_t count) {
     while (count) {
-        int sent = send(socket, bytes, int(count), 0);
+        int sent = send(mail.socket, bytes, int(count), 0);
+        if (sent == SOCKET_ERROR && WouldBlock()) {
+            if (!WaitReady(mail, true))
+                return false;
+            continue;
+        }
         if (sent <= 0)
             return false;
         bytes += sent;
@@ -54,50 +106,86 @@ bool SendBytes(SOCKET socket, const char* bytes, size_t count) {
     return true;
 }
 
-bool SendText(SOCKET socket, const char* text) {
-    return SendBytes(socket, text, StrLenA(text));
+bool SendText(const Connection& mail, const char* text) {
+    return SendBytes(mail, text, StrLenA(text));
 }
 
-// The message body: every line that begins with a period gets one more in front, so that no
-// line of it can end the message early. Collects what it sends into segment-sized chunks.
+// What recv answers: the bytes received, 0 when the server closed, below 0 on failure or cancel.
+int Receive(const Connection& mail, char* buffer, size_t bytes) {
+    for (;;) {
+        if (!WaitReady(mail, false))
+            return -1;
+        int received = recv(mail.socket, buffer, int(bytes), 0);
+        if (received != SOCKET_ERROR || !WouldBlock())
+            return received;
+    }
+}
+
+// The message body. Every line end goes out as CR LF, a bare CR or LF included, and only then does
+// a line that begins with a period get one more in front: a server that ends lines at a bare CR
+// or LF must not find the end of the message early. Collects what it sends into segment-sized
+// chunks.
 class DataWriter {
 public:
-    explicit DataWriter(SOCKET socket) : m_socket(socket) {}
+    explicit DataWriter(const Connection& mail) : m_mail(mail) {}
 
     void Write(const char* text) {
         for (; *text; ++text) {
-            if (m_lineStart && *text == '.')
-                Put('.');
-            Put(*text);
-            m_lineStart = *text == '\n';
+            char ch = *text;
+            if (m_afterCr) {
+                m_afterCr = false;
+                EndLine();
+                if (ch == '\n')
+                    continue;
+            }
+            if (ch == '\r') {
+                m_afterCr = true;
+            } else if (ch == '\n') {
+                EndLine();
+            } else {
+                if (m_lineStart && ch == '.')
+                    Put('.');
+                Put(ch);
+                m_lineStart = false;
+            }
         }
     }
 
     bool Finish() {
+        if (m_afterCr)
+            EndLine();
+        m_afterCr = false;
         Flush();
         return m_ok;
     }
 
 private:
+    void EndLine() {
+        Put('\r');
+        Put('\n');
+        m_lineStart = true;
+    }
     void Put(char ch) {
         if (m_used == ERR_SEND_CHUNK)
             Flush();
         m_chunk[m_used++] = ch;
     }
     void Flush() {
-        m_ok = m_ok && SendBytes(m_socket, m_chunk, m_used);
+        m_ok = m_ok && SendBytes(m_mail, m_chunk, m_used);
         m_used = 0;
     }
 
-    SOCKET m_socket;
+    const Connection& m_mail;
     char m_chunk[ERR_SEND_CHUNK];
     size_t m_used = 0;
     bool m_lineStart = true;
+    bool m_afterCr = false;  // a CR whose line end is not written yet
     bool m_ok = true;
 };
 
-bool SendMessage(SOCKET socket, const ErrMailRecord* record) {
-    DataWriter data(socket);
+bool SendMessage(const Connection& mail) {
+    const ErrMailRecord* record = mail.record;
+    DataWriter data(mail);
     const char* parts[] = {"From: ",
                            s_noReply,
                            " <",
@@ -114,20 +202,20 @@ bool SendMessage(SOCKET socket, const ErrMailRecord* record) {
                            record->notes};
     for (const char* part : parts)
         data.Write(part);
-    return data.Finish() && SendText(socket, "\r\n.\r\n");
+    return data.Finish() && SendText(mail, "\r\n.\r\n");
 }
 
 // Sends "rcpt to:<...>" for the recipient at `*position` and moves past it; false when it was the
 // last one.
-bool SendRecipient(SOCKET socket, const char** position) {
+bool SendRecipient(const Connection& mail, const char** position) {
     const char* start = *position;
     while (*start == ' ')
         ++start;
     const char* separator = StrChrA(start, ';');
     size_t length = separator ? size_t(separator - start) : StrLenA(start);
-    SendText(socket, "rcpt to:<");
-    SendBytes(socket, start, length);
-    SendText(socket, ">\r\n");
+    SendText(mail, "rcpt to:<");
+    SendBytes(mail, start, length);
+    SendText(mail, ">\r\n");
     *position = separator ? separator + 1 : start + length;
     return separator != nullptr;
 }
@@ -147,35 +235,35 @@ bool Matches(const char* line, size_t available, const char* pattern) {
 }
 
 // Runs the action of `*state` after its reply.
-void RunAction(SOCKET socket, const ErrMailRecord* record, uint32_t* state, const char** recipient) {
+void RunAction(const Connection& mail, uint32_t* state, const char** recipient) {
     switch (*state) {
     case 0:
-        SendText(socket, "helo ");
-        SendText(socket, s_helo);
-        SendText(socket, "\r\n");
+        SendText(mail, "helo ");
+        SendText(mail, s_helo);
+        SendText(mail, "\r\n");
         *state = 1;
         break;
     case 1:
-        SendText(socket, "mail from:<");
-        SendText(socket, s_noReply);
-        SendText(socket, ">\r\n");
+        SendText(mail, "mail from:<");
+        SendText(mail, s_noReply);
+        SendText(mail, ">\r\n");
         *recipient = s_recipients;
         *state = 2;
         break;
     case 2:
-        if (!SendRecipient(socket, recipient))
+        if (!SendRecipient(mail, recipient))
             *state = 3;
         break;
     case 3:
-        SendText(socket, "data\r\n");
+        SendText(mail, "data\r\n");
         *state = 4;
         break;
     case 4:
-        SendMessage(socket, record);
+        SendMessage(mail);
         *state = 5;
         break;
     default:
-        SendText(socket, "quit\r\n");
+        SendText(mail, "quit\r\n");
         break;
     }
 }
@@ -196,7 +284,7 @@ size_t FindReply(const char* buffer, size_t used, bool lineStart, const char* pa
 }
 
 // The conversation on a connected socket; answers the state it ended in.
-uint32_t Converse(SOCKET socket, const ErrMailRecord* record) {
+uint32_t Converse(const Connection& mail) {
     char buffer[ERR_RECEIVE_BYTES];
     size_t used = 0;
     bool lineStart = true;  // whether the buffer begins a line
@@ -212,7 +300,7 @@ uint32_t Converse(SOCKET socket, const ErrMailRecord* record) {
             std::memmove(buffer, buffer + end, used - end);
             used -= end;
             lineStart = false;
-            RunAction(socket, record, &state, &recipient);
+            RunAction(mail, &state, &recipient);
             continue;
         }
         // The complete lines that matched nothing go; an incomplete one waits for its end.
@@ -229,11 +317,25 @@ uint32_t Converse(SOCKET socket, const ErrMailRecord* record) {
             used = 0;
             lineStart = false;
         }
-        int received = recv(socket, buffer + used, int(sizeof(buffer) - used), 0);
+        int received = Receive(mail, buffer + used, sizeof(buffer) - used);
         if (received <= 0)
             return state;
         used += size_t(received);
     }
+}
+
+// Copies `text` into the setting `dest` of `bytes` bytes unless it holds a character that would end
+// the command line it goes into (CR, LF) or the address within it ('>'), which would let the text
+// add commands of its own; such a text is logged and refused, and the old value stays.
+bool SetCommandText(char* dest, const char* text, size_t bytes, const char* what) {
+    for (const char* ch = text; *ch; ++ch) {
+        if (*ch == '\r' || *ch == '\n' || *ch == '>') {
+            LogMsg(2, "ErrMail: %s refused: it holds a line end or '>'", what);
+            return false;
+        }
+    }
+    StrCopyA(dest, text, bytes);
+    return true;
 }
 
 DWORD WINAPI MailThread(void* param) {
@@ -250,16 +352,16 @@ void ErrMailSetServer(const char* server) {
     StrCopyA(s_server, server, ERR_ADDRESS_BYTES);
 }
 
-void ErrMailSetNoReply(const char* address) {
-    StrCopyA(s_noReply, address, ERR_ADDRESS_BYTES);
+bool ErrMailSetNoReply(const char* address) {
+    return SetCommandText(s_noReply, address, ERR_ADDRESS_BYTES, "no-reply address");
 }
 
-void ErrMailSetRecipients(const char* recipients) {
-    StrCopyA(s_recipients, recipients, ERR_RECIPIENTS_BYTES);
+bool ErrMailSetRecipients(const char* recipients) {
+    return SetCommandText(s_recipients, recipients, ERR_RECIPIENTS_BYTES, "recipients");
 }
 
-void ErrMailSetHeloDomain(const char* domain) {
-    StrCopyA(s_helo, domain, ERR_ADDRESS_BYTES);
+bool ErrMailSetHeloDomain(const char* domain) {
+    return SetCommandText(s_helo, domain, ERR_ADDRESS_BYTES, "HELO domain");
 }
 
 const char* ErrMailGetServer() {
@@ -269,6 +371,7 @@ const char* ErrMailGetServer() {
 void ErrMailPrepare(ErrMailRecord* record, const char* server, const char* text, const char* title,
                     const char* exeName, const char* file, uint32_t line, const char* notes, bool includeSender) {
     record->text = text;
+    record->cancelled = 0;
     const char* colon = StrChrA(server, ':');
     size_t hostLength = colon ? size_t(colon - server) : StrLenA(server);
     StrCopyA(record->host, server, hostLength + 1 < sizeof(record->host) ? hostLength + 1 : sizeof(record->host));
@@ -293,10 +396,11 @@ uint32_t ErrMailSend(const ErrMailRecord* record) {
     if (WSAStartup(MAKEWORD(1, 1), &data))
         return 1;
     uint32_t state = 0;
+    // The name lookup cannot be cancelled; the send stops once it has answered.
     const hostent* host = data.wVersion == MAKEWORD(1, 1) ? gethostbyname(record->host) : nullptr;
     if (host && host->h_addrtype == AF_INET && host->h_length == 4) {
-        SOCKET connected = INVALID_SOCKET;
-        for (char** address = host->h_addr_list; *address && connected == INVALID_SOCKET; ++address) {
+        Connection mail = {INVALID_SOCKET, record};
+        for (char** address = host->h_addr_list; *address && !record->cancelled; ++address) {
             SOCKET candidate = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
             if (candidate == INVALID_SOCKET)
                 break;
@@ -304,15 +408,17 @@ uint32_t ErrMailSend(const ErrMailRecord* record) {
             peer.sin_family = AF_INET;
             peer.sin_port = htons(u_short(record->port));
             std::memcpy(&peer.sin_addr, *address, 4);
-            if (connect(candidate, reinterpret_cast<const sockaddr*>(&peer), sizeof(peer)) == 0)
-                connected = candidate;
-            else
-                closesocket(candidate);
+            Connection attempt = {candidate, record};
+            if (Connect(attempt, peer)) {
+                mail = attempt;
+                break;
+            }
+            closesocket(candidate);
         }
-        if (connected != INVALID_SOCKET) {
-            if (record->port == ERR_SMTP_PORT || SendBytes(connected, &ERR_REPORT_SERVER_MARK, 1))
-                state = Converse(connected, record);
-            closesocket(connected);
+        if (mail.socket != INVALID_SOCKET) {
+            if (record->port == ERR_SMTP_PORT || SendBytes(mail, &ERR_REPORT_SERVER_MARK, 1))
+                state = Converse(mail);
+            closesocket(mail.socket);
         }
     }
     WSACleanup();
@@ -321,4 +427,8 @@ uint32_t ErrMailSend(const ErrMailRecord* record) {
 
 void* ErrMailStart(const ErrMailRecord* record) {
     return CreateThread(nullptr, 0, MailThread, const_cast<ErrMailRecord*>(record), 0, nullptr);
+}
+
+void ErrMailCancel(ErrMailRecord* record) {
+    record->cancelled = 1;
 }

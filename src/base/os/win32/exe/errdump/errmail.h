@@ -17,17 +17,19 @@ void ErrMailSetSender(const wchar_t* address);
 
 // Settings: the server as "host:port" (port decimal, 0x hexadecimal or 0 octal; 25 without ':'),
 // the no-reply sender, the recipients separated by ';' and the HELO domain. Each is copied, cut to
-// 127 bytes (the recipients to 511).
+// 127 bytes (the recipients to 511). The texts that go into SMTP commands answer false, keeping
+// the old value, when they hold CR, LF or '>'.
 void ErrMailSetServer(const char* server);
-void ErrMailSetNoReply(const char* address);
-void ErrMailSetRecipients(const char* recipients);
-void ErrMailSetHeloDomain(const char* domain);
+bool ErrMailSetNoReply(const char* address);
+bool ErrMailSetRecipients(const char* recipients);
+bool ErrMailSetHeloDomain(const char* domain);
 
 // --- For the crash dialog ---
 
 // The mail record, placed at the end of the report's buffer so that nothing is allocated.
 struct ErrMailRecord {
     const char* text;    // the report text
+    volatile uint32_t cancelled;  // set by ErrMailCancel, read by the sending thread
     uint32_t port;
     char host[128];
     char sender[128];    // the player's address, or the no-reply address
@@ -48,5 +50,10 @@ const char* ErrMailGetServer();
 uint32_t ErrMailSend(const ErrMailRecord* record);
 
 // Sends the mail of `record` on a new thread and answers its handle (null when it cannot start);
-// the thread's exit code is ErrMailSend's answer. `record` must stay untouched until it ends.
+// the thread's exit code is ErrMailSend's answer. `record` must stay untouched, except by
+// ErrMailCancel, until it ends.
 void* ErrMailStart(const ErrMailRecord* record);
+
+// Asks the send of `record` to stop. Its thread then ends on its own, with exit code 1, within
+// moments, unless it is still waiting for the server's name to be looked up, which it lets finish.
+void ErrMailCancel(ErrMailRecord* record);

@@ -43,6 +43,24 @@ void PrepareTextOnly(ErrMailRecord* record, const std::string& server, const cha
                    217, "", false);
 }
 
+// The envelope the peer records of a mail under the test addresses, set by the tests that check
+// a whole conversation.
+const char TEST_ENVELOPE[] = "helo=client.test.example\nfrom=noreply@test.example\nrcpt=crashes@test.example\n";
+
+void SetTestAddresses() {
+    EXPECT_TRUE(ErrMailSetRecipients("crashes@test.example"));
+    EXPECT_TRUE(ErrMailSetHeloDomain("client.test.example"));
+    EXPECT_TRUE(ErrMailSetNoReply("noreply@test.example"));
+}
+
+// The message the peer records of a PrepareTextOnly mail under the test addresses whose text
+// arrives as `text`.
+std::string TextOnlyMessage(const std::string& text) {
+    return "From: noreply@test.example <noreply@test.example>\r\nTo: crashes@test.example\r\n"
+           "Subject: Error:Exception Kv.exe (ederror.cpp:217)\r\nContent-Type: text/plain; charset=\"utf-8\"\r\n\r\n" +
+           text + "\r\n*--> Email from <--*\r\nnoreply@test.example\r\n\r\n\r\n";
+}
+
 }  // namespace
 
 TestPeer MailPeerStart(const std::string& options) {
@@ -106,19 +124,13 @@ TEST(ErrMailTest, PlainServerOnPort25GetsNoLeadingByte) {
     TestPeer peer = MailPeerStart("--port 25 --seconds 30");
     if (!peer.port)
         GTEST_SKIP() << "port 25 of 127.0.0.1 cannot be had here";
-    ErrMailSetRecipients("crashes@test.example");
-    ErrMailSetHeloDomain("client.test.example");
-    ErrMailSetNoReply("noreply@test.example");
+    SetTestAddresses();
     ErrMailRecord record;
     PrepareTextOnly(&record, Server(peer.port), ".first\r\nmiddle\r\n.\r\n..two\r\n");
     EXPECT_EQ(ErrMailSend(&record), 0u);
-    EXPECT_EQ(peer.File(L"envelope-1.txt", MAIL_PEER_WAIT_MS),
-              "helo=client.test.example\nfrom=noreply@test.example\nrcpt=crashes@test.example\n");
+    EXPECT_EQ(peer.File(L"envelope-1.txt", MAIL_PEER_WAIT_MS), TEST_ENVELOPE);
     // Lines that begin with a period arrive as they were; an empty notes field adds no block.
-    EXPECT_EQ(peer.File(L"message-1.eml", MAIL_PEER_WAIT_MS),
-              "From: noreply@test.example <noreply@test.example>\r\nTo: crashes@test.example\r\n"
-              "Subject: Error:Exception Kv.exe (ederror.cpp:217)\r\nContent-Type: text/plain; charset=\"utf-8\"\r\n\r\n"
-              ".first\r\nmiddle\r\n.\r\n..two\r\n\r\n*--> Email from <--*\r\nnoreply@test.example\r\n\r\n\r\n");
+    EXPECT_EQ(peer.File(L"message-1.eml", MAIL_PEER_WAIT_MS), TextOnlyMessage(".first\r\nmiddle\r\n.\r\n..two\r\n"));
     EXPECT_TRUE(TestReadFile(peer.folder + L"mark").empty());
 }
 
@@ -135,6 +147,34 @@ TEST(ErrMailTest, ReportServerGetsTheMarkAndRepliesMayComeInPieces) {
     EXPECT_NE(envelope.find("rcpt=one@test.example\nrcpt=two@test.example\n"), std::string::npos) << envelope;
     EXPECT_NE(peer.File(L"message-1.eml", MAIL_PEER_WAIT_MS).find("To: one@test.example; two@test.example\r\n"), std::string::npos);
     ErrMailSetRecipients(ERR_MAIL_DEFAULT_RECIPIENTS);
+}
+
+// A bare CR or LF ends a line for some servers: every line end goes out as CR LF before the
+// periods are doubled, and the texts of the commands cannot add commands of their own.
+TEST(ErrMailTest, LineEndsGoOutAsCrLfAndSettingsCannotAddCommands) {
+    TestPeer peer = MailPeerStart("--front --seconds 60");
+    ASSERT_NE(peer.port, 0u);
+    SetTestAddresses();
+    struct {
+        bool (*set)(const char*);
+        const char* value;
+    } const REFUSED[] = {
+        {ErrMailSetRecipients, "crashes@test.example>\r\nrcpt to:<other@test.example"},
+        {ErrMailSetRecipients, "crashes@test.example;other@test.example\nrset"},
+        {ErrMailSetHeloDomain, "client.test.example\rmail from:<other@test.example>"},
+        {ErrMailSetNoReply, "noreply@test.example> SIZE=1"},
+    };
+    for (const auto& c : REFUSED)
+        EXPECT_FALSE(c.set(c.value)) << c.value;
+    ErrMailRecord record;
+    PrepareTextOnly(&record, Server(peer.port), "one\r.\r\ntwo\n.\nthree\rfour\n.five");
+    EXPECT_EQ(ErrMailSend(&record), 0u);
+    EXPECT_EQ(peer.File(L"envelope-1.txt", MAIL_PEER_WAIT_MS), TEST_ENVELOPE);
+    EXPECT_EQ(peer.File(L"message-1.eml", MAIL_PEER_WAIT_MS),
+              TextOnlyMessage("one\r\n.\r\ntwo\r\n.\r\nthree\r\nfour\r\n.five"));
+    ErrMailSetRecipients(ERR_MAIL_DEFAULT_RECIPIENTS);
+    ErrMailSetHeloDomain(ERR_MAIL_DEFAULT_HELO);
+    ErrMailSetNoReply(ERR_MAIL_DEFAULT_NO_REPLY);
 }
 
 TEST(ErrMailTest, ServerThatClosesOrIsMissingMeansFailure) {

@@ -91,3 +91,14 @@ bool ErrIsReadable(uintptr_t address, size_t bytes) {
         return false;
     return IsReadablePage(address) && IsReadablePage(address + bytes - 1);
 }
+
+bool ErrReadMemory(const ErrMemoryCopy* copy, uintptr_t address, void* out, size_t bytes) {
+    if (copy && address >= copy->address && bytes <= copy->bytes && address - copy->address <= copy->bytes - bytes) {
+        std::memcpy(out, copy->data + (address - copy->address), bytes);
+        return true;
+    }
+    if (!ErrIsReadable(address, bytes))
+        return false;
+    std::memcpy(out, reinterpret_cast<const void*>(address), bytes);
+    return true;
+}

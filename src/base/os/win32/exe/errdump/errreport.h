@@ -37,3 +37,15 @@ void ErrReportAppend(ErrReport* report, const char* text, size_t bytes);
 
 // Whether `bytes` bytes at `address` can be read now.
 bool ErrIsReadable(uintptr_t address, size_t bytes);
+
+// A copy of memory taken earlier (the stack of a thread while it was suspended), read in place of
+// the memory it came from, which has moved on since.
+struct ErrMemoryCopy {
+    uintptr_t address;
+    size_t bytes;
+    const uint8_t* data;
+};
+
+// Reads `bytes` bytes at `address` into `out`: from `copy` (may be null) when it holds them all,
+// else from memory when that is readable now. False when neither.
+bool ErrReadMemory(const ErrMemoryCopy* copy, uintptr_t address, void* out, size_t bytes);

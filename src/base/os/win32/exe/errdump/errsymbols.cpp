@@ -67,6 +67,22 @@ void SetStubs(ErrSymbols* symbols) {
 }
 #endif
 
+// The copy the running walk reads in place of the live stack (see ErrSymbolsWriteTrace).
+const ErrMemoryCopy* s_walkStack;
+
+BOOL CALLBACK ReadWalkMemory(HANDLE, DWORD64 address, void* buffer, DWORD bytes, DWORD* read) {
+    if (address > UINTPTR_MAX || !ErrReadMemory(s_walkStack, uintptr_t(address), buffer, bytes))
+        return FALSE;
+    *read = bytes;
+    return TRUE;
+}
+
+#if !defined(_WIN64)
+BOOL CALLBACK ReadWalkMemory32(HANDLE process, DWORD address, void* buffer, DWORD bytes, DWORD* read) {
+    return ReadWalkMemory(process, address, buffer, bytes, read);
+}
+#endif
+
 template <class Proc>
 Proc ProcOrStub(HMODULE library, const char* name, Proc stub) {
     Proc proc = OsGetProc<Proc>(library, name);
@@ -82,7 +98,7 @@ void WriteFrame(ErrReport* report, const Frame& frame) {
 
 #if !defined(_WIN64)
 // The 32-bit walk, for an ImageHlp without StackWalk64.
-void WalkStack32(ErrSymbols* symbols, ErrReport* report, HANDLE thread, const CONTEXT* context) {
+void WalkStack32(ErrSymbols* symbols, ErrReport* report, HANDLE thread, const CONTEXT* context, void* readMemory) {
     STACKFRAME frame = {};
     frame.AddrPC.Offset = context->Eip;
     frame.AddrPC.Mode = AddrModeFlat;
@@ -91,7 +107,7 @@ void WalkStack32(ErrSymbols* symbols, ErrReport* report, HANDLE thread, const CO
     frame.AddrStack.Offset = context->Esp;
     frame.AddrStack.Mode = AddrModeFlat;
     for (uint32_t i = 0; i < ERR_TRACE_FRAMES; ++i) {
-        if (!symbols->m_stackWalk(ERR_MACHINE, symbols->m_process, thread, &frame, nullptr, nullptr,
+        if (!symbols->m_stackWalk(ERR_MACHINE, symbols->m_process, thread, &frame, nullptr, readMemory,
                                   reinterpret_cast<void*>(symbols->m_tableAccess),
                                   reinterpret_cast<void*>(symbols->m_moduleBase), nullptr))
             break;
@@ -100,7 +116,7 @@ void WalkStack32(ErrSymbols* symbols, ErrReport* report, HANDLE thread, const CO
 }
 #endif
 
-void WalkStack64(ErrSymbols* symbols, ErrReport* report, HANDLE thread, const CONTEXT* context) {
+void WalkStack64(ErrSymbols* symbols, ErrReport* report, HANDLE thread, const CONTEXT* context, void* readMemory) {
     STACKFRAME64 frame = {};
     frame.AddrPC.Mode = AddrModeFlat;
     frame.AddrFrame.Mode = AddrModeFlat;
@@ -123,8 +139,8 @@ void WalkStack64(ErrSymbols* symbols, ErrReport* report, HANDLE thread, const CO
     void* moduleBase = reinterpret_cast<void*>(symbols->m_moduleBase64);
 #endif
     for (uint32_t i = 0; i < ERR_TRACE_FRAMES; ++i) {
-        if (!symbols->m_stackWalk64(ERR_MACHINE, symbols->m_process, thread, &frame, walkContext, nullptr, tableAccess,
-                                    moduleBase, nullptr))
+        if (!symbols->m_stackWalk64(ERR_MACHINE, symbols->m_process, thread, &frame, walkContext, readMemory,
+                                    tableAccess, moduleBase, nullptr))
             break;
         WriteFrame(report, frame);
     }
@@ -183,15 +199,26 @@ void ErrSymbolsStop(ErrSymbols* symbols) {
     symbols->m_library = nullptr;
 }
 
-void ErrSymbolsWriteTrace(ErrSymbols* symbols, ErrReport* report, HANDLE thread, const CONTEXT* context) {
+void ErrSymbolsWriteTrace(ErrSymbols* symbols, ErrReport* report, HANDLE thread, const CONTEXT* context,
+                          const ErrMemoryCopy* stack) {
     ErrReportSection(report, "Trace");
+    // A failing thread walks its own live stack with the walker's own reads, and leaves the copy
+    // of a dump that may run meanwhile alone.
+    void* readMemory = nullptr;
+    if (stack) {
+        s_walkStack = stack;
+        readMemory = reinterpret_cast<void*>(ReadWalkMemory);
+    }
 #if defined(_WIN64)
-    WalkStack64(symbols, report, thread, context);
+    WalkStack64(symbols, report, thread, context, readMemory);
 #else
-    if (symbols->m_walk64)
-        WalkStack64(symbols, report, thread, context);
-    else
-        WalkStack32(symbols, report, thread, context);
+    if (symbols->m_walk64) {
+        WalkStack64(symbols, report, thread, context, readMemory);
+    } else {
+        WalkStack32(symbols, report, thread, context, stack ? reinterpret_cast<void*>(ReadWalkMemory32) : nullptr);
+    }
 #endif
+    if (stack)
+        s_walkStack = nullptr;
     ErrReportPrintf(report, "\r\n");
 }

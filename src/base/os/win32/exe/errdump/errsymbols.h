@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+struct ErrMemoryCopy;
 struct ErrReport;
 
 // Signatures of the ImageHlp entry points the walk uses.
@@ -44,5 +45,8 @@ void ErrSymbolsStart(ErrSymbols* symbols);
 void ErrSymbolsStop(ErrSymbols* symbols);
 
 // Writes the "Trace" section for the thread `thread` whose registers are `context`: at most 100
-// frames, ending at the first frame the walker refuses.
-void ErrSymbolsWriteTrace(ErrSymbols* symbols, ErrReport* report, HANDLE thread, const CONTEXT* context);
+// frames, ending at the first frame the walker refuses. The walk reads the stack from `stack`
+// where that copy holds it (null: the live memory). Walks with a copy run one at a time: the
+// thread dump's caller holds the thread-list lock.
+void ErrSymbolsWriteTrace(ErrSymbols* symbols, ErrReport* report, HANDLE thread, const CONTEXT* context,
+                          const ErrMemoryCopy* stack);

@@ -37,10 +37,6 @@ uint32_t SpareZero() {
 
 void SpareNothing() {}
 
-void SpareSocketQueue(HExeSocket, const void*, uint32_t, uintptr_t) {
-    ASSERT_FAIL("Not implemented");
-}
-
 void SpareSetNotifyProc(HExeSocket, ExeSocketNotifyProc) {
     ASSERT_FAIL("SocketSetNotifyProc");
 }
@@ -63,7 +59,6 @@ void W9xApiFill(ExeApi* api) {
     api->spare27 = SpareZero;
     api->spare28 = SpareNothing;
     api->spare29 = SpareNothing;
-    api->socketQueue = SpareSocketQueue;
     W9xFileApiFill(api);
     W9xSocketApiFill(api);
 }

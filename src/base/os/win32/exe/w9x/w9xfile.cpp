@@ -19,10 +19,7 @@
 struct ExeFile {
     volatile LONG refCount;  // the caller's reference and one per queued operation
     volatile LONG untransferred;  // queued operations that have not yet used the handle
-    OsCritSect lock;         // held while an operation runs
-    // Taken before the operation's lock is left and held through its notify call, so that the
-    // next operation of the file cannot notify before this one has.
-    OsCritSect notifyLock;
+    OsCritSect lock;         // held while an operation runs, never through a notify call
     HANDLE handle;
     ExeFileNotifyProc notifyProc;
     void* openParam;
@@ -108,7 +105,6 @@ void Destroy(ExeFile* file) {
     ASSERT_MSG(!file->refCount, "!m_refCount");
     if (file->handle != INVALID_HANDLE_VALUE)
         CloseHandle(file->handle);
-    OsCritSectDestroy(&file->notifyLock);
     OsCritSectDestroy(&file->lock);
     MemDeleteObject(file);
 }
@@ -157,7 +153,6 @@ ExeFile* MakeFile(HANDLE handle, ExeFileNotifyProc notifyProc, uint32_t* error, 
     file->refCount = 1;
     file->untransferred = 0;
     OsCritSectInit(&file->lock);
-    OsCritSectInit(&file->notifyLock);
     file->handle = handle;
     file->notifyProc = notifyProc;
     file->openParam = openParam;
@@ -290,13 +285,14 @@ bool FileSetTime(ExeFile* file, uint64_t lastWrite) {
 
 }  // namespace
 
-void W9xFilePerform(ExeFile* file, W9xFileOp* op, CScopedLock* workerLock) {
+void W9xFileRun(ExeFile* file, W9xFileOp* op, CScopedLock* workerLock) {
     CScopedLock fileLock(&file->lock);
     workerLock->Leave();
     Run(file, op->code, &op->io);
     InterlockedDecrement(&file->untransferred);
-    CScopedLock notifyLock(&file->notifyLock);
-    fileLock.Leave();
+}
+
+void W9xFileNotify(ExeFile* file, W9xFileOp* op) {
     if (op->notify || op->io.result)
         file->notifyProc(file, op->code, &op->io, file->openParam);
 }

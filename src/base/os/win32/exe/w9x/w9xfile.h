@@ -17,9 +17,13 @@ struct W9xFileOp {
 };
 
 // Runs `op` on `file` for a worker that holds `workerLock`: takes the file's lock, then lets go
-// of `workerLock`, so that one file's operations run one at a time and in queue order; then calls
-// the notify procedure when asked or when the operation failed.
-void W9xFilePerform(ExeFile* file, W9xFileOp* op, CScopedLock* workerLock);
+// of `workerLock`, so that one file's operations run one at a time and in queue order. Returns
+// with neither lock held.
+void W9xFileRun(ExeFile* file, W9xFileOp* op, CScopedLock* workerLock);
+
+// Calls the notify procedure of `file` for `op`, which has run, when it asked for the call or
+// failed. Call it holding no lock: the procedure takes its owner's lock.
+void W9xFileNotify(ExeFile* file, W9xFileOp* op);
 
 // Takes the reference of an operation being queued, respectively drops a reference; the last one
 // frees the file (and closes it, unless the owner's close already has). Drop it only under the

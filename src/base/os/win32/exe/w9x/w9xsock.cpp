@@ -20,8 +20,10 @@ namespace {
 const wchar_t SOCK_WINDOW_CLASS[] = L"IoSelectWindow";
 
 // Window messages of the socket thread: WM_USER completes the pending connection whose id is in
-// lParam; each socket's select events come as its own message id, 0x8000 | serial.
+// lParam, WM_USER + 1 writes out what was queued for it; each socket's select events come as its
+// own message id, 0x8000 | serial.
 const UINT SOCK_MSG_COMPLETE = WM_USER;
+const UINT SOCK_MSG_QUEUED = WM_USER + 1;
 const UINT SOCK_MSG_SELECT_FIRST = 0x8000;
 const UINT SOCK_MSG_SELECT_LAST = 0xBFFF;
 const uint32_t SOCK_MSG_SERIAL_MASK = 0x3FFF;
@@ -142,6 +144,13 @@ void PostClose(ExeSocket* socket) {
         PostMessageW(registry.window, socket->selectMsg, WPARAM(socket->os), WSAMAKESELECTREPLY(FD_CLOSE, 0));
 }
 
+void PostToWindow(UINT message, uint32_t connectionId) {
+    SockRegistry& registry = Registry();
+    CScopedLock lock(&registry.lock);
+    if (registry.window)
+        PostMessageW(registry.window, message, 0, LPARAM(connectionId));
+}
+
 // Sends what the system takes of `count` bytes without blocking; answers that count. `*failed`
 // is set when the socket reported an error other than would-block.
 uint32_t SendSome(SOCKET os, const uint8_t* bytes, uint32_t count, bool* failed) {
@@ -160,7 +169,8 @@ uint32_t SendSome(SOCKET os, const uint8_t* bytes, uint32_t count, bool* failed)
 }
 
 // The handlers below run on the socket thread. Each answers whether `socket` may still be used:
-// after code 0 it is gone, and after code 2 its owner may have closed it already.
+// after code 0 it is gone, after code 2 its owner may have closed it already, and so may the
+// procedure during code 1.
 bool CompleteConnection(ExeSocket* socket);
 
 // Marks the socket disconnected and reports code 2; a socket never connected completes its
@@ -255,7 +265,12 @@ bool CompleteConnection(ExeSocket* socket) {
         DestroyObject(socket);
         return false;
     }
+    uint32_t connectionId = socket->connectionId;
     int keep = socket->notifyProc(socket, EXE_SOCKET_CONNECTED, &record, &socket->userWord);
+    // Not marked connected yet, the socket may be closed by its procedure during the call, which
+    // takes it out of the registry.
+    if (!FindById(connectionId))
+        return false;
     SetState(socket, SOCK_STATE_CONNECTED);
     if (!keep)
         return ShutdownAndClose(socket);
@@ -295,6 +310,11 @@ LRESULT CALLBACK W9xSocketWndProc(HWND window, UINT message, WPARAM wParam, LPAR
     if (message == SOCK_MSG_COMPLETE) {
         if (ExeSocket* socket = FindById(uint32_t(lParam)))
             CompleteConnection(socket);
+        return 0;
+    }
+    if (message == SOCK_MSG_QUEUED) {
+        if (ExeSocket* socket = FindById(uint32_t(lParam)))
+            WriteBuffered(socket);
         return 0;
     }
     if (message >= SOCK_MSG_SELECT_FIRST && message <= SOCK_MSG_SELECT_LAST) {
@@ -403,6 +423,21 @@ void W9xSocketConnectCancel(ExeSocketNotifyProc notifyProc, uint32_t connectionI
     }
 }
 
+// The spare queuing slot. The bytes are copied behind everything sent or queued before, so the
+// caller's buffer is its own again at once, and the socket thread writes them out; no
+// notification reports them, so the parameter has no use. A disconnected socket drops them.
+void W9xSocketQueue(HExeSocket socket, const void* buffer, uint32_t bytes, uintptr_t) {
+    ASSERT(socket);
+    ASSERT(buffer || !bytes);
+    CScopedLock lock(&socket->lock);
+    if (socket->IsDisconnected())
+        return;
+    socket->sendBuffer.AddRange(static_cast<const uint8_t*>(buffer), bytes);
+    uint32_t connectionId = socket->connectionId;
+    lock.Leave();
+    PostToWindow(SOCK_MSG_QUEUED, connectionId);
+}
+
 uint32_t W9xSocketSend(HExeSocket socket, const void* bytes, uint32_t count) {
     ASSERT(socket);
     ASSERT(bytes || !count);
@@ -445,6 +480,7 @@ void W9xSocketApiFill(ExeApi* api) {
     api->socketConnect = W9xSocketConnect;
     api->socketConnectCancel = W9xSocketConnectCancel;
     api->socketSend = W9xSocketSend;
+    api->socketQueue = W9xSocketQueue;
     api->socketShutdown = W9xSocketShutdown;
     api->socketClose = W9xSocketClose;
     api->socketSetNoDelay = W9xSocketSetNoDelay;

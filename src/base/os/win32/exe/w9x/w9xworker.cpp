@@ -58,12 +58,48 @@ std::atomic<WorkerState*> s_state{nullptr};
 // -1 while no worker holds the idle role; changed only by interlocked increment and decrement.
 volatile LONG s_idleRole = -1;
 
+// Workers in a wait without a time-out, for the tests.
+volatile LONG s_sleeping = 0;
+
 W9xWorkItem* FindItem(const TList<W9xWorkItem>& list, uint32_t id) {
     for (W9xWorkItem* item = list.Head(); item; item = list.Next(item)) {
         if (item->id == id)
             return item;
     }
     return nullptr;
+}
+
+// Under the worker lock (`lock`, which it lets go of meanwhile): waits up to `milliseconds` for
+// `item` to finish; answers whether it has.
+bool WaitForItem(CScopedLock* lock, W9xWorkItem* item, uint32_t milliseconds) {
+    W9xWaiter waiter;
+    waiter.event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_MSG(waiter.event, "event");
+    item->waiters.Link(&waiter);
+    lock->Leave();
+
+    WaitForSingleObject(waiter.event, milliseconds);
+    // Still linked means the item has not finished, whatever the wait said.
+    lock->Enter();
+    bool done = !waiter.link.IsLinked();
+    waiter.link.Unlink();
+    CloseHandle(waiter.event);
+    return done;
+}
+
+// Waits until no item of the same file taken before `item`, by the other worker, is still
+// running, so that one file's notifications come in queue order.
+void WaitForEarlierOfFile(WorkerState& state, W9xWorkItem* item) {
+    CScopedLock lock(&state.lock);
+    W9xWorkItem* earlier = state.running.Head();
+    while (earlier != item) {
+        if (earlier->file == item->file) {
+            WaitForItem(&lock, earlier, INFINITE);
+            earlier = state.running.Head();
+        } else {
+            earlier = state.running.Next(earlier);
+        }
+    }
 }
 
 // Runs the first queued item, if any; answers whether there was one.
@@ -74,7 +110,12 @@ bool RunOneItem(WorkerState& state) {
         return false;
     state.running.Link(item);
     item->op.io.id = item->id;
-    W9xFilePerform(item->file, &item->op, &lock);  // lets go of the worker lock
+    W9xFileRun(item->file, &item->op, &lock);  // lets go of the worker lock
+    // The notification waits for the earlier one of its file holding no lock: a notify procedure
+    // takes its owner's lock, under which the owner may run an operation of the file at once,
+    // which takes the file's lock.
+    WaitForEarlierOfFile(state, item);
+    W9xFileNotify(item->file, &item->op);
 
     lock.Enter();
     state.running.Unlink(item);
@@ -95,6 +136,7 @@ uint32_t W9xWorkerThreadProc(ExeThread* thread) {
     ExePreciseClock clock;
     ExePreciseClockInit(&clock);
     bool holdsRole = false;
+    bool signalled = false;  // the last wait took the signal
     for (;;) {
         uint32_t wait = INFINITE;
         if (!holdsRole) {
@@ -111,16 +153,26 @@ uint32_t W9xWorkerThreadProc(ExeThread* thread) {
                 InterlockedDecrement(&s_idleRole);
             } else {
                 // Idle procedures that want to run again at once keep this worker to themselves;
-                // the other worker serves the work items.
+                // the other worker serves the work items. A signal this worker took for queued
+                // work goes on to the other one, which may sleep without a time-out and would
+                // otherwise leave the item waiting for the next one.
                 takeWork = false;
+                if (signalled)
+                    SetEvent(state.signalEvent);
             }
         }
         if (takeWork && RunOneItem(state))
             wait = 0;
         // A worker that must come straight back leaves the signal to the other one.
         HANDLE events[2] = {state.destroyEvent, state.signalEvent};
-        if (WaitForMultipleObjects(wait ? 2 : 1, events, FALSE, wait) == WAIT_OBJECT_0)
+        if (wait == INFINITE)
+            InterlockedIncrement(&s_sleeping);
+        DWORD woken = WaitForMultipleObjects(wait ? 2 : 1, events, FALSE, wait);
+        if (wait == INFINITE)
+            InterlockedDecrement(&s_sleeping);
+        if (woken == WAIT_OBJECT_0)
             return 0;
+        signalled = woken == WAIT_OBJECT_0 + 1;
     }
 }
 
@@ -184,6 +236,10 @@ void W9xWorkerWake() {
         SetEvent(state->signalEvent);
 }
 
+uint32_t W9xTestSleepingWorkers() {
+    return uint32_t(InterlockedCompareExchange(&s_sleeping, 0, 0));
+}
+
 uint32_t W9xWorkNextId(uint32_t id) {
     return id == 0xFFFFFFFF ? 1 : id + 1;
 }
@@ -214,20 +270,7 @@ bool W9xWorkWait(ExeFile*, uint32_t id, uint32_t milliseconds) {
         item = FindItem(state.running, id);
     if (!item || !milliseconds)
         return !item;
-    W9xWaiter waiter;
-    waiter.event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    ASSERT_MSG(waiter.event, "event");
-    item->waiters.Link(&waiter);
-    lock.Leave();
-
-    WaitForSingleObject(waiter.event, milliseconds);
-    // Still linked means the item has not finished, whatever the wait said.
-    lock.Enter();
-    bool done = !waiter.link.IsLinked();
-    waiter.link.Unlink();
-    lock.Leave();
-    CloseHandle(waiter.event);
-    return done;
+    return WaitForItem(&lock, item, milliseconds);
 }
 
 void W9xWorkLocked(void (*action)(void* param), void* param) {

@@ -34,3 +34,7 @@ void W9xWorkLocked(void (*action)(void* param), void* param);
 
 // The work-item id after `id`: ids wrap from 0xFFFFFFFF to 1, never taking 0.
 uint32_t W9xWorkNextId(uint32_t id);
+
+// For tests: how many workers have gone, or are about to go, to sleep without a time-out, so that
+// only a signal can wake them.
+uint32_t W9xTestSleepingWorkers();

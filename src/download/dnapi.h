@@ -1,0 +1,37 @@
+// The content-download client: its archive, the start-up download check with its native windows,
+// and the native install dialog. Start-up and shutdown drive it on the main thread and on the main
+// event context's.
+//
+// Interim: the download client is not built yet. Each function logs its call at debug level and
+// does the least start-up needs: the local archive beside the program is opened and kept, and
+// nothing is downloaded.
+#pragma once
+
+#include <cstdint>
+
+// Switches content download on or off.
+void DownloadEnable(bool enable);
+
+// With no property context current: completes a pending self-update, checks that no other instance
+// runs, and opens the local archive as the default archive. False when the program must not go on.
+bool DownloadOpenArchive();
+
+// Answers of the native install dialog.
+const uint32_t DOWNLOAD_INSTALL_RUN_INSTALLED = 0;
+const uint32_t DOWNLOAD_INSTALL_CONTINUE = 1;
+const uint32_t DOWNLOAD_INSTALL_UNINSTALL = 2;
+const uint32_t DOWNLOAD_INSTALL_QUIT = 3;
+
+// Runs the native install dialog for the installation at `installedPath` until it has an answer.
+// Interim: there is no dialog; the answer is to go on with this copy.
+uint32_t DownloadInstallDialog(const wchar_t* installedPath, bool uninstall, bool start);
+
+// On the interactive context's thread: sets up the file client and runs the start-up download
+// check; false when that fails. Interim: nothing to download, so true.
+bool DownloadStart(bool notInstalled, bool image, bool updateOrRepair, uint32_t reserved, bool fqdn);
+
+// Tells the download client that start-up is complete.
+void DownloadStartDone();
+
+// With no property context current: stops the download client and closes its archive.
+void DownloadStop();

@@ -1,0 +1,240 @@
+// Inside the frame toolkit: the frame object and its parts, and the operations the toolkit's files
+// share. For the frame toolkit's own files only.
+#pragma once
+
+#include <cstdint>
+
+#include "base/rtl/array.h"
+#include "base/rtl/hash.h"
+#include "base/rtl/list.h"
+#include "engine/frame/frame.h"
+
+struct Frame;
+struct FrameRelation;
+
+// --- The msg part: class chain, id and subscriptions ---
+
+struct FrameClass {
+    FrameProc proc;  // null in an emptied slot
+    void* param;     // the class's own word for this frame
+    uint32_t flags;
+};
+
+// One subscription of a frame to a global message.
+struct FrameSubscription {
+    Frame* frame;
+    uint32_t id;
+    TLink<FrameSubscription> msgLink;    // in the message's list of subscribers
+    TLink<FrameSubscription> frameLink;  // in the frame's list of subscriptions
+};
+
+struct FrameMsgPart {
+    FrameMsgPart();
+    TArray<FrameClass> classes;  // index 0 the most basic class
+    uint32_t childCode = 0;
+    uint32_t id = 0;
+    TList<FrameSubscription> subscriptions;
+};
+
+// --- The relation part: place in the tree ---
+
+// Key of the code and name tables: the parent's relation part and a code or a name hash.
+struct FrameRelKey {
+    using Arg = FrameRelKey;
+    const FrameRelation* m_parent;
+    uint32_t m_value;
+    static uint32_t Hash(FrameRelKey key);
+    bool Equals(FrameRelKey key) const { return m_parent == key.m_parent && m_value == key.m_value; }
+};
+
+struct FrameNameNode {
+    FrameRelKey key;  // the value is the name's StrHashI
+    THashLink<FrameNameNode> link;
+};
+
+struct FrameRelation {
+    FrameRelation();
+    FrameRelKey m_keyCode;  // first: the key of the code table
+    FrameNameNode name;
+    TList<FrameRelation> m_childList;
+    TList<FrameRelation> m_depthList;
+    int32_t depth = 0;
+    TLink<FrameRelation> childLink;
+    TLink<FrameRelation> depthLink;
+    THashLink<FrameRelation> codeLink;
+    TLink<FrameRelation> layerLink;  // in the popup or the overlay list
+    Frame* frame = nullptr;
+};
+
+// --- The rect part: placement ---
+
+struct FrameRectPart {
+    TLink<FrameRectPart> queueLink;  // in the layout queue
+    FramePosition position = {FRAME_ANCHOR_FORM, 0, 0, 0, 0};
+    MathRect client = {};
+    MathRect clip = {};
+    MathRect window = {};
+    uint16_t maxSize[2] = {};
+    uint16_t defSize[2] = {};
+    int16_t childOffset[2] = {};
+    Frame* frame = nullptr;
+};
+
+// --- The frame ---
+
+struct Frame {
+    FrameMsgPart msg;
+    FrameRectPart rect;
+    FrameRelation relation;
+    uint32_t state = FRAME_STATE_INITIAL | FRAME_STATE_HIDE_WITH_UI;
+    uint32_t style = 0;
+    int32_t textStyle = 0;
+    uintptr_t userData = 0;
+};
+
+// --- Ids and delivery (framemsg.cpp) ---
+
+// The live frame of `frameId`; anything else is the fatal assertion "Validate(id)".
+Frame* IFrameGet(uint32_t frameId);
+
+// The frame of `frameId`, or the root for 0.
+Frame* IFrameGetOrRoot(uint32_t frameId);
+
+// Whether the frame still lives; for callers that go on after a message they sent.
+inline bool IFrameAlive(uint32_t frameId) {
+    return FrameIsValid(frameId);
+}
+
+// Gives the frame a new id and counts it live.
+void IFrameMsgInit(Frame* frame, uint32_t childCode);
+
+// Builds the chain from `proc` down to the most basic class (messages 5 and 4), leaving it
+// undispatchable; the caller then lets the parts take note and sends message 9.
+void IFrameBuildChain(Frame* frame, uint32_t parentId, FrameProc proc, void* createParam,
+                      TArray<void*>* createParams);
+
+// Message 9 to every class, the most basic first, with its create parameter. No handler can
+// destroy the frame yet: destruction needs FRAME_STATE_CREATED.
+void IFrameCreateClasses(Frame* frame, const TArray<void*>& createParams);
+
+// Message 11 to every class with a procedure, the most derived first, each then undispatchable;
+// false when a handler destroyed the frame meanwhile.
+bool IFrameDestroyClasses(Frame* frame);
+
+// Parks the id, drops the subscriptions and counts the frame gone; after the last frame every
+// procedure receives message 6.
+void IFrameMsgTeardown(Frame* frame);
+
+// Releases the ids parked since the last time step.
+void IFrameReleaseParkedIds();
+
+// Sends to the most derived class that receives messages; 0 when none does.
+uint32_t IFrameSend(Frame* frame, uint32_t msgId, void* data, void* result);
+
+// Notification `notifyId` of `child` to its parent (messages 47, then 46); answers the parent's
+// result, 0 when it was not asked.
+uint32_t IFrameNotify(Frame* child, uint32_t notifyId, uintptr_t value, uintptr_t value2);
+
+// Delivers a global message to its subscribers.
+void IFramePublish(uint32_t msgId, void* data, uintptr_t value);
+
+// The one way the state word changes: ((old & ~clear) | set) ^ toggle.
+void IFrameModifyState(Frame* frame, uint32_t set, uint32_t clear, uint32_t toggle);
+
+// --- Tree (framerel.cpp) ---
+
+// Fills the relation part and links the frame under `parent` (null only for the root).
+void IFrameRelationInit(Frame* frame, Frame* parent, uint32_t childCode, const wchar_t* name);
+
+// Registers a popup (brought to the front) or an overlay once the chain fixed the style.
+void IFrameRelationAttach(Frame* frame);
+
+// Takes the frame out of the popup and overlay lists; a top popup hands the front down.
+void IFrameRelationDetach(Frame* frame);
+
+// Unlinks the frame from its parent's lists and the code and name tables.
+void IFrameRelationTeardown(Frame* frame);
+
+Frame* IFrameRoot();
+Frame* IFrameParent(const Frame* frame);
+
+// The child of `relation` named by a relation code, counted from the child `from` for the codes
+// that step; null when none.
+FrameRelation* IFrameRelative(FrameRelation* relation, uint32_t code, FrameRelation* from);
+
+// The child of `parent` created with `name`; null when none.
+Frame* IFrameChildByName(Frame* parent, const wchar_t* name);
+
+// --- Placement (framerect.cpp, framelayout.cpp) ---
+
+// The rectangle `position` anchors inside a parent client area of `parentSize`, relative to its
+// client origin.
+MathRect IFrameAnchoredRect(const FramePosition& position, Vec2 parentSize);
+
+// The size of the parent's client area; the screen for the root.
+Vec2 IFrameParentClientSize(const Frame* frame);
+
+// Joins the layout queue.
+void IFrameRectInit(Frame* frame);
+
+// The parent's layout reacts to the frame's coming or going, as its style asks.
+void IFrameRectParentReact(Frame* frame);
+
+// Leaves the layout queue.
+void IFrameRectTeardown(Frame* frame);
+
+// Appends the frame to the end of the layout queue (moving it when queued).
+void IFrameQueueLayout(Frame* frame);
+
+// Lays out every queued frame, and the frames queued meanwhile.
+void IFrameLayoutPass();
+
+// From the root down: every frame loses its placement and is queued again.
+void IFrameRelayoutAll();
+
+// The hit test of a screen point: 0 outside, 1 inside, or what the frame's messages 21 and 20
+// answered.
+uint32_t IFrameHitTest(Frame* frame, Vec2 point);
+
+// The non-client margins of message 19.
+MathRect IFrameNonClientMargins(Frame* frame);
+
+// The parent's visible area that children are tested against: the parent's clip rectangle rounded
+// out to pixels, the screen for popups, overlays and the root.
+MathRect IFrameParentVisibleArea(const Frame* frame);
+
+// --- Interface scale (frameuiscale.cpp) ---
+
+// Sets the interface size and pixel size for a window of `width` x `height` pixels; publishes
+// message 69 when the window size differs from the last one given.
+void IFrameUiScaleUpdate(uint32_t width, uint32_t height);
+
+// --- Root and time (framecreate.cpp, frameupdate.cpp) ---
+
+// Creates, respectively destroys, the root frame and with it every frame.
+void IFrameRootCreate();
+void IFrameRootDestroy();
+
+// Destruction of a created frame and its descendants.
+void IFrameDestroy(Frame* frame);
+
+// Registers, respectively removes, the toolkit's handlers on the active event context.
+void IFrameRegisterHandlers();
+void IFrameUnregisterHandlers();
+
+// Whether the window has a size the interface can be laid out in.
+void IFrameSetWindowSizeValid(bool valid);
+
+// Smoothing of the time steps: short steps are averaged, and what the smoothed steps leave out is
+// carried into the following ones, so that they always add up to the raw steps.
+struct FrameSmoothing {
+    float average = 0;  // of the short steps
+    float carry = 0;
+    float smoothed = 0;  // the last step's result
+};
+
+// Smooths a step of `raw` seconds.
+void IFrameSmooth(FrameSmoothing* smoothing, float raw);
+
+// The time step of `ms` elapsed milliseconds: smoothing, parked ids, message 61.
+void IFrameTimeStep(uint32_t ms);

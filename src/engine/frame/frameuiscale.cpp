@@ -1,0 +1,75 @@
+// The interface scale and pixel snapping of frame.h and frameint.h: the window's pixels become the
+// screen in user-interface units.
+#include "base/rtl/math.h"
+#include "engine/frame/frameint.h"
+
+namespace {
+
+// The interface is never smaller than this many units.
+const float FRAME_MIN_UI_WIDTH = 792;
+const float FRAME_MIN_UI_HEIGHT = 536;
+
+// Windows with a diagonal below 1280 pixels get slightly smaller fonts.
+const uint32_t FRAME_SMALL_DIAGONAL_SQ = 1280 * 1280;
+const float FRAME_SMALL_FONT_FACTOR = 0.9f;
+
+struct FrameScale {
+    Vec2 screen = {0, 0};
+    float pixelSize = 1;
+    uint32_t lastWidth = 0;
+    uint32_t lastHeight = 0;
+};
+
+FrameScale s_scale;
+
+}  // namespace
+
+void IFrameUiScaleUpdate(uint32_t width, uint32_t height) {
+    float w = float(width);
+    float h = float(height);
+    Vec2 screen = {w, h};
+    float factor = FrameGetFontScale();
+    if (w < FRAME_MIN_UI_WIDTH || h < FRAME_MIN_UI_HEIGHT) {
+        float shrink = MathMinF(h / FRAME_MIN_UI_HEIGHT, w / FRAME_MIN_UI_WIDTH);
+        if (shrink > 0) {
+            screen.x /= shrink;
+            screen.y /= shrink;
+        }
+    } else if (uint64_t(width) * width + uint64_t(height) * height < FRAME_SMALL_DIAGONAL_SQ) {
+        factor *= FRAME_SMALL_FONT_FACTOR;
+    }
+    s_scale.pixelSize = 1 / factor;
+    s_scale.screen = {screen.x * s_scale.pixelSize, screen.y * s_scale.pixelSize};
+    if (width == s_scale.lastWidth && height == s_scale.lastHeight)
+        return;
+    s_scale.lastWidth = width;
+    s_scale.lastHeight = height;
+    IFramePublish(FRAME_MSG_SCREEN_SIZE, nullptr, 0);
+}
+
+float FrameGetPixelSize() {
+    return s_scale.pixelSize;
+}
+
+Vec2 FrameGetRootSize() {
+    return s_scale.screen;
+}
+
+float FrameGetFontScale() {
+    return 1;
+}
+
+float FrameRoundToPixel(float x) {
+    float p = s_scale.pixelSize;
+    return MathCeil(x / p - 0.01f) * p;
+}
+
+MathRect FrameRoundRectToPixels(const MathRect& rect) {
+    return {FrameRoundToPixel(rect.x1), FrameRoundToPixel(rect.y1), FrameRoundToPixel(rect.x2),
+            FrameRoundToPixel(rect.y2)};
+}
+
+Vec2 FrameRoundPointToPixel(Vec2 point) {
+    float p = s_scale.pixelSize;
+    return {MathRound(point.x / p) * p, MathRound(point.y / p) * p};
+}

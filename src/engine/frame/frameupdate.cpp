@@ -1,0 +1,147 @@
+// The toolkit's share of each pump of the interactive context, of frameint.h: the smoothed time
+// step, the rendered frame, application messages and window sizes.
+#include <cstring>
+
+#include "base/rtl/assertion.h"
+#include "engine/event/event.h"
+#include "engine/frame/frameint.h"
+
+namespace {
+
+// Steps this long or longer (loading stalls) pass unsmoothed.
+const float FRAME_SMOOTH_LIMIT = 0.25f;
+const float FRAME_SMOOTH_RATE = 0.125f;
+
+// The render step never advances animations by more than a second at once.
+const float FRAME_MAX_RENDER_SECONDS = 1;
+
+// After the window changed size the depth buffer holds what the old size left there.
+const uint32_t FRAME_CLEAR_DEPTH = 2;
+
+struct FrameTime {
+    float raw = 0;
+    FrameSmoothing smoothing;
+    bool windowSizeValid = false;
+    float deferred = 0;  // render time gathered while the window had no size
+    bool clearNextFrame = false;
+};
+
+FrameTime s_time;
+
+template <class T>
+T ReadData(const EventHdr* hdr, const void* data) {
+    ASSERT_MSG(hdr->bytes == sizeof(T), "hdr.bytes == sizeof(*data)");
+    T value;
+    std::memcpy(&value, data, sizeof(T));
+    return value;
+}
+
+void OnTime(const EventHdr* hdr, const void* data) {
+    IFrameTimeStep(ReadData<uint32_t>(hdr, data));
+}
+
+void OnFrame(const EventHdr* hdr, const void*) {
+    if (s_time.smoothing.smoothed <= 0)
+        return;
+    ASSERT_MSG(hdr->out, "param");
+    FrameMsgUpdate update = {s_time.smoothing.smoothed, s_time.raw, hdr->out};
+    IFramePublish(FRAME_MSG_UPDATE, &update, 0);
+    if (!s_time.windowSizeValid) {
+        s_time.deferred += s_time.smoothing.smoothed;
+        return;
+    }
+    float renderElapsed = s_time.smoothing.smoothed;
+    if (s_time.deferred != 0) {
+        renderElapsed = s_time.deferred;
+        s_time.deferred = 0;
+    }
+    ASSERT(renderElapsed >= 0);
+    if (renderElapsed >= FRAME_MAX_RENDER_SECONDS)
+        renderElapsed = FRAME_MAX_RENDER_SECONDS;
+
+    IFrameLayoutPass();
+    GrDeviceApplySettings(nullptr);
+    IFramePublish(FRAME_MSG_RENDER, &renderElapsed, 0);
+    if (s_time.clearNextFrame) {
+        uint32_t black = 0;
+        GrDeviceClear(nullptr, FRAME_CLEAR_DEPTH, &black);
+        s_time.clearNextFrame = false;
+    }
+    IFramePublish(FRAME_MSG_RENDERED, nullptr, 0);
+    GrDeviceEndFrame(nullptr);
+}
+
+void OnApp(const EventHdr* hdr, const void* data) {
+    EventAppHead head;
+    ASSERT(hdr->bytes >= sizeof(head));
+    std::memcpy(&head, data, sizeof(head));
+    FrameMsgApp app = {head.sourceId, head.code, head.bytes, static_cast<const uint8_t*>(data) + sizeof(head)};
+    IFramePublish(FRAME_MSG_APP, &app, 0);
+}
+
+struct WindowSize {
+    uint32_t width;
+    uint32_t height;
+};
+
+void OnWindowSize(const EventHdr* hdr, const void* data) {
+    WindowSize size = ReadData<WindowSize>(hdr, data);
+    bool valid = size.width && size.height && float(size.width) / float(size.height) > 0;
+    if (s_time.windowSizeValid && !valid)
+        s_time.deferred = 0;
+    s_time.windowSizeValid = valid;
+    if (!valid)
+        return;
+    IFrameUiScaleUpdate(size.width, size.height);
+    IFrameRelayoutAll();
+    s_time.clearNextFrame = true;
+}
+
+struct FrameHandler {
+    uint32_t id;
+    EventHandler handler;
+};
+
+const FrameHandler FRAME_HANDLERS[] = {
+    {EVENT_TIME, OnTime},
+    {EVENT_FRAME, OnFrame},
+    {EVENT_APP, OnApp},
+    {EVENT_WINDOW_SIZE, OnWindowSize},
+};
+
+}  // namespace
+
+void IFrameRegisterHandlers() {
+    for (const FrameHandler& entry : FRAME_HANDLERS)
+        EventRegisterHandler(entry.id, entry.handler, 0);
+}
+
+void IFrameUnregisterHandlers() {
+    for (const FrameHandler& entry : FRAME_HANDLERS)
+        EventUnregisterHandler(entry.id, entry.handler);
+}
+
+void IFrameSetWindowSizeValid(bool valid) {
+    s_time.windowSizeValid = valid;
+}
+
+void IFrameSmooth(FrameSmoothing* smoothing, float raw) {
+    if (raw < FRAME_SMOOTH_LIMIT) {
+        smoothing->average += (raw - smoothing->average) * FRAME_SMOOTH_RATE;
+        smoothing->smoothed = smoothing->average + smoothing->carry * FRAME_SMOOTH_RATE;
+        smoothing->carry += raw - smoothing->smoothed;
+    } else {
+        smoothing->smoothed = raw + smoothing->carry;
+        smoothing->carry = 0;
+    }
+}
+
+void IFrameTimeStep(uint32_t ms) {
+    s_time.raw = float(ms) / 1000;
+    IFrameSmooth(&s_time.smoothing, s_time.raw);
+    if (s_time.smoothing.smoothed <= 0)
+        return;
+    IFrameReleaseParkedIds();
+    FrameMsgTime time = {s_time.smoothing.smoothed, s_time.raw};
+    IFramePublish(FRAME_MSG_TIME, &time, 0);
+}

@@ -1,0 +1,15 @@
+// Inside the program's top level: what its start-up, install check and event handlers share.
+// For main's own files only.
+#pragma once
+
+#include <cstdint>
+
+#include "main/client.h"
+
+struct LogQueueReader;
+
+// The log-queue reader start-up opened for the UI.
+LogQueueReader* IClientLogReader();
+
+// Whether this copy is the registered installation or holds its archive beside it.
+bool IClientIsInstalled();

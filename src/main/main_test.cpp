@@ -1,0 +1,308 @@
+#include "main/client.h"
+#include "main/clientint.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/os/win32/install/install.h"
+#include "base/os/win32/osreg.h"
+#include "base/rtl/file.h"
+#include "base/rtl/log.h"
+#include "const/consttext.h"
+#include "engine/gr/dx9/dx9.h"
+#include "engine/sound/sound.h"
+#include "param/param.h"
+#include "pref/pref.h"
+#include "testkit/child.h"
+#include "testkit/linux.h"
+
+namespace {
+
+const uint32_t PROGRAM_TIMEOUT_MS = 60000;
+const char GAME_WINDOW_TITLE[] = "Kestravel";
+// The colour the interface clears the window to while no screen draws over it, as ImageMagick
+// prints a pixel.
+const char CLEAR_PIXEL[] = "srgb(30,42,58)";
+
+// Closes the game window as a player does, the mouse over it, then Alt+F4 to the window under it,
+// until `closed` says it is: the X server may show the window's first incarnation for a moment.
+bool CloseGameWindow(bool (*closed)(void* param), void* param) {
+    const std::string close = std::string("xdotool search --sync --onlyvisible --name ") + GAME_WINDOW_TITLE +
+                              " mousemove --window %1 20 20 && sleep 0.3 && xdotool key alt+F4";
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        LinuxRun(close);
+        for (int wait = 0; wait < 40; ++wait) {
+            if (closed(param))
+                return true;
+            Sleep(50);
+        }
+    }
+    return false;
+}
+
+bool ChildEnded(void* param) {
+    return WaitForSingleObject(static_cast<TestChild*>(param)->process, 0) == WAIT_OBJECT_0;
+}
+
+// The names of the files in `folder`.
+std::set<std::wstring> FilesIn(const std::wstring& folder) {
+    std::set<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.insert(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+// Starts a copy of `program` (in the test program's folder) in a scratch folder of its own.
+std::wstring StartCopy(TestChild* child, const std::wstring& program, const std::wstring& arguments) {
+    std::wstring folder = TestScratchFolder();
+    EXPECT_TRUE(TestCopyFile(TestProgramFolder() + program, folder + program));
+    EXPECT_TRUE(TestChildStart(child, folder + program, arguments, folder));
+    return folder;
+}
+
+// --- Choices of start-up ---
+
+TEST(ClientTest, TheFirstSoundOptionGivenChoosesTheOutput) {
+    struct Case {
+        std::vector<uint32_t> flags;
+        uint32_t deviceType;
+        uint32_t param;  // 0: none
+    } cases[] = {
+        {{}, SND_DEVICE_AUTO, 0},
+        {{PARAM_FLAG_NOSOUND, PARAM_FLAG_MUTE}, SND_DEVICE_NULL, 0},
+        {{PARAM_FLAG_MUTE, PARAM_FLAG_DSOUND}, SND_DEVICE_MUTE, 0},
+        {{PARAM_FLAG_DSOUND, PARAM_FLAG_SNDASIO}, SND_DEVICE_DSOUND, 0},
+        {{PARAM_FLAG_SNDASIO, PARAM_FLAG_SNDWINMM}, SND_DEVICE_AUD, SND_PARAM_AUD_ASIO},
+        {{PARAM_FLAG_SNDWINMM, PARAM_FLAG_SNDFASTBUF}, SND_DEVICE_AUD, SND_PARAM_AUD_WINMM},
+        {{PARAM_FLAG_SNDFASTBUF}, SND_DEVICE_AUTO, SND_PARAM_AUD_SHORT_BUFFERS},
+    };
+    const uint32_t all[] = {PARAM_FLAG_NOSOUND, PARAM_FLAG_MUTE, PARAM_FLAG_DSOUND, PARAM_FLAG_SNDASIO,
+                            PARAM_FLAG_SNDWINMM, PARAM_FLAG_SNDFASTBUF};
+    for (const Case& entry : cases) {
+        for (uint32_t flag : all)
+            ParamSetFlag(flag, 0);
+        for (uint32_t flag : entry.flags)
+            ParamSetFlag(flag, 1);
+        ClientSoundChoice choice = ClientChooseSound();
+        EXPECT_EQ(choice.deviceType, entry.deviceType) << entry.flags.size();
+        EXPECT_EQ(choice.paramCount, entry.param ? 1u : 0u);
+        if (entry.param && choice.paramCount) {
+            EXPECT_EQ(choice.params[0], entry.param);
+        }
+    }
+    for (uint32_t flag : all)
+        ParamSetFlag(flag, 0);
+}
+
+// The preferences over an archive of the test's own, once for the whole test program.
+void InitializePreferencesOnce() {
+    static bool s_done = false;
+    if (s_done)
+        return;
+    s_done = true;
+    HArchive archive = ArchiveOpen(TestScratchFile(L"client.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE,
+                                   nullptr, nullptr);
+    ASSERT_TRUE(archive);
+    ArchiveSetDefault(archive);
+    PrefInitialize();
+}
+
+TEST(ClientTest, TheStartRecordTakesTheCommandLineBeforeThePreferences) {
+    InitializePreferencesOnce();
+    ClientStartInfo info;
+    ParamSetString(PARAM_STRING_EMAIL, L"");
+    ParamSetString(PARAM_STRING_PASSWORD, L"");
+    ParamSetString(PARAM_STRING_CHARACTER, L"A name longer than nineteen");
+    ClientBuildStartInfo(&info);
+    EXPECT_STREQ(info.email, PrefGetString(PREF_STRING_EMAIL));
+    EXPECT_STREQ(info.password, L"");
+    EXPECT_STREQ(info.securityCharacterName, L"A name longer than ");
+    EXPECT_EQ(info.volMaster, PrefGetValue(PREF_VALUE_VOL_MASTER));
+    EXPECT_EQ(info.soundQuality, PrefGetValue(PREF_VALUE_SOUND_QUALITY));
+    EXPECT_EQ(info.reflections, PrefGetEnum(PREF_ENUM_REFLECTIONS));
+
+    ParamSetString(PARAM_STRING_EMAIL, L"player@example.org");
+    ParamSetString(PARAM_STRING_PASSWORD, L"secret");
+    ParamSetString(PARAM_STRING_CHARACTER, L"");
+    ClientBuildStartInfo(&info);
+    EXPECT_STREQ(info.email, L"player@example.org");
+    EXPECT_STREQ(info.password, L"secret");
+    EXPECT_STREQ(info.securityCharacterName, PrefGetString(PREF_STRING_SECURITY_CHARACTER));
+    ParamSetString(PARAM_STRING_EMAIL, L"");
+    ParamSetString(PARAM_STRING_PASSWORD, L"");
+}
+
+TEST(ClientTest, TheInstallerGetsTheBuiltInTextsInTheirOrder) {
+    ClientInitInstallStrings();
+    for (uint32_t i = 0; i < INSTALL_STRINGS; ++i)
+        EXPECT_STREQ(InStrGet(i), ConstTextEmbGet(27 + i)) << i;
+}
+
+TEST(ClientTest, ACopyWithItsArchiveBesideItRunsWhereverTheRegistryPointsTo) {
+    HKEY key = OsRegCreateKey(HKEY_CURRENT_USER, L"Software\\Tulvanic\\Kestravel", KEY_ALL_ACCESS);
+    ASSERT_TRUE(key);
+    OsRegSetString(key, L"Path", L"C:\\elsewhere\\Kv.exe");
+    std::wstring folder = TestScratchFolder();
+    ASSERT_TRUE(TestWriteFile(folder + L"Kv.dat", ""));
+    ASSERT_TRUE(TestCopyFile(TestProgramPath(), folder + L"client_test.exe"));
+    TestChild child;
+    ASSERT_TRUE(TestChildStart(&child, folder + L"client_test.exe",
+                               L"--gtest_filter=ClientProgram.DISABLED_ChecksItsInstallation "
+                               L"--gtest_also_run_disabled_tests",
+                               folder));
+    uint32_t code = TestChildWait(&child, PROGRAM_TIMEOUT_MS);
+    OsRegDeleteValue(key, L"Path");
+    OsRegCloseKey(key);
+    ASSERT_EQ(code, 0u);
+    EXPECT_NE(TestReadFile(folder + L"stdout.txt").find("check=1 installed=1"), std::string::npos)
+        << TestReadFile(folder + L"stdout.txt");
+}
+
+// --- The program as a whole ---
+
+TEST(ClientTest, ExitEndsAtOnceWritingNothing) {
+    TestChild child;
+    std::wstring folder = StartCopy(&child, L"Kv.exe", L"-exit");
+    ASSERT_EQ(TestChildWait(&child, PROGRAM_TIMEOUT_MS), 0u);
+    EXPECT_EQ(FilesIn(folder), (std::set<std::wstring>{L"Kv.exe", L"stdout.txt", L"stderr.txt"}));
+}
+
+TEST(ClientTest, TheProgramShowsItsWindowAndEndsWhenItIsClosed) {
+    TestChild child;
+    std::wstring folder = StartCopy(&child, L"Kv.exe", L"-windowed");
+    LinuxResult shown = LinuxRun(std::string("xdotool search --sync --onlyvisible --name ") + GAME_WINDOW_TITLE +
+                                 " >/dev/null && xwininfo -name " + GAME_WINDOW_TITLE);
+    EXPECT_EQ(shown.exitCode, 0) << shown.err;
+    // The client area has the preferences' window size; the frame around it is the system's.
+    HWND window = FindWindowA(DX9_WINDOW_CLASS, GAME_WINDOW_TITLE);
+    ASSERT_TRUE(window);
+    RECT client = {};
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 1024);
+    EXPECT_EQ(client.bottom, 768);
+    // Every frame clears the window: its middle shows the clear colour once the first frames
+    // are presented.
+    LinuxResult cleared = LinuxRun(std::string("id=$(xdotool search --sync --onlyvisible --name ") + GAME_WINDOW_TITLE +
+                                   " | head -n 1); for i in $(seq 100); do import -window $id -crop 1x1+512+384 txt:- "
+                                   "| grep -qF '" + CLEAR_PIXEL + "' && exit 0; sleep 0.1; done; exit 1");
+    EXPECT_EQ(cleared.exitCode, 0) << cleared.err;
+    EXPECT_TRUE(CloseGameWindow(ChildEnded, &child));
+    ASSERT_EQ(TestChildWait(&child, PROGRAM_TIMEOUT_MS), 0u);
+    EXPECT_TRUE(FilesIn(folder).count(L"Kv.dat"));
+}
+
+// What the child's log sink printed, in order.
+bool InOrder(const std::string& text, const std::vector<std::string>& lines, std::string* missing) {
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        size_t found = text.find("log: " + line + "\n", at);
+        if (found == std::string::npos) {
+            *missing = line;
+            return false;
+        }
+        at = found + line.size();
+    }
+    return true;
+}
+
+TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) {
+    TestChild child;
+    std::wstring folder = StartCopy(&child, L"main_test.exe",
+                                    L"--gtest_filter=ClientProgram.DISABLED_RunsUntilItsWindowIsClosed "
+                                    L"--gtest_also_run_disabled_tests");
+    ASSERT_EQ(TestChildWait(&child, PROGRAM_TIMEOUT_MS), 0u) << TestReadFile(folder + L"stdout.txt");
+    std::string out = TestReadFile(folder + L"stdout.txt");
+    out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+    std::string missing;
+    EXPECT_TRUE(InOrder(out,
+                        {
+                            // Start-up on the main thread.
+                            "DownloadEnable (interim) 1",
+                            "DownloadOpenArchive (interim)",
+                            // The start handler, on the thread that pumps the main context.
+                            "ModelSetKeepUnused (interim) 1",
+                            "DownloadStart (interim) 1 0 0 0",
+                            "CompositeInit (interim)",
+                            "FcGetServerPort (interim)",
+                            // The game-server client starts without the login-client library,
+                            // which this archive does not hold.
+                            "Portal initialize failed = 2",
+                            "UiStartup (interim)",
+                            "SndLoadConfig (interim)",
+                            "SndLoadReverbConfig (interim)",
+                            "SndInitialize (interim) 0",
+                            "UiCreateRoot (interim)",
+                            "DownloadStartDone (interim)",
+                            // The window closed: the destroy handler, then shutdown on the main thread.
+                            "UiShutdown (interim)",
+                            "AgentClear (interim) 1",
+                            "CompositeShutdown (interim)",
+                            "ModelShutdown (interim)",
+                            "SndShutdown (interim)",
+                            "DownloadStop (interim)",
+                        },
+                        &missing))
+        << "missing or out of order: " << missing << "\n"
+        << out;
+    EXPECT_NE(out.find("exit 0\n"), std::string::npos);
+}
+
+// The program run by the test above in a folder of its own: every log line goes to standard output.
+std::atomic<bool> s_started;
+std::atomic<bool> s_ended;
+
+bool Ended(void*) {
+    return s_ended;
+}
+
+void PrintLine(int, const wchar_t* text) {
+    std::string line = "log: ";
+    for (const wchar_t* c = text; *c; ++c)
+        line += *c < 128 ? char(*c) : '?';
+    if (line == "log: DownloadStartDone (interim)")
+        s_started = true;
+    if (line == "log: UiShutdown (interim)")
+        s_ended = true;
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+TEST(ClientProgram, DISABLED_ChecksItsInstallation) {
+    ClientInitInstallStrings();
+    bool check = ClientCheckInstall(false);
+    std::printf("check=%d installed=%d\n", int(check), int(IClientIsInstalled()));
+    std::fflush(stdout);
+}
+
+TEST(ClientProgram, DISABLED_RunsUntilItsWindowIsClosed) {
+    LogSinkAdd(PrintLine);
+    std::thread closer([] {
+        for (int wait = 0; wait < 1200 && !s_started; ++wait)
+            Sleep(50);
+        if (!CloseGameWindow(Ended, nullptr))
+            std::printf("the window could not be closed\n");
+    });
+    int code = ClientRun();
+    closer.join();
+    LogSinkRemove(PrintLine);
+    std::printf("exit %d\n", code);
+    std::fflush(stdout);
+}
+
+}  // namespace
