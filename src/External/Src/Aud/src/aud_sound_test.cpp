@@ -312,3 +312,85 @@ TEST(AudSoftwareSample, GuardFramesFollowTheLoopMode) {
     EXPECT_EQ(AudResInvalidParam, AudSoundLock(sample, 0, 2402, &first, &second, &firstLength, &secondLength));
     ASSERT_EQ(AudResOk, AudSystemRelease(system));
 }
+
+namespace {
+
+// What the non-blocking callback saw, in the order the sounds were opened.
+struct OpenSeen {
+    AudSound* sound;
+    AudResult result;
+    int32_t state;
+    void* userValue;
+};
+std::vector<OpenSeen> s_opened;
+
+AudResult RecordOpen(AudSound* sound, AudResult result) {
+    OpenSeen seen = {sound, result, sound->openState, nullptr};
+    IAudSoundGetUserData(sound, &seen.userValue);
+    s_opened.push_back(seen);
+    return AudResOk;
+}
+
+// Waits, 2 ms at a time and five seconds at most, for the open of `sound` to end.
+int32_t FinalOpenState(AudSound* sound, AudResult* result) {
+    int32_t state = AUD_OPENSTATE_LOADING;
+    for (int i = 0; i < 2500; i++) {
+        *result = IAudSoundGetOpenState(sound, &state, nullptr, nullptr);
+        if (state == AUD_OPENSTATE_READY || state == AUD_OPENSTATE_ERROR)
+            break;
+        AudOsSleep(2);
+    }
+    return state;
+}
+
+}  // namespace
+
+// Non-blocking creates return at once and open on the one background thread in the order they
+// were asked; the callback sees the final state and the record's user value; a failed open leaves
+// a sound in the error state that refuses to play.
+TEST(AudNonBlocking, OpensInOrderAndFailuresStayVisible) {
+    AudSystem* system = AudTestSystem(AUD_OUTPUT_NOSOUND_NRT, 8);
+    ASSERT_NE(nullptr, system);
+    s_opened.clear();
+    std::vector<int16_t> pcm = AudTestSine(500.0, 22050, 22050);
+    int tags[3] = {};
+    AudSound* sounds[3] = {};
+    const char* names[3] = {reinterpret_cast<const char*>(pcm.data()), "aud_no_such_file.wav",
+                            reinterpret_cast<const char*>(pcm.data())};
+    uint32_t modes[3] = {ROAD_MODE, AUD_MODE_SOFTWARE, ROAD_MODE};
+    for (int i = 0; i < 3; i++) {
+        AudCreateSoundInfo info = RawInfo(uint32_t(pcm.size() * 2), 1, 22050);
+        info.nonBlocking = RecordOpen;
+        info.userData = &tags[i];
+        ASSERT_EQ(AudResOk,
+                  AudSystemCreateSound(system, names[i], modes[i] | AUD_MODE_NONBLOCKING, &info, &sounds[i]));
+        ASSERT_NE(nullptr, sounds[i]);
+    }
+    AudResult results[3] = {};
+    EXPECT_EQ(AUD_OPENSTATE_READY, FinalOpenState(sounds[0], &results[0]));
+    EXPECT_EQ(AUD_OPENSTATE_ERROR, FinalOpenState(sounds[1], &results[1]));
+    EXPECT_EQ(AUD_OPENSTATE_READY, FinalOpenState(sounds[2], &results[2]));
+    EXPECT_EQ(AudResOk, results[0]);
+    EXPECT_EQ(AudResFileNotFound, results[1]);
+    EXPECT_EQ(AudResOk, results[2]);
+
+    ASSERT_EQ(3u, s_opened.size());
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sounds[i], s_opened[size_t(i)].sound);
+        EXPECT_EQ(results[i], s_opened[size_t(i)].result);
+        EXPECT_EQ(i == 1 ? AUD_OPENSTATE_ERROR : AUD_OPENSTATE_READY, s_opened[size_t(i)].state);
+        EXPECT_EQ(&tags[i], s_opened[size_t(i)].userValue);
+    }
+    uint32_t length = 0;
+    ASSERT_EQ(AudResOk, IAudSoundGetLength(sounds[2], &length, AUD_TIME_PCM));
+    EXPECT_EQ(22050u, length);
+
+    AudChannelHandle channel = 1;
+    EXPECT_EQ(AudResNotReady, AudSystemPlaySound(system, -1, sounds[1], false, &channel));
+    EXPECT_EQ(0u, channel);
+    ASSERT_EQ(AudResOk, AudSystemPlaySound(system, -1, sounds[0], false, &channel));
+    EXPECT_NE(0u, channel);
+    ASSERT_EQ(AudResOk, AudSoundRelease(sounds[1]));
+    ASSERT_EQ(AudResOk, AudSystemRelease(system));
+}
