@@ -22,23 +22,6 @@ namespace {
 // The sound system's road: 16-bit PCM in memory, described by the record, copied into a sample.
 const uint32_t ROAD_MODE = AUD_MODE_RAW | AUD_MODE_MEMORY | AUD_MODE_SOFTWARE | AUD_MODE_2D | AUD_MODE_LOOP_OFF;
 
-AudCreateSoundInfo RawInfo(uint32_t bytes, int32_t channels, int32_t rate, uint32_t format = AUD_FORMAT_PCM16) {
-    AudCreateSoundInfo info;
-    memset(&info, 0, sizeof(info));
-    info.size = AUD_CREATESOUNDINFO_SIZE;
-    info.length = bytes;
-    info.channels = channels;
-    info.defaultFrequency = rate;
-    info.format = format;
-    return info;
-}
-
-std::vector<int16_t> Samples(const std::string& bytes) {
-    std::vector<int16_t> samples(bytes.size() / 2);
-    memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    return samples;
-}
-
 }  // namespace
 
 // The sound system's road end to end: sox makes a stereo 48 kHz file, its raw PCM becomes a sound
@@ -51,7 +34,7 @@ TEST(AudCreateSound, RawMemorySoundPlaysOutAsSoxDecodesIt) {
     const char* name = "aud_sound_raw_test.wav";
     AudSystem* system = AudTestSystem(AUD_OUTPUT_WAVWRITER_NRT, 32, 0, const_cast<char*>(name));
     ASSERT_NE(nullptr, system);
-    AudCreateSoundInfo info = RawInfo(uint32_t(raw.out.size()), 2, 48000);
+    AudCreateSoundInfo info = AudTestRawInfo(uint32_t(raw.out.size()), 2, 48000);
     AudSound* sound = nullptr;
     ASSERT_EQ(AudResOk, AudSystemCreateSound(system, raw.out.data(), ROAD_MODE, &info, &sound));
     EXPECT_EQ(AUD_OPENSTATE_READY, sound->openState);
@@ -62,8 +45,8 @@ TEST(AudCreateSound, RawMemorySoundPlaysOutAsSoxDecodesIt) {
         ASSERT_EQ(AudResOk, AudSystemUpdate(system));
     ASSERT_EQ(AudResOk, AudSystemRelease(system));
 
-    std::vector<int16_t> expected = Samples(raw.out);
-    std::vector<int16_t> written = Samples(AudTestWavData(AudTestReadFile(name)));
+    std::vector<int16_t> expected = AudTestSamples(raw.out);
+    std::vector<int16_t> written = AudTestSamples(AudTestWavData(AudTestReadFile(name)));
     ASSERT_GE(written.size(), expected.size());
     // A channel fades its level in over the first 64 samples of its first block.
     const size_t ramp = 64 * 2;
@@ -107,7 +90,7 @@ TEST(AudCreateSound, RefusalsBeforeAnyFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        AudCreateSoundInfo info = RawInfo(uint32_t(pcm.size() * 2), c.channels, 8000);
+        AudCreateSoundInfo info = AudTestRawInfo(uint32_t(pcm.size() * 2), c.channels, 8000);
         info.size = c.size;
         info.initialSeekUnit = c.seekUnit;
         bool memory = (c.mode & AUD_MODE_MEMORY) != 0;
@@ -121,7 +104,7 @@ TEST(AudCreateSound, RefusalsBeforeAnyFile) {
     AudSystem* idle = nullptr;
     ASSERT_EQ(AudResOk, AudSystemCreate(&idle));
     AudSound* sound = nullptr;
-    AudCreateSoundInfo info = RawInfo(128, 1, 8000);
+    AudCreateSoundInfo info = AudTestRawInfo(128, 1, 8000);
     EXPECT_EQ(AudResNotInitialized, AudSystemCreateSound(idle, data, ROAD_MODE, &info, &sound));
     ASSERT_EQ(AudResOk, AudSystemRelease(idle));
 }
@@ -147,7 +130,7 @@ TEST(AudCreateSound, ModeCleanup) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        AudCreateSoundInfo info = RawInfo(uint32_t(pcm.size() * 2), 1, 22050);
+        AudCreateSoundInfo info = AudTestRawInfo(uint32_t(pcm.size() * 2), 1, 22050);
         AudSound* sound = nullptr;
         ASSERT_EQ(AudResOk, AudSystemCreateSound(system, reinterpret_cast<const char*>(pcm.data()), c.mode, &info,
                                                  &sound));
@@ -166,7 +149,7 @@ TEST(AudSoundObject, SettingsAreClampedOrRefusedAsTabled) {
     std::vector<int16_t> pcm(2000, 0);
     for (size_t i = 0; i < pcm.size(); i++)
         pcm[i] = int16_t(i);
-    AudCreateSoundInfo info = RawInfo(uint32_t(pcm.size() * 2), 1, 8000);
+    AudCreateSoundInfo info = AudTestRawInfo(uint32_t(pcm.size() * 2), 1, 8000);
     AudSound* sound = nullptr;
     ASSERT_EQ(AudResOk, AudSystemCreateSound(system, reinterpret_cast<const char*>(pcm.data()),
                                              ROAD_MODE | AUD_MODE_LOW_MEMORY, &info, &sound));
@@ -359,7 +342,7 @@ TEST(AudNonBlocking, OpensInOrderAndFailuresStayVisible) {
                             reinterpret_cast<const char*>(pcm.data())};
     uint32_t modes[3] = {ROAD_MODE, AUD_MODE_SOFTWARE, ROAD_MODE};
     for (int i = 0; i < 3; i++) {
-        AudCreateSoundInfo info = RawInfo(uint32_t(pcm.size() * 2), 1, 22050);
+        AudCreateSoundInfo info = AudTestRawInfo(uint32_t(pcm.size() * 2), 1, 22050);
         info.nonBlocking = RecordOpen;
         info.userData = &tags[i];
         ASSERT_EQ(AudResOk,

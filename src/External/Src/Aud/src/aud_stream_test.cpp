@@ -21,29 +21,12 @@ namespace {
 
 const uint32_t STREAM_MODE = AUD_MODE_SOFTWARE | AUD_MODE_2D | AUD_MODE_STREAM;
 
-AudCreateSoundInfo Info(uint32_t bytes, int32_t channels, int32_t rate) {
-    AudCreateSoundInfo info;
-    memset(&info, 0, sizeof(info));
-    info.size = AUD_CREATESOUNDINFO_SIZE;
-    info.length = bytes;
-    info.channels = channels;
-    info.defaultFrequency = rate;
-    info.format = AUD_FORMAT_PCM16;
-    return info;
-}
-
 // Mono 16-bit samples counting up from 1.
 std::vector<int16_t> Ramp(size_t frames) {
     std::vector<int16_t> pcm(frames);
     for (size_t i = 0; i < frames; i++)
         pcm[i] = int16_t(i + 1);
     return pcm;
-}
-
-std::vector<int16_t> Samples(const std::string& bytes) {
-    std::vector<int16_t> samples(bytes.size() / 2);
-    memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    return samples;
 }
 
 // Runs updates until `channel` has ended, at most `limit` of them; the number run.
@@ -96,8 +79,8 @@ TEST(AudStream, LongFilePlaysThroughWithoutAGap) {
     EXPECT_LT(updates, 400);
     ASSERT_EQ(AudResOk, AudSystemRelease(system));
 
-    std::vector<int16_t> expected = Samples(AudTestWavData(AudTestReadFile(source)));
-    std::vector<int16_t> written = Samples(AudTestWavData(AudTestReadFile(output)));
+    std::vector<int16_t> expected = AudTestSamples(AudTestWavData(AudTestReadFile(source)));
+    std::vector<int16_t> written = AudTestSamples(AudTestWavData(AudTestReadFile(output)));
     ASSERT_EQ(uint32_t(6.01 * 48000) * 2, expected.size());
     ASSERT_GE(written.size(), expected.size());
     size_t differ = 0;
@@ -125,7 +108,7 @@ TEST(AudStream, LoopCountPlaysTheRegionThreeTimes) {
     std::vector<int16_t> pcm = Ramp(4000);
     for (size_t i = 0; i < 100; i++)
         pcm[i] = 0;
-    AudCreateSoundInfo info = Info(uint32_t(pcm.size() * 2), 1, 48000);
+    AudCreateSoundInfo info = AudTestRawInfo(uint32_t(pcm.size() * 2), 1, 48000);
     AudSound* stream = nullptr;
     ASSERT_EQ(AudResOk, AudSystemCreateSound(system, reinterpret_cast<const char*>(pcm.data()),
                                              STREAM_MODE | AUD_MODE_RAW | AUD_MODE_MEMORY, &info, &stream));
@@ -148,7 +131,7 @@ TEST(AudStream, LoopCountPlaysTheRegionThreeTimes) {
     expected.insert(expected.end(), pcm.begin() + 2000, pcm.end());
     // The mono stream lies in the middle of the stereo output: both sides carry it at the same
     // level, so the left side is compared with the stream scaled by that level.
-    std::vector<int16_t> written = Samples(AudTestWavData(AudTestReadFile(output)));
+    std::vector<int16_t> written = AudTestSamples(AudTestWavData(AudTestReadFile(output)));
     ASSERT_GE(written.size(), expected.size() * 2);
     double level = double(written[2 * 3999]) / expected[3999];
     EXPECT_NEAR(0.7071, level, 0.001);
@@ -167,7 +150,7 @@ TEST(AudStream, SeekRefillAndRingSizes) {
     AudSystem* system = AudTestSystem(AUD_OUTPUT_NOSOUND_NRT, 8, AUD_INIT_STREAM_FROM_UPDATE);
     ASSERT_NE(nullptr, system);
     std::vector<int16_t> pcm = Ramp(22050 * 3);
-    AudCreateSoundInfo info = Info(uint32_t(pcm.size() * 2), 1, 22050);
+    AudCreateSoundInfo info = AudTestRawInfo(uint32_t(pcm.size() * 2), 1, 22050);
     AudSound* stream = nullptr;
     ASSERT_EQ(AudResOk, AudSystemCreateSound(system, reinterpret_cast<const char*>(pcm.data()),
                                              STREAM_MODE | AUD_MODE_RAW | AUD_MODE_MEMORY, &info, &stream));
@@ -255,7 +238,7 @@ TEST(AudStream, RingIsWholeBlocksOfTheCodec) {
     blocked.codecType = 77;
     ASSERT_EQ(AudResOk, AudPluginRegisterCodec(system->plugins, &blocked, nullptr, nullptr));
     std::string bytes(64, 'x');
-    AudCreateSoundInfo info = Info(uint32_t(bytes.size()), 1, 8000);
+    AudCreateSoundInfo info = AudTestRawInfo(uint32_t(bytes.size()), 1, 8000);
     info.decodeBufferSize = 1000;
     info.suggestedType = 77;
     AudSound* stream = nullptr;

@@ -95,3 +95,23 @@ inline std::string AudTestWavData(const std::string& wav) {
     }
     return std::string();
 }
+
+// A create-sound record for `bytes` of headerless PCM of `format` with `channels` at `rate` hertz.
+inline AudCreateSoundInfo AudTestRawInfo(uint32_t bytes, int32_t channels, int32_t rate,
+                                         uint32_t format = AUD_FORMAT_PCM16) {
+    AudCreateSoundInfo info;
+    memset(&info, 0, sizeof(info));
+    info.size = AUD_CREATESOUNDINFO_SIZE;
+    info.length = bytes;
+    info.channels = channels;
+    info.defaultFrequency = rate;
+    info.format = format;
+    return info;
+}
+
+// The 16-bit samples in `bytes` (an odd last byte is dropped).
+inline std::vector<int16_t> AudTestSamples(const std::string& bytes) {
+    std::vector<int16_t> samples(bytes.size() / 2);
+    memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
