@@ -301,6 +301,7 @@ TEST_F(DiagDialogTest, WhenTheTestsAreDoneTheButtonShowsTheResults) {
 
 TEST_F(DiagDialogTest, PressingTheButtonTwiceWhileRunningCancelsOnceAndTheDialogClosesByItself) {
     std::wstring afterFirst, afterSecond;
+    bool closedBetween = false;
     std::thread player([&] {
         HWND dialog = FindDialog();
         ASSERT_TRUE(dialog);
@@ -308,11 +309,13 @@ TEST_F(DiagDialogTest, PressingTheButtonTwiceWhileRunningCancelsOnceAndTheDialog
         afterFirst = ButtonText(dialog);
         SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
         afterSecond = ButtonText(dialog);
+        // The cancelled tests may end, and the dialog close, before the second press arrives.
+        closedBetween = !IsWindow(dialog);
     });
     DiagRunDialog(m_log.c_str());
     player.join();
     EXPECT_EQ(afterFirst, L"Canceling");
-    EXPECT_EQ(afterSecond, L"Canceling");
+    EXPECT_TRUE(afterSecond == L"Canceling" || closedBetween);
     EXPECT_FALSE(s_viewed);
     std::string log = TestReadFile(m_log);
     EXPECT_EQ(log.substr(log.size() - 24), "\r\nTest canceled\r\n<EOF>\r\n");
