@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <xinput.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "base/os/win32/osinput.h"
@@ -84,7 +85,8 @@ Vec2 OsInputGamepadStick(int16_t rawX, int16_t rawY) {
     float squared = x * x + y * y;
     if (squared < STICK_DEAD_ZONE * STICK_DEAD_ZONE)
         return {0, 0};
-    float magnitude = MathSqrt(squared);
+    // Exact: the table-based root is off by enough that a full push would not reach 1.
+    float magnitude = std::sqrt(squared);
     float scale = (MathMinF(magnitude, 1.0f) - STICK_DEAD_ZONE) / (1 - STICK_DEAD_ZONE);
     return {Clamp1(x / magnitude * scale), Clamp1(y / magnitude * scale)};
 }
