@@ -27,9 +27,9 @@ struct XInputLibrary {
 
 XInputLibrary s_xinput;
 
+// The library stays mapped: XInput runs a device thread of its own that may still be inside it
+// while the process ends, and freeing the library under it faults.
 void UnloadXInput() {
-    if (s_xinput.module)
-        FreeLibrary(s_xinput.module);
     s_xinput.module = nullptr;
     s_xinput.getState = nullptr;
     s_xinput.loaded = false;
