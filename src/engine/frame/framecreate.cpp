@@ -84,6 +84,8 @@ uint32_t FrameCreate(uint32_t parentId, uint32_t style, uint32_t childCode, Fram
 
     TArray<void*> createParams;
     IFrameBuildChain(frame, parent->msg.id, proc, createParam, &createParams);
+    IFrameKeyOnCreate(frame);
+    IFrameMouseOnCreate(frame);
     IFrameRectParentReact(frame);
     IFrameRelationAttach(frame);
     uint32_t set = 0;
@@ -118,9 +120,16 @@ void IFrameDestroy(Frame* frame) {
     if (!IFrameAlive(frameId) || !IFrameDestroyClasses(frame))
         return;
 
+    IFrameKeyTeardown(frame);
+    IFrameMouseTeardown(frame);
+    IFrameTooltipTeardown(frame);
+    IFrameTimersTeardown(frame);
+    IFrameGamepadTeardown(frame);
     IFrameRelationTeardown(frame);
     IFrameRectParentReact(frame);
     IFrameRectTeardown(frame);
+    IFrameNonclientTeardown(frame);
+    IFrameCursorTeardown(frame);
     IFrameMsgTeardown(frame);
     MemDeleteObject(frame);
 }
