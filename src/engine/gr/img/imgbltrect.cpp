@@ -97,8 +97,8 @@ void ImgBltRect(ImgLevels destBits, const uint32_t* destPalette, uint32_t destFo
         ASSERT(sourcePalette);
 
     const Coord2u destBlock = ImgFmtGetBlockSize(destFormat), sourceBlock = ImgFmtGetBlockSize(sourceFormat);
-    const uint32_t destMaskX = destBlock.x - 1, destMaskY = destBlock.y - 1;
-    const uint32_t sourceMaskX = sourceBlock.x - 1, sourceMaskY = sourceBlock.y - 1;
+    const uint32_t destBlockMaskX = destBlock.x - 1, destBlockMaskY = destBlock.y - 1;
+    const uint32_t sourceBlockMaskX = sourceBlock.x - 1, sourceBlockMaskY = sourceBlock.y - 1;
     const uint32_t destShiftX = Log2(destBlock.x), destShiftY = Log2(destBlock.y);
     const uint32_t sourceShiftX = Log2(sourceBlock.x), sourceShiftY = Log2(sourceBlock.y);
     const uint32_t destBlockBytes = (ImgFmtGetBitCount(destFormat) << (destShiftX + destShiftY)) / 8;
@@ -120,10 +120,10 @@ void ImgBltRect(ImgLevels destBits, const uint32_t* destPalette, uint32_t destFo
     ASSERT(!(bltFlags & GR_BLT_PRESERVE_DEST_RGB) || !(bltFlags & GR_BLT_PRESERVE_DEST_ALPHA));
     ASSERT(!(bltFlags & GR_BLT_PRESERVE_DEST_RGB) || (ImgFmtClassify(destFormat) & IMG_FMT_COLOR));
     ASSERT(!(bltFlags & GR_BLT_PRESERVE_DEST_ALPHA) || (ImgFmtClassify(destFormat) & IMG_FMT_ALPHA));
-    ASSERT(!(destDims.x & destMaskX));
-    ASSERT(!(destDims.y & destMaskY));
-    ASSERT(!(sourceDims.x & sourceMaskX));
-    ASSERT(!(sourceDims.y & sourceMaskY));
+    ASSERT(!(destDims.x & destBlockMaskX));
+    ASSERT(!(destDims.y & destBlockMaskY));
+    ASSERT(!(sourceDims.x & sourceBlockMaskX));
+    ASSERT(!(sourceDims.y & sourceBlockMaskY));
 
     uint32_t width = sourceRect.x1 - sourceRect.x0, height = sourceRect.y1 - sourceRect.y0;
     if (width > destDims.x - destPos.x)
@@ -133,14 +133,14 @@ void ImgBltRect(ImgLevels destBits, const uint32_t* destPalette, uint32_t destFo
     const ImgRect destRect = {destPos.x, destPos.y, destPos.x + width, destPos.y + height};
 
     ASSERT(levels);
-    ASSERT(!(destRect.x0 & destMaskX));
-    ASSERT(!(destRect.y0 & destMaskY));
-    ASSERT(!(destRect.x1 & destMaskX));
-    ASSERT(!(destRect.y1 & destMaskY));
-    ASSERT(!(sourceRect.x0 & sourceMaskX));
-    ASSERT(!(sourceRect.y0 & sourceMaskY));
-    ASSERT(!(sourceRect.x1 & sourceMaskX));
-    ASSERT(!(sourceRect.y1 & sourceMaskY));
+    ASSERT(!(destRect.x0 & destBlockMaskX));
+    ASSERT(!(destRect.y0 & destBlockMaskY));
+    ASSERT(!(destRect.x1 & destBlockMaskX));
+    ASSERT(!(destRect.y1 & destBlockMaskY));
+    ASSERT(!(sourceRect.x0 & sourceBlockMaskX));
+    ASSERT(!(sourceRect.y0 & sourceBlockMaskY));
+    ASSERT(!(sourceRect.x1 & sourceBlockMaskX));
+    ASSERT(!(sourceRect.y1 & sourceBlockMaskY));
 
     const CImgBlitter *passOne, *passTwo;
     ImgBltFindPasses(destFormat, sourceFormat, bltFlags, destPalette == sourcePalette, &passOne, &passTwo);
