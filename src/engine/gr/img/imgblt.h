@@ -1,8 +1,11 @@
 // Conversion of pixels between the 23 pixel formats: one registry of blitters, each converting a
 // rectangle of one source format into one destination format under one combination of blt flags,
-// filled once at start-up and only read afterwards. ImgBlt converts whole mip chains through it,
-// directly or in two passes through ARGB 8888; ImgBltRect (imgbltrect.h) copies rectangles. The
-// graphics core's image glue, textures and read-back, the flips and the texture expander call it.
+// filled once at start-up and only read afterwards. Its two dispatchers: ImgBlt converts whole mip
+// chains, directly or in two passes through ARGB 8888; ImgBltRect copies a rectangle of one image
+// into another and keeps every mip level of the destination consistent (copied directly while the
+// shrunken rectangle still covers whole blocks in register with the source, rebuilt from the level
+// above by the format's mip filter elsewhere). The graphics core's image glue, textures and
+// read-back, the flips and the texture expander call them.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +59,28 @@ void ImgBlt(ImgLevels destBits, const uint32_t* destPalette, uint32_t destFormat
             const ImgLevels sourceBits, const uint32_t* sourcePalette, uint32_t sourceFormat,
             const uint32_t* sourcePitches, const Coord2u& dims, uint32_t levels, uint32_t bltFlags,
             uint32_t* passes);
+
+// A half-open rectangle: x0 and y0 inside, x1 and y1 not.
+struct ImgRect {
+    uint32_t x0;
+    uint32_t y0;
+    uint32_t x1;
+    uint32_t y1;
+};
+
+// Copies `sourceRect` of `sourceBits` (level 0 `sourceDims`) to `destPos` of `destBits` (level 0
+// `destDims`) over `levels` levels, cut at the destination's edges; all dims powers of two and whole
+// blocks, the rectangle's corners on whole blocks of both sides and inside the source. Pitch tables
+// may be null. Stores 1 or 2 (passes) in `*passes` when given. Bad arguments are fatal.
+void ImgBltRect(ImgLevels destBits, const uint32_t* destPalette, uint32_t destFormat, const Coord2u& destPos,
+                const Coord2u& destDims, const uint32_t* destPitches, const ImgLevels sourceBits,
+                const uint32_t* sourcePalette, uint32_t sourceFormat, const ImgRect& sourceRect,
+                const Coord2u& sourceDims, const uint32_t* sourcePitches, uint32_t levels, uint32_t bltFlags,
+                uint32_t* passes);
+// Rebuilds `rect` (in blocks of level `level`, at least 1) of the destination from the level above
+// with the format's mip filter; `blockSize` and `bytesPerBlock` are the format's.
+void ImgBltRefillRect(ImgLevels destBits, uint32_t destFormat, const Coord2u& destDims, const uint32_t* pitches,
+                      const Coord2u& blockSize, uint32_t bytesPerBlock, const ImgRect& rect, uint32_t level);
 
 // The blend tables: [alpha level 0..15][channel] and the four-bit alphas widened into the top byte.
 extern const uint32_t g_alphaBlendTable[16][256];

@@ -1,5 +1,5 @@
-// Implements the rectangle blts of imgbltrect.h.
-#include "engine/gr/img/imgbltrect.h"
+// Implements ImgBltRect and ImgBltRefillRect of imgblt.h: rectangle blts over mip levels.
+#include "engine/gr/img/imgblt.h"
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/math.h"

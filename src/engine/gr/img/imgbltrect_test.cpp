@@ -1,4 +1,4 @@
-#include "engine/gr/img/imgbltrect.h"
+#include "engine/gr/img/imgblt.h"
 
 #include <gtest/gtest.h>
 
