@@ -63,6 +63,15 @@ enum EDdiResult : int32_t {
 // The back ends' entry: runs the `byteCount` bytes of commands at `buffer` for device `deviceId`.
 typedef int32_t (*DdiProcessProc)(uint32_t deviceId, uint32_t byteCount, const void* buffer);
 
+// Interface 1, the Direct3D 9 back end (engine/gr/dx9): runs every command of the `byteCount`
+// bytes at `buffer` on the context of device `deviceId` and answers the last command's result,
+// device lost and driver errors answered as 0. A command whose size is below 8 or runs past the
+// end of the buffer ends the walk with DDI_RESULT_FAILED. A call from a second thread while the
+// first holds a device is a fatal assertion.
+int32_t Dx9DdiProcess(uint32_t deviceId, uint32_t byteCount, const void* buffer);
+// Interface 2, the null back end: answers DDI_RESULT_UNSUPPORTED to every buffer and reads nothing.
+int32_t NullDdiProcess(uint32_t deviceId, uint32_t byteCount, const void* buffer);
+
 // Every command starts with this header; `size` counts the header.
 struct DdiCmdHeader {
     uint32_t size;
@@ -132,6 +141,40 @@ struct DdiCmdDrawBatch {
     uint32_t batchBytes;  // the whole batch, header and sub-commands
 };
 
+// The sub-commands of a draw batch, which follow its header in the same queue.
+struct DdiCmdDrawShader {
+    DdiCmdHeader hdr;
+    uint32_t shaderId;
+    uint32_t shaderFlags;
+};
+
+struct DdiCmdDrawMaterial {
+    DdiCmdHeader hdr;
+    uint32_t materialId;  // the collage
+    float nearestDistance;  // of the batch's parts with this material
+};
+
+// One parameter of a model part: an object address and four floats.
+struct DdiPartParam {
+    const void* key;
+    float value[4];
+};
+
+// DDI_CMD_DRAW_DYNASET or DDI_CMD_DRAW_GEOSET: one model part with the last shader and material.
+struct DdiCmdDrawPart {
+    DdiCmdHeader hdr;
+    uint32_t modelId;
+    uint32_t partIndex;
+    int32_t geometryId;  // the dynaset, respectively the geoset
+    int32_t frustumId;
+    uint32_t materialFlags;
+    uint32_t color;  // ARGB, halved for materials that draw at double brightness
+    uint32_t stateGroup;  // parts of one group share their render state
+    uint32_t lightSelection;
+    const DdiPartParam* params;  // sorted by key, read while the buffer runs
+    uint32_t paramCount;
+};
+
 struct DdiCmdEnumAdapters {
     DdiCmdHeader hdr;
     uint32_t adapter;
@@ -157,6 +200,50 @@ struct DdiCmdRelease {
     uint32_t id;
 };
 
+struct DdiCmdCopyRenderTarget {
+    DdiCmdHeader hdr;
+    uint32_t textureId;  // receives the back buffer
+};
+
+struct DdiCmdValidateMaterial {
+    DdiCmdHeader hdr;
+    uint32_t shaderId;
+};
+
+struct DdiCmdSetCursor {
+    DdiCmdHeader hdr;
+    uint32_t textureId;  // DDI_INVALID_ID: no cursor
+    uint32_t hotX;
+    uint32_t hotY;
+};
+
+struct DdiCmdSetRenderTarget {
+    DdiCmdHeader hdr;
+    uint32_t textureId;  // DDI_INVALID_ID: the back buffer
+    uint32_t useDepthBuffer;
+};
+
+// The back end hands the back buffer to the core's read-back: `source` (null when it has no image)
+// of `sourceFormat`, `sourceDims` {width, height}, rows `sourcePitch` bytes apart, into `dest` of
+// `destFormat` and `destDims`.
+typedef void (*DdiReadBackProc)(void* dest, uint32_t destFormat, const uint32_t destDims[2], const void* source,
+                                uint32_t sourceFormat, const uint32_t sourceDims[2], uint32_t sourcePitch);
+
+struct DdiCmdReadBackBuffer {
+    DdiCmdHeader hdr;
+    DdiReadBackProc callback;
+    uint32_t format;
+    uint32_t width;
+    uint32_t height;
+    void* dest;
+};
+
+struct DdiCmdPerfHud {
+    DdiCmdHeader hdr;
+    uint32_t graphId;
+    const float* values;  // one per series, read while the buffer runs
+};
+
 struct DdiCmdTextureReplace {
     DdiCmdHeader hdr;
     uint32_t id;
@@ -169,10 +256,17 @@ static_assert(sizeof(DdiCmdGetWindow) == 12, "i686 record size");
 static_assert(sizeof(DdiCmdCreateDevice) == 16, "i686 record size");
 static_assert(sizeof(DdiCmdEnumAdapters) == 28, "i686 record size");
 static_assert(sizeof(DdiCmdEnumModes) == 32, "i686 record size");
+static_assert(sizeof(DdiCmdPerfHud) == 16, "i686 record size");
+static_assert(sizeof(DdiCmdReadBackBuffer) == 28, "i686 record size");
+static_assert(sizeof(DdiCmdDrawPart) == 48, "i686 record size");
 #endif
 static_assert(sizeof(DdiCmdClear) == 16 && sizeof(DdiCmdRelease) == 16 && sizeof(DdiCmdWindowInput) == 20,
               "command sizes");
 static_assert(sizeof(DdiCmdTextureReplace) == 28 && sizeof(DdiCmdDrawBatch) == 16, "command sizes");
+static_assert(sizeof(DdiCmdDrawShader) == 16 && sizeof(DdiCmdDrawMaterial) == 16, "command sizes");
+static_assert(sizeof(DdiCmdSetCursor) == 20 && sizeof(DdiCmdSetRenderTarget) == 16 && sizeof(DdiCmdCopyRenderTarget) == 12 &&
+                  sizeof(DdiCmdValidateMaterial) == 12,
+              "command sizes");
 
 // --- Ids ---
 
@@ -252,12 +346,30 @@ const uint32_t GR_FVF_TEXCOORD_MASK = 0xFF00;
 
 // --- The core's services, in the order of the table handed over with DDI_CMD_CREATE_DEVICE ---
 
-typedef void (*DdiProc)();  // a slot whose service the back end does not call through this table
+struct GrMatrix;
+
+// One stage of a material pass as the core describes it to the back end. A pass is a run of
+// stages ended by a terminator record whose alphaOp is DDI_STAGE_TERMINATOR.
+struct DdiStageDef {
+    int32_t argMask;
+    int32_t colorOp;
+    int32_t alphaOp;
+    int32_t texFlags;
+    int32_t texLayer;
+    int32_t texArray;
+    int32_t texTransform;
+    int32_t pixelProgram;
+    int32_t vertexProgram;
+};
+
+const int32_t DDI_STAGE_TERMINATOR = 24;
 
 struct DdiCallbacks {
-    DdiProc materialGetLayerTextures;  // 0
-    DdiProc doNothing;                 // 1
-    DdiProc deviceGetConstants;        // 2
+    // The texture ids of collage `collageId`, refreshed first: `*count` of them at `*ids`.
+    void (*materialGetLayerTextures)(uint32_t collageId, uint32_t* count, const uint32_t** ids);  // 0
+    void (*doNothing)();  // 1
+    // The device's shader constants: `*count` entries of four floats at `*constants`.
+    void (*deviceGetConstants)(uint32_t deviceId, uint32_t* count, const float** constants);  // 2
     // False, leaving `*value` alone, when `metric` is not set for the device's current mode.
     bool (*deviceGetMetric)(uint32_t deviceId, uint32_t metric, uint32_t* value);  // 3
     // The core's current display mode; false when none is chosen yet.
@@ -272,45 +384,96 @@ struct DdiCallbacks {
                                 uint32_t markPending);  // 7
     // Makes `mode` current; `markAll` raises every settings bit but 0x80000.
     void (*deviceSetMode)(uint32_t deviceId, uint32_t mode, uint32_t markAll);  // 8
-    // The device was reset: the next end of frame skips presenting.
+    // The back end counted a frame of its own: the next end of frame skips presenting.
     void (*deviceNotifyReset)(uint32_t deviceId);  // 9
-    DdiProc dynasetGetFormat;          // 10
-    DdiProc dynasetGetIndexCount;      // 11
-    DdiProc dynasetGetVertexCount;     // 12
-    DdiProc dynasetFill;               // 13
-    DdiProc fvfCalcVertexDepths;       // 14
-    DdiProc convertFvf;                // 15
-    DdiProc geosetGetIndices;          // 16
-    DdiProc geosetGetVertices;         // 17
+    // The vertex format, index count (0: no index list) and vertex count of dynamic geometry.
+    uint32_t (*dynasetGetFormat)(uint32_t dynasetId);       // 10
+    uint32_t (*dynasetGetIndexCount)(uint32_t dynasetId);   // 11
+    uint32_t (*dynasetGetVertexCount)(uint32_t dynasetId);  // 12
+    // Dynamic geometry writes its vertices and indices for a view into the back end's buffers.
+    void (*dynasetFill)(uint32_t vertexCount, void* vertices, uint32_t vertexFormat, uint32_t indexCount,
+                        uint16_t* indices, uint32_t dynasetId, uint32_t frustumId, const GrMatrix* transforms,
+                        uint32_t* transformed, uint32_t materialFlags);  // 13
+    // a·x + b·y + c·z + d of each vertex position against its group's plane (four floats each).
+    void (*fvfCalcVertexDepths)(float* depths, const void* vertices, uint32_t format, uint32_t count,
+                                const float* planes);  // 14
+    // Converts `count` vertices between vertex formats, groups through `matrices`.
+    void (*convertFvf)(void* dest, uint32_t destFormat, const void* source, uint32_t sourceFormat, uint32_t count,
+                       const GrMatrix* matrices);  // 15
+    // A geoset's 16-bit indices with their count and the vertex count they may reach.
+    void (*geosetGetIndices)(uint32_t geosetId, uint32_t* indexCount, const uint16_t** indices,
+                             uint32_t* vertexCount);  // 16
+    // A geoset's vertices with their count and format.
+    void (*geosetGetVertices)(uint32_t geosetId, uint32_t* vertexCount, const void** vertices,
+                              uint32_t* format);  // 17
     // The back end has made its own object for id `id` of `type` on device `deviceId`.
     void (*idNotifyCreated)(uint32_t deviceId, uint32_t type, uint32_t id);  // 18
-    DdiProc modelGetUserData;          // 19
+    // The model's user value.
+    uint32_t (*modelGetUserData)(uint32_t modelId);  // 19
     // Adds `amount` to `counter` of the current period.
     void (*perfAddCounter)(uint32_t counter, uint32_t amount);  // 20
-    DdiProc perfGraphGetDesc;          // 21
-    DdiProc perfGraphSetToggles;       // 22
-    DdiProc shaderGetStageDefs;        // 23
-    DdiProc materialConstGet;          // 24
-    DdiProc materialConstName;         // 25
-    DdiProc materialGetShaderData;     // 26
-    DdiProc materialServiceA;          // 27
-    DdiProc materialServiceB;          // 28
-    DdiProc materialHasShaderData;     // 29
-    DdiProc textureTransferDone;       // 30
-    DdiProc textureBltLevel;           // 31
-    DdiProc textureBltRect;            // 32
-    DdiProc textureCubeBlt;            // 33
-    DdiProc textureGetDesc;            // 34
-    DdiProc textureGetFormat;          // 35
-    DdiProc textureGetType;            // 36
-    DdiProc textureExists;             // 37
+    // A performance graph's description; an id no longer live writes only both counts, 0.
+    void (*perfGraphGetDesc)(uint32_t graphId, const wchar_t** title, uint32_t* seriesCount,
+                             const wchar_t* const** seriesNames, const uint32_t** seriesColors, uint32_t range[2],
+                             uint32_t* toggleCount, const wchar_t* const** toggleNames,
+                             uint32_t* toggleState);  // 21
+    // Stores the toggle state the performance display chose for a graph.
+    void (*perfGraphSetToggles)(uint32_t graphId, uint32_t toggleState);  // 22
+    // The stage records of pass `pass` of a shader (stageCounts[pass] in: room, out: written);
+    // 0 with the default pass when the pass cannot be made.
+    uint32_t (*shaderGetStageDefs)(uint32_t shaderId, uint32_t pass, uint32_t* stageCounts, DdiStageDef* stages,
+                                   uint32_t* shaderFlags, uint32_t* isLast);  // 23
+    // The id of a named shader constant of `registers` four-float registers.
+    uint32_t (*materialConstGet)(const char* name, uint32_t registers);  // 24
+    // The name of constant `id`, "" when there is none.
+    const char* (*materialConstName)(uint32_t id);  // 25
+    // The chunk `tag` of a compiled shader's material data (its tag first), or null.
+    const void* (*materialGetShaderData)(uint32_t shaderId, uint32_t tag, uint32_t* shaderFlags,
+                                         uint32_t* transformCount, const uint32_t** transformIndices);  // 26
+    // A pixel (27) or vertex (28) program's bytes and constant names (0 and null without a list).
+    void (*pixelProgramGet)(uint32_t programId, uint32_t* bytes, const void** data, uint32_t* constantCount,
+                            const char* const** constantNames);  // 27
+    void (*vertexProgramGet)(uint32_t programId, uint32_t* bytes, const void** data, uint32_t* constantCount,
+                             const char* const** constantNames);  // 28
+    // Whether a shader is compiled material data.
+    uint32_t (*materialHasShaderData)(uint32_t shaderId);  // 29
+    // The back end holds its own copy of a texture.
+    void (*textureTransferDone)(uint32_t textureId);  // 30
+    // Level `level` of a 2-D texture converted into `dest` of `destFormat`, rows `destPitch` apart.
+    void (*textureBltLevel)(uint32_t textureId, void* dest, uint32_t destFormat, uint32_t destPitch,
+                            uint32_t level);  // 31
+    // Rectangle {x0, y0, x1, y1} of `levels` levels of a 2-D texture copied to `destPos` of the
+    // back end's levels of `destDims`.
+    void (*textureBltRect)(uint32_t textureId, void* const* destLevels, uint32_t destFormat, const uint32_t destPos[2],
+                           const uint32_t destDims[2], const uint32_t* destPitches, const uint32_t sourceRect[4],
+                           uint32_t levels);  // 32
+    // One level of one face of a cube texture converted into `dest`.
+    void (*textureCubeBlt)(uint32_t textureId, uint32_t face, void* dest, uint32_t destFormat, uint32_t destPitch,
+                           uint32_t level);  // 33
+    // A texture's dims, level count and flags.
+    void (*textureGetDesc)(uint32_t textureId, uint32_t dims[2], uint32_t* levels, uint32_t* flags);  // 34
+    // Format candidate `index` of a texture with its bits per pixel; 0, format 23 and 0 bits past
+    // the last one.
+    uint32_t (*textureGetFormat)(uint32_t textureId, uint32_t index, uint32_t* format,
+                                 uint32_t* bitsPerPixel);  // 35
+    // DDI_TEXTURE_2D or DDI_TEXTURE_CUBE.
+    uint32_t (*textureGetType)(uint32_t textureId);  // 36
+    // Whether the id still names texture data.
+    uint32_t (*textureExists)(uint32_t textureId);  // 37
     // The view and projection of a view snapshot as 4x4 row-vector matrices, and its eye point.
     void (*frustumGetMatrices)(uint32_t frustumId, float view[16], float projection[16], float eye[3]);  // 38
-    DdiProc modelGetDepthPlanes;       // 39
-    DdiProc modelGetPartMatrices;      // 40
-    DdiProc modelGetPartMatrices4x4;   // 41
-    DdiProc modelGetTexMatrices2x2;    // 42
-    DdiProc modelGetTexMatrices4x4;    // 43
+    // The view's depth plane (four floats) in the space of each combined transform of a part.
+    void (*modelGetDepthPlanes)(uint32_t frustumId, uint32_t modelId, uint32_t part, const float** planes);  // 39
+    // The address of a part's combined transforms.
+    void (*modelGetPartMatrices)(uint32_t modelId, uint32_t part, const GrMatrix** matrices);  // 40
+    // A part's combined transforms as transposed 4x4 matrices, with their count.
+    void (*modelGetPartMatrices4x4)(uint32_t modelId, uint32_t part, uint32_t* count, const float** matrices);  // 41
+    // {m00, m10, m01, m11} of each numbered entry of the second texture-transform set into `out`
+    // (four floats per number; -1 leaves its record alone).
+    void (*modelGetTexMatrices2x2)(uint32_t modelId, uint32_t count, const int32_t* indices, float* out);  // 42
+    // A 4x4 matrix of each numbered entry of the first set into `out` (16 floats per number).
+    void (*modelGetTexMatrices4x4)(uint32_t modelId, uint32_t count, const int32_t* indices, const uint32_t* full,
+                                   float* out);  // 43
 };
 
 const uint32_t DDI_CALLBACKS = 44;

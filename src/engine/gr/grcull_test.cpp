@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/gr/grfrustum.h"
-#include "engine/gr/grqueue.h"
+#include "engine/gr/grtestddi_test.h"
 #include "testkit/death.h"
 
 namespace {
@@ -18,14 +18,17 @@ const float PI = 3.14159265f;
 class GrCull : public ::testing::Test {
 protected:
     void SetUp() override {
-        GrQueueTestOpen(1);
+        m_device = m_ddi.CreateDevice();
         for (int32_t t = 0; t < GR_TRANSFORMS; ++t)
             GrTransformIdentity(t);
     }
     void TearDown() override {
         IGrFrustumCacheDestroy();
-        GrQueueTestClose(1);
+        HandleClose(m_device);
     }
+
+    CGrTestDdi m_ddi;
+    HGrDevice m_device = nullptr;
 };
 
 }  // namespace

@@ -1,308 +1,301 @@
-// The device front end of grdevice.h (interim).
+// Devices of grdevice.h: creation and destruction, display modes, metrics and settings, and the
+// back end's callbacks into the device.
 #include "engine/gr/grdevice.h"
 
 #include "base/os/win32/osstr.h"
 #include "base/rtl/assertion.h"
-#include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
-#include "engine/gr/dx9/dx9.h"
-#include "engine/gr/grid.h"
-#include "engine/gr/grqueue.h"
+#include "base/rtl/str.h"
+#include "engine/gr/grdebug.h"
+#include "engine/gr/grdeviceint.h"
+#include "engine/gr/grfont.h"
+#include "engine/gr/grfrustum.h"
+#include "engine/gr/grmodelint.h"
+#include "engine/gr/grperf.h"
 
 namespace {
 
-const uint32_t GR_DEVICE_TITLE_BYTES = 256;
-const uint32_t GR_DEVICE_QUEUE = 2;
+uint32_t s_deviceCount;
+CIGrDevice* s_default;
 
-// Every settings bit but the window-style one, which only the back end raises for itself.
-const uint32_t GR_SETTINGS_ALL = 0xFFF7FFFF;
-const uint32_t GR_SETTINGS_TITLE = 0x10000;
-
-// The back end picks material techniques by the shader level, which is 3 until the UI lowers it.
-const uint32_t GR_METRIC_SHADER_LEVEL_DEFAULT = 3;
-
-// The settings the back end must read again after a metric of the current mode changed.
-const uint32_t GR_METRIC_SETTINGS[GR_METRICS] = {
-    0x1,    0x4,    0x8,    0x10,   0x20,   0x100,  0x400, 0x400, 0x800, 0x1000, 0x2000, 0x2000, 0x4000,
-    0x8000, 0x20000, 0x800, 0x82400, 0,     0,      0,     0,     0,     0,      0,      0,      0,
+// The settings bits each metric of the current mode raises when it changes.
+const uint32_t s_metricSettings[GR_METRICS] = {
+    0x1,    0x4,    0x8,    0x10,    0x20,    0x100,   0x400, 0x400, 0x800, 0x1000, 0x2000, 0x2000, 0x4000,
+    0x8000, 0x20000, 0x800, 0x82400, 0,       0,       0,     0,     0,     0,      0,      0,      0,
 };
 
-class CGrDevice : public CIGrIdObject {
-public:
-    ~CGrDevice() override;
+const wchar_t* const s_frameTimeSeries[] = {L"Time", L"Smooth time"};
+const uint32_t s_frameTimeColors[] = {0xFF4040FF, 0xFFFFFF00};
 
-    uint32_t interfaceId = GR_INTERFACE_DX9;
-    uint32_t metrics[GR_MODES][GR_METRICS] = {};
-    uint32_t metricSet[GR_MODES] = {};  // bit per metric set in that mode
-    uint32_t mode = GR_MODES;
-    uint32_t pending = GR_SETTINGS_ALL;
-    uint32_t skipPresent = 0;
-    bool inFrame = false;
-    bool created = false;  // the back end holds a device for it
-    char title[GR_DEVICE_TITLE_BYTES] = {};
-};
-
-CGrDevice* s_default;
-
-void LogFirstCall(bool* logged, const char* name) {
-    if (*logged)
-        return;
-    *logged = true;
-    LogMsg(0, "%s (interim)", name);
+CIGrDevice* DeviceById(uint32_t deviceId) {
+    return static_cast<CIGrDevice*>(IGrIdDeref(DDI_TYPE_DEVICE, deviceId));
 }
 
-DdiProcessProc ProcessOf(uint32_t interfaceId) {
-    switch (interfaceId) {
-        case GR_INTERFACE_DX9: return Dx9DdiProcess;
-        case GR_INTERFACE_NULL: return NullDdiProcess;
-        default: ASSERT_NO_SWITCH_CASE(interfaceId);
-    }
-}
-
-// The back end that a device made with interface 0 gets. The null back end refuses everything,
-// so the choice always falls on Direct3D 9.
-uint32_t ChooseInterface(uint32_t interfaceId) {
-    return interfaceId == GR_INTERFACE_CHOOSE ? GR_INTERFACE_DX9 : interfaceId;
-}
-
-CGrDevice* Resolve(HGrDevice device) {
-    CGrDevice* ptr = device ? static_cast<CGrDevice*>(HandleGet(device, GR_DEVICE_KEY)) : s_default;
-    ASSERT(ptr);
-    return ptr;
-}
-
-// The device of a callback's id: the back end only names devices it was given.
-CGrDevice* DeviceOfId(uint32_t deviceId) {
-    return static_cast<CGrDevice*>(IGrIdDeref(DDI_TYPE_DEVICE, deviceId));
-}
-
-// A command of `Cmd`, size and type written, at the end of the device's queue.
-template <class Cmd>
-Cmd* QueueCommand(CGrDevice* ptr, uint32_t type) {
-    void* memory = IGrDeviceAllocCommandById(ptr->GetId(), GR_DEVICE_QUEUE, sizeof(Cmd));
-    static_cast<DdiCmdHeader*>(memory)->type = type;
-    return static_cast<Cmd*>(memory);
-}
-
-void SetModeMetric(CGrDevice* ptr, uint32_t mode, uint32_t metric, uint32_t value, bool mark) {
-    ASSERT_MSG(mode < GR_MODES, "mode < GR_MODES");
-    ASSERT_MSG(metric < GR_METRICS, "metric < GR_METRICS");
-    ptr->metrics[mode][metric] = value;
-    ptr->metricSet[mode] |= 1u << metric;
-    if (mark && mode == ptr->mode)
-        ptr->pending |= GR_METRIC_SETTINGS[metric];
-}
-
-// Refused settings stay pending, so that they go again with the next try.
-bool SendSettings(CGrDevice* ptr) {
-    if (!ptr->pending)
-        return true;
-    QueueCommand<DdiCmdSetSettings>(ptr, DDI_CMD_SET_SETTINGS)->settings = ptr->pending;
-    if (!IGrDeviceFlush(ptr->GetId()))
-        return false;
-    ptr->pending = 0;
-    return true;
-}
-
-void OpenFrame(CGrDevice* ptr) {
-    if (ptr->inFrame)
-        return;
-    ptr->inFrame = true;
-    SendSettings(ptr);
-}
-
-// --- The back end's calls into the device ---
-
-bool DdiDeviceGetMetric(uint32_t deviceId, uint32_t metric, uint32_t* value) {
-    CGrDevice* ptr = DeviceOfId(deviceId);
-    if (ptr->mode >= GR_MODES || metric >= GR_METRICS || !(ptr->metricSet[ptr->mode] & (1u << metric)))
-        return false;
-    *value = ptr->metrics[ptr->mode][metric];
-    return true;
-}
-
-bool DdiDeviceGetMode(uint32_t deviceId, uint32_t* mode) {
-    CGrDevice* ptr = DeviceOfId(deviceId);
-    if (ptr->mode >= GR_MODES)
-        return false;
-    *mode = ptr->mode;
-    return true;
-}
-
-void* DdiDeviceGetParentWindow(uint32_t) {
-    return nullptr;
-}
-
-const char* DdiDeviceGetTitle(uint32_t deviceId) {
-    CGrDevice* ptr = DeviceOfId(deviceId);
-    return ptr->title[0] ? ptr->title : "Untitled";
-}
-
-void DdiDeviceSetModeMetric(uint32_t deviceId, uint32_t mode, uint32_t metric, uint32_t value, uint32_t mark) {
-    SetModeMetric(DeviceOfId(deviceId), mode, metric, value, mark != 0);
-}
-
-void DdiDeviceSetMode(uint32_t deviceId, uint32_t mode, uint32_t markAll) {
-    CGrDevice* ptr = DeviceOfId(deviceId);
-    if (mode == ptr->mode)
-        return;
-    ptr->mode = mode;
-    if (markAll)
-        ptr->pending = GR_SETTINGS_ALL;
-}
-
-void DdiDeviceCountFrame(uint32_t deviceId) {
-    DeviceOfId(deviceId)->skipPresent = 1;
-}
-
-// The performance counters are not kept yet.
-void DdiPerfAddCounter(uint32_t, uint32_t) {}
-
-DdiCallbacks MakeCallbacks() {
-    DdiCallbacks callbacks = {};
-    callbacks.deviceGetMetric = DdiDeviceGetMetric;
-    callbacks.deviceGetMode = DdiDeviceGetMode;
-    callbacks.deviceGetParentWindow = DdiDeviceGetParentWindow;
-    callbacks.deviceGetTitle = DdiDeviceGetTitle;
-    callbacks.deviceSetModeMetric = DdiDeviceSetModeMetric;
-    callbacks.deviceSetMode = DdiDeviceSetMode;
-    callbacks.deviceNotifyReset = DdiDeviceCountFrame;
-    callbacks.idNotifyCreated = DdiIdNotifyCreated;
-    callbacks.perfAddCounter = DdiPerfAddCounter;
-    return callbacks;
-}
-
-// The back end keeps the table's address for the device's whole life.
-const DdiCallbacks s_callbacks = MakeCallbacks();
-
-CGrDevice::~CGrDevice() {
-    if (created) {
-        QueueCommand<DdiCmdHeader>(this, DDI_CMD_DESTROY_DEVICE);
-        IGrDeviceFlush(GetId());
-    }
-    IGrIdForgetDevice(GetId());
-    IGrDeviceCloseQueues(GetId());
-    if (s_default == this)
-        s_default = nullptr;
+void SendSettingsOutsideFrame(CIGrDevice* device) {
+    if (!device->InFrame())
+        IGrDeviceSendSettings(device);
 }
 
 }  // namespace
 
-HGrDevice GrDeviceCreate(uint32_t interfaceId, uint32_t adapter, HGrDevice templateDevice) {
-    LogMsg(0, "GrDeviceCreate (interim) interface %u adapter %u", interfaceId, adapter);
-    CGrDevice* source = templateDevice ? Resolve(templateDevice) : nullptr;
-    CGrDevice* ptr = MemNewObject<CGrDevice>(__FILE__, __LINE__);
-    ptr->AssignId(DDI_TYPE_DEVICE);
-    for (uint32_t mode = 0; mode < GR_MODES; ++mode)
-        SetModeMetric(ptr, mode, GR_METRIC_SHADER_LEVEL, GR_METRIC_SHADER_LEVEL_DEFAULT, false);
-    ptr->interfaceId = ChooseInterface(interfaceId);
-    if (source) {
-        MemCopy(ptr->metrics, source->metrics, sizeof(ptr->metrics));
-        MemCopy(ptr->metricSet, source->metricSet, sizeof(ptr->metricSet));
-        MemCopy(ptr->title, source->title, sizeof(ptr->title));
-        ptr->mode = source->mode;
+CIGrDevice::CIGrDevice() {
+    AssignId(DDI_TYPE_DEVICE);
+    m_hazeStack.Add(GrHaze{});
+    for (uint32_t mode = 0; mode < GR_MODES; ++mode) {
+        m_metrics[mode][GR_METRIC_SHADER_LEVEL] = GR_SHADER_QUALITY_DEFAULT;
+        m_metricSet[mode] = 1u << GR_METRIC_SHADER_LEVEL;
     }
-    IGrDeviceOpenQueues(ptr->GetId(), ProcessOf(ptr->interfaceId));
+    ++s_deviceCount;
+    const uint32_t range[2] = {0x00000000, 0x42C80000};  // the floats 0.0 and 100.0
+    m_frameTimeGraph = IGrPerfGraphCreate(L"Frame Time (ms)", 2, s_frameTimeSeries, s_frameTimeColors, range, 0,
+                                          nullptr);
+}
 
-    DdiCmdCreateDevice* create = QueueCommand<DdiCmdCreateDevice>(ptr, DDI_CMD_CREATE_DEVICE);
-    create->adapter = adapter;
-    create->callbacks = &s_callbacks;
-    if (!IGrDeviceFlush(ptr->GetId())) {
-        LogMsg(2, "Gr: the back end refused a device on adapter %u", adapter);
-        MemDeleteObject(ptr);
+CIGrDevice::~CIGrDevice() {
+    uint32_t deviceId = GetId();
+    IGrModelRenderQueueRelease(deviceId);
+    GrFontEndFrame();
+    DdiCmdHeader* cmd = static_cast<DdiCmdHeader*>(IGrDeviceAllocCommand(this, 2, sizeof(DdiCmdHeader)));
+    cmd->type = DDI_CMD_DESTROY_DEVICE;
+    IGrDeviceFlush(this);
+    IGrIdForgetDevice(deviceId);
+    if (m_debug)
+        m_debug->Release();
+    IGrDeviceReleaseTextures(this);
+    MemFree(m_title);
+    m_frameTimeGraph->Release();
+    if (s_default == this)
+        s_default = nullptr;
+    if (!--s_deviceCount) {
+        IGrFrustumCacheDestroy();
+        FontRampSweep(1);
+    }
+}
+
+CIGrDevice* IGrDeviceResolve(HGrDevice device) {
+    CIGrDevice* ptr = IGrDeviceGet(device);
+    ASSERT(ptr);
+    return ptr;
+}
+
+CIGrDevice* IGrDeviceResolveOutsideSubFrame(HGrDevice device) {
+    CIGrDevice* ptr = IGrDeviceResolve(device);
+    ASSERT_MSG(!ptr->InSubFrame(), "!ptr->InSubFrame()");
+    return ptr;
+}
+
+CIGrDevice* IGrDeviceGet(HGrDevice device) {
+    if (!device)
+        return s_default;
+    return static_cast<CIGrDevice*>(IGrIdFromHandle(device, GR_DEVICE_KEY, DDI_TYPE_DEVICE));
+}
+
+uint32_t IGrDeviceGetDefaultId() {
+    return s_default ? s_default->GetId() : DDI_INVALID_ID;
+}
+
+uint32_t IGrDeviceGetCount() {
+    return s_deviceCount;
+}
+
+uint32_t IGrDeviceGetShaderQuality(uint32_t deviceId) {
+    CIGrDevice* device = DeviceById(deviceId);
+    if (device->m_mode < GR_MODES && (device->m_metricSet[device->m_mode] & (1u << GR_METRIC_SHADER_LEVEL)))
+        return device->m_metrics[device->m_mode][GR_METRIC_SHADER_LEVEL];
+    return GR_SHADER_QUALITY_DEFAULT;
+}
+
+void IGrDeviceSetModeMetric(CIGrDevice* device, uint32_t mode, uint32_t metric, uint32_t value, bool mark) {
+    ASSERT(mode < GR_MODES);
+    ASSERT(metric < GR_METRICS);
+    device->m_metrics[mode][metric] = value;
+    device->m_metricSet[mode] |= 1u << metric;
+    if (mark && mode == device->m_mode)
+        device->m_pendingSettings |= s_metricSettings[metric];
+}
+
+void IGrDeviceSendSettings(CIGrDevice* device) {
+    if (!device->m_pendingSettings)
+        return;
+    DdiCmdSetSettings* cmd =
+        static_cast<DdiCmdSetSettings*>(IGrDeviceAllocCommand(device, 2, sizeof(DdiCmdSetSettings)));
+    cmd->hdr.type = DDI_CMD_SET_SETTINGS;
+    cmd->settings = device->m_pendingSettings;
+    // A refused word goes again with the next send.
+    if (IGrDeviceFlush(device))
+        device->m_pendingSettings = 0;
+}
+
+HGrDevice GrDeviceCreate(uint32_t interfaceId, uint32_t adapter, HGrDevice templateDevice) {
+    CIGrDevice* source = templateDevice ? IGrDeviceResolve(templateDevice) : nullptr;
+    CIGrDevice* device = MemNewObject<CIGrDevice>(__FILE__, __LINE__);
+    device->m_interfaceId = interfaceId ? interfaceId : GrDeviceGetDdiInterface();
+    if (source) {
+        MemCopy(device->m_metrics, source->m_metrics, sizeof(device->m_metrics));
+        MemCopy(device->m_metricSet, source->m_metricSet, sizeof(device->m_metricSet));
+        device->m_mode = source->m_mode;
+        if (source->m_title) {
+            ASSERT(!device->m_title);
+            device->m_title = StrDupA(source->m_title);
+        }
+    }
+    DdiCmdCreateDevice* cmd =
+        static_cast<DdiCmdCreateDevice*>(IGrDeviceAllocCommand(device, 2, sizeof(DdiCmdCreateDevice)));
+    cmd->hdr.type = DDI_CMD_CREATE_DEVICE;
+    cmd->adapter = adapter;
+    cmd->callbacks = IGrDeviceGetCallbacks();
+    if (!IGrDeviceFlush(device)) {
+        MemDeleteObject(device);
         return nullptr;
     }
-    ptr->created = true;
     if (!s_default)
-        s_default = ptr;
+        s_default = device;
     ASSERT(PropIsInteractive());
-    return HandleCreate(ptr, "HGrDevice", GR_DEVICE_KEY, nullptr, nullptr);
+    return HandleCreate(device, "HGrDevice", GR_DEVICE_KEY, nullptr, nullptr);
+}
+
+void GrDeviceSetDefault(HGrDevice device) {
+    ASSERT(device);
+    s_default = IGrDeviceResolve(device);
+}
+
+bool GrDeviceHasDefault() {
+    return s_default != nullptr;
+}
+
+uint32_t GrDeviceGetInterface(HGrDevice device) {
+    CIGrDevice* ptr = IGrDeviceResolve(device);
+    return ptr->m_interfaceId;
+}
+
+uint32_t GrDeviceGetMode(HGrDevice device) {
+    CIGrDevice* ptr = IGrDeviceResolve(device);
+    SendSettingsOutsideFrame(ptr);
+    return ptr->m_mode;
+}
+
+void GrDeviceSetMode(HGrDevice device, uint32_t mode) {
+    ASSERT(mode < GR_MODES);
+    CIGrDevice* ptr = IGrDeviceResolve(device);
+    if (ptr->m_mode == mode)
+        return;
+    ptr->m_mode = mode;
+    ptr->m_pendingSettings = GR_SETTINGS_ALL;
+}
+
+uint32_t GrDeviceGetModeMetric(HGrDevice device, uint32_t mode, uint32_t metric) {
+    ASSERT(metric < GR_METRICS);
+    CIGrDevice* ptr = IGrDeviceResolve(device);
+    SendSettingsOutsideFrame(ptr);
+    if (mode >= GR_MODES || !(ptr->m_metricSet[mode] & (1u << metric)))
+        return 0;
+    return ptr->m_metrics[mode][metric];
+}
+
+uint32_t GrDeviceGetMetric(HGrDevice device, uint32_t metric) {
+    ASSERT(metric < GR_METRICS);
+    CIGrDevice* ptr = IGrDeviceResolve(device);
+    SendSettingsOutsideFrame(ptr);
+    uint32_t mode = ptr->m_mode;
+    if (mode >= GR_MODES || !(ptr->m_metricSet[mode] & (1u << metric)))
+        return 0;
+    return ptr->m_metrics[mode][metric];
+}
+
+void GrDeviceSetModeMetric(HGrDevice device, uint32_t mode, uint32_t metric, uint32_t value) {
+    ASSERT(metric != GR_METRIC_TEXTURE_MAX_CX);
+    ASSERT(metric != GR_METRIC_TEXTURE_MAX_CY);
+    IGrDeviceSetModeMetric(IGrDeviceResolve(device), mode, metric, value, true);
+}
+
+bool GrDeviceApplySettings(HGrDevice device) {
+    CIGrDevice* ptr = IGrDeviceResolve(device);
+    ASSERT(!ptr->InSubFrame());
+    IGrDeviceSendSettings(ptr);
+    return !ptr->m_pendingSettings;
 }
 
 void GrDeviceSetTitle(HGrDevice device, const wchar_t* title) {
     ASSERT(title);
-    CGrDevice* ptr = Resolve(device);
-    OsStrToAnsi(ptr->title, title, GR_DEVICE_TITLE_BYTES);
-    ptr->pending |= GR_SETTINGS_TITLE;
+    CIGrDevice* ptr = IGrDeviceResolve(device);
+    // Two bytes a character hold any code page's text.
+    uint32_t bytes = uint32_t(StrLen(title)) * 2 + 1;
+    char* ansi = static_cast<char*>(MemAlloc(bytes, 0, __FILE__, __LINE__));
+    OsStrToAnsi(ansi, title, bytes);
+    MemFree(ptr->m_title);
+    ptr->m_title = ansi;
+    ptr->m_pendingSettings |= GR_SETTINGS_TITLE;
 }
 
-uint32_t GrDeviceGetMode(HGrDevice device) {
-    return Resolve(device)->mode;
+uint32_t GrDeviceGetDebugMode(HGrDevice device) {
+    return IGrDeviceResolve(device)->m_debugMode;
 }
 
-void GrDeviceSetMode(HGrDevice device, uint32_t mode) {
-    ASSERT_MSG(mode < GR_MODES, "mode < GR_MODES");
-    CGrDevice* ptr = Resolve(device);
-    if (mode == ptr->mode)
+void GrDeviceSetDebugMode(HGrDevice device, uint32_t debugMode) {
+    ASSERT(debugMode < GR_DEBUGS);
+    CIGrDevice* ptr = IGrDeviceResolve(device);
+    if (ptr->m_debug)
+        ptr->m_debug->Release();
+    ptr->m_debug = IGrDebugCreate(debugMode);
+    ptr->m_debugMode = debugMode;
+}
+
+uint32_t GrDeviceGetFrameCount(HGrDevice device) {
+    return IGrDeviceResolve(device)->m_frameCount;
+}
+
+// --- Callback slots 2 to 9 ---
+
+void DdiDeviceGetConstants(uint32_t deviceId, uint32_t* count, const float** constants) {
+    CIGrDevice* device = DeviceById(deviceId);
+    *count = device->m_constants.Count() / 4;
+    *constants = device->m_constants.Ptr();
+}
+
+bool DdiDeviceGetMetric(uint32_t deviceId, uint32_t metric, uint32_t* value) {
+    CIGrDevice* device = DeviceById(deviceId);
+    uint32_t mode = device->m_mode;
+    ASSERT(mode < GR_MODES);
+    if (metric >= GR_METRICS || !(device->m_metricSet[mode] & (1u << metric)))
+        return false;
+    *value = device->m_metrics[mode][metric];
+    return true;
+}
+
+bool DdiDeviceGetMode(uint32_t deviceId, uint32_t* mode) {
+    CIGrDevice* device = DeviceById(deviceId);
+    if (device->m_mode >= GR_MODES)
+        return false;
+    *mode = device->m_mode;
+    return true;
+}
+
+void* DdiDeviceGetParentWindow(uint32_t deviceId) {
+    return reinterpret_cast<void*>(uintptr_t(DeviceById(deviceId)->m_parentWindow));
+}
+
+const char* DdiDeviceGetTitle(uint32_t deviceId) {
+    CIGrDevice* device = DeviceById(deviceId);
+    return device->m_title ? device->m_title : "Untitled";
+}
+
+void DdiDeviceSetModeMetric(uint32_t deviceId, uint32_t mode, uint32_t metric, uint32_t value, uint32_t mark) {
+    ASSERT(mode < GR_MODES);
+    IGrDeviceSetModeMetric(DeviceById(deviceId), mode, metric, value, mark != 0);
+}
+
+void DdiDeviceSetMode(uint32_t deviceId, uint32_t mode, uint32_t mark) {
+    CIGrDevice* device = DeviceById(deviceId);
+    if (device->m_mode == mode)
         return;
-    ptr->mode = mode;
-    ptr->pending = GR_SETTINGS_ALL;
+    device->m_mode = mode;
+    if (mark)
+        device->m_pendingSettings = GR_SETTINGS_ALL;
 }
 
-uint32_t GrDeviceGetMetric(HGrDevice device, uint32_t metric) {
-    ASSERT_MSG(metric < GR_METRICS, "metric < GR_METRICS");
-    if (!device && !s_default)
-        return 0;
-    CGrDevice* ptr = Resolve(device);
-    return ptr->mode < GR_MODES ? ptr->metrics[ptr->mode][metric] : 0;
-}
-
-uint32_t GrDeviceGetModeMetric(HGrDevice device, uint32_t mode, uint32_t metric) {
-    ASSERT_MSG(mode < GR_MODES, "mode < GR_MODES");
-    ASSERT_MSG(metric < GR_METRICS, "metric < GR_METRICS");
-    return Resolve(device)->metrics[mode][metric];
-}
-
-void GrDeviceSetModeMetric(HGrDevice device, uint32_t mode, uint32_t metric, uint32_t value) {
-    ASSERT_MSG(metric != GR_METRIC_TEXTURE_MAX_CX, "metric != GR_METRIC_TEXTURE_MAX_CX");
-    ASSERT_MSG(metric != GR_METRIC_TEXTURE_MAX_CY, "metric != GR_METRIC_TEXTURE_MAX_CY");
-    SetModeMetric(Resolve(device), mode, metric, value, true);
-}
-
-bool GrDeviceApplySettings(HGrDevice device) {
-    static bool s_logged;
-    LogFirstCall(&s_logged, "GrDeviceApplySettings");
-    return SendSettings(Resolve(device));
-}
-
-void GrDeviceClear(HGrDevice device, uint32_t flags, const uint32_t* color) {
-    static bool s_logged;
-    LogFirstCall(&s_logged, "GrDeviceClear");
-    ASSERT(color);
-    CGrDevice* ptr = Resolve(device);
-    OpenFrame(ptr);
-    DdiCmdClear* cmd = QueueCommand<DdiCmdClear>(ptr, DDI_CMD_CLEAR);
-    cmd->flags = flags;
-    cmd->color = *color;
-}
-
-void GrDeviceEndFrame(HGrDevice device) {
-    static bool s_logged;
-    LogFirstCall(&s_logged, "GrDeviceEndFrame");
-    CGrDevice* ptr = Resolve(device);
-    OpenFrame(ptr);
-    QueueCommand<DdiCmdEndFrame>(ptr, DDI_CMD_END_FRAME)->skipPresenting = ptr->skipPresent;
-    ptr->skipPresent = 0;
-    IGrDeviceFlush(ptr->GetId());
-    ptr->inFrame = false;
-}
-
-bool GrDeviceEnumAdapter(uint32_t interfaceId, uint32_t adapter, uint32_t nameChars, wchar_t* name,
-                         uint32_t* flags, uint32_t* value) {
-    LogMsg(0, "GrDeviceEnumAdapter (interim) interface %u adapter %u", interfaceId, adapter);
-    if (nameChars && name)
-        name[0] = 0;
-    if (flags)
-        *flags = 0;
-    if (value)
-        *value = 0;
-    DdiCmdEnumAdapters cmd = {};
-    cmd.hdr = {uint32_t(sizeof(cmd)), DDI_CMD_ENUM_ADAPTERS};
-    cmd.adapter = adapter;
-    cmd.capacity = name ? nameChars : 0;
-    cmd.name = name;
-    cmd.caps = flags;
-    cmd.videoMemory = value;
-    return ProcessOf(ChooseInterface(interfaceId))(0, sizeof(cmd), &cmd) == DDI_RESULT_OK;
+void DdiDeviceCountFrame(uint32_t deviceId) {
+    CIGrDevice* device = DeviceById(deviceId);
+    ++device->m_frameCount;
+    device->m_skipPresent = 1;
 }

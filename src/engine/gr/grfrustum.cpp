@@ -7,7 +7,7 @@
 #include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/priqueue.h"
-#include "engine/gr/grqueue.h"
+#include "engine/gr/grdeviceint.h"
 #include "engine/gr/grtransformint.h"
 
 namespace {

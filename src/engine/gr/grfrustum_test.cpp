@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "engine/gr/grddimatrix.h"
-#include "engine/gr/grqueue.h"
+#include "engine/gr/grtestddi_test.h"
 #include "engine/gr/grtransform.h"
 #include "testkit/death.h"
 
@@ -17,15 +17,18 @@ const float D = 100;
 class GrFrustum : public ::testing::Test {
 protected:
     void SetUp() override {
-        GrQueueTestOpen(1);
+        m_device = m_ddi.CreateDevice();
         for (int32_t t = 0; t < GR_TRANSFORMS; ++t)
             GrTransformIdentity(t);
         GrTransformFrustum(GR_TRANSFORM_PROJECTION, {-1, -1, 1, 1}, D);
     }
     void TearDown() override {
         IGrFrustumCacheDestroy();
-        GrQueueTestClose(1);
+        HandleClose(m_device);
     }
+
+    CGrTestDdi m_ddi;
+    HGrDevice m_device = nullptr;
 };
 
 void ExpectPlane(const GrPlane& expected, const GrPlane& actual, float tolerance) {

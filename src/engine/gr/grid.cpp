@@ -7,7 +7,7 @@
 #include "base/rtl/lock.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
-#include "engine/gr/grqueue.h"
+#include "engine/gr/grdeviceint.h"
 
 namespace {
 
@@ -131,6 +131,15 @@ CIGrIdObject* IGrIdDeref(uint32_t type, uint32_t id) {
         ASSERT(ptr);
     }
     if (ptr->GetType() != type) {
+        LogMsg(2, "Unexpected type on id object.  Expected %u, got %u.\n", unsigned(type), unsigned(ptr->GetType()));
+        ASSERT_MSG(false, "ptr->m_type == type");
+    }
+    return ptr;
+}
+
+CIGrIdObject* IGrIdFromHandle(HHandle handle, uint32_t accessKey, uint32_t type) {
+    CIGrIdObject* ptr = static_cast<CIGrIdObject*>(HandleGet(handle, accessKey));
+    if (ptr && ptr->GetType() != type) {
         LogMsg(2, "Unexpected type on id object.  Expected %u, got %u.\n", unsigned(type), unsigned(ptr->GetType()));
         ASSERT_MSG(false, "ptr->m_type == type");
     }

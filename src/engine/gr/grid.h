@@ -39,6 +39,9 @@ CIGrIdObject* IGrIdDeref(uint32_t type, uint32_t id);
 CIGrIdObject* IGrIdGet(uint32_t type, uint32_t id);
 // Whether `id` of `type` names an object.
 bool IGrIdExists(uint32_t type, uint32_t id);
+// The object of `handle` (opened under `accessKey`), null for a null handle. An object of another
+// id type logs and is a fatal assertion.
+CIGrIdObject* IGrIdFromHandle(HHandle handle, uint32_t accessKey, uint32_t type);
 
 // Callback slot 18: device `deviceId`'s back end made its own object for `id` of `type`.
 void DdiIdNotifyCreated(uint32_t deviceId, uint32_t type, uint32_t id);

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "base/rtl/mem.h"
-#include "engine/gr/grqueue.h"
+#include "engine/gr/grdeviceint.h"
+#include "engine/gr/grtestddi_test.h"
 #include "testkit/death.h"
 
 namespace {
@@ -21,28 +22,30 @@ CTestObject* Make(uint32_t type) {
     return object;
 }
 
-std::vector<uint32_t> Take(uint32_t deviceId, uint32_t queue) {
-    uint32_t bytes = 0;
-    const uint8_t* data = GrQueueTestTake(deviceId, queue, &bytes);
-    std::vector<uint32_t> words(bytes / 4);
-    if (bytes)
-        std::memcpy(words.data(), data, bytes);
-    return words;
-}
-
-// Devices 1 and 2 with empty queues for each test.
+// Two devices on the recording back end for each test; `m_id[0]` and `m_id[1]` are their ids.
 class GrId : public ::testing::Test {
 protected:
     void SetUp() override {
-        GrQueueTestOpen(1);
-        GrQueueTestOpen(2);
+        for (uint32_t i = 0; i < 2; ++i) {
+            m_device[i] = m_ddi.CreateDevice();
+            m_id[i] = IGrDeviceGet(m_device[i])->GetId();
+        }
     }
     void TearDown() override {
-        IGrIdForgetDevice(1);
-        IGrIdForgetDevice(2);
-        GrQueueTestClose(1);
-        GrQueueTestClose(2);
+        for (HGrDevice device : m_device)
+            HandleClose(device);
     }
+
+    // What queue `queue` of device `index` holds; the device's queues are emptied.
+    std::vector<uint32_t> Take(uint32_t index, uint32_t queue) {
+        std::vector<uint32_t> words = GrTestPeekQueue(m_device[index], queue);
+        IGrDeviceFlush(IGrDeviceGet(m_device[index]));
+        return words;
+    }
+
+    CGrTestDdi m_ddi;
+    HGrDevice m_device[2] = {};
+    uint32_t m_id[2] = {};
 };
 
 }  // namespace
@@ -72,58 +75,59 @@ TEST_F(GrId, IdsStartAtOneAndComeBackLastReleasedFirst) {
 TEST_F(GrId, ReleasesGoOnlyToDevicesHoldingTheObject) {
     CTestObject* texture = Make(DDI_TYPE_TEXTURE);
     uint32_t id = texture->GetId();
-    DdiIdNotifyCreated(2, DDI_TYPE_TEXTURE, id);
+    DdiIdNotifyCreated(m_id[1], DDI_TYPE_TEXTURE, id);
     texture->Release();
-    EXPECT_TRUE(Take(1, 0).empty());
-    EXPECT_EQ((std::vector<uint32_t>{16, DDI_CMD_RELEASE, DDI_TYPE_TEXTURE, id}), Take(2, 0));
+    EXPECT_TRUE(Take(0, 0).empty());
+    EXPECT_EQ((std::vector<uint32_t>{16, DDI_CMD_RELEASE, DDI_TYPE_TEXTURE, id}), Take(1, 0));
 
     // A type no back end ever reported queues nothing.
     CTestObject* graph = Make(DDI_TYPE_MATERIAL_SUB_B);
     graph->Release();
+    EXPECT_TRUE(Take(0, 0).empty());
     EXPECT_TRUE(Take(1, 0).empty());
-    EXPECT_TRUE(Take(2, 0).empty());
 }
 
 TEST_F(GrId, UsedTexturesAreSentEveryFlushOnceMarked) {
-    IGrDeviceSendUsedIds(1);
-    EXPECT_TRUE(Take(1, 1).empty());  // never marked: no command
+    uint32_t id = m_id[0];
+    IGrDeviceSendUsedIds(id);
+    EXPECT_TRUE(Take(0, 1).empty());  // never marked: no command
     const uint32_t ids[3] = {4, 33, 6};
-    IGrDeviceMarkIdsUsed(1, 3, ids, 5, 0);
-    IGrDeviceSendUsedIds(1);
-    std::vector<uint32_t> sent = Take(1, 1);
+    IGrDeviceMarkIdsUsed(id, 3, ids, 5, 0);
+    IGrDeviceSendUsedIds(id);
+    std::vector<uint32_t> sent = Take(0, 1);
     ASSERT_EQ(12u + 4 * 64, 4 * sent.size());
     EXPECT_EQ(DDI_CMD_TEXTURE_UPDATE, sent[1]);
     EXPECT_EQ(64u, sent[2]);
     EXPECT_EQ(1u << 6 | 1u << 4, sent[3]);
     EXPECT_EQ(0u, sent[4]);  // 33 was masked out
-    IGrDeviceClearUsedIds(1);
-    IGrDeviceSendUsedIds(1);
-    sent = Take(1, 1);
+    IGrDeviceClearUsedIds(id);
+    IGrDeviceSendUsedIds(id);
+    sent = Take(0, 1);
     ASSERT_EQ(67u, sent.size());
     EXPECT_EQ(0u, sent[3]);
 
     std::vector<uint32_t> many(40);
     for (uint32_t i = 0; i < 40; ++i)
         many[i] = i == 7 ? DDI_INVALID_ID : i;
-    IGrDeviceMarkIdsUsed(1, 40, many.data(), 0, 0);
-    IGrDeviceSendUsedIds(1);
-    sent = Take(1, 1);
+    IGrDeviceMarkIdsUsed(id, 40, many.data(), 0, 0);
+    IGrDeviceSendUsedIds(id);
+    sent = Take(0, 1);
     EXPECT_EQ(~(1u << 7), sent[3]);
     EXPECT_EQ(0xFFu, sent[4]);
 }
 
 TEST_F(GrId, ChangedTexturesAreReplacedOnTheirDevices) {
-    DdiIdNotifyCreated(1, DDI_TYPE_TEXTURE, 9);
-    DdiIdNotifyCreated(2, DDI_TYPE_TEXTURE, 9);
+    DdiIdNotifyCreated(m_id[0], DDI_TYPE_TEXTURE, 9);
+    DdiIdNotifyCreated(m_id[1], DDI_TYPE_TEXTURE, 9);
     const uint32_t change[4] = {1, 2, 3, 4};
     IGrTextureNotifyDevices(9, change);
     std::vector<uint32_t> expected = {28, DDI_CMD_TEXTURE_REPLACE, 9, 1, 2, 3, 4};
+    EXPECT_EQ(expected, Take(0, 1));
     EXPECT_EQ(expected, Take(1, 1));
-    EXPECT_EQ(expected, Take(2, 1));
-    IGrIdForgetDevice(2);
+    IGrIdForgetDevice(m_id[1]);
     IGrTextureNotifyDevices(9, change);
-    EXPECT_EQ(expected, Take(1, 1));
-    EXPECT_TRUE(Take(2, 1).empty());
+    EXPECT_EQ(expected, Take(0, 1));
+    EXPECT_TRUE(Take(1, 1).empty());
 }
 
 TEST(GrIdDeathTest, BadIdsAssert) {

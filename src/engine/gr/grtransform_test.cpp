@@ -10,7 +10,6 @@
 #include "base/os/win32/oslibrary.h"
 #include "engine/gr/grddimatrix.h"
 #include "engine/gr/grfrustum.h"
-#include "engine/gr/grqueue.h"
 #include "testkit/death.h"
 
 namespace {

@@ -9,23 +9,16 @@
 
 #include <cstdint>
 
+#include "engine/gr/ddi.h"
+
 struct DxDeviceContext;
 
 // The game window's class; the crash dialog finds the window by it.
 extern const char DX9_WINDOW_CLASS[];
 
-// Runs every command of the `byteCount` bytes at `buffer` on the context of device `deviceId` and
-// answers the last command's result, device lost and driver errors answered as 0. A command whose
-// size is below 8 or runs past the end of the buffer ends the walk with DDI_RESULT_FAILED. A call
-// from a second thread while the first holds a device is a fatal assertion.
-int32_t Dx9DdiProcess(uint32_t deviceId, uint32_t byteCount, const void* buffer);
-
 // Runs the one command at `command` on `context` (null when the device has none) and answers its
 // result; `*step` receives the bytes to step over to the next command before anything runs.
 int32_t Dx9DdiDispatch(uint32_t deviceId, DxDeviceContext* context, const void* command, uint32_t* step);
-
-// The null back end's entry: answers DDI_RESULT_UNSUPPORTED to every buffer and reads nothing.
-int32_t NullDdiProcess(uint32_t deviceId, uint32_t byteCount, const void* buffer);
 
 // Adds the crash-report section "DirectX Device Info" for `identifier`, once per process.
 void Dx9RecordDeviceInfo(const D3DADAPTER_IDENTIFIER9& identifier, uint32_t compatFlags, uint64_t videoMemory);

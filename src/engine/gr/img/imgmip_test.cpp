@@ -118,6 +118,27 @@ TEST(ImgMip, BlockFiltersShrinkWithoutAFullCopy) {
     EXPECT_EQ(2u, ShrinkOnce<uint32_t>(GR_FORMAT_DXTA, Coord2u(8, 8), std::vector<uint32_t>(8, 0x0000FFFF)).size());
 }
 
+TEST(ImgMip, BlockFiltersReadEachSourceRowOfBlocksOnce) {
+    // 8x16 DXT1, each row of blocks one colour: the second row of shrunk blocks comes from the
+    // third and fourth source rows, and nothing past the level is read (the heap guards it).
+    const uint32_t colors[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    std::vector<uint32_t> level;
+    for (uint32_t row = 0; row < 4; ++row) {
+        uint32_t block[2];
+        ImgDxtColorBlockSolid(block, colors[row], false);
+        for (uint32_t column = 0; column < 2; ++column)
+            level.insert(level.end(), block, block + 2);
+    }
+    MemTestUseGuardPages(true);
+    std::vector<uint32_t> shrunk = ShrinkOnce<uint32_t>(GR_FORMAT_DXT1, Coord2u(8, 16), level);
+    MemTestUseGuardPages(false);
+    ASSERT_EQ(4u, shrunk.size());
+    uint32_t decoded[16];
+    ImgDxtDecodeBlock(decoded, shrunk.data() + 2, DXT_ALPHA_1BIT, DXT_COLOR_PLAIN);
+    EXPECT_EQ(colors[2], decoded[0]);
+    EXPECT_EQ(colors[3], decoded[15]);
+}
+
 TEST(ImgMip, BlockLevelsAverageTheirDecodedTexels) {
     // For the alpha-weighted block formats, shrinking a level equals decoding it, shrinking the
     // texels as ARGB 8888 and encoding the result.

@@ -51,7 +51,7 @@ void IImgMipBlockFilter::Shrink(uint8_t* dest, uint32_t destPitch, const Coord2u
                     // A quadrant past the destination's edge repeats the block decoded last.
                     if (quadW * qx + 4 * bx < destDims.x && quadH * qy + 4 * by < destDims.y) {
                         const uint8_t* block =
-                            source + size_t(quadY * by + qy) * sourcePitch + size_t(quadX * bx + qx) * m_blockBytes;
+                            source + size_t(qy) * sourcePitch + size_t(quadX * bx + qx) * m_blockBytes;
                         DecodeSource(block, channels);
                     }
                     for (uint32_t gy = 0; gy < quadH; ++gy) {

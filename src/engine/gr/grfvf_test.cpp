@@ -1,0 +1,283 @@
+// Vertex formats and their conversion, and the registries made at start-up: vertex-format fast
+// paths, cloth vertex writers and font converters.
+#include "engine/gr/grfvf.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "engine/gr/grcloth.h"
+#include "engine/gr/grfontconv.h"
+#include "testkit/death.h"
+#include "testkit/logcapture.h"
+
+namespace {
+
+// The 44 registered triples (destination, source, transform).
+const uint32_t s_fastPaths[44][3] = {
+    {0x0001, 0x0005, 0}, {0x0005, 0x0001, 0}, {0x0005, 0x0007, 1}, {0x0101, 0x0105, 0}, {0x0105, 0x0101, 0},
+    {0x0105, 0x0105, 1}, {0x0101, 0x0103, 1}, {0x0105, 0x0107, 1}, {0x0301, 0x0305, 0}, {0x0305, 0x0301, 0},
+    {0x0305, 0x0305, 1}, {0x0305, 0x0307, 1}, {0x0701, 0x0705, 0}, {0x0705, 0x0701, 0}, {0x0705, 0x0705, 1},
+    {0x0705, 0x0707, 1}, {0x0F01, 0x0F05, 0}, {0x0F05, 0x0F01, 0}, {0x0F05, 0x0F05, 1}, {0x0F05, 0x0F07, 1},
+    {0x0005, 0x0105, 0}, {0x0005, 0x0305, 0}, {0x0005, 0x0705, 0}, {0x0005, 0x0F05, 0}, {0x0005, 0x0107, 1},
+    {0x0005, 0x0307, 1}, {0x0005, 0x0707, 1}, {0x0005, 0x0F07, 1}, {0x0705, 0x0105, 0}, {0x0705, 0x0305, 0},
+    {0x0105, 0x0305, 0}, {0x0705, 0x0105, 1}, {0x0705, 0x0305, 1}, {0x0105, 0x0305, 1}, {0x0141, 0x0135, 0},
+    {0x0341, 0x0335, 0}, {0x0341, 0x0337, 1}, {0x0343, 0x0337, 0}, {0x0741, 0x0735, 0}, {0x0741, 0x0737, 1},
+    {0x0743, 0x0737, 0}, {0x0F41, 0x0F37, 1}, {0x0F43, 0x0F37, 0}, {0x0F41, 0x0F35, 0},
+};
+
+const uint32_t GROUPS = 6;
+
+// Random vertices of `format`: floats in -1..1, group indices below GROUPS with stray high bits.
+std::vector<uint8_t> RandomVertices(uint32_t format, uint32_t count, std::mt19937* random) {
+    uint32_t size = GrFvfGetVertexSize(format);
+    std::vector<uint8_t> bytes(size_t(size) * count);
+    std::uniform_real_distribution<float> value(-1, 1);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t* vertex = bytes.data() + size_t(i) * size;
+        for (uint32_t at = 0; at < size; at += 4) {
+            float f = value(*random);
+            std::memcpy(vertex + at, &f, 4);
+        }
+        if (format & GR_FVF_GROUP) {
+            uint32_t group = ((*random)() % GROUPS) | 0x300;
+            std::memcpy(vertex + 12, &group, 4);
+        }
+    }
+    return bytes;
+}
+
+std::vector<GrMatrix> RandomMatrices(std::mt19937* random) {
+    std::uniform_real_distribution<float> value(-2, 2);
+    std::vector<GrMatrix> matrices(256);
+    for (GrMatrix& m : matrices) {
+        for (auto& row : m.m) {
+            for (float& f : row)
+                f = value(*random);
+        }
+        m.flags = GR_MATRIX_ROTATE | GR_MATRIX_SCALE;
+    }
+    return matrices;
+}
+
+void ExpectGroupedTransformed(uint32_t destFormat, uint32_t sourceFormat) {
+    std::mt19937 random(7);
+    std::vector<uint8_t> source = RandomVertices(sourceFormat, 3, &random);
+    std::vector<GrMatrix> matrices = RandomMatrices(&random);
+    std::vector<uint8_t> dest(GrFvfGetVertexSize(destFormat) * 3);
+    ConvertFvf(dest.data(), 0, destFormat, source.data(), sourceFormat, 3, matrices.data(), false);
+    for (uint32_t i = 0; i < 3; ++i) {
+        const uint8_t* in = source.data() + i * GrFvfGetVertexSize(sourceFormat);
+        GrVec3 p;
+        uint32_t group;
+        std::memcpy(&p, in, 12);
+        std::memcpy(&group, in + 12, 4);
+        GrVec3 expected = GrMatrixTransformPoint(matrices[group & 0xFF], p);
+        GrVec3 actual;
+        std::memcpy(&actual, dest.data() + i * GrFvfGetVertexSize(destFormat), 12);
+        EXPECT_FLOAT_EQ(expected.x, actual.x);
+        EXPECT_FLOAT_EQ(expected.z, actual.z);
+    }
+}
+
+}  // namespace
+
+TEST(GrFvf, SizesFormatsAndPacking) {
+    const struct {
+        uint32_t format;
+        uint32_t size;
+    } sizes[] = {{0xF37, 84}, {0x135, 56}, {0x141, 32}, {0x109, 24}, {0x8001, 20}, {0x0, 0}};
+    for (const auto& c : sizes)
+        EXPECT_EQ(c.size, GrFvfGetVertexSize(c.format)) << std::hex << c.format;
+    uint32_t size = 0;
+    EXPECT_EQ(0x305u, GrFvfMake(1, 2, 1, &size));
+    EXPECT_EQ(40u, size);
+    EXPECT_EQ(0x3u, GrFvfMake(0, 0, 4, &size));
+    EXPECT_EQ(16u, size);
+    EXPECT_EQ(2u, GR_FVF_TEXCOORD_COUNT(0x305));
+    EXPECT_EQ(8u, GR_FVF_TEXCOORD_COUNT(0x8001));
+
+    const struct {
+        float c;
+        uint32_t byte;
+    } bytes[] = {{-1, 0x00}, {-0.5f, 0x40}, {0, 0x80}, {0.5f, 0xBF}, {1, 0xFF}};
+    for (const auto& b : bytes)
+        EXPECT_EQ(b.byte, GrFvfPackVector({0, 0, b.c}) & 0xFF) << b.c;
+    EXPECT_EQ(0x008080FFu, GrFvfPackVector({0, 0, 1}));
+    EXPECT_EQ(0x00FF8080u, GrFvfPackVector({1, 0, 0}));
+}
+
+TEST(GrFvf, FastPathsMatchTheGeneralPath) {
+    std::mt19937 random(21);
+    std::vector<GrMatrix> matrices = RandomMatrices(&random);
+    const uint32_t COUNT = 17;
+    for (const auto& path : s_fastPaths) {
+        uint32_t dest = path[0];
+        uint32_t source = path[1];
+        uint32_t transform = path[2];
+        SCOPED_TRACE(testing::Message() << std::hex << dest << " from " << source << " transform " << transform);
+        EXPECT_TRUE(GrFvfTestHasFastPath(dest, source, transform));
+        std::vector<uint8_t> input = RandomVertices(source, COUNT, &random);
+        uint32_t size = GrFvfGetVertexSize(dest);
+        // Written from vertex 2 of the buffer, with sentinels on both sides.
+        std::vector<uint8_t> fast(size * (COUNT + 3), 0xAB);
+        std::vector<uint8_t> general(size * COUNT, 0xCD);
+        ConvertFvf(fast.data(), 2, dest, input.data(), source, COUNT, matrices.data(), transform != 0);
+        GrFvfTestConvertGeneral(general.data(), dest, input.data(), source, COUNT, matrices.data(), transform != 0);
+        EXPECT_EQ(0, std::memcmp(fast.data() + 2 * size, general.data(), general.size()));
+        EXPECT_EQ(0xAB, fast[2 * size - 1]);
+        EXPECT_EQ(0xAB, fast[(COUNT + 2) * size]);
+    }
+}
+
+TEST(GrFvf, GeneralPathFillsMissingElementsAndKeepsOrder) {
+    // P N T B +1 to P F +2 (no fast path): the frame is packed, the new set is zero.
+    const float vertex[] = {1, 2, 3, 0, 0, 1, 1, 0, 0, 0, -1, 0, 0.25f, 0.75f};
+    uint32_t out[3 + 3 + 4] = {};
+    ConvertFvf(out, 0, 0x341, vertex, 0x135, 1, nullptr, false);
+    EXPECT_EQ(0x008080FFu, out[3]);
+    EXPECT_EQ(0x00FF8080u, out[4]);
+    EXPECT_EQ(0x00800080u, out[5]);
+    float uv[4];
+    std::memcpy(uv, out + 6, sizeof(uv));
+    EXPECT_EQ(0.25f, uv[0]);
+    EXPECT_EQ(0.75f, uv[1]);
+    EXPECT_EQ(0.0f, uv[2]);
+    EXPECT_EQ(0.0f, uv[3]);
+
+    // A source tangent frame never becomes a normal; a missing diffuse reads 0.
+    const uint32_t framed[] = {0, 0, 0, 0x11223344, 0x55667788, 0x99AABBCC};
+    float normal[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+    ConvertFvf(normal, 0, GR_FVF_POSITION | GR_FVF_NORMAL | GR_FVF_DIFFUSE, framed,
+               GR_FVF_POSITION | GR_FVF_TANGENT_FRAME, 1, nullptr, false);
+    for (int i = 3; i < 7; ++i)
+        EXPECT_EQ(0.0f, normal[i]);
+
+    // The same format without a transform copies every byte, group indices included.
+    std::mt19937 random(3);
+    std::vector<uint8_t> grouped = RandomVertices(0x337, 4, &random);
+    std::vector<uint8_t> copy(grouped.size());
+    ConvertFvf(copy.data(), 0, 0x337, grouped.data(), 0x337, 4, nullptr, false);
+    EXPECT_EQ(grouped, copy);
+
+    // A grouped source into an ungrouped destination is transformed even when not asked, by the
+    // matrix of the group's low byte: P G N to P N through a fast path, P G +1 to P N through the
+    // general path (looked up with the transform forced to 1, where none is registered).
+    ExpectGroupedTransformed(0x5, 0x7);
+    EXPECT_FALSE(GrFvfTestHasFastPath(0x101, 0x107, 1));
+    ExpectGroupedTransformed(0x101, 0x107);
+    // P N +2 to itself copies without a transform and uses row 11 with one.
+    EXPECT_TRUE(GrFvfTestHasFastPath(0x305, 0x305, 1));
+}
+
+TEST(GrFvf, DepthsAndTextureCoordinates) {
+    // Group values above 255 pick their plane by the whole value in the depth callback.
+    struct {
+        float p[3];
+        uint32_t group;
+    } vertices[2] = {{{1, 2, 3}, 0}, {{1, 2, 3}, 257}};
+    std::vector<float> planes(4 * 258, 0);
+    planes[0] = 1;
+    planes[4 * 257 + 2] = 2;
+    planes[4 * 257 + 3] = 1;
+    float depths[2];
+    GrFvfCalcVertexDepths(depths, vertices, 0x3, 2, planes.data());
+    EXPECT_EQ(1.0f, depths[0]);
+    EXPECT_EQ(7.0f, depths[1]);
+
+    float uv[2][3 + 2] = {{0, 0, 0, 0.5f, 0.25f}, {0, 0, 0, 1, 1}};
+    GrMatrix m;
+    GrMatrixIdentity(&m);
+    GrFvfTransformTexCoords(uv, 0, 0x101, 0, 2, m);  // identity without translation: untouched
+    EXPECT_EQ(0.5f, uv[0][3]);
+    m.m[0][3] = 0.5f;
+    m.m[1][3] = 0.25f;
+    GrFvfTransformTexCoords(uv, 1, 0x101, 0, 1, m);
+    EXPECT_EQ(0.5f, uv[0][3]);
+    EXPECT_EQ(1.5f, uv[1][3]);
+    EXPECT_EQ(1.25f, uv[1][4]);
+    m.flags = GR_MATRIX_SCALE;
+    m.m[0][0] = 2;
+    m.m[1][1] = 4;
+    GrFvfTransformTexCoords(uv, 0, 0x101, 0, 1, m);
+    EXPECT_EQ(1.5f, uv[0][3]);
+    EXPECT_EQ(1.25f, uv[0][4]);
+    GrFvfTransformTexCoords(uv, 0, 0x101, 0, 0, m);
+    EXPECT_EQ(1.5f, uv[0][3]);
+}
+
+TEST(GrFvf, ClothWritersAreFoundByBothFields) {
+    // (1, 1) and (2, 0) share a hash; the lookup compares the fields.
+    const GrClothWriter* front2 = IGrClothFindWriter(2, 0);
+    const GrClothWriter* back1 = IGrClothFindWriter(1, 1);
+    ASSERT_NE(nullptr, front2);
+    ASSERT_NE(nullptr, back1);
+    EXPECT_EQ(2u, front2->key.texCoordCount);
+    EXPECT_EQ(0u, front2->key.backSide);
+    EXPECT_EQ(1u, back1->key.texCoordCount);
+    EXPECT_EQ(nullptr, IGrClothFindWriter(5, 0));
+
+    const GrVec3 position = {1, 2, 3};
+    const GrVec3 normal = {0, -1, 0.5f};
+    const float texCoords[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    float out[10] = {};
+    front2->write(out, &position, &normal, texCoords, 1);
+    const float front[10] = {1, 2, 3, 0, -1, 0.5f, 0.1f, 0.2f, 0.3f, 0.4f};
+    EXPECT_EQ(0, std::memcmp(front, out, sizeof(out)));
+    IGrClothFindWriter(2, 1)->write(out, &position, &normal, texCoords, 1);
+    EXPECT_EQ(0.0f, out[3]);
+    EXPECT_EQ(1.0f, out[4]);
+    EXPECT_EQ(-0.5f, out[5]);
+}
+
+TEST(GrFvf, FontConvertersApplyTheirEffects) {
+    std::vector<uint32_t> ramp(FONT_RAMP_ENTRIES);
+    for (uint32_t i = 0; i < FONT_RAMP_ENTRIES; ++i)
+        ramp[i] = 0x10000 + i;
+    // A 4x3 band: one full texel with a lighter neighbour below right.
+    const uint8_t band[12] = {0, 0, 0, 0, 0, 255, 0, 0, 0, 0, 100, 0};
+    uint16_t out[12];
+    FontConverterFind(2, 0)->convert(out, 4, band, 4, 3, ramp.data());
+    EXPECT_EQ(255u, out[5]);
+    EXPECT_EQ(100u, out[10]);
+    FontConverterFind(2, GR_FONT_SHADOW)->convert(out, 4, band, 4, 3, ramp.data());
+    EXPECT_EQ(256u + 15 * 256 + 100, out[10]);  // 255 behind: blended row 15
+    EXPECT_EQ(0u, out[0]);
+    FontConverterFind(2, GR_FONT_SHADOW_UP_LEFT)->convert(out, 4, band, 4, 3, ramp.data());
+    EXPECT_EQ(256u + 6 * 256 + 255, out[5]);  // 100 below right: row 6
+    FontConverterFind(2, GR_FONT_OUTLINE)->convert(out, 4, band, 4, 3, ramp.data());
+    EXPECT_EQ(256u + (355 / 32) * 256, out[6]);
+    EXPECT_EQ(0u, out[3]);  // nothing near: the plain entry
+    FontConverterFind(2, GR_FONT_BOLD)->convert(out, 4, band, 4, 3, ramp.data());
+    EXPECT_EQ(255u, out[6]);
+    uint32_t wide[12];
+    FontConverterFind(4, GR_FONT_INVERT)->convert(wide, 4, band, 4, 3, ramp.data());
+    EXPECT_EQ(0x10000u + 155, wide[10]);
+
+    // Combinations nobody registered fall back to the plain converter with a warning.
+    CTestLogCapture log;
+    const struct {
+        uint32_t size;
+        uint32_t effects;
+        const wchar_t* message;
+    } misses[] = {{1, 0x08, L"FontConvert(): No converter available for effects 0x8"},
+                  {2, 0x18, L"FontConvert(): No converter available for effects 0x18"},
+                  {2, 0x09, L"FontConvert(): No converter available for effects 0x9"}};
+    for (const auto& miss : misses) {
+        const GrFontConverter* conv = FontConverterFind(miss.size, miss.effects);
+        EXPECT_EQ(0u, conv->key.effects);
+        EXPECT_EQ(miss.size, conv->key.texelSize);
+        EXPECT_TRUE(log.Has(miss.message)) << miss.effects;
+    }
+    EXPECT_EQ(GR_FONT_INVERT, FontConverterFind(4, GR_FONT_INVERT | 0x2)->key.effects);  // bit 1 is not an effect
+}
+
+TEST(GrFvfDeathTest, TransformIntoAGroupedFormatAsserts) {
+    uint8_t buffer[64] = {};
+    GrMatrix m;
+    GrMatrixIdentity(&m);
+    EXPECT_ASSERTION(ConvertFvf(buffer, 0, 0x3, buffer, 0x3, 1, &m, true), "!transform || !(destFvf & GR_FVF_GROUP)");
+    EXPECT_ASSERTION(GrFvfTransformTexCoords(buffer, 0, 0x101, 1, 1, m), "texCoord < GR_FVF_TEXCOORD_COUNT(destFvf)");
+}

@@ -1,0 +1,5 @@
+// Cube textures of grtexcube.h (interim).
+#include "engine/gr/grtexcube.h"
+
+void GrTextureCubeEndFrame() {
+}
