@@ -8,10 +8,12 @@ as the client's fonts read them from a range file.
                                                      "char top width height hex-bytes"
     fontglyphs.py cpp FONT CELL FIRST TERM NAME      the records as a C++ byte array named NAME
 
-CELL is the cell height in pixels; characters FIRST up to TERM - 1 are written. A glyph's bitmap
+CELL is the cell height in pixels; characters FIRST up to TERM - 1 are written. With the
+environment's FONT_PIXELS the glyphs are rendered that many pixels high instead of CELL. A glyph's bitmap
 is cut to the cell; an empty one (a space) is one pixel of coverage 0. Each coverage becomes the
 nearest of the 16 levels a record can hold.
 """
+import os
 import sys
 
 import freetype
@@ -26,7 +28,7 @@ def nearest_level(value):
 def render(path, cell, ch):
     """(top, width, height, coverage bytes) of character ch in a cell of `cell` rows."""
     face = freetype.Face(path)
-    face.set_pixel_sizes(0, cell)
+    face.set_pixel_sizes(0, int(os.environ.get("FONT_PIXELS", cell)))
     ascender = face.size.ascender >> 6
     descender = -(face.size.descender >> 6)
     baseline = cell * ascender // max(1, ascender + descender)

@@ -13,7 +13,6 @@
 #include "engine/gr/grtestddi_test.h"
 #include "engine/gr/grtextureint.h"
 #include "engine/gr/img/imgdxt.h"
-#include "testkit/child.h"
 #include "testkit/death.h"
 #include "testkit/logcapture.h"
 
@@ -38,26 +37,7 @@ std::string CubeDds(uint32_t side, const uint32_t colors[6]) {
     return out;
 }
 
-void DefaultArchive() {
-    static HArchive s_archive = [] {
-        std::wstring path = TestScratchFolder() + L"cubes.dat";
-        HArchive archive = ArchiveOpen(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-        ArchiveSetDefault(archive);
-        return archive;
-    }();
-    (void)s_archive;
-}
-
-// Stores `bytes` as archive file `fileId` and returns its id name.
-std::wstring PutFile(uint32_t fileId, const std::string& bytes) {
-    wchar_t name[FILE_ID_NAME_CHARS];
-    FileMakeIdName(fileId, name);
-    HFile file = FileOpen(name, FILE_OPEN_WRITE, nullptr);
-    EXPECT_NE(nullptr, file);
-    EXPECT_TRUE(FileWrite(file, bytes.data(), uint32_t(bytes.size())));
-    HandleClose(file);
-    return name;
-}
+std::wstring PutFile(uint32_t fileId, const std::string& bytes) { return GrTestPutArchiveFile(fileId, bytes); }
 
 CIGrTextureData* DataOf(HGrTextureCube cube) {
     return static_cast<CIGrTexture*>(HandleGet(cube, GR_TEXTURE_KEY))->m_data;
@@ -77,10 +57,7 @@ std::vector<uint32_t> Face(HGrTextureCube cube, uint32_t face, uint32_t level, u
 
 class GrTextureCube : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_device = m_ddi.CreateDevice();
-        DefaultArchive();
-    }
+    void SetUp() override { m_device = m_ddi.CreateDevice(); }
     void TearDown() override { HandleClose(m_device); }
 
     CGrTestDdi m_ddi;
