@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/gr/dx9/dx9.h"
+#include "engine/gr/dx9/dx9texture.h"
 #include "engine/gr/fnt/fnttool_test.h"
+#include "engine/gr/grdeviceint.h"
 #include "engine/gr/grfontint.h"
 #include "engine/gr/grmodelint.h"
 #include "engine/gr/grtestddi_test.h"
@@ -173,4 +176,67 @@ TEST_F(GrFont, TheBuiltInFontCoversAscii) {
     EXPECT_GT(Width(font, L"~"), 0);
     EXPECT_FLOAT_EQ(Width(font, L" "), Width(font, L"\x7F"));
     HandleClose(font);
+}
+
+// A text's page reaches Direct3D: the glyph "!" of the built-in font, drawn white, is found in the
+// locked sheet texture of Wine's Direct3D 9 as its coverage through the text ramp (alpha = coverage
+// with fixed levels), one column in from the band's left edge.
+TEST(GrFontDirect3D, TextPagesReachTheDevice) {
+    HGrDevice device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+    ASSERT_NE(nullptr, device);
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, 320);
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, 240);
+    GrDeviceSetMode(device, GR_MODE_WINDOWED);
+    ASSERT_TRUE(GrDeviceApplySettings(device));
+    HGrFont font = GrFontCreateDefault();
+    const float position[3] = {0, 0, 0}, clip[4] = {-1e6f, -1e6f, 1e6f, 1e6f};
+    const uint32_t white = 0xFFFFFFFF;
+    HGrModel model = GrFontBuildModel(font, L"!", -1, 21.0f, position, clip, &white, 0);
+    ASSERT_NE(nullptr, model);
+    const uint32_t deviceId = IGrDeviceGet(device)->GetId();
+    GrSubmodel& part = IGrModelGet(model)->m_submodel[0];
+    IGrMaterialPreload(part.material, deviceId, 0, 0.0f);
+    GrDeviceEndFrame(device);
+    uint32_t count = 0;
+    const uint32_t* ids = nullptr;
+    DdiCollageGetTextures(part.materialId, &count, &ids);
+    ASSERT_EQ(1u, count);
+    DxTextureInfo info = Dx9TextureTestGetInfo(Dx9TestGetContext(deviceId), ids[0]);
+    ASSERT_TRUE(info.exists);
+    ASSERT_NE(nullptr, info.texture);
+    EXPECT_EQ(uint32_t(GR_FORMAT_ARGB4444), info.format);
+
+    // The glyph's coverage as page pixels.
+    CFontRle rle;
+    ASSERT_TRUE(rle.Begin(g_fontDefaultRecords, g_fontDefaultRecords + g_fontDefaultBytes));
+    const uint32_t w = rle.m_width, h = rle.m_height, top = rle.m_top;
+    std::vector<uint16_t> glyph(w * h);
+    for (uint16_t& texel : glyph) {
+        uint32_t coverage = 0;
+        rle.NextPixel(&coverage);
+        texel = uint16_t(ImgFmtConvertPixel(GR_FORMAT_ARGB4444, GR_FORMAT_ARGB8888, coverage << 24 | 0xFFFFFF));
+    }
+    IDirect3DTexture9* texture = static_cast<IDirect3DTexture9*>(info.texture);
+    D3DLOCKED_RECT lock;
+    ASSERT_EQ(D3D_OK, texture->LockRect(0, &lock, nullptr, D3DLOCK_READONLY));
+    auto at = [&](uint32_t x, uint32_t y) {
+        return reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(lock.pBits) + y * lock.Pitch)[x];
+    };
+    const uint32_t empty = ImgFmtConvertPixel(GR_FORMAT_ARGB4444, GR_FORMAT_ARGB8888, 0x00FFFFFF);
+    bool found = false;
+    for (uint32_t y = 0; y + top + h <= 256 && !found; ++y) {
+        for (uint32_t x = 0; x + 1 + w <= 256 && !found; ++x) {
+            bool match = true;
+            for (uint32_t gy = 0; gy < h && match; ++gy)
+                for (uint32_t gx = 0; gx < w && match; ++gx)
+                    match = at(x + 1 + gx, y + top + gy) == glyph[gy * w + gx];
+            // The band's first column and the rows above the glyph hold no coverage.
+            found = match && at(x, y + top) == empty && (top == 0 || at(x + 1, y) == empty);
+        }
+    }
+    texture->UnlockRect(0);
+    EXPECT_TRUE(found);
+    HandleClose(model);
+    HandleClose(font);
+    HandleClose(device);
 }
