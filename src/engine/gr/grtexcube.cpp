@@ -16,6 +16,9 @@
 #include "engine/gr/grtextureint.h"
 #include "engine/gr/img/imgmip.h"
 
+// The data flags rule of the 2-D textures serves: a cube without an image has the render targets' bit.
+static_assert(GR_TEXTURE_CUBE_NO_IMAGE == DDI_TEXTURE_RENDER_TARGET, "one single-level bit");
+
 namespace {
 
 class CIGrTextureCubeData;
@@ -57,14 +60,7 @@ const uint32_t CUBE_PLACEHOLDER_SIDE = 4;
 class CIGrTextureCubeData : public CIGrTextureData {
 public:
     explicit CIGrTextureCubeData(uint32_t flags) {
-        flags &= ~GR_TEXTURE_TRANSFER_OWNERSHIP;
-        if (flags & (GR_TEXTURE_CURSOR | GR_TEXTURE_CUBE_NO_IMAGE))
-            flags |= GR_TEXTURE_SINGLE_LEVEL;
-        if (flags & GR_TEXTURE_SINGLE_LEVEL)
-            flags |= GR_TEXTURE_BACK_END_BIT4;
-        if (flags & GR_TEXTURE_ENABLE_MODIFICATION)
-            flags |= GR_TEXTURE_BLIT_SOURCE;
-        m_flags = flags;
+        m_flags = IGrTextureDataFlags(flags);
         AssignId(DDI_TYPE_TEXTURE);
         ++s_textureCubeCount;
     }

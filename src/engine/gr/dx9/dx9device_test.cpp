@@ -81,6 +81,14 @@ DdiCallbacks Callbacks() {
     return callbacks;
 }
 
+// A fresh core whose device runs windowed at 320 x 240.
+void StartWindowedCore() {
+    s_core = {};
+    s_core.mode = GR_MODE_WINDOWED;
+    SetModeMetric(DEVICE_ID, GR_MODE_WINDOWED, GR_METRIC_WIDTH, 320, 0);
+    SetModeMetric(DEVICE_ID, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, 240, 0);
+}
+
 template <class Cmd>
 int32_t Send(uint32_t deviceId, Cmd cmd, uint32_t type) {
     cmd.hdr = {uint32_t(sizeof(Cmd)), type};
@@ -163,10 +171,7 @@ TEST(Dx9Enum, AdaptersAndModesMatchDirect3D) {
 }
 
 TEST(Dx9Device, CreatesClearsPresentsAndDestroys) {
-    s_core = {};
-    s_core.mode = GR_MODE_WINDOWED;
-    SetModeMetric(DEVICE_ID, GR_MODE_WINDOWED, GR_METRIC_WIDTH, 320, 0);
-    SetModeMetric(DEVICE_ID, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, 240, 0);
+    StartWindowedCore();
     SetModeMetric(DEVICE_ID, GR_MODE_WINDOWED, GR_METRIC_WINDOW_X, 40, 0);
     SetModeMetric(DEVICE_ID, GR_MODE_WINDOWED, GR_METRIC_WINDOW_Y, 60, 0);
     DdiCallbacks callbacks = Callbacks();
@@ -364,10 +369,7 @@ int32_t UpdateTextures(std::initializer_list<uint32_t> words) {
 // with the core's blocks: a DXT1 texture becomes a managed DXT1 texture whose locked bytes are the
 // core's blocks.
 TEST(Dx9Texture, UpdatesMakeManagedTexturesOfTheCoresBlocks) {
-    s_core = {};
-    s_core.mode = GR_MODE_WINDOWED;
-    SetModeMetric(DEVICE_ID, GR_MODE_WINDOWED, GR_METRIC_WIDTH, 320, 0);
-    SetModeMetric(DEVICE_ID, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, 240, 0);
+    StartWindowedCore();
     DdiCallbacks callbacks = Callbacks();
     callbacks.textureGetType = TextureGetType;
     callbacks.textureGetDesc = TextureGetDesc;

@@ -105,6 +105,24 @@ void ImgBltFindPasses(uint32_t destFormat, uint32_t sourceFormat, uint32_t bltFl
     }
 }
 
+const uint32_t* IImgBltPalette(uint32_t format, const uint32_t* palette, bool dest) {
+    if (!(ImgFmtClassify(format) & IMG_FMT_PALETTED))
+        return nullptr;
+    ASSERT_MSG(palette, dest ? "destPalette" : "sourcePalette");
+    return palette;
+}
+
+void IImgBltRun(const CImgBlitter* passOne, const CImgBlitter* passTwo, uint8_t* buffer, uint8_t* dest,
+                const uint32_t* destPalette, const uint8_t* destInverse, uint32_t destPitch, const uint8_t* source,
+                const uint32_t* sourcePalette, uint32_t sourcePitch, const Coord2u& dims) {
+    if (!passTwo) {
+        passOne->Blt(dest, destPalette, destInverse, destPitch, source, sourcePalette, sourcePitch, dims);
+        return;
+    }
+    passOne->Blt(buffer, nullptr, nullptr, dims.x * 4, source, sourcePalette, sourcePitch, dims);
+    passTwo->Blt(dest, destPalette, destInverse, destPitch, buffer, nullptr, dims.x * 4, dims);
+}
+
 void ImgCalcLevelPitches(uint32_t format, uint32_t width, uint32_t levels, uint32_t* pitches) {
     Coord2u block = ImgFmtGetBlockSize(format);
     uint32_t multiple = block.x;
@@ -122,14 +140,8 @@ void ImgBlt(ImgLevels destBits, const uint32_t* destPalette, uint32_t destFormat
             const ImgLevels sourceBits, const uint32_t* sourcePalette, uint32_t sourceFormat,
             const uint32_t* sourcePitches, const Coord2u& dims, uint32_t levels, uint32_t bltFlags,
             uint32_t* passes) {
-    if (!(ImgFmtClassify(destFormat) & IMG_FMT_PALETTED))
-        destPalette = nullptr;
-    else
-        ASSERT(destPalette);
-    if (!(ImgFmtClassify(sourceFormat) & IMG_FMT_PALETTED))
-        sourcePalette = nullptr;
-    else
-        ASSERT(sourcePalette);
+    destPalette = IImgBltPalette(destFormat, destPalette, true);
+    sourcePalette = IImgBltPalette(sourceFormat, sourcePalette, false);
     ASSERT(levels < MAX_LEVEL_COUNT);
 
     uint32_t destPitchTable[MAX_LEVEL_COUNT], sourcePitchTable[MAX_LEVEL_COUNT];
@@ -154,13 +166,8 @@ void ImgBlt(ImgLevels destBits, const uint32_t* destPalette, uint32_t destFormat
     for (uint32_t level = 0; level < levels; ++level) {
         ASSERT(destBits[level]);
         ASSERT(sourceBits[level]);
-        if (!passTwo) {
-            passOne->Blt(destBits[level], destPalette, inverse, destPitches[level], sourceBits[level], sourcePalette,
-                         sourcePitches[level], d);
-        } else {
-            passOne->Blt(buffer, nullptr, nullptr, d.x * 4, sourceBits[level], sourcePalette, sourcePitches[level], d);
-            passTwo->Blt(destBits[level], destPalette, inverse, destPitches[level], buffer, nullptr, d.x * 4, d);
-        }
+        IImgBltRun(passOne, passTwo, buffer, destBits[level], destPalette, inverse, destPitches[level],
+                   sourceBits[level], sourcePalette, sourcePitches[level], d);
         d.x = d.x > 1 ? d.x / 2 : 1;
         d.y = d.y > 1 ? d.y / 2 : 1;
     }

@@ -208,6 +208,16 @@ IImgBltList IImgBltListBlockDecode();
 // Block encoding and blending (imgbltenc.cpp).
 IImgBltList IImgBltListBlockEncode();
 
+// --- The dispatchers' shared steps ---
+
+// The palette of a side: null for a format without one; a paletted side without one is fatal.
+const uint32_t* IImgBltPalette(uint32_t format, const uint32_t* palette, bool dest);
+// Converts one rectangle of `dims`: with `passOne` alone, or through `buffer` (ARGB 8888, rows
+// dims.x * 4 bytes apart) and `passTwo`.
+void IImgBltRun(const CImgBlitter* passOne, const CImgBlitter* passTwo, uint8_t* buffer, uint8_t* dest,
+                const uint32_t* destPalette, const uint8_t* destInverse, uint32_t destPitch, const uint8_t* source,
+                const uint32_t* sourcePalette, uint32_t sourcePitch, const Coord2u& dims);
+
 // --- Block helpers shared by the block conversion files ---
 
 // Bytes per block of a block format.

@@ -4,6 +4,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/math.h"
 #include "base/rtl/mem.h"
+#include "engine/gr/img/imgbltint.h"
 #include "engine/gr/img/imgmip.h"
 #include "engine/gr/img/imgpal.h"
 
@@ -87,14 +88,8 @@ void ImgBltRect(ImgLevels destBits, const uint32_t* destPalette, uint32_t destFo
                 const uint32_t* sourcePalette, uint32_t sourceFormat, const ImgRect& sourceRect,
                 const Coord2u& sourceDims, const uint32_t* sourcePitches, uint32_t levels, uint32_t bltFlags,
                 uint32_t* passes) {
-    if (!(ImgFmtClassify(destFormat) & IMG_FMT_PALETTED))
-        destPalette = nullptr;
-    else
-        ASSERT(destPalette);
-    if (!(ImgFmtClassify(sourceFormat) & IMG_FMT_PALETTED))
-        sourcePalette = nullptr;
-    else
-        ASSERT(sourcePalette);
+    destPalette = IImgBltPalette(destFormat, destPalette, true);
+    sourcePalette = IImgBltPalette(sourceFormat, sourcePalette, false);
 
     const Coord2u destBlock = ImgFmtGetBlockSize(destFormat), sourceBlock = ImgFmtGetBlockSize(sourceFormat);
     const uint32_t destBlockMaskX = destBlock.x - 1, destBlockMaskY = destBlock.y - 1;
@@ -181,12 +176,8 @@ void ImgBltRect(ImgLevels destBits, const uint32_t* destPalette, uint32_t destFo
         const uint8_t* source =
             sourceBits[level] + size_t(sy1) * sourcePitches[level] + size_t(sx1) * sourceBlockBytes;
         Coord2u d((ex - dx1) * destBlock.x, (ey - dy1) * destBlock.y);
-        if (!passTwo) {
-            passOne->Blt(dest, destPalette, inverse, destPitches[level], source, sourcePalette, sourcePitches[level], d);
-        } else {
-            passOne->Blt(buffer, nullptr, nullptr, d.x * 4, source, sourcePalette, sourcePitches[level], d);
-            passTwo->Blt(dest, destPalette, inverse, destPitches[level], buffer, nullptr, d.x * 4, d);
-        }
+        IImgBltRun(passOne, passTwo, buffer, dest, destPalette, inverse, destPitches[level], source, sourcePalette,
+                   sourcePitches[level], d);
 
         // Blocks only partly covered by the shrunken rectangle follow the level above.
         const ImgRect borders[4] = {{dx.c, dy.c, cx, dy1}, {dx.c, ey, cx, cy}, {dx.c, dy1, dx1, ey}, {ex, dy1, cx, ey}};
