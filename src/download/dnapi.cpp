@@ -8,19 +8,65 @@
 #include "base/rtl/path.h"
 #include "base/rtl/product.h"
 #include "base/rtl/prop.h"
+#include "base/os/win32/exe/exe.h"
+#include "const/constmisc.h"
 #include "const/consttext.h"
+#include "net/filecli/fc.h"
 
 namespace {
 
 const uint32_t DOWNLOAD_PATH_CHARS = 260;
 const uint32_t DOWNLOAD_EMBED_INSTANCE_TIMED_OUT = 11;
 
+const uint32_t DOWNLOAD_CHECK_SLEEP_MS = 10;
+// The file client's mode word at start: files below normal priority wait unexpanded.
+const uint32_t DOWNLOAD_START_MODE = 1;
+
 HArchive s_archive;
+bool s_enabled;
+bool s_fcStarted;
+
+// The start-up check without its window: waits until a file server has named the program file,
+// then fetches the start-up content (with `image` the whole manifest). A failed connection ends
+// it with false; `image` asks for no game after it.
+bool CheckAtStart(bool image) {
+    uint32_t programFileId = 0;
+    uint32_t state;
+    while ((state = FcGetProgramFile(&programFileId)) < FC_STATE_DONE) {
+        FcPoll();
+        ExeSleep(DOWNLOAD_CHECK_SLEEP_MS);
+    }
+    if (state > FC_STATE_DONE) {
+        LogMsg(2, "Download: no file server answered");
+        return false;
+    }
+    LogMsg(1, "Download: the file server names program file %#x", unsigned(programFileId));
+    uint32_t count = 0;
+    const uint32_t* startIds = ConstManifestGet(0, &count);
+    uint32_t task = FcRequestFiles(startIds, count, FC_PRIORITY_URGENT | (image ? FC_REQUEST_ALL : 0));
+    while ((state = FcGetTaskState(task)) < FC_STATE_DONE) {
+        FcPoll();
+        ExeSleep(DOWNLOAD_CHECK_SLEEP_MS);
+    }
+    FcCancelTask(task);
+    FcProgress progress = {};
+    FcGetProgress(&progress);
+    if (state > FC_STATE_DONE) {
+        LogMsg(2, "Download: the start-up content failed after %u of %u files", unsigned(progress.downloadIndex),
+               unsigned(progress.indexTotal));
+        return false;
+    }
+    LogMsg(1, "Download: start-up content complete: %u files, %u fetched, %llu bytes received",
+           unsigned(progress.downloadIndex), unsigned(progress.downloadIndex - progress.localIndex),
+           static_cast<unsigned long long>(progress.totalReceived));
+    return !image;
+}
 
 }  // namespace
 
 void DownloadEnable(bool enable) {
     LogMsg(0, "DownloadEnable (interim) %u", unsigned(enable));
+    s_enabled = enable;
 }
 
 bool DownloadOpenArchive() {
@@ -58,7 +104,15 @@ uint32_t DownloadInstallDialog(const wchar_t*, bool uninstall, bool start) {
 bool DownloadStart(bool notInstalled, bool image, bool updateOrRepair, uint32_t, bool fqdn) {
     LogMsg(0, "DownloadStart (interim) %u %u %u %u", unsigned(notInstalled), unsigned(image), unsigned(updateOrRepair),
            unsigned(fqdn));
-    return true;
+    ASSERT_MSG(!PropIsDefault(), "!PropIsDefault()");
+    ASSERT_MSG(PropIsInteractive(), "PropIsInteractive()");
+    if (!s_enabled)
+        return true;
+    ASSERT(s_archive && !s_fcStarted);
+    FcInitialize(s_archive, fqdn ? FC_HOST_FQDN : 0);
+    s_fcStarted = true;
+    FcSetMode(DOWNLOAD_START_MODE);
+    return CheckAtStart(image);
 }
 
 void DownloadStartDone() {
@@ -68,6 +122,9 @@ void DownloadStartDone() {
 void DownloadStop() {
     LogMsg(0, "DownloadStop (interim)");
     ASSERT_MSG(PropIsDefault(), "PropIsDefault()");
+    if (s_fcStarted)
+        FcShutdown();
+    s_fcStarted = false;
     if (s_archive)
         HandleClose(s_archive);
     s_archive = nullptr;

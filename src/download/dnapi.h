@@ -2,9 +2,9 @@
 // and the native install dialog. Start-up and shutdown drive it on the main thread and on the main
 // event context's.
 //
-// Interim: the download client is not built yet. Each function logs its call at debug level and
-// does the least start-up needs: the local archive beside the program is opened and kept, and
-// nothing is downloaded.
+// Interim: the download front end is not built yet. Each function logs its call at debug level and
+// does the least start-up needs: the local archive beside the program is opened and kept, the file
+// client fetches the start-up content into it, and no window shows the progress.
 #pragma once
 
 #include <cstdint>
@@ -26,12 +26,14 @@ const uint32_t DOWNLOAD_INSTALL_QUIT = 3;
 // Interim: there is no dialog; the answer is to go on with this copy.
 uint32_t DownloadInstallDialog(const wchar_t* installedPath, bool uninstall, bool start);
 
-// On the interactive context's thread: sets up the file client and runs the start-up download
-// check; false when that fails. Interim: nothing to download, so true.
+// On the interactive context's thread: starts the file client on the archive (fully qualified
+// server names with `fqdn`) and runs the start-up download check; false when that fails or, with
+// `image`, when it is done. Interim: the check waits without a window for the server's program
+// file and the start-up content; a new program file is not installed.
 bool DownloadStart(bool notInstalled, bool image, bool updateOrRepair, uint32_t reserved, bool fqdn);
 
 // Tells the download client that start-up is complete.
 void DownloadStartDone();
 
-// With no property context current: stops the download client and closes its archive.
+// With no property context current: stops the file client and closes the archive.
 void DownloadStop();

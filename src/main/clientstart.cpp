@@ -18,7 +18,7 @@
 #include "engine/sound/sound.h"
 #include "engine/text/text.h"
 #include "main/clientint.h"
-#include "net/filecli/fcapi.h"
+#include "net/filecli/fc.h"
 #include "net/gamelib/gc.h"
 #include "net/gamemsg/gamemsg.h"
 #include "net/services/gamerandom.h"

@@ -16,13 +16,16 @@
 #include "base/os/win32/osreg.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
+#include "const/constmisc.h"
 #include "const/consttext.h"
 #include "engine/gr/dx9/dx9.h"
 #include "engine/sound/sound.h"
 #include "param/param.h"
 #include "pref/pref.h"
+#include "testkit/archive.h"
 #include "testkit/child.h"
 #include "testkit/linux.h"
+#include "testkit/peer.h"
 
 namespace {
 
@@ -68,9 +71,42 @@ std::set<std::wstring> FilesIn(const std::wstring& folder) {
     return names;
 }
 
-// Starts a copy of `program` (in the test program's folder) in a scratch folder of its own.
-std::wstring StartCopy(TestChild* child, const std::wstring& program, const std::wstring& arguments) {
+// The start-up content the file server serves: the first file of the start-up list, under the file
+// id tools/filecontent.py gives it.
+const char START_FILE_CONTENT[] = "The first start-up file, as the file server keeps it.";
+const uint32_t CONTENT_VERSION = 0x100000;
+
+uint32_t FirstStartFile() {
+    uint32_t count = 0;
+    return ConstManifestGet(0, &count)[0];
+}
+
+// A loopback file server holding the start-up content, named in the settings of the archive in
+// `folder`, so that the program started there downloads from it and from nowhere else.
+TestPeer ServeStartContent(const std::wstring& folder) {
+    std::wstring source = TestScratchFolder();
+    std::wstring content = TestScratchFolder();
+    EXPECT_TRUE(TestWriteFile(source + std::to_wstring(FirstStartFile()), START_FILE_CONTENT));
+    LinuxResult made = LinuxRun("/usr/bin/python3 " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/filecontent.py") +
+                                " " + LinuxQuote(LinuxPathOf(source)) + " " + LinuxQuote(LinuxPathOf(content)));
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    TestPeer peer = TestPeerStart(KV_SOURCE_ROOT, "filepeer.py",
+                                  "--content " + LinuxQuote(LinuxPathOf(content)) + " --seconds 120");
+    EXPECT_NE(peer.port, 0u);
+    TestChild writer;
+    EXPECT_TRUE(TestChildStart(&writer, TestProgramFolder() + L"kv_fcsettings.exe",
+                               L"Kv.dat 127.0.0.1:" + std::to_wstring(peer.port), folder));
+    EXPECT_EQ(TestChildWait(&writer, PROGRAM_TIMEOUT_MS), 0u) << TestReadFile(folder + L"stderr.txt");
+    return peer;
+}
+
+// Starts a copy of `program` (in the test program's folder) in a scratch folder of its own, the
+// file server of `*peer` named in its archive.
+std::wstring StartCopy(TestChild* child, const std::wstring& program, const std::wstring& arguments,
+                       TestPeer* peer = nullptr) {
     std::wstring folder = TestScratchFolder();
+    if (peer)
+        *peer = ServeStartContent(folder);
     EXPECT_TRUE(TestCopyFile(TestProgramFolder() + program, folder + program));
     EXPECT_TRUE(TestChildStart(child, folder + program, arguments, folder));
     return folder;
@@ -185,7 +221,8 @@ TEST(ClientTest, ExitEndsAtOnceWritingNothing) {
 
 TEST(ClientTest, TheProgramShowsItsWindowAndEndsWhenItIsClosed) {
     TestChild child;
-    std::wstring folder = StartCopy(&child, L"Kv.exe", L"-windowed");
+    TestPeer peer;
+    std::wstring folder = StartCopy(&child, L"Kv.exe", L"-windowed", &peer);
     LinuxResult shown = LinuxRun(std::string("xdotool search --sync --onlyvisible --name ") + GAME_WINDOW_TITLE +
                                  " >/dev/null && xwininfo -name " + GAME_WINDOW_TITLE);
     EXPECT_EQ(shown.exitCode, 0) << shown.err;
@@ -204,7 +241,11 @@ TEST(ClientTest, TheProgramShowsItsWindowAndEndsWhenItIsClosed) {
     EXPECT_EQ(cleared.exitCode, 0) << cleared.err;
     EXPECT_TRUE(CloseGameWindow(ChildEnded, &child));
     ASSERT_EQ(TestChildWait(&child, PROGRAM_TIMEOUT_MS), 0u);
-    EXPECT_TRUE(FilesIn(folder).count(L"Kv.dat"));
+    // The downloaded start-up file is in the archive as the server keeps it.
+    HArchive archive = ArchiveOpen((folder + L"Kv.dat").c_str(), FILE_OPEN_READ, nullptr, nullptr);
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(TestReadArchiveFile(archive, FirstStartFile() + CONTENT_VERSION), START_FILE_CONTENT);
+    HandleClose(archive);
 }
 
 // What the child's log sink printed, in order.
@@ -223,9 +264,11 @@ bool InOrder(const std::string& text, const std::vector<std::string>& lines, std
 
 TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) {
     TestChild child;
+    TestPeer peer;
     std::wstring folder = StartCopy(&child, L"main_test.exe",
                                     L"--gtest_filter=ClientProgram.DISABLED_RunsUntilItsWindowIsClosed "
-                                    L"--gtest_also_run_disabled_tests");
+                                    L"--gtest_also_run_disabled_tests",
+                                    &peer);
     ASSERT_EQ(TestChildWait(&child, PROGRAM_TIMEOUT_MS), 0u) << TestReadFile(folder + L"stdout.txt");
     std::string out = TestReadFile(folder + L"stdout.txt");
     out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
@@ -238,8 +281,12 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
                             // The start handler, on the thread that pumps the main context.
                             "ModelSetKeepUnused (interim) 1",
                             "DownloadStart (interim) 1 0 0 0",
+                            // The start-up content comes from the file server before the game goes on.
+                            "Download: the file server names program file 0x1006",
+                            // The manifest, a word and one record of three, and the file.
+                            "Download: start-up content complete: 2 files, 2 fetched, " +
+                                std::to_string(16 + sizeof(START_FILE_CONTENT) - 1) + " bytes received",
                             "CompositeInit (interim)",
-                            "FcGetServerPort (interim)",
                             // The game-server client starts without the login-client library,
                             // which this archive does not hold.
                             "Portal initialize failed = 2",

@@ -30,17 +30,12 @@ archive file 376457.
 """
 import argparse
 import hashlib
-import json
-import os
 import secrets
-import socket
 import struct
-import threading
-import time
 
 import kvproto
+from peerkit import Events, accept_until, guarded, listen, receive_exactly, write_file
 
-HOST = "127.0.0.1"
 AUTH_HELLO = 0x000C0400
 # Requests answered at once with message 3 and no error: validation, password reset, preferences,
 # character request, play, rename, login code.
@@ -64,34 +59,6 @@ CATALOGUE_SCRIPT = [
     (470, [1, 2, 3], [[1, 2, 3], [4, 5, 6]]),
     (2, 0, 3), (2, 1, 3),
 ]
-
-
-def write_file(directory, name, data):
-    temporary = os.path.join(directory, name + ".part")
-    with open(temporary, "w") as out:
-        out.write(data)
-    os.replace(temporary, os.path.join(directory, name))
-
-
-class Events:
-    def __init__(self, directory):
-        self.path = os.path.join(directory, "events")
-        self.lock = threading.Lock()
-
-    def add(self, **fields):
-        line = json.dumps(fields, default=lambda b: b.hex() if isinstance(b, (bytes, bytearray)) else str(b))
-        with self.lock, open(self.path, "a") as out:
-            out.write(line + "\n")
-
-
-def receive_exactly(connection, count):
-    data = b""
-    while len(data) < count:
-        piece = connection.recv(count - len(data))
-        if not piece:
-            raise EOFError
-        data += piece
-    return data
 
 
 def key_exchange(connection, group):
@@ -202,25 +169,7 @@ def serve_catalogue(events, channel, number):
 
 
 def serve(handler, args, group, events, connection, number):
-    try:
-        connection.settimeout(args.seconds)
-        handler(args, group, events, connection, number)
-    except (EOFError, OSError):
-        pass
-    except Exception as error:  # a protocol fault of the client: say what, and close
-        events.add(conn=number, error=repr(error))
-    finally:
-        connection.close()
-        events.add(conn=number, closed=True)
-
-
-def listen(port):
-    listener = socket.socket()
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind((HOST, port))
-    listener.listen(8)
-    listener.settimeout(0.2)
-    return listener
+    guarded(events, connection, number, args.seconds, lambda: handler(args, group, events, connection, number))
 
 
 def main():
@@ -249,19 +198,8 @@ def main():
     for listener, _, name in listeners:
         write_file(args.dir, name, str(listener.getsockname()[1]))
 
-    deadline = time.monotonic() + args.seconds
-    number = 0
-    while time.monotonic() < deadline:
-        for listener, handler, _ in listeners:
-            try:
-                connection, _ = listener.accept()
-            except socket.timeout:
-                continue
-            number += 1
-            threading.Thread(target=serve, args=(handler, args, group, events, connection, number),
-                             daemon=True).start()
-    for listener, _, _ in listeners:
-        listener.close()
+    accept_until(args.seconds, {listener: lambda c, n, h=handler: serve(h, args, group, events, c, n)
+                                for listener, handler, _ in listeners})
 
 
 if __name__ == "__main__":

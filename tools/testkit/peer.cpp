@@ -18,11 +18,15 @@ const DWORD PEER_POLL_MS = 20;
 }  // namespace
 
 std::string TestPeer::File(const std::wstring& name, uint32_t timeoutMs) const {
+    // A peer creates a file by opening it for appending and writes it a moment later: one seen
+    // empty may not be written yet.
     std::wstring path = folder + name;
-    for (uint32_t waited = 0; GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES && waited < timeoutMs;
-         waited += PEER_POLL_MS)
+    std::string text = TestReadFile(path);
+    for (uint32_t waited = 0; text.empty() && waited < timeoutMs; waited += PEER_POLL_MS) {
         Sleep(PEER_POLL_MS);
-    return TestReadFile(path);
+        text = TestReadFile(path);
+    }
+    return text;
 }
 
 TestPeer TestPeerStart(const std::string& sourceDir, const std::string& script, const std::string& options) {

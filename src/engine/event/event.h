@@ -28,6 +28,11 @@ const uint32_t EVENT_QUIT = 6;              // no data
 const uint32_t EVENT_REPLAY_MISMATCH = 7;   // {recorded value 1, 2, current value 1, 2}
 const uint32_t EVENT_DEVICE_LOST = 8;       // no data: the graphics device must be reset
 const uint32_t EVENT_DEVICE_RESET = 9;      // no data: the graphics device was reset
+const uint32_t EVENT_GAMEPAD_ADDED = 10;    // {u32 pad}
+const uint32_t EVENT_GAMEPAD_REMOVED = 11;  // {u32 pad}
+const uint32_t EVENT_GAMEPAD_AXES = 12;     // EventGamepadAxes
+const uint32_t EVENT_GAMEPAD_DOWN = 13;     // EventGamepadButton
+const uint32_t EVENT_GAMEPAD_UP = 14;       // EventGamepadButton
 const uint32_t EVENT_IME_CHAR = 18;         // EventKey of a UTF-16 unit the input method made
 const uint32_t EVENT_KEY_DOWN = 25;         // EventKey
 const uint32_t EVENT_KEY_UP = 26;           // EventKey
@@ -90,6 +95,22 @@ struct EventMouse {
     float y;
     uint32_t buttons;
     uint32_t modifiers;
+};
+
+// The sticks (-1..1, y up) and triggers (0..1) of a gamepad.
+struct EventGamepadAxes {
+    uint32_t pad;
+    float leftX;
+    float leftY;
+    float rightX;
+    float rightY;
+    float leftTrigger;
+    float rightTrigger;
+};
+
+struct EventGamepadButton {
+    uint32_t pad;
+    uint32_t button;  // 1 to 16
 };
 
 // The head of the start event's data.

@@ -26,6 +26,8 @@ struct EventPostState {
     uint32_t mouseLook = 0;  // the buttons that started mouse-look
     uint32_t imeCode = 0;
     uint32_t imeFlag = 0;
+    bool padConnected[OS_INPUT_MAX_GAMEPADS] = {};
+    OsGamepadState pads[OS_INPUT_MAX_GAMEPADS] = {};
 };
 
 struct EventAsyncState {
@@ -213,6 +215,42 @@ void Translate(CEventQueue* queue, const OsMsg& msg) {
     }
 }
 
+// Each pad's reading against the last: axes first, then each changed button, lowest first. A pad
+// that went away reads as all zero, so its held buttons are released before it is removed.
+void PollGamepads(CEventQueue* queue) {
+    for (uint32_t pad = 0; pad < OS_INPUT_MAX_GAMEPADS; ++pad) {
+        OsGamepadState reading = {};
+        bool answered = OsInputGetGamepad(pad, &reading);
+        OsGamepadState& last = s_post.pads[pad];
+        if (answered && !s_post.padConnected[pad]) {
+            last = {};
+            PostWord(queue, EVENT_GAMEPAD_ADDED, pad);
+            s_post.padConnected[pad] = true;
+        }
+        if (!answered)
+            reading = {};
+        if (reading.leftX != last.leftX || reading.leftY != last.leftY || reading.rightX != last.rightX ||
+            reading.rightY != last.rightY || reading.leftTrigger != last.leftTrigger ||
+            reading.rightTrigger != last.rightTrigger) {
+            EventGamepadAxes axes = {pad,          reading.leftX,       reading.leftY,       reading.rightX,
+                                     reading.rightY, reading.leftTrigger, reading.rightTrigger};
+            queue->Post(EVENT_GAMEPAD_AXES, &axes, sizeof(axes));
+        }
+        uint32_t changed = reading.buttons ^ last.buttons;
+        for (uint32_t bit = 0; bit < 32; ++bit) {
+            if (!((changed >> bit) & 1))
+                continue;
+            EventGamepadButton button = {pad, bit};
+            queue->Post((reading.buttons >> bit) & 1 ? EVENT_GAMEPAD_DOWN : EVENT_GAMEPAD_UP, &button, sizeof(button));
+        }
+        last = reading;
+        if (!answered && s_post.padConnected[pad]) {
+            PostWord(queue, EVENT_GAMEPAD_REMOVED, pad);
+            s_post.padConnected[pad] = false;
+        }
+    }
+}
+
 template <class T>
 bool Read(const void* data, uint32_t bytes, T* value) {
     if (bytes != sizeof(T))
@@ -230,6 +268,7 @@ void EventInputStep(CEventQueue* queue) {
     OsMsg msg = {};
     while (OsInputNext(&msg))
         Translate(queue, msg);
+    PollGamepads(queue);
     if (quit)
         queue->Post(EVENT_QUIT, nullptr, 0);
 }

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/rtl/file.h"
 #include "engine/frame/frfont.h"
 #include "engine/frame/frtext.h"
+#include "engine/gr/fnt/fnttool_test.h"
 #include "engine/gr/grfrustum.h"
 #include "engine/gr/grgeoset.h"
 #include "engine/gr/grmaterialint.h"
@@ -17,17 +19,28 @@
 #include "engine/gr/grtextureint.h"
 
 // Language 0, size 0: font 0 without glyph files (the built-in font, 16 pixels high); font 1
-// undefined; font 2 two glyph files, 20 pixels high, layout flags 4. Language 0, size 1: font 0
+// undefined; font 2 two glyph files (archive files FRAME_TEST_LATIN_FILE and FRAME_TEST_KANA_FILE,
+// a slot without a name between them), 24 x 20 cells, layout flags 4. Language 0, size 1: font 0
 // 24 pixels high. Language 3, size 0: font 0 18 pixels high. Style 0 uses font 0.
+const uint32_t FRAME_TEST_LATIN_FILE = 0x7101;
+const uint32_t FRAME_TEST_KANA_FILE = 0x7102;
+
 inline void FrameTestRegisterFonts() {
     static bool s_done;
     if (s_done)
         return;
     s_done = true;
     FrameFontRegister(0, 0, 0, 0, Coord2u(10, 16), 0, nullptr, nullptr);
-    const wchar_t* names[] = {L"Latin.fnt", nullptr, L"Kana.fnt"};
+    wchar_t latin[FILE_ID_NAME_CHARS];
+    wchar_t kana[FILE_ID_NAME_CHARS];
+    FileMakeIdName(FRAME_TEST_LATIN_FILE, latin);
+    FileMakeIdName(FRAME_TEST_KANA_FILE, kana);
+    const wchar_t* names[] = {latin, nullptr, kana};
     const FrameFontRange ranges[] = {{0x20, 0x24F}, {0x300, 0x3FF}, {0x3000, 0x30FF}};
-    FrameFontRegister(0, 0, 2, 4, Coord2u(12, 20), 3, names, ranges);
+    FrameFontRegister(0, 0, 2, 4, Coord2u(24, 20), 3, names, ranges);
+    // The Latin file holds FreeType's glyphs of DejaVu Sans; the kana file is missing, so its
+    // characters show as spaces.
+    GrTestPutArchiveFile(FRAME_TEST_LATIN_FILE, TestFontTool("records", 20, 0x20, 0x250));
     FrameFontRegister(0, 1, 0, 0, Coord2u(14, 24), 1, names, ranges);
     FrameFontRegister(3, 0, 0, 0, Coord2u(9, 18), 1, names, ranges);
     FrameTextStyleRegister(0, 0, 0, 0xFFC0C0C0, L"body");

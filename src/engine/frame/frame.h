@@ -454,9 +454,6 @@ bool FrameIsEnabled(uint32_t frameId);
 bool FrameIsEnabledInTree(uint32_t frameId);
 bool FrameHasFocus(uint32_t frameId);
 
-// Gives the frame the keyboard focus (0: nobody), taking it from the frame that had it. Interim:
-// key routing is not built yet; only the focus state bits change.
-void FrameSetFocus(uint32_t frameId);
 bool FrameIsMouseOver(uint32_t frameId);
 bool FrameIsShown(uint32_t frameId);
 // Visible in effect: no frame up to the root is hidden, outside its parent or fully transparent.

@@ -91,6 +91,8 @@ uint32_t FrameCreate(uint32_t parentId, uint32_t style, uint32_t childCode, Fram
     TArray<void*> createParams;
     IFrameBuildChain(frame, parent->msg.id, proc, createParam, &createParams);
     IFrameContentAttach(frame);
+    IFrameKeyOnCreate(frame);
+    IFrameMouseOnCreate(frame);
     IFrameRectParentReact(frame);
     IFrameRelationAttach(frame);
     uint32_t set = 0;
@@ -126,9 +128,16 @@ void IFrameDestroy(Frame* frame) {
         return;
 
     IFrameTextTeardown(frame);
+    IFrameKeyTeardown(frame);
+    IFrameMouseTeardown(frame);
+    IFrameTooltipTeardown(frame);
+    IFrameTimersTeardown(frame);
+    IFrameGamepadTeardown(frame);
     IFrameRelationTeardown(frame);
     IFrameRectParentReact(frame);
     IFrameRectTeardown(frame);
+    IFrameNonclientTeardown(frame);
+    IFrameCursorTeardown(frame);
     IFrameMsgTeardown(frame);
     IFrameContentTeardown(frame);
     IFrameCacheTeardown(frame);

@@ -8,6 +8,8 @@
 #include "base/rtl/hash.h"
 #include "base/rtl/list.h"
 #include "engine/frame/frame.h"
+#include "engine/event/event.h"
+#include "engine/frame/frinput.h"
 #include "engine/gr/grmodel.h"
 
 struct Frame;
@@ -109,17 +111,91 @@ struct FrameContentPart {
     FrameContentNode fadeNode;
 };
 
+// --- The input parts: keys, mouse, gamepad (frkey.cpp, frmouse.cpp, frgamepad.cpp) ---
+
+// A key registration, or a key down delivered and not yet released.
+struct FrameKeyNode {
+    uint32_t key;
+    uint32_t flags;
+    Frame* frame;
+    TLink<FrameKeyNode> keyLink;    // in the list of its key value
+    TLink<FrameKeyNode> frameLink;  // in the frame's dispatch or register list
+};
+
+struct FrameKeyPart {
+    FrameKeyPart();
+    TList<FrameKeyNode> dispatchList;
+    TList<FrameKeyNode> registerList;
+};
+
+// A mouse button pressed on a frame and not yet released.
+struct FrameMouseNode {
+    uint32_t button;
+    Frame* frame;
+    TLink<FrameMouseNode> pressLink;  // in the pressed-button list, in press order
+    TLink<FrameMouseNode> frameLink;  // in the frame's list
+};
+
+struct FrameMousePart {
+    FrameMousePart();
+    uint32_t buttonState = 0;
+    uint32_t flags = FRAME_MOUSE_LEFT | FRAME_MOUSE_HOVER;
+    TList<FrameMouseNode> dispatchList;
+};
+
+struct FrameGamepadPart {
+    TLink<FrameGamepadPart> link;  // in the gamepad list
+    Vec2 point = {-1, -1};         // the focus point; negative: the centre
+    uint32_t flags = 0;
+    Frame* frame = nullptr;
+};
+
+// --- Forms, layout lists, timers, tooltips and cursors ---
+
+struct FrameFormPart {
+    int32_t ctlSpec = -1;       // the bound control entry
+    uint32_t formHash = ~0u;    // the form loaded into the frame
+};
+
+// One item of a layout list (frlayoutlist.cpp).
+struct FrameLayoutItem {
+    uint32_t childCode;
+    uint32_t flags;
+    uint32_t siblingCode;  // ~0u: the item placed just before
+};
+
+struct FrameTimerNode;
+
+struct FrameTimerPart {
+    FrameTimerPart();
+    TLink<FrameTimerPart> link;  // in the list of frames with timers
+    TList<FrameTimerNode> nodes;
+    Frame* frame = nullptr;
+};
+
+struct FrameTipRecord;
+struct FrameCursorRecord;
+
 // --- The frame ---
 
 struct Frame {
-    uint32_t drawDepth = 0;  // the render cache's part
     FrameContentPart content;
+    FrameCursorRecord* cursor = nullptr;
+    uint32_t drawBuild = 0;  // the render cache's part: the draw list build that placed the frame
+    uint32_t drawDepth = 0;
+    FrameFormPart form;
+    FrameGamepadPart gamepad;
+    FrameKeyPart key;
+    TArray<FrameLayoutItem> layoutList{64};
+    FrameMousePart mouse;
     FrameMsgPart msg;
     FrameRectPart rect;
     FrameRelation relation;
     uint32_t state = FRAME_STATE_INITIAL | FRAME_STATE_HIDE_WITH_UI;
     uint32_t style = 0;
     int32_t textStyle = 0;
+    FrameTimerPart timers;
+    FrameTipRecord* tip = nullptr;
     uintptr_t userData = 0;
 };
 
@@ -195,14 +271,19 @@ void IFrameRelationDetach(Frame* frame);
 void IFrameRelationTeardown(Frame* frame);
 
 Frame* IFrameRoot();
+
+// The popups in stacking order (the front last), and the overlays.
+const TList<FrameRelation>& IFramePopups();
+const TList<FrameRelation>& IFrameOverlays();
 Frame* IFrameParent(const Frame* frame);
 
 // The child of `relation` named by a relation code, counted from the child `from` for the codes
 // that step; null when none.
 FrameRelation* IFrameRelative(FrameRelation* relation, uint32_t code, FrameRelation* from);
 
-// The child of `parent` created with `name`; null when none.
+// The child of `parent` created with `name`, respectively with a name of that StrHashI; null when none.
 Frame* IFrameChildByName(Frame* parent, const wchar_t* name);
+Frame* IFrameChildByNameHash(Frame* parent, uint32_t hash);
 
 // --- Placement (framerect.cpp, framelayout.cpp) ---
 
@@ -316,3 +397,144 @@ void IFrameSmooth(FrameSmoothing* smoothing, float raw);
 
 // The time step of `ms` elapsed milliseconds: smoothing, parked ids, message 61.
 void IFrameTimeStep(uint32_t ms);
+
+// --- Drawing order (frcache.cpp) ---
+
+// Every drawable frame in drawing order, the front last, the draw list rebuilt first when it is
+// invalid. The array lives until the draw list is next invalidated.
+Frame* const* IFrameCacheDrawList(uint32_t* count);
+
+// The frame's draw depth in that order, the draw list rebuilt first when it is invalid; frames
+// drawn later have larger depths, -1 when not drawn.
+int32_t IFrameCacheDrawDepth(const Frame* frame);
+
+// --- Keys (frkey.cpp, framekeyremap.cpp) ---
+
+// The key value a press of physical key `key` also counts as; keys from KEYS on stay.
+uint32_t IFrameKeyRemap(uint32_t key);
+
+// A modal frame joins the modal stack and takes the focus away, once its chain is built.
+void IFrameKeyOnCreate(Frame* frame);
+
+// The frame's state became `state`, the bits of `changed` changed.
+void IFrameKeyOnState(Frame* frame, uint32_t state, uint32_t changed);
+
+// Gives up the frame's focus, modal level, registrations and held keys.
+void IFrameKeyTeardown(Frame* frame);
+
+// Routes a key down, respectively up, as the keyboard's events do; answers whether it was handled.
+uint32_t IFrameKeyDown(const FrameMsgKey& key);
+void IFrameKeyUp(const FrameMsgKey& key);
+
+// The input-method state word as its last state event left it.
+uint32_t IFrameKeyImeState();
+
+// The keyboard part's handler of the input-method state event.
+void IFrameKeyOnImeState(const EventHdr* hdr, const void* data);
+
+// Handlers of the keyboard and input-method events.
+void IFrameOnChar(const EventHdr* hdr, const void* data);
+void IFrameOnImeStart(const EventHdr* hdr, const void* data);
+void IFrameOnImeEnd(const EventHdr* hdr, const void* data);
+void IFrameOnImeComposition(const EventHdr* hdr, const void* data);
+void IFrameOnImeChar(const EventHdr* hdr, const void* data);
+void IFrameOnImeCandidates(const EventHdr* hdr, const void* data);
+void IFrameOnImeCandidatesClosed(const EventHdr* hdr, const void* data);
+void IFrameOnImeNotify(const EventHdr* hdr, const void* data);
+void IFrameOnImeReading(const EventHdr* hdr, const void* data);
+void IFrameOnKeyDown(const EventHdr* hdr, const void* data);
+void IFrameOnKeyUp(const EventHdr* hdr, const void* data);
+
+// --- Mouse (frmouse.cpp) ---
+
+void IFrameMouseOnCreate(Frame* frame);
+void IFrameMouseOnState(Frame* frame, uint32_t state, uint32_t changed);
+void IFrameMouseTeardown(Frame* frame);
+
+// Escape cancels a drag or closes the ephemeral frame; true when it did either.
+bool IFrameMouseEscape(uint32_t key);
+
+// Looks for the frame under the mouse again at the next rendered frame.
+void IFrameMouseReevaluate();
+
+// Once per rendered frame: the frame under the mouse again, when the tree changed.
+void IFrameMouseFrameStep();
+
+// While suspended (gamepad mode) the frame under the mouse is not looked for.
+void IFrameMouseSuspend(bool suspend);
+
+// The frame under the mouse, or null.
+Frame* IFrameMouseOver();
+
+// The last mouse position in root coordinates.
+Vec2 IFrameMousePoint();
+
+// A screen point in the frame's message coordinates (client origin, or -1..1 for unit frames).
+Vec2 IFrameMouseToFrame(const Frame* frame, Vec2 point);
+
+// Handlers of the mouse events.
+void IFrameOnButtonDown(const EventHdr* hdr, const void* data);
+void IFrameOnButtonUp(const EventHdr* hdr, const void* data);
+void IFrameOnMouseMove(const EventHdr* hdr, const void* data);
+void IFrameOnMouseLookMove(const EventHdr* hdr, const void* data);
+void IFrameOnWheel(const EventHdr* hdr, const void* data);
+void IFrameOnMouseLeave(const EventHdr* hdr, const void* data);
+
+// --- Gamepad (frgamepad.cpp) ---
+
+// Enters or leaves gamepad mode; nothing when the mode does not change.
+void IFrameGamepadSetMode(bool on);
+bool IFrameGamepadMode();
+Frame* IFrameGamepadFocus();
+void IFrameGamepadOnState(Frame* frame, uint32_t state, uint32_t changed);
+void IFrameGamepadTeardown(Frame* frame);
+
+void IFrameOnGamepadAdded(const EventHdr* hdr, const void* data);
+void IFrameOnGamepadRemoved(const EventHdr* hdr, const void* data);
+void IFrameOnGamepadAxes(const EventHdr* hdr, const void* data);
+void IFrameOnGamepadDown(const EventHdr* hdr, const void* data);
+void IFrameOnGamepadUp(const EventHdr* hdr, const void* data);
+
+// --- Non-client areas (frnonclient.cpp) ---
+
+void IFrameNonclientButtonDown(Frame* frame, const EventMouse& event, uint32_t part);
+void IFrameNonclientMove(Frame* frame, const EventMouse& event, uint32_t part);
+void IFrameNonclientButtonUp(Frame* frame, const EventMouse& event, uint32_t part);
+void IFrameNonclientLeave(Frame* frame);
+void IFrameNonclientTeardown(Frame* frame);
+
+// --- Timers and tooltips (frtimer.cpp, frtooltip.cpp) ---
+
+// Advances every frame timer by `seconds`, firing those that are due (message 55).
+void IFrameTimersTick(float seconds);
+void IFrameTimersTeardown(Frame* frame);
+
+// The frame pointed at (null: none) shows its tooltip; the last one's goes.
+void IFrameTooltipHover(Frame* frame);
+void IFrameTooltipTeardown(Frame* frame);
+
+// --- Cursors (frcursor.cpp) ---
+
+// The frame under the mouse changed (null: none applies).
+void IFrameCursorActivate(Frame* frame);
+
+// The mouse moved: the drag frame follows.
+void IFrameCursorMoved(Vec2 point);
+void IFrameCursorTeardown(Frame* frame);
+
+// --- Forms (frform.cpp) ---
+
+// The designed size of the frame's form, (0, 0) without one.
+Vec2 IFrameFormDesignedSize(const Frame* frame);
+
+// The default size of a bound child, (0, 0) when it is not bound.
+Vec2 IFrameFormDefSize(const Frame* frame);
+
+// Whether the frame is bound to a form control; then the size the control gives it for its
+// parent's current size, 0 on a side the frame sizes itself.
+bool IFrameFormSize(const Frame* frame, Vec2* size);
+
+// The lower left corner the control gives a bound frame of `size`, relative to the parent's client
+// origin.
+Vec2 IFrameFormOffset(const Frame* frame, Vec2 size);
+

@@ -28,3 +28,21 @@ void FrameSetKeyRemap(uint32_t count, const uint32_t* table) {
     MemCopy(s_remap.table, table, sizeof(s_remap.table));
     IFramePublish(FRAME_MSG_KEY_REMAP, nullptr, 0);
 }
+
+uint32_t IFrameKeyRemap(uint32_t key) {
+    return key < KEYS ? s_remap.table[key] : key;
+}
+
+bool FrameKeyEnum(uint32_t key, uint32_t* enumIndex, uint32_t* osKey) {
+    ASSERT_MSG(enumIndex, "enumIndex");
+    ASSERT_MSG(osKey, "osKey");
+    if (!enumIndex || !osKey)
+        return false;
+    for (uint32_t index = *enumIndex; index < KEYS; ++index) {
+        *osKey = index;
+        *enumIndex = index + 1;
+        if (s_remap.table[index] == key)
+            return true;
+    }
+    return false;
+}

@@ -79,6 +79,12 @@ MathRect WantedRect(Frame* frame) {
     MathRect anchored = IFrameAnchoredRect(position, IFrameParentClientSize(frame));
     float w = anchored.x2 - anchored.x1;
     float h = anchored.y2 - anchored.y1;
+    Vec2 formSize;
+    bool bound = (position.flags & FRAME_ANCHOR_FORM) && IFrameFormSize(frame, &formSize);
+    if (bound) {
+        w = formSize.x;
+        h = formSize.y;
+    }
     if (w == 0 || h == 0) {
         Vec2 measured;
         FrameMeasure(&measured, frameId, Vec2{w ? w : screen.x, h ? h : screen.y});
@@ -95,7 +101,9 @@ MathRect WantedRect(Frame* frame) {
 
     // Frames placed by a form keep (0, 0) until they are bound to a form control.
     Vec2 offset = {0, 0};
-    if (!(position.flags & FRAME_ANCHOR_FORM)) {
+    if (bound) {
+        offset = IFrameFormOffset(frame, Vec2{w, h});
+    } else if (!(position.flags & FRAME_ANCHOR_FORM)) {
         offset = {anchored.x1, anchored.y1};
         // Hanging from the parent's upper edge: the anchor line is the frame's upper edge.
         if ((position.flags & FRAME_ANCHOR_TOP) && anchored.y2 - anchored.y1 == 0)

@@ -379,10 +379,21 @@ void FrameBroadcast(uint32_t msgId, void* data, uintptr_t value) {
 // --- State ---
 
 void IFrameModifyState(Frame* frame, uint32_t set, uint32_t clear, uint32_t toggle) {
-    uint32_t before = frame->state;
-    frame->state = ((before & ~clear) | set) ^ toggle;
-    if (frame->state == before)
+    uint32_t old = frame->state;
+    frame->state = ((old & ~clear) | set) ^ toggle;
+    uint32_t changed = old ^ frame->state;
+    if (!changed)
         return;
-    IFrameCacheOnState(frame, before, frame->state);
-    IFrameContentOnState(frame, before, frame->state);
+    uint32_t frameId = frame->msg.id;
+    uint32_t state = frame->state;
+    IFrameCacheOnState(frame, old, state);
+    IFrameContentOnState(frame, old, state);
+    // The parts hear of it in turn; one that destroyed the frame ends the round.
+    IFrameGamepadOnState(frame, state, changed);
+    if (!IFrameAlive(frameId))
+        return;
+    IFrameKeyOnState(frame, state, changed);
+    if (!IFrameAlive(frameId))
+        return;
+    IFrameMouseOnState(frame, state, changed);
 }

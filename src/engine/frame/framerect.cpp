@@ -217,9 +217,9 @@ MathRect FrameGetNonClientMargins(uint32_t frameId) {
 
 Vec2 FrameGetDefSize(uint32_t frameId) {
     const Frame* frame = Checked(frameId);
-    // A dimension without a value of its own comes from the frame's form control, and no frame is
-    // bound to one, so it stays 0.
-    return {float(frame->rect.defSize[0]), float(frame->rect.defSize[1])};
+    Vec2 size = {float(frame->rect.defSize[0]), float(frame->rect.defSize[1])};
+    Vec2 form = IFrameFormDefSize(frame);
+    return {size.x ? size.x : form.x, size.y ? size.y : form.y};
 }
 
 void FrameGetPreferredSize(Vec2* out, uint32_t frameId) {

@@ -153,6 +153,14 @@ void IFrameRelationTeardown(Frame* frame) {
     relation->name.link.Unlink();
 }
 
+const TList<FrameRelation>& IFramePopups() {
+    return Tree().popups;
+}
+
+const TList<FrameRelation>& IFrameOverlays() {
+    return Tree().overlays;
+}
+
 Frame* IFrameRoot() {
     FrameRelation* first = Tree().codes.Head();
     ASSERT_MSG(first, "s_codeTable.Head()");
@@ -181,7 +189,11 @@ FrameRelation* IFrameRelative(FrameRelation* relation, uint32_t code, FrameRelat
 }
 
 Frame* IFrameChildByName(Frame* parent, const wchar_t* name) {
-    FrameNameNode* node = Tree().names.Find(FrameRelKey{&parent->relation, StrHashI(name)});
+    return IFrameChildByNameHash(parent, StrHashI(name));
+}
+
+Frame* IFrameChildByNameHash(Frame* parent, uint32_t hash) {
+    FrameNameNode* node = Tree().names.Find(FrameRelKey{&parent->relation, hash});
     if (!node)
         return nullptr;
     return reinterpret_cast<FrameRelation*>(reinterpret_cast<char*>(node) - offsetof(FrameRelation, name))->frame;

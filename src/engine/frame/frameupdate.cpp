@@ -46,6 +46,7 @@ void OnFrame(const EventHdr* hdr, const void*) {
     ASSERT_MSG(hdr->out, "param");
     FrameMsgUpdate update = {s_time.smoothing.smoothed, s_time.raw, hdr->out};
     IFramePublish(FRAME_MSG_UPDATE, &update, 0);
+    IFrameTimersTick(s_time.raw);
     if (!s_time.windowSizeValid) {
         s_time.deferred += s_time.smoothing.smoothed;
         return;
@@ -60,6 +61,7 @@ void OnFrame(const EventHdr* hdr, const void*) {
         renderElapsed = FRAME_MAX_RENDER_SECONDS;
 
     IFrameLayoutPass();
+    IFrameMouseFrameStep();
     GrDeviceApplySettings(nullptr);
     IFramePublish(FRAME_MSG_RENDER, &renderElapsed, 0);
     IFrameContentPass(renderElapsed);
@@ -104,11 +106,52 @@ struct FrameHandler {
     EventHandler handler;
 };
 
+// Cursor show and hide around mouse-look: 0 when it began, 1 when it ended.
+void OnMouseLook(const EventHdr* hdr, const void* data) {
+    if (hdr->bytes == sizeof(uint32_t))
+        FrameShowCursor(ReadData<uint32_t>(hdr, data) != 0);
+}
+
+void OnImeState(const EventHdr* hdr, const void* data) {
+    uint32_t old = IFrameKeyImeState();
+    IFrameKeyOnImeState(hdr, data);
+    uint32_t now = IFrameKeyImeState();
+    if (now != old) {
+        uint32_t change[2] = {old, now};
+        IFramePublish(FRAME_MSG_IME_STATE, change, 0);
+    }
+}
+
+// In the order the toolkit registers them.
 const FrameHandler FRAME_HANDLERS[] = {
     {EVENT_TIME, OnTime},
     {EVENT_FRAME, OnFrame},
+    {EVENT_CHAR, IFrameOnChar},
+    {EVENT_MOUSE_LOOK, OnMouseLook},
+    {16, IFrameOnImeEnd},
+    {15, IFrameOnImeStart},
+    {17, IFrameOnImeComposition},
+    {EVENT_IME_CHAR, IFrameOnImeChar},
+    {19, OnImeState},
+    {20, IFrameOnImeCandidates},
+    {21, IFrameOnImeCandidatesClosed},
+    {22, IFrameOnImeNotify},
+    {23, IFrameOnImeReading},
+    {EVENT_KEY_DOWN, IFrameOnKeyDown},
+    {EVENT_KEY_UP, IFrameOnKeyUp},
+    {EVENT_BUTTON_DOWN, IFrameOnButtonDown},
+    {EVENT_MOUSE_LEAVE, IFrameOnMouseLeave},
+    {EVENT_MOUSE_MOVE, IFrameOnMouseMove},
+    {EVENT_MOUSE_LOOK_MOVE, IFrameOnMouseLookMove},
+    {EVENT_BUTTON_UP, IFrameOnButtonUp},
+    {EVENT_WHEEL, IFrameOnWheel},
     {EVENT_APP, OnApp},
     {EVENT_WINDOW_SIZE, OnWindowSize},
+    {EVENT_GAMEPAD_ADDED, IFrameOnGamepadAdded},
+    {EVENT_GAMEPAD_REMOVED, IFrameOnGamepadRemoved},
+    {EVENT_GAMEPAD_AXES, IFrameOnGamepadAxes},
+    {EVENT_GAMEPAD_DOWN, IFrameOnGamepadDown},
+    {EVENT_GAMEPAD_UP, IFrameOnGamepadUp},
 };
 
 }  // namespace

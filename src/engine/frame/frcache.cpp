@@ -66,6 +66,7 @@ uint32_t Walk(Frame* frame, uint32_t depth) {
     if (FrameIsUiShown() || !(frame->state & FRAME_STATE_HIDE_WITH_UI)) {
         State().drawList.Add(frame);
         frame->drawDepth = depth;
+        frame->drawBuild = State().builds;
     }
     uint32_t largest = depth;
     uint32_t childDepth = depth;
@@ -251,6 +252,7 @@ void EnsureDrawList() {
 
 void FrameCacheInvalidate() {
     State().drawList.SetCount(0);
+    IFrameMouseReevaluate();
 }
 
 void FrameCacheReset() {
@@ -262,20 +264,17 @@ void FrameCacheReset() {
     state.frames.SetCount(0);
 }
 
-uint32_t FrameCacheGetDrawDepth(uint32_t frameId) {
-    ASSERT(frameId);
-    Frame* frame = IFrameGet(frameId);
-    EnsureDrawList();
-    return frame->drawDepth;
-}
-
-uint32_t FrameCacheGetDrawList(uint32_t* ids, uint32_t capacity) {
+Frame* const* IFrameCacheDrawList(uint32_t* count) {
+    ASSERT_MSG(count, "count");
     EnsureDrawList();
     const TArray<Frame*>& list = State().drawList;
-    uint32_t count = std::min(capacity, list.Count());
-    for (uint32_t i = 0; i < count; ++i)
-        ids[i] = list[i]->msg.id;
-    return list.Count();
+    *count = list.Count();
+    return list.Ptr();
+}
+
+int32_t IFrameCacheDrawDepth(const Frame* frame) {
+    EnsureDrawList();
+    return frame->drawBuild == State().builds ? int32_t(frame->drawDepth) : -1;
 }
 
 void IFrameCacheInit(Frame*) {

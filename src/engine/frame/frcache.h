@@ -24,13 +24,6 @@ void FrameCacheInvalidate();
 // The compiled commands are dropped and compiled again at the next render (content changed).
 void FrameCacheReset();
 
-// The frame's draw depth, rebuilding the draw list first when it is invalid.
-uint32_t FrameCacheGetDrawDepth(uint32_t frameId);
-
-// The frame ids of the draw list, rebuilt first when invalid, into `ids` (up to `capacity`);
-// answers their count.
-uint32_t FrameCacheGetDrawList(uint32_t* ids, uint32_t capacity);
-
 // --- For tests ---
 
 // How often the draw list was built, respectively the commands compiled, so far.

@@ -146,7 +146,7 @@ TEST_F(FrameContentTest, SiblingsOfOneDepthShareADrawDepthAndBatchLayerByLayer) 
     uint32_t a = Painter(0, {10, 10, 110, 60}, 0, L"one");
     uint32_t b = Painter(0, {200, 10, 300, 60}, 0, L"two");
     std::vector<uint32_t> drawn = Drawn(Render());
-    EXPECT_EQ(FrameCacheGetDrawDepth(a), FrameCacheGetDrawDepth(b));
+    EXPECT_EQ(IFrameCacheDrawDepth(IFrameGet(a)), IFrameCacheDrawDepth(IFrameGet(b)));
     ASSERT_EQ(Paint()[a].modelIds.size(), 2u);
     ASSERT_EQ(Paint()[b].modelIds.size(), 2u);
     auto at = [&](uint32_t id) { return std::find(drawn.begin(), drawn.end(), id) - drawn.begin(); };
@@ -163,7 +163,7 @@ TEST_F(FrameContentTest, APopupIsDrawnAfterTheWholeTreeUnlessItsParentIsHidden) 
     std::vector<uint32_t> drawn = Drawn(Render());
     ASSERT_FALSE(drawn.empty());
     EXPECT_EQ(drawn.back(), Paint()[popup].modelIds[0]);
-    EXPECT_GT(FrameCacheGetDrawDepth(popup), FrameCacheGetDrawDepth(sibling));
+    EXPECT_GT(IFrameCacheDrawDepth(IFrameGet(popup)), IFrameCacheDrawDepth(IFrameGet(sibling)));
 
     FrameShow(parent, false);
     drawn = Drawn(Render());

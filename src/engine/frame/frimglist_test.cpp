@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "engine/frame/fr_test.h"
-#include "engine/gr/grsolid.h"
 #include "testkit/death.h"
 
 namespace {
@@ -83,7 +82,7 @@ TEST(FrameImageListTest, WritingALayersFirstImageOnAPageRemakesThePagesMaterialW
     FrameImageListAddLayer(list, GR_FORMAT_ARGB8888, 3, 0);
     EXPECT_ASSERTION(FrameImageListAddLayer(list, GR_FORMAT_ARGB8888, 3, 0), "layer < LAYERS");
     uint32_t index = FrameImageListAllocIndex(list);
-    HGrTexture source = GrTextureCreateSolidEx(0xFF102030, 0);
+    HGrTexture source = GrTestSolidTexture(0xFF102030);
     FrameImageListSetImageAt(list, index, source, Coord2u(0, 0), 0, 0);
     Vec2 size, pos;
     HGrMaterial before = FrameImageListGetImage(list, index, &size, &pos);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "engine/frame/fr_test.h"
 #include "engine/frame/frame_test.h"
 #include "engine/frame/frfont.h"
+#include "engine/gr/grfontint.h"
 #include "testkit/death.h"
 #include "testkit/linux.h"
 
@@ -71,44 +73,47 @@ protected:
 // --- Line breaking ---
 
 TEST_F(FrameTextTest, LineBreaksFollowTheExamples) {
-    float w = FrameTestTextWidth(L"M");
+    // The box is as wide as the widest expected line (the built-in font measures every character
+    // without a glyph, ideographs included, as a space); a wide box where `box` is set.
     struct Case {
         const wchar_t* text;
-        float width;  // in widths of 'M' (every Latin letter is as wide in the interim font)
+        float box;
         std::vector<std::wstring> lines;
     } cases[] = {
         // The space between two words is swallowed.
-        {L"alpha beta", 7, {L"alpha", L"beta"}},
+        {L"alpha beta", 0, {L"alpha", L"beta"}},
         // A word longer than the line is cut at the last character that fits.
-        {L"abcdefghij", 4, {L"abcd", L"efgh", L"ij"}},
+        {L"mmmmmmmmmm", 0, {L"mmmm", L"mmmm", L"mm"}},
         // A line feed ends the line and is swallowed; spaces before it are not drawn.
-        {L"ab  \ncd", 20, {L"ab", L"cd"}},
+        {L"ab  \ncd", 1000, {L"ab", L"cd"}},
         // Japanese without spaces breaks between ideographs, never before the full stop or a small
-        // kana and never after the opening corner bracket (each ideograph is two letters wide).
-        {L"\u65e5\u672c\u8a9e\u3002", 6, {L"\u65e5\u672c", L"\u8a9e\u3002"}},
-        {L"\u3042\u3044\u3046\u3063", 6, {L"\u3042\u3044", L"\u3046\u3063"}},
-        {L"\u3042\u3044\u300c\u3046", 6, {L"\u3042\u3044", L"\u300c\u3046"}},
+        // kana and never after the opening corner bracket.
+        {L"\u65e5\u672c\u8a9e\u3002", 0, {L"\u65e5\u672c", L"\u8a9e\u3002"}},
+        {L"\u3042\u3044\u3046\u3063", 0, {L"\u3042\u3044", L"\u3046\u3063"}},
+        {L"\u3042\u3044\u300c\u3046", 0, {L"\u3042\u3044", L"\u300c\u3046"}},
         // Latin text next to an ideograph may break between them.
-        {L"abc\u65e5", 4, {L"abc", L"\u65e5"}},
+        {L"abc\u65e5", 0, {L"abc", L"\u65e5"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Lines(c.text, c.width * w), c.lines) << Utf8(c.text);
+        float box = c.box;
+        for (const std::wstring& line : c.lines)
+            box = std::max(box, FrameTestTextWidth(line) + 0.5f);
+        EXPECT_EQ(Lines(c.text, box), c.lines) << Utf8(c.text);
     }
 }
 
 TEST_F(FrameTextTest, AnIndentedFirstLineSendsALongWordWholeToTheNextLine) {
-    float w = FrameTestTextWidth(L"M");
-    Vec2 pen = {2 * w, 0};
-    std::vector<std::wstring> lines = Lines(L"abcdef", 4 * w, 0, &pen);
+    Vec2 pen = {FrameTestTextWidth(L"mm"), 0};
+    std::vector<std::wstring> lines = Lines(L"mmmmmm", FrameTestTextWidth(L"mmmm") + 0.5f, 0, &pen);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], L"");
-    EXPECT_EQ(lines[1], L"abcd");
-    EXPECT_EQ(lines[2], L"ef");
+    EXPECT_EQ(lines[1], L"mmmm");
+    EXPECT_EQ(lines[2], L"mm");
 }
 
 TEST_F(FrameTextTest, OneLineModeDrawsWhatFitsAndIgnoresLineFeeds) {
-    float w = FrameTestTextWidth(L"M");
-    EXPECT_EQ(Lines(L"ab\ncdefgh", 5 * w, FRAME_TEXT_ONE_LINE), std::vector<std::wstring>{L"ab\ncd"});
+    float box = FrameTestTextWidth(L"ab\ncd") + 0.5f;
+    EXPECT_EQ(Lines(L"ab\ncdefgh", box, FRAME_TEXT_ONE_LINE), std::vector<std::wstring>{L"ab\ncd"});
 }
 
 TEST_F(FrameTextTest, ARectangleOfNoHeightStillLaysOutOneLine) {
@@ -147,12 +152,14 @@ TEST_F(FrameTextTest, EveryBreakInJapaneseAndChineseTextIsOneIcuAllows) {
             allowed.insert(pos);
         ASSERT_GT(allowed.size(), 10u);
         uint32_t breaks = 0;
-        float w = FrameTestTextWidth(L"M");
-        for (uint32_t letters = 12; letters <= 48; ++letters) {
-            std::vector<uint32_t> starts = LineStarts(text, float(letters) * w);
+        float longest = FrameTestTextWidth(L"Kestravel");
+        float step = FrameTestTextWidth(L"\u65e5") / 4;
+        for (uint32_t steps = 1; steps <= 37; ++steps) {
+            float box = longest + float(steps) * step;
+            std::vector<uint32_t> starts = LineStarts(text, box);
             for (size_t i = 1; i < starts.size(); ++i) {
                 ++breaks;
-                EXPECT_TRUE(allowed.count(starts[i])) << "break before " << starts[i] << " at width " << letters;
+                EXPECT_TRUE(allowed.count(starts[i])) << "break before " << starts[i] << " at width " << box;
             }
         }
         EXPECT_GT(breaks, 100u);
@@ -163,10 +170,11 @@ TEST_F(FrameTextTest, EveryBreakInJapaneseAndChineseTextIsOneIcuAllows) {
 
 TEST_F(FrameTextTest, LinesArePlacedFromTheUpperEdgeAndAlignedByTheLayoutFlags) {
     float w = FrameTestTextWidth(L"M");
+    float ab = FrameTestTextWidth(L"ab");
     struct Case {
         uint32_t flags;
         float x;  // of the line "ab"
-    } cases[] = {{0, 100}, {FRAME_TEXT_RIGHT, 100 + 10 * w - 2 * w}, {FRAME_TEXT_CENTER, 100 + 4 * w}};
+    } cases[] = {{0, 100}, {FRAME_TEXT_RIGHT, 100 + 10 * w - ab}, {FRAME_TEXT_CENTER, 100 + (10 * w - ab) / 2}};
     for (const Case& c : cases) {
         TArray<FrameTextLine> lines;
         MathRect bounds;
@@ -177,7 +185,8 @@ TEST_F(FrameTextTest, LinesArePlacedFromTheUpperEdgeAndAlignedByTheLayoutFlags) 
         FrameLayoutText(0, L"ab\ncd", layout, &output);
         ASSERT_EQ(lines.Count(), 2u);
         EXPECT_EQ(chars, 5u);
-        EXPECT_FLOAT_EQ(lines[0].box.x1, c.x);
+        // Lines start on whole pixels.
+        EXPECT_NEAR(lines[0].box.x1, c.x, 0.5f);
         // 16 pixels high, the first line's top at the upper edge; the next one 18 lower.
         EXPECT_FLOAT_EQ(lines[0].box.y2, 150);
         EXPECT_FLOAT_EQ(lines[0].box.y1, 134);
@@ -192,18 +201,27 @@ TEST_F(FrameTextTest, TextModelsTakeTheStyleColourWhenTheCallersAlphaIsZero) {
     FrameTextLayout layout = {100, {0, 0, 500, 100}, 0, 2, GR_FONT_SHADOW | GR_FONT_BOLD, 0x00123456};
     FrameTextLayoutModels(0, L"line one\nline two", layout, nullptr, &models);
     ASSERT_EQ(models.Count(), 2u);
-    EXPECT_EQ(FrameTestPart(models[0]).color, 0xFF00FF00u);
-    EXPECT_EQ(FrameTestPart(models[1]).color, 0xFF00FF00u);
     for (HGrModel model : models)
         HandleClose(model);
+    // The font inks its pages through a colour ramp made per colour: the style's one exists now,
+    // the caller's transparent one was never asked for.
+    HGrFont font = nullptr;
+    FrameFontGet(2, &font, nullptr, nullptr);
+    const GrFontDesc* desc = GrFontTestGetDesc(font);
+    FontRampLevels levels = {desc->alphaLow, desc->alphaHigh, desc->colorLevel, desc->brightLevel};
+    uint32_t ramps = FontRampTestCount();
+    FontRampGet(GR_FORMAT_ARGB4444, 0xFF00FF00, levels);
+    EXPECT_EQ(FontRampTestCount(), ramps);
+    FontRampGet(GR_FORMAT_ARGB4444, 0x00123456, levels);
+    EXPECT_EQ(FontRampTestCount(), ramps + 1);
+    HandleClose(font);
 }
 
 TEST_F(FrameTextTest, MeasuringGivesTheBoundsSize) {
-    float w = FrameTestTextWidth(L"M");
     Vec2 size;
     FrameTextLayout layout = {100, {0, 0, 1000, 1000}, 0, -1, 0, 0};
     FrameMeasureText(&size, 0, L"abc", layout, nullptr);
-    EXPECT_FLOAT_EQ(size.x, 3 * w);
+    EXPECT_FLOAT_EQ(size.x, FrameTestTextWidth(L"abc"));
     EXPECT_FLOAT_EQ(size.y, 16);
     FrameMeasureText(&size, 0, L"", layout, nullptr);
     EXPECT_FLOAT_EQ(size.x, 0);
@@ -223,44 +241,48 @@ TEST_F(FrameTextTest, StylesAreFoundByTagAndUndefinedOnesBorrowTheNearestBelow) 
 
 TEST_F(FrameTextTest, FontsAreCreatedOnFirstUseAndUndefinedIndexesBorrowALowerOne) {
     FrameFontSetLanguage(0);
-    uint32_t made = GrFontTestCreations();
     HGrFont two = nullptr;
     float height = 0;
     uint32_t flags = 0;
     FrameFontGet(2, &two, &height, &flags);
-    EXPECT_EQ(GrFontTestCreations(), made + 1);
     EXPECT_FLOAT_EQ(height, 20);
     EXPECT_EQ(flags, 4u);
-    // Named files only, each with its own range; the second slot has no name but uses a range.
-    ASSERT_EQ(GrFontTestRangeCount(two), 2u);
-    uint32_t first = 0, term = 0;
-    const wchar_t* file = nullptr;
-    GrFontTestRangeAt(two, 0, &first, &term, &file);
-    EXPECT_EQ(first, 0x20u);
-    EXPECT_EQ(term, 0x250u);
-    GrFontTestRangeAt(two, 1, &first, &term, &file);
-    EXPECT_STREQ(file, L"Kana.fnt");
-    EXPECT_EQ(first, 0x3000u);
+    // Made from its own description: its cells, and only the named files, each with its range.
+    CIGrFont* made = IGrFontGet(two);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->m_glyphDims.x, 24u);
+    EXPECT_EQ(made->m_glyphDims.y, 20u);
+    ASSERT_EQ(made->m_ranges.Count(), 2u);
+    EXPECT_EQ(made->m_ranges[0]->firstChar, 0x20u);
+    EXPECT_EQ(made->m_ranges[0]->termChar, 0x250u);
+    EXPECT_EQ(ExtractArchiveFileId(made->m_ranges[0]->fileName, nullptr), FRAME_TEST_LATIN_FILE);
+    EXPECT_EQ(made->m_ranges[1]->firstChar, 0x3000u);
+    EXPECT_EQ(ExtractArchiveFileId(made->m_ranges[1]->fileName, nullptr), FRAME_TEST_KANA_FILE);
 
-    // Index 5 lies beyond the registered ones: the last (2); index 1 is undefined: index 0's.
+    // Index 5 lies beyond the registered ones: the last (2)'s font itself, flags 0; index 1 is
+    // undefined: index 0's, which names no files and is the built-in font.
     HGrFont five = nullptr;
     FrameFontGet(5, &five, &height, &flags);
-    EXPECT_EQ(GrFontTestCreations(), made + 1);
-    EXPECT_EQ(GrFontTestRangeCount(five), 2u);
+    EXPECT_EQ(IGrFontGet(five), made);
     EXPECT_EQ(flags, 0u);
     HGrFont one = nullptr;
+    HGrFont zero = nullptr;
     FrameFontGet(1, &one, &height, nullptr);
-    EXPECT_TRUE(GrFontTestIsDefault(one));
+    FrameFontGet(0, &zero, nullptr, nullptr);
+    EXPECT_EQ(IGrFontGet(one), IGrFontGet(zero));
+    EXPECT_EQ(IGrFontGet(one)->m_glyphDims.x, 18u);
+    EXPECT_EQ(IGrFontGet(one)->m_glyphDims.y, 21u);
     EXPECT_FLOAT_EQ(height, 16);
-    HandleClose(two);
-    HandleClose(five);
-    HandleClose(one);
 
-    // A language change empties the cache: the next request makes the font anew.
-    made = GrFontTestCreations();
+    // A language change empties the cache: the next request makes the font anew (the old one
+    // lives on while it is held here).
     FrameFontSetLanguage(0);
-    FrameFontGet(2, nullptr, nullptr, nullptr);
-    EXPECT_EQ(GrFontTestCreations(), made + 1);
+    HGrFont again = nullptr;
+    FrameFontGet(2, &again, nullptr, nullptr);
+    EXPECT_NE(IGrFontGet(again), made);
+    EXPECT_EQ(IGrFontGet(again)->m_ranges.Count(), 2u);
+    for (HGrFont font : {two, five, one, zero, again})
+        HandleClose(font);
 }
 
 TEST_F(FrameTextTest, FontsFollowTheLanguageAndFallBackToLanguageZero) {

@@ -9,6 +9,7 @@
 #include "engine/gr/grmaterialint.h"
 #include "engine/gr/grmodelint.h"
 #include "engine/gr/grperf.h"
+#include "engine/gr/grtexcube.h"
 #include "engine/gr/grtextureint.h"
 
 namespace {
@@ -51,6 +52,7 @@ DdiCallbacks MakeCallbacks() {
     callbacks.textureTransferDone = DdiTextureTransferDone;
     callbacks.textureBltLevel = DdiTextureBlt;
     callbacks.textureBltRect = DdiTextureBltRect;
+    callbacks.textureCubeBlt = DdiTextureCubeBlt;
     callbacks.textureGetDesc = DdiTextureGetDesc;
     callbacks.textureGetFormat = DdiTextureGetFormat;
     callbacks.textureGetType = DdiTextureGetType;

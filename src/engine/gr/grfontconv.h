@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/rtl/hash.h"
+#include "engine/gr/fnt/fntramp.h"
 
 const uint32_t GR_FONT_BOLD = 0x01;
 const uint32_t GR_FONT_INVERT = 0x04;
@@ -17,11 +18,6 @@ const uint32_t GR_FONT_GLOW = 0x40;
 // The effect bits a converter is chosen by.
 const uint32_t GR_FONT_EFFECT_MASK = 0x7D;
 
-// Entries of a colour ramp: coverage 0 to 255 to the text pixel, then 16 rows of 256 blended over
-// black shadows of growing alpha.
-const uint32_t FONT_RAMP_NORMAL = 0;
-const uint32_t FONT_RAMP_BLENDED_BLACK = 256;
-const uint32_t FONT_RAMP_ENTRIES = 4352;
 
 // Writes the `width` x `height` coverage bytes at `coverage` (rows top down) into `dest`, rows
 // `destPitch` texels apart, each texel the low bytes of a ramp entry.

@@ -6,11 +6,12 @@
 #include <cstring>
 
 #include "base/os/win32/exe/exe.h"
+#include "base/rtl/file.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
 #include "engine/gr/grdeviceint.h"
-#include "engine/gr/grsolid.h"
+#include "testkit/child.h"
 
 namespace {
 
@@ -118,5 +119,28 @@ void CGrTestClock::StepBack(uint64_t ticks) {
 }
 
 HGrTexture GrTestSolidTexture(uint32_t argb) {
-    return GrTextureCreateSolidEx(argb, 0);
+    ImgLevels image = ImgAlloc(GR_FORMAT_ARGB8888, {4, 4}, 1, nullptr);
+    for (uint32_t i = 0; i < 16; ++i)
+        std::memcpy(image[0] + 4 * i, &argb, 4);
+    HGrTexture texture = GrTextureCreate(image, GR_FORMAT_ARGB8888, {4, 4}, 1, 0);
+    MemFree(image);
+    return texture;
+}
+
+std::wstring GrTestPutArchiveFile(uint32_t fileId, const std::string& bytes) {
+    // One archive for the whole program, made the default as the client always has one.
+    static HArchive s_archive = [] {
+        std::wstring path = TestScratchFolder() + L"grtest.dat";
+        HArchive archive = ArchiveOpen(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+        ArchiveSetDefault(archive);
+        return archive;
+    }();
+    (void)s_archive;
+    wchar_t name[FILE_ID_NAME_CHARS];
+    FileMakeIdName(fileId, name);
+    HFile file = FileOpen(name, FILE_OPEN_WRITE, nullptr);
+    EXPECT_NE(nullptr, file);
+    EXPECT_TRUE(FileWrite(file, bytes.data(), uint32_t(bytes.size())));
+    HandleClose(file);
+    return name;
 }

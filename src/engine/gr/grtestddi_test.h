@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "engine/gr/grdevice.h"
@@ -67,3 +68,7 @@ HGrTexture GrTestSolidTexture(uint32_t argb);
 std::vector<uint32_t> GrTestPeekQueue(HGrDevice device, uint32_t queue);
 // The words of a float, for comparing records.
 uint32_t GrTestFloatWord(float value);
+
+// Stores `bytes` as file `fileId` of the tests' default archive (made on first use) and returns
+// the file's id name.
+std::wstring GrTestPutArchiveFile(uint32_t fileId, const std::string& bytes);

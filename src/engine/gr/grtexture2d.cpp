@@ -50,7 +50,7 @@ CIGrTexture2dData* Data2dById(uint32_t id, bool mayBeGone) {
 
 }  // namespace
 
-CIGrTexture2dData::CIGrTexture2dData(uint32_t flags) {
+uint32_t IGrTextureDataFlags(uint32_t flags) {
     flags &= ~GR_TEXTURE_TRANSFER_OWNERSHIP;
     if (flags & (GR_TEXTURE_CURSOR | DDI_TEXTURE_RENDER_TARGET))
         flags |= GR_TEXTURE_SINGLE_LEVEL;
@@ -58,7 +58,11 @@ CIGrTexture2dData::CIGrTexture2dData(uint32_t flags) {
         flags |= GR_TEXTURE_BACK_END_BIT4;
     if (flags & GR_TEXTURE_ENABLE_MODIFICATION)
         flags |= GR_TEXTURE_BLIT_SOURCE;
-    m_flags = flags;
+    return flags;
+}
+
+CIGrTexture2dData::CIGrTexture2dData(uint32_t flags) {
+    m_flags = IGrTextureDataFlags(flags);
     AssignId(DDI_TYPE_TEXTURE);
     ++s_textureCount;
 }

@@ -102,6 +102,11 @@ public:
     TLink<CIGrTexture2dData> m_pendingModLink;
 };
 
+// The flags a texture data object keeps of its creator's: without the transfer flag, a single
+// level for cursors and for 0x10000 (render targets; cube textures without an image), which the
+// back end then never skips, and modifiable images kept as blit sources.
+uint32_t IGrTextureDataFlags(uint32_t flags);
+
 // --- Texture objects ---
 
 // A texture object over `data` (which gains it as an owner), one reference held for the caller.

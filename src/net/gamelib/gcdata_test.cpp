@@ -14,6 +14,7 @@
 #include "base/rtl/file.h"
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
+#include "testkit/archive.h"
 #include "testkit/child.h"
 #include "testkit/death.h"
 #include "testkit/logcapture.h"
@@ -44,15 +45,7 @@ void WriteStream(uint32_t fileId, uint8_t stream, const std::string& bytes) {
 }
 
 std::string ReadStream(uint32_t fileId, uint8_t stream) {
-    HFile file = FileOpenArchiveId(TestArchive(), fileId, stream, FILE_OPEN_READ, nullptr);
-    if (!file)
-        return std::string();
-    uint32_t bytes = 0;
-    const void* data = FileLockData(file, &bytes);
-    std::string contents(static_cast<const char*>(data), bytes);
-    FileUnlockData(file, data);
-    HandleClose(file);
-    return contents;
+    return TestReadArchiveFile(TestArchive(), fileId, stream);
 }
 
 template <class T>

@@ -21,6 +21,8 @@ public:
             Word(WORD(*text));
         while (*text++);
     }
+    // Where the next word goes: the end of what was written.
+    WORD* End() const { return m_at; }
     // Pads to a 4-byte boundary, where each control's record starts.
     void AlignDword() {
         if ((m_at - m_start) & 1)

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "base/os/win32/oskeys.h"
+#include "base/rtl/math.h"
 
 // Translated message types.
 enum OsMsgType : uint32_t {
@@ -111,6 +112,35 @@ bool OsInputIsKeyToggled(uint32_t key);
 // Simulate a press (key down only) of Page Down, respectively Page Up.
 void OsInputPressPageDown();
 void OsInputPressPageUp();
+
+// --- Gamepads ---
+
+const uint32_t OS_INPUT_MAX_GAMEPADS = 4;
+
+// Gamepad buttons are bits 1 to 16 (bit 0 is never set): 1 A, 2 B, 3 X, 4 Y, 5 Start, 6 Back,
+// 7 and 8 the shoulders, 9 and 10 the triggers (any pull), 11 and 12 the stick presses, 13 down,
+// 14 left, 15 up, 16 right on the d-pad.
+const uint32_t GAMEPAD_BUTTON_COUNT = 17;
+
+// One reading of a pad: sticks freed of their dead zone and scaled to -1..1 (y up), triggers 0..1.
+struct OsGamepadState {
+    float leftX;
+    float leftY;
+    float rightX;
+    float rightY;
+    float leftTrigger;
+    float rightTrigger;
+    uint32_t buttons;
+};
+static_assert(sizeof(OsGamepadState) == 28, "a gamepad reading is 28 bytes");
+
+// Reads pad `index` (below OS_INPUT_MAX_GAMEPADS) into `state`; false when the system has no
+// XInput library or no pad in that slot. The library is loaded from the system folder on the
+// first read, once.
+bool OsInputGetGamepad(uint32_t index, OsGamepadState* state);
+
+// A stick's raw signed 16-bit position as -1..1 on both axes, 0 inside the dead zone.
+Vec2 OsInputGamepadStick(int16_t rawX, int16_t rawY);
 
 // Starts the media-center shell when this is a media-center edition of Windows and its shell
 // exists.

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/rtl/mem.h"
+#include "base/os/win32/osansi.h"
 #include "base/os/win32/ospath.h"
 #include "base/rtl/array.h"
 #include "base/rtl/log.h"
@@ -109,4 +110,32 @@ bool OsSignVerifySameSigner(const wchar_t* path, void* file) {
         return false;
     }
     return true;
+}
+
+bool OsSignVerifyImage(const void* bytes, uint32_t count) {
+    wchar_t folder[MAX_PATH];
+    wchar_t path[MAX_PATH];
+    PathGetTempDir(folder, MAX_PATH);
+    if (!GetTempFileNameW(folder, L"KvS", 0, path)) {
+        LogMsg(2, "OsSign: no temporary file for a check (%u)", unsigned(GetLastError()));
+        return false;
+    }
+    // One handle writes and checks: nobody else may write the file in between, and what is checked
+    // is what was written.
+    HANDLE file = OsCreateFile(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    bool passed = false;
+    if (file == INVALID_HANDLE_VALUE) {
+        LogMsgUnicode(2, L"OsSign: '%s' could not be made for a check (%u)", path, unsigned(GetLastError()));
+    } else {
+        DWORD written = 0;
+        if (!WriteFile(file, bytes, count, &written, nullptr) || written != count || !FlushFileBuffers(file) ||
+            SetFilePointer(file, 0, nullptr, FILE_BEGIN) != 0)
+            LogMsgUnicode(2, L"OsSign: '%s' could not be written for a check", path);
+        else
+            passed = OsSignVerifySameSigner(path, file);
+        CloseHandle(file);
+    }
+    DeleteFileW(path);
+    return passed;
 }

@@ -14,3 +14,9 @@ uint32_t OsSignCheckTrust(const wchar_t* path, void* file);
 // signature whose signer certificate is the running executable's. Logs why when not; an
 // unsigned running executable accepts nothing.
 bool OsSignVerifySameSigner(const wchar_t* path, void* file);
+
+// OsSignVerifySameSigner for code held in memory (a downloaded executable or library): the bytes
+// are written to a temporary file of their own, checked through the handle that wrote them while
+// no one else may write it, and deleted. False, with the reason logged, when they cannot be
+// written or do not pass.
+bool OsSignVerifyImage(const void* bytes, uint32_t count);

@@ -25,6 +25,8 @@ void Dx9RecordDeviceInfo(const D3DADAPTER_IDENTIFIER9& identifier, uint32_t comp
 
 // For tests: the Direct3D device of device `deviceId`, null when it has no context or device.
 IDirect3DDevice9* Dx9TestGetDevice(uint32_t deviceId);
+// For tests: the context of device `deviceId`, null when none.
+DxDeviceContext* Dx9TestGetContext(uint32_t deviceId);
 // For tests: the device window of device `deviceId`, null when none.
 HWND Dx9TestGetWindow(uint32_t deviceId);
 // For tests: sets the vertex format of the core's format bits `grfvf` on device `deviceId`.

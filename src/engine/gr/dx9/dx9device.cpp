@@ -281,7 +281,7 @@ uint32_t DxDeviceRestore(DxDeviceContext* context) {
     SetDefaultRenderStates(context, is32Bit);
     DxResetDrawState(context);
     DxResetDeviceStates(context);
-    DxRecreateTextures(context);
+    Dx9TexturesRecreate(context);
     DxSetGammaRamp(context);
     IDxWriteCapsMetric(context);
     if (reset) {
@@ -339,7 +339,7 @@ void DxReleaseResources(DxDeviceContext* context, bool full) {
         DxReleaseShaders(context);
     Dx9VertexDeclCacheFree(context);
     DxReleaseBuffers(context);
-    DxReleaseTextures(context, full);
+    Dx9TexturesRelease(context, full);
     ReleaseSurface(&context->targetDepthSurface);
     context->targetDepthWidth = 0;
     context->targetDepthHeight = 0;

@@ -6,11 +6,13 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/os/win32/oslibrary.h"
 #include "base/rtl/mem.h"
 #include "engine/gr/ddi.h"
 #include "engine/gr/dx9/dx9.h"
+#include "engine/gr/dx9/dx9texture.h"
 
 namespace {
 
@@ -77,6 +79,14 @@ DdiCallbacks Callbacks() {
     callbacks.deviceNotifyReset = NotifyReset;
     callbacks.perfAddCounter = AddCounter;
     return callbacks;
+}
+
+// A fresh core whose device runs windowed at 320 x 240.
+void StartWindowedCore() {
+    s_core = {};
+    s_core.mode = GR_MODE_WINDOWED;
+    SetModeMetric(DEVICE_ID, GR_MODE_WINDOWED, GR_METRIC_WIDTH, 320, 0);
+    SetModeMetric(DEVICE_ID, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, 240, 0);
 }
 
 template <class Cmd>
@@ -161,10 +171,7 @@ TEST(Dx9Enum, AdaptersAndModesMatchDirect3D) {
 }
 
 TEST(Dx9Device, CreatesClearsPresentsAndDestroys) {
-    s_core = {};
-    s_core.mode = GR_MODE_WINDOWED;
-    SetModeMetric(DEVICE_ID, GR_MODE_WINDOWED, GR_METRIC_WIDTH, 320, 0);
-    SetModeMetric(DEVICE_ID, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, 240, 0);
+    StartWindowedCore();
     SetModeMetric(DEVICE_ID, GR_MODE_WINDOWED, GR_METRIC_WINDOW_X, 40, 0);
     SetModeMetric(DEVICE_ID, GR_MODE_WINDOWED, GR_METRIC_WINDOW_Y, 60, 0);
     DdiCallbacks callbacks = Callbacks();
@@ -299,4 +306,157 @@ TEST(Dx9Device, CreatesClearsPresentsAndDestroys) {
     std::thread other([&result] { result = EnumAdapter(0, nullptr, 0); });
     other.join();
     EXPECT_EQ(DDI_RESULT_OK, result);
+}
+
+namespace {
+
+// The core's textures: id 6 a 4 x 4 ARGB 8888, id 7 an 8 x 4 ARGB 8888 of 4 levels, every other
+// an 8 x 8 DXT1 of 2 levels whose blocks are numbered bytes.
+uint8_t TextureBlock(uint32_t id, uint32_t level, uint32_t block, uint32_t byte) {
+    return uint8_t(id * 31 + level * 17 + block * 8 + byte);
+}
+
+std::vector<uint32_t> s_created;
+
+uint32_t TextureGetType(uint32_t) { return 0; }
+
+void TextureGetDesc(uint32_t id, uint32_t dims[2], uint32_t* levels, uint32_t* flags) {
+    dims[0] = id == 6 ? 4 : 8;
+    dims[1] = id == 6 || id == 7 ? 4 : 8;
+    *levels = id == 6 ? 1 : id == 7 ? 4 : 2;
+    *flags = 0;
+}
+
+uint32_t TextureGetFormat(uint32_t id, uint32_t index, uint32_t* format, uint32_t* bits) {
+    const uint32_t dxt[] = {15, 17, 3, 2, 0}, argb[] = {0, 2};
+    const uint32_t* list = id == 6 || id == 7 ? argb : dxt;
+    uint32_t count = id == 6 || id == 7 ? 2 : 5;
+    const uint32_t bitCounts[23] = {32, 32, 16, 16, 24, 16, 16, 32, 16, 8, 8, 8, 8, 8, 16, 4, 8, 8, 8, 8, 4, 8, 8};
+    *format = index < count ? list[index] : 23;
+    *bits = index < count ? bitCounts[*format] : 0;
+    return index < count;
+}
+
+void TextureBltLevel(uint32_t id, void* dest, uint32_t format, uint32_t pitch, uint32_t level) {
+    uint8_t* out = static_cast<uint8_t*>(dest);
+    if (format != 15) {
+        std::memset(out, 0x5A, pitch);
+        return;
+    }
+    uint32_t blocks = level ? 1 : 2;
+    for (uint32_t row = 0; row < blocks; ++row)
+        for (uint32_t b = 0; b < blocks; ++b)
+            for (uint32_t i = 0; i < 8; ++i)
+                out[row * pitch + b * 8 + i] = TextureBlock(id, level, row * blocks + b, i);
+}
+
+void IdCreated(uint32_t, uint32_t type, uint32_t id) {
+    if (type == DDI_TYPE_TEXTURE)
+        s_created.push_back(id);
+}
+
+void TransferDone(uint32_t) {}
+
+int32_t UpdateTextures(std::initializer_list<uint32_t> words) {
+    std::vector<uint32_t> cmd = {uint32_t(12 + 4 * words.size()), DDI_CMD_TEXTURE_UPDATE, uint32_t(words.size())};
+    cmd.insert(cmd.end(), words);
+    return Dx9DdiProcess(DEVICE_ID, uint32_t(4 * cmd.size()), cmd.data());
+}
+
+}  // namespace
+
+// Textures reach Direct3D in the first format of the core's candidates the device takes, filled
+// with the core's blocks: a DXT1 texture becomes a managed DXT1 texture whose locked bytes are the
+// core's blocks.
+TEST(Dx9Texture, UpdatesMakeManagedTexturesOfTheCoresBlocks) {
+    StartWindowedCore();
+    DdiCallbacks callbacks = Callbacks();
+    callbacks.textureGetType = TextureGetType;
+    callbacks.textureGetDesc = TextureGetDesc;
+    callbacks.textureGetFormat = TextureGetFormat;
+    callbacks.textureBltLevel = TextureBltLevel;
+    callbacks.textureTransferDone = TransferDone;
+    callbacks.idNotifyCreated = IdCreated;
+    DdiCmdCreateDevice create = {};
+    create.callbacks = &callbacks;
+    ASSERT_EQ(DDI_RESULT_OK, Send(DEVICE_ID, create, DDI_CMD_CREATE_DEVICE));
+    DdiCmdSetSettings settings = {};
+    settings.settings = 0xFFFFFFFF & ~0x80000u;
+    ASSERT_EQ(DDI_RESULT_OK, Send(DEVICE_ID, settings, DDI_CMD_SET_SETTINGS));
+    DxDeviceContext* context = Dx9TestGetContext(DEVICE_ID);
+    ASSERT_NE(nullptr, context);
+
+    // Word 0x80000001 makes id 31, then id 0.
+    s_created.clear();
+    ASSERT_EQ(DDI_RESULT_OK, UpdateTextures({0x80000001u, 0x8u}));
+    EXPECT_EQ((std::vector<uint32_t>{31, 0, 35}), s_created);
+    DxTextureInfo info = Dx9TextureTestGetInfo(context, 35);
+    ASSERT_TRUE(info.exists);
+    ASSERT_NE(nullptr, info.texture);
+    EXPECT_EQ(15u, info.format);
+    ASSERT_EQ(D3DRTYPE_TEXTURE, info.texture->GetType());
+    IDirect3DTexture9* texture = static_cast<IDirect3DTexture9*>(info.texture);
+    D3DSURFACE_DESC desc;
+    ASSERT_EQ(D3D_OK, texture->GetLevelDesc(0, &desc));
+    EXPECT_EQ(D3DFMT_DXT1, desc.Format);
+    EXPECT_EQ(D3DPOOL_MANAGED, desc.Pool);
+    EXPECT_EQ(2u, texture->GetLevelCount());
+    for (uint32_t level = 0; level < 2; ++level) {
+        D3DLOCKED_RECT lock;
+        ASSERT_EQ(D3D_OK, texture->LockRect(level, &lock, nullptr, D3DLOCK_READONLY));
+        uint32_t blocks = level ? 1 : 2;
+        const uint8_t* bytes = static_cast<const uint8_t*>(lock.pBits);
+        for (uint32_t row = 0; row < blocks; ++row)
+            for (uint32_t b = 0; b < blocks; ++b)
+                for (uint32_t i = 0; i < 8; ++i)
+                    ASSERT_EQ(TextureBlock(35, level, row * blocks + b, i), bytes[row * lock.Pitch + b * 8 + i])
+                        << level << " " << b << " " << i;
+        texture->UnlockRect(level);
+    }
+    // Estimates: one level 8 x 8 DXT1 is 32 bytes, with its chain 42.
+    EXPECT_EQ(42u, info.bytes);
+
+    // A global skip of 5 leaves a 4 x 4 texture alone and gives an 8 x 4 one of 4 levels 3.
+    UpdateTextures({(1u << 6) | (1u << 7)});
+    Dx9TextureSetSkip(context, 5);
+    EXPECT_EQ(0u, Dx9TextureTestGetInfo(context, 6).skip);
+    EXPECT_EQ(3u, Dx9TextureTestGetInfo(context, 7).skip);
+    Dx9TextureSetSkip(context, 0);
+    EXPECT_EQ(0u, Dx9TextureTestGetInfo(context, 7).skip);
+
+    // Binding twice in a frame keeps the smaller detail value.
+    const uint32_t first[2] = {35, 6}, second[1] = {6}, third[1] = {35};
+    Dx9BindTextures(context, 2, first, 2.0f);
+    Dx9BindTextures(context, 1, second, 1.0f);
+    Dx9BindTextures(context, 1, third, 0.5f);
+    EXPECT_FLOAT_EQ(0.5f, Dx9TextureTestGetInfo(context, 35).detail);
+    Dx9UnbindTextures(context);
+
+    // Releasing: the record goes; an id without one changes nothing.
+    DdiCmdRelease release = {};
+    release.type = DDI_TYPE_TEXTURE;
+    release.id = 35;
+    EXPECT_EQ(DDI_RESULT_OK, Send(DEVICE_ID, release, DDI_CMD_RELEASE));
+    EXPECT_FALSE(Dx9TextureTestGetInfo(context, 35).exists);
+    release.id = 1000;
+    EXPECT_EQ(DDI_RESULT_OK, Send(DEVICE_ID, release, DDI_CMD_RELEASE));
+    EXPECT_EQ(DDI_RESULT_OK, SendBare(DEVICE_ID, DDI_CMD_DESTROY_DEVICE));
+}
+
+TEST(Dx9Texture, VideoMemoryEstimates) {
+    const struct {
+        uint32_t width, height, bits, levels, skip, bytes;
+    } cases[] = {
+        {256, 256, 32, 1, 0, 262144}, {256, 256, 32, 9, 0, 349525}, {256, 256, 32, 1, 3, 262144},
+        {256, 256, 32, 9, 2, 21845},  {8, 8, 4, 2, 0, 42},          {1, 1, 4, 9, 8, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.bytes, Dx9TextureCalcBytes(c.width, c.height, c.bits, c.levels, c.skip)) << c.width << " " << c.levels;
+    D3DSURFACE_DESC desc = {};
+    desc.Format = D3DFMT_X8R8G8B8;
+    desc.Width = 640;
+    desc.Height = 480;
+    EXPECT_EQ(640u * 480 * 4, Dx9SurfaceCalcBytes(desc));
+    desc.Format = D3DFMT_D24S8;
+    EXPECT_EQ(0u, Dx9SurfaceCalcBytes(desc));
 }

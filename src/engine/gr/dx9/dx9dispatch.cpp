@@ -71,7 +71,7 @@ int32_t Release(DxDeviceContext* context, const DdiCmdRelease* cmd) {
             DxReleaseMaterial(context, cmd->id);
             break;
         case DDI_TYPE_TEXTURE:
-            DxReleaseTexture(context, cmd->id);
+            Dx9TextureRelease(context, cmd->id);
             break;
         default:
             ASSERT_NO_SWITCH_CASE(cmd.type);
@@ -207,14 +207,14 @@ int32_t Dx9DdiDispatch(uint32_t deviceId, DxDeviceContext* context, const void* 
             return DxValidateMaterialCmd(context, command);
         case DDI_CMD_TEXTURE_UPDATE:
             if (context && context->device && !context->devLost)
-                DxUpdateTexturesCmd(context, command);
+                Dx9TextureUpdate(context, command);
             return DDI_RESULT_OK;
         case DDI_CMD_TEXTURE_REPLACE: {
             const DdiCmdTextureReplace* replace = static_cast<const DdiCmdTextureReplace*>(command);
             if (context && context->devLost)
-                DxReleaseTexture(context, replace->id);
+                Dx9TextureRelease(context, replace->id);
             else
-                DxReplaceTextureCmd(context, replace);
+                Dx9TextureReplace(context, replace);
             return DDI_RESULT_OK;
         }
         default:
@@ -230,6 +230,8 @@ IDirect3DDevice9* Dx9TestGetDevice(uint32_t deviceId) {
     DxDeviceContext* context = ContextOf(deviceId);
     return context ? context->device : nullptr;
 }
+
+DxDeviceContext* Dx9TestGetContext(uint32_t deviceId) { return ContextOf(deviceId); }
 
 HWND Dx9TestGetWindow(uint32_t deviceId) {
     DxDeviceContext* context = ContextOf(deviceId);

@@ -14,6 +14,7 @@
 
 struct DxVertexDeclCache;
 struct DxDeviceContext;
+struct DxTextureState;
 
 // --- Capability flags of an adapter (DxAdapterInfo::caps) ---
 const uint32_t DX_CAPS_CUBE_MIPMAP = 0x1;
@@ -154,6 +155,7 @@ struct DxDeviceContext {
     uint32_t cursorHotspotY;
     uint32_t cursorTextureId;
     DxVertexDeclCache* vertexDecls;
+    DxTextureState* textures;  // the texture records (dx9texture.cpp)
 };
 
 // --- The core's services (the table copied from the last DDI_CMD_CREATE_DEVICE) ---

@@ -126,7 +126,7 @@ uint32_t DxApplySettings(DxDeviceContext* context, uint32_t flags) {
     if (flags & DX_SETTINGS_SHADERS)
         context->shaderLevel = IDxGetMetricOr(context, GR_METRIC_SHADER_LEVEL, 3);
     if (flags & DX_SETTINGS_TEXTURE_DETAIL)
-        DxSetTextureDetail(context, IDxGetMetricOr(context, GR_METRIC_TEXTURE_DETAIL, 0));
+        Dx9TextureSetSkip(context, IDxGetMetricOr(context, GR_METRIC_TEXTURE_DETAIL, 0));
     IDxUpdating() = false;
     return 1;
 }
@@ -197,7 +197,7 @@ int32_t DxEndFrameCmd(DxDeviceContext* context, const DdiCmdEndFrame* cmd) {
             continue;
         D3DSURFACE_DESC desc;
         DX_CHECK(surface->GetDesc(&desc));
-        total += DxSurfaceBytes(desc);
+        total += Dx9SurfaceCalcBytes(desc);
     }
     const DdiCallbacks& callbacks = IDxCallbacks();
     callbacks.perfAddCounter(GR_COUNTER_VIDMEM_RESOURCES, context->frameResourceBytes);
@@ -221,7 +221,7 @@ int32_t DxEndFrameCmd(DxDeviceContext* context, const DdiCmdEndFrame* cmd) {
         }
     }
     DxBuffersEndFrame(context);
-    DxTexturesEndFrame(context, uint32_t(total));
+    Dx9TextureBudget(context, uint32_t(total));
     if (++context->frameCounter == 0)
         context->frameCounter = 1;
     context->frameResourceBytes = 0;

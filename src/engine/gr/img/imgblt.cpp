@@ -1,169 +1,180 @@
-// Implements the interim level conversion and rectangle copy of imgblt.h.
+// Implements the blitter registry, the pass choice and the whole-level dispatcher of imgblt.h.
 #include "engine/gr/img/imgblt.h"
 
-#include <algorithm>
+#include <array>
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
-#include "engine/gr/img/imgdxt.h"
+#include "engine/gr/img/imgbltint.h"
+#include "engine/gr/img/imgpal.h"
 
 namespace {
 
-// Rows of blocks (of pixels for 1x1 formats) of a level, and their natural bytes.
-struct LevelShape {
-    uint32_t rows;
-    uint32_t blocksAcross;
-    uint32_t blockBytes;
-    uint32_t rowBytes;
+// Rows 0 to 7 round the product; rows 8 to 15 are their complements, so that a blend of two
+// equal channels gives that channel back at every level.
+constexpr std::array<std::array<uint32_t, 256>, 16> BuildBlendTable() {
+    std::array<std::array<uint32_t, 256>, 16> table{};
+    for (uint32_t alpha = 0; alpha < 8; ++alpha) {
+        for (uint32_t value = 0; value < 256; ++value) {
+            table[alpha][value] = (value * alpha + 8) / 15;
+            table[15 - alpha][value] = value - table[alpha][value];
+        }
+    }
+    return table;
+}
+
+constexpr std::array<std::array<uint32_t, 256>, 16> s_blend = BuildBlendTable();
+
+// The unique key of a blitter: formats below 32 and flags below 8.
+uint32_t BltKey(uint32_t destFormat, uint32_t sourceFormat, uint32_t bltFlags) {
+    return destFormat | sourceFormat << 5 | bltFlags << 10;
+}
+
+void AddList(const IImgBltList& list) {
+    for (uint32_t i = 0; i < list.count; ++i) {
+        CImgBlitter* b = &list.blitters[i];
+        TImgRegistry<CImgBlitter>::Add(&b->node, BltKey(b->destFormat, b->sourceFormat, b->bltFlags), b);
+    }
+}
+
+// The registry is filled on first use, from whichever thread gets there first; it is only read
+// afterwards.
+struct Registry {
+    Registry() {
+        ImgAlphaCheckTables();
+        ImgPrecTableCheck();
+        AddList(IImgBltListPixels());
+        AddList(IImgBltListBlockDecode());
+        AddList(IImgBltListBlockEncode());
+    }
 };
 
-LevelShape ShapeOf(uint32_t format, const Coord2u& dims, uint32_t level) {
-    Coord2u block = ImgFmtGetBlockSize(format);
-    Coord2u d = ImgCalcLevelDims(dims, level);
-    LevelShape shape;
-    shape.blocksAcross = (d.x + block.x - 1) / block.x;
-    shape.rows = (d.y + block.y - 1) / block.y;
-    shape.blockBytes = block.x * block.y * ImgFmtGetBitCount(format) / 8;
-    shape.rowBytes = shape.blocksAcross * shape.blockBytes;
-    return shape;
-}
-
-uint32_t PitchOf(const uint32_t* pitches, uint32_t level, const LevelShape& shape) {
-    return pitches && pitches[level] ? pitches[level] : shape.rowBytes;
-}
-
-bool IsArgbPair(uint32_t a, uint32_t b) {
-    return (a == GR_FORMAT_ARGB8888 || a == GR_FORMAT_XRGB8888) && (b == GR_FORMAT_ARGB8888 || b == GR_FORMAT_XRGB8888);
-}
-
-// Copies `bytes` of one row, making alpha opaque when ARGB 8888 comes from XRGB 8888.
-void CopyRow(uint8_t* dest, uint32_t destFormat, const uint8_t* source, uint32_t sourceFormat, uint32_t bytes) {
-    MemCopy(dest, source, bytes);
-    if (destFormat == GR_FORMAT_ARGB8888 && sourceFormat == GR_FORMAT_XRGB8888) {
-        for (uint32_t at = 3; at < bytes; at += 4)
-            dest[at] = 0xFF;
-    }
-}
-
-uint32_t LoadPixel(const uint8_t* row, uint32_t x) {
-    uint32_t p;
-    MemCopy(&p, row + 4 * size_t(x), sizeof(p));
-    return p;
-}
-
-void EncodeLevel(uint8_t* dest, uint32_t destPitch, uint32_t format, const uint8_t* source, uint32_t sourcePitch,
-                 const Coord2u& d) {
-    uint32_t alphaEnc, colorMode;
-    ImgDxtGetEncoding(format, &alphaEnc, &colorMode);
-    uint32_t blocksX = (d.x + 3) / 4, blocksY = (d.y + 3) / 4;
-    for (uint32_t by = 0; by < blocksY; ++by) {
-        uint8_t* out = dest + size_t(by) * destPitch;
-        for (uint32_t bx = 0; bx < blocksX; ++bx) {
-            uint32_t pixels[16], words[4], count;
-            for (uint32_t i = 0; i < 16; ++i) {
-                // Texels past the edge of a small level repeat the last row and column.
-                uint32_t x = bx * 4 + i % 4, y = by * 4 + i / 4;
-                x = x < d.x ? x : d.x - 1;
-                y = y < d.y ? y : d.y - 1;
-                uint32_t p = LoadPixel(source + size_t(y) * sourcePitch, x);
-                if (format == GR_FORMAT_DXTN)  // red travels in the alpha block
-                    p = (p & 0xFFFF) | 0x800000 | (p & 0xFF0000) << 8;
-                pixels[i] = p;
-            }
-            ImgDxtEncodeBlock(words, &count, pixels, alphaEnc, colorMode);
-            MemCopy(out, words, 4 * count);
-            out += 4 * count;
-        }
-    }
-}
-
-void DecodeLevel(uint8_t* dest, uint32_t destPitch, uint32_t format, const uint8_t* source, uint32_t sourcePitch,
-                 const Coord2u& d) {
-    uint32_t alphaEnc, colorMode;
-    ImgDxtGetEncoding(format, &alphaEnc, &colorMode);
-    uint32_t blocksX = (d.x + 3) / 4, blocksY = (d.y + 3) / 4, blockBytes = ImgDxtBlockBytes(format);
-    for (uint32_t by = 0; by < blocksY; ++by) {
-        const uint8_t* in = source + size_t(by) * sourcePitch;
-        for (uint32_t bx = 0; bx < blocksX; ++bx, in += blockBytes) {
-            uint32_t pixels[16];
-            ImgDxtDecodeBlock(pixels, in, alphaEnc, colorMode);
-            for (uint32_t i = 0; i < 16; ++i) {
-                uint32_t x = bx * 4 + i % 4, y = by * 4 + i / 4;
-                if (x >= d.x || y >= d.y)
-                    continue;
-                uint32_t p = pixels[i];
-                if (format == GR_FORMAT_DXTN)
-                    p = (p & 0xFFFF) | (p >> 24) << 16 | 0xFF000000;
-                MemCopy(dest + size_t(y) * destPitch + 4 * size_t(x), &p, sizeof(p));
-            }
-        }
-    }
+void RegistryEnsure() {
+    static Registry s_registry;
 }
 
 }  // namespace
 
-void ImgBlt(ImgLevels destBits, uint32_t* destPalette, uint32_t destFormat, const uint32_t* destPitches,
-            const ImgLevels sourceBits, const uint32_t* sourcePalette, uint32_t sourceFormat,
-            const uint32_t* sourcePitches, const Coord2u& dims, uint32_t levels, uint32_t, void*) {
-    ASSERT(levels < MAX_LEVEL_COUNT);
-    ASSERT(!destPalette && !sourcePalette);
-    bool destBlocks = ImgFmtClassify(destFormat) & IMG_FMT_COMPRESSED;
-    bool sourceBlocks = ImgFmtClassify(sourceFormat) & IMG_FMT_COMPRESSED;
-    for (uint32_t level = 0; level < levels; ++level) {
-        ASSERT(destBits[level]);
-        ASSERT(sourceBits[level]);
-        Coord2u d = ImgCalcLevelDims(dims, level);
-        LevelShape destShape = ShapeOf(destFormat, dims, level);
-        LevelShape sourceShape = ShapeOf(sourceFormat, dims, level);
-        uint32_t destPitch = PitchOf(destPitches, level, destShape);
-        uint32_t sourcePitch = PitchOf(sourcePitches, level, sourceShape);
-        if (destFormat == sourceFormat || IsArgbPair(destFormat, sourceFormat)) {
-            for (uint32_t row = 0; row < destShape.rows; ++row) {
-                CopyRow(destBits[level] + size_t(row) * destPitch, destFormat,
-                        sourceBits[level] + size_t(row) * sourcePitch, sourceFormat, destShape.rowBytes);
-            }
-        } else if (destBlocks && sourceFormat == GR_FORMAT_ARGB8888) {
-            EncodeLevel(destBits[level], destPitch, destFormat, sourceBits[level], sourcePitch, d);
-        } else if (sourceBlocks && destFormat == GR_FORMAT_ARGB8888) {
-            DecodeLevel(destBits[level], destPitch, sourceFormat, sourceBits[level], sourcePitch, d);
-        } else {
-            ASSERT_FAIL("Not implemented");
+#define ROW(a, v) s_blend[a][v], s_blend[a][v + 1], s_blend[a][v + 2], s_blend[a][v + 3]
+#define ROW16(a, v) ROW(a, v), ROW(a, v + 4), ROW(a, v + 8), ROW(a, v + 12)
+#define ROW64(a, v) ROW16(a, v), ROW16(a, v + 16), ROW16(a, v + 32), ROW16(a, v + 48)
+#define LEVEL(a) {ROW64(a, 0), ROW64(a, 64), ROW64(a, 128), ROW64(a, 192)}
+// Constant data, so that blits running during static initialisation see it.
+const uint32_t g_alphaBlendTable[16][256] = {LEVEL(0),  LEVEL(1),  LEVEL(2),  LEVEL(3), LEVEL(4),  LEVEL(5),
+                                             LEVEL(6),  LEVEL(7),  LEVEL(8),  LEVEL(9), LEVEL(10), LEVEL(11),
+                                             LEVEL(12), LEVEL(13), LEVEL(14), LEVEL(15)};
+#undef LEVEL
+#undef ROW64
+#undef ROW16
+#undef ROW
+
+const uint32_t g_alphaExpandTable[16] = {
+    0x00000000, 0x11000000, 0x22000000, 0x33000000, 0x44000000, 0x55000000, 0x66000000, 0x77000000,
+    0x88000000, 0x99000000, 0xAA000000, 0xBB000000, 0xCC000000, 0xDD000000, 0xEE000000, 0xFF000000,
+};
+
+void ImgAlphaCheckTables() {
+    for (uint32_t alpha = 0; alpha < 8; ++alpha) {
+        for (uint32_t value = 0; value < 256; ++value) {
+            ASSERT(g_alphaBlendTable[alpha][value] == (value * alpha + 0x8) / 0xf);
+            ASSERT(g_alphaBlendTable[0xf - alpha][value] == value - g_alphaBlendTable[alpha][value]);
         }
+    }
+    for (uint32_t alpha = 0; alpha < 16; ++alpha)
+        ASSERT(g_alphaExpandTable[alpha] == 0x11000000 * alpha);
+}
+
+const CImgBlitter* ImgBltFind(uint32_t destFormat, uint32_t sourceFormat, uint32_t bltFlags) {
+    RegistryEnsure();
+    if (destFormat >= GR_FORMATS || sourceFormat >= GR_FORMATS || bltFlags > 7)
+        return nullptr;
+    return TImgRegistry<CImgBlitter>::Find(BltKey(destFormat, sourceFormat, bltFlags));
+}
+
+void ImgBltFindPasses(uint32_t destFormat, uint32_t sourceFormat, uint32_t bltFlags, bool palettesEqual,
+                      const CImgBlitter** passOne, const CImgBlitter** passTwo) {
+    *passOne = nullptr;
+    *passTwo = nullptr;
+    if (destFormat != sourceFormat || (bltFlags & GR_BLT_ALPHA_BLEND) || palettesEqual)
+        *passOne = ImgBltFind(destFormat, sourceFormat, bltFlags);
+    if (!*passOne) {
+        *passOne = ImgBltFind(GR_FORMAT_ARGB8888, sourceFormat, 0);
+        *passTwo = ImgBltFind(destFormat, GR_FORMAT_ARGB8888, bltFlags);
+        ASSERT(*passOne);
+        ASSERT(*passTwo);
     }
 }
 
-void ImgBltRect(ImgLevels destBits, uint32_t* destPalette, uint32_t destFormat, const Coord2u& destPos,
-                const Coord2u& destDims, const uint32_t* destPitches, const ImgLevels sourceBits,
-                const uint32_t* sourcePalette, uint32_t sourceFormat, const ImgRect& sourceRect,
-                const Coord2u& sourceDims, const uint32_t* sourcePitches, uint32_t levels, uint32_t, uint32_t* passes) {
-    ASSERT(levels < MAX_LEVEL_COUNT);
-    ASSERT(!destPalette && !sourcePalette);
-    if (passes)
-        *passes = 1;
-    if (destFormat != sourceFormat && !IsArgbPair(destFormat, sourceFormat)) {
-        ASSERT_FAIL("Not implemented");
+const uint32_t* IImgBltPalette(uint32_t format, const uint32_t* palette, bool dest) {
+    if (!(ImgFmtClassify(format) & IMG_FMT_PALETTED))
+        return nullptr;
+    ASSERT_MSG(palette, dest ? "destPalette" : "sourcePalette");
+    return palette;
+}
+
+void IImgBltRun(const CImgBlitter* passOne, const CImgBlitter* passTwo, uint8_t* buffer, uint8_t* dest,
+                const uint32_t* destPalette, const uint8_t* destInverse, uint32_t destPitch, const uint8_t* source,
+                const uint32_t* sourcePalette, uint32_t sourcePitch, const Coord2u& dims) {
+    if (!passTwo) {
+        passOne->Blt(dest, destPalette, destInverse, destPitch, source, sourcePalette, sourcePitch, dims);
         return;
     }
-    Coord2u block = ImgFmtGetBlockSize(destFormat);
+    passOne->Blt(buffer, nullptr, nullptr, dims.x * 4, source, sourcePalette, sourcePitch, dims);
+    passTwo->Blt(dest, destPalette, destInverse, destPitch, buffer, nullptr, dims.x * 4, dims);
+}
+
+void ImgCalcLevelPitches(uint32_t format, uint32_t width, uint32_t levels, uint32_t* pitches) {
+    Coord2u block = ImgFmtGetBlockSize(format);
+    uint32_t multiple = block.x;
+    ASSERT(multiple);
+    ASSERT(MathIsPow2(multiple));
+    uint32_t bits = ImgFmtGetBitCount(format);
     for (uint32_t level = 0; level < levels; ++level) {
-        uint32_t x0 = (sourceRect.x0 >> level) / block.x;
-        uint32_t y0 = (sourceRect.y0 >> level) / block.y;
-        uint32_t x1 = ((sourceRect.x1 >> level) + block.x - 1) / block.x;
-        uint32_t y1 = ((sourceRect.y1 >> level) + block.y - 1) / block.y;
-        if (x1 <= x0 || y1 <= y0)
-            break;
-        LevelShape destShape = ShapeOf(destFormat, destDims, level);
-        LevelShape sourceShape = ShapeOf(sourceFormat, sourceDims, level);
-        uint32_t px = (destPos.x >> level) / block.x;
-        uint32_t py = (destPos.y >> level) / block.y;
-        uint32_t across = std::min(x1 - x0, destShape.blocksAcross - std::min(px, destShape.blocksAcross));
-        uint32_t rows = std::min(y1 - y0, destShape.rows - std::min(py, destShape.rows));
-        for (uint32_t row = 0; row < rows; ++row) {
-            uint8_t* dest = destBits[level] + size_t(py + row) * PitchOf(destPitches, level, destShape) +
-                            size_t(px) * destShape.blockBytes;
-            const uint8_t* source = sourceBits[level] + size_t(y0 + row) * PitchOf(sourcePitches, level, sourceShape) +
-                                    size_t(x0) * sourceShape.blockBytes;
-            CopyRow(dest, destFormat, source, sourceFormat, across * destShape.blockBytes);
-        }
+        uint32_t rounded = (width + multiple - 1) & ~(multiple - 1);
+        pitches[level] = rounded * block.y * bits / 8;
+        width = width > 1 ? width / 2 : 1;
     }
+}
+
+void ImgBlt(ImgLevels destBits, const uint32_t* destPalette, uint32_t destFormat, const uint32_t* destPitches,
+            const ImgLevels sourceBits, const uint32_t* sourcePalette, uint32_t sourceFormat,
+            const uint32_t* sourcePitches, const Coord2u& dims, uint32_t levels, uint32_t bltFlags,
+            uint32_t* passes) {
+    destPalette = IImgBltPalette(destFormat, destPalette, true);
+    sourcePalette = IImgBltPalette(sourceFormat, sourcePalette, false);
+    ASSERT(levels < MAX_LEVEL_COUNT);
+
+    uint32_t destPitchTable[MAX_LEVEL_COUNT], sourcePitchTable[MAX_LEVEL_COUNT];
+    if (!destPitches) {
+        ImgCalcLevelPitches(destFormat, dims.x, levels, destPitchTable);
+        destPitches = destPitchTable;
+    }
+    if (!sourcePitches) {
+        ImgCalcLevelPitches(sourceFormat, dims.x, levels, sourcePitchTable);
+        sourcePitches = sourcePitchTable;
+    }
+
+    const CImgBlitter *passOne, *passTwo;
+    ImgBltFindPasses(destFormat, sourceFormat, bltFlags, destPalette == sourcePalette, &passOne, &passTwo);
+    uint8_t* buffer = nullptr;
+    size_t bufferBytes = size_t(dims.x) * dims.y * 4;
+    if (passTwo && bufferBytes)
+        buffer = static_cast<uint8_t*>(MemAlloc(bufferBytes, 0, __FILE__, __LINE__));
+    uint8_t* inverse = destPalette ? ImgPalBuildInverse(destPalette) : nullptr;
+
+    Coord2u d = dims;
+    for (uint32_t level = 0; level < levels; ++level) {
+        ASSERT(destBits[level]);
+        ASSERT(sourceBits[level]);
+        IImgBltRun(passOne, passTwo, buffer, destBits[level], destPalette, inverse, destPitches[level],
+                   sourceBits[level], sourcePalette, sourcePitches[level], d);
+        d.x = d.x > 1 ? d.x / 2 : 1;
+        d.y = d.y > 1 ? d.y / 2 : 1;
+    }
+
+    if (inverse)
+        ImgPalFreeInverse(inverse);
+    MemFree(buffer);
+    if (passes)
+        *passes = passTwo ? 2 : 1;
 }

@@ -88,12 +88,7 @@ AudResult AudSystemGetHardwareChannels(AudSystem* system, int32_t* count2D, int3
 AudResult AudSystemCreateSound(AudSystem* system, const char* nameOrData, uint32_t mode, AudCreateSoundInfo* info,
                                AudSound** sound) {
     AUD_VALIDATE_SYSTEM(system);
-    (void)nameOrData, (void)mode, (void)info;
-    // Interim: sounds are created from names and data once the codecs and the file layer exist;
-    // until then only the software output's samples can be made.
-    if (sound)
-        *sound = nullptr;
-    return AudResUnsupported;
+    return IAudSystemCreateSound(system, nameOrData, mode, info, sound);
 }
 
 AudResult AudSystemGetChannel(AudSystem* system, int32_t index, AudChannelHandle* channel) {

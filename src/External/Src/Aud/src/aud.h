@@ -167,7 +167,52 @@ struct AudVector {
     float x, y, z;
 };
 
-struct AudCreateSoundInfo;  // the create-sound record, which the sound creation defines
+struct AudSoundGroup;
+
+typedef AudResult (*AudPcmReadCallback)(AudSound* sound, void* data, uint32_t length);
+typedef AudResult (*AudPcmSetPositionCallback)(AudSound* sound, int32_t subsound, uint32_t position, uint32_t unit);
+typedef AudResult (*AudNonBlockingCallback)(AudSound* sound, AudResult result);
+typedef AudResult (*AudUserOpenCallback)(const char* name, int32_t unicode, uint32_t* size, void** handle,
+                                         void** userData);
+typedef AudResult (*AudUserCloseCallback)(void* handle, void* userData);
+typedef AudResult (*AudUserReadCallback)(void* handle, void* buffer, uint32_t count, uint32_t* read, void* userData);
+typedef AudResult (*AudUserSeekCallback)(void* handle, uint32_t position, void* userData);
+
+// The optional record of create-sound. `size` must be AUD_CREATESOUNDINFO_SIZE, the record's size
+// on the shipping target, whatever the size of its addresses.
+const int32_t AUD_CREATESOUNDINFO_SIZE = 108;
+struct AudCreateSoundInfo {
+    int32_t size;
+    uint32_t length;         // bytes: of the memory block, of the user sound, or 0 for the whole file
+    uint32_t fileOffset;     // where the data of interest starts
+    int32_t channels;        // required for user and raw sounds
+    int32_t defaultFrequency;
+    uint32_t format;
+    uint32_t decodeBufferSize;  // a stream's ring in samples; 0 = 400 milliseconds
+    int32_t initialSubsound;
+    int32_t subsoundCount;  // replaces the codec's count when not 0
+    const int32_t* inclusionList;
+    int32_t inclusionListCount;
+    AudPcmReadCallback pcmRead;
+    AudPcmSetPositionCallback pcmSetPosition;
+    AudNonBlockingCallback nonBlocking;
+    uint32_t reserved1;
+    const char* decodeKey;
+    uint32_t reserved2;
+    void* userData;
+    int32_t suggestedType;  // the codec type to try alone; 0 = none
+    AudUserOpenCallback userOpen;
+    AudUserCloseCallback userClose;
+    AudUserReadCallback userRead;
+    AudUserSeekCallback userSeek;
+    uint32_t speakerMap;  // 1 or 2 give the sample the layout 0x10000000 or 0x20000000
+    AudSoundGroup* initialSoundGroup;
+    uint32_t initialSeekPosition;
+    uint32_t initialSeekUnit;  // 0 none, AUD_TIME_MS, AUD_TIME_PCM or AUD_TIME_PCM_BYTES
+};
+#if defined(__i386__)
+static_assert(sizeof(AudCreateSoundInfo) == AUD_CREATESOUNDINFO_SIZE, "the create-sound record is 108 bytes");
+#endif
 
 // --- Systems ---
 

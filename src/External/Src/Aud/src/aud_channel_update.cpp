@@ -9,6 +9,7 @@
 #include "External/Src/Aud/src/aud_geometryi.h"
 #include "External/Src/Aud/src/aud_output.h"
 #include "External/Src/Aud/src/aud_soundi.h"
+#include "External/Src/Aud/src/aud_stream.h"
 #include "External/Src/Aud/src/aud_systemi.h"
 #include "External/Src/Aud/src/aud_voice.h"
 
@@ -285,6 +286,12 @@ AudResult IAudChannelSetVirtual(AudChannel* channel, bool isVirtual) {
 }
 
 void IAudChannelGetVoices(AudChannel* channel, AudVoice*** voices, int32_t* count) {
+    if (channel->voiceCount > 0 && channel->voices[0] && channel->voices[0]->IsStream()) {
+        AudStreamChannel* record = static_cast<AudStreamChannel*>(channel->voices[0]);
+        *voices = record->subchannels;
+        *count = record->subchannelCount;
+        return;
+    }
     *voices = channel->voices;
     *count = channel->voiceCount;
 }

@@ -60,6 +60,7 @@ typedef AudResult (*AudOutputSetReverbProperties)(AudOutputState* state, const v
 // Makes a sample of the format record for the output's voices into `*sample` (a new one when null).
 typedef AudResult (*AudOutputCreateSample)(AudOutputState* state, uint32_t mode, const AudWaveFormat* format,
                                            AudSound** sample);
+typedef AudResult (*AudOutputRecordStart)(AudOutputState* state, int32_t driver, AudSound* sound, bool loop);
 
 // The callbacks of an output; every one it lacks is null.
 struct AudOutputDescription {
@@ -87,6 +88,14 @@ struct AudOutputDescription {
     AudOutputStop stop;
     AudOutputCreateSample createSample;
     AudOutputAfterMix afterMix;
+    // Recording into a sound: drivers, start and stop, the driver's cursor and its buffer.
+    AudOutputGetNumDrivers recordGetNumDrivers;
+    AudOutputGetDriverInfo recordGetDriverInfo;
+    AudOutputRecordStart recordStart;
+    AudOutputStop recordStop;
+    AudOutputGetPosition recordGetPosition;
+    AudOutputLock recordLock;
+    AudOutputUnlock recordUnlock;
     AudOutputSetReverbProperties setReverbProperties;
 };
 
@@ -101,7 +110,7 @@ struct AudOutput {
     int32_t extraBlocks;  // blocks of latency kept behind the write index
     AudOutputDescription description;
     int32_t hardware2D, hardware3D, hardwareTotal;
-    bool driverListStale;
+    bool driverListRead;  // an output with a driver list read it (a change of devices clears it)
     // Polling outputs.
     AudThread mixerThread;
     uint32_t nextBlock;

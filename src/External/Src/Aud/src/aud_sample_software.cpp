@@ -4,6 +4,7 @@
 
 #include "External/Src/Aud/src/aud_memory.h"
 #include "External/Src/Aud/src/aud_systemi.h"
+#include "External/Src/Aud/win32/src/aud_os_misc.h"
 
 namespace {
 
@@ -99,11 +100,19 @@ AudResult AudSoftwareSample::Unlock(void*, void*, uint32_t, uint32_t) {
     return AudResOk;
 }
 
+AudResult AudSoftwareSample::SetMode(uint32_t requested) {
+    AudResult result = AudSound::SetMode(requested);
+    ApplyGuard();
+    return result;
+}
+
 AudResult AudSoftwareSample::Release(bool free) {
     if (!system)
         return AudResNotInitialized;
     if (flags & AUD_SOUND_RELEASING)
         return AudResInvalidHandle;
+    while ((openState != AUD_OPENSTATE_READY && openState != AUD_OPENSTATE_ERROR) || (flags & AUD_SOUND_BUSY))
+        AudOsSleep(2);
     AudResult result = IAudSystemStopSound(system, this);
     if (result != AudResOk)
         return result;
@@ -156,6 +165,17 @@ AudResult IAudSoftwareSampleCreate(AudSystem* system, uint32_t mode, const AudWa
         return AudResNoMemory;
     }
     sample->lengthBytes = uint32_t(dataBytes);
+    if (!made) {
+        AudMemFree(sample->buffer, __FILE__, __LINE__, 0);
+        if (sample->savedTail != sample->inlineTail)
+            AudMemFree(sample->savedTail, __FILE__, __LINE__, 0);
+        sample->buffer = nullptr;
+        sample->savedTail = nullptr;
+        sample->data = nullptr;
+        sample->guardApplied = false;
+    }
+    if (mode & AUD_MODE_MEMORY_POINT)
+        margin = 0;
     if (margin > sizeof(sample->inlineTail)) {
         sample->savedTail = static_cast<uint8_t*>(AudMemAlloc(margin, __FILE__, __LINE__, 0));
         if (!sample->savedTail) {

@@ -19,6 +19,8 @@ struct AudSoftwareSample : AudSound {
                    uint32_t* secondLength) override;
     // Applies the guard for the current loop mode.
     AudResult Unlock(void* first, void* second, uint32_t firstLength, uint32_t secondLength) override;
+    // The sound's set mode, then the guard for the new loop mode.
+    AudResult SetMode(uint32_t mode) override;
 
     // Writes the frames after the loop end that continue the loop (mode 2 or 4), or gives the own
     // bytes back (mode 1).
@@ -33,6 +35,7 @@ struct AudSoftwareSample : AudSound {
 
 // Makes a sample of `format` (or fills `*sample` when it is already one) for `system`'s software
 // output: data for the format record's length with room for the guard frames on both sides, none
-// with mode AUD_MODE_MEMORY_POINT (the caller's data is played in place). AudResFormat for a format
+// with mode AUD_MODE_MEMORY_POINT (the caller's data is played in place, and no guard is ever
+// written into it). A sample being filled again gives up what it held. AudResFormat for a format
 // the system cannot take, AudResNoMemory.
 AudResult IAudSoftwareSampleCreate(AudSystem* system, uint32_t mode, const AudWaveFormat* format, AudSound** sample);

@@ -4,8 +4,11 @@
 
 #include <cstring>
 
+#include "External/Src/Aud/src/aud_async.h"
 #include "External/Src/Aud/src/aud_channeli.h"
 #include "External/Src/Aud/src/aud_channelgroupi.h"
+#include "External/Src/Aud/src/aud_codec_builtin.h"
+#include "External/Src/Aud/src/aud_file.h"
 #include "External/Src/Aud/src/aud_dsp_soundcard.h"
 #include "External/Src/Aud/src/aud_output.h"
 #include "External/Src/Aud/src/aud_output_builtin.h"
@@ -15,6 +18,7 @@
 #include "External/Src/Aud/src/aud_soundi.h"
 #include "External/Src/Aud/src/aud_voice.h"
 #include "External/Src/Aud/win32/src/aud_os_misc.h"
+#include "External/Src/Aud/win32/src/aud_output_win32.h"
 
 namespace {
 
@@ -37,12 +41,23 @@ AudResult RegisterBuiltins(AudSystem* system) {
     AudResult result = AudPluginFactoryCreate(system, &system->plugins);
     if (result != AudResOk)
         return result;
-    const AudOutputDescription* outputs[] = {AudWavWriterOutputDescription(), AudNoSoundOutputDescription(),
+    const AudOutputDescription* outputs[] = {AudDirectSoundOutputDescription(), AudWinMmOutputDescription(),
+                                             AudWavWriterOutputDescription(), AudNoSoundOutputDescription(),
                                              AudNoSoundNrtOutputDescription()};
     for (const AudOutputDescription* description : outputs) {
-        result = AudPluginRegisterOutput(system->plugins, description, nullptr);
+        result = AudPluginRegisterOutput(system->plugins, description, nullptr, nullptr);
         if (result != AudResOk)
             return result;
+    }
+    const AudCodecDescription* codecs[] = {AudTagCodecDescription(), AudWavCodecDescription(),
+                                           AudRawCodecDescription(), AudUserCodecDescription()};
+    for (const AudCodecDescription* description : codecs) {
+        int32_t index = 0;
+        result = AudPluginRegisterCodec(system->plugins, description, nullptr, &index);
+        if (result != AudResOk)
+            return result;
+        if (description == AudWavCodecDescription())
+            system->wavCodecIndex = index;
     }
     system->pluginsRegistered = true;
     return AudResOk;
@@ -75,6 +90,17 @@ void RecomputeSpeakerOrder(AudSystem* system) {
         system->speakerOrder[slot] = &system->speakers[best];
         system->speakerOrderCount = slot + 1;
     }
+}
+
+bool Opening(AudSystem* system) {
+    CAudScopedLock guard(s_listLock);
+    for (AudLink* link = system->sounds.next; link != &system->sounds; link = link->next) {
+        AudSound* sound = AudLinkData<AudSound>(link);
+        if (sound->openState == AUD_OPENSTATE_LOADING || sound->openState == AUD_OPENSTATE_SEEKING ||
+            (sound->flags & AUD_SOUND_BUSY))
+            return true;
+    }
+    return false;
 }
 
 void PlaceSpeaker(AudSystem* system, int32_t speaker, float x, float y) {
@@ -161,6 +187,10 @@ AudResult AudSystemCreate(AudSystem** out) {
 }
 
 AudResult IAudSystemRelease(AudSystem* system) {
+    // The system owns its sounds: none may outlive it holding a pointer to it. They go while the
+    // system still runs, so that streams end under their locks and with their file threads.
+    while (!AudLinkIsEmpty(&system->sounds))
+        AudLinkData<AudSound>(system->sounds.next)->Release(true);
     if (system->initialized) {
         AudResult result = IAudSystemClose(system, false);
         if (result != AudResOk)
@@ -168,9 +198,6 @@ AudResult IAudSystemRelease(AudSystem* system) {
     }
     AudOutputRelease(system->output);
     system->output = nullptr;
-    // The system owns its sounds: none may outlive it holding a pointer to it.
-    while (!AudLinkIsEmpty(&system->sounds))
-        AudLinkData<AudSound>(system->sounds.next)->Release(true);
     AudPluginFactoryRelease(system->plugins);
     AudLinkRemove(&system->link);
     AudMemFree(system, __FILE__, __LINE__, 0);
@@ -194,6 +221,9 @@ void IAudSystemConstruct(AudSystem* system) {
     AudLinkInit(&system->updateCallbacks);
     AudLinkInit(&system->sounds);
     AudLinkInit(&system->userReverbs);
+    AudLinkInit(&system->streamChannels);
+    AudLinkInit(&system->streams);
+    system->wavCodecIndex = -1;
     AudLinkInit(&system->globalReverb.link, &system->globalReverb);
     AudLinkInit(&system->ambientReverb.link, &system->ambientReverb);
     system->ambientProperties = AudReverbOffPreset();
@@ -242,9 +272,11 @@ AudResult IAudSystemSetOutput(AudSystem* system, uint32_t outputType) {
         return result;
     if (outputType == AUD_OUTPUT_AUTO)
         outputType = AudOsWindowsMajorVersion() < 6 ? AUD_OUTPUT_DSOUND : AUD_OUTPUT_WASAPI;
-    for (int32_t i = 0; i < system->plugins->outputCount; i++) {
-        const AudOutputDescription* description = &system->plugins->outputs[i];
-        if (uint32_t(description->type) != outputType)
+    int32_t count = AudPluginCount(system->plugins, AUD_PLUGIN_OUTPUT);
+    for (int32_t i = 0; i < count; i++) {
+        const AudOutputDescription* description = nullptr;
+        if (AudPluginGetOutput(system->plugins, i, &description) != AudResOk ||
+            uint32_t(description->type) != outputType)
             continue;
         result = AudPluginCreateOutput(system->plugins, description, &system->output);
         if (result != AudResOk)
@@ -269,7 +301,7 @@ AudResult IAudSystemGetNumDrivers(AudSystem* system, int32_t* count) {
     bool changed = false;
     AudDeviceCheckChanged(&changed);
     if (changed)
-        system->output->driverListStale = true;
+        system->output->driverListRead = false;
     *count = 0;
     if (system->output->description.getNumDrivers)
         return system->output->description.getNumDrivers(&system->output->state, count);
@@ -593,11 +625,12 @@ AudResult IAudSystemInit(AudSystem* system, int32_t maxChannels, uint32_t flags,
         (!system->sampleLock && (AudCritSectCreate(&system->sampleLock, false) != AudResOk ||
                                  AudCritSectCreate(&system->soundReadLock, false) != AudResOk)))
         return fail(AudResNoMemory);
+    // Streams updated from the system update take the same locks as the stream thread would.
+    if (!system->streamListLock && (AudCritSectCreate(&system->streamUpdateLock, false) != AudResOk ||
+                                    AudCritSectCreate(&system->streamDataLock, false) != AudResOk ||
+                                    AudCritSectCreate(&system->streamListLock, false) != AudResOk))
+        return fail(AudResNoMemory);
     if (!(flags & AUD_INIT_STREAM_FROM_UPDATE) && !system->streamThreadStarted) {
-        if (AudCritSectCreate(&system->streamUpdateLock, false) != AudResOk ||
-            AudCritSectCreate(&system->streamDataLock, false) != AudResOk ||
-            AudCritSectCreate(&system->streamListLock, false) != AudResOk)
-            return fail(AudResNoMemory);
         result = AudThreadStart(&system->streamThread, "Aud stream thread",
                                 [](void* data) { IAudSystemStreamPass(static_cast<AudSystem*>(data)); }, system,
                                 AUD_THREAD_PRIORITY_HIGHEST, nullptr, 0, false, 10);
@@ -605,6 +638,9 @@ AudResult IAudSystemInit(AudSystem* system, int32_t maxChannels, uint32_t flags,
             return fail(result);
         system->streamThreadStarted = true;
     }
+    result = AudFileInitDiskLock();
+    if (result != AudResOk)
+        return fail(result);
     result = IAudReverbInit(&system->globalReverb, system, false, 1);
     if (result == AudResOk)
         result = IAudReverbInit(&system->ambientReverb, system, true, 1);
@@ -633,13 +669,22 @@ AudResult IAudSystemClose(AudSystem* system, bool keepOutput) {
         }
         IAudSystemUpdate(system);
     }
+    // A sound still opening on the non-blocking thread reads this system: it finishes first.
+    while (!keepOutput && system->initialized && Opening(system))
+        AudOsSleep(2);
     if (!keepOutput && system->streamThreadStarted) {
         AudThreadStop(&system->streamThread);
         system->streamThreadStarted = false;
+    }
+    if (!keepOutput && system->streamListLock) {
         AudCritSectDelete(system->streamUpdateLock);
         AudCritSectDelete(system->streamDataLock);
         AudCritSectDelete(system->streamListLock);
         system->streamUpdateLock = system->streamDataLock = system->streamListLock = nullptr;
+    }
+    if (!keepOutput && system->initialized && s_initializedSystems == 1) {
+        IAudAsyncShutdown();
+        AudFileShutdown();
     }
     if (system->masterGroup) {
         IAudChannelGroupRelease(system->masterGroup, true);
@@ -768,9 +813,11 @@ AudResult IAudSystemCreateDspByType(AudSystem* system, int32_t type, AudDsp** ds
         mixer.type = AUD_DSP_TYPE_MIXER;
         return IAudSystemCreateDspInternal(system, mixer, dsp, true);
     }
-    for (int32_t i = 0; i < system->plugins->dspCount; i++) {
-        if (system->plugins->dsps[i].type == type)
-            return IAudSystemCreateDspInternal(system, system->plugins->dsps[i], dsp, true);
+    int32_t count = AudPluginCount(system->plugins, AUD_PLUGIN_DSP);
+    for (int32_t i = 0; i < count; i++) {
+        const AudDspDescriptionInternal* description = nullptr;
+        if (AudPluginGetDsp(system->plugins, i, &description) == AudResOk && description->type == type)
+            return IAudSystemCreateDspInternal(system, *description, dsp, true);
     }
     return AudResPluginMissing;
 }

@@ -19,6 +19,7 @@ struct AudChannelGroup;
 struct AudSoundGroup;
 struct AudOutput;
 struct AudPluginFactory;
+struct AudWaveFormat;
 
 const uint32_t AUD_MAX_SYSTEMS = 15;
 const int32_t AUD_MAX_CHANNELS = 4095;
@@ -165,6 +166,7 @@ struct AudSystem {
     float dopplerScale;
 
     AudPluginFactory* plugins;
+    int32_t wavCodecIndex;  // the WAV codec's place in the registry, -1 until registered
     char pluginFolder[256];
 
     // Advanced settings.
@@ -199,6 +201,9 @@ struct AudSystem {
     AudSpeaker* speakerOrder[AUD_SPEAKERS];  // sorted by angle for panning
     int32_t speakerOrderCount;
 
+    AudLink streamChannels;  // nodes of AudStreamChannel::listLink
+    AudLink* streamCursor;   // the stream pass's next record
+    AudLink streams;         // nodes of AudSound::streamLink
     AudThread streamThread;
     bool streamThreadStarted;
     AudCritSect* streamUpdateLock;
@@ -281,6 +286,23 @@ AudResult IAudSystemQueueRequest(AudSystem* system, AudConnectionRequestKind kin
 AudResult IAudSystemApplyRequests(AudSystem* system, bool takeDspLock);
 // Answers AudResFormat: the engine has no unit that decodes a compressed sample while it plays.
 AudResult IAudSystemGetCodecUnit(AudSystem* system, uint32_t format, AudDsp** dsp);
+
+// --- Sounds (aud_sound_create.cpp) ---
+
+// Creates a sound from a name or data with the mode bits and the optional record (aud.h); a
+// non-blocking one returns at once in open state 1. AudResNotInitialized, AudResInvalidParam for a
+// null out pointer or name, AudResNoOutput, or the open's failure (null is written).
+AudResult IAudSystemCreateSound(AudSystem* system, const char* nameOrData, uint32_t mode, AudCreateSoundInfo* info,
+                                AudSound** sound);
+// The open: picks the file kind and the codec and builds the sample, the parent of samples or the
+// stream into `*sound` (the existing sound is filled with AUD_MODE_NONBLOCKING). `fromAsync` when
+// the non-blocking thread runs it, which then sets the open state itself.
+AudResult IAudSystemOpenSound(AudSystem* system, const char* nameOrData, uint32_t mode, AudCreateSoundInfo* info,
+                              bool fromAsync, AudSound** sound);
+// One sample of `format` (or a multi-channel sample of single-channel ones when the output cannot
+// hold its channels in one voice) into `*sample`, filling it when it exists. AudResInvalidParam,
+// AudResNoMemory for an unknown length, AudResNeedsSoftware, AudResTooManyChannels.
+AudResult IAudSystemCreateSample(AudSystem* system, uint32_t mode, const AudWaveFormat* format, AudSound** sample);
 
 // --- Playing ---
 

@@ -5,6 +5,7 @@
 #include "External/Src/Aud/src/aud_channeli.h"
 #include "External/Src/Aud/src/aud_output.h"
 #include "External/Src/Aud/src/aud_soundi.h"
+#include "External/Src/Aud/src/aud_stream.h"
 #include "External/Src/Aud/src/aud_systemi.h"
 #include "External/Src/Aud/src/aud_voice.h"
 
@@ -25,6 +26,9 @@ AudResult StopWhereItIs(AudChannel* channel) {
 // Takes a channel per `index` (-1 any, -2 the one given in `*channel`) and voices for `sound` (or a
 // DSP source when null).
 AudResult FindChannel(AudSystem* system, int32_t index, AudSound* sound, AudChannel** out) {
+    // A stream plays on one channel at a time.
+    if (sound && (sound->mode & AUD_MODE_IS_STREAM))
+        IAudSystemStopSound(system, sound);
     AudChannel* channel = *out;
     *out = nullptr;
     if (index == -2 && channel) {
@@ -58,7 +62,7 @@ AudResult FindChannel(AudSystem* system, int32_t index, AudSound* sound, AudChan
         }
         AudLinkInsertBefore(&channel->usedLink, &system->channelsUsed);
     }
-    int32_t need = sound && sound->subsampleCount > 0 ? sound->subsampleCount : 1;
+    int32_t need = sound ? IAudSoundVoicesNeeded(sound) : 1;
     AudVoice* voices[AUD_CHANNEL_MAX_VOICES] = {};
     int32_t got = 0;
     bool compressed = sound && (sound->mode & AUD_MODE_COMPRESSED_SAMPLE);
@@ -85,6 +89,8 @@ AudResult FindChannel(AudSystem* system, int32_t index, AudSound* sound, AudChan
     for (int32_t i = 0; i < need; i++)
         channel->voices[i] = voices[i];
     channel->voiceCount = need;
+    if (sound && sound->IsStream() && sound->streamChannel && !isVirtual)
+        IAudStreamAssignVoices(channel, sound, voices, need);
     *out = channel;
     return AudResOk;
 }
@@ -169,6 +175,8 @@ AudResult IAudSystemPlayDsp(AudSystem* system, int32_t index, AudDsp* dsp, bool 
 }
 
 AudResult IAudSystemStopSound(AudSystem* system, AudSound* sound) {
+    if (sound->IsStream() && system->streamListLock && IAudStreamStopPlaying(system, sound))
+        return AudResOk;
     CAudScopedLock guard((sound->mode & AUD_MODE_SOFTWARE) ? system->dspApiLock : nullptr);
     return StopUsing(system, sound, nullptr);
 }

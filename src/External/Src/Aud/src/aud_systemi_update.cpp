@@ -4,10 +4,12 @@
 
 #include <cstring>
 
+#include "External/Src/Aud/src/aud_async.h"
 #include "External/Src/Aud/src/aud_channeli.h"
 #include "External/Src/Aud/src/aud_output.h"
 #include "External/Src/Aud/src/aud_profile.h"
 #include "External/Src/Aud/src/aud_soundi.h"
+#include "External/Src/Aud/src/aud_stream.h"
 #include "External/Src/Aud/src/aud_systemi.h"
 #include "External/Src/Aud/src/aud_voice.h"
 
@@ -68,6 +70,11 @@ AudResult MoveToVoices(AudChannel* channel, AudVoice** voices, int32_t count) {
         channel->voices[i] = voices[i];
     }
     channel->voiceCount = count;
+    bool isVirtual = false;
+    voices[0]->IsVirtual(&isVirtual);
+    // A stream's real voices go to its playback record, which stands on the channel for them.
+    if (state.sound && state.sound->IsStream() && state.sound->streamChannel && !isVirtual)
+        IAudStreamAssignVoices(channel, state.sound, voices, count);
     result = IAudChannelRestoreState(channel, state);
     channel->flags &= ~AUD_CHANNEL_SETTING_UP;
     IAudChannelSetPaused(channel, state.paused);
@@ -108,7 +115,7 @@ AudResult VoiceExchange(AudSystem* system) {
         AudSound* sound = SoundOf(channel);
         if (!sound && !channel->voices[0]->dsp)
             return AudResInternal;
-        int32_t need = sound && sound->subsampleCount > 0 ? sound->subsampleCount : 1;
+        int32_t need = sound ? IAudSoundVoicesNeeded(sound) : 1;
         AudVoice* voices[AUD_CHANNEL_MAX_VOICES] = {};
         int32_t got = 0;
         AudChannelPool* pool = nullptr;
@@ -142,7 +149,10 @@ AudResult VoiceExchange(AudSystem* system) {
             if (candidate->voiceCount <= 0 || KindOf(system, candidate) != kind || !CanTakeFrom(channel, candidate))
                 continue;
             victims[victimCount++] = candidate;
-            found += candidate->voiceCount;
+            AudVoice** held = nullptr;
+            int32_t heldCount = 0;
+            IAudChannelGetVoices(candidate, &held, &heldCount);
+            found += heldCount;
         }
         for (int32_t i = 0; i < victimCount; i++) {
             AudVoice* spare = nullptr;
@@ -187,6 +197,7 @@ AudResult IAudSystemUpdate(AudSystem* system) {
         if (result != AudResOk)
             return result;
     }
+    IAudAsyncReleaseFinished();
     for (int32_t i = 0; i < system->listenerCount; i++) {
         system->listeners[i].moved = false;
         system->listeners[i].turned = false;
@@ -314,9 +325,7 @@ AudResult IAudSystemAddUpdateCallback(AudSystem* system, AudUpdateCallback callb
 }
 
 void IAudSystemStreamPass(AudSystem* system) {
-    // Streams arrive with sound creation; until then the pass only keeps its meter.
-    AudCpuMeterStart(&system->streamMeter);
-    AudCpuMeterStop(&system->streamMeter, 95.0f);
+    IAudStreamPass(system);
 }
 
 void AudCpuMeterStart(AudCpuMeter* meter) {

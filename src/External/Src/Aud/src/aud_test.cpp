@@ -57,15 +57,6 @@ AudDsp* AddSine(AudSystem* system, SineSource* sine, double frequency) {
     return dsp;
 }
 
-std::string FullPath(const char* name) {
-    char full[1024];
-    return _fullpath(full, name, sizeof(full)) ? std::string(full) : std::string(name);
-}
-
-std::string LinuxPath(const std::string& windowsPath) {
-    return LinuxPathOf(std::wstring(windowsPath.begin(), windowsPath.end()));
-}
-
 }  // namespace
 
 // The wave writer at 48 kHz, 16-bit stereo, fed a 1 kHz sample of 44.1 kHz on a channel for a
@@ -86,7 +77,7 @@ TEST(AudWavWriter, OneSecondOfSineReadsBackThroughSoxAndPython) {
     EXPECT_TRUE(playing);
     ASSERT_EQ(AudResOk, AudSystemRelease(system));
 
-    std::string path = LinuxPath(FullPath(name));
+    std::string path = AudTestLinuxPath(name);
     ASSERT_FALSE(path.empty());
     LinuxResult soxi = LinuxRun("soxi -r " + LinuxQuote(path) + " && soxi -c " + LinuxQuote(path) + " && soxi -b " +
                                 LinuxQuote(path));

@@ -41,10 +41,23 @@ void AudOsMemFree(void* block) {
 AudResult AudOsFileOpen(const void* name, bool wide, uint32_t* size, void** handle) {
     if (!name || !size || !handle)
         return AudResInvalidParam;
-    HANDLE file = wide ? CreateFileW(static_cast<const wchar_t*>(name), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
-                       : CreateFileA(static_cast<const char*>(name), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A name whose full path passes the engine's 2047 characters is refused before the file
+    // system sees it.
+    const DWORD FULL_CHARS = 2048;
+    HANDLE file;
+    if (wide) {
+        wchar_t full[FULL_CHARS];
+        DWORD n = GetFullPathNameW(static_cast<const wchar_t*>(name), FULL_CHARS, full, nullptr);
+        if (n == 0 || n >= FULL_CHARS)
+            return AudResInvalidParam;
+        file = CreateFileW(full, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    } else {
+        char full[FULL_CHARS];
+        DWORD n = GetFullPathNameA(static_cast<const char*>(name), FULL_CHARS, full, nullptr);
+        if (n == 0 || n >= FULL_CHARS)
+            return AudResInvalidParam;
+        file = CreateFileA(full, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     if (file == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME)

@@ -19,7 +19,8 @@ void AudOsMemFree(void* block);
 // --- Files, read only ---
 
 // Opens an existing file for reading (shared read) by its 8-bit name or, with `wide`, its UTF-16
-// name. AudResFileNotFound for a missing file or path or a bad name, AudResFileBad otherwise.
+// name, made a full path first. AudResInvalidParam when the full path has more than 2047
+// characters, AudResFileNotFound for a missing file or path or a bad name, AudResFileBad otherwise.
 AudResult AudOsFileOpen(const void* name, bool wide, uint32_t* size, void** handle);
 AudResult AudOsFileClose(void* handle);
 // AudResFileEnd when fewer bytes than asked were there (the count read is still written).

@@ -1,0 +1,12 @@
+// The outputs that play through Windows' own audio interfaces. Each binds its system library by
+// name at run time, so that a missing library disables only that output.
+#pragma once
+
+#include "External/Src/Aud/src/aud_output.h"
+
+// "Aud DirectSound Output" (type 6): the software mix through one looping DirectSound buffer that
+// the mixer thread fills.
+const AudOutputDescription* AudDirectSoundOutputDescription();
+// "Aud WinMM Output" (type 7): the software mix through one looping wave-out buffer, and recording
+// through wave-in.
+const AudOutputDescription* AudWinMmOutputDescription();

@@ -1,0 +1,185 @@
+#include "engine/frame/frform.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/frame/frame_test.h"
+#include "testkit/child.h"
+#include "testkit/fuzz.h"
+#include "testkit/linux.h"
+#include "testkit/logcapture.h"
+
+namespace {
+
+const std::string BOM = "\xEF\xBB\xBF";
+
+// `utf8` as iconv writes it in UTF-16LE; a leading U+FEFF becomes the mark FF FE.
+std::string Iconv(const std::string& utf8) {
+    LinuxResult result = LinuxRun("iconv -f UTF-8 -t UTF-16LE", utf8);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return result.out;
+}
+
+std::wstring WriteForm(const std::wstring& name, const std::string& bytes) {
+    std::wstring path = TestScratchFile(name);
+    TestWriteFile(path, bytes);
+    return path;
+}
+
+class FrameFormTest : public FrameTest {
+protected:
+    // A parent of `width` x `height` at the root's origin, with named children of 80 x 24 wanted.
+    uint32_t Parent(float width, float height) {
+        uint32_t parent = Create();
+        FrameSetRect(parent, Vec2{0, 0}, Vec2{width, height});
+        return parent;
+    }
+    uint32_t Child(uint32_t parent, const wchar_t* name) {
+        uint32_t child = FrameCreate(parent, 0, 0, FrameTestBaseProc, nullptr, name);
+        On(child, FRAME_MSG_MEASURE, [](const FrameMsgHdr*, void* data, void*, uint32_t*) {
+            *static_cast<FrameMsgMeasure*>(data)->result = {80, 24};
+            return true;
+        });
+        return child;
+    }
+    // The child's left edge, its upper edge counted down from the parent's, its width and height.
+    static void Placed(uint32_t child, float* left, float* top, float* width, float* height) {
+        Vec2 position;
+        Vec2 size;
+        Vec2 parentSize;
+        FrameGetRects(child, &position, &size, &parentSize, nullptr);
+        *left = position.x;
+        *top = parentSize.y - position.y - size.y;
+        *width = size.x;
+        *height = size.y;
+    }
+};
+
+TEST_F(FrameFormTest, AFormFileWrittenByIconvPlacesAndSizesTheChildren) {
+    std::wstring path = WriteForm(L"placed.ini", Iconv(BOM +
+                                                       "; the dialog as designed\r\n"
+                                                       "[Placed]\r\n"
+                                                       "defsize=300,200\r\n"
+                                                       "corner=10,20,80,24,RB\r\n"
+                                                       "stretch=0,0,100,24,LR\r\n"
+                                                       "centred=10,20,80,24\r\n"
+                                                       "hex=0x10,010,80,24,lt,120,30\r\n"
+                                                       "Ünïcode=5,5,80,24,TL\r\n"));
+    CTestLogCapture log;
+    FrameLoadFormFile(path.c_str());
+    EXPECT_TRUE(log.Lines().empty());
+
+    struct Case {
+        float parentWidth, parentHeight;
+        const wchar_t* name;
+        float left, top, width, height;
+    };
+    const Case cases[] = {
+        // Right and bottom: the distance to the form's right and lower edges stays.
+        {400, 250, L"corner", 80 + 10 + 400 - 300 - 80, 24 + 20 + 250 - 200 - 24, 80, 24},
+        // Left and right stretch the width; no vertical letter centres it vertically.
+        {400, 250, L"stretch", 0, 250 / 2 + 24 / 2 + 0 - 200 / 2 - 24 / 2, 200, 24},
+        {150, 250, L"stretch", 0, 250 / 2 + 24 / 2 + 0 - 200 / 2 - 24 / 2, 1, 24},
+        // No letters: centred as in the designed form.
+        {400, 250, L"centred", 80 / 2 + 400 / 2 + 10 - 300 / 2 - 80 / 2, 250 / 2 + 24 / 2 + 20 - 200 / 2 - 24 / 2, 80,
+         24},
+        {400, 250, L"hex", 16, 8, 120, 30},
+        {400, 250, L"\u00dcn\u00efcode", 5, 5, 80, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.parentWidth);
+        uint32_t parent = Parent(c.parentWidth, c.parentHeight);
+        uint32_t child = Child(parent, c.name);
+        EXPECT_TRUE(FrameLoadForm(parent, L"placed"));
+        IFrameLayoutPass();
+        float left, top, width, height;
+        Placed(child, &left, &top, &width, &height);
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(top, c.top);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        FrameDestroy(parent);
+    }
+    EXPECT_FALSE(FrameLoadForm(0, L"NoSuchForm"));
+}
+
+TEST_F(FrameFormTest, DamagedFormFilesTakeTheLoggedRoad) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const wchar_t* logLine;
+        const wchar_t* form;
+        bool defined;
+    };
+    const Case cases[] = {
+        {"no mark", Iconv("[NoMark]\r\nctl=1,2,3,4\r\n"), L"Profile: Invalid unicode file", L"NoMark", false},
+        {"odd length", Iconv(BOM + "[Odd]\r\nctl=1,2,3,4\r\n") + "x", nullptr, L"Odd", true},
+        {"value out of range", Iconv(BOM + "[Range]\r\nDefSize=300,200\r\nctl=1,2,70000,4\r\n"),
+         L"Frame: Control 'ctl' in form 'Range' has a value out of range.", L"Range", true},
+        {"no designed width", Iconv(BOM + "[NoWidth]\r\nctl=1,2,3,4,R\r\n"),
+         L"Control 'ctl' in form 'NoWidth' requires a non-zero 'DefSize' width value", L"NoWidth", true},
+        {"form defined twice", Iconv(BOM + "[NoWIDTH]\r\nb=2\r\n"),
+         L"Frame: Form 'NoWIDTH' hashes to same value as an existing form.", L"NoWidth", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestLogCapture log;
+        std::wstring path = WriteForm(L"damaged.ini", c.bytes);
+        FrameLoadFormFile(path.c_str());
+        if (c.logLine) {
+            EXPECT_TRUE(log.Has(c.logLine));
+        }
+        EXPECT_EQ(FrameLoadForm(0, c.form), c.defined);
+    }
+    CTestLogCapture log;
+    FrameLoadFormFile(L"no such folder\\missing.ini");
+    EXPECT_TRUE(log.Has(L"Frame: Failed to load form file no such folder\\missing.ini"));
+}
+
+TEST_F(FrameFormTest, ChildrenTheFormDoesNotNameKeepTheirOwnPlace) {
+    FrameLoadFormFile(WriteForm(L"named.ini", Iconv(BOM + "[Named]\r\nDefSize=300,200\r\nok=5,6,80,24,LT\r\n"))
+                          .c_str());
+    uint32_t parent = Parent(300, 200);
+    uint32_t child = Child(parent, L"ok");
+    uint32_t stranger = Child(parent, L"stranger");
+    EXPECT_TRUE(FrameLoadForm(parent, L"NAMED"));
+    IFrameLayoutPass();
+    float left, top, width, height;
+    Placed(child, &left, &top, &width, &height);
+    EXPECT_EQ(left, 5);
+    EXPECT_EQ(top, 6);
+    Placed(stranger, &left, &top, &width, &height);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(top, 200 - 24);
+}
+
+TEST_F(FrameFormTest, FormsDefinedByCodeBindChildrenByCode) {
+    uint32_t parent = Parent(400, 300);
+    uint32_t child = FrameCreate(parent, 0, 7, FrameTestBaseProc, nullptr, nullptr);
+    const FrameFormControl controls[] = {{7, 10, 20, 50, 30, FRAME_FORM_LEFT | FRAME_FORM_TOP, 60, 40}};
+    FrameDefineForm(parent, L"ByCode", 400, 300, 1, controls);
+    IFrameLayoutPass();
+    Vec2 position;
+    Vec2 size;
+    FrameGetRects(child, &position, &size, nullptr, nullptr);
+    EXPECT_EQ(position.x, 10);
+    EXPECT_EQ(position.y, 300 - 20 - 40);  // the default size 60 x 40 is the least
+    EXPECT_EQ(size.x, 60);
+    Vec2 def = FrameGetDefSize(child);
+    EXPECT_EQ(def.x, 60);
+}
+
+TEST_F(FrameFormTest, DamagedFormFilesNeverStopTheProgram) {
+    std::string sample = Iconv(BOM + "[Fuzz]\r\nDefSize=300,200\r\nctl=10,20,80,24,RB,5,6\r\nb=0x7fff,-1\r\n");
+    uint32_t round = 0;
+    TestFuzz({sample}, 0x15F0, 200, [&round](const uint8_t* data, size_t bytes) {
+        std::wstring path = TestScratchFile(L"fuzz.ini");
+        TestWriteFile(path, std::string(reinterpret_cast<const char*>(data), bytes));
+        FrameLoadFormFile(path.c_str());
+        ++round;
+    });
+    EXPECT_GT(round, 0u);
+}
+
+}  // namespace
