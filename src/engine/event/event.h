@@ -145,6 +145,28 @@ struct EventTimerData {
 void EventContextCreate(EventHandler createHandler, uint32_t startBytes, const void* startData,
                         const wchar_t* recordFile);
 
+// Creates and schedules a context that plays back the recording `recordFile` through the same
+// handlers, `createHandler` handling the recorded start event, as fast as the pumps allow; it
+// quits when the recording ends. Call it with no property context current. False, logging why
+// and creating nothing, for a file that is missing, damaged or written by another build.
+bool EventContextCreatePlayback(EventHandler createHandler, const wchar_t* recordFile);
+
+// Tells `context` that the downloaded file `fileId` has arrived: a live context records it, a
+// playback context lets its replay go on past the recorded arrival. Any thread.
+void EventPostFileReady(EventContext* context, uint32_t fileId);
+
+// Posts the records of the record-file bytes `data` into the replayed events of `context`, up to
+// the first incomplete record; `*bytes` holds the byte count and answers the bytes consumed. False
+// when a damaged record stopped the reading (logged "Event log file invalid"). Wakes the context.
+bool EventStreamData(EventContext* context, const void* data, uint32_t* bytes);
+
+// Replays the active context's recording as fast as the pumps allow.
+void EventSetFastPlayback();
+
+// While on, the active context's recording keeps no typed text: characters are recorded as '*',
+// and the keys that type text and the input method's events are left out. For password fields.
+void EventSetRecordSecret(bool on);
+
 // The event context of the current property context, which must exist; null when it has none.
 EventContext* EventContextGetActive();
 

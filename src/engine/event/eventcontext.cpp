@@ -94,9 +94,12 @@ struct Registration {
 EventContext::EventContext() : timers(&EventTimer::due) {
     for (TList<EventHandlerNode>& list : handlers)
         list.SetLinkOffset(int32_t(offsetof(EventHandlerNode, link)));
+    OsCritSectInit(&readyLock);
 }
 
-EventContext::~EventContext() = default;
+EventContext::~EventContext() {
+    OsCritSectDestroy(&readyLock);
+}
 
 EventState::EventState() : heap(&EventContext::schedule) {
     OsCritSectInit(&lock);
@@ -144,7 +147,10 @@ void EventContextCreate(EventHandler createHandler, uint32_t startBytes, const v
     ASSERT(posted);
     if (recordFile && recordFile[0])
         EventRecordStart(context, recordFile);
+    IEventContextSchedule(context, properties);
+}
 
+void IEventContextSchedule(EventContext* context, PropContext* properties) {
     EventState& state = IEventState();
     CScopedLock lock(&state.lock);
     bool refused = state.quitAll;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base/rtl/array.h"
 #include "base/rtl/lock.h"
 #include "base/rtl/list.h"
 #include "base/rtl/priqueue.h"
@@ -34,13 +35,16 @@ struct EventTimer {
 // Context flags.
 const uint32_t EVENT_CONTEXT_INTERACTIVE = 0x1;        // polls input, paced by the frame rate
 const uint32_t EVENT_CONTEXT_PLAYBACK = 0x4;           // replays a recording
+const uint32_t EVENT_CONTEXT_SOURCE_ONLY = 0x8;        // replays only records of the source bit
 const uint32_t EVENT_CONTEXT_QUIT_AT_END = 0x10;       // quits when the recording ends
 const uint32_t EVENT_CONTEXT_NO_POST = 0x20;           // EventPost is refused
 const uint32_t EVENT_CONTEXT_STARTED = 0x40;           // the start event was delivered
 const uint32_t EVENT_CONTEXT_QUITTING = 0x80;          // the quit event was delivered
 const uint32_t EVENT_CONTEXT_DISPATCH_REPLAYED = 0x100;
 const uint32_t EVENT_CONTEXT_DISPATCH_SOURCE = 0x200;
+const uint32_t EVENT_CONTEXT_REPLAY_WAITS = 0x400;     // the replay waits for real time to catch up
 const uint32_t EVENT_CONTEXT_LIVE_AGAIN = 0x800;       // EVENT_PLAYBACK_LIVE was delivered
+const uint32_t EVENT_CONTEXT_FAST_PLAYBACK = 0x1000;   // the replay does not wait for real time
 
 // What a frame event's handlers may ask for until the next one.
 const uint32_t EVENT_WAKE_MAX_SLEEP = 600000;
@@ -68,6 +72,9 @@ struct EventContext {
     uint32_t mapId = 0;
     EventPlayback* playback = nullptr;
     EventRecorder* recorder = nullptr;
+    OsCritSect readyLock;          // guards the two below; posting threads take it
+    TArray<uint32_t> readyFiles;   // file ids that arrived during a replay
+    uint32_t awaitedFile = 0;      // the file id the replay waits for; 0: none
     uint32_t ownerThread = 0;  // the worker number that pumps it; 0 before its first pump
 };
 
@@ -92,6 +99,13 @@ EventContext* IEventContextCurrent();
 
 // Under the events lock: makes `context` due at `due` with a fresh sequence number.
 void IEventSetDue(EventContext* context, uint32_t due);
+
+// Schedules the new context made current by `properties` and leaves no property context current;
+// once every context was told to quit, destroys it instead.
+void IEventContextSchedule(EventContext* context, PropContext* properties);
+
+// Delivers the queued events of `context`.
+void IEventDrain(EventContext* context);
 
 // Delivers one event to `context`: input state, bookkeeping, recording, handlers.
 void IEventDeliver(EventContext* context, uint32_t mode, uint32_t id, const void* data, uint32_t bytes);

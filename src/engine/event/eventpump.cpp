@@ -43,15 +43,6 @@ int64_t FrameTimeLeft(const EventContext* context, uint64_t periodUs) {
     return int64_t(periodUs) - int64_t(us);
 }
 
-void Drain(EventContext* context) {
-    CEventQueueReader reader(&context->queue);
-    uint32_t id;
-    uint32_t bytes;
-    bool source;
-    while (const void* data = reader.Next(&id, &bytes, &source))
-        IEventDeliver(context, source ? EVENT_MODE_SOURCE : 0, id, data, bytes);
-}
-
 void DeliverWord(EventContext* context, uint32_t id, uint32_t value) {
     IEventDeliver(context, LiveMode(context), id, &value, sizeof(value));
 }
@@ -76,11 +67,11 @@ void PumpLive(EventContext* context, uint32_t elapsed) {
     if ((context->flags & EVENT_CONTEXT_PLAYBACK) && !ContinueAfterPlayback(context))
         return;
     if (!(context->flags & EVENT_CONTEXT_STARTED)) {
-        Drain(context);  // delivers the start event
+        IEventDrain(context);  // delivers the start event
         return;
     }
     DeliverWord(context, EVENT_TIME, elapsed);
-    Drain(context);
+    IEventDrain(context);
     if (context->flags & EVENT_CONTEXT_QUITTING)
         return;
     // The one place where timers run: after the events, before the frame that shows their effect.
@@ -122,6 +113,15 @@ T Read(const void* data, uint32_t bytes) {
 
 }  // namespace
 
+void IEventDrain(EventContext* context) {
+    CEventQueueReader reader(&context->queue);
+    uint32_t id;
+    uint32_t bytes;
+    bool source;
+    while (const void* data = reader.Next(&id, &bytes, &source))
+        IEventDeliver(context, source ? EVENT_MODE_SOURCE : 0, id, data, bytes);
+}
+
 void IEventDeliver(EventContext* context, uint32_t mode, uint32_t id, const void* data, uint32_t bytes) {
     EventInputOnDeliver(id, data, bytes);
     void* out = nullptr;
@@ -150,7 +150,10 @@ void IEventDeliver(EventContext* context, uint32_t mode, uint32_t id, const void
     }
     default: break;
     }
-    EventRecordAppend(context, id, (mode & EVENT_MODE_SOURCE) != 0, data, bytes);
+    // The start event is recorded once its handler ran: it wipes the password from the data.
+    bool recordLater = id == EVENT_START;
+    if (!recordLater)
+        EventRecordAppend(context, id, (mode & EVENT_MODE_SOURCE) != 0, data, bytes);
     if (id >= EVENTS)
         return;
     uint32_t flags = context->flags & ~(EVENT_CONTEXT_DISPATCH_REPLAYED | EVENT_CONTEXT_DISPATCH_SOURCE);
@@ -160,6 +163,8 @@ void IEventDeliver(EventContext* context, uint32_t mode, uint32_t id, const void
         flags |= EVENT_CONTEXT_DISPATCH_SOURCE;
     context->flags = flags;
     IEventDispatch(context, mode, id, bytes, data, out);
+    if (recordLater)
+        EventRecordAppend(context, id, (mode & EVENT_MODE_SOURCE) != 0, data, bytes);
 }
 
 bool EventContextPump(EventContext* context, uint32_t now) {

@@ -1,28 +1,52 @@
 // Recording and playback of event contexts: a recording context writes every event it delivers
-// to a file, and a playback context feeds such a file back through the same handlers.
+// to a file, and a playback context feeds such a file back through the same handlers. For the
+// event layer's own files.
 #pragma once
 
 #include <cstdint>
 
 struct EventContext;
 
+// The record file: the signature "rtve", the writer's build, then the records back to back.
+const uint32_t EVENT_RECORD_SIGNATURE = 0x65767472;
+const uint32_t EVENT_RECORD_HEADER_BYTES = 8;
+// Ids a record may hold, and the header bit of a record whose event carried the source bit.
+const uint32_t EVENT_RECORD_IDS = 42;
+const uint8_t EVENT_RECORD_SOURCE = 0x80;
+// The most record bytes a recording holds; one that would grow past it is dropped.
+const uint32_t EVENT_RECORD_BUDGET = 0x500000;
+// Characters of a record file's name.
+const uint32_t EVENT_RECORD_PATH_CHARS = 260;
+
+// The data size of event `id` (below EVENT_RECORD_IDS); EVENT_RECORD_VARIABLE for the events
+// whose records carry their length.
+const uint32_t EVENT_RECORD_VARIABLE = 0xFFFFFFFF;
+uint32_t IEventRecordSize(uint32_t id);
+
 // Turns on recording of every event that `context` delivers into the file `fileName`.
-// Interim: recording is not built yet, so nothing is recorded.
-inline void EventRecordStart(EventContext*, const wchar_t*) {}
+void EventRecordStart(EventContext* context, const wchar_t* fileName);
 
-// Appends one delivered event to the context's recording, if it records.
-// Interim: nothing records yet.
-inline void EventRecordAppend(EventContext*, uint32_t, bool, const void*, uint32_t) {}
+// Appends one delivered event to the context's recording, if it records; a recording that would
+// pass the budget is dropped for good.
+void EventRecordAppend(EventContext* context, uint32_t id, bool source, const void* data, uint32_t bytes);
 
-// Writes the recording of an interactive context that ends. Interim: nothing records yet.
-inline void EventRecordSave(EventContext*) {}
+// EventSetRecordSecret for `context`.
+void IEventRecordSetSecret(EventContext* context, bool on);
 
-// Releases the context's playback reader, recorder and ready-file set. Interim: none exists yet.
-inline void EventRecordRelease(EventContext*) {}
+// Writes the recording of an interactive context that ends; false when nothing was written or a
+// write failed.
+bool EventRecordSave(EventContext* context);
 
-// One replay step of a context that plays back. Interim: no context plays back yet.
-inline void EventReplayStep(EventContext*) {}
+// Releases the context's playback reader and recorder.
+void EventRecordRelease(EventContext* context);
+
+// Releases the context's playback reader, if it has one.
+void IEventPlaybackDestroy(EventContext* context);
+
+// One replay step of a context whose recording is being played back, then the reader's refill.
+void EventReplayStep(EventContext* context);
 
 // Marks download task `sequence` complete in the context's recording, so that a playback waits for
-// the same files at the same event. Interim: nothing records yet.
+// the same files at the same event. Interim: recordings mark arrived files through
+// EventPostFileReady only, so nothing is marked here yet.
 inline void EventRecordTaskComplete(EventContext*, uint32_t) {}

@@ -453,6 +453,7 @@ bool FrameIsEnabled(uint32_t frameId);
 // Enabled in effect: no disabled frame from this one up to the nearest popup or overlay.
 bool FrameIsEnabledInTree(uint32_t frameId);
 bool FrameHasFocus(uint32_t frameId);
+
 bool FrameIsMouseOver(uint32_t frameId);
 bool FrameIsShown(uint32_t frameId);
 // Visible in effect: no frame up to the root is hidden, outside its parent or fully transparent.
@@ -495,7 +496,7 @@ float FrameGetPixelSize();
 // The screen in user-interface units.
 Vec2 FrameGetRootSize();
 
-// The font part's scale factor. Interim: fonts are not built yet, so the interface is unscaled (1).
+// The font part's scale factor: how much the interface size enlarges text (frfont.h).
 float FrameGetFontScale();
 
 // Up to the pixel grid: ceil(x / p - 0.01) * p, for a value and for each edge of a rectangle.

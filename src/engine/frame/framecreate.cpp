@@ -4,6 +4,8 @@
 #include "base/rtl/mem.h"
 #include "engine/event/event.h"
 #include "engine/frame/frameint.h"
+#include "engine/frame/frfont.h"
+#include "engine/frame/frmodel.h"
 
 namespace {
 
@@ -15,6 +17,8 @@ bool s_initialized;
 
 Frame* NewFrame(Frame* parent, uint32_t style, uint32_t childCode, const wchar_t* name) {
     Frame* frame = MemNewObject<Frame>(__FILE__, __LINE__);
+    IFrameCacheInit(frame);
+    IFrameContentInit(frame);
     IFrameMsgInit(frame, childCode);
     IFrameRectInit(frame);
     IFrameRelationInit(frame, parent, childCode, name);
@@ -63,6 +67,8 @@ void FrameShutdown() {
     if (!s_initialized)
         return;
     IFrameRootDestroy();
+    FrameModelReleaseAll();
+    FrameFontShutdown();
     IFrameUnregisterHandlers();
     s_initialized = false;
 }
@@ -84,6 +90,7 @@ uint32_t FrameCreate(uint32_t parentId, uint32_t style, uint32_t childCode, Fram
 
     TArray<void*> createParams;
     IFrameBuildChain(frame, parent->msg.id, proc, createParam, &createParams);
+    IFrameContentAttach(frame);
     IFrameKeyOnCreate(frame);
     IFrameMouseOnCreate(frame);
     IFrameRectParentReact(frame);
@@ -120,6 +127,7 @@ void IFrameDestroy(Frame* frame) {
     if (!IFrameAlive(frameId) || !IFrameDestroyClasses(frame))
         return;
 
+    IFrameTextTeardown(frame);
     IFrameKeyTeardown(frame);
     IFrameMouseTeardown(frame);
     IFrameTooltipTeardown(frame);
@@ -131,6 +139,8 @@ void IFrameDestroy(Frame* frame) {
     IFrameNonclientTeardown(frame);
     IFrameCursorTeardown(frame);
     IFrameMsgTeardown(frame);
+    IFrameContentTeardown(frame);
+    IFrameCacheTeardown(frame);
     MemDeleteObject(frame);
 }
 

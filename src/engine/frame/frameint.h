@@ -10,6 +10,7 @@
 #include "engine/frame/frame.h"
 #include "engine/event/event.h"
 #include "engine/frame/frinput.h"
+#include "engine/gr/grmodel.h"
 
 struct Frame;
 struct FrameRelation;
@@ -82,6 +83,34 @@ struct FrameRectPart {
     Frame* frame = nullptr;
 };
 
+// --- The content part: layers of models, opacity and fades (frcontent.cpp) ---
+
+// States that keep a frame and its content out of the drawing.
+const uint32_t FRAME_UNDRAWABLE = FRAME_STATE_OUTSIDE | FRAME_STATE_HIDDEN | FRAME_STATE_TRANSPARENT;
+
+struct FrameBackdrop;
+
+// A frame's place in one of the content part's toolkit-wide lists.
+struct FrameContentNode {
+    TLink<FrameContentNode> link;
+    Frame* frame = nullptr;
+};
+
+struct FrameContentPart {
+    FrameContentPart();
+    float fadeDuration = 0;  // seconds
+    float fadeElapsed = 0;
+    uint32_t fadeFlags = 0;
+    float fadeSource = 0;
+    float fadeTarget = 0;
+    uint32_t invalid = 0xFFFFFFFF;  // bit n: layer n waits to be rebuilt
+    FrameBackdrop* backdrop = nullptr;
+    TArray<TArray<HGrModel>> layers;
+    float opacity = 1;
+    FrameContentNode rebuildNode;  // in the rebuild or the deferred-destroy list
+    FrameContentNode fadeNode;
+};
+
 // --- The input parts: keys, mouse, gamepad (frkey.cpp, frmouse.cpp, frgamepad.cpp) ---
 
 // A key registration, or a key down delivered and not yet released.
@@ -150,7 +179,10 @@ struct FrameCursorRecord;
 // --- The frame ---
 
 struct Frame {
+    FrameContentPart content;
     FrameCursorRecord* cursor = nullptr;
+    uint32_t drawBuild = 0;  // the render cache's part: the draw list build that placed the frame
+    uint32_t drawDepth = 0;
     FrameFormPart form;
     FrameGamepadPart gamepad;
     FrameKeyPart key;
@@ -174,6 +206,14 @@ Frame* IFrameGet(uint32_t frameId);
 
 // The frame of `frameId`, or the root for 0.
 Frame* IFrameGetOrRoot(uint32_t frameId);
+
+// Whether the frame is a popup or an overlay, which lie on the screen rather than in their parent.
+inline bool IFrameOnScreenLayer(const Frame* frame) {
+    return (frame->style & (FRAME_STYLE_POPUP | FRAME_STYLE_OVERLAY)) != 0;
+}
+
+// Visible in effect: no frame up to the root is hidden, outside its parent or fully transparent.
+bool IFrameVisibleInEffect(const Frame* frame);
 
 // Whether the frame still lives; for callers that go on after a message they sent.
 inline bool IFrameAlive(uint32_t frameId) {
@@ -283,7 +323,46 @@ MathRect IFrameNonClientMargins(Frame* frame);
 // out to pixels, the screen for popups, overlays and the root.
 MathRect IFrameParentVisibleArea(const Frame* frame);
 
+// --- Content, render cache and text (frcontent.cpp, frcache.cpp, frtext.cpp) ---
+
+// Sets up the content part (every layer queued for drawing) and counts the frame in the cache.
+void IFrameContentInit(Frame* frame);
+void IFrameCacheInit(Frame* frame);
+
+// The frame's classes are complete: a modal frame gets its backdrop.
+void IFrameContentAttach(Frame* frame);
+
+// Takes the parts apart: models closed, lists left, requests cancelled; the cache counts it out.
+void IFrameContentTeardown(Frame* frame);
+void IFrameCacheTeardown(Frame* frame);
+void IFrameTextTeardown(Frame* frame);
+
+// The state word went from `before` to `after`.
+void IFrameContentOnState(Frame* frame, uint32_t before, uint32_t after);
+void IFrameCacheOnState(Frame* frame, uint32_t before, uint32_t after);
+
+// The layout applied the frame's rectangles: its size changed, or only where it lies.
+void IFrameContentOnRect(Frame* frame, bool resized, bool moved);
+
+// The content pass and the render-cache pass of a rendered frame, `seconds` after the last one.
+void IFrameContentPass(float seconds);
+void IFrameCacheRender(float seconds);
+
+// Appends the models of `layer` (the backdrop's first for layer 0) to `models`; false when the
+// frame has no layer that high.
+bool IFrameContentAppendLayer(Frame* frame, uint32_t layer, TArray<HGrModel>* models);
+
+// Sets transform slots 0 and 1 to draw the frame into its clip rectangle, or with `outer` into its
+// parent's visible area.
+void IFrameApplyProjection(Frame* frame, bool outer);
+
+// The popups in stacking order (the top last) and the overlays.
+void IFrameGetLayers(TArray<Frame*>* popups, TArray<Frame*>* overlays);
+
 // --- Interface scale (frameuiscale.cpp) ---
+
+// Applies the interface scale again for the last window size, after the font scale changed.
+void IFrameUiScaleRefresh();
 
 // Sets the interface size and pixel size for a window of `width` x `height` pixels; publishes
 // message 69 when the window size differs from the last one given.
@@ -319,13 +398,14 @@ void IFrameSmooth(FrameSmoothing* smoothing, float raw);
 // The time step of `ms` elapsed milliseconds: smoothing, parked ids, message 61.
 void IFrameTimeStep(uint32_t ms);
 
-// --- Drawing order (frdraworder.cpp) ---
+// --- Drawing order (frcache.cpp) ---
 
-// Interim until the render cache keeps it: every drawable frame in drawing order, the front last,
-// rebuilt on each call. The array lives until the next call.
+// Every drawable frame in drawing order, the front last, the draw list rebuilt first when it is
+// invalid. The array lives until the draw list is next invalidated.
 Frame* const* IFrameCacheDrawList(uint32_t* count);
 
-// The frame's draw depth in that order; frames drawn later have larger depths, -1 when not drawn.
+// The frame's draw depth in that order, the draw list rebuilt first when it is invalid; frames
+// drawn later have larger depths, -1 when not drawn.
 int32_t IFrameCacheDrawDepth(const Frame* frame);
 
 // --- Keys (frkey.cpp, framekeyremap.cpp) ---

@@ -5,6 +5,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/math.h"
+#include "engine/frame/frcache.h"
 #include "engine/frame/frameint.h"
 
 namespace {
@@ -61,10 +62,6 @@ MathRect RoundOutToPixels(const MathRect& rect) {
     float p = FrameGetPixelSize();
     return {MathFloor(rect.x1 / p + 0.01f) * p, MathFloor(rect.y1 / p + 0.01f) * p,
             MathCeil(rect.x2 / p - 0.01f) * p, MathCeil(rect.y2 / p - 0.01f) * p};
-}
-
-bool OnScreenLayer(const Frame* frame) {
-    return (frame->style & (FRAME_STYLE_POPUP | FRAME_STYLE_OVERLAY)) != 0;
 }
 
 // Where the frame wants to be, in screen coordinates.
@@ -159,6 +156,7 @@ bool ApplyRect(Frame* frame, MathRect wanted) {
     if (frame->style & FRAME_STYLE_POPUP)
         KeepOnScreen(&wanted);
 
+    MathRect previousWindow = rect.window;
     bool windowSame = Near(wanted, rect.window);
     if (!windowSame)
         rect.window = wanted;
@@ -184,7 +182,7 @@ bool ApplyRect(Frame* frame, MathRect wanted) {
         clip = Screen();
     else if ((frame->style & FRAME_STYLE_UNIT_COORDS) || (frame->state & FRAME_STATE_CHILD_OFFSET))
         clip = Intersect(rect.client, parent->rect.clip);
-    else if (OnScreenLayer(frame))
+    else if (IFrameOnScreenLayer(frame))
         clip = Screen();
     else
         clip = parent->rect.clip;
@@ -193,6 +191,11 @@ bool ApplyRect(Frame* frame, MathRect wanted) {
     if (!clipSame)
         rect.clip = clip;
 
+    bool resized = SizeChanged(rect.window, previousWindow) || clientSizeChanged;
+    if (resized || !windowSame || !clientSame || !clipSame) {
+        FrameCacheReset();
+        IFrameContentOnRect(frame, resized, true);
+    }
     if (!clientSame || !clipSame) {
         TList<FrameRelation>& children = frame->relation.m_childList;
         for (FrameRelation* child = children.Head(); child; child = children.Next(child))
@@ -278,7 +281,7 @@ MathRect IFrameNonClientMargins(Frame* frame) {
 
 MathRect IFrameParentVisibleArea(const Frame* frame) {
     const Frame* parent = IFrameParent(frame);
-    if (!parent || OnScreenLayer(frame))
+    if (!parent || IFrameOnScreenLayer(frame))
         return Screen();
     return RoundOutToPixels(parent->rect.clip);
 }

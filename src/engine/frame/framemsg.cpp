@@ -386,6 +386,8 @@ void IFrameModifyState(Frame* frame, uint32_t set, uint32_t clear, uint32_t togg
         return;
     uint32_t frameId = frame->msg.id;
     uint32_t state = frame->state;
+    IFrameCacheOnState(frame, old, state);
+    IFrameContentOnState(frame, old, state);
     // The parts hear of it in turn; one that destroyed the frame ends the round.
     IFrameGamepadOnState(frame, state, changed);
     if (!IFrameAlive(frameId))

@@ -4,6 +4,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/str.h"
+#include "engine/frame/frcache.h"
 #include "engine/frame/frameint.h"
 
 namespace {
@@ -39,6 +40,7 @@ void SendActivate(FrameRelation* node, uint32_t gained) {
 // a tooltip shown as a drag begins stays above the drag frame.
 void ActivatePopup(FrameRelation* node) {
     TList<FrameRelation>& popups = Tree().popups;
+    FrameCacheInvalidate();
     uint32_t frameId = node ? node->frame->msg.id : 0;
     if (FrameRelation* top = popups.Tail())
         SendActivate(top, 0);
@@ -71,6 +73,7 @@ void LinkByDepth(FrameRelation* relation) {
     while (before && before->depth <= relation->depth)
         before = list.Next(before);
     list.Link(relation, LIST_LINK_BEFORE, before);
+    FrameCacheInvalidate();
 }
 
 FrameRelation* Step(const TList<FrameRelation>& list, FrameRelation* from, bool forward) {
@@ -245,6 +248,7 @@ void FrameMoveRelative(uint32_t frameId, uint32_t where, uint32_t siblingId) {
         parent->relation.m_childList.Link(&frame->relation, LIST_LINK_AFTER, siblingRelation);
     else if (where == 1)
         parent->relation.m_childList.Link(&frame->relation, LIST_LINK_BEFORE, siblingRelation);
+    FrameCacheInvalidate();
 }
 
 void FrameSetDepth(uint32_t frameId, int32_t depth) {
@@ -263,4 +267,12 @@ void FrameActivate(uint32_t frameId) {
     while (popup && !(popup->style & FRAME_STYLE_POPUP))
         popup = IFrameParent(popup);
     ActivatePopup(popup ? &popup->relation : nullptr);
+}
+
+void IFrameGetLayers(TArray<Frame*>* popups, TArray<Frame*>* overlays) {
+    FrameTreeState& tree = Tree();
+    for (FrameRelation* node = tree.popups.Head(); node; node = tree.popups.Next(node))
+        popups->Add(node->frame);
+    for (FrameRelation* node = tree.overlays.Head(); node; node = tree.overlays.Next(node))
+        overlays->Add(node->frame);
 }

@@ -1,6 +1,7 @@
 // Frame state, style and attribute operations of frame.h.
 #include "base/rtl/assertion.h"
 #include "engine/frame/frameint.h"
+#include "engine/frame/frcache.h"
 
 namespace {
 
@@ -63,13 +64,17 @@ bool FrameIsShown(uint32_t frameId) {
     return !TestState(frameId, FRAME_STATE_HIDDEN);
 }
 
-bool FrameIsVisible(uint32_t frameId) {
+bool IFrameVisibleInEffect(const Frame* frame) {
     const uint32_t unseen = FRAME_STATE_OUTSIDE | FRAME_STATE_HIDDEN | FRAME_STATE_TRANSPARENT;
-    for (const Frame* frame = Checked(frameId); frame; frame = IFrameParent(frame)) {
+    for (; frame; frame = IFrameParent(frame)) {
         if (frame->state & unseen)
             return false;
     }
     return true;
+}
+
+bool FrameIsVisible(uint32_t frameId) {
+    return IFrameVisibleInEffect(Checked(frameId));
 }
 
 uint32_t FrameTestStyles(uint32_t frameId, uint32_t mask) {
@@ -116,6 +121,7 @@ void FrameSetTextStyle(uint32_t frameId, int32_t style) {
 
 bool FrameShowUi(bool show) {
     s_uiShown += show ? 1 : -1;
+    FrameCacheInvalidate();
     return s_uiShown >= 0;
 }
 

@@ -2,6 +2,7 @@
 // screen in user-interface units.
 #include "base/rtl/math.h"
 #include "engine/frame/frameint.h"
+#include "engine/frame/frfont.h"
 
 namespace {
 
@@ -55,8 +56,13 @@ Vec2 FrameGetRootSize() {
     return s_scale.screen;
 }
 
+void IFrameUiScaleRefresh() {
+    if (s_scale.lastWidth && s_scale.lastHeight)
+        IFrameUiScaleUpdate(s_scale.lastWidth, s_scale.lastHeight);
+}
+
 float FrameGetFontScale() {
-    return 1;
+    return FrameFontGetScale();
 }
 
 float FrameRoundToPixel(float x) {

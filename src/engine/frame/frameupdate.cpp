@@ -64,11 +64,13 @@ void OnFrame(const EventHdr* hdr, const void*) {
     IFrameMouseFrameStep();
     GrDeviceApplySettings(nullptr);
     IFramePublish(FRAME_MSG_RENDER, &renderElapsed, 0);
+    IFrameContentPass(renderElapsed);
     if (s_time.clearNextFrame) {
         uint32_t black = 0;
         GrDeviceClear(nullptr, FRAME_CLEAR_DEPTH, &black);
         s_time.clearNextFrame = false;
     }
+    IFrameCacheRender(renderElapsed);
     IFramePublish(FRAME_MSG_RENDERED, nullptr, 0);
     GrDeviceEndFrame(nullptr);
 }

@@ -1,0 +1,278 @@
+#include "engine/event/eventrecord.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "base/os/win32/oskeys.h"
+#include "base/os/win32/ospath.h"
+#include "base/rtl/mem.h"
+#include "base/rtl/product.h"
+#include "engine/event/event_test.h"
+#include "engine/event/eventcontext.h"
+#include "testkit/child.h"
+#include "testkit/fuzz.h"
+#include "testkit/logcapture.h"
+
+namespace {
+
+// Shared by the recording child, the playback child and the parent, which are separate processes.
+std::wstring RecordPath(const wchar_t* name) {
+    return TestProgramFolder() + name;
+}
+
+std::string Words(std::initializer_list<uint32_t> words) {
+    std::string bytes;
+    for (uint32_t word : words)
+        bytes.append(reinterpret_cast<const char*>(&word), 4);
+    return bytes;
+}
+
+std::string Header(uint32_t build = ProductGetBuild()) {
+    return Words({EVENT_RECORD_SIGNATURE, build});
+}
+
+[[noreturn]] void RunRecording(EventHandler onStart, const std::string& startData, const std::wstring& path) {
+    EventContextCreate(onStart, uint32_t(startData.size()), startData.data(), path.c_str());
+    ExeRun();
+    std::fprintf(stderr, "trace: %s\n", TestTrace().c_str());
+    std::fflush(stderr);
+    std::exit(0);
+}
+
+[[noreturn]] void RunPlayback(EventHandler onStart, const std::wstring& path) {
+    bool created = EventContextCreatePlayback(onStart, path.c_str());
+    if (created)
+        ExeRun();
+    std::fprintf(stderr, "trace: %s%s\n", created ? "" : "refused ", TestTrace().c_str());
+    std::fflush(stderr);
+    std::exit(0);
+}
+
+// --- A session: start data holding a password, an application message, three frames, quit ---
+
+const char SESSION_PASSWORD[] = "hunter2!";
+int s_frames;
+
+void SessionTime(const EventHdr*, const void*) {
+    TestTraceAdd("T ");
+}
+
+void SessionApp(const EventHdr*, const void* data) {
+    EventAppHead head;
+    std::memcpy(&head, data, sizeof(head));
+    TestTraceAdd("A%u:%.*s ", head.code, int(head.bytes), static_cast<const char*>(data) + sizeof(head));
+}
+
+void SessionFrame(const EventHdr*, const void*) {
+    TestTraceAdd("F ");
+    if (++s_frames == 3)
+        EventContextQuit();
+}
+
+void SessionQuit(const EventHdr*, const void*) {
+    TestTraceAdd("Q ");
+}
+
+void SessionStart(const EventHdr* hdr, const void* data) {
+    TestTraceAdd("S%u ", hdr->bytes);
+    // As the program's start handler does: the password leaves the event's data once read.
+    MemWipe(const_cast<uint8_t*>(static_cast<const uint8_t*>(data)) + sizeof(EventStartHead),
+            hdr->bytes - sizeof(EventStartHead));
+    EventRegisterHandler(EVENT_TIME, SessionTime, 0);
+    EventRegisterHandler(EVENT_APP, SessionApp, 0);
+    EventRegisterHandler(EVENT_FRAME, SessionFrame, 0);
+    EventRegisterHandler(EVENT_QUIT, SessionQuit, 0);
+    // Source id 0 is the network's: a replay drops the live post and delivers the recorded one.
+    EventPost(EventContextGetActive(), 0, 7, "net", 3);
+}
+
+}  // namespace
+
+TEST(EventRecordTest, ARecordedSessionReplaysToTheSameTraceAndKeepsNoPassword) {
+    std::wstring path = RecordPath(L"session.rec");
+    const std::string trace = "S24 T A7:net F T F T F T Q ";
+    EXPECT_EXIT(RunRecording(SessionStart, SESSION_PASSWORD, path), ::testing::ExitedWithCode(0),
+                TestLiteralPattern("trace: " + trace + "\n"));
+    std::string file = TestReadFile(path);
+    ASSERT_GT(file.size(), 8u);
+    EXPECT_EQ(file.substr(0, 8), Header());
+    EXPECT_EQ(file.find("hunter2"), std::string::npos);
+    EXPECT_EXIT(RunPlayback(SessionStart, path), ::testing::ExitedWithCode(0),
+                TestLiteralPattern("trace: " + trace + "\n"));
+}
+
+// --- Files a playback refuses, and damaged records ---
+
+TEST(EventRecordTest, MissingDamagedAndForeignFilesAreRefusedWithTheirMessage) {
+    std::wstring path = RecordPath(L"refused.rec");
+    uint32_t build = ProductGetBuild();
+    std::wstring name = path;
+    const struct {
+        const char* what;
+        bool write;
+        std::string bytes;
+        std::wstring message;
+    } cases[] = {
+        {"missing", false, "", L"Failed to open playback file '" + name + L"'"},
+        {"short", true, "rtv", L"Invalid playback file '" + name + L"'"},
+        {"another signature", true, Words({0x65767473, build}), L"Invalid playback file '" + name + L"'"},
+        {"another build", true, Header(build + 1) + "\x02\x01\x00\x00\x00",
+         L"Incorrect build id for playback file '" + name + L"': found " + std::to_wstring(build + 1) +
+             L", expected " + std::to_wstring(build)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PathDeleteFile(path.c_str());
+        if (c.write) {
+            ASSERT_TRUE(TestWriteFile(path, c.bytes));
+        }
+        CTestLogCapture log;
+        EXPECT_FALSE(EventContextCreatePlayback(SessionStart, path.c_str()));
+        EXPECT_TRUE(log.Has(c.message));
+    }
+}
+
+namespace {
+
+void TraceFrame(const EventHdr*, const void*) {
+    TestTraceAdd("F ");
+}
+
+void StartTracingFrames(const EventHdr*, const void*) {
+    TestTraceAdd("S ");
+    EventRegisterHandler(EVENT_FRAME, TraceFrame, 0);
+}
+
+std::string StartRecord(uint32_t startBytes, uint32_t length) {
+    std::string record = "\x84";
+    record += char(length & 0xFF);
+    record += char(length >> 8);
+    // A file time in 2001, the clock at 5 s.
+    record += Words({0xC89DC000, 0x01C07385, 5000, startBytes});
+    record.resize(3 + length);
+    return record;
+}
+
+std::string FrameRecord(uint32_t elapsed) {
+    return "\x82" + Words({elapsed});
+}
+
+}  // namespace
+
+TEST(EventRecordTest, AReplayStopsAtTheFirstDamagedRecord) {
+    std::wstring path = RecordPath(L"damaged.rec");
+    const struct {
+        const char* what;
+        std::string records;
+        std::string trace;
+    } cases[] = {
+        {"only the header", "", ""},
+        {"whole", StartRecord(0, 16) + FrameRecord(16) + FrameRecord(16), "S F F "},
+        {"an id of 42 or more", StartRecord(0, 16) + FrameRecord(16) + "\x32" + FrameRecord(16), "S F "},
+        {"a start head longer than its record", StartRecord(100, 16) + FrameRecord(16), ""},
+        {"a start record shorter than its head", StartRecord(0, 8) + FrameRecord(16), ""},
+        {"an elapsed time past ten minutes", StartRecord(0, 16) + FrameRecord(16) + FrameRecord(600001), "S F "},
+        {"a record cut short", StartRecord(0, 16) + FrameRecord(16) + "\x82\x01", "S F "},
+        {"a start at file time 0", StartRecord(0, 16).replace(3, 8, 8, '\0') + FrameRecord(16), ""},
+        {"a second start", StartRecord(0, 16) + FrameRecord(16) + StartRecord(0, 16) + FrameRecord(16), "S F F "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(TestWriteFile(path, Header() + c.records));
+        EXPECT_EXIT(RunPlayback(StartTracingFrames, path), ::testing::ExitedWithCode(0),
+                    TestLiteralPattern("trace: " + c.trace + "\n"));
+    }
+}
+
+namespace {
+
+void FrameMakesFileReady(const EventHdr*, const void*) {
+    TestTraceAdd("F ");
+    EventPostFileReady(EventContextGetActive(), 7);
+}
+
+void StartWaitingForAFile(const EventHdr*, const void*) {
+    TestTraceAdd("S ");
+    EventRegisterHandler(EVENT_FRAME, FrameMakesFileReady, 0);
+}
+
+}  // namespace
+
+TEST(EventRecordTest, AReplayGoesPastARecordedArrivalOnceTheFileHasArrived) {
+    std::wstring path = RecordPath(L"file.rec");
+    std::string fileReady = "\xA8" + Words({7});
+    ASSERT_TRUE(TestWriteFile(path, Header() + StartRecord(0, 16) + FrameRecord(16) + fileReady + FrameRecord(16)));
+    EXPECT_EXIT(RunPlayback(StartWaitingForAFile, path), ::testing::ExitedWithCode(0),
+                TestLiteralPattern("trace: S F F \n"));
+}
+
+// --- The recorder ---
+
+TEST(EventRecordTest, RecordsUpToTheBudgetAreKeptAndOneMoreDropsTheRecording) {
+    std::wstring path = RecordPath(L"budget.rec");
+    for (bool over : {false, true}) {
+        SCOPED_TRACE(over);
+        PathDeleteFile(path.c_str());
+        EventContext context;
+        EventRecordStart(&context, path.c_str());
+        const uint32_t elapsed = 16;
+        // Five bytes a frame record.
+        for (uint32_t i = 0; i < EVENT_RECORD_BUDGET / 5; ++i)
+            EventRecordAppend(&context, EVENT_FRAME, true, &elapsed, sizeof(elapsed));
+        if (over)
+            EventRecordAppend(&context, EVENT_QUIT, true, nullptr, 0);
+        EXPECT_EQ(EventRecordSave(&context), !over);
+        EventRecordRelease(&context);
+        std::string file = TestReadFile(path);
+        EXPECT_EQ(file.size(), over ? 0u : 8u + EVENT_RECORD_BUDGET);
+        if (!over) {
+            EXPECT_EQ(file.substr(8, 5), FrameRecord(16));
+        }
+    }
+}
+
+TEST(EventRecordTest, WhileSecretTypedTextIsMaskedOrLeftOut) {
+    std::wstring path = RecordPath(L"secret.rec");
+    EventContext context;
+    EventRecordStart(&context, path.c_str());
+    auto key = [&](uint32_t id, uint32_t code) {
+        EventKey record = {code, 0, 4};
+        EventRecordAppend(&context, id, true, &record, sizeof(record));
+    };
+    auto keyRecord = [](uint32_t id, uint32_t code) { return std::string(1, char(0x80 | id)) + Words({code, 0, 4}); };
+    const uint32_t keyP = KEY_A + ('P' - 'A');
+    IEventRecordSetSecret(&context, true);
+    key(EVENT_KEY_DOWN, keyP);
+    key(EVENT_CHAR, 'p');
+    key(EVENT_KEY_UP, keyP);
+    key(EVENT_IME_CHAR, 0x3042);
+    const uint8_t composition[36] = {};
+    EventRecordAppend(&context, 23, true, composition, sizeof(composition));
+    key(EVENT_KEY_DOWN, KEY_ENTER);
+    IEventRecordSetSecret(&context, false);
+    key(EVENT_CHAR, 'x');
+    ASSERT_TRUE(EventRecordSave(&context));
+    EventRecordRelease(&context);
+    std::string expected = Header() + keyRecord(EVENT_CHAR, '*') + keyRecord(EVENT_IME_CHAR, '*') +
+                           keyRecord(EVENT_KEY_DOWN, KEY_ENTER) + keyRecord(EVENT_CHAR, 'x');
+    EXPECT_EQ(TestReadFile(path), expected);
+}
+
+TEST(EventRecordTest, ParsingMutatedRecordsNeverPassesTheirBounds) {
+    const std::string session = StartRecord(8, 24) + FrameRecord(16) + "\x83" + Words({'a', 0, 0}) + "\xA3" +
+                                std::string("\x0F\x00", 2) + Words({'n', 0, 3}) + "net" + FrameRecord(600000) +
+                                "\x06";
+    TestFuzz({session, FrameRecord(1) + "\x28" + Words({7})}, 0x7E7E, 2000, [](const uint8_t* data, size_t bytes) {
+        EventContext context;
+        uint32_t consumed = uint32_t(bytes);
+        EventStreamData(&context, data, &consumed);
+        ASSERT_LE(consumed, bytes);
+        for (const Message& message : Drain(&context.streamQueue)) {
+            ASSERT_LT(message.id, EVENT_RECORD_IDS);
+            uint32_t size = IEventRecordSize(message.id);
+            ASSERT_TRUE(size == EVENT_RECORD_VARIABLE || size == message.data.size());
+        }
+    });
+}

@@ -1,0 +1,298 @@
+#include "engine/frame/frcontent.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/frame/fr_test.h"
+#include "engine/frame/frame_test.h"
+#include "engine/frame/frcache.h"
+#include "engine/gr/grsolid.h"
+#include "testkit/death.h"
+
+namespace {
+
+// A frame procedure that adds one solid quad on layer 0 and, when a text was given, a text model
+// on layer 6 every time it is drawn; it counts its draws.
+struct Painted {
+    uint32_t draws = 0;
+    std::vector<uint32_t> modelIds;  // of the last draw, layer by layer
+    const wchar_t* text = nullptr;
+};
+
+std::map<uint32_t, Painted>& Paint() {
+    static std::map<uint32_t, Painted> s_paint;
+    return s_paint;
+}
+
+uint32_t PaintProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId != FRAME_MSG_DRAWN)
+        return FrameDefProc(hdr, data, result);
+    Painted& paint = Paint()[hdr->frameId];
+    ++paint.draws;
+    paint.modelIds.clear();
+    const FrameMsgDraw* record = static_cast<const FrameMsgDraw*>(data);
+    if (record->invalidLayers & 1) {
+        uint32_t white = 0xFFFFFFFF;
+        HGrTexture texture = GrTextureCreateSolidEx(white, 0);
+        uint32_t op = 0;
+        HGrMaterial material = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0x3E0, 0);
+        HGrModel model = FrameModelQuad(record->window, Vec2{0, 0}, Vec2{1, 1}, material);
+        HandleClose(material);
+        HandleClose(texture);
+        paint.modelIds.push_back(FrameTestModelId(model));
+        FrameContentAddModels(hdr->frameId, 1, &model, 0, true);
+    }
+    if (paint.text && (record->invalidLayers & (1 << FRAME_CONTENT_LAYER_TEXT))) {
+        TArray<HGrModel> models;
+        FrameTextLayout layout = {100, record->client, 0, -1, 0, 0};
+        FrameContentAddText(hdr->frameId, paint.text, layout, nullptr, &models, FRAME_CONTENT_LAYER_TEXT);
+        for (HGrModel model : models) {
+            paint.modelIds.push_back(FrameTestModelId(model));
+            HandleClose(model);
+        }
+    }
+    return 1;
+}
+
+class FrameContentTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        FrameTestRegisterFonts();
+        Paint().clear();
+    }
+    void TearDown() override {
+        FrameTest::TearDown();
+        Paint().clear();
+    }
+
+    uint32_t Painter(uint32_t parent, MathRect rect, uint32_t style = 0, const wchar_t* text = nullptr) {
+        uint32_t id = FrameCreate(parent, style, 0, PaintProc, nullptr, nullptr);
+        Paint()[id].text = text;
+        FrameSetRect(id, Vec2{rect.x1, rect.y1}, Vec2{rect.x2 - rect.x1, rect.y2 - rect.y1});
+        return id;
+    }
+
+    // One rendered frame: layout, content pass, render cache; the draws it made.
+    FrameTestDraws Render(float seconds = 0.016f) {
+        IFrameLayoutPass();
+        IFrameContentPass(seconds);
+        IFrameCacheRender(seconds);
+        return m_device.EndFrame();
+    }
+
+    // The model ids drawn, in order.
+    static std::vector<uint32_t> Drawn(const FrameTestDraws& draws) { return draws.models; }
+
+    static bool Contains(const std::vector<uint32_t>& ids, uint32_t id) {
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    }
+
+    CFrameTestDevice m_device;
+};
+
+// --- The render cache ---
+
+TEST_F(FrameContentTest, AnUnchangedInterfaceOnlyReplaysAndAChangeRebuildsOnlyWhatItMust) {
+    uint32_t a = Painter(0, {10, 10, 110, 60});
+    uint32_t b = Painter(0, {200, 10, 300, 60});
+    FrameTestDraws first = Render();
+    uint32_t builds = FrameCacheTestBuildCount();
+    uint32_t compiles = FrameCacheTestCompileCount();
+    EXPECT_EQ(Paint()[a].draws, 1u);
+    EXPECT_EQ(Paint()[b].draws, 1u);
+    std::vector<uint32_t> drawn = Drawn(first);
+    EXPECT_TRUE(Contains(drawn, Paint()[a].modelIds[0]));
+    EXPECT_TRUE(Contains(drawn, Paint()[b].modelIds[0]));
+    // The whole interface ends with the viewport reset to the whole target.
+    ASSERT_TRUE(first.endsWithViewport);
+    EXPECT_FLOAT_EQ(first.viewports.back().x0, 0);
+    EXPECT_FLOAT_EQ(first.viewports.back().x1, 1);
+    EXPECT_FLOAT_EQ(first.viewports.back().y1, 1);
+
+    // Three more frames without a change: the same draws, nothing rebuilt.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Drawn(Render()), drawn);
+    EXPECT_EQ(FrameCacheTestBuildCount(), builds);
+    EXPECT_EQ(FrameCacheTestCompileCount(), compiles);
+    EXPECT_EQ(Paint()[a].draws, 1u);
+
+    // New content of one frame: its layers are drawn again and the commands compiled, but the
+    // draw list stands and the other frame is not asked.
+    FrameInvalidate(a);
+    drawn = Drawn(Render());
+    EXPECT_EQ(Paint()[a].draws, 2u);
+    EXPECT_EQ(Paint()[b].draws, 1u);
+    EXPECT_EQ(FrameCacheTestBuildCount(), builds);
+    EXPECT_EQ(FrameCacheTestCompileCount(), compiles + 1);
+    EXPECT_TRUE(Contains(drawn, Paint()[a].modelIds[0]));
+
+    // Hiding a frame rebuilds the draw list without it.
+    FrameShow(b, false);
+    drawn = Drawn(Render());
+    EXPECT_EQ(FrameCacheTestBuildCount(), builds + 1);
+    EXPECT_EQ(drawn.size(), 1u);
+    EXPECT_TRUE(Contains(drawn, Paint()[a].modelIds[0]));
+
+    // Shown again, it and its layers are drawn anew.
+    FrameShow(b, true);
+    drawn = Drawn(Render());
+    EXPECT_EQ(Paint()[b].draws, 2u);
+    EXPECT_TRUE(Contains(drawn, Paint()[b].modelIds[0]));
+}
+
+TEST_F(FrameContentTest, SiblingsOfOneDepthShareADrawDepthAndBatchLayerByLayer) {
+    uint32_t a = Painter(0, {10, 10, 110, 60}, 0, L"one");
+    uint32_t b = Painter(0, {200, 10, 300, 60}, 0, L"two");
+    std::vector<uint32_t> drawn = Drawn(Render());
+    EXPECT_EQ(IFrameCacheDrawDepth(IFrameGet(a)), IFrameCacheDrawDepth(IFrameGet(b)));
+    ASSERT_EQ(Paint()[a].modelIds.size(), 2u);
+    ASSERT_EQ(Paint()[b].modelIds.size(), 2u);
+    auto at = [&](uint32_t id) { return std::find(drawn.begin(), drawn.end(), id) - drawn.begin(); };
+    // Both backgrounds come before either text.
+    EXPECT_LT(at(Paint()[a].modelIds[0]), at(Paint()[b].modelIds[1]));
+    EXPECT_LT(at(Paint()[b].modelIds[0]), at(Paint()[a].modelIds[1]));
+}
+
+TEST_F(FrameContentTest, APopupIsDrawnAfterTheWholeTreeUnlessItsParentIsHidden) {
+    uint32_t parent = Painter(0, {10, 10, 500, 500});
+    uint32_t deep = Painter(parent, {0, 0, 100, 100});
+    uint32_t popup = Painter(deep, {50, 50, 150, 150}, FRAME_STYLE_POPUP);
+    uint32_t sibling = Painter(0, {600, 10, 700, 100});
+    std::vector<uint32_t> drawn = Drawn(Render());
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.back(), Paint()[popup].modelIds[0]);
+    EXPECT_GT(IFrameCacheDrawDepth(IFrameGet(popup)), IFrameCacheDrawDepth(IFrameGet(sibling)));
+
+    FrameShow(parent, false);
+    drawn = Drawn(Render());
+    EXPECT_TRUE(Contains(drawn, Paint()[sibling].modelIds[0]));
+    EXPECT_FALSE(Contains(drawn, Paint()[popup].modelIds[0]));
+}
+
+TEST_F(FrameContentTest, TheCachedModelsAreCountedWhileCompiled) {
+    uint32_t a = Painter(0, {10, 10, 110, 60});
+    Render();
+    HGrModel model = nullptr;
+    // The layer holds its own handle; a duplicate shows the model's counts.
+    Frame* frame = IFrameGet(a);
+    model = frame->content.layers[0][0];
+    EXPECT_EQ(IGrModelGet(model)->m_cachedCount, 1u);
+    FrameCacheReset();
+    EXPECT_EQ(IGrModelGet(model)->m_cachedCount, 0u);
+}
+
+// --- Opacity, fades, caret, backdrops ---
+
+TEST_F(FrameContentTest, OpacityZeroTakesTheFrameOutOfTheDrawing) {
+    uint32_t a = Painter(0, {10, 10, 110, 60});
+    uint32_t child = Painter(a, {0, 0, 50, 50});
+    Render();
+    FrameSetOpacity(a, 0.5f);
+    EXPECT_EQ((FrameTestPart(IFrameGet(a)->content.layers[0][0]).color >> 24), 128u);
+    EXPECT_EQ((FrameTestPart(IFrameGet(child)->content.layers[0][0]).color >> 24), 128u);
+    FrameSetOpacity(a, 0);
+    EXPECT_TRUE(IFrameGet(a)->state & FRAME_STATE_TRANSPARENT);
+    std::vector<uint32_t> drawn = Drawn(Render());
+    EXPECT_TRUE(drawn.empty());
+    // An unchanged value does nothing.
+    uint32_t builds = FrameCacheTestBuildCount();
+    FrameSetOpacity(a, 0);
+    Render();
+    EXPECT_EQ(FrameCacheTestBuildCount(), builds);
+}
+
+TEST_F(FrameContentTest, AFrameWithItsOwnAlphaIsToldItsOpacity) {
+    uint32_t a = Create();
+    FrameSetRect(a, Vec2{10, 10}, Vec2{100, 50});
+    On(a, FRAME_MSG_DRAWN, [&](const FrameMsgHdr* hdr, void* data, void* result, uint32_t* answer) {
+        *answer = PaintProc(hdr, data, result);
+        return true;
+    });
+    Render();
+    FrameSetOwnAlpha(a, true);
+    float told = -1;
+    On(a, FRAME_MSG_OPACITY, [&](const FrameMsgHdr*, void* data, void*, uint32_t*) {
+        told = *static_cast<float*>(data);
+        return true;
+    });
+    FrameSetOpacity(a, 0.25f);
+    EXPECT_FLOAT_EQ(told, 0.25f);
+    EXPECT_EQ((FrameTestPart(IFrameGet(a)->content.layers[0][0]).color >> 24), 255u);
+}
+
+TEST_F(FrameContentTest, AFadeWithTheDestroyFlagEndsAtTheTargetAndDestroysTheFrame) {
+    uint32_t a = Painter(0, {10, 10, 110, 60});
+    Render();
+    FrameFadeOpacity(a, 0, 1, 2, FRAME_FADE_DESTROY | FRAME_FADE_FROM_SOURCE);
+    Render(1);
+    EXPECT_FLOAT_EQ(FrameGetOpacity(a), 0.5f);
+    Render(1.5f);
+    ASSERT_TRUE(FrameIsValid(a));
+    EXPECT_FLOAT_EQ(FrameGetOpacity(a), 1);
+    Render();
+    EXPECT_FALSE(FrameIsValid(a));
+}
+
+TEST_F(FrameContentTest, TheFocusedFramesCaretShowsAtOnceAndBlinksEveryHalfSecond) {
+    uint32_t edit = FrameCreate(0, 0, 0, FrameTestBaseProc, nullptr, nullptr);
+    FrameSetRect(edit, Vec2{10, 10}, Vec2{100, 20});
+    HGrModel caret = nullptr;
+    On(edit, FRAME_MSG_DRAWN, [&](const FrameMsgHdr* hdr, void*, void*, uint32_t*) {
+        uint32_t black = 0xFF000000;
+        HGrMaterial material = nullptr;
+        HGrTexture texture = GrTextureCreateSolidEx(black, 0);
+        uint32_t op = 0;
+        material = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0, 0);
+        caret = FrameModelQuad({0, 0, 1, 16}, Vec2{0, 0}, Vec2{1, 1}, material);
+        HandleClose(material);
+        HandleClose(texture);
+        FrameContentAddModels(hdr->frameId, 1, &caret, FRAME_CONTENT_LAYER_CARET, true);
+        return true;
+    });
+    Render();
+    EXPECT_EQ(FrameTestPart(caret).visible, 0u);
+    FrameSetFocus(edit);
+    EXPECT_EQ(FrameTestPart(caret).visible, 1u);
+    Render(0.3f);
+    EXPECT_EQ(FrameTestPart(caret).visible, 1u);
+    Render(0.3f);
+    EXPECT_EQ(FrameTestPart(caret).visible, 0u);
+    Render(0.6f);
+    EXPECT_EQ(FrameTestPart(caret).visible, 1u);
+    FrameSetFocus(0);
+    EXPECT_EQ(FrameTestPart(caret).visible, 0u);
+}
+
+TEST_F(FrameContentTest, AModalFrameDarkensTheScreenOverAQuarterSecond) {
+    uint32_t modal = Painter(0, {100, 100, 300, 200}, FRAME_STYLE_MODAL | FRAME_STYLE_POPUP);
+    std::vector<uint32_t> drawn = Drawn(Render(0));
+    FrameBackdrop* backdrop = IFrameGet(modal)->content.backdrop;
+    ASSERT_TRUE(backdrop);
+    TArray<HGrModel> layer0;
+    IFrameContentAppendLayer(IFrameGet(modal), 0, &layer0);
+    ASSERT_EQ(layer0.Count(), 2u);
+    HGrModel shade = layer0[0];
+    EXPECT_EQ(FrameTestPart(shade).color >> 24, 0u);
+    // Over the whole screen, just before the frame's own background.
+    EXPECT_FLOAT_EQ(FrameTestVertex(shade, 0)[0], 0);
+    EXPECT_FLOAT_EQ(FrameTestVertex(shade, 0)[1], 0);
+    EXPECT_FLOAT_EQ(FrameTestVertex(shade, 3)[0], 1024);
+    EXPECT_FLOAT_EQ(FrameTestVertex(shade, 3)[1], 768);
+    EXPECT_EQ(FrameTestPart(shade).material->m_sortOrder, 10u);
+    EXPECT_TRUE(Contains(drawn, FrameTestModelId(shade)));
+    Render(0.125f);
+    EXPECT_EQ((FrameTestPart(shade).color >> 24), 38u);
+    Render(0.125f);
+    EXPECT_EQ((FrameTestPart(shade).color >> 24), 51u);
+}
+
+TEST_F(FrameContentTest, ModelsCanBeAddedOnlyWhileTheLayerIsRebuilt) {
+    uint32_t a = Painter(0, {10, 10, 110, 60});
+    Render();
+    HGrModel model = IFrameGet(a)->content.layers[0][0];
+    EXPECT_ASSERTION(FrameContentAddModels(a, 1, &model, 0, false), "s_layerInvalid & 1 << layer");
+}
+
+}  // namespace
