@@ -1,19 +1,16 @@
 // The toolkit driven end to end: a real window of the X server, the interactive context pumping
 // its input, the toolkit started on a device whose back end takes every command, and xdotool
 // pressing keys and buttons as a player does.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 
-#include "base/os/win32/exe/exe.h"
 #include "base/os/win32/osinput.h"
 #include "engine/event/event.h"
+#include "engine/event/event_test.h"
 #include "engine/frame/frameint.h"
 #include "engine/gr/ddi.h"
 #include "engine/gr/grdevice.h"
@@ -32,32 +29,17 @@ const float STRIP = 150;
 uint32_t s_left;
 uint32_t s_right;
 
-std::string& Trace() {
-    static std::string s_trace;
-    return s_trace;
-}
-
-void Add(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Add(const char* format, ...) {
-    char text[64];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    Trace() += text;
-}
-
 // A press gives the frame the keyboard focus; presses, releases (with their over flag: 1 is a
 // click) and keys are traced with the frame's letter.
 uint32_t StripProc(const FrameMsgHdr* hdr, void* data, void* result) {
     char letter = hdr->frameId == s_left ? 'L' : 'R';
     switch (hdr->msgId) {
     case FRAME_MSG_MOUSE_DOWN:
-        Add("%c:down ", letter);
+        TestTraceAdd("%c:down ", letter);
         FrameSetFocus(hdr->frameId);
         break;
-    case FRAME_MSG_MOUSE_UP: Add("%c:up%u ", letter, static_cast<FrameMsgMouse*>(data)->over); break;
-    case FRAME_MSG_KEY_DOWN: Add("%c:key%u ", letter, static_cast<FrameMsgKey*>(data)->key); break;
+    case FRAME_MSG_MOUSE_UP: TestTraceAdd("%c:up%u ", letter, static_cast<FrameMsgMouse*>(data)->over); break;
+    case FRAME_MSG_KEY_DOWN: TestTraceAdd("%c:key%u ", letter, static_cast<FrameMsgKey*>(data)->key); break;
     default: break;
     }
     return FrameDefProc(hdr, data, result);
@@ -118,19 +100,10 @@ void StartDrive(const EventHdr*, const void*) {
     std::thread(Drive).detach();
 }
 
-[[noreturn]] void RunDrive() {
-    EventContextCreate(StartDrive, 0, nullptr, nullptr);
-    ExeRun();
-    std::fprintf(stderr, "trace: %s\n", Trace().c_str());
-    std::fflush(stderr);
-    std::exit(0);
-}
-
 }  // namespace
 
 // Each click reaches the strip under the mouse and gives it the keys; a press dragged off its
 // frame is released to the frame that took it (capture), not over it: no click.
 TEST(FrameDriveTest, ClicksAndKeysOfTheXServerReachTheFramesUnderTheMouseAndInFocus) {
-    EXPECT_EXIT(RunDrive(), ::testing::ExitedWithCode(0),
-                ::testing::HasSubstr("trace: L:down L:up1 L:key65 R:down R:up1 R:key66 L:down L:up0 L:key9 \n"));
+    EXPECT_PROGRAM_TRACE(StartDrive, "L:down L:up1 L:key65 R:down R:up1 R:key66 L:down L:up0 L:key9 ");
 }

@@ -3,14 +3,12 @@
 #include <gtest/gtest.h>
 #include <xinput.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "base/os/win32/exe/exe.h"
 #include "base/os/win32/oslibrary.h"
 #include "base/os/win32/osreg.h"
 #include "engine/event/event.h"
+#include "engine/event/event_test.h"
 #include "engine/frame/frameint.h"
 #include "testkit/child.h"
 
@@ -48,22 +46,15 @@ const PadStep SCRIPT[] = {
 };
 const uint32_t SCRIPT_STEPS = sizeof(SCRIPT) / sizeof(SCRIPT[0]);
 
-// What the child saw: the pointed frame's letter each time it changed ('-' for none), and the
-// left stick's x as the listening frame heard it.
-std::string& Trace() {
-    static std::string s_trace;
-    return s_trace;
-}
-
+// The child traces the pointed frame's letter each time it changed ('-' for none), and the left
+// stick's x as the listening frame heard it.
 uint32_t s_frames[4];
 uint32_t s_pointed;
 uint32_t s_pumps;
 
 uint32_t PadProc(const FrameMsgHdr* hdr, void* data, void* result) {
     if (hdr->msgId == FRAME_MSG_GAMEPAD_AXES) {
-        char entry[32];
-        std::snprintf(entry, sizeof(entry), "x%.2f ", double(static_cast<FrameMsgGamepadAxes*>(data)->leftX));
-        Trace() += entry;
+        TestTraceAdd("x%.2f ", double(static_cast<FrameMsgGamepadAxes*>(data)->leftX));
     }
     return FrameDefProc(hdr, data, result);
 }
@@ -77,7 +68,7 @@ void OnFrameEvent(const EventHdr*, const void*) {
             if (s_frames[index] == pointed)
                 letter = char('a' + index);
         }
-        Trace() += std::string(1, letter) + " ";
+        TestTraceAdd("%c ", letter);
     }
     if (++s_pumps == SCRIPT_STEPS + 2)
         EventContextQuit();
@@ -102,7 +93,7 @@ void StartPad(const EventHdr*, const void*) {
 
     auto play = OsGetProc<StandinPlayProc>(OsLoadSystemLibrary(XINPUT_LIBRARY), "KvStandinXInputPlay");
     if (!play) {
-        Trace() = "no stand-in ";
+        TestTraceAdd("no stand-in ");
         EventContextQuit();
         return;
     }
@@ -118,11 +109,7 @@ void StartPad(const EventHdr*, const void*) {
 
 // Child: the program with four focusable frames, its pad played by the stand-in.
 TEST(FrameGamepadChild, DISABLED_NavigateWithThePad) {
-    EventContextCreate(StartPad, 0, nullptr, nullptr);
-    ExeRun();
-    std::printf("trace: %s\n", Trace().c_str());
-    std::fflush(stdout);
-    std::exit(0);
+    TestRunProgram(StartPad);
 }
 
 // The child's copy of this program loads the stand-in in place of the system's XInput library:
@@ -154,10 +141,10 @@ TEST(FrameGamepadTest, TheStandInPadMovesTheGamepadFocusBetweenFrames) {
         EXPECT_TRUE(TestCopyFile(saved, system));
     }
     ASSERT_NE(overrides, nullptr);
-    EXPECT_EQ(exitCode, 0u) << TestReadFile(folder + L"stderr.txt");
+    EXPECT_EQ(exitCode, 0u) << TestReadFile(folder + L"stdout.txt");
     // Back focuses a; right, down, left, up reach b, d, c and a; the stick, freed of its dead zone,
     // is heard by d, which listens to it, and is let go; Back leaves navigation.
-    std::string out = TestReadFile(folder + L"stdout.txt");
+    std::string out = TestReadFile(folder + L"stderr.txt");
     size_t at = out.find("trace: ");
     ASSERT_NE(at, std::string::npos) << out;
     EXPECT_EQ(out.substr(at, out.find_first_of("\r\n", at) - at), "trace: a b d c a x1.00 x0.00 x-0.34 x0.00 - ");
