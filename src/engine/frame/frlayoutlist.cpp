@@ -363,10 +363,9 @@ Vec2 FrameLayoutMeasure(Frame* frame, float maxWidth, float maxHeight) {
     uint32_t count = frame->layoutList.Count();
     if (!count)
         return {0, 0};
-    uint32_t frameId = frame->msg.id;
     LayoutState state;
     StartState(&state, maxWidth, maxHeight);
-    for (uint32_t index = 0; index < count; ++index) {
+    for (uint32_t index = 0; index < count && index < frame->layoutList.Count(); ++index) {
         if (!FrameLayoutItemPlace(&state, frame, index, true))
             return {0, 0};
     }
@@ -378,7 +377,8 @@ Vec2 FrameLayoutMeasure(Frame* frame, float maxWidth, float maxHeight) {
         need.y = MathMaxF(need.y, LineNeed(CellHeight(state, line), CellHeight(state, 3 + line),
                                            CellHeight(state, 6 + line), g));
     }
-    for (uint32_t index = 0; index < count && IFrameAlive(frameId); ++index) {
+    // A child's measure may have changed the list: only the items placed count.
+    for (uint32_t index = 0; index < state.recordOf.Count() && index < frame->layoutList.Count(); ++index) {
         float extra = FrameLayoutItemExtra(state, frame, index);
         if (frame->layoutList[index].flags & BESIDE)
             need.x = MathMaxF(need.x, extra);
