@@ -1,5 +1,5 @@
-// For the event layer's tests only: what a queue holds, and a whole program in a death-test child. It creates the
-// interactive context with a start handler, blocks in ExeRun as the program's main thread does,
+// For the tests of the event layer and of what runs on it: what a queue holds, and a whole
+// program in a death-test child. It creates the interactive context with a start handler, blocks in ExeRun as the program's main thread does,
 // then prints what the handlers traced and exits with 0, so that the parent sees that the last
 // context's end released ExeRun and the process ended normally.
 #pragma once

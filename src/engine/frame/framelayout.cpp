@@ -7,6 +7,7 @@
 #include "base/rtl/math.h"
 #include "engine/frame/frcache.h"
 #include "engine/frame/frameint.h"
+#include "engine/frame/frlayoutlist.h"
 
 namespace {
 
@@ -265,6 +266,9 @@ void IFrameLayoutPass() {
         MathRect wanted = WantedRect(frame);
         if (!IFrameAlive(frameId) || !ApplyRect(frame, wanted))
             continue;
+        const MathRect& client = frame->rect.client;
+        if (!FrameLayoutPlace(frame, client.x2 - client.x1, client.y2 - client.y1))
+            continue;
         IFrameModifyState(frame, FRAME_STATE_LAID_OUT, 0, 0);
     }
 }
@@ -323,6 +327,7 @@ void FrameMeasure(Vec2* out, uint32_t frameId, Vec2 maximum) {
     FrameMsgMeasure measure = {MathMaxF(maximum.x - margins.x1 - margins.x2, 0.0f),
                                MathMaxF(maximum.y - margins.y1 - margins.y2, 0.0f), &result};
     IFrameSend(frame, FRAME_MSG_MEASURE, &measure, nullptr);
+    IFrameLayoutListMeasure(frameId, Vec2{measure.availWidth, measure.availHeight}, &result);
     if (!IFrameAlive(frameId))
         return;
     *out = {result.x + margins.x1 + margins.x2, result.y + margins.y1 + margins.y2};
