@@ -129,6 +129,7 @@ TEST_F(FrameLayoutListTest, TheGapIsTheFontHeightOfTextStyleZero) {
     FrameLayoutAddItem(m_container, 1, 0x900, FRAME_LAYOUT_PREVIOUS);
     FrameLayoutAddItem(m_container, 2, FRAME_LAYOUT_RIGHT_OF | FRAME_LAYOUT_GAP, FRAME_LAYOUT_PREVIOUS);
     ExpectRect(Placed(first), {0, 40, 60, 20}, 0);
+    ASSERT_GT(FrameGetStyleFontHeight(0), 0);
     EXPECT_FLOAT_EQ(Placed(second).x1, 60 + FrameGetStyleFontHeight(0));
 }
 
@@ -167,17 +168,19 @@ TEST_F(FrameLayoutListTest, MeasuringAddsUpTheCells) {
     struct Case {
         uint32_t secondFlags;
         float width, height;
+        float gaps;  // font heights of text style 0 between the row's filled cells
     };
     const Case cases[] = {
         // One row of the left column: 60 then 40 beside it; the taller sets the middle row's height.
-        {FRAME_LAYOUT_RIGHT_OF, 100, 30},
-        {FRAME_LAYOUT_RIGHT_OF | FRAME_LAYOUT_NO_MEASURE_WIDTH, 60, 30},
-        {FRAME_LAYOUT_RIGHT_OF | FRAME_LAYOUT_NO_MEASURE_HEIGHT, 100, 20},
-        // Against the right edge: the two side cells of the row side by side.
-        {FRAME_LAYOUT_CONTAINER | FRAME_LAYOUT_ALIGN_RIGHT, 100, 30},
-        // In the centre: the centre cell plus twice the wider side.
-        {FRAME_LAYOUT_CONTAINER, 160, 30},
+        {FRAME_LAYOUT_RIGHT_OF, 100, 30, 0},
+        {FRAME_LAYOUT_RIGHT_OF | FRAME_LAYOUT_NO_MEASURE_WIDTH, 60, 30, 0},
+        {FRAME_LAYOUT_RIGHT_OF | FRAME_LAYOUT_NO_MEASURE_HEIGHT, 100, 20, 0},
+        // Against the right edge: the two side cells of the row side by side, a gap between.
+        {FRAME_LAYOUT_CONTAINER | FRAME_LAYOUT_ALIGN_RIGHT, 100, 30, 1},
+        // In the centre: the centre cell plus twice the wider side, a gap between.
+        {FRAME_LAYOUT_CONTAINER, 160, 30, 1},
     };
+    float gap = FrameGetStyleFontHeight(0);
     for (const Case& c : cases) {
         Child(1, 60, 20);
         Child(2, 40, 30);
@@ -185,7 +188,7 @@ TEST_F(FrameLayoutListTest, MeasuringAddsUpTheCells) {
         FrameLayoutAddItem(m_container, 2, c.secondFlags, FRAME_LAYOUT_PREVIOUS);
         Vec2 size;
         FrameMeasure(&size, m_container, Vec2{0, 0});
-        EXPECT_FLOAT_EQ(size.x, c.width) << std::hex << c.secondFlags;
+        EXPECT_FLOAT_EQ(size.x, c.width + c.gaps * gap) << std::hex << c.secondFlags;
         EXPECT_FLOAT_EQ(size.y, c.height) << std::hex << c.secondFlags;
         FrameDestroyChildren(m_container);
         IFrameGet(m_container)->layoutList.Clear();
