@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,8 +13,6 @@
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
 #include "testkit/death.h"
-
-#include <windows.h>
 
 namespace {
 
@@ -107,11 +107,11 @@ TEST_F(LogTest, RepeatsFromOneLineWaitTenSecondsOfTheClock) {
     GameClock clock(0xFFFFF000);
     const char* file = "p:\\code\\game\\caller.cpp";
     LogMsgOnce(3, file, 10, L"disk %s", L"full");
-    LogMsgOnce(0, file, 10, L"disk %s", L"full");      // the same: dropped
-    LogMsgOnce(0, file, 10, L"disk %s", L"empty");     // another text: logged
-    LogMsgOnce(0, file, 11, L"disk %s", L"full");      // another line: logged
+    LogMsgOnce(0, file, 10, L"disk %s", L"full");   // the same: dropped
+    LogMsgOnce(0, file, 10, L"disk %s", L"empty");  // another text: logged
+    LogMsgOnce(0, file, 11, L"disk %s", L"full");   // another line: logged
     std::string sameText = file;
-    LogMsgOnce(0, sameText.c_str(), 10, L"disk full"); // another file pointer: logged
+    LogMsgOnce(0, sameText.c_str(), 10, L"disk full");  // another file pointer: logged
     EXPECT_EQ(Texts(), (std::vector<std::wstring>{L"disk full", L"disk empty", L"disk full", L"disk full"}));
     for (const Delivered& delivered : s_delivered)
         EXPECT_EQ(delivered.severity, 1);  // whatever was passed
@@ -145,35 +145,59 @@ TEST_F(LogTest, BadSeveritiesAndFormatsAreFatal) {
 
 namespace {
 
+// A door a thread waits at until another opens it; it stays open until reset.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    void Open() {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        opened.notify_all();
+    }
+    void Wait() {
+        std::unique_lock<std::mutex> lock(mutex);
+        opened.wait(lock, [this] { return open; });
+    }
+    void Reset() {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = false;
+    }
+};
+
 // A sink that the test holds inside its call, and what it was handed.
 template <int SINK>
 struct HeldSink {
-    static HANDLE s_entered;
-    static HANDLE s_release;
+    static Gate s_entered;
+    static Gate s_release;
+    static std::atomic<bool> s_holding;
     static std::atomic<int> s_calls;
     static std::atomic<bool> s_returned;
     static void Proc(int, const wchar_t*) {
         ++s_calls;
-        if (s_release) {
-            SetEvent(s_entered);
-            WaitForSingleObject(s_release, INFINITE);
+        if (s_holding) {
+            s_entered.Open();
+            s_release.Wait();
         }
         s_returned = true;
     }
     static void Hold() {
-        s_entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        s_release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        s_entered.Reset();
+        s_release.Reset();
+        s_holding = true;
     }
-    static void Free() {
-        CloseHandle(s_entered);
-        CloseHandle(s_release);
-        s_entered = s_release = nullptr;
-    }
+    static void Free() { s_holding = false; }
 };
-template <int SINK> HANDLE HeldSink<SINK>::s_entered;
-template <int SINK> HANDLE HeldSink<SINK>::s_release;
-template <int SINK> std::atomic<int> HeldSink<SINK>::s_calls;
-template <int SINK> std::atomic<bool> HeldSink<SINK>::s_returned;
+template <int SINK>
+Gate HeldSink<SINK>::s_entered;
+template <int SINK>
+Gate HeldSink<SINK>::s_release;
+template <int SINK>
+std::atomic<bool> HeldSink<SINK>::s_holding;
+template <int SINK>
+std::atomic<int> HeldSink<SINK>::s_calls;
+template <int SINK>
+std::atomic<bool> HeldSink<SINK>::s_returned;
 
 }  // namespace
 
@@ -184,9 +208,9 @@ TEST(LogSinkTest, ASinkRemovedWhileAnEarlierOneRunsIsNotCalledAfterwards) {
     LogSinkAdd(First::Proc);
     LogSinkAdd(Second::Proc);
     std::thread logger([] { LogMsg(1, "meanwhile"); });
-    WaitForSingleObject(First::s_entered, INFINITE);
+    First::s_entered.Wait();
     LogSinkRemove(Second::Proc);  // this message has passed the table, not yet the second sink
-    SetEvent(First::s_release);
+    First::s_release.Open();
     logger.join();
     EXPECT_EQ(Second::s_calls.load(), 0);
     LogSinkRemove(First::Proc);
@@ -198,13 +222,13 @@ TEST(LogSinkTest, RemoveReturnsOnlyOnceACallUnderWayHasEnded) {
     Held::Hold();
     LogSinkAdd(Held::Proc);
     std::thread logger([] { LogMsg(1, "meanwhile"); });
-    WaitForSingleObject(Held::s_entered, INFINITE);
+    Held::s_entered.Wait();
     std::atomic<bool> endedFirst{false};
     std::thread remover([&endedFirst] {
         LogSinkRemove(Held::Proc);
         endedFirst = Held::s_returned.load();
     });
-    SetEvent(Held::s_release);
+    Held::s_release.Open();
     remover.join();
     logger.join();
     EXPECT_TRUE(endedFirst.load());

@@ -26,7 +26,7 @@ struct FormRecord {
     uint16_t count;
 };
 
-struct ControlSpec {
+struct ControlPlacement {
     uint32_t key;  // the child's name hash, or its child code for controls defined by code
     uint32_t form;
     uint32_t flags;
@@ -40,7 +40,7 @@ struct ControlSpec {
 
 struct Forms {
     TArray<FormRecord> forms;  // sorted by name hash
-    TArray<ControlSpec> controls;
+    TArray<ControlPlacement> controls;
 };
 
 Forms& State() {
@@ -70,12 +70,28 @@ uint32_t AnchorLetters(const wchar_t* letters) {
     uint32_t flags = 0;
     for (; *letters; ++letters) {
         switch (*letters) {
-        case L'B': case L'b': flags |= FRAME_FORM_BOTTOM; break;
-        case L'L': case L'l': flags |= FRAME_FORM_LEFT; break;
-        case L'R': case L'r': flags |= FRAME_FORM_RIGHT; break;
-        case L'T': case L't': flags |= FRAME_FORM_TOP; break;
-        case L'S': case L's': flags |= FRAME_FORM_SCREEN; break;
-        default: break;
+        case L'B':
+        case L'b':
+            flags |= FRAME_FORM_BOTTOM;
+            break;
+        case L'L':
+        case L'l':
+            flags |= FRAME_FORM_LEFT;
+            break;
+        case L'R':
+        case L'r':
+            flags |= FRAME_FORM_RIGHT;
+            break;
+        case L'T':
+        case L't':
+            flags |= FRAME_FORM_TOP;
+            break;
+        case L'S':
+        case L's':
+            flags |= FRAME_FORM_SCREEN;
+            break;
+        default:
+            break;
         }
     }
     return flags;
@@ -98,23 +114,24 @@ bool ReadUnsigned(HProfile profile, const wchar_t* section, const wchar_t* key, 
     return true;
 }
 
-bool ReadControl(HProfile profile, const wchar_t* section, const wchar_t* key, ControlSpec* spec) {
-    return ReadSigned(profile, section, key, 0, &spec->x) && ReadSigned(profile, section, key, 1, &spec->y) &&
-           ReadUnsigned(profile, section, key, 2, &spec->width) &&
-           ReadUnsigned(profile, section, key, 3, &spec->height) &&
-           ReadUnsigned(profile, section, key, 5, &spec->defWidth) &&
-           ReadUnsigned(profile, section, key, 6, &spec->defHeight);
+bool ReadControl(HProfile profile, const wchar_t* section, const wchar_t* key, ControlPlacement* placement) {
+    return ReadSigned(profile, section, key, 0, &placement->x) && ReadSigned(profile, section, key, 1, &placement->y) &&
+           ReadUnsigned(profile, section, key, 2, &placement->width) &&
+           ReadUnsigned(profile, section, key, 3, &placement->height) &&
+           ReadUnsigned(profile, section, key, 5, &placement->defWidth) &&
+           ReadUnsigned(profile, section, key, 6, &placement->defHeight);
 }
 
-void CheckDesignedSize(const ControlSpec& spec, const FormRecord& form, const wchar_t* key, const wchar_t* name) {
-    if (spec.flags & FRAME_FORM_SCREEN)
+void CheckDesignedSize(const ControlPlacement& placement, const FormRecord& form, const wchar_t* key,
+                       const wchar_t* name) {
+    if (placement.flags & FRAME_FORM_SCREEN)
         return;
-    if ((spec.flags & FRAME_FORM_HORIZONTAL) != FRAME_FORM_LEFT && !form.width)
-        LogMsgUnicode(FRAME_FORM_SEVERITY, L"Control '%s' in form '%s' requires a non-zero 'DefSize' width value",
-                      key, name);
-    if ((spec.flags & FRAME_FORM_VERTICAL) != FRAME_FORM_TOP && !form.height)
-        LogMsgUnicode(FRAME_FORM_SEVERITY, L"Control '%s' in form '%s' requires a non-zero 'DefSize' height value",
-                      key, name);
+    if ((placement.flags & FRAME_FORM_HORIZONTAL) != FRAME_FORM_LEFT && !form.width)
+        LogMsgUnicode(FRAME_FORM_SEVERITY, L"Control '%s' in form '%s' requires a non-zero 'DefSize' width value", key,
+                      name);
+    if ((placement.flags & FRAME_FORM_VERTICAL) != FRAME_FORM_TOP && !form.height)
+        LogMsgUnicode(FRAME_FORM_SEVERITY, L"Control '%s' in form '%s' requires a non-zero 'DefSize' height value", key,
+                      name);
 }
 
 void LoadSection(HProfile profile, const wchar_t* name) {
@@ -146,24 +163,24 @@ void LoadSection(HProfile profile, const wchar_t* name) {
                           key, name);
             continue;
         }
-        ControlSpec spec = {keyHash, hash, AnchorLetters(ProfileGetString(profile, name, key, L"", 4)), 0, 0, 0, 0,
-                            0, 0};
+        ControlPlacement placement = {
+            keyHash, hash, AnchorLetters(ProfileGetString(profile, name, key, L"", 4)), 0, 0, 0, 0, 0, 0};
         FormRecord& form = State().forms[formIndex];
-        if (!ReadControl(profile, name, key, &spec) || form.count == USHRT_MAX ||
+        if (!ReadControl(profile, name, key, &placement) || form.count == USHRT_MAX ||
             State().controls.Count() >= USHRT_MAX + uint32_t(form.first)) {
             LogMsgUnicode(FRAME_FORM_SEVERITY, L"Frame: Control '%s' in form '%s' has a value out of range.", key,
                           name);
             continue;
         }
         keys.Add(keyHash);
-        CheckDesignedSize(spec, form, key, name);
-        State().controls.Add(spec);
+        CheckDesignedSize(placement, form, key, name);
+        State().controls.Add(placement);
         ++form.count;
     }
     HandleClose(keyEnum);
 }
 
-const ControlSpec* BoundControl(const Frame* frame) {
+const ControlPlacement* BoundControl(const Frame* frame) {
     int32_t index = frame->form.ctlSpec;
     if (index < 0)
         return nullptr;
@@ -172,14 +189,14 @@ const ControlSpec* BoundControl(const Frame* frame) {
 }
 
 // The reference size of a bound child: its parent's client size, or the screen's.
-void Reference(const Frame* frame, const ControlSpec& spec, int32_t* width, int32_t* height) {
-    Vec2 size = (spec.flags & FRAME_FORM_SCREEN) ? FrameGetRootSize() : IFrameParentClientSize(frame);
+void Reference(const Frame* frame, const ControlPlacement& placement, int32_t* width, int32_t* height) {
+    Vec2 size = (placement.flags & FRAME_FORM_SCREEN) ? FrameGetRootSize() : IFrameParentClientSize(frame);
     *width = MathRoundToInt(size.x);
     *height = MathRoundToInt(size.y);
 }
 
-const FormRecord& FormOf(const ControlSpec& spec) {
-    const FormRecord* form = FindForm(spec.form);
+const FormRecord& FormOf(const ControlPlacement& placement) {
+    const FormRecord* form = FindForm(placement.form);
     ASSERT_MSG(form, "dlgSpec");
     return *form;
 }
@@ -216,10 +233,10 @@ void FrameDefineForm(uint32_t frameId, const wchar_t* name, uint32_t width, uint
         form->count = uint16_t(count);
         for (uint32_t index = 0; index < count; ++index) {
             const FrameFormControl& control = controls[index];
-            State().controls.Add(ControlSpec{control.childCode, hash, control.anchors | FRAME_FORM_BY_CODE,
-                                             int16_t(control.x), int16_t(control.y), uint16_t(control.width),
-                                             uint16_t(control.height), uint16_t(control.defWidth),
-                                             uint16_t(control.defHeight)});
+            State().controls.Add(ControlPlacement{control.childCode, hash, control.anchors | FRAME_FORM_BY_CODE,
+                                                  int16_t(control.x), int16_t(control.y), uint16_t(control.width),
+                                                  uint16_t(control.height), uint16_t(control.defWidth),
+                                                  uint16_t(control.defHeight)});
         }
     }
     FrameLoadForm(frameId, name);
@@ -236,13 +253,13 @@ bool FrameLoadForm(uint32_t frameId, const wchar_t* name) {
         return false;
     frame->form.formHash = hash;
     for (uint32_t index = form->first; index < uint32_t(form->first) + form->count; ++index) {
-        const ControlSpec& spec = State().controls[index];
+        const ControlPlacement& placement = State().controls[index];
         Frame* child = nullptr;
-        if (spec.flags & FRAME_FORM_BY_CODE) {
-            uint32_t childId = FrameGetChild(frame->msg.id == IFrameRoot()->msg.id ? 0 : frame->msg.id, spec.key);
+        if (placement.flags & FRAME_FORM_BY_CODE) {
+            uint32_t childId = FrameGetChild(frame->msg.id == IFrameRoot()->msg.id ? 0 : frame->msg.id, placement.key);
             child = childId ? IFrameGet(childId) : nullptr;
         } else {
-            child = IFrameChildByNameHash(frame, spec.key);
+            child = IFrameChildByNameHash(frame, placement.key);
         }
         if (!child)
             continue;
@@ -263,44 +280,44 @@ Vec2 IFrameFormDesignedSize(const Frame* frame) {
 }
 
 Vec2 IFrameFormDefSize(const Frame* frame) {
-    const ControlSpec* spec = BoundControl(frame);
-    return spec ? Vec2{float(spec->defWidth), float(spec->defHeight)} : Vec2{0, 0};
+    const ControlPlacement* placement = BoundControl(frame);
+    return placement ? Vec2{float(placement->defWidth), float(placement->defHeight)} : Vec2{0, 0};
 }
 
 bool IFrameFormSize(const Frame* frame, Vec2* size) {
-    const ControlSpec* spec = BoundControl(frame);
-    if (!spec)
+    const ControlPlacement* placement = BoundControl(frame);
+    if (!placement)
         return false;
-    const FormRecord& form = FormOf(*spec);
+    const FormRecord& form = FormOf(*placement);
     int32_t refWidth;
     int32_t refHeight;
-    Reference(frame, *spec, &refWidth, &refHeight);
-    int32_t width = spec->width;
-    int32_t height = spec->height;
-    if (width && (spec->flags & FRAME_FORM_HORIZONTAL) == FRAME_FORM_HORIZONTAL)
+    Reference(frame, *placement, &refWidth, &refHeight);
+    int32_t width = placement->width;
+    int32_t height = placement->height;
+    if (width && (placement->flags & FRAME_FORM_HORIZONTAL) == FRAME_FORM_HORIZONTAL)
         width = std::max(1, width + refWidth - form.width);
-    if (height && (spec->flags & FRAME_FORM_VERTICAL) == FRAME_FORM_VERTICAL)
+    if (height && (placement->flags & FRAME_FORM_VERTICAL) == FRAME_FORM_VERTICAL)
         height = std::max(1, height + refHeight - form.height);
     *size = {float(width), float(height)};
     return true;
 }
 
 Vec2 IFrameFormOffset(const Frame* frame, Vec2 size) {
-    const ControlSpec* spec = BoundControl(frame);
-    if (!spec)
+    const ControlPlacement* placement = BoundControl(frame);
+    if (!placement)
         return {0, 0};
-    const FormRecord& form = FormOf(*spec);
+    const FormRecord& form = FormOf(*placement);
     int32_t refWidth;
     int32_t refHeight;
-    Reference(frame, *spec, &refWidth, &refHeight);
+    Reference(frame, *placement, &refWidth, &refHeight);
     int32_t childWidth = MathRoundToInt(size.x);
     int32_t childHeight = MathRoundToInt(size.y);
-    int32_t x = spec->x;
-    int32_t y = spec->y;
-    int32_t w = spec->width;
-    int32_t h = spec->height;
-    uint32_t horizontal = spec->flags & FRAME_FORM_HORIZONTAL;
-    uint32_t vertical = spec->flags & FRAME_FORM_VERTICAL;
+    int32_t x = placement->x;
+    int32_t y = placement->y;
+    int32_t w = placement->width;
+    int32_t h = placement->height;
+    uint32_t horizontal = placement->flags & FRAME_FORM_HORIZONTAL;
+    uint32_t vertical = placement->flags & FRAME_FORM_VERTICAL;
     int32_t left = x;
     if (horizontal == FRAME_FORM_RIGHT)
         left = w + x + refWidth - form.width - childWidth;
@@ -313,7 +330,7 @@ Vec2 IFrameFormOffset(const Frame* frame, Vec2 size) {
         top = refHeight / 2 + h / 2 + y - form.height / 2 - childHeight / 2;
     // From the reference's left and top edges to the toolkit's lower left corner in the parent.
     Vec2 offset = {float(left), float(refHeight - top) - size.y};
-    if (spec->flags & FRAME_FORM_SCREEN) {
+    if (placement->flags & FRAME_FORM_SCREEN) {
         const Frame* parent = IFrameParent(frame);
         if (parent) {
             offset.x -= parent->rect.client.x1;
