@@ -20,7 +20,16 @@ enum OsMsgType : uint32_t {
     OS_MSG_DEVICE_CHANGE = 1,
     OS_MSG_APP_0 = 2,  // the graphics device must be reset
     OS_MSG_APP_1 = 3,  // the graphics device was reset
+    // Input-method records, their payloads laid out in osimerecord.h.
+    OS_MSG_IME_CANDIDATES_CHANGED = 4,  // data: candidate payload
+    OS_MSG_IME_CANDIDATES_OPENED = 5,   // data: candidate payload
+    OS_MSG_IME_CANDIDATES_CLOSED = 6,
     OS_MSG_IME_CHAR = 7,
+    OS_MSG_IME_STATE = 8,      // x: 0 imm32, 1 text services; code: open state; flag: ImeLanguage
+    OS_MSG_IME_READING = 9,    // data: reading payload
+    OS_MSG_IME_READING_CLOSED = 10,
+    OS_MSG_IME_SELECTION = 11,  // x: caret; code, flag: selection start and end
+    OS_MSG_IME_COMPOSITION = 12,  // data: composition payload
     OS_MSG_KEY_DOWN = 13,
     OS_MSG_KEY_UP = 14,
     OS_MSG_KILL_FOCUS = 15,
