@@ -3,6 +3,7 @@
 #include <aclapi.h>
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <winternl.h>
 
 #include <atomic>
 #include <string>
@@ -13,8 +14,9 @@
 namespace {
 
 const wchar_t TITLE_VARIABLE[] = L"KV_INSTANCE_TITLE";
-const wchar_t HOLD_VARIABLE[] = L"KV_INSTANCE_HOLD_MS";
 const DWORD CHILD_TIMEOUT_MS = 90000;
+// Only ends a hung run: what the tests wait for happens as soon as the machine gets to it.
+const ULONGLONG CONDITION_TIMEOUT_MS = 60000;
 
 std::wstring UniqueTitle(const wchar_t* what) {
     return L"KvTest-" + std::to_wstring(GetCurrentProcessId()) + L"-" + what;
@@ -24,15 +26,43 @@ std::wstring ReadyEventName(const std::wstring& title) {
     return L"Local\\KvInstanceReady-" + title;
 }
 
-// Starts this test program running only `test`, with `title` (and `holdMs`) in its environment.
-bool StartSelf(TestChild* child, const wchar_t* test, const std::wstring& title, DWORD holdMs = 0) {
+std::wstring ReleaseEventName(const std::wstring& title) {
+    return L"Local\\KvInstanceRelease-" + title;
+}
+
+std::string MutexName(const std::wstring& title) {
+    return "TV-Mutex-Window-" + std::string(title.begin(), title.end());
+}
+
+// Polls `condition` until it holds; false only when it never did within the bound.
+template <typename Condition>
+bool WaitUntil(Condition condition) {
+    for (ULONGLONG start = GetTickCount64(); !condition();) {
+        if (GetTickCount64() - start > CONDITION_TIMEOUT_MS)
+            return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+// How many handles are open to the object behind `handle`, this one included; 0 when unknown.
+ULONG HandleCount(HANDLE handle) {
+    using NtQueryObjectProc = LONG(WINAPI*)(HANDLE, OBJECT_INFORMATION_CLASS, PVOID, ULONG, PULONG);
+    auto query = reinterpret_cast<NtQueryObjectProc>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
+    PUBLIC_OBJECT_BASIC_INFORMATION information = {};
+    if (!query || query(handle, ObjectBasicInformation, &information, sizeof(information), nullptr) < 0)
+        return 0;
+    return information.HandleCount;
+}
+
+// Starts this test program running only `test`, with `title` in its environment.
+bool StartSelf(TestChild* child, const wchar_t* test, const std::wstring& title) {
     SetEnvironmentVariableW(TITLE_VARIABLE, title.c_str());
-    SetEnvironmentVariableW(HOLD_VARIABLE, std::to_wstring(holdMs).c_str());
     bool started = TestChildStart(child, TestProgramPath(),
                                   std::wstring(L"--gtest_also_run_disabled_tests --gtest_filter=OsInstanceTest.") + test,
                                   TestScratchFolder());
     SetEnvironmentVariableW(TITLE_VARIABLE, nullptr);
-    SetEnvironmentVariableW(HOLD_VARIABLE, nullptr);
     return started;
 }
 
@@ -113,15 +143,17 @@ TEST(OsInstanceTest, DISABLED_Ask) {
     ExitProcess(answer * 10 + timedOut);
 }
 
-// Child: takes the instance, tells the parent, holds it a while and ends without letting go.
+// Child: takes the instance, tells the parent, holds it until the parent lets it go and ends
+// without letting go of the instance.
 TEST(OsInstanceTest, DISABLED_Hold) {
     std::wstring title = TestEnvironmentVariable(TITLE_VARIABLE);
+    HANDLE release = OpenEventW(SYNCHRONIZE, FALSE, ReleaseEventName(title).c_str());
     uint32_t timedOut = 7;
     uint32_t answer = OsSingleInstance(title.c_str(), &timedOut);
     HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, ReadyEventName(title).c_str());
     SetEvent(ready);
-    Sleep(DWORD(std::stoul(TestEnvironmentVariable(HOLD_VARIABLE))));
-    ExitProcess(answer == 0 && timedOut == 0 ? 0 : 1);
+    bool released = WaitForSingleObject(release, CHILD_TIMEOUT_MS) == WAIT_OBJECT_0;
+    ExitProcess(answer == 0 && timedOut == 0 && released ? 0 : 1);
 }
 
 TEST(OsInstanceTest, SecondInstanceRaisesTheFirstOnesWindowAndAnswersOne) {
@@ -134,17 +166,18 @@ TEST(OsInstanceTest, SecondInstanceRaisesTheFirstOnesWindowAndAnswersOne) {
     // Another window of another class takes the front first; the second instance must find ours.
     InstanceWindow other(L"OtherTestWindow", title);
     SetForegroundWindow(other.Handle());
-    ASSERT_EQ(GetForegroundWindow(), other.Handle());
+    // A window of another thread is in front once that thread has taken its activation in.
+    ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == other.Handle(); })) << GetForegroundWindow();
 
     EXPECT_EQ(AskAsSecondInstance(title), 10u);
-    EXPECT_EQ(GetForegroundWindow(), first.Handle());
+    EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == first.Handle(); })) << GetForegroundWindow();
 }
 
 TEST(OsInstanceTest, InstanceNameKeepsTheDefaultSecurity) {
     std::wstring title = UniqueTitle(L"security");
     uint32_t timedOut = 7;
     ASSERT_EQ(OsSingleInstance(title.c_str(), &timedOut), 0u);
-    EXPECT_FALSE(HasNullAccessList("TV-Mutex-Window-" + std::string(title.begin(), title.end())));
+    EXPECT_FALSE(HasNullAccessList(MutexName(title)));
 
     // The check tells the two apart: a mutex made with a null access list shows as one.
     SECURITY_DESCRIPTOR open;
@@ -160,14 +193,27 @@ TEST(OsInstanceTest, InstanceNameKeepsTheDefaultSecurity) {
 TEST(OsInstanceTest, SecondInstanceGetsTheNameOnceTheFirstHasEnded) {
     std::wstring title = UniqueTitle(L"ending");
     HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, ReadyEventName(title).c_str());
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, ReleaseEventName(title).c_str());
     TestChild first;
-    ASSERT_TRUE(StartSelf(&first, L"DISABLED_Hold", title, 1500));
+    ASSERT_TRUE(StartSelf(&first, L"DISABLED_Hold", title));
     ASSERT_EQ(WaitForSingleObject(ready, CHILD_TIMEOUT_MS), WAIT_OBJECT_0);
-    CloseHandle(ready);
+    HANDLE name = OpenMutexA(SYNCHRONIZE, FALSE, MutexName(title).c_str());
+    ASSERT_TRUE(name);
+    ULONG handles = HandleCount(name);
+    ASSERT_GE(handles, 2u);  // the first instance's and ours
 
-    // The first instance shows no window: the second waits, and takes over when it ends.
-    ULONGLONG start = GetTickCount64();
-    EXPECT_EQ(AskAsSecondInstance(title), 0u);
-    EXPECT_GE(GetTickCount64() - start, 500u);
+    // The first instance shows no window: the second opens the name and waits, however long the
+    // first holds it ...
+    TestChild second;
+    ASSERT_TRUE(StartSelf(&second, L"DISABLED_Ask", title));
+    EXPECT_TRUE(WaitUntil([&] { return HandleCount(name) > handles; }));
+    EXPECT_EQ(WaitForSingleObject(second.process, 0), DWORD(WAIT_TIMEOUT));
+    CloseHandle(name);
+
+    // ... and takes over once the first has ended.
+    SetEvent(release);
+    EXPECT_EQ(TestChildWait(&second, CHILD_TIMEOUT_MS), 0u);
     EXPECT_EQ(TestChildWait(&first, CHILD_TIMEOUT_MS), 0u);
+    CloseHandle(ready);
+    CloseHandle(release);
 }

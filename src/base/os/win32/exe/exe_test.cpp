@@ -165,8 +165,14 @@ TEST(ExeMiscTest, HidesOnlyATopmostPopup) {
 
 namespace {
 
-// In a process of its own, as another program: the foreground window is the test's.
+// In a process of its own, as another program: the foreground window is the test's popup. Test
+// programs run side by side, and a window another one shows meanwhile takes the front: the popup
+// is brought back first (the bound only ends a hung run).
 void HideTheForegroundWindowOfAnotherProcess() {
+    HWND popup = FindWindowW(L"ExeForeignTest", L"other game");
+    for (ULONGLONG start = GetTickCount64(); popup && GetForegroundWindow() != popup && GetTickCount64() - start < 60000;
+         Sleep(10))
+        SetForegroundWindow(popup);
     HWND window = GetForegroundWindow();
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
@@ -205,7 +211,6 @@ TEST(ExeMiscTest, LeavesAnotherProgramsTopmostPopupAlone) {
         });
         WaitForSingleObject(made, INFINITE);
         CloseHandle(made);
-        EXPECT_EQ(GetForegroundWindow(), popup);
     }
     EXPECT_EXIT(HideTheForegroundWindowOfAnotherProcess(), ::testing::ExitedWithCode(0), "foreign topmost popup 1\n");
     EXPECT_TRUE(IsWindowVisible(popup));

@@ -20,6 +20,9 @@ namespace {
 
 // Window messages of the lookup thread: 0x8001 answers a lookup (wParam the request handle, 0 for
 // a cancelled or refused one; the error in the high word of lParam), 0x8000 ends the thread.
+// Windows writes a request's answer into the lookup's buffer until it posts that answer, also
+// after a cancel (which may come too late, and which Wine does not carry out at all): a lookup
+// whose procedure has been called stays allocated until then.
 const UINT LOOKUP_MSG_QUIT = 0x8000;
 const UINT LOOKUP_MSG_DONE = 0x8001;
 const LPARAM LOOKUP_FAILED = -1;
@@ -32,7 +35,9 @@ struct Lookup {
     TLink<Lookup> link;
     uint32_t id;
     HWND window;     // of the lookup thread that completes it
-    HANDLE request;  // null once answered or cancelled
+    HANDLE request;  // null once Windows has answered, or when it never took the request
+    bool failing;    // cancelled or refused: completes with no addresses, through a message of its own
+    bool completed;  // its procedure has been called; it waits only for Windows' answer
     ExeLookupProc proc;
     uintptr_t param;
     uint16_t port;   // network byte order
@@ -62,10 +67,9 @@ uint32_t s_nextLookupCancelId = 1;
 HANDLE s_lookupThread;
 HWND s_lookupWindow;
 
-// Calls the procedure with what the answer holds and frees the lookup, which the caller has
-// taken off the pending list.
+// Calls the procedure with what the answer holds (nothing when `error` is set); the lookup stays
+// allocated.
 void Complete(Lookup* lookup, uint32_t error) {
-    ASSERT_MSG(!lookup->link.IsLinked(), "!lookup->link.IsLinked()");
     ExeSockAddr* addrs = nullptr;
     uint32_t count = 0;
     const hostent* entry = reinterpret_cast<const hostent*>(lookup->hostEntry);
@@ -83,31 +87,63 @@ void Complete(Lookup* lookup, uint32_t error) {
     }
     lookup->proc(lookup->param, lookup->name, count, addrs);
     MemFree(addrs);
-    MemDeleteObject(lookup);
     IExeIoPerfAdd(EXE_IOPERF_LOOKUPS_PENDING, -1);
 }
 
-// Takes the first pending lookup of `window` whose request is `request` off the list; null when
-// none is.
-Lookup* TakePending(HWND window, HANDLE request) {
+// Under the lookup lock: the first lookup of `window` that `matches`; null when none does.
+template <typename Match>
+Lookup* FindPending(HWND window, Match matches) {
+    LookupList& lookups = Lookups();
+    Lookup* lookup = lookups.m_pending.Head();
+    while (lookup && (lookup->window != window || !matches(lookup)))
+        lookup = lookups.m_pending.Next(lookup);
+    return lookup;
+}
+
+// Windows' answer to `request`: completes its lookup, unless that was cancelled meanwhile, and
+// frees the lookup once its procedure has been called.
+void TakeAnswer(HWND window, HANDLE request, uint32_t error) {
     LookupList& lookups = Lookups();
     CScopedLock lock(&lookups.m_lock);
-    Lookup* lookup = lookups.m_pending.Head();
-    while (lookup && (lookup->window != window || lookup->request != request))
-        lookup = lookups.m_pending.Next(lookup);
-    if (lookup) {
-        lookup->request = nullptr;
+    Lookup* lookup = FindPending(window, [request](const Lookup* l) { return l->request == request; });
+    if (!lookup)
+        return;
+    lookup->request = nullptr;
+    if (lookup->failing && !lookup->completed)
+        return;  // its own message completes it
+    lookup->link.Unlink();
+    lock.Leave();
+    if (!lookup->completed)
+        Complete(lookup, error);
+    MemDeleteObject(lookup);
+}
+
+// Completes the first cancelled or refused lookup of `window` that is not yet; frees it unless
+// Windows may still write into it.
+void TakeFailed(HWND window) {
+    LookupList& lookups = Lookups();
+    CScopedLock lock(&lookups.m_lock);
+    Lookup* lookup = FindPending(window, [](const Lookup* l) { return l->failing && !l->completed; });
+    if (!lookup)
+        return;
+    lookup->completed = true;
+    bool answered = !lookup->request;
+    if (answered)
         lookup->link.Unlink();
-    }
-    return lookup;
+    lock.Leave();
+    // Only this thread reads or frees a completed lookup: it stays as it is meanwhile.
+    Complete(lookup, WSAECANCELLED);
+    if (answered)
+        MemDeleteObject(lookup);
 }
 
 LRESULT CALLBACK LookupWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != LOOKUP_MSG_DONE)
         return DefWindowProcW(window, message, wParam, lParam);
-    // An answer to a request that was cancelled meanwhile finds no lookup.
-    if (Lookup* lookup = TakePending(window, reinterpret_cast<HANDLE>(wParam)))
-        Complete(lookup, WSAGETASYNCERROR(lParam));
+    if (wParam)
+        TakeAnswer(window, reinterpret_cast<HANDLE>(wParam), WSAGETASYNCERROR(lParam));
+    else
+        TakeFailed(window);
     return 0;
 }
 
@@ -120,22 +156,23 @@ uint32_t LookupThreadProc(ExeThread* thread) {
     SetEvent(reinterpret_cast<HANDLE>(thread->m_param));
     IExeWindowRun(LOOKUP_MSG_QUIT);
 
-    // Whatever of this thread is still pending fails, its answer (if any) never read.
+    // Whatever of this thread is still pending fails, its answer (if any) never read. A lookup that
+    // Windows has not answered yet is left allocated for good: Windows may still write into it.
     for (;;) {
         CScopedLock lock(&lookups.m_lock);
-        Lookup* lookup = lookups.m_pending.Head();
-        while (lookup && lookup->window != window)
-            lookup = lookups.m_pending.Next(lookup);
-        if (lookup) {
-            if (lookup->request)
-                WSACancelAsyncRequest(lookup->request);
-            lookup->request = nullptr;
-            lookup->link.Unlink();
-        }
-        lock.Leave();
+        Lookup* lookup = FindPending(window, [](const Lookup*) { return true; });
         if (!lookup)
             break;
-        Complete(lookup, WSAEINTR);
+        if (lookup->request && !lookup->failing)
+            WSACancelAsyncRequest(lookup->request);
+        bool call = !lookup->completed;
+        bool answered = !lookup->request;
+        lookup->link.Unlink();
+        lock.Leave();
+        if (call)
+            Complete(lookup, WSAEINTR);
+        if (answered)
+            MemDeleteObject(lookup);
     }
     DestroyWindow(window);
     return 0;
@@ -198,8 +235,10 @@ void ExeAddrLookup(uint32_t* lookupId, ExeLookupProc lookupProc, const wchar_t* 
     if (port <= LOOKUP_PORT_MAX)
         lookup->request = WSAAsyncGetHostByName(lookup->window, LOOKUP_MSG_DONE, host, lookup->hostEntry,
                                                 sizeof(lookup->hostEntry));
-    if (!lookup->request)
+    if (!lookup->request) {
+        lookup->failing = true;
         PostMessageW(lookup->window, LOOKUP_MSG_DONE, 0, LOOKUP_FAILED);
+    }
 }
 
 void ExeAddrLookupCancel(ExeLookupProc lookupProc, uint32_t lookupId) {
@@ -210,10 +249,10 @@ void ExeAddrLookupCancel(ExeLookupProc lookupProc, uint32_t lookupId) {
             continue;
         if (lookupId && lookup->id != lookupId)
             continue;
-        if (!lookup->request)
+        if (lookup->failing)
             continue;
         WSACancelAsyncRequest(lookup->request);
-        lookup->request = nullptr;
+        lookup->failing = true;
         PostMessageW(lookup->window, LOOKUP_MSG_DONE, 0, LOOKUP_FAILED);
     }
 }

@@ -279,10 +279,13 @@ TEST_F(ExeLookupTest, CancelledLookupsCompleteOnceWithNoAddresses) {
     EXPECT_EQ(ExeIoPerfGet(EXE_IOPERF_LOOKUPS_PENDING), 5u);
     SetEvent(blocker.release);
 
-    std::vector<Completion> completions = WaitForCompletions(4);
-    // Late answers from Windows for the cancelled requests must find nothing to complete.
+    WaitForCompletions(4);
+    // Late answers from Windows for the cancelled requests must find nothing to complete: they get
+    // a moment to come in, and ending the lookup thread then finishes all it took in, each
+    // procedure call with the pending count it leaves behind.
     Sleep(500);
-    completions = WaitForCompletions(4);
+    ExeAddrShutdown(INFINITE);
+    std::vector<Completion> completions = WaitForCompletions(4);
     ASSERT_EQ(completions.size(), 4u);
     for (const Completion& completion : completions) {
         if (completion.param == 2) {

@@ -199,7 +199,7 @@ TEST(InstallScriptTest, CommandInterpreterDeletesExactlyTheNamedFiles) {
 
         TestChild child;
         ASSERT_TRUE(TestChildStart(&child, L"C:\\windows\\system32\\cmd.exe", L"/s /c \"\"" + script + L"\"\"", root));
-        EXPECT_EQ(TestChildWait(&child, 20000), 0u) << InstallTestUtf8(name);
+        EXPECT_EQ(TestChildWait(&child, INSTALL_TEST_HUNG_MS), 0u) << InstallTestUtf8(name);
         EXPECT_FALSE(Exists(exe)) << InstallTestUtf8(name);
         EXPECT_FALSE(Exists(folder)) << InstallTestUtf8(name);
         EXPECT_FALSE(Exists(script)) << InstallTestUtf8(name);

@@ -42,9 +42,14 @@ inline void InstallTestInit() {
     });
 }
 
+// How long the install tests wait for a window or a child process at most: a loaded machine can
+// take long to show or end one, and only a hung run reaches the bound.
+const DWORD INSTALL_TEST_HUNG_MS = 300000;
+
 // A message box captioned `caption` that another thread of this process shows meanwhile: waits
 // for it (at most `timeoutMs`), answers its text and presses its OK button. Empty when none came.
-inline std::future<std::wstring> InstallTestAnswerBox(const std::wstring& caption, DWORD timeoutMs = 20000) {
+inline std::future<std::wstring> InstallTestAnswerBox(const std::wstring& caption,
+                                                      DWORD timeoutMs = INSTALL_TEST_HUNG_MS) {
     return std::async(std::launch::async, [caption, timeoutMs] {
         for (DWORD waited = 0; waited < timeoutMs; waited += 20) {
             HWND box = FindWindowW(L"#32770", caption.c_str());

@@ -15,8 +15,6 @@
 
 namespace {
 
-const DWORD DIALOG_TIMEOUT_MS = 20000;
-
 bool Exists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -32,7 +30,7 @@ std::wstring Text(HWND window) {
 }
 
 HWND WaitForWindow(const wchar_t* caption) {
-    for (DWORD waited = 0; waited < DIALOG_TIMEOUT_MS; waited += 20) {
+    for (DWORD waited = 0; waited < INSTALL_TEST_HUNG_MS; waited += 20) {
         HWND window = FindWindowW(L"#32770", caption);
         if (window && IsWindowVisible(window))
             return window;
@@ -207,7 +205,7 @@ TEST_F(InstallDirTest, DialogRefusesABadFolderAndTakesAGoodOne) {
     std::wstring chosen = m_folder + L"chosen\\Kestravel";
     SetWindowTextW(edit, chosen.c_str());
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-    ASSERT_EQ(result.wait_for(std::chrono::milliseconds(DIALOG_TIMEOUT_MS)), std::future_status::ready);
+    ASSERT_EQ(result.wait_for(std::chrono::milliseconds(INSTALL_TEST_HUNG_MS)), std::future_status::ready);
     EXPECT_TRUE(result.get());
     EXPECT_EQ(std::wstring(path), chosen);
     EXPECT_FALSE(Exists(m_folder + L"chosen"));
@@ -220,7 +218,7 @@ TEST_F(InstallDirTest, DialogCancelKeepsThePath) {
     ASSERT_NE(dialog, nullptr);
     SetWindowTextW(GetDlgItem(dialog, 103), L"D:\\elsewhere");
     PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-    ASSERT_EQ(result.wait_for(std::chrono::milliseconds(DIALOG_TIMEOUT_MS)), std::future_status::ready);
+    ASSERT_EQ(result.wait_for(std::chrono::milliseconds(INSTALL_TEST_HUNG_MS)), std::future_status::ready);
     EXPECT_FALSE(result.get());
     EXPECT_STREQ(path, L"C:\\Kestravel");
 }
