@@ -118,8 +118,9 @@ void IEventDrain(EventContext* context) {
     uint32_t id;
     uint32_t bytes;
     bool source;
-    while (const void* data = reader.Next(&id, &bytes, &source))
-        IEventDeliver(context, source ? EVENT_MODE_SOURCE : 0, id, data, bytes);
+    bool secret;
+    while (const void* data = reader.Next(&id, &bytes, &source, &secret))
+        IEventDeliver(context, (source ? EVENT_MODE_SOURCE : 0) | (secret ? EVENT_MODE_SECRET : 0), id, data, bytes);
 }
 
 void IEventDeliver(EventContext* context, uint32_t mode, uint32_t id, const void* data, uint32_t bytes) {
@@ -152,8 +153,11 @@ void IEventDeliver(EventContext* context, uint32_t mode, uint32_t id, const void
     }
     // The start event is recorded once its handler ran: it wipes the password from the data.
     bool recordLater = id == EVENT_START;
+    bool source = (mode & EVENT_MODE_SOURCE) != 0;
+    bool secret = (mode & EVENT_MODE_SECRET) != 0;
+    mode &= ~EVENT_MODE_SECRET;
     if (!recordLater)
-        EventRecordAppend(context, id, (mode & EVENT_MODE_SOURCE) != 0, data, bytes);
+        EventRecordAppend(context, id, source, secret, data, bytes);
     if (id >= EVENTS)
         return;
     uint32_t flags = context->flags & ~(EVENT_CONTEXT_DISPATCH_REPLAYED | EVENT_CONTEXT_DISPATCH_SOURCE);
@@ -164,7 +168,7 @@ void IEventDeliver(EventContext* context, uint32_t mode, uint32_t id, const void
     context->flags = flags;
     IEventDispatch(context, mode, id, bytes, data, out);
     if (recordLater)
-        EventRecordAppend(context, id, (mode & EVENT_MODE_SOURCE) != 0, data, bytes);
+        EventRecordAppend(context, id, source, secret, data, bytes);
 }
 
 bool EventContextPump(EventContext* context, uint32_t now) {
