@@ -47,8 +47,3 @@ void IEventPlaybackDestroy(EventContext* context);
 
 // One replay step of a context whose recording is being played back, then the reader's refill.
 void EventReplayStep(EventContext* context);
-
-// Marks download task `sequence` complete in the context's recording, so that a playback waits for
-// the same files at the same event. Interim: recordings mark arrived files through
-// EventPostFileReady only, so nothing is marked here yet.
-inline void EventRecordTaskComplete(EventContext*, uint32_t) {}
