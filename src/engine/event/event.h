@@ -208,6 +208,10 @@ uint32_t EventSchedule(uint32_t now, uint32_t worker);
 // One pump of `context` at `now` (ExeClockMs scale). Answers false when it destroyed the context.
 bool EventContextPump(EventContext* context, uint32_t now);
 
+// Makes frame pacing read `counterUs`, a counter in microseconds, instead of the high-resolution
+// counter; null goes back to that. For tests that pace frames on time of their own.
+void EventTestSetCounter(uint64_t (*counterUs)());
+
 // --- Graphics device ---
 
 // Keeps a reference of its own to `device` (not null, once per run) until the interactive context

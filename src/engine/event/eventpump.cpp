@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstring>
 
 #include "base/rtl/assertion.h"
@@ -14,8 +15,6 @@
 #include "engine/event/eventrecord.h"
 
 namespace {
-
-// A gap between pumps counts as at most ten minutes.
 
 // The last stretch of a frame period that is spun through rather than slept through.
 const int64_t EVENT_SPIN_US = 250;
@@ -35,11 +34,20 @@ uint32_t LiveMode(const EventContext* context) {
     return (context->flags & EVENT_CONTEXT_PLAYBACK) ? 0 : EVENT_MODE_SOURCE;
 }
 
+// The counter that paces frames, in microseconds when a test set it.
+std::atomic<uint64_t (*)()> s_testCounterUs{nullptr};
+
+uint64_t ReadCounter() {
+    uint64_t (*counterUs)() = s_testCounterUs.load();
+    return counterUs ? counterUs() : OsTimeGetCounter();
+}
+
 // Microseconds left of the frame period since the context's frame began; negative when late.
 int64_t FrameTimeLeft(const EventContext* context, uint64_t periodUs) {
     if (!context->frameStart)
         return -1;
-    uint32_t us = OsTimeCounterToUs(OsTimeGetCounter() - context->frameStart);
+    uint64_t ticks = ReadCounter() - context->frameStart;
+    uint32_t us = s_testCounterUs.load() ? uint32_t(ticks) : OsTimeCounterToUs(ticks);
     return int64_t(periodUs) - int64_t(us);
 }
 
@@ -229,7 +237,7 @@ uint32_t EventSchedule(uint32_t now, uint32_t worker) {
             }
             while (left > 0)
                 left = FrameTimeLeft(context, state.framePeriodUs);
-            context->frameStart = OsTimeGetCounter();
+            context->frameStart = ReadCounter();
         }
 
         state.heap.Remove(context);
@@ -259,4 +267,8 @@ uint32_t EventSchedule(uint32_t now, uint32_t worker) {
     }
     ASSERT_MSG(!isInteractive || !result, "!isInteractive || !sleep");
     return result;
+}
+
+void EventTestSetCounter(uint64_t (*counterUs)()) {
+    s_testCounterUs = counterUs;
 }
