@@ -7,6 +7,7 @@
 #include "base/os/win32/osguard.h"
 #include "base/os/win32/ostime.h"
 #include "base/rtl/lock.h"
+#include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
@@ -127,8 +128,12 @@ void IEventDrain(EventContext* context) {
     uint32_t bytes;
     bool source;
     bool secret;
-    while (const void* data = reader.Next(&id, &bytes, &source, &secret))
+    while (const void* data = reader.Next(&id, &bytes, &source, &secret)) {
         IEventDeliver(context, (source ? EVENT_MODE_SOURCE : 0) | (secret ? EVENT_MODE_SECRET : 0), id, data, bytes);
+        // Key material does not outlive its handlers in a chunk that waits for reuse.
+        if (secret)
+            MemWipe(const_cast<void*>(data), bytes);
+    }
 }
 
 void IEventDeliver(EventContext* context, uint32_t mode, uint32_t id, const void* data, uint32_t bytes) {

@@ -111,6 +111,7 @@ namespace {
 const uint8_t KEY_SEED[20] = {0x5E, 0xED, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF,
                               0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10, 0xC0, 0xDE};
 const uint32_t KEY_CODE = 5;
+const uint8_t* s_seedAt;
 
 void KeyApp(const EventHdr* hdr, const void* data) {
     EventAppHead head;
@@ -120,11 +121,23 @@ void KeyApp(const EventHdr* hdr, const void* data) {
     bool zeroed = std::all_of(bytes, bytes + head.bytes, [](uint8_t byte) { return byte == 0; });
     TestTraceAdd("A%u:%u:%s%s ", head.code, head.bytes, seed ? "seed" : zeroed ? "zeroed" : "other",
                  hdr->mode & ~(EVENT_MODE_SOURCE | EVENT_MODE_REPLAYED) ? "?" : "");
+    if (seed)
+        s_seedAt = bytes;
+}
+
+// Runs in the pump that delivered the seed, while its queue chunk still waits for reuse.
+void KeyFrame(const EventHdr* hdr, const void* data) {
+    if (s_seedAt)
+        TestTraceAdd(std::all_of(s_seedAt, s_seedAt + sizeof(KEY_SEED), [](uint8_t byte) { return byte == 0; })
+                         ? "wiped "
+                         : "kept ");
+    s_seedAt = nullptr;
+    SessionFrame(hdr, data);
 }
 
 void KeyStart(const EventHdr*, const void*) {
     EventRegisterHandler(EVENT_APP, KeyApp, 0);
-    EventRegisterHandler(EVENT_FRAME, SessionFrame, 0);
+    EventRegisterHandler(EVENT_FRAME, KeyFrame, 0);
     EventContext* context = EventContextGetActive();
     EventPostSecret(context, 0, KEY_CODE, KEY_SEED, sizeof(KEY_SEED));
     EventPost(context, 0, 7, "net", 3);
@@ -135,14 +148,14 @@ void KeyStart(const EventHdr*, const void*) {
 TEST(EventRecordTest, KeyMaterialIsRecordedZeroedAtItsLengthAndReplaysAsSuch) {
     std::wstring path = RecordPath(L"key.rec");
     EXPECT_EXIT(RunRecording(KeyStart, "", path), ::testing::ExitedWithCode(0),
-                TestLiteralPattern("trace: A5:20:seed A7:3:other \n"));
+                TestLiteralPattern("trace: A5:20:seed A7:3:other wiped F F F \n"));
     std::string file = TestReadFile(path);
     std::string seed(reinterpret_cast<const char*>(KEY_SEED), sizeof(KEY_SEED));
     EXPECT_EQ(file.find(seed.substr(0, 4)), std::string::npos);
     std::string record = std::string("\xA3\x20\x00", 3) + Words({0, KEY_CODE, 20}) + std::string(20, '\0');
     EXPECT_NE(file.find(record), std::string::npos);
     EXPECT_EXIT(RunPlayback(KeyStart, path), ::testing::ExitedWithCode(0),
-                TestLiteralPattern("trace: A5:20:zeroed A7:3:other \n"));
+                TestLiteralPattern("trace: A5:20:zeroed A7:3:other F F F \n"));
 }
 
 // --- Files a playback refuses, and damaged records ---
