@@ -197,12 +197,20 @@ void EventSetInteractiveEndCallback(void (*callback)());
 // answers true.
 bool EventPost(EventContext* context, uint32_t sourceId, uint32_t code, const void* data, uint32_t bytes);
 
+// EventPost for data that holds key material: a recording keeps the message at its length with
+// its data zeroed, so that no record file ever holds the key while a replay stays in step.
+bool EventPostSecret(EventContext* context, uint32_t sourceId, uint32_t code, const void* data, uint32_t bytes);
+
 // The scheduler: the executive's idle procedure that pumps every due context, registered while
 // any context exists. Answers the milliseconds until it wants to run again.
 uint32_t EventSchedule(uint32_t now, uint32_t worker);
 
 // One pump of `context` at `now` (ExeClockMs scale). Answers false when it destroyed the context.
 bool EventContextPump(EventContext* context, uint32_t now);
+
+// Makes frame pacing read `counterUs`, a counter in microseconds, instead of the high-resolution
+// counter; null goes back to that. For tests that pace frames on time of their own.
+void EventTestSetCounter(uint64_t (*counterUs)());
 
 // --- Graphics device ---
 

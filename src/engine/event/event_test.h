@@ -58,8 +58,9 @@ inline void TestTraceAdd(const char* format, ...) {
     TestTrace() += text;
 }
 
-[[noreturn]] inline void TestRunProgram(EventHandler onStart) {
-    EventContextCreate(onStart, 0, nullptr, nullptr);
+// `recordFile`, when given, records the program's events into that file.
+[[noreturn]] inline void TestRunProgram(EventHandler onStart, const wchar_t* recordFile = nullptr) {
+    EventContextCreate(onStart, 0, nullptr, recordFile);
     ExeRun();
     std::fprintf(stderr, "trace: %s\n", TestTrace().c_str());
     std::fflush(stderr);

@@ -218,7 +218,9 @@ void EventSetInteractiveEndCallback(void (*callback)()) {
     state.interactiveEnd = callback;
 }
 
-bool EventPost(EventContext* context, uint32_t sourceId, uint32_t code, const void* data, uint32_t bytes) {
+namespace {
+
+bool PostApp(EventContext* context, uint32_t sourceId, uint32_t code, const void* data, uint32_t bytes, bool secret) {
     ASSERT(context);
     uint32_t flags = context->flags;
     if (flags & EVENT_CONTEXT_NO_POST)
@@ -226,5 +228,15 @@ bool EventPost(EventContext* context, uint32_t sourceId, uint32_t code, const vo
     if ((flags & EVENT_CONTEXT_PLAYBACK) && sourceId == 0)
         return true;
     EventPart part = {data, bytes};
-    return context->queue.PostApp(sourceId, code, &part, 1);
+    return context->queue.PostApp(sourceId, code, &part, 1, secret);
+}
+
+}  // namespace
+
+bool EventPost(EventContext* context, uint32_t sourceId, uint32_t code, const void* data, uint32_t bytes) {
+    return PostApp(context, sourceId, code, data, bytes, false);
+}
+
+bool EventPostSecret(EventContext* context, uint32_t sourceId, uint32_t code, const void* data, uint32_t bytes) {
+    return PostApp(context, sourceId, code, data, bytes, true);
 }

@@ -46,6 +46,10 @@ const uint32_t EVENT_CONTEXT_REPLAY_WAITS = 0x400;     // the replay waits for r
 const uint32_t EVENT_CONTEXT_LIVE_AGAIN = 0x800;       // EVENT_PLAYBACK_LIVE was delivered
 const uint32_t EVENT_CONTEXT_FAST_PLAYBACK = 0x1000;   // the replay does not wait for real time
 
+// A delivery mode bit of the event layer's own, beside those of EventHdr::mode: the data holds key
+// material (EventPostSecret), which a recording keeps zeroed. Handlers never see it.
+const uint32_t EVENT_MODE_SECRET = 4;
+
 // What a frame event's handlers may ask for until the next one.
 const uint32_t EVENT_WAKE_MAX_SLEEP = 600000;
 

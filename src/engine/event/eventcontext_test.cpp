@@ -3,17 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
-#include <vector>
 
 #include "base/os/win32/exe/exeidle.h"
-#include "base/os/win32/ostime.h"
 #include "base/rtl/time.h"
 #include "engine/event/event_test.h"
+#include "engine/event/eventcontext.h"
 
 namespace {
 
@@ -80,64 +79,138 @@ TEST(EventContextTest, EachPumpDeliversTimeEventsTimersThenTheFrame) {
     EXPECT_PROGRAM_TRACE(StartOnePump, "S| T A1 t9 F| T F| T F| T Q ");
 }
 
-// --- Frames at 60 per second ---
+// --- Frame pacing, on a counter the test sets ---
 
 namespace {
 
-const int PACED_FRAMES = 60;
-std::vector<uint64_t> s_frameCounters;
-uint32_t s_elapsedSum;
-bool s_timeBeforeFrame = true;
-bool s_sawTime;
-int s_unpacedFrames;
-uint32_t s_unpacedStart;
+const uint64_t PACE_BASE_US = 1000000;
+const uint32_t PACE_WORKER = 7;  // a worker number no real worker has
 
-void PacedTime(const EventHdr*, const void* data) {
-    s_elapsedSum += Word(data);
-    s_sawTime = true;
+uint64_t s_fakeUs;
+uint64_t s_fakeStepUs;  // added after every read
+uint32_t s_reads;
+uint64_t s_workUs;  // what a frame's handlers take
+uint32_t s_paceElapsed;
+uint32_t s_paceFrames;
+
+uint64_t FakeCounter() {
+    ++s_reads;
+    uint64_t value = s_fakeUs;
+    s_fakeUs += s_fakeStepUs;
+    return value;
 }
 
-void PacedFrame(const EventHdr*, const void*) {
-    s_timeBeforeFrame &= s_sawTime;
-    s_sawTime = false;
-    if (s_frameCounters.size() < size_t(PACED_FRAMES)) {
-        s_frameCounters.push_back(OsTimeGetCounter());
-        if (s_frameCounters.size() == size_t(PACED_FRAMES)) {
-            EventSetFrameRate(0);
-            s_unpacedStart = TimeGetMs();
+void PaceTime(const EventHdr*, const void* data) {
+    s_paceElapsed = Word(data);
+}
+
+void PaceFrame(const EventHdr*, const void*) {
+    ++s_paceFrames;
+    s_fakeUs += s_workUs;
+}
+
+void StartPace(const EventHdr*, const void*) {
+    EventRegisterHandler(EVENT_TIME, PaceTime, 0);
+    EventRegisterHandler(EVENT_FRAME, PaceFrame, 0);
+}
+
+// One call of the scheduler at `now` ms after the context's creation, or with `direct` one pump
+// of the context itself, on the counter at `counterUs` after the base.
+struct PaceStep {
+    const char* what;
+    uint32_t fps;
+    uint32_t now;
+    uint64_t counterUs;
+    uint64_t stepUs;
+    uint64_t workUs;
+    bool direct;
+    // Expected: the due time after it (ms after creation), the frame start (counter after the
+    // base), the time event's elapsed ms (-1: none), frame events and counter reads.
+    int32_t due;
+    uint64_t start;
+    int64_t elapsed;
+    uint32_t frames;
+    uint32_t reads;
+};
+
+const uint32_t TEN_MINUTES = 600000;
+
+const PaceStep PACE_STEPS[] = {
+    // At 60 frames a second the period is 16666 us.
+    {"first call: pumped at once, the frame starts", 60, 0, 0, 0, 0, false, 16, 0, -1, 0, 2},
+    {"not due: no pump", 60, 10, 10000, 0, 0, false, 16, 0, -1, 0, 0},
+    {"due with 251 us left: waits", 60, 16, 16415, 0, 0, false, 16, 0, -1, 0, 1},
+    // Reads at 16416, 16516, 16616, 16716 (past the period), the frame start at 16816, 16916 after.
+    {"due with 250 us left: spun through", 60, 16, 16416, 100, 0, false, 32, 16816, 16, 1, 6},
+    {"a 5 ms frame: due after the rest of the period", 60, 32, 33482, 0, 5000, false, 43, 33482, 16, 1, 3},
+    {"a frame past the period: due at once", 60, 43, 50148, 0, 20000, false, 43, 50148, 11, 1, 3},
+    {"a gap past ten minutes counts as ten", 60, 43 + TEN_MINUTES + 1, 100000, 0, 0, false, 60 + TEN_MINUTES, 100000,
+     TEN_MINUTES, 1, 3},
+    {"a gap just under ten minutes counts whole", 60, 44 + 2 * TEN_MINUTES - 1, 200000, 0, 0, false,
+     59 + 2 * TEN_MINUTES, 200000, TEN_MINUTES - 1, 1, 3},
+    {"a clock that went back counts as nothing", 60, 38 + 2 * TEN_MINUTES, 0, 0, 0, true, 59 + 2 * TEN_MINUTES,
+     200000, 0, 1, 0},
+    {"no frame rate: due at the pump's time", 0, 59 + 2 * TEN_MINUTES, 0, 0, 0, false, 59 + 2 * TEN_MINUTES, 200000,
+     21, 1, 0},
+    {"no frame rate: pumped on every call", 0, 59 + 2 * TEN_MINUTES, 0, 0, 0, false, 59 + 2 * TEN_MINUTES, 200000, 0,
+     1, 0},
+};
+
+std::string PaceLine(const char* what, int32_t due, uint64_t start, int64_t elapsed, uint32_t frames, uint32_t reads) {
+    return std::string(what) + ": due " + std::to_string(due) + " start " + std::to_string(start) + " elapsed " +
+           (elapsed < 0 ? "-" : std::to_string(elapsed)) + " frames " + std::to_string(frames) + " reads " +
+           std::to_string(reads) + "; ";
+}
+
+// Runs the steps on a context that only this thread schedules, as worker PACE_WORKER.
+[[noreturn]] void RunPaceSteps() {
+    s_fakeUs = PACE_BASE_US;
+    EventTestSetCounter(FakeCounter);
+    // The real workers must never pump it: by the time one gets the lock the context is bound to
+    // the test's worker number, and the scheduler is no idle procedure any more.
+    EventState& state = IEventState();
+    OsCritSectEnter(&state.lock);
+    EventContextCreate(StartPace, 0, nullptr, nullptr);
+    ExeIdleProcRemove(EventSchedule);
+    EventContext* context = state.heap.Top();
+    context->ownerThread = PACE_WORKER;
+    uint32_t created = context->now;
+    OsCritSectLeave(&state.lock);
+
+    std::string trace;
+    for (const PaceStep& step : PACE_STEPS) {
+        EventSetFrameRate(step.fps);
+        s_fakeUs = PACE_BASE_US + step.counterUs;
+        s_fakeStepUs = step.stepUs;
+        s_workUs = step.workUs;
+        s_reads = 0;
+        s_paceElapsed = UINT32_MAX;
+        s_paceFrames = 0;
+        if (step.direct) {
+            EventContextPump(context, created + step.now);
+            PropContextSet(nullptr);
+        } else {
+            EventSchedule(created + step.now, PACE_WORKER);
         }
-        return;
+        trace += PaceLine(step.what, int32_t(uint32_t(context->schedule.m_priority) - created),
+                          context->frameStart - PACE_BASE_US,
+                          s_paceElapsed == UINT32_MAX ? -1 : int64_t(s_paceElapsed), s_paceFrames, s_reads);
     }
-    // Unpaced, every scheduler call pumps: more frames than the 12 that 200 ms hold at 60 a second.
-    ++s_unpacedFrames;
-    if (TimeGetMs() - s_unpacedStart < 200)
-        return;
-    std::vector<double> periods;
-    for (size_t i = 1; i < s_frameCounters.size(); ++i)
-        periods.push_back(double(OsTimeCounterToUs(s_frameCounters[i] - s_frameCounters[i - 1])));
-    std::sort(periods.begin(), periods.end());
-    double median = periods[periods.size() / 2];
-    double total = double(OsTimeCounterToUs(s_frameCounters.back() - s_frameCounters.front())) / 1e6;
-    // Generous bounds, for machines busy with other tests: paced at all, and near the target.
-    // The benchmark measures the pacing itself.
-    TestTraceAdd("frames %zu median %s total %s elapsed %s order %s unpaced %s", s_frameCounters.size(),
-                 median > 12000 && median < 40000 ? "ok" : std::to_string(median).c_str(),
-                 total > 0.7 && total < 3.0 ? "ok" : std::to_string(total).c_str(),
-                 s_elapsedSum >= 900 ? "ok" : std::to_string(s_elapsedSum).c_str(), s_timeBeforeFrame ? "ok" : "bad",
-                 s_unpacedFrames > 15 ? "ok" : std::to_string(s_unpacedFrames).c_str());
-    EventContextQuit();
-}
-
-void StartPaced(const EventHdr*, const void*) {
-    EventSetFrameRate(60);
-    EventRegisterHandler(EVENT_TIME, PacedTime, 0);
-    EventRegisterHandler(EVENT_FRAME, PacedFrame, 0);
+    EventQuitAll();
+    EventSchedule(created + 3 * TEN_MINUTES, PACE_WORKER);
+    EventTestSetCounter(nullptr);
+    std::fprintf(stderr, "trace: %s\n", trace.c_str());
+    std::fflush(stderr);
+    std::exit(0);
 }
 
 }  // namespace
 
-TEST(EventContextTest, SixtyFramesASecondComeAtASteadyPeriod) {
-    EXPECT_PROGRAM_TRACE(StartPaced, "frames 60 median ok total ok elapsed ok order ok unpaced ok");
+TEST(EventContextTest, FramesArePacedByThePeriodTheSpinThresholdAndTheElapsedCap) {
+    std::string expected;
+    for (const PaceStep& step : PACE_STEPS)
+        expected += PaceLine(step.what, step.due, step.start, step.elapsed, step.frames, step.reads);
+    EXPECT_EXIT(RunPaceSteps(), ::testing::ExitedWithCode(0), TestLiteralPattern("trace: " + expected + "\n"));
 }
 
 // --- Quitting ---

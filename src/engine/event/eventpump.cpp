@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstring>
 
 #include "base/rtl/assertion.h"
@@ -6,6 +7,7 @@
 #include "base/os/win32/osguard.h"
 #include "base/os/win32/ostime.h"
 #include "base/rtl/lock.h"
+#include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
@@ -14,8 +16,6 @@
 #include "engine/event/eventrecord.h"
 
 namespace {
-
-// A gap between pumps counts as at most ten minutes.
 
 // The last stretch of a frame period that is spun through rather than slept through.
 const int64_t EVENT_SPIN_US = 250;
@@ -35,11 +35,20 @@ uint32_t LiveMode(const EventContext* context) {
     return (context->flags & EVENT_CONTEXT_PLAYBACK) ? 0 : EVENT_MODE_SOURCE;
 }
 
+// The counter that paces frames, in microseconds when a test set it.
+std::atomic<uint64_t (*)()> s_testCounterUs{nullptr};
+
+uint64_t ReadCounter() {
+    uint64_t (*counterUs)() = s_testCounterUs.load();
+    return counterUs ? counterUs() : OsTimeGetCounter();
+}
+
 // Microseconds left of the frame period since the context's frame began; negative when late.
 int64_t FrameTimeLeft(const EventContext* context, uint64_t periodUs) {
     if (!context->frameStart)
         return -1;
-    uint32_t us = OsTimeCounterToUs(OsTimeGetCounter() - context->frameStart);
+    uint64_t ticks = ReadCounter() - context->frameStart;
+    uint32_t us = s_testCounterUs.load() ? uint32_t(ticks) : OsTimeCounterToUs(ticks);
     return int64_t(periodUs) - int64_t(us);
 }
 
@@ -118,8 +127,13 @@ void IEventDrain(EventContext* context) {
     uint32_t id;
     uint32_t bytes;
     bool source;
-    while (const void* data = reader.Next(&id, &bytes, &source))
-        IEventDeliver(context, source ? EVENT_MODE_SOURCE : 0, id, data, bytes);
+    bool secret;
+    while (const void* data = reader.Next(&id, &bytes, &source, &secret)) {
+        IEventDeliver(context, (source ? EVENT_MODE_SOURCE : 0) | (secret ? EVENT_MODE_SECRET : 0), id, data, bytes);
+        // Key material does not outlive its handlers in a chunk that waits for reuse.
+        if (secret)
+            MemWipe(const_cast<void*>(data), bytes);
+    }
 }
 
 void IEventDeliver(EventContext* context, uint32_t mode, uint32_t id, const void* data, uint32_t bytes) {
@@ -152,8 +166,11 @@ void IEventDeliver(EventContext* context, uint32_t mode, uint32_t id, const void
     }
     // The start event is recorded once its handler ran: it wipes the password from the data.
     bool recordLater = id == EVENT_START;
+    bool source = (mode & EVENT_MODE_SOURCE) != 0;
+    bool secret = (mode & EVENT_MODE_SECRET) != 0;
+    mode &= ~EVENT_MODE_SECRET;
     if (!recordLater)
-        EventRecordAppend(context, id, (mode & EVENT_MODE_SOURCE) != 0, data, bytes);
+        EventRecordAppend(context, id, source, secret, data, bytes);
     if (id >= EVENTS)
         return;
     uint32_t flags = context->flags & ~(EVENT_CONTEXT_DISPATCH_REPLAYED | EVENT_CONTEXT_DISPATCH_SOURCE);
@@ -164,7 +181,7 @@ void IEventDeliver(EventContext* context, uint32_t mode, uint32_t id, const void
     context->flags = flags;
     IEventDispatch(context, mode, id, bytes, data, out);
     if (recordLater)
-        EventRecordAppend(context, id, (mode & EVENT_MODE_SOURCE) != 0, data, bytes);
+        EventRecordAppend(context, id, source, secret, data, bytes);
 }
 
 bool EventContextPump(EventContext* context, uint32_t now) {
@@ -225,7 +242,7 @@ uint32_t EventSchedule(uint32_t now, uint32_t worker) {
             }
             while (left > 0)
                 left = FrameTimeLeft(context, state.framePeriodUs);
-            context->frameStart = OsTimeGetCounter();
+            context->frameStart = ReadCounter();
         }
 
         state.heap.Remove(context);
@@ -255,4 +272,8 @@ uint32_t EventSchedule(uint32_t now, uint32_t worker) {
     }
     ASSERT_MSG(!isInteractive || !result, "!isInteractive || !sleep");
     return result;
+}
+
+void EventTestSetCounter(uint64_t (*counterUs)()) {
+    s_testCounterUs = counterUs;
 }

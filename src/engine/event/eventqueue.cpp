@@ -22,7 +22,7 @@ namespace {
 // A message in a chunk: this header, then the data; the next message starts at the next multiple
 // of 4. A message never spans two chunks.
 struct MessageHdr {
-    uint16_t id;  // with EVENT_SOURCE_FLAG
+    uint16_t id;  // with EVENT_SOURCE_FLAG and EVENT_SECRET_FLAG
     uint16_t bytes;
 };
 
@@ -65,7 +65,7 @@ bool CEventQueue::Post(uint32_t id, const void* data, uint32_t bytes, const void
     ASSERT_MSG(!bytes || data, "!bytes || data");
     ASSERT_MSG(!bytes2 || data2, "!bytes2 || data2");
     EventPart parts[2] = {{data, bytes}, {data2, bytes2}};
-    return PostParts(id, parts, 2, source);
+    return PostParts(id, parts, 2, source, false);
 }
 
 bool CEventQueue::Post(uint32_t id, const void* data, uint32_t bytes) {
@@ -74,10 +74,10 @@ bool CEventQueue::Post(uint32_t id, const void* data, uint32_t bytes) {
     CScopedLock lock(&m_lock);
     bool source = m_defaultSource;
     lock.Leave();
-    return PostParts(id, &part, 1, source);
+    return PostParts(id, &part, 1, source, false);
 }
 
-bool CEventQueue::PostApp(uint32_t sourceId, uint32_t code, const EventPart* parts, uint32_t count) {
+bool CEventQueue::PostApp(uint32_t sourceId, uint32_t code, const EventPart* parts, uint32_t count, bool secret) {
     // The head and up to three parts travel together; the application's own parts come after it.
     const uint32_t EVENT_APP_PARTS = 4;
     ASSERT(count < EVENT_APP_PARTS);
@@ -94,7 +94,7 @@ bool CEventQueue::PostApp(uint32_t sourceId, uint32_t code, const EventPart* par
     CScopedLock lock(&m_lock);
     bool source = m_defaultSource;
     lock.Leave();
-    return PostParts(EVENT_APP, all, count + 1, source);
+    return PostParts(EVENT_APP, all, count + 1, source, secret);
 }
 
 bool CEventQueue::IsEmpty() {
@@ -111,8 +111,8 @@ uint32_t CEventQueue::TotalBytes() {
     return total;
 }
 
-bool CEventQueue::PostParts(uint32_t id, const EventPart* parts, uint32_t count, bool source) {
-    ASSERT_MSG(id < EVENT_SOURCE_FLAG, "hdr.id < SOURCE_FLAG");
+bool CEventQueue::PostParts(uint32_t id, const EventPart* parts, uint32_t count, bool source, bool secret) {
+    ASSERT_MSG(id < EVENT_SECRET_FLAG, "hdr.id < SOURCE_FLAG");
     uint64_t bytes = 0;
     for (uint32_t i = 0; i < count; ++i)
         bytes += parts[i].bytes;
@@ -128,7 +128,8 @@ bool CEventQueue::PostParts(uint32_t id, const EventPart* parts, uint32_t count,
     uint32_t messageBytes = uint32_t(sizeof(MessageHdr) + bytes);
     EventQueueChunk* chunk = ChunkFor(messageBytes);
     uint8_t* at = chunk->Data() + chunk->write;
-    MessageHdr hdr = {uint16_t(id | (source ? EVENT_SOURCE_FLAG : 0)), uint16_t(bytes)};
+    MessageHdr hdr = {uint16_t(id | (source ? EVENT_SOURCE_FLAG : 0) | (secret ? EVENT_SECRET_FLAG : 0)),
+                      uint16_t(bytes)};
     std::memcpy(at, &hdr, sizeof(hdr));
     at += sizeof(hdr);
     for (uint32_t i = 0; i < count; ++i) {
@@ -181,7 +182,7 @@ CEventQueueReader::~CEventQueueReader() {
     m_queue->m_chunks.Link(&m_chunks, nullptr, nullptr, LIST_LINK_AFTER, nullptr);
 }
 
-const void* CEventQueueReader::Next(uint32_t* id, uint32_t* bytes, bool* source) {
+const void* CEventQueueReader::Next(uint32_t* id, uint32_t* bytes, bool* source, bool* secret) {
     for (;;) {
         EventQueueChunk* chunk = m_chunks.Head();
         if (!chunk)
@@ -192,9 +193,11 @@ const void* CEventQueueReader::Next(uint32_t* id, uint32_t* bytes, bool* source)
             m_last = chunk->read;
             const uint8_t* data = chunk->Data() + chunk->read + sizeof(hdr);
             chunk->read = RoundUp(chunk->read + uint32_t(sizeof(hdr)) + hdr.bytes, EVENT_MESSAGE_ALIGN);
-            *id = hdr.id & ~EVENT_SOURCE_FLAG;
+            *id = hdr.id & ~(EVENT_SOURCE_FLAG | EVENT_SECRET_FLAG);
             *bytes = hdr.bytes;
             *source = (hdr.id & EVENT_SOURCE_FLAG) != 0;
+            if (secret)
+                *secret = (hdr.id & EVENT_SECRET_FLAG) != 0;
             return data;
         }
         CScopedLock lock(&m_queue->m_lock);
@@ -209,7 +212,7 @@ void CEventQueueReader::PutBack(uint32_t id, uint32_t bytes, bool source) {
                "(int)(bytes + sizeof(Hdr)) <= node->curr - node->data");
     MessageHdr hdr;
     std::memcpy(&hdr, chunk->Data() + m_last, sizeof(hdr));
-    ASSERT_MSG(hdr.id == (id | (source ? EVENT_SOURCE_FLAG : 0)) && hdr.bytes == bytes,
+    ASSERT_MSG((hdr.id & ~EVENT_SECRET_FLAG) == (id | (source ? EVENT_SOURCE_FLAG : 0)) && hdr.bytes == bytes,
                "((Hdr *)node->curr)->id == source ? id & SOURCE_FLAG : id");
     chunk->read = m_last;
 }

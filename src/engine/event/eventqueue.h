@@ -11,8 +11,9 @@
 
 struct EventQueueChunk;
 
-// The source bit of a message's id.
+// The source bit of a message's id, and the bit of a message whose data a recording keeps zeroed.
 const uint32_t EVENT_SOURCE_FLAG = 0x8000;
+const uint32_t EVENT_SECRET_FLAG = 0x4000;
 
 // The most data one message carries: its length field is 16 bits.
 const uint32_t EVENT_MAX_BYTES = 0xFFFF;
@@ -40,8 +41,9 @@ public:
     bool Post(uint32_t id, const void* data, uint32_t bytes, const void* data2, uint32_t bytes2, bool source);
     bool Post(uint32_t id, const void* data, uint32_t bytes);
 
-    // Appends an application message: EventAppHead {sourceId, code, total bytes} then the parts.
-    bool PostApp(uint32_t sourceId, uint32_t code, const EventPart* parts, uint32_t count);
+    // Appends an application message: EventAppHead {sourceId, code, total bytes} then the parts;
+    // `secret` marks data that holds key material, which a recording keeps zeroed.
+    bool PostApp(uint32_t sourceId, uint32_t code, const EventPart* parts, uint32_t count, bool secret);
 
     // Whether no message waits.
     bool IsEmpty();
@@ -53,7 +55,7 @@ public:
 private:
     friend class CEventQueueReader;
 
-    bool PostParts(uint32_t id, const EventPart* parts, uint32_t count, bool source);
+    bool PostParts(uint32_t id, const EventPart* parts, uint32_t count, bool source, bool secret);
     EventQueueChunk* ChunkFor(uint32_t messageBytes);
 
     OsCritSect m_lock;
@@ -73,9 +75,10 @@ public:
     CEventQueueReader(const CEventQueueReader&) = delete;
     CEventQueueReader& operator=(const CEventQueueReader&) = delete;
 
-    // The data of the next message with its id, byte count and source bit; null at the end. The
-    // data stays valid until the next call.
-    const void* Next(uint32_t* id, uint32_t* bytes, bool* source);
+    // The data of the next message with its id, byte count and source bit, and through `secret`
+    // when not null whether it was posted as secret; null at the end. The data stays valid until
+    // the next call.
+    const void* Next(uint32_t* id, uint32_t* bytes, bool* source, bool* secret = nullptr);
 
     // Steps back over the message just read (`id`, `bytes`, `source` as Next told them), so that
     // the next read, in this drain or the next, returns it again.

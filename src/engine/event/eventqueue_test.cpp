@@ -126,7 +126,7 @@ TEST(EventQueueTest, TheQuitEventClosesTheQueue) {
     EXPECT_TRUE(queue.Post(EVENT_QUIT, nullptr, 0));
     EXPECT_FALSE(queue.Post(3, "y", 1));
     EventPart part = {"z", 1};
-    EXPECT_FALSE(queue.PostApp(1, 2, &part, 1));
+    EXPECT_FALSE(queue.PostApp(1, 2, &part, 1, false));
     EXPECT_FALSE(queue.Post(EVENT_QUIT, nullptr, 0));
     std::vector<Message> messages = Drain(&queue);
     ASSERT_EQ(messages.size(), 2u);
@@ -137,7 +137,7 @@ TEST(EventQueueTest, ApplicationMessagesCarryTheirHeadAndParts) {
     CEventQueue queue;
     queue.SetDefaultSource(true);
     EventPart parts[2] = {{"hello ", 6}, {"world", 5}};
-    ASSERT_TRUE(queue.PostApp(77, 8, parts, 2));
+    ASSERT_TRUE(queue.PostApp(77, 8, parts, 2, false));
     std::vector<Message> messages = Drain(&queue);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].id, EVENT_APP);
@@ -159,9 +159,9 @@ TEST(EventQueueTest, DataBeyondSixteenBitsIsRefusedAndLogged) {
     EXPECT_FALSE(queue.Post(5, big.data(), 65536));
     EXPECT_FALSE(queue.Post(5, big.data(), 40000, big.data(), 30000, true));
     EventPart part = {big.data(), 65535 - uint32_t(sizeof(EventAppHead)) + 1};
-    EXPECT_FALSE(queue.PostApp(1, 1, &part, 1));
+    EXPECT_FALSE(queue.PostApp(1, 1, &part, 1, false));
     part.bytes -= 1;
-    EXPECT_TRUE(queue.PostApp(1, 1, &part, 1));
+    EXPECT_TRUE(queue.PostApp(1, 1, &part, 1, false));
     EXPECT_TRUE(queue.Post(5, big.data(), 65535));
     std::vector<Message> messages = Drain(&queue);
     ASSERT_EQ(messages.size(), 2u);

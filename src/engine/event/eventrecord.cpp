@@ -12,6 +12,7 @@
 #include "base/rtl/product.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/str.h"
+#include "engine/event/event.h"
 #include "engine/event/eventcontext.h"
 
 struct EventRecorder {
@@ -85,7 +86,8 @@ void EventRecordStart(EventContext* context, const wchar_t* fileName) {
     context->recorder = recorder;
 }
 
-void EventRecordAppend(EventContext* context, uint32_t id, bool source, const void* data, uint32_t bytes) {
+void EventRecordAppend(EventContext* context, uint32_t id, bool source, bool secret, const void* data,
+                       uint32_t bytes) {
     EventRecorder* recorder = context->recorder;
     if (!recorder)
         return;
@@ -95,6 +97,11 @@ void EventRecordAppend(EventContext* context, uint32_t id, bool source, const vo
     EventKey masked;
     if (recorder->secret && !(data = SecretData(id, data, bytes, &masked)))
         return;
+    // Key material keeps its length, and an application message its head, so that a replay hands
+    // the same messages to the same handlers; none of the data itself is written.
+    uint32_t kept = bytes;
+    if (secret)
+        kept = id == EVENT_APP && bytes >= sizeof(EventAppHead) ? uint32_t(sizeof(EventAppHead)) : 0;
     bool variable = s_sizeof[id] == V;
     uint32_t recordBytes = 1 + (variable ? 2 : 0) + bytes;
     if (recorder->bytes.Count() - EVENT_RECORD_HEADER_BYTES + uint64_t(recordBytes) > EVENT_RECORD_BUDGET) {
@@ -105,8 +112,11 @@ void EventRecordAppend(EventContext* context, uint32_t id, bool source, const vo
     }
     uint8_t head[3] = {uint8_t(id | (source ? EVENT_RECORD_SOURCE : 0)), uint8_t(bytes), uint8_t(bytes >> 8)};
     recorder->bytes.AddRange(head, variable ? 3 : 1);
-    if (bytes)
-        recorder->bytes.AddRange(static_cast<const uint8_t*>(data), bytes);
+    if (kept)
+        recorder->bytes.AddRange(static_cast<const uint8_t*>(data), kept);
+    uint32_t zeroed = recorder->bytes.Count();
+    recorder->bytes.SetCount(zeroed + bytes - kept);
+    recorder->bytes.ZeroRange(zeroed, bytes - kept);
 }
 
 bool EventRecordSave(EventContext* context) {

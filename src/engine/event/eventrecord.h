@@ -27,8 +27,10 @@ uint32_t IEventRecordSize(uint32_t id);
 void EventRecordStart(EventContext* context, const wchar_t* fileName);
 
 // Appends one delivered event to the context's recording, if it records; a recording that would
-// pass the budget is dropped for good.
-void EventRecordAppend(EventContext* context, uint32_t id, bool source, const void* data, uint32_t bytes);
+// pass the budget is dropped for good. A `secret` event (key material) is written at its length
+// with its data zeroed, an application message keeping its head.
+void EventRecordAppend(EventContext* context, uint32_t id, bool source, bool secret, const void* data,
+                       uint32_t bytes);
 
 // EventSetRecordSecret for `context`.
 void IEventRecordSetSecret(EventContext* context, bool on);
@@ -45,8 +47,3 @@ void IEventPlaybackDestroy(EventContext* context);
 
 // One replay step of a context whose recording is being played back, then the reader's refill.
 void EventReplayStep(EventContext* context);
-
-// Marks download task `sequence` complete in the context's recording, so that a playback waits for
-// the same files at the same event. Interim: recordings mark arrived files through
-// EventPostFileReady only, so nothing is marked here yet.
-inline void EventRecordTaskComplete(EventContext*, uint32_t) {}

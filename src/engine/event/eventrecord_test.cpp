@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -101,6 +102,60 @@ TEST(EventRecordTest, ARecordedSessionReplaysToTheSameTraceAndKeepsNoPassword) {
     EXPECT_EQ(file.find("hunter2"), std::string::npos);
     EXPECT_EXIT(RunPlayback(SessionStart, path), ::testing::ExitedWithCode(0),
                 TestLiteralPattern("trace: " + trace + "\n"));
+}
+
+// --- Key material: a message posted as secret is recorded at its length, its data zeroed ---
+
+namespace {
+
+const uint8_t KEY_SEED[20] = {0x5E, 0xED, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF,
+                              0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10, 0xC0, 0xDE};
+const uint32_t KEY_CODE = 5;
+const uint8_t* s_seedAt;
+
+void KeyApp(const EventHdr* hdr, const void* data) {
+    EventAppHead head;
+    std::memcpy(&head, data, sizeof(head));
+    const uint8_t* bytes = static_cast<const uint8_t*>(data) + sizeof(head);
+    bool seed = head.bytes == sizeof(KEY_SEED) && !std::memcmp(bytes, KEY_SEED, sizeof(KEY_SEED));
+    bool zeroed = std::all_of(bytes, bytes + head.bytes, [](uint8_t byte) { return byte == 0; });
+    TestTraceAdd("A%u:%u:%s%s ", head.code, head.bytes, seed ? "seed" : zeroed ? "zeroed" : "other",
+                 hdr->mode & ~(EVENT_MODE_SOURCE | EVENT_MODE_REPLAYED) ? "?" : "");
+    if (seed)
+        s_seedAt = bytes;
+}
+
+// Runs in the pump that delivered the seed, while its queue chunk still waits for reuse.
+void KeyFrame(const EventHdr* hdr, const void* data) {
+    if (s_seedAt)
+        TestTraceAdd(std::all_of(s_seedAt, s_seedAt + sizeof(KEY_SEED), [](uint8_t byte) { return byte == 0; })
+                         ? "wiped "
+                         : "kept ");
+    s_seedAt = nullptr;
+    SessionFrame(hdr, data);
+}
+
+void KeyStart(const EventHdr*, const void*) {
+    EventRegisterHandler(EVENT_APP, KeyApp, 0);
+    EventRegisterHandler(EVENT_FRAME, KeyFrame, 0);
+    EventContext* context = EventContextGetActive();
+    EventPostSecret(context, 0, KEY_CODE, KEY_SEED, sizeof(KEY_SEED));
+    EventPost(context, 0, 7, "net", 3);
+}
+
+}  // namespace
+
+TEST(EventRecordTest, KeyMaterialIsRecordedZeroedAtItsLengthAndReplaysAsSuch) {
+    std::wstring path = RecordPath(L"key.rec");
+    EXPECT_EXIT(RunRecording(KeyStart, "", path), ::testing::ExitedWithCode(0),
+                TestLiteralPattern("trace: A5:20:seed A7:3:other wiped F F F \n"));
+    std::string file = TestReadFile(path);
+    std::string seed(reinterpret_cast<const char*>(KEY_SEED), sizeof(KEY_SEED));
+    EXPECT_EQ(file.find(seed.substr(0, 4)), std::string::npos);
+    std::string record = std::string("\xA3\x20\x00", 3) + Words({0, KEY_CODE, 20}) + std::string(20, '\0');
+    EXPECT_NE(file.find(record), std::string::npos);
+    EXPECT_EXIT(RunPlayback(KeyStart, path), ::testing::ExitedWithCode(0),
+                TestLiteralPattern("trace: A5:20:zeroed A7:3:other F F F \n"));
 }
 
 // --- Files a playback refuses, and damaged records ---
@@ -220,9 +275,9 @@ TEST(EventRecordTest, RecordsUpToTheBudgetAreKeptAndOneMoreDropsTheRecording) {
         const uint32_t elapsed = 16;
         // Five bytes a frame record.
         for (uint32_t i = 0; i < EVENT_RECORD_BUDGET / 5; ++i)
-            EventRecordAppend(&context, EVENT_FRAME, true, &elapsed, sizeof(elapsed));
+            EventRecordAppend(&context, EVENT_FRAME, true, false, &elapsed, sizeof(elapsed));
         if (over)
-            EventRecordAppend(&context, EVENT_QUIT, true, nullptr, 0);
+            EventRecordAppend(&context, EVENT_QUIT, true, false, nullptr, 0);
         EXPECT_EQ(EventRecordSave(&context), !over);
         EventRecordRelease(&context);
         std::string file = TestReadFile(path);
@@ -239,7 +294,7 @@ TEST(EventRecordTest, WhileSecretTypedTextIsMaskedOrLeftOut) {
     EventRecordStart(&context, path.c_str());
     auto key = [&](uint32_t id, uint32_t code) {
         EventKey record = {code, 0, 4};
-        EventRecordAppend(&context, id, true, &record, sizeof(record));
+        EventRecordAppend(&context, id, true, false, &record, sizeof(record));
     };
     auto keyRecord = [](uint32_t id, uint32_t code) { return std::string(1, char(0x80 | id)) + Words({code, 0, 4}); };
     const uint32_t keyP = KEY_A + ('P' - 'A');
@@ -249,7 +304,7 @@ TEST(EventRecordTest, WhileSecretTypedTextIsMaskedOrLeftOut) {
     key(EVENT_KEY_UP, keyP);
     key(EVENT_IME_CHAR, 0x3042);
     const uint8_t composition[36] = {};
-    EventRecordAppend(&context, 23, true, composition, sizeof(composition));
+    EventRecordAppend(&context, 23, true, false, composition, sizeof(composition));
     key(EVENT_KEY_DOWN, KEY_ENTER);
     IEventRecordSetSecret(&context, false);
     key(EVENT_CHAR, 'x');

@@ -774,7 +774,18 @@ void OnProgramStart(const EventHdr*, const void*) {
 TEST_F(FcClientTest, TheFrontEndExpandsOnTheClientContextAndTheFinishedTaskIsPostedThere) {
     StoreFlatManifest(9001, 1);
     s_program = {&m_archive, nullptr, 0, false};
-    EXPECT_PROGRAM_TRACE(OnProgramStart, "task reported, stored 3008 bytes, expanded +context");
+    std::wstring record = TestProgramFolder() + L"download.rec";
+    EXPECT_EXIT(TestRunProgram(OnProgramStart, record.c_str()), ::testing::ExitedWithCode(0),
+                TestLiteralPattern("trace: task reported, stored 3008 bytes, expanded +context\n"));
+    // The recording marks the finished task, the first of the context, ahead of the event it posts:
+    // a replay waits there until the same download has finished.
+    auto word = [](uint32_t value) { return std::string(reinterpret_cast<const char*>(&value), 4); };
+    std::string file = TestReadFile(record);
+    size_t ready = file.find("\xA8" + word(1));
+    size_t posted = file.find(std::string("\xA3\x10\x00", 3) + word(0) + word(0) + word(4) + word(1));
+    ASSERT_NE(ready, std::string::npos);
+    ASSERT_NE(posted, std::string::npos);
+    EXPECT_LT(ready, posted);
 }
 
 // --- Outside input ---

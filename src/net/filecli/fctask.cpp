@@ -9,7 +9,6 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
-#include "engine/event/eventrecord.h"
 #include "net/filecli/fcint.h"
 
 namespace {
@@ -304,9 +303,10 @@ void CompleteTasks(uint32_t bound) {
         if (task->requests.Count())
             continue;
         task->link.Unlink();
-        if (task->sequence) {
-            EventRecordTaskComplete(task->eventContext, task->sequence);
-            if ((task->flags & TASK_POST_EVENT) && task->eventContext)
+        if (task->sequence && task->eventContext) {
+            // A recording marks where the download finished, so that its replay waits there for it.
+            EventPostFileReady(task->eventContext, task->sequence);
+            if (task->flags & TASK_POST_EVENT)
                 EventPost(task->eventContext, 0, 0, &task->sequence, sizeof(task->sequence));
         }
         DestroyTask(task);

@@ -206,7 +206,9 @@ int NotifyConnected(HExeSocket socket, GcConn* conn, const ExeSocketConnectRecor
     connected.protocol = conn->protocol;
     connected.connId = conn->id.m_value;
     GameRandomBytes(GC_RANDOM_BYTES, connected.random);
-    bool posted = state.context && EventPost(state.context, 0, GC_NET_CONNECTED, &connected, sizeof(connected));
+    // The random bytes seed the connection's key exchange: a recording must never hold them.
+    bool posted =
+        state.context && EventPostSecret(state.context, 0, GC_NET_CONNECTED, &connected, sizeof(connected));
     MemWipe(connected.random, sizeof(connected.random));
     if (!posted)
         return 0;
@@ -271,18 +273,30 @@ void DestroyLink(GcLink* link) {
     MemDeleteObject(link);
 }
 
+// The procedure of `protocol`; null for one that is not ours.
+GcConnProc ProtocolProc(uint32_t protocol) {
+    switch (protocol) {
+    case GC_PROTOCOL_GAME: return GcGameConnProc;
+    case GC_PROTOCOL_AUTH: return GcAuthConnProc;
+    default: return nullptr;
+    }
+}
+
 void OnConnected(const GcConnected* connected) {
+    // A replay's record has lost its key seed to the recording, and the rest of its data with it.
+    GcConnProc proc = ProtocolProc(connected->protocol);
+    if (!proc || !connected->connId || FindLink(connected->connId)) {
+        LogMsg(2, "Network event: connection %u of protocol %u cannot be taken up; ignored", connected->connId,
+               connected->protocol);
+        return;
+    }
     GcLink* link = MemNewObject<GcLink>(__FILE__, __LINE__);
     link->id.m_value = connected->connId;
+    link->proc = proc;
     // A replayed connection has neither socket nor record.
     if (!EventContextIsPlayback()) {
         link->socket = connected->socket;
         link->conn = connected->conn;
-    }
-    switch (connected->protocol) {
-    case GC_PROTOCOL_GAME: link->proc = GcGameConnProc; break;
-    case GC_PROTOCOL_AUTH: link->proc = GcAuthConnProc; break;
-    default: ASSERT_NO_SWITCH_CASE(protocol);
     }
     State().links.Add(link, HashDword(link->id.m_value));
     if (!link->proc(GC_PROC_CONNECTED, link->socket, sizeof(*connected), connected, &link->state) && link->socket)
@@ -295,6 +309,15 @@ void OnNetEvent(const EventHdr* hdr, const void* data) {
     if (head.code < GC_NET_CONNECT_FAILED || head.code > GC_NET_AUTH_ADDRESSES)
         return;
     const uint8_t* payload = static_cast<const uint8_t*>(data) + sizeof(head);
+    // A replay hands back whatever a record file holds.
+    uint32_t expected = head.code == GC_NET_CONNECT_FAILED ? uint32_t(sizeof(uint32_t))
+                        : head.code == GC_NET_CONNECTED    ? uint32_t(sizeof(GcConnected))
+                                                           : head.bytes;
+    if (head.bytes != expected) {
+        LogMsg(2, "Network event %u: %u bytes of data, expected %u; ignored", head.code, head.bytes, expected);
+        *hdr->consumed = 1;
+        return;
+    }
     switch (head.code) {
     case GC_NET_CONNECT_FAILED: {
         uint32_t protocol;

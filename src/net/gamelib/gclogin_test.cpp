@@ -54,6 +54,7 @@ struct Scenario {
     uint32_t gamePort = 0;
     std::function<void()> begin;
     std::function<void(uint32_t code, const std::string& data)> onResult;
+    std::wstring record;  // records the run into this file when set
     std::vector<std::string> facts;  // traced sorted at the end: events of two servers interleave
     CTestLogCapture* log = nullptr;
 };
@@ -141,7 +142,7 @@ void OnStart(const EventHdr*, const void*) {
     FileWrite(file, library.data(), uint32_t(library.size()));
     HandleClose(file);
     ArchiveSetDefault(archive);
-    TestRunProgram(OnStart);
+    TestRunProgram(OnStart, scenario->record.empty() ? nullptr : scenario->record.c_str());
 }
 
 // The peer's events as SUMMARY_SCRIPT sums them up.
@@ -233,6 +234,102 @@ TEST(GcLoginTest, LogsInThroughTheLibraryThenStoresPreferencesAndTransfersToTheG
                          "l32:512 l32:276 game-hello:c0500,91f7,1,7,8,9,aaaaaaaa,aaaaaaaa,aaaaaaaa,aaaaaaaa,"
                          "cccccccc,cccccccc,cccccccc,cccccccc,a,b g9:40|"
                          "ping 120 120|prefs 0|text 1 2 first second|transfer 0 connected|");
+}
+
+namespace {
+
+// Shared by the recording child, the playback child and the parent.
+std::wstring KeyRecordPath() {
+    return TestProgramFolder() + L"login.rec";
+}
+
+std::wstring KeySeedsPath() {
+    return TestProgramFolder() + L"login.seeds";
+}
+
+const GcConnected* ConnectedRecord(const void* data, std::string* payload) {
+    EventAppHead head;
+    std::memcpy(&head, data, sizeof(head));
+    if (head.sourceId || head.code != GC_NET_CONNECTED)
+        return nullptr;
+    payload->assign(static_cast<const char*>(data) + sizeof(head), head.bytes);
+    return payload->size() == sizeof(GcConnected) ? reinterpret_cast<const GcConnected*>(payload->data()) : nullptr;
+}
+
+// Runs before the connection code takes the record: keeps every key seed a connection got.
+void KeepSeed(const EventHdr*, const void* data) {
+    static std::string s_seeds;
+    std::string payload;
+    if (const GcConnected* connected = ConnectedRecord(data, &payload)) {
+        s_seeds.append(reinterpret_cast<const char*>(connected->random), GC_RANDOM_BYTES);
+        TestWriteFile(KeySeedsPath(), s_seeds);
+    }
+}
+
+// What a replay delivers of the connections: their record's length and whether it kept anything.
+void TraceReplayedConnection(const EventHdr*, const void* data) {
+    std::string payload;
+    ConnectedRecord(data, &payload);
+    if (payload.empty())
+        return;
+    bool zeroed = payload.find_first_not_of('\0') == std::string::npos;
+    TestTraceAdd("%s", ("connected " + std::to_string(payload.size()) + (zeroed ? " zeroed|" : " kept|")).c_str());
+}
+
+CTestLogCapture* s_replayLog = nullptr;
+
+void TraceReplayWarnings(const EventHdr*, const void*) {
+    TestTraceAdd("warned %u", unsigned(s_replayLog->Count(
+                                  L"Network event: connection 0 of protocol 0 cannot be taken up; ignored")));
+}
+
+// The replay runs the connection code, which must take the zeroed records without a fault.
+void StartReplay(const EventHdr*, const void*) {
+    s_replayLog = new CTestLogCapture;
+    EventRegisterHandler(EVENT_APP, TraceReplayedConnection, 2);
+    EventRegisterHandler(EVENT_QUIT, TraceReplayWarnings, 0);
+    GcRegisterNetEvent();
+}
+
+}  // namespace
+
+TEST(GcLoginTest, ARecordedLoginHoldsNoKeySeedAndItsReplayDeliversTheConnectionAtItsLength) {
+    auto statement = [] {
+        static Scenario scenario;
+        scenario.record = KeyRecordPath();
+        LoginThen(&scenario, [] { Finish(); });
+        scenario.begin = [] {
+            EventRegisterHandler(EVENT_APP, KeepSeed, 2);
+            GcLogin(L"player@example.com", L"secret", L"Kest Ravel");
+        };
+        RunScenario("--seconds 60", &scenario);
+    };
+    EXPECT_SCENARIO_TRACE(statement, "login 0 Kest Ravel|");
+    std::string record = TestReadFile(KeyRecordPath());
+    std::string seeds = TestReadFile(KeySeedsPath());
+    ASSERT_GT(record.size(), 8u);
+    ASSERT_FALSE(seeds.empty());
+    ASSERT_EQ(seeds.size() % GC_RANDOM_BYTES, 0u);
+    for (size_t at = 0; at < seeds.size(); at += GC_RANDOM_BYTES) {
+        // Any four bytes of a seed in the file would be a leak, or a 1 in 4 billion chance.
+        for (size_t part = 0; part < GC_RANDOM_BYTES; part += 4)
+            EXPECT_EQ(record.find(seeds.substr(at + part, 4)), std::string::npos) << TestHex(seeds.substr(at, 20));
+    }
+    std::string connected = "connected " + std::to_string(sizeof(GcConnected)) + " zeroed|";
+    std::string expected;
+    size_t connections = seeds.size() / GC_RANDOM_BYTES;
+    for (size_t i = 0; i < connections; ++i)
+        expected += connected;
+    expected += "warned " + std::to_string(connections);
+    EXPECT_EXIT(
+        {
+            bool created = EventContextCreatePlayback(StartReplay, KeyRecordPath().c_str());
+            if (created)
+                ExeRun();
+            std::fprintf(stderr, "trace: %s%s\n", created ? "" : "refused ", TestTrace().c_str());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), TestLiteralPattern("trace: " + expected + "\n"));
 }
 
 TEST(GcLoginTest, AWrongPasswordGetsTheServersErrorAndRequestsRunOneAtATime) {
