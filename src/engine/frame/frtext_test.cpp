@@ -318,4 +318,34 @@ TEST_F(FrameTextTest, ARegisteredDescriptionCannotBeDefinedTwiceOrWithoutHeight)
     EXPECT_ASSERTION(FrameFontRegister(4, 0, 0, 0, Coord2u(10, 8), 2, nullptr, nullptr), "!fileCount || filenames");
 }
 
+TEST_F(FrameTextTest, ANewTextLanguageIsAnnouncedWithTheCallersFlag) {
+    uint32_t frame = Create();
+    FrameMsgTextLanguage got = {99, 99};
+    On(frame, FRAME_MSG_TEXT_LANGUAGE, [&got](const FrameMsgHdr*, void* data, void*, uint32_t*) {
+        got = *static_cast<const FrameMsgTextLanguage*>(data);
+        return true;
+    });
+    FrameSubscribe(frame, FRAME_MSG_TEXT_LANGUAGE);
+    const struct {
+        uint32_t language;
+        uint32_t flags;
+        uint32_t flag;      // in the message
+        float pixelSize;    // after: language 3's fonts are 18 / 16 times as large
+    } cases[] = {
+        {3, 0, 0, 16.0f / 18},
+        {0, FRAME_LANGUAGE_FLAG, 1, 1},
+        {3, FRAME_LANGUAGE_MESSAGE_ONLY, 0, 1},
+        {3, FRAME_LANGUAGE_MESSAGE_ONLY | FRAME_LANGUAGE_FLAG, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        got = {99, 99};
+        FrameSetTextLanguage(c.language, c.flags);
+        EXPECT_EQ(got.language, c.language);
+        EXPECT_EQ(got.flag, c.flag);
+        EXPECT_FLOAT_EQ(FrameGetPixelSize(), c.pixelSize);
+    }
+    FrameSetTextLanguage(0, 0);
+}
+
 }  // namespace
