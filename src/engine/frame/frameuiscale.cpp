@@ -29,12 +29,28 @@ struct FrameScale {
     float pixelSize = 1;
     uint32_t lastWidth = 0;
     uint32_t lastHeight = 0;
-    int32_t uiSize = 0;      // in use
+    int32_t uiSize = 0;       // in use
     int32_t uiSizeAsked = 0;  // the last one given, for automatic sizing to return to
     bool uiSizeAuto = false;
 };
 
 FrameScale s_scale;
+
+// The interface size for the current display mode; a mode not known yet counts as the smallest.
+int32_t AutoUiSize() {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (GrDeviceHasDefault()) {
+        uint32_t mode = GrDeviceGetMode(nullptr);
+        width = GrDeviceGetModeMetric(nullptr, mode, GR_METRIC_WIDTH);
+        height = GrDeviceGetModeMetric(nullptr, mode, GR_METRIC_HEIGHT);
+    }
+    for (const FrameUiSizeStep& step : FRAME_UI_SIZE_STEPS) {
+        if (width < step.width || height < step.height)
+            return step.size;
+    }
+    return FRAME_UI_SIZE_LARGEST;
+}
 
 }  // namespace
 
@@ -74,26 +90,6 @@ void IFrameUiRescale() {
         IFrameUiScaleUpdate(s_scale.lastWidth, s_scale.lastHeight);
     IFrameRelayoutAll();
 }
-
-namespace {
-
-// The interface size for the current display mode; a mode not known yet counts as the smallest.
-int32_t AutoUiSize() {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    if (GrDeviceHasDefault()) {
-        uint32_t mode = GrDeviceGetMode(nullptr);
-        width = GrDeviceGetModeMetric(nullptr, mode, GR_METRIC_WIDTH);
-        height = GrDeviceGetModeMetric(nullptr, mode, GR_METRIC_HEIGHT);
-    }
-    for (const FrameUiSizeStep& step : FRAME_UI_SIZE_STEPS) {
-        if (width < step.width || height < step.height)
-            return step.size;
-    }
-    return FRAME_UI_SIZE_LARGEST;
-}
-
-}  // namespace
 
 void FrameSetUiSize(int32_t size) {
     s_scale.uiSizeAsked = size;
