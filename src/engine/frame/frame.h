@@ -253,7 +253,8 @@ uint32_t FrameSendTextMessage(uint32_t frameId, uint32_t msgId, const wchar_t* t
 // its result; 0 from the most basic class, for a frame gone, and for messages 9 and 11.
 uint32_t FrameDefProc(const FrameMsgHdr* hdr, void* data, void* result);
 
-// The toolkit's base class: the end of every control's chain. Everything goes to FrameDefProc.
+// The toolkit's base class: the end of every control's chain. It answers message 1 with a quad of
+// the layer's default colour over the record's rectangle; everything else goes to FrameDefProc.
 uint32_t FrameBaseProc(const FrameMsgHdr* hdr, void* data, void* result);
 
 // The child tells its parent `notifyId` (at least FRAME_NOTIFY_EX): first the child itself
@@ -498,6 +499,21 @@ Vec2 FrameGetRootSize();
 
 // The font part's scale factor: how much the interface size enlarges text (frfont.h).
 float FrameGetFontScale();
+
+// Sets the interface size (-1 to 2) of the fonts, applies the interface scale and lays every
+// frame out again. With automatic sizing on, `size` is kept for later and the size comes from the
+// display mode's width w and height h: -1 below 1024 x 768 (either side), 0 below 1280 x 1024, 1
+// below 1600 x 1200, else 2.
+void FrameSetUiSize(int32_t size);
+
+// With automatic sizing on, FrameSetUiSize again with the size last given, for a new display mode.
+// Answers the interface size in use.
+int32_t FrameRefreshUiSize();
+
+// Whether automatic sizing is on, respectively turns it on or off (off at start); the size in use
+// changes at the next FrameSetUiSize or FrameRefreshUiSize.
+bool FrameIsUiSizeAuto();
+void FrameSetUiSizeAuto(bool on);
 
 // Up to the pixel grid: ceil(x / p - 0.01) * p, for a value and for each edge of a rectangle.
 float FrameRoundToPixel(float x);

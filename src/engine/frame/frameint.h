@@ -348,6 +348,10 @@ void IFrameContentOnRect(Frame* frame, bool resized, bool moved);
 void IFrameContentPass(float seconds);
 void IFrameCacheRender(float seconds);
 
+// The base class's answer to message 1 (a FrameMsgDrawLayer at `data`): a quad of the layer's
+// default colour over the record's rectangle.
+void IFrameContentDrawDefault(uint32_t frameId, const void* data);
+
 // Appends the models of `layer` (the backdrop's first for layer 0) to `models`; false when the
 // frame has no layer that high.
 bool IFrameContentAppendLayer(Frame* frame, uint32_t layer, TArray<HGrModel>* models);
@@ -361,8 +365,9 @@ void IFrameGetLayers(TArray<Frame*>* popups, TArray<Frame*>* overlays);
 
 // --- Interface scale (frameuiscale.cpp) ---
 
-// Applies the interface scale again for the last window size, after the font scale changed.
-void IFrameUiScaleRefresh();
+// Applies the interface scale again for the last window size and lays every frame out again,
+// after the font scale changed.
+void IFrameUiRescale();
 
 // Sets the interface size and pixel size for a window of `width` x `height` pixels; publishes
 // message 69 when the window size differs from the last one given.

@@ -327,6 +327,13 @@ void FrameMeasure(Vec2* out, uint32_t frameId, Vec2 maximum) {
     FrameMsgMeasure measure = {MathMaxF(maximum.x - margins.x1 - margins.x2, 0.0f),
                                MathMaxF(maximum.y - margins.y1 - margins.y2, 0.0f), &result};
     IFrameSend(frame, FRAME_MSG_MEASURE, &measure, nullptr);
+    if (!IFrameAlive(frameId))
+        return;
+    Vec2 designed = IFrameFormDesignedSize(frame);
+    if (!result.x)
+        result.x = MathMinF(designed.x, measure.availWidth);
+    if (!result.y)
+        result.y = MathMinF(designed.y, measure.availHeight);
     IFrameLayoutListMeasure(frameId, Vec2{measure.availWidth, measure.availHeight}, &result);
     if (!IFrameAlive(frameId))
         return;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/frame/fr_test.h"
 #include "engine/frame/frame_test.h"
 
 namespace {
@@ -415,6 +416,48 @@ TEST_F(FrameLayoutTest, ValuesSnapToThePixelGrid) {
     EXPECT_FLOAT_EQ(point.y, 3.0f);
     IFrameUiScaleUpdate(800, 600);
     EXPECT_NEAR(FrameRoundToPixel(1.5f), 2.22222f, 1e-4f);
+}
+
+TEST_F(FrameLayoutTest, AutomaticSizingPicksTheInterfaceSizeFromTheDisplayMode) {
+    FrameTestRegisterFonts();
+    CFrameTestDevice device;
+    GrDeviceSetMode(nullptr, 0);
+    EXPECT_FALSE(FrameIsUiSizeAuto());
+    FrameSetUiSize(1);
+    EXPECT_EQ(FrameRefreshUiSize(), 1);
+    // Size 1 of the test fonts is 1.5 times size 0: one pixel is 2/3 of a unit.
+    EXPECT_FLOAT_EQ(FrameGetPixelSize(), 1 / 1.5f);
+
+    FrameSetUiSizeAuto(true);
+    EXPECT_TRUE(FrameIsUiSizeAuto());
+    FrameSetUiSize(0);
+    const struct {
+        uint32_t width;
+        uint32_t height;
+        int32_t size;
+    } cases[] = {
+        {0, 0, -1},         {800, 600, -1},     {1023, 768, -1},    {1024, 767, -1}, {1024, 768, 0},
+        {1279, 1024, 0},    {1280, 1023, 0},    {1280, 1024, 1},    {1599, 1200, 1}, {1600, 1199, 1},
+        {1600, 1200, 2},    {2560, 1600, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        GrDeviceSetModeMetric(nullptr, 0, GR_METRIC_WIDTH, c.width);
+        GrDeviceSetModeMetric(nullptr, 0, GR_METRIC_HEIGHT, c.height);
+        EXPECT_EQ(FrameRefreshUiSize(), c.size);
+    }
+    // The size given under automatic sizing is kept: turned off, the next one given holds again.
+    GrDeviceSetModeMetric(nullptr, 0, GR_METRIC_WIDTH, 1024);
+    GrDeviceSetModeMetric(nullptr, 0, GR_METRIC_HEIGHT, 768);
+    FrameSetUiSize(2);
+    EXPECT_EQ(FrameRefreshUiSize(), 0);
+    EXPECT_FLOAT_EQ(FrameGetPixelSize(), 1);
+    FrameSetUiSizeAuto(false);
+    EXPECT_EQ(FrameRefreshUiSize(), 0);
+    FrameSetUiSize(-1);
+    EXPECT_EQ(FrameRefreshUiSize(), -1);
+    EXPECT_FLOAT_EQ(FrameGetPixelSize(), 1 / 0.9f);
+    FrameSetUiSize(0);
 }
 
 }  // namespace

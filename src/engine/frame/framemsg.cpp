@@ -306,7 +306,10 @@ uint32_t FrameDefProc(const FrameMsgHdr* hdr, void* data, void* result) {
 }
 
 uint32_t FrameBaseProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    return FrameDefProc(hdr, data, result);
+    if (hdr->msgId != FRAME_MSG_DRAW)
+        return FrameDefProc(hdr, data, result);
+    IFrameContentDrawDefault(hdr->frameId, data);
+    return 1;
 }
 
 uint32_t IFrameNotify(Frame* child, uint32_t notifyId, uintptr_t value, uintptr_t value2) {

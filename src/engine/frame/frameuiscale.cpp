@@ -3,6 +3,7 @@
 #include "base/rtl/math.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frfont.h"
+#include "engine/gr/grdevice.h"
 
 namespace {
 
@@ -14,14 +15,42 @@ const float FRAME_MIN_UI_HEIGHT = 536;
 const uint32_t FRAME_SMALL_DIAGONAL_SQ = 1280 * 1280;
 const float FRAME_SMALL_FONT_FACTOR = 0.9f;
 
+// The display modes from which automatic sizing picks each larger interface size.
+struct FrameUiSizeStep {
+    uint32_t width;
+    uint32_t height;
+    int32_t size;
+};
+const FrameUiSizeStep FRAME_UI_SIZE_STEPS[] = {{1024, 768, -1}, {1280, 1024, 0}, {1600, 1200, 1}};
+const int32_t FRAME_UI_SIZE_LARGEST = 2;
+
 struct FrameScale {
     Vec2 screen = {0, 0};
     float pixelSize = 1;
     uint32_t lastWidth = 0;
     uint32_t lastHeight = 0;
+    int32_t uiSize = 0;       // in use
+    int32_t uiSizeAsked = 0;  // the last one given, for automatic sizing to return to
+    bool uiSizeAuto = false;
 };
 
 FrameScale s_scale;
+
+// The interface size for the current display mode; a mode not known yet counts as the smallest.
+int32_t AutoUiSize() {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (GrDeviceHasDefault()) {
+        uint32_t mode = GrDeviceGetMode(nullptr);
+        width = GrDeviceGetModeMetric(nullptr, mode, GR_METRIC_WIDTH);
+        height = GrDeviceGetModeMetric(nullptr, mode, GR_METRIC_HEIGHT);
+    }
+    for (const FrameUiSizeStep& step : FRAME_UI_SIZE_STEPS) {
+        if (width < step.width || height < step.height)
+            return step.size;
+    }
+    return FRAME_UI_SIZE_LARGEST;
+}
 
 }  // namespace
 
@@ -56,9 +85,33 @@ Vec2 FrameGetRootSize() {
     return s_scale.screen;
 }
 
-void IFrameUiScaleRefresh() {
+void IFrameUiRescale() {
     if (s_scale.lastWidth && s_scale.lastHeight)
         IFrameUiScaleUpdate(s_scale.lastWidth, s_scale.lastHeight);
+    IFrameRelayoutAll();
+}
+
+void FrameSetUiSize(int32_t size) {
+    s_scale.uiSizeAsked = size;
+    if (s_scale.uiSizeAuto)
+        size = AutoUiSize();
+    s_scale.uiSize = size;
+    FrameFontSetSize(size);
+    IFrameUiRescale();
+}
+
+int32_t FrameRefreshUiSize() {
+    if (s_scale.uiSizeAuto)
+        FrameSetUiSize(s_scale.uiSizeAsked);
+    return s_scale.uiSize;
+}
+
+bool FrameIsUiSizeAuto() {
+    return s_scale.uiSizeAuto;
+}
+
+void FrameSetUiSizeAuto(bool on) {
+    s_scale.uiSizeAuto = on;
 }
 
 float FrameGetFontScale() {

@@ -33,6 +33,7 @@ const uint32_t FRAME_BACKDROP_LAYER_FLAGS = 18;
 const uint32_t FRAME_BACKDROP_MATERIAL_FLAGS = 0x3E0;
 const uint32_t FRAME_BACKDROP_SORT = 10;
 const uint32_t FRAME_OPAQUE_BLACK = 0xFF000000;
+const uint32_t FRAME_SOLID_MATERIAL_FLAGS = 0x3E0;
 
 // Invalidation kinds.
 const uint32_t FRAME_INVALIDATE_CLIENT = 0;
@@ -568,9 +569,36 @@ bool CheckArt(const wchar_t* artFile, FrameArtDims artDims, uint32_t layer) {
 void FrameContentAddMaterial(uint32_t frameId, const MathRect& rect, HGrMaterial material, Vec2 texSize,
                              Vec2 texPos, uint32_t layer, HGrModel* out) {
     ASSERT(layer < FRAME_CONTENT_LAYERS);
+    if (layer >= FRAME_CONTENT_LAYERS)
+        return;
     MathRect rounded = FrameRoundRectToPixels(rect);
     Vec2 end = {texPos.x + texSize.x, texPos.y + texSize.y};
     AddBuilt(frameId, FrameModelQuad(rounded, texPos, end, material), layer, out);
+}
+
+void FrameContentAddImageListImage(uint32_t frameId, const MathRect& rect, HFrameImageList list, uint32_t index,
+                                   uint32_t layer, HGrModel* out) {
+    ASSERT(layer < FRAME_CONTENT_LAYERS);
+    ASSERT_MSG(list, "ptr");
+    if (layer >= FRAME_CONTENT_LAYERS || !list)
+        return;
+    Vec2 texSize = {0, 0};
+    Vec2 texPos = {0, 0};
+    HGrMaterial material = FrameImageListGetImage(list, index, &texSize, &texPos);
+    ASSERT_MSG(material, "material");
+    if (!material)
+        return;
+    FrameContentAddMaterial(frameId, rect, material, texSize, texPos, layer, out);
+    HandleClose(material);
+}
+
+void FrameContentAddQuad(const FrameContentQuad& quad) {
+    ASSERT_MSG(FrameIsValid(quad.frameId), "frame");
+    ASSERT_MSG(quad.layer < FRAME_CONTENT_LAYERS, "layer < FRAME_CONTENT_LAYERS");
+    if (!FrameIsValid(quad.frameId) || quad.layer >= FRAME_CONTENT_LAYERS)
+        return;
+    MathRect rounded = FrameRoundRectToPixels(quad.rect);
+    AddBuilt(quad.frameId, FrameModelQuad(rounded, quad.tex1, quad.tex2, quad.material), quad.layer, quad.out);
 }
 
 void FrameContentAddArt(uint32_t frameId, const MathRect& rect, const wchar_t* artFile, FrameArtDims artDims,
@@ -620,4 +648,33 @@ void FrameContentAddText(uint32_t frameId, const wchar_t* text, const FrameTextL
     FrameContentAddModels(frameId, made.Count(), made.Ptr(), layer, models == nullptr);
     if (models)
         models->AddRange(made.Ptr(), made.Count());
+}
+
+void FrameContentAddTextRecord(uint32_t frameId, const FrameTextRecord& record) {
+    FrameContentAddText(frameId, record.text, record.layout, record.output, record.models, FRAME_CONTENT_LAYER_TEXT);
+}
+
+void FrameDraw(uint32_t frameId, uint32_t value1, uint32_t value2, const MathRect& rect, uint32_t layer,
+               HGrModel* out) {
+    Frame* frame = Checked(frameId);
+    if (!frame)
+        return;
+    FrameMsgDrawLayer record = {value1, value2, rect, layer, out};
+    IFrameSend(frame, FRAME_MSG_DRAW, &record, nullptr);
+}
+
+void IFrameContentDrawDefault(uint32_t frameId, const void* data) {
+    const FrameMsgDrawLayer& record = *static_cast<const FrameMsgDrawLayer*>(data);
+    // Each layer's colour when nobody draws it: black ground, grey and white parts, faint shades.
+    static const uint32_t s_layerColor[] = {0xFF000000, 0xFF202020, 0xFF808080, 0xFFFFFFFF, 0xFF808080,
+                                            0xFF808080, 0xFFFFFFFF, 0xFFFFFFFF, 0x20000000, 0x20000000};
+    ASSERT_MSG(record.layer < sizeof(s_layerColor) / sizeof(s_layerColor[0]), "add.layer < arrsize(s_layerColor)");
+    ASSERT(record.layer < FRAME_CONTENT_LAYERS);
+    if (record.layer >= FRAME_CONTENT_LAYERS)
+        return;
+    HGrMaterial material = GrMaterialCreateSolid(s_layerColor[record.layer], FRAME_SOLID_MATERIAL_FLAGS, 0);
+    MathRect rounded = FrameRoundRectToPixels(record.rect);
+    HGrModel model = FrameModelQuad(rounded, Vec2{0, 0}, Vec2{1, 1}, material);
+    HandleClose(material);
+    AddBuilt(frameId, model, record.layer, record.outModel);
 }

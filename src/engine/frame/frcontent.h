@@ -10,6 +10,7 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/math.h"
+#include "engine/frame/frimglist.h"
 #include "engine/frame/frmodel.h"
 #include "engine/frame/frtext.h"
 #include "engine/gr/grmodel.h"
@@ -66,6 +67,22 @@ void FrameInvalidateLayers(uint32_t frameId, uint32_t mask);
 // A quad of `material` from texture position `texPos` to `texPos` + `texSize`.
 void FrameContentAddMaterial(uint32_t frameId, const MathRect& rect, HGrMaterial material, Vec2 texSize,
                              Vec2 texPos, uint32_t layer, HGrModel* out);
+// A quad of image `index` of `list` at the image's texture position and size; "ptr" when the
+// list does not resolve, "material" when the image has none.
+void FrameContentAddImageListImage(uint32_t frameId, const MathRect& rect, HFrameImageList list, uint32_t index,
+                                   uint32_t layer, HGrModel* out);
+// What FrameContentAddQuad adds: a quad of `material` with texture coordinate `tex1` at the
+// rectangle's upper left and `tex2` at its lower right corner (as FrameModelQuad).
+struct FrameContentQuad {
+    uint32_t frameId;
+    MathRect rect;
+    HGrMaterial material;
+    Vec2 tex1;
+    Vec2 tex2;
+    uint32_t layer;
+    HGrModel* out;
+};
+void FrameContentAddQuad(const FrameContentQuad& quad);
 // A piece of interface art (dims powers of two, width at least height) at the texel rectangle
 // `texPos`, `texSize`; an empty rectangle adds nothing and stores null in `out`.
 void FrameContentAddArt(uint32_t frameId, const MathRect& rect, const wchar_t* artFile, FrameArtDims artDims,
@@ -82,6 +99,21 @@ void FrameContentAddArtBorder(uint32_t frameId, const MathRect& rect, const wcha
 // the caller receives them instead.
 void FrameContentAddText(uint32_t frameId, const wchar_t* text, const FrameTextLayout& layout,
                          FrameTextOutput* output, TArray<HGrModel>* models, uint32_t layer);
+// One text to add with FrameContentAddTextRecord: the text and the arguments of
+// FrameContentAddText but the layer.
+struct FrameTextRecord {
+    const wchar_t* text;
+    FrameTextLayout layout;
+    FrameTextOutput* output;
+    TArray<HGrModel>* models;
+};
+// FrameContentAddText of the record on FRAME_CONTENT_LAYER_TEXT.
+void FrameContentAddTextRecord(uint32_t frameId, const FrameTextRecord& record);
+
+// Asks the frame to draw `layer` with message 1, passing the values, the rectangle and `out`.
+// The toolkit's base class answers with a quad of the layer's default colour over the rectangle.
+void FrameDraw(uint32_t frameId, uint32_t value1, uint32_t value2, const MathRect& rect, uint32_t layer,
+               HGrModel* out);
 
 // --- Opacity and fades ---
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <vector>
 
 #include "engine/frame/fr_test.h"
@@ -293,6 +295,125 @@ TEST_F(FrameContentTest, ModelsCanBeAddedOnlyWhileTheLayerIsRebuilt) {
     Render();
     HGrModel model = IFrameGet(a)->content.layers[0][0];
     EXPECT_ASSERTION(FrameContentAddModels(a, 1, &model, 0, false), "s_layerInvalid & 1 << layer");
+}
+
+// --- The public adding operations ---
+
+// What a frame drawn by DrawerProc adds, called from its message 8; every other message goes to
+// the toolkit's base class, which draws layer 0's default colour.
+std::function<void(uint32_t frameId)>& Drawer() {
+    static std::function<void(uint32_t frameId)> s_drawer;
+    return s_drawer;
+}
+
+uint32_t DrawerProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == FRAME_MSG_DRAWN && Drawer())
+        Drawer()(hdr->frameId);
+    return FrameBaseProc(hdr, data, result);
+}
+
+std::vector<HGrModel> LayerModels(uint32_t frameId, uint32_t layer) {
+    TArray<HGrModel> models;
+    IFrameContentAppendLayer(IFrameGet(frameId), layer, &models);
+    return std::vector<HGrModel>(models.begin(), models.end());
+}
+
+// Whether the model's material is a solid texture of `color`.
+bool IsSolid(HGrModel model, uint32_t color) {
+    uint8_t block[16];
+    uint32_t format = GrSolidBlockEncode(color, block);
+    CIGrTexture* texture = FrameTestPart(model).material->m_collage->m_textures[0];
+    IGrTexturePrepare(texture);
+    const CIGrTexture2dData* data = IGrTexture2dOf(texture);
+    return data && data->m_bits && !std::memcmp(data->m_bits[0], block, format == GR_FORMAT_DXT1 ? 8 : 16);
+}
+
+TEST_F(FrameContentTest, PublicOperationsPlaceTheirModelsOnTheirLayers) {
+    // 32 x 32 images on 256 x 128 pages: image 33 lies on page 1 at (32, 0).
+    HFrameImageList list =
+        FrameImageListCreate(GR_FORMAT_ARGB8888, 0, 0, Coord2u(32, 32), Coord2u(256, 128), L"icons.tga", 40);
+    HGrMaterial material = GrMaterialCreateSolid(0xFF336699, 0x3E0, 0);
+    HGrModel quadOut = nullptr;
+    Drawer() = [&](uint32_t frameId) {
+        FrameContentAddImageListImage(frameId, {0.3f, 0, 32, 32}, list, 33, 2, nullptr);
+        FrameContentAddQuad({frameId, {40, 0, 60, 10}, material, Vec2{0, 0}, Vec2{1, 1}, 3, &quadOut});
+        FrameTextRecord text = {L"Hello", {100, {0, 0, 100, 20}, 0, -1, 0, 0}, nullptr, nullptr};
+        FrameContentAddTextRecord(frameId, text);
+        FrameDraw(frameId, 0, 0, MathRect{0, 0, 8, 8}, 9, nullptr);
+    };
+    uint32_t frame = FrameCreate(0, 0, 0, DrawerProc, nullptr, nullptr);
+    FrameSetRect(frame, Vec2{10, 10}, Vec2{100, 50});
+    Render();
+    Drawer() = nullptr;
+
+    // The image's quad: texture coordinates from its position to position plus size, half a texel
+    // inside; its left edge rounded up to the pixel.
+    std::vector<HGrModel> images = LayerModels(frame, 2);
+    ASSERT_EQ(images.size(), 1u);
+    const float* lowerLeft = FrameTestVertex(images[0], 0);
+    const float* upperRight = FrameTestVertex(images[0], 3);
+    EXPECT_FLOAT_EQ(lowerLeft[0], 1);
+    EXPECT_FLOAT_EQ(upperRight[0], 32);
+    EXPECT_FLOAT_EQ(lowerLeft[3], 32.5f / 256);
+    EXPECT_FLOAT_EQ(upperRight[3], 63.5f / 256);
+    EXPECT_FLOAT_EQ(upperRight[4], 0.5f / 128);
+    EXPECT_FLOAT_EQ(lowerLeft[4], 31.5f / 128);
+    Vec2 size, pos;
+    HGrMaterial page1 = FrameImageListGetImage(list, 33, &size, &pos);
+    EXPECT_EQ(FrameTestTextureId(images[0]),
+              IGrTextureGetId(IGrMaterialGet(page1)->m_collage->m_textures[0]));
+    HandleClose(page1);
+
+    // The quad record's model went to the caller as well as to layer 3.
+    std::vector<HGrModel> quads = LayerModels(frame, 3);
+    ASSERT_EQ(quads.size(), 1u);
+    ASSERT_TRUE(quadOut);
+    EXPECT_EQ(FrameTestModelId(quadOut), FrameTestModelId(quads[0]));
+    EXPECT_TRUE(IsSolid(quads[0], 0xFF336699));
+    HandleClose(quadOut);
+
+    // The text record lands on the text layer; message 1 from the content pass and from FrameDraw
+    // is answered with the layers' default colours.
+    EXPECT_EQ(LayerModels(frame, FRAME_CONTENT_LAYER_TEXT).size(), 1u);
+    std::vector<HGrModel> ground = LayerModels(frame, 0);
+    ASSERT_EQ(ground.size(), 1u);
+    EXPECT_TRUE(IsSolid(ground[0], 0xFF000000));
+    EXPECT_FLOAT_EQ(FrameTestVertex(ground[0], 3)[0], 100);
+    std::vector<HGrModel> shade = LayerModels(frame, 9);
+    ASSERT_EQ(shade.size(), 1u);
+    EXPECT_TRUE(IsSolid(shade[0], 0x20000000));
+    EXPECT_FLOAT_EQ(FrameTestVertex(shade[0], 3)[1], 8);
+
+    HandleClose(material);
+    HandleClose(list);
+}
+
+TEST_F(FrameContentTest, PublicOperationsCheckTheirArguments) {
+    uint32_t frame = FrameCreate(0, 0, 0, DrawerProc, nullptr, nullptr);
+    HFrameImageList list = FrameImageListCreateBlank(GR_FORMAT_ARGB8888, 0, 0, Coord2u(16, 16));
+    FrameImageListAllocIndex(list);
+    HGrMaterial material = GrMaterialCreateSolid(0xFFFFFFFF, 0x3E0, 0);
+    const MathRect rect = {0, 0, 10, 10};
+    const struct {
+        const char* text;
+        std::function<void()> call;
+    } cases[] = {
+        {"layer < FRAME_CONTENT_LAYERS", [&] { FrameContentAddImageListImage(frame, rect, list, 0, 10, nullptr); }},
+        {"ptr", [&] { FrameContentAddImageListImage(frame, rect, nullptr, 0, 0, nullptr); }},
+        {"index < m_nextIndex", [&] { FrameContentAddImageListImage(frame, rect, list, 1, 0, nullptr); }},
+        {"frame", [&] { FrameContentAddQuad({frame + 1, rect, material, Vec2{0, 0}, Vec2{1, 1}, 0, nullptr}); }},
+        {"layer < FRAME_CONTENT_LAYERS",
+         [&] { FrameContentAddQuad({frame, rect, material, Vec2{0, 0}, Vec2{1, 1}, 10, nullptr}); }},
+        {"text", [&] { FrameContentAddTextRecord(frame, {nullptr, {}, nullptr, nullptr}); }},
+        {"frameId", [&] { FrameDraw(0, 0, 0, rect, 0, nullptr); }},
+        {"add.layer < arrsize(s_layerColor)", [&] { FrameDraw(frame, 0, 0, rect, 10, nullptr); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_ASSERTION(c.call(), c.text);
+    }
+    HandleClose(material);
+    HandleClose(list);
 }
 
 }  // namespace

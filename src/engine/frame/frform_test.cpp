@@ -170,6 +170,35 @@ TEST_F(FrameFormTest, FormsDefinedByCodeBindChildrenByCode) {
     EXPECT_EQ(def.x, 60);
 }
 
+TEST_F(FrameFormTest, AFramesOwnSizeWinsOverItsFormsDesignedSizeWhichTheSpaceLimits) {
+    uint32_t frame = Create();
+    float ownWidth = 0;
+    On(frame, FRAME_MSG_MEASURE, [&ownWidth](const FrameMsgHdr*, void* data, void*, uint32_t*) {
+        static_cast<FrameMsgMeasure*>(data)->result->x = ownWidth;
+        return true;
+    });
+    const FrameFormControl controls[] = {{7, 0, 0, 10, 10, FRAME_FORM_LEFT | FRAME_FORM_TOP, 0, 0}};
+    FrameDefineForm(frame, L"Designed", 300, 200, 1, controls);
+    const struct {
+        float ownWidth;
+        Vec2 maximum;
+        Vec2 expected;
+    } cases[] = {
+        {0, {0, 0}, {300, 200}},
+        {0, {100, 0}, {100, 200}},
+        {0, {100, 150}, {100, 150}},
+        {50, {0, 0}, {50, 200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ownWidth << " in " << c.maximum.x << " x " << c.maximum.y);
+        ownWidth = c.ownWidth;
+        Vec2 size;
+        FrameMeasure(&size, frame, c.maximum);
+        EXPECT_EQ(size.x, c.expected.x);
+        EXPECT_EQ(size.y, c.expected.y);
+    }
+}
+
 TEST_F(FrameFormTest, DamagedFormFilesNeverStopTheProgram) {
     std::string sample = Iconv(BOM + "[Fuzz]\r\nDefSize=300,200\r\nctl=10,20,80,24,RB,5,6\r\nb=0x7fff,-1\r\n");
     uint32_t round = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "engine/frame/fr_test.h"
 #include "testkit/death.h"
@@ -22,7 +23,7 @@ std::vector<uint32_t> MaterialTextures(HGrMaterial material) {
 TEST(FrameImageListTest, ImagesLieInRowsOnPagesAndAreSampledHalfATexelInside) {
     HFrameImageList blank = FrameImageListCreateBlank(GR_FORMAT_ARGB8888, 0, 0, Coord2u(40, 40));
     HFrameImageList art =
-        FrameImageListCreateFromArt(GR_FORMAT_ARGB8888, 0, 0, Coord2u(32, 32), Coord2u(256, 128), L"icons.tga", 40);
+        FrameImageListCreate(GR_FORMAT_ARGB8888, 0, 0, Coord2u(32, 32), Coord2u(256, 128), L"icons.tga", 40);
     const struct {
         const char* what;
         HFrameImageList list;
@@ -57,7 +58,13 @@ TEST(FrameImageListTest, ImagesLieInRowsOnPagesAndAreSampledHalfATexelInside) {
     EXPECT_NE(MaterialTextures(page0), MaterialTextures(page1));
     HandleClose(page0);
     HandleClose(page1);
-    EXPECT_FLOAT_EQ(FrameImageListGetImageSize(art).x, 32);
+    Vec2 dims;
+    FrameImageListGetImageDims(&dims, art);
+    EXPECT_EQ(dims.x, 32);
+    EXPECT_EQ(dims.y, 32);
+    FrameImageListGetImageDims(&dims, nullptr);
+    EXPECT_EQ(dims.x, 0);
+    EXPECT_EQ(dims.y, 0);
     HandleClose(blank);
     HandleClose(art);
 }
@@ -79,16 +86,16 @@ TEST(FrameImageListTest, ReleasedIndexesAreReusedLastFirstAndCannotBeUsed) {
 
 TEST(FrameImageListTest, WritingALayersFirstImageOnAPageRemakesThePagesMaterialWithIt) {
     HFrameImageList list = FrameImageListCreateBlank(GR_FORMAT_ARGB8888, 0, 0, Coord2u(32, 32));
-    FrameImageListAddLayer(list, GR_FORMAT_ARGB8888, 3, 0);
-    EXPECT_ASSERTION(FrameImageListAddLayer(list, GR_FORMAT_ARGB8888, 3, 0), "layer < LAYERS");
+    FrameImageListAdd(list, GR_FORMAT_ARGB8888, 3, 0);
+    EXPECT_ASSERTION(FrameImageListAdd(list, GR_FORMAT_ARGB8888, 3, 0), "layer < LAYERS");
     uint32_t index = FrameImageListAllocIndex(list);
     HGrTexture source = GrTestSolidTexture(0xFF102030);
-    FrameImageListSetImageAt(list, index, source, Coord2u(0, 0), 0, 0);
+    FrameImageListSetImageEx(list, index, source, Coord2u(0, 0), 0, 0);
     Vec2 size, pos;
     HGrMaterial before = FrameImageListGetImage(list, index, &size, &pos);
     ASSERT_EQ(MaterialTextures(before).size(), 1u);
     // Layer 1 (flags bit 1) gets its page texture now: the page's material takes both layers.
-    FrameImageListSetImageAt(list, index, source, Coord2u(0, 0), 0, 2);
+    FrameImageListSetImageEx(list, index, source, Coord2u(0, 0), 0, 2);
     HGrMaterial after = FrameImageListGetImage(list, index, &size, &pos);
     std::vector<uint32_t> textures = MaterialTextures(after);
     ASSERT_EQ(textures.size(), 2u);
@@ -109,9 +116,51 @@ TEST(FrameImageListTest, WritingALayersFirstImageOnAPageRemakesThePagesMaterialW
     EXPECT_EQ(texel, 0xFF102030u);
     HFrameImageList other = FrameImageListCreateBlank(GR_FORMAT_ARGB8888, 0, 0, Coord2u(16, 16));
     FrameImageListAllocIndex(other);
-    EXPECT_ASSERTION(FrameImageListCopyFrom(other, 0, list, index, 0), "m_imgDims == srcList.m_imgDims");
+    EXPECT_ASSERTION(FrameImageListCopy(other, 0, list, index, 0), "m_imgDims == srcList.m_imgDims");
     HandleClose(other);
     HandleClose(copy);
     HandleClose(source);
     HandleClose(list);
 }
+
+TEST(FrameImageListTest, ArgumentsAreChecked) {
+    HFrameImageList list = FrameImageListCreateBlank(GR_FORMAT_ARGB8888, 0, 0, Coord2u(16, 16));
+    Vec2 size, pos;
+    const struct {
+        const char* text;
+        std::function<void()> call;
+    } cases[] = {
+        {"artFilename", [] { FrameImageListCreate(0, 0, 0, Coord2u(16, 16), Coord2u(64, 64), nullptr, 1); }},
+        {"imgDims.x", [] { FrameImageListCreate(0, 0, 0, Coord2u(0, 16), Coord2u(64, 64), L"a.tga", 1); }},
+        {"imgDims.y", [] { FrameImageListCreate(0, 0, 0, Coord2u(16, 0), Coord2u(64, 64), L"a.tga", 1); }},
+        {"artDims.x >= imgDims.x", [] { FrameImageListCreate(0, 0, 0, Coord2u(128, 16), Coord2u(64, 64), L"a", 1); }},
+        {"artDims.y >= imgDims.y", [] { FrameImageListCreate(0, 0, 0, Coord2u(16, 128), Coord2u(64, 64), L"a", 1); }},
+        {"imgList", [] { FrameImageListAllocIndex(nullptr); }},
+        {"imgList", [] { FrameImageListSetUser(nullptr, 0, 0); }},
+        {"texDims", [&] { FrameImageListGetImage(list, 0, nullptr, &pos); }},
+        {"texPos", [&] { FrameImageListGetImage(list, 0, &size, nullptr); }},
+        {"dstList", [&] { FrameImageListCopy(nullptr, 0, list, 0, 0); }},
+        {"srcList", [&] { FrameImageListCopy(list, 0, nullptr, 0, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_ASSERTION(c.call(), c.text);
+    }
+    HandleClose(list);
+}
+
+TEST(FrameImageListTest, NewArtAndMaterialSettingsReachThePagesMaterial) {
+    HFrameImageList list =
+        FrameImageListCreate(GR_FORMAT_ARGB8888, 0, 0, Coord2u(32, 32), Coord2u(64, 64), L"first.tga", 4);
+    Vec2 size, pos;
+    HGrMaterial before = FrameImageListGetImage(list, 0, &size, &pos);
+    FrameImageListSetUser(list, 0x4, 12);
+    FrameImageListSetArt(list, L"second.tga");
+    HGrMaterial after = FrameImageListGetImage(list, 0, &size, &pos);
+    EXPECT_NE(MaterialTextures(before), MaterialTextures(after));
+    EXPECT_EQ(IGrMaterialGet(after)->m_sortOrder, 12u);
+    HandleClose(before);
+    HandleClose(after);
+    HandleClose(list);
+}
+

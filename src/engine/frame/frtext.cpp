@@ -10,15 +10,13 @@
 #include "base/rtl/str.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frfont.h"
+#include "engine/frame/frnonclient.h"
 #include "engine/text/text.h"
 
 namespace {
 
 const uint32_t FRAME_STYLE_CHUNK = 16;
 const uint32_t FRAME_DEFAULT_TEXT_COLOR = 0xFFFFFFFF;
-const uint32_t FRAME_MSG_TEXT_LANGUAGE = 64;
-const uint32_t FRAME_LANGUAGE_MESSAGE_ONLY = 1;
-const uint32_t FRAME_LANGUAGE_FLAG_NOTE = 2;
 
 struct DecodeRequest {
     THashKeyRaw key;  // HashBytes over the frame id and the parameter
@@ -71,12 +69,6 @@ void CancelRequest(DecodeRequest* request) {
     State().requests.Remove(request);
     TextCancelDecode(OnDecoded, request);
     MemDeleteObject(request);
-}
-
-// The interface scale follows the font scale; every frame is laid out again in it.
-void RescaleAll() {
-    IFrameUiScaleRefresh();
-    IFrameRelayoutAll();
 }
 
 }  // namespace
@@ -187,13 +179,9 @@ void FrameMeasureText(Vec2* size, uint32_t frameId, const wchar_t* text, const F
 void FrameSetTextLanguage(uint32_t language, uint32_t flags) {
     if (!(flags & FRAME_LANGUAGE_MESSAGE_ONLY)) {
         FrameFontSetLanguage(language);
-        RescaleAll();
+        IFrameUiRescale();
     }
-    uint32_t data[2] = {language, (flags & FRAME_LANGUAGE_FLAG_NOTE) ? 1u : 0u};
-    IFramePublish(FRAME_MSG_TEXT_LANGUAGE, data, 0);
-}
-
-void FrameSetUiSize(int32_t size) {
-    FrameFontSetSize(size);
-    RescaleAll();
+    FrameNonclientRedecodeTitles();
+    FrameMsgTextLanguage data = {language, (flags & FRAME_LANGUAGE_FLAG) ? 1u : 0u};
+    IFramePublish(FRAME_MSG_TEXT_LANGUAGE, &data, 0);
 }

@@ -23,6 +23,19 @@ struct FrameMsgTextDecoded {
     const wchar_t* text;
 };
 
+// Global message 64: the text language changed (FrameSetTextLanguage); data is a
+// FrameMsgTextLanguage.
+const uint32_t FRAME_MSG_TEXT_LANGUAGE = 64;
+
+struct FrameMsgTextLanguage {
+    uint32_t language;
+    uint32_t flag;  // 1 when the caller passed FRAME_LANGUAGE_FLAG
+};
+
+// Flags of FrameSetTextLanguage: only the message, respectively the message's flag word 1.
+const uint32_t FRAME_LANGUAGE_MESSAGE_ONLY = 0x1;
+const uint32_t FRAME_LANGUAGE_FLAG = 0x2;
+
 struct FrameTextStyle {
     uint32_t fontIndex;
     uint32_t flags;          // text flags added to every text of the style
@@ -108,10 +121,6 @@ void FrameTextLayoutModels(int32_t frameStyle, const wchar_t* text, const FrameT
                            FrameTextOutput* output, TArray<HGrModel>* models);
 
 // Sets the language of fonts and texts, applies the interface scale and lays every frame out
-// again, then publishes global message 64 with {language, 1 with flag 2}; flag 1 skips all but
-// the message.
+// again (FRAME_LANGUAGE_MESSAGE_ONLY skips this), then has every non-client title decoded again
+// and publishes message 64.
 void FrameSetTextLanguage(uint32_t language, uint32_t flags);
-
-// Sets the interface size (-1 to 2) of the fonts, applies the interface scale and lays every
-// frame out again.
-void FrameSetUiSize(int32_t size);

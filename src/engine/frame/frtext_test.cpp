@@ -3,15 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/frame/fr_test.h"
 #include "engine/frame/frame_test.h"
 #include "engine/frame/frfont.h"
+#include "engine/frame/frnonclient.h"
 #include "engine/gr/grfontint.h"
+#include "base/rtl/prop.h"
+#include "engine/text/text.h"
+#include "lang/lang.h"
+#include "strfile/strfile.h"
 #include "testkit/death.h"
 #include "testkit/linux.h"
 
@@ -316,6 +323,106 @@ TEST_F(FrameTextTest, ARegisteredDescriptionCannotBeDefinedTwiceOrWithoutHeight)
     EXPECT_ASSERTION(FrameFontRegister(0, 0, 0, 0, Coord2u(10, 16), 0, nullptr, nullptr), "data->fileCount == 0");
     EXPECT_ASSERTION(FrameFontRegister(4, 0, 0, 0, Coord2u(10, 0), 0, nullptr, nullptr), "extents.y");
     EXPECT_ASSERTION(FrameFontRegister(4, 0, 0, 0, Coord2u(10, 8), 2, nullptr, nullptr), "!fileCount || filenames");
+}
+
+TEST_F(FrameTextTest, ANewTextLanguageIsAnnouncedWithTheCallersFlag) {
+    uint32_t frame = Create();
+    FrameMsgTextLanguage got = {99, 99};
+    On(frame, FRAME_MSG_TEXT_LANGUAGE, [&got](const FrameMsgHdr*, void* data, void*, uint32_t*) {
+        got = *static_cast<const FrameMsgTextLanguage*>(data);
+        return true;
+    });
+    FrameSubscribe(frame, FRAME_MSG_TEXT_LANGUAGE);
+    const struct {
+        uint32_t language;
+        uint32_t flags;
+        uint32_t flag;      // in the message
+        float pixelSize;    // after: language 3's fonts are 18 / 16 times as large
+    } cases[] = {
+        {3, 0, 0, 16.0f / 18},
+        {0, FRAME_LANGUAGE_FLAG, 1, 1},
+        {3, FRAME_LANGUAGE_MESSAGE_ONLY, 0, 1},
+        {3, FRAME_LANGUAGE_MESSAGE_ONLY | FRAME_LANGUAGE_FLAG, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        got = {99, 99};
+        FrameSetTextLanguage(c.language, c.flags);
+        EXPECT_EQ(got.language, c.language);
+        EXPECT_EQ(got.flag, c.flag);
+        EXPECT_FLOAT_EQ(FrameGetPixelSize(), c.pixelSize);
+    }
+    FrameSetTextLanguage(0, 0);
+}
+
+// Frames on an interactive property context whose text system reads English and German string
+// files from the test archive.
+class FrameTitleTest : public FrameTest {
+protected:
+    static const uint32_t PER_FILE = 16;
+
+    void SetUp() override {
+        FrameTest::SetUp();
+        // The test archive is opened on the default context.
+        WriteStrings(LANGUAGE_ENGLISH, L"Close");
+        WriteStrings(LANGUAGE_GERMAN, L"Schlie\u00DFen");
+        m_context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
+        PropContextSet(m_context);
+        TextSetDownloadFunc([](uint32_t) {}, PER_FILE);
+        Install(LANGUAGE_ENGLISH);
+        Install(LANGUAGE_GERMAN);
+        TextSetLanguage(LANGUAGE_ENGLISH);
+    }
+    void TearDown() override {
+        FrameTest::TearDown();
+        PropContextSet(nullptr);
+        PropContextDestroy(m_context);
+    }
+
+    // Language `language` has one string file, whose text 5 is `text`.
+    static void WriteStrings(uint32_t language, const wchar_t* text) {
+        GrTestPutArchiveFile(FileId(language), StrFileBuild({{5, text}}, 0, PER_FILE, {}));
+    }
+    static void Install(uint32_t language) {
+        wchar_t name[FILE_ID_NAME_CHARS];
+        FileMakeIdName(FileId(language), name);
+        const wchar_t* names[] = {name};
+        TextSetLanguageFiles(language, 1, names);
+    }
+    static uint32_t FileId(uint32_t language) { return 0x7200 + language; }
+
+    // The frame's title once the text system has delivered one (a bounded wait).
+    static std::wstring AwaitTitle(uint32_t frameId) {
+        for (int i = 0; i < 2000 && !*FrameGetTitle(frameId); ++i) {
+            TextUpdate(32);
+            if (!*FrameGetTitle(frameId))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return FrameGetTitle(frameId);
+    }
+
+    PropContext* m_context = nullptr;
+};
+
+TEST_F(FrameTitleTest, TitlesAreDecodedAgainInTheNewLanguage) {
+    uint32_t frame = Create();
+    FrameSetTitle(frame, TextEncode(5));
+    EXPECT_EQ(AwaitTitle(frame), L"Close");
+    const struct {
+        uint32_t language;
+        uint32_t flags;
+        const wchar_t* title;
+    } cases[] = {
+        {LANGUAGE_GERMAN, 0, L"Schlie\u00DFen"},
+        {LANGUAGE_ENGLISH, FRAME_LANGUAGE_MESSAGE_ONLY, L"Close"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        TextSetLanguage(c.language);
+        FrameSetTextLanguage(c.language, c.flags);
+        EXPECT_EQ(AwaitTitle(frame), c.title);
+    }
+    FrameSetTextLanguage(LANGUAGE_ENGLISH, 0);
 }
 
 }  // namespace
