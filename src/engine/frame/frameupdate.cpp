@@ -65,12 +65,14 @@ void OnFrame(const EventHdr* hdr, const void*) {
     GrDeviceApplySettings(nullptr);
     IFramePublish(FRAME_MSG_RENDER, &renderElapsed, 0);
     IFrameContentPass(renderElapsed);
+    IFrameCursorUpdateHardware();
     if (s_time.clearNextFrame) {
         uint32_t black = 0;
         GrDeviceClear(nullptr, FRAME_CLEAR_DEPTH, &black);
         s_time.clearNextFrame = false;
     }
     IFrameCacheRender(renderElapsed);
+    IFrameCursorDrawSoftware();
     IFramePublish(FRAME_MSG_RENDERED, nullptr, 0);
     GrDeviceEndFrame(nullptr);
 }
@@ -98,6 +100,7 @@ void OnWindowSize(const EventHdr* hdr, const void* data) {
         return;
     IFrameUiScaleUpdate(size.width, size.height);
     IFrameRelayoutAll();
+    IFrameCursorWindowSized();
     s_time.clearNextFrame = true;
 }
 
