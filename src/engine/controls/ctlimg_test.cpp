@@ -122,6 +122,22 @@ TEST_F(CtlImgTest, WithoutAMaterialNothingIsDrawnAndNoPointMaps) {
     EXPECT_EQ(Drawn(id).Count(), 0u);
 }
 
+TEST_F(CtlImgTest, PartTextureTransformsReachTheDrawnModelByPartIndex) {
+    uint32_t id = Image(0, 0, Vec2{200, 100});
+    CtlImgSetImage(id, m_material, Vec2{64, 64}, Vec2{1, 1}, Vec2{0, 0});
+    const CtlImgPartTransform records[] = {
+        {2, {{1, 0, 0, 0.25f}, {0, 1, 0, 0.5f}, {0, 0, 1, 0}}},
+    };
+    CtlImgSetPartTexTransforms(id, 1, records);
+    TArray<HGrModel> models = Drawn(id);
+    ASSERT_EQ(models.Count(), 1u);
+    uint32_t count = 0;
+    const GrMatrix* matrices = IGrModelGetTexTransforms0(IGrModelGet(models[0]), &count);
+    ASSERT_EQ(count, 3u);
+    EXPECT_FLOAT_EQ(matrices[2].m[0][3], 0.25f);
+    EXPECT_FLOAT_EQ(matrices[2].m[1][3], 0.5f);
+}
+
 TEST_F(CtlImgTest, PressesHoversAndDragsAreToldToTheParent) {
     uint32_t parent = Create();
     uint32_t id = Image(parent, 0, Vec2{20, 20});
