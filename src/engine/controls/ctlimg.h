@@ -16,9 +16,9 @@ const uint32_t CTLIMG_STYLE_COVER = 0x4000;           // covers the frame from t
 const uint32_t CTLIMG_STYLE_CONTAIN = 0x8000;         // whole and centred inside the frame
 
 // Messages.
-const uint32_t CTLIMG_MSG_TEX_TO_FRAME = 70;      // data: Vec2 texture point; result: Vec2
-const uint32_t CTLIMG_MSG_FRAME_TO_TEX = 71;      // data: Vec2 frame point; result: Vec2
-const uint32_t CTLIMG_MSG_SET_IMAGE = 72;         // data: CtlImgImage
+const uint32_t CTLIMG_MSG_TEX_TO_FRAME = 70;         // data: Vec2 texture point; result: Vec2
+const uint32_t CTLIMG_MSG_FRAME_TO_TEX = 71;         // data: Vec2 frame point; result: Vec2
+const uint32_t CTLIMG_MSG_SET_IMAGE = 72;            // data: CtlImgImage
 const uint32_t CTLIMG_MSG_SET_PART_TRANSFORMS = 73;  // data: CtlImgPartTransforms
 
 // Notifications to the parent, each with the toolkit message's data as value.

@@ -70,8 +70,8 @@ TEST_F(CtlImgTest, TheNaturalSizeShrinksUniformlyToFitTheMeasure) {
 TEST_F(CtlImgTest, EachFillStylePlacesTheSquareImageInA2To1FrameAndMapsPointsBothWays) {
     struct Case {
         uint32_t style;
-        MathRect quad;    // where the material is drawn
-        float v1;         // the texture rows shown, top to bottom
+        MathRect quad;  // where the material is drawn
+        float v1;       // the texture rows shown, top to bottom
         float v2;
         Vec2 topLeft;     // texture (0, 0) in the frame
         Vec2 lowerRight;  // texture (1, 1)

@@ -2,6 +2,7 @@
 // files, a frame's own cursor shown while the mouse is over it, the counted show and hide, the
 // device's hardware cursor or else a textured quad drawn over the interface, and the frame that
 // follows the mouse during a drag.
+#include <cstddef>
 #include <cstring>
 
 #include "base/rtl/assertion.h"
@@ -108,10 +109,9 @@ HGrTexture CreateArrow() {
             }
             // Colour 0 = 0x0000 (black), colour 1 = 0xFFFF (white), then the indices, each
             // little-endian.
-            const uint8_t bytes[DXT1_BLOCK_BYTES] = {0x00,          0x00,
-                                                     0xFF,          0xFF,
-                                                     uint8_t(indices), uint8_t(indices >> 8),
-                                                     uint8_t(indices >> 16), uint8_t(indices >> 24)};
+            const uint8_t bytes[DXT1_BLOCK_BYTES] = {
+                0x00, 0x00, 0xFF, 0xFF, uint8_t(indices), uint8_t(indices >> 8), uint8_t(indices >> 16),
+                uint8_t(indices >> 24)};
             std::memcpy(block, bytes, sizeof(bytes));
             block += DXT1_BLOCK_BYTES;
         }

@@ -250,11 +250,11 @@ TEST_F(HardwareCursorTest, TheBuiltInArrowDecodesToABlackOutlinedWhiteArrowOnTra
         uint32_t argb;
     };
     const Case cases[] = {
-        {0, 0, 0xFF000000},   // the tip
-        {1, 0, 0},            // beside it
-        {0, 10, 0xFF000000},  // the left edge
-        {1, 10, 0xFFFFFFFF},  // the fill
-        {10, 10, 0xFF000000}, // the slanted edge
+        {0, 0, 0xFF000000},    // the tip
+        {1, 0, 0},             // beside it
+        {0, 10, 0xFF000000},   // the left edge
+        {1, 10, 0xFFFFFFFF},   // the fill
+        {10, 10, 0xFF000000},  // the slanted edge
         {11, 10, 0},
         {8, 20, 0xFF000000},  // the lowest row
         {0, 21, 0},

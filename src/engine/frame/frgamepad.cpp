@@ -25,7 +25,7 @@ const uint32_t HIGHLIGHT_TEXOP = 7;
 const uint32_t HIGHLIGHT_LAYER_FLAGS = 0x12;
 const uint32_t HIGHLIGHT_MATERIAL_FLAGS = 0x3E0;
 const uint32_t HIGHLIGHT_STYLE = FRAME_STYLE_HIDDEN | FRAME_STYLE_OVERLAY;
-const int32_t HIGHLIGHT_DEPTH = 2147483647;                  // in front of everything
+const int32_t HIGHLIGHT_DEPTH = 2147483647;  // in front of everything
 
 const uint32_t ACTION_MAPPING[GAMEPAD_BUTTON_COUNT] = {
     0, GAMEPAD_ACTION_ENTER, GAMEPAD_ACTION_BACK, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
