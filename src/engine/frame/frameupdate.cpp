@@ -63,9 +63,11 @@ void OnFrame(const EventHdr* hdr, const void*) {
     IFrameLayoutPass();
     IFrameMouseFrameStep();
     GrDeviceApplySettings(nullptr);
+    // The device takes a cursor image only before the frame's first drawing, which the render
+    // message's receivers may already make.
+    IFrameCursorUpdateHardware();
     IFramePublish(FRAME_MSG_RENDER, &renderElapsed, 0);
     IFrameContentPass(renderElapsed);
-    IFrameCursorUpdateHardware();
     if (s_time.clearNextFrame) {
         uint32_t black = 0;
         GrDeviceClear(nullptr, FRAME_CLEAR_DEPTH, &black);

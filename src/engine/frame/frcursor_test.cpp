@@ -73,8 +73,8 @@ protected:
     // One rendered frame as the toolkit's render step makes it; what the device was told.
     std::vector<std::vector<uint32_t>> Render() {
         IFrameLayoutPass();
-        IFrameContentPass(0.016f);
         IFrameCursorUpdateHardware();
+        IFrameContentPass(0.016f);
         IFrameCacheRender(0.016f);
         IFrameCursorDrawSoftware();
         return Flush();
