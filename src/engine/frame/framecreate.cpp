@@ -19,6 +19,7 @@ Frame* NewFrame(Frame* parent, uint32_t style, uint32_t childCode, const wchar_t
     Frame* frame = MemNewObject<Frame>(__FILE__, __LINE__);
     IFrameCacheInit(frame);
     IFrameContentInit(frame);
+    IFrameCursorInit(frame);
     IFrameMsgInit(frame, childCode);
     IFrameRectInit(frame);
     IFrameRelationInit(frame, parent, childCode, name);

@@ -520,11 +520,24 @@ void IFrameTooltipTeardown(Frame* frame);
 
 // --- Cursors (frcursor.cpp) ---
 
+// A new frame's cursor part; the first one builds the system cursors.
+void IFrameCursorInit(Frame* frame);
+
 // The frame under the mouse changed (null: none applies).
 void IFrameCursorActivate(Frame* frame);
 
-// The mouse moved: the drag frame follows.
+// The mouse moved to `point` (root coordinates): the software cursor and the drag frame follow.
 void IFrameCursorMoved(Vec2 point);
+
+// Once per rendered frame: the hardware cursor takes a changed cursor image, and after the
+// interface the software cursor is drawn.
+void IFrameCursorUpdateHardware();
+void IFrameCursorDrawSoftware();
+
+// The window changed size: the software cursor is made again at the new pixel size.
+void IFrameCursorWindowSized();
+
+// The frame's cursor part goes; the last one frees the system cursors and the art cache.
 void IFrameCursorTeardown(Frame* frame);
 
 // --- Forms (frform.cpp) ---

@@ -63,6 +63,9 @@ void OnFrame(const EventHdr* hdr, const void*) {
     IFrameLayoutPass();
     IFrameMouseFrameStep();
     GrDeviceApplySettings(nullptr);
+    // The device takes a cursor image only before the frame's first drawing, which the render
+    // message's receivers may already make.
+    IFrameCursorUpdateHardware();
     IFramePublish(FRAME_MSG_RENDER, &renderElapsed, 0);
     IFrameContentPass(renderElapsed);
     if (s_time.clearNextFrame) {
@@ -71,6 +74,7 @@ void OnFrame(const EventHdr* hdr, const void*) {
         s_time.clearNextFrame = false;
     }
     IFrameCacheRender(renderElapsed);
+    IFrameCursorDrawSoftware();
     IFramePublish(FRAME_MSG_RENDERED, nullptr, 0);
     GrDeviceEndFrame(nullptr);
 }
@@ -98,6 +102,7 @@ void OnWindowSize(const EventHdr* hdr, const void* data) {
         return;
     IFrameUiScaleUpdate(size.width, size.height);
     IFrameRelayoutAll();
+    IFrameCursorWindowSized();
     s_time.clearNextFrame = true;
 }
 

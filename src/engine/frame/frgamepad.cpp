@@ -7,8 +7,11 @@
 
 #include "base/os/win32/osinput.h"
 #include "base/rtl/assertion.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/log.h"
+#include "engine/controls/ctlimg.h"
 #include "engine/frame/frameint.h"
+#include "engine/gr/grmaterial.h"
 
 namespace {
 
@@ -16,6 +19,13 @@ const uint32_t BUTTON_BACK = 6;
 const uint32_t BUTTON_LEFT_TRIGGER = 9;
 const uint32_t BUTTON_RIGHT_TRIGGER = 10;
 const uint32_t SENT_CONSUMED = ~0u;
+
+const uint32_t HIGHLIGHT_TEXTURE_FLAGS = 0x30;
+const uint32_t HIGHLIGHT_TEXOP = 7;
+const uint32_t HIGHLIGHT_LAYER_FLAGS = 0x12;
+const uint32_t HIGHLIGHT_MATERIAL_FLAGS = 0x3E0;
+const uint32_t HIGHLIGHT_STYLE = FRAME_STYLE_HIDDEN | FRAME_STYLE_OVERLAY;
+const int32_t HIGHLIGHT_DEPTH = 2147483647;  // in front of everything
 
 const uint32_t ACTION_MAPPING[GAMEPAD_BUTTON_COUNT] = {
     0, GAMEPAD_ACTION_ENTER, GAMEPAD_ACTION_BACK, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -31,6 +41,8 @@ struct GamepadState {
     uint32_t maps[3][GAMEPAD_BUTTON_COUNT] = {};
     bool held[2] = {};  // buttons 9 and 10
     uint32_t sent[GAMEPAD_BUTTON_COUNT] = {};
+    uint32_t highlight = 0;  // the image frame shown on the focus, or 0
+    Vec2 highlightOffset = {0, 0};
 };
 
 GamepadState& State() {
@@ -102,6 +114,21 @@ Found Search(Frame* container, const Frame* excluded, Vec2 origin, Vec2 directio
     return best;
 }
 
+// The highlight's hotspot goes onto the focus point.
+void PlaceHighlight() {
+    GamepadState& state = State();
+    if (!state.focus || !FrameIsValid(state.highlight))
+        return;
+    Vec2 point = FocusPoint(state.focus);
+    FrameSetPosition(state.highlight, Vec2{point.x + state.highlightOffset.x, point.y + state.highlightOffset.y});
+}
+
+void ShowHighlight(bool show) {
+    GamepadState& state = State();
+    if (FrameIsValid(state.highlight))
+        FrameShow(state.highlight, show);
+}
+
 void SendOver(Frame* frame, uint32_t flag) {
     IFrameSend(frame, FRAME_MSG_MOUSE_OVER, reinterpret_cast<void*>(uintptr_t(flag)), nullptr);
 }
@@ -124,6 +151,7 @@ void SetFocus(Frame* frame) {
     SendOver(frame, 1);
     if (!FrameIsValid(newId))
         return;
+    PlaceHighlight();
     IFrameTooltipHover(frame);
     Publish(newId, oldId);
 }
@@ -141,6 +169,7 @@ void EndNavigation() {
     Publish(0, oldId);
     state.navigation = false;
     state.scope = nullptr;
+    ShowHighlight(false);
 }
 
 void StartNavigation(Frame* scope) {
@@ -153,6 +182,8 @@ void StartNavigation(Frame* scope) {
         return;
     }
     SetFocus(target);
+    if (state.navigation)
+        ShowHighlight(true);
 }
 
 void Move(Vec2 direction) {
@@ -374,13 +405,16 @@ Frame* IFrameGamepadFocus() {
 
 void IFrameGamepadOnState(Frame* frame, uint32_t state, uint32_t changed) {
     GamepadState& gamepad = State();
-    if (!(changed & FRAME_STATE_LAID_OUT) || !gamepad.focus || (state & FRAME_STATE_LAID_OUT))
+    if (!(changed & FRAME_STATE_LAID_OUT) || !gamepad.focus)
         return;
     for (const Frame* inner = gamepad.focus; inner; inner = IFrameParent(inner)) {
-        if (inner == frame) {
+        if (inner != frame)
+            continue;
+        if (state & FRAME_STATE_LAID_OUT)
+            PlaceHighlight();
+        else
             EndNavigation();
-            return;
-        }
+        return;
     }
 }
 
@@ -389,6 +423,8 @@ void IFrameGamepadTeardown(Frame* frame) {
     // The scope going ends navigation too, so no pointer to a freed frame is kept.
     if (state.focus == frame || state.scope == frame)
         EndNavigation();
+    if (state.highlight == frame->msg.id)
+        state.highlight = 0;
     frame->gamepad.link.Unlink();
 }
 
@@ -420,6 +456,34 @@ void FrameSetGamepadButtons(uint32_t modifier, uint32_t count, const uint32_t* m
         return;
     uint32_t index = modifier == 0 ? 0 : modifier - BUTTON_LEFT_TRIGGER + 1;
     std::memcpy(State().maps[index], map, sizeof(State().maps[index]));
+}
+
+void FrameSetGamepadHighlight(const wchar_t* art, Vec2 size, Vec2 hotspot) {
+    GamepadState& state = State();
+    if (FrameIsValid(state.highlight))
+        FrameDestroy(state.highlight);
+    state.highlight = 0;
+    state.highlightOffset = {0, 0};
+    if (!art)
+        return;
+    HGrTexture texture = GrTextureCreateFromFile(art, HIGHLIGHT_TEXTURE_FLAGS);
+    uint32_t texOp = HIGHLIGHT_TEXOP;
+    uint32_t layerFlags = HIGHLIGHT_LAYER_FLAGS;
+    HGrMaterial material = texture ? GrMaterialCreate(1, &texture, &texOp, &layerFlags, nullptr, nullptr,
+                                                      HIGHLIGHT_MATERIAL_FLAGS, 0)
+                                   : nullptr;
+    HandleCloseSafe(texture);
+    uint32_t frameId = FrameCreate(0, HIGHLIGHT_STYLE, 0, CtlImgProc, nullptr, nullptr);
+    CtlImgSetImage(frameId, material, size, Vec2{1, 1}, Vec2{0, 0});
+    HandleCloseSafe(material);
+    FrameSetDepth(frameId, HIGHLIGHT_DEPTH);
+    FrameSetSize(frameId, size);
+    state.highlight = frameId;
+    state.highlightOffset = {-hotspot.x, hotspot.y - size.y};
+    if (state.navigation) {
+        PlaceHighlight();
+        ShowHighlight(true);
+    }
 }
 
 void FrameGamepadFocusInto(uint32_t frameId) {

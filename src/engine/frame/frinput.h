@@ -10,6 +10,8 @@
 
 #include "base/rtl/math.h"
 #include "engine/frame/frame.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grtexture.h"
 
 // --- Messages ---
 
@@ -200,9 +202,20 @@ void FrameSetGamepadButtons(uint32_t modifier, uint32_t count, const uint32_t* m
 // frame or the nearest focusable frame inside it; navigation ends when there is none.
 void FrameGamepadFocusInto(uint32_t frameId);
 
+// The image shown on the gamepad focus while navigation is on: the art file `art` (null: no
+// highlight) of `size` pixels, whose pixel `hotspot` (from its top left corner) lies on the focus
+// point. The previous highlight goes.
+void FrameSetGamepadHighlight(const wchar_t* art, Vec2 size, Vec2 hotspot);
+
 // --- Cursors and the drag frame ---
 
 const uint32_t FRAME_CURSORS = 6;  // system cursors: 0 ordinary, 2 to 5 sizing
+
+// A cursor's hotspot: the pixel, from the image's top left corner, that lies on the mouse point.
+struct FrameCursorHotspot {
+    int32_t x;
+    int32_t y;
+};
 
 // Counts shows (+1) and hides (-1) of the cursor; it shows while the count is 0 or more.
 void FrameShowCursor(bool show);
@@ -213,6 +226,20 @@ bool FrameIsCursorShown();
 // Gives the frame its own copy of system cursor `cursor`, shown while the mouse is over it.
 void FrameSetCursor(uint32_t frameId, uint32_t cursor);
 
+// Gives the frame its own cursor of the art file `filename` (loaded once per name; a file that does
+// not load shows the graphics core's placeholder) with `hotspot`.
+void FrameSetCursorArt(uint32_t frameId, const wchar_t* filename, FrameCursorHotspot hotspot);
+
+// The frame's own cursor (a copy of system cursor 0 when it has none) takes the pixels of the art
+// file `filename`; its hotspot stays.
+void FrameSetCursorImage(uint32_t frameId, const wchar_t* filename);
+
+// As FrameSetCursorImage with the pixels of `texture`, a 32 x 32 texture.
+void FrameSetCursorTexture(uint32_t frameId, HGrTexture texture);
+
+// System cursor `cursor` takes the pixels of the art file `filename` and `hotspot`.
+void FrameSetSystemCursorArt(uint32_t cursor, const wchar_t* filename, FrameCursorHotspot hotspot);
+
 // Frees the frame's own cursor; the shown cursor follows at once.
 void FrameClearCursor(uint32_t frameId);
 
@@ -222,6 +249,12 @@ void FrameSetDefaultCursor(uint32_t cursor);
 // The system cursor now shown (FRAME_CURSORS for a frame's own record), and the frame it belongs
 // to (0 when a system cursor shows because no frame applies).
 uint32_t FrameGetShownCursor(uint32_t* frameId);
+
+// For tests: the texture of the shown cursor, the software cursor's model (null on a device with
+// a hardware cursor), neither with a reference of its own, and the number of art files loaded.
+HGrTexture FrameCursorTestTexture();
+HGrModel FrameCursorTestModel();
+uint32_t FrameCursorTestArtCount();
 
 // Creates the one drag frame under the root (style | FRAME_STYLE_POPUP, child code -2) that
 // follows the mouse with `hotspot` (from its lower left corner) on the mouse point; hit tests pass

@@ -663,6 +663,48 @@ TEST_F(FrameInputTest, TheGamepadFocusMovesByTheDpadAmongFocusableFrames) {
     EXPECT_NE(FrameGetPointedFrame(), row[0]);
 }
 
+TEST_F(FrameInputTest, TheHighlightShowsOnTheGamepadFocusWhileNavigationIsOn) {
+    uint32_t left = Make(0, 100, 600, 100, 40);
+    uint32_t right = Make(0, 250, 600, 100, 40);
+    FrameSetGamepadFlags(left, FRAME_GAMEPAD_ENABLE_FOCUS, 0);
+    FrameSetGamepadFlags(right, FRAME_GAMEPAD_ENABLE_FOCUS, 0);
+    FrameSetGamepadRecord(right, Vec2{10, 30});
+    // An art file that does not load still makes a highlight, with the core's placeholder.
+    FrameSetGamepadHighlight(L"no such highlight.tga", Vec2{40, 20}, Vec2{5, 3});
+    uint32_t highlight = FrameGetRelative(m_root, FRAME_REL_LAST_CHILD, 0);
+    ASSERT_NE(highlight, right);
+    IFrameLayoutPass();
+    EXPECT_FALSE(FrameIsVisible(highlight));
+
+    // Its hotspot on the focus point: the lower left corner at (x - 5, y + 3 - 20).
+    struct Step {
+        uint32_t button;
+        bool shown;
+        float x;
+        float y;
+    };
+    const Step steps[] = {
+        {6, true, 150 - 5, 620 + 3 - 20},   // Back: on the left frame's centre
+        {16, true, 260 - 5, 630 + 3 - 20},  // right: on the right frame's focus point
+        {6, false, 0, 0},                   // Back again: hidden
+    };
+    for (const Step& step : steps) {
+        PadPress(step.button);
+        IFrameLayoutPass();
+        EXPECT_EQ(FrameIsVisible(highlight), step.shown) << step.button;
+        if (!step.shown)
+            continue;
+        const MathRect& window = IFrameGet(highlight)->rect.window;
+        EXPECT_FLOAT_EQ(window.x1, step.x) << step.button;
+        EXPECT_FLOAT_EQ(window.y1, step.y) << step.button;
+        EXPECT_FLOAT_EQ(window.x2 - window.x1, 40);
+        EXPECT_FLOAT_EQ(window.y2 - window.y1, 20);
+    }
+    FrameSetGamepadHighlight(nullptr, Vec2{0, 0}, Vec2{0, 0});
+    EXPECT_FALSE(FrameIsValid(highlight));
+    Move(10, 10);
+}
+
 TEST_F(FrameInputTest, GamepadButtonsSendTheKeyOfTheMapInForceAtThePress) {
     uint32_t a = Make(0, 0, 0, 10, 10);
     FrameSetFocus(a);

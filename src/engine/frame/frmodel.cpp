@@ -37,32 +37,15 @@ struct Vertex {
     float v;
 };
 
-struct ArtRecord {
-    THashKeyStrI key;  // owns a copy of the name
-    HGrTexture texture;
-    THashLink<ArtRecord> link;
-};
-
-THashTable<ArtRecord, THashKeyStrI>& ArtTable() {
-    static THashTable<ArtRecord, THashKeyStrI> s_table(int32_t(offsetof(ArtRecord, link)));
+FrameArtCache& ArtTable() {
+    static FrameArtCache s_table(int32_t(offsetof(FrameArtRecord, link)));
     return s_table;
 }
 
 HGrTexture FindArt(const wchar_t* artFile) {
-    THashTable<ArtRecord, THashKeyStrI>& table = ArtTable();
-    ArtRecord* record = table.Find(artFile);
-    if (!record) {
-        HGrTexture texture = GrTextureCreateFromFile(artFile, FRAME_ART_TEXTURE_FLAGS);
-        ASSERT(texture);
-        if (!texture)
-            return nullptr;
-        record = MemNewObject<ArtRecord>(__FILE__, __LINE__);
-        record->key.m_str = StrDup(artFile);
-        record->texture = texture;
-        table.Add(record, THashKeyStrI::Hash(artFile));
-    }
-    ASSERT_MSG(record->texture, "ptr->texture");
-    return record->texture;
+    HGrTexture texture = FrameArtCacheFind(&ArtTable(), artFile, FRAME_ART_TEXTURE_FLAGS);
+    ASSERT_MSG(texture, "ptr->texture");
+    return texture;
 }
 
 // Tags the model as the toolkit's and places it by an identity model transform.
@@ -228,12 +211,29 @@ HGrModel FrameModelOutline(const MathRect& rect, uint32_t color, uint32_t dashPa
     return model;
 }
 
-void FrameModelReleaseAll() {
-    THashTable<ArtRecord, THashKeyStrI>& table = ArtTable();
-    while (ArtRecord* record = table.Head()) {
-        table.Remove(record);
+HGrTexture FrameArtCacheFind(FrameArtCache* cache, const wchar_t* artFile, uint32_t textureFlags) {
+    FrameArtRecord* record = cache->Find(artFile);
+    if (record)
+        return record->texture;
+    HGrTexture texture = GrTextureCreateFromFile(artFile, textureFlags);
+    if (!texture)
+        return nullptr;
+    record = MemNewObject<FrameArtRecord>(__FILE__, __LINE__);
+    record->key.m_str = StrDup(artFile);
+    record->texture = texture;
+    cache->Add(record, THashKeyStrI::Hash(artFile));
+    return texture;
+}
+
+void FrameArtCacheRelease(FrameArtCache* cache) {
+    while (FrameArtRecord* record = cache->Head()) {
+        cache->Remove(record);
         HandleClose(record->texture);
         MemFree(const_cast<wchar_t*>(record->key.m_str));
         MemDeleteObject(record);
     }
+}
+
+void FrameModelReleaseAll() {
+    FrameArtCacheRelease(&ArtTable());
 }

@@ -7,8 +7,10 @@
 
 #include <cstdint>
 
+#include "base/rtl/hash.h"
 #include "base/rtl/math.h"
 #include "engine/gr/grmodel.h"
+#include "engine/gr/grtexture.h"
 
 // The user data of every model the toolkit makes.
 const uint32_t FRAME_MODEL_TAG = HandleKey("frme");
@@ -19,6 +21,22 @@ struct FrameArtDims {
     uint32_t x;
     uint32_t y;
 };
+
+// Textures made from art files, one per name compared without case, each kept until the cache is
+// emptied. The interface art and the cursors keep one each.
+struct FrameArtRecord {
+    THashKeyStrI key;  // owns a copy of the name
+    HGrTexture texture;
+    THashLink<FrameArtRecord> link;
+};
+typedef THashTable<FrameArtRecord, THashKeyStrI> FrameArtCache;
+
+// The texture of `artFile` in `cache`, made with `textureFlags` on the name's first use. A file
+// that does not load still gives the graphics core's placeholder texture.
+HGrTexture FrameArtCacheFind(FrameArtCache* cache, const wchar_t* artFile, uint32_t textureFlags);
+
+// Closes every texture of `cache` and empties it.
+void FrameArtCacheRelease(FrameArtCache* cache);
 
 // A one-layer material over the art file `artFile` (loaded on its first use, names compared
 // without case) with `texOp` and `layerFlags` (0x12 added unless they hold 0x100000). The caller
