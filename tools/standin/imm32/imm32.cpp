@@ -225,3 +225,28 @@ STANDIN_EXPORT DWORD WINAPI CtfImmHideToolbarWnd() {
 STANDIN_EXPORT void WINAPI CtfImmRestoreToolbarWnd(void*, DWORD status) {
     s_restoredToolbar = status;
 }
+
+// --- An input method's own exports ---
+// Copied into the system folder under an input method's file name, the same library plays the
+// input method's own one: its reading is always two bopomofo letters, the second in error, laid out
+// horizontally.
+
+STANDIN_EXPORT UINT WINAPI GetReadingString(HIMC, UINT size, wchar_t* text, INT* error, BOOL* vertical, UINT* maxChars) {
+    static const wchar_t READING[] = {0x3105, 0x3106};
+    const UINT chars = 2;
+    if (error)
+        *error = 1;
+    if (vertical)
+        *vertical = FALSE;
+    if (maxChars)
+        *maxChars = 4;
+    if (!text || !size)
+        return chars;
+    UINT copied = size < chars ? size : chars;
+    memcpy(text, READING, copied * sizeof(wchar_t));
+    return copied;
+}
+
+STANDIN_EXPORT BOOL WINAPI ShowReadingWindow(HIMC, BOOL) {
+    return TRUE;
+}

@@ -124,6 +124,8 @@ void IImeLoadImeLibrary(HKL layout) {
         return;
     // Input methods are system files: one planted elsewhere must not stand in for them.
     s_ime.imeLibrary = OsLoadSystemLibrary(wide);
+    if (!s_ime.imeLibrary)
+        LogMsg(1, "Ime: the input method's library %s is missing", name);
     s_ime.getReading = OsGetProc<ImeGetReadingProc>(s_ime.imeLibrary, "GetReadingString");
     s_ime.showReading = OsGetProc<ImeShowReadingProc>(s_ime.imeLibrary, "ShowReadingWindow");
 }

@@ -9,6 +9,7 @@
 #include "base/os/win32/osctf.h"
 #include "base/os/win32/osimeint.h"
 #include "base/os/win32/osimerecord.h"
+#include "base/os/win32/oslibrary.h"
 #include "base/rtl/mem.h"
 #include "testkit/child.h"
 #include "testkit/fuzz.h"
@@ -34,6 +35,8 @@ struct Standin {
     void(WINAPI* setVirtualKey)(UINT);
     DWORD(WINAPI* notifications)(DWORD*, DWORD);
     DWORD(WINAPI* associated)();
+    void(WINAPI* setToolbar)(DWORD);
+    DWORD(WINAPI* restoredToolbar)();
 };
 
 int s_keyDowns;
@@ -134,6 +137,8 @@ protected:
         Bind(&m_standin.setVirtualKey, "KvStandinImmSetVirtualKey");
         Bind(&m_standin.notifications, "KvStandinImmNotifications");
         Bind(&m_standin.associated, "KvStandinImmAssociated");
+        Bind(&m_standin.setToolbar, "KvStandinImmSetToolbar");
+        Bind(&m_standin.restoredToolbar, "KvStandinImmRestoredToolbar");
         m_standin.reset();
 
         WNDCLASSW windowClass = {};
@@ -477,6 +482,111 @@ TEST_F(ImeTest, TextServicesRecordsBecomeTypedRecords) {
         }
         FreeAll(records);
     }
+}
+
+struct Reading {
+    ImeReadingHead head;
+    std::wstring text;
+};
+
+Reading ReadReading(const void* data) {
+    Reading out;
+    memcpy(&out.head, data, sizeof(out.head));
+    const auto* units = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(data) + sizeof(out.head));
+    for (uint32_t i = 0; i < out.head.chars; ++i)
+        out.text.push_back(wchar_t(units[i * 2]));
+    return out;
+}
+
+TEST_F(ImeTest, ReadingStringsComeFromTheInputMethodOrItsComposition) {
+    // A traditional-Chinese input method that is not listed shows its reading as the composition.
+    FreeAll(SetLayout(0xE0020404));
+    ImeSetText(L"x", 1);
+    ImeSetSelection(1, 1, 1);
+    Compose(L"\x3105\x3107", 2, GCS_COMPSTR);
+    std::vector<OsMsg> records = Drain();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].type, uint32_t(OS_MSG_IME_READING));
+    // The composition itself stays as it was.
+    EXPECT_EQ(records[1].type, uint32_t(OS_MSG_IME_COMPOSITION));
+    EXPECT_EQ(ReadComposition(records[1].data).text, L"x");
+    Reading shown = ReadReading(records[0].data);
+    EXPECT_EQ(shown.text, L"\x3105\x3107");
+    EXPECT_EQ(shown.head.horizontal, 1u);
+    EXPECT_EQ(shown.head.errorPos, -1);
+    FreeAll(records);
+
+    // One that exports "GetReadingString" is listed and asked for it at its private notification.
+    wchar_t system[MAX_PATH];
+    ASSERT_TRUE(OsGetSystemPath(system, L"kvstandin.ime"));
+    ASSERT_TRUE(TestCopyFile(TestProgramFolder() + IME_STANDIN, system));
+    m_standin.setFileName("kvstandin.ime");
+    FreeAll(SetLayout(0xE0030404));
+    SendMessageW(m_window, WM_IME_NOTIFY, IMN_PRIVATE, 1);
+    records = Drain();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].type, uint32_t(OS_MSG_IME_READING));
+    Reading asked = ReadReading(records[0].data);
+    EXPECT_EQ(asked.text, L"\x3105\x3106");
+    EXPECT_EQ(asked.head.horizontal, 1u);
+    EXPECT_EQ(asked.head.errorPos, 1);
+    FreeAll(records);
+    FreeAll(SetLayout(0x04090409));
+    DeleteFileW(system);
+}
+
+TEST_F(ImeTest, SimplifiedChineseCharactersOfAnOpenInputMethodArePostedAsItsOwn) {
+    struct Case {
+        uint32_t layout;
+        DWORD conversion;
+        int32_t lParam;
+        bool own;
+    } cases[] = {
+        {0xE0020804, IME_CMODE_NATIVE, 0x001E0001, true},
+        {0xE0020804, IME_CMODE_NOCONVERSION | IME_CMODE_SYMBOL, 0x001E0001, false},
+        {0xE0050804, IME_CMODE_NATIVE, 0x004F0001, false},  // a digit of the keypad, subtype 5
+        {0xE0050804, IME_CMODE_NATIVE, 0x00020001, true},   // the same digit above the letters
+    };
+    for (const Case& c : cases) {
+        FreeAll(SetLayout(c.layout));
+        m_standin.setStatus(TRUE, c.conversion, 0);
+        SendMessageW(m_window, WM_CHAR, '1', c.lParam);
+        std::vector<OsMsg> records = Drain();
+        std::vector<uint32_t> types;
+        for (const OsMsg& record : records)
+            types.push_back(record.type);
+        std::vector<uint32_t> expected = {uint32_t(OS_MSG_CHAR)};
+        if (c.own)
+            expected.insert(expected.begin(), OS_MSG_IME_CHAR);
+        EXPECT_EQ(types, expected) << std::hex << c.layout << " " << c.lParam;
+    }
+}
+
+TEST_F(ImeTest, AHiddenLanguageBarIsRestoredWhileTheWindowHasNoFocus) {
+    ImeShutdown();
+    m_standin.setToolbar(3);
+    ImeInit();
+    ImeAttachWindow(m_window);
+    SendMessageW(m_window, WM_KILLFOCUS, 0, 0);
+    FreeAll(Drain());
+    EXPECT_EQ(m_standin.restoredToolbar(), 3u);
+}
+
+TEST_F(ImeTest, CompositionReadsSurviveWhatTheInputMethodAnswers) {
+    FreeAll(SetLayout(LAYOUT_JAPANESE));
+    const uint32_t clauses[] = {0, 1, 3, 4};
+    const uint8_t attributes[] = {0, 1, 2, 3};
+    std::vector<std::string> samples = {std::string(reinterpret_cast<const char*>(clauses), sizeof(clauses)),
+                                        std::string(reinterpret_cast<const char*>(attributes), sizeof(attributes)),
+                                        std::string(reinterpret_cast<const char*>(L"abcd"), 8)};
+    size_t round = 0;
+    TestFuzz(samples, 0xC0C0A, 600, [&](const uint8_t* data, size_t bytes) {
+        const DWORD slots[] = {GCS_COMPCLAUSE, GCS_COMPATTR, GCS_COMPSTR, GCS_RESULTSTR};
+        m_standin.setString(slots[round % 4], data, DWORD(bytes));
+        m_standin.setString(GCS_CURSORPOS, nullptr, DWORD(round * 7919));
+        SendMessageW(m_window, WM_IME_COMPOSITION, 0, (round++ & 1) ? GCS_COMPSTR : GCS_COMPSTR | GCS_RESULTSTR);
+        FreeAll(Drain());
+    });
 }
 
 TEST(ImeReaderFuzzTest, CandidateListsNeverReadPastTheirBlock) {
