@@ -131,6 +131,9 @@ void IImeLoadImeLibrary(HKL layout) {
 }
 
 void ImeInit() {
+    // One game window, one layer: a second device window shares the first one's.
+    if (s_ime.composition)
+        return;
     if (IsVistaOrLater() && CtfInit()) {
         s_ime.ctfRunning = true;
         s_ime.textServices = IImeLayoutBits(GetKeyboardLayout(0)) < IME_TEXT_SERVICE_LAYOUT_LIMIT;

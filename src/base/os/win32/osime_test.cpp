@@ -243,6 +243,14 @@ TEST_F(ImeTest, TheStateRecordNamesTheLanguageAndItsSubState) {
     std::vector<OsMsg> closed = SetLayout(0xE0050404);
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_EQ(closed[0].code, 5u << 16);
+
+    // The player switching the input method on tells the state again.
+    m_standin.setStatus(TRUE, IME_CMODE_NATIVE, 0);
+    SendMessageW(m_window, WM_IME_NOTIFY, IMN_SETOPENSTATUS, 0);
+    std::vector<OsMsg> opened = Drain();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].type, uint32_t(OS_MSG_IME_STATE));
+    EXPECT_EQ(opened[0].code, 1u | 5 << 16);
 }
 
 TEST_F(ImeTest, AKoreanCompositionIsOneBlockAndItsCandidatesShowNoSelection) {

@@ -51,9 +51,9 @@ void ReadClauses(HIMC context, int32_t start, uint32_t chars, ImeComposition* co
     }
 }
 
-}  // namespace
-
-void IImeSplice(ImeComposition* composition, const wchar_t* text, uint32_t chars) {
+// Splices `chars` units of `text` over start..end of the composition text, start..end clamped to
+// the text first; afterwards start..end is the spliced text.
+void Splice(ImeComposition* composition, const wchar_t* text, uint32_t chars) {
     TArray<wchar_t>& buffer = composition->text;
     int32_t length = int32_t(buffer.Count() - 1);
     int32_t start = composition->start < 0 ? 0 : composition->start > length ? length : composition->start;
@@ -73,6 +73,8 @@ void IImeSplice(ImeComposition* composition, const wchar_t* text, uint32_t chars
     composition->end = start + int32_t(chars);
 }
 
+}  // namespace
+
 void IImeUpdateComposition(uint32_t flags) {
     ImeState& ime = IImeState();
     ImeComposition* composition = ime.composition;
@@ -83,7 +85,7 @@ void IImeUpdateComposition(uint32_t flags) {
     if (flags & GCS_RESULTSTR) {
         int32_t chars = ReadString(context, GCS_RESULTSTR, text);
         if (chars >= 0) {
-            IImeSplice(composition, text, uint32_t(chars));
+            Splice(composition, text, uint32_t(chars));
             composition->start = composition->end;
             composition->cursor = composition->end;
             composition->composing = 0;
@@ -101,7 +103,7 @@ void IImeUpdateComposition(uint32_t flags) {
             LONG cursor = IImeImm().getCompositionString(context, GCS_CURSORPOS, nullptr, 0);
             if (cursor < 0 || cursor > chars)
                 cursor = chars;
-            IImeSplice(composition, text, uint32_t(chars));
+            Splice(composition, text, uint32_t(chars));
             composition->cursor = composition->start + cursor;
             composition->composing = 1;
             composition->korean = ime.language == IME_LANG_KOR;

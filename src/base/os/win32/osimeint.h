@@ -130,10 +130,6 @@ void IImeUpdateComposition(uint32_t flags);
 // The composition payload of the state; for an end of composition the state collapses first.
 void* IImeMakeComposition(bool ending);
 
-// Splices `chars` units of `text` over start..end of the composition text; start..end is clamped to
-// the text first.
-void IImeSplice(ImeComposition* composition, const wchar_t* text, uint32_t chars);
-
 // --- Candidate lists and reading strings ---
 
 // How the layer pages and marks a candidate list.

@@ -56,6 +56,8 @@ bool Contains(const uint32_t (&values)[N], uint32_t value) {
 void ReadFileVersion(const char* name, uint32_t* major, uint32_t* minor, uint32_t* low, DWORD* blockBytes) {
     *major = *minor = *low = 0;
     *blockBytes = 0;
+    if (!name[0])
+        return;
     wchar_t wide[MAX_PATH];
     wchar_t path[MAX_PATH];
     if (!MultiByteToWideChar(CP_ACP, 0, name, -1, wide, MAX_PATH) || !OsGetSystemPath(path, wide))

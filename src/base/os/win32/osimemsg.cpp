@@ -171,6 +171,9 @@ bool Hand(const OsInputMsg* msg, OsMsg* osMsg, bool translated) {
 }
 
 bool TranslateWindowMessage(const OsInputMsg* msg, OsMsg* osMsg) {
+    // Windows whose input the layer does not serve (it is not started) give no records.
+    if (!IImeState().composition)
+        return false;
     switch (msg->message) {
     case WM_INPUTLANGCHANGE: return TranslateLanguageChange(msg, osMsg);
     case WM_IME_NOTIFY: return TranslateNotify(msg, osMsg);
