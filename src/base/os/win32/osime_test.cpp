@@ -9,6 +9,7 @@
 #include "base/os/win32/osctf.h"
 #include "base/os/win32/osimeint.h"
 #include "base/os/win32/osimerecord.h"
+#include "base/os/win32/osinput_test.h"
 #include "base/os/win32/oslibrary.h"
 #include "base/rtl/mem.h"
 #include "testkit/child.h"
@@ -49,13 +50,6 @@ LRESULT CALLBACK ImeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-std::vector<OsMsg> Drain() {
-    std::vector<OsMsg> messages;
-    OsMsg msg = {};
-    while (OsInputNext(&msg))
-        messages.push_back(msg);
-    return messages;
-}
 
 void FreeAll(const std::vector<OsMsg>& messages) {
     for (const OsMsg& msg : messages)
@@ -152,14 +146,14 @@ protected:
         ImeAttachWindow(m_window);
         // Input methods reach the window only while it has the program's context.
         ImeEnable();
-        FreeAll(Drain());
+        FreeAll(OsInputTestDrain());
     }
 
     void TearDown() override {
         DestroyWindow(m_window);
         ImeShutdown();
         ImeTestUseLibrary(nullptr);
-        FreeAll(Drain());
+        FreeAll(OsInputTestDrain());
         FreeLibrary(m_standin.module);
     }
 
@@ -172,7 +166,7 @@ protected:
     // Changes the input language as the system tells the window; the records that came of it.
     std::vector<OsMsg> SetLayout(uint32_t layout) {
         SendMessageW(m_window, WM_INPUTLANGCHANGE, 0, LPARAM(int32_t(layout)));
-        return Drain();
+        return OsInputTestDrain();
     }
 
     void Compose(const wchar_t* text, uint32_t cursor, uint32_t flags) {
@@ -184,7 +178,7 @@ protected:
 
     // The one composition record the queue holds now.
     Composition TakeComposition() {
-        std::vector<OsMsg> records = Drain();
+        std::vector<OsMsg> records = OsInputTestDrain();
         Composition out = {};
         EXPECT_EQ(records.size(), 1u);
         if (records.size() == 1 && records[0].type == OS_MSG_IME_COMPOSITION)
@@ -197,7 +191,7 @@ protected:
     std::vector<OsMsg> OpenCandidates(const std::string& list) {
         m_standin.setCandidates(list.data(), DWORD(list.size()));
         SendMessageW(m_window, WM_IME_NOTIFY, IMN_OPENCANDIDATE, 1);
-        return Drain();
+        return OsInputTestDrain();
     }
 
     Standin m_standin = {};
@@ -247,7 +241,7 @@ TEST_F(ImeTest, TheStateRecordNamesTheLanguageAndItsSubState) {
     // The player switching the input method on tells the state again.
     m_standin.setStatus(TRUE, IME_CMODE_NATIVE, 0);
     SendMessageW(m_window, WM_IME_NOTIFY, IMN_SETOPENSTATUS, 0);
-    std::vector<OsMsg> opened = Drain();
+    std::vector<OsMsg> opened = OsInputTestDrain();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].type, uint32_t(OS_MSG_IME_STATE));
     EXPECT_EQ(opened[0].code, 1u | 5 << 16);
@@ -374,12 +368,12 @@ TEST_F(ImeTest, ACandidateEndsAtItsFirstBlank) {
     FreeAll(records);
 
     SendMessageW(m_window, WM_IME_NOTIFY, IMN_CHANGECANDIDATE, 1);
-    records = Drain();
+    records = OsInputTestDrain();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].type, uint32_t(OS_MSG_IME_CANDIDATES_CHANGED));
     FreeAll(records);
     SendMessageW(m_window, WM_IME_NOTIFY, IMN_CLOSECANDIDATE, 1);
-    records = Drain();
+    records = OsInputTestDrain();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].type, uint32_t(OS_MSG_IME_CANDIDATES_CLOSED));
 }
@@ -447,7 +441,7 @@ TEST_F(ImeTest, ProcessedKeysOfTheInputMethodsCombinationsAreEaten) {
         }
         EXPECT_EQ(s_keyDowns, c.eaten ? 0 : 1) << c.virtualKey;
     }
-    FreeAll(Drain());
+    FreeAll(OsInputTestDrain());
 }
 
 TEST_F(ImeTest, TextServicesRecordsBecomeTypedRecords) {
@@ -476,7 +470,7 @@ TEST_F(ImeTest, TextServicesRecordsBecomeTypedRecords) {
     };
     for (const Case& c : cases) {
         OsInputPost(OsInputMsg{m_window, c.message, 0, 0, c.data});
-        std::vector<OsMsg> records = Drain();
+        std::vector<OsMsg> records = OsInputTestDrain();
         ASSERT_EQ(records.size(), c.translated ? 1u : 0u) << c.message - WM_APP;
         if (!c.translated)
             continue;
@@ -512,7 +506,7 @@ TEST_F(ImeTest, ReadingStringsComeFromTheInputMethodOrItsComposition) {
     ImeSetText(L"x", 1);
     ImeSetSelection(1, 1, 1);
     Compose(L"\x3105\x3107", 2, GCS_COMPSTR);
-    std::vector<OsMsg> records = Drain();
+    std::vector<OsMsg> records = OsInputTestDrain();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].type, uint32_t(OS_MSG_IME_READING));
     // The composition itself stays as it was.
@@ -531,7 +525,7 @@ TEST_F(ImeTest, ReadingStringsComeFromTheInputMethodOrItsComposition) {
     m_standin.setFileName("kvstandin.ime");
     FreeAll(SetLayout(0xE0030404));
     SendMessageW(m_window, WM_IME_NOTIFY, IMN_PRIVATE, 1);
-    records = Drain();
+    records = OsInputTestDrain();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].type, uint32_t(OS_MSG_IME_READING));
     Reading asked = ReadReading(records[0].data);
@@ -559,7 +553,7 @@ TEST_F(ImeTest, SimplifiedChineseCharactersOfAnOpenInputMethodArePostedAsItsOwn)
         FreeAll(SetLayout(c.layout));
         m_standin.setStatus(TRUE, c.conversion, 0);
         SendMessageW(m_window, WM_CHAR, '1', c.lParam);
-        std::vector<OsMsg> records = Drain();
+        std::vector<OsMsg> records = OsInputTestDrain();
         std::vector<uint32_t> types;
         for (const OsMsg& record : records)
             types.push_back(record.type);
@@ -576,7 +570,7 @@ TEST_F(ImeTest, AHiddenLanguageBarIsRestoredWhileTheWindowHasNoFocus) {
     ImeInit();
     ImeAttachWindow(m_window);
     SendMessageW(m_window, WM_KILLFOCUS, 0, 0);
-    FreeAll(Drain());
+    FreeAll(OsInputTestDrain());
     EXPECT_EQ(m_standin.restoredToolbar(), 3u);
 }
 
@@ -593,7 +587,7 @@ TEST_F(ImeTest, CompositionReadsSurviveWhatTheInputMethodAnswers) {
         m_standin.setString(slots[round % 4], data, DWORD(bytes));
         m_standin.setString(GCS_CURSORPOS, nullptr, DWORD(round * 7919));
         SendMessageW(m_window, WM_IME_COMPOSITION, 0, (round++ & 1) ? GCS_COMPSTR : GCS_COMPSTR | GCS_RESULTSTR);
-        FreeAll(Drain());
+        FreeAll(OsInputTestDrain());
     });
 }
 
