@@ -224,8 +224,7 @@ void Translate(CEventQueue* queue, const OsMsg& msg) {
     case OS_MSG_IME_CANDIDATES_OPENED: PostImeBlock(queue, EVENT_IME_CANDIDATES_OPENED, msg, 8); break;
     case OS_MSG_IME_CANDIDATES_CLOSED: queue->Post(EVENT_IME_CANDIDATES_CLOSED, nullptr, 0); break;
     case OS_MSG_IME_STATE:
-        s_post.imeCode = msg.code;
-        s_post.imeFlag = msg.flag;
+        EventSetImeState(msg.code, msg.flag);
         PostImeWords(queue, EVENT_IME_STATE, msg);
         break;
     case OS_MSG_IME_READING: PostImeBlock(queue, EVENT_IME_READING, msg, 4); break;

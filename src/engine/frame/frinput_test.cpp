@@ -762,7 +762,7 @@ TEST_F(FrameInputTest, AnInputMethodsCompositionReachesTheFocusFrame) {
         if (event.id != EVENT_IME_COMPOSITION)
             continue;
         EventHdr hdr = Hdr(event.id, uint32_t(event.data.size()));
-        IFrameOnImeReading(&hdr, event.data.data());
+        IFrameOnImeComposition(&hdr, event.data.data());
     }
     EXPECT_EQ(ImeSeen(), L"ab\x304B\x306A@3");
 
