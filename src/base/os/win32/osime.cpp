@@ -134,7 +134,8 @@ void ImeInit() {
     // One game window, one layer: a second device window shares the first one's.
     if (s_ime.composition)
         return;
-    if (IsVistaOrLater() && CtfInit()) {
+    // Tests drive the manager's road through a stand-in: no text service answers headless.
+    if (!s_testLibrary[0] && IsVistaOrLater() && CtfInit()) {
         s_ime.ctfRunning = true;
         s_ime.textServices = IImeLayoutBits(GetKeyboardLayout(0)) < IME_TEXT_SERVICE_LAYOUT_LIMIT;
     }
