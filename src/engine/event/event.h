@@ -33,7 +33,16 @@ const uint32_t EVENT_GAMEPAD_REMOVED = 11;  // {u32 pad}
 const uint32_t EVENT_GAMEPAD_AXES = 12;     // EventGamepadAxes
 const uint32_t EVENT_GAMEPAD_DOWN = 13;     // EventGamepadButton
 const uint32_t EVENT_GAMEPAD_UP = 14;       // EventGamepadButton
+// Input-method events carry the input method's payloads (base/os/win32/osimerecord.h) as they are.
+const uint32_t EVENT_IME_CANDIDATES_CHANGED = 15;  // candidate head (32 bytes), then its strings
+const uint32_t EVENT_IME_CANDIDATES_CLOSED = 16;   // no data
+const uint32_t EVENT_IME_CANDIDATES_OPENED = 17;   // as EVENT_IME_CANDIDATES_CHANGED
 const uint32_t EVENT_IME_CHAR = 18;         // EventKey of a UTF-16 unit the input method made
+const uint32_t EVENT_IME_STATE = 19;        // {i32 x, u32 code, u32 flag} of the state record
+const uint32_t EVENT_IME_READING = 20;      // reading head (16 bytes), then its characters
+const uint32_t EVENT_IME_READING_CLOSED = 21;  // no data
+const uint32_t EVENT_IME_SELECTION = 22;    // {i32 caret, u32 selection start, u32 selection end}
+const uint32_t EVENT_IME_COMPOSITION = 23;  // composition head (32 bytes), u32 bytes after it, text, runs
 const uint32_t EVENT_KEY_DOWN = 25;         // EventKey
 const uint32_t EVENT_KEY_UP = 26;           // EventKey
 const uint32_t EVENT_FOCUS_LOST = 27;       // no data

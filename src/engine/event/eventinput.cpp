@@ -8,6 +8,8 @@
 #include "base/os/win32/osinput.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/bitarray.h"
+#include "base/rtl/log.h"
+#include "base/rtl/mem.h"
 #include "engine/event/eventcontext.h"
 #include "engine/event/eventinput.h"
 
@@ -173,8 +175,62 @@ void CaptureLost(CEventQueue* queue) {
     s_post.buttons = 0;
 }
 
+// The input method's payload blocks: `headWords` words whose last tells the bytes after them
+// (the composition's text and runs are told by its words 7 and 8). The block was made by the input
+// method from what an outside input method answered, so counts that run past it drop the message.
+void PostImeBlock(CEventQueue* queue, uint32_t id, const OsMsg& msg, uint32_t headWords) {
+    void* block = msg.data;
+    if (!block) {
+        LogMsg(1, "Event: input-method message %u without its data", msg.type);
+        return;
+    }
+    size_t size = MemSize(block);
+    uint32_t headBytes = headWords * 4;
+    uint32_t words[8] = {};
+    if (size >= headBytes)
+        std::memcpy(words, block, headBytes);
+    bool composition = id == EVENT_IME_COMPOSITION;
+    uint64_t rest = composition ? uint64_t(words[6]) + words[7] : words[headWords - 1];
+    if (size < headBytes || rest > size - headBytes) {
+        LogMsg(1, "Event: input-method message %u overruns its block", msg.type);
+        MemFree(block);
+        return;
+    }
+    if (!composition) {
+        queue->Post(id, block, uint32_t(headBytes + rest));
+        MemFree(block);
+        return;
+    }
+    // The composition's event tells the size of its text and runs in a ninth word.
+    uint32_t eventBytes = uint32_t(headBytes + 4 + rest);
+    auto* data = static_cast<uint8_t*>(MemAlloc(eventBytes, 0, __FILE__, __LINE__));
+    std::memcpy(data, block, headBytes);
+    uint32_t restBytes = uint32_t(rest);
+    std::memcpy(data + headBytes, &restBytes, 4);
+    std::memcpy(data + headBytes + 4, static_cast<uint8_t*>(block) + headBytes, restBytes);
+    queue->Post(id, data, eventBytes);
+    MemFree(data);
+    MemFree(block);
+}
+
+void PostImeWords(CEventQueue* queue, uint32_t id, const OsMsg& msg) {
+    uint32_t words[3] = {uint32_t(msg.x), msg.code, msg.flag};
+    queue->Post(id, words, sizeof(words));
+}
+
 void Translate(CEventQueue* queue, const OsMsg& msg) {
     switch (msg.type) {
+    case OS_MSG_IME_CANDIDATES_CHANGED: PostImeBlock(queue, EVENT_IME_CANDIDATES_CHANGED, msg, 8); break;
+    case OS_MSG_IME_CANDIDATES_OPENED: PostImeBlock(queue, EVENT_IME_CANDIDATES_OPENED, msg, 8); break;
+    case OS_MSG_IME_CANDIDATES_CLOSED: queue->Post(EVENT_IME_CANDIDATES_CLOSED, nullptr, 0); break;
+    case OS_MSG_IME_STATE:
+        EventSetImeState(msg.code, msg.flag);
+        PostImeWords(queue, EVENT_IME_STATE, msg);
+        break;
+    case OS_MSG_IME_READING: PostImeBlock(queue, EVENT_IME_READING, msg, 4); break;
+    case OS_MSG_IME_READING_CLOSED: queue->Post(EVENT_IME_READING_CLOSED, nullptr, 0); break;
+    case OS_MSG_IME_SELECTION: PostImeWords(queue, EVENT_IME_SELECTION, msg); break;
+    case OS_MSG_IME_COMPOSITION: PostImeBlock(queue, EVENT_IME_COMPOSITION, msg, 8); break;
     case OS_MSG_CHAR: PostKey(queue, EVENT_CHAR, msg.code & 0xFFFF, msg.flag); break;
     case OS_MSG_IME_CHAR: PostKey(queue, EVENT_IME_CHAR, msg.code & 0xFFFF, msg.flag); break;
     case OS_MSG_APP_0: queue->Post(EVENT_DEVICE_LOST, nullptr, 0); break;

@@ -8,11 +8,16 @@
 #include <thread>
 #include <vector>
 
+#include "base/os/win32/osctf.h"
+#include "base/os/win32/osimerecord.h"
 #include "base/os/win32/osinput.h"
+#include "base/rtl/mem.h"
 #include "engine/event/event.h"
 #include "engine/event/eventqueue.h"
 #include "engine/event/event_test.h"
+#include "testkit/fuzz.h"
 #include "testkit/linux.h"
+#include "testkit/logcapture.h"
 
 namespace {
 
@@ -130,6 +135,91 @@ TEST(EventInputTest, HandlersSeeTheStateOfTheEventTheyHandle) {
     EventGetClientSize(&width, &height);
     EXPECT_EQ(width, 640u);
     EXPECT_EQ(height, 480u);
+}
+
+// --- Input-method records ---
+
+void QueueRecord(uint32_t message, void* data) {
+    OsInputPost(OsInputMsg{nullptr, message, 0, 0, data});
+}
+
+uint32_t WordOf(const Message& message, size_t index) {
+    uint32_t word = 0;
+    if (message.data.size() >= (index + 1) * 4)
+        std::memcpy(&word, message.data.data() + index * 4, 4);
+    return word;
+}
+
+TEST(EventInputTest, InputMethodPayloadsArriveAsTheirEvents) {
+    ImeClauseRun runs[] = {{2, 3, 1}};
+    ImeCompositionHead composition = {2, 3, 3, 1, 0, 0, 0, 0};
+    ImeCandidateHead candidates = {1, 2, 1, 0, 0, 9, 0, 0};
+    const wchar_t* strings[] = {L"a", L"bc"};
+    OsMsg state = {OS_MSG_IME_STATE, 0, 0, 1 | 3 << 16, IME_LANG_CHS, nullptr};
+    OsMsg selection = {OS_MSG_IME_SELECTION, 4, 0, 1, 5, nullptr};
+    QueueRecord(CTF_MSG_COMPOSITION, ImeMakeCompositionPayload(composition, L"ab\x304B", 3, runs, 1));
+    QueueRecord(CTF_MSG_CANDIDATES_OPENED, ImeMakeCandidatePayload(candidates, strings, 2));
+    QueueRecord(CTF_MSG_CANDIDATES_CHANGED, ImeMakeCandidatePayload(candidates, strings, 1));
+    QueueRecord(CTF_MSG_CANDIDATES_CLOSED, nullptr);
+    QueueRecord(CTF_MSG_READING, ImeMakeReadingPayload(true, L"xy", 2, 1));
+    QueueRecord(CTF_MSG_READING_CLOSED, nullptr);
+    QueueRecord(CTF_MSG_RECORD, MemAllocCopy(&state, sizeof(state), 0, __FILE__, __LINE__));
+    QueueRecord(CTF_MSG_RECORD, MemAllocCopy(&selection, sizeof(selection), 0, __FILE__, __LINE__));
+    std::vector<Message> posted = Step();
+    ASSERT_EQ(Ids(posted), (std::vector<uint32_t>{EVENT_IME_COMPOSITION, EVENT_IME_CANDIDATES_OPENED,
+                                                    EVENT_IME_CANDIDATES_CHANGED, EVENT_IME_CANDIDATES_CLOSED,
+                                                    EVENT_IME_READING, EVENT_IME_READING_CLOSED, EVENT_IME_STATE,
+                                                    EVENT_IME_SELECTION}));
+    // The composition: its eight words, a ninth telling what follows, the text, the runs.
+    const Message& text = posted[0];
+    ASSERT_EQ(text.data.size(), 36u + 8 + 12);
+    EXPECT_EQ(WordOf(text, 8), 8u + 12);
+    EXPECT_EQ(std::memcmp(text.data.data() + 36, L"ab\x304B", 8), 0);
+    EXPECT_EQ(WordOf(text, 9 + 2), 2u);  // the run's start
+    // Candidates: the head, then the strings the head's last word counts.
+    EXPECT_EQ(posted[1].data.size(), 32u + (2 + 3) * 2);
+    EXPECT_EQ(posted[2].data.size(), 32u + 2 * 2);
+    EXPECT_EQ(posted[3].data.size(), 0u);
+    EXPECT_EQ(posted[4].data.size(), 16u + 8);
+    EXPECT_EQ(WordOf(posted[4], 2), 1u);
+    EXPECT_EQ(posted[6].data.size(), 12u);
+    EXPECT_EQ(WordOf(posted[6], 1), 1u | 3 << 16);
+    EXPECT_EQ(EventGetImeCode(), 1u | 3 << 16);
+    EXPECT_EQ(EventGetImeFlag(), uint32_t(IME_LANG_CHS));
+    EXPECT_EQ(WordOf(posted[7], 0), 4u);
+    EXPECT_EQ(WordOf(posted[7], 2), 5u);
+}
+
+// A payload block whose words claim more than it holds.
+void* Overrunning(uint32_t headWords, uint32_t word, uint32_t value) {
+    std::vector<uint32_t> block(headWords + 1, 0);
+    block[word] = value;
+    return MemAllocCopy(block.data(), block.size() * 4, 0, __FILE__, __LINE__);
+}
+
+TEST(EventInputTest, InputMethodPayloadsWhoseCountsOverrunTheirBlockAreDropped) {
+    CTestLogCapture log;
+    QueueRecord(CTF_MSG_COMPOSITION, Overrunning(8, 6, 0xFFFFFFFF));  // text bytes
+    QueueRecord(CTF_MSG_COMPOSITION, Overrunning(8, 7, 0x7FFFFFFF));  // run bytes
+    QueueRecord(CTF_MSG_CANDIDATES_OPENED, Overrunning(8, 7, 64));
+    QueueRecord(CTF_MSG_READING, Overrunning(4, 3, 8));
+    QueueRecord(CTF_MSG_READING, MemAlloc(8, MEM_ZERO, __FILE__, __LINE__));  // no whole head
+    EXPECT_TRUE(Step().empty());
+    EXPECT_EQ(log.Lines().size(), 5u);
+}
+
+TEST(EventInputTest, InputMethodPayloadsNeverReadPastTheirBlock) {
+    ImeClauseRun runs[] = {{0, 1, 2}};
+    ImeCompositionHead composition = {0, 1, 1, 1, 1, 0, 0, 0};
+    void* sample = ImeMakeCompositionPayload(composition, L"ab", 2, runs, 1);
+    std::string compositionSample(static_cast<const char*>(sample), MemSize(sample));
+    MemFree(sample);
+    const uint32_t messages[] = {CTF_MSG_COMPOSITION, CTF_MSG_CANDIDATES_OPENED, CTF_MSG_READING};
+    size_t round = 0;
+    TestFuzz({compositionSample}, 0xE7E17, 1500, [&](const uint8_t* data, size_t bytes) {
+        QueueRecord(messages[round++ % 3], bytes ? MemAllocCopy(data, bytes, 0, __FILE__, __LINE__) : nullptr);
+        Step();
+    });
 }
 
 // --- Keys and the mouse of the X server, through a real window ---

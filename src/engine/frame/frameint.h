@@ -439,14 +439,14 @@ void IFrameKeyOnImeState(const EventHdr* hdr, const void* data);
 
 // Handlers of the keyboard and input-method events.
 void IFrameOnChar(const EventHdr* hdr, const void* data);
-void IFrameOnImeStart(const EventHdr* hdr, const void* data);
-void IFrameOnImeEnd(const EventHdr* hdr, const void* data);
-void IFrameOnImeComposition(const EventHdr* hdr, const void* data);
-void IFrameOnImeChar(const EventHdr* hdr, const void* data);
-void IFrameOnImeCandidates(const EventHdr* hdr, const void* data);
+void IFrameOnImeCandidatesChanged(const EventHdr* hdr, const void* data);
 void IFrameOnImeCandidatesClosed(const EventHdr* hdr, const void* data);
-void IFrameOnImeNotify(const EventHdr* hdr, const void* data);
+void IFrameOnImeCandidatesOpened(const EventHdr* hdr, const void* data);
+void IFrameOnImeChar(const EventHdr* hdr, const void* data);
 void IFrameOnImeReading(const EventHdr* hdr, const void* data);
+void IFrameOnImeReadingClosed(const EventHdr* hdr, const void* data);
+void IFrameOnImeSelection(const EventHdr* hdr, const void* data);
+void IFrameOnImeComposition(const EventHdr* hdr, const void* data);
 void IFrameOnKeyDown(const EventHdr* hdr, const void* data);
 void IFrameOnKeyUp(const EventHdr* hdr, const void* data);
 

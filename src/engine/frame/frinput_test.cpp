@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "base/os/win32/osime.h"
 #include "base/os/win32/osinput.h"
+#include "engine/event/event_test.h"
+#include "engine/event/eventinput.h"
 #include "engine/frame/frame_test.h"
 #include "engine/frame/frnonclient.h"
 #include "engine/frame/frtimer.h"
+#include "testkit/child.h"
 
 namespace {
 
@@ -726,6 +730,89 @@ TEST_F(FrameInputTest, GamepadButtonsSendTheKeyOfTheMapInForceAtThePress) {
     FrameSetGamepadButtons(0, GAMEPAD_BUTTON_COUNT, none);
     FrameSetGamepadButtons(10, GAMEPAD_BUTTON_COUNT, none);
     Move(10, 10);
+}
+
+// --- The input method ---
+
+// The record of frame message 29 (a composition), as the focus frame receives it.
+struct ImeCompositionRecord {
+    uint32_t words[5];  // start, end, cursor, composing, Korean
+    const wchar_t* text;
+    uint32_t length;  // with the terminator
+    const wchar_t* runs;
+    uint32_t runCount;
+};
+
+std::wstring& ImeSeen() {
+    static std::wstring s_seen;
+    return s_seen;
+}
+
+uint32_t ImeRecordingProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == 29) {
+        const auto* record = static_cast<const ImeCompositionRecord*>(data);
+        // The length counts the text's terminator too.
+        ImeSeen() = std::wstring(record->text, record->length - 1) + L"@" + std::to_wstring(record->words[2]);
+    }
+    return FrameTestDispatch("B", hdr, data, result);
+}
+
+LRESULT CALLBACK ImeGameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_DESTROY && message != WM_NCDESTROY && OsInputFilterMessage(window, message, wParam, lParam))
+        return 0;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The whole road of a composition: the input method's window message, the OS input queue, event 23
+// of the input step and the focus frame's message, with a stand-in manager answering the reads.
+TEST_F(FrameInputTest, AnInputMethodsCompositionReachesTheFocusFrame) {
+    std::wstring standinPath = TestProgramFolder() + L"kv_standin_imm32.dll";
+    HMODULE standin = LoadLibraryW(standinPath.c_str());
+    ASSERT_TRUE(standin);
+    auto setString = reinterpret_cast<void(WINAPI*)(DWORD, const void*, DWORD)>(
+        reinterpret_cast<void*>(GetProcAddress(standin, "KvStandinImmSetString")));
+    ASSERT_TRUE(setString);
+    ImeTestUseLibrary(standinPath.c_str());
+    ImeInit();
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = ImeGameWindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"FrameImeTest";
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowExW(0, L"FrameImeTest", L"", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr,
+                                  windowClass.hInstance, nullptr);
+    ImeAttachWindow(window);
+    ImeEnable();
+    CEventQueue discard;
+    EventInputStep(&discard);
+
+    uint32_t edit = FrameCreate(0, 0, 0, ImeRecordingProc, nullptr, nullptr);
+    FrameSetRect(edit, Vec2{0, 0}, Vec2{100, 20});
+    IFrameLayoutPass();
+    FrameSetFocus(edit);
+    SendMessageW(window, WM_INPUTLANGCHANGE, 0, LPARAM(int32_t(0xE0010411)));
+    ImeSetText(L"ab", 2);
+    ImeSetSelection(2, 2, 2);
+    setString(GCS_COMPSTR, L"\x304B\x306A", 4);
+    setString(GCS_CURSORPOS, nullptr, 1);
+    SendMessageW(window, WM_IME_COMPOSITION, 0, GCS_COMPSTR | GCS_CURSORPOS);
+
+    CEventQueue queue;
+    EventInputStep(&queue);
+    ImeSeen().clear();
+    for (const Message& event : Drain(&queue)) {
+        if (event.id != EVENT_IME_COMPOSITION)
+            continue;
+        EventHdr hdr = Hdr(event.id, uint32_t(event.data.size()));
+        IFrameOnImeComposition(&hdr, event.data.data());
+    }
+    EXPECT_EQ(ImeSeen(), L"ab\x304B\x306A@3");
+
+    DestroyWindow(window);
+    ImeShutdown();
+    ImeTestUseLibrary(nullptr);
+    EventInputStep(&discard);
+    FreeLibrary(standin);
 }
 
 }  // namespace

@@ -261,16 +261,16 @@ void SendImeBlock(const EventHdr* hdr, const void* data, uint32_t msgId) {
 
 }  // namespace
 
-void IFrameOnImeStart(const EventHdr* hdr, const void* data) {
+void IFrameOnImeCandidatesChanged(const EventHdr* hdr, const void* data) {
     SendImeBlock(hdr, data, 22);
 }
 
-void IFrameOnImeEnd(const EventHdr*, const void*) {
+void IFrameOnImeCandidatesClosed(const EventHdr*, const void*) {
     if (Frame* focus = ImeReceiver())
         IFrameSend(focus, 23, nullptr, nullptr);
 }
 
-void IFrameOnImeComposition(const EventHdr* hdr, const void* data) {
+void IFrameOnImeCandidatesOpened(const EventHdr* hdr, const void* data) {
     SendImeBlock(hdr, data, 24);
 }
 
@@ -283,14 +283,14 @@ void IFrameOnImeChar(const EventHdr* hdr, const void* data) {
 
 namespace {
 
-struct ImeCandidates {
+struct ImeReadingRecord {
     uint32_t words[4];
     const void* rest;
 };
 
 }  // namespace
 
-void IFrameOnImeCandidates(const EventHdr* hdr, const void* data) {
+void IFrameOnImeReading(const EventHdr* hdr, const void* data) {
     Frame* focus = ImeReceiver();
     if (!focus || hdr->bytes < 16)
         return;
@@ -298,18 +298,18 @@ void IFrameOnImeCandidates(const EventHdr* hdr, const void* data) {
         IFrameSend(focus, 26, nullptr, nullptr);
         return;
     }
-    ImeCandidates record;
+    ImeReadingRecord record;
     std::memcpy(record.words, data, sizeof(record.words));
     record.rest = static_cast<const uint8_t*>(data) + sizeof(record.words);
     IFrameSend(focus, 27, &record, nullptr);
 }
 
-void IFrameOnImeCandidatesClosed(const EventHdr*, const void*) {
+void IFrameOnImeReadingClosed(const EventHdr*, const void*) {
     if (Frame* focus = ImeReceiver())
         IFrameSend(focus, 26, nullptr, nullptr);
 }
 
-void IFrameOnImeNotify(const EventHdr* hdr, const void* data) {
+void IFrameOnImeSelection(const EventHdr* hdr, const void* data) {
     Frame* focus = ImeReceiver();
     if (!focus || hdr->bytes < 12)
         return;
@@ -320,7 +320,7 @@ void IFrameOnImeNotify(const EventHdr* hdr, const void* data) {
 
 namespace {
 
-struct ImeReading {
+struct ImeCompositionRecord {
     uint32_t words[5];
     const wchar_t* text;
     uint32_t length;
@@ -330,14 +330,14 @@ struct ImeReading {
 
 }  // namespace
 
-void IFrameOnImeReading(const EventHdr* hdr, const void* data) {
+void IFrameOnImeComposition(const EventHdr* hdr, const void* data) {
     Frame* focus = ImeReceiver();
     if (!focus || hdr->bytes < IME_COMPOSE_HEAD_BYTES)
         return;
     uint32_t textBytes = Word(data, 6);
     if (textBytes > hdr->bytes - IME_COMPOSE_HEAD_BYTES)
         return;
-    ImeReading record;
+    ImeCompositionRecord record;
     std::memcpy(record.words, data, sizeof(record.words));
     record.text = reinterpret_cast<const wchar_t*>(static_cast<const uint8_t*>(data) + IME_COMPOSE_HEAD_BYTES);
     record.length = textBytes / 2;

@@ -3,14 +3,19 @@
 #include <cstring>
 
 #include "base/os/win32/osfpu.h"
+#include "base/os/win32/osime.h"
 #include "base/os/win32/osinputint.h"
 #include "base/rtl/array.h"
 #include "base/rtl/assertion.h"
+#include "base/rtl/mem.h"
 
 namespace {
 
-// The input method posts its own records from WM_APP + 2 on; WM_APP + 3 is a character it made.
+// The input method posts its own records from WM_APP + 2 to + 10; WM_APP + 3 is a character it made.
+const uint32_t OS_WM_IME_READING = WM_APP + 2;
 const uint32_t OS_WM_IME_CHAR = WM_APP + 3;
+const uint32_t OS_WM_IME_FIRST_RECORD = WM_APP + 4;
+const uint32_t OS_WM_IME_LAST_RECORD = WM_APP + 10;
 const uint32_t OS_DEVICE_ARRIVAL = 0x8000;
 const uint32_t OS_DEVICE_REMOVE_COMPLETE = 0x8004;
 
@@ -183,11 +188,12 @@ bool SetType(OsMsg* osMsg, uint32_t type) {
 
 int OsInputFilterMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     OsInputMsg record = {window, uint32_t(message), uint32_t(wParam), int32_t(lParam), nullptr};
+    int verdict = ImeFilterMessage(&record) ? 1 : 0;
     uint32_t at = s_queue.bytes.Count();
     Append(record);
     if (message == WM_CLOSE)
         s_queue.closeMark = int32_t(at);
-    return 0;
+    return verdict;
 }
 
 bool OsInputPost(const OsInputMsg& msg) {
@@ -197,13 +203,20 @@ bool OsInputPost(const OsInputMsg& msg) {
 
 bool OsInputPumpMessage(bool* quit) {
     MSG msg;
-    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+    if (!ImePeekMessage(&msg))
         return false;
-    *quit = GetMessageA(&msg, nullptr, 0, 0) == 0;
+    bool eaten = false;
+    bool wide = false;
+    *quit = ImeGetMessage(&msg, &eaten, &wide) == 0;
+    if (eaten)
+        return true;
     // Window procedures expect the precision the system gave them, not the device's.
     uint16_t precision = OsGetFpuPrecision();
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    if (wide)
+        DispatchMessageW(&msg);
+    else
+        DispatchMessageA(&msg);
     OsSetFpuPrecision(precision);
     return true;
 }
@@ -230,6 +243,12 @@ void OsInputCompact(HWND window) {
     uint32_t cut = s_queue.readPos > oldEnd ? s_queue.readPos : oldEnd;
     if (!cut)
         return;
+    // Records dropped unread still own their input-method payloads.
+    for (uint32_t at = s_queue.readPos; at + s_queue.size <= cut; at += s_queue.size) {
+        OsInputMsg msg;
+        std::memcpy(&msg, s_queue.bytes.Ptr() + at, sizeof(msg));
+        MemFree(msg.data);
+    }
     TArray<uint8_t>& bytes = s_queue.bytes;
     bytes.Move(0, cut, bytes.Count() - cut);
     bytes.SetCount(bytes.Count() - cut);
@@ -288,14 +307,40 @@ bool OsInputTranslate(const OsInputMsg* msg, OsMsg* osMsg) {
     case WM_ACTIVATE:
         osMsg->code = LOWORD(msg->wParam) ? 1 : 0;
         return SetType(osMsg, OS_MSG_ACTIVATE);
-    case WM_SETFOCUS: return SetType(osMsg, OS_MSG_SET_FOCUS);
-    case WM_KILLFOCUS: return SetType(osMsg, OS_MSG_KILL_FOCUS);
+    case WM_SETFOCUS:
+        ImeOnSetFocus();
+        return SetType(osMsg, OS_MSG_SET_FOCUS);
+    case WM_KILLFOCUS:
+        ImeOnKillFocus();
+        return SetType(osMsg, OS_MSG_KILL_FOCUS);
+    case WM_INPUTLANGCHANGE:
+    case WM_IME_SETCONTEXT:
+    case WM_IME_NOTIFY:
+    case WM_IME_STARTCOMPOSITION:
+    case WM_IME_ENDCOMPOSITION:
+    case WM_IME_COMPOSITION: return ImeTranslateMessage(msg, osMsg);
+    case OS_WM_IME_READING: return ImeTranslatePrivateRecord(msg, osMsg);
     case WM_TIMER: return SetType(osMsg, OS_MSG_TIMER);
     case WM_CLOSE:
         DestroyWindow(msg->window);
         return false;
-    default: return false;
+    default:
+        if (msg->message >= OS_WM_IME_FIRST_RECORD && msg->message <= OS_WM_IME_LAST_RECORD)
+            return ImeTranslatePrivateRecord(msg, osMsg);
+        return false;
     }
+}
+
+void OsInputSetEditText(const wchar_t* text, uint32_t chars) {
+    ImeSetText(text, chars);
+}
+
+void OsInputSetEditRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    ImeSetTextRect(left, top, right, bottom);
+}
+
+void OsInputSetEditSelection(int32_t cursor, int32_t start, int32_t end) {
+    ImeSetSelection(cursor, start, end);
 }
 
 bool OsInputHideCursor() {

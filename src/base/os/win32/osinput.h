@@ -77,11 +77,10 @@ static_assert(sizeof(OsInputMsg) == 20, "OsInputMsg is 20 bytes");
 // --- The queue ---
 
 // Queues a message of the game window and answers the input method's verdict, nonzero when it
-// handled the message (the window procedure then skips the default procedure). There is no input
-// method yet, so the verdict is always 0.
+// handled the message (the window procedure then skips the default procedure).
 int OsInputFilterMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Queues `msg` as it is; true.
+// Queues `msg` as it is, the queue owning its data until it is read; true.
 bool OsInputPost(const OsInputMsg& msg);
 
 // Dispatches one waiting Windows message of the calling thread; false when none waited. `*quit`
@@ -97,6 +96,14 @@ void OsInputCompact(HWND window);
 
 // Translates `msg` into `osMsg`; false when it gives no message. WM_CLOSE destroys the window.
 bool OsInputTranslate(const OsInputMsg* msg, OsMsg* osMsg);
+
+// --- The focused edit field, for the input method ---
+
+// The field's text (`chars` UTF-16 units), its text rectangle in client pixels, and its caret and
+// selection ends (either order), handed to the input method.
+void OsInputSetEditText(const wchar_t* text, uint32_t chars);
+void OsInputSetEditRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+void OsInputSetEditSelection(int32_t cursor, int32_t start, int32_t end);
 
 // --- The hidden cursor of mouse-look ---
 

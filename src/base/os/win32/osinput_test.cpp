@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/os/win32/osinput_test.h"
 #include "testkit/death.h"
 
 namespace {
@@ -25,14 +26,6 @@ HWND CreateQueueingWindow() {
                            windowClass.hInstance, nullptr);
 }
 
-// Everything queued so far, translated.
-std::vector<OsMsg> Drain() {
-    std::vector<OsMsg> messages;
-    OsMsg msg = {};
-    while (OsInputNext(&msg))
-        messages.push_back(msg);
-    return messages;
-}
 
 int32_t KeyParam(uint32_t scan, bool extended, bool repeat) {
     return int32_t(1 | scan << 16 | (extended ? 1u << 24 : 0) | (repeat ? 1u << 30 : 0));
@@ -151,11 +144,11 @@ TEST(OsInputTest, TheMouseIsCapturedWhileAnyButtonIsHeld) {
 TEST(OsInputTest, QueuedMessagesComeBackInOrderAndUnreadOnesGoWithinTwoFrames) {
     HWND window = CreateQueueingWindow();
     ASSERT_TRUE(window);
-    Drain();
+    OsInputTestDrain();
     OsInputFilterMessage(window, WM_CHAR, 'a', 1);
     OsInputFilterMessage(window, WM_PAINT, 0, 0);  // gives nothing: skipped
     OsInputFilterMessage(window, WM_CHAR, 'b', 1);
-    std::vector<OsMsg> read = Drain();
+    std::vector<OsMsg> read = OsInputTestDrain();
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[0].code, uint32_t('a'));
     EXPECT_EQ(read[1].code, uint32_t('b'));
@@ -166,7 +159,7 @@ TEST(OsInputTest, QueuedMessagesComeBackInOrderAndUnreadOnesGoWithinTwoFrames) {
     OsInputFilterMessage(window, WM_CHAR, 'd', 1);
     OsInputCompact(window);
     OsInputCompact(window);
-    read = Drain();
+    read = OsInputTestDrain();
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].code, uint32_t('d'));
 

@@ -1,5 +1,6 @@
 // The keys of osinput.h and osinputint.h: the table of Windows virtual keys, key states, simulated
 // key presses and the media-center shell.
+#include "base/os/win32/osime.h"
 #include "base/os/win32/osinputint.h"
 
 #include <shellapi.h>
@@ -160,11 +161,11 @@ bool OsInputIsKeyToggled(uint32_t key) {
 }
 
 void OsInputPressPageDown() {
-    keybd_event(VK_NEXT, 0, 0, 0);
+    ImeInjectPageDown();
 }
 
 void OsInputPressPageUp() {
-    keybd_event(VK_PRIOR, 0, 0, 0);
+    ImeInjectPageUp();
 }
 
 void OsLaunchMediaCenter() {

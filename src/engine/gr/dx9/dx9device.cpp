@@ -224,7 +224,7 @@ uint32_t DxDeviceRestore(DxDeviceContext* context) {
     if (IDxIsWin9x() || LOBYTE(LOWORD(version)) <= 5)
         dialogMode = IDxGetMetricOr(context, GR_METRIC_DIALOG_MODE, 0);
 
-    ImeSetFullScreen(fullScreen);
+    ImeSetOwnUi(fullScreen);
 
     D3DPRESENT_PARAMETERS params = {};
     LONG width = context->windowRect.right - context->windowRect.left;

@@ -80,7 +80,7 @@ void SwitchMode(DxDeviceContext* context, uint32_t mode, bool retryRefresh) {
     DxApplySettings(context, DX_SETTINGS_RESTORE);
 }
 
-void OnDestroy(DxDeviceContext* context, HWND window) {
+void OnDestroy(DxDeviceContext* context) {
     if (context->devMode != GR_MODE_HIDDEN) {
         context->devMode = GR_MODE_HIDDEN;
         if (!--IDxVisibleWindowCount()) {
@@ -88,7 +88,7 @@ void OnDestroy(DxDeviceContext* context, HWND window) {
             PostQuitMessage(0);
         }
     }
-    ImeShutdown(window);
+    ImeShutdown();
     context->devWindow = nullptr;
     context->monitor = nullptr;
     ClipCursor(nullptr);
@@ -163,7 +163,7 @@ bool HandleMessage(DxDeviceContext* context, HWND window, UINT message, WPARAM w
     *result = 0;
     switch (message) {
         case WM_DESTROY:
-            OnDestroy(context, window);
+            OnDestroy(context);
             return false;
         case WM_MOVE:
             OnMove(context, window, lParam);
@@ -434,30 +434,30 @@ int32_t DxGetWindowCmd(DxDeviceContext* context, const DdiCmdGetWindow* cmd) {
 }
 
 int32_t DxWindowInputCmd(DxDeviceContext* context, const DdiCmdWindowInput* cmd) {
+    // The input method serves the one game window it was attached to.
     if (!context || !context->devWindow)
         return DDI_RESULT_OK;
-    HWND window = context->devWindow;
     switch (cmd->command) {
         case 0:
-            ImeDisable(window);
+            ImeDisable();
             break;
         case 1:
-            ImeEnable(window);
+            ImeEnable();
             break;
         case 2:
-            ImeCloseCandidates(window, cmd->a);
+            ImeCloseCandidate(cmd->a);
             break;
         case 3:
-            ImeSelectCandidate(window, cmd->a, cmd->b);
+            ImeSelectCandidate(cmd->a, cmd->b);
             break;
         case 4:
-            ImeSelectCandidatePage(window, cmd->a, cmd->b);
+            ImeSelectCandidatePage(cmd->a, cmd->b);
             break;
         case 5:
-            ImeCancelComposition(window);
+            ImeCancelComposition();
             break;
         case 6:
-            ImeCompleteComposition(window);
+            ImeCompleteComposition();
             break;
         default:
             ASSERT_NO_SWITCH_CASE(command);
