@@ -98,6 +98,10 @@ void OsInputCompact(HWND window);
 // Translates `msg` into `osMsg`; false when it gives no message. WM_CLOSE destroys the window.
 bool OsInputTranslate(const OsInputMsg* msg, OsMsg* osMsg);
 
+// Takes the next queued message as it was queued, untranslated; false when the queue ran empty.
+// Its data, if any, passes to the caller.
+bool OsInputTestTakeMessage(OsInputMsg* msg);
+
 // --- The hidden cursor of mouse-look ---
 
 // Hides the cursor and parks it in the middle of the focused window, so that mouse moves report
