@@ -107,6 +107,17 @@ void ReleaseAll() {
     c.window = nullptr;
 }
 
+typedef HRESULT (STDMETHODCALLTYPE ITfKeystrokeMgr::*KeyCall)(WPARAM, LPARAM, BOOL*);
+
+// Feeds a key to the text service only when it says it wants it.
+bool OfferKey(KeyCall test, KeyCall feed, WPARAM wParam, LPARAM lParam) {
+    BOOL eaten = FALSE;
+    ITfKeystrokeMgr* keys = s_client.keystrokeMgr;
+    if (!keys || FAILED((keys->*test)(wParam, lParam, &eaten)) || !eaten)
+        return false;
+    return SUCCEEDED((keys->*feed)(wParam, lParam, &eaten)) && eaten;
+}
+
 void Reset() {
     CtfClient& c = s_client;
     c.shuttingDown = false;
@@ -173,11 +184,7 @@ STDMETHODIMP_(ULONG) CCtfSink::AddRef() {
 }
 
 STDMETHODIMP_(ULONG) CCtfSink::Release() {
-    ASSERT(m_refs);
-    ULONG refs = --m_refs;
-    if (!refs)
-        MemDeleteObject(this);
-    return refs;
+    return ICtfDrop(this, &m_refs);
 }
 
 // --- Life ---
@@ -311,19 +318,11 @@ void CtfTerminateComposition() {
 }
 
 bool CtfKeyDown(WPARAM wParam, LPARAM lParam) {
-    BOOL eaten = FALSE;
-    ITfKeystrokeMgr* keys = s_client.keystrokeMgr;
-    if (!keys || FAILED(keys->TestKeyDown(wParam, lParam, &eaten)) || !eaten)
-        return false;
-    return SUCCEEDED(keys->KeyDown(wParam, lParam, &eaten)) && eaten;
+    return OfferKey(&ITfKeystrokeMgr::TestKeyDown, &ITfKeystrokeMgr::KeyDown, wParam, lParam);
 }
 
 bool CtfKeyUp(WPARAM wParam, LPARAM lParam) {
-    BOOL eaten = FALSE;
-    ITfKeystrokeMgr* keys = s_client.keystrokeMgr;
-    if (!keys || FAILED(keys->TestKeyUp(wParam, lParam, &eaten)) || !eaten)
-        return false;
-    return SUCCEEDED(keys->KeyUp(wParam, lParam, &eaten)) && eaten;
+    return OfferKey(&ITfKeystrokeMgr::TestKeyUp, &ITfKeystrokeMgr::KeyUp, wParam, lParam);
 }
 
 BOOL CtfGetMessage(MSG* msg, HWND window, UINT first, UINT last) {

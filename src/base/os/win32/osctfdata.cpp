@@ -24,13 +24,7 @@ public:
         return S_OK;
     }
     STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
-    STDMETHODIMP_(ULONG) Release() override {
-        ASSERT(m_refs);
-        ULONG refs = --m_refs;
-        if (!refs)
-            MemDeleteObject(this);
-        return refs;
-    }
+    STDMETHODIMP_(ULONG) Release() override { return ICtfDrop(this, &m_refs); }
 
     STDMETHODIMP GetData(FORMATETC* format, STGMEDIUM* medium) override {
         if (!medium)
@@ -41,9 +35,10 @@ public:
         HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE | GMEM_ZEROINIT, m_bytes);
         if (!block)
             return E_OUTOFMEMORY;
-        void* to = GlobalLock(block);
-        memcpy(to, m_text, m_bytes);
-        GlobalUnlock(block);
+        if (!CopyInto(block)) {
+            GlobalFree(block);
+            return E_OUTOFMEMORY;
+        }
         medium->tymed = TYMED_HGLOBAL;
         medium->hGlobal = block;
         medium->pUnkForRelease = nullptr;
@@ -60,12 +55,7 @@ public:
             return DV_E_TYMED;
         if (GlobalSize(medium->hGlobal) < m_bytes)
             return STG_E_MEDIUMFULL;
-        void* to = GlobalLock(medium->hGlobal);
-        if (!to)
-            return E_OUTOFMEMORY;
-        memcpy(to, m_text, m_bytes);
-        GlobalUnlock(medium->hGlobal);
-        return S_OK;
+        return CopyInto(medium->hGlobal) ? S_OK : E_OUTOFMEMORY;
     }
 
     STDMETHODIMP QueryGetData(FORMATETC* format) override {
@@ -97,6 +87,15 @@ public:
     STDMETHODIMP EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
 
 private:
+    bool CopyInto(HGLOBAL block) const {
+        void* to = GlobalLock(block);
+        if (!to)
+            return false;
+        memcpy(to, m_text, m_bytes);
+        GlobalUnlock(block);
+        return true;
+    }
+
     ULONG m_refs = 1;
     HGLOBAL m_text;  // fixed memory: the handle is the address
     SIZE_T m_bytes;

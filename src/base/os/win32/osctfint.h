@@ -12,6 +12,8 @@
 #include "base/os/win32/osctf.h"
 #include "base/os/win32/osimerecord.h"
 #include "base/rtl/array.h"
+#include "base/rtl/assertion.h"
+#include "base/rtl/mem.h"
 
 // --- Interfaces of the framework's function headers, which the toolchain does not ship ---
 
@@ -143,6 +145,7 @@ private:
 
     bool HasLock(DWORD kind) const { return (m_lockFlags & kind) == kind; }
     uint32_t Length() const { return m_text.Count() - 1; }
+    bool IsRange(LONG start, LONG* end) const;
     void Unlocked();
     void Grant(DWORD flags, HRESULT* session);
     void Splice(uint32_t start, uint32_t end, const wchar_t* text, uint32_t chars);
@@ -304,6 +307,17 @@ void ICtfPostState();
 void ICtfAdviseCompartments();
 // Forgets every element shown the game's way.
 void ICtfReleaseElements();
+
+// Drops a reference of the client's own COM `object` counted in `*refs`, freeing it with the last;
+// answers the references left.
+template <class T>
+ULONG ICtfDrop(T* object, ULONG* refs) {
+    ASSERT(*refs);
+    ULONG left = --*refs;
+    if (!left)
+        MemDeleteObject(object);
+    return left;
+}
 
 // Releases `*object` and nulls it.
 template <class T>

@@ -59,11 +59,7 @@ STDMETHODIMP_(ULONG) CCtfCompartmentSink::AddRef() {
 }
 
 STDMETHODIMP_(ULONG) CCtfCompartmentSink::Release() {
-    ASSERT(m_refs);
-    ULONG refs = --m_refs;
-    if (!refs)
-        MemDeleteObject(this);
-    return refs;
+    return ICtfDrop(this, &m_refs);
 }
 
 STDMETHODIMP CCtfCompartmentSink::OnChange(REFGUID compartment) {

@@ -74,11 +74,7 @@ STDMETHODIMP_(ULONG) CCtfTextStore::AddRef() {
 }
 
 STDMETHODIMP_(ULONG) CCtfTextStore::Release() {
-    ASSERT(m_refs);
-    ULONG refs = --m_refs;
-    if (!refs)
-        MemDeleteObject(this);
-    return refs;
+    return ICtfDrop(this, &m_refs);
 }
 
 // --- Sink and lock ---
@@ -183,6 +179,14 @@ STDMETHODIMP CCtfTextStore::GetStatus(TS_STATUS* status) {
 
 // --- Selection and text ---
 
+// Whether `start` to `*end` lies in the text; an end of -1, the text's end, is made a position.
+bool CCtfTextStore::IsRange(LONG start, LONG* end) const {
+    uint32_t length = Length();
+    if (*end == -1)
+        *end = LONG(length);
+    return start >= 0 && uint32_t(start) <= length && *end >= start && uint32_t(*end) <= length;
+}
+
 STDMETHODIMP CCtfTextStore::QueryInsert(LONG start, LONG end, ULONG, LONG* resultStart, LONG* resultEnd) {
     if (!resultStart || !resultEnd || start < 0 || start > end || uint32_t(end) > Length())
         return E_INVALIDARG;
@@ -241,10 +245,7 @@ STDMETHODIMP CCtfTextStore::GetText(LONG start, LONG end, WCHAR* plain, ULONG pl
         return TS_E_NOLOCK;
     if (!plainChars || !runCount || !next || (plainCapacity && !plain) || (runCapacity && !runs))
         return E_INVALIDARG;
-    uint32_t length = Length();
-    if (end == -1)
-        end = LONG(length);
-    if (start < 0 || uint32_t(start) > length || end < start || uint32_t(end) > length)
+    if (!IsRange(start, &end))
         return TS_E_INVALIDPOS;
     ULONG chars = ULONG(end - start);
     if (chars > plainCapacity)
@@ -279,10 +280,7 @@ STDMETHODIMP CCtfTextStore::GetFormattedText(LONG start, LONG end, IDataObject**
     if (!dataObject)
         return E_INVALIDARG;
     *dataObject = nullptr;
-    uint32_t length = Length();
-    if (end == -1)
-        end = LONG(length);
-    if (start < 0 || uint32_t(start) > length || end < start || uint32_t(end) > length)
+    if (!IsRange(start, &end))
         return TS_E_INVALIDPOS;
     *dataObject = ICtfCreateDataObject(m_text.Ptr() + start, uint32_t(end - start));
     return *dataObject ? S_OK : E_OUTOFMEMORY;
