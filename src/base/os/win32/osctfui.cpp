@@ -1,5 +1,7 @@
 // The UI elements of osctfint.h: candidate lists and reading strings that the game draws itself,
 // their pages and records, and the controls' commands on the active candidate list.
+#include <cstring>
+
 #include "base/os/win32/osctfint.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
