@@ -66,3 +66,18 @@ BOOL CtfPeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove);
 
 // Stops posting, unadvises every sink and releases every framework object.
 void CtfShutdown();
+
+// --- Test hooks ---
+
+struct IUnknown;
+struct ITextStoreACP;
+struct ITfUIElementMgr;
+
+// Sets the client up for `window` without the framework: a fresh text store and sink, enabled,
+// drawing its own candidate UI, looking elements up in `elements` (may be null). Answers the store
+// with a reference for the caller; CtfShutdown ends the setup.
+ITextStoreACP* CtfTestAttachStore(HWND window, ITfUIElementMgr* elements);
+
+// The client's sink (UI elements, profile activation, text edits) with a reference; null before
+// the client is set up.
+IUnknown* CtfTestSink();

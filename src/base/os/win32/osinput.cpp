@@ -221,19 +221,24 @@ bool OsInputPumpMessage(bool* quit) {
     return true;
 }
 
+bool OsInputTakeMessage(OsInputMsg* msg) {
+    if (!s_queue.size || s_queue.bytes.Count() - s_queue.readPos < s_queue.size)
+        return false;
+    std::memcpy(msg, s_queue.bytes.Ptr() + s_queue.readPos, sizeof(*msg));
+    s_queue.readPos += s_queue.size;
+    if (s_queue.readPos == s_queue.bytes.Count())
+        ResetQueue();
+    return true;
+}
+
 bool OsInputNext(OsMsg* osMsg) {
     ASSERT(osMsg);
-    for (;;) {
-        if (!s_queue.size || s_queue.bytes.Count() - s_queue.readPos < s_queue.size)
-            return false;
-        OsInputMsg msg;
-        std::memcpy(&msg, s_queue.bytes.Ptr() + s_queue.readPos, sizeof(msg));
-        s_queue.readPos += s_queue.size;
-        if (s_queue.readPos == s_queue.bytes.Count())
-            ResetQueue();
+    OsInputMsg msg;
+    while (OsInputTakeMessage(&msg)) {
         if (OsInputTranslate(&msg, osMsg))
             return true;
     }
+    return false;
 }
 
 void OsInputCompact(HWND window) {

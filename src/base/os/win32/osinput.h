@@ -97,6 +97,10 @@ void OsInputCompact(HWND window);
 // Translates `msg` into `osMsg`; false when it gives no message. WM_CLOSE destroys the window.
 bool OsInputTranslate(const OsInputMsg* msg, OsMsg* osMsg);
 
+// Takes the next queued message as it was queued, untranslated; false when the queue ran empty.
+// Its data, if any, passes to the caller.
+bool OsInputTakeMessage(OsInputMsg* msg);
+
 // --- The focused edit field, for the input method ---
 
 // The field's text (`chars` UTF-16 units), its text rectangle in client pixels, and its caret and
