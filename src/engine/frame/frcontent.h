@@ -17,6 +17,8 @@
 
 const uint32_t FRAME_CONTENT_LAYERS = 10;
 const uint32_t FRAME_CONTENT_LAYER_CARET = 7;
+// The non-client texts (title, hot-key text) are drawn on this layer.
+const uint32_t FRAME_CONTENT_LAYER_NONCLIENT = 4;
 // Text records are added to this layer.
 const uint32_t FRAME_CONTENT_LAYER_TEXT = 6;
 

@@ -7,6 +7,7 @@
 #include "base/rtl/hash.h"
 #include "base/rtl/mem.h"
 #include "engine/frame/frameint.h"
+#include "engine/frame/frcontent.h"
 #include "engine/frame/frnonclient.h"
 #include "engine/text/text.h"
 
@@ -185,12 +186,17 @@ const wchar_t* Decoded(const TArray<wchar_t>& text) {
     return coded + 1 < text.Count() ? &text[coded + 1] : L"";
 }
 
+// A decoded text arrives after the frame last drew its non-client texts: they are drawn again.
 void OnTitleDecoded(void* param, const wchar_t* text) {
-    Append(&static_cast<TextRecord*>(param)->texts->title, text);
+    auto* record = static_cast<TextRecord*>(param);
+    Append(&record->texts->title, text);
+    FrameInvalidateLayers(record->key.m_value, 1u << FRAME_CONTENT_LAYER_NONCLIENT);
 }
 
 void OnHotkeyDecoded(void* param, const wchar_t* text) {
-    Append(&static_cast<TextRecord*>(param)->texts->hotkey, text);
+    auto* record = static_cast<TextRecord*>(param);
+    Append(&record->texts->hotkey, text);
+    FrameInvalidateLayers(record->key.m_value, 1u << FRAME_CONTENT_LAYER_NONCLIENT);
 }
 
 void SetText(TArray<wchar_t>* text, const wchar_t* coded, TextResultFunc func, void* param) {

@@ -12,6 +12,7 @@
 
 #include "engine/frame/fr_test.h"
 #include "engine/frame/frame_test.h"
+#include "engine/frame/frcontent.h"
 #include "engine/frame/frfont.h"
 #include "engine/frame/frnonclient.h"
 #include "engine/gr/grfontint.h"
@@ -403,6 +404,15 @@ protected:
 
     PropContext* m_context = nullptr;
 };
+
+TEST_F(FrameTitleTest, ADecodedTitleHasTheNonclientLayerDrawnAgain) {
+    uint32_t frame = Create();
+    FrameSetTitle(frame, TextEncode(5));
+    // As if the frame had drawn everything before the text arrived.
+    IFrameGet(frame)->content.invalid = 0;
+    EXPECT_EQ(AwaitTitle(frame), L"Close");
+    EXPECT_EQ(IFrameGet(frame)->content.invalid, 1u << FRAME_CONTENT_LAYER_NONCLIENT);
+}
 
 TEST_F(FrameTitleTest, TitlesAreDecodedAgainInTheNewLanguage) {
     uint32_t frame = Create();
