@@ -405,6 +405,33 @@ protected:
     PropContext* m_context = nullptr;
 };
 
+TEST_F(FrameTitleTest, ADecodedTextReachesItsFrameOnceWithTheLatestRequest) {
+    uint32_t frame = Create();
+    std::vector<std::pair<uint32_t, std::wstring>> delivered;
+    FrameTestHandlers()[{frame, FRAME_MSG_TEXT_DECODED}] = [&](const FrameMsgHdr*, void* data, void*, uint32_t*) {
+        auto* record = static_cast<const FrameMsgTextDecoded*>(data);
+        delivered.emplace_back(record->param, record->text);
+        return true;
+    };
+    GrTestPutArchiveFile(FileId(LANGUAGE_ENGLISH), StrFileBuild({{5, L"Close"}, {6, L"Open"}}, 0, PER_FILE, {}));
+    FrameDecodeText(frame, TextEncode(6), 7);
+    FrameDecodeText(frame, TextEncode(5), 7);  // replaces the first request
+    FrameDecodeText(frame, TextEncode(5), 8);
+    for (int i = 0; i < 2000 && delivered.size() < 2; ++i) {
+        TextUpdate(32);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // A frame that goes before its text arrives is not sent anything.
+    uint32_t gone = Create();
+    FrameDecodeText(gone, TextEncode(5), 9);
+    FrameDestroy(gone);
+    for (int i = 0; i < 50; ++i)
+        TextUpdate(32);
+    std::vector<std::pair<uint32_t, std::wstring>> expected = {{7, L"Close"}, {8, L"Close"}};
+    std::sort(delivered.begin(), delivered.end());
+    EXPECT_EQ(delivered, expected);
+}
+
 TEST_F(FrameTitleTest, ADecodedTitleHasTheNonclientLayerDrawnAgain) {
     uint32_t frame = Create();
     FrameSetTitle(frame, TextEncode(5));
