@@ -773,6 +773,7 @@ TEST_F(FrameInputTest, AnInputMethodsCompositionReachesTheFocusFrame) {
         reinterpret_cast<void*>(GetProcAddress(standin, "KvStandinImmSetString")));
     ASSERT_TRUE(setString);
     ImeTestUseLibrary(standinPath.c_str());
+    ImeTestAllowTextServices(false);
     ImeInit();
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = ImeGameWindowProc;
@@ -811,6 +812,7 @@ TEST_F(FrameInputTest, AnInputMethodsCompositionReachesTheFocusFrame) {
     DestroyWindow(window);
     ImeShutdown();
     ImeTestUseLibrary(nullptr);
+    ImeTestAllowTextServices(true);
     EventInputStep(&discard);
     FreeLibrary(standin);
 }

@@ -12,6 +12,7 @@ namespace {
 ImeState s_ime;
 ImeImm s_imm;
 wchar_t s_testLibrary[MAX_PATH];
+bool s_testTextServices = true;
 
 // A text service's layout handles lie below this; the manager's input methods from 0xE0000000.
 const uint32_t IME_TEXT_SERVICE_LAYOUT_LIMIT = 0x20000000;
@@ -134,8 +135,7 @@ void ImeInit() {
     // One game window, one layer: a second device window shares the first one's.
     if (s_ime.composition)
         return;
-    // Tests drive the manager's road through a stand-in: no text service answers headless.
-    if (!s_testLibrary[0] && IsVistaOrLater() && CtfInit()) {
+    if (s_testTextServices && IsVistaOrLater() && CtfInit()) {
         s_ime.ctfRunning = true;
         s_ime.textServices = IImeLayoutBits(GetKeyboardLayout(0)) < IME_TEXT_SERVICE_LAYOUT_LIMIT;
     }
@@ -240,4 +240,8 @@ void ImeTestUseLibrary(const wchar_t* path) {
     s_testLibrary[0] = 0;
     if (path)
         lstrcpynW(s_testLibrary, path, MAX_PATH);
+}
+
+void ImeTestAllowTextServices(bool allow) {
+    s_testTextServices = allow;
 }

@@ -97,7 +97,9 @@ void ImeInjectPageUp();
 // --- Tests ---
 
 // Loads the input method manager from `path` instead of the system's, from the next time the layer
-// loads it, and keeps ImeInit from starting the text-services client, so that the manager's road
-// serves the input (null: the system's manager and the usual choice again). The system's library
-// stays in place for user32.
+// loads it (null: the system's manager again). The system's library stays in place for user32.
 void ImeTestUseLibrary(const wchar_t* path);
+
+// Whether ImeInit may start the text-services client (true, the default); false keeps the
+// manager's road serving the input whatever the keyboard layout.
+void ImeTestAllowTextServices(bool allow);

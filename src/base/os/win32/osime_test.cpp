@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/os/win32/osctf.h"
+#include "base/os/win32/osctfint.h"
 #include "base/os/win32/osimeint.h"
 #include "base/os/win32/osimerecord.h"
 #include "base/os/win32/osinput_test.h"
@@ -119,6 +120,8 @@ protected:
     void SetUp() override {
         std::wstring path = TestProgramFolder() + IME_STANDIN;
         ImeTestUseLibrary(path.c_str());
+        // The manager's road, whatever the layout: most tests drive the stand-in alone.
+        ImeTestAllowTextServices(false);
         ImeInit();
         // A reference of the test's own keeps the script readable while the layer unloads it.
         m_standin.module = LoadLibraryW(path.c_str());
@@ -153,6 +156,7 @@ protected:
         DestroyWindow(m_window);
         ImeShutdown();
         ImeTestUseLibrary(nullptr);
+        ImeTestAllowTextServices(true);
         FreeAll(OsInputTestDrain());
         FreeLibrary(m_standin.module);
     }
@@ -572,6 +576,84 @@ TEST_F(ImeTest, AHiddenLanguageBarIsRestoredWhileTheWindowHasNoFocus) {
     SendMessageW(m_window, WM_KILLFOCUS, 0, 0);
     FreeAll(OsInputTestDrain());
     EXPECT_EQ(m_standin.restoredToolbar(), 3u);
+}
+
+// The road the input takes now, as a composition message shows it: the manager's road consumes it
+// and makes a composition record of it; the text services' road leaves it to the system.
+enum class Road { Manager, TextServices, Unclear };
+
+Road RoadOf(HWND window) {
+    OsInputMsg msg = {window, WM_IME_COMPOSITION, 0, GCS_COMPSTR, nullptr};
+    bool consumed = ImeFilterMessage(&msg);
+    SendMessageW(window, WM_IME_COMPOSITION, 0, GCS_COMPSTR);
+    std::vector<OsMsg> records = OsInputTestDrain();
+    bool composition = records.size() == 1 && records[0].type == OS_MSG_IME_COMPOSITION;
+    bool none = records.empty();
+    FreeAll(records);
+    if (consumed && composition)
+        return Road::Manager;
+    return !consumed && none ? Road::TextServices : Road::Unclear;
+}
+
+// Whether the framework's focus is on the document over the text store.
+bool FrameworkFocusOnText() {
+    CtfClient& client = ICtfClient();
+    ITfDocumentMgr* focus = nullptr;
+    if (!client.threadMgr || FAILED(client.threadMgr->GetFocus(&focus)))
+        return false;
+    bool onText = focus && focus == client.focusDocument;
+    if (focus)
+        focus->Release();
+    return onText;
+}
+
+// A text service to the manager's input method and back: the input moves between the two roads,
+// the window's context is taken and given back, and input methods stay on or off as the controls
+// last said, whichever road they said it on.
+TEST_F(ImeTest, SwitchingBetweenATextServiceAndTheManagerKeepsTheEnabledState) {
+    const uint32_t layoutTextService = 0x04090409;
+    struct Case {
+        bool enabled;       // before the switch to the manager
+        bool enabledThere;  // set while the manager serves the input
+    } cases[] = {{true, true}, {false, false}, {true, false}, {false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.enabled << " then " << c.enabledThere);
+        ImeShutdown();
+        m_standin.reset();
+        ImeTestAllowTextServices(true);
+        ImeInit();
+        if (!IImeState().ctfRunning)
+            GTEST_SKIP() << "the text services framework does not run here";
+        ImeAttachWindow(m_window);
+        c.enabled ? ImeEnable() : ImeDisable();
+        FreeAll(SetLayout(layoutTextService));
+        EXPECT_EQ(RoadOf(m_window), Road::TextServices);
+        EXPECT_EQ(FrameworkFocusOnText(), c.enabled);
+
+        std::vector<OsMsg> records = SetLayout(LAYOUT_JAPANESE);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].type, OS_MSG_IME_STATE);
+        EXPECT_EQ(records[0].x, 0);
+        EXPECT_EQ(records[0].flag, uint32_t(IME_LANG_JPN));
+        FreeAll(records);
+        // The window's own context is taken away; the program's is there only while enabled.
+        EXPECT_EQ(m_standin.associated(), c.enabled ? 2u : 0u);
+        EXPECT_EQ(RoadOf(m_window), Road::Manager);
+        c.enabledThere ? ImeEnable() : ImeDisable();
+        EXPECT_EQ(m_standin.associated(), c.enabledThere ? 2u : 0u);
+
+        records = SetLayout(layoutTextService);
+        EXPECT_EQ(m_standin.associated(), 1u);  // the window has its own context back
+        EXPECT_EQ(RoadOf(m_window), Road::TextServices);
+        EXPECT_EQ(FrameworkFocusOnText(), c.enabledThere);
+        // Enabling the text services tells the state of their road.
+        ASSERT_EQ(records.size(), c.enabledThere ? 1u : 0u);
+        if (c.enabledThere) {
+            EXPECT_EQ(records[0].type, OS_MSG_IME_STATE);
+            EXPECT_EQ(records[0].x, 1);
+        }
+        FreeAll(records);
+    }
 }
 
 TEST_F(ImeTest, CompositionReadsSurviveWhatTheInputMethodAnswers) {
