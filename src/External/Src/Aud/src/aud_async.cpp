@@ -102,15 +102,10 @@ AudResult GetThread(AudAsyncThread** out) {
     AudLinkInit(&thread->link, thread);
     AudLinkInit(&thread->jobs);
     AudThreadConstruct(&thread->thread);
-    AudResult result = AudCritSectCreate(&thread->lock, false);
+    AudResult result =
+        AudThreadStartWorker(&thread->thread, &thread->lock, &thread->running, "Aud thread for AUD_NONBLOCKING",
+                             Pass, thread);
     if (result != AudResOk) {
-        AudMemFree(thread, __FILE__, __LINE__, 0);
-        return result;
-    }
-    thread->running = true;
-    result = AudThreadStart(&thread->thread, "Aud thread for AUD_NONBLOCKING", Pass, thread, 1, nullptr, 0, true, 0);
-    if (result != AudResOk) {
-        AudCritSectDelete(thread->lock);
         AudMemFree(thread, __FILE__, __LINE__, 0);
         return result;
     }

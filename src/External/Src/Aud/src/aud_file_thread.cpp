@@ -45,15 +45,9 @@ AudResult Create(uint32_t key, bool owned, AudFileThread** out) {
     AudThreadConstruct(&thread->thread);
     thread->key = key;
     thread->owned = owned;
-    AudResult result = AudCritSectCreate(&thread->lock, false);
+    AudResult result =
+        AudThreadStartWorker(&thread->thread, &thread->lock, &thread->running, "Aud file thread", Step, thread);
     if (result != AudResOk) {
-        AudMemFree(thread, __FILE__, __LINE__, 0);
-        return result;
-    }
-    thread->running = true;
-    result = AudThreadStart(&thread->thread, "Aud file thread", Step, thread, 1, nullptr, 0, true, 0);
-    if (result != AudResOk) {
-        AudCritSectDelete(thread->lock);
         AudMemFree(thread, __FILE__, __LINE__, 0);
         return result;
     }

@@ -105,6 +105,20 @@ AudResult AudThreadStart(AudThread* thread, const char* name, AudThreadCallback 
     return AudResOk;
 }
 
+AudResult AudThreadStartWorker(AudThread* thread, AudCritSect** lock, volatile bool* running, const char* name,
+                               AudThreadCallback callback, void* userData) {
+    AudResult result = AudCritSectCreate(lock, false);
+    if (result != AudResOk)
+        return result;
+    *running = true;
+    result = AudThreadStart(thread, name, callback, userData, 1, nullptr, 0, true, 0);
+    if (result != AudResOk) {
+        AudCritSectDelete(*lock);
+        *lock = nullptr;
+    }
+    return result;
+}
+
 AudResult AudThreadStop(AudThread* thread) {
     if (!thread->running)
         return AudResOk;

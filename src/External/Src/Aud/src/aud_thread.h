@@ -67,6 +67,11 @@ void AudThreadConstruct(AudThread* thread);
 // runs. AudResInvalidParam for a priority outside -2..3 (nothing is made).
 AudResult AudThreadStart(AudThread* thread, const char* name, AudThreadCallback callback, void* userData,
                          int32_t priority, void* stack, uint32_t stackSize, bool wakeSemaphore, uint32_t intervalMs);
+// A worker with a lock of its own: makes `*lock`, sets `*running` and starts `callback(userData)` as
+// AudThreadStart does with priority 1, woken by AudThreadWake. On failure the lock is gone again
+// and the result says why.
+AudResult AudThreadStartWorker(AudThread* thread, AudCritSect** lock, volatile bool* running, const char* name,
+                               AudThreadCallback callback, void* userData);
 // Stops the thread and waits until its callback has returned for the last time; a thread that is
 // not running is left alone (AudResOk).
 AudResult AudThreadStop(AudThread* thread);
