@@ -2,12 +2,15 @@
 
 #include "testkit/child.h"
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <fstream>
+#include <set>
+#include <sstream>
 
 namespace {
 
@@ -49,6 +52,30 @@ bool StartDetached(const char* program, std::initializer_list<std::string> argum
     return started != FALSE;
 }
 
+// The packages scripts/setup installs, read once from the list it installs them from.
+const std::set<std::string>& SetupPackages() {
+    static const std::set<std::string> packages = [] {
+        const std::string root = KV_SOURCE_ROOT;
+        std::set<std::string> names;
+        std::istringstream list(TestReadFile(L"Z:" + std::wstring(root.begin(), root.end()) + L"/scripts/packages"));
+        for (std::string line; std::getline(list, line);) {
+            if (!line.empty() && line[0] != '#')
+                names.insert(line);
+        }
+        return names;
+    }();
+    return packages;
+}
+
+// The first of `packages` that scripts/setup does not install; null when it installs them all.
+const char* PackageSetupLacks(LinuxPackages packages) {
+    for (const char* package : packages) {
+        if (!SetupPackages().count(package))
+            return package;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::string LinuxQuote(const std::string& text) {
@@ -74,6 +101,17 @@ std::string LinuxPathOf(const std::wstring& windowsPath) {
     std::string result = name;
     HeapFree(GetProcessHeap(), 0, name);
     return result;
+}
+
+LinuxResult LinuxRun(LinuxPackages packages, const std::string& command, const std::string& input,
+                     unsigned timeoutMs) {
+    LinuxResult result;
+    if (const char* lacking = PackageSetupLacks(packages)) {
+        result.err = std::string("the package ") + lacking + " is not in scripts/packages, which scripts/setup installs";
+        ADD_FAILURE() << "this test uses " << lacking << ": " << result.err;
+        return result;
+    }
+    return LinuxRun(command, input, timeoutMs);
 }
 
 LinuxResult LinuxRun(const std::string& command, const std::string& input, unsigned timeoutMs) {

@@ -2,6 +2,7 @@
 // Those run on the Linux side of Wine; these helpers start them and collect what they print.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 struct LinuxResult {
@@ -10,8 +11,17 @@ struct LinuxResult {
     std::string err;     // its standard error
 };
 
+// The Debian packages whose programs or Python modules a command uses ("sox", "python3-numpy").
+using LinuxPackages = std::initializer_list<const char*>;
+
 // Runs `command` with /bin/sh on the Linux side, `input` on its standard input, and waits for it
 // (at most `timeoutMs`). The command runs in a fresh scratch folder, its working directory.
+// `packages` names every package whose program or module it uses beyond the shell: when
+// scripts/packages (what scripts/setup installs) lacks one, the running test fails naming it and
+// nothing runs, on every machine, so no test passes only where a tool happens to be installed.
+LinuxResult LinuxRun(LinuxPackages packages, const std::string& command, const std::string& input = std::string(),
+                     unsigned timeoutMs = 60000);
+// The same without naming packages: being replaced by the form above at every call.
 LinuxResult LinuxRun(const std::string& command, const std::string& input = std::string(),
                      unsigned timeoutMs = 60000);
 
