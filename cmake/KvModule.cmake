@@ -6,15 +6,18 @@ function(kv_warnings target)
 endfunction()
 
 # kv_module(<name> [IN <library>] [DEPS libs...] [SYSLIBS libs...] [TEST_DEPS libs...]
-#           [TEST_TOOLS programs...])
+#           [TEST_TOOLS programs...] [SHARDS n])
 # Builds the *.cpp files of the calling folder (tests excepted) into library <name>. With IN the
 # folder is one part of <library>, folders that call each other and so link as one: <name> is
 # then an object library that kv_library(<library>) gathers, and the part links as the whole
-# library does (no DEPS of its own). The folder's tests become the program <name>_test, linked
-# with the library and importing Windows' libraries as the program does (kv_delay_load);
-# TEST_TOOLS are programs (or libraries) those tests start, built beside it.
+# library does (no DEPS of its own). In the build that runs tests, the folder's tests become the
+# program <name>_test, linked with the library and importing Windows' libraries as the program
+# does (kv_delay_load);
+# TEST_TOOLS are programs (or libraries) those tests start, built beside it. With SHARDS, a long
+# program runs as n CTest tests <name>.0 ... <name>.n-1, each one GoogleTest shard of its tests,
+# so that it spreads over the cores instead of deciding the length of the run.
 function(kv_module name)
-  cmake_parse_arguments(M "" "IN" "DEPS;SYSLIBS;TEST_DEPS;TEST_TOOLS" ${ARGN})
+  cmake_parse_arguments(M "" "IN;SHARDS" "DEPS;SYSLIBS;TEST_DEPS;TEST_TOOLS" ${ARGN})
   file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(lib_sources ${all_sources})
   set(test_sources ${all_sources})
@@ -37,7 +40,7 @@ function(kv_module name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   kv_warnings(${name})
 
-  if(test_sources)
+  if(test_sources AND KV_RUN_TESTS)
     add_executable(${name}_test ${test_sources})
     target_link_libraries(${name}_test PRIVATE ${library} ${M_TEST_DEPS} kv_testmain)
     kv_delay_load(${name}_test)
@@ -46,7 +49,14 @@ function(kv_module name)
       add_dependencies(${name}_test ${tool})
       set_target_properties(${tool} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     endforeach()
-    if(KV_RUN_TESTS)
+    if(M_SHARDS)
+      math(EXPR last "${M_SHARDS} - 1")
+      foreach(shard RANGE ${last})
+        add_test(NAME ${name}.${shard} COMMAND ${name}_test --gtest_color=no)
+        set_tests_properties(${name}.${shard} PROPERTIES
+                             ENVIRONMENT "GTEST_TOTAL_SHARDS=${M_SHARDS};GTEST_SHARD_INDEX=${shard}")
+      endforeach()
+    else()
       add_test(NAME ${name} COMMAND ${name}_test --gtest_color=no)
     endif()
   endif()
