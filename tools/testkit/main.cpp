@@ -4,11 +4,17 @@
 // crash dialog. Death tests start this program again, so the setting holds in their child
 // processes too; so does trying again a process start that Wine failed in passing.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "base/rtl/assertion.h"
 #include "testkit/spawnretry.h"
 
 int main(int argc, char** argv) {
+    // A sharded run reads its shard from the C runtime's copy of the environment; the test
+    // programs it starts again with a filter of their own (other locales, crash reports) must run
+    // that whole filter, so the shard stays out of the environment they inherit.
+    SetEnvironmentVariableW(L"GTEST_TOTAL_SHARDS", nullptr);
+    SetEnvironmentVariableW(L"GTEST_SHARD_INDEX", nullptr);
     ErrDumpSetUnattended(true);
     TestRetryFailedProcessStarts();
     ::testing::InitGoogleTest(&argc, argv);
