@@ -324,6 +324,16 @@ void RewindScans() {
         task->scanIndex = 0;
 }
 
+// Under the lock: whether a task still waits for the manifest to be expanded.
+bool SomeTaskNeedsManifest() {
+    TaskState& state = State();
+    for (FcTask* task = state.tasks.Head(); task; task = state.tasks.Next(task)) {
+        if (!task->expanded)
+            return true;
+    }
+    return false;
+}
+
 // Under the lock: what a task still waiting answers, with `needsManifest` when it waits for the
 // manifest to be expanded: failed once the manifest was given up, else the connection's state.
 uint32_t WaitingState(bool needsManifest) {
@@ -653,19 +663,10 @@ void FcCancelTask(uint32_t sequence) {
 uint32_t FcGetTaskState(uint32_t sequence) {
     TaskState& state = State();
     CScopedLock lock(&state.lock);
-    bool needsManifest = false;
-    if (sequence) {
-        FcTask* task = FindTask(PropContextGet(), sequence);
-        if (!task)
-            return FC_STATE_DONE;
-        needsManifest = !task->expanded;
-    } else {
-        if (state.tasks.IsEmpty())
-            return FC_STATE_DONE;
-        for (FcTask* task = state.tasks.Head(); task; task = state.tasks.Next(task))
-            needsManifest = needsManifest || !task->expanded;
-    }
-    return WaitingState(needsManifest);
+    if (!sequence)
+        return state.tasks.IsEmpty() ? FC_STATE_DONE : WaitingState(SomeTaskNeedsManifest());
+    FcTask* task = FindTask(PropContextGet(), sequence);
+    return task ? WaitingState(!task->expanded) : FC_STATE_DONE;
 }
 
 uint32_t FcGetProgress(FcProgress* progress) {
@@ -677,12 +678,8 @@ uint32_t FcGetProgress(FcProgress* progress) {
     progress->localIndex = state.localIndex;
     progress->bloatIndex = state.bloatIndex;
     progress->indexTotal = state.s_indexTotal;
-    progress->busy = state.s_programFileId ? 0 : 1;
-    bool needsManifest = false;
-    for (FcTask* task = state.tasks.Head(); task; task = state.tasks.Next(task))
-        needsManifest = needsManifest || !task->expanded;
-    if (needsManifest)
-        progress->busy = 1;
+    bool needsManifest = SomeTaskNeedsManifest();
+    progress->busy = state.s_programFileId && !needsManifest ? 0 : 1;
     if (!state.s_programFileId || !state.tasks.IsEmpty() || state.requests.Head())
         return WaitingState(needsManifest);
     ASSERT(progress->downloadIndex == state.s_indexTotal);
