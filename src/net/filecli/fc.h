@@ -56,6 +56,7 @@ const uint32_t FC_STATE_CONNECTING = 1;   // servers are known, none is current 
 const uint32_t FC_STATE_CONNECTED = 2;    // a current server serves the requests
 const uint32_t FC_STATE_DONE = 3;         // what was asked about is complete
 const uint32_t FC_STATE_NO_SERVER = 4;    // no server is known and no lookup runs
+const uint32_t FC_STATE_FAILED = 5;       // the manifest came corrupt again and again: given up
 
 // --- The download front end's part ---
 
@@ -107,7 +108,7 @@ uint32_t FcRequestFiles(const uint32_t* baseIds, uint32_t count, uint32_t flags)
 void FcCancelTask(uint32_t sequence);
 
 // FC_STATE_DONE when the calling context's task of `sequence` is finished (for 0: every task),
-// else the connection state.
+// FC_STATE_FAILED when it waits for a manifest that was given up, else the connection state.
 uint32_t FcGetTaskState(uint32_t sequence);
 
 struct FcProgress {
@@ -122,7 +123,8 @@ struct FcProgress {
 };
 
 // Fills `progress`; answers FC_STATE_DONE when the program file is known and no task and no
-// request is left, else the connection state.
+// request is left, FC_STATE_FAILED when a task waits for a manifest that was given up, else the
+// connection state.
 uint32_t FcGetProgress(FcProgress* progress);
 
 // FC_STATE_DONE with the program file's id in `*fileId` once a server has named it, else the

@@ -2,6 +2,9 @@
 // client's socketless connections, with the network side's clock and timer in the test's hands.
 
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <wincrypt.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,8 +19,10 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/profile.h"
 #include "engine/event/event_test.h"
+#include "testkit/child.h"
 #include "testkit/fuzz.h"
 #include "testkit/hex.h"
+#include "testkit/linux.h"
 #include "testkit/logcapture.h"
 
 namespace {
@@ -689,25 +694,78 @@ TEST_F(FcClientTest, ADamagedManifestIsDeletedReportedAndFetchedAgain) {
     EXPECT_TRUE(WaitForTask(sequence));
 }
 
-TEST_F(FcClientTest, DownloadedCodeNotSignedAsThisProgramIsRefused) {
+// --- Downloaded code ---
+
+const wchar_t CODE_IMAGE_VARIABLE[] = L"KV_FC_CODE_IMAGE";
+const uint32_t CHILD_TIMEOUT_MS = 90000;
+// The download child's exit codes.
+const uint32_t CHILD_STORED = 10;
+const uint32_t CHILD_REFUSED = 11;
+const uint32_t CHILD_UNDECIDED = 12;
+
+// Child: downloads the image the environment names as a file of the manifest and tells whether
+// the client stored it or fetched it again. It decides against the program it runs as.
+TEST_F(FcClientTest, DISABLED_DownloadCode) {
+    std::string image = TestReadFile(TestEnvironmentVariable(CODE_IMAGE_VARIABLE));
     const uint32_t base = 9001, id = base + VERSION_1;
     StoreFlatManifest(base, 1);
-    std::string image(0x200, '\0');
-    image[0] = 'M';
-    image[1] = 'Z';
-    image[0x3C] = char(0x80);
-    image.replace(0x80, 4, std::string("PE\0\0", 4));
     Start();
-    CTestLogCapture log;
     CFakeServer server;
     Connect(&server);
-    FcRequestFiles(&base, 1, FC_PRIORITY_NORMAL);
-    ASSERT_TRUE(WaitForRequests(&server, 1));
-    ASSERT_TRUE(server.SendFile(id, image));
-    ASSERT_TRUE(WaitForRequests(&server, 2));
-    EXPECT_EQ(server.Requests()[1], std::make_pair(id, 0u));
-    EXPECT_FALSE(m_archive.Exists(id));
-    EXPECT_TRUE(log.Has(L"FcStore: downloaded code 0x102329 is not signed as this program is; fetching it again"));
+    uint32_t sequence = FcRequestFiles(&base, 1, FC_PRIORITY_NORMAL);
+    if (image.empty() || !WaitForRequests(&server, 1) || !server.SendFile(id, image))
+        ExitProcess(CHILD_UNDECIDED);
+    TestPollUntil([&] { return FcGetTaskState(sequence) == FC_STATE_DONE || server.Requests().size() >= 2; });
+    if (FcGetTaskState(sequence) == FC_STATE_DONE && m_archive.Read(base) == image)
+        ExitProcess(CHILD_STORED);
+    bool fetchedAgain = server.Requests().size() == 2 && server.Requests()[1] == std::make_pair(id, 0u);
+    ExitProcess(fetchedAgain && !m_archive.Exists(id) ? CHILD_REFUSED : CHILD_UNDECIDED);
+}
+
+// Downloaded code is stored only when it is signed with the very certificate that signed the
+// running program: the program and the images are signed here with throw-away certificates of one
+// name, both trusted, so that only the comparison of the signers tells them apart.
+TEST(FcCodeTest, DownloadedCodeIsStoredOnlyWhenSignedAsTheRunningProgram) {
+    std::wstring folder = TestScratchFolder();
+    ASSERT_TRUE(TestCopyFile(TestProgramPath(), folder + L"plain.exe"));
+    LinuxResult made = LinuxRun(
+        {"openssl", "osslsigncode"},
+        "cd " + LinuxQuote(LinuxPathOf(folder)) + " && set -e\n"
+        "for who in a b; do\n"
+        "  openssl req -x509 -newkey rsa:2048 -nodes -keyout $who.key -out $who.crt -days 2 "
+        "-subj '/CN=Kestravel Test Signer' 2>/dev/null\n"
+        "  openssl x509 -in $who.crt -outform der -out $who.der\n"
+        "  osslsigncode sign -certs $who.crt -key $who.key -n code -in "
+        "/usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll -out $who.dll >/dev/null\n"
+        "done\n"
+        "osslsigncode sign -certs a.crt -key a.key -n program -in plain.exe -out signed.exe >/dev/null\n");
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    for (const wchar_t* who : {L"a.der", L"b.der"}) {
+        std::string certificate = TestReadFile(folder + who);
+        ASSERT_TRUE(CertAddEncodedCertificateToSystemStoreW(
+            L"Root", reinterpret_cast<const BYTE*>(certificate.data()), DWORD(certificate.size())));
+    }
+    struct {
+        const wchar_t* program;
+        const wchar_t* image;
+        uint32_t outcome;
+    } cases[] = {
+        {L"signed.exe", L"a.dll", CHILD_STORED},
+        {L"signed.exe", L"b.dll", CHILD_REFUSED},
+        {L"plain.exe", L"a.dll", CHILD_REFUSED},
+    };
+    for (const auto& c : cases) {
+        SetEnvironmentVariableW(CODE_IMAGE_VARIABLE, (folder + c.image).c_str());
+        TestChild child;
+        bool started = TestChildStart(&child, folder + c.program,
+                                      L"--gtest_also_run_disabled_tests --gtest_filter=FcClientTest.DISABLED_DownloadCode",
+                                      folder);
+        SetEnvironmentVariableW(CODE_IMAGE_VARIABLE, nullptr);
+        ASSERT_TRUE(started);
+        EXPECT_EQ(TestChildWait(&child, CHILD_TIMEOUT_MS), c.outcome)
+            << c.program << L" " << c.image << "\n"
+            << TestReadFile(folder + L"stdout.txt");
+    }
 }
 
 // A download front end that expands on the client context, and a program around the client.

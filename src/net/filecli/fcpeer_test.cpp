@@ -16,6 +16,7 @@
 #include "testkit/child.h"
 #include "testkit/hex.h"
 #include "testkit/linux.h"
+#include "testkit/logcapture.h"
 #include "testkit/peer.h"
 
 namespace {
@@ -129,9 +130,9 @@ protected:
         FcInitialize(m_archive.Handle(), 0);
         m_started = true;
     }
-    // Waits for the task; while no server is current, the clock runs about eight times as fast, so
-    // that the waits between connect attempts pass.
-    bool WaitForTask(uint32_t sequence) {
+    // Waits for the task to reach `awaited`; while no server is current, the clock runs about
+    // eight times as fast, so that the waits between connect attempts pass.
+    bool WaitForTask(uint32_t sequence, uint32_t awaited = FC_STATE_DONE) {
         uint32_t lastBump = ExeClockMs();
         return TestPollUntil(
             [&] {
@@ -140,7 +141,7 @@ protected:
                     lastBump = ExeClockMs();
                     s_offset += 2000;
                 }
-                return state == FC_STATE_DONE;
+                return state == awaited;
             },
             PEER_WAIT_MS);
     }
@@ -186,6 +187,27 @@ TEST_F(FcPeerTest, AFileThatArrivesCorruptedIsFetchedAgainWhole) {
     LinuxResult result = LinuxRun("cmp " + LinuxQuote(LinuxPathOf(content.Folder() + L"export")) + " " +
                                   LinuxQuote(LinuxPathOf(content.Folder() + std::to_wstring(9004 + VERSION_1))));
     EXPECT_EQ(result.exitCode, 0) << result.out;
+}
+
+// A manifest that arrives whole (its CRC matches) but cannot be read is fetched again a few times,
+// then given up: the task that needs it fails instead of waiting for ever, and the log says why.
+TEST_F(FcPeerTest, AManifestThatCannotBeReadIsGivenUpAfterAFewDownloads) {
+    CContent content;
+    AddTypicalContent(&content);
+    // A first word of 5 is no manifest's.
+    TestWriteFile(content.Folder() + std::to_wstring(MANIFEST_ID), TestWord(5));
+    TestPeer peer = StartPeer(content);
+    CTestLogCapture log;
+    Start({&peer});
+    const uint32_t base = 9001;
+    uint32_t sequence = FcRequestFiles(&base, 1, FC_PRIORITY_NORMAL);
+    ASSERT_TRUE(WaitForTask(sequence, FC_STATE_FAILED));
+    EXPECT_EQ(PeerSummary(peer, SENT_SCRIPT), "20481:0 20481:0 20481:0");
+    EXPECT_EQ(log.Count(L"File 0x5001:0x1001 corrupt (2)"), 3u);
+    EXPECT_TRUE(log.Has(L"Fc: manifest 0x5001 came corrupt 3 times; given up, the files it lists cannot be fetched"));
+    EXPECT_FALSE(m_archive.Exists(MANIFEST_ID));
+    FcProgress progress;
+    EXPECT_EQ(FcGetProgress(&progress), FC_STATE_FAILED);
 }
 
 TEST_F(FcPeerTest, WhenTheServerDiesTheClientFinishesOnAnother) {

@@ -16,6 +16,9 @@ namespace {
 const uint32_t FC_ARRAY_STEP = 64;
 const uint32_t FC_MAX_OUTSTANDING_FILES = 32;
 const uint32_t FC_FULL_SCAN = UINT32_MAX;
+// Downloads of a manifest that arrives whole but cannot be read, before the client gives it up:
+// a server that keeps sending it would otherwise be asked for ever while start-up waits.
+const uint32_t FC_MANIFEST_TRIES = 3;
 
 // Client flags.
 const uint32_t FLAG_CURRENT_SERVER = 1u << 0;
@@ -24,6 +27,7 @@ const uint32_t FLAG_TASK_REQUESTED = 1u << 2;
 const uint32_t FLAG_TIMER_STARTED = 1u << 3;
 const uint32_t FLAG_MANIFEST_LOADED = 1u << 4;
 const uint32_t FLAG_MANIFEST_PARSED = 1u << 6;
+const uint32_t FLAG_MANIFEST_FAILED = 1u << 7;  // given up: tasks that need it cannot finish
 
 // Task flags.
 const uint32_t TASK_NO_DEPS = 1;
@@ -89,6 +93,7 @@ struct TaskState {
     uint32_t s_programFileId = 0;
     uint32_t manifestId = 0;
     uint32_t serverValue = 0;
+    uint32_t manifestFailures = 0;
 };
 
 TaskState& State() {
@@ -319,6 +324,22 @@ void RewindScans() {
         task->scanIndex = 0;
 }
 
+// Under the lock: whether a task still waits for the manifest to be expanded.
+bool SomeTaskNeedsManifest() {
+    TaskState& state = State();
+    for (FcTask* task = state.tasks.Head(); task; task = state.tasks.Next(task)) {
+        if (!task->expanded)
+            return true;
+    }
+    return false;
+}
+
+// Under the lock: what a task still waiting answers, with `needsManifest` when it waits for the
+// manifest to be expanded: failed once the manifest was given up, else the connection's state.
+uint32_t WaitingState(bool needsManifest) {
+    return needsManifest && (State().flags & FLAG_MANIFEST_FAILED) ? FC_STATE_FAILED : IFcSrvGetState();
+}
+
 void* CreateSequence();
 
 uint32_t NextSequence() {
@@ -348,19 +369,26 @@ FcTask* NewCallerTask(uint32_t priority, uint32_t flags) {
 
 // --- The manifest ---
 
-// Parses and installs a manifest stored under `fileId`; a damaged one is deleted and fetched
-// again, so that neither this run nor the next keeps it.
+// Parses and installs a manifest stored under `fileId`; a damaged one is deleted, so that neither
+// this run nor the next keeps it, and fetched again up to FC_MANIFEST_TRIES times in all.
 void InstallManifest(uint32_t fileId, const void* data, uint32_t bytes) {
     FcManifest manifest;
     uint32_t error = IFcManifestParse(data, bytes, &manifest);
+    TaskState& state = State();
     if (error) {
         LogMsg(2, "File %#x:%#x corrupt (%u)", unsigned(fileId), unsigned(FC_BASE_ID_MANIFEST), unsigned(error));
         IFcArcDeleteAndCommit(fileId, FC_BASE_ID_MANIFEST);
-        IFcFetchAgain(fileId, FC_BASE_ID_MANIFEST);
+        CScopedLock lock(&state.lock);
+        if (++state.manifestFailures < FC_MANIFEST_TRIES) {
+            IFcFetchAgain(fileId, FC_BASE_ID_MANIFEST);
+            return;
+        }
+        LogMsg(2, "Fc: manifest %#x came corrupt %u times; given up, the files it lists cannot be fetched",
+               unsigned(fileId), unsigned(state.manifestFailures));
+        state.flags |= FLAG_MANIFEST_FAILED;
         return;
     }
     IFcDepsSet(&manifest);
-    TaskState& state = State();
     {
         CScopedLock lock(&state.lock);
         state.flags |= FLAG_MANIFEST_PARSED;
@@ -550,7 +578,7 @@ void FcInitialize(HArchive archive, uint32_t hostFlags) {
         state.stopping = false;
         state.flags = 0;
         state.s_indexTotal = state.downloadIndex = state.localIndex = state.bloatIndex = 0;
-        state.s_programFileId = state.manifestId = state.serverValue = 0;
+        state.s_programFileId = state.manifestId = state.serverValue = state.manifestFailures = 0;
         state.clientContext = IFcActiveContext();
         // Without the slots' creators: an event context of its own would count as one of the
         // program's and keep the executive running after the last real one has quit.
@@ -635,8 +663,10 @@ void FcCancelTask(uint32_t sequence) {
 uint32_t FcGetTaskState(uint32_t sequence) {
     TaskState& state = State();
     CScopedLock lock(&state.lock);
-    bool waiting = sequence ? FindTask(PropContextGet(), sequence) != nullptr : !state.tasks.IsEmpty();
-    return waiting ? IFcSrvGetState() : FC_STATE_DONE;
+    if (!sequence)
+        return state.tasks.IsEmpty() ? FC_STATE_DONE : WaitingState(SomeTaskNeedsManifest());
+    FcTask* task = FindTask(PropContextGet(), sequence);
+    return task ? WaitingState(!task->expanded) : FC_STATE_DONE;
 }
 
 uint32_t FcGetProgress(FcProgress* progress) {
@@ -648,13 +678,10 @@ uint32_t FcGetProgress(FcProgress* progress) {
     progress->localIndex = state.localIndex;
     progress->bloatIndex = state.bloatIndex;
     progress->indexTotal = state.s_indexTotal;
-    progress->busy = state.s_programFileId ? 0 : 1;
-    for (FcTask* task = state.tasks.Head(); task; task = state.tasks.Next(task)) {
-        if (!task->expanded)
-            progress->busy = 1;
-    }
+    bool needsManifest = SomeTaskNeedsManifest();
+    progress->busy = state.s_programFileId && !needsManifest ? 0 : 1;
     if (!state.s_programFileId || !state.tasks.IsEmpty() || state.requests.Head())
-        return IFcSrvGetState();
+        return WaitingState(needsManifest);
     ASSERT(progress->downloadIndex == state.s_indexTotal);
     ASSERT(progress->bloatIndex == state.s_indexTotal);
     return FC_STATE_DONE;

@@ -7,6 +7,7 @@
 #include "base/rtl/assertion.h"
 #include "base/os/win32/oslibrary.h"
 #include "base/os/win32/osstr.h"
+#include "base/rtl/log.h"
 
 namespace {
 
@@ -55,4 +56,26 @@ void OsGetComputerName(size_t chars, wchar_t* dst) {
 
 void OsGetUserName(size_t chars, wchar_t* dst) {
     GetName(GetUserNameA, OS_USER_NAME_BYTES, chars, dst);
+}
+
+bool OsIsAdmin() {
+    using CheckTokenMembershipProc = BOOL(WINAPI*)(HANDLE, PSID, PBOOL);
+    static HMODULE s_advapi = OsLoadSystemLibrary(L"advapi32.dll");
+    auto check = OsGetProc<CheckTokenMembershipProc>(s_advapi, "CheckTokenMembership");
+    if (!check)
+        return true;
+    SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
+    PSID administrators = nullptr;
+    if (!AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
+                                  0, &administrators)) {
+        LogMsg(2, "AllocateAndInitializeSid failed: %#x", unsigned(GetLastError()));
+        return false;
+    }
+    BOOL member = FALSE;
+    if (!check(nullptr, administrators, &member)) {
+        LogMsg(2, "Failed to check if member of the Administrators group: %#x", unsigned(GetLastError()));
+        member = FALSE;
+    }
+    FreeSid(administrators);
+    return member != FALSE;
 }

@@ -62,34 +62,68 @@ void ReleaseLock() {
     s_mutex = nullptr;
 }
 
-// The whole file `path` into `bytes`; false when it cannot be read.
-bool ReadWholeFile(const wchar_t* path, TArray<uint8_t>* bytes) {
-    HANDLE file = OsPatchOpenFile(path, false, 0);
-    if (!file)
-        return false;
+// The whole of the open file `file` into `bytes`; false when it cannot be read.
+bool ReadWholeFile(HANDLE file, TArray<uint8_t>* bytes) {
     LARGE_INTEGER size;
-    bool read = GetFileSizeEx(file, &size) && size.QuadPart <= OSPATCH_IMAGE_MAX;
-    if (read) {
-        bytes->SetCount(uint32_t(size.QuadPart));
-        for (uint32_t done = 0; read && done < bytes->Count();) {
-            DWORD piece = 0;
-            uint32_t want = bytes->Count() - done < OSPATCH_PIECE_BYTES ? bytes->Count() - done : OSPATCH_PIECE_BYTES;
-            read = ReadFile(file, bytes->Ptr() + done, want, &piece, nullptr) && piece == want;
-            done += piece;
-        }
+    if (!GetFileSizeEx(file, &size) || size.QuadPart > OSPATCH_IMAGE_MAX ||
+        SetFilePointer(file, 0, nullptr, FILE_BEGIN) != 0)
+        return false;
+    bytes->SetCount(uint32_t(size.QuadPart));
+    for (uint32_t done = 0; done < bytes->Count();) {
+        DWORD piece = 0;
+        uint32_t want = bytes->Count() - done < OSPATCH_PIECE_BYTES ? bytes->Count() - done : OSPATCH_PIECE_BYTES;
+        if (!ReadFile(file, bytes->Ptr() + done, want, &piece, nullptr) || piece != want)
+            return false;
+        done += piece;
     }
-    CloseHandle(file);
-    return read;
+    return true;
 }
 
-// In a temporary copy: writes this copy over the executable and starts it.
+// `path` open for reading once it shows the running executable's signature, checked on this very
+// handle: as long as it is held, nobody can change, rename or delete the file. Null when the file
+// cannot be opened or is refused (logged).
+HANDLE OpenSigned(const wchar_t* path) {
+    HANDLE held = OsPatchOpenFile(path, false, 0);
+    if (!held) {
+        LogMsgUnicode(2, L"OsPatch: cannot open '%s' [%u]", path, unsigned(GetLastError()));
+        return nullptr;
+    }
+    if (!OsSignVerifySameSigner(path, held)) {
+        CloseHandle(held);
+        return nullptr;
+    }
+    return held;
+}
+
+enum LaunchResult { LAUNCH_REFUSED, LAUNCH_FAILED, LAUNCH_STARTED };
+
+// Starts `path` with OsPatchLaunch only when OpenSigned lets it through, holding that handle until
+// the program has started, so that what starts is what was checked.
+LaunchResult LaunchSigned(const wchar_t* path, bool image) {
+    HANDLE held = OpenSigned(path);
+    if (!held)
+        return LAUNCH_REFUSED;
+    bool started = OsPatchLaunch(path, image);
+    CloseHandle(held);
+    return started ? LAUNCH_STARTED : LAUNCH_FAILED;
+}
+
+// In a temporary copy: writes this copy over the executable and starts that, both as any
+// downloaded code: the image is read through a handle whose signature check it passed, and the
+// executable starts only when it carries the running program's signature.
 bool ReplaceExecutable(const wchar_t* self) {
+    HANDLE held = OpenSigned(self);
+    if (!held)
+        return false;
     TArray<uint8_t> image;
-    if (!ReadWholeFile(self, &image))
+    bool read = ReadWholeFile(held, &image);
+    CloseHandle(held);
+    if (!read)
         return false;
     wchar_t executable[OSPATCH_PATH_CHARS];
     ReplaceExtension(executable, self, L".exe");
-    return OsPatch(executable, image.Ptr(), image.Count(), OSPATCH_FINISH_WAIT_MS) && OsPatchLaunch(executable, false);
+    return OsPatch(executable, image.Ptr(), image.Count(), OSPATCH_FINISH_WAIT_MS) &&
+           LaunchSigned(executable, false) == LAUNCH_STARTED;
 }
 
 // In the executable: empties the temporary copy and deletes the backups, stopping at the first
@@ -105,25 +139,13 @@ void ClearCopies(const wchar_t* executable) {
     }
 }
 
-// Starts `path` with OsPatchLaunch only when it carries the running executable's signature,
-// checked on a handle held open for reading until the program has started: nobody can change,
-// rename or delete it between the check and the start. False when it was refused or could not
-// be opened (logged); a start that fails after the check is fatal.
+// LaunchSigned for the patcher's start: false when the program was refused; a start that fails
+// after the check is fatal.
 bool LaunchChecked(const wchar_t* path, bool image) {
-    HANDLE held = OsPatchOpenFile(path, false, 0);
-    if (!held) {
-        LogMsgUnicode(2, L"OsPatch: cannot open '%s' [%u]", path, unsigned(GetLastError()));
-        return false;
-    }
-    if (!OsSignVerifySameSigner(path, held)) {
-        CloseHandle(held);
-        return false;
-    }
-    bool started = OsPatchLaunch(path, image);
-    CloseHandle(held);
-    if (!started)
+    LaunchResult result = LaunchSigned(path, image);
+    if (result == LAUNCH_FAILED)
         ExeFatal("Unable to execute patch file '%S'", path);
-    return true;
+    return result == LAUNCH_STARTED;
 }
 
 }  // namespace

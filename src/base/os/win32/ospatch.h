@@ -39,8 +39,10 @@ bool OsPatchRun(const void* imageBytes, uint32_t count, const wchar_t* path, boo
 
 // Completes a pending replacement at start-up. Running as a temporary copy, writes itself over
 // the executable (its name with ".exe"), starts that and answers false: the program must end now.
-// Running as the executable, empties the temporary copy, deletes the backups and answers true;
-// so does a copy that could not replace the executable, which goes on running as it is.
+// The copy's own file and then the executable must carry the running program's signature, as
+// anything OsPatchRun starts. Running as the executable, empties the temporary copy, deletes the
+// backups and answers true; so does a copy that could not replace the executable (or was
+// refused), which goes on running as it is.
 bool OsPatchFinish();
 
 // The command line OsPatchLaunch starts `path` with, from the process command line `processLine`,

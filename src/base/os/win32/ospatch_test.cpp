@@ -27,6 +27,8 @@ const DWORD CHILD_TIMEOUT_MS = 90000;
 const DWORD CHILD_STARTED_COPY = 10;
 const DWORD CHILD_REFUSED = 11;
 const DWORD CHILD_IS_A_COPY = 12;
+const DWORD CHILD_MUST_END = 13;
+const DWORD CHILD_GOES_ON = 14;
 
 std::string ReadBytes(const std::wstring& path) {
     std::ifstream in(path.c_str(), std::ios::binary);
@@ -199,6 +201,11 @@ TEST(OsPatchChild, DISABLED_Restart) {
     ExitProcess(OsPatchRun(nullptr, 0, target.c_str(), false) ? CHILD_STARTED_COPY : CHILD_REFUSED);
 }
 
+// Child: start-up's completion of a replacement; tells whether the program would go on.
+TEST(OsPatchChild, DISABLED_Finish) {
+    ExitProcess(OsPatchFinish() ? CHILD_GOES_ON : CHILD_MUST_END);
+}
+
 // Child: checks the file the environment names by path against the one it names as open.
 TEST(OsPatchChild, DISABLED_Verify) {
     HANDLE file = CreateFileW(TestEnvironmentVariable(DONE_VARIABLE).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -272,6 +279,16 @@ TEST_F(OsPatchTest, SignerComesFromTheCheckedFile) {
               CHILD_STARTED_COPY);
     EXPECT_EQ(RunChild(program, L"DISABLED_Verify", sm_folder + L"new.exe", sm_folder + L"foreign.exe"),
               CHILD_REFUSED);
+}
+
+// A temporary copy is written over the executable and started as any downloaded code: one that
+// does not carry the running program's signature goes on running as it is.
+TEST_F(OsPatchTest, UnsignedCopyNeitherReplacesNorStartsTheExecutable) {
+    std::wstring program = Install(L"finish", L"old.exe");
+    std::wstring copy = Replace(program, L".tmp");
+    ASSERT_TRUE(CopyFileW((sm_folder + L"plain.exe").c_str(), copy.c_str(), FALSE));
+    EXPECT_EQ(RunChild(copy, L"DISABLED_Finish", std::wstring()), CHILD_GOES_ON);
+    EXPECT_TRUE(ReadBytes(program) == ReadBytes(sm_folder + L"old.exe"));
 }
 
 // Child: start-up's log queue, then a patch that passes the check but cannot be started.

@@ -10,11 +10,38 @@
 
 #include "base/rtl/mem.h"
 #include "base/os/win32/osansi.h"
+#include "base/os/win32/osident.h"
 #include "base/os/win32/ospath.h"
 #include "base/rtl/array.h"
 #include "base/rtl/log.h"
+#include "base/rtl/str.h"
 
 namespace {
+
+void (*s_copyHook)(const wchar_t* copyPath);
+
+// The path of a signature check's copy of an image, into `copy` of MAX_PATH characters: a new
+// name of its own, in the system's temporary folder when this process holds administrator rights
+// (what an administrator makes there only administrators can change), else in the user's, which
+// nothing with more rights than the user's own programs then reads.
+bool MakeCopyPath(wchar_t* copy) {
+    wchar_t folder[MAX_PATH];
+    if (OsIsAdmin()) {
+        UINT length = GetSystemWindowsDirectoryW(folder, MAX_PATH);
+        if (!length || length >= MAX_PATH)
+            return false;
+        StrCat(folder, L"\\Temp\\", MAX_PATH);
+    } else {
+        PathGetTempDir(folder, MAX_PATH);
+    }
+    uint8_t id[16];
+    if (!OsCreateGuid(id))
+        return false;
+    wchar_t name[2 * sizeof(id) + 1];
+    for (size_t i = 0; i < sizeof(id); ++i)
+        StrPrintf(name + 2 * i, 3, L"%02x", unsigned(id[i]));
+    return size_t(StrPrintf(copy, MAX_PATH, L"%sKv%s.tmp", folder, name)) + 1 < MAX_PATH;
+}
 
 // The encoded certificate that made the first signature embedded in the file at `path` (the
 // running executable's own, which nobody can change while it runs); empty when the file carries
@@ -113,29 +140,31 @@ bool OsSignVerifySameSigner(const wchar_t* path, void* file) {
 }
 
 bool OsSignVerifyImage(const void* bytes, uint32_t count) {
-    wchar_t folder[MAX_PATH];
-    wchar_t path[MAX_PATH];
-    PathGetTempDir(folder, MAX_PATH);
-    if (!GetTempFileNameW(folder, L"KvS", 0, path)) {
-        LogMsg(2, "OsSign: no temporary file for a check (%u)", unsigned(GetLastError()));
+    wchar_t copy[MAX_PATH];
+    if (!MakeCopyPath(copy)) {
+        LogMsg(2, "OsSign: no file can be made for a signature check");
         return false;
     }
-    // One handle writes and checks: nobody else may write the file in between, and what is checked
-    // is what was written.
-    HANDLE file = OsCreateFile(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_TEMPORARY, nullptr);
-    bool passed = false;
+    // One handle writes and the check reads: nobody else may write, rename or delete the file
+    // meanwhile, and closing it deletes it. What is checked is the very bytes in memory.
+    HANDLE file = OsCreateFile(copy, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        LogMsgUnicode(2, L"OsSign: '%s' could not be made for a check (%u)", path, unsigned(GetLastError()));
-    } else {
-        DWORD written = 0;
-        if (!WriteFile(file, bytes, count, &written, nullptr) || written != count || !FlushFileBuffers(file) ||
-            SetFilePointer(file, 0, nullptr, FILE_BEGIN) != 0)
-            LogMsgUnicode(2, L"OsSign: '%s' could not be written for a check", path);
-        else
-            passed = OsSignVerifySameSigner(path, file);
-        CloseHandle(file);
+        LogMsgUnicode(2, L"OsSign: cannot create '%s' for a signature check [%u]", copy, unsigned(GetLastError()));
+        return false;
     }
-    DeleteFileW(path);
+    DWORD written = 0;
+    bool passed = WriteFile(file, bytes, count, &written, nullptr) && written == count &&
+                  SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0;
+    if (!passed)
+        LogMsgUnicode(2, L"OsSign: cannot write '%s' for a signature check [%u]", copy, unsigned(GetLastError()));
+    if (s_copyHook)
+        s_copyHook(copy);
+    passed = passed && OsSignVerifySameSigner(copy, file);
+    CloseHandle(file);
     return passed;
+}
+
+void OsSignTestSetCopyHook(void (*hook)(const wchar_t* copyPath)) {
+    s_copyHook = hook;
 }

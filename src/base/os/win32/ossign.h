@@ -1,6 +1,7 @@
 // Authenticode checks for code that arrives by download: such code runs only when it carries a
 // valid signature made with the very certificate that signed the running executable. Called by
-// the self-patcher before it starts a downloaded executable.
+// the self-patcher before it starts a downloaded executable, and by the installer and the file
+// client before they take a downloaded image.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,14 @@ uint32_t OsSignCheckTrust(const wchar_t* path, void* file);
 bool OsSignVerifySameSigner(const wchar_t* path, void* file);
 
 // OsSignVerifySameSigner for code held in memory (a downloaded executable or library): the bytes
-// are written to a temporary file of their own, checked through the handle that wrote them while
-// no one else may write it, and deleted. False, with the reason logged, when they cannot be
-// written or do not pass.
+// are written to a new file of a name of their own (in the system's temporary folder when the
+// process runs with administrator rights, else in the user's), checked through the handle that
+// wrote them while no one else may write, rename or delete the file, and the file goes with that
+// handle. False, with the reason logged, when they cannot be written or do not pass.
 bool OsSignVerifyImage(const void* bytes, uint32_t count);
+
+// --- For tests ---
+
+// Has `hook` (null: none) called with the path of OsSignVerifyImage's copy of an image, once the
+// copy is written and before it is checked.
+void OsSignTestSetCopyHook(void (*hook)(const wchar_t* copyPath));

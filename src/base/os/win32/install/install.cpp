@@ -28,57 +28,6 @@ const wchar_t INSTALL_ENABLE_LUA[] = L"EnableLUA";
 const uint32_t INSTALL_WINDOWS_8 = 0x0602;
 
 bool s_restartElevated;
-void (*s_imageCheckHook)(const wchar_t* copyPath);
-
-// The folder and name of the signature check's copy of an image, into `copy` of MAX_PATH
-// characters: a new name of its own, in the system's temporary folder when this process holds
-// administrator rights (what an administrator makes there only administrators can change), else
-// in the user's, which nothing with more rights than the user's own programs then reads.
-bool MakeCopyPath(wchar_t* copy) {
-    wchar_t folder[MAX_PATH];
-    if (IInstallIsAdministrator()) {
-        UINT length = GetSystemWindowsDirectoryW(folder, MAX_PATH);
-        if (!length || length >= MAX_PATH)
-            return false;
-        StrCat(folder, L"\\Temp\\", MAX_PATH);
-    } else {
-        PathGetTempDir(folder, MAX_PATH);
-    }
-    uint8_t id[16];
-    if (!OsCreateGuid(id))
-        return false;
-    wchar_t name[2 * sizeof(id) + 1];
-    for (size_t i = 0; i < sizeof(id); ++i)
-        StrPrintf(name + 2 * i, 3, L"%02x", unsigned(id[i]));
-    return size_t(StrPrintf(copy, MAX_PATH, L"%sKv%s.tmp", folder, name)) + 1 < MAX_PATH;
-}
-
-// Whether the downloaded image carries the running program's signature, checked before anything
-// of it is installed. The check reads a file: a new one that one handle writes and the check
-// reads, which lets nobody else write, rename or delete it meanwhile and deletes it when closed.
-// So the bytes checked are the very bytes in memory that are then installed.
-bool ImageIsSigned(const void* image, uint32_t bytes) {
-    wchar_t copy[MAX_PATH];
-    if (!MakeCopyPath(copy)) {
-        LogMsg(2, "Install: no file can be made for the signature check");
-        return false;
-    }
-    HANDLE file = OsCreateFile(copy, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        LogMsgUnicode(2, L"Install: cannot create '%s' for the signature check [%u]", copy, unsigned(GetLastError()));
-        return false;
-    }
-    DWORD written = 0;
-    bool signedBySame = WriteFile(file, image, bytes, &written, nullptr) && written == bytes;
-    if (!signedBySame)
-        LogMsgUnicode(2, L"Install: cannot write '%s' for the signature check [%u]", copy, unsigned(GetLastError()));
-    if (s_imageCheckHook)
-        s_imageCheckHook(copy);
-    signedBySame = signedBySame && OsSignVerifySameSigner(copy, file);
-    CloseHandle(file);
-    return signedBySame;
-}
 
 // The "EnableLUA" policy; 0 when it cannot be read.
 uint32_t ReadEnableLua() {
@@ -108,28 +57,6 @@ void ShowMessage(HWND owner, uint32_t textString, uint32_t captionString, UINT t
 }
 
 }  // namespace
-
-bool IInstallIsAdministrator() {
-    using CheckTokenMembershipProc = BOOL(WINAPI*)(HANDLE, PSID, PBOOL);
-    static HMODULE s_advapi = OsLoadSystemLibrary(L"advapi32.dll");
-    auto check = OsGetProc<CheckTokenMembershipProc>(s_advapi, "CheckTokenMembership");
-    if (!check)
-        return true;
-    SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
-    PSID administrators = nullptr;
-    if (!AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
-                                  0, &administrators)) {
-        LogMsg(2, "AllocateAndInitializeSid failed: %#x", unsigned(GetLastError()));
-        return false;
-    }
-    BOOL member = FALSE;
-    if (!check(nullptr, administrators, &member)) {
-        LogMsg(2, "Failed to check if member of the Administrators group: %#x", unsigned(GetLastError()));
-        member = FALSE;
-    }
-    FreeSid(administrators);
-    return member != FALSE;
-}
 
 uint32_t IInstallWindowsVersion() {
     OsSystemInfo info;
@@ -189,7 +116,7 @@ bool InstallCheckAdmin() {
     uint32_t version = IInstallWindowsVersion();
     if ((version >> 8) <= 5)
         return true;
-    bool member = IInstallIsAdministrator();
+    bool member = OsIsAdmin();
     uint32_t enableLua = member ? 0 : ReadEnableLua();
     wchar_t exe[MAX_PATH];
     PathGetExeName(exe, MAX_PATH);
@@ -226,7 +153,7 @@ void InstallRestartElevated() {
 bool InstallRun(const void* image, uint32_t bytes, const wchar_t* exePath, bool imageFlag) {
     ASSERT(image && bytes);
     ASSERT(exePath);
-    if (!ImageIsSigned(image, bytes))
+    if (!OsSignVerifyImage(image, bytes))
         return false;
     wchar_t running[MAX_PATH];
     PathGetExeName(running, MAX_PATH);
@@ -253,7 +180,7 @@ void InstallUninstall() {
     const wchar_t* registryFolder = InstallGetRegistryFolder();
     wchar_t stored[MAX_PATH];
     uint32_t scope = 0;
-    if (IInstallIsAdministrator()) {
+    if (OsIsAdmin()) {
         // With rights the user's other programs lack, only the machine's record counts: any of
         // them can write the user's hive.
         HKEY key = OsRegOpenKey(HKEY_LOCAL_MACHINE, registryFolder, KEY_READ);
@@ -286,8 +213,4 @@ BOOL InAnsiShellExecuteEx(SHELLEXECUTEINFOW* cmd) {
     ASSERT_MSG(cmd->lpVerb, "cmd->lpVerb");
     ASSERT_MSG(cmd->fMask & SEE_MASK_UNICODE, "cmd->fMask & SEE_MASK_UNICODE");
     return ShellExecuteExW(cmd);
-}
-
-void InstallTestSetImageCheckHook(void (*hook)(const wchar_t* copyPath)) {
-    s_imageCheckHook = hook;
 }

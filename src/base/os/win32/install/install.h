@@ -90,9 +90,3 @@ void InstallUninstall();
 
 // Runs the filled execute record `cmd` (which must ask for Unicode); answers ShellExecuteExW's.
 BOOL InAnsiShellExecuteEx(SHELLEXECUTEINFOW* cmd);
-
-// --- For tests ---
-
-// Has `hook` (null: none) called with the path of the signature check's copy of an image, once
-// the copy is written and before it is checked.
-void InstallTestSetImageCheckHook(void (*hook)(const wchar_t* copyPath));

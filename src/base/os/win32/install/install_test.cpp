@@ -14,6 +14,7 @@
 #include "base/os/win32/install/install_test.h"
 #include "base/os/win32/installreg.h"
 #include "base/os/win32/osreg.h"
+#include "base/os/win32/ossign.h"
 #include "testkit/child.h"
 #include "testkit/death.h"
 #include "testkit/linux.h"
@@ -359,66 +360,31 @@ TEST_F(InstallTest, UninstallWithoutARecordedInstallationDoesNothing) {
     EXPECT_FALSE(InstallTestRegQuery(std::string("HKLM") + FOLDER_KEY).found);
 }
 
-TEST_F(InstallTest, RunRefusesAnImageNotSignedLikeTheProgram) {
-    // The test program is not signed, so it takes no image at all: nothing may be installed.
-    std::wstring folder = m_folder + L"Kestravel";
-    std::wstring exe = folder + L"\\Kv.exe";
-    const std::string image = "MZ not signed";
-    EXPECT_FALSE(InstallRun(image.data(), uint32_t(image.size()), exe.c_str(), false));
-    EXPECT_FALSE(Exists(folder));
-    EXPECT_FALSE(InstallTestRegQuery(std::string("HKLM") + FOLDER_KEY).found);
-    EXPECT_FALSE(InstallTestRegQuery(std::string("HKCU") + FOLDER_KEY).found);
-}
-
 namespace {
 
-// What another program could do to the signature check's copy of an image before it is checked.
-struct CopyTampering {
-    std::wstring path;
-    bool opened = false;   // for writing
-    bool renamed = false;  // to make room for another file
-};
+std::wstring s_checkedCopy;
 
-CopyTampering s_tampering;
-
-void TamperWithCopy(const wchar_t* path) {
-    s_tampering.path = path;
-    HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    s_tampering.opened = file != INVALID_HANDLE_VALUE;
-    if (s_tampering.opened)
-        CloseHandle(file);
-    std::wstring aside = s_tampering.path + L".aside";
-    s_tampering.renamed = MoveFileW(path, aside.c_str());
-    if (s_tampering.renamed)
-        MoveFileW(aside.c_str(), path);
+void NoteCheckedCopy(const wchar_t* path) {
+    s_checkedCopy = path;
 }
 
 }  // namespace
 
-// The image is checked on a file of a name of its own that nobody else can change until the
-// check is done; with administrator rights (Wine's user holds them) it lies in the system's
-// temporary folder, where what an administrator makes only administrators can change.
-TEST_F(InstallTest, SignatureCheckCopyCannotBeChangedBeforeTheCheck) {
+// The image is checked on the system layer's copy of its own (whose safety its own tests show)
+// before anything is installed; the test program is not signed, so it takes no image at all.
+TEST_F(InstallTest, RunRefusesAnImageNotSignedLikeTheProgram) {
+    std::wstring folder = m_folder + L"Kestravel";
+    std::wstring exe = folder + L"\\Kv.exe";
     const std::string image = "MZ not signed";
-    std::wstring exe = m_folder + L"Kestravel\\Kv.exe";
-    std::vector<std::wstring> copies;
-    for (int run = 0; run < 2; ++run) {
-        s_tampering = CopyTampering();
-        InstallTestSetImageCheckHook(TamperWithCopy);
-        EXPECT_FALSE(InstallRun(image.data(), uint32_t(image.size()), exe.c_str(), false));
-        InstallTestSetImageCheckHook(nullptr);
-        ASSERT_FALSE(s_tampering.path.empty());
-        EXPECT_FALSE(s_tampering.opened) << InstallTestUtf8(s_tampering.path);
-        EXPECT_FALSE(s_tampering.renamed) << InstallTestUtf8(s_tampering.path);
-        EXPECT_FALSE(Exists(s_tampering.path));
-        copies.push_back(s_tampering.path);
-    }
-    EXPECT_NE(copies[0], copies[1]);
-    wchar_t windows[MAX_PATH];
-    GetSystemWindowsDirectoryW(windows, MAX_PATH);
-    std::wstring systemTemp = std::wstring(windows) + L"\\Temp\\";
-    EXPECT_EQ(_wcsnicmp(copies[0].c_str(), systemTemp.c_str(), systemTemp.size()), 0) << InstallTestUtf8(copies[0]);
+    s_checkedCopy.clear();
+    OsSignTestSetCopyHook(NoteCheckedCopy);
+    EXPECT_FALSE(InstallRun(image.data(), uint32_t(image.size()), exe.c_str(), false));
+    OsSignTestSetCopyHook(nullptr);
+    EXPECT_FALSE(s_checkedCopy.empty());
+    EXPECT_FALSE(Exists(s_checkedCopy));
+    EXPECT_FALSE(Exists(folder));
+    EXPECT_FALSE(InstallTestRegQuery(std::string("HKLM") + FOLDER_KEY).found);
+    EXPECT_FALSE(InstallTestRegQuery(std::string("HKCU") + FOLDER_KEY).found);
 }
 
 TEST(InstallPathTest, UserDataFolderIsTheProductFolderInDocuments) {

@@ -18,11 +18,6 @@ const size_t INSTALL_STRING_CHARS = 1024;
 // The game's identifier given to InstallInit.
 const GUID& IInstallGetGameId();
 
-// Whether the thread's user holds administrator rights now (under account control: the program
-// runs elevated); true when the system cannot tell (no such check exists there). Code with these
-// rights trusts nothing that the user's other programs can change.
-bool IInstallIsAdministrator();
-
 // The Windows version as major << 8 | minor (0x0600 for Vista).
 uint32_t IInstallWindowsVersion();
 const uint32_t INSTALL_WINDOWS_VISTA = 0x0600;

@@ -8,6 +8,7 @@
 #include "base/os/win32/install/install.h"
 #include "base/os/win32/install/installint.h"
 #include "base/os/win32/osansi.h"
+#include "base/os/win32/osident.h"
 #include "base/os/win32/ospath.h"
 #include "base/os/win32/osstr.h"
 #include "base/rtl/log.h"
@@ -107,7 +108,7 @@ bool IInstallScriptText(char* dst, size_t chars, const wchar_t* exePath, const w
 }
 
 void IInstallDeleteWhenEnded(const wchar_t* exePath) {
-    if (!IInstallIsAdministrator()) {
+    if (!OsIsAdmin()) {
         RunDeleteScript(exePath);
         return;
     }
