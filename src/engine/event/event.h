@@ -166,7 +166,8 @@ void EventPostFileReady(EventContext* context, uint32_t fileId);
 
 // Posts the records of the record-file bytes `data` into the replayed events of `context`, up to
 // the first incomplete record; `*bytes` holds the byte count and answers the bytes consumed. False
-// when a damaged record stopped the reading (logged "Event log file invalid"). Wakes the context.
+// when a damaged record stopped the reading (logged "Event log file invalid"); an input-method
+// record whose counts disagree with its bytes is dropped alone, logged. Wakes the context.
 bool EventStreamData(EventContext* context, const void* data, uint32_t* bytes);
 
 // Replays the active context's recording as fast as the pumps allow.

@@ -27,7 +27,8 @@ namespace {
 const uint32_t EVENT_CREATED = 24;
 const uint32_t EVENT_MAX_ELAPSED = 600000;
 
-enum RecordRead { RECORD_COMPLETE, RECORD_INCOMPLETE, RECORD_INVALID };
+// A damaged record is whole but its data disagrees with itself: it is dropped alone.
+enum RecordRead { RECORD_COMPLETE, RECORD_INCOMPLETE, RECORD_INVALID, RECORD_DAMAGED };
 
 struct Record {
     uint32_t id;
@@ -50,10 +51,6 @@ bool HeadFits(uint32_t id, const uint8_t* data, uint32_t bytes) {
     switch (id) {
     case EVENT_START: headWords = sizeof(EventStartHead) / 4; break;
     case EVENT_APP: headWords = sizeof(EventAppHead) / 4; break;
-    case 15:
-    case 17: headWords = 8; break;
-    case 20: headWords = 4; break;
-    case 23: headWords = 9; break;
     default: return true;
     }
     return bytes >= 4 * headWords && WordAt(data, headWords - 1) == bytes - 4 * headWords;
@@ -82,6 +79,8 @@ RecordRead ReadRecord(const uint8_t* at, const uint8_t* end, Record* record) {
     record->total = head + record->bytes;
     if (!HeadFits(record->id, record->data, record->bytes))
         return RECORD_INVALID;
+    if (!IEventImeRecordFits(record->id, record->data, record->bytes))
+        return RECORD_DAMAGED;
     if ((record->id == EVENT_TIME || record->id == EVENT_FRAME) && WordAt(record->data, 0) > EVENT_MAX_ELAPSED)
         return RECORD_INVALID;
     // The game clocks start from the recorded file time, which a live start never leaves at 0.
@@ -226,6 +225,10 @@ bool EventStreamData(EventContext* context, const void* data, uint32_t* bytes) {
             LogMsg(2, "Event log file invalid");
             valid = false;
             break;
+        }
+        if (read == RECORD_DAMAGED) {
+            LogMsg(2, "Event log: damaged input-method record %u dropped", unsigned(record.id));
+            continue;
         }
         if (!context->streamQueue.Post(record.id, record.data, record.bytes, nullptr, 0, record.source))
             break;

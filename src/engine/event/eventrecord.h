@@ -23,6 +23,10 @@ const uint32_t EVENT_RECORD_PATH_CHARS = 260;
 const uint32_t EVENT_RECORD_VARIABLE = 0xFFFFFFFF;
 uint32_t IEventRecordSize(uint32_t id);
 
+// Whether the data of a replayed event `id` agrees with the counts its input-method head gives
+// (composition, candidate lists, reading string); true for every other event.
+bool IEventImeRecordFits(uint32_t id, const uint8_t* data, uint32_t bytes);
+
 // Turns on recording of every event that `context` delivers into the file `fileName`.
 void EventRecordStart(EventContext* context, const wchar_t* fileName);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/os/win32/oskeys.h"
 #include "base/os/win32/ospath.h"
@@ -243,6 +244,95 @@ TEST(EventRecordTest, AReplayStopsAtTheFirstDamagedRecord) {
 
 namespace {
 
+// An input-method record of a replay: `id`, the variable length, then `data`.
+std::string ImeRecord(uint32_t id, const std::string& data) {
+    return std::string(1, char(0x80 | id)) + char(data.size() & 0xFF) + char(data.size() >> 8) + data;
+}
+
+std::string Units(const std::u16string& text) {
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+}
+
+// A composition as the live input step posts it: the head, the bytes after it, text, runs.
+std::string Composition(uint32_t runCount, uint32_t textBytes, uint32_t runBytes, const std::string& textAndRuns) {
+    return Words({2, 3, 3, 1, 0, runCount, textBytes, runBytes, uint32_t(textAndRuns.size())}) + textAndRuns;
+}
+
+std::string Candidates(uint32_t count, const std::string& strings, uint32_t stringBytes = ~0u) {
+    uint32_t told = stringBytes == ~0u ? uint32_t(strings.size()) : stringBytes;
+    return Words({1, 12, 1, 0, 0, 10, count, told}) + strings;
+}
+
+std::string Reading(uint32_t chars, uint32_t charBytes, const std::string& units) {
+    return Words({1, chars, uint32_t(-1), charBytes}) + units;
+}
+
+}  // namespace
+
+TEST(EventRecordTest, InputMethodRecordsWhoseCountsDisagreeWithTheirBytesAreDroppedAlone) {
+    const std::string text = Units(u"ab") + std::string(2, '\0');
+    const std::string run = Words({2, 3, 1});
+    const std::string twoStrings = Units(u"ka") + std::string(2, '\0') + Units(u"na") + std::string(2, '\0');
+    const std::string longString = Units(std::u16string(256, u'x')) + std::string(2, '\0');
+    const std::string reading = Units(u"a") + std::string(2, '\0') + Units(u"b") + std::string(2, '\0');
+    const struct {
+        const char* what;
+        uint32_t id;
+        std::string data;
+        bool kept;
+    } cases[] = {
+        {"a composition", 23, Composition(1, 6, 12, text + run), true},
+        {"a composition without runs", 23, Composition(0, 6, 0, text), true},
+        {"more runs than it holds", 23, Composition(2, 6, 12, text + run), false},
+        {"run bytes of more runs", 23, Composition(2, 6, 24, text + run), false},
+        {"a run count whose bytes wrap", 23, Composition(0x40000000, 6, 0, text + run), false},
+        {"more runs than an input method makes", 23,
+         Composition(257, 6, 257 * 12, text + std::string(257 * 12, '\0')), false},
+        {"text bytes past the record", 23, Composition(1, 18, 12, text + run), false},
+        {"odd text bytes", 23, Composition(0, 5, 0, text.substr(0, 5)), false},
+        {"no text at all", 23, Composition(0, 0, 0, ""), false},
+        {"a text without its terminator", 23, Composition(0, 4, 0, Units(u"ab")), false},
+        {"a rest word that disagrees", 23, Words({2, 3, 3, 1, 0, 0, 6, 0, 8}) + text, false},
+        {"a composition head cut short", 23, Words({2, 3, 3, 1}), false},
+        {"two candidates", 15, Candidates(2, twoStrings), true},
+        {"no candidates", 17, Candidates(0, ""), true},
+        {"a candidate of 255 characters", 17,
+         Candidates(1, Units(std::u16string(255, u'x')) + std::string(2, '\0')), true},
+        {"more candidates than strings", 15, Candidates(3, twoStrings), false},
+        {"fewer candidates than strings", 15, Candidates(1, twoStrings), false},
+        {"more candidates than a page", 17, Candidates(11, twoStrings + std::string(9 * 2, '\0')), false},
+        {"a candidate without its terminator", 15, Candidates(2, twoStrings.substr(0, 10) + Units(u"a")), false},
+        {"string bytes that disagree", 15, Candidates(2, twoStrings, 4), false},
+        {"a candidate of 256 characters", 17, Candidates(1, longString), false},
+        {"a candidate head cut short", 15, Words({1, 12, 1, 0}), false},
+        {"a reading", 20, Reading(2, 8, reading), true},
+        {"an empty reading", 20, Reading(0, 0, ""), true},
+        {"more reading characters than it holds", 20, Reading(3, 8, reading), false},
+        {"a reading count whose bytes wrap", 20, Reading(0x40000002, 8, reading), false},
+        {"character bytes that disagree", 20, Reading(2, 12, reading), false},
+        {"a reading head cut short", 20, Words({1, 2}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The records around it replay whatever becomes of it.
+        std::string records = FrameRecord(16) + ImeRecord(c.id, c.data) + FrameRecord(17);
+        EventContext context;
+        CTestLogCapture log;
+        uint32_t consumed = uint32_t(records.size());
+        EXPECT_TRUE(EventStreamData(&context, records.data(), &consumed));
+        EXPECT_EQ(consumed, records.size());
+        std::vector<Message> replayed = Drain(&context.streamQueue);
+        std::vector<Message> expected = {{EVENT_FRAME, Words({16}), true}};
+        if (c.kept)
+            expected.push_back({c.id, c.data, true});
+        expected.push_back({EVENT_FRAME, Words({17}), true});
+        EXPECT_EQ(replayed, expected);
+        EXPECT_EQ(log.Has(L"Event log: damaged input-method record " + std::to_wstring(c.id) + L" dropped"), !c.kept);
+    }
+}
+
+namespace {
+
 void FrameMakesFileReady(const EventHdr*, const void*) {
     TestTraceAdd("F ");
     EventPostFileReady(EventContextGetActive(), 7);
@@ -319,7 +409,11 @@ TEST(EventRecordTest, ParsingMutatedRecordsNeverPassesTheirBounds) {
     const std::string session = StartRecord(8, 24) + FrameRecord(16) + "\x83" + Words({'a', 0, 0}) + "\xA3" +
                                 std::string("\x0F\x00", 2) + Words({'n', 0, 3}) + "net" + FrameRecord(600000) +
                                 "\x06";
-    TestFuzz({session, FrameRecord(1) + "\x28" + Words({7})}, 0x7E7E, 2000, [](const uint8_t* data, size_t bytes) {
+    const std::string terminated = Units(u"ab") + std::string(2, '\0');
+    const std::string input = ImeRecord(23, Composition(1, 6, 12, terminated + Words({2, 3, 1}))) +
+                              ImeRecord(15, Candidates(2, terminated + terminated)) +
+                              ImeRecord(20, Reading(1, 4, terminated));
+    TestFuzz({session, FrameRecord(1) + "\x28" + Words({7}), input}, 0x7E7E, 2000, [](const uint8_t* data, size_t bytes) {
         EventContext context;
         uint32_t consumed = uint32_t(bytes);
         EventStreamData(&context, data, &consumed);
@@ -328,6 +422,8 @@ TEST(EventRecordTest, ParsingMutatedRecordsNeverPassesTheirBounds) {
             ASSERT_LT(message.id, EVENT_RECORD_IDS);
             uint32_t size = IEventRecordSize(message.id);
             ASSERT_TRUE(size == EVENT_RECORD_VARIABLE || size == message.data.size());
+            ASSERT_TRUE(IEventImeRecordFits(message.id, reinterpret_cast<const uint8_t*>(message.data.data()),
+                                            uint32_t(message.data.size())));
         }
     });
 }

@@ -180,6 +180,43 @@ TEST_F(FrameInputTest, AnyModifiersLosesToAnExactRegistrationTheOtherRulesDoNotS
                           Entry(any, 32, KEY_A));
 }
 
+TEST_F(FrameInputTest, AmongEqualRegistrationsTheFrameDrawnInFrontTakesTheKey) {
+    // Neither frame has the focus and both registered alike: the one of the larger draw depth
+    // (a child over its parent, a sibling of a higher depth value) wins, whichever registered
+    // first; siblings of one depth value share a draw depth, so the first registered keeps it.
+    struct Case {
+        const char* name;
+        bool child;        // the second frame is the first one's child, else its sibling
+        int32_t depth;     // the second frame's depth value
+        bool secondFirst;  // the second frame registered first
+        bool secondWins;
+    };
+    const Case cases[] = {
+        {"child registered last", true, 0, false, true},
+        {"child registered first", true, 0, true, true},
+        {"deeper sibling registered last", false, 1, false, true},
+        {"deeper sibling registered first", false, 1, true, true},
+        {"sibling of one depth registered last", false, 0, false, false},
+        {"sibling of one depth registered first", false, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t first = Make(0, 0, 0, 100, 100);
+        uint32_t second = Make(c.child ? first : 0, 10, 10, 50, 50);
+        FrameSetDepth(second, c.depth);
+        for (uint32_t frame : c.secondFirst ? std::vector<uint32_t>{second, first} : std::vector<uint32_t>{first, second})
+            FrameRegisterKey(frame, KEY_A, 0);
+        Take();
+        KeyDown(KEY_A);
+        KeyUp(KEY_A);
+        uint32_t winner = c.secondWins ? second : first;
+        EXPECT_EQ(Take(), Entry(winner, 30, KEY_A) + Entry(winner, 32, KEY_A));
+        FrameDestroy(first);
+        if (!c.child)
+            FrameDestroy(second);
+    }
+}
+
 TEST_F(FrameInputTest, RemappedKeysReachRegisteredFramesAsTheLogicalKey) {
     uint32_t edit = Make(0, 0, 0, 10, 10);
     uint32_t game = Make(0, 20, 0, 10, 10);
@@ -356,6 +393,25 @@ TEST_F(FrameInputTest, PressDragOffAndReleaseGivesNoClickWhileTheFrameKeepsTheMo
     Up(0, 450, 120, 0);
     EXPECT_EQ(Take(), Entry(button, 34, 1) + Entry(button, 34, 1) + Entry(button, 44, 0) + Entry(button, 44, 0));
     (void)other;
+}
+
+TEST_F(FrameInputTest, APressOfAHeldButtonIsIgnoredSoOneReleaseLetsGo) {
+    uint32_t button = Make(0, 100, 100, 100, 50);
+    uint32_t other = Make(0, 400, 100, 100, 50);
+    Move(150, 120);
+    Take();
+    // As a damaged recording replays it: the second press even lands on another frame.
+    Down(0, 150, 120, 1);
+    Down(0, 150, 120, 1);
+    Down(0, 450, 120, 1);
+    Up(0, 150, 120, 0);
+    EXPECT_EQ(Take(), Entry(button, 34, 1) + Entry(button, 44, 1));
+    EXPECT_EQ(IFrameGet(button)->mouse.buttonState, 0u);
+    EXPECT_EQ(IFrameGet(other)->mouse.buttonState, 0u);
+    // The button is free again.
+    Down(0, 150, 120, 1);
+    Up(0, 150, 120, 0);
+    EXPECT_EQ(Take(), Entry(button, 34, 1) + Entry(button, 44, 1));
 }
 
 TEST_F(FrameInputTest, TheWheelGoesToTheFrameUnderTheMouseThatTakesIt) {
@@ -536,6 +592,59 @@ TEST_F(FrameInputTest, TimersFireOnceWhenTheirTimeHasPassed) {
     FrameKillTimer(a, 3);
     IFrameTimersTick(1);
     EXPECT_EQ(fired.size(), 3u);
+}
+
+TEST_F(FrameInputTest, TimersAHandlerSetsOrKillsFollowAndTheOthersKeepFiring) {
+    // Frame A holds timers 1 and 2 (due at once) and 3 (after half a second), frame B timer 4
+    // (due at once); timer 1's handler acts, then two ticks of 0.25 and 1 second run.
+    struct Case {
+        const char* name;
+        bool onB;  // the action is on frame B
+        bool set;  // sets the timer with `code`, due at once; otherwise kills `code`
+        uint32_t code;
+        const char* fired;  // "a1" is timer 1 of frame A; "|" separates the ticks
+    };
+    const Case cases[] = {
+        {"nothing", false, false, 0, "a1 a2 b4 | a3 "},
+        {"kills the next of its frame", false, false, 2, "a1 b4 | a3 "},
+        {"kills a later one of its frame", false, false, 3, "a1 a2 b4 | "},
+        {"kills a code its frame lacks", false, false, 99, "a1 a2 b4 | a3 "},
+        {"kills the timer of a frame yet to come", true, false, 4, "a1 a2 | a3 "},
+        {"kills a code another frame lacks", true, false, 99, "a1 a2 b4 | a3 "},
+        {"sets one on its frame", false, true, 5, "a1 a2 b4 | a5 a3 "},
+        // Setting a timer moves its frame to the end of the list, past this tick's walk.
+        {"sets one on a frame yet to come", true, true, 6, "a1 a2 | a3 b4 b6 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t a = Make(0, 0, 0, 10, 10);
+        uint32_t b = Make(0, 20, 0, 10, 10);
+        std::string fired;
+        for (uint32_t frame : {a, b}) {
+            On(frame, FRAME_MSG_TIMER, [&, frame](const FrameMsgHdr*, void* data, void*, uint32_t*) {
+                uint32_t code = static_cast<FrameMsgTimer*>(data)->code;
+                fired += (frame == a ? "a" : "b") + std::to_string(code) + " ";
+                if (code != 1)
+                    return true;
+                uint32_t target = c.onB ? b : a;
+                if (c.set)
+                    FrameSetTimer(target, c.code, 0);
+                else
+                    FrameKillTimer(target, c.code);
+                return true;
+            });
+        }
+        FrameSetTimer(a, 1, 0);
+        FrameSetTimer(a, 2, 0);
+        FrameSetTimer(a, 3, 0.5f);
+        FrameSetTimer(b, 4, 0);
+        IFrameTimersTick(0.25f);
+        fired += "| ";
+        IFrameTimersTick(1);
+        EXPECT_EQ(fired, c.fired);
+        FrameDestroy(a);
+        FrameDestroy(b);
+    }
 }
 
 uint32_t TipProc(const FrameMsgHdr* hdr, void* data, void* result) {

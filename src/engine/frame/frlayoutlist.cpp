@@ -177,7 +177,9 @@ bool FrameLayoutItemPlace(LayoutState* state, Frame* container, uint32_t index, 
     uint32_t childId = FrameGetChild(containerId, item.childCode);
     Frame* child = childId ? IFrameGet(childId) : nullptr;
     bool popup = child && (child->style & FRAME_STYLE_POPUP);
-    if (measure && child && (child->style & (FRAME_STYLE_POPUP | FRAME_STYLE_OVERLAY)))
+    // Popups and overlays do not take room from the container, so they are offered none of it.
+    bool detached = child && (child->style & (FRAME_STYLE_POPUP | FRAME_STYLE_OVERLAY));
+    if (measure && detached)
         return true;
 
     const float W = state->w;
@@ -206,10 +208,10 @@ bool FrameLayoutItemPlace(LayoutState* state, Frame* container, uint32_t index, 
     if (child && !((item.flags & FRAME_LAYOUT_SKIP_HIDDEN) && (child->state & UNSEEN))) {
         float availW = 1;
         float availH = 1;
-        if (!popup && against) {
+        if (!detached && against) {
             availW = W;
             availH = H;
-        } else if (!popup) {
+        } else if (!detached) {
             availW = Room(item.flags, FRAME_LAYOUT_LEFT_OF, FRAME_LAYOUT_RIGHT_OF, FRAME_LAYOUT_ALIGN_LEFT,
                           FRAME_LAYOUT_ALIGN_RIGHT, s.x1, s.x2, W, g);
             availH = Room(item.flags, FRAME_LAYOUT_BELOW, FRAME_LAYOUT_ABOVE, FRAME_LAYOUT_ALIGN_LOWER,

@@ -70,6 +70,26 @@ TEST_F(FrameLayoutListTest, ASingleItemGoesAgainstTheContainerWithItsMeasuredSiz
     }
 }
 
+TEST_F(FrameLayoutListTest, PopupAndOverlayChildrenAreOfferedOneUnitSquare) {
+    const struct {
+        uint32_t style;
+        Vec2 size;
+    } cases[] = {
+        {0, {60, 20}},
+        {FRAME_STYLE_POPUP, {1, 1}},
+        {FRAME_STYLE_OVERLAY, {1, 1}},
+    };
+    for (const auto& c : cases) {
+        uint32_t child = Child(1, 60, 20, c.style);
+        FrameLayoutAddItem(m_container, 1, 0x900, FRAME_LAYOUT_PREVIOUS);
+        MathRect placed = Placed(child);
+        EXPECT_FLOAT_EQ(placed.x2, c.size.x) << std::hex << c.style;
+        EXPECT_FLOAT_EQ(placed.y2, c.size.y) << std::hex << c.style;
+        FrameDestroy(child);
+        IFrameGet(m_container)->layoutList.Clear();
+    }
+}
+
 TEST_F(FrameLayoutListTest, ALargerChildIsPlacedAtZeroNotBelowIt) {
     // A child that ignores what it is offered.
     uint32_t child = Create(m_container, 0, 1);
@@ -202,6 +222,39 @@ TEST_F(FrameLayoutListTest, MeasuringAddsUpTheCells) {
     FrameMeasure(&size, m_container, Vec2{0, 0});
     EXPECT_EQ(size.x, 0);
     EXPECT_EQ(size.y, 0);
+}
+
+TEST_F(FrameLayoutListTest, AnItemAgainstTheContainerBesideItsSiblingNeedsBothCellsApart) {
+    // A 60-wide item and a 40-wide one against the container, the second also beside the first
+    // with the gap g: the middle row alone would need 60 + 2 * 40 + g (or 40 + 2 * 60 + g), but
+    // each cell stays on its own side of the centre, a gap from the other.
+    struct Case {
+        uint32_t firstFlags;
+        uint32_t secondFlags;
+        float width;  // without the gaps
+        float gaps;
+    };
+    const uint32_t besideWithGap = FRAME_LAYOUT_CONTAINER | FRAME_LAYOUT_RIGHT_OF | FRAME_LAYOUT_GAP;
+    const Case cases[] = {
+        {FRAME_LAYOUT_CONTAINER, besideWithGap | FRAME_LAYOUT_ALIGN_LEFT, 60 + 2 * 40, 2},
+        {FRAME_LAYOUT_CONTAINER | FRAME_LAYOUT_ALIGN_LEFT, besideWithGap, 40 + 2 * 60, 2},
+        // Both at the sides, the rows already hold them apart.
+        {FRAME_LAYOUT_CONTAINER | FRAME_LAYOUT_ALIGN_LEFT, besideWithGap | FRAME_LAYOUT_ALIGN_RIGHT, 100, 1},
+    };
+    float gap = FrameGetStyleFontHeight(0);
+    ASSERT_GT(gap, 0);
+    for (const Case& c : cases) {
+        Child(1, 60, 20);
+        Child(2, 40, 20);
+        FrameLayoutAddItem(m_container, 1, c.firstFlags, FRAME_LAYOUT_PREVIOUS);
+        FrameLayoutAddItem(m_container, 2, c.secondFlags, FRAME_LAYOUT_PREVIOUS);
+        Vec2 size;
+        FrameMeasure(&size, m_container, Vec2{0, 0});
+        EXPECT_FLOAT_EQ(size.x, c.width + c.gaps * gap) << std::hex << c.secondFlags;
+        EXPECT_FLOAT_EQ(size.y, 20) << std::hex << c.secondFlags;
+        FrameDestroyChildren(m_container);
+        IFrameGet(m_container)->layoutList.Clear();
+    }
 }
 
 TEST_F(FrameLayoutListTest, AContainerWithoutASizeTakesTheRoomItsListNeeds) {

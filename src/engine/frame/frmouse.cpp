@@ -279,6 +279,15 @@ bool ExtraButton(const EventMouse& event, bool down) {
     return true;
 }
 
+bool ButtonHeld(uint32_t button) {
+    TList<FrameMouseNode>& pressed = State().pressed;
+    for (FrameMouseNode* node = pressed.Head(); node; node = pressed.Next(node)) {
+        if (node->button == button)
+            return true;
+    }
+    return false;
+}
+
 // A release the frame gets while it holds the button.
 void Release(FrameMouseNode* node, const EventMouse& event, Frame* over) {
     Frame* frame = node->frame;
@@ -316,6 +325,12 @@ void IFrameOnButtonDown(const EventHdr* hdr, const void* data) {
     if (ExtraButton(event, true))
         return;
     MouseState& state = State();
+    // The system never presses a held button again; a recording can, and the one release to
+    // come must find the button held once.
+    if (ButtonHeld(event.code)) {
+        LogMsg(1, "Frame: press of held mouse button %u ignored", unsigned(event.code));
+        return;
+    }
     if (state.dragSource && TryDrop(event))
         return;
     Hit hit = HitTest(event, ButtonMask(event.code));

@@ -21,6 +21,37 @@ TList<FrameTimerPart>& Frames() {
     return s_frames;
 }
 
+// The frame whose timers the tick walks now, with those it has not reached yet: they are the
+// frame's timers too, so kills reach them and they keep the frame in the list.
+struct TimerWalk {
+    FrameTimerPart* part;
+    TList<FrameTimerNode>* pending;
+};
+
+TimerWalk*& Walk() {
+    static TimerWalk* s_walk;
+    return s_walk;
+}
+
+TList<FrameTimerNode>* Pending(const FrameTimerPart& part) {
+    TimerWalk* walk = Walk();
+    return walk && walk->part == &part ? walk->pending : nullptr;
+}
+
+bool HasTimers(const FrameTimerPart& part) {
+    const TList<FrameTimerNode>* pending = Pending(part);
+    return part.nodes.Head() || (pending && pending->Head());
+}
+
+void KillIn(TList<FrameTimerNode>* nodes, uint32_t code) {
+    for (FrameTimerNode* node = nodes->Head(); node;) {
+        FrameTimerNode* next = nodes->Next(node);
+        if (node->code == code)
+            MemDeleteObject(node);
+        node = next;
+    }
+}
+
 }  // namespace
 
 FrameTimerPart::FrameTimerPart() {
@@ -46,13 +77,10 @@ void FrameSetTimer(uint32_t frameId, uint32_t code, float seconds) {
 void FrameKillTimer(uint32_t frameId, uint32_t code) {
     ASSERT(frameId);
     FrameTimerPart& part = IFrameGet(frameId)->timers;
-    for (FrameTimerNode* node = part.nodes.Head(); node;) {
-        FrameTimerNode* next = part.nodes.Next(node);
-        if (node->code == code)
-            MemDeleteObject(node);
-        node = next;
-    }
-    if (!part.nodes.Head())
+    KillIn(&part.nodes, code);
+    if (TList<FrameTimerNode>* pending = Pending(part))
+        KillIn(pending, code);
+    if (!HasTimers(part))
         part.link.Unlink();
 }
 
@@ -61,11 +89,14 @@ void IFrameTimersTick(float seconds) {
     // handlers may set and kill timers meanwhile; a node they remove is no longer walked.
     TList<FrameTimerPart> frames(int32_t(offsetof(FrameTimerPart, link)));
     frames.Link(&Frames(), nullptr, nullptr, LIST_LINK_BEFORE, nullptr);
+    TimerWalk* outer = Walk();
     while (FrameTimerPart* part = frames.Head()) {
         Frames().Link(part);
         uint32_t frameId = part->frame->msg.id;
         TList<FrameTimerNode> nodes(int32_t(offsetof(FrameTimerNode, link)));
         nodes.Link(&part->nodes, nullptr, nullptr, LIST_LINK_BEFORE, nullptr);
+        TimerWalk walk = {part, &nodes};
+        Walk() = &walk;
         while (FrameTimerNode* node = nodes.Head()) {
             part->nodes.Link(node);
             node->accumulated += seconds;
@@ -73,12 +104,13 @@ void IFrameTimersTick(float seconds) {
                 continue;
             FrameMsgTimer fired = {node->code, node->accumulated};
             MemDeleteObject(node);
-            if (!part->nodes.Head())
+            if (!HasTimers(*part))
                 part->link.Unlink();
             IFrameSend(part->frame, FRAME_MSG_TIMER, &fired, nullptr);
             if (!FrameIsValid(frameId))
                 break;
         }
+        Walk() = outer;
         // The nodes of a frame destroyed meanwhile are not walked on.
         while (FrameTimerNode* node = nodes.Head())
             MemDeleteObject(node);
