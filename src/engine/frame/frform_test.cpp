@@ -180,9 +180,8 @@ TEST_F(FrameFormTest, ParentsAtFractionalSizesAndCornersPlaceChildrenByTheUnroun
     const uint32_t RB = FRAME_FORM_RIGHT | FRAME_FORM_BOTTOM;
     const uint32_t S = FRAME_FORM_SCREEN;
     const FrameFormControl controls[] = {
-        {1, 10, 20, 80, 24, LT, 0, 0},         {2, 10, 20, 80, 24, RB, 0, 0},
-        {3, 10, 20, 80, 24, 0, 0, 0},          {4, 10, 20, 80, 24, LT | RB, 0, 0},
-        {5, 10, 20, 80, 24, S | LT, 0, 0},     {6, 10, 20, 80, 24, S | RB, 0, 0},
+        {1, 10, 20, 80, 24, LT, 0, 0},      {2, 10, 20, 80, 24, RB, 0, 0},     {3, 10, 20, 80, 24, 0, 0, 0},
+        {4, 10, 20, 80, 24, LT | RB, 0, 0}, {5, 10, 20, 80, 24, S | LT, 0, 0}, {6, 10, 20, 80, 24, S | RB, 0, 0},
         {7, 10, 20, 80, 24, S, 0, 0},
     };
     struct Case {
