@@ -16,6 +16,7 @@
 #include "lang/lang.h"
 #include "strfile/strfile.h"
 #include "testkit/child.h"
+#include "testkit/fuzz.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ const uint32_t WRITER_TIMEOUT_MS = 60000;
 // What one run of the writer left in its folder.
 struct WriterRun {
     uint32_t exitCode = UINT32_MAX;
+    std::string out;
     std::string err;
     std::wstring archive;
 };
@@ -37,6 +39,7 @@ WriterRun RunWriter(const std::wstring& sourcePath) {
     EXPECT_TRUE(TestChildStart(&writer, TestProgramFolder() + L"kv_strwriter.exe",
                                L"strings.dat 0 \"" + sourcePath + L"\"", folder));
     run.exitCode = TestChildWait(&writer, WRITER_TIMEOUT_MS);
+    run.out = TestReadFile(folder + L"stdout.txt");
     run.err = TestReadFile(folder + L"stderr.txt");
     return run;
 }
@@ -155,4 +158,24 @@ TEST(StrWriterTest, TheStartUpTextsNameEveryLanguageThePlayerCanChoose) {
         EXPECT_NE(names[i], L"(none)") << ids[i];
         EXPECT_NE(names[i], L"") << ids[i];
     }
+}
+
+TEST(StrWriterTest, DamagedSourcesAreRefusedOrWrittenAsFilesTheTextSystemReads) {
+    std::string sample = "# languages\r\n2563\tEnglish\r\n2564\t\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 [s] <b>\n"
+                         "5000\t%str1% 100%% \\[x\n\n57795\tJapanese\n";
+    uint32_t written = 0;
+    TestFuzz({sample}, 0x57F1, 8, [&written](const uint8_t* data, size_t bytes) {
+        WriterRun run = RunWriterOn(std::string(reinterpret_cast<const char*>(data), bytes));
+        ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.exitCode << " " << run.err;
+        if (run.exitCode)
+            return;
+        // Every file it says it wrote reads: its first string arrives, whatever it holds.
+        std::vector<uint32_t> firsts;
+        for (size_t at = run.out.find(" file "); at != std::string::npos; at = run.out.find(" file ", at + 1))
+            firsts.push_back(uint32_t(std::stoul(run.out.substr(at + 6))) * CONST_STRINGS_PER_FILE);
+        for (const std::wstring& text : ReadBack(run.archive, firsts))
+            EXPECT_NE(text, L"(none)");
+        written += uint32_t(firsts.size());
+    });
+    EXPECT_GT(written, 0u);
 }
