@@ -318,6 +318,11 @@ WORLDS_DATA = [
 ]
 
 
+def chapter_maps(chapter):
+    """The three maps of a chapter's record, which its list holds too; the later chapters name none."""
+    return CHAPTER_MAPS[chapter] if chapter < len(CHAPTER_MAPS) else [MISSIONS] * 3
+
+
 def gen_missions(writer, rng):
     world = []
     for w, count in enumerate(WORLD_MISSIONS):
@@ -352,7 +357,7 @@ def gen_missions(writer, rng):
 
     body.append("namespace {\n\n")
     for c in range(6):
-        body.append("const uint32_t s_chapterList%d[] = {%s};\n" % (c, ", ".join(str(m) for m in (CHAPTER_MAPS[c] if c < 4 else [0]))))
+        body.append("const uint32_t s_chapterList%d[] = {%s};\n" % (c, ", ".join(str(m) for m in chapter_maps(c))))
     for w in range(6):
         maps = [i for i in range(MISSIONS) if world[i] == w]
         body.append("const uint32_t s_worldMissions%d[] = {\n%s\n};\n" % (w, lines(maps)))
@@ -366,7 +371,7 @@ def gen_missions(writer, rng):
     body.append("#define LIST(array) sizeof(array) / sizeof(array[0]), array\n")
     body.append("const ConstMissionChapterData s_missionChapterData[CHAPTERS] = {\n")
     for c in range(6):
-        maps = CHAPTER_MAPS[c] if c < 4 else [MISSIONS] * 3
+        maps = chapter_maps(c)
         count = [2, 2, 1, 2, 3, 3][c]
         body.append("    {{%s}, %d, s_chapterList%d},\n" % (", ".join(str(m) for m in maps), count, c))
     body.append("};\n\n")

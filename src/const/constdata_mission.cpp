@@ -888,8 +888,8 @@ const uint32_t s_chapterList0[] = {248, 315, 280};
 const uint32_t s_chapterList1[] = {55, 316, 148};
 const uint32_t s_chapterList2[] = {194, 317, 416};
 const uint32_t s_chapterList3[] = {449, 498, 514};
-const uint32_t s_chapterList4[] = {0};
-const uint32_t s_chapterList5[] = {0};
+const uint32_t s_chapterList4[] = {877, 877, 877};
+const uint32_t s_chapterList5[] = {877, 877, 877};
 const uint32_t s_worldMissions0[] = {
     0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
     12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,

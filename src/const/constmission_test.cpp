@@ -31,8 +31,6 @@ TEST(ConstMissionTest, MapsBelongToTheirWorldsAndChapters) {
             }
         }
     }
-    EXPECT_EQ(ConstMissionGetChapterData(0)->maps[0], 248u);
-    EXPECT_EQ(ConstMissionGetChapterData(2)->count, 1u);
     EXPECT_EQ(ConstMissionGetClientData(248)->partyMax, 8u);
     for (uint32_t map = 0; map < MISSIONS; ++map) {
         const ConstMissionClientData* data = ConstMissionGetClientData(map);
@@ -41,6 +39,32 @@ TEST(ConstMissionTest, MapsBelongToTheirWorldsAndChapters) {
         }
     }
     EXPECT_ASSERTION(ConstMissionGetClientData(MISSIONS), "index < arrsize(s_missionClientData)");
+}
+
+TEST(ConstMissionTest, ChaptersNameTheirMapsAndListAsManyAsTheirCount) {
+    const struct {
+        uint32_t maps[3];
+        uint32_t count;
+    } chapters[CHAPTERS] = {
+        {{248, 315, 280}, 2}, {{55, 316, 148}, 2},           {{194, 317, 416}, 1},
+        {{449, 498, 514}, 2}, {{MISSIONS, MISSIONS, MISSIONS}, 3}, {{MISSIONS, MISSIONS, MISSIONS}, 3},
+    };
+    for (uint32_t chapter = 0; chapter < CHAPTERS; ++chapter) {
+        SCOPED_TRACE(testing::Message() << "chapter " << chapter);
+        const ConstMissionChapterData* data = ConstMissionGetChapterData(chapter);
+        for (uint32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(data->maps[i], chapters[chapter].maps[i]);
+        ASSERT_EQ(data->count, chapters[chapter].count);
+        // A list shorter than its count would be read past its end: what lies beyond is no map
+        // of this chapter.
+        for (uint32_t i = 0; i < data->count; ++i) {
+            uint32_t map = data->list[i];
+            ASSERT_LE(map, MISSIONS) << i;
+            if (map != MISSIONS) {
+                EXPECT_EQ(ConstMissionGetClientData(map)->chapter, chapter) << i;
+            }
+        }
+    }
 }
 
 TEST(ConstMissionTest, TilesAreFoundRowByRow) {

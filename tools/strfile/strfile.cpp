@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/rtl/assertion.h"
 #include "engine/text/textint.h"
 
 namespace {
@@ -77,6 +78,21 @@ bool Pack(const std::wstring& text, uint32_t* base, uint32_t* bits, std::string*
     return true;
 }
 
+// The data of the record of `text` and the header fields that go with it.
+std::string Encode(const std::wstring& text, uint32_t* base, uint32_t* bits) {
+    std::string plain = Plain(text);
+    *base = 0;
+    *bits = PLAIN_BITS;
+    std::string packed;
+    uint32_t packedBase;
+    uint32_t packedBits;
+    if (text.empty() || !Pack(text, &packedBase, &packedBits, &packed) || packed.size() >= plain.size())
+        return plain;
+    *base = packedBase;
+    *bits = packedBits;
+    return packed;
+}
+
 std::string Encrypt(const std::string& data, uint64_t key) {
     if (!key || data.empty())
         return data;
@@ -91,20 +107,17 @@ std::string StrFileRawRecord(uint32_t bytes, uint32_t base, uint32_t bits, const
     return Header(bytes, base, bits) + data;
 }
 
+uint64_t StrFileRecordBytes(const std::wstring& text) {
+    uint32_t base;
+    uint32_t bits;
+    return HEADER_BYTES + uint64_t(Encode(text, &base, &bits).size());
+}
+
 std::string StrFileRecord(const std::wstring& text, uint64_t key) {
-    std::string plain = Plain(text);
-    uint32_t base = 0;
-    uint32_t bits = PLAIN_BITS;
-    std::string packed;
-    uint32_t packedBase;
-    uint32_t packedBits;
-    std::string data = plain;
-    if (!text.empty() && Pack(text, &packedBase, &packedBits, &packed) && packed.size() < plain.size()) {
-        data = packed;
-        base = packedBase;
-        bits = packedBits;
-    }
-    data = Encrypt(data, key);
+    uint32_t base;
+    uint32_t bits;
+    std::string data = Encrypt(Encode(text, &base, &bits), key);
+    ASSERT_MSG(HEADER_BYTES + data.size() <= STRFILE_RECORD_MAX_BYTES, "text fits a record");
     return Header(uint32_t(HEADER_BYTES + data.size()), base, bits) + data;
 }
 

@@ -9,7 +9,15 @@
 #include <map>
 #include <string>
 
+// A record's size, its header included, is a 16-bit field: no record can be larger.
+const uint32_t STRFILE_RECORD_MAX_BYTES = 0xFFFF;
+
+// The size of the record of `text`, its header included; one above STRFILE_RECORD_MAX_BYTES
+// cannot be written.
+uint64_t StrFileRecordBytes(const std::wstring& text);
+
 // The record of `text`: packed when that is shorter, else plain; encrypted with `key` unless 0.
+// A text too long for a record is a fatal assertion: writers check StrFileRecordBytes first.
 std::string StrFileRecord(const std::wstring& text, uint64_t key = 0);
 
 // A record with the header fields given and `data` after it; for tests of damaged files.

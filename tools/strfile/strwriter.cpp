@@ -5,7 +5,9 @@
 //
 //   kv_strwriter <archive path> <language> <source path>
 //
-// It prints the files it wrote and exits non-zero when the archive or the source cannot be read.
+// It prints the files it wrote and exits non-zero, writing nothing, when the archive or the source
+// cannot be read, an id is not a decimal number or a text is too long for a record.
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -17,28 +19,68 @@
 
 namespace {
 
+// The id of a source line: decimal digits alone, at most 32 bits.
+bool ParseId(const std::string& text, uint32_t* id) {
+    if (text.empty())
+        return false;
+    uint64_t value = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9')
+            return false;
+        value = value * 10 + uint32_t(ch - '0');
+        if (value > UINT32_MAX)
+            return false;
+    }
+    *id = uint32_t(value);
+    return true;
+}
+
+// Takes the text of one source line; false, with the reason on stderr, when the line is refused.
+bool ReadLine(const std::string& line, uint32_t number, std::map<uint32_t, std::wstring>* texts) {
+    size_t tab = line.find('\t');
+    if (line.empty() || line[0] == '#' || tab == std::string::npos)
+        return true;
+    uint32_t id = 0;
+    std::string idText = line.substr(0, tab);
+    if (!ParseId(idText, &id)) {
+        std::fprintf(stderr, "kv_strwriter: line %u: the id \"%s\" is not a decimal number of 32 bits\n", number,
+                     idText.c_str());
+        return false;
+    }
+    std::wstring text(line.size() + 1, L'\0');
+    text.resize(StrFromUtf8(text.data(), line.c_str() + tab + 1, text.size()));
+    // A record's size is a 16-bit field: a longer text would wrap it and leave a file nobody can read.
+    uint64_t bytes = StrFileRecordBytes(text);
+    if (bytes > STRFILE_RECORD_MAX_BYTES) {
+        std::fprintf(stderr, "kv_strwriter: line %u: the text of id %u needs a record of %llu bytes, more than %u\n",
+                     number, id, static_cast<unsigned long long>(bytes), STRFILE_RECORD_MAX_BYTES);
+        return false;
+    }
+    (*texts)[id] = text;
+    return true;
+}
+
+// False, with the reason on stderr, when the source cannot be read or one of its lines is refused.
 bool ReadSource(const wchar_t* path, std::map<uint32_t, std::wstring>* texts) {
     HFile file = FileOpen(path, FILE_OPEN_READ, nullptr);
-    if (!file)
+    if (!file) {
+        std::fprintf(stderr, "kv_strwriter: cannot read the source\n");
         return false;
+    }
     uint32_t bytes = 0;
     const void* data = FileLockData(file, &bytes);
     std::string source(static_cast<const char*>(data), bytes);
     FileUnlockData(file, data);
     HandleClose(file);
     size_t start = 0;
-    while (start < source.size()) {
+    for (uint32_t number = 1; start < source.size(); ++number) {
         size_t end = source.find('\n', start);
         std::string line = source.substr(start, end == std::string::npos ? std::string::npos : end - start);
         start = end == std::string::npos ? source.size() : end + 1;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        size_t tab = line.find('\t');
-        if (line.empty() || line[0] == '#' || tab == std::string::npos)
-            continue;
-        std::wstring text(line.size() + 1, L'\0');
-        text.resize(StrFromUtf8(text.data(), line.c_str() + tab + 1, text.size()));
-        (*texts)[uint32_t(std::stoul(line.substr(0, tab)))] = text;
+        if (!ReadLine(line, number, texts))
+            return false;
     }
     return true;
 }
@@ -52,10 +94,12 @@ int wmain(int argc, wchar_t** argv) {
     }
     uint32_t language = StrToUnsigned(argv[2]);
     std::map<uint32_t, std::wstring> texts;
-    if (language >= LANGUAGES || !ReadSource(argv[3], &texts)) {
-        std::fprintf(stderr, "kv_strwriter: cannot read the source or the language\n");
+    if (language >= LANGUAGES) {
+        std::fprintf(stderr, "kv_strwriter: no such language\n");
         return 1;
     }
+    if (!ReadSource(argv[3], &texts))
+        return 1;
     uint32_t error = 0;
     HArchive archive = ArchiveOpen(argv[1], FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
     if (!archive) {

@@ -328,14 +328,15 @@ Vec2 IFrameFormOffset(const Frame* frame, Vec2 size) {
         top = h + y + refHeight - form.height - childHeight;
     else if (!vertical)
         top = refHeight / 2 + h / 2 + y - form.height / 2 - childHeight / 2;
-    // From the reference's left and top edges to the toolkit's lower left corner in the parent.
-    Vec2 offset = {float(left), float(refHeight - top) - size.y};
+    // A screen position becomes one in the parent: its client upper left corner, counted down from
+    // the screen's upper edge and whole as the form's own numbers are, is taken off.
     if (placement->flags & FRAME_FORM_SCREEN) {
-        const Frame* parent = IFrameParent(frame);
-        if (parent) {
-            offset.x -= parent->rect.client.x1;
-            offset.y -= parent->rect.client.y1;
+        if (const Frame* parent = IFrameParent(frame)) {
+            left -= MathRoundToInt(parent->rect.client.x1);
+            top -= MathRoundToInt(FrameGetRootSize().y - parent->rect.client.y2);
         }
     }
-    return offset;
+    // The placement counts down from the parent's upper edge to the frame's; the toolkit counts up
+    // from the lower edge of the parent's actual client height, which need not be whole.
+    return {float(left), IFrameParentClientSize(frame).y - float(top) - size.y};
 }

@@ -170,6 +170,58 @@ TEST_F(FrameFormTest, FormsDefinedByCodeBindChildrenByCode) {
     EXPECT_EQ(def.x, 60);
 }
 
+TEST_F(FrameFormTest, ParentsAtFractionalSizesAndCornersPlaceChildrenByTheUnroundedHeightAndTheRoundedCorner) {
+    // An 800 x 600 window makes a full-screen parent 888.89 x 666.67 units: the form's numbers use
+    // the whole 889 x 667, the conversion to the toolkit's upward y the actual height. A screen
+    // control takes off the parent's corner rounded to whole units: (10.5, 20.25) is x 10 (halves
+    // go to even) and, on the 768-unit screen, 768 - (20.25 + 666.67) = 81.08 rounds to 81 down.
+    const float H = 666.67f;
+    const uint32_t LT = FRAME_FORM_LEFT | FRAME_FORM_TOP;
+    const uint32_t RB = FRAME_FORM_RIGHT | FRAME_FORM_BOTTOM;
+    const uint32_t S = FRAME_FORM_SCREEN;
+    const FrameFormControl controls[] = {
+        {1, 10, 20, 80, 24, LT, 0, 0},      {2, 10, 20, 80, 24, RB, 0, 0},     {3, 10, 20, 80, 24, 0, 0, 0},
+        {4, 10, 20, 80, 24, LT | RB, 0, 0}, {5, 10, 20, 80, 24, S | LT, 0, 0}, {6, 10, 20, 80, 24, S | RB, 0, 0},
+        {7, 10, 20, 80, 24, S, 0, 0},
+    };
+    struct Case {
+        Vec2 corner, size;
+        uint32_t code;
+        float x, y, width, height;  // relative to the parent's client origin, y upward
+    };
+    const Case cases[] = {
+        {{10.5f, 20.25f}, {888.89f, H}, 1, 10, H - 20 - 24, 80, 24},
+        {{10.5f, 20.25f}, {888.89f, H}, 2, 80 + 10 + 889 - 300 - 80, H - (24 + 20 + 667 - 200 - 24) - 24, 80, 24},
+        {{10.5f, 20.25f}, {888.89f, H}, 3, 80 / 2 + 889 / 2 + 10 - 300 / 2 - 80 / 2,
+         H - (667 / 2 + 24 / 2 + 20 - 200 / 2 - 24 / 2) - 24, 80, 24},
+        {{10.5f, 20.25f}, {888.89f, H}, 4, 10, H - 20 - (24 + 667 - 200), 80 + 889 - 300, 24 + 667 - 200},
+        {{10.5f, 20.25f}, {888.89f, H}, 5, 10 - 10, H - (20 - 81) - 24, 80, 24},
+        {{10.5f, 20.25f}, {888.89f, H}, 6, 80 + 10 + 1024 - 300 - 80 - 10, H - (24 + 20 + 768 - 200 - 24 - 81) - 24, 80,
+         24},
+        {{10.5f, 20.25f}, {888.89f, H}, 7, 80 / 2 + 1024 / 2 + 10 - 300 / 2 - 80 / 2 - 10,
+         H - (768 / 2 + 24 / 2 + 20 - 200 / 2 - 24 / 2 - 81) - 24, 80, 24},
+        // A whole size under a fractional corner: 768 - (20.25 + 250) = 497.75 rounds to 498.
+        {{10.5f, 20.25f}, {400, 250}, 2, 80 + 10 + 400 - 300 - 80, 250 - (24 + 20 + 250 - 200 - 24) - 24, 80, 24},
+        {{10.5f, 20.25f}, {400, 250}, 5, 10 - 10, 250 - (20 - 498) - 24, 80, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "control " << c.code << " in " << c.size.x << " x " << c.size.y);
+        uint32_t parent = Create();
+        FrameSetRect(parent, c.corner, c.size);
+        uint32_t child = FrameCreate(parent, 0, c.code, FrameTestBaseProc, nullptr, nullptr);
+        FrameDefineForm(parent, L"Fractional", 300, 200, sizeof(controls) / sizeof(controls[0]), controls);
+        IFrameLayoutPass();
+        Vec2 position;
+        Vec2 size;
+        FrameGetRects(child, &position, &size, nullptr, nullptr);
+        EXPECT_FLOAT_EQ(position.x, c.x);
+        EXPECT_FLOAT_EQ(position.y, c.y);
+        EXPECT_FLOAT_EQ(size.x, c.width);
+        EXPECT_FLOAT_EQ(size.y, c.height);
+        FrameDestroy(parent);
+    }
+}
+
 TEST_F(FrameFormTest, AFramesOwnSizeWinsOverItsFormsDesignedSizeWhichTheSpaceLimits) {
     uint32_t frame = Create();
     float ownWidth = 0;

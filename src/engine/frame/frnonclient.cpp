@@ -187,15 +187,16 @@ const wchar_t* Decoded(const TArray<wchar_t>& text) {
 }
 
 // A decoded text arrives after the frame last drew its non-client texts: they are drawn again.
+// Titles and hot-key texts are drawn and passed on without markup, so they keep the plain text.
 void OnTitleDecoded(void* param, const wchar_t* text) {
     auto* record = static_cast<TextRecord*>(param);
-    Append(&record->texts->title, text);
+    TextAppendPlain(&record->texts->title, text);
     FrameInvalidateLayers(record->key.m_value, 1u << FRAME_CONTENT_LAYER_NONCLIENT);
 }
 
 void OnHotkeyDecoded(void* param, const wchar_t* text) {
     auto* record = static_cast<TextRecord*>(param);
-    Append(&record->texts->hotkey, text);
+    TextAppendPlain(&record->texts->hotkey, text);
     FrameInvalidateLayers(record->key.m_value, 1u << FRAME_CONTENT_LAYER_NONCLIENT);
 }
 

@@ -441,6 +441,16 @@ TEST_F(FrameTitleTest, ADecodedTitleHasTheNonclientLayerDrawnAgain) {
     EXPECT_EQ(IFrameGet(frame)->content.invalid, 1u << FRAME_CONTENT_LAYER_NONCLIENT);
 }
 
+TEST_F(FrameTitleTest, TitlesAndHotkeyTextsReadALiteralLessThanSignAsWritten) {
+    WriteStrings(LANGUAGE_ENGLISH, L"Trade with %str1%");
+    uint32_t frame = Create();
+    // The markup would read "<quote=1><": a title is drawn, and passed on, without markup.
+    FrameSetTitle(frame, TextEncodeArgs(5, TEXT_PARAM_STR1, L"<Bo> [x", TEXT_PARAM_END));
+    FrameSetHotkeyText(frame, TextEncodeArgs(5, TEXT_PARAM_STR1, L"<", TEXT_PARAM_END));
+    EXPECT_EQ(AwaitTitle(frame), L"Trade with <Bo> [x");
+    EXPECT_EQ(std::wstring(FrameGetHotkeyText(frame)), L"Trade with <");
+}
+
 TEST_F(FrameTitleTest, TitlesAreDecodedAgainInTheNewLanguage) {
     uint32_t frame = Create();
     FrameSetTitle(frame, TextEncode(5));

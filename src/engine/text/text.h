@@ -166,6 +166,11 @@ HTextDecode TextDecode(const wchar_t* coded, TextResultFunc func, void* param);
 // Cancels every decode in progress started with `func` and `param`: nothing will be called.
 void TextCancelDecode(TextResultFunc func, void* param);
 
+// Decoded text quotes every '<' of literal text for the markup ("<quote=1><"), so that text from
+// players never opens a tag. Appends `decoded`, terminated, to `plain` as it reads where no markup
+// is read (titles, log lines): each such quote dropped and the character it quotes kept as it is.
+void TextAppendPlain(TArray<wchar_t>* plain, const wchar_t* decoded);
+
 // --- Language fix-ups -------------------------------------------------------------------------
 
 // Fix-up languages besides the language numbers: an entry of TEXT_FIXUP_ANY serves every language.

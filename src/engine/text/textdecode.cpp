@@ -322,8 +322,9 @@ private:
     const wchar_t* m_text;
 };
 
-// Literal text, whoever wrote it, must not open markup: every '<' in a literal run or a literal
-// parameter that is not escaped yet gets its backslash.
+// Literal text, whoever wrote it, must open neither markup nor a fix-up tag: every '<', '[' and
+// ']' in a literal run or a literal parameter that is not escaped yet gets its backslash, as the
+// encoder gives the brackets, so that a server's stray bracket cannot swallow the tag after it.
 const wchar_t* EscapeLiteral(TArray<wchar_t>* dest, const wchar_t* source) {
     bool escaped = false;
     for (;;) {
@@ -332,7 +333,7 @@ const wchar_t* EscapeLiteral(TArray<wchar_t>* dest, const wchar_t* source) {
             dest->Add(ch);
             return source;
         }
-        if (ch == '<' && !escaped)
+        if ((ch == '<' || ch == '[' || ch == ']') && !escaped)
             dest->Add(L'\\');
         escaped = ch == '\\' && !escaped;
         dest->Add(ch);

@@ -51,6 +51,60 @@ TEST_F(TextDecodeTest, EncodedStringsComeBackThroughStringFiles) {
     EXPECT_EQ(Decode(TextEncodeArgs(5, TEXT_PARAM_NUM1, 1234, TEXT_PARAM_END)), L"Du hast 1.234 Gegenst\u00E4nde.");
 }
 
+TEST_F(TextDecodeTest, LiteralTextNeverOpensATagAndReadsAsWrittenWithoutMarkup) {
+    WriteStrings(LANGUAGE_ENGLISH, {{5, L"open"}, {6, L"%str1% [the] end"}, {7, L"1 < 2 [the] end"}});
+    const struct {
+        std::wstring coded;
+        const wchar_t* decoded;
+        const wchar_t* plain;
+    } cases[] = {
+        // The encoder escapes the bracket; '<' is quoted for the markup, whoever wrote the literal.
+        {TestWords(TextEncodeArgs(6, TEXT_PARAM_STR1, L"a [b <c", TEXT_PARAM_END)), L"a [b <quote=1><c the end",
+         L"a [b <c the end"},
+        // A server's literal left unescaped is escaped as the encoder would have: its open bracket
+        // cannot reach the tag after it.
+        {TestWords({0x106, 0x107, 'a', ' ', '[', 'b', ' ', '<', 'c', 1, 0}), L"a [b <quote=1><c the end",
+         L"a [b <c the end"},
+        {TestWords({0x106, 0x107, 'a', ']', '\\', '[', 1, 0}), L"a][ the end", L"a][ the end"},
+        // A literal run after an item: an open bracket or '<' at its end stays a character.
+        {TestWords({0x105, 3, '[', 'x', ' ', '<', 1, 0}), L"open[x <quote=1><", L"open[x <"},
+        // A string's own '<' is its markup, even unclosed: it is not quoted.
+        {TestWords(TextEncode(7)), L"1 < 2 the end", L"1 < 2 the end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.coded));
+        CTestLogCapture log;
+        std::wstring decoded = Decode(c.coded.c_str());
+        EXPECT_EQ(decoded, c.decoded);
+        EXPECT_TRUE(log.Lines().empty());
+        TArray<wchar_t> plain;
+        TextAppendPlain(&plain, decoded.c_str());
+        EXPECT_EQ(std::wstring(plain.Ptr()), c.plain);
+    }
+}
+
+TEST(TextPlainTest, OnlyTheQuoteOfOneCharacterGoesAndWhatItQuotesStays) {
+    const struct {
+        const wchar_t* decoded;
+        const wchar_t* plain;
+    } cases[] = {
+        {L"", L""},
+        {L"<quote=1><b>", L"<b>"},
+        {L"<quote=1><quote=1><", L"<quote=1><"},
+        {L"<b>bold</b> <quote=2>ab", L"<b>bold</b> <quote=2>ab"},
+        {L"end <quote=1>", L"end <quote=1>"},
+        {L"<quote=1", L"<quote=1"},
+    };
+    for (const auto& c : cases) {
+        TArray<wchar_t> plain;
+        plain.Add(L'>');
+        TextAppendPlain(&plain, c.decoded);
+        EXPECT_EQ(std::wstring(plain.Ptr()), std::wstring(L">") + c.plain)
+            << ::testing::PrintToString(std::wstring(c.decoded));
+        EXPECT_EQ(plain.Count(), StrLen(plain.Ptr()) + 1);
+    }
+}
+
 TEST_F(TextDecodeTest, CachedStringsAreDeliveredBeforeTheDecodeReturns) {
     WriteStrings(LANGUAGE_ENGLISH, {{3, L"three"}});
     EXPECT_EQ(Decode(TextEncode(3)), L"three");

@@ -731,3 +731,19 @@ void ITextFixup(ITextContext* context, TArray<wchar_t>* dest, const wchar_t* sou
     CFixupPass pass(context, dest, source, language, female);
     pass.Run();
 }
+
+void TextAppendPlain(TArray<wchar_t>* plain, const wchar_t* decoded) {
+    ASSERT_MSG(plain, "plain");
+    ASSERT_MSG(decoded, "decoded");
+    if (!plain || !decoded)
+        return;
+    const size_t quoteChars = sizeof(MARKUP_QUOTE_ONE) / sizeof(MARKUP_QUOTE_ONE[0]) - 1;
+    while (*decoded) {
+        // As the markup reads it: the quote goes, and the character after it is taken as it is,
+        // even one that starts another tag.
+        if (!StrCmp(decoded, MARKUP_QUOTE_ONE, quoteChars) && decoded[quoteChars])
+            decoded += quoteChars;
+        plain->Add(*decoded++);
+    }
+    plain->Add(0);
+}
