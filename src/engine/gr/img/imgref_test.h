@@ -52,8 +52,11 @@ bool TestImgDecodeBytes(const void* data, size_t bytes, TestImgReadProc read, Te
 // length).
 int TestImgMaxDiff(const std::string& a, const std::string& b);
 
+// Converts every level the decoder filled into ARGB 8888, reading each pixel as drawing would.
+void TestImgConvertDecoded(const TestImgDecoded& decoded);
+
 // Seeded mutation test of a recogniser and decoder pair: every mutation of `samples` that the
-// recogniser accepts is decoded into a new image of the full chain.
+// recogniser accepts is decoded into a new image of the full chain and converted.
 void TestImgFuzzReader(const std::vector<std::string>& samples, uint32_t seed, size_t cases, TestImgReadProc read,
                        TestImgDecodeProc decode);
 
