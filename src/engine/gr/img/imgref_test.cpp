@@ -59,6 +59,13 @@ std::vector<uint32_t> TestImgFromRgba(const std::string& rgba) {
     return pixels;
 }
 
+bool TestImgDxtReadingsAgree(const uint8_t* colorBlock) {
+    uint32_t c0 = colorBlock[0] | colorBlock[1] << 8, c1 = colorBlock[2] | colorBlock[3] << 8;
+    uint32_t indices = colorBlock[4] | colorBlock[5] << 8 | colorBlock[6] << 16 | uint32_t(colorBlock[7]) << 24;
+    // Index 2 or 3 is a texel whose high index bit is set.
+    return c0 >= c1 || !(indices & 0xAAAAAAAA);
+}
+
 std::string TestImgTool(const std::string& script) {
     return "python3 " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/imgref/" + script);
 }

@@ -23,6 +23,11 @@ std::string TestImgMagickRgba(const std::string& file, const std::string& magick
 std::string TestImgToRgba(const uint32_t* pixels, size_t count);
 std::vector<uint32_t> TestImgFromRgba(const std::string& rgba);
 
+// Whether the 8-byte colour half `colorBlock` of a 16-byte block decodes the same here and in the
+// common reading (ImageMagick, libsquish), which takes a c0 <= c1 half as four colours beside an
+// alpha block: true when c0 >= c1 or no texel uses index 2 or 3.
+bool TestImgDxtReadingsAgree(const uint8_t* colorBlock);
+
 // The Linux command that runs a tools/imgref script.
 std::string TestImgTool(const std::string& script);
 
