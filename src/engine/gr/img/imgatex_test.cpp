@@ -236,10 +236,10 @@ TEST(ImgAtex, SolidColourCodingNeverChangesABlock) {
     uint32_t chosen = 0;
     for (uint32_t c1 = 0x0841; c1 < 0xF000 && !chosen; c1 += 0x0821) {
         const uint32_t part[2] = {0xF81F | c1 << 16, 0xAAAAAAAA};
-        uint32_t color = IImgAtexColorPartValue(GR_FORMAT_DXT1, part[0], part[1]);
+        uint32_t color = IImgAtexColorPartValue(part[0], part[1]);
         uint32_t solid[2];
         ImgDxtColorBlockSolid(solid, color, true);
-        if (IImgAtexColorPartValue(GR_FORMAT_DXT1, solid[0], solid[1]) != color)
+        if (IImgAtexColorPartValue(solid[0], solid[1]) != color)
             chosen = part[0];
     }
     ASSERT_NE(0u, chosen);
@@ -251,6 +251,44 @@ TEST(ImgAtex, SolidColourCodingNeverChangesABlock) {
     Image back(GR_FORMAT_DXT1, dims, 1);
     ImgAtexDecode(file.data(), file.size(), GR_FORMAT_DXT1, dims, 1, back.levels, nullptr);
     EXPECT_EQ(0, std::memcmp(image.levels[0], back.levels[0], 64 * 8));
+}
+
+// A colour part is valued as DXT1 reads it, in every format: the end points' order chooses four
+// colours or three and a transparent fourth.
+TEST(ImgAtex, ColourPartsAreValuedByTheirEndPointOrder) {
+    const uint32_t redBlue = 0x001FF800, blueRed = 0xF800001F;
+    struct {
+        uint32_t endpoints, indices, value;
+    } parts[] = {
+        {redBlue, 0x00000000, 0xFFFF0000}, {redBlue, 0x55555555, 0xFF0000FF},
+        {redBlue, 0xAAAAAAAA, 0xFFAA0055}, {redBlue, 0xFFFFFFFF, 0xFF5500AA},
+        {blueRed, 0xAAAAAAAA, 0xFF800080}, {blueRed, 0xFFFFFFFF, 0x00800080},
+        {0xFFFFFFFE, 0xFFFFFFFF, 0x00FFFFFB},  // the transparent part of the DXT1 coding
+    };
+    for (const auto& p : parts)
+        EXPECT_EQ(p.value, IImgAtexColorPartValue(p.endpoints, p.indices)) << p.endpoints << " " << p.indices;
+
+    // Beside an alpha block a three-colour part whose third colour (red 8) a solid block shows
+    // exactly is coded as that colour, and comes back decoding as it went.
+    for (uint32_t format = GR_FORMAT_DXT2; format <= GR_FORMAT_DXTN; ++format) {
+        if (!IImgAtexHasColorPart(format))
+            continue;
+        bool explicitAlpha = format == GR_FORMAT_DXT2 || format == GR_FORMAT_DXT3;
+        uint32_t alpha0 = explicitAlpha ? 0xFFFFFFFF : 0xFF, alpha1 = explicitAlpha ? 0xFFFFFFFF : 0;
+        const uint32_t blackRed16 = 0x10000000;
+        const uint32_t third[4] = {alpha0, alpha1, blackRed16, 0xAAAAAAAA};
+        const uint32_t fourth[4] = {alpha0, alpha1, blackRed16, 0xFFFFFFFF};
+        Image image(format, Coord2u(12, 4), 1);
+        SetBlock(image.levels[0], 16, 0, third);
+        SetBlock(image.levels[0], 16, 1, fourth);
+        SetBlock(image.levels[0], 16, 2, fourth);
+        std::string file = Write(image, format, Coord2u(12, 4), 1);
+        EXPECT_NE(0u, IImgLoad32(reinterpret_cast<const uint8_t*>(file.data()) + 16) & ATEX_LEVEL_SOLID_COLOR) << format;
+        Image back(format, Coord2u(12, 4), 1);
+        ImgAtexDecode(file.data(), file.size(), format, Coord2u(12, 4), 1, back.levels, nullptr);
+        EXPECT_EQ(DecodeLevel(format, image.levels[0], Coord2u(12, 4)), DecodeLevel(format, back.levels[0], Coord2u(12, 4)))
+            << format;
+    }
 }
 
 TEST(ImgAtex, WriteThenReadGivesTheSameImage) {

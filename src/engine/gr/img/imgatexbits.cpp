@@ -104,12 +104,12 @@ uint32_t IImgAtexFormatOfCode(uint32_t code) {
     return GR_FORMATS;
 }
 
-uint32_t IImgAtexColorPartValue(uint32_t format, uint32_t endpoints, uint32_t indices) {
-    // Colours are opaque unless DXT1 transparency says otherwise.
+uint32_t IImgAtexColorPartValue(uint32_t endpoints, uint32_t indices) {
+    // Every format's part is valued as DXT1 reads it: the fourth colour of a c0 <= c1 part counts
+    // as transparent, so blocks showing it are never coded as a solid colour.
     uint32_t palette[4];
-    ImgDxtColorPalette(endpoints & 0xFFFF, endpoints >> 16,
-                       format == GR_FORMAT_DXT1 ? DXT_ALPHA_1BIT : DXT_ALPHA_INTERP, palette);
-    return format == GR_FORMAT_DXT1 ? palette[indices & 3] : palette[indices & 3] | 0xFF000000;
+    ImgDxtColorPalette(endpoints & 0xFFFF, endpoints >> 16, DXT_ALPHA_1BIT, palette);
+    return palette[indices & 3];
 }
 
 uint32_t IImgAtexAlphaValue(uint32_t a0, uint32_t a1, uint32_t k) {

@@ -60,8 +60,9 @@ uint32_t IImgAtexFormatOfCode(uint32_t code);        // GR_FORMATS for an unknow
 // Whether block column or row `index` of a terrain level is left out of the file.
 inline bool IImgAtexIsBorder(uint32_t index) { return (1u << (index & 31)) & TERRAIN_BORDERS; }
 
-// The colour (0xAARRGGBB) of texel 0 of a colour part of a block of `format`.
-uint32_t IImgAtexColorPartValue(uint32_t format, uint32_t endpoints, uint32_t indices);
+// The colour (0xAARRGGBB) of texel 0 of a colour part, read alike in every format: a c0 <= c1
+// part's fourth colour has alpha 0 even beside an alpha block.
+uint32_t IImgAtexColorPartValue(uint32_t endpoints, uint32_t indices);
 // The alpha of an interpolated alpha block whose 16 indices all equal `k`.
 uint32_t IImgAtexAlphaValue(uint32_t a0, uint32_t a1, uint32_t k);
 // Whether all 16 indices of the interpolated alpha block at `block` are equal; gives the index.

@@ -167,7 +167,7 @@ bool IsSolidIndexWord(uint32_t indices) {
 uint32_t BlockSolidColor(const WriteLevel& level, uint32_t block) {
     const uint8_t* part = BlockAt(level, block) + level.colorOffset;
     uint32_t indices = IImgLoad32(part + 4);
-    return IsSolidIndexWord(indices) ? IImgAtexColorPartValue(level.format, IImgLoad32(part), indices) : 0;
+    return IsSolidIndexWord(indices) ? IImgAtexColorPartValue(IImgLoad32(part), indices) : 0;
 }
 
 uint32_t CodeSolidColor(WriteLevel& level) {
@@ -191,7 +191,7 @@ uint32_t CodeSolidColor(WriteLevel& level) {
         if (j - i > bestCount) {
             uint32_t solid[2];
             ImgDxtColorBlockSolid(solid, colors[i], dxt1);
-            if (IImgAtexColorPartValue(level.format, solid[0], solid[1]) == colors[i]) {
+            if (IImgAtexColorPartValue(solid[0], solid[1]) == colors[i]) {
                 best = colors[i];
                 bestCount = j - i;
             }

@@ -318,6 +318,8 @@ TEST(ImgBlt, BlendStep) {
 
 // Random blocks decode as libsquish decodes them, within 1 per channel; a transparent DXT1
 // pixel (libsquish: black) keeps its block's average colour here and is compared by alpha only.
+// Beside an alpha block libsquish reads a c0 <= c1 colour half as four colours where this library
+// reads three, so only the blocks on which both readings agree are compared.
 TEST(ImgBlt, RandomBlocksDecodeLikeLibsquish) {
     std::mt19937 random(2323);
     const uint32_t blocks = 64;
@@ -340,7 +342,11 @@ TEST(ImgBlt, RandomBlocksDecodeLikeLibsquish) {
         uint8_t* sourceLevels[] = {data.data()};
         ImgBlt(destLevels, nullptr, GR_FORMAT_ARGB8888, nullptr, sourceLevels, nullptr, kind.format, nullptr, dims, 1, 0,
                nullptr);
+        uint32_t compared = 0;
         for (size_t i = 0; i < ours.size(); ++i) {
+            if (kind.format != GR_FORMAT_DXT1 && !TestImgDxtReadingsAgree(&data[(i % (4 * blocks)) / 4 * 16 + 8]))
+                continue;
+            ++compared;
             EXPECT_LE(std::abs(int(expected[i] >> 24) - int(ours[i] >> 24)), 1) << kind.kind << " pixel " << i;
             if (!(expected[i] >> 24) && kind.format == GR_FORMAT_DXT1)
                 continue;
@@ -348,6 +354,7 @@ TEST(ImgBlt, RandomBlocksDecodeLikeLibsquish) {
                 EXPECT_LE(std::abs(int((ours[i] >> shift) & 0xFF) - int((expected[i] >> shift) & 0xFF)), 1)
                     << kind.kind << " pixel " << i;
         }
+        EXPECT_GE(compared, 16u * blocks / 4) << kind.kind;
     }
 }
 
@@ -366,11 +373,6 @@ TEST(ImgBlt, BlockDecodingGoldenCases) {
     EXPECT_EQ(0xFF00FF00u, p[0]);
     EXPECT_EQ(0xFF00FF00u, p[2]);
     EXPECT_EQ(0x0000FF00u, p[3]);
-    // Beside an alpha block a c0 <= c1 colour block still has four colours, as Direct3D and
-    // libsquish read it.
-    p = DecodeBlock(GR_FORMAT_DXT5, Bytes({0xFF, 0, 0xF800001F, 0xE4E4E4E4}).data());
-    EXPECT_EQ(0xFF5500AAu, p[2]);
-    EXPECT_EQ(0xFFAA0055u, p[3]);
     // DXT5 alpha palettes.
     const uint32_t down[8] = {255, 0, 219, 182, 146, 109, 73, 36}, up[8] = {0, 255, 51, 102, 153, 204, 0, 255};
     for (uint32_t k = 0; k < 8; ++k) {
@@ -414,6 +416,55 @@ TEST(ImgBlt, BlockDecodingGoldenCases) {
     EXPECT_EQ(16u << 11 | 0u << 5 | 16u, out565[0]);
     EXPECT_EQ(0, out1555[0] & 0x8000);
     EXPECT_EQ(0, outA8[0]);
+}
+
+// Beside an alpha block, too, the end points' order chooses between four colours and three
+// (the third repeated as the fourth); the alpha half is opaque in every case here.
+TEST(ImgBlt, SixteenByteColourHalvesFollowTheEndPointOrder) {
+    const uint32_t red = 0xF800, blue = 0x001F, rows = 0xE4E4E4E4;  // each row: indices 0, 1, 2, 3
+    struct {
+        uint32_t format;
+        uint32_t alpha[2];  // an alpha half of 255 everywhere
+    } formats[] = {
+        {GR_FORMAT_DXT2, {0xFFFFFFFF, 0xFFFFFFFF}}, {GR_FORMAT_DXT3, {0xFFFFFFFF, 0xFFFFFFFF}},
+        {GR_FORMAT_DXT4, {0xFF, 0}},                {GR_FORMAT_DXT5, {0xFF, 0}},
+        {GR_FORMAT_DXTL, {0xFF, 0}},                {GR_FORMAT_DXTN, {0xFF, 0}},
+    };
+    struct {
+        uint32_t c0, c1;
+        uint32_t pixels[4];
+    } cases[] = {
+        {red, blue, {0xFFFF0000, 0xFF0000FF, 0xFFAA0055, 0xFF5500AA}},
+        {blue, red, {0xFF0000FF, 0xFFFF0000, 0xFF800080, 0xFF800080}},
+        {red, red, {0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000}},
+    };
+    for (const auto& f : formats) {
+        for (const auto& c : cases) {
+            std::vector<uint32_t> p = DecodeBlock(f.format, Bytes({f.alpha[0], f.alpha[1], c.c0 | c.c1 << 16, rows}).data());
+            for (uint32_t i = 0; i < 4; ++i) {
+                // DXTN takes its red from the alpha block.
+                uint32_t want = f.format == GR_FORMAT_DXTN ? c.pixels[i] | 0xFF0000 : c.pixels[i];
+                EXPECT_EQ(want, p[i]) << f.format << " " << c.c0 << " " << i;
+            }
+        }
+    }
+    // The fourth colour takes its alpha from the alpha half, not from the colour half.
+    std::vector<uint32_t> p = DecodeBlock(GR_FORMAT_DXT5, Bytes({77 | 77 << 8, 0, blue | red << 16, rows}).data());
+    EXPECT_EQ(0x4D800080u, p[3]);
+}
+
+// Transcodes that copy a DXT1 colour half into DXT3 or DXT5 keep every pixel, transparent ones
+// with their colour.
+TEST(ImgBlt, ColourHalvesCopiedFromDxt1DecodeAlike) {
+    const std::vector<uint8_t> blocks[] = {Bytes({0x001FF800, 0xE4E4E4E4}), Bytes({0xF800001F, 0xE4E4E4E4}),
+                                           Bytes({0x07E007E0, 0x1B1B1B1B}), Bytes({0x7BEF0410, 0xFFFFFFFF})};
+    for (const auto& block : blocks) {
+        std::vector<uint32_t> want = DecodeBlock(GR_FORMAT_DXT1, block.data());
+        for (uint32_t format : {GR_FORMAT_DXT3, GR_FORMAT_DXT5}) {
+            std::vector<uint8_t> out = BlockBlt(format, std::vector<uint8_t>(16), GR_FORMAT_DXT1, block, 0);
+            EXPECT_EQ(want, DecodeBlock(format, out.data())) << format << " " << Word(block);
+        }
+    }
 }
 
 TEST(ImgBlt, TranscodesAndAlphaMerges) {

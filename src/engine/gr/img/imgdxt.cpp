@@ -75,10 +75,11 @@ void ImgDxtColorPalette(uint32_t c0, uint32_t c1, uint32_t alphaEnc, uint32_t pa
     uint32_t opaque = oneBitAlpha ? 255 : 0;
     palette[0] = Pack(b0, g0, r0, opaque);
     palette[1] = Pack(b1, g1, r1, opaque);
-    // Only DXT1 has the three-colour mode: decoders read the colour block of a block with an
-    // alpha block as four colours whatever the order of its end points, and encoders of those
-    // formats write either order.
-    if (c0 > c1 || !oneBitAlpha) {
+    // The end points' order chooses the mode beside an alpha block too, unlike the common reading
+    // of those formats: transcodes that copy a DXT1 colour half, and the texture files' colour
+    // values, then mean the same colours in every format. Beside an alpha block the fourth colour
+    // is the third's, its alpha coming from the alpha block.
+    if (c0 > c1) {
         palette[2] = Pack((2 * b0 + b1 + 1) / 3, (2 * g0 + g1 + 1) / 3, (2 * r0 + r1 + 1) / 3, opaque);
         palette[3] = Pack((b0 + 2 * b1 + 1) / 3, (g0 + 2 * g1 + 1) / 3, (r0 + 2 * r1 + 1) / 3, opaque);
     } else {

@@ -61,9 +61,9 @@ void ImgDxtDecodeAlphaInterp(uint32_t* pixels, const void* block);
 inline void ImgDxtDecodeAlphaBlock(uint32_t* pixels, const void* block) { ImgDxtDecodeAlphaInterp(pixels, block); }
 // The eight alpha values of an interpolated alpha block with end points `a0` and `a1`.
 void ImgDxtAlphaPalette(uint32_t a0, uint32_t a1, uint32_t values[8]);
-// The four colours of a colour block with end points `c0` and `c1`, widened to 8 bits. With
-// DXT_ALPHA_1BIT a c0 <= c1 block has three colours and a transparent fourth (alpha 0, the others
-// 255); beside an alpha block the colour block always has four colours, all of alpha 0.
+// The four colours of a colour block with end points `c0` and `c1`, widened to 8 bits. A c0 <= c1
+// block has three colours, its fourth repeating the third, in every format. With DXT_ALPHA_1BIT
+// the fourth has alpha 0 and the others 255; beside an alpha block all have alpha 0.
 void ImgDxtColorPalette(uint32_t c0, uint32_t c1, uint32_t alphaEnc, uint32_t palette[4]);
 
 // Single blocks of one value: an alpha block (alpha at most 255) and a colour block of the ARGB

@@ -207,7 +207,7 @@ TEST(ImgDxt, EncodingRoundTripsEveryFormat) {
 }
 
 // Blocks made by libsquish decode to what libsquish decodes them to: end points exactly,
-// interpolated colours within 1.
+// interpolated colours within 1, where both read the colour half alike.
 TEST(ImgDxt, DecodesLibsquishBlocks) {
     const Coord2u dims(32, 16);
     std::vector<uint32_t> picture = TestImgPicture(dims, 11, true);
@@ -244,11 +244,17 @@ TEST(ImgDxt, DecodesLibsquishBlocks) {
             }
         }
         EXPECT_LT(std::sqrt(ours), 1.5 * std::sqrt(theirs)) << kind.kind;
+        uint32_t compared = 0;
         for (uint32_t b = 0; b < 32; ++b) {
             uint32_t decoded[16];
             const uint8_t* block = reinterpret_cast<const uint8_t*>(blocks.data()) + b * kind.blockBytes;
             ImgDxtDecodeBlock(decoded, block, kind.alphaEnc, DXT_COLOR_PLAIN);
             const uint8_t* color = kind.alphaEnc == DXT_ALPHA_1BIT ? block : block + 8;
+            // libsquish writes three-colour halves beside an alpha block too and reads them as
+            // four colours; such blocks decode differently here by design.
+            if (kind.alphaEnc != DXT_ALPHA_1BIT && !TestImgDxtReadingsAgree(color))
+                continue;
+            ++compared;
             uint32_t indices;
             std::memcpy(&indices, color + 4, 4);
             for (uint32_t i = 0; i < 16; ++i) {
@@ -264,6 +270,7 @@ TEST(ImgDxt, DecodesLibsquishBlocks) {
                         << kind.kind << " block " << b << " pixel " << i;
             }
         }
+        EXPECT_GE(compared, 16u) << kind.kind;
     }
 }
 

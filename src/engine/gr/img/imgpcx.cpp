@@ -179,7 +179,8 @@ bool ImgDcxRead(const void* data, size_t bytes, uint32_t* format, Coord2u* dims,
     for (uint32_t page = 0; page < pages; ++page) {
         uint64_t offset = IImgLoad32(file + 4 + 4 * page);
         uint64_t end = page + 1 < pages ? IImgLoad32(file + 8 + 4 * page) : bytes;
-        if (offset < 4 + 4 * uint64_t(pages) || end > bytes)
+        // The last page ends at the file's end, so its offset alone can lie past it.
+        if (offset < 4 + 4 * uint64_t(pages) || offset >= end || end > bytes)
             return false;
         uint32_t pageFormat, pageLevels;
         Coord2u pageDims;

@@ -77,6 +77,33 @@ TEST(ImgPcx, DcxPagesAreAMipChain) {
     EXPECT_FALSE(ImgDcxWrite(d.image, d.palette, d.format, d.dims, 1025, &out));
 }
 
+// A 12-byte DCX whose one page starts far past the file's end.
+const char s_dcxPagePastEnd[] = "\xB1\x68\xDE\x3A\xF0\xFF\xFF\xFF\x00\x00\x00\x00";
+
+TEST(ImgPcx, DcxPageOutsideTheFileIsRefused) {
+    ImgLevels grey = ImgAlloc(GR_FORMAT_L8, Coord2u(2, 2), 0, nullptr);
+    std::memset(grey[0], 0x40, 4);
+    std::memset(grey[1], 0x80, 1);
+    TArray<uint8_t> out(0x1000);
+    ASSERT_TRUE(ImgDcxWrite(grey, nullptr, GR_FORMAT_L8, Coord2u(2, 2), 2, &out));
+    MemFree(grey);
+    const std::string written = TestImgBytes(out.Ptr(), out.Count());
+    uint32_t size = uint32_t(written.size());
+    // The last page runs to the file's end, so only its offset says where it lies.
+    const uint32_t lastPageOffsets[] = {0xFFFFFFF0, size + 1, size};
+    for (uint32_t offset : lastPageOffsets) {
+        std::string file = written;
+        IImgStore32(reinterpret_cast<uint8_t*>(&file[8]), offset);
+        uint32_t format, levels;
+        Coord2u dims;
+        EXPECT_FALSE(ImgDcxRead(file.data(), file.size(), &format, &dims, &levels)) << offset;
+    }
+    std::string tiny(s_dcxPagePastEnd, 12);
+    uint32_t format, levels;
+    Coord2u dims;
+    EXPECT_FALSE(ImgDcxRead(tiny.data(), tiny.size(), &format, &dims, &levels));
+}
+
 TEST(ImgPcx, WrittenFilesReadBackInImageMagick) {
     const Coord2u dims(10, 3);
     std::vector<uint32_t> pixels = TestImgFromRgba(Rgba(dims, 5));
@@ -131,15 +158,12 @@ TEST(ImgPcx, FuzzedFilesNeverCrash) {
     ImgDcxWrite(chain, nullptr, GR_FORMAT_L8, Coord2u(8, 4), 4, &out);
     samples.push_back(TestImgBytes(out.Ptr(), out.Count()));
     MemFree(chain);
+    samples.push_back(std::string(s_dcxPagePastEnd, 12));
     TestFuzz(samples, 0x9C8, 18000, [](const uint8_t* data, size_t bytes) {
-        uint32_t format, levels;
-        Coord2u dims;
-        bool dcx = ImgDcxRead(data, bytes, &format, &dims, &levels);
-        if (!dcx && !ImgPcxRead(data, bytes, &format, &dims, &levels))
-            return;
-        uint32_t* palette = nullptr;
-        ImgLevels image = ImgAlloc(format, dims, 0, &palette);
-        (dcx ? ImgDcxDecode : ImgPcxDecode)(data, bytes, format, dims, levels, image, palette);
-        MemFree(image);
+        // DCX is tried first, as the loader does.
+        TestImgDecoded d;
+        if (TestImgDecodeBytes(data, bytes, ImgDcxRead, ImgDcxDecode, &d) ||
+            TestImgDecodeBytes(data, bytes, ImgPcxRead, ImgPcxDecode, &d))
+            TestImgConvertDecoded(d);
     });
 }

@@ -56,7 +56,7 @@ bool Layout(const uint8_t* file, size_t bytes, uint32_t format, PsdLayout* p) {
 }
 
 // Unpacks one PackBits row of exactly `count` bytes into `width` pixels; false when the row's
-// codes run past its bytes or would write past the row.
+// codes run past its bytes, would write past the row or leave some of it unwritten.
 bool UnpackRow(const uint8_t* in, uint32_t count, uint8_t* out, uint32_t stride, uint32_t width) {
     uint32_t read = 0, x = 0;
     while (read < count) {
@@ -77,7 +77,7 @@ bool UnpackRow(const uint8_t* in, uint32_t count, uint8_t* out, uint32_t stride,
             ++read;
         }
     }
-    return true;
+    return x == width;
 }
 
 // Decodes the planes into `pixels`, or only checks them when `pixels` is null.

@@ -103,8 +103,24 @@ TEST(ImgPsd, ChannelAndPackBitsCases) {
     TestImgDecoded g;
     ASSERT_TRUE(TestImgDecode(gray, ImgPsdRead, ImgPsdDecode, &g));
     EXPECT_EQ(0, std::memcmp(g.image[0], "\x07\x07\x07", 3));
-    std::string overrun = header(1, 1, 1) + std::string("\x00\x02\xFC\x07", 4);  // four bytes into three
-    EXPECT_FALSE(ImgPsdRead(overrun.data(), overrun.size(), &format, &dims, &levels));
+    // A row must fill its width exactly: neither more nor fewer bytes than three.
+    struct {
+        const char* row;  // byte count, then the PackBits codes
+        size_t bytes;
+        bool accepted;
+    } rows[] = {
+        {"\x00\x02\xFC\x07", 4, false},          // a run of four
+        {"\x00\x02\xFF\x07", 4, false},          // a run of two
+        {"\x00\x02\x00\x07", 4, false},          // one literal byte
+        {"\x00\x00", 2, false},                  // nothing
+        {"\x00\x03\x01\x07\x08", 5, false},      // two literal bytes, cut short
+        {"\x00\x04\x01\x07\x08\x80", 6, false},  // two literal bytes and a no-op
+        {"\x00\x04\x00\x07\xFF\x08", 6, true},   // one literal and a run of two
+    };
+    for (const auto& r : rows) {
+        std::string file = header(1, 1, 1) + std::string(r.row, r.bytes);
+        EXPECT_EQ(r.accepted, ImgPsdRead(file.data(), file.size(), &format, &dims, &levels)) << &r - rows;
+    }
 }
 
 TEST(ImgPsd, FuzzedFilesNeverCrash) {

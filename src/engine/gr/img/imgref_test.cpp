@@ -59,6 +59,13 @@ std::vector<uint32_t> TestImgFromRgba(const std::string& rgba) {
     return pixels;
 }
 
+bool TestImgDxtReadingsAgree(const uint8_t* colorBlock) {
+    uint32_t c0 = colorBlock[0] | colorBlock[1] << 8, c1 = colorBlock[2] | colorBlock[3] << 8;
+    uint32_t indices = colorBlock[4] | colorBlock[5] << 8 | colorBlock[6] << 16 | uint32_t(colorBlock[7]) << 24;
+    // Index 2 or 3 is a texel whose high index bit is set.
+    return c0 >= c1 || !(indices & 0xAAAAAAAA);
+}
+
 std::string TestImgTool(const std::string& script) {
     return "python3 " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/imgref/" + script);
 }
@@ -68,6 +75,7 @@ std::string TestImgBytes(const void* data, size_t bytes) {
 }
 
 #include "base/rtl/mem.h"
+#include "engine/gr/img/imgblt.h"
 #include "engine/gr/img/imgmem.h"
 
 std::string TestImgLevelToRgba(uint32_t format, const uint8_t* level, const uint32_t* palette, const Coord2u& dims) {
@@ -109,12 +117,22 @@ int TestImgMaxDiff(const std::string& a, const std::string& b) {
     return worst;
 }
 
+void TestImgConvertDecoded(const TestImgDecoded& decoded) {
+    // Level by level, as a full chain can hold more levels than one conversion takes.
+    ImgLevels argb = ImgAlloc(GR_FORMAT_ARGB8888, decoded.dims, 1, nullptr);
+    for (uint32_t level = 0; level < decoded.levels; ++level)
+        ImgBlt(argb, nullptr, GR_FORMAT_ARGB8888, nullptr, decoded.image + level, decoded.palette, decoded.format,
+               nullptr, ImgCalcLevelDims(decoded.dims, level), 1, 0, nullptr);
+    MemFree(argb);
+}
+
 void TestImgFuzzReader(const std::vector<std::string>& samples, uint32_t seed, size_t cases, TestImgReadProc read,
                        TestImgDecodeProc decode) {
     TestFuzz(samples, seed, cases, [&](const uint8_t* data, size_t bytes) {
         // The data is decoded where the fuzzer put it, against its guard page.
         TestImgDecoded decoded;
-        TestImgDecodeBytes(data, bytes, read, decode, &decoded);
+        if (TestImgDecodeBytes(data, bytes, read, decode, &decoded))
+            TestImgConvertDecoded(decoded);
     });
 }
 

@@ -23,6 +23,11 @@ std::string TestImgMagickRgba(const std::string& file, const std::string& magick
 std::string TestImgToRgba(const uint32_t* pixels, size_t count);
 std::vector<uint32_t> TestImgFromRgba(const std::string& rgba);
 
+// Whether the 8-byte colour half `colorBlock` of a 16-byte block decodes the same here and in the
+// common reading (ImageMagick, libsquish), which takes a c0 <= c1 half as four colours beside an
+// alpha block: true when c0 >= c1 or no texel uses index 2 or 3.
+bool TestImgDxtReadingsAgree(const uint8_t* colorBlock);
+
 // The Linux command that runs a tools/imgref script.
 std::string TestImgTool(const std::string& script);
 
@@ -52,8 +57,11 @@ bool TestImgDecodeBytes(const void* data, size_t bytes, TestImgReadProc read, Te
 // length).
 int TestImgMaxDiff(const std::string& a, const std::string& b);
 
+// Converts every level the decoder filled into ARGB 8888, reading each pixel as drawing would.
+void TestImgConvertDecoded(const TestImgDecoded& decoded);
+
 // Seeded mutation test of a recogniser and decoder pair: every mutation of `samples` that the
-// recogniser accepts is decoded into a new image of the full chain.
+// recogniser accepts is decoded into a new image of the full chain and converted.
 void TestImgFuzzReader(const std::vector<std::string>& samples, uint32_t seed, size_t cases, TestImgReadProc read,
                        TestImgDecodeProc decode);
 
