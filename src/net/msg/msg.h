@@ -130,8 +130,9 @@ uint32_t MsgDefValidate(const uint32_t* fields, uint32_t count, uint32_t maxFiel
 
 // Writes "id: fields" for the received message `record` into `buffer` of `chars` characters (cut
 // to fit, terminated), each field by its definition in `tables`: integers in decimal, floats and
-// vectors as numbers, bytes in hexadecimal, strings quoted, arrays in brackets and a group's
-// repeats in parentheses. A record whose id `tables` does not define gives "id: ?".
+// vectors as numbers, bytes in hexadecimal, strings quoted (control characters, backslashes and
+// quotes as C-style escapes), arrays in brackets and a group's repeats in parentheses. A record
+// whose id `tables` does not define gives "id: ?".
 void MsgRecordFormat(const MsgTables* tables, const void* record, wchar_t* buffer, size_t chars);
 
 // Logs at debug level that `who`, an operation of a module not built yet, received `record`,

@@ -612,6 +612,33 @@ TEST(MsgDecodeFuzzTest, MutatedStreamsNeverCrash) {
     });
 }
 
+// --- Received messages in logs ---
+
+TEST(MsgFormatTest, AServersStringReachesTheLogWithItsControlCharactersEscaped) {
+    static const uint32_t def[] = {7, MSG_S(32)};
+    const MsgRecvDef recv[] = {MSG_RECV_DEF(def, RecordMessage)};
+    const MsgTables tables = {nullptr, 0, recv, 1};
+    const struct {
+        std::wstring text;
+        std::wstring logged;
+    } cases[] = {
+        {L"plain text", L"7: \"plain text\""},
+        {L"two\nlines\r", L"7: \"two\\nlines\\r\""},
+        {L"tab\there", L"7: \"tab\\there\""},
+        {L"\x1b[31mred\x07", L"7: \"\\x1b[31mred\\x07\""},
+        {L"\x7f and \x85", L"7: \"\\x7f and \\x85\""},
+        {L"\\n is text, \"quoted\"", L"7: \"\\\\n is text, \\\"quoted\\\"\""},
+        {L"line\u2028para\u2029", L"7: \"line\\u2028para\\u2029\""},
+        {L"Gr\u00fc\u00dfe \u65e5\u672c \u00a0\u00ff", L"7: \"Gr\u00fc\u00dfe \u65e5\u672c \u00a0\u00ff\""},
+    };
+    for (const auto& c : cases) {
+        std::string record = CBytes().U32(7).Wide(c.text, 32).Str();
+        wchar_t text[256];
+        MsgRecordFormat(&tables, record.data(), text, std::size(text));
+        EXPECT_EQ(std::wstring(text), c.logged);
+    }
+}
+
 // --- Traffic ---
 
 TEST(MsgPerfTest, BadCountersAreFatal) {
