@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -333,6 +334,27 @@ TEST(MsgEncodeTest, MessagesWaitForEncryptionAndFillTheBufferInPieces) {
     EXPECT_GT(MsgQueueGetTimeLeft(queue), 90.0f);
     MsgQueueDestroy(queue);
     MsgChannelUnregister(0xD3, nullptr);
+}
+
+TEST(MsgEncodeTest, TheSendBufferKeepsNoClearTextOnceSentOrFilled) {
+    static const uint32_t def[] = {3, MSG_B(1000)};
+    const MsgSendDef send[] = {MSG_SEND_DEF(def)};
+    MsgChannelRegister(0xD4, nullptr, send, 1, nullptr, 0);
+    std::string record = CBytes().U32(3).Raw(std::string(1000, 'p')).Str();
+    TestConn conn(0xD4);
+    auto clearText = [&] {
+        const uint8_t* buffer = conn.conn->sendBuffer;
+        return size_t(std::count(buffer, buffer + MSG_SEND_BUFFER_BYTES, uint8_t('p')));
+    };
+    EXPECT_TRUE(MsgSend(conn.conn, uint32_t(record.size()), record.data()));
+    EXPECT_EQ(clearText(), 1000u);
+    EXPECT_TRUE(MsgConnFlush(conn.conn));
+    EXPECT_EQ(clearText(), 0u);
+    // The second message fills the buffer, which goes out at once; its rest waits.
+    EXPECT_TRUE(MsgSend(conn.conn, uint32_t(record.size()), record.data()));
+    EXPECT_TRUE(MsgSend(conn.conn, uint32_t(record.size()), record.data()));
+    EXPECT_EQ(clearText(), size_t(2 * 1002 - MSG_SEND_BUFFER_BYTES));
+    MsgChannelUnregister(0xD4, nullptr);
 }
 
 // --- Handshake and ciphers ---
