@@ -1,19 +1,29 @@
-// Writes the file client's settings into an archive, so that a program started on it fetches its
+// Writes the client's settings into an archive, so that a program started on it fetches its
 // content from the file servers named here (the loopback file-server peer of a run) instead of
-// looking up the maker's server names.
+// looking up the maker's server names, and, with --key-exchange, takes the key-exchange parameter
+// block given there (the "dhparams" of a login peer with a group of its own) for its servers.
 //
-//   kv_fcsettings <archive path> <host[:port]> [<host[:port]> ...]
+//   kv_fcsettings <archive path> [--key-exchange <272 hexadecimal digits>] <host[:port]> ...
 //
 // The archive is made when it does not exist. Exits non-zero when it cannot be opened or written.
 #include <cstdio>
+#include <cwchar>
 
 #include "base/rtl/file.h"
 #include "base/rtl/profile.h"
 #include "net/filecli/fc.h"
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 3 || argc - 2 > int(FC_HOSTS)) {
-        std::fprintf(stderr, "usage: kv_fcsettings <archive path> <host[:port]> ... (at most %u hosts)\n",
+    const wchar_t* keyExchange = nullptr;
+    int firstHost = 2;
+    if (argc > 3 && !std::wcscmp(argv[2], L"--key-exchange")) {
+        keyExchange = argv[3];
+        firstHost = 4;
+    }
+    if (argc <= firstHost || argc - firstHost > int(FC_HOSTS)) {
+        std::fprintf(stderr,
+                     "usage: kv_fcsettings <archive path> [--key-exchange <hex>] <host[:port]> ... (at most %u "
+                     "hosts)\n",
                      unsigned(FC_HOSTS));
         return 2;
     }
@@ -25,8 +35,10 @@ int wmain(int argc, wchar_t** argv) {
     }
     ArchiveSetDefault(archive);
     HProfile profile = ProfileCreate();
-    for (int i = 2; i < argc; ++i)
-        ProfileSetString(profile, L"File", L"Host", argv[i], uint32_t(i - 2));
+    for (int i = firstHost; i < argc; ++i)
+        ProfileSetString(profile, L"File", L"Host", argv[i], uint32_t(i - firstHost));
+    if (keyExchange)
+        ProfileSetString(profile, L"Login", L"KeyExchange", keyExchange, 0);
     wchar_t name[FILE_ID_NAME_CHARS];
     FileMakeIdName(FC_SETTINGS_FILE_ID, name);
     bool saved = ProfileSave(profile, name);
@@ -36,6 +48,6 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "kv_fcsettings: the settings could not be written\n");
         return 1;
     }
-    std::printf("kv_fcsettings: %d file servers\n", argc - 2);
+    std::printf("kv_fcsettings: %d file servers%s\n", argc - firstHost, keyExchange ? ", key-exchange parameters" : "");
     return 0;
 }

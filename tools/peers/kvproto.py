@@ -19,7 +19,7 @@ except ImportError:  # older releases keep it among the primitives
 from cryptography.hazmat.primitives.ciphers import Cipher
 
 # The loopback deployment's group: generator 2, this prime, and the server's private exponent,
-# whose public value the client carries as its placeholder setting.
+# whose public values the client takes only for a login server on a loopback address.
 LOOPBACK_PRIME = int(
     "b15093e922b296f812cb08fb2056f0abf97f05d0337aee445cf229440db355f3"
     "c1f5e13f0a8bfb8f939221030add87fbcdc36adfb5f94b72f4fcd58aed006d4f", 16)

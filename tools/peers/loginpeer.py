@@ -19,8 +19,10 @@ the client has sent a move request (message 70) the text {1, 2, "catalogue", "do
 
 Files written into --dir: "port" and "gameport" once listening, "dhparams" (the client's
 parameter block in hexadecimal) and "events" (one JSON object per line: what each connection
-sent). Without --fresh-group the loopback group whose public values the client carries by default
-is used; with it, a new group from openssl. It ends by itself after --seconds.
+sent). Without --fresh-group it uses the loopback group, which the client takes for a login server
+on a loopback address when its settings give no parameters; with it, a new group from openssl,
+whose "dhparams" the client's settings must give (kv_fcsettings --key-exchange). It ends by itself
+after --seconds.
 
 Start for a manual run:
   python3 tools/peers/loginpeer.py --dir /tmp/kvpeer --port 6111 --game --game-port 6112 --seconds 3600

@@ -50,6 +50,9 @@ void CryptHashBuffers(CryptAlgorithm algorithm, uint8_t* digest, uint32_t count,
             ShaFinal(&info, state);
             for (uint32_t n = 0; n < 5; ++n)
                 StoreLittle(digest + 4 * n, state[n]);
+            // The context's block holds the tail of the input, a password digest as often as not.
+            MemWipe(&info, sizeof(info));
+            MemWipe(state, sizeof(state));
             break;
         }
         case CRYPT_ALGORITHM_SHA256: {
@@ -58,6 +61,7 @@ void CryptHashBuffers(CryptAlgorithm algorithm, uint8_t* digest, uint32_t count,
             for (uint32_t n = 0; n < count; ++n)
                 ISha256Update(&context, buffers[n], sizes[n]);
             ISha256Final(&context, digest);
+            MemWipe(&context, sizeof(context));
             break;
         }
         default:

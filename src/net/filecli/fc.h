@@ -25,6 +25,8 @@ const uint32_t FC_LAST_FIXED_ID = 8191;
 // The archive file of the client's settings: a profile whose section "File" holds "ClientPort"
 // and, where a deployment names its file servers itself, "Host" (up to 12 values, each a host
 // name or address with an optional ":port"). Without "Host" the names are built per server number.
+// Other sections belong to other modules (section "Login" to the game-server client); storing the
+// port keeps them.
 const uint32_t FC_SETTINGS_FILE_ID = 1;
 const uint32_t FC_DEFAULT_PORT = 6112;
 const uint32_t FC_HOSTS = 12;

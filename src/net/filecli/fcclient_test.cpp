@@ -465,30 +465,36 @@ TEST_F(FcClientTest, ASlowServerWaitsForEveryGroupAndIsReplacedOnlyByOneClearlyF
     EXPECT_FALSE(slow.IsCurrent());
 }
 
-TEST_F(FcClientTest, AServerOnAnotherPortBecomesTheStoredPortAfter17Ticks) {
+TEST_F(FcClientTest, AServerOnAnotherPortBecomesTheStoredPortAfter17TicksAndTheRestOfTheSettingsStay) {
     m_archive.StoreSettings({L"files.example:7000", L"files2.example"});
+    wchar_t name[FILE_ID_NAME_CHARS];
+    FileMakeIdName(FC_SETTINGS_FILE_ID, name);
+    HProfile other = ProfileCreate();
+    ProfileAddFile(other, name);
+    ProfileSetString(other, L"Login", L"KeyExchange", L"0100", 0);
+    EXPECT_TRUE(ProfileSave(other, name));
+    HandleClose(other);
     Start();
     EXPECT_EQ(FcGetServerPort(), FC_DEFAULT_PORT);
     CFakeServer server;
     Connect(&server);
     // Test connections have ports of their own: the first has port 1.
     EXPECT_EQ(FcGetServerPort(), 1u);
-    wchar_t name[FILE_ID_NAME_CHARS];
-    FileMakeIdName(FC_SETTINGS_FILE_ID, name);
     auto storedPort = [&] {
         HProfile profile = ProfileCreate();
         ProfileAddFile(profile, name);
         uint32_t port = ProfileGetUnsigned(profile, L"File", L"ClientPort", 0, 0);
         std::wstring hosts = std::wstring(ProfileGetString(profile, L"File", L"Host", L"", 0)) + L"," +
                              ProfileGetString(profile, L"File", L"Host", L"", 1);
+        std::wstring keys = ProfileGetString(profile, L"Login", L"KeyExchange", L"", 0);
         HandleClose(profile);
-        return std::to_wstring(port) + L" " + hosts;
+        return std::to_wstring(port) + L" " + hosts + L" " + keys;
     };
     for (uint32_t tick = 0; tick < 16; ++tick)
         FcTestTick();
-    EXPECT_EQ(storedPort(), L"0 files.example:7000,files2.example");
+    EXPECT_EQ(storedPort(), L"0 files.example:7000,files2.example 0100");
     FcTestTick();
-    EXPECT_EQ(storedPort(), L"1 files.example:7000,files2.example");
+    EXPECT_EQ(storedPort(), L"1 files.example:7000,files2.example 0100");
 }
 
 // --- Verification and storage ---

@@ -54,7 +54,7 @@ struct Host {
 struct HostState {
     Host hosts[FC_HOSTS] = {};
     uint32_t hostCount = 0;
-    wchar_t settingsHosts[FC_HOSTS][HOST_NAME_CHARS] = {};  // the settings' own, written back with the port
+    wchar_t settingsHosts[FC_HOSTS][HOST_NAME_CHARS] = {};  // the settings' own
     uint32_t settingsHostCount = 0;
     uint32_t lookupBits = 0;  // bit n: the lookup of host n is under way
     uint32_t lastLookup = 0;
@@ -130,15 +130,14 @@ void ReadSettings() {
     HandleClose(profile);
 }
 
-// The settings file holds the port and, where they were given, the host names.
+// The settings file is the client's, not the file client's alone: only the port changes in it.
 void SavePort() {
     HostState& hosts = s_hosts;
-    HProfile profile = ProfileCreate();
-    ProfileSetUnsigned(profile, SETTINGS_SECTION, SETTINGS_PORT, hosts.port, 0);
-    for (uint32_t i = 0; i < hosts.settingsHostCount; ++i)
-        ProfileSetString(profile, SETTINGS_SECTION, SETTINGS_HOST, hosts.settingsHosts[i], i);
     wchar_t name[FILE_ID_NAME_CHARS];
     FileMakeIdName(FC_SETTINGS_FILE_ID, name);
+    HProfile profile = ProfileCreate();
+    ProfileAddFile(profile, name);
+    ProfileSetUnsigned(profile, SETTINGS_SECTION, SETTINGS_PORT, hosts.port, 0);
     if (!ProfileSave(profile, name))
         LogMsg(2, "Fc: the server port %u could not be stored", unsigned(hosts.port));
     HandleClose(profile);

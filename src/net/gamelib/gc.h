@@ -59,6 +59,10 @@ const uint32_t GC_ERROR_PORTAL_MANY_ACCOUNTS = 245;  // choose one with GcChoose
 const uint32_t GC_ERROR_PORTAL_MISSING = 248;        // the library is not loaded
 const uint32_t GC_ERROR_PORTAL_ACCOUNTS_FAILED = 249;
 
+// No key-exchange parameters for a login server that is not on a loopback address: the settings
+// give none, so the client refuses to connect.
+const uint32_t GC_ERROR_NO_KEY_EXCHANGE = 250;
+
 // Characters of the names the client keeps.
 const uint32_t GC_ACCOUNT_NAME_CHARS = 64;
 const uint32_t GC_CHARACTER_NAME_CHARS = 20;

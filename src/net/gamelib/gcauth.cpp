@@ -495,7 +495,10 @@ int GcAuthConnProc(uint32_t code, HExeSocket socket, uint32_t bytes, const void*
             return 0;
         const GcConnected* connected = static_cast<const GcConnected*>(data);
         uint32_t paramBytes = 0;
-        const uint8_t* params = MsgGetDhParams(&paramBytes);
+        const uint8_t* params = GcKeysGetParams(GcConnAuthIsLoopback(), &paramBytes);
+        // The login server's addresses changed since the connect began.
+        if (!params)
+            return 0;
         link = MemNewObject<AuthLink>(__FILE__, __LINE__);
         link->connId = connected->connId;
         link->socket = socket;

@@ -73,6 +73,7 @@ struct ConnState {
     TArray<ExeSockAddr> authAddrs;
     ExeSockAddr remembered = {};
     bool override = false;
+    bool refusedForKeys = false;  // the last connect was refused: no key-exchange parameters
     std::atomic<uint32_t> pending{0};
     uint32_t lastId = 0;
     THashTable<GcConn, THashKeyVal<uint32_t>> conns;
@@ -134,11 +135,32 @@ void PutWord(TArray<uint8_t>* bytes, uint32_t value) {
         bytes->Add(uint8_t(value >> (8 * i)));
 }
 
+bool IsLoopback(const ExeSockAddr& address) {
+    uint8_t octets[4];
+    std::memcpy(octets, &address.address, sizeof(octets));
+    return octets[0] == 127;
+}
+
+bool AllLoopback(const TArray<ExeSockAddr>& addresses) {
+    for (const ExeSockAddr& address : addresses) {
+        if (!IsLoopback(address))
+            return false;
+    }
+    return addresses.Count() != 0;
+}
+
 // Connects to the login server unless a login connection is pending; under the lock.
 void ConnectAuth() {
     ConnState& state = State();
     if (state.pendingAuth || !state.authAddrs.Count())
         return;
+    uint32_t paramBytes = 0;
+    state.refusedForKeys = !GcKeysGetParams(AllLoopback(state.authAddrs), &paramBytes);
+    if (state.refusedForKeys) {
+        LogMsg(3, "Login server: no key-exchange parameters in the settings (Login/KeyExchange), and the server "
+                  "is not on a loopback address; not connecting");
+        return;
+    }
     GcConn* conn = Create(GC_PROTOCOL_AUTH, GC_AUTH_RETRIES, state.serverIndex);
     PutWord(&conn->initial, GC_AUTH_HELLO);
     PutWord(&conn->initial, ProductGetBuild());
@@ -445,7 +467,15 @@ int32_t GcConnAuthStatus() {
     CScopedLock lock(&state.lock);
     if (state.lookupBits || state.pendingAuth)
         return -1;
+    if (state.refusedForKeys)
+        return int32_t(GC_ERROR_NO_KEY_EXCHANGE);
     return state.authAddrs.Count() ? int32_t(GC_ERROR_AUTH_UNREACHABLE) : int32_t(GC_ERROR_NO_AUTH_ADDRESS);
+}
+
+bool GcConnAuthIsLoopback() {
+    ConnState& state = State();
+    CScopedLock lock(&state.lock);
+    return AllLoopback(state.authAddrs);
 }
 
 void GcRegisterNetEvent() {
@@ -475,6 +505,7 @@ void GcConnShutdown() {
         ASSERT_MSG(!state.context, "!s_context");
         state.authAddrs.SetCount(0);
         state.override = false;
+        state.refusedForKeys = false;
         state.lookupBits = 0;
         std::memset(&state.remembered, 0, sizeof(state.remembered));
     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,13 +13,17 @@
 #include "base/os/win32/osident.h"
 #include "base/rtl/crc.h"
 #include "base/rtl/file.h"
+#include "base/rtl/profile.h"
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
 #include "testkit/archive.h"
 #include "testkit/child.h"
 #include "testkit/death.h"
+#include "testkit/hex.h"
+#include "testkit/linux.h"
 #include "testkit/logcapture.h"
 #include "net/cli/portal.h"
+#include "net/filecli/fc.h"
 #include "net/gamelib/gcauthmsg.h"
 #include "net/gamelib/gcint.h"
 
@@ -343,4 +348,90 @@ TEST(PortalLoadTest, WithoutTheArchivedLibraryTheClientRunsWithoutIt) {
     EXPECT_EQ(PortalLoadDll(L"", &fatal), PORTAL_LOAD_FAILED);
     EXPECT_EQ(PortalGet(), nullptr);
     EXPECT_EQ(capture.Lines().size(), 1u);
+}
+
+// --- Key-exchange parameters ---
+
+namespace {
+
+// A well-formed block in hexadecimal: version 1, generator 5, prime bytes 0x11, server value 0x22.
+std::string BlockHex(uint32_t version = 1, uint32_t generator = 5, const std::string& prime = std::string(128, '1')) {
+    return TestHex(Bytes(version) + Bytes(generator)) + prime + std::string(128, '2');
+}
+
+void StoreKeyExchangeSettings(const std::string& value) {
+    TestArchive();
+    HProfile profile = ProfileCreate();
+    ProfileSetString(profile, L"Login", L"KeyExchange", std::wstring(value.begin(), value.end()).c_str(), 0);
+    wchar_t name[FILE_ID_NAME_CHARS];
+    FileMakeIdName(FC_SETTINGS_FILE_ID, name);
+    EXPECT_TRUE(ProfileSave(profile, name));
+    HandleClose(profile);
+}
+
+std::string ConfiguredHex() {
+    uint32_t bytes = 0;
+    const uint8_t* params = MsgGetDhParams(&bytes);
+    return params ? TestHex(params, bytes) : "none";
+}
+
+}  // namespace
+
+TEST(GcKeysTest, TheSettingsGiveTheBlockWhenWellFormedAndAreLoggedAndIgnoredOtherwise) {
+    std::string good = BlockHex();
+    std::string upper = good;
+    for (char& c : upper)
+        c = char(std::toupper(c));
+    const struct {
+        std::string value;
+        bool taken;
+    } cases[] = {
+        {good, true},
+        {upper, true},
+        {good.substr(1), false},
+        {good + "0", false},
+        {good.substr(0, 200) + "g" + good.substr(201), false},
+        {BlockHex(2), false},
+        {BlockHex(1, 1), false},
+        {BlockHex(1, 5, std::string(128, '0')), false},
+    };
+    for (const auto& c : cases) {
+        MsgSetDhParams(nullptr);
+        StoreKeyExchangeSettings(c.value);
+        CTestLogCapture log;
+        GcKeysReadSettings();
+        EXPECT_EQ(ConfiguredHex(), c.taken ? good : "none") << c.value;
+        EXPECT_EQ(log.Lines().size(), c.taken ? 0u : 1u) << c.value;
+    }
+    MsgSetDhParams(nullptr);
+}
+
+TEST(GcKeysTest, WithoutSettingsOnlyALoginServerOnALoopbackAddressGetsTheLoopbackGroup) {
+    // The group the loopback peers serve, as they give it.
+    LinuxResult peers = LinuxRun({"python3", "python3-cryptography"},
+                                 "cd " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/peers") +
+                                     " && python3 -c 'import kvproto; print(kvproto.loopback_group().block().hex())'");
+    ASSERT_EQ(peers.exitCode, 0) << peers.err;
+    std::string loopbackGroup = peers.out.substr(0, 2 * MSG_DH_PARAMS_BYTES);
+    const struct {
+        const wchar_t* loginServer;
+        bool loopback;
+    } cases[] = {
+        {L"127.0.0.1:6112", true}, {L"127.45.6.7", true},  {L"126.255.255.255", false},
+        {L"128.0.0.1", false},     {L"10.0.0.1", false},   {L"192.0.2.1:6112", false},
+    };
+    std::string configured = BlockHex();
+    for (const auto& c : cases) {
+        GcSetAuthServer(c.loginServer);
+        EXPECT_EQ(GcConnAuthIsLoopback(), c.loopback) << c.loginServer;
+        uint32_t bytes = 0;
+        MsgSetDhParams(nullptr);
+        const uint8_t* params = GcKeysGetParams(GcConnAuthIsLoopback(), &bytes);
+        EXPECT_EQ(params ? TestHex(params, bytes) : "none", c.loopback ? loopbackGroup : "none");
+        MsgSetDhParams(reinterpret_cast<const uint8_t*>(TestUnhex(configured).data()));
+        params = GcKeysGetParams(GcConnAuthIsLoopback(), &bytes);
+        EXPECT_EQ(params ? TestHex(params, bytes) : "none", configured);
+    }
+    MsgSetDhParams(nullptr);
+    GcConnShutdown();
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/rtl/assertion.h"
+#include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/product.h"
 #include "engine/agent/agent.h"
@@ -210,7 +211,12 @@ int GcGameConnProc(uint32_t code, HExeSocket socket, uint32_t bytes, const void*
             return 0;
         const GcConnected* connected = static_cast<const GcConnected*>(data);
         uint32_t paramBytes = 0;
-        const uint8_t* params = MsgGetDhParams(&paramBytes);
+        const uint8_t* params = GcKeysGetParams(GcConnAuthIsLoopback(), &paramBytes);
+        if (!params) {
+            LogMsg(3, "Game server: no key-exchange parameters for the servers; not connecting");
+            SetStatus(GC_ERROR_NO_KEY_EXCHANGE);
+            return 0;
+        }
         state.connId = connected->connId;
         state.conn = MsgConnCreate(socket, MSG_CHANNEL_GAME, OnHandshake, paramBytes, params, GC_RANDOM_BYTES,
                                    connected->random);

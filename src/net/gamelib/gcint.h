@@ -65,9 +65,12 @@ void GcConnOpen(uint32_t protocol, const ExeSockAddr* address, const void* initi
 // Shuts down the socket of every connection of `protocol`, or cancels its connect.
 void GcConnClose(uint32_t protocol);
 
-// -1 while the login server is being looked up or connected; else 58 when its addresses are
-// known, 26 when none is.
+// -1 while the login server is being looked up or connected; else 250 when the connection was
+// refused for want of key-exchange parameters, 58 when its addresses are known, 26 when none is.
 int32_t GcConnAuthStatus();
+
+// Whether the login server's addresses are known and every one is a loopback address.
+bool GcConnAuthIsLoopback();
 
 void GcRegisterNetEvent();
 void GcConnStopAll();
@@ -228,6 +231,18 @@ uint32_t GcAuthProfileCrc();
 // Stores a login-server profile transfer; answers whether it was taken.
 bool GcAuthProfileStore(const uint8_t* data, uint32_t bytes);
 void GcAuthFileReset();
+
+// --- Key-exchange parameters (gckeys.cpp) ---
+
+// The client's settings (the archive file of FC_SETTINGS_FILE_ID) give the deployment's key-exchange
+// parameter block as value "KeyExchange" of section "Login": its 136 bytes in hexadecimal. Reads it
+// into the message layer; a value that is not such a block is logged and ignored.
+void GcKeysReadSettings();
+
+// The parameter block of every server connection, its size in `*bytes`: the deployment's, else the
+// loopback servers' group when `loginIsLoopback` says the login server is on a loopback address
+// (GcConnAuthIsLoopback). Null when there is neither: no connection may then be made.
+const uint8_t* GcKeysGetParams(bool loginIsLoopback, uint32_t* bytes);
 
 // --- Game connection (gcgame.cpp) ---
 

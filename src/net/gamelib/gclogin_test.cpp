@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/rtl/file.h"
+#include "base/rtl/profile.h"
 #include "testkit/child.h"
 #include "testkit/fuzz.h"
 #include "engine/event/event_test.h"
@@ -18,6 +19,7 @@
 #include "testkit/linux.h"
 #include "testkit/logcapture.h"
 #include "net/cli/portal.h"
+#include "net/filecli/fc.h"
 #include "net/gamelib/gc.h"
 #include "net/gamelib/gcint.h"
 #include "net/gamelib/gcrequest.h"
@@ -50,6 +52,7 @@ const char* const SUMMARY_SCRIPT =
 struct Scenario {
     TestPeer peer;
     std::wstring folder;
+    std::wstring authHost = L"127.0.0.1";
     uint32_t authPort = 0;
     uint32_t gamePort = 0;
     std::function<void()> begin;
@@ -112,7 +115,7 @@ void OnFrame(const EventHdr*, const void*) {
 void OnStart(const EventHdr*, const void*) {
     Scenario& scenario = *s_scenario;
     PortalTestSetFolder(scenario.folder.c_str());
-    GcSetAuthServer((L"127.0.0.1:" + std::to_wstring(scenario.authPort)).c_str());
+    GcSetAuthServer((scenario.authHost + L":" + std::to_wstring(scenario.authPort)).c_str());
     EXPECT_TRUE(GcApiInitialize(scenario.gamePort));
     EventRegisterHandler(EVENT_APP, OnApp, 0);
     EventRegisterHandler(EVENT_FRAME, OnFrame, 0);
@@ -120,21 +123,23 @@ void OnStart(const EventHdr*, const void*) {
     scenario.begin();
 }
 
+// Writes the deployment's key-exchange parameters, `hexParams`, into the client's settings.
+void StoreKeyExchangeSettings(const std::string& hexParams) {
+    HProfile profile = ProfileCreate();
+    ProfileSetString(profile, L"Login", L"KeyExchange", std::wstring(hexParams.begin(), hexParams.end()).c_str(), 0);
+    wchar_t name[FILE_ID_NAME_CHARS];
+    FileMakeIdName(FC_SETTINGS_FILE_ID, name);
+    EXPECT_TRUE(ProfileSave(profile, name));
+    HandleClose(profile);
+}
+
 // Starts the login peer with `options` (empty: none), makes the archive that holds the stand-in
-// library, and runs the program; for the statement of a death test.
+// library, and runs the program; for the statement of a death test. A peer of a fresh group is a
+// deployment of its own, whose parameters the settings give; the others play the loopback group.
 [[noreturn]] void RunScenario(const std::string& options, Scenario* scenario) {
     s_scenario = scenario;
     scenario->log = new CTestLogCapture;
     scenario->folder = TestScratchFolder();
-    if (!options.empty()) {
-        scenario->peer = TestPeerStart(KV_SOURCE_ROOT, "loginpeer.py", options);
-        scenario->authPort = scenario->peer.port;
-        if (options.find("--game") != std::string::npos)
-            scenario->gamePort = uint32_t(std::atoi(scenario->peer.File(L"gameport", 5000).c_str()));
-        std::string params = TestUnhex(scenario->peer.File(L"dhparams", 5000));
-        if (params.size() == MSG_DH_PARAMS_BYTES)
-            MsgSetDhParams(reinterpret_cast<const uint8_t*>(params.data()));
-    }
     uint32_t error = 0;
     HArchive archive = ArchiveOpen((scenario->folder + L"Kv.dat").c_str(), FILE_OPEN_WRITE, &error, nullptr);
     std::string library = TestReadFile(TestProgramFolder() + L"standin\\" KV_STANDIN_LOGINCLIENT);
@@ -142,6 +147,14 @@ void OnStart(const EventHdr*, const void*) {
     FileWrite(file, library.data(), uint32_t(library.size()));
     HandleClose(file);
     ArchiveSetDefault(archive);
+    if (!options.empty()) {
+        scenario->peer = TestPeerStart(KV_SOURCE_ROOT, "loginpeer.py", options);
+        scenario->authPort = scenario->peer.port;
+        if (options.find("--game") != std::string::npos)
+            scenario->gamePort = uint32_t(std::atoi(scenario->peer.File(L"gameport", 5000).c_str()));
+        if (options.find("--fresh-group") != std::string::npos)
+            StoreKeyExchangeSettings(scenario->peer.File(L"dhparams", 5000));
+    }
     TestRunProgram(OnStart, scenario->record.empty() ? nullptr : scenario->record.c_str());
 }
 
@@ -431,6 +444,25 @@ TEST(GcLoginTest, EachConnectToAnUnreachableLoginServerIsRetriedOnceThenReported
     };
     // One attempt at start-up and one for the login, each retried once.
     EXPECT_SCENARIO_TRACE(statement, "login 58 Kest Ravel|retries 2|");
+}
+
+TEST(GcLoginTest, ALoginServerOffLoopbackIsRefusedWithoutKeyExchangeSettings) {
+    auto statement = [] {
+        static Scenario scenario;
+        // A multicast address, which TCP refuses on this machine: even a client that wrongly
+        // connected would send nothing beyond it.
+        scenario.authHost = L"224.0.0.1";
+        scenario.authPort = TestClosedPort();
+        LoginThen(&scenario, [] {
+            Fact("refused " + std::to_string(s_scenario->log->Count(
+                                  L"Login server: no key-exchange parameters in the settings (Login/KeyExchange), "
+                                  L"and the server is not on a loopback address; not connecting")));
+            Finish();
+        });
+        RunScenario("", &scenario);
+    };
+    // Once at start-up and once for the login.
+    EXPECT_SCENARIO_TRACE(statement, "login 250 Kest Ravel|refused 2|");
 }
 
 TEST(GcLoginTest, WithoutTheLibraryALoginFailsAtOnce) {

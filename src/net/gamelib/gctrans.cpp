@@ -213,6 +213,7 @@ bool GcApiInitialize(uint32_t port) {
         return false;
     }
     ParamSetFlag(PARAM_FLAG_FQDN, ParamGetFlag(PARAM_FLAG_NOFQDN) ? 0 : 1);
+    GcKeysReadSettings();
     GcAuthRegister();
     GcGameCommandsRegister();
     GcConnInitialize(port);

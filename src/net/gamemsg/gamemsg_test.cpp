@@ -506,10 +506,8 @@ TEST(GameMsgPeerTest, AScriptedGameServersMessagesOfEveryModuleReachTheModulesDe
         s_scenario = &scenario;
         scenario.log = new CTestLogCapture;
         GameMsgRegister();
+        // The peer plays the loopback group, which the client takes for its loopback login server.
         scenario.peer = TestPeerStart(KV_SOURCE_ROOT, "loginpeer.py", "--game --game-script catalogue --seconds 60");
-        std::string params = TestUnhex(scenario.peer.File(L"dhparams", 5000));
-        if (params.size() == MSG_DH_PARAMS_BYTES)
-            MsgSetDhParams(reinterpret_cast<const uint8_t*>(params.data()));
         // The client runs without the login-client library: an archive without it.
         uint32_t error = 0;
         ArchiveSetDefault(

@@ -130,8 +130,9 @@ uint32_t MsgDefValidate(const uint32_t* fields, uint32_t count, uint32_t maxFiel
 
 // Writes "id: fields" for the received message `record` into `buffer` of `chars` characters (cut
 // to fit, terminated), each field by its definition in `tables`: integers in decimal, floats and
-// vectors as numbers, bytes in hexadecimal, strings quoted, arrays in brackets and a group's
-// repeats in parentheses. A record whose id `tables` does not define gives "id: ?".
+// vectors as numbers, bytes in hexadecimal, strings quoted (control characters, backslashes and
+// quotes as C-style escapes), arrays in brackets and a group's repeats in parentheses. A record
+// whose id `tables` does not define gives "id: ?".
 void MsgRecordFormat(const MsgTables* tables, const void* record, wchar_t* buffer, size_t chars);
 
 // Logs at debug level that `who`, an operation of a module not built yet, received `record`,
@@ -155,11 +156,12 @@ typedef int (*MsgConnHandlerProc)(void* param, uint32_t code);
 // server public value, both little-endian.
 const uint32_t MSG_DH_PARAMS_BYTES = 136;
 
-// The parameter block of this deployment and its size in `*bytes`.
+// The parameter block of this deployment and its size in `*bytes`; null and 0 while none is
+// configured, for the program carries no block of its own.
 const uint8_t* MsgGetDhParams(uint32_t* bytes);
 
-// Replaces the deployment's parameter block with the 136 bytes at `params` (a configuration step
-// of start-up, and of tests that bring their own server).
+// Replaces the deployment's parameter block with the 136 bytes at `params`, or removes it when
+// `params` is null (a configuration step of start-up, from the deployment's settings).
 void MsgSetDhParams(const uint8_t params[MSG_DH_PARAMS_BYTES]);
 
 // A connection on `socket` (null: one that sends nothing, for replays) to channel `channelId`,

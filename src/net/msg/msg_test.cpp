@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -335,6 +336,27 @@ TEST(MsgEncodeTest, MessagesWaitForEncryptionAndFillTheBufferInPieces) {
     MsgChannelUnregister(0xD3, nullptr);
 }
 
+TEST(MsgEncodeTest, TheSendBufferKeepsNoClearTextOnceSentOrFilled) {
+    static const uint32_t def[] = {3, MSG_B(1000)};
+    const MsgSendDef send[] = {MSG_SEND_DEF(def)};
+    MsgChannelRegister(0xD4, nullptr, send, 1, nullptr, 0);
+    std::string record = CBytes().U32(3).Raw(std::string(1000, 'p')).Str();
+    TestConn conn(0xD4);
+    auto clearText = [&] {
+        const uint8_t* buffer = conn.conn->sendBuffer;
+        return size_t(std::count(buffer, buffer + MSG_SEND_BUFFER_BYTES, uint8_t('p')));
+    };
+    EXPECT_TRUE(MsgSend(conn.conn, uint32_t(record.size()), record.data()));
+    EXPECT_EQ(clearText(), 1000u);
+    EXPECT_TRUE(MsgConnFlush(conn.conn));
+    EXPECT_EQ(clearText(), 0u);
+    // The second message fills the buffer, which goes out at once; its rest waits.
+    EXPECT_TRUE(MsgSend(conn.conn, uint32_t(record.size()), record.data()));
+    EXPECT_TRUE(MsgSend(conn.conn, uint32_t(record.size()), record.data()));
+    EXPECT_EQ(clearText(), size_t(2 * 1002 - MSG_SEND_BUFFER_BYTES));
+    MsgChannelUnregister(0xD4, nullptr);
+}
+
 // --- Handshake and ciphers ---
 
 TEST(MsgHandshakeTest, ServerRecordsOutsideTheRulesFailTheConnection) {
@@ -610,6 +632,33 @@ TEST(MsgDecodeFuzzTest, MutatedStreamsNeverCrash) {
         if (MsgConnReceive(conn.conn, cipher.data(), uint32_t(half), nullptr))
             MsgConnReceive(conn.conn, cipher.data() + half, uint32_t(cipher.size() - half), nullptr);
     });
+}
+
+// --- Received messages in logs ---
+
+TEST(MsgFormatTest, AServersStringReachesTheLogWithItsControlCharactersEscaped) {
+    static const uint32_t def[] = {7, MSG_S(32)};
+    const MsgRecvDef recv[] = {MSG_RECV_DEF(def, RecordMessage)};
+    const MsgTables tables = {nullptr, 0, recv, 1};
+    const struct {
+        std::wstring text;
+        std::wstring logged;
+    } cases[] = {
+        {L"plain text", L"7: \"plain text\""},
+        {L"two\nlines\r", L"7: \"two\\nlines\\r\""},
+        {L"tab\there", L"7: \"tab\\there\""},
+        {L"\x1b[31mred\x07", L"7: \"\\x1b[31mred\\x07\""},
+        {L"\x7f and \x85", L"7: \"\\x7f and \\x85\""},
+        {L"\\n is text, \"quoted\"", L"7: \"\\\\n is text, \\\"quoted\\\"\""},
+        {L"line\u2028para\u2029", L"7: \"line\\u2028para\\u2029\""},
+        {L"Gr\u00fc\u00dfe \u65e5\u672c \u00a0\u00ff", L"7: \"Gr\u00fc\u00dfe \u65e5\u672c \u00a0\u00ff\""},
+    };
+    for (const auto& c : cases) {
+        std::string record = CBytes().U32(7).Wide(c.text, 32).Str();
+        wchar_t text[256];
+        MsgRecordFormat(&tables, record.data(), text, std::size(text));
+        EXPECT_EQ(std::wstring(text), c.logged);
+    }
 }
 
 // --- Traffic ---

@@ -129,6 +129,7 @@ void MsgConnDestroy(MsgConn* conn, uint32_t closeSocket, uint32_t playerId) {
     MemWipe(conn->key, sizeof(conn->key));
     MemWipe(&conn->recvCipher, sizeof(conn->recvCipher));
     MemWipe(&conn->sendCipher, sizeof(conn->sendCipher));
+    MemWipe(conn->sendBuffer, conn->sendBytes);
     MemFree(conn->record);
     MemDeleteObject(conn);
 }
@@ -192,6 +193,8 @@ bool MsgConnFlushBuffer(MsgConn* conn) {
     uint8_t cipher[MSG_SEND_BUFFER_BYTES];
     uint32_t bytes = conn->sendBytes;
     ICryptRc4Apply(&conn->sendCipher, cipher, conn->sendBuffer, bytes);
+    // The clear text of a login message holds the password proof: it does not outlive its send.
+    MemWipe(conn->sendBuffer, bytes);
     conn->sendBytes = 0;
     if (conn->socket && !conn->sendFailed && !ExeSocketSend(conn->socket, cipher, bytes))
         SendFailed(conn);

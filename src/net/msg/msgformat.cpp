@@ -77,13 +77,34 @@ void AppendBytes(CText* text, const uint8_t* at, uint32_t count) {
         text->Add(L"...");
 }
 
+// A server's string could otherwise start a forged log line or stir a terminal that shows the log:
+// control characters (C0, DEL, C1 and the Unicode line and paragraph separators) become escapes, and
+// so do the backslash and the quote, so that an escape in the log always means one. Other
+// characters, non-ASCII included, stay as they are.
+void AppendStringUnit(CText* text, uint16_t unit) {
+    switch (unit) {
+    case L'\n': text->Add(L"\\n"); return;
+    case L'\r': text->Add(L"\\r"); return;
+    case L'\t': text->Add(L"\\t"); return;
+    case L'\\': text->Add(L"\\\\"); return;
+    case L'"': text->Add(L"\\\""); return;
+    default: break;
+    }
+    if (unit < 0x20 || (unit >= 0x7F && unit < 0xA0))
+        text->Add(L"\\x%02x", unit);
+    else if (unit == 0x2028 || unit == 0x2029)
+        text->Add(L"\\u%04x", unit);
+    else
+        text->Add(L"%c", wchar_t(unit));
+}
+
 void AppendString(CText* text, const uint8_t* at, uint32_t chars) {
     text->Add(L" \"");
     for (uint32_t i = 0; i < chars; ++i) {
         uint16_t unit = uint16_t(at[2 * i] | (at[2 * i + 1] << 8));
         if (!unit)
             break;
-        text->Add(L"%c", wchar_t(unit));
+        AppendStringUnit(text, unit);
     }
     text->Add(L"\"");
 }

@@ -3,6 +3,7 @@
 
 #include "base/crypt/crypt.h"
 #include "base/rtl/assertion.h"
+#include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "net/services/gamerandom.h"
 
@@ -30,4 +31,6 @@ void GameProofDigest(uint32_t a, uint32_t b, const uint8_t passwordDigest[GAME_D
     }
     std::copy(passwordDigest, passwordDigest + GAME_DIGEST_BYTES, data + 8);
     CryptHashData(CRYPT_ALGORITHM_SHA1, digest, sizeof(data), data);
+    // The input holds the password digest, which replays any login: nothing of it stays on the stack.
+    MemWipe(data, sizeof(data));
 }

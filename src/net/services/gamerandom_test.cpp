@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -25,6 +26,45 @@ std::string HashlibSha1(const std::string& pythonBytes) {
 
 std::string Hex(const uint8_t* bytes, size_t count) {
     return TestHex(bytes, count);
+}
+
+// The proof's input as GameProofDigest lays it out: both words little-endian, then the digest.
+const uint32_t PROOF_A = 0x5EC2E7A1;
+const uint32_t PROOF_B = 0x0DDBA115;
+
+std::string ProofInput(const uint8_t* password) {
+    std::string input;
+    for (uint32_t word : {PROOF_A, PROOF_B}) {
+        for (int i = 0; i < 4; ++i)
+            input += char(word >> (8 * i));
+    }
+    return input + std::string(reinterpret_cast<const char*>(password), GAME_DIGEST_BYTES);
+}
+
+// Runs `call` below a kilobyte of stack of its own, so that the frames it leaves lie where the
+// scan below can see them and not where the scan's own frame begins.
+template <class Call>
+__attribute__((noinline)) void CallDeeper(Call call) {
+    uint8_t padding[1024];
+    __asm__ __volatile__("" : : "r"(padding) : "memory");
+    call();
+}
+
+// What a call that wipes nothing leaves behind, for the scan to show it finds such leftovers.
+__attribute__((noinline)) void LeaveOnStack(const std::string& pattern) {
+    uint8_t copy[64];
+    std::memcpy(copy, pattern.data(), std::min(pattern.size(), sizeof(copy)));
+    __asm__ __volatile__("" : : "r"(copy) : "memory");
+}
+
+// Whether the stack below the caller's frame, where the frames of a call made just before lay,
+// still holds `pattern`.
+__attribute__((noinline)) bool StackBelowHolds(const std::string& pattern) {
+    uint8_t area[16384];
+    // The bytes are whatever earlier calls left there; the compiler must take them as they are.
+    __asm__ __volatile__("" : : "r"(area) : "memory");
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(pattern.data());
+    return std::search(area, area + sizeof(area), bytes, bytes + pattern.size()) != area + sizeof(area);
 }
 
 }  // namespace
@@ -69,6 +109,21 @@ TEST(GameDigestTest, ProofDigestEqualsHashlibOverBothWordsAndTheDigest) {
     EXPECT_EQ(Hex(proof, sizeof(proof)),
               HashlibSha1("(0x12345678).to_bytes(4, 'little') + (0xCAFEF00D).to_bytes(4, 'little') + "
                           "bytes(range(0xA0, 0xA0 + 20))"));
+}
+
+TEST(GameDigestTest, ProofDigestLeavesNothingOfItsInputOnTheStack) {
+    uint8_t password[GAME_DIGEST_BYTES];
+    uint8_t other[GAME_DIGEST_BYTES];
+    for (uint32_t i = 0; i < GAME_DIGEST_BYTES; ++i) {
+        password[i] = uint8_t(0x3C + 7 * i);
+        other[i] = uint8_t(0x95 + 3 * i);
+    }
+    std::string leftover = ProofInput(other);
+    CallDeeper([&] { LeaveOnStack(leftover); });
+    ASSERT_TRUE(StackBelowHolds(leftover));
+    uint8_t proof[GAME_DIGEST_BYTES];
+    CallDeeper([&] { GameProofDigest(PROOF_A, PROOF_B, password, proof); });
+    EXPECT_FALSE(StackBelowHolds(ProofInput(password)));
 }
 
 TEST(GameRandomTest, DrawsAreFreshWhateverTheBufferHeldAndOfAnyLength) {
