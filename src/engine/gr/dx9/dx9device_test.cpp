@@ -147,16 +147,25 @@ TEST(Dx9Enum, AdaptersAndModesMatchDirect3D) {
         EXPECT_EQ(Widen(identifier.Description), name);
 
         UINT modes = probe.d3d->GetAdapterModeCount(i, D3DFMT_X8R8G8B8);
+        ASSERT_GT(modes, 0u);
         DdiCmdEnumModes cmd = {};
         uint32_t width = 0;
+        uint32_t height = 0;
         uint32_t colorBits = 0;
+        uint32_t refreshRate = 0;
         cmd.adapter = i;
         cmd.width = &width;
+        cmd.height = &height;
         cmd.colorBits = &colorBits;
+        cmd.refreshRate = &refreshRate;
         for (cmd.mode = 0; cmd.mode < modes; ++cmd.mode) {
+            D3DDISPLAYMODE expected;
+            ASSERT_EQ(D3D_OK, probe.d3d->EnumAdapterModes(i, D3DFMT_X8R8G8B8, cmd.mode, &expected));
             ASSERT_EQ(DDI_RESULT_OK, Send(0, cmd, DDI_CMD_ENUM_MODES));
-            EXPECT_EQ(24u, colorBits);
-            EXPECT_GT(width, 0u);
+            EXPECT_EQ(expected.Width, width) << "mode " << cmd.mode;
+            EXPECT_EQ(expected.Height, height) << "mode " << cmd.mode;
+            EXPECT_EQ(expected.RefreshRate, refreshRate) << "mode " << cmd.mode;
+            EXPECT_EQ(24u, colorBits) << "mode " << cmd.mode;
         }
         EXPECT_EQ(DDI_RESULT_OUT_OF_RANGE, Send(0, cmd, DDI_CMD_ENUM_MODES));
     }
