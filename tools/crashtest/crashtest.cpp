@@ -11,7 +11,8 @@
 // "Error Logs"); section=1 (extra sections); game=normal|topmost (a game window); dialog=1 (the
 // crash dialog shows: runs are unattended otherwise); enabled=0 (the
 // dump hot key disabled); threads=ending (the thread at shutdown ends by itself); held=heap|loader
-// (the lock held during a dump).
+// (the lock held during a dump); while=logging (memory: once the report has begun, a second thread
+// runs out inside a rate-limited log call).
 #include <windows.h>
 
 #include <cstdio>
@@ -36,6 +37,7 @@ const DWORD CRASHTEST_DISABLED_WAIT_MS = 6500;  // longer than one watchdog peri
 
 bool s_hotKeyEnabled = true;
 bool s_threadsEnd = false;
+bool s_logWhileReporting = false;
 
 struct Setting {
     const char* name;
@@ -100,6 +102,10 @@ void SetThreads(const char* value) {
     s_threadsEnd = !std::strcmp(value, "ending");
 }
 
+void SetWhile(const char* value) {
+    s_logWhileReporting = !std::strcmp(value, "logging");
+}
+
 // The lock a holding thread keeps nearly all the time while a thread dump is written.
 void LockHeap() {
     HeapLock(GetProcessHeap());
@@ -146,6 +152,7 @@ const Setting SETTINGS[] = {
     {"threads", SetThreads},
     {"dialog", SetDialog},
     {"held", SetHeld},
+    {"while", SetWhile},
 };
 
 void ApplySetting(const std::string& argument) {
@@ -242,10 +249,41 @@ bool LogMentions(const char* text) {
     return std::strstr(contents, text) != nullptr;
 }
 
+DWORD s_reportingThread;
+HANDLE s_reportBegun;
+HANDLE s_logger;
+
+// Each message from a line of its own, so that the rate limit keeps every one.
+uint32_t LogUntilOutOfMemory(ExeThread*) {
+    WaitForSingleObject(s_reportBegun, INFINITE);
+    for (int line = 1;; ++line)
+        LogMsgOnceA(1, __FILE__, line, "logged while the report is written");
+}
+
+// The report's first words go to the debugger output, an exception that this handler sees on the
+// reporting thread: the report waits there until the logging thread has run out too, so that the
+// two come in this order on every run.
+LONG CALLBACK HoldReportUntilLoggerEnds(EXCEPTION_POINTERS* exception) {
+    if (exception->ExceptionRecord->ExceptionCode != DBG_PRINTEXCEPTION_C || GetCurrentThreadId() != s_reportingThread)
+        return EXCEPTION_CONTINUE_SEARCH;
+    SetEvent(s_reportBegun);
+    WaitForSingleObject(s_logger, CRASHTEST_WAIT_MS);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+void StartLoggerForTheReport() {
+    s_reportingThread = GetCurrentThreadId();
+    s_reportBegun = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    s_logger = ExeThreadCreate(LogUntilOutOfMemory, 0, L"Logger");
+    AddVectoredExceptionHandler(1, HoldReportUntilLoggerEnds);
+}
+
 // The thread that runs out must end the process with its report: the thread that lives on must
 // not keep the process waiting.
 [[noreturn]] void RunOutOfMemory() {
     CloseHandle(ExeThreadCreate(HangForever, 0, L"Living"));
+    if (s_logWhileReporting)
+        StartLoggerForTheReport();
     WaitUntilThreadsRun();
     MemTestUseBoundedHeap(1 << 20);
     // Small blocks, so that no room is left for any block at all.

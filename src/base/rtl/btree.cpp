@@ -27,7 +27,7 @@ uint32_t Position(const BTreeNode* node, const void* key, BTreeCompareProc compa
 }
 
 BTreeNode* NewNode() {
-    return static_cast<BTreeNode*>(MemAlloc(sizeof(BTreeNode), MEM_ZERO, BTREE_NODE_FILE, BTREE_NODE_LINE));
+    return MemNewObject<BTreeNode>(BTREE_NODE_FILE, BTREE_NODE_LINE);
 }
 
 bool IsLeaf(const BTreeNode* node) {
@@ -119,7 +119,7 @@ void Merge(BTreeNode* parent, uint32_t index) {
     std::memcpy(&left->m_children[left->m_count + 1], right->m_children, (right->m_count + 1) * sizeof(BTreeNode*));
     left->m_count += 1 + right->m_count;
     RemoveAt(parent, index);
-    MemFree(right);
+    MemDeleteObject(right);
 }
 
 // Child `index` of `parent` takes the separator before it as its first item, and its left sibling's
@@ -215,7 +215,7 @@ void FreeNodes(BTreeNode* node) {
         return;
     for (uint32_t i = 0; i <= node->m_count; ++i)
         FreeNodes(node->m_children[i]);
-    MemFree(node);
+    MemDeleteObject(node);
 }
 
 }  // namespace
@@ -262,7 +262,7 @@ void BTreeRemove(BTree* tree, const void* key) {
     BTreeNode* root = tree->m_root;
     if (!root->m_count) {
         tree->m_root = root->m_children[0];
-        MemFree(root);
+        MemDeleteObject(root);
     }
 }
 

@@ -85,27 +85,39 @@ int ClearSink(LogState& state, LogSinkProc sink) {
 }
 
 
-// The rate limit over a text that is already formatted.
-void DeliverOnce(const char* file, int line, const wchar_t* text) {
-    LogState& state = State();
-    uint32_t now = TimeGetMs();
-    CScopedLock lock(&state.lock);
+// Under the lock: forgets the entries older than the limit and answers whether an equal message
+// from the same line remains.
+bool IsRecentRepeat(LogState& state, const RepeatEntry* message) {
     while (RepeatEntry* oldest = state.repeats.Head()) {
-        if (int32_t(now - oldest->time) < LOG_REPEAT_MS)
+        if (int32_t(message->time - oldest->time) < LOG_REPEAT_MS)
             break;
         state.repeats.Unlink(oldest);
         MemDeleteObject(oldest);
     }
     for (RepeatEntry* entry = state.repeats.Head(); entry; entry = state.repeats.Next(entry)) {
-        if (entry->file == file && entry->line == line && !StrCmp(entry->text, text))
-            return;
+        if (entry->file == message->file && entry->line == message->line && !StrCmp(entry->text, message->text))
+            return true;
     }
+    return false;
+}
+
+// The rate limit over a text that is already formatted. Its entry is made before the lock is
+// taken, even for a message that turns out to be a repeat: a thread that runs out of memory while
+// another one reports is ended where it stands, and must not hold the lock the report needs.
+void DeliverOnce(const char* file, int line, const wchar_t* text) {
+    LogState& state = State();
     size_t bytes = offsetof(RepeatEntry, text) + StrBytes(text);
     RepeatEntry* entry = MemNewObjectSized<RepeatEntry>(bytes, "p:\\code\\base\\rtl\\log.cpp", 177);
     entry->file = file;
     entry->line = line;
-    entry->time = now;
+    entry->time = TimeGetMs();
     StrCopy(entry->text, text, StrLen(text) + 1);
+    CScopedLock lock(&state.lock);
+    if (IsRecentRepeat(state, entry)) {
+        lock.Leave();
+        MemDeleteObject(entry);
+        return;
+    }
     state.repeats.Link(entry);
     lock.Leave();
     Deliver(LOG_ONCE_SEVERITY, text);

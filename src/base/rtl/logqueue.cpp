@@ -175,7 +175,7 @@ void LogQueueVisit(void (*visit)(void* context, int severity, const wchar_t* tex
 }
 
 uint32_t LogQueueTestMessageCount() {
+    LogQueue& queue = Queue();
     CScopedLock lock(ILogLock());
-    uint32_t count = Queue().messageCount;
-    return count;
+    return queue.messageCount;
 }

@@ -57,3 +57,28 @@ TEST(MemTest, GlobalNewAllocatesFromTheClientHeapUnderItsOwnTag) {
         },
         "Out of memory\nFile: p:\\code\\base\\rtl\\mem.cpp\nLine: 25");
 }
+
+TEST(MemTest, ObjectMadeWithoutArgumentsIsZeroFilledInAReusedBlock) {
+    struct Record {
+        uint32_t count;
+        void* items[7];
+        wchar_t text[40];
+    };
+    // Blocks of the same size, dirtied and freed, so that the heap hands them out again.
+    const int BLOCKS = 32;
+    void* dirty[BLOCKS];
+    for (void*& block : dirty) {
+        block = MemAlloc(sizeof(Record), 0, __FILE__, __LINE__);
+        std::memset(block, 0xCD, sizeof(Record));
+    }
+    for (void* block : dirty)
+        MemFree(block);
+    Record* made[BLOCKS];
+    for (Record*& record : made)
+        record = MemNewObject<Record>(__FILE__, __LINE__);
+    static const Record zero = {};
+    for (Record* record : made) {
+        EXPECT_EQ(std::memcmp(record, &zero, sizeof(Record)), 0);
+        MemDeleteObject(record);
+    }
+}

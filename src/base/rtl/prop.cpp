@@ -41,8 +41,7 @@ DefaultContextTeardown s_teardown;
 }  // namespace
 
 PropContext* PropContextCreate(uint32_t flags) {
-    PropContext* context =
-        static_cast<PropContext*>(MemAlloc(sizeof(PropContext), MEM_ZERO, "p:\\code\\base\\rtl\\prop.cpp", 90));
+    PropContext* context = MemNewObject<PropContext>("p:\\code\\base\\rtl\\prop.cpp", 90);
     context->m_nonInteractive = (flags & PROP_CONTEXT_INTERACTIVE) ? 0 : 1;
     PropContext* previous = PropContextGet();
     PropContextSet(context);
@@ -63,7 +62,7 @@ void PropContextDestroy(PropContext* context) {
     RunDestroyers(context);
     PropContextSet(previous == context ? nullptr : previous);
     ASSERT(context != GetContextSafe());
-    MemFree(context);
+    MemDeleteObject(context);
 }
 
 void* PropGet(uint32_t slot) {

@@ -12,15 +12,13 @@ const uint32_t RANDOM_MINSTD_DEFAULT_SEED = 123459876;
 RandomContext s_defaultGenerator = {RANDOM_DEFAULT_W, RANDOM_DEFAULT_Z, RANDOM_DEFAULT_W, RANDOM_DEFAULT_Z};
 
 void* CreateGenerator() {
-    RandomContext* generator =
-        static_cast<RandomContext*>(MemAlloc(sizeof(RandomContext), 0, "p:\\code\\base\\rtl\\random.cpp", 48));
-    *generator = {RANDOM_DEFAULT_W, RANDOM_DEFAULT_Z, RANDOM_DEFAULT_W, RANDOM_DEFAULT_Z};
-    return generator;
+    return MemNewObject<RandomContext>("p:\\code\\base\\rtl\\random.cpp", 48,
+                                       RandomContext{RANDOM_DEFAULT_W, RANDOM_DEFAULT_Z, RANDOM_DEFAULT_W, RANDOM_DEFAULT_Z});
 }
 
 void DestroyGenerator(void* generator) {
     if (generator != &s_defaultGenerator)
-        MemFree(generator);
+        MemDeleteObject(static_cast<RandomContext*>(generator));
 }
 
 struct Registration {

@@ -33,11 +33,11 @@ TimeContext* ReadableContext() {
 }
 
 void* CreateTimeContext() {
-    return MemAlloc(sizeof(TimeContext), MEM_ZERO, "p:\\code\\base\\rtl\\time.cpp", 36);
+    return MemNewObject<TimeContext>("p:\\code\\base\\rtl\\time.cpp", 36);
 }
 
 void DestroyTimeContext(void* context) {
-    MemFree(context);
+    MemDeleteObject(static_cast<TimeContext*>(context));
 }
 
 struct Registration {

@@ -268,13 +268,13 @@ int OnContactText(const void* record, void*) {
 }
 
 void PostServerText(uint32_t value1, uint32_t value2, const wchar_t* text1, const wchar_t* text2) {
-    GcServerText* event = static_cast<GcServerText*>(MemAlloc(sizeof(GcServerText), MEM_ZERO, __FILE__, __LINE__));
+    GcServerText* event = MemNewObject<GcServerText>(__FILE__, __LINE__);
     event->values[0] = value1;
     event->values[1] = value2;
     StrCopy(event->texts[0], text1, GC_TEXT_CHARS);
     StrCopy(event->texts[1], text2, GC_TEXT_CHARS);
     GcPostEvent(GC_EVENT_SERVER_TEXT, event, sizeof(*event));
-    MemFree(event);
+    MemDeleteObject(event);
 }
 
 int OnServerText(const void* record, void*) {

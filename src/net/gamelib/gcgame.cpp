@@ -130,13 +130,13 @@ int OnLatency(const void* record, void*) {
 
 int OnText(const void* record, void*) {
     const GameText* msg = static_cast<const GameText*>(record);
-    GcServerText* event = static_cast<GcServerText*>(MemAlloc(sizeof(GcServerText), MEM_ZERO, __FILE__, __LINE__));
+    GcServerText* event = MemNewObject<GcServerText>(__FILE__, __LINE__);
     event->values[0] = msg->values[0];
     event->values[1] = msg->values[1];
     for (uint32_t i = 0; i < 2; ++i)
         std::memcpy(event->texts[i], msg->texts[i], sizeof(msg->texts[i]));
     GcPostEvent(GC_EVENT_SERVER_TEXT, event, sizeof(*event));
-    MemFree(event);
+    MemDeleteObject(event);
     return 1;
 }
 

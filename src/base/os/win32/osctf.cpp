@@ -147,7 +147,7 @@ void ICtfPost(UINT message, void* data) {
 void ICtfPostRecord(uint32_t type, int32_t x, uint32_t code, uint32_t flag) {
     if (s_client.shuttingDown || !s_client.enabled)
         return;
-    auto* record = static_cast<OsMsg*>(MemAlloc(sizeof(OsMsg), MEM_ZERO, __FILE__, __LINE__));
+    auto* record = MemNewObject<OsMsg>(__FILE__, __LINE__);
     record->type = type;
     record->x = x;
     record->code = code;

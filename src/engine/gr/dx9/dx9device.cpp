@@ -358,3 +358,8 @@ void Dx9RecordDeviceInfo(const D3DADAPTER_IDENTIFIER9& identifier, uint32_t comp
                identifier.Description, unsigned(compatFlags), unsigned((videoMemory + 0x80000) >> 20));
     ErrDumpAddSection("DirectX Device Info", text);
 }
+
+void Vec4Scale(float* destination, const float* source, float factor) {
+    for (int i = 0; i < 4; ++i)
+        destination[i] = source[i] * factor;
+}

@@ -2,6 +2,7 @@
 // cleared, presented and destroyed through the commands, with a small core behind the callbacks.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -12,6 +13,7 @@
 #include "base/rtl/mem.h"
 #include "engine/gr/ddi.h"
 #include "engine/gr/dx9/dx9.h"
+#include "engine/gr/dx9/dx9int.h"
 #include "engine/gr/dx9/dx9texture.h"
 
 namespace {
@@ -147,16 +149,25 @@ TEST(Dx9Enum, AdaptersAndModesMatchDirect3D) {
         EXPECT_EQ(Widen(identifier.Description), name);
 
         UINT modes = probe.d3d->GetAdapterModeCount(i, D3DFMT_X8R8G8B8);
+        ASSERT_GT(modes, 0u);
         DdiCmdEnumModes cmd = {};
         uint32_t width = 0;
+        uint32_t height = 0;
         uint32_t colorBits = 0;
+        uint32_t refreshRate = 0;
         cmd.adapter = i;
         cmd.width = &width;
+        cmd.height = &height;
         cmd.colorBits = &colorBits;
+        cmd.refreshRate = &refreshRate;
         for (cmd.mode = 0; cmd.mode < modes; ++cmd.mode) {
+            D3DDISPLAYMODE expected;
+            ASSERT_EQ(D3D_OK, probe.d3d->EnumAdapterModes(i, D3DFMT_X8R8G8B8, cmd.mode, &expected));
             ASSERT_EQ(DDI_RESULT_OK, Send(0, cmd, DDI_CMD_ENUM_MODES));
-            EXPECT_EQ(24u, colorBits);
-            EXPECT_GT(width, 0u);
+            EXPECT_EQ(expected.Width, width) << "mode " << cmd.mode;
+            EXPECT_EQ(expected.Height, height) << "mode " << cmd.mode;
+            EXPECT_EQ(expected.RefreshRate, refreshRate) << "mode " << cmd.mode;
+            EXPECT_EQ(24u, colorBits) << "mode " << cmd.mode;
         }
         EXPECT_EQ(DDI_RESULT_OUT_OF_RANGE, Send(0, cmd, DDI_CMD_ENUM_MODES));
     }
@@ -168,6 +179,30 @@ TEST(Dx9Enum, AdaptersAndModesMatchDirect3D) {
     EXPECT_EQ(L'x', tiny[0]);  // a buffer of no capacity is not written
     EXPECT_EQ(DDI_RESULT_OK, EnumAdapter(0, nullptr, 0));
     EXPECT_EQ(DDI_RESULT_NO_DEVICE, EnumAdapter(adapters, nullptr, 0));
+}
+
+TEST(Dx9Vec4, ScaleMultipliesEachOfTheFourFloats) {
+    struct {
+        float source[4];
+        float factor;
+        float expected[4];
+    } const CASES[] = {
+        {{1, -2, 0.5f, 4}, 2, {2, -4, 1, 8}},
+        {{1, 2, 3, 4}, -0.5f, {-0.5f, -1, -1.5f, -2}},
+        {{3, -5, 7, 9}, 0, {0, 0, 0, 0}},
+        {{1e30f, 3, 0, -1}, 1e10f, {INFINITY, 3e10f, 0, -1e10f}},
+    };
+    for (const auto& c : CASES) {
+        float scaled[4] = {-1, -1, -1, -1};
+        Vec4Scale(scaled, c.source, c.factor);
+        float inPlace[4];
+        std::memcpy(inPlace, c.source, sizeof(inPlace));
+        Vec4Scale(inPlace, inPlace, c.factor);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(c.expected[i], scaled[i]) << "factor " << c.factor << ", float " << i;
+            EXPECT_EQ(c.expected[i], inPlace[i]) << "factor " << c.factor << ", float " << i;
+        }
+    }
 }
 
 TEST(Dx9Device, CreatesClearsPresentsAndDestroys) {

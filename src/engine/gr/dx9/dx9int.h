@@ -228,6 +228,9 @@ uint32_t& IDxVisibleWindowCount();
 bool& IDxUpdating();
 // Writes GR_METRIC_CAPS of the current mode from the capability flags.
 void IDxWriteCapsMetric(DxDeviceContext* context);
+// Writes the four floats of `source` multiplied by `factor` to `destination`, which may be
+// `source` itself.
+void Vec4Scale(float* destination, const float* source, float factor);
 
 // --- Device window (dx9window.cpp) ---
 uint32_t DxCreateWindow(DxDeviceContext* context);

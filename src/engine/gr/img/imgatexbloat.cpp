@@ -24,7 +24,7 @@ struct BloatState {
 void BloatFree(BloatState* job) {
     MemFree(job->image);
     MemFree(job->work);
-    MemFree(job);
+    MemDeleteObject(job);
 }
 
 bool BloatLoad(BloatState* job, size_t bytes, const void* data) {
@@ -72,7 +72,7 @@ bool BloatStep(BloatState* job) {
 int ImgAtexBloat(size_t bytes, const void* data, TArray<uint8_t>* out, void** state) {
     BloatState* job = state ? static_cast<BloatState*>(*state) : nullptr;
     if (!job) {
-        job = static_cast<BloatState*>(MemAlloc(sizeof(BloatState), MEM_ZERO, __FILE__, __LINE__));
+        job = MemNewObject<BloatState>(__FILE__, __LINE__);
         if (state)
             *state = job;
     }

@@ -104,6 +104,18 @@ std::set<std::string> Texts(const std::vector<ExeSockAddr>& addrs) {
     return texts;
 }
 
+// Whether this process has a lookup window: other processes (test programs run side by side) have
+// top-level windows of the same class and title.
+bool HasOwnLookupWindow() {
+    for (HWND window = nullptr; (window = FindWindowExW(nullptr, window, L"IoLookupWnd", L"IoLookupWnd"));) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == GetCurrentProcessId())
+            return true;
+    }
+    return false;
+}
+
 // Each test leaves no lookup thread behind: other tests count the executive's threads.
 class ExeLookupTest : public ::testing::Test {
 protected:
@@ -312,7 +324,7 @@ TEST_F(ExeLookupTest, ShutdownCompletesWhatIsPendingAndALaterLookupStartsAgain) 
     // Answered or failed, each exactly once, and the window is gone.
     std::vector<Completion> completions = WaitForCompletions(2);
     EXPECT_EQ(completions.size(), 2u);
-    EXPECT_EQ(FindWindowW(L"IoLookupWnd", L"IoLookupWnd"), nullptr);
+    EXPECT_FALSE(HasOwnLookupWindow());
     EXPECT_EQ(ExeIoPerfGet(EXE_IOPERF_LOOKUPS_PENDING), 0u);
 
     ClearCompletions();
@@ -321,7 +333,7 @@ TEST_F(ExeLookupTest, ShutdownCompletesWhatIsPendingAndALaterLookupStartsAgain) 
     completions = WaitForCompletions(1);
     ASSERT_EQ(completions.size(), 1u);
     EXPECT_EQ(Texts(completions[0].addrs), std::set<std::string>{"127.0.0.1:99"});
-    EXPECT_NE(FindWindowW(L"IoLookupWnd", L"IoLookupWnd"), nullptr);
+    EXPECT_TRUE(HasOwnLookupWindow());
 }
 
 TEST_F(ExeLookupTest, AfterAShutdownThatTimedOutTheOldThreadLeavesTheNewOneAlone) {

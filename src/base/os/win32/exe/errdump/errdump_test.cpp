@@ -106,6 +106,17 @@ TEST(ErrDumpTest, FailedAssertionWritesTheFullReportAndDumpAndExitsWithOne) {
     EXPECT_EQ(run.dump.substr(0, 4), "MDMP");
 }
 
+// A thread that runs out inside a log call while another one reports is ended without holding
+// the log lock, which the report needs for its "Error Logs".
+TEST(ErrDumpTest, OutOfMemoryInsideALogCallDuringTheReportStillGivesReportAndDump) {
+    CrashResult run = CrashRun(L"memory logs=1 while=logging");
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_EQ(run.log.rfind("*--> Crash <--*\r\nAssertion: Out of memory\r\np:\\code\\game\\loader.cpp(321)\r\n", 0), 0u)
+        << run.log.substr(0, 300);
+    EXPECT_TRUE(Contains(run.log, "*--> Error Logs <--*\r\n(1) first message\r\n")) << run.log;
+    EXPECT_EQ(run.dump.substr(0, 4), "MDMP");
+}
+
 TEST(ErrDumpTest, AccessViolationReportsTheAddressAndTheKindOfAccess) {
     struct {
         const wchar_t* failure;
