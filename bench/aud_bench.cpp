@@ -108,7 +108,7 @@ int main() {
         make += " && sox -n -r 44100 -b 16 -c 1 " + name + " synth " + std::to_string(SECONDS) + " sine " +
                 std::to_string(220 + 110 * f) + " vol 0.5";
     }
-    LinuxResult made = LinuxRun(make);
+    LinuxResult made = LinuxRun({"sox"}, make);
     if (made.exitCode != 0) {
         std::printf("sox could not make the tones: %s\n", made.err.c_str());
         return 1;
@@ -122,9 +122,10 @@ int main() {
     std::vector<double> ours, theirs;
     for (int run = 0; run < RUNS; run++) {
         ours.push_back(double(SECONDS) / OurMix(tones, (folder / "ours.wav").string()));
-        LinuxResult sox = LinuxRun("cd " + LinuxQuote(linuxFolder) +
-                                   " && s=$(date +%s.%N) && sox -m" + inputs +
-                                   " -r 48000 -c 2 -b 16 mix.wav && e=$(date +%s.%N) && awk \"BEGIN { print $e - $s }\"");
+        LinuxResult sox =
+            LinuxRun({"sox", "coreutils", "mawk"},
+                     "cd " + LinuxQuote(linuxFolder) + " && s=$(date +%s.%N) && sox -m" + inputs +
+                         " -r 48000 -c 2 -b 16 mix.wav && e=$(date +%s.%N) && awk \"BEGIN { print $e - $s }\"");
         if (sox.exitCode != 0) {
             std::printf("sox could not mix: %s\n", sox.err.c_str());
             return 1;

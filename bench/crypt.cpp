@@ -25,8 +25,8 @@ double Measure(Work work) {
 
 // Bytes per second that `openssl speed` reports for `arguments` at the buffer size, or 0.
 double OpensslSpeed(const std::string& arguments) {
-    LinuxResult result = LinuxRun("openssl speed -mr -seconds 1 -bytes " + std::to_string(BUFFER_BYTES) + " " +
-                                  arguments + " 2>/dev/null");
+    LinuxResult result = LinuxRun({"openssl"}, "openssl speed -mr -seconds 1 -bytes " + std::to_string(BUFFER_BYTES) +
+                                                   " " + arguments + " 2>/dev/null");
     if (result.exitCode != 0)
         return 0;
     size_t line = result.out.find("+F:");

@@ -78,8 +78,9 @@ void BenchDxt1(const Picture& p) {
     }
     std::string size = std::to_string(p.width) + " " + std::to_string(p.height);
     std::string script = "python3 " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/imgref/squish.py");
-    LinuxResult squish = LinuxRun(script + " compress dxt1 " + size + " " + std::to_string(RUNS), p.rgba);
-    LinuxResult back = LinuxRun(script + " decompress dxt1 " + size, squish.out);
+    LinuxResult squish =
+        LinuxRun({"python3", "libsquish-dev"}, script + " compress dxt1 " + size + " " + std::to_string(RUNS), p.rgba);
+    LinuxResult back = LinuxRun({"python3", "libsquish-dev"}, script + " decompress dxt1 " + size, squish.out);
     if (squish.exitCode || back.exitCode) {
         std::printf("libsquish could not be run: %s%s\n", squish.err.c_str(), back.err.c_str());
         return;
@@ -125,7 +126,7 @@ void BenchJpeg(const Picture& p) {
         "for _ in range(3):\n    t = time.perf_counter()\n"
         "    out = subprocess.run(['cjpeg', '-quality', '95'], input=ppm, capture_output=True, check=True).stdout\n"
         "    times.append(time.perf_counter() - t)\nprint('%.6f %d' % (statistics.median(times), len(out)))\n";
-    LinuxResult cjpeg = LinuxRun("python3 -c " + LinuxQuote(timer), ppm);
+    LinuxResult cjpeg = LinuxRun({"python3", "libjpeg-turbo-progs"}, "python3 -c " + LinuxQuote(timer), ppm);
     if (cjpeg.exitCode) {
         std::printf("cjpeg could not be run: %s\n", cjpeg.err.c_str());
         return;
@@ -143,7 +144,7 @@ int main() {
     Picture pictures[] = {{"plasma", 512, 512, ""}, {"logo", 640, 480, ""}};
     const char* sources[] = {"-seed 7 -size 512x512 plasma:fractal", "logo:"};
     for (int i = 0; i < 2; ++i) {
-        LinuxResult made = LinuxRun(std::string("convert ") + sources[i] + " -depth 8 rgba:-");
+        LinuxResult made = LinuxRun({"imagemagick"}, std::string("convert ") + sources[i] + " -depth 8 rgba:-");
         if (made.exitCode || made.out.size() != size_t(pictures[i].width) * pictures[i].height * 4) {
             std::printf("ImageMagick could not make the %s picture\n", pictures[i].name);
             return 1;

@@ -101,8 +101,8 @@ TEST_F(ConstTextsTest, KeysAreNamedByCharacterNumberOrGroup) {
 TEST_F(ConstTextsTest, DatesAgreeWithDate) {
     const int64_t times[] = {0, 951782400, 1700000000, 1234567890, 4102444799, 2147483647, 1583020800};
     for (int64_t t : times) {
-        LinuxResult date =
-            LinuxRun("LC_ALL=C date -d @" + std::to_string(t) + " '+%A, %-d %B %Y|%-d/%-m/%Y|%-m-%-d-%Y|%H:%M'");
+        LinuxResult date = LinuxRun(
+            {"coreutils"}, "LC_ALL=C date -d @" + std::to_string(t) + " '+%A, %-d %B %Y|%-d/%-m/%Y|%-m-%-d-%Y|%H:%M'");
         ASSERT_EQ(date.exitCode, 0) << date.err;
         std::string expected = date.out.substr(0, date.out.find('\n'));
         std::string got = Narrow(Decode(ConstTimeGetLongDateText(FileTime(t)))) + "|" +

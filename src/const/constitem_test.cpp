@@ -79,7 +79,7 @@ TEST(ConstItemTest, SwatchesFollowPythonsHlsConversion) {
         "    h, s, l = (int(v) for v in line.split())\n"
         "    r, g, b = colorsys.hls_to_rgb(h / 255, l / 510 + 0.25, min(s / 64, 1))\n"
         "    print(*(min(255, max(0, round(c * 255))) for c in (b, g, r)))\n";
-    LinuxResult python = LinuxRun("python3 -c " + LinuxQuote(script), input);
+    LinuxResult python = LinuxRun({"python3"}, "python3 -c " + LinuxQuote(script), input);
     ASSERT_EQ(python.exitCode, 0) << python.err;
     // Single-precision rounding may move a channel by one.
     size_t at = 0;

@@ -24,7 +24,7 @@ TEST(ConstMiscTest, CountriesAreIsoCodes) {
         "known = {c['alpha_2'] for c in json.load(open('/usr/share/iso-codes/json/iso_3166-1.json'))['3166-1']}\n"
         "codes = sys.stdin.read().split()\n"
         "print(len(codes), len(set(codes)), ' '.join(c for c in codes if c not in known))\n";
-    LinuxResult python = LinuxRun("python3 -c " + LinuxQuote(script), codes);
+    LinuxResult python = LinuxRun({"python3", "iso-codes"}, "python3 -c " + LinuxQuote(script), codes);
     ASSERT_EQ(python.exitCode, 0) << python.err;
     EXPECT_EQ(python.out, "196 196 \n");
     EXPECT_EQ(ConstCountryGetCode(CONST_COUNTRIES), nullptr);

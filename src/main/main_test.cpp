@@ -41,7 +41,7 @@ bool CloseGameWindow(bool (*closed)(void* param), void* param) {
     const std::string close = std::string("xdotool search --sync --onlyvisible --name ") + GAME_WINDOW_TITLE +
                               " mousemove --window %1 20 20 && sleep 0.3 && xdotool key alt+F4";
     for (int attempt = 0; attempt < 10; ++attempt) {
-        LinuxRun(close);
+        LinuxRun({"xdotool", "coreutils"}, close);
         for (int wait = 0; wait < 40; ++wait) {
             if (closed(param))
                 return true;
@@ -87,10 +87,11 @@ TestPeer ServeStartContent(const std::wstring& folder) {
     std::wstring source = TestScratchFolder();
     std::wstring content = TestScratchFolder();
     EXPECT_TRUE(TestWriteFile(source + std::to_wstring(FirstStartFile()), START_FILE_CONTENT));
-    LinuxResult made = LinuxRun("/usr/bin/python3 " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/filecontent.py") +
-                                " " + LinuxQuote(LinuxPathOf(source)) + " " + LinuxQuote(LinuxPathOf(content)));
+    LinuxResult made =
+        LinuxRun({"python3"}, "/usr/bin/python3 " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/filecontent.py") +
+                                  " " + LinuxQuote(LinuxPathOf(source)) + " " + LinuxQuote(LinuxPathOf(content)));
     EXPECT_EQ(made.exitCode, 0) << made.err;
-    TestPeer peer = TestPeerStart(KV_SOURCE_ROOT, "filepeer.py",
+    TestPeer peer = TestPeerStart({"python3", "python3-cryptography", "openssl"}, KV_SOURCE_ROOT, "filepeer.py",
                                   "--content " + LinuxQuote(LinuxPathOf(content)) + " --seconds 120");
     EXPECT_NE(peer.port, 0u);
     TestChild writer;
@@ -223,8 +224,9 @@ TEST(ClientTest, TheProgramShowsItsWindowAndEndsWhenItIsClosed) {
     TestChild child;
     TestPeer peer;
     std::wstring folder = StartCopy(&child, L"Kv.exe", L"-windowed", &peer);
-    LinuxResult shown = LinuxRun(std::string("xdotool search --sync --onlyvisible --name ") + GAME_WINDOW_TITLE +
-                                 " >/dev/null && xwininfo -name " + GAME_WINDOW_TITLE);
+    LinuxResult shown = LinuxRun({"xdotool", "x11-utils"}, std::string("xdotool search --sync --onlyvisible --name ") +
+                                                               GAME_WINDOW_TITLE + " >/dev/null && xwininfo -name " +
+                                                               GAME_WINDOW_TITLE);
     EXPECT_EQ(shown.exitCode, 0) << shown.err;
     // The client area has the preferences' window size; the frame around it is the system's.
     HWND window = FindWindowA(DX9_WINDOW_CLASS, GAME_WINDOW_TITLE);
@@ -235,9 +237,12 @@ TEST(ClientTest, TheProgramShowsItsWindowAndEndsWhenItIsClosed) {
     EXPECT_EQ(client.bottom, 768);
     // Every frame clears the window: its middle shows the clear colour once the first frames
     // are presented.
-    LinuxResult cleared = LinuxRun(std::string("id=$(xdotool search --sync --onlyvisible --name ") + GAME_WINDOW_TITLE +
-                                   " | head -n 1); for i in $(seq 100); do import -window $id -crop 1x1+512+384 txt:- "
-                                   "| grep -qF '" + CLEAR_PIXEL + "' && exit 0; sleep 0.1; done; exit 1");
+    LinuxResult cleared =
+        LinuxRun({"xdotool", "imagemagick", "coreutils", "grep"},
+                 std::string("id=$(xdotool search --sync --onlyvisible --name ") + GAME_WINDOW_TITLE +
+                     " | head -n 1); for i in $(seq 100); do import -window $id -crop 1x1+512+384 txt:- "
+                     "| grep -qF '" +
+                     CLEAR_PIXEL + "' && exit 0; sleep 0.1; done; exit 1");
     EXPECT_EQ(cleared.exitCode, 0) << cleared.err;
     EXPECT_TRUE(CloseGameWindow(ChildEnded, &child));
     ASSERT_EQ(TestChildWait(&child, PROGRAM_TIMEOUT_MS), 0u);

@@ -241,13 +241,13 @@ bool WriteArchiveFile(uint32_t fileId, const std::string& contents) {
 }
 
 std::string Utf8Of(const std::string& utf16) {
-    LinuxResult result = LinuxRun("iconv -f UTF-16LE -t UTF-8", utf16);
+    LinuxResult result = LinuxRun({"libc-bin"}, "iconv -f UTF-16LE -t UTF-8", utf16);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     return result.out;
 }
 
 std::string Utf16Of(const std::string& utf8) {
-    LinuxResult result = LinuxRun("printf '\\377\\376'; iconv -f UTF-8 -t UTF-16LE", utf8);
+    LinuxResult result = LinuxRun({"libc-bin"}, "printf '\\377\\376'; iconv -f UTF-8 -t UTF-16LE", utf8);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     return result.out;
 }

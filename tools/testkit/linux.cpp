@@ -111,11 +111,6 @@ LinuxResult LinuxRun(LinuxPackages packages, const std::string& command, const s
         ADD_FAILURE() << "this test uses " << lacking << ": " << result.err;
         return result;
     }
-    return LinuxRun(command, input, timeoutMs);
-}
-
-LinuxResult LinuxRun(const std::string& command, const std::string& input, unsigned timeoutMs) {
-    LinuxResult result;
     std::wstring folder = TestScratchFolder();
     std::string unixFolder = LinuxPathOf(folder);
     if (unixFolder.empty())
@@ -157,7 +152,8 @@ LinuxResult LinuxRunSelfUnderLocale(const std::string& locale, const std::string
     std::string prefix = environment("WINEPREFIX");
     if (exePath.empty() || loader.empty() || prefix.empty())
         return LinuxResult();
-    return LinuxRun("LC_ALL=" + locale + " LANG=" + locale + " WINEDEBUG=-all WINEPREFIX=" + LinuxQuote(prefix) + " " +
-                    LinuxQuote(loader) + " " + LinuxQuote(exePath) +
-                    " --gtest_also_run_disabled_tests --gtest_filter=" + LinuxQuote(gtestFilter));
+    return LinuxRun({"wine64", "locales"},
+                    "LC_ALL=" + locale + " LANG=" + locale + " WINEDEBUG=-all WINEPREFIX=" + LinuxQuote(prefix) + " " +
+                        LinuxQuote(loader) + " " + LinuxQuote(exePath) +
+                        " --gtest_also_run_disabled_tests --gtest_filter=" + LinuxQuote(gtestFilter));
 }

@@ -21,9 +21,6 @@ using LinuxPackages = std::initializer_list<const char*>;
 // nothing runs, on every machine, so no test passes only where a tool happens to be installed.
 LinuxResult LinuxRun(LinuxPackages packages, const std::string& command, const std::string& input = std::string(),
                      unsigned timeoutMs = 60000);
-// The same without naming packages: being replaced by the form above at every call.
-LinuxResult LinuxRun(const std::string& command, const std::string& input = std::string(),
-                     unsigned timeoutMs = 60000);
 
 // Quotes `text` for /bin/sh so that it reaches the command as one argument, unchanged.
 std::string LinuxQuote(const std::string& text);

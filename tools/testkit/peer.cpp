@@ -29,13 +29,16 @@ std::string TestPeer::File(const std::wstring& name, uint32_t timeoutMs) const {
     return text;
 }
 
-TestPeer TestPeerStart(const std::string& sourceDir, const std::string& script, const std::string& options) {
+TestPeer TestPeerStart(LinuxPackages packages, const std::string& sourceDir, const std::string& script,
+                       const std::string& options) {
     TestPeer peer;
     peer.folder = TestScratchFolder();
     std::string command = "/usr/bin/python3 " + LinuxQuote(sourceDir + "/tools/peers/" + script) + " --dir " +
                           LinuxQuote(LinuxPathOf(peer.folder)) + " " + options + " >/dev/null 2>&1 &";
-    LinuxResult started = LinuxRun(command);
+    LinuxResult started = LinuxRun(packages, command);
     EXPECT_EQ(started.exitCode, 0) << started.err;
+    if (started.exitCode != 0)
+        return peer;
     peer.port = uint32_t(std::atoi(peer.File(L"port", PEER_START_MS).c_str()));
     return peer;
 }

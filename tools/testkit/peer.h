@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "testkit/linux.h"
+
 struct TestPeer {
     std::wstring folder;
     uint32_t port = 0;  // 0 when it did not start listening
@@ -15,8 +17,10 @@ struct TestPeer {
 };
 
 // Starts the peer script `script` of the source tree `sourceDir` with `options` and waits until it
-// listens.
-TestPeer TestPeerStart(const std::string& sourceDir, const std::string& script, const std::string& options);
+// listens. `packages` names the Debian packages the script uses, python3 among them; one that
+// scripts/setup does not install fails the test, and the peer does not start.
+TestPeer TestPeerStart(LinuxPackages packages, const std::string& sourceDir, const std::string& script,
+                       const std::string& options);
 
 // A port of 127.0.0.1 on which nothing listens.
 uint32_t TestClosedPort();

@@ -78,7 +78,7 @@ TEST(CompressTest, DataThatDoesNotShrinkIsStored) {
 
 TEST(CompressTest, TextComesWithinFifteenPercentOfGzip) {
     std::string text = Licences();
-    LinuxResult gzip = LinuxRun("gzip -6 -c -n | wc -c", text);
+    LinuxResult gzip = LinuxRun({"gzip", "coreutils"}, "gzip -6 -c -n | wc -c", text);
     ASSERT_EQ(gzip.exitCode, 0) << gzip.err;
     size_t gzipBytes = std::stoul(gzip.out);
     size_t ourBytes = TestCompress(text).size();
@@ -93,10 +93,10 @@ TEST(CompressTest, TextAndCodeComeNoLargerThanZlibLevelSix) {
     const std::string sources[] = {Licences(), ReadMachineFile("/usr/bin/gzip"),
                                    ReadMachineFile("/usr/lib/x86_64-linux-gnu/libc.so.6")};
     for (const std::string& source : sources) {
-        LinuxResult zlib = LinuxRun(
-            "python3 -c 'import sys, zlib; c = zlib.compressobj(6, zlib.DEFLATED, -15); "
-            "print(len(c.compress(sys.stdin.buffer.read()) + c.flush()))'",
-            source);
+        LinuxResult zlib = LinuxRun({"python3"},
+                                    "python3 -c 'import sys, zlib; c = zlib.compressobj(6, zlib.DEFLATED, -15); "
+                                    "print(len(c.compress(sys.stdin.buffer.read()) + c.flush()))'",
+                                    source);
         ASSERT_EQ(zlib.exitCode, 0) << zlib.err;
         EXPECT_LE(TestCompress(source).size(), std::stoul(zlib.out)) << source.size() << " bytes";
     }

@@ -104,13 +104,14 @@ TEST(BignumTest, ArithmeticMatchesPython) {
     std::string input;
     for (const ArithmeticCase& c : cases)
         input += c.a + " " + c.b + " " + c.e + "\n";
-    LinuxResult python = LinuxRun(
-        "python3 -c " + LinuxQuote("import sys\n"
-                                   "for line in sys.stdin:\n"
-                                   "    a, b, e = (int(x, 16) for x in line.split())\n"
-                                   "    q, r = divmod(a, b)\n"
-                                   "    print('%x %x %x %x %x' % (a * b, a * a, q, r, pow(a, e, b)))\n"),
-        input);
+    LinuxResult python =
+        LinuxRun({"python3"},
+                 "python3 -c " + LinuxQuote("import sys\n"
+                                            "for line in sys.stdin:\n"
+                                            "    a, b, e = (int(x, 16) for x in line.split())\n"
+                                            "    q, r = divmod(a, b)\n"
+                                            "    print('%x %x %x %x %x' % (a * b, a * a, q, r, pow(a, e, b)))\n"),
+                 input);
     ASSERT_EQ(python.exitCode, 0) << python.err;
 
     std::istringstream lines(python.out);
@@ -272,31 +273,31 @@ TEST(BignumTest, RandomFillFollowsItsSteps) {
     for (const Case& c : cases)
         input += std::string(c.seed) + " " + std::to_string(c.bits) + "\n";
     LinuxResult python = LinuxRun(
-        "python3 -c " +
-            LinuxQuote("import sys\n"
-                       "for line in sys.stdin:\n"
-                       "    seedHex, bits = line.split()\n"
-                       "    s, bits = int(seedHex, 16), int(bits)\n"
-                       "    seed = []\n"
-                       "    while s:\n"
-                       "        seed.append(s & 0xFFFFFFFF)\n"
-                       "        s >>= 32\n"
-                       "    w = (bits + 31) // 32\n"
-                       "    if w and not seed:\n"
-                       "        seed = [0]\n"
-                       "    out, i = 0, 0\n"
-                       "    for j in range(w):\n"
-                       "        c = seed[i] ^ (0x75BD924 if i == j else 0)\n"
-                       "        word = 0\n"
-                       "        for half in range(2):\n"
-                       "            c = ((c * 48271 + c // 44488) & 0xFFFFFFFF) & 0x7FFFFFFF\n"
-                       "            word |= (c & 0xFFFF) << (16 * half)\n"
-                       "        seed[i] = c\n"
-                       "        out |= word << (32 * j)\n"
-                       "        i = (i + 1) % len(seed)\n"
-                       "    out &= (1 << bits) - 1\n"
-                       "    seed = seed[i:] + seed[:i]\n"
-                       "    print('%x %s' % (out, ''.join('%08x' % x for x in reversed(seed)) or '0'))\n"),
+        {"python3"},
+        "python3 -c " + LinuxQuote("import sys\n"
+                                   "for line in sys.stdin:\n"
+                                   "    seedHex, bits = line.split()\n"
+                                   "    s, bits = int(seedHex, 16), int(bits)\n"
+                                   "    seed = []\n"
+                                   "    while s:\n"
+                                   "        seed.append(s & 0xFFFFFFFF)\n"
+                                   "        s >>= 32\n"
+                                   "    w = (bits + 31) // 32\n"
+                                   "    if w and not seed:\n"
+                                   "        seed = [0]\n"
+                                   "    out, i = 0, 0\n"
+                                   "    for j in range(w):\n"
+                                   "        c = seed[i] ^ (0x75BD924 if i == j else 0)\n"
+                                   "        word = 0\n"
+                                   "        for half in range(2):\n"
+                                   "            c = ((c * 48271 + c // 44488) & 0xFFFFFFFF) & 0x7FFFFFFF\n"
+                                   "            word |= (c & 0xFFFF) << (16 * half)\n"
+                                   "        seed[i] = c\n"
+                                   "        out |= word << (32 * j)\n"
+                                   "        i = (i + 1) % len(seed)\n"
+                                   "    out &= (1 << bits) - 1\n"
+                                   "    seed = seed[i:] + seed[:i]\n"
+                                   "    print('%x %s' % (out, ''.join('%08x' % x for x in reversed(seed)) or '0'))\n"),
         input);
     ASSERT_EQ(python.exitCode, 0) << python.err;
 

@@ -93,7 +93,7 @@ TEST(CryptHashTest, RandomMessagesMatchCoreutils) {
         input += messages.back();
         command += "head -c " + std::to_string(length) + " >m && sha1sum <m && sha256sum <m || exit 1\n";
     }
-    LinuxResult reference = LinuxRun(command, input);
+    LinuxResult reference = LinuxRun({"coreutils"}, command, input);
     ASSERT_EQ(reference.exitCode, 0) << reference.err;
 
     std::vector<std::string> sha1s, sha256s;
@@ -181,7 +181,7 @@ TEST(CryptFoldKeyTest, MatchesItsStepsComputedByPython) {
         keys.push_back(RandomBytes(&random, length));
         input += TestHex(keys.back()) + "\n";
     }
-    LinuxResult python = LinuxRun("python3 -c " + LinuxQuote(script), input);
+    LinuxResult python = LinuxRun({"python3"}, "python3 -c " + LinuxQuote(script), input);
     ASSERT_EQ(python.exitCode, 0) << python.err;
 
     std::istringstream lines(python.out);

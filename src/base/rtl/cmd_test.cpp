@@ -338,7 +338,7 @@ TEST_F(CmdTest, ResponseFilesInEveryTextEncodingOfTheFileLayerAreRead) {
         {"ansi.txt", "printf '%s' '-port=1234 -email=caf'", L"caf"},
     };
     for (const Case& c : cases) {
-        LinuxResult bytes = LinuxRun(c.command);
+        LinuxResult bytes = LinuxRun({"libc-bin"}, c.command);
         ASSERT_EQ(bytes.exitCode, 0) << bytes.err;
         std::wstring path = ResponseFile(std::wstring(c.name, c.name + std::strlen(c.name)), bytes.out);
         HCmdParser parser = CmdParserCreate(SWITCHES, SWITCH_COUNT);

@@ -13,7 +13,8 @@
 namespace {
 
 uint32_t PythonCrc(const std::string& bytes) {
-    LinuxResult python = LinuxRun("python3 -c 'import sys, zlib; print(zlib.crc32(sys.stdin.buffer.read()))'", bytes);
+    LinuxResult python =
+        LinuxRun({"python3"}, "python3 -c 'import sys, zlib; print(zlib.crc32(sys.stdin.buffer.read()))'", bytes);
     EXPECT_EQ(python.exitCode, 0) << python.err;
     return uint32_t(std::stoul(python.out));
 }
@@ -47,7 +48,8 @@ TEST(CrcTest, BothPathsMatchPythonZlibAroundTheBlockSizes) {
     for (size_t length : lengths)
         for (size_t offset : offsets)
             cases << "(" << offset << "," << length << "),";
-    LinuxResult python = LinuxRun("python3 -c 'import sys, zlib; d = sys.stdin.buffer.read(); print(\" \".join(str("
+    LinuxResult python = LinuxRun({"python3"},
+                                  "python3 -c 'import sys, zlib; d = sys.stdin.buffer.read(); print(\" \".join(str("
                                   "zlib.crc32(d[o:o + n], " +
                                       std::to_string(start) + ")) for o, n in [" + cases.str() + "]))'",
                                   data);

@@ -77,7 +77,7 @@ TEST(MathTest, ApproximationTablesMatchPython) {
         "for i in range(256):\n"
         "  print(bits(1 / (1 + (i + 0.5) / 256)) - 0x3F000000, bits(1 / math.sqrt(arg(i))) - 0x3E800000,"
         " bits(math.sqrt(arg(i))) - 0x3F800000)\n";
-    LinuxResult python = LinuxRun(std::string("python3 -c ") + LinuxQuote(script));
+    LinuxResult python = LinuxRun({"python3"}, std::string("python3 -c ") + LinuxQuote(script));
     ASSERT_EQ(python.exitCode, 0) << python.err;
     std::istringstream lines(python.out);
     for (int i = 0; i < 256; ++i) {

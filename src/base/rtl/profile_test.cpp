@@ -14,7 +14,7 @@ namespace {
 
 // `utf8` as iconv writes it in UTF-16LE; a leading U+FEFF in the UTF-8 becomes the mark FF FE.
 std::string Iconv(const std::string& utf8) {
-    LinuxResult result = LinuxRun("iconv -f UTF-8 -t UTF-16LE", utf8);
+    LinuxResult result = LinuxRun({"libc-bin"}, "iconv -f UTF-8 -t UTF-16LE", utf8);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     return result.out;
 }
@@ -177,7 +177,7 @@ TEST_F(ProfileTest, SavingWritesCrlfTextThatReadsBack) {
     ASSERT_TRUE(ProfileSave(profile, path.c_str()));
     HandleClose(profile);
 
-    LinuxResult text = LinuxRun("iconv -f UTF-16LE -t UTF-8 " + LinuxQuote(LinuxPathOf(path)));
+    LinuxResult text = LinuxRun({"libc-bin"}, "iconv -f UTF-16LE -t UTF-8 " + LinuxQuote(LinuxPathOf(path)));
     ASSERT_EQ(text.exitCode, 0) << text.err;
     EXPECT_EQ(text.out, BOM +
                             "[Prefs]\r\n"

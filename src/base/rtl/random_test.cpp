@@ -62,7 +62,7 @@ protected:
 }  // namespace
 
 TEST_F(RandomTest, BothGeneratorsMatchTheirDefinitionValueForValue) {
-    LinuxResult reference = LinuxRun("python3 -", REFERENCE);
+    LinuxResult reference = LinuxRun({"python3"}, "python3 -", REFERENCE);
     ASSERT_EQ(reference.exitCode, 0) << reference.err;
     std::istringstream lines(reference.out);
 

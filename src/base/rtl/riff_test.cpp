@@ -139,12 +139,12 @@ TEST_F(RiffTest, CreatedChunksSaveInOrderOfCreation) {
     HandleClose(riff);
 
     // Python reads what was saved.
-    LinuxResult read = LinuxRun(
-        "python3 -c 'import struct,sys\n"
-        "d=sys.stdin.buffer.read(); assert d[:4]==b\"ffvt\"; print(d[4]); p=5\n"
-        "while p<len(d):\n"
-        "  i,n=struct.unpack_from(\"<II\",d,p); print(i,d[p+8:p+8+n].decode()); p+=8+n'",
-        saved);
+    LinuxResult read = LinuxRun({"python3"},
+                                "python3 -c 'import struct,sys\n"
+                                "d=sys.stdin.buffer.read(); assert d[:4]==b\"ffvt\"; print(d[4]); p=5\n"
+                                "while p<len(d):\n"
+                                "  i,n=struct.unpack_from(\"<II\",d,p); print(i,d[p+8:p+8+n].decode()); p+=8+n'",
+                                saved);
     EXPECT_EQ(read.out, "5\n7 g\n3 ccc\n5 ee\n") << read.err;
 }
 

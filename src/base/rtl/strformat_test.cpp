@@ -77,7 +77,7 @@ TEST(StrFormatTest, NumericConversionsMatchPython) {
         script += "  (" + LinuxQuote(c.format) + ", " + value + "),\n";
     }
     script += "]\nfor f, v in cases:\n  sys.stdout.write(f % v + '\\n')\n";
-    LinuxResult python = LinuxRun("python3 -c " + LinuxQuote(script));
+    LinuxResult python = LinuxRun({"python3"}, "python3 -c " + LinuxQuote(script));
     ASSERT_EQ(python.exitCode, 0) << python.err;
 
     size_t start = 0;

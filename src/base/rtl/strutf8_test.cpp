@@ -30,10 +30,10 @@ std::string PythonUtf8Hex(const std::wstring& text) {
     std::string units;
     for (wchar_t unit : text)
         units += std::to_string(unsigned(static_cast<uint16_t>(unit))) + " ";
-    LinuxResult python = LinuxRun(
-        "python3 -c 'import sys; print(\"\".join(map(chr, map(int, sys.argv[1].split())))"
-        ".encode(\"utf-8\", \"surrogatepass\").hex())' " +
-        LinuxQuote(units));
+    LinuxResult python = LinuxRun({"python3"},
+                                  "python3 -c 'import sys; print(\"\".join(map(chr, map(int, sys.argv[1].split())))"
+                                  ".encode(\"utf-8\", \"surrogatepass\").hex())' " +
+                                      LinuxQuote(units));
     EXPECT_EQ(python.exitCode, 0) << python.err;
     return python.out.substr(0, python.out.find('\n'));
 }
@@ -72,7 +72,7 @@ TEST(StrUtf8Test, SurrogateHalvesTravelAsThreeByteSequences) {
     EXPECT_EQ(FromUtf8(encoded), text);  // and come back unchanged
 
     // Standard four-byte UTF-8 is not decoded: its lead and continuations are skipped.
-    LinuxResult python = LinuxRun("python3 -c 'print(\"a\\U0001F600b\".encode().hex())'");
+    LinuxResult python = LinuxRun({"python3"}, "python3 -c 'print(\"a\\U0001F600b\".encode().hex())'");
     ASSERT_EQ(python.exitCode, 0);
     EXPECT_EQ(FromUtf8(Unhex(python.out.substr(0, python.out.find('\n')))), L"ab");
 }

@@ -16,7 +16,7 @@ TEST(TimeTest, CalendarTimesCountFrom2001) {
     EXPECT_EQ(TimeFileTimeToSeconds(TimeSecondsToFileTime(0xFFFFFFFF)), 0xFFFFFFFFu);
 
     // The reference: GNU date's idea of 2001-01-01 and of now.
-    LinuxResult date = LinuxRun("date -u -d '2001-01-01 00:00:00' +%s; date -u +%s");
+    LinuxResult date = LinuxRun({"coreutils"}, "date -u -d '2001-01-01 00:00:00' +%s; date -u +%s");
     ASSERT_EQ(date.exitCode, 0) << date.err;
     char* end;
     long long epoch2001 = std::strtoll(date.out.c_str(), &end, 10);

@@ -263,17 +263,18 @@ TEST(UrlEncodeTest, AgreesWithPython) {
         input += TestHex(text) + " " + encoded + "\n";
         expected += encoded + "\n";
     }
-    LinuxResult python = LinuxRun(
-        "python3 -c '\n"
-        "import sys, urllib.parse\n"
-        "for line in sys.stdin:\n"
-        "    text, ours = line.split()\n"
-        "    text = bytes.fromhex(text)\n"
-        "    assert urllib.parse.unquote_to_bytes(ours.replace(\"+\", \" \")) == text, ours\n"
-        "    theirs = urllib.parse.quote_plus(text, safe=\"_\")\n"
-        "    print(theirs.replace(\"-\", \"%2D\").replace(\".\", \"%2E\").replace(\"~\", \"%7E\"))\n"
-        "'",
-        input);
+    LinuxResult python =
+        LinuxRun({"python3"},
+                 "python3 -c '\n"
+                 "import sys, urllib.parse\n"
+                 "for line in sys.stdin:\n"
+                 "    text, ours = line.split()\n"
+                 "    text = bytes.fromhex(text)\n"
+                 "    assert urllib.parse.unquote_to_bytes(ours.replace(\"+\", \" \")) == text, ours\n"
+                 "    theirs = urllib.parse.quote_plus(text, safe=\"_\")\n"
+                 "    print(theirs.replace(\"-\", \"%2D\").replace(\".\", \"%2E\").replace(\"~\", \"%7E\"))\n"
+                 "'",
+                 input);
     ASSERT_EQ(python.exitCode, 0) << python.err;
     EXPECT_EQ(python.out, expected);
 }

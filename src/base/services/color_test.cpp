@@ -66,14 +66,15 @@ TEST(ColorTest, ConversionsAgreeWithColorsys) {
         std::snprintf(text, sizeof(text), "%.9g\n", double(values.back()));
         input += text;
     }
-    LinuxResult python = LinuxRun(
-        "python3 -c " + LinuxQuote("import colorsys, sys\n"
-                                   "v = [float(x) for x in sys.stdin.read().split()]\n"
-                                   "for i in range(0, len(v), 3):\n"
-                                   "    h, l, s = colorsys.rgb_to_hls(*v[i:i + 3])\n"
-                                   "    r, g, b = colorsys.hls_to_rgb(v[i], v[i + 2], v[i + 1])\n"
-                                   "    print(h, s, l, r, g, b)\n"),
-        input);
+    LinuxResult python =
+        LinuxRun({"python3"},
+                 "python3 -c " + LinuxQuote("import colorsys, sys\n"
+                                            "v = [float(x) for x in sys.stdin.read().split()]\n"
+                                            "for i in range(0, len(v), 3):\n"
+                                            "    h, l, s = colorsys.rgb_to_hls(*v[i:i + 3])\n"
+                                            "    r, g, b = colorsys.hls_to_rgb(v[i], v[i + 2], v[i + 1])\n"
+                                            "    print(h, s, l, r, g, b)\n"),
+                 input);
     ASSERT_EQ(python.exitCode, 0) << python.err;
 
     std::istringstream lines(python.out);

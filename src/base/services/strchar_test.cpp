@@ -48,7 +48,8 @@ TEST(StrCjkTest, FlagsOfTheFirstIdeographsAndOutsideTheBlock) {
 
 // The committed table is exactly what the generator makes of Python's code-page tables.
 TEST(StrCjkTest, TableIsTheGeneratorsOutput) {
-    LinuxResult check = LinuxRun(std::string("cd ") + LinuxQuote(KV_SOURCE_ROOT) +
-                                 " && python3 tools/cjkflags.py | cmp - src/base/services/strcjk.cpp");
+    LinuxResult check =
+        LinuxRun({"python3", "diffutils"}, std::string("cd ") + LinuxQuote(KV_SOURCE_ROOT) +
+                                               " && python3 tools/cjkflags.py | cmp - src/base/services/strcjk.cpp");
     EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
 }

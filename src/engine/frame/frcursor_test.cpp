@@ -237,7 +237,7 @@ TEST_F(HardwareCursorTest, TheCursorChecksAreFatal) {
 TEST_F(HardwareCursorTest, TheBuiltInArrowDecodesToABlackOutlinedWhiteArrowOnTransparency) {
     std::string blocks = TextureBytes(FrameCursorTestTexture());
     ASSERT_EQ(blocks.size(), DXT1_BYTES);
-    LinuxResult decoded = LinuxRun("convert dds:- -depth 8 rgba:-", Dds(blocks));
+    LinuxResult decoded = LinuxRun({"imagemagick"}, "convert dds:- -depth 8 rgba:-", Dds(blocks));
     ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
     ASSERT_EQ(decoded.out.size(), 32u * 32 * 4);
     auto pixel = [&](uint32_t x, uint32_t y) {

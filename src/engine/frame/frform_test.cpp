@@ -16,7 +16,7 @@ const std::string BOM = "\xEF\xBB\xBF";
 
 // `utf8` as iconv writes it in UTF-16LE; a leading U+FEFF becomes the mark FF FE.
 std::string Iconv(const std::string& utf8) {
-    LinuxResult result = LinuxRun("iconv -f UTF-8 -t UTF-16LE", utf8);
+    LinuxResult result = LinuxRun({"libc-bin"}, "iconv -f UTF-8 -t UTF-16LE", utf8);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     return result.out;
 }

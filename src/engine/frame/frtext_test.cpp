@@ -146,13 +146,13 @@ TEST_F(FrameTextTest, EveryBreakInJapaneseAndChineseTextIsOneIcuAllows) {
         L"\uff1f\u300a\u4e09\u56fd\u6f14\u4e49\u300b\u662f\u4e00\u672c\u4e66\u3002",
     };
     for (const std::wstring& text : samples) {
-        LinuxResult icu = LinuxRun(
-            "/usr/bin/python3 -c 'import sys, icu\n"
-            "t = sys.stdin.buffer.read().decode(\"utf-8\")\n"
-            "b = icu.BreakIterator.createLineInstance(icu.Locale(\"ja\"))\n"
-            "b.setText(t)\n"
-            "print(\" \".join(str(p) for p in b))'",
-            Utf8(text));
+        LinuxResult icu = LinuxRun({"python3", "python3-icu"},
+                                   "/usr/bin/python3 -c 'import sys, icu\n"
+                                   "t = sys.stdin.buffer.read().decode(\"utf-8\")\n"
+                                   "b = icu.BreakIterator.createLineInstance(icu.Locale(\"ja\"))\n"
+                                   "b.setText(t)\n"
+                                   "print(\" \".join(str(p) for p in b))'",
+                                   Utf8(text));
         ASSERT_EQ(icu.exitCode, 0) << icu.err;
         std::set<uint32_t> allowed;
         std::istringstream in(icu.out);

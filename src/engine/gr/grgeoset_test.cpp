@@ -143,7 +143,7 @@ std::vector<std::string> PythonRayHits(const std::vector<GrVec3>& triangles, con
         input << ray.origin.x << ' ' << ray.origin.y << ' ' << ray.origin.z << ' ' << ray.direction.x << ' '
               << ray.direction.y << ' ' << ray.direction.z << '\n';
     }
-    LinuxResult result = LinuxRun("python3 -c " + LinuxQuote(PYTHON_RAYS), input.str());
+    LinuxResult result = LinuxRun({"python3"}, "python3 -c " + LinuxQuote(PYTHON_RAYS), input.str());
     EXPECT_EQ(0, result.exitCode) << result.err;
     std::istringstream words(result.out);
     std::vector<std::string> hits;

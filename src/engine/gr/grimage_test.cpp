@@ -15,7 +15,8 @@ namespace {
 
 // ImageMagick's RGBA pixels of a file of type `type`.
 std::string MagickRgba(const std::string& file, const std::string& type) {
-    LinuxResult result = LinuxRun("cat > image.tmp && convert " + type + ":image.tmp -depth 8 rgba:-", file);
+    LinuxResult result = LinuxRun({"coreutils", "imagemagick"},
+                                  "cat > image.tmp && convert " + type + ":image.tmp -depth 8 rgba:-", file);
     EXPECT_EQ(0, result.exitCode) << result.err;
     return result.out;
 }
@@ -29,7 +30,7 @@ TEST(GrImage, PalettedFilesLoadWithAndWithoutTheirPalette) {
     std::string picture;
     for (uint32_t i = 0; i < 16 * 8; ++i)
         picture += std::string{char(i * 2), char(255 - i), char(i * 7), char(255)};
-    LinuxResult written = LinuxRun("convert -size 16x8 -depth 8 rgba:- -type Palette bmp3:-", picture);
+    LinuxResult written = LinuxRun({"imagemagick"}, "convert -size 16x8 -depth 8 rgba:- -type Palette bmp3:-", picture);
     ASSERT_EQ(0, written.exitCode) << written.err;
     std::string bmp = written.out;
     std::string rgba = MagickRgba(bmp, "bmp");

@@ -32,7 +32,7 @@ std::string Narrow(const std::wstring& text) {
 // Runs ImageMagick's convert with `arguments`, the output named `name` in `folder`.
 std::wstring Convert(const std::wstring& folder, const std::string& arguments, const std::string& name) {
     std::string target = LinuxPathOf(folder) + "/" + name;
-    LinuxResult result = LinuxRun("convert " + arguments + " " + LinuxQuote(target));
+    LinuxResult result = LinuxRun({"imagemagick"}, "convert " + arguments + " " + LinuxQuote(target));
     EXPECT_EQ(0, result.exitCode) << result.err;
     EXPECT_FALSE(TestReadFile(folder + std::wstring(name.begin(), name.end())).empty()) << target << result.err;
     return folder + std::wstring(name.begin(), name.end());

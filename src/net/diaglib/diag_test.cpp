@@ -119,7 +119,7 @@ protected:
         s_reports = &m_reports;
         ASSERT_TRUE(IDiagRunCreate(&m_run));
         m_run.report = Record;
-        m_page = TestPeerStart(KV_SOURCE_ROOT, "diagpeer.py", "--seconds 60");
+        m_page = TestPeerStart({"python3"}, KV_SOURCE_ROOT, "diagpeer.py", "--seconds 60");
         // Every host of every row is on this machine; a port out of range fails a lookup without
         // a name server.
         SetHosts(&m_run.hosts, DIAG_ROW_ADAPTERS, {L""});
@@ -186,7 +186,7 @@ TEST_F(DiagRunTest, ACancelledRunStopsAfterTheCurrentHostAndStillWritesItsLog) {
 }
 
 TEST_F(DiagRunTest, TheAddressPageIsReadToItsCapAndALogThatCannotBeWrittenIsReported) {
-    TestPeer huge = TestPeerStart(KV_SOURCE_ROOT, "diagpeer.py", "--mode huge --seconds 60");
+    TestPeer huge = TestPeerStart({"python3"}, KV_SOURCE_ROOT, "diagpeer.py", "--mode huge --seconds 60");
     SetHosts(&m_run.hosts, DIAG_ROW_ADAPTERS, {});
     SetHosts(&m_run.hosts, DIAG_ROW_CONNECTIONS, {});
     SetHosts(&m_run.hosts, DIAG_ROW_ADDRESS, {L"127.0.0.1:" + std::to_wstring(huge.port)});
@@ -256,7 +256,7 @@ protected:
     void SetUp() override {
         s_viewed = false;
         DiagTestSetViewer(RecordViewer);
-        m_page = TestPeerStart(KV_SOURCE_ROOT, "diagpeer.py", "--seconds 60");
+        m_page = TestPeerStart({"python3"}, KV_SOURCE_ROOT, "diagpeer.py", "--seconds 60");
         m_log = TestScratchFolder() + DiagGetLogName();
         // The settings beside the log point every test at this machine.
         std::wstring settings = m_log.substr(0, m_log.size() - 4) + L".ini";

@@ -78,12 +78,14 @@ void AddTypicalContent(CContent* content) {
 // CRC-32 lines "id crc" of every file of `folder` whose name is all digits, by Python's zlib.
 std::string PythonCrcs(const std::wstring& folder) {
     LinuxResult result = LinuxRun(
+        {"python3"},
         "/usr/bin/python3 -c " +
-        LinuxQuote("import os, sys, zlib\n"
-                   "for name in sorted(os.listdir(sys.argv[1])):\n"
-                   "    if name.isdigit():\n"
-                   "        print(name, '%08x' % zlib.crc32(open(os.path.join(sys.argv[1], name), 'rb').read()))\n") +
-        " " + LinuxQuote(LinuxPathOf(folder)));
+            LinuxQuote(
+                "import os, sys, zlib\n"
+                "for name in sorted(os.listdir(sys.argv[1])):\n"
+                "    if name.isdigit():\n"
+                "        print(name, '%08x' % zlib.crc32(open(os.path.join(sys.argv[1], name), 'rb').read()))\n") +
+            " " + LinuxQuote(LinuxPathOf(folder)));
     EXPECT_EQ(result.exitCode, 0) << result.err;
     return result.out;
 }
@@ -91,10 +93,11 @@ std::string PythonCrcs(const std::wstring& folder) {
 // The peer's events reduced to one line by `script` (Python, the events file as its argument).
 std::string PeerSummary(const TestPeer& peer, const std::string& script) {
     std::string path = LinuxPathOf(peer.folder + L"events");
-    LinuxResult result = LinuxRun("/usr/bin/python3 -c " + LinuxQuote("import json, sys\n"
-                                                                      "events = [json.loads(l) for l in open(sys.argv[1])]\n" +
-                                                                      script) +
-                                  " " + LinuxQuote(path));
+    LinuxResult result = LinuxRun({"python3"}, "/usr/bin/python3 -c " +
+                                                   LinuxQuote("import json, sys\n"
+                                                              "events = [json.loads(l) for l in open(sys.argv[1])]\n" +
+                                                              script) +
+                                                   " " + LinuxQuote(path));
     EXPECT_EQ(result.exitCode, 0) << result.err;
     return result.out.substr(0, result.out.find('\n'));
 }
@@ -118,7 +121,8 @@ protected:
         FcTestSetClock(nullptr);
     }
     TestPeer StartPeer(const CContent& content, const std::string& options = std::string()) {
-        TestPeer peer = TestPeerStart(KV_SOURCE_ROOT, "filepeer.py", content.PeerOptions() + " " + options);
+        TestPeer peer = TestPeerStart({"python3", "python3-cryptography", "openssl"}, KV_SOURCE_ROOT, "filepeer.py",
+                                      content.PeerOptions() + " " + options);
         EXPECT_NE(peer.port, 0u);
         return peer;
     }
@@ -184,8 +188,9 @@ TEST_F(FcPeerTest, AFileThatArrivesCorruptedIsFetchedAgainWhole) {
     ASSERT_TRUE(WaitForTask(sequence));
     EXPECT_EQ(PeerSummary(peer, SENT_SCRIPT), "20481:0 1057580:0 1057580:0");
     TestWriteFile(content.Folder() + L"export", m_archive.Read(base));
-    LinuxResult result = LinuxRun("cmp " + LinuxQuote(LinuxPathOf(content.Folder() + L"export")) + " " +
-                                  LinuxQuote(LinuxPathOf(content.Folder() + std::to_wstring(9004 + VERSION_1))));
+    LinuxResult result =
+        LinuxRun({"diffutils"}, "cmp " + LinuxQuote(LinuxPathOf(content.Folder() + L"export")) + " " +
+                                    LinuxQuote(LinuxPathOf(content.Folder() + std::to_wstring(9004 + VERSION_1))));
     EXPECT_EQ(result.exitCode, 0) << result.out;
 }
 
@@ -241,8 +246,9 @@ TEST_F(FcPeerTest, ANewVersionComesAsADeltaAgainstTheOldAndReproducesTheNewFile)
     EXPECT_EQ(PeerSummary(peer, SENT_SCRIPT), std::to_string(MANIFEST_ID) + ":0 " + std::to_string(newId) + ":" +
                                                   std::to_string(oldId));
     TestWriteFile(content.Folder() + L"export", m_archive.Read(base));
-    LinuxResult result = LinuxRun("cmp " + LinuxQuote(LinuxPathOf(content.Folder() + L"export")) + " " +
-                                  LinuxQuote(LinuxPathOf(content.Folder() + std::to_wstring(newId))));
+    LinuxResult result =
+        LinuxRun({"diffutils"}, "cmp " + LinuxQuote(LinuxPathOf(content.Folder() + L"export")) + " " +
+                                    LinuxQuote(LinuxPathOf(content.Folder() + std::to_wstring(newId))));
     EXPECT_EQ(result.exitCode, 0) << result.out;
 }
 

@@ -148,7 +148,8 @@ void StoreKeyExchangeSettings(const std::string& hexParams) {
     HandleClose(file);
     ArchiveSetDefault(archive);
     if (!options.empty()) {
-        scenario->peer = TestPeerStart(KV_SOURCE_ROOT, "loginpeer.py", options);
+        scenario->peer =
+            TestPeerStart({"python3", "python3-cryptography", "openssl"}, KV_SOURCE_ROOT, "loginpeer.py", options);
         scenario->authPort = scenario->peer.port;
         if (options.find("--game") != std::string::npos)
             scenario->gamePort = uint32_t(std::atoi(scenario->peer.File(L"gameport", 5000).c_str()));
@@ -161,7 +162,8 @@ void StoreKeyExchangeSettings(const std::string& hexParams) {
 // The peer's events as SUMMARY_SCRIPT sums them up.
 std::string PeerSummary() {
     std::string path = LinuxPathOf(s_scenario->peer.folder + L"events");
-    LinuxResult result = LinuxRun("/usr/bin/python3 -c " + LinuxQuote(SUMMARY_SCRIPT) + " " + LinuxQuote(path));
+    LinuxResult result =
+        LinuxRun({"python3"}, "/usr/bin/python3 -c " + LinuxQuote(SUMMARY_SCRIPT) + " " + LinuxQuote(path));
     std::string out = result.out.substr(0, result.out.find('\n'));
     return out.empty() ? "no summary: " + result.err : out;
 }

@@ -105,8 +105,9 @@ std::vector<std::string> PythonEncode(const std::string& cases) {
         "    word = mid | 0x8000 if client else mid\n"
         "    fields = kvproto.parse_definition(tokens)\n"
         "    print((struct.pack('<H', word) + kvproto.encode_fields(fields, values)).hex())\n";
-    LinuxResult result = LinuxRun("/usr/bin/python3 -c " + LinuxQuote(script) + " " +
-                                  LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/peers"));
+    LinuxResult result =
+        LinuxRun({"python3", "python3-cryptography"}, "/usr/bin/python3 -c " + LinuxQuote(script) + " " +
+                                                          LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/peers"));
     EXPECT_EQ(result.exitCode, 0) << result.err;
     std::vector<std::string> lines;
     size_t at = 0;
@@ -459,7 +460,7 @@ std::string PeerSummary() {
         "        out.append('move %s %d' % (e['values'][0], e['values'][1]))\n"
         "print(' '.join(out))\n";
     std::string path = LinuxPathOf(s_scenario->peer.folder + L"events");
-    LinuxResult result = LinuxRun("/usr/bin/python3 -c " + LinuxQuote(script) + " " + LinuxQuote(path));
+    LinuxResult result = LinuxRun({"python3"}, "/usr/bin/python3 -c " + LinuxQuote(script) + " " + LinuxQuote(path));
     return result.out.substr(0, result.out.find('\n'));
 }
 
@@ -507,7 +508,8 @@ TEST(GameMsgPeerTest, AScriptedGameServersMessagesOfEveryModuleReachTheModulesDe
         scenario.log = new CTestLogCapture;
         GameMsgRegister();
         // The peer plays the loopback group, which the client takes for its loopback login server.
-        scenario.peer = TestPeerStart(KV_SOURCE_ROOT, "loginpeer.py", "--game --game-script catalogue --seconds 60");
+        scenario.peer = TestPeerStart({"python3", "python3-cryptography", "openssl"}, KV_SOURCE_ROOT, "loginpeer.py",
+                                      "--game --game-script catalogue --seconds 60");
         // The client runs without the login-client library: an archive without it.
         uint32_t error = 0;
         ArchiveSetDefault(

@@ -444,18 +444,19 @@ TEST(MsgHandshakeTest, TheCipherIsRc4UnderTheMixedKey) {
     std::string plain = "The quick brown fox jumps over the lazy dog, twice over: the quick brown fox.";
     std::string ours(plain.size(), '\0');
     ICryptRc4Apply(&cipher, &ours[0], plain.data(), uint32_t(plain.size()));
-    LinuxResult reference = LinuxRun(
-        "/usr/bin/python3 -c " +
-            LinuxQuote("import sys\n"
-                       "try:\n"
-                       "    from cryptography.hazmat.decrepit.ciphers.algorithms import ARC4\n"
-                       "except ImportError:\n"
-                       "    from cryptography.hazmat.primitives.ciphers.algorithms import ARC4\n"
-                       "from cryptography.hazmat.primitives.ciphers import Cipher\n"
-                       "e = Cipher(ARC4(bytes.fromhex(sys.argv[1])), mode=None).encryptor()\n"
-                       "print(e.update(sys.stdin.buffer.read()).hex())") +
-            " " + TestHex(mixed, sizeof(mixed)),
-        plain);
+    LinuxResult reference =
+        LinuxRun({"python3", "python3-cryptography"},
+                 "/usr/bin/python3 -c " +
+                     LinuxQuote("import sys\n"
+                                "try:\n"
+                                "    from cryptography.hazmat.decrepit.ciphers.algorithms import ARC4\n"
+                                "except ImportError:\n"
+                                "    from cryptography.hazmat.primitives.ciphers.algorithms import ARC4\n"
+                                "from cryptography.hazmat.primitives.ciphers import Cipher\n"
+                                "e = Cipher(ARC4(bytes.fromhex(sys.argv[1])), mode=None).encryptor()\n"
+                                "print(e.update(sys.stdin.buffer.read()).hex())") +
+                     " " + TestHex(mixed, sizeof(mixed)),
+                 plain);
     ASSERT_EQ(reference.exitCode, 0) << reference.err;
     EXPECT_EQ(TestHex(ours), reference.out.substr(0, ours.size() * 2));
 }
@@ -463,20 +464,22 @@ TEST(MsgHandshakeTest, TheCipherIsRc4UnderTheMixedKey) {
 TEST(MsgHandshakeTest, KeyExchangeValuesEqualPythonsPow) {
     // A fresh group from openssl, a server key and the client exponent, all chosen by Python.
     LinuxResult group = LinuxRun(
-        "openssl dhparam 512 2>/dev/null | openssl dhparam -noout -text 2>/dev/null >params.txt && /usr/bin/python3 -c " +
-        LinuxQuote("import re, secrets\n"
-                   "t = open('params.txt').read()\n"
-                   "p = int(''.join(re.findall(r'[0-9a-f]{2}', t.split('P:')[1].split('G:')[0])), 16)\n"
-                   "g = int(re.search(r'G: *(\\d+)', t).group(1))\n"
-                   "y = secrets.randbits(500)\n"
-                   "x = secrets.randbits(512)\n"
-                   "Y = pow(g, y, p)\n"
-                   "block = (1).to_bytes(4, 'little') + g.to_bytes(4, 'little') + p.to_bytes(64, 'little') + "
-                   "Y.to_bytes(64, 'little')\n"
-                   "a = pow(g, x, p)\n"
-                   "s = pow(Y, x, p)\n"
-                   "print(block.hex(), x.to_bytes(64, 'little').hex(), a.to_bytes((a.bit_length() + 31) // 32 * 4, "
-                   "'little').hex(), s.to_bytes(64, 'little')[:20].hex())"));
+        {"openssl", "python3"},
+        "openssl dhparam 512 2>/dev/null | openssl dhparam -noout -text 2>/dev/null >params.txt && /usr/bin/python3 "
+        "-c " +
+            LinuxQuote("import re, secrets\n"
+                       "t = open('params.txt').read()\n"
+                       "p = int(''.join(re.findall(r'[0-9a-f]{2}', t.split('P:')[1].split('G:')[0])), 16)\n"
+                       "g = int(re.search(r'G: *(\\d+)', t).group(1))\n"
+                       "y = secrets.randbits(500)\n"
+                       "x = secrets.randbits(512)\n"
+                       "Y = pow(g, y, p)\n"
+                       "block = (1).to_bytes(4, 'little') + g.to_bytes(4, 'little') + p.to_bytes(64, 'little') + "
+                       "Y.to_bytes(64, 'little')\n"
+                       "a = pow(g, x, p)\n"
+                       "s = pow(Y, x, p)\n"
+                       "print(block.hex(), x.to_bytes(64, 'little').hex(), a.to_bytes((a.bit_length() + 31) // 32 * 4, "
+                       "'little').hex(), s.to_bytes(64, 'little')[:20].hex())"));
     ASSERT_EQ(group.exitCode, 0) << group.err;
     char block[300], exponent[200], publicHex[200], keyHex[60];
     ASSERT_EQ(std::sscanf(group.out.c_str(), "%299s %199s %199s %59s", block, exponent, publicHex, keyHex), 4);
@@ -697,7 +700,7 @@ TEST(MsgSendTest, ASocketThatRefusesBytesFailsTheSendAndIsReportedOnce) {
     static const uint32_t def[] = {1, MSG_U32};
     TestChannel channel(0x59, def, uint32_t(std::size(def)));
     // The echo peer closes once it has echoed the one initial byte.
-    TestPeer peer = TestPeerStart(KV_SOURCE_ROOT, "sockpeer.py", "--mode echo --bytes 1 --seconds 20");
+    TestPeer peer = TestPeerStart({"python3"}, KV_SOURCE_ROOT, "sockpeer.py", "--mode echo --bytes 1 --seconds 20");
     ASSERT_NE(peer.port, 0u);
     ClosedSocket state;
     ExeSockAddr address = {};

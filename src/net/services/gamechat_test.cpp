@@ -131,7 +131,7 @@ TEST(GameChatTest, NormalisationEqualsIcusTransliteration) {
     std::string command;
     for (const char* step : steps)
         command += std::string(command.empty() ? "" : " | ") + "uconv -f utf-16le -t utf-16le -x " + LinuxQuote(step);
-    LinuxResult icu = LinuxRun(command, Utf16Le(input));
+    LinuxResult icu = LinuxRun({"icu-devtools"}, command, Utf16Le(input));
     ASSERT_EQ(icu.exitCode, 0) << icu.err;
     std::string expected = icu.out;
     std::string got = Utf16Le(ours);

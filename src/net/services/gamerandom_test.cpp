@@ -16,10 +16,13 @@ namespace {
 // Python's hashlib SHA-1 of the bytes `pythonBytes` (a Python expression), in this program's
 // byte order: the five state words little-endian, so each group of four bytes reversed.
 std::string HashlibSha1(const std::string& pythonBytes) {
-    LinuxResult result = LinuxRun("/usr/bin/python3 -c " +
-                                  LinuxQuote("import hashlib\n"
-                                             "d = hashlib.sha1(" + pythonBytes + ").digest()\n"
-                                             "print(b''.join(d[i:i+4][::-1] for i in range(0, 20, 4)).hex())"));
+    LinuxResult result =
+        LinuxRun({"python3"},
+                 "/usr/bin/python3 -c " + LinuxQuote("import hashlib\n"
+                                                     "d = hashlib.sha1(" +
+                                                     pythonBytes +
+                                                     ").digest()\n"
+                                                     "print(b''.join(d[i:i+4][::-1] for i in range(0, 20, 4)).hex())"));
     EXPECT_EQ(result.exitCode, 0) << result.err;
     return result.out.substr(0, 40);
 }

@@ -28,6 +28,7 @@ std::wstring ReadClipboard(uint32_t maxChars) {
 // Runs first: the program taking the clipboard afterwards ends the xclip that serves it.
 TEST(OsClipboardTest, TextPutThereByXclipIsRead) {
     LinuxResult xclip = LinuxRun(
+        {"coreutils", "xclip"},
         "cat >text && (timeout 30 xclip -quiet -selection clipboard -i text >/dev/null 2>&1 &) && "
         "for i in $(seq 50); do [ \"$(xclip -selection clipboard -o 2>/dev/null)\" = \"$(cat text)\" ] && exit 0; "
         "sleep 0.1; done; exit 1",
@@ -47,7 +48,7 @@ TEST(OsClipboardTest, TextPutThereByXclipIsRead) {
 TEST(OsClipboardTest, TextSetHereIsReadByXclip) {
     OsClipboardSetText(PROGRAM_TEXT);
     EXPECT_EQ(ReadClipboard(256), PROGRAM_TEXT);
-    LinuxResult xclip = LinuxRun("xclip -selection clipboard -o");
+    LinuxResult xclip = LinuxRun({"xclip"}, "xclip -selection clipboard -o");
     ASSERT_EQ(xclip.exitCode, 0) << xclip.err;
     EXPECT_EQ(xclip.out, PROGRAM_TEXT_UTF8);
 }

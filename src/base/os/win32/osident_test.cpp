@@ -24,9 +24,9 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// The first line of a Linux command's output.
-std::string LinuxLine(const std::string& command) {
-    LinuxResult result = LinuxRun(command);
+// The first line of the output of a Linux command that uses the Debian `packages`.
+std::string LinuxLine(LinuxPackages packages, const std::string& command) {
+    LinuxResult result = LinuxRun(packages, command);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     return result.out.substr(0, result.out.find('\n'));
 }
@@ -48,7 +48,7 @@ TEST(OsIdentTest, GuidsAreNewRandomOnesEachTime) {
 
 TEST(OsIdentTest, NamesAreTheMachinesAndTheUsersAndAreCutToTheBuffer) {
     // Wine names the computer after the host, up to its first dot and at most 15 characters.
-    std::string host = LinuxLine("hostname");
+    std::string host = LinuxLine({"hostname"}, "hostname");
     host = Lower(host.substr(0, std::min(host.find('.'), size_t(15))));
     wchar_t name[64];
     OsGetComputerName(64, name);
@@ -56,7 +56,7 @@ TEST(OsIdentTest, NamesAreTheMachinesAndTheUsersAndAreCutToTheBuffer) {
 
     wchar_t user[300];
     OsGetUserName(300, user);
-    EXPECT_EQ(Narrow(user), LinuxLine("id -un"));
+    EXPECT_EQ(Narrow(user), LinuxLine({"coreutils"}, "id -un"));
 
     wchar_t cut[3] = {L'x', L'x', L'x'};
     OsGetUserName(3, cut);

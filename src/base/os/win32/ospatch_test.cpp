@@ -48,7 +48,7 @@ bool Exists(const std::wstring& path) {
 
 // sha256sum's digest of the file, from the Linux side.
 std::string Sha256(const std::wstring& path) {
-    LinuxResult sum = LinuxRun("sha256sum " + LinuxQuote(LinuxPathOf(path)) + " | cut -c1-64");
+    LinuxResult sum = LinuxRun({"coreutils"}, "sha256sum " + LinuxQuote(LinuxPathOf(path)) + " | cut -c1-64");
     EXPECT_EQ(sum.exitCode, 0) << sum.err;
     return sum.out;
 }
@@ -125,17 +125,20 @@ protected:
         CreateDirectoryW(sm_folder.c_str(), nullptr);
         ASSERT_TRUE(CopyFileW(TestProgramPath().c_str(), (sm_folder + L"plain.exe").c_str(), FALSE));
         LinuxResult made = LinuxRun(
-            "cd " + LinuxQuote(LinuxPathOf(sm_folder)) + " && set -e\n"
-            "for who in a b; do openssl req -x509 -newkey rsa:2048 -nodes -keyout $who.key -out $who.crt -days 2 "
-            "-subj '/CN=Kestravel Test Signer' 2>/dev/null; done\n"
-            "openssl x509 -in a.crt -outform der -out a.der\n"
-            "osslsigncode sign -certs a.crt -key a.key -n old -in plain.exe -out old.exe >/dev/null\n"
-            "osslsigncode sign -certs a.crt -key a.key -n new -in plain.exe -out new.exe >/dev/null\n"
-            "osslsigncode sign -certs b.crt -key b.key -n new -in plain.exe -out foreign.exe >/dev/null\n"
-            "python3 -c 'import sys\nb=bytearray(open(\"new.exe\",\"rb\").read())\nb[0x1000]^=1\n"
-            "open(\"tampered.exe\",\"wb\").write(b)'\n"
-            "osslsigncode sign -certs a.crt -key a.key -n library -in /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "
-            "-out library.dll >/dev/null\n");
+            {"openssl", "osslsigncode", "python3"},
+            "cd " + LinuxQuote(LinuxPathOf(sm_folder)) +
+                " && set -e\n"
+                "for who in a b; do openssl req -x509 -newkey rsa:2048 -nodes -keyout $who.key -out $who.crt -days 2 "
+                "-subj '/CN=Kestravel Test Signer' 2>/dev/null; done\n"
+                "openssl x509 -in a.crt -outform der -out a.der\n"
+                "osslsigncode sign -certs a.crt -key a.key -n old -in plain.exe -out old.exe >/dev/null\n"
+                "osslsigncode sign -certs a.crt -key a.key -n new -in plain.exe -out new.exe >/dev/null\n"
+                "osslsigncode sign -certs b.crt -key b.key -n new -in plain.exe -out foreign.exe >/dev/null\n"
+                "python3 -c 'import sys\nb=bytearray(open(\"new.exe\",\"rb\").read())\nb[0x1000]^=1\n"
+                "open(\"tampered.exe\",\"wb\").write(b)'\n"
+                "osslsigncode sign -certs a.crt -key a.key -n library -in "
+                "/usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "
+                "-out library.dll >/dev/null\n");
         ASSERT_EQ(made.exitCode, 0) << made.err;
         std::string certificate = ReadBytes(sm_folder + L"a.der");
         ASSERT_TRUE(CertAddEncodedCertificateToSystemStoreW(

@@ -333,7 +333,8 @@ TEST_F(PathTest, FindFilesDescendsLikeFind) {
                           (GetFileAttributesW(At(L"secret").c_str()) & FILE_ATTRIBUTE_HIDDEN);
 
     // The reference lists every text file below the folder, relative to it.
-    LinuxResult find = LinuxRun("cd " + LinuxQuote(LinuxPathOf(m_root)) + " && find . -name '*.txt' | sed 's|^\\./||'");
+    LinuxResult find = LinuxRun({"findutils", "sed"},
+                                "cd " + LinuxQuote(LinuxPathOf(m_root)) + " && find . -name '*.txt' | sed 's|^\\./||'");
     ASSERT_EQ(find.exitCode, 0) << find.err;
     std::set<std::wstring> everything;
     std::istringstream lines(find.out);
@@ -403,11 +404,12 @@ TEST_F(PathTest, FindFilesNeverDescendsThroughALinkedFolder) {
     // searched folder, one to the folder itself, one across to a sibling. They go again before
     // anything is checked: the clean-up would follow them.
     std::string root = LinuxQuote(LinuxPathOf(m_root));
-    LinuxResult links = LinuxRun("cd " + root + " && ln -s .. sub/up && ln -s . sub/self && ln -s sub across");
+    LinuxResult links =
+        LinuxRun({"coreutils"}, "cd " + root + " && ln -s .. sub/up && ln -s . sub/self && ln -s sub across");
     DWORD attributes = GetFileAttributesW(At(L"sub\\up").c_str());
     TArray<PathFindRecord> found;
     PathFindFiles(&found, At(L"**.txt").c_str(), PATH_FIND_FILE);
-    LinuxRun("cd " + root + " && rm -f sub/up sub/self across");
+    LinuxRun({"coreutils"}, "cd " + root + " && rm -f sub/up sub/self across");
     ASSERT_EQ(links.exitCode, 0) << links.err;
     ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
     ASSERT_TRUE(attributes & FILE_ATTRIBUTE_REPARSE_POINT) << std::hex << attributes;

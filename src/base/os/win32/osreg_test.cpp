@@ -36,14 +36,14 @@ bool WineRegAdd(std::initializer_list<WineRegValue> values) {
     for (const WineRegValue& value : values)
         script += "wine reg add " + LinuxQuote(value.key) + " /v " + LinuxQuote(value.name) + " /t " + value.type +
                   " /d " + LinuxQuote(value.data) + " /f >/dev/null 2>&1 || exit 1\n";
-    LinuxResult result = LinuxRun("export WINEPREFIX=" + LinuxQuote(WinePrefix()) + "\n" + script);
+    LinuxResult result = LinuxRun({"wine"}, "export WINEPREFIX=" + LinuxQuote(WinePrefix()) + "\n" + script);
     return result.exitCode == 0;
 }
 
 // The values of `key` as `wine reg query` lists them: name to "TYPE data".
 std::map<std::string, std::string> WineRegQuery(const std::string& key) {
-    LinuxResult result = LinuxRun("WINEPREFIX=" + LinuxQuote(WinePrefix()) + " wine reg query " + LinuxQuote(key) +
-                                  " 2>/dev/null");
+    LinuxResult result = LinuxRun(
+        {"wine"}, "WINEPREFIX=" + LinuxQuote(WinePrefix()) + " wine reg query " + LinuxQuote(key) + " 2>/dev/null");
     std::map<std::string, std::string> values;
     size_t start = 0;
     while (start < result.out.size()) {

@@ -58,16 +58,6 @@ std::string Field(const std::string& output, const std::string& key) {
     return "(missing)";
 }
 
-std::wstring Environment(const wchar_t* name) {
-    wchar_t value[1024];
-    DWORD length = GetEnvironmentVariableW(name, value, 1024);
-    return length && length < 1024 ? value : L"";
-}
-
-std::string Narrow(const std::wstring& text) {
-    return std::string(text.begin(), text.end());
-}
-
 }  // namespace
 
 // Runs only as a child of OsStrTest.ConversionsAgreeWithIconvInEveryCodePage, in a process whose
@@ -91,30 +81,20 @@ TEST(OsStrTest, DISABLED_ReportConversions) {
 }
 
 TEST(OsStrTest, ConversionsAgreeWithIconvInEveryCodePage) {
-    wchar_t exe[MAX_PATH];
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::string exePath = LinuxPathOf(exe);
-    std::string loader = Narrow(Environment(L"WINELOADER"));
-    std::string prefix = Narrow(Environment(L"WINEPREFIX"));
-    ASSERT_FALSE(exePath.empty());
-    ASSERT_FALSE(loader.empty()) << "not running under Wine";
-
     for (const CodePageCase& c : CODE_PAGES) {
         SCOPED_TRACE(c.iconvName);
         std::wstring text = c.text;
-        LinuxResult reference = LinuxRun(std::string("iconv -f UTF-16LE -t ") + c.iconvName, Utf16Le(text));
+        LinuxResult reference =
+            LinuxRun({"libc-bin"}, std::string("iconv -f UTF-16LE -t ") + c.iconvName, Utf16Le(text));
         ASSERT_EQ(reference.exitCode, 0) << reference.err;
         // The first three characters on lines of their own: where whole characters end.
         LinuxResult firstChars =
-            LinuxRun(std::string("iconv -f UTF-16LE -t ") + c.iconvName,
+            LinuxRun({"libc-bin"}, std::string("iconv -f UTF-16LE -t ") + c.iconvName,
                      Utf16Le(text.substr(0, 1) + L"\n" + text.substr(1, 1) + L"\n" + text.substr(2, 1) + L"\n"));
         ASSERT_EQ(firstChars.exitCode, 0) << firstChars.err;
 
-        // Wine takes a program's ANSI code page from the locale it starts under; a child made by
-        // CreateProcess keeps its parent's, so the child starts from the Linux side.
-        LinuxResult child = LinuxRun("LC_ALL=" + std::string(c.locale) + " LANG=" + c.locale + " WINEDEBUG=-all WINEPREFIX=" +
-                                     LinuxQuote(prefix) + " " + LinuxQuote(loader) + " " + LinuxQuote(exePath) +
-                                     " --gtest_also_run_disabled_tests --gtest_filter=OsStrTest.DISABLED_ReportConversions");
+        // Wine takes a program's ANSI code page from the locale it starts under.
+        LinuxResult child = LinuxRunSelfUnderLocale(c.locale, "OsStrTest.DISABLED_ReportConversions");
         ASSERT_EQ(child.exitCode, 0) << child.out << child.err;
         ASSERT_EQ(Field(child.out, "acp"), std::to_string(c.codePage)) << child.out;
         EXPECT_EQ(Field(child.out, "ansi"), Hex(reference.out.data(), reference.out.size()));

@@ -38,7 +38,7 @@ TEST(OsSysTest, FreeDiskSpaceAgreesWithDf) {
     std::wstring folder(temp);
     folder.pop_back();
     uint64_t free = OsGetDiskFreeSpace(folder.c_str());
-    LinuxResult df = LinuxRun("df -B1 --output=avail " + LinuxQuote(LinuxPathOf(temp)) + " | tail -n 1");
+    LinuxResult df = LinuxRun({"coreutils"}, "df -B1 --output=avail " + LinuxQuote(LinuxPathOf(temp)) + " | tail -n 1");
     ASSERT_EQ(df.exitCode, 0) << df.err;
     uint64_t available = std::strtoull(df.out.c_str(), nullptr, 10);
     ASSERT_GT(available, 0u);

@@ -15,7 +15,8 @@ namespace {
 
 // The value of "name : value" in /proc/cpuinfo's first processor.
 std::string CpuInfo(const std::string& name) {
-    LinuxResult field = LinuxRun("sed -n 's/^" + name + "[[:space:]]*: //p' /proc/cpuinfo | head -n 1");
+    LinuxResult field =
+        LinuxRun({"sed", "coreutils"}, "sed -n 's/^" + name + "[[:space:]]*: //p' /proc/cpuinfo | head -n 1");
     std::string value = field.out;
     while (!value.empty() && (value.back() == '\n' || value.back() == '\r'))
         value.pop_back();
@@ -61,7 +62,7 @@ TEST(OsSystemInfoTest, RecordDescribesTheProcessorAsLinuxSeesIt) {
 TEST(OsSystemInfoTest, RecordDescribesMemoryWindowsAndDevices) {
     OsSystemInfo info;
     OsGetSystemInfo(&info);
-    LinuxResult memory = LinuxRun("sed -n 's/^MemTotal: *\\([0-9]*\\) kB/\\1/p' /proc/meminfo");
+    LinuxResult memory = LinuxRun({"sed"}, "sed -n 's/^MemTotal: *\\([0-9]*\\) kB/\\1/p' /proc/meminfo");
     uint64_t kilobytes = std::stoull(memory.out);
     uint64_t megabytes = (kilobytes * 1024 + 0x80000) >> 20;
     EXPECT_EQ(info.memoryMb, megabytes > 0xFFFF ? 0xFFFF : megabytes);

@@ -20,11 +20,12 @@ std::string DescText(const OsTimeDesc& desc) {
 
 // The same text from Python's calendar, for a file time given in seconds since 1601-01-01.
 std::string PythonDescText(uint64_t seconds) {
-    LinuxResult python = LinuxRun(
-        "python3 -c 'import datetime,sys; t = datetime.datetime(1601, 1, 1) + "
-        "datetime.timedelta(seconds=int(sys.argv[1])); "
-        "print(t.strftime(\"%Y-%m-%d \") + str((t.weekday() + 1) % 7) + t.strftime(\" %H:%M:%S\"))' " +
-        std::to_string(seconds));
+    LinuxResult python =
+        LinuxRun({"python3"},
+                 "python3 -c 'import datetime,sys; t = datetime.datetime(1601, 1, 1) + "
+                 "datetime.timedelta(seconds=int(sys.argv[1])); "
+                 "print(t.strftime(\"%Y-%m-%d \") + str((t.weekday() + 1) % 7) + t.strftime(\" %H:%M:%S\"))' " +
+                     std::to_string(seconds));
     EXPECT_EQ(python.exitCode, 0) << python.err;
     return python.out.substr(0, python.out.find('\n'));
 }
@@ -59,9 +60,10 @@ TEST(OsTimeTest, PackedDatesCountFrom1900) {
     // 45000 days and 755 minutes after 1900-01-01, as Python's calendar counts them.
     uint64_t fileTime = OsTimeFromPackedDate((755u << 16) | 45000u);
     OsTimeToDesc(fileTime, &desc);
-    LinuxResult python = LinuxRun(
-        "python3 -c 'import datetime; t = datetime.datetime(1900, 1, 1) + datetime.timedelta(days=45000, "
-        "minutes=755); print(t.strftime(\"%Y-%m-%d %H:%M:%S\"))'");
+    LinuxResult python =
+        LinuxRun({"python3"},
+                 "python3 -c 'import datetime; t = datetime.datetime(1900, 1, 1) + datetime.timedelta(days=45000, "
+                 "minutes=755); print(t.strftime(\"%Y-%m-%d %H:%M:%S\"))'");
     ASSERT_EQ(python.exitCode, 0) << python.err;
     std::string text = DescText(desc);
     EXPECT_EQ(text.substr(0, 11) + text.substr(13), python.out.substr(0, 19));
@@ -92,7 +94,7 @@ TEST(OsTimeTest, LocalFieldsAgreeWithTheLinuxClock) {
     uint64_t fileTime = (unixSeconds + 11644473600ull) * TICKS_PER_SECOND;
     OsTimeDesc desc;
     OsTimeToLocalDesc(fileTime, &desc);
-    LinuxResult date = LinuxRun("date -d @" + std::to_string(unixSeconds) + " '+%Y-%m-%d %w %H:%M:%S'");
+    LinuxResult date = LinuxRun({"coreutils"}, "date -d @" + std::to_string(unixSeconds) + " '+%Y-%m-%d %w %H:%M:%S'");
     ASSERT_EQ(date.exitCode, 0) << date.err;
     EXPECT_EQ(DescText(desc), date.out.substr(0, date.out.find('\n')));
     EXPECT_ASSERTION(OsTimeToDesc(fileTime, nullptr), "desc");

@@ -137,8 +137,8 @@ TEST(OsWindowTest, PaintedPixelsAndTextAppearOnTheScreen) {
                std::to_string(client.left + left) + "+" + std::to_string(client.top + top) + " +repage" +
                " -format '%[fx:mean.r] %[fx:mean.g] %[fx:mean.b] %[fx:minima]\\n' -write info: +delete \\)";
     };
-    LinuxResult screen = LinuxRun("import -window root " + shot + " && convert " + shot + crop(10, 10, 50, 30) +
-                                  crop(10, 50, 200, 40) + " null:");
+    LinuxResult screen = LinuxRun({"imagemagick"}, "import -window root " + shot + " && convert " + shot +
+                                                       crop(10, 10, 50, 30) + crop(10, 50, 200, 40) + " null:");
     ASSERT_EQ(screen.exitCode, 0) << screen.err;
     double red[4] = {};
     double text[4] = {};

@@ -149,7 +149,7 @@ for fid in (5, 6):
 print('commits', commits)
 )";
     LinuxResult result =
-        LinuxRun("python3 -c " + LinuxQuote(script) + " " + LinuxQuote(LinuxPathOf(path)));
+        LinuxRun({"python3"}, "python3 -c " + LinuxQuote(script) + " " + LinuxQuote(LinuxPathOf(path)));
     ASSERT_EQ(result.exitCode, 0) << result.err;
     std::string lines = result.out;
     EXPECT_NE(lines.find("5 11 0 b'plain bytes'"), std::string::npos) << lines;

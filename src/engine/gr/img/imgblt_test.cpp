@@ -334,7 +334,8 @@ TEST(ImgBlt, RandomBlocksDecodeLikeLibsquish) {
             b = uint8_t(random());
         std::string size = std::string(kind.kind) + " " + std::to_string(4 * blocks) + " 4";
         std::vector<uint32_t> expected =
-            TestImgFromRgba(TestImgRun(TestImgTool("squish.py") + " decompress " + size, TestImgBytes(data.data(), data.size())));
+            TestImgFromRgba(TestImgRun({"python3", "libsquish-dev"}, TestImgTool("squish.py") + " decompress " + size,
+                                       TestImgBytes(data.data(), data.size())));
         ASSERT_EQ(16u * blocks, expected.size());
         Coord2u dims(4 * blocks, 4);
         std::vector<uint32_t> ours(16 * blocks);

@@ -42,7 +42,8 @@ TEST(ImgBmp, ReadsImageMagickFiles) {
             // Three colours make ImageMagick write a 2-bit file, which is not read here.
             if (runs && !std::strcmp(c.options, "-type Palette bmp3:-"))
                 continue;
-            std::string file = TestImgRun(std::string("convert -size 11x6 -depth 8 rgba:- ") + c.options, rgba);
+            std::string file =
+                TestImgRun({"imagemagick"}, std::string("convert -size 11x6 -depth 8 rgba:- ") + c.options, rgba);
             std::string ours = Decoded(file);
             EXPECT_LE(TestImgMaxDiff(TestImgMagickRgba(file, "bmp"), ours), c.slack) << c.options << " " << runs;
         }
@@ -127,7 +128,9 @@ TEST(ImgBmp, LayoutAndRunLengthCases) {
 
 TEST(ImgBmp, FuzzedFilesNeverCrash) {
     std::vector<std::string> samples;
-    samples.push_back(TestImgRun("convert -size 11x6 -depth 8 rgba:- -type Palette -compress RLE bmp3:-", Rgba(true)));
-    samples.push_back(TestImgRun("convert -size 11x6 -depth 8 rgba:- -define bmp:subtype=RGB565 bmp:-", Rgba(false)));
+    samples.push_back(TestImgRun({"imagemagick"},
+                                 "convert -size 11x6 -depth 8 rgba:- -type Palette -compress RLE bmp3:-", Rgba(true)));
+    samples.push_back(TestImgRun({"imagemagick"}, "convert -size 11x6 -depth 8 rgba:- -define bmp:subtype=RGB565 bmp:-",
+                                 Rgba(false)));
     TestImgFuzzReader(samples, 0xB3F, 18000, ImgBmpRead, ImgBmpDecode);
 }

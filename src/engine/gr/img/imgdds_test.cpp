@@ -45,7 +45,8 @@ TEST(ImgDds, ReadsImageMagickBlockFiles) {
     std::vector<uint32_t> picture = TestImgPicture(dims, 7, true);
     std::string rgba = TestImgToRgba(picture.data(), picture.size());
     for (const char* compression : {"dxt1", "dxt5"}) {
-        std::string file = TestImgRun(std::string("convert -size 24x12 -depth 8 rgba:- -define dds:compression=") +
+        std::string file = TestImgRun({"imagemagick"},
+                                      std::string("convert -size 24x12 -depth 8 rgba:- -define dds:compression=") +
                                           compression + " -define dds:mipmaps=0 dds:-",
                                       rgba);
         std::string reference = TestImgMagickRgba(file, "dds");

@@ -219,8 +219,10 @@ TEST(ImgDxt, DecodesLibsquishBlocks) {
     } kinds[] = {{"dxt1", DXT_ALPHA_1BIT, 8}, {"dxt3", DXT_ALPHA_EXPLICIT, 16}, {"dxt5", DXT_ALPHA_INTERP, 16}};
     for (const auto& kind : kinds) {
         std::string size = std::string(kind.kind) + " 32 16";
-        std::string blocks = TestImgRun(TestImgTool("squish.py") + " compress " + size, rgba);
-        std::string reference = TestImgRun(TestImgTool("squish.py") + " decompress " + size, blocks);
+        std::string blocks =
+            TestImgRun({"python3", "libsquish-dev"}, TestImgTool("squish.py") + " compress " + size, rgba);
+        std::string reference =
+            TestImgRun({"python3", "libsquish-dev"}, TestImgTool("squish.py") + " decompress " + size, blocks);
         ASSERT_EQ(32u * kind.blockBytes, blocks.size());
         std::vector<uint32_t> expected = TestImgFromRgba(reference);
         // Our encoder does about as well as libsquish's cluster fit on the same opaque texels.

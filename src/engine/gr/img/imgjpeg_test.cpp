@@ -24,7 +24,7 @@ TEST(ImgJpeg, DjpegDecodesTheFile) {
     ASSERT_GT(out.Count(), 2u);
     EXPECT_EQ(0xFF, out[0]);
     EXPECT_EQ(0xD8, out[1]);
-    std::string ppm = TestImgRun("djpeg -pnm", TestImgBytes(out.Ptr(), out.Count()));
+    std::string ppm = TestImgRun({"libjpeg-turbo-progs"}, "djpeg -pnm", TestImgBytes(out.Ptr(), out.Count()));
     std::string header = "P6\n64 48\n255\n";
     ASSERT_EQ(header.size() + 64 * 48 * 3, ppm.size());
     ASSERT_EQ(header, ppm.substr(0, header.size()));

@@ -35,12 +35,13 @@ TEST(ImgPcx, ReadsFilesOfOtherWriters) {
     const Coord2u dims(10, 5);
     std::string rgba = Rgba(dims, 1);
     for (const char* mode : {"RGB", "P", "L"}) {
-        std::string file = TestImgRun("python3 -c " + LinuxQuote(s_pillowPcx) + " " + mode + " 10 5", rgba);
+        std::string file = TestImgRun({"python3", "python3-pil"},
+                                      "python3 -c " + LinuxQuote(s_pillowPcx) + " " + mode + " 10 5", rgba);
         TestImgDecoded d;
         ASSERT_TRUE(TestImgDecode(file, ImgPcxRead, ImgPcxDecode, &d)) << mode;
         EXPECT_EQ(TestImgMagickRgba(file, "pcx"), DecodedLevel(d, 0)) << mode;
     }
-    std::string file = TestImgRun("convert -size 10x5 -depth 8 rgba:- -alpha off pcx:-", rgba);
+    std::string file = TestImgRun({"imagemagick"}, "convert -size 10x5 -depth 8 rgba:- -alpha off pcx:-", rgba);
     TestImgDecoded d;
     ASSERT_TRUE(TestImgDecode(file, ImgPcxRead, ImgPcxDecode, &d));
     EXPECT_EQ(TestImgMagickRgba(file, "pcx"), DecodedLevel(d, 0));
@@ -53,12 +54,12 @@ TEST(ImgPcx, DcxPagesAreAMipChain) {
                           std::to_string(a.size() + 1) + " a | head -c " + std::to_string(b.size()) + " > p1 && tail -c " +
                           std::to_string(c.size()) + " a > p2 && convert -depth 8 -size 16x8 rgba:p0 -size 8x4 rgba:p1 "
                           "-size 4x2 rgba:p2 -alpha off dcx:- ";
-    std::string file = TestImgRun(command, a + b + c);
+    std::string file = TestImgRun({"coreutils", "imagemagick"}, command, a + b + c);
     TestImgDecoded d;
     ASSERT_TRUE(TestImgDecode(file, ImgDcxRead, ImgDcxDecode, &d));
     EXPECT_EQ(3u, d.levels);
     EXPECT_EQ(Coord2u(16, 8), d.dims);
-    std::string pages = TestImgRun("convert dcx:- -depth 8 rgba:-", file);
+    std::string pages = TestImgRun({"imagemagick"}, "convert dcx:- -depth 8 rgba:-", file);
     EXPECT_EQ(pages, DecodedLevel(d, 0) + DecodedLevel(d, 1) + DecodedLevel(d, 2));
 
     // Our own DCX: a page of the wrong size is refused.
@@ -147,8 +148,10 @@ TEST(ImgPcx, WrittenFilesReadBackInImageMagick) {
 
 TEST(ImgPcx, FuzzedFilesNeverCrash) {
     std::vector<std::string> samples;
-    samples.push_back(TestImgRun("python3 -c " + LinuxQuote(s_pillowPcx) + " P 10 5", Rgba(Coord2u(10, 5), 1)));
-    samples.push_back(TestImgRun("python3 -c " + LinuxQuote(s_pillowPcx) + " RGB 10 5", Rgba(Coord2u(10, 5), 2)));
+    samples.push_back(TestImgRun({"python3", "python3-pil"}, "python3 -c " + LinuxQuote(s_pillowPcx) + " P 10 5",
+                                 Rgba(Coord2u(10, 5), 1)));
+    samples.push_back(TestImgRun({"python3", "python3-pil"}, "python3 -c " + LinuxQuote(s_pillowPcx) + " RGB 10 5",
+                                 Rgba(Coord2u(10, 5), 2)));
     TestImgDecoded d;
     TestImgDecode(samples[1], ImgPcxRead, ImgPcxDecode, &d);
     TArray<uint8_t> out(0x10000);

@@ -33,8 +33,9 @@ TEST(ImgPsd, ReadsImageMagickFiles) {
     // checked through our own writer and Pillow instead.
     for (const char* options : {"-alpha off", "-colorspace Gray -alpha off", "-alpha off -compress None"}) {
         std::string file =
-            TestImgRun(std::string("convert -size 12x5 -depth 8 rgba:- ") + options + " -depth 8 psd:-", Rgba(true));
-        EXPECT_EQ(TestImgRun("convert 'psd:-[0]' -depth 8 rgba:-", file), Decoded(file)) << options;
+            TestImgRun({"imagemagick"},
+                       std::string("convert -size 12x5 -depth 8 rgba:- ") + options + " -depth 8 psd:-", Rgba(true));
+        EXPECT_EQ(TestImgRun({"imagemagick"}, "convert 'psd:-[0]' -depth 8 rgba:-", file), Decoded(file)) << options;
     }
 }
 
@@ -56,7 +57,8 @@ TEST(ImgPsd, WrittenFilesReadBackInImageMagick) {
         std::string file = TestImgBytes(out.Ptr(), out.Count());
         std::string ours = TestImgLevelToRgba(format, image[0], palette, s_dims);
         // Pillow reads the fourth channel as alpha and reads indexed files, as this ImageMagick does not.
-        EXPECT_EQ(ours, TestImgRun("python3 -c " + LinuxQuote(s_pillowRgba), file)) << format;
+        EXPECT_EQ(ours, TestImgRun({"python3", "python3-pil"}, "python3 -c " + LinuxQuote(s_pillowRgba), file))
+            << format;
         EXPECT_EQ(ours, Decoded(file)) << format;
         MemFree(image);
     }
@@ -125,7 +127,9 @@ TEST(ImgPsd, ChannelAndPackBitsCases) {
 
 TEST(ImgPsd, FuzzedFilesNeverCrash) {
     std::vector<std::string> samples;
-    samples.push_back(TestImgRun("convert -size 12x5 -depth 8 rgba:- -alpha on -depth 8 psd:-", Rgba(true)));
-    samples.push_back(TestImgRun("convert -size 12x5 -depth 8 rgba:- -type Palette -alpha off -depth 8 psd:-", Rgba(false)));
+    samples.push_back(
+        TestImgRun({"imagemagick"}, "convert -size 12x5 -depth 8 rgba:- -alpha on -depth 8 psd:-", Rgba(true)));
+    samples.push_back(TestImgRun(
+        {"imagemagick"}, "convert -size 12x5 -depth 8 rgba:- -type Palette -alpha off -depth 8 psd:-", Rgba(false)));
     TestImgFuzzReader(samples, 0x95D, 18000, ImgPsdRead, ImgPsdDecode);
 }

@@ -27,15 +27,15 @@ std::vector<uint32_t> TestImgPicture(const Coord2u& dims, uint32_t seed, bool wi
     return pixels;
 }
 
-std::string TestImgRun(const std::string& command, const std::string& input) {
-    LinuxResult result = LinuxRun(command, input);
+std::string TestImgRun(LinuxPackages packages, const std::string& command, const std::string& input) {
+    LinuxResult result = LinuxRun(packages, command, input);
     EXPECT_EQ(0, result.exitCode) << command << "\n" << result.err;
     return result.exitCode ? std::string() : result.out;
 }
 
 std::string TestImgMagickRgba(const std::string& file, const std::string& magick) {
     // ImageMagick keeps a TGA file's corner of origin as a tag; -auto-orient applies it.
-    return TestImgRun("convert " + magick + ":- -auto-orient -depth 8 rgba:-", file);
+    return TestImgRun({"imagemagick"}, "convert " + magick + ":- -auto-orient -depth 8 rgba:-", file);
 }
 
 std::string TestImgToRgba(const uint32_t* pixels, size_t count) {

@@ -7,13 +7,15 @@
 #include <vector>
 
 #include "engine/gr/img/imgfmt.h"
+#include "testkit/linux.h"
 
 // A deterministic ARGB 8888 picture of `dims`: smooth gradients with a few hard edges, and alpha
 // varying when `withAlpha` (else 255).
 std::vector<uint32_t> TestImgPicture(const Coord2u& dims, uint32_t seed, bool withAlpha);
 
-// Runs `command` on the Linux side with `input`; a failure fails the test and returns "".
-std::string TestImgRun(const std::string& command, const std::string& input = std::string());
+// Runs `command`, which uses the Debian `packages`, on the Linux side with `input`; a failure
+// fails the test and returns "".
+std::string TestImgRun(LinuxPackages packages, const std::string& command, const std::string& input = std::string());
 
 // The pixels ImageMagick reads from `file` (its type named by `magick`, such as "tga"), as RGBA
 // bytes, top row first as the file's orientation says.

@@ -28,7 +28,8 @@ TEST(ImgTga, ReadsFilesOfOtherWriters) {
     std::string rgba = PictureRgba(true);
     for (const char* orient : {"TopLeft", "BottomLeft", "TopRight", "BottomRight"}) {
         for (const char* compress : {"None", "RLE"}) {
-            std::string file = TestImgRun(std::string("convert -size 13x7 -depth 8 rgba:- -orient ") + orient +
+            std::string file = TestImgRun({"imagemagick"},
+                                          std::string("convert -size 13x7 -depth 8 rgba:- -orient ") + orient +
                                               " -compress " + compress + " tga:-",
                                           rgba);
             EXPECT_EQ(TestImgMagickRgba(file, "tga"), Decoded(file)) << orient << " " << compress;
@@ -41,7 +42,8 @@ TEST(ImgTga, ReadsFilesOfOtherWriters) {
         "sys.stdout.buffer.write(out.getvalue())\n";
     for (const char* mode : {"L", "P", "RGB"}) {
         for (const char* compression : {"none", "tga_rle"}) {
-            std::string file = TestImgRun("python3 -c " + LinuxQuote(script) + " " + mode + " " + compression, rgba);
+            std::string file = TestImgRun({"python3", "python3-pil"},
+                                          "python3 -c " + LinuxQuote(script) + " " + mode + " " + compression, rgba);
             EXPECT_EQ(TestImgMagickRgba(file, "tga"), Decoded(file)) << mode << " " << compression;
         }
     }
@@ -145,7 +147,8 @@ TEST(ImgTga, EncodingAndHeaderCases) {
 TEST(ImgTga, FuzzedFilesNeverCrash) {
     std::vector<std::string> samples;
     std::string rgba = PictureRgba(true);
-    samples.push_back(TestImgRun("convert -size 13x7 -depth 8 rgba:- -compress RLE tga:-", rgba));
-    samples.push_back(TestImgRun("convert -size 13x7 -depth 8 rgba:- -type Palette -compress None tga:-", rgba));
+    samples.push_back(TestImgRun({"imagemagick"}, "convert -size 13x7 -depth 8 rgba:- -compress RLE tga:-", rgba));
+    samples.push_back(
+        TestImgRun({"imagemagick"}, "convert -size 13x7 -depth 8 rgba:- -type Palette -compress None tga:-", rgba));
     TestImgFuzzReader(samples, 0x76A, 18000, ImgTgaRead, ImgTgaDecode);
 }

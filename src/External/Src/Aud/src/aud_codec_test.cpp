@@ -99,9 +99,9 @@ TEST(AudWavCodec, FilesSoxWritesReadBackAsSoxDecodesThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = LinuxQuote(AudTestLinuxPath(c.name));
-        LinuxResult made = LinuxRun(std::string("sox -n -r 22050 -c 2 ") + c.write + " " + path +
-                                    " synth 0.3 sine 300 sine 700 gain -3 && sox " + path + " -t raw " + c.decode +
-                                    " -");
+        LinuxResult made =
+            LinuxRun({"sox"}, std::string("sox -n -r 22050 -c 2 ") + c.write + " " + path +
+                                  " synth 0.3 sine 300 sine 700 gain -3 && sox " + path + " -t raw " + c.decode + " -");
         ASSERT_EQ(0, made.exitCode) << made.err;
         AudSound* sound = nullptr;
         ASSERT_EQ(AudResOk, AudSystemCreateSound(system, c.name, SAMPLE_MODE, nullptr, &sound));
@@ -276,7 +276,7 @@ TEST(AudWavCodec, FuzzedFilesNeverCrash) {
                      std::string(28, 'C') + std::string("\x00\x07\x11", 3);
     std::string footer = std::string("ID3\x04\x00\x10\x00\x00\x00\x0b", 10) + "TPE1" + U32(0x01000000) +
                          std::string("\x00\x00\x03", 3) + std::string("3DI\x04\x00\x10\x00\x00\x00\x0b", 10);
-    LinuxResult adpcm = LinuxRun("sox -n -r 8000 -c 1 -e ima-adpcm -t wav - synth 0.2 sine 300");
+    LinuxResult adpcm = LinuxRun({"sox"}, "sox -n -r 8000 -c 1 -e ima-adpcm -t wav - synth 0.2 sine 300");
     ASSERT_EQ(0, adpcm.exitCode) << adpcm.err;
     std::vector<std::string> samples = {plain, floats, v2 + plain + v1, plain + v1 + footer, adpcm.out};
     AudSystem* system = AudTestSystem(AUD_OUTPUT_NOSOUND_NRT, 8, AUD_INIT_STREAM_FROM_UPDATE);

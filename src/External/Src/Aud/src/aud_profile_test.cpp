@@ -59,7 +59,8 @@ uint16_t TestPort() {
 }
 
 std::string Client(const std::string& mode, uint16_t port) {
-    LinuxResult result = LinuxRun("python3 " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/peers/audprofclient.py") +
+    LinuxResult result =
+        LinuxRun({"python3"}, "python3 " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/peers/audprofclient.py") +
                                   " " + mode + " --port " + std::to_string(port) + " --seconds 20");
     EXPECT_EQ(0, result.exitCode) << result.err;
     return result.out;

@@ -27,7 +27,8 @@ const uint32_t ROAD_MODE = AUD_MODE_RAW | AUD_MODE_MEMORY | AUD_MODE_SOFTWARE | 
 // The sound system's road end to end: sox makes a stereo 48 kHz file, its raw PCM becomes a sound
 // from memory, and the wave writer at 48 kHz writes out the same samples.
 TEST(AudCreateSound, RawMemorySoundPlaysOutAsSoxDecodesIt) {
-    LinuxResult raw = LinuxRun("sox -n -r 48000 -c 2 -b 16 in.wav synth 0.5 sine 440 sine 1250 gain -2 && "
+    LinuxResult raw = LinuxRun({"sox"},
+                               "sox -n -r 48000 -c 2 -b 16 in.wav synth 0.5 sine 440 sine 1250 gain -2 && "
                                "sox in.wav -t raw -");
     ASSERT_EQ(0, raw.exitCode) << raw.err;
     ASSERT_EQ(48000u * 2 * 2 / 2, raw.out.size());

@@ -59,8 +59,8 @@ TEST(AudStream, LongFilePlaysThroughWithoutAGap) {
     const char* output = "aud_stream_out.wav";
     // The leading silence covers the channel's fade-in over its first 64 samples; without dither
     // it is true silence.
-    LinuxResult made = LinuxRun("sox -D -n -r 48000 -c 2 -b 16 " + LinuxQuote(AudTestLinuxPath(source)) +
-                                " synth 6 sine 300-900 sine 1200 pad 0.01 0");
+    LinuxResult made = LinuxRun({"sox"}, "sox -D -n -r 48000 -c 2 -b 16 " + LinuxQuote(AudTestLinuxPath(source)) +
+                                             " synth 6 sine 300-900 sine 1200 pad 0.01 0");
     ASSERT_EQ(0, made.exitCode) << made.err;
     AudSystem* system = AudTestSystem(AUD_OUTPUT_WAVWRITER_NRT, 8, AUD_INIT_STREAM_FROM_UPDATE,
                                       const_cast<char*>(output));

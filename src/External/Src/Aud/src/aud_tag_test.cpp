@@ -171,8 +171,9 @@ TEST(AudTagReader, TagsOfId3v2AndMutagenReadAsPythonReadsThem) {
         SCOPED_TRACE(writer);
         std::string command = writer;
         command.replace(command.find("FILE"), 4, path);
-        LinuxResult made = LinuxRun("sox -n -r 8000 -c 1 -b 16 " + LinuxQuote(path) + " synth 0.25 sine 300 && " +
-                                    command + " && python3 -c " + LinuxQuote(LIST_TAGS) + " " + LinuxQuote(path));
+        LinuxResult made = LinuxRun({"sox", "id3v2", "python3", "python3-mutagen"},
+                                    "sox -n -r 8000 -c 1 -b 16 " + LinuxQuote(path) + " synth 0.25 sine 300 && " +
+                                        command + " && python3 -c " + LinuxQuote(LIST_TAGS) + " " + LinuxQuote(path));
         ASSERT_EQ(0, made.exitCode) << made.err;
         AudSound* sound = nullptr;
         ASSERT_EQ(AudResOk, AudSystemCreateSound(system, name, SAMPLE_MODE, nullptr, &sound));

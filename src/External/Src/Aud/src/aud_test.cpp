@@ -79,14 +79,14 @@ TEST(AudWavWriter, OneSecondOfSineReadsBackThroughSoxAndPython) {
 
     std::string path = AudTestLinuxPath(name);
     ASSERT_FALSE(path.empty());
-    LinuxResult soxi = LinuxRun("soxi -r " + LinuxQuote(path) + " && soxi -c " + LinuxQuote(path) + " && soxi -b " +
-                                LinuxQuote(path));
+    LinuxResult soxi = LinuxRun(
+        {"sox"}, "soxi -r " + LinuxQuote(path) + " && soxi -c " + LinuxQuote(path) + " && soxi -b " + LinuxQuote(path));
     ASSERT_EQ(0, soxi.exitCode) << soxi.err;
     EXPECT_EQ("48000\n2\n16\n", soxi.out);
 
     // sox estimates the frequency of one stream of samples: each channel on its own.
     for (const char* remix : {"1", "2"}) {
-        LinuxResult stat = LinuxRun("sox " + LinuxQuote(path) + " -n remix " + remix + " stat 2>&1");
+        LinuxResult stat = LinuxRun({"sox"}, "sox " + LinuxQuote(path) + " -n remix " + remix + " stat 2>&1");
         ASSERT_EQ(0, stat.exitCode) << stat.out;
         size_t at = stat.out.find("Rough   frequency:");
         ASSERT_NE(std::string::npos, at) << stat.out;
@@ -101,13 +101,14 @@ TEST(AudWavWriter, OneSecondOfSineReadsBackThroughSoxAndPython) {
     // The release's close runs one last update, which writes one block more.
     uint32_t dataBytes = (blocks + 1) * 1024 * 4;
     LinuxResult python = LinuxRun(
-        "python3 -c " + LinuxQuote("import struct, sys, wave\n"
-                                   "raw = open(sys.argv[1], 'rb').read()\n"
-                                   "riff, fmt, tag, data, size = struct.unpack('<4x I 8x I H 38x I I', raw[:68])\n"
-                                   "w = wave.open(sys.argv[1])\n"
-                                   "print(riff, fmt, tag, size, len(raw), w.getnchannels(), w.getsampwidth(),\n"
-                                   "      w.getframerate(), w.getnframes())\n") +
-        " " + LinuxQuote(path));
+        {"python3"}, "python3 -c " +
+                         LinuxQuote("import struct, sys, wave\n"
+                                    "raw = open(sys.argv[1], 'rb').read()\n"
+                                    "riff, fmt, tag, data, size = struct.unpack('<4x I 8x I H 38x I I', raw[:68])\n"
+                                    "w = wave.open(sys.argv[1])\n"
+                                    "print(riff, fmt, tag, size, len(raw), w.getnchannels(), w.getsampwidth(),\n"
+                                    "      w.getframerate(), w.getnframes())\n") +
+                         " " + LinuxQuote(path));
     ASSERT_EQ(0, python.exitCode) << python.err;
     std::ostringstream expected;
     expected << dataBytes + 60 << " 40 1 " << dataBytes << " " << dataBytes + 68 << " 2 2 48000 " << dataBytes / 4
@@ -286,16 +287,17 @@ TEST(AudKernels, LinearKernelMatchesNumpyInterp) {
         input << start << " " << speed << " " << c.frames << "\n";
         for (int16_t s : source)
             input << s << " ";
-        LinuxResult python = LinuxRun(
-            "/usr/bin/python3 -c " +
-                LinuxQuote("import sys, numpy as np\n"
-                           "head, body = sys.stdin.read().split('\\n', 1)\n"
-                           "start, speed, n = map(int, head.split())\n"
-                           "src = np.array(body.split(), dtype=np.float64) / 32768.0\n"
-                           "pos = np.array([start + k * speed for k in range(n)], dtype=object)\n"
-                           "x = np.array([float(p >> 32) + float(p & 0xFFFFFFFF) / 2**32 for p in pos])\n"
-                           "print(' '.join('%.9g' % v for v in np.interp(x, np.arange(len(src)), src)))\n"),
-            input.str());
+        LinuxResult python =
+            LinuxRun({"python3", "python3-numpy"},
+                     "/usr/bin/python3 -c " +
+                         LinuxQuote("import sys, numpy as np\n"
+                                    "head, body = sys.stdin.read().split('\\n', 1)\n"
+                                    "start, speed, n = map(int, head.split())\n"
+                                    "src = np.array(body.split(), dtype=np.float64) / 32768.0\n"
+                                    "pos = np.array([start + k * speed for k in range(n)], dtype=object)\n"
+                                    "x = np.array([float(p >> 32) + float(p & 0xFFFFFFFF) / 2**32 for p in pos])\n"
+                                    "print(' '.join('%.9g' % v for v in np.interp(x, np.arange(len(src)), src)))\n"),
+                     input.str());
         ASSERT_EQ(0, python.exitCode) << python.err;
         std::istringstream expected(python.out);
         for (uint32_t i = 0; i < c.frames; i++) {

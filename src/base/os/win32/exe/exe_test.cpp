@@ -125,7 +125,7 @@ TEST(ExeMiscTest, MemoryStatusAgreesWithTheSystem) {
     EXPECT_LE(status.availablePhysicalMb, status.totalPhysicalMb);
     EXPECT_LE(status.memoryLoad, 100u);
     EXPECT_GT(status.totalVirtualMb, 0u);
-    LinuxResult meminfo = LinuxRun("awk '/^MemTotal:/ { print int($2 / 1024) }' /proc/meminfo");
+    LinuxResult meminfo = LinuxRun({"mawk"}, "awk '/^MemTotal:/ { print int($2 / 1024) }' /proc/meminfo");
     ASSERT_EQ(meminfo.exitCode, 0) << meminfo.err;
     long linuxMb = std::atol(meminfo.out.c_str());
     EXPECT_NEAR(double(status.totalPhysicalMb), double(linuxMb), 2.0);

@@ -40,7 +40,7 @@ TEST(ExeClockTest, ClockIsTheTimerPlusAnOddOffset) {
 
 TEST(ExeClockTest, FileTimeIsTheSystemsTime) {
     uint64_t fileTime = ExeTimeGetFileTime();
-    LinuxResult date = LinuxRun("date +%s");
+    LinuxResult date = LinuxRun({"coreutils"}, "date +%s");
     ASSERT_EQ(date.exitCode, 0) << date.err;
     // 11644473600 seconds lie between 1601-01-01 and 1970-01-01.
     int64_t unixSeconds = int64_t(fileTime / 10000000) - 11644473600LL;

@@ -163,8 +163,8 @@ TEST(ExeFileTest, OrderedWritesAndASyncNotifyInQueueOrderAndLandOnDisk) {
     EXPECT_EQ(notices.back().operation, EXE_FILE_OP_SYNC);
     EXPECT_EQ(notices.back().param, 1001u);
 
-    LinuxResult onDisk = LinuxRun("sha256sum < " + LinuxQuote(LinuxPathOf(path)));
-    LinuxResult written = LinuxRun("sha256sum", expected);
+    LinuxResult onDisk = LinuxRun({"coreutils"}, "sha256sum < " + LinuxQuote(LinuxPathOf(path)));
+    LinuxResult written = LinuxRun({"coreutils"}, "sha256sum", expected);
     ASSERT_EQ(onDisk.exitCode, 0) << onDisk.err;
     ASSERT_EQ(written.exitCode, 0) << written.err;
     EXPECT_EQ(onDisk.out, written.out);
@@ -307,7 +307,7 @@ TEST(ExeFileTest, WritingToAReadOnlyFileReportsTheFailure) {
     EXPECT_EQ(notices[0].param, 5u);
     EXPECT_EQ(notices[0].result, EXE_ERROR_ACCESS);
     EXPECT_EQ(notices[0].transferred, 0u);
-    LinuxResult contents = LinuxRun("cat " + LinuxQuote(LinuxPathOf(path)));
+    LinuxResult contents = LinuxRun({"coreutils"}, "cat " + LinuxQuote(LinuxPathOf(path)));
     EXPECT_EQ(contents.out, "read only");
 
     ExeSetFileAttributes(path.c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -87,8 +87,10 @@ struct Blocker {
 
 // The addresses Python finds for `name`, as "a.b.c.d:port" texts.
 std::set<std::string> PythonAddresses(const std::string& name, unsigned port) {
-    LinuxResult python = LinuxRun("python3 -c 'import socket,sys\nfor a in socket.gethostbyname_ex(sys.argv[1])[2]: "
-                                  "print(a)' " + LinuxQuote(name));
+    LinuxResult python = LinuxRun({"python3"},
+                                  "python3 -c 'import socket,sys\nfor a in socket.gethostbyname_ex(sys.argv[1])[2]: "
+                                  "print(a)' " +
+                                      LinuxQuote(name));
     EXPECT_EQ(python.exitCode, 0) << python.err;
     std::set<std::string> addresses;
     std::istringstream lines(python.out);

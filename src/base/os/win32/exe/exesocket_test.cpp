@@ -29,7 +29,7 @@ bool FileExists(const std::wstring& path) {
 
 // The socket peer (tools/peers/sockpeer.py) with `options`.
 TestPeer PeerStart(const std::string& options) {
-    return TestPeerStart(KV_SOURCE_ROOT, "sockpeer.py", options);
+    return TestPeerStart({"python3"}, KV_SOURCE_ROOT, "sockpeer.py", options);
 }
 
 ExeSockAddr Loopback(uint32_t port) {

@@ -338,8 +338,8 @@ TEST_F(InstallTest, UninstallDeletesNothingThroughAFolderThatLeadsElsewhere) {
     for (const wchar_t* name : {L"Kv.exe", L"Kv.dat", L"Kv.tmp", L"other.log"})
         WriteFile(elsewhere + name, "kept");
     std::wstring folder = m_folder + L"Kestravel";
-    LinuxResult linked = LinuxRun("ln -s " + LinuxQuote(LinuxPathOf(elsewhere)) + " " +
-                                  LinuxQuote(LinuxPathOf(m_folder) + "/Kestravel"));
+    LinuxResult linked = LinuxRun({"coreutils"}, "ln -s " + LinuxQuote(LinuxPathOf(elsewhere)) + " " +
+                                                     LinuxQuote(LinuxPathOf(m_folder) + "/Kestravel"));
     ASSERT_EQ(linked.exitCode, 0) << linked.err;
     ASSERT_EQ(TestReadFile(folder + L"\\other.log"), "kept");
     HKEY key = OsRegCreateKey(HKEY_LOCAL_MACHINE, InstallGetRegistryFolder(), KEY_ALL_ACCESS);

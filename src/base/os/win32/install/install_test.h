@@ -85,8 +85,8 @@ struct WineRegListing {
 inline WineRegListing InstallTestRegQuery(const std::string& key) {
     char prefix[1024] = {};
     GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof(prefix));
-    LinuxResult result = LinuxRun("WINEPREFIX=" + LinuxQuote(prefix) + " wine reg query " + LinuxQuote(key) +
-                                  " 2>/dev/null");
+    LinuxResult result =
+        LinuxRun({"wine"}, "WINEPREFIX=" + LinuxQuote(prefix) + " wine reg query " + LinuxQuote(key) + " 2>/dev/null");
     WineRegListing listing;
     listing.found = result.exitCode == 0;
     listing.text = result.out;

@@ -186,13 +186,16 @@ TEST(InstallRunTest, SignedSetupInstallsStartsAndUninstallsTheGame) {
     // that this Wine prefix trusts.
     std::wstring folder = TestScratchFolder();
     ASSERT_TRUE(TestCopyFile(TestProgramPath(), folder + L"plain.exe"));
-    LinuxResult made = LinuxRun(
-        "cd " + LinuxQuote(LinuxPathOf(folder)) + " && set -e\n"
-        "openssl req -x509 -newkey rsa:2048 -nodes -keyout a.key -out a.crt -days 2 -subj '/CN=Kestravel Test Signer' "
-        "2>/dev/null\n"
-        "openssl x509 -in a.crt -outform der -out a.der\n"
-        "osslsigncode sign -certs a.crt -key a.key -n setup -in plain.exe -out setup.exe >/dev/null\n"
-        "osslsigncode sign -certs a.crt -key a.key -n game -in plain.exe -out game.exe >/dev/null\n");
+    LinuxResult made =
+        LinuxRun({"openssl", "osslsigncode"},
+                 "cd " + LinuxQuote(LinuxPathOf(folder)) +
+                     " && set -e\n"
+                     "openssl req -x509 -newkey rsa:2048 -nodes -keyout a.key -out a.crt -days 2 -subj '/CN=Kestravel "
+                     "Test Signer' "
+                     "2>/dev/null\n"
+                     "openssl x509 -in a.crt -outform der -out a.der\n"
+                     "osslsigncode sign -certs a.crt -key a.key -n setup -in plain.exe -out setup.exe >/dev/null\n"
+                     "osslsigncode sign -certs a.crt -key a.key -n game -in plain.exe -out game.exe >/dev/null\n");
     ASSERT_EQ(made.exitCode, 0) << made.err;
     std::string certificate = TestReadFile(folder + L"a.der");
     ASSERT_TRUE(CertAddEncodedCertificateToSystemStoreW(L"Root", reinterpret_cast<const BYTE*>(certificate.data()),

@@ -101,8 +101,8 @@ POINT ControlCentre(HWND dialog, int id) {
 // (another program's window may lie over the point for a moment).
 bool XClickUntil(POINT point, bool (*done)(HWND), HWND window) {
     for (int attempt = 0; attempt < 20; ++attempt) {
-        LinuxResult click = LinuxRun("xdotool mousemove " + std::to_string(point.x) + " " + std::to_string(point.y) +
-                                     " click 1");
+        LinuxResult click = LinuxRun(
+            {"xdotool"}, "xdotool mousemove " + std::to_string(point.x) + " " + std::to_string(point.y) + " click 1");
         EXPECT_EQ(click.exitCode, 0) << click.err;
         for (int wait = 0; wait < 10; ++wait) {
             if (done(window))
@@ -244,11 +244,12 @@ TEST(ErrDialogTest, DialogCanBeClickedOnTheScreenAndShowsTheReport) {
 
     RECT details;
     GetWindowRect(GetDlgItem(dialog, ID_DETAILS_BOX), &details);
-    LinuxResult screen = LinuxRun("import -window root " + LinuxQuote(LinuxPathOf(folder + L"screen.png")) +
-                                  " && convert " + LinuxQuote(LinuxPathOf(folder + L"screen.png")) + " -crop " +
-                                  std::to_string(details.right - details.left) + "x" +
-                                  std::to_string(details.bottom - details.top) + "+" + std::to_string(details.left) +
-                                  "+" + std::to_string(details.top) + " -format '%[fx:mean] %[fx:minima]' info:");
+    LinuxResult screen = LinuxRun(
+        {"imagemagick"}, "import -window root " + LinuxQuote(LinuxPathOf(folder + L"screen.png")) + " && convert " +
+                             LinuxQuote(LinuxPathOf(folder + L"screen.png")) + " -crop " +
+                             std::to_string(details.right - details.left) + "x" +
+                             std::to_string(details.bottom - details.top) + "+" + std::to_string(details.left) + "+" +
+                             std::to_string(details.top) + " -format '%[fx:mean] %[fx:minima]' info:");
     ASSERT_EQ(screen.exitCode, 0) << screen.err;
     // A light box with dark text in it: the report is on the screen.
     double mean = 0;

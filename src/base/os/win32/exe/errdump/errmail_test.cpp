@@ -64,7 +64,7 @@ std::string TextOnlyMessage(const std::string& text) {
 }  // namespace
 
 TestPeer MailPeerStart(const std::string& options) {
-    return TestPeerStart(KV_SOURCE_ROOT, "smtppeer.py", options);
+    return TestPeerStart({"python3", "python3-aiosmtpd"}, KV_SOURCE_ROOT, "smtppeer.py", options);
 }
 
 SilentServer::SilentServer() {

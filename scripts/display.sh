@@ -1,0 +1,40 @@
+# shellcheck shell=bash
+# Sourced by the scripts that run test programs under Wine (wine-exec, fuzz), which may run long
+# after the scripts/test that recorded its X display has ended and taken that display with it.
+
+# kv_display <build folder>: when DISPLAY is not set, sets and exports it to the display that
+# scripts/test recorded in the build folder while that display is alive, else to an Xvfb of this
+# script's own, ended when the script exits, once the Wine programs it served have ended. Fails
+# when no X server starts.
+kv_display() {
+  [ -z "${DISPLAY:-}" ] || return 0
+  local wine="$1/wine"
+  if [ -f "$wine/display" ] && xdpyinfo -display "$(cat "$wine/display")" >/dev/null 2>&1; then
+    DISPLAY=$(cat "$wine/display")
+    export DISPLAY
+    return 0
+  fi
+  local raw
+  raw=$(mktemp)
+  Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$raw" 2>/dev/null &
+  kv_display_pid=$!
+  kv_display_wine=$wine
+  trap kv_display_end EXIT
+  # It names its display once it is ready, which a loaded machine can delay for long.
+  for _ in $(seq 1200); do
+    [ -s "$raw" ] || ! kill -0 "$kv_display_pid" 2>/dev/null && break
+    sleep 0.1
+  done
+  DISPLAY=":$(head -n 1 "$raw")"
+  rm -f "$raw"
+  [ "$DISPLAY" != ":" ] || { echo "the X server (Xvfb) did not start" >&2; return 1; }
+  export DISPLAY
+}
+
+# Ends the X server kv_display started. Wine's own processes (the desktop among them) keep the
+# display they started on: the Wine server must end first, or the next program joining it would
+# find its desktop on a display that is gone.
+kv_display_end() {
+  WINEPREFIX="$kv_display_wine/prefix" "$(dirname "$(cat "$kv_display_wine/loader")")/wineserver" -w 2>/dev/null
+  kill "$kv_display_pid" 2>/dev/null
+}

@@ -1,0 +1,30 @@
+#include "testkit/linux.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "testkit/child.h"
+
+namespace {
+
+// A package that no list names: its check must fail whether or not a machine has it.
+const char* const UNLISTED = "kv-unlisted-package";
+
+}  // namespace
+
+TEST(LinuxRunTest, APackageSetupDoesNotInstallFailsTheTestByNameAndRunsNothing) {
+    std::wstring mark = TestScratchFolder() + L"ran";
+    std::string command = "touch " + LinuxQuote(LinuxPathOf(mark));
+    LinuxResult result;
+    EXPECT_NONFATAL_FAILURE(result = LinuxRun({"coreutils", UNLISTED}, command), "kv-unlisted-package");
+    EXPECT_EQ(result.exitCode, -1);
+    EXPECT_NE(result.err.find(UNLISTED), std::string::npos) << result.err;
+    EXPECT_EQ(GetFileAttributesW(mark.c_str()), INVALID_FILE_ATTRIBUTES);
+
+    LinuxResult listed = LinuxRun({"coreutils"}, command);
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(GetFileAttributesW(mark.c_str()), INVALID_FILE_ATTRIBUTES);
+}
