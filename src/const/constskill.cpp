@@ -51,6 +51,21 @@ struct AttribOrder {
 
 const AttribOrder s_attribOrder;
 
+// The skills sorted by one of their keys; built before anything can list them.
+template <uint8_t ConstSkill::*Key>
+struct SkillOrder {
+    const ConstSkill* sorted[CONST_SKILLS];
+    SkillOrder() {
+        for (uint32_t i = 0; i < CONST_SKILLS; ++i)
+            sorted[i] = &s_skill[i];
+        std::sort(sorted, sorted + CONST_SKILLS,
+                  [](const ConstSkill* a, const ConstSkill* b) { return a->*Key < b->*Key; });
+    }
+};
+
+const SkillOrder<&ConstSkill::attribute> s_skillsByAttribute;
+const SkillOrder<&ConstSkill::profession> s_skillsByProfession;
+
 void CheckDeckProfession(uint32_t profession) {
     ASSERT_MSG(profession != CHAR_PROFESSION_NONE, "profession != CHAR_PROFESSION_NONE");
     ASSERT_MSG(profession <= CONST_DECK_PROFESSIONS, "profession < CHAR_PROFESSIONS");
@@ -155,6 +170,14 @@ uint32_t ConstSkillGetBarConflicts(uint32_t skill, uint32_t slot, const uint32_t
 
 uint32_t ConstSkillTypeCheck(uint32_t type) {
     return type == 3 || type == 15 || type == 16 || type == 20 ? 1 : 0;
+}
+
+const ConstSkill* const* ConstSkillGetSortedByAttribute() {
+    return s_skillsByAttribute.sorted;
+}
+
+const ConstSkill* const* ConstSkillGetSortedByProfession() {
+    return s_skillsByProfession.sorted;
 }
 
 uint32_t ConstAttribGetProfession(uint32_t id) {

@@ -81,6 +81,11 @@ uint32_t ConstSkillGetBarConflicts(uint32_t skill, uint32_t slot, const uint32_t
 // 1 for the skill types 3, 15, 16 and 20, else 0.
 uint32_t ConstSkillTypeCheck(uint32_t type);
 
+// All CONST_SKILLS skills sorted by their attribute, respectively by their profession, for listing
+// the skills of one attribute or profession; skills with equal keys come in no set order.
+const ConstSkill* const* ConstSkillGetSortedByAttribute();
+const ConstSkill* const* ConstSkillGetSortedByProfession();
+
 // The fields of attribute `id` (below CONST_ATTRIBUTES).
 uint32_t ConstAttribGetProfession(uint32_t id);
 uint32_t ConstAttribGetName(uint32_t id);

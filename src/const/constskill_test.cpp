@@ -107,6 +107,29 @@ TEST(ConstSkillTest, TablesHaveTheirShapes) {
     EXPECT_ASSERTION(ConstSkillGetEnergy(CONST_ENERGY_VALUES), "index < arrsize(s_energyTable)");
 }
 
+TEST(ConstSkillTest, SortedViewsHoldEverySkillOnceInTheOrderOfTheirKey) {
+    const struct {
+        const char* name;
+        const ConstSkill* const* view;
+        uint8_t ConstSkill::*key;
+    } views[] = {
+        {"attribute", ConstSkillGetSortedByAttribute(), &ConstSkill::attribute},
+        {"profession", ConstSkillGetSortedByProfession(), &ConstSkill::profession},
+    };
+    for (const auto& view : views) {
+        std::vector<bool> seen(CONST_SKILLS);
+        for (uint32_t i = 0; i < CONST_SKILLS; ++i) {
+            const ConstSkill* skill = view.view[i];
+            ASSERT_EQ(skill, ConstSkillGet(skill->id)) << view.name << " " << i;
+            EXPECT_FALSE(seen[skill->id]) << view.name << " lists skill " << skill->id << " twice";
+            seen[skill->id] = true;
+            if (i) {
+                EXPECT_LE(view.view[i - 1]->*view.key, skill->*view.key) << view.name << " " << i;
+            }
+        }
+    }
+}
+
 TEST(ConstSkillTest, AttributesOfAProfessionAreWalkedInTurn) {
     for (uint32_t profession = 1; profession <= 11; ++profession) {
         std::set<uint32_t> walked;

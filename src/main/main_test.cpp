@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -251,6 +252,159 @@ TEST(ClientTest, TheProgramShowsItsWindowAndEndsWhenItIsClosed) {
     ASSERT_TRUE(archive);
     EXPECT_EQ(TestReadArchiveFile(archive, FirstStartFile() + CONTENT_VERSION), START_FILE_CONTENT);
     HandleClose(archive);
+}
+
+// --- The network diagnostic ---
+
+// A registry value replaced for one test and put back as it was when the test ends, whatever way.
+class CRegistryValueSwap {
+public:
+    CRegistryValueSwap(HKEY root, const wchar_t* key, const wchar_t* name, const std::wstring& value)
+        : m_root(root), m_key(key), m_name(name ? name : L"") {
+        HKEY existing = nullptr;
+        m_keyExisted = RegOpenKeyExW(root, key, 0, KEY_READ, &existing) == ERROR_SUCCESS;
+        if (existing)
+            RegCloseKey(existing);
+        DWORD bytes = 0;
+        m_had = RegGetValueW(root, key, name, RRF_RT_ANY | RRF_NOEXPAND, &m_type, nullptr, &bytes) == ERROR_SUCCESS;
+        m_data.resize(bytes);
+        if (m_had)
+            RegGetValueW(root, key, name, RRF_RT_ANY | RRF_NOEXPAND, &m_type, m_data.data(), &bytes);
+        EXPECT_EQ(RegSetKeyValueW(root, key, name, REG_SZ, value.c_str(), DWORD((value.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS)
+            << std::string(m_key.begin(), m_key.end());
+    }
+    ~CRegistryValueSwap() {
+        if (m_had) {
+            RegSetKeyValueW(m_root, m_key.c_str(), m_name.empty() ? nullptr : m_name.c_str(), m_type, m_data.data(),
+                            DWORD(m_data.size()));
+        } else if (m_keyExisted) {
+            RegDeleteKeyValueW(m_root, m_key.c_str(), m_name.empty() ? nullptr : m_name.c_str());
+        } else {
+            RegDeleteTreeW(m_root, m_key.c_str());
+        }
+    }
+
+private:
+    HKEY m_root;
+    std::wstring m_key;
+    std::wstring m_name;
+    bool m_keyExisted = false;
+    bool m_had = false;
+    DWORD m_type = 0;
+    std::vector<BYTE> m_data;
+};
+
+// A registry key of the test's own, removed with all it holds when the test ends.
+struct CRegistryKeyRemoval {
+    HKEY root;
+    const wchar_t* key;
+    ~CRegistryKeyRemoval() { RegDeleteTreeW(root, key); }
+};
+
+const wchar_t SHELL_FOLDERS_KEY[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+const wchar_t SHELL_FOLDERS_CACHE_KEY[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+const wchar_t LOG_VIEWER_CLASS[] = L"Software\\Classes\\KestravelTestLogViewer";
+const uint32_t DIAG_DONE_TIMEOUT_MS = 180000;
+// The dialog's rows: a label and a status each, by control id.
+const int DIAG_ROWS = 6;
+const int DIAG_LABEL_ID = 2000;
+const int DIAG_STATUS_ID = 3000;
+const uint32_t POLL_MS = 50;
+
+// Waits at most `timeoutMs` for `done`.
+template <class Done>
+bool WaitFor(uint32_t timeoutMs, Done done) {
+    for (uint32_t waited = 0; waited < timeoutMs; waited += POLL_MS) {
+        if (done())
+            return true;
+        Sleep(POLL_MS);
+    }
+    return done();
+}
+
+std::wstring WindowText(HWND window) {
+    wchar_t text[128] = L"";
+    GetWindowTextW(window, text, int(std::size(text)));
+    return text;
+}
+
+std::string Narrow(const std::wstring& text) {
+    std::string narrow;
+    for (wchar_t c : text)
+        narrow += c < 128 ? char(c) : '?';
+    return narrow;
+}
+
+TEST(ClientTest, TheNetworkDiagnosticTestsTheHostsOfItsSettingsAndOpensItsLogWhenClosed) {
+    // The program's data folder is in the user's documents, which this run places in a scratch folder.
+    std::wstring documents = TestScratchFolder();
+    CRegistryValueSwap personal(HKEY_CURRENT_USER, SHELL_FOLDERS_KEY, L"Personal", documents);
+    CRegistryValueSwap personalCache(HKEY_CURRENT_USER, SHELL_FOLDERS_CACHE_KEY, L"Personal", documents);
+    std::wstring data = documents + L"Kestravel\\";
+    ASSERT_TRUE(CreateDirectoryW(data.c_str(), nullptr));
+    // Whoever opens a log with the shell writes its path into a file of ours.
+    std::wstring viewed = TestScratchFolder() + L"viewed.txt";
+    CRegistryKeyRemoval viewerRemoval = {HKEY_LOCAL_MACHINE, LOG_VIEWER_CLASS};
+    CRegistryValueSwap logClass(HKEY_LOCAL_MACHINE, L"Software\\Classes\\.log", nullptr, L"KestravelTestLogViewer");
+    CRegistryValueSwap viewer(HKEY_LOCAL_MACHINE, (std::wstring(LOG_VIEWER_CLASS) + L"\\shell\\open\\command").c_str(),
+                              nullptr, L"\"C:\\windows\\system32\\cmd.exe\" /c echo %1>\"" + viewed + L"\"");
+
+    TestPeer page = TestPeerStart(KV_SOURCE_ROOT, "diagpeer.py", "--seconds 120");
+    ASSERT_NE(page.port, 0u);
+    ASSERT_TRUE(TestWriteFile(data + L"NetworkDiag.ini", "[Hosts]\r\nAddress=127.0.0.1:" + std::to_string(page.port) +
+                                                             "\r\nServers=127.0.0.1\r\nRoute=127.0.0.1\r\n"));
+    TestChild child;
+    std::wstring folder = StartCopy(&child, L"Kv.exe", L"-diag");
+
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitFor(PROGRAM_TIMEOUT_MS, [&] {
+        dialog = FindWindowW(L"#32770", L"Kestravel");
+        return dialog && IsWindowVisible(dialog);
+    })) << TestReadFile(folder + L"stderr.txt");
+    HWND button = GetDlgItem(dialog, IDCANCEL);
+    EXPECT_TRUE(WaitFor(DIAG_DONE_TIMEOUT_MS, [&] { return WindowText(button) == L"&View results"; }))
+        << Narrow(WindowText(button));
+    std::wstring rows;
+    for (int row = 0; row < DIAG_ROWS; ++row) {
+        rows += WindowText(GetDlgItem(dialog, DIAG_LABEL_ID + row)) + L": " +
+                WindowText(GetDlgItem(dialog, DIAG_STATUS_ID + row)) + L"\n";
+    }
+    EXPECT_EQ(rows,
+              L"Gathering adapter settings: Complete\n"
+              L"Detecting network connections: Complete\n"
+              L"Discovering external address: Complete\n"
+              L"Checking server connectivity: Complete\n"
+              L"Tracing network paths: Complete\n"
+              L"Running DirectX diagnostic: Complete\n");
+
+    // Closed from its title bar once the tests are done, the dialog opens the results.
+    PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(TestChildWait(&child, PROGRAM_TIMEOUT_MS), 0u);
+    std::wstring log = data + L"NetworkDiag.log";
+    EXPECT_TRUE(WaitFor(PROGRAM_TIMEOUT_MS, [&] { return TestReadFile(viewed).find('\n') != std::string::npos; }));
+    EXPECT_NE(TestReadFile(viewed).find(Narrow(log)), std::string::npos) << TestReadFile(viewed);
+
+    std::string text = TestReadFile(log);
+    std::vector<std::string> headings;
+    std::regex heading("\r\n= ([^\r\n]*)\r\n");
+    for (std::sregex_iterator it(text.begin(), text.end(), heading), end; it != end; ++it)
+        headings.push_back((*it)[1]);
+    EXPECT_EQ(headings, (std::vector<std::string>{"Gathering adapter settings", "Detecting network connections",
+                                                  "Discovering external address", "Checking server connectivity",
+                                                  "Tracing network paths", "Running DirectX diagnostic", "Result"}))
+        << text;
+    EXPECT_EQ(text.find("Tulvanic diagnostic utility ["), 0u);
+    EXPECT_NE(text.find("\r\nCurrent IP Address: 203.0.113.7\r\n\r\n"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(text, std::regex("\r\n127\\.0\\.0\\.1\r\n {6}127\\.0\\.0\\.1:6112 - connect "
+                                                   "(succeeded|failed)\r\n {8}127\\.0\\.0\\.1:80 - connect "
+                                                   "(succeeded|failed)\r\n")));
+    EXPECT_NE(text.find(" 127.0.0.1 <--*\r\n"), std::string::npos) << "the route to the loopback host";
+    EXPECT_GE(text.size(), 24u);
+    EXPECT_EQ(text.substr(text.size() - std::min<size_t>(text.size(), 24)), "\r\nTest complete\r\n<EOF>\r\n");
+    std::string request =
+        "\"request\": \"GET /index.html HTTP/1.1\", \"host\": \"127.0.0.1:" + std::to_string(page.port);
+    EXPECT_NE(page.File(L"events", 1000).find(request + "\""), std::string::npos);
 }
 
 // What the child's log sink printed, in order.

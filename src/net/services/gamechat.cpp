@@ -1,6 +1,7 @@
 #include "net/services/gamechat.h"
 
 #include <algorithm>
+#include <atomic>
 #include <initializer_list>
 
 #include "base/rtl/assertion.h"
@@ -33,6 +34,23 @@ const ChatScripts s_chatScripts[] = {
     {~0u, ~0u},
 };
 const uint32_t CHAT_TERRITORIES = sizeof(s_chatScripts) / sizeof(s_chatScripts[0]);
+
+// The last character the chat check looked up and its range, in one word so that checks on
+// several threads share it safely: chat text repeats its characters, and a lookup searches the
+// script table. A zero character is never looked up, so the first value matches nothing.
+std::atomic<uint32_t> s_lastRange{0};
+static_assert(sizeof(wchar_t) == 2, "a character and its range share one word");
+std::atomic<uint32_t> s_rangeLookups{0};
+
+int ChatCharRange(wchar_t ch) {
+    uint32_t last = s_lastRange.load(std::memory_order_relaxed);
+    if (last >> 16 == uint32_t(ch))
+        return int16_t(last & 0xFFFF);
+    int range = StrCharRange(ch);
+    s_rangeLookups.fetch_add(1, std::memory_order_relaxed);
+    s_lastRange.store(uint32_t(ch) << 16 | uint16_t(range), std::memory_order_relaxed);
+    return range;
+}
 
 const int RANGE_CONTROL = 0;
 const int RANGE_IDEOGRAPHS = 11;
@@ -196,7 +214,7 @@ uint32_t GameChatTextValidate(wchar_t* dst, const wchar_t* src, uint32_t maxDstC
             break;
         }
         wchar_t ch = src[i];
-        int range = StrCharRange(ch);
+        int range = ChatCharRange(ch);
         if (range == RANGE_CONTROL || range < 0) {
             ch = CHAT_REJECTED;
             failed |= GAME_CHAT_FAIL_CONTROL;
@@ -218,4 +236,8 @@ void ConstFilterChat(wchar_t* text, uint32_t filterLevel) {
     uint32_t filterLevelIndex = filterLevel - 1;
     CChatFilter filter(text, filterLevelIndex);
     filter.Run();
+}
+
+uint32_t GameChatTestRangeLookups() {
+    return s_rangeLookups.load(std::memory_order_relaxed);
 }

@@ -22,3 +22,9 @@ uint32_t GameChatTextValidate(wchar_t* dst, const wchar_t* src, uint32_t maxDstC
 // Overwrites with '-' the words of the filter's list that `text` holds, at `filterLevel` 1 to 3;
 // other levels leave the text alone.
 void ConstFilterChat(wchar_t* text, uint32_t filterLevel);
+
+// --- Hooks for tests ---
+
+// How many characters the chat check has looked up in the script ranges so far: a character
+// equal to the one looked up last is not looked up again.
+uint32_t GameChatTestRangeLookups();

@@ -75,6 +75,34 @@ TEST(GameChatTest, ScriptsAreAllowedByTerritory) {
     EXPECT_EQ(result, GAME_CHAT_ERROR_INVALID);
 }
 
+TEST(GameChatTest, ARepeatedCharacterIsLookedUpOnceAndTheLastOneIsKeptBetweenChecks) {
+    // Each text follows a check of "z", so its first character is never the one kept.
+    const struct {
+        const wchar_t* text;
+        uint32_t territory;
+        const wchar_t* cleaned;
+        uint32_t lookups;
+    } cases[] = {
+        {L"aaaa", 1, L"aaaa", 1},
+        {L"aabb", 1, L"aabb", 2},
+        {L"abab", 1, L"abab", 4},
+        // The kept range belongs to its character alone: Cyrillic after a Latin letter is still refused.
+        {L"aa\u0416\u0416a", 1, L"aa##a", 3},
+        {L"\u0416\u0416\x01\x01", 0, L"\u0416\u0416##", 2},
+        // U+0441 shares its low byte with 'A'; U+0378 lies in no range.
+        {L"A\u0441\u0378\u0378", 1, L"A###", 3},
+        {L"zzz", 1, L"zzz", 0},
+    };
+    for (const auto& c : cases) {
+        uint32_t failed;
+        uint32_t result;
+        Validate(L"z", 1, 0, &failed, &result);
+        uint32_t before = GameChatTestRangeLookups();
+        EXPECT_EQ(Validate(c.text, c.territory, 0, &failed, &result), c.cleaned);
+        EXPECT_EQ(GameChatTestRangeLookups() - before, c.lookups) << testing::PrintToString(std::wstring(c.text));
+    }
+}
+
 TEST(GameChatTest, FilterMatchesWordsByTheirLevelsAction) {
     const struct {
         const wchar_t* text;
