@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "External/Src/Aud/src/aud.h"
+#include "External/Src/Aud/src/aud_channeli.h"
 #include "External/Src/Aud/src/aud_codec.h"
 #include "External/Src/Aud/src/aud_soundi.h"
 #include "External/Src/Aud/src/aud_systemi.h"
@@ -252,7 +255,36 @@ TEST(AudWavCodec, EightBitDataBecomesSigned) {
     ASSERT_EQ(AudResOk, AudSystemRelease(system));
 }
 
-// Mutated WAV files, with and without ID3 tags around them, opened as samples and as streams.
+namespace {
+
+// Plays `sound` as the game might: a random resampling method, speed (up to the 1 MHz cap, either
+// way), loop mode, loop count, loop points and start, for a few mix blocks.
+void PlayVaried(AudSystem* system, AudSound* sound, std::mt19937* random) {
+    auto pick = [random](uint32_t count) { return uint32_t((*random)() % count); };
+    system->resampleMethod = int32_t(pick(4));
+    AudChannelHandle handle = 0;
+    AudChannel* channel = nullptr;
+    if (AudSystemPlaySound(system, -1, sound, true, &handle) != AudResOk ||
+        IAudChannelResolve(handle, &channel) != AudResOk)
+        return;
+    const uint32_t modes[] = {AUD_MODE_LOOP_OFF, AUD_MODE_LOOP_NORMAL, AUD_MODE_LOOP_BIDI};
+    IAudChannelSetMode(channel, modes[pick(3)]);
+    AudChannelSetLoopCount(handle, int32_t(pick(5)) - 1);
+    uint32_t span = sound->length + 4;
+    IAudChannelSetLoopPoints(channel, pick(span), AUD_TIME_PCM, pick(span), AUD_TIME_PCM);
+    IAudChannelSetPosition(channel, pick(span), AUD_TIME_PCM);
+    float frequency = powf(10.0f, 1.0f + 5.0f * float(pick(1001)) / 1000.0f);
+    AudChannelSetFrequency(handle, pick(2) ? frequency : -frequency);
+    AudChannelSetPaused(handle, false);
+    for (int block = 0; block < 3; block++)
+        AudSystemUpdate(system);
+    AudChannelStop(handle);
+}
+
+}  // namespace
+
+// Mutated WAV files, with and without ID3 tags around them, opened as samples and as streams and
+// played as the game might play them.
 TEST(AudWavCodec, FuzzedFilesNeverCrash) {
     std::string smpl(60, '\0');
     smpl[28] = 1;
@@ -278,10 +310,17 @@ TEST(AudWavCodec, FuzzedFilesNeverCrash) {
                          std::string("\x00\x00\x03", 3) + std::string("3DI\x04\x00\x10\x00\x00\x00\x0b", 10);
     LinuxResult adpcm = LinuxRun("sox -n -r 8000 -c 1 -e ima-adpcm -t wav - synth 0.2 sine 300");
     ASSERT_EQ(0, adpcm.exitCode) << adpcm.err;
-    std::vector<std::string> samples = {plain, floats, v2 + plain + v1, plain + v1 + footer, adpcm.out};
+    std::string wide = Wav({{"fmt ", PcmFormat(1, 2, 8000, 24)}, {"smpl", smpl}, {"data", std::string(60, '\x52')}});
+    std::string empty = Wav({{"fmt ", PcmFormat(1, 1, 8000, 16)}, {"data", ""}});
+    std::vector<std::string> samples = {plain, floats, wide, empty, v2 + plain + v1, plain + v1 + footer, adpcm.out};
     AudSystem* system = AudTestSystem(AUD_OUTPUT_NOSOUND_NRT, 8, AUD_INIT_STREAM_FROM_UPDATE);
     ASSERT_NE(nullptr, system);
     TestFuzz(samples, 0xA7D0, 800, [system](const uint8_t* data, size_t bytes) {
+        // Chosen from the file, so that a case printed by the fuzzer plays the same way again.
+        uint32_t hash = 2166136261u;
+        for (size_t i = 0; i < bytes; i++)
+            hash = (hash ^ data[i]) * 16777619u;
+        std::mt19937 random(hash);
         AudCreateSoundInfo info;
         memset(&info, 0, sizeof(info));
         info.size = AUD_CREATESOUNDINFO_SIZE;
@@ -289,9 +328,11 @@ TEST(AudWavCodec, FuzzedFilesNeverCrash) {
         for (uint32_t kind : {uint32_t(AUD_MODE_2D), uint32_t(AUD_MODE_STREAM)}) {
             AudSound* sound = nullptr;
             const char* name = reinterpret_cast<const char*>(data);
-            if (AudSystemCreateSound(system, name, AUD_MODE_SOFTWARE | AUD_MODE_MEMORY | kind, &info, &sound) ==
+            if (AudSystemCreateSound(system, name, AUD_MODE_SOFTWARE | AUD_MODE_MEMORY | kind, &info, &sound) !=
                 AudResOk)
-                AudSoundRelease(sound);
+                continue;
+            PlayVaried(system, sound, &random);
+            AudSoundRelease(sound);
         }
     });
     ASSERT_EQ(AudResOk, AudSystemRelease(system));
