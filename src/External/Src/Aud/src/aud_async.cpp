@@ -23,7 +23,7 @@ struct AudAsyncThread {
 namespace {
 
 AudLink s_threads = {&s_threads, &s_threads, nullptr};
-AudCritSect* s_threadsLock;
+std::atomic<AudCritSect*> s_threadsLock;
 
 void Pass(void* userData) {
     AudAsyncThread* thread = static_cast<AudAsyncThread*>(userData);
@@ -82,11 +82,9 @@ void Release(AudAsyncThread* thread) {
 }
 
 AudResult GetThread(AudAsyncThread** out) {
-    if (!s_threadsLock) {
-        AudResult result = AudCritSectCreate(&s_threadsLock, false);
-        if (result != AudResOk)
-            return result;
-    }
+    AudResult made = AudCritSectCreateOnce(&s_threadsLock);
+    if (made != AudResOk)
+        return made;
     CAudScopedLock guard(s_threadsLock);
     if (!AudLinkIsEmpty(&s_threads)) {
         AudAsyncThread* thread = AudLinkData<AudAsyncThread>(s_threads.next);
@@ -192,6 +190,5 @@ void IAudAsyncShutdown() {
         while (!AudLinkIsEmpty(&s_threads))
             Release(AudLinkData<AudAsyncThread>(s_threads.next));
     }
-    AudCritSectDelete(s_threadsLock);
-    s_threadsLock = nullptr;
+    AudCritSectDelete(s_threadsLock.exchange(nullptr));
 }

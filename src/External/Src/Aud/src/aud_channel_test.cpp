@@ -562,3 +562,81 @@ TEST(AudChannel, ReleasingTheSystemFreesAllItMade) {
     ASSERT_EQ(AudResOk, AudSystemRelease(system));
     EXPECT_EQ(before, AudMemCurrent());
 }
+
+namespace {
+
+const float ROLLOFF_DISTANCE = 5.0f;
+float s_rolloffHeard = -1.0f;  // the distance the rolloff callback was last given
+
+float RolloffOne(AudChannelHandle, float distance) {
+    s_rolloffHeard = distance;
+    return 1.0f;
+}
+
+float RolloffInverse(AudChannelHandle, float distance) {
+    s_rolloffHeard = distance;
+    return 1.0f / (1.0f + distance);
+}
+
+// The samples the wave writer writes for a 3D tone ROLLOFF_DISTANCE ahead of the listener, played
+// at `volume` with the system's rolloff callback `rolloff`, as a file of raw 16-bit samples.
+void RenderRolloff(const char* name, float volume, AudRolloffCallback rolloff) {
+    std::string wav = std::string(name) + ".wav";
+    AudSystem* system = AudTestSystem(AUD_OUTPUT_WAVWRITER_NRT, 4, 0, const_cast<char*>(wav.c_str()));
+    ASSERT_NE(nullptr, system);
+    IAudSystemSetRolloffCallback(system, rolloff);
+    AudSound* tone = AudTestSample(system, AudTestSine(440.0, 48000, 48000, 0.9), 1, 48000,
+                                   AUD_MODE_SOFTWARE | AUD_MODE_3D | AUD_MODE_LOOP_OFF);
+    AudChannelHandle handle = 0;
+    ASSERT_EQ(AudResOk, AudSystemPlaySound(system, -1, tone, true, &handle));
+    AudVector ahead = {0.0f, 0.0f, ROLLOFF_DISTANCE};
+    AudVector still = {0.0f, 0.0f, 0.0f};
+    ASSERT_EQ(AudResOk, AudChannelSet3DAttributes(handle, &ahead, &still));
+    ASSERT_EQ(AudResOk, AudChannelSetVolume(handle, volume));
+    ASSERT_EQ(AudResOk, AudChannelSetPaused(handle, false));
+    for (int i = 0; i < 20; i++)
+        ASSERT_EQ(AudResOk, AudSystemUpdate(system));
+    ASSERT_EQ(AudResOk, AudSystemRelease(system));
+    std::string samples = AudTestWavData(AudTestReadFile(wav.c_str()));
+    ASSERT_GT(samples.size(), 48000u);
+    FILE* file = fopen(name, "wb");
+    ASSERT_NE(nullptr, file);
+    fwrite(samples.data(), 1, samples.size(), file);
+    fclose(file);
+    remove(wav.c_str());
+}
+
+}  // namespace
+
+// The system's rolloff callback is asked with the channel's distance, and its result is the
+// channel's distance volume: numpy finds the wave writer's output the same, within one step, as
+// that of the channel at the callback's volume with a callback of 1, and its level the callback's
+// part of the level with a callback of 1.
+TEST(AudChannel, RolloffCallbackGivesTheDistanceVolume) {
+    const float gain = 1.0f / (1.0f + ROLLOFF_DISTANCE);
+    RenderRolloff("aud_rolloff_one.raw", 1.0f, RolloffOne);
+    RenderRolloff("aud_rolloff_volume.raw", gain, RolloffOne);
+    s_rolloffHeard = -1.0f;
+    RenderRolloff("aud_rolloff_callback.raw", 1.0f, RolloffInverse);
+    EXPECT_FLOAT_EQ(ROLLOFF_DISTANCE, s_rolloffHeard);
+    const char* script =
+        "import numpy as np, sys\n"
+        "one, volume, callback = (np.fromfile(p, dtype='<i2').astype(np.float64) for p in sys.argv[1:4])\n"
+        "n = min(len(one), len(volume), len(callback))\n"
+        "print(int(np.max(np.abs(callback[:n] - volume[:n]))))\n"
+        "print('%.4f' % (np.sqrt(np.mean(callback[:n] ** 2) / np.mean(one[:n] ** 2))))\n";
+    LinuxResult check = LinuxRun({"python3-numpy"},
+                                 "python3 -c " + LinuxQuote(script) + " " + AudTestLinuxPath("aud_rolloff_one.raw") +
+                                     " " + AudTestLinuxPath("aud_rolloff_volume.raw") + " " +
+                                     AudTestLinuxPath("aud_rolloff_callback.raw"));
+    ASSERT_EQ(0, check.exitCode) << check.err;
+    int worst = -1;
+    float ratio = 0.0f;
+    ASSERT_EQ(2, sscanf(check.out.c_str(), "%d %f", &worst, &ratio)) << check.out;
+    EXPECT_LE(worst, 1);
+    EXPECT_NEAR(gain, ratio, 0.001f);
+    if (!HasFailure()) {
+        for (const char* name : {"aud_rolloff_one.raw", "aud_rolloff_volume.raw", "aud_rolloff_callback.raw"})
+            remove(name);
+    }
+}

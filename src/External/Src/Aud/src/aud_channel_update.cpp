@@ -36,6 +36,8 @@ float Clamp01(float v) {
 }
 
 float DistanceVolume(const AudChannel* channel, uint32_t mode, float d, float rolloffScale) {
+    if (channel->system->rolloffCallback)
+        return Clamp01(channel->system->rolloffCallback(channel->handleCurrent, d));
     if (mode & AUD_MODE_3D_CUSTOM_ROLLOFF) {
         const AudRolloffPoint* points = channel->rolloff;
         int32_t count = channel->rolloffCount;
@@ -193,6 +195,8 @@ AudResult IAudChannelUpdate(AudChannel* channel, uint32_t elapsedMs) {
     AudResult result = IAudChannelCompute3D(channel, elapsedMs);
     for (int32_t i = 0; result == AudResOk && i < channel->voiceCount; i++)
         result = channel->voices[i]->Update3D();
+    if (result == AudResOk)
+        result = IAudChannelSyncExamine(channel);
     if (result != AudResOk)
         return result;
     if (channel->voices[0]->state & AUD_VOICE_STOPPED)

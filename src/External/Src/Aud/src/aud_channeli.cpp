@@ -312,6 +312,7 @@ AudResult IAudChannelStart(AudChannel* channel, AudSound* sound, AudDsp* dsp, bo
     channel->flags &= ~AUD_CHANNEL_STOP_DEFERRED;
     if (sound)
         sound->playingChannels++;
+    IAudChannelSyncStart(channel);
     AudSystem* system = channel->system;
     if (fresh) {
         if (Is3D(channel)) {
@@ -338,6 +339,11 @@ AudResult IAudChannelStopInternal(AudChannel* channel, const AudChannelStopOptio
         return AudResOk;
     }
     AudSystem* system = channel->system;
+    if (options.freeList) {
+        AudResult result = IAudChannelSyncExamine(channel);
+        if (result != AudResOk)
+            return result;
+    }
     if (options.markStopped) {
         for (int32_t i = 0; i < channel->voiceCount; i++) {
             AudVoice* voice = channel->voices[i];
@@ -389,8 +395,10 @@ AudResult IAudChannelStopInternal(AudChannel* channel, const AudChannelStopOptio
     if (channel->sortKey == AUD_SORT_KEY_NONE) {
         memset(channel->voices, 0, sizeof(channel->voices));
         channel->voiceCount = 0;
-        if (options.clear)
+        if (options.clear) {
             memset(channel->callbacks, 0, sizeof(channel->callbacks));
+            channel->syncCursor = nullptr;
+        }
         if (options.resetHandle)
             channel->handleCurrent = IAudChannelHandleAdvance(channel->handleStarted);
     }
@@ -457,8 +465,12 @@ AudResult IAudChannelSetFrequency(AudChannel* channel, float frequency) {
         return AudResInvalidHandle;
     const AudVoice* first = channel->voices[0];
     frequency = Clamp(frequency, first->minFrequency, first->maxFrequency);
+    bool reversed = (frequency < 0.0f) != (channel->frequency < 0.0f);
     channel->frequency = frequency;
-    return Forward(channel, [frequency](AudVoice* voice) { return voice->SetFrequency(frequency); });
+    AudResult result = Forward(channel, [frequency](AudVoice* voice) { return voice->SetFrequency(frequency); });
+    if (reversed)
+        IAudChannelSyncReseat(channel);
+    return result;
 }
 
 AudResult IAudChannelSetPan(AudChannel* channel, float pan, bool forward) {
@@ -623,7 +635,7 @@ AudResult IAudChannelSet3DMinMaxDistance(AudChannel* channel, float minDistance,
     channel->flags |= AUD_CHANNEL_3D_CHANGED;
     const uint32_t softwareRolloff =
         AUD_MODE_3D_INVERSE_ROLLOFF | AUD_MODE_3D_LINEAR_ROLLOFF | AUD_MODE_3D_CUSTOM_ROLLOFF;
-    if (channel->voices[0]->mode & softwareRolloff) {
+    if ((channel->voices[0]->mode & softwareRolloff) || channel->system->rolloffCallback) {
         AudResult result = IAudChannelUpdate(channel, 0);
         if (result != AudResOk)
             return result;
@@ -733,10 +745,12 @@ AudResult IAudChannelSetPosition(AudChannel* channel, uint32_t position, uint32_
         for (int32_t i = 0; i < channel->voiceCount; i++)
             channel->voices[i]->sentenceIndex = entry;
     }
-    return Forward(channel, [samples](AudVoice* voice) {
+    AudResult result = Forward(channel, [samples](AudVoice* voice) {
         AudResult result = voice->SetPosition(samples, AUD_TIME_PCM);
         return result == AudResInvalidParam ? AudResOk : result;
     });
+    IAudChannelSyncReseat(channel);
+    return result;
 }
 
 AudResult IAudChannelGetPosition(AudChannel* channel, uint32_t* position, uint32_t unit) {
@@ -811,7 +825,7 @@ AudResult IAudChannelSetMode(AudChannel* channel, uint32_t mode) {
     const uint32_t softwareRolloff =
         AUD_MODE_3D_INVERSE_ROLLOFF | AUD_MODE_3D_LINEAR_ROLLOFF | AUD_MODE_3D_CUSTOM_ROLLOFF;
     if (!IsSoftware(channel, first)) {
-        if (now3D && (first->mode & softwareRolloff)) {
+        if (now3D && ((first->mode & softwareRolloff) || channel->system->rolloffCallback)) {
             AudVector position = channel->position3D;
             IAudChannelSet3DAttributes(channel, &position, nullptr);
             channel->flags |= AUD_CHANNEL_3D_CHANGED;

@@ -18,6 +18,7 @@ struct AudVoice;
 struct AudChannelGroup;
 struct AudDsp;
 struct AudRolloffPoint;
+struct AudSyncPoint;
 
 // Flags of a channel.
 const uint32_t AUD_CHANNEL_PAUSED = 0x1;
@@ -62,7 +63,8 @@ struct AudChannel {
     uint32_t flags;
     int32_t speakerKind;
     int32_t priority;  // 0 most important
-    uint32_t syncLastPosition;
+    AudSyncPoint* syncCursor;  // the sound's next sync point in play direction; null without any
+    uint32_t syncLastPosition;  // PCM samples, where the sync points were last examined
     AudChannelGroup* group;
     AudLink groupLink;
     float fade;  // the sound group's fade of this channel, 0..1
@@ -104,6 +106,18 @@ struct AudChannel {
     float spreadAngle;     // degrees
     float lowFrequencyLevel;
 };
+
+// --- Sync points (aud_channel_sync.cpp) ---
+
+// Puts the cursor on the sound's first sync point (a start).
+void IAudChannelSyncStart(AudChannel* channel);
+// Puts the cursor on the first sync point at or beyond the position in play direction, without
+// callbacks (after a jump: set position, a change of play direction).
+void IAudChannelSyncReseat(AudChannel* channel);
+// Calls the sync-point callback for every point play passed since the last examination, in play
+// order; when the position moved back (the sound looped), to the list's end and on from its other
+// end. The first real channel's failure to tell its position is returned.
+AudResult IAudChannelSyncExamine(AudChannel* channel);
 
 // A free channel `index` of `system`.
 void IAudChannelConstruct(AudChannel* channel, AudSystem* system, int32_t index);

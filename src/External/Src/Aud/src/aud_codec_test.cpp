@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "External/Src/Aud/src/aud.h"
+#include "External/Src/Aud/src/aud_channeli.h"
 #include "External/Src/Aud/src/aud_codec.h"
 #include "External/Src/Aud/src/aud_soundi.h"
 #include "External/Src/Aud/src/aud_systemi.h"
@@ -252,7 +255,36 @@ TEST(AudWavCodec, EightBitDataBecomesSigned) {
     ASSERT_EQ(AudResOk, AudSystemRelease(system));
 }
 
-// Mutated WAV files, with and without ID3 tags around them, opened as samples and as streams.
+namespace {
+
+// Plays `sound` as the game might: a random resampling method, speed (up to the 1 MHz cap, either
+// way), loop mode, loop count, loop points and start, for a few mix blocks.
+void PlayVaried(AudSystem* system, AudSound* sound, std::mt19937* random) {
+    auto pick = [random](uint32_t count) { return uint32_t((*random)() % count); };
+    system->resampleMethod = int32_t(pick(4));
+    AudChannelHandle handle = 0;
+    AudChannel* channel = nullptr;
+    if (AudSystemPlaySound(system, -1, sound, true, &handle) != AudResOk ||
+        IAudChannelResolve(handle, &channel) != AudResOk)
+        return;
+    const uint32_t modes[] = {AUD_MODE_LOOP_OFF, AUD_MODE_LOOP_NORMAL, AUD_MODE_LOOP_BIDI};
+    IAudChannelSetMode(channel, modes[pick(3)]);
+    AudChannelSetLoopCount(handle, int32_t(pick(5)) - 1);
+    uint32_t span = sound->length + 4;
+    IAudChannelSetLoopPoints(channel, pick(span), AUD_TIME_PCM, pick(span), AUD_TIME_PCM);
+    IAudChannelSetPosition(channel, pick(span), AUD_TIME_PCM);
+    float frequency = powf(10.0f, 1.0f + 5.0f * float(pick(1001)) / 1000.0f);
+    AudChannelSetFrequency(handle, pick(2) ? frequency : -frequency);
+    AudChannelSetPaused(handle, false);
+    for (int block = 0; block < 3; block++)
+        AudSystemUpdate(system);
+    AudChannelStop(handle);
+}
+
+}  // namespace
+
+// Mutated WAV files, with and without ID3 tags around them, opened as samples and as streams and
+// played as the game might play them.
 TEST(AudWavCodec, FuzzedFilesNeverCrash) {
     std::string smpl(60, '\0');
     smpl[28] = 1;
@@ -278,10 +310,17 @@ TEST(AudWavCodec, FuzzedFilesNeverCrash) {
                          std::string("\x00\x00\x03", 3) + std::string("3DI\x04\x00\x10\x00\x00\x00\x0b", 10);
     LinuxResult adpcm = LinuxRun({"sox"}, "sox -n -r 8000 -c 1 -e ima-adpcm -t wav - synth 0.2 sine 300");
     ASSERT_EQ(0, adpcm.exitCode) << adpcm.err;
-    std::vector<std::string> samples = {plain, floats, v2 + plain + v1, plain + v1 + footer, adpcm.out};
+    std::string wide = Wav({{"fmt ", PcmFormat(1, 2, 8000, 24)}, {"smpl", smpl}, {"data", std::string(60, '\x52')}});
+    std::string empty = Wav({{"fmt ", PcmFormat(1, 1, 8000, 16)}, {"data", ""}});
+    std::vector<std::string> samples = {plain, floats, wide, empty, v2 + plain + v1, plain + v1 + footer, adpcm.out};
     AudSystem* system = AudTestSystem(AUD_OUTPUT_NOSOUND_NRT, 8, AUD_INIT_STREAM_FROM_UPDATE);
     ASSERT_NE(nullptr, system);
     TestFuzz(samples, 0xA7D0, 800, [system](const uint8_t* data, size_t bytes) {
+        // Chosen from the file, so that a case printed by the fuzzer plays the same way again.
+        uint32_t hash = 2166136261u;
+        for (size_t i = 0; i < bytes; i++)
+            hash = (hash ^ data[i]) * 16777619u;
+        std::mt19937 random(hash);
         AudCreateSoundInfo info;
         memset(&info, 0, sizeof(info));
         info.size = AUD_CREATESOUNDINFO_SIZE;
@@ -289,11 +328,106 @@ TEST(AudWavCodec, FuzzedFilesNeverCrash) {
         for (uint32_t kind : {uint32_t(AUD_MODE_2D), uint32_t(AUD_MODE_STREAM)}) {
             AudSound* sound = nullptr;
             const char* name = reinterpret_cast<const char*>(data);
-            if (AudSystemCreateSound(system, name, AUD_MODE_SOFTWARE | AUD_MODE_MEMORY | kind, &info, &sound) ==
+            if (AudSystemCreateSound(system, name, AUD_MODE_SOFTWARE | AUD_MODE_MEMORY | kind, &info, &sound) !=
                 AudResOk)
-                AudSoundRelease(sound);
+                continue;
+            PlayVaried(system, sound, &random);
+            AudSoundRelease(sound);
         }
     });
     ASSERT_EQ(AudResOk, AudSystemRelease(system));
 }
 
+
+namespace {
+
+std::vector<int32_t> s_syncFired;
+
+AudResult LogSyncPoint(AudChannelHandle, int32_t kind, void*, int32_t index, int32_t) {
+    if (kind == AUD_CHANNEL_CALLBACK_SYNCPOINT)
+        s_syncFired.push_back(index);
+    return AudResOk;
+}
+
+}  // namespace
+
+// A looping WAV with three cue points: each update's sync-point callbacks name exactly the cues
+// that play passed since the update before (the channel is examined before each block is mixed),
+// in play order, once a lap; a set position or a turn of direction passes nothing, and a stop
+// passes what was played up to it.
+TEST(AudWavCodec, CuePointsFireOnceEachInOrderAcrossLoopsAndJumps) {
+    const uint32_t FRAMES = 4000;
+    const uint32_t offsets[] = {600, 1700, 3300};
+    std::string cue = U32(3);
+    for (uint32_t i = 0; i < 3; i++)
+        cue += U32(i + 1) + U32(0) + "data" + U32(0) + U32(0) + U32(offsets[i]);
+    std::string file =
+        Wav({{"fmt ", PcmFormat(1, 1, 8000, 16)}, {"data", std::string(FRAMES * 2, '\x11')}, {"cue ", cue}});
+    AudSystem* system = AudTestSystem(AUD_OUTPUT_NOSOUND_NRT, 8);
+    ASSERT_NE(nullptr, system);
+    AudCreateSoundInfo info = MemoryInfo(file);
+    AudSound* sound = nullptr;
+    ASSERT_EQ(AudResOk, AudSystemCreateSound(system, file.data(), SAMPLE_MODE | AUD_MODE_MEMORY | AUD_MODE_LOOP_NORMAL,
+                                             &info, &sound));
+    AudChannelHandle handle = 0;
+    AudChannel* channel = nullptr;
+    ASSERT_EQ(AudResOk, AudSystemPlaySound(system, -1, sound, true, &handle));
+    ASSERT_EQ(AudResOk, IAudChannelResolve(handle, &channel));
+    channel->callbacks[AUD_CHANNEL_CALLBACK_SYNCPOINT] = {LogSyncPoint, nullptr};
+    float frequency = 48000.0f;  // a block an update: a lap in four
+    ASSERT_EQ(AudResOk, AudChannelSetFrequency(handle, frequency));
+    ASSERT_EQ(AudResOk, AudChannelSetPaused(handle, false));
+    // The cues passed going from `from` to `to` in play direction, across the loop's end when
+    // `to` lies behind `from`, in the order passed.
+    auto passed = [&offsets, &frequency](uint32_t from, uint32_t to) {
+        bool forward = frequency > 0.0f;
+        bool looped = forward ? to < from : to > from;
+        std::vector<int32_t> indices;
+        for (int lap = 0; lap < (looped ? 2 : 1); lap++) {
+            for (int32_t k = 0; k < 3; k++) {
+                int32_t i = forward ? k : 2 - k;
+                uint32_t at = offsets[i];
+                bool beyondFrom = forward ? at >= from : at <= from;
+                bool beforeTo = forward ? at < to : at > to;
+                if (looped ? (lap == 0 ? beyondFrom : beforeTo) : beyondFrom && beforeTo)
+                    indices.push_back(i);
+            }
+        }
+        return indices;
+    };
+    uint32_t examined = 0;  // where the next update examines: the position the last one left
+    uint32_t position = 0;
+    int32_t total = 0;
+    for (int update = 0; update < 36; update++) {
+        s_syncFired.clear();
+        if (update == 12) {
+            ASSERT_EQ(AudResOk, IAudChannelSetPosition(channel, 2000, AUD_TIME_PCM));
+        }
+        if (update == 24) {
+            frequency = -frequency;
+            ASSERT_EQ(AudResOk, AudChannelSetFrequency(handle, frequency));
+        }
+        if (update == 12 || update == 24) {
+            EXPECT_TRUE(s_syncFired.empty());
+            ASSERT_EQ(AudResOk, IAudChannelGetPosition(channel, &position, AUD_TIME_PCM));
+            examined = position;
+        }
+        ASSERT_EQ(AudResOk, AudSystemUpdate(system));
+        EXPECT_EQ(passed(examined, position), s_syncFired) << "update " << update << ", " << examined << " to "
+                                                           << position;
+        total += int32_t(s_syncFired.size());
+        examined = position;
+        ASSERT_EQ(AudResOk, IAudChannelGetPosition(channel, &position, AUD_TIME_PCM));
+    }
+    // Up to a block whose mix passed a cue that no update has examined yet.
+    while (passed(examined, position).empty()) {
+        ASSERT_EQ(AudResOk, AudSystemUpdate(system));
+        examined = position;
+        ASSERT_EQ(AudResOk, IAudChannelGetPosition(channel, &position, AUD_TIME_PCM));
+    }
+    s_syncFired.clear();
+    ASSERT_EQ(AudResOk, AudChannelStop(handle));
+    EXPECT_EQ(passed(examined, position), s_syncFired) << "at the stop, " << examined << " to " << position;
+    EXPECT_GE(total, 3 * 6);  // several laps each way
+    ASSERT_EQ(AudResOk, AudSystemRelease(system));
+}

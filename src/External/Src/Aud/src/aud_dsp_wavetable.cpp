@@ -27,6 +27,18 @@ uint64_t StepsTo(int64_t from, int64_t to, uint64_t speed) {
     return (uint64_t(to - from) + speed - 1) / speed;
 }
 
+// Where a bidirectional loop turns back at its end `loopEnd` (whole frames) after a forward pass
+// that overshot it by up to one step. The reverse pass reads from there, up to three frames on: past
+// the entry's end (`entryEnd`) that would leave the guard frames, so the overshoot is mirrored back
+// into the loop instead, as the guard frames mirror the loop's last frames; nearer it stays as it is.
+AudFixed TurnAtLoopEnd(AudFixed position, int64_t loopStart, int64_t loopEnd, int64_t entryStart, int64_t entryEnd) {
+    if (Whole(position) <= entryEnd)
+        return position;
+    int64_t mirrored = (loopEnd << 33) - int64_t(position);
+    int64_t lowest = (loopStart > entryStart ? loopStart : entryStart) << 32;
+    return AudFixed(mirrored > lowest ? mirrored : lowest);
+}
+
 // The entry of a sentence sound that holds whole frame `frame`, and the frames before it.
 void SeatSentence(AudDspWaveTable* table, int64_t frame) {
     AudSound* sound = table->sample;
@@ -92,14 +104,17 @@ AudResult TableRead(AudDsp* dsp, float* buffer, float** out, uint32_t* lengthInO
     AudResampleKernel kernel = AudResampleKernelFor(dsp->system->resampleMethod, table->speed);
     while (done < n) {
         uint32_t todo = n - done;
-        bool looping = (voice->mode & (AUD_MODE_LOOP_NORMAL | AUD_MODE_LOOP_BIDI)) && voice->loopCount != 0;
+        // A loop of no frames would turn at the same place for ever.
+        bool looping = (voice->mode & (AUD_MODE_LOOP_NORMAL | AUD_MODE_LOOP_BIDI)) && voice->loopCount != 0 &&
+                       voice->loopLength > 0;
         int64_t entryLength = sentence ? int64_t(sound->sentence[voice->sentenceIndex].length) : int64_t(sound->length);
         int64_t position = int64_t(table->position);
         bool backward = table->direction != 0;
         bool atBoundary = false;
         bool endsEntry = false;
-        if (table->speed > 256) {
-            int64_t boundary;
+        int64_t boundary = 0;
+        // Even a crawl reaches the end in time, and past it the guard frames run out.
+        if (table->speed > 0) {
             if (backward) {
                 boundary = looping && Whole(table->position) >= int64_t(voice->loopStart) ? voice->loopStart : 0;
                 if (sentence && before > boundary) {
@@ -147,19 +162,21 @@ AudResult TableRead(AudDsp* dsp, float* buffer, float** out, uint32_t* lengthInO
         if (looping && (voice->mode & AUD_MODE_LOOP_BIDI)) {
             if (int64_t(table->position) < 0)
                 table->position = 0;
+            else if (!backward)
+                table->position = TurnAtLoopEnd(table->position, voice->loopStart, boundary, before, before + entryLength);
             table->direction = !table->direction;
         } else if (looping) {
             int64_t loopStart = int64_t(voice->loopStart) << 32;
             int64_t loopLength = int64_t(voice->loopLength) << 32;
             int64_t p = int64_t(table->position);
-            if (loopLength > 0) {
-                if (backward) {
-                    while (p < loopStart)
-                        p += loopLength;
-                } else {
-                    while (p >= loopStart + loopLength)
-                        p = p < loopLength ? 0 : p - loopLength;
-                }
+            if (backward) {
+                // At least once: a pass that ends exactly on the loop start would end there again.
+                do
+                    p += loopLength;
+                while (p < loopStart);
+            } else {
+                while (p >= loopStart + loopLength)
+                    p = p < loopLength ? 0 : p - loopLength;
             }
             table->position = AudFixed(p);
             if (sentence) {

@@ -13,7 +13,7 @@ const uint32_t KEY_PRIVATE = 3;
 
 // The process-wide list of file threads, empty from the start.
 AudLink s_threads = {&s_threads, &s_threads, nullptr};
-AudCritSect* s_diskLock;
+std::atomic<AudCritSect*> s_diskLock;
 volatile bool s_diskBusy;
 
 void Step(void* userData) {
@@ -121,9 +121,7 @@ void IAudFileThreadWake(AudFile* file) {
 }
 
 AudResult AudFileInitDiskLock() {
-    if (s_diskLock)
-        return AudResOk;
-    return AudCritSectCreate(&s_diskLock, false);
+    return AudCritSectCreateOnce(&s_diskLock);
 }
 
 AudResult AudFileSetDiskBusy(bool busy) {
@@ -154,9 +152,8 @@ AudResult AudFileShutdown() {
         Release(thread);
     }
     AudNetShutdown();
-    if (s_diskLock) {
-        AudCritSectDelete(s_diskLock);
-        s_diskLock = nullptr;
-    }
+    AudCritSect* lock = s_diskLock.exchange(nullptr);
+    if (lock)
+        AudCritSectDelete(lock);
     return AudResOk;
 }

@@ -8,6 +8,7 @@
 #include "External/Src/Aud/src/aud_systemi.h"
 #include "External/Src/Aud/win32/src/aud_net.h"
 #include "External/Src/Aud/win32/src/aud_os_misc.h"
+#include "base/rtl/log.h"
 
 namespace {
 
@@ -16,9 +17,10 @@ const uint32_t RECEIVE_BYTES = 16384;
 const int32_t SUBSCRIPTIONS = 32;
 const uint8_t FREE_ENTRY = 255;
 const uint32_t TICK_MS = 50;
-// A client that sent a header owes its payload; it is waited for this long at most, so a stalled
-// client cannot hold up the game's update.
-const int32_t PAYLOAD_WAIT_MS = 200;
+// A client that sent a header owes its payload; it is waited for this long at most, by the clock
+// rather than by a count of sleeps (a 1 ms sleep lasts a scheduler tick), so a stalled client
+// cannot hold up the game's update.
+const uint32_t PAYLOAD_WAIT_MS = 200;
 
 struct Subscription {
     uint8_t type;
@@ -147,20 +149,34 @@ void Subscribe(Client* client, uint32_t type, uint32_t subtype, uint32_t interva
     }
 }
 
-// Where a client's requests come from: its socket, or bytes a test hands in.
-typedef AudResult (*ReceiveProc)(void* from, void* buffer, uint32_t count, uint32_t* got);
+// Where a client's requests come from and the clock its payload is waited by: its socket and the
+// system's clock, or what a test hands in.
+struct RequestSource {
+    AudResult (*receive)(void* from, void* buffer, uint32_t count, uint32_t* got);
+    uint32_t (*now)(void* from);  // milliseconds
+    void (*pause)(void* from);    // lets the sender catch up, a millisecond or a little more
+    void* from;
+};
 
 AudResult ReceiveSocket(void* from, void* buffer, uint32_t count, uint32_t* got) {
     return AudNetReceive(static_cast<Client*>(from)->socket, buffer, count, got);
 }
 
+uint32_t SystemClock(void*) {
+    return NowMs();
+}
+
+void SleepMs(void*) {
+    AudOsSleep(1);
+}
+
 // Reads every whole request the client has sent; a broken or oversized one closes it.
-void ReadRequests(Client* client, ReceiveProc receive, void* from) {
+void ReadRequests(Client* client, const RequestSource& source) {
     uint8_t payload[RECEIVE_BYTES];
     for (;;) {
         uint8_t header[AUD_PROFILER_HEADER_BYTES];
         uint32_t got = 0;
-        AudResult result = receive(from, header, sizeof(header), &got);
+        AudResult result = source.receive(source.from, header, sizeof(header), &got);
         if (result == AudResNetWouldBlock && got == 0)
             return;
         if (result != AudResOk) {
@@ -174,12 +190,13 @@ void ReadRequests(Client* client, ReceiveProc receive, void* from) {
         }
         uint32_t size = length - AUD_PROFILER_HEADER_BYTES;
         uint32_t have = 0;
-        for (int32_t waited = 0; have < size; waited++) {
+        uint32_t waitStart = source.now(source.from);
+        while (have < size) {
             uint32_t part = 0;
-            result = receive(from, payload + have, size - have, &part);
+            result = source.receive(source.from, payload + have, size - have, &part);
             have += part;
-            if (result == AudResNetWouldBlock && waited < PAYLOAD_WAIT_MS) {
-                AudOsSleep(1);
+            if (result == AudResNetWouldBlock && source.now(source.from) - waitStart < PAYLOAD_WAIT_MS) {
+                source.pause(source.from);
                 continue;
             }
             if (result != AudResOk) {
@@ -242,6 +259,38 @@ AudResult SendPacket(uint8_t* packet) {
         if (result != AudResOk)
             return result;
     }
+    return AudResOk;
+}
+
+// Serves the client on `accepted`, or closes it when enough are served. AudResNoMemory.
+AudResult AddClient(Profiler* profiler, AudSocket accepted) {
+    uint32_t count = 0;
+    {
+        CAudScopedLock guard(profiler->lock);
+        for (AudLink* link = profiler->clients.next; link != &profiler->clients; link = link->next)
+            count++;
+    }
+    if (count >= AUD_PROFILER_MAX_CLIENTS) {
+        LogMsg(2, "Audio profiler: %u clients already connected; another refused", count);
+        AudNetClose(accepted);
+        return AudResOk;
+    }
+    Client* client = static_cast<Client*>(AudMemCalloc(sizeof(Client), __FILE__, __LINE__, 0));
+    uint8_t* buffer = static_cast<uint8_t*>(AudMemAlloc(BUFFER_STEP, __FILE__, __LINE__, 0));
+    if (!client || !buffer) {
+        AudMemFree(client, __FILE__, __LINE__, 0);
+        AudMemFree(buffer, __FILE__, __LINE__, 0);
+        AudNetClose(accepted);
+        return AudResNoMemory;
+    }
+    AudLinkInit(&client->link, client);
+    client->socket = accepted;
+    client->buffer = buffer;
+    client->capacity = BUFFER_STEP;
+    for (Subscription& entry : client->subscriptions)
+        entry.type = FREE_ENTRY;
+    CAudScopedLock guard(profiler->lock);
+    AudLinkInsertBefore(&client->link, &profiler->clients);
     return AudResOk;
 }
 
@@ -404,22 +453,9 @@ AudResult IAudProfilerUpdate(AudSystem* system, uint32_t elapsedMs) {
     profiler->accumulator = 0;
     AudSocket accepted = AUD_SOCKET_INVALID;
     if (AudNetAccept(profiler->listening, &accepted) == AudResOk) {
-        Client* client = static_cast<Client*>(AudMemCalloc(sizeof(Client), __FILE__, __LINE__, 0));
-        uint8_t* buffer = static_cast<uint8_t*>(AudMemAlloc(BUFFER_STEP, __FILE__, __LINE__, 0));
-        if (!client || !buffer) {
-            AudMemFree(client, __FILE__, __LINE__, 0);
-            AudMemFree(buffer, __FILE__, __LINE__, 0);
-            AudNetClose(accepted);
-            return AudResNoMemory;
-        }
-        AudLinkInit(&client->link, client);
-        client->socket = accepted;
-        client->buffer = buffer;
-        client->capacity = BUFFER_STEP;
-        for (Subscription& entry : client->subscriptions)
-            entry.type = FREE_ENTRY;
-        CAudScopedLock guard(profiler->lock);
-        AudLinkInsertBefore(&client->link, &profiler->clients);
+        AudResult result = AddClient(profiler, accepted);
+        if (result != AudResOk)
+            return result;
     }
     for (AudLink* link = profiler->modules.next; link != &profiler->modules; link = link->next) {
         Module* module = AudLinkData<Module>(link);
@@ -437,7 +473,7 @@ AudResult IAudProfilerUpdate(AudSystem* system, uint32_t elapsedMs) {
         Client* client = AudLinkData<Client>(link);
         link = link->next;
         if (!client->closed)
-            ReadRequests(client, ReceiveSocket, client);
+            ReadRequests(client, {ReceiveSocket, SystemClock, SleepMs, client});
         if (!client->closed) {
             // A client that cannot take what it is sent is dropped; the game's update goes on.
             AudResult result = Flush(client);
@@ -452,13 +488,16 @@ AudResult IAudProfilerUpdate(AudSystem* system, uint32_t elapsedMs) {
 
 namespace {
 
+// A client's bytes as a test hands them in, on a clock that moves only when the reader pauses.
 struct Bytes {
     const uint8_t* data;
     size_t size;
     size_t at;
+    bool stallAtEnd;  // bytes that run out read as a peer that went quiet, else as one that closed
+    uint32_t clock;
+    uint32_t msPerPause;
 };
 
-// Bytes that run out read as a peer that closed.
 AudResult ReceiveBytes(void* from, void* buffer, uint32_t count, uint32_t* got) {
     Bytes* bytes = static_cast<Bytes*>(from);
     size_t left = bytes->size - bytes->at;
@@ -466,22 +505,47 @@ AudResult ReceiveBytes(void* from, void* buffer, uint32_t count, uint32_t* got) 
     memcpy(buffer, bytes->data + bytes->at, take);
     bytes->at += take;
     *got = take;
-    return take == count ? AudResOk : AudResFileEnd;
+    if (take == count)
+        return AudResOk;
+    return bytes->stallAtEnd ? AudResNetWouldBlock : AudResFileEnd;
+}
+
+uint32_t BytesClock(void* from) {
+    return static_cast<Bytes*>(from)->clock;
+}
+
+void BytesPause(void* from) {
+    Bytes* bytes = static_cast<Bytes*>(from);
+    bytes->clock += bytes->msPerPause;
+}
+
+// Reads `bytes` as the requests of a client with no subscriptions; the count it holds afterwards.
+int32_t ReadAsClient(Bytes* bytes) {
+    Client client;
+    memset(&client, 0, sizeof(client));
+    for (Subscription& entry : client.subscriptions)
+        entry.type = FREE_ENTRY;
+    ReadRequests(&client, {ReceiveBytes, BytesClock, BytesPause, bytes});
+    int32_t active = 0;
+    for (const Subscription& entry : client.subscriptions)
+        active += entry.type != FREE_ENTRY;
+    return active;
 }
 
 }  // namespace
 
 bool AudProfilerTestReadRequests(const uint8_t* data, size_t size, int32_t* subscriptions) {
-    Client client;
-    memset(&client, 0, sizeof(client));
-    for (Subscription& entry : client.subscriptions)
-        entry.type = FREE_ENTRY;
-    Bytes bytes = {data, size, 0};
-    ReadRequests(&client, ReceiveBytes, &bytes);
-    int32_t active = 0;
-    for (const Subscription& entry : client.subscriptions)
-        active += entry.type != FREE_ENTRY;
+    Bytes bytes = {data, size, 0, false, 0, 0};
+    int32_t active = ReadAsClient(&bytes);
     if (subscriptions)
         *subscriptions = active;
     return bytes.at == size;
+}
+
+uint32_t AudProfilerTestStalledPayloadWait(uint32_t msPerPause) {
+    uint8_t header[AUD_PROFILER_HEADER_BYTES];
+    WriteHeader(header, AUD_PROFILER_HEADER_BYTES + 12, AUD_PROFILER_PACKET_SUBSCRIBE, 0);
+    Bytes bytes = {header, sizeof(header), 0, true, 0, msPerPause};
+    ReadAsClient(&bytes);
+    return bytes.clock;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <process.h>
+#include <winsock2.h>
 
 #include <atomic>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "External/Src/Aud/win32/src/aud_os_misc.h"
 #include "testkit/fuzz.h"
 #include "testkit/linux.h"
+#include "testkit/logcapture.h"
 
 namespace {
 
@@ -213,4 +215,69 @@ TEST(AudProfiler, FuzzedRequestsNeverCrash) {
         AudProfilerTestReadRequests(data, bytes, &subscriptions);
         EXPECT_LE(subscriptions, 32);
     });
+}
+
+// A client that sends a request's header and then goes quiet is waited for 200 ms by the clock,
+// however long each pause for it lasts (a 1 ms sleep takes a whole scheduler tick on Windows).
+TEST(AudProfiler, StalledPayloadIsWaitedForByTheClock) {
+    for (uint32_t msPerPause : {1u, 2u, 16u}) {
+        uint32_t waited = AudProfilerTestStalledPayloadWait(msPerPause);
+        EXPECT_GE(waited, 200u) << msPerPause << " ms a pause";
+        EXPECT_LT(waited, 200u + msPerPause) << msPerPause << " ms a pause";
+    }
+}
+
+namespace {
+
+// A loopback connection to the profiler on `port`, or INVALID_SOCKET.
+SOCKET Connect(uint16_t port) {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (s != INVALID_SOCKET && connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    return s;
+}
+
+// Whether the server closed `s`: a read sees the end of the stream (bounded in case it never comes).
+bool ClosedByServer(SOCKET s) {
+    DWORD bound = 5000;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&bound), sizeof(bound));
+    char byte;
+    return recv(s, &byte, 1, 0) == 0;
+}
+
+// Whether `s` is still served: a read finds nothing yet and no end of the stream.
+bool StillOpen(SOCKET s) {
+    u_long nonBlocking = 1;
+    ioctlsocket(s, FIONBIO, &nonBlocking);
+    char byte;
+    return recv(s, &byte, 1, 0) == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK;
+}
+
+}  // namespace
+
+// The profiler serves its stated number of clients; one more is closed at once with a log line,
+// and those served stay connected.
+TEST(AudProfiler, ClientsBeyondTheCapAreRefused) {
+    uint16_t port = uint16_t(TestPort() + 3);
+    ProfiledSystem profiled(port);
+    CTestLogCapture log;
+    std::vector<SOCKET> clients;
+    // Each update of 50 ms accepts one waiting connection.
+    for (uint32_t i = 0; i <= AUD_PROFILER_MAX_CLIENTS; i++) {
+        clients.push_back(Connect(port));
+        ASSERT_NE(INVALID_SOCKET, clients.back());
+        ASSERT_EQ(AudResOk, IAudProfilerUpdate(profiled.system(), 50));
+    }
+    EXPECT_TRUE(ClosedByServer(clients.back()));
+    for (uint32_t i = 0; i < AUD_PROFILER_MAX_CLIENTS; i++)
+        EXPECT_TRUE(StillOpen(clients[i])) << "client " << i;
+    EXPECT_EQ(1u, log.Count(L"Audio profiler: 4 clients already connected; another refused"));
+    for (SOCKET s : clients)
+        closesocket(s);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "External/Src/Aud/src/aud_systemi.h"
 #include "External/Src/Aud/src/aud_test.h"
 #include "External/Src/Aud/src/aud_voice.h"
+#include "base/rtl/mem.h"
 
 namespace {
 
@@ -234,5 +236,107 @@ TEST(AudWaveTable, SentencePlaysIntoItsSecondEntry) {
             ASSERT_EQ(float(i + 1) / 32768.0f, out[i]) << i;
         EXPECT_EQ(1, table.voice.sentenceIndex);
     }
+    ASSERT_EQ(AudResOk, AudSystemRelease(system));
+}
+
+namespace {
+
+// A raw sound of `frames` frames of a sine in `format` with `channels`, copied into a sample whose
+// block ends where an inaccessible page begins (with the heap's guard pages on).
+AudSound* RawSine(AudSystem* system, uint32_t format, int32_t channels, uint32_t frames) {
+    std::vector<float> sine(size_t(frames) * size_t(channels));
+    for (size_t i = 0; i < sine.size(); i++)
+        sine[i] = 0.9f * sinf(float(i) * 0.05f);
+    int32_t bits = 0;
+    AudFormatBits(format, &bits);
+    std::vector<uint8_t> raw(sine.size() * size_t(bits) / 8);
+    EXPECT_EQ(AudResOk, AudPcmConvert(raw.data(), sine.data(), format, AUD_FORMAT_FLOAT, uint32_t(sine.size()), 1,
+                                      1, 1.0f));
+    AudCreateSoundInfo info = AudTestRawInfo(uint32_t(raw.size()), channels, 8000, format);
+    AudSound* sound = nullptr;
+    const char* data = reinterpret_cast<const char*>(raw.data());
+    MemTestUseGuardPages(true);
+    EXPECT_EQ(AudResOk, AudSystemCreateSound(system, data, AUD_MODE_RAW | AUD_MODE_MEMORY | AUD_MODE_SOFTWARE |
+                                                               AUD_MODE_2D | AUD_MODE_LOOP_OFF,
+                                             &info, &sound));
+    MemTestUseGuardPages(false);
+    return sound;
+}
+
+}  // namespace
+
+// Whatever the speed up to the 1 MHz cap, the loop, the direction and the resampling kernel, every
+// read stays inside the sample and its guard frames: past them the sample's block ends at an
+// inaccessible page, so a read beyond faults.
+TEST(AudWaveTable, ReadsStayInsideTheSampleAtAnySpeedAndLoop) {
+    AudSystem* system = AudTestSystem(AUD_OUTPUT_NOSOUND_NRT, 0);
+    ASSERT_NE(nullptr, system);
+    const uint32_t LENGTH = 1000;
+    const int32_t RATE = 8000;  // the 1 MHz cap is a speed of 125 here
+    struct Format {
+        uint32_t format;
+        int32_t channels;
+    } formats[] = {{AUD_FORMAT_PCM8, 1},
+                   {AUD_FORMAT_PCM16, 1},
+                   {AUD_FORMAT_PCM24, 2},
+                   {AUD_FORMAT_PCM32, 2},
+                   {AUD_FORMAT_FLOAT, 2}};
+    const double speeds[] = {0.37, 1.0, 5.2, 9.7, 29.9, 1000000.0 / RATE};
+    const uint32_t modes[] = {AUD_MODE_LOOP_OFF, AUD_MODE_LOOP_NORMAL, AUD_MODE_LOOP_BIDI};
+    struct Span {
+        uint32_t first, last;
+    } spans[] = {{0, LENGTH - 1}, {LENGTH - 10, LENGTH - 1}, {0, 9}, {500, 502}};
+    for (const Format& f : formats) {
+        AudSound* sound = RawSine(system, f.format, f.channels, LENGTH);
+        ASSERT_NE(nullptr, sound);
+        for (const Span& span : spans) {
+            ASSERT_EQ(AudResOk, sound->SetLoopPoints(span.first, AUD_TIME_PCM, span.last, AUD_TIME_PCM));
+            for (uint32_t mode : modes) {
+                ASSERT_EQ(AudResOk, sound->SetMode(mode));
+                for (double speed : speeds) {
+                    for (int32_t method = 0; method < 4; method++) {
+                        system->resampleMethod = method;
+                        for (float sign : {1.0f, -1.0f}) {
+                            for (uint32_t start : {0u, span.first, span.last, LENGTH - 1}) {
+                                SCOPED_TRACE(testing::Message()
+                                             << "format " << f.format << " loop " << span.first << ".." << span.last
+                                             << " mode " << mode << " speed " << speed * sign << " method "
+                                             << method << " from " << start);
+                                Table table(system, sound, mode);
+                                table.unit.outputRate = RATE;
+                                AudDspWaveTableSetFrequency(&table.unit, sign * float(speed * RATE));
+                                ASSERT_EQ(AudResOk, AudDspWaveTableSetPosition(&table.unit, start));
+                                for (int block = 0; block < 3; block++)
+                                    Read(&table.unit.dsp, 700);
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        AudSoundRelease(sound);
+    }
+    ASSERT_EQ(AudResOk, AudSystemRelease(system));
+}
+
+// At the slowest speeds (a step of 2^-24 frames or less) a one-shot sample still ends at its end:
+// a crawl from its last frame gets past the guard frames after half an hour at 48 kHz.
+TEST(AudWaveTable, CrawlEndsAtTheSampleEnd) {
+    AudSystem* system = AudTestSystem(AUD_OUTPUT_NOSOUND_NRT, 0);
+    ASSERT_NE(nullptr, system);
+    const uint32_t LENGTH = 1000;
+    AudSound* sound = RawSine(system, AUD_FORMAT_PCM24, 2, LENGTH);
+    ASSERT_NE(nullptr, sound);
+    {
+        Table table(system, sound, AUD_MODE_LOOP_OFF);
+        table.unit.outputRate = 8000;
+        AudDspWaveTableSetFrequency(&table.unit, 8000.0f / 16777216.0f);
+        ASSERT_EQ(AudFixed(256), table.unit.speed);
+        table.unit.position = AudFixed(LENGTH + 4) << 32;  // where the crawl has got to
+        Read(&table.unit.dsp, 700);
+        EXPECT_TRUE(table.unit.dsp.flags & AUD_DSP_FINISHED);
+        EXPECT_EQ(AudFixed(LENGTH) << 32, table.unit.position);
+    }
+    AudSoundRelease(sound);
     ASSERT_EQ(AudResOk, AudSystemRelease(system));
 }

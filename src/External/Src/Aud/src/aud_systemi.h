@@ -106,6 +106,9 @@ struct AudUpdateCallbackNode {
     void* userData;
 };
 
+// The distance volume (0..1) of 3D channel `channel` at `distance` from the nearest listener.
+typedef float (*AudRolloffCallback)(AudChannelHandle channel, float distance);
+
 struct AudSystem {
     AudLink link;  // in the list of live systems
     bool initialized;
@@ -164,6 +167,7 @@ struct AudSystem {
     float distanceFactor;
     float rolloffScale;
     float dopplerScale;
+    AudRolloffCallback rolloffCallback;  // null: the channels' own rolloff
 
     AudPluginFactory* plugins;
     int32_t wavCodecIndex;  // the WAV codec's place in the registry, -1 until registered
@@ -324,6 +328,9 @@ AudResult IAudSoundValidate(AudSound* sound);
 AudResult IAudSystemUpdate(AudSystem* system);
 AudResult IAudSystemSet3DSettings(AudSystem* system, float dopplerScale, float distanceFactor, float rolloffScale);
 AudResult IAudSystemGet3DSettings(AudSystem* system, float* dopplerScale, float* distanceFactor, float* rolloffScale);
+// Has `callback` give every 3D channel's distance volume (clamped to 0..1) from its distance to the
+// nearest listener, in place of the channel's rolloff; null goes back to the channels' own.
+void IAudSystemSetRolloffCallback(AudSystem* system, AudRolloffCallback callback);
 AudResult IAudSystemSetListener(AudSystem* system, int32_t listener, const AudVector* position,
                                 const AudVector* velocity, const AudVector* forward, const AudVector* up);
 AudResult IAudSystemGetListener(AudSystem* system, int32_t listener, AudVector* position, AudVector* velocity,

@@ -228,6 +228,10 @@ AudResult IAudSystemSet3DSettings(AudSystem* system, float dopplerScale, float d
     return AudResOk;
 }
 
+void IAudSystemSetRolloffCallback(AudSystem* system, AudRolloffCallback callback) {
+    system->rolloffCallback = callback;
+}
+
 AudResult IAudSystemGet3DSettings(AudSystem* system, float* dopplerScale, float* distanceFactor, float* rolloffScale) {
     if (dopplerScale)
         *dopplerScale = system->dopplerScale;

@@ -28,6 +28,19 @@ AudResult AudCritSectCreate(AudCritSect** section, bool useStatic) {
     return AudResOk;
 }
 
+AudResult AudCritSectCreateOnce(std::atomic<AudCritSect*>* section) {
+    if (section->load(std::memory_order_acquire))
+        return AudResOk;
+    AudCritSect* made = nullptr;
+    AudResult result = AudCritSectCreate(&made, false);
+    if (result != AudResOk)
+        return result;
+    AudCritSect* none = nullptr;
+    if (!section->compare_exchange_strong(none, made, std::memory_order_acq_rel))
+        AudCritSectDelete(made);
+    return AudResOk;
+}
+
 AudResult AudCritSectDelete(AudCritSect* section) {
     if (!section)
         return AudResInvalidParam;

@@ -3,6 +3,7 @@
 // whether the set of audio devices changed. The semaphores are the OS layer's (aud_os_misc.h).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "External/Src/Aud/src/aud.h"
@@ -16,6 +17,10 @@ struct AudCritSect;
 // memory manager's own lock, which must exist before anything can be allocated); otherwise the
 // storage comes from engine memory (AudResNoMemory). AudResInvalidParam for a null out pointer.
 AudResult AudCritSectCreate(AudCritSect** section, bool useStatic);
+// Makes a section from engine memory into `*section` unless one is there, safely for threads that
+// race to the first use of a lock kept in a static: one section is kept, the others are deleted
+// again. AudResNoMemory.
+AudResult AudCritSectCreateOnce(std::atomic<AudCritSect*>* section);
 // Each gives AudResInvalidParam for a null section.
 AudResult AudCritSectDelete(AudCritSect* section);
 AudResult AudCritSectEnter(AudCritSect* section);
