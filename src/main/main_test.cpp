@@ -350,7 +350,7 @@ TEST(ClientTest, TheNetworkDiagnosticTestsTheHostsOfItsSettingsAndOpensItsLogWhe
     CRegistryValueSwap viewer(HKEY_LOCAL_MACHINE, (std::wstring(LOG_VIEWER_CLASS) + L"\\shell\\open\\command").c_str(),
                               nullptr, L"\"C:\\windows\\system32\\cmd.exe\" /c echo %1>\"" + viewed + L"\"");
 
-    TestPeer page = TestPeerStart(KV_SOURCE_ROOT, "diagpeer.py", "--seconds 120");
+    TestPeer page = TestPeerStart({"python3"}, KV_SOURCE_ROOT, "diagpeer.py", "--seconds 120");
     ASSERT_NE(page.port, 0u);
     ASSERT_TRUE(TestWriteFile(data + L"NetworkDiag.ini", "[Hosts]\r\nAddress=127.0.0.1:" + std::to_string(page.port) +
                                                              "\r\nServers=127.0.0.1\r\nRoute=127.0.0.1\r\n"));
