@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "testkit/death.h"
+#include "engine/frame/fr_test.h"
 #include "engine/frame/frame_test.h"
+#include "engine/gr/ddi.h"
 
 namespace {
 
@@ -289,6 +291,36 @@ TEST_F(FrameTest, TheTimeStepPublishesItsSmoothedAndRawSeconds) {
     IFrameTimeStep(300);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_FLOAT_EQ(seen[0].raw, 0.3f);
+}
+
+// The input-method state record {road, open state, language} turns dialog mode on and
+// antialiasing off in display mode 0 only for simplified Chinese on the imm32 road, and only while
+// dialog mode is off.
+TEST_F(FrameTest, ASimplifiedChineseInputMethodOnImm32TurnsTheDialogModeOn) {
+    CFrameTestDevice device;
+    const struct {
+        const char* what;
+        uint32_t road;
+        uint32_t language;
+        uint32_t dialogBefore;
+        uint32_t dialog;
+        uint32_t antialias;
+    } cases[] = {
+        {"simplified Chinese on imm32", 0, 3, 0, 1, 0},
+        {"simplified Chinese on text services", 1, 3, 0, 0, 4},
+        {"Japanese on imm32", 0, 4, 0, 0, 4},
+        {"dialog mode already on", 0, 3, 2, 2, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GrDeviceSetModeMetric(nullptr, 0, GR_METRIC_DIALOG_MODE, c.dialogBefore);
+        GrDeviceSetModeMetric(nullptr, 0, GR_METRIC_ANTIALIAS, 4);
+        const uint32_t record[3] = {c.road, 1, c.language};
+        EventHdr hdr = {EVENT_MODE_REPLAYED, EVENT_IME_STATE, sizeof(record), nullptr, nullptr};
+        IFrameOnImeState(&hdr, record);
+        EXPECT_EQ(GrDeviceGetModeMetric(nullptr, 0, GR_METRIC_DIALOG_MODE), c.dialog);
+        EXPECT_EQ(GrDeviceGetModeMetric(nullptr, 0, GR_METRIC_ANTIALIAS), c.antialias);
+    }
 }
 
 TEST(FrameTimeTest, ShortStepsAreSmoothedAndTheCarryKeepsTheSum) {

@@ -389,6 +389,17 @@ void IFrameUnregisterHandlers();
 // Whether the window has a size the interface can be laid out in.
 void IFrameSetWindowSizeValid(bool valid);
 
+// --- Screen capture of replayed recordings (framecapture.cpp) ---
+
+// With a "Capture" folder in the working folder, switches `device` to a 640 x 480 display mode and
+// makes the capture images; without one, capture stays off.
+void IFrameCaptureStart(HGrDevice device);
+// Writes the rendered frame's back buffer as the next numbered BMP file of the folder, when
+// capture is on; a file that cannot be written is skipped.
+void IFrameCaptureFrame();
+// Frees the capture images; capture is off afterwards.
+void IFrameCaptureStop();
+
 // Smoothing of the time steps: short steps are averaged, and what the smoothed steps leave out is
 // carried into the following ones, so that they always add up to the raw steps.
 struct FrameSmoothing {
@@ -402,6 +413,10 @@ void IFrameSmooth(FrameSmoothing* smoothing, float raw);
 
 // The time step of `ms` elapsed milliseconds: smoothing, parked ids, message 61.
 void IFrameTimeStep(uint32_t ms);
+
+// The toolkit's handler of the input-method state event: the device's settings for input methods
+// that draw their own windows, the keyboard part's turn, then message 62 when the state changed.
+void IFrameOnImeState(const EventHdr* hdr, const void* data);
 
 // --- Drawing order (frcache.cpp) ---
 

@@ -11,6 +11,7 @@
 
 #include "base/os/win32/osimerecord.h"
 #include "base/os/win32/osinput.h"
+#include "base/os/win32/ospath.h"
 #include "base/rtl/mem.h"
 #include "engine/event/event.h"
 #include "engine/event/event_test.h"
@@ -23,6 +24,7 @@
 #include "engine/gr/grdevice.h"
 #include "testkit/child.h"
 #include "testkit/fuzz.h"
+#include "testkit/linux.h"
 
 namespace {
 
@@ -33,6 +35,10 @@ const int32_t SCREEN_HEIGHT = 768;
 uint32_t s_panel;
 uint32_t s_left;
 uint32_t s_right;
+
+// Frames rendered while a subscriber counted them, and whether the cursor showed in any.
+uint32_t s_rendered;
+bool s_cursorShown;
 
 char Letter(uint32_t frameId) {
     return frameId == s_panel ? 'P' : frameId == s_left ? 'L' : frameId == s_right ? 'R' : '?';
@@ -61,6 +67,10 @@ uint32_t TracingProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_FOCUS:
     case FRAME_MSG_MOUSE_OVER:
         TestTraceAdd("%c:%u:%u ", letter, hdr->msgId, unsigned(uintptr_t(data)));
+        break;
+    case FRAME_MSG_RENDERED:
+        ++s_rendered;
+        s_cursorShown |= FrameIsCursorShown();
         break;
     default: break;
     }
@@ -156,6 +166,74 @@ TEST(FrameReplayTest, ARecordedSessionReplaysTheSameMessagesToTheFrames) {
     EXPECT_EXIT(TestRunProgram(StartSession, path.c_str()), ::testing::ExitedWithCode(0),
                 TestLiteralPattern("trace: " + trace + "\n"));
     EXPECT_EXIT(RunPlayback(path), ::testing::ExitedWithCode(0), TestLiteralPattern("trace: " + trace + "\n"));
+}
+
+// --- A replay filmed into a "Capture" folder ---
+
+namespace {
+
+// The working folder of the filmed replay, with its "Capture" folder made and emptied.
+std::wstring FilmFolder() {
+    std::wstring folder = TestProgramFolder() + L"filmed replay\\";
+    std::wstring capture = folder + L"Capture\\";
+    PathCreateDirectory(folder.c_str(), 0);
+    PathCreateDirectory(capture.c_str(), 0);
+    TArray<PathFindRecord> files;
+    PathFindFiles(&files, (capture + L"*").c_str(), PATH_FIND_FILE);
+    for (const PathFindRecord& file : files)
+        PathDeleteFile(file.path);
+    return folder;
+}
+
+void ShutDownFrames(const EventHdr*, const void*) {
+    FrameShutdown();
+}
+
+// The session's tree, with the panel counting rendered frames until the toolkit shuts down at the
+// end; the display mode is traced once the toolkit has started.
+void StartFilmedSession(const EventHdr* hdr, const void* data) {
+    StartSession(hdr, data);
+    FrameSubscribe(s_panel, FRAME_MSG_RENDERED);
+    EventRegisterHandler(EVENT_QUIT, ShutDownFrames, 0);
+    TestTraceAdd("mode %u %ux%u ", GrDeviceGetMode(nullptr), GrDeviceGetModeMetric(nullptr, 1, GR_METRIC_WIDTH),
+                 GrDeviceGetModeMetric(nullptr, 1, GR_METRIC_HEIGHT));
+}
+
+// Replays the recording `path` in `folder`, leaving the count of rendered frames in its file
+// "rendered.txt".
+[[noreturn]] void RunFilmedPlayback(const std::wstring& path, const std::wstring& folder) {
+    SetCurrentDirectoryW(folder.c_str());
+    if (EventContextCreatePlayback(StartFilmedSession, path.c_str()))
+        ExeRun();
+    TestWriteFile(folder + L"rendered.txt", std::to_string(s_rendered));
+    std::fprintf(stderr, "trace: %scursor %s\n", TestTrace().c_str(), s_cursorShown ? "shown" : "hidden");
+    std::fflush(stderr);
+    std::exit(0);
+}
+
+}  // namespace
+
+// Each rendered frame of the replay becomes one 640 x 480 BMP file, numbered from 0, that
+// ImageMagick reads; the cursor stays hidden throughout.
+TEST(FrameReplayTest, AReplayWithACaptureFolderWritesOneBitmapPerRenderedFrame) {
+    std::wstring path = TestProgramFolder() + L"filmed session.rec";
+    std::wstring folder = FilmFolder();
+    EXPECT_EXIT(TestRunProgram(StartSession, path.c_str()), ::testing::ExitedWithCode(0), "trace: ");
+    EXPECT_EXIT(RunFilmedPlayback(path, folder), ::testing::ExitedWithCode(0),
+                TestLiteralPattern("mode 1 640x480 ") + ".*cursor hidden\n");
+
+    uint32_t rendered = uint32_t(std::stoul("0" + TestReadFile(folder + L"rendered.txt")));
+    ASSERT_GT(rendered, 0u);
+    std::string expected;
+    for (uint32_t frame = 0; frame < rendered; ++frame) {
+        char line[64];
+        std::snprintf(line, sizeof(line), "%08u.bmp 640 480\n", unsigned(frame));
+        expected += line;
+    }
+    LinuxResult identify = LinuxRun({"imagemagick"}, "cd " + LinuxQuote(LinuxPathOf(folder + L"Capture")) +
+                                                         " && identify -format '%f %w %h\\n' *");
+    EXPECT_EQ(identify.exitCode, 0) << identify.err;
+    EXPECT_EQ(identify.out, expected);
 }
 
 // --- Damaged recordings replayed through the toolkit ---
