@@ -89,9 +89,8 @@ void Build() {
     CacheState& state = State();
     ++state.builds;
     state.drawList.SetCount(0);
-    state.popups.SetCount(0);
-    state.overlays.SetCount(0);
-    IFrameGetLayers(&state.popups, &state.overlays);
+    IFrameCollectPopups(&state.popups);
+    IFrameCollectOverlays(&state.overlays);
     uint32_t largest = Walk(IFrameRoot(), 0);
     for (Frame* popup : state.popups) {
         if (IFrameVisibleInEffect(popup))
