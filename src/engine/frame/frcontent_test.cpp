@@ -388,6 +388,37 @@ TEST_F(FrameContentTest, PublicOperationsPlaceTheirModelsOnTheirLayers) {
     HandleClose(list);
 }
 
+// The base class answers message 1 with a quad of the layer's own colour over the rectangle, its
+// edges rounded up to the pixel; the layer owns it unless the caller asked for it.
+TEST_F(FrameContentTest, MessageOneDrawsEachLayersDefaultColour) {
+    const uint32_t colours[FRAME_CONTENT_LAYERS] = {0xFF000000, 0xFF202020, 0xFF808080, 0xFFFFFFFF, 0xFF808080,
+                                                    0xFF808080, 0xFFFFFFFF, 0xFFFFFFFF, 0x20000000, 0x20000000};
+    const uint32_t ASKED_LAYER = 5;
+    HGrModel asked = nullptr;
+    Drawer() = [&](uint32_t frameId) {
+        for (uint32_t layer = 0; layer < FRAME_CONTENT_LAYERS; ++layer)
+            FrameDraw(frameId, 0, 0, MathRect{0.3f, 0, 8, 8}, layer, layer == ASKED_LAYER ? &asked : nullptr);
+    };
+    uint32_t frame = FrameCreate(0, 0, 0, DrawerProc, nullptr, nullptr);
+    FrameSetRect(frame, Vec2{10, 10}, Vec2{100, 50});
+    Render();
+    Drawer() = nullptr;
+
+    for (uint32_t layer = 0; layer < FRAME_CONTENT_LAYERS; ++layer) {
+        SCOPED_TRACE(layer);
+        // Layer 0 holds the content pass's own message-1 quad first.
+        std::vector<HGrModel> models = LayerModels(frame, layer);
+        ASSERT_EQ(models.size(), layer == 0 ? 2u : 1u);
+        EXPECT_TRUE(IsSolid(models.back(), colours[layer]));
+        EXPECT_FLOAT_EQ(FrameTestVertex(models.back(), 0)[0], 1);
+        EXPECT_FLOAT_EQ(FrameTestVertex(models.back(), 3)[0], 8);
+        EXPECT_FLOAT_EQ(FrameTestVertex(models.back(), 3)[1], 8);
+    }
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(FrameTestModelId(asked), FrameTestModelId(LayerModels(frame, ASKED_LAYER)[0]));
+    HandleClose(asked);
+}
+
 TEST_F(FrameContentTest, PublicOperationsCheckTheirArguments) {
     uint32_t frame = FrameCreate(0, 0, 0, DrawerProc, nullptr, nullptr);
     HFrameImageList list = FrameImageListCreateBlank(GR_FORMAT_ARGB8888, 0, 0, Coord2u(16, 16));
