@@ -17,6 +17,7 @@
 #include "engine/event/event_test.h"
 #include "engine/event/eventcontext.h"
 #include "engine/event/eventrecord.h"
+#include "engine/frame/fr_test.h"
 #include "engine/frame/frame_test.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
@@ -326,6 +327,7 @@ const struct {
     {EVENT_IME_READING, IFrameOnImeReading},
     {EVENT_IME_READING_CLOSED, IFrameOnImeReadingClosed},
     {EVENT_IME_SELECTION, IFrameOnImeSelection},
+    {EVENT_IME_STATE, IFrameOnImeState},
     {EVENT_IME_COMPOSITION, IFrameOnImeComposition},
     {EVENT_KEY_DOWN, IFrameOnKeyDown},
     {EVENT_KEY_UP, IFrameOnKeyUp},
@@ -344,6 +346,7 @@ class FrameReplayFuzzTest : public FrameTest {};
 // Mutated recordings of presses, keys and input-method records go through the record reader and
 // then through the toolkit's handlers to frames that read what they get, as the replay does.
 TEST_F(FrameReplayFuzzTest, DamagedRecordingsReplayThroughTheToolkitWithoutFault) {
+    CFrameTestDevice device;  // the input-method state reaches its display modes
     s_left = FrameCreate(0, 0, 0, EditProc, nullptr, nullptr);
     FrameSetRect(s_left, Vec2{100, 100}, Vec2{200, 100});
     s_right = FrameCreate(0, 0, 0, EditProc, nullptr, nullptr);
@@ -364,7 +367,7 @@ TEST_F(FrameReplayFuzzTest, DamagedRecordingsReplayThroughTheToolkitWithoutFault
         Record(17, Words({1, 12, 1, 0, 0, 10, 2, uint32_t(strings.size())}) + strings) +
         Record(15, Words({1, 12, 1, 1, 0, 10, 2, uint32_t(strings.size())}) + strings) + Record(16, "") +
         Record(20, Words({1, 2, uint32_t(-1), 8}) + Words({'a', 'b'})) + Record(21, "") +
-        Record(22, Words({1, 0, 1}));
+        Record(22, Words({1, 0, 1})) + Record(19, Words({0, 1, IME_LANG_CHS}));
     std::set<uint32_t> keysDown;
     TestFuzz({presses, keys, input, presses + input + keys}, 0xF4A3, 300, [&](const uint8_t* data, size_t bytes) {
         EventContext context;
