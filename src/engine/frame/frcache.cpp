@@ -71,8 +71,9 @@ uint32_t Walk(Frame* frame, uint32_t depth) {
     uint32_t largest = depth;
     uint32_t childDepth = depth;
     const FrameRelation* previous = nullptr;
-    TList<FrameRelation>& children = frame->relation.m_depthList;
-    for (FrameRelation* child = children.Head(); child; child = children.Next(child)) {
+    FrameRelation* relation = &frame->relation;
+    for (FrameRelation* child = IFrameRelative(relation, FRAME_REL_FIRST_DEPTH, nullptr); child;
+         child = IFrameRelative(relation, FRAME_REL_NEXT_DEPTH, child)) {
         if (IFrameOnScreenLayer(child->frame))
             continue;
         if (!previous)

@@ -224,6 +224,27 @@ TEST_F(FrameContentTest, AFrameWithItsOwnAlphaIsToldItsOpacity) {
     EXPECT_EQ((FrameTestPart(IFrameGet(a)->content.layers[0][0]).color >> 24), 255u);
 }
 
+// A child told its opacity may destroy its next sibling: the walk goes on with the one after it.
+TEST_F(FrameContentTest, AChildToldItsOpacityMayDestroyItsNextSibling) {
+    uint32_t parent = Create();
+    uint32_t children[3];
+    for (uint32_t& child : children) {
+        child = Create(parent);
+        FrameSetOwnAlpha(child, true);
+    }
+    std::vector<uint32_t> told;
+    for (uint32_t child : children) {
+        On(child, FRAME_MSG_OPACITY, [&](const FrameMsgHdr* hdr, void*, void*, uint32_t*) {
+            told.push_back(hdr->frameId);
+            if (hdr->frameId == children[0])
+                FrameDestroy(children[1]);
+            return true;
+        });
+    }
+    FrameSetOpacity(parent, 0.5f);
+    EXPECT_EQ(told, (std::vector<uint32_t>{children[0], children[2]}));
+}
+
 TEST_F(FrameContentTest, AFadeWithTheDestroyFlagEndsAtTheTargetAndDestroysTheFrame) {
     uint32_t a = Painter(0, {10, 10, 110, 60});
     Render();
