@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "base/os/win32/exe/exe.h"
+#include "base/os/win32/exe/exeidle.h"
 #include "testkit/death.h"
 #include "engine/event/event.h"
+#include "engine/event/eventcontext.h"
 #include "engine/event/eventqueue.h"
 
 // One message of a queue as a drain read it.
@@ -70,3 +72,20 @@ inline void TestTraceAdd(const char* format, ...) {
 // Expects the program started with `onStart` to end with exit code 0 after tracing `trace`.
 #define EXPECT_PROGRAM_TRACE(onStart, trace) \
     EXPECT_EXIT(TestRunProgram(onStart), ::testing::ExitedWithCode(0), TestLiteralPattern("trace: " + std::string(trace) + "\n"))
+
+// The interactive context started with `onStart`, scheduled only by the calling thread as worker
+// `worker` (a number no real worker has): the test calls EventSchedule with times of its own, which
+// count from `*created`, the context's creation time.
+inline EventContext* TestCreateOwnContext(EventHandler onStart, uint32_t worker, uint32_t* created) {
+    // The real workers must never pump it: by the time one gets the lock the context is bound to
+    // the test's worker, and the scheduler is no idle procedure any more.
+    EventState& state = IEventState();
+    OsCritSectEnter(&state.lock);
+    EventContextCreate(onStart, 0, nullptr, nullptr);
+    ExeIdleProcRemove(EventSchedule);
+    EventContext* context = state.heap.Top();
+    context->ownerThread = worker;
+    *created = context->now;
+    OsCritSectLeave(&state.lock);
+    return context;
+}

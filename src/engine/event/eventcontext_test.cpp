@@ -166,16 +166,8 @@ std::string PaceLine(const char* what, int32_t due, uint64_t start, int64_t elap
 [[noreturn]] void RunPaceSteps() {
     s_fakeUs = PACE_BASE_US;
     EventTestSetCounter(FakeCounter);
-    // The real workers must never pump it: by the time one gets the lock the context is bound to
-    // the test's worker number, and the scheduler is no idle procedure any more.
-    EventState& state = IEventState();
-    OsCritSectEnter(&state.lock);
-    EventContextCreate(StartPace, 0, nullptr, nullptr);
-    ExeIdleProcRemove(EventSchedule);
-    EventContext* context = state.heap.Top();
-    context->ownerThread = PACE_WORKER;
-    uint32_t created = context->now;
-    OsCritSectLeave(&state.lock);
+    uint32_t created;
+    EventContext* context = TestCreateOwnContext(StartPace, PACE_WORKER, &created);
 
     std::string trace;
     for (const PaceStep& step : PACE_STEPS) {

@@ -2,75 +2,36 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "engine/event/event.h"
 #include "engine/event/event_test.h"
 
 namespace {
 
-struct Fired {
-    uint32_t param;
-    int pump;         // time events delivered so far
-    int frames;       // frame events delivered so far
-    float seconds;
-    float milliseconds;
-};
+const uint32_t TIMER_WORKER = 7;  // a worker number no real worker has
 
-std::vector<Fired> s_fired;
 int s_times;
-int s_frames;
-
-void Timer(const EventHdr*, const void* data);
-
-void OnTime(const EventHdr*, const void*) {
-    if (++s_times == 5)
-        EventSetTimer(0.0f, Timer, 50);  // set before this pump's timers run: runs in this pump
-}
-
-void OnFrame(const EventHdr*, const void*) {
-    ++s_frames;
-}
-
-void Report() {
-    std::string order;
-    bool beforeFrame = true;
-    bool elapsed = true;
-    int pumpOf1 = -1;
-    int pumpOf11 = -2;
-    for (const Fired& fired : s_fired) {
-        if (fired.param != 50)  // checked by its pump alone
-            order += std::to_string(fired.param) + " ";
-        beforeFrame &= fired.frames == fired.pump - 1;
-        elapsed &= fired.milliseconds >= 0 && std::fabs(fired.seconds * 1000.0f - fired.milliseconds) < 0.01f;
-        if (fired.param == 1)
-            pumpOf1 = fired.pump;
-        if (fired.param == 11)
-            pumpOf11 = fired.pump;
-        if (fired.param == 50)
-            elapsed &= fired.pump == 5;
-        if (fired.param == 3)
-            elapsed &= fired.milliseconds >= 500;
-    }
-    // Timers 1 and 11 share their due time, so either may come first.
-    size_t tie = order.find(" 11 1 ");
-    if (tie != std::string::npos)
-        order.replace(tie, 6, " 1 11 ");
-    TestTraceAdd("order %sbefore the frame %s same pump %s elapsed %s", order.c_str(), beforeFrame ? "ok" : "bad",
-                 pumpOf1 == pumpOf11 ? "ok" : "bad", elapsed ? "ok" : "bad");
-    EventContextQuit();
-}
 
 void Timer(const EventHdr*, const void* data) {
     EventTimerData timer;
     std::memcpy(&timer, data, sizeof(timer));
-    s_fired.push_back({timer.param, s_times, s_frames, timer.seconds, timer.milliseconds});
+    TestTraceAdd("%u:%g%s ", timer.param, double(timer.milliseconds),
+                 std::fabs(timer.seconds * 1000.0f - timer.milliseconds) < 0.01f ? "" : "?");
     if (timer.param == 2)
         EventSetTimer(0.0f, Timer, 20);  // due at once: runs in the same round
-    if (timer.param == 3)
-        Report();
+}
+
+void OnTime(const EventHdr*, const void*) {
+    if (++s_times == 3)
+        EventSetTimer(0.0f, Timer, 50);  // set before this pump's timers run: runs in this pump
+}
+
+void OnFrame(const EventHdr*, const void*) {
+    TestTraceAdd("| ");
 }
 
 void StartTimers(const EventHdr*, const void*) {
@@ -87,10 +48,51 @@ void StartTimers(const EventHdr*, const void*) {
     EventKillTimer(Timer, 99);  // none: ignored
 }
 
+// Pumps the program at `pumps` ms after its creation, the first of them delivering the start,
+// then quits it and prints what the timers and frames traced.
+[[noreturn]] void RunTimersAt(std::initializer_list<uint32_t> pumps) {
+    uint32_t created;
+    TestCreateOwnContext(StartTimers, TIMER_WORKER, &created);
+    uint32_t last = 0;
+    for (uint32_t at : pumps)
+        EventSchedule(created + (last = at), TIMER_WORKER);
+    EventQuitAll();
+    EventSchedule(created + last + 1, TIMER_WORKER);
+    std::string trace = TestTrace();
+    // Timers 1 and 11 share their due time, so either may come first.
+    size_t tie = trace.find(" 11:");
+    size_t next = tie == std::string::npos ? tie : trace.find(' ', tie + 1);
+    if (next != std::string::npos && trace.compare(next, 3, " 1:") == 0) {
+        size_t end = trace.find(' ', next + 1);
+        trace = trace.substr(0, tie) + trace.substr(next, end - next) + trace.substr(tie, next - tie) +
+                trace.substr(end);
+    }
+    std::fprintf(stderr, "trace: %s\n", trace.c_str());
+    std::fflush(stderr);
+    std::exit(0);
+}
+
 }  // namespace
 
+// Each timer is traced as parameter:milliseconds since it was set, each frame as a bar.
 TEST(EventTimerTest, TimersRunInDueOrderJustBeforeTheFrame) {
-    EXPECT_PROGRAM_TRACE(StartTimers, "order 0 1 11 7 2 20 3 before the frame ok same pump ok elapsed ok");
+    const struct {
+        const char* what;
+        void (*run)();
+        const char* trace;
+    } cases[] = {
+        // Timer 20, set by timer 2 and due at once, runs in the same round; timer 50, set in the
+        // third time event, in that pump.
+        {"a pump every 100 ms", [] { RunTimersAt({0, 100, 200, 300, 400, 500}); },
+         "0:100 1:100 11:100 | 7:200 2:200 20:0 | 50:0 | | 3:500 | "},
+        // One late pump runs every overdue timer by due time: timer 3, due at 500, before timer
+        // 20, due when timer 2 ran at 600; the elapsed times count from the set time.
+        {"one pump 600 ms late", [] { RunTimersAt({0, 600}); }, "0:600 1:600 11:600 7:600 2:600 3:600 20:0 | "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(c.run(), ::testing::ExitedWithCode(0), TestLiteralPattern("trace: " + std::string(c.trace) + "\n"));
+    }
 }
 
 namespace {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "testkit/death.h"
+#include "engine/frame/fr_test.h"
 #include "engine/frame/frame_test.h"
+#include "engine/gr/ddi.h"
 
 namespace {
 
@@ -291,6 +294,36 @@ TEST_F(FrameTest, TheTimeStepPublishesItsSmoothedAndRawSeconds) {
     EXPECT_FLOAT_EQ(seen[0].raw, 0.3f);
 }
 
+// The input-method state record {road, open state, language} turns dialog mode on and
+// antialiasing off in display mode 0 only for simplified Chinese on the imm32 road, and only while
+// dialog mode is off.
+TEST_F(FrameTest, ASimplifiedChineseInputMethodOnImm32TurnsTheDialogModeOn) {
+    CFrameTestDevice device;
+    const struct {
+        const char* what;
+        uint32_t road;
+        uint32_t language;
+        uint32_t dialogBefore;
+        uint32_t dialog;
+        uint32_t antialias;
+    } cases[] = {
+        {"simplified Chinese on imm32", 0, 3, 0, 1, 0},
+        {"simplified Chinese on text services", 1, 3, 0, 0, 4},
+        {"Japanese on imm32", 0, 4, 0, 0, 4},
+        {"dialog mode already on", 0, 3, 2, 2, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GrDeviceSetModeMetric(nullptr, 0, GR_METRIC_DIALOG_MODE, c.dialogBefore);
+        GrDeviceSetModeMetric(nullptr, 0, GR_METRIC_ANTIALIAS, 4);
+        const uint32_t record[3] = {c.road, 1, c.language};
+        EventHdr hdr = {EVENT_MODE_REPLAYED, EVENT_IME_STATE, sizeof(record), nullptr, nullptr};
+        IFrameOnImeState(&hdr, record);
+        EXPECT_EQ(GrDeviceGetModeMetric(nullptr, 0, GR_METRIC_DIALOG_MODE), c.dialog);
+        EXPECT_EQ(GrDeviceGetModeMetric(nullptr, 0, GR_METRIC_ANTIALIAS), c.antialias);
+    }
+}
+
 TEST(FrameTimeTest, ShortStepsAreSmoothedAndTheCarryKeepsTheSum) {
     const float expectedMs[8] = {2.0f, 5.5f, 8.3f, 10.6f, 12.5f, 14.0f, 15.1f, 16.0f};
     FrameSmoothing smoothing;
@@ -380,6 +413,64 @@ TEST_F(FrameTest, MovingInChildOrderLeavesDepthOrderAlone) {
     EXPECT_FALSE(FrameIsAncestor(a, 0));
 }
 
+// A marker steps past one child at a time in the direction of its relation code, the codes of a
+// first or last child placing it; walks skip it; removing frames around it does not disturb it.
+TEST_F(FrameTest, AMarkerStepsPastOneChildAtATimeAndSurvivesRemovals) {
+    uint32_t parent = Create();
+    uint32_t a = Create(parent);
+    uint32_t b = Create(parent);
+    uint32_t c = Create(parent);
+    FrameSetDepth(c, -1);  // depth order c, a, b
+    auto letter = [&](const Frame* frame) { return frame->msg.id == a ? 'a' : frame->msg.id == b ? 'b' : 'c'; };
+    const struct {
+        uint32_t first;
+        uint32_t next;
+        const char* order;
+    } cases[] = {
+        {FRAME_REL_FIRST_CHILD, FRAME_REL_NEXT_SIBLING, "abc"},
+        {FRAME_REL_LAST_CHILD, FRAME_REL_PREV_SIBLING, "cba"},
+        {FRAME_REL_FIRST_DEPTH, FRAME_REL_NEXT_DEPTH, "cab"},
+        {FRAME_REL_LAST_DEPTH, FRAME_REL_PREV_DEPTH, "bac"},
+    };
+    // The children as a walk by relation codes finds them.
+    auto walk = [&](uint32_t first, uint32_t next) {
+        std::string order;
+        for (uint32_t id = FrameGetRelative(parent, first, 0); id; id = FrameGetRelative(parent, next, id))
+            order += letter(IFrameGet(id));
+        return order;
+    };
+    FrameRelation* relation = &IFrameGet(parent)->relation;
+    for (const auto& steps : cases) {
+        SCOPED_TRACE(steps.order);
+        FrameRelation marker;
+        std::string order;
+        for (Frame* frame = IFrameMarkerStep(relation, &marker, steps.first); frame;
+             frame = IFrameMarkerStep(relation, &marker, steps.next)) {
+            order += letter(frame);
+            EXPECT_EQ(walk(FRAME_REL_FIRST_CHILD, FRAME_REL_NEXT_SIBLING), "abc");
+            EXPECT_EQ(walk(FRAME_REL_LAST_DEPTH, FRAME_REL_PREV_DEPTH), "bac");
+        }
+        EXPECT_EQ(order, steps.order);
+        EXPECT_FALSE(marker.childLink.IsLinked() || marker.depthLink.IsLinked());
+    }
+
+    // A new child of depth 0 goes after every child of depth 0 whatever marker lies among them.
+    FrameRelation marker;
+    EXPECT_EQ(IFrameMarkerStep(relation, &marker, FRAME_REL_FIRST_DEPTH)->msg.id, c);
+    uint32_t d = Create(parent);
+    EXPECT_EQ(FrameGetRelative(parent, FRAME_REL_LAST_DEPTH, 0), d);
+    EXPECT_EQ(FrameGetRelative(parent, FRAME_REL_NEXT_DEPTH, c), a);
+
+    // The frame just passed and the next one are destroyed: the walk goes on after them.
+    EXPECT_EQ(IFrameMarkerStep(relation, &marker, FRAME_REL_NEXT_DEPTH)->msg.id, a);
+    FrameDestroy(a);
+    FrameDestroy(b);
+    EXPECT_EQ(IFrameMarkerStep(relation, &marker, FRAME_REL_NEXT_DEPTH)->msg.id, d);
+    EXPECT_EQ(IFrameMarkerStep(relation, &marker, FRAME_REL_NEXT_DEPTH), nullptr);
+    EXPECT_ASSERTION(IFrameMarkerStep(relation, nullptr, FRAME_REL_FIRST_CHILD), "marker");
+    EXPECT_ASSERTION(IFrameMarkerStep(relation, &marker, FRAME_REL_NEXT_SIBLING), "marker");
+}
+
 class FramePopupTest : public FrameTest {
 protected:
     uint32_t Popup() {
@@ -421,6 +512,31 @@ TEST_F(FramePopupTest, DestroyingTheTopPopupActivatesTheOneBelow) {
     m_activations.clear();
     FrameDestroy(a);
     EXPECT_EQ(m_activations, (std::vector<std::pair<uint32_t, uint32_t>>{{a, 0}}));
+}
+
+TEST_F(FramePopupTest, PopupsAreCollectedInStackingOrderAndOverlaysInTheirs) {
+    uint32_t a = Popup();
+    uint32_t overlay1 = Create(0, FRAME_STYLE_OVERLAY);
+    uint32_t b = Popup();
+    uint32_t overlay2 = Create(0, FRAME_STYLE_OVERLAY);
+    FrameActivate(a);
+    const struct {
+        void (*collect)(TArray<Frame*>* array);
+        std::vector<uint32_t> frames;
+    } cases[] = {
+        {IFrameCollectPopups, {b, a}},
+        {IFrameCollectOverlays, {overlay1, overlay2}},
+    };
+    for (const auto& c : cases) {
+        TArray<Frame*> array;
+        array.Add(IFrameRoot());  // what the array held before is replaced
+        c.collect(&array);
+        std::vector<uint32_t> ids;
+        for (Frame* frame : array)
+            ids.push_back(frame->msg.id);
+        EXPECT_EQ(ids, c.frames);
+        EXPECT_ASSERTION(c.collect(nullptr), "array");
+    }
 }
 
 TEST_F(FramePopupTest, ATooltipStaysAboveActivatedPopups) {

@@ -47,6 +47,10 @@ void FrameInit(HGrDevice device) {
     ASSERT(device);
     if (s_initialized || !device)
         return;
+    if (EventContextIsPlayback()) {
+        FrameShowCursor(false);
+        IFrameCaptureStart(device);
+    }
     EventSetGrDevice(device);
     IFrameRegisterHandlers();
 
@@ -68,6 +72,7 @@ void FrameShutdown() {
     if (!s_initialized)
         return;
     IFrameRootDestroy();
+    IFrameCaptureStop();
     FrameModelReleaseAll();
     FrameFontShutdown();
     IFrameUnregisterHandlers();

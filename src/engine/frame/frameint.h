@@ -55,9 +55,11 @@ struct FrameNameNode {
     THashLink<FrameNameNode> link;
 };
 
+// A relation part without a parent that is not the root is a marker: a place in a frame's child
+// or depth list that every walk skips and that frames coming and going around it do not move.
 struct FrameRelation {
     FrameRelation();
-    FrameRelKey m_keyCode;  // first: the key of the code table
+    FrameRelKey m_keyCode = {nullptr, 0};  // first: the key of the code table
     FrameNameNode name;
     TList<FrameRelation> m_childList;
     TList<FrameRelation> m_depthList;
@@ -272,14 +274,17 @@ void IFrameRelationTeardown(Frame* frame);
 
 Frame* IFrameRoot();
 
-// The popups in stacking order (the front last), and the overlays.
-const TList<FrameRelation>& IFramePopups();
-const TList<FrameRelation>& IFrameOverlays();
 Frame* IFrameParent(const Frame* frame);
 
 // The child of `relation` named by a relation code, counted from the child `from` for the codes
-// that step; null when none.
+// that step; markers are skipped; null when none.
 FrameRelation* IFrameRelative(FrameRelation* relation, uint32_t code, FrameRelation* from);
+
+// Moves `marker` past the next child of `relation` in the direction of a relation code and answers
+// that child: the codes of a first or last child place the marker anew, the stepping codes go on
+// from where it lies (it must lie in that list). At the end of the list the marker is taken out
+// and null is answered. The caller may destroy the answered frame before the next step.
+Frame* IFrameMarkerStep(FrameRelation* relation, FrameRelation* marker, uint32_t code);
 
 // The child of `parent` created with `name`, respectively with a name of that StrHashI; null when none.
 Frame* IFrameChildByName(Frame* parent, const wchar_t* name);
@@ -360,8 +365,10 @@ bool IFrameContentAppendLayer(Frame* frame, uint32_t layer, TArray<HGrModel>* mo
 // parent's visible area.
 void IFrameApplyProjection(Frame* frame, bool outer);
 
-// The popups in stacking order (the top last) and the overlays.
-void IFrameGetLayers(TArray<Frame*>* popups, TArray<Frame*>* overlays);
+// Fills `array` with the popups in stacking order (the top last), respectively with the overlays
+// in the order they came.
+void IFrameCollectPopups(TArray<Frame*>* array);
+void IFrameCollectOverlays(TArray<Frame*>* array);
 
 // --- Interface scale (frameuiscale.cpp) ---
 
@@ -389,6 +396,17 @@ void IFrameUnregisterHandlers();
 // Whether the window has a size the interface can be laid out in.
 void IFrameSetWindowSizeValid(bool valid);
 
+// --- Screen capture of replayed recordings (framecapture.cpp) ---
+
+// With a "Capture" folder in the working folder, switches `device` to a 640 x 480 display mode and
+// makes the capture images; without one, capture stays off.
+void IFrameCaptureStart(HGrDevice device);
+// Writes the rendered frame's back buffer as the next numbered BMP file of the folder, when
+// capture is on; a file that cannot be written is skipped.
+void IFrameCaptureFrame();
+// Frees the capture images; capture is off afterwards.
+void IFrameCaptureStop();
+
 // Smoothing of the time steps: short steps are averaged, and what the smoothed steps leave out is
 // carried into the following ones, so that they always add up to the raw steps.
 struct FrameSmoothing {
@@ -402,6 +420,10 @@ void IFrameSmooth(FrameSmoothing* smoothing, float raw);
 
 // The time step of `ms` elapsed milliseconds: smoothing, parked ids, message 61.
 void IFrameTimeStep(uint32_t ms);
+
+// The toolkit's handler of the input-method state event: the device's settings for input methods
+// that draw their own windows, the keyboard part's turn, then message 62 when the state changed.
+void IFrameOnImeState(const EventHdr* hdr, const void* data);
 
 // --- Drawing order (frcache.cpp) ---
 

@@ -198,8 +198,9 @@ bool ApplyRect(Frame* frame, MathRect wanted) {
         IFrameContentOnRect(frame, resized, true);
     }
     if (!clientSame || !clipSame) {
-        TList<FrameRelation>& children = frame->relation.m_childList;
-        for (FrameRelation* child = children.Head(); child; child = children.Next(child))
+        FrameRelation* relation = &frame->relation;
+        for (FrameRelation* child = IFrameRelative(relation, FRAME_REL_FIRST_CHILD, nullptr); child;
+             child = IFrameRelative(relation, FRAME_REL_NEXT_SIBLING, child))
             IFrameQueueLayout(child->frame);
     }
 
@@ -233,8 +234,9 @@ void RelayoutTree(Frame* frame) {
     IFrameModifyState(frame, 0, FRAME_STATE_LAID_OUT, 0);
     frame->rect.client = frame->rect.clip = frame->rect.window = MathRect{};
     IFrameQueueLayout(frame);
-    TList<FrameRelation>& children = frame->relation.m_childList;
-    for (FrameRelation* child = children.Head(); child; child = children.Next(child))
+    FrameRelation* relation = &frame->relation;
+    for (FrameRelation* child = IFrameRelative(relation, FRAME_REL_FIRST_CHILD, nullptr); child;
+         child = IFrameRelative(relation, FRAME_REL_NEXT_SIBLING, child))
         RelayoutTree(child->frame);
 }
 

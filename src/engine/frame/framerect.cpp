@@ -187,8 +187,9 @@ void FrameSetChildOffset(uint32_t frameId, Vec2 offset) {
         IFrameModifyState(frame, FRAME_STATE_CHILD_OFFSET, 0, 0);
         IFrameQueueLayout(frame);
     }
-    TList<FrameRelation>& children = frame->relation.m_childList;
-    for (FrameRelation* child = children.Head(); child; child = children.Next(child))
+    FrameRelation* relation = &frame->relation;
+    for (FrameRelation* child = IFrameRelative(relation, FRAME_REL_FIRST_CHILD, nullptr); child;
+         child = IFrameRelative(relation, FRAME_REL_NEXT_SIBLING, child))
         IFrameQueueLayout(child->frame);
 }
 

@@ -64,21 +64,63 @@ void ActivatePopup(FrameRelation* node) {
     SendActivate(node, 1);
 }
 
+bool IsMarker(const FrameRelation* relation) {
+    return !relation->m_keyCode.m_parent;
+}
+
+// The first frame from `node` on (`node` included) in the direction, markers skipped.
+FrameRelation* SkipMarkers(const TList<FrameRelation>& list, FrameRelation* node, bool forward) {
+    while (node && IsMarker(node))
+        node = forward ? list.Next(node) : list.Prev(node);
+    return node;
+}
+
 // Links the frame among its siblings in depth order, after those of the same depth.
 void LinkByDepth(FrameRelation* relation) {
     FrameRelation* parent = const_cast<FrameRelation*>(relation->m_keyCode.m_parent);
     TList<FrameRelation>& list = parent->m_depthList;
     list.Unlink(relation);
-    FrameRelation* before = list.Head();
+    FrameRelation* before = SkipMarkers(list, list.Head(), true);
     while (before && before->depth <= relation->depth)
-        before = list.Next(before);
+        before = SkipMarkers(list, list.Next(before), true);
     list.Link(relation, LIST_LINK_BEFORE, before);
     FrameCacheInvalidate();
 }
 
 FrameRelation* Step(const TList<FrameRelation>& list, FrameRelation* from, bool forward) {
     ASSERT_MSG(from, "node");
-    return forward ? list.Next(from) : list.Prev(from);
+    if (!from)
+        return nullptr;
+    return SkipMarkers(list, forward ? list.Next(from) : list.Prev(from), forward);
+}
+
+// The list a relation code walks, the link of that list, whether it walks forward, and whether it
+// starts at an end.
+struct RelationWalk {
+    TList<FrameRelation>* list;
+    TLink<FrameRelation> FrameRelation::*link;
+    bool forward;
+    bool fromEnd;
+};
+
+const auto CHILD_LINK = &FrameRelation::childLink;
+const auto DEPTH_LINK = &FrameRelation::depthLink;
+
+bool WalkOf(FrameRelation* relation, uint32_t code, RelationWalk* walk) {
+    TList<FrameRelation>* children = &relation->m_childList;
+    TList<FrameRelation>* depths = &relation->m_depthList;
+    switch (code) {
+    case FRAME_REL_FIRST_DEPTH: *walk = {depths, DEPTH_LINK, true, true}; return true;
+    case FRAME_REL_FIRST_CHILD: *walk = {children, CHILD_LINK, true, true}; return true;
+    case FRAME_REL_NEXT_DEPTH: *walk = {depths, DEPTH_LINK, true, false}; return true;
+    case FRAME_REL_LAST_CHILD: *walk = {children, CHILD_LINK, false, true}; return true;
+    case FRAME_REL_PREV_DEPTH: *walk = {depths, DEPTH_LINK, false, false}; return true;
+    case FRAME_REL_NEXT_SIBLING: *walk = {children, CHILD_LINK, true, false}; return true;
+    case FRAME_REL_PREV_SIBLING: *walk = {children, CHILD_LINK, false, false}; return true;
+    case FRAME_REL_LAST_DEPTH: *walk = {depths, DEPTH_LINK, false, true}; return true;
+    default: ASSERT_NO_SWITCH_CASE(relation);
+    }
+    return false;
 }
 
 }  // namespace
@@ -153,14 +195,6 @@ void IFrameRelationTeardown(Frame* frame) {
     relation->name.link.Unlink();
 }
 
-const TList<FrameRelation>& IFramePopups() {
-    return Tree().popups;
-}
-
-const TList<FrameRelation>& IFrameOverlays() {
-    return Tree().overlays;
-}
-
 Frame* IFrameRoot() {
     FrameRelation* first = Tree().codes.Head();
     ASSERT_MSG(first, "s_codeTable.Head()");
@@ -173,19 +207,36 @@ Frame* IFrameParent(const Frame* frame) {
 }
 
 FrameRelation* IFrameRelative(FrameRelation* relation, uint32_t code, FrameRelation* from) {
-    const TList<FrameRelation>& children = relation->m_childList;
-    const TList<FrameRelation>& depths = relation->m_depthList;
-    switch (code) {
-    case FRAME_REL_FIRST_DEPTH: return depths.Head();
-    case FRAME_REL_FIRST_CHILD: return children.Head();
-    case FRAME_REL_NEXT_DEPTH: return Step(depths, from, true);
-    case FRAME_REL_LAST_CHILD: return children.Tail();
-    case FRAME_REL_PREV_DEPTH: return Step(depths, from, false);
-    case FRAME_REL_NEXT_SIBLING: return Step(children, from, true);
-    case FRAME_REL_PREV_SIBLING: return Step(children, from, false);
-    case FRAME_REL_LAST_DEPTH: return depths.Tail();
-    default: ASSERT_NO_SWITCH_CASE(relation);
+    RelationWalk walk;
+    if (!WalkOf(relation, code, &walk))
+        return nullptr;
+    if (!walk.fromEnd)
+        return Step(*walk.list, from, walk.forward);
+    return SkipMarkers(*walk.list, walk.forward ? walk.list->Head() : walk.list->Tail(), walk.forward);
+}
+
+Frame* IFrameMarkerStep(FrameRelation* relation, FrameRelation* marker, uint32_t code) {
+    ASSERT_MSG(marker, "marker");
+    RelationWalk walk;
+    if (!marker || !WalkOf(relation, code, &walk))
+        return nullptr;
+    TList<FrameRelation>& list = *walk.list;
+    FrameRelation* found;
+    if (walk.fromEnd) {
+        found = SkipMarkers(list, walk.forward ? list.Head() : list.Tail(), walk.forward);
+    } else {
+        bool placed = (marker->*walk.link).IsLinked();
+        ASSERT_MSG(placed, "marker");
+        if (!placed)
+            return nullptr;
+        found = Step(list, marker, walk.forward);
     }
+    if (!found) {
+        list.Unlink(marker);
+        return nullptr;
+    }
+    list.Link(marker, walk.forward ? LIST_LINK_AFTER : LIST_LINK_BEFORE, found);
+    return found->frame;
 }
 
 Frame* IFrameChildByName(Frame* parent, const wchar_t* name) {
@@ -269,10 +320,18 @@ void FrameActivate(uint32_t frameId) {
     ActivatePopup(popup ? &popup->relation : nullptr);
 }
 
-void IFrameGetLayers(TArray<Frame*>* popups, TArray<Frame*>* overlays) {
-    FrameTreeState& tree = Tree();
-    for (FrameRelation* node = tree.popups.Head(); node; node = tree.popups.Next(node))
-        popups->Add(node->frame);
-    for (FrameRelation* node = tree.overlays.Head(); node; node = tree.overlays.Next(node))
-        overlays->Add(node->frame);
+void IFrameCollectPopups(TArray<Frame*>* array) {
+    ASSERT(array);
+    array->SetCount(0);
+    TList<FrameRelation>& popups = Tree().popups;
+    for (FrameRelation* node = popups.Head(); node; node = popups.Next(node))
+        array->Add(node->frame);
+}
+
+void IFrameCollectOverlays(TArray<Frame*>* array) {
+    ASSERT(array);
+    array->SetCount(0);
+    TList<FrameRelation>& overlays = Tree().overlays;
+    for (FrameRelation* node = overlays.Head(); node; node = overlays.Next(node))
+        array->Add(node->frame);
 }

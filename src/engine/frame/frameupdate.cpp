@@ -2,9 +2,12 @@
 // step, the rendered frame, application messages and window sizes.
 #include <cstring>
 
+#include "base/os/win32/osimerecord.h"
 #include "base/rtl/assertion.h"
 #include "engine/event/event.h"
 #include "engine/frame/frameint.h"
+#include "engine/gr/ddi.h"
+#include "engine/gr/grdevice.h"
 
 namespace {
 
@@ -27,6 +30,13 @@ struct FrameTime {
 };
 
 FrameTime s_time;
+
+// The input-method state record: which road made it, the open state, the layout's language.
+struct ImeState {
+    uint32_t road;  // 0 imm32, 1 text services
+    uint32_t open;
+    uint32_t language;
+};
 
 template <class T>
 T ReadData(const EventHdr* hdr, const void* data) {
@@ -75,6 +85,7 @@ void OnFrame(const EventHdr* hdr, const void*) {
     }
     IFrameCacheRender(renderElapsed);
     IFrameCursorDrawSoftware();
+    IFrameCaptureFrame();
     IFramePublish(FRAME_MSG_RENDERED, nullptr, 0);
     GrDeviceEndFrame(nullptr);
 }
@@ -117,16 +128,6 @@ void OnMouseLook(const EventHdr* hdr, const void* data) {
         FrameShowCursor(ReadData<uint32_t>(hdr, data) != 0);
 }
 
-void OnImeState(const EventHdr* hdr, const void* data) {
-    uint32_t old = IFrameKeyImeState();
-    IFrameKeyOnImeState(hdr, data);
-    uint32_t now = IFrameKeyImeState();
-    if (now != old) {
-        uint32_t change[2] = {old, now};
-        IFramePublish(FRAME_MSG_IME_STATE, change, 0);
-    }
-}
-
 // In the order the toolkit registers them.
 const FrameHandler FRAME_HANDLERS[] = {
     {EVENT_TIME, OnTime},
@@ -137,7 +138,7 @@ const FrameHandler FRAME_HANDLERS[] = {
     {EVENT_IME_CANDIDATES_CHANGED, IFrameOnImeCandidatesChanged},
     {EVENT_IME_CANDIDATES_OPENED, IFrameOnImeCandidatesOpened},
     {EVENT_IME_CHAR, IFrameOnImeChar},
-    {EVENT_IME_STATE, OnImeState},
+    {EVENT_IME_STATE, IFrameOnImeState},
     {EVENT_IME_READING, IFrameOnImeReading},
     {EVENT_IME_READING_CLOSED, IFrameOnImeReadingClosed},
     {EVENT_IME_SELECTION, IFrameOnImeSelection},
@@ -194,4 +195,24 @@ void IFrameTimeStep(uint32_t ms) {
     IFrameReleaseParkedIds();
     FrameMsgTime time = {s_time.smoothing.smoothed, s_time.raw};
     IFramePublish(FRAME_MSG_TIME, &time, 0);
+}
+
+void IFrameOnImeState(const EventHdr* hdr, const void* data) {
+    ImeState record = {};
+    if (hdr->bytes >= sizeof(record))
+        std::memcpy(&record, data, sizeof(record));
+    // Simplified-Chinese input methods on the imm32 road draw windows of their own over the game:
+    // the device shows them in its dialog mode, which goes without antialiasing.
+    if (record.language == IME_LANG_CHS && record.road == 0 &&
+        GrDeviceGetModeMetric(nullptr, 0, GR_METRIC_DIALOG_MODE) == 0) {
+        GrDeviceSetModeMetric(nullptr, 0, GR_METRIC_DIALOG_MODE, 1);
+        GrDeviceSetModeMetric(nullptr, 0, GR_METRIC_ANTIALIAS, 0);
+    }
+    uint32_t old = IFrameKeyImeState();
+    IFrameKeyOnImeState(hdr, data);
+    uint32_t now = IFrameKeyImeState();
+    if (now != old) {
+        uint32_t change[2] = {old, now};
+        IFramePublish(FRAME_MSG_IME_STATE, change, 0);
+    }
 }

@@ -71,8 +71,9 @@ uint32_t Walk(Frame* frame, uint32_t depth) {
     uint32_t largest = depth;
     uint32_t childDepth = depth;
     const FrameRelation* previous = nullptr;
-    TList<FrameRelation>& children = frame->relation.m_depthList;
-    for (FrameRelation* child = children.Head(); child; child = children.Next(child)) {
+    FrameRelation* relation = &frame->relation;
+    for (FrameRelation* child = IFrameRelative(relation, FRAME_REL_FIRST_DEPTH, nullptr); child;
+         child = IFrameRelative(relation, FRAME_REL_NEXT_DEPTH, child)) {
         if (IFrameOnScreenLayer(child->frame))
             continue;
         if (!previous)
@@ -89,9 +90,8 @@ void Build() {
     CacheState& state = State();
     ++state.builds;
     state.drawList.SetCount(0);
-    state.popups.SetCount(0);
-    state.overlays.SetCount(0);
-    IFrameGetLayers(&state.popups, &state.overlays);
+    IFrameCollectPopups(&state.popups);
+    IFrameCollectOverlays(&state.overlays);
     uint32_t largest = Walk(IFrameRoot(), 0);
     for (Frame* popup : state.popups) {
         if (IFrameVisibleInEffect(popup))

@@ -128,8 +128,9 @@ void InvalidateMask(Frame* frame, uint32_t mask) {
 
 void InvalidateTree(Frame* frame) {
     InvalidateMask(frame, FRAME_ALL_LAYERS);
-    TList<FrameRelation>& children = frame->relation.m_childList;
-    for (FrameRelation* child = children.Head(); child; child = children.Next(child))
+    FrameRelation* relation = &frame->relation;
+    for (FrameRelation* child = IFrameRelative(relation, FRAME_REL_FIRST_CHILD, nullptr); child;
+         child = IFrameRelative(relation, FRAME_REL_NEXT_SIBLING, child))
         InvalidateTree(child->frame);
 }
 
@@ -242,14 +243,13 @@ bool ApplyOpacity(Frame* frame, float opacity) {
                 GrModelSetAlpha(model, alpha);
         }
     }
-    TList<FrameRelation>& children = frame->relation.m_childList;
-    FrameRelation* child = children.Head();
-    while (child) {
-        FrameRelation* next = children.Next(child);
-        Frame* childFrame = child->frame;
-        if (!IFrameOnScreenLayer(childFrame) && !ApplyOpacity(childFrame, childFrame->content.opacity * opacity))
-            return IFrameAlive(frameId);
-        child = next;
+    // Handlers of message 33 may destroy any frame of the tree: the marker holds the walk's place.
+    FrameRelation marker;
+    for (Frame* child = IFrameMarkerStep(&frame->relation, &marker, FRAME_REL_FIRST_CHILD); child;
+         child = IFrameMarkerStep(&frame->relation, &marker, FRAME_REL_NEXT_SIBLING)) {
+        if (!IFrameOnScreenLayer(child) && !ApplyOpacity(child, child->content.opacity * opacity) &&
+            !IFrameAlive(frameId))
+            return false;
     }
     return true;
 }

@@ -224,6 +224,27 @@ TEST_F(FrameContentTest, AFrameWithItsOwnAlphaIsToldItsOpacity) {
     EXPECT_EQ((FrameTestPart(IFrameGet(a)->content.layers[0][0]).color >> 24), 255u);
 }
 
+// A child told its opacity may destroy its next sibling: the walk goes on with the one after it.
+TEST_F(FrameContentTest, AChildToldItsOpacityMayDestroyItsNextSibling) {
+    uint32_t parent = Create();
+    uint32_t children[3];
+    for (uint32_t& child : children) {
+        child = Create(parent);
+        FrameSetOwnAlpha(child, true);
+    }
+    std::vector<uint32_t> told;
+    for (uint32_t child : children) {
+        On(child, FRAME_MSG_OPACITY, [&](const FrameMsgHdr* hdr, void*, void*, uint32_t*) {
+            told.push_back(hdr->frameId);
+            if (hdr->frameId == children[0])
+                FrameDestroy(children[1]);
+            return true;
+        });
+    }
+    FrameSetOpacity(parent, 0.5f);
+    EXPECT_EQ(told, (std::vector<uint32_t>{children[0], children[2]}));
+}
+
 TEST_F(FrameContentTest, AFadeWithTheDestroyFlagEndsAtTheTargetAndDestroysTheFrame) {
     uint32_t a = Painter(0, {10, 10, 110, 60});
     Render();
@@ -386,6 +407,37 @@ TEST_F(FrameContentTest, PublicOperationsPlaceTheirModelsOnTheirLayers) {
 
     HandleClose(material);
     HandleClose(list);
+}
+
+// The base class answers message 1 with a quad of the layer's own colour over the rectangle, its
+// edges rounded up to the pixel; the layer owns it unless the caller asked for it.
+TEST_F(FrameContentTest, MessageOneDrawsEachLayersDefaultColour) {
+    const uint32_t colours[FRAME_CONTENT_LAYERS] = {0xFF000000, 0xFF202020, 0xFF808080, 0xFFFFFFFF, 0xFF808080,
+                                                    0xFF808080, 0xFFFFFFFF, 0xFFFFFFFF, 0x20000000, 0x20000000};
+    const uint32_t ASKED_LAYER = 5;
+    HGrModel asked = nullptr;
+    Drawer() = [&](uint32_t frameId) {
+        for (uint32_t layer = 0; layer < FRAME_CONTENT_LAYERS; ++layer)
+            FrameDraw(frameId, 0, 0, MathRect{0.3f, 0, 8, 8}, layer, layer == ASKED_LAYER ? &asked : nullptr);
+    };
+    uint32_t frame = FrameCreate(0, 0, 0, DrawerProc, nullptr, nullptr);
+    FrameSetRect(frame, Vec2{10, 10}, Vec2{100, 50});
+    Render();
+    Drawer() = nullptr;
+
+    for (uint32_t layer = 0; layer < FRAME_CONTENT_LAYERS; ++layer) {
+        SCOPED_TRACE(layer);
+        // Layer 0 holds the content pass's own message-1 quad first.
+        std::vector<HGrModel> models = LayerModels(frame, layer);
+        ASSERT_EQ(models.size(), layer == 0 ? 2u : 1u);
+        EXPECT_TRUE(IsSolid(models.back(), colours[layer]));
+        EXPECT_FLOAT_EQ(FrameTestVertex(models.back(), 0)[0], 1);
+        EXPECT_FLOAT_EQ(FrameTestVertex(models.back(), 3)[0], 8);
+        EXPECT_FLOAT_EQ(FrameTestVertex(models.back(), 3)[1], 8);
+    }
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(FrameTestModelId(asked), FrameTestModelId(LayerModels(frame, ASKED_LAYER)[0]));
+    HandleClose(asked);
 }
 
 TEST_F(FrameContentTest, PublicOperationsCheckTheirArguments) {

@@ -72,8 +72,9 @@ bool Focusable(const Frame* frame) {
 Found Nearest(Frame* container) {
     float height = float(MathRoundToUnsigned(FrameGetRootSize().y));
     Found best = {nullptr, 0};
-    TList<FrameRelation>& children = container->relation.m_childList;
-    for (FrameRelation* child = children.Head(); child; child = children.Next(child)) {
+    FrameRelation* relation = &container->relation;
+    for (FrameRelation* child = IFrameRelative(relation, FRAME_REL_FIRST_CHILD, nullptr); child;
+         child = IFrameRelative(relation, FRAME_REL_NEXT_SIBLING, child)) {
         Found found = {child->frame, 0};
         if (Focusable(child->frame)) {
             const MathRect& window = child->frame->rect.window;
@@ -92,8 +93,9 @@ Found Search(Frame* container, const Frame* excluded, Vec2 origin, Vec2 directio
     float width = float(MathRoundToUnsigned(screen.x));
     float height = float(MathRoundToUnsigned(screen.y));
     Found best = {nullptr, -1};
-    TList<FrameRelation>& children = container->relation.m_childList;
-    for (FrameRelation* child = children.Head(); child; child = children.Next(child)) {
+    FrameRelation* relation = &container->relation;
+    for (FrameRelation* child = IFrameRelative(relation, FRAME_REL_FIRST_CHILD, nullptr); child;
+         child = IFrameRelative(relation, FRAME_REL_NEXT_SIBLING, child)) {
         Frame* frame = child->frame;
         if (frame == excluded || !FrameIsVisible(frame->msg.id))
             continue;

@@ -11,11 +11,13 @@
 
 #include "base/os/win32/osimerecord.h"
 #include "base/os/win32/osinput.h"
+#include "base/os/win32/ospath.h"
 #include "base/rtl/mem.h"
 #include "engine/event/event.h"
 #include "engine/event/event_test.h"
 #include "engine/event/eventcontext.h"
 #include "engine/event/eventrecord.h"
+#include "engine/frame/fr_test.h"
 #include "engine/frame/frame_test.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
@@ -23,6 +25,7 @@
 #include "engine/gr/grdevice.h"
 #include "testkit/child.h"
 #include "testkit/fuzz.h"
+#include "testkit/linux.h"
 
 namespace {
 
@@ -33,6 +36,10 @@ const int32_t SCREEN_HEIGHT = 768;
 uint32_t s_panel;
 uint32_t s_left;
 uint32_t s_right;
+
+// Frames rendered while a subscriber counted them, and whether the cursor showed in any.
+uint32_t s_rendered;
+bool s_cursorShown;
 
 char Letter(uint32_t frameId) {
     return frameId == s_panel ? 'P' : frameId == s_left ? 'L' : frameId == s_right ? 'R' : '?';
@@ -61,6 +68,10 @@ uint32_t TracingProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_FOCUS:
     case FRAME_MSG_MOUSE_OVER:
         TestTraceAdd("%c:%u:%u ", letter, hdr->msgId, unsigned(uintptr_t(data)));
+        break;
+    case FRAME_MSG_RENDERED:
+        ++s_rendered;
+        s_cursorShown |= FrameIsCursorShown();
         break;
     default: break;
     }
@@ -158,6 +169,74 @@ TEST(FrameReplayTest, ARecordedSessionReplaysTheSameMessagesToTheFrames) {
     EXPECT_EXIT(RunPlayback(path), ::testing::ExitedWithCode(0), TestLiteralPattern("trace: " + trace + "\n"));
 }
 
+// --- A replay filmed into a "Capture" folder ---
+
+namespace {
+
+// The working folder of the filmed replay, with its "Capture" folder made and emptied.
+std::wstring FilmFolder() {
+    std::wstring folder = TestProgramFolder() + L"filmed replay\\";
+    std::wstring capture = folder + L"Capture\\";
+    PathCreateDirectory(folder.c_str(), 0);
+    PathCreateDirectory(capture.c_str(), 0);
+    TArray<PathFindRecord> files;
+    PathFindFiles(&files, (capture + L"*").c_str(), PATH_FIND_FILE);
+    for (const PathFindRecord& file : files)
+        PathDeleteFile(file.path);
+    return folder;
+}
+
+void ShutDownFrames(const EventHdr*, const void*) {
+    FrameShutdown();
+}
+
+// The session's tree, with the panel counting rendered frames until the toolkit shuts down at the
+// end; the display mode is traced once the toolkit has started.
+void StartFilmedSession(const EventHdr* hdr, const void* data) {
+    StartSession(hdr, data);
+    FrameSubscribe(s_panel, FRAME_MSG_RENDERED);
+    EventRegisterHandler(EVENT_QUIT, ShutDownFrames, 0);
+    TestTraceAdd("mode %u %ux%u ", GrDeviceGetMode(nullptr), GrDeviceGetModeMetric(nullptr, 1, GR_METRIC_WIDTH),
+                 GrDeviceGetModeMetric(nullptr, 1, GR_METRIC_HEIGHT));
+}
+
+// Replays the recording `path` in `folder`, leaving the count of rendered frames in its file
+// "rendered.txt".
+[[noreturn]] void RunFilmedPlayback(const std::wstring& path, const std::wstring& folder) {
+    SetCurrentDirectoryW(folder.c_str());
+    if (EventContextCreatePlayback(StartFilmedSession, path.c_str()))
+        ExeRun();
+    TestWriteFile(folder + L"rendered.txt", std::to_string(s_rendered));
+    std::fprintf(stderr, "trace: %scursor %s\n", TestTrace().c_str(), s_cursorShown ? "shown" : "hidden");
+    std::fflush(stderr);
+    std::exit(0);
+}
+
+}  // namespace
+
+// Each rendered frame of the replay becomes one 640 x 480 BMP file, numbered from 0, that
+// ImageMagick reads; the cursor stays hidden throughout.
+TEST(FrameReplayTest, AReplayWithACaptureFolderWritesOneBitmapPerRenderedFrame) {
+    std::wstring path = TestProgramFolder() + L"filmed session.rec";
+    std::wstring folder = FilmFolder();
+    EXPECT_EXIT(TestRunProgram(StartSession, path.c_str()), ::testing::ExitedWithCode(0), "trace: ");
+    EXPECT_EXIT(RunFilmedPlayback(path, folder), ::testing::ExitedWithCode(0),
+                TestLiteralPattern("mode 1 640x480 ") + ".*cursor hidden\n");
+
+    uint32_t rendered = uint32_t(std::stoul("0" + TestReadFile(folder + L"rendered.txt")));
+    ASSERT_GT(rendered, 0u);
+    std::string expected;
+    for (uint32_t frame = 0; frame < rendered; ++frame) {
+        char line[64];
+        std::snprintf(line, sizeof(line), "%08u.bmp 640 480\n", unsigned(frame));
+        expected += line;
+    }
+    LinuxResult identify = LinuxRun({"imagemagick"}, "cd " + LinuxQuote(LinuxPathOf(folder + L"Capture")) +
+                                                         " && identify -format '%f %w %h\\n' *");
+    EXPECT_EQ(identify.exitCode, 0) << identify.err;
+    EXPECT_EQ(identify.out, expected);
+}
+
 // --- Damaged recordings replayed through the toolkit ---
 
 namespace {
@@ -248,6 +327,7 @@ const struct {
     {EVENT_IME_READING, IFrameOnImeReading},
     {EVENT_IME_READING_CLOSED, IFrameOnImeReadingClosed},
     {EVENT_IME_SELECTION, IFrameOnImeSelection},
+    {EVENT_IME_STATE, IFrameOnImeState},
     {EVENT_IME_COMPOSITION, IFrameOnImeComposition},
     {EVENT_KEY_DOWN, IFrameOnKeyDown},
     {EVENT_KEY_UP, IFrameOnKeyUp},
@@ -266,6 +346,7 @@ class FrameReplayFuzzTest : public FrameTest {};
 // Mutated recordings of presses, keys and input-method records go through the record reader and
 // then through the toolkit's handlers to frames that read what they get, as the replay does.
 TEST_F(FrameReplayFuzzTest, DamagedRecordingsReplayThroughTheToolkitWithoutFault) {
+    CFrameTestDevice device;  // the input-method state reaches its display modes
     s_left = FrameCreate(0, 0, 0, EditProc, nullptr, nullptr);
     FrameSetRect(s_left, Vec2{100, 100}, Vec2{200, 100});
     s_right = FrameCreate(0, 0, 0, EditProc, nullptr, nullptr);
@@ -286,7 +367,7 @@ TEST_F(FrameReplayFuzzTest, DamagedRecordingsReplayThroughTheToolkitWithoutFault
         Record(17, Words({1, 12, 1, 0, 0, 10, 2, uint32_t(strings.size())}) + strings) +
         Record(15, Words({1, 12, 1, 1, 0, 10, 2, uint32_t(strings.size())}) + strings) + Record(16, "") +
         Record(20, Words({1, 2, uint32_t(-1), 8}) + Words({'a', 'b'})) + Record(21, "") +
-        Record(22, Words({1, 0, 1}));
+        Record(22, Words({1, 0, 1})) + Record(19, Words({0, 1, IME_LANG_CHS}));
     std::set<uint32_t> keysDown;
     TestFuzz({presses, keys, input, presses + input + keys}, 0xF4A3, 300, [&](const uint8_t* data, size_t bytes) {
         EventContext context;
