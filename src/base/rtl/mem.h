@@ -99,3 +99,6 @@ void MemTestUseBoundedHeap(size_t bytes);
 // inaccessible for a while, so an overrun or a use after free faults at once. Blocks from either
 // mode may be freed or resized in the other.
 void MemTestUseGuardPages(bool on);
+// Whether the guard-page mode is on. Code that keeps freed blocks for reuse hands out and keeps
+// none while it is, so that an overrun or a use after free still faults.
+bool MemTestGuardPagesAreOn();

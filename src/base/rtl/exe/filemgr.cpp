@@ -1,5 +1,6 @@
-// The file manager's common parts: the lock, buffers, the table of open paths, issuing operations,
-// their completions, the throttle, deletes by path and text conversion.
+// The file manager's common parts: the lock, buffers and the blocks they leave for reuse, the table
+// of open paths, issuing operations, their completions, the throttle, deletes by path and text
+// conversion.
 #include <cstddef>
 #include <cstring>
 
@@ -26,15 +27,28 @@ const uint32_t FM_WAIT_FOREVER = 0xFFFFFFFF;
 // Names tried for bytes kept aside: the path with ".000" to ".099" appended.
 const uint32_t FM_KEPT_NAMES = 100;
 const size_t FM_KEPT_PATH_CHARS = MAX_PATH + 4;
+// The blocks of released buffers from this size on are kept for new buffers: the heap gives them
+// back to the system at once, and fresh pages cost more to touch than reading or decoding the
+// bytes that fill them. A block serves a buffer that needs at least half of it.
+const size_t FM_SPARE_MIN_BYTES = 64 << 10;
+const uint32_t FM_SPARE_BLOCKS = 8;
+const size_t FM_SPARE_MAX_BYTES = 16 << 20;  // kept in all; a larger block goes back at once
 
 // Completions hand the executive's operation code to the archive as it is.
 static_assert(NOTIFY_FILE_FLUSH == EXE_FILE_OP_FLUSH && NOTIFY_FILE_READ == EXE_FILE_OP_READ &&
                   NOTIFY_FILE_SYNC == EXE_FILE_OP_SYNC && NOTIFY_FILE_WRITE == EXE_FILE_OP_WRITE,
               "the archive's notify codes are the executive's file operation codes");
 
+// A kept block of a released buffer.
+struct FmSpare {
+    void* block;
+    size_t bytes;
+};
+
 struct FmState {
     FmState() {
         OsCritSectInit(&lock);
+        OsCritSectInit(&spareLock);
         table.SetLinkOffset(int32_t(offsetof(FmConn, link)));
     }
     OsCritSect lock;
@@ -42,6 +56,11 @@ struct FmState {
     uint64_t inFlight = 0;                   // bytes of issued reads and writes
     uint64_t threshold = 0;                  // 0: no throttle
     FileMgrTestIoObserver observer = nullptr;
+    // Its own lock: a buffer's last release may come outside the file manager's lock.
+    OsCritSect spareLock;
+    FmSpare spares[FM_SPARE_BLOCKS] = {};  // the oldest first
+    uint32_t spareCount = 0;
+    size_t spareBytes = 0;
 };
 
 // Made on first use and never destroyed, so that files work during static initialisation and exit.
@@ -119,6 +138,43 @@ void Issue(FmConn* conn, FmBuffer* buffer, uint32_t code, uint64_t offset, uint3
     conn->lastIoId = id;
 }
 
+FmSpare RemoveSpare(FmState& state, uint32_t index) {
+    FmSpare removed = state.spares[index];
+    --state.spareCount;
+    std::memmove(&state.spares[index], &state.spares[index + 1], (state.spareCount - index) * sizeof(FmSpare));
+    state.spareBytes -= removed.bytes;
+    return removed;
+}
+
+// Takes the smallest kept block that serves `bytes` bytes; a null block when none does.
+FmSpare TakeSpare(size_t bytes) {
+    FmState& state = State();
+    if (bytes < FM_SPARE_MIN_BYTES || MemTestGuardPagesAreOn())
+        return {};
+    CScopedLock lock(&state.spareLock);
+    uint32_t best = state.spareCount;
+    for (uint32_t i = 0; i < state.spareCount; ++i) {
+        size_t size = state.spares[i].bytes;
+        if (size >= bytes && size / 2 <= bytes && (best == state.spareCount || size < state.spares[best].bytes))
+            best = i;
+    }
+    return best < state.spareCount ? RemoveSpare(state, best) : FmSpare{};
+}
+
+// Keeps the block of a released buffer, giving the oldest kept ones back to make room; false when
+// it is not kept.
+bool KeepSpare(void* block, size_t bytes) {
+    FmState& state = State();
+    if (bytes < FM_SPARE_MIN_BYTES || bytes > FM_SPARE_MAX_BYTES || MemTestGuardPagesAreOn())
+        return false;
+    CScopedLock lock(&state.spareLock);
+    while (state.spareCount == FM_SPARE_BLOCKS || state.spareBytes + bytes > FM_SPARE_MAX_BYTES)
+        MemFree(RemoveSpare(state, 0).block);
+    state.spares[state.spareCount++] = {block, bytes};
+    state.spareBytes += bytes;
+    return true;
+}
+
 uint32_t ExeOpenFlags(uint32_t flags) {
     if (flags & FILE_OPEN_WRITE)
         return EXE_FILE_OPEN_WRITE;
@@ -133,7 +189,12 @@ uint8_t* FmBuffer::Data() {
 
 FmBuffer* IFmBufferNew(uint32_t bytes) {
     ASSERT_MSG(bytes <= MAX_ALLOC - FM_BUFFER_HEADER - FM_BUFFER_PAD, "bytes");
-    FmBuffer* buffer = MemNewObjectSized<FmBuffer>(FM_BUFFER_HEADER + bytes + FM_BUFFER_PAD, __FILE__, __LINE__);
+    size_t needed = FM_BUFFER_HEADER + bytes + FM_BUFFER_PAD;
+    FmSpare spare = TakeSpare(needed);
+    if (!spare.block)
+        spare = {MemAlloc(needed, 0, __FILE__, __LINE__), needed};
+    FmBuffer* buffer = ::new (spare.block) FmBuffer;
+    buffer->blockBytes = spare.bytes;
     buffer->signature = FM_BUFFER_SIGNATURE;
     buffer->refCount.store(1);
     buffer->content = FM_CONTENT_OK;
@@ -157,7 +218,10 @@ void IFmBufferRelease(FmBuffer* buffer) {
     ASSERT_MSG(previous > 0, "m_refCount");
     if (previous == 1) {
         buffer->signature = 0;
-        MemDeleteObject(buffer);
+        size_t blockBytes = buffer->blockBytes;
+        buffer->~FmBuffer();
+        if (!KeepSpare(buffer, blockBytes))
+            MemFree(buffer);
     }
 }
 
@@ -335,6 +399,13 @@ bool FileMgrDelete(const wchar_t* path, uint32_t* error) {
 void FileMgrTestObserveIo(FileMgrTestIoObserver observer) {
     CScopedLock lock(IFmLock());
     State().observer = observer;
+}
+
+void FileMgrTestDropSpareBlocks() {
+    FmState& state = State();
+    CScopedLock lock(&state.spareLock);
+    while (state.spareCount)
+        MemFree(RemoveSpare(state, 0).block);
 }
 
 const void* FileMgrMakeText(const void* data, uint32_t bytes, uint32_t* textBytes) {

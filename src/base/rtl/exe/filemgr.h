@@ -155,3 +155,6 @@ const void* FileMgrMakeText(const void* data, uint32_t bytes, uint32_t* textByte
 // the lock held, on whichever thread queues. Null stops it.
 typedef void (*FileMgrTestIoObserver)(const wchar_t* path, uint32_t operation, uint64_t offset, uint32_t bytes);
 void FileMgrTestObserveIo(FileMgrTestIoObserver observer);
+
+// Gives every block kept from released buffers back to the heap, so that a test starts with none.
+void FileMgrTestDropSpareBlocks();

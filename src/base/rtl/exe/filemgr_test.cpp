@@ -27,6 +27,7 @@
 #include "base/rtl/exe/filemgrint.h"
 #include "base/rtl/file.h"
 #include "base/rtl/lock.h"
+#include "base/rtl/mem.h"
 #include "testkit/child.h"
 #include "testkit/death.h"
 #include "testkit/hex.h"
@@ -225,6 +226,86 @@ TEST_F(FileMgrTest, OpensOfAStreamShareOneObjectAndAnEmptyStreamReadsNothing) {
     EXPECT_TRUE(ArchiveOpenFile(archive, 11, 0, FILE_OPEN_READ | FILE_OPEN_WRITE, &absent));
     EXPECT_FALSE(absent);
     ArchiveRelease(archive);
+}
+
+// The size of the heap block a new buffer of `bytes` bytes lies in, made with guard pages on or
+// off; the buffer is released at once.
+size_t BlockOfNewBuffer(uint32_t bytes, bool guarded = false) {
+    MemTestUseGuardPages(guarded);
+    FmBuffer* buffer = IFmBufferNew(bytes);
+    size_t block = buffer->blockBytes;
+    IFmBufferRelease(buffer);
+    MemTestUseGuardPages(false);
+    return block;
+}
+
+TEST_F(FileMgrTest, LargeBuffersTakeTheBlocksOfReleasedOnes) {
+    const uint32_t MB = 1 << 20;
+    const struct {
+        uint32_t bytes;
+        bool guarded;
+        int blockOfStep;  // the earlier step whose block it takes; -1 for a block of its own
+    } steps[] = {
+        {3 * MB, false, -1},
+        {3 * MB - 4096, false, 0},
+        {1 * MB, false, -1},          // the 3 MB block is more than twice what it needs
+        {2 * MB, false, 0},           // the smallest kept block that holds it
+        {2 * MB, true, -1},           // guard pages: no kept block is taken...
+        {2 * MB - 4096, false, 0},    // ...and none kept, or this would take it
+        {40 << 10, false, -1},        // small buffers stay with the heap
+        {40 << 10, false, -1},
+    };
+    FileMgrTestDropSpareBlocks();
+    const size_t overhead = BlockOfNewBuffer(0);
+    std::vector<size_t> blocks;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        size_t block = BlockOfNewBuffer(steps[i].bytes, steps[i].guarded);
+        int from = steps[i].blockOfStep;
+        EXPECT_EQ(block, from < 0 ? steps[i].bytes + overhead : blocks[from]) << "step " << i;
+        blocks.push_back(block);
+    }
+}
+
+TEST_F(FileMgrTest, KeptBlocksStayWithinTheirBounds) {
+    const uint32_t MB = 1 << 20;
+    FileMgrTestDropSpareBlocks();
+    const size_t overhead = BlockOfNewBuffer(0);
+    // 16 MB in all: the 9 MB block goes when the 10 MB one comes, and a 17 MB one is never kept.
+    BlockOfNewBuffer(9 * MB);
+    BlockOfNewBuffer(10 * MB);
+    EXPECT_EQ(BlockOfNewBuffer(4900 << 10), (4900u << 10) + overhead);
+    BlockOfNewBuffer(17 * MB);
+    EXPECT_EQ(BlockOfNewBuffer(16 * MB), 16 * MB + overhead);
+    // Eight blocks: the oldest goes when a ninth comes.
+    FileMgrTestDropSpareBlocks();
+    for (uint32_t i = 0; i < 9; ++i)
+        BlockOfNewBuffer((100 + i) << 10);
+    EXPECT_EQ(BlockOfNewBuffer(100 << 10), (101u << 10) + overhead);
+}
+
+TEST_F(FileMgrTest, ContentsInATakenBlockAreStillFollowedByZeros) {
+    FileMgrTestDropSpareBlocks();
+    FmBuffer* stale = IFmBufferNew(200 << 10);
+    size_t staleBlock = stale->blockBytes;
+    std::memset(stale->Data(), 0xFF, staleBlock - size_t(stale->Data() - reinterpret_cast<uint8_t*>(stale)));
+    IFmBufferRelease(stale);
+    std::string text = "\xFF\xFE";
+    for (int i = 0; text.size() < (150 << 10); ++i)
+        text += char('a' + i % 26) + std::string(1, '\0');
+    std::wstring path = TestScratchFile(L"taken.txt");
+    TestWriteFile(path, text);
+    uint32_t error = 0;
+    FmStandalone* file = FileMgrOpen(path.c_str(), FILE_OPEN_READ, &error);
+    ASSERT_TRUE(file) << error;
+    uint32_t bytes = 0;
+    const void* data = FileMgrLockData(file, &bytes);
+    EXPECT_EQ(IFmBufferOf(data)->blockBytes, staleBlock);
+    uint32_t textBytes = 0;
+    const wchar_t* converted = static_cast<const wchar_t*>(FileMgrMakeText(data, bytes, &textBytes));
+    EXPECT_EQ(textBytes, text.size());
+    EXPECT_EQ(converted[textBytes / 2], 0);
+    ArchiveReleaseData(converted);
+    FileMgrRelease(file);
 }
 
 TEST_F(FileMgrTest, DamagedStoredBytesAreReportedOnceAndFlagTheArchive) {

@@ -40,11 +40,13 @@ struct FmBuffer {
     uint32_t lockCount;             // the first lock takes a reference, the last unlock drops it
     uint32_t totalBytes;
     uint32_t op;                    // FM_OP_
+    size_t blockBytes;              // of the heap block that holds the buffer, at least what it needs
 
     uint8_t* Data();
 };
 
-// A new buffer of `bytes` bytes (contents undefined) with one reference for the caller.
+// A new buffer of `bytes` bytes (contents undefined) with one reference for the caller. Large
+// buffers may take the block of one released before.
 FmBuffer* IFmBufferNew(uint32_t bytes);
 void IFmBufferAddRef(FmBuffer* buffer);
 void IFmBufferRelease(FmBuffer* buffer);

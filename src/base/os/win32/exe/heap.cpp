@@ -95,3 +95,7 @@ void MemTestUseBoundedHeap(size_t bytes) {
 void MemTestUseGuardPages(bool on) {
     IHeapGuardSwitch(on);
 }
+
+bool MemTestGuardPagesAreOn() {
+    return IHeapGuardIsOn();
+}
