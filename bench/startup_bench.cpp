@@ -87,7 +87,7 @@ TestPeer ServeContent() {
 }
 
 // Seconds from starting `program` in `folder` to its signal; a negative answer when it gave none.
-// The child is ended once it signalled.
+// The child is ended once it signalled or the wait gave up.
 double SecondsToSignal(const std::wstring& program, const std::wstring& arguments, const std::wstring& folder) {
     std::wstring name = L"KvBenchPresented" + std::to_wstring(GetCurrentProcessId());
     HANDLE signal = CreateEventW(nullptr, TRUE, FALSE, name.c_str());
@@ -101,8 +101,12 @@ double SecondsToSignal(const std::wstring& program, const std::wstring& argument
     bool signalled = started && WaitForMultipleObjects(2, waits, FALSE, START_TIMEOUT_MS) == WAIT_OBJECT_0;
     QueryPerformanceCounter(&end);
     SetEnvironmentVariableW(PRESENTED_VARIABLE, nullptr);
-    if (started)
+    if (started) {
+        // Gone before the next run replaces the archive it holds open.
+        TerminateProcess(child.process, 0);
+        WaitForSingleObject(child.process, START_TIMEOUT_MS);
         TestChildWait(&child, 0);
+    }
     CloseHandle(signal);
     return signalled ? double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart) : -1;
 }
@@ -136,7 +140,10 @@ int main() {
     std::vector<double> ours, floors;
     for (int run = 0; run < RUNS; ++run) {
         // Every run starts as the first one did: without the content the previous one downloaded.
-        TestCopyFile(pristine, game + L"Kv.dat");
+        if (!TestCopyFile(pristine, game + L"Kv.dat")) {
+            std::printf("the program's archive could not be put back\n");
+            return 1;
+        }
         double seconds = SecondsToSignal(game + L"Kv.exe", arguments, game);
         double floorSeconds = SecondsToSignal(floor, L"", TestScratchFolder());
         if (seconds < 0 || floorSeconds < 0) {
