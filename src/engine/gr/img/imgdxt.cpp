@@ -3,6 +3,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/rtl/assertion.h"
@@ -82,6 +83,114 @@ inline void YccOf(uint32_t pixel, uint32_t ycc[3]) {
     ycc[0] = 13992 * r + 47053 * g + 4748 * b;
     ycc[1] = 32897 * b - 7540 * r - 25356 * g + 8388480;
     ycc[2] = 32897 * r - 29881 * g - 3015 * b + 8388480;
+}
+
+// The end points (RGB 565) of the two ends of a fitted line in Y, Cb, Cr: the lower one narrowed
+// down and the upper one up, kept apart, ordered c0 < c1 exactly when count < 16.
+void EndpointsOfLine(uint16_t endpoints[2], const double ends[2][3], uint32_t count) {
+    uint32_t rgb[2];
+    for (uint32_t e = 0; e < 2; ++e) {
+        uint32_t v[3];
+        for (uint32_t a = 0; a < 3; ++a) {
+            double value = ends[e][a];
+            v[a] = value <= 0 ? 0 : value >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(value);
+        }
+        rgb[e] = ImgDxtYccToRgb(v[0], v[1], v[2]);
+    }
+    uint32_t e0 = (31 * Blue(rgb[0]) / 255) | (63 * Green(rgb[0]) / 255) << 5 | (31 * Red(rgb[0]) / 255) << 11;
+    uint32_t e1 = ((31 * Blue(rgb[1]) + 254) / 255) | ((63 * Green(rgb[1]) + 254) / 255) << 5 |
+                  ((31 * Red(rgb[1]) + 254) / 255) << 11;
+    if (e0 == e1) {
+        if ((e1 & 0x1F) != 0x1F)
+            ++e1;
+        else
+            --e0;
+    }
+    if ((e0 < e1) != (count < 16)) {
+        uint32_t t = e0;
+        e0 = e1;
+        e1 = t;
+    }
+    endpoints[0] = uint16_t(e0);
+    endpoints[1] = uint16_t(e1);
+}
+
+// The greedy search from the fitted end points `candidate`: each move of one channel of one end
+// point is repeated while it improves. `assign(palette, paletteYcc, &indices, sums)` answers a
+// candidate palette's error, index word and per-channel error sums.
+template <class Assign>
+void SearchEndpoints(uint32_t* endpoints, uint32_t* indices, uint16_t candidate[2], uint32_t count, Assign assign) {
+    bool transparent = count < 16;
+    uint16_t best[2] = {candidate[0], candidate[1]};
+    uint32_t bestIndices = 0, bestError = 0xFFFFFFFF;
+    int32_t bestSums[3] = {0, 0, 0};
+    for (uint32_t v = 0;;) {
+        uint32_t palette[4], paletteYcc[4][3], indicesWord;
+        int32_t sums[3];
+        ImgDxtBuildPalette(candidate, palette, paletteYcc, transparent);
+        uint32_t error = assign(palette, paletteYcc, &indicesWord, sums);
+        if (error < bestError) {
+            bestError = error;
+            best[0] = candidate[0];
+            best[1] = candidate[1];
+            bestIndices = indicesWord;
+            bestSums[0] = sums[0];
+            bestSums[1] = sums[1];
+            bestSums[2] = sums[2];
+            if (error < count * GOOD_ENOUGH_PER_PIXEL)
+                break;
+            if (v)
+                --v;
+        }
+        if (v / 2 == 3)
+            break;
+        uint32_t channel = v / 2, end = v % 2;
+        candidate[0] = best[0];
+        candidate[1] = best[1];
+        uint32_t value = candidate[end];
+        uint32_t moved = bestSums[channel] > 0 ? value + s_step[channel] : value - s_step[channel];
+        candidate[end] = uint16_t((value & ~s_field[channel]) | (moved & s_field[channel]));
+        if ((candidate[0] > candidate[1]) != !transparent) {
+            uint16_t t = candidate[0];
+            candidate[0] = candidate[1];
+            candidate[1] = t;
+        }
+        ++v;
+    }
+    *endpoints = uint32_t(best[0]) | uint32_t(best[1]) << 16;
+    *indices = bestIndices;
+}
+
+// The search for a block of one opaque colour, `pixel`: the fitted line is that colour's point and
+// every pixel takes the same entry, so errors and sums are 16 times the one pixel's, as the
+// search over 16 pixels would find them.
+void EncodeSolid(uint32_t* endpoints, uint32_t* indices, uint32_t pixel) {
+    uint32_t ycc[3];
+    YccOf(pixel, ycc);
+    const double ends[2][3] = {{double(ycc[0]), double(ycc[1]), double(ycc[2])},
+                               {double(ycc[0]), double(ycc[1]), double(ycc[2])}};
+    uint16_t candidate[2];
+    EndpointsOfLine(candidate, ends, 16);
+    __m128i y = _mm_set1_epi32(int32_t(ycc[0])), cb = _mm_set1_epi32(int32_t(ycc[1]));
+    __m128i cr = _mm_set1_epi32(int32_t(ycc[2]));
+    auto assign = [&](const uint32_t palette[4], const uint32_t paletteYcc[4][3], uint32_t* indicesWord,
+                      int32_t sums[3]) {
+        uint32_t best = 0, bestError = 0xFFFFFFFF;
+        for (uint32_t k = 0; k < 4; ++k) {
+            uint32_t error = uint32_t(_mm_cvtsi128_si32(Distance4(y, cb, cr, paletteYcc[k])));
+            if (error < bestError) {
+                bestError = error;
+                best = k;
+            }
+        }
+        *indicesWord = best * 0x55555555u;
+        for (uint32_t c = 0; c < 3; ++c) {
+            int32_t difference = int32_t((pixel >> (8 * c)) & 0xFF) - int32_t((palette[best] >> (8 * c)) & 0xFF);
+            sums[c] = 16 * difference;
+        }
+        return 16 * bestError;
+    };
+    SearchEndpoints(endpoints, indices, candidate, 16, assign);
 }
 
 }  // namespace
@@ -181,31 +290,7 @@ void ImgDxtFitEndpoints(uint16_t endpoints[2], uint32_t mask, uint32_t count, co
         ends[1][a] = slope * maxYcc[q] + intercept;
     }
 
-    uint32_t rgb[2];
-    for (uint32_t e = 0; e < 2; ++e) {
-        uint32_t v[3];
-        for (uint32_t a = 0; a < 3; ++a) {
-            double value = ends[e][a];
-            v[a] = value <= 0 ? 0 : value >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(value);
-        }
-        rgb[e] = ImgDxtYccToRgb(v[0], v[1], v[2]);
-    }
-    uint32_t e0 = (31 * Blue(rgb[0]) / 255) | (63 * Green(rgb[0]) / 255) << 5 | (31 * Red(rgb[0]) / 255) << 11;
-    uint32_t e1 = ((31 * Blue(rgb[1]) + 254) / 255) | ((63 * Green(rgb[1]) + 254) / 255) << 5 |
-                  ((31 * Red(rgb[1]) + 254) / 255) << 11;
-    if (e0 == e1) {
-        if ((e1 & 0x1F) != 0x1F)
-            ++e1;
-        else
-            --e0;
-    }
-    if ((e0 < e1) != (count < 16)) {
-        uint32_t t = e0;
-        e0 = e1;
-        e1 = t;
-    }
-    endpoints[0] = uint16_t(e0);
-    endpoints[1] = uint16_t(e1);
+    EndpointsOfLine(endpoints, ends, count);
 }
 
 void ImgDxtBuildPalette(const uint16_t endpoints[2], uint32_t palette[4], uint32_t paletteYcc[4][3],
@@ -277,6 +362,10 @@ void ImgDxtEncodeColor(uint32_t* endpoints, uint32_t* indices, const uint32_t* p
             ++count;
         }
     }
+    if (count == 16 && std::all_of(pixels + 1, pixels + 16, [&](uint32_t p) { return p == pixels[0]; })) {
+        EncodeSolid(endpoints, indices, pixels[0]);
+        return;
+    }
     if (!count) {
         uint32_t d = Narrow565(pixels[0]);
         uint32_t c0 = d ? d - 1 : 0;
@@ -299,48 +388,13 @@ void ImgDxtEncodeColor(uint32_t* endpoints, uint32_t* indices, const uint32_t* p
         }
     }
 
-    bool transparent = count < 16;
     uint16_t candidate[2];
     ImgDxtFitEndpoints(candidate, mask, count, ycc, minYcc, maxYcc);
-    uint16_t best[2] = {candidate[0], candidate[1]};
-    uint32_t bestIndices = 0, bestError = 0xFFFFFFFF;
-    int32_t bestSums[3] = {0, 0, 0};
-    // Greedy search: each move of one channel of one end point is repeated while it improves.
-    for (uint32_t v = 0;;) {
-        uint32_t palette[4], paletteYcc[4][3], indicesWord;
-        int32_t sums[3];
-        ImgDxtBuildPalette(candidate, palette, paletteYcc, transparent);
-        uint32_t error = ImgDxtAssignIndices(mask, count, pixels, ycc, palette, paletteYcc, &indicesWord, sums);
-        if (error < bestError) {
-            bestError = error;
-            best[0] = candidate[0];
-            best[1] = candidate[1];
-            bestIndices = indicesWord;
-            bestSums[0] = sums[0];
-            bestSums[1] = sums[1];
-            bestSums[2] = sums[2];
-            if (error < count * GOOD_ENOUGH_PER_PIXEL)
-                break;
-            if (v)
-                --v;
-        }
-        if (v / 2 == 3)
-            break;
-        uint32_t channel = v / 2, end = v % 2;
-        candidate[0] = best[0];
-        candidate[1] = best[1];
-        uint32_t value = candidate[end];
-        uint32_t moved = bestSums[channel] > 0 ? value + s_step[channel] : value - s_step[channel];
-        candidate[end] = uint16_t((value & ~s_field[channel]) | (moved & s_field[channel]));
-        if ((candidate[0] > candidate[1]) != !transparent) {
-            uint16_t t = candidate[0];
-            candidate[0] = candidate[1];
-            candidate[1] = t;
-        }
-        ++v;
-    }
-    *endpoints = uint32_t(best[0]) | uint32_t(best[1]) << 16;
-    *indices = bestIndices;
+    SearchEndpoints(endpoints, indices, candidate, count,
+                    [&](const uint32_t palette[4], const uint32_t paletteYcc[4][3], uint32_t* indicesWord,
+                        int32_t sums[3]) {
+                        return ImgDxtAssignIndices(mask, count, pixels, ycc, palette, paletteYcc, indicesWord, sums);
+                    });
 }
 
 void ImgDxtEncodeAlphaExplicit(uint32_t block[2], const uint32_t* pixels) {

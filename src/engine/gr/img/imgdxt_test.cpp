@@ -56,7 +56,7 @@ uint32_t EncodedDigest(const std::vector<uint32_t>& pixels, const Coord2u& dims,
 // The encoder's blocks are pinned by digest, so that work on its speed cannot change what it
 // writes: ImageMagick's logo and seeded plasma (the benchmark's pictures) in DXT1, and a
 // generated picture with alpha, transparent texels among them, in every block format (DXTN codes
-// as DXT5).
+// as DXT5), and blocks of one colour.
 TEST(ImgDxt, EncodedBlocksStayTheSame) {
     const Coord2u dims(64, 64);
     std::vector<uint32_t> generated = TestImgPicture(dims, 13, true);
@@ -64,6 +64,20 @@ TEST(ImgDxt, EncodedBlocksStayTheSame) {
     const uint32_t expected[] = {0x36D4D0B8, 0x8DA157CA, 0x44D92B91, 0xAA3C2498, 0xAC106FD4, 0xECF43543, 0x3B5E8E8E};
     for (uint32_t format = GR_FORMAT_DXT1; format <= GR_FORMAT_DXTL; ++format)
         EXPECT_EQ(expected[format - GR_FORMAT_DXT1], EncodedDigest(generated, dims, format)) << std::hex << format;
+
+    // Blocks of one colour each: 4096 colours spread over the cube, every seventh with an alpha of
+    // its own.
+    const Coord2u solidDims(256, 256);
+    std::vector<uint32_t> solid(size_t(solidDims.x) * solidDims.y);
+    for (uint32_t y = 0; y < solidDims.y; ++y) {
+        for (uint32_t x = 0; x < solidDims.x; ++x) {
+            uint32_t b = y / 4 * 64 + x / 4;
+            uint32_t alpha = b % 7 == 0 ? (b * 40503u) & 0xFF : 0xFF;
+            solid[size_t(y) * solidDims.x + x] = (b * 2654435761u) >> 8 | alpha << 24;
+        }
+    }
+    EXPECT_EQ(0xE802E39Du, EncodedDigest(solid, solidDims, GR_FORMAT_DXT1));
+    EXPECT_EQ(0x13FD7DBFu, EncodedDigest(solid, solidDims, GR_FORMAT_DXT5));
 
     struct {
         const char* source;
