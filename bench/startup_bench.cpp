@@ -75,9 +75,9 @@ bool MakeArchive(const std::wstring& folder, uint32_t filePort) {
 TestPeer ServeContent() {
     std::wstring source = TestScratchFolder(), content = TestScratchFolder();
     TestCopyFile(Wide(BenchWindowsPath(KV_LOGIN_CLIENT)), source + std::to_wstring(LOGIN_CLIENT_FILE));
-    LinuxResult made = LinuxRun({"python3"},
-                                "python3 " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/filecontent.py") + " " +
-                                    LinuxQuote(LinuxPathOf(source)) + " " + LinuxQuote(LinuxPathOf(content)));
+    LinuxResult made =
+        LinuxRun({"python3"}, "python3 " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/filecontent.py") + " " +
+                                  LinuxQuote(LinuxPathOf(source)) + " " + LinuxQuote(LinuxPathOf(content)));
     if (made.exitCode) {
         std::printf("the start-up content could not be made: %s\n", made.err.c_str());
         return TestPeer();

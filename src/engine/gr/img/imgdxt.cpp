@@ -33,7 +33,9 @@ uint32_t Narrow565(uint32_t p) {
     return ImgPrec8To5(Blue(p)) | ImgPrec8To6(Green(p)) << 5 | ImgPrec8To5(Red(p)) << 11;
 }
 
-__m128i Load4(const uint32_t* values) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(values)); }
+__m128i Load4(const uint32_t* values) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(values));
+}
 
 // Per lane `pick` where `mask` is set, else `other`.
 __m128i Select4(__m128i mask, __m128i pick, __m128i other) {
@@ -390,11 +392,11 @@ void ImgDxtEncodeColor(uint32_t* endpoints, uint32_t* indices, const uint32_t* p
 
     uint16_t candidate[2];
     ImgDxtFitEndpoints(candidate, mask, count, ycc, minYcc, maxYcc);
-    SearchEndpoints(endpoints, indices, candidate, count,
-                    [&](const uint32_t palette[4], const uint32_t paletteYcc[4][3], uint32_t* indicesWord,
-                        int32_t sums[3]) {
-                        return ImgDxtAssignIndices(mask, count, pixels, ycc, palette, paletteYcc, indicesWord, sums);
-                    });
+    SearchEndpoints(
+        endpoints, indices, candidate, count,
+        [&](const uint32_t palette[4], const uint32_t paletteYcc[4][3], uint32_t* indicesWord, int32_t sums[3]) {
+            return ImgDxtAssignIndices(mask, count, pixels, ycc, palette, paletteYcc, indicesWord, sums);
+        });
 }
 
 void ImgDxtEncodeAlphaExplicit(uint32_t block[2], const uint32_t* pixels) {
