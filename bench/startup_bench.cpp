@@ -3,7 +3,8 @@
 // set up as scripts/run sets it up: the archive holds the login-client stand-in, the start-up
 // texts and the file client's settings, and loopback peers play the login and file servers),
 // against seconds from process start to the moment a minimal program of ours (startup_floor.cpp)
-// has shown its window. Both are told apart from the driver by a named event in the environment.
+// has shown its window. Each child signals, when it got that far, the named event whose name the
+// driver put in its environment; the same variable tells a copy of this program it is the child.
 // The program measured is a copy of this one named Kv.exe, running the client exactly as Kv.exe's
 // entry does, with the back end's present hook signalling the event: Kv.exe itself has no way to
 // tell anyone when it presents, and giving it one would change it for players.
