@@ -31,3 +31,6 @@ DxDeviceContext* Dx9TestGetContext(uint32_t deviceId);
 HWND Dx9TestGetWindow(uint32_t deviceId);
 // For tests: sets the vertex format of the core's format bits `grfvf` on device `deviceId`.
 void Dx9TestSetVertexFormat(uint32_t deviceId, uint32_t grfvf);
+// For tests and benchmarks: `proc` runs on the device's thread after every frame Direct3D took to
+// present (null: nothing runs). Set it before the first device is made.
+void Dx9TestSetPresentHook(void (*proc)());

@@ -326,8 +326,18 @@ TEST(Dx9Device, CreatesClearsPresentsAndDestroys) {
     }
     EXPECT_EQ(0xFF, elements[count - 1].Stream);
 
+    // The present hook runs for a presented frame alone.
+    static uint32_t s_presented;
+    s_presented = 0;
+    Dx9TestSetPresentHook([] { ++s_presented; });
     DdiCmdEndFrame endFrame = {};
+    endFrame.skipPresenting = 1;
     EXPECT_EQ(DDI_RESULT_OK, Send(DEVICE_ID, endFrame, DDI_CMD_END_FRAME));
+    EXPECT_EQ(0u, s_presented);
+    endFrame.skipPresenting = 0;
+    EXPECT_EQ(DDI_RESULT_OK, Send(DEVICE_ID, endFrame, DDI_CMD_END_FRAME));
+    EXPECT_EQ(1u, s_presented);
+    Dx9TestSetPresentHook(nullptr);
     EXPECT_GT(s_core.counters[GR_COUNTER_VIDMEM_TOTAL], 0u);
     EXPECT_EQ(DDI_RESULT_OK, SendBare(DEVICE_ID, DDI_CMD_RESET_DEVICE));
     EXPECT_EQ(1u, s_core.resets);

@@ -27,6 +27,8 @@ const uint32_t DX_SETTINGS_DESKTOP = 0x880;
 const uint32_t DX_CAPS_DISABLE_ALLOWED = 0xC08000;
 const uint64_t DX_TICKS_PER_MS = 10000;
 
+void (*s_presentHook)();
+
 bool Is32BitFormat(D3DFORMAT format) {
     return format == D3DFMT_R8G8B8 || format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8;
 }
@@ -212,6 +214,8 @@ int32_t DxEndFrameCmd(DxDeviceContext* context, const DdiCmdEndFrame* cmd) {
     if (!cmd->skipPresenting) {
         if (context->device->Present(nullptr, nullptr, nullptr, nullptr) == D3DERR_DEVICELOST)
             context->devLost = 1;
+        else if (s_presentHook)
+            s_presentHook();
         if (context->frameTimeCap) {
             uint64_t now = ExeTimeGetFileTime();
             uint64_t elapsed = (now - context->lastPresentTime) / DX_TICKS_PER_MS;
@@ -294,4 +298,8 @@ int32_t DxGetAdapterInfoCmd(DxDeviceContext* context, const DdiCmdGetAdapterInfo
     if (cmd->buffer && cmd->capacity)
         StrCopy(cmd->buffer, context->adapter.vendorName, cmd->capacity);
     return DDI_RESULT_OK;
+}
+
+void Dx9TestSetPresentHook(void (*proc)()) {
+    s_presentHook = proc;
 }

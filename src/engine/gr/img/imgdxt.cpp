@@ -1,9 +1,13 @@
 // Implements the block coder of imgdxt.h.
 #include "engine/gr/img/imgdxt.h"
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "base/rtl/assertion.h"
+#include "base/rtl/math.h"
 #include "engine/gr/img/imgfmt.h"
 #include "engine/gr/img/imgprec.h"
 
@@ -29,7 +33,37 @@ uint32_t Narrow565(uint32_t p) {
     return ImgPrec8To5(Blue(p)) | ImgPrec8To6(Green(p)) << 5 | ImgPrec8To5(Red(p)) << 11;
 }
 
-uint32_t AbsDiff(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
+__m128i Load4(const uint32_t* values) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(values));
+}
+
+// Per lane `pick` where `mask` is set, else `other`.
+__m128i Select4(__m128i mask, __m128i pick, __m128i other) {
+    return _mm_or_si128(_mm_and_si128(mask, pick), _mm_andnot_si128(mask, other));
+}
+
+// Per lane |a - b| of values below 2^31.
+__m128i AbsDiff4(__m128i a, __m128i b) {
+    __m128i d = _mm_sub_epi32(a, b);
+    __m128i sign = _mm_srai_epi32(d, 31);
+    return _mm_sub_epi32(_mm_xor_si128(d, sign), sign);
+}
+
+// The encoder's distance of four pixels' Y, Cb, Cr to the colour `to`: |dCr| + 2 |dY| + |dCb|.
+__m128i Distance4(__m128i y, __m128i cb, __m128i cr, const uint32_t to[3]) {
+    __m128i dy = AbsDiff4(y, _mm_set1_epi32(int32_t(to[0])));
+    __m128i dcb = AbsDiff4(cb, _mm_set1_epi32(int32_t(to[1])));
+    __m128i dcr = AbsDiff4(cr, _mm_set1_epi32(int32_t(to[2])));
+    return _mm_add_epi32(_mm_add_epi32(dcr, _mm_add_epi32(dy, dy)), dcb);
+}
+
+// The 16 bits of `bits` spread to the even bits of the result.
+uint32_t Interleave(uint32_t bits) {
+    bits = (bits | bits << 8) & 0x00FF00FF;
+    bits = (bits | bits << 4) & 0x0F0F0F0F;
+    bits = (bits | bits << 2) & 0x33333333;
+    return (bits | bits << 1) & 0x55555555;
+}
 
 uint32_t Load32(const uint8_t* bytes) {
     uint32_t value;
@@ -46,13 +80,125 @@ uint64_t Load48(const uint8_t* bytes) {
 
 uint32_t AlphaOf(uint32_t pixel) { return Alpha(pixel); }
 
-}  // namespace
-
-void ImgDxtRgbToYcc(uint32_t pixel, uint32_t ycc[3]) {
+inline void YccOf(uint32_t pixel, uint32_t ycc[3]) {
     uint32_t r = Red(pixel), g = Green(pixel), b = Blue(pixel);
     ycc[0] = 13992 * r + 47053 * g + 4748 * b;
     ycc[1] = 32897 * b - 7540 * r - 25356 * g + 8388480;
     ycc[2] = 32897 * r - 29881 * g - 3015 * b + 8388480;
+}
+
+// The end points (RGB 565) of the two ends of a fitted line in Y, Cb, Cr: the lower one narrowed
+// down and the upper one up, kept apart, ordered c0 < c1 exactly when count < 16.
+void EndpointsOfLine(uint16_t endpoints[2], const double ends[2][3], uint32_t count) {
+    uint32_t rgb[2];
+    for (uint32_t e = 0; e < 2; ++e) {
+        uint32_t v[3];
+        for (uint32_t a = 0; a < 3; ++a) {
+            double value = ends[e][a];
+            v[a] = value <= 0 ? 0 : value >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(value);
+        }
+        rgb[e] = ImgDxtYccToRgb(v[0], v[1], v[2]);
+    }
+    uint32_t e0 = (31 * Blue(rgb[0]) / 255) | (63 * Green(rgb[0]) / 255) << 5 | (31 * Red(rgb[0]) / 255) << 11;
+    uint32_t e1 = ((31 * Blue(rgb[1]) + 254) / 255) | ((63 * Green(rgb[1]) + 254) / 255) << 5 |
+                  ((31 * Red(rgb[1]) + 254) / 255) << 11;
+    if (e0 == e1) {
+        if ((e1 & 0x1F) != 0x1F)
+            ++e1;
+        else
+            --e0;
+    }
+    if ((e0 < e1) != (count < 16)) {
+        uint32_t t = e0;
+        e0 = e1;
+        e1 = t;
+    }
+    endpoints[0] = uint16_t(e0);
+    endpoints[1] = uint16_t(e1);
+}
+
+// The greedy search from the fitted end points `candidate`: each move of one channel of one end
+// point is repeated while it improves. `assign(palette, paletteYcc, &indices, sums)` answers a
+// candidate palette's error, index word and per-channel error sums.
+template <class Assign>
+void SearchEndpoints(uint32_t* endpoints, uint32_t* indices, uint16_t candidate[2], uint32_t count, Assign assign) {
+    bool transparent = count < 16;
+    uint16_t best[2] = {candidate[0], candidate[1]};
+    uint32_t bestIndices = 0, bestError = 0xFFFFFFFF;
+    int32_t bestSums[3] = {0, 0, 0};
+    for (uint32_t v = 0;;) {
+        uint32_t palette[4], paletteYcc[4][3], indicesWord;
+        int32_t sums[3];
+        ImgDxtBuildPalette(candidate, palette, paletteYcc, transparent);
+        uint32_t error = assign(palette, paletteYcc, &indicesWord, sums);
+        if (error < bestError) {
+            bestError = error;
+            best[0] = candidate[0];
+            best[1] = candidate[1];
+            bestIndices = indicesWord;
+            bestSums[0] = sums[0];
+            bestSums[1] = sums[1];
+            bestSums[2] = sums[2];
+            if (error < count * GOOD_ENOUGH_PER_PIXEL)
+                break;
+            if (v)
+                --v;
+        }
+        if (v / 2 == 3)
+            break;
+        uint32_t channel = v / 2, end = v % 2;
+        candidate[0] = best[0];
+        candidate[1] = best[1];
+        uint32_t value = candidate[end];
+        uint32_t moved = bestSums[channel] > 0 ? value + s_step[channel] : value - s_step[channel];
+        candidate[end] = uint16_t((value & ~s_field[channel]) | (moved & s_field[channel]));
+        if ((candidate[0] > candidate[1]) != !transparent) {
+            uint16_t t = candidate[0];
+            candidate[0] = candidate[1];
+            candidate[1] = t;
+        }
+        ++v;
+    }
+    *endpoints = uint32_t(best[0]) | uint32_t(best[1]) << 16;
+    *indices = bestIndices;
+}
+
+// The search for a block of one opaque colour, `pixel`: the fitted line is that colour's point and
+// every pixel takes the same entry, so errors and sums are 16 times the one pixel's, as the
+// search over 16 pixels would find them.
+void EncodeSolid(uint32_t* endpoints, uint32_t* indices, uint32_t pixel) {
+    uint32_t ycc[3];
+    YccOf(pixel, ycc);
+    const double ends[2][3] = {{double(ycc[0]), double(ycc[1]), double(ycc[2])},
+                               {double(ycc[0]), double(ycc[1]), double(ycc[2])}};
+    uint16_t candidate[2];
+    EndpointsOfLine(candidate, ends, 16);
+    __m128i y = _mm_set1_epi32(int32_t(ycc[0])), cb = _mm_set1_epi32(int32_t(ycc[1]));
+    __m128i cr = _mm_set1_epi32(int32_t(ycc[2]));
+    auto assign = [&](const uint32_t palette[4], const uint32_t paletteYcc[4][3], uint32_t* indicesWord,
+                      int32_t sums[3]) {
+        uint32_t best = 0, bestError = 0xFFFFFFFF;
+        for (uint32_t k = 0; k < 4; ++k) {
+            uint32_t error = uint32_t(_mm_cvtsi128_si32(Distance4(y, cb, cr, paletteYcc[k])));
+            if (error < bestError) {
+                bestError = error;
+                best = k;
+            }
+        }
+        *indicesWord = best * 0x55555555u;
+        for (uint32_t c = 0; c < 3; ++c) {
+            int32_t difference = int32_t((pixel >> (8 * c)) & 0xFF) - int32_t((palette[best] >> (8 * c)) & 0xFF);
+            sums[c] = 16 * difference;
+        }
+        return 16 * bestError;
+    };
+    SearchEndpoints(endpoints, indices, candidate, 16, assign);
+}
+
+}  // namespace
+
+void ImgDxtRgbToYcc(uint32_t pixel, uint32_t ycc[3]) {
+    YccOf(pixel, ycc);
 }
 
 uint32_t ImgDxtYccToRgb(uint32_t y, uint32_t cb, uint32_t cr) {
@@ -102,7 +248,7 @@ void ImgDxtAlphaPalette(uint32_t a0, uint32_t a1, uint32_t values[8]) {
     }
 }
 
-void ImgDxtFitEndpoints(uint16_t endpoints[2], uint32_t mask, uint32_t count, const uint32_t ycc[16][3],
+void ImgDxtFitEndpoints(uint16_t endpoints[2], uint32_t mask, uint32_t count, const uint32_t ycc[3][16],
                         const uint32_t minYcc[3], const uint32_t maxYcc[3]) {
     uint32_t range[3] = {2 * (maxYcc[0] - minYcc[0]), maxYcc[1] - minYcc[1], maxYcc[2] - minYcc[2]};
     uint32_t q = 0;
@@ -110,62 +256,43 @@ void ImgDxtFitEndpoints(uint16_t endpoints[2], uint32_t mask, uint32_t count, co
         if (range[axis] > range[q])
             q = axis;
 
+    // Sums of at most 16 values below 2^24 are exact in any order; the sums of squares and
+    // products round, so they keep the pixel order, and with it their last bit.
+    uint32_t sums[3] = {0, 0, 0};
+    for (uint32_t i = 0; i < 16; ++i)
+        for (uint32_t a = 0; a < 3; ++a)
+            sums[a] += mask & (1u << i) ? ycc[a][i] : 0;
+    double sumQ = sums[q], meanQ = sumQ / count;
+    double dq[16], sqq = 0;
+    for (uint32_t i = 0; i < 16; ++i) {
+        dq[i] = ycc[q][i] - meanQ;
+        if (mask & (1u << i))
+            sqq += dq[i] * dq[i];
+    }
     double ends[2][3];
     ends[0][q] = minYcc[q];
     ends[1][q] = maxYcc[q];
     for (uint32_t a = 0; a < 3; ++a) {
         if (a == q)
             continue;
-        double sumQ = 0, sumA = 0;
-        for (uint32_t i = 0; i < 16; ++i) {
-            if (mask & (1u << i)) {
-                sumQ += ycc[i][q];
-                sumA += ycc[i][a];
+        double sumA = sums[a];
+        double slope = 0, intercept = sumA / count;
+        // Below that spread of q the line is flat: a takes its mean.
+        if (!(sqq < 1)) {
+            double sqa = 0;
+            for (uint32_t i = 0; i < 16; ++i)
+                if (mask & (1u << i))
+                    sqa += dq[i] * ycc[a][i];
+            if (!(sqa / sqq > 100 || sqa / sqq < -100)) {
+                slope = sqa / sqq;
+                intercept = (sumA - slope * sumQ) / count;
             }
-        }
-        double meanQ = sumQ / count, meanA = sumA / count;
-        double sqq = 0, sqa = 0;
-        for (uint32_t i = 0; i < 16; ++i) {
-            if (mask & (1u << i)) {
-                double dq = ycc[i][q] - meanQ;
-                sqq += dq * dq;
-                sqa += dq * ycc[i][a];
-            }
-        }
-        double slope = 0, intercept = meanA;
-        if (!(sqq < 1) && !(sqa / sqq > 100 || sqa / sqq < -100)) {
-            slope = sqa / sqq;
-            intercept = (sumA - slope * sumQ) / count;
         }
         ends[0][a] = slope * minYcc[q] + intercept;
         ends[1][a] = slope * maxYcc[q] + intercept;
     }
 
-    uint32_t rgb[2];
-    for (uint32_t e = 0; e < 2; ++e) {
-        uint32_t v[3];
-        for (uint32_t a = 0; a < 3; ++a) {
-            double value = ends[e][a];
-            v[a] = value <= 0 ? 0 : value >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(value);
-        }
-        rgb[e] = ImgDxtYccToRgb(v[0], v[1], v[2]);
-    }
-    uint32_t e0 = (31 * Blue(rgb[0]) / 255) | (63 * Green(rgb[0]) / 255) << 5 | (31 * Red(rgb[0]) / 255) << 11;
-    uint32_t e1 = ((31 * Blue(rgb[1]) + 254) / 255) | ((63 * Green(rgb[1]) + 254) / 255) << 5 |
-                  ((31 * Red(rgb[1]) + 254) / 255) << 11;
-    if (e0 == e1) {
-        if ((e1 & 0x1F) != 0x1F)
-            ++e1;
-        else
-            --e0;
-    }
-    if ((e0 < e1) != (count < 16)) {
-        uint32_t t = e0;
-        e0 = e1;
-        e1 = t;
-    }
-    endpoints[0] = uint16_t(e0);
-    endpoints[1] = uint16_t(e1);
+    EndpointsOfLine(endpoints, ends, count);
 }
 
 void ImgDxtBuildPalette(const uint16_t endpoints[2], uint32_t palette[4], uint32_t paletteYcc[4][3],
@@ -179,35 +306,54 @@ void ImgDxtBuildPalette(const uint16_t endpoints[2], uint32_t palette[4], uint32
     }
 }
 
-uint32_t ImgDxtAssignIndices(uint32_t mask, uint32_t count, const uint32_t* pixels, const uint32_t ycc[16][3],
+uint32_t ImgDxtAssignIndices(uint32_t mask, uint32_t count, const uint32_t* pixels, const uint32_t ycc[3][16],
                              const uint32_t palette[4], const uint32_t paletteYcc[4][3], uint32_t* indices,
                              int32_t errorSums[3]) {
+    // Four pixels a step. Distances stay below 2^26, so signed compares order them.
     uint32_t candidates = count == 16 ? 4 : 3;
-    uint32_t total = 0;
-    uint32_t word = 0;
-    errorSums[0] = errorSums[1] = errorSums[2] = 0;
-    for (uint32_t i = 0; i < 16; ++i) {
-        if (!(mask & (1u << i))) {
-            word |= 3u << (2 * i);
-            continue;
+    const __m128i laneBits = _mm_setr_epi32(1, 2, 4, 8);
+    const __m128i transparentIndex = _mm_set1_epi32(3);
+    __m128i totals = _mm_setzero_si128();
+    __m128i channelSums[3] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+    uint32_t lowBits = 0, highBits = 0;
+    for (uint32_t i = 0; i < 16; i += 4) {
+        __m128i y = Load4(ycc[0] + i), cb = Load4(ycc[1] + i), cr = Load4(ycc[2] + i);
+        __m128i best = Distance4(y, cb, cr, paletteYcc[0]);
+        __m128i nearest = _mm_setzero_si128();
+        for (uint32_t k = 1; k < candidates; ++k) {
+            __m128i error = Distance4(y, cb, cr, paletteYcc[k]);
+            __m128i nearer = _mm_cmplt_epi32(error, best);
+            best = Select4(nearer, error, best);
+            nearest = Select4(nearer, _mm_set1_epi32(int32_t(k)), nearest);
         }
-        uint32_t best = 0, bestError = 0xFFFFFFFF;
-        for (uint32_t k = 0; k < candidates; ++k) {
-            uint32_t error = AbsDiff(ycc[i][2], paletteYcc[k][2]) + 2 * AbsDiff(ycc[i][0], paletteYcc[k][0]) +
-                             AbsDiff(ycc[i][1], paletteYcc[k][1]);
-            if (error < bestError) {
-                bestError = error;
-                best = k;
-            }
+        __m128i opaque = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(int32_t(mask >> i)), laneBits), laneBits);
+        totals = _mm_add_epi32(totals, _mm_and_si128(opaque, best));
+        nearest = Select4(opaque, nearest, transparentIndex);
+        lowBits |= uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_slli_epi32(nearest, 31)))) << i;
+        highBits |= uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_slli_epi32(nearest, 30)))) << i;
+        __m128i opaquePixels = _mm_and_si128(opaque, Load4(pixels + i));
+        for (uint32_t c = 0; c < 3; ++c) {
+            __m128i channel = _mm_and_si128(opaquePixels, _mm_set1_epi32(0xFF << (8 * c)));
+            channelSums[c] = _mm_add_epi64(channelSums[c], _mm_sad_epu8(channel, _mm_setzero_si128()));
         }
-        word |= best << (2 * i);
-        total += bestError;
-        errorSums[0] += int32_t(Blue(pixels[i])) - int32_t(Blue(palette[best]));
-        errorSums[1] += int32_t(Green(pixels[i])) - int32_t(Green(palette[best]));
-        errorSums[2] += int32_t(Red(pixels[i])) - int32_t(Red(palette[best]));
     }
-    *indices = word;
-    return total;
+    *indices = Interleave(lowBits) | Interleave(highBits) << 1;
+    // The error sums are the pixels' sums less the chosen entries' sums, each entry counted as
+    // often as it was chosen.
+    int32_t chosen[4];
+    chosen[3] = int32_t(MathBitCount(lowBits & highBits & mask));
+    chosen[2] = int32_t(MathBitCount(~lowBits & highBits & mask));
+    chosen[1] = int32_t(MathBitCount(lowBits & ~highBits & mask));
+    chosen[0] = int32_t(count) - chosen[1] - chosen[2] - chosen[3];
+    for (uint32_t c = 0; c < 3; ++c) {
+        int32_t sum = _mm_cvtsi128_si32(channelSums[c]) + _mm_cvtsi128_si32(_mm_srli_si128(channelSums[c], 8));
+        for (uint32_t k = 0; k < 4; ++k)
+            sum -= chosen[k] * int32_t((palette[k] >> (8 * c)) & 0xFF);
+        errorSums[c] = sum;
+    }
+    totals = _mm_add_epi32(totals, _mm_srli_si128(totals, 8));
+    totals = _mm_add_epi32(totals, _mm_srli_si128(totals, 4));
+    return uint32_t(_mm_cvtsi128_si32(totals));
 }
 
 void ImgDxtEncodeColor(uint32_t* endpoints, uint32_t* indices, const uint32_t* pixels, uint32_t alphaThreshold) {
@@ -218,6 +364,10 @@ void ImgDxtEncodeColor(uint32_t* endpoints, uint32_t* indices, const uint32_t* p
             ++count;
         }
     }
+    if (count == 16 && std::all_of(pixels + 1, pixels + 16, [&](uint32_t p) { return p == pixels[0]; })) {
+        EncodeSolid(endpoints, indices, pixels[0]);
+        return;
+    }
     if (!count) {
         uint32_t d = Narrow565(pixels[0]);
         uint32_t c0 = d ? d - 1 : 0;
@@ -227,62 +377,26 @@ void ImgDxtEncodeColor(uint32_t* endpoints, uint32_t* indices, const uint32_t* p
         return;
     }
 
-    uint32_t ycc[16][3] = {};
+    uint32_t ycc[3][16];
     uint32_t minYcc[3] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, maxYcc[3] = {0, 0, 0};
     for (uint32_t i = 0; i < 16; ++i) {
-        if (!(mask & (1u << i)))
-            continue;
-        ImgDxtRgbToYcc(pixels[i], ycc[i]);
+        uint32_t value[3];
+        YccOf(pixels[i], value);
+        bool opaque = mask & (1u << i);
         for (uint32_t a = 0; a < 3; ++a) {
-            if (ycc[i][a] < minYcc[a])
-                minYcc[a] = ycc[i][a];
-            if (ycc[i][a] > maxYcc[a])
-                maxYcc[a] = ycc[i][a];
+            ycc[a][i] = value[a];
+            minYcc[a] = opaque && value[a] < minYcc[a] ? value[a] : minYcc[a];
+            maxYcc[a] = opaque && value[a] > maxYcc[a] ? value[a] : maxYcc[a];
         }
     }
 
-    bool transparent = count < 16;
     uint16_t candidate[2];
     ImgDxtFitEndpoints(candidate, mask, count, ycc, minYcc, maxYcc);
-    uint16_t best[2] = {candidate[0], candidate[1]};
-    uint32_t bestIndices = 0, bestError = 0xFFFFFFFF;
-    int32_t bestSums[3] = {0, 0, 0};
-    // Greedy search: each move of one channel of one end point is repeated while it improves.
-    for (uint32_t v = 0;;) {
-        uint32_t palette[4], paletteYcc[4][3], indicesWord;
-        int32_t sums[3];
-        ImgDxtBuildPalette(candidate, palette, paletteYcc, transparent);
-        uint32_t error = ImgDxtAssignIndices(mask, count, pixels, ycc, palette, paletteYcc, &indicesWord, sums);
-        if (error < bestError) {
-            bestError = error;
-            best[0] = candidate[0];
-            best[1] = candidate[1];
-            bestIndices = indicesWord;
-            bestSums[0] = sums[0];
-            bestSums[1] = sums[1];
-            bestSums[2] = sums[2];
-            if (error < count * GOOD_ENOUGH_PER_PIXEL)
-                break;
-            if (v)
-                --v;
-        }
-        if (v / 2 == 3)
-            break;
-        uint32_t channel = v / 2, end = v % 2;
-        candidate[0] = best[0];
-        candidate[1] = best[1];
-        uint32_t value = candidate[end];
-        uint32_t moved = bestSums[channel] > 0 ? value + s_step[channel] : value - s_step[channel];
-        candidate[end] = uint16_t((value & ~s_field[channel]) | (moved & s_field[channel]));
-        if ((candidate[0] > candidate[1]) != !transparent) {
-            uint16_t t = candidate[0];
-            candidate[0] = candidate[1];
-            candidate[1] = t;
-        }
-        ++v;
-    }
-    *endpoints = uint32_t(best[0]) | uint32_t(best[1]) << 16;
-    *indices = bestIndices;
+    SearchEndpoints(
+        endpoints, indices, candidate, count,
+        [&](const uint32_t palette[4], const uint32_t paletteYcc[4][3], uint32_t* indicesWord, int32_t sums[3]) {
+            return ImgDxtAssignIndices(mask, count, pixels, ycc, palette, paletteYcc, indicesWord, sums);
+        });
 }
 
 void ImgDxtEncodeAlphaExplicit(uint32_t block[2], const uint32_t* pixels) {

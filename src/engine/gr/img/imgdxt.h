@@ -35,16 +35,17 @@ void ImgDxtDecodeBlock(uint32_t* pixels, const void* block, uint32_t alphaEnc, u
 // `*indices`. Pixels whose alpha is below `alphaThreshold` are transparent (index 3, c0 < c1).
 void ImgDxtEncodeColor(uint32_t* endpoints, uint32_t* indices, const uint32_t* pixels, uint32_t alphaThreshold);
 // The first two end points (RGB 565) of the opaque pixels in `mask` (`count` of them) from their
-// Y, Cb, Cr values and the ranges of the three; ordered c0 < c1 exactly when count < 16.
-void ImgDxtFitEndpoints(uint16_t endpoints[2], uint32_t mask, uint32_t count, const uint32_t ycc[16][3],
+// Y, Cb, Cr values (`ycc[channel][pixel]`, all 16 pixels) and the ranges of the three; ordered
+// c0 < c1 exactly when count < 16.
+void ImgDxtFitEndpoints(uint16_t endpoints[2], uint32_t mask, uint32_t count, const uint32_t ycc[3][16],
                         const uint32_t minYcc[3], const uint32_t maxYcc[3]);
 // The four palette colours of `endpoints` in ARGB 8888 (alpha 0) and in Y, Cb, Cr.
 void ImgDxtBuildPalette(const uint16_t endpoints[2], uint32_t palette[4], uint32_t paletteYcc[4][3],
                         bool transparent);
 // Chooses the nearest palette entry for each pixel of `mask` (index 3 for the others) into
 // `*indices`; fills the per-channel (blue, green, red) sums of pixel minus chosen colour; returns
-// the summed error.
-uint32_t ImgDxtAssignIndices(uint32_t mask, uint32_t count, const uint32_t* pixels, const uint32_t ycc[16][3],
+// the summed error. `ycc` is as for ImgDxtFitEndpoints; pixels outside `mask` are read, not counted.
+uint32_t ImgDxtAssignIndices(uint32_t mask, uint32_t count, const uint32_t* pixels, const uint32_t ycc[3][16],
                              const uint32_t palette[4], const uint32_t paletteYcc[4][3], uint32_t* indices,
                              int32_t errorSums[3]);
 // The encoder's colour space: Y, Cb, Cr of 8-bit channels and back (blue in the low byte).

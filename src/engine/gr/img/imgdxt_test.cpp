@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/rtl/crc.h"
 #include "engine/gr/img/imgfmt.h"
 #include "engine/gr/img/imgprec.h"
 #include "engine/gr/img/imgref_test.h"
 #include "testkit/death.h"
+#include "testkit/linux.h"
 
 namespace {
 
@@ -33,7 +35,70 @@ void GatherBlock(const std::vector<uint32_t>& pixels, const Coord2u& dims, uint3
         out[i] = pixels[size_t(by * 4 + i / 4) * dims.x + bx * 4 + i % 4];
 }
 
+// CRC-32 of the blocks of `pixels` encoded in `format`, block rows top first.
+uint32_t EncodedDigest(const std::vector<uint32_t>& pixels, const Coord2u& dims, uint32_t format) {
+    uint32_t alphaEnc, colorMode;
+    ImgDxtGetEncoding(format, &alphaEnc, &colorMode);
+    uint32_t crc = 0;
+    for (uint32_t by = 0; by < dims.y / 4; ++by) {
+        for (uint32_t bx = 0; bx < dims.x / 4; ++bx) {
+            uint32_t block[16], words[4], count;
+            GatherBlock(pixels, dims, bx, by, block);
+            ImgDxtEncodeBlock(words, &count, block, alphaEnc, colorMode);
+            crc = CrcCompute(crc, words, 4 * count);
+        }
+    }
+    return crc;
+}
+
 }  // namespace
+
+// The encoder's blocks are pinned by digest, so that work on its speed cannot change what it
+// writes: ImageMagick's logo and seeded plasma (the benchmark's pictures) in DXT1, and a
+// generated picture with alpha, transparent texels among them, in every block format (DXTN codes
+// as DXT5), and blocks of one colour.
+TEST(ImgDxt, EncodedBlocksStayTheSame) {
+    const Coord2u dims(64, 64);
+    std::vector<uint32_t> generated = TestImgPicture(dims, 13, true);
+    // DXT1, DXT2, DXT3, DXT4, DXT5, DXTA, DXTL.
+    const uint32_t expected[] = {0x36D4D0B8, 0x8DA157CA, 0x44D92B91, 0xAA3C2498, 0xAC106FD4, 0xECF43543, 0x3B5E8E8E};
+    for (uint32_t format = GR_FORMAT_DXT1; format <= GR_FORMAT_DXTL; ++format)
+        EXPECT_EQ(expected[format - GR_FORMAT_DXT1], EncodedDigest(generated, dims, format)) << std::hex << format;
+
+    // Blocks of one colour each: 4096 colours spread over the cube, every seventh with an alpha of
+    // its own.
+    const Coord2u solidDims(256, 256);
+    std::vector<uint32_t> solid(size_t(solidDims.x) * solidDims.y);
+    for (uint32_t y = 0; y < solidDims.y; ++y) {
+        for (uint32_t x = 0; x < solidDims.x; ++x) {
+            uint32_t b = y / 4 * 64 + x / 4;
+            uint32_t alpha = b % 7 == 0 ? (b * 40503u) & 0xFF : 0xFF;
+            solid[size_t(y) * solidDims.x + x] = (b * 2654435761u) >> 8 | alpha << 24;
+        }
+    }
+    EXPECT_EQ(0xE802E39Du, EncodedDigest(solid, solidDims, GR_FORMAT_DXT1));
+    EXPECT_EQ(0x13FD7DBFu, EncodedDigest(solid, solidDims, GR_FORMAT_DXT5));
+
+    struct {
+        const char* source;
+        Coord2u dims;
+        uint32_t pictureCrc;
+        uint32_t blocksCrc;
+    } magick[] = {
+        {"logo:", Coord2u(640, 480), 0x629E7FF8, 0xDAE82488},
+        {"-seed 7 -size 512x512 plasma:fractal", Coord2u(512, 512), 0xC020EF2A, 0x4D26622C},
+    };
+    for (const auto& picture : magick) {
+        LinuxResult made = LinuxRun({"imagemagick"}, std::string("convert ") + picture.source + " -depth 8 rgba:-");
+        ASSERT_EQ(0, made.exitCode) << made.err;
+        // Another ImageMagick may draw other pictures: then the digests must be taken again, with
+        // an encoder that the generated cases above show unchanged.
+        ASSERT_EQ(picture.pictureCrc, CrcCompute(0, made.out.data(), made.out.size()))
+            << std::hex << "ImageMagick drew another " << picture.source << " than the one the digest was taken of";
+        EXPECT_EQ(picture.blocksCrc, EncodedDigest(TestImgFromRgba(made.out), picture.dims, GR_FORMAT_DXT1))
+            << std::hex << picture.source;
+    }
+}
 
 TEST(ImgDxt, OneOpaqueColourFitsTwoNeighbouringEndPoints) {
     uint32_t pixels[16], words[4], count;
