@@ -28,6 +28,9 @@ const uint32_t BLOCK = 1024;
 const uint32_t WARM_BLOCKS = 1;
 const uint32_t BLOCKS = SECONDS * RATE / BLOCK - WARM_BLOCKS;
 const int RUNS = 3;
+// Mixes of the whole length timed in each run: the thread clock under Wine ticks too coarsely
+// for one.
+const int PASSES = 6;
 // Frames read past a voice's last one by the linear resampler, zeros as in the engine's samples.
 const size_t TAIL = 4;
 
@@ -159,19 +162,25 @@ int main() {
     std::vector<Pcm> tones = MakeTones();
     std::vector<double> ours, theirs;
     for (int run = 0; run < RUNS; run++) {
-        Pcm engine, loop;
-        ours.push_back(double(BLOCKS) * BLOCK / RATE / EngineMix(tones, &engine));
-        theirs.push_back(double(BLOCKS) * BLOCK / RATE / LoopMix(tones, &loop));
-        if (engine != loop) {
-            size_t at = size_t(std::mismatch(engine.begin(), engine.end(), loop.begin()).first - engine.begin());
-            std::printf("FAILED: the engine's mix differs from the loop's at sample %zu (frame %zu): %d against %d\n",
-                        at, at / 2, engine[at], loop[at]);
-            return 1;
+        double engineSeconds = 0, loopSeconds = 0;
+        for (int pass = 0; pass < PASSES; pass++) {
+            Pcm engine, loop;
+            engineSeconds += EngineMix(tones, &engine);
+            loopSeconds += LoopMix(tones, &loop);
+            if (engine != loop) {
+                size_t at = size_t(std::mismatch(engine.begin(), engine.end(), loop.begin()).first - engine.begin());
+                std::printf("FAILED: the engine's mix differs from the loop's at sample %zu (frame %zu): %d against %d\n",
+                            at, at / 2, engine[at], loop[at]);
+                return 1;
+            }
         }
+        double audioSeconds = double(PASSES) * BLOCKS * BLOCK / RATE;
+        ours.push_back(audioSeconds / engineSeconds);
+        theirs.push_back(audioSeconds / loopSeconds);
     }
     double a = Median(ours), b = Median(theirs);
-    std::printf("64 voices of 44.1 kHz tones resampled into 48 kHz stereo 16-bit, %u blocks of %u frames\n", BLOCKS,
-                BLOCK);
+    std::printf("64 voices of 44.1 kHz tones resampled into 48 kHz stereo 16-bit, %d x %u blocks of %u frames\n", PASSES,
+                BLOCKS, BLOCK);
     std::printf("  real-time factor (CPU)  ours %.1f  plain loop %.1f  ours/loop %.2f; outputs identical\n", a, b,
                 a / b);
     BenchFigure("aud_mix64", a, b, a / b);
