@@ -2,6 +2,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "External/Src/Aud/src/aud_dspi.h"
 #include "External/Src/Aud/src/aud_pan.h"
 #include "External/Src/Aud/src/aud_systemi.h"
@@ -29,6 +31,36 @@ void SetLevelsToTarget(AudDspConnection* c) {
             c->levelsCurrent[r][k] = c->volume * c->levels[r][k];
             c->levelsDelta[r][k] = 0.0f;
         }
+    }
+}
+
+// The two common mixes four values at a time; each lane adds input x level to the output as the
+// single-value form does, so the sums are the same to the bit.
+void MixMonoToStereo(float* out, const float* in, uint32_t frames, float left, float right) {
+    const __m128 levels = _mm_setr_ps(left, right, left, right);
+    uint32_t f = 0;
+    for (; f + 4 <= frames; f += 4) {
+        __m128 x = _mm_loadu_ps(in + f);
+        float* o = out + 2 * f;
+        _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), _mm_mul_ps(_mm_unpacklo_ps(x, x), levels)));
+        _mm_storeu_ps(o + 4, _mm_add_ps(_mm_loadu_ps(o + 4), _mm_mul_ps(_mm_unpackhi_ps(x, x), levels)));
+    }
+    for (; f < frames; f++) {
+        out[2 * f] += in[f] * left;
+        out[2 * f + 1] += in[f] * right;
+    }
+}
+
+void MixStereo(float* out, const float* in, uint32_t frames, float left, float right) {
+    const __m128 levels = _mm_setr_ps(left, right, left, right);
+    uint32_t f = 0;
+    for (; f + 2 <= frames; f += 2) {
+        float* o = out + 2 * f;
+        _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), _mm_mul_ps(_mm_loadu_ps(in + 2 * f), levels)));
+    }
+    for (; f < frames; f++) {
+        out[2 * f] += in[2 * f] * left;
+        out[2 * f + 1] += in[2 * f + 1] * right;
     }
 }
 
@@ -181,19 +213,11 @@ void AudDspConnectionMix(AudDspConnection* c, float* output, int32_t outChannels
     float* out = output + size_t(done) * outChannels;
     uint32_t frames = length - done;
     if (outChannels == 2 && inChannels == 1) {
-        float a = local[0][0], b = local[1][0];
-        for (uint32_t f = 0; f < frames; f++) {
-            out[2 * f] += in[f] * a;
-            out[2 * f + 1] += in[f] * b;
-        }
+        MixMonoToStereo(out, in, frames, local[0][0], local[1][0]);
         return;
     }
     if (outChannels == 2 && inChannels == 2 && fabsf(local[0][1]) < 0.0001f && fabsf(local[1][0]) < 0.0001f) {
-        float a = local[0][0], b = local[1][1];
-        for (uint32_t f = 0; f < frames; f++) {
-            out[2 * f] += in[2 * f] * a;
-            out[2 * f + 1] += in[2 * f + 1] * b;
-        }
+        MixStereo(out, in, frames, local[0][0], local[1][1]);
         return;
     }
     for (uint32_t f = 0; f < frames; f++) {

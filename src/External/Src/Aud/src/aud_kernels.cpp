@@ -2,37 +2,61 @@
 
 #include <cstring>
 
-float AudDecodeSample(const void* source, uint32_t format, int64_t index) {
-    const uint8_t* bytes = static_cast<const uint8_t*>(source);
-    switch (format) {
-        case AUD_FORMAT_PCM8:
-            return float(reinterpret_cast<const int8_t*>(bytes)[index]) * 0.0078125f;
-        case AUD_FORMAT_PCM16: {
-            int16_t v;
-            memcpy(&v, bytes + index * 2, 2);
-            return float(v) * 0.000030517578125f;
-        }
-        case AUD_FORMAT_PCM24: {
-            const uint8_t* p = bytes + index * 3;
-            int32_t v = int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24) >> 8;
-            return float(v) * 1.1920928955078125e-7f;
-        }
-        case AUD_FORMAT_PCM32: {
-            int32_t v;
-            memcpy(&v, bytes + index * 4, 4);
-            return float(v) * 4.656612873077392578125e-10f;
-        }
-        case AUD_FORMAT_FLOAT: {
-            float v;
-            memcpy(&v, bytes + index * 4, 4);
-            return v;
-        }
-        default:
-            return 0.0f;
-    }
-}
+#include <emmintrin.h>
 
 namespace {
+
+// The float value of sample `index` of each format.
+template <uint32_t FORMAT>
+float Decode(const uint8_t* bytes, int64_t index);
+
+template <>
+inline float Decode<AUD_FORMAT_PCM8>(const uint8_t* bytes, int64_t index) {
+    return float(reinterpret_cast<const int8_t*>(bytes)[index]) * 0.0078125f;
+}
+
+inline int16_t Sample16(const uint8_t* bytes, int64_t index) {
+    int16_t v;
+    memcpy(&v, bytes + index * 2, 2);
+    return v;
+}
+
+template <>
+inline float Decode<AUD_FORMAT_PCM16>(const uint8_t* bytes, int64_t index) {
+    return float(Sample16(bytes, index)) * 0.000030517578125f;
+}
+
+template <>
+inline float Decode<AUD_FORMAT_PCM24>(const uint8_t* bytes, int64_t index) {
+    const uint8_t* p = bytes + index * 3;
+    int32_t v = int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24) >> 8;
+    return float(v) * 1.1920928955078125e-7f;
+}
+
+template <>
+inline float Decode<AUD_FORMAT_PCM32>(const uint8_t* bytes, int64_t index) {
+    int32_t v;
+    memcpy(&v, bytes + index * 4, 4);
+    return float(v) * 4.656612873077392578125e-10f;
+}
+
+template <>
+inline float Decode<AUD_FORMAT_FLOAT>(const uint8_t* bytes, int64_t index) {
+    float v;
+    memcpy(&v, bytes + index * 4, 4);
+    return v;
+}
+
+// Reads the samples of a source in one format, or silence for an unknown one.
+template <uint32_t FORMAT>
+struct Reader {
+    const uint8_t* bytes;
+    float operator()(int64_t index) const { return Decode<FORMAT>(bytes, index); }
+};
+
+struct SilentReader {
+    float operator()(int64_t) const { return 0.0f; }
+};
 
 const float FRACTION_SCALE = 2.3283064365386962890625e-10f;  // 2^-32
 
@@ -44,52 +68,140 @@ inline float FractionOf(AudFixed position) {
     return float(uint32_t(position)) * FRACTION_SCALE;
 }
 
-}  // namespace
-
-namespace {
-
 // Walks `frames` output frames from `*position` by `speed`, each channel's value given by
-// `interpolate(source, format, index of the frame's channel sample, channels, fraction)`.
-template <typename Interpolate>
-void Resample(float* out, uint32_t frames, const void* source, uint32_t format, AudFixed* position, AudFixed speed,
-              int32_t channels, Interpolate interpolate) {
+// `interpolate(read, index of the frame's channel sample, channels, fraction)`. CHANNELS, when not
+// 0, fixes the channel count so that the inner loop unrolls.
+template <int32_t CHANNELS, typename Read, typename Interpolate>
+void ResampleFrames(float* out, uint32_t frames, Read read, AudFixed* position, AudFixed speed, int32_t channels,
+                    Interpolate interpolate) {
+    if (CHANNELS)
+        channels = CHANNELS;
     AudFixed pos = *position;
     for (uint32_t f = 0; f < frames; f++) {
         int64_t base = FrameOf(pos) * channels;
         float t = FractionOf(pos);
         for (int32_t c = 0; c < channels; c++)
-            *out++ = interpolate(source, format, base + c, int64_t(channels), t);
+            *out++ = interpolate(read, base + c, int64_t(channels), t);
         pos += speed;
     }
     *position = pos;
 }
 
+template <typename Read, typename Interpolate>
+void ResampleAs(float* out, uint32_t frames, Read read, AudFixed* position, AudFixed speed, int32_t channels,
+                Interpolate interpolate) {
+    switch (channels) {
+        case 1: ResampleFrames<1>(out, frames, read, position, speed, channels, interpolate); return;
+        case 2: ResampleFrames<2>(out, frames, read, position, speed, channels, interpolate); return;
+        default: ResampleFrames<0>(out, frames, read, position, speed, channels, interpolate); return;
+    }
+}
+
+// The format is chosen once per call, not once per sample.
+template <typename Interpolate>
+void Resample(float* out, uint32_t frames, const void* source, uint32_t format, AudFixed* position, AudFixed speed,
+              int32_t channels, Interpolate interpolate) {
+    const uint8_t* bytes = static_cast<const uint8_t*>(source);
+    switch (format) {
+        case AUD_FORMAT_PCM8:
+            return ResampleAs(out, frames, Reader<AUD_FORMAT_PCM8>{bytes}, position, speed, channels, interpolate);
+        case AUD_FORMAT_PCM16:
+            return ResampleAs(out, frames, Reader<AUD_FORMAT_PCM16>{bytes}, position, speed, channels, interpolate);
+        case AUD_FORMAT_PCM24:
+            return ResampleAs(out, frames, Reader<AUD_FORMAT_PCM24>{bytes}, position, speed, channels, interpolate);
+        case AUD_FORMAT_PCM32:
+            return ResampleAs(out, frames, Reader<AUD_FORMAT_PCM32>{bytes}, position, speed, channels, interpolate);
+        case AUD_FORMAT_FLOAT:
+            return ResampleAs(out, frames, Reader<AUD_FORMAT_FLOAT>{bytes}, position, speed, channels, interpolate);
+        default:
+            return ResampleAs(out, frames, SilentReader{}, position, speed, channels, interpolate);
+    }
+}
+
 }  // namespace
+
+float AudDecodeSample(const void* source, uint32_t format, int64_t index) {
+    const uint8_t* bytes = static_cast<const uint8_t*>(source);
+    switch (format) {
+        case AUD_FORMAT_PCM8: return Decode<AUD_FORMAT_PCM8>(bytes, index);
+        case AUD_FORMAT_PCM16: return Decode<AUD_FORMAT_PCM16>(bytes, index);
+        case AUD_FORMAT_PCM24: return Decode<AUD_FORMAT_PCM24>(bytes, index);
+        case AUD_FORMAT_PCM32: return Decode<AUD_FORMAT_PCM32>(bytes, index);
+        case AUD_FORMAT_FLOAT: return Decode<AUD_FORMAT_FLOAT>(bytes, index);
+        default: return 0.0f;
+    }
+}
 
 void AudResamplePoint(float* out, uint32_t frames, const void* source, uint32_t format, AudFixed* position,
                       AudFixed speed, int32_t channels) {
     Resample(out, frames, source, format, position, speed, channels,
-             [](const void* src, uint32_t fmt, int64_t at, int64_t, float) { return AudDecodeSample(src, fmt, at); });
+             [](const auto& read, int64_t at, int64_t, float) { return read(at); });
 }
+
+namespace {
+
+const auto s_linear = [](const auto& read, int64_t at, int64_t step, float t) {
+    float x0 = read(at);
+    float x1 = read(at + step);
+    return x0 * (1.0f - t) + x1 * t;
+};
+
+// Mono 16-bit, the common voice, four frames at a time. Each lane does the scalar form's float
+// operations in the same order, so every bit of the result is the same; only the sample pairs are
+// gathered one by one.
+void LinearMono16(float* out, uint32_t frames, const uint8_t* source, AudFixed* position, AudFixed speed) {
+    AudFixed pos = *position;
+    uint32_t f = 0;
+    const __m128 sampleScale = _mm_set1_ps(0.000030517578125f);
+    const __m128 fractionScale = _mm_set1_ps(FRACTION_SCALE);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 highScale = _mm_set1_ps(65536.0f);
+    const __m128i lowMask = _mm_set1_epi32(0xFFFF);
+    const __m128i fractionStep = _mm_set1_epi32(int32_t(uint32_t(4 * speed)));
+    __m128i fractions = _mm_set_epi32(int32_t(uint32_t(pos + 3 * speed)), int32_t(uint32_t(pos + 2 * speed)),
+                                      int32_t(uint32_t(pos + speed)), int32_t(uint32_t(pos)));
+    for (; f + 4 <= frames; f += 4) {
+        int64_t i0 = FrameOf(pos), i1 = FrameOf(pos + speed), i2 = FrameOf(pos + 2 * speed),
+                i3 = FrameOf(pos + 3 * speed);
+        // Each sample into the high half of its 32-bit lane; the arithmetic shift then extends its sign.
+        __m128i a = _mm_setzero_si128(), b = _mm_setzero_si128();
+        a = _mm_insert_epi16(a, Sample16(source, i0), 1), b = _mm_insert_epi16(b, Sample16(source, i0 + 1), 1);
+        a = _mm_insert_epi16(a, Sample16(source, i1), 3), b = _mm_insert_epi16(b, Sample16(source, i1 + 1), 3);
+        a = _mm_insert_epi16(a, Sample16(source, i2), 5), b = _mm_insert_epi16(b, Sample16(source, i2 + 1), 5);
+        a = _mm_insert_epi16(a, Sample16(source, i3), 7), b = _mm_insert_epi16(b, Sample16(source, i3 + 1), 7);
+        __m128 x0 = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(a, 16)), sampleScale);
+        __m128 x1 = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(b, 16)), sampleScale);
+        // SSE2 converts only signed words: both 16-bit halves are exact in float, and their sum is
+        // rounded once, as the unsigned conversion rounds.
+        __m128 high = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fractions, 16)), highScale);
+        __m128 t = _mm_add_ps(high, _mm_cvtepi32_ps(_mm_and_si128(fractions, lowMask)));
+        t = _mm_mul_ps(t, fractionScale);
+        _mm_storeu_ps(out + f, _mm_add_ps(_mm_mul_ps(x0, _mm_sub_ps(one, t)), _mm_mul_ps(x1, t)));
+        fractions = _mm_add_epi32(fractions, fractionStep);
+        pos += 4 * speed;
+    }
+    *position = pos;
+    ResampleFrames<1>(out + f, frames - f, Reader<AUD_FORMAT_PCM16>{source}, position, speed, 1, s_linear);
+}
+
+}  // namespace
 
 void AudResampleLinear(float* out, uint32_t frames, const void* source, uint32_t format, AudFixed* position,
                        AudFixed speed, int32_t channels) {
-    Resample(out, frames, source, format, position, speed, channels,
-             [](const void* src, uint32_t fmt, int64_t at, int64_t step, float t) {
-                 float x0 = AudDecodeSample(src, fmt, at);
-                 float x1 = AudDecodeSample(src, fmt, at + step);
-                 return x0 * (1.0f - t) + x1 * t;
-             });
+    if (format == AUD_FORMAT_PCM16 && channels == 1)
+        LinearMono16(out, frames, static_cast<const uint8_t*>(source), position, speed);
+    else
+        Resample(out, frames, source, format, position, speed, channels, s_linear);
 }
 
 void AudResampleCubic(float* out, uint32_t frames, const void* source, uint32_t format, AudFixed* position,
                       AudFixed speed, int32_t channels) {
     Resample(out, frames, source, format, position, speed, channels,
-             [](const void* src, uint32_t fmt, int64_t at, int64_t step, float t) {
-                 float xm1 = AudDecodeSample(src, fmt, at - step);
-                 float x0 = AudDecodeSample(src, fmt, at);
-                 float x1 = AudDecodeSample(src, fmt, at + step);
-                 float x2 = AudDecodeSample(src, fmt, at + 2 * step);
+             [](const auto& read, int64_t at, int64_t step, float t) {
+                 float xm1 = read(at - step);
+                 float x0 = read(at);
+                 float x1 = read(at + step);
+                 float x2 = read(at + 2 * step);
                  return x0 + t * (t * (2 * x1 + xm1 - (5 * x0 + x2) / 2 + t * (x2 + 3 * (x0 - x1) - xm1) / 2) +
                                   (x1 - xm1) / 2);
              });
@@ -98,13 +210,13 @@ void AudResampleCubic(float* out, uint32_t frames, const void* source, uint32_t 
 void AudResampleSixPoint(float* out, uint32_t frames, const void* source, uint32_t format, AudFixed* position,
                          AudFixed speed, int32_t channels) {
     Resample(out, frames, source, format, position, speed, channels,
-             [](const void* src, uint32_t fmt, int64_t at, int64_t step, float t) {
-                 float xm2 = AudDecodeSample(src, fmt, at - 2 * step);
-                 float xm1 = AudDecodeSample(src, fmt, at - step);
-                 float x0 = AudDecodeSample(src, fmt, at);
-                 float x1 = AudDecodeSample(src, fmt, at + step);
-                 float x2 = AudDecodeSample(src, fmt, at + 2 * step);
-                 float x3 = AudDecodeSample(src, fmt, at + 3 * step);
+             [](const auto& read, int64_t at, int64_t step, float t) {
+                 float xm2 = read(at - 2 * step);
+                 float xm1 = read(at - step);
+                 float x0 = read(at);
+                 float x1 = read(at + step);
+                 float x2 = read(at + 2 * step);
+                 float x3 = read(at + 3 * step);
                  float p1 = 16 * (x1 - xm1) + 2 * (xm2 - x2);
                  float p2 = 16 * (xm1 + x1) - xm2 - 30 * x0 - x2;
                  float p3 = 66 * x1 - 70 * x0 - 33 * x2 + 7 * x3 + 39 * xm1 - 9 * xm2;

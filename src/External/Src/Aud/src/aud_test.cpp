@@ -341,6 +341,42 @@ TEST(AudKernels, HalfwayAndThirtyTwoBitDecoding) {
     }
 }
 
+// The linear kernel, however it is computed, gives each frame exactly x0 (1 - t) + x1 t in float,
+// at any frame count, direction and fraction (near the top, a fraction rounds up to 1).
+TEST(AudKernels, LinearMono16IsTheScalarFormulaToTheBit) {
+    std::vector<int16_t> source(64);
+    uint32_t seed = 777;
+    for (int16_t& s : source) {
+        seed = seed * 1103515245 + 12345;
+        s = int16_t(seed >> 16);
+    }
+    struct Case {
+        AudFixed start;
+        AudFixed speed;
+        uint32_t frames;
+    } cases[] = {
+        {AudFixed(4) << 32, AudFixed(0.91875 * 4294967296.0), 13},
+        {(AudFixed(4) << 32) + 0xFFFFFFF0u, 3, 9},
+        {(AudFixed(50) << 32) + 0x7FFFFFC0u, AudFixed(0) - AudFixed(1.37 * 4294967296.0), 23},
+        {AudFixed(2) << 32, AudFixed(2.71 * 4294967296.0), 21},
+        {(AudFixed(3) << 32) + 12345, AudFixed(0.3 * 4294967296.0), 3},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> out(c.frames);
+        AudFixed position = c.start;
+        AudResampleLinear(out.data(), c.frames, source.data(), AUD_FORMAT_PCM16, &position, c.speed, 1);
+        EXPECT_EQ(c.start + c.speed * c.frames, position);
+        AudFixed at = c.start;
+        for (uint32_t f = 0; f < c.frames; f++, at += c.speed) {
+            size_t i = size_t(at >> 32);
+            float t = float(uint32_t(at)) * (1.0f / 4294967296.0f);
+            float x0 = float(source[i]) / 32768.0f, x1 = float(source[i + 1]) / 32768.0f;
+            float expected = x0 * (1.0f - t) + x1 * t;
+            ASSERT_EQ(0, memcmp(&expected, &out[f], sizeof(float))) << "start " << c.start << " frame " << f;
+        }
+    }
+}
+
 TEST(AudKernels, ConversionClampsAsTabled) {
     struct Case {
         float value;
@@ -440,6 +476,45 @@ TEST(AudDspConnection, VolumeChangeRampsOverSixtyFourSamples) {
     AudDspConnectionMix(c, output.data(), 1, input.data(), 1, 100);
     AudDspConnectionMix(c, output.data(), 1, input.data(), 1, 100);
     EXPECT_EQ(0.0f, output[80]);
+    AudDspConnectionPoolFree(&system->connectionPool, c, true);
+    ASSERT_EQ(AudResOk, AudSystemRelease(system));
+}
+
+// The mono and stereo mixes into stereo add input x level to each output value, bit for bit, at
+// any length.
+TEST(AudDspConnection, StereoMixesAddEachValueTimesItsLevel) {
+    AudSystem* system = nullptr;
+    ASSERT_EQ(AudResOk, AudSystemCreate(&system));
+    ASSERT_EQ(AudResOk, AudSystemSetOutput(system, AUD_OUTPUT_NOSOUND_NRT));
+    ASSERT_EQ(AudResOk, AudSystemInit(system, 0, 0, nullptr));
+    AudDspConnection* c = nullptr;
+    ASSERT_EQ(AudResOk, AudDspConnectionPoolAlloc(&system->connectionPool, &c, true));
+    const float left = 0.3f, right = 0.7f;
+    c->outputChannels = 2;
+    c->inputChannels = 2;
+    c->levelsCurrent[0][0] = c->levelsCurrent[0][1] = left;
+    c->levelsCurrent[1][0] = c->levelsCurrent[1][1] = right;
+    struct Case {
+        int32_t inChannels;
+        uint32_t frames;
+    } cases[] = {{1, 11}, {1, 3}, {2, 7}, {2, 1}};
+    for (const Case& k : cases) {
+        if (k.inChannels == 2)
+            c->levelsCurrent[0][1] = c->levelsCurrent[1][0] = 0.0f;
+        std::vector<float> input(k.frames * k.inChannels), output(k.frames * 2);
+        for (size_t i = 0; i < input.size(); i++)
+            input[i] = 0.1f * float(i) - 0.77f;
+        for (size_t i = 0; i < output.size(); i++)
+            output[i] = 0.013f * float(i * i) - 0.3f;
+        std::vector<float> expected = output;
+        for (uint32_t f = 0; f < k.frames; f++) {
+            expected[2 * f] += input[f * k.inChannels] * left;
+            expected[2 * f + 1] += input[f * k.inChannels + k.inChannels - 1] * right;
+        }
+        AudDspConnectionMix(c, output.data(), 2, input.data(), k.inChannels, k.frames);
+        ASSERT_EQ(0, memcmp(expected.data(), output.data(), output.size() * sizeof(float)))
+            << k.inChannels << " channels, " << k.frames << " frames";
+    }
     AudDspConnectionPoolFree(&system->connectionPool, c, true);
     ASSERT_EQ(AudResOk, AudSystemRelease(system));
 }
