@@ -83,7 +83,7 @@ TestPeer ServeContent() {
         std::printf("the start-up content could not be made: %s\n", made.err.c_str());
         return TestPeer();
     }
-    return TestPeerStart(KV_SOURCE_ROOT, "filepeer.py",
+    return TestPeerStart({"python3", "python3-cryptography", "openssl"}, KV_SOURCE_ROOT, "filepeer.py",
                          "--content " + LinuxQuote(LinuxPathOf(content)) + " --game --seconds " + PEER_SECONDS);
 }
 
@@ -126,7 +126,8 @@ int main() {
         return RunClient(eventName);
 
     TestPeer files = ServeContent();
-    TestPeer login = TestPeerStart(KV_SOURCE_ROOT, "loginpeer.py", std::string("--seconds ") + PEER_SECONDS);
+    TestPeer login = TestPeerStart({"python3", "python3-cryptography", "openssl"}, KV_SOURCE_ROOT, "loginpeer.py",
+                                   std::string("--seconds ") + PEER_SECONDS);
     std::wstring game = TestScratchFolder();
     if (!files.port || !login.port || !MakeArchive(game, files.port)) {
         std::printf("the program's archive or its peers could not be set up\n");
