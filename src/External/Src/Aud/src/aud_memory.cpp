@@ -32,7 +32,10 @@ struct MemoryManager {
 MemoryManager s_memory = {0, {}, {}, 0, AudOsMemAlloc, AudOsMemRealloc, AudOsMemFree, nullptr};
 
 bool EnterLock() {
-    if (!s_memory.lock && AudCritSectCreate(&s_memory.lock, true) != AudResOk)
+    // Threads may allocate for the first time together: the lock is made once, by the first of
+    // them, while the others wait for it to be ready.
+    static const bool made = AudCritSectCreate(&s_memory.lock, true) == AudResOk;
+    if (!made)
         return false;
     AudCritSectEnter(s_memory.lock);
     return true;
