@@ -26,6 +26,7 @@
 #include "net/filecli/fc.h"
 #include "net/gamelib/gcauthmsg.h"
 #include "net/gamelib/gcint.h"
+#include "net/gamelib/gckeys_test.h"
 
 namespace {
 
@@ -359,16 +360,6 @@ std::string BlockHex(uint32_t version = 1, uint32_t generator = 5, const std::st
     return TestHex(Bytes(version) + Bytes(generator)) + prime + std::string(128, '2');
 }
 
-void StoreKeyExchangeSettings(const std::string& value) {
-    TestArchive();
-    HProfile profile = ProfileCreate();
-    ProfileSetString(profile, L"Login", L"KeyExchange", std::wstring(value.begin(), value.end()).c_str(), 0);
-    wchar_t name[FILE_ID_NAME_CHARS];
-    FileMakeIdName(FC_SETTINGS_FILE_ID, name);
-    EXPECT_TRUE(ProfileSave(profile, name));
-    HandleClose(profile);
-}
-
 std::string ConfiguredHex() {
     uint32_t bytes = 0;
     const uint8_t* params = MsgGetDhParams(&bytes);
@@ -397,7 +388,8 @@ TEST(GcKeysTest, TheSettingsGiveTheBlockWhenWellFormedAndAreLoggedAndIgnoredOthe
     };
     for (const auto& c : cases) {
         MsgSetDhParams(nullptr);
-        StoreKeyExchangeSettings(c.value);
+        TestArchive();
+        TestStoreKeyExchangeSettings(c.value);
         CTestLogCapture log;
         GcKeysReadSettings();
         EXPECT_EQ(ConfiguredHex(), c.taken ? good : "none") << c.value;

@@ -22,6 +22,7 @@
 #include "net/filecli/fc.h"
 #include "net/gamelib/gc.h"
 #include "net/gamelib/gcint.h"
+#include "net/gamelib/gckeys_test.h"
 #include "net/gamelib/gcrequest.h"
 #include "net/msg/msgint.h"
 #include "testkit/peer.h"
@@ -123,16 +124,6 @@ void OnStart(const EventHdr*, const void*) {
     scenario.begin();
 }
 
-// Writes the deployment's key-exchange parameters, `hexParams`, into the client's settings.
-void StoreKeyExchangeSettings(const std::string& hexParams) {
-    HProfile profile = ProfileCreate();
-    ProfileSetString(profile, L"Login", L"KeyExchange", std::wstring(hexParams.begin(), hexParams.end()).c_str(), 0);
-    wchar_t name[FILE_ID_NAME_CHARS];
-    FileMakeIdName(FC_SETTINGS_FILE_ID, name);
-    EXPECT_TRUE(ProfileSave(profile, name));
-    HandleClose(profile);
-}
-
 // Starts the login peer with `options` (empty: none), makes the archive that holds the stand-in
 // library, and runs the program; for the statement of a death test. A peer of a fresh group is a
 // deployment of its own, whose parameters the settings give; the others play the loopback group.
@@ -154,7 +145,7 @@ void StoreKeyExchangeSettings(const std::string& hexParams) {
         if (options.find("--game") != std::string::npos)
             scenario->gamePort = uint32_t(std::atoi(scenario->peer.File(L"gameport", 5000).c_str()));
         if (options.find("--fresh-group") != std::string::npos)
-            StoreKeyExchangeSettings(scenario->peer.File(L"dhparams", 5000));
+            TestStoreKeyExchangeSettings(scenario->peer.File(L"dhparams", 5000));
     }
     TestRunProgram(OnStart, scenario->record.empty() ? nullptr : scenario->record.c_str());
 }

@@ -57,6 +57,16 @@ AudDsp* AddSine(AudSystem* system, SineSource* sine, double frequency) {
     return dsp;
 }
 
+// `count` 16-bit samples of a fixed pseudo-random sequence started from `seed`.
+std::vector<int16_t> NoiseSamples(size_t count, uint32_t seed) {
+    std::vector<int16_t> samples(count);
+    for (int16_t& s : samples) {
+        seed = seed * 1103515245 + 12345;
+        s = int16_t(seed >> 16);
+    }
+    return samples;
+}
+
 }  // namespace
 
 // The wave writer at 48 kHz, 16-bit stereo, fed a 1 kHz sample of 44.1 kHz on a channel for a
@@ -265,12 +275,7 @@ TEST(AudSpeakers, OrderFollowsTheSpeakerMode) {
 // The resampling kernels against numpy's linear interpolation at the same 32.32 positions.
 TEST(AudKernels, LinearKernelMatchesNumpyInterp) {
     const uint32_t sourceFrames = 400;
-    std::vector<int16_t> source(sourceFrames + 8);
-    uint32_t seed = 12345;
-    for (int16_t& s : source) {
-        seed = seed * 1103515245 + 12345;
-        s = int16_t(seed >> 16);
-    }
+    std::vector<int16_t> source = NoiseSamples(sourceFrames + 8, 12345);
     struct Case {
         double speed;
         uint32_t frames;
@@ -344,12 +349,7 @@ TEST(AudKernels, HalfwayAndThirtyTwoBitDecoding) {
 // The linear kernel, however it is computed, gives each frame exactly x0 (1 - t) + x1 t in float,
 // at any frame count, direction and fraction (near the top, a fraction rounds up to 1).
 TEST(AudKernels, LinearMono16IsTheScalarFormulaToTheBit) {
-    std::vector<int16_t> source(64);
-    uint32_t seed = 777;
-    for (int16_t& s : source) {
-        seed = seed * 1103515245 + 12345;
-        s = int16_t(seed >> 16);
-    }
+    std::vector<int16_t> source = NoiseSamples(64, 777);
     struct Case {
         AudFixed start;
         AudFixed speed;
