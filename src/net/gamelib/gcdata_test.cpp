@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "testkit/logcapture.h"
 #include "net/cli/portal.h"
 #include "net/filecli/fc.h"
+#include "net/gamelib/gcauthfields_test.h"
 #include "net/gamelib/gcauthmsg.h"
 #include "net/gamelib/gcint.h"
 #include "net/gamelib/gckeys_test.h"
@@ -105,6 +107,22 @@ TEST(GcAuthCatalogueTest, EveryRowHasTheRecordSizeOfTheCatalogue) {
         ++defined;
     }
     EXPECT_EQ(defined, std::size(recvs));
+}
+
+TEST(GcAuthCatalogueTest, EveryDefinitionHasTheFieldTokensOfTheCatalogue) {
+    uint32_t sendCount = 0;
+    const MsgSendDef* sendDefs = GcAuthTestSendDefs(&sendCount);
+    ExpectFieldTokens("send", sendDefs, sendCount,
+                      std::vector<FieldRow>(std::begin(s_authSendFields), std::end(s_authSendFields)));
+    std::vector<MsgSendDef> recvDefs;
+    for (uint32_t id = 0; id < GC_AUTH_RECV_IDS; ++id) {
+        MsgSendDef def = {};
+        def.fields = GcAuthTestRecvFields(id, &def.count);
+        if (def.fields)
+            recvDefs.push_back(def);
+    }
+    ExpectFieldTokens("receive", recvDefs.data(), uint32_t(recvDefs.size()),
+                      std::vector<FieldRow>(std::begin(s_authRecvFields), std::end(s_authRecvFields)));
 }
 
 TEST(GcAuthCatalogueTest, RegisteringTheTablesTwiceIsFatal) {

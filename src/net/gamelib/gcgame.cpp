@@ -2,6 +2,7 @@
 // it, its protocol procedure, the game commands the client owns on channel 0, disconnecting, and
 // the per-frame flush of outgoing messages.
 #include <cstring>
+#include <iterator>
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
@@ -146,6 +147,7 @@ const MsgRecvDef s_recvDefs[] = {
     MSG_RECV_DEF(s_recvPerfQuery, OnPerfQuery), MSG_RECV_DEF(s_recvLatency, OnLatency),
     MSG_RECV_DEF(s_recvText, OnText),
 };
+const MsgTables s_tables = {s_sendDefs, uint32_t(std::size(s_sendDefs)), s_recvDefs, uint32_t(std::size(s_recvDefs))};
 
 void PutWord(uint8_t* at, uint32_t value) {
     std::memcpy(at, &value, sizeof(value));
@@ -330,10 +332,15 @@ void GcGetServerStats(float* value, uint32_t* count) {
 }
 
 void GcGameCommandsRegister() {
-    MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, s_sendDefs, 2, s_recvDefs, 5);
+    MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, s_tables.sendDefs, s_tables.sendCount, s_tables.recvDefs,
+                       s_tables.recvCount);
 }
 
 void GcGameCommandsUnregister() {
     MsgChannelUnregister(MSG_CHANNEL_GAME, nullptr);
     State() = GameState();
+}
+
+const MsgTables* GcGameTestGetTables() {
+    return &s_tables;
 }

@@ -255,6 +255,9 @@ int GcGameTransferStart(uint32_t serial, const uint32_t values[5], const ExeSock
 void GcGameCommandsRegister();
 void GcGameCommandsUnregister();
 
+// For tests: the game-command tables that GcGameCommandsRegister adds to channel 0.
+const MsgTables* GcGameTestGetTables();
+
 // --- Login-client library (gcportal.cpp) ---
 
 // Loads the library; false when start-up must fail.

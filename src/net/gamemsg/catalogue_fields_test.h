@@ -3,12 +3,7 @@
 // without fields; a repeat group "{0-N: ...}" runs to the end). Test data of catalogue_test.cpp.
 #pragma once
 
-#include <cstdint>
-
-struct FieldRow {
-    uint32_t id;
-    const char* fields;
-};
+#include "net/msg/msg_test.h"
 
 const FieldRow s_agentSendFields[] = {
     {10, "none"},
@@ -731,4 +726,17 @@ const FieldRow s_tradeRecvFields[] = {
     {7, "none"},
     {8, "none"},
     {9, "none"},
+};
+
+const FieldRow s_gameCommandSendFields[] = {
+    {8, "none"},
+    {9, "u32"},
+};
+
+const FieldRow s_gameCommandRecvFields[] = {
+    {10, "u32 u32"},
+    {11, "u32"},
+    {12, "none"},
+    {13, "u32"},
+    {14, "u32 u32 s[256] s[256]"},
 };

@@ -3,7 +3,6 @@
 // registered twice stops at once.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -18,6 +17,7 @@
 #include "guild/guildmsg.h"
 #include "item/itemmsg.h"
 #include "mission/missionmsg.h"
+#include "net/gamelib/gcint.h"
 #include "net/gamemsg/catalogue_fields_test.h"
 #include "net/gamemsg/gamemsg.h"
 #include "party/partymsg.h"
@@ -148,6 +148,12 @@ const SizeRow s_tradeSend[] = {
 const SizeRow s_tradeRecv[] = {
     {0, 8}, {1, 8}, {2, 12}, {3, 8}, {4, 12}, {5, 8}, {6, 4}, {7, 4}, {8, 4}, {9, 4},
 };
+const SizeRow s_gameCommandSend[] = {
+    {8, 4}, {9, 8},
+};
+const SizeRow s_gameCommandRecv[] = {
+    {10, 12}, {11, 8}, {12, 4}, {13, 8}, {14, 1036},
+};
 
 struct ModuleRows {
     const char* name;
@@ -163,7 +169,7 @@ std::vector<Row> Rows(const Row (&rows)[N]) {
     return std::vector<Row>(rows, rows + N);
 }
 
-// The modules in the catalogue's order of registration.
+// The modules in the catalogue's order of registration, the game-server client's own game commands last.
 std::vector<ModuleRows> Modules() {
     return {
         {"agent", AgentMsgGetTables(), Rows(s_agentSend), Rows(s_agentRecv), Rows(s_agentSendFields),
@@ -186,6 +192,8 @@ std::vector<ModuleRows> Modules() {
          Rows(s_partyRecvFields)},
         {"trade", TradeMsgGetTables(), Rows(s_tradeSend), Rows(s_tradeRecv), Rows(s_tradeSendFields),
          Rows(s_tradeRecvFields)},
+        {"game commands", GcGameTestGetTables(), Rows(s_gameCommandSend), Rows(s_gameCommandRecv),
+         Rows(s_gameCommandSendFields), Rows(s_gameCommandRecvFields)},
     };
 }
 
@@ -219,101 +227,22 @@ std::multiset<uint32_t> IdsBut(uint32_t first, uint32_t last, std::set<uint32_t>
     return ids;
 }
 
-// --- Field tokens ---
-
-std::string Counted(const char* token, uint32_t count) {
-    char text[32];
-    std::snprintf(text, sizeof(text), token, unsigned(count));
-    return text;
-}
-
-// The catalogue's token of the descriptor at `fields[*i]`, advancing `*i` past a counted array's
-// second word; "?" and the word for a descriptor the catalogue has no token for.
-std::string FieldToken(const uint32_t* fields, uint32_t count, uint32_t* i) {
-    static const std::map<uint32_t, const char*> s_fixed = {
-        {MSG_U8, "u8"},   {MSG_U16, "u16"},     {MSG_U32, "u32"}, {MSG_W32_1, "w32.1"}, {MSG_W32_5, "w32.5"},
-        {MSG_F32, "f32"}, {MSG_F32_2, "f32.2"}, {MSG_V2, "v2"},   {MSG_V2_1, "v2.1"},   {MSG_V3, "v3"},
-    };
-    uint32_t desc = fields[*i];
-    auto fixed = s_fixed.find(desc);
-    if (fixed != s_fixed.end())
-        return fixed->second;
-    uint32_t n = MSG_FIELD_COUNT_GET(desc);
-    uint32_t shift = MSG_FIELD_INDEX_GET(desc);
-    switch (MSG_FIELD_TYPE_GET(desc)) {
-    case MSG_FIELD_BYTES:
-        if (!shift)
-            return Counted("b[%u]", n);
-        break;
-    case MSG_FIELD_BYTES_B:
-        if (!shift)
-            return Counted("b9[%u]", n);
-        break;
-    case MSG_FIELD_STRING:
-        if (shift == 1)
-            return Counted("s[%u]", n);
-        break;
-    case MSG_FIELD_COUNT:
-        if (shift <= 2 && *i + 1 < count && fields[*i + 1] == MSG_FIELD_ARRAY) {
-            ++*i;
-            return Counted(shift == 0 ? "u8[0-%u]" : shift == 1 ? "u16[0-%u]" : "u32[0-%u]", n);
-        }
-        break;
-    case MSG_FIELD_STRUCT:
-        if (!shift)
-            return Counted("{0-%u:", n);
-        break;
-    default:
-        break;
-    }
-    return Counted("?%#x", desc);
-}
-
-// A definition as the catalogue writes it.
-std::string FieldTokens(const uint32_t* fields, uint32_t count) {
-    std::string tokens;
-    bool group = false;
-    for (uint32_t i = 1; i < count; ++i) {
-        std::string token = FieldToken(fields, count, &i);
-        group = group || token[0] == '{';
-        tokens += (tokens.empty() ? "" : " ") + token;
-    }
-    if (tokens.empty())
-        return "none";
-    return group ? tokens + "}" : tokens;
-}
-
-// Checks that the definitions of a table are exactly those of `rows`, field for field.
-template <class Def>
-void ExpectFields(const char* what, const Def* defs, uint32_t count, const std::vector<FieldRow>& rows) {
-    ASSERT_EQ(count, rows.size()) << what;
-    std::map<uint32_t, std::string> byId;
-    for (const FieldRow& row : rows)
-        byId[row.id] = row.fields;
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t id = defs[i].fields[0];
-        auto row = byId.find(id);
-        ASSERT_NE(row, byId.end()) << what << " " << id;
-        EXPECT_EQ(FieldTokens(defs[i].fields, defs[i].count), row->second) << what << " " << id;
-    }
-}
-
 }  // namespace
 
 TEST(GameMsgCatalogueTest, EveryDefinitionHasTheFieldTokensOfTheCatalogue) {
     for (const ModuleRows& module : Modules()) {
         const MsgTables* tables = module.tables;
-        ExpectFields((std::string(module.name) + " send").c_str(), tables->sendDefs, tables->sendCount,
-                     module.sendFields);
-        ExpectFields((std::string(module.name) + " receive").c_str(), tables->recvDefs, tables->recvCount,
-                     module.recvFields);
+        ExpectFieldTokens((std::string(module.name) + " send").c_str(), tables->sendDefs, tables->sendCount,
+                          module.sendFields);
+        ExpectFieldTokens((std::string(module.name) + " receive").c_str(), tables->recvDefs, tables->recvCount,
+                          module.recvFields);
     }
 }
 
 TEST(GameMsgCatalogueTest, EveryDefinitionHasTheRecordSizeAndIdOfTheCatalogue) {
-    std::multiset<uint32_t> sendIds = {8, 9};  // the game-server client's own game commands
-    std::multiset<uint32_t> recvIds = {10, 11, 12, 13, 14};
-    uint32_t definitions = 7;
+    std::multiset<uint32_t> sendIds;
+    std::multiset<uint32_t> recvIds;
+    uint32_t definitions = 0;
     for (const ModuleRows& module : Modules()) {
         const MsgTables* tables = module.tables;
         ExpectRows(module.name, tables->sendDefs, tables->sendCount, module.send, 512, &sendIds);

@@ -15,6 +15,7 @@
 #include "testkit/hex.h"
 #include "testkit/linux.h"
 #include "testkit/logcapture.h"
+#include "net/msg/msg_test.h"
 #include "net/msg/msgint.h"
 #include "testkit/peer.h"
 
@@ -144,6 +145,26 @@ TEST(MsgChannelTest, DefinitionSizesCountEveryFieldAndAGroupOnceMoreThanItsRepea
     };
     for (const auto& c : cases)
         EXPECT_EQ(MsgDefValidate(c.def.data(), uint32_t(c.def.size()), MSG_FIELD_LIMIT_LARGE), c.bytes)
+            << TestHex(c.def.data(), c.def.size() * 4);
+}
+
+// The catalogue tests compare definitions with the catalogue through these tokens, so every
+// descriptor word of the notation must come back as its own token and no other word as one.
+TEST(MsgChannelTest, DefinitionsReadBackAsTheCataloguesFieldTokens) {
+    const struct {
+        std::vector<uint32_t> def;
+        const char* tokens;
+    } cases[] = {
+        {{7}, "none"},
+        {{7, MSG_U8, MSG_U16, MSG_U32, MSG_W32_1, MSG_W32_5}, "u8 u16 u32 w32.1 w32.5"},
+        {{7, MSG_F32, MSG_F32_2, MSG_V2, MSG_V2_1, MSG_V3}, "f32 f32.2 v2 v2.1 v3"},
+        {{7, MSG_B(16), MSG_B9(20), MSG_S(256)}, "b[16] b9[20] s[256]"},
+        {{7, MSG_U8_ARRAY(64), MSG_U16_ARRAY(8), MSG_U32_ARRAY(128)}, "u8[0-64] u16[0-8] u32[0-128]"},
+        {{7, MSG_U32, MSG_STRUCT(11), MSG_U8, MSG_U8}, "u32 {0-11: u8 u8}"},
+        {{7, 0x304, 0x0B0B}, "?0x304 ?0xb0b"},  // a 3-byte integer; a count without its array
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FieldTokens(c.def.data(), uint32_t(c.def.size())), c.tokens)
             << TestHex(c.def.data(), c.def.size() * 4);
 }
 

@@ -1,0 +1,96 @@
+// For the tests of message catalogues: a definition written back as the catalogue writes it, in
+// field tokens, so a table of tokens catches a swapped or narrowed field that keeps the record size.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "net/msg/msg.h"
+
+// One definition of a catalogue: the id and its fields in wire order, "none" for a definition
+// without fields and a repeat group "{0-N: ...}" running to the end.
+struct FieldRow {
+    uint32_t id;
+    const char* fields;
+};
+
+inline std::string CountedToken(const char* token, uint32_t count) {
+    char text[32];
+    std::snprintf(text, sizeof(text), token, unsigned(count));
+    return text;
+}
+
+// The catalogue's token of the descriptor at `fields[*i]`, advancing `*i` past a counted array's
+// second word; "?" and the word for a descriptor the catalogue has no token for.
+inline std::string FieldToken(const uint32_t* fields, uint32_t count, uint32_t* i) {
+    static const std::map<uint32_t, const char*> s_fixed = {
+        {MSG_U8, "u8"},   {MSG_U16, "u16"},     {MSG_U32, "u32"}, {MSG_W32_1, "w32.1"}, {MSG_W32_5, "w32.5"},
+        {MSG_F32, "f32"}, {MSG_F32_2, "f32.2"}, {MSG_V2, "v2"},   {MSG_V2_1, "v2.1"},   {MSG_V3, "v3"},
+    };
+    uint32_t desc = fields[*i];
+    auto fixed = s_fixed.find(desc);
+    if (fixed != s_fixed.end())
+        return fixed->second;
+    uint32_t n = MSG_FIELD_COUNT_GET(desc);
+    uint32_t shift = MSG_FIELD_INDEX_GET(desc);
+    switch (MSG_FIELD_TYPE_GET(desc)) {
+    case MSG_FIELD_BYTES:
+        if (!shift)
+            return CountedToken("b[%u]", n);
+        break;
+    case MSG_FIELD_BYTES_B:
+        if (!shift)
+            return CountedToken("b9[%u]", n);
+        break;
+    case MSG_FIELD_STRING:
+        if (shift == 1)
+            return CountedToken("s[%u]", n);
+        break;
+    case MSG_FIELD_COUNT:
+        if (shift <= 2 && *i + 1 < count && fields[*i + 1] == MSG_FIELD_ARRAY) {
+            ++*i;
+            return CountedToken(shift == 0 ? "u8[0-%u]" : shift == 1 ? "u16[0-%u]" : "u32[0-%u]", n);
+        }
+        break;
+    case MSG_FIELD_STRUCT:
+        if (!shift)
+            return CountedToken("{0-%u:", n);
+        break;
+    default:
+        break;
+    }
+    return CountedToken("?%#x", desc);
+}
+
+// A definition as the catalogue writes it.
+inline std::string FieldTokens(const uint32_t* fields, uint32_t count) {
+    std::string tokens;
+    bool group = false;
+    for (uint32_t i = 1; i < count; ++i) {
+        std::string token = FieldToken(fields, count, &i);
+        group = group || token[0] == '{';
+        tokens += (tokens.empty() ? "" : " ") + token;
+    }
+    if (tokens.empty())
+        return "none";
+    return group ? tokens + "}" : tokens;
+}
+
+// Checks that the definitions of a table are exactly those of `rows`, field for field.
+template <class Def>
+void ExpectFieldTokens(const char* what, const Def* defs, uint32_t count, const std::vector<FieldRow>& rows) {
+    ASSERT_EQ(count, rows.size()) << what;
+    std::map<uint32_t, std::string> byId;
+    for (const FieldRow& row : rows)
+        byId[row.id] = row.fields;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t id = defs[i].fields[0];
+        auto row = byId.find(id);
+        ASSERT_NE(row, byId.end()) << what << " " << id;
+        EXPECT_EQ(FieldTokens(defs[i].fields, defs[i].count), row->second) << what << " " << id;
+    }
+}
