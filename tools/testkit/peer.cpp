@@ -29,6 +29,16 @@ std::string TestPeer::File(const std::wstring& name, uint32_t timeoutMs) const {
     return text;
 }
 
+bool TestPeer::WaitForFile(const std::wstring& name, uint32_t timeoutMs) const {
+    std::wstring path = folder + name;
+    for (uint32_t waited = 0; GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES; waited += PEER_POLL_MS) {
+        if (waited >= timeoutMs)
+            return false;
+        Sleep(PEER_POLL_MS);
+    }
+    return true;
+}
+
 TestPeer TestPeerStart(LinuxPackages packages, const std::string& sourceDir, const std::string& script,
                        const std::string& options) {
     TestPeer peer;

@@ -14,6 +14,10 @@ struct TestPeer {
 
     // The file `name` the peer writes, once it is there (empty after `timeoutMs`).
     std::string File(const std::wstring& name, uint32_t timeoutMs) const;
+
+    // Waits at most `timeoutMs` for the peer to make the file `name`, which may stay empty (a
+    // mark, such as the end of a connection); false when it did not come.
+    bool WaitForFile(const std::wstring& name, uint32_t timeoutMs) const;
 };
 
 // Starts the peer script `script` of the source tree `sourceDir` with `options` and waits until it

@@ -23,10 +23,6 @@ namespace {
 const DWORD NOTICE_TIMEOUT_MS = 30000;
 const DWORD QUIET_MS = 300;
 
-bool FileExists(const std::wstring& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 // The socket peer (tools/peers/sockpeer.py) with `options`.
 TestPeer PeerStart(const std::string& options) {
     return TestPeerStart({"python3"}, KV_SOURCE_ROOT, "sockpeer.py", options);
@@ -221,8 +217,7 @@ TEST(ExeSocketTest, ShutdownWithNotifyGivesExactlyOneClose) {
     ExeSocketShutdown(recorder.socket, 1);
     ASSERT_EQ(WaitForSingleObject(recorder.done, NOTICE_TIMEOUT_MS), WAIT_OBJECT_0);
     // The peer sees the end too, and its close must not bring a second notification.
-    peer.File(L"closed-1", NOTICE_TIMEOUT_MS);
-    EXPECT_TRUE(FileExists(peer.folder + L"closed-1"));
+    EXPECT_TRUE(peer.WaitForFile(L"closed-1", NOTICE_TIMEOUT_MS));
     Sleep(QUIET_MS);
     EXPECT_EQ(recorder.Codes(), (std::vector<uint32_t>{EXE_SOCKET_CONNECTED, EXE_SOCKET_CLOSED}));
     ExeSocketClose(recorder.socket);
@@ -235,11 +230,10 @@ TEST(ExeSocketTest, ProcedureRefusingTheConnectionGetsAClose) {
     recorder.answerConnected = 0;
     Connect(&recorder, peer.port, "never sent");
     ASSERT_EQ(WaitForSingleObject(recorder.done, NOTICE_TIMEOUT_MS), WAIT_OBJECT_0);
-    peer.File(L"closed-1", NOTICE_TIMEOUT_MS);
-    EXPECT_TRUE(FileExists(peer.folder + L"closed-1"));
+    EXPECT_TRUE(peer.WaitForFile(L"closed-1", NOTICE_TIMEOUT_MS));
     Sleep(QUIET_MS);
     EXPECT_EQ(recorder.Codes(), (std::vector<uint32_t>{EXE_SOCKET_CONNECTED, EXE_SOCKET_CLOSED}));
-    EXPECT_EQ(peer.File(L"received-1", NOTICE_TIMEOUT_MS), "");
+    EXPECT_EQ(TestReadFile(peer.folder + L"received-1"), "");  // written before the end's mark
     ExeSocketClose(recorder.socket);
 }
 
