@@ -445,19 +445,33 @@ TEST(AudPan, SpeakerMixMatrices) {
     EXPECT_EQ(0, columns);
 }
 
-// A volume change fades in over exactly 64 samples of the mix.
-TEST(AudDspConnection, VolumeChangeRampsOverSixtyFourSamples) {
+// One connection of a system that mixes for no device.
+class AudDspConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(AudResOk, AudSystemCreate(&system));
+        ASSERT_EQ(AudResOk, AudSystemSetOutput(system, AUD_OUTPUT_NOSOUND_NRT));
+        ASSERT_EQ(AudResOk, AudSystemInit(system, 0, 0, nullptr));
+        ASSERT_EQ(AudResOk, AudDspConnectionPoolAlloc(&system->connectionPool, &c, true));
+    }
+
+    void TearDown() override {
+        if (c)
+            AudDspConnectionPoolFree(&system->connectionPool, c, true);
+        if (system) {
+            EXPECT_EQ(AudResOk, AudSystemRelease(system));
+        }
+    }
+
     AudSystem* system = nullptr;
-    ASSERT_EQ(AudResOk, AudSystemCreate(&system));
-    ASSERT_EQ(AudResOk, AudSystemSetOutput(system, AUD_OUTPUT_NOSOUND_NRT));
-    ASSERT_EQ(AudResOk, AudSystemInit(system, 0, 0, nullptr));
     AudDspConnection* c = nullptr;
-    ASSERT_EQ(AudResOk, AudDspConnectionPoolAlloc(&system->connectionPool, &c, true));
-    float identity[1] = {1.0f};
+};
+
+// A volume change fades in over exactly 64 samples of the mix.
+TEST_F(AudDspConnectionTest, VolumeChangeRampsOverSixtyFourSamples) {
     c->outputChannels = 1;
     c->inputChannels = 1;
     AudDspConnectionSetIdentity(c);
-    (void)identity;
     ASSERT_EQ(AudResOk, AudDspConnectionSetVolume(c, 0.5f));
     EXPECT_EQ(64, c->rampCount);
     std::vector<float> input(100, 1.0f);
@@ -476,19 +490,11 @@ TEST(AudDspConnection, VolumeChangeRampsOverSixtyFourSamples) {
     AudDspConnectionMix(c, output.data(), 1, input.data(), 1, 100);
     AudDspConnectionMix(c, output.data(), 1, input.data(), 1, 100);
     EXPECT_EQ(0.0f, output[80]);
-    AudDspConnectionPoolFree(&system->connectionPool, c, true);
-    ASSERT_EQ(AudResOk, AudSystemRelease(system));
 }
 
 // The mono and stereo mixes into stereo add input x level to each output value, bit for bit, at
 // any length.
-TEST(AudDspConnection, StereoMixesAddEachValueTimesItsLevel) {
-    AudSystem* system = nullptr;
-    ASSERT_EQ(AudResOk, AudSystemCreate(&system));
-    ASSERT_EQ(AudResOk, AudSystemSetOutput(system, AUD_OUTPUT_NOSOUND_NRT));
-    ASSERT_EQ(AudResOk, AudSystemInit(system, 0, 0, nullptr));
-    AudDspConnection* c = nullptr;
-    ASSERT_EQ(AudResOk, AudDspConnectionPoolAlloc(&system->connectionPool, &c, true));
+TEST_F(AudDspConnectionTest, StereoMixesAddEachValueTimesItsLevel) {
     const float left = 0.3f, right = 0.7f;
     c->outputChannels = 2;
     c->inputChannels = 2;
@@ -515,8 +521,6 @@ TEST(AudDspConnection, StereoMixesAddEachValueTimesItsLevel) {
         ASSERT_EQ(0, memcmp(expected.data(), output.data(), output.size() * sizeof(float)))
             << k.inChannels << " channels, " << k.frames << " frames";
     }
-    AudDspConnectionPoolFree(&system->connectionPool, c, true);
-    ASSERT_EQ(AudResOk, AudSystemRelease(system));
 }
 
 TEST(AudDsp, TwoInputsMixToTheSumOfTheirLevelsAndLoopsAreRefused) {
