@@ -31,24 +31,27 @@ namespace {
 
 const float SCENARIO_SECONDS = 40.0f;
 
-// What the login peer saw, one word per event, summarised on the Linux side.
+// What the login peer saw, one word per event, summarised on the Linux side: the login
+// connection's events in their order, then the game connection's, whose sends may overtake the
+// login connection's last ones.
 const char* const SUMMARY_SCRIPT =
     "import json, sys\n"
     "out = []\n"
     "for line in open(sys.argv[1]):\n"
     "    e = json.loads(line)\n"
+    "    server = e.get('server', '')\n"
     "    if 'initial' in e:\n"
-    "        out.append('%s-hello:%s' % (e['server'], ','.join('%x' % w for w in e['initial'])))\n"
+    "        out.append((server, '%s-hello:%s' % (server, ','.join('%x' % w for w in e['initial']))))\n"
     "    elif 'error' in e:\n"
-    "        out.append('error:' + e['error'])\n"
+    "        out.append((server, 'error:' + e['error']))\n"
     "    elif 'msg' in e:\n"
     "        m, v = e['msg'], e['values']\n"
     "        detail = {2: lambda: '%d:%d' % (v[0], len(bytes.fromhex(v[1]))),\n"
     "                  15: lambda: '%d:%d' % (len(v[0]), len(bytes.fromhex(v[1]))),\n"
     "                  32: lambda: '%d' % len(v[1]), 33: lambda: '%d' % v[1], 9: lambda: '%d' % v[0],\n"
     "                  56: lambda: v[3], 17: lambda: '%d' % len(v[0]), 50: lambda: '%d' % len(v[1])}.get(m)\n"
-    "        out.append('%s%d' % (e['server'][0], m) + (':' + detail() if detail else ''))\n"
-    "print(' '.join(out))\n";
+    "        out.append((server, '%s%d' % (server[0], m) + (':' + detail() if detail else '')))\n"
+    "print(' '.join(text for _, text in sorted(out, key=lambda event: event[0] != 'login')))\n";
 
 struct Scenario {
     TestPeer peer;
