@@ -57,11 +57,17 @@ const std::set<std::string>& SetupPackages() {
     static const std::set<std::string> packages = [] {
         const std::string root = KV_SOURCE_ROOT;
         std::set<std::string> names;
-        std::istringstream list(TestReadFile(L"Z:" + std::wstring(root.begin(), root.end()) + L"/scripts/packages"));
-        for (std::string line; std::getline(list, line);) {
-            if (!line.empty() && line[0] != '#')
-                names.insert(line);
-        }
+        std::string setup = TestReadFile(L"Z:" + std::wstring(root.begin(), root.end()) + L"/scripts/setup");
+        // The words of the script's array between "packages=(" and the next ")".
+        const std::string opening = "\npackages=(";
+        size_t begin = setup.find(opening);
+        size_t end = begin == std::string::npos ? begin : setup.find(')', begin);
+        if (end == std::string::npos)
+            return names;
+        begin += opening.size();
+        std::istringstream list(setup.substr(begin, end - begin));
+        for (std::string name; list >> name;)
+            names.insert(name);
         return names;
     }();
     return packages;
@@ -107,7 +113,7 @@ LinuxResult LinuxRun(LinuxPackages packages, const std::string& command, const s
                      unsigned timeoutMs) {
     LinuxResult result;
     if (const char* lacking = PackageSetupLacks(packages)) {
-        result.err = std::string("the package ") + lacking + " is not in scripts/packages, which scripts/setup installs";
+        result.err = std::string("the package ") + lacking + " is not among the packages scripts/setup installs";
         ADD_FAILURE() << "this test uses " << lacking << ": " << result.err;
         return result;
     }

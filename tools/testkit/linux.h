@@ -17,7 +17,7 @@ using LinuxPackages = std::initializer_list<const char*>;
 // Runs `command` with /bin/sh on the Linux side, `input` on its standard input, and waits for it
 // (at most `timeoutMs`). The command runs in a fresh scratch folder, its working directory.
 // `packages` names every package whose program or module it uses beyond the shell: when
-// scripts/packages (what scripts/setup installs) lacks one, the running test fails naming it and
+// the package list of scripts/setup lacks one, the running test fails naming it and
 // nothing runs, on every machine, so no test passes only where a tool happens to be installed.
 LinuxResult LinuxRun(LinuxPackages packages, const std::string& command, const std::string& input = std::string(),
                      unsigned timeoutMs = 60000);
