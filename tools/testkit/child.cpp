@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <wincrypt.h>
+
 #include <atomic>
 #include <fstream>
 #include <sstream>
@@ -68,6 +70,15 @@ std::wstring TestEnvironmentVariable(const wchar_t* name) {
     wchar_t value[MAX_PATH];
     DWORD length = GetEnvironmentVariableW(name, value, MAX_PATH);
     return length && length < MAX_PATH ? std::wstring(value, length) : std::wstring();
+}
+
+void TestSetEnvironmentVariable(const wchar_t* name, const wchar_t* value) {
+    SetEnvironmentVariableW(name, value);
+}
+
+bool TestTrustRootCertificate(const std::string& der) {
+    return CertAddEncodedCertificateToSystemStoreW(L"Root", reinterpret_cast<const BYTE*>(der.data()),
+                                                   DWORD(der.size())) != FALSE;
 }
 
 bool TestChildStart(TestChild* child, const std::wstring& program, const std::wstring& arguments,

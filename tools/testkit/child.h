@@ -29,6 +29,13 @@ std::wstring TestProgramPath();
 // The environment variable `name`; empty when it is not set or longer than a path.
 std::wstring TestEnvironmentVariable(const wchar_t* name);
 
+// Sets the environment variable `name` that child processes inherit to `value`; null removes it.
+void TestSetEnvironmentVariable(const wchar_t* name, const wchar_t* value);
+
+// Adds the DER-encoded certificate `der` to the test prefix's trusted roots, so that what it signed
+// passes the system's checks; false when the store refused it.
+bool TestTrustRootCertificate(const std::string& der);
+
 // A child process; one still running when the object goes (a test that gave up early) is ended,
 // so that it cannot hold the test's output open.
 struct TestChild {

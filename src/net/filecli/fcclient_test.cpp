@@ -2,12 +2,10 @@
 // client's socketless connections, with the network side's clock and timer in the test's hands.
 
 #include <gtest/gtest.h>
-#include <windows.h>
-
-#include <wincrypt.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -720,12 +718,12 @@ TEST_F(FcClientTest, DISABLED_DownloadCode) {
     Connect(&server);
     uint32_t sequence = FcRequestFiles(&base, 1, FC_PRIORITY_NORMAL);
     if (image.empty() || !WaitForRequests(&server, 1) || !server.SendFile(id, image))
-        ExitProcess(CHILD_UNDECIDED);
+        std::_Exit(CHILD_UNDECIDED);
     TestPollUntil([&] { return FcGetTaskState(sequence) == FC_STATE_DONE || server.Requests().size() >= 2; });
     if (FcGetTaskState(sequence) == FC_STATE_DONE && m_archive.Read(base) == image)
-        ExitProcess(CHILD_STORED);
+        std::_Exit(CHILD_STORED);
     bool fetchedAgain = server.Requests().size() == 2 && server.Requests()[1] == std::make_pair(id, 0u);
-    ExitProcess(fetchedAgain && !m_archive.Exists(id) ? CHILD_REFUSED : CHILD_UNDECIDED);
+    std::_Exit(fetchedAgain && !m_archive.Exists(id) ? CHILD_REFUSED : CHILD_UNDECIDED);
 }
 
 // Downloaded code is stored only when it is signed with the very certificate that signed the
@@ -748,8 +746,7 @@ TEST(FcCodeTest, DownloadedCodeIsStoredOnlyWhenSignedAsTheRunningProgram) {
     ASSERT_EQ(made.exitCode, 0) << made.err;
     for (const wchar_t* who : {L"a.der", L"b.der"}) {
         std::string certificate = TestReadFile(folder + who);
-        ASSERT_TRUE(CertAddEncodedCertificateToSystemStoreW(
-            L"Root", reinterpret_cast<const BYTE*>(certificate.data()), DWORD(certificate.size())));
+        ASSERT_TRUE(TestTrustRootCertificate(certificate));
     }
     struct {
         const wchar_t* program;
@@ -761,12 +758,12 @@ TEST(FcCodeTest, DownloadedCodeIsStoredOnlyWhenSignedAsTheRunningProgram) {
         {L"plain.exe", L"a.dll", CHILD_REFUSED},
     };
     for (const auto& c : cases) {
-        SetEnvironmentVariableW(CODE_IMAGE_VARIABLE, (folder + c.image).c_str());
+        TestSetEnvironmentVariable(CODE_IMAGE_VARIABLE, (folder + c.image).c_str());
         TestChild child;
         bool started = TestChildStart(&child, folder + c.program,
                                       L"--gtest_also_run_disabled_tests --gtest_filter=FcClientTest.DISABLED_DownloadCode",
                                       folder);
-        SetEnvironmentVariableW(CODE_IMAGE_VARIABLE, nullptr);
+        TestSetEnvironmentVariable(CODE_IMAGE_VARIABLE, nullptr);
         ASSERT_TRUE(started);
         EXPECT_EQ(TestChildWait(&child, CHILD_TIMEOUT_MS), c.outcome)
             << c.program << L" " << c.image << "\n"
