@@ -2,11 +2,12 @@
 #include "main/clientint.h"
 
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -14,7 +15,6 @@
 #include <vector>
 
 #include "base/os/win32/install/install.h"
-#include "base/os/win32/osreg.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "const/constmisc.h"
@@ -25,8 +25,11 @@
 #include "pref/pref.h"
 #include "testkit/archive.h"
 #include "testkit/child.h"
+#include "testkit/files.h"
 #include "testkit/linux.h"
 #include "testkit/peer.h"
+#include "testkit/registry.h"
+#include "testkit/winui.h"
 
 namespace {
 
@@ -46,30 +49,14 @@ bool CloseGameWindow(bool (*closed)(void* param), void* param) {
         for (int wait = 0; wait < 40; ++wait) {
             if (closed(param))
                 return true;
-            Sleep(50);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
     return false;
 }
 
 bool ChildEnded(void* param) {
-    return WaitForSingleObject(static_cast<TestChild*>(param)->process, 0) == WAIT_OBJECT_0;
-}
-
-// The names of the files in `folder`.
-std::set<std::wstring> FilesIn(const std::wstring& folder) {
-    std::set<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..")
-            names.insert(name);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    return names;
+    return TestChildEnded(static_cast<TestChild*>(param));
 }
 
 // The start-up content the file server serves: the first file of the start-up list, under the file
@@ -193,9 +180,9 @@ TEST(ClientTest, TheInstallerGetsTheBuiltInTextsInTheirOrder) {
 }
 
 TEST(ClientTest, ACopyWithItsArchiveBesideItRunsWhereverTheRegistryPointsTo) {
-    HKEY key = OsRegCreateKey(HKEY_CURRENT_USER, L"Software\\Tulvanic\\Kestravel", KEY_ALL_ACCESS);
-    ASSERT_TRUE(key);
-    OsRegSetString(key, L"Path", L"C:\\elsewhere\\Kv.exe");
+    std::optional<CTestRegistryValueSwap> installedPath(std::in_place, TEST_REGISTRY_USER,
+                                                        L"Software\\Tulvanic\\Kestravel", L"Path",
+                                                        L"C:\\elsewhere\\Kv.exe");
     std::wstring folder = TestScratchFolder();
     ASSERT_TRUE(TestWriteFile(folder + L"Kv.dat", ""));
     ASSERT_TRUE(TestCopyFile(TestProgramPath(), folder + L"client_test.exe"));
@@ -205,8 +192,7 @@ TEST(ClientTest, ACopyWithItsArchiveBesideItRunsWhereverTheRegistryPointsTo) {
                                L"--gtest_also_run_disabled_tests",
                                folder));
     uint32_t code = TestChildWait(&child, PROGRAM_TIMEOUT_MS);
-    OsRegDeleteValue(key, L"Path");
-    OsRegCloseKey(key);
+    installedPath.reset();
     ASSERT_EQ(code, 0u);
     EXPECT_NE(TestReadFile(folder + L"stdout.txt").find("check=1 installed=1"), std::string::npos)
         << TestReadFile(folder + L"stdout.txt");
@@ -218,7 +204,7 @@ TEST(ClientTest, ExitEndsAtOnceWritingNothing) {
     TestChild child;
     std::wstring folder = StartCopy(&child, L"Kv.exe", L"-exit");
     ASSERT_EQ(TestChildWait(&child, PROGRAM_TIMEOUT_MS), 0u);
-    EXPECT_EQ(FilesIn(folder), (std::set<std::wstring>{L"Kv.exe", L"stdout.txt", L"stderr.txt"}));
+    EXPECT_EQ(TestFolderNames(folder), (std::set<std::wstring>{L"Kv.exe", L"stdout.txt", L"stderr.txt"}));
 }
 
 TEST(ClientTest, TheProgramShowsItsWindowAndEndsWhenItIsClosed) {
@@ -230,12 +216,13 @@ TEST(ClientTest, TheProgramShowsItsWindowAndEndsWhenItIsClosed) {
                                                                GAME_WINDOW_TITLE);
     EXPECT_EQ(shown.exitCode, 0) << shown.err;
     // The client area has the preferences' window size; the frame around it is the system's.
-    HWND window = FindWindowA(DX9_WINDOW_CLASS, GAME_WINDOW_TITLE);
+    const std::string windowClass = DX9_WINDOW_CLASS;
+    void* window = TestFindVisibleWindow(std::wstring(windowClass.begin(), windowClass.end()).c_str(), L"Kestravel");
     ASSERT_TRUE(window);
-    RECT client = {};
-    GetClientRect(window, &client);
-    EXPECT_EQ(client.right, 1024);
-    EXPECT_EQ(client.bottom, 768);
+    int width = 0, height = 0;
+    ASSERT_TRUE(TestWindowClientSize(window, &width, &height));
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
     // Every frame clears the window: its middle shows the clear colour once the first frames
     // are presented.
     LinuxResult cleared =
@@ -256,52 +243,6 @@ TEST(ClientTest, TheProgramShowsItsWindowAndEndsWhenItIsClosed) {
 
 // --- The network diagnostic ---
 
-// A registry value replaced for one test and put back as it was when the test ends, whatever way.
-class CRegistryValueSwap {
-public:
-    CRegistryValueSwap(HKEY root, const wchar_t* key, const wchar_t* name, const std::wstring& value)
-        : m_root(root), m_key(key), m_name(name ? name : L"") {
-        HKEY existing = nullptr;
-        m_keyExisted = RegOpenKeyExW(root, key, 0, KEY_READ, &existing) == ERROR_SUCCESS;
-        if (existing)
-            RegCloseKey(existing);
-        DWORD bytes = 0;
-        m_had = RegGetValueW(root, key, name, RRF_RT_ANY | RRF_NOEXPAND, &m_type, nullptr, &bytes) == ERROR_SUCCESS;
-        m_data.resize(bytes);
-        if (m_had)
-            RegGetValueW(root, key, name, RRF_RT_ANY | RRF_NOEXPAND, &m_type, m_data.data(), &bytes);
-        EXPECT_EQ(RegSetKeyValueW(root, key, name, REG_SZ, value.c_str(), DWORD((value.size() + 1) * sizeof(wchar_t))),
-                  ERROR_SUCCESS)
-            << std::string(m_key.begin(), m_key.end());
-    }
-    ~CRegistryValueSwap() {
-        if (m_had) {
-            RegSetKeyValueW(m_root, m_key.c_str(), m_name.empty() ? nullptr : m_name.c_str(), m_type, m_data.data(),
-                            DWORD(m_data.size()));
-        } else if (m_keyExisted) {
-            RegDeleteKeyValueW(m_root, m_key.c_str(), m_name.empty() ? nullptr : m_name.c_str());
-        } else {
-            RegDeleteTreeW(m_root, m_key.c_str());
-        }
-    }
-
-private:
-    HKEY m_root;
-    std::wstring m_key;
-    std::wstring m_name;
-    bool m_keyExisted = false;
-    bool m_had = false;
-    DWORD m_type = 0;
-    std::vector<BYTE> m_data;
-};
-
-// A registry key of the test's own, removed with all it holds when the test ends.
-struct CRegistryKeyRemoval {
-    HKEY root;
-    const wchar_t* key;
-    ~CRegistryKeyRemoval() { RegDeleteTreeW(root, key); }
-};
-
 const wchar_t SHELL_FOLDERS_KEY[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 const wchar_t SHELL_FOLDERS_CACHE_KEY[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const wchar_t LOG_VIEWER_CLASS[] = L"Software\\Classes\\KestravelTestLogViewer";
@@ -318,15 +259,9 @@ bool WaitFor(uint32_t timeoutMs, Done done) {
     for (uint32_t waited = 0; waited < timeoutMs; waited += POLL_MS) {
         if (done())
             return true;
-        Sleep(POLL_MS);
+        std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
     }
     return done();
-}
-
-std::wstring WindowText(HWND window) {
-    wchar_t text[128] = L"";
-    GetWindowTextW(window, text, int(std::size(text)));
-    return text;
 }
 
 std::string Narrow(const std::wstring& text) {
@@ -339,15 +274,15 @@ std::string Narrow(const std::wstring& text) {
 TEST(ClientTest, TheNetworkDiagnosticTestsTheHostsOfItsSettingsAndOpensItsLogWhenClosed) {
     // The program's data folder is in the user's documents, which this run places in a scratch folder.
     std::wstring documents = TestScratchFolder();
-    CRegistryValueSwap personal(HKEY_CURRENT_USER, SHELL_FOLDERS_KEY, L"Personal", documents);
-    CRegistryValueSwap personalCache(HKEY_CURRENT_USER, SHELL_FOLDERS_CACHE_KEY, L"Personal", documents);
+    CTestRegistryValueSwap personal(TEST_REGISTRY_USER, SHELL_FOLDERS_KEY, L"Personal", documents);
+    CTestRegistryValueSwap personalCache(TEST_REGISTRY_USER, SHELL_FOLDERS_CACHE_KEY, L"Personal", documents);
     std::wstring data = documents + L"Kestravel\\";
-    ASSERT_TRUE(CreateDirectoryW(data.c_str(), nullptr));
+    ASSERT_TRUE(TestMakeFolder(data));
     // Whoever opens a log with the shell writes its path into a file of ours.
     std::wstring viewed = TestScratchFolder() + L"viewed.txt";
-    CRegistryKeyRemoval viewerRemoval = {HKEY_LOCAL_MACHINE, LOG_VIEWER_CLASS};
-    CRegistryValueSwap logClass(HKEY_LOCAL_MACHINE, L"Software\\Classes\\.log", nullptr, L"KestravelTestLogViewer");
-    CRegistryValueSwap viewer(HKEY_LOCAL_MACHINE, (std::wstring(LOG_VIEWER_CLASS) + L"\\shell\\open\\command").c_str(),
+    CTestRegistryKeyRemoval viewerRemoval(TEST_REGISTRY_MACHINE, LOG_VIEWER_CLASS);
+    CTestRegistryValueSwap logClass(TEST_REGISTRY_MACHINE, L"Software\\Classes\\.log", nullptr, L"KestravelTestLogViewer");
+    CTestRegistryValueSwap viewer(TEST_REGISTRY_MACHINE, std::wstring(LOG_VIEWER_CLASS) + L"\\shell\\open\\command",
                               nullptr, L"\"C:\\windows\\system32\\cmd.exe\" /c echo %1>\"" + viewed + L"\"");
 
     TestPeer page = TestPeerStart({"python3"}, KV_SOURCE_ROOT, "diagpeer.py", "--seconds 120");
@@ -357,18 +292,17 @@ TEST(ClientTest, TheNetworkDiagnosticTestsTheHostsOfItsSettingsAndOpensItsLogWhe
     TestChild child;
     std::wstring folder = StartCopy(&child, L"Kv.exe", L"-diag");
 
-    HWND dialog = nullptr;
+    void* dialog = nullptr;
     ASSERT_TRUE(WaitFor(PROGRAM_TIMEOUT_MS, [&] {
-        dialog = FindWindowW(L"#32770", L"Kestravel");
-        return dialog && IsWindowVisible(dialog);
+        dialog = TestFindVisibleWindow(L"#32770", L"Kestravel");
+        return dialog != nullptr;
     })) << TestReadFile(folder + L"stderr.txt");
-    HWND button = GetDlgItem(dialog, IDCANCEL);
-    EXPECT_TRUE(WaitFor(DIAG_DONE_TIMEOUT_MS, [&] { return WindowText(button) == L"&View results"; }))
-        << Narrow(WindowText(button));
+    auto button = [&] { return TestDialogItemText(dialog, TEST_DIALOG_CANCEL); };
+    EXPECT_TRUE(WaitFor(DIAG_DONE_TIMEOUT_MS, [&] { return button() == L"&View results"; })) << Narrow(button());
     std::wstring rows;
     for (int row = 0; row < DIAG_ROWS; ++row) {
-        rows += WindowText(GetDlgItem(dialog, DIAG_LABEL_ID + row)) + L": " +
-                WindowText(GetDlgItem(dialog, DIAG_STATUS_ID + row)) + L"\n";
+        rows += TestDialogItemText(dialog, DIAG_LABEL_ID + row) + L": " +
+                TestDialogItemText(dialog, DIAG_STATUS_ID + row) + L"\n";
     }
     EXPECT_EQ(rows,
               L"Gathering adapter settings: Complete\n"
@@ -379,7 +313,7 @@ TEST(ClientTest, TheNetworkDiagnosticTestsTheHostsOfItsSettingsAndOpensItsLogWhe
               L"Running DirectX diagnostic: Complete\n");
 
     // Closed from its title bar once the tests are done, the dialog opens the results.
-    PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    TestWindowCloseFromTitleBar(dialog);
     EXPECT_EQ(TestChildWait(&child, PROGRAM_TIMEOUT_MS), 0u);
     std::wstring log = data + L"NetworkDiag.log";
     EXPECT_TRUE(WaitFor(PROGRAM_TIMEOUT_MS, [&] { return TestReadFile(viewed).find('\n') != std::string::npos; }));
@@ -500,7 +434,7 @@ TEST(ClientProgram, DISABLED_RunsUntilItsWindowIsClosed) {
     LogSinkAdd(PrintLine);
     std::thread closer([] {
         for (int wait = 0; wait < 1200 && !s_started; ++wait)
-            Sleep(50);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (!CloseGameWindow(Ended, nullptr))
             std::printf("the window could not be closed\n");
     });

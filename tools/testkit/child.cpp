@@ -113,6 +113,10 @@ TestChild::~TestChild() {
         TestChildWait(this, 0);
 }
 
+bool TestChildEnded(const TestChild* child) {
+    return !child->process || WaitForSingleObject(child->process, 0) == WAIT_OBJECT_0;
+}
+
 uint32_t TestChildWait(TestChild* child, uint32_t timeoutMs) {
     if (!child->process)
         return UINT32_MAX;

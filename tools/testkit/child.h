@@ -57,6 +57,9 @@ bool TestChildStart(TestChild* child, const std::wstring& program, const std::ws
 bool TestChildStartLine(TestChild* child, const std::wstring& program, const std::wstring& commandLine,
                         const std::wstring& folder);
 
+// Whether the child has ended (it is still waited for with TestChildWait).
+bool TestChildEnded(const TestChild* child);
+
 // Waits up to `timeoutMs` for the child to end and answers its exit code; a child that is still
 // running then is ended and the answer is UINT32_MAX.
 uint32_t TestChildWait(TestChild* child, uint32_t timeoutMs);

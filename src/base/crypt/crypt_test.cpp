@@ -1,7 +1,6 @@
 #include "base/crypt/crypt.h"
 
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <random>
 #include <sstream>
@@ -16,6 +15,7 @@
 #include "testkit/death.h"
 #include "testkit/hex.h"
 #include "testkit/linux.h"
+#include "testkit/sync.h"
 
 namespace {
 
@@ -285,12 +285,11 @@ TEST(CryptKeyTest, ReleasingAKeyWipesItsState) {
     const void* block = HandleGet(handle, CRYPT_KEY_ACCESS);
     std::string before(MemSize(block), '\0');
     std::string after(before.size(), '\0');
-    SIZE_T done = 0;
-    ASSERT_TRUE(ReadProcessMemory(GetCurrentProcess(), block, before.data(), before.size(), &done));
+    ASSERT_TRUE(TestReadMemory(block, before.data(), before.size()));
     size_t at = before.find(state);
     ASSERT_NE(at, std::string::npos);
     HandleClose(handle);
-    ReadProcessMemory(GetCurrentProcess(), block, after.data(), after.size(), &done);
+    TestReadMemory(block, after.data(), after.size());
     // Only the state's non-zero bytes tell, whatever width its entries have. The heap may reuse a
     // few bytes of a freed block for its own records; the state must not stay.
     size_t kept = 0;

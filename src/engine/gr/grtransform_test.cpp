@@ -1,8 +1,6 @@
 // Transform slots and operations, the projection and look-at against Wine's d3dx9.
 #include "engine/gr/grtransform.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>

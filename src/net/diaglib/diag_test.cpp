@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <windows.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <regex>
 #include <string>
@@ -19,6 +19,8 @@
 #include "testkit/child.h"
 #include "testkit/fuzz.h"
 #include "testkit/peer.h"
+#include "testkit/sync.h"
+#include "testkit/winui.h"
 
 namespace {
 
@@ -93,14 +95,15 @@ TEST(DiagCommandTest, OutputComesLineByLineAndFailuresAreLogged) {
 
     // A set cancel event ends the command at once, without an exit code line.
     DiagLog cancelled;
-    HANDLE cancel = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    CTestEvent cancel(true);
     std::string waiting = SystemCommand("cmd", "/c ping -n 30 127.0.0.1");
-    IDiagRunCommand(waiting.c_str(), &cancelled, cancel);
-    CloseHandle(cancel);
+    IDiagRunCommand(waiting.c_str(), &cancelled, cancel.Handle());
     EXPECT_EQ(LogText(&cancelled).find("exit code"), std::string::npos);
 }
 
 TEST(DiagOsClassTest, TheRouteCommandFollowsTheSystem) {
+    // The platform ids of the system's version record: Windows 95 to Me, and NT.
+    const uint32_t VER_PLATFORM_WIN32_WINDOWS = 1, VER_PLATFORM_WIN32_NT = 2;
     const struct {
         uint32_t platform, major, minor, osClass;
     } cases[] = {
@@ -236,19 +239,20 @@ void RecordViewer(const wchar_t* path) {
     s_viewed = true;
 }
 
-HWND FindDialog() {
-    for (int i = 0; i < 3000; ++i, Sleep(10)) {
-        HWND dialog = FindWindowW(L"#32770", L"Kestravel");
-        if (dialog && IsWindowVisible(dialog))
+void Pause() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+void* FindDialog() {
+    for (int i = 0; i < 3000; ++i, Pause()) {
+        if (void* dialog = TestFindVisibleWindow(L"#32770", L"Kestravel"))
             return dialog;
     }
     return nullptr;
 }
 
-std::wstring ButtonText(HWND dialog) {
-    wchar_t text[64] = L"";
-    GetDlgItemTextW(dialog, IDCANCEL, text, 64);
-    return text;
+std::wstring ButtonText(void* dialog) {
+    return TestDialogItemText(dialog, TEST_DIALOG_CANCEL);
 }
 
 class DiagDialogTest : public ::testing::Test {
@@ -274,18 +278,15 @@ TEST_F(DiagDialogTest, WhenTheTestsAreDoneTheButtonShowsTheResults) {
     std::vector<std::wstring> statuses;
     std::wstring labels;
     std::thread player([&] {
-        HWND dialog = FindDialog();
+        void* dialog = FindDialog();
         ASSERT_TRUE(dialog);
         for (int i = 0; i < 6000 && ButtonText(dialog) != L"&View results"; ++i)
-            Sleep(10);
+            Pause();
         for (int row = 0; row < 6; ++row) {
-            wchar_t text[64] = L"";
-            GetDlgItemTextW(dialog, 3000 + row, text, 64);
-            statuses.push_back(text);
-            GetDlgItemTextW(dialog, 2000 + row, text, 64);
-            labels += std::wstring(text) + L"|";
+            statuses.push_back(TestDialogItemText(dialog, 3000 + row));
+            labels += TestDialogItemText(dialog, 2000 + row) + L"|";
         }
-        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        TestDialogPress(dialog, TEST_DIALOG_CANCEL, false);
     });
     DiagRunDialog(m_log.c_str());
     player.join();
@@ -303,14 +304,14 @@ TEST_F(DiagDialogTest, PressingTheButtonTwiceWhileRunningCancelsOnceAndTheDialog
     std::wstring afterFirst, afterSecond;
     bool closedBetween = false;
     std::thread player([&] {
-        HWND dialog = FindDialog();
+        void* dialog = FindDialog();
         ASSERT_TRUE(dialog);
-        SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        TestDialogPress(dialog, TEST_DIALOG_CANCEL, true);
         afterFirst = ButtonText(dialog);
-        SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        TestDialogPress(dialog, TEST_DIALOG_CANCEL, true);
         afterSecond = ButtonText(dialog);
         // The cancelled tests may end, and the dialog close, before the second press arrives.
-        closedBetween = !IsWindow(dialog);
+        closedBetween = !TestWindowExists(dialog);
     });
     DiagRunDialog(m_log.c_str());
     player.join();

@@ -1,6 +1,5 @@
 // The game-server client's parts that need no server: the login catalogue, the login data cached
 // in the archive and the placing of the login-client library.
-#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +19,7 @@
 #include "testkit/archive.h"
 #include "testkit/child.h"
 #include "testkit/death.h"
+#include "testkit/files.h"
 #include "testkit/hex.h"
 #include "testkit/linux.h"
 #include "testkit/logcapture.h"
@@ -276,24 +276,10 @@ struct PortalFolder {
     std::wstring folder;
 };
 
-FILETIME WriteTime(const std::wstring& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
-    return data.ftLastWriteTime;
-}
-
 std::vector<std::wstring> TempCopies() {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
     std::vector<std::wstring> found;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((std::wstring(temp) + L"KvA*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return found;
-    do {
-        found.push_back(std::wstring(temp) + data.cFileName);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    for (const std::wstring& name : TestFolderNames(TestTemporaryFolder(), L"KvA*"))
+        found.push_back(TestTemporaryFolder() + name);
     return found;
 }
 
@@ -313,15 +299,10 @@ TEST(PortalLoadTest, TheLibraryIsCopiedVerifiedLoadedAndBound) {
     EXPECT_EQ(PortalGet(), nullptr);
 
     // A copy that already holds the archive's bytes is loaded as it is.
-    HANDLE file = CreateFileW(folder.Target().c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-    FILETIME old = {0x10000000, 0x01D00000};
-    SetFileTime(file, nullptr, nullptr, &old);
-    CloseHandle(file);
+    const uint64_t old = 0x01D0000010000000;
+    ASSERT_TRUE(TestSetFileWriteTime(folder.Target(), old));
     EXPECT_EQ(PortalLoadDll(L"10.0.0.1", &fatal), PORTAL_LOAD_OK);
-    FILETIME after = WriteTime(folder.Target());
-    EXPECT_EQ(after.dwLowDateTime, old.dwLowDateTime);
-    EXPECT_EQ(after.dwHighDateTime, old.dwHighDateTime);
+    EXPECT_EQ(TestFileWriteTime(folder.Target()), old);
     PortalUnload();
 
     // A copy with other bytes is replaced by the archive's.
@@ -335,9 +316,9 @@ TEST(PortalLoadTest, ARefusedProgramFolderFailsStartUpForAUserAndFallsBackForAnA
     WriteStream(PORTAL_ARCHIVE_FILE_ID, 0, StandInBytes());
     PortalFolder folder;
     // A folder in the way is refused as a locked-down program folder is: access denied.
-    CreateDirectoryW(folder.Target().c_str(), nullptr);
+    TestMakeFolder(folder.Target());
     for (std::wstring& stale : TempCopies())
-        DeleteFileW(stale.c_str());
+        TestDeleteFile(stale);
 
     PortalTestSetAdmin(0);
     bool fatal = false;

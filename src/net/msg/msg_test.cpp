@@ -1,6 +1,5 @@
 #include "net/msg/msg.h"
 
-#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +17,7 @@
 #include "net/msg/msg_test.h"
 #include "net/msg/msgint.h"
 #include "testkit/peer.h"
+#include "testkit/sync.h"
 
 namespace {
 
@@ -698,7 +698,7 @@ namespace {
 
 // Records one connection's socket until the peer has closed it.
 struct ClosedSocket {
-    HANDLE closed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    CTestEvent closed;
     HExeSocket socket = nullptr;
 };
 
@@ -711,7 +711,7 @@ int NotifyUntilClosed(HExeSocket socket, uint32_t code, void* record, uintptr_t*
     if (code == EXE_SOCKET_DATA)
         static_cast<ExeSocketDataRecord*>(record)->consumed = static_cast<ExeSocketDataRecord*>(record)->bytes;
     if (code == EXE_SOCKET_FAILED || code == EXE_SOCKET_CLOSED)
-        SetEvent(state->closed);
+        state->closed.Set();
     return 1;
 }
 
@@ -728,7 +728,7 @@ TEST(MsgSendTest, ASocketThatRefusesBytesFailsTheSendAndIsReportedOnce) {
     ASSERT_TRUE(ExeAddrParse(&address, L"127.0.0.1", peer.port));
     uint32_t connectionId = 0;
     ExeSocketConnect(&connectionId, &address, NotifyUntilClosed, reinterpret_cast<uintptr_t>(&state), "x", 1, nullptr);
-    ASSERT_EQ(WaitForSingleObject(state.closed, 20000), WAIT_OBJECT_0);
+    ASSERT_TRUE(state.closed.Wait(20000));
     ASSERT_TRUE(state.socket);
 
     CTestLogCapture capture;
@@ -743,5 +743,4 @@ TEST(MsgSendTest, ASocketThatRefusesBytesFailsTheSendAndIsReportedOnce) {
     EXPECT_FALSE(MsgConnFlush(conn));
     EXPECT_EQ(capture.Lines().size(), 1u);
     MsgConnDestroy(conn, 1, 0);
-    CloseHandle(state.closed);
 }

@@ -4,7 +4,6 @@
 #include "base/rtl/exe/filemgr.h"
 
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <cwchar>
@@ -30,6 +29,7 @@
 #include "base/rtl/mem.h"
 #include "testkit/child.h"
 #include "testkit/death.h"
+#include "testkit/files.h"
 #include "testkit/hex.h"
 #include "testkit/logcapture.h"
 #include "testkit/linux.h"
@@ -576,7 +576,7 @@ TEST_F(FileMgrTest, AFileThatIsNoArchiveIsKeptBesideItsReplacement) {
     wchar_t full[MAX_PATH];
     ASSERT_TRUE(PathFromString(full, (TestScratchFolder() + L"junk.dat").c_str(), MAX_PATH));
     const std::wstring path = full;
-    auto exists = [](const std::wstring& file) { return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES; };
+    auto exists = TestPathExists;
 
     const std::string first = TestRandomBytes(3016, 11);
     ASSERT_TRUE(TestWriteFile(path, first));

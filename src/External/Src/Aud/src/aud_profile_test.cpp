@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <process.h>
-#include <winsock2.h>
 
 #include <atomic>
 #include <cstring>
@@ -18,6 +17,7 @@
 #include "testkit/fuzz.h"
 #include "testkit/linux.h"
 #include "testkit/logcapture.h"
+#include "testkit/socket.h"
 
 namespace {
 
@@ -227,57 +227,20 @@ TEST(AudProfiler, StalledPayloadIsWaitedForByTheClock) {
     }
 }
 
-namespace {
-
-// A loopback connection to the profiler on `port`, or INVALID_SOCKET.
-SOCKET Connect(uint16_t port) {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (s != INVALID_SOCKET && connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        closesocket(s);
-        return INVALID_SOCKET;
-    }
-    return s;
-}
-
-// Whether the server closed `s`: a read sees the end of the stream (bounded in case it never comes).
-bool ClosedByServer(SOCKET s) {
-    DWORD bound = 5000;
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&bound), sizeof(bound));
-    char byte;
-    return recv(s, &byte, 1, 0) == 0;
-}
-
-// Whether `s` is still served: a read finds nothing yet and no end of the stream.
-bool StillOpen(SOCKET s) {
-    u_long nonBlocking = 1;
-    ioctlsocket(s, FIONBIO, &nonBlocking);
-    char byte;
-    return recv(s, &byte, 1, 0) == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK;
-}
-
-}  // namespace
-
 // The profiler serves its stated number of clients; one more is closed at once with a log line,
 // and those served stay connected.
 TEST(AudProfiler, ClientsBeyondTheCapAreRefused) {
     uint16_t port = uint16_t(TestPort() + 3);
     ProfiledSystem profiled(port);
     CTestLogCapture log;
-    std::vector<SOCKET> clients;
+    std::vector<CTestClientSocket> clients(AUD_PROFILER_MAX_CLIENTS + 1);
     // Each update of 50 ms accepts one waiting connection.
-    for (uint32_t i = 0; i <= AUD_PROFILER_MAX_CLIENTS; i++) {
-        clients.push_back(Connect(port));
-        ASSERT_NE(INVALID_SOCKET, clients.back());
+    for (CTestClientSocket& client : clients) {
+        ASSERT_TRUE(client.Connect(port));
         ASSERT_EQ(AudResOk, IAudProfilerUpdate(profiled.system(), 50));
     }
-    EXPECT_TRUE(ClosedByServer(clients.back()));
+    EXPECT_TRUE(clients.back().ClosedByServer(5000));
     for (uint32_t i = 0; i < AUD_PROFILER_MAX_CLIENTS; i++)
-        EXPECT_TRUE(StillOpen(clients[i])) << "client " << i;
+        EXPECT_TRUE(clients[i].StillOpen()) << "client " << i;
     EXPECT_EQ(1u, log.Count(L"Audio profiler: 4 clients already connected; another refused"));
-    for (SOCKET s : clients)
-        closesocket(s);
 }

@@ -1,0 +1,29 @@
+// The windows of a program under test, driven as a player would: found by class and title, their
+// controls read, their buttons pressed. Windows are plain pointers so tests need no Windows header.
+#pragma once
+
+#include <string>
+
+// The control id of a dialog's Cancel button, which the program's dialogs use as their main button.
+const int TEST_DIALOG_CANCEL = 2;
+
+// The visible top-level window of class `className` (null: any) titled `title`; null when none is.
+void* TestFindVisibleWindow(const wchar_t* className, const wchar_t* title);
+
+// The title or text of `window`; empty when it has none or is gone.
+std::wstring TestWindowText(void* window);
+
+// The text of the control `id` of `dialog`; empty when there is no such control.
+std::wstring TestDialogItemText(void* dialog, int id);
+
+// Whether `window` still exists.
+bool TestWindowExists(void* window);
+
+// The size of `window`'s client area in pixels; false when the window is gone.
+bool TestWindowClientSize(void* window, int* width, int* height);
+
+// Presses the button `id` of `dialog`: queued, or, with `waitForIt`, handled before the call returns.
+void TestDialogPress(void* dialog, int id, bool waitForIt);
+
+// Closes `window` from its title bar, as the player's close box does.
+void TestWindowCloseFromTitleBar(void* window);
