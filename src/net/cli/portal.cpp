@@ -4,12 +4,12 @@
 #include "net/cli/portal.h"
 
 #include <windows.h>
-#include <shlobj.h>
 
 #include <cstring>
 
 #include "base/os/win32/exe/exelookup.h"
 #include "base/os/win32/osexcept.h"
+#include "base/os/win32/osident.h"
 #include "base/os/win32/ospath.h"
 #include "base/os/win32/ossysinfo.h"
 #include "base/rtl/assertion.h"
@@ -57,7 +57,7 @@ bool IsAdmin() {
     // Before Vista every user may write beside the program.
     if (info.osMajor < 6)
         return true;
-    return IsUserAnAdmin() != FALSE;
+    return OsIsAdmin();
 }
 
 // The folder the library goes into, with a trailing separator.
