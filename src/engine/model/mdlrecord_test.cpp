@@ -13,10 +13,10 @@ namespace {
 const char* SMALL_MODEL = R"({"geometry": {"geosets": [{"positions": [[0,0,0],[1,0,0],[0,1,0]], "indices": [0,1,2]}]},
                               "skeleton": {}})";
 
-// Starts 512 ms before the millisecond clock wraps.
+// Starts 1001 ms before the millisecond clock wraps.
 class MdlRecordCache : public MdlTestWorld {
 protected:
-    uint32_t StartMs() const override { return 0xFFFFFE00u; }
+    uint32_t StartMs() const override { return 0xFFFFFC17u; }
     void TearDown() override {
         MdlRecordTestDestroyUnusedAll();
         EXPECT_EQ(0u, MdlRecordTestCacheCount());
@@ -36,10 +36,10 @@ TEST_F(MdlRecordCache, ReleasedRecordsAreReusedWithinASecondAndReloadedAfterIt) 
     MdlRecordAcquire(geom);
     MdlRecordAcquire(skel);
     MdlRecordRelease(geom, 0);
-    MdlRecordRelease(skel, 0);
+    MdlRecordRelease(skel, 0);   // expiry 0xFFFFFFFF, the last millisecond before the wrap
     EXPECT_EQ(2u, MdlRecordTestUnusedCount());
 
-    // 999 ms later, past the wrap: the same records, not read again (the file is gone by now).
+    // 999 ms later: the same records, not read again (the file is gone by now).
     ASSERT_TRUE(FileDeleteId(nullptr, id));
     TimeAdvance(999);
     ModelFlushUnused();
@@ -49,18 +49,15 @@ TEST_F(MdlRecordCache, ReleasedRecordsAreReusedWithinASecondAndReloadedAfterIt) 
     EXPECT_EQ(geom, geomAgain);
     EXPECT_EQ(skel, skelAgain);
     EXPECT_EQ(1u, geomAgain->m_geoCount);
-    MdlRecordAcquire(geomAgain);
-    MdlRecordAcquire(skelAgain);
-    EXPECT_EQ(0u, MdlRecordTestUnusedCount());
-
-    // Released again; 1001 ms later a flush frees them and the next load reads the file anew.
-    Put(id, 0, file);
-    MdlRecordRelease(geomAgain, 0);
-    MdlRecordRelease(skelAgain, 0);
-    TimeAdvance(1000);
+    TimeAdvance(1);
     ModelFlushUnused();
     EXPECT_EQ(2u, MdlRecordTestCacheCount());
+
+    // 1001 ms after the release the clock has wrapped to 0: a flush frees them, and the next
+    // load reads the file anew.
+    Put(id, 0, file);
     TimeAdvance(1);
+    ASSERT_EQ(0u, TimeGetMs());
     ModelFlushUnused();
     EXPECT_EQ(0u, MdlRecordTestCacheCount());
     MdlLoad(IdName(id).c_str(), &geom, &skel, nullptr);
