@@ -20,9 +20,9 @@ float* s_pow43;
 float s_pow2Half[256];   // 2^(-x/2): scale factors
 float s_pow2Minus2[256]; // 2^(-2x): sub-block gains
 
-// Band tables: MPEG-1 44.1, 48, 32 kHz; MPEG-2 22.05, 24, 16 kHz (MPEG-2.5 11.025 and 12 kHz
-// share them); MPEG-2.5 8 kHz, whose bands the standard's extension defines twice as wide as
-// the 16 kHz ones at low frequencies, as encoders write them.
+// Band tables: MPEG-1 44.1, 48, 32 kHz; MPEG-2 22.05, 24, 16 kHz; MPEG-2.5 8 kHz. MPEG-2.5 at
+// 11.025 and 12 kHz uses the 16 kHz bands, and at 8 kHz bands of its own, as the extension's
+// encoders and decoders do.
 const Mp3Bands s_bands[7] = {
     {{0, 4, 8, 12, 16, 20, 24, 30, 36, 44, 52, 62, 74, 90, 110, 134, 162, 196, 238, 288, 342, 418, 576},
      {0, 4, 8, 12, 16, 22, 30, 40, 52, 66, 84, 106, 136, 192}},
@@ -66,8 +66,8 @@ float s_aliasCa[8];
 int Mp3BandRow(const Mp3Stream* mp) {
     if (mp->id)
         return int(mp->sampleRateIndex);
-    if (mp->mpeg25 && mp->sampleRateIndex == 2)
-        return 6;
+    if (mp->mpeg25)
+        return mp->sampleRateIndex == 2 ? 6 : 5;
     return 3 + int(mp->sampleRateIndex);
 }
 
@@ -345,11 +345,6 @@ void Mp3DecodeHuffman(Mp3Stream* mp, int gr, int ch, uint16_t* values) {
         uint16_t quad[4];
         for (int k = 0; k < 4; ++k)
             quad[k] = Mp3SignedValue(v >> (3 - k) & 1, buf, pos);
-        if (*pos > end) {
-            // The standard drops a quadruple that runs past the granule's bits: they belong to
-            // whatever follows (stuffing or the next granule).
-            break;
-        }
         for (int k = 0; k < 4; ++k)
             values[line + k] = quad[k];
         line += 4;

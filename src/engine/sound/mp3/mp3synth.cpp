@@ -132,8 +132,10 @@ void Mp3SynthGranule(Mp3Stream* mp, int gr, float lines[2][576], int16_t* pcm) {
             limit = 32;
             break;
         }
+        // Alias reduction carries the last eight lines of a subband into the first eight of the
+        // next, so the subband after the last filled line may hold values too.
         uint32_t filled = mp->filledLines[ch];
-        uint32_t bands = filled == 0 ? 1 : (filled - 1) / 18 + 1;
+        uint32_t bands = filled == 0 ? 1 : (filled - 1 + 8) / 18 + 1;
         if (bands > limit)
             limit = bands;
     }
