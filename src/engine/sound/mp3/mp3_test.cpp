@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -17,7 +18,7 @@ protected:
     void TearDown() override { MemDeleteObject(m_stream); }
 
     // Compares our decode of `mp3` with mpg123's: the same sample count, each sample within 1 LSB.
-    static void ExpectMatchesReference(const std::string& mp3, const Mp3WaveFormat& expected) {
+    static void ExpectMatchesReference(const std::string& mp3, const Mp3WaveFormat& expected, bool clips = false) {
         std::string ours;
         Mp3WaveFormat format;
         ASSERT_TRUE(Mp3TestDecodeAll(mp3, &ours, &format));
@@ -41,6 +42,11 @@ protected:
             differing += d != 0;
             if (d > worst)
                 worst = d, worstAt = i;
+        }
+        if (clips) {
+            // Both ends of the range are reached: the decoded signal went beyond 16 bits and was clipped.
+            EXPECT_NE(std::find(a, a + samples, int16_t(32767)), a + samples);
+            EXPECT_NE(std::find(a, a + samples, int16_t(-32768)), a + samples);
         }
         EXPECT_LE(worst, 1) << "at sample " << worstAt << " of " << samples << ": ours " << a[worstAt] << ", mpg123 "
                             << b[worstAt] << "; " << differing << " samples differ";
@@ -87,7 +93,7 @@ TEST_P(Mp3EncodedTest, DecodesLikeMpg123) {
     Mp3WaveFormat expected = {};
     expected.channels = uint16_t(c.channels);
     expected.samplesPerSec = c.rate;
-    ExpectMatchesReference(mp3, expected);
+    ExpectMatchesReference(mp3, expected, c.square);
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, Mp3EncodedTest, testing::ValuesIn(ENCODED_CASES),
