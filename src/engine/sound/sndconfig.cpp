@@ -7,6 +7,10 @@
 #include "base/rtl/log.h"
 #include "base/rtl/profile.h"
 #include "base/rtl/str.h"
+#include "engine/sound/sndenv.h"
+#include "engine/sound/sndint.h"
+#include "engine/sound/sndsound.h"
+#include "engine/sound/sound.h"
 
 namespace {
 
@@ -144,4 +148,48 @@ bool SndConfigReadEnvironments(const wchar_t* path, SndEnvironmentConfigProc pro
 
 void SndConfigDefaultEnvironment(SndEnvironmentConfig* environment) {
     ReadEnvironment(nullptr, nullptr, environment);
+}
+
+// --- The sound API's loaders (sound.h) ---
+
+namespace {
+
+bool s_soloSeen = false;
+
+void ApplyCategory(const SndCategoryConfig& config, void*) {
+    SndCategory* category = SndCategoryGet(SndNameKey(config.name));
+    category->m_volume = config.volumeDb;
+    category->m_effects = config.effectsDb;
+    category->m_minSounds = config.minSounds;
+    category->m_maxSounds = config.maxSounds;
+    category->m_limit = config.maxSounds;
+    category->m_soundType = int32_t(config.soundType);
+    category->m_3dMode = int32_t(config.mode3d);
+    category->m_solo = config.solo;
+    category->m_mute = config.mute;
+    memcpy(category->m_name, config.name, sizeof(category->m_name));
+    s_soloSeen |= config.solo != 0;
+    category->UpdateLimit(s_soloSeen);
+}
+
+void AppendEnvironment(const SndEnvironmentConfig& config, void*) {
+    static_assert(sizeof(SndEnvironment) == sizeof(config.words), "an environment is its 23 words");
+    SndEnvironment environment;
+    memcpy(&environment, config.words, sizeof(environment));
+    SndEnvAppend(environment);
+}
+
+}  // namespace
+
+void SndLoadConfig(const wchar_t* name) {
+    // Without a profile, categories made on demand get the limits 4..12 of no-profile mode.
+    SndCategorySetProfileLoaded(true);
+    if (!SndConfigReadCategories(name, ApplyCategory, nullptr))
+        SndCategorySetProfileLoaded(false);
+}
+
+void SndLoadReverbConfig(const wchar_t* name) {
+    SndTypeScaleStart(SndGetTypeScale(SND_SCALE_REVERB), 1.0f, 0);
+    if (name)
+        SndConfigReadEnvironments(name, AppendEnvironment, nullptr);
 }

@@ -11,77 +11,58 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/path.h"
 #include "base/rtl/str.h"
+#include "engine/sound/sndenv.h"
+#include "engine/sound/sndint.h"
+#include "engine/sound/sndmusic.h"
+#include "engine/sound/sndsound.h"
 
 namespace {
-
-// Play-request flag bits the byte code sets.
-const uint32_t FLAG_TYPE_MASK = 0xF;
-const uint32_t FLAG_LOOPING = 0x10;
-const uint32_t FLAG_VOLUME = 0x80;
-const uint32_t FLAG_PAN = 0x100;
-const uint32_t FLAG_PITCH = 0x200;
-const uint32_t FLAG_3D = 0x400;
-const uint32_t FLAG_MOVABLE = 0x800;
-const uint32_t FLAG_DISTANCE = 0x1000;
-const uint32_t FLAG_PRIORITY = 0x2000;
-const uint32_t FLAG_TIMED = 0x4000;
-const uint32_t FLAG_LEVEL = 0x10000;
-const uint32_t FLAG_CATEGORY = 0x40000;
-const uint32_t FLAG_VOLUME_ENV = 0x80000;
-const uint32_t FLAG_PITCH_ENV = 0x100000;
-const uint32_t FLAG_PAN_ENV = 0x200000;
-const uint32_t FLAG_NO_LIBRARY = 0x10000000;
-const uint32_t FLAG_NO_HANDLE_INTERNAL = 0x80000000;
 
 // What a scripted sound passes on to the sounds its script plays.
 const uint32_t INHERITED_FLAGS = 0x8001A000;
 const uint32_t TYPE_EFFECT = 1;
 const uint32_t TYPE_MUSIC = 3;
 const uint32_t MODE_FROM_CATEGORY = 3;
-const uint32_t MODE_FLAGS[3] = {0, FLAG_3D | FLAG_DISTANCE, FLAG_3D | FLAG_DISTANCE | FLAG_MOVABLE};
+const uint32_t MODE_FLAGS[3] = {0, SND_FLAG_3D | SND_FLAG_DISTANCE, SND_FLAG_3D | SND_FLAG_DISTANCE | SND_FLAG_MOVABLE};
 
 const int32_t PC_ENDED = -1;
 const uint32_t STOPPED_POLL_MS = 100;
 const uint32_t BUSY_WAIT_MS = 500;
 
-int32_t VolumeToDb(float volume) {
-    if (!(volume >= 0.01f))
-        return -10000;
-    if (volume > 1.0f)
-        return 0;
-    return int32_t(2000.0f * log10f(volume));
-}
-
-class CNullHost : public CSndScriptHost {
+// The sound system itself.
+class CSystemHost : public CSndScriptHost {
 public:
-    HHandle SoundCreate(const wchar_t*, const SndScriptRequest&) override { return nullptr; }
-    bool SoundIsActive(HHandle) override { return false; }
-    void SoundStop(HHandle, int32_t) override {}
-    void SoundClose(HHandle sound) override { HandleCloseSafe(sound); }
-    void SoundSetPosition(HHandle, const float*) override {}
-    void SoundSetVolume(HHandle, float) override {}
-    float SoundGetLevel(HHandle) override { return 0.0f; }
-    HHandle MusicCreate(const wchar_t*, const SndScriptRequest&, const int32_t*) override { return nullptr; }
-    bool MusicIsActive(HHandle) override { return false; }
-    void MusicClose(HHandle music) override { HandleCloseSafe(music); }
-    void MusicSetVolume(HHandle, float) override {}
-    void MusicStopAll() override {}
-    void MusicFadeAll(uint32_t) override {}
-    int32_t ParamGet(uint32_t) override { return 0; }
-    void ParamSet(uint32_t, int32_t) override {}
-    uint32_t CategorySoundType(uint32_t) override { return 0; }
-    uint32_t Category3dMode(uint32_t) override { return 0; }
-    void CallScriptFunc(uint32_t) override {}
-    void SetTypeScale(uint32_t, float, uint32_t) override {}
-    void SetReverbLevel(float, uint32_t) override {}
-    RandomMinStd* Random() override { return &m_random; }
-
-private:
-    RandomMinStd m_random{1, 1};
+    HHandle SoundCreate(const wchar_t* path, const SndInfo& request) override { return SndCreate(path, request); }
+    bool SoundIsActive(HHandle sound) override { return SndIsActive(sound); }
+    void SoundStop(HHandle sound, uint32_t fadeMs) override { SndStop(sound, fadeMs); }
+    void SoundClose(HHandle sound) override { HandleClose(sound); }
+    void SoundSetPosition(HHandle sound, const SndVector& position) override { SndSetPosition(sound, position); }
+    void SoundSetVolume(HHandle sound, float volume) override { SndSetVolume(sound, volume); }
+    float SoundGetLevel(HHandle sound) override { return SndGetLevel(sound); }
+    HHandle MusicCreate(const wchar_t* path, const SndInfo& request, const int32_t block[3]) override {
+        int32_t* words = SndGetMusicParamBlock();
+        words[3] = block[0];
+        words[4] = block[1];
+        words[5] = block[2];
+        return SndMusicCreate(path, request);
+    }
+    bool MusicIsActive(HHandle music) override { return SndMusicIsActive(music); }
+    void MusicClose(HHandle music) override { HandleClose(music); }
+    void MusicSetVolume(HHandle music, float volume) override { SndMusicSetVolume(music, volume); }
+    void MusicStopAll() override { SndMusicStopAll(); }
+    void MusicFadeAll(uint32_t fadeMs) override { SndMusicFadeAll(fadeMs); }
+    int32_t ParamGet(uint32_t key) override { return SndGetParam(key); }
+    void ParamSet(uint32_t key, int32_t value) override { SndSetParam(key, value); }
+    uint32_t CategorySoundType(uint32_t category) override { return SndCategoryFind(category)->SoundType(); }
+    uint32_t Category3dMode(uint32_t category) override { return uint32_t(SndCategoryFind(category)->Mode3d()); }
+    void CallScriptFunc(uint32_t key) override { SndCallScriptFunc(key); }
+    void SetTypeScale(uint32_t type, float scale, uint32_t ms) override { SndSetTypeScale(type, scale, ms); }
+    void SetReverbLevel(float level, uint32_t ms) override { SndEnvSetLevel(level, ms); }
+    RandomMinStd* Random() override { return SndGetRandom(); }
 };
 
-CNullHost s_nullHost;
-CSndScriptHost* s_host = &s_nullHost;
+CSystemHost s_systemHost;
+CSndScriptHost* s_host = &s_systemHost;
 
 class CScriptCode : public CHandleObject {
 public:
@@ -97,7 +78,7 @@ public:
     ~CScriptContext() override;
 
     CScriptCode* m_code = nullptr;
-    SndScriptRequest m_template;
+    SndInfo m_template;
     TArray<HHandle> m_sounds;
     HHandle m_music = nullptr;
     bool m_environmentFlag = false;
@@ -244,7 +225,7 @@ private:
 };
 
 void CInterpreter::ResetTemplate() {
-    SndScriptRequest& request = m_context->m_template;
+    SndInfo& request = m_context->m_template;
     request.flags = m_context->m_baseFlags;
     request.volumeEnvelope.Clear();
     request.pitchEnvelope.Clear();
@@ -256,17 +237,17 @@ void CInterpreter::PlayMusic(int32_t index, const int32_t block[3]) {
     // A bad index only skips the music: the music branch never ends the script.
     if (!File(index, path))
         return;
-    SndScriptRequest& request = m_context->m_template;
-    request.flags = (request.flags & ~FLAG_TYPE_MASK) | TYPE_MUSIC;
+    SndInfo& request = m_context->m_template;
+    request.flags = (request.flags & ~SND_FLAG_TYPE_MASK) | TYPE_MUSIC;
     if (m_context->m_music)
         s_host->MusicClose(m_context->m_music);
     m_context->m_music = s_host->MusicCreate(path, request, block);
 }
 
 void CInterpreter::PlayFile(int32_t index) {
-    SndScriptRequest& request = m_context->m_template;
-    if ((request.flags & FLAG_TYPE_MASK) == TYPE_MUSIC) {
-        request.flags |= FLAG_NO_LIBRARY;
+    SndInfo& request = m_context->m_template;
+    if ((request.flags & SND_FLAG_TYPE_MASK) == TYPE_MUSIC) {
+        request.flags |= SND_FLAG_NO_LIBRARY;
         const int32_t block[3] = {0, 0, 0};
         PlayMusic(index, block);
         return;
@@ -329,7 +310,7 @@ bool CInterpreter::Step(uint32_t* waitMs, bool* busyWait) {
     const uint8_t* operand = code + pc + 1;
     uint32_t next = pc + size;
 
-    SndScriptRequest& request = context->m_template;
+    SndInfo& request = context->m_template;
     switch (op) {
         case 0:
             Push(Local(operand[0]));
@@ -395,21 +376,21 @@ bool CInterpreter::Step(uint32_t* waitMs, bool* busyWait) {
             break;
         case 14:
             request.pan = PopHundredths(-1.0f, 1.0f);
-            request.flags |= FLAG_PAN;
+            request.flags |= SND_FLAG_PAN;
             break;
         case 15:
-            request.volumeDb = VolumeToDb(PopHundredths(0.0f, 1.0f));
-            request.flags |= FLAG_VOLUME;
+            request.volumeDb = SndVolumeToDb(PopHundredths(0.0f, 1.0f));
+            request.flags |= SND_FLAG_VOLUME;
             break;
         case 16:
             request.pitch = PopHundredths(0.2f, 2.0f);
-            request.flags |= FLAG_PITCH;
+            request.flags |= SND_FLAG_PITCH;
             break;
         case 17: {
             uint32_t mode = uint32_t(Pop());
             if (mode <= 2) {
                 context->m_mode3d = mode;
-                if (!(request.flags & FLAG_PAN))
+                if (!(request.flags & SND_FLAG_PAN))
                     request.flags |= MODE_FLAGS[mode];
             }
             break;
@@ -421,16 +402,16 @@ bool CInterpreter::Step(uint32_t* waitMs, bool* busyWait) {
             uint32_t time = uint32_t(Pop());
             request.loopTime = time;
             if (time)
-                request.flags |= FLAG_TIMED;
-            else if (!(context->m_baseFlags & FLAG_NO_HANDLE_INTERNAL))
-                request.flags |= FLAG_LOOPING;
+                request.flags |= SND_FLAG_TIMED;
+            else if (!(context->m_baseFlags & SND_FLAG_INTERNAL_NO_HANDLE))
+                request.flags |= SND_FLAG_LOOPING;
             break;
         }
         case 20: {
             int32_t value = PopRanged(-10000, 0);
             uint32_t time = uint32_t(Pop());
-            request.flags |= FLAG_VOLUME_ENV | FLAG_VOLUME;
-            request.volumeEnvelope.Add(SndScriptVolumeKey{value, time});
+            request.flags |= SND_FLAG_VOLUME_ENV | SND_FLAG_VOLUME;
+            request.volumeEnvelope.Append(value, time);
             break;
         }
         case 21:
@@ -438,23 +419,23 @@ bool CInterpreter::Step(uint32_t* waitMs, bool* busyWait) {
             bool pan = op == 21;
             float value = pan ? PopHundredths(-1.0f, 1.0f) : PopHundredths(0.2f, 2.0f);
             uint32_t time = uint32_t(Pop());
-            request.flags |= pan ? FLAG_PAN_ENV | FLAG_PAN : FLAG_PITCH_ENV | FLAG_PITCH;
-            (pan ? request.panEnvelope : request.pitchEnvelope).Add(SndScriptFloatKey{value, time});
+            request.flags |= pan ? SND_FLAG_PAN_ENV | SND_FLAG_PAN : SND_FLAG_PITCH_ENV | SND_FLAG_PITCH;
+            (pan ? request.panEnvelope : request.pitchEnvelope).Append(value, time);
             break;
         }
         case 23:
             request.volumeDb = PopRanged(-10000, 0);
-            request.flags |= FLAG_VOLUME;
+            request.flags |= SND_FLAG_VOLUME;
             break;
         case 24: {
             uint32_t category = uint32_t(Pop());
             uint32_t type = s_host->CategorySoundType(category);
             request.category = category;
-            request.flags = (request.flags & ~FLAG_TYPE_MASK) | FLAG_CATEGORY | (type & FLAG_TYPE_MASK);
+            request.flags = (request.flags & ~SND_FLAG_TYPE_MASK) | SND_FLAG_CATEGORY | (type & SND_FLAG_TYPE_MASK);
             break;
         }
         case 25:
-            Push(s_host->ParamGet(SND_SCRIPT_PARAM_MUSIC_A));
+            Push(s_host->ParamGet(SND_PARAM_MUSIC_A));
             break;
         case 26: {
             int32_t index = Pop();
@@ -491,23 +472,23 @@ bool CInterpreter::Step(uint32_t* waitMs, bool* busyWait) {
             break;
         case 32: {
             int32_t x = Pop();
-            s_host->ParamSet(SND_SCRIPT_PARAM_MUSIC_A, x);
-            s_host->ParamSet(SND_SCRIPT_PARAM_MUSIC_B, 0);
+            s_host->ParamSet(SND_PARAM_MUSIC_A, x);
+            s_host->ParamSet(SND_PARAM_MUSIC_B, 0);
             break;
         }
         case 33:
-            Push(int32_t(request.flags & FLAG_PRIORITY));
+            Push(int32_t(request.flags & SND_FLAG_PRIORITY));
             break;
         case 34:
-            Push(s_host->ParamGet(SND_SCRIPT_PARAM_MUSIC_B));
+            Push(s_host->ParamGet(SND_PARAM_MUSIC_B));
             break;
         case 35: {
             uint32_t bit = 1u << (uint32_t(Pop()) & 31);
-            Push(int32_t(bit & uint32_t(s_host->ParamGet(SND_SCRIPT_PARAM_MUSIC_B))));
+            Push(int32_t(bit & uint32_t(s_host->ParamGet(SND_PARAM_MUSIC_B))));
             break;
         }
         case 36:
-            request.flags |= FLAG_LEVEL;
+            request.flags |= SND_FLAG_LEVEL;
             break;
         case 37:
             s_host->CallScriptFunc(uint32_t(Pop()));
@@ -591,7 +572,7 @@ void CollectEnded(CScriptContext* context) {
 }  // namespace
 
 void SndScriptSetHost(CSndScriptHost* host) {
-    s_host = host ? host : &s_nullHost;
+    s_host = host ? host : &s_systemHost;
 }
 
 HSndScriptCode SndScriptCodeCreate(const wchar_t* fileName, HRiff riff) {
@@ -639,7 +620,7 @@ uint32_t SndScriptCodeGetFileCount(HSndScriptCode handle) {
     return code ? code->m_nameStarts.Count() : 0;
 }
 
-HSndScriptContext SndScriptContextCreate(HSndScriptCode codeHandle, const float position[3], float distance,
+HSndScriptContext SndScriptContextCreate(HSndScriptCode codeHandle, const SndVector& position, float distance,
                                          uint32_t flags) {
     CScriptCode* code = static_cast<CScriptCode*>(HandleGet(codeHandle, SND_SCRIPT_CODE_KEY));
     ASSERT_MSG(code, "code");
@@ -649,8 +630,7 @@ HSndScriptContext SndScriptContextCreate(HSndScriptCode codeHandle, const float 
     code->AddRef();
     context->m_code = code;
     context->m_template.flags = (flags & INHERITED_FLAGS) | TYPE_EFFECT;
-    for (int i = 0; i < 3; ++i)
-        context->m_template.position[i] = position ? position[i] : 0.0f;
+    context->m_template.position = position;
     context->m_template.distance = distance;
     context->m_baseFlags = context->m_template.flags;
     return HandleCreate(context, "HSndScriptContext", SND_SCRIPT_CONTEXT_KEY, nullptr, nullptr);
@@ -682,7 +662,7 @@ uint32_t SndScriptRun(HSndScriptContext handle) {
     return HasSoundsOrMusic(context) ? STOPPED_POLL_MS : 0;
 }
 
-void SndScriptStop(HSndScriptContext handle, int32_t fadeMs) {
+void SndScriptContextStop(HSndScriptContext handle, uint32_t fadeMs) {
     CScriptContext* context = GetContext(handle);
     if (!context)
         return;
@@ -692,17 +672,16 @@ void SndScriptStop(HSndScriptContext handle, int32_t fadeMs) {
     CloseHandles(context);
 }
 
-void SndScriptSetPosition(HSndScriptContext handle, const float position[3]) {
+void SndScriptContextSetPosition(HSndScriptContext handle, const SndVector& position) {
     CScriptContext* context = GetContext(handle);
     if (!context)
         return;
-    for (int i = 0; i < 3; ++i)
-        context->m_template.position[i] = position[i];
+    context->m_template.position = position;
     for (HHandle sound : context->m_sounds)
         s_host->SoundSetPosition(sound, position);
 }
 
-void SndScriptSetVolume(HSndScriptContext handle, float volume) {
+void SndScriptContextSetVolume(HSndScriptContext handle, float volume) {
     CScriptContext* context = GetContext(handle);
     if (!context)
         return;
@@ -712,13 +691,13 @@ void SndScriptSetVolume(HSndScriptContext handle, float volume) {
         s_host->MusicSetVolume(context->m_music, volume);
 }
 
-void SndScriptSetValue(HSndScriptContext handle, uint32_t key, int32_t value) {
+void SndScriptContextSetValue(HSndScriptContext handle, uint32_t key, int32_t value) {
     CScriptContext* context = GetContext(handle);
     if (context)
         context->m_values[key] = value;
 }
 
-int32_t SndScriptGetValue(HSndScriptContext handle, uint32_t key) {
+int32_t SndScriptContextGetValue(HSndScriptContext handle, uint32_t key) {
     CScriptContext* context = GetContext(handle);
     if (!context)
         return 0;
@@ -726,7 +705,7 @@ int32_t SndScriptGetValue(HSndScriptContext handle, uint32_t key) {
     return found == context->m_values.end() ? 0 : found->second;
 }
 
-float SndScriptGetLevel(HSndScriptContext handle) {
+float SndScriptContextGetLevel(HSndScriptContext handle) {
     CScriptContext* context = GetContext(handle);
     if (!context)
         return 0.0f;
@@ -738,12 +717,12 @@ float SndScriptGetLevel(HSndScriptContext handle) {
     return 0.0f;
 }
 
-int32_t SndScriptGetEnvironment(HSndScriptContext handle) {
+int32_t SndScriptContextGetEnvironment(HSndScriptContext handle) {
     CScriptContext* context = GetContext(handle);
     return context ? context->m_environment : -1;
 }
 
-bool SndScriptTakeEnvironmentFlag(HSndScriptContext handle) {
+bool SndScriptContextTakeEnvironmentFlag(HSndScriptContext handle) {
     CScriptContext* context = GetContext(handle);
     if (!context)
         return false;
@@ -752,7 +731,7 @@ bool SndScriptTakeEnvironmentFlag(HSndScriptContext handle) {
     return flag;
 }
 
-void SndScriptReset(HSndScriptContext handle) {
+void SndScriptContextReset(HSndScriptContext handle) {
     CScriptContext* context = GetContext(handle);
     if (!context)
         return;
@@ -767,7 +746,23 @@ bool SndScriptGetFile(HSndScriptContext handle, uint32_t index, wchar_t* path, s
     return context && ResolveFile(context, index, path, chars);
 }
 
-bool SndScriptHasEnded(HSndScriptContext handle) {
+bool SndScriptContextHasEnded(HSndScriptContext handle) {
     CScriptContext* context = GetContext(handle);
     return !context || context->m_pc == PC_ENDED;
+}
+
+void SndScriptUpdate() {
+    uint32_t now = SndGetTime();
+    while (CSoundImp* sound = SndSoundScriptHead()) {
+        if (int32_t(uint32_t(sound->m_scriptLink.m_priority) - now) > 0)
+            break;
+        HSndScriptContext context = sound->GetContext();
+        uint32_t next = SndScriptRun(context);
+        if (SndScriptContextTakeEnvironmentFlag(context))
+            SndEnvListAdd(sound);
+        if (!next)
+            sound->Destroy();
+        else
+            SndSoundScriptSchedule(sound, now + next);
+    }
 }

@@ -12,10 +12,10 @@
 
 #include <cstdint>
 
-#include "base/rtl/array.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/random.h"
 #include "base/rtl/riff.h"
+#include "engine/sound/sound.h"
 
 typedef HHandle HSndScriptCode;
 typedef HHandle HSndScriptContext;
@@ -36,56 +36,25 @@ const uint32_t SND_SCRIPT_MAX_WAIT_MS = 300000;
 const uint32_t SND_SCRIPT_MAX_MUSIC_FADE_MS = 3500;
 const uint32_t SND_SCRIPT_PATH_CHARS = 260;
 
-// Keyed parameters the byte code reads and writes.
-const uint32_t SND_SCRIPT_PARAM_MUSIC_A = 0x4DD95B92;
-const uint32_t SND_SCRIPT_PARAM_MUSIC_B = 0x9735747C;
-
-// One envelope key: a value (millibels for volume, a factor for pitch, a position for pan) reached
-// after `timeMs`.
-struct SndScriptVolumeKey {
-    int32_t valueDb;
-    uint32_t timeMs;
-};
-struct SndScriptFloatKey {
-    float value;
-    uint32_t timeMs;
-};
-
-// The request template of a context: what every sound the script plays is asked with. The fields
-// and flag bits are those of the sound system's play request.
-struct SndScriptRequest {
-    uint32_t flags = 0;
-    int32_t volumeDb = 0;
-    float pan = 0.0f;
-    float pitch = 0.0f;
-    float distance = 0.0f;
-    uint32_t loopTime = 0;
-    float position[3] = {0.0f, 0.0f, 0.0f};
-    uint32_t category = 0;
-    TArray<SndScriptVolumeKey> volumeEnvelope;
-    TArray<SndScriptFloatKey> pitchEnvelope;
-    TArray<SndScriptFloatKey> panEnvelope;
-};
-
 // What scripts do to the rest of the sound system. Sounds and music are the sound system's HSound
-// and HMusic handles; a script closes every handle it was given. The default host (when none is
-// set) plays nothing.
+// and HMusic handles; a script closes every handle it was given. The default host is the sound
+// system itself; tests put their own in its place.
 class CSndScriptHost {
 public:
     virtual ~CSndScriptHost() = default;
 
     // Sounds: create answers an open handle, or null when nothing was made.
-    virtual HHandle SoundCreate(const wchar_t* path, const SndScriptRequest& request) = 0;
+    virtual HHandle SoundCreate(const wchar_t* path, const SndInfo& request) = 0;
     virtual bool SoundIsActive(HHandle sound) = 0;
-    virtual void SoundStop(HHandle sound, int32_t fadeMs) = 0;
+    virtual void SoundStop(HHandle sound, uint32_t fadeMs) = 0;
     virtual void SoundClose(HHandle sound) = 0;
-    virtual void SoundSetPosition(HHandle sound, const float position[3]) = 0;
+    virtual void SoundSetPosition(HHandle sound, const SndVector& position) = 0;
     virtual void SoundSetVolume(HHandle sound, float volume) = 0;
     virtual float SoundGetLevel(HHandle sound) = 0;
 
     // Music: create answers an open handle, or null; `block` holds words 3, 4 and 5 of the music
     // parameter block. A fade time of 0 stops at once.
-    virtual HHandle MusicCreate(const wchar_t* path, const SndScriptRequest& request, const int32_t block[3]) = 0;
+    virtual HHandle MusicCreate(const wchar_t* path, const SndInfo& request, const int32_t block[3]) = 0;
     virtual bool MusicIsActive(HHandle music) = 0;
     virtual void MusicClose(HHandle music) = 0;
     virtual void MusicSetVolume(HHandle music, float volume) = 0;
@@ -105,7 +74,7 @@ public:
     virtual RandomMinStd* Random() = 0;
 };
 
-// Makes `host` the one scripts use (null restores the default); the host outlives every context.
+// Makes `host` the one scripts use (null restores the sound system); the host outlives every context.
 void SndScriptSetHost(CSndScriptHost* host);
 
 // --- Code ---
@@ -121,7 +90,7 @@ uint32_t SndScriptCodeGetFileCount(HSndScriptCode code);
 
 // A new context running `code` (which gains a reference) for a scripted sound at `position` and
 // `distance`, requested with `flags`.
-HSndScriptContext SndScriptContextCreate(HSndScriptCode code, const float position[3], float distance,
+HSndScriptContext SndScriptContextCreate(HSndScriptCode code, const SndVector& position, float distance,
                                          uint32_t flags);
 
 // Runs the script: milliseconds until it wants to run again; 0 once it and all its sounds and music
@@ -129,28 +98,28 @@ HSndScriptContext SndScriptContextCreate(HSndScriptCode code, const float positi
 uint32_t SndScriptRun(HSndScriptContext context);
 
 // Ends the script: its sounds stop with `fadeMs` (0 at once) and every handle is closed.
-void SndScriptStop(HSndScriptContext context, int32_t fadeMs);
+void SndScriptContextStop(HSndScriptContext context, uint32_t fadeMs);
 
 // Moves the template and every sound of the script to `position`.
-void SndScriptSetPosition(HSndScriptContext context, const float position[3]);
+void SndScriptContextSetPosition(HSndScriptContext context, const SndVector& position);
 
 // Gives every sound of the script, and its music, the volume `volume` (0..1).
-void SndScriptSetVolume(HSndScriptContext context, float volume);
+void SndScriptContextSetVolume(HSndScriptContext context, float volume);
 
 // The script values: keyed numbers shared by the script and the game; an absent key reads 0.
-void SndScriptSetValue(HSndScriptContext context, uint32_t key, int32_t value);
-int32_t SndScriptGetValue(HSndScriptContext context, uint32_t key);
+void SndScriptContextSetValue(HSndScriptContext context, uint32_t key, int32_t value);
+int32_t SndScriptContextGetValue(HSndScriptContext context, uint32_t key);
 
 // The first non-zero level among the script's sounds, else 0.
-float SndScriptGetLevel(HSndScriptContext context);
+float SndScriptContextGetLevel(HSndScriptContext context);
 
 // The environment index the script selected last (-1 before any), and whether it selected one
 // since the last take (the flag is cleared).
-int32_t SndScriptGetEnvironment(HSndScriptContext context);
-bool SndScriptTakeEnvironmentFlag(HSndScriptContext context);
+int32_t SndScriptContextGetEnvironment(HSndScriptContext context);
+bool SndScriptContextTakeEnvironmentFlag(HSndScriptContext context);
 
 // Closes the script's sounds and music and starts it again from the beginning.
-void SndScriptReset(HSndScriptContext context);
+void SndScriptContextReset(HSndScriptContext context);
 
 // The path that opens file `index` of the script into `path` of `chars` characters; false when the
 // index is out of range or the name may not be opened (a rooted path, a drive, "..", or a plain
@@ -158,4 +127,10 @@ void SndScriptReset(HSndScriptContext context);
 bool SndScriptGetFile(HSndScriptContext context, uint32_t index, wchar_t* path, size_t chars);
 
 // Whether the script has ended (its sounds may still play).
-bool SndScriptHasEnded(HSndScriptContext context);
+bool SndScriptContextHasEnded(HSndScriptContext context);
+
+// --- The scheduler ---
+
+// Runs every scripted sound whose time has come (SndUpdate, every frame): registers the
+// environments its script selected, destroys it once the run answers 0, else sets its next time.
+void SndScriptUpdate();

@@ -47,12 +47,12 @@ public:
             sound->Release();
     }
 
-    HHandle SoundCreate(const wchar_t* path, const SndScriptRequest& request) override {
-        m_played.push_back({path, request.flags, request.volumeDb, request.volumeEnvelope.Count(), false, {}});
+    HHandle SoundCreate(const wchar_t* path, const SndInfo& request) override {
+        m_played.push_back({path, request.flags, request.volumeDb, request.volumeEnvelope.m_keys.Count(), false, {}});
         return NewHandle("HSound");
     }
     bool SoundIsActive(HHandle sound) override { return Get(sound)->m_active; }
-    void SoundStop(HHandle sound, int32_t fadeMs) override {
+    void SoundStop(HHandle sound, uint32_t fadeMs) override {
         m_stops.push_back(fadeMs);
         Get(sound)->m_active = false;
     }
@@ -60,10 +60,10 @@ public:
         --m_open;
         HandleClose(sound);
     }
-    void SoundSetPosition(HHandle, const float*) override {}
+    void SoundSetPosition(HHandle, const SndVector&) override {}
     void SoundSetVolume(HHandle, float) override {}
     float SoundGetLevel(HHandle) override { return 0.0f; }
-    HHandle MusicCreate(const wchar_t* path, const SndScriptRequest& request, const int32_t block[3]) override {
+    HHandle MusicCreate(const wchar_t* path, const SndInfo& request, const int32_t block[3]) override {
         m_played.push_back({path, request.flags, request.volumeDb, 0, true, {block[0], block[1], block[2]}});
         return NewHandle("HMusic");
     }
@@ -75,7 +75,7 @@ public:
     void MusicSetVolume(HHandle, float) override {}
     void MusicStopAll() override {}
     void MusicFadeAll(uint32_t fadeMs) override { m_musicFades.push_back(fadeMs); }
-    int32_t ParamGet(uint32_t key) override { return key == SND_SCRIPT_PARAM_MUSIC_B ? m_paramB : 0; }
+    int32_t ParamGet(uint32_t key) override { return key == SND_PARAM_MUSIC_B ? m_paramB : 0; }
     void ParamSet(uint32_t, int32_t) override {}
     uint32_t CategorySoundType(uint32_t) override { return m_categoryType; }
     uint32_t Category3dMode(uint32_t) override { return m_category3d; }
@@ -90,7 +90,7 @@ public:
     }
 
     std::vector<Played> m_played;
-    std::vector<int32_t> m_stops;
+    std::vector<uint32_t> m_stops;
     std::vector<uint32_t> m_musicFades;
     std::vector<uint32_t> m_typeScales;
     std::vector<CFakeSound*> m_objects;
@@ -182,15 +182,14 @@ struct Script {
         HRiff riff = RiffOpen(0, uint32_t(file.size()), file.data());
         code = SndScriptCodeCreate(fileName, riff);
         HandleClose(riff);
-        const float position[3] = {1.0f, 2.0f, 3.0f};
-        context = SndScriptContextCreate(code, position, 0.0f, flags);
+        context = SndScriptContextCreate(code, SndVector{1.0f, 2.0f, 3.0f}, 0.0f, flags);
     }
     ~Script() {
         HandleClose(context);
         HandleClose(code);
     }
     uint32_t Run() { return SndScriptRun(context); }
-    int32_t Value(uint32_t key) { return SndScriptGetValue(context, key); }
+    int32_t Value(uint32_t key) { return SndScriptContextGetValue(context, key); }
 };
 
 }  // namespace
@@ -199,9 +198,9 @@ TEST(SndScriptTest, WaitsThenEnds) {
     CRecordingHost host;
     Script script(std::string("\x02\x88\x13\x00\x00\x0B\x0A", 7));
     EXPECT_EQ(5000u, script.Run());
-    EXPECT_FALSE(SndScriptHasEnded(script.context));
+    EXPECT_FALSE(SndScriptContextHasEnded(script.context));
     EXPECT_EQ(0u, script.Run());
-    EXPECT_TRUE(SndScriptHasEnded(script.context));
+    EXPECT_TRUE(SndScriptContextHasEnded(script.context));
     EXPECT_EQ(0u, script.Run());
 }
 
@@ -209,7 +208,7 @@ TEST(SndScriptTest, SelfLoopEndsAtTheInstructionLimit) {
     CRecordingHost host;
     Script bare(Code().Jump(9, 0).bytes);
     EXPECT_EQ(0u, bare.Run());
-    EXPECT_TRUE(SndScriptHasEnded(bare.context));
+    EXPECT_TRUE(SndScriptContextHasEnded(bare.context));
 
     // Seven instructions a turn, the sixth of which stores the turn count: 71 turns fit in 499.
     Code counting;
@@ -245,7 +244,7 @@ TEST(SndScriptTest, AWaitAsTheLastInstructionEndsTheScript) {
     code.Push(1000).Op(11).SetValue(9, 5).Op(10);
     Script script(code.bytes);
     EXPECT_EQ(1000u, script.Run());
-    EXPECT_TRUE(SndScriptHasEnded(script.context));
+    EXPECT_TRUE(SndScriptContextHasEnded(script.context));
     EXPECT_EQ(0u, script.Run());
     EXPECT_EQ(0, script.Value(9));
 }
@@ -292,7 +291,7 @@ TEST(SndScriptTest, ErrorsEndTheScript) {
         Script script(code.bytes);
         uint32_t result = script.Run();
         EXPECT_EQ(c.result, result) << c.name;
-        EXPECT_TRUE(SndScriptHasEnded(script.context)) << c.name;
+        EXPECT_TRUE(SndScriptContextHasEnded(script.context)) << c.name;
         EXPECT_EQ(c.ends ? 0 : 1, script.Value(3)) << c.name;
     }
 }
@@ -303,7 +302,7 @@ TEST(SndScriptTest, TruncatedInstructionsEndTheScript) {
         CRecordingHost host;
         Script script(code);
         EXPECT_EQ(0u, script.Run());
-        EXPECT_TRUE(SndScriptHasEnded(script.context));
+        EXPECT_TRUE(SndScriptContextHasEnded(script.context));
     }
 }
 
@@ -536,7 +535,8 @@ TEST(SndScriptTest, EnvelopesGoWithOnePlayOnly) {
                   &names);
     script.Run();
     ASSERT_EQ(2u, host.m_played.size());
-    EXPECT_EQ(2u, host.m_played[0].volumeKeys);
+    // The first key comes at 100 ms: the envelope starts with it at 0 ms.
+    EXPECT_EQ(3u, host.m_played[0].volumeKeys);
     EXPECT_TRUE(host.m_played[0].flags & FLAG_VOLUME_ENV);
     EXPECT_EQ(0u, host.m_played[1].volumeKeys);
     EXPECT_FALSE(host.m_played[1].flags & FLAG_VOLUME_ENV);
@@ -585,11 +585,11 @@ TEST(SndScriptTest, StopStopsEverySoundWithItsFadeAndResetStartsOver) {
     std::string names = Names({L"a.mp3"}, false);
     Script script(Code().Push(0).Op(13).Push(0).Op(13).Push(50).Op(11).bytes, &names);
     EXPECT_EQ(50u, script.Run());
-    SndScriptStop(script.context, 300);
-    EXPECT_EQ((std::vector<int32_t>{300, 300}), host.m_stops);
+    SndScriptContextStop(script.context, 300);
+    EXPECT_EQ((std::vector<uint32_t>{300, 300}), host.m_stops);
     EXPECT_EQ(0, host.m_open);
     EXPECT_EQ(0u, script.Run());
-    SndScriptReset(script.context);
+    SndScriptContextReset(script.context);
     EXPECT_EQ(50u, script.Run());
     EXPECT_EQ(4u, host.m_played.size());
 }
@@ -597,11 +597,11 @@ TEST(SndScriptTest, StopStopsEverySoundWithItsFadeAndResetStartsOver) {
 TEST(SndScriptTest, EnvironmentSelection) {
     CRecordingHost host;
     Script script(Code().Push(3).Op(29).bytes);
-    EXPECT_EQ(-1, SndScriptGetEnvironment(script.context));
+    EXPECT_EQ(-1, SndScriptContextGetEnvironment(script.context));
     script.Run();
-    EXPECT_EQ(3, SndScriptGetEnvironment(script.context));
-    EXPECT_TRUE(SndScriptTakeEnvironmentFlag(script.context));
-    EXPECT_FALSE(SndScriptTakeEnvironmentFlag(script.context));
+    EXPECT_EQ(3, SndScriptContextGetEnvironment(script.context));
+    EXPECT_TRUE(SndScriptContextTakeEnvironmentFlag(script.context));
+    EXPECT_FALSE(SndScriptContextTakeEnvironmentFlag(script.context));
 }
 
 TEST(SndScriptTest, MusicBitsTestParameterB) {
@@ -637,8 +637,7 @@ TEST(SndScriptTest, FuzzedScriptsRunSafely) {
             return;
         HSndScriptCode code = SndScriptCodeCreate(L"sfx\\fuzz.scr", riff);
         HandleClose(riff);
-        const float position[3] = {};
-        HSndScriptContext context = SndScriptContextCreate(code, position, 0.0f, 0x8001A000);
+        HSndScriptContext context = SndScriptContextCreate(code, SndVector{}, 0.0f, 0x8001A000);
         for (int run = 0; run < 40; ++run) {
             if (SndScriptRun(context) == 0)
                 break;
@@ -647,7 +646,7 @@ TEST(SndScriptTest, FuzzedScriptsRunSafely) {
             wchar_t path[SND_SCRIPT_PATH_CHARS];
             SndScriptGetFile(context, uint32_t(run), path, SND_SCRIPT_PATH_CHARS);
         }
-        SndScriptStop(context, 0);
+        SndScriptContextStop(context, 0);
         HandleClose(context);
         HandleClose(code);
     });
