@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/sound/sndsound.h"
+#include "engine/sound/sound.h"
 #include "testkit/child.h"
 #include "testkit/fuzz.h"
 #include "testkit/linux.h"
@@ -24,20 +26,6 @@ std::wstring ProfileFile(const std::string& utf8, const wchar_t* name = L"sound.
     std::wstring path = TestScratchFile(name);
     EXPECT_TRUE(TestWriteFile(path, Iconv("\xEF\xBB\xBF" + utf8)));
     return path;
-}
-
-// The category key of a short name, written from its definition: radix 23 for the lower-case
-// letters with their digit values, radix 1 (skipped) for anything else, last character first.
-uint32_t ReferenceKey(const char* name) {
-    static const uint8_t digits[26] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  9,  10, 11,
-                                       12, 13, 14, 15, 16, 17, 18, 19, 15, 20, 21, 22, 21};
-    uint32_t key = 0;
-    for (int i = 6; i >= 0; --i) {
-        char c = i < int(strlen(name)) ? name[i] : 0;
-        if (c >= 'a' && c <= 'z')
-            key = key * 23 + digits[c - 'a'];
-    }
-    return key + 0x30000000;
 }
 
 std::vector<SndCategoryConfig> ReadCategories(const std::wstring& path, bool* loaded = nullptr) {
@@ -73,11 +61,6 @@ float Float(uint32_t word) {
 }
 
 }  // namespace
-
-TEST(SndConfigTest, ReferenceKeysMatchTheKnownOnes) {
-    EXPECT_EQ(0xD2FA8D3Fu, ReferenceKey("default"));
-    EXPECT_EQ(0x300A2B5Bu, ReferenceKey("music"));
-}
 
 TEST(SndConfigTest, CategoriesFromAUtf16Profile) {
     CTestLogCapture log;
@@ -125,9 +108,9 @@ TEST(SndConfigTest, CategoriesFromAUtf16Profile) {
             EXPECT_EQ(0, c.name[j]);
     }
     // Digits have no weight in a key: the two ambience sections name one category.
-    EXPECT_EQ(ReferenceKey(categories[1].name), ReferenceKey(categories[2].name));
-    EXPECT_NE(ReferenceKey(categories[0].name), ReferenceKey(categories[1].name));
-    EXPECT_EQ(0xD2FA8D3Fu, ReferenceKey(categories[3].name));
+    EXPECT_EQ(SndNameKey(categories[1].name), SndNameKey(categories[2].name));
+    EXPECT_NE(SndNameKey(categories[0].name), SndNameKey(categories[1].name));
+    EXPECT_EQ(0xD2FA8D3Fu, SndNameKey(categories[3].name));
     size_t typeLines = 0;
     for (const std::wstring& line : log.Lines())
         typeLines += line.find(L"'weird'") != std::wstring::npos;
@@ -206,8 +189,38 @@ TEST(SndConfigTest, FuzzedProfilesReadSafely) {
             EXPECT_LT(category.soundType, 5u);
             EXPECT_LT(category.mode3d, 3u);
             EXPECT_EQ(0, category.name[SND_CATEGORY_NAME_CHARS]);
-            ReferenceKey(category.name);
+            SndNameKey(category.name);
         }
         ReadEnvironments(path);
     });
+}
+
+TEST(SndConfigTest, LoadingFillsTheCategories) {
+    CTestLogCapture log;
+    std::wstring path = ProfileFile(
+        "[footstep1]\r\nVolume=-300\r\n[foot]\r\nVolume=-250\r\n3DMode=1\r\n"
+        "[amb1]\r\nVolume=-100\r\nMaxSounds=3\r\n[amb2]\r\nVolume=-300\r\nMaxSounds=5\r\n[default]\r\nVolume=-50\r\n");
+    SndCategoryDestroyAll();
+    SndLoadConfig(path.c_str());
+    EXPECT_TRUE(log.Has(L"Sound: Category name 'footstep1' is longer than seven characters"));
+    EXPECT_EQ(-250, SndCategoryFind(SndNameKey("foot"))->Volume());
+    EXPECT_EQ(1, SndCategoryFind(SndNameKey("foot"))->Mode3d());
+    // [amb2] overwrote [amb1]: one category under both names.
+    SndCategory* amb = SndCategoryFind(SndNameKey("amb1"));
+    EXPECT_EQ(amb, SndCategoryFind(SndNameKey("amb2")));
+    EXPECT_EQ(-300, amb->Volume());
+    EXPECT_EQ(5, amb->m_maxSounds);
+    EXPECT_STREQ("amb2", amb->Name());
+    // The long section made no category: its name finds the default one.
+    EXPECT_EQ(-50, SndCategoryFind(SndNameKey("footstep"))->Volume());
+    SndCategoryDestroyAll();
+
+    // Without the file, categories made on demand get the limits 4..12.
+    SndLoadConfig(TestScratchFile(L"absent.ini").c_str());
+    SndCategory* fallback = SndCategoryFind(SndNameKey("anything"));
+    EXPECT_EQ(4, fallback->m_minSounds);
+    EXPECT_EQ(12, fallback->m_maxSounds);
+    SndCategoryDestroyAll();
+    SndLoadConfig(path.c_str());
+    SndCategoryDestroyAll();
 }
