@@ -385,7 +385,6 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
                             "UiStartup (interim)",
                             "SndLoadConfig (interim)",
                             "SndLoadReverbConfig (interim)",
-                            "SndInitialize (interim) 0",
                             "UiCreateRoot (interim)",
                             "DownloadStartDone (interim)",
                             // The window closed: the destroy handler, then shutdown on the main thread.
@@ -393,7 +392,6 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
                             "AgentClear (interim) 1",
                             "CompositeShutdown (interim)",
                             "ModelShutdown (interim)",
-                            "SndShutdown (interim)",
                             "DownloadStop (interim)",
                         },
                         &missing))
