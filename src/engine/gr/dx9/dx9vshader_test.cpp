@@ -382,3 +382,288 @@ TEST(Dx9VertexShader, EveryKeyEqualsWineAssemblerAndDirect3DAcceptsIt) {
         }
     }
 }
+
+namespace {
+
+// The formulas of lighting and haze, per vertex, written out in numpy: directional lights give
+// colour x max(N.L, 0) (wrapped: ((N.L) 0.5 + 0.5)^2), point lights colour x max(N.L, 0) x
+// intensity / distance inside their range, the ambient term adds; dual lighting keeps light 0
+// apart. Haze is -depth x params.z + params.w, with height haze the larger of the fade and the
+// smaller of the distance and height factors. Prints per vertex whether it lies on a light's range
+// edge, then the bytes of oD0, oD1 and oD0 fogged into the fog colour.
+const char* const FORMULAS = R"(
+import sys
+import numpy as np
+lines = sys.stdin.read().split('\n')
+lighting = int(lines[0])
+fog_colour = np.array([float(x) for x in lines[1].split()])
+c = {}
+vertices = []
+for line in lines[2:]:
+    t = line.split()
+    if not t:
+        continue
+    if t[0] == 'c':
+        c[int(t[1])] = np.array([float(x) for x in t[2:]]).reshape(-1, 4)
+    else:
+        vertices.append([float(x) for x in t[1:]])
+WORLD, WORLD_VIEW, AMBIENT = 3, 4, 6
+DIR_DIFFUSE, DIR_DIR, PT_DIFFUSE, PT_POS = 7, 15, 23, 31
+HAZE_HEIGHT, HAZE_PARAMS = 51, 52
+diffuse, dual = lighting & 0x100, lighting & 0x200
+wrap, half = lighting & 0x800, lighting & 0x1000
+dirs, points, haze = lighting & 7, (lighting >> 3) & 7, (lighting >> 6) & 3
+def byte(x):
+    return int(np.floor(np.clip(x, 0.0, 1.0) * 255.0 + 0.5))
+for v in vertices:
+    p = np.array(v[0:3] + [1.0])
+    n = np.array(v[3:6])
+    world = c[WORLD]
+    pos = world @ p
+    normal = world[:, 0:3] @ n
+    normal = normal / np.linalg.norm(normal)
+    main = np.zeros(4)
+    other = c[AMBIENT][0].copy()
+    if not dual:
+        main, other = other, None
+    edge = 0
+    for i in range(dirs):
+        if dual and not diffuse and i == 0:
+            continue
+        t = normal @ -c[DIR_DIR + i][0][0:3]
+        if wrap:
+            t = (t * 0.5 + 0.5) ** 2
+        term = max(t, 0.0) * c[DIR_DIFFUSE + i][0]
+        if dual and i > 0:
+            other += term
+        else:
+            main += term
+    for i in range(points):
+        light, colour = c[PT_POS + i][0], c[PT_DIFFUSE + i][0]
+        d = light[0:3] - pos
+        distance = np.linalg.norm(d)
+        edge |= abs(distance - colour[3]) < 1e-3
+        if distance < colour[3]:
+            term = max(normal @ d / distance, 0.0) / distance * light[3] * colour
+            if dual:
+                other += term
+            else:
+                main += term
+    scale = 0.5 if half else 1.0
+    if dual:
+        d0 = main if dirs + points == 1 else main + np.minimum(other, 0.0)
+        d1 = other
+    else:
+        d0, d1 = main, np.zeros(4)
+    d0, d1 = d0[0:3] * scale, d1[0:3] * scale
+    depth = c[WORLD_VIEW][2] @ p
+    params = c[HAZE_PARAMS][0]
+    fog = -depth * params[2] + params[3]
+    if haze == 1:
+        height = c[HAZE_HEIGHT][0]
+        fog = max(min(fog, -pos[2] * height[2] + height[3]), -depth * height[1] + 1.0)
+    fog = float(np.clip(fog, 0.0, 1.0))
+    fogged = fog * np.clip(d0, 0.0, 1.0) + (1.0 - fog) * fog_colour
+    print(int(edge), *[byte(x) for x in d0], *[byte(x) for x in d1], *[byte(x) for x in fogged])
+)";
+
+struct GridVertex {
+    float position[3];
+    float normal[3];
+};
+
+// Values of the generator constants the lit, hazed grid reads (row k of a matrix in register k).
+const std::map<uint32_t, std::vector<float>>& GridConstants() {
+    static const float WORLD[12] = {0.8f, -0.5f, 0.1f, 0.3f, 0.5f, 0.8f, 0, -0.2f, 0, 0.1f, 1.1f, 0.5f};
+    static const float VIEW[12] = {0.9f, 0, 0.4f, 0, 0, 1, 0, 0, 0.3f, -0.2f, 0.9f, 4};
+    static const std::map<uint32_t, std::vector<float>> CONSTANTS = [] {
+        // The view depth comes from view x world position or from world-view x object position,
+        // as the shader has the world position at hand or not: the two must agree.
+        std::vector<float> worldView(12);
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 4; ++column) {
+                float sum = column == 3 ? VIEW[4 * row + 3] : 0.0f;
+                for (int k = 0; k < 3; ++k)
+                    sum += VIEW[4 * row + k] * WORLD[4 * k + column];
+                worldView[4 * row + column] = sum;
+            }
+        }
+        return std::map<uint32_t, std::vector<float>>{
+            // x and y are the clip position itself, so that each vertex lands on its own pixel.
+            {DX_GC_WORLD_VIEW_PROJ, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0.5f, 0, 0, 0, 1}},
+            {DX_GC_WORLD, std::vector<float>(WORLD, WORLD + 12)},
+            {DX_GC_VIEW, std::vector<float>(VIEW, VIEW + 12)},
+            {DX_GC_WORLD_VIEW, worldView},
+            {DX_GC_LIGHT_AMBIENT, {0.1f, 0.15f, 0.2f, 1}},
+            {DX_GC_LIGHT_DIR_DIR0, {0.3f, -0.4f, -0.85f, 0}},
+            {DX_GC_LIGHT_DIR_DIR0 + 1, {-0.6f, 0.2f, -0.3f, 0}},
+            {DX_GC_LIGHT_DIR_DIFFUSE0, {0.6f, 0.3f, 0.2f, 1}},
+            {DX_GC_LIGHT_DIR_DIFFUSE0 + 1, {0.2f, 0.5f, 0.3f, 1}},
+            {DX_GC_LIGHT_PT_POS0, {1.0f, 0.5f, 1.5f, 0.8f}},
+            {DX_GC_LIGHT_PT_POS0 + 1, {-1.0f, -0.5f, 0.8f, 1.2f}},
+            {DX_GC_LIGHT_PT_DIFFUSE0, {0.5f, 0.4f, 0.1f, 2.2f}},
+            {DX_GC_LIGHT_PT_DIFFUSE0 + 1, {0.1f, 0.3f, 0.6f, 1.6f}},
+            {DX_GC_HAZE_PARAMS, {0, 0, 0.2f, 1.5f}},
+            {DX_GC_HAZE_HEIGHT, {0, 0.05f, 0.4f, 0.9f}},
+        };
+    }();
+    return CONSTANTS;
+}
+
+const int GRID = 7;  // vertices per row and column, 8 pixels apart
+
+std::vector<GridVertex> Grid() {
+    std::vector<GridVertex> grid;
+    for (int j = 0; j < GRID; ++j) {
+        for (int i = 0; i < GRID; ++i) {
+            GridVertex v;
+            v.position[0] = (4.0f + 8.0f * float(i)) / 32.0f - 1.0f;
+            v.position[1] = 1.0f - (4.0f + 8.0f * float(j)) / 32.0f;
+            v.position[2] = 0.9f * std::sin(float(i + 2 * j));
+            v.normal[0] = std::cos(0.7f * float(i * j + 1));
+            v.normal[1] = std::sin(1.3f * float(i + 3 * j));
+            v.normal[2] = 0.4f * float(j - i);
+            grid.push_back(v);
+        }
+    }
+    return grid;
+}
+
+// Draws the grid as points with `shader` and reads back the pixel of each vertex.
+std::vector<uint32_t> DrawGrid(IDirect3DDevice9* device, IDirect3DVertexShader9* shader,
+                               const DxShaderBindings& bindings, DWORD argument, bool fog, D3DCOLOR fogColour) {
+    const std::vector<GridVertex> grid = Grid();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(1, 2, 3), 1.0f, 0);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    float pointSize = 3.0f;
+    DWORD pointSizeWord;
+    std::memcpy(&pointSizeWord, &pointSize, 4);
+    device->SetRenderState(D3DRS_POINTSIZE, pointSizeWord);
+    device->SetRenderState(D3DRS_FOGENABLE, fog);
+    device->SetRenderState(D3DRS_FOGCOLOR, fogColour);
+    device->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
+    device->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_NONE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, argument);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    for (const DxShaderBinding& binding : bindings) {
+        auto values = GridConstants().find(binding.id);
+        EXPECT_NE(GridConstants().end(), values) << "constant " << binding.id;
+        if (values != GridConstants().end())
+            device->SetVertexShaderConstantF(binding.registers & 0xFFFF, values->second.data(),
+                                             UINT(values->second.size() / 4));
+    }
+    device->SetVertexShader(shader);
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    device->BeginScene();
+    device->DrawPrimitiveUP(D3DPT_POINTLIST, UINT(grid.size()), grid.data(), sizeof(GridVertex));
+    device->EndScene();
+
+    std::vector<uint32_t> pixels;
+    IDirect3DSurface9* target = nullptr;
+    IDirect3DSurface9* copy = nullptr;
+    device->GetRenderTarget(0, &target);
+    device->CreateOffscreenPlainSurface(64, 64, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr);
+    D3DLOCKED_RECT locked;
+    if (target && copy && SUCCEEDED(device->GetRenderTargetData(target, copy)) &&
+        SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+        for (int j = 0; j < GRID; ++j) {
+            for (int i = 0; i < GRID; ++i) {
+                const uint8_t* row = static_cast<const uint8_t*>(locked.pBits) + (4 + 8 * j) * locked.Pitch;
+                uint32_t pixel;
+                std::memcpy(&pixel, row + 4 * (4 + 8 * i), 4);
+                pixels.push_back(pixel & 0xFFFFFF);
+            }
+        }
+        copy->UnlockRect();
+    }
+    if (copy)
+        copy->Release();
+    if (target)
+        target->Release();
+    return pixels;
+}
+
+}  // namespace
+
+TEST(Dx9VertexShader, LitHazedGridMatchesTheFormulasInNumpy) {
+    struct {
+        const char* what;
+        uint32_t lighting;
+    } const CASES[] = {
+        {"two directional and two point lights, distance haze", DX_LIGHTING_DIFFUSE | Lights(2, 2)},
+        {"wrapped, half value, height haze",
+         DX_LIGHTING_DIFFUSE | DX_LIGHTING_WRAP | DX_LIGHTING_HALF_OUTPUT | Lights(2, 1) | HAZE_HEIGHT},
+        {"dual lighting", DX_LIGHTING_DIFFUSE | DX_LIGHTING_DUAL | Lights(2, 1)},
+        {"dual lighting at half value, height haze",
+         DX_LIGHTING_DIFFUSE | DX_LIGHTING_DUAL | DX_LIGHTING_HALF_OUTPUT | Lights(2, 2) | HAZE_HEIGHT},
+    };
+    const D3DCOLOR FOG = D3DCOLOR_XRGB(0x20, 0xC0, 0x60);
+    Device device;
+    ASSERT_NE(nullptr, device.device);
+    for (const auto& c : CASES) {
+        DxShaderBindings bindings;
+        std::vector<uint32_t> tokens = Generate({c.what, c.lighting, D3DFVF_XYZ | D3DFVF_NORMAL, {}}, &bindings);
+        IDirect3DVertexShader9* shader = nullptr;
+        ASSERT_EQ(D3D_OK, device.device->CreateVertexShader(reinterpret_cast<const DWORD*>(tokens.data()), &shader));
+
+        std::ostringstream input;
+        input << c.lighting << "\n" << 0x20 / 255.0 << " " << 0xC0 / 255.0 << " " << 0x60 / 255.0 << "\n";
+        input.precision(9);
+        for (const auto& [id, values] : GridConstants()) {
+            input << "c " << id;
+            for (float value : values)
+                input << " " << value;
+            input << "\n";
+        }
+        for (const GridVertex& v : Grid()) {
+            input << "v";
+            for (float value : v.position)
+                input << " " << value;
+            for (float value : v.normal)
+                input << " " << value;
+            input << "\n";
+        }
+        LinuxResult expected =
+            LinuxRun({"python3", "python3-numpy"}, "/usr/bin/python3 -c " + LinuxQuote(FORMULAS), input.str());
+        ASSERT_EQ(0, expected.exitCode) << expected.err;
+
+        std::vector<uint32_t> d0 = DrawGrid(device.device, shader, bindings, D3DTA_DIFFUSE, false, FOG);
+        std::vector<uint32_t> d1 = DrawGrid(device.device, shader, bindings, D3DTA_SPECULAR, false, FOG);
+        std::vector<uint32_t> fogged = DrawGrid(device.device, shader, bindings, D3DTA_DIFFUSE, true, FOG);
+        shader->Release();
+        ASSERT_EQ(size_t(GRID * GRID), d0.size());
+        ASSERT_EQ(size_t(GRID * GRID), fogged.size());
+
+        std::istringstream lines(expected.out);
+        int checked = 0;
+        for (int k = 0; k < GRID * GRID; ++k) {
+            int edge;
+            int bytes[9];
+            lines >> edge;
+            for (int& b : bytes)
+                lines >> b;
+            ASSERT_TRUE(lines) << c.what << ": numpy printed\n" << expected.out;
+            if (edge)
+                continue;
+            const std::vector<uint32_t>* images[] = {&d0, &d1, &fogged};
+            for (int image = 0; image < 3; ++image) {
+                if (image == 1 && !(c.lighting & DX_LIGHTING_DUAL))
+                    continue;
+                uint32_t pixel = (*images[image])[k];
+                for (int channel = 0; channel < 3; ++channel) {
+                    int got = int(pixel >> (16 - 8 * channel) & 0xFF);
+                    EXPECT_NEAR(bytes[3 * image + channel], got, 2)
+                        << c.what << ", vertex " << k << ", " << (image == 0 ? "oD0" : image == 1 ? "oD1" : "fogged")
+                        << " channel " << channel;
+                }
+            }
+            ++checked;
+        }
+        EXPECT_GT(checked, GRID * GRID - 4) << c.what;
+    }
+}
