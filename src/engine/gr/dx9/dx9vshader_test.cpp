@@ -19,6 +19,7 @@
 #include "engine/gr/dx9/dx9vshader.h"
 #include "engine/gr/dx9/dx9vshaderint.h"
 #include "testkit/fuzz.h"
+#include "testkit/guard.h"
 #include "testkit/linux.h"
 #include "testkit/logcapture.h"
 
@@ -972,4 +973,153 @@ TEST(Dx9ShaderCache, KeysWhoseConstantsPassRegister52AreLowered) {
     EXPECT_EQ(uint32_t(DX_OP_DEF), controlled.accepted[1]);
     EXPECT_EQ(DxDst(DX_REG_CONST | literalRegister), controlled.accepted[2]);
     EXPECT_LT(literalRegister, DX_BONES_REGISTER);
+}
+
+TEST(Dx9ShaderCache, CorruptPrecompiledShadersAreRefused) {
+    UseMaterialConsts();
+    const std::string GOOD = Blob(BareTokens(), {{"grWorldViewProj", 0 | 4 << 16}, {"sheen", 4 | 1 << 16}});
+    const size_t NAME_TABLE = 28 + 4 * BareTokens().size() + 8;
+    auto with = [&GOOD](size_t at, uint32_t value) {
+        std::string blob = GOOD;
+        PutWord(&blob, at, value);
+        return blob;
+    };
+    std::vector<uint32_t> noEnd = BareTokens();
+    noEnd.back() = 0;
+    std::vector<uint32_t> noVersion = BareTokens();
+    noVersion[0] = 0x12345678;
+    std::string unterminated = GOOD;
+    unterminated.back() = 'x';
+    struct {
+        const char* what;
+        std::string blob;
+    } const CASES[] = {
+        {"shorter than its header", GOOD.substr(0, 20)},
+        {"cut short of its size", GOOD.substr(0, GOOD.size() - 3)},
+        {"size beyond the data", with(4, uint32_t(GOOD.size()))},
+        {"no tokens", with(8, 0)},
+        {"token count beyond the data", with(8, 0x40000000)},
+        {"tokens before the blob", with(12, 0xFFFFFF00)},
+        {"tokens past the end", with(12, uint32_t(GOOD.size()))},
+        {"constant count beyond the data", with(16, 0x3FFFFFFF)},
+        {"registers past the end", with(20, uint32_t(GOOD.size() - 20))},
+        {"name table past the end", with(24, uint32_t(GOOD.size() - 24))},
+        {"name before the blob", with(NAME_TABLE, 0xFFFFFF00)},
+        {"name past the end", with(NAME_TABLE + 4, uint32_t(GOOD.size()))},
+        {"name without its terminator", unterminated},
+        {"tokens without their end", Blob(noEnd, {})},
+        {"tokens without a version", Blob(noVersion, {})},
+    };
+    Cache cache(nullptr);
+    ASSERT_EQ(0u, cache.Add(GOOD));
+    for (const auto& c : CASES) {
+        CTestLogCapture log;
+        uint8_t* guarded = TestGuardedAlloc(c.blob.size());
+        std::memcpy(guarded, c.blob.data(), c.blob.size());
+        EXPECT_EQ(DX_SHADER_INVALID_ID, Dx9ShaderCacheAddData(cache.cache, guarded, c.blob.size())) << c.what;
+        EXPECT_TRUE(log.Has(L"Precompiled shader data is corrupt.")) << c.what;
+        TestGuardedFree(guarded);
+    }
+    EXPECT_EQ(DX_SHADER_INVALID_ID, Dx9ShaderCacheAddData(cache.cache, nullptr, 0));
+    EXPECT_EQ(0u, cache.Add(GOOD));  // still the one record
+}
+
+TEST(Dx9ShaderCache, FuzzedPrecompiledShadersNeverCrash) {
+    UseMaterialConsts();
+    Device device;
+    ASSERT_NE(nullptr, device.device);
+    ControlledDevice controlled(device.device);
+    // Wine's parser is not under test: mutated streams are refused before they reach it.
+    controlled.limit = 0;
+    Cache cache(controlled.Get());
+    const std::vector<std::string> SAMPLES = {
+        Blob(BareTokens(), {{"grWorldViewProj", 0 | 4 << 16}, {"sheen", 4 | 1 << 16}, {"grTime", 5 | 1 << 16}}),
+        Blob(BareTokens(0x101), {{"grHazeParams", 7 | 1 << 16}}),
+        Blob(PIXEL_TOKENS, {{"tint", 0 | 1 << 16}, {"glow", 1 | 2 << 16}}),
+    };
+    std::vector<uint32_t> held;
+    TestFuzz(SAMPLES, 0x5EED0035, 3000, [&](const uint8_t* data, size_t bytes) {
+        uint32_t id = Dx9ShaderCacheAddData(cache.cache, data, bytes);
+        if (id == DX_SHADER_INVALID_ID)
+            return;
+        // Used as a draw would: its shader asked for and its bindings read.
+        const DxShaderBindings* bindings = nullptr;
+        uint32_t total = 0;
+        if (Dx9ShaderCacheGetPixelShader(cache.cache, &bindings, id) || bindings) {
+            for (const DxShaderBinding& binding : *bindings)
+                total += binding.id;
+        }
+        bindings = nullptr;
+        Dx9ShaderCacheGetVertexShader(cache.cache, &bindings, id, 0, 0, 0, nullptr, BONES);
+        if (bindings) {
+            for (const DxShaderBinding& binding : *bindings)
+                total += binding.registers;
+        }
+        (void)total;
+        held.push_back(id);
+        if (held.size() > 16) {
+            Dx9ShaderCacheReleaseData(cache.cache, held.front());
+            held.erase(held.begin());
+        }
+    });
+    for (uint32_t id : held)
+        Dx9ShaderCacheReleaseData(cache.cache, id);
+}
+
+TEST(Dx9VertexShader, WordsWithoutAVectorWriteZeroAndWarn) {
+    Device device;
+    ASSERT_NE(nullptr, device.device);
+    struct {
+        uint32_t word;
+        const wchar_t* warning;
+    } const CASES[] = {
+        {Word(TEXGEN_EYE, TEXGEN_SPACE_OBJECT), L"Unhandled vector / space combination 8, 0."},
+        {Word(TEXGEN_HALF_ANGLE, TEXGEN_SPACE_OBJECT), L"Unhandled vector / space combination 9, 0."},
+        {Word(TEXGEN_LIGHT, TEXGEN_SPACE_VIEW), L"Unhandled vector / space combination 10, 2."},
+        {Word(TEXGEN_NORMAL, 4), L"Unhandled vector / space combination 11, 4."},
+        {Word(TEXGEN_POSITION, 15, TEXGEN_XYZ), L"Unhandled vector / space combination 12, 15."},
+        {Word(14, TEXGEN_SPACE_WORLD), L"Unhandled vector / space combination 14, 3."},
+        {Word(15, TEXGEN_SPACE_VIEW, TEXGEN_BIAS), L"Unhandled vector / space combination 15, 2."},
+        // A depth word with flags, and no plain depth word to keep the clip position for it.
+        {TEXGEN_DEPTH | TEXGEN_BIAS, L"Unhandled vector / space combination 13, 0."},
+        {Word(TEXGEN_NORMAL, 5, TEXGEN_REFLECT), L"Unhandled vector / space combination 11, 5."},
+    };
+    for (const auto& c : CASES) {
+        CTestLogCapture log;
+        DxShaderBindings bindings;
+        std::vector<uint32_t> tokens = Generate({"", HAZE_NONE, 0x12, {c.word}}, &bindings);
+        EXPECT_TRUE(log.Has(c.warning)) << std::hex << c.word;
+        std::string text = Disassemble(tokens);
+        // The coordinates come from the literal 0, which sits in the pool's first register.
+        EXPECT_NE(std::string::npos, text.find("def c4, 0,")) << text;
+        EXPECT_NE(std::string::npos, text.find("oT0")) << text;
+        IDirect3DVertexShader9* shader = nullptr;
+        EXPECT_EQ(D3D_OK, device.device->CreateVertexShader(reinterpret_cast<const DWORD*>(tokens.data()), &shader))
+            << text;
+        if (shader)
+            shader->Release();
+    }
+}
+
+TEST(Dx9VertexShader, ConstantNamesGiveTheirIds) {
+    for (uint32_t id = 0; id < DX9_GEN_CONSTANTS; ++id)
+        EXPECT_EQ(id, Dx9ShaderConstIdByName(Dx9ShaderConstName(id))) << Dx9ShaderConstName(id);
+    struct {
+        const char* name;
+        uint32_t id;
+    } const CASES[] = {
+        {"grWorld", DX_GC_WORLD},
+        {"grWorldViewProj", DX_GC_WORLD_VIEW_PROJ},
+        {"grLightPtPos7", DX_GC_LIGHT_PT_POS0 + 7},
+        {"grBones", DX_GC_BONES},
+        {"grworld", DX9_GEN_CONSTANTS},
+        {"grWorldX", DX9_GEN_CONSTANTS},
+        {"grLightPtPos8", DX9_GEN_CONSTANTS},
+        {"gr", DX9_GEN_CONSTANTS},
+        {"", DX9_GEN_CONSTANTS},
+        {"waterFresnel", DX9_GEN_CONSTANTS},
+    };
+    for (const auto& c : CASES)
+        EXPECT_EQ(c.id, Dx9ShaderConstIdByName(c.name)) << c.name;
+    EXPECT_STREQ("", Dx9ShaderConstName(DX9_GEN_CONSTANTS));
 }

@@ -138,6 +138,8 @@ void ComputeNormalView(DxShaderGen* gen) {
 }
 
 VectorSource Vector(DxShaderGen* gen, uint32_t coord, uint32_t space) {
+    if (space > TEXGEN_SPACE_WORLD)
+        return {DX_NONE, false};
     switch (coord * 4 + space) {
     case TEXGEN_EYE * 4 + TEXGEN_SPACE_TANGENT:
         ComputeEyeDirTangent(gen);
