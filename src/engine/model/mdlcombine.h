@@ -1,0 +1,69 @@
+// Model combining: the merging of several geometry files made for one skeleton into the geometry
+// of one model (composite characters). This header holds the steps built so far: the skeleton's
+// remapping to the nodes still in use, and the merging of geosets with their seam vertices welded.
+// A combine runs on the models' thread; its working state lives in the call.
+#pragma once
+
+#include <cstdint>
+
+#include "base/rtl/array.h"
+#include "engine/model/mdlrecord.h"
+
+// --- Skeleton remapping ---
+
+// Node kinds of a remap entry.
+const uint32_t MDL_COMBINE_NODE_UNUSED = 0;
+const uint32_t MDL_COMBINE_NODE_TRANSFORM = 1;  // used by geometry, a cloth, a cloud or a seam
+const uint32_t MDL_COMBINE_NODE_KEPT = 2;       // an ancestor of a used node, or one carrying action points
+
+const uint32_t MDLEXP_GEOANIMFLAG_POPCOUNTMASK = 0xFF;
+const uint32_t MDLEXP_CHUNKFLAG_LASTPOPCOUNTMASK = 0xFF;
+const uint32_t MDLEXP_MAX_ANIM_ACTIONPOINTS = 31;
+const uint32_t MDL_COMBINE_NO_TRANSFORM_FLAG = 0x10000000;
+
+// One entry per skeleton node, zeroed at the start of a combine.
+struct MdlCombineRemap {
+    float words[3];          // the node's data, copied by the remapping
+    uint32_t flags;          // the node's new flags word
+    uint32_t kind;           // MDL_COMBINE_NODE_*
+    int32_t node;            // new node number, -1 when dropped
+    int32_t transform;       // new transform number, -1 when none
+    uint32_t actionPtCount;
+};
+
+// Marks `node` as carrying one more action point: an unused node is kept without a transform.
+void MdlCombineMarkActionPoint(MdlCombineRemap* remap, uint32_t node);
+
+// Keeps the ancestors of every used node and numbers the kept nodes and their transforms densely
+// in node order, writing each kept node's new flags (pop count of the matrix stack, action point
+// count, no-transform bit, node flags 30-31) and the stack depth after the last node into bits
+// 0-7 of `*chunkFlags`. The loaded records' flags hold pop counts: the parents are read from them.
+// False, logged, when the skeleton nests deeper than 255 or a node carries 31 or more action points.
+bool MdlCombineRemapTransforms(uint32_t nodeCount, const MdlGeoAnim* geoAnims, MdlCombineRemap* remap,
+                               uint32_t* keptCount, int32_t* chunkFlags, uint32_t* transformCount);
+
+// The kept nodes' geo-anim records in node order: words and flags from `remap`, keys from the
+// source records. `keptCount` entries, allocated with MemAlloc (null when none).
+MdlGeoAnim* MdlCombineBuildGeoAnims(const MdlCombineRemap* remap, uint32_t nodeCount, const MdlGeoAnim* source,
+                                    uint32_t keptCount);
+
+// The node-reference records renumbered: one block of `count` pointers followed by the records
+// (words 0-3 kept, each node number k, 1-based, becoming the kept node's new number + 1, and 0,
+// "none", or a dropped or unknown node becoming 0). MemAlloc'd; null when `count` is 0.
+uint8_t** MdlCombineRemapNodeRefs(const MdlCombineRemap* remap, uint32_t nodeCount, uint32_t count,
+                                  uint8_t* const* records);
+
+// An emitter's action point request: its node and position.
+struct MdlCombineEmitterPoint {
+    uint32_t node;
+    float position[3];
+};
+
+// Merges the skeleton's action points (24-byte records; left out with `skipSkeleton`) and one
+// point per emitter (id 0, track 0), marks their nodes, and sorts them by node. `out` receives
+// the 24-byte records, `emitterActPtMap` each emitter's position among them. False, logged, when
+// a point names a node past the skeleton.
+bool MdlCombineMergeActionPoints(MdlCombineRemap* remap, uint32_t nodeCount, uint32_t actionPointCount,
+                                 const uint8_t* actionPoints, bool skipSkeleton, uint32_t emitterCount,
+                                 const MdlCombineEmitterPoint* emitters, TArray<uint8_t>* out,
+                                 TArray<uint32_t>* emitterActPtMap);
