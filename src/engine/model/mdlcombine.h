@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/rtl/array.h"
 #include "engine/model/mdlrecord.h"
@@ -67,3 +68,62 @@ bool MdlCombineMergeActionPoints(MdlCombineRemap* remap, uint32_t nodeCount, uin
                                  const uint8_t* actionPoints, bool skipSkeleton, uint32_t emitterCount,
                                  const MdlCombineEmitterPoint* emitters, TArray<uint8_t>* out,
                                  TArray<uint32_t>* emitterActPtMap);
+
+// --- Combined geometry and seams ---
+
+const uint32_t MAX_TRANSFORM_IDS = 4;
+// A combined geoset's vertices are numbered in 16 bits.
+const uint32_t MDL_COMBINE_MAX_VERTICES = 65536;
+
+struct MdlCombineCopyVertex;
+
+// A vertex group of a ComboSet: a set of up to four transforms, ascending.
+struct MdlCombineGroupData {
+    uint32_t flags;           // bit 0 vertices use it, bit 1 a cloth uses it
+    int32_t number;           // -1 until numbered
+    uint32_t transformCount;
+    uint32_t transforms[MAX_TRANSFORM_IDS];
+    std::vector<MdlCombineCopyVertex*> copies;
+};
+
+// The geometry of one combined material: the source geosets filed under it and what is merged
+// from them.
+struct MdlComboSet {
+    uint32_t fvf = 0;
+    uint32_t vertexSize = 0;
+    uint32_t vertexCount = 0;
+    uint32_t indexCounts[3] = {};
+    std::vector<const uint8_t*> geosets;  // loaded geoset records (36-byte header first)
+    std::vector<MdlCombineGroupData*> groups;  // in creation order
+    std::vector<std::vector<MdlCombineGroupData*>> geosetGroupMaps;
+    std::vector<std::vector<uint32_t>> vertexMaps;  // per geoset: source vertex -> combined vertex
+    TArray<uint8_t> verts{256};
+    TArray<uint16_t> tris[3] = {TArray<uint16_t>(128), TArray<uint16_t>(128), TArray<uint16_t>(128)};
+    ~MdlComboSet();
+};
+
+// Whether the loaded geoset record at `record` (of `bytes` bytes) can be combined onto a skeleton
+// of `nodeCount` nodes: a position, group and normal but no diffuse colour, groups of one to four
+// transforms that name nodes of the skeleton and take the transform list, vertices naming groups
+// of the geoset, indices naming its vertices, seams ascending inside it. Logs why not.
+bool MdlCombineCheckGeoset(const uint8_t* record, uint64_t bytes, uint32_t nodeCount);
+
+// Files a checked geoset under `set`. False, logged, when its vertex format differs from the
+// set's or the set would pass MDL_COMBINE_MAX_VERTICES vertices: the geoset is then left out.
+bool MdlComboSetAddGeoset(MdlComboSet* set, const uint8_t* record);
+
+// The group of `set` with these transforms (any order), made when missing.
+MdlCombineGroupData* MdlCombineFindGroup(MdlComboSet* set, uint32_t transformCount, const uint32_t* transforms);
+
+// Merges the geosets of every set: groups found, runs and seam vertices copied (seam vertices
+// with equal keys and texture coordinates within 1/256 welded into one vertex, all occurrences
+// bound to the union of their used transforms), groups numbered, the vertex buffers written and
+// the three index lists built. Marks the transforms it uses in `remap` (`nodeCount` entries).
+// `skeletonName` names the skeleton in the warnings.
+void MdlCombineMergeGeometry(MdlComboSet* const* sets, uint32_t setCount, MdlCombineRemap* remap,
+                             const wchar_t* skeletonName);
+
+// The numbered groups of `set` as the graphics core takes them: transform count per group and
+// the groups' transforms in their new numbers (after MdlCombineRemapTransforms).
+void MdlCombineCollectGroups(const MdlComboSet* set, TArray<uint32_t>* groupCounts, TArray<uint32_t>* transforms,
+                             const MdlCombineRemap* remap);

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/rtl/mem.h"
+#include "engine/gr/ddi.h"
+#include "engine/gr/grfvf.h"
 #include "engine/model/mdldecompint.h"
 #include "testkit/logcapture.h"
 
@@ -169,6 +172,212 @@ TEST(MdlCombine, EmitterActionPointsAreSortedByNode) {
     CTestLogCapture log;
     EXPECT_FALSE(MdlCombineMergeActionPoints(remap.data(), 8, 0, nullptr, true, 1, &stray, &out, &map));
     EXPECT_EQ(1u, log.Lines().size());
+}
+
+// --- Combined geometry and seams ---
+
+struct TestVertex {
+    float x, y, z;
+    uint32_t group;
+    float u, v;
+};
+
+struct TestSeam {
+    uint32_t vertex, key0, key1;
+};
+
+const uint32_t TEST_FVF = GR_FVF_POSITION | GR_FVF_GROUP | GR_FVF_NORMAL | GR_FVF_TEXCOORDS(1);
+
+// A loaded geoset record: vertices with normal (0, 0, 1 + x), levels 1 and 2 sharing level 0's
+// list unless given.
+std::string Geoset(const std::vector<TestVertex>& vertices, const std::vector<std::vector<uint32_t>>& groups,
+                   const std::vector<uint16_t>& indices, const std::vector<TestSeam>& seams,
+                   const std::vector<uint16_t>& level1 = {}, uint32_t fvf = TEST_FVF) {
+    std::string out;
+    auto put = [&](uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+    auto putf = [&](float v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+    uint32_t transformCount = 0;
+    for (const auto& g : groups)
+        transformCount += uint32_t(g.size());
+    uint32_t count1 = level1.empty() ? uint32_t(indices.size()) : uint32_t(level1.size());
+    put(7);
+    put(uint32_t(indices.size()));
+    put(count1);
+    put(count1);
+    put(uint32_t(vertices.size()));
+    put(fvf);
+    put(uint32_t(groups.size()));
+    put(transformCount);
+    put(uint32_t(seams.size()));
+    for (uint16_t i : indices)
+        out.append(reinterpret_cast<const char*>(&i), 2);
+    for (uint16_t i : level1)
+        out.append(reinterpret_cast<const char*>(&i), 2);
+    for (const TestVertex& v : vertices) {
+        putf(v.x);
+        putf(v.y);
+        putf(v.z);
+        put(v.group);
+        putf(0);
+        putf(0);
+        putf(1 + v.x);
+        putf(v.u);
+        putf(v.v);
+    }
+    for (const auto& g : groups)
+        put(uint32_t(g.size()));
+    for (const auto& g : groups)
+        for (uint32_t t : g)
+            put(t);
+    for (const TestSeam& seam : seams) {
+        put(seam.vertex);
+        put(seam.key0);
+        put(seam.key1);
+    }
+    return out;
+}
+
+const uint8_t* Bytes(const std::string& s) {
+    return reinterpret_cast<const uint8_t*>(s.data());
+}
+
+const float* CombinedVertex(const MdlComboSet& set, uint16_t v) {
+    return reinterpret_cast<const float*>(set.verts.Ptr() + size_t(set.vertexSize) * v);
+}
+
+uint32_t CombinedGroup(const MdlComboSet& set, uint16_t v) {
+    return MdlGet<uint32_t>(set.verts.Ptr() + size_t(set.vertexSize) * v + 12);
+}
+
+TEST(MdlCombine, SeamVerticesWeldToTheSumLessTheCopies) {
+    // A neck ring: two parts share seam vertices (keys 11 and 12). The second part's copies lie a
+    // little off and carry texture coordinates `offset` away.
+    const struct {
+        const char* name;
+        float offset;
+        uint32_t vertices;
+    } cases[] = {{"within 1/256", 0.002f, 6}, {"farther apart", 0.01f, 8}};
+    for (const auto& c : cases) {
+        std::string body = Geoset({{0, 0, 0, 0, 0.1f, 0.1f}, {1, 0, 0, 0, 0.2f, 0.1f}, {0, 1, 0, 0, 0, 0},
+                                   {1, 1, 0, 0, 0, 0}},
+                                  {{1}}, {0, 1, 2, 2, 1, 3}, {{0, 11, 0}, {1, 12, 0}});
+        std::string head = Geoset({{0.01f, 0, 0, 0, 0.1f + c.offset, 0.1f}, {1.01f, 0, 0, 0, 0.2f + c.offset, 0.1f},
+                                   {0, -1, 0, 0, 0, 0}, {1, -1, 0, 0, 0, 0}},
+                                  {{2}}, {1, 0, 2, 1, 2, 3}, {{0, 11, 0}, {1, 12, 0}});
+        ASSERT_TRUE(MdlCombineCheckGeoset(Bytes(body), body.size(), 4));
+        ASSERT_TRUE(MdlCombineCheckGeoset(Bytes(head), head.size(), 4));
+        MdlComboSet set;
+        ASSERT_TRUE(MdlComboSetAddGeoset(&set, Bytes(body)));
+        ASSERT_TRUE(MdlComboSetAddGeoset(&set, Bytes(head)));
+        std::vector<MdlCombineRemap> remap(4, MdlCombineRemap{});
+        MdlComboSet* sets[1] = {&set};
+        MdlCombineMergeGeometry(sets, 1, remap.data(), L"skeleton");
+
+        EXPECT_EQ(c.vertices, set.verts.Count() / set.vertexSize) << c.name;
+        ASSERT_EQ(12u, set.tris[0].Count()) << c.name;
+        ASSERT_EQ(12u, set.tris[2].Count()) << c.name;
+        // The seam vertices of both parts take the first occurrence's position and normal and
+        // are bound to the union {1, 2} of their used transforms.
+        uint16_t bodySeam = set.tris[0][0], headSeam = set.tris[0][7];
+        EXPECT_EQ(c.vertices == 6, bodySeam == headSeam) << c.name;
+        for (uint16_t v : {bodySeam, headSeam, uint16_t(set.tris[0][1]), uint16_t(set.tris[0][6])}) {
+            const float* p = CombinedVertex(set, v);
+            EXPECT_TRUE(p[0] == 0 || p[0] == 1) << c.name;
+            EXPECT_EQ(1 + p[0], p[6]) << c.name;
+        }
+        EXPECT_EQ(CombinedGroup(set, bodySeam), CombinedGroup(set, headSeam)) << c.name;
+        TArray<uint32_t> counts, transforms;
+        for (int i = 0; i < 4; ++i)
+            remap[i].transform = i;
+        MdlCombineCollectGroups(&set, &counts, &transforms, remap.data());
+        std::vector<uint32_t> joined(transforms.Ptr() + (transforms.Count() - 2), transforms.Ptr() + transforms.Count());
+        EXPECT_EQ((std::vector<uint32_t>{1, 2}), joined) << c.name;
+        EXPECT_EQ(uint32_t(counts.Count() - 1), CombinedGroup(set, bodySeam)) << c.name;
+        EXPECT_EQ(MDL_COMBINE_NODE_TRANSFORM, remap[1].kind);
+        EXPECT_EQ(MDL_COMBINE_NODE_UNUSED, remap[3].kind);
+    }
+}
+
+TEST(MdlCombine, SeamGroupsPastFourTransformsKeepTheFirstFour) {
+    std::vector<std::string> parts;
+    for (uint32_t t = 1; t <= 5; ++t)
+        parts.push_back(Geoset({{0, 0, 0, 0, 0.5f, 0.5f}, {1, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}}, {{t}}, {0, 1, 2},
+                               {{0, 99, 7}}));
+    MdlComboSet set;
+    for (const std::string& part : parts)
+        ASSERT_TRUE(MdlComboSetAddGeoset(&set, Bytes(part)));
+    std::vector<MdlCombineRemap> remap(6, MdlCombineRemap{});
+    MdlComboSet* sets[1] = {&set};
+    CTestLogCapture log;
+    MdlCombineMergeGeometry(sets, 1, remap.data(), L"skeleton");
+    EXPECT_EQ(1u, log.Count(L"too many seam groups for combine"));
+    // Five parts of three vertices, the seam vertex welded four times over.
+    EXPECT_EQ(11u, set.verts.Count() / set.vertexSize);
+    TArray<uint32_t> counts, transforms;
+    for (int i = 0; i < 6; ++i)
+        remap[i].transform = i;
+    MdlCombineCollectGroups(&set, &counts, &transforms, remap.data());
+    EXPECT_EQ(4u, counts[counts.Count() - 1]);
+    std::vector<uint32_t> joined(transforms.Ptr() + (transforms.Count() - 4), transforms.Ptr() + transforms.Count());
+    EXPECT_EQ((std::vector<uint32_t>{1, 2, 3, 4}), joined);
+}
+
+TEST(MdlCombine, LevelsSharedByCountAreTakenFromTheEarlierLevel) {
+    std::string a = Geoset({{0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}, {1, 1, 0, 0, 0, 0}}, {{0}},
+                           {0, 1, 2, 2, 1, 3}, {}, {0, 1, 3});
+    std::string b = Geoset({{0, 0, 5, 0, 0, 0}, {1, 0, 5, 0, 0, 0}, {0, 1, 5, 0, 0, 0}}, {{0}}, {0, 1, 2}, {});
+    MdlComboSet set;
+    ASSERT_TRUE(MdlComboSetAddGeoset(&set, Bytes(a)));
+    ASSERT_TRUE(MdlComboSetAddGeoset(&set, Bytes(b)));
+    std::vector<MdlCombineRemap> remap(1, MdlCombineRemap{});
+    MdlComboSet* sets[1] = {&set};
+    MdlCombineMergeGeometry(sets, 1, remap.data(), L"skeleton");
+    EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 2, 1, 3, 4, 5, 6}), std::vector<uint16_t>(set.tris[0].begin(), set.tris[0].end()));
+    // Part a's level 2 is its level 1; part b shares level 0 throughout.
+    EXPECT_EQ((std::vector<uint16_t>{0, 1, 3, 4, 5, 6}), std::vector<uint16_t>(set.tris[1].begin(), set.tris[1].end()));
+    EXPECT_EQ((std::vector<uint16_t>{0, 1, 3, 4, 5, 6}), std::vector<uint16_t>(set.tris[2].begin(), set.tris[2].end()));
+}
+
+TEST(MdlCombine, GeosetsThatCannotCombineAreLeftOut) {
+    std::vector<TestVertex> tri = {{0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}};
+    const struct {
+        const char* name;
+        std::string record;
+    } cases[] = {
+        // Transform 200 on a 30-node skeleton would write past the remap table.
+        {"transform past the skeleton", Geoset(tri, {{200}}, {0, 1, 2}, {})},
+        {"group of five", Geoset(tri, {{1, 2, 3, 4, 5}}, {0, 1, 2}, {})},
+        {"vertex group past the groups", Geoset({{0, 0, 0, 1, 0, 0}, {1, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}}, {{1}},
+                                                {0, 1, 2}, {})},
+        {"index past the vertices", Geoset(tri, {{1}}, {0, 1, 3}, {})},
+        {"seams out of order", Geoset(tri, {{1}}, {0, 1, 2}, {{1, 5, 5}, {0, 6, 6}})},
+        {"seam past the vertices", Geoset(tri, {{1}}, {0, 1, 2}, {{3, 5, 5}})},
+        {"no normal", Geoset(tri, {{1}}, {0, 1, 2}, {}, {}, GR_FVF_POSITION | GR_FVF_GROUP)},
+    };
+    for (const auto& c : cases) {
+        CTestLogCapture log;
+        EXPECT_FALSE(MdlCombineCheckGeoset(Bytes(c.record), c.record.size(), 30)) << c.name;
+        EXPECT_EQ(1u, log.Lines().size()) << c.name;
+    }
+    std::string good = Geoset(tri, {{1}}, {0, 1, 2}, {});
+    EXPECT_TRUE(MdlCombineCheckGeoset(Bytes(good), good.size(), 30));
+    EXPECT_FALSE(MdlCombineCheckGeoset(Bytes(good), good.size() - 1, 30));
+
+    // Under one material: a geoset of another vertex format, or one that would pass 65536
+    // vertices, stays out.
+    MdlComboSet set;
+    ASSERT_TRUE(MdlComboSetAddGeoset(&set, Bytes(good)));
+    std::string other = Geoset(tri, {{1}}, {0, 1, 2}, {}, {}, TEST_FVF | GR_FVF_TANGENT);
+    CTestLogCapture log;
+    EXPECT_FALSE(MdlComboSetAddGeoset(&set, Bytes(other)));
+    std::vector<TestVertex> many(65534, TestVertex{0, 0, 0, 0, 0, 0});
+    std::string big = Geoset(many, {{1}}, {0, 1, 2}, {});
+    EXPECT_FALSE(MdlComboSetAddGeoset(&set, Bytes(big)));
+    many.pop_back();
+    std::string fits = Geoset(many, {{1}}, {0, 1, 2}, {});
+    EXPECT_TRUE(MdlComboSetAddGeoset(&set, Bytes(fits)));
+    EXPECT_EQ(65536u, set.vertexCount);
+    EXPECT_EQ(2u, log.Lines().size());
 }
 
 }  // namespace
