@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/rtl/array.h"
@@ -99,6 +100,14 @@ struct MdlComboSet {
     std::vector<std::vector<uint32_t>> vertexMaps;  // per geoset: source vertex -> combined vertex
     TArray<uint8_t> verts{256};
     TArray<uint16_t> tris[3] = {TArray<uint16_t>(128), TArray<uint16_t>(128), TArray<uint16_t>(128)};
+    // The material's number in the combined tables, and its other parts.
+    int32_t materialNumber = -1;
+    std::vector<const uint8_t*> cloths;        // bloated cloth records
+    std::vector<std::vector<uint8_t>> clouds;  // 88-byte records
+    std::vector<std::vector<uint8_t>> emitters;  // 80-byte records, the clouds' in cloud order
+    std::vector<float> obPlanes;               // four floats per plane
+    std::vector<float> obDrags;
+    std::vector<uint32_t> obTypes;
     ~MdlComboSet();
 };
 
@@ -127,3 +136,47 @@ void MdlCombineMergeGeometry(MdlComboSet* const* sets, uint32_t setCount, MdlCom
 // the groups' transforms in their new numbers (after MdlCombineRemapTransforms).
 void MdlCombineCollectGroups(const MdlComboSet* set, TArray<uint32_t>* groupCounts, TArray<uint32_t>* transforms,
                              const MdlCombineRemap* remap);
+
+// --- Combined tables ---
+
+const uint32_t MDL_COMBINE_CLOUD_BYTES = 88;
+const uint32_t MDL_COMBINE_EMITTER_BYTES = 80;
+
+// Whether the bloated cloth record at `record` (`bytes` long) can be combined onto a skeleton of
+// `nodeCount` nodes: its size as its header gives it, groups of one to four transforms naming
+// nodes, attached records naming nodes. Logs why not.
+bool MdlCombineCheckCloth(const uint8_t* record, uint64_t bytes, uint32_t nodeCount);
+
+// Marks what the cloths of `set` use: each cloth group's transforms and the attached records'
+// transforms need transforms, their groups are used by a cloth (flag bit 1).
+void MdlCombineMapClothGroups(MdlComboSet* set, MdlCombineRemap* remap);
+
+// Paths as the combined record keeps them: one allocation holding a pointer per path followed
+// by the terminated paths, in order (MemAlloc'd; null when there are none).
+wchar_t** MdlCombinePathsToArray(const std::vector<std::wstring>& paths);
+
+// Copies every set's cloths into one allocation, a pointer per cloth (of the target's width)
+// followed by the records, with their transforms renumbered and their material index the set's
+// number. `*clothCount` receives the count; null when there are none.
+uint8_t** MdlCombineBuildCloths(MdlComboSet* const* sets, uint32_t setCount, const MdlCombineRemap* remap,
+                                uint32_t* clothCount);
+
+// The combined clouds: one allocation of clouds, emitters, planes, drags and types (transforms
+// renumbered, material indices the sets' numbers, emitter k taking action point
+// `emitterActPtMap[k]`), the emitters ordered by the low 8 bits of their action point, and per
+// emitter its cloud and its position among its cloud's emitters. All outputs zero or null when
+// the sets have no clouds, emitters or planes.
+struct MdlCombinedClouds {
+    uint8_t* block = nullptr;
+    uint32_t cloudCount = 0;
+    uint32_t emitterCount = 0;
+    uint32_t planeCount = 0;
+    uint8_t* emitters = nullptr;
+    float* planes = nullptr;
+    float* drags = nullptr;
+    uint32_t* types = nullptr;
+    std::vector<uint8_t> emitterClouds;
+    std::vector<uint8_t> emitterOrdinals;
+};
+void MdlCombineBuildClouds(MdlComboSet* const* sets, uint32_t setCount, const MdlCombineRemap* remap,
+                           const TArray<uint32_t>& emitterActPtMap, MdlCombinedClouds* out);

@@ -11,6 +11,7 @@
 #include "base/rtl/mem.h"
 #include "engine/gr/ddi.h"
 #include "engine/gr/grfvf.h"
+#include "engine/model/mdldecompcloth.h"
 #include "engine/model/mdldecompint.h"
 #include "testkit/logcapture.h"
 
@@ -378,6 +379,166 @@ TEST(MdlCombine, GeosetsThatCannotCombineAreLeftOut) {
     EXPECT_TRUE(MdlComboSetAddGeoset(&set, Bytes(fits)));
     EXPECT_EQ(65536u, set.vertexCount);
     EXPECT_EQ(2u, log.Lines().size());
+}
+
+// --- Combined tables ---
+
+// A bloated cloth of one triangle, all three vertices locked, groups {3, 5} and {5}, one
+// attached record on transform 5.
+std::vector<uint8_t> BloatedCloth() {
+    std::string d;
+    auto put = [&](auto v) { d.append(reinterpret_cast<const char*>(&v), sizeof(v)); };
+    put(uint32_t(2));     // groups
+    put(uint32_t(3));     // transforms
+    put(uint32_t(9));     // material
+    put(uint8_t(0));
+    put(uint32_t(0));
+    put(uint8_t(5));
+    put(uint8_t(0));
+    put(uint8_t(0));      // no texture sets
+    put(uint16_t(3));     // vertices
+    put(uint32_t(3));     // indices
+    put(uint16_t(3));     // locks
+    put(uint8_t(1));      // attached
+    put(uint16_t(0));
+    for (uint32_t v : {2u, 1u, 3u, 5u, 5u, 0u, 1u, 1u})
+        put(v);
+    for (float f : {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f})
+        put(f);
+    for (uint16_t i : {0, 1, 2})
+        put(uint16_t(i));
+    put(uint32_t(5));
+    d.append(32, char(0x22));
+    uint32_t header[2] = {uint32_t(d.size()), 1};
+    TArray<uint8_t> out;
+    EXPECT_TRUE(MdlDecompCloths(header, reinterpret_cast<const uint8_t*>(d.data()), &out));
+    return std::vector<uint8_t>(out.begin(), out.end());
+}
+
+TEST(MdlCombine, ClothsAreCopiedWithTheirTransformsRenumbered) {
+    std::vector<uint8_t> cloth = BloatedCloth();
+    ASSERT_EQ(MdlClothRecordBytes(cloth.data()), cloth.size());
+    ASSERT_TRUE(MdlCombineCheckCloth(cloth.data(), cloth.size(), 6));
+    CTestLogCapture log;
+    EXPECT_FALSE(MdlCombineCheckCloth(cloth.data(), cloth.size(), 5));
+    EXPECT_FALSE(MdlCombineCheckCloth(cloth.data(), cloth.size() - 1, 6));
+    EXPECT_EQ(2u, log.Lines().size());
+
+    MdlComboSet first, second;
+    first.materialNumber = 4;
+    second.materialNumber = 7;
+    first.cloths = {cloth.data()};
+    second.cloths = {cloth.data(), cloth.data()};
+    std::vector<MdlCombineRemap> remap(6, MdlCombineRemap{});
+    MdlCombineMapClothGroups(&first, remap.data());
+    EXPECT_EQ(MDL_COMBINE_NODE_TRANSFORM, remap[3].kind);
+    EXPECT_EQ(MDL_COMBINE_NODE_TRANSFORM, remap[5].kind);
+    EXPECT_EQ(MDL_COMBINE_NODE_UNUSED, remap[4].kind);
+    // Groups {3, 5} and {5}; the attached record's group {5} is the same one.
+    ASSERT_EQ(2u, first.groups.size());
+    EXPECT_EQ(2u, first.groups[0]->flags);
+    EXPECT_EQ(2u, first.groups[1]->flags);
+    remap[3].transform = 0;
+    remap[5].transform = 1;
+
+    MdlComboSet* sets[2] = {&first, &second};
+    uint32_t count = 0;
+    uint8_t** table = MdlCombineBuildCloths(sets, 2, remap.data(), &count);
+    ASSERT_EQ(3u, count);
+    // The pointer table takes a pointer's width per cloth.
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(table) + 3 * sizeof(void*), table[0]);
+    for (uint32_t c = 0; c < 3; ++c) {
+        const uint8_t* copy = table[c];
+        EXPECT_EQ(table[0] + cloth.size() * c, copy) << c;
+        EXPECT_EQ(c == 0 ? 4u : 7u, MdlGet<uint32_t>(copy + 8)) << c;
+        EXPECT_EQ(0u, MdlGet<uint32_t>(copy + 46 + 8)) << c;
+        EXPECT_EQ(1u, MdlGet<uint32_t>(copy + 46 + 12)) << c;
+        EXPECT_EQ(1u, MdlGet<uint32_t>(copy + 46 + 16)) << c;
+        // Attached record after 3 per-vertex groups, 3 vertices and 3 indices.
+        size_t attached = 46 + 8 + 12 + 12 + 36 + 6;
+        EXPECT_EQ(1u, MdlGet<uint32_t>(copy + attached)) << c;
+        EXPECT_EQ(0, std::memcmp(copy + attached + 4, cloth.data() + attached + 4, 32)) << c;
+    }
+    MemFree(table);
+    MdlComboSet none;
+    MdlComboSet* empty[1] = {&none};
+    EXPECT_EQ(nullptr, MdlCombineBuildCloths(empty, 1, remap.data(), &count));
+    EXPECT_EQ(0u, count);
+}
+
+std::vector<uint8_t> Cloud(int32_t transform, uint32_t emitters, uint32_t planes) {
+    std::vector<uint8_t> cloud(88, 0x33);
+    MdlPut<int32_t>(cloud.data() + 4, transform);
+    MdlPut<uint32_t>(cloud.data() + 80, emitters);
+    MdlPut<uint32_t>(cloud.data() + 84, planes);
+    return cloud;
+}
+
+std::vector<uint8_t> Emitter(uint32_t tag) {
+    std::vector<uint8_t> emitter(80, 0);
+    MdlPut<uint32_t>(emitter.data() + 20, tag);
+    return emitter;
+}
+
+TEST(MdlCombine, CloudsAndEmittersFollowTheirActionPoints) {
+    MdlComboSet a, b;
+    a.materialNumber = 1;
+    b.materialNumber = 2;
+    a.clouds = {Cloud(0, 2, 1)};
+    a.emitters = {Emitter(100), Emitter(101)};
+    a.obPlanes = {1, 2, 3, 4};
+    a.obDrags = {0.5f};
+    a.obTypes = {2};
+    b.clouds = {Cloud(5, 1, 0)};
+    b.emitters = {Emitter(200)};
+    std::vector<MdlCombineRemap> remap(6, MdlCombineRemap{});
+    remap[5].transform = 3;
+    TArray<uint32_t> map;
+    for (uint32_t point : {3u, 1u, 2u})
+        map.Add(point);
+    MdlComboSet* sets[2] = {&a, &b};
+    MdlCombinedClouds out;
+    MdlCombineBuildClouds(sets, 2, remap.data(), map, &out);
+    ASSERT_EQ(2u, out.cloudCount);
+    ASSERT_EQ(3u, out.emitterCount);
+    ASSERT_EQ(1u, out.planeCount);
+    EXPECT_EQ(0, MdlGet<int32_t>(out.block + 4));
+    EXPECT_EQ(1u, MdlGet<uint32_t>(out.block + 8));
+    EXPECT_EQ(3, MdlGet<int32_t>(out.block + 88 + 4));
+    EXPECT_EQ(2u, MdlGet<uint32_t>(out.block + 88 + 8));
+    // Action points 3, 1, 2 come out as 1, 2, 3: emitters 101, 200, 100.
+    std::vector<uint32_t> tags, points;
+    for (uint32_t e = 0; e < 3; ++e) {
+        tags.push_back(MdlGet<uint32_t>(out.emitters + 80 * e + 20));
+        points.push_back(MdlGet<uint32_t>(out.emitters + 80 * e + 16));
+    }
+    EXPECT_EQ((std::vector<uint32_t>{101, 200, 100}), tags);
+    EXPECT_EQ((std::vector<uint32_t>{1, 2, 3}), points);
+    EXPECT_EQ((std::vector<uint8_t>{0, 1, 0}), out.emitterClouds);
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 1}), out.emitterOrdinals);
+    EXPECT_EQ(4.0f, out.planes[3]);
+    EXPECT_EQ(0.5f, out.drags[0]);
+    EXPECT_EQ(2u, out.types[0]);
+    MemFree(out.block);
+
+    MdlComboSet none;
+    MdlComboSet* empty[1] = {&none};
+    TArray<uint32_t> noMap;
+    MdlCombineBuildClouds(empty, 1, remap.data(), noMap, &out);
+    EXPECT_EQ(nullptr, out.block);
+    EXPECT_EQ(0u, out.cloudCount + out.emitterCount + out.planeCount);
+}
+
+TEST(MdlCombine, PathTablesHoldPointersAndTheirPaths) {
+    wchar_t** table = MdlCombinePathsToArray({L"a\\b.tex", L"", L"c"});
+    ASSERT_NE(nullptr, table);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(table) + 3 * sizeof(void*), reinterpret_cast<uint8_t*>(table[0]));
+    EXPECT_EQ(std::wstring(L"a\\b.tex"), table[0]);
+    EXPECT_EQ(std::wstring(L""), table[1]);
+    EXPECT_EQ(std::wstring(L"c"), table[2]);
+    EXPECT_EQ(table[0] + 8, table[1]);
+    MemFree(table);
+    EXPECT_EQ(nullptr, MdlCombinePathsToArray({}));
 }
 
 }  // namespace
