@@ -100,6 +100,18 @@ struct MdlComboSet {
     std::vector<std::vector<uint32_t>> vertexMaps;  // per geoset: source vertex -> combined vertex
     TArray<uint8_t> verts{256};
     TArray<uint16_t> tris[3] = {TArray<uint16_t>(128), TArray<uint16_t>(128), TArray<uint16_t>(128)};
+    // The material: layered (0) or binary (1), the file and material that first brought it, its
+    // visibility track, and its textures in the combined path table.
+    uint32_t mtlType = 0;
+    const CMdlGeom* file = nullptr;
+    uint32_t mtlIndex = 0;      // within the file's layered or binary materials
+    uint32_t firstShader = 0;   // layered: its first shader; binary: first texture
+    uint32_t firstUvAnim = 0;   // binary: its first UV animation
+    uint32_t visTrack = 0;
+    uint32_t amatIndex = 0;     // binary: in the combined AMAT path table
+    uint32_t shaderCount = 0;   // layered shaders or binary textures
+    uint32_t texPathIndex[16] = {};
+    uint32_t texRef[16] = {};
     // The material's number in the combined tables, and its other parts.
     int32_t materialNumber = -1;
     std::vector<const uint8_t*> cloths;        // bloated cloth records
@@ -180,3 +192,14 @@ struct MdlCombinedClouds {
 };
 void MdlCombineBuildClouds(MdlComboSet* const* sets, uint32_t setCount, const MdlCombineRemap* remap,
                            const TArray<uint32_t>& emitterActPtMap, MdlCombinedClouds* out);
+
+// --- The driver ---
+
+// Merges `fileCount` geometry files made for `skeleton` (a fresh copy of its parent, rewritten in
+// place) into `geom`, whose geosets, cloths, clouds, materials and paths must be empty. Each
+// file's result is its part bits (its class flags word), or 0 when it was left out for signatures
+// that differ from the skeleton's. Parts that cannot combine (numbers past their tables or the
+// skeleton, lights, lightning, streaks, another vertex format under one material, a material
+// missing its blit texture under geometry flag 0x10) are left out, logged.
+void MdlCombineGeometry(CMdlGeom* geom, uint32_t fileCount, CMdlGeom* const* files, CMdlSkel* skeleton,
+                        const HHandle* blitTexs, uint32_t* results);

@@ -541,4 +541,111 @@ TEST(MdlCombine, PathTablesHoldPointersAndTheirPaths) {
     EXPECT_EQ(nullptr, MdlCombinePathsToArray({}));
 }
 
+// --- The driver ---
+
+// A geometry file record of one layered material (one shader of texture type 7 on `texture`)
+// and the given geosets, made as the loader makes them: every array its own block.
+CMdlGeom* GeometryFile(const wchar_t* name, uint32_t signature, uint32_t partBits, const wchar_t* texture,
+                       const std::vector<std::string>& geosets) {
+    CMdlGeom* geom = MdlGeomRecordCreate(name);
+    geom->m_modelSignature = signature;
+    geom->m_visSignature = 2;
+    geom->m_classFlags = partBits;
+    geom->m_baseTexCount = 1;
+    geom->m_baseTexs = MdlCombinePathsToArray({texture});
+    MdlLayeredMtls& l = geom->m_layeredMtls;
+    l.mtlCount = 1;
+    l.shaderCount = 1;
+    l.mtls = static_cast<MdlLayeredMtl*>(MemAlloc(sizeof(MdlLayeredMtl) + 28, MEM_ZERO, __FILE__, __LINE__));
+    l.mtls[0].layerCount = 1;
+    l.mtls[0].renderFlags = 0x44;
+    uint32_t* arrays = reinterpret_cast<uint32_t*>(l.mtls + 1);
+    l.texType = arrays;
+    l.texFlags = arrays + 1;
+    l.texArray = reinterpret_cast<int32_t*>(arrays + 2);
+    l.texTransformHash = arrays + 3;
+    l.texAnim = arrays + 4;
+    l.texOp = arrays + 5;
+    l.texRef = arrays + 6;
+    l.texType[0] = 7;
+    l.texRef[0] = 0x100;
+    size_t bytes = sizeof(uint8_t*) * geosets.size();
+    for (const std::string& g : geosets)
+        bytes += g.size();
+    uint8_t* block = static_cast<uint8_t*>(MemAlloc(bytes, 0, __FILE__, __LINE__));
+    geom->m_geoHdrs = reinterpret_cast<uint8_t**>(block);
+    uint8_t* at = block + sizeof(uint8_t*) * geosets.size();
+    for (size_t i = 0; i < geosets.size(); ++i) {
+        std::memcpy(at, geosets[i].data(), geosets[i].size());
+        MdlPut<uint32_t>(at, 0);  // material 0
+        geom->m_geoHdrs[i] = at;
+        at += geosets[i].size();
+    }
+    geom->m_geoCount = uint32_t(geosets.size());
+    return geom;
+}
+
+TEST(MdlCombine, FilesMadeForOneSkeletonMergeIntoOneGeometry) {
+    CMdlSkel* skeleton = MdlSkelRecordCreate(L"skeleton");
+    skeleton->m_modelSignature = 1;
+    skeleton->m_visSignature = 2;
+    std::vector<MdlGeoAnim> anims = Skeleton({0, 0, 0, 2});
+    for (MdlGeoAnim& anim : anims)
+        anim.keys = nullptr;
+    skeleton->m_geoAnimCount = 4;
+    skeleton->m_geoAnims = static_cast<MdlGeoAnim*>(MemAllocCopy(anims.data(), 4 * sizeof(MdlGeoAnim), 0, __FILE__, __LINE__));
+
+    std::string body = Geoset({{0, 0, 0, 0, 0.1f, 0.1f}, {1, 0, 0, 0, 0.2f, 0.1f}, {0, 1, 0, 0, 0, 0},
+                               {1, 1, 0, 0, 0, 0}},
+                              {{1}}, {0, 1, 2, 2, 1, 3}, {{0, 11, 0}, {1, 12, 0}});
+    std::string head = Geoset({{0.01f, 0, 0, 0, 0.101f, 0.1f}, {1.01f, 0, 0, 0, 0.201f, 0.1f}, {0, -1, 0, 0, 0, 0},
+                               {1, -1, 0, 0, 0, 0}},
+                              {{2}}, {1, 0, 2, 1, 2, 3}, {{0, 11, 0}, {1, 12, 0}});
+    // Made for a 30-node skeleton: transform 20 has no node here.
+    std::string stray = Geoset({{0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}}, {{20}}, {0, 1, 2}, {});
+    CMdlGeom* files[4] = {
+        GeometryFile(L"body", 1, 0x10, L"skin.tex", {body}),
+        GeometryFile(L"head", 1, 0x20, L"SKIN.TEX", {head, stray}),
+        GeometryFile(L"other", 9, 0x40, L"skin.tex", {body}),
+        GeometryFile(L"geometry", 1, 0, L"", {}),
+    };
+    CMdlGeom* combined = files[3];
+    combined->m_baseTexCount = 0;
+    MemFree(combined->m_baseTexs);
+    combined->m_baseTexs = nullptr;
+    MemFree(combined->m_layeredMtls.mtls);
+    combined->m_layeredMtls = {};
+
+    uint32_t results[3] = {9, 9, 9};
+    HHandle blits[6] = {};
+    CTestLogCapture log;
+    MdlCombineGeometry(combined, 3, files, skeleton, blits, results);
+    EXPECT_EQ(0x10u, results[0]);
+    EXPECT_EQ(0x20u, results[1]);
+    EXPECT_EQ(0u, results[2]);
+    EXPECT_EQ(1u, log.Lines().size());  // the stray geoset
+
+    // One material, one texture path shared without regard to case, one geoset whose seam
+    // vertices are welded: 4 + 4 - 2 vertices.
+    EXPECT_EQ(1u, combined->m_layeredMtls.mtlCount);
+    EXPECT_EQ(1u, combined->m_baseTexCount);
+    EXPECT_EQ(std::wstring(L"skin.tex"), combined->m_baseTexs[0]);
+    EXPECT_EQ(0u, combined->m_layeredMtls.texRef[0] & 0x7F);
+    EXPECT_EQ(0x100u, combined->m_layeredMtls.texRef[0] & ~0x7Fu);
+    ASSERT_EQ(1u, combined->m_geoCount);
+    EXPECT_EQ(0u, MdlGet<uint16_t>(combined->m_geoHdrs[0]));
+    EXPECT_NE(nullptr, combined->m_geosets[0][0]);
+    EXPECT_NE(nullptr, combined->m_geosets[2][0]);
+
+    // Nodes B and C carry transforms 0 and 1; A stays as their ancestor; D goes.
+    EXPECT_EQ(3u, skeleton->m_geoAnimCount);
+    EXPECT_EQ(MDL_COMBINE_NO_TRANSFORM_FLAG, skeleton->m_geoAnims[0].flags);
+    EXPECT_EQ(1.0f, skeleton->m_geoAnims[1].rest[0]);
+    EXPECT_EQ(3u, uint32_t(skeleton->m_geoAnimFlags) & 0xFF);
+
+    for (CMdlGeom* file : files)
+        MdlRecordDestroy(file);
+    MdlRecordDestroy(skeleton);
+}
+
 }  // namespace
