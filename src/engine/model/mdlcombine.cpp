@@ -628,6 +628,11 @@ void MdlCombineGeometry(CMdlGeom* geom, uint32_t fileCount, CMdlGeom* const* fil
         blitSlots += used ? 1 : 0;
     BuildLayeredMtls(geom, table, sets, blitSlots);
     BuildBinaryMtls(geom, table, sets, blitSlots);
+    uint32_t texAnimCount = 0;
+    MdlTexAnim* texAnims = MdlCombineBuildTexAnims(geom->m_layeredMtls, geom->m_binaryMtls, skeleton->m_texAnims,
+                                                   skeleton->m_texAnimCount, &texAnimCount);
+    ReplaceOwn(&skeleton->m_texAnims, texAnims, skeleton, &CMdlSkel::m_texAnims);
+    skeleton->m_texAnimCount = texAnimCount;
     BuildGeosets(geom, sets, remap.data());
 
     MdlCombinedClouds clouds;

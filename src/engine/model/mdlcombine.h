@@ -193,6 +193,12 @@ struct MdlCombinedClouds {
 void MdlCombineBuildClouds(MdlComboSet* const* sets, uint32_t setCount, const MdlCombineRemap* remap,
                            const TArray<uint32_t>& emitterActPtMap, MdlCombinedClouds* out);
 
+// The texture animations that the combined materials still use (keys, word 4, matched by nonzero
+// layered texture transform hashes and binary UV animation keys; the first of equal keys), in
+// their order: a MemAlloc'd array (null when none) and its count in `*count`.
+MdlTexAnim* MdlCombineBuildTexAnims(const MdlLayeredMtls& layered, const MdlBinaryMtls& binary,
+                                    const MdlTexAnim* texAnims, uint32_t texAnimCount, uint32_t* count);
+
 // --- The driver ---
 
 // Merges `fileCount` geometry files made for `skeleton` (a fresh copy of its parent, rewritten in

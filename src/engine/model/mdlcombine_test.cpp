@@ -648,4 +648,32 @@ TEST(MdlCombine, FilesMadeForOneSkeletonMergeIntoOneGeometry) {
     MdlRecordDestroy(skeleton);
 }
 
+TEST(MdlCombine, TextureAnimationsNoMaterialUsesAreDropped) {
+    MdlTexAnim anims[4] = {};
+    const uint32_t keys[4] = {0x11, 0x22, 0x33, 0x22};
+    for (int a = 0; a < 4; ++a) {
+        anims[a].words[4] = keys[a];
+        anims[a].words[0] = uint32_t(a);
+    }
+    // Two shaders use 0x22, a UV animation uses 0x33; nothing uses 0x11.
+    uint32_t hashes[3] = {0x22, 0, 0x22};
+    MdlLayeredMtls layered = {};
+    layered.shaderCount = 3;
+    layered.texTransformHash = hashes;
+    MdlUvAnim uv[2] = {{0, 0, 0x33}, {0, 0, 0}};
+    MdlBinaryMtls binary = {};
+    binary.uvAnimCount = 2;
+    binary.uvAnims = uv;
+    uint32_t count = 0;
+    MdlTexAnim* out = MdlCombineBuildTexAnims(layered, binary, anims, 4, &count);
+    ASSERT_EQ(2u, count);
+    EXPECT_EQ(1u, out[0].words[0]);
+    EXPECT_EQ(2u, out[1].words[0]);
+    MemFree(out);
+    layered.shaderCount = 0;
+    binary.uvAnimCount = 0;
+    EXPECT_EQ(nullptr, MdlCombineBuildTexAnims(layered, binary, anims, 4, &count));
+    EXPECT_EQ(0u, count);
+}
+
 }  // namespace

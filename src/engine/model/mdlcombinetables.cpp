@@ -225,3 +225,33 @@ void MdlCombineBuildClouds(MdlComboSet* const* sets, uint32_t setCount, const Md
         out->emitterOrdinals[i] = perCloud[entries[i].cloud]++;
     }
 }
+
+MdlTexAnim* MdlCombineBuildTexAnims(const MdlLayeredMtls& layered, const MdlBinaryMtls& binary,
+                                    const MdlTexAnim* texAnims, uint32_t texAnimCount, uint32_t* count) {
+    std::vector<bool> marked(texAnimCount);
+    auto mark = [&](uint32_t key) {
+        if (!key)
+            return;
+        for (uint32_t a = 0; a < texAnimCount; ++a) {
+            if (texAnims[a].words[4] == key) {
+                marked[a] = true;
+                return;
+            }
+        }
+    };
+    for (uint32_t s = 0; s < layered.shaderCount; ++s)
+        mark(layered.texTransformHash[s]);
+    for (uint32_t u = 0; u < binary.uvAnimCount; ++u)
+        mark(binary.uvAnims[u].texAnimKey);
+    uint32_t kept = uint32_t(std::count(marked.begin(), marked.end(), true));
+    *count = kept;
+    if (!kept)
+        return nullptr;
+    MdlTexAnim* out = static_cast<MdlTexAnim*>(MemAlloc(sizeof(MdlTexAnim) * kept, 0, __FILE__, __LINE__));
+    uint32_t copied = 0;
+    for (uint32_t a = 0; a < texAnimCount; ++a)
+        if (marked[a])
+            out[copied++] = texAnims[a];
+    ASSERT_MSG(copied == kept, "newTexAnimCount==texRemapCount");
+    return out;
+}
