@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/rtl/mem.h"
 #include "engine/gr/ddi.h"
@@ -496,6 +500,67 @@ TEST_F(MdlCombine, LineageNamesArchiveIdsForArchiveModelsAndPlainRelativePathsFo
     EXPECT_TRUE(HasLine(log, L"Model: rebloating"));
     EXPECT_EQ(1u, skel->m_seqCount);
     EXPECT_EQ(0u, skel->m_lineageCount);
+}
+
+}  // namespace
+
+namespace {
+
+// Spheres and tori made by openscad, turned into OBJ meshes by assimp, written as model files,
+// expanded and loaded: the vertices are the meshes' own.
+TEST_F(MdlLoadWorld, OpenscadShapesArriveWithTheirPositions) {
+    struct Shape {
+        const char* scad;
+    } shapes[] = {
+        {"sphere(r=10, $fn=20);"},
+        {"rotate_extrude($fn=24) translate([10,0,0]) circle(r=3, $fn=12);"},
+    };
+    uint32_t id = 950;
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.scad);
+        LinuxResult obj = LinuxRun({"openscad", "assimp-utils"},
+                                   "printf '%s\\n' " + LinuxQuote(shape.scad) +
+                                       " > m.scad && openscad -o m.stl m.scad >/dev/null 2>&1 && "
+                                       "assimp export m.stl m.obj >/dev/null && cat m.obj");
+        ASSERT_EQ(0, obj.exitCode) << obj.err;
+        std::vector<std::array<float, 3>> positions;
+        size_t faces = 0;
+        std::istringstream lines(obj.out);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("v ", 0) == 0) {
+                std::array<float, 3> p;
+                ASSERT_EQ(3, std::sscanf(line.c_str() + 2, "%f %f %f", &p[0], &p[1], &p[2]));
+                positions.push_back(p);
+            } else if (line.rfind("f ", 0) == 0) {
+                ++faces;
+            }
+        }
+        ASSERT_GT(positions.size(), 100u);
+        LinuxResult model = LinuxRun({"python3"},
+                                     "cat > m.obj && python3 " +
+                                         LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/mdlwriter/mdlwriter.py") +
+                                         " --obj m.obj - --sets 1",
+                                     obj.out);
+        ASSERT_EQ(0, model.exitCode) << model.err;
+        Put(++id, 0, model.out);
+        CMdlGeom* geom = nullptr;
+        MdlLoad(IdName(id).c_str(), &geom, nullptr, nullptr);
+        ASSERT_EQ(1u, geom->m_geoCount);
+        const MdlGeoHdr* hdr = reinterpret_cast<const MdlGeoHdr*>(geom->m_geoHdrs[0]);
+        ASSERT_EQ(positions.size(), hdr->vertexCount);
+        EXPECT_EQ(3 * faces, hdr->indexCount[0]);
+        uint32_t stride = GrFvfGetVertexSize(hdr->vertexFormat);
+        const uint8_t* vertices = geom->m_geoHdrs[0] + MDL_GEO_HDR_BYTES + 2 * size_t(hdr->indexCount[0]);
+        for (size_t v = 0; v < positions.size(); ++v) {
+            for (int c = 0; c < 3; ++c)
+                ASSERT_FLOAT_EQ(positions[v][c], FloatAt(vertices + v * stride + 4 * c)) << v;
+            // A unit normal, as the packed code keeps it.
+            float length = 0;
+            for (int c = 0; c < 3; ++c)
+                length += FloatAt(vertices + v * stride + 12 + 4 * c) * FloatAt(vertices + v * stride + 12 + 4 * c);
+            EXPECT_NEAR(1.0f, length, 2e-3f);
+        }
+    }
 }
 
 }  // namespace
