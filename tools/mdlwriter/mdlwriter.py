@@ -18,7 +18,7 @@ The description (every key optional):
                 "geosets": [{"flags", "material", "positions": [[x,y,z]], "normals": [[x,y,z]],
                              "tangents", "bitangents", "uvs": [[[u,v]] per set], "indices": [...],
                              "groups": [[vertexCount, [transforms]]], "seams": [[v, k0, k1]]}],
-                "collision": [{"indices", "positions"}], "block400": [{"word", "indices", "positions"}],
+                "collision": [{"indices", "positions"}], "collisionCount", "block400": [{"word", "indices", "positions"}],
                 "streaks": {"systems": [transform], "streaks": [system]},
                 "visTracks": [[[kind, value]]],
                 "clouds": {"clouds": [{"transform", "material", "emitters", "obstacles"}],
@@ -254,7 +254,7 @@ def geometry(geo):
         sections += u32(len(geo["geosets"])) + b"".join(geoset(g) for g in geo["geosets"])
     if "collision" in geo:
         flags |= 0x10
-        sections += u32(len(geo["collision"]))
+        sections += u32(geo.get("collisionCount", len(geo["collision"])))
         for c in geo["collision"]:
             sections += u32(len(c["indices"])) + u32(len(c["positions"]))
             sections += b"".join(u16(i) for i in c["indices"]) + b"".join(f32(x) for p in c["positions"] for x in p)

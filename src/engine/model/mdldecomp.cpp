@@ -762,6 +762,14 @@ struct MdlDecompState {
 
 namespace {
 
+bool s_testFailStreamOpens;
+
+HFile OpenForWriting(uint32_t fileId, uint8_t stream) {
+    if (s_testFailStreamOpens)
+        return nullptr;
+    return FileOpenArchiveId(nullptr, fileId, stream, FILE_OPEN_WRITE, nullptr);
+}
+
 OsCritSect* DecompLock() {
     static OsCritSect* s_lock = [] {
         OsCritSect* section = static_cast<OsCritSect*>(MemAlloc(sizeof(OsCritSect), MEM_ZERO, __FILE__, __LINE__));
@@ -795,6 +803,10 @@ bool WriteStream(uint32_t fileId, uint8_t stream, const void* data, uint32_t byt
 }
 
 }  // namespace
+
+void MdlDecompTestFailStreamOpens(bool on) {
+    s_testFailStreamOpens = on;
+}
 
 bool IMdlDecompWriteUiImages(uint32_t fileId, HRiff riff) {
     uint32_t bytes = 0;
@@ -844,8 +856,8 @@ uint32_t MdlDecompFile(uint32_t fileId, uint32_t bytes, const void* data, MdlDec
         state->source = RiffOpen(RIFF_OPEN_IN_PLACE, bytes, data);
         if (!state->source)
             goto done;
-        state->bloatedFile = FileOpenArchiveId(nullptr, fileId, MDL_STREAM_BLOATED, FILE_OPEN_WRITE, nullptr);
-        state->collisionFile = FileOpenArchiveId(nullptr, fileId, MDL_STREAM_COLLISION, FILE_OPEN_WRITE, nullptr);
+        state->bloatedFile = OpenForWriting(fileId, MDL_STREAM_BLOATED);
+        state->collisionFile = OpenForWriting(fileId, MDL_STREAM_COLLISION);
         if (!state->bloatedFile || !state->collisionFile) {
             // Nothing was written: the caller must not take the file for expanded.
             LogMsg(2, "Model Decomp: cannot write the expanded streams of %#08x", fileId);

@@ -70,6 +70,9 @@ uint32_t MdlDecompFile(uint32_t fileId, uint32_t bytes, const void* data, MdlDec
 // into `bloated` and `collision`; 0 when any chunk failed (logged; that chunk is left out).
 uint32_t IMdlDecompChunks(const wchar_t* modelName, HRiff source, HRiff bloated, HRiff collision);
 
+// For tests: while on, MdlDecompFile finds the streams it writes cannot be opened for writing.
+void MdlDecompTestFailStreamOpens(bool on);
+
 // Writes chunk 4003 of `riff` to stream 1 and 4010 to stream 12 of `fileId`; false without 4003.
 bool IMdlDecompWriteUiImages(uint32_t fileId, HRiff riff);
 

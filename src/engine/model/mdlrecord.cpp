@@ -296,3 +296,15 @@ uint32_t MdlRecordTestUnusedCount() {
         ++count;
     return count;
 }
+
+void MdlRecordTestDestroyUnusedAll() {
+    MdlRecordDestroyUnused();
+    for (MdlRecordBase* node = Cache().Head(); node;) {
+        MdlRecordBase* next = Cache().Next(node);
+        if (!node->m_instanceCount) {
+            MdlRecordDestroy(FromBase(node));
+            next = Cache().Head();   // a destroyed skeleton may have released others
+        }
+        node = next;
+    }
+}

@@ -353,3 +353,5 @@ uint32_t MdlGetKeepUnused();
 // For tests: the number of records in the cache, respectively on the unused list.
 uint32_t MdlRecordTestCacheCount();
 uint32_t MdlRecordTestUnusedCount();
+// For tests: destroys every record of the cache that nobody uses, listed as unused or not.
+void MdlRecordTestDestroyUnusedAll();
