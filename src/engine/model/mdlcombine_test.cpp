@@ -41,7 +41,7 @@ struct RemapCase {
     uint32_t depth;
 };
 
-TEST(MdlCombine, RemapKeepsUsedNodesAndTheirAncestors) {
+TEST(ModelCombine, RemapKeepsUsedNodesAndTheirAncestors) {
     const uint32_t T = MDL_COMBINE_NODE_TRANSFORM, K = MDL_COMBINE_NODE_KEPT, U = MDL_COMBINE_NODE_UNUSED;
     const uint32_t NT = MDL_COMBINE_NO_TRANSFORM_FLAG;
     const RemapCase cases[] = {
@@ -99,7 +99,7 @@ TEST(MdlCombine, RemapKeepsUsedNodesAndTheirAncestors) {
     }
 }
 
-TEST(MdlCombine, NestingOrActionPointsPastTheLimitsFailLogged) {
+TEST(ModelCombine, NestingOrActionPointsPastTheLimitsFailLogged) {
     // 256 nodes each the child of the one before: the stack ends 256 deep.
     std::vector<MdlGeoAnim> deep = Skeleton(std::vector<uint32_t>(256, 0));
     std::vector<MdlCombineRemap> remap(256, MdlCombineRemap{});
@@ -116,7 +116,7 @@ TEST(MdlCombine, NestingOrActionPointsPastTheLimitsFailLogged) {
     EXPECT_EQ(2u, log.Lines().size());
 }
 
-TEST(MdlCombine, NodeReferencesFollowTheirNodesAndNoneStaysNone) {
+TEST(ModelCombine, NodeReferencesFollowTheirNodesAndNoneStaysNone) {
     std::vector<MdlCombineRemap> remap(4, MdlCombineRemap{});
     const int32_t newNodes[4] = {0, -1, 1, 2};
     for (int i = 0; i < 4; ++i)
@@ -139,7 +139,7 @@ TEST(MdlCombine, NodeReferencesFollowTheirNodesAndNoneStaysNone) {
     EXPECT_EQ(nullptr, MdlCombineRemapNodeRefs(remap.data(), 4, 0, nullptr));
 }
 
-TEST(MdlCombine, EmitterActionPointsAreSortedByNode) {
+TEST(ModelCombine, EmitterActionPointsAreSortedByNode) {
     std::vector<MdlCombineRemap> remap(8, MdlCombineRemap{});
     // The skeleton's own point on node 5, then emitters on nodes 7 and 3.
     uint8_t skeletonPoint[24] = {};
@@ -250,7 +250,7 @@ uint32_t CombinedGroup(const MdlComboSet& set, uint16_t v) {
     return MdlGet<uint32_t>(set.verts.Ptr() + size_t(set.vertexSize) * v + 12);
 }
 
-TEST(MdlCombine, SeamVerticesWeldToTheSumLessTheCopies) {
+TEST(ModelCombine, SeamVerticesWeldToTheSumLessTheCopies) {
     // A neck ring: two parts share seam vertices (keys 11 and 12). The second part's copies lie a
     // little off and carry texture coordinates `offset` away.
     const struct {
@@ -299,7 +299,7 @@ TEST(MdlCombine, SeamVerticesWeldToTheSumLessTheCopies) {
     }
 }
 
-TEST(MdlCombine, SeamGroupsPastFourTransformsKeepTheFirstFour) {
+TEST(ModelCombine, SeamGroupsPastFourTransformsKeepTheFirstFour) {
     std::vector<std::string> parts;
     for (uint32_t t = 1; t <= 5; ++t)
         parts.push_back(Geoset({{0, 0, 0, 0, 0.5f, 0.5f}, {1, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}}, {{t}}, {0, 1, 2},
@@ -323,7 +323,7 @@ TEST(MdlCombine, SeamGroupsPastFourTransformsKeepTheFirstFour) {
     EXPECT_EQ((std::vector<uint32_t>{1, 2, 3, 4}), joined);
 }
 
-TEST(MdlCombine, LevelsSharedByCountAreTakenFromTheEarlierLevel) {
+TEST(ModelCombine, LevelsSharedByCountAreTakenFromTheEarlierLevel) {
     std::string a = Geoset({{0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}, {1, 1, 0, 0, 0, 0}}, {{0}},
                            {0, 1, 2, 2, 1, 3}, {}, {0, 1, 3});
     std::string b = Geoset({{0, 0, 5, 0, 0, 0}, {1, 0, 5, 0, 0, 0}, {0, 1, 5, 0, 0, 0}}, {{0}}, {0, 1, 2}, {});
@@ -339,7 +339,7 @@ TEST(MdlCombine, LevelsSharedByCountAreTakenFromTheEarlierLevel) {
     EXPECT_EQ((std::vector<uint16_t>{0, 1, 3, 4, 5, 6}), std::vector<uint16_t>(set.tris[2].begin(), set.tris[2].end()));
 }
 
-TEST(MdlCombine, GeosetsThatCannotCombineAreLeftOut) {
+TEST(ModelCombine, GeosetsThatCannotCombineAreLeftOut) {
     std::vector<TestVertex> tri = {{0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}};
     const struct {
         const char* name;
@@ -415,7 +415,7 @@ std::vector<uint8_t> BloatedCloth() {
     return std::vector<uint8_t>(out.begin(), out.end());
 }
 
-TEST(MdlCombine, ClothsAreCopiedWithTheirTransformsRenumbered) {
+TEST(ModelCombine, ClothsAreCopiedWithTheirTransformsRenumbered) {
     std::vector<uint8_t> cloth = BloatedCloth();
     ASSERT_EQ(MdlClothRecordBytes(cloth.data()), cloth.size());
     ASSERT_TRUE(MdlCombineCheckCloth(cloth.data(), cloth.size(), 6));
@@ -480,7 +480,7 @@ std::vector<uint8_t> Emitter(uint32_t tag) {
     return emitter;
 }
 
-TEST(MdlCombine, CloudsAndEmittersFollowTheirActionPoints) {
+TEST(ModelCombine, CloudsAndEmittersFollowTheirActionPoints) {
     MdlComboSet a, b;
     a.materialNumber = 1;
     b.materialNumber = 2;
@@ -529,7 +529,7 @@ TEST(MdlCombine, CloudsAndEmittersFollowTheirActionPoints) {
     EXPECT_EQ(0u, out.cloudCount + out.emitterCount + out.planeCount);
 }
 
-TEST(MdlCombine, PathTablesHoldPointersAndTheirPaths) {
+TEST(ModelCombine, PathTablesHoldPointersAndTheirPaths) {
     wchar_t** table = MdlCombinePathsToArray({L"a\\b.tex", L"", L"c"});
     ASSERT_NE(nullptr, table);
     EXPECT_EQ(reinterpret_cast<uint8_t*>(table) + 3 * sizeof(void*), reinterpret_cast<uint8_t*>(table[0]));
@@ -585,7 +585,7 @@ CMdlGeom* GeometryFile(const wchar_t* name, uint32_t signature, uint32_t partBit
     return geom;
 }
 
-TEST(MdlCombine, FilesMadeForOneSkeletonMergeIntoOneGeometry) {
+TEST(ModelCombine, FilesMadeForOneSkeletonMergeIntoOneGeometry) {
     CMdlSkel* skeleton = MdlSkelRecordCreate(L"skeleton");
     skeleton->m_modelSignature = 1;
     skeleton->m_visSignature = 2;
@@ -648,7 +648,7 @@ TEST(MdlCombine, FilesMadeForOneSkeletonMergeIntoOneGeometry) {
     MdlRecordDestroy(skeleton);
 }
 
-TEST(MdlCombine, TextureAnimationsNoMaterialUsesAreDropped) {
+TEST(ModelCombine, TextureAnimationsNoMaterialUsesAreDropped) {
     MdlTexAnim anims[4] = {};
     const uint32_t keys[4] = {0x11, 0x22, 0x33, 0x22};
     for (int a = 0; a < 4; ++a) {
