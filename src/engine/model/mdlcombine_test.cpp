@@ -13,6 +13,7 @@
 #include "engine/gr/grfvf.h"
 #include "engine/model/mdldecompcloth.h"
 #include "engine/model/mdldecompint.h"
+#include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
 
 namespace {
@@ -674,6 +675,39 @@ TEST(ModelCombine, TextureAnimationsNoMaterialUsesAreDropped) {
     binary.uvAnimCount = 0;
     EXPECT_EQ(nullptr, MdlCombineBuildTexAnims(layered, binary, anims, 4, &count));
     EXPECT_EQ(0u, count);
+}
+
+TEST(ModelCombine, FuzzedGeosetsCombineOrStayOut) {
+    std::string body = Geoset({{0, 0, 0, 0, 0.1f, 0.1f}, {1, 0, 0, 1, 0.2f, 0.1f}, {0, 1, 0, 0, 0, 0},
+                               {1, 1, 0, 1, 0, 0}},
+                              {{1}, {2, 3}}, {0, 1, 2, 2, 1, 3}, {{0, 11, 0}, {1, 12, 0}}, {0, 1, 3});
+    std::string head = Geoset({{0.01f, 0, 0, 0, 0.101f, 0.1f}, {1.01f, 0, 0, 0, 0.201f, 0.1f}, {0, -1, 0, 0, 0, 0}},
+                              {{2}}, {1, 0, 2}, {{0, 11, 0}, {1, 12, 0}});
+    TestFuzz({body, head}, 0xC0B1, 600, [&](const uint8_t* data, size_t bytes) {
+        if (!MdlCombineCheckGeoset(data, bytes, 5))
+            return;
+        MdlComboSet set;
+        ASSERT_TRUE(MdlComboSetAddGeoset(&set, Bytes(body)));
+        if (!MdlComboSetAddGeoset(&set, data))
+            return;
+        std::vector<MdlCombineRemap> remap(5, MdlCombineRemap{});
+        MdlComboSet* sets[1] = {&set};
+        MdlCombineMergeGeometry(sets, 1, remap.data(), L"fuzz");
+        // Use it as the build would: every index names a written vertex, every group word a group.
+        uint32_t vertices = set.verts.Count() / set.vertexSize;
+        uint32_t groups = 0;
+        for (const MdlCombineGroupData* group : set.groups)
+            groups += group->flags ? 1 : 0;
+        for (uint32_t v = 0; v < vertices; ++v)
+            ASSERT_LT(CombinedGroup(set, uint16_t(v)), groups);
+        for (const TArray<uint16_t>& level : set.tris)
+            for (uint16_t i : level)
+                ASSERT_LT(i, vertices);
+        for (int i = 0; i < 5; ++i)
+            remap[i].transform = remap[i].kind ? i : -1;
+        TArray<uint32_t> counts, transforms;
+        MdlCombineCollectGroups(&set, &counts, &transforms, remap.data());
+    });
 }
 
 }  // namespace
