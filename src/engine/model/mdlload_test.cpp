@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/rtl/mem.h"
 #include "engine/gr/ddi.h"
@@ -373,6 +377,190 @@ TEST_F(MdlLoadWorld, StreamsThatCannotBeOpenedForWritingAreAFailure) {
     EXPECT_EQ(1u, MdlDecompFile(77, 5, "hello", nullptr));
     EXPECT_EQ(1u, MdlDecompFile(77, uint32_t(file.size()), file.data(), nullptr));
     EXPECT_TRUE(FileExistsId(nullptr, 77, MDL_STREAM_BLOATED));
+}
+
+}  // namespace
+
+namespace {
+
+std::string Events(uint32_t count) {
+    std::string events;
+    for (uint32_t i = 0; i < count; ++i)
+        events += std::string(i ? "," : "") + "[" + std::to_string(1000 * i) + ", 1]";
+    return "[" + events + "]";
+}
+
+class MdlCombine : public MdlLoadWorld {
+protected:
+    // Writes `json` as file `id` and expands it, as the download client does.
+    void Expand(uint32_t id, const std::string& json) {
+        std::string file = MdlTestWrite(json);
+        Put(id, 0, file);
+        MdlDecompFile(id, uint32_t(file.size()), file.data(), nullptr);
+    }
+    // The bloated stream of `id` with chunk 4008 replaced by `names`.
+    std::string WithLineage(uint32_t id, const std::vector<std::wstring>& names) {
+        std::string bloated = Get(id, MDL_STREAM_BLOATED);
+        HRiff riff = RiffOpen(RIFF_CREATE_WRITE, uint32_t(bloated.size()), bloated.data());
+        EXPECT_TRUE(riff);
+        TArray<uint8_t>* chunk = RiffChunkWriteLock(riff, MDL_CHUNK_ANIMS);
+        MdlAppendValue<uint32_t>(chunk, uint32_t(names.size()));
+        for (const std::wstring& name : names)
+            MdlAppend(chunk, name.c_str(), 2 * (name.size() + 1));
+        RiffChunkWriteUnlock(riff, MDL_CHUNK_ANIMS);
+        TArray<uint8_t> saved;
+        RiffSave(riff, &saved);
+        HandleClose(riff);
+        return std::string(reinterpret_cast<const char*>(saved.Ptr()), saved.Count());
+    }
+};
+
+TEST_F(MdlCombine, AnimationFilesAddTheirSequencesDepthFirstAndTheFirstKeyWins) {
+    CTestLogCapture log;
+    // B names A and itself: neither is combined twice. C's signature differs from A's.
+    Expand(501, R"({"anims": [{"id": 500}, {"id": 501}],
+                   "skeleton": {"events": [[7, 7]], "sequences": [{"key": 5, "endEvent": 1}, {"key": 7, "first": 0, "endEvent": 1}]}})");
+    Expand(502, R"({"skeleton": {"signature": 39321, "sequences": [{"key": 8}]}})");
+    Expand(503, R"({"skeleton": {"sequences": [{"key": 3}]}})");
+    CMdlGeom* geom = nullptr;
+    CMdlSkel* skel = nullptr;
+    Load(500, R"({"anims": [{"id": 501}, "walk.mdl", {"id": 502}, {"id": 503}],
+                  "skeleton": {"events": [[5, 1], [6, 2]], "sequences": [{"key": 5, "endEvent": 2}, {"key": 6}]}})",
+         &geom, &skel);
+    ASSERT_EQ(4u, skel->m_seqCount);
+    const uint32_t keys[4] = {3, 5, 6, 7};
+    const uint32_t skels[4] = {2, 0, 0, 1};
+    for (uint32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(keys[i], skel->m_seqs[i].key);
+        EXPECT_EQ(skels[i], skel->m_seqs[i].skelIndex);
+    }
+    EXPECT_EQ(2u, skel->m_seqs[1].eventCount);
+    EXPECT_FLOAT_EQ(0.00006f, skel->m_seqs[1].events[1].time);
+    ASSERT_EQ(1u, skel->m_seqs[3].eventCount);
+    EXPECT_EQ(7u, skel->m_seqs[3].events[0].value);
+    ASSERT_EQ(2u, skel->m_lineageCount);
+    EXPECT_EQ(IdName(501), skel->m_lineageNames[0]);
+    EXPECT_EQ(IdName(503), skel->m_lineageNames[1]);
+    EXPECT_EQ(2u, skel->m_lineage[0]->m_seqCount);
+    EXPECT_TRUE(HasLine(log, L"animation file 'walk.mdl' is not an archive file; skipped"));
+    EXPECT_TRUE(HasLine(log, L"MdlBloat: Model signatures differ"));
+}
+
+TEST_F(MdlCombine, SequencesPastEventIndex255GetNoEvents) {
+    CTestLogCapture log;
+    Expand(511, R"({"skeleton": {"events": )" + Events(100) + R"(, "sequences": [{"key": 2, "endEvent": 100}]}})");
+    CMdlGeom* geom = nullptr;
+    CMdlSkel* skel = nullptr;
+    Load(510, R"({"anims": [{"id": 511}], "skeleton": {"events": )" + Events(200) +
+                  R"(, "sequences": [{"key": 1, "endEvent": 200}]}})",
+         &geom, &skel);
+    ASSERT_EQ(2u, skel->m_seqCount);
+    EXPECT_EQ(200u, skel->m_seqs[0].eventCount);
+    EXPECT_EQ(0u, skel->m_seqs[1].eventCount);
+    EXPECT_EQ(200u, skel->m_eventCount);
+    EXPECT_TRUE(HasLine(log, L"more than 255 combined events"));
+}
+
+TEST_F(MdlCombine, LineageNamesArchiveIdsForArchiveModelsAndPlainRelativePathsForPathModels) {
+    Expand(520, R"({"skeleton": {"sequences": [{"key": 5}]}})");
+    Expand(521, R"({"skeleton": {"sequences": [{"key": 6}]}})");
+    std::wstring folder = TestScratchFolder();
+    ASSERT_TRUE(TestWriteFile(folder + L"anim.mdl", Get(521, MDL_STREAM_BLOATED)));
+    struct Case {
+        const wchar_t* name;
+        bool loads;
+    } cases[] = {
+        {L"anim.mdl", true},         {L"..\\anim.mdl", false}, {L"C:\\anim.mdl", false},
+        {L"\\anim.mdl", false},      {L"C:anim.mdl", false},   {L"sub\\..\\anim.mdl", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        CTestLogCapture log;
+        std::wstring path = folder + L"model" + std::to_wstring(n++) + L".mdl";
+        ASSERT_TRUE(TestWriteFile(path, WithLineage(520, {c.name})));
+        CMdlSkel* skel = nullptr;
+        MdlLoad(path.c_str(), nullptr, &skel, nullptr);
+        if (c.loads) {
+            ASSERT_EQ(1u, skel->m_lineageCount);
+            EXPECT_EQ(1u, skel->m_lineage[0]->m_seqCount);
+            EXPECT_EQ(5u, skel->m_seqs[0].key);
+        } else {
+            EXPECT_EQ(0u, skel->m_seqCount) << std::string(c.name, c.name + wcslen(c.name));
+            EXPECT_TRUE(HasLine(log, L"may not be named so"));
+            EXPECT_TRUE(HasLine(log, L"(4)"));
+        }
+    }
+
+    // An archive model naming a path is refused, expanded again and read without it.
+    CTestLogCapture log;
+    Put(520, MDL_STREAM_BLOATED, WithLineage(520, {L"anim.mdl"}));
+    CMdlSkel* skel = nullptr;
+    MdlLoad(IdName(520).c_str(), nullptr, &skel, nullptr);
+    EXPECT_TRUE(HasLine(log, L"may not be named so"));
+    EXPECT_TRUE(HasLine(log, L"Model: rebloating"));
+    EXPECT_EQ(1u, skel->m_seqCount);
+    EXPECT_EQ(0u, skel->m_lineageCount);
+}
+
+}  // namespace
+
+namespace {
+
+// Spheres and tori made by openscad, turned into OBJ meshes by assimp, written as model files,
+// expanded and loaded: the vertices are the meshes' own.
+TEST_F(MdlLoadWorld, OpenscadShapesArriveWithTheirPositions) {
+    struct Shape {
+        const char* scad;
+    } shapes[] = {
+        {"sphere(r=10, $fn=20);"},
+        {"rotate_extrude($fn=24) translate([10,0,0]) circle(r=3, $fn=12);"},
+    };
+    uint32_t id = 950;
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.scad);
+        LinuxResult obj = LinuxRun({"openscad", "assimp-utils"},
+                                   "printf '%s\\n' " + LinuxQuote(shape.scad) +
+                                       " > m.scad && openscad -o m.stl m.scad >/dev/null 2>&1 && "
+                                       "assimp export m.stl m.obj >/dev/null && cat m.obj");
+        ASSERT_EQ(0, obj.exitCode) << obj.err;
+        std::vector<std::array<float, 3>> positions;
+        size_t faces = 0;
+        std::istringstream lines(obj.out);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("v ", 0) == 0) {
+                std::array<float, 3> p;
+                ASSERT_EQ(3, std::sscanf(line.c_str() + 2, "%f %f %f", &p[0], &p[1], &p[2]));
+                positions.push_back(p);
+            } else if (line.rfind("f ", 0) == 0) {
+                ++faces;
+            }
+        }
+        ASSERT_GT(positions.size(), 100u);
+        LinuxResult model = LinuxRun({"python3"},
+                                     "cat > m.obj && python3 " +
+                                         LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/mdlwriter/mdlwriter.py") +
+                                         " --obj m.obj - --sets 1",
+                                     obj.out);
+        ASSERT_EQ(0, model.exitCode) << model.err;
+        Put(++id, 0, model.out);
+        CMdlGeom* geom = nullptr;
+        MdlLoad(IdName(id).c_str(), &geom, nullptr, nullptr);
+        ASSERT_EQ(1u, geom->m_geoCount);
+        const MdlGeoHdr* hdr = reinterpret_cast<const MdlGeoHdr*>(geom->m_geoHdrs[0]);
+        ASSERT_EQ(positions.size(), hdr->vertexCount);
+        EXPECT_EQ(3 * faces, hdr->indexCount[0]);
+        uint32_t stride = GrFvfGetVertexSize(hdr->vertexFormat);
+        const uint8_t* vertices = geom->m_geoHdrs[0] + MDL_GEO_HDR_BYTES + 2 * size_t(hdr->indexCount[0]);
+        for (size_t v = 0; v < positions.size(); ++v) {
+            for (int c = 0; c < 3; ++c)
+                ASSERT_FLOAT_EQ(positions[v][c], FloatAt(vertices + v * stride + 4 * c)) << v;
+            // A unit normal, as the packed code keeps it.
+            float length = 0;
+            for (int c = 0; c < 3; ++c)
+                length += FloatAt(vertices + v * stride + 12 + 4 * c) * FloatAt(vertices + v * stride + 12 + 4 * c);
+            EXPECT_NEAR(1.0f, length, 2e-3f);
+        }
+    }
 }
 
 }  // namespace
