@@ -470,7 +470,7 @@ TEST_F(MdlCombine, LineageNamesArchiveIdsForArchiveModelsAndPlainRelativePathsFo
         const wchar_t* name;
         bool loads;
     } cases[] = {
-        {L"anim.mdl", true},         {L"..\\anim.mdl", false}, {L"C:\\anim.mdl", false},
+        {L"anim.mdl", true},         {L"missing.mdl", false},  {L"..\\anim.mdl", false}, {L"C:\\anim.mdl", false},
         {L"\\anim.mdl", false},      {L"C:anim.mdl", false},   {L"sub\\..\\anim.mdl", false},
     };
     int n = 0;
@@ -486,8 +486,10 @@ TEST_F(MdlCombine, LineageNamesArchiveIdsForArchiveModelsAndPlainRelativePathsFo
             EXPECT_EQ(5u, skel->m_seqs[0].key);
         } else {
             EXPECT_EQ(0u, skel->m_seqCount) << std::string(c.name, c.name + wcslen(c.name));
-            EXPECT_TRUE(HasLine(log, L"may not be named so"));
-            EXPECT_TRUE(HasLine(log, L"(4)"));
+            // A file that is not there has no sequences (2); a name of the wrong form is refused.
+            bool missing = std::wstring(c.name) == L"missing.mdl";
+            EXPECT_TRUE(HasLine(log, missing ? L"(2)" : L"may not be named so"));
+            EXPECT_TRUE(missing || HasLine(log, L"(4)"));
         }
     }
 
@@ -561,6 +563,33 @@ TEST_F(MdlLoadWorld, OpenscadShapesArriveWithTheirPositions) {
             EXPECT_NEAR(1.0f, length, 2e-3f);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MdlLoadWorld, InterfaceImagesOfTypeFiveFilesTakeASecondCallWithAState) {
+    std::string file = MdlTestWrite(R"({"type": 5, "skeleton": {}, "ui": ["01020304", "0506"]})");
+    Put(960, 0, file);
+    MdlDecompState* state = nullptr;
+    EXPECT_EQ(1u, MdlDecompFile(960, uint32_t(file.size()), file.data(), &state));
+    ASSERT_NE(nullptr, state);
+    EXPECT_FALSE(Get(960, MDL_STREAM_BLOATED).empty());
+    EXPECT_TRUE(Get(960, MDL_STREAM_UI_IMAGE).empty());
+    EXPECT_EQ(1u, MdlDecompFile(960, uint32_t(file.size()), file.data(), &state));
+    EXPECT_EQ(nullptr, state);
+    std::string header("\x01\0\0\0\0\0\0\0\x01\0\0\0\x10\0\0\0", 16);
+    EXPECT_EQ(header + "\x01\x02\x03\x04", Get(960, MDL_STREAM_UI_IMAGE));
+    EXPECT_EQ(header + "\x05\x06", Get(960, MDL_STREAM_UI_IMAGE2));
+    // Type 2 files are done in one call, and the images can be unpacked on their own.
+    ASSERT_TRUE(FileDeleteId(nullptr, 960));
+    Put(960, 0, file);
+    EXPECT_TRUE(IMdlDecompUnpackUiImpostor(960));
+    EXPECT_EQ(header + "\x05\x06", Get(960, MDL_STREAM_UI_IMAGE2));
+    std::string plain = MdlTestWrite(R"({"skeleton": {}})");
+    EXPECT_EQ(1u, MdlDecompFile(961, uint32_t(plain.size()), plain.data(), &state));
+    EXPECT_EQ(nullptr, state);
 }
 
 }  // namespace
