@@ -1,33 +1,41 @@
-// Mesh reduction: edge collapses that thin a triangle mesh to an error bound or a face count, and
-// the adjacency (welded positions, neighbours across each side) the reductions work on. Model
-// decompression makes the reduced levels of detail of geosets with it; cloth decomposition halves
-// cloth meshes.
-//
-// Interim: the reducer is not built yet. The adjacency is left without neighbours and a reduction
-// hands back its input unchanged, so callers keep their full-detail meshes.
+// Mesh reduction: lighter versions of indexed triangle meshes made by collapsing edges, cheapest
+// first, under a quadric distance to the input's planes plus the distortion of the first
+// texture-coordinate set. Vertices are never created or moved: a reduction writes a new index
+// list over the caller's vertex array. Model expansion makes its lower levels of detail with
+// MeshReduceByError, cloth expansion halves its meshes with MeshReduceToFaceCount. The reducer
+// lives on the caller's stack for one call, so reductions on different threads do not meet.
 #pragma once
 
 #include <cstdint>
 
 #include "base/rtl/array.h"
+#include "engine/services/meshreduce/meshreduceadj.h"
 
-// The neighbour tables of one mesh, built once and passed to every reduction of it. The caller
-// creates it empty and frees its arrays afterwards.
-struct MeshReduceAdjacency {
-    TArray<int32_t> m_indexAdj{64};       // per index: the triangle across that side by vertex index, or -1
-    TArray<int32_t> m_sharedAdj{64};      // per index: the triangle across that side by welded position, or -1
-    TArray<uint16_t> m_sharedGroups{128}; // runs {n, n vertex indices} of vertices sharing a position
+// The plane quadric w·(a², ab, ac, ad, b², bc, bd, c², cd, d²) of a plane with unit normal
+// (a, b, c) and distance d, then the weight w itself.
+struct MeshQuadric {
+    float m[10];
+    float weight;
 };
 
-// Fills `result` for the mesh of `vertexCount` vertices of `stride` bytes (each starting with its
-// position) and `indexCount` indices, welding positions within `weldDistance`. True when some
-// welded side is used twice in one direction (a non-manifold mesh); the tables are complete either way.
-bool MeshReduceBuildAdjacency(uint32_t stride, uint32_t vertexCount, const void* vertices, uint32_t indexCount,
-                              const uint16_t* indices, float weldDistance, MeshReduceAdjacency* result);
+// The texture quadric w, w·u, w·v, w·(u² + v²) of a texture coordinate (u, v).
+struct MeshUvQuadric {
+    float w, wu, wv, wuu;
+};
 
-// Appends to `out` the index list of the mesh reduced until the next collapse would cost more than
-// `maxError`; the `lockCount` vertices listed in `locks` never move. `format` holds GR_FVF_* bits.
+// Appends to `out` the indices of the mesh (vertices of `format`, GR_FVF_* bits; position first,
+// the first texture-coordinate set read when present) reduced while the cheapest edge collapse
+// costs less than `maxError`. The `lockCount` vertices of `locks` are never removed. `adjacency`
+// is the mesh's own (MeshReduceBuildAdjacency). Indices must be below `vertexCount`.
 void MeshReduceByError(uint32_t format, uint32_t vertexCount, const void* vertices, uint32_t indexCount,
                        const uint16_t* indices, uint32_t lockCount, const uint16_t* locks,
                        const MeshReduceAdjacency* adjacency, float maxError, float borderWeight, float seamWeight,
                        TArray<uint16_t>* out);
+
+// The same with a budget: about `targetFaces` triangles remain (each collapse normally removes
+// two), fewer collapses when locks or the mesh's shape allow no more. `targetFaces` must not
+// exceed indexCount / 3.
+void MeshReduceToFaceCount(uint32_t format, uint32_t vertexCount, const void* vertices, uint32_t indexCount,
+                           const uint16_t* indices, uint32_t lockCount, const uint16_t* locks,
+                           const MeshReduceAdjacency* adjacency, uint32_t targetFaces, float borderWeight,
+                           float seamWeight, TArray<uint16_t>* out);
