@@ -390,7 +390,7 @@ std::string Events(uint32_t count) {
     return "[" + events + "]";
 }
 
-class MdlCombine : public MdlLoadWorld {
+class MdlAnimCombine : public MdlLoadWorld {
 protected:
     // Writes `json` as file `id` and expands it, as the download client does.
     void Expand(uint32_t id, const std::string& json) {
@@ -415,7 +415,7 @@ protected:
     }
 };
 
-TEST_F(MdlCombine, AnimationFilesAddTheirSequencesDepthFirstAndTheFirstKeyWins) {
+TEST_F(MdlAnimCombine, AnimationFilesAddTheirSequencesDepthFirstAndTheFirstKeyWins) {
     CTestLogCapture log;
     // B names A and itself: neither is combined twice. C's signature differs from A's.
     Expand(501, R"({"anims": [{"id": 500}, {"id": 501}],
@@ -446,7 +446,7 @@ TEST_F(MdlCombine, AnimationFilesAddTheirSequencesDepthFirstAndTheFirstKeyWins) 
     EXPECT_TRUE(HasLine(log, L"MdlBloat: Model signatures differ"));
 }
 
-TEST_F(MdlCombine, SequencesPastEventIndex255GetNoEvents) {
+TEST_F(MdlAnimCombine, SequencesPastEventIndex255GetNoEvents) {
     CTestLogCapture log;
     Expand(511, R"({"skeleton": {"events": )" + Events(100) + R"(, "sequences": [{"key": 2, "endEvent": 100}]}})");
     CMdlGeom* geom = nullptr;
@@ -461,7 +461,7 @@ TEST_F(MdlCombine, SequencesPastEventIndex255GetNoEvents) {
     EXPECT_TRUE(HasLine(log, L"more than 255 combined events"));
 }
 
-TEST_F(MdlCombine, LineageNamesArchiveIdsForArchiveModelsAndPlainRelativePathsForPathModels) {
+TEST_F(MdlAnimCombine, LineageNamesArchiveIdsForArchiveModelsAndPlainRelativePathsForPathModels) {
     Expand(520, R"({"skeleton": {"sequences": [{"key": 5}]}})");
     Expand(521, R"({"skeleton": {"sequences": [{"key": 6}]}})");
     std::wstring folder = TestScratchFolder();
