@@ -593,3 +593,96 @@ TEST_F(MdlLoadWorld, InterfaceImagesOfTypeFiveFilesTakeASecondCallWithAState) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bumpy height field of n × n vertices as JSON, with seam records on `seams` vertices.
+std::string Terrain(uint32_t n, const std::vector<uint32_t>& seams, uint32_t flags, float bound1, float bound2) {
+    std::ostringstream json;
+    json << R"({"geometry": {"bound1": )" << bound1 << R"(, "bound2": )" << bound2 << R"(, "geosets": [{"flags": )"
+         << flags << R"(, "positions": [)";
+    uint32_t state = 12345;
+    for (uint32_t y = 0; y < n; ++y) {
+        for (uint32_t x = 0; x < n; ++x) {
+            state = state * 1103515245 + 12345;
+            float height = 0.5f * std::sin(0.7f * float(x)) * std::cos(0.5f * float(y)) + float(state >> 16) / 65536.0f * 0.02f;
+            json << (x || y ? "," : "") << "[" << x << "," << y << "," << height << "]";
+        }
+    }
+    json << R"(], "uvs": [[)";
+    for (uint32_t i = 0; i < n * n; ++i)
+        json << (i ? "," : "") << "[" << float(i % n) / float(n) << "," << float(i / n) / float(n) << "]";
+    json << R"(]], "indices": [)";
+    bool first = true;
+    for (uint32_t y = 0; y + 1 < n; ++y) {
+        for (uint32_t x = 0; x + 1 < n; ++x) {
+            uint32_t a = y * n + x, b = a + 1, c = a + n, d = c + 1;
+            json << (first ? "" : ",") << a << "," << b << "," << c << "," << c << "," << b << "," << d;
+            first = false;
+        }
+    }
+    json << R"(], "seams": [)";
+    for (size_t i = 0; i < seams.size(); ++i)
+        json << (i ? "," : "") << "[" << seams[i] << ",0,0]";
+    json << "]}]}}";
+    return json.str();
+}
+
+const uint16_t* LevelIndices(const uint8_t* record, uint32_t level) {
+    const MdlGeoHdr* hdr = reinterpret_cast<const MdlGeoHdr*>(record);
+    const uint8_t* at = record + MDL_GEO_HDR_BYTES;
+    const uint8_t* levels[3] = {at, at, at};
+    at += 2 * size_t(hdr->indexCount[0]);
+    if (hdr->indexCount[1] != hdr->indexCount[0]) {
+        levels[1] = at;
+        at += 2 * size_t(hdr->indexCount[1]);
+    }
+    levels[2] = levels[1];
+    if (hdr->indexCount[2] != hdr->indexCount[1])
+        levels[2] = at;
+    return reinterpret_cast<const uint16_t*>(levels[level]);
+}
+
+TEST_F(MdlLoadWorld, ReducedLevelsAreKeptBelowNineTenthsAndKeepTheirLockedVertices) {
+    const uint32_t n = 24;
+    const std::vector<uint32_t> seams = {5, 100, 250, 301, 470};
+    struct Case {
+        uint32_t flags;
+        float bound1, bound2;
+        bool reduced1, reduced2;
+    } cases[] = {
+        {0, 0.2f, 2.0f, true, true},
+        {0x2 | 0x4, 0.02f, 0.5f, false, false},   // never reduced
+        {0x2, 0.02f, 0.5f, false, true},
+        {0, 1e-12f, 1e-12f, false, false},        // too little to remove: only level 0 is stored
+    };
+    uint32_t id = 970;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        CMdlGeom* geom = nullptr;
+        Put(++id, 0, MdlTestWrite(Terrain(n, seams, c.flags, c.bound1, c.bound2)));
+        MdlLoad(IdName(id).c_str(), &geom, nullptr, nullptr);
+        ASSERT_EQ(1u, geom->m_geoCount);
+        const uint8_t* record = geom->m_geoHdrs[0];
+        const MdlGeoHdr* hdr = reinterpret_cast<const MdlGeoHdr*>(record);
+        uint32_t level0 = hdr->indexCount[0];
+        EXPECT_EQ(6u * (n - 1) * (n - 1), level0);
+        EXPECT_EQ(c.reduced1, hdr->indexCount[1] != level0);
+        EXPECT_EQ(c.reduced2, hdr->indexCount[2] != hdr->indexCount[1]);
+        for (uint32_t level = 1; level < 3; ++level) {
+            uint32_t count = hdr->indexCount[level];
+            if (count == level0)
+                continue;
+            EXPECT_LT(uint64_t(count) * 10, uint64_t(level0) * 9);
+            const uint16_t* indices = LevelIndices(record, level);
+            for (uint32_t seam : seams) {
+                bool used = false;
+                for (uint32_t i = 0; i < count && !used; ++i)
+                    used = MdlGet<uint16_t>(reinterpret_cast<const uint8_t*>(indices + i)) == seam;
+                EXPECT_TRUE(used) << "locked vertex " << seam << " left level " << level;
+            }
+        }
+    }
+}
+
+}  // namespace
