@@ -686,3 +686,40 @@ TEST_F(MdlLoadWorld, ReducedLevelsAreKeptBelowNineTenthsAndKeepTheirLockedVertic
 }
 
 }  // namespace
+
+namespace {
+
+uint64_t WordCountedSize(const uint8_t* header, void*) {
+    return 4 + 2ull * MdlGet<uint32_t>(header);
+}
+
+TEST(MdlLoadReading, BlocksStringsAndRecordsAreTakenOnlyWhenTheyFit) {
+    const uint8_t bytes[] = {1, 0, 0, 0, 0xAA, 0xBB, 2, 0, 0, 0, 1, 2, 3, 4};
+    const uint8_t* cursor = bytes;
+    EXPECT_EQ(nullptr, MdlLoadBlock(&cursor, bytes + 3, 4));
+    EXPECT_EQ(bytes, cursor);
+    uint8_t** records = MdlLoadRecords(&cursor, bytes + sizeof(bytes), 2, 4, WordCountedSize, nullptr);
+    ASSERT_NE(nullptr, records);
+    EXPECT_EQ(bytes + sizeof(bytes), cursor);
+    EXPECT_EQ(0xBB, records[0][5]);
+    EXPECT_EQ(4, records[1][7]);
+    MemFree(records);
+    cursor = bytes;
+    EXPECT_EQ(nullptr, MdlLoadRecords(&cursor, bytes + sizeof(bytes) - 1, 2, 4, WordCountedSize, nullptr));
+    EXPECT_EQ(bytes, cursor);
+
+    const wchar_t text[] = L"ab\0c\0d";
+    const uint8_t* start = reinterpret_cast<const uint8_t*>(text);
+    const uint8_t* at = start;
+    wchar_t** strings = MdlLoadStrings(&at, start + sizeof(text) - 2, 2);
+    ASSERT_NE(nullptr, strings);
+    EXPECT_STREQ(L"ab", strings[0]);
+    EXPECT_STREQ(L"c", strings[1]);
+    EXPECT_EQ(start + 10, at);
+    MemFree(strings);
+    at = start;
+    EXPECT_EQ(nullptr, MdlLoadStrings(&at, start + sizeof(text) - 2, 3));   // "d" has no terminator in range
+    EXPECT_EQ(start, at);
+}
+
+}  // namespace
