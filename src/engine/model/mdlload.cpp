@@ -44,8 +44,7 @@ T* AllocCopy(const uint8_t* data, uint64_t bytes) {
     return static_cast<T*>(block);
 }
 
-// The size of one variable record from its header; 0 when the header describes no valid record.
-using RecordSize = uint64_t (*)(const uint8_t* header, void* context);
+using RecordSize = MdlRecordSizeProc;
 
 // A pointer table of `count` records at the reader; null when one does not fit or is invalid.
 uint8_t** LoadRecords(MdlReader* in, uint32_t count, uint32_t headerBytes, RecordSize size, void* context) {
@@ -100,7 +99,7 @@ wchar_t** LoadStrings(const uint8_t* data, uint64_t bytes, uint32_t count, uint6
 }
 
 // Reads a {u32 count, strings} chunk; 0 and null when it is absent or does not hold its strings.
-void LoadStringList(HRiff riff, uint32_t id, uint32_t* count, wchar_t*** table) {
+void ReadStringList(HRiff riff, uint32_t id, uint32_t* count, wchar_t*** table) {
     *count = 0;
     *table = nullptr;
     uint32_t bytes = 0;
@@ -951,9 +950,9 @@ void ResetSkeleton(CMdlSkel* skel) {
 }
 
 uint32_t ReadSkeletonPart(CMdlSkel* skel, HRiff riff, const wchar_t* fileName) {
-    LoadStringList(riff, MDL_CHUNK_SOUNDS, &skel->m_soundPathCount, &skel->m_soundPaths);
-    LoadStringList(riff, MDL_CHUNK_ANIMS, &skel->m_lineageCount, &skel->m_lineageNames);
-    LoadStringList(riff, MDL_CHUNK_SPAWNS, &skel->m_spawnFileCount, &skel->m_spawnFiles);
+    ReadStringList(riff, MDL_CHUNK_SOUNDS, &skel->m_soundPathCount, &skel->m_soundPaths);
+    ReadStringList(riff, MDL_CHUNK_ANIMS, &skel->m_lineageCount, &skel->m_lineageNames);
+    ReadStringList(riff, MDL_CHUNK_SPAWNS, &skel->m_spawnFileCount, &skel->m_spawnFiles);
     if (skel->m_lineageCount)
         skel->m_lineage = static_cast<CMdlSkel**>(
             MemAlloc(sizeof(CMdlSkel*) * skel->m_lineageCount, MEM_ZERO, __FILE__, __LINE__));
@@ -1035,6 +1034,37 @@ HFile OpenForLoad(const wchar_t* fileName) {
 }
 
 }  // namespace
+
+void* MdlLoadBlock(const uint8_t** cursor, const uint8_t* end, uint64_t bytes) {
+    MdlReader in{*cursor, end};
+    const uint8_t* block = in.Take(bytes);
+    if (!block || !bytes)
+        return nullptr;
+    *cursor = in.at;
+    return AllocCopy<uint8_t>(block, bytes);
+}
+
+wchar_t** MdlLoadStrings(const uint8_t** cursor, const uint8_t* end, uint32_t count) {
+    uint64_t used = 0;
+    wchar_t** table = LoadStrings(*cursor, uint64_t(end - *cursor), count, &used);
+    if (table)
+        *cursor += used;
+    return table;
+}
+
+uint8_t** MdlLoadRecords(const uint8_t** cursor, const uint8_t* end, uint32_t count, uint32_t headerBytes,
+                         MdlRecordSizeProc size, void* context) {
+    ASSERT_MSG(count, "count");
+    MdlReader in{*cursor, end};
+    uint8_t** table = LoadRecords(&in, count, headerBytes, size, context);
+    if (table)
+        *cursor = in.at;
+    return table;
+}
+
+void MdlLoadStringList(HRiff riff, uint32_t chunkId, uint32_t* count, wchar_t*** table) {
+    ReadStringList(riff, chunkId, count, table);
+}
 
 uint32_t MdlConvertMtlFlags(uint32_t r, uint32_t* flags) {
     uint32_t result = 0;
@@ -1155,8 +1185,8 @@ void MdlLoad(const wchar_t* fileName, CMdlGeom** geomSlot, CMdlSkel** skelSlot, 
             ReadSkeletonPart(skel, riff, fileName);
     }
     if (riff && geom) {
-        LoadStringList(riff, MDL_CHUNK_TEXTURES, &geom->m_baseTexCount, &geom->m_baseTexs);
-        LoadStringList(riff, MDL_CHUNK_AMATS, &geom->m_amatPathCount, &geom->m_amatPaths);
+        ReadStringList(riff, MDL_CHUNK_TEXTURES, &geom->m_baseTexCount, &geom->m_baseTexs);
+        ReadStringList(riff, MDL_CHUNK_AMATS, &geom->m_amatPathCount, &geom->m_amatPaths);
         bool present = false;
         uint32_t code = ReadChunk(riff, MDL_CHUNK_GEOMETRY, geom, &present);
         if (code) {

@@ -390,7 +390,7 @@ std::string Events(uint32_t count) {
     return "[" + events + "]";
 }
 
-class MdlCombine : public MdlLoadWorld {
+class MdlAnimCombine : public MdlLoadWorld {
 protected:
     // Writes `json` as file `id` and expands it, as the download client does.
     void Expand(uint32_t id, const std::string& json) {
@@ -415,7 +415,7 @@ protected:
     }
 };
 
-TEST_F(MdlCombine, AnimationFilesAddTheirSequencesDepthFirstAndTheFirstKeyWins) {
+TEST_F(MdlAnimCombine, AnimationFilesAddTheirSequencesDepthFirstAndTheFirstKeyWins) {
     CTestLogCapture log;
     // B names A and itself: neither is combined twice. C's signature differs from A's.
     Expand(501, R"({"anims": [{"id": 500}, {"id": 501}],
@@ -446,7 +446,7 @@ TEST_F(MdlCombine, AnimationFilesAddTheirSequencesDepthFirstAndTheFirstKeyWins) 
     EXPECT_TRUE(HasLine(log, L"MdlBloat: Model signatures differ"));
 }
 
-TEST_F(MdlCombine, SequencesPastEventIndex255GetNoEvents) {
+TEST_F(MdlAnimCombine, SequencesPastEventIndex255GetNoEvents) {
     CTestLogCapture log;
     Expand(511, R"({"skeleton": {"events": )" + Events(100) + R"(, "sequences": [{"key": 2, "endEvent": 100}]}})");
     CMdlGeom* geom = nullptr;
@@ -461,7 +461,7 @@ TEST_F(MdlCombine, SequencesPastEventIndex255GetNoEvents) {
     EXPECT_TRUE(HasLine(log, L"more than 255 combined events"));
 }
 
-TEST_F(MdlCombine, LineageNamesArchiveIdsForArchiveModelsAndPlainRelativePathsForPathModels) {
+TEST_F(MdlAnimCombine, LineageNamesArchiveIdsForArchiveModelsAndPlainRelativePathsForPathModels) {
     Expand(520, R"({"skeleton": {"sequences": [{"key": 5}]}})");
     Expand(521, R"({"skeleton": {"sequences": [{"key": 6}]}})");
     std::wstring folder = TestScratchFolder();
@@ -470,7 +470,7 @@ TEST_F(MdlCombine, LineageNamesArchiveIdsForArchiveModelsAndPlainRelativePathsFo
         const wchar_t* name;
         bool loads;
     } cases[] = {
-        {L"anim.mdl", true},         {L"..\\anim.mdl", false}, {L"C:\\anim.mdl", false},
+        {L"anim.mdl", true},         {L"missing.mdl", false},  {L"..\\anim.mdl", false}, {L"C:\\anim.mdl", false},
         {L"\\anim.mdl", false},      {L"C:anim.mdl", false},   {L"sub\\..\\anim.mdl", false},
     };
     int n = 0;
@@ -486,8 +486,10 @@ TEST_F(MdlCombine, LineageNamesArchiveIdsForArchiveModelsAndPlainRelativePathsFo
             EXPECT_EQ(5u, skel->m_seqs[0].key);
         } else {
             EXPECT_EQ(0u, skel->m_seqCount) << std::string(c.name, c.name + wcslen(c.name));
-            EXPECT_TRUE(HasLine(log, L"may not be named so"));
-            EXPECT_TRUE(HasLine(log, L"(4)"));
+            // A file that is not there has no sequences (2); a name of the wrong form is refused.
+            bool missing = std::wstring(c.name) == L"missing.mdl";
+            EXPECT_TRUE(HasLine(log, missing ? L"(2)" : L"may not be named so"));
+            EXPECT_TRUE(missing || HasLine(log, L"(4)"));
         }
     }
 
@@ -561,6 +563,163 @@ TEST_F(MdlLoadWorld, OpenscadShapesArriveWithTheirPositions) {
             EXPECT_NEAR(1.0f, length, 2e-3f);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MdlLoadWorld, InterfaceImagesOfTypeFiveFilesTakeASecondCallWithAState) {
+    std::string file = MdlTestWrite(R"({"type": 5, "skeleton": {}, "ui": ["01020304", "0506"]})");
+    Put(960, 0, file);
+    MdlDecompState* state = nullptr;
+    EXPECT_EQ(1u, MdlDecompFile(960, uint32_t(file.size()), file.data(), &state));
+    ASSERT_NE(nullptr, state);
+    EXPECT_FALSE(Get(960, MDL_STREAM_BLOATED).empty());
+    EXPECT_TRUE(Get(960, MDL_STREAM_UI_IMAGE).empty());
+    EXPECT_EQ(1u, MdlDecompFile(960, uint32_t(file.size()), file.data(), &state));
+    EXPECT_EQ(nullptr, state);
+    std::string header("\x01\0\0\0\0\0\0\0\x01\0\0\0\x10\0\0\0", 16);
+    EXPECT_EQ(header + "\x01\x02\x03\x04", Get(960, MDL_STREAM_UI_IMAGE));
+    EXPECT_EQ(header + "\x05\x06", Get(960, MDL_STREAM_UI_IMAGE2));
+    // Type 2 files are done in one call, and the images can be unpacked on their own.
+    ASSERT_TRUE(FileDeleteId(nullptr, 960));
+    Put(960, 0, file);
+    EXPECT_TRUE(IMdlDecompUnpackUiImpostor(960));
+    EXPECT_EQ(header + "\x05\x06", Get(960, MDL_STREAM_UI_IMAGE2));
+    std::string plain = MdlTestWrite(R"({"skeleton": {}})");
+    EXPECT_EQ(1u, MdlDecompFile(961, uint32_t(plain.size()), plain.data(), &state));
+    EXPECT_EQ(nullptr, state);
+}
+
+}  // namespace
+
+namespace {
+
+// A bumpy height field of n × n vertices as JSON, with seam records on `seams` vertices.
+std::string Terrain(uint32_t n, const std::vector<uint32_t>& seams, uint32_t flags, float bound1, float bound2) {
+    std::ostringstream json;
+    json << R"({"geometry": {"bound1": )" << bound1 << R"(, "bound2": )" << bound2 << R"(, "geosets": [{"flags": )"
+         << flags << R"(, "positions": [)";
+    uint32_t state = 12345;
+    for (uint32_t y = 0; y < n; ++y) {
+        for (uint32_t x = 0; x < n; ++x) {
+            state = state * 1103515245 + 12345;
+            float height = 0.5f * std::sin(0.7f * float(x)) * std::cos(0.5f * float(y)) + float(state >> 16) / 65536.0f * 0.02f;
+            json << (x || y ? "," : "") << "[" << x << "," << y << "," << height << "]";
+        }
+    }
+    json << R"(], "uvs": [[)";
+    for (uint32_t i = 0; i < n * n; ++i)
+        json << (i ? "," : "") << "[" << float(i % n) / float(n) << "," << float(i / n) / float(n) << "]";
+    json << R"(]], "indices": [)";
+    bool first = true;
+    for (uint32_t y = 0; y + 1 < n; ++y) {
+        for (uint32_t x = 0; x + 1 < n; ++x) {
+            uint32_t a = y * n + x, b = a + 1, c = a + n, d = c + 1;
+            json << (first ? "" : ",") << a << "," << b << "," << c << "," << c << "," << b << "," << d;
+            first = false;
+        }
+    }
+    json << R"(], "seams": [)";
+    for (size_t i = 0; i < seams.size(); ++i)
+        json << (i ? "," : "") << "[" << seams[i] << ",0,0]";
+    json << "]}]}}";
+    return json.str();
+}
+
+const uint16_t* LevelIndices(const uint8_t* record, uint32_t level) {
+    const MdlGeoHdr* hdr = reinterpret_cast<const MdlGeoHdr*>(record);
+    const uint8_t* at = record + MDL_GEO_HDR_BYTES;
+    const uint8_t* levels[3] = {at, at, at};
+    at += 2 * size_t(hdr->indexCount[0]);
+    if (hdr->indexCount[1] != hdr->indexCount[0]) {
+        levels[1] = at;
+        at += 2 * size_t(hdr->indexCount[1]);
+    }
+    levels[2] = levels[1];
+    if (hdr->indexCount[2] != hdr->indexCount[1])
+        levels[2] = at;
+    return reinterpret_cast<const uint16_t*>(levels[level]);
+}
+
+TEST_F(MdlLoadWorld, ReducedLevelsAreKeptBelowNineTenthsAndKeepTheirLockedVertices) {
+    const uint32_t n = 24;
+    const std::vector<uint32_t> seams = {5, 100, 250, 301, 470};
+    struct Case {
+        uint32_t flags;
+        float bound1, bound2;
+        bool reduced1, reduced2;
+    } cases[] = {
+        {0, 0.2f, 2.0f, true, true},
+        {0x2 | 0x4, 0.02f, 0.5f, false, false},   // never reduced
+        {0x2, 0.02f, 0.5f, false, true},
+        {0, 1e-12f, 1e-12f, false, false},        // too little to remove: only level 0 is stored
+    };
+    uint32_t id = 970;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        CMdlGeom* geom = nullptr;
+        Put(++id, 0, MdlTestWrite(Terrain(n, seams, c.flags, c.bound1, c.bound2)));
+        MdlLoad(IdName(id).c_str(), &geom, nullptr, nullptr);
+        ASSERT_EQ(1u, geom->m_geoCount);
+        const uint8_t* record = geom->m_geoHdrs[0];
+        const MdlGeoHdr* hdr = reinterpret_cast<const MdlGeoHdr*>(record);
+        uint32_t level0 = hdr->indexCount[0];
+        EXPECT_EQ(6u * (n - 1) * (n - 1), level0);
+        EXPECT_EQ(c.reduced1, hdr->indexCount[1] != level0);
+        EXPECT_EQ(c.reduced2, hdr->indexCount[2] != hdr->indexCount[1]);
+        for (uint32_t level = 1; level < 3; ++level) {
+            uint32_t count = hdr->indexCount[level];
+            if (count == level0)
+                continue;
+            EXPECT_LT(uint64_t(count) * 10, uint64_t(level0) * 9);
+            const uint16_t* indices = LevelIndices(record, level);
+            for (uint32_t seam : seams) {
+                bool used = false;
+                for (uint32_t i = 0; i < count && !used; ++i)
+                    used = MdlGet<uint16_t>(reinterpret_cast<const uint8_t*>(indices + i)) == seam;
+                EXPECT_TRUE(used) << "locked vertex " << seam << " left level " << level;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+uint64_t WordCountedSize(const uint8_t* header, void*) {
+    return 4 + 2ull * MdlGet<uint32_t>(header);
+}
+
+TEST(MdlLoadReading, BlocksStringsAndRecordsAreTakenOnlyWhenTheyFit) {
+    const uint8_t bytes[] = {1, 0, 0, 0, 0xAA, 0xBB, 2, 0, 0, 0, 1, 2, 3, 4};
+    const uint8_t* cursor = bytes;
+    EXPECT_EQ(nullptr, MdlLoadBlock(&cursor, bytes + 3, 4));
+    EXPECT_EQ(bytes, cursor);
+    uint8_t** records = MdlLoadRecords(&cursor, bytes + sizeof(bytes), 2, 4, WordCountedSize, nullptr);
+    ASSERT_NE(nullptr, records);
+    EXPECT_EQ(bytes + sizeof(bytes), cursor);
+    EXPECT_EQ(0xBB, records[0][5]);
+    EXPECT_EQ(4, records[1][7]);
+    MemFree(records);
+    cursor = bytes;
+    EXPECT_EQ(nullptr, MdlLoadRecords(&cursor, bytes + sizeof(bytes) - 1, 2, 4, WordCountedSize, nullptr));
+    EXPECT_EQ(bytes, cursor);
+
+    const wchar_t text[] = L"ab\0c\0d";
+    const uint8_t* start = reinterpret_cast<const uint8_t*>(text);
+    const uint8_t* at = start;
+    wchar_t** strings = MdlLoadStrings(&at, start + sizeof(text) - 2, 2);
+    ASSERT_NE(nullptr, strings);
+    EXPECT_STREQ(L"ab", strings[0]);
+    EXPECT_STREQ(L"c", strings[1]);
+    EXPECT_EQ(start + 10, at);
+    MemFree(strings);
+    at = start;
+    EXPECT_EQ(nullptr, MdlLoadStrings(&at, start + sizeof(text) - 2, 3));   // "d" has no terminator in range
+    EXPECT_EQ(start, at);
 }
 
 }  // namespace
