@@ -214,3 +214,89 @@ TEST_F(Mp3Test, EveryCodeOfEveryTableDecodesAsMpg123Does) {
         }
     }
 }
+
+namespace {
+
+// One granule and channel of a hand-made intensity-stereo stream.
+struct IntensityChannel {
+    uint32_t bigValues;      // pairs of (1, 1) from table 1, signs alternating
+    uint32_t scaleCompress;  // scalefac_compress
+    uint32_t scaleBits;      // bits of each scale factor written (21 bands)
+    uint32_t scaleSeed;      // the scale factors: (band x 3 + seed) mod 2^bits
+};
+
+void PutIntensityMain(BitWriter* main, const IntensityChannel& c, uint32_t* length) {
+    uint64_t start = main->bits;
+    for (uint32_t band = 0; c.scaleBits && band < 21; ++band)
+        main->Put((band * 3 + c.scaleSeed) & ((1u << c.scaleBits) - 1), c.scaleBits);
+    for (uint32_t pair = 0; pair < c.bigValues; ++pair) {
+        main->Put(0, 3);  // table 1: (1, 1)
+        main->Put(pair & 1, 1);
+        main->Put((pair >> 1) & 1, 1);
+    }
+    *length = uint32_t(main->bits - start);
+}
+
+void PutIntensitySide(BitWriter* side, const IntensityChannel& c, uint32_t length, bool mpeg1) {
+    side->Put(length, 12);
+    side->Put(c.bigValues, 9);
+    side->Put(180, 8);
+    side->Put(c.scaleCompress, mpeg1 ? 4 : 9);
+    side->Put(0, 1);  // no window switching
+    side->Put(1, 5);
+    side->Put(1, 5);
+    side->Put(1, 5);
+    side->Put(15, 4);
+    side->Put(7, 3);
+    if (mpeg1)
+        side->Put(0, 1);  // preflag
+    side->Put(0, 1);      // scalefac_scale
+    side->Put(0, 1);      // count1table_select
+}
+
+// Joint-stereo frames with intensity stereo (mode extension 1, or 3 with mid/side), the right
+// channel silent or holding a few low lines, every intensity position including the illegal one.
+std::string IntensityStream(bool mpeg1) {
+    std::string stream;
+    for (uint32_t frame = 0; frame < 16; ++frame) {
+        uint32_t extension = (frame & 1) ? 3 : 1;
+        uint32_t rightLines = (frame & 2) ? 10 : 0;
+        BitWriter main, side;
+        int granules = mpeg1 ? 2 : 1;
+        uint32_t lengths[2][2];
+        IntensityChannel channels[2][2];
+        for (int gr = 0; gr < granules; ++gr) {
+            // 3-bit positions: scalefac_compress 13 (MPEG-1), or 2 x 129 + intensity scale (MPEG-2).
+            channels[gr][0] = {mpeg1 ? 270u : 250u, 0, 0, 0};
+            channels[gr][1] = {rightLines, mpeg1 ? 13u : 2 * 129 + (frame >> 2 & 1), 3, frame + uint32_t(gr)};
+            for (int ch = 0; ch < 2; ++ch)
+                PutIntensityMain(&main, channels[gr][ch], &lengths[gr][ch]);
+        }
+        side.Put(0, mpeg1 ? 9 : 8);  // main_data_begin
+        side.Put(0, mpeg1 ? 3 : 2);  // private bits
+        if (mpeg1)
+            side.Put(0, 8);  // scfsi
+        for (int gr = 0; gr < granules; ++gr)
+            for (int ch = 0; ch < 2; ++ch)
+                PutIntensitySide(&side, channels[gr][ch], lengths[gr][ch], mpeg1);
+        // 44.1 kHz at 128 kbit/s, or 22.05 kHz at 64 kbit/s; joint stereo.
+        std::string header = mpeg1 ? "\xFF\xFB\x90" : "\xFF\xF3\x80";
+        header.push_back(char(0x40 | extension << 4));
+        std::string bytes = header + side.bytes + main.bytes;
+        EXPECT_LE(bytes.size(), mpeg1 ? 417u : 208u);
+        bytes.resize(mpeg1 ? 417 : 208, '\0');
+        stream += bytes;
+    }
+    return stream;
+}
+
+}  // namespace
+
+TEST_F(Mp3Test, IntensityStereoDecodesAsMpg123Does) {
+    for (bool mpeg1 : {true, false}) {
+        Mp3WaveFormat expected = {};
+        expected.channels = 2;
+        expected.samplesPerSec = mpeg1 ? 44100 : 22050;
+        ExpectMatchesReference(IntensityStream(mpeg1), expected);
+    }
+}

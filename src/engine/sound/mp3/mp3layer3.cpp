@@ -345,6 +345,11 @@ void Mp3DecodeHuffman(Mp3Stream* mp, int gr, int ch, uint16_t* values) {
         uint16_t quad[4];
         for (int k = 0; k < 4; ++k)
             quad[k] = Mp3SignedValue(v >> (3 - k) & 1, buf, pos);
+        if (*pos > end) {
+            // A quadruple that runs past the granule's bits was made of whatever follows them
+            // (stuffing or the next granule): the standard's decoder drops it, as mpg123 does.
+            break;
+        }
         for (int k = 0; k < 4; ++k)
             values[line + k] = quad[k];
         line += 4;

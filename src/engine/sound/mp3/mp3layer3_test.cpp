@@ -157,15 +157,19 @@ TEST_F(Mp3Layer3Test, LastQuadrupleRunsTwoLinesPastTheGranuleAndIsCounted) {
     EXPECT_EQ(m_mp->zeroLines[0], 0u);
 }
 
-TEST_F(Mp3Layer3Test, QuadrupleOverrunIsCutBackToTheGranulesEnd) {
-    // Three bits of part2_3_length, but the quadruple 1111 of table B takes eight.
+TEST_F(Mp3Layer3Test, QuadrupleOverrunIsDroppedAndCutBackToTheGranulesEnd) {
+    // Table B codes 1111 as 0000. Twelve bits of part2_3_length hold one whole quadruple with its
+    // four signs, then the code of a second one whose signs lie past them.
     Bits bits;
-    bits.PutString("0000" "0000" "0000");
-    Mp3GranuleInfo g = LongGranule(0, 0, 3);
+    bits.PutString("0000" "0101" "0000" "0000");
+    Mp3GranuleInfo g = LongGranule(0, 0, 12);
     g.count1table_select = 1;
     DecodeGranule(bits, g);
-    EXPECT_EQ(m_mp->mainBitPos, 3);
+    EXPECT_EQ(m_mp->mainBitPos, 12);
     EXPECT_EQ(m_mp->filledLines[0], 4u);
+    int expected[12] = {1, -1, 1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(Value(m_values[i]), expected[i]) << i;
 }
 
 TEST_F(Mp3Layer3Test, BrokenSideInformationStaysInsideTheArrays) {
