@@ -185,6 +185,23 @@ TEST_F(Mp3Layer3Test, BrokenSideInformationStaysInsideTheArrays) {
     EXPECT_EQ(m_mp->filledLines[0] + m_mp->zeroLines[0], 576u);
     EXPECT_EQ(m_values[576], 0xBEEF);
     EXPECT_EQ(m_mp->mainBitPos, 4095);
+    // Every pair takes at least four bits: the 512 bits held end before line 512.
+    for (int i = 512; i < 576; ++i)
+        ASSERT_EQ(m_values[i], 0) << i;
+}
+
+TEST_F(Mp3Layer3Test, RegionCountsPastTheLastBandEndAtTheBigValuesEnd) {
+    // region0_count 15 and region1_count 7 put region 2 at band 24, past the 22 bands: regions 0
+    // and 1 (table 0) then reach the end, and region 2's table 24 decodes nothing.
+    Bits bits;
+    for (int i = 0; i < 64; ++i)
+        bits.Put(0x5A, 8);
+    Mp3GranuleInfo g = LongGranule(288, 0, 100);
+    g.table_select[2] = 24;
+    DecodeGranule(bits, g);
+    for (int i = 0; i < 576; ++i)
+        ASSERT_EQ(m_values[i], 0) << i;
+    EXPECT_EQ(m_mp->mainBitPos, 100);
 }
 
 TEST(Mp3IntensityTest, FactorsFollowThePositionsParity) {
