@@ -50,9 +50,8 @@ const int MP3_TREE_NODES = 512;
 extern Mp3HuffNode* s_mp3Trees[MP3_HUFF_SLOTS];
 
 // Layer III steps (one granule, one channel unless stated), in the order the frame decoder runs
-// them. Values are 16-bit words, magnitude in the low 14 bits and 0x4000 for negative; each
-// channel's array holds 578 words since the last quadruple may run two lines past 576.
-const int MP3_VALUE_LINES = 578;
+// them. Values are 16-bit words, magnitude in the low 14 bits and 0x4000 for negative, in an
+// array of MP3_VALUE_LINES words.
 void Mp3ReadScaleFactors(Mp3Stream* mp, int gr, int ch);
 void Mp3DecodeHuffman(Mp3Stream* mp, int gr, int ch, uint16_t* values);
 void Mp3Requantize(Mp3Stream* mp, int gr, int ch, const uint16_t* values, float* lines);
