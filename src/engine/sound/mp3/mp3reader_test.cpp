@@ -262,3 +262,12 @@ TEST(Mp3StartupTest, OpeningBeforeStartupIsAFatalAssertion) {
         },
         testing::ExitedWithCode(1), "s_mp3Started");
 }
+
+TEST_F(Mp3ReaderTest, FreeFormatFramesCarryNoMainData) {
+    // Bitrate index 0: the frame is taken to hold no main data, and the next search scans over
+    // its bytes to the next header.
+    std::string frame = std::string("\xFF\xFB\x00\xC0", 4) + std::string(17 + 60, '\0');
+    std::string pcm = Decode(frame + frame + frame);
+    EXPECT_EQ(pcm.size(), 3u * 2304);
+    EXPECT_TRUE(pcm == std::string(pcm.size(), '\0'));
+}
