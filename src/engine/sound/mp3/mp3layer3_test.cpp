@@ -204,6 +204,24 @@ TEST_F(Mp3Layer3Test, RegionCountsPastTheLastBandEndAtTheBigValuesEnd) {
     EXPECT_EQ(m_mp->mainBitPos, 100);
 }
 
+TEST_F(Mp3Layer3Test, GranuleStartingPastTheBufferedDataIsSilent) {
+    // Eight bytes are buffered; the granule starts a byte past them, as after an earlier granule
+    // that claimed more bits than there were. What lies beyond is not read.
+    memset(m_mp->reservoir, 0xFF, sizeof(m_mp->reservoir));
+    m_mp->reservoirFill = 8;
+    m_mp->mainBitPos = 72;
+    Mp3GranuleInfo g = LongGranule(100, 1, 500);
+    g.scalefac_compress = 15;
+    m_mp->granule[0][0] = g;
+    Mp3DecodeHuffman(m_mp, 0, 0, m_values);
+    for (int band = 0; band < 22; ++band)
+        ASSERT_EQ(m_mp->scaleLong[0][0][band], 0) << band;
+    for (int i = 0; i < 576; ++i)
+        ASSERT_EQ(m_values[i], 0) << i;
+    EXPECT_EQ(m_mp->filledLines[0], 0u);
+    EXPECT_EQ(m_mp->mainBitPos, 72 + 500);
+}
+
 TEST(Mp3IntensityTest, FactorsFollowThePositionsParity) {
     const float base = 0.84089642f;
     struct {
