@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -9,7 +11,10 @@
 #include "engine/sound/sndint.h"
 #include "engine/sound/sndsound.h"
 #include "engine/sound/sound.h"
+#include "base/rtl/exe/filemgr.h"
+#include "base/rtl/file.h"
 #include "testkit/death.h"
+#include "testkit/files.h"
 #include "testkit/logcapture.h"
 
 namespace {
@@ -444,6 +449,86 @@ TEST_F(SoundTest, ClosingAHandleEndsLoopsButLetsOneShotsPlayOut) {
     EXPECT_EQ(SndGetStat(0), 1u);
     SndStop(Keep(SndPlay(L"hum", SND_TYPE_EFFECT)), 0);
     EXPECT_EQ(SndGetStat(0), 1u);
+}
+
+TEST_F(SoundTest, AFullMainQueueMakesRoomOnlyForHigherPriority) {
+    Start(SND_DEVICE_MUTE);
+    SndCategory* category = SndCategoryFind(SND_CATEGORY_DEFAULT);
+    category->m_minSounds = category->m_maxSounds = category->m_limit = 1000;
+    SndWaveFormat format = Pcm16(1, 22050);
+    ASSERT_TRUE(SndCacheTestInsert(L"tick", 0, format, nullptr, 44100));
+    HSound background = Keep(SndPlay(L"tick", SND_TYPE_BACKGROUND));
+    for (int i = 0; i < 254; ++i)
+        ASSERT_TRUE(SndIsActive(Keep(SndPlay(L"tick", SND_TYPE_EFFECT)))) << i;
+    EXPECT_EQ(SndGetStat(0), 255u);
+    // The new sound makes 256 in the queue: a dialog line outranks the background sound at its
+    // head, which goes...
+    HSound dialog = Keep(SndPlay(L"tick", SND_TYPE_DIALOG));
+    EXPECT_TRUE(SndIsActive(dialog));
+    EXPECT_FALSE(SndIsActive(background));
+    EXPECT_EQ(SndGetStat(0), 255u);
+    // ...an effect does not outrank the effects now at the head.
+    HSound effect = Keep(SndPlay(L"tick", SND_TYPE_EFFECT));
+    EXPECT_FALSE(SndIsActive(effect));
+    EXPECT_EQ(SndGetStat(0), 255u);
+}
+
+TEST_F(SoundTest, PannedRequestsPlayUnpositioned) {
+    Start(SND_DEVICE_MUTE);
+    SndWaveFormat format = Pcm16(1, 22050);
+    ASSERT_TRUE(SndCacheTestInsert(L"left", SND_FLAG_PAN, format, nullptr, 4410));
+    SndInfo info;
+    info.flags = SND_TYPE_EFFECT | SND_FLAG_3D | SND_FLAG_PAN;
+    info.pan = -1.0f;
+    info.position = {1e6f, 0, 0};
+    HSound sound = Keep(SndCreate(L"left", info));
+    ASSERT_TRUE(SndIsActive(sound));
+    EXPECT_FALSE(Imp(sound)->m_info.flags & SND_FLAG_3D);
+    EXPECT_EQ(Imp(sound)->m_info.pan, -1.0f);
+}
+
+TEST_F(SoundTest, TrimmingFreesTheOldestEntriesWithoutSounds) {
+    Start(SND_DEVICE_MUTE);
+    SndCacheSetBudget(100);  // 16 MiB
+    ASSERT_EQ(SndCacheGetBudget(), 16777216u);
+    SndWaveFormat format = Pcm16(2, 44100);
+    const uint32_t MB6 = 6 << 20;
+    ASSERT_TRUE(SndCacheTestInsert(L"playing", 0, format, nullptr, MB6));
+    HSound loop = Keep(SndPlay(L"playing", SND_TYPE_BACKGROUND | SND_FLAG_LOOPING));
+    ASSERT_TRUE(SndIsActive(loop));
+    ASSERT_TRUE(SndCacheTestInsert(L"old", 0, format, nullptr, MB6));
+    ASSERT_TRUE(SndCacheTestInsert(L"new", 0, format, nullptr, MB6));
+    EXPECT_EQ(SndCacheGetBytes(), 3ull * MB6);
+    Frame(16);
+    // 18 MiB over a 16 MiB budget: the oldest entry without sounds goes, the playing one stays.
+    EXPECT_EQ(SndCacheGetBytes(), 2ull * MB6);
+    EXPECT_EQ(SndCacheTestEntryCount(), 2u);
+    EXPECT_TRUE(SndIsActive(loop));
+    HSound again = Keep(SndPlay(L"new", SND_TYPE_EFFECT));
+    EXPECT_TRUE(SndIsActive(again));
+}
+
+TEST_F(SoundTest, QuietOneShotsAreNotDecoded) {
+    Start(SND_DEVICE_MUTE);
+    std::wstring path = TestTemporaryFolder() + L"quiet-effect.bin";
+    HFile file = FileOpen(path.c_str(), FILE_OPEN_WRITE, nullptr);
+    ASSERT_TRUE(file);
+    const char DATA[] = "not a sound, but some bytes";
+    ASSERT_TRUE(FileWrite(file, DATA, sizeof(DATA)));
+    HandleClose(file);
+    SndSetTypeVolume(SND_TYPE_EFFECT, 0.005f);
+    CTestLogCapture log;
+    HSound sound = Keep(SndPlay(path.c_str(), SND_TYPE_EFFECT));
+    // The file is read in the background: wait for the read, not for time.
+    for (int i = 0; i < 5000 && SndGetStat(0); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Frame(16);
+    }
+    EXPECT_FALSE(SndIsActive(sound));
+    EXPECT_EQ(SndGetStat(4), 0u);
+    EXPECT_FALSE(log.Has(L"SndDecodeTaskCreate (interim)"));
+    SndSetTypeVolume(SND_TYPE_EFFECT, 0.8f);
+    EXPECT_TRUE(TestDeleteFile(path));
 }
 
 }  // namespace
