@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 #include <string>
@@ -529,6 +531,54 @@ TEST_F(SoundTest, QuietOneShotsAreNotDecoded) {
     EXPECT_FALSE(log.Has(L"SndDecodeTaskCreate (interim)"));
     SndSetTypeVolume(SND_TYPE_EFFECT, 0.8f);
     EXPECT_TRUE(TestDeleteFile(path));
+}
+
+TEST_F(SoundTest, CategoryValuesAtTheExtremesStayInRange) {
+    Start(SND_DEVICE_MUTE);
+    const uint32_t key = SndNameKey("wild");
+    SndCategory* category = SndCategoryGet(key);
+    SndWaveFormat format = Pcm16(1, 22050);
+    ASSERT_TRUE(SndCacheTestInsert(L"wild", 0, format, nullptr, 4410));
+    const struct {
+        int32_t minSounds;
+        int32_t maxSounds;
+        int32_t volume;
+        float load;
+    } CASES[] = {
+        {INT32_MIN, INT32_MAX, INT32_MAX, 0.5f},
+        {INT32_MAX, INT32_MIN, INT32_MIN, 1.0f},
+        {INT32_MAX, INT32_MAX, -1, 0.0f},
+    };
+    for (const auto& c : CASES) {
+        category->m_minSounds = c.minSounds;
+        category->m_maxSounds = c.maxSounds;
+        category->m_volume = c.volume;
+        SndTestSetLoadFactor(c.load);
+        SndSoundUpdateLimits();
+        category->m_limit = 10;
+        SndInfo info;
+        info.flags = SND_TYPE_EFFECT | SND_FLAG_CATEGORY;
+        info.category = key;
+        HSound sound = Keep(SndCreate(L"wild", info));
+        ASSERT_TRUE(SndIsActive(sound));
+        EXPECT_GE(Imp(sound)->GetCurrentDb(), -10000);
+        EXPECT_LE(Imp(sound)->GetCurrentDb(), 0);
+    }
+}
+
+TEST_F(SoundTest, FadeOutEndsEverySound) {
+    Start(SND_DEVICE_MUTE);
+    SndWaveFormat format = Pcm16(1, 22050);
+    ASSERT_TRUE(SndCacheTestInsert(L"hum", 0, format, nullptr, 44100));
+    HSound loop = Keep(SndPlay(L"hum", SND_TYPE_BACKGROUND | SND_FLAG_LOOPING));
+    HSound once = Keep(SndPlay(L"hum", SND_TYPE_EFFECT));
+    ASSERT_TRUE(SndIsActive(loop));
+    SndFadeOut(500);
+    EXPECT_FALSE(SndIsActive(loop));
+    EXPECT_FALSE(SndIsActive(once));
+    EXPECT_EQ(SndGetStat(0), 0u);
+    // Playing again finds the data still cached.
+    EXPECT_TRUE(SndIsActive(Keep(SndPlay(L"hum", SND_TYPE_EFFECT))));
 }
 
 }  // namespace

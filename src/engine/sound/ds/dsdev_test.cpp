@@ -105,4 +105,25 @@ TEST_F(DsDeviceTest, DuplicatesPlayTheSameDataIndependently) {
     EXPECT_EQ(device->HardwareSoundCount(), 0u);
 }
 
+TEST_F(DsDeviceTest, ASettingChangeRestartsTheDevice) {
+    SndWaveFormat format = {SND_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
+    std::string pcm(44100, '\0');
+    ASSERT_TRUE(SndCacheTestInsert(L"loop", 0, format, pcm.data(), 44100));
+    HSound loop = SndPlay(L"loop", SND_TYPE_BACKGROUND | SND_FLAG_LOOPING);
+    ASSERT_TRUE(SndIsActive(loop));
+    SndSetForceStereo(true);
+    EXPECT_FALSE(SndIsActive(loop));
+    EXPECT_EQ(SndGetDevice(), SndDevGetDs());
+    // The cache was flushed with the old device: the data must come again.
+    EXPECT_EQ(SndCacheTestEntryCount(), 0u);
+    ASSERT_TRUE(SndCacheTestInsert(L"loop", 0, format, pcm.data(), 44100));
+    HSound again = SndPlay(L"loop", SND_TYPE_BACKGROUND | SND_FLAG_LOOPING);
+    EXPECT_TRUE(SndIsActive(again));
+    Frame();
+    EXPECT_TRUE(SndIsActive(again));
+    HandleClose(again);
+    HandleClose(loop);
+    SndSetForceStereo(false);
+}
+
 }  // namespace
