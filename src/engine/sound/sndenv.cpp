@@ -16,3 +16,9 @@ void SndOcclusionInit(SndOcclusion* occlusion) {
 }
 
 void SndOcclusionUpdate(const SndVector&, int32_t, SndOcclusion*, float*, uint32_t*) {}
+
+void SndEnvAppend(const SndEnvironment&) {}
+
+void SndEnvListAdd(CSoundImp*) {}
+
+void SndEnvSetLevel(float, uint32_t) {}

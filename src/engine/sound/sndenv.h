@@ -20,3 +20,11 @@ void SndOcclusionInit(SndOcclusion* occlusion);
 // Updates `occlusion` of a sound at `position` with the category's `effects` level.
 void SndOcclusionUpdate(const SndVector& position, int32_t effects, SndOcclusion* occlusion, float* factor,
                         uint32_t* nextTest);
+
+class CSoundImp;
+// Appends a record to the environment table (the reverb profile reader).
+void SndEnvAppend(const SndEnvironment& environment);
+// Registers `sound` as the newest source of its script's environment.
+void SndEnvListAdd(CSoundImp* sound);
+// Fades the reverb level to `level` (0..1) over `ms`.
+void SndEnvSetLevel(float level, uint32_t ms);

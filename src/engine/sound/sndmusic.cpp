@@ -9,3 +9,13 @@ void SndMusicUpdate() {}
 
 void SndMusicRefreshVolume(uint32_t) {}
 void SndMusicStopAll() {}
+
+HMusic SndMusicCreate(const wchar_t*, const SndInfo&) {
+    return nullptr;
+}
+
+bool SndMusicIsActive(HMusic) {
+    return false;
+}
+
+void SndMusicSetVolume(HMusic, float) {}

@@ -5,6 +5,18 @@
 
 #include <cstdint>
 
+#include "base/rtl/handle.h"
+#include "engine/sound/sound.h"
+
+typedef HHandle HMusic;
+
+// A new music track of the file `name` requested with `info`; interim: no track is made.
+HMusic SndMusicCreate(const wchar_t* name, const SndInfo& info);
+// Whether the track of `music` still exists.
+bool SndMusicIsActive(HMusic music);
+// The volume (0..1) of the track of `music`.
+void SndMusicSetVolume(HMusic music, float volume);
+
 // Destroys every track at once.
 void SndMusicDestroyAll();
 // Stops every track, the playing one with a fade of `ms` (at most 3500).
