@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "External/Src/Aud/src/aud.h"
+#include "base/rtl/exe/filemgr.h"
+#include "base/rtl/file.h"
 #include "engine/sound/sndcache.h"
 #include "engine/sound/snddev.h"
 #include "engine/sound/sndint.h"
@@ -37,7 +41,9 @@ protected:
         SndSetWindow(&window);
         SndDevAudTestSetOutput(AUD_OUTPUT_WAVWRITER_NRT, Narrow(m_wav).c_str());
         SndSetDeviceType(SND_DEVICE_AUD);
+        SndCategorySetProfileLoaded(false);
         SndInitialize(1);
+        SndSetMasterVolume(1.0f);
     }
     void TearDown() override {
         SndShutdown();
@@ -139,6 +145,92 @@ TEST_F(AudDeviceTest, SoundsWithoutDataAreSilentAndDuplicatesShareTheirData) {
     ASSERT_TRUE(device->Lock(sound, 0, 4, &p1, &l1, &p2, &l2));
     device->Unlock(sound, p1, l1, p2, l2);
     device->ReleaseSound(sound);
+}
+
+// An MP3 tone made by lame, written where the sound system can open it by name.
+std::wstring WriteLameTone(const std::wstring& folder, const std::wstring& name, double seconds, int hz) {
+    LinuxResult mp3 = LinuxRun({"sox", "lame"}, "sox -n -r 44100 -c 1 -b 16 tone.wav synth " + std::to_string(seconds) +
+                                                    " sine " + std::to_string(hz) +
+                                                    " vol 0.5 && lame --quiet -b 128 tone.wav tone.mp3 && cat tone.mp3");
+    EXPECT_EQ(mp3.exitCode, 0) << mp3.err;
+    std::wstring path = folder + name;
+    HFile file = FileOpen(path.c_str(), FILE_OPEN_WRITE, nullptr);
+    EXPECT_TRUE(file);
+    if (!file)
+        return path;
+    EXPECT_TRUE(FileWrite(file, mp3.out.data(), uint32_t(mp3.out.size())));
+    HandleClose(file);
+    return path;
+}
+
+TEST_F(AudDeviceTest, LameToneByNameComesThroughTheDecodeThread) {
+    std::wstring path = WriteLameTone(m_folder, L"kv-lame-tone.mp3", 1.2, 660);
+    SndSetTypeVolume(SND_TYPE_EFFECT, 1.0f);
+    HSound sound = SndPlay(path.c_str(), SND_TYPE_EFFECT);
+    ASSERT_TRUE(SndIsActive(sound));
+    // The file is read and decoded on other threads: wait for them, not for time. Each update
+    // mixes one block into the file, silent until the sound starts.
+    uint32_t frames = 0;
+    bool decoded = false;
+    while (SndIsActive(sound) && frames < 20000) {
+        s_clock += 16;
+        SndUpdate();
+        decoded = decoded || SndGetStat(3) > 0;
+        ++frames;
+        if (!decoded)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(decoded);
+    EXPECT_FALSE(SndIsActive(sound));
+    HandleClose(sound);
+    SndShutdown();
+    TestDeleteFile(path);
+
+    std::string wav = LinuxQuote(LinuxPathOf(m_wav));
+    LinuxResult stat = LinuxRun({"sox"}, "sox " + wav + " -n remix 1 stat 2>&1");
+    ASSERT_EQ(stat.exitCode, 0) << stat.out;
+    size_t at = stat.out.find("Rough   frequency:");
+    ASSERT_NE(at, std::string::npos) << stat.out;
+    // The silence before the sound started lowers the rough estimate a little; the tone is there.
+    double frequency = std::atof(stat.out.c_str() + at + 18);
+    EXPECT_NEAR(frequency, 660.0, 40.0) << stat.out;
+    // The tone itself, the silence of the wait cut off both ends.
+    LinuxResult length = LinuxRun(
+        {"sox"}, "sox " + wav + " trimmed.wav remix 1 silence 1 0.005 2% reverse silence 1 0.005 2% reverse && "
+                 "soxi -D trimmed.wav && sox trimmed.wav -n stat 2>&1 | grep 'Rough   frequency'");
+    ASSERT_EQ(length.exitCode, 0) << length.err;
+    double seconds = std::atof(length.out.c_str());
+    EXPECT_NEAR(seconds, 1.2, 0.05) << length.out;
+    at = length.out.find("Rough   frequency:");
+    ASSERT_NE(at, std::string::npos) << length.out;
+    EXPECT_NEAR(std::atof(length.out.c_str() + at + 18), 660.0, 10.0) << length.out;
+}
+
+TEST_F(AudDeviceTest, QuietOneShotsAreNotDecoded) {
+    std::wstring path = WriteLameTone(m_folder, L"kv-quiet-tone.mp3", 0.3, 440);
+    SndSetTypeVolume(SND_TYPE_EFFECT, 0.005f);
+    HSound sound = SndPlay(path.c_str(), SND_TYPE_EFFECT);
+    for (int i = 0; i < 5000 && SndIsActive(sound); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        s_clock += 16;
+        SndUpdate();
+    }
+    EXPECT_FALSE(SndIsActive(sound));
+    EXPECT_EQ(SndGetStat(3), 0u);
+    EXPECT_EQ(SndGetStat(4), 0u);
+    // At a normal volume the next request reads the file again and decodes it.
+    SndSetTypeVolume(SND_TYPE_EFFECT, 0.8f);
+    HSound again = SndPlay(path.c_str(), SND_TYPE_EFFECT);
+    for (int i = 0; i < 5000 && SndGetStat(3) == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        s_clock += 16;
+        SndUpdate();
+    }
+    EXPECT_GT(SndGetStat(3), 0u);
+    HandleClose(sound);
+    HandleClose(again);
+    SndShutdown();
+    TestDeleteFile(path);
 }
 
 }  // namespace

@@ -43,8 +43,11 @@ protected:
     void Start(uint32_t deviceType) {
         s_clock = 1000;
         SndTestSetClock(TestClock);
+        SndCategorySetProfileLoaded(false);
         SndSetDeviceType(deviceType);
         SndInitialize(1);
+        // Type fades left by other tests end at the first update.
+        SndSetMasterVolume(1.0f);
         SndUpdate();
     }
     void TearDown() override {
@@ -104,13 +107,18 @@ TEST(SoundVolume, ConvertsFactorsToMillibelsAndBack) {
     EXPECT_NEAR(SndDbToVolume(-10000), 0.00001f, 1e-9f);
 }
 
+// The stored volume of `type`, without the scale of a fade.
+int32_t StoredDb(uint32_t type) {
+    return SndGetTypeVolumeDb(type) - SndGetTypeScale(type)->scaleDb;
+}
+
 TEST(SoundVolume, TypeVolumesClampAndAssertOnBadTypes) {
     SndSetTypeVolume(SND_TYPE_EFFECT, 1.5f);
-    EXPECT_EQ(SndGetTypeVolumeDb(SND_TYPE_EFFECT), 0);
+    EXPECT_EQ(StoredDb(SND_TYPE_EFFECT), 0);
     SndSetTypeVolume(SND_TYPE_EFFECT, 0.005f);
-    EXPECT_EQ(SndGetTypeVolumeDb(SND_TYPE_EFFECT), -10000);
+    EXPECT_EQ(StoredDb(SND_TYPE_EFFECT), -10000);
     SndSetTypeVolume(SND_TYPE_EFFECT, 0.8f);
-    EXPECT_EQ(SndGetTypeVolumeDb(SND_TYPE_EFFECT), -193);
+    EXPECT_EQ(StoredDb(SND_TYPE_EFFECT), -193);
     EXPECT_ASSERTION(SndSetTypeVolume(SND_NUM_TYPES, 0.5f), "(unsigned)type < arrsize(s_volume)");
 }
 
@@ -508,29 +516,6 @@ TEST_F(SoundTest, TrimmingFreesTheOldestEntriesWithoutSounds) {
     EXPECT_TRUE(SndIsActive(loop));
     HSound again = Keep(SndPlay(L"new", SND_TYPE_EFFECT));
     EXPECT_TRUE(SndIsActive(again));
-}
-
-TEST_F(SoundTest, QuietOneShotsAreNotDecoded) {
-    Start(SND_DEVICE_MUTE);
-    std::wstring path = TestTemporaryFolder() + L"quiet-effect.bin";
-    HFile file = FileOpen(path.c_str(), FILE_OPEN_WRITE, nullptr);
-    ASSERT_TRUE(file);
-    const char DATA[] = "not a sound, but some bytes";
-    ASSERT_TRUE(FileWrite(file, DATA, sizeof(DATA)));
-    HandleClose(file);
-    SndSetTypeVolume(SND_TYPE_EFFECT, 0.005f);
-    CTestLogCapture log;
-    HSound sound = Keep(SndPlay(path.c_str(), SND_TYPE_EFFECT));
-    // The file is read in the background: wait for the read, not for time.
-    for (int i = 0; i < 5000 && SndGetStat(0); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        Frame(16);
-    }
-    EXPECT_FALSE(SndIsActive(sound));
-    EXPECT_EQ(SndGetStat(4), 0u);
-    EXPECT_FALSE(log.Has(L"SndDecodeTaskCreate (interim)"));
-    SndSetTypeVolume(SND_TYPE_EFFECT, 0.8f);
-    EXPECT_TRUE(TestDeleteFile(path));
 }
 
 TEST_F(SoundTest, CategoryValuesAtTheExtremesStayInRange) {

@@ -128,6 +128,7 @@ TEST(SoundFuzz, CallSequencesOnTheMuteDevice) {
     s_clock = 1000;
     SndTestSetClock(TestClock);
     SndSetDeviceType(SND_DEVICE_MUTE);
+    SndCategorySetProfileLoaded(false);
     SndInitialize(1);
     SndCategory* category = SndCategoryGet(SndNameKey("fuzz"));
     category->m_minSounds = 1;
@@ -148,6 +149,11 @@ TEST(SoundFuzz, CallSequencesOnTheMuteDevice) {
         EXPECT_EQ(SndGetStat(0), 0u);
         SndSetAppActive(1);
     });
+    // Later tests start from full type scales.
+    for (uint32_t type = 0; type < SND_NUM_TYPES; ++type)
+        SndSetTypeScale(type, 1.0f, 0);
+    s_clock += 1000;
+    SndUpdate();
     SndShutdown();
     SndSetDeviceType(SND_DEVICE_AUTO);
     SndSetQuality(2);

@@ -25,7 +25,9 @@ protected:
         SndTestSetClock(TestClock);
         SndSetWindow(TestDesktopWindow());
         SndSetDeviceType(SND_DEVICE_DSOUND);
+        SndCategorySetProfileLoaded(false);
         SndInitialize(1);
+        SndSetMasterVolume(1.0f);
         ASSERT_EQ(SndGetDevice(), SndDevGetDs());
     }
     void TearDown() override {
