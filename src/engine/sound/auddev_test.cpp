@@ -16,6 +16,7 @@
 #include "engine/sound/sound.h"
 #include "testkit/files.h"
 #include "testkit/linux.h"
+#include "testkit/winui.h"
 
 namespace {
 
@@ -231,6 +232,23 @@ TEST_F(AudDeviceTest, QuietOneShotsAreNotDecoded) {
     HandleClose(again);
     SndShutdown();
     TestDeleteFile(path);
+}
+
+TEST(AudDevice, StartsOnTheEnginesDirectSoundOutputWithAWindow) {
+    SndDevAudTestSetOutput(AUD_OUTPUT_DSOUND, nullptr);
+    SndSetWindow(TestDesktopWindow());
+    SndCategorySetProfileLoaded(false);
+    SndSetDeviceType(SND_DEVICE_AUD);
+    SndInitialize(1);
+    EXPECT_EQ(SndGetDevice(), SndDevGetAud());
+    SndUpdate();
+    SndShutdown();
+    // Without a window it does not start, and the null device stays.
+    SndSetWindow(nullptr);
+    SndInitialize(1);
+    EXPECT_TRUE(SndIsNullDevice());
+    SndSetDeviceType(SND_DEVICE_AUTO);
+    SndDevAudTestSetOutput(0, nullptr);
 }
 
 }  // namespace
