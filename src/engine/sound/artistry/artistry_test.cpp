@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include "engine/sound/snddecode.h"
+#include "engine/sound/sndfakedev_test.h"
+#include "engine/sound/sndmusic.h"
 
 #include "testkit/child.h"
 #include "testkit/logcapture.h"
@@ -138,4 +143,100 @@ TEST(ArtistryTest, DataIsAskedForUntilFullOrEmpty) {
         EXPECT_EQ(0u, MusicLibraryGetData(instance, buffer.data(), c.asked));
         EXPECT_EQ(0u, MusicLibraryStart(PARAMS));
     }
+}
+
+// --- Music from the library, through the decode thread's music stream ---
+
+namespace {
+
+class LibraryMusicTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SndDecodeTestSetDevice(&m_device);
+        SndDecodeTestSetRunning(true);
+    }
+    void TearDown() override {
+        SndMusicDestroyAll();
+        SndDecodeShutdown();
+        SndDecodeTestSetDevice(nullptr);
+    }
+    HMusic Play() {
+        SndInfo info;
+        info.flags = 3;
+        HMusic music = SndMusicCreate(L"theme.mp3", info);
+        for (int i = 0; i < 50 && SndMusicTestGetState(music) == 0; ++i) {
+            SndMusicUpdate();
+            SndDecodeTestService();
+        }
+        for (int i = 0; i < 50 && SndMusicTestGetState(music) == 1; ++i) {
+            SndDecodeTestService();
+            SndMusicUpdate();
+        }
+        return music;
+    }
+    CFakeDevice m_device;
+};
+
+}  // namespace
+
+TEST_F(LibraryMusicTest, TheLibraryStreamsInsteadOfTheFile) {
+    MusicPath path(StandinFolder(), L"", L"volume=-300");
+    ASSERT_EQ(1, MusicLibraryLoad());
+    HMusic music = Play();
+    ASSERT_EQ(2, SndMusicTestGetState(music));
+    ASSERT_EQ(1u, m_device.m_played.size());
+    FakeSound* sound = m_device.m_played[0];
+    EXPECT_EQ(22050u, sound->format.samplesPerSec);
+    EXPECT_EQ(1, sound->format.channels);
+    // Four seconds of ring, a hundredth of it a section.
+    EXPECT_EQ(176400u, sound->data.size());
+    EXPECT_EQ(SndGetTypeVolumeDb(3) - 300, sound->volumes.at(0));
+    // The ring holds the library's sine wave from its first sample.
+    EXPECT_EQ(0, int16_t(uint16_t(sound->data[0] | sound->data[1] << 8)));
+    int16_t peak = 0;
+    for (size_t i = 0; i + 1 < 2 * 100; i += 2)
+        peak = std::max<int16_t>(peak, int16_t(uint16_t(sound->data[i] | sound->data[i + 1] << 8)));
+    EXPECT_GT(peak, 11000);
+    EXPECT_EQ(MUSIC_LIBRARY_RUNNING, SndGetMusicLibraryStatus());
+    HandleClose(music);
+    for (int i = 0; i < 5; ++i) {
+        SndDecodeTestService();
+        SndMusicUpdate();
+    }
+}
+
+TEST_F(LibraryMusicTest, OnlyUsualPcmMakesARing) {
+    struct Case {
+        const wchar_t* settings;
+        bool plays;
+    } cases[] = {
+        {L"rate=48000,channels=2", true}, {L"rate=8000", true},      {L"rate=96000", false},
+        {L"bits=8", false},               {L"channels=3", false},    {L"channels=0", false},
+        {L"rate=10", false},              {L"rate=0", false},        {L"rate=13,channels=2", true},
+    };
+    for (const Case& c : cases) {
+        MusicPath path(StandinFolder(), L"", c.settings);
+        ASSERT_EQ(1, MusicLibraryLoad());
+        size_t before = m_device.m_played.size();
+        HMusic music = Play();
+        EXPECT_EQ(c.plays, m_device.m_played.size() == before + 1) << c.settings;
+        EXPECT_EQ(c.plays, SndMusicIsActive(music)) << c.settings;
+        HandleClose(music);
+        SndMusicDestroyAll();
+        SndDecodeShutdown();
+        SndDecodeTestSetRunning(true);
+    }
+}
+
+TEST_F(LibraryMusicTest, AFileTrackPlaysItsFileEvenWithTheLibrary) {
+    MusicPath path(StandinFolder(), L"", L"");
+    ASSERT_EQ(1, MusicLibraryLoad());
+    SndInfo info;
+    info.flags = 3 | SND_FLAG_NO_LIBRARY;
+    HMusic music = SndMusicCreate(TestScratchFile(L"absent.mp3").c_str(), info);
+    SndMusicUpdate();
+    // No library instance started: the track went to its (missing) file.
+    EXPECT_EQ(MUSIC_LIBRARY_READY, SndGetMusicLibraryStatus());
+    EXPECT_FALSE(SndMusicIsActive(music));
+    HandleClose(music);
 }
