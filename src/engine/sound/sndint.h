@@ -71,3 +71,5 @@ void SndTypeScaleUpdate(SndTypeScale* scale);
 // --- For tests only ---
 // Replaces the executive's clock for SndUpdate; null restores it.
 void SndTestSetClock(uint32_t (*clock)());
+// Sets the load factor, as if the voices' use had driven it there.
+void SndTestSetLoadFactor(float factor);

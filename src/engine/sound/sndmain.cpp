@@ -757,3 +757,7 @@ void SndTypeScaleUpdate(SndTypeScale* scale) {
 void SndTestSetClock(uint32_t (*clock)()) {
     s_clock = clock ? clock : ExeClockMs;
 }
+
+void SndTestSetLoadFactor(float factor) {
+    s_loadFactor = factor;
+}
