@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "base/os/win32/exe/exe.h"
+#include "base/os/win32/osaudiothread.h"
 #include "base/os/win32/oscritsect.h"
 #include "base/rtl/array.h"
 #include "base/rtl/assertion.h"
@@ -504,6 +505,7 @@ uint32_t ServicePass() {
 }
 
 uint32_t DecodeThread(ExeThread*) {
+    bool com = OsAudioThreadBegin();
     uint32_t timeout = FOREVER;
     for (;;) {
         s_wake.Wait(timeout);
@@ -511,6 +513,8 @@ uint32_t DecodeThread(ExeThread*) {
         if (!s_running || SndDecodeDevice()->HasFailed())
             break;
     }
+    if (com)
+        OsAudioThreadEnd();
     return 0;
 }
 
