@@ -1123,3 +1123,186 @@ TEST(Dx9VertexShader, ConstantNamesGiveTheirIds) {
         EXPECT_EQ(c.id, Dx9ShaderConstIdByName(c.name)) << c.name;
     EXPECT_STREQ("", Dx9ShaderConstName(DX9_GEN_CONSTANTS));
 }
+
+namespace {
+
+// The vectors that generator words read, per vertex, in numpy: eye, half-angle and light
+// directions, normals and positions per space, reflected about the space's normal, biased, through
+// the slot's matrix. Each case prints per vertex u and v as the texel a 256-wide lookup texture
+// returns (R = floor(u 256), G = floor(v 256), clamped), or for a colour word the bytes of oD0.
+const char* const TEXGEN_FORMULAS = R"(
+import sys
+import numpy as np
+lines = sys.stdin.read().split('\n')
+c = {}
+vertices = []
+words = []
+for line in lines:
+    t = line.split()
+    if not t:
+        continue
+    if t[0] == 'c':
+        c[int(t[1])] = np.array([float(x) for x in t[2:]]).reshape(-1, 4)
+    elif t[0] == 'v':
+        vertices.append([float(x) for x in t[1:]])
+    else:
+        words.append(int(t[1]))
+VIEW, WORLD, WORLD_VIEW, DIR_DIR, TEX_TRANS, CAMERA = 1, 3, 4, 15, 39, 47
+def unit(v):
+    return v / np.linalg.norm(v)
+def texel(x):
+    return int(np.clip(np.floor(x * 256.0), 0, 255))
+def byte(x):
+    return int(np.floor(np.clip(x, 0.0, 1.0) * 255.0 + 0.5))
+for word in words:
+    coord, space = word & 15, (word >> 4) & 15
+    out = []
+    for v in vertices:
+        p = np.array(v[0:3] + [1.0])
+        n = np.array(v[3:6])
+        pos_world = c[WORLD] @ p
+        pos_view = c[WORLD_VIEW] @ p
+        normal_world = unit(c[WORLD][:, 0:3] @ n)
+        normal_view = unit(c[WORLD_VIEW][:, 0:3] @ n)
+        eye_world_raw = c[CAMERA][0][0:3] - pos_world
+        eye_world = unit(eye_world_raw)
+        light = c[DIR_DIR][0][0:3]
+        half_world = unit(eye_world - light)
+        vectors = {
+            (8, 2): np.append(unit(-pos_view), 1.0 / np.linalg.norm(pos_view)),
+            (8, 3): np.append(eye_world, 1.0 / np.linalg.norm(eye_world_raw)),
+            (9, 2): c[VIEW][:, 0:3] @ half_world,
+            (9, 3): half_world,
+            (10, 3): -light,
+            (11, 2): normal_view,
+            (11, 3): normal_world,
+            (12, 2): pos_view,
+            (12, 3): pos_world,
+        }
+        vector = np.array(vectors[(coord, space)], dtype=float)
+        if word & 0x2000:
+            m = {2: normal_view, 3: normal_world}[space]
+            a = -vector[0:3]
+            vector = np.append(a - 2.0 * (a @ m) * m, 0.0)
+        if word & 0x400:
+            vector = np.array([vector[0] * 0.5 + 0.5, -vector[1] * 0.5 + 0.5, 0.0])
+        if word & 0x18000:
+            m = c[TEX_TRANS]
+            a = np.array([vector[0], vector[1], 1.0, 1.0]) if word & 0x8000 else np.append(vector[0:3], 1.0)
+            vector = np.array([m[0] @ a, m[1] @ a, m[2] @ a])
+        if word & 0x20000:
+            if word & 0x40000:
+                vector = np.array([vector[3], vector[1], vector[2]])
+            out.append(' '.join(str(byte(x * 0.5 + 0.5)) for x in vector[0:3]))
+        else:
+            out.append('%d %d' % (texel(vector[0]), texel(vector[1])))
+    print(' | '.join(out))
+)";
+
+}  // namespace
+
+TEST(Dx9VertexShader, TextureCoordinatesMatchTheFormulasInNumpy) {
+    const uint32_t CASES[] = {
+        Word(TEXGEN_EYE, TEXGEN_SPACE_WORLD, TEXGEN_REFLECT | TEXGEN_BIAS),
+        Word(TEXGEN_EYE, TEXGEN_SPACE_VIEW, TEXGEN_BIAS),
+        Word(TEXGEN_NORMAL, TEXGEN_SPACE_VIEW, TEXGEN_BIAS),
+        Word(TEXGEN_NORMAL, TEXGEN_SPACE_WORLD, TEXGEN_REFLECT | TEXGEN_BIAS),
+        Word(TEXGEN_HALF_ANGLE, TEXGEN_SPACE_WORLD, TEXGEN_BIAS),
+        Word(TEXGEN_HALF_ANGLE, TEXGEN_SPACE_VIEW, TEXGEN_BIAS),
+        Word(TEXGEN_LIGHT, TEXGEN_SPACE_WORLD, TEXGEN_BIAS),
+        Word(TEXGEN_POSITION, TEXGEN_SPACE_WORLD, TEXGEN_MATRIX3),
+        Word(TEXGEN_POSITION, TEXGEN_SPACE_VIEW, TEXGEN_MATRIX2),
+        Word(TEXGEN_EYE, TEXGEN_SPACE_VIEW, TEXGEN_REFLECT | TEXGEN_MATRIX3),
+        Word(TEXGEN_NORMAL, TEXGEN_SPACE_WORLD, TEXGEN_COLOR),
+        Word(TEXGEN_EYE, TEXGEN_SPACE_WORLD, TEXGEN_COLOR | TEXGEN_COLOR_WYZX),
+    };
+    std::map<uint32_t, std::vector<float>> constants = GridConstants();
+    constants[DX_GC_CAMERA_POSITION] = {0.5f, -1.0f, 5.0f, 1};
+    constants[DX_GC_TEX_TRANS0] = {0.2f, 0.1f, 0, 0.5f, -0.1f, 0.25f, 0.05f, 0.45f, 0, 0, 1, 0};
+
+    std::ostringstream input;
+    input.precision(9);
+    for (const auto& [id, values] : constants) {
+        input << "c " << id;
+        for (float value : values)
+            input << " " << value;
+        input << "\n";
+    }
+    for (const GridVertex& v : Grid()) {
+        input << "v";
+        for (float value : v.position)
+            input << " " << value;
+        for (float value : v.normal)
+            input << " " << value;
+        input << "\n";
+    }
+    for (uint32_t word : CASES)
+        input << "w " << word << "\n";
+    LinuxResult expected =
+        LinuxRun({"python3", "python3-numpy"}, "/usr/bin/python3 -c " + LinuxQuote(TEXGEN_FORMULAS), input.str());
+    ASSERT_EQ(0, expected.exitCode) << expected.err;
+
+    Device device;
+    ASSERT_NE(nullptr, device.device);
+    // Texel (x, y) holds red x and green y: a point-sampled lookup shows the coordinates.
+    IDirect3DTexture9* lookup = nullptr;
+    ASSERT_EQ(D3D_OK, device.device->CreateTexture(256, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &lookup, nullptr));
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(D3D_OK, lookup->LockRect(0, &locked, nullptr, 0));
+    for (uint32_t y = 0; y < 256; ++y) {
+        for (uint32_t x = 0; x < 256; ++x) {
+            uint32_t texel = 0xFF000000 | x << 16 | y << 8;
+            std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + 4 * x, &texel, 4);
+        }
+    }
+    lookup->UnlockRect(0);
+    device.device->SetTexture(0, lookup);
+    device.device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    device.device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    device.device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    device.device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    device.device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+
+    std::istringstream lines(expected.out);
+    for (uint32_t word : CASES) {
+        std::string line;
+        ASSERT_TRUE(std::getline(lines, line)) << expected.out;
+        DxShaderBindings bindings;
+        std::vector<uint32_t> tokens = Generate({"", HAZE_NONE, 0x12, {word}}, &bindings);
+        IDirect3DVertexShader9* shader = nullptr;
+        ASSERT_EQ(D3D_OK, device.device->CreateVertexShader(reinterpret_cast<const DWORD*>(tokens.data()), &shader));
+        bool colour = word & TEXGEN_COLOR;
+        // DrawGrid uploads from GridConstants: the words' own constants go up here, after it.
+        std::vector<uint32_t> pixels;
+        {
+            DxShaderBindings own;
+            for (const DxShaderBinding& binding : bindings) {
+                if (!GridConstants().count(binding.id))
+                    device.device->SetVertexShaderConstantF(binding.registers & 0xFFFF, constants[binding.id].data(),
+                                                            UINT(constants[binding.id].size() / 4));
+                else
+                    own.Add(binding);
+            }
+            pixels = DrawGrid(device.device, shader, own, colour ? D3DTA_DIFFUSE : D3DTA_TEXTURE, false, 0);
+        }
+        shader->Release();
+        ASSERT_EQ(size_t(GRID * GRID), pixels.size());
+        std::istringstream values(line);
+        for (int k = 0; k < GRID * GRID; ++k) {
+            int channels = colour ? 3 : 2;
+            for (int channel = 0; channel < channels; ++channel) {
+                int want;
+                values >> want;
+                int got = int(pixels[k] >> (16 - 8 * channel) & 0xFF);
+                EXPECT_NEAR(want, got, 2) << "word 0x" << std::hex << word << std::dec << ", vertex " << k
+                                          << ", channel " << channel;
+            }
+            std::string bar;
+            if (k + 1 < GRID * GRID)
+                values >> bar;
+        }
+        ASSERT_TRUE(values) << line;
+    }
+    device.device->SetTexture(0, nullptr);
+    lookup->Release();
+}
