@@ -408,7 +408,8 @@ for line in lines[2:]:
         c[int(t[1])] = np.array([float(x) for x in t[2:]]).reshape(-1, 4)
     else:
         vertices.append([float(x) for x in t[1:]])
-WORLD, WORLD_VIEW, AMBIENT = 3, 4, 6
+VIEW, WORLD, WORLD_VIEW, AMBIENT = 1, 3, 4, 6
+BONES = 53
 DIR_DIFFUSE, DIR_DIR, PT_DIFFUSE, PT_POS = 7, 15, 23, 31
 HAZE_HEIGHT, HAZE_PARAMS = 51, 52
 diffuse, dual = lighting & 0x100, lighting & 0x200
@@ -419,7 +420,8 @@ def byte(x):
 for v in vertices:
     p = np.array(v[0:3] + [1.0])
     n = np.array(v[3:6])
-    world = c[WORLD]
+    # A skinned vertex names its bone: three registers from 53 on.
+    world = c[BONES][3 * int(v[6]):3 * int(v[6]) + 3] if len(v) > 6 else c[WORLD]
     pos = world @ p
     normal = world[:, 0:3] @ n
     normal = normal / np.linalg.norm(normal)
@@ -457,7 +459,7 @@ for v in vertices:
     else:
         d0, d1 = main, np.zeros(4)
     d0, d1 = d0[0:3] * scale, d1[0:3] * scale
-    depth = c[WORLD_VIEW][2] @ p
+    depth = c[VIEW][2] @ np.append(pos, 1.0)
     params = c[HAZE_PARAMS][0]
     fog = -depth * params[2] + params[3]
     if haze == 1:
@@ -531,9 +533,19 @@ std::vector<GridVertex> Grid() {
 }
 
 // Draws the grid as points with `shader` and reads back the pixel of each vertex.
+// Vertices of another layout than GridVertex: `stride` bytes each, read through `decl`.
+struct GridLayout {
+    const void* vertices;
+    UINT stride;
+    IDirect3DVertexDeclaration9* decl;
+    const std::map<uint32_t, std::vector<float>>* constants;
+};
+
 std::vector<uint32_t> DrawGrid(IDirect3DDevice9* device, IDirect3DVertexShader9* shader,
-                               const DxShaderBindings& bindings, DWORD argument, bool fog, D3DCOLOR fogColour) {
+                               const DxShaderBindings& bindings, DWORD argument, bool fog, D3DCOLOR fogColour,
+                               const GridLayout* layout = nullptr) {
     const std::vector<GridVertex> grid = Grid();
+    const std::map<uint32_t, std::vector<float>>& constants = layout ? *layout->constants : GridConstants();
     device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(1, 2, 3), 1.0f, 0);
     device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
@@ -552,16 +564,22 @@ std::vector<uint32_t> DrawGrid(IDirect3DDevice9* device, IDirect3DVertexShader9*
     device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
     device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
     for (const DxShaderBinding& binding : bindings) {
-        auto values = GridConstants().find(binding.id);
-        EXPECT_NE(GridConstants().end(), values) << "constant " << binding.id;
-        if (values != GridConstants().end())
+        auto values = constants.find(binding.id);
+        EXPECT_NE(constants.end(), values) << "constant " << binding.id;
+        if (values != constants.end())
             device->SetVertexShaderConstantF(binding.registers & 0xFFFF, values->second.data(),
                                              UINT(values->second.size() / 4));
     }
     device->SetVertexShader(shader);
-    device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    if (layout)
+        device->SetVertexDeclaration(layout->decl);
+    else
+        device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
     device->BeginScene();
-    device->DrawPrimitiveUP(D3DPT_POINTLIST, UINT(grid.size()), grid.data(), sizeof(GridVertex));
+    if (layout)
+        device->DrawPrimitiveUP(D3DPT_POINTLIST, UINT(grid.size()), layout->vertices, layout->stride);
+    else
+        device->DrawPrimitiveUP(D3DPT_POINTLIST, UINT(grid.size()), grid.data(), sizeof(GridVertex));
     device->EndScene();
 
     std::vector<uint32_t> pixels;
@@ -1305,4 +1323,157 @@ TEST(Dx9VertexShader, TextureCoordinatesMatchTheFormulasInNumpy) {
     }
     device.device->SetTexture(0, nullptr);
     lookup->Release();
+}
+
+namespace {
+
+std::string ConstantLines(const std::map<uint32_t, std::vector<float>>& constants) {
+    std::ostringstream lines;
+    lines.precision(9);
+    for (const auto& [id, values] : constants) {
+        lines << "c " << id;
+        for (float value : values)
+            lines << " " << value;
+        lines << "\n";
+    }
+    return lines.str();
+}
+
+struct SkinnedVertex {
+    float position[3];
+    D3DCOLOR bone;  // the group index in blue, as the blend-index colour carries it
+    float normal[3];
+};
+
+struct FrameVertex {
+    float position[3];
+    D3DCOLOR normal;  // each vector packed from [-1, 1] into the colour's bytes
+    D3DCOLOR tangent;
+    D3DCOLOR binormal;
+};
+
+uint8_t Pack(float value) {
+    return uint8_t(std::lround((value + 1.0f) * 127.5f));
+}
+
+float Unpack(uint8_t value) {
+    return 2.0f * float(value) / 255.0f - 1.0f;
+}
+
+}  // namespace
+
+TEST(Dx9VertexShader, SkinnedAndPackedFrameVerticesMatchTheFormulasInNumpy) {
+    const uint32_t LIGHTING = DX_LIGHTING_DIFFUSE | Lights(2, 1);
+    const D3DCOLOR FOG = D3DCOLOR_XRGB(0x20, 0xC0, 0x60);
+    Device device;
+    ASSERT_NE(nullptr, device.device);
+
+    // Each bone turns about z and moves; the grid position is carried back through it, so that every
+    // vertex still lands on its own pixel while its normal, height and depth follow its bone.
+    std::map<uint32_t, std::vector<float>> constants = GridConstants();
+    constants[DX_GC_VIEW_PROJ] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0.5f, 0, 0, 0, 1};
+    std::vector<float>& bones = constants[DX_GC_BONES];
+    for (uint32_t b = 0; b < BONES; ++b) {
+        float angle = 0.6f * float(b);
+        float row[12] = {std::cos(angle), -std::sin(angle), 0, 0.05f * float(b),
+                         std::sin(angle), std::cos(angle),  0, -0.04f * float(b),
+                         0.2f, -0.1f * float(b), 1.0f, 0.3f - 0.1f * float(b)};
+        bones.insert(bones.end(), row, row + 12);
+    }
+    std::vector<SkinnedVertex> skinned;
+    std::vector<FrameVertex> frames;
+    std::ostringstream skinnedLines;
+    std::ostringstream frameLines;
+    skinnedLines.precision(9);
+    frameLines.precision(9);
+    int k = 0;
+    for (const GridVertex& v : Grid()) {
+        uint32_t b = uint32_t(k * 7 + k / GRID) % BONES;
+        const float* m = &bones[12 * b];
+        float x = v.position[0] - m[3];
+        float y = v.position[1] - m[7];
+        SkinnedVertex s = {{m[0] * x + m[4] * y, m[1] * x + m[5] * y, v.position[2]}, b, {}};
+        std::memcpy(s.normal, v.normal, sizeof(s.normal));
+        skinned.push_back(s);
+        skinnedLines << "v " << s.position[0] << " " << s.position[1] << " " << s.position[2] << " " << s.normal[0]
+                     << " " << s.normal[1] << " " << s.normal[2] << " " << b << "\n";
+
+        float length = std::sqrt(v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2]);
+        uint8_t packed[3];
+        for (int i = 0; i < 3; ++i)
+            packed[i] = Pack(v.normal[i] / length);
+        FrameVertex f = {{v.position[0], v.position[1], v.position[2]},
+                         D3DCOLOR_XRGB(packed[0], packed[1], packed[2]), D3DCOLOR_XRGB(255, 128, 128),
+                         D3DCOLOR_XRGB(128, 255, 128)};
+        frames.push_back(f);
+        frameLines << "v " << f.position[0] << " " << f.position[1] << " " << f.position[2] << " "
+                   << Unpack(packed[0]) << " " << Unpack(packed[1]) << " " << Unpack(packed[2]) << "\n";
+        ++k;
+    }
+
+    const D3DVERTEXELEMENT9 SKINNED_DECL[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+        {0, 12, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_BLENDINDICES, 0},
+        {0, 16, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
+        D3DDECL_END()};
+    const D3DVERTEXELEMENT9 FRAME_DECL[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+        {0, 12, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
+        {0, 16, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 0},
+        {0, 20, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_BINORMAL, 0},
+        D3DDECL_END()};
+    IDirect3DVertexDeclaration9* skinnedDecl = nullptr;
+    IDirect3DVertexDeclaration9* frameDecl = nullptr;
+    ASSERT_EQ(D3D_OK, device.device->CreateVertexDeclaration(SKINNED_DECL, &skinnedDecl));
+    ASSERT_EQ(D3D_OK, device.device->CreateVertexDeclaration(FRAME_DECL, &frameDecl));
+
+    struct {
+        const char* what;
+        uint32_t fvf;
+        GridLayout layout;
+        std::string vertexLines;
+    } const CASES[] = {
+        {"skinned", FVF_SKINNED | 0x10, {skinned.data(), sizeof(SkinnedVertex), skinnedDecl, &constants},
+         skinnedLines.str()},
+        {"packed tangent frame", 0x40002, {frames.data(), sizeof(FrameVertex), frameDecl, &constants},
+         frameLines.str()},
+    };
+    for (const auto& c : CASES) {
+        DxShaderBindings bindings;
+        std::vector<uint32_t> tokens = Generate({c.what, LIGHTING, c.fvf, {}}, &bindings);
+        IDirect3DVertexShader9* shader = nullptr;
+        ASSERT_EQ(D3D_OK, device.device->CreateVertexShader(reinterpret_cast<const DWORD*>(tokens.data()), &shader));
+        std::ostringstream input;
+        input << LIGHTING << "\n" << 0x20 / 255.0 << " " << 0xC0 / 255.0 << " " << 0x60 / 255.0 << "\n"
+              << ConstantLines(constants) << c.vertexLines;
+        LinuxResult expected =
+            LinuxRun({"python3", "python3-numpy"}, "/usr/bin/python3 -c " + LinuxQuote(FORMULAS), input.str());
+        ASSERT_EQ(0, expected.exitCode) << expected.err;
+        std::vector<uint32_t> d0 = DrawGrid(device.device, shader, bindings, D3DTA_DIFFUSE, false, FOG, &c.layout);
+        std::vector<uint32_t> fogged = DrawGrid(device.device, shader, bindings, D3DTA_DIFFUSE, true, FOG, &c.layout);
+        shader->Release();
+        ASSERT_EQ(size_t(GRID * GRID), d0.size());
+        std::istringstream lines(expected.out);
+        int checked = 0;
+        for (int v = 0; v < GRID * GRID; ++v) {
+            int edge;
+            int bytes[9];
+            lines >> edge;
+            for (int& b : bytes)
+                lines >> b;
+            ASSERT_TRUE(lines) << c.what << ": numpy printed\n" << expected.out;
+            if (edge)
+                continue;
+            for (int channel = 0; channel < 3; ++channel) {
+                EXPECT_NEAR(bytes[channel], int(d0[v] >> (16 - 8 * channel) & 0xFF), 2)
+                    << c.what << ", vertex " << v << ", oD0 channel " << channel;
+                EXPECT_NEAR(bytes[6 + channel], int(fogged[v] >> (16 - 8 * channel) & 0xFF), 2)
+                    << c.what << ", vertex " << v << ", fogged channel " << channel;
+            }
+            ++checked;
+        }
+        EXPECT_GT(checked, GRID * GRID - 4) << c.what;
+    }
+    skinnedDecl->Release();
+    frameDecl->Release();
 }
