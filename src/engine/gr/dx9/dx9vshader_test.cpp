@@ -391,84 +391,91 @@ namespace {
 // intensity / distance inside their range, the ambient term adds; dual lighting keeps light 0
 // apart. Haze is -depth x params.z + params.w, with height haze the larger of the fade and the
 // smaller of the distance and height factors. Prints per vertex whether it lies on a light's range
-// edge, then the bytes of oD0, oD1 and oD0 fogged into the fog colour.
+// edge, then the bytes of oD0, oD1 and oD0 fogged into the fog colour; cases start at a line
+// "case", and each one's output ends with a line "end".
 const char* const FORMULAS = R"(
 import sys
 import numpy as np
-lines = sys.stdin.read().split('\n')
-lighting = int(lines[0])
-fog_colour = np.array([float(x) for x in lines[1].split()])
-c = {}
-vertices = []
-for line in lines[2:]:
-    t = line.split()
-    if not t:
-        continue
-    if t[0] == 'c':
-        c[int(t[1])] = np.array([float(x) for x in t[2:]]).reshape(-1, 4)
-    else:
-        vertices.append([float(x) for x in t[1:]])
-VIEW, WORLD, WORLD_VIEW, AMBIENT = 1, 3, 4, 6
-BONES = 53
-DIR_DIFFUSE, DIR_DIR, PT_DIFFUSE, PT_POS = 7, 15, 23, 31
-HAZE_HEIGHT, HAZE_PARAMS = 51, 52
-diffuse, dual = lighting & 0x100, lighting & 0x200
-wrap, half = lighting & 0x800, lighting & 0x1000
-dirs, points, haze = lighting & 7, (lighting >> 3) & 7, (lighting >> 6) & 3
-def byte(x):
-    return int(np.floor(np.clip(x, 0.0, 1.0) * 255.0 + 0.5))
-for v in vertices:
-    p = np.array(v[0:3] + [1.0])
-    n = np.array(v[3:6])
-    # A skinned vertex names its bone: three registers from 53 on.
-    world = c[BONES][3 * int(v[6]):3 * int(v[6]) + 3] if len(v) > 6 else c[WORLD]
-    pos = world @ p
-    normal = world[:, 0:3] @ n
-    normal = normal / np.linalg.norm(normal)
-    main = np.zeros(4)
-    other = c[AMBIENT][0].copy()
-    if not dual:
-        main, other = other, None
-    edge = 0
-    for i in range(dirs):
-        if dual and not diffuse and i == 0:
+def run(lines):
+    lighting = int(lines[0])
+    fog_colour = np.array([float(x) for x in lines[1].split()])
+    c = {}
+    vertices = []
+    for line in lines[2:]:
+        t = line.split()
+        if not t:
             continue
-        t = normal @ -c[DIR_DIR + i][0][0:3]
-        if wrap:
-            t = (t * 0.5 + 0.5) ** 2
-        term = max(t, 0.0) * c[DIR_DIFFUSE + i][0]
-        if dual and i > 0:
-            other += term
+        if t[0] == 'c':
+            c[int(t[1])] = np.array([float(x) for x in t[2:]]).reshape(-1, 4)
         else:
-            main += term
-    for i in range(points):
-        light, colour = c[PT_POS + i][0], c[PT_DIFFUSE + i][0]
-        d = light[0:3] - pos
-        distance = np.linalg.norm(d)
-        edge |= abs(distance - colour[3]) < 1e-3
-        if distance < colour[3]:
-            term = max(normal @ d / distance, 0.0) / distance * light[3] * colour
-            if dual:
+            vertices.append([float(x) for x in t[1:]])
+    VIEW, WORLD, WORLD_VIEW, AMBIENT = 1, 3, 4, 6
+    BONES = 53
+    DIR_DIFFUSE, DIR_DIR, PT_DIFFUSE, PT_POS = 7, 15, 23, 31
+    HAZE_HEIGHT, HAZE_PARAMS = 51, 52
+    diffuse, dual = lighting & 0x100, lighting & 0x200
+    wrap, half = lighting & 0x800, lighting & 0x1000
+    dirs, points, haze = lighting & 7, (lighting >> 3) & 7, (lighting >> 6) & 3
+    def byte(x):
+        return int(np.floor(np.clip(x, 0.0, 1.0) * 255.0 + 0.5))
+    for v in vertices:
+        p = np.array(v[0:3] + [1.0])
+        n = np.array(v[3:6])
+        # A skinned vertex names its bone: three registers from 53 on.
+        world = c[BONES][3 * int(v[6]):3 * int(v[6]) + 3] if len(v) > 6 else c[WORLD]
+        pos = world @ p
+        normal = world[:, 0:3] @ n
+        normal = normal / np.linalg.norm(normal)
+        main = np.zeros(4)
+        other = c[AMBIENT][0].copy()
+        if not dual:
+            main, other = other, None
+        edge = 0
+        for i in range(dirs):
+            if dual and not diffuse and i == 0:
+                continue
+            t = normal @ -c[DIR_DIR + i][0][0:3]
+            if wrap:
+                t = (t * 0.5 + 0.5) ** 2
+            term = max(t, 0.0) * c[DIR_DIFFUSE + i][0]
+            if dual and i > 0:
                 other += term
             else:
                 main += term
-    scale = 0.5 if half else 1.0
-    if dual:
-        d0 = main if dirs + points == 1 else main + np.minimum(other, 0.0)
-        d1 = other
-    else:
-        d0, d1 = main, np.zeros(4)
-    d0, d1 = d0[0:3] * scale, d1[0:3] * scale
-    depth = c[VIEW][2] @ np.append(pos, 1.0)
-    params = c[HAZE_PARAMS][0]
-    fog = -depth * params[2] + params[3]
-    if haze == 1:
-        height = c[HAZE_HEIGHT][0]
-        fog = max(min(fog, -pos[2] * height[2] + height[3]), -depth * height[1] + 1.0)
-    fog = float(np.clip(fog, 0.0, 1.0))
-    fogged = fog * np.clip(d0, 0.0, 1.0) + (1.0 - fog) * fog_colour
-    print(int(edge), *[byte(x) for x in d0], *[byte(x) for x in d1], *[byte(x) for x in fogged])
+        for i in range(points):
+            light, colour = c[PT_POS + i][0], c[PT_DIFFUSE + i][0]
+            d = light[0:3] - pos
+            distance = np.linalg.norm(d)
+            edge |= abs(distance - colour[3]) < 1e-3
+            if distance < colour[3]:
+                term = max(normal @ d / distance, 0.0) / distance * light[3] * colour
+                if dual:
+                    other += term
+                else:
+                    main += term
+        scale = 0.5 if half else 1.0
+        if dual:
+            d0 = main if dirs + points == 1 else main + np.minimum(other, 0.0)
+            d1 = other
+        else:
+            d0, d1 = main, np.zeros(4)
+        d0, d1 = d0[0:3] * scale, d1[0:3] * scale
+        depth = c[VIEW][2] @ np.append(pos, 1.0)
+        params = c[HAZE_PARAMS][0]
+        fog = -depth * params[2] + params[3]
+        if haze == 1:
+            height = c[HAZE_HEIGHT][0]
+            fog = max(min(fog, -pos[2] * height[2] + height[3]), -depth * height[1] + 1.0)
+        fog = float(np.clip(fog, 0.0, 1.0))
+        fogged = fog * np.clip(d0, 0.0, 1.0) + (1.0 - fog) * fog_colour
+        print(int(edge), *[byte(x) for x in d0], *[byte(x) for x in d1], *[byte(x) for x in fogged])
+
+for block in sys.stdin.read().split('case\n')[1:]:
+    run(block.split('\n'))
+    print('end')
 )";
+
+std::string ConstantLines(const std::map<uint32_t, std::vector<float>>& constants);
 
 struct GridVertex {
     float position[3];
@@ -624,21 +631,12 @@ TEST(Dx9VertexShader, LitHazedGridMatchesTheFormulasInNumpy) {
     const D3DCOLOR FOG = D3DCOLOR_XRGB(0x20, 0xC0, 0x60);
     Device device;
     ASSERT_NE(nullptr, device.device);
+    // One numpy run for every case.
+    std::ostringstream input;
+    input.precision(9);
     for (const auto& c : CASES) {
-        DxShaderBindings bindings;
-        std::vector<uint32_t> tokens = Generate({c.what, c.lighting, D3DFVF_XYZ | D3DFVF_NORMAL, {}}, &bindings);
-        IDirect3DVertexShader9* shader = nullptr;
-        ASSERT_EQ(D3D_OK, device.device->CreateVertexShader(reinterpret_cast<const DWORD*>(tokens.data()), &shader));
-
-        std::ostringstream input;
-        input << c.lighting << "\n" << 0x20 / 255.0 << " " << 0xC0 / 255.0 << " " << 0x60 / 255.0 << "\n";
-        input.precision(9);
-        for (const auto& [id, values] : GridConstants()) {
-            input << "c " << id;
-            for (float value : values)
-                input << " " << value;
-            input << "\n";
-        }
+        input << "case\n" << c.lighting << "\n" << 0x20 / 255.0 << " " << 0xC0 / 255.0 << " " << 0x60 / 255.0 << "\n"
+              << ConstantLines(GridConstants());
         for (const GridVertex& v : Grid()) {
             input << "v";
             for (float value : v.position)
@@ -647,9 +645,17 @@ TEST(Dx9VertexShader, LitHazedGridMatchesTheFormulasInNumpy) {
                 input << " " << value;
             input << "\n";
         }
-        LinuxResult expected =
-            LinuxRun({"python3", "python3-numpy"}, "/usr/bin/python3 -c " + LinuxQuote(FORMULAS), input.str());
-        ASSERT_EQ(0, expected.exitCode) << expected.err;
+    }
+    LinuxResult expected =
+        LinuxRun({"python3", "python3-numpy"}, "/usr/bin/python3 -c " + LinuxQuote(FORMULAS), input.str());
+    ASSERT_EQ(0, expected.exitCode) << expected.err;
+    std::istringstream lines(expected.out);
+
+    for (const auto& c : CASES) {
+        DxShaderBindings bindings;
+        std::vector<uint32_t> tokens = Generate({c.what, c.lighting, D3DFVF_XYZ | D3DFVF_NORMAL, {}}, &bindings);
+        IDirect3DVertexShader9* shader = nullptr;
+        ASSERT_EQ(D3D_OK, device.device->CreateVertexShader(reinterpret_cast<const DWORD*>(tokens.data()), &shader));
 
         std::vector<uint32_t> d0 = DrawGrid(device.device, shader, bindings, D3DTA_DIFFUSE, false, FOG);
         std::vector<uint32_t> d1 = DrawGrid(device.device, shader, bindings, D3DTA_SPECULAR, false, FOG);
@@ -658,7 +664,6 @@ TEST(Dx9VertexShader, LitHazedGridMatchesTheFormulasInNumpy) {
         ASSERT_EQ(size_t(GRID * GRID), d0.size());
         ASSERT_EQ(size_t(GRID * GRID), fogged.size());
 
-        std::istringstream lines(expected.out);
         int checked = 0;
         for (int k = 0; k < GRID * GRID; ++k) {
             int edge;
@@ -683,6 +688,9 @@ TEST(Dx9VertexShader, LitHazedGridMatchesTheFormulasInNumpy) {
             }
             ++checked;
         }
+        std::string end;
+        lines >> end;
+        ASSERT_EQ("end", end) << c.what;
         EXPECT_GT(checked, GRID * GRID - 4) << c.what;
     }
 }
@@ -1438,22 +1446,24 @@ TEST(Dx9VertexShader, SkinnedAndPackedFrameVerticesMatchTheFormulasInNumpy) {
         {"packed tangent frame", 0x40002, {frames.data(), sizeof(FrameVertex), frameDecl, &constants},
          frameLines.str()},
     };
+    std::ostringstream input;
+    for (const auto& c : CASES) {
+        input << "case\n" << LIGHTING << "\n" << 0x20 / 255.0 << " " << 0xC0 / 255.0 << " " << 0x60 / 255.0 << "\n"
+              << ConstantLines(constants) << c.vertexLines;
+    }
+    LinuxResult expected =
+        LinuxRun({"python3", "python3-numpy"}, "/usr/bin/python3 -c " + LinuxQuote(FORMULAS), input.str());
+    ASSERT_EQ(0, expected.exitCode) << expected.err;
+    std::istringstream lines(expected.out);
     for (const auto& c : CASES) {
         DxShaderBindings bindings;
         std::vector<uint32_t> tokens = Generate({c.what, LIGHTING, c.fvf, {}}, &bindings);
         IDirect3DVertexShader9* shader = nullptr;
         ASSERT_EQ(D3D_OK, device.device->CreateVertexShader(reinterpret_cast<const DWORD*>(tokens.data()), &shader));
-        std::ostringstream input;
-        input << LIGHTING << "\n" << 0x20 / 255.0 << " " << 0xC0 / 255.0 << " " << 0x60 / 255.0 << "\n"
-              << ConstantLines(constants) << c.vertexLines;
-        LinuxResult expected =
-            LinuxRun({"python3", "python3-numpy"}, "/usr/bin/python3 -c " + LinuxQuote(FORMULAS), input.str());
-        ASSERT_EQ(0, expected.exitCode) << expected.err;
         std::vector<uint32_t> d0 = DrawGrid(device.device, shader, bindings, D3DTA_DIFFUSE, false, FOG, &c.layout);
         std::vector<uint32_t> fogged = DrawGrid(device.device, shader, bindings, D3DTA_DIFFUSE, true, FOG, &c.layout);
         shader->Release();
         ASSERT_EQ(size_t(GRID * GRID), d0.size());
-        std::istringstream lines(expected.out);
         int checked = 0;
         for (int v = 0; v < GRID * GRID; ++v) {
             int edge;
@@ -1472,6 +1482,9 @@ TEST(Dx9VertexShader, SkinnedAndPackedFrameVerticesMatchTheFormulasInNumpy) {
             }
             ++checked;
         }
+        std::string end;
+        lines >> end;
+        ASSERT_EQ("end", end) << c.what;
         EXPECT_GT(checked, GRID * GRID - 4) << c.what;
     }
     skinnedDecl->Release();
