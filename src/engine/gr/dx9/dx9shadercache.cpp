@@ -32,7 +32,8 @@ struct BlobView {
     const uint32_t* nameTable;
 
     const char* Name(uint32_t i) const {
-        return reinterpret_cast<const char*>(nameTable + i) + nameTable[i];
+        // Offsets may point back: ParseBlob checked them as signed.
+        return reinterpret_cast<const char*>(nameTable + i) + int32_t(nameTable[i]);
     }
 };
 

@@ -1490,3 +1490,22 @@ TEST(Dx9VertexShader, SkinnedAndPackedFrameVerticesMatchTheFormulasInNumpy) {
     skinnedDecl->Release();
     frameDecl->Release();
 }
+
+TEST(Dx9ShaderCache, NamesMayLieBeforeTheirOffsetWord) {
+    UseMaterialConsts();
+    Device device;
+    ASSERT_NE(nullptr, device.device);
+    ControlledDevice controlled(device.device);
+    Cache cache(controlled.Get());
+    // The name offset points back at the token array: the version token's bytes and the first
+    // declaration's opcode make a name of five bytes.
+    std::string blob = Blob(BareTokens(), {{"grWorldViewProj", 0 | 4 << 16}});
+    const size_t NAME_TABLE = 28 + 4 * BareTokens().size() + 4;
+    PutWord(&blob, NAME_TABLE, uint32_t(int32_t(28) - int32_t(NAME_TABLE)));
+    uint32_t id = cache.Add(blob);
+    ASSERT_NE(DX_SHADER_INVALID_ID, id);
+    const DxShaderBindings* bindings = nullptr;
+    EXPECT_NE(nullptr, cache.Precompiled(id, &bindings));
+    ASSERT_EQ(1u, bindings->Count());
+    EXPECT_EQ(DX9_GEN_CONSTANTS + s_materialConsts.at("\x01\x01\xFE\xFF\x1F"), (*bindings)[0].id);
+}
