@@ -717,6 +717,7 @@ struct ControlledDevice {
     size_t limit = SIZE_MAX;
     uint32_t vertexCalls = 0;
     uint32_t pixelCalls = 0;
+    uint32_t realFailures = 0;  // shaders Wine itself refused
     std::vector<uint32_t> accepted;  // the last vertex shader made
     std::vector<void*> table;
 
@@ -734,7 +735,9 @@ struct ControlledDevice {
         if (Length(tokens) > device->limit)
             return D3DERR_INVALIDCALL;
         device->accepted.assign(tokens, tokens + Length(tokens));
-        return device->real->CreateVertexShader(tokens, shader);
+        HRESULT result = device->real->CreateVertexShader(tokens, shader);
+        device->realFailures += FAILED(result);
+        return result;
     }
     static HRESULT STDMETHODCALLTYPE CreatePixel(IDirect3DDevice9* self, const DWORD* tokens,
                                                  IDirect3DPixelShader9** shader) {
@@ -1508,4 +1511,56 @@ TEST(Dx9ShaderCache, NamesMayLieBeforeTheirOffsetWord) {
     EXPECT_NE(nullptr, cache.Precompiled(id, &bindings));
     ASSERT_EQ(1u, bindings->Count());
     EXPECT_EQ(DX9_GEN_CONSTANTS + s_materialConsts.at("\x01\x01\xFE\xFF\x1F"), (*bindings)[0].id);
+}
+
+TEST(Dx9VertexShader, FuzzedGeneratorWordsMakeShadersDirect3DTakes) {
+    // Generator words come with downloaded pass data: any word makes a shader. The lighting word
+    // and the vertex format are the program's own, so they are taken from valid ones.
+    const uint32_t FORMATS[] = {FVF_XYZ, 0x12, 0x112, 0x252, FVF_SKINNED | 0x110, FVF_SKINNED | 0x30210, 0x40102,
+                                0x30012 | 0x300};
+    Device device;
+    ASSERT_NE(nullptr, device.device);
+    ControlledDevice controlled(device.device);
+    Cache cache(controlled.Get());
+    auto sample = [](uint32_t lighting, uint32_t format, std::vector<uint32_t> words) {
+        std::string bytes(8 + 4 * words.size(), '\0');
+        std::memcpy(&bytes[0], &lighting, 4);
+        std::memcpy(&bytes[4], &format, 4);
+        std::memcpy(&bytes[8], words.data(), 4 * words.size());
+        return bytes;
+    };
+    const std::vector<std::string> SAMPLES = {
+        sample(DX_LIGHTING_DIFFUSE | Lights(2, 2), 2, {0, Word(TEXGEN_EYE, TEXGEN_SPACE_WORLD, TEXGEN_REFLECT)}),
+        sample(DX_LIGHTING_DUAL | Lights(3, 1) | HAZE_HEIGHT, 4,
+               {TEXGEN_DEPTH, Word(TEXGEN_HALF_ANGLE, TEXGEN_SPACE_TANGENT, TEXGEN_BIAS | TEXGEN_MATRIX3), TEXGEN_NONE,
+                Word(TEXGEN_NORMAL, TEXGEN_SPACE_VIEW, TEXGEN_COLOR | TEXGEN_COLOR_WYZX)}),
+        sample(DX_LIGHTING_DIFFUSE | DX_LIGHTING_EYE_FACING | Lights(7, 7), 6,
+               {Word(TEXGEN_LIGHT, TEXGEN_SPACE_OBJECT, TEXGEN_XYZW | TEXGEN_MATRIX2), 1, 2, 3,
+                Word(TEXGEN_POSITION, TEXGEN_SPACE_VIEW, TEXGEN_COLOR)}),
+    };
+    uint32_t made = 0;
+    TestFuzz(SAMPLES, 0x5EED0120, 200, [&](const uint8_t* data, size_t bytes) {
+        if (bytes < 8)
+            return;
+        uint32_t lighting;
+        uint32_t format;
+        std::memcpy(&lighting, data, 4);
+        std::memcpy(&format, data + 4, 4);
+        if ((lighting & DX_LIGHTING_HAZE_MASK) == DX_LIGHTING_HAZE_MASK)
+            lighting &= ~(1u << DX_LIGHTING_HAZE_SHIFT);
+        uint32_t words[DX_TEXGEN_SLOTS - 1];
+        uint32_t count = uint32_t(std::min<size_t>((bytes - 8) / 4, DX_TEXGEN_SLOTS - 1));
+        std::memcpy(words, data + 8, 4 * size_t(count));
+        const DxShaderBindings* bindings = nullptr;
+        IDirect3DVertexShader9* shader = Dx9ShaderCacheGetVertexShader(
+            cache.cache, &bindings, DX_SHADER_GENERATED, lighting & 0x1FFF, FORMATS[format % std::size(FORMATS)],
+            count, words, BONES);
+        made += shader != nullptr;
+        for (const DxShaderBinding& binding : *bindings) {
+            uint32_t end = (binding.registers & 0xFFFF) + (binding.registers >> 16);
+            ASSERT_TRUE(binding.id == DX_GC_BONES || end <= SHADER_MAX_VS_CONST) << binding.id;
+        }
+    });
+    EXPECT_GT(made, 0u);
+    EXPECT_EQ(0u, controlled.realFailures);  // Wine took every shader the cache offered it
 }
