@@ -1060,3 +1060,50 @@ TEST(Dx9VertexShader, FuzzedGeneratorWordsMakeShadersDirect3DTakes) {
     EXPECT_GT(made, 0u);
     EXPECT_EQ(0u, controlled.realFailures);  // Wine took every shader the cache offered it
 }
+
+TEST(Dx9VertexShader, ConstantsAndLiteralsAreNumberedByFirstUse) {
+    DxShaderBindings bindings;
+    TArray<uint32_t> tokens(64);
+    DxShaderGen gen;
+    std::memset(gen.constMap, 0xFF, sizeof(gen.constMap));
+    gen.bindings = &bindings;
+    gen.boneCount = BONES;
+    gen.tokens = &tokens;
+
+    EXPECT_EQ(DX_REG_CONST | 0, gen.ConstReg(DX_GC_WORLD, 3));
+    EXPECT_EQ(DX_REG_CONST | 0, gen.ConstReg(DX_GC_WORLD, 4));  // the first count stays
+    EXPECT_EQ(DX_REG_CONST | 53, gen.ConstReg(DX_GC_BONES, 3 * BONES));
+    EXPECT_EQ(DX_REG_CONST | 3, gen.ConstReg(DX_GC_HAZE_PARAMS, 1));
+    ASSERT_EQ(3u, bindings.Count());
+    EXPECT_EQ(3u << 16, bindings[0].registers);
+    EXPECT_EQ(53u | 3 * BONES << 16, bindings[1].registers);
+    for (uint32_t i = 0; i < 7; ++i)
+        gen.ConstReg(DX_GC_TEX_TRANS0 + i, 7);  // registers 4 to 52
+    EXPECT_FALSE(gen.overflow);
+    EXPECT_EQ(SHADER_MAX_VS_CONST, gen.m_constRegIndex);
+    gen.ConstReg(DX_GC_TIME, 1);
+    EXPECT_TRUE(gen.overflow);
+
+    EXPECT_EQ(DX_REG_CONST | 512, gen.Literal(0.5f));
+    EXPECT_EQ(DX_REG_CONST | 513, gen.Literal(1.0f));
+    EXPECT_EQ(DX_REG_CONST | 512, gen.Literal(0.5f));
+    EXPECT_EQ(DX_REG_CONST | 514, gen.Literal(768.0f));
+    EXPECT_EQ(0u, gen.AllocTemp());
+    EXPECT_EQ(1u, gen.AllocTemp());
+    gen.FreeTemp(0);
+    EXPECT_EQ(0u, gen.AllocTemp());  // the lowest free register
+
+    // Six literals in order of first use, after the named registers: the skinning scale, the
+    // frame's 2 and -1, 1 for the world position, then 0 and 0.5 of wrapped lighting.
+    const Key KEY = {"", DX_LIGHTING_DIFFUSE | DX_LIGHTING_WRAP | Lights(1, 0) | HAZE_NONE, FVF_SKINNED | 0x40000, {}};
+    DxShaderBindings shaderBindings;
+    std::string text = Disassemble(Generate(KEY, &shaderBindings));
+    uint32_t named = 0;
+    for (const DxShaderBinding& binding : shaderBindings) {
+        if (binding.id != DX_GC_BONES)
+            named += binding.registers >> 16;
+    }
+    char defs[128];
+    std::snprintf(defs, sizeof(defs), "def c%u, 768, 2, -1, 1\ndef c%u, 0, 0.5, 0, 0\n", named, named + 1);
+    EXPECT_NE(std::string::npos, text.find(defs)) << defs << text;
+}
