@@ -214,7 +214,8 @@ void BuildBindings(const BlobView& view, DxShaderBindings* bindings) {
 DxShaderData* FindData(DxShaderCache* cache, uint32_t id, bool pixel) {
     DxShaderData* data = id < cache->m_shaderData.Count() ? cache->m_shaderData[id] : nullptr;
     if (!data || data->id != id || data->isPixelShader != pixel) {
-        LogMsg(2, "Shader id %u is not a %s shader.", unsigned(id), pixel ? "pixel" : "vertex");
+        // Asked for at every draw of the pass: once is enough.
+        LogMsgOnceA(2, __FILE__, __LINE__, "Shader id %u is not a %s shader.", unsigned(id), pixel ? "pixel" : "vertex");
         return nullptr;
     }
     return data;
@@ -328,7 +329,8 @@ IDirect3DVertexShader9* Dx9ShaderCacheGetVertexShader(DxShaderCache* cache, cons
     key.precompiledId = precompiledId;
     if (precompiledId == DX_SHADER_GENERATED) {
         if (texGenCount >= DX_TEXGEN_SLOTS) {
-            LogMsg(2, "A pass with %u generator words has no vertex shader.", unsigned(texGenCount));
+            LogMsgOnceA(2, __FILE__, __LINE__, "A pass with %u generator words has no vertex shader.",
+                        unsigned(texGenCount));
             return nullptr;
         }
         key.lighting = lighting;
