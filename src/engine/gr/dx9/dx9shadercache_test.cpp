@@ -352,7 +352,6 @@ TEST(Dx9ShaderCache, FuzzedPrecompiledShadersNeverCrash) {
         Dx9ShaderCacheReleaseData(cache.cache, id);
 }
 
-
 TEST(Dx9ShaderCache, NamesMayLieBeforeTheirOffsetWord) {
     UseMaterialConsts();
     Device device;

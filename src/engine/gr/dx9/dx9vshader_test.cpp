@@ -16,8 +16,8 @@
 
 #include "base/os/win32/oslibrary.h"
 #include "engine/gr/dx9/dx9vshader.h"
-#include "engine/gr/dx9/dx9vshaderint.h"
 #include "engine/gr/dx9/dx9vshader_test.h"
+#include "engine/gr/dx9/dx9vshaderint.h"
 #include "testkit/fuzz.h"
 #include "testkit/linux.h"
 #include "testkit/logcapture.h"
@@ -26,9 +26,9 @@ namespace {
 
 // --- Tokens as assembler text, for Wine's assembler to read back ---
 
-const char* const OPCODE_NAMES[] = {"nop", "mov", "add", "sub", "mad", "mul", "rcp", "rsq", "dp3", "dp4", "min",
-                                    "max", "slt", "sge", "exp", "log", "lit", "dst", "lrp", "frc", "m4x4", "m4x3",
-                                    "m3x4", "m3x3"};
+const char* const OPCODE_NAMES[] = {"nop", "mov", "add", "sub", "mad",  "mul",  "rcp",  "rsq",
+                                    "dp3", "dp4", "min", "max", "slt",  "sge",  "exp",  "log",
+                                    "lit", "dst", "lrp", "frc", "m4x4", "m4x3", "m3x4", "m3x3"};
 const uint32_t OPCODE_SOURCES[] = {0, 1, 2, 2, 3, 2, 1, 1, 2, 2, 2, 2, 2, 2, 1, 1, 1, 2, 3, 1, 2, 2, 2, 2};
 
 std::string RegisterText(uint32_t token) {
@@ -171,9 +171,13 @@ const std::vector<Key>& Keys() {
         {"bare", HAZE_NONE, FVF_XYZ, {}},
         {"seven directional lights", DX_LIGHTING_DIFFUSE | Lights(7, 0), 0x12, {}},
         {"directional and point lights, height haze, eye facing, wrap",
-         DX_LIGHTING_DIFFUSE | DX_LIGHTING_EYE_FACING | DX_LIGHTING_WRAP | HAZE_HEIGHT | Lights(3, 4), 0x12, {}},
-        {"dual lighting at half value", DX_LIGHTING_DIFFUSE | DX_LIGHTING_DUAL | DX_LIGHTING_HALF_OUTPUT | Lights(2, 2),
-         0x12, {}},
+         DX_LIGHTING_DIFFUSE | DX_LIGHTING_EYE_FACING | DX_LIGHTING_WRAP | HAZE_HEIGHT | Lights(3, 4),
+         0x12,
+         {}},
+        {"dual lighting at half value",
+         DX_LIGHTING_DIFFUSE | DX_LIGHTING_DUAL | DX_LIGHTING_HALF_OUTPUT | Lights(2, 2),
+         0x12,
+         {}},
         {"dual lighting without diffuse", DX_LIGHTING_DUAL | Lights(3, 1), 0x12, {}},
         {"dual lighting with one light", DX_LIGHTING_DIFFUSE | DX_LIGHTING_DUAL | Lights(1, 0), 0x12, {}},
         {"vertex colour", DX_LIGHTING_DIFFUSE | DX_LIGHTING_DUAL | DX_LIGHTING_EYE_FACING | Lights(2, 1), 0x52, {}},
@@ -183,19 +187,27 @@ const std::vector<Key>& Keys() {
          FVF_SKINNED | 0x10 | FVF_TEX1,
          {Word(TEXGEN_EYE, TEXGEN_SPACE_WORLD, TEXGEN_REFLECT | TEXGEN_XYZ), 0,
           Word(TEXGEN_NORMAL, TEXGEN_SPACE_VIEW, TEXGEN_XYZ)}},
-        {"skinned tangent space", DX_LIGHTING_DIFFUSE | Lights(1, 0), FVF_SKINNED | 0x30010 | FVF_TEX1,
+        {"skinned tangent space",
+         DX_LIGHTING_DIFFUSE | Lights(1, 0),
+         FVF_SKINNED | 0x30010 | FVF_TEX1,
          {Word(TEXGEN_LIGHT, TEXGEN_SPACE_TANGENT), Word(TEXGEN_HALF_ANGLE, TEXGEN_SPACE_TANGENT),
           Word(TEXGEN_EYE, TEXGEN_SPACE_TANGENT), Word(TEXGEN_LIGHT, TEXGEN_SPACE_OBJECT)}},
-        {"packed tangent frame", DX_LIGHTING_DIFFUSE | Lights(1, 1), 0x40002 | FVF_TEX2,
+        {"packed tangent frame",
+         DX_LIGHTING_DIFFUSE | Lights(1, 1),
+         0x40002 | FVF_TEX2,
          {1, Word(TEXGEN_EYE, TEXGEN_SPACE_TANGENT), Word(TEXGEN_HALF_ANGLE, TEXGEN_SPACE_VIEW),
           Word(TEXGEN_NORMAL, TEXGEN_SPACE_TANGENT, TEXGEN_REFLECT), Word(TEXGEN_LIGHT, TEXGEN_SPACE_WORLD)}},
-        {"depth, bias, matrices, colours", DX_LIGHTING_DIFFUSE | Lights(1, 0), 0x12 | FVF_TEX1,
+        {"depth, bias, matrices, colours",
+         DX_LIGHTING_DIFFUSE | Lights(1, 0),
+         0x12 | FVF_TEX1,
          {TEXGEN_DEPTH, Word(TEXGEN_NORMAL, TEXGEN_SPACE_WORLD, TEXGEN_BIAS | TEXGEN_MATRIX3),
           Word(TEXGEN_POSITION, TEXGEN_SPACE_VIEW, TEXGEN_MATRIX2 | TEXGEN_XYZW),
           Word(TEXGEN_NORMAL, TEXGEN_SPACE_OBJECT, TEXGEN_COLOR),
           Word(TEXGEN_HALF_ANGLE, TEXGEN_SPACE_WORLD, TEXGEN_COLOR | TEXGEN_COLOR_WYZX), TEXGEN_NONE,
           Word(0, 0, TEXGEN_MATRIX3 | TEXGEN_XYZW)}},
-        {"spaces and missing sets", HAZE_NONE, 0x12 | FVF_TEX1,
+        {"spaces and missing sets",
+         HAZE_NONE,
+         0x12 | FVF_TEX1,
          {Word(TEXGEN_POSITION, TEXGEN_SPACE_OBJECT), Word(TEXGEN_POSITION, TEXGEN_SPACE_WORLD, TEXGEN_XYZ),
           Word(TEXGEN_EYE, TEXGEN_SPACE_VIEW, TEXGEN_REFLECT), Word(3, 0), Word(5, 0, TEXGEN_COLOR),
           Word(TEXGEN_NORMAL, TEXGEN_SPACE_OBJECT, TEXGEN_REFLECT | TEXGEN_XYZW)}},
@@ -255,9 +267,12 @@ TEST(Dx9VertexShader, ExampleEqualsWineAssemblerAndBindsSevenConstants) {
     std::vector<uint32_t> tokens = Generate(Keys()[0], &bindings);
     EXPECT_EQ(Hex(expected), Hex(AssemblerLayout(tokens)));
 
-    const DxShaderBinding BINDINGS[] = {{DX_GC_WORLD_VIEW_PROJ, 0 | 4 << 16}, {DX_GC_LIGHT_AMBIENT, 4 | 1 << 16},
-                                        {DX_GC_WORLD, 5 | 3 << 16},          {DX_GC_LIGHT_DIR_DIR0, 8 | 1 << 16},
-                                        {DX_GC_LIGHT_DIR_DIFFUSE0, 9 | 1 << 16}, {DX_GC_HAZE_PARAMS, 10 | 1 << 16},
+    const DxShaderBinding BINDINGS[] = {{DX_GC_WORLD_VIEW_PROJ, 0 | 4 << 16},
+                                        {DX_GC_LIGHT_AMBIENT, 4 | 1 << 16},
+                                        {DX_GC_WORLD, 5 | 3 << 16},
+                                        {DX_GC_LIGHT_DIR_DIR0, 8 | 1 << 16},
+                                        {DX_GC_LIGHT_DIR_DIFFUSE0, 9 | 1 << 16},
+                                        {DX_GC_HAZE_PARAMS, 10 | 1 << 16},
                                         {DX_GC_WORLD_VIEW, 11 | 3 << 16}};
     ASSERT_EQ(std::size(BINDINGS), bindings.Count());
     for (uint32_t i = 0; i < bindings.Count(); ++i) {
@@ -283,7 +298,8 @@ TEST(Dx9VertexShader, EveryKeyEqualsWineAssemblerAndDirect3DAcceptsIt) {
         EXPECT_EQ(Hex(expected), Hex(AssemblerLayout(tokens))) << key.what << "\n" << text << errors;
         IDirect3DVertexShader9* shader = nullptr;
         EXPECT_EQ(D3D_OK, device.device->CreateVertexShader(reinterpret_cast<const DWORD*>(tokens.data()), &shader))
-            << key.what << "\n" << text;
+            << key.what << "\n"
+            << text;
         if (shader)
             shader->Release();
         // Every constant below the bone palette, the palette itself at 53 with 3 per bone.
@@ -549,7 +565,9 @@ TEST(Dx9VertexShader, LitHazedGridMatchesTheFormulasInNumpy) {
     std::ostringstream input;
     input.precision(9);
     for (const auto& c : CASES) {
-        input << "case\n" << c.lighting << "\n" << 0x20 / 255.0 << " " << 0xC0 / 255.0 << " " << 0x60 / 255.0 << "\n"
+        input << "case\n"
+              << c.lighting << "\n"
+              << 0x20 / 255.0 << " " << 0xC0 / 255.0 << " " << 0x60 / 255.0 << "\n"
               << ConstantLines(GridConstants());
         for (const GridVertex& v : Grid()) {
             input << "v";
@@ -595,9 +613,11 @@ TEST(Dx9VertexShader, LitHazedGridMatchesTheFormulasInNumpy) {
                 uint32_t pixel = (*images[image])[k];
                 for (int channel = 0; channel < 3; ++channel) {
                     int got = int(pixel >> (16 - 8 * channel) & 0xFF);
-                    EXPECT_NEAR(bytes[3 * image + channel], got, 2)
-                        << c.what << ", vertex " << k << ", " << (image == 0 ? "oD0" : image == 1 ? "oD1" : "fogged")
-                        << " channel " << channel;
+                    EXPECT_NEAR(bytes[3 * image + channel], got, 2) << c.what << ", vertex " << k << ", "
+                                                                    << (image == 0   ? "oD0"
+                                                                        : image == 1 ? "oD1"
+                                                                                     : "fogged")
+                                                                    << " channel " << channel;
                 }
             }
             ++checked;
@@ -837,8 +857,8 @@ TEST(Dx9VertexShader, TextureCoordinatesMatchTheFormulasInNumpy) {
                 int want;
                 values >> want;
                 int got = int(pixels[k] >> (16 - 8 * channel) & 0xFF);
-                EXPECT_NEAR(want, got, 2) << "word 0x" << std::hex << word << std::dec << ", vertex " << k
-                                          << ", channel " << channel;
+                EXPECT_NEAR(want, got, 2)
+                    << "word 0x" << std::hex << word << std::dec << ", vertex " << k << ", channel " << channel;
             }
             std::string bar;
             if (k + 1 < GRID * GRID)
@@ -900,9 +920,18 @@ TEST(Dx9VertexShader, SkinnedAndPackedFrameVerticesMatchTheFormulasInNumpy) {
     std::vector<float>& bones = constants[DX_GC_BONES];
     for (uint32_t b = 0; b < BONES; ++b) {
         float angle = 0.6f * float(b);
-        float row[12] = {std::cos(angle), -std::sin(angle), 0, 0.05f * float(b),
-                         std::sin(angle), std::cos(angle),  0, -0.04f * float(b),
-                         0.2f, -0.1f * float(b), 1.0f, 0.3f - 0.1f * float(b)};
+        float row[12] = {std::cos(angle),
+                         -std::sin(angle),
+                         0,
+                         0.05f * float(b),
+                         std::sin(angle),
+                         std::cos(angle),
+                         0,
+                         -0.04f * float(b),
+                         0.2f,
+                         -0.1f * float(b),
+                         1.0f,
+                         0.3f - 0.1f * float(b)};
         bones.insert(bones.end(), row, row + 12);
     }
     std::vector<SkinnedVertex> skinned;
@@ -928,11 +957,12 @@ TEST(Dx9VertexShader, SkinnedAndPackedFrameVerticesMatchTheFormulasInNumpy) {
         for (int i = 0; i < 3; ++i)
             packed[i] = Pack(v.normal[i] / length);
         FrameVertex f = {{v.position[0], v.position[1], v.position[2]},
-                         D3DCOLOR_XRGB(packed[0], packed[1], packed[2]), D3DCOLOR_XRGB(255, 128, 128),
+                         D3DCOLOR_XRGB(packed[0], packed[1], packed[2]),
+                         D3DCOLOR_XRGB(255, 128, 128),
                          D3DCOLOR_XRGB(128, 255, 128)};
         frames.push_back(f);
-        frameLines << "v " << f.position[0] << " " << f.position[1] << " " << f.position[2] << " "
-                   << Unpack(packed[0]) << " " << Unpack(packed[1]) << " " << Unpack(packed[2]) << "\n";
+        frameLines << "v " << f.position[0] << " " << f.position[1] << " " << f.position[2] << " " << Unpack(packed[0])
+                   << " " << Unpack(packed[1]) << " " << Unpack(packed[2]) << "\n";
         ++k;
     }
 
@@ -958,14 +988,20 @@ TEST(Dx9VertexShader, SkinnedAndPackedFrameVerticesMatchTheFormulasInNumpy) {
         GridLayout layout;
         std::string vertexLines;
     } const CASES[] = {
-        {"skinned", FVF_SKINNED | 0x10, {skinned.data(), sizeof(SkinnedVertex), skinnedDecl, &constants},
+        {"skinned",
+         FVF_SKINNED | 0x10,
+         {skinned.data(), sizeof(SkinnedVertex), skinnedDecl, &constants},
          skinnedLines.str()},
-        {"packed tangent frame", 0x40002, {frames.data(), sizeof(FrameVertex), frameDecl, &constants},
+        {"packed tangent frame",
+         0x40002,
+         {frames.data(), sizeof(FrameVertex), frameDecl, &constants},
          frameLines.str()},
     };
     std::ostringstream input;
     for (const auto& c : CASES) {
-        input << "case\n" << LIGHTING << "\n" << 0x20 / 255.0 << " " << 0xC0 / 255.0 << " " << 0x60 / 255.0 << "\n"
+        input << "case\n"
+              << LIGHTING << "\n"
+              << 0x20 / 255.0 << " " << 0xC0 / 255.0 << " " << 0x60 / 255.0 << "\n"
               << ConstantLines(constants) << c.vertexLines;
     }
     LinuxResult expected =
@@ -1011,8 +1047,8 @@ TEST(Dx9VertexShader, SkinnedAndPackedFrameVerticesMatchTheFormulasInNumpy) {
 TEST(Dx9VertexShader, FuzzedGeneratorWordsMakeShadersDirect3DTakes) {
     // Generator words come with downloaded pass data: any word makes a shader. The lighting word
     // and the vertex format are the program's own, so they are taken from valid ones.
-    const uint32_t FORMATS[] = {FVF_XYZ, 0x12, 0x112, 0x252, FVF_SKINNED | 0x110, FVF_SKINNED | 0x30210, 0x40102,
-                                0x30012 | 0x300};
+    const uint32_t FORMATS[] = {FVF_XYZ, 0x12,           0x112, 0x252, FVF_SKINNED | 0x110, FVF_SKINNED | 0x30210,
+                                0x40102, 0x30012 | 0x300};
     Device device;
     ASSERT_NE(nullptr, device.device);
     ControlledDevice controlled(device.device);
@@ -1047,9 +1083,9 @@ TEST(Dx9VertexShader, FuzzedGeneratorWordsMakeShadersDirect3DTakes) {
         uint32_t count = uint32_t(std::min<size_t>((bytes - 8) / 4, DX_TEXGEN_SLOTS - 1));
         std::memcpy(words, data + 8, 4 * size_t(count));
         const DxShaderBindings* bindings = nullptr;
-        IDirect3DVertexShader9* shader = Dx9ShaderCacheGetVertexShader(
-            cache, &bindings, DX_SHADER_GENERATED, lighting & 0x1FFF, FORMATS[format % std::size(FORMATS)],
-            count, words, BONES);
+        IDirect3DVertexShader9* shader =
+            Dx9ShaderCacheGetVertexShader(cache, &bindings, DX_SHADER_GENERATED, lighting & 0x1FFF,
+                                          FORMATS[format % std::size(FORMATS)], count, words, BONES);
         made += shader != nullptr;
         for (const DxShaderBinding& binding : *bindings) {
             uint32_t end = (binding.registers & 0xFFFF) + (binding.registers >> 16);

@@ -29,8 +29,8 @@ struct Device {
         typedef IDirect3D9*(WINAPI * CreateProc)(UINT);
         CreateProc create = module ? OsGetProc<CreateProc>(module, "Direct3DCreate9") : nullptr;
         d3d = create ? create(D3D_SDK_VERSION) : nullptr;
-        window = CreateWindowExW(0, L"STATIC", L"vshader", WS_POPUP, 0, 0, SIZE, SIZE, nullptr, nullptr, nullptr,
-                                 nullptr);
+        window =
+            CreateWindowExW(0, L"STATIC", L"vshader", WS_POPUP, 0, 0, SIZE, SIZE, nullptr, nullptr, nullptr, nullptr);
         if (!d3d || !window)
             return;
         D3DPRESENT_PARAMETERS present = {};
@@ -80,7 +80,6 @@ inline uint32_t Word(uint32_t coord, uint32_t space, uint32_t flags = 0) {
     return coord | space << TEXGEN_SPACE_SHIFT | flags;
 }
 
-
 inline std::vector<uint32_t> Generate(const Key& key, DxShaderBindings* bindings, bool* fits = nullptr) {
     TArray<uint32_t> tokens(64);
     bool ok = Dx9ShaderGenerate(&tokens, bindings, key.lighting, key.fvf, uint32_t(key.texGen.size()),
@@ -103,7 +102,6 @@ inline std::string Hex(const std::vector<uint32_t>& tokens) {
     return text;
 }
 
-
 // --- A device whose shader creation the test controls ---
 
 // The Itanium C++ ABI, which g++ follows on Windows too, keeps a virtual function's vtable offset
@@ -124,7 +122,7 @@ struct ControlledDevice {
     size_t limit = SIZE_MAX;
     uint32_t vertexCalls = 0;
     uint32_t pixelCalls = 0;
-    uint32_t realFailures = 0;  // shaders Wine itself refused
+    uint32_t realFailures = 0;       // shaders Wine itself refused
     std::vector<uint32_t> accepted;  // the last vertex shader made
     std::vector<void*> table;
 
