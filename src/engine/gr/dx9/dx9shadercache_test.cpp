@@ -370,3 +370,25 @@ TEST(Dx9ShaderCache, NamesMayLieBeforeTheirOffsetWord) {
     ASSERT_EQ(1u, bindings->Count());
     EXPECT_EQ(DX9_GEN_CONSTANTS + s_materialConsts.at("\x01\x01\xFE\xFF\x1F"), (*bindings)[0].id);
 }
+
+TEST(Dx9ShaderCache, RefusedPixelShadersAreTriedAgainWithTheirBindingsKeptSingle) {
+    UseMaterialConsts();
+    Device device;
+    ASSERT_NE(nullptr, device.device);
+    ControlledDevice controlled(device.device);
+    controlled.limit = 0;
+    Cache cache(controlled.Get());
+    uint32_t id = cache.Add(Blob(PIXEL_TOKENS, {{"tint", 0 | 1 << 16}, {"glow", 1 | 2 << 16}}));
+    const DxShaderBindings* bindings = nullptr;
+    EXPECT_EQ(nullptr, Dx9ShaderCacheGetPixelShader(cache.cache, &bindings, id));
+    EXPECT_EQ(nullptr, Dx9ShaderCacheGetPixelShader(cache.cache, &bindings, id));
+    EXPECT_EQ(2u, controlled.pixelCalls);
+    ASSERT_NE(nullptr, bindings);
+    EXPECT_EQ(2u, bindings->Count());
+    controlled.limit = SIZE_MAX;
+    IDirect3DPixelShader9* shader = Dx9ShaderCacheGetPixelShader(cache.cache, &bindings, id);
+    EXPECT_NE(nullptr, shader);
+    EXPECT_EQ(shader, Dx9ShaderCacheGetPixelShader(cache.cache, &bindings, id));
+    EXPECT_EQ(3u, controlled.pixelCalls);
+    EXPECT_EQ(2u, bindings->Count());
+}
