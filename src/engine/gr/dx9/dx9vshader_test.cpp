@@ -1143,3 +1143,23 @@ TEST(Dx9VertexShader, ConstantsAndLiteralsAreNumberedByFirstUse) {
     std::snprintf(defs, sizeof(defs), "def c%u, 768, 2, -1, 1\ndef c%u, 0, 0.5, 0, 0\n", named, named + 1);
     EXPECT_NE(std::string::npos, text.find(defs)) << defs << text;
 }
+
+TEST(Dx9VertexShader, ColourWordsTakeNoCoordinateOutput) {
+    // A colour word before them shifts the later words down one output, an empty slot included
+    // (so that two slots never write one output); the texture matrix stays the slot's own.
+    DxShaderBindings bindings;
+    std::string text = Disassemble(Generate({"", HAZE_NONE, 0x112,
+                                             {Word(TEXGEN_NORMAL, TEXGEN_SPACE_WORLD, TEXGEN_COLOR), TEXGEN_NONE,
+                                              Word(0, 0, TEXGEN_MATRIX2), Word(5, 0, TEXGEN_COLOR), 0}},
+                                            &bindings));
+    EXPECT_NE(std::string::npos, text.find("mad oD0, r0, c")) << text;
+    EXPECT_NE(std::string::npos, text.find("mov oT0.xy, c")) << text;
+    EXPECT_NE(std::string::npos, text.find("mov oT1.xy, r")) << text;
+    EXPECT_NE(std::string::npos, text.find("mov oD1, c")) << text;  // set 5 is missing: zero
+    EXPECT_NE(std::string::npos, text.find("mov oT2.xy, v7")) << text;
+    EXPECT_EQ(std::string::npos, text.find("oT3")) << text;
+    bool slotMatrix = false;
+    for (const DxShaderBinding& binding : bindings)
+        slotMatrix |= binding.id == DX_GC_TEX_TRANS0 + 2;
+    EXPECT_TRUE(slotMatrix);
+}
