@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/rtl/hash.h"
 #include "engine/gr/dx9/dx9vshader.h"
 #include "engine/gr/dx9/dx9vshader_test.h"
 #include "testkit/fuzz.h"
@@ -391,4 +392,29 @@ TEST(Dx9ShaderCache, RefusedPixelShadersAreTriedAgainWithTheirBindingsKeptSingle
     EXPECT_EQ(shader, Dx9ShaderCacheGetPixelShader(cache.cache, &bindings, id));
     EXPECT_EQ(3u, controlled.pixelCalls);
     EXPECT_EQ(2u, bindings->Count());
+}
+
+TEST(Dx9ShaderCache, BlobsWhoseContentHashesAgreeAreStillTwoShaders) {
+    // The two names were searched for so that the whole content hash of the two blobs agrees.
+    const std::string A = Blob(PIXEL_TOKENS, {{"tintachzp", 0 | 1 << 16}});
+    const std::string B = Blob(PIXEL_TOKENS, {{"tintafgkg", 0 | 1 << 16}});
+    auto contentHash = [](const std::string& name) {
+        uint32_t hash = HASH_SEED;
+        std::vector<uint32_t> words = PIXEL_TOKENS;
+        words.push_back(0 | 1 << 16);
+        for (uint32_t word : words) {
+            for (int i = 0; i < 4; ++i)
+                hash = HashStep(hash, uint8_t(word >> (8 * i)));
+        }
+        for (size_t i = 0; i <= name.size(); ++i)
+            hash = HashStep(hash, uint8_t(name.c_str()[i]));
+        return hash;
+    };
+    ASSERT_EQ(contentHash("tintachzp"), contentHash("tintafgkg"));
+    Cache cache(nullptr);
+    uint32_t a = cache.Add(A);
+    uint32_t b = cache.Add(B);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a, cache.Add(A));
+    EXPECT_EQ(b, cache.Add(B));
 }
