@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <sstream>
 #include <vector>
 
 #include "engine/gr/ddi.h"
@@ -17,6 +18,7 @@
 #include "engine/gr/dx9/dx9int.h"
 #include "engine/gr/dx9/dx9texture.h"
 #include "engine/gr/img/imgfmt.h"
+#include "testkit/linux.h"
 
 namespace {
 
@@ -830,4 +832,52 @@ TEST_F(Dx9FrameTest, ClipPlanesForAViewThroughAMirror) {
     EXPECT_EQ(-2.0f, got[3]);
     ASSERT_EQ(DDI_RESULT_OK, DxSetClipPlanesForView(m_context, nullptr, DDI_INVALID_ID));
     EXPECT_EQ(DDI_INVALID_ID, m_context->clipPlaneViewId);
+}
+
+// The inverse against numpy's on random matrices, mirrors among them (negative determinants).
+TEST(Dx9Matrix, InvertAgreesWithNumpy) {
+    std::mt19937 random(4);
+    std::uniform_real_distribution<float> value(-2.0f, 2.0f);
+    std::vector<std::vector<float>> matrices;
+    std::ostringstream input;
+    input.precision(9);
+    for (int n = 0; n < 24; ++n) {
+        std::vector<float> m(16);
+        for (float& v : m)
+            v = value(random);
+        if (n % 3 == 0) {
+            m[3] = m[7] = m[11] = 0;  // an affine view ...
+            m[15] = 1;
+            for (int c = 0; c < 4; ++c)
+                m[c] = -m[c];  // ... mirrored
+        }
+        matrices.push_back(m);
+        for (float v : m)
+            input << v << " ";
+        input << "\n";
+    }
+    LinuxResult numpy = LinuxRun({"python3", "python3-numpy"},
+                                 "/usr/bin/python3 -c " +
+                                     LinuxQuote("import sys, numpy as np\n"
+                                                "for line in sys.stdin:\n"
+                                                "    m = np.array(line.split(), dtype=np.float64).reshape(4, 4)\n"
+                                                "    print(np.linalg.det(m), ' '.join('%.9g' % v for v in np.linalg.inv(m).ravel()))\n"),
+                                 input.str());
+    ASSERT_EQ(0, numpy.exitCode) << numpy.err;
+    std::istringstream expected(numpy.out);
+    int mirrors = 0;
+    for (const std::vector<float>& m : matrices) {
+        double det = 0;
+        expected >> det;
+        mirrors += det < 0;
+        float inv[16];
+        std::memcpy(inv, m.data(), sizeof(inv));
+        MatrixInvert4(inv);
+        for (int i = 0; i < 16; ++i) {
+            double want = 0;
+            expected >> want;
+            EXPECT_NEAR(want, inv[i], 1e-3 * (1 + std::fabs(want))) << "det " << det << " element " << i;
+        }
+    }
+    EXPECT_GE(mirrors, 8);
 }
