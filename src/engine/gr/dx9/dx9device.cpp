@@ -13,6 +13,7 @@
 #include "engine/gr/dx9/dx9int.h"
 #include "engine/gr/dx9/dx9perf.h"
 #include "engine/gr/dx9/dx9shader.h"
+#include "engine/gr/dx9/dx9state.h"
 #include "engine/gr/dx9/dx9texture.h"
 
 namespace {
@@ -280,7 +281,7 @@ uint32_t DxDeviceRestore(DxDeviceContext* context) {
 
     SetDefaultRenderStates(context, is32Bit);
     DxResetDrawState(context);
-    DxResetDeviceStates(context);
+    Dx9StateReset(context);
     Dx9TexturesRecreate(context);
     DxSetGammaRamp(context);
     IDxWriteCapsMetric(context);

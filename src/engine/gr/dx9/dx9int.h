@@ -102,6 +102,25 @@ struct DxPlane {
     float v[4];
 };
 
+// Texture stages whose sampler and texture-stage states are cached; stage 7 is only ever reset.
+const uint32_t DX_CACHED_STAGES = 7;
+const uint32_t SHADER_MAX_VS_CONST = 53;
+const uint32_t SHADER_MAX_PS_CONST = 8;
+
+// What the device holds of the states that state blocks set, and of the shader constants: a set
+// mask bit means the device holds the cached value, a clear bit that it holds the default.
+struct DxStateCache {
+    uint32_t renderMask[2];
+    uint32_t renderValue[64];
+    uint32_t samplerMask[DX_CACHED_STAGES];
+    uint32_t samplerValue[DX_CACHED_STAGES][32];
+    uint32_t stageMask[DX_CACHED_STAGES];
+    uint32_t stageValue[DX_CACHED_STAGES][32];
+    float vertexConst[SHADER_MAX_VS_CONST][4];
+    float pixelConst[SHADER_MAX_PS_CONST][4];
+    IDirect3DPixelShader9* pixelShader;  // the one set on the device, not owned
+};
+
 struct DxDeviceContext {
     uint32_t clipPlanes;
     uint32_t deviceId;
@@ -156,6 +175,7 @@ struct DxDeviceContext {
     uint32_t cursorTextureId;
     DxVertexDeclCache* vertexDecls;
     DxTextureState* textures;  // the texture records (dx9texture.cpp)
+    DxStateCache states;  // dx9state.cpp
 };
 
 // --- The core's services (the table copied from the last DDI_CMD_CREATE_DEVICE) ---

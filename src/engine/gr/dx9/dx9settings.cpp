@@ -14,6 +14,7 @@
 #include "engine/gr/dx9/dx9int.h"
 #include "engine/gr/dx9/dx9perf.h"
 #include "engine/gr/dx9/dx9shader.h"
+#include "engine/gr/dx9/dx9state.h"
 #include "engine/gr/dx9/dx9texture.h"
 
 namespace {
@@ -107,7 +108,7 @@ uint32_t DxApplySettings(DxDeviceContext* context, uint32_t flags) {
             DxMoveWindow(context);
         }
         if (flags & DX_SETTINGS_SHADERS)
-            DxResetDeviceStates(context);
+            Dx9StateReset(context);
     }
 
     if (!context->devLost && context->device) {
@@ -123,7 +124,7 @@ uint32_t DxApplySettings(DxDeviceContext* context, uint32_t flags) {
     if (flags & DX_SETTINGS_FILTERING) {
         context->filtering = IDxGetMetricOr(context, GR_METRIC_FILTERING, 0) && (context->adapter.caps & DX_CAPS_TRILINEAR);
         DxReleaseShaders(context);
-        DxResetDeviceStates(context);
+        Dx9StateReset(context);
     }
     if (flags & DX_SETTINGS_SHADERS)
         context->shaderLevel = IDxGetMetricOr(context, GR_METRIC_SHADER_LEVEL, 3);
@@ -207,7 +208,7 @@ int32_t DxEndFrameCmd(DxDeviceContext* context, const DdiCmdEndFrame* cmd) {
     DxReleaseSurfaces(context, false);
 
     if (context->perfDisplay && !context->devLost) {
-        DxApplyOverlayStates(context);
+        Dx9StateSetOverlay(context);
         DxPerfDraw(context);
         DxForgetVertexDecl(context);
     }

@@ -11,7 +11,3 @@ int32_t DxValidateMaterialCmd(DxDeviceContext*, const void*) {
     LogMsgOnceA(0, __FILE__, __LINE__, "DxValidateMaterialCmd: materials are not drawn yet\n");
     return DDI_RESULT_UNSUPPORTED;
 }
-
-void DxResetDeviceStates(DxDeviceContext*) {}
-
-void DxApplyOverlayStates(DxDeviceContext*) {}

@@ -10,8 +10,3 @@ void DxReleaseMaterial(DxDeviceContext* context, uint32_t id);
 void DxReleaseShaders(DxDeviceContext* context);
 // DDI_CMD_VALIDATE_MATERIAL on a living device. Interim: answers DDI_RESULT_UNSUPPORTED.
 int32_t DxValidateMaterialCmd(DxDeviceContext* context, const void* cmd);
-// Puts the device's render, texture-stage and sampler states back to their defaults and makes the
-// shader cache. Interim: the states stay as Direct3D left them.
-void DxResetDeviceStates(DxDeviceContext* context);
-// Unsets the pixel shader and applies the states of screen overlays. Interim: nothing is drawn over.
-void DxApplyOverlayStates(DxDeviceContext* context);
