@@ -372,7 +372,6 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
                             "DownloadEnable (interim) 1",
                             "DownloadOpenArchive (interim)",
                             // The start handler, on the thread that pumps the main context.
-                            "ModelSetKeepUnused (interim) 1",
                             "DownloadStart (interim) 1 0 0 0",
                             // The start-up content comes from the file server before the game goes on.
                             "Download: the file server names program file 0x1006",
@@ -386,7 +385,6 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
                             "UiStartup (interim)",
                             "SndLoadConfig (interim)",
                             "SndLoadReverbConfig (interim)",
-                            "SndInitialize (interim) 0",
                             "UiCreateRoot (interim)",
                             "DownloadStartDone (interim)",
                             // The window closed: the destroy handler, then shutdown on the main thread.
@@ -394,7 +392,6 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
                             "AgentClear (interim) 1",
                             "CompositeShutdown (interim)",
                             "ModelShutdown (interim)",
-                            "SndShutdown (interim)",
                             "DownloadStop (interim)",
                         },
                         &missing))

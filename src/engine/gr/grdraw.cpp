@@ -247,7 +247,7 @@ void GrDeviceDraw(HGrDevice device, uint32_t count, const HGrModel* models, uint
     if (!s_sequence.Count())
         return;
 
-    uint32_t ambient = IGrLightGetAmbient();
+    uint32_t ambient = GrLightGetAmbient();
     for (uint32_t first = 0; first < s_sequence.Count();) {
         uint32_t end = ChooseLights(ptr, first);
         WriteBatch(ptr, first, end, ambient);

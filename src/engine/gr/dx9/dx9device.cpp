@@ -339,7 +339,7 @@ void DxReleaseResources(DxDeviceContext* context, bool full) {
     if (full)
         DxReleaseShaders(context);
     Dx9VertexDeclCacheFree(context);
-    DxReleaseBuffers(context);
+    Dx9BufferDestroyAll(context);
     Dx9TexturesRelease(context, full);
     ReleaseSurface(&context->targetDepthSurface);
     context->targetDepthWidth = 0;

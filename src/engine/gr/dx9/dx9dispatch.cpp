@@ -62,7 +62,8 @@ int32_t DestroyDevice(uint32_t deviceId, DxDeviceContext* context) {
 int32_t Release(DxDeviceContext* context, const DdiCmdRelease* cmd) {
     switch (cmd->type) {
         case DDI_TYPE_GEOSET:
-            DxReleaseGeosetBuffers(context, cmd->id);
+            Dx9BufferReleaseGeosetIndices(context, cmd->id);
+            Dx9BufferReleaseGeosetVertices(context, cmd->id);
             break;
         case DDI_TYPE_PERF_GRAPH:
             DxReleasePerfGraph(context, cmd->id);

@@ -15,6 +15,9 @@
 struct DxVertexDeclCache;
 struct DxDeviceContext;
 struct DxTextureState;
+struct DxShaderCache;
+struct DxBufferAllocator;
+struct DxGeosetBuffers;
 
 // --- Capability flags of an adapter (DxAdapterInfo::caps) ---
 const uint32_t DX_CAPS_CUBE_MIPMAP = 0x1;
@@ -121,6 +124,26 @@ struct DxStateCache {
     IDirect3DPixelShader9* pixelShader;  // the one set on the device, not owned
 };
 
+// One light slot as DDI_CMD_SET_LIGHT fills it: 56 bytes.
+struct DxLight {
+    uint32_t type;  // GR_LIGHT_DIRECTIONAL 0 or GR_LIGHT_OMNI 1
+    float position[3];  // the direction of a directional light
+    float color[4];  // red, green, blue, 0
+    float secondColor[4];  // red, green, blue, 0
+    float invFar32;  // 32 / far distance
+    float farDist;  // at most 1e19
+};
+static_assert(sizeof(DxLight) == 56, "light slot size");
+
+const uint32_t DX_LIGHT_SLOTS = 32;
+
+// The stream and index buffers currently set on the device, so that unchanged ones are not set again.
+struct DxSelectedBuffers {
+    IDirect3DVertexBuffer9* vertexBuffer;
+    uint32_t stride;
+    IDirect3DIndexBuffer9* indexBuffer;
+};
+
 struct DxDeviceContext {
     uint32_t clipPlanes;
     uint32_t deviceId;
@@ -176,6 +199,18 @@ struct DxDeviceContext {
     DxVertexDeclCache* vertexDecls;
     DxTextureState* textures;  // the texture records (dx9texture.cpp)
     DxStateCache states;  // dx9state.cpp
+    DxShaderCache* shaderCache;  // made by the first state reset (dx9state.cpp)
+    // Haze (DDI_CMD_SET_HAZE and DDI_CMD_SET_HAZE_HEIGHT), read by the draws' shaders.
+    uint32_t hazeOn;
+    float hazeColor[4];  // red, green, blue, 1
+    uint32_t hazeColorWord;
+    float hazeVector[4];  // start, end, 1 / (end - start), end / (end - start)
+    uint32_t hazeHeightOn;
+    float hazeHeightVector[4];  // lower, 1 / (2 (upper - lower)), 1 / (upper - lower), upper / (upper - lower)
+    DxLight lights[DX_LIGHT_SLOTS];
+    DxBufferAllocator* bufferAllocator;  // made by the first draw that needs a buffer
+    DxGeosetBuffers* geosetBuffers;  // the buffers kept per geoset id
+    DxSelectedBuffers selectedBuffers;
 };
 
 // --- The core's services (the table copied from the last DDI_CMD_CREATE_DEVICE) ---
@@ -269,6 +304,11 @@ int32_t DxSetSettingsCmd(DxDeviceContext* context, const DdiCmdSetSettings* cmd)
 int32_t DxEndFrameCmd(DxDeviceContext* context, const DdiCmdEndFrame* cmd);
 int32_t DxSetClipPlanesCmd(DxDeviceContext* context, const DdiCmdSetClipPlanes* cmd);
 int32_t DxSetClipPlanes(DxDeviceContext* context, const float* matrix);
+// DxSetClipPlanes through `matrix` (null only with DDI_INVALID_ID), remembering the view it was for.
+int32_t DxSetClipPlanesForView(DxDeviceContext* context, const float* matrix, uint32_t frustumId);
+// Inverts the row-major 4 x 4 matrix `m` in place; one whose determinant is at most 1e-8 in size
+// becomes the zero matrix.
+void MatrixInvert4(float* m);
 int32_t DxDisableCapsCmd(DxDeviceContext* context, const DdiCmdDisableCaps* cmd);
 int32_t DxGetAdapterInfoCmd(DxDeviceContext* context, const DdiCmdGetAdapterInfo* cmd);
 void DxRefreshDesktopMode(DxDeviceContext* context);

@@ -5,6 +5,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
+#include "engine/gr/dx9/dx9vshader.h"
 
 namespace {
 
@@ -248,6 +249,8 @@ void Dx9StateReset(DxDeviceContext* context) {
     cache.pixelShader = nullptr;
     if (!context->device)
         return;
+    if (!context->shaderCache)
+        context->shaderCache = Dx9ShaderCacheCreate(context->device);
     for (uint32_t state = 0; state < SHADER_RS_COUNT; ++state) {
         if (RenderDefault(state) != DX_STATE_NODEF)
             SendRender(context, state, RenderDefault(state));

@@ -44,6 +44,8 @@ struct AudVoiceSoftware : AudVoiceSoftware3D {
     AudResult SetReverbProperties(const AudReverbChannelProperties* properties) override;
     AudResult GetReverbProperties(AudReverbChannelProperties* properties) override;
     AudResult IsPlaying(bool* playing) override;
+    // The newest 2 x `count` frames of `channel` as `count` magnitudes (aud_spectrum.h).
+    AudResult GetSpectrum(float* values, int32_t count, int32_t channel, int32_t window) override;
     AudResult GetWaveData(float* values, int32_t count, int32_t channel) override;
     AudResult GetDspHead(AudDsp** head) override;
 
