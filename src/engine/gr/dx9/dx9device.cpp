@@ -337,7 +337,7 @@ void DxReleaseSurfaces(DxDeviceContext* context, bool full) {
 void DxReleaseResources(DxDeviceContext* context, bool full) {
     DxDestroyCursor(context);
     if (full)
-        DxReleaseShaders(context);
+        Dx9ShaderDestroyAll(context);
     Dx9VertexDeclCacheFree(context);
     Dx9BufferDestroyAll(context);
     Dx9TexturesRelease(context, full);

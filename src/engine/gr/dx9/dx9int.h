@@ -16,6 +16,7 @@ struct DxVertexDeclCache;
 struct DxDeviceContext;
 struct DxTextureState;
 struct DxShaderCache;
+class DxShaderObject;
 struct DxBufferAllocator;
 struct DxGeosetBuffers;
 
@@ -200,6 +201,9 @@ struct DxDeviceContext {
     DxTextureState* textures;  // the texture records (dx9texture.cpp)
     DxStateCache states;  // dx9state.cpp
     DxShaderCache* shaderCache;  // made by the first state reset (dx9state.cpp)
+    TArray<DxShaderObject*> shaderArray{64};  // material shader objects by shader id (dx9shader.cpp)
+    IDirect3DVertexShader9* vertexShader;  // the one set for drawing, owned by the shader cache
+    uint32_t vertexFvf;  // the vertex format whose declaration is set for drawing, 0 none
     // Haze (DDI_CMD_SET_HAZE and DDI_CMD_SET_HAZE_HEIGHT), read by the draws' shaders.
     uint32_t hazeOn;
     float hazeColor[4];  // red, green, blue, 1

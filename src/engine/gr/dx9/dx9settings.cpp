@@ -89,7 +89,7 @@ uint32_t DxApplySettings(DxDeviceContext* context, uint32_t flags) {
     if (mode == GR_MODE_WINDOWED || (flags & DX_SETTINGS_DESKTOP))
         DxRefreshDesktopMode(context);
     if (flags & DX_SETTINGS_SHADERS)
-        DxReleaseShaders(context);
+        Dx9ShaderDestroyAll(context);
     if (flags & DX_SETTINGS_TITLE) {
         const char* title = callbacks.deviceGetTitle(context->deviceId);
         SetWindowTextA(context->devWindow, title ? title : "Untitled");
@@ -123,7 +123,7 @@ uint32_t DxApplySettings(DxDeviceContext* context, uint32_t flags) {
     }
     if (flags & DX_SETTINGS_FILTERING) {
         context->filtering = IDxGetMetricOr(context, GR_METRIC_FILTERING, 0) && (context->adapter.caps & DX_CAPS_TRILINEAR);
-        DxReleaseShaders(context);
+        Dx9ShaderDestroyAll(context);
         Dx9StateReset(context);
     }
     if (flags & DX_SETTINGS_SHADERS)
