@@ -51,6 +51,15 @@ void AddCounter(uint32_t counter, uint32_t amount) {
 
 void IdCreated(uint32_t, uint32_t, uint32_t) {}
 
+// Material constants by name: "myWave" is 0, any other name 1.
+uint32_t ConstGet(const char* name, uint32_t) {
+    return strcmp(name, "myWave") ? 1 : 0;
+}
+
+const char* ConstName(uint32_t id) {
+    return id == 0 ? "myWave" : id == 1 ? "other" : "";
+}
+
 // The slot of a virtual method in the method table (the Itanium ABI keeps 1 + its byte offset in
 // a pointer to a virtual member).
 template <class Method>
@@ -149,6 +158,8 @@ DdiCallbacks TestCoreCallbacks() {
     callbacks.deviceNotifyReset = NotifyReset;
     callbacks.perfAddCounter = AddCounter;
     callbacks.idNotifyCreated = IdCreated;
+    callbacks.materialConstGet = ConstGet;
+    callbacks.materialConstName = ConstName;
     return callbacks;
 }
 

@@ -39,3 +39,8 @@ const std::vector<TestDeviceCall>& TestCalls();
 // The calls of one kind counted so far.
 uint32_t TestCallCount(TestDeviceCall::EKind kind);
 void TestCallsClear();
+
+// A chunk of two samplers, a pixel and a vertex shader and two techniques ("high" of one pass,
+// "low" of two passes with generated vertex shaders), for a material of two layers.
+struct Dx9sChunk;
+Dx9sChunk TestDx9sChunk();

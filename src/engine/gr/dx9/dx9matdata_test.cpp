@@ -138,6 +138,16 @@ TEST(Dx9sReader, TakesWholeChunksAndRefusesEachFault) {
         {"constant without registers", [](Dx9sChunk* c) { c->shaders[0].constants[0].second = 3; }, false},
         {"shader without tokens", [](Dx9sChunk* c) { c->shaders[0].tokens.clear(); }, false},
         {"shader of another version", [](Dx9sChunk* c) { c->shaders[0].tokens[0] = 0x12340101; }, false},
+        {"shader without its end token", [](Dx9sChunk* c) { c->shaders[0].tokens.pop_back(); }, false},
+        {"shader ending inside an instruction", [](Dx9sChunk* c) { c->shaders[1].tokens.erase(c->shaders[1].tokens.end() - 2); },
+         false},
+        {"shader with tokens after its end", [](Dx9sChunk* c) { c->shaders[0].tokens.push_back(0); }, false},
+        {"shader with a comment", [](Dx9sChunk* c) {
+             auto& t = c->shaders[0].tokens;
+             t.insert(t.begin() + 1, {0x0002FFFE, 0x0000FFFF, 0x12345678});
+         },
+         true},
+        {"shader with an opcode model 1 lacks", [](Dx9sChunk* c) { c->shaders[0].tokens[1] = 30; }, false},
     };
     for (const Case& c : cases) {
         Dx9sChunk chunk = TestDx9sChunk();
