@@ -280,7 +280,7 @@ uint32_t DxDeviceRestore(DxDeviceContext* context) {
     context->videoMemoryAtReset = adapter.videoMemory;
 
     SetDefaultRenderStates(context, is32Bit);
-    DxResetDrawState(context);
+    Dx9DrawStateReset(context);
     Dx9StateReset(context);
     Dx9TexturesRecreate(context);
     DxSetGammaRamp(context);

@@ -184,7 +184,7 @@ int32_t Dx9DdiDispatch(uint32_t deviceId, DxDeviceContext* context, const void* 
             *step = static_cast<const DdiCmdDrawBatch*>(command)->batchBytes;
             if (context && context->inScene && (context->devLost || context->driverError))
                 return DDI_RESULT_OK;
-            return DxDrawBatchCmd(context, static_cast<const DdiCmdDrawBatch*>(command));
+            return Dx9DrawBatch(context, static_cast<const DdiCmdDrawBatch*>(command));
         case DDI_CMD_DRAW_MATERIAL:
         case DDI_CMD_DRAW_DYNASET:
         case DDI_CMD_DRAW_GEOSET:

@@ -410,7 +410,7 @@ int32_t DxReadBackBuffer(DxDeviceContext* context, const DdiCmdReadBackBuffer* c
     if (context->perfDisplay) {
         Dx9StateSetOverlay(context);
         DxPerfDraw(context);
-        DxForgetVertexDecl(context);
+        Dx9DrawStateForgetDecl(context);
     }
     const uint32_t destDims[2] = {cmd->width, cmd->height};
     int32_t result = DDI_RESULT_OK;

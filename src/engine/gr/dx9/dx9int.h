@@ -145,6 +145,37 @@ struct DxSelectedBuffers {
     IDirect3DIndexBuffer9* indexBuffer;
 };
 
+// What is set on the device for drawing (the draw batch's record), so that unchanged state is not
+// sent again; the batch forgets what points into its own memory when it ends.
+struct DxSelected {
+    float eye[4];
+    const DdiCmdDrawMaterial* material;
+    uint32_t colorWrite;
+    uint32_t textureFactor;
+    uint32_t depthBias;
+    uint32_t depthFunc;
+    uint32_t depthWrite;
+    uint32_t depthTest;
+    uint32_t viewId;
+    const DdiCmdDrawPart* item;
+    float ambient[4];
+    uint32_t dirCount;
+    uint32_t dir[8];
+    uint32_t omniCount;
+    uint32_t omni[8];
+    uint32_t itemFlags;
+    float projection[16];
+    float view[16];
+    float viewProj[16];
+    uint32_t pass;
+    const DdiCmdDrawShader* shader;
+    uint32_t samplerCount;
+    uint32_t texCoordCount;
+    uint32_t slots[54];
+    uint32_t ambientColor;
+    uint32_t ambientSet;
+};
+
 struct DxDeviceContext {
     uint32_t clipPlanes;
     uint32_t deviceId;
@@ -204,6 +235,7 @@ struct DxDeviceContext {
     TArray<DxShaderObject*> shaderArray{64};  // material shader objects by shader id (dx9shader.cpp)
     IDirect3DVertexShader9* vertexShader;  // the one set for drawing, owned by the shader cache
     uint32_t vertexFvf;  // the vertex format whose declaration is set for drawing, 0 none
+    DxSelected selected;  // dx9draw.cpp
     // Haze (DDI_CMD_SET_HAZE and DDI_CMD_SET_HAZE_HEIGHT), read by the draws' shaders.
     uint32_t hazeOn;
     float hazeColor[4];  // red, green, blue, 1

@@ -210,7 +210,7 @@ int32_t DxEndFrameCmd(DxDeviceContext* context, const DdiCmdEndFrame* cmd) {
     if (context->perfDisplay && !context->devLost) {
         Dx9StateSetOverlay(context);
         DxPerfDraw(context);
-        DxForgetVertexDecl(context);
+        Dx9DrawStateForgetDecl(context);
     }
     if (!cmd->skipPresenting) {
         if (context->device->Present(nullptr, nullptr, nullptr, nullptr) == D3DERR_DEVICELOST)
