@@ -236,6 +236,11 @@ void DxMaterialShader::Build() {
     if (m_data && ChooseTechnique()) {
         uint64_t technique = Dx9sEntry(m_data, DX9S_TECHNIQUE_TABLE, m_technique);
         uint32_t count = Word(technique + DX9S_TECH_PASS_COUNT);
+        if (count > SHADER_MAX_PASSES) {
+            // A program keeps eight passes: the first ones draw.
+            LogMsg(2, "Material %u has more than %u passes; the rest are not drawn.\n", m_shaderId, SHADER_MAX_PASSES);
+            count = SHADER_MAX_PASSES;
+        }
         for (uint32_t i = 0; i < count; ++i) {
             DxPassRecord* record = MemNewObject<DxPassRecord>(__FILE__, __LINE__);
             m_passes.Add(record);
