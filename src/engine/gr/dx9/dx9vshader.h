@@ -71,8 +71,7 @@ enum DxGenConst : uint32_t {
     DX_GC_BONES,
     DX9_GEN_CONSTANTS
 };
-// Named constants live in registers 0 to 52; the bone palette starts at 53.
-const uint32_t SHADER_MAX_VS_CONST = 53;
+// Named constants live in registers 0 to 52 (SHADER_MAX_VS_CONST); the bone palette starts at 53.
 const uint32_t DX_BONES_REGISTER = 53;
 
 // The generator constant id of `name` (exact bytes), or DX9_GEN_CONSTANTS for any other name.
