@@ -1,6 +1,5 @@
 #include "engine/model/mdlload.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "base/os/win32/ospath.h"
@@ -9,15 +8,10 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/riff.h"
 #include "base/rtl/str.h"
-#include "engine/gr/ddi.h"
-#include "engine/gr/grgeoset.h"
-#include "engine/gr/grmatconst.h"
 #include "engine/model/mdldecomp.h"
-#include "engine/model/mdldecompcloth.h"
 #include "engine/model/mdldecompint.h"
 #include "engine/model/mdlfvf.h"
 #include "engine/model/mdlloadint.h"
-#include "engine/gr/grfvf.h"
 
 namespace {
 
