@@ -252,6 +252,7 @@ TEST_F(MdlLoadWorld, FilesBreakingTheRulesAreRefusedWithALogLine) {
          true, L"geoset index beyond the vertices"},
         {"sequence events", R"({"skeleton": {"events": [[1, 1]], "sequences": [{"key": 5, "first": 0, "endEvent": 2}]}})",
          false, L"sequence events outside the events"},
+        {"sequence key 0", R"({"skeleton": {"sequences": [{"key": 0}]}})", false, L"sequence key 0"},
     };
     uint32_t id = 600;
     for (const Case& c : cases) {
@@ -290,6 +291,8 @@ TEST_F(MdlLoadWorld, MaterialsAndCloudsNamingWhatIsNotThereAreRefusedAtLoad) {
         {"cloud emitters", R"({"binary": [{}], "clouds": {"clouds": [{"material": 0, "emitters": 3}], "emitters": [1, 2]}})",
          MDL_LOAD_CLOUDS, L"clouds name more emitters than the file holds"},
         {"texture reference", R"({"layered": [{"layers": [{"flags": 1, "ref": 3}]}]})", MDL_LOAD_MATERIALS, nullptr},
+        {"constant counts", R"({"binary": [{"constCount": 1, "consts": [{"name": "a"}, {"name": "b"}]}]})",
+         MDL_LOAD_MATERIALS, L"binary material counts do not add up"},
     };
     uint32_t id = 700;
     for (const Case& c : cases) {
