@@ -726,3 +726,26 @@ TEST(MdlLoadReading, BlocksStringsAndRecordsAreTakenOnlyWhenTheyFit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MdlLoadWorld, OpenBloatedExpandsAFileThatHasOnlyItsDownloadedStage) {
+    Put(980, 0, MdlTestWrite(R"({"skeleton": {}})"));
+    // Asking to write never expands.
+    HFile file = MdlOpenBloated(IdName(980).c_str(), FILE_OPEN_WRITE);
+    ASSERT_NE(nullptr, file);
+    HandleClose(file);
+    EXPECT_FALSE(FileExistsId(nullptr, 980, MDL_STREAM_BLOATED));
+    file = MdlOpenBloated(IdName(980).c_str(), FILE_OPEN_READ);
+    ASSERT_NE(nullptr, file);
+    uint32_t bytes = 0;
+    const void* data = FileLockData(file, &bytes);
+    std::string bloated(static_cast<const char*>(data), bytes);
+    FileUnlockData(file, data);
+    HandleClose(file);
+    EXPECT_FALSE(MdlTestChunk(bloated, MDL_CHUNK_SKELETON).empty());
+    EXPECT_EQ(nullptr, MdlOpenBloated(IdName(981).c_str(), FILE_OPEN_READ));
+    EXPECT_EQ(nullptr, MdlOpenBloated((TestScratchFolder() + L"none.mdl").c_str(), FILE_OPEN_READ));
+}
+
+}  // namespace
