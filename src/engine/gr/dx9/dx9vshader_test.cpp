@@ -1148,7 +1148,9 @@ TEST(Dx9VertexShader, ColourWordsTakeNoCoordinateOutput) {
     // A colour word before them shifts the later words down one output, an empty slot included
     // (so that two slots never write one output); the texture matrix stays the slot's own.
     DxShaderBindings bindings;
-    std::string text = Disassemble(Generate({"", HAZE_NONE, 0x112,
+    std::string text = Disassemble(Generate({"",
+                                             HAZE_NONE,
+                                             0x112,
                                              {Word(TEXGEN_NORMAL, TEXGEN_SPACE_WORLD, TEXGEN_COLOR), TEXGEN_NONE,
                                               Word(0, 0, TEXGEN_MATRIX2), Word(5, 0, TEXGEN_COLOR), 0}},
                                             &bindings));
