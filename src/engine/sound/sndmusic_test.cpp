@@ -212,3 +212,37 @@ TEST(SndMusicTest, TheNullDeviceMakesHandlesWithoutTracks) {
     EXPECT_EQ(0u, SndMusicTestCount());
     HandleClose(music);
 }
+
+TEST_F(MusicTest, AVolumeEnvelopeStepsEveryFiftyMilliseconds) {
+    SndInfo info;
+    info.flags = 3 | SND_FLAG_VOLUME | SND_FLAG_VOLUME_ENV;
+    info.volumeEnvelope.Append(0, 0);
+    info.volumeEnvelope.Append(-1000, 1000);
+    HMusic music = SndMusicCreate(ToneFile(L"envelope.mp3").c_str(), info);
+    FakeSound* sound = RunUntilPlaying(music);
+    ASSERT_NE(nullptr, sound);
+    int32_t base = sound->volumes.back();
+    size_t before = sound->volumes.size();
+    // 10-ms frames: a step every fifth, each 50 ms further down the ramp.
+    for (int frame = 0; frame < 4; ++frame) {
+        SndMusicUpdate();
+        s_now += 10;
+    }
+    EXPECT_EQ(before, sound->volumes.size());
+    for (int frame = 0; frame < 200; ++frame) {
+        SndMusicUpdate();
+        s_now += 10;
+    }
+    ASSERT_GT(sound->volumes.size(), before + 10);
+    EXPECT_EQ(base - 1000, sound->volumes.back());
+    for (size_t i = before + 1; i < sound->volumes.size(); ++i)
+        EXPECT_LT(sound->volumes[i], sound->volumes[i - 1]);
+    // At its last key the envelope stops: nothing more is sent.
+    size_t after = sound->volumes.size();
+    for (int frame = 0; frame < 20; ++frame) {
+        SndMusicUpdate();
+        s_now += 10;
+    }
+    EXPECT_EQ(after, sound->volumes.size());
+    HandleClose(music);
+}
