@@ -372,7 +372,6 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
                             "DownloadEnable (interim) 1",
                             "DownloadOpenArchive (interim)",
                             // The start handler, on the thread that pumps the main context.
-                            "ModelSetKeepUnused (interim) 1",
                             "DownloadStart (interim) 1 0 0 0",
                             // The start-up content comes from the file server before the game goes on.
                             "Download: the file server names program file 0x1006",

@@ -223,6 +223,42 @@ struct DdiCmdSetRenderTarget {
     uint32_t useDepthBuffer;
 };
 
+struct DdiCmdSetHaze {
+    DdiCmdHeader hdr;
+    uint32_t color;  // A8R8G8B8
+    float start;
+    float end;
+    uint32_t inFrame;  // not read
+};
+
+struct DdiCmdSetHazeHeight {
+    DdiCmdHeader hdr;
+    float lower;
+    float upper;
+    uint32_t inFrame;  // not read
+};
+
+struct DdiCmdSetViewport {
+    DdiCmdHeader hdr;
+    float x0;  // fractions of the target, y from the bottom edge
+    float y0;
+    float x1;
+    float y1;
+    uint32_t applyNow;
+};
+
+// DDI_CMD_SET_LIGHT: a light into one of the back end's 32 slots.
+struct DdiCmdSetLight {
+    DdiCmdHeader hdr;
+    uint32_t slot;
+    uint32_t type;  // GR_LIGHT_DIRECTIONAL 0, GR_LIGHT_OMNI 1
+    float color[3];  // blue, green, red
+    float secondColor[3];  // blue, green, red
+    float position[3];  // the direction of a directional light
+    float nearDist;
+    float farDist;
+};
+
 // The back end hands the back buffer to the core's read-back: `source` (null when it has no image)
 // of `sourceFormat`, `sourceDims` {width, height}, rows `sourcePitch` bytes apart, into `dest` of
 // `destFormat` and `destDims`.
@@ -261,6 +297,9 @@ static_assert(sizeof(DdiCmdReadBackBuffer) == 28, "i686 record size");
 static_assert(sizeof(DdiCmdDrawPart) == 48, "i686 record size");
 #endif
 static_assert(sizeof(DdiCmdClear) == 16 && sizeof(DdiCmdRelease) == 16 && sizeof(DdiCmdWindowInput) == 20,
+              "command sizes");
+static_assert(sizeof(DdiCmdSetHaze) == 24 && sizeof(DdiCmdSetHazeHeight) == 20 && sizeof(DdiCmdSetViewport) == 28 &&
+                  sizeof(DdiCmdSetLight) == 60,
               "command sizes");
 static_assert(sizeof(DdiCmdTextureReplace) == 28 && sizeof(DdiCmdDrawBatch) == 16, "command sizes");
 static_assert(sizeof(DdiCmdDrawShader) == 16 && sizeof(DdiCmdDrawMaterial) == 16, "command sizes");

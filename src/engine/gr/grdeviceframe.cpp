@@ -120,7 +120,7 @@ void IGrDeviceOpenSubFrame(CIGrDevice* device) {
 void IGrDeviceCloseSubFrame(CIGrDevice* device) {
     IGrDeviceFlush(device);
     IGrModelRenderQueueRelease(device->GetId());
-    IGrLightEndSubFrame();
+    GrLightReleaseSlots();
     device->m_inSubFrame = 0;
 }
 
@@ -250,7 +250,7 @@ void GrDeviceEndFrame(HGrDevice device) {
     IGrDeviceCloseSubFrame(ptr);
     ptr->m_inFrame = 0;
     GrFontEndFrame();
-    IGrLightEndFrame();
+    GrLightFrameStats();
     IGrPerfEndFrame();
     IGrTextureResetBudget();
     IGrMaterialPollFiles();

@@ -251,4 +251,39 @@ TEST(AudDevice, StartsOnTheEnginesDirectSoundOutputWithAWindow) {
     SndDevAudTestSetOutput(0, nullptr);
 }
 
+TEST_F(AudDeviceTest, VolumesAreLimitedAndSentAsFactors) {
+    std::string pcm = SoxPcm("synth 0.5 sine 1000 vol 0.5", 44100, 1);
+    SndWaveFormat format = {SND_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0};
+    CSndDevice* device = SndGetDevice();
+    // One after another into the same file, each a quarter second apart from the last.
+    const int32_t VOLUMES[] = {100, 0, -602, -12000};
+    for (int32_t db : VOLUMES) {
+        SndDeviceSound* sound = device->CreateSound(0, &format, uint32_t(pcm.size()), pcm.data());
+        ASSERT_TRUE(sound);
+        SndInfo info;
+        info.currentDb = db;
+        device->Play(&info, &format, sound);
+        for (int frame = 0; frame < 40 && device->IsPlaying(sound); ++frame)
+            device->Update();
+        EXPECT_FALSE(device->IsPlaying(sound));
+        device->ReleaseSound(sound);
+        for (int frame = 0; frame < 12; ++frame)
+            device->Update();
+    }
+    SndShutdown();
+    // The loudest sample of each half second: +100 is sent as full volume, -602 as half,
+    // -12000 as 10^-5 of it (below one step of 16 bits).
+    LinuxResult levels = LinuxRun({"sox"}, "for s in 0 0.75 1.5 2.25; do sox " + LinuxQuote(LinuxPathOf(m_wav)) +
+                                               " -n remix 1 trim $s 0.5 stat 2>&1 | grep 'Maximum amplitude'; done");
+    ASSERT_EQ(levels.exitCode, 0) << levels.err;
+    std::vector<double> peak;
+    for (size_t at = levels.out.find(':'); at != std::string::npos; at = levels.out.find(':', at + 1))
+        peak.push_back(std::atof(levels.out.c_str() + at + 1));
+    ASSERT_EQ(peak.size(), 4u) << levels.out;
+    EXPECT_NEAR(peak[0], peak[1], 0.01) << levels.out;
+    EXPECT_GT(peak[1], 0.3) << levels.out;
+    EXPECT_NEAR(peak[2], peak[1] / 2, 0.02) << levels.out;
+    EXPECT_LT(peak[3], 0.0001) << levels.out;
+}
+
 }  // namespace

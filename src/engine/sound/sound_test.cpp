@@ -566,4 +566,86 @@ TEST_F(SoundTest, FadeOutEndsEverySound) {
     EXPECT_TRUE(SndIsActive(Keep(SndPlay(L"hum", SND_TYPE_EFFECT))));
 }
 
+// The mute device, with a start and a failure the test decides.
+class CFailingDevice : public CSndDevice {
+public:
+    bool m_startFails = false;
+    bool m_failed = false;
+    CSndDevice* m = SndDevGetMute();
+
+    void AddRef(SndDeviceSound* s) override { m->AddRef(s); }
+    SndDeviceSound* CreateSound(uint32_t f, const SndWaveFormat* w, uint32_t b, const void* d) override {
+        return m->CreateSound(f, w, b, d);
+    }
+    void Close() override { m->Close(); }
+    SndDeviceSound* DuplicateSound(SndDeviceSound* s) override { return m->DuplicateSound(s); }
+    int HasFailed() override { return m_failed; }
+    uint32_t HardwareSoundCount() override { return 0; }
+    const char* GetName() override { return "Failing Device"; }
+    uint32_t GetEaxLevel() override { return 0; }
+    uint32_t GetHardware2dVoices() override { return 0; }
+    uint32_t GetHardware3dVoices() override { return 0; }
+    int GetPosition(SndDeviceSound* s, uint32_t* p) override { return m->GetPosition(s, p); }
+    uint32_t GetSpeakerMode() override { return 0; }
+    const char* GetVendor() override { return "Unknown Vendor"; }
+    int Initialize() override { return m_startFails ? 0 : m->Initialize(); }
+    int Lock(SndDeviceSound* s, uint32_t o, uint32_t b, void** p1, uint32_t* l1, void** p2, uint32_t* l2) override {
+        return m->Lock(s, o, b, p1, l1, p2, l2);
+    }
+    void Play(const SndInfo* i, const SndWaveFormat* w, SndDeviceSound* s) override { m->Play(i, w, s); }
+    int IsPlaying(SndDeviceSound* s) override { return m->IsPlaying(s); }
+    void ReleaseSound(SndDeviceSound* s) override { m->ReleaseSound(s); }
+    void SetMaxEaxLevel(uint32_t) override {}
+    void SetMaxHardwareSounds(uint32_t) override {}
+    void SetForceStereo(int) override {}
+    void Set3dSettings(float, float, float, float) override {}
+    void ClearFailure() override { m_failed = false; }
+    void StopLooping(SndDeviceSound* s) override { m->StopLooping(s); }
+    void Update() override {}
+    void SetFrequency(SndDeviceSound*, int64_t) override {}
+    void UpdateListener(const SndVector& p, const SndVector& f) override { m->UpdateListener(p, f); }
+    void SetEnvironment(const SndEnvironment*) override {}
+    void SetPan(SndDeviceSound*, float) override {}
+    void SetPosition(SndDeviceSound*, const SndVector&) override {}
+    void SetOcclusion(SndDeviceSound*, const SndOcclusion*) override {}
+    void SetVolume(SndDeviceSound*, int32_t) override {}
+    void Unlock(SndDeviceSound* s, void* p1, uint32_t l1, void* p2, uint32_t l2) override {
+        m->Unlock(s, p1, l1, p2, l2);
+    }
+};
+
+TEST_F(SoundTest, ADeviceThatDoesNotStartLeavesTheGameSilent) {
+    CFailingDevice device;
+    device.m_startFails = true;
+    SndTestSetMuteDevice(&device);
+    CTestLogCapture log;
+    Start(SND_DEVICE_MUTE);
+    SndTestSetMuteDevice(nullptr);
+    EXPECT_TRUE(log.Has(L"Sound failed to init"));
+    EXPECT_TRUE(SndIsNullDevice());
+    HSound sound = Keep(SndPlay(L"anything", SND_TYPE_EFFECT));
+    EXPECT_FALSE(SndIsActive(sound));
+}
+
+TEST_F(SoundTest, ADeviceFailureTurnsSoundOff) {
+    CFailingDevice device;
+    SndTestSetMuteDevice(&device);
+    Start(SND_DEVICE_MUTE);
+    SndTestSetMuteDevice(nullptr);
+    ASSERT_EQ(SndGetDevice(), &device);
+    SndWaveFormat format = Pcm16(1, 22050);
+    ASSERT_TRUE(SndCacheTestInsert(L"hum", 0, format, nullptr, 44100));
+    HSound loop = Keep(SndPlay(L"hum", SND_TYPE_BACKGROUND | SND_FLAG_LOOPING));
+    ASSERT_TRUE(SndIsActive(loop));
+    CTestLogCapture log;
+    Frame(16);
+    EXPECT_TRUE(SndIsActive(loop));
+    device.m_failed = true;
+    Frame(16);
+    EXPECT_TRUE(log.Has(L"A serious sound error occurred, turning off sound."));
+    EXPECT_FALSE(SndIsActive(loop));
+    EXPECT_TRUE(SndIsNullDevice());
+    EXPECT_FALSE(SndIsActive(Keep(SndPlay(L"hum", SND_TYPE_BACKGROUND))));
+}
+
 }  // namespace

@@ -15,6 +15,10 @@
 struct DxVertexDeclCache;
 struct DxDeviceContext;
 struct DxTextureState;
+struct DxShaderCache;
+class DxShaderObject;
+struct DxBufferAllocator;
+struct DxGeosetBuffers;
 
 // --- Capability flags of an adapter (DxAdapterInfo::caps) ---
 const uint32_t DX_CAPS_CUBE_MIPMAP = 0x1;
@@ -102,6 +106,76 @@ struct DxPlane {
     float v[4];
 };
 
+// Texture stages whose sampler and texture-stage states are cached; stage 7 is only ever reset.
+const uint32_t DX_CACHED_STAGES = 7;
+const uint32_t SHADER_MAX_VS_CONST = 53;
+const uint32_t SHADER_MAX_PS_CONST = 8;
+
+// What the device holds of the states that state blocks set, and of the shader constants: a set
+// mask bit means the device holds the cached value, a clear bit that it holds the default.
+struct DxStateCache {
+    uint32_t renderMask[2];
+    uint32_t renderValue[64];
+    uint32_t samplerMask[DX_CACHED_STAGES];
+    uint32_t samplerValue[DX_CACHED_STAGES][32];
+    uint32_t stageMask[DX_CACHED_STAGES];
+    uint32_t stageValue[DX_CACHED_STAGES][32];
+    float vertexConst[SHADER_MAX_VS_CONST][4];
+    float pixelConst[SHADER_MAX_PS_CONST][4];
+    IDirect3DPixelShader9* pixelShader;  // the one set on the device, not owned
+};
+
+// One light slot as DDI_CMD_SET_LIGHT fills it: 56 bytes.
+struct DxLight {
+    uint32_t type;  // GR_LIGHT_DIRECTIONAL 0 or GR_LIGHT_OMNI 1
+    float position[3];  // the direction of a directional light
+    float color[4];  // red, green, blue, 0
+    float secondColor[4];  // red, green, blue, 0
+    float invFar32;  // 32 / far distance
+    float farDist;  // at most 1e19
+};
+static_assert(sizeof(DxLight) == 56, "light slot size");
+
+const uint32_t DX_LIGHT_SLOTS = 32;
+
+// The stream and index buffers currently set on the device, so that unchanged ones are not set again.
+struct DxSelectedBuffers {
+    IDirect3DVertexBuffer9* vertexBuffer;
+    uint32_t stride;
+    IDirect3DIndexBuffer9* indexBuffer;
+};
+
+// What is set on the device for drawing (the draw batch's record), so that unchanged state is not
+// sent again; the batch forgets what points into its own memory when it ends.
+struct DxSelected {
+    float eye[4];
+    const DdiCmdDrawMaterial* material;
+    uint32_t colorWrite;
+    uint32_t textureFactor;
+    uint32_t depthBias;
+    uint32_t depthFunc;
+    uint32_t depthWrite;
+    uint32_t depthTest;
+    uint32_t viewId;
+    const DdiCmdDrawPart* item;
+    float ambient[4];
+    uint32_t dirCount;
+    uint32_t dir[8];
+    uint32_t omniCount;
+    uint32_t omni[8];
+    uint32_t itemFlags;
+    float projection[16];
+    float view[16];
+    float viewProj[16];
+    uint32_t pass;
+    const DdiCmdDrawShader* shader;
+    uint32_t samplerCount;
+    uint32_t texCoordCount;
+    uint32_t slots[54];
+    uint32_t ambientColor;
+    uint32_t ambientSet;
+};
+
 struct DxDeviceContext {
     uint32_t clipPlanes;
     uint32_t deviceId;
@@ -156,6 +230,23 @@ struct DxDeviceContext {
     uint32_t cursorTextureId;
     DxVertexDeclCache* vertexDecls;
     DxTextureState* textures;  // the texture records (dx9texture.cpp)
+    DxStateCache states;  // dx9state.cpp
+    DxShaderCache* shaderCache;  // made by the first state reset (dx9state.cpp)
+    TArray<DxShaderObject*> shaderArray{64};  // material shader objects by shader id (dx9shader.cpp)
+    IDirect3DVertexShader9* vertexShader;  // the one set for drawing, owned by the shader cache
+    uint32_t vertexFvf;  // the vertex format whose declaration is set for drawing, 0 none
+    DxSelected selected;  // dx9draw.cpp
+    // Haze (DDI_CMD_SET_HAZE and DDI_CMD_SET_HAZE_HEIGHT), read by the draws' shaders.
+    uint32_t hazeOn;
+    float hazeColor[4];  // red, green, blue, 1
+    uint32_t hazeColorWord;
+    float hazeVector[4];  // start, end, 1 / (end - start), end / (end - start)
+    uint32_t hazeHeightOn;
+    float hazeHeightVector[4];  // lower, 1 / (2 (upper - lower)), 1 / (upper - lower), upper / (upper - lower)
+    DxLight lights[DX_LIGHT_SLOTS];
+    DxBufferAllocator* bufferAllocator;  // made by the first draw that needs a buffer
+    DxGeosetBuffers* geosetBuffers;  // the buffers kept per geoset id
+    DxSelectedBuffers selectedBuffers;
 };
 
 // --- The core's services (the table copied from the last DDI_CMD_CREATE_DEVICE) ---
@@ -249,6 +340,11 @@ int32_t DxSetSettingsCmd(DxDeviceContext* context, const DdiCmdSetSettings* cmd)
 int32_t DxEndFrameCmd(DxDeviceContext* context, const DdiCmdEndFrame* cmd);
 int32_t DxSetClipPlanesCmd(DxDeviceContext* context, const DdiCmdSetClipPlanes* cmd);
 int32_t DxSetClipPlanes(DxDeviceContext* context, const float* matrix);
+// DxSetClipPlanes through `matrix` (null only with DDI_INVALID_ID), remembering the view it was for.
+int32_t DxSetClipPlanesForView(DxDeviceContext* context, const float* matrix, uint32_t frustumId);
+// Inverts the row-major 4 x 4 matrix `m` in place; one whose determinant is at most 1e-8 in size
+// becomes the zero matrix.
+void MatrixInvert4(float* m);
 int32_t DxDisableCapsCmd(DxDeviceContext* context, const DdiCmdDisableCaps* cmd);
 int32_t DxGetAdapterInfoCmd(DxDeviceContext* context, const DdiCmdGetAdapterInfo* cmd);
 void DxRefreshDesktopMode(DxDeviceContext* context);

@@ -14,6 +14,7 @@
 #include "engine/gr/dx9/dx9int.h"
 #include "engine/gr/dx9/dx9perf.h"
 #include "engine/gr/dx9/dx9shader.h"
+#include "engine/gr/dx9/dx9state.h"
 #include "engine/gr/dx9/dx9texture.h"
 
 namespace {
@@ -88,7 +89,7 @@ uint32_t DxApplySettings(DxDeviceContext* context, uint32_t flags) {
     if (mode == GR_MODE_WINDOWED || (flags & DX_SETTINGS_DESKTOP))
         DxRefreshDesktopMode(context);
     if (flags & DX_SETTINGS_SHADERS)
-        DxReleaseShaders(context);
+        Dx9ShaderDestroyAll(context);
     if (flags & DX_SETTINGS_TITLE) {
         const char* title = callbacks.deviceGetTitle(context->deviceId);
         SetWindowTextA(context->devWindow, title ? title : "Untitled");
@@ -107,7 +108,7 @@ uint32_t DxApplySettings(DxDeviceContext* context, uint32_t flags) {
             DxMoveWindow(context);
         }
         if (flags & DX_SETTINGS_SHADERS)
-            DxResetDeviceStates(context);
+            Dx9StateReset(context);
     }
 
     if (!context->devLost && context->device) {
@@ -122,8 +123,8 @@ uint32_t DxApplySettings(DxDeviceContext* context, uint32_t flags) {
     }
     if (flags & DX_SETTINGS_FILTERING) {
         context->filtering = IDxGetMetricOr(context, GR_METRIC_FILTERING, 0) && (context->adapter.caps & DX_CAPS_TRILINEAR);
-        DxReleaseShaders(context);
-        DxResetDeviceStates(context);
+        Dx9ShaderDestroyAll(context);
+        Dx9StateReset(context);
     }
     if (flags & DX_SETTINGS_SHADERS)
         context->shaderLevel = IDxGetMetricOr(context, GR_METRIC_SHADER_LEVEL, 3);
@@ -207,9 +208,9 @@ int32_t DxEndFrameCmd(DxDeviceContext* context, const DdiCmdEndFrame* cmd) {
     DxReleaseSurfaces(context, false);
 
     if (context->perfDisplay && !context->devLost) {
-        DxApplyOverlayStates(context);
+        Dx9StateSetOverlay(context);
         DxPerfDraw(context);
-        DxForgetVertexDecl(context);
+        Dx9DrawStateForgetDecl(context);
     }
     if (!cmd->skipPresenting) {
         if (context->device->Present(nullptr, nullptr, nullptr, nullptr) == D3DERR_DEVICELOST)
@@ -224,7 +225,7 @@ int32_t DxEndFrameCmd(DxDeviceContext* context, const DdiCmdEndFrame* cmd) {
             context->lastPresentTime = now;
         }
     }
-    DxBuffersEndFrame(context);
+    Dx9BufferTick(context);
     Dx9TextureBudget(context, uint32_t(total));
     if (++context->frameCounter == 0)
         context->frameCounter = 1;
@@ -279,6 +280,56 @@ int32_t DxSetClipPlanes(DxDeviceContext* context, const float* matrix) {
     if (FAILED(context->device->SetRenderState(D3DRS_CLIPPLANEENABLE, (1u << count) - 1)))
         result = DDI_RESULT_UNSUPPORTED;
     return result;
+}
+
+int32_t DxSetClipPlanesForView(DxDeviceContext* context, const float* matrix, uint32_t frustumId) {
+    ASSERT_MSG(frustumId == DDI_INVALID_ID || matrix, "frustumId == DDI_INVALID_ID || matrix");
+    int32_t result = DxSetClipPlanes(context, matrix);
+    context->clipPlaneViewId = frustumId;
+    return result;
+}
+
+void MatrixInvert4(float* m) {
+    // Cofactors of the 4 x 4 matrix (row-major), from the 2 x 2 minors of its lower and upper halves.
+    float s0 = m[0] * m[5] - m[4] * m[1];
+    float s1 = m[0] * m[6] - m[4] * m[2];
+    float s2 = m[0] * m[7] - m[4] * m[3];
+    float s3 = m[1] * m[6] - m[5] * m[2];
+    float s4 = m[1] * m[7] - m[5] * m[3];
+    float s5 = m[2] * m[7] - m[6] * m[3];
+    float c5 = m[10] * m[15] - m[14] * m[11];
+    float c4 = m[9] * m[15] - m[13] * m[11];
+    float c3 = m[9] * m[14] - m[13] * m[10];
+    float c2 = m[8] * m[15] - m[12] * m[11];
+    float c1 = m[8] * m[14] - m[12] * m[10];
+    float c0 = m[8] * m[13] - m[12] * m[9];
+    float det = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
+    // A mirror has a negative determinant and is as invertible as any other matrix.
+    if (std::fabs(det) <= 1e-8f) {
+        for (int i = 0; i < 16; ++i)
+            m[i] = 0.0f;
+        return;
+    }
+    float inv = 1.0f / det;
+    float r[16];
+    r[0] = (m[5] * c5 - m[6] * c4 + m[7] * c3) * inv;
+    r[1] = (-m[1] * c5 + m[2] * c4 - m[3] * c3) * inv;
+    r[2] = (m[13] * s5 - m[14] * s4 + m[15] * s3) * inv;
+    r[3] = (-m[9] * s5 + m[10] * s4 - m[11] * s3) * inv;
+    r[4] = (-m[4] * c5 + m[6] * c2 - m[7] * c1) * inv;
+    r[5] = (m[0] * c5 - m[2] * c2 + m[3] * c1) * inv;
+    r[6] = (-m[12] * s5 + m[14] * s2 - m[15] * s1) * inv;
+    r[7] = (m[8] * s5 - m[10] * s2 + m[11] * s1) * inv;
+    r[8] = (m[4] * c4 - m[5] * c2 + m[7] * c0) * inv;
+    r[9] = (-m[0] * c4 + m[1] * c2 - m[3] * c0) * inv;
+    r[10] = (m[12] * s4 - m[13] * s2 + m[15] * s0) * inv;
+    r[11] = (-m[8] * s4 + m[9] * s2 - m[11] * s0) * inv;
+    r[12] = (-m[4] * c3 + m[5] * c1 - m[6] * c0) * inv;
+    r[13] = (m[0] * c3 - m[1] * c1 + m[2] * c0) * inv;
+    r[14] = (-m[12] * s3 + m[13] * s1 - m[14] * s0) * inv;
+    r[15] = (m[8] * s3 - m[9] * s1 + m[10] * s0) * inv;
+    for (int i = 0; i < 16; ++i)
+        m[i] = r[i];
 }
 
 int32_t DxDisableCapsCmd(DxDeviceContext* context, const DdiCmdDisableCaps* cmd) {

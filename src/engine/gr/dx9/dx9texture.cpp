@@ -248,7 +248,7 @@ DxTexture* Create(DxDeviceContext* context, uint32_t id) {
         if (FAILED(result) && target) {
             context->device->EvictManagedResources();
             if (!context->drawInBatch)
-                DxReleaseBuffers(context);
+                Dx9BufferDestroyAll(context);
             result = CreateObject(context, tex, tex->width, tex->levels, usage, d3d, pool);
         }
     } else {

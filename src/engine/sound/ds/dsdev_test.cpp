@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "engine/sound/sndcache.h"
@@ -126,6 +127,39 @@ TEST_F(DsDeviceTest, ASettingChangeRestartsTheDevice) {
     HandleClose(again);
     HandleClose(loop);
     SndSetForceStereo(false);
+}
+
+TEST_F(DsDeviceTest, OnlyPositionalSoundsMayGoToHardwareInMode1) {
+    // Wine's DirectSound has no hardware voices: hardware sound on gives mode 1.
+    SndSetHardwareEnabled(true);
+    ASSERT_EQ(SndGetDevice(), SndDevGetDs());
+    ASSERT_EQ(SndGetHardwareMode(), SND_HW_MODE_3D);
+    CSndDevice* device = SndGetDevice();
+    SndWaveFormat format = {SND_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
+    std::string pcm(4410, '\0');
+    const uint32_t FLAGS[] = {0, SND_FLAG_3D};
+    for (uint32_t flags : FLAGS) {
+        SndDeviceSound* master = device->CreateSound(flags, &format, 4410, pcm.data());
+        ASSERT_TRUE(master);
+        SndDeviceSound* copy = device->DuplicateSound(master);
+        ASSERT_TRUE(copy) << flags;
+        // A software duplicate shares its source's memory.
+        void* p1 = nullptr;
+        void* p2 = nullptr;
+        uint32_t l1 = 0;
+        uint32_t l2 = 0;
+        ASSERT_TRUE(device->Lock(master, 0, 4, &p1, &l1, &p2, &l2));
+        std::memset(p1, 0x55, l1);
+        device->Unlock(master, p1, l1, p2, l2);
+        ASSERT_TRUE(device->Lock(copy, 0, 4, &p1, &l1, &p2, &l2));
+        EXPECT_EQ(static_cast<const uint8_t*>(p1)[0], 0x55) << flags;
+        device->Unlock(copy, p1, l1, p2, l2);
+        EXPECT_EQ(device->HardwareSoundCount(), 0u);
+        device->ReleaseSound(copy);
+        device->ReleaseSound(master);
+    }
+    SndSetHardwareEnabled(false);
+    EXPECT_EQ(SndGetHardwareMode(), SND_HW_MODE_SOFTWARE);
 }
 
 }  // namespace
