@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/os/win32/exe/exe.h"
+#include "base/rtl/mem.h"
 #include "engine/sound/mp3/mp3.h"
 #include "engine/sound/snddecode.h"
 #include "engine/sound/sndfakedev_test.h"
@@ -21,11 +22,13 @@ uint32_t Clock() {
 }
 
 // A one-second tone made by lame, written to the scratch folder as `name`.
-std::wstring ToneFile(const std::wstring& name) {
-    static std::string mp3;
+std::wstring ToneFile(const std::wstring& name, int seconds = 1) {
+    static std::string tones[10];
+    std::string& mp3 = tones[seconds];
     if (mp3.empty()) {
-        LinuxResult result = LinuxRun({"sox", "lame"}, "sox -n -r 22050 -c 1 -b 16 -t wav - synth 1 sine 330 | "
-                                                       "lame -t --quiet -m m -b 32 - -");
+        LinuxResult result = LinuxRun({"sox", "lame"}, "sox -n -r 22050 -c 1 -b 16 -t wav - synth " +
+                                                           std::to_string(seconds) +
+                                                           " sine 330 | lame -t --quiet -m m -b 32 - -");
         EXPECT_EQ(0, result.exitCode) << result.err;
         mp3 = result.out;
     }
@@ -210,5 +213,58 @@ TEST(SndMusicTest, TheNullDeviceMakesHandlesWithoutTracks) {
     ASSERT_NE(nullptr, music);
     EXPECT_FALSE(SndMusicIsActive(music));
     EXPECT_EQ(0u, SndMusicTestCount());
+    HandleClose(music);
+}
+
+TEST_F(MusicTest, AVolumeEnvelopeStepsEveryFiftyMilliseconds) {
+    SndInfo info;
+    info.flags = 3 | SND_FLAG_VOLUME | SND_FLAG_VOLUME_ENV;
+    info.volumeEnvelope.Append(0, 0);
+    info.volumeEnvelope.Append(-1000, 1000);
+    HMusic music = SndMusicCreate(ToneFile(L"envelope.mp3").c_str(), info);
+    FakeSound* sound = RunUntilPlaying(music);
+    ASSERT_NE(nullptr, sound);
+    int32_t base = sound->volumes.back();
+    size_t before = sound->volumes.size();
+    // 10-ms frames: a step every fifth, each 50 ms further down the ramp.
+    for (int frame = 0; frame < 4; ++frame) {
+        SndMusicUpdate();
+        s_now += 10;
+    }
+    EXPECT_EQ(before, sound->volumes.size());
+    for (int frame = 0; frame < 200; ++frame) {
+        SndMusicUpdate();
+        s_now += 10;
+    }
+    ASSERT_GT(sound->volumes.size(), before + 10);
+    EXPECT_EQ(base - 1000, sound->volumes.back());
+    for (size_t i = before + 1; i < sound->volumes.size(); ++i)
+        EXPECT_LT(sound->volumes[i], sound->volumes[i - 1]);
+    // At its last key the envelope stops: nothing more is sent.
+    size_t after = sound->volumes.size();
+    for (int frame = 0; frame < 20; ++frame) {
+        SndMusicUpdate();
+        s_now += 10;
+    }
+    EXPECT_EQ(after, sound->volumes.size());
+    HandleClose(music);
+}
+
+// Destroying a track while its stream is being refilled: the stream keeps the file's data alive
+// until the decode thread has let go of it (freed blocks fault at once in guard-page mode).
+TEST_F(MusicTest, AStreamOutlivesItsDestroyedTrack) {
+    MemTestUseGuardPages(true);
+    // Longer than the ring: refills decode from the file's data.
+    HMusic music = Create(ToneFile(L"destroyed.mp3", 8));
+    FakeSound* sound = RunUntilPlaying(music);
+    ASSERT_NE(nullptr, sound);
+    SndMusicDestroyAll();
+    sound->position = 20000;
+    SndDecodeTestService();
+    s_now += 200;
+    SndDecodeUpdate();
+    EXPECT_EQ(0u, SndDecodeTestActiveCount());
+    EXPECT_EQ(0u, SndDecodeTestFinishedCount());
+    MemTestUseGuardPages(false);
     HandleClose(music);
 }
