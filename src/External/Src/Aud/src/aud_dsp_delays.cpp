@@ -298,23 +298,44 @@ private:
     uint16_t m_lastMask = 0xFFFF;
 };
 
-// --- Chorus: three taps a quarter cycle apart ---
-
-class CChorus : public CAudEffect {
+// The frame of the two swept delays: a 16-bit memory of `milliseconds` for every channel the
+// mixer may send, with a guard after it, and the sweep's phase.
+class CSweptDelay : public CAudEffect {
 public:
-    AudResult Create() override {
-        m_rate = MixerRate();
-        m_channels = std::max(MixerChannels(), MixerMaxInputChannels());
-        m_frames = uint32_t(int64_t(float(m_rate) * 200.0f) / 1000);
-        if (!m_memory.Allocate(2 * size_t(m_channels) * m_frames + 1024))
-            return AudResNoMemory;
-        return AudResOk;
-    }
-
     AudResult Reset() override {
         m_memory.Clear();
         m_write = 0;
         return AudResOk;
+    }
+
+protected:
+    // Every input channel is written, so the memory holds the larger of the output and input
+    // counts: sized by the output alone, a mono mixer fed six channels wrote past its end.
+    AudResult MakeMemory(float milliseconds) {
+        m_rate = MixerRate();
+        m_channels = std::max(MixerChannels(), MixerMaxInputChannels());
+        uint32_t frames = uint32_t(int64_t(float(m_rate) * milliseconds) / 1000);
+        if (!m_memory.Allocate(2 * size_t(m_channels) * frames + 1024))
+            return AudResNoMemory;
+        return AudResOk;
+    }
+
+    CDelayMemory m_memory;
+    uint32_t m_write = 0;
+    uint32_t m_length = 0;
+    float m_phase = 0.0f;
+    float m_step = 0.0f;
+    int32_t m_rate = 0;
+    int32_t m_channels = 0;
+    CAudCosineTable m_cosine;
+};
+
+// --- Chorus: three taps a quarter cycle apart ---
+
+class CChorus : public CSweptDelay {
+public:
+    AudResult Create() override {
+        return MakeMemory(200.0f);
     }
 
     AudResult SetParameter(int32_t index, float value) override {
@@ -418,38 +439,16 @@ private:
     float m_modulationRate = 0.8f;
     float m_depth = 0.03f;
     float m_feedback = 0.0f;
-    CDelayMemory m_memory;
-    uint32_t m_frames = 0;
-    uint32_t m_write = 0;
-    uint32_t m_length = 0;
     float m_taps[3] = {};
-    float m_phase = 0.0f;
-    float m_step = 0.0f;
-    int32_t m_rate = 0;
-    int32_t m_channels = 0;
     uint16_t m_lastMask = 0xFFFF;
-    CAudCosineTable m_cosine;
 };
 
 // --- Flange: one tap swept by a sine ---
 
-class CFlange : public CAudEffect {
+class CFlange : public CSweptDelay {
 public:
     AudResult Create() override {
-        m_rate = MixerRate();
-        // Every input channel is written, so the memory holds the larger of the output and input
-        // counts: sized by the output alone, a mono mixer fed six channels wrote past its end.
-        m_channels = std::max(MixerChannels(), MixerMaxInputChannels());
-        uint32_t frames = uint32_t(int64_t(float(m_rate) * 40.0f) / 1000);
-        if (!m_memory.Allocate(2 * (size_t(frames) * m_channels) + 1024))
-            return AudResNoMemory;
-        return AudResOk;
-    }
-
-    AudResult Reset() override {
-        m_memory.Clear();
-        m_write = 0;
-        return AudResOk;
+        return MakeMemory(40.0f);
     }
 
     AudResult SetParameter(int32_t index, float value) override {
@@ -530,15 +529,7 @@ private:
     float m_wet = 0.55f;
     float m_depth = -1.0f;
     float m_sweepRate = 0.1f;
-    CDelayMemory m_memory;
-    uint32_t m_write = 0;
-    uint32_t m_length = 0;
     float m_tap = 0.0f;
-    float m_phase = 0.0f;
-    float m_step = 0.0f;
-    int32_t m_rate = 0;
-    int32_t m_channels = 0;
-    CAudCosineTable m_cosine;
 };
 
 }  // namespace

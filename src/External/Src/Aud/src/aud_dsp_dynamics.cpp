@@ -55,10 +55,8 @@ public:
 
     AudResult Process(const float* in, float* out, uint32_t length, int32_t channels, int32_t) override {
         uint16_t mask = ActiveMask();
-        if (!AudEffectAnyActive(mask, channels)) {
-            AudEffectCopy(in, out, length, channels);
+        if (AudEffectPassWhenInactive(in, out, length, channels, mask))
             return AudResOk;
-        }
         for (uint32_t f = 0; f < length; f++) {
             const float* frame = in + size_t(f) * channels;
             float loudest = 0.0f;
@@ -126,10 +124,8 @@ public:
 
     AudResult Process(const float* in, float* out, uint32_t length, int32_t channels, int32_t) override {
         uint16_t mask = ActiveMask();
-        if (!AudEffectAnyActive(mask, channels)) {
-            AudEffectCopy(in, out, length, channels);
+        if (AudEffectPassWhenInactive(in, out, length, channels, mask))
             return AudResOk;
-        }
         for (uint32_t f = 0; f < length; f++) {
             const float* frame = in + size_t(f) * channels;
             m_peak = std::max(m_peak - m_step, m_lowest);
@@ -179,10 +175,8 @@ public:
 
     AudResult Process(const float* in, float* out, uint32_t length, int32_t channels, int32_t outChannels) override {
         uint16_t mask = ActiveMask();
-        if (!AudEffectAnyActive(mask, channels)) {
-            AudEffectCopy(in, out, length, channels);
+        if (AudEffectPassWhenInactive(in, out, length, channels, mask))
             return AudResOk;
-        }
         float k = m_level < 1.0f ? 2.0f * m_level / (1.0f - m_level) : 19994.681640625f;
         if (m_vector) {
             AudVectorDistortion(in, out, length, channels, outChannels, k);

@@ -357,6 +357,13 @@ void AudEffectCopy(const float* in, float* out, uint32_t length, int32_t channel
         memmove(out, in, sizeof(float) * size_t(length) * size_t(channels));
 }
 
+bool AudEffectPassWhenInactive(const float* in, float* out, uint32_t length, int32_t channels, uint16_t mask) {
+    if (AudEffectAnyActive(mask, channels))
+        return false;
+    AudEffectCopy(in, out, length, channels);
+    return true;
+}
+
 void AudEffectCopyInactive(const float* in, float* out, uint32_t length, int32_t channels, uint16_t mask) {
     if (in == out)
         return;

@@ -75,6 +75,8 @@ inline bool AudEffectIsActive(uint16_t mask, int32_t channel) {
 }
 // Copies `length` frames of `channels` from `in` to `out` (they may be the same buffer).
 void AudEffectCopy(const float* in, float* out, uint32_t length, int32_t channels);
+// Copies the block unchanged when none of its channels is active in `mask`; true when it did.
+bool AudEffectPassWhenInactive(const float* in, float* out, uint32_t length, int32_t channels, uint16_t mask);
 // Copies the channels whose mask bit is clear.
 void AudEffectCopyInactive(const float* in, float* out, uint32_t length, int32_t channels, uint16_t mask);
 

@@ -156,7 +156,10 @@ struct TwoValues {
     float second = 0.0f;
 };
 
-class CItLowpass : public CResonantFilter {
+// A filter with a history per channel of type `History`, cleared at creation and reset, whose
+// coefficients are made at creation and whenever a parameter changed.
+template <typename History, typename Base = CAudEffect>
+class CHistoryFilter : public Base {
 public:
     AudResult Created() override {
         Reset();
@@ -165,11 +168,19 @@ public:
     }
 
     AudResult Reset() override {
-        for (TwoValues& h : m_history)
-            h = TwoValues();
+        for (History& h : m_history)
+            h = History();
         return AudResOk;
     }
 
+protected:
+    virtual void MakeCoefficients() = 0;
+
+    History m_history[AUD_EFFECT_MAX_CHANNELS];
+};
+
+class CItLowpass : public CHistoryFilter<TwoValues, CResonantFilter> {
+public:
     AudResult Process(const float* in, float* out, uint32_t length, int32_t channels, int32_t) override {
         if (Changed())
             MakeCoefficients();
@@ -188,7 +199,7 @@ public:
     }
 
 private:
-    void MakeCoefficients() {
+    void MakeCoefficients() override {
         MarkApplied();
         float fc = float(2.0 * AUD_PI / MixerRate()) * m_cutoff;
         float damp = powf(10.0f, -m_resonance * 0.1875f * 0.05f);
@@ -209,25 +220,12 @@ private:
     float m_fg = 0.0f;
     float m_fb0 = 0.0f;
     float m_fb1 = 0.0f;
-    TwoValues m_history[AUD_EFFECT_MAX_CHANNELS];
 };
 
 // --- Two cascaded one-pole lowpasses: the software voice's occlusion filter ---
 
-class CLowpassSimple : public CAudEffect {
+class CLowpassSimple : public CHistoryFilter<TwoValues> {
 public:
-    AudResult Created() override {
-        Reset();
-        MakeCoefficients();
-        return AudResOk;
-    }
-
-    AudResult Reset() override {
-        for (TwoValues& h : m_history)
-            h = TwoValues();
-        return AudResOk;
-    }
-
     AudResult SetParameter(int32_t, float value) override {
         m_cutoff = value;
         return AudResOk;
@@ -260,7 +258,7 @@ public:
     }
 
 private:
-    void MakeCoefficients() {
+    void MakeCoefficients() override {
         m_appliedCutoff = m_cutoff;
         float fs = float(MixerRate());
         if (m_cutoff >= 22000.0f) {
@@ -281,7 +279,6 @@ private:
     float m_appliedCutoff = -1.0f;
     float m_a = 1.0f;
     float m_b = 0.0f;
-    TwoValues m_history[AUD_EFFECT_MAX_CHANNELS];
 };
 
 // --- Second-order sections in direct form: the highpass and the parametric equaliser ---
@@ -304,20 +301,8 @@ float BiquadStep(const Biquad& k, BiquadHistory& h, float x, float guard) {
     return y;
 }
 
-class CHighpass : public CAudEffect {
+class CHighpass : public CHistoryFilter<BiquadHistory> {
 public:
-    AudResult Created() override {
-        Reset();
-        MakeCoefficients();
-        return AudResOk;
-    }
-
-    AudResult Reset() override {
-        for (BiquadHistory& h : m_history)
-            h = BiquadHistory();
-        return AudResOk;
-    }
-
     AudResult SetParameter(int32_t index, float value) override {
         if (index == 0)
             m_cutoff = std::min(value, float(MixerRate()) * 0.5f - 10.0f);
@@ -349,7 +334,7 @@ public:
     }
 
 private:
-    void MakeCoefficients() {
+    void MakeCoefficients() override {
         if (fabsf(m_cutoff - m_appliedCutoff) >= 1000.0f)
             Reset();
         m_appliedCutoff = m_cutoff;
@@ -370,23 +355,10 @@ private:
     float m_appliedCutoff = -1.0f;
     float m_appliedResonance = -1.0f;
     Biquad m_k;
-    BiquadHistory m_history[AUD_EFFECT_MAX_CHANNELS];
 };
 
-class CParamEq : public CAudEffect {
+class CParamEq : public CHistoryFilter<BiquadHistory> {
 public:
-    AudResult Created() override {
-        Reset();
-        MakeCoefficients();
-        return AudResOk;
-    }
-
-    AudResult Reset() override {
-        for (BiquadHistory& h : m_history)
-            h = BiquadHistory();
-        return AudResOk;
-    }
-
     AudResult SetParameter(int32_t index, float value) override {
         if (index == 0)
             m_center = std::min(value, float(MixerRate()) * 0.5f - 100.0f);
@@ -412,7 +384,7 @@ public:
     }
 
 private:
-    void MakeCoefficients() {
+    void MakeCoefficients() override {
         m_applied[0] = m_center;
         m_applied[1] = m_bandwidth;
         m_applied[2] = m_gain;
@@ -432,7 +404,6 @@ private:
     float m_gain = 1.0f;
     float m_applied[3] = {-1.0f, -1.0f, -1.0f};
     Biquad m_k;
-    BiquadHistory m_history[AUD_EFFECT_MAX_CHANNELS];
 };
 
 }  // namespace
