@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <chrono>
 #include <string>
+#include <thread>
 
+#include "base/rtl/exe/filemgr.h"
+#include "base/rtl/file.h"
+#include "base/rtl/riff.h"
 #include "engine/sound/sndcache.h"
+#include "engine/sound/sndscript.h"
 #include "engine/sound/snddev.h"
 #include "engine/sound/sndint.h"
 #include "engine/sound/sndsound.h"
 #include "engine/sound/sound.h"
+#include "testkit/files.h"
 #include "testkit/logcapture.h"
 #include "testkit/winui.h"
 
@@ -160,6 +167,42 @@ TEST_F(DsDeviceTest, OnlyPositionalSoundsMayGoToHardwareInMode1) {
     }
     SndSetHardwareEnabled(false);
     EXPECT_EQ(SndGetHardwareMode(), SND_HW_MODE_SOFTWARE);
+}
+
+TEST_F(DsDeviceTest, ScriptCodeStaysCachedAcrossADeviceRestart) {
+    // Code that waits 5000 ms, then ends: 2, 0x88, 0x13, 0, 0, 11, 10.
+    const uint8_t CODE[] = {2, 0x88, 0x13, 0, 0, 11, 10};
+    HRiff riff = RiffCreate(SND_SCRIPT_RIFF_TYPE);
+    TArray<uint8_t>* chunk = RiffChunkWriteLock(riff, SND_SCRIPT_CHUNK_CODE);
+    chunk->AddRange(CODE, sizeof(CODE));
+    RiffChunkWriteUnlock(riff, SND_SCRIPT_CHUNK_CODE);
+    TArray<uint8_t> saved;
+    RiffSave(riff, &saved);
+    HandleClose(riff);
+    std::wstring path = TestTemporaryFolder() + L"kv-wait.scr";
+    HFile file = FileOpen(path.c_str(), FILE_OPEN_WRITE, nullptr);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(FileWrite(file, saved.Ptr(), saved.Count()));
+    HandleClose(file);
+
+    HSound sound = SndPlay(path.c_str(), SND_TYPE_EFFECT);
+    // The file is read in the background: wait for the read, not for time.
+    for (int i = 0; i < 5000 && !SndGetStat(2); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Frame();
+    }
+    ASSERT_EQ(SndGetStat(2), 1u);
+    EXPECT_TRUE(SndIsActive(sound));
+    EXPECT_EQ(SndCacheTestEntryCount(), 1u);
+    SndSetForceStereo(true);
+    EXPECT_EQ(SndCacheTestEntryCount(), 1u);
+    EXPECT_TRUE(SndIsActive(sound));
+    EXPECT_EQ(SndGetStat(2), 1u);
+    SndSetForceStereo(false);
+    HandleClose(sound);
+    EXPECT_EQ(SndGetStat(2), 0u);
+    SndShutdown();
+    EXPECT_TRUE(TestDeleteFile(path));
 }
 
 }  // namespace
