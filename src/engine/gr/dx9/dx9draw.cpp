@@ -78,6 +78,8 @@ const DxSelected INITIAL_SELECTED = [] {
     s.depthWrite = 1;
     s.depthTest = 1;
     s.viewId = UNUSED;
+    // As Direct3D starts: fog off, antialiasing on, so the first item that wants fog turns it on.
+    s.itemFlags = ITEM_NO_FOG;
     for (uint32_t i = 0; i < 8; ++i)
         s.dir[i] = s.omni[i] = UNUSED;
     for (uint32_t& slot : s.slots)
