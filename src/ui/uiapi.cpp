@@ -86,6 +86,7 @@ uint32_t SampleProc(const FrameMsgHdr* hdr, void* data, void* result) {
     }
     if (draw.invalidLayers & (1u << FRAME_CONTENT_LAYER_TEXT)) {
         FrameTextLayout layout = {};
+        layout.limit = 0xFFFFFFFF;
         layout.rect = client;
         layout.rect.x1 = client.x1 + width * UI_SAMPLE_TEXT_LEFT;
         layout.style = 0;
