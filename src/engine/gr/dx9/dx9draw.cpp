@@ -513,7 +513,7 @@ void Dx9DrawStateForgetDecl(DxDeviceContext* context) {
 }
 
 int32_t Dx9DrawBatch(DxDeviceContext* context, const DdiCmdDrawBatch* cmd) {
-    ASSERT_MSG(context && context->device, "context->device");
+    // A device whose creation failed still gets its queues flushed: answered, not asserted.
     if (!context || !context->device)
         return DDI_RESULT_NO_DEVICE;
     if (!context->inScene) {
