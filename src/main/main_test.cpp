@@ -383,8 +383,9 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
                             // which this archive does not hold.
                             "Portal initialize failed = 2",
                             "UiStartup (interim)",
-                            "SndLoadConfig (interim)",
-                            "SndLoadReverbConfig (interim)",
+                            // The sound profiles, which this archive does not hold.
+                            "Sound: Failed to load category init file 0x02ac58",
+                            "Sound: Failed to load eax init file 0x02ac57",
                             "UiCreateRoot (interim)",
                             "DownloadStartDone (interim)",
                             // The window closed: the destroy handler, then shutdown on the main thread.

@@ -12,7 +12,7 @@ The description (every key optional):
                 "lights": n, "lightAnims": [{"id", "colors": [[t, [r,g,b]]], "intensity": [[t, v]], ...}],
                 "layered": [{"render", "blend", "track", "shader", "layers": [{"flags", "slot", "hash", "op",
                              "ref", "type"}]}], "texTypeFlag",
-                "binary": [{"render", "amat", "track", "textures": [{"flags", "ref", "type"}],
+                "binary": [{"render", "amat", "track", "textures": [{"flags", "ref", "type"}], "constCount",
                             "consts": [{"flags", "track", "name"}], "uvs": [{"flags", "key"}]}],
                 "lightning": {"systems": [[sources, targets]], "sources": n, "targets": n},
                 "geosets": [{"flags", "material", "positions": [[x,y,z]], "normals": [[x,y,z]],
@@ -230,7 +230,8 @@ def geometry(geo):
     if tex_type_flag:
         sections += b"".join(u8(l.get("type", 0)) for l in layers)
     sections += b"".join(u8(m.get("render", 0)) + u8(m.get("amat", 0)) + u32(m.get("track", 0)) +
-                         u8(len(m.get("textures", []))) + u8(len(m.get("consts", []))) + u8(len(m.get("uvs", [])))
+                         u8(len(m.get("textures", []))) + u8(m.get("constCount", len(m.get("consts", [])))) +
+                         u8(len(m.get("uvs", [])))
                          for m in binary)
     sections += b"".join(u16(t.get("flags", 0x1)) for t in bin_texs)
     sections += b"".join(u8(t.get("ref", 0)) for t in bin_texs)

@@ -13,10 +13,23 @@ namespace {
 // Corners beyond this are no real geometry: the bounds stay empty.
 const float GR_DYNAMIC_BOUNDS_LIMIT = 1e6f;
 
+// Bytes per vertex as the back end's buffers lay a format out: texture sets count up to the highest
+// one present, so that a fill writes exactly the stride the back end reserved.
+uint32_t BufferVertexSize(uint32_t fvf) {
+    uint32_t bytes = 0;
+    const uint32_t threeFloats[] = {GR_FVF_POSITION, GR_FVF_NORMAL, GR_FVF_TANGENT, GR_FVF_BITANGENT,
+                                    GR_FVF_TANGENT_FRAME};
+    for (uint32_t bit : threeFloats)
+        bytes += (fvf & bit) ? 12 : 0;
+    bytes += (fvf & GR_FVF_GROUP) ? 4 : 0;
+    bytes += (fvf & GR_FVF_DIFFUSE) ? 4 : 0;
+    return bytes + 8 * GR_FVF_TEXCOORD_COUNT(fvf);
+}
+
 class CIGrDynaset : public CIGrDynamic {
 public:
     CIGrDynaset(uint32_t vertexFvf, uint32_t boneIndex)
-        : CIGrDynamic(boneIndex), m_vertexFvf(vertexFvf), m_vertexSize(GrFvfGetVertexSize(vertexFvf)) {}
+        : CIGrDynamic(boneIndex), m_vertexFvf(vertexFvf), m_vertexSize(BufferVertexSize(vertexFvf)) {}
 
     uint32_t GetVertexFvf() const override { return m_vertexFvf; }
     uint32_t GetIndexCount() const override { return m_index.Count(); }
@@ -108,7 +121,9 @@ void* GrDynasetLockVertices(HGrDynaset dynaset, uint32_t count) {
     ASSERT_MSG(!ptr->m_verticesLocked, "!m_verticesLocked");
     ptr->m_verticesLocked = 1;
     ptr->m_vertexCount = count;
-    ptr->m_vertices.SetCount(count * ptr->m_vertexSize);
+    uint64_t bytes = uint64_t(count) * ptr->m_vertexSize;
+    ASSERT_MSG(bytes <= 0x7FFFFFFF, "count * m_vertexSize fits");
+    ptr->m_vertices.SetCount(uint32_t(bytes));
     return ptr->m_vertices.Ptr();
 }
 

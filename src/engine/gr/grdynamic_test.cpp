@@ -60,3 +60,30 @@ TEST(GrDynaset, LocksFillsAndAnswersTheBackEnd) {
     IGrFrustumCacheDestroy();
     HandleClose(device);
 }
+
+// Texture sets count up to the highest one present, as the back end's buffer strides do: a
+// position with set 7 alone is 76 bytes a vertex, and a fill writes all of them.
+TEST(GrDynaset, VertexSizeCountsSetsUpToTheHighest) {
+    CGrTestDdi ddi;
+    HGrDevice device = ddi.CreateDevice();
+    struct Case {
+        uint32_t fvf;
+        uint32_t bytes;
+    } cases[] = {{0x8001, 76}, {0x109, 24}, {0x0501, 36}, {0x47, 40}};
+    for (const Case& c : cases) {
+        HGrDynaset dynaset = GrDynasetCreate(c.fvf, 0);
+        uint32_t id = static_cast<CIGrDynamic*>(IGrIdFromHandle(dynaset, GR_GEOMETRY_KEY, DDI_TYPE_DYNAMIC))->GetId();
+        uint8_t* vertices = static_cast<uint8_t*>(GrDynasetLockVertices(dynaset, 2));
+        for (uint32_t i = 0; i < 2 * c.bytes; ++i)
+            vertices[i] = uint8_t(i + 1);
+        GrDynasetUnlockVertices(dynaset, {0, 0, 0}, {1, 1, 1});
+        std::vector<uint8_t> out(2 * c.bytes + 4, 0);
+        uint32_t transformed = 0;
+        DdiDynasetFill(2, out.data(), c.fvf, 0, nullptr, id, GrFrustumGetCurrent()->GetId(), nullptr, &transformed, 0);
+        EXPECT_EQ(0, std::memcmp(vertices, out.data(), 2 * c.bytes)) << std::hex << c.fvf;
+        EXPECT_EQ(0, out[2 * c.bytes]) << std::hex << c.fvf;  // nothing past the vertices
+        HandleClose(dynaset);
+    }
+    IGrFrustumCacheDestroy();
+    HandleClose(device);
+}

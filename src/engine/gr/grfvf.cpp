@@ -1,6 +1,8 @@
 // Vertex formats and ConvertFvf of grfvf.h, with the fast paths registered at start-up.
 #include "engine/gr/grfvf.h"
 
+#include <cstring>
+
 #include "base/rtl/assertion.h"
 #include "base/rtl/hash.h"
 #include "base/rtl/math.h"
@@ -31,24 +33,38 @@ struct StaticFormats {
     static constexpr uint32_t transform = T;
 };
 
-GrVec3 Read3(const uint8_t* p) {
+// Element accesses go through std::memcpy, which the compiler turns into plain loads and stores:
+// a call per element would cost the fast paths most of their speed.
+inline GrVec3 Read3(const uint8_t* p) {
     GrVec3 v;
-    MemCopy(&v, p, sizeof(v));
+    std::memcpy(&v, p, sizeof(v));
     return v;
 }
 
-void Write3(uint8_t* p, const GrVec3& v) {
-    MemCopy(p, &v, sizeof(v));
+inline void Write3(uint8_t* p, const GrVec3& v) {
+    std::memcpy(p, &v, sizeof(v));
 }
 
-uint32_t Read4(const uint8_t* p) {
+inline uint32_t Read4(const uint8_t* p) {
     uint32_t value;
-    MemCopy(&value, p, sizeof(value));
+    std::memcpy(&value, p, sizeof(value));
     return value;
 }
 
-void Write4(uint8_t* p, uint32_t value) {
-    MemCopy(p, &value, sizeof(value));
+inline void Write4(uint8_t* p, uint32_t value) {
+    std::memcpy(p, &value, sizeof(value));
+}
+
+// GrMatrixTransformVector and GrMatrixTransformPoint, inline and with the same arithmetic.
+inline GrVec3 TransformVector(const GrMatrix& matrix, const GrVec3& v) {
+    const float(*m)[4] = matrix.m;
+    return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
+            m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
+}
+
+inline GrVec3 TransformPoint(const GrMatrix& matrix, const GrVec3& p) {
+    GrVec3 v = TransformVector(matrix, p);
+    return {v.x + matrix.m[0][3], v.y + matrix.m[1][3], v.z + matrix.m[2][3]};
 }
 
 // One direction element (normal, tangent, bitangent): copied, transformed, or zero when the source
@@ -59,7 +75,7 @@ void Direction(const F& f, uint32_t bit, uint8_t** d, const uint8_t** s, const G
     if (f.source & bit) {
         v = Read3(*s);
         if (f.transform)
-            v = GrMatrixTransformVector(*m, v);
+            v = TransformVector(*m, v);
         *s += 12;
     }
     if (read)
@@ -85,7 +101,7 @@ uint8_t* ConvertVertices(const F& f, uint8_t* d, const uint8_t* s, uint32_t coun
         if (f.transform && (f.source & GR_FVF_GROUP))
             m = matrices + (group & 0xFF);
         if (f.dest & GR_FVF_POSITION) {
-            Write3(d, (f.transform && (f.source & GR_FVF_POSITION)) ? GrMatrixTransformPoint(*m, position) : position);
+            Write3(d, (f.transform && (f.source & GR_FVF_POSITION)) ? TransformPoint(*m, position) : position);
             d += 12;
         }
         s = afterPosition;
@@ -112,13 +128,13 @@ uint8_t* ConvertVertices(const F& f, uint8_t* d, const uint8_t* s, uint32_t coun
         if (f.dest & GR_FVF_TANGENT_FRAME) {
             const uint32_t frameSource = GR_FVF_NORMAL | GR_FVF_TANGENT | GR_FVF_BITANGENT;
             if (f.source & GR_FVF_TANGENT_FRAME) {
-                MemCopy(d, s, 12);
+                std::memcpy(d, s, 12);
             } else if ((f.source & frameSource) == frameSource) {
                 Write4(d, GrFvfPackVector(normal));
                 Write4(d + 4, GrFvfPackVector(tangent));
                 Write4(d + 8, GrFvfPackVector(bitangent));
             } else {
-                MemZero(d, 12);
+                std::memset(d, 0, 12);
             }
             d += 12;
         }
@@ -128,9 +144,9 @@ uint8_t* ConvertVertices(const F& f, uint8_t* d, const uint8_t* s, uint32_t coun
             uint32_t bit = 0x100u << set;
             if (f.dest & bit) {
                 if (f.source & bit)
-                    MemCopy(d, s, 8);
+                    std::memcpy(d, s, 8);
                 else
-                    MemZero(d, 8);
+                    std::memset(d, 0, 8);
                 d += 8;
             }
             if (f.source & bit)
@@ -255,7 +271,7 @@ uint32_t GrFvfPackVector(const GrVec3& v) {
     auto pack = [](float c) {
         float biased = c * 0.4999995231628418f + 1.5f;
         uint32_t bits;
-        MemCopy(&bits, &biased, sizeof(bits));
+        std::memcpy(&bits, &biased, sizeof(bits));
         return (bits >> 15) & 0xFF;
     };
     return pack(v.x) << 16 | pack(v.y) << 8 | pack(v.z);

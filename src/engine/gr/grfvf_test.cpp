@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cstdlib>
 #include <random>
+#include <sstream>
 #include <vector>
 
 #include "engine/gr/grcloth.h"
 #include "engine/gr/grfontconv.h"
 #include "testkit/death.h"
+#include "testkit/linux.h"
 #include "testkit/logcapture.h"
 
 namespace {
@@ -280,4 +283,95 @@ TEST(GrFvfDeathTest, TransformIntoAGroupedFormatAsserts) {
     GrMatrixIdentity(&m);
     EXPECT_ASSERTION(ConvertFvf(buffer, 0, 0x3, buffer, 0x3, 1, &m, true), "!transform || !(destFvf & GR_FVF_GROUP)");
     EXPECT_ASSERTION(GrFvfTransformTexCoords(buffer, 0, 0x101, 1, 1, m), "texCoord < GR_FVF_TEXCOORD_COUNT(destFvf)");
+}
+
+// Transforms through group matrices and the packing of tangent frames against numpy, in single
+// precision as the conversion computes them.
+TEST(GrFvf, TransformAndPackingAgreeWithNumpy) {
+    const uint32_t count = 64;
+    const uint32_t source = 0x0337;  // P G N T B +2
+    const uint32_t dest = 0x0341;  // P F +2, through the group's matrix
+    const uint32_t sourceSize = GrFvfGetVertexSize(source);
+    std::mt19937 random(9);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::vector<uint8_t> input(size_t(sourceSize) * count);
+    std::vector<GrMatrix> matrices(4);
+    std::ostringstream text;
+    text.precision(9);
+    for (GrMatrix& m : matrices) {
+        for (auto& row : m.m)
+            for (float& v : row)
+                v = unit(random) * 0.5f;
+        m.flags = GR_MATRIX_ROTATE;
+        for (auto& row : m.m)
+            for (float v : row)
+                text << v << " ";
+    }
+    text << "\n";
+    for (uint32_t i = 0; i < count; ++i) {
+        float f[16];
+        for (float& v : f)
+            v = unit(random);
+        uint32_t group = i % 4;
+        uint8_t* p = &input[size_t(i) * sourceSize];
+        std::memcpy(p, f, 12);
+        std::memcpy(p + 12, &group, 4);
+        std::memcpy(p + 16, f + 3, 9 * 4 + 16);
+        text << group;
+        for (int k = 0; k < 12; ++k)
+            text << " " << f[k];
+        text << "\n";
+    }
+    std::vector<uint8_t> out(size_t(GrFvfGetVertexSize(dest)) * count);
+    ConvertFvf(out.data(), 0, dest, input.data(), source, count, matrices.data(), false);
+    LinuxResult numpy = LinuxRun(
+        {"python3", "python3-numpy"},
+        "/usr/bin/python3 -c " +
+            LinuxQuote("import sys, numpy as np\n"
+                       "f = np.float32\n"
+                       "lines = sys.stdin.read().split('\\n')\n"
+                       "ms = np.array(lines[0].split(), dtype=f).reshape(4, 3, 4)\n"
+                       "def pack(v):\n"
+                       "    b = (v * f(0.4999995231628418) + f(1.5)).astype(f).view(np.uint32)\n"
+                       "    b = (b >> 15) & 0xFF\n"
+                       "    return int(b[0]) << 16 | int(b[1]) << 8 | int(b[2])\n"
+                       "for line in lines[1:]:\n"
+                       "    if not line.strip(): continue\n"
+                       "    w = line.split()\n"
+                       "    m = ms[int(w[0])]\n"
+                       "    e = np.array(w[1:], dtype=f).reshape(4, 3)\n"
+                       "    p = m[:, :3] @ e[0] + m[:, 3]\n"
+                       "    d = [m[:, :3] @ e[k] for k in (1, 2, 3)]\n"
+                       "    print(' '.join('%.9g' % v for v in p), ' '.join(str(pack(v)) for v in d))\n"),
+        text.str());
+    ASSERT_EQ(0, numpy.exitCode) << numpy.err;
+    std::istringstream expected(numpy.out);
+    const uint32_t destSize = GrFvfGetVertexSize(dest);
+    int packedExact = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* v = &out[size_t(i) * destSize];
+        float p[3];
+        std::memcpy(p, v, 12);
+        for (float c : p) {
+            double want = 0;
+            expected >> want;
+            EXPECT_NEAR(want, c, 1e-5) << "vertex " << i;
+        }
+        for (int k = 0; k < 3; ++k) {
+            uint32_t want = 0;
+            expected >> want;
+            uint32_t got;
+            std::memcpy(&got, v + 12 + 4 * k, 4);
+            // numpy may sum the products in another order: a byte may differ by one at a boundary.
+            for (int shift = 0; shift < 24; shift += 8)
+                EXPECT_LE(std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)), 1) << "vertex " << i;
+            packedExact += got == want;
+        }
+        float uv[4];
+        std::memcpy(uv, v + 24, 16);
+        float source16[4];
+        std::memcpy(source16, &input[size_t(i) * sourceSize + 52], 16);
+        EXPECT_EQ(0, std::memcmp(uv, source16, 16));
+    }
+    EXPECT_GE(packedExact, int(count * 3 * 9 / 10));
 }

@@ -11,6 +11,7 @@
 #include "engine/gr/grperf.h"
 #include "engine/gr/grtestddi_test.h"
 #include "testkit/death.h"
+#include "testkit/fuzz.h"
 
 namespace {
 
@@ -315,4 +316,46 @@ TEST_F(GrLightTest, RefusesMisuse) {
     EXPECT_ASSERTION(GrLightCreate(2, WHITE, 1.0f), "type < GR_LIGHTTYPES");
     EXPECT_ASSERTION(GrLightSetPosition(sun, {0, 0, 0}, 0), "m_type != GR_LIGHT_DIRECTIONAL");
     EXPECT_ASSERTION(GrLightSetDirection(lamp, {0, 0, 1}, 0), "m_type == GR_LIGHT_DIRECTIONAL");
+}
+
+// Lights placed from map data: positions, ranges and item bounds read from mutated records (NaN,
+// infinities, values far off the map among them) go through the zone's partition and selections
+// without an assertion, and a selection answers only slots that exist.
+TEST_F(GrLightTest, FuzzedPlacementsAndSelections) {
+    struct Record {
+        float position[3];
+        float nearDist;
+        float farDist;
+        float bound[4];  // centre and half size of an item
+    };
+    std::vector<Record> records = {
+        {{100, 200, 0}, 10, 300, {120, 220, 0, 50}},
+        {{6000, 10, 5}, 0, 50, {6000, 0, 0, 10}},
+        {{3072, 3072, 0}, 1, 3072, {0, 0, 0, 1e5f}},
+        {{-50, -50, 0}, UNATTENUATING_NEAR_DIST, UNATTENUATING_NEAR_DIST, {0, 0, 0, 1}},
+    };
+    std::string sample(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(Record));
+    HGrLightZone zone = Zone(GR_LIGHT_ZONE_NO_DEFAULT);
+    GrLightZoneSetPartition(zone, {0, 0, 6144, 6144}, 32);
+    std::vector<HGrLight> lamps;
+    for (int i = 0; i < 8; ++i)
+        lamps.push_back(Light(zone, GR_LIGHT_OMNI));
+    uint32_t batch = 0;
+    TestFuzz({sample}, 35, 300, [&](const uint8_t* data, size_t bytes) {
+        size_t count = bytes / sizeof(Record);
+        for (size_t i = 0; i < count; ++i) {
+            Record r;
+            std::memcpy(&r, data + i * sizeof(Record), sizeof(r));
+            HGrLight lamp = lamps[i % lamps.size()];
+            GrLightSetPosition(lamp, {r.position[0], r.position[1], r.position[2]}, 0);
+            GrLightSetRange(lamp, r.nearDist, r.farDist);
+            GrBound bound = BoundAt(r.bound[0], r.bound[1], r.bound[2], r.bound[3]);
+            uint32_t mask = 0;
+            if (GrLightSelect(m_deviceId, IGrLightZoneGet(zone), nullptr, &bound, 1, &mask, &batch))
+                EXPECT_EQ(mask, mask & batch);  // the item's slots are the batch's
+            else
+                batch = 0;
+        }
+        Flush();
+    });
 }

@@ -849,6 +849,14 @@ uint32_t MdlDecompFile(uint32_t fileId, uint32_t bytes, const void* data, MdlDec
             *slot = state;
     }
     bool keep = false;
+    if (state->source && data && bytes) {
+        // A later call brings the data again: read from it, not from the caller's earlier buffer.
+        HRiff again = RiffOpen(RIFF_OPEN_IN_PLACE, bytes, data);
+        if (again) {
+            HandleClose(state->source);
+            state->source = again;
+        }
+    }
     if (!state->bloatedFile) {
         state->type = RiffGetType(bytes, data);
         if (state->type != MDL_RIFF_TYPE && state->type != MDL_RIFF_TYPE_UI)

@@ -83,6 +83,9 @@ bool IMdlDecompTexAnims(MdlReader* in, MdlSkelSections* out) {
         MdlAppend(&keys, header + 20, 4);
         if (!Times(in, p, &keys) || !Raw(in, 12ull * p, &keys) || !Times(in, s, &keys) || !Raw(in, 12ull * s, &keys))
             return false;
+        // Key times grow up to fourfold as they expand: keep the output within a chunk's bounds.
+        if (keys.Count() > MDL_MAX_CHUNK_BYTES)
+            return false;
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/rtl/file.h"
+#include "base/rtl/riff.h"
 #include "engine/model/mdlrecord.h"
 
 // Read codes logged as "Model: load failed on '%S' (%u)".
@@ -50,6 +51,28 @@ HFile MdlOpenBloated(const wchar_t* fileName, uint32_t flags);
 
 // Whether the cache holds a geometry record for `fileName`.
 bool MdlIsGeometryLoaded(const wchar_t* fileName);
+
+// --- Reading blocks of a chunk: each takes only what lies wholly before `end`, advancing the cursor ---
+
+// The byte size of one variable record from its fixed header; 0 when the header describes none.
+typedef uint64_t (*MdlRecordSizeProc)(const uint8_t* header, void* context);
+
+// A copy of the next `bytes` bytes (free it with MemFree); null when they do not fit, or for 0.
+void* MdlLoadBlock(const uint8_t** cursor, const uint8_t* end, uint64_t bytes);
+
+// A string table of the next `count` wide strings: one allocation of count pointers followed by
+// the strings; null when a string does not end before `end`.
+wchar_t** MdlLoadStrings(const uint8_t** cursor, const uint8_t* end, uint32_t count);
+
+// A pointer table of the next `count` (not 0) records, each `headerBytes` followed by what `size`
+// reads from the header: one allocation of count pointers and the copied records; null when one
+// does not fit or its size is invalid.
+uint8_t** MdlLoadRecords(const uint8_t** cursor, const uint8_t* end, uint32_t count, uint32_t headerBytes,
+                         MdlRecordSizeProc size, void* context);
+
+// The {u32 count, strings} chunk `chunkId` of `riff` as a string table; 0 and null when absent or
+// cut short (logged).
+void MdlLoadStringList(HRiff riff, uint32_t chunkId, uint32_t* count, wchar_t*** table);
 
 // The render flags of a material's render-flag byte `r`; its flag word into `*flags`.
 uint32_t MdlConvertMtlFlags(uint32_t r, uint32_t* flags);

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/rtl/mem.h"
 #include "engine/gr/ddi.h"
@@ -248,6 +252,7 @@ TEST_F(MdlLoadWorld, FilesBreakingTheRulesAreRefusedWithALogLine) {
          true, L"geoset index beyond the vertices"},
         {"sequence events", R"({"skeleton": {"events": [[1, 1]], "sequences": [{"key": 5, "first": 0, "endEvent": 2}]}})",
          false, L"sequence events outside the events"},
+        {"sequence key 0", R"({"skeleton": {"sequences": [{"key": 0}]}})", false, L"sequence key 0"},
     };
     uint32_t id = 600;
     for (const Case& c : cases) {
@@ -286,6 +291,8 @@ TEST_F(MdlLoadWorld, MaterialsAndCloudsNamingWhatIsNotThereAreRefusedAtLoad) {
         {"cloud emitters", R"({"binary": [{}], "clouds": {"clouds": [{"material": 0, "emitters": 3}], "emitters": [1, 2]}})",
          MDL_LOAD_CLOUDS, L"clouds name more emitters than the file holds"},
         {"texture reference", R"({"layered": [{"layers": [{"flags": 1, "ref": 3}]}]})", MDL_LOAD_MATERIALS, nullptr},
+        {"constant counts", R"({"binary": [{"constCount": 1, "consts": [{"name": "a"}, {"name": "b"}]}]})",
+         MDL_LOAD_MATERIALS, L"binary material counts do not add up"},
     };
     uint32_t id = 700;
     for (const Case& c : cases) {
@@ -373,6 +380,372 @@ TEST_F(MdlLoadWorld, StreamsThatCannotBeOpenedForWritingAreAFailure) {
     EXPECT_EQ(1u, MdlDecompFile(77, 5, "hello", nullptr));
     EXPECT_EQ(1u, MdlDecompFile(77, uint32_t(file.size()), file.data(), nullptr));
     EXPECT_TRUE(FileExistsId(nullptr, 77, MDL_STREAM_BLOATED));
+}
+
+}  // namespace
+
+namespace {
+
+std::string Events(uint32_t count) {
+    std::string events;
+    for (uint32_t i = 0; i < count; ++i)
+        events += std::string(i ? "," : "") + "[" + std::to_string(1000 * i) + ", 1]";
+    return "[" + events + "]";
+}
+
+class MdlAnimCombine : public MdlLoadWorld {
+protected:
+    // Writes `json` as file `id` and expands it, as the download client does.
+    void Expand(uint32_t id, const std::string& json) {
+        std::string file = MdlTestWrite(json);
+        Put(id, 0, file);
+        MdlDecompFile(id, uint32_t(file.size()), file.data(), nullptr);
+    }
+    // The bloated stream of `id` with chunk 4008 replaced by `names`.
+    std::string WithLineage(uint32_t id, const std::vector<std::wstring>& names) {
+        std::string bloated = Get(id, MDL_STREAM_BLOATED);
+        HRiff riff = RiffOpen(RIFF_CREATE_WRITE, uint32_t(bloated.size()), bloated.data());
+        EXPECT_TRUE(riff);
+        TArray<uint8_t>* chunk = RiffChunkWriteLock(riff, MDL_CHUNK_ANIMS);
+        MdlAppendValue<uint32_t>(chunk, uint32_t(names.size()));
+        for (const std::wstring& name : names)
+            MdlAppend(chunk, name.c_str(), 2 * (name.size() + 1));
+        RiffChunkWriteUnlock(riff, MDL_CHUNK_ANIMS);
+        TArray<uint8_t> saved;
+        RiffSave(riff, &saved);
+        HandleClose(riff);
+        return std::string(reinterpret_cast<const char*>(saved.Ptr()), saved.Count());
+    }
+};
+
+TEST_F(MdlAnimCombine, AnimationFilesAddTheirSequencesDepthFirstAndTheFirstKeyWins) {
+    CTestLogCapture log;
+    // B names A and itself: neither is combined twice. C's signature differs from A's.
+    Expand(501, R"({"anims": [{"id": 500}, {"id": 501}],
+                   "skeleton": {"events": [[7, 7]], "sequences": [{"key": 5, "endEvent": 1}, {"key": 7, "first": 0, "endEvent": 1}]}})");
+    Expand(502, R"({"skeleton": {"signature": 39321, "sequences": [{"key": 8}]}})");
+    Expand(503, R"({"skeleton": {"sequences": [{"key": 3}]}})");
+    CMdlGeom* geom = nullptr;
+    CMdlSkel* skel = nullptr;
+    Load(500, R"({"anims": [{"id": 501}, "walk.mdl", {"id": 502}, {"id": 503}],
+                  "skeleton": {"events": [[5, 1], [6, 2]], "sequences": [{"key": 5, "endEvent": 2}, {"key": 6}]}})",
+         &geom, &skel);
+    ASSERT_EQ(4u, skel->m_seqCount);
+    const uint32_t keys[4] = {3, 5, 6, 7};
+    const uint32_t skels[4] = {2, 0, 0, 1};
+    for (uint32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(keys[i], skel->m_seqs[i].key);
+        EXPECT_EQ(skels[i], skel->m_seqs[i].skelIndex);
+    }
+    EXPECT_EQ(2u, skel->m_seqs[1].eventCount);
+    EXPECT_FLOAT_EQ(0.00006f, skel->m_seqs[1].events[1].time);
+    ASSERT_EQ(1u, skel->m_seqs[3].eventCount);
+    EXPECT_EQ(7u, skel->m_seqs[3].events[0].value);
+    ASSERT_EQ(2u, skel->m_lineageCount);
+    EXPECT_EQ(IdName(501), skel->m_lineageNames[0]);
+    EXPECT_EQ(IdName(503), skel->m_lineageNames[1]);
+    EXPECT_EQ(2u, skel->m_lineage[0]->m_seqCount);
+    EXPECT_TRUE(HasLine(log, L"animation file 'walk.mdl' is not an archive file; skipped"));
+    EXPECT_TRUE(HasLine(log, L"MdlBloat: Model signatures differ"));
+}
+
+TEST_F(MdlAnimCombine, SequencesPastEventIndex255GetNoEvents) {
+    CTestLogCapture log;
+    Expand(511, R"({"skeleton": {"events": )" + Events(100) + R"(, "sequences": [{"key": 2, "endEvent": 100}]}})");
+    CMdlGeom* geom = nullptr;
+    CMdlSkel* skel = nullptr;
+    Load(510, R"({"anims": [{"id": 511}], "skeleton": {"events": )" + Events(200) +
+                  R"(, "sequences": [{"key": 1, "endEvent": 200}]}})",
+         &geom, &skel);
+    ASSERT_EQ(2u, skel->m_seqCount);
+    EXPECT_EQ(200u, skel->m_seqs[0].eventCount);
+    EXPECT_EQ(0u, skel->m_seqs[1].eventCount);
+    EXPECT_EQ(200u, skel->m_eventCount);
+    EXPECT_TRUE(HasLine(log, L"more than 255 combined events"));
+}
+
+TEST_F(MdlAnimCombine, LineageNamesArchiveIdsForArchiveModelsAndPlainRelativePathsForPathModels) {
+    Expand(520, R"({"skeleton": {"sequences": [{"key": 5}]}})");
+    Expand(521, R"({"skeleton": {"sequences": [{"key": 6}]}})");
+    std::wstring folder = TestScratchFolder();
+    ASSERT_TRUE(TestWriteFile(folder + L"anim.mdl", Get(521, MDL_STREAM_BLOATED)));
+    struct Case {
+        const wchar_t* name;
+        bool loads;
+    } cases[] = {
+        {L"anim.mdl", true},         {L"missing.mdl", false},  {L"..\\anim.mdl", false}, {L"C:\\anim.mdl", false},
+        {L"\\anim.mdl", false},      {L"C:anim.mdl", false},   {L"sub\\..\\anim.mdl", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        CTestLogCapture log;
+        std::wstring path = folder + L"model" + std::to_wstring(n++) + L".mdl";
+        ASSERT_TRUE(TestWriteFile(path, WithLineage(520, {c.name})));
+        CMdlSkel* skel = nullptr;
+        MdlLoad(path.c_str(), nullptr, &skel, nullptr);
+        if (c.loads) {
+            ASSERT_EQ(1u, skel->m_lineageCount);
+            EXPECT_EQ(1u, skel->m_lineage[0]->m_seqCount);
+            EXPECT_EQ(5u, skel->m_seqs[0].key);
+        } else {
+            EXPECT_EQ(0u, skel->m_seqCount) << std::string(c.name, c.name + wcslen(c.name));
+            // A file that is not there has no sequences (2); a name of the wrong form is refused.
+            bool missing = std::wstring(c.name) == L"missing.mdl";
+            EXPECT_TRUE(HasLine(log, missing ? L"(2)" : L"may not be named so"));
+            EXPECT_TRUE(missing || HasLine(log, L"(4)"));
+        }
+    }
+
+    // An archive model naming a path is refused, expanded again and read without it.
+    CTestLogCapture log;
+    Put(520, MDL_STREAM_BLOATED, WithLineage(520, {L"anim.mdl"}));
+    CMdlSkel* skel = nullptr;
+    MdlLoad(IdName(520).c_str(), nullptr, &skel, nullptr);
+    EXPECT_TRUE(HasLine(log, L"may not be named so"));
+    EXPECT_TRUE(HasLine(log, L"Model: rebloating"));
+    EXPECT_EQ(1u, skel->m_seqCount);
+    EXPECT_EQ(0u, skel->m_lineageCount);
+}
+
+}  // namespace
+
+namespace {
+
+// Spheres and tori made by openscad, turned into OBJ meshes by assimp, written as model files,
+// expanded and loaded: the vertices are the meshes' own.
+TEST_F(MdlLoadWorld, OpenscadShapesArriveWithTheirPositions) {
+    struct Shape {
+        const char* scad;
+    } shapes[] = {
+        {"sphere(r=10, $fn=20);"},
+        {"rotate_extrude($fn=24) translate([10,0,0]) circle(r=3, $fn=12);"},
+    };
+    uint32_t id = 950;
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.scad);
+        LinuxResult obj = LinuxRun({"openscad", "assimp-utils"},
+                                   "printf '%s\\n' " + LinuxQuote(shape.scad) +
+                                       " > m.scad && openscad -o m.stl m.scad >/dev/null 2>&1 && "
+                                       "assimp export m.stl m.obj >/dev/null && cat m.obj");
+        ASSERT_EQ(0, obj.exitCode) << obj.err;
+        std::vector<std::array<float, 3>> positions;
+        size_t faces = 0;
+        std::istringstream lines(obj.out);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("v ", 0) == 0) {
+                std::array<float, 3> p;
+                ASSERT_EQ(3, std::sscanf(line.c_str() + 2, "%f %f %f", &p[0], &p[1], &p[2]));
+                positions.push_back(p);
+            } else if (line.rfind("f ", 0) == 0) {
+                ++faces;
+            }
+        }
+        ASSERT_GT(positions.size(), 100u);
+        LinuxResult model = LinuxRun({"python3"},
+                                     "cat > m.obj && python3 " +
+                                         LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/mdlwriter/mdlwriter.py") +
+                                         " --obj m.obj - --sets 1",
+                                     obj.out);
+        ASSERT_EQ(0, model.exitCode) << model.err;
+        Put(++id, 0, model.out);
+        CMdlGeom* geom = nullptr;
+        MdlLoad(IdName(id).c_str(), &geom, nullptr, nullptr);
+        ASSERT_EQ(1u, geom->m_geoCount);
+        const MdlGeoHdr* hdr = reinterpret_cast<const MdlGeoHdr*>(geom->m_geoHdrs[0]);
+        ASSERT_EQ(positions.size(), hdr->vertexCount);
+        EXPECT_EQ(3 * faces, hdr->indexCount[0]);
+        uint32_t stride = GrFvfGetVertexSize(hdr->vertexFormat);
+        const uint8_t* vertices = geom->m_geoHdrs[0] + MDL_GEO_HDR_BYTES + 2 * size_t(hdr->indexCount[0]);
+        for (size_t v = 0; v < positions.size(); ++v) {
+            for (int c = 0; c < 3; ++c)
+                ASSERT_FLOAT_EQ(positions[v][c], FloatAt(vertices + v * stride + 4 * c)) << v;
+            // A unit normal, as the packed code keeps it.
+            float length = 0;
+            for (int c = 0; c < 3; ++c)
+                length += FloatAt(vertices + v * stride + 12 + 4 * c) * FloatAt(vertices + v * stride + 12 + 4 * c);
+            EXPECT_NEAR(1.0f, length, 2e-3f);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MdlLoadWorld, InterfaceImagesOfTypeFiveFilesTakeASecondCallWithAState) {
+    std::string file = MdlTestWrite(R"({"type": 5, "skeleton": {}, "ui": ["01020304", "0506"]})");
+    Put(960, 0, file);
+    MdlDecompState* state = nullptr;
+    EXPECT_EQ(1u, MdlDecompFile(960, uint32_t(file.size()), file.data(), &state));
+    ASSERT_NE(nullptr, state);
+    EXPECT_FALSE(Get(960, MDL_STREAM_BLOATED).empty());
+    EXPECT_TRUE(Get(960, MDL_STREAM_UI_IMAGE).empty());
+    EXPECT_EQ(1u, MdlDecompFile(960, uint32_t(file.size()), file.data(), &state));
+    EXPECT_EQ(nullptr, state);
+    std::string header("\x01\0\0\0\0\0\0\0\x01\0\0\0\x10\0\0\0", 16);
+    EXPECT_EQ(header + "\x01\x02\x03\x04", Get(960, MDL_STREAM_UI_IMAGE));
+    EXPECT_EQ(header + "\x05\x06", Get(960, MDL_STREAM_UI_IMAGE2));
+    // Type 2 files are done in one call, and the images can be unpacked on their own.
+    ASSERT_TRUE(FileDeleteId(nullptr, 960));
+    Put(960, 0, file);
+    EXPECT_TRUE(IMdlDecompUnpackUiImpostor(960));
+    EXPECT_EQ(header + "\x05\x06", Get(960, MDL_STREAM_UI_IMAGE2));
+    std::string plain = MdlTestWrite(R"({"skeleton": {}})");
+    EXPECT_EQ(1u, MdlDecompFile(961, uint32_t(plain.size()), plain.data(), &state));
+    EXPECT_EQ(nullptr, state);
+}
+
+}  // namespace
+
+namespace {
+
+// A bumpy height field of n × n vertices as JSON, with seam records on `seams` vertices.
+std::string Terrain(uint32_t n, const std::vector<uint32_t>& seams, uint32_t flags, float bound1, float bound2) {
+    std::ostringstream json;
+    json << R"({"geometry": {"bound1": )" << bound1 << R"(, "bound2": )" << bound2 << R"(, "geosets": [{"flags": )"
+         << flags << R"(, "positions": [)";
+    uint32_t state = 12345;
+    for (uint32_t y = 0; y < n; ++y) {
+        for (uint32_t x = 0; x < n; ++x) {
+            state = state * 1103515245 + 12345;
+            float height = 0.5f * std::sin(0.7f * float(x)) * std::cos(0.5f * float(y)) + float(state >> 16) / 65536.0f * 0.02f;
+            json << (x || y ? "," : "") << "[" << x << "," << y << "," << height << "]";
+        }
+    }
+    json << R"(], "uvs": [[)";
+    for (uint32_t i = 0; i < n * n; ++i)
+        json << (i ? "," : "") << "[" << float(i % n) / float(n) << "," << float(i / n) / float(n) << "]";
+    json << R"(]], "indices": [)";
+    bool first = true;
+    for (uint32_t y = 0; y + 1 < n; ++y) {
+        for (uint32_t x = 0; x + 1 < n; ++x) {
+            uint32_t a = y * n + x, b = a + 1, c = a + n, d = c + 1;
+            json << (first ? "" : ",") << a << "," << b << "," << c << "," << c << "," << b << "," << d;
+            first = false;
+        }
+    }
+    json << R"(], "seams": [)";
+    for (size_t i = 0; i < seams.size(); ++i)
+        json << (i ? "," : "") << "[" << seams[i] << ",0,0]";
+    json << "]}]}}";
+    return json.str();
+}
+
+const uint16_t* LevelIndices(const uint8_t* record, uint32_t level) {
+    const MdlGeoHdr* hdr = reinterpret_cast<const MdlGeoHdr*>(record);
+    const uint8_t* at = record + MDL_GEO_HDR_BYTES;
+    const uint8_t* levels[3] = {at, at, at};
+    at += 2 * size_t(hdr->indexCount[0]);
+    if (hdr->indexCount[1] != hdr->indexCount[0]) {
+        levels[1] = at;
+        at += 2 * size_t(hdr->indexCount[1]);
+    }
+    levels[2] = levels[1];
+    if (hdr->indexCount[2] != hdr->indexCount[1])
+        levels[2] = at;
+    return reinterpret_cast<const uint16_t*>(levels[level]);
+}
+
+TEST_F(MdlLoadWorld, ReducedLevelsAreKeptBelowNineTenthsAndKeepTheirLockedVertices) {
+    const uint32_t n = 24;
+    const std::vector<uint32_t> seams = {5, 100, 250, 301, 470};
+    struct Case {
+        uint32_t flags;
+        float bound1, bound2;
+        bool reduced1, reduced2;
+    } cases[] = {
+        {0, 0.2f, 2.0f, true, true},
+        {0x2 | 0x4, 0.02f, 0.5f, false, false},   // never reduced
+        {0x2, 0.02f, 0.5f, false, true},
+        {0, 1e-12f, 1e-12f, false, false},        // too little to remove: only level 0 is stored
+    };
+    uint32_t id = 970;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        CMdlGeom* geom = nullptr;
+        Put(++id, 0, MdlTestWrite(Terrain(n, seams, c.flags, c.bound1, c.bound2)));
+        MdlLoad(IdName(id).c_str(), &geom, nullptr, nullptr);
+        ASSERT_EQ(1u, geom->m_geoCount);
+        const uint8_t* record = geom->m_geoHdrs[0];
+        const MdlGeoHdr* hdr = reinterpret_cast<const MdlGeoHdr*>(record);
+        uint32_t level0 = hdr->indexCount[0];
+        EXPECT_EQ(6u * (n - 1) * (n - 1), level0);
+        EXPECT_EQ(c.reduced1, hdr->indexCount[1] != level0);
+        EXPECT_EQ(c.reduced2, hdr->indexCount[2] != hdr->indexCount[1]);
+        for (uint32_t level = 1; level < 3; ++level) {
+            uint32_t count = hdr->indexCount[level];
+            if (count == level0)
+                continue;
+            EXPECT_LT(uint64_t(count) * 10, uint64_t(level0) * 9);
+            const uint16_t* indices = LevelIndices(record, level);
+            for (uint32_t seam : seams) {
+                bool used = false;
+                for (uint32_t i = 0; i < count && !used; ++i)
+                    used = MdlGet<uint16_t>(reinterpret_cast<const uint8_t*>(indices + i)) == seam;
+                EXPECT_TRUE(used) << "locked vertex " << seam << " left level " << level;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+uint64_t WordCountedSize(const uint8_t* header, void*) {
+    return 4 + 2ull * MdlGet<uint32_t>(header);
+}
+
+TEST(MdlLoadReading, BlocksStringsAndRecordsAreTakenOnlyWhenTheyFit) {
+    const uint8_t bytes[] = {1, 0, 0, 0, 0xAA, 0xBB, 2, 0, 0, 0, 1, 2, 3, 4};
+    const uint8_t* cursor = bytes;
+    EXPECT_EQ(nullptr, MdlLoadBlock(&cursor, bytes + 3, 4));
+    EXPECT_EQ(bytes, cursor);
+    uint8_t** records = MdlLoadRecords(&cursor, bytes + sizeof(bytes), 2, 4, WordCountedSize, nullptr);
+    ASSERT_NE(nullptr, records);
+    EXPECT_EQ(bytes + sizeof(bytes), cursor);
+    EXPECT_EQ(0xBB, records[0][5]);
+    EXPECT_EQ(4, records[1][7]);
+    MemFree(records);
+    cursor = bytes;
+    EXPECT_EQ(nullptr, MdlLoadRecords(&cursor, bytes + sizeof(bytes) - 1, 2, 4, WordCountedSize, nullptr));
+    EXPECT_EQ(bytes, cursor);
+
+    const wchar_t text[] = L"ab\0c\0d";
+    const uint8_t* start = reinterpret_cast<const uint8_t*>(text);
+    const uint8_t* at = start;
+    wchar_t** strings = MdlLoadStrings(&at, start + sizeof(text) - 2, 2);
+    ASSERT_NE(nullptr, strings);
+    EXPECT_STREQ(L"ab", strings[0]);
+    EXPECT_STREQ(L"c", strings[1]);
+    EXPECT_EQ(start + 10, at);
+    MemFree(strings);
+    at = start;
+    EXPECT_EQ(nullptr, MdlLoadStrings(&at, start + sizeof(text) - 2, 3));   // "d" has no terminator in range
+    EXPECT_EQ(start, at);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MdlLoadWorld, OpenBloatedExpandsAFileThatHasOnlyItsDownloadedStage) {
+    Put(980, 0, MdlTestWrite(R"({"skeleton": {}})"));
+    // Asking to write never expands.
+    HFile file = MdlOpenBloated(IdName(980).c_str(), FILE_OPEN_WRITE);
+    ASSERT_NE(nullptr, file);
+    HandleClose(file);
+    EXPECT_FALSE(FileExistsId(nullptr, 980, MDL_STREAM_BLOATED));
+    file = MdlOpenBloated(IdName(980).c_str(), FILE_OPEN_READ);
+    ASSERT_NE(nullptr, file);
+    uint32_t bytes = 0;
+    const void* data = FileLockData(file, &bytes);
+    std::string bloated(static_cast<const char*>(data), bytes);
+    FileUnlockData(file, data);
+    HandleClose(file);
+    EXPECT_FALSE(MdlTestChunk(bloated, MDL_CHUNK_SKELETON).empty());
+    EXPECT_EQ(nullptr, MdlOpenBloated(IdName(981).c_str(), FILE_OPEN_READ));
+    EXPECT_EQ(nullptr, MdlOpenBloated((TestScratchFolder() + L"none.mdl").c_str(), FILE_OPEN_READ));
 }
 
 }  // namespace

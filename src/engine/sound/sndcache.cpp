@@ -148,6 +148,8 @@ void CSndCacheImp::Service() {
                 // Skipped earlier as too quiet or too many: read the file again for this request.
                 m_skipped = false;
                 m_file = FileOpen(m_name, FILE_OPEN_READ, nullptr);
+                if (!m_pendingLink.IsLinked())
+                    s_pending.Link(this);
             }
             if (!m_file) {
                 m_usable = false;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/sound/sndcache.h"
+#include "engine/sound/sndenv.h"
 #include "engine/sound/sndsound.h"
 #include "engine/sound/sound.h"
 #include "testkit/child.h"
@@ -173,26 +175,64 @@ TEST(SndConfigTest, EnvironmentsTakeDefaultsForMissingKeys) {
     EXPECT_EQ(-7.5f, Float(hall.words[22]));
 }
 
-// Mutated profiles read without crash, hang or assertion, and every category read has a usable
-// type, mode and name.
-TEST(SndConfigTest, FuzzedProfilesReadSafely) {
+// Mutated profiles load without crash, hang or assertion, and the sound system plays with what
+// they gave: a sound in each category they named, and environments blended from them.
+TEST(SndConfigTest, FuzzedProfilesLoadAndPlaySafely) {
     std::vector<std::string> samples = {
         Iconv("\xEF\xBB\xBF[foot]\r\nVolume=-250\r\nSoundType=1\r\n3DMode=2\r\n[amb1]\r\nMaxSounds=0x10\r\n"
-              "[default]\r\nSolo=1\r\n"),
+              "[default]\r\nSolo=1\r\nMinSounds=-5\r\n"),
         Iconv("\xEF\xBB\xBF[cave]\r\nRoomEffect=-500\r\nReflectionsPan=0.25,-0.5,1\r\nReverbPan=\"0,0\",-1\r\n"
-              "[x]\r\nDecayTime=1e30\r\n"),
+              "[x]\r\nDecayTime=1e30\r\nMute=1\r\n"),
     };
     std::wstring path = TestScratchFile(L"fuzz.ini");
-    TestFuzz(samples, 0x50F1, 60, [&path](const uint8_t* data, size_t bytes) {
+    SndSetDeviceType(SND_DEVICE_MUTE);
+    SndInitialize(1);
+    SndSetReverbEnabled(true);
+    SndWaveFormat format = {SND_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0};
+    ASSERT_TRUE(SndCacheTestInsert(L"fuzz tone", 0, format, nullptr, 1600));
+    TestFuzz(samples, 0x50F1, 40, [&path](const uint8_t* data, size_t bytes) {
         TestWriteFile(path, std::string(reinterpret_cast<const char*>(data), bytes));
-        for (const SndCategoryConfig& category : ReadCategories(path)) {
+        std::vector<SndCategoryConfig> categories = ReadCategories(path);
+        for (const SndCategoryConfig& category : categories) {
             EXPECT_LT(category.soundType, 5u);
             EXPECT_LT(category.mode3d, 3u);
             EXPECT_EQ(0, category.name[SND_CATEGORY_NAME_CHARS]);
-            SndNameKey(category.name);
         }
-        ReadEnvironments(path);
+        SndLoadConfig(path.c_str());
+        SndEnvFreeTable();
+        SndLoadReverbConfig(path.c_str());
+        std::vector<HSound> sounds;
+        for (const SndCategoryConfig& category : categories) {
+            SndInfo info;
+            info.flags = SND_FLAG_CATEGORY | SND_FLAG_3D;
+            info.category = SndNameKey(category.name);
+            info.position = {300.0f, 0.0f, 0.0f};
+            sounds.push_back(SndCreate(L"fuzz tone", info));
+        }
+        SndUpdate();
+        SndEnvResetReverb();
+        for (HSound sound : sounds)
+            HandleCloseSafe(sound);
+        SndUpdate();
     });
+    SndShutdown();
+    SndSetDeviceType(SND_DEVICE_AUTO);
+    SndSetReverbEnabled(false);
+}
+
+TEST(SndConfigTest, ReverbLoadsAppendToTheTable) {
+    std::wstring path = ProfileFile("[cave]\r\nRoomEffect=-500\r\n[hall]\r\nRoomEffect=-700\r\n", L"append.ini");
+    SndEnvFreeTable();
+    SndLoadReverbConfig(path.c_str());
+    ASSERT_EQ(2u, SndEnvGetCount());
+    SndLoadReverbConfig(path.c_str());
+    ASSERT_EQ(4u, SndEnvGetCount());
+    EXPECT_EQ(-500, SndEnvGetTable()[2].room);
+    EXPECT_EQ(-700, SndEnvGetTable()[3].room);
+    EXPECT_FLOAT_EQ(1.49f, SndEnvGetTable()[3].decayTime);
+    SndLoadReverbConfig(nullptr);
+    EXPECT_EQ(4u, SndEnvGetCount());
+    SndEnvFreeTable();
 }
 
 TEST(SndConfigTest, LoadingFillsTheCategories) {

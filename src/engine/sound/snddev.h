@@ -144,3 +144,8 @@ CSndDevice* SndDevGetDs();
 // --- For tests only ---
 // The number of sounds the mute device holds.
 uint32_t SndDevMuteTestSoundCount();
+// Makes the Aud device open the engine's output `outputType` (0 restores the usual choice), with
+// `fileName` for the wave writer.
+void SndDevAudTestSetOutput(uint32_t outputType, const char* fileName);
+// The volume the DirectSound buffer of `sound` reports, in millibels.
+int32_t SndDevDsTestGetVolume(SndDeviceSound* sound);

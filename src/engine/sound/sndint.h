@@ -71,5 +71,7 @@ void SndTypeScaleUpdate(SndTypeScale* scale);
 // --- For tests only ---
 // Replaces the executive's clock for SndUpdate; null restores it.
 void SndTestSetClock(uint32_t (*clock)());
+// Makes SndInitialize start `device` where it would start the mute device; null restores it.
+void SndTestSetMuteDevice(CSndDevice* device);
 // Sets the load factor, as if the voices' use had driven it there.
 void SndTestSetLoadFactor(float factor);

@@ -80,6 +80,7 @@ uint32_t s_lastUpdate;
 uint32_t s_lastListener;
 uint32_t s_lastCategory;
 uint32_t (*s_clock)() = ExeClockMs;
+CSndDevice* s_testMuteDevice;
 
 float s_loadFactor = 1.0f;
 float s_cullDistanceSq;
@@ -357,7 +358,7 @@ void SndInitialize(uint32_t seed) {
         device = SndDevGetDs();
         break;
     case SND_DEVICE_MUTE:
-        device = SndDevGetMute();
+        device = s_testMuteDevice ? s_testMuteDevice : SndDevGetMute();
         break;
     default:
         return;
@@ -760,4 +761,8 @@ void SndTestSetClock(uint32_t (*clock)()) {
 
 void SndTestSetLoadFactor(float factor) {
     s_loadFactor = factor;
+}
+
+void SndTestSetMuteDevice(CSndDevice* device) {
+    s_testMuteDevice = device;
 }

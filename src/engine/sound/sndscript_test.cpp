@@ -9,6 +9,11 @@
 
 #include "base/rtl/file.h"
 #include "base/rtl/mem.h"
+#include "base/os/win32/exe/exe.h"
+#include "engine/sound/sndcache.h"
+#include "engine/sound/sndint.h"
+#include "engine/sound/sndsound.h"
+#include "testkit/child.h"
 #include "testkit/fuzz.h"
 
 namespace {
@@ -651,4 +656,69 @@ TEST(SndScriptTest, FuzzedScriptsRunSafely) {
         HandleClose(code);
     });
     EXPECT_EQ(0, host.m_open);
+}
+
+// --- Scripts played by name through the sound system ---
+
+namespace {
+
+uint32_t s_clock = 1000;
+uint32_t TestClock() {
+    return s_clock;
+}
+
+class ScriptedSoundTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The script file is read by the file manager, whose reads complete on the executive's workers.
+        static bool s_executive = (ExeInitialize(), true);
+        (void)s_executive;
+        s_clock = 1000;
+        SndTestSetClock(TestClock);
+        SndCategorySetProfileLoaded(false);
+        SndSetDeviceType(SND_DEVICE_MUTE);
+        SndInitialize(1);
+        SndSetMasterVolume(1.0f);
+        SndUpdate();
+    }
+    void TearDown() override {
+        SndShutdown();
+        SndSetDeviceType(SND_DEVICE_AUTO);
+        SndTestSetClock(nullptr);
+    }
+    void Frame(uint32_t ms) {
+        ExeSleep(1);
+        s_clock += ms;
+        // The mute device plays on as the listener is sent, which the game does every frame.
+        SndSetListener({0, 0, 0}, {0, 1, 0});
+        SndUpdate();
+    }
+};
+
+}  // namespace
+
+TEST_F(ScriptedSoundTest, TheSchedulerRunsScriptsWhenDueAndEndsThem) {
+    // A two-second tone beside the script, which plays it, waits five seconds and ends.
+    SndWaveFormat format = {SND_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
+    std::wstring script = TestScratchFile(L"steps.scr");
+    std::wstring tone = script.substr(0, script.rfind(L'\\') + 1) + L"tone";
+    ASSERT_TRUE(SndCacheTestInsert(tone.c_str(), 0, format, nullptr, 2 * 176400));
+    std::string names = Names({L"tone"}, false);
+    ASSERT_TRUE(TestWriteFile(script, ScriptFile(Code().Push(3).Op(29).Push(0).Op(13).Push(5000).Op(11).Op(10).bytes,
+                                                 &names)));
+    HSound sound = SndPlay(script.c_str(), 1);
+    ASSERT_TRUE(sound);
+    uint32_t started = s_clock;
+    bool toneSeen = false;
+    while (SndIsActive(sound) && s_clock - started < 10000) {
+        Frame(100);
+        toneSeen |= SndGetStat(0) >= 2;
+    }
+    EXPECT_FALSE(SndIsActive(sound));
+    EXPECT_TRUE(toneSeen);
+    // Due at the first update, then 5000 ms on: it ends at the first update after that.
+    EXPECT_GE(s_clock - started, 5000u);
+    EXPECT_LE(s_clock - started, 5300u);
+    EXPECT_EQ(0u, SndGetStat(2));
+    HandleClose(sound);
 }

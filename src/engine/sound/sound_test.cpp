@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -9,7 +13,10 @@
 #include "engine/sound/sndint.h"
 #include "engine/sound/sndsound.h"
 #include "engine/sound/sound.h"
+#include "base/rtl/exe/filemgr.h"
+#include "base/rtl/file.h"
 #include "testkit/death.h"
+#include "testkit/files.h"
 #include "testkit/logcapture.h"
 
 namespace {
@@ -36,8 +43,11 @@ protected:
     void Start(uint32_t deviceType) {
         s_clock = 1000;
         SndTestSetClock(TestClock);
+        SndCategorySetProfileLoaded(false);
         SndSetDeviceType(deviceType);
         SndInitialize(1);
+        // Type fades left by other tests end at the first update.
+        SndSetMasterVolume(1.0f);
         SndUpdate();
     }
     void TearDown() override {
@@ -97,13 +107,18 @@ TEST(SoundVolume, ConvertsFactorsToMillibelsAndBack) {
     EXPECT_NEAR(SndDbToVolume(-10000), 0.00001f, 1e-9f);
 }
 
+// The stored volume of `type`, without the scale of a fade.
+int32_t StoredDb(uint32_t type) {
+    return SndGetTypeVolumeDb(type) - SndGetTypeScale(type)->scaleDb;
+}
+
 TEST(SoundVolume, TypeVolumesClampAndAssertOnBadTypes) {
     SndSetTypeVolume(SND_TYPE_EFFECT, 1.5f);
-    EXPECT_EQ(SndGetTypeVolumeDb(SND_TYPE_EFFECT), 0);
+    EXPECT_EQ(StoredDb(SND_TYPE_EFFECT), 0);
     SndSetTypeVolume(SND_TYPE_EFFECT, 0.005f);
-    EXPECT_EQ(SndGetTypeVolumeDb(SND_TYPE_EFFECT), -10000);
+    EXPECT_EQ(StoredDb(SND_TYPE_EFFECT), -10000);
     SndSetTypeVolume(SND_TYPE_EFFECT, 0.8f);
-    EXPECT_EQ(SndGetTypeVolumeDb(SND_TYPE_EFFECT), -193);
+    EXPECT_EQ(StoredDb(SND_TYPE_EFFECT), -193);
     EXPECT_ASSERTION(SndSetTypeVolume(SND_NUM_TYPES, 0.5f), "(unsigned)type < arrsize(s_volume)");
 }
 
@@ -444,6 +459,193 @@ TEST_F(SoundTest, ClosingAHandleEndsLoopsButLetsOneShotsPlayOut) {
     EXPECT_EQ(SndGetStat(0), 1u);
     SndStop(Keep(SndPlay(L"hum", SND_TYPE_EFFECT)), 0);
     EXPECT_EQ(SndGetStat(0), 1u);
+}
+
+TEST_F(SoundTest, AFullMainQueueMakesRoomOnlyForHigherPriority) {
+    Start(SND_DEVICE_MUTE);
+    SndCategory* category = SndCategoryFind(SND_CATEGORY_DEFAULT);
+    category->m_minSounds = category->m_maxSounds = category->m_limit = 1000;
+    SndWaveFormat format = Pcm16(1, 22050);
+    ASSERT_TRUE(SndCacheTestInsert(L"tick", 0, format, nullptr, 44100));
+    HSound background = Keep(SndPlay(L"tick", SND_TYPE_BACKGROUND));
+    for (int i = 0; i < 254; ++i)
+        ASSERT_TRUE(SndIsActive(Keep(SndPlay(L"tick", SND_TYPE_EFFECT)))) << i;
+    EXPECT_EQ(SndGetStat(0), 255u);
+    // The new sound makes 256 in the queue: a dialog line outranks the background sound at its
+    // head, which goes...
+    HSound dialog = Keep(SndPlay(L"tick", SND_TYPE_DIALOG));
+    EXPECT_TRUE(SndIsActive(dialog));
+    EXPECT_FALSE(SndIsActive(background));
+    EXPECT_EQ(SndGetStat(0), 255u);
+    // ...an effect does not outrank the effects now at the head.
+    HSound effect = Keep(SndPlay(L"tick", SND_TYPE_EFFECT));
+    EXPECT_FALSE(SndIsActive(effect));
+    EXPECT_EQ(SndGetStat(0), 255u);
+}
+
+TEST_F(SoundTest, PannedRequestsPlayUnpositioned) {
+    Start(SND_DEVICE_MUTE);
+    SndWaveFormat format = Pcm16(1, 22050);
+    ASSERT_TRUE(SndCacheTestInsert(L"left", SND_FLAG_PAN, format, nullptr, 4410));
+    SndInfo info;
+    info.flags = SND_TYPE_EFFECT | SND_FLAG_3D | SND_FLAG_PAN;
+    info.pan = -1.0f;
+    info.position = {1e6f, 0, 0};
+    HSound sound = Keep(SndCreate(L"left", info));
+    ASSERT_TRUE(SndIsActive(sound));
+    EXPECT_FALSE(Imp(sound)->m_info.flags & SND_FLAG_3D);
+    EXPECT_EQ(Imp(sound)->m_info.pan, -1.0f);
+}
+
+TEST_F(SoundTest, TrimmingFreesTheOldestEntriesWithoutSounds) {
+    Start(SND_DEVICE_MUTE);
+    SndCacheSetBudget(100);  // 16 MiB
+    ASSERT_EQ(SndCacheGetBudget(), 16777216u);
+    SndWaveFormat format = Pcm16(2, 44100);
+    const uint32_t MB6 = 6 << 20;
+    ASSERT_TRUE(SndCacheTestInsert(L"playing", 0, format, nullptr, MB6));
+    HSound loop = Keep(SndPlay(L"playing", SND_TYPE_BACKGROUND | SND_FLAG_LOOPING));
+    ASSERT_TRUE(SndIsActive(loop));
+    ASSERT_TRUE(SndCacheTestInsert(L"old", 0, format, nullptr, MB6));
+    ASSERT_TRUE(SndCacheTestInsert(L"new", 0, format, nullptr, MB6));
+    EXPECT_EQ(SndCacheGetBytes(), 3ull * MB6);
+    Frame(16);
+    // 18 MiB over a 16 MiB budget: the oldest entry without sounds goes, the playing one stays.
+    EXPECT_EQ(SndCacheGetBytes(), 2ull * MB6);
+    EXPECT_EQ(SndCacheTestEntryCount(), 2u);
+    EXPECT_TRUE(SndIsActive(loop));
+    HSound again = Keep(SndPlay(L"new", SND_TYPE_EFFECT));
+    EXPECT_TRUE(SndIsActive(again));
+}
+
+TEST_F(SoundTest, CategoryValuesAtTheExtremesStayInRange) {
+    Start(SND_DEVICE_MUTE);
+    const uint32_t key = SndNameKey("wild");
+    SndCategory* category = SndCategoryGet(key);
+    SndWaveFormat format = Pcm16(1, 22050);
+    ASSERT_TRUE(SndCacheTestInsert(L"wild", 0, format, nullptr, 4410));
+    const struct {
+        int32_t minSounds;
+        int32_t maxSounds;
+        int32_t volume;
+        float load;
+    } CASES[] = {
+        {INT32_MIN, INT32_MAX, INT32_MAX, 0.5f},
+        {INT32_MAX, INT32_MIN, INT32_MIN, 1.0f},
+        {INT32_MAX, INT32_MAX, -1, 0.0f},
+    };
+    for (const auto& c : CASES) {
+        category->m_minSounds = c.minSounds;
+        category->m_maxSounds = c.maxSounds;
+        category->m_volume = c.volume;
+        SndTestSetLoadFactor(c.load);
+        SndSoundUpdateLimits();
+        category->m_limit = 10;
+        SndInfo info;
+        info.flags = SND_TYPE_EFFECT | SND_FLAG_CATEGORY;
+        info.category = key;
+        HSound sound = Keep(SndCreate(L"wild", info));
+        ASSERT_TRUE(SndIsActive(sound));
+        EXPECT_GE(Imp(sound)->GetCurrentDb(), -10000);
+        EXPECT_LE(Imp(sound)->GetCurrentDb(), 0);
+    }
+}
+
+TEST_F(SoundTest, FadeOutEndsEverySound) {
+    Start(SND_DEVICE_MUTE);
+    SndWaveFormat format = Pcm16(1, 22050);
+    ASSERT_TRUE(SndCacheTestInsert(L"hum", 0, format, nullptr, 44100));
+    HSound loop = Keep(SndPlay(L"hum", SND_TYPE_BACKGROUND | SND_FLAG_LOOPING));
+    HSound once = Keep(SndPlay(L"hum", SND_TYPE_EFFECT));
+    ASSERT_TRUE(SndIsActive(loop));
+    SndFadeOut(500);
+    EXPECT_FALSE(SndIsActive(loop));
+    EXPECT_FALSE(SndIsActive(once));
+    EXPECT_EQ(SndGetStat(0), 0u);
+    // Playing again finds the data still cached.
+    EXPECT_TRUE(SndIsActive(Keep(SndPlay(L"hum", SND_TYPE_EFFECT))));
+}
+
+// The mute device, with a start and a failure the test decides.
+class CFailingDevice : public CSndDevice {
+public:
+    bool m_startFails = false;
+    bool m_failed = false;
+    CSndDevice* m = SndDevGetMute();
+
+    void AddRef(SndDeviceSound* s) override { m->AddRef(s); }
+    SndDeviceSound* CreateSound(uint32_t f, const SndWaveFormat* w, uint32_t b, const void* d) override {
+        return m->CreateSound(f, w, b, d);
+    }
+    void Close() override { m->Close(); }
+    SndDeviceSound* DuplicateSound(SndDeviceSound* s) override { return m->DuplicateSound(s); }
+    int HasFailed() override { return m_failed; }
+    uint32_t HardwareSoundCount() override { return 0; }
+    const char* GetName() override { return "Failing Device"; }
+    uint32_t GetEaxLevel() override { return 0; }
+    uint32_t GetHardware2dVoices() override { return 0; }
+    uint32_t GetHardware3dVoices() override { return 0; }
+    int GetPosition(SndDeviceSound* s, uint32_t* p) override { return m->GetPosition(s, p); }
+    uint32_t GetSpeakerMode() override { return 0; }
+    const char* GetVendor() override { return "Unknown Vendor"; }
+    int Initialize() override { return m_startFails ? 0 : m->Initialize(); }
+    int Lock(SndDeviceSound* s, uint32_t o, uint32_t b, void** p1, uint32_t* l1, void** p2, uint32_t* l2) override {
+        return m->Lock(s, o, b, p1, l1, p2, l2);
+    }
+    void Play(const SndInfo* i, const SndWaveFormat* w, SndDeviceSound* s) override { m->Play(i, w, s); }
+    int IsPlaying(SndDeviceSound* s) override { return m->IsPlaying(s); }
+    void ReleaseSound(SndDeviceSound* s) override { m->ReleaseSound(s); }
+    void SetMaxEaxLevel(uint32_t) override {}
+    void SetMaxHardwareSounds(uint32_t) override {}
+    void SetForceStereo(int) override {}
+    void Set3dSettings(float, float, float, float) override {}
+    void ClearFailure() override { m_failed = false; }
+    void StopLooping(SndDeviceSound* s) override { m->StopLooping(s); }
+    void Update() override {}
+    void SetFrequency(SndDeviceSound*, int64_t) override {}
+    void UpdateListener(const SndVector& p, const SndVector& f) override { m->UpdateListener(p, f); }
+    void SetEnvironment(const SndEnvironment*) override {}
+    void SetPan(SndDeviceSound*, float) override {}
+    void SetPosition(SndDeviceSound*, const SndVector&) override {}
+    void SetOcclusion(SndDeviceSound*, const SndOcclusion*) override {}
+    void SetVolume(SndDeviceSound*, int32_t) override {}
+    void Unlock(SndDeviceSound* s, void* p1, uint32_t l1, void* p2, uint32_t l2) override {
+        m->Unlock(s, p1, l1, p2, l2);
+    }
+};
+
+TEST_F(SoundTest, ADeviceThatDoesNotStartLeavesTheGameSilent) {
+    CFailingDevice device;
+    device.m_startFails = true;
+    SndTestSetMuteDevice(&device);
+    CTestLogCapture log;
+    Start(SND_DEVICE_MUTE);
+    SndTestSetMuteDevice(nullptr);
+    EXPECT_TRUE(log.Has(L"Sound failed to init"));
+    EXPECT_TRUE(SndIsNullDevice());
+    HSound sound = Keep(SndPlay(L"anything", SND_TYPE_EFFECT));
+    EXPECT_FALSE(SndIsActive(sound));
+}
+
+TEST_F(SoundTest, ADeviceFailureTurnsSoundOff) {
+    CFailingDevice device;
+    SndTestSetMuteDevice(&device);
+    Start(SND_DEVICE_MUTE);
+    SndTestSetMuteDevice(nullptr);
+    ASSERT_EQ(SndGetDevice(), &device);
+    SndWaveFormat format = Pcm16(1, 22050);
+    ASSERT_TRUE(SndCacheTestInsert(L"hum", 0, format, nullptr, 44100));
+    HSound loop = Keep(SndPlay(L"hum", SND_TYPE_BACKGROUND | SND_FLAG_LOOPING));
+    ASSERT_TRUE(SndIsActive(loop));
+    CTestLogCapture log;
+    Frame(16);
+    EXPECT_TRUE(SndIsActive(loop));
+    device.m_failed = true;
+    Frame(16);
+    EXPECT_TRUE(log.Has(L"A serious sound error occurred, turning off sound."));
+    EXPECT_FALSE(SndIsActive(loop));
+    EXPECT_TRUE(SndIsNullDevice());
+    EXPECT_FALSE(SndIsActive(Keep(SndPlay(L"hum", SND_TYPE_BACKGROUND))));
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ struct BlobView {
     const uint32_t* nameTable;
 
     const char* Name(uint32_t i) const {
-        return reinterpret_cast<const char*>(nameTable + i) + nameTable[i];
+        // Offsets may point back: ParseBlob checked them as signed.
+        return reinterpret_cast<const char*>(nameTable + i) + int32_t(nameTable[i]);
     }
 };
 
@@ -213,7 +214,9 @@ void BuildBindings(const BlobView& view, DxShaderBindings* bindings) {
 DxShaderData* FindData(DxShaderCache* cache, uint32_t id, bool pixel) {
     DxShaderData* data = id < cache->m_shaderData.Count() ? cache->m_shaderData[id] : nullptr;
     if (!data || data->id != id || data->isPixelShader != pixel) {
-        LogMsg(2, "Shader id %u is not a %s shader.", unsigned(id), pixel ? "pixel" : "vertex");
+        // Asked for at every draw of the pass: once is enough.
+        LogMsgOnceA(2, __FILE__, __LINE__, "Shader id %u is not a %s shader.", unsigned(id),
+                    pixel ? "pixel" : "vertex");
         return nullptr;
     }
     return data;
@@ -226,8 +229,8 @@ void Generate(DxShaderCache* cache, DxShaderCacheEntry* entry, uint32_t boneCoun
         entry->bindings.SetCount(0);
         if (Dx9ShaderGenerate(&cache->tokens, &entry->bindings, lighting, key.fvf, key.texGenCount, key.texGen,
                               boneCount) &&
-            SUCCEEDED(cache->device->CreateVertexShader(reinterpret_cast<const DWORD*>(cache->tokens.Ptr()),
-                                                        &entry->shader)))
+            SUCCEEDED(
+                cache->device->CreateVertexShader(reinterpret_cast<const DWORD*>(cache->tokens.Ptr()), &entry->shader)))
             return;
         entry->shader = nullptr;
         LogMsg(2, "Failed to create vertex shader, reducing complexity.\n");
@@ -238,8 +241,8 @@ void Generate(DxShaderCache* cache, DxShaderCacheEntry* entry, uint32_t boneCoun
             lighting -= 1;
         } else if (haze == DX_HAZE_NONE) {
             entry->bindings.SetCount(0);
-            LogMsg(2, "No vertex shader for lighting 0x%x, format 0x%x: its draws are skipped.",
-                   unsigned(key.lighting), unsigned(key.fvf));
+            LogMsg(2, "No vertex shader for lighting 0x%x, format 0x%x: its draws are skipped.", unsigned(key.lighting),
+                   unsigned(key.fvf));
             return;
         } else {
             lighting = (lighting & ~0x7Fu & ~DX_LIGHTING_HAZE_MASK) | DX_HAZE_NONE << DX_LIGHTING_HAZE_SHIFT;
@@ -288,7 +291,8 @@ uint32_t Dx9ShaderCacheAddData(DxShaderCache* cache, const void* blob, size_t by
     const uint8_t* from = static_cast<const uint8_t*>(blob);
     const uint8_t* to = static_cast<const uint8_t*>(data->copy);
     data->m_key.view = view;
-    data->m_key.view.tokens = reinterpret_cast<const uint32_t*>(to + (reinterpret_cast<const uint8_t*>(view.tokens) - from));
+    data->m_key.view.tokens =
+        reinterpret_cast<const uint32_t*>(to + (reinterpret_cast<const uint8_t*>(view.tokens) - from));
     data->m_key.view.registers =
         reinterpret_cast<const uint32_t*>(to + (reinterpret_cast<const uint8_t*>(view.registers) - from));
     data->m_key.view.nameTable =
@@ -327,7 +331,8 @@ IDirect3DVertexShader9* Dx9ShaderCacheGetVertexShader(DxShaderCache* cache, cons
     key.precompiledId = precompiledId;
     if (precompiledId == DX_SHADER_GENERATED) {
         if (texGenCount >= DX_TEXGEN_SLOTS) {
-            LogMsg(2, "A pass with %u generator words has no vertex shader.", unsigned(texGenCount));
+            LogMsgOnceA(2, __FILE__, __LINE__, "A pass with %u generator words has no vertex shader.",
+                        unsigned(texGenCount));
             return nullptr;
         }
         key.lighting = lighting;
@@ -348,8 +353,8 @@ IDirect3DVertexShader9* Dx9ShaderCacheGetVertexShader(DxShaderCache* cache, cons
     if (data) {
         data->entries.Link(entry);
         BuildBindings(data->m_key.view, &entry->bindings);
-        HRESULT result = cache->device->CreateVertexShader(
-            reinterpret_cast<const DWORD*>(data->m_key.view.tokens), &entry->shader);
+        HRESULT result =
+            cache->device->CreateVertexShader(reinterpret_cast<const DWORD*>(data->m_key.view.tokens), &entry->shader);
         if (FAILED(result)) {
             // Downloaded pass data: its draws are skipped rather than the program ended.
             LogMsg(2, "Precompiled vertex shader %u refused, result = 0x%x.", unsigned(precompiledId),

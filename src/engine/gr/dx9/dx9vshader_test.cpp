@@ -1,7 +1,6 @@
 // The generated vertex shaders against Wine's own assembler and Direct3D: the tokens of every key
 // equal what D3DXAssembleShader makes of their text, Direct3D accepts them, and a lit, hazed grid
 // of vertices drawn with them gives the colours and haze that numpy computes from the formulas.
-// Then the shader cache: shared precompiled shaders, ids, lowering of refused keys, corrupt data.
 #include <gtest/gtest.h>
 
 #include <d3dx9shader.h>
@@ -17,9 +16,9 @@
 
 #include "base/os/win32/oslibrary.h"
 #include "engine/gr/dx9/dx9vshader.h"
+#include "engine/gr/dx9/dx9vshader_test.h"
 #include "engine/gr/dx9/dx9vshaderint.h"
 #include "testkit/fuzz.h"
-#include "testkit/guard.h"
 #include "testkit/linux.h"
 #include "testkit/logcapture.h"
 
@@ -27,9 +26,9 @@ namespace {
 
 // --- Tokens as assembler text, for Wine's assembler to read back ---
 
-const char* const OPCODE_NAMES[] = {"nop", "mov", "add", "sub", "mad", "mul", "rcp", "rsq", "dp3", "dp4", "min",
-                                    "max", "slt", "sge", "exp", "log", "lit", "dst", "lrp", "frc", "m4x4", "m4x3",
-                                    "m3x4", "m3x3"};
+const char* const OPCODE_NAMES[] = {"nop", "mov", "add", "sub", "mad",  "mul",  "rcp",  "rsq",
+                                    "dp3", "dp4", "min", "max", "slt",  "sge",  "exp",  "log",
+                                    "lit", "dst", "lrp", "frc", "m4x4", "m4x3", "m3x4", "m3x3"};
 const uint32_t OPCODE_SOURCES[] = {0, 1, 2, 2, 3, 2, 1, 1, 2, 2, 2, 2, 2, 2, 1, 1, 1, 2, 3, 1, 2, 2, 2, 2};
 
 std::string RegisterText(uint32_t token) {
@@ -166,79 +165,19 @@ struct Assembler {
     }
 };
 
-// --- A Direct3D device of Wine's, on a hidden window ---
-
-struct Device {
-    HMODULE module = OsLoadSystemLibrary(L"d3d9.dll");
-    IDirect3D9* d3d = nullptr;
-    HWND window = nullptr;
-    IDirect3DDevice9* device = nullptr;
-    static const UINT SIZE = 64;
-
-    Device() {
-        typedef IDirect3D9*(WINAPI * CreateProc)(UINT);
-        CreateProc create = module ? OsGetProc<CreateProc>(module, "Direct3DCreate9") : nullptr;
-        d3d = create ? create(D3D_SDK_VERSION) : nullptr;
-        window = CreateWindowExW(0, L"STATIC", L"vshader", WS_POPUP, 0, 0, SIZE, SIZE, nullptr, nullptr, nullptr,
-                                 nullptr);
-        if (!d3d || !window)
-            return;
-        D3DPRESENT_PARAMETERS present = {};
-        present.BackBufferWidth = SIZE;
-        present.BackBufferHeight = SIZE;
-        present.BackBufferFormat = D3DFMT_X8R8G8B8;
-        present.BackBufferCount = 1;
-        present.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        present.hDeviceWindow = window;
-        present.Windowed = TRUE;
-        if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                     &present, &device)))
-            device = nullptr;
-    }
-    ~Device() {
-        if (device)
-            device->Release();
-        if (d3d)
-            d3d->Release();
-        if (window)
-            DestroyWindow(window);
-        if (module)
-            FreeLibrary(module);
-    }
-};
-
-struct Key {
-    const char* what;
-    uint32_t lighting;
-    uint32_t fvf;
-    std::vector<uint32_t> texGen;
-};
-
-const uint32_t FVF_XYZ = 0x2;
-const uint32_t FVF_SKINNED = 0x1006;  // one blend value, the last as a colour: a group index
-const uint32_t FVF_TEX1 = 0x100;
-const uint32_t FVF_TEX2 = 0x200;
-const uint32_t HAZE_NONE = DX_HAZE_NONE << DX_LIGHTING_HAZE_SHIFT;
-const uint32_t HAZE_HEIGHT = DX_HAZE_HEIGHT << DX_LIGHTING_HAZE_SHIFT;
-const uint32_t BONES = 10;
-
-uint32_t Lights(uint32_t directional, uint32_t point) {
-    return directional | point << DX_LIGHTING_POINT_COUNT_SHIFT;
-}
-
-uint32_t Word(uint32_t coord, uint32_t space, uint32_t flags = 0) {
-    return coord | space << TEXGEN_SPACE_SHIFT | flags;
-}
-
 const std::vector<Key>& Keys() {
     static const std::vector<Key> KEYS = {
         {"example", 0x101, 0x112, {0}},
         {"bare", HAZE_NONE, FVF_XYZ, {}},
         {"seven directional lights", DX_LIGHTING_DIFFUSE | Lights(7, 0), 0x12, {}},
         {"directional and point lights, height haze, eye facing, wrap",
-         DX_LIGHTING_DIFFUSE | DX_LIGHTING_EYE_FACING | DX_LIGHTING_WRAP | HAZE_HEIGHT | Lights(3, 4), 0x12, {}},
-        {"dual lighting at half value", DX_LIGHTING_DIFFUSE | DX_LIGHTING_DUAL | DX_LIGHTING_HALF_OUTPUT | Lights(2, 2),
-         0x12, {}},
+         DX_LIGHTING_DIFFUSE | DX_LIGHTING_EYE_FACING | DX_LIGHTING_WRAP | HAZE_HEIGHT | Lights(3, 4),
+         0x12,
+         {}},
+        {"dual lighting at half value",
+         DX_LIGHTING_DIFFUSE | DX_LIGHTING_DUAL | DX_LIGHTING_HALF_OUTPUT | Lights(2, 2),
+         0x12,
+         {}},
         {"dual lighting without diffuse", DX_LIGHTING_DUAL | Lights(3, 1), 0x12, {}},
         {"dual lighting with one light", DX_LIGHTING_DIFFUSE | DX_LIGHTING_DUAL | Lights(1, 0), 0x12, {}},
         {"vertex colour", DX_LIGHTING_DIFFUSE | DX_LIGHTING_DUAL | DX_LIGHTING_EYE_FACING | Lights(2, 1), 0x52, {}},
@@ -248,19 +187,27 @@ const std::vector<Key>& Keys() {
          FVF_SKINNED | 0x10 | FVF_TEX1,
          {Word(TEXGEN_EYE, TEXGEN_SPACE_WORLD, TEXGEN_REFLECT | TEXGEN_XYZ), 0,
           Word(TEXGEN_NORMAL, TEXGEN_SPACE_VIEW, TEXGEN_XYZ)}},
-        {"skinned tangent space", DX_LIGHTING_DIFFUSE | Lights(1, 0), FVF_SKINNED | 0x30010 | FVF_TEX1,
+        {"skinned tangent space",
+         DX_LIGHTING_DIFFUSE | Lights(1, 0),
+         FVF_SKINNED | 0x30010 | FVF_TEX1,
          {Word(TEXGEN_LIGHT, TEXGEN_SPACE_TANGENT), Word(TEXGEN_HALF_ANGLE, TEXGEN_SPACE_TANGENT),
           Word(TEXGEN_EYE, TEXGEN_SPACE_TANGENT), Word(TEXGEN_LIGHT, TEXGEN_SPACE_OBJECT)}},
-        {"packed tangent frame", DX_LIGHTING_DIFFUSE | Lights(1, 1), 0x40002 | FVF_TEX2,
+        {"packed tangent frame",
+         DX_LIGHTING_DIFFUSE | Lights(1, 1),
+         0x40002 | FVF_TEX2,
          {1, Word(TEXGEN_EYE, TEXGEN_SPACE_TANGENT), Word(TEXGEN_HALF_ANGLE, TEXGEN_SPACE_VIEW),
           Word(TEXGEN_NORMAL, TEXGEN_SPACE_TANGENT, TEXGEN_REFLECT), Word(TEXGEN_LIGHT, TEXGEN_SPACE_WORLD)}},
-        {"depth, bias, matrices, colours", DX_LIGHTING_DIFFUSE | Lights(1, 0), 0x12 | FVF_TEX1,
+        {"depth, bias, matrices, colours",
+         DX_LIGHTING_DIFFUSE | Lights(1, 0),
+         0x12 | FVF_TEX1,
          {TEXGEN_DEPTH, Word(TEXGEN_NORMAL, TEXGEN_SPACE_WORLD, TEXGEN_BIAS | TEXGEN_MATRIX3),
           Word(TEXGEN_POSITION, TEXGEN_SPACE_VIEW, TEXGEN_MATRIX2 | TEXGEN_XYZW),
           Word(TEXGEN_NORMAL, TEXGEN_SPACE_OBJECT, TEXGEN_COLOR),
           Word(TEXGEN_HALF_ANGLE, TEXGEN_SPACE_WORLD, TEXGEN_COLOR | TEXGEN_COLOR_WYZX), TEXGEN_NONE,
           Word(0, 0, TEXGEN_MATRIX3 | TEXGEN_XYZW)}},
-        {"spaces and missing sets", HAZE_NONE, 0x12 | FVF_TEX1,
+        {"spaces and missing sets",
+         HAZE_NONE,
+         0x12 | FVF_TEX1,
          {Word(TEXGEN_POSITION, TEXGEN_SPACE_OBJECT), Word(TEXGEN_POSITION, TEXGEN_SPACE_WORLD, TEXGEN_XYZ),
           Word(TEXGEN_EYE, TEXGEN_SPACE_VIEW, TEXGEN_REFLECT), Word(3, 0), Word(5, 0, TEXGEN_COLOR),
           Word(TEXGEN_NORMAL, TEXGEN_SPACE_OBJECT, TEXGEN_REFLECT | TEXGEN_XYZW)}},
@@ -268,17 +215,6 @@ const std::vector<Key>& Keys() {
     return KEYS;
 }
 
-std::vector<uint32_t> Generate(const Key& key, DxShaderBindings* bindings, bool* fits = nullptr) {
-    TArray<uint32_t> tokens(64);
-    bool ok = Dx9ShaderGenerate(&tokens, bindings, key.lighting, key.fvf, uint32_t(key.texGen.size()),
-                                key.texGen.data(), BONES);
-    if (fits)
-        *fits = ok;
-    return std::vector<uint32_t>(tokens.begin(), tokens.end());
-}
-
-// Wine's assembler writes the declarations before the defs, wherever the text has them; Direct3D
-// takes either order. Our stream (defs first) in the assembler's order, to compare it token by token.
 std::vector<uint32_t> AssemblerLayout(const std::vector<uint32_t>& tokens) {
     std::vector<uint32_t> defs;
     std::vector<uint32_t> rest(tokens.begin(), tokens.begin() + (tokens.empty() ? 0 : 1));
@@ -294,16 +230,6 @@ std::vector<uint32_t> AssemblerLayout(const std::vector<uint32_t>& tokens) {
     rest.insert(rest.end(), defs.begin(), defs.end());
     rest.insert(rest.end(), tokens.begin() + i, tokens.end());
     return rest;
-}
-
-std::string Hex(const std::vector<uint32_t>& tokens) {
-    std::string text;
-    char word[12];
-    for (uint32_t token : tokens) {
-        std::snprintf(word, sizeof(word), "%08x ", token);
-        text += word;
-    }
-    return text;
 }
 
 }  // namespace
@@ -341,9 +267,12 @@ TEST(Dx9VertexShader, ExampleEqualsWineAssemblerAndBindsSevenConstants) {
     std::vector<uint32_t> tokens = Generate(Keys()[0], &bindings);
     EXPECT_EQ(Hex(expected), Hex(AssemblerLayout(tokens)));
 
-    const DxShaderBinding BINDINGS[] = {{DX_GC_WORLD_VIEW_PROJ, 0 | 4 << 16}, {DX_GC_LIGHT_AMBIENT, 4 | 1 << 16},
-                                        {DX_GC_WORLD, 5 | 3 << 16},          {DX_GC_LIGHT_DIR_DIR0, 8 | 1 << 16},
-                                        {DX_GC_LIGHT_DIR_DIFFUSE0, 9 | 1 << 16}, {DX_GC_HAZE_PARAMS, 10 | 1 << 16},
+    const DxShaderBinding BINDINGS[] = {{DX_GC_WORLD_VIEW_PROJ, 0 | 4 << 16},
+                                        {DX_GC_LIGHT_AMBIENT, 4 | 1 << 16},
+                                        {DX_GC_WORLD, 5 | 3 << 16},
+                                        {DX_GC_LIGHT_DIR_DIR0, 8 | 1 << 16},
+                                        {DX_GC_LIGHT_DIR_DIFFUSE0, 9 | 1 << 16},
+                                        {DX_GC_HAZE_PARAMS, 10 | 1 << 16},
                                         {DX_GC_WORLD_VIEW, 11 | 3 << 16}};
     ASSERT_EQ(std::size(BINDINGS), bindings.Count());
     for (uint32_t i = 0; i < bindings.Count(); ++i) {
@@ -369,7 +298,8 @@ TEST(Dx9VertexShader, EveryKeyEqualsWineAssemblerAndDirect3DAcceptsIt) {
         EXPECT_EQ(Hex(expected), Hex(AssemblerLayout(tokens))) << key.what << "\n" << text << errors;
         IDirect3DVertexShader9* shader = nullptr;
         EXPECT_EQ(D3D_OK, device.device->CreateVertexShader(reinterpret_cast<const DWORD*>(tokens.data()), &shader))
-            << key.what << "\n" << text;
+            << key.what << "\n"
+            << text;
         if (shader)
             shader->Release();
         // Every constant below the bone palette, the palette itself at 53 with 3 per bone.
@@ -391,82 +321,91 @@ namespace {
 // intensity / distance inside their range, the ambient term adds; dual lighting keeps light 0
 // apart. Haze is -depth x params.z + params.w, with height haze the larger of the fade and the
 // smaller of the distance and height factors. Prints per vertex whether it lies on a light's range
-// edge, then the bytes of oD0, oD1 and oD0 fogged into the fog colour.
+// edge, then the bytes of oD0, oD1 and oD0 fogged into the fog colour; cases start at a line
+// "case", and each one's output ends with a line "end".
 const char* const FORMULAS = R"(
 import sys
 import numpy as np
-lines = sys.stdin.read().split('\n')
-lighting = int(lines[0])
-fog_colour = np.array([float(x) for x in lines[1].split()])
-c = {}
-vertices = []
-for line in lines[2:]:
-    t = line.split()
-    if not t:
-        continue
-    if t[0] == 'c':
-        c[int(t[1])] = np.array([float(x) for x in t[2:]]).reshape(-1, 4)
-    else:
-        vertices.append([float(x) for x in t[1:]])
-WORLD, WORLD_VIEW, AMBIENT = 3, 4, 6
-DIR_DIFFUSE, DIR_DIR, PT_DIFFUSE, PT_POS = 7, 15, 23, 31
-HAZE_HEIGHT, HAZE_PARAMS = 51, 52
-diffuse, dual = lighting & 0x100, lighting & 0x200
-wrap, half = lighting & 0x800, lighting & 0x1000
-dirs, points, haze = lighting & 7, (lighting >> 3) & 7, (lighting >> 6) & 3
-def byte(x):
-    return int(np.floor(np.clip(x, 0.0, 1.0) * 255.0 + 0.5))
-for v in vertices:
-    p = np.array(v[0:3] + [1.0])
-    n = np.array(v[3:6])
-    world = c[WORLD]
-    pos = world @ p
-    normal = world[:, 0:3] @ n
-    normal = normal / np.linalg.norm(normal)
-    main = np.zeros(4)
-    other = c[AMBIENT][0].copy()
-    if not dual:
-        main, other = other, None
-    edge = 0
-    for i in range(dirs):
-        if dual and not diffuse and i == 0:
+def run(lines):
+    lighting = int(lines[0])
+    fog_colour = np.array([float(x) for x in lines[1].split()])
+    c = {}
+    vertices = []
+    for line in lines[2:]:
+        t = line.split()
+        if not t:
             continue
-        t = normal @ -c[DIR_DIR + i][0][0:3]
-        if wrap:
-            t = (t * 0.5 + 0.5) ** 2
-        term = max(t, 0.0) * c[DIR_DIFFUSE + i][0]
-        if dual and i > 0:
-            other += term
+        if t[0] == 'c':
+            c[int(t[1])] = np.array([float(x) for x in t[2:]]).reshape(-1, 4)
         else:
-            main += term
-    for i in range(points):
-        light, colour = c[PT_POS + i][0], c[PT_DIFFUSE + i][0]
-        d = light[0:3] - pos
-        distance = np.linalg.norm(d)
-        edge |= abs(distance - colour[3]) < 1e-3
-        if distance < colour[3]:
-            term = max(normal @ d / distance, 0.0) / distance * light[3] * colour
-            if dual:
+            vertices.append([float(x) for x in t[1:]])
+    VIEW, WORLD, WORLD_VIEW, AMBIENT = 1, 3, 4, 6
+    BONES = 53
+    DIR_DIFFUSE, DIR_DIR, PT_DIFFUSE, PT_POS = 7, 15, 23, 31
+    HAZE_HEIGHT, HAZE_PARAMS = 51, 52
+    diffuse, dual = lighting & 0x100, lighting & 0x200
+    wrap, half = lighting & 0x800, lighting & 0x1000
+    dirs, points, haze = lighting & 7, (lighting >> 3) & 7, (lighting >> 6) & 3
+    def byte(x):
+        return int(np.floor(np.clip(x, 0.0, 1.0) * 255.0 + 0.5))
+    for v in vertices:
+        p = np.array(v[0:3] + [1.0])
+        n = np.array(v[3:6])
+        # A skinned vertex names its bone: three registers from 53 on.
+        world = c[BONES][3 * int(v[6]):3 * int(v[6]) + 3] if len(v) > 6 else c[WORLD]
+        pos = world @ p
+        normal = world[:, 0:3] @ n
+        normal = normal / np.linalg.norm(normal)
+        main = np.zeros(4)
+        other = c[AMBIENT][0].copy()
+        if not dual:
+            main, other = other, None
+        edge = 0
+        for i in range(dirs):
+            if dual and not diffuse and i == 0:
+                continue
+            t = normal @ -c[DIR_DIR + i][0][0:3]
+            if wrap:
+                t = (t * 0.5 + 0.5) ** 2
+            term = max(t, 0.0) * c[DIR_DIFFUSE + i][0]
+            if dual and i > 0:
                 other += term
             else:
                 main += term
-    scale = 0.5 if half else 1.0
-    if dual:
-        d0 = main if dirs + points == 1 else main + np.minimum(other, 0.0)
-        d1 = other
-    else:
-        d0, d1 = main, np.zeros(4)
-    d0, d1 = d0[0:3] * scale, d1[0:3] * scale
-    depth = c[WORLD_VIEW][2] @ p
-    params = c[HAZE_PARAMS][0]
-    fog = -depth * params[2] + params[3]
-    if haze == 1:
-        height = c[HAZE_HEIGHT][0]
-        fog = max(min(fog, -pos[2] * height[2] + height[3]), -depth * height[1] + 1.0)
-    fog = float(np.clip(fog, 0.0, 1.0))
-    fogged = fog * np.clip(d0, 0.0, 1.0) + (1.0 - fog) * fog_colour
-    print(int(edge), *[byte(x) for x in d0], *[byte(x) for x in d1], *[byte(x) for x in fogged])
+        for i in range(points):
+            light, colour = c[PT_POS + i][0], c[PT_DIFFUSE + i][0]
+            d = light[0:3] - pos
+            distance = np.linalg.norm(d)
+            edge |= abs(distance - colour[3]) < 1e-3
+            if distance < colour[3]:
+                term = max(normal @ d / distance, 0.0) / distance * light[3] * colour
+                if dual:
+                    other += term
+                else:
+                    main += term
+        scale = 0.5 if half else 1.0
+        if dual:
+            d0 = main if dirs + points == 1 else main + np.minimum(other, 0.0)
+            d1 = other
+        else:
+            d0, d1 = main, np.zeros(4)
+        d0, d1 = d0[0:3] * scale, d1[0:3] * scale
+        depth = c[VIEW][2] @ np.append(pos, 1.0)
+        params = c[HAZE_PARAMS][0]
+        fog = -depth * params[2] + params[3]
+        if haze == 1:
+            height = c[HAZE_HEIGHT][0]
+            fog = max(min(fog, -pos[2] * height[2] + height[3]), -depth * height[1] + 1.0)
+        fog = float(np.clip(fog, 0.0, 1.0))
+        fogged = fog * np.clip(d0, 0.0, 1.0) + (1.0 - fog) * fog_colour
+        print(int(edge), *[byte(x) for x in d0], *[byte(x) for x in d1], *[byte(x) for x in fogged])
+
+for block in sys.stdin.read().split('case\n')[1:]:
+    run(block.split('\n'))
+    print('end')
 )";
+
+std::string ConstantLines(const std::map<uint32_t, std::vector<float>>& constants);
 
 struct GridVertex {
     float position[3];
@@ -531,9 +470,19 @@ std::vector<GridVertex> Grid() {
 }
 
 // Draws the grid as points with `shader` and reads back the pixel of each vertex.
+// Vertices of another layout than GridVertex: `stride` bytes each, read through `decl`.
+struct GridLayout {
+    const void* vertices;
+    UINT stride;
+    IDirect3DVertexDeclaration9* decl;
+    const std::map<uint32_t, std::vector<float>>* constants;
+};
+
 std::vector<uint32_t> DrawGrid(IDirect3DDevice9* device, IDirect3DVertexShader9* shader,
-                               const DxShaderBindings& bindings, DWORD argument, bool fog, D3DCOLOR fogColour) {
+                               const DxShaderBindings& bindings, DWORD argument, bool fog, D3DCOLOR fogColour,
+                               const GridLayout* layout = nullptr) {
     const std::vector<GridVertex> grid = Grid();
+    const std::map<uint32_t, std::vector<float>>& constants = layout ? *layout->constants : GridConstants();
     device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(1, 2, 3), 1.0f, 0);
     device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
@@ -552,16 +501,22 @@ std::vector<uint32_t> DrawGrid(IDirect3DDevice9* device, IDirect3DVertexShader9*
     device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
     device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
     for (const DxShaderBinding& binding : bindings) {
-        auto values = GridConstants().find(binding.id);
-        EXPECT_NE(GridConstants().end(), values) << "constant " << binding.id;
-        if (values != GridConstants().end())
+        auto values = constants.find(binding.id);
+        EXPECT_NE(constants.end(), values) << "constant " << binding.id;
+        if (values != constants.end())
             device->SetVertexShaderConstantF(binding.registers & 0xFFFF, values->second.data(),
                                              UINT(values->second.size() / 4));
     }
     device->SetVertexShader(shader);
-    device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    if (layout)
+        device->SetVertexDeclaration(layout->decl);
+    else
+        device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
     device->BeginScene();
-    device->DrawPrimitiveUP(D3DPT_POINTLIST, UINT(grid.size()), grid.data(), sizeof(GridVertex));
+    if (layout)
+        device->DrawPrimitiveUP(D3DPT_POINTLIST, UINT(grid.size()), layout->vertices, layout->stride);
+    else
+        device->DrawPrimitiveUP(D3DPT_POINTLIST, UINT(grid.size()), grid.data(), sizeof(GridVertex));
     device->EndScene();
 
     std::vector<uint32_t> pixels;
@@ -606,21 +561,14 @@ TEST(Dx9VertexShader, LitHazedGridMatchesTheFormulasInNumpy) {
     const D3DCOLOR FOG = D3DCOLOR_XRGB(0x20, 0xC0, 0x60);
     Device device;
     ASSERT_NE(nullptr, device.device);
+    // One numpy run for every case.
+    std::ostringstream input;
+    input.precision(9);
     for (const auto& c : CASES) {
-        DxShaderBindings bindings;
-        std::vector<uint32_t> tokens = Generate({c.what, c.lighting, D3DFVF_XYZ | D3DFVF_NORMAL, {}}, &bindings);
-        IDirect3DVertexShader9* shader = nullptr;
-        ASSERT_EQ(D3D_OK, device.device->CreateVertexShader(reinterpret_cast<const DWORD*>(tokens.data()), &shader));
-
-        std::ostringstream input;
-        input << c.lighting << "\n" << 0x20 / 255.0 << " " << 0xC0 / 255.0 << " " << 0x60 / 255.0 << "\n";
-        input.precision(9);
-        for (const auto& [id, values] : GridConstants()) {
-            input << "c " << id;
-            for (float value : values)
-                input << " " << value;
-            input << "\n";
-        }
+        input << "case\n"
+              << c.lighting << "\n"
+              << 0x20 / 255.0 << " " << 0xC0 / 255.0 << " " << 0x60 / 255.0 << "\n"
+              << ConstantLines(GridConstants());
         for (const GridVertex& v : Grid()) {
             input << "v";
             for (float value : v.position)
@@ -629,9 +577,17 @@ TEST(Dx9VertexShader, LitHazedGridMatchesTheFormulasInNumpy) {
                 input << " " << value;
             input << "\n";
         }
-        LinuxResult expected =
-            LinuxRun({"python3", "python3-numpy"}, "/usr/bin/python3 -c " + LinuxQuote(FORMULAS), input.str());
-        ASSERT_EQ(0, expected.exitCode) << expected.err;
+    }
+    LinuxResult expected =
+        LinuxRun({"python3", "python3-numpy"}, "/usr/bin/python3 -c " + LinuxQuote(FORMULAS), input.str());
+    ASSERT_EQ(0, expected.exitCode) << expected.err;
+    std::istringstream lines(expected.out);
+
+    for (const auto& c : CASES) {
+        DxShaderBindings bindings;
+        std::vector<uint32_t> tokens = Generate({c.what, c.lighting, D3DFVF_XYZ | D3DFVF_NORMAL, {}}, &bindings);
+        IDirect3DVertexShader9* shader = nullptr;
+        ASSERT_EQ(D3D_OK, device.device->CreateVertexShader(reinterpret_cast<const DWORD*>(tokens.data()), &shader));
 
         std::vector<uint32_t> d0 = DrawGrid(device.device, shader, bindings, D3DTA_DIFFUSE, false, FOG);
         std::vector<uint32_t> d1 = DrawGrid(device.device, shader, bindings, D3DTA_SPECULAR, false, FOG);
@@ -640,7 +596,6 @@ TEST(Dx9VertexShader, LitHazedGridMatchesTheFormulasInNumpy) {
         ASSERT_EQ(size_t(GRID * GRID), d0.size());
         ASSERT_EQ(size_t(GRID * GRID), fogged.size());
 
-        std::istringstream lines(expected.out);
         int checked = 0;
         for (int k = 0; k < GRID * GRID; ++k) {
             int edge;
@@ -658,412 +613,20 @@ TEST(Dx9VertexShader, LitHazedGridMatchesTheFormulasInNumpy) {
                 uint32_t pixel = (*images[image])[k];
                 for (int channel = 0; channel < 3; ++channel) {
                     int got = int(pixel >> (16 - 8 * channel) & 0xFF);
-                    EXPECT_NEAR(bytes[3 * image + channel], got, 2)
-                        << c.what << ", vertex " << k << ", " << (image == 0 ? "oD0" : image == 1 ? "oD1" : "fogged")
-                        << " channel " << channel;
+                    EXPECT_NEAR(bytes[3 * image + channel], got, 2) << c.what << ", vertex " << k << ", "
+                                                                    << (image == 0   ? "oD0"
+                                                                        : image == 1 ? "oD1"
+                                                                                     : "fogged")
+                                                                    << " channel " << channel;
                 }
             }
             ++checked;
         }
+        std::string end;
+        lines >> end;
+        ASSERT_EQ("end", end) << c.what;
         EXPECT_GT(checked, GRID * GRID - 4) << c.what;
     }
-}
-
-namespace {
-
-// --- A device whose shader creation the test controls ---
-
-// The Itanium C++ ABI, which g++ follows on Windows too, keeps a virtual function's vtable offset
-// plus one in a member pointer.
-template <class Member>
-size_t VtableIndex(Member member) {
-    uintptr_t raw[2];
-    static_assert(sizeof(Member) == sizeof(raw), "a member pointer of two words");
-    std::memcpy(raw, &member, sizeof(raw));
-    return (raw[0] - 1) / sizeof(void*);
-}
-
-// Wine's device with CreateVertexShader and CreatePixelShader replaced: shaders of more than
-// `limit` tokens are refused, the others made by Wine. Only the cache's two calls may be made on it.
-struct ControlledDevice {
-    void** vtable;
-    IDirect3DDevice9* real;
-    size_t limit = SIZE_MAX;
-    uint32_t vertexCalls = 0;
-    uint32_t pixelCalls = 0;
-    std::vector<uint32_t> accepted;  // the last vertex shader made
-    std::vector<void*> table;
-
-    static size_t Length(const DWORD* tokens) {
-        size_t count = 1;
-        while (tokens[count - 1] != DX_VS_END_TOKEN)
-            ++count;
-        return count;
-    }
-    static HRESULT STDMETHODCALLTYPE CreateVertex(IDirect3DDevice9* self, const DWORD* tokens,
-                                                  IDirect3DVertexShader9** shader) {
-        ControlledDevice* device = reinterpret_cast<ControlledDevice*>(self);
-        ++device->vertexCalls;
-        *shader = nullptr;
-        if (Length(tokens) > device->limit)
-            return D3DERR_INVALIDCALL;
-        device->accepted.assign(tokens, tokens + Length(tokens));
-        return device->real->CreateVertexShader(tokens, shader);
-    }
-    static HRESULT STDMETHODCALLTYPE CreatePixel(IDirect3DDevice9* self, const DWORD* tokens,
-                                                 IDirect3DPixelShader9** shader) {
-        ControlledDevice* device = reinterpret_cast<ControlledDevice*>(self);
-        ++device->pixelCalls;
-        *shader = nullptr;
-        if (Length(tokens) > device->limit)
-            return D3DERR_INVALIDCALL;
-        return device->real->CreatePixelShader(tokens, shader);
-    }
-
-    explicit ControlledDevice(IDirect3DDevice9* device) : real(device) {
-        void** original = *reinterpret_cast<void***>(device);
-        table.assign(original, original + VtableIndex(&IDirect3DDevice9::CreateQuery) + 1);
-        table[VtableIndex(&IDirect3DDevice9::CreateVertexShader)] = reinterpret_cast<void*>(&CreateVertex);
-        table[VtableIndex(&IDirect3DDevice9::CreatePixelShader)] = reinterpret_cast<void*>(&CreatePixel);
-        vtable = table.data();
-    }
-    IDirect3DDevice9* Get() { return reinterpret_cast<IDirect3DDevice9*>(this); }
-};
-
-// --- Precompiled shader blobs as pass data carries them ---
-
-struct BlobConst {
-    std::string name;
-    uint32_t registers;  // first register | count << 16
-};
-
-void PutWord(std::string* blob, size_t at, uint32_t value) {
-    std::memcpy(&(*blob)[at], &value, 4);
-}
-
-std::string Blob(const std::vector<uint32_t>& tokens, const std::vector<BlobConst>& constants) {
-    size_t tokensAt = 28;
-    size_t registersAt = tokensAt + 4 * tokens.size();
-    size_t namesAt = registersAt + 4 * constants.size();
-    size_t textAt = namesAt + 4 * constants.size();
-    std::string blob(textAt, '\0');
-    PutWord(&blob, 0, 0x53485644);
-    PutWord(&blob, 8, uint32_t(tokens.size()));
-    PutWord(&blob, 12, uint32_t(tokensAt - 12));
-    PutWord(&blob, 16, uint32_t(constants.size()));
-    PutWord(&blob, 20, uint32_t(registersAt - 20));
-    PutWord(&blob, 24, uint32_t(namesAt - 24));
-    std::memcpy(&blob[tokensAt], tokens.data(), 4 * tokens.size());
-    for (size_t i = 0; i < constants.size(); ++i) {
-        PutWord(&blob, registersAt + 4 * i, constants[i].registers);
-        PutWord(&blob, namesAt + 4 * i, uint32_t(blob.size() - (namesAt + 4 * i)));
-        blob += constants[i].name;
-        blob += '\0';
-    }
-    PutWord(&blob, 4, uint32_t(blob.size() - 8));
-    return blob;
-}
-
-// ps_1_1: mov r0, v0.
-const std::vector<uint32_t> PIXEL_TOKENS = {0xFFFF0101, 0x00000001, 0x800F0000, 0x90E40000, 0x0000FFFF};
-
-std::vector<uint32_t> BareTokens(uint32_t lighting = HAZE_NONE) {
-    DxShaderBindings bindings;
-    return Generate({"bare", lighting, FVF_XYZ, {}}, &bindings);
-}
-
-// The core's material constants, for the bindings of precompiled shaders.
-std::map<std::string, uint32_t> s_materialConsts;
-
-uint32_t MaterialConstGet(const char* name, uint32_t) {
-    return s_materialConsts.emplace(name, uint32_t(s_materialConsts.size())).first->second;
-}
-
-void UseMaterialConsts() {
-    static DdiCallbacks s_callbacks = {};
-    s_callbacks.materialConstGet = MaterialConstGet;
-    IDxSetCallbacks(&s_callbacks);
-}
-
-struct Cache {
-    DxShaderCache* cache;
-    explicit Cache(IDirect3DDevice9* device) : cache(Dx9ShaderCacheCreate(device)) {}
-    ~Cache() { Dx9ShaderCacheDestroy(cache); }
-    uint32_t Add(const std::string& blob) { return Dx9ShaderCacheAddData(cache, blob.data(), blob.size()); }
-    IDirect3DVertexShader9* Vertex(uint32_t lighting, uint32_t fvf, const std::vector<uint32_t>& words,
-                                   const DxShaderBindings** bindings) {
-        return Dx9ShaderCacheGetVertexShader(cache, bindings, DX_SHADER_GENERATED, lighting, fvf,
-                                             uint32_t(words.size()), words.data(), BONES);
-    }
-    IDirect3DVertexShader9* Precompiled(uint32_t id, const DxShaderBindings** bindings) {
-        return Dx9ShaderCacheGetVertexShader(cache, bindings, id, 0x1234, 0x12, 0, nullptr, BONES);
-    }
-};
-
-}  // namespace
-
-TEST(Dx9ShaderCache, EqualPrecompiledShadersShareAnIdAndReleasedIdsComeBackLastFirst) {
-    UseMaterialConsts();
-    Device device;
-    ASSERT_NE(nullptr, device.device);
-    ControlledDevice controlled(device.device);
-    Cache cache(controlled.Get());
-    const std::vector<BlobConst> CONSTANTS = {
-        {"waterFresnel", 6 | 1 << 16}, {"grHazeParams", 4 | 1 << 16}, {"grWorldViewProj", 0 | 4 << 16}};
-    std::string vertex = Blob(BareTokens(), CONSTANTS);
-    std::string same = vertex;  // another material's byte-identical copy
-    std::string other = Blob(BareTokens(), {{"grWorldViewProj", 0 | 4 << 16}});
-    std::string pixel = Blob(PIXEL_TOKENS, {{"tint", 0 | 1 << 16}});
-
-    uint32_t a = cache.Add(vertex);
-    EXPECT_EQ(0u, a);
-    EXPECT_EQ(a, cache.Add(same));
-    uint32_t b = cache.Add(other);
-    uint32_t p = cache.Add(pixel);
-    EXPECT_EQ(1u, b);
-    EXPECT_EQ(2u, p);
-
-    // Bindings by id: generator constants by name, the rest material constants after 54.
-    const DxShaderBindings* bindings = nullptr;
-    IDirect3DVertexShader9* shader = cache.Precompiled(a, &bindings);
-    ASSERT_NE(nullptr, shader);
-    ASSERT_EQ(3u, bindings->Count());
-    EXPECT_EQ(DX_GC_WORLD_VIEW_PROJ, (*bindings)[0].id);
-    EXPECT_EQ(0u | 4u << 16, (*bindings)[0].registers);
-    EXPECT_EQ(DX_GC_HAZE_PARAMS, (*bindings)[1].id);
-    EXPECT_EQ(DX9_GEN_CONSTANTS + s_materialConsts.at("waterFresnel"), (*bindings)[2].id);
-    EXPECT_EQ(6u | 1u << 16, (*bindings)[2].registers);
-    EXPECT_EQ(shader, cache.Precompiled(a, &bindings));
-    EXPECT_EQ(1u, controlled.vertexCalls);
-
-    const DxShaderBindings* pixelBindings = nullptr;
-    EXPECT_NE(nullptr, Dx9ShaderCacheGetPixelShader(cache.cache, &pixelBindings, p));
-    ASSERT_EQ(1u, pixelBindings->Count());
-    EXPECT_EQ(DX9_GEN_CONSTANTS + s_materialConsts.at("tint"), (*pixelBindings)[0].id);
-    // Kinds do not mix: a pixel id has no vertex shader and a vertex id no pixel shader.
-    EXPECT_EQ(nullptr, cache.Precompiled(p, &bindings));
-    EXPECT_EQ(nullptr, Dx9ShaderCacheGetPixelShader(cache.cache, &pixelBindings, a));
-    EXPECT_EQ(nullptr, cache.Precompiled(77, &bindings));
-
-    // The shader lives while one material still holds it; the last release ends its vertex shaders.
-    Dx9ShaderCacheReleaseData(cache.cache, a);
-    EXPECT_EQ(shader, cache.Precompiled(a, &bindings));
-    Dx9ShaderCacheReleaseData(cache.cache, a);
-    EXPECT_EQ(nullptr, cache.Precompiled(a, &bindings));
-    Dx9ShaderCacheReleaseData(cache.cache, p);
-    EXPECT_EQ(p, cache.Add(pixel));  // last released, first reused
-    EXPECT_EQ(a, cache.Add(vertex));
-    EXPECT_NE(nullptr, cache.Precompiled(a, &bindings));
-    EXPECT_EQ(2u, controlled.vertexCalls);  // made again
-    EXPECT_EQ(b, cache.Add(other));
-}
-
-TEST(Dx9ShaderCache, GeneratedShadersAreMadeOncePerKeyAndWordOrderMatters) {
-    Device device;
-    ASSERT_NE(nullptr, device.device);
-    ControlledDevice controlled(device.device);
-    Cache cache(controlled.Get());
-    const uint32_t LIGHTING = DX_LIGHTING_DIFFUSE | Lights(1, 1);
-    const std::vector<uint32_t> WORDS = {0, Word(TEXGEN_NORMAL, TEXGEN_SPACE_WORLD)};
-    const std::vector<uint32_t> SWAPPED = {WORDS[1], WORDS[0]};
-    const DxShaderBindings* bindings = nullptr;
-    IDirect3DVertexShader9* first = cache.Vertex(LIGHTING, 0x112, WORDS, &bindings);
-    ASSERT_NE(nullptr, first);
-    EXPECT_EQ(first, cache.Vertex(LIGHTING, 0x112, WORDS, &bindings));
-    EXPECT_EQ(1u, controlled.vertexCalls);
-    IDirect3DVertexShader9* swapped = cache.Vertex(LIGHTING, 0x112, SWAPPED, &bindings);
-    EXPECT_NE(first, swapped);
-    EXPECT_EQ(2u, controlled.vertexCalls);
-    // Words past the count are not part of the key.
-    std::vector<uint32_t> longer = {0, WORDS[1], 7};
-    EXPECT_EQ(first, Dx9ShaderCacheGetVertexShader(cache.cache, &bindings, DX_SHADER_GENERATED, LIGHTING, 0x112, 2,
-                                                   longer.data(), BONES));
-    EXPECT_EQ(2u, controlled.vertexCalls);
-    // More than seven words is no key: no shader, nothing made.
-    std::vector<uint32_t> eight(8, 0);
-    EXPECT_EQ(nullptr, cache.Vertex(LIGHTING, 0x112, eight, &bindings));
-    EXPECT_EQ(2u, controlled.vertexCalls);
-}
-
-TEST(Dx9ShaderCache, RefusedKeysLosePointLightsThenDirectionalLightsThenHaze) {
-    Device device;
-    ASSERT_NE(nullptr, device.device);
-    const uint32_t KEY = DX_LIGHTING_DIFFUSE | Lights(2, 2);
-    auto length = [](uint32_t lighting) {
-        DxShaderBindings bindings;
-        return Generate({"", lighting, 0x12, {}}, &bindings).size();
-    };
-    struct {
-        uint32_t acceptedLighting;  // the lowered word whose shader the device first takes
-        uint32_t refusals;
-    } const CASES[] = {
-        {KEY, 0},
-        {DX_LIGHTING_DIFFUSE | Lights(2, 1), 1},
-        {DX_LIGHTING_DIFFUSE | Lights(2, 0), 2},
-        {DX_LIGHTING_DIFFUSE | Lights(1, 0), 3},
-        {DX_LIGHTING_DIFFUSE | Lights(0, 0), 4},
-        {DX_LIGHTING_DIFFUSE | HAZE_NONE, 5},
-    };
-    for (const auto& c : CASES) {
-        ControlledDevice controlled(device.device);
-        controlled.limit = length(c.acceptedLighting);
-        Cache cache(controlled.Get());
-        CTestLogCapture log;
-        const DxShaderBindings* bindings = nullptr;
-        IDirect3DVertexShader9* shader = cache.Vertex(KEY, 0x12, {}, &bindings);
-        ASSERT_NE(nullptr, shader) << c.refusals;
-        EXPECT_EQ(c.refusals + 1, controlled.vertexCalls);
-        EXPECT_EQ(c.refusals, log.Count(L"Failed to create vertex shader, reducing complexity.\n"));
-        DxShaderBindings expectedBindings;
-        std::vector<uint32_t> expected = Generate({"", c.acceptedLighting, 0x12, {}}, &expectedBindings);
-        EXPECT_EQ(Hex(expected), Hex(controlled.accepted)) << c.refusals;
-        EXPECT_EQ(expectedBindings.Count(), bindings->Count()) << c.refusals;
-        // Filed under the key asked for: the lowered shader comes back without another attempt.
-        EXPECT_EQ(shader, cache.Vertex(KEY, 0x12, {}, &bindings));
-        EXPECT_EQ(c.refusals + 1, controlled.vertexCalls);
-    }
-
-    // Not even the bare shader: no shader, and the key is never tried again.
-    ControlledDevice controlled(device.device);
-    controlled.limit = 4;
-    Cache cache(controlled.Get());
-    const DxShaderBindings* bindings = nullptr;
-    EXPECT_EQ(nullptr, cache.Vertex(KEY, 0x12, {}, &bindings));
-    EXPECT_EQ(6u, controlled.vertexCalls);
-    EXPECT_EQ(0u, bindings->Count());
-    EXPECT_EQ(nullptr, cache.Vertex(KEY, 0x12, {}, &bindings));
-    EXPECT_EQ(6u, controlled.vertexCalls);
-}
-
-TEST(Dx9ShaderCache, KeysWhoseConstantsPassRegister52AreLowered) {
-    // Seven lights of each kind, seven texture matrices and haze want 61 registers before the
-    // literals. With three point lights the named constants just fit, and it is the literals that
-    // would reach the bone palette at 53; with two the literals take register 51.
-    const std::vector<uint32_t> WORDS(7, Word(0, 0, TEXGEN_MATRIX3));
-    const uint32_t KEY = DX_LIGHTING_DIFFUSE | Lights(7, 7);
-    struct {
-        uint32_t points;
-        bool fits;
-    } const CASES[] = {{7, false}, {4, false}, {3, false}, {2, true}};
-    uint32_t fitting = 0;
-    for (const auto& c : CASES) {
-        DxShaderBindings bindings;
-        bool fits = true;
-        Generate({"", DX_LIGHTING_DIFFUSE | Lights(7, c.points), 0x112, WORDS}, &bindings, &fits);
-        EXPECT_EQ(c.fits, fits) << c.points << " point lights";
-        if (c.fits)
-            fitting = DX_LIGHTING_DIFFUSE | Lights(7, c.points);
-    }
-    Device device;
-    ASSERT_NE(nullptr, device.device);
-    ControlledDevice controlled(device.device);
-    Cache cache(controlled.Get());
-    const DxShaderBindings* bindings = nullptr;
-    ASSERT_NE(nullptr, cache.Vertex(KEY, 0x112, WORDS, &bindings));
-    EXPECT_EQ(1u, controlled.vertexCalls);  // the overfull shaders never reach the device
-    DxShaderBindings expectedBindings;
-    EXPECT_EQ(Hex(Generate({"", fitting, 0x112, WORDS}, &expectedBindings)), Hex(controlled.accepted));
-    uint32_t literalRegister = 0;
-    for (const DxShaderBinding& binding : *bindings) {
-        EXPECT_LE((binding.registers & 0xFFFF) + (binding.registers >> 16), SHADER_MAX_VS_CONST) << binding.id;
-        literalRegister = std::max(literalRegister, (binding.registers & 0xFFFF) + (binding.registers >> 16));
-    }
-    // The literal pool follows the constants and stays below the bone palette.
-    ASSERT_GE(controlled.accepted.size(), 3u);
-    EXPECT_EQ(uint32_t(DX_OP_DEF), controlled.accepted[1]);
-    EXPECT_EQ(DxDst(DX_REG_CONST | literalRegister), controlled.accepted[2]);
-    EXPECT_LT(literalRegister, DX_BONES_REGISTER);
-}
-
-TEST(Dx9ShaderCache, CorruptPrecompiledShadersAreRefused) {
-    UseMaterialConsts();
-    const std::string GOOD = Blob(BareTokens(), {{"grWorldViewProj", 0 | 4 << 16}, {"sheen", 4 | 1 << 16}});
-    const size_t NAME_TABLE = 28 + 4 * BareTokens().size() + 8;
-    auto with = [&GOOD](size_t at, uint32_t value) {
-        std::string blob = GOOD;
-        PutWord(&blob, at, value);
-        return blob;
-    };
-    std::vector<uint32_t> noEnd = BareTokens();
-    noEnd.back() = 0;
-    std::vector<uint32_t> noVersion = BareTokens();
-    noVersion[0] = 0x12345678;
-    std::string unterminated = GOOD;
-    unterminated.back() = 'x';
-    struct {
-        const char* what;
-        std::string blob;
-    } const CASES[] = {
-        {"shorter than its header", GOOD.substr(0, 20)},
-        {"cut short of its size", GOOD.substr(0, GOOD.size() - 3)},
-        {"size beyond the data", with(4, uint32_t(GOOD.size()))},
-        {"no tokens", with(8, 0)},
-        {"token count beyond the data", with(8, 0x40000000)},
-        {"tokens before the blob", with(12, 0xFFFFFF00)},
-        {"tokens past the end", with(12, uint32_t(GOOD.size()))},
-        {"constant count beyond the data", with(16, 0x3FFFFFFF)},
-        {"registers past the end", with(20, uint32_t(GOOD.size() - 20))},
-        {"name table past the end", with(24, uint32_t(GOOD.size() - 24))},
-        {"name before the blob", with(NAME_TABLE, 0xFFFFFF00)},
-        {"name past the end", with(NAME_TABLE + 4, uint32_t(GOOD.size()))},
-        {"name without its terminator", unterminated},
-        {"tokens without their end", Blob(noEnd, {})},
-        {"tokens without a version", Blob(noVersion, {})},
-    };
-    Cache cache(nullptr);
-    ASSERT_EQ(0u, cache.Add(GOOD));
-    for (const auto& c : CASES) {
-        CTestLogCapture log;
-        uint8_t* guarded = TestGuardedAlloc(c.blob.size());
-        std::memcpy(guarded, c.blob.data(), c.blob.size());
-        EXPECT_EQ(DX_SHADER_INVALID_ID, Dx9ShaderCacheAddData(cache.cache, guarded, c.blob.size())) << c.what;
-        EXPECT_TRUE(log.Has(L"Precompiled shader data is corrupt.")) << c.what;
-        TestGuardedFree(guarded);
-    }
-    EXPECT_EQ(DX_SHADER_INVALID_ID, Dx9ShaderCacheAddData(cache.cache, nullptr, 0));
-    EXPECT_EQ(0u, cache.Add(GOOD));  // still the one record
-}
-
-TEST(Dx9ShaderCache, FuzzedPrecompiledShadersNeverCrash) {
-    UseMaterialConsts();
-    Device device;
-    ASSERT_NE(nullptr, device.device);
-    ControlledDevice controlled(device.device);
-    // Wine's parser is not under test: mutated streams are refused before they reach it.
-    controlled.limit = 0;
-    Cache cache(controlled.Get());
-    const std::vector<std::string> SAMPLES = {
-        Blob(BareTokens(), {{"grWorldViewProj", 0 | 4 << 16}, {"sheen", 4 | 1 << 16}, {"grTime", 5 | 1 << 16}}),
-        Blob(BareTokens(0x101), {{"grHazeParams", 7 | 1 << 16}}),
-        Blob(PIXEL_TOKENS, {{"tint", 0 | 1 << 16}, {"glow", 1 | 2 << 16}}),
-    };
-    std::vector<uint32_t> held;
-    TestFuzz(SAMPLES, 0x5EED0035, 3000, [&](const uint8_t* data, size_t bytes) {
-        uint32_t id = Dx9ShaderCacheAddData(cache.cache, data, bytes);
-        if (id == DX_SHADER_INVALID_ID)
-            return;
-        // Used as a draw would: its shader asked for and its bindings read.
-        const DxShaderBindings* bindings = nullptr;
-        uint32_t total = 0;
-        if (Dx9ShaderCacheGetPixelShader(cache.cache, &bindings, id) || bindings) {
-            for (const DxShaderBinding& binding : *bindings)
-                total += binding.id;
-        }
-        bindings = nullptr;
-        Dx9ShaderCacheGetVertexShader(cache.cache, &bindings, id, 0, 0, 0, nullptr, BONES);
-        if (bindings) {
-            for (const DxShaderBinding& binding : *bindings)
-                total += binding.registers;
-        }
-        (void)total;
-        held.push_back(id);
-        if (held.size() > 16) {
-            Dx9ShaderCacheReleaseData(cache.cache, held.front());
-            held.erase(held.begin());
-        }
-    });
-    for (uint32_t id : held)
-        Dx9ShaderCacheReleaseData(cache.cache, id);
 }
 
 TEST(Dx9VertexShader, WordsWithoutAVectorWriteZeroAndWarn) {
@@ -1122,4 +685,483 @@ TEST(Dx9VertexShader, ConstantNamesGiveTheirIds) {
     for (const auto& c : CASES)
         EXPECT_EQ(c.id, Dx9ShaderConstIdByName(c.name)) << c.name;
     EXPECT_STREQ("", Dx9ShaderConstName(DX9_GEN_CONSTANTS));
+}
+
+namespace {
+
+// The vectors that generator words read, per vertex, in numpy: eye, half-angle and light
+// directions, normals and positions per space, reflected about the space's normal, biased, through
+// the slot's matrix. Each case prints per vertex u and v as the texel a 256-wide lookup texture
+// returns (R = floor(u 256), G = floor(v 256), clamped), or for a colour word the bytes of oD0.
+const char* const TEXGEN_FORMULAS = R"(
+import sys
+import numpy as np
+lines = sys.stdin.read().split('\n')
+c = {}
+vertices = []
+words = []
+for line in lines:
+    t = line.split()
+    if not t:
+        continue
+    if t[0] == 'c':
+        c[int(t[1])] = np.array([float(x) for x in t[2:]]).reshape(-1, 4)
+    elif t[0] == 'v':
+        vertices.append([float(x) for x in t[1:]])
+    else:
+        words.append(int(t[1]))
+VIEW, WORLD, WORLD_VIEW, DIR_DIR, TEX_TRANS, CAMERA = 1, 3, 4, 15, 39, 47
+def unit(v):
+    return v / np.linalg.norm(v)
+def texel(x):
+    return int(np.clip(np.floor(x * 256.0), 0, 255))
+def byte(x):
+    return int(np.floor(np.clip(x, 0.0, 1.0) * 255.0 + 0.5))
+for word in words:
+    coord, space = word & 15, (word >> 4) & 15
+    out = []
+    for v in vertices:
+        p = np.array(v[0:3] + [1.0])
+        n = np.array(v[3:6])
+        pos_world = c[WORLD] @ p
+        pos_view = c[WORLD_VIEW] @ p
+        normal_world = unit(c[WORLD][:, 0:3] @ n)
+        normal_view = unit(c[WORLD_VIEW][:, 0:3] @ n)
+        eye_world_raw = c[CAMERA][0][0:3] - pos_world
+        eye_world = unit(eye_world_raw)
+        light = c[DIR_DIR][0][0:3]
+        half_world = unit(eye_world - light)
+        vectors = {
+            (8, 2): np.append(unit(-pos_view), 1.0 / np.linalg.norm(pos_view)),
+            (8, 3): np.append(eye_world, 1.0 / np.linalg.norm(eye_world_raw)),
+            (9, 2): c[VIEW][:, 0:3] @ half_world,
+            (9, 3): half_world,
+            (10, 3): -light,
+            (11, 2): normal_view,
+            (11, 3): normal_world,
+            (12, 2): pos_view,
+            (12, 3): pos_world,
+        }
+        vector = np.array(vectors[(coord, space)], dtype=float)
+        if word & 0x2000:
+            m = {2: normal_view, 3: normal_world}[space]
+            a = -vector[0:3]
+            vector = np.append(a - 2.0 * (a @ m) * m, 0.0)
+        if word & 0x400:
+            vector = np.array([vector[0] * 0.5 + 0.5, -vector[1] * 0.5 + 0.5, 0.0])
+        if word & 0x18000:
+            m = c[TEX_TRANS]
+            a = np.array([vector[0], vector[1], 1.0, 1.0]) if word & 0x8000 else np.append(vector[0:3], 1.0)
+            vector = np.array([m[0] @ a, m[1] @ a, m[2] @ a])
+        if word & 0x20000:
+            if word & 0x40000:
+                vector = np.array([vector[3], vector[1], vector[2]])
+            out.append(' '.join(str(byte(x * 0.5 + 0.5)) for x in vector[0:3]))
+        else:
+            out.append('%d %d' % (texel(vector[0]), texel(vector[1])))
+    print(' | '.join(out))
+)";
+
+}  // namespace
+
+TEST(Dx9VertexShader, TextureCoordinatesMatchTheFormulasInNumpy) {
+    const uint32_t CASES[] = {
+        Word(TEXGEN_EYE, TEXGEN_SPACE_WORLD, TEXGEN_REFLECT | TEXGEN_BIAS),
+        Word(TEXGEN_EYE, TEXGEN_SPACE_VIEW, TEXGEN_BIAS),
+        Word(TEXGEN_NORMAL, TEXGEN_SPACE_VIEW, TEXGEN_BIAS),
+        Word(TEXGEN_NORMAL, TEXGEN_SPACE_WORLD, TEXGEN_REFLECT | TEXGEN_BIAS),
+        Word(TEXGEN_HALF_ANGLE, TEXGEN_SPACE_WORLD, TEXGEN_BIAS),
+        Word(TEXGEN_HALF_ANGLE, TEXGEN_SPACE_VIEW, TEXGEN_BIAS),
+        Word(TEXGEN_LIGHT, TEXGEN_SPACE_WORLD, TEXGEN_BIAS),
+        Word(TEXGEN_POSITION, TEXGEN_SPACE_WORLD, TEXGEN_MATRIX3),
+        Word(TEXGEN_POSITION, TEXGEN_SPACE_VIEW, TEXGEN_MATRIX2),
+        Word(TEXGEN_EYE, TEXGEN_SPACE_VIEW, TEXGEN_REFLECT | TEXGEN_MATRIX3),
+        Word(TEXGEN_NORMAL, TEXGEN_SPACE_WORLD, TEXGEN_COLOR),
+        Word(TEXGEN_EYE, TEXGEN_SPACE_WORLD, TEXGEN_COLOR | TEXGEN_COLOR_WYZX),
+    };
+    std::map<uint32_t, std::vector<float>> constants = GridConstants();
+    constants[DX_GC_CAMERA_POSITION] = {0.5f, -1.0f, 5.0f, 1};
+    constants[DX_GC_TEX_TRANS0] = {0.2f, 0.1f, 0, 0.5f, -0.1f, 0.25f, 0.05f, 0.45f, 0, 0, 1, 0};
+
+    std::ostringstream input;
+    input.precision(9);
+    for (const auto& [id, values] : constants) {
+        input << "c " << id;
+        for (float value : values)
+            input << " " << value;
+        input << "\n";
+    }
+    for (const GridVertex& v : Grid()) {
+        input << "v";
+        for (float value : v.position)
+            input << " " << value;
+        for (float value : v.normal)
+            input << " " << value;
+        input << "\n";
+    }
+    for (uint32_t word : CASES)
+        input << "w " << word << "\n";
+    LinuxResult expected =
+        LinuxRun({"python3", "python3-numpy"}, "/usr/bin/python3 -c " + LinuxQuote(TEXGEN_FORMULAS), input.str());
+    ASSERT_EQ(0, expected.exitCode) << expected.err;
+
+    Device device;
+    ASSERT_NE(nullptr, device.device);
+    // Texel (x, y) holds red x and green y: a point-sampled lookup shows the coordinates.
+    IDirect3DTexture9* lookup = nullptr;
+    ASSERT_EQ(D3D_OK, device.device->CreateTexture(256, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &lookup, nullptr));
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(D3D_OK, lookup->LockRect(0, &locked, nullptr, 0));
+    for (uint32_t y = 0; y < 256; ++y) {
+        for (uint32_t x = 0; x < 256; ++x) {
+            uint32_t texel = 0xFF000000 | x << 16 | y << 8;
+            std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + 4 * x, &texel, 4);
+        }
+    }
+    lookup->UnlockRect(0);
+    device.device->SetTexture(0, lookup);
+    device.device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    device.device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    device.device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    device.device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    device.device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+
+    std::istringstream lines(expected.out);
+    for (uint32_t word : CASES) {
+        std::string line;
+        ASSERT_TRUE(std::getline(lines, line)) << expected.out;
+        DxShaderBindings bindings;
+        std::vector<uint32_t> tokens = Generate({"", HAZE_NONE, 0x12, {word}}, &bindings);
+        IDirect3DVertexShader9* shader = nullptr;
+        ASSERT_EQ(D3D_OK, device.device->CreateVertexShader(reinterpret_cast<const DWORD*>(tokens.data()), &shader));
+        bool colour = word & TEXGEN_COLOR;
+        // DrawGrid uploads from GridConstants: the words' own constants go up here, after it.
+        std::vector<uint32_t> pixels;
+        {
+            DxShaderBindings own;
+            for (const DxShaderBinding& binding : bindings) {
+                if (!GridConstants().count(binding.id))
+                    device.device->SetVertexShaderConstantF(binding.registers & 0xFFFF, constants[binding.id].data(),
+                                                            UINT(constants[binding.id].size() / 4));
+                else
+                    own.Add(binding);
+            }
+            pixels = DrawGrid(device.device, shader, own, colour ? D3DTA_DIFFUSE : D3DTA_TEXTURE, false, 0);
+        }
+        shader->Release();
+        ASSERT_EQ(size_t(GRID * GRID), pixels.size());
+        std::istringstream values(line);
+        for (int k = 0; k < GRID * GRID; ++k) {
+            int channels = colour ? 3 : 2;
+            for (int channel = 0; channel < channels; ++channel) {
+                int want;
+                values >> want;
+                int got = int(pixels[k] >> (16 - 8 * channel) & 0xFF);
+                EXPECT_NEAR(want, got, 2)
+                    << "word 0x" << std::hex << word << std::dec << ", vertex " << k << ", channel " << channel;
+            }
+            std::string bar;
+            if (k + 1 < GRID * GRID)
+                values >> bar;
+        }
+        ASSERT_TRUE(values) << line;
+    }
+    device.device->SetTexture(0, nullptr);
+    lookup->Release();
+}
+
+namespace {
+
+std::string ConstantLines(const std::map<uint32_t, std::vector<float>>& constants) {
+    std::ostringstream lines;
+    lines.precision(9);
+    for (const auto& [id, values] : constants) {
+        lines << "c " << id;
+        for (float value : values)
+            lines << " " << value;
+        lines << "\n";
+    }
+    return lines.str();
+}
+
+struct SkinnedVertex {
+    float position[3];
+    D3DCOLOR bone;  // the group index in blue, as the blend-index colour carries it
+    float normal[3];
+};
+
+struct FrameVertex {
+    float position[3];
+    D3DCOLOR normal;  // each vector packed from [-1, 1] into the colour's bytes
+    D3DCOLOR tangent;
+    D3DCOLOR binormal;
+};
+
+uint8_t Pack(float value) {
+    return uint8_t(std::lround((value + 1.0f) * 127.5f));
+}
+
+float Unpack(uint8_t value) {
+    return 2.0f * float(value) / 255.0f - 1.0f;
+}
+
+}  // namespace
+
+TEST(Dx9VertexShader, SkinnedAndPackedFrameVerticesMatchTheFormulasInNumpy) {
+    const uint32_t LIGHTING = DX_LIGHTING_DIFFUSE | Lights(2, 1);
+    const D3DCOLOR FOG = D3DCOLOR_XRGB(0x20, 0xC0, 0x60);
+    Device device;
+    ASSERT_NE(nullptr, device.device);
+
+    // Each bone turns about z and moves; the grid position is carried back through it, so that every
+    // vertex still lands on its own pixel while its normal, height and depth follow its bone.
+    std::map<uint32_t, std::vector<float>> constants = GridConstants();
+    constants[DX_GC_VIEW_PROJ] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0.5f, 0, 0, 0, 1};
+    std::vector<float>& bones = constants[DX_GC_BONES];
+    for (uint32_t b = 0; b < BONES; ++b) {
+        float angle = 0.6f * float(b);
+        float row[12] = {std::cos(angle),
+                         -std::sin(angle),
+                         0,
+                         0.05f * float(b),
+                         std::sin(angle),
+                         std::cos(angle),
+                         0,
+                         -0.04f * float(b),
+                         0.2f,
+                         -0.1f * float(b),
+                         1.0f,
+                         0.3f - 0.1f * float(b)};
+        bones.insert(bones.end(), row, row + 12);
+    }
+    std::vector<SkinnedVertex> skinned;
+    std::vector<FrameVertex> frames;
+    std::ostringstream skinnedLines;
+    std::ostringstream frameLines;
+    skinnedLines.precision(9);
+    frameLines.precision(9);
+    int k = 0;
+    for (const GridVertex& v : Grid()) {
+        uint32_t b = uint32_t(k * 7 + k / GRID) % BONES;
+        const float* m = &bones[12 * b];
+        float x = v.position[0] - m[3];
+        float y = v.position[1] - m[7];
+        SkinnedVertex s = {{m[0] * x + m[4] * y, m[1] * x + m[5] * y, v.position[2]}, b, {}};
+        std::memcpy(s.normal, v.normal, sizeof(s.normal));
+        skinned.push_back(s);
+        skinnedLines << "v " << s.position[0] << " " << s.position[1] << " " << s.position[2] << " " << s.normal[0]
+                     << " " << s.normal[1] << " " << s.normal[2] << " " << b << "\n";
+
+        float length = std::sqrt(v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2]);
+        uint8_t packed[3];
+        for (int i = 0; i < 3; ++i)
+            packed[i] = Pack(v.normal[i] / length);
+        FrameVertex f = {{v.position[0], v.position[1], v.position[2]},
+                         D3DCOLOR_XRGB(packed[0], packed[1], packed[2]),
+                         D3DCOLOR_XRGB(255, 128, 128),
+                         D3DCOLOR_XRGB(128, 255, 128)};
+        frames.push_back(f);
+        frameLines << "v " << f.position[0] << " " << f.position[1] << " " << f.position[2] << " " << Unpack(packed[0])
+                   << " " << Unpack(packed[1]) << " " << Unpack(packed[2]) << "\n";
+        ++k;
+    }
+
+    const D3DVERTEXELEMENT9 SKINNED_DECL[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+        {0, 12, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_BLENDINDICES, 0},
+        {0, 16, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
+        D3DDECL_END()};
+    const D3DVERTEXELEMENT9 FRAME_DECL[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+        {0, 12, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
+        {0, 16, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 0},
+        {0, 20, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_BINORMAL, 0},
+        D3DDECL_END()};
+    IDirect3DVertexDeclaration9* skinnedDecl = nullptr;
+    IDirect3DVertexDeclaration9* frameDecl = nullptr;
+    ASSERT_EQ(D3D_OK, device.device->CreateVertexDeclaration(SKINNED_DECL, &skinnedDecl));
+    ASSERT_EQ(D3D_OK, device.device->CreateVertexDeclaration(FRAME_DECL, &frameDecl));
+
+    struct {
+        const char* what;
+        uint32_t fvf;
+        GridLayout layout;
+        std::string vertexLines;
+    } const CASES[] = {
+        {"skinned",
+         FVF_SKINNED | 0x10,
+         {skinned.data(), sizeof(SkinnedVertex), skinnedDecl, &constants},
+         skinnedLines.str()},
+        {"packed tangent frame",
+         0x40002,
+         {frames.data(), sizeof(FrameVertex), frameDecl, &constants},
+         frameLines.str()},
+    };
+    std::ostringstream input;
+    for (const auto& c : CASES) {
+        input << "case\n"
+              << LIGHTING << "\n"
+              << 0x20 / 255.0 << " " << 0xC0 / 255.0 << " " << 0x60 / 255.0 << "\n"
+              << ConstantLines(constants) << c.vertexLines;
+    }
+    LinuxResult expected =
+        LinuxRun({"python3", "python3-numpy"}, "/usr/bin/python3 -c " + LinuxQuote(FORMULAS), input.str());
+    ASSERT_EQ(0, expected.exitCode) << expected.err;
+    std::istringstream lines(expected.out);
+    for (const auto& c : CASES) {
+        DxShaderBindings bindings;
+        std::vector<uint32_t> tokens = Generate({c.what, LIGHTING, c.fvf, {}}, &bindings);
+        IDirect3DVertexShader9* shader = nullptr;
+        ASSERT_EQ(D3D_OK, device.device->CreateVertexShader(reinterpret_cast<const DWORD*>(tokens.data()), &shader));
+        std::vector<uint32_t> d0 = DrawGrid(device.device, shader, bindings, D3DTA_DIFFUSE, false, FOG, &c.layout);
+        std::vector<uint32_t> fogged = DrawGrid(device.device, shader, bindings, D3DTA_DIFFUSE, true, FOG, &c.layout);
+        shader->Release();
+        ASSERT_EQ(size_t(GRID * GRID), d0.size());
+        int checked = 0;
+        for (int v = 0; v < GRID * GRID; ++v) {
+            int edge;
+            int bytes[9];
+            lines >> edge;
+            for (int& b : bytes)
+                lines >> b;
+            ASSERT_TRUE(lines) << c.what << ": numpy printed\n" << expected.out;
+            if (edge)
+                continue;
+            for (int channel = 0; channel < 3; ++channel) {
+                EXPECT_NEAR(bytes[channel], int(d0[v] >> (16 - 8 * channel) & 0xFF), 2)
+                    << c.what << ", vertex " << v << ", oD0 channel " << channel;
+                EXPECT_NEAR(bytes[6 + channel], int(fogged[v] >> (16 - 8 * channel) & 0xFF), 2)
+                    << c.what << ", vertex " << v << ", fogged channel " << channel;
+            }
+            ++checked;
+        }
+        std::string end;
+        lines >> end;
+        ASSERT_EQ("end", end) << c.what;
+        EXPECT_GT(checked, GRID * GRID - 4) << c.what;
+    }
+    skinnedDecl->Release();
+    frameDecl->Release();
+}
+
+TEST(Dx9VertexShader, FuzzedGeneratorWordsMakeShadersDirect3DTakes) {
+    // Generator words come with downloaded pass data: any word makes a shader. The lighting word
+    // and the vertex format are the program's own, so they are taken from valid ones.
+    const uint32_t FORMATS[] = {FVF_XYZ, 0x12,           0x112, 0x252, FVF_SKINNED | 0x110, FVF_SKINNED | 0x30210,
+                                0x40102, 0x30012 | 0x300};
+    Device device;
+    ASSERT_NE(nullptr, device.device);
+    ControlledDevice controlled(device.device);
+    DxShaderCache* cache = Dx9ShaderCacheCreate(controlled.Get());
+    auto sample = [](uint32_t lighting, uint32_t format, std::vector<uint32_t> words) {
+        std::string bytes(8 + 4 * words.size(), '\0');
+        std::memcpy(&bytes[0], &lighting, 4);
+        std::memcpy(&bytes[4], &format, 4);
+        std::memcpy(&bytes[8], words.data(), 4 * words.size());
+        return bytes;
+    };
+    const std::vector<std::string> SAMPLES = {
+        sample(DX_LIGHTING_DIFFUSE | Lights(2, 2), 2, {0, Word(TEXGEN_EYE, TEXGEN_SPACE_WORLD, TEXGEN_REFLECT)}),
+        sample(DX_LIGHTING_DUAL | Lights(3, 1) | HAZE_HEIGHT, 4,
+               {TEXGEN_DEPTH, Word(TEXGEN_HALF_ANGLE, TEXGEN_SPACE_TANGENT, TEXGEN_BIAS | TEXGEN_MATRIX3), TEXGEN_NONE,
+                Word(TEXGEN_NORMAL, TEXGEN_SPACE_VIEW, TEXGEN_COLOR | TEXGEN_COLOR_WYZX)}),
+        sample(DX_LIGHTING_DIFFUSE | DX_LIGHTING_EYE_FACING | Lights(7, 7), 6,
+               {Word(TEXGEN_LIGHT, TEXGEN_SPACE_OBJECT, TEXGEN_XYZW | TEXGEN_MATRIX2), 1, 2, 3,
+                Word(TEXGEN_POSITION, TEXGEN_SPACE_VIEW, TEXGEN_COLOR)}),
+    };
+    uint32_t made = 0;
+    TestFuzz(SAMPLES, 0x5EED0120, 200, [&](const uint8_t* data, size_t bytes) {
+        if (bytes < 8)
+            return;
+        uint32_t lighting;
+        uint32_t format;
+        std::memcpy(&lighting, data, 4);
+        std::memcpy(&format, data + 4, 4);
+        if ((lighting & DX_LIGHTING_HAZE_MASK) == DX_LIGHTING_HAZE_MASK)
+            lighting &= ~(1u << DX_LIGHTING_HAZE_SHIFT);
+        uint32_t words[DX_TEXGEN_SLOTS - 1];
+        uint32_t count = uint32_t(std::min<size_t>((bytes - 8) / 4, DX_TEXGEN_SLOTS - 1));
+        std::memcpy(words, data + 8, 4 * size_t(count));
+        const DxShaderBindings* bindings = nullptr;
+        IDirect3DVertexShader9* shader =
+            Dx9ShaderCacheGetVertexShader(cache, &bindings, DX_SHADER_GENERATED, lighting & 0x1FFF,
+                                          FORMATS[format % std::size(FORMATS)], count, words, BONES);
+        made += shader != nullptr;
+        for (const DxShaderBinding& binding : *bindings) {
+            uint32_t end = (binding.registers & 0xFFFF) + (binding.registers >> 16);
+            ASSERT_TRUE(binding.id == DX_GC_BONES || end <= SHADER_MAX_VS_CONST) << binding.id;
+        }
+    });
+    Dx9ShaderCacheDestroy(cache);
+    EXPECT_GT(made, 0u);
+    EXPECT_EQ(0u, controlled.realFailures);  // Wine took every shader the cache offered it
+}
+
+TEST(Dx9VertexShader, ConstantsAndLiteralsAreNumberedByFirstUse) {
+    DxShaderBindings bindings;
+    TArray<uint32_t> tokens(64);
+    DxShaderGen gen;
+    std::memset(gen.constMap, 0xFF, sizeof(gen.constMap));
+    gen.bindings = &bindings;
+    gen.boneCount = BONES;
+    gen.tokens = &tokens;
+
+    EXPECT_EQ(DX_REG_CONST | 0, gen.ConstReg(DX_GC_WORLD, 3));
+    EXPECT_EQ(DX_REG_CONST | 0, gen.ConstReg(DX_GC_WORLD, 4));  // the first count stays
+    EXPECT_EQ(DX_REG_CONST | 53, gen.ConstReg(DX_GC_BONES, 3 * BONES));
+    EXPECT_EQ(DX_REG_CONST | 3, gen.ConstReg(DX_GC_HAZE_PARAMS, 1));
+    ASSERT_EQ(3u, bindings.Count());
+    EXPECT_EQ(3u << 16, bindings[0].registers);
+    EXPECT_EQ(53u | 3 * BONES << 16, bindings[1].registers);
+    for (uint32_t i = 0; i < 7; ++i)
+        gen.ConstReg(DX_GC_TEX_TRANS0 + i, 7);  // registers 4 to 52
+    EXPECT_FALSE(gen.overflow);
+    EXPECT_EQ(SHADER_MAX_VS_CONST, gen.m_constRegIndex);
+    gen.ConstReg(DX_GC_TIME, 1);
+    EXPECT_TRUE(gen.overflow);
+
+    EXPECT_EQ(DX_REG_CONST | 512, gen.Literal(0.5f));
+    EXPECT_EQ(DX_REG_CONST | 513, gen.Literal(1.0f));
+    EXPECT_EQ(DX_REG_CONST | 512, gen.Literal(0.5f));
+    EXPECT_EQ(DX_REG_CONST | 514, gen.Literal(768.0f));
+    EXPECT_EQ(0u, gen.AllocTemp());
+    EXPECT_EQ(1u, gen.AllocTemp());
+    gen.FreeTemp(0);
+    EXPECT_EQ(0u, gen.AllocTemp());  // the lowest free register
+
+    // Six literals in order of first use, after the named registers: the skinning scale, the
+    // frame's 2 and -1, 1 for the world position, then 0 and 0.5 of wrapped lighting.
+    const Key KEY = {"", DX_LIGHTING_DIFFUSE | DX_LIGHTING_WRAP | Lights(1, 0) | HAZE_NONE, FVF_SKINNED | 0x40000, {}};
+    DxShaderBindings shaderBindings;
+    std::string text = Disassemble(Generate(KEY, &shaderBindings));
+    uint32_t named = 0;
+    for (const DxShaderBinding& binding : shaderBindings) {
+        if (binding.id != DX_GC_BONES)
+            named += binding.registers >> 16;
+    }
+    char defs[128];
+    std::snprintf(defs, sizeof(defs), "def c%u, 768, 2, -1, 1\ndef c%u, 0, 0.5, 0, 0\n", named, named + 1);
+    EXPECT_NE(std::string::npos, text.find(defs)) << defs << text;
+}
+
+TEST(Dx9VertexShader, ColourWordsTakeNoCoordinateOutput) {
+    // A colour word before them shifts the later words down one output, an empty slot included
+    // (so that two slots never write one output); the texture matrix stays the slot's own.
+    DxShaderBindings bindings;
+    std::string text = Disassemble(Generate({"",
+                                             HAZE_NONE,
+                                             0x112,
+                                             {Word(TEXGEN_NORMAL, TEXGEN_SPACE_WORLD, TEXGEN_COLOR), TEXGEN_NONE,
+                                              Word(0, 0, TEXGEN_MATRIX2), Word(5, 0, TEXGEN_COLOR), 0}},
+                                            &bindings));
+    EXPECT_NE(std::string::npos, text.find("mad oD0, r0, c")) << text;
+    EXPECT_NE(std::string::npos, text.find("mov oT0.xy, c")) << text;
+    EXPECT_NE(std::string::npos, text.find("mov oT1.xy, r")) << text;
+    EXPECT_NE(std::string::npos, text.find("mov oD1, c")) << text;  // set 5 is missing: zero
+    EXPECT_NE(std::string::npos, text.find("mov oT2.xy, v7")) << text;
+    EXPECT_EQ(std::string::npos, text.find("oT3")) << text;
+    bool slotMatrix = false;
+    for (const DxShaderBinding& binding : bindings)
+        slotMatrix |= binding.id == DX_GC_TEX_TRANS0 + 2;
+    EXPECT_TRUE(slotMatrix);
 }

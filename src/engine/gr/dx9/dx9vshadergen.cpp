@@ -10,16 +10,33 @@
 namespace {
 
 const char* const GEN_CONSTANT_NAMES[DX9_GEN_CONSTANTS] = {
-    "grProjection", "grView", "grViewProj", "grWorld", "grWorldView", "grWorldViewProj", "grLightAmbient",
-    "grLightDirDiffuse0", "grLightDirDiffuse1", "grLightDirDiffuse2", "grLightDirDiffuse3", "grLightDirDiffuse4",
-    "grLightDirDiffuse5", "grLightDirDiffuse6", "grLightDirDiffuse7", "grLightDirDir0", "grLightDirDir1",
-    "grLightDirDir2", "grLightDirDir3", "grLightDirDir4", "grLightDirDir5", "grLightDirDir6", "grLightDirDir7",
-    "grLightPtDiffuse0", "grLightPtDiffuse1", "grLightPtDiffuse2", "grLightPtDiffuse3", "grLightPtDiffuse4",
-    "grLightPtDiffuse5", "grLightPtDiffuse6", "grLightPtDiffuse7", "grLightPtPos0", "grLightPtPos1",
-    "grLightPtPos2", "grLightPtPos3", "grLightPtPos4", "grLightPtPos5", "grLightPtPos6", "grLightPtPos7",
-    "grTexTrans0", "grTexTrans1", "grTexTrans2", "grTexTrans3", "grTexTrans4", "grTexTrans5", "grTexTrans6",
-    "grTexTrans7", "grCameraPosition", "grModelColor", "grTime", "grHazeColor", "grHazeHeight", "grHazeParams",
-    "grBones",
+    "grProjection",       "grView",
+    "grViewProj",         "grWorld",
+    "grWorldView",        "grWorldViewProj",
+    "grLightAmbient",     "grLightDirDiffuse0",
+    "grLightDirDiffuse1", "grLightDirDiffuse2",
+    "grLightDirDiffuse3", "grLightDirDiffuse4",
+    "grLightDirDiffuse5", "grLightDirDiffuse6",
+    "grLightDirDiffuse7", "grLightDirDir0",
+    "grLightDirDir1",     "grLightDirDir2",
+    "grLightDirDir3",     "grLightDirDir4",
+    "grLightDirDir5",     "grLightDirDir6",
+    "grLightDirDir7",     "grLightPtDiffuse0",
+    "grLightPtDiffuse1",  "grLightPtDiffuse2",
+    "grLightPtDiffuse3",  "grLightPtDiffuse4",
+    "grLightPtDiffuse5",  "grLightPtDiffuse6",
+    "grLightPtDiffuse7",  "grLightPtPos0",
+    "grLightPtPos1",      "grLightPtPos2",
+    "grLightPtPos3",      "grLightPtPos4",
+    "grLightPtPos5",      "grLightPtPos6",
+    "grLightPtPos7",      "grTexTrans0",
+    "grTexTrans1",        "grTexTrans2",
+    "grTexTrans3",        "grTexTrans4",
+    "grTexTrans5",        "grTexTrans6",
+    "grTexTrans7",        "grCameraPosition",
+    "grModelColor",       "grTime",
+    "grHazeColor",        "grHazeHeight",
+    "grHazeParams",       "grBones",
 };
 
 struct NameIndex {
@@ -28,9 +45,8 @@ struct NameIndex {
     NameIndex() {
         for (uint32_t i = 0; i < DX9_GEN_CONSTANTS; ++i)
             ids[i] = i;
-        std::sort(ids, ids + DX9_GEN_CONSTANTS, [](uint32_t a, uint32_t b) {
-            return std::strcmp(GEN_CONSTANT_NAMES[a], GEN_CONSTANT_NAMES[b]) < 0;
-        });
+        std::sort(ids, ids + DX9_GEN_CONSTANTS,
+                  [](uint32_t a, uint32_t b) { return std::strcmp(GEN_CONSTANT_NAMES[a], GEN_CONSTANT_NAMES[b]) < 0; });
     }
 };
 

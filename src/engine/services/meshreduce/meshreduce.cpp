@@ -368,9 +368,11 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
     uint32_t triangles = indexCount / 3;
 
     // Every array is reserved for its maximum before the first record is taken: records are
-    // found by pointer and must never move.
-    m_edges.assign(size_t(indexCount) * 2, MeshEdge{});
-    m_faces.assign(size_t(triangles) * 2, MeshFace{});
+    // found by pointer and must never move. A live edge holds at least one of the indexCount
+    // edge uses and a live face one of the face uses, and retired records are taken again
+    // before new ones, so these counts are never passed.
+    m_edges.assign(indexCount, MeshEdge{});
+    m_faces.assign(triangles, MeshFace{});
     m_edgeUses.assign(indexCount, MeshEdgeUse{});
     m_faceUses.assign(triangles, MeshFaceUse{});
     m_vertexUses.assign(size_t(indexCount) * 2, MeshVertexUse{});
@@ -378,7 +380,7 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
     m_freeFaces.reserve(m_faces.size());
     m_heap.reserve(m_edges.size());
     uint32_t bits = 4;
-    while ((1u << bits) < indexCount * 2u && bits < 20)
+    while ((1u << bits) < indexCount && bits < 20)
         ++bits;
     m_bucketShift = 64 - bits;
     m_edgeBuckets.assign(size_t(1) << bits, nullptr);

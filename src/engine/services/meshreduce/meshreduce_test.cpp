@@ -218,6 +218,39 @@ TEST(MeshReduce, OutputIsAppendedAndKeepsTheInputOrder) {
     EXPECT_EQ(0, std::memcmp(mesh.indices.data(), &out[1], mesh.indices.size() * 2));
 }
 
+TEST(MeshReduce, ArbitraryMeshesReduceWithoutFault) {
+    // Downloaded meshes reach the reducer after their indices are checked, nothing more: repeated
+    // and folded triangles, copies at one position, stray locks. Seeded, a few hundred meshes.
+    uint32_t state = 0x5EED;
+    auto next = [&](uint32_t range) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    };
+    for (int round = 0; round < 300; ++round) {
+        Mesh mesh;
+        mesh.format = next(2) ? FORMAT_TEXTURED : FORMAT_POSITION;
+        uint32_t vertices = 3 + next(60);
+        uint32_t grid = 1 + next(4);
+        for (uint32_t v = 0; v < vertices; ++v)
+            mesh.Add(float(next(grid)) * 0.05f, float(next(grid)), float(next(3)) * 0.5f, float(next(4)) * 0.25f,
+                     float(next(4)) * 0.25f);
+        uint32_t triangles = 1 + next(80);
+        for (uint32_t t = 0; t < 3 * triangles; ++t)
+            mesh.indices.push_back(uint16_t(next(vertices)));
+        std::vector<uint16_t> locks;
+        for (uint32_t l = next(4); l > 0; --l)
+            locks.push_back(uint16_t(next(vertices)));
+        std::vector<uint16_t> byError = ReduceByError(mesh, locks, float(next(100)) * 0.1f);
+        std::vector<uint16_t> byBudget = ReduceToFaces(mesh, locks, next(triangles + 1));
+        for (const std::vector<uint16_t>* out : {&byError, &byBudget}) {
+            ASSERT_EQ(0u, out->size() % 3) << round;
+            ASSERT_LE(out->size(), mesh.indices.size()) << round;
+            for (uint16_t i : *out)
+                ASSERT_LT(i, vertices) << round;
+        }
+    }
+}
+
 // --- Spheres and tori from openscad, converted to OBJ by assimp ---
 
 Mesh ScadMesh(const std::string& scad) {

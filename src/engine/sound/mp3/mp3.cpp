@@ -200,12 +200,11 @@ int Mp3DecodeFrame(Mp3Stream* mp) {
     if (mp->mainBitPos < 0)
         return 1;
 
-    uint16_t values[MP3_VALUE_LINES];
     float lines[2][576];
     for (uint32_t gr = 0; gr < mp->granules; ++gr) {
         for (uint32_t ch = 0; ch < mp->channels; ++ch) {
-            Mp3DecodeHuffman(mp, int(gr), int(ch), values);
-            Mp3Requantize(mp, int(gr), int(ch), values, lines[ch]);
+            Mp3DecodeHuffman(mp, int(gr), int(ch), mp->values);
+            Mp3Requantize(mp, int(gr), int(ch), mp->values, lines[ch]);
         }
         Mp3ProcessStereo(mp, int(gr), lines);
         for (uint32_t ch = 0; ch < mp->channels; ++ch)

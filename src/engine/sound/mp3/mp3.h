@@ -23,7 +23,12 @@ struct Mp3WaveFormat {
 
 const uint32_t MP3_RESERVOIR_BYTES = 8192;
 const uint32_t MP3_FRAME_PCM_BYTES = 4608;  // 1152 stereo samples of 16 bits
-const uint32_t MP3_SLACK = 16;  // bit reads look up to four bytes past the last bit asked for
+// Zeros after the buffered bytes: bit reads look up to five bytes past the last bit asked for,
+// and a granule that starts at the end of the reservoir still reads its scale factors (at most
+// 18 bytes) and one code before it finds the data gone.
+const uint32_t MP3_SLACK = 64;
+// Lines of Huffman values per channel: 576, and two more that the last quadruple may reach.
+const int MP3_VALUE_LINES = 578;
 
 // One granule's side information of one channel, as the standard names its fields.
 struct Mp3GranuleInfo {
@@ -123,6 +128,10 @@ struct Mp3Stream {
 
     // The frame-decoding operation, stored when a header was accepted.
     int (*decodeFrame)(Mp3Stream* mp);
+
+    // Huffman values of the granule and channel being decoded. Last in the record, so that an
+    // overrun meets whatever follows the record rather than the stream's own state.
+    uint16_t values[MP3_VALUE_LINES];
 };
 
 // Builds the decoder's shared tables; once per process, before any stream opens. Further calls do

@@ -52,6 +52,23 @@ protected:
                             << b[worstAt] << "; " << differing << " samples differ";
     }
 
+    // How many granules of each block type (0 to 3) the stream holds.
+    void CountBlockTypes(const std::string& mp3, uint32_t counts[4]) {
+        for (int type = 0; type < 4; ++type)
+            counts[type] = 0;
+        ASSERT_EQ(Mp3Open(m_stream, mp3.data(), mp3.size(), nullptr), 1);
+        uint8_t pcm[MP3_FRAME_PCM_BYTES];
+        for (;;) {
+            uint8_t* at = pcm;
+            uint32_t room = sizeof(pcm);
+            if (Mp3Decode(m_stream, &at, &room) != 1)
+                break;
+            for (uint32_t gr = 0; gr < m_stream->granules; ++gr)
+                for (uint32_t ch = 0; ch < m_stream->channels; ++ch)
+                    ++counts[m_stream->granule[gr][ch].block_type & 3];
+        }
+    }
+
     Mp3Stream* m_stream = nullptr;
 };
 
@@ -94,6 +111,12 @@ TEST_P(Mp3EncodedTest, DecodesLikeMpg123) {
     expected.channels = uint16_t(c.channels);
     expected.samplesPerSec = c.rate;
     ExpectMatchesReference(mp3, expected, c.square);
+    // The signal's attacks made the encoder switch: start, short and stop blocks were decoded.
+    uint32_t counts[4];
+    CountBlockTypes(mp3, counts);
+    EXPECT_GT(counts[1], 0u);
+    EXPECT_GT(counts[2], 0u);
+    EXPECT_GT(counts[3], 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, Mp3EncodedTest, testing::ValuesIn(ENCODED_CASES),
@@ -212,5 +235,172 @@ TEST_F(Mp3Test, EveryCodeOfEveryTableDecodesAsMpg123Does) {
                 break;
             }
         }
+    }
+}
+
+namespace {
+
+// One granule and channel of a hand-made intensity-stereo stream.
+struct IntensityChannel {
+    uint32_t bigValues;      // pairs of (1, 1) from table 1, signs alternating
+    uint32_t scaleCompress;  // scalefac_compress
+    uint32_t scaleBits;      // bits of each scale factor written (21 bands)
+    uint32_t scaleSeed;      // the scale factors: (band x 3 + seed) mod 2^bits
+};
+
+void PutIntensityMain(BitWriter* main, const IntensityChannel& c, uint32_t* length) {
+    uint64_t start = main->bits;
+    for (uint32_t band = 0; c.scaleBits && band < 21; ++band)
+        main->Put((band * 3 + c.scaleSeed) & ((1u << c.scaleBits) - 1), c.scaleBits);
+    for (uint32_t pair = 0; pair < c.bigValues; ++pair) {
+        main->Put(0, 3);  // table 1: (1, 1)
+        main->Put(pair & 1, 1);
+        main->Put((pair >> 1) & 1, 1);
+    }
+    *length = uint32_t(main->bits - start);
+}
+
+void PutIntensitySide(BitWriter* side, const IntensityChannel& c, uint32_t length, bool mpeg1) {
+    side->Put(length, 12);
+    side->Put(c.bigValues, 9);
+    side->Put(180, 8);
+    side->Put(c.scaleCompress, mpeg1 ? 4 : 9);
+    side->Put(0, 1);  // no window switching
+    side->Put(1, 5);
+    side->Put(1, 5);
+    side->Put(1, 5);
+    side->Put(15, 4);
+    side->Put(7, 3);
+    if (mpeg1)
+        side->Put(0, 1);  // preflag
+    side->Put(0, 1);      // scalefac_scale
+    side->Put(0, 1);      // count1table_select
+}
+
+// Joint-stereo frames with intensity stereo (mode extension 1, or 3 with mid/side), the right
+// channel silent or holding a few low lines, every intensity position including the illegal one.
+std::string IntensityStream(bool mpeg1) {
+    std::string stream;
+    for (uint32_t frame = 0; frame < 16; ++frame) {
+        uint32_t extension = (frame & 1) ? 3 : 1;
+        uint32_t rightLines = (frame & 2) ? 10 : 0;
+        BitWriter main, side;
+        int granules = mpeg1 ? 2 : 1;
+        uint32_t lengths[2][2];
+        IntensityChannel channels[2][2];
+        for (int gr = 0; gr < granules; ++gr) {
+            // 3-bit positions: scalefac_compress 13 (MPEG-1), or 2 x 129 + intensity scale (MPEG-2).
+            channels[gr][0] = {mpeg1 ? 270u : 250u, 0, 0, 0};
+            channels[gr][1] = {rightLines, mpeg1 ? 13u : 2 * 129 + (frame >> 2 & 1), 3, frame + uint32_t(gr)};
+            for (int ch = 0; ch < 2; ++ch)
+                PutIntensityMain(&main, channels[gr][ch], &lengths[gr][ch]);
+        }
+        side.Put(0, mpeg1 ? 9 : 8);  // main_data_begin
+        side.Put(0, mpeg1 ? 3 : 2);  // private bits
+        if (mpeg1)
+            side.Put(0, 8);  // scfsi
+        for (int gr = 0; gr < granules; ++gr)
+            for (int ch = 0; ch < 2; ++ch)
+                PutIntensitySide(&side, channels[gr][ch], lengths[gr][ch], mpeg1);
+        // 44.1 kHz at 128 kbit/s, or 22.05 kHz at 64 kbit/s; joint stereo.
+        std::string header = mpeg1 ? "\xFF\xFB\x90" : "\xFF\xF3\x80";
+        header.push_back(char(0x40 | extension << 4));
+        std::string bytes = header + side.bytes + main.bytes;
+        EXPECT_LE(bytes.size(), mpeg1 ? 417u : 208u);
+        bytes.resize(mpeg1 ? 417 : 208, '\0');
+        stream += bytes;
+    }
+    return stream;
+}
+
+}  // namespace
+
+TEST_F(Mp3Test, IntensityStereoDecodesAsMpg123Does) {
+    for (bool mpeg1 : {true, false}) {
+        Mp3WaveFormat expected = {};
+        expected.channels = 2;
+        expected.samplesPerSec = mpeg1 ? 44100 : 22050;
+        ExpectMatchesReference(IntensityStream(mpeg1), expected);
+    }
+}
+
+namespace {
+
+// Mono frames whose granules switch between long, start, short, mixed and stop blocks, each
+// holding table 1 codes over its first 120 lines with sub-block gains, so that every transform,
+// the reordering and the alias reduction of mixed blocks are seen.
+std::string BlockStream(bool mpeg1) {
+    struct Block {
+        uint32_t type, mixed;
+    };
+    const Block sequence[] = {{0, 0}, {1, 0}, {2, 1}, {2, 1}, {3, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 0}, {3, 0}, {0, 0}, {0, 0}};
+    const int count = int(sizeof(sequence) / sizeof(sequence[0]));
+    const char* codes[4] = {"000", "001", "01", "1"};  // (1, 1), (0, 1), (1, 0), (0, 0)
+    std::string stream;
+    int granules = mpeg1 ? 2 : 1;
+    for (int next = 0; next < count * 2;) {
+        BitWriter main, side;
+        uint32_t lengths[2];
+        int first = next;
+        for (int gr = 0; gr < granules; ++gr, ++next) {
+            uint64_t start = main.bits;
+            for (uint32_t pair = 0; pair < 60; ++pair) {
+                uint32_t kind = (pair * 7 + uint32_t(next)) % 4;
+                for (const char* bit = codes[kind]; *bit; ++bit)
+                    main.Put(*bit == '1', 1);
+                uint32_t nonzero = kind == 0 ? 2 : kind == 3 ? 0 : 1;
+                for (uint32_t k = 0; k < nonzero; ++k)
+                    main.Put((pair + k) & 1, 1);
+            }
+            lengths[gr] = uint32_t(main.bits - start);
+        }
+        side.Put(0, mpeg1 ? 9 : 8);  // main_data_begin
+        side.Put(0, mpeg1 ? 5 : 1);  // private bits
+        if (mpeg1)
+            side.Put(0, 4);  // scfsi
+        for (int gr = 0; gr < granules; ++gr) {
+            const Block& block = sequence[(first + gr) % count];
+            side.Put(lengths[gr], 12);
+            side.Put(60, 9);
+            side.Put(170, 8);
+            side.Put(0, mpeg1 ? 4 : 9);
+            if (block.type) {
+                side.Put(1, 1);
+                side.Put(block.type, 2);
+                side.Put(block.mixed, 1);
+                side.Put(1, 5);
+                side.Put(1, 5);
+                for (uint32_t w = 0; w < 3; ++w)
+                    side.Put((w + uint32_t(first)) % 3, 3);  // subblock_gain
+            } else {
+                side.Put(0, 1);
+                side.Put(1, 5);
+                side.Put(1, 5);
+                side.Put(1, 5);
+                side.Put(15, 4);
+                side.Put(7, 3);
+            }
+            if (mpeg1)
+                side.Put(0, 1);  // preflag
+            side.Put(0, 1);      // scalefac_scale
+            side.Put(0, 1);      // count1table_select
+        }
+        // 44.1 kHz at 128 kbit/s, or 22.05 kHz at 64 kbit/s; mono.
+        std::string bytes = std::string(mpeg1 ? "\xFF\xFB\x90\xC0" : "\xFF\xF3\x80\xC0", 4) + side.bytes + main.bytes;
+        EXPECT_LE(bytes.size(), mpeg1 ? 417u : 208u);
+        bytes.resize(mpeg1 ? 417 : 208, '\0');
+        stream += bytes;
+    }
+    return stream;
+}
+
+}  // namespace
+
+TEST_F(Mp3Test, BlockSwitchingAndMixedBlocksDecodeAsMpg123Does) {
+    for (bool mpeg1 : {true, false}) {
+        Mp3WaveFormat expected = {};
+        expected.channels = 1;
+        expected.samplesPerSec = mpeg1 ? 44100 : 22050;
+        ExpectMatchesReference(BlockStream(mpeg1), expected);
     }
 }

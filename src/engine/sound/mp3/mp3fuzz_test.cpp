@@ -19,16 +19,17 @@ TEST(Mp3FuzzTest, ReaderSurvivesMutatedStreamsAndDecodesThem) {
     // A trim header before a stream, as stored sounds carry it.
     samples.push_back(std::string("AMP\x10\0\0\0\x20\0\0\0", 11) + samples[0]);
 
-    Mp3Stream* stream = MemNewObject<Mp3Stream>(__FILE__, __LINE__);
     uint32_t round = 0;
     TestFuzz(samples, 0x3A91, 1200, [&](const uint8_t* data, size_t bytes) {
+        // Made in the guard-page heap, so that an overrun of the record faults.
+        Mp3Stream* stream = MemNewObject<Mp3Stream>(__FILE__, __LINE__);
         // Decoded as the decode tasks do: into room for whole frames, now and then into too little;
         // then once more from the start, as a looping stream reopens.
         for (int pass = 0; pass < 2; ++pass) {
             Mp3WaveFormat format;
             if (!Mp3Open(stream, data, bytes, &format))
-                return;
-            ASSERT_TRUE(format.channels == 1 || format.channels == 2);
+                break;
+            EXPECT_TRUE(format.channels == 1 || format.channels == 2);
             uint32_t frameBytes = Mp3GetFrameBytes(format.samplesPerSec, format.channels, 2);
             uint8_t pcm[MP3_FRAME_PCM_BYTES];
             uint32_t frames = 0;
@@ -41,15 +42,15 @@ TEST(Mp3FuzzTest, ReaderSurvivesMutatedStreamsAndDecodesThem) {
                     break;
                 if (result == -2)
                     continue;
-                ASSERT_EQ(result, 1);
-                ASSERT_EQ(uint32_t(at - pcm), frameBytes);
+                EXPECT_EQ(result, 1);
+                EXPECT_EQ(uint32_t(at - pcm), frameBytes);
                 const int16_t* samplesOut = reinterpret_cast<const int16_t*>(pcm);
                 for (uint32_t i = 0; i < frameBytes / 2; ++i)
                     energy += samplesOut[i] < 0 ? -samplesOut[i] : samplesOut[i];
                 ++frames;
             }
-            ASSERT_GE(energy, 0);
+            EXPECT_GE(energy, 0);
         }
+        MemDeleteObject(stream);
     });
-    MemDeleteObject(stream);
 }

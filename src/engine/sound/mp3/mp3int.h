@@ -5,7 +5,7 @@
 #include "engine/sound/mp3/mp3.h"
 
 // Reads `count` (0 to 32) bits most significant first from `buffer` at bit `*bitPos` and advances
-// the position. May look up to four bytes past the last bit asked for.
+// the position. May look up to five bytes past the last bit asked for.
 inline uint32_t Mp3GetBits(const uint8_t* buffer, int64_t* bitPos, uint32_t count) {
     if (count == 0)
         return 0;
@@ -16,7 +16,7 @@ inline uint32_t Mp3GetBits(const uint8_t* buffer, int64_t* bitPos, uint32_t coun
     return uint32_t(word >> (64 - count));
 }
 
-// The next 8 bits at `bitPos` without advancing.
+// The next 8 bits at `bitPos` without advancing; looks at two bytes.
 inline uint32_t Mp3PeekByte(const uint8_t* buffer, int64_t bitPos) {
     const uint8_t* p = buffer + (bitPos >> 3);
     uint32_t word = uint32_t(p[0]) << 8 | p[1];
@@ -49,15 +49,26 @@ struct Mp3HuffNode {
 const int MP3_TREE_NODES = 512;
 extern Mp3HuffNode* s_mp3Trees[MP3_HUFF_SLOTS];
 
-// Layer III steps (one granule, one channel unless stated), in the order the frame decoder runs
-// them. Values are 16-bit words, magnitude in the low 14 bits and 0x4000 for negative; each
-// channel's array holds 578 words since the last quadruple may run two lines past 576.
-const int MP3_VALUE_LINES = 578;
+// Layer III steps (one granule `gr`, one channel `ch` unless stated), in the order the frame
+// decoder runs them. Values are 16-bit words, magnitude in the low 14 bits and 0x4000 for
+// negative, in an array of MP3_VALUE_LINES words.
+
+// Reads the scale factors at the main-data bit position into the stream record (for MPEG-2 also
+// the right channel's illegal intensity positions) and advances the position past them.
 void Mp3ReadScaleFactors(Mp3Stream* mp, int gr, int ch);
+// Reads the scale factors and decodes the granule's Huffman values into `values` (576 lines,
+// zeros after the filled ones); counts the filled and zero lines; leaves the main-data bit
+// position exactly `part2_3_length` bits after where it started.
 void Mp3DecodeHuffman(Mp3Stream* mp, int gr, int ch, uint16_t* values);
+// Turns the values into 576 frequency lines, scaled by gain, scale factors and sub-block gains.
 void Mp3Requantize(Mp3Stream* mp, int gr, int ch, const uint16_t* values, float* lines);
+// Applies mid/side and intensity stereo to both channels' lines, then puts short blocks into the
+// order the short transform reads.
 void Mp3ProcessStereo(Mp3Stream* mp, int gr, float lines[2][576]);
+// The alias-reduction butterflies across the subband boundaries of long blocks (for mixed blocks
+// only between their two long subbands).
 void Mp3ReduceAliases(Mp3Stream* mp, int gr, int ch, float* lines);
+// The MPEG-2 intensity factors of `position` with `base` (2^-1/4 or 2^-1/2) for the two channels.
 void Mp3IntensityFactors(uint32_t position, float base, float* left, float* right);
 
 // Builds and frees the tables of the steps above, and those of the transforms and synthesis.

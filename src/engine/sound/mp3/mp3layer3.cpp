@@ -295,6 +295,16 @@ void Mp3DecodeHuffman(Mp3Stream* mp, int gr, int ch, uint16_t* values) {
     // A broken granule may claim more bits than were buffered; decoding stops at the buffered end
     // so that it never reads past the reservoir.
     int64_t limit = int64_t(mp->reservoirFill) * 8;
+    if (start > limit) {
+        // Earlier granules claimed more bits than were buffered: nothing of this one is there.
+        memset(mp->scaleLong[gr][ch], 0, sizeof(mp->scaleLong[gr][ch]));
+        memset(mp->scaleShort[gr][ch], 0, sizeof(mp->scaleShort[gr][ch]));
+        memset(values, 0, 576 * sizeof(uint16_t));
+        mp->filledLines[ch] = 0;
+        mp->zeroLines[ch] = 576;
+        mp->mainBitPos = end;
+        return;
+    }
     Mp3ReadScaleFactors(mp, gr, ch);
     int64_t* pos = &mp->mainBitPos;
     const Mp3Bands& bands = Mp3GetBands(mp);
@@ -345,6 +355,11 @@ void Mp3DecodeHuffman(Mp3Stream* mp, int gr, int ch, uint16_t* values) {
         uint16_t quad[4];
         for (int k = 0; k < 4; ++k)
             quad[k] = Mp3SignedValue(v >> (3 - k) & 1, buf, pos);
+        if (*pos > end) {
+            // A quadruple that runs past the granule's bits was made of whatever follows them
+            // (stuffing or the next granule): the standard's decoder drops it, as mpg123 does.
+            break;
+        }
         for (int k = 0; k < 4; ++k)
             values[line + k] = quad[k];
         line += 4;

@@ -157,15 +157,19 @@ TEST_F(Mp3Layer3Test, LastQuadrupleRunsTwoLinesPastTheGranuleAndIsCounted) {
     EXPECT_EQ(m_mp->zeroLines[0], 0u);
 }
 
-TEST_F(Mp3Layer3Test, QuadrupleOverrunIsCutBackToTheGranulesEnd) {
-    // Three bits of part2_3_length, but the quadruple 1111 of table B takes eight.
+TEST_F(Mp3Layer3Test, QuadrupleOverrunIsDroppedAndCutBackToTheGranulesEnd) {
+    // Table B codes 1111 as 0000. Twelve bits of part2_3_length hold one whole quadruple with its
+    // four signs, then the code of a second one whose signs lie past them.
     Bits bits;
-    bits.PutString("0000" "0000" "0000");
-    Mp3GranuleInfo g = LongGranule(0, 0, 3);
+    bits.PutString("0000" "0101" "0000" "0000");
+    Mp3GranuleInfo g = LongGranule(0, 0, 12);
     g.count1table_select = 1;
     DecodeGranule(bits, g);
-    EXPECT_EQ(m_mp->mainBitPos, 3);
+    EXPECT_EQ(m_mp->mainBitPos, 12);
     EXPECT_EQ(m_mp->filledLines[0], 4u);
+    int expected[12] = {1, -1, 1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(Value(m_values[i]), expected[i]) << i;
 }
 
 TEST_F(Mp3Layer3Test, BrokenSideInformationStaysInsideTheArrays) {
@@ -181,6 +185,41 @@ TEST_F(Mp3Layer3Test, BrokenSideInformationStaysInsideTheArrays) {
     EXPECT_EQ(m_mp->filledLines[0] + m_mp->zeroLines[0], 576u);
     EXPECT_EQ(m_values[576], 0xBEEF);
     EXPECT_EQ(m_mp->mainBitPos, 4095);
+    // Every pair takes at least four bits: the 512 bits held end before line 512.
+    for (int i = 512; i < 576; ++i)
+        ASSERT_EQ(m_values[i], 0) << i;
+}
+
+TEST_F(Mp3Layer3Test, RegionCountsPastTheLastBandEndAtTheBigValuesEnd) {
+    // region0_count 15 and region1_count 7 put region 2 at band 24, past the 22 bands: regions 0
+    // and 1 (table 0) then reach the end, and region 2's table 24 decodes nothing.
+    Bits bits;
+    for (int i = 0; i < 64; ++i)
+        bits.Put(0x5A, 8);
+    Mp3GranuleInfo g = LongGranule(288, 0, 100);
+    g.table_select[2] = 24;
+    DecodeGranule(bits, g);
+    for (int i = 0; i < 576; ++i)
+        ASSERT_EQ(m_values[i], 0) << i;
+    EXPECT_EQ(m_mp->mainBitPos, 100);
+}
+
+TEST_F(Mp3Layer3Test, GranuleStartingPastTheBufferedDataIsSilent) {
+    // Eight bytes are buffered; the granule starts a byte past them, as after an earlier granule
+    // that claimed more bits than there were. What lies beyond is not read.
+    memset(m_mp->reservoir, 0xFF, sizeof(m_mp->reservoir));
+    m_mp->reservoirFill = 8;
+    m_mp->mainBitPos = 72;
+    Mp3GranuleInfo g = LongGranule(100, 1, 500);
+    g.scalefac_compress = 15;
+    m_mp->granule[0][0] = g;
+    Mp3DecodeHuffman(m_mp, 0, 0, m_values);
+    for (int band = 0; band < 22; ++band)
+        ASSERT_EQ(m_mp->scaleLong[0][0][band], 0) << band;
+    for (int i = 0; i < 576; ++i)
+        ASSERT_EQ(m_values[i], 0) << i;
+    EXPECT_EQ(m_mp->filledLines[0], 0u);
+    EXPECT_EQ(m_mp->mainBitPos, 72 + 500);
 }
 
 TEST(Mp3IntensityTest, FactorsFollowThePositionsParity) {

@@ -150,29 +150,40 @@ TEST_F(Mp3ReaderTest, TrimHeaderAndLeadingBytesAreSkippedAndTrimsCutExactly) {
 }
 
 TEST_F(Mp3ReaderTest, FramesOfAnotherFormatAreSkippedAsFalseSync) {
+    // Silent frames (zero side information and main data, in which no sync can hide), each
+    // differing from the stream it goes into by one thing.
+    auto silentFrame = [](const char* header, size_t bytes) { return std::string(header, 4) + std::string(bytes - 4, '\0'); };
+    const std::string mono22 = silentFrame("\xFF\xF3\x40\xC0", 104);    // MPEG-2 22.05 kHz mono, 32 kbit/s
+    const std::string stereo22 = silentFrame("\xFF\xF3\x80\x00", 208);  // the same rate in stereo, 64 kbit/s
+    const std::string mono16 = silentFrame("\xFF\xF3\x48\xC0", 144);    // MPEG-2 16 kHz mono
     std::vector<size_t> stereo = FrameStarts(*s_stereo44);
     std::vector<size_t> mono = FrameStarts(*s_mono22);
     ASSERT_GE(stereo.size(), 6u);
-    ASSERT_GE(mono.size(), 2u);
-    std::string monoFrame = s_mono22->substr(mono[0], mono[1] - mono[0]);
-    // A 22.05 kHz frame between 44.1 kHz frames: the stream goes on with the next 44.1 kHz frame.
-    std::string mixed = s_stereo44->substr(0, stereo[3]) + monoFrame + s_stereo44->substr(stereo[3]);
-    std::string pcm = Decode(mixed);
-    EXPECT_EQ(pcm.size(), stereo.size() * 4608);
-    // A stereo frame among mono frames of the same rate changes the channel count: skipped too.
-    std::string other = Mp3TestEncode(22050, 2, 0.2, "-t -m s -b 32 -s 22.05");
-    std::vector<size_t> otherStarts = FrameStarts(other);
-    ASSERT_GE(otherStarts.size(), 2u);
-    std::string mixedChannels = s_mono22->substr(0, mono[1]) + other.substr(otherStarts[0], otherStarts[1] - otherStarts[0]) +
-                                s_mono22->substr(mono[1]);
-    EXPECT_EQ(Decode(mixedChannels).size(), mono.size() * 1152);
+    ASSERT_GE(mono.size(), 6u);
+    ASSERT_EQ(Decode(mono22 + mono22).size(), 2u * 1152);
+    ASSERT_EQ(Decode(stereo22 + stereo22).size(), 2u * 2304);
+    ASSERT_EQ(Decode(mono16 + mono16).size(), 2u * 1152);
+
+    struct Case {
+        const char* name;
+        const std::string* stream;
+        size_t at;
+        std::string inserted;
+        size_t expectedBytes;
+    } cases[] = {
+        {"another version", s_stereo44, stereo[3], mono22, stereo.size() * 4608},
+        {"another channel count", s_mono22, mono[1], stereo22, mono.size() * 1152},
+        {"another rate", s_mono22, mono[4], mono16 + mono16, mono.size() * 1152},
+    };
+    for (const Case& c : cases) {
+        std::string mixed = c.stream->substr(0, c.at) + c.inserted + c.stream->substr(c.at);
+        EXPECT_EQ(Decode(mixed).size(), c.expectedBytes) << c.name;
+    }
     // When nothing of the first format follows within the search reach, the stream ends there.
-    std::string silentMono22;
-    while (silentMono22.size() < 6000)
-        silentMono22 += std::string("\xFF\xF3\x40\xC0", 4) + std::string(100, '\0');
-    ASSERT_EQ(Decode(silentMono22).size(), silentMono22.size() / 104 * 1152);
-    std::string tail = s_stereo44->substr(0, stereo[2]) + silentMono22;
-    EXPECT_EQ(Decode(tail).size(), 2u * 4608);
+    std::string silent;
+    while (silent.size() < 6000)
+        silent += mono22;
+    EXPECT_EQ(Decode(s_stereo44->substr(0, stereo[2]) + silent).size(), 2u * 4608);
 }
 
 TEST_F(Mp3ReaderTest, SmallDestinationLosesOnlyThatFrame) {
@@ -250,4 +261,13 @@ TEST(Mp3StartupTest, OpeningBeforeStartupIsAFatalAssertion) {
             Mp3Open(stream, "", 0, nullptr);
         },
         testing::ExitedWithCode(1), "s_mp3Started");
+}
+
+TEST_F(Mp3ReaderTest, FreeFormatFramesCarryNoMainData) {
+    // Bitrate index 0: the frame is taken to hold no main data, and the next search scans over
+    // its bytes to the next header.
+    std::string frame = std::string("\xFF\xFB\x00\xC0", 4) + std::string(17 + 60, '\0');
+    std::string pcm = Decode(frame + frame + frame);
+    EXPECT_EQ(pcm.size(), 3u * 2304);
+    EXPECT_TRUE(pcm == std::string(pcm.size(), '\0'));
 }

@@ -3,7 +3,7 @@
 // samples per channel.
 #include <cmath>
 #include <cstring>
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include "engine/sound/mp3/mp3int.h"
 
@@ -31,24 +31,33 @@ const int32_t s_windowHalf[257] = {
     75038,
 };
 
-float s_window[512];
-float s_blockWindow[4][36];  // block types 0, 1 and 3; the slot of type 2 is unused
+// Tables the SSE loops read with aligned loads: the synthesis window, the inverse MDCT's cosines
+// by input line (36 outputs each), and the 32-point cosine transform's by input subband.
+alignas(16) float s_window[512];
+alignas(16) float s_blockWindow[4][36];  // block types 0, 1 and 3; the slot of type 2 is unused
+alignas(16) float s_cos36[18][36];
+alignas(16) float s_dct32[32][32];
 float s_shortWindow[12];
-float s_cos36[36][18];
 float s_cos12[12][6];
-float s_dct32[32][32];
 
 const double MP3_PI = 3.14159265358979323846;
 
-// The 36-point inverse MDCT of 18 lines, windowed.
+// The 36-point inverse MDCT of 18 lines, windowed. Lines that are zero (most, at high
+// frequencies) cost nothing.
 void Mp3Imdct36(const float* in, const float* window, float* result) {
-    for (int i = 0; i < 36; ++i) {
-        const float* c = s_cos36[i];
-        float sum = 0;
-        for (int k = 0; k < 18; ++k)
-            sum += in[k] * c[k];
-        result[i] = sum * window[i];
+    __m128 sum[9];
+    for (int v = 0; v < 9; ++v)
+        sum[v] = _mm_setzero_ps();
+    for (int k = 0; k < 18; ++k) {
+        if (in[k] == 0)
+            continue;
+        __m128 line = _mm_set1_ps(in[k]);
+        const float* c = s_cos36[k];
+        for (int v = 0; v < 9; ++v)
+            sum[v] = _mm_add_ps(sum[v], _mm_mul_ps(line, _mm_load_ps(c + 4 * v)));
     }
+    for (int v = 0; v < 9; ++v)
+        _mm_storeu_ps(result + 4 * v, _mm_mul_ps(sum[v], _mm_load_ps(window + 4 * v)));
 }
 
 void Mp3OverlapAdd(const float* result, int subband, float* out, float* overlap) {
@@ -61,13 +70,20 @@ void Mp3OverlapAdd(const float* result, int subband, float* out, float* overlap)
             out[i] = -out[i];
 }
 
-// Converts to 16 bits, rounding to nearest and clipping.
-int16_t Mp3ToSample(float value) {
-    if (value >= 32767.0f)
-        return 32767;
-    if (value <= -32768.0f)
-        return -32768;
-    return int16_t(_mm_cvtss_si32(_mm_set_ss(value)));
+// Converts 32 sums to 16-bit samples at `out`, `stride` samples apart: scaled to full range,
+// clipped, rounded to nearest (the processor's default mode).
+void Mp3ToSamples(const float* sums, int16_t* out, uint32_t stride) {
+    const __m128 scale = _mm_set1_ps(32768.0f);
+    const __m128 high = _mm_set1_ps(32767.0f);
+    const __m128 low = _mm_set1_ps(-32768.0f);
+    alignas(16) int16_t samples[32];
+    for (int v = 0; v < 32; v += 8) {
+        __m128 a = _mm_max_ps(_mm_min_ps(_mm_mul_ps(_mm_loadu_ps(sums + v), scale), high), low);
+        __m128 b = _mm_max_ps(_mm_min_ps(_mm_mul_ps(_mm_loadu_ps(sums + v + 4), scale), high), low);
+        _mm_store_si128(reinterpret_cast<__m128i*>(samples + v), _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b)));
+    }
+    for (int j = 0; j < 32; ++j)
+        out[j * stride] = samples[j];
 }
 
 }  // namespace
@@ -88,7 +104,7 @@ void Mp3StartupSynth() {
         s_blockWindow[3][i] = float(i < 6 ? 0.0 : i < 12 ? std::sin((i - 6 + 0.5) * MP3_PI / 12) : i < 18 ? 1.0 : full);
         s_blockWindow[2][i] = s_blockWindow[0][i];
         for (int k = 0; k < 18; ++k)
-            s_cos36[i][k] = float(std::cos(MP3_PI / 72 * (2 * i + 1 + 18) * (2 * k + 1)));
+            s_cos36[k][i] = float(std::cos(MP3_PI / 72 * (2 * i + 1 + 18) * (2 * k + 1)));
     }
     for (int i = 0; i < 12; ++i) {
         s_shortWindow[i] = float(std::sin((i + 0.5) * MP3_PI / 12));
@@ -97,7 +113,7 @@ void Mp3StartupSynth() {
     }
     for (int m = 0; m < 32; ++m)
         for (int k = 0; k < 32; ++k)
-            s_dct32[m][k] = float(std::cos(m * (2 * k + 1) * MP3_PI / 64));
+            s_dct32[k][m] = float(std::cos(m * (2 * k + 1) * MP3_PI / 64));
 }
 
 void Mp3LongTransform(const float* in, int subband, float* out, float* overlap, int blockType) {
@@ -166,14 +182,21 @@ void Mp3SynthGranule(Mp3Stream* mp, int gr, float lines[2][576], int16_t* pcm) {
         float* ring = mp->synth + ch * 16 * 64;
         int16_t* out = pcm + ch;
         for (int t = 0; t < 18; ++t) {
-            float x[32];
-            for (int m = 0; m < 32; ++m) {
-                const float* c = s_dct32[m];
-                float sum = 0;
-                for (int k = 0; k < 32; ++k)
-                    sum += samples[k][t] * c[k];
-                x[m] = sum;
+            // x[m] = sum over k of sample[k] cos(m (2k + 1) pi / 64), four m at a time.
+            __m128 x4[8];
+            for (int v = 0; v < 8; ++v)
+                x4[v] = _mm_setzero_ps();
+            for (int k = 0; k < 32; ++k) {
+                if (samples[k][t] == 0)
+                    continue;
+                __m128 sample = _mm_set1_ps(samples[k][t]);
+                const float* c = s_dct32[k];
+                for (int v = 0; v < 8; ++v)
+                    x4[v] = _mm_add_ps(x4[v], _mm_mul_ps(sample, _mm_load_ps(c + 4 * v)));
             }
+            alignas(16) float x[32];
+            for (int v = 0; v < 8; ++v)
+                _mm_store_ps(x + 4 * v, x4[v]);
             uint32_t slot = mp->synthSlot[ch] = (mp->synthSlot[ch] + 15) & 15;
             float* v = ring + slot * 64;
             for (int i = 0; i < 16; ++i)
@@ -184,16 +207,20 @@ void Mp3SynthGranule(Mp3Stream* mp, int gr, float lines[2][576], int16_t* pcm) {
             for (int i = 48; i < 64; ++i)
                 v[i] = -x[i - 48];
 
-            for (int j = 0; j < 32; ++j) {
-                float sum = 0;
+            // out[j] = sum over the 8 pairs of recent vectors of their window products.
+            float sums[32];
+            for (int j = 0; j < 32; j += 4) {
+                __m128 sum = _mm_setzero_ps();
                 for (int p = 0; p < 8; ++p) {
                     const float* even = ring + ((slot + 2 * p) & 15) * 64;
                     const float* odd = ring + ((slot + 2 * p + 1) & 15) * 64;
-                    sum += even[j] * s_window[64 * p + j] + odd[32 + j] * s_window[64 * p + 32 + j];
+                    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_load_ps(even + j), _mm_load_ps(s_window + 64 * p + j)));
+                    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_load_ps(odd + 32 + j), _mm_load_ps(s_window + 64 * p + 32 + j)));
                 }
-                *out = Mp3ToSample(sum * 32768.0f);
-                out += channels;
+                _mm_storeu_ps(sums + j, sum);
             }
+            Mp3ToSamples(sums, out, channels);
+            out += 32 * channels;
         }
     }
 }

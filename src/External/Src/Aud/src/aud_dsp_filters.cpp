@@ -45,20 +45,9 @@ thread_local CAudDenormalGuard s_simpleGuard;
 thread_local CAudDenormalGuard s_highpassGuard;
 thread_local CAudDenormalGuard s_paramEqGuard;
 
-// --- Resonant lowpass: two second-order sections made from an analog prototype ---
-
-class CLowpass : public CAudEffect {
+// A filter of a cutoff (parameter 0) and a resonance (parameter 1), stored as set.
+class CResonantFilter : public CAudEffect {
 public:
-    AudResult Created() override {
-        MakeCoefficients();
-        return AudResOk;
-    }
-
-    AudResult Reset() override {
-        memset(m_history, 0, sizeof(m_history));
-        return AudResOk;
-    }
-
     AudResult SetParameter(int32_t index, float value) override {
         (index == 0 ? m_cutoff : m_resonance) = value;
         return AudResOk;
@@ -70,8 +59,35 @@ public:
         return AudResOk;
     }
 
+protected:
+    bool Changed() const { return m_cutoff != m_appliedCutoff || m_resonance != m_appliedResonance; }
+    void MarkApplied() {
+        m_appliedCutoff = m_cutoff;
+        m_appliedResonance = m_resonance;
+    }
+
+    float m_cutoff = 5000.0f;
+    float m_resonance = 1.0f;
+    float m_appliedCutoff = -1.0f;
+    float m_appliedResonance = -1.0f;
+};
+
+// --- Resonant lowpass: two second-order sections made from an analog prototype ---
+
+class CLowpass : public CResonantFilter {
+public:
+    AudResult Created() override {
+        MakeCoefficients();
+        return AudResOk;
+    }
+
+    AudResult Reset() override {
+        memset(m_history, 0, sizeof(m_history));
+        return AudResOk;
+    }
+
     AudResult Process(const float* in, float* out, uint32_t length, int32_t channels, int32_t) override {
-        if (m_cutoff != m_appliedCutoff || m_resonance != m_appliedResonance)
+        if (Changed())
             MakeCoefficients();
         FilterBlock(in, out, length, channels, ActiveMask(), [this](int32_t c, float x) {
             float* h = m_history[c];
@@ -93,8 +109,7 @@ private:
     void MakeCoefficients() {
         if (m_resonance < 1.0f)
             return;
-        m_appliedCutoff = m_cutoff;
-        m_appliedResonance = m_resonance;
+        MarkApplied();
         double fs = MixerRate();
         // Kept below half the rate as the highpass keeps its own: at or past it the prewarp's
         // tangent turns the sections unstable (32 kHz with a 22 kHz cutoff puts a pole at 3.56).
@@ -128,10 +143,6 @@ private:
         m_totalGain = float(total);
     }
 
-    float m_cutoff = 5000.0f;
-    float m_resonance = 1.0f;
-    float m_appliedCutoff = -1.0f;
-    float m_appliedResonance = -1.0f;
     float m_gains[2] = {1.0f, 1.0f};
     float m_coefficients[2][4] = {};
     float m_totalGain = 1.0f;
@@ -145,7 +156,7 @@ struct TwoValues {
     float second = 0.0f;
 };
 
-class CItLowpass : public CAudEffect {
+class CItLowpass : public CResonantFilter {
 public:
     AudResult Created() override {
         Reset();
@@ -159,19 +170,8 @@ public:
         return AudResOk;
     }
 
-    AudResult SetParameter(int32_t index, float value) override {
-        (index == 0 ? m_cutoff : m_resonance) = value;
-        return AudResOk;
-    }
-
-    AudResult GetParameter(int32_t index, float* value, char* text) override {
-        *value = index == 0 ? m_cutoff : m_resonance;
-        AudEffectText(text, "%.02f", *value);
-        return AudResOk;
-    }
-
     AudResult Process(const float* in, float* out, uint32_t length, int32_t channels, int32_t) override {
-        if (m_cutoff != m_appliedCutoff || m_resonance != m_appliedResonance)
+        if (Changed())
             MakeCoefficients();
         if (m_fg == 0.0f && m_fb0 == 2.0f && m_fb1 == -1.0f) {
             Silence(out, in, length, channels, ActiveMask(), m_history);
@@ -189,8 +189,7 @@ public:
 
 private:
     void MakeCoefficients() {
-        m_appliedCutoff = m_cutoff;
-        m_appliedResonance = m_resonance;
+        MarkApplied();
         float fc = float(2.0 * AUD_PI / MixerRate()) * m_cutoff;
         float damp = powf(10.0f, -m_resonance * 0.1875f * 0.05f);
         float d = std::min((1.0f - 2.0f * damp) * fc, 2.0f);
@@ -207,10 +206,6 @@ private:
         }
     }
 
-    float m_cutoff = 5000.0f;
-    float m_resonance = 1.0f;
-    float m_appliedCutoff = -1.0f;
-    float m_appliedResonance = -1.0f;
     float m_fg = 0.0f;
     float m_fb0 = 0.0f;
     float m_fb1 = 0.0f;

@@ -9,6 +9,7 @@
 #include "External/Src/Aud/src/aud_channelgroupi.h"
 #include "External/Src/Aud/src/aud_codec_builtin.h"
 #include "External/Src/Aud/src/aud_file.h"
+#include "External/Src/Aud/src/aud_geometryi.h"
 #include "External/Src/Aud/src/aud_dsp_effect.h"
 #include "External/Src/Aud/src/aud_dsp_soundcard.h"
 #include "External/Src/Aud/src/aud_output.h"
@@ -202,6 +203,7 @@ AudResult IAudSystemRelease(AudSystem* system) {
         if (result != AudResOk)
             return result;
     }
+    IAudGeometryReleaseAll(system);
     AudOutputRelease(system->output);
     system->output = nullptr;
     AudPluginFactoryRelease(system->plugins);

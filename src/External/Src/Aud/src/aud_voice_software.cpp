@@ -585,6 +585,15 @@ AudResult AudVoiceSoftware::IsPlaying(bool* playing) {
     return AudResOk;
 }
 
+AudResult AudVoiceSoftware::History(VoiceHistory* history) {
+    AudResult result = AudDspSetHistory(head, HISTORY_FRAMES);
+    if (result != AudResOk)
+        return result;
+    AudDspGetHistory(head, &history->frames, &history->position, &history->length);
+    history->stride = head->lastChannels > 0 ? head->lastChannels : SourceChannels();
+    return AudResOk;
+}
+
 AudResult AudVoiceSoftware::GetSpectrum(float* values, int32_t count, int32_t channel, int32_t window) {
     if (!head)
         return AudResNotSetUp;
@@ -592,33 +601,26 @@ AudResult AudVoiceSoftware::GetSpectrum(float* values, int32_t count, int32_t ch
     if (!values || n < AUD_SPECTRUM_MIN || n > AUD_SPECTRUM_MAX || (n & (n - 1)) || channel < 0 ||
         channel >= SourceChannels())
         return AudResInvalidParam;
-    AudResult result = AudDspSetHistory(head, HISTORY_FRAMES);
+    VoiceHistory history;
+    AudResult result = History(&history);
     if (result != AudResOk)
         return result;
-    float* history = nullptr;
-    uint32_t position = 0, length = 0;
-    AudDspGetHistory(head, &history, &position, &length);
-    int32_t stride = head->lastChannels > 0 ? head->lastChannels : SourceChannels();
-    uint32_t start = (position + length - uint32_t(n)) % length;
-    return AudSpectrumAnalyse(history, start, length, values, n, channel, stride, window);
+    uint32_t start = (history.position + history.length - uint32_t(n)) % history.length;
+    return AudSpectrumAnalyse(history.frames, start, history.length, values, n, channel, history.stride, window);
 }
 
 AudResult AudVoiceSoftware::GetWaveData(float* values, int32_t count, int32_t channel) {
     if (!head)
         return AudResNotSetUp;
-    int32_t channels = SourceChannels();
-    if (!values || channel < 0 || channel >= channels || count < 0 || uint32_t(count) > HISTORY_FRAMES)
+    if (!values || channel < 0 || channel >= SourceChannels() || count < 0 || uint32_t(count) > HISTORY_FRAMES)
         return AudResInvalidParam;
-    AudResult result = AudDspSetHistory(head, HISTORY_FRAMES);
+    VoiceHistory history;
+    AudResult result = History(&history);
     if (result != AudResOk)
         return result;
-    float* history = nullptr;
-    uint32_t position = 0, length = 0;
-    AudDspGetHistory(head, &history, &position, &length);
-    int32_t stride = head->lastChannels > 0 ? head->lastChannels : channels;
     for (int32_t i = 0; i < count; i++) {
-        uint32_t frame = (position + length - uint32_t(count) + uint32_t(i)) % length;
-        values[i] = history[size_t(frame) * stride + channel];
+        uint32_t frame = (history.position + history.length - uint32_t(count) + uint32_t(i)) % history.length;
+        values[i] = history.frames[size_t(frame) * history.stride + channel];
     }
     return AudResOk;
 }

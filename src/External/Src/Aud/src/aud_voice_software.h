@@ -63,6 +63,15 @@ struct AudVoiceSoftware : AudVoiceSoftware3D {
     AudDsp* target = nullptr;  // where channel groups sum (the group target unit)
 
 private:
+    // The head's output ring, made on first use, with its channel stride.
+    struct VoiceHistory {
+        float* frames = nullptr;
+        uint32_t position = 0;
+        uint32_t length = 0;
+        int32_t stride = 1;
+    };
+    AudResult History(VoiceHistory* history);
+
     AudResult ConnectReverbSends();
     AudResult UpdateSendLevels(AudReverb* reverb, float volume);
     AudResult ConnectChain(AudDsp* source);
