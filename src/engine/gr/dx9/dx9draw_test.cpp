@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "engine/gr/dx9/dx9fixture_test.h"
@@ -75,17 +76,39 @@ void PartMatrices(uint32_t, uint32_t, uint32_t* count, const float** matrices) {
     *matrices = identity;
 }
 
+// The model's bump matrices: entries beyond +-1 and a NaN, which the draw must clamp.
+void TexMatrices2x2(uint32_t, uint32_t count, const int32_t* indices, float* out) {
+    for (uint32_t i = 0; i < count; ++i, out += 4) {
+        if (indices[i] == -1)
+            continue;
+        out[0] = 3.0f;
+        out[1] = -5.0f;
+        out[2] = std::numeric_limits<float>::quiet_NaN();
+        out[3] = 0.5f;
+    }
+}
+
+void TexMatrices4x4(uint32_t, uint32_t count, const int32_t* indices, const uint32_t*, float* out) {
+    for (uint32_t i = 0; i < count; ++i, out += 16) {
+        if (indices[i] != -1)
+            Identity(out);
+    }
+}
+
 void LayerTextures(uint32_t, uint32_t* count, const uint32_t** ids) {
     *count = 0;
     *ids = nullptr;
 }
 
 // Every pass draws the diffuse colour: a stage selecting it and a final stage without blending.
+// Shader 6's stage has a layer with a perturbation transform.
 uint32_t StageDefs(uint32_t shaderId, uint32_t pass, uint32_t* counts, DdiStageDef* stages, uint32_t* flags,
                    uint32_t* isLast) {
     if (counts[pass] < 2 || pass >= s_passes[shaderId & 7])
         return 0;
     stages[0] = {0x30, 0, 0, 0, -1, 0, -1, -1, -1};
+    if (shaderId == 6)
+        stages[0] = {0x30, 0, 0, 0x800000, 0, 0, 2, -1, -1};
     stages[1] = {0, 0, 24, 0, -1, 0, -1, -1, -1};
     counts[pass] = 2;
     *flags = 0;
@@ -141,6 +164,8 @@ protected:
         callbacks.frustumGetMatrices = FrustumMatrices;
         callbacks.modelGetPartMatrices4x4 = PartMatrices;
         callbacks.materialGetLayerTextures = LayerTextures;
+        callbacks.modelGetTexMatrices2x2 = TexMatrices2x2;
+        callbacks.modelGetTexMatrices4x4 = TexMatrices4x4;
         callbacks.shaderGetStageDefs = StageDefs;
         m_context = TestDeviceStart(callbacks);
         ASSERT_NE(nullptr, m_context);
@@ -318,5 +343,25 @@ TEST_F(Dx9Draw, LitHazedQuadMatchesTheFormulas) {
             for (int c = 0; c < 3; ++c)
                 ASSERT_NEAR(want[c], got[c], 2) << "pixel " << x << "," << y << " channel " << c;
         }
+    }
+}
+
+// Bump matrices from a model are set on the stage clamped to +-1, a NaN as 0.
+TEST_F(Dx9Draw, PerturbationEntriesClampToOne) {
+    s_passes[6] = 1;
+    CBatch batch;
+    batch.Shader(6, 0);
+    batch.Material(1);
+    batch.Geoset(1, 1);
+    ASSERT_EQ(DDI_RESULT_OK, Dx9DrawBatch(m_context, batch.Finish()));
+    ASSERT_EQ(1u, TestCoreGet().counters[GR_COUNTER_DRAW_CALLS]);
+    const float expected[4] = {1.0f, -1.0f, 0.0f, 0.5f};
+    for (uint32_t k = 0; k < 4; ++k) {
+        DWORD bits = 0;
+        ASSERT_EQ(D3D_OK, m_context->device->GetTextureStageState(
+                              0, D3DTEXTURESTAGESTATETYPE(D3DTSS_BUMPENVMAT00 + k), &bits));
+        float value;
+        memcpy(&value, &bits, 4);
+        EXPECT_EQ(expected[k], value) << k;
     }
 }
