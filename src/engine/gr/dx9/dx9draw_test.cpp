@@ -365,3 +365,23 @@ TEST_F(Dx9Draw, PerturbationEntriesClampToOne) {
         EXPECT_EQ(expected[k], value) << k;
     }
 }
+
+// Without device clip planes the one plane is folded into the projection: with identity view and
+// projection its third column becomes the plane.
+TEST_F(Dx9Draw, OneClipPlaneFoldsIntoTheProjection) {
+    s_passes[1] = 1;
+    m_context->adapter.compatFlags |= COMPAT_NO_CLIP_PLANES;
+    const DxPlane plane = {{0.25f, -0.5f, 0.75f, 2.0f}};
+    m_context->clipPlaneArray.Set(&plane, 1);
+    m_context->clipPlanes = 1;
+    CBatch batch;
+    batch.Shader(1, 0);
+    batch.Material(1);
+    batch.Geoset(1, 1);
+    ASSERT_EQ(DDI_RESULT_OK, Dx9DrawBatch(m_context, batch.Finish()));
+    const float* p = m_context->selected.projection;
+    for (uint32_t r = 0; r < 4; ++r)
+        EXPECT_FLOAT_EQ(plane.v[r], p[4 * r + 2]) << r;
+    EXPECT_FLOAT_EQ(1.0f, p[0]);
+    EXPECT_FLOAT_EQ(1.0f, p[15]);
+}
