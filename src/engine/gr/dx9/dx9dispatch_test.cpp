@@ -45,7 +45,7 @@ TEST(Dx9Dispatch, AnswersTheLastCommandsResult) {
          DDI_RESULT_OK},
         {"code above the table", Buffer().Command(35), DDI_RESULT_FAILED},
         {"batch stepped whole", Buffer().Batch().Command(19), DDI_RESULT_FAILED},
-        {"two batches", Buffer().Batch().Batch(), DDI_RESULT_UNSUPPORTED},
+        {"two batches without a device", Buffer().Batch().Batch(), DDI_RESULT_NO_DEVICE},
         {"batch then known", Buffer().Batch().Command(DDI_CMD_TEXTURE_UPDATE, {0}), DDI_RESULT_OK},
     };
     for (const auto& c : CASES)

@@ -78,6 +78,8 @@ const DxSelected INITIAL_SELECTED = [] {
     s.depthWrite = 1;
     s.depthTest = 1;
     s.viewId = UNUSED;
+    // As Direct3D starts: fog off, antialiasing on, so the first item that wants fog turns it on.
+    s.itemFlags = ITEM_NO_FOG;
     for (uint32_t i = 0; i < 8; ++i)
         s.dir[i] = s.omni[i] = UNUSED;
     for (uint32_t& slot : s.slots)
@@ -511,7 +513,7 @@ void Dx9DrawStateForgetDecl(DxDeviceContext* context) {
 }
 
 int32_t Dx9DrawBatch(DxDeviceContext* context, const DdiCmdDrawBatch* cmd) {
-    ASSERT_MSG(context && context->device, "context->device");
+    // A device whose creation failed still gets its queues flushed: answered, not asserted.
     if (!context || !context->device)
         return DDI_RESULT_NO_DEVICE;
     if (!context->inScene) {
