@@ -100,6 +100,7 @@ void SeedRandom() {
 
 void StartSound() {
     ClientSoundChoice choice = ClientChooseSound();
+    SndSetWindow(GrDeviceGetWindow(nullptr));
     for (uint32_t i = 0; i < choice.paramCount; ++i)
         SndSetParam(choice.params[i], 1);
     if (choice.deviceType != SND_DEVICE_AUTO)

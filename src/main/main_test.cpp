@@ -372,7 +372,6 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
                             "DownloadEnable (interim) 1",
                             "DownloadOpenArchive (interim)",
                             // The start handler, on the thread that pumps the main context.
-                            "ModelSetKeepUnused (interim) 1",
                             "DownloadStart (interim) 1 0 0 0",
                             // The start-up content comes from the file server before the game goes on.
                             "Download: the file server names program file 0x1006",
@@ -384,9 +383,9 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
                             // which this archive does not hold.
                             "Portal initialize failed = 2",
                             "UiStartup (interim)",
-                            "SndLoadConfig (interim)",
-                            "SndLoadReverbConfig (interim)",
-                            "SndInitialize (interim) 0",
+                            // The sound profiles, which this archive does not hold.
+                            "Sound: Failed to load category init file 0x02ac58",
+                            "Sound: Failed to load eax init file 0x02ac57",
                             "UiCreateRoot (interim)",
                             "DownloadStartDone (interim)",
                             // The window closed: the destroy handler, then shutdown on the main thread.
@@ -394,7 +393,6 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
                             "AgentClear (interim) 1",
                             "CompositeShutdown (interim)",
                             "ModelShutdown (interim)",
-                            "SndShutdown (interim)",
                             "DownloadStop (interim)",
                         },
                         &missing))

@@ -42,3 +42,7 @@ void TestDialogPress(void* dialog, int id, bool waitForIt) {
 void TestWindowCloseFromTitleBar(void* window) {
     PostMessageW(static_cast<HWND>(window), WM_SYSCOMMAND, SC_CLOSE, 0);
 }
+
+void* TestDesktopWindow() {
+    return GetDesktopWindow();
+}

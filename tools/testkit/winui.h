@@ -27,3 +27,6 @@ void TestDialogPress(void* dialog, int id, bool waitForIt);
 
 // Closes `window` from its title bar, as the player's close box does.
 void TestWindowCloseFromTitleBar(void* window);
+
+// The desktop window: an owner for outputs that bind to a window (sound) in tests without one.
+void* TestDesktopWindow();

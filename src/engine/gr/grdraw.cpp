@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/rtl/assertion.h"
+#include "engine/gr/grdebug.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grdeviceint.h"
 #include "engine/gr/grdynamic.h"
@@ -177,19 +178,28 @@ void WriteBatch(CIGrDevice* device, uint32_t first, uint32_t end, uint32_t ambie
     uint32_t bytes = sizeof(DdiCmdDrawBatch);
     for (uint32_t i = first; i < end; ++i) {
         const GrSubmodel* part = s_sequence[i];
-        if (part->shaderId != lastShader) {
+        // A debug mode draws the part with its substitute material: copies of the words change,
+        // the part keeps its own.
+        uint32_t shaderId = part->shaderId;
+        uint32_t shaderFlags = part->shaderFlags;
+        uint32_t materialId = part->materialId;
+        uint32_t materialFlags = part->materialFlags;
+        if (device->m_debug)
+            device->m_debug->SelectMaterial(&shaderId, &shaderFlags, &materialId, &materialFlags);
+        if (shaderId != lastShader) {
             DdiCmdDrawShader* cmd = Write<DdiCmdDrawShader>(device, DDI_CMD_DRAW_SHADER);
-            cmd->shaderId = part->shaderId;
-            cmd->shaderFlags = part->shaderFlags;
+            cmd->shaderId = shaderId;
+            cmd->shaderFlags = shaderFlags;
             bytes += sizeof(*cmd);
-            lastShader = part->shaderId;
+            lastShader = shaderId;
         }
-        if (part->materialId != lastMaterial) {
+        if (materialId != lastMaterial) {
             DdiCmdDrawMaterial* cmd = Write<DdiCmdDrawMaterial>(device, DDI_CMD_DRAW_MATERIAL);
-            cmd->materialId = part->materialId;
-            cmd->nearestDistance = s_nearestMaterial[part->materialId];
+            cmd->materialId = materialId;
+            cmd->nearestDistance = materialId < s_nearestMaterial.Count() ? s_nearestMaterial[materialId]
+                                                                          : s_nearestMaterial[part->materialId];
             bytes += sizeof(*cmd);
-            lastMaterial = part->materialId;
+            lastMaterial = materialId;
         }
         uint32_t bucket = uint32_t(part->sortOrder);
         if (bucket != lastBucket || s_sortType[bucket] == 2)
@@ -202,8 +212,8 @@ void WriteBatch(CIGrDevice* device, uint32_t first, uint32_t end, uint32_t ambie
         cmd->partIndex = part->partIndex;
         cmd->geometryId = dynamic ? part->dynasetId : part->geosetId;
         cmd->frustumId = part->frustumId;
-        cmd->materialFlags = part->materialFlags;
-        cmd->color = (part->materialFlags & GR_MATERIAL_FLAG_DOUBLE_BRIGHT) ? (part->color >> 1) & 0x7F7F7F7F
+        cmd->materialFlags = materialFlags;
+        cmd->color = (materialFlags & GR_MATERIAL_FLAG_DOUBLE_BRIGHT) ? (part->color >> 1) & 0x7F7F7F7F
                                                                              : part->color;
         cmd->stateGroup = stateGroup;
         cmd->lightSelection = part->lightSelection;

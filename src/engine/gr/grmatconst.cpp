@@ -1,6 +1,8 @@
 // Material constants of grmatconst.h.
 #include "engine/gr/grmatconst.h"
 
+#include <cstring>
+
 #include "base/rtl/hash.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
@@ -17,7 +19,7 @@ struct ConstKey {
 };
 
 struct MaterialConst {
-    ConstKey key;  // the name is the record's own copy
+    ConstKey key;  // the name's characters follow the record in its block
     uint32_t id;
     uint32_t registers;
     THashLink<MaterialConst> link;
@@ -30,7 +32,6 @@ struct Registry {
     ~Registry() {
         while (MaterialConst* record = table.Head()) {
             table.Remove(record);
-            MemFree(const_cast<char*>(record->key.name));
             MemDeleteObject(record);
         }
     }
@@ -53,8 +54,11 @@ uint32_t IGrMaterialConstGet(const char* name, uint32_t registers) {
         }
         return record->id;
     }
-    MaterialConst* record = MemNewObject<MaterialConst>(__FILE__, __LINE__);
-    record->key.name = StrDupA(name);
+    size_t bytes = std::strlen(name) + 1;
+    MaterialConst* record = MemNewObjectSized<MaterialConst>(sizeof(MaterialConst) + bytes, __FILE__, __LINE__);
+    char* copy = reinterpret_cast<char*>(record + 1);
+    std::memcpy(copy, name, bytes);
+    record->key.name = copy;
     record->id = registry.nextId++;
     record->registers = registers;
     registry.table.Add(record, ConstKey::Hash(name));

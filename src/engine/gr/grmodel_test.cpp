@@ -15,6 +15,7 @@
 
 #include "base/rtl/mem.h"
 #include "engine/gr/grddimatrix.h"
+#include "engine/gr/grdebug.h"
 #include "engine/gr/grdeviceint.h"
 #include "engine/gr/grfrustum.h"
 #include "engine/gr/grfvf.h"
@@ -816,6 +817,30 @@ TEST_F(GrModel, BatchRecordsHoldEveryField) {
             << part;
     }
     EXPECT_EQ(0x2000u, parts[0].materialFlags & 0x2000);
+}
+
+// In a debug mode the batch names the substitute material: the first of the pair for a material
+// without flag 0x80; the part keeps its own words.
+TEST_F(GrModel, DebugModesDrawTheSubstituteMaterials) {
+    HGrMaterial material = Material({0}, 0x2000, 0);
+    HGrModel model = Model({Keep(Triangle(0, 0, 10))}, {material});
+    IdentityWorlds(model);
+    GrDeviceSetDebugMode(m_device, 4);
+    auto batches = Draw({model});
+    ASSERT_EQ(1u, batches.size());
+    ASSERT_EQ(4u, batches[0].size());
+    const GrSubmodel& part = IGrModelGet(model)->m_submodel[0];
+    const GrDebugEntry& entry = IGrDeviceResolve(m_device)->m_debug->m_entries[0];
+    EXPECT_EQ((std::vector<uint32_t>{16, DDI_CMD_DRAW_SHADER, entry.shaderId, entry.shaderFlags}),
+              batches[0][1].words);
+    EXPECT_EQ(entry.collageId, batches[0][2].words[2]);
+    EXPECT_EQ(entry.materialFlags, batches[0][3].words[6]);
+    EXPECT_NE(entry.shaderId, part.shaderId);
+    // Back in mode 0 the next batch in the queue names the part's own material.
+    GrDeviceSetDebugMode(m_device, 0);
+    batches = Draw({model});
+    ASSERT_EQ(2u, batches.size());
+    EXPECT_EQ(part.shaderId, batches[1][1].words[2]);
 }
 
 TEST_F(GrModel, SortOrdersDecideOrderAndStateGroups) {

@@ -2,10 +2,6 @@
 
 #include "base/rtl/log.h"
 
-void ModelSetKeepUnused(uint32_t flag) {
-    LogMsg(0, "ModelSetKeepUnused (interim) %u", flag);
-}
-
 void ModelSuppressImpostors(uint32_t flag) {
     LogMsg(0, "ModelSuppressImpostors (interim) %u", flag);
 }

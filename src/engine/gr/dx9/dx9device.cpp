@@ -13,6 +13,7 @@
 #include "engine/gr/dx9/dx9int.h"
 #include "engine/gr/dx9/dx9perf.h"
 #include "engine/gr/dx9/dx9shader.h"
+#include "engine/gr/dx9/dx9state.h"
 #include "engine/gr/dx9/dx9texture.h"
 
 namespace {
@@ -279,8 +280,8 @@ uint32_t DxDeviceRestore(DxDeviceContext* context) {
     context->videoMemoryAtReset = adapter.videoMemory;
 
     SetDefaultRenderStates(context, is32Bit);
-    DxResetDrawState(context);
-    DxResetDeviceStates(context);
+    Dx9DrawStateReset(context);
+    Dx9StateReset(context);
     Dx9TexturesRecreate(context);
     DxSetGammaRamp(context);
     IDxWriteCapsMetric(context);
@@ -336,7 +337,7 @@ void DxReleaseSurfaces(DxDeviceContext* context, bool full) {
 void DxReleaseResources(DxDeviceContext* context, bool full) {
     DxDestroyCursor(context);
     if (full)
-        DxReleaseShaders(context);
+        Dx9ShaderDestroyAll(context);
     Dx9VertexDeclCacheFree(context);
     Dx9BufferDestroyAll(context);
     Dx9TexturesRelease(context, full);

@@ -69,7 +69,7 @@ int32_t Release(DxDeviceContext* context, const DdiCmdRelease* cmd) {
             DxReleasePerfGraph(context, cmd->id);
             break;
         case DDI_TYPE_MATERIAL:
-            DxReleaseMaterial(context, cmd->id);
+            Dx9ShaderRelease(context, cmd->id);
             break;
         case DDI_TYPE_TEXTURE:
             Dx9TextureRelease(context, cmd->id);
@@ -184,7 +184,7 @@ int32_t Dx9DdiDispatch(uint32_t deviceId, DxDeviceContext* context, const void* 
             *step = static_cast<const DdiCmdDrawBatch*>(command)->batchBytes;
             if (context && context->inScene && (context->devLost || context->driverError))
                 return DDI_RESULT_OK;
-            return DxDrawBatchCmd(context, static_cast<const DdiCmdDrawBatch*>(command));
+            return Dx9DrawBatch(context, static_cast<const DdiCmdDrawBatch*>(command));
         case DDI_CMD_DRAW_MATERIAL:
         case DDI_CMD_DRAW_DYNASET:
         case DDI_CMD_DRAW_GEOSET:
@@ -205,7 +205,7 @@ int32_t Dx9DdiDispatch(uint32_t deviceId, DxDeviceContext* context, const void* 
                 return DDI_RESULT_NO_DEVICE;
             if (context->devLost)
                 return DDI_RESULT_DEVICE_LOST;
-            return DxValidateMaterialCmd(context, command);
+            return Dx9ShaderValidate(context, static_cast<const DdiCmdValidateMaterial*>(command));
         case DDI_CMD_TEXTURE_UPDATE:
             if (context && context->device && !context->devLost)
                 Dx9TextureUpdate(context, command);

@@ -1,13 +1,26 @@
-// Draw batch execution of the Direct3D 9 back end. Interim: the draw batches, their state record
-// and the cached vertex declaration come with the back end's drawing work; until then batches are
-// refused and the state calls do nothing.
+// Draw batch execution of the Direct3D 9 back end: a DDI_CMD_DRAW_BATCH of shader and material
+// sub-commands and one draw item per model part becomes an ordered draw list (grouped by vertex
+// format within each sort group), and then, item by item and pass by pass, the state, constants
+// and streams of each draw and one triangle-list draw call. Everything goes through the context's
+// caches, so unchanged state is never sent again. Graphics thread only.
 #pragma once
 
 #include "engine/gr/dx9/dx9int.h"
 
-// Draws a batch of model parts. Interim: answers DDI_RESULT_UNSUPPORTED.
-int32_t DxDrawBatchCmd(DxDeviceContext* context, const DdiCmdDrawBatch* cmd);
-// Forgets the Direct3D state recorded for drawing after a device reset. Interim: nothing to forget.
-void DxResetDrawState(DxDeviceContext* context);
-// Forgets the vertex declaration last set for drawing. Interim: nothing to forget.
-void DxForgetVertexDecl(DxDeviceContext* context);
+// Draws a batch: 0, 2 when the device is lost before it, 3 after a driver error, 4 without device.
+int32_t Dx9DrawBatch(DxDeviceContext* context, const DdiCmdDrawBatch* cmd);
+// Puts the draw state record back to its first image (device set up or reset).
+void Dx9DrawStateReset(DxDeviceContext* context);
+// Forgets the vertex declaration last set for drawing (someone else set one).
+void Dx9DrawStateForgetDecl(DxDeviceContext* context);
+
+// Sends one vertex register (pixel register) when it differs from the cache.
+void Dx9SetVertexConstant(DxDeviceContext* context, uint32_t reg, const float* value);
+void Dx9SetPixelConstant(DxDeviceContext* context, uint32_t reg, const float* value);
+// Sends the registers of a constant slot (first register | count << 16) from `data`, four floats
+// each: runs inside the cache only when some register differs; beyond it always.
+void Dx9SetVertexConstants(DxDeviceContext* context, uint32_t slot, const float* data);
+
+// Row-major 4x4 helpers for row vectors.
+void MatrixMultiply4(float* out, const float* a, const float* b);
+void MatrixTranspose4(float* m);

@@ -10,6 +10,7 @@
 #include "engine/gr/dx9/dx9draw.h"
 #include "engine/gr/dx9/dx9perf.h"
 #include "engine/gr/dx9/dx9shader.h"
+#include "engine/gr/dx9/dx9state.h"
 #include "engine/gr/dx9/dx9texture.h"
 #include "engine/gr/img/imgfmt.h"
 
@@ -407,9 +408,9 @@ int32_t DxReadBackBuffer(DxDeviceContext* context, const DdiCmdReadBackBuffer* c
         return DDI_RESULT_DEVICE_LOST;
     DxEndScene(context);
     if (context->perfDisplay) {
-        DxApplyOverlayStates(context);
+        Dx9StateSetOverlay(context);
         DxPerfDraw(context);
-        DxForgetVertexDecl(context);
+        Dx9DrawStateForgetDecl(context);
     }
     const uint32_t destDims[2] = {cmd->width, cmd->height};
     int32_t result = DDI_RESULT_OK;

@@ -15,6 +15,8 @@
 struct DxVertexDeclCache;
 struct DxDeviceContext;
 struct DxTextureState;
+struct DxShaderCache;
+class DxShaderObject;
 struct DxBufferAllocator;
 struct DxGeosetBuffers;
 
@@ -104,6 +106,25 @@ struct DxPlane {
     float v[4];
 };
 
+// Texture stages whose sampler and texture-stage states are cached; stage 7 is only ever reset.
+const uint32_t DX_CACHED_STAGES = 7;
+const uint32_t SHADER_MAX_VS_CONST = 53;
+const uint32_t SHADER_MAX_PS_CONST = 8;
+
+// What the device holds of the states that state blocks set, and of the shader constants: a set
+// mask bit means the device holds the cached value, a clear bit that it holds the default.
+struct DxStateCache {
+    uint32_t renderMask[2];
+    uint32_t renderValue[64];
+    uint32_t samplerMask[DX_CACHED_STAGES];
+    uint32_t samplerValue[DX_CACHED_STAGES][32];
+    uint32_t stageMask[DX_CACHED_STAGES];
+    uint32_t stageValue[DX_CACHED_STAGES][32];
+    float vertexConst[SHADER_MAX_VS_CONST][4];
+    float pixelConst[SHADER_MAX_PS_CONST][4];
+    IDirect3DPixelShader9* pixelShader;  // the one set on the device, not owned
+};
+
 // One light slot as DDI_CMD_SET_LIGHT fills it: 56 bytes.
 struct DxLight {
     uint32_t type;  // GR_LIGHT_DIRECTIONAL 0 or GR_LIGHT_OMNI 1
@@ -122,6 +143,37 @@ struct DxSelectedBuffers {
     IDirect3DVertexBuffer9* vertexBuffer;
     uint32_t stride;
     IDirect3DIndexBuffer9* indexBuffer;
+};
+
+// What is set on the device for drawing (the draw batch's record), so that unchanged state is not
+// sent again; the batch forgets what points into its own memory when it ends.
+struct DxSelected {
+    float eye[4];
+    const DdiCmdDrawMaterial* material;
+    uint32_t colorWrite;
+    uint32_t textureFactor;
+    uint32_t depthBias;
+    uint32_t depthFunc;
+    uint32_t depthWrite;
+    uint32_t depthTest;
+    uint32_t viewId;
+    const DdiCmdDrawPart* item;
+    float ambient[4];
+    uint32_t dirCount;
+    uint32_t dir[8];
+    uint32_t omniCount;
+    uint32_t omni[8];
+    uint32_t itemFlags;
+    float projection[16];
+    float view[16];
+    float viewProj[16];
+    uint32_t pass;
+    const DdiCmdDrawShader* shader;
+    uint32_t samplerCount;
+    uint32_t texCoordCount;
+    uint32_t slots[54];
+    uint32_t ambientColor;
+    uint32_t ambientSet;
 };
 
 struct DxDeviceContext {
@@ -178,6 +230,12 @@ struct DxDeviceContext {
     uint32_t cursorTextureId;
     DxVertexDeclCache* vertexDecls;
     DxTextureState* textures;  // the texture records (dx9texture.cpp)
+    DxStateCache states;  // dx9state.cpp
+    DxShaderCache* shaderCache;  // made by the first state reset (dx9state.cpp)
+    TArray<DxShaderObject*> shaderArray{64};  // material shader objects by shader id (dx9shader.cpp)
+    IDirect3DVertexShader9* vertexShader;  // the one set for drawing, owned by the shader cache
+    uint32_t vertexFvf;  // the vertex format whose declaration is set for drawing, 0 none
+    DxSelected selected;  // dx9draw.cpp
     // Haze (DDI_CMD_SET_HAZE and DDI_CMD_SET_HAZE_HEIGHT), read by the draws' shaders.
     uint32_t hazeOn;
     float hazeColor[4];  // red, green, blue, 1

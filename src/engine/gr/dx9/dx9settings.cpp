@@ -14,6 +14,7 @@
 #include "engine/gr/dx9/dx9int.h"
 #include "engine/gr/dx9/dx9perf.h"
 #include "engine/gr/dx9/dx9shader.h"
+#include "engine/gr/dx9/dx9state.h"
 #include "engine/gr/dx9/dx9texture.h"
 
 namespace {
@@ -88,7 +89,7 @@ uint32_t DxApplySettings(DxDeviceContext* context, uint32_t flags) {
     if (mode == GR_MODE_WINDOWED || (flags & DX_SETTINGS_DESKTOP))
         DxRefreshDesktopMode(context);
     if (flags & DX_SETTINGS_SHADERS)
-        DxReleaseShaders(context);
+        Dx9ShaderDestroyAll(context);
     if (flags & DX_SETTINGS_TITLE) {
         const char* title = callbacks.deviceGetTitle(context->deviceId);
         SetWindowTextA(context->devWindow, title ? title : "Untitled");
@@ -107,7 +108,7 @@ uint32_t DxApplySettings(DxDeviceContext* context, uint32_t flags) {
             DxMoveWindow(context);
         }
         if (flags & DX_SETTINGS_SHADERS)
-            DxResetDeviceStates(context);
+            Dx9StateReset(context);
     }
 
     if (!context->devLost && context->device) {
@@ -122,8 +123,8 @@ uint32_t DxApplySettings(DxDeviceContext* context, uint32_t flags) {
     }
     if (flags & DX_SETTINGS_FILTERING) {
         context->filtering = IDxGetMetricOr(context, GR_METRIC_FILTERING, 0) && (context->adapter.caps & DX_CAPS_TRILINEAR);
-        DxReleaseShaders(context);
-        DxResetDeviceStates(context);
+        Dx9ShaderDestroyAll(context);
+        Dx9StateReset(context);
     }
     if (flags & DX_SETTINGS_SHADERS)
         context->shaderLevel = IDxGetMetricOr(context, GR_METRIC_SHADER_LEVEL, 3);
@@ -207,9 +208,9 @@ int32_t DxEndFrameCmd(DxDeviceContext* context, const DdiCmdEndFrame* cmd) {
     DxReleaseSurfaces(context, false);
 
     if (context->perfDisplay && !context->devLost) {
-        DxApplyOverlayStates(context);
+        Dx9StateSetOverlay(context);
         DxPerfDraw(context);
-        DxForgetVertexDecl(context);
+        Dx9DrawStateForgetDecl(context);
     }
     if (!cmd->skipPresenting) {
         if (context->device->Present(nullptr, nullptr, nullptr, nullptr) == D3DERR_DEVICELOST)

@@ -154,6 +154,7 @@ AudResult AudDspCreate(AudSystem* system, const AudDspDescriptionInternal& descr
     AudLinkInit(&unit->inputs);
     AudLinkInit(&unit->outputs);
     unit->treeDepth = -1;
+    unit->activeChannels = 0xFFFF;
     unit->description = description;
     unit->description.desc.name[AUD_DSP_NAME_CHARS - 1] = 0;
     unit->defaultVolume = 1.0f;

@@ -70,7 +70,7 @@ const int32_t AUD_DSP_TYPE_PLAIN = 0;
 const int32_t AUD_DSP_TYPE_MIXER = 1;
 const int32_t AUD_DSP_TYPE_WAVETABLE = 6;
 const int32_t AUD_DSP_TYPE_RESAMPLER = 7;
-const int32_t AUD_DSP_TYPE_LOWPASS = 19;
+const int32_t AUD_DSP_TYPE_LOWPASS = 19;  // the simple lowpass effect unit
 
 // Unit categories: what a unit's class allows.
 const int32_t AUD_DSP_CATEGORY_FILTER = 0;     // channel count at most the output's
@@ -142,6 +142,7 @@ struct AudDsp {
     uint32_t historyLength;  // frames
     bool madeInPlace;        // the record lives in another object and is not freed
     uint32_t id;             // unique while the unit exists; names it to profiling tools
+    uint16_t activeChannels;  // bit n: effect units process channel n (all set at creation)
 };
 
 // Builds a unit of the description's category into `*dsp` (or into the storage `*dsp` already

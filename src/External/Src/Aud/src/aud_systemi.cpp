@@ -9,6 +9,8 @@
 #include "External/Src/Aud/src/aud_channelgroupi.h"
 #include "External/Src/Aud/src/aud_codec_builtin.h"
 #include "External/Src/Aud/src/aud_file.h"
+#include "External/Src/Aud/src/aud_geometryi.h"
+#include "External/Src/Aud/src/aud_dsp_effect.h"
 #include "External/Src/Aud/src/aud_dsp_soundcard.h"
 #include "External/Src/Aud/src/aud_output.h"
 #include "External/Src/Aud/src/aud_output_builtin.h"
@@ -50,7 +52,7 @@ AudResult RegisterBuiltins(AudSystem* system) {
             return result;
     }
     const AudCodecDescription* codecs[] = {AudTagCodecDescription(), AudWavCodecDescription(),
-                                           AudRawCodecDescription(), AudUserCodecDescription()};
+                                           AudRawCodecDescription()};
     for (const AudCodecDescription* description : codecs) {
         int32_t index = 0;
         result = AudPluginRegisterCodec(system->plugins, description, nullptr, &index);
@@ -59,6 +61,11 @@ AudResult RegisterBuiltins(AudSystem* system) {
         if (description == AudWavCodecDescription())
             system->wavCodecIndex = index;
     }
+    result = AudEffectRegisterAll(system->plugins);
+    if (result == AudResOk)
+        result = AudPluginRegisterCodec(system->plugins, AudUserCodecDescription(), nullptr, nullptr);
+    if (result != AudResOk)
+        return result;
     system->pluginsRegistered = true;
     return AudResOk;
 }
@@ -196,6 +203,7 @@ AudResult IAudSystemRelease(AudSystem* system) {
         if (result != AudResOk)
             return result;
     }
+    IAudGeometryReleaseAll(system);
     AudOutputRelease(system->output);
     system->output = nullptr;
     AudPluginFactoryRelease(system->plugins);

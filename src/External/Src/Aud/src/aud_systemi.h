@@ -19,6 +19,7 @@ struct AudChannelGroup;
 struct AudSoundGroup;
 struct AudOutput;
 struct AudPluginFactory;
+struct AudGeometryManager;
 struct AudWaveFormat;
 
 const uint32_t AUD_MAX_SYSTEMS = 15;
@@ -160,6 +161,7 @@ struct AudSystem {
     uint64_t mixClock;   // samples mixed before the current block
     uint64_t samplesMixedWithoutMixer;
     AudLink dspUnits;  // every unit of the system
+    AudGeometryManager* geometry;  // made with the first geometry object
 
     // 3D.
     AudListener listeners[AUD_MAX_LISTENERS];

@@ -6,6 +6,7 @@
 
 #include "External/Src/Aud/src/aud_async.h"
 #include "External/Src/Aud/src/aud_channeli.h"
+#include "External/Src/Aud/src/aud_geometryi.h"
 #include "External/Src/Aud/src/aud_output.h"
 #include "External/Src/Aud/src/aud_profile.h"
 #include "External/Src/Aud/src/aud_soundi.h"
@@ -202,6 +203,7 @@ AudResult IAudSystemUpdate(AudSystem* system) {
         system->listeners[i].moved = false;
         system->listeners[i].turned = false;
     }
+    IAudGeometryClearChanged(system);
     AudCpuMeterStop(&system->updateMeter, 95.0f);
     if (system->flags & AUD_INIT_STREAM_FROM_UPDATE)
         IAudSystemStreamPass(system);

@@ -10,11 +10,14 @@
 #include "External/Src/Aud/src/aud_reverbi.h"
 #include "External/Src/Aud/src/aud_soundgroupi.h"
 #include "External/Src/Aud/src/aud_soundi.h"
+#include "External/Src/Aud/src/aud_spectrum.h"
 #include "External/Src/Aud/src/aud_systemi.h"
 
 namespace {
 
 const float FULL_BAND = 22050.0f;
+// Frames of output a voice keeps for wave-data and spectrum requests.
+const uint32_t HISTORY_FRAMES = 16384;
 
 // Finishes a unit now (under the DSP lock) or at the end of the block the mixer is in.
 void Finish(AudDsp* dsp, bool now) {
@@ -52,11 +55,7 @@ AudResult AudVoiceSoftware::Init(int32_t voiceIndex, AudSystem* voiceSystem, Aud
     AudDspSetFinished(head, true, true);
     if (system->flags & (AUD_INIT_SOFTWARE_OCCLUSION | AUD_INIT_SOFTWARE_HRTF)) {
         result = IAudSystemCreateDspByType(system, AUD_DSP_TYPE_LOWPASS, &lowpass);
-        // The lowpass arrives with the effect units; until one is registered the voice plays
-        // unfiltered, folding the occlusion into its gain instead.
-        if (result == AudResPluginMissing)
-            lowpass = nullptr;
-        else if (result != AudResOk)
+        if (result != AudResOk)
             return result;
     }
     int32_t channels = target ? target->description.desc.channels : 0;
@@ -586,23 +585,42 @@ AudResult AudVoiceSoftware::IsPlaying(bool* playing) {
     return AudResOk;
 }
 
-AudResult AudVoiceSoftware::GetWaveData(float* values, int32_t count, int32_t channel) {
-    if (!head)
-        return AudResNotSetUp;
-    const uint32_t HISTORY_FRAMES = 16384;
-    int32_t channels = SourceChannels();
-    if (!values || channel < 0 || channel >= channels || count < 0 || uint32_t(count) > HISTORY_FRAMES)
-        return AudResInvalidParam;
+AudResult AudVoiceSoftware::History(VoiceHistory* history) {
     AudResult result = AudDspSetHistory(head, HISTORY_FRAMES);
     if (result != AudResOk)
         return result;
-    float* history = nullptr;
-    uint32_t position = 0, length = 0;
-    AudDspGetHistory(head, &history, &position, &length);
-    int32_t stride = head->lastChannels > 0 ? head->lastChannels : channels;
+    AudDspGetHistory(head, &history->frames, &history->position, &history->length);
+    history->stride = head->lastChannels > 0 ? head->lastChannels : SourceChannels();
+    return AudResOk;
+}
+
+AudResult AudVoiceSoftware::GetSpectrum(float* values, int32_t count, int32_t channel, int32_t window) {
+    if (!head)
+        return AudResNotSetUp;
+    int32_t n = count * 2;
+    if (!values || n < AUD_SPECTRUM_MIN || n > AUD_SPECTRUM_MAX || (n & (n - 1)) || channel < 0 ||
+        channel >= SourceChannels())
+        return AudResInvalidParam;
+    VoiceHistory history;
+    AudResult result = History(&history);
+    if (result != AudResOk)
+        return result;
+    uint32_t start = (history.position + history.length - uint32_t(n)) % history.length;
+    return AudSpectrumAnalyse(history.frames, start, history.length, values, n, channel, history.stride, window);
+}
+
+AudResult AudVoiceSoftware::GetWaveData(float* values, int32_t count, int32_t channel) {
+    if (!head)
+        return AudResNotSetUp;
+    if (!values || channel < 0 || channel >= SourceChannels() || count < 0 || uint32_t(count) > HISTORY_FRAMES)
+        return AudResInvalidParam;
+    VoiceHistory history;
+    AudResult result = History(&history);
+    if (result != AudResOk)
+        return result;
     for (int32_t i = 0; i < count; i++) {
-        uint32_t frame = (position + length - uint32_t(count) + uint32_t(i)) % length;
-        values[i] = history[size_t(frame) * stride + channel];
+        uint32_t frame = (history.position + history.length - uint32_t(count) + uint32_t(i)) % history.length;
+        values[i] = history.frames[size_t(frame) * history.stride + channel];
     }
     return AudResOk;
 }

@@ -44,6 +44,8 @@ struct AudVoiceSoftware : AudVoiceSoftware3D {
     AudResult SetReverbProperties(const AudReverbChannelProperties* properties) override;
     AudResult GetReverbProperties(AudReverbChannelProperties* properties) override;
     AudResult IsPlaying(bool* playing) override;
+    // The newest 2 x `count` frames of `channel` as `count` magnitudes (aud_spectrum.h).
+    AudResult GetSpectrum(float* values, int32_t count, int32_t channel, int32_t window) override;
     AudResult GetWaveData(float* values, int32_t count, int32_t channel) override;
     AudResult GetDspHead(AudDsp** head) override;
 
@@ -61,6 +63,15 @@ struct AudVoiceSoftware : AudVoiceSoftware3D {
     AudDsp* target = nullptr;  // where channel groups sum (the group target unit)
 
 private:
+    // The head's output ring, made on first use, with its channel stride.
+    struct VoiceHistory {
+        float* frames = nullptr;
+        uint32_t position = 0;
+        uint32_t length = 0;
+        int32_t stride = 1;
+    };
+    AudResult History(VoiceHistory* history);
+
     AudResult ConnectReverbSends();
     AudResult UpdateSendLevels(AudReverb* reverb, float volume);
     AudResult ConnectChain(AudDsp* source);

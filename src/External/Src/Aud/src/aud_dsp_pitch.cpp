@@ -1,0 +1,311 @@
+// Implements the pitch shifter of aud_dsp_effect_units.h: a phase vocoder that cuts every channel
+// into overlapping windowed frames, moves each bin to pitch x its index with its frequency scaled,
+// and resynthesises with running phases.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "External/Src/Aud/src/aud_dsp_effect_units.h"
+#include "External/Src/Aud/src/aud_memory.h"
+#include "External/Src/Aud/src/aud_thread.h"
+
+namespace {
+
+const int32_t MAX_SIZE = 4096;
+const int32_t MAX_BINS = MAX_SIZE / 2 + 4;
+const int32_t OVERLAP = 4;
+const float TWO_PI = float(2.0 * AUD_PI);
+
+struct ChannelState {
+    float inFifo[MAX_SIZE];
+    float outFifo[MAX_SIZE];
+    float lastPhase[MAX_BINS];
+    float sumPhase[MAX_BINS];
+    float accumulator[2 * MAX_SIZE];
+    int32_t rover;
+    bool clearPhases;
+
+    void Clear() {
+        memset(this, 0, sizeof(*this));
+    }
+};
+
+// The work arrays of one frame. Each unit has its own: units of two systems can run on two
+// mixer threads at once.
+struct Scratch {
+    float fft[2 * MAX_SIZE];
+    float analysisFrequency[MAX_SIZE];
+    float analysisMagnitude[MAX_SIZE];
+    float synthesisFrequency[MAX_SIZE];
+    float synthesisMagnitude[MAX_SIZE];
+};
+
+int32_t RoundSize(float value) {
+    if (value > 4096.0f)
+        return 4096;
+    int32_t size = 256;
+    while (float(size) < value)
+        size *= 2;
+    return size;
+}
+
+class CPitchShifter : public CAudEffect {
+public:
+    ~CPitchShifter() override {
+        AudMemDeleteArray(m_states, size_t(m_stateCount), __FILE__, __LINE__);
+        AudMemDelete(m_scratch, __FILE__, __LINE__);
+    }
+
+    AudResult Create() override {
+        m_scratch = AudMemNew<Scratch>(__FILE__, __LINE__);
+        return m_scratch ? AudResOk : AudResNoMemory;
+    }
+
+    AudResult Reset() override {
+        for (int32_t i = 0; i < m_stateCount; i++)
+            m_states[i].Clear();
+        return AudResOk;
+    }
+
+    AudResult SetParameter(int32_t index, float value) override {
+        float pitch = m_pitch;
+        int32_t size = m_size;
+        int32_t maxChannels = m_maxChannels;
+        switch (index) {
+            case 0:
+                pitch = value == 0.0f ? 1.0f : value;
+                break;
+            case 1:
+                size = RoundSize(value);
+                break;
+            case 2:
+                break;  // the overlap is always four
+            default:
+                maxChannels = int32_t(value);
+                break;
+        }
+        int32_t channels = maxChannels ? maxChannels : MixerChannels();
+        channels = std::min(channels, AUD_EFFECT_MAX_CHANNELS);
+        bool sizeChanged = size != m_size;
+        bool channelsChanged = channels != m_stateCount || !m_states;
+        CAudScopedLock lock(sizeChanged || channelsChanged ? DspApiLock() : nullptr);
+        m_maxChannels = maxChannels;
+        if (sizeChanged) {
+            m_size = size;
+            BuildWindow();
+            if (!m_states)
+                return AudResInvalidHandle;
+            Reset();
+        }
+        if (channelsChanged) {
+            ChannelState* states = AudMemNewArray<ChannelState>(size_t(channels), __FILE__, __LINE__);
+            if (!states)
+                return AudResNoMemory;
+            AudMemDeleteArray(m_states, size_t(m_stateCount), __FILE__, __LINE__);
+            m_states = states;
+            m_stateCount = channels;
+            Reset();
+        }
+        if (pitch != m_pitch) {
+            m_pitch = pitch;
+            for (int32_t i = 0; i < m_stateCount; i++)
+                m_states[i].clearPhases = true;
+        }
+        return AudResOk;
+    }
+
+    AudResult GetParameter(int32_t index, float* value, char* text) override {
+        switch (index) {
+            case 0:
+                *value = m_pitch;
+                AudEffectText(text, "%.02f", m_pitch);
+                break;
+            case 1:
+                *value = float(m_size);
+                AudEffectText(text, "%d", m_size);
+                break;
+            case 2:
+                *value = float(OVERLAP);
+                AudEffectText(text, "%d", OVERLAP);
+                break;
+            default:
+                *value = float(m_maxChannels);
+                AudEffectText(text, "%d", m_maxChannels);
+                break;
+        }
+        return AudResOk;
+    }
+
+    AudResult Process(const float* in, float* out, uint32_t length, int32_t channels, int32_t) override {
+        uint16_t mask = ActiveMask();
+        if (channels > m_stateCount || !m_states || m_size == 0 || !AudEffectAnyActive(mask, channels)) {
+            AudEffectCopy(in, out, length, channels);
+            return AudResOk;
+        }
+        m_rate = float(MixerRate());
+        for (int32_t c = 0; c < channels; c++) {
+            if (AudEffectIsActive(mask, c))
+                Shift(m_states[c], in + c, out + c, length, channels);
+            else
+                for (uint32_t f = 0; f < length; f++)
+                    out[size_t(f) * channels + c] = in[size_t(f) * channels + c];
+        }
+        return AudResOk;
+    }
+
+private:
+    void BuildWindow() {
+        float half[513];
+        for (int32_t j = 0; j <= 512; j++)
+            half[j] = float(0.5 - 0.5 * cos(2.0 * AUD_PI * j / 1024.0));
+        float norm = sqrtf(float(m_size) * float(OVERLAP) * 0.25f);
+        for (int32_t i = 0; i < m_size; i++) {
+            float w;
+            if (m_size == 1024) {
+                w = half[i <= 512 ? i : 1024 - i];
+            } else {
+                float u = float(i) * 1024.0f / float(m_size);
+                if (u > 512.0f)
+                    u = 1024.0f - u;
+                int32_t j = std::min(int32_t(u), 511);
+                float f = u - float(j);
+                w = half[j] + (half[j + 1] - half[j]) * f;
+            }
+            m_window[i] = w / norm;
+        }
+        m_stages = 0;
+        while ((1 << m_stages) < m_size)
+            m_stages++;
+    }
+
+    void Transform(float* data, float sign) const {
+        int32_t n = m_size;
+        for (int32_t i = 1, j = 0; i < n; i++) {
+            int32_t bit = n >> 1;
+            for (; j & bit; bit >>= 1)
+                j ^= bit;
+            j |= bit;
+            if (i < j) {
+                std::swap(data[2 * i], data[2 * j]);
+                std::swap(data[2 * i + 1], data[2 * j + 1]);
+            }
+        }
+        for (int32_t stage = 0, length = 2; stage < m_stages; stage++, length <<= 1) {
+            float wr = m_cosine.Cos(1.0f / float(length));
+            float wi = sign * m_cosine.Sin(1.0f / float(length));
+            float ur = 1.0f, ui = 0.0f;
+            for (int32_t j = 0; j < length / 2; j++) {
+                for (int32_t i = j; i < n; i += length) {
+                    float* a = data + 2 * i;
+                    float* b = data + 2 * (i + length / 2);
+                    float tr = b[0] * ur - b[1] * ui;
+                    float ti = b[0] * ui + b[1] * ur;
+                    b[0] = a[0] - tr;
+                    b[1] = a[1] - ti;
+                    a[0] += tr;
+                    a[1] += ti;
+                }
+                float next = ur * wr - ui * wi;
+                ui = ur * wi + ui * wr;
+                ur = next;
+            }
+        }
+    }
+
+    void Shift(ChannelState& state, const float* in, float* out, uint32_t length, int32_t stride) {
+        float loudness = 0.0f;
+        for (uint32_t f = 0; f < length; f++)
+            loudness += fabsf(in[size_t(f) * stride]);
+        if (loudness < 0.001f) {
+            for (uint32_t f = 0; f < length; f++)
+                out[size_t(f) * stride] = 0.0f;
+            return;
+        }
+        const int32_t step = m_size / OVERLAP;
+        const int32_t latency = m_size - step;
+        if (state.rover == 0)
+            state.rover = latency;
+        if (state.clearPhases) {
+            memset(state.lastPhase, 0, sizeof(state.lastPhase));
+            memset(state.sumPhase, 0, sizeof(state.sumPhase));
+            state.clearPhases = false;
+        }
+        for (uint32_t f = 0; f < length; f++) {
+            state.inFifo[state.rover] = in[size_t(f) * stride];
+            out[size_t(f) * stride] = state.outFifo[state.rover - latency];
+            if (++state.rover >= m_size) {
+                state.rover = latency;
+                Frame(state, step, latency);
+            }
+        }
+    }
+
+    void Frame(ChannelState& state, int32_t step, int32_t latency) {
+        Scratch& s = *m_scratch;
+        const int32_t n = m_size;
+        const int32_t bins = n / 2;
+        const float binWidth = m_rate / float(n);
+        const float expected = TWO_PI * float(step) / float(n);
+        for (int32_t k = 0; k < n; k++) {
+            s.fft[2 * k] = m_window[k] * state.inFifo[k];
+            s.fft[2 * k + 1] = 0.0f;
+        }
+        Transform(s.fft, -1.0f);
+        for (int32_t k = 0; k <= bins; k++) {
+            float re = s.fft[2 * k], im = s.fft[2 * k + 1];
+            float magnitude = 2.0f * sqrtf(re * re + im * im);
+            float phase = im == 0.0f ? 0.0f : re == 0.0f ? (im > 0 ? float(AUD_PI / 2) : -float(AUD_PI / 2))
+                                                          : atan2f(im, re);
+            float d = phase - state.lastPhase[k];
+            state.lastPhase[k] = phase;
+            d -= float(k) * expected;
+            int32_t q = int32_t(d / float(AUD_PI));
+            q = q >= 0 ? q + (q & 1) : q - (q & 1);
+            d -= float(AUD_PI) * float(q);
+            s.analysisMagnitude[k] = magnitude;
+            s.analysisFrequency[k] = float(k) * binWidth + d * float(OVERLAP) * binWidth / TWO_PI;
+        }
+        std::fill(s.synthesisMagnitude, s.synthesisMagnitude + bins + 1, 0.0f);
+        std::fill(s.synthesisFrequency, s.synthesisFrequency + bins + 1, 0.0f);
+        for (int32_t k = 0; k <= bins; k++) {
+            int32_t j = int32_t(m_pitch * float(k) + 0.5f);
+            if (j <= bins) {
+                s.synthesisMagnitude[j] += s.analysisMagnitude[k];
+                s.synthesisFrequency[j] = m_pitch * s.analysisFrequency[k];
+            }
+        }
+        for (int32_t k = 0; k <= bins; k++) {
+            float& sum = state.sumPhase[k];
+            sum += (TWO_PI / float(OVERLAP)) * (s.synthesisFrequency[k] / binWidth - float(k)) + float(k) * expected;
+            if (sum < -float(AUD_PI) || sum > float(AUD_PI))
+                sum -= TWO_PI * float(int32_t(sum / TWO_PI));
+            float cycles = sum / TWO_PI;
+            s.fft[2 * k] = s.synthesisMagnitude[k] * m_cosine.Cos(cycles);
+            s.fft[2 * k + 1] = s.synthesisMagnitude[k] * m_cosine.Cos(cycles - 0.25f);
+        }
+        std::fill(s.fft + n + 2, s.fft + 2 * n, 0.0f);
+        Transform(s.fft, 1.0f);
+        for (int32_t k = 0; k < n; k++)
+            state.accumulator[k] += m_window[k] * s.fft[2 * k];
+        memcpy(state.outFifo, state.accumulator, sizeof(float) * size_t(step));
+        memmove(state.accumulator, state.accumulator + step, sizeof(float) * size_t(n));
+        memmove(state.inFifo, state.inFifo + step, sizeof(float) * size_t(latency));
+    }
+
+    float m_pitch = 1.0f;
+    int32_t m_size = 0;
+    int32_t m_maxChannels = 0;
+    int32_t m_stages = 0;
+    float m_rate = 48000.0f;
+    ChannelState* m_states = nullptr;
+    int32_t m_stateCount = 0;
+    Scratch* m_scratch = nullptr;
+    float m_window[MAX_SIZE] = {};
+    CAudCosineTable m_cosine;
+};
+
+}  // namespace
+
+CAudEffect* AudEffectNewPitchShifter() {
+    return AudMemNew<CPitchShifter>(__FILE__, __LINE__);
+}

@@ -1,0 +1,80 @@
+// Shared by the model tests: model files written by the outside writer (tools/mdlwriter), a
+// scratch archive as the default archive, and a game clock the tests move by hand.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/rtl/file.h"
+#include "base/rtl/prop.h"
+#include "base/rtl/riff.h"
+#include "base/rtl/time.h"
+#include "testkit/archive.h"
+#include "testkit/child.h"
+#include "testkit/linux.h"
+
+// The downloaded model file the writer makes of the JSON description `json`.
+inline std::string MdlTestWrite(const std::string& json) {
+    LinuxResult result = LinuxRun({"python3"},
+                                  "python3 " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/mdlwriter/mdlwriter.py") +
+                                      " - -",
+                                  json);
+    EXPECT_EQ(0, result.exitCode) << result.err;
+    return result.out;
+}
+
+// The data of chunk `id` of the container `file`; empty when absent.
+inline std::string MdlTestChunk(const std::string& file, uint32_t id) {
+    HRiff riff = RiffOpen(0, uint32_t(file.size()), file.data());
+    if (!riff)
+        return std::string();
+    uint32_t bytes = 0;
+    const void* data = RiffChunkLock(riff, id, &bytes);
+    std::string chunk(static_cast<const char*>(data), data ? bytes : 0);
+    if (data)
+        RiffChunkUnlock(riff, id);
+    HandleClose(riff);
+    return chunk;
+}
+
+// A scratch archive as the default archive, and a game clock starting at `startMs`.
+class MdlTestWorld : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The default archive is set, and cleared by its close, outside any property context.
+        uint32_t error = 0;
+        m_archive = ArchiveOpen((TestScratchFolder() + L"Kv.dat").c_str(), ArchiveFlags(), &error, nullptr);
+        ASSERT_TRUE(m_archive);
+        ArchiveSetDefault(m_archive);
+        m_context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
+        PropContextSet(m_context);
+        TimeSetMode();
+        TimeSetContextTime(TIME_FILE_TIME_2001 + 1000000000ull, StartMs());
+    }
+    void TearDown() override {
+        TimeClearMode();
+        PropContextSet(nullptr);
+        PropContextDestroy(m_context);
+        HandleClose(m_archive);
+    }
+    virtual uint32_t ArchiveFlags() const { return FILE_OPEN_WRITE; }
+    virtual uint32_t StartMs() const { return 5000; }
+
+    void Put(uint32_t id, uint8_t stream, const std::string& bytes) {
+        HFile file = FileOpenArchiveId(nullptr, id, stream, FILE_OPEN_WRITE, nullptr);
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(FileWrite(file, bytes.data(), uint32_t(bytes.size())));
+        HandleClose(file);
+    }
+    std::string Get(uint32_t id, uint8_t stream) { return TestReadArchiveFile(m_archive, id, stream); }
+    std::wstring IdName(uint32_t id) {
+        wchar_t name[FILE_ID_NAME_CHARS];
+        FileMakeIdName(id, name);
+        return name;
+    }
+
+    PropContext* m_context = nullptr;
+    HArchive m_archive = nullptr;
+};
