@@ -373,6 +373,13 @@ TEST_F(Dx9FrameTest, RenderTargetsCopiesAndTargetDepth) {
     EXPECT_EQ(1u, DistinctRgb(s_readBack.pixels));
     EXPECT_EQ(0x0000FFu, s_readBack.pixels[0] & 0xFFFFFF);
     ASSERT_EQ(DDI_RESULT_OK, SetTarget(DDI_INVALID_ID, 1));
+
+    // A target texture that cannot be read back answers its result and hands the callback no bits.
+    m_context->devRenderTarget = 60;  // an ordinary texture
+    EXPECT_EQ(DDI_RESULT_UNSUPPORTED, ReadBackBuffer());
+    EXPECT_TRUE(s_readBack.called);
+    EXPECT_FALSE(s_readBack.bits);
+    m_context->devRenderTarget = DDI_INVALID_ID;
 }
 
 TEST_F(Dx9FrameTest, ViewportsAreFractionsWithYFromTheBottom) {
