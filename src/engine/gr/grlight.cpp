@@ -5,6 +5,7 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/assertion.h"
+#include "base/rtl/log.h"
 #include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
@@ -359,6 +360,12 @@ void GrLightSetDirection(HGrLight light, const GrVec3& direction, uint32_t throu
         d = {m->m[0][0] * direction.x + m->m[0][1] * direction.y + m->m[0][2] * direction.z,
              m->m[1][0] * direction.x + m->m[1][1] * direction.y + m->m[1][2] * direction.z,
              m->m[2][0] * direction.x + m->m[2][1] * direction.y + m->m[2][2] * direction.z};
+    }
+    // Directions come from map data: one without length has no direction to take.
+    float lengthSq = d.x * d.x + d.y * d.y + d.z * d.z;
+    if (!(lengthSq > 0.0f) || lengthSq == INFINITY) {
+        LogMsg(2, "GrLightSetDirection: direction (%g, %g, %g) ignored\n", double(d.x), double(d.y), double(d.z));
+        return;
     }
     MathNormalizeFast3(&d);
     ptr->m_position = d;
