@@ -1,14 +1,11 @@
-// Geometry work of the draw path beside plain references in the same run: ConvertFvf's fast paths
-// beside a memcpy of the same destination bytes (the floor any conversion pays), and the back end's
-// depth sort of triangles beside std::sort with the same order, in MB/s of vertices or indices.
-#include <algorithm>
+// ConvertFvf's fast paths beside a memcpy of the same destination bytes in the same run (the floor
+// any conversion pays), in MB/s of destination vertices.
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "benchfigure.h"
-#include "engine/gr/dx9/dx9buffer.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grmatrix.h"
 
@@ -46,52 +43,6 @@ void MeasureConvert(const Triple& t, const std::vector<uint8_t>& source, const s
     std::printf("%-22s ours %8.1f MB/s  memcpy %8.1f MB/s  ours/memcpy %.3f\n", t.name, ours, reference,
                 ours / reference);
     BenchFigure(t.name, ours, reference, ours / reference);
-}
-
-struct Tri {
-    uint16_t v[3];
-};
-
-void MeasureSort(uint32_t flags, const char* name) {
-    std::mt19937 random(7);
-    const uint32_t vertexCount = 6000;
-    const uint32_t triangles = 8000;
-    std::vector<float> depths(vertexCount);
-    for (float& d : depths)
-        d = float(random() % 100000) * 0.01f;
-    std::vector<uint16_t> original(triangles * 3);
-    for (uint16_t& i : original)
-        i = uint16_t(random() % vertexCount);
-    auto key = [&](const Tri& t) {
-        float a = depths[t.v[0]], b = depths[t.v[1]], c = depths[t.v[2]];
-        if (flags == 0x20000)
-            return std::min({a, b, c});
-        if (flags == 0x40000)
-            return a + b + c;
-        return std::max({a, b, c});
-    };
-    std::vector<uint16_t> ours(original.size());
-    std::vector<Tri> theirs(triangles);
-    double bytes = double(original.size() * 2);
-    double oursSpeed = BenchSpeed(bytes, MIN_SECONDS, [&] {
-        std::memcpy(ours.data(), original.data(), bytes);
-        Dx9SortTrianglesByDepth(ours.data(), uint32_t(ours.size()), depths.data(), vertexCount, flags);
-        s_sink = ours[0];
-    });
-    double stdSpeed = BenchSpeed(bytes, MIN_SECONDS, [&] {
-        std::memcpy(theirs.data(), original.data(), bytes);
-        std::sort(theirs.begin(), theirs.end(), [&](const Tri& a, const Tri& b) {
-            float ka = key(a), kb = key(b);
-            if (ka != kb)
-                return ka > kb;
-            return std::lexicographical_compare(a.v, a.v + 3, b.v, b.v + 3);
-        });
-        s_sink = theirs[0].v[0];
-    });
-    bool same = std::memcmp(ours.data(), theirs.data(), bytes) == 0;
-    std::printf("%-22s ours %8.1f MB/s  std::sort %8.1f MB/s  ours/std %.3f%s\n", name, oursSpeed, stdSpeed,
-                oursSpeed / stdSpeed, same ? "" : "  (orders differ)");
-    BenchFigure(name, oursSpeed, stdSpeed, oursSpeed / stdSpeed);
 }
 
 }  // namespace
@@ -136,8 +87,5 @@ int main() {
     };
     for (const Triple& t : groupedTriples)
         MeasureConvert(t, grouped(t.source), matrices);
-    MeasureSort(0x20000, "sort-nearest");
-    MeasureSort(0x40000, "sort-sum");
-    MeasureSort(0x80000, "sort-farthest");
     return 0;
 }

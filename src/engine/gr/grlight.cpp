@@ -5,6 +5,7 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/assertion.h"
+#include "base/rtl/log.h"
 #include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
@@ -47,18 +48,6 @@ uint32_t s_ambient = 0;
 uint32_t s_frameLightCount = 0;
 TArray<CIGrLight*> s_found{64};  // the partition query's lights, reused by every selection
 
-// DDI_CMD_SET_LIGHT, 60 bytes.
-struct CmdSetLight {
-    DdiCmdHeader hdr;
-    uint32_t slot;
-    uint32_t type;
-    float color[3];
-    float secondColor[3];
-    float position[3];
-    float nearDist;
-    float farDist;
-};
-static_assert(sizeof(CmdSetLight) == 60, "DDI_CMD_SET_LIGHT size");
 
 // The places of the partition record (for the zones' partitions) and of the zone link in every
 // light; lights have one layout, so the offsets are fixed.
@@ -225,7 +214,7 @@ uint32_t AssignSlot(CIGrLight* light, uint32_t deviceId, uint32_t batchMask) {
     slot->owner = light;
     table.order.Link(slot, LIST_LINK_BEFORE);
     light->m_slot = slot->index;
-    CmdSetLight* cmd = static_cast<CmdSetLight*>(IGrDeviceAllocCommandById(deviceId, 2, sizeof(CmdSetLight)));
+    DdiCmdSetLight* cmd = static_cast<DdiCmdSetLight*>(IGrDeviceAllocCommandById(deviceId, 2, sizeof(DdiCmdSetLight)));
     cmd->hdr.type = DDI_CMD_SET_LIGHT;
     cmd->slot = slot->index;
     cmd->type = light->m_type;
@@ -359,6 +348,12 @@ void GrLightSetDirection(HGrLight light, const GrVec3& direction, uint32_t throu
         d = {m->m[0][0] * direction.x + m->m[0][1] * direction.y + m->m[0][2] * direction.z,
              m->m[1][0] * direction.x + m->m[1][1] * direction.y + m->m[1][2] * direction.z,
              m->m[2][0] * direction.x + m->m[2][1] * direction.y + m->m[2][2] * direction.z};
+    }
+    // Directions come from map data: one without length has no direction to take.
+    float lengthSq = d.x * d.x + d.y * d.y + d.z * d.z;
+    if (!(lengthSq > 0.0f) || lengthSq == INFINITY) {
+        LogMsg(2, "GrLightSetDirection: direction (%g, %g, %g) ignored\n", double(d.x), double(d.y), double(d.z));
+        return;
     }
     MathNormalizeFast3(&d);
     ptr->m_position = d;

@@ -309,6 +309,20 @@ TEST_F(GrLightTest, FrameStatisticAddsTheLargestZoneCount) {
     EXPECT_EQ(before + 3, GrPerfGetCounter(GR_COUNTER_LIGHTS, GR_PERIOD_CURRENT_FRAME));
 }
 
+TEST_F(GrLightTest, DirectionsAreNormalisedAndEmptyOnesIgnored) {
+    HGrLightZone zone = Zone(GR_LIGHT_ZONE_NO_DEFAULT);
+    HGrLight sun = Light(zone, GR_LIGHT_DIRECTIONAL);
+    GrLightSetDirection(sun, {0, 3, 4}, 0);
+    const GrVec3& d = GrLightTestGet(sun)->m_position;
+    EXPECT_NEAR(0.6f, d.y, 5e-3f);  // the fast normalisation is good to a few parts in a thousand
+    EXPECT_NEAR(0.8f, d.z, 5e-3f);
+    const GrVec3 empty[] = {{0, 0, 0}, {NAN, 1, 0}, {INFINITY, 0, 0}};
+    for (const GrVec3& e : empty) {
+        GrLightSetDirection(sun, e, 0);
+        EXPECT_NEAR(0.8f, GrLightTestGet(sun)->m_position.z, 5e-3f);
+    }
+}
+
 TEST_F(GrLightTest, RefusesMisuse) {
     HGrLightZone zone = Zone(0);
     HGrLight sun = Light(zone, GR_LIGHT_DIRECTIONAL);

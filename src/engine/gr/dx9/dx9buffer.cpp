@@ -8,6 +8,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/pool.h"
+#include "engine/gr/dx9/dx9draw.h"
 
 struct DxBufferBlock {
     IDirect3DIndexBuffer9* indexBuffer;
@@ -671,7 +672,9 @@ void Dx9BufferDestroyAll(DxDeviceContext* context) {
         MemDeleteObject(context->geosetBuffers);
         context->geosetBuffers = nullptr;
     }
+    // The buffers set on the device went with the blocks; the declaration is set again too.
     context->selectedBuffers = {};
+    Dx9DrawStateForgetDecl(context);
 }
 
 bool Dx9BufferTestGetBlock(const DxBufferAlloc* alloc, DxBufferBlockInfo* info) {

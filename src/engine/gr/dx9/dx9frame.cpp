@@ -422,7 +422,10 @@ int32_t DxReadBackBuffer(DxDeviceContext* context, const DdiCmdReadBackBuffer* c
         result = Dx9TextureGetSurface(context, context->devRenderTarget, true, &sourceFormat, &sourceDims[0],
                                       &sourceDims[1], &surface);
         if (result != DDI_RESULT_OK) {
+            // As with a failed copy of the back buffer: the caller's image reads as empty, not as
+            // whatever its memory held.
             Release(&surface);
+            cmd->callback(cmd->dest, cmd->format, destDims, nullptr, sourceFormat, sourceDims, 0);
             return result;
         }
         if (!sourceDims[0] || !sourceDims[1]) {

@@ -89,13 +89,23 @@ void GeosetGetVertices(uint32_t id, uint32_t* count, const void** vertices, uint
     *vertices = g.vertices.data();
     *format = g.fvf;
 }
-// The buffers ask only for conversions between equal formats here.
+// The buffers ask here for conversions between equal formats, or for grouped positions losing their
+// group (skinned on the CPU; the test's matrices are identities, so positions stay).
+uint32_t s_convertedWithMatrices;
 void ConvertFvf(void* dest, uint32_t destFormat, const void* source, uint32_t sourceFormat, uint32_t count,
-                const GrMatrix*) {
-    ASSERT_EQ(destFormat, sourceFormat);
-    std::memcpy(dest, source, size_t(count) * Dx9BufferStride(destFormat));
+                const GrMatrix* matrices) {
+    if (destFormat == sourceFormat) {
+        std::memcpy(dest, source, size_t(count) * Dx9BufferStride(destFormat));
+        return;
+    }
+    ASSERT_EQ(sourceFormat & ~GR_FVF_GROUP, destFormat);
+    ASSERT_EQ(uint32_t(GR_FVF_POSITION), destFormat);
+    s_convertedWithMatrices += matrices != nullptr;
+    for (uint32_t i = 0; i < count; ++i)
+        std::memcpy(static_cast<uint8_t*>(dest) + 12 * i, static_cast<const uint8_t*>(source) + 16 * i, 12);
 }
-void PartMatrices(uint32_t, uint32_t, const GrMatrix** matrices) { *matrices = nullptr; }
+const GrMatrix* const PART_MATRICES = reinterpret_cast<const GrMatrix*>(16);  // never read here
+void PartMatrices(uint32_t, uint32_t, const GrMatrix** matrices) { *matrices = PART_MATRICES; }
 void DepthPlanes(uint32_t, uint32_t, uint32_t, const float** planes) { *planes = s_core.depthPlane; }
 void VertexDepths(float* depths, const void* vertices, uint32_t format, uint32_t count, const float* plane) {
     uint32_t stride = Dx9BufferStride(format);
@@ -363,6 +373,13 @@ TEST_F(Dx9FrameTest, RenderTargetsCopiesAndTargetDepth) {
     EXPECT_EQ(1u, DistinctRgb(s_readBack.pixels));
     EXPECT_EQ(0x0000FFu, s_readBack.pixels[0] & 0xFFFFFF);
     ASSERT_EQ(DDI_RESULT_OK, SetTarget(DDI_INVALID_ID, 1));
+
+    // A target texture that cannot be read back answers its result and hands the callback no bits.
+    m_context->devRenderTarget = 60;  // an ordinary texture
+    EXPECT_EQ(DDI_RESULT_UNSUPPORTED, ReadBackBuffer());
+    EXPECT_TRUE(s_readBack.called);
+    EXPECT_FALSE(s_readBack.bits);
+    m_context->devRenderTarget = DDI_INVALID_ID;
 }
 
 TEST_F(Dx9FrameTest, ViewportsAreFractionsWithYFromTheBottom) {
@@ -704,6 +721,60 @@ TEST_F(Dx9FrameTest, SortedGeosetsRebuildIndicesEveryFrame) {
     EXPECT_EQ(a.vertices, b.vertices);  // vertices kept
     EXPECT_NE(a.indices, b.indices);  // indices rebuilt, dynamic
     EXPECT_EQ(12u, s_core.counters[GR_COUNTER_VERTICES_HARDWARE_TRANSFORM]);
+}
+
+// Groups at or above the device's limit are skinned on the CPU into dynamic ranges that are never
+// cached; below it the group stays for the shader and the vertices are cached.
+TEST_F(Dx9FrameTest, GeosetsBeyondTheGroupLimitSkinOnTheCpu) {
+    m_context->skinningMatrixLimit = 4;
+    m_context->adapter.compatFlags &= ~0x20000u;
+    auto add = [](uint32_t id, uint32_t lastGroup) {
+        Geoset g;
+        g.fvf = GR_FVF_POSITION | GR_FVF_GROUP;
+        g.vertexCount = lastGroup + 1;
+        for (uint32_t group = 0; group <= lastGroup; ++group) {
+            float p[3] = {float(group), 0, 0};
+            g.vertices.insert(g.vertices.end(), reinterpret_cast<uint8_t*>(p), reinterpret_cast<uint8_t*>(p) + 12);
+            g.vertices.insert(g.vertices.end(), reinterpret_cast<uint8_t*>(&group),
+                              reinterpret_cast<uint8_t*>(&group) + 4);
+        }
+        g.indices = {0, 1, 2};
+        s_core.geosets[id] = g;
+    };
+    add(20, 4);  // equal to the limit
+    add(21, 3);
+    s_convertedWithMatrices = 0;
+    DdiCmdDrawPart item = {};
+    item.geometryId = 20;
+    DxBufferGeometry skinned = {};
+    Dx9BufferPrepareGeoset(m_context, 0, &item, &skinned);
+    ASSERT_NE(nullptr, skinned.vertices);
+    EXPECT_EQ(1u, skinned.softwareTransformed);
+    EXPECT_EQ(uint32_t(D3DFVF_XYZ), skinned.fvf);
+    EXPECT_EQ(12u, skinned.vertices->stride);
+    EXPECT_EQ(1u, s_convertedWithMatrices);
+    DxBufferGeometry again = {};
+    Dx9BufferPrepareGeoset(m_context, 0, &item, &again);
+    EXPECT_NE(skinned.vertices, again.vertices);  // not cached: built for every draw
+    EXPECT_EQ(skinned.indices, again.indices);  // the indices are
+    EXPECT_EQ(10u, s_core.counters[GR_COUNTER_VERTICES_SOFTWARE_TRANSFORM]);
+
+    item.geometryId = 21;
+    DxBufferGeometry hardware = {};
+    Dx9BufferPrepareGeoset(m_context, 0, &item, &hardware);
+    EXPECT_EQ(0u, hardware.softwareTransformed);
+    EXPECT_EQ(uint32_t(D3DFVF_XYZB1 | D3DFVF_LASTBETA_D3DCOLOR), hardware.fvf);
+    DxBufferGeometry cached = {};
+    Dx9BufferPrepareGeoset(m_context, 0, &item, &cached);
+    EXPECT_EQ(hardware.vertices, cached.vertices);
+
+    // Software skinning always under compatibility flag 0x20000.
+    Dx9BufferDestroyAll(m_context);
+    m_context->adapter.compatFlags |= 0x20000u;
+    DxBufferGeometry forced = {};
+    Dx9BufferPrepareGeoset(m_context, 0, &item, &forced);
+    EXPECT_EQ(1u, forced.softwareTransformed);
+    m_context->adapter.compatFlags &= ~0x20000u;
 }
 
 TEST_F(Dx9FrameTest, DynasetsFillDynamicRanges) {
