@@ -309,7 +309,15 @@ TEST(AudFilters, UnitsEqualScipyFiltersWithTheirCoefficients) {
          "c = np.cos(w)\n"
          "y = s.lfilter([1 + al * 2.5, -2 * c, 1 - al * 2.5], [1 + al / 2.5, -2 * c, 1 - al / 2.5], x)\n"},
     };
+    // One Python run checks every unit: starting scipy costs more than the filtering.
     std::vector<float> in = Noise(20000, 11);
+    WriteFloats("aud_filter_in.f32", in);
+    std::string script =
+        "import numpy as np, scipy.signal as s, sys\n"
+        "fs = 48000.0\n"
+        "x = np.fromfile(sys.argv[1], dtype='<f4').astype(np.float64)\n";
+    std::string command;
+    std::vector<std::string> outputs;
     for (const auto& c : s_cases) {
         CEffectRig rig(c.type);
         ASSERT_EQ(AudResOk, rig.Made());
@@ -318,16 +326,28 @@ TEST(AudFilters, UnitsEqualScipyFiltersWithTheirCoefficients) {
             rig.Set(1, c.p1);
         if (c.p2 != 0)
             rig.Set(2, c.p2);
-        WriteFloats("aud_filter_in.f32", in);
-        WriteFloats("aud_filter_out.f32", rig.Run(in, 1));
-        std::string script = std::string(
-                                 "import numpy as np, scipy.signal as s, sys\n"
-                                 "fs = 48000.0\n"
-                                 "x = np.fromfile(sys.argv[1], dtype='<f4').astype(np.float64)\n"
-                                 "got = np.fromfile(sys.argv[2], dtype='<f4')\n") +
-                             c.reference + "print(np.max(np.abs(y - got)) / max(np.max(np.abs(y)), 1e-9))\n";
-        EXPECT_LT(PythonNumber(script, {"aud_filter_in.f32", "aud_filter_out.f32"}), 2e-4) << c.type;
+        std::string name = "aud_filter_out" + std::to_string(outputs.size()) + ".f32";
+        WriteFloats(name.c_str(), rig.Run(in, 1));
+        outputs.push_back(name);
+        script += "got = np.fromfile(sys.argv[" + std::to_string(outputs.size() + 1) + "], dtype='<f4')\n" +
+                  c.reference + "print(np.max(np.abs(y - got)) / max(np.max(np.abs(y)), 1e-9))\n";
+        command += " " + AudTestLinuxPath(name.c_str());
     }
+    LinuxResult result = LinuxRun({"python3-numpy", "python3-scipy"}, "python3 -c " + LinuxQuote(script) + " " +
+                                                                          AudTestLinuxPath("aud_filter_in.f32") + command);
+    ASSERT_EQ(0, result.exitCode) << result.err;
+    std::vector<double> errors;
+    for (size_t at = 0; at < result.out.size();) {
+        size_t end = result.out.find('\n', at);
+        errors.push_back(atof(result.out.substr(at, end - at).c_str()));
+        at = end == std::string::npos ? result.out.size() : end + 1;
+    }
+    ASSERT_EQ(outputs.size(), errors.size()) << result.out;
+    for (size_t i = 0; i < errors.size(); i++)
+        EXPECT_LT(errors[i], 2e-4) << s_cases[i].type;
+    remove("aud_filter_in.f32");
+    for (const std::string& name : outputs)
+        remove(name.c_str());
 }
 
 // Peak of the output's last quarter: a stable filter stays bounded.
