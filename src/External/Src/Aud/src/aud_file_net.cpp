@@ -200,11 +200,11 @@ AudResult FollowLocation(AudNetFile* file, AudNetUrl* parts, char* auth, char* l
             Wipe(auth, AUD_NET_AUTH_BYTES);
         }
         AudStrCpy(parts->host, next.host);
+        parts->port = next.port;
     }
+    // A Location of a path alone stays on the server (and port) that sent it.
     if (next.path[0])
         AudStrCpy(parts->path, next.path);
-    if (next.port)
-        parts->port = next.port;
     return AudResOk;
 }
 
