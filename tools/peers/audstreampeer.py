@@ -10,7 +10,7 @@ Each connection's request is read up to its blank line and recorded; the path ch
                        blocks of 16 bytes).
   /ice/N.EXT           HTTP/1.0 200 with ice- headers and Content-Length N.
   /chunked/N           HTTP/1.1 200, N bytes in chunks of varied sizes (some with extensions).
-  /chunkicy/I/N        chunked and with metadata every I bytes, the blocks crossing chunk borders.
+  /chunkicy/I/N.mp3    chunked and with metadata every I bytes, the blocks crossing chunk borders.
   /redirect/K/REST     302 to /redirect/K-1/REST on this port, served as /REST at K = 0.
   /bare/K/REST         as /redirect, but the Location has no scheme.
   /relative/REST       302 to the path /REST alone.
@@ -90,13 +90,13 @@ def answer(args, port, path, connection):
         return head + with_metadata(body(n), interval, TITLES[mode], mode == "full")
     if kind == "ice":
         n = int(parts[1].split(".")[0])
-        head = (b"HTTP/1.0 200 OK\r\nContent-Length: %d\r\nice-name: Loopback Ice\r\nice-genre: Drone\r\n"
+        head = (b"HTTP/1.0 200 OK\r\nice-name: Loopback Ice\r\nice-genre: Drone\r\nContent-Length: %d\r\n"
                 b"ice-audio-info: channels=1\r\nice-bitrate: 64\r\n\r\n" % n)
         return head + body(n)
     if kind == "chunked":
         return b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(body(int(parts[1])))
     if kind == "chunkicy":
-        interval, n = int(parts[1]), int(parts[2])
+        interval, n = int(parts[1]), int(parts[2].split(".")[0])
         head = b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nicy-metaint:%d\r\n\r\n" % interval
         return head + chunked(with_metadata(body(n), interval, TITLES["pair"]))
     if kind in ("redirect", "bare"):

@@ -100,9 +100,9 @@ void SetKind(AudNetFile* file, int32_t kind) {
         file->serverKind = kind;
 }
 
+// Text tags are given as the text and its terminating zero, the length counting both.
 AudResult AddTag(AudNetFile* file, int32_t kind, const char* name, const char* text, uint32_t length,
                  bool unique) {
-    // The tag's data is the text and a terminating zero.
     char* data = static_cast<char*>(AudMemAlloc(size_t(length) + 1, __FILE__, __LINE__, 0));
     if (!data)
         return AudResNoMemory;
@@ -182,9 +182,9 @@ AudResult FollowLocation(AudNetFile* file, AudNetUrl* parts, char* auth, char* l
     }
     const char* location = line + 10;
     char target[LINE_BYTES + 8];
-    if (AudStrNICmp(location, "https://", 8) == 0 || AudStrNICmp(location, "https:\\", 7) == 0)
+    if (AudStrNICmp(location, "https://", 8) == 0 || AudStrNICmp(location, "https:\\\\", 8) == 0)
         return AudResUnsupported;
-    if (AudStrNICmp(location, "http://", 7) == 0 || AudStrNICmp(location, "http:\\", 6) == 0)
+    if (AudStrNICmp(location, "http://", 7) == 0 || AudStrNICmp(location, "http:\\\\", 7) == 0)
         snprintf(target, sizeof(target), "%s", location);
     else
         snprintf(target, sizeof(target), "http://%s", location);
@@ -365,6 +365,10 @@ AudResult ReadPiece(AudNetFile* file, void* destination, uint32_t count, uint32_
     if (file->metaInterval)
         file->bytesToMeta -= got;
     *read = got;
+    // The file layer takes an end that comes with bytes as the end before them: these bytes are
+    // delivered now, and the next read, which gets none, reports the end.
+    if (result == AudResFileEnd && got)
+        return AudResOk;
     return result;
 }
 
@@ -377,13 +381,13 @@ AudResult AudNetParseUrl(const char* url, AudNetUrl* parts, char* auth, uint32_t
     if (auth && authSize)
         auth[0] = 0;
     const char* p;
-    if (AudStrNICmp(url, "http://", 7) == 0 || AudStrNICmp(url, "http:\\", 6) == 0) {
+    if (AudStrNICmp(url, "http://", 7) == 0 || AudStrNICmp(url, "http:\\\\", 7) == 0) {
         p = url + 7;
         parts->scheme = AUD_NET_SCHEME_HTTP;
-    } else if (AudStrNICmp(url, "https://", 8) == 0 || AudStrNICmp(url, "https:\\", 7) == 0) {
+    } else if (AudStrNICmp(url, "https://", 8) == 0 || AudStrNICmp(url, "https:\\\\", 8) == 0) {
         p = url + 8;
         parts->scheme = AUD_NET_SCHEME_HTTPS;
-    } else if (AudStrNICmp(url, "mms://", 6) == 0 || AudStrNICmp(url, "mms:\\", 5) == 0) {
+    } else if (AudStrNICmp(url, "mms://", 6) == 0 || AudStrNICmp(url, "mms:\\\\", 6) == 0) {
         p = url + 6;
         parts->scheme = AUD_NET_SCHEME_MMS;
     } else {
