@@ -422,6 +422,13 @@ AudResult AudFileSetName(AudFile* file, const char* text) {
 AudResult AudFileEnableDoubleBuffer(AudFile* file, uint32_t bytes, void* lent) {
     if (!file->blockSize)
         return AudResOk;
+    // The first block is taken to be in the buffer already: a file that cannot seek back to it
+    // (a network stream nothing has read yet) reads it now.
+    if (!(file->flags & AUD_FILE_SEEKABLE) && file->bufferedEnd == 0) {
+        AudResult first = IAudFileEnsureBuffered(file);
+        if (first != AudResOk && first != AudResFileEnd)
+            return first;
+    }
     AudResult result = AudOsSemaphoreCreate(&file->blockSemaphore);
     if (result != AudResOk)
         return result;

@@ -14,6 +14,7 @@
 #include "External/Src/Aud/src/aud_soundi.h"
 #include "External/Src/Aud/src/aud_tag.h"
 #include "External/Src/Aud/src/aud_test.h"
+#include "testkit/child.h"
 #include "testkit/fuzz.h"
 #include "testkit/peer.h"
 
@@ -363,8 +364,6 @@ TEST_F(AudNetFileTest, StreamSoundReadsTheBody) {
             break;
     }
     EXPECT_EQ("same", Compare(body, Pattern(20000)));
-    for (int i = 0; i < 8 && i < int(body.size()); i++)
-        printf("%02x/%02x ", uint8_t(body[size_t(i)]), uint8_t(Pattern(8)[size_t(i)]));
     AudTagInfo tag;
     ASSERT_EQ(AudResOk, IAudSoundGetTag(sound, "TITLE", 0, &tag));
     EXPECT_STREQ("Beta", static_cast<const char*>(tag.data));
@@ -426,4 +425,60 @@ TEST_F(AudNetFileTest, FuzzedRepliesNeverCrash) {
         AudSoundRelease(sound);
     });
     AudNetTestSetTimeLimit(0);
+}
+
+// A real Icecast server fed by ezstream: the stream the engine reads equals what curl captured of
+// the same mount with the metadata blocks taken out (by Python, from curl's icy-metaint), and the
+// title "Alpha Artist - Beta Title" set on the server gives ARTIST and TITLE.
+TEST(AudNetIcecast, BodyEqualsACurlCaptureLessMetadata) {
+    TestPeer peer = TestPeerStart({"python3", "icecast2", "ezstream", "curl", "sox", "lame"}, KV_SOURCE_ROOT,
+                                  "icecastpeer.py", "--seconds 1.5 --hold 2 --metaint 4096");
+    ASSERT_NE(0u, peer.port) << TestReadFile(peer.folder + L"log");
+    AudSystem* system = AudTestSystem(AUD_OUTPUT_NOSOUND_NRT, 8, AUD_INIT_STREAM_FROM_UPDATE);
+    ASSERT_NE(nullptr, system);
+    std::string url = "http://127.0.0.1:" + std::to_string(peer.port) + "/live.mp3";
+    AudCreateSoundInfo info = AudTestRawInfo(0, 2, 44100);
+    AudSound* sound = nullptr;
+    ASSERT_EQ(AudResOk, AudSystemCreateSound(system, url.c_str(),
+                                             AUD_MODE_SOFTWARE | AUD_MODE_STREAM | AUD_MODE_RAW | AUD_MODE_OPEN_ONLY,
+                                             &info, &sound));
+    std::string body;
+    std::vector<char> buffer(4096);
+    AudResult result = AudResOk;
+    for (int guard = 0; guard < 10000 && result == AudResOk; guard++) {
+        uint32_t got = 0;
+        result = IAudSoundReadData(sound, buffer.data(), uint32_t(buffer.size()), &got);
+        body.append(buffer.data(), got);
+    }
+    EXPECT_EQ(AudResFileEnd, result);
+    AudTagInfo tag;
+    ASSERT_EQ(AudResOk, IAudSoundGetTag(sound, "ARTIST", 0, &tag));
+    EXPECT_STREQ("Alpha Artist", static_cast<const char*>(tag.data));
+    ASSERT_EQ(AudResOk, IAudSoundGetTag(sound, "TITLE", 0, &tag));
+    EXPECT_STREQ("Beta Title", static_cast<const char*>(tag.data));
+    EXPECT_EQ(AudResOk, AudSoundRelease(sound));
+    ASSERT_EQ(AudResOk, AudSystemRelease(system));
+
+    ASSERT_TRUE(peer.WaitForFile(L"done", 30000)) << TestReadFile(peer.folder + L"log");
+    std::string folder = LinuxPathOf(peer.folder);
+    LinuxResult stripped = LinuxRun({"python3"}, "python3 -c " + LinuxQuote(R"py(
+import re, sys
+folder = sys.argv[1]
+headers = open(folder + "/headers", "rb").read().decode("latin-1")
+interval = int(re.search(r"icy-metaint:\s*(\d+)", headers).group(1))
+data = open(folder + "/capture", "rb").read()
+audio = b""
+at = 0
+while at < len(data):
+    audio += data[at:at + interval]
+    at += interval
+    if at < len(data):
+        at += 1 + data[at] * 16
+open(folder + "/stripped", "wb").write(audio)
+print(len(audio))
+)py") + " " + LinuxQuote(folder));
+    ASSERT_EQ(0, stripped.exitCode) << stripped.err;
+    std::string expected = TestReadFile(peer.folder + L"stripped");
+    EXPECT_GT(expected.size(), 40000u);
+    EXPECT_EQ("same", Compare(body, expected));
 }
