@@ -482,3 +482,41 @@ print(len(audio))
     EXPECT_GT(expected.size(), 40000u);
     EXPECT_EQ("same", Compare(body, expected));
 }
+
+// Sound creation sends every spelling of a web address to the network file, UTF-16 names too, and
+// keeps "https" (which would carry credentials in the clear without TLS) and "mms" out.
+TEST_F(AudNetFileTest, UrlNamesOpenAsStreams) {
+    std::string port = std::to_string(s_peer->port);
+    struct Case {
+        std::string name;
+        bool wide;
+        AudResult result;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:" + port + "/body/3000", false, AudResOk},
+        {"HTTP://127.0.0.1:" + port + "/body/3000", false, AudResOk},
+        {"http:\\\\127.0.0.1:" + port + "/body/3000", false, AudResOk},
+        {"http://127.0.0.1:" + port + "/body/3000", true, AudResOk},
+        {"https://127.0.0.1:" + port + "/body/3000", false, AudResUnsupported},
+        {"https://127.0.0.1:" + port + "/body/3000", true, AudResUnsupported},
+        {"mms://127.0.0.1:" + port + "/body/3000", false, AudResUnsupported},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint16_t> wide(c.name.begin(), c.name.end());
+        wide.push_back(0);
+        const char* name = c.wide ? reinterpret_cast<const char*>(wide.data()) : c.name.c_str();
+        AudCreateSoundInfo info = AudTestRawInfo(0, 1, 8000);
+        uint32_t mode = AUD_MODE_SOFTWARE | AUD_MODE_STREAM | AUD_MODE_RAW | AUD_MODE_OPEN_ONLY;
+        AudSound* sound = nullptr;
+        ASSERT_EQ(c.result, AudSystemCreateSound(m_system, name, mode | (c.wide ? AUD_MODE_UNICODE : 0), &info, &sound))
+            << c.name << (c.wide ? " (UTF-16)" : "");
+        if (c.result != AudResOk)
+            continue;
+        std::string body(4000, '\0');
+        uint32_t got = 0;
+        EXPECT_EQ(AudResFileEnd, IAudSoundReadData(sound, &body[0], 4000, &got)) << c.name;
+        body.resize(got);
+        EXPECT_EQ("same", Compare(body, Pattern(3000))) << c.name;
+        AudSoundRelease(sound);
+    }
+}
