@@ -462,7 +462,8 @@ AudResult AudNetHttpOpen(AudNetFile* file, const char* url, AudNetUrl* parts, co
         AudMemFree(auth, __FILE__, __LINE__, 0);
         return AudResNoMemory;
     }
-    AudStrNCpy(auth, authGiven, AUD_NET_AUTH_BYTES - 1);
+    if (authGiven)
+        AudStrNCpy(auth, authGiven, AUD_NET_AUTH_BYTES - 1);
     AudResult result = AudResOk;
     for (uint32_t redirects = 0;; redirects++) {
         result = AudNetConnect(parts->host, parts->port, &file->socket);

@@ -76,8 +76,8 @@ struct AudNetFile : AudFile {
 // returned.
 AudResult AudNetParseUrl(const char* url, AudNetUrl* parts, char* auth, uint32_t authSize);
 
-// Opens `file`'s connection to `url` for `parts`, sending the Basic credentials `auth` (may be
-// empty), following up to 16 redirections, and reads the headers: the body's size into `*size`
+// Opens `file`'s connection to `url` for `parts`, sending the Basic credentials `auth` (null or
+// empty for none), following up to 16 redirections, and reads the headers: the body's size into `*size`
 // when the server gives one. AudResHttp, AudResHttpAccess, AudResHttpProxyAuth,
 // AudResHttpTimeout, AudResHttpServerError or AudResFileNotFound by the server's status;
 // AudResInvalidParam for a reply that is not HTTP or ICY; the socket layer's failures.
