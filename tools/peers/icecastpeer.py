@@ -87,7 +87,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dir", required=True)
     parser.add_argument("--seconds", type=float, default=1.5, help="length of the tone")
-    parser.add_argument("--hold", type=float, default=4.0, help="seconds the source stays after the audio")
+    parser.add_argument("--hold", type=float, default=4.0,
+                        help="seconds the source stays after the audio (more than --seconds + 1)")
     parser.add_argument("--metaint", type=int, default=4096)
     args = parser.parse_args()
     directory = os.path.abspath(args.dir)
@@ -131,7 +132,9 @@ def main():
              "http://127.0.0.1:%d/admin/metadata?mount=%s&mode=updinfo&song=Alpha%%20Artist%%20-%%20Beta%%20Title"
              % (port, MOUNT)], log)
         open(go, "w").close()
-        # The whole tone is in icecast2's queue before anyone listens: every listener gets it all.
+        # The whole tone is in icecast2's queue before anyone listens (ezstream sends it within its
+        # length): every listener gets it all. The source stays for --hold seconds after sending,
+        # which must outlast this wait and the listeners' connects.
         time.sleep(args.seconds + 0.5)
         capture = subprocess.Popen(["curl", "-s", "-H", "Icy-MetaData: 1", "-D",
                                     os.path.join(directory, "headers"), "-o", os.path.join(directory, "capture"),

@@ -432,7 +432,7 @@ TEST_F(AudNetFileTest, FuzzedRepliesNeverCrash) {
 // title "Alpha Artist - Beta Title" set on the server gives ARTIST and TITLE.
 TEST(AudNetIcecast, BodyEqualsACurlCaptureLessMetadata) {
     TestPeer peer = TestPeerStart({"python3", "icecast2", "ezstream", "curl", "sox", "lame"}, KV_SOURCE_ROOT,
-                                  "icecastpeer.py", "--seconds 1.5 --hold 2 --metaint 4096");
+                                  "icecastpeer.py", "--seconds 1.5 --hold 4 --metaint 4096");
     ASSERT_NE(0u, peer.port) << TestReadFile(peer.folder + L"log");
     AudSystem* system = AudTestSystem(AUD_OUTPUT_NOSOUND_NRT, 8, AUD_INIT_STREAM_FROM_UPDATE);
     ASSERT_NE(nullptr, system);
@@ -451,11 +451,12 @@ TEST(AudNetIcecast, BodyEqualsACurlCaptureLessMetadata) {
         body.append(buffer.data(), got);
     }
     EXPECT_EQ(AudResFileEnd, result);
-    AudTagInfo tag;
-    ASSERT_EQ(AudResOk, IAudSoundGetTag(sound, "ARTIST", 0, &tag));
-    EXPECT_STREQ("Alpha Artist", static_cast<const char*>(tag.data));
-    ASSERT_EQ(AudResOk, IAudSoundGetTag(sound, "TITLE", 0, &tag));
-    EXPECT_STREQ("Beta Title", static_cast<const char*>(tag.data));
+    for (const char* name : {"ARTIST", "TITLE"}) {
+        AudTagInfo tag = {};
+        EXPECT_EQ(AudResOk, IAudSoundGetTag(sound, name, 0, &tag)) << name;
+        std::string value = tag.data ? static_cast<const char*>(tag.data) : "(none)";
+        EXPECT_EQ(std::string(name) == "ARTIST" ? "Alpha Artist" : "Beta Title", value) << name;
+    }
     EXPECT_EQ(AudResOk, AudSoundRelease(sound));
     ASSERT_EQ(AudResOk, AudSystemRelease(system));
 
