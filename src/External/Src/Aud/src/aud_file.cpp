@@ -244,6 +244,9 @@ AudResult IAudFileEnsureBuffered(AudFile* file) {
             return result;
     }
     for (int pass = 0; pass < 2; pass++) {
+        // The fill counts what arrives from the block's start: a stream of unknown length takes
+        // its length from there when it ends inside this block.
+        file->arrivedPos = file->bufferedEnd;
         AudResult result = IAudFileFillBlock(file, true);
         if (result != AudResOk && result != AudResFileEnd)
             return result;
@@ -317,6 +320,16 @@ AudResult AudFileRead(AudFile* file, void* destination, uint32_t elementSize, ui
             }
             uint32_t inBlock = file->blockSize - file->readPos % file->blockSize;
             got = remaining < inBlock ? remaining : inBlock;
+            // A stream whose length was not known may just have found its end inside this block:
+            // nothing past it is data.
+            uint64_t knownEnd = uint64_t(file->startOffset) + file->length;
+            if (file->length != AUD_LENGTH_UNKNOWN && uint64_t(file->position) + got > knownEnd) {
+                got = file->position < knownEnd ? uint32_t(knownEnd - file->position) : 0;
+                if (!got) {
+                    result = AudResFileEnd;
+                    break;
+                }
+            }
             memcpy(out + done, file->buffer + file->readPos, got);
             file->readPos += got;
             if (file->readPos >= file->bufferSize)
@@ -409,6 +422,13 @@ AudResult AudFileSetName(AudFile* file, const char* text) {
 AudResult AudFileEnableDoubleBuffer(AudFile* file, uint32_t bytes, void* lent) {
     if (!file->blockSize)
         return AudResOk;
+    // The first block is taken to be in the buffer already: a file that cannot seek back to it
+    // (a network stream nothing has read yet) reads it now.
+    if (!(file->flags & AUD_FILE_SEEKABLE) && file->bufferedEnd == 0) {
+        AudResult first = IAudFileEnsureBuffered(file);
+        if (first != AudResOk && first != AudResFileEnd)
+            return first;
+    }
     AudResult result = AudOsSemaphoreCreate(&file->blockSemaphore);
     if (result != AudResOk)
         return result;

@@ -31,7 +31,7 @@ bool HardwareVoices(AudSystem* system, bool threeD) {
 }
 
 bool IsUrl(const char* name, bool unicode) {
-    static const char* const PREFIXES[] = {"http://", "http:\\", "https://", "https:\\", "mms://", "mms:\\"};
+    static const char* const PREFIXES[] = {"http://", "http:\\\\", "https://", "https:\\\\", "mms://", "mms:\\\\"};
     for (const char* prefix : PREFIXES) {
         size_t n = AudStrLen(prefix);
         if (unicode) {

@@ -160,7 +160,8 @@ AudResult AudHttpParseStatusLine(char* line, uint32_t length, int32_t* protocol,
     uint32_t start = ++i;
     int32_t value = 0;
     while (i < length && line[i] && line[i] != ' ') {
-        if (line[i] < '0' || line[i] > '9')
+        // The line is the server's: a number of more digits than any status must not overflow.
+        if (line[i] < '0' || line[i] > '9' || value > 99999999)
             return AudResInvalidParam;
         value = value * 10 + (line[i] - '0');
         i++;
