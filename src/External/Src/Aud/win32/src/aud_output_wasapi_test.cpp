@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "External/Src/Aud/win32/src/aud_os_misc.h"
 #include "External/Src/Aud/win32/src/aud_output_timerfeed.h"
 #include "External/Src/Aud/win32/src/aud_output_wasapi.h"
+#include "testkit/child.h"
 
 namespace {
 
@@ -392,4 +394,50 @@ TEST(AudWasapiOutput, RecordingFillsARing) {
     ASSERT_EQ(AudResOk, d.recordStop(&output->state));
     EXPECT_EQ(AudResInvalidParam, d.recordLock(&output->state, 0, 4, &first, &second, &firstLength, &secondLength));
     ASSERT_EQ(AudResOk, AudSystemRelease(system));
+}
+
+// Run by the test below in a process of its own: plays half a second of a 1 kHz tone through the
+// default endpoint.
+TEST(AudWasapiOutput, DISABLED_PlaysAToneForTheFilePlugin) {
+    AudSystem* system = AudTestSystem(AUD_OUTPUT_WASAPI, 32);
+    ASSERT_NE(nullptr, system);
+    AudSound* tone = AudTestSample(system, AudTestSine(1000.0, 48000, 48000), 1, 48000);
+    ASSERT_NE(nullptr, tone);
+    AudChannelHandle channel = 0;
+    ASSERT_EQ(AudResOk, AudSystemPlaySound(system, -1, tone, false, &channel));
+    EXPECT_TRUE(PlaysPast(system, channel, 24000));
+    ASSERT_EQ(AudResOk, AudSystemRelease(system));
+}
+
+// What WASAPI plays reaches the sound system: the test program runs again with ALSA's default
+// device writing what it gets to a WAV file, and sox hears the tone at 1000 Hz.
+TEST(AudWasapiOutput, SoxHearsTheMixAt1000Hz) {
+    std::string exePath = LinuxPathOf(TestProgramPath());
+    const char* loader = std::getenv("WINELOADER");
+    const char* prefix = std::getenv("WINEPREFIX");
+    ASSERT_FALSE(exePath.empty());
+    ASSERT_NE(nullptr, loader);
+    ASSERT_NE(nullptr, prefix);
+    // Only the child's ALSA sees this home: the file plugin records the default device's stream
+    // and the null device behind it takes the samples away.
+    std::string command =
+        "mkdir home && printf 'pcm.!default { type file slave.pcm \"null\" file \"%s/played.wav\" format \"wav\" }\\n"
+        "ctl.!default { type hw card 0 }\\n' \"$PWD\" >home/.asoundrc && "
+        "HOME=\"$PWD/home\" WINEDEBUG=-all WINEPREFIX=" +
+        LinuxQuote(prefix) + " " + LinuxQuote(loader) + " " + LinuxQuote(exePath) +
+        " --gtest_also_run_disabled_tests --gtest_filter=AudWasapiOutput.DISABLED_PlaysAToneForTheFilePlugin"
+        " >child.txt 2>&1; status=$?; cat child.txt >&2; [ $status -eq 0 ] || exit 3; "
+        // The tone alone, of the first channel (sox's rough frequency of interleaved channels
+        // would count each step twice): the silence before the first mixed block and after
+        // the last goes.
+        "sox played.wav -n remix 1 silence 1 0.001 1% reverse silence 1 0.001 1% reverse stat 2>&1";
+    LinuxResult result = LinuxRun({"wine64", "sox", "libasound2"}, command, std::string(), 120000);
+    ASSERT_EQ(0, result.exitCode) << result.out << result.err;
+    size_t at = result.out.find("Rough   frequency:");
+    ASSERT_NE(std::string::npos, at) << result.out;
+    double frequency = std::atof(result.out.c_str() + at + strlen("Rough   frequency:"));
+    EXPECT_NEAR(1000.0, frequency, 20.0) << result.out;
+    at = result.out.find("Length (seconds):");
+    ASSERT_NE(std::string::npos, at) << result.out;
+    EXPECT_GT(std::atof(result.out.c_str() + at + strlen("Length (seconds):")), 0.4) << result.out;
 }
