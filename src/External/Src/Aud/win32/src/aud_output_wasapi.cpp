@@ -605,35 +605,12 @@ void CALLBACK RecordTimer(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
         DWORD flags = 0;
         if (FAILED(self->capture->GetBuffer(&data, &frames, &flags, nullptr, nullptr)))
             return;
-        // A packet longer than the ring keeps only what fits.
-        uint32_t take = frames < ringFrames ? frames : ringFrames;
         bool silent = (flags & AUDCLNT_BUFFERFLAGS_SILENT) || !data;
-        uint32_t write = self->recordWrite % ringFrames;
-        if (!self->oneOfTwo) {
-            uint32_t head = ringFrames - write < take ? ringFrames - write : take;
-            uint8_t* at = self->ring + size_t(write) * frameBytes;
-            if (silent) {
-                memset(at, 0, size_t(head) * frameBytes);
-                memset(self->ring, 0, size_t(take - head) * frameBytes);
-            } else {
-                memcpy(at, data, size_t(head) * frameBytes);
-                memcpy(self->ring, data + size_t(head) * frameBytes, size_t(take - head) * frameBytes);
-            }
-        } else {
-            const uint8_t* source = data;
-            uint32_t at = write;
-            for (uint32_t i = 0; i < take; i++) {
-                if (silent)
-                    memset(self->ring + size_t(at) * frameBytes, 0, frameBytes);
-                else
-                    memcpy(self->ring + size_t(at) * frameBytes, source, frameBytes);
-                source += 2 * frameBytes;
-                at = at + 1 == ringFrames ? 0 : at + 1;
-            }
-        }
+        uint32_t write = AudWasapiRecordPacket(self->ring, ringFrames, frameBytes, self->recordWrite,
+                                               silent ? nullptr : data, frames, self->oneOfTwo);
         if (FAILED(self->capture->ReleaseBuffer(frames)))
             return;
-        self->recordWrite = (write + take) % ringFrames;
+        self->recordWrite = write;
         if (FAILED(self->capture->GetNextPacketSize(&packet)))
             return;
     }
@@ -803,6 +780,37 @@ bool AudWasapiEndpointGuid(const wchar_t* id, uint8_t guid[16]) {
     }
     memcpy(guid, &g, 16);
     return true;
+}
+
+uint32_t AudWasapiRecordPacket(uint8_t* ring, uint32_t ringFrames, uint32_t frameBytes, uint32_t write,
+                               const uint8_t* data, uint32_t frames, bool oneOfTwo) {
+    if (!ring || !ringFrames || !frameBytes)
+        return 0;
+    write %= ringFrames;
+    // A packet longer than the ring keeps only what fits.
+    uint32_t take = frames < ringFrames ? frames : ringFrames;
+    if (!oneOfTwo) {
+        uint32_t head = ringFrames - write < take ? ringFrames - write : take;
+        uint8_t* at = ring + size_t(write) * frameBytes;
+        if (!data) {
+            memset(at, 0, size_t(head) * frameBytes);
+            memset(ring, 0, size_t(take - head) * frameBytes);
+        } else {
+            memcpy(at, data, size_t(head) * frameBytes);
+            memcpy(ring, data + size_t(head) * frameBytes, size_t(take - head) * frameBytes);
+        }
+    } else {
+        uint32_t at = write;
+        for (uint32_t i = 0; i < take; i++) {
+            uint8_t* to = ring + size_t(at) * frameBytes;
+            if (data)
+                memcpy(to, data + size_t(i) * 2 * frameBytes, frameBytes);
+            else
+                memset(to, 0, frameBytes);
+            at = at + 1 == ringFrames ? 0 : at + 1;
+        }
+    }
+    return (write + take) % ringFrames;
 }
 
 uint32_t AudWasapiLockFrames(uint32_t frames, uint32_t freeFrames) {

@@ -16,6 +16,13 @@ bool AudWasapiEndpointGuid(const wchar_t* id, uint8_t guid[16]);
 // fit (an exact fit included), none otherwise.
 uint32_t AudWasapiLockFrames(uint32_t frames, uint32_t freeFrames);
 
+// Copies a capture packet of `frames` frames into the record ring of `ringFrames` frames of
+// `frameBytes` at frame `write`, wrapping at the ring's end, and gives the next write position.
+// With `oneOfTwo` the packet's frames have two channels where the ring's have one, and the first
+// of each goes in. Null `data` (a packet marked silent) writes silence.
+uint32_t AudWasapiRecordPacket(uint8_t* ring, uint32_t ringFrames, uint32_t frameBytes, uint32_t write,
+                               const uint8_t* data, uint32_t frames, bool oneOfTwo);
+
 // The record ring's lock: `length` bytes at `offset` in a ring of `ringBytes`, one part or two
 // when the region passes the ring's end. AudResInvalidParam (all outputs cleared) for an offset
 // at or beyond the ring's end.

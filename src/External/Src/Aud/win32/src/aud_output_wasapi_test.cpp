@@ -204,6 +204,43 @@ TEST(AudWasapiOutput, RecordRingLockWrapsAtTheEnd) {
     }
 }
 
+// Capture packets into a ring of 8 two-byte frames (16-bit mono). Frame values name where they
+// came from: packet frame i carries 10 + i (with two channels, 10 + i then 90 + i).
+TEST(AudWasapiOutput, RecordPacketsWrapIntoTheRing) {
+    struct Case {
+        const char* what;
+        uint32_t write;
+        uint32_t frames;
+        bool oneOfTwo;
+        bool silent;
+        std::vector<int16_t> ring;  // after the copy, from a ring of -1
+        uint32_t next;
+    } cases[] = {
+        {"inside", 1, 3, false, false, {-1, 10, 11, 12, -1, -1, -1, -1}, 4},
+        {"wraps at the end", 6, 4, false, false, {12, 13, -1, -1, -1, -1, 10, 11}, 2},
+        {"up to the end exactly", 5, 3, false, false, {-1, -1, -1, -1, -1, 10, 11, 12}, 0},
+        {"longer than the ring", 0, 11, false, false, {10, 11, 12, 13, 14, 15, 16, 17}, 0},
+        {"first of two channels", 6, 3, true, false, {12, -1, -1, -1, -1, -1, 10, 11}, 1},
+        {"silent", 7, 2, false, true, {0, -1, -1, -1, -1, -1, -1, 0}, 1},
+        {"silent, one of two", 0, 2, true, true, {0, 0, -1, -1, -1, -1, -1, -1}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int16_t> ring(8, -1);
+        std::vector<int16_t> packet;
+        for (uint32_t i = 0; i < c.frames; i++) {
+            packet.push_back(int16_t(10 + i));
+            if (c.oneOfTwo)
+                packet.push_back(int16_t(90 + i));
+        }
+        uint32_t next = AudWasapiRecordPacket(reinterpret_cast<uint8_t*>(ring.data()), 8, 2, c.write,
+                                              c.silent ? nullptr : reinterpret_cast<const uint8_t*>(packet.data()),
+                                              c.frames, c.oneOfTwo);
+        EXPECT_EQ(c.next, next);
+        EXPECT_EQ(c.ring, ring);
+    }
+}
+
 TEST(AudWasapiOutput, EndpointIdGivesItsGuid) {
     const uint8_t expected[16] = {0x4e, 0x25, 0x5c, 0xa4, 0x1c, 0xdf, 0xfd, 0x4e,
                                   0x80, 0x20, 0x67, 0xd1, 0x46, 0xa8, 0x50, 0xe0};
