@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -395,7 +396,7 @@ TEST(AudWasapiOutput, LockOfTheWholeFreeBufferIsTaken) {
 }
 
 // Recording into a mono 16-bit sound: the ring is the capture buffer's frames; a lock that passes
-// its end comes back in two parts, and the cursor stays inside the ring.
+// its end comes back in two parts, and the timer fills it.
 TEST(AudWasapiOutput, RecordingFillsARing) {
     AudSystem* system = AudTestSystem(AUD_OUTPUT_WASAPI, 2);
     ASSERT_NE(nullptr, system);
@@ -425,6 +426,17 @@ TEST(AudWasapiOutput, RecordingFillsARing) {
     EXPECT_EQ(nullptr, first);
     EXPECT_EQ(0u, firstLength + secondLength);
 
+    // The record timer drains the capture client into the ring. The null device captures
+    // silence as fast as it is asked, so each tick takes a whole buffer: marked bytes turn to
+    // silence and the write position comes round to where it was. At most five seconds of 10 ms
+    // waits, so that a timer that never runs ends the test.
+    memset(ring, 0x55, S);
+    bool drained = false;
+    for (int i = 0; i < 500 && !drained; i++) {
+        AudOsSleep(10);
+        drained = std::count(ring, ring + S, uint8_t(0)) == std::ptrdiff_t(S);
+    }
+    EXPECT_TRUE(drained);
     uint32_t cursor = 0;
     ASSERT_EQ(AudResOk, d.recordGetPosition(&output->state, &cursor));
     EXPECT_LT(cursor, S / 2);
