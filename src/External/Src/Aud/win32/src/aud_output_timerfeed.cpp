@@ -2,6 +2,7 @@
 #include "External/Src/Aud/win32/src/aud_output_timerfeed.h"
 
 #include <windows.h>
+
 #include <mmsystem.h>
 
 #include "External/Src/Aud/src/aud_output.h"
@@ -56,8 +57,8 @@ AudResult AudOutputTimerFeedStart(AudOutput* output) {
     feed->running = true;
     // A synchronous kill: no tick starts once the timer is killed, so Stop's pass through the lock
     // is the last wait before the lock goes.
-    feed->timerId = timeSetEvent(UINT(feed->periodMs), 0, FeedTimer, DWORD_PTR(output),
-                                 TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+    feed->timerId =
+        timeSetEvent(UINT(feed->periodMs), 0, FeedTimer, DWORD_PTR(output), TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
     if (!feed->timerId) {
         feed->running = false;
         AudCritSectDelete(feed->lock);

@@ -2,13 +2,14 @@
 // render client, kept filled by the timer-driven feeder, and recording through a capture client
 // that a second multimedia timer drains into a ring.
 #include <windows.h>
-#include <mmsystem.h>
-#include <objbase.h>
-#include <mmreg.h>
+
+#include <audioclient.h>
 #include <ks.h>
 #include <ksmedia.h>
 #include <mmdeviceapi.h>
-#include <audioclient.h>
+#include <mmreg.h>
+#include <mmsystem.h>
+#include <objbase.h>
 
 #include <cstdio>
 #include <cstring>
@@ -62,7 +63,8 @@ struct WasapiOutput {
     uint32_t recordFrameBytes;
     float recordPeriodMs;
     volatile uint32_t recordWrite;  // frames
-    bool oneOfTwo;  // stereo from the device for a mono sound: the first channel of each frame
+    // Stereo from the device for a mono sound: the first channel of each frame goes in.
+    bool oneOfTwo;
     bool recordPriorityRaised;
     AudCritSect* recordLock;
     uint32_t recordTimer;
@@ -101,8 +103,8 @@ void Narrow(const wchar_t* text, char* out, int32_t chars) {
     out[chars - 1] = 0;
 }
 
-// The display name "device (interface)" of an endpoint into `out` (Aud memory). False on a
-// failure; `*out` is null then.
+// The display name "device (interface)" of an endpoint into `out` (Aud memory); null on a
+// failure.
 AudResult DisplayName(IMMDevice* device, char** out) {
     *out = nullptr;
     IPropertyStore* store = nullptr;
@@ -188,9 +190,8 @@ AudResult ReadLists(AudOutputState* state) {
     bool defaultCapture = self->captureCount > 0;
     IMMDeviceCollection* collection = nullptr;
     UINT count = 0;
-    if (result == AudResOk &&
-        (FAILED(enumerator->EnumAudioEndpoints(eAll, DEVICE_STATE_ACTIVE, &collection)) || !collection ||
-         FAILED(collection->GetCount(&count))))
+    if (result == AudResOk && (FAILED(enumerator->EnumAudioEndpoints(eAll, DEVICE_STATE_ACTIVE, &collection)) ||
+                               !collection || FAILED(collection->GetCount(&count))))
         result = AudResOutputInit;
     for (UINT i = 0; result == AudResOk && i < count; i++) {
         IMMDevice* device = nullptr;
@@ -421,9 +422,8 @@ AudResult OpenFull(AudOutputState* state, int32_t driver, uint32_t flags, int32_
     REFERENCE_TIME defaultPeriod = 0, minimumPeriod = 0;
     self->client->GetDevicePeriod(&defaultPeriod, &minimumPeriod);
     REFERENCE_TIME period = self->exclusive ? minimumPeriod : defaultPeriod;
-    REFERENCE_TIME duration =
-        REFERENCE_TIME(uint64_t(blockLength) * uint64_t(blockCount > 0 ? blockCount : 0) * 10000000ull /
-                       uint64_t(uint32_t(*rate)));
+    REFERENCE_TIME duration = REFERENCE_TIME(uint64_t(blockLength) * uint64_t(blockCount > 0 ? blockCount : 0) *
+                                             10000000ull / uint64_t(uint32_t(*rate)));
     hr = self->client->Initialize(mode, 0, duration, self->exclusive ? period : 0, &wave.Format, nullptr);
     if (FAILED(hr)) {
         Release(self->client);
@@ -676,8 +676,8 @@ AudResult RecordStart(AudOutputState* state, int32_t driver, AudSound* sound, bo
         return AudResOutputInit;
     }
     self->recordLength = frames;
-    self->ring = static_cast<uint8_t*>(
-        AudMemCalloc(size_t(self->recordFrameBytes) * self->recordLength, __FILE__, __LINE__, 0));
+    self->ring =
+        static_cast<uint8_t*>(AudMemCalloc(size_t(self->recordFrameBytes) * self->recordLength, __FILE__, __LINE__, 0));
     if (!self->ring) {
         Release(self->capture);
         Release(self->captureClient);
@@ -689,8 +689,7 @@ AudResult RecordStart(AudOutputState* state, int32_t driver, AudSound* sound, bo
     self->recordRunning = true;
     // A device period under a millisecond still gets the shortest timer there is.
     UINT delay = self->recordPeriodMs < 1.0f ? 1 : UINT(self->recordPeriodMs);
-    self->recordTimer =
-        timeSetEvent(delay, 0, RecordTimer, DWORD_PTR(self), TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+    self->recordTimer = timeSetEvent(delay, 0, RecordTimer, DWORD_PTR(self), TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
     if (!self->recordTimer) {
         RecordStop(state);
         return AudResOutputInit;

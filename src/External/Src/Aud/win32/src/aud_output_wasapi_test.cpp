@@ -84,11 +84,10 @@ TEST(AudTimerFeed, PeriodFollowsTheMixerBlock) {
         float period;
         uint32_t timerMs;  // what the timer gets: the period truncated
     } cases[] = {
-        {1024, 48000, 10.0f, 10},    // 21.3 ms blocks: every 10 ms
-        {960, 48000, 10.0f, 10},     // exactly 20 ms
-        {256, 48000, 1.7777778f, 1}, // 5.3 ms: three times a block
-        {512, 48000, 3.5555556f, 3},
-        {32, 48000, 1.0f, 1},        // 0.67 ms: never faster than 1 ms
+        {1024, 48000, 10.0f, 10},                           // 21.3 ms blocks: every 10 ms
+        {960, 48000, 10.0f, 10},                            // exactly 20 ms
+        {256, 48000, 1.7777778f, 1},                        // 5.3 ms: three times a block
+        {512, 48000, 3.5555556f, 3}, {32, 48000, 1.0f, 1},  // 0.67 ms: never faster than 1 ms
         {1024, 44100, 10.0f, 10},
     };
     for (const Case& c : cases) {
@@ -125,11 +124,11 @@ TEST(AudTimerFeed, TickFillsUpToTheCursorAndStopsOnAnEmptyLock) {
         int32_t nextAfter;
         int32_t written;
     } cases[] = {
-        {0, 3, 100, 3, 3},                          // room for all: up to the cursor's block
-        {count - 1, 1, 100, 1, 2},                  // wraps past the last block
-        {0, 3, 1, 1, 1},                            // room for one: the second block waits
-        {2, 2, 100, 2, 0},                          // already at the cursor
-        {1, 0, 0, 1, 0},                            // a full device takes nothing
+        {0, 3, 100, 3, 3},          // room for all: up to the cursor's block
+        {count - 1, 1, 100, 1, 2},  // wraps past the last block
+        {0, 3, 1, 1, 1},            // room for one: the second block waits
+        {2, 2, 100, 2, 0},          // already at the cursor
+        {1, 0, 0, 1, 0},            // a full device takes nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "next " << c.next << " cursor block " << c.cursorBlock << " room "
@@ -186,9 +185,9 @@ TEST(AudWasapiOutput, RecordRingLockWrapsAtTheEnd) {
     } cases[] = {
         {S - 100, 400, AudResOk, r + S - 100, 100, r, 300},
         {0, 400, AudResOk, r, 400, nullptr, 0},
-        {500, 500, AudResOk, r + 500, 500, nullptr, 0},   // up to the end exactly: one part
-        {0, 5000, AudResOk, r, S, nullptr, 0},            // clamped to the ring
-        {999, 0xFFFFFFFFu, AudResOk, r + 999, 1, r, 999}, // clamped, then wrapped
+        {500, 500, AudResOk, r + 500, 500, nullptr, 0},    // up to the end exactly: one part
+        {0, 5000, AudResOk, r, S, nullptr, 0},             // clamped to the ring
+        {999, 0xFFFFFFFFu, AudResOk, r + 999, 1, r, 999},  // clamped, then wrapped
         {S, 4, AudResInvalidParam, nullptr, 0, nullptr, 0},
         {0xFFFFFFF0u, 32, AudResInvalidParam, nullptr, 0, nullptr, 0},
     };
@@ -283,7 +282,8 @@ TEST(AudWasapiOutput, EndpointLists) {
         const char* what;
         AudOutputGetNumDrivers count;
         AudOutputGetDriverInfo info;
-    } lists[] = {{"output", d.getNumDrivers, d.getDriverInfo}, {"capture", d.recordGetNumDrivers, d.recordGetDriverInfo}};
+    } lists[] = {{"output", d.getNumDrivers, d.getDriverInfo},
+                 {"capture", d.recordGetNumDrivers, d.recordGetDriverInfo}};
     for (const List& list : lists) {
         SCOPED_TRACE(list.what);
         int32_t count = 0;
