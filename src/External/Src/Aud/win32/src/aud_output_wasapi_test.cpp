@@ -330,37 +330,49 @@ TEST(AudWasapiOutput, EndpointLists) {
 // Automatic output from Vista on is WASAPI; it opens, plays a tone through its feeder (the device
 // position moves, the mixed clock grows), stops and shuts down.
 TEST(AudWasapiOutput, OpenBeginFeedEndShutdown) {
-    AudSystem* system = AudTestSystem(AUD_OUTPUT_AUTO, 32);
-    ASSERT_NE(nullptr, system);
     ASSERT_GE(AudOsWindowsMajorVersion(), 6u);
-    AudOutput* output = system->output;
-    ASSERT_STREQ("Aud WASAPI Output", output->description.name);
-    void* render = nullptr;
-    EXPECT_EQ(AudResOk, output->description.getHandle(&output->state, &render));
-    EXPECT_NE(nullptr, render);
-    EXPECT_TRUE(FeedOf(output)->running);
+    {
+        AudSystem* system = AudTestSystem(AUD_OUTPUT_AUTO, 32);
+        ASSERT_NE(nullptr, system);
+        AudOutput* output = system->output;
+        ASSERT_STREQ("Aud WASAPI Output", output->description.name);
+        void* render = nullptr;
+        EXPECT_EQ(AudResOk, output->description.getHandle(&output->state, &render));
+        EXPECT_NE(nullptr, render);
+        EXPECT_TRUE(FeedOf(output)->running);
 
-    uint64_t mixedBefore = system->mixClock;
-    AudSound* tone = AudTestSample(system, AudTestSine(440.0, 44100, 44100), 1, 44100);
-    ASSERT_NE(nullptr, tone);
-    AudChannelHandle channel = 0;
-    ASSERT_EQ(AudResOk, AudSystemPlaySound(system, -1, tone, false, &channel));
-    EXPECT_TRUE(PlaysPast(system, channel, 4410));
-    EXPECT_GT(system->mixClock, mixedBefore + 4410);
-    uint32_t first = 0, later = 0;
-    ASSERT_EQ(AudResOk, output->description.getPosition(&output->state, &first));
-    bool moved = false;
-    for (int i = 0; i < 200 && !moved; i++) {
-        AudOsSleep(5);
-        ASSERT_EQ(AudResOk, output->description.getPosition(&output->state, &later));
-        moved = later != first;
+        uint64_t mixedBefore = system->mixClock;
+        AudSound* tone = AudTestSample(system, AudTestSine(440.0, 44100, 44100), 1, 44100);
+        ASSERT_NE(nullptr, tone);
+        AudChannelHandle channel = 0;
+        ASSERT_EQ(AudResOk, AudSystemPlaySound(system, -1, tone, false, &channel));
+        EXPECT_TRUE(PlaysPast(system, channel, 4410));
+        EXPECT_GT(system->mixClock, mixedBefore + 4410);
+        uint32_t first = 0, later = 0;
+        ASSERT_EQ(AudResOk, output->description.getPosition(&output->state, &first));
+        bool moved = false;
+        for (int i = 0; i < 200 && !moved; i++) {
+            AudOsSleep(5);
+            ASSERT_EQ(AudResOk, output->description.getPosition(&output->state, &later));
+            moved = later != first;
+        }
+        EXPECT_TRUE(moved);
+        EXPECT_LT(later, AudWasapiTestBufferFrames(output));
+
+        ASSERT_EQ(AudResOk, output->description.stop(&output->state));
+        EXPECT_FALSE(FeedOf(output)->running);
+        EXPECT_EQ(nullptr, FeedOf(output)->lock);
+        ASSERT_EQ(AudResOk, AudSystemRelease(system));
     }
-    EXPECT_TRUE(moved);
-    EXPECT_LT(later, AudWasapiTestBufferFrames(output));
+}
 
-    ASSERT_EQ(AudResOk, output->description.stop(&output->state));
-    EXPECT_FALSE(FeedOf(output)->running);
-    EXPECT_EQ(nullptr, FeedOf(output)->lock);
+// Exclusive mode (init flag 0x100) asks the endpoint itself for the format. The test prefix's
+// endpoint refuses the mixer's there: that is the format error, not a device failure.
+TEST(AudWasapiOutput, RefusedExclusiveFormatIsAFormatError) {
+    AudSystem* system = nullptr;
+    ASSERT_EQ(AudResOk, AudSystemCreate(&system));
+    ASSERT_EQ(AudResOk, AudSystemSetOutput(system, AUD_OUTPUT_WASAPI));
+    EXPECT_EQ(AudResult(59), AudSystemInit(system, 8, 0x100, nullptr));
     ASSERT_EQ(AudResOk, AudSystemRelease(system));
 }
 
