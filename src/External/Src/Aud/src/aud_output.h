@@ -60,6 +60,8 @@ typedef AudResult (*AudOutputSetReverbProperties)(AudOutputState* state, const v
 // Makes a sample of the format record for the output's voices into `*sample` (a new one when null).
 typedef AudResult (*AudOutputCreateSample)(AudOutputState* state, uint32_t mode, const AudWaveFormat* format,
                                            AudSound** sample);
+typedef AudResult (*AudOutputGetRecordDriverCaps)(AudOutputState* state, int32_t index, uint32_t* caps,
+                                                  int32_t* minFrequency, int32_t* maxFrequency);
 typedef AudResult (*AudOutputRecordStart)(AudOutputState* state, int32_t driver, AudSound* sound, bool loop);
 
 // The callbacks of an output; every one it lacks is null.
@@ -91,6 +93,7 @@ struct AudOutputDescription {
     // Recording into a sound: drivers, start and stop, the driver's cursor and its buffer.
     AudOutputGetNumDrivers recordGetNumDrivers;
     AudOutputGetDriverInfo recordGetDriverInfo;
+    AudOutputGetRecordDriverCaps recordGetDriverCaps;
     AudOutputRecordStart recordStart;
     AudOutputStop recordStop;
     AudOutputGetPosition recordGetPosition;

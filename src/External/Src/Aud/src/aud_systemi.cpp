@@ -44,8 +44,8 @@ AudResult RegisterBuiltins(AudSystem* system) {
     if (result != AudResOk)
         return result;
     const AudOutputDescription* outputs[] = {AudDirectSoundOutputDescription(), AudWinMmOutputDescription(),
-                                             AudWavWriterOutputDescription(), AudNoSoundOutputDescription(),
-                                             AudNoSoundNrtOutputDescription()};
+                                             AudWasapiOutputDescription(),      AudWavWriterOutputDescription(),
+                                             AudNoSoundOutputDescription(),     AudNoSoundNrtOutputDescription()};
     for (const AudOutputDescription* description : outputs) {
         result = AudPluginRegisterOutput(system->plugins, description, nullptr, nullptr);
         if (result != AudResOk)

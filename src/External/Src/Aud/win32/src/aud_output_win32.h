@@ -10,3 +10,6 @@ const AudOutputDescription* AudDirectSoundOutputDescription();
 // "Aud WinMM Output" (type 7): the software mix through one looping wave-out buffer, and recording
 // through wave-in.
 const AudOutputDescription* AudWinMmOutputDescription();
+// "Aud WASAPI Output" (type 9): the software mix through a Windows audio endpoint, fed by the
+// timer-driven feeder, and recording through a capture endpoint into a ring.
+const AudOutputDescription* AudWasapiOutputDescription();
