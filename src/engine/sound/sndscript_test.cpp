@@ -708,17 +708,23 @@ TEST_F(ScriptedSoundTest, TheSchedulerRunsScriptsWhenDueAndEndsThem) {
                                                  &names)));
     HSound sound = SndPlay(script.c_str(), 1);
     ASSERT_TRUE(sound);
+    // The script's first run waits for its file, which the executive's workers read in real time:
+    // the five seconds count from the update that played the tone.
     uint32_t started = s_clock;
+    uint32_t ran = 0;
     bool toneSeen = false;
-    while (SndIsActive(sound) && s_clock - started < 10000) {
+    while (SndIsActive(sound) && s_clock - started < 20000) {
         Frame(100);
-        toneSeen |= SndGetStat(0) >= 2;
+        if (!toneSeen && SndGetStat(0) >= 2) {
+            toneSeen = true;
+            ran = s_clock;
+        }
     }
     EXPECT_FALSE(SndIsActive(sound));
-    EXPECT_TRUE(toneSeen);
-    // Due at the first update, then 5000 ms on: it ends at the first update after that.
-    EXPECT_GE(s_clock - started, 5000u);
-    EXPECT_LE(s_clock - started, 5300u);
+    ASSERT_TRUE(toneSeen);
+    // Waits 5000 ms from that update, and ends at the first update after them.
+    EXPECT_GE(s_clock - ran, 5000u);
+    EXPECT_LE(s_clock - ran, 5100u);
     EXPECT_EQ(0u, SndGetStat(2));
     HandleClose(sound);
 }
