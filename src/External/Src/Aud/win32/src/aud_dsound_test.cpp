@@ -1,0 +1,456 @@
+// The DirectSound output's hardware voices, EAX and capture under Wine. Wine's DirectSound has no
+// EAX: the EAX tests hand the voices and the output a property set that records what it is told.
+#include <gtest/gtest.h>
+
+#include "External/Src/Aud/win32/src/aud_output_dsoundi.h"
+
+#include <cstring>
+#include <vector>
+
+#include "External/Src/Aud/src/aud_channeli.h"
+#include "External/Src/Aud/src/aud_reverbi.h"
+#include "External/Src/Aud/src/aud_test.h"
+#include "External/Src/Aud/win32/src/aud_os_misc.h"
+
+namespace {
+
+const GUID EAX2_LISTENER = {0x0306A6A8, 0xB224, 0x11D2, {0x99, 0xE5, 0x00, 0x00, 0xE8, 0xD8, 0xC7, 0x22}};
+const GUID EAX2_BUFFER = {0x0306A6A7, 0xB224, 0x11D2, {0x99, 0xE5, 0x00, 0x00, 0xE8, 0xD8, 0xC7, 0x22}};
+const GUID EAX3_LISTENER = {0xA8FA6882, 0xB476, 0x11D3, {0xBD, 0xB9, 0x00, 0xC0, 0xF0, 0x2D, 0xDF, 0x87}};
+const GUID EAX3_BUFFER = {0xA8FA6881, 0xB476, 0x11D3, {0xBD, 0xB9, 0x00, 0xC0, 0xF0, 0x2D, 0xDF, 0x87}};
+const GUID EAX4_SLOT0 = {0xC4D79F1E, 0xF1AC, 0x436B, {0xA8, 0x1D, 0xA7, 0x38, 0xE7, 0x04, 0x54, 0x69}};
+const GUID EAX4_SLOT2 = {0x1D433B88, 0xF0F6, 0x4637, {0x91, 0x9F, 0x60, 0xE7, 0xE0, 0x6B, 0x5E, 0xDD}};
+const GUID EAX4_SLOT3 = {0xEFFF08EA, 0xC7D8, 0x44AB, {0x93, 0xAD, 0x6D, 0xBD, 0x5F, 0x91, 0x00, 0x64}};
+const GUID EAX4_SOURCE = {0x1B86B823, 0x22DF, 0x4EAE, {0x8B, 0x3C, 0x12, 0x78, 0xCE, 0x54, 0x42, 0x27}};
+const GUID EAX4_REVERB = {0x0CF95C8F, 0xA3CC, 0x4849, {0xB0, 0xB6, 0x83, 0x2E, 0xCC, 0x18, 0x22, 0xDF}};
+const GUID NULL_SLOT = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+
+// A property set that answers get and set for the properties it is told to support, keeps the
+// last data set for each, and writes down every set in order.
+struct RecordingPropertySet : IKsPropertySet {
+    struct Entry {
+        GUID set;
+        ULONG id;
+        std::vector<uint8_t> data;
+    };
+    std::vector<Entry> supported;  // data: what a get answers
+    std::vector<Entry> sets;
+    bool refuseSets = false;
+    LONG references = 1;
+
+    void Support(const GUID& set, ULONG id) { supported.push_back({set, id, {}}); }
+    Entry* Find(const GUID& set, ULONG id) {
+        for (Entry& e : supported) {
+            if (IsEqualGUID(e.set, set) && e.id == id)
+                return &e;
+        }
+        return nullptr;
+    }
+    const Entry* LastSet(const GUID& set, ULONG id) const {
+        for (size_t i = sets.size(); i-- > 0;) {
+            if (IsEqualGUID(sets[i].set, set) && sets[i].id == id)
+                return &sets[i];
+        }
+        return nullptr;
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++references); }
+    ULONG STDMETHODCALLTYPE Release() override { return ULONG(--references); }
+    HRESULT STDMETHODCALLTYPE Get(REFGUID set, ULONG id, void*, ULONG, void* data, ULONG bytes, ULONG* got) override {
+        Entry* e = Find(set, id);
+        if (!e)
+            return E_NOTIMPL;
+        size_t n = e->data.size() < bytes ? e->data.size() : bytes;
+        memset(data, 0, bytes);
+        memcpy(data, e->data.data(), n);
+        if (got)
+            *got = ULONG(n);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Set(REFGUID set, ULONG id, void*, ULONG, void* data, ULONG bytes) override {
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        sets.push_back({set, id, std::vector<uint8_t>(p, p + bytes)});
+        Entry* e = Find(set, id);
+        if (refuseSets || !e)
+            return E_NOTIMPL;
+        e->data.assign(p, p + bytes);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE QuerySupport(REFGUID set, ULONG id, ULONG* support) override {
+        *support = Find(set, id) ? KSPROPERTY_SUPPORT_GET | KSPROPERTY_SUPPORT_SET : 0;
+        return S_OK;
+    }
+};
+
+template <typename T>
+T At(const std::vector<uint8_t>& data, size_t field) {
+    T value;
+    memcpy(&value, data.data() + field * 4, sizeof(T));
+    return value;
+}
+
+DSoundOutput* OutputOf(AudSystem* system) {
+    return static_cast<DSoundOutput*>(system->output->state.pluginData);
+}
+
+// A hardware sample of a 440 Hz tone, one second of 44100 Hz 16-bit mono, looping.
+AudSound* HardwareTone(AudSystem* system, uint32_t mode) {
+    std::vector<int16_t> pcm = AudTestSine(440.0, 44100, 44100);
+    AudWaveFormat format;
+    memset(&format, 0, sizeof(format));
+    format.format = AUD_FORMAT_PCM16;
+    format.channels = 1;
+    format.frequency = 44100;
+    format.lengthSamples = uint32_t(pcm.size());
+    AudSound* sound = nullptr;
+    if (IAudSystemCreateSample(system, mode, &format, &sound) != AudResOk)
+        return nullptr;
+    void* first = nullptr;
+    void* second = nullptr;
+    uint32_t firstLength = 0, secondLength = 0;
+    if (AudSoundLock(sound, 0, uint32_t(pcm.size() * 2), &first, &second, &firstLength, &secondLength) != AudResOk)
+        return nullptr;
+    memcpy(first, pcm.data(), firstLength);
+    AudSoundUnlock(sound, first, second, firstLength, secondLength);
+    return sound;
+}
+
+AudVoiceDSound* VoiceOf(AudChannelHandle handle) {
+    AudChannel* channel = nullptr;
+    if (IAudChannelValidate(handle, &channel) != AudResOk || channel->voiceCount < 1)
+        return nullptr;
+    return static_cast<AudVoiceDSound*>(channel->voices[0]);
+}
+
+struct DSoundTest : ::testing::Test {
+    void SetUp() override {
+        system = AudTestSystem(AUD_OUTPUT_DSOUND, 32);
+        ASSERT_NE(nullptr, system);
+        ASSERT_STREQ("Aud DirectSound Output", system->output->description.name);
+    }
+    void TearDown() override {
+        if (system) {
+            EXPECT_EQ(AudResOk, AudSystemRelease(system));
+        }
+    }
+    // Plays `sound` paused and gives its voice.
+    AudVoiceDSound* PlayPaused(AudSound* sound, AudChannelHandle* handle) {
+        if (!sound || AudSystemPlaySound(system, -1, sound, true, handle) != AudResOk)
+            return nullptr;
+        return VoiceOf(*handle);
+    }
+    AudSystem* system = nullptr;
+};
+
+}  // namespace
+
+TEST_F(DSoundTest, OpenKeepsHardwareVoicePools) {
+    AudOutput* output = system->output;
+    ASSERT_NE(nullptr, output->pool2D);
+    ASSERT_NE(nullptr, output->pool3D);
+    EXPECT_GT(output->pool2D->count, 0);
+    EXPECT_GT(output->pool3D->count, 0);
+    EXPECT_EQ(AUD_DSOUND_EAX_NONE, OutputOf(system)->eax);  // Wine answers no EAX
+}
+
+// The channel's volume reaches the voice's DirectSound buffer as DirectSound's attenuation.
+TEST_F(DSoundTest, VolumeReadsBackFromTheBuffer) {
+    AudChannelHandle handle = 0;
+    AudVoiceDSound* voice = PlayPaused(HardwareTone(system, AUD_MODE_HARDWARE | AUD_MODE_2D), &handle);
+    ASSERT_NE(nullptr, voice);
+    ASSERT_NE(nullptr, voice->buffer);
+    struct {
+        float volume;
+        LONG millibels;
+    } cases[] = {{1.0f, 0}, {0.5f, -602}, {0.1f, -2000}, {0.25f, -1204}, {0.0f, -10000}, {0.00000001f, -10000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.volume);
+        ASSERT_EQ(AudResOk, AudChannelSetVolume(handle, c.volume));
+        LONG got = 1;
+        ASSERT_TRUE(SUCCEEDED(voice->buffer->GetVolume(&got)));
+        EXPECT_EQ(c.millibels, got);
+    }
+    // A silent float sample stays at DirectSound's float floor.
+    EXPECT_EQ(-8000, AudDSoundVolumeToMillibels(0.0f, AUD_FORMAT_FLOAT));
+}
+
+TEST_F(DSoundTest, PanReadsBackFromTheBuffer) {
+    AudChannelHandle handle = 0;
+    AudVoiceDSound* voice = PlayPaused(HardwareTone(system, AUD_MODE_HARDWARE | AUD_MODE_2D), &handle);
+    ASSERT_NE(nullptr, voice);
+    struct {
+        float pan;
+        LONG millibels;
+    } cases[] = {{0.0f, 0}, {1.0f, 10000}, {-1.0f, -10000}, {0.5f, 602}, {-0.5f, -602}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pan);
+        ASSERT_EQ(AudResOk, AudChannelSetPan(handle, c.pan));
+        LONG got = 1;
+        ASSERT_TRUE(SUCCEEDED(voice->buffer->GetPan(&got)));
+        EXPECT_EQ(c.millibels, got);
+    }
+}
+
+// A hardware voice plays its own duplicate of the sample's buffer, which moves under Wine's mixer.
+TEST_F(DSoundTest, HardwareVoicePlaysAndReportsItsPosition) {
+    AudChannelHandle handle = 0;
+    AudSound* sound = HardwareTone(system, AUD_MODE_HARDWARE | AUD_MODE_2D | AUD_MODE_LOOP_NORMAL);
+    AudVoiceDSound* voice = PlayPaused(sound, &handle);
+    ASSERT_NE(nullptr, voice);
+    EXPECT_NE(static_cast<AudDSoundSample*>(sound)->buffer, voice->buffer);
+    ASSERT_EQ(AudResOk, AudChannelSetPaused(handle, false));
+    DWORD status = 0;
+    ASSERT_TRUE(SUCCEEDED(voice->buffer->GetStatus(&status)));
+    EXPECT_TRUE(status & DSBSTATUS_PLAYING);
+    EXPECT_TRUE(status & DSBSTATUS_LOOPING);
+    bool moved = false;
+    for (int i = 0; i < 500 && !moved; i++) {
+        uint32_t position = 0;
+        ASSERT_EQ(AudResOk, AudChannelGetPosition(handle, &position, AUD_TIME_PCM));
+        moved = position > 0;
+        if (!moved)
+            AudOsSleep(10);
+    }
+    EXPECT_TRUE(moved);
+    bool playing = false;
+    EXPECT_EQ(AudResOk, AudChannelIsPlaying(handle, &playing));
+    EXPECT_TRUE(playing);
+    // Positions in the voice's units: one second of 16-bit mono is 88200 bytes.
+    ASSERT_EQ(AudResOk, AudChannelSetPaused(handle, true));
+    ASSERT_EQ(AudResOk, voice->SetPosition(500, AUD_TIME_MS));
+    uint32_t bytes = 0;
+    ASSERT_EQ(AudResOk, voice->GetPosition(&bytes, AUD_TIME_PCM_BYTES));
+    EXPECT_EQ(44100u, bytes);
+    EXPECT_EQ(AudResFormat, voice->SetPosition(1, AUD_TIME_RAW_BYTES));
+    EXPECT_EQ(AudResOk, AudChannelStop(handle));
+    EXPECT_EQ(AudResOk, AudSoundRelease(sound));
+}
+
+TEST_F(DSoundTest, ThreeDVoiceRefusesPanAndTakesTheListener) {
+    AudChannelHandle handle = 0;
+    AudVoiceDSound* voice = PlayPaused(HardwareTone(system, AUD_MODE_HARDWARE | AUD_MODE_3D), &handle);
+    ASSERT_NE(nullptr, voice);
+    ASSERT_NE(nullptr, voice->buffer3D);
+    EXPECT_EQ(AudResFormat, voice->SetPan(0.5f, 0.0f));
+    ASSERT_EQ(AudResOk, AudSystemSet3DSettings(system, 1.0f, 4.0f, 2.0f));
+    ASSERT_EQ(AudResOk, AudSystemUpdate(system));
+    DS3DLISTENER listener;
+    memset(&listener, 0, sizeof(listener));
+    listener.dwSize = sizeof(listener);
+    ASSERT_TRUE(SUCCEEDED(OutputOf(system)->listener->GetAllParameters(&listener)));
+    EXPECT_FLOAT_EQ(0.25f, listener.flDistanceFactor);
+    EXPECT_FLOAT_EQ(2.0f, listener.flRolloffFactor);
+    EXPECT_FALSE(OutputOf(system)->changesPending);
+}
+
+TEST_F(DSoundTest, Eax4VoiceReverbPicksItsEffectSlots) {
+    AudChannelHandle handle = 0;
+    AudVoiceDSound* voice = PlayPaused(HardwareTone(system, AUD_MODE_HARDWARE | AUD_MODE_3D), &handle);
+    ASSERT_NE(nullptr, voice);
+    RecordingPropertySet set;
+    set.Support(EAX4_SOURCE, 1);
+    set.Support(EAX4_SOURCE, 27);
+    voice->eax = AUD_DSOUND_EAX_4;
+    voice->propertySet = &set;
+    set.AddRef();
+    struct {
+        uint32_t flags;
+        GUID first, second;
+        uint32_t sentFlags;
+    } cases[] = {
+        {0x0, EAX4_SLOT0, NULL_SLOT, 0},
+        {0x8, EAX4_SLOT0, NULL_SLOT, 0},
+        {0x8 | 0x10, EAX4_SLOT0, EAX4_SLOT2, 0},
+        {0x8 | 0x20 | 0x1, EAX4_SLOT0, EAX4_SLOT3, 0x1},
+        {0x10, EAX4_SLOT2, NULL_SLOT, 0},
+        {0x10 | 0x20, EAX4_SLOT2, EAX4_SLOT3, 0},
+        {0x20 | 0x4, EAX4_SLOT3, NULL_SLOT, 0x4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        AudReverbChannelProperties p;
+        memset(&p, 0, sizeof(p));
+        p.direct = -100;
+        p.flags = c.flags;
+        ASSERT_EQ(AudResOk, voice->SetReverbProperties(&p));
+        const RecordingPropertySet::Entry* slots = set.LastSet(EAX4_SOURCE, 27);
+        ASSERT_NE(nullptr, slots);
+        ASSERT_EQ(32u, slots->data.size());
+        GUID got[2];
+        memcpy(got, slots->data.data(), 32);
+        EXPECT_TRUE(IsEqualGUID(c.first, got[0]));
+        EXPECT_TRUE(IsEqualGUID(c.second, got[1]));
+        const RecordingPropertySet::Entry* all = set.LastSet(EAX4_SOURCE, 1);
+        ASSERT_NE(nullptr, all);
+        ASSERT_EQ(72u, all->data.size());
+        EXPECT_EQ(-100, At<int32_t>(all->data, 0));
+        EXPECT_EQ(c.sentFlags, At<uint32_t>(all->data, 17));
+    }
+    size_t before = set.sets.size();
+    AudReverbChannelProperties all;
+    memset(&all, 0, sizeof(all));
+    all.flags = 0x8 | 0x10 | 0x20;
+    EXPECT_EQ(AudResUnsupported, voice->SetReverbProperties(&all));
+    EXPECT_EQ(before, set.sets.size());
+    // Reading back: the slots return as the flags; two null slots read as slot 0.
+    AudReverbChannelProperties back;
+    ASSERT_EQ(AudResOk, voice->GetReverbProperties(&back));
+    EXPECT_EQ(0x20u | 0x4u, back.flags);
+}
+
+// Occlusion with EAX goes out as direct and room levels: 0.5 is -602 mB, a quarter of it direct.
+TEST_F(DSoundTest, EaxOcclusionSendsDirectAndRoom) {
+    AudChannelHandle handle = 0;
+    AudVoiceDSound* voice = PlayPaused(HardwareTone(system, AUD_MODE_HARDWARE | AUD_MODE_3D), &handle);
+    ASSERT_NE(nullptr, voice);
+    RecordingPropertySet set;
+    set.Support(EAX3_BUFFER, 1);
+    voice->eax = AUD_DSOUND_EAX_3;
+    voice->propertySet = &set;
+    set.AddRef();
+    struct {
+        float direct, reverb;
+        int32_t sentDirect, sentDirectHF, sentRoom;
+    } cases[] = {{0.5f, 0.0f, -151, -602, 0}, {0.0f, 0.5f, 0, 0, -602}, {1.0f, 1.0f, -2500, -10000, -10000}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(AudResOk, voice->Set3DOcclusion(c.direct, c.reverb));
+        const RecordingPropertySet::Entry* sent = set.LastSet(EAX3_BUFFER, 1);
+        ASSERT_NE(nullptr, sent);
+        ASSERT_EQ(72u, sent->data.size());
+        EXPECT_EQ(c.sentDirect, At<int32_t>(sent->data, 0));
+        EXPECT_EQ(c.sentDirectHF, At<int32_t>(sent->data, 1));
+        EXPECT_EQ(c.sentRoom, At<int32_t>(sent->data, 2));
+    }
+}
+
+TEST_F(DSoundTest, Eax2VoiceReverbSendsThirteenFields) {
+    AudChannelHandle handle = 0;
+    AudVoiceDSound* voice = PlayPaused(HardwareTone(system, AUD_MODE_HARDWARE | AUD_MODE_3D), &handle);
+    ASSERT_NE(nullptr, voice);
+    RecordingPropertySet set;
+    set.Support(EAX2_BUFFER, 1);
+    voice->eax = AUD_DSOUND_EAX_2;
+    voice->propertySet = &set;
+    set.AddRef();
+    AudReverbChannelProperties p;
+    memset(&p, 0, sizeof(p));
+    p.direct = -1;
+    p.roomRolloffFactor = 0.5f;
+    p.exclusion = -7;
+    p.airAbsorptionFactor = 3.0f;
+    p.flags = 0x7;
+    ASSERT_EQ(AudResOk, voice->SetReverbProperties(&p));
+    const RecordingPropertySet::Entry* sent = set.LastSet(EAX2_BUFFER, 1);
+    ASSERT_NE(nullptr, sent);
+    ASSERT_EQ(52u, sent->data.size());
+    EXPECT_EQ(-1, At<int32_t>(sent->data, 0));
+    EXPECT_FLOAT_EQ(0.5f, At<float>(sent->data, 4));
+    EXPECT_FLOAT_EQ(3.0f, At<float>(sent->data, 11));
+    EXPECT_EQ(0x7u, At<uint32_t>(sent->data, 12));
+    AudReverbChannelProperties back;
+    memset(&back, 0xFF, sizeof(back));
+    ASSERT_EQ(AudResOk, voice->GetReverbProperties(&back));
+    EXPECT_EQ(0, back.exclusion);
+    EXPECT_FLOAT_EQ(0.5f, back.roomRolloffFactor);
+}
+
+// The global reverb: EAX 2 and 3 on the listener, EAX 4 on the instance's effect slot.
+TEST_F(DSoundTest, GlobalReverbReachesTheListenerOrSlot) {
+    DSoundOutput* self = OutputOf(system);
+    AudOutput* output = system->output;
+    AudReverbProperties p;
+    memset(&p, 0, sizeof(p));
+    p.environment = -1;
+    p.room = -1000;
+    p.roomRolloffFactor = 0.75f;
+    p.flags = 0x1234;
+    RecordingPropertySet set;
+    set.Support(EAX2_LISTENER, 1);
+    set.Support(EAX3_LISTENER, 1);
+    set.Support(EAX4_SLOT0, 1);
+    set.Support(EAX4_SLOT2, 1);
+    set.Support(EAX4_SLOT2, 0x10001);
+    self->eaxSet = &set;
+    set.AddRef();
+
+    self->eax = AUD_DSOUND_EAX_2;
+    self->eaxProperties = 0;
+    EXPECT_EQ(AudResUnsupported, output->description.setReverbProperties(&output->state, &p));
+    self->eaxProperties = 0x2;
+    ASSERT_EQ(AudResOk, output->description.setReverbProperties(&output->state, &p));
+    const RecordingPropertySet::Entry* sent = set.LastSet(EAX2_LISTENER, 1);
+    ASSERT_NE(nullptr, sent);
+    ASSERT_EQ(56u, sent->data.size());
+    EXPECT_EQ(-1000, At<int32_t>(sent->data, 0));
+    EXPECT_FLOAT_EQ(0.75f, At<float>(sent->data, 2));
+    EXPECT_EQ(0u, At<uint32_t>(sent->data, 9));  // an environment of -1 goes out as 0
+    EXPECT_EQ(0x34u, At<uint32_t>(sent->data, 13));
+    EXPECT_EQ(AudResInvalidParam, output->description.setReverbProperties(&output->state, nullptr));
+
+    self->eax = AUD_DSOUND_EAX_3;
+    ASSERT_EQ(AudResOk, output->description.setReverbProperties(&output->state, &p));
+    sent = set.LastSet(EAX3_LISTENER, 1);
+    ASSERT_NE(nullptr, sent);
+    ASSERT_EQ(112u, sent->data.size());
+    EXPECT_EQ(0u, At<uint32_t>(sent->data, 0));
+    EXPECT_EQ(-1000, At<int32_t>(sent->data, 3));
+    EXPECT_FLOAT_EQ(0.75f, At<float>(sent->data, 26));
+    EXPECT_EQ(0x34u, At<uint32_t>(sent->data, 27));
+
+    self->eax = AUD_DSOUND_EAX_4;
+    IAudDSoundTestResetEaxSlots();
+    p.instance = 1;
+    ASSERT_EQ(AudResOk, output->description.setReverbProperties(&output->state, &p));
+    const RecordingPropertySet::Entry* load = set.LastSet(EAX4_SLOT2, 0x10001);
+    ASSERT_NE(nullptr, load);
+    ASSERT_EQ(28u, load->data.size());
+    GUID effect;
+    memcpy(&effect, load->data.data(), 16);
+    EXPECT_TRUE(IsEqualGUID(EAX4_REVERB, effect));
+    EXPECT_EQ(1u, At<uint32_t>(load->data, 5));
+    ASSERT_NE(nullptr, set.LastSet(EAX4_SLOT2, 1));
+    EXPECT_EQ(112u, set.LastSet(EAX4_SLOT2, 1)->data.size());
+    // Instance 2 is slot 3, which cannot take the effect and does not hold it.
+    p.instance = 2;
+    EXPECT_EQ(AudResReverbInstance, output->description.setReverbProperties(&output->state, &p));
+    p.instance = 0;
+    EXPECT_EQ(AudResOk, output->description.setReverbProperties(&output->state, &p));
+    EXPECT_NE(nullptr, set.LastSet(EAX4_SLOT0, 1));
+    self->eaxSet = nullptr;
+    self->eax = AUD_DSOUND_EAX_NONE;
+    // Without EAX the global reverb is nothing to the hardware.
+    EXPECT_EQ(AudResOk, output->description.setReverbProperties(&output->state, &p));
+}
+
+TEST_F(DSoundTest, EaxProbeAsksListenerPropertiesInOrder) {
+    DSoundOutput* self = OutputOf(system);
+    {
+        RecordingPropertySet set;
+        for (ULONG id = 0; id <= 25; id++)
+            set.Support(EAX3_LISTENER, id);
+        ASSERT_TRUE(IAudDSoundProbeEaxOn(self, &set, AUD_DSOUND_EAX_3));
+        EXPECT_EQ(0x3FFFFFFu, self->eaxProperties);
+        const RecordingPropertySet::Entry* silent = set.LastSet(EAX3_LISTENER, 5);
+        ASSERT_NE(nullptr, silent);
+        EXPECT_EQ(-10000, At<int32_t>(silent->data, 0));
+    }
+    {
+        // EAX 2 asks 0, 1, 11, 12, 13, 2 ...: a card without 12 keeps 0, 1 and 11.
+        RecordingPropertySet set;
+        for (ULONG id : {0u, 1u, 11u, 13u, 2u, 3u})
+            set.Support(EAX2_LISTENER, id);
+        ASSERT_TRUE(IAudDSoundProbeEaxOn(self, &set, AUD_DSOUND_EAX_2));
+        EXPECT_EQ((1u << 0) | (1u << 1) | (1u << 11), self->eaxProperties);
+        EXPECT_EQ(nullptr, set.LastSet(EAX2_LISTENER, 2));
+    }
+    {
+        RecordingPropertySet set;
+        EXPECT_FALSE(IAudDSoundProbeEaxOn(self, &set, AUD_DSOUND_EAX_3));
+        EXPECT_FALSE(IAudDSoundProbeEaxOn(self, &set, AUD_DSOUND_EAX_4));
+    }
+    self->eaxProperties = 0;
+}
