@@ -454,3 +454,62 @@ TEST_F(DSoundTest, EaxProbeAsksListenerPropertiesInOrder) {
     }
     self->eaxProperties = 0;
 }
+
+// Capture over the test prefix's null device: the buffer may hold silence, but its size, cursor
+// and locks follow the record sound.
+TEST_F(DSoundTest, CaptureRecordsIntoABufferOfTheSoundsSize) {
+    AudOutput* output = system->output;
+    const AudOutputDescription& d = output->description;
+    int32_t devices = -1;
+    ASSERT_EQ(AudResOk, d.recordGetNumDrivers(&output->state, &devices));
+    EXPECT_GE(devices, 0);
+    EXPECT_EQ(AudResInvalidParam, d.recordGetDriverInfo(&output->state, devices, nullptr, 0, nullptr));
+    EXPECT_EQ(AudResInvalidParam, d.recordStart(&output->state, 0, nullptr, true));
+    struct {
+        uint32_t format;
+        int32_t channels;
+        uint32_t bytesPerFrame;
+    } cases[] = {{AUD_FORMAT_PCM16, 1, 2}, {AUD_FORMAT_PCM16, 2, 4}, {AUD_FORMAT_FLOAT, 1, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format * 10 + uint32_t(c.channels));
+        AudWaveFormat format;
+        memset(&format, 0, sizeof(format));
+        format.format = c.format;
+        format.channels = c.channels;
+        format.frequency = 44100;
+        format.lengthSamples = 44100;
+        AudSound* sound = nullptr;
+        ASSERT_EQ(AudResOk, IAudSystemCreateSample(system, AUD_MODE_SOFTWARE | AUD_MODE_2D, &format, &sound));
+        ASSERT_EQ(AudResOk, d.recordStart(&output->state, -1, sound, true));
+        DSoundOutput* self = OutputOf(system);
+        ASSERT_NE(nullptr, self->captureBuffer);
+        DSCBCAPS caps;
+        memset(&caps, 0, sizeof(caps));
+        caps.dwSize = sizeof(caps);
+        ASSERT_TRUE(SUCCEEDED(self->captureBuffer->GetCaps(&caps)));
+        EXPECT_EQ(44100u * c.bytesPerFrame, caps.dwBufferBytes);
+        DWORD status = 0;
+        ASSERT_TRUE(SUCCEEDED(self->captureBuffer->GetStatus(&status)));
+        EXPECT_TRUE(status & DSCBSTATUS_CAPTURING);
+        EXPECT_TRUE(status & DSCBSTATUS_LOOPING);
+        uint32_t cursor = 0xFFFFFFFF;
+        ASSERT_EQ(AudResOk, d.recordGetPosition(&output->state, &cursor));
+        EXPECT_LT(cursor, 44100u);
+        // A lock across the buffer's end comes back in two regions that add up to the request.
+        void* first = nullptr;
+        void* second = nullptr;
+        uint32_t firstLength = 0, secondLength = 0;
+        uint32_t end = 44100u * c.bytesPerFrame;
+        ASSERT_EQ(AudResOk, d.recordLock(&output->state, end - 8 * c.bytesPerFrame, 16 * c.bytesPerFrame, &first,
+                                         &second, &firstLength, &secondLength));
+        EXPECT_NE(nullptr, first);
+        EXPECT_NE(nullptr, second);
+        EXPECT_EQ(8u * c.bytesPerFrame, firstLength);
+        EXPECT_EQ(8u * c.bytesPerFrame, secondLength);
+        EXPECT_EQ(AudResOk, d.recordUnlock(&output->state, first, second, firstLength, secondLength));
+        EXPECT_EQ(AudResOk, d.recordStop(&output->state));
+        EXPECT_EQ(nullptr, self->captureBuffer);
+        EXPECT_EQ(AudResOutputDriver, d.recordGetPosition(&output->state, &cursor));
+        EXPECT_EQ(AudResOk, AudSoundRelease(sound));
+    }
+}
