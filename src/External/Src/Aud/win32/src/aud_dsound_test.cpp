@@ -123,7 +123,13 @@ AudVoiceDSound* VoiceOf(AudChannelHandle handle) {
     AudChannel* channel = nullptr;
     if (IAudChannelValidate(handle, &channel) != AudResOk || channel->voiceCount < 1)
         return nullptr;
-    return static_cast<AudVoiceDSound*>(channel->voices[0]);
+    // Only a voice of the output's own pools is a hardware voice.
+    AudVoice* voice = channel->voices[0];
+    AudOutput* output = channel->system->output;
+    EXPECT_TRUE(voice->pool == output->pool2D || voice->pool == output->pool3D);
+    if (voice->pool != output->pool2D && voice->pool != output->pool3D)
+        return nullptr;
+    return static_cast<AudVoiceDSound*>(voice);
 }
 
 struct DSoundTest : ::testing::Test {
