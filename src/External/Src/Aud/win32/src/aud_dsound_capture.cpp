@@ -120,6 +120,11 @@ AudResult RecBegin(AudOutputState* state, int32_t driver, AudSound* sound, bool 
         return AudResOutputDriver;
     }
     self->recordSound = sound;
+    AudOutput* output = state->output;
+    output->recordFormat = sound->format;
+    output->recordLength = sound->length;
+    output->recordChannels = channels;
+    output->recordRate = float(rate);
     return AudResOk;
 }
 

@@ -519,3 +519,42 @@ TEST_F(DSoundTest, CaptureRecordsIntoABufferOfTheSoundsSize) {
         EXPECT_EQ(AudResOk, AudSoundRelease(sound));
     }
 }
+
+// The system's recording through DirectSound: the mixer thread's passes copy the capture buffer
+// into the sound, and its read position follows the sound's (same length, same rate).
+TEST_F(DSoundTest, SystemRecordingFollowsTheCaptureCursor) {
+    AudWaveFormat format;
+    memset(&format, 0, sizeof(format));
+    format.format = AUD_FORMAT_PCM16;
+    format.channels = 1;
+    format.frequency = 44100;
+    format.lengthSamples = 44100;
+    AudSound* sound = nullptr;
+    ASSERT_EQ(AudResOk, IAudSystemCreateSample(system, AUD_MODE_SOFTWARE | AUD_MODE_2D, &format, &sound));
+    ASSERT_EQ(AudResOk, IAudSystemRecordStart(system, -1, sound, true));
+    AudOutput* output = system->output;
+    EXPECT_TRUE(output->recording);
+    EXPECT_EQ(44100u, output->recordLength);
+    // Wine's capture over the null device keeps its cursor at 0: what can be seen is that the
+    // mixer's passes run the record update without fault and keep the copy at the cursor.
+    for (int i = 0; i < 20; i++) {
+        ASSERT_EQ(AudResOk, AudSystemUpdate(system));
+        AudOsSleep(5);
+    }
+    uint32_t cursor = 0;
+    ASSERT_EQ(AudResOk, output->description.recordGetPosition(&output->state, &cursor));
+    {
+        CAudScopedLock guard(system->dspApiLock);
+        EXPECT_TRUE(output->recording);
+        EXPECT_LE(output->recordReadPosition, cursor);
+        EXPECT_EQ(output->recordReadPosition, output->recordPosition);
+    }
+    ASSERT_EQ(AudResOk, IAudSystemRecordStop(system));
+    EXPECT_FALSE(output->recording);
+    EXPECT_EQ(nullptr, OutputOf(system)->captureBuffer);
+    EXPECT_EQ(AudResOk, AudSoundRelease(sound));
+    // A recording left running when the system goes is stopped with it.
+    sound = nullptr;
+    ASSERT_EQ(AudResOk, IAudSystemCreateSample(system, AUD_MODE_SOFTWARE | AUD_MODE_2D, &format, &sound));
+    ASSERT_EQ(AudResOk, IAudSystemRecordStart(system, -1, sound, false));
+}
