@@ -558,3 +558,128 @@ TEST_F(DSoundTest, SystemRecordingFollowsTheCaptureCursor) {
     ASSERT_EQ(AudResOk, IAudSystemCreateSample(system, AUD_MODE_SOFTWARE | AUD_MODE_2D, &format, &sound));
     ASSERT_EQ(AudResOk, IAudSystemRecordStart(system, -1, sound, false));
 }
+
+// Loop count 0 plays a looping sound once; a resumed voice loops only with a count left.
+TEST_F(DSoundTest, ResumeLoopsOnlyWithALoopCountLeft) {
+    for (int32_t count : {-1, 0, 2}) {
+        SCOPED_TRACE(count);
+        AudChannelHandle handle = 0;
+        AudSound* sound = HardwareTone(system, AUD_MODE_HARDWARE | AUD_MODE_2D | AUD_MODE_LOOP_NORMAL);
+        AudVoiceDSound* voice = PlayPaused(sound, &handle);
+        ASSERT_NE(nullptr, voice);
+        DWORD status = 0;
+        ASSERT_TRUE(SUCCEEDED(voice->buffer->GetStatus(&status)));
+        EXPECT_FALSE(status & DSBSTATUS_PLAYING);  // started paused: not playing yet
+        ASSERT_EQ(AudResOk, AudChannelSetLoopCount(handle, count));
+        ASSERT_EQ(AudResOk, AudChannelSetPaused(handle, false));
+        ASSERT_TRUE(SUCCEEDED(voice->buffer->GetStatus(&status)));
+        EXPECT_TRUE(status & DSBSTATUS_PLAYING);
+        EXPECT_EQ(count != 0, (status & DSBSTATUS_LOOPING) != 0);
+        EXPECT_EQ(AudResOk, AudSoundRelease(sound));
+    }
+}
+
+// Positions of a 44100 Hz 16-bit stereo voice: 176400 bytes are 44100 samples and 1000 ms.
+TEST_F(DSoundTest, PositionUnitsOfAStereoVoice) {
+    AudWaveFormat format;
+    memset(&format, 0, sizeof(format));
+    format.format = AUD_FORMAT_PCM16;
+    format.channels = 2;
+    format.frequency = 44100;
+    format.lengthSamples = 88200;
+    AudSound* sound = nullptr;
+    ASSERT_EQ(AudResOk, IAudSystemCreateSample(system, AUD_MODE_HARDWARE | AUD_MODE_2D, &format, &sound));
+    AudChannelHandle handle = 0;
+    AudVoiceDSound* voice = PlayPaused(sound, &handle);
+    ASSERT_NE(nullptr, voice);
+    ASSERT_EQ(AudResOk, voice->SetPosition(176400, AUD_TIME_PCM_BYTES));
+    struct {
+        uint32_t unit, value;
+    } cases[] = {{AUD_TIME_PCM_BYTES, 176400}, {AUD_TIME_PCM, 44100}, {AUD_TIME_MS, 1000}};
+    for (const auto& c : cases) {
+        uint32_t value = 7;
+        ASSERT_EQ(AudResOk, voice->GetPosition(&value, c.unit));
+        EXPECT_EQ(c.value, value);
+    }
+    uint32_t value = 7;
+    EXPECT_EQ(AudResFormat, voice->GetPosition(&value, AUD_TIME_RAW_BYTES));
+    EXPECT_EQ(0u, value);
+    EXPECT_EQ(AudResInvalidParam, voice->GetPosition(nullptr, AUD_TIME_PCM));
+    EXPECT_EQ(AudResOk, AudSoundRelease(sound));
+}
+
+// The engine's signed 8-bit data goes into DirectSound's buffer as unsigned.
+TEST_F(DSoundTest, EightBitSampleUnlocksAsUnsigned) {
+    AudWaveFormat format;
+    memset(&format, 0, sizeof(format));
+    format.format = AUD_FORMAT_PCM8;
+    format.channels = 1;
+    format.frequency = 22050;
+    format.lengthSamples = 4;
+    AudSound* sound = nullptr;
+    ASSERT_EQ(AudResOk, IAudSystemCreateSample(system, AUD_MODE_HARDWARE | AUD_MODE_2D, &format, &sound));
+    IDirectSoundBuffer* buffer = static_cast<AudDSoundSample*>(sound)->buffer;
+    ASSERT_NE(nullptr, buffer);
+    auto contents = [buffer]() {
+        void* p = nullptr;
+        DWORD n = 0;
+        std::vector<uint8_t> bytes;
+        if (SUCCEEDED(buffer->Lock(0, 4, &p, &n, nullptr, nullptr, 0))) {
+            bytes.assign(static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + n);
+            buffer->Unlock(p, n, nullptr, 0);
+        }
+        return bytes;
+    };
+    EXPECT_EQ(std::vector<uint8_t>({0x80, 0x80, 0x80, 0x80}), contents());  // a new buffer is silent
+    void* first = nullptr;
+    void* second = nullptr;
+    uint32_t firstLength = 0, secondLength = 0;
+    ASSERT_EQ(AudResOk, AudSoundLock(sound, 0, 4, &first, &second, &firstLength, &secondLength));
+    const int8_t values[] = {0, 127, -128, -1};
+    memcpy(first, values, 4);
+    ASSERT_EQ(AudResOk, AudSoundUnlock(sound, first, second, firstLength, secondLength));
+    EXPECT_EQ(std::vector<uint8_t>({0x80, 0xFF, 0x00, 0x7F}), contents());
+    EXPECT_EQ(AudResOk, AudSoundRelease(sound));
+}
+
+// Formats the hardware path refuses: more than stereo or 16 bits below DirectSound 9, and a 3D
+// sample that is not 8- or 16-bit mono or stereo.
+TEST_F(DSoundTest, HardwareSampleFormats) {
+    DSoundOutput* self = OutputOf(system);
+    int32_t level = self->level;
+    struct {
+        int32_t level;
+        uint32_t format;
+        int32_t channels;
+        uint32_t mode;
+        AudResult expected;
+    } cases[] = {
+        {8, AUD_FORMAT_PCM16, 6, AUD_MODE_2D, AudResFormat},
+        {9, AUD_FORMAT_PCM16, 6, AUD_MODE_2D, AudResOk},
+        {8, AUD_FORMAT_FLOAT, 1, AUD_MODE_2D, AudResFormat},
+        {9, AUD_FORMAT_FLOAT, 1, AUD_MODE_3D, AudResFormat},
+        {9, AUD_FORMAT_PCM16, 1, AUD_MODE_3D, AudResOk},
+        // DirectSound itself places only mono buffers in 3D: the buffer is refused, not the format.
+        {9, AUD_FORMAT_PCM16, 2, AUD_MODE_3D, AudResOutputAlloc},
+        {9, AUD_FORMAT_PCM16, 3, AUD_MODE_3D, AudResFormat},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level * 1000 + int32_t(c.format) * 100 + c.channels * 10 + int32_t(c.mode == AUD_MODE_3D));
+        self->level = c.level;
+        AudWaveFormat format;
+        memset(&format, 0, sizeof(format));
+        format.format = c.format;
+        format.channels = c.channels;
+        format.frequency = 44100;
+        format.lengthSamples = 256;
+        AudSound* sound = nullptr;
+        EXPECT_EQ(c.expected, system->output->description.createSample(&system->output->state,
+                                                                        AUD_MODE_HARDWARE | c.mode, &format, &sound));
+        if (sound) {
+            EXPECT_EQ(c.expected, AudResOk);
+            EXPECT_NE(nullptr, static_cast<AudDSoundSample*>(sound)->buffer);
+            EXPECT_EQ(AudResOk, AudSoundRelease(sound));
+        }
+    }
+    self->level = level;
+}
