@@ -683,3 +683,40 @@ TEST_F(DSoundTest, HardwareSampleFormats) {
     }
     self->level = level;
 }
+
+// The update refreshes a 3D voice's place when DirectSound cannot keep it alone (here a 3D level
+// below 1); the engine's right-handed z goes to DirectSound negated.
+TEST(DSoundThreeD, UpdateRefreshesPartly3DVoices) {
+    struct {
+        uint32_t flags;
+        float panLevel;
+        float z;
+    } cases[] = {{0, 0.5f, 3.0f}, {AUD_INIT_3D_RIGHT_HANDED, 0.5f, -3.0f}, {0, 1.0f, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags * 10 + uint32_t(c.panLevel * 2));
+        AudSystem* system = AudTestSystem(AUD_OUTPUT_DSOUND, 8, c.flags);
+        ASSERT_NE(nullptr, system);
+        AudChannelHandle handle = 0;
+        AudSound* sound = HardwareTone(system, AUD_MODE_HARDWARE | AUD_MODE_3D);
+        ASSERT_NE(nullptr, sound);
+        ASSERT_EQ(AudResOk, AudSystemPlaySound(system, -1, sound, true, &handle));
+        AudVoiceDSound* voice = VoiceOf(handle);
+        ASSERT_NE(nullptr, voice);
+        ASSERT_NE(nullptr, voice->buffer3D);
+        AudChannel* channel = nullptr;
+        ASSERT_EQ(AudResOk, IAudChannelValidate(handle, &channel));
+        AudVector at = {1.0f, 2.0f, 3.0f};
+        ASSERT_EQ(AudResOk, AudChannelSet3DAttributes(handle, &at, nullptr));
+        channel->panLevel3D = c.panLevel;
+        // Whatever the channel's own setting sent, the update alone decides here.
+        D3DVECTOR zero = {0.0f, 0.0f, 0.0f};
+        ASSERT_TRUE(SUCCEEDED(voice->buffer3D->SetPosition(zero.x, zero.y, zero.z, DS3D_IMMEDIATE)));
+        ASSERT_EQ(AudResOk, AudSystemUpdate(system));
+        D3DVECTOR got = {9.0f, 9.0f, 9.0f};
+        ASSERT_TRUE(SUCCEEDED(voice->buffer3D->GetPosition(&got)));
+        EXPECT_FLOAT_EQ(c.panLevel < 1.0f ? 1.0f : 0.0f, got.x);
+        EXPECT_FLOAT_EQ(c.panLevel < 1.0f ? 2.0f : 0.0f, got.y);
+        EXPECT_FLOAT_EQ(c.z, got.z);
+        EXPECT_EQ(AudResOk, AudSystemRelease(system));
+    }
+}
