@@ -18,17 +18,7 @@ DSoundOutput* Self(AudOutputState* state) {
 
 BOOL CALLBACK AddCaptureDevice(LPGUID guid, LPCSTR description, LPCSTR, LPVOID context) {
     DSoundOutput* self = static_cast<DSoundOutput*>(context);
-    // The default device has no identifier of its own: it is not one of the list's devices.
-    if (!guid || !description || self->captureCount >= AUD_DSOUND_MAX_DRIVERS)
-        return TRUE;
-    size_t length = strlen(description);
-    char* name = static_cast<char*>(AudMemAlloc(length + 1, __FILE__, __LINE__, 0));
-    if (!name)
-        return TRUE;
-    memcpy(name, description, length + 1);
-    self->captureNames[self->captureCount] = name;
-    self->captureGuids[self->captureCount] = *guid;
-    self->captureCount++;
+    IAudDSoundAddListed(self->captureNames, self->captureGuids, &self->captureCount, guid, description);
     return TRUE;
 }
 

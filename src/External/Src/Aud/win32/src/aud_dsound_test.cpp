@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "External/Src/Aud/src/aud_channeli.h"
+#include "External/Src/Aud/src/aud_memory.h"
 #include "External/Src/Aud/src/aud_reverbi.h"
 #include "External/Src/Aud/src/aud_test.h"
 #include "External/Src/Aud/win32/src/aud_os_misc.h"
@@ -719,4 +720,25 @@ TEST(DSoundThreeD, UpdateRefreshesPartly3DVoices) {
         EXPECT_FLOAT_EQ(c.z, got.z);
         EXPECT_EQ(AudResOk, AudSystemRelease(system));
     }
+}
+
+// The device lists keep 32 devices with identifiers: the default device and a 33rd are left out.
+TEST(DSoundDriverList, SkipsTheDefaultDeviceAndKeeps32) {
+    char* names[AUD_DSOUND_MAX_DRIVERS] = {};
+    GUID guids[AUD_DSOUND_MAX_DRIVERS] = {};
+    int32_t count = 0;
+    IAudDSoundAddListed(names, guids, &count, nullptr, "Primary Sound Driver");
+    EXPECT_EQ(0, count);
+    for (uint32_t i = 0; i < 34; i++) {
+        GUID id = {i + 1, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+        char name[16];
+        snprintf(name, sizeof(name), "device %u", i);
+        IAudDSoundAddListed(names, guids, &count, &id, name);
+    }
+    ASSERT_EQ(32, count);
+    EXPECT_STREQ("device 0", names[0]);
+    EXPECT_STREQ("device 31", names[31]);
+    EXPECT_EQ(32u, guids[31].Data1);
+    for (int32_t i = 0; i < count; i++)
+        AudMemFree(names[i], __FILE__, __LINE__, 0);
 }

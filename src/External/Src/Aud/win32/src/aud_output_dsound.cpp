@@ -117,6 +117,20 @@ AudResult AudDSoundSample::Release(bool free) {
     return AudResOk;
 }
 
+void IAudDSoundAddListed(char** names, GUID* guids, int32_t* count, const GUID* guid, const char* description) {
+    // The default device has no identifier of its own: it is not one of the list's devices.
+    if (!guid || !description || *count >= AUD_DSOUND_MAX_DRIVERS)
+        return;
+    size_t length = strlen(description);
+    char* name = static_cast<char*>(AudMemAlloc(length + 1, __FILE__, __LINE__, 0));
+    if (!name)
+        return;
+    memcpy(name, description, length + 1);
+    names[*count] = name;
+    guids[*count] = *guid;
+    (*count)++;
+}
+
 AudResult IAudDSoundLoadLibrary(DSoundOutput* self) {
     if (self->libraryLoaded)
         return AudResOk;
@@ -164,17 +178,7 @@ AudResult LoadLibraryOnce(DSoundOutput* self) {
 
 BOOL CALLBACK AddDriver(LPGUID guid, LPCSTR description, LPCSTR, LPVOID context) {
     DSoundOutput* self = static_cast<DSoundOutput*>(context);
-    // The primary device has no identifier of its own: it is the default, not a driver.
-    if (!guid || self->driverCount >= MAX_DRIVERS)
-        return TRUE;
-    size_t length = strlen(description);
-    char* name = static_cast<char*>(AudMemAlloc(length + 1, __FILE__, __LINE__, 0));
-    if (!name)
-        return TRUE;
-    memcpy(name, description, length + 1);
-    self->driverNames[self->driverCount] = name;
-    self->driverGuids[self->driverCount] = *guid;
-    self->driverCount++;
+    IAudDSoundAddListed(self->driverNames, self->driverGuids, &self->driverCount, guid, description);
     return TRUE;
 }
 

@@ -160,4 +160,7 @@ void IAudDSoundSetRecordCallbacks(AudOutputDescription* d);
 // --- Output internals the voices and capture call (aud_output_dsound.cpp) ---
 
 AudResult IAudDSoundLoadLibrary(DSoundOutput* self);
+// Adds an enumerated device to a driver list of the output (names, identifiers, count): the
+// default device (null identifier) is skipped, and so is any past the list's 32.
+void IAudDSoundAddListed(char** names, GUID* guids, int32_t* count, const GUID* guid, const char* description);
 AudResult IAudDSoundNewSample(AudOutputState* state, uint32_t mode, const AudWaveFormat* format, AudSound** out);
