@@ -155,6 +155,22 @@ struct DSoundTest : ::testing::Test {
 
 }  // namespace
 
+// Before open the caps come from a borrowed device: no 3D hardware gives the software rates and
+// no EAX bits.
+TEST(DSoundCaps, NoHardwareReportsSoftwareRatesAndNoEax) {
+    AudSystem* system = nullptr;
+    ASSERT_EQ(AudResOk, AudSystemCreate(&system));
+    ASSERT_EQ(AudResOk, AudSystemSetOutput(system, AUD_OUTPUT_DSOUND));
+    uint32_t caps = 0;
+    int32_t low = 0, high = 0;
+    uint32_t speakers = 0;
+    ASSERT_EQ(AudResOk, AudSystemGetDriverCaps(system, 0, &caps, &low, &high, &speakers));
+    EXPECT_EQ(100, low);
+    EXPECT_EQ(200000, high);
+    EXPECT_EQ(0u, caps & (0x1 | 0x100 | 0x200 | 0x400));
+    EXPECT_EQ(AudResOk, AudSystemRelease(system));
+}
+
 TEST_F(DSoundTest, OpenKeepsHardwareVoicePools) {
     AudOutput* output = system->output;
     ASSERT_NE(nullptr, output->pool2D);
@@ -162,6 +178,14 @@ TEST_F(DSoundTest, OpenKeepsHardwareVoicePools) {
     EXPECT_GT(output->pool2D->count, 0);
     EXPECT_GT(output->pool3D->count, 0);
     EXPECT_EQ(AUD_DSOUND_EAX_NONE, OutputOf(system)->eax);  // Wine answers no EAX
+    // Wine's DirectSound has no hardware voices: 32 2D and 32 3D voices placed in software.
+    DSoundOutput* self = OutputOf(system);
+    EXPECT_TRUE(self->no2D);
+    EXPECT_TRUE(self->no3D);
+    EXPECT_EQ(32, output->pool2D->count);
+    EXPECT_EQ(32, output->pool3D->count);
+    EXPECT_FLOAT_EQ(100.0f, self->minRate);
+    EXPECT_FLOAT_EQ(200000.0f, self->maxRate);
 }
 
 // The channel's volume reaches the voice's DirectSound buffer as DirectSound's attenuation.
