@@ -766,3 +766,56 @@ TEST(DSoundDriverList, SkipsTheDefaultDeviceAndKeeps32) {
     for (int32_t i = 0; i < count; i++)
         AudMemFree(names[i], __FILE__, __LINE__, 0);
 }
+
+// A sound opened from a WAV file on a DirectSound system without a software or hardware choice
+// is a hardware sound: its data lands in a DirectSound buffer and it plays on a hardware voice.
+TEST_F(DSoundTest, OpenedSoundIsHardwareByDefault) {
+    std::vector<int16_t> pcm = AudTestSine(500.0, 8000, 800);
+    uint32_t dataBytes = uint32_t(pcm.size() * 2);
+    std::vector<uint8_t> wav(44 + dataBytes);
+    auto u32 = [&wav](size_t at, uint32_t v) { memcpy(&wav[at], &v, 4); };
+    auto u16 = [&wav](size_t at, uint16_t v) { memcpy(&wav[at], &v, 2); };
+    memcpy(&wav[0], "RIFF", 4);
+    u32(4, 36 + dataBytes);
+    memcpy(&wav[8], "WAVEfmt ", 8);
+    u32(16, 16);
+    u16(20, 1);
+    u16(22, 1);
+    u32(24, 8000);
+    u32(28, 16000);
+    u16(32, 2);
+    u16(34, 16);
+    memcpy(&wav[36], "data", 4);
+    u32(40, dataBytes);
+    memcpy(&wav[44], pcm.data(), dataBytes);
+    AudCreateSoundInfo info;
+    memset(&info, 0, sizeof(info));
+    info.size = AUD_CREATESOUNDINFO_SIZE;
+    info.length = uint32_t(wav.size());
+    AudSound* sound = nullptr;
+    ASSERT_EQ(AudResOk, AudSystemCreateSound(system, reinterpret_cast<const char*>(wav.data()),
+                                             AUD_MODE_MEMORY | AUD_MODE_2D, &info, &sound));
+    ASSERT_TRUE(sound->mode & AUD_MODE_HARDWARE);
+    EXPECT_EQ(1, sound->channels);
+    EXPECT_FLOAT_EQ(8000.0f, sound->defaultFrequency);
+    EXPECT_EQ(800u, sound->length);
+    IDirectSoundBuffer* buffer = static_cast<AudDSoundSample*>(sound)->buffer;
+    ASSERT_NE(nullptr, buffer);
+    void* p = nullptr;
+    DWORD n = 0;
+    ASSERT_TRUE(SUCCEEDED(buffer->Lock(0, dataBytes, &p, &n, nullptr, nullptr, 0)));
+    EXPECT_EQ(dataBytes, n);
+    EXPECT_EQ(0, memcmp(p, pcm.data(), dataBytes));
+    buffer->Unlock(p, n, nullptr, 0);
+    AudChannelHandle handle = 0;
+    AudVoiceDSound* voice = PlayPaused(sound, &handle);
+    ASSERT_NE(nullptr, voice);
+    ASSERT_EQ(AudResOk, AudChannelSetVolume(handle, 0.5f));
+    LONG volume = 0;
+    ASSERT_TRUE(SUCCEEDED(voice->buffer->GetVolume(&volume)));
+    EXPECT_EQ(-602, volume);
+    DWORD frequency = 0;
+    ASSERT_TRUE(SUCCEEDED(voice->buffer->GetFrequency(&frequency)));
+    EXPECT_EQ(8000u, frequency);
+    EXPECT_EQ(AudResOk, AudSoundRelease(sound));
+}

@@ -563,7 +563,6 @@ AudResult IAudDSoundNewSample(AudOutputState* state, uint32_t mode, const AudWav
     if (!out)
         return AudResInvalidParam;
     AudDSoundSample* sample = static_cast<AudDSoundSample*>(*out);
-    bool made = !sample;
     AudResult result;
     if (!format) {
         result = NewHardwareSample(state, mode, nullptr, &sample);
@@ -580,8 +579,9 @@ AudResult IAudDSoundNewSample(AudOutputState* state, uint32_t mode, const AudWav
     memset(&none, 0, sizeof(none));
     const AudWaveFormat& f = format ? *format : none;
     uint32_t bytes = sample->bytes;
-    if (made || !sample->linked)
-        IAudSoundAttach(sample, state->output->system, f, mode);
+    // A sound opened from a file is made first without a format and given its buffer once the
+    // codec knows it: each call takes the format it brings.
+    IAudSoundAttach(sample, state->output->system, f, mode);
     sample->lengthBytes = bytes;
     sample->linked = true;
     *out = sample;
