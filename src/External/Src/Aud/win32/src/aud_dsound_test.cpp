@@ -819,3 +819,34 @@ TEST_F(DSoundTest, OpenedSoundIsHardwareByDefault) {
     EXPECT_EQ(8000u, frequency);
     EXPECT_EQ(AudResOk, AudSoundRelease(sound));
 }
+
+// Distances, head-relative mode and frequency reach the voice's DirectSound buffers.
+TEST_F(DSoundTest, ThreeDSettingsReachTheBuffer) {
+    AudChannelHandle handle = 0;
+    AudVoiceDSound* voice = PlayPaused(HardwareTone(system, AUD_MODE_HARDWARE | AUD_MODE_3D), &handle);
+    ASSERT_NE(nullptr, voice);
+    ASSERT_NE(nullptr, voice->buffer3D);
+    ASSERT_EQ(AudResOk, AudChannelSet3DMinMaxDistance(handle, 2.0f, 50.0f));
+    D3DVALUE low = 0, high = 0;
+    ASSERT_TRUE(SUCCEEDED(voice->buffer3D->GetMinDistance(&low)));
+    ASSERT_TRUE(SUCCEEDED(voice->buffer3D->GetMaxDistance(&high)));
+    EXPECT_FLOAT_EQ(2.0f, low);
+    EXPECT_FLOAT_EQ(50.0f, high);
+    AudChannel* channel = nullptr;
+    ASSERT_EQ(AudResOk, IAudChannelValidate(handle, &channel));
+    struct {
+        uint32_t mode;
+        DWORD expected;
+    } modes[] = {{AUD_MODE_3D | AUD_MODE_3D_HEAD_RELATIVE, DS3DMODE_HEADRELATIVE},
+                 {AUD_MODE_3D | AUD_MODE_3D_WORLD_RELATIVE, DS3DMODE_NORMAL}};
+    for (const auto& m : modes) {
+        ASSERT_EQ(AudResOk, IAudChannelSetMode(channel, m.mode));
+        DWORD got = 99;
+        ASSERT_TRUE(SUCCEEDED(voice->buffer3D->GetMode(&got)));
+        EXPECT_EQ(m.expected, got);
+    }
+    ASSERT_EQ(AudResOk, AudChannelSetFrequency(handle, 22050.0f));
+    DWORD frequency = 0;
+    ASSERT_TRUE(SUCCEEDED(voice->buffer->GetFrequency(&frequency)));
+    EXPECT_EQ(22050u, frequency);
+}
