@@ -127,7 +127,9 @@ AudResult RecCursor(AudOutputState* state, uint32_t* samples) {
     DSoundOutput* self = Self(state);
     AudSound* sound = self->recordSound;
     DWORD capture = 0, read = 0;
-    if (!samples || !self->captureBuffer || !sound || FAILED(self->captureBuffer->GetCurrentPosition(&capture, &read)))
+    if (!samples)
+        return AudResInvalidParam;
+    if (!self->captureBuffer || !sound || FAILED(self->captureBuffer->GetCurrentPosition(&capture, &read)))
         return AudResOutputDriver;
     int32_t bits = 0;
     AudFormatBits(sound->format, &bits);

@@ -526,6 +526,7 @@ TEST_F(DSoundTest, CaptureRecordsIntoABufferOfTheSoundsSize) {
         uint32_t cursor = 0xFFFFFFFF;
         ASSERT_EQ(AudResOk, d.recordGetPosition(&output->state, &cursor));
         EXPECT_LT(cursor, 44100u);
+        EXPECT_EQ(AudResInvalidParam, d.recordGetPosition(&output->state, nullptr));
         // A lock across the buffer's end comes back in two regions that add up to the request.
         void* first = nullptr;
         void* second = nullptr;
