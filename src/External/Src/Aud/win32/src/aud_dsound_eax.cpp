@@ -52,7 +52,7 @@ bool Get(IKsPropertySet* set, const GUID& guid, ULONG id, void* data, ULONG byte
     return SUCCEEDED(set->Get(guid, id, nullptr, 0, data, bytes, &got));
 }
 
-bool ProbeEax4(DSoundOutput* self, IKsPropertySet* set) {
+bool ProbeEax4(IKsPropertySet* set) {
     const GUID* slots[] = {&EAX4_SLOT0, &EAX4_SLOT1, &EAX4_SLOT2, &EAX4_SLOT3};
     if (!Supports(set, EAX4_CONTEXT, 1))
         return false;
@@ -63,7 +63,6 @@ bool ProbeEax4(DSoundOutput* self, IKsPropertySet* set) {
     if (!Supports(set, EAX4_SOURCE, SOURCE_ALL))
         return false;
     int32_t silent = SILENT;
-    (void)self;
     return Set(set, EAX4_SLOT0, SLOT_VOLUME, &silent, sizeof(silent));
 }
 
@@ -150,7 +149,7 @@ bool IAudDSoundProbeEaxOn(DSoundOutput* self, IKsPropertySet* set, AudDSoundEax 
     static const ULONG EAX3_ORDER[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
     static const ULONG EAX2_ORDER[] = {0, 1, 11, 12, 13, 2, 3, 5, 6, 7, 8, 9, 10, 14};
     switch (level) {
-        case AUD_DSOUND_EAX_4: return ProbeEax4(self, set);
+        case AUD_DSOUND_EAX_4: return ProbeEax4(set);
         case AUD_DSOUND_EAX_3: return ProbeListener(self, set, EAX3_LISTENER, EAX3_ORDER, 24, 24, 25, 5);
         case AUD_DSOUND_EAX_2: return ProbeListener(self, set, EAX2_LISTENER, EAX2_ORDER, 14, 4, 15, 2);
         default: return false;

@@ -486,6 +486,40 @@ TEST_F(DSoundTest, EaxProbeAsksListenerPropertiesInOrder) {
     self->eaxProperties = 0;
 }
 
+// EAX 4 answers when the context, the four slots and the source all do and slot 0 takes its
+// volume; its release clears the locks of slots 2 and 3.
+TEST_F(DSoundTest, Eax4ProbeAndRelease) {
+    DSoundOutput* self = OutputOf(system);
+    const GUID EAX4_CONTEXT = {0x1D4870AD, 0x0DEF, 0x43C0, {0xA4, 0x0C, 0x52, 0x36, 0x32, 0x29, 0x63, 0x42}};
+    const GUID EAX4_SLOT1 = {0x08C00E96, 0x74BE, 0x4491, {0x93, 0xAA, 0xE8, 0xAD, 0x35, 0xA4, 0x91, 0x17}};
+    RecordingPropertySet set;
+    set.Support(EAX4_CONTEXT, 1);
+    for (const GUID* slot : {&EAX4_SLOT0, &EAX4_SLOT1, &EAX4_SLOT2})
+        set.Support(*slot, 0x10001);
+    set.Support(EAX4_SOURCE, 1);
+    set.Support(EAX4_SLOT0, 5);
+    set.Support(EAX4_SLOT2, 1);
+    set.Support(EAX4_SLOT3, 1);
+    EXPECT_FALSE(IAudDSoundProbeEaxOn(self, &set, AUD_DSOUND_EAX_4));  // slot 3 is missing
+    set.Support(EAX4_SLOT3, 0x10001);
+    ASSERT_TRUE(IAudDSoundProbeEaxOn(self, &set, AUD_DSOUND_EAX_4));
+    const RecordingPropertySet::Entry* volume = set.LastSet(EAX4_SLOT0, 5);
+    ASSERT_NE(nullptr, volume);
+    EXPECT_EQ(-10000, At<int32_t>(volume->data, 0));
+    set.AddRef();
+    self->eaxSet = &set;
+    self->eax = AUD_DSOUND_EAX_4;
+    IAudDSoundReleaseEax(self);
+    EXPECT_EQ(nullptr, self->eaxSet);
+    EXPECT_EQ(AUD_DSOUND_EAX_NONE, self->eax);
+    for (const GUID* slot : {&EAX4_SLOT2, &EAX4_SLOT3}) {
+        const RecordingPropertySet::Entry* lock = set.LastSet(*slot, 1);
+        ASSERT_NE(nullptr, lock);
+        EXPECT_EQ(0u, At<uint32_t>(lock->data, 0));
+    }
+    EXPECT_EQ(1, set.references);
+}
+
 // Capture over the test prefix's null device: the buffer may hold silence, but its size, cursor
 // and locks follow the record sound.
 TEST_F(DSoundTest, CaptureRecordsIntoABufferOfTheSoundsSize) {
