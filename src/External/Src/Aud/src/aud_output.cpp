@@ -56,6 +56,9 @@ AudResult AudOutputMix(AudOutput* output, void* buffer, uint32_t samples) {
     {
         CAudScopedLock apiLock(system->dspApiLock);
         CAudScopedLock dspLock(system->dspLock);
+        // A driver that fails to tell its cursor leaves the sound as it is; the mix goes on.
+        if (output->recording)
+            AudOutputRecordUpdate(output);
         uint8_t* target = static_cast<uint8_t*>(buffer);
         uint32_t done = 0;
         while (done < samples) {

@@ -114,6 +114,19 @@ struct AudOutput {
     AudOutputDescription description;
     int32_t hardware2D, hardware3D, hardwareTotal;
     bool driverListRead;  // an output with a driver list read it (a change of devices clears it)
+    // Recording: the sound recorded into, where the next samples go in it, and the driver's record
+    // buffer (its length, format, channels and rate, and how far the copy has read it). The record
+    // start sets them from the sound; an output whose buffer differs sets its own in its start.
+    AudSound* recordSound;
+    bool recordLoop;
+    uint32_t recordPosition;      // samples into the sound
+    uint32_t recordLength;        // samples in the driver's buffer
+    uint32_t recordFormat;
+    int32_t recordChannels;
+    float recordRate;
+    uint32_t recordReadPosition;  // samples into the driver's buffer
+    uint32_t recordMaxChunk;      // samples copied at once
+    float* recordScratch;         // recordMaxChunk x recordChannels floats
     // Polling outputs.
     AudThread mixerThread;
     uint32_t nextBlock;
@@ -131,6 +144,11 @@ void AudOutputRelease(AudOutput* output);
 AudResult AudOutputMix(AudOutput* output, void* buffer, uint32_t samples);
 // The mix pass in the form the outputs' callbacks call it.
 AudResult AudOutputReadFromMixer(AudOutputState* state, void* buffer, uint32_t samples);
+
+// Copies what the driver recorded since the last call into the record sound, through float;
+// wraps or ends at the sound's end by its loop flag. Runs at the start of each mix pass while
+// recording. AudResInvalidParam when the driver's buffer length is 0.
+AudResult AudOutputRecordUpdate(AudOutput* output);
 
 // The mixer thread's sleep in milliseconds for blocks of `blockLength` samples at `rate` hertz.
 uint32_t AudOutputMixerInterval(uint32_t blockLength, int32_t rate);

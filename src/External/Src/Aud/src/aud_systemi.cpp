@@ -670,6 +670,9 @@ AudResult IAudSystemInit(AudSystem* system, int32_t maxChannels, uint32_t flags,
 
 AudResult IAudSystemClose(AudSystem* system, bool keepOutput) {
     AudOutput* output = system->output;
+    // A recording left running would keep the driver capturing into a sound about to go.
+    if (!keepOutput && system->initialized && output && (output->recording || output->recordScratch))
+        IAudSystemRecordStop(system);
     if (!keepOutput && system->initialized) {
         for (int32_t i = 0; i < system->channelCount; i++) {
             if (system->channels[i].voiceCount > 0)

@@ -325,6 +325,17 @@ AudResult IAudSystemStopDsp(AudSystem* system, AudDsp* dsp);
 // AudResInvalidHandle for null or a sound no live system holds.
 AudResult IAudSoundValidate(AudSound* sound);
 
+// --- Recording ---
+
+// Starts the output's driver `driver` recording into `sound` (a sample), from its start, wrapping
+// at its end when `loop` is set; a recording already running stops first. AudResNotInitialized
+// before initialisation, AudResUnsupported for an output that does not record, AudResInvalidParam
+// for a missing or streamed sound; the output's code when its driver does not start.
+AudResult IAudSystemRecordStart(AudSystem* system, int32_t driver, AudSound* sound, bool loop);
+// Stops the recording and answers the output's record-stop result. AudResNotInitialized before
+// initialisation.
+AudResult IAudSystemRecordStop(AudSystem* system);
+
 // --- Update, listeners and meters ---
 
 AudResult IAudSystemUpdate(AudSystem* system);

@@ -67,6 +67,13 @@ AudResult FindChannel(AudSystem* system, int32_t index, AudSound* sound, AudChan
     int32_t got = 0;
     bool compressed = sound && (sound->mode & AUD_MODE_COMPRESSED_SAMPLE);
     AudChannelPool* pool = system->softwareOutput ? system->softwareOutput->pool2D : nullptr;
+    AudOutput* output = system->output;
+    // A hardware sound plays on the output's own voices when it keeps any of its kind.
+    if (sound && (sound->mode & AUD_MODE_HARDWARE) && output) {
+        AudChannelPool* own = (sound->mode & AUD_MODE_3D) ? output->pool3D : output->pool2D;
+        if (own)
+            pool = own;
+    }
     AudResult result = AudResNoFreeChannel;
     if (!compressed && pool)
         result = AudChannelPoolAllocate(pool, voices, -1, need, &got, false);

@@ -15,20 +15,28 @@
 #include "External/Src/Aud/src/aud_soundi.h"
 #include "External/Src/Aud/src/aud_systemi.h"
 #include "External/Src/Aud/win32/src/aud_output_win32.h"
+#include "External/Src/Aud/win32/src/aud_output_dsoundi.h"
+#include "External/Src/Aud/src/aud_voice.h"
+#include "External/Src/Aud/src/aud_channeli.h"
+#include "External/Src/Aud/src/aud_reverbi.h"
+#include "External/Src/Aud/win32/src/aud_os_misc.h"
 
 namespace {
 
-const int32_t MAX_DRIVERS = 32;
+const int32_t MAX_DRIVERS = AUD_DSOUND_MAX_DRIVERS;
 const int32_t SOFTWARE_CHANNELS = 32;
 const uint32_t LATENCY_MS = 500;
-const uint32_t MODE_DIRECT_BUFFER = 0x20000;
+const uint32_t MODE_DIRECT_BUFFER = AUD_DSOUND_DIRECT_BUFFER;
 const uint32_t CAPS_EMULATED = 0x2;
 const uint32_t CAPS_3D = 0x1;
 const uint32_t CAPS_LEVEL9 = 0xFC;
+const uint32_t CAPS_EAX4 = 0x400;
+const uint32_t CAPS_EAX3 = 0x200;
+const uint32_t CAPS_EAX2 = 0x100;
 const uint32_t BUFFER_RATE = 44100;
 
-typedef HRESULT(WINAPI* CreateProc)(LPCGUID, IDirectSound**, IUnknown*);
-typedef HRESULT(WINAPI* EnumerateProc)(LPDSENUMCALLBACKA, void*);
+typedef AudDSoundCreateProc CreateProc;
+typedef AudDSoundEnumerateProc EnumerateProc;
 
 // What sample creation takes: the format, channels, bytes (compressed formats), length and mask.
 struct SampleRecord {
@@ -39,57 +47,11 @@ struct SampleRecord {
     uint32_t channelMask;
 };
 
-struct DSoundOutput;
-
-// A sample held in a DirectSound buffer: here the looping buffer the mixer writes into.
-struct AudDSoundSample : AudSound {
-    AudResult Release(bool free) override;
-    AudResult Lock(uint32_t offset, uint32_t length, void** first, void** second, uint32_t* firstLength,
-                   uint32_t* secondLength) override;
-    AudResult Unlock(void* first, void* second, uint32_t firstLength, uint32_t secondLength) override;
-
-    IDirectSoundBuffer* buffer = nullptr;
-    IDirectSound3DBuffer* buffer3D = nullptr;
-    DSoundOutput* owner = nullptr;
-    uint32_t bytes = 0;
-};
-
-struct DSoundOutput {
-    bool libraryLoaded;
-    bool comInitialized;
-    bool desktopWindow;
-    bool changesPending;
-    uint32_t initFlags;
-    int32_t level;
-    void* library;
-    void* library3D;
-    CreateProc create;
-    EnumerateProc enumerate;
-    IDirectSound* device;
-    IDirectSound3DListener* listener;
-    bool no2D;
-    bool no3D;
-    float minRate;
-    float maxRate;
-    uint32_t bufferLength;
-    int32_t bufferCount;
-    float lastDoppler;
-    float lastDistance;
-    float lastRolloff;
-    uint32_t speakerMode;
-    int32_t channels2D;
-    int32_t channels3D;
-    AudDSoundSample* mixing;
-    uint32_t memoryInUse;
-    uint32_t memoryPeak;
-    int32_t driverCount;
-    char* driverNames[MAX_DRIVERS];
-    GUID driverGuids[MAX_DRIVERS];
-};
-
 DSoundOutput* Self(AudOutputState* state) {
     return static_cast<DSoundOutput*>(state->pluginData);
 }
+
+}  // namespace
 
 AudResult AudDSoundSample::Lock(uint32_t offset, uint32_t length, void** first, void** second, uint32_t* firstLength,
                                 uint32_t* secondLength) {
@@ -98,7 +60,10 @@ AudResult AudDSoundSample::Lock(uint32_t offset, uint32_t length, void** first, 
     void* p1 = nullptr;
     void* p2 = nullptr;
     DWORD l1 = 0, l2 = 0;
-    if (FAILED(buffer->Lock(offset, length, &p1, &l1, &p2, &l2, 0)))
+    HRESULT hr = buffer->Lock(offset, length, &p1, &l1, &p2, &l2, 0);
+    if (hr == DSERR_INVALIDPARAM)
+        return AudResInvalidParam;
+    if (FAILED(hr))
         return AudResOutputDriver;
     if (first)
         *first = p1;
@@ -114,24 +79,59 @@ AudResult AudDSoundSample::Lock(uint32_t offset, uint32_t length, void** first, 
 AudResult AudDSoundSample::Unlock(void* first, void* second, uint32_t firstLength, uint32_t secondLength) {
     if (!buffer)
         return AudResInvalidParam;
+    // The engine's 8-bit data is signed; DirectSound plays unsigned 8-bit.
+    if (format == AUD_FORMAT_PCM8) {
+        uint8_t* regions[2] = {static_cast<uint8_t*>(first), static_cast<uint8_t*>(second)};
+        uint32_t lengths[2] = {first ? firstLength : 0, second ? secondLength : 0};
+        for (int32_t r = 0; r < 2; r++) {
+            for (uint32_t i = 0; i < lengths[r]; i++)
+                regions[r][i] ^= 0x80;
+        }
+    }
     return FAILED(buffer->Unlock(first, firstLength, second, secondLength)) ? AudResOutputDriver : AudResOk;
 }
 
 AudResult AudDSoundSample::Release(bool free) {
+    if (linked) {
+        if (!system)
+            return AudResNotInitialized;
+        while (openState != AUD_OPENSTATE_READY && openState != AUD_OPENSTATE_ERROR)
+            AudOsSleep(2);
+        // The channels that play it hold duplicates of its buffer: they stop before it goes.
+        AudResult result = IAudSystemStopSound(system, this);
+        if (result != AudResOk)
+            return result;
+    }
+    if (owner)
+        owner->memoryInUse = owner->memoryInUse > bytes ? owner->memoryInUse - bytes : 0;
     if (buffer3D)
         buffer3D->Release();
     if (buffer)
         buffer->Release();
     buffer3D = nullptr;
     buffer = nullptr;
-    if (owner)
-        owner->memoryInUse = owner->memoryInUse > bytes ? owner->memoryInUse - bytes : 0;
+    if (linked)
+        return AudSound::Release(free);
     if (free)
         AudMemDelete(this, __FILE__, __LINE__);
     return AudResOk;
 }
 
-AudResult LoadLibraryOnce(DSoundOutput* self) {
+void IAudDSoundAddListed(char** names, GUID* guids, int32_t* count, const GUID* guid, const char* description) {
+    // The default device has no identifier of its own: it is not one of the list's devices.
+    if (!guid || !description || *count >= AUD_DSOUND_MAX_DRIVERS)
+        return;
+    size_t length = strlen(description);
+    char* name = static_cast<char*>(AudMemAlloc(length + 1, __FILE__, __LINE__, 0));
+    if (!name)
+        return;
+    memcpy(name, description, length + 1);
+    names[*count] = name;
+    guids[*count] = *guid;
+    (*count)++;
+}
+
+AudResult IAudDSoundLoadLibrary(DSoundOutput* self) {
     if (self->libraryLoaded)
         return AudResOk;
     if (!self->library && AudOsLoadLibrary("dsound.dll", &self->library) != AudResOk)
@@ -159,23 +159,26 @@ AudResult LoadLibraryOnce(DSoundOutput* self) {
             self->level = 9;
         }
     }
+    proc = nullptr;
+    if (AudOsGetProcAddress(self->library, "DirectSoundCaptureCreate8", &proc) != AudResOk)
+        AudOsGetProcAddress(self->library, "DirectSoundCaptureCreate", &proc);
+    self->captureCreate = reinterpret_cast<AudDSoundCaptureCreateProc>(proc);
+    proc = nullptr;
+    AudOsGetProcAddress(self->library, "DirectSoundCaptureEnumerateA", &proc);
+    self->captureEnumerate = reinterpret_cast<EnumerateProc>(proc);
     self->libraryLoaded = true;
     return AudResOk;
 }
 
+namespace {
+
+AudResult LoadLibraryOnce(DSoundOutput* self) {
+    return IAudDSoundLoadLibrary(self);
+}
+
 BOOL CALLBACK AddDriver(LPGUID guid, LPCSTR description, LPCSTR, LPVOID context) {
     DSoundOutput* self = static_cast<DSoundOutput*>(context);
-    // The primary device has no identifier of its own: it is the default, not a driver.
-    if (!guid || self->driverCount >= MAX_DRIVERS)
-        return TRUE;
-    size_t length = strlen(description);
-    char* name = static_cast<char*>(AudMemAlloc(length + 1, __FILE__, __LINE__, 0));
-    if (!name)
-        return TRUE;
-    memcpy(name, description, length + 1);
-    self->driverNames[self->driverCount] = name;
-    self->driverGuids[self->driverCount] = *guid;
-    self->driverCount++;
+    IAudDSoundAddListed(self->driverNames, self->driverGuids, &self->driverCount, guid, description);
     return TRUE;
 }
 
@@ -297,6 +300,16 @@ AudResult DriverCaps(AudOutputState* state, int32_t index, uint32_t* caps, int32
     ReadCaps(self, dscaps, &bits, &two, &three);
     if (self->level > 8)
         bits |= CAPS_LEVEL9;
+    if (three) {
+        // Each probe's objects go with it: this device is only borrowed to read the caps.
+        if (IAudDSoundProbeEax(state, AUD_DSOUND_EAX_4))
+            bits |= CAPS_EAX4;
+        else if (IAudDSoundProbeEax(state, AUD_DSOUND_EAX_3))
+            bits |= CAPS_EAX3;
+        else if (IAudDSoundProbeEax(state, AUD_DSOUND_EAX_2))
+            bits |= CAPS_EAX2;
+        IAudDSoundReleaseEax(self);
+    }
     if (caps)
         *caps |= bits;
     if (minFrequency)
@@ -316,6 +329,27 @@ AudResult DriverCaps(AudOutputState* state, int32_t index, uint32_t* caps, int32
     return AudResOk;
 }
 
+// A pool of `count` hardware voices of one EAX kind, in one array the output owns.
+AudResult MakePool(AudOutputState* state, int32_t count, AudDSoundEax eax, AudChannelPool** pool,
+                   AudVoiceDSound** voices) {
+    if (count <= 0)
+        return AudResOk;
+    AudOutput* output = state->output;
+    AudResult result = AudChannelPoolCreate(output, 0, count, pool);
+    if (result != AudResOk)
+        return result == AudResInvalidParam ? AudResNoMemory : result;
+    *voices = AudMemNewArray<AudVoiceDSound>(size_t(count), __FILE__, __LINE__);
+    if (!*voices)
+        return AudResNoMemory;
+    for (int32_t i = 0; i < count; i++) {
+        (*voices)[i].eax = eax;
+        result = AudChannelPoolSetVoice(*pool, i, &(*voices)[i], nullptr);
+        if (result != AudResOk)
+            return result;
+    }
+    return AudResOk;
+}
+
 AudResult OpenFull(AudOutputState* state, int32_t driver, uint32_t flags, int32_t* rate, int32_t, uint32_t*,
                    uint32_t*, uint32_t blockLength, int32_t blockCount, void* driverData) {
     DSoundOutput* self = Self(state);
@@ -332,6 +366,7 @@ AudResult OpenFull(AudOutputState* state, int32_t driver, uint32_t flags, int32_
     };
     InitCom(self);
     self->initFlags = flags;
+    IAudDSoundReleaseEax(self);
     if (CreateDevice(self, driver) != AudResOk)
         return fail(AudResOutputInit);
     HWND window = static_cast<HWND>(driverData);
@@ -391,6 +426,16 @@ AudResult OpenFull(AudOutputState* state, int32_t driver, uint32_t flags, int32_
     if (FAILED(primary->QueryInterface(IID_IDirectSound3DListener, reinterpret_cast<void**>(&self->listener))))
         self->channels3D = 0;
     primary->Release();
+    if (self->channels3D && !self->no3D) {
+        if (!IAudDSoundProbeEax(state, AUD_DSOUND_EAX_4) && !IAudDSoundProbeEax(state, AUD_DSOUND_EAX_3))
+            IAudDSoundProbeEax(state, AUD_DSOUND_EAX_2);
+    }
+    result = MakePool(state, self->channels2D, AUD_DSOUND_EAX_NONE, &output->pool2D, &self->voices2D);
+    if (result != AudResOk)
+        return fail(result);
+    result = MakePool(state, self->channels3D, self->eax, &output->pool3D, &self->voices3D);
+    if (result != AudResOk)
+        return fail(result);
     self->memoryInUse = self->memoryPeak = 0;
     self->lastDoppler = self->lastDistance = self->lastRolloff = -1.0f;
     return AudResOk;
@@ -462,6 +507,8 @@ AudResult NewHardwareSample(AudOutputState* state, uint32_t mode, const SampleRe
     }
     if (direct)
         desc.dwFlags |= hardware ? DSBCAPS_LOCHARDWARE : DSBCAPS_LOCSOFTWARE;
+    sample->software = !hardware;
+    sample->mode = mode;
     WAVEFORMATEXTENSIBLE format;
     memset(&format, 0, sizeof(format));
     bool plain = self->level < 9 || threeD || (record->channels <= 2 && pcm12);
@@ -510,6 +557,43 @@ AudResult NewHardwareSample(AudOutputState* state, uint32_t mode, const SampleRe
     return AudResOk;
 }
 
+}  // namespace
+
+AudResult IAudDSoundNewSample(AudOutputState* state, uint32_t mode, const AudWaveFormat* format, AudSound** out) {
+    if (!out)
+        return AudResInvalidParam;
+    AudDSoundSample* sample = static_cast<AudDSoundSample*>(*out);
+    AudResult result;
+    if (!format) {
+        result = NewHardwareSample(state, mode, nullptr, &sample);
+    } else {
+        if (format->channels <= 0)
+            return AudResFormat;
+        SampleRecord record = {format->format, format->channels, format->lengthBytes, format->lengthSamples,
+                               format->layout};
+        result = NewHardwareSample(state, mode, &record, &sample);
+    }
+    if (result != AudResOk)
+        return result;
+    AudWaveFormat none;
+    memset(&none, 0, sizeof(none));
+    const AudWaveFormat& f = format ? *format : none;
+    uint32_t bytes = sample->bytes;
+    // A sound opened from a file is made first without a format and given its buffer once the
+    // codec knows it: each call takes the format it brings.
+    IAudSoundAttach(sample, state->output->system, f, mode);
+    sample->lengthBytes = bytes;
+    sample->linked = true;
+    *out = sample;
+    return AudResOk;
+}
+
+namespace {
+
+AudResult CreateSample(AudOutputState* state, uint32_t mode, const AudWaveFormat* format, AudSound** sample) {
+    return IAudDSoundNewSample(state, mode, format, sample);
+}
+
 AudResult Begin(AudOutputState* state) {
     DSoundOutput* self = Self(state);
     AudSystem* system = state->output->system;
@@ -545,10 +629,28 @@ AudResult End(AudOutputState* state) {
     return AudResOk;
 }
 
+void ReleasePool(AudChannelPool** pool, AudVoiceDSound** voices) {
+    int32_t count = *pool ? (*pool)->count : 0;
+    if (*pool)
+        AudChannelPoolRelease(*pool);
+    *pool = nullptr;
+    AudMemDeleteArray(*voices, size_t(count), __FILE__, __LINE__);
+    *voices = nullptr;
+}
+
 AudResult Shutdown(AudOutputState* state) {
     DSoundOutput* self = Self(state);
+    AudOutput* output = state->output;
     if (self->mixing)
         End(state);
+    IAudDSoundReleaseEax(self);
+    ReleasePool(&output->pool2D, &self->voices2D);
+    if (output->pool3D == output->pool2D)
+        output->pool3D = nullptr;
+    ReleasePool(&output->pool3D, &self->voices3D);
+    // A recording still running would keep the capture device for good.
+    if (self->captureBuffer || self->capture)
+        IAudDSoundStopCapture(self);
     if (self->listener)
         self->listener->Release();
     self->listener = nullptr;
@@ -563,7 +665,10 @@ AudResult Shutdown(AudOutputState* state) {
     self->libraryLoaded = false;
     self->create = nullptr;
     self->enumerate = nullptr;
+    self->captureCreate = nullptr;
+    self->captureEnumerate = nullptr;
     FreeDrivers(self);
+    IAudDSoundFreeCaptureList(self);
     state->output->driverListRead = false;
     if (self->comInitialized) {
         CoUninitialize();
@@ -612,8 +717,71 @@ AudResult SampleChannelLimit(AudOutputState*, uint32_t mode, uint32_t, int32_t* 
     return AudResOk;
 }
 
-AudResult ApplyReverb(AudOutputState*, const void*) {
-    // Hardware reverb belongs to the hardware voices, which this output does not keep.
+AudResult ApplyReverb(AudOutputState* state, const void* properties) {
+    return IAudDSoundApplyEax(Self(state), static_cast<const AudReverbProperties*>(properties));
+}
+
+D3DVECTOR Vector(const AudVector& v, bool negateZ) {
+    D3DVECTOR d;
+    d.x = v.x;
+    d.y = v.y;
+    d.z = negateZ ? -v.z : v.z;
+    return d;
+}
+
+// Once per system update: the listener when it or the 3D settings changed, the 3D voices whose
+// place DirectSound cannot keep by itself, and one commit of everything deferred.
+AudResult Tick(AudOutputState* state) {
+    DSoundOutput* self = Self(state);
+    AudOutput* output = state->output;
+    AudSystem* system = output->system;
+    if (!self->listener || !output->pool3D)
+        return AudResOk;
+    AudVector position = {0, 0, 0}, velocity = {0, 0, 0}, forward = {0, 0, 1}, up = {0, 1, 0};
+    const AudListener& first = system->listeners[0];
+    if (system->listenerCount == 1) {
+        position = first.position;
+        velocity = first.velocity;
+        forward = first.forward;
+        up = first.up;
+    }
+    float doppler = system->dopplerScale, distance = system->distanceFactor, rolloff = system->rolloffScale;
+    if (doppler != self->lastDoppler || distance != self->lastDistance || rolloff != self->lastRolloff ||
+        first.moved || first.turned) {
+        bool negate = (system->flags & AUD_INIT_3D_RIGHT_HANDED) != 0;
+        DS3DLISTENER params;
+        memset(&params, 0, sizeof(params));
+        params.dwSize = sizeof(params);
+        params.vPosition = Vector(position, negate);
+        params.vVelocity = Vector(velocity, negate);
+        params.vOrientFront = Vector(forward, negate);
+        params.vOrientTop = Vector(up, negate);
+        params.flDistanceFactor = distance != 0.0f ? 1.0f / distance : 1.0f;
+        params.flRolloffFactor = rolloff;
+        params.flDopplerFactor = doppler;
+        if (FAILED(self->listener->SetAllParameters(&params, DS3D_DEFERRED)))
+            return AudResOutputDriver;
+        self->lastDoppler = doppler;
+        self->lastDistance = distance;
+        self->lastRolloff = rolloff;
+        self->changesPending = true;
+    }
+    AudChannelPool* pool = output->pool3D;
+    for (int32_t i = 0; i < pool->count; i++) {
+        AudVoice* voice = pool->voices[i];
+        if (!voice)
+            return AudResInternal;
+        AudChannel* channel = voice->parent;
+        bool refresh = system->listenerCount > 1 || (voice->mode & AUD_MODE_3D_CUSTOM_ROLLOFF) ||
+                       system->rolloffCallback || (channel && channel->panLevel3D != 1.0f);
+        if (refresh && channel)
+            voice->Set3DAttributes();
+    }
+    if (self->changesPending) {
+        if (FAILED(self->listener->CommitDeferredSettings()))
+            return AudResOutputDriver;
+        self->changesPending = false;
+    }
     return AudResOk;
 }
 
@@ -641,6 +809,9 @@ const AudOutputDescription* AudDirectSoundOutputDescription() {
         d.start = Begin;
         d.stop = End;
         d.setReverbProperties = ApplyReverb;
+        d.update = Tick;
+        d.createSample = CreateSample;
+        IAudDSoundSetRecordCallbacks(&d);
         return d;
     }();
     return &s_description;

@@ -303,6 +303,8 @@ AudResult RecordStart(AudOutputState* state, int32_t driver, AudSound* sound, bo
     uint32_t blockFrames = rate * RECORD_BLOCK_MS / 1000;
     self->recordBlockBytes = blockFrames * wave.Format.nBlockAlign;
     self->recordFrames = blockFrames * RECORD_BLOCKS;
+    // The record update wraps at the ring, not at the sound.
+    state->output->recordLength = self->recordFrames;
     if (!self->recordBlockBytes)
         return AudResInvalidParam;
     MMRESULT opened = waveInOpen(&self->waveIn, UINT(driver), &wave.Format, DWORD_PTR(WaveInDone), DWORD_PTR(self),
