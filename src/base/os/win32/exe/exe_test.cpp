@@ -138,6 +138,21 @@ TEST(ExeMiscTest, BadCountersAndFatalServicesEndTheProcess) {
     EXPECT_ASSERTION(ExeFatal("%s", std::string(400, 'x').c_str()), std::string(255, 'x') + "\n");
 }
 
+namespace {
+
+// Makes `window` the foreground window. Test programs run side by side, and a window another one
+// shows meanwhile takes the front: it is asked again until it holds (the bound only ends a hung run).
+bool BringToFront(HWND window) {
+    for (ULONGLONG start = GetTickCount64(); GetTickCount64() - start < 60000; Sleep(10)) {
+        SetForegroundWindow(window);
+        if (GetForegroundWindow() == window)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 TEST(ExeMiscTest, HidesOnlyATopmostPopup) {
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = DefWindowProcW;
@@ -149,13 +164,11 @@ TEST(ExeMiscTest, HidesOnlyATopmostPopup) {
     HWND plain = CreateWindowExW(0, L"ExeTopmostTest", L"plain", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100,
                                  nullptr, nullptr, windowClass.hInstance, nullptr);
 
-    SetForegroundWindow(plain);
-    ASSERT_EQ(GetForegroundWindow(), plain);
+    ASSERT_TRUE(BringToFront(plain));
     ExeHideTopmostWindow();
     EXPECT_TRUE(IsWindowVisible(plain));
 
-    SetForegroundWindow(popup);
-    ASSERT_EQ(GetForegroundWindow(), popup);
+    ASSERT_TRUE(BringToFront(popup));
     ExeHideTopmostWindow();
     EXPECT_FALSE(IsWindowVisible(popup));
     EXPECT_FALSE(GetWindowLongW(popup, GWL_EXSTYLE) & WS_EX_TOPMOST);
