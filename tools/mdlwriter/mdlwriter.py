@@ -4,7 +4,7 @@ and 4010 of type 5 files) from a JSON description, for tests, fuzz seeds and scr
 client never writes this stage; the file server delivers it. This writer is made from the format
 alone, apart from the client's reader, so that the two check each other.
 
-Usage: mdlwriter.py SPEC.json OUT     (SPEC "-" reads standard input, OUT "-" writes standard output)
+Usage: mdlwriter.py DESCRIPTION.json OUT     (DESCRIPTION "-" reads standard input, OUT "-" writes standard output)
        mdlwriter.py --obj MESH.obj OUT [--sets N] [--bound1 E] [--bound2 E]
 The description (every key optional):
   {"type": 2 | 5,
@@ -414,34 +414,34 @@ def wide(names):
     return b"".join(name_of(n).encode("utf-16-le") + b"\0\0" for n in names)
 
 
-def model(spec):
+def model(description):
     chunks = []
-    if "geometry" in spec:
-        chunks.append((3000, geometry(spec["geometry"])))
-    if "skeleton" in spec:
-        chunks.append((3001, skeleton(spec["skeleton"])))
-    if "records3002" in spec:
-        recs = spec["records3002"]
+    if "geometry" in description:
+        chunks.append((3000, geometry(description["geometry"])))
+    if "skeleton" in description:
+        chunks.append((3001, skeleton(description["skeleton"])))
+    if "records3002" in description:
+        recs = description["records3002"]
         chunks.append((3002, u32(2) + u32(len(recs)) + b"".join(u32(w) for r in recs for w in r)))
     for key, chunk_id in (("textures", 3003), ("soundPaths", 3004), ("amats", 3008), ("spawnFiles", 3009)):
-        if key in spec:
-            chunks.append((chunk_id, u32(1) + u32(len(spec[key])) + wide(spec[key])))
-    if "anims" in spec:
-        chunks.append((3005, u32(1) + u32(len(spec["anims"])) + wide(spec["anims"])))
-    if "data3006" in spec:
-        chunks.append((3006, u32(1) + bytes.fromhex(spec["data3006"])))
-    if "planes" in spec:
+        if key in description:
+            chunks.append((chunk_id, u32(1) + u32(len(description[key])) + wide(description[key])))
+    if "anims" in description:
+        chunks.append((3005, u32(1) + u32(len(description["anims"])) + wide(description["anims"])))
+    if "data3006" in description:
+        chunks.append((3006, u32(1) + bytes.fromhex(description["data3006"])))
+    if "planes" in description:
         body = b"".join(u32(kind) + u32(len(planes)) + b"".join(f32(c) for p in planes for c in p)
-                        for kind, planes in spec["planes"])
-        chunks.append((3007, u32(1) + u32(len(spec["planes"])) + body))
-    for index, image in enumerate(spec.get("ui", [])):
+                        for kind, planes in description["planes"])
+        chunks.append((3007, u32(1) + u32(len(description["planes"])) + body))
+    for index, image in enumerate(description.get("ui", [])):
         chunks.append((4003 if index == 0 else 4010, u32(1) + u32(0) + u32(1) + u32(16) + bytes.fromhex(image)))
-    for chunk_id, data in spec.get("raw", {}).items():
+    for chunk_id, data in description.get("raw", {}).items():
         chunks = [c for c in chunks if c[0] != int(chunk_id)] + [(int(chunk_id), bytes.fromhex(data))]
-    return container(spec.get("type", 2), chunks)
+    return container(description.get("type", 2), chunks)
 
 
-def obj_spec(path, sets, bound1, bound2):
+def obj_description(path, sets, bound1, bound2):
     """A one-geoset model of the triangles of an OBJ file, with planar texture coordinates."""
     positions, faces = [], []
     for line in open(path):
@@ -474,16 +474,16 @@ def obj_spec(path, sets, bound1, bound2):
 def main(argv):
     if len(argv) >= 3 and argv[1] == "--obj":
         options = dict(zip(argv[4::2], argv[5::2]))
-        spec = obj_spec(argv[2], int(options.get("--sets", 1)), float(options.get("--bound1", 0)),
+        description = obj_description(argv[2], int(options.get("--sets", 1)), float(options.get("--bound1", 0)),
                         float(options.get("--bound2", 0)))
         out = argv[3]
     elif len(argv) == 3:
-        spec = json.load(sys.stdin if argv[1] == "-" else open(argv[1]))
+        description = json.load(sys.stdin if argv[1] == "-" else open(argv[1]))
         out = argv[2]
     else:
         sys.stderr.write(__doc__)
         return 2
-    data = model(spec)
+    data = model(description)
     if out == "-":
         sys.stdout.buffer.write(data)
     else:
