@@ -431,8 +431,10 @@ TEST_F(AudNetFileTest, FuzzedRepliesNeverCrash) {
 // the same mount with the metadata blocks taken out (by Python, from curl's icy-metaint), and the
 // title "Alpha Artist - Beta Title" set on the server gives ARTIST and TITLE.
 TEST(AudNetIcecast, BodyEqualsACurlCaptureLessMetadata) {
+    // The server stays up while its source holds the mount: long enough for a test program that a
+    // loaded machine starts late to connect (4 s was seen too short under a full CI run).
     TestPeer peer = TestPeerStart({"python3", "icecast2", "ezstream", "curl", "sox", "lame"}, KV_SOURCE_ROOT,
-                                  "icecastpeer.py", "--seconds 1.5 --hold 4 --metaint 4096");
+                                  "icecastpeer.py", "--seconds 1.5 --hold 12 --metaint 4096");
     ASSERT_NE(0u, peer.port) << TestReadFile(peer.folder + L"log");
     AudSystem* system = AudTestSystem(AUD_OUTPUT_NOSOUND_NRT, 8, AUD_INIT_STREAM_FROM_UPDATE);
     ASSERT_NE(nullptr, system);
