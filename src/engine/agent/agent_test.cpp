@@ -156,7 +156,7 @@ TEST_F(AgentWorldTest, NotificationsPostedByACallbackComeInTheNextPass) {
     }, OwnerData(1));
     IAgentNotifyPost(NOTIFY_SERVER, Sync(1), nullptr, 0);
     IAgentNotifyFlush();
-    EXPECT_EQ(s_codes, (std::vector<uint32_t>{NOTIFY_SERVER}));
+    EXPECT_EQ(s_codes, (std::vector<uint32_t>{NOTIFY_SERVER, NOTIFY_TEAM}));
     IAgentNotifyFlush();
     EXPECT_EQ(s_codes, (std::vector<uint32_t>{NOTIFY_SERVER, NOTIFY_TEAM, NOTIFY_MOVE_STOPPED}));
 }

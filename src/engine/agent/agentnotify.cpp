@@ -71,12 +71,15 @@ void DeliverQueue(uint32_t index) {
 }  // namespace
 
 void IAgentNotifyFlush() {
+    // What was posted so far is delivered in the first pass; what its callbacks post, in the second;
+    // what the second pass's callbacks post waits for the next delivery.
     AgentNotifyQueue& notifyQueue = IAgentContextGet()->notifyQueue;
-    DeliverQueue(notifyQueue.current ^ 1);
-    if (!notifyQueue.queue[notifyQueue.current].Count())
-        return;
-    notifyQueue.current ^= 1;
-    DeliverQueue(notifyQueue.current ^ 1);
+    for (uint32_t pass = 0; pass < 2; ++pass) {
+        if (!notifyQueue.queue[notifyQueue.current].Count())
+            return;
+        notifyQueue.current ^= 1;
+        DeliverQueue(notifyQueue.current ^ 1);
+    }
 }
 
 bool IAgentNotifyIsEmpty() {
