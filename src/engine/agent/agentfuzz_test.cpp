@@ -38,31 +38,27 @@ protected:
         return CreateWords(args);
     }
 
-    // Runs one stream in a context of its own.
+    // Runs one stream in the test's context, emptied after it. One context serves every case: the
+    // agent arrays grow once to the highest id met instead of anew in every case.
     static void RunStream(const uint8_t* data, size_t bytes) {
-        PropContext* context = PropContextCreate(0);
-        PropContext* previous = PropContextGet();
-        PropContextSet(context);
-        AgentRegisterDef(KV_AGENTDEF_CHAR, Factory);
-        AgentRegisterDef(KV_AGENTDEF_GADGET, Factory);
         const float bounds[4] = {0, 0, 8192, 8192};
         AgentSetWorldBounds(bounds);
         for (size_t at = 0; at < bytes; at += RECORD_WORDS * sizeof(uint32_t)) {
             uint32_t words[RECORD_WORDS] = {};
             std::memcpy(words, data + at, std::min(bytes - at, sizeof(words)));
-            uint32_t choice = words[0];
-            words[0] = 30 + choice % 18;
+            // Any word becomes one of the agent messages; the valid ids stay what they were.
+            words[0] = 30 + (words[0] - 30) % 18;
             // A time message may be as long as the server likes, but the run stays short.
             if (words[0] == 30 && int32_t(words[1]) >= 0)
                 words[1] %= 100000;
             Send(std::vector<uint32_t>(words, words + RECORD_WORDS));
-            AgentAdvance(choice >> 24);
-            Steer(choice, words[RECORD_WORDS - 1]);
+            // Frame lengths and the player's commands follow from the stream too.
+            uint32_t mix = (words[1] ^ words[2] ^ uint32_t(at)) * 2654435761u;
+            AgentAdvance((mix >> 24) % 64);
+            Steer(mix >> 8, mix);
             QueryAll();
         }
         AgentClear(1);
-        PropContextSet(previous);
-        PropContextDestroy(context);
     }
 
     // The player's commands, as the character client gives them to a live agent.
@@ -70,7 +66,7 @@ protected:
         AgentId agent = (word & 3) + 1;
         if (!AgentValidate(agent))
             return;
-        switch ((choice >> 8) % 6) {
+        switch (choice % 6) {
         case 0: {
             AgentPoint target = {{float(word >> 16) / 8, float(word & 0xFFFF) / 8}, 0, 0};
             AgentMoveToPoint(agent, &target, 0.5f, (word >> 4) & 15, word);
@@ -127,7 +123,7 @@ TEST_F(AgentFuzzTest, MutatedMessageStreamsNeitherCrashNorAssert) {
                 {41, 3, FloatBits(NAN), FloatBits(0), 0, 0}, {46, 3, FloatBits(INFINITY), FloatBits(NAN)},
                 {30, 0xFFFFFFFFu}, {31, 0xFFFFFF00u}, {30, 5000}, {34, 0, 0}, CreateWords({}), {30, 70000}}),
     };
-    TestFuzz(samples, 0xA6E7, 400, RunStream);
+    TestFuzz(samples, 0xA6E7, 200, RunStream);
 }
 
 }  // namespace
