@@ -25,10 +25,10 @@ AgentId NextAgent(const TBitArray& set, AgentId after) {
     return found < 0 ? 0 : AgentId(found);
 }
 
-// `v` scaled to about unit length; a zero vector stays zero.
+// `v` scaled to about unit length; a vector too short to measure counts as zero and stays so.
 Vec2 Normalized(Vec2 v) {
-    if (v.x == 0 && v.y == 0)
-        return v;
+    if (!(v.x * v.x + v.y * v.y > 0))
+        return {0, 0};
     MathNormalizeFast2(&v);
     return v;
 }

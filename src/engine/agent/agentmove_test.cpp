@@ -338,6 +338,8 @@ TEST_F(AgentMoveTest, ServerValuesOutOfRangeAreLoggedAndIgnored) {
         {{39, 1, FloatBits(NAN)}},
         {{43, 1, FloatBits(0.5f), 16}},
         {{37, 1, FloatBits(0), FloatBits(0), 2}},
+        {{37, 1, FloatBits(1e-30f), FloatBits(0), 2}},  // its square underflows
+        {{37, 1, FloatBits(1e30f), FloatBits(0), 5}},   // its square overflows
         {{40, 70000}},
         {{40, 2}},
         {{30, 0x80000000u}},

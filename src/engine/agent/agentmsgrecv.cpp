@@ -302,8 +302,9 @@ int AgentOnFacing(const void* record, void*) {
     CAgent* sync = LiveSync(msg->id, msg->agent);
     if (!sync || !FacingModeAccepted(msg->id, msg->mode))
         return 1;
-    bool interpreted = msg->mode >= 1 && msg->mode <= 8;
-    if (!IsFinite(msg->x) || !IsFinite(msg->y) || (interpreted && msg->x == 0 && msg->y == 0))
+    // The turned modes normalise the direction: its squared length must be a positive number.
+    float lengthSq = msg->x * msg->x + msg->y * msg->y;
+    if (!IsFinite(msg->x) || !IsFinite(msg->y) || !(lengthSq > 0 && IsFinite(lengthSq)))
         return Ignore(msg->id, "direction x", msg->x);
     Vec2 direction = {msg->x, msg->y};
     IAgentSetFacing(sync, direction, msg->mode);

@@ -153,10 +153,13 @@ AgentPoint PointOnNode(const AgentHistoryNode* node, uint32_t time, const AgentP
     if (newerTime && time == newerTime)
         return newer;
     float dt = float(time - node->time);
-    return {{node->point.position.x + node->velocity.x * 0.001f * dt,
-             node->point.position.y + node->velocity.y * 0.001f * dt},
-            node->point.plane,
-            0};
+    AgentPoint point = {{node->point.position.x + node->velocity.x * 0.001f * dt,
+                         node->point.position.y + node->velocity.y * 0.001f * dt},
+                        node->point.plane,
+                        0};
+    // Rounding may carry a walk that ends on the world's border a little beyond it.
+    IAgentClampToWorld(&point.position);
+    return point;
 }
 
 struct Prediction {
