@@ -16,7 +16,7 @@
 #include "engine/event/event_test.h"
 #include "net/gamelib/gc.h"
 #include "net/gamelib/gcrequest.h"
-#include "net/gamemsg/gamemsg.h"
+#include "main/clientmsg.h"
 #include "net/msg/msgint.h"
 #include "testkit/child.h"
 #include "testkit/fuzz.h"
@@ -32,17 +32,8 @@ namespace {
 // The server's key bytes; with no parameter block the ciphers are keyed with them alone.
 const uint8_t SERVER_KEY[MSG_KEY_BYTES] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
 
-void RegisterCatalogueOnce() {
-    static bool s_registered = [] {
-        GameMsgRegister();
-        return true;
-    }();
-    (void)s_registered;
-}
-
 struct TestGameConn {
     TestGameConn() {
-        RegisterCatalogueOnce();
         conn = MsgConnCreate(nullptr, MSG_CHANNEL_GAME, [](void*, uint32_t) { return 1; }, 0, nullptr, 0, nullptr);
         EXPECT_TRUE(conn);
         std::string record = std::string("\x01\x16", 2) + std::string(reinterpret_cast<const char*>(SERVER_KEY), 20);
@@ -378,10 +369,9 @@ std::string SampleOf(const MsgRecvDef& def) {
 }  // namespace
 
 TEST(GameMsgFuzzTest, MutatedMessagesOfEveryDefinitionNeverCrashTheDecoder) {
-    RegisterCatalogueOnce();
     std::vector<std::string> samples;
     uint32_t modules = 0;
-    const MsgTables* const* tables = GameMsgTestGetTables(&modules);
+    const MsgTables* const* tables = ClientMsgTestGetTables(&modules);
     for (uint32_t m = 0; m < modules; ++m) {
         for (uint32_t i = 0; i < tables[m]->recvCount; ++i)
             samples.push_back(SampleOf(tables[m]->recvDefs[i]));
@@ -506,7 +496,6 @@ TEST(GameMsgPeerTest, AScriptedGameServersMessagesOfEveryModuleReachTheModulesDe
         static Scenario scenario;
         s_scenario = &scenario;
         scenario.log = new CTestLogCapture;
-        GameMsgRegister();
         // The peer plays the loopback group, which the client takes for its loopback login server.
         scenario.peer = TestPeerStart({"python3", "python3-cryptography", "openssl"}, KV_SOURCE_ROOT, "loginpeer.py",
                                       "--game --game-script catalogue --seconds 60");
