@@ -92,7 +92,7 @@ CAgent* LiveSync(uint32_t messageId, AgentId agent) {
     CAgent* sync = IAgentFind(WORLD_SYNC, agent);
     CAgent* async = IAgentFind(WORLD_ASYNC, agent);
     if (!sync || !async || sync->IsDestroying()) {
-        Ignore(messageId, "absent agent", agent);
+        LogMsg(2, "Game message %u: agent %u is absent; ignored", messageId, agent);
         return nullptr;
     }
     return sync;
@@ -142,8 +142,10 @@ bool CreateAccepted(const MsgCreate* msg) {
     if (!msg->agent || msg->agent > AGENT_MAX_ID)
         return Ignore(id, "agent", msg->agent), false;
     CAgent* existing = IAgentFind(WORLD_SYNC, msg->agent);
-    if (existing && !existing->IsDestroying())
-        return Ignore(id, "live agent", msg->agent), false;
+    if (existing && !existing->IsDestroying()) {
+        LogMsg(2, "Game message %u: agent %u exists already; ignored", id, msg->agent);
+        return false;
+    }
     if (!msg->agentDef || msg->agentDef >= AGENT_MAX_DEF_COUNT || !context->def[msg->agentDef].classFactoryFunc)
         return Ignore(id, "definition", msg->agentDef), false;
     if (!PointAccepted(id, {{msg->x, msg->y}, msg->plane, 0}))
@@ -357,8 +359,10 @@ int AgentOnMoveToAgent(const void* record, void*) {
 
 int AgentOnMoveSpeed(const void* record, void*) {
     const MsgMoveSpeed* msg = As<MsgMoveSpeed>(record);
+    if (!MoveSpeedAccepted(msg->id, msg->speed) || !FacingModeAccepted(msg->id, msg->facing))
+        return 1;
     CAgent* sync = LiveSync(msg->id, msg->agent);
-    if (!sync || !MoveSpeedAccepted(msg->id, msg->speed) || !FacingModeAccepted(msg->id, msg->facing))
+    if (!sync)
         return 1;
     IAgentSetMovementParams(sync, msg->speed, msg->facing);
     return Flushed();
