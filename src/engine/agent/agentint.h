@@ -184,8 +184,6 @@ AgentContext* IAgentContextGet();
 
 // The copy of `agent` in `world`, null when there is none (ids beyond the array included).
 CAgent* IAgentFind(uint32_t world, AgentId agent);
-// The predicted copy, which our callers must name only for live agents.
-CAgent* IAgentAsync(AgentId agent);
 
 uint32_t IAgentWorldTime(uint32_t world);
 // Whether time a is not before time b.
@@ -233,7 +231,6 @@ void IAgentNotifyRegister(AgentId agent, AgentNotifyFunc func, void* data);
 void IAgentNotifyUnregister(AgentId agent);
 void IAgentNotifyPost(uint32_t code, const CAgent* target, const CAgent* other, uint32_t value);
 void IAgentNotifyFlush();
-bool IAgentNotifyIsEmpty();
 const AgentNotifyEntry* IAgentNotifyEntry(AgentId agent);
 
 // Cell map (agentcell.cpp).

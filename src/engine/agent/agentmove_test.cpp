@@ -65,6 +65,16 @@ TEST_F(AgentMoveTest, AShortMoveJumpsAndEndsOneMillisecondLater) {
     EXPECT_EQ(NoteCount(NOTIFY_MOVE_DONE, 1), 1u);
 }
 
+// A walk too slow for any timer is cut at the longest wait instead of overflowing its duration.
+TEST_F(AgentMoveTest, AnEndlesslySlowWalkEndsAtTheLongestWait) {
+    CreateArgs args;
+    args.maxSpeed = 0.001f;
+    Create(args);
+    AgentPoint target = {{2000, 1000}, 0, 0};
+    AgentMoveToPoint(1, &target, AGENT_MIN_MOVE_SPEED, 1, 0);
+    EXPECT_EQ(Async(1)->m_timeStopMovement, AGENT_MAX_DELAY_MS);
+}
+
 TEST_F(AgentMoveTest, StopOnAStandingPredictedCopyStillNotifies) {
     Create({});
     AgentStopMoving(1, 42);

@@ -81,8 +81,3 @@ void IAgentNotifyFlush() {
         DeliverQueue(notifyQueue.current ^ 1);
     }
 }
-
-bool IAgentNotifyIsEmpty() {
-    const AgentNotifyQueue& notifyQueue = IAgentContextGet()->notifyQueue;
-    return !notifyQueue.queue[0].Count() && !notifyQueue.queue[1].Count();
-}

@@ -1,5 +1,7 @@
 // Tracks and prediction: the predicted copies follow the server's movements, and the player's
 // own agent is checked against the track its steering left.
+#include <cmath>
+
 #include "engine/agent/agent_test.h"
 
 namespace {
@@ -69,6 +71,38 @@ TEST_F(AgentTrackTest, TheServerMovingThePlayerFarOffItsTrackResynchronises) {
     EXPECT_EQ(Async(1)->m_facing.y, facing.y);
     EXPECT_GE(NoteCount(NOTIFY_MOVE_STOPPED, 1), 1u);
     EXPECT_FALSE(IAgentContextGet()->tracks.states[1].clientControlled);
+}
+
+TEST_F(AgentTrackTest, AStandingTrackGetsAKeepAliveNodeOnceItsNewestIsOld) {
+    Create({});
+    Move(1, 1100, 1000);
+    for (int frame = 0; frame < 40; ++frame)
+        Frame(16);  // arrived after 500 ms
+    const AgentTrackState& state = IAgentContextGet()->tracks.states[1];
+    ASSERT_TRUE(state.history);
+    uint32_t arrived = state.history->time;
+    EXPECT_EQ(arrived, 500u);
+    for (int frame = 0; frame < 400 && state.history->time == arrived; ++frame)
+        Frame(16);
+    EXPECT_GT(state.history->time - arrived, 3333u);
+    EXPECT_LT(state.history->time - arrived, 3333u + 2 * 16u);
+    EXPECT_EQ(state.history->velocity.x, 0.0f);
+}
+
+TEST_F(AgentTrackTest, ResynchronisingGivesEveryPredictedCopyItsServersPlaceAndFacing) {
+    Create({});
+    Async(1)->m_point.position = {1200, 1300};
+    Async(1)->m_facing = {0, 1};
+    Async(1)->m_angle = HUGE_VALF;
+    AgentResyncAll();
+    AgentPoint point;
+    AgentGetPoint(&point, 1);
+    EXPECT_EQ(point.position.x, 1000.0f);
+    EXPECT_EQ(point.position.y, 1000.0f);
+    Vec2 facing;
+    AgentGetRotation(&facing, 1);
+    EXPECT_NEAR(facing.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(facing.y, 0.0f, 1e-6f);
 }
 
 // The player's agent walks ahead on its predicted copy; the server's walk along it passes.

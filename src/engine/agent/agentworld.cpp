@@ -127,10 +127,6 @@ CAgent* IAgentFind(uint32_t world, AgentId agent) {
     return agent < agents.Count() ? agents[agent] : nullptr;
 }
 
-CAgent* IAgentAsync(AgentId agent) {
-    return LiveAsync(agent);
-}
-
 uint32_t IAgentWorldTime(uint32_t world) {
     return IAgentContextGet()->world[world].timerQueue.GetTime();
 }
