@@ -93,6 +93,15 @@ TEST_F(AgentWorldTest, ClearWithoutProcessingKeepsAgentsUntilTheNextDelivery) {
     EXPECT_FALSE(Async(1));
 }
 
+TEST_F(AgentWorldTest, NotificationsAboutAnAgentBeingRemovedAreDropped) {
+    Create({});
+    AgentClear(0);
+    IAgentNotifyPost(NOTIFY_MOVE_DONE, Async(1), nullptr, 5);
+    AgentAdvance(0);
+    EXPECT_EQ(NoteCount(NOTIFY_MOVE_DONE, 1), 0u);
+    EXPECT_EQ(NoteCount(NOTIFY_DESTROY, 1), 1u);
+}
+
 TEST_F(AgentWorldTest, ClearWithProcessingDeletesBeforeItReturns) {
     Create({});
     AgentClear(1);

@@ -178,6 +178,18 @@ TEST_F(AgentMoveTest, RotationTakesTheShortWayAndEndsOnTime) {
     EXPECT_NEAR(IAgentWrapAngle(-3.0f - agent->m_angle), 0.2831853f, 1e-6f);
 }
 
+TEST_F(AgentMoveTest, AnEndlessTurnEndsAtTheLongestWaitAtTheAngleItReached) {
+    Create({});
+    CAgent* agent = Sync(1);
+    agent->m_angle = 0;
+    Send({46, 1, FloatBits(INFINITY), FloatBits(0.5f)});
+    EXPECT_EQ(agent->m_timeStopRotation, AGENT_MAX_DELAY_MS);
+    float reached = IAgentAngleAt(agent, AGENT_MAX_DELAY_MS);
+    Time(AGENT_MAX_DELAY_MS);
+    EXPECT_FALSE(agent->IsRotating());
+    EXPECT_EQ(agent->m_angle, reached);
+}
+
 TEST_F(AgentMoveTest, ServerMovesOnlyTheSynchronizedCopy) {
     Create({});
     Move(1, 2000, 1000);
