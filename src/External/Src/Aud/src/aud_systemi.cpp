@@ -45,8 +45,8 @@ AudResult RegisterBuiltins(AudSystem* system) {
         return result;
     const AudOutputDescription* outputs[] = {AudDirectSoundOutputDescription(), AudWinMmOutputDescription(),
                                              AudWasapiOutputDescription(),      AudAsioOutputDescription(),
-                                             AudWavWriterOutputDescription(),   AudNoSoundOutputDescription(),
-                                             AudNoSoundNrtOutputDescription()};
+                                             AudOpenALOutputDescription(),      AudWavWriterOutputDescription(),
+                                             AudNoSoundOutputDescription(),     AudNoSoundNrtOutputDescription()};
     for (const AudOutputDescription* description : outputs) {
         result = AudPluginRegisterOutput(system->plugins, description, nullptr, nullptr);
         if (result != AudResOk)
