@@ -6,6 +6,7 @@
 //   KV_OPENAL_DEVICES     device names separated by '|'; a name starting with '!' is OpenAL 1.0
 //   KV_OPENAL_EXTENSIONS  extension names separated by spaces ("EAX2.0 EAX-RAM")
 //   KV_OPENAL_SOURCES     how many sources can be made (default 256)
+//   KV_OPENAL_EAX_LOG     file that gets a line for each EAXSet and EAXGet
 //   KV_OPENAL_LOG         file that gets, for each alBufferData, the buffer, format, bytes and rate
 //                         (32-bit each) and then the bytes
 #include <windows.h>
@@ -95,13 +96,36 @@ bool HasExtension(const char* name) {
     return name && list.find(" " + std::string(name) + " ") != std::string::npos;
 }
 
-int32_t EaxSet(const GUID*, uint32_t, uint32_t, void*, uint32_t) {
+// One line of the EAX log: the call, the property set's first word, property, source, bytes and
+// the first word of the value.
+void LogEax(const char* call, const GUID* set, uint32_t property, uint32_t source, const void* value, uint32_t bytes) {
+    std::string path = Environment("KV_OPENAL_EAX_LOG");
+    FILE* log = path.empty() ? nullptr : fopen(path.c_str(), "ab");
+    if (!log)
+        return;
+    int32_t first = 0;
+    if (value && bytes >= 4)
+        memcpy(&first, value, 4);
+    fprintf(log, "%s %08lX %u %u %u %d\n", call, set ? static_cast<unsigned long>(set->Data1) : 0ul, property, source,
+            bytes, int(first));
+    fclose(log);
+}
+
+int32_t EaxSet(const GUID* set, uint32_t property, uint32_t source, void* value, uint32_t bytes) {
+    LogEax("set", set, property, source, value, bytes);
     return 0;
 }
 
-int32_t EaxGet(const GUID*, uint32_t, uint32_t, void* value, uint32_t bytes) {
+// A slot answers KV_OPENAL_SLOT_LOADED (0 when unset) to whether it holds an effect, and an effect
+// of zeros; everything else reads as zeros.
+int32_t EaxGet(const GUID* set, uint32_t property, uint32_t source, void* value, uint32_t bytes) {
     if (value)
         memset(value, 0, bytes);
+    if (value && bytes >= 4 && property == 0x10004) {
+        int32_t loaded = atoi(Environment("KV_OPENAL_SLOT_LOADED").c_str());
+        memcpy(value, &loaded, 4);
+    }
+    LogEax("get", set, property, source, nullptr, bytes);
     return 0;
 }
 

@@ -111,3 +111,6 @@ static_assert(sizeof(AudOpenALApi) == AUD_OPENAL_ENTRY_POINTS * sizeof(void*), "
 AudResult AudOpenALLoad(const char* library, AudOpenALApi* api);
 // Unloads the library; nothing when none is loaded.
 void AudOpenALUnload();
+
+// Tests: forgets which EAX effect slots were loaded, so that each test starts as a fresh process.
+void AudOpenALTestResetEaxSlots();

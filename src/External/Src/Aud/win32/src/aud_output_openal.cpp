@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "External/Src/Aud/src/aud_memory.h"
+#include "External/Src/Aud/src/aud_reverbi.h"
 #include "External/Src/Aud/src/aud_systemi.h"
+#include "External/Src/Aud/win32/src/aud_eax.h"
 #include "External/Src/Aud/win32/src/aud_openal_api.h"
 #include "External/Src/Aud/win32/src/aud_output_timerfeed.h"
 #include "External/Src/Aud/win32/src/aud_output_win32.h"
@@ -21,7 +23,17 @@ typedef int32_t (*EaxSetProc)(const GUID*, uint32_t, uint32_t, void*, uint32_t);
 typedef int32_t (*EaxGetProc)(const GUID*, uint32_t, uint32_t, void*, uint32_t);
 
 const GUID EAX5_CONTEXT = {0x57E13437, 0xB932, 0x4AB2, {0xB8, 0xBD, 0x52, 0x66, 0xC1, 0xA8, 0x87, 0xEE}};
+const GUID EAX5_SOURCE = {0x5EDF82F0, 0x24A7, 0x4F38, {0x8E, 0x64, 0x2F, 0x09, 0xCA, 0x05, 0xDE, 0xE1}};
+const GUID EAX5_SLOTS[4] = {{0x91F9590F, 0xC388, 0x407A, {0x84, 0xB0, 0x1B, 0xAE, 0x0E, 0xF7, 0x1A, 0xBC}},
+                            {0x8F5F7ACA, 0x9608, 0x4965, {0x81, 0x37, 0x82, 0x13, 0xC7, 0xB9, 0xD9, 0xDE}},
+                            {0x3C0F5252, 0x9834, 0x46F0, {0xA1, 0xD8, 0x5B, 0x95, 0xC4, 0xA0, 0x0A, 0x30}},
+                            {0xE2EB0EAA, 0xE806, 0x45E7, {0x9F, 0x86, 0x06, 0xC1, 0x57, 0x1A, 0x6F, 0xA3}}};
 const uint32_t EAX5_CONTEXT_SPEAKER_CONFIG = 8;
+const uint32_t SLOT_LOAD_EFFECT = 0x10001;
+const uint32_t SLOT_EFFECT = 0x10002;
+const uint32_t SLOT_EFFECT_LOADED = 0x10004;
+const uint32_t SLOT_REVERB = 1;
+const int32_t SILENT = -10000;
 
 // EAX levels, best first; 0 is none.
 enum Eax { EAX_NONE = 0, EAX_5 = 1, EAX_4 = 2, EAX_3 = 3, EAX_2 = 4 };
@@ -57,7 +69,12 @@ struct OpenALOutput {
     EaxGetProc eaxGet;
     void* eaxSetBufferMode;
     void* eaxGetBufferMode;
+    bool mixMuted;  // the mix sources send nothing to the reverb
 };
+
+// Whether each effect slot holds the reverb effect; loaded once for the process.
+bool s_eax5SlotLoaded[4];
+bool s_eax4SlotLoaded[2];  // slots 2 and 3
 
 // What the listener last got, for every output in the process.
 float s_dopplerSent, s_distanceSent, s_rolloffSent;
@@ -381,6 +398,7 @@ AudResult Open(AudOutputState* state, int32_t driver, uint32_t, int32_t* rate, i
         return AudResInvalidParam;
     OpenALOutput* self = Self(state);
     self->opened = false;
+    self->mixMuted = false;
     self->sourceCount = 0;
     self->writePosition = 0;
     AudResult result = OpenDevice(state, driver, rate, channels, format, blockLength, blockCount);
@@ -533,6 +551,94 @@ AudResult Tick(AudOutputState* state) {
     return AudResOk;
 }
 
+// The mix carries no reverb send: every reserved mix source's send is silenced once.
+AudResult MuteMixSends(OpenALOutput* self) {
+    int32_t silent = SILENT;
+    for (int32_t i = self->firstMixSource; i < self->sourceCount; i++) {
+        uint32_t source = self->sources[i].name;
+        int32_t error = self->eax == EAX_5   ? self->eaxSet(&EAX5_SOURCE, 7, source, &silent, sizeof(silent))
+                        : self->eax == EAX_4 ? self->eaxSet(&AUD_EAX4_SOURCE, 7, source, &silent, sizeof(silent))
+                        : self->eax == EAX_3 ? self->eaxSet(&AUD_EAX3_BUFFER, 7, source, &silent, sizeof(silent))
+                                             : self->eaxSet(&AUD_EAX2_BUFFER, 4, source, &silent, sizeof(silent));
+        if (error != AL_NO_ERROR)
+            return AudResInternal;
+    }
+    self->mixMuted = true;
+    return AudResOk;
+}
+
+// Puts the reverb effect into `slot` unless it is there; AudResReverbInstance when it cannot.
+AudResult LoadReverbSlot(OpenALOutput* self, const GUID& slot) {
+    int32_t loaded = 0;
+    if (self->eaxGet(&slot, SLOT_EFFECT_LOADED, 0, &loaded, sizeof(loaded)) != AL_NO_ERROR)
+        return AudResReverbInstance;
+    if (loaded == 0) {
+        int32_t error = 0;
+        if (self->eax == EAX_5) {
+            struct {
+                GUID effect;
+                int32_t volume, lock, flags, occlusion;
+                float occlusionLFRatio;
+            } load = {AUD_EAX_REVERB_EFFECT, 0, 1, 3, 0, 0.25f};
+            static_assert(sizeof(load) == 36, "EAX 5 slot block");
+            error = self->eaxSet(&slot, SLOT_LOAD_EFFECT, 0, &load, sizeof(load));
+        } else {
+            struct {
+                GUID effect;
+                int32_t volume, lock, flags;
+            } load = {AUD_EAX_REVERB_EFFECT, 0, 1, 1};
+            static_assert(sizeof(load) == 28, "EAX 4 slot block");
+            error = self->eaxSet(&slot, SLOT_LOAD_EFFECT, 0, &load, sizeof(load));
+        }
+        return error == AL_NO_ERROR ? AudResOk : AudResReverbInstance;
+    }
+    GUID effect;
+    if (self->eaxGet(&slot, SLOT_EFFECT, 0, &effect, sizeof(effect)) != AL_NO_ERROR ||
+        !IsEqualGUID(effect, AUD_EAX_REVERB_EFFECT))
+        return AudResReverbInstance;
+    return AudResOk;
+}
+
+AudResult ApplyReverb(AudOutputState* state, const void* record) {
+    OpenALOutput* self = Self(state);
+    if (!record)
+        return AudResInvalidParam;
+    if (self->eax == EAX_NONE || !self->opened)
+        return AudResOk;
+    const AudReverbProperties& p = *static_cast<const AudReverbProperties*>(record);
+    if (!self->mixMuted) {
+        AudResult result = MuteMixSends(self);
+        if (result != AudResOk)
+            return result;
+    }
+    if (self->eax == EAX_3) {
+        AudEax3Listener l = AudEax3ListenerOf(p);
+        return self->eaxSet(&AUD_EAX3_LISTENER, 1, 0, &l, sizeof(l)) == AL_NO_ERROR ? AudResOk : AudResInvalidParam;
+    }
+    if (self->eax == EAX_2) {
+        AudEax2Listener l = AudEax2ListenerOf(p);
+        return self->eaxSet(&AUD_EAX2_LISTENER, 1, 0, &l, sizeof(l)) == AL_NO_ERROR ? AudResOk : AudResInvalidParam;
+    }
+    const GUID* slot = &AUD_EAX4_SLOT0;
+    bool* loaded = nullptr;
+    if (self->eax == EAX_5) {
+        int32_t index = p.instance >= 1 && p.instance <= 3 ? p.instance : 0;
+        slot = &EAX5_SLOTS[index];
+        loaded = &s_eax5SlotLoaded[index];
+    } else if (p.instance == 1 || p.instance == 2) {
+        slot = p.instance == 1 ? &AUD_EAX4_SLOT2 : &AUD_EAX4_SLOT3;
+        loaded = &s_eax4SlotLoaded[p.instance - 1];
+    }
+    if (loaded && !*loaded) {
+        AudResult result = LoadReverbSlot(self, *slot);
+        if (result != AudResOk)
+            return result;
+        *loaded = true;
+    }
+    AudEax3Listener l = AudEax3ListenerOf(p);
+    return self->eaxSet(slot, SLOT_REVERB, 0, &l, sizeof(l)) == AL_NO_ERROR ? AudResOk : AudResInvalidParam;
+}
+
 AudResult NativeObject(AudOutputState* state, void** handle) {
     if (!handle)
         return AudResInvalidParam;
@@ -582,6 +688,11 @@ AudResult Shutdown(AudOutputState* state) {
 
 }  // namespace
 
+void AudOpenALTestResetEaxSlots() {
+    memset(s_eax5SlotLoaded, 0, sizeof(s_eax5SlotLoaded));
+    memset(s_eax4SlotLoaded, 0, sizeof(s_eax4SlotLoaded));
+}
+
 const AudOutputDescription* AudOpenALOutputDescription() {
     static AudOutputDescription s_description = [] {
         AudOutputDescription d;
@@ -604,6 +715,7 @@ const AudOutputDescription* AudOpenALOutputDescription() {
         d.getDriverCapsHardware = DriverCapsHardware;
         d.start = Begin;
         d.stop = End;
+        d.setReverbProperties = ApplyReverb;
         return d;
     }();
     return &s_description;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "External/Src/Aud/src/aud_reverbi.h"
 #include "External/Src/Aud/src/aud_test.h"
 #include "External/Src/Aud/win32/src/aud_openal_api.h"
 #include "External/Src/Aud/win32/src/aud_output_timerfeed.h"
@@ -246,4 +247,62 @@ TEST_F(AudOpenALTest, MixSourceGetsTheWaveWritersMix) {
         }
     }
     EXPECT_GT(loudest, 16000);
+}
+
+// The global reverb by EAX level: the first call (the system's own at open) silences the mix
+// sources' sends; EAX 2 and 3 set
+// the listener, EAX 4 and 5 put the reverb effect into the instance's slot once and set the slot;
+// a slot that holds another effect cannot take the reverb.
+TEST_F(AudOpenALTest, GlobalReverbByEaxLevel) {
+    std::wstring log = TestScratchFolder() + L"eax.log";
+    std::string logA(log.begin(), log.end());
+    SetEnvironmentVariableA("KV_OPENAL_EAX_LOG", logA.c_str());
+    struct Case {
+        const char* extensions;
+        int32_t instance;
+        const char* slotLoaded;
+        AudResult expected;
+        const char* mute;  // what the system's own reverb at open begins with
+        const char* lines;
+    } cases[] = {
+        {"EAX2.0", 0, "0", AudResOk, "set 0306A6A7 4 29 4 -10000\nset 0306A6A7 4 30 4 -10000\n",
+         "set 0306A6A8 1 0 56 -1200\nset 0306A6A8 1 0 56 -1200\n"},
+        {"EAX3.0", 0, "0", AudResOk, "set A8FA6881 7 59 4 -10000\nset A8FA6881 7 60 4 -10000\n",
+         "set A8FA6882 1 0 112 3\nset A8FA6882 1 0 112 3\n"},
+        {"EAX4.0", 1, "0", AudResOk, "set 1B86B823 7 59 4 -10000\nset 1B86B823 7 60 4 -10000\n",
+         "get 1D433B88 65540 0 4 0\nset 1D433B88 65537 0 28 217668751\nset 1D433B88 1 0 112 3\n"
+         "set 1D433B88 1 0 112 3\n"},
+        {"EAX4.0", 0, "0", AudResOk, "set 1B86B823 7 59 4 -10000\nset 1B86B823 7 60 4 -10000\n",
+         "set C4D79F1E 1 0 112 3\nset C4D79F1E 1 0 112 3\n"},
+        {"EAX5.0", 3, "0", AudResOk, "set 57E13437 8 0 8 6\nset 5EDF82F0 7 127 4 -10000\nset 5EDF82F0 7 128 4 -10000\n",
+         "get E2EB0EAA 65540 0 4 0\nset E2EB0EAA 65537 0 36 217668751\nset E2EB0EAA 1 0 112 3\n"
+         "set E2EB0EAA 1 0 112 3\n"},
+        {"EAX4.0", 2, "1", AudResReverbInstance, "set 1B86B823 7 59 4 -10000\nset 1B86B823 7 60 4 -10000\n",
+         "get EFFF08EA 65540 0 4 0\nget EFFF08EA 65538 0 16 0\nget EFFF08EA 65540 0 4 0\n"
+         "get EFFF08EA 65538 0 16 0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.extensions << " instance " << c.instance);
+        Configure("Kv Device", c.extensions);
+        SetEnvironmentVariableA("KV_OPENAL_SLOT_LOADED", c.slotLoaded);
+        AudOpenALTestResetEaxSlots();
+        AudSystem* system = OpenALSystem();
+        ASSERT_NE(nullptr, system);
+        DeleteFileW(log.c_str());
+        ASSERT_EQ(AudResOk, AudSystemInit(system, 32, 0, nullptr));
+        EXPECT_EQ(0u, AudTestReadFile(logA.c_str()).find(c.mute));
+        DeleteFileW(log.c_str());
+        AudReverbProperties p = AudReverbOffPreset();
+        p.instance = c.instance;
+        p.environment = 3;
+        p.room = -1200;
+        AudOutput* output = system->output;
+        EXPECT_EQ(AudResInvalidParam, output->description.setReverbProperties(&output->state, nullptr));
+        EXPECT_EQ(c.expected, output->description.setReverbProperties(&output->state, &p));
+        EXPECT_EQ(c.expected, output->description.setReverbProperties(&output->state, &p));
+        EXPECT_EQ(c.lines, AudTestReadFile(logA.c_str()));
+        ASSERT_EQ(AudResOk, AudSystemRelease(system));
+    }
+    SetEnvironmentVariableA("KV_OPENAL_EAX_LOG", nullptr);
+    AudOpenALTestResetEaxSlots();
 }
