@@ -7,10 +7,13 @@
 //   KV_OPENAL_EXTENSIONS  extension names separated by spaces ("EAX2.0 EAX-RAM")
 //   KV_OPENAL_SOURCES     how many sources can be made (default 256)
 //   KV_OPENAL_EAX_LOG     file that gets a line for each EAXSet and EAXGet
+//   KV_OPENAL_CALL_LOG    file that gets a line for each listener vector, rolloff factor, doppler
+//                         factor and speed of sound set
 //   KV_OPENAL_LOG         file that gets, for each alBufferData, the buffer, format, bytes and rate
 //                         (32-bit each) and then the bytes
 #include <windows.h>
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -108,6 +111,19 @@ void LogEax(const char* call, const GUID* set, uint32_t property, uint32_t sourc
         memcpy(&first, value, 4);
     fprintf(log, "%s %08lX %u %u %u %d\n", call, set ? static_cast<unsigned long>(set->Data1) : 0ul, property, source,
             bytes, int(first));
+    fclose(log);
+}
+
+// One line of the call log.
+void LogCall(const char* format, ...) {
+    std::string path = Environment("KV_OPENAL_CALL_LOG");
+    FILE* log = path.empty() ? nullptr : fopen(path.c_str(), "ab");
+    if (!log)
+        return;
+    va_list arguments;
+    va_start(arguments, format);
+    vfprintf(log, format, arguments);
+    va_end(arguments);
     fclose(log);
 }
 
@@ -269,16 +285,26 @@ AL_EXPORT int32_t alGetEnumValue(const char* name) {
     return 0;
 }
 AL_EXPORT void alDistanceModel(int32_t) {}
-AL_EXPORT void alDopplerFactor(float) {}
+AL_EXPORT void alDopplerFactor(float value) {
+    LogCall("doppler %g\n", value);
+}
 AL_EXPORT void alDopplerVelocity(float) {}
-AL_EXPORT void alSpeedOfSound(float) {}
+AL_EXPORT void alSpeedOfSound(float value) {
+    LogCall("speed %g\n", value);
+}
 
 // --- Listener ---
 
 AL_EXPORT void alListeneri(int32_t, int32_t) {}
 AL_EXPORT void alListenerf(int32_t, float) {}
 AL_EXPORT void alListener3f(int32_t, float, float, float) {}
-AL_EXPORT void alListenerfv(int32_t, const float*) {}
+AL_EXPORT void alListenerfv(int32_t what, const float* values) {
+    if (what == 0x100F)
+        LogCall("listener %d %g %g %g %g %g %g\n", int(what), values[0], values[1], values[2], values[3], values[4],
+                values[5]);
+    else
+        LogCall("listener %d %g %g %g\n", int(what), values[0], values[1], values[2]);
+}
 AL_EXPORT void alGetListeneri(int32_t, int32_t*) {}
 AL_EXPORT void alGetListenerf(int32_t, float*) {}
 AL_EXPORT void alGetListener3f(int32_t, float*, float*, float*) {}
@@ -322,7 +348,10 @@ AL_EXPORT void alSourcei(uint32_t name, int32_t what, int32_t value) {
         found->second.processed = 0;
     }
 }
-AL_EXPORT void alSourcef(uint32_t, int32_t, float) {}
+AL_EXPORT void alSourcef(uint32_t source, int32_t what, float value) {
+    if (what == 0x1021)
+        LogCall("rolloff %u %g\n", source, value);
+}
 AL_EXPORT void alSource3f(uint32_t, int32_t, float, float, float) {}
 AL_EXPORT void alSourcefv(uint32_t, int32_t, const float*) {}
 AL_EXPORT void alGetSourcei(uint32_t name, int32_t what, int32_t* value) {

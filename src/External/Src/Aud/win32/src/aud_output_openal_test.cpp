@@ -306,3 +306,42 @@ TEST_F(AudOpenALTest, GlobalReverbByEaxLevel) {
     SetEnvironmentVariableA("KV_OPENAL_EAX_LOG", nullptr);
     AudOpenALTestResetEaxSlots();
 }
+
+// The update hands OpenAL the listener, z negated for the engine's left-handed coordinates, the
+// rolloff on every source, the doppler factor and the speed of sound in distance units; an update
+// with nothing changed sends nothing.
+TEST_F(AudOpenALTest, UpdateSendsTheListenerWhenItChanges) {
+    std::wstring log = TestScratchFolder() + L"calls.log";
+    std::string logA(log.begin(), log.end());
+    SetEnvironmentVariableA("KV_OPENAL_CALL_LOG", logA.c_str());
+    SetEnvironmentVariableA("KV_OPENAL_SOURCES", "4");
+    struct Case {
+        uint32_t flags;
+        float doppler;
+        const char* lines;
+    } cases[] = {
+        {0, 2.0f,
+         "listener 4100 1 2 -3\nlistener 4102 0.5 0 -1\nlistener 4111 0 0 -1 0 1 -0\nrolloff 1 4\nrolloff 2 4\n"
+         "rolloff 3 4\nrolloff 4 4\ndoppler 2\nspeed 1020\n"},
+        {AUD_INIT_3D_RIGHT_HANDED, 1.5f,
+         "listener 4100 1 2 3\nlistener 4102 0.5 0 1\nlistener 4111 0 0 1 0 1 0\nrolloff 1 4\nrolloff 2 4\n"
+         "rolloff 3 4\nrolloff 4 4\ndoppler 1.5\nspeed 1020\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        AudSystem* system = OpenALSystem();
+        ASSERT_NE(nullptr, system);
+        ASSERT_EQ(AudResOk, AudSystemInit(system, 32, c.flags, nullptr));
+        ASSERT_EQ(AudResOk, AudSystemSet3DSettings(system, c.doppler, 3.0f, 4.0f));
+        AudVector position = {1, 2, 3}, velocity = {0.5f, 0, 1}, forward = {0, 0, 1}, up = {0, 1, 0};
+        ASSERT_EQ(AudResOk, AudSystemSet3DListener(system, 0, &position, &velocity, &forward, &up));
+        DeleteFileW(log.c_str());
+        ASSERT_EQ(AudResOk, AudSystemUpdate(system));
+        EXPECT_EQ(c.lines, AudTestReadFile(logA.c_str()));
+        DeleteFileW(log.c_str());
+        ASSERT_EQ(AudResOk, AudSystemUpdate(system));
+        EXPECT_EQ("", AudTestReadFile(logA.c_str()));
+        ASSERT_EQ(AudResOk, AudSystemRelease(system));
+    }
+    SetEnvironmentVariableA("KV_OPENAL_CALL_LOG", nullptr);
+}
