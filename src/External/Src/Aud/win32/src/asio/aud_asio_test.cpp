@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "External/Src/Aud/win32/src/asio/aud_asio_samples.h"
 #include "External/Src/Aud/win32/src/asio/aud_asiolist.h"
 #include "testkit/child.h"
+#include "testkit/fuzz.h"
 #include "testkit/registry.h"
 
 namespace {
@@ -412,4 +414,55 @@ TEST(AudAsioSamples, ConvertEachType) {
     EXPECT_EQ(0.5f, ring[0]);
     EXPECT_EQ(-1.0f, ring[2]);
     EXPECT_EQ(0.0f, ring[1]);
+}
+
+// The registry's driver list is outside input: entries with mutated key names, class texts of any
+// type and length, and descriptions without terminators or longer than a name holds are listed or
+// left out, and every listed name reads back terminated at any buffer length and opens or not,
+// without a crash, an overrun or an assertion.
+TEST_F(AudAsioTest, FuzzedRegistryEntriesAreListedSafely) {
+    CTestAsioDriver working(L"Working", 0, Wide(LONG_NAME), StandIn());
+    std::string valid = std::string("Fuzzed driver\n") + "{6B7A5E10-3C2D-4F1E-9A8B-00C0FFEE0A00}\n" +
+                        "A description of the fuzzed driver\n1";
+    TestFuzz({valid}, 41, 150, [](const uint8_t* data, size_t bytes) {
+        std::string text(reinterpret_cast<const char*>(data), bytes);
+        std::string fields[4];
+        for (size_t at = 0, field = 0; field < 4 && at <= text.size(); field++) {
+            size_t end = std::min(text.find('\n', at), text.size());
+            fields[field] = text.substr(at, end - at);
+            at = end + 1;
+        }
+        // A key name holds no separator and at most 200 characters of its own.
+        std::string key = fields[0].substr(0, 200);
+        std::replace(key.begin(), key.end(), '\\', '_');
+        std::replace(key.begin(), key.end(), '\0', '_');
+        if (key.empty() || key == "Working")
+            key = "x";
+        std::string path = "Software\\ASIO\\" + key;
+        HKEY entry = nullptr;
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &entry,
+                            nullptr) != ERROR_SUCCESS)
+            return;
+        DWORD type = fields[3].empty() ? REG_SZ : DWORD(uint8_t(fields[3][0]) % 8);
+        RegSetValueExA(entry, "clsid", 0, type, reinterpret_cast<const BYTE*>(fields[1].data()),
+                       DWORD(fields[1].size()));
+        RegSetValueExA(entry, "description", 0, REG_SZ, reinterpret_cast<const BYTE*>(fields[2].data()),
+                       DWORD(fields[2].size()));
+        RegCloseKey(entry);
+
+        AudAsioDriverList* list = AudAsioDriverListCreate();
+        ASSERT_NE(nullptr, list);
+        for (int32_t i = 0; i < AudAsioDriverListCount(list); i++) {
+            for (int32_t length : {1, 2, 3, 4, 5, 32, 128, 300}) {
+                std::vector<char> name(size_t(length) + 8, 'z');
+                ASSERT_EQ(0, AudAsioDriverListName(list, i, name.data(), length));
+                ASSERT_LT(strlen(name.data()), size_t(length));
+                ASSERT_EQ('z', name[size_t(length)]);
+            }
+            IAsio* driver = nullptr;
+            AudAsioDriverListOpen(list, i, &driver);
+        }
+        AudAsioDriverListDestroy(list);
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, path.c_str());
+    });
 }
