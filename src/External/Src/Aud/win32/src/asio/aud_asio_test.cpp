@@ -414,6 +414,29 @@ TEST(AudAsioSamples, ConvertEachType) {
     EXPECT_EQ(0.5f, ring[0]);
     EXPECT_EQ(-1.0f, ring[2]);
     EXPECT_EQ(0.0f, ring[1]);
+
+    // Each input type read back from what the output writes of the same values.
+    struct Case {
+        int32_t type;
+        float tolerance;
+    } cases[] = {{ASIO_ST_INT24_LSB, 1.0f / 8388608},
+                 {ASIO_ST_INT32_LSB, 1e-7f},
+                 {ASIO_ST_FLOAT32_LSB, 0.0f},
+                 {ASIO_ST_FLOAT64_LSB, 0.0f},
+                 {ASIO_ST_INT24_MSB, 1.0f / 8388608}};
+    const float values[4] = {0.5f, -1.0f, 0.999f, -0.25f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        uint8_t buffer[32];
+        AudAsioWriteChannel(buffer, c.type, values, 1, 4);
+        float read[4] = {9, 9, 9, 9};
+        ASSERT_TRUE(AudAsioReadChannel(read, 1, buffer, c.type, 4));
+        for (int i = 0; i < 4; i++)
+            EXPECT_NEAR(values[i], read[i], c.tolerance);
+    }
+    float reducedRead[2] = {9, 9};
+    ASSERT_TRUE(AudAsioReadChannel(reducedRead, 1, reduced, ASIO_ST_INT32_LSB16, 2));
+    EXPECT_EQ(0.0f, reducedRead[0] + reducedRead[1]);
 }
 
 // The registry's driver list is outside input: entries with mutated key names, class texts of any
