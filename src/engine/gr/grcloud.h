@@ -24,7 +24,7 @@ struct GrRange {
 
 // The vertex of clouds, bolts and streaks: position, ARGB colour, one texture pair (format 0x109).
 struct CloudVertex {
-    static const uint32_t Fvf = 0x109;
+    static constexpr uint32_t Fvf = 0x109;
     float x, y, z;
     uint32_t color;
     float u, v;
