@@ -11,6 +11,7 @@
 #include "base/rtl/prop.h"
 #include "engine/gr/grclothint.h"
 #include "engine/gr/grfvf.h"
+#include "engine/gr/grgeoset.h"
 #include "engine/gr/grmodelint.h"
 
 namespace {
@@ -272,9 +273,16 @@ HGrCloth GrClothCreate(uint32_t texSets, uint32_t vertexCount, const float* vert
         return Warn("GrClothCreate", "vertexCount >= m_numLockedVerts fails"), nullptr;
     if ((indexCount && !indices) || !IndicesBelow(indexCount, indices, vertexCount))
         return Warn("GrClothCreate", "an index beyond the vertices"), nullptr;
+    // The group arguments size the dynamic geometry's tables: held to what geosets may have.
+    if (groupCount > GR_GEOSET_MAX_GROUPS || groupMapCount > GR_GEOSET_MAX_TRANSFORMS)
+        return Warn("GrClothCreate", "too many groups"), nullptr;
     for (uint32_t g = 0; transformCounts && g < groupCount; ++g) {
-        if (!transformCounts[g])
-            return Warn("GrClothCreate", "a group of no transforms"), nullptr;
+        if (!transformCounts[g] || transformCounts[g] > GR_GEOSET_MAX_BLEND)
+            return Warn("GrClothCreate", "a group's transform count out of range"), nullptr;
+    }
+    for (uint32_t i = 0; groupMap && i < groupMapCount; ++i) {
+        if (groupMap[i] >= GR_GEOSET_MAX_TRANSFORMS)
+            return Warn("GrClothCreate", "a group names a transform out of range"), nullptr;
     }
     const uint32_t groupEntries = (flags & GR_CLOTH_SOFT_LOCK) ? vertexCount : lockedCount;
     const uint32_t groups = groupCount ? groupCount : 1;
