@@ -197,7 +197,7 @@ TEST_F(Dx9Perf, PlotLandsWhereTheLayoutPutsIt) {
 }
 
 TEST_F(Dx9Perf, NarrowBackBuffersDrawNoPlot) {
-    Start(193, 100);
+    Start(150, 100);
     Show(1);
     Sample(GRAPH, 50, 50);
     Draw();
