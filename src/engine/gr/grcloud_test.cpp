@@ -10,8 +10,10 @@
 #include <sstream>
 #include <string>
 
+#include "engine/gr/grbuild.h"
 #include "engine/gr/grcloud_test.h"
 #include "engine/gr/grcloudint.h"
+#include "engine/gr/grsolid.h"
 #include "engine/gr/grtransform.h"
 #include "testkit/death.h"
 #include "testkit/linux.h"
@@ -349,6 +351,40 @@ TEST_F(GrCloud, HugePositionsLeaveTheBoundsEmpty) {
     EXPECT_EQ(2u, Of(cloud)->m_particleArray.Count());
     EXPECT_EQ(0.0f, Of(cloud)->m_bounds.m_sphereRadius);
     HandleClose(cloud);
+}
+
+TEST_F(GrCloud, ModelEmittersBirthOnTheModelsVertices) {
+    HGrMaterial material = GrMaterialCreateSolidDefault(0xFFFFFFFF);
+    HGrGeoset geoset = GrBuildQuadGeoset({0, 0, 1, 2}, 0, 1);
+    HGrGeometry geometry = geoset;
+    HGrModel model = GrModelCreate(1, &geometry, &material, nullptr, nullptr);
+    HandleClose(geoset);
+    GrTransformIdentity(GR_TRANSFORM_WORLD);
+    GrTransformTranslate(GR_TRANSFORM_WORLD, {10, 0, 0});
+    GrModelSetTransform(model, 0);
+
+    HGrCloud cloud = Cloud({10, 10});
+    GrCloudAddEmitter(cloud, GR_CLOUD_EMIT_MODEL, 0.01f, NONE, ZERO, NONE, NONE, NONE, ONE);
+    const uint32_t beyond = 1;
+    GrCloudSetEmitterModel(cloud, 0, model, 1, &beyond);  // the model has one submodel
+    EXPECT_EQ(nullptr, Of(cloud)->m_emitters[0]->model);
+    GrCloudSetEmitterModel(cloud, 3, model, 1, &beyond);
+    const uint32_t submodel = 0;
+    GrCloudSetEmitterModel(cloud, 0, model, 1, &submodel);
+    EXPECT_NE(nullptr, Of(cloud)->m_emitters[0]->model);
+    Step(cloud, 0.1f);
+    ASSERT_GE(Of(cloud)->m_particleArray.Count(), 9u);
+    for (const CloudParticle& p : Of(cloud)->m_particleArray) {
+        EXPECT_TRUE(p.position.x == 10 || p.position.x == 11) << p.position.x;
+        EXPECT_TRUE(p.position.y == 0 || p.position.y == 2) << p.position.y;
+        EXPECT_EQ(0.0f, p.position.z);
+    }
+    // The cloud keeps the model referenced until it stops.
+    HandleClose(model);
+    Step(cloud, 0.1f);
+    GrCloudStop(cloud);
+    HandleClose(cloud);
+    HandleClose(material);
 }
 
 }  // namespace
