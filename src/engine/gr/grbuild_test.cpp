@@ -80,10 +80,14 @@ TEST_F(GrBuild, BoxHasCapsAndWrappedSides) {
         uint32_t index;
         Vertex vertex;
     } rows[] = {
-        {0, {0, 0, -3, 0, 0, -1, 0, 0}},      {3, {1, 2, -3, 0, 0, -1, 0.5f, 0.25f}},
-        {5, {0, 0, 3, 0, 0, 1, 0, 1}},        {9, {-1, 2, 3, 0, 0, 1, 0.75f, 0.75f}},
-        {11, {1, -2, -3, 0, -1, 0, 0.25f, 0.25f}}, {15, {1, 2, -3, 1, 0, 0, 0.5f, 0.25f}},
-        {19, {-1, 2, -3, 0, 1, 0, 0.75f, 0.25f}},  {23, {-1, -2, -3, -1, 0, 0, 1, 0.25f}},
+        {0, {0, 0, -3, 0, 0, -1, 0, 0}},
+        {3, {1, 2, -3, 0, 0, -1, 0.5f, 0.25f}},
+        {5, {0, 0, 3, 0, 0, 1, 0, 1}},
+        {9, {-1, 2, 3, 0, 0, 1, 0.75f, 0.75f}},
+        {11, {1, -2, -3, 0, -1, 0, 0.25f, 0.25f}},
+        {15, {1, 2, -3, 1, 0, 0, 0.5f, 0.25f}},
+        {19, {-1, 2, -3, 0, 1, 0, 0.75f, 0.25f}},
+        {23, {-1, -2, -3, -1, 0, 0, 1, 0.25f}},
         {25, {-1, -2, 3, -1, 0, 0, 1, 0.75f}},
     };
     for (const Row& row : rows) {
@@ -160,13 +164,14 @@ TEST_F(GrBuild, RingSeamClosesExactly) {
         EXPECT_EQ(2.0f, shape.vertices[0].z);
         EXPECT_EQ(1.0f, shape.vertices[n + 2].z);
         // The fans and the first side quad.
-        EXPECT_EQ((std::vector<uint16_t>{0, 1, 2}), std::vector<uint16_t>(shape.indices.begin(), shape.indices.begin() + 3));
+        EXPECT_EQ((std::vector<uint16_t>{0, 1, 2}),
+                  std::vector<uint16_t>(shape.indices.begin(), shape.indices.begin() + 3));
         const uint16_t bottom[3] = {uint16_t(n + 2), uint16_t(n + 4), uint16_t(n + 3)};
         EXPECT_EQ(std::vector<uint16_t>(bottom, bottom + 3),
                   std::vector<uint16_t>(shape.indices.begin() + 3 * n, shape.indices.begin() + 3 * n + 3));
         const uint16_t r = uint16_t(2 * n + 4);
-        const uint16_t side[6] = {r, uint16_t(r + 1), uint16_t(r + 2), uint16_t(r + 2), uint16_t(r + 1),
-                                  uint16_t(r + 3)};
+        const uint16_t side[6] = {
+            r, uint16_t(r + 1), uint16_t(r + 2), uint16_t(r + 2), uint16_t(r + 1), uint16_t(r + 3)};
         EXPECT_EQ(std::vector<uint16_t>(side, side + 6),
                   std::vector<uint16_t>(shape.indices.begin() + 6 * n, shape.indices.begin() + 6 * n + 6));
         for (uint16_t index : shape.indices)

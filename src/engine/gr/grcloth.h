@@ -34,9 +34,9 @@ enum EGrClothCollider : uint32_t {
 // group 0). The four group arguments are the dynamic geometry's. Null, with a warning, for data
 // that does not fit together.
 HGrCloth GrClothCreate(uint32_t texSets, uint32_t vertexCount, const float* vertexData, uint32_t indexCount,
-                       const uint16_t* indices, uint32_t lockedCount, const uint32_t* vertexGroups,
-                       uint32_t groupCount, const uint32_t* transformCounts, uint32_t groupMapCount,
-                       const uint32_t* groupMap, uint32_t flags);
+                       const uint16_t* indices, uint32_t lockedCount, const uint32_t* vertexGroups, uint32_t groupCount,
+                       const uint32_t* transformCounts, uint32_t groupMapCount, const uint32_t* groupMap,
+                       uint32_t flags);
 // Replaces level `level`'s (0 or 1) distance constraints: `count` pairs of vertex indices with
 // their rest lengths. Constraints of rest length 0 are dropped. False, changing nothing, with a
 // warning for an index beyond the level.
@@ -66,8 +66,8 @@ void GrClothEnable(bool enable);
 // --- Vertex writers ---
 // Writes `count` packed vertices of position, normal and `texCoordCount` texture pairs (24 + 8 x
 // count bytes each) from arrays of 3 floats (positions, normals) and of pairs per vertex.
-typedef void (*GrClothWriteProc)(void* dest, const GrVec3* positions, const GrVec3* normals,
-                                 const float* texCoords, uint32_t count);
+typedef void (*GrClothWriteProc)(void* dest, const GrVec3* positions, const GrVec3* normals, const float* texCoords,
+                                 uint32_t count);
 
 struct GrClothKey {
     using Arg = const GrClothKey&;
@@ -75,9 +75,7 @@ struct GrClothKey {
     uint32_t backSide;
 
     static uint32_t Hash(const GrClothKey& key) { return key.texCoordCount << (key.backSide ? 1 : 0); }
-    bool Equals(const GrClothKey& key) const {
-        return texCoordCount == key.texCoordCount && backSide == key.backSide;
-    }
+    bool Equals(const GrClothKey& key) const { return texCoordCount == key.texCoordCount && backSide == key.backSide; }
 };
 
 // A registered writer; the key comes first, where the registry looks for it.

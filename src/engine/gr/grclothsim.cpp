@@ -260,14 +260,15 @@ CIGrCloth* IGrClothGet(HGrCloth cloth) {
 }
 
 HGrCloth GrClothCreate(uint32_t texSets, uint32_t vertexCount, const float* vertexData, uint32_t indexCount,
-                       const uint16_t* indices, uint32_t lockedCount, const uint32_t* vertexGroups,
-                       uint32_t groupCount, const uint32_t* transformCounts, uint32_t groupMapCount,
-                       const uint32_t* groupMap, uint32_t flags) {
+                       const uint16_t* indices, uint32_t lockedCount, const uint32_t* vertexGroups, uint32_t groupCount,
+                       const uint32_t* transformCounts, uint32_t groupMapCount, const uint32_t* groupMap,
+                       uint32_t flags) {
     ASSERT(PropIsInteractive());
     const bool twoSided = (flags & GR_CLOTH_DOUBLE_SIDED) != 0;
     if (texSets < 1 || texSets > GR_CLOTH_MAX_TEX_SETS)
         return Warn("GrClothCreate", "texture-set count out of range"), nullptr;
-    if (!vertexCount || !vertexData || vertexCount > (twoSided ? GR_CLOTH_MAX_DOUBLE_SIDED_VERTICES : GR_CLOTH_MAX_VERTICES))
+    if (!vertexCount || !vertexData ||
+        vertexCount > (twoSided ? GR_CLOTH_MAX_DOUBLE_SIDED_VERTICES : GR_CLOTH_MAX_VERTICES))
         return Warn("GrClothCreate", "vertex count out of range"), nullptr;
     if (lockedCount > vertexCount)
         return Warn("GrClothCreate", "vertexCount >= m_numLockedVerts fails"), nullptr;
@@ -290,7 +291,8 @@ HGrCloth GrClothCreate(uint32_t texSets, uint32_t vertexCount, const float* vert
         if (vertexGroups[i] >= groups)
             return Warn("GrClothCreate", "a vertex group beyond the groups"), nullptr;
     }
-    CIGrCloth* cloth = MemNewObject<CIGrCloth>(__FILE__, __LINE__, groupCount, transformCounts, groupMapCount, groupMap);
+    CIGrCloth* cloth =
+        MemNewObject<CIGrCloth>(__FILE__, __LINE__, groupCount, transformCounts, groupMapCount, groupMap);
     cloth->m_texSets = texSets;
     cloth->m_fvf = GR_FVF_POSITION | GR_FVF_NORMAL | GR_FVF_TEXCOORDS(texSets);
     cloth->m_vertexSize = GrFvfGetVertexSize(cloth->m_fvf);

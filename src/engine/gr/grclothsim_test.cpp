@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/gr/grbuild.h"
-#include "engine/gr/grcloud_test.h"
 #include "engine/gr/grclothint.h"
+#include "engine/gr/grcloud_test.h"
 #include "engine/gr/grsolid.h"
 #include "engine/gr/grtransform.h"
 
@@ -50,8 +50,8 @@ protected:
                     indices.push_back(uint16_t(i));
             }
         }
-        HGrCloth cloth = GrClothCreate(1, count, data.data(), uint32_t(indices.size()), indices.data(), locked,
-                                       nullptr, 1, nullptr, 1, nullptr, flags);
+        HGrCloth cloth = GrClothCreate(1, count, data.data(), uint32_t(indices.size()), indices.data(), locked, nullptr,
+                                       1, nullptr, 1, nullptr, flags);
         EXPECT_NE(nullptr, cloth);
         std::vector<uint16_t> pairs;
         std::vector<float> rests;
@@ -217,10 +217,10 @@ TEST_F(GrCloth, RefusesDataThatDoesNotFit) {
     const uint32_t groups[1] = {2};
     EXPECT_EQ(nullptr, GrClothCreate(1, 4, data, 3, fine, 1, groups, 2, nullptr, 2, nullptr, 0));
     std::vector<float> big(32769 * 5);
-    EXPECT_EQ(nullptr, GrClothCreate(1, 32769, big.data(), 3, fine, 1, nullptr, 1, nullptr, 1, nullptr,
-                                     GR_CLOTH_DOUBLE_SIDED));
-    HGrCloth cloth = GrClothCreate(1, 32768, big.data(), 3, fine, 1, nullptr, 1, nullptr, 1, nullptr,
-                                   GR_CLOTH_DOUBLE_SIDED);
+    EXPECT_EQ(nullptr,
+              GrClothCreate(1, 32769, big.data(), 3, fine, 1, nullptr, 1, nullptr, 1, nullptr, GR_CLOTH_DOUBLE_SIDED));
+    HGrCloth cloth =
+        GrClothCreate(1, 32768, big.data(), 3, fine, 1, nullptr, 1, nullptr, 1, nullptr, GR_CLOTH_DOUBLE_SIDED);
     EXPECT_NE(nullptr, cloth);
     HandleClose(cloth);
 

@@ -71,12 +71,8 @@ struct Box {
 struct Path {
     GrVec3 a, b, c, d;
 
-    GrVec3 Point(float u) const {
-        return Add(Scale(Add(Scale(Add(Scale(a, u), b), u), c), u), d);
-    }
-    GrVec3 Derivative(float u) const {
-        return Add(Scale(Add(Scale(a, 3 * u), Scale(b, 2)), u), c);
-    }
+    GrVec3 Point(float u) const { return Add(Scale(Add(Scale(Add(Scale(a, u), b), u), c), u), d); }
+    GrVec3 Derivative(float u) const { return Add(Scale(Add(Scale(a, 3 * u), Scale(b, 2)), u), c); }
 };
 
 void RemoveNormal(GrVec3* v, const GrVec3& n, float factor) {
@@ -375,9 +371,9 @@ HGrCloud GrCloudCreate(uint32_t group, float size, const GrVec3& force, const Gr
     return HandleCreate(cloud, "HGrCloud", GR_GEOMETRY_KEY, nullptr, nullptr);
 }
 
-int32_t GrCloudAddEmitter(HGrCloud cloud, uint32_t shape, float period, const GrRange& spread,
-                          const GrVec3& velocity, const GrRange& inherit, const GrRange& push,
-                          const GrRange& jitter, const GrRange& particleMass) {
+int32_t GrCloudAddEmitter(HGrCloud cloud, uint32_t shape, float period, const GrRange& spread, const GrVec3& velocity,
+                          const GrRange& inherit, const GrRange& push, const GrRange& jitter,
+                          const GrRange& particleMass) {
     CIGrCloud* ptr = IGrCloudGet(cloud);
     if (!(period > 0))
         return Warn("GrCloudAddEmitter", "period > 0 fails"), -1;
@@ -385,8 +381,9 @@ int32_t GrCloudAddEmitter(HGrCloud cloud, uint32_t shape, float period, const Gr
         return Warn("GrCloudAddEmitter", "particleMass.min > 0 fails"), -1;
     if (shape >= GR_CLOUD_SHAPES)
         return Warn("GrCloudAddEmitter", "shape out of range"), -1;
-    if (!GrRangeCheck(spread, "GrCloudAddEmitter(): spread") || !GrRangeCheck(inherit, "GrCloudAddEmitter(): inherit") ||
-        !GrRangeCheck(push, "GrCloudAddEmitter(): push") || !GrRangeCheck(jitter, "GrCloudAddEmitter(): jitter"))
+    if (!GrRangeCheck(spread, "GrCloudAddEmitter(): spread") ||
+        !GrRangeCheck(inherit, "GrCloudAddEmitter(): inherit") || !GrRangeCheck(push, "GrCloudAddEmitter(): push") ||
+        !GrRangeCheck(jitter, "GrCloudAddEmitter(): jitter"))
         return -1;
     CloudEmitter* emitter = MemNewObject<CloudEmitter>(__FILE__, __LINE__);
     emitter->shape = shape;

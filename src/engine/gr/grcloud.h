@@ -84,9 +84,9 @@ HGrCloud GrCloudCreate(uint32_t group, float size, const GrVec3& force, const Gr
 // Appends an emitter that gives birth every `period` seconds (> 0) on its `shape` of `spread`,
 // particles of `velocity` plus `inherit` times its own velocity, `push` times their offset and a
 // random `jitter`, of a mass from `particleMass` (min > 0). Returns its index, or -1 with a warning.
-int32_t GrCloudAddEmitter(HGrCloud cloud, uint32_t shape, float period, const GrRange& spread,
-                          const GrVec3& velocity, const GrRange& inherit, const GrRange& push,
-                          const GrRange& jitter, const GrRange& particleMass);
+int32_t GrCloudAddEmitter(HGrCloud cloud, uint32_t shape, float period, const GrRange& spread, const GrVec3& velocity,
+                          const GrRange& inherit, const GrRange& push, const GrRange& jitter,
+                          const GrRange& particleMass);
 // The emitter takes the current world transform; an index beyond the emitters is ignored.
 void GrCloudSetEmitterTransform(HGrCloud cloud, uint32_t emitter);
 // The emitter emits from the vertices of one of `submodelCount` listed submodels of `model` (null:

@@ -28,8 +28,7 @@ GrEffectFill GrEffectTest::Fill(HHandle effect, const GrMatrix& group, uint32_t 
     fill.vertices.resize(dynamic->GetVertexCount());
     fill.indices.resize(dynamic->GetIndexCount());
     EXPECT_EQ(CloudVertex::Fvf, dynamic->GetVertexFvf());
-    dynamic->Fill(uint32_t(fill.vertices.size()), fill.vertices.data(), CloudVertex::Fvf,
-                  uint32_t(fill.indices.size()), fill.indices.data(), &group, view ? view : &identity,
-                  &fill.transformed, itemFlags);
+    dynamic->Fill(uint32_t(fill.vertices.size()), fill.vertices.data(), CloudVertex::Fvf, uint32_t(fill.indices.size()),
+                  fill.indices.data(), &group, view ? view : &identity, &fill.transformed, itemFlags);
     return fill;
 }

@@ -16,10 +16,10 @@ const float GR_RAMP_SAMPLES_PER_SECOND = 60;
 
 // Half the corner offsets of a flat quad turned by k x 22.5 degrees: 0.5 (cos, -sin).
 const float GR_CLOUD_TURNS[16][2] = {
-    {0.5f, 0},           {0.46194f, -0.191342f},  {0.353553f, -0.353553f}, {0.191342f, -0.46194f},
-    {0, -0.5f},          {-0.191342f, -0.46194f}, {-0.353553f, -0.353553f}, {-0.46194f, -0.191342f},
-    {-0.5f, 0},          {-0.46194f, 0.191342f},  {-0.353553f, 0.353553f}, {-0.191342f, 0.46194f},
-    {0, 0.5f},           {0.191342f, 0.46194f},   {0.353554f, 0.353553f},  {0.46194f, 0.191342f},
+    {0.5f, 0},  {0.46194f, -0.191342f},  {0.353553f, -0.353553f},  {0.191342f, -0.46194f},
+    {0, -0.5f}, {-0.191342f, -0.46194f}, {-0.353553f, -0.353553f}, {-0.46194f, -0.191342f},
+    {-0.5f, 0}, {-0.46194f, 0.191342f},  {-0.353553f, 0.353553f},  {-0.191342f, 0.46194f},
+    {0, 0.5f},  {0.191342f, 0.46194f},   {0.353554f, 0.353553f},   {0.46194f, 0.191342f},
 };
 
 // The pair of keys around `t` and the fraction between them.
@@ -233,9 +233,8 @@ void IGrCloudSortByDepth(CloudParticle* particles, float* keys, uint32_t count) 
     }
 }
 
-void CIGrCloud::Fill(uint32_t vertexCount, void* vertices, uint32_t vertexFvf, uint32_t indexCount,
-                     uint16_t* indices, const GrMatrix* groupMatrices, const GrMatrix* view, uint32_t* transformed,
-                     uint32_t itemFlags) {
+void CIGrCloud::Fill(uint32_t vertexCount, void* vertices, uint32_t vertexFvf, uint32_t indexCount, uint16_t* indices,
+                     const GrMatrix* groupMatrices, const GrMatrix* view, uint32_t* transformed, uint32_t itemFlags) {
     const bool quads = (m_flags & GR_CLOUD_QUAD_GEOMETRY) != 0;
     const uint32_t count = m_particleArray.Count();
     ASSERT_MSG(vertexFvf == CloudVertex::Fvf, "vertexFvf == CloudVertex::Fvf");
@@ -304,8 +303,8 @@ void CIGrCloud::Fill(uint32_t vertexCount, void* vertices, uint32_t vertexFvf, u
             *out++ = {at.x, at.y, at.z, color, uv[2 * k], uv[2 * k + 1]};
         }
         const uint16_t b = uint16_t(4 * p);
-        const uint16_t quad[6] = {b, uint16_t(b + 1), uint16_t(b + 3), uint16_t(b + 3), uint16_t(b + 1),
-                                  uint16_t(b + 2)};
+        const uint16_t quad[6] = {
+            b, uint16_t(b + 1), uint16_t(b + 3), uint16_t(b + 3), uint16_t(b + 1), uint16_t(b + 2)};
         for (uint16_t i : quad)
             *indices++ = i;
     }

@@ -181,8 +181,8 @@ int32_t GrLightningAddTarget(HGrLightning lightning, uint32_t shape, const GrRan
     return int32_t(effect->m_targets.Add({position, shape, spread}));
 }
 
-void GrLightningSetSource(HGrLightning lightning, uint32_t index, uint32_t shape, float period,
-                          const GrRange& spread, const GrVec3& position, uint32_t targetSet) {
+void GrLightningSetSource(HGrLightning lightning, uint32_t index, uint32_t shape, float period, const GrRange& spread,
+                          const GrVec3& position, uint32_t targetSet) {
     CIGrLightning* effect = IGrLightningGet(lightning);
     if (index >= effect->m_sources.Count())
         return (void)Warn("GrLightningSetSource", "index < m_sources.Count() fails");
@@ -272,14 +272,14 @@ void GrLightningSetColorRamp(HGrLightning lightning, uint32_t keyCount, const fl
         effect->m_samplesPerSecond = 0;
         return;
     }
-    uint32_t n = IGrRampSampleCount(effect->m_params.lifetime.max, GR_LIGHTNING_RAMP_SAMPLES,
-                                    &effect->m_samplesPerSecond);
+    uint32_t n =
+        IGrRampSampleCount(effect->m_params.lifetime.max, GR_LIGHTNING_RAMP_SAMPLES, &effect->m_samplesPerSecond);
     IGrRampBakeColors(keyCount, keyTime, keyColor, n, effect->m_samplesPerSecond, &effect->m_colors);
 }
 
 void CIGrLightning::Fill(uint32_t vertexCount, void* vertices, uint32_t vertexFvf, uint32_t indexCount,
-                         uint16_t* indices, const GrMatrix* groupMatrices, const GrMatrix* view,
-                         uint32_t* transformed, uint32_t itemFlags) {
+                         uint16_t* indices, const GrMatrix* groupMatrices, const GrMatrix* view, uint32_t* transformed,
+                         uint32_t itemFlags) {
     const uint32_t n = m_params.numSegments;
     ASSERT_MSG(vertexFvf == CloudVertex::Fvf, "vertexFvf == Vertex::Fvf");
     ASSERT_MSG(vertexCount == m_bolts.Count() * (n * 2 + 2),

@@ -41,8 +41,8 @@ int32_t GrLightningAddSource(HGrLightning lightning, uint32_t shape, float perio
 int32_t GrLightningAddTarget(HGrLightning lightning, uint32_t shape, const GrRange& spread, const GrVec3& position);
 // Replaces source `index`; its live bolts move with its position. The period is kept as given
 // down to 1 ms. Refused with a warning for bad values.
-void GrLightningSetSource(HGrLightning lightning, uint32_t index, uint32_t shape, float period,
-                          const GrRange& spread, const GrVec3& position, uint32_t targetSet);
+void GrLightningSetSource(HGrLightning lightning, uint32_t index, uint32_t shape, float period, const GrRange& spread,
+                          const GrVec3& position, uint32_t targetSet);
 // Replaces target `index`; bolts to it move with its position.
 void GrLightningSetTarget(HGrLightning lightning, uint32_t index, uint32_t shape, const GrRange& spread,
                           const GrVec3& position);
@@ -50,5 +50,4 @@ void GrLightningSetTarget(HGrLightning lightning, uint32_t index, uint32_t shape
 // targets of `targetSet`. True while bolts live.
 bool GrLightningUpdate(HGrLightning lightning, float elapsed, uint32_t sourceSet, uint32_t targetSet);
 // Bakes the bolts' colour over their age from `keyCount` keys.
-void GrLightningSetColorRamp(HGrLightning lightning, uint32_t keyCount, const float* keyTime,
-                             const uint32_t* keyColor);
+void GrLightningSetColorRamp(HGrLightning lightning, uint32_t keyCount, const float* keyTime, const uint32_t* keyColor);

@@ -150,8 +150,8 @@ int32_t GrStreakAddEmitter(HGrStreak streak, float lifeTime, float period, float
     return int32_t(ptr->m_emitters.Add(emitter));
 }
 
-void GrStreakUpdateEmitter(HGrStreak streak, uint32_t emitter, float elapsed, const GrVec3& a,
-                           const GrVec3& velocityA, const GrVec3& b, const GrVec3& velocityB) {
+void GrStreakUpdateEmitter(HGrStreak streak, uint32_t emitter, float elapsed, const GrVec3& a, const GrVec3& velocityA,
+                           const GrVec3& b, const GrVec3& velocityB) {
     CIGrStreak* ptr = IGrStreakGet(streak);
     StreakEmitter* e = EmitterOf(ptr, emitter);
     const uint32_t before = e->count;
@@ -203,8 +203,8 @@ void GrStreakSetColor(HGrStreak streak, uint32_t emitter, uint32_t color) {
     EmitterOf(IGrStreakGet(streak), emitter)->color = color;
 }
 
-void CIGrStreak::Fill(uint32_t vertexCount, void* vertices, uint32_t vertexFvf, uint32_t indexCount,
-                      uint16_t* indices, const GrMatrix*, const GrMatrix*, uint32_t* transformed, uint32_t itemFlags) {
+void CIGrStreak::Fill(uint32_t vertexCount, void* vertices, uint32_t vertexFvf, uint32_t indexCount, uint16_t* indices,
+                      const GrMatrix*, const GrMatrix*, uint32_t* transformed, uint32_t itemFlags) {
     ASSERT_MSG(vertexCount == m_totalSegments * 2, "vertexCount == m_totalSegments * 2");
     ASSERT_MSG(vertexFvf == CloudVertex::Fvf, "vertexFvf == Vertex::Fvf");
     *transformed = 0;
@@ -221,7 +221,7 @@ void CIGrStreak::Fill(uint32_t vertexCount, void* vertices, uint32_t vertexFvf, 
                 color = (e->color & 0xFFFFFF) | uint32_t(segment.life * float(alpha)) << 24;
             color = (itemFlags & GR_ITEM_HALVE_COLORS) ? IGrColorHalve(color) : color;
             float u = (e->flags & GR_STREAK_TEXTURE_FIXED) ? e->textureScale * segment.stamp / e->lifeTime
-                                                            : e->textureScale * (segment.stamp - now) / e->lifeTime + 1;
+                                                           : e->textureScale * (segment.stamp - now) / e->lifeTime + 1;
             *pv++ = {segment.a.x, segment.a.y, segment.a.z, color, u, 0};
             *pv++ = {segment.b.x, segment.b.y, segment.b.z, color, u, 1};
             if (i + 1 < e->count) {

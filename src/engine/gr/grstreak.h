@@ -27,8 +27,8 @@ HGrStreak GrStreakCreate(uint32_t group);
 int32_t GrStreakAddEmitter(HGrStreak streak, float lifeTime, float period, float textureScale, uint32_t flags);
 // Moves emitter `emitter`'s edge to `a`, `b` after `elapsed` seconds; the points drift at
 // `velocityA`, `velocityB` once dropped.
-void GrStreakUpdateEmitter(HGrStreak streak, uint32_t emitter, float elapsed, const GrVec3& a,
-                           const GrVec3& velocityA, const GrVec3& b, const GrVec3& velocityB);
+void GrStreakUpdateEmitter(HGrStreak streak, uint32_t emitter, float elapsed, const GrVec3& a, const GrVec3& velocityA,
+                           const GrVec3& b, const GrVec3& velocityB);
 // The streak's bounds become the union of its emitters'.
 void GrStreakUpdateBounds(HGrStreak streak);
 // Sets emitter `emitter`'s ARGB colour.

@@ -94,8 +94,8 @@ protected:
         D3DSURFACE_DESC desc;
         back->GetDesc(&desc);
         IDirect3DSurface9* copy = nullptr;
-        EXPECT_EQ(D3D_OK, device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format,
-                                                              D3DPOOL_SYSTEMMEM, &copy, nullptr));
+        EXPECT_EQ(D3D_OK, device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
+                                                              &copy, nullptr));
         EXPECT_EQ(D3D_OK, device->GetRenderTargetData(back, copy));
         D3DLOCKED_RECT locked;
         EXPECT_EQ(D3D_OK, copy->LockRect(&locked, nullptr, D3DLOCK_READONLY));
@@ -188,10 +188,10 @@ TEST_F(Dx9Perf, PlotLandsWhereTheLayoutPutsIt) {
     uint32_t width = 0;
     std::vector<uint32_t> pixels = ReadBack(&width);
     ASSERT_EQ(320u, width);
-    EXPECT_TRUE(Near(pixels, width, 4, 100, 0xFFFFFF));    // left edge
-    EXPECT_TRUE(Near(pixels, width, 80, 160, 0xFFFFFF));   // bottom edge
-    EXPECT_TRUE(Near(pixels, width, 60, 148, 0x7F7F7F));   // the first grid line, a tenth up
-    EXPECT_TRUE(Near(pixels, width, 60, 118, 0x00FF00));   // 35% up: 160 - 42
+    EXPECT_TRUE(Near(pixels, width, 4, 100, 0xFFFFFF));   // left edge
+    EXPECT_TRUE(Near(pixels, width, 80, 160, 0xFFFFFF));  // bottom edge
+    EXPECT_TRUE(Near(pixels, width, 60, 148, 0x7F7F7F));  // the first grid line, a tenth up
+    EXPECT_TRUE(Near(pixels, width, 60, 118, 0x00FF00));  // 35% up: 160 - 42
     EXPECT_FALSE(Near(pixels, width, 60, 100, 0x00FF00));
     EXPECT_EQ(0u, pixels[size_t(20) * width + 60] & 0xFFFFFF);  // above the plot
 }

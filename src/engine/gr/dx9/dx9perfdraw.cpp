@@ -40,7 +40,7 @@ void TextQuad(TArray<DxPerfTextVertex>* quads, float x, float y, uint32_t row, u
     const float w = float(DX_PERF_TEXT_WIDTH);
     const float h = float(DX_PERF_LINE);
     const DxPerfTextVertex corners[6] = {
-        {x, y, 0, 1, color, 0, v0},     {x + w, y, 0, 1, color, 1, v0},     {x, y + h, 0, 1, color, 0, v1},
+        {x, y, 0, 1, color, 0, v0},     {x + w, y, 0, 1, color, 1, v0}, {x, y + h, 0, 1, color, 0, v1},
         {x, y + h, 0, 1, color, 0, v1}, {x + w, y, 0, 1, color, 1, v0}, {x + w, y + h, 0, 1, color, 1, v1},
     };
     quads->AddRange(corners, 6);

@@ -37,14 +37,14 @@ void PostProcEffectUpdate(float dt);
 // --- Outputs ---
 
 struct PostProcOutputs {
-    float blend;           // the effect's master blend, 0 to 1
+    float blend;  // the effect's master blend, 0 to 1
     float bloom;
-    float motion[2];       // amount, zoom
-    float color[2];        // tint amount, saturation
-    float tint[3];         // red, green, blue
-    float wave[3];         // strength (times the blend), frequency, phase
-    uint32_t passMask;     // POSTPROC_PASS_*
-    uint32_t latched;      // groups with an effect set: 1 bloom, 2 wave, 4 motion, 8 colour
+    float motion[2];    // amount, zoom
+    float color[2];     // tint amount, saturation
+    float tint[3];      // red, green, blue
+    float wave[3];      // strength (times the blend), frequency, phase
+    uint32_t passMask;  // POSTPROC_PASS_*
+    uint32_t latched;   // groups with an effect set: 1 bloom, 2 wave, 4 motion, 8 colour
     uint32_t bloomAddSmooth;
 };
 
