@@ -249,4 +249,32 @@ TEST_F(GrCloth, ZeroRestLengthsAreDroppedAndKeepPositionsFinite) {
     HandleClose(cloth);
 }
 
+TEST_F(GrCloth, SoftLockedVerticesFollowTheirWeightAndNormalsComeOutUnit) {
+    HGrCloth cloth = Strip(4, GR_CLOTH_SOFT_LOCK | GR_CLOTH_NORMALIZE);
+    const float weights[3] = {1, 0, 0.5f};
+    ASSERT_TRUE(GrClothSetSoftLock(cloth, 3, weights));
+    for (uint32_t i = 0; i < 10; ++i)
+        Update(cloth, 0.034f, {3, 0, -10});
+    std::vector<float> vertices = Draw(cloth);
+    ASSERT_EQ(4u * 8, vertices.size());
+    // Weight 1: the skinned rest position (1, 0, -1); weight 0: the simulation, pushed along x.
+    EXPECT_FLOAT_EQ(1, vertices[8]);
+    EXPECT_FLOAT_EQ(-1, vertices[10]);
+    const GrVec3& simulated = Of(cloth)->m_cps[0].positions[2];
+    EXPECT_NEAR(simulated.x, vertices[16], 0.05);
+    EXPECT_GT(vertices[16], 0.01f);
+    // Half way between the two.
+    const GrVec3& third = Of(cloth)->m_cps[0].positions[3];
+    EXPECT_NEAR((third.x + 1) / 2, vertices[24], 0.05);
+    for (uint32_t v = 0; v < 4; ++v) {
+        const float* n = &vertices[v * 8 + 3];
+        const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (length > 0) {
+            EXPECT_NEAR(1, length, 0.02) << v;
+        }
+    }
+    HandleClose(cloth);
+}
+
 }  // namespace
+
