@@ -277,4 +277,3 @@ TEST_F(GrCloth, SoftLockedVerticesFollowTheirWeightAndNormalsComeOutUnit) {
 }
 
 }  // namespace
-

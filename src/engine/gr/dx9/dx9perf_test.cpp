@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/gr/dx9/dx9fixture_test.h"
+#include "engine/gr/dx9/dx9perfint.h"
 #include "engine/gr/dx9/dx9state.h"
 
 namespace {
@@ -210,6 +211,20 @@ TEST_F(Dx9Perf, NarrowBackBuffersDrawNoPlot) {
     std::vector<uint32_t> pixels = ReadBack(&width);
     for (uint32_t p : pixels)
         ASSERT_EQ(0u, p & 0xFFFFFF);
+}
+
+TEST(Dx9PerfLabels, WholeSpansOfTenLoseTheirDecimals) {
+    struct Case {
+        float minimum, maximum;
+        uint32_t index;
+        const wchar_t* text;
+    } cases[] = {{0, 100, 1, L"10"},  {0, 100, 10, L"100"}, {0, 1, 1, L"0.10"},
+                 {0, 1, 10, L"1.00"}, {20, 30, 5, L"25"},   {0, 1e30f, 10, L"1000000015047466219876688855040"}};
+    for (const Case& c : cases) {
+        wchar_t text[DX_PERF_LABEL_CHARS];
+        DxPerfFormatLabel(c.minimum, c.maximum, c.index, text);
+        EXPECT_STREQ(std::wstring(c.text).substr(0, DX_PERF_LABEL_CHARS - 1).c_str(), text);
+    }
 }
 
 }  // namespace

@@ -48,13 +48,10 @@ void TextQuad(TArray<DxPerfTextVertex>* quads, float x, float y, uint32_t row, u
 
 void MakeLabels(DxPerfGraph* graph, IDirect3DDevice9* device) {
     graph->labelsMade = true;
-    const float span = graph->maximum - graph->minimum;
-    const bool whole = std::fmod(span, 10.0f) < 0.01f;
-    wchar_t texts[DX_PERF_LABELS][17];
+    wchar_t texts[DX_PERF_LABELS][DX_PERF_LABEL_CHARS];
     const wchar_t* labels[DX_PERF_LABELS];
     for (uint32_t i = 1; i <= DX_PERF_LABELS; ++i) {
-        const float value = graph->minimum + float(i) / 10 * span;
-        swprintf(texts[i - 1], 17, whole ? L"%0.0f" : L"%0.2f", double(value));
+        DxPerfFormatLabel(graph->minimum, graph->maximum, i, texts[i - 1]);
         labels[i - 1] = texts[i - 1];
     }
     graph->textures[DX_PERF_TEXT_LABELS] = DxPerfTextTexture(device, DX_PERF_LABELS, labels);
@@ -124,6 +121,17 @@ void Layout(DxPerfGraph* graph, uint32_t width, uint32_t height) {
 }
 
 }  // namespace
+
+void DxPerfFormatLabel(float minimum, float maximum, uint32_t index, wchar_t text[DX_PERF_LABEL_CHARS]) {
+    const float span = maximum - minimum;
+    const bool whole = std::fmod(span, 10.0f) < 0.01f;
+    const float value = minimum + float(index) / 10 * span;
+    // A float prints up to 39 digits before its point; the label keeps the first 16 characters.
+    wchar_t full[64];
+    swprintf(full, 64, whole ? L"%0.0f" : L"%0.2f", double(value));
+    wcsncpy(text, full, DX_PERF_LABEL_CHARS - 1);
+    text[DX_PERF_LABEL_CHARS - 1] = 0;
+}
 
 IDirect3DTexture9* DxPerfTextTexture(IDirect3DDevice9* device, uint32_t count, const wchar_t* const* strings) {
     uint32_t height = DX_PERF_LINE;

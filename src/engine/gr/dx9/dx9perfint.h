@@ -58,6 +58,10 @@ struct DxPerfHud {
     bool visible = false;
 };
 
+// Axis label `index` (1 to 10) of a plot from `minimum` to `maximum`: whole numbers when the span
+// is a multiple of 10, else two decimals; at most 16 characters.
+const uint32_t DX_PERF_LABEL_CHARS = 17;
+void DxPerfFormatLabel(float minimum, float maximum, uint32_t index, wchar_t text[DX_PERF_LABEL_CHARS]);
 // A 128-pixel-wide texture of `count` lines of white text, 16 pixels each, alpha from the glyphs;
 // null when it cannot be made.
 IDirect3DTexture9* DxPerfTextTexture(IDirect3DDevice9* device, uint32_t count, const wchar_t* const* strings);
