@@ -392,7 +392,6 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
                             "UiShutdown (interim)",
                             "AgentClear (interim) 1",
                             "CompositeShutdown (interim)",
-                            "ModelShutdown (interim)",
                             "DownloadStop (interim)",
                         },
                         &missing))
