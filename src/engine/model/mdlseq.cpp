@@ -43,12 +43,13 @@ void DestroyFallback() {
 
 // The record of `key` in `skel` with at most one fallback, else the first record.
 const MdlSequence* FindWithFallback(const CMdlSkel* skel, uint32_t key) {
+    // The key itself, then at most one fallback key.
     for (int attempt = 0; attempt < 2; ++attempt) {
         uint32_t count = 0, start = 0;
         MdlSeqFind(skel, key, &count, &start);
         if (count)
             return &skel->m_seqs[start];
-        if (attempt || !s_fallback)
+        if (!s_fallback)
             break;
         const FallbackEntry* entry = s_fallback->table.Find(key);
         if (!entry || entry->m_fallback == NO_FALLBACK)
