@@ -132,11 +132,12 @@ void StoreLight(CMdlInstance* instance, uint32_t* lightIndex) {
     HGrLight light = instance->m_lights[(*lightIndex)++];
     if (!light)
         return;
-    // A light places itself at the bone's origin, or shines along the bone's forward axis.
-    if (record[0] == 0)
-        GrLightSetPosition(light, {0, 0, 0}, 1);
-    else
+    // A directional light shines along the bone's forward axis; every other type was made an omni
+    // light, which sits at the bone's origin.
+    if (record[0] == MDL_LIGHT_TYPE_DIRECTIONAL)
         GrLightSetDirection(light, {0, 1, 0}, 1);
+    else
+        GrLightSetPosition(light, {0, 0, 0}, 1);
 }
 
 void StoreActionPoints(CMdlInstance* instance, uint32_t count, uint32_t* pointIndex) {

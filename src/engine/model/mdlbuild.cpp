@@ -148,9 +148,20 @@ void ResolveKeys(CMdlGeom* geom, const CMdlSkel* skel) {
     }
 }
 
-void MakeGeosets(CMdlGeom* geom) {
-    if (geom->m_geosets[0] || !geom->m_geoCount)
-        return;
+// Makes the geosets of each mesh's three detail levels once per record; false when one of them
+// cannot be made of what the file holds.
+bool MakeGeosets(CMdlGeom* geom) {
+    if (!geom->m_geoCount)
+        return true;
+    if (geom->m_geosets[0]) {
+        for (uint32_t g = 0; g < geom->m_geoCount; ++g) {
+            for (HHandle* level : geom->m_geosets) {
+                if (!level[g])
+                    return false;
+            }
+        }
+        return true;
+    }
     for (HHandle*& level : geom->m_geosets)
         level = static_cast<HHandle*>(MemAlloc(sizeof(HHandle) * geom->m_geoCount, MEM_ZERO, __FILE__, __LINE__));
     for (uint32_t g = 0; g < geom->m_geoCount; ++g) {
@@ -181,6 +192,7 @@ void MakeGeosets(CMdlGeom* geom) {
                                             : GrGeosetCopy(base, h.indexCount[level], levels[level], 0);
         }
     }
+    return MakeGeosets(geom);
 }
 
 uint32_t PartColor(const CMdlInstance* instance) {
@@ -197,8 +209,6 @@ void BuildRenderModel(CMdlInstance* instance) {
     TArray<uint32_t> colors;
     uint32_t color = PartColor(instance);
     for (uint32_t g = 0; g < parts; ++g) {
-        if (!geom->m_geosets[0][g])
-            continue;
         geometry.Add(geom->m_geosets[0][g]);
         materials.Add(ErrorMaterial());
         colors.Add(color);
@@ -218,7 +228,7 @@ void BuildLights(CMdlInstance* instance) {
         std::memcpy(&intensity, record + 4, 4);
         std::memcpy(&nearDist, record + 8, 4);
         std::memcpy(&farDist, record + 12, 4);
-        uint32_t type = record[0] == 1 ? GR_LIGHT_DIRECTIONAL : GR_LIGHT_OMNI;
+        uint32_t type = record[0] == MDL_LIGHT_TYPE_DIRECTIONAL ? GR_LIGHT_DIRECTIONAL : GR_LIGHT_OMNI;
         instance->m_lights[i] = GrLightCreate(type, record + 1, intensity);
         if (farDist != 0.0f && instance->m_lights[i])
             GrLightSetRange(instance->m_lights[i], nearDist, farDist);
@@ -309,7 +319,14 @@ void MdlBuild(CMdlInstance* instance) {
     ASSERT_MSG(!instance->m_grModel, "!m_grModel");
     CMdlGeom* geom = instance->m_geom;
     CMdlSkel* skel = instance->m_skel;
-    if (!HasContent(geom) || !skel->m_seqCount) {
+    bool buildable = HasContent(geom) && skel->m_seqCount;
+    if (buildable && !MakeGeosets(geom)) {
+        wchar_t* display = FileMakeDisplayName(geom->m_fileName);
+        LogMsgUnicode(2, L"Model: the meshes of '%s' cannot be made", display);
+        MemFree(display);
+        buildable = false;
+    }
+    if (!buildable) {
         instance->m_state &= ~MDL_STATE_BUILT;
         instance->m_grModel = PlaceholderRing();
         return;
@@ -327,7 +344,6 @@ void MdlBuild(CMdlInstance* instance) {
         geom->m_layerColumns = MemAlloc(7 * sizeof(void*), MEM_ZERO, __FILE__, __LINE__);
         ResolveKeys(geom, skel);
     }
-    MakeGeosets(geom);
     BuildRenderModel(instance);
     instance->m_detail |= 1;
     if (instance->m_state & MDL_STATE_MATERIALS_READY)

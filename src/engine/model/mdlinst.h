@@ -56,6 +56,9 @@ const uint32_t MDL_SEQ_ONCE = 0x4;
 const uint32_t MDL_SEQ_HELD = 0x8;
 const uint32_t MDL_SEQ_FLAGS_ONLY = 0x10;
 
+// The type byte of a light record that makes a directional light; any other makes an omni light.
+const uint8_t MDL_LIGHT_TYPE_DIRECTIONAL = 1;
+
 // Model time units per second.
 const float MDL_TIME_PER_SECOND = 100000.0f;
 const float MDL_SECONDS_PER_TIME = 0.00001f;
@@ -115,6 +118,7 @@ struct CMdlInstance : CHandleObject {
     float m_scale = 1.0f;
     HGrModel m_grModel = nullptr;
     HGrModel m_grEffectModel = nullptr;
+    uint32_t m_cloudParts = 0;  // the render model's cloud parts, which follow its mesh parts
     uint32_t m_impostorId = 0;
     float m_impostorDistance = 0.0f;
     int32_t m_blendElapsed = 0;

@@ -87,7 +87,7 @@ void IMdlAnimDetail(CMdlInstance* instance, uint32_t flags) {
     if (instance->m_state & MDL_STATE_CLOUDS_FINISHING)
         flags |= MODEL_ANIMATE_HIDE_MESHES;
     uint32_t meshCount = instance->m_geom->m_geoCount;
-    uint32_t cloudCount = instance->m_geom->m_cloudCount;
+    uint32_t cloudCount = instance->m_cloudParts;
     if (flags & MODEL_ANIMATE_HIDE_CLOUDS) {
         ShowParts(instance, meshCount, cloudCount, 0);
         instance->m_detail |= MDL_DETAIL_CLOUDS_HIDDEN;
