@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/model/mdlpreload.h"
 #include "engine/model/mdlseq.h"
 
 namespace {
@@ -69,6 +70,7 @@ void MdlAnimTestSetClock(int32_t clock) {
 void ModelTick(float seconds) {
     int32_t delta = MdlTimeFromSeconds(seconds);
     s_clock = int32_t(uint32_t(s_clock) + uint32_t(delta));
+    ModelPreloadUpdate();
     s_flushCounter = int32_t(uint32_t(s_flushCounter) + uint32_t(delta));
     if (s_flushCounter >= FLUSH_PERIOD) {
         s_flushCounter = 0;

@@ -11,6 +11,7 @@
 #include "engine/gr/grlight.h"
 #include "engine/model/mdlanim.h"
 #include "engine/model/mdlinst.h"
+#include "engine/model/mdlpreload.h"
 #include "engine/model/mdlseq.h"
 
 namespace {
@@ -117,6 +118,7 @@ CMdlInstance* MdlInstanceGet(HModel model, const char* what) {
 }
 
 void ModelShutdown() {
+    ModelPreloadShutdown();
     MdlRecordDestroyUnused();
     ModelMaterialShutdown();
 }

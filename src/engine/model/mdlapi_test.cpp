@@ -6,6 +6,8 @@
 
 #include "engine/model/mdlanim.h"
 #include "engine/model/mdlinst.h"
+#include "engine/model/mdlload.h"
+#include "engine/model/mdlpreload.h"
 #include "engine/model/mdlseq.h"
 #include "engine/model/mdltest_test.h"
 #include "testkit/logcapture.h"
@@ -195,6 +197,44 @@ TEST_F(MdlInstanceWorld, AnimatingQueuesTheModelAndStoresTheActionPoints) {
     EXPECT_FLOAT_EQ(306.0f, positions[0].z);
     EXPECT_EQ(1000, Of(model)->m_primary.time);
     HandleClose(model);
+}
+
+TEST_F(MdlInstanceWorld, PreloadKeepsThirtyTwoFinishedFilesDroppingTheLeastRecentlyAsked) {
+    // 34 archive files with their bloated stage made.
+    std::string file = MdlTestWrite(MODEL);
+    const uint32_t first = 600, count = 34;
+    for (uint32_t id = first; id < first + count; ++id) {
+        Put(id, 0, file);
+        HandleCloseSafe(MdlOpenBloated(IdName(id).c_str(), FILE_OPEN_READ));
+    }
+    EXPECT_TRUE(ModelPreload(L"C:\\models\\x.mdl"));  // not in the archive: nothing to do
+    EXPECT_TRUE(ModelPreload(IdName(501).c_str()));   // no bloated stage: the loader expands it on use
+    EXPECT_EQ(0u, MdlPreloadTestCount());
+    for (uint32_t id = first; id < first + count; ++id)
+        ModelPreload(IdName(id).c_str());
+    EXPECT_EQ(count, MdlPreloadTestCount());
+    // The reads finish on the file layer's threads; every record has its model in the end. The
+    // last round asks for them in the order first + 1, ..., first + 33, first.
+    bool finished = false;
+    for (int i = 0; i < 1000000 && !finished; ++i) {
+        finished = true;
+        for (uint32_t n = 1; n <= count; ++n)
+            finished = ModelPreload(IdName(first + n % count).c_str()) && finished;
+    }
+    ASSERT_TRUE(finished);
+    ModelPreload(IdName(first + 1).c_str());  // asking twice makes no second record
+    EXPECT_EQ(count, MdlPreloadTestCount());
+    ModelPreload(IdName(first + 1).c_str());
+    ModelPreloadUpdate();
+    EXPECT_EQ(32u, MdlPreloadTestCount());
+    // The two least recently asked went; a second later their records are freed, the others kept.
+    TimeAdvance(1001);
+    ModelFlushUnused();
+    const bool loaded[5] = {true, true, false, false, true};
+    for (uint32_t n = 0; n < 5; ++n)
+        EXPECT_EQ(loaded[n], MdlIsGeometryLoaded(IdName(first + n).c_str())) << n;
+    ModelPreloadShutdown();
+    EXPECT_EQ(0u, MdlPreloadTestCount());
 }
 
 }  // namespace
