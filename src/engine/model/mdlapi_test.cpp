@@ -237,4 +237,45 @@ TEST_F(MdlInstanceWorld, PreloadKeepsThirtyTwoFinishedFilesDroppingTheLeastRecen
     EXPECT_EQ(0u, MdlPreloadTestCount());
 }
 
+// A composited skeleton: sequences and action points, no geometry; and geometry made for it.
+const char* COMPOSITED = R"({"skeleton": {"flags": 1, "signature": 7,
+   "actionPoints": [[7, 1, 2, 3, 0, 0], [8, 4, 5, 6, 0, 0]],
+   "geoAnims": {"flags": 1, "nodes": [{"rest": [0, 0, 0], "flags": 512}]},
+   "sequences": [{"key": 5, "start": 0, "end": 10000}]}})";
+const char* BODY = R"({"geometry": {"signature": 7,
+   "layered": [{"render": 2, "blend": 0, "shader": 1, "layers": [{"flags": 1, "ref": 0}]}],
+   "geosets": [{"material": 0, "positions": [[0, 0, 0], [10, 0, 0], [0, 10, 0]], "indices": [0, 1, 2],
+                "normals": [[0, 0, 1], [0, 0, 1], [0, 0, 1]], "groups": [[2, [0]], [1, [0]]]}]},
+ "textures": ["t.tex"], "skeleton": {"signature": 7}})";
+
+TEST_F(MdlInstanceWorld, CompositedModelsRebuildAroundAddedGeometryKeepingTheirChildren) {
+    Put(701, 0, MdlTestWrite(COMPOSITED));
+    Put(702, 0, MdlTestWrite(BODY));
+    const float origin[3] = {0, 0, 0};
+    HModel model = ModelCreateFromSkeleton(IdName(701).c_str(), origin, 0, nullptr);
+    EXPECT_FALSE(ModelIsBuilt(model));
+    EXPECT_TRUE(Of(model)->m_state & MODEL_CREATE_NO_IMPOSTOR);
+    CMdlSkel* parent = Of(model)->m_skel->m_parent;
+    ASSERT_TRUE(parent);
+    EXPECT_EQ(parent->m_seqs, Of(model)->m_skel->m_seqs);  // shared with the loaded skeleton
+    HModel child = Create(501);
+    ModelLink(model, 8, child, MODEL_LINK_NO_SEQUENCE);
+    for (int round = 0; round < 2; ++round) {
+        const uint32_t ids[1] = {702};
+        uint32_t results[1] = {99};
+        ModelAddGeometryIds(model, 1, ids, results);
+        EXPECT_TRUE(ModelIsBuilt(model)) << round;
+        EXPECT_EQ(1u, Of(model)->m_geom->m_geoCount) << round;
+        ASSERT_TRUE(Of(model)->m_actionPoints);
+        ASSERT_TRUE(Of(model)->m_actionPoints->states[1].children) << round;
+        EXPECT_EQ(Of(child), (*Of(model)->m_actionPoints->states[1].children)[0]) << round;
+        EXPECT_TRUE(Of(child)->m_state & MDL_STATE_LINKED);
+        EXPECT_EQ(parent, Of(model)->m_skel->m_parent);
+    }
+    HandleClose(model);
+    EXPECT_FALSE(Of(child)->m_state & MDL_STATE_LINKED);
+    HandleClose(child);
+    EXPECT_EQ(0u, g_mdlLiveInstances);
+}
+
 }  // namespace

@@ -60,6 +60,11 @@ HModel ModelCreateFromFile(const wchar_t* fileName, const float position[3]);
 HModel ModelCreateFromSkeleton(const wchar_t* skelFileName, const float position[3], uint32_t flags,
                                const HGrTexture* blitTexs);
 
+// Rebuilds a composited model around the geometry files `fileNames` (`fileIds`) combined for its
+// skeleton; `results` (count words, may be null) receives each file's result of the combine.
+void ModelAddGeometry(HModel model, uint32_t count, const wchar_t* const* fileNames, uint32_t* results);
+void ModelAddGeometryIds(HModel model, uint32_t count, const uint32_t* fileIds, uint32_t* results);
+
 // Links `child` to the first action point of `parent` whose key is `key` (options MODEL_LINK_*);
 // the parent holds a reference to it until it is unlinked or the parent goes.
 void ModelLink(HModel parent, uint32_t key, HModel child, uint32_t options);
