@@ -238,7 +238,8 @@ TEST_F(MdlInstanceWorld, PreloadKeepsThirtyTwoFinishedFilesDroppingTheLeastRecen
 }
 
 // A composited skeleton: sequences and action points, no geometry; and geometry made for it.
-const char* COMPOSITED = R"({"skeleton": {"flags": 1, "signature": 7,
+const char* COMPOSITED = R"({"soundPaths": [{"id": 77}], "skeleton": {"flags": 1, "signature": 7,
+   "sounds": {"effects": [[0, 3552441033, 0, 0, 1.0, 1, 2, 3]], "records": 1},
    "actionPoints": [[7, 1, 2, 3, 0, 0], [8, 4, 5, 6, 0, 0]],
    "geoAnims": {"flags": 1, "nodes": [{"rest": [0, 0, 0], "flags": 512}]},
    "sequences": [{"key": 5, "start": 0, "end": 10000}]}})";
@@ -271,6 +272,8 @@ TEST_F(MdlInstanceWorld, CompositedModelsRebuildAroundAddedGeometryKeepingTheirC
         EXPECT_EQ(Of(child), (*Of(model)->m_actionPoints->states[1].children)[0]) << round;
         EXPECT_TRUE(Of(child)->m_state & MDL_STATE_LINKED);
         EXPECT_EQ(parent, Of(model)->m_skel->m_parent);
+        // The ambient sound of the last build was stopped, not kept playing beside the new one.
+        EXPECT_EQ(1u, Of(model)->m_emitterSounds.Count()) << round;
     }
     HandleClose(model);
     EXPECT_FALSE(Of(child)->m_state & MDL_STATE_LINKED);
