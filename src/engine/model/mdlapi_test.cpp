@@ -281,4 +281,41 @@ TEST_F(MdlInstanceWorld, CompositedModelsRebuildAroundAddedGeometryKeepingTheirC
     EXPECT_EQ(0u, g_mdlLiveInstances);
 }
 
+TEST_F(MdlInstanceWorld, CollisionDataIsExpandedAgainWhenMissingAndRead) {
+    Put(801, 0,
+        MdlTestWrite(
+            R"({"records3002": [[1, 2, 3, 4]], "planes": [[1, [[0, 0, 1, 5]]], [4, [[1, 0, 0, 2], [0, 1, 0, 3]]]],
+        "geometry": {"classFlags": 4096}, "skeleton": {"classFlags": 77}})"));
+    uint32_t error = 99;
+    HFile file = ModelOpenCollisionData(IdName(801).c_str(), &error);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(0u, error);
+    TArray<uint32_t> types, counts;
+    TArray<ModelFileRecord> planes;
+    EXPECT_EQ(0u, ModelFileGetPlanes(file, &types, &counts, &planes));
+    ASSERT_EQ(2u, types.Count());
+    EXPECT_EQ(13u, types[0]);
+    EXPECT_EQ(8u, types[1]);
+    EXPECT_EQ(1u, counts[0]);
+    EXPECT_EQ(2u, counts[1]);
+    ASSERT_EQ(3u, planes.Count());
+    float d;
+    std::memcpy(&d, &planes[2].words[3], sizeof(d));
+    EXPECT_EQ(3.0f, d);
+    uint32_t skeletonFlags = 0, geometryFlags = 0;
+    TArray<ModelFileRecord> records;
+    ModelFileReadInfo(file, &skeletonFlags, &geometryFlags, &records, nullptr);
+    EXPECT_EQ(77u, skeletonFlags);
+    EXPECT_EQ(4096u, geometryFlags);
+    ASSERT_EQ(1u, records.Count());
+    EXPECT_EQ(4u, records[0].words[3]);
+    HandleClose(file);
+
+    CTestLogCapture log;
+    EXPECT_EQ(nullptr, ModelOpenCollisionData(IdName(802).c_str(), &error));
+    EXPECT_NE(0u, error);
+    ASSERT_EQ(1u, log.Lines().size());
+    EXPECT_NE(std::wstring::npos, log.Lines()[0].find(L"collision data for model file"));
+}
+
 }  // namespace

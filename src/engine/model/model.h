@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "base/rtl/array.h"
+#include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtexture.h"
@@ -90,6 +91,23 @@ void ModelGetSoundFiles(HModel model, uint32_t key, TArray<const wchar_t*>* file
 // Sets the target alpha (low 8 bits); linked children that inherit alpha follow.
 void ModelSetAlpha(HModel model, uint32_t alpha);
 void ModelSetRenderGroup(HModel model, uint32_t group);
+
+// --- Collision data of a model file, read without an instance ---
+
+// A 16-byte record of the collision data: a plane {a, b, c, d} or a record of the file's own.
+struct ModelFileRecord {
+    uint32_t words[4];
+};
+
+// The collision-data container of the model file `fileName` (re-expanded from the downloaded
+// stage of an archive file that lacks it), or null, logged, with the open error in `*error`.
+HFile ModelOpenCollisionData(const wchar_t* fileName, uint32_t* error);
+// Its class flags and records; each output may be null.
+void ModelFileReadInfo(HFile file, uint32_t* skeletonFlags, uint32_t* geometryFlags, TArray<ModelFileRecord>* records,
+                       TArray<ModelFileRecord>* cylinders);
+// Appends per plane record of the container its plane type, its plane count and its planes; 0.
+uint32_t ModelFileGetPlanes(HFile file, TArray<uint32_t>* types, TArray<uint32_t>* counts,
+                            TArray<ModelFileRecord>* planes);
 
 // --- Sequences ---
 
