@@ -1,5 +1,7 @@
 // The queries of an instance's skeleton data and the setters of alpha and render group.
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/str.h"
@@ -8,6 +10,9 @@
 namespace {
 
 const uint32_t SOUND_RECORD_KEY_OFFSET = 8;
+const uint32_t RADIUS_POINT_KEY = 0x64B0B3FA;
+const uint32_t RADIUS_KIND = 2;
+const uint32_t RADIUS_CYLINDER = 2;
 
 uint32_t SoundRecordWord(const CMdlSkel* skel, uint32_t record, uint32_t offset) {
     const uint8_t* records = skel->m_soundEffects + size_t(skel->m_soundEffectCount) * (4 + 18);
@@ -89,6 +94,53 @@ void ModelFindActionPoints(HModel model, uint32_t key, TArray<GrVec3>* positions
         positions->Add({position[0], position[1], position[2]});
         if (forwards)
             forwards->Add({forward[0], forward[1], forward[2]});
+    }
+}
+
+bool ModelGetRadius(HModel model, uint32_t kind, float centre[3], float* radius) {
+    CMdlInstance* instance = MdlInstanceGet(model);
+    ASSERT_MSG(radius, "radius");
+    if (!instance || kind != RADIUS_KIND)
+        return false;
+    TArray<GrVec3> points;
+    ModelFindActionPoints(model, RADIUS_POINT_KEY, &points, nullptr);
+    if (points.Count() != 1)
+        return false;
+    centre[0] = points[0].x;
+    centre[1] = points[0].y;
+    centre[2] = points[0].z;
+    *radius = instance->m_skel->m_cylinders[RADIUS_CYLINDER][0];
+    return true;
+}
+
+void ModelGetTexture(HModel model, uint32_t blitTexId, HGrTexture* texture, HGrTexture* defaultTexture) {
+    CMdlInstance* instance = MdlInstanceGet(model);
+    ASSERT_MSG(blitTexId < MODEL_NUM_TEX_BLITIDS, "blitTexId < MODEL_NUM_TEX_BLITIDS");
+    if (!instance)
+        return;
+    if (texture) {
+        HGrTexture own = instance->m_blitTexs[blitTexId];
+        *texture = own ? HandleDuplicate(own) : nullptr;
+    }
+    if (defaultTexture) {
+        HGrTexture shared = instance->m_geom->m_defaultBlitTexs[blitTexId];
+        *defaultTexture = shared ? HandleDuplicate(shared) : nullptr;
+    }
+}
+
+void ModelSetImpostorDistance(HModel model, float distance) {
+    CMdlInstance* instance = MdlInstanceGet(model);
+    if (!instance || !(instance->m_skel->m_skeletonFlags & MODEL_SKELETON_FLAG_IMPOSTOR) ||
+        !(instance->m_state & MDL_STATE_BUILT))
+        return;
+    if (distance == 0.0f)
+        distance = instance->m_skel->m_impostorDistance;
+    instance->m_impostorDistance = distance * std::fabs(distance);
+    if (distance >= std::numeric_limits<float>::infinity()) {
+        instance->m_state &= ~MDL_STATE_IMPOSTOR;
+        instance->m_state |= MDL_STATE_DIRTY;
+    } else if (instance->m_impostorId) {
+        instance->m_state |= MDL_STATE_IMPOSTOR;
     }
 }
 

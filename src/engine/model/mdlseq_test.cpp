@@ -1,8 +1,11 @@
-// Sequences by key: the search, the fallback table, crossfades on start, blends, deformers, phase.
+// Sequences by key: the search, the fallback table, crossfades on start, blends, deformers, phase;
+// and the queries of an instance made by hand.
 #include "engine/model/mdlseq.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "engine/model/mdlanim.h"
@@ -175,6 +178,65 @@ TEST(MdlSeqTime, SecondsBecomeTruncatedUnits) {
     EXPECT_EQ(0u, values[1]);
     EXPECT_EQ(uint32_t(-1), values[2]);
     EXPECT_EQ(125000u, values[3]);
+}
+
+}  // namespace
+
+namespace {
+
+// A built instance of a skeleton whose action points have the keys `keys`, at (key, 0, 0) each.
+HModel InstanceWithPoints(const std::vector<uint32_t>& keys, CMdlInstance** instance) {
+    CMdlSkel* skel = MdlTestSkel({Seq(1, 0, 100)});
+    skel->m_actionPoints =
+        static_cast<uint8_t*>(MemAlloc(MDL_ACTION_POINT_BYTES * keys.size(), MEM_ZERO, __FILE__, __LINE__));
+    for (size_t i = 0; i < keys.size(); ++i)
+        std::memcpy(skel->m_actionPoints + MDL_ACTION_POINT_BYTES * i, &keys[i], sizeof(uint32_t));
+    skel->m_actionPointCount = uint32_t(keys.size());
+    skel->m_cylinders[2][0] = 17.0f;
+    return MdlTestInstance(skel, instance, MDL_STATE_BUILT);
+}
+
+TEST(MdlQuery, RadiusNeedsExactlyOneSizePoint) {
+    struct Case {
+        std::vector<uint32_t> keys;
+        uint32_t kind;
+        bool answered;
+    } cases[] = {
+        {{0x64B0B3FA}, 2, true}, {{1, 0x64B0B3FA, 0x64B0B3FA}, 2, false}, {{1}, 2, false}, {{0x64B0B3FA}, 1, false}};
+    for (const Case& c : cases) {
+        CMdlInstance* instance = nullptr;
+        HModel model = InstanceWithPoints(c.keys, &instance);
+        instance->m_position[0] = 4.0f;
+        float centre[3] = {}, radius = 0;
+        EXPECT_EQ(c.answered, ModelGetRadius(model, c.kind, centre, &radius)) << c.keys.size();
+        if (c.answered) {
+            EXPECT_EQ(17.0f, radius);
+            EXPECT_EQ(4.0f, centre[0]);  // where the instance is until the transforms are known
+        }
+        HandleClose(model);
+    }
+}
+
+TEST(MdlQuery, ImpostorDistanceIsASignedSquareAndInfinityTurnsImpostorsOff) {
+    CMdlInstance* instance = nullptr;
+    HModel model = InstanceWithPoints({}, &instance);
+    instance->m_skel->m_impostorDistance = 50.0f;
+    ModelSetImpostorDistance(model, 30.0f);  // not allowed by the skeleton: nothing
+    EXPECT_TRUE(std::isinf(instance->m_impostorDistance));
+    instance->m_skel->m_skeletonFlags |= MODEL_SKELETON_FLAG_IMPOSTOR;
+    ModelSetImpostorDistance(model, -30.0f);
+    EXPECT_EQ(-900.0f, instance->m_impostorDistance);
+    EXPECT_FALSE(instance->m_state & MDL_STATE_IMPOSTOR);  // no impostor to draw
+    instance->m_impostorId = 5;
+    ModelSetImpostorDistance(model, 0.0f);
+    EXPECT_EQ(2500.0f, instance->m_impostorDistance);
+    EXPECT_TRUE(instance->m_state & MDL_STATE_IMPOSTOR);
+    instance->m_state &= ~MDL_STATE_DIRTY;
+    ModelSetImpostorDistance(model, std::numeric_limits<float>::infinity());
+    EXPECT_FALSE(instance->m_state & MDL_STATE_IMPOSTOR);
+    EXPECT_TRUE(instance->m_state & MDL_STATE_DIRTY);
+    instance->m_impostorId = 0;
+    HandleClose(model);
 }
 
 }  // namespace

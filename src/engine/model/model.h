@@ -88,6 +88,15 @@ void ModelGetActionPointKeys(HModel model, TArray<uint32_t>* keys);
 void ModelFindActionPoints(HModel model, uint32_t key, TArray<GrVec3>* positions, TArray<GrVec3>* forwards);
 // Appends the sound paths of the skeleton's sound records of `key`; they belong to the model.
 void ModelGetSoundFiles(HModel model, uint32_t key, TArray<const wchar_t*>* files);
+// Kind 2 only: the position of the skeleton's one action point of the size key and the radius of
+// bounding cylinder 2; false otherwise.
+bool ModelGetRadius(HModel model, uint32_t kind, float centre[3], float* radius);
+// Duplicates of the instance's blit texture `blitTexId` (0..5) and of the file's default one, or
+// null; each output may be null. The caller closes what it receives.
+void ModelGetTexture(HModel model, uint32_t blitTexId, HGrTexture* texture, HGrTexture* defaultTexture);
+// The distance beyond which the instance may draw as an impostor (0: the skeleton's; +infinity:
+// never), for built instances whose skeleton allows impostors.
+void ModelSetImpostorDistance(HModel model, float distance);
 // Sets the target alpha (low 8 bits); linked children that inherit alpha follow.
 void ModelSetAlpha(HModel model, uint32_t alpha);
 void ModelSetRenderGroup(HModel model, uint32_t group);
