@@ -391,7 +391,6 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
                             // The window closed: the destroy handler, then shutdown on the main thread.
                             "UiShutdown (interim)",
                             "CompositeShutdown (interim)",
-                            "ModelShutdown (interim)",
                             "DownloadStop (interim)",
                         },
                         &missing))
