@@ -33,6 +33,11 @@ bool CharCliMoveToPoint(float x, float y, uint32_t plane) {
     return MsgSend(conn, sizeof(msg), &msg);
 }
 
+const wchar_t* CharCliPlayerGetName(uint32_t playerId) {
+    LogMsg(0, "CharCliPlayerGetName (interim) %u", playerId);
+    return nullptr;
+}
+
 void CharCliReceive(const void* record) {
     MsgLogInterim("CharCliReceive", CharMsgGetTables(), record);
 }
