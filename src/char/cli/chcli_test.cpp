@@ -1,0 +1,195 @@
+// The character client's record: account name data, monster classes and players through the
+// receive entries of their messages, the checks at those entries, and the reset.
+#include "char/cli/chcliapi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "base/rtl/prop.h"
+#include "char/cli/chcliint.h"
+#include "char/cli/chclimsg.h"
+#include "mission/missioncli.h"
+#include "testkit/death.h"
+#include "testkit/logcapture.h"
+
+namespace {
+
+class CharCliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
+        PropContextSet(m_context);
+    }
+    void TearDown() override {
+        PropContextSet(nullptr);
+        PropContextDestroy(m_context);
+    }
+    PropContext* m_context = nullptr;
+};
+
+// A message record, field slot by field slot.
+class CRecord {
+public:
+    explicit CRecord(uint32_t id) { Word(id); }
+    CRecord& Word(uint32_t value) {
+        m_bytes.append(reinterpret_cast<const char*>(&value), 4);
+        return *this;
+    }
+    CRecord& Text(const std::wstring& text, size_t chars) {
+        for (size_t i = 0; i < chars; ++i) {
+            uint16_t unit = i < text.size() ? uint16_t(text[i]) : 0;
+            m_bytes.append(reinterpret_cast<const char*>(&unit), 2);
+        }
+        return *this;
+    }
+    const void* Data() const { return m_bytes.data(); }
+
+private:
+    std::string m_bytes;
+};
+
+// Hands `record` to the receive entry of its id, as the message connection does.
+void Receive(const CRecord& record) {
+    uint32_t id;
+    std::memcpy(&id, record.Data(), 4);
+    const MsgTables* tables = CharMsgGetTables();
+    for (uint32_t i = 0; i < tables->recvCount; ++i) {
+        if (tables->recvDefs[i].fields[0] == id) {
+            EXPECT_EQ(tables->recvDefs[i].dispatch(record.Data(), nullptr), 1) << id;
+            return;
+        }
+    }
+    ADD_FAILURE() << "no receive entry " << id;
+}
+
+CRecord Player(uint32_t player, uint32_t agent, uint32_t appearance, const wchar_t* name) {
+    CRecord record(88);
+    record.Word(player).Word(agent).Word(appearance).Word(6).Word(0x40).Word(0);
+    record.Text(name, 32);
+    return record;
+}
+
+const CharCliAcctNameData* AcctNameData() {
+    return ICharCliGetContext()->acctNameData;
+}
+
+bool Warned(const CTestLogCapture& log, const wchar_t* what) {
+    for (const std::wstring& line : log.Lines()) {
+        if (line.find(what) != std::wstring::npos)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST_F(CharCliTest, AccountWordsAndNameChangeApart) {
+    Receive(CRecord(48).Text(L"Kest", 32).Word(1).Word(2).Word(3).Word(4).Word(5).Word(6));
+    Receive(CRecord(50).Word(11).Word(12).Word(13).Word(14).Word(15).Word(16));
+    EXPECT_EQ(std::wstring(AcctNameData()->name), L"Kest");
+    EXPECT_EQ(AcctNameData()->words[5], 16u);
+    Receive(CRecord(49).Text(L"Ravel", 32));
+    EXPECT_EQ(std::wstring(AcctNameData()->name), L"Ravel");
+    EXPECT_EQ(AcctNameData()->words[0], 11u);
+}
+
+TEST_F(CharCliTest, AccountDataTwiceOrChangedBeforeItExistsIsIgnoredWithAWarning) {
+    CTestLogCapture log;
+    Receive(CRecord(49).Text(L"Early", 32));
+    Receive(CRecord(50).Word(1).Word(2).Word(3).Word(4).Word(5).Word(6));
+    EXPECT_FALSE(AcctNameData());
+    EXPECT_TRUE(Warned(log, L"Game message 49"));
+    EXPECT_TRUE(Warned(log, L"Game message 50"));
+    Receive(CRecord(48).Text(L"First", 32).Word(1).Word(2).Word(3).Word(4).Word(5).Word(6));
+    Receive(CRecord(48).Text(L"Second", 32).Word(1).Word(2).Word(3).Word(4).Word(5).Word(6));
+    EXPECT_EQ(std::wstring(AcctNameData()->name), L"First");
+    EXPECT_TRUE(Warned(log, L"Game message 48"));
+}
+
+TEST_F(CharCliTest, APlayerRecordTakesItsClassInformationFromTheAppearanceBits) {
+    // Profession 7 in bits 20-23.
+    Receive(Player(21, 0, 0x00700000, L"Kest Ravel"));
+    const CharCliClassInfo* info = CharCliClassGetInfo(CHAR_CLASS_PLAYER_BASE + 21);
+    EXPECT_EQ(info->word[3], 0x00700000u);
+    EXPECT_EQ(info->word[4], 0x48u);  // the class flags and the player message's bit
+    EXPECT_EQ(info->word[5], 7u);
+    EXPECT_EQ(info->word[6], 6u);
+    EXPECT_EQ(CharCliPlayerGetAgent(21), 0u);
+    EXPECT_EQ(std::wstring(CharCliPlayerGetPlainName(21)), L"Kest Ravel");
+}
+
+TEST_F(CharCliTest, AProfessionBeyondTheProfessionsIsKeptAsZero) {
+    CTestLogCapture log;
+    Receive(Player(21, 5, 0x00C00000, L"Kest"));
+    EXPECT_EQ(CharCliClassGetInfo(CHAR_CLASS_PLAYER_BASE + 21)->word[5], 0u);
+    EXPECT_EQ(CharCliPlayerGetAgent(21), 5u);
+    EXPECT_TRUE(Warned(log, L"Game message 88: profession 12"));
+}
+
+TEST_F(CharCliTest, PlayerIdsWithBaseBitsAgentsOutOfRangeAndControlCharactersAreIgnored) {
+    CTestLogCapture log;
+    Receive(Player(0x10000001, 5, 0, L"Kest"));
+    Receive(Player(21, 0x10000, 0, L"Kest"));
+    Receive(Player(22, 5, 0, L"Ke\x01st"));
+    Receive(CRecord(87).Word(0x30000000).Text(L"Kest", 32));
+    Receive(CRecord(89).Word(0xF0000000));
+    Receive(CRecord(61).Word(0));
+    EXPECT_EQ(std::wstring(CharCliPlayerGetPlainName(21)), L"");
+    EXPECT_EQ(std::wstring(CharCliPlayerGetPlainName(22)), L"");
+    EXPECT_TRUE(Warned(log, L"Game message 88: player id 268435457"));
+    EXPECT_TRUE(Warned(log, L"Game message 88: agent 65536"));
+    EXPECT_TRUE(Warned(log, L"Game message 88: name character 1"));
+    EXPECT_TRUE(Warned(log, L"Game message 87: player id"));
+    EXPECT_TRUE(Warned(log, L"Game message 89: player id"));
+    EXPECT_TRUE(Warned(log, L"Game message 61: agent 0"));
+}
+
+TEST_F(CharCliTest, ARemovedPlayerKeepsItsNames) {
+    Receive(Player(21, 5, 0, L"Kest"));
+    Receive(CRecord(89).Word(21));
+    EXPECT_EQ(CharCliPlayerGetAgent(21), 0u);
+    EXPECT_EQ(std::wstring(CharCliPlayerGetPlainName(21)), L"Kest");
+    // A player never seen is an empty record.
+    Receive(CRecord(89).Word(4000));
+    EXPECT_EQ(std::wstring(CharCliPlayerGetPlainName(4000)), L"");
+}
+
+TEST_F(CharCliTest, MonsterClassesTakeTheirWordsAndComposites) {
+    CRecord monster(85);
+    monster.Word(3).Word(10).Word(11).Word(12).Word(13).Word(14).Word(15).Word(16).Text(L"Imp", 8);
+    Receive(monster);
+    Receive(CRecord(86).Word(3).Word(3).Word(7).Word(8).Word(9).Word(0).Word(0).Word(0).Word(0).Word(0));
+    const CharCliClassInfo* info = CharCliClassGetInfo(CHAR_CLASS_MONSTER_BASE + 3);
+    const uint32_t expected[8] = {10, 11, 12, 13, 14, 15, 0, 16};
+    for (uint32_t i = 0; i < 8; ++i)
+        EXPECT_EQ(info->word[i], expected[i]) << i;
+    EXPECT_EQ(ICharCliGetContext()->monsterArray[3].composite.Count(), 3u);
+    // Class 0x10000 is past the table's end.
+    CTestLogCapture log;
+    CRecord far(85);
+    far.Word(0x10000).Word(1).Word(1).Word(1).Word(1).Word(1).Word(1).Word(1).Text(L"X", 8);
+    Receive(far);
+    EXPECT_TRUE(Warned(log, L"Game message 85: monster class 65536"));
+    EXPECT_EQ(ICharCliGetContext()->monsterArray.Count(), 4u);
+}
+
+TEST_F(CharCliTest, TheControlledAgentIsThatOfTheLocalPlayersRecord) {
+    EXPECT_EQ(CharCliAgentGetControlled(), 0u);
+    Receive(Player(21, 5, 0, L"Kest"));
+    MissionCliSetMapInfo(21, 300, MISSION_MAP_OUTPOST, 1, 0, 0);
+    EXPECT_EQ(CharCliAgentGetControlled(), 5u);
+}
+
+TEST_F(CharCliTest, TheResetForgetsPlayersMonstersAndTheAccount) {
+    Receive(CRecord(48).Text(L"Kest", 32).Word(1).Word(2).Word(3).Word(4).Word(5).Word(6));
+    Receive(Player(21, 5, 0, L"Kest"));
+    Receive(CRecord(90).Word(CHAR_CLIENT_FLAG_SYNTH));
+    CharCliContextReset();
+    EXPECT_FALSE(AcctNameData());
+    EXPECT_EQ(ICharCliGetContext()->clientFlags, 0u);
+    EXPECT_EQ(ICharCliGetContext()->monsterArray.Count(), 0u);
+    EXPECT_EQ(std::wstring(CharCliPlayerGetPlainName(21)), L"");
+    EXPECT_ASSERTION(CharCliClassGetInfo(0x40000000), "No valid case for switch variable 'baseClass'");
+}
