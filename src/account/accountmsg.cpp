@@ -64,3 +64,7 @@ const MsgTables s_tables = {nullptr, 0, s_recvDefs, uint32_t(std::size(s_recvDef
 const MsgTables* AccountMsgGetTables() {
     return &s_tables;
 }
+
+void AccountMsgRegister() {
+    MsgTablesRegister(MSG_CHANNEL_GAME, AccountMsgGetTables());
+}

@@ -5,5 +5,9 @@
 
 #include "net/msg/msg.h"
 
-// The account tables of channel 0, which the catalogue registers at start-up (net/gamemsg).
+// The account tables of channel 0.
 const MsgTables* AccountMsgGetTables();
+
+// Adds the account tables to channel 0; the program's start-up calls it once, in the catalogue's
+// order, before the channel's first connection.
+void AccountMsgRegister();

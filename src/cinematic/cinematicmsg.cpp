@@ -39,3 +39,7 @@ const MsgTables s_tables = {s_sendDefs, uint32_t(std::size(s_sendDefs)), s_recvD
 const MsgTables* CinematicMsgGetTables() {
     return &s_tables;
 }
+
+void CinematicMsgRegister() {
+    MsgTablesRegister(MSG_CHANNEL_GAME, CinematicMsgGetTables());
+}

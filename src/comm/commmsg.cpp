@@ -36,3 +36,7 @@ const MsgTables s_tables = {s_sendDefs, uint32_t(std::size(s_sendDefs)), s_recvD
 const MsgTables* CommMsgGetTables() {
     return &s_tables;
 }
+
+void CommMsgRegister() {
+    MsgTablesRegister(MSG_CHANNEL_GAME, CommMsgGetTables());
+}

@@ -60,3 +60,7 @@ const MsgTables s_tables = {nullptr, 0, s_recvDefs, uint32_t(std::size(s_recvDef
 const MsgTables* GadgetMsgGetTables() {
     return &s_tables;
 }
+
+void GadgetMsgRegister() {
+    MsgTablesRegister(MSG_CHANNEL_GAME, GadgetMsgGetTables());
+}

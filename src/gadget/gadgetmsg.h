@@ -5,5 +5,9 @@
 
 #include "net/msg/msg.h"
 
-// The gadget tables of channel 0, which the catalogue registers at start-up (net/gamemsg).
+// The gadget tables of channel 0.
 const MsgTables* GadgetMsgGetTables();
+
+// Adds the gadget tables to channel 0; the program's start-up calls it once, in the catalogue's
+// order, before the channel's first connection.
+void GadgetMsgRegister();

@@ -89,3 +89,7 @@ const MsgTables s_tables = {s_sendDefs, uint32_t(std::size(s_sendDefs)), s_recvD
 const MsgTables* GuildMsgGetTables() {
     return &s_tables;
 }
+
+void GuildMsgRegister() {
+    MsgTablesRegister(MSG_CHANNEL_GAME, GuildMsgGetTables());
+}

@@ -4,5 +4,9 @@
 
 #include "net/msg/msg.h"
 
-// The guild tables of channel 0, which the catalogue registers at start-up (net/gamemsg).
+// The guild tables of channel 0.
 const MsgTables* GuildMsgGetTables();
+
+// Adds the guild tables to channel 0; the program's start-up calls it once, in the catalogue's
+// order, before the channel's first connection.
+void GuildMsgRegister();

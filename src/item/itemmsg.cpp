@@ -170,3 +170,7 @@ const MsgTables s_tables = {s_sendDefs, uint32_t(std::size(s_sendDefs)), s_recvD
 const MsgTables* ItemMsgGetTables() {
     return &s_tables;
 }
+
+void ItemMsgRegister() {
+    MsgTablesRegister(MSG_CHANNEL_GAME, ItemMsgGetTables());
+}

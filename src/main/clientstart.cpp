@@ -18,9 +18,9 @@
 #include "engine/sound/sound.h"
 #include "engine/text/text.h"
 #include "main/clientint.h"
+#include "main/clientmsg.h"
 #include "net/filecli/fc.h"
 #include "net/gamelib/gc.h"
-#include "net/gamemsg/gamemsg.h"
 #include "net/services/gamerandom.h"
 #include "param/param.h"
 #include "pref/pref.h"
@@ -37,7 +37,7 @@ const uint32_t CLIENT_REVERB_CONFIG_FILE = 175191;
 
 // The game server's catalogue is complete before main, long before anything connects.
 struct GameTablesAtStart {
-    GameTablesAtStart() { GameMsgRegister(); }
+    GameTablesAtStart() { ClientMsgRegister(); }
 } s_gameTables;
 
 // The start record the UI keeps for the whole run.

@@ -15,9 +15,9 @@
 #include "engine/event/event.h"
 #include "engine/event/event_test.h"
 #include "lang/lang.h"
+#include "mission/missionmsg.h"
 #include "net/gamelib/gc.h"
 #include "net/gamelib/gcrequest.h"
-#include "net/gamemsg/gamemsg.h"
 #include "pref/pref.h"
 #include "testkit/child.h"
 #include "testkit/death.h"
@@ -234,7 +234,7 @@ TEST(MissionTravelTest, ATravelAnswerConnectsArrivesRefusesTheLoadAndTheEndReset
         static Stay stay;
         s_stay = &stay;
         stay.log = new CTestLogCapture;
-        GameMsgRegister();
+        MissionMsgRegister();
         stay.peer = TestPeerStart({"python3", "python3-cryptography", "openssl"}, KV_SOURCE_ROOT, "loginpeer.py",
                                   "--game --game-script travel --seconds 60");
         uint32_t error = 0;

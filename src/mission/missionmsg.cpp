@@ -487,3 +487,7 @@ const MsgTables s_tables = {s_sendDefs, uint32_t(std::size(s_sendDefs)), s_recvD
 const MsgTables* MissionMsgGetTables() {
     return &s_tables;
 }
+
+void MissionMsgRegister() {
+    MsgTablesRegister(MSG_CHANNEL_GAME, MissionMsgGetTables());
+}

@@ -8,8 +8,12 @@
 
 #include "net/msg/msg.h"
 
-// The mission tables of channel 0, which the catalogue registers at start-up (net/gamemsg).
+// The mission tables of channel 0.
 const MsgTables* MissionMsgGetTables();
+
+// Adds the mission tables to channel 0; the program's start-up calls it once, in the catalogue's
+// order, before the channel's first connection.
+void MissionMsgRegister();
 
 // --- Requests to the game server; each answers false when no game connection takes it ---
 

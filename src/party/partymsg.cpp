@@ -131,3 +131,7 @@ const MsgTables s_tables = {s_sendDefs, uint32_t(std::size(s_sendDefs)), s_recvD
 const MsgTables* PartyMsgGetTables() {
     return &s_tables;
 }
+
+void PartyMsgRegister() {
+    MsgTablesRegister(MSG_CHANNEL_GAME, PartyMsgGetTables());
+}

@@ -4,5 +4,9 @@
 
 #include "net/msg/msg.h"
 
-// The party tables of channel 0, which the catalogue registers at start-up (net/gamemsg).
+// The party tables of channel 0.
 const MsgTables* PartyMsgGetTables();
+
+// Adds the party tables to channel 0; the program's start-up calls it once, in the catalogue's
+// order, before the channel's first connection.
+void PartyMsgRegister();

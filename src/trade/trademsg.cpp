@@ -67,3 +67,7 @@ const MsgTables s_tables = {s_sendDefs, uint32_t(std::size(s_sendDefs)), s_recvD
 const MsgTables* TradeMsgGetTables() {
     return &s_tables;
 }
+
+void TradeMsgRegister() {
+    MsgTablesRegister(MSG_CHANNEL_GAME, TradeMsgGetTables());
+}

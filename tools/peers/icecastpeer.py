@@ -3,7 +3,8 @@
 
 In --dir it makes a short MP3 (sox and lame), writes the icecast2 and ezstream configurations on
 free loopback ports and starts both programs as this user (under root icecast2 is told to drop to
-nobody). ezstream reads the MP3 from a pipe that stays open for --hold seconds, so the mount stays
+nobody, so its configuration and logs go to a folder of their own that nobody can reach, whatever
+the folders above --dir allow; its error log is copied into --dir at the end). ezstream reads the MP3 from a pipe that stays open for --hold seconds, so the mount stays
 live after the audio has gone; icecast2 keeps the whole stream for every new listener (its burst
 is larger than the stream) and puts a metadata block after every --metaint bytes. Once the mount
 is live the title "Alpha Artist - Beta Title" is set through icecast2's admin interface before the
@@ -14,8 +15,10 @@ icecast2 closes its listeners; "done" is written and everything ends. Logs go to
 """
 import argparse
 import os
+import shutil
 import socket
 import subprocess
+import tempfile
 import time
 
 from peerkit import write_file
@@ -92,7 +95,8 @@ def main():
     parser.add_argument("--metaint", type=int, default=4096)
     args = parser.parse_args()
     directory = os.path.abspath(args.dir)
-    os.chmod(directory, 0o777)
+    server_dir = tempfile.mkdtemp(prefix="icecastpeer-")
+    os.chmod(server_dir, 0o777)
     log = open(os.path.join(directory, "log"), "a")
     processes = []
     try:
@@ -102,12 +106,12 @@ def main():
              "sine", "440", "sine", "660"], log, check=True)
         run(["lame", "--quiet", "-b", "320", tone, mp3], log, check=True)
         port = free_port()
-        with open(os.path.join(directory, "icecast.xml"), "w") as out:
-            out.write(icecast_config(directory, port, args.metaint))
+        with open(os.path.join(server_dir, "icecast.xml"), "w") as out:
+            out.write(icecast_config(server_dir, port, args.metaint))
         with open(os.path.join(directory, "ezstream.xml"), "w") as out:
             out.write(ezstream_config(port))
         os.chmod(os.path.join(directory, "ezstream.xml"), 0o600)
-        processes.append(subprocess.Popen(["icecast2", "-c", os.path.join(directory, "icecast.xml")],
+        processes.append(subprocess.Popen(["icecast2", "-c", os.path.join(server_dir, "icecast.xml")],
                                           stdout=log, stderr=log))
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
@@ -154,6 +158,10 @@ def main():
                 except subprocess.TimeoutExpired:
                     process.kill()
         log.close()
+        error_log = os.path.join(server_dir, "icecast-error.log")
+        if os.path.exists(error_log):
+            shutil.copy(error_log, os.path.join(directory, "icecast-error.log"))
+        shutil.rmtree(server_dir, ignore_errors=True)
 
 
 if __name__ == "__main__":

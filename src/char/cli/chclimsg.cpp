@@ -623,3 +623,7 @@ const MsgTables s_tables = {s_sendDefs, uint32_t(std::size(s_sendDefs)), s_recvD
 const MsgTables* CharMsgGetTables() {
     return &s_tables;
 }
+
+void CharMsgRegister() {
+    MsgTablesRegister(MSG_CHANNEL_GAME, CharMsgGetTables());
+}

@@ -6,5 +6,9 @@
 
 #include "net/msg/msg.h"
 
-// The character tables of channel 0, which the catalogue registers at start-up (net/gamemsg).
+// The character tables of channel 0.
 const MsgTables* CharMsgGetTables();
+
+// Adds the character tables to channel 0; the program's start-up calls it once, in the catalogue's
+// order, before the channel's first connection.
+void CharMsgRegister();

@@ -74,3 +74,7 @@ const MsgTables s_tables = {s_sendDefs, uint32_t(std::size(s_sendDefs)), s_recvD
 const MsgTables* AgentMsgGetTables() {
     return &s_tables;
 }
+
+void AgentMsgRegister() {
+    MsgTablesRegister(MSG_CHANNEL_GAME, AgentMsgGetTables());
+}

@@ -6,5 +6,9 @@
 
 #include "net/msg/msg.h"
 
-// The agent tables of channel 0, which the catalogue registers at start-up (net/gamemsg).
+// The agent tables of channel 0.
 const MsgTables* AgentMsgGetTables();
+
+// Adds the agent tables to channel 0; the program's start-up calls it once, in the catalogue's
+// order, before the channel's first connection.
+void AgentMsgRegister();

@@ -114,6 +114,9 @@ struct MsgChannel;
 void MsgChannelRegister(uint32_t channelId, const void* ownerKey, const MsgSendDef* sendDefs, uint32_t sendCount,
                         const MsgRecvDef* recvDefs, uint32_t recvCount);
 
+// MsgChannelRegister of a module's two tables, for every owner of the program.
+void MsgTablesRegister(uint32_t channelId, const MsgTables* tables);
+
 // Takes the channel out of the channel list; connections that hold it keep it until they end.
 // Nothing happens when it is not registered.
 void MsgChannelUnregister(uint32_t channelId, const void* ownerKey);

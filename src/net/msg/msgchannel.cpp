@@ -129,6 +129,10 @@ void MsgChannelRegister(uint32_t channelId, const void* ownerKey, const MsgSendD
         SetRecvDefs(channel, recvDefs, recvCount);
 }
 
+void MsgTablesRegister(uint32_t channelId, const MsgTables* tables) {
+    MsgChannelRegister(channelId, nullptr, tables->sendDefs, tables->sendCount, tables->recvDefs, tables->recvCount);
+}
+
 void MsgChannelUnregister(uint32_t channelId, const void* ownerKey) {
     CScopedLock lock(&Channels().lock);
     MsgChannel* channel = Find(channelId, ownerKey);

@@ -1,6 +1,6 @@
 // The field tokens of every definition of the game server's catalogue, by module and direction,
 // as the catalogue writes them: the id, then the fields in wire order ("none" for a definition
-// without fields; a repeat group "{0-N: ...}" runs to the end). Test data of catalogue_test.cpp.
+// without fields; a repeat group "{0-N: ...}" runs to the end). Test data of clientmsg_catalogue_test.cpp.
 #pragma once
 
 #include "net/msg/msg_test.h"

@@ -18,8 +18,8 @@
 #include "item/itemmsg.h"
 #include "mission/missionmsg.h"
 #include "net/gamelib/gcint.h"
-#include "net/gamemsg/catalogue_fields_test.h"
-#include "net/gamemsg/gamemsg.h"
+#include "main/clientmsg_fields_test.h"
+#include "main/clientmsg.h"
 #include "party/partymsg.h"
 #include "testkit/death.h"
 #include "trade/trademsg.h"
@@ -266,11 +266,6 @@ TEST(GameMsgCatalogueTest, TheTradeTablesListTheirIdsOutOfOrder) {
 }
 
 TEST(GameMsgCatalogueTest, RegisteringAModuleTwiceIsFatal) {
-    auto statement = [] {
-        GameMsgRegister();
-        const MsgTables* trade = TradeMsgGetTables();
-        MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, trade->sendDefs, trade->sendCount, trade->recvDefs,
-                           trade->recvCount);
-    };
-    EXPECT_ASSERTION(statement(), "!dst->count");
+    // The program's start-up has registered the whole catalogue already.
+    EXPECT_ASSERTION(TradeMsgRegister(), "!dst->count");
 }

@@ -19,7 +19,7 @@
 #include "engine/event/event_test.h"
 #include "net/gamelib/gc.h"
 #include "net/gamelib/gcrequest.h"
-#include "net/gamemsg/gamemsg.h"
+#include "main/clientmsg.h"
 #include "net/msg/msgint.h"
 #include "testkit/child.h"
 #include "testkit/fuzz.h"
@@ -35,23 +35,22 @@ namespace {
 // The server's key bytes; with no parameter block the ciphers are keyed with them alone.
 const uint8_t SERVER_KEY[MSG_KEY_BYTES] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
 
-// The catalogue, and the archive that the client modules keep their files in.
-void RegisterCatalogueOnce() {
-    static bool s_registered = [] {
+// The archive that the client modules keep their files in, and the login server their travel
+// requests go to, which is not there.
+void SetUpClientsOnce() {
+    static bool s_setUp = [] {
         uint32_t error = 0;
         ArchiveSetDefault(ArchiveOpen((TestScratchFolder() + L"Kv.dat").c_str(), FILE_OPEN_WRITE, &error, nullptr));
-        // Travel requests of the mission client go to a login server that is not there.
         GcSetAuthServer((L"127.0.0.1:" + std::to_wstring(TestClosedPort())).c_str());
-        GameMsgRegister();
         return true;
     }();
-    (void)s_registered;
+    (void)s_setUp;
 }
 
 // The client modules keep their state in the property context of the thread that receives.
 struct TestGameConn {
     TestGameConn() {
-        RegisterCatalogueOnce();
+        SetUpClientsOnce();
         context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
         PropContextSet(context);
         TimeSetContextTime(TIME_FILE_TIME_2001 + 1000000000ull, 1000);
@@ -402,10 +401,9 @@ std::string SampleOf(const MsgRecvDef& def) {
 }  // namespace
 
 TEST(GameMsgFuzzTest, MutatedMessagesOfEveryDefinitionNeverCrashTheDecoder) {
-    RegisterCatalogueOnce();
     std::vector<std::string> samples;
     uint32_t modules = 0;
-    const MsgTables* const* tables = GameMsgTestGetTables(&modules);
+    const MsgTables* const* tables = ClientMsgTestGetTables(&modules);
     for (uint32_t m = 0; m < modules; ++m) {
         for (uint32_t i = 0; i < tables[m]->recvCount; ++i)
             samples.push_back(SampleOf(tables[m]->recvDefs[i]));
@@ -532,7 +530,6 @@ TEST(GameMsgPeerTest, AScriptedGameServersMessagesOfEveryModuleReachTheModulesDe
         static Scenario scenario;
         s_scenario = &scenario;
         scenario.log = new CTestLogCapture;
-        GameMsgRegister();
         // The peer plays the loopback group, which the client takes for its loopback login server.
         scenario.peer = TestPeerStart({"python3", "python3-cryptography", "openssl"}, KV_SOURCE_ROOT, "loginpeer.py",
                                       "--game --game-script catalogue --seconds 60");
