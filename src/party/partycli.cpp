@@ -19,3 +19,7 @@ void PartyCliSetPlayerTarget(uint32_t player, uint32_t value) {
 void PartyCliMinionRemove(uint32_t party, uint32_t agent) {
     LogMsg(0, "PartyCliMinionRemove (interim) %u %u", party, agent);
 }
+
+void PartyCliMinionAdd(uint32_t party, uint32_t agent) {
+    LogMsg(0, "PartyCliMinionAdd (interim) %u %u", party, agent);
+}

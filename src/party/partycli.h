@@ -18,3 +18,6 @@ void PartyCliSetPlayerTarget(uint32_t player, uint32_t value);
 
 // The agent stops being a minion of `party`. Interim: logs its call at debug level.
 void PartyCliMinionRemove(uint32_t party, uint32_t agent);
+
+// The agent becomes a minion of `party`. Interim: logs its call at debug level.
+void PartyCliMinionAdd(uint32_t party, uint32_t agent);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -192,4 +193,130 @@ TEST_F(CharCliTest, TheResetForgetsPlayersMonstersAndTheAccount) {
     EXPECT_EQ(ICharCliGetContext()->monsterArray.Count(), 0u);
     EXPECT_EQ(std::wstring(CharCliPlayerGetPlainName(21)), L"");
     EXPECT_ASSERTION(CharCliClassGetInfo(0x40000000), "No valid case for switch variable 'baseClass'");
+}
+
+// --- Agent values ---
+
+namespace {
+
+uint32_t Bits(float x) {
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof(bits));
+    return bits;
+}
+
+const CharPool& Pool(uint32_t agent, uint32_t pool) {
+    return ICharCliGetContext()->agentPools[agent].pool[pool];
+}
+
+}  // namespace
+
+TEST_F(CharCliTest, PoolValuesSetTheirMaximumFractionAndFullness) {
+    Receive(CRecord(158).Word(42).Word(5).Word(200));
+    EXPECT_EQ(Pool(5, 2).max, 200.0f);
+    EXPECT_EQ(Pool(5, 2).value, 200.0f);  // the value keeps its distance below the maximum
+    Receive(CRecord(161).Word(34).Word(5).Word(Bits(0.25f)));
+    EXPECT_EQ(Pool(5, 2).value, 50.0f);
+    Receive(CRecord(161).Word(44).Word(5).Word(Bits(-0.5f)));
+    EXPECT_EQ(Pool(5, 2).rate, -100.0f);
+    Receive(CRecord(158).Word(32).Word(5).Word(0));
+    EXPECT_EQ(Pool(5, 2).value, 200.0f);
+    EXPECT_EQ(Pool(5, 2).rate, 0.0f);
+    // Agents below the one named got full pools.
+    EXPECT_EQ(Pool(4, 0).value, 1.0f);
+}
+
+TEST_F(CharCliTest, EquipmentValuesFillTheSlotTheSourceFieldNames) {
+    Receive(CRecord(159).Word(14).Word(5).Word(2).Word(77));
+    Receive(CRecord(159).Word(15).Word(5).Word(4).Word(88));
+    Receive(CRecord(158).Word(0).Word(5).Word(0x1234));
+    EXPECT_EQ(CharCliAgentGetEquipment(5, 2), 77u);
+    EXPECT_EQ(CharCliAgentGetEquipmentParam(5, 4), 88u);
+    EXPECT_EQ(CharCliAgentGetAppearance(5), 0x1234u);
+    CTestLogCapture log;
+    Receive(CRecord(159).Word(14).Word(5).Word(5).Word(1));
+    EXPECT_TRUE(Warned(log, L"Game message 159: equipment slot 5"));
+    // Other types may name any source agent.
+    Receive(CRecord(159).Word(9).Word(5).Word(300).Word(1));
+    EXPECT_FALSE(Warned(log, L"Game message 159: equipment slot 300"));
+}
+
+TEST_F(CharCliTest, StagedArgumentsAreClearedByTheValueThatUsesThem) {
+    Receive(CRecord(158).Word(23).Word(5).Word(7));
+    Receive(CRecord(158).Word(27).Word(5).Word(9));
+    EXPECT_EQ(ICharCliGetContext()->agentValueArgs[0], 7u);
+    EXPECT_EQ(ICharCliGetContext()->agentValueArgs[4], 9u);
+    Receive(CRecord(158).Word(22).Word(5).Word(1));
+    for (uint32_t arg : ICharCliGetContext()->agentValueArgs)
+        EXPECT_EQ(arg, 0u);
+    // A float type 16 takes the type-10 value once.
+    Receive(CRecord(158).Word(10).Word(5).Word(3));
+    EXPECT_EQ(ICharCliGetContext()->agentValue10, 3u);
+    Receive(CRecord(161).Word(16).Word(5).Word(Bits(0.5f)));
+    EXPECT_EQ(ICharCliGetContext()->agentValue10, 0u);
+}
+
+TEST_F(CharCliTest, WithTheSynthFlagValuesChangePoolsButNoRecords) {
+    Receive(CRecord(90).Word(CHAR_CLIENT_FLAG_SYNTH));
+    Receive(CRecord(158).Word(41).Word(5).Word(100));
+    Receive(CRecord(158).Word(0).Word(5).Word(0x1234));
+    EXPECT_EQ(Pool(5, 0).max, 100.0f);
+    EXPECT_EQ(ICharCliGetContext()->agentArray.Count(), 0u);
+}
+
+TEST_F(CharCliTest, DeathEmptiesThePoolsAndStopsThem) {
+    Receive(CRecord(158).Word(41).Word(5).Word(100));
+    Receive(CRecord(161).Word(43).Word(5).Word(Bits(0.1f)));
+    Receive(CRecord(239).Word(5).Word(0x10));
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(Pool(5, i).value, 0.0f) << i;
+        EXPECT_EQ(Pool(5, i).rate, 0.0f) << i;
+    }
+    // A dead agent's maximum changes without moving the value.
+    Receive(CRecord(158).Word(41).Word(5).Word(150));
+    EXPECT_EQ(Pool(5, 0).value, 0.0f);
+}
+
+TEST_F(CharCliTest, FractionsAboveOneAreTakenAsOneAndNaNOrZeroMaximaAreRefused) {
+    CTestLogCapture log;
+    Receive(CRecord(158).Word(41).Word(5).Word(100));
+    Receive(CRecord(156).Word(5).Word(Bits(2.0f)).Word(Bits(0.0f)));
+    EXPECT_EQ(Pool(5, 1).value, 100.0f);
+    Receive(CRecord(156).Word(5).Word(Bits(NAN)).Word(Bits(0.0f)));
+    Receive(CRecord(161).Word(33).Word(5).Word(Bits(NAN)));
+    EXPECT_EQ(Pool(5, 1).value, 100.0f);
+    EXPECT_TRUE(Warned(log, L"Game message 156: fraction nan"));
+    EXPECT_TRUE(Warned(log, L"Game message 161: fraction nan"));
+    Receive(CRecord(161).Word(33).Word(5).Word(Bits(1.5f)));
+    EXPECT_EQ(Pool(5, 0).value, 100.0f);
+    Receive(CRecord(158).Word(42).Word(5).Word(0));
+    EXPECT_TRUE(Warned(log, L"Game message 158: pool maximum 0"));
+    Receive(CRecord(53).Word(5).Word(Bits(-1.0f)).Word(Bits(1.0f)));
+    Receive(CRecord(53).Word(5).Word(Bits(1.0f)).Word(Bits(NAN)));
+    EXPECT_TRUE(Warned(log, L"Game message 53: base -1"));
+    EXPECT_TRUE(Warned(log, L"Game message 53: modifier nan"));
+}
+
+TEST_F(CharCliTest, KeyValuesAndDisplayEntriesKeepOneEntryPerAgent) {
+    Receive(CRecord(146).Word(9).Word(1));
+    Receive(CRecord(146).Word(9).Word(2));
+    Receive(CRecord(146).Word(4).Word(3));
+    EXPECT_EQ(ICharCliGetContext()->idPairArray.Count(), 2u);
+    EXPECT_EQ(CharCliAgentGetKeyValue(9), 2u);
+    Receive(CRecord(247).Word(9));
+    EXPECT_EQ(CharCliAgentGetKeyValue(9), 0u);
+    EXPECT_EQ(CharCliAgentGetKeyValue(4), 3u);
+    Receive(CRecord(169).Word(30).Word(1).Word(2));
+    Receive(CRecord(169).Word(10).Word(1).Word(2));
+    Receive(CRecord(169).Word(20).Word(1).Word(2));
+    Receive(CRecord(169).Word(20).Word(5).Word(5));
+    const auto& display = ICharCliGetContext()->agentDisplayArray;
+    ASSERT_EQ(display.Count(), 3u);
+    EXPECT_EQ(display[0].agent, 10u);
+    EXPECT_EQ(display[1].agent, 20u);
+    EXPECT_EQ(display[1].a, 1u);
+    EXPECT_EQ(display[2].agent, 30u);
+    Receive(CRecord(61).Word(20));
+    EXPECT_FALSE(CharCliAgentHasDisplayEntry(20));
+    EXPECT_TRUE(CharCliAgentHasDisplayEntry(30));
 }

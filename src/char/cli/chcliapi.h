@@ -64,6 +64,28 @@ void CharCliPlayerSet(uint32_t player, uint32_t agent, const CharCliClassInfo* i
 void CharCliPlayerRemove(uint32_t player);
 void CharCliSetClientFlags(uint32_t flags);
 
+// Agent values (the value types of the agent value messages).
+void CharCliAgentValueInt(uint32_t type, uint32_t agent, uint32_t source, uint32_t value);
+void CharCliAgentValueFloat(uint32_t type, uint32_t agent, uint32_t source, float x);
+// Pool 1 of `agent` at `fraction` (0 to 1) of its maximum, changing by `rate` of it per second.
+void CharCliAgentPoolSet(uint32_t agent, float fraction, float rate);
+void CharCliAgentStatusSet(uint32_t agent, uint32_t status);
+void CharCliAgentKeyValueSet(uint32_t key, uint32_t value);
+void CharCliAgentDisplayAdd(uint32_t agent, uint32_t a, uint32_t b);
+void CharCliAgentRemove(uint32_t agent);
+
+// --- Per-agent accessors ---
+
+// The value of `agent`'s key/value entry, 0 without one.
+uint32_t CharCliAgentGetKeyValue(uint32_t agent);
+// Whether `agent` has a display entry.
+uint32_t CharCliAgentHasDisplayEntry(uint32_t agent);
+// The appearance word of `agent`'s record; the record must exist.
+uint32_t CharCliAgentGetAppearance(uint32_t agent);
+// The equipment word, respectively parameter, of `slot` (below 5) of `agent`'s record.
+uint32_t CharCliAgentGetEquipment(uint32_t agent, uint32_t slot);
+uint32_t CharCliAgentGetEquipmentParam(uint32_t agent, uint32_t slot);
+
 // Sends the character preference block of `bytes` bytes (at most 256) to the game server when the
 // character client is connected, else does nothing. Interim: it is never connected.
 void CharCliSetPrefs(uint32_t bytes, const void* data);

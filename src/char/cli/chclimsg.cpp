@@ -1,9 +1,11 @@
 // The character client's message definitions and tables of channel 0 (chclimsg.h); hint ids of
 // the client's own, source indexes and stat indexes out of range never reach the character client.
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
 #include "char/chardata.h"
+#include "char/cli/chcliagentinterim.h"
 #include "char/cli/chcliapi.h"
 #include "char/cli/chcliint.h"
 #include "engine/text/text.h"
@@ -489,6 +491,153 @@ int OnClientFlags(const void* record, void*) {
     return 1;
 }
 
+
+// --- Agent values and per-agent tables (53, 146, 156, 158 to 162, 169, 239, 240, 247) ---
+
+const uint32_t VALUE_EQUIPMENT = 14;
+const uint32_t VALUE_EQUIPMENT_PARAM = 15;
+const uint32_t VALUE_POOL01_MAX = 41;
+const uint32_t VALUE_POOL2_MAX = 42;
+const uint32_t FLOAT_POOL0_FRACTION = 33;
+const uint32_t FLOAT_POOL2_FRACTION = 34;
+
+struct AgentValueRecord {
+    uint32_t id;
+    uint32_t type;
+    uint32_t agent;
+    uint32_t value;
+};
+
+struct AgentSourceValueRecord {
+    uint32_t id;
+    uint32_t type;
+    uint32_t agent;
+    uint32_t source;
+    uint32_t value;
+};
+
+float AsFloat(uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+// A fraction of a pool: NaN is refused (true), above 1 taken as 1.
+bool BadFraction(uint32_t id, float* fraction) {
+    if (std::isnan(*fraction)) {
+        MsgWarnIgnored(id, "fraction", *fraction);
+        return true;
+    }
+    if (*fraction > 1.0f)
+        *fraction = 1.0f;
+    return false;
+}
+
+int IntValue(uint32_t id, uint32_t type, uint32_t agent, uint32_t source, uint32_t value) {
+    if (BadAgent(id, agent))
+        return 1;
+    // The source field carries the equipment slot of these types.
+    if ((type == VALUE_EQUIPMENT || type == VALUE_EQUIPMENT_PARAM) && source >= CHAR_SOURCE_AGENT_INDEXES)
+        return MsgWarnIgnored(id, "equipment slot", source);
+    if ((type == VALUE_POOL01_MAX || type == VALUE_POOL2_MAX) && !value)
+        return MsgWarnIgnored(id, "pool maximum", value);
+    CharCliAgentValueInt(type, agent, source, value);
+    return 1;
+}
+
+int FloatValue(uint32_t id, uint32_t type, uint32_t agent, uint32_t source, uint32_t bits) {
+    if (BadAgent(id, agent))
+        return 1;
+    float x = AsFloat(bits);
+    if ((type == FLOAT_POOL0_FRACTION || type == FLOAT_POOL2_FRACTION) && BadFraction(id, &x))
+        return 1;
+    CharCliAgentValueFloat(type, agent, source, x);
+    return 1;
+}
+
+int OnValue(const void* record, void*) {
+    const AgentValueRecord* msg = static_cast<const AgentValueRecord*>(record);
+    return IntValue(msg->id, msg->type, msg->agent, 0, msg->value);
+}
+
+int OnValueWithSource(const void* record, void*) {
+    const AgentSourceValueRecord* msg = static_cast<const AgentSourceValueRecord*>(record);
+    return IntValue(msg->id, msg->type, msg->agent, msg->source, msg->value);
+}
+
+int OnFloatValue(const void* record, void*) {
+    const AgentValueRecord* msg = static_cast<const AgentValueRecord*>(record);
+    return FloatValue(msg->id, msg->type, msg->agent, 0, msg->value);
+}
+
+int OnFloatValueWithSource(const void* record, void*) {
+    const AgentSourceValueRecord* msg = static_cast<const AgentSourceValueRecord*>(record);
+    return FloatValue(msg->id, msg->type, msg->agent, msg->source, msg->value);
+}
+
+struct AgentTwoWordsRecord {
+    uint32_t id;
+    uint32_t agent;
+    uint32_t a;
+    uint32_t b;
+};
+
+int OnBaseModifier(const void* record, void*) {
+    const AgentTwoWordsRecord* msg = static_cast<const AgentTwoWordsRecord*>(record);
+    if (BadAgent(msg->id, msg->agent))
+        return 1;
+    float base = AsFloat(msg->a);
+    float modifier = AsFloat(msg->b);
+    // The agent view takes neither a negative value nor NaN.
+    if (!(base >= 0.0f))
+        return MsgWarnIgnored(msg->id, "base", base);
+    if (!(modifier >= 0.0f))
+        return MsgWarnIgnored(msg->id, "modifier", modifier);
+    AvCharSetBaseModifier(msg->agent, base, modifier);
+    return 1;
+}
+
+int OnPoolFraction(const void* record, void*) {
+    const AgentTwoWordsRecord* msg = static_cast<const AgentTwoWordsRecord*>(record);
+    float fraction = AsFloat(msg->a);
+    if (BadAgent(msg->id, msg->agent) || BadFraction(msg->id, &fraction))
+        return 1;
+    CharCliAgentPoolSet(msg->agent, fraction, AsFloat(msg->b));
+    return 1;
+}
+
+int OnStatus(const void* record, void*) {
+    const FirstFields* msg = Fields(record);
+    if (BadAgent(msg->id, msg->value[0]))
+        return 1;
+    CharCliAgentStatusSet(msg->value[0], msg->value[1]);
+    return 1;
+}
+
+int OnKeyValue(const void* record, void*) {
+    const FirstFields* msg = Fields(record);
+    if (BadAgent(msg->id, msg->value[0]))
+        return 1;
+    CharCliAgentKeyValueSet(msg->value[0], msg->value[1]);
+    return 1;
+}
+
+int OnDisplayEntry(const void* record, void*) {
+    const AgentTwoWordsRecord* msg = static_cast<const AgentTwoWordsRecord*>(record);
+    if (BadAgent(msg->id, msg->agent))
+        return 1;
+    CharCliAgentDisplayAdd(msg->agent, msg->a, msg->b);
+    return 1;
+}
+
+int OnAgentRemove(const void* record, void*) {
+    const FirstFields* msg = Fields(record);
+    if (BadAgent(msg->id, msg->value[0]))
+        return 1;
+    CharCliAgentRemove(msg->value[0]);
+    return 1;
+}
+
 // The first field of a message, which the checks below read.
 struct FirstField {
     uint32_t id;
@@ -500,15 +649,6 @@ int OnHint(const void* record, void*) {
     const FirstField* msg = static_cast<const FirstField*>(record);
     if (msg->value & HINT_ID_BIT_CLIENT)
         return MsgWarnIgnored(msg->id, "hint id", msg->value);
-    CharCliReceive(record);
-    return 1;
-}
-
-// Messages 158 and 159: a value of an agent, the first field indexing its source.
-int OnAgentValue(const void* record, void*) {
-    const FirstField* msg = static_cast<const FirstField*>(record);
-    if (msg->value >= CHAR_SOURCE_AGENT_INDEXES)
-        return MsgWarnIgnored(msg->id, "source agent index", msg->value);
     CharCliReceive(record);
     return 1;
 }
@@ -548,7 +688,7 @@ const MsgSendDef s_sendDefs[] = {
 };
 const MsgRecvDef s_recvDefs[] = {
     MSG_RECV_DEF(s_recv48, OnAcctNameData), MSG_RECV_DEF(s_recv49, OnAcctName), MSG_RECV_DEF(s_recv50, OnAcctWords),
-    MSG_RECV_DEF(s_recv51, OnMessage), MSG_RECV_DEF(s_recv52, OnMessage), MSG_RECV_DEF(s_recv53, OnMessage),
+    MSG_RECV_DEF(s_recv51, OnMessage), MSG_RECV_DEF(s_recv52, OnMessage), MSG_RECV_DEF(s_recv53, OnBaseModifier),
     MSG_RECV_DEF(s_recv54, OnMessage), MSG_RECV_DEF(s_recv55, OnMessage), MSG_RECV_DEF(s_recv56, OnMessage),
     MSG_RECV_DEF(s_recv57, OnMessage), MSG_RECV_DEF(s_recv58, OnMessage), MSG_RECV_DEF(s_recv59, OnMessage),
     MSG_RECV_DEF(s_recv60, OnMessage), MSG_RECV_DEF(s_recv61, OnAgentForget), MSG_RECV_DEF(s_recv62, OnMessage),
@@ -578,15 +718,15 @@ const MsgRecvDef s_recvDefs[] = {
     MSG_RECV_DEF(s_recv135, OnMessage), MSG_RECV_DEF(s_recv136, OnMessage), MSG_RECV_DEF(s_recv137, OnMessage),
     MSG_RECV_DEF(s_recv138, OnMessage), MSG_RECV_DEF(s_recv139, OnMessage), MSG_RECV_DEF(s_recv140, OnMessage),
     MSG_RECV_DEF(s_recv141, OnMessage), MSG_RECV_DEF(s_recv142, OnMessage), MSG_RECV_DEF(s_recv143, OnMessage),
-    MSG_RECV_DEF(s_recv144, OnMessage), MSG_RECV_DEF(s_recv145, OnMessage), MSG_RECV_DEF(s_recv146, OnMessage),
+    MSG_RECV_DEF(s_recv144, OnMessage), MSG_RECV_DEF(s_recv145, OnMessage), MSG_RECV_DEF(s_recv146, OnKeyValue),
     MSG_RECV_DEF(s_recv147, OnMessage), MSG_RECV_DEF(s_recv148, OnMessage), MSG_RECV_DEF(s_recv149, OnMessage),
     MSG_RECV_DEF(s_recv150, OnMessage), MSG_RECV_DEF(s_recv151, OnMessage), MSG_RECV_DEF(s_recv152, OnMessage),
     MSG_RECV_DEF(s_recv153, OnMessage), MSG_RECV_DEF(s_recv154, OnMessage), MSG_RECV_DEF(s_recv155, OnMessage),
-    MSG_RECV_DEF(s_recv156, OnMessage), MSG_RECV_DEF(s_recv157, OnMessage), MSG_RECV_DEF(s_recv158, OnAgentValue),
-    MSG_RECV_DEF(s_recv159, OnAgentValue), MSG_RECV_DEF(s_recv160, OnMessage), MSG_RECV_DEF(s_recv161, OnMessage),
-    MSG_RECV_DEF(s_recv162, OnMessage), MSG_RECV_DEF(s_recv163, OnMessage), MSG_RECV_DEF(s_recv164, OnMessage),
+    MSG_RECV_DEF(s_recv156, OnPoolFraction), MSG_RECV_DEF(s_recv157, OnMessage), MSG_RECV_DEF(s_recv158, OnValue),
+    MSG_RECV_DEF(s_recv159, OnValueWithSource), MSG_RECV_DEF(s_recv160, OnMessage), MSG_RECV_DEF(s_recv161, OnFloatValue),
+    MSG_RECV_DEF(s_recv162, OnFloatValueWithSource), MSG_RECV_DEF(s_recv163, OnMessage), MSG_RECV_DEF(s_recv164, OnMessage),
     MSG_RECV_DEF(s_recv165, OnMessage), MSG_RECV_DEF(s_recv166, OnMessage), MSG_RECV_DEF(s_recv167, OnMessage),
-    MSG_RECV_DEF(s_recv168, OnMessage), MSG_RECV_DEF(s_recv169, OnMessage), MSG_RECV_DEF(s_recv170, OnMessage),
+    MSG_RECV_DEF(s_recv168, OnMessage), MSG_RECV_DEF(s_recv169, OnDisplayEntry), MSG_RECV_DEF(s_recv170, OnMessage),
     MSG_RECV_DEF(s_recv171, OnMessage), MSG_RECV_DEF(s_recv172, OnMessage), MSG_RECV_DEF(s_recv173, OnMessage),
     MSG_RECV_DEF(s_recv174, OnMessage), MSG_RECV_DEF(s_recv175, OnMessage), MSG_RECV_DEF(s_recv176, OnMessage),
     MSG_RECV_DEF(s_recv177, OnMessage), MSG_RECV_DEF(s_recv178, OnMessage), MSG_RECV_DEF(s_recv179, OnMessage),
@@ -609,10 +749,10 @@ const MsgRecvDef s_recvDefs[] = {
     MSG_RECV_DEF(s_recv228, OnMessage), MSG_RECV_DEF(s_recv229, OnMessage), MSG_RECV_DEF(s_recv230, OnMessage),
     MSG_RECV_DEF(s_recv231, OnMessage), MSG_RECV_DEF(s_recv232, OnMessage), MSG_RECV_DEF(s_recv233, OnMessage),
     MSG_RECV_DEF(s_recv234, OnMessage), MSG_RECV_DEF(s_recv235, OnMessage), MSG_RECV_DEF(s_recv236, OnMessage),
-    MSG_RECV_DEF(s_recv237, OnStat), MSG_RECV_DEF(s_recv238, OnMessage), MSG_RECV_DEF(s_recv239, OnMessage),
-    MSG_RECV_DEF(s_recv240, OnMessage), MSG_RECV_DEF(s_recv241, OnMessage), MSG_RECV_DEF(s_recv242, OnMessage),
+    MSG_RECV_DEF(s_recv237, OnStat), MSG_RECV_DEF(s_recv238, OnMessage), MSG_RECV_DEF(s_recv239, OnStatus),
+    MSG_RECV_DEF(s_recv240, OnStatus), MSG_RECV_DEF(s_recv241, OnMessage), MSG_RECV_DEF(s_recv242, OnMessage),
     MSG_RECV_DEF(s_recv243, OnMessage), MSG_RECV_DEF(s_recv244, OnMessage), MSG_RECV_DEF(s_recv245, OnMessage),
-    MSG_RECV_DEF(s_recv246, OnMessage), MSG_RECV_DEF(s_recv247, OnMessage), MSG_RECV_DEF(s_recv248, OnMessage),
+    MSG_RECV_DEF(s_recv246, OnMessage), MSG_RECV_DEF(s_recv247, OnAgentRemove), MSG_RECV_DEF(s_recv248, OnMessage),
     MSG_RECV_DEF(s_recv249, OnMessage), MSG_RECV_DEF(s_recv250, OnMessage), MSG_RECV_DEF(s_recv251, OnMessage),
     MSG_RECV_DEF(s_recv252, OnMessage),
 };
