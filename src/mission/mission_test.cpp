@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "base/rtl/file.h"
 #include "base/rtl/prop.h"
+#include "base/rtl/time.h"
 #include "comm/commcli.h"
 #include "const/constmission.h"
 #include "engine/event/event.h"
@@ -18,9 +21,11 @@
 #include "mission/missionmsg.h"
 #include "net/gamelib/gc.h"
 #include "net/gamelib/gcrequest.h"
+#include "net/msg/msg_test.h"
 #include "pref/pref.h"
 #include "testkit/child.h"
 #include "testkit/death.h"
+#include "testkit/guard.h"
 #include "testkit/linux.h"
 #include "testkit/logcapture.h"
 #include "testkit/peer.h"
@@ -254,4 +259,41 @@ TEST(MissionTravelTest, ATravelAnswerConnectsArrivesRefusesTheLoadAndTheEndReset
                                    "TradeCliReset (interim)|"
                                    "after the stay: connected no map 877 participant 300 sent lines emptied|"
                                    "peer 8f [0, 7] 8a []|\n"));
+}
+
+// --- Every receive entry over drawn records ---
+
+TEST_F(MissionContextTest, EveryReceiveEntryTakesDrawnRecordsWithoutHarm) {
+    // The default archive is set outside any property context; travel requests go to a login
+    // server that is not there.
+    PropContextSet(nullptr);
+    uint32_t error = 0;
+    ArchiveSetDefault(ArchiveOpen((TestScratchFolder() + L"Kv.dat").c_str(), FILE_OPEN_WRITE, &error, nullptr));
+    PropContextSet(m_context);
+    GcSetAuthServer((L"127.0.0.1:" + std::to_wstring(TestClosedPort())).c_str());
+    TimeSetContextTime(TIME_FILE_TIME_2001 + 1000000000ull, 1000);
+    std::mt19937 random(0x5918);
+    const uint32_t extremes[] = {0, 1, 2, 876, 877, 0xFFFF, 0x10000000, 0x7FC00000, 0xFFFFFFFF};
+    auto draw = [&](uint32_t bound) -> uint32_t {
+        switch (random() % 3) {
+        case 0: return bound ? random() % (bound + 1) : random() % 900;
+        case 1: return extremes[random() % std::size(extremes)];
+        default: return uint32_t(random());
+        }
+    };
+    const MsgTables* tables = MissionMsgGetTables();
+    CTestLogCapture log;
+    std::string record;
+    uint32_t dispatched = 0;
+    for (uint32_t step = 0; step < 12000; ++step) {
+        const MsgRecvDef& def = tables->recvDefs[random() % tables->recvCount];
+        if (!MsgTestDrawRecord(def, draw, &record))
+            continue;
+        uint8_t* guarded = TestGuardedAlloc(record.size());
+        std::memcpy(guarded, record.data(), record.size());
+        EXPECT_EQ(def.dispatch(guarded, nullptr), 1) << def.fields[0];
+        TestGuardedFree(guarded);
+        ++dispatched;
+    }
+    EXPECT_GT(dispatched, 8000u);
 }

@@ -6,13 +6,17 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "base/rtl/prop.h"
 #include "char/cli/chcliint.h"
 #include "char/cli/chclimsg.h"
 #include "mission/missioncli.h"
+#include "net/msg/msg_test.h"
 #include "testkit/death.h"
+#include "testkit/guard.h"
 #include "testkit/logcapture.h"
 
 namespace {
@@ -319,4 +323,49 @@ TEST_F(CharCliTest, KeyValuesAndDisplayEntriesKeepOneEntryPerAgent) {
     Receive(CRecord(61).Word(20));
     EXPECT_FALSE(CharCliAgentHasDisplayEntry(20));
     EXPECT_TRUE(CharCliAgentHasDisplayEntry(30));
+}
+
+// --- Every receive entry over drawn records ---
+
+namespace {
+
+// Values that the entries meet: small ones that name existing records, ids at and past the
+// tables' ends, NaN and 1.0 as floats, and anything at all.
+uint32_t DrawValue(std::mt19937& random, uint32_t bound) {
+    static const uint32_t s_extremes[] = {0, 1, 5, 0xFFFF, 0x10000, 0x0FFFFFFF, 0x10000000, 0x30000001,
+                                          0x7FC00000, 0x3F800000, 0xBF800000, 0xFFFFFFFF};
+    switch (random() % 4) {
+    case 0: return bound ? random() % (bound + 1) : random() % 70;
+    case 1: return s_extremes[random() % std::size(s_extremes)];
+    case 2: return 1 + random() % 40;
+    default: return uint32_t(random());
+    }
+}
+
+}  // namespace
+
+TEST_F(CharCliTest, EveryReceiveEntryTakesDrawnRecordsWithoutHarm) {
+    std::mt19937 random(0x5917);
+    const MsgTables* tables = CharMsgGetTables();
+    CTestLogCapture log;
+    std::string record;
+    uint32_t dispatched = 0;
+    for (uint32_t step = 0; step < 12000; ++step) {
+        const MsgRecvDef& def = tables->recvDefs[random() % tables->recvCount];
+        if (!MsgTestDrawRecord(def, [&random](uint32_t bound) { return DrawValue(random, bound); }, &record))
+            continue;
+        // The record ends at an inaccessible page: an entry that reads past it faults.
+        uint8_t* guarded = TestGuardedAlloc(record.size());
+        std::memcpy(guarded, record.data(), record.size());
+        EXPECT_EQ(def.dispatch(guarded, nullptr), 1) << def.fields[0];
+        TestGuardedFree(guarded);
+        ++dispatched;
+        if (step % 3000 == 2999)
+            CharCliContextReset();
+    }
+    EXPECT_GT(dispatched, 10000u);
+    // Nothing the server named grew a table past its bound.
+    EXPECT_LE(ICharCliGetContext()->agentArray.Count(), CHAR_AGENTS_MAX);
+    EXPECT_LE(ICharCliGetContext()->agentPools.Count(), CHAR_AGENTS_MAX);
+    EXPECT_LE(ICharCliGetContext()->monsterArray.Count(), CHAR_MONSTER_CLASSES_MAX);
 }
