@@ -13,6 +13,7 @@
 #include "base/rtl/file.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
+#include "char/cli/chclimsg.h"
 #include "comm/commcli.h"
 #include "const/constmission.h"
 #include "engine/event/event.h"
@@ -82,13 +83,9 @@ TEST_F(MissionContextTest, TheFirstRowOfTheGameTypeTableWins) {
         uint32_t outpost;
         uint32_t gameType;
     } cases[] = {
-        {13, 0, 0},   // rows (0, 1, 13) and (3, 1, 13): the first wins
-        {13, 1, GAME_TYPES},
-        {2, 1, 1},
-        {2, 0, GAME_TYPES},
-        {1, 0, 5},
-        {1, 1, 6},
-        {21, 0, GAME_TYPES},  // a map type that no row lists
+        {13, 0, 0},  // rows (0, 1, 13) and (3, 1, 13): the first wins
+        {13, 1, GAME_TYPES}, {2, 1, 1}, {2, 0, GAME_TYPES},
+        {1, 0, 5},           {1, 1, 6}, {21, 0, GAME_TYPES},  // a map type that no row lists
     };
     for (const auto& c : cases) {
         uint32_t map = MapOfType(c.mapType);
@@ -146,9 +143,9 @@ void OnTimeout(const EventHdr*, const void*) {
 // The reset calls of the client modules, in the order they came.
 void TraceResets() {
     for (const std::wstring& line : s_stay->log->Lines()) {
-        if (line.find(L"Reset (interim)") != std::wstring::npos || line.find(L"Disconnect (interim)") != std::wstring::npos ||
-            line.find(L"Release") != std::wstring::npos || line.find(L"ManifestEnd") != std::wstring::npos ||
-            line.find(L"ReconnectClear") != std::wstring::npos)
+        if (line.find(L"Reset (interim)") != std::wstring::npos ||
+            line.find(L"Disconnect (interim)") != std::wstring::npos || line.find(L"Release") != std::wstring::npos ||
+            line.find(L"ManifestEnd") != std::wstring::npos || line.find(L"ReconnectClear") != std::wstring::npos)
             s_stay->trace.push_back(std::string(line.begin(), line.end()));
     }
 }
@@ -161,12 +158,30 @@ std::string PeerSummary() {
         "for line in open(sys.argv[1]):\n"
         "    e = json.loads(line)\n"
         "    m = e.get('msg')\n"
-        "    if m in (0x87, 0x8A, 0x8E, 0x8F):\n"
+        "    if m in (0x87, 0x8A, 0x8E, 0x8F, 14, 41, 72, 75):\n"
         "        out.append('%x %s' % (m, e['values']))\n"
         "print(' '.join(out))\n";
     std::string path = LinuxPathOf(s_stay->peer.folder + L"events");
     LinuxResult result = LinuxRun({"python3"}, "/usr/bin/python3 -c " + LinuxQuote(script) + " " + LinuxQuote(path));
     return result.out.substr(0, result.out.find('\n'));
+}
+
+// Character requests whose records are built with a clamp, packed knots and quantities: 20
+// attributes (16 go), a knot of x 1 and y -1, a transaction with quantities on the receiving side.
+void SendCharacterRequests() {
+    uint32_t ids[20], levels[20];
+    for (uint32_t i = 0; i < 20; ++i) {
+        ids[i] = i;
+        levels[i] = 100 + i;
+    }
+    CharMsgSendAttribSetAll(5, 20, ids, levels);
+    const CharKnot knot = {1, -1};
+    CharMsgSendCompassDraw(3, 1, &knot);
+    const uint32_t give[2] = {41, 42};
+    const uint32_t receive[1] = {43};
+    const uint8_t quantities[1] = {7};
+    CharMsgSendVendorTransact(12, 500, 2, give, nullptr, 0, 1, receive, quantities);
+    CharMsgSendVendorTransact(13, 0, 1, give, nullptr, 0, 0, nullptr, nullptr);
 }
 
 void OnApp(const EventHdr*, const void* data) {
@@ -178,6 +193,7 @@ void OnApp(const EventHdr*, const void* data) {
     if (head.code == GC_EVENT_GAME_TRANSFER) {
         stay.trace.push_back(std::string("connected ") + (MissionCliIsConnected() ? "yes" : "no") + " map " +
                              std::to_string(MissionCliGetMapId()));
+        SendCharacterRequests();
     } else if (head.code == GC_EVENT_GAME_CLOSED) {
         TraceResets();
         stay.trace.push_back(std::string("after the stay: connected ") + (MissionCliIsConnected() ? "yes" : "no") +
@@ -239,6 +255,7 @@ TEST(MissionTravelTest, ATravelAnswerConnectsArrivesRefusesTheLoadAndTheEndReset
         static Stay stay;
         s_stay = &stay;
         stay.log = new CTestLogCapture;
+        CharMsgRegister();
         MissionMsgRegister();
         stay.peer = TestPeerStart({"python3", "python3-cryptography", "openssl"}, KV_SOURCE_ROOT, "loginpeer.py",
                                   "--game --game-script travel --seconds 60");
@@ -258,7 +275,10 @@ TEST(MissionTravelTest, ATravelAnswerConnectsArrivesRefusesTheLoadAndTheEndReset
                                    "GuildCliReleaseGuilds (interim)|"
                                    "TradeCliReset (interim)|"
                                    "after the stay: connected no map 877 participant 300 sent lines emptied|"
-                                   "peer 8f [0, 7] 8a []|\n"));
+                                   "peer e [5, [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15], [100, 101, 102, "
+                                   "103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115]] "
+                                   "29 [3, [4294901761]] 4b [12, 500, [41, 42], [1, 1], 0, [43], [7]] "
+                                   "48 [13, 0, [41], 0, []] 8f [0, 7] 8a []|\n"));
 }
 
 // --- Every receive entry over drawn records ---
@@ -276,9 +296,12 @@ TEST_F(MissionContextTest, EveryReceiveEntryTakesDrawnRecordsWithoutHarm) {
     const uint32_t extremes[] = {0, 1, 2, 876, 877, 0xFFFF, 0x10000000, 0x7FC00000, 0xFFFFFFFF};
     auto draw = [&](uint32_t bound) -> uint32_t {
         switch (random() % 3) {
-        case 0: return bound ? random() % (bound + 1) : random() % 900;
-        case 1: return extremes[random() % std::size(extremes)];
-        default: return uint32_t(random());
+        case 0:
+            return bound ? random() % (bound + 1) : random() % 900;
+        case 1:
+            return extremes[random() % std::size(extremes)];
+        default:
+            return uint32_t(random());
         }
     };
     const MsgTables* tables = MissionMsgGetTables();

@@ -17,10 +17,10 @@
 #include "lang/lang.h"
 #include "mission/missioncliint.h"
 #include "mission/missioninterim.h"
-#include "party/partycli.h"
-#include "pref/pref.h"
 #include "net/gamelib/gc.h"
 #include "net/gamelib/gcrequest.h"
+#include "party/partycli.h"
+#include "pref/pref.h"
 #include "trade/tradecli.h"
 
 namespace {
@@ -165,7 +165,7 @@ void MapLoad(uint32_t fileId, float x, float y, uint32_t rotation, uint32_t valu
     wchar_t name[FILE_ID_NAME_CHARS];
     FileMakeIdName(fileId, name);
     uint32_t accept = 0;
-    MissionMapLoad load = {name, context->mapId, context->mapKind, x, y, float(2 * rotation) * PI / 255.0f,
+    MissionMapLoad load = {name,  context->mapId, context->mapKind, x, y, float(2 * rotation) * PI / 255.0f,
                            value, &accept};
     IMissionCliPost(UI_MSG_MAP_LOAD, &load);
     if (!accept) {
@@ -204,8 +204,13 @@ void OnTravelAnswer(const TravelAnswer& answer) {
             LogMsg(2, "Travel answer: map %u out of range; ignored", answer.mapId);
             return;
         }
-        MissionTravel travel = {answer.selector, answer.mapId, IMissionCliIsOutpostMap(answer.mapId), answer.address,
-                                answer.serverValue, 0, context->request.characterGiven};
+        MissionTravel travel = {answer.selector,
+                                answer.mapId,
+                                IMissionCliIsOutpostMap(answer.mapId),
+                                answer.address,
+                                answer.serverValue,
+                                0,
+                                context->request.characterGiven};
         StartConnection(travel, 1);
         return;
     }
@@ -216,7 +221,7 @@ void OnTravelAnswer(const TravelAnswer& answer) {
         RedirectMission(TRAVEL_GAME_TYPE_FALLBACK, 0, TERRITORY_CURRENT, 0, TRAVEL_VALUE_NONE);
         return;
     }
-    const uint32_t words[6] = {answer.mode, answer.values[0], answer.values[1], uint32_t(answer.territory),
+    const uint32_t words[6] = {answer.mode,  answer.values[0], answer.values[1], uint32_t(answer.territory),
                                answer.value, answer.selector};
     PostTravelError(answer.error, words, answer.serverValue);
 }
@@ -335,8 +340,8 @@ void MissionCliEnterGame(const wchar_t* character) {
     request->territory = TERRITORY_CURRENT;
     request->characterGiven = character != nullptr;
     if (character)
-        GcTravel(int32_t(TRAVEL_GAME_TYPE_ENTER), 0, 0, TERRITORY_CURRENT, character, MissionCliGetCharacter(),
-                 nullptr, 0);
+        GcTravel(int32_t(TRAVEL_GAME_TYPE_ENTER), 0, 0, TERRITORY_CURRENT, character, MissionCliGetCharacter(), nullptr,
+                 0);
     else
         GcTravelDefault();
 }
@@ -387,11 +392,13 @@ void MissionCliRetryRequest() {
 
 void MissionCliCancelTravel() {
     MissionCliContext* context = IMissionCliGetContext();
-    if ((context->travelFlags & MISSION_TRAVEL_REQUESTING) && !(context->travelFlags & MISSION_TRAVEL_REQUEST_CANCELLED)) {
+    if ((context->travelFlags & MISSION_TRAVEL_REQUESTING) &&
+        !(context->travelFlags & MISSION_TRAVEL_REQUEST_CANCELLED)) {
         context->travelFlags |= MISSION_TRAVEL_REQUEST_CANCELLED;
         GcCancelRequest(15);
     }
-    if ((context->travelFlags & MISSION_TRAVEL_CONNECTING) && !(context->travelFlags & MISSION_TRAVEL_CONNECT_CANCELLED)) {
+    if ((context->travelFlags & MISSION_TRAVEL_CONNECTING) &&
+        !(context->travelFlags & MISSION_TRAVEL_CONNECT_CANCELLED)) {
         context->travelFlags |= MISSION_TRAVEL_CONNECT_CANCELLED;
         GcCancelRequest(16);
     }
@@ -399,7 +406,8 @@ void MissionCliCancelTravel() {
 
 void MissionCliLeaveGame() {
     MissionCliContext* context = IMissionCliGetContext();
-    if ((context->travelFlags & MISSION_TRAVEL_CONNECTING) && !(context->travelFlags & MISSION_TRAVEL_CONNECT_CANCELLED)) {
+    if ((context->travelFlags & MISSION_TRAVEL_CONNECTING) &&
+        !(context->travelFlags & MISSION_TRAVEL_CONNECT_CANCELLED)) {
         context->travelFlags |= MISSION_TRAVEL_CONNECT_CANCELLED;
         GcCancelRequest(16);
     }
@@ -435,8 +443,8 @@ void MissionCliMapLoadInPlace(uint32_t fileId, float x, float y, uint32_t rotati
     MapLoad(fileId, x, y, rotation, value, 1);
 }
 
-void MissionCliTravelOrder(const uint8_t* block, uint32_t selector, int32_t territory, uint32_t map,
-                           uint32_t outpost, uint32_t serverValue) {
+void MissionCliTravelOrder(const uint8_t* block, uint32_t selector, int32_t territory, uint32_t map, uint32_t outpost,
+                           uint32_t serverValue) {
     MissionCliContext* context = IMissionCliGetContext();
     GcSetTerritory(territory);
     MissionTravel travel = {selector, map, outpost, {}, serverValue, 0, 0};

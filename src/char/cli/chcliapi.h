@@ -87,7 +87,7 @@ uint32_t CharCliAgentGetEquipment(uint32_t agent, uint32_t slot);
 uint32_t CharCliAgentGetEquipmentParam(uint32_t agent, uint32_t slot);
 
 // Sends the character preference block of `bytes` bytes (at most 256) to the game server when the
-// character client is connected, else does nothing. Interim: it is never connected.
+// character client is connected, else does nothing.
 void CharCliSetPrefs(uint32_t bytes, const void* data);
 
 // Asks the game server to move the controlled character to the map position (`x`, `y`) on
