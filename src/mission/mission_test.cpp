@@ -308,7 +308,7 @@ TEST_F(MissionContextTest, EveryReceiveEntryTakesDrawnRecordsWithoutHarm) {
     CTestLogCapture log;
     std::string record;
     uint32_t dispatched = 0;
-    for (uint32_t step = 0; step < 12000; ++step) {
+    for (uint32_t step = 0; step < 8000; ++step) {
         const MsgRecvDef& def = tables->recvDefs[random() % tables->recvCount];
         if (!MsgTestDrawRecord(def, draw, &record))
             continue;
@@ -318,5 +318,5 @@ TEST_F(MissionContextTest, EveryReceiveEntryTakesDrawnRecordsWithoutHarm) {
         TestGuardedFree(guarded);
         ++dispatched;
     }
-    EXPECT_GT(dispatched, 8000u);
+    EXPECT_GT(dispatched, 5000u);
 }

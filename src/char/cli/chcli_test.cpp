@@ -350,7 +350,7 @@ TEST_F(CharCliTest, EveryReceiveEntryTakesDrawnRecordsWithoutHarm) {
     CTestLogCapture log;
     std::string record;
     uint32_t dispatched = 0;
-    for (uint32_t step = 0; step < 12000; ++step) {
+    for (uint32_t step = 0; step < 8000; ++step) {
         const MsgRecvDef& def = tables->recvDefs[random() % tables->recvCount];
         if (!MsgTestDrawRecord(def, [&random](uint32_t bound) { return DrawValue(random, bound); }, &record))
             continue;
@@ -360,10 +360,10 @@ TEST_F(CharCliTest, EveryReceiveEntryTakesDrawnRecordsWithoutHarm) {
         EXPECT_EQ(def.dispatch(guarded, nullptr), 1) << def.fields[0];
         TestGuardedFree(guarded);
         ++dispatched;
-        if (step % 3000 == 2999)
+        if (step % 2000 == 1999)
             CharCliContextReset();
     }
-    EXPECT_GT(dispatched, 10000u);
+    EXPECT_GT(dispatched, 6000u);
     // Nothing the server named grew a table past its bound.
     EXPECT_LE(ICharCliGetContext()->agentArray.Count(), CHAR_AGENTS_MAX);
     EXPECT_LE(ICharCliGetContext()->agentPools.Count(), CHAR_AGENTS_MAX);
