@@ -196,13 +196,12 @@ TEST(GameMsgWireTest, ClientMessagesOfEveryFieldShapeAreCodedAsTheReferenceCodes
 TEST(GameMsgWireTest, ServerMessagesOfEveryFieldShapeReachTheirModuleDecoded) {
     const struct {
         const char* python;
-        const char* line;  // what the module's interim operation logs; empty for a built one
+        const char* line;  // what the module logs: its interim operation, or a warning; empty for a built one
     } cases[] = {
         {"(32, False, 'u32 u32 u8 u8 v2.1 u16 v2 u8 f32.2 f32 u32 u32 u32 u32 u32 u32 u32 v2 v2.1 u16 u32 v2.1 u16', "
          "[1, 2, 3, 4, [0.5, -0.25], 5, [6.0, 7.0], 8, 0.75, -9.5, 10, 11, 12, 13, 14, 15, 4294967295, [1.0, 2.0], "
          "[3.0, 4.0], 65535, 17, [5.0, 6.0], 18])",
-         "AgentReceive (interim) 32: 1 2 3 4 (0.5 -0.25) 5 (6 7) 8 0.75 -9.5 10 11 12 13 14 15 4294967295 (1 2) (3 4) "
-         "65535 17 (5 6) 18"},
+         "Game message 32: definition 3 out of range; ignored"},
         {"(136, False, 'u8 v3 v2.1', [1, [1.0, 2.0, 3.0], [-1.5, 2.25]])",
          "CharCliReceive (interim) 136: 1 (1 2 3) (-1.5 2.25)"},
         // The map information reaches the mission client, which keeps it (checked below).
@@ -274,7 +273,7 @@ TEST(GameMsgRangeTest, ValuesThatIndexATableAreCheckedAndTheMessageIgnoredWithAW
         const char* python;
         const char* line;  // the warning, or what the module received
     } cases[] = {
-        {"(43, False, 'u32 f32 u8', [7, 0.5, 3])", "AgentReceive (interim) 43: 7 0.5 3"},
+        {"(43, False, 'u32 f32 u8', [7, 0.5, 3])", "Game message 43: agent 7 is absent; ignored"},
         {"(43, False, 'u32 f32 u8', [7, 2.0, 3])", "Game message 43: move speed 2 out of range; ignored"},
         {"(43, False, 'u32 f32 u8', [7, 0.005, 3])", "Game message 43: move speed 0.004999999888 out of range; ignored"},
         {"(43, False, 'u32 f32 u8', [7, float('nan'), 3])", "Game message 43: move speed nan out of range; ignored"},
@@ -544,7 +543,7 @@ TEST(GameMsgPeerTest, AScriptedGameServersMessagesOfEveryModuleReachTheModulesDe
     EXPECT_EXIT(statement(), ::testing::ExitedWithCode(0),
                 TestLiteralPattern(std::string("trace: ") +
                                    "chat sent yes|move sent yes|"
-                                   "AgentReceive (interim) 43: 7 0.5 3|"
+                                   "Game message 43: agent 7 is absent; ignored|"
                                    "Game message 43: move speed 2 out of range; ignored|"
                                    "AccountCliReceive (interim) 25: 1 2 2 ( 5 ) ( 389 )|"
                                    "Game message 25: unlock index 390 out of range; ignored|"

@@ -256,7 +256,7 @@ AUTH_SERVER = {i: parse_definition(t) for i, t in {
 
 # --- The game-server client's own game commands (channel 0) ---
 
-GAME_CLIENT = {i: parse_definition(t) for i, t in {8: "", 9: "u32"}.items()}
+GAME_CLIENT = {i: parse_definition(t) for i, t in {8: "", 9: "u32", 10: "", 11: ""}.items()}
 GAME_SERVER = {i: parse_definition(t) for i, t in {
     10: "u32 u32", 11: "u32", 12: "", 13: "u32", 14: "u32 u32 s[256] s[256]"}.items()}
 

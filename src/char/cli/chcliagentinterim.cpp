@@ -22,7 +22,3 @@ void AvCharSetDisplayFlag(uint32_t agent, uint32_t value) {
 void AvCharSetTagValue(uint32_t agent, uint32_t value) {
     LogMsg(0, "AvCharSetTagValue (interim) %u %u", agent, value);
 }
-
-uint32_t AgentGetTime() {
-    return 0;
-}

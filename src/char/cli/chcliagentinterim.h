@@ -9,6 +9,3 @@ void AvCharSetClassBytes(uint32_t agent, uint32_t a, uint32_t b);
 void AvCharSetBaseModifier(uint32_t agent, float base, float modifier);
 void AvCharSetDisplayFlag(uint32_t agent, uint32_t value);
 void AvCharSetTagValue(uint32_t agent, uint32_t value);
-
-// Agents: the agent clock in milliseconds. Interim: answers 0, the clock's start.
-uint32_t AgentGetTime();

@@ -4,6 +4,7 @@
 #include "base/rtl/assertion.h"
 #include "char/cli/chcliagentinterim.h"
 #include "char/cli/chcliint.h"
+#include "engine/agent/agenttimer.h"
 #include "engine/frame/frame.h"
 #include "mission/missioncli.h"
 #include "mission/missioninterim.h"
