@@ -13,6 +13,7 @@
 #include "base/rtl/prop.h"
 #include "char/cli/chcliint.h"
 #include "char/cli/chclimsg.h"
+#include "engine/agent/agenttimer.h"
 #include "mission/missioncli.h"
 #include "net/msg/msg_test.h"
 #include "testkit/death.h"
@@ -368,4 +369,32 @@ TEST_F(CharCliTest, EveryReceiveEntryTakesDrawnRecordsWithoutHarm) {
     EXPECT_LE(ICharCliGetContext()->agentArray.Count(), CHAR_AGENTS_MAX);
     EXPECT_LE(ICharCliGetContext()->agentPools.Count(), CHAR_AGENTS_MAX);
     EXPECT_LE(ICharCliGetContext()->monsterArray.Count(), CHAR_MONSTER_CLASSES_MAX);
+}
+
+// --- Timers ---
+
+namespace {
+
+class CTestTimer : public AgentTimer {
+public:
+    CTestTimer() : AgentTimer(1) {}
+    void OnTimer(uint32_t) override {}
+};
+
+}  // namespace
+
+TEST_F(CharCliTest, ATimerIsSetToTheEarliestSelectedTime) {
+    CTestTimer timer;
+    const uint32_t times[] = {100, 50, 90};
+    AgentTimerSetEarliest(&timer, 5, 3, times);
+    EXPECT_TRUE(timer.IsLinked());
+    EXPECT_EQ(timer.GetTargetMs(), 90u);
+    AgentTimerSetEarliest(&timer, 7, 3, times);
+    EXPECT_EQ(timer.GetTargetMs(), 50u);
+    // Times past the clock's wrap stay after those before it.
+    const uint32_t wrapped[] = {0xFFFFFFF0u, 5};
+    AgentTimerSetEarliest(&timer, 3, 2, wrapped);
+    EXPECT_EQ(timer.GetTargetMs(), 0xFFFFFFF0u);
+    AgentTimerSetEarliest(&timer, 0, 3, times);
+    EXPECT_FALSE(timer.IsLinked());
 }

@@ -51,6 +51,15 @@ uint32_t CharCliPlayerGetAgent(uint32_t playerId);
 // The plain name of player `playerId`, the empty string when unknown.
 const wchar_t* CharCliPlayerGetPlainName(uint32_t playerId);
 
+// --- Timers ---
+
+class AgentTimer;
+
+// Sets `timer` due at the earliest of the `count` (at most 32) `times` whose bit is set in `mask`
+// (compared by signed difference, so that wrapped clock values keep their order; of equal times
+// the first); with mask 0 takes the timer off its queue.
+void AgentTimerSetEarliest(AgentTimer* timer, uint32_t mask, uint32_t count, const uint32_t* times);
+
 // --- Operations of the game server's messages ---
 
 void CharCliAcctNameDataCreate(const wchar_t* name, const uint32_t* words);
