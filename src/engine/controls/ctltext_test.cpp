@@ -10,6 +10,8 @@
 #include "engine/controls/ctl_test.h"
 #include "engine/controls/ctlimglist.h"
 #include "engine/controls/ctltext.h"
+#include "engine/controls/ctltextbtn.h"
+#include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/fr_test.h"
 #include "engine/frame/frcontent.h"
 #include "engine/text/text.h"
@@ -19,7 +21,7 @@
 
 namespace {
 
-// The tests decode coded texts for real: English string file 0x7200 holds text 5.
+// The tests decode coded texts for real: English string file 0x7200 holds texts 5 and 6.
 class CtlTextTest : public CtlTest {
 protected:
     static const uint32_t PER_FILE = 16;
@@ -28,7 +30,8 @@ protected:
     // Archive files are written on the default context, before the clock's.
     static void SetUpTestSuite() {
         FrameTestRegisterFonts();
-        GrTestPutArchiveFile(STRINGS_FILE, StrFileBuild({{5, L"Decoded"}}, 0, PER_FILE, {}));
+        GrTestPutArchiveFile(STRINGS_FILE,
+                             StrFileBuild({{5, L"Decoded"}, {6, L"Go <a=4 text=far>there</a> now"}}, 0, PER_FILE, {}));
     }
     void SetUp() override {
         CtlTest::SetUp();
@@ -42,13 +45,22 @@ protected:
         TextSetLanguageFiles(LANGUAGE_ENGLISH, 1, names);
         TextSetLanguage(LANGUAGE_ENGLISH);
     }
-    // Lets the text system work until `id` shows a text (a bounded wait).
-    void AwaitText(uint32_t id) {
-        for (int i = 0; i < 2000 && Shown(id).empty(); ++i) {
+    // Lets the text system work until `shown` answers true (a bounded wait).
+    template <typename Shown>
+    void Await(Shown shown) {
+        for (int i = 0; i < 2000 && !shown(); ++i) {
             TextUpdate(32);
-            if (Shown(id).empty())
+            if (!shown())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+    }
+    void AwaitText(uint32_t id) {
+        Await([&] { return !Shown(id).empty(); });
+    }
+    std::wstring MarkupShown(uint32_t id) {
+        TArray<wchar_t> text;
+        CtlTextMlGetDecodedText(id, &text);
+        return text.Ptr();
     }
     void TearDown() override {
         CtlTest::TearDown();
@@ -202,6 +214,64 @@ TEST_F(CtlTextTest, TheImageListControlDrawsItsImageMeasuresItAndTellsOfPresses)
     });
     Press(id, 0);
     EXPECT_EQ(notified, CTLIMAGELIST_NOTIFY_PRESS);
+}
+
+TEST_F(CtlTextTest, MarkupMeasuresOnceDecodedAndItsAnchorFramesTellTheirId) {
+    std::string told;
+    On(m_parent, FRAME_MSG_NOTIFY, [&](const FrameMsgHdr*, void* data, void*, uint32_t*) {
+        auto* record = static_cast<FrameNotifyRecord*>(data);
+        if (record->notifyId >= FRAME_NOTIFY_EX)
+            told += std::to_string(record->notifyId) + "." + std::to_string(record->value) + " ";
+        return true;
+    });
+    uint32_t id = FrameCreate(m_parent, 0, 0, CtlTextMlProc, nullptr, nullptr);
+    FrameSetRect(id, Vec2{0, 0}, Vec2{400, 100});
+    std::wstring coded = TextEncode(6);
+    CtlTextMlSetCodedText(id, coded.c_str());
+    Vec2 size = {-1, -1};
+    FrameMeasure(&size, id, Vec2{400, 100});
+    EXPECT_FLOAT_EQ(size.x, 0);
+    EXPECT_FLOAT_EQ(size.y, 0);
+    Await([&] { return !MarkupShown(id).empty(); });
+    EXPECT_EQ(MarkupShown(id), L"Go <a=4 text=far>there</a> now");
+    EXPECT_EQ(told, "9.0 ");
+    FrameMeasure(&size, id, Vec2{400, 100});
+    // Each run starts on a whole pixel.
+    EXPECT_NEAR(size.x, FrameTestTextWidth(L"Go there now"), 1);
+    EXPECT_FLOAT_EQ(size.y, 16);
+
+    IFrameLayoutPass();
+    uint32_t anchor = FrameGetChild(id, 2);
+    ASSERT_NE(anchor, 0u);
+    wchar_t text[32] = {};
+    CtlTextMlGetAnchorText(id, 4, text, 32);
+    EXPECT_EQ(std::wstring(text), L"there");
+    CtlTextMlGetAnchorParamText(id, 4, text, 32);
+    EXPECT_EQ(std::wstring(text), L"far");
+    told.clear();
+    FrameSendMessage(anchor, CTLTEXTBTN_MSG_CLICK, nullptr, nullptr);
+    EXPECT_EQ(told, "7.4 ");
+}
+
+TEST_F(CtlTextTest, MarkupWithHiddenAnchorsTellsTheirTextsAfterDecoding) {
+    std::wstring anchors;
+    On(m_parent, FRAME_MSG_NOTIFY, [&](const FrameMsgHdr*, void* data, void*, uint32_t*) {
+        auto* record = static_cast<FrameNotifyRecord*>(data);
+        if (record->notifyId != CTLTEXTML_NOTIFY_ANCHORS)
+            return true;
+        auto* list = reinterpret_cast<const CtlTextMlAnchorList*>(record->value);
+        for (uint32_t i = 0; i < list->count; ++i)
+            anchors += std::to_wstring(list->texts[i].anchorId) + L":" + list->texts[i].text + L" ";
+        return true;
+    });
+    std::wstring coded = TextEncode(6);
+    uint32_t id = FrameCreate(m_parent, CTLTEXTML_STYLE_HIDE_ANCHORS, 0, CtlTextMlProc, coded.data(), nullptr);
+    FrameSetRect(id, Vec2{0, 0}, Vec2{400, 100});
+    Await([&] { return !MarkupShown(id).empty(); });
+    EXPECT_EQ(anchors, L"4:there ");
+    Vec2 size = {-1, -1};
+    FrameMeasure(&size, id, Vec2{400, 100});
+    EXPECT_NEAR(size.x, FrameTestTextWidth(L"Go  now"), 1);
 }
 
 }  // namespace
