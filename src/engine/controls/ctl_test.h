@@ -6,10 +6,11 @@
 #include "engine/frame/frame_test.h"
 #include "engine/frame/frinput.h"
 
-// A traced class "C" on CtlDefProc.
-inline uint32_t CtlTestControlProc(const FrameMsgHdr* hdr, void* data, void* result) {
+// A class over `Base` that answers as the fixture's handlers (FrameTest::On) say.
+template <FrameProc Base>
+uint32_t CtlTestProc(const FrameMsgHdr* hdr, void* data, void* result) {
     if (hdr->msgId == FRAME_MSG_BASE_QUERY) {
-        static_cast<FrameBaseQuery*>(data)->baseProc = CtlDefProc;
+        static_cast<FrameBaseQuery*>(data)->baseProc = Base;
         return 0;
     }
     auto found = FrameTestHandlers().find({hdr->frameId, hdr->msgId});
@@ -19,13 +20,12 @@ inline uint32_t CtlTestControlProc(const FrameMsgHdr* hdr, void* data, void* res
     return FrameDefProc(hdr, data, result);
 }
 
-// A dialog class on CtlDefDlgProc.
+// A control, respectively a dialog.
+inline uint32_t CtlTestControlProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    return CtlTestProc<CtlDefProc>(hdr, data, result);
+}
 inline uint32_t CtlTestDialogProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    if (hdr->msgId == FRAME_MSG_BASE_QUERY) {
-        static_cast<FrameBaseQuery*>(data)->baseProc = CtlDefDlgProc;
-        return 0;
-    }
-    return FrameDefProc(hdr, data, result);
+    return CtlTestProc<CtlDefDlgProc>(hdr, data, result);
 }
 
 class CtlTest : public FrameTest {
