@@ -87,10 +87,12 @@ TEST_F(CtlBtnTest, ACheckBoxTogglesUnlessDisabled) {
 }
 
 TEST_F(CtlBtnTest, ARadioButtonUnchecksOnlyTheOthersOfItsGroup) {
+    uint32_t before = Button(CTLBTN_STYLE_RADIO, 5);
     uint32_t first = Button(CTLBTN_STYLE_RADIO | CTLBTN_STYLE_GROUP, 1);
     uint32_t second = Button(CTLBTN_STYLE_RADIO, 2);
     uint32_t third = Button(CTLBTN_STYLE_RADIO, 3);
     uint32_t other = Button(CTLBTN_STYLE_RADIO | CTLBTN_STYLE_GROUP, 4);
+    CtlBtnSetChecked(before, true);
     CtlBtnSetChecked(first, true);
     CtlBtnSetChecked(third, true);
     CtlBtnSetChecked(other, true);
@@ -100,6 +102,7 @@ TEST_F(CtlBtnTest, ARadioButtonUnchecksOnlyTheOthersOfItsGroup) {
     EXPECT_TRUE(CtlBtnIsChecked(second));
     EXPECT_FALSE(CtlBtnIsChecked(third));
     EXPECT_TRUE(CtlBtnIsChecked(other));
+    EXPECT_TRUE(CtlBtnIsChecked(before));
     CtlBtnPress(second);
     EXPECT_EQ(Told(), "2:6 ");
 }

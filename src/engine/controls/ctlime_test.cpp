@@ -92,7 +92,7 @@ TEST_F(CtlImeTest, ThePageTextCountsPagesOrTheSelectionAndButtonsShowOnlyWithASe
     };
     const Case cases[] = {
         {-1, 0, 9, 9, L"1/3", false}, {-1, 18, 9, 7, L"3/3", false},  {20, 18, 9, 7, L"21/25", true},
-        {-1, 0, 0, 0, L"1/1", false}, {-1, 0, 12, 12, L"1/3", false},
+        {-1, 0, 0, 0, L"1/1", false}, {-1, 0, 13, 13, L"1/3", false},
     };
     for (const Case& c : cases) {
         Show(0, 25, c.selection, c.pageStart, c.pageSize, c.current);

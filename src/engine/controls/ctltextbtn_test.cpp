@@ -57,6 +57,9 @@ TEST_F(CtlTextBtnTest, AButtonClicksOnAReleaseInsideOrAtThePressWithItsStyle) {
     Mouse(button, FRAME_MSG_MOUSE_MOVE, Vec2{150, 5}, 1);
     Mouse(button, FRAME_MSG_MOUSE_UP, Vec2{150, 5}, 0);
     EXPECT_EQ(Told(), "");
+    Mouse(button, FRAME_MSG_MOUSE_DOWN, Vec2{5, 5}, 1);
+    Mouse(button, FRAME_MSG_MOUSE_UP, Vec2{5, -3}, 0);
+    EXPECT_EQ(Told(), "");
 
     uint32_t onPress = Make(CtlTextBtnProc, CTLTEXTBTN_STYLE_CLICK_ON_PRESS);
     Mouse(onPress, FRAME_MSG_MOUSE_DOWN, Vec2{5, 5}, 1);
@@ -140,9 +143,9 @@ TEST(CtlTextSelectableCompareTest, NumbersCompareByValueOnlyWhereTheRestIsEqual)
         int order;
     };
     const Case cases[] = {
-        {L"item2", L"item10", -1}, {L"item10", L"item2", 1}, {L"a10b", L"a9c", -1}, {L"a9c", L"a10b", 1},
-        {L"x7", L"x7", 0},         {L"0x10", L"9", 1},       {L"010", L"9", -1},    {L"abc", L"abd", -1},
-        {L"", L"a", -1},           {L"a1b2", L"a1b10", -1},
+        {L"item2", L"item10", -1}, {L"item10", L"item2", 1}, {L"a10b", L"a9c", -1},   {L"a9c", L"a10b", 1},
+        {L"x7", L"x7", 0},         {L"0x10", L"9", 1},       {L"010", L"9", -1},      {L"abc", L"abd", -1},
+        {L"", L"a", -1},           {L"a1b2", L"a1b10", -1},  {L"a2b1", L"a10b1", -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CtlTextSelectableCompare(c.a, c.b), c.order) << testing::PrintToString(std::wstring(c.a));
