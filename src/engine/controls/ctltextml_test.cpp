@@ -279,7 +279,6 @@ TEST_F(CtlTextMlTest, FuzzTheWalkOverMutatedMarkup) {
         utf16(L"<c=12,34><s><u>line\nnext</u></s><img=0 halign=center size=(300,10)>after"),
     };
     CtlTextMlSetBulletImage(nullptr, Vec2{8, 8}, Vec2{0, 0}, Vec2{8, 8}, Vec2{1, 1});
-    CTestLogCapture log;
     TestFuzz(samples, 0x7E47, 1500, [this](const uint8_t* data, size_t bytes) {
         size_t chars = bytes / 2;
         wchar_t* text = static_cast<wchar_t*>(MemAlloc((chars + 1) * sizeof(wchar_t), 0, __FILE__, __LINE__));
