@@ -9,3 +9,9 @@
 // Takes the message `record` of the game server, its values checked against their ranges.
 // Interim: logs the message and its fields at debug level.
 void AccountCliReceive(const void* record);
+
+// The game connection was made: the account client starts its stay. Interim: logs its call at debug level.
+void AccountCliOnGameConnect();
+
+// The game connection ended: the account client forgets the stay. Interim: logs its call at debug level.
+void AccountCliOnGameDisconnect();

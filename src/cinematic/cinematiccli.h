@@ -9,3 +9,6 @@
 // Takes the message `record` of the game server, its values checked against their ranges.
 // Interim: logs the message and its fields at debug level.
 void CinematicCliReceive(const void* record);
+
+// The game connection ended: any cut-scene ends and is forgotten. Interim: logs its call at debug level.
+void CinematicCliReset();

@@ -12,8 +12,14 @@ const uint32_t s_send98[] = {98, MSG_W32_1, MSG_S(138)};
 // --- Server to client ---
 const uint32_t s_recv261[] = {261, MSG_U32};
 
-int OnMessage(const void* record, void*) {
-    CommCliReceive(record);
+// Message 261 as its record: the ring slot of a sent line.
+struct ForwardRequest {
+    uint32_t id;
+    uint32_t index;
+};
+
+int OnForwardRequest(const void* record, void*) {
+    CommCliOnForwardRequest(static_cast<const ForwardRequest*>(record)->index);
     return 1;
 }
 
@@ -21,7 +27,7 @@ const MsgSendDef s_sendDefs[] = {
     MSG_SEND_DEF(s_send98),
 };
 const MsgRecvDef s_recvDefs[] = {
-    MSG_RECV_DEF(s_recv261, OnMessage),
+    MSG_RECV_DEF(s_recv261, OnForwardRequest),
 };
 const MsgTables s_tables = {s_sendDefs, uint32_t(std::size(s_sendDefs)), s_recvDefs, uint32_t(std::size(s_recvDefs))};
 

@@ -9,3 +9,9 @@
 // Takes the message `record` of the game server, its values checked against their ranges.
 // Interim: logs the message and its fields at debug level.
 void GuildCliReceive(const void* record);
+
+// The game connection was made: the own guild is unknown until the server names it. Interim: logs its call at debug level.
+void GuildCliClearOwnGuild();
+
+// The game connection ended: every guild record is released. Interim: logs its call at debug level.
+void GuildCliReleaseGuilds();

@@ -1,8 +1,17 @@
 // The item client's interim operations (itemcli.h).
 #include "item/itemcli.h"
 
+#include "base/rtl/log.h"
 #include "item/itemmsg.h"
 
 void ItemCliReceive(const void* record) {
     MsgLogInterim("ItemCliReceive", ItemMsgGetTables(), record);
+}
+
+void ItemCliReset() {
+    LogMsg(0, "ItemCliReset (interim)");
+}
+
+void ItemCliEnableFileNotify() {
+    LogMsg(0, "ItemCliEnableFileNotify (interim)");
 }

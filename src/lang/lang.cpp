@@ -2,7 +2,6 @@
 
 #include "base/os/win32/ossysinfo.h"
 #include "base/rtl/assertion.h"
-#include "base/rtl/log.h"
 
 namespace {
 
@@ -84,19 +83,20 @@ uint32_t LangGetAltName(uint32_t language) {
 }
 
 bool LangIsTextSupported(uint32_t language) {
-    LogMsg(0, "LangIsTextSupported (interim) %u", language);
     return language != LANGUAGE_CHINESE_SIMPLIFIED;
 }
 
 bool LangIsAudioSupported(uint32_t language) {
-    LogMsg(0, "LangIsAudioSupported (interim) %u", language);
     return HasAudio(language);
 }
 
-uint32_t LangGetDefaultAudio(uint32_t language) {
-    LogMsg(0, "LangGetDefaultAudio (interim) %u", language);
+uint32_t LangGetAudioFallback(uint32_t language) {
     if (HasAudio(language))
         return language;
     uint32_t user = OsGetUserLanguage();
     return HasAudio(user) ? user : LANGUAGE_ENGLISH;
+}
+
+uint32_t LangGetEnumCount() {
+    return LANG_SELECTABLE;
 }

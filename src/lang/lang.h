@@ -37,9 +37,7 @@ uint32_t LangGetEnum(uint32_t index);
 uint32_t LangGetName(uint32_t language);
 uint32_t LangGetAltName(uint32_t language);
 
-// --- Languages offered, as the preferences' range checks ask ---
-// Interim: these answer for the languages of the current release until the language module
-// builds them from its tables; each logs its call at debug level.
+// --- Languages offered ---
 
 // Whether text is offered in `language`: every language but LANGUAGE_CHINESE_SIMPLIFIED.
 bool LangIsTextSupported(uint32_t language);
@@ -49,4 +47,7 @@ bool LangIsTextSupported(uint32_t language);
 bool LangIsAudioSupported(uint32_t language);
 
 // `language` when dialogue is offered in it, else the user's language when it is, else English.
-uint32_t LangGetDefaultAudio(uint32_t language);
+uint32_t LangGetAudioFallback(uint32_t language);
+
+// The number of entries of the selectable languages, for loops over LangGetEnum.
+uint32_t LangGetEnumCount();

@@ -25,6 +25,39 @@ TEST(LangTest, DISABLED_ReportOrder) {
     std::fflush(stdout);
 }
 
+// Run in a child under the locale the test chooses.
+TEST(LangTest, DISABLED_ReportAudioFallback) {
+    std::printf("fallback=%u %u %u\n", LangGetAudioFallback(9), LangGetAudioFallback(6), LangGetAudioFallback(4));
+    std::fflush(stdout);
+}
+
+TEST(LangTest, AudioFallsBackToTheUsersLanguageThenToEnglish) {
+    const struct {
+        const char* locale;
+        const char* fallback;
+    } cases[] = {
+        {"de_DE.UTF-8", "fallback=3 3 4"},  // German has audio
+        {"pl_PL.UTF-8", "fallback=0 0 4"},  // Polish has none
+        {"zh_CN.UTF-8", "fallback=7 7 4"},
+    };
+    for (const auto& c : cases) {
+        LinuxResult child = LinuxRunSelfUnderLocale(c.locale, "LangTest.DISABLED_ReportAudioFallback");
+        ASSERT_EQ(child.exitCode, 0) << child.out << child.err;
+        EXPECT_NE(child.out.find(c.fallback), std::string::npos) << c.locale << ": " << child.out;
+    }
+}
+
+TEST(LangTest, TextAndAudioAreOfferedByLanguage) {
+    std::string text, audio;
+    for (uint32_t language = 0; language < LANGUAGES; ++language) {
+        text += LangIsTextSupported(language) ? '1' : '0';
+        audio += LangIsAudioSupported(language) ? '1' : '0';
+    }
+    EXPECT_EQ(text, "111111101111111111");
+    EXPECT_EQ(audio, "111111010000000000");
+    EXPECT_EQ(LangGetEnumCount(), LANG_SELECTABLE);
+}
+
 TEST(LangTest, StartUpOrderPutsTheLocalesLanguageFirst) {
     const struct {
         const char* locale;

@@ -11,8 +11,11 @@
 
 #include "base/crypt/rc4.h"
 #include "base/rtl/file.h"
+#include "base/rtl/prop.h"
+#include "base/rtl/time.h"
 #include "char/cli/chcliapi.h"
 #include "comm/commcli.h"
+#include "mission/missioncli.h"
 #include "engine/event/event_test.h"
 #include "net/gamelib/gc.h"
 #include "net/gamelib/gcrequest.h"
@@ -32,15 +35,36 @@ namespace {
 // The server's key bytes; with no parameter block the ciphers are keyed with them alone.
 const uint8_t SERVER_KEY[MSG_KEY_BYTES] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
 
+// The archive that the client modules keep their files in, and the login server their travel
+// requests go to, which is not there.
+void SetUpClientsOnce() {
+    static bool s_setUp = [] {
+        uint32_t error = 0;
+        ArchiveSetDefault(ArchiveOpen((TestScratchFolder() + L"Kv.dat").c_str(), FILE_OPEN_WRITE, &error, nullptr));
+        GcSetAuthServer((L"127.0.0.1:" + std::to_wstring(TestClosedPort())).c_str());
+        return true;
+    }();
+    (void)s_setUp;
+}
+
+// The client modules keep their state in the property context of the thread that receives.
 struct TestGameConn {
     TestGameConn() {
+        SetUpClientsOnce();
+        context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
+        PropContextSet(context);
+        TimeSetContextTime(TIME_FILE_TIME_2001 + 1000000000ull, 1000);
         conn = MsgConnCreate(nullptr, MSG_CHANNEL_GAME, [](void*, uint32_t) { return 1; }, 0, nullptr, 0, nullptr);
         EXPECT_TRUE(conn);
         std::string record = std::string("\x01\x16", 2) + std::string(reinterpret_cast<const char*>(SERVER_KEY), 20);
         EXPECT_EQ(MsgConnReceive(conn, record.data(), uint32_t(record.size()), nullptr), 1u);
         IMsgKeyInit(&server, MSG_KEY_BYTES, SERVER_KEY);
     }
-    ~TestGameConn() { MsgConnDestroy(conn, 0, 0); }
+    ~TestGameConn() {
+        MsgConnDestroy(conn, 0, 0);
+        PropContextSet(nullptr);
+        PropContextDestroy(context);
+    }
 
     // Encrypts `plain` as the server would and hands it over in one receive.
     uint32_t Feed(const std::string& plain) {
@@ -51,6 +75,7 @@ struct TestGameConn {
     // What the client encoded and has not sent, in clear.
     std::string Pending() const { return std::string(reinterpret_cast<const char*>(conn->sendBuffer), conn->sendBytes); }
 
+    PropContext* context = nullptr;
     MsgConn* conn = nullptr;
     ICryptRc4 server = {};
 };
@@ -171,19 +196,17 @@ TEST(GameMsgWireTest, ClientMessagesOfEveryFieldShapeAreCodedAsTheReferenceCodes
 TEST(GameMsgWireTest, ServerMessagesOfEveryFieldShapeReachTheirModuleDecoded) {
     const struct {
         const char* python;
-        const char* line;  // what the module's interim operation logs
+        const char* line;  // what the module logs: its interim operation, or a warning; empty for a built one
     } cases[] = {
         {"(32, False, 'u32 u32 u8 u8 v2.1 u16 v2 u8 f32.2 f32 u32 u32 u32 u32 u32 u32 u32 v2 v2.1 u16 u32 v2.1 u16', "
          "[1, 2, 3, 4, [0.5, -0.25], 5, [6.0, 7.0], 8, 0.75, -9.5, 10, 11, 12, 13, 14, 15, 4294967295, [1.0, 2.0], "
          "[3.0, 4.0], 65535, 17, [5.0, 6.0], 18])",
-         "AgentReceive (interim) 32: 1 2 3 4 (0.5 -0.25) 5 (6 7) 8 0.75 -9.5 10 11 12 13 14 15 4294967295 (1 2) (3 4) "
-         "65535 17 (5 6) 18"},
+         "Game message 32: definition 3 out of range; ignored"},
         {"(136, False, 'u8 v3 v2.1', [1, [1.0, 2.0, 3.0], [-1.5, 2.25]])",
          "CharCliReceive (interim) 136: 1 (1 2 3) (-1.5 2.25)"},
-        {"(408, False, 'w32.5 u16 u8 u32 u8 u8', [12, 300, 1, 4, 2, 0])",
-         "MissionCliReceive (interim) 408: 12 300 1 4 2 0"},
-        {"(391, False, 'b[16] s[20] u16 u8[0-1024]', [bytes(range(16)), 'abc', 7, [1, 2, 255]])",
-         "MissionCliReceive (interim) 391: 000102030405060708090a0b0c0d0e0f \"abc\" 7 [1 2 255]"},
+        // The map information reaches the mission client, which keeps it (checked below).
+        {"(408, False, 'w32.5 u16 u8 u32 u8 u8', [12, 300, 1, 4, 2, 0])", ""},
+        {"(391, False, 'b[16] s[20] u16 u8[0-1024]', [bytes(range(16)), 'abc', 7, [1, 2, 255]])", ""},
         {"(119, False, 'u8 {0-32: u16 u8 u32 u32 u8}', [1, [[2, 3, 4, 5, 6], [7, 8, 9, 10, 11]]])",
          "CharCliReceive (interim) 119: 1 2 ( 2 3 4 5 6 ) ( 7 8 9 10 11 )"},
         {"(147, False, 'u32[0-32] u32[0-32] u32[0-32] u32[0-32] u32[0-32]', [[1], [], [2, 3], [4], [5]])",
@@ -191,7 +214,7 @@ TEST(GameMsgWireTest, ServerMessagesOfEveryFieldShapeReachTheirModuleDecoded) {
         {"(470, False, 'u16[0-16] {0-16: u32 u32 u32}', [[1, 2, 3], [[1, 2, 3], [4, 5, 6]]])",
          "PartyCliReceive (interim) 470: [1 2 3] 2 ( 1 2 3 ) ( 4 5 6 )"},
         {"(470, False, 'u16[0-16] {0-16: u32 u32 u32}', [[], []])", "PartyCliReceive (interim) 470: [] 0"},
-        {"(261, False, 'u32', [42])", "CommCliReceive (interim) 261: 42"},
+        {"(261, False, 'u32', [42])", ""},
         {"(257, False, 'u32 u16 s[80]', [9, 8, 'scene'])", "CinematicCliReceive (interim) 257: 9 8 \"scene\""},
         {"(262, False, 'w32.1 u32 u32 u8 s[32]', [100, 1, 2, 3, 'g' * 31])",
          "GadgetCliReceive (interim) 262: 100 1 2 3 \"ggggggggggggggggggggggggggggggg\""},
@@ -205,8 +228,16 @@ TEST(GameMsgWireTest, ServerMessagesOfEveryFieldShapeReachTheirModuleDecoded) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         CTestLogCapture capture;
         EXPECT_EQ(conn.Feed(TestUnhex(wire[i])), 1u) << cases[i].python;
-        EXPECT_EQ(CatalogueLines(capture), std::vector<std::string>{cases[i].line}) << cases[i].python;
+        std::vector<std::string> expected;
+        if (*cases[i].line)
+            expected.push_back(cases[i].line);
+        EXPECT_EQ(CatalogueLines(capture), expected) << cases[i].python;
     }
+    EXPECT_EQ(MissionCliGetPlayerId(), 12u);
+    EXPECT_EQ(MissionCliGetMapId(), 300u);
+    EXPECT_EQ(MissionCliGetMap(), 1u);
+    EXPECT_EQ(MissionCliGetDistrict(), 4);
+    EXPECT_EQ(MissionCliGetDistrictLanguage(), 2u);
 }
 
 TEST(GameMsgWireTest, CountsAndLengthsBeyondTheirFieldsFailTheConnection) {
@@ -242,7 +273,7 @@ TEST(GameMsgRangeTest, ValuesThatIndexATableAreCheckedAndTheMessageIgnoredWithAW
         const char* python;
         const char* line;  // the warning, or what the module received
     } cases[] = {
-        {"(43, False, 'u32 f32 u8', [7, 0.5, 3])", "AgentReceive (interim) 43: 7 0.5 3"},
+        {"(43, False, 'u32 f32 u8', [7, 0.5, 3])", "Game message 43: agent 7 is absent; ignored"},
         {"(43, False, 'u32 f32 u8', [7, 2.0, 3])", "Game message 43: move speed 2 out of range; ignored"},
         {"(43, False, 'u32 f32 u8', [7, 0.005, 3])", "Game message 43: move speed 0.004999999888 out of range; ignored"},
         {"(43, False, 'u32 f32 u8', [7, float('nan'), 3])", "Game message 43: move speed nan out of range; ignored"},
@@ -252,10 +283,12 @@ TEST(GameMsgRangeTest, ValuesThatIndexATableAreCheckedAndTheMessageIgnoredWithAW
          "Game message 121: hint id 268435457 out of range; ignored"},
         {"(121, False, 'u32 s[8] u32 u32 u32', [0x0FFFFFFF, 'h', 1, 2, 3])",
          "CharCliReceive (interim) 121: 268435455 \"h\" 1 2 3"},
-        {"(158, False, 'u32 w32.1 u32', [4, 1, 2])", "CharCliReceive (interim) 158: 4 1 2"},
-        {"(158, False, 'u32 w32.1 u32', [5, 1, 2])", "Game message 158: source agent index 5 out of range; ignored"},
-        {"(159, False, 'u32 w32.1 w32.1 u32', [9, 1, 2, 3])",
-         "Game message 159: source agent index 9 out of range; ignored"},
+        // The source field of value types 14 and 15 is an equipment slot; maxima are never 0.
+        {"(158, False, 'u32 w32.1 u32', [4, 1, 2])", nullptr},
+        {"(158, False, 'u32 w32.1 u32', [41, 1, 0])", "Game message 158: pool maximum 0 out of range; ignored"},
+        {"(159, False, 'u32 w32.1 w32.1 u32', [9, 1, 2, 3])", nullptr},
+        {"(159, False, 'u32 w32.1 w32.1 u32', [14, 1, 5, 3])",
+         "Game message 159: equipment slot 5 out of range; ignored"},
         {"(237, False, 'u32 u32', [14, 1])", "CharCliReceive (interim) 237: 14 1"},
         {"(237, False, 'u32 u32', [15, 1])", "Game message 237: stat index 15 out of range; ignored"},
         {"(270, False, 'u16 u8', [3, 0])", "Game message 270: team colour 0 out of range; ignored"},
@@ -263,7 +296,7 @@ TEST(GameMsgRangeTest, ValuesThatIndexATableAreCheckedAndTheMessageIgnoredWithAW
         {"(331, False, 'u16 u8 u8', [1, 0, 4])", "ItemCliReceive (interim) 331: 1 0 4"},
         {"(331, False, 'u16 u8 u8', [1, 5, 4])", "Game message 331: bag slot 5 out of range; ignored"},
         {"(331, False, 'u16 u8 u8', [1, 0, 255])", "Game message 331: bag slot 255 out of range; ignored"},
-        {"(400, False, 'u16', [876])", "MissionCliReceive (interim) 400: 876"},
+        {"(400, False, 'u16', [876])", nullptr},  // taken: the mission client redirects
         {"(400, False, 'u16', [877])", "Game message 400: map 877 out of range; ignored"},
         {"(406, False, 'u8 u16 u32', [4, 1, 2])", "Game message 406: manifest type 4 out of range; ignored"},
         {"(406, False, 'u8 u16 u32', [3, 1, 2])", "MissionCliReceive (interim) 406: 3 1 2"},
@@ -468,6 +501,8 @@ void OnApp(const EventHdr*, const void* data) {
     } else if (head.code == GC_EVENT_SERVER_TEXT) {
         for (const std::string& line : CatalogueLines(*scenario.log))
             scenario.trace.push_back(line);
+        scenario.trace.push_back("mission player " + std::to_string(MissionCliGetPlayerId()) + " map " +
+                                 std::to_string(MissionCliGetMapId()));
         scenario.trace.push_back("peer " + PeerSummary());
         Finish();
     }
@@ -508,9 +543,8 @@ TEST(GameMsgPeerTest, AScriptedGameServersMessagesOfEveryModuleReachTheModulesDe
     EXPECT_EXIT(statement(), ::testing::ExitedWithCode(0),
                 TestLiteralPattern(std::string("trace: ") +
                                    "chat sent yes|move sent yes|"
-                                   "AgentReceive (interim) 43: 7 0.5 3|"
+                                   "Game message 43: agent 7 is absent; ignored|"
                                    "Game message 43: move speed 2 out of range; ignored|"
-                                   "CommCliReceive (interim) 261: 42|"
                                    "AccountCliReceive (interim) 25: 1 2 2 ( 5 ) ( 389 )|"
                                    "Game message 25: unlock index 390 out of range; ignored|"
                                    "CharCliReceive (interim) 136: 1 (1 2 3) (-1.5 2.25)|"
@@ -520,10 +554,9 @@ TEST(GameMsgPeerTest, AScriptedGameServersMessagesOfEveryModuleReachTheModulesDe
                                    "\"TAG\" \"member\" 1 2 3|"
                                    "ItemCliReceive (interim) 331: 1 0 4|"
                                    "Game message 331: bag slot 5 out of range; ignored|"
-                                   "MissionCliReceive (interim) 408: 12 300 1 4 2 0|"
                                    "Game message 414: mission 877 out of range; ignored|"
                                    "PartyCliReceive (interim) 470: [1 2 3] 2 ( 1 2 3 ) ( 4 5 6 )|"
                                    "TradeCliReceive (interim) 2: 0 3|"
                                    "Game message 2: trade status 1 out of range; ignored|"
-                                   "peer chat 77 137 #xx move [1.5, -2.0] 3|\n"));
+                                   "mission player 12 map 300|peer chat 77 137 #xx move [1.5, -2.0] 3|\n"));
 }

@@ -390,9 +390,7 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
                             "DownloadStartDone (interim)",
                             // The window closed: the destroy handler, then shutdown on the main thread.
                             "UiShutdown (interim)",
-                            "AgentClear (interim) 1",
                             "CompositeShutdown (interim)",
-                            "ModelShutdown (interim)",
                             "DownloadStop (interim)",
                         },
                         &missing))

@@ -1,10 +1,15 @@
 // The mission client's message definitions and tables of channel 0 (missionmsg.h); maps, missions,
 // manifest types and phases out of range never reach the mission client.
+#include <cstring>
 #include <iterator>
 
 #include "base/rtl/log.h"
 #include "const/constmission.h"
+#include "engine/frame/frame.h"
+#include "item/itemcli.h"
 #include "mission/missioncli.h"
+#include "mission/missionmapinterim.h"
+#include "net/gamelib/gc.h"
 #include "mission/missionmsg.h"
 
 namespace {
@@ -115,12 +120,290 @@ struct FirstField {
     uint32_t value;
 };
 
+const uint32_t PLAYER_ID_BASE_MASK = 0xF0000000;
+const uint32_t MUSIC_THEME_LAST = 22;
+
+// The fireworks' archive files, in the order the environment takes them.
+const uint32_t FIREWORKS_FILES[] = {158346, 277110, 33265, 277110, 277110, 158358};
+
+uint64_t Time64(const uint8_t* bytes) {
+    uint64_t time;
+    std::memcpy(&time, bytes, sizeof(time));
+    return time;
+}
+
+// Message 365: the server's player flags.
+int OnServerFlags(const void* record, void*) {
+    MissionCliSetServerFlags(static_cast<const FirstField*>(record)->value);
+    return 1;
+}
+
+// Message 380: the character's name.
+struct NameRecord {
+    uint32_t id;
+    wchar_t name[20];
+};
+
+int OnCharacterName(const void* record, void*) {
+    MissionCliSetCharacterName(static_cast<const NameRecord*>(record)->name);
+    return 1;
+}
+
+// Message 391: character creation data for the interface.
+struct CharCreateRecord {
+    uint32_t id;
+    uint8_t key[16];
+    wchar_t name[20];
+    uint32_t value;
+    uint32_t count;
+    uint8_t bytes[1024];
+};
+static_assert(sizeof(CharCreateRecord) == 1092, "mission message 391 is 1092 bytes");
+
+int OnCharCreateData(const void* record, void*) {
+    const CharCreateRecord* msg = static_cast<const CharCreateRecord*>(record);
+    struct {
+        const uint8_t* key;
+        const wchar_t* name;
+        uint32_t value;
+        uint32_t count;
+        const uint8_t* bytes;
+    } data = {msg->key, msg->name, msg->value, msg->count, msg->bytes};
+    FrameBroadcast(UI_MSG_CHAR_CREATE_DATA, &data, 0);
+    return 1;
+}
+
+// Message 392: build editing is allowed on this map.
+int OnBuildEditable(const void*, void*) {
+    MissionCliSetBuildEditable();
+    return 1;
+}
+
+// Message 393: the game view closes, and the server is told so.
+int OnGameViewClose(const void*, void*) {
+    MissionMsgSendGameViewClosed();
+    FrameBroadcast(UI_MSG_GAME_VIEW_CLOSE, nullptr, 0);
+    return 1;
+}
+
+// Messages 394, 395 and 431 hand their word to the interface.
+int OnCharCreateValue(const void* record, void*) {
+    uint32_t value = static_cast<const FirstField*>(record)->value;
+    FrameBroadcast(UI_MSG_CHAR_CREATE_VALUE, &value, 0);
+    return 1;
+}
+
+int OnMissionNotice(const void* record, void*) {
+    uint32_t value = static_cast<const FirstField*>(record)->value;
+    FrameBroadcast(UI_MSG_MISSION_NOTICE, &value, 0);
+    return 1;
+}
+
+int OnDistrict(const void* record, void*) {
+    MissionCliSetDistrict(int32_t(static_cast<const FirstField*>(record)->value));
+    return 1;
+}
+
+// Messages 389 and 396 are taken and ignored: the mission client has no use for them.
+int OnIgnored(const void*, void*) {
+    return 1;
+}
+
+// Message 397: the arrival is complete.
+int OnArrivalComplete(const void*, void*) {
+    MissionCliArrivalComplete();
+    return 1;
+}
+
+// Message 398: the environment fades.
+struct EnvFadeRecord {
+    uint32_t id;
+    uint32_t environment;
+    uint32_t value;
+    uint32_t milliseconds;
+};
+
+int OnEnvFade(const void* record, void*) {
+    const EnvFadeRecord* msg = static_cast<const EnvFadeRecord*>(record);
+    MapEnvFade(msg->environment, msg->value, float(msg->milliseconds) / 1000.0f);
+    return 1;
+}
+
 // Message 400: a redirect to the map of the first field.
 int OnRedirect(const void* record, void*) {
     const FirstField* msg = static_cast<const FirstField*>(record);
     if (msg->value >= MISSIONS)
         return MsgWarnIgnored(msg->id, "map", msg->value);
-    MissionCliReceive(record);
+    MissionCliErrorRedirect(msg->value);
+    return 1;
+}
+
+// Message 403: the mission mode.
+int OnMissionMode(const void* record, void*) {
+    uint32_t data[2] = {0, static_cast<const FirstField*>(record)->value == 2};
+    FrameBroadcast(UI_MSG_MISSION_MODE, data, 0);
+    return 1;
+}
+
+// Message 404: a map load in place.
+struct MapLoadRecord {
+    uint32_t id;
+    uint32_t fileId;
+    float x;
+    float y;
+    uint32_t unused;
+    uint32_t rotation;
+    uint32_t value;
+    uint8_t serverTime[8];
+};
+static_assert(sizeof(MapLoadRecord) == 36, "mission message 404 is 36 bytes");
+
+int OnMapLoadInPlace(const void* record, void*) {
+    const MapLoadRecord* msg = static_cast<const MapLoadRecord*>(record);
+    MissionCliMapLoadInPlace(msg->fileId, msg->x, msg->y, msg->rotation, msg->value, Time64(msg->serverTime));
+    return 1;
+}
+
+// Messages 408 and 419 begin with the map information.
+struct MapInfo {
+    uint32_t playerId;
+    uint32_t map;
+    uint32_t kind;
+    uint32_t district;
+    uint32_t language;
+    uint32_t observer;
+};
+
+struct MapInfoRecord {
+    uint32_t id;
+    MapInfo info;
+};
+
+int CheckMapInfo(uint32_t id, const MapInfo& info) {
+    if (info.playerId & PLAYER_ID_BASE_MASK)
+        return MsgWarnIgnored(id, "player id", info.playerId);
+    if (info.map >= MISSIONS)
+        return MsgWarnIgnored(id, "map", info.map);
+    return 0;
+}
+
+int OnMapInfo(const void* record, void*) {
+    const MapInfoRecord* msg = static_cast<const MapInfoRecord*>(record);
+    const MapInfo& info = msg->info;
+    if (CheckMapInfo(msg->id, info))
+        return 1;
+    MissionCliSetMapInfo(info.playerId, info.map, info.kind, int32_t(info.district), info.language, info.observer);
+    return 1;
+}
+
+// Message 409: two server values for the interface.
+struct StatsRecord {
+    uint32_t id;
+    float value;
+    uint32_t count;
+};
+
+int OnServerStats(const void* record, void*) {
+    const StatsRecord* msg = static_cast<const StatsRecord*>(record);
+    GcSetServerStats(msg->value, msg->count);
+    return 1;
+}
+
+// Message 410: a music theme; larger values than the themes are ignored.
+int OnMusicTheme(const void* record, void*) {
+    uint32_t theme = static_cast<const FirstField*>(record)->value;
+    if (theme <= MUSIC_THEME_LAST)
+        AvPlayMusicTheme(theme);
+    return 1;
+}
+
+// Message 411: a text for a server dialog.
+struct DialogTextRecord {
+    uint32_t id;
+    wchar_t text[122];
+};
+
+int OnServerDialogText(const void* record, void*) {
+    const wchar_t* text = static_cast<const DialogTextRecord*>(record)->text;
+    FrameBroadcast(UI_MSG_SERVER_DIALOG_TEXT, const_cast<wchar_t*>(text), 0);
+    return 1;
+}
+
+// Message 419: the map information with a map load.
+struct MapInfoLoadRecord {
+    uint32_t id;
+    MapInfo info;
+    uint32_t fileId;
+    float x;
+    float y;
+    uint32_t unused;
+    uint32_t rotation;
+    uint32_t value;
+    wchar_t name[20];
+    uint8_t serverTime[8];
+};
+static_assert(sizeof(MapInfoLoadRecord) == 100, "mission message 419 is 100 bytes");
+
+int OnMapInfoLoad(const void* record, void*) {
+    const MapInfoLoadRecord* msg = static_cast<const MapInfoLoadRecord*>(record);
+    const MapInfo& info = msg->info;
+    if (CheckMapInfo(msg->id, info))
+        return 1;
+    MissionCliMapInfoLoad(info.playerId, info.map, info.kind, int32_t(info.district), info.language, info.observer,
+                          msg->fileId, msg->x, msg->y, msg->rotation, msg->value, msg->name,
+                          Time64(msg->serverTime));
+    return 1;
+}
+
+// Message 420: the game server orders a travel.
+struct TravelOrderRecord {
+    uint32_t id;
+    uint8_t block[24];
+    uint32_t selector;
+    uint32_t territory;  // a signed byte
+    uint32_t map;
+    uint32_t outpost;
+    uint32_t serverValue;
+};
+
+int OnTravelOrder(const void* record, void*) {
+    const TravelOrderRecord* msg = static_cast<const TravelOrderRecord*>(record);
+    if (msg->map >= MISSIONS)
+        return MsgWarnIgnored(msg->id, "map", msg->map);
+    MissionCliTravelOrder(msg->block, msg->selector, int8_t(msg->territory), msg->map, msg->outpost,
+                          msg->serverValue);
+    return 1;
+}
+
+// Message 425: fireworks start (0, 1) or stop (2).
+int OnFireworks(const void* record, void*) {
+    uint32_t value = static_cast<const FirstField*>(record)->value;
+    if (value <= 1)
+        MapEnvFireworksStart(FIREWORKS_FILES, value);
+    else if (value == 2)
+        MapEnvFireworksStop();
+    return 1;
+}
+
+// Message 426: the item client may announce its files; the word is kept.
+int OnItemValue(const void* record, void*) {
+    ItemCliEnableFileNotify();
+    MissionCliSetItemValue(static_cast<const FirstField*>(record)->value);
+    return 1;
+}
+
+// Message 432: the interface rebuilds the character summary.
+struct SummaryRecord {
+    uint32_t id;
+    uint32_t map;
+    uint32_t byteValue;
+    uint32_t value;
+};
+
+int OnSummaryRefresh(const void* record, void*) {
+    const SummaryRecord* msg = static_cast<const SummaryRecord*>(record);
+    uint32_t data[3] = {msg->map, msg->byteValue, msg->value};
+    FrameBroadcast(UI_MSG_CHAR_SUMMARY_REFRESH, data, 0);
     return 1;
 }
 
@@ -165,10 +448,6 @@ int OnMissionList(const void* record, void*) {
     return 1;
 }
 
-// Message 396 is taken and ignored: the mission client has no use for it.
-int OnIgnored(const void*, void*) {
-    return 1;
-}
 
 const MsgSendDef s_sendDefs[] = {
     MSG_SEND_DEF(s_send134), MSG_SEND_DEF(s_send135), MSG_SEND_DEF(s_send136), MSG_SEND_DEF(s_send137),
@@ -177,29 +456,33 @@ const MsgSendDef s_sendDefs[] = {
     MSG_SEND_DEF(s_send146), MSG_SEND_DEF(s_send147), MSG_SEND_DEF(s_send148),
 };
 const MsgRecvDef s_recvDefs[] = {
-    MSG_RECV_DEF(s_recv365, OnMessage), MSG_RECV_DEF(s_recv366, OnMessage), MSG_RECV_DEF(s_recv367, OnMessage),
+    MSG_RECV_DEF(s_recv365, OnServerFlags), MSG_RECV_DEF(s_recv366, OnMessage), MSG_RECV_DEF(s_recv367, OnMessage),
     MSG_RECV_DEF(s_recv368, OnMessage), MSG_RECV_DEF(s_recv369, OnMessage), MSG_RECV_DEF(s_recv370, OnMessage),
     MSG_RECV_DEF(s_recv371, OnMessage), MSG_RECV_DEF(s_recv372, OnMessage), MSG_RECV_DEF(s_recv373, OnMessage),
     MSG_RECV_DEF(s_recv374, OnMessage), MSG_RECV_DEF(s_recv375, OnMessage), MSG_RECV_DEF(s_recv376, OnMessage),
     MSG_RECV_DEF(s_recv377, OnMessage), MSG_RECV_DEF(s_recv378, OnMessage), MSG_RECV_DEF(s_recv379, OnMessage),
-    MSG_RECV_DEF(s_recv380, OnMessage), MSG_RECV_DEF(s_recv381, OnMessage), MSG_RECV_DEF(s_recv382, OnMessage),
+    MSG_RECV_DEF(s_recv380, OnCharacterName), MSG_RECV_DEF(s_recv381, OnMessage), MSG_RECV_DEF(s_recv382, OnMessage),
     MSG_RECV_DEF(s_recv383, OnMessage), MSG_RECV_DEF(s_recv384, OnMessage), MSG_RECV_DEF(s_recv385, OnMessage),
     MSG_RECV_DEF(s_recv386, OnMessage), MSG_RECV_DEF(s_recv387, OnMessage), MSG_RECV_DEF(s_recv388, OnMessage),
-    MSG_RECV_DEF(s_recv389, OnMessage), MSG_RECV_DEF(s_recv390, OnMessage), MSG_RECV_DEF(s_recv391, OnMessage),
-    MSG_RECV_DEF(s_recv392, OnMessage), MSG_RECV_DEF(s_recv393, OnMessage), MSG_RECV_DEF(s_recv394, OnMessage),
-    MSG_RECV_DEF(s_recv395, OnMessage), MSG_RECV_DEF(s_recv396, OnIgnored), MSG_RECV_DEF(s_recv397, OnMessage),
-    MSG_RECV_DEF(s_recv398, OnMessage), MSG_RECV_DEF(s_recv399, OnMessage), MSG_RECV_DEF(s_recv400, OnRedirect),
-    MSG_RECV_DEF(s_recv401, OnMessage), MSG_RECV_DEF(s_recv402, OnMessage), MSG_RECV_DEF(s_recv403, OnMessage),
-    MSG_RECV_DEF(s_recv404, OnMessage), MSG_RECV_DEF(s_recv405, OnMessage), MSG_RECV_DEF(s_recv406, OnManifest),
-    MSG_RECV_DEF(s_recv407, OnManifestPhase), MSG_RECV_DEF(s_recv408, OnMessage), MSG_RECV_DEF(s_recv409, OnMessage),
-    MSG_RECV_DEF(s_recv410, OnMessage), MSG_RECV_DEF(s_recv411, OnMessage), MSG_RECV_DEF(s_recv412, OnMessage),
+    MSG_RECV_DEF(s_recv389, OnIgnored), MSG_RECV_DEF(s_recv390, OnMessage), MSG_RECV_DEF(s_recv391, OnCharCreateData),
+    MSG_RECV_DEF(s_recv392, OnBuildEditable), MSG_RECV_DEF(s_recv393, OnGameViewClose),
+    MSG_RECV_DEF(s_recv394, OnCharCreateValue),
+    MSG_RECV_DEF(s_recv395, OnMissionNotice), MSG_RECV_DEF(s_recv396, OnIgnored),
+    MSG_RECV_DEF(s_recv397, OnArrivalComplete),
+    MSG_RECV_DEF(s_recv398, OnEnvFade), MSG_RECV_DEF(s_recv399, OnMessage), MSG_RECV_DEF(s_recv400, OnRedirect),
+    MSG_RECV_DEF(s_recv401, OnMessage), MSG_RECV_DEF(s_recv402, OnMessage), MSG_RECV_DEF(s_recv403, OnMissionMode),
+    MSG_RECV_DEF(s_recv404, OnMapLoadInPlace), MSG_RECV_DEF(s_recv405, OnMessage), MSG_RECV_DEF(s_recv406, OnManifest),
+    MSG_RECV_DEF(s_recv407, OnManifestPhase), MSG_RECV_DEF(s_recv408, OnMapInfo),
+    MSG_RECV_DEF(s_recv409, OnServerStats),
+    MSG_RECV_DEF(s_recv410, OnMusicTheme), MSG_RECV_DEF(s_recv411, OnServerDialogText),
+    MSG_RECV_DEF(s_recv412, OnMessage),
     MSG_RECV_DEF(s_recv413, OnMessage), MSG_RECV_DEF(s_recv414, OnMissionList), MSG_RECV_DEF(s_recv415, OnMessage),
     MSG_RECV_DEF(s_recv416, OnMessage), MSG_RECV_DEF(s_recv417, OnMessage), MSG_RECV_DEF(s_recv418, OnMessage),
-    MSG_RECV_DEF(s_recv419, OnMessage), MSG_RECV_DEF(s_recv420, OnMessage), MSG_RECV_DEF(s_recv421, OnMessage),
+    MSG_RECV_DEF(s_recv419, OnMapInfoLoad), MSG_RECV_DEF(s_recv420, OnTravelOrder), MSG_RECV_DEF(s_recv421, OnMessage),
     MSG_RECV_DEF(s_recv422, OnMessage), MSG_RECV_DEF(s_recv423, OnMessage), MSG_RECV_DEF(s_recv424, OnMessage),
-    MSG_RECV_DEF(s_recv425, OnMessage), MSG_RECV_DEF(s_recv426, OnMessage), MSG_RECV_DEF(s_recv427, OnMessage),
+    MSG_RECV_DEF(s_recv425, OnFireworks), MSG_RECV_DEF(s_recv426, OnItemValue), MSG_RECV_DEF(s_recv427, OnMessage),
     MSG_RECV_DEF(s_recv428, OnMessage), MSG_RECV_DEF(s_recv429, OnMessage), MSG_RECV_DEF(s_recv430, OnMessage),
-    MSG_RECV_DEF(s_recv431, OnMessage), MSG_RECV_DEF(s_recv432, OnMessage),
+    MSG_RECV_DEF(s_recv431, OnDistrict), MSG_RECV_DEF(s_recv432, OnSummaryRefresh),
 };
 const MsgTables s_tables = {s_sendDefs, uint32_t(std::size(s_sendDefs)), s_recvDefs, uint32_t(std::size(s_recvDefs))};
 

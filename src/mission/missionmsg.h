@@ -4,6 +4,8 @@
 // Player ids travel as w32.5 in the map messages 408 and 419.
 #pragma once
 
+#include <cstdint>
+
 #include "net/msg/msg.h"
 
 // The mission tables of channel 0.
@@ -12,3 +14,17 @@ const MsgTables* MissionMsgGetTables();
 // Adds the mission tables to channel 0; the program's start-up calls it once, in the catalogue's
 // order, before the channel's first connection.
 void MissionMsgRegister();
+
+// --- Requests to the game server; each answers false when no game connection takes it ---
+
+bool MissionMsgSendManifestDone();                                   // 0x86
+bool MissionMsgSendGameViewClosed();                                 // 0x88
+bool MissionMsgSendFeatGroupRequest(uint32_t group, uint32_t subGroup);  // 0x8B
+bool MissionMsgSendObserveGame(uint32_t gameKey);                    // 0x8C
+bool MissionMsgSendObserveListRequest();                             // 0x8D
+// At most 112 bytes of mission mask (0x90); more is a fatal assertion.
+bool MissionMsgSendMissionMask(uint32_t bytes, const uint8_t* mask);
+bool MissionMsgSendManifestRequest(uint32_t mission);                // 0x91
+bool MissionMsgSendTextLanguage(uint32_t language);                  // 0x92
+bool MissionMsgSendAudioLanguage(uint32_t language);                 // 0x93
+bool MissionMsgSendMatchRequest(uint32_t a, uint32_t b, uint32_t c);  // 0x94

@@ -12,3 +12,6 @@ const uint32_t TRADE_STATUS_OFFER_COUNT = 0;
 // Takes the message `record` of the game server, its values checked against their ranges.
 // Interim: logs the message and its fields at debug level.
 void TradeCliReceive(const void* record);
+
+// The game connection ended: any trade is forgotten. Interim: logs its call at debug level.
+void TradeCliReset();

@@ -256,7 +256,7 @@ AUTH_SERVER = {i: parse_definition(t) for i, t in {
 
 # --- The game-server client's own game commands (channel 0) ---
 
-GAME_CLIENT = {i: parse_definition(t) for i, t in {8: "", 9: "u32"}.items()}
+GAME_CLIENT = {i: parse_definition(t) for i, t in {8: "", 9: "u32", 10: "", 11: ""}.items()}
 GAME_SERVER = {i: parse_definition(t) for i, t in {
     10: "u32 u32", 11: "u32", 12: "", 13: "u32", 14: "u32 u32 s[256] s[256]"}.items()}
 
@@ -268,3 +268,12 @@ GAME_SERVER.update({i: parse_definition(t) for i, t in {
     261: "u32", 262: "w32.1 u32 u32 u8 s[32]", 290: "b[16] s[32] s[6] s[20] u32 u32 u8", 331: "u16 u8 u8",
     408: "w32.5 u16 u8 u32 u8 u8", 414: "{0-16: u16 u32}", 470: "u16[0-16] {0-16: u32 u32 u32}",
 }.items()})
+
+# --- The travel road's messages of the mission module ---
+
+GAME_CLIENT.update({i: parse_definition(t) for i, t in {0x87: "", 0x8A: "", 0x8E: "b[16]", 0x8F: "u8 u8"}.items()})
+# Character requests whose records the client builds with clamps, packing and quantities.
+GAME_CLIENT.update({i: parse_definition(t) for i, t in {
+    14: "w32.1 u32[0-16] u32[0-16]", 41: "u32 u32[0-16]", 72: "u8 u32 u32[0-16] u32 u32[0-16]",
+    75: "u8 u32 u32[0-16] u8[0-16] u32 u32[0-16] u8[0-16]"}.items()})
+GAME_SERVER.update({i: parse_definition(t) for i, t in {0x194: "u32 v2.1 u16 u8 u8 b[8]"}.items()})

@@ -15,7 +15,8 @@ The game server (--game) takes the 64 bytes of a transfer, runs the same key exc
 for the client's frame time (message 12), reports a latency (13) and a text (14); with --game-reason
 it then sends that reason (11) and closes. With --game-script catalogue it sends instead a message
 of each client module of channel 0 (CATALOGUE_SCRIPT), values out of range among them, and once
-the client has sent a move request (message 70) the text {1, 2, "catalogue", "done"} (14).
+the client has sent a move request (message 70) the text {1, 2, "catalogue", "done"} (14). With
+--game-script travel it plays a stay on a map (serve_travel).
 
 Files written into --dir: "port" and "gameport" once listening, "dhparams" (the client's
 parameter block in hexadecimal) and "events" (one JSON object per line: what each connection
@@ -149,6 +150,9 @@ def serve_game(args, group, events, connection, number):
     if args.game_script == "catalogue":
         serve_catalogue(events, channel, number)
         return
+    if args.game_script == "travel":
+        serve_travel(events, channel, number)
+        return
     channel.send(12)
     channel.send(13, 120)
     channel.send(14, 1, 2, "first", "second")
@@ -170,6 +174,20 @@ def serve_catalogue(events, channel, number):
                 channel.send(14, 1, 2, "catalogue", "done")
 
 
+def serve_travel(events, channel, number):
+    """A stay on map 300: the map information, then after the client's arrival (0x8F) a map load
+    (0x194) that the client refuses (0x8A), and then the end of the stay with reason 9."""
+    channel.send(0x198, 12, 300, 0, 4, 2, 0)
+    while True:
+        for message_id, values in channel.receive():
+            events.add(conn=number, server="game", msg=message_id, values=values)
+            if message_id == 0x8F:
+                channel.send(0x194, 5000, [1.0, 2.0], 7, 128, 9, bytes(8))
+            elif message_id == 0x8A:
+                channel.send(11, 9)
+                return
+
+
 def serve(handler, args, group, events, connection, number):
     guarded(events, connection, number, args.seconds, lambda: handler(args, group, events, connection, number))
 
@@ -181,7 +199,7 @@ def main():
     parser.add_argument("--game", action="store_true")
     parser.add_argument("--game-port", type=int, default=0)
     parser.add_argument("--game-reason", type=int, default=0)
-    parser.add_argument("--game-script", choices=["", "catalogue"], default="")
+    parser.add_argument("--game-script", choices=["", "catalogue", "travel"], default="")
     parser.add_argument("--account", default="player@example.com")
     parser.add_argument("--password", default="secret")
     parser.add_argument("--character", default="Kest Ravel")

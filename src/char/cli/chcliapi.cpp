@@ -21,8 +21,9 @@ static_assert(sizeof(MoveToPoint) == 16, "character message 70 is 16 bytes");
 
 }  // namespace
 
-void CharCliSetPrefs(uint32_t bytes, const void*) {
-    LogMsg(0, "CharCliSetPrefs (interim) %u bytes", bytes);
+void CharCliSetPrefs(uint32_t bytes, const void* data) {
+    if (GcGameGetConn())
+        CharMsgSendCharPrefs(bytes, data);
 }
 
 bool CharCliMoveToPoint(float x, float y, uint32_t plane) {
@@ -31,6 +32,11 @@ bool CharCliMoveToPoint(float x, float y, uint32_t plane) {
         return false;
     MoveToPoint msg = {CHAR_SEND_MOVE_TO_POINT, x, y, plane};
     return MsgSend(conn, sizeof(msg), &msg);
+}
+
+const wchar_t* CharCliPlayerGetName(uint32_t playerId) {
+    LogMsg(0, "CharCliPlayerGetName (interim) %u", playerId);
+    return nullptr;
 }
 
 void CharCliReceive(const void* record) {

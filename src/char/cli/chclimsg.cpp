@@ -1,8 +1,14 @@
 // The character client's message definitions and tables of channel 0 (chclimsg.h); hint ids of
 // the client's own, source indexes and stat indexes out of range never reach the character client.
+#include <cmath>
+#include <cstring>
 #include <iterator>
 
+#include "char/chardata.h"
+#include "char/cli/chcliagentinterim.h"
 #include "char/cli/chcliapi.h"
+#include "char/cli/chcliint.h"
+#include "engine/text/text.h"
 #include "char/cli/chclimsg.h"
 
 namespace {
@@ -311,6 +317,327 @@ int OnMessage(const void* record, void*) {
     return 1;
 }
 
+
+// --- Checks of what the server names ---
+
+const uint32_t AGENT_ID_LAST = CHAR_AGENTS_MAX - 1;
+
+// The first fields of a message, which the checks read.
+struct FirstFields {
+    uint32_t id;
+    uint32_t value[2];
+};
+
+const FirstFields* Fields(const void* record) {
+    return static_cast<const FirstFields*>(record);
+}
+
+int BadPlayer(uint32_t id, uint32_t player) {
+    return (player & CHAR_CLASS_BASE_MASK) ? MsgWarnIgnored(id, "player id", player) : 0;
+}
+
+int BadAgent(uint32_t id, uint32_t agent) {
+    return (!agent || agent > AGENT_ID_LAST) ? MsgWarnIgnored(id, "agent", agent) : 0;
+}
+
+// A player's name becomes the literal of a coded text, which holds no character below
+// STRING_CHAR_FIRST.
+int BadName(uint32_t id, const wchar_t* name) {
+    for (const wchar_t* c = name; *c; ++c) {
+        if (*c < STRING_CHAR_FIRST)
+            return MsgWarnIgnored(id, "name character", *c);
+    }
+    return 0;
+}
+
+// --- Account name data (48 to 50) ---
+
+struct AcctNameRecord {
+    uint32_t id;
+    wchar_t name[32];
+    uint32_t words[6];
+};
+
+int OnAcctNameData(const void* record, void*) {
+    const AcctNameRecord* msg = static_cast<const AcctNameRecord*>(record);
+    if (ICharCliGetContext()->acctNameData)
+        return MsgWarnIgnored(msg->id, "account name data twice", 0);
+    CharCliAcctNameDataCreate(msg->name, msg->words);
+    return 1;
+}
+
+struct NameRecord32 {
+    uint32_t id;
+    wchar_t name[32];
+};
+
+int OnAcctName(const void* record, void*) {
+    const NameRecord32* msg = static_cast<const NameRecord32*>(record);
+    if (!ICharCliGetContext()->acctNameData)
+        return MsgWarnIgnored(msg->id, "account name before its data", 0);
+    CharCliAcctNameSet(msg->name);
+    return 1;
+}
+
+struct WordsRecord6 {
+    uint32_t id;
+    uint32_t words[6];
+};
+
+int OnAcctWords(const void* record, void*) {
+    const WordsRecord6* msg = static_cast<const WordsRecord6*>(record);
+    if (!ICharCliGetContext()->acctNameData)
+        return MsgWarnIgnored(msg->id, "account words before the data", 0);
+    CharCliAcctWordsSet(msg->words);
+    return 1;
+}
+
+// --- Agents, monster classes and players (61, 85 to 90) ---
+
+int OnAgentForget(const void* record, void*) {
+    const FirstFields* msg = Fields(record);
+    if (BadAgent(msg->id, msg->value[0]))
+        return 1;
+    CharCliAgentForget(msg->value[0]);
+    return 1;
+}
+
+struct MonsterClassRecord {
+    uint32_t id;
+    uint32_t monsterClass;
+    uint32_t words[5];
+    uint32_t byte1;
+    uint32_t byte2;
+    wchar_t name[8];
+};
+
+int OnMonsterClass(const void* record, void*) {
+    const MonsterClassRecord* msg = static_cast<const MonsterClassRecord*>(record);
+    if (msg->monsterClass >= CHAR_MONSTER_CLASSES_MAX)
+        return MsgWarnIgnored(msg->id, "monster class", msg->monsterClass);
+    CharCliClassInfo info = {{msg->words[0], msg->words[1], msg->words[2], msg->words[3], msg->words[4], msg->byte1,
+                              0, msg->byte2}};
+    CharCliMonsterClassSet(msg->monsterClass, &info, msg->name);
+    return 1;
+}
+
+struct CompositeRecord {
+    uint32_t id;
+    uint32_t monsterClass;
+    uint32_t count;
+    uint32_t ids[CHAR_MONSTER_COMPOSITE_MAX];
+};
+
+int OnMonsterComposite(const void* record, void*) {
+    const CompositeRecord* msg = static_cast<const CompositeRecord*>(record);
+    if (msg->monsterClass >= CHAR_MONSTER_CLASSES_MAX)
+        return MsgWarnIgnored(msg->id, "monster class", msg->monsterClass);
+    uint32_t ids[CHAR_MONSTER_COMPOSITE_MAX];
+    std::memcpy(ids, msg->ids, sizeof(ids));
+    CharCliMonsterClassSetComposite(msg->monsterClass, msg->count, ids);
+    return 1;
+}
+
+struct PlayerNamesRecord {
+    uint32_t id;
+    uint32_t player;
+    wchar_t name[32];
+};
+
+int OnPlayerNames(const void* record, void*) {
+    const PlayerNamesRecord* msg = static_cast<const PlayerNamesRecord*>(record);
+    if (BadPlayer(msg->id, msg->player) || BadName(msg->id, msg->name))
+        return 1;
+    CharCliPlayerSetNames(msg->player, msg->name);
+    return 1;
+}
+
+struct PlayerRecord {
+    uint32_t id;
+    uint32_t player;
+    uint32_t agent;
+    uint32_t appearance;
+    uint32_t byteValue;
+    uint32_t flags;
+    uint32_t unused;
+    wchar_t name[32];
+};
+
+int OnPlayer(const void* record, void*) {
+    const PlayerRecord* msg = static_cast<const PlayerRecord*>(record);
+    if (BadPlayer(msg->id, msg->player) || (msg->agent && BadAgent(msg->id, msg->agent)) ||
+        BadName(msg->id, msg->name))
+        return 1;
+    uint32_t profession = CharDataAppearanceUnpack(CHAR_APPEARANCE_PROFESSION, msg->appearance);
+    if (profession >= CHAR_PROFESSIONS) {
+        MsgWarnIgnored(msg->id, "profession", profession);
+        profession = 0;
+    }
+    CharCliClassInfo info = {{0, 0, 0, msg->appearance, msg->flags, profession, msg->byteValue, 0}};
+    CharCliPlayerSet(msg->player, msg->agent, &info, msg->name);
+    return 1;
+}
+
+int OnPlayerRemove(const void* record, void*) {
+    const FirstFields* msg = Fields(record);
+    if (BadPlayer(msg->id, msg->value[0]))
+        return 1;
+    CharCliPlayerRemove(msg->value[0]);
+    return 1;
+}
+
+int OnClientFlags(const void* record, void*) {
+    CharCliSetClientFlags(Fields(record)->value[0]);
+    return 1;
+}
+
+
+// --- Agent values and per-agent tables (53, 146, 156, 158 to 162, 169, 239, 240, 247) ---
+
+const uint32_t VALUE_EQUIPMENT = 14;
+const uint32_t VALUE_EQUIPMENT_PARAM = 15;
+const uint32_t VALUE_POOL01_MAX = 41;
+const uint32_t VALUE_POOL2_MAX = 42;
+const uint32_t FLOAT_POOL0_FRACTION = 33;
+const uint32_t FLOAT_POOL2_FRACTION = 34;
+
+struct AgentValueRecord {
+    uint32_t id;
+    uint32_t type;
+    uint32_t agent;
+    uint32_t value;
+};
+
+struct AgentSourceValueRecord {
+    uint32_t id;
+    uint32_t type;
+    uint32_t agent;
+    uint32_t source;
+    uint32_t value;
+};
+
+float AsFloat(uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+// A fraction of a pool: NaN is refused (true), above 1 taken as 1.
+bool BadFraction(uint32_t id, float* fraction) {
+    if (std::isnan(*fraction)) {
+        MsgWarnIgnored(id, "fraction", *fraction);
+        return true;
+    }
+    if (*fraction > 1.0f)
+        *fraction = 1.0f;
+    return false;
+}
+
+int IntValue(uint32_t id, uint32_t type, uint32_t agent, uint32_t source, uint32_t value) {
+    if (BadAgent(id, agent))
+        return 1;
+    // The source field carries the equipment slot of these types.
+    if ((type == VALUE_EQUIPMENT || type == VALUE_EQUIPMENT_PARAM) && source >= CHAR_SOURCE_AGENT_INDEXES)
+        return MsgWarnIgnored(id, "equipment slot", source);
+    if ((type == VALUE_POOL01_MAX || type == VALUE_POOL2_MAX) && !value)
+        return MsgWarnIgnored(id, "pool maximum", value);
+    CharCliAgentValueInt(type, agent, source, value);
+    return 1;
+}
+
+int FloatValue(uint32_t id, uint32_t type, uint32_t agent, uint32_t source, uint32_t bits) {
+    if (BadAgent(id, agent))
+        return 1;
+    float x = AsFloat(bits);
+    if ((type == FLOAT_POOL0_FRACTION || type == FLOAT_POOL2_FRACTION) && BadFraction(id, &x))
+        return 1;
+    CharCliAgentValueFloat(type, agent, source, x);
+    return 1;
+}
+
+int OnValue(const void* record, void*) {
+    const AgentValueRecord* msg = static_cast<const AgentValueRecord*>(record);
+    return IntValue(msg->id, msg->type, msg->agent, 0, msg->value);
+}
+
+int OnValueWithSource(const void* record, void*) {
+    const AgentSourceValueRecord* msg = static_cast<const AgentSourceValueRecord*>(record);
+    return IntValue(msg->id, msg->type, msg->agent, msg->source, msg->value);
+}
+
+int OnFloatValue(const void* record, void*) {
+    const AgentValueRecord* msg = static_cast<const AgentValueRecord*>(record);
+    return FloatValue(msg->id, msg->type, msg->agent, 0, msg->value);
+}
+
+int OnFloatValueWithSource(const void* record, void*) {
+    const AgentSourceValueRecord* msg = static_cast<const AgentSourceValueRecord*>(record);
+    return FloatValue(msg->id, msg->type, msg->agent, msg->source, msg->value);
+}
+
+struct AgentTwoWordsRecord {
+    uint32_t id;
+    uint32_t agent;
+    uint32_t a;
+    uint32_t b;
+};
+
+int OnBaseModifier(const void* record, void*) {
+    const AgentTwoWordsRecord* msg = static_cast<const AgentTwoWordsRecord*>(record);
+    if (BadAgent(msg->id, msg->agent))
+        return 1;
+    float base = AsFloat(msg->a);
+    float modifier = AsFloat(msg->b);
+    // The agent view takes neither a negative value nor NaN.
+    if (!(base >= 0.0f))
+        return MsgWarnIgnored(msg->id, "base", base);
+    if (!(modifier >= 0.0f))
+        return MsgWarnIgnored(msg->id, "modifier", modifier);
+    AvCharSetBaseModifier(msg->agent, base, modifier);
+    return 1;
+}
+
+int OnPoolFraction(const void* record, void*) {
+    const AgentTwoWordsRecord* msg = static_cast<const AgentTwoWordsRecord*>(record);
+    float fraction = AsFloat(msg->a);
+    if (BadAgent(msg->id, msg->agent) || BadFraction(msg->id, &fraction))
+        return 1;
+    CharCliAgentPoolSet(msg->agent, fraction, AsFloat(msg->b));
+    return 1;
+}
+
+int OnStatus(const void* record, void*) {
+    const FirstFields* msg = Fields(record);
+    if (BadAgent(msg->id, msg->value[0]))
+        return 1;
+    CharCliAgentStatusSet(msg->value[0], msg->value[1]);
+    return 1;
+}
+
+int OnKeyValue(const void* record, void*) {
+    const FirstFields* msg = Fields(record);
+    if (BadAgent(msg->id, msg->value[0]))
+        return 1;
+    CharCliAgentKeyValueSet(msg->value[0], msg->value[1]);
+    return 1;
+}
+
+int OnDisplayEntry(const void* record, void*) {
+    const AgentTwoWordsRecord* msg = static_cast<const AgentTwoWordsRecord*>(record);
+    if (BadAgent(msg->id, msg->agent))
+        return 1;
+    CharCliAgentDisplayAdd(msg->agent, msg->a, msg->b);
+    return 1;
+}
+
+int OnAgentRemove(const void* record, void*) {
+    const FirstFields* msg = Fields(record);
+    if (BadAgent(msg->id, msg->value[0]))
+        return 1;
+    CharCliAgentRemove(msg->value[0]);
+    return 1;
+}
+
 // The first field of a message, which the checks below read.
 struct FirstField {
     uint32_t id;
@@ -322,15 +649,6 @@ int OnHint(const void* record, void*) {
     const FirstField* msg = static_cast<const FirstField*>(record);
     if (msg->value & HINT_ID_BIT_CLIENT)
         return MsgWarnIgnored(msg->id, "hint id", msg->value);
-    CharCliReceive(record);
-    return 1;
-}
-
-// Messages 158 and 159: a value of an agent, the first field indexing its source.
-int OnAgentValue(const void* record, void*) {
-    const FirstField* msg = static_cast<const FirstField*>(record);
-    if (msg->value >= CHAR_SOURCE_AGENT_INDEXES)
-        return MsgWarnIgnored(msg->id, "source agent index", msg->value);
     CharCliReceive(record);
     return 1;
 }
@@ -369,20 +687,20 @@ const MsgSendDef s_sendDefs[] = {
     MSG_SEND_DEF(s_send190), MSG_SEND_DEF(s_send191),
 };
 const MsgRecvDef s_recvDefs[] = {
-    MSG_RECV_DEF(s_recv48, OnMessage), MSG_RECV_DEF(s_recv49, OnMessage), MSG_RECV_DEF(s_recv50, OnMessage),
-    MSG_RECV_DEF(s_recv51, OnMessage), MSG_RECV_DEF(s_recv52, OnMessage), MSG_RECV_DEF(s_recv53, OnMessage),
+    MSG_RECV_DEF(s_recv48, OnAcctNameData), MSG_RECV_DEF(s_recv49, OnAcctName), MSG_RECV_DEF(s_recv50, OnAcctWords),
+    MSG_RECV_DEF(s_recv51, OnMessage), MSG_RECV_DEF(s_recv52, OnMessage), MSG_RECV_DEF(s_recv53, OnBaseModifier),
     MSG_RECV_DEF(s_recv54, OnMessage), MSG_RECV_DEF(s_recv55, OnMessage), MSG_RECV_DEF(s_recv56, OnMessage),
     MSG_RECV_DEF(s_recv57, OnMessage), MSG_RECV_DEF(s_recv58, OnMessage), MSG_RECV_DEF(s_recv59, OnMessage),
-    MSG_RECV_DEF(s_recv60, OnMessage), MSG_RECV_DEF(s_recv61, OnMessage), MSG_RECV_DEF(s_recv62, OnMessage),
+    MSG_RECV_DEF(s_recv60, OnMessage), MSG_RECV_DEF(s_recv61, OnAgentForget), MSG_RECV_DEF(s_recv62, OnMessage),
     MSG_RECV_DEF(s_recv63, OnMessage), MSG_RECV_DEF(s_recv64, OnMessage), MSG_RECV_DEF(s_recv65, OnMessage),
     MSG_RECV_DEF(s_recv66, OnMessage), MSG_RECV_DEF(s_recv67, OnMessage), MSG_RECV_DEF(s_recv68, OnMessage),
     MSG_RECV_DEF(s_recv69, OnMessage), MSG_RECV_DEF(s_recv70, OnMessage), MSG_RECV_DEF(s_recv71, OnMessage),
     MSG_RECV_DEF(s_recv72, OnMessage), MSG_RECV_DEF(s_recv73, OnMessage), MSG_RECV_DEF(s_recv74, OnMessage),
     MSG_RECV_DEF(s_recv75, OnMessage), MSG_RECV_DEF(s_recv76, OnMessage), MSG_RECV_DEF(s_recv77, OnMessage),
     MSG_RECV_DEF(s_recv79, OnMessage), MSG_RECV_DEF(s_recv80, OnMessage), MSG_RECV_DEF(s_recv81, OnMessage),
-    MSG_RECV_DEF(s_recv82, OnMessage), MSG_RECV_DEF(s_recv83, OnMessage), MSG_RECV_DEF(s_recv85, OnMessage),
-    MSG_RECV_DEF(s_recv86, OnMessage), MSG_RECV_DEF(s_recv87, OnMessage), MSG_RECV_DEF(s_recv88, OnMessage),
-    MSG_RECV_DEF(s_recv89, OnMessage), MSG_RECV_DEF(s_recv90, OnMessage), MSG_RECV_DEF(s_recv91, OnMessage),
+    MSG_RECV_DEF(s_recv82, OnMessage), MSG_RECV_DEF(s_recv83, OnMessage), MSG_RECV_DEF(s_recv85, OnMonsterClass),
+    MSG_RECV_DEF(s_recv86, OnMonsterComposite), MSG_RECV_DEF(s_recv87, OnPlayerNames), MSG_RECV_DEF(s_recv88, OnPlayer),
+    MSG_RECV_DEF(s_recv89, OnPlayerRemove), MSG_RECV_DEF(s_recv90, OnClientFlags), MSG_RECV_DEF(s_recv91, OnMessage),
     MSG_RECV_DEF(s_recv92, OnMessage), MSG_RECV_DEF(s_recv93, OnMessage), MSG_RECV_DEF(s_recv94, OnMessage),
     MSG_RECV_DEF(s_recv95, OnMessage), MSG_RECV_DEF(s_recv96, OnMessage), MSG_RECV_DEF(s_recv97, OnMessage),
     MSG_RECV_DEF(s_recv98, OnMessage), MSG_RECV_DEF(s_recv99, OnMessage), MSG_RECV_DEF(s_recv100, OnMessage),
@@ -400,15 +718,17 @@ const MsgRecvDef s_recvDefs[] = {
     MSG_RECV_DEF(s_recv135, OnMessage), MSG_RECV_DEF(s_recv136, OnMessage), MSG_RECV_DEF(s_recv137, OnMessage),
     MSG_RECV_DEF(s_recv138, OnMessage), MSG_RECV_DEF(s_recv139, OnMessage), MSG_RECV_DEF(s_recv140, OnMessage),
     MSG_RECV_DEF(s_recv141, OnMessage), MSG_RECV_DEF(s_recv142, OnMessage), MSG_RECV_DEF(s_recv143, OnMessage),
-    MSG_RECV_DEF(s_recv144, OnMessage), MSG_RECV_DEF(s_recv145, OnMessage), MSG_RECV_DEF(s_recv146, OnMessage),
+    MSG_RECV_DEF(s_recv144, OnMessage), MSG_RECV_DEF(s_recv145, OnMessage), MSG_RECV_DEF(s_recv146, OnKeyValue),
     MSG_RECV_DEF(s_recv147, OnMessage), MSG_RECV_DEF(s_recv148, OnMessage), MSG_RECV_DEF(s_recv149, OnMessage),
     MSG_RECV_DEF(s_recv150, OnMessage), MSG_RECV_DEF(s_recv151, OnMessage), MSG_RECV_DEF(s_recv152, OnMessage),
     MSG_RECV_DEF(s_recv153, OnMessage), MSG_RECV_DEF(s_recv154, OnMessage), MSG_RECV_DEF(s_recv155, OnMessage),
-    MSG_RECV_DEF(s_recv156, OnMessage), MSG_RECV_DEF(s_recv157, OnMessage), MSG_RECV_DEF(s_recv158, OnAgentValue),
-    MSG_RECV_DEF(s_recv159, OnAgentValue), MSG_RECV_DEF(s_recv160, OnMessage), MSG_RECV_DEF(s_recv161, OnMessage),
-    MSG_RECV_DEF(s_recv162, OnMessage), MSG_RECV_DEF(s_recv163, OnMessage), MSG_RECV_DEF(s_recv164, OnMessage),
+    MSG_RECV_DEF(s_recv156, OnPoolFraction), MSG_RECV_DEF(s_recv157, OnMessage), MSG_RECV_DEF(s_recv158, OnValue),
+    MSG_RECV_DEF(s_recv159, OnValueWithSource), MSG_RECV_DEF(s_recv160, OnMessage),
+    MSG_RECV_DEF(s_recv161, OnFloatValue),
+    MSG_RECV_DEF(s_recv162, OnFloatValueWithSource), MSG_RECV_DEF(s_recv163, OnMessage),
+    MSG_RECV_DEF(s_recv164, OnMessage),
     MSG_RECV_DEF(s_recv165, OnMessage), MSG_RECV_DEF(s_recv166, OnMessage), MSG_RECV_DEF(s_recv167, OnMessage),
-    MSG_RECV_DEF(s_recv168, OnMessage), MSG_RECV_DEF(s_recv169, OnMessage), MSG_RECV_DEF(s_recv170, OnMessage),
+    MSG_RECV_DEF(s_recv168, OnMessage), MSG_RECV_DEF(s_recv169, OnDisplayEntry), MSG_RECV_DEF(s_recv170, OnMessage),
     MSG_RECV_DEF(s_recv171, OnMessage), MSG_RECV_DEF(s_recv172, OnMessage), MSG_RECV_DEF(s_recv173, OnMessage),
     MSG_RECV_DEF(s_recv174, OnMessage), MSG_RECV_DEF(s_recv175, OnMessage), MSG_RECV_DEF(s_recv176, OnMessage),
     MSG_RECV_DEF(s_recv177, OnMessage), MSG_RECV_DEF(s_recv178, OnMessage), MSG_RECV_DEF(s_recv179, OnMessage),
@@ -431,10 +751,10 @@ const MsgRecvDef s_recvDefs[] = {
     MSG_RECV_DEF(s_recv228, OnMessage), MSG_RECV_DEF(s_recv229, OnMessage), MSG_RECV_DEF(s_recv230, OnMessage),
     MSG_RECV_DEF(s_recv231, OnMessage), MSG_RECV_DEF(s_recv232, OnMessage), MSG_RECV_DEF(s_recv233, OnMessage),
     MSG_RECV_DEF(s_recv234, OnMessage), MSG_RECV_DEF(s_recv235, OnMessage), MSG_RECV_DEF(s_recv236, OnMessage),
-    MSG_RECV_DEF(s_recv237, OnStat), MSG_RECV_DEF(s_recv238, OnMessage), MSG_RECV_DEF(s_recv239, OnMessage),
-    MSG_RECV_DEF(s_recv240, OnMessage), MSG_RECV_DEF(s_recv241, OnMessage), MSG_RECV_DEF(s_recv242, OnMessage),
+    MSG_RECV_DEF(s_recv237, OnStat), MSG_RECV_DEF(s_recv238, OnMessage), MSG_RECV_DEF(s_recv239, OnStatus),
+    MSG_RECV_DEF(s_recv240, OnStatus), MSG_RECV_DEF(s_recv241, OnMessage), MSG_RECV_DEF(s_recv242, OnMessage),
     MSG_RECV_DEF(s_recv243, OnMessage), MSG_RECV_DEF(s_recv244, OnMessage), MSG_RECV_DEF(s_recv245, OnMessage),
-    MSG_RECV_DEF(s_recv246, OnMessage), MSG_RECV_DEF(s_recv247, OnMessage), MSG_RECV_DEF(s_recv248, OnMessage),
+    MSG_RECV_DEF(s_recv246, OnMessage), MSG_RECV_DEF(s_recv247, OnAgentRemove), MSG_RECV_DEF(s_recv248, OnMessage),
     MSG_RECV_DEF(s_recv249, OnMessage), MSG_RECV_DEF(s_recv250, OnMessage), MSG_RECV_DEF(s_recv251, OnMessage),
     MSG_RECV_DEF(s_recv252, OnMessage),
 };

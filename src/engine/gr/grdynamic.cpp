@@ -93,7 +93,11 @@ CIGrDynamic::CIGrDynamic(uint32_t groupCount, const uint32_t* transformCounts, u
 
 void IGrDynSetBounds(CIGrDynamic* dynamic, const GrVec3& min, const GrVec3& max) {
     const float limit = GR_DYNAMIC_BOUNDS_LIMIT;
-    if (min.x < -limit || min.y < -limit || min.z < -limit || max.x > limit || max.y > limit || max.z > limit) {
+    // Written so that a corner that is not a number counts as beyond the limit too: effects fed
+    // from model files can reach NaN.
+    const bool inside = min.x >= -limit && min.y >= -limit && min.z >= -limit && max.x <= limit && max.y <= limit &&
+                        max.z <= limit;
+    if (!inside) {
         GrBoundClear(&dynamic->m_bounds);
         return;
     }

@@ -44,7 +44,8 @@ public:
     uint32_t m_boneRange = 1;
 };
 
-// The bounds become the box between the corners, or empty when a corner lies beyond +-1e6.
+// The bounds become the box between the corners, or empty when a corner lies beyond +-1e6 or is
+// not a number.
 void IGrDynSetBounds(CIGrDynamic* dynamic, const GrVec3& min, const GrVec3& max);
 // Writes the bounds once for each group into `bounds`.
 void IGrDynGetGroupBounds(const CIGrDynamic* dynamic, GrBound* bounds);

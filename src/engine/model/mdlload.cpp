@@ -85,6 +85,25 @@ bool IsPlainRelative(const wchar_t* name) {
     return true;
 }
 
+}  // namespace
+
+bool MdlResolveFileName(const wchar_t* modelFile, const wchar_t* name, wchar_t* out, size_t outChars) {
+    if (IsIdName(modelFile)) {
+        if (!IsIdName(name) || StrLen(name) >= outChars)
+            return false;
+        StrCopy(out, name, outChars);
+        return true;
+    }
+    if (!IsPlainRelative(name) || StrLen(name) >= MAX_PATH)
+        return false;
+    wchar_t drive[MAX_PATH], dir[MAX_PATH], folder[MAX_PATH];
+    PathSplitPath(modelFile, drive, dir, nullptr, nullptr);
+    PathMakePath(folder, MAX_PATH, drive, dir, nullptr, nullptr);
+    return PathFromStringInDir(out, name, outChars, folder);
+}
+
+namespace {
+
 void LogCode(const wchar_t* fileName, uint32_t code) {
     wchar_t* display = FileMakeDisplayName(fileName);
     LogMsgUnicode(2, L"Model: load failed on '%s' (%u)", display, code);

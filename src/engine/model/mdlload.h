@@ -49,6 +49,11 @@ void MdlLoad(const wchar_t* fileName, CMdlGeom** geom, CMdlSkel** skel, HFile* f
 // missing and the flags do not ask for writing; a path is opened as it is. Null when it cannot be.
 HFile MdlOpenBloated(const wchar_t* fileName, uint32_t flags);
 
+// The name under which the model file `modelFile` may open the file it names `name` into `out`:
+// an archive model names archive files by id; a model given by a path names files in its own
+// folder, by relative names without a drive, a root or "..". False (and nothing opened) else.
+bool MdlResolveFileName(const wchar_t* modelFile, const wchar_t* name, wchar_t* out, size_t outChars);
+
 // Whether the cache holds a geometry record for `fileName`.
 bool MdlIsGeometryLoaded(const wchar_t* fileName);
 

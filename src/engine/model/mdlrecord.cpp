@@ -1,5 +1,6 @@
 #include "engine/model/mdlrecord.h"
 
+#include <cstring>
 #include <new>
 
 #include "base/rtl/assertion.h"
@@ -215,6 +216,52 @@ void CMdlSkel::Reset() {
         m_parent = nullptr;
         MdlRecordRelease(parentRecord, 0);
     }
+}
+
+void MdlSkelCopyBody(CMdlSkel* dest, const CMdlSkel* source) {
+    dest->m_skeletonFlags = source->m_skeletonFlags;
+    dest->m_modelSignature = source->m_modelSignature;
+    dest->m_visSignature = source->m_visSignature;
+    dest->m_classFlags = source->m_classFlags;
+    std::memcpy(dest->m_cylinders, source->m_cylinders, sizeof(dest->m_cylinders));
+    dest->m_seqCount = source->m_seqCount;
+    dest->m_seqs = source->m_seqs;
+    dest->m_soundEffectCount = source->m_soundEffectCount;
+    dest->m_soundRecordCount = source->m_soundRecordCount;
+    dest->m_soundEffects = source->m_soundEffects;
+    dest->m_soundPathCount = source->m_soundPathCount;
+    dest->m_soundPaths = source->m_soundPaths;
+    dest->m_eventCount = source->m_eventCount;
+    dest->m_events = source->m_events;
+    dest->m_spawnEventCount = source->m_spawnEventCount;
+    dest->m_spawnTimes = source->m_spawnTimes;
+    dest->m_spawnValues = source->m_spawnValues;
+    dest->m_spawnFileCount = source->m_spawnFileCount;
+    dest->m_spawnFiles = source->m_spawnFiles;
+    dest->m_nodeRefCount = source->m_nodeRefCount;
+    dest->m_nodeRefs = source->m_nodeRefs;
+    dest->m_geoAnimCount = source->m_geoAnimCount;
+    dest->m_geoAnimFlags = source->m_geoAnimFlags;
+    dest->m_geoAnims = source->m_geoAnims;
+    dest->m_geoAnimKeys = source->m_geoAnimKeys;
+    dest->m_visTrackCount = source->m_visTrackCount;
+    dest->m_visTracks = source->m_visTracks;
+    dest->m_texAnimCount = source->m_texAnimCount;
+    dest->m_texAnims = source->m_texAnims;
+    dest->m_texAnimKeys = source->m_texAnimKeys;
+    dest->m_cloudScaleTracks = source->m_cloudScaleTracks;
+    dest->m_colorTracks = source->m_colorTracks;
+    dest->m_scalarTracks = source->m_scalarTracks;
+    dest->m_vectorTracks = source->m_vectorTracks;
+    dest->m_byteTracks = source->m_byteTracks;
+    dest->m_actionPointCount = source->m_actionPointCount;
+    dest->m_actionPoints = source->m_actionPoints;
+    dest->m_typeId = source->m_typeId;
+    dest->m_scale = source->m_scale;
+    dest->m_impostorDistance = source->m_impostorDistance;
+    dest->m_lineageCount = source->m_lineageCount;
+    dest->m_lineageNames = source->m_lineageNames;
+    dest->m_lineage = source->m_lineage;
 }
 
 CMdlRecord* MdlRecordFind(uint32_t kind, const wchar_t* fileName) {

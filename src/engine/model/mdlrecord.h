@@ -342,6 +342,11 @@ void MdlRecordDestroyUnused();
 CMdlGeom* MdlGeomRecordCreate(const wchar_t* fileName);
 CMdlSkel* MdlSkelRecordCreate(const wchar_t* fileName);
 
+// Copies the body of `source` into `dest` (every field after the common part up to m_parent):
+// `dest` shares the source's arrays, which its destruction leaves to the source when `source`
+// is its m_parent.
+void MdlSkelCopyBody(CMdlSkel* dest, const CMdlSkel* source);
+
 // Destroys `record` (its body, its cache and unused links, its allocation). Records are destroyed
 // through here, by release, flush and shutdown.
 void MdlRecordDestroy(CMdlRecord* record);

@@ -719,10 +719,14 @@ void GcSendLoginChoice(uint32_t value) {
 }
 
 void GcSendText(const wchar_t* text) {
+    GcSendChatForward(text);
+}
+
+bool GcSendChatForward(const wchar_t* text) {
     CRecord record;
     // The field holds 255 characters: a longer text is cut, never refused.
     record.U32(AUTH_SEND_TEXT).Text(text, GC_TEXT_CHARS);
-    record.SendAuth();
+    return record.SendAuth();
 }
 
 void GcSetPlayerStatus(uint32_t status) {

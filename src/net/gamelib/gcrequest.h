@@ -99,6 +99,9 @@ void GcSetLanguage(uint32_t language);
 void GcSendLoginChoice(uint32_t value);
 // Sends a chat text of at most 255 characters; a longer one is cut to the field.
 void GcSendText(const wchar_t* text);
+// Sends a chat line that the game server asked for to the login server, as GcSendText does.
+// False, sending nothing, when there is no login link.
+bool GcSendChatForward(const wchar_t* text);
 void GcSetPlayerStatus(uint32_t status);
 
 // --- Characters ---

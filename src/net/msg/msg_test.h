@@ -94,3 +94,57 @@ void ExpectFieldTokens(const char* what, const Def* defs, uint32_t count, const 
         EXPECT_EQ(FieldTokens(defs[i].fields, defs[i].count), row->second) << what << " " << id;
     }
 }
+
+// A message record of `def` as the decoder would hand it to the handler, with values drawn by
+// `draw` (called with the field's bound: its array or character maximum, 0 for a plain value):
+// counts at most their maximum, texts terminated within their field. Definitions with a group
+// are not drawn (false).
+template <class Draw>
+bool MsgTestDrawRecord(const MsgRecvDef& def, Draw draw, std::string* record) {
+    record->assign(reinterpret_cast<const char*>(&def.fields[0]), 4);
+    for (uint32_t i = 1; i < def.count; ++i) {
+        MsgFieldDesc desc = def.fields[i];
+        uint32_t n = MSG_FIELD_COUNT_GET(desc);
+        auto word = [record](uint32_t value) { record->append(reinterpret_cast<const char*>(&value), 4); };
+        switch (MSG_FIELD_TYPE_GET(desc)) {
+        case MSG_FIELD_WORD:
+        case MSG_FIELD_FLOAT:
+            word(draw(0));
+            break;
+        case MSG_FIELD_VEC2:
+        case MSG_FIELD_VEC3:
+            for (uint32_t k = 0; k < MSG_FIELD_TYPE_GET(desc); ++k)
+                word(draw(0));
+            break;
+        case MSG_FIELD_INT:
+        case MSG_FIELD_INT_B:
+            word(n >= 4 ? draw(0) : draw(0) & ((1u << (8 * n)) - 1));
+            break;
+        case MSG_FIELD_BYTES:
+        case MSG_FIELD_BYTES_B:
+            for (uint32_t k = 0; k < n; ++k)
+                record->push_back(char(draw(0)));
+            break;
+        case MSG_FIELD_STRING: {
+            uint32_t length = draw(n) % n;
+            for (uint32_t k = 0; k < n; ++k) {
+                uint16_t unit = k < length ? uint16_t(draw(0) | 1) : 0;
+                record->append(reinterpret_cast<const char*>(&unit), 2);
+            }
+            break;
+        }
+        case MSG_FIELD_COUNT: {
+            uint32_t shift = MSG_FIELD_INDEX_GET(desc);
+            uint32_t count = draw(n) % (n + 1);
+            word(count);
+            for (uint32_t k = 0; k < (n << shift); ++k)
+                record->push_back(char(draw(0)));
+            ++i;  // the array descriptor
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    return true;
+}

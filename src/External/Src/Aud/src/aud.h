@@ -50,6 +50,7 @@ enum AudResult : int32_t {
     AudResNoOutput = 61,
     AudResLevelMatrix = 63,
     AudResPluginMissing = 66,
+    AudResNoDriver = 67,
     AudResRecordStart = 68,
     AudResReverbInstance = 69,
     AudResSubsoundHasParent = 70,

@@ -135,6 +135,16 @@ public:
             AudEffectCopy(in, out, length, channels);
             return AudResOk;
         }
+        bool all = channels <= 8 && (mask & ((1u << channels) - 1)) == ((1u << channels) - 1);
+        if (all && AudEffectUnrolledPaths()) {
+            switch (channels) {
+                case 1: return EchoFrames<1>(in, out, length);
+                case 2: return EchoFrames<2>(in, out, length);
+                case 6: return EchoFrames<6>(in, out, length);
+                case 8: return EchoFrames<8>(in, out, length);
+                default: break;
+            }
+        }
         int16_t* memory = m_memory.Samples();
         for (uint32_t f = 0; f < length; f++) {
             int16_t* slot = memory + size_t(m_write) * m_channels;
@@ -144,10 +154,7 @@ public:
                     out[size_t(f) * channels + c] = x;
                     continue;
                 }
-                float d = float(slot[c]) / 32767.0f;
-                out[size_t(f) * channels + c] = x * m_dry + d * m_wet;
-                float v = x + d * m_decay;
-                slot[c] = v > 1.0f ? 32767 : v >= -1.0f ? int16_t(v * 32767.0f) : -32768;
+                out[size_t(f) * channels + c] = EchoStep(x, slot[c]);
             }
             if (++m_write >= m_length)
                 m_write = 0;
@@ -156,6 +163,27 @@ public:
     }
 
 private:
+    float EchoStep(float x, int16_t& stored) const {
+        float d = float(stored) / 32767.0f;
+        float v = x + d * m_decay;
+        stored = v > 1.0f ? 32767 : v >= -1.0f ? int16_t(v * 32767.0f) : -32768;
+        return x * m_dry + d * m_wet;
+    }
+
+    // The path unrolled for N channels, all of them active.
+    template <int N>
+    AudResult EchoFrames(const float* in, float* out, uint32_t length) {
+        int16_t* memory = m_memory.Samples();
+        for (uint32_t f = 0; f < length; f++) {
+            int16_t* slot = memory + size_t(m_write) * m_channels;
+            for (int32_t c = 0; c < N; c++)
+                out[size_t(f) * N + size_t(c)] = EchoStep(in[size_t(f) * N + size_t(c)], slot[c]);
+            if (++m_write >= m_length)
+                m_write = 0;
+        }
+        return AudResOk;
+    }
+
     float m_delay = 500.0f;
     float m_memoryDelay = -1.0f;
     float m_decay = 0.5f;

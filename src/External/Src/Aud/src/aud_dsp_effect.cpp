@@ -401,3 +401,17 @@ void AudEffectText(char* text, const char* format, ...) {
     vsnprintf(text, 32, format, args);
     va_end(args);
 }
+
+namespace {
+
+bool s_unrolledPaths = true;
+
+}  // namespace
+
+bool AudEffectUnrolledPaths() {
+    return s_unrolledPaths;
+}
+
+void AudEffectTestUseUnrolledPaths(bool use) {
+    s_unrolledPaths = use;
+}

@@ -88,10 +88,22 @@ public:
         m_value = -m_value;
         return m_value;
     }
+    // The value that the `k`-th call of Next from now (counting from 0) would give.
+    float At(uint64_t k) const { return (k & 1) ? m_value : -m_value; }
+    // Moves on as `count` calls of Next would.
+    void Skip(uint64_t count) {
+        if (count & 1)
+            m_value = -m_value;
+    }
 
 private:
     float m_value = 1e-20f;
 };
+
+// The filters and the echo run blocks of 1, 2, 6 and 8 channels through paths unrolled for that
+// count, with the same arithmetic as their general path; tests turn them off to compare the two.
+bool AudEffectUnrolledPaths();
+void AudEffectTestUseUnrolledPaths(bool use);
 
 // The quarter-wave cosine table of the chorus, flange and pitch shifter: 8192 entries,
 // entry i = cos(2 pi i / 32768).

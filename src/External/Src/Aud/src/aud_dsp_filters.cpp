@@ -12,9 +12,11 @@
 
 namespace {
 
-// Runs `step(channel, sample)` over every active channel of the block and copies the others.
+// The general path: channel after channel, each active one through `step(channel, sample, offset)`
+// with the guard's next offset (0 without a guard), the others copied.
 template <typename Step>
-void FilterBlock(const float* in, float* out, uint32_t length, int32_t channels, uint16_t mask, Step step) {
+void FilterChannels(const float* in, float* out, uint32_t length, int32_t channels, uint16_t mask,
+                    CAudDenormalGuard* guard, Step step) {
     for (int32_t c = 0; c < channels; c++) {
         const float* src = in + c;
         float* dst = out + c;
@@ -24,14 +26,55 @@ void FilterBlock(const float* in, float* out, uint32_t length, int32_t channels,
             continue;
         }
         for (uint32_t f = 0; f < length; f++)
-            dst[size_t(f) * channels] = step(c, src[size_t(f) * channels]);
+            dst[size_t(f) * channels] = step(c, src[size_t(f) * channels], guard ? guard->Next() : 0.0f);
     }
+}
+
+// The path unrolled for N channels: frame after frame. Each sample gets the offset the general
+// path would give it, so that both make the same values.
+template <int N, typename Step>
+void FilterFrames(const float* in, float* out, uint32_t length, uint16_t mask, CAudDenormalGuard* guard, Step step) {
+    bool active[N];
+    uint64_t first[N];  // the channel's first offset, counted in the general path's order
+    uint64_t used = 0;
+    for (int32_t c = 0; c < N; c++) {
+        active[c] = AudEffectIsActive(mask, c);
+        first[c] = used;
+        used += active[c] ? length : 0;
+    }
+    for (uint32_t f = 0; f < length; f++) {
+        for (int32_t c = 0; c < N; c++) {
+            float x = in[size_t(f) * N + size_t(c)];
+            out[size_t(f) * N + size_t(c)] = active[c] ? step(c, x, guard ? guard->At(first[c] + f) : 0.0f) : x;
+        }
+    }
+    if (guard)
+        guard->Skip(used);
+}
+
+// Runs the active channels of the block through `step` and copies the others: unrolled for 1 and
+// 2 channels, and for 6 and 8 when all of them are active.
+template <typename Step>
+void FilterBlock(const float* in, float* out, uint32_t length, int32_t channels, uint16_t mask,
+                 CAudDenormalGuard* guard, Step step) {
+    bool all = channels <= 8 && (mask & ((1u << channels) - 1)) == ((1u << channels) - 1);
+    if (AudEffectUnrolledPaths()) {
+        if (channels == 1)
+            return FilterFrames<1>(in, out, length, mask, guard, step);
+        if (channels == 2)
+            return FilterFrames<2>(in, out, length, mask, guard, step);
+        if (channels == 6 && all)
+            return FilterFrames<6>(in, out, length, mask, guard, step);
+        if (channels == 8 && all)
+            return FilterFrames<8>(in, out, length, mask, guard, step);
+    }
+    FilterChannels(in, out, length, channels, mask, guard, step);
 }
 
 // The value a one-channel result takes on every processed channel: silence, histories cleared.
 template <typename History>
 void Silence(float* out, const float* in, uint32_t length, int32_t channels, uint16_t mask, History* histories) {
-    FilterBlock(in, out, length, channels, mask, [&](int32_t c, float) {
+    FilterBlock(in, out, length, channels, mask, nullptr, [&](int32_t c, float, float) {
         histories[c] = History();
         return 0.0f;
     });
@@ -89,9 +132,9 @@ public:
     AudResult Process(const float* in, float* out, uint32_t length, int32_t channels, int32_t) override {
         if (Changed())
             MakeCoefficients();
-        FilterBlock(in, out, length, channels, ActiveMask(), [this](int32_t c, float x) {
+        FilterBlock(in, out, length, channels, ActiveMask(), &s_lowpassGuard, [this](int32_t c, float x, float e) {
             float* h = m_history[c];
-            float v = (x + s_lowpassGuard.Next()) * m_totalGain;
+            float v = (x + e) * m_totalGain;
             for (int32_t s = 0; s < 2; s++) {
                 const float* k = m_coefficients[s];
                 float n = v - h[0] * k[0] - h[1] * k[1];
@@ -188,9 +231,9 @@ public:
             Silence(out, in, length, channels, ActiveMask(), m_history);
             return AudResOk;
         }
-        FilterBlock(in, out, length, channels, ActiveMask(), [this](int32_t c, float x) {
+        FilterBlock(in, out, length, channels, ActiveMask(), &s_itLowpassGuard, [this](int32_t c, float x, float e) {
             TwoValues& h = m_history[c];
-            float y = m_fg * (x + s_itLowpassGuard.Next()) + m_fb1 * h.second + m_fb0 * h.first;
+            float y = m_fg * (x + e) + m_fb1 * h.second + m_fb0 * h.first;
             h.second = h.first;
             h.first = y;
             return y;
@@ -248,9 +291,9 @@ public:
             Silence(out, in, length, channels, ActiveMask(), m_history);
             return AudResOk;
         }
-        FilterBlock(in, out, length, channels, ActiveMask(), [this](int32_t c, float x) {
+        FilterBlock(in, out, length, channels, ActiveMask(), &s_simpleGuard, [this](int32_t c, float x, float e) {
             TwoValues& h = m_history[c];
-            h.first = m_a * (x + s_simpleGuard.Next()) + m_b * h.first;
+            h.first = m_a * (x + e) + m_b * h.first;
             h.second = m_b * h.second + m_a * h.first;
             return h.second;
         });
@@ -328,8 +371,8 @@ public:
             Silence(out, in, length, channels, ActiveMask(), m_history);
             return AudResOk;
         }
-        FilterBlock(in, out, length, channels, ActiveMask(),
-                    [this](int32_t c, float x) { return BiquadStep(m_k, m_history[c], x, s_highpassGuard.Next()); });
+        FilterBlock(in, out, length, channels, ActiveMask(), &s_highpassGuard,
+                    [this](int32_t c, float x, float e) { return BiquadStep(m_k, m_history[c], x, e); });
         return AudResOk;
     }
 
@@ -378,8 +421,8 @@ public:
     AudResult Process(const float* in, float* out, uint32_t length, int32_t channels, int32_t) override {
         if (m_center != m_applied[0] || m_bandwidth != m_applied[1] || m_gain != m_applied[2])
             MakeCoefficients();
-        FilterBlock(in, out, length, channels, ActiveMask(),
-                    [this](int32_t c, float x) { return BiquadStep(m_k, m_history[c], x, s_paramEqGuard.Next()); });
+        FilterBlock(in, out, length, channels, ActiveMask(), &s_paramEqGuard,
+                    [this](int32_t c, float x, float e) { return BiquadStep(m_k, m_history[c], x, e); });
         return AudResOk;
     }
 

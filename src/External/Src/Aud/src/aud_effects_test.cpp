@@ -687,3 +687,40 @@ TEST(AudSfxReverb, BlocksLongerThanTheEngineBufferAfterResetStayInside) {
 }
 
 }  // namespace
+
+// The filters' and the echo's paths unrolled for 1, 2, 6 and 8 channels make the general path's
+// values bit for bit, partly active blocks and silence (where the anti-denormal offsets show)
+// included.
+TEST(AudEffects, UnrolledPathsEqualTheGeneralPath) {
+    const int32_t types[] = {AUD_EFFECT_LOWPASS,  AUD_EFFECT_IT_LOWPASS, AUD_EFFECT_LOWPASS_SIMPLE,
+                             AUD_EFFECT_HIGHPASS, AUD_EFFECT_PARAMEQ,    AUD_EFFECT_ECHO};
+    struct Case {
+        int32_t channels;
+        uint16_t mask;
+    } cases[] = {{1, 0xFFFF}, {2, 0xFFFF}, {2, 0x2}, {6, 0xFFFF}, {6, 0x15}, {8, 0xFFFF}, {8, 0x81}, {3, 0xFFFF}};
+    for (int32_t type : types) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " channels " << c.channels << " mask " << c.mask);
+            std::vector<float> in = Noise(size_t(c.channels) * 3000, uint32_t(type * 16 + c.channels));
+            // A stretch of silence, where only the offsets move the filters.
+            std::fill(in.begin() + ptrdiff_t(c.channels) * 1000, in.begin() + ptrdiff_t(c.channels) * 2000, 0.0f);
+            std::vector<float> results[2];
+            for (int unrolled = 0; unrolled < 2; unrolled++) {
+                AudEffectTestUseUnrolledPaths(unrolled == 1);
+                CEffectRig rig(type);
+                ASSERT_EQ(AudResOk, rig.Made());
+                if (type == AUD_EFFECT_ECHO) {
+                    rig.Set(0, 10.0f);
+                    rig.Set(2, float(c.channels));
+                }
+                rig.Unit()->activeChannels = c.mask;
+                // Blocks of an even length leave each offset sequence where it began.
+                results[unrolled] = rig.Run(in, c.channels, 512);
+            }
+            AudEffectTestUseUnrolledPaths(true);
+            ASSERT_EQ(results[0].size(), results[1].size());
+            EXPECT_EQ(0, memcmp(results[0].data(), results[1].data(), results[0].size() * sizeof(float)));
+            EXPECT_NE(in, results[1]);
+        }
+    }
+}

@@ -44,7 +44,8 @@ AudResult RegisterBuiltins(AudSystem* system) {
     if (result != AudResOk)
         return result;
     const AudOutputDescription* outputs[] = {AudDirectSoundOutputDescription(), AudWinMmOutputDescription(),
-                                             AudWasapiOutputDescription(),      AudWavWriterOutputDescription(),
+                                             AudWasapiOutputDescription(),      AudAsioOutputDescription(),
+                                             AudOpenALOutputDescription(),      AudWavWriterOutputDescription(),
                                              AudNoSoundOutputDescription(),     AudNoSoundNrtOutputDescription()};
     for (const AudOutputDescription* description : outputs) {
         result = AudPluginRegisterOutput(system->plugins, description, nullptr, nullptr);
@@ -238,6 +239,8 @@ void IAudSystemConstruct(AudSystem* system) {
     AudDspConnectionPoolConstruct(&system->connectionPool);
     AudThreadConstruct(&system->streamThread);
     system->softwareChannels = 64;
+    for (int32_t i = 0; i < AUD_OUTPUT_CHANNEL_MAP; i++)
+        system->outputChannelMap[i] = i;
     system->blockLength = 1024;
     system->bufferedSamples = 4096;
     system->maxInputChannels = 6;

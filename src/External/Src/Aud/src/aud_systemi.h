@@ -26,6 +26,9 @@ const uint32_t AUD_MAX_SYSTEMS = 15;
 const int32_t AUD_MAX_CHANNELS = 4095;
 const int32_t AUD_MAX_LISTENERS = 4;
 const int32_t AUD_SPEAKERS = 8;
+// Output channels with an entry in the system's output channel map; the entry that means silence.
+const int32_t AUD_OUTPUT_CHANNEL_MAP = 8;
+const int32_t AUD_OUTPUT_CHANNEL_NONE = 8;
 const int32_t AUD_SCRATCH_BUFFERS = 128;
 const int32_t AUD_CONNECTION_REQUESTS = 1024;
 const int32_t AUD_SHARED_WORK_BYTES = 16384;
@@ -139,6 +142,11 @@ struct AudSystem {
     AudOutput* softwareOutput;
     uint32_t blockLength;
     uint32_t bufferedSamples;  // block length x block count
+    // Outputs with numbered channels (ASIO): the mix channel each output channel plays, in output
+    // order (AUD_OUTPUT_CHANNEL_NONE for silence), and the names of those channels.
+    int32_t outputChannelMap[AUD_OUTPUT_CHANNEL_MAP];
+    const char** outputChannelNames;
+    int32_t outputChannelNameCount;
 
     // Mixing.
     void* mixBufferAlloc[2];

@@ -4,21 +4,11 @@
 
 #include "External/Src/Aud/src/aud_reverbi.h"
 #include "External/Src/Aud/src/aud_systemi.h"
+#include "External/Src/Aud/win32/src/aud_eax.h"
 #include "External/Src/Aud/win32/src/aud_output_dsoundi.h"
 
 namespace {
 
-const GUID EAX2_LISTENER = {0x0306A6A8, 0xB224, 0x11D2, {0x99, 0xE5, 0x00, 0x00, 0xE8, 0xD8, 0xC7, 0x22}};
-const GUID EAX2_BUFFER = {0x0306A6A7, 0xB224, 0x11D2, {0x99, 0xE5, 0x00, 0x00, 0xE8, 0xD8, 0xC7, 0x22}};
-const GUID EAX3_LISTENER = {0xA8FA6882, 0xB476, 0x11D3, {0xBD, 0xB9, 0x00, 0xC0, 0xF0, 0x2D, 0xDF, 0x87}};
-const GUID EAX3_BUFFER = {0xA8FA6881, 0xB476, 0x11D3, {0xBD, 0xB9, 0x00, 0xC0, 0xF0, 0x2D, 0xDF, 0x87}};
-const GUID EAX4_CONTEXT = {0x1D4870AD, 0x0DEF, 0x43C0, {0xA4, 0x0C, 0x52, 0x36, 0x32, 0x29, 0x63, 0x42}};
-const GUID EAX4_SLOT0 = {0xC4D79F1E, 0xF1AC, 0x436B, {0xA8, 0x1D, 0xA7, 0x38, 0xE7, 0x04, 0x54, 0x69}};
-const GUID EAX4_SLOT1 = {0x08C00E96, 0x74BE, 0x4491, {0x93, 0xAA, 0xE8, 0xAD, 0x35, 0xA4, 0x91, 0x17}};
-const GUID EAX4_SLOT2 = {0x1D433B88, 0xF0F6, 0x4637, {0x91, 0x9F, 0x60, 0xE7, 0xE0, 0x6B, 0x5E, 0xDD}};
-const GUID EAX4_SLOT3 = {0xEFFF08EA, 0xC7D8, 0x44AB, {0x93, 0xAD, 0x6D, 0xBD, 0x5F, 0x91, 0x00, 0x64}};
-const GUID EAX4_SOURCE = {0x1B86B823, 0x22DF, 0x4EAE, {0x8B, 0x3C, 0x12, 0x78, 0xCE, 0x54, 0x42, 0x27}};
-const GUID EAX4_REVERB = {0x0CF95C8F, 0xA3CC, 0x4849, {0xB0, 0xB6, 0x83, 0x2E, 0xCC, 0x18, 0x22, 0xDF}};
 const GUID NULL_SLOT = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 
 const ULONG SLOT_LOAD_EFFECT = 0x10001;
@@ -53,17 +43,17 @@ bool Get(IKsPropertySet* set, const GUID& guid, ULONG id, void* data, ULONG byte
 }
 
 bool ProbeEax4(IKsPropertySet* set) {
-    const GUID* slots[] = {&EAX4_SLOT0, &EAX4_SLOT1, &EAX4_SLOT2, &EAX4_SLOT3};
-    if (!Supports(set, EAX4_CONTEXT, 1))
+    const GUID* slots[] = {&AUD_EAX4_SLOT0, &AUD_EAX4_SLOT1, &AUD_EAX4_SLOT2, &AUD_EAX4_SLOT3};
+    if (!Supports(set, AUD_EAX4_CONTEXT, 1))
         return false;
     for (const GUID* slot : slots) {
         if (!Supports(set, *slot, SLOT_LOAD_EFFECT))
             return false;
     }
-    if (!Supports(set, EAX4_SOURCE, SOURCE_ALL))
+    if (!Supports(set, AUD_EAX4_SOURCE, SOURCE_ALL))
         return false;
     int32_t silent = SILENT;
-    return Set(set, EAX4_SLOT0, SLOT_VOLUME, &silent, sizeof(silent));
+    return Set(set, AUD_EAX4_SLOT0, SLOT_VOLUME, &silent, sizeof(silent));
 }
 
 // Listener properties asked in order until one fails; each that answers sets its bit.
@@ -90,46 +80,6 @@ bool ProbeListener(DSoundOutput* self, IKsPropertySet* set, const GUID& guid, co
     return true;
 }
 
-// The EAX 3 and EAX 4 listener block: environment to room rolloff factor, then the flags.
-struct Eax3Listener {
-    uint32_t environment;
-    float environmentSize, environmentDiffusion;
-    int32_t room, roomHF, roomLF;
-    float decayTime, decayHFRatio, decayLFRatio;
-    int32_t reflections;
-    float reflectionsDelay, reflectionsPan[3];
-    int32_t reverb;
-    float reverbDelay, reverbPan[3];
-    float echoTime, echoDepth, modulationTime, modulationDepth, airAbsorptionHF, hfReference, lfReference;
-    float roomRolloffFactor;
-    uint32_t flags;
-};
-static_assert(sizeof(Eax3Listener) == 112, "EAX 3 listener block");
-
-Eax3Listener Eax3Of(const AudReverbProperties& p) {
-    Eax3Listener l;
-    static_assert(offsetof(AudReverbProperties, roomRolloffFactor) - offsetof(AudReverbProperties, environment) ==
-                      offsetof(Eax3Listener, roomRolloffFactor),
-                  "the record's fields from environment on are the block's");
-    memcpy(&l, &p.environment, offsetof(Eax3Listener, flags));
-    l.environment = p.environment < 0 ? 0 : uint32_t(p.environment);
-    l.flags = p.flags & 0xFF;
-    return l;
-}
-
-struct Eax2Listener {
-    int32_t room, roomHF;
-    float roomRolloffFactor, decayTime, decayHFRatio;
-    int32_t reflections;
-    float reflectionsDelay;
-    int32_t reverb;
-    float reverbDelay;
-    uint32_t environment;
-    float environmentSize, environmentDiffusion, airAbsorptionHF;
-    uint32_t flags;
-};
-static_assert(sizeof(Eax2Listener) == 56, "EAX 2 listener block");
-
 struct Eax2Buffer {
     int32_t direct, directHF, room, roomHF;
     float roomRolloffFactor;
@@ -150,8 +100,8 @@ bool IAudDSoundProbeEaxOn(DSoundOutput* self, IKsPropertySet* set, AudDSoundEax 
     static const ULONG EAX2_ORDER[] = {0, 1, 11, 12, 13, 2, 3, 5, 6, 7, 8, 9, 10, 14};
     switch (level) {
         case AUD_DSOUND_EAX_4: return ProbeEax4(set);
-        case AUD_DSOUND_EAX_3: return ProbeListener(self, set, EAX3_LISTENER, EAX3_ORDER, 24, 24, 25, 5);
-        case AUD_DSOUND_EAX_2: return ProbeListener(self, set, EAX2_LISTENER, EAX2_ORDER, 14, 4, 15, 2);
+        case AUD_DSOUND_EAX_3: return ProbeListener(self, set, AUD_EAX3_LISTENER, EAX3_ORDER, 24, 24, 25, 5);
+        case AUD_DSOUND_EAX_2: return ProbeListener(self, set, AUD_EAX2_LISTENER, EAX2_ORDER, 14, 4, 15, 2);
         default: return false;
     }
 }
@@ -189,12 +139,12 @@ void IAudDSoundReleaseEax(DSoundOutput* self) {
         int32_t silent = SILENT;
         uint32_t none = 0;
         if (self->eax == AUD_DSOUND_EAX_4) {
-            Set(self->eaxSet, EAX4_SLOT2, SLOT_LOCK, &none, sizeof(none));
-            Set(self->eaxSet, EAX4_SLOT3, SLOT_LOCK, &none, sizeof(none));
+            Set(self->eaxSet, AUD_EAX4_SLOT2, SLOT_LOCK, &none, sizeof(none));
+            Set(self->eaxSet, AUD_EAX4_SLOT3, SLOT_LOCK, &none, sizeof(none));
         } else if (self->eax == AUD_DSOUND_EAX_3 && (self->eaxProperties & (1u << 5))) {
-            Set(self->eaxSet, EAX3_LISTENER, 5, &silent, sizeof(silent));
+            Set(self->eaxSet, AUD_EAX3_LISTENER, 5, &silent, sizeof(silent));
         } else if (self->eax == AUD_DSOUND_EAX_2 && (self->eaxProperties & (1u << 2))) {
-            Set(self->eaxSet, EAX2_LISTENER, 2, &silent, sizeof(silent));
+            Set(self->eaxSet, AUD_EAX2_LISTENER, 2, &silent, sizeof(silent));
         }
         self->eaxSet->Release();
         self->eaxSet = nullptr;
@@ -217,23 +167,20 @@ AudResult IAudDSoundApplyEax(DSoundOutput* self, const AudReverbProperties* p) {
             return AudResUnsupported;
         if (!p)
             return AudResInvalidParam;
-        Eax2Listener l = {p->room,        p->roomHF,           p->roomRolloffFactor, p->decayTime,
-                          p->decayHFRatio, p->reflections,     p->reflectionsDelay,  p->reverb,
-                          p->reverbDelay,  p->environment < 0 ? 0u : uint32_t(p->environment),
-                          p->environmentSize, p->environmentDiffusion, p->airAbsorptionHF, p->flags & 0xFF};
-        return Set(set, EAX2_LISTENER, 1, &l, sizeof(l)) ? AudResOk : AudResInvalidParam;
+        AudEax2Listener l = AudEax2ListenerOf(*p);
+        return Set(set, AUD_EAX2_LISTENER, 1, &l, sizeof(l)) ? AudResOk : AudResInvalidParam;
     }
     if (self->eax == AUD_DSOUND_EAX_3) {
         if (!(self->eaxProperties & 0x2))
             return AudResUnsupported;
         if (!p)
             return AudResInvalidParam;
-        Eax3Listener l = Eax3Of(*p);
-        return Set(set, EAX3_LISTENER, 1, &l, sizeof(l)) ? AudResOk : AudResInvalidParam;
+        AudEax3Listener l = AudEax3ListenerOf(*p);
+        return Set(set, AUD_EAX3_LISTENER, 1, &l, sizeof(l)) ? AudResOk : AudResInvalidParam;
     }
     if (!p)
         return AudResInvalidParam;
-    const GUID* target = p->instance == 1 ? &EAX4_SLOT2 : p->instance == 2 ? &EAX4_SLOT3 : &EAX4_SLOT0;
+    const GUID* target = p->instance == 1 ? &AUD_EAX4_SLOT2 : p->instance == 2 ? &AUD_EAX4_SLOT3 : &AUD_EAX4_SLOT0;
     if (p->instance == 1 || p->instance == 2) {
         bool& loaded = s_slotLoaded[p->instance - 1];
         if (!loaded) {
@@ -241,17 +188,17 @@ AudResult IAudDSoundApplyEax(DSoundOutput* self, const AudReverbProperties* p) {
                 GUID effect;
                 int32_t volume;
                 uint32_t lock, flags;
-            } load = {EAX4_REVERB, 0, 1, 1};
+            } load = {AUD_EAX_REVERB_EFFECT, 0, 1, 1};
             static_assert(sizeof(load) == 28, "EAX 4 slot block");
             if (!Set(set, *target, SLOT_LOAD_EFFECT, &load, sizeof(load))) {
                 GUID effect;
-                if (!Get(set, *target, SLOT_EFFECT, &effect, sizeof(effect)) || !IsEqualGUID(effect, EAX4_REVERB))
+                if (!Get(set, *target, SLOT_EFFECT, &effect, sizeof(effect)) || !IsEqualGUID(effect, AUD_EAX_REVERB_EFFECT))
                     return AudResReverbInstance;
             }
             loaded = true;
         }
     }
-    Eax3Listener l = Eax3Of(*p);
+    AudEax3Listener l = AudEax3ListenerOf(*p);
     return Set(set, *target, 1, &l, sizeof(l)) ? AudResOk : AudResInvalidParam;
 }
 
@@ -265,34 +212,34 @@ AudResult IAudDSoundSetVoiceEax(IKsPropertySet* set, AudDSoundEax level, const A
                         p->roomRolloffFactor, p->obstruction,     p->obstructionLFRatio, p->occlusion,
                         p->occlusionLFRatio, p->occlusionRoomRatio, p->outsideVolumeHF, p->airAbsorptionFactor,
                         p->flags};
-        return Set(set, EAX2_BUFFER, 1, &b, sizeof(b)) ? AudResOk : AudResInvalidParam;
+        return Set(set, AUD_EAX2_BUFFER, 1, &b, sizeof(b)) ? AudResOk : AudResInvalidParam;
     }
     if (level == AUD_DSOUND_EAX_3)
-        return Set(set, EAX3_BUFFER, 1, p, sizeof(*p)) ? AudResOk : AudResInvalidParam;
+        return Set(set, AUD_EAX3_BUFFER, 1, p, sizeof(*p)) ? AudResOk : AudResInvalidParam;
     uint32_t flags = p->flags;
     uint32_t all = SLOT_FLAG_0 | SLOT_FLAG_2 | SLOT_FLAG_3;
     if ((flags & all) == all)
         return AudResUnsupported;
-    GUID slots[2] = {EAX4_SLOT0, NULL_SLOT};
+    GUID slots[2] = {AUD_EAX4_SLOT0, NULL_SLOT};
     if (flags & SLOT_FLAG_0) {
-        slots[1] = (flags & SLOT_FLAG_2) ? EAX4_SLOT2 : (flags & SLOT_FLAG_3) ? EAX4_SLOT3 : NULL_SLOT;
+        slots[1] = (flags & SLOT_FLAG_2) ? AUD_EAX4_SLOT2 : (flags & SLOT_FLAG_3) ? AUD_EAX4_SLOT3 : NULL_SLOT;
     } else if (flags & SLOT_FLAG_2) {
-        slots[0] = EAX4_SLOT2;
-        slots[1] = (flags & SLOT_FLAG_3) ? EAX4_SLOT3 : NULL_SLOT;
+        slots[0] = AUD_EAX4_SLOT2;
+        slots[1] = (flags & SLOT_FLAG_3) ? AUD_EAX4_SLOT3 : NULL_SLOT;
     } else if (flags & SLOT_FLAG_3) {
-        slots[0] = EAX4_SLOT3;
+        slots[0] = AUD_EAX4_SLOT3;
     }
-    if (!Set(set, EAX4_SOURCE, SOURCE_ACTIVE_SLOTS, slots, sizeof(slots)))
+    if (!Set(set, AUD_EAX4_SOURCE, SOURCE_ACTIVE_SLOTS, slots, sizeof(slots)))
         return AudResReverbInstance;
     AudReverbChannelProperties sent = *p;
     sent.flags = flags & ~all;
-    return Set(set, EAX4_SOURCE, SOURCE_ALL, &sent, sizeof(sent)) ? AudResOk : AudResInvalidParam;
+    return Set(set, AUD_EAX4_SOURCE, SOURCE_ALL, &sent, sizeof(sent)) ? AudResOk : AudResInvalidParam;
 }
 
 AudResult IAudDSoundGetVoiceEax(IKsPropertySet* set, AudDSoundEax level, AudReverbChannelProperties* p) {
     if (level == AUD_DSOUND_EAX_2) {
         Eax2Buffer b;
-        if (!Get(set, EAX2_BUFFER, 1, &b, sizeof(b)))
+        if (!Get(set, AUD_EAX2_BUFFER, 1, &b, sizeof(b)))
             return AudResUnsupported;
         p->direct = b.direct;
         p->directHF = b.directHF;
@@ -315,16 +262,16 @@ AudResult IAudDSoundGetVoiceEax(IKsPropertySet* set, AudDSoundEax level, AudReve
         return AudResOk;
     }
     if (level == AUD_DSOUND_EAX_3)
-        return Get(set, EAX3_BUFFER, 1, p, sizeof(*p)) ? AudResOk : AudResUnsupported;
+        return Get(set, AUD_EAX3_BUFFER, 1, p, sizeof(*p)) ? AudResOk : AudResUnsupported;
     GUID slots[2];
-    if (!Get(set, EAX4_SOURCE, SOURCE_ALL, p, sizeof(*p)) ||
-        !Get(set, EAX4_SOURCE, SOURCE_ACTIVE_SLOTS, slots, sizeof(slots)))
+    if (!Get(set, AUD_EAX4_SOURCE, SOURCE_ALL, p, sizeof(*p)) ||
+        !Get(set, AUD_EAX4_SOURCE, SOURCE_ACTIVE_SLOTS, slots, sizeof(slots)))
         return AudResUnsupported;
     int32_t nulls = 0;
     for (const GUID& slot : slots) {
-        if (IsEqualGUID(slot, EAX4_SLOT0))
+        if (IsEqualGUID(slot, AUD_EAX4_SLOT0))
             p->flags |= SLOT_FLAG_0;
-        else if (IsEqualGUID(slot, EAX4_SLOT2))
+        else if (IsEqualGUID(slot, AUD_EAX4_SLOT2))
             p->flags |= SLOT_FLAG_2;
         else if (IsEqualGUID(slot, NULL_SLOT))
             nulls++;
@@ -334,4 +281,22 @@ AudResult IAudDSoundGetVoiceEax(IKsPropertySet* set, AudDSoundEax level, AudReve
     if (nulls == 2)
         p->flags |= SLOT_FLAG_0;
     return AudResOk;
+}
+
+AudEax3Listener AudEax3ListenerOf(const AudReverbProperties& p) {
+    AudEax3Listener l;
+    static_assert(offsetof(AudReverbProperties, roomRolloffFactor) - offsetof(AudReverbProperties, environment) ==
+                      offsetof(AudEax3Listener, roomRolloffFactor),
+                  "the record's fields from environment on are the block's");
+    memcpy(&l, &p.environment, offsetof(AudEax3Listener, flags));
+    l.environment = p.environment < 0 ? 0 : uint32_t(p.environment);
+    l.flags = p.flags & 0xFF;
+    return l;
+}
+
+AudEax2Listener AudEax2ListenerOf(const AudReverbProperties& p) {
+    return {p.room,        p.roomHF,           p.roomRolloffFactor, p.decayTime,
+            p.decayHFRatio, p.reflections,     p.reflectionsDelay,  p.reverb,
+            p.reverbDelay,  p.environment < 0 ? 0u : uint32_t(p.environment),
+            p.environmentSize, p.environmentDiffusion, p.airAbsorptionHF, p.flags & 0xFF};
 }

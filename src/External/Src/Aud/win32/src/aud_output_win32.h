@@ -13,3 +13,9 @@ const AudOutputDescription* AudWinMmOutputDescription();
 // "Aud WASAPI Output" (type 9): the software mix through a Windows audio endpoint, fed by the
 // timer-driven feeder, and recording through a capture endpoint into a ring.
 const AudOutputDescription* AudWasapiOutputDescription();
+// "Aud ASIO Output" (type 10): the software mix through an ASIO driver from the registry's list,
+// mixed in the driver's buffer switch, and recording from the driver's inputs.
+const AudOutputDescription* AudAsioOutputDescription();
+// "Aud OpenAL Output" (type 8): the software mix streamed to an OpenAL source from openal32.dll,
+// fed by the timer-driven feeder.
+const AudOutputDescription* AudOpenALOutputDescription();

@@ -1,0 +1,11 @@
+// Agent-view operations that the character client calls before the agent views have them. Each
+// is interim: it logs its call at debug level and does nothing else.
+#pragma once
+
+#include <cstdint>
+
+void AvCharDataReset(uint32_t agent);
+void AvCharSetClassBytes(uint32_t agent, uint32_t a, uint32_t b);
+void AvCharSetBaseModifier(uint32_t agent, float base, float modifier);
+void AvCharSetDisplayFlag(uint32_t agent, uint32_t value);
+void AvCharSetTagValue(uint32_t agent, uint32_t value);

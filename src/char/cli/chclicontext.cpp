@@ -1,0 +1,180 @@
+// The character client's record in its property slot, its reset, and the lookups of players,
+// monster classes, agents and pools (chcliint.h, chcliapi.h).
+#include <cmath>
+
+#include "base/rtl/assertion.h"
+#include "base/rtl/mem.h"
+#include "base/rtl/prop.h"
+#include "base/rtl/str.h"
+#include "char/cli/chcliint.h"
+#include "mission/missioncli.h"
+
+namespace {
+
+// The agent-value argument that per-agent value kind 25 stages outlives a stay.
+const uint32_t AGENT_VALUE_ARG_KEPT = 2;
+
+const CharCliPoint POINT_NONE = {INFINITY, INFINITY, 0, 0};
+
+void* ContextCreate() {
+    return MemNewObject<CharCliContext>(__FILE__, __LINE__);
+}
+
+void ContextDestroy(void* value) {
+    MemDeleteObject(static_cast<CharCliContext*>(value));
+}
+
+const bool s_registered = [] {
+    PropRegisterCreate(PROP_SLOT_CHARACTER, ContextCreate);
+    PropRegisterDestroy(PROP_SLOT_CHARACTER, ContextDestroy);
+    return true;
+}();
+
+void FreeAcctNameData(CharCliContext* context) {
+    if (!context->acctNameData)
+        return;
+    MemFree(context->acctNameData->buffer);
+    MemFree(context->acctNameData);
+    context->acctNameData = nullptr;
+}
+
+void FreePlayers(CharCliContext* context) {
+    while (CharCliPlayer* player = context->playerTable.Head()) {
+        context->playerTable.Remove(player);
+        MemDeleteObject(player);
+    }
+}
+
+}  // namespace
+
+CCharCliText& CCharCliText::operator=(CCharCliText&& other) noexcept {
+    if (this != &other) {
+        MemFree(m_text);
+        m_text = other.m_text;
+        other.m_text = nullptr;
+    }
+    return *this;
+}
+
+CCharCliText::~CCharCliText() {
+    MemFree(m_text);
+}
+
+void CCharCliText::Set(const wchar_t* text) {
+    MemFree(m_text);
+    m_text = text ? StrDup(text) : nullptr;
+}
+
+CharCliContext::CharCliContext() : serverPoint(POINT_NONE), controlledPos(POINT_NONE) {}
+
+CharCliContext::~CharCliContext() {
+    FreeAcctNameData(this);
+    FreePlayers(this);
+}
+
+CharCliContext* ICharCliGetContext() {
+    CharCliContext* context = static_cast<CharCliContext*>(PropGet(PROP_SLOT_CHARACTER));
+    ASSERT(context);
+    return context;
+}
+
+void CharCliContextReset() {
+    CharCliContext* context = ICharCliGetContext();
+    FreeAcctNameData(context);
+    context->agentPools.Clear();
+    context->agentDisplayArray.Clear();
+    context->serverPoint = POINT_NONE;
+    context->clientFlags = 0;
+    for (uint32_t i = 0; i < 5; ++i) {
+        if (i != AGENT_VALUE_ARG_KEPT)
+            context->agentValueArgs[i] = 0;
+    }
+    context->idList.Clear();
+    context->idPairArray.Clear();
+    context->agentValue10 = 0;
+    context->controlledPos = POINT_NONE;
+    context->playerId = 0;
+    context->playerName.Set(nullptr);
+    context->agentValue64 = 0;
+    context->playerTeamToken = 0;
+    context->agentArray.Clear();
+    context->monsterArray.Clear();
+    FreePlayers(context);
+}
+
+CharCliPlayer* ICharCliGetPlayer(CharCliContext* context, uint32_t player) {
+    ASSERT_MSG(!(player & CHAR_CLASS_BASE_MASK), "!(playerId & CHAR_CLASS_BASE_MASK)");
+    CharCliPlayer* record = context->playerTable.Find(player);
+    if (record)
+        return record;
+    record = MemNewObject<CharCliPlayer>(__FILE__, __LINE__);
+    record->m_key.m_value = player;
+    context->playerTable.Add(record, THashKeyVal<uint32_t>::Hash(player));
+    return record;
+}
+
+CharCliMonsterClass* ICharCliGetMonster(CharCliContext* context, uint32_t monsterClass) {
+    ASSERT(monsterClass < CHAR_MONSTER_CLASSES_MAX);
+    if (monsterClass >= context->monsterArray.Count())
+        context->monsterArray.SetCount(monsterClass + 1);
+    return &context->monsterArray[monsterClass];
+}
+
+CharCliAgentRecord* ICharCliGetAgent(CharCliContext* context, uint32_t agent, bool grow) {
+    ASSERT(agent < CHAR_AGENTS_MAX);
+    if (agent >= context->agentArray.Count()) {
+        if (!grow)
+            return nullptr;
+        context->agentArray.SetCount(agent + 1);
+    }
+    return &context->agentArray[agent];
+}
+
+CharCliAgentPools* ICharCliGetPools(CharCliContext* context, uint32_t agent) {
+    ASSERT(agent < CHAR_AGENTS_MAX);
+    uint32_t count = context->agentPools.Count();
+    if (agent >= count) {
+        context->agentPools.SetCount(agent + 1);
+        for (uint32_t i = count; i <= agent; ++i) {
+            CharCliAgentPools& pools = context->agentPools[i];
+            for (CharPool& pool : pools.pool)
+                CharPoolInit(&pool);
+            pools.status = 0;
+        }
+    }
+    return &context->agentPools[agent];
+}
+
+const CharCliClassInfo* CharCliClassGetInfo(uint32_t classWord) {
+    CharCliContext* context = ICharCliGetContext();
+    uint32_t index = classWord & ~CHAR_CLASS_BASE_MASK;
+    switch (classWord & CHAR_CLASS_BASE_MASK) {
+    case CHAR_CLASS_MONSTER_BASE:
+        ASSERT_MSG(index < context->monsterArray.Count(), "index < m_count");
+        return &context->monsterArray[index].classInfo;
+    case CHAR_CLASS_PLAYER_BASE: {
+        CharCliPlayer* player = context->playerTable.Find(index);
+        ASSERT_MSG(player, "index < m_count");
+        return &player->classInfo;
+    }
+    default:
+        ASSERT_MSG(false, "No valid case for switch variable 'baseClass'");
+        return nullptr;
+    }
+}
+
+uint32_t CharCliAgentGetControlled() {
+    uint32_t player = MissionCliGetPlayerId();
+    if (!player)
+        return 0;
+    return ICharCliGetPlayer(ICharCliGetContext(), player)->agent;
+}
+
+uint32_t CharCliPlayerGetAgent(uint32_t playerId) {
+    return ICharCliGetPlayer(ICharCliGetContext(), playerId)->agent;
+}
+
+const wchar_t* CharCliPlayerGetPlainName(uint32_t playerId) {
+    const wchar_t* name = ICharCliGetPlayer(ICharCliGetContext(), playerId)->plainName.Get();
+    return name ? name : L"";
+}

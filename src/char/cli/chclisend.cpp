@@ -1,0 +1,124 @@
+// The senders of the character requests whose records need more than their fields copied
+// (chclimsg.h): clamped and asserted counts, packed knots, the quantities of a transaction.
+#include <cstring>
+
+#include "base/rtl/array.h"
+#include "base/rtl/assertion.h"
+#include "char/cli/chclimsg.h"
+#include "net/gamelib/gc.h"
+#include "net/msg/msg.h"
+
+namespace {
+
+// A message record, field slot by field slot.
+class CSendRecord {
+public:
+    explicit CSendRecord(uint32_t code) { Word(code); }
+    CSendRecord& Word(uint32_t value) { return Raw(&value, sizeof(value)); }
+    // A counted array of 32-bit words with room for `max`.
+    CSendRecord& Words(uint32_t count, const uint32_t* values, uint32_t max) {
+        Word(count);
+        for (uint32_t i = 0; i < max; ++i)
+            Word(i < count ? values[i] : 0);
+        return *this;
+    }
+    // A counted array of bytes with room for `max`.
+    CSendRecord& Bytes(uint32_t count, const uint8_t* values, uint32_t max) {
+        Word(count);
+        for (uint32_t i = 0; i < max; ++i) {
+            uint8_t value = i < count ? values[i] : 0;
+            Raw(&value, 1);
+        }
+        return *this;
+    }
+    bool Send() const {
+        MsgConn* conn = GcGameGetConn();
+        return conn && MsgSend(conn, m_bytes.Count(), m_bytes.Ptr());
+    }
+
+private:
+    CSendRecord& Raw(const void* data, uint32_t bytes) {
+        m_bytes.AddRange(static_cast<const uint8_t*>(data), bytes);
+        return *this;
+    }
+    TArray<uint8_t> m_bytes{64};
+};
+
+const uint8_t QUANTITY_ONE[CHAR_MAX_TRANSACT_ITEM_COUNT] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+
+}  // namespace
+
+bool CharMsgSendAttribSetAll(uint32_t agent, uint32_t count, const uint32_t* ids, const uint32_t* levels) {
+    if (count > CHAR_MAX_ATTRIB_SET)
+        count = CHAR_MAX_ATTRIB_SET;
+    return CSendRecord(14)
+        .Word(agent)
+        .Words(count, ids, CHAR_MAX_ATTRIB_SET)
+        .Words(count, levels, CHAR_MAX_ATTRIB_SET)
+        .Send();
+}
+
+bool CharMsgSendCompassDraw(uint32_t value, uint32_t count, const CharKnot* knots) {
+    ASSERT_MSG(count <= CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT, "knotCount <= arrsize(message.knotData)");
+    uint32_t packed[CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT] = {};
+    for (uint32_t i = 0; i < count; ++i)
+        packed[i] = uint32_t(knots[i].y) << 16 | (uint32_t(knots[i].x) & 0xFFFF);
+    return CSendRecord(41).Word(value).Words(count, packed, CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT).Send();
+}
+
+bool CharMsgSendGuildBuyService(uint32_t service, uint32_t choice, uint32_t count, const uint32_t* words) {
+    ASSERT(count <= CHAR_MAX_GUILD_SERVICE_WORDS);
+    return CSendRecord(50).Word(service).Word(choice).Words(count, words, CHAR_MAX_GUILD_SERVICE_WORDS).Send();
+}
+
+bool CharMsgSendCharPrefs(uint32_t bytes, const void* data) {
+    ASSERT_MSG(bytes <= CHAR_MAX_PREFS_BYTES, "bytes <= sizeof(message.data)");
+    return CSendRecord(67).Bytes(bytes, static_cast<const uint8_t*>(data), CHAR_MAX_PREFS_BYTES).Send();
+}
+
+bool CharMsgSendVendorTransact(uint32_t kind, uint32_t giveValue, uint32_t giveCount, const uint32_t* giveItems,
+                               const uint8_t* giveQuantities, uint32_t recvValue, uint32_t recvCount,
+                               const uint32_t* recvItems, const uint8_t* recvQuantities) {
+    ASSERT_MSG(giveCount <= CHAR_MAX_TRANSACT_ITEM_COUNT, "giveItemCount <= CHAR_MAX_TRANSACT_ITEM_COUNT");
+    ASSERT_MSG(recvCount <= CHAR_MAX_TRANSACT_ITEM_COUNT, "recvItemCount <= CHAR_MAX_TRANSACT_ITEM_COUNT");
+    const uint32_t max = CHAR_MAX_TRANSACT_ITEM_COUNT;
+    if (!giveQuantities && !recvQuantities) {
+        return CSendRecord(72)
+            .Word(kind)
+            .Word(giveValue)
+            .Words(giveCount, giveItems, max)
+            .Word(recvValue)
+            .Words(recvCount, recvItems, max)
+            .Send();
+    }
+    return CSendRecord(75)
+        .Word(kind)
+        .Word(giveValue)
+        .Words(giveCount, giveItems, max)
+        .Bytes(giveCount, giveQuantities ? giveQuantities : QUANTITY_ONE, max)
+        .Word(recvValue)
+        .Words(recvCount, recvItems, max)
+        .Bytes(recvCount, recvQuantities ? recvQuantities : QUANTITY_ONE, max)
+        .Send();
+}
+
+bool CharMsgSendVendorTrade(uint32_t a, uint32_t flag, uint32_t value, uint32_t itemCount, const uint32_t* items,
+                            uint32_t d, uint32_t wordCount, const uint32_t* words) {
+    ASSERT_MSG(itemCount <= CHAR_MAX_TRANSACT_ITEM_COUNT, "giveItemCount <= CHAR_MAX_TRANSACT_ITEM_COUNT");
+    ASSERT_MSG(wordCount <= CHAR_MAX_TRANSACT_ITEM_COUNT, "recvItemCount <= CHAR_MAX_TRANSACT_ITEM_COUNT");
+    const uint32_t max = CHAR_MAX_TRANSACT_ITEM_COUNT;
+    return CSendRecord(74)
+        .Word(a)
+        .Word(flag)
+        .Word(value)
+        .Words(itemCount, items, max)
+        .Word(d)
+        .Words(wordCount, words, max)
+        .Send();
+}
+
+bool CharMsgSendSkillbarSetSkills(uint32_t agent, uint32_t count, const uint32_t* skills) {
+    if (count > CHAR_MAX_SKILLBAR_SKILLS)
+        count = CHAR_MAX_SKILLBAR_SKILLS;
+    return CSendRecord(91).Word(agent).Words(count, skills, CHAR_MAX_SKILLBAR_SKILLS).Send();
+}

@@ -1,0 +1,263 @@
+// Agent values and the per-agent tables they feed: pools and status, staged arguments, the
+// appearance, equipment and level words of the agents' records, display entries and key/value
+// entries (chcliapi.h). What only the agent views show is theirs to apply.
+#include "base/rtl/assertion.h"
+#include "char/cli/chcliagentinterim.h"
+#include "char/cli/chcliint.h"
+#include "engine/agent/agenttimer.h"
+#include "engine/frame/frame.h"
+#include "mission/missioncli.h"
+#include "mission/missioninterim.h"
+#include "party/partycli.h"
+
+namespace {
+
+const uint32_t UI_MSG_AGENT_VALUE_NOTICE = 0x10000025;
+const uint32_t UI_MSG_AGENT_KEY_VALUE = 0x10000046;
+
+const uint32_t CHAR_STATUS_DEAD = 0x10;
+const uint32_t AGENT_VALUE_TYPE_LAST = 66;
+const uint32_t AGENT_VALUE_ARGS = 5;
+
+// Integer value types.
+enum : uint32_t {
+    VALUE_APPEARANCE = 0,
+    VALUE_STAGED_FOR_VIEW = 10,
+    VALUE_EQUIPMENT = 14,
+    VALUE_EQUIPMENT_PARAM = 15,
+    VALUE_VIEW_STAGED = 22,
+    VALUE_ARG_FIRST = 23,
+    VALUE_ARG_LAST = 27,
+    VALUE_VIEW_STAGED_FLAGGED = 28,
+    VALUE_POOL2_FULL = 32,
+    VALUE_LEVEL = 36,
+    VALUE_HERO_LEVEL = 37,
+    VALUE_POOL01_MAX = 41,
+    VALUE_POOL2_MAX = 42,
+    VALUE_NOTICE = 48,
+    VALUE_LAST_AGENT = 64,
+};
+
+// Float value types.
+enum : uint32_t {
+    FLOAT_POOL2_ADD = 16,
+    FLOAT_VIEW_STAGED_A = 17,
+    FLOAT_VIEW_STAGED_B = 18,
+    FLOAT_POOL0_FRACTION = 33,
+    FLOAT_POOL2_FRACTION = 34,
+    FLOAT_POOL0_RATE = 43,
+    FLOAT_POOL2_RATE = 44,
+    FLOAT_POOL0_ADD = 52,
+    FLOAT_POOL2_ADD_STAGED = 55,
+    FLOAT_VIEW_STAGED_C = 56,
+    FLOAT_POOL0_ADD_B = 62,
+};
+
+void SetRate(CharPool* pool, uint32_t now, float fraction) {
+    CharPoolSetRate(pool, now, fraction * pool->max);
+}
+
+void AddFraction(CharPool* pool, uint32_t now, float base, float fraction) {
+    CharPoolAdd(pool, now, base, fraction * pool->max, true);
+}
+
+void ClearArgs(CharCliContext* context) {
+    for (uint32_t& arg : context->agentValueArgs)
+        arg = 0;
+}
+
+}  // namespace
+
+void CharCliAgentValueInt(uint32_t type, uint32_t agent, uint32_t source, uint32_t value) {
+    CharCliContext* context = ICharCliGetContext();
+    CharCliAgentPools* pools = ICharCliGetPools(context, agent);
+    uint32_t now = AgentGetTime();
+    bool adjust = !(pools->status & CHAR_STATUS_DEAD);
+    switch (type) {
+    case VALUE_POOL2_FULL:
+        CharPoolSetFraction(&pools->pool[2], now, 1.0f);
+        CharPoolSetRate(&pools->pool[2], now, 0.0f);
+        break;
+    case VALUE_POOL01_MAX:
+        CharPoolSetMax(&pools->pool[0], now, value, adjust);
+        CharPoolSetMax(&pools->pool[1], now, value, adjust);
+        break;
+    case VALUE_POOL2_MAX:
+        CharPoolSetMax(&pools->pool[2], now, value, adjust);
+        break;
+    default:
+        break;
+    }
+    if (type == VALUE_STAGED_FOR_VIEW)
+        context->agentValue10 = value;
+    else if (type == VALUE_LAST_AGENT)
+        context->agentValue64 = agent;
+    if ((context->clientFlags & CHAR_CLIENT_FLAG_SYNTH) || type > AGENT_VALUE_TYPE_LAST)
+        return;
+
+    switch (type) {
+    case VALUE_APPEARANCE:
+        ICharCliGetAgent(context, agent, true)->appearance = value;
+        break;
+    case VALUE_EQUIPMENT:
+        ASSERT_MSG(source < CHAR_SOURCE_AGENT_INDEXES, "sourceAgent < 5");
+        ICharCliGetAgent(context, agent, true)->equipment[source] = value;
+        break;
+    case VALUE_EQUIPMENT_PARAM:
+        ASSERT_MSG(source < CHAR_SOURCE_AGENT_INDEXES, "sourceAgent < 5");
+        ICharCliGetAgent(context, agent, true)->equipmentParam[source] = value;
+        break;
+    case VALUE_VIEW_STAGED:
+    case VALUE_VIEW_STAGED_FLAGGED:
+        ClearArgs(context);
+        break;
+    case VALUE_LEVEL:
+    case VALUE_HERO_LEVEL:
+        ICharCliGetAgent(context, agent, true)->levelOverride = value;
+        break;
+    case VALUE_NOTICE: {
+        uint32_t notice[2] = {agent, value};
+        FrameBroadcast(UI_MSG_AGENT_VALUE_NOTICE, notice, 0);
+        break;
+    }
+    default:
+        if (type >= VALUE_ARG_FIRST && type <= VALUE_ARG_LAST)
+            context->agentValueArgs[type - VALUE_ARG_FIRST] = value;
+        break;
+    }
+}
+
+void CharCliAgentValueFloat(uint32_t type, uint32_t agent, uint32_t source, float x) {
+    (void)source;
+    CharCliContext* context = ICharCliGetContext();
+    CharCliAgentPools* pools = ICharCliGetPools(context, agent);
+    uint32_t now = AgentGetTime();
+    CharPool& pool0 = pools->pool[0];
+    CharPool& pool2 = pools->pool[2];
+    switch (type) {
+    case FLOAT_POOL2_ADD:
+    case FLOAT_POOL2_ADD_STAGED:
+        AddFraction(&pool2, now, CharPoolGetValue(&pool2, now), x);
+        break;
+    case FLOAT_POOL0_FRACTION:
+        CharPoolSetFraction(&pool0, now, x);
+        break;
+    case FLOAT_POOL2_FRACTION:
+        CharPoolSetFraction(&pool2, now, x);
+        break;
+    case FLOAT_POOL0_RATE:
+        SetRate(&pool0, now, x);
+        break;
+    case FLOAT_POOL2_RATE:
+        SetRate(&pool2, now, x);
+        break;
+    case FLOAT_POOL0_ADD:
+    case FLOAT_POOL0_ADD_B: {
+        float value0 = CharPoolGetValue(&pool0, now);
+        float value1 = CharPoolGetValue(&pools->pool[1], now);
+        AddFraction(&pool0, now, value0 < value1 ? value0 : value1, x);
+        break;
+    }
+    default:
+        break;
+    }
+    if (context->clientFlags & CHAR_CLIENT_FLAG_SYNTH)
+        return;
+    // The agent view took the staged value with these types.
+    if (type == FLOAT_POOL2_ADD || type == FLOAT_VIEW_STAGED_A || type == FLOAT_VIEW_STAGED_B ||
+        type == FLOAT_POOL2_ADD_STAGED || type == FLOAT_VIEW_STAGED_C)
+        context->agentValue10 = 0;
+}
+
+void CharCliAgentPoolSet(uint32_t agent, float fraction, float rate) {
+    CharCliAgentPools* pools = ICharCliGetPools(ICharCliGetContext(), agent);
+    uint32_t now = AgentGetTime();
+    CharPoolSetFraction(&pools->pool[1], now, fraction);
+    SetRate(&pools->pool[1], now, rate);
+}
+
+void CharCliAgentStatusSet(uint32_t agent, uint32_t status) {
+    CharCliAgentPools* pools = ICharCliGetPools(ICharCliGetContext(), agent);
+    pools->status = status;
+    if (!(status & CHAR_STATUS_DEAD))
+        return;
+    uint32_t now = AgentGetTime();
+    for (CharPool& pool : pools->pool) {
+        CharPoolSetFraction(&pool, now, 0.0f);
+        CharPoolSetRate(&pool, now, 0.0f);
+    }
+}
+
+void CharCliAgentKeyValueSet(uint32_t key, uint32_t value) {
+    CharCliContext* context = ICharCliGetContext();
+    CharCliIdPair* entry = nullptr;
+    for (CharCliIdPair& pair : context->idPairArray) {
+        if (pair.key == key) {
+            entry = &pair;
+            break;
+        }
+    }
+    if (entry)
+        entry->value = value;
+    else
+        context->idPairArray.Add({key, value});
+    uint32_t message[2] = {key, value};
+    FrameBroadcast(UI_MSG_AGENT_KEY_VALUE, message, 0);
+}
+
+void CharCliAgentDisplayAdd(uint32_t agent, uint32_t a, uint32_t b) {
+    CharCliContext* context = ICharCliGetContext();
+    uint32_t index = 0;
+    if (ArraySortedFind(context->agentDisplayArray, agent, &index))
+        return;
+    context->agentDisplayArray.Add({agent, a, b});
+    context->agentDisplayArray.Move(index + 1, index, context->agentDisplayArray.Count() - 1 - index);
+    context->agentDisplayArray[index] = {agent, a, b};
+    if (MissionCliGetMap() != MISSION_MAP_GAME)
+        return;
+    for (uint32_t i = 0; uint32_t party = MissionCliTeamGetPartyId(a, i); ++i)
+        PartyCliMinionAdd(party, agent);
+}
+
+void CharCliAgentRemove(uint32_t agent) {
+    CharCliContext* context = ICharCliGetContext();
+    for (uint32_t i = 0; i < context->idPairArray.Count(); ++i) {
+        if (context->idPairArray[i].key == agent) {
+            context->idPairArray.DeleteUnordered(i);
+            return;
+        }
+    }
+}
+
+uint32_t CharCliAgentGetKeyValue(uint32_t agent) {
+    for (const CharCliIdPair& pair : ICharCliGetContext()->idPairArray) {
+        if (pair.key == agent)
+            return pair.value;
+    }
+    return 0;
+}
+
+uint32_t CharCliAgentHasDisplayEntry(uint32_t agent) {
+    uint32_t index = 0;
+    return ArraySortedFind(ICharCliGetContext()->agentDisplayArray, agent, &index) ? 1 : 0;
+}
+
+uint32_t CharCliAgentGetAppearance(uint32_t agent) {
+    CharCliAgentRecord* record = ICharCliGetAgent(ICharCliGetContext(), agent, false);
+    ASSERT(record);
+    return record->appearance;
+}
+
+uint32_t CharCliAgentGetEquipment(uint32_t agent, uint32_t slot) {
+    ASSERT_MSG(slot < CHAR_SOURCE_AGENT_INDEXES, "id < 5");
+    CharCliAgentRecord* record = ICharCliGetAgent(ICharCliGetContext(), agent, false);
+    ASSERT(record);
+    return record->equipment[slot];
+}
+
+uint32_t CharCliAgentGetEquipmentParam(uint32_t agent, uint32_t slot) {
+    ASSERT_MSG(slot < CHAR_SOURCE_AGENT_INDEXES, "id < 5");
+    CharCliAgentRecord* record = ICharCliGetAgent(ICharCliGetContext(), agent, false);
+    ASSERT(record);
+    return record->equipmentParam[slot];
+}

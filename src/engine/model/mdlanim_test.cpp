@@ -1,0 +1,400 @@
+// The model clock, slot advance, blends and loop seams, key search, the quaternion arithmetic
+// against GLM, placement rows and detail levels.
+#include "engine/model/mdlanim.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/model/mdlinst_test.h"
+#include "engine/model/mdlseq.h"
+#include "testkit/linux.h"
+#include "testkit/logcapture.h"
+
+namespace {
+
+MdlSequence Seq(uint32_t key, uint32_t start, uint32_t end, uint32_t loopOffset = 0) {
+    MdlSequence seq = {};
+    seq.key = key;
+    seq.start = start;
+    seq.end = end;
+    seq.loopOffset = loopOffset;
+    return seq;
+}
+
+TEST(MdlAnim, TickAddsTruncatedUnits) {
+    MdlAnimTestSetClock(0);
+    ModelTick(0.000009f);
+    EXPECT_EQ(0, MdlClock());
+    ModelTick(0.5f);
+    EXPECT_EQ(50000, MdlClock());
+    MdlAnimTestSetClock(0x7FFFFFF0);
+    ModelTick(0.001f);  // the clock wraps by 32-bit overflow
+    EXPECT_EQ(int32_t(0x7FFFFFF0u + 100u), MdlClock());
+    MdlAnimTestSetClock(0);
+}
+
+TEST(MdlAnim, SlotAdvanceLoopsHoldsAndFiresTheRangesPassed) {
+    struct Case {
+        const char* what;
+        MdlSequence seq;
+        uint32_t flags;
+        int32_t from, delta;
+        bool moved;
+        int32_t time;
+        std::vector<int32_t> sound;  // pairs of the fired sound ranges
+        std::vector<int32_t> spawn;
+    } cases[] = {
+        {"inside", Seq(1, 0, 100000), 0, 1000, 500, true, 1500, {1000, 1500}, {1000, 1500}},
+        {"loop offset",
+         Seq(1, 0, 100000, 50000),
+         0,
+         90000,
+         30000,
+         true,
+         70000,
+         {90000, 100000, 50000, 70000},
+         {90000, 100000, 50000, 70000}},
+        {"loop offset, wrapping",
+         Seq(1, 0, 100000, 30000),
+         0,
+         90000,
+         30000,
+         true,
+         50000,
+         {90000, 100000, 30000, 50000},
+         {90000, 100000, 30000, 50000}},
+        {"landing on the end", Seq(1, 0, 100000), 0, 90000, 10000, true, 100000, {90000, 100000}, {90000, 100000}},
+        {"on from the end",
+         Seq(1, 0, 100000),
+         0,
+         100000,
+         10000,
+         true,
+         10000,
+         {100000, 100000, 0, 10000},
+         {100000, 100000, 0, 10000}},
+        {"sequence not at 0",
+         Seq(1, 1000, 3000),
+         0,
+         2500,
+         1000,
+         true,
+         1500,
+         {1500, 2000, 0, 500},
+         {2500, 3000, 1000, 1500}},
+        {"loop offset of the whole span",
+         Seq(1, 0, 100000, 100000),
+         0,
+         90000,
+         30000,
+         true,
+         20000,
+         {90000, 100000, 0, 20000},
+         {90000, 100000, 0, 20000}},
+        {"loop offset beyond the end",
+         Seq(1, 0, 100000, 150000),
+         0,
+         90000,
+         30000,
+         true,
+         20000,
+         {90000, 100000, 0, 20000},
+         {90000, 100000, 0, 20000}},
+        {"once, past the end",
+         Seq(1, 0, 100000),
+         MDL_SEQ_ONCE,
+         90000,
+         30000,
+         true,
+         100000,
+         {90000, 100000},
+         {90000, 100000}},
+        {"once, held at the end", Seq(1, 0, 100000), MDL_SEQ_ONCE, 100000, 30000, false, 100000, {}, {}},
+        {"held", Seq(1, 0, 100000), MDL_SEQ_HELD, 500, 30000, true, 500, {}, {}},
+        {"held, no span", Seq(1, 5, 5), MDL_SEQ_HELD, 5, 30000, false, 5, {}, {}},
+        {"no span", Seq(1, 5, 5), 0, 5, 30000, false, 30005, {}, {}},
+    };
+    for (const Case& c : cases) {
+        ModelPlaySlot slot = {c.flags, c.from, &c.seq};
+        MdlFiredRanges fired = {};
+        EXPECT_EQ(c.moved, IMdlAnimSlotAdvance(&slot, c.delta, &fired)) << c.what;
+        EXPECT_EQ(c.time, slot.time) << c.what;
+        ASSERT_EQ(c.sound.size() / 2, fired.count) << c.what;
+        for (uint32_t r = 0; r < fired.count; ++r) {
+            EXPECT_EQ(c.sound[2 * r], fired.sound[r][0]) << c.what << " sound range " << r;
+            EXPECT_EQ(c.sound[2 * r + 1], fired.sound[r][1]) << c.what << " sound range " << r;
+            EXPECT_EQ(c.spawn[2 * r], fired.spawn[r][0]) << c.what << " spawn range " << r;
+            EXPECT_EQ(c.spawn[2 * r + 1], fired.spawn[r][1]) << c.what << " spawn range " << r;
+        }
+    }
+}
+
+class MdlAnimInstance : public ::testing::Test {
+protected:
+    void Make(const std::vector<MdlSequence>& seqs) {
+        m_model = MdlTestInstance(MdlTestSkel(seqs), &m_instance, MDL_STATE_BUILT);
+    }
+    void TearDown() override {
+        if (m_model)
+            HandleClose(m_model);
+    }
+    HModel m_model = nullptr;
+    CMdlInstance* m_instance = nullptr;
+};
+
+TEST_F(MdlAnimInstance, LoopSeamMixesTheOtherEndNearTheSeam) {
+    struct Case {
+        const char* what;
+        MdlSequence seq;
+        uint32_t flags;
+        int32_t time;  // after the step of 0 units
+        float weight;
+        int32_t secondaryTime;
+    } cases[] = {
+        {"at the start", Seq(1, 0, 100000), 0, 0, 0.5f, 100000},
+        {"5000 after the start", Seq(1, 0, 100000), 0, 5000, 0.25f, 100000},
+        {"5000 before the end", Seq(1, 0, 100000), 0, 95000, 0.25f, 0},
+        {"far from the seam", Seq(1, 0, 100000), 0, 50000, 0.0f, -1},
+        {"exactly 20000 long", Seq(1, 0, 20000), 0, 0, 0.0f, -1},
+        {"with a loop offset", Seq(1, 0, 100000, 10), 0, 0, 0.0f, -1},
+        {"no crossfade", Seq(1, 0, 100000), MDL_SEQ_NO_CROSSFADE, 0, 0.0f, -1},
+        {"once", Seq(1, 0, 100000), MDL_SEQ_ONCE, 0, 0.0f, -1},
+    };
+    for (const Case& c : cases) {
+        Make({c.seq});
+        m_instance->m_primary = {c.flags, c.time, &m_instance->m_skel->m_seqs[0]};
+        m_instance->m_secondary = {0, -1, nullptr};
+        EXPECT_FLOAT_EQ(c.weight, IMdlAnimPlayStep(m_instance, 0)) << c.what;
+        EXPECT_EQ(c.secondaryTime, m_instance->m_secondary.time) << c.what;
+        HandleClose(m_model);
+        m_model = nullptr;
+    }
+}
+
+TEST_F(MdlAnimInstance, CrossfadeFadesTheOldPoseOutOverItsDuration) {
+    Make({Seq(1, 0, 100000), Seq(2, 0, 100000)});
+    m_instance->m_primary = {MDL_SEQ_NO_CROSSFADE, 50000, &m_instance->m_skel->m_seqs[0]};
+    MdlSeqStartRecord(m_instance, &m_instance->m_skel->m_seqs[1], 0);
+    EXPECT_EQ(&m_instance->m_skel->m_seqs[0], m_instance->m_secondary.seq);
+    EXPECT_EQ(MDL_CROSSFADE_TIME, m_instance->m_blendDuration);
+    EXPECT_FLOAT_EQ(0.75f, IMdlAnimPlayStep(m_instance, 5000));  // ramp out over 0.2 s
+    EXPECT_EQ(55000, m_instance->m_secondary.time);
+    EXPECT_FLOAT_EQ(0.25f, IMdlAnimPlayStep(m_instance, 10000));
+    IMdlAnimPlayStep(m_instance, 5000);  // the crossfade ends at its duration
+    EXPECT_EQ(0, m_instance->m_blendDuration);
+    EXPECT_EQ(0, m_instance->m_blendElapsed);
+}
+
+TEST_F(MdlAnimInstance, FinishedDeformersLeaveTheirSlots) {
+    Make({Seq(1, 0, 100000), Seq(2, 0, 1000)});
+    m_instance->m_deformers.Add({{MDL_SEQ_ONCE, 0, &m_instance->m_skel->m_seqs[1]}, 0, 1.0f});
+    m_instance->m_deformers.Add({{0, 0, &m_instance->m_skel->m_seqs[1]}, 1, 1.0f});
+    IMdlAnimPlayStep(m_instance, 2000);  // the play-once slot reaches its end and still moved
+    ASSERT_EQ(2u, m_instance->m_deformers.Count());
+    IMdlAnimPlayStep(m_instance, 2000);
+    ASSERT_EQ(1u, m_instance->m_deformers.Count());
+    EXPECT_EQ(1u, m_instance->m_deformers[0].bone);
+}
+
+TEST(MdlAnim, KeySearchClampsAndTakesTheLaterOfEqualTimes) {
+    struct Case {
+        const char* what;
+        std::vector<int32_t> times;
+        int32_t t;
+        uint32_t index;
+        float fraction;
+        uint32_t keyIndex;
+    } cases[] = {
+        {"before the first", {100, 200, 400}, 50, 0, 0.0f, 0},
+        {"on the first", {100, 200, 400}, 100, 0, 0.0f, 0},
+        {"between", {100, 200, 400}, 300, 1, 0.5f, 1},
+        {"on a middle key", {100, 200, 400}, 200, 1, 0.0f, 1},
+        {"on the last", {100, 200, 400}, 400, 1, 1.0f, 2},
+        {"after the last", {100, 200, 400}, 900, 1, 1.0f, 2},
+        {"one key", {100}, 900, 0, 0.0f, 0},
+        {"one key, before it", {100}, 0, 0, 0.0f, 0},
+        {"equal times", {100, 200, 200, 300}, 200, 2, 0.0f, 2},
+        {"just before equal times", {100, 200, 200, 300}, 199, 0, 0.99f, 0},
+    };
+    for (const Case& c : cases) {
+        uint32_t index = 99;
+        float fraction = -1.0f;
+        IMdlAnimKeyFind(c.times.data(), uint32_t(c.times.size()), c.t, &index, &fraction);
+        EXPECT_EQ(c.index, index) << c.what;
+        EXPECT_NEAR(c.fraction, fraction, 1e-6f) << c.what;
+        EXPECT_EQ(c.keyIndex, IMdlAnimKeyIndex(c.times.data(), uint32_t(c.times.size()), c.t)) << c.what;
+    }
+    // Times falling in a bad file still give a key pair inside the track and a fraction in [0, 1].
+    const int32_t falling[5] = {100, 300, 200, 150, 400};
+    for (int32_t t = 0; t < 500; t += 25) {
+        uint32_t index = 99;
+        float fraction = -1.0f;
+        IMdlAnimKeyFind(falling, 5, t, &index, &fraction);
+        EXPECT_LE(index, 3u) << t;
+        EXPECT_TRUE(fraction >= 0.0f && fraction <= 1.0f) << t;
+        EXPECT_LE(IMdlAnimKeyIndex(falling, 5, t), 4u) << t;
+    }
+}
+
+TEST(MdlAnim, QuaternionBlendAndAxesEqualGlms) {
+    // GLM's normalised lerp (mix of the shorter arc, then normalize) and mat3_cast, whose columns
+    // are our rows.
+    const char* program = R"(
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <cstdio>
+int main() {
+    float a[4], b[4], x;
+    while (std::scanf("%f %f %f %f %f %f %f %f %f", a, a + 1, a + 2, a + 3, b, b + 1, b + 2, b + 3, &x) == 9) {
+        glm::quat qa(a[3], a[0], a[1], a[2]), qb(b[3], b[0], b[1], b[2]);
+        if (glm::dot(qa, qb) < 0)
+            qb = -qb;
+        glm::quat r = glm::normalize(qa * (1 - x) + qb * x);
+        glm::mat3 m = glm::mat3_cast(r);
+        std::printf("%.9g %.9g %.9g %.9g", r.x, r.y, r.z, r.w);
+        for (int row = 0; row < 3; ++row)
+            for (int c = 0; c < 3; ++c)
+                std::printf(" %.9g", m[row][c]);
+        std::printf("\n");
+    }
+}
+)";
+    std::mt19937 random(40);
+    std::normal_distribution<float> normal(0.0f, 1.0f);
+    std::uniform_real_distribution<float> share(0.0f, 1.0f);
+    std::ostringstream input;
+    input.precision(9);
+    std::vector<std::vector<float>> ours;
+    for (int i = 0; i < 300; ++i) {
+        float a[4], b[4];
+        float la = 0, lb = 0;
+        for (int c = 0; c < 4; ++c) {
+            a[c] = normal(random);
+            b[c] = normal(random);
+            la += a[c] * a[c];
+            lb += b[c] * b[c];
+        }
+        for (int c = 0; c < 4; ++c) {
+            a[c] /= std::sqrt(la);
+            b[c] /= std::sqrt(lb);
+        }
+        if (i < 3)  // the same rotation, and its opposite sign, and a blend at an end
+            for (int c = 0; c < 4; ++c)
+                b[c] = i == 1 ? -a[c] : a[c];
+        float x = i == 2 ? 1.0f : share(random);
+        for (float v : a)
+            input << v << ' ';
+        for (float v : b)
+            input << v << ' ';
+        input << x << '\n';
+        float q[4];
+        IMdlAnimQuatBlend(a, b, x, q);
+        const float p[3] = {0, 0, 0};
+        GrAxis rows[3];
+        IMdlAnimQuatToAxes(q, p, rows);
+        ours.push_back({q[0], q[1], q[2], q[3], rows[0].x, rows[0].y, rows[0].z, rows[1].x, rows[1].y, rows[1].z,
+                        rows[2].x, rows[2].y, rows[2].z});
+    }
+    LinuxResult result = LinuxRun({"g++", "libglm-dev"},
+                                  "cat > q.cpp <<'EOF'\n" + std::string(program) + "EOF\ng++ -O1 q.cpp -o q && ./q",
+                                  input.str(), 120000);
+    ASSERT_EQ(0, result.exitCode) << result.err;
+    std::istringstream lines(result.out);
+    for (size_t i = 0; i < ours.size(); ++i) {
+        for (size_t c = 0; c < ours[i].size(); ++c) {
+            float glm;
+            ASSERT_TRUE(lines >> glm) << i;
+            EXPECT_NEAR(glm, ours[i][c], 1e-4f) << "case " << i << " value " << c;
+        }
+    }
+}
+
+TEST(MdlAnim, PlacementRowsOfTheDefaultsAreTheIdentity) {
+    const float p[3] = {1, 2, 3}, f[3] = {0, 1, 0}, u[3] = {0, 0, -1};
+    float rows[3][4];
+    ModelCalcAxes(p, f, u, 1.0f, rows);
+    const float identity[3][4] = {{1, 0, 0, 1}, {0, 1, 0, 2}, {0, 0, 1, 3}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(identity[r][c], rows[r][c]) << r << ", " << c;
+    // A turned placement: forward along x, up along -z; the rotation scales, the offset does not.
+    const float f2[3] = {1, 0, 0};
+    ModelCalcAxes(p, f2, u, 2.0f, rows);
+    const float turned[3][4] = {{0, 2, 0, 1}, {-2, 0, 0, 2}, {0, 0, 2, 3}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(turned[r][c], rows[r][c] + 0.0f) << r << ", " << c;
+}
+
+TEST_F(MdlAnimInstance, PlacementChecksTheLengthsOfItsVectors) {
+    Make({Seq(1, 0, 100)});
+    const float p[3] = {1, 2, 3}, up[3] = {0, 0, -1};
+    struct Case {
+        float forwardY;
+        bool accepted;
+    } cases[] = {{std::sqrt(0.98f), false}, {std::sqrt(1.005f), true}, {1.0f, true}};
+    for (const Case& c : cases) {
+        CTestLogCapture log;
+        const float forward[3] = {0, c.forwardY, 0};
+        ModelSetPosition(m_model, p, forward, up);
+        EXPECT_EQ(c.accepted ? c.forwardY : 1.0f, m_instance->m_forward[1]) << c.forwardY;
+        EXPECT_EQ(c.accepted, log.Lines().empty()) << c.forwardY;
+        EXPECT_TRUE(m_instance->m_state & MDL_STATE_ORIENTED);
+    }
+    ModelSetPositionOnly(m_model, p);
+    EXPECT_FALSE(m_instance->m_state & MDL_STATE_ORIENTED);
+    EXPECT_TRUE(m_instance->m_state & MDL_STATE_DIRTY);
+}
+
+TEST_F(MdlAnimInstance, DetailLevelsFollowTheDistanceByTheCylindersSize) {
+    Make({Seq(1, 0, 100)});
+    const float cylinder[3] = {10, 5, 0};
+    std::memcpy(m_instance->m_skel->m_cylinders[0], cylinder, sizeof(cylinder));
+    ModelViewSet(0, 0, 0, 0, 1, 0);
+    struct Case {
+        float distance;
+        uint32_t level;
+    } cases[] = {{263, 1}, {264, 2}, {658, 2}, {659, 4}, {0, 1}};
+    for (const Case& c : cases) {
+        m_instance->m_position[0] = c.distance;
+        IMdlAnimDetail(m_instance, 0);
+        EXPECT_EQ(c.level, m_instance->m_detail & MDL_DETAIL_LEVELS) << c.distance;
+    }
+    m_instance->m_position[0] = 659;
+    ModelForceFullDetail(1);
+    IMdlAnimDetail(m_instance, 0);
+    EXPECT_EQ(1u, m_instance->m_detail & MDL_DETAIL_LEVELS);
+    ModelForceFullDetail(0);
+    IMdlAnimDetail(m_instance, MODEL_ANIMATE_KEEP_DETAIL);
+    EXPECT_EQ(1u, m_instance->m_detail & MDL_DETAIL_LEVELS);
+    IMdlAnimDetail(m_instance, 0);
+    EXPECT_EQ(4u, m_instance->m_detail & MDL_DETAIL_LEVELS);
+}
+
+TEST(MdlView, ViewStackKeepsTheCameraOfTheViewBelow) {
+    ModelViewSet(1, 2, 3, 0, 1, 0);
+    const float facing00 = MdlViewBillboard(false)[0][0];
+    ModelViewPush();
+    ModelViewSet(9, 9, 9, 0, 0, 1);  // vertical: only the position changes
+    EXPECT_EQ(facing00, MdlViewBillboard(false)[0][0]);
+    ModelViewSet(9, 9, 9, 1, 0, 0);
+    EXPECT_NE(facing00, MdlViewBillboard(false)[0][0]);
+    ModelViewPop();
+    EXPECT_EQ(facing00, MdlViewBillboard(false)[0][0]);
+}
+
+TEST(MdlViewDeathTest, PoppingTheLastViewOrPushingATenthFails) {
+    EXPECT_DEATH(ModelViewPop(), "s_modelView\\.Count\\(\\)");
+    EXPECT_DEATH(
+        {
+            for (int i = 0; i < 9; ++i)
+                ModelViewPush();
+        },
+        "s_modelView.Count\\(\\)<MODEL_VIEW_ABUSE");
+}
+
+}  // namespace

@@ -1,0 +1,288 @@
+// The bone pass: skeleton tracks at the play state's times onto transform slot 2, stored as the
+// transforms of the render model's parts, the action points and the lights; and the texture
+// animations onto slot 3.
+#include <algorithm>
+#include <cstring>
+
+#include "base/rtl/log.h"
+#include "engine/gr/grlight.h"
+#include "engine/gr/grtransform.h"
+#include "engine/model/mdlanim.h"
+#include "engine/model/mdlseq.h"
+
+namespace {
+
+const uint32_t BONE_POP_MASK = 0xFF;
+const uint32_t BONE_PLACES_LIGHT = 0x4000000;
+const uint32_t BONE_NO_PART = 0x10000000;
+const uint32_t BONE_BILLBOARD = 0x40000000;
+const uint32_t BONE_UPRIGHT = 0x80000000;
+const uint32_t TEX_FREE_RUNNING = 0x8000000;
+const uint32_t TEX_FLIP = 0x20000000;
+// Levels the bone pass may open on transform slot 2, below the slot's own limit.
+const uint32_t MAX_BONE_DEPTH = 24;
+
+// A key track: `count` times, then `count` values of `width` floats.
+struct Track {
+    const uint8_t* times = nullptr;
+    uint32_t count = 0;
+    uint32_t width = 0;
+
+    // The value at `t` into `out` (width floats); false without keys.
+    bool Eval(int32_t t, float* out) const {
+        if (!count)
+            return false;
+        const uint8_t* values = times + 4 * size_t(count);
+        uint32_t index = 0;
+        float fraction = 0.0f;
+        IMdlAnimKeyFind(times, count, t, &index, &fraction);
+        float a[4], b[4];
+        std::memcpy(a, values + 4 * size_t(width) * index, 4 * width);
+        if (count < 2) {
+            std::memcpy(out, a, 4 * width);
+            return true;
+        }
+        std::memcpy(b, values + 4 * size_t(width) * (index + 1), 4 * width);
+        if (width == 4)
+            IMdlAnimQuatBlend(a, b, fraction, out);
+        else
+            IMdlAnimLerp3(a, b, fraction, out);
+        return true;
+    }
+};
+
+// The position, rotation and scale tracks of a geo-anim key block.
+struct BoneTracks {
+    Track pos, rot, scale;
+    explicit BoneTracks(const uint8_t* keys) {
+        uint16_t counts[3];
+        std::memcpy(counts, keys, sizeof(counts));
+        const uint8_t* at = keys + 6;
+        pos = {at, counts[0], 3};
+        at += 16 * size_t(counts[0]);
+        rot = {at, counts[1], 4};
+        at += 20 * size_t(counts[1]);
+        scale = {at, counts[2], 3};
+    }
+};
+
+struct BoneSample {
+    float pos[3] = {0, 0, 0};
+    float rot[4] = {0, 0, 0, 1};
+    float scale[3] = {1, 1, 1};
+    bool hasRot = false;
+    bool hasScale = false;
+};
+
+BoneSample Sample(const MdlGeoAnim& anim, int32_t t) {
+    BoneTracks tracks(anim.keys);
+    BoneSample sample;
+    tracks.pos.Eval(t, sample.pos);
+    sample.hasRot = tracks.rot.Eval(t, sample.rot);
+    sample.hasScale = tracks.scale.Eval(t, sample.scale);
+    return sample;
+}
+
+void ApplyBillboard(uint32_t flags) {
+    if (!(flags & (BONE_BILLBOARD | BONE_UPRIGHT)))
+        return;
+    GrTransformStrip(GR_TRANSFORM_WORLD, GR_STRIP_ROTATION);
+    const float(*rows)[4] = MdlViewBillboard((flags & BONE_UPRIGHT) != 0);
+    GrTransformMultiplyAxes(GR_TRANSFORM_WORLD, {rows[0][0], rows[0][1], rows[0][2], rows[0][3]},
+                            {rows[1][0], rows[1][1], rows[1][2], rows[1][3]},
+                            {rows[2][0], rows[2][1], rows[2][2], rows[2][3]});
+}
+
+// Multiplies the blend of two samples (weight w of the second) onto slot 2.
+void ApplyBlend(const MdlGeoAnim& anim, const BoneSample& a, const BoneSample& b, float w) {
+    float p[3];
+    for (int c = 0; c < 3; ++c)
+        p[c] = anim.rest[c] + (1.0f - w) * a.pos[c] + w * b.pos[c];
+    if (a.hasRot || b.hasRot) {
+        float q[4];
+        IMdlAnimQuatBlend(a.rot, b.rot, w, q);
+        GrAxis rows[3];
+        IMdlAnimQuatToAxes(q, p, rows);
+        GrTransformMultiplyAxes(GR_TRANSFORM_WORLD, rows[0], rows[1], rows[2]);
+    } else {
+        GrTransformTranslate(GR_TRANSFORM_WORLD, {p[0], p[1], p[2]});
+    }
+    ApplyBillboard(anim.flags);
+    if (a.hasScale || b.hasScale) {
+        GrVec3 s = {(1.0f - w) * a.scale[0] + w * b.scale[0], (1.0f - w) * a.scale[1] + w * b.scale[1],
+                    (1.0f - w) * a.scale[2] + w * b.scale[2]};
+        if (s.x > 0 && s.y > 0 && s.z > 0)
+            GrTransformScaleXyz(GR_TRANSFORM_WORLD, s);
+    }
+}
+
+void ApplyOne(const MdlGeoAnim& anim, const BoneSample& a) {
+    ApplyBlend(anim, a, a, 0.0f);
+}
+
+const MdlGeoAnim* AnimOf(const CMdlSkel* skel, uint32_t bone) {
+    return skel && bone < skel->m_geoAnimCount ? &skel->m_geoAnims[bone] : nullptr;
+}
+
+void StoreLight(CMdlInstance* instance, uint32_t* lightIndex) {
+    const CMdlGeom* geom = instance->m_geom;
+    if (!instance->m_lights || *lightIndex >= geom->m_lightCount)
+        return;
+    const uint8_t* record = geom->m_lights + size_t(MDL_LIGHT_BYTES) * *lightIndex;
+    HGrLight light = instance->m_lights[(*lightIndex)++];
+    if (!light)
+        return;
+    // A directional light shines along the bone's forward axis; every other type was made an omni
+    // light, which sits at the bone's origin.
+    if (record[0] == MDL_LIGHT_TYPE_DIRECTIONAL)
+        GrLightSetDirection(light, {0, 1, 0}, 1);
+    else
+        GrLightSetPosition(light, {0, 0, 0}, 1);
+}
+
+void StoreActionPoints(CMdlInstance* instance, uint32_t count, uint32_t* pointIndex) {
+    const CMdlSkel* skel = instance->m_skel;
+    for (uint32_t n = 0; n < count && *pointIndex < skel->m_actionPointCount; ++n, ++*pointIndex) {
+        const uint8_t* record = skel->m_actionPoints + size_t(MDL_ACTION_POINT_BYTES) * *pointIndex;
+        GrVec3 local;
+        std::memcpy(&local, record + 4, sizeof(local));
+        MdlActionPointState& state = instance->m_actionPoints->states[*pointIndex];
+        if (TArray<CMdlInstance*>* children = state.children) {
+            for (CMdlInstance* child : *children) {
+                GrVec3 at = local;
+                GrTransformPoints(GR_TRANSFORM_WORLD, 0, 1, &at);
+                if (child->m_state & MDL_STATE_WORLD_ATTACHED) {
+                    GrVec3 axes[2] = {{0, 1, 0}, {0, 0, -1}};
+                    GrTransformVectors(GR_TRANSFORM_WORLD, 0, 2, axes);
+                    std::memcpy(child->m_position, &at, sizeof(at));
+                    std::memcpy(child->m_forward, &axes[0], sizeof(axes[0]));
+                    std::memcpy(child->m_up, &axes[1], sizeof(axes[1]));
+                    child->m_state |= MDL_STATE_DIRTY | MDL_STATE_ORIENTED;
+                } else {
+                    GrTransformPush(GR_TRANSFORM_WORLD);
+                    GrTransformTranslate(GR_TRANSFORM_WORLD, local);
+                    if (child->m_grModel)
+                        GrModelSetTransform(child->m_grModel, 0);
+                    GrTransformPop(GR_TRANSFORM_WORLD, 1);
+                    std::memcpy(child->m_position, &local, sizeof(local));
+                }
+            }
+        }
+        GrVec3 world = local;
+        GrTransformPoints(GR_TRANSFORM_WORLD, 0, 1, &world);
+        std::memcpy(state.position, &world, sizeof(world));
+        GrVec3 forward = {0, 1, 0};
+        GrTransformVectors(GR_TRANSFORM_WORLD, 0, 1, &forward);
+        std::memcpy(state.forward, &forward, sizeof(forward));
+        state.key = MdlActionPointKey(skel, *pointIndex);
+    }
+}
+
+void TextureAnimations(CMdlInstance* instance, float weight) {
+    const CMdlSkel* skel = instance->m_skel;
+    for (uint32_t i = 0; i < skel->m_texAnimCount; ++i) {
+        const MdlTexAnim& anim = skel->m_texAnims[i];
+        float offset[3];
+        std::memcpy(offset, anim.words, sizeof(offset));
+        uint32_t flags = anim.words[3];
+        uint16_t counts[2];
+        std::memcpy(counts, anim.keys, sizeof(counts));
+        const uint8_t* at = anim.keys + 4;
+        Track pos = {at, counts[0], 3};
+        Track scale = {at + 16 * size_t(counts[0]), counts[1], 3};
+        GrTransformIdentity(GR_TRANSFORM_TEXTURE0);
+        int32_t t1 = instance->m_primary.time;
+        bool freeRunning = (flags & TEX_FREE_RUNNING) != 0;
+        if (freeRunning) {
+            int32_t lastPos = 0, lastScale = 0;
+            if (pos.count)
+                std::memcpy(&lastPos, pos.times + 4 * size_t(pos.count - 1), 4);
+            if (scale.count)
+                std::memcpy(&lastScale, scale.times + 4 * size_t(scale.count - 1), 4);
+            int32_t period = std::max(lastPos, lastScale);
+            t1 = period > 0 ? int32_t(uint32_t(MdlClock()) % uint32_t(period)) : 0;
+        }
+        float p[3] = {0, 0, 0}, s[3] = {1, 1, 1};
+        bool hasPos = pos.Eval(t1, p), hasScale = scale.Eval(t1, s);
+        if (weight != 0.0f && !freeRunning) {
+            float p2[3] = {0, 0, 0}, s2[3] = {1, 1, 1};
+            pos.Eval(instance->m_secondary.time, p2);
+            scale.Eval(instance->m_secondary.time, s2);
+            for (int c = 0; c < 3; ++c) {
+                p[c] = (1.0f - weight) * p[c] + weight * p2[c];
+                s[c] = (1.0f - weight) * s[c] + weight * s2[c];
+            }
+        }
+        GrVec3 move = {offset[0], offset[1], offset[2]};
+        if (hasPos)
+            move = {offset[0] + p[0], offset[1] + p[1], offset[2] + p[2]};
+        GrTransformTranslate(GR_TRANSFORM_TEXTURE0, move);
+        if (hasScale)
+            GrTransformScaleXyz(GR_TRANSFORM_TEXTURE0, {s[0], s[1], s[2]});
+        GrTransformTranslate(GR_TRANSFORM_TEXTURE0, {-0.5f, -0.5f, 0});
+        if (flags & TEX_FLIP) {
+            GrTransformTranslate(GR_TRANSFORM_TEXTURE0, {0.5f, 0.5f, 0});
+            GrTransformScaleXyz(GR_TRANSFORM_TEXTURE0, {0.5f, -0.5f, 1.0f});
+        }
+        GrModelSetTexTransform0(instance->m_grModel, i);
+    }
+}
+
+}  // namespace
+
+void IMdlAnimBones(CMdlInstance* instance, float weight) {
+    const CMdlSkel* own = instance->m_skel;
+    const CMdlSkel* skel1 = MdlSeqSkeleton(instance, instance->m_primary.seq);
+    const CMdlSkel* skel2 = weight != 0.0f ? MdlSeqSkeleton(instance, instance->m_secondary.seq) : skel1;
+    if (!skel1 || !skel2)
+        return;
+    uint32_t depth = 0, part = 0, lightIndex = 0, pointIndex = 0;
+    for (uint32_t bone = 0; bone < own->m_geoAnimCount; ++bone) {
+        const MdlGeoAnim* anim1 = AnimOf(skel1, bone);
+        const MdlGeoAnim* anim2 = AnimOf(skel2, bone);
+        // Stack levels come from the file: never leave more than this pass opened, nor open too many.
+        uint32_t leave = std::min(own->m_geoAnims[bone].flags & BONE_POP_MASK, depth);
+        if (depth >= MAX_BONE_DEPTH)
+            leave = std::max(leave, 1u);
+        if (leave)
+            GrTransformPushPop(GR_TRANSFORM_WORLD, leave);
+        else
+            GrTransformPush(GR_TRANSFORM_WORLD);
+        depth = depth + 1 - leave;
+        if (anim1 && anim2) {
+            BoneSample primary = Sample(*anim1, instance->m_primary.time);
+            bool deformed = false;
+            for (const ModelDeformerSlot& slot : instance->m_deformers) {
+                if (slot.bone != bone)
+                    continue;
+                const MdlGeoAnim* deformerAnim = AnimOf(MdlSeqSkeleton(instance, slot.slot.seq), bone);
+                if (!deformerAnim)
+                    continue;
+                ApplyBlend(*anim1, primary, Sample(*deformerAnim, slot.slot.time), slot.weight);
+                deformed = true;
+            }
+            if (!deformed) {
+                if (weight == 0.0f)
+                    ApplyOne(*anim1, primary);
+                else
+                    ApplyBlend(*anim1, primary, Sample(*anim2, instance->m_secondary.time), weight);
+            }
+        }
+        uint32_t flags = own->m_geoAnims[bone].flags;
+        if (flags & BONE_PLACES_LIGHT)
+            StoreLight(instance, &lightIndex);
+        if (uint32_t points = (flags >> 8) & 0x1F; points && instance->m_actionPoints)
+            StoreActionPoints(instance, points, &pointIndex);
+        const float* rest = own->m_geoAnims[bone].rest;
+        GrTransformTranslate(GR_TRANSFORM_WORLD, {-rest[0], -rest[1], -rest[2]});
+        if (!(flags & BONE_NO_PART)) {
+            ++part;
+            GrModelSetTransform(instance->m_grModel, part);
+            if ((instance->m_state & 0x400) && instance->m_grEffectModel)
+                GrModelSetTransform(instance->m_grEffectModel, part);
+        }
+    }
+    if (depth)
+        GrTransformPop(GR_TRANSFORM_WORLD, depth);
+    TextureAnimations(instance, weight);
+}

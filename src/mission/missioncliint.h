@@ -1,0 +1,86 @@
+// The mission client's own record and the operations its files share (missioncli.h).
+#pragma once
+
+#include <cstdint>
+
+#include "base/os/win32/exe/exelookup.h"
+#include "mission/missioncli.h"
+
+// Travel-state flags.
+const uint32_t MISSION_TRAVEL_BUILD_EDIT = 0x1;
+const uint32_t MISSION_TRAVEL_CONNECT_CANCELLED = 0x2;
+const uint32_t MISSION_TRAVEL_REQUEST_CANCELLED = 0x4;
+const uint32_t MISSION_TRAVEL_RECONNECT_TIMER = 0x8;
+const uint32_t MISSION_TRAVEL_PENDING = 0x10;
+const uint32_t MISSION_TRAVEL_CONNECTING = 0x20;
+const uint32_t MISSION_TRAVEL_CONNECT_RESULT = 0x40;
+const uint32_t MISSION_TRAVEL_MAP_INFO = 0x80;
+const uint32_t MISSION_TRAVEL_REQUESTING = 0x200;
+
+// Request kinds.
+const uint32_t MISSION_REQUEST_ENTER = 1;
+const uint32_t MISSION_REQUEST_GAME_TYPE = 2;
+const uint32_t MISSION_REQUEST_REDIRECT = 3;
+
+// A game server to connect to, and the values the connection carries.
+struct MissionTravel {
+    uint32_t selector;
+    uint32_t mapId;
+    uint32_t outpost;
+    ExeSockAddr block;
+    uint32_t serverValue;
+    uint32_t guildValue;
+    uint32_t entryValue;
+};
+
+// The last request, kept for a retry.
+struct MissionRequest {
+    uint32_t kind;
+    uint32_t gameType;
+    uint32_t mapId;
+    uint8_t block[16];
+    int32_t territory;
+    uint32_t district;
+    uint32_t value;
+    uint32_t characterGiven;
+};
+
+struct MissionCliContext {
+    uint8_t characterKey[MISSION_CHARACTER_KEY_BYTES];
+    wchar_t characterName[MISSION_CHARACTER_NAME_CHARS];
+    uint32_t manifestMission;
+    uint32_t manifestPhase;
+    uint32_t downloadType;
+    uint32_t travelFlags;
+    MissionTravel travel;
+    MissionTravel pending;
+    MissionRequest request;
+    int32_t district;
+    uint32_t districtLanguage;
+    uint32_t mapId;
+    uint32_t participantMapId;
+    uint32_t mapKind;
+    uint32_t participantMapKind;
+    uint32_t observeRefreshTime;
+    uint32_t playerFlags;
+    uint32_t playerId;
+    int64_t serverTimeOffset;
+    uint32_t itemValue;
+    wchar_t accountName[MISSION_ACCOUNT_NAME_CHARS];
+};
+
+// The calling thread's record.
+MissionCliContext* IMissionCliGetContext();
+
+// Back to the values for none, as when the game connection ends (the participant map, the
+// character key and the account name stay).
+void IMissionCliContextReset(MissionCliContext* context);
+
+// The outpost flag of a map: 1 for the map types of towns and outposts.
+uint32_t IMissionCliIsOutpostMap(uint32_t mapId);
+
+// Posts the UI message `msgId` with `data`.
+void IMissionCliPost(uint32_t msgId, void* data);
+
+// Sends the game message record of `bytes` bytes; false without a game connection.
+bool IMissionCliSend(uint32_t bytes, const void* record);

@@ -1,0 +1,25 @@
+// The interim operations the mission client calls (missioninterim.h).
+#include "mission/missioninterim.h"
+
+#include "base/rtl/log.h"
+
+void MissionCliManifestNextStep() {
+    LogMsg(0, "MissionCliManifestNextStep (interim)");
+}
+
+void MissionCliManifestEnd() {
+    LogMsg(0, "MissionCliManifestEnd (interim)");
+}
+
+void MissionCliReconnectWrite() {
+    LogMsg(0, "MissionCliReconnectWrite (interim)");
+}
+
+void MissionCliReconnectClear() {
+    LogMsg(0, "MissionCliReconnectClear (interim)");
+}
+
+uint32_t MissionCliTeamGetPartyId(uint32_t team, uint32_t index) {
+    LogMsg(0, "MissionCliTeamGetPartyId (interim) %u %u", team, index);
+    return 0;
+}

@@ -1,0 +1,23 @@
+// Map, agent and agent-view operations that the mission client calls before those modules have them.
+// Each is interim: it does the least the caller needs and logs its call at debug level.
+#pragma once
+
+#include <cstdint>
+
+// Map: whether the current map's path data matches the server's. Interim: answers true.
+bool MapIsPathInSync();
+
+// Map: fades the current map's environment toward the tagged `environment` over `seconds`.
+// Interim: does nothing.
+void MapEnvFade(uint32_t environment, uint32_t value, float seconds);
+
+// Map: starts and stops the current environment's fireworks. Interim: do nothing.
+void MapEnvFireworksStart(const uint32_t* fileIds, uint32_t variant);
+void MapEnvFireworksStop();
+
+// Agents: marks the path data as out of step with the server. Interim: does nothing.
+void AgentSetPathMismatch();
+
+// Agent views: plays the music theme `theme` (at most 22). Interim: does nothing.
+void AvPlayMusicTheme(uint32_t theme);
+
