@@ -6,6 +6,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "engine/map/collision/collision.h"
+#include "engine/map/locations/locations.h"
 #include "engine/map/mapfile.h"
 #include "engine/map/mapint.h"
 #include "engine/map/maplight.h"
@@ -158,6 +159,36 @@ bool CollisionStepBloat(MapStage stage, MapType type, uint32_t bytes, const void
     return state->collision != nullptr;
 }
 
+// --- Locations ---
+
+void LocationsStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
+    ASSERT_MSG(!map->locations, "!map->locations");
+    map->locations = LocCreate();
+    ASSERT_MSG(map->locations, "map->locations");
+}
+
+void LocationsStepDestroy(MapStage, Map* map) {
+    ASSERT_MSG(map->locations, "map->locations");
+    LocDestroy(map->locations);
+    map->locations = nullptr;
+}
+
+bool LocationsStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, const void* data, const wchar_t*,
+                       MsProgress*, Map* map) {
+    ASSERT_MSG(!map->locations, "!map->locations");
+    AssertBloatedStage(stage);
+    map->locations = LocLoad(bytes, data);
+    return map->locations != nullptr;
+}
+
+bool LocationsStepBloat(MapStage stage, MapType type, uint32_t bytes, const void* data, const wchar_t*,
+                        MapBloatState*, MsProgress*, TArray<uint8_t>* buffer) {
+    if (stage != MAP_STAGE_BLOAT)
+        return true;
+    ASSERT_MSG(type != MAP_TYPE_SERVER, "Only servers can bloat server maps");
+    return LocBloat(bytes, data, buffer);
+}
+
 // --- Light ---
 
 void LightStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
@@ -218,7 +249,7 @@ MapChunkInfo s_chunkInfo[MAP_CHUNK_IDS] = {
     {L"Mission", MissionStepCreate, nullptr, MissionStepLoad, nullptr},
     WithName(L"Path", INTERIM_CDLB),
     WithoutBloat(L"Environment"),
-    WithName(L"Locations", INTERIM_CDLB),
+    {L"Locations", LocationsStepCreate, LocationsStepDestroy, LocationsStepLoad, LocationsStepBloat},
     {L"Obsolete (2)", nullptr, nullptr, nullptr, nullptr},
     {L"Map Parameters", ParamsStepCreate, nullptr, ParamsStepLoad, ParamsStepBloat},
     {L"Editor", nullptr, nullptr, nullptr, nullptr},
