@@ -242,8 +242,3 @@ void MapSetTerrainBudget(uint32_t budget) {
     ASSERT(map);
     TerrainSetBudget(map->terrain, budget);
 }
-
-int MapHasLineOfSight(const float*, const float*, uint32_t, float* fraction, float) {
-    *fraction = 1.0f;
-    return 0;
-}

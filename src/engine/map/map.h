@@ -66,6 +66,6 @@ void MapSetTerrainBudget(uint32_t budget);
 const uint32_t MAP_SIGHT_TERRAIN = 0x10;
 
 // Nonzero when the segment from `from` to `to` is blocked, `*fraction` (0..1) then giving how far
-// along it the nearest hit lies; 0 when nothing blocks or the points are equal.
-// Interim: the sight data is not built yet; nothing blocks a line of sight.
+// along it the nearest hit lies; 0 when nothing blocks or the points are equal. The sight data
+// answers, and with MAP_SIGHT_TERRAIN the terrain too. Requires a current map.
 int MapHasLineOfSight(const float from[3], const float to[3], uint32_t flags, float* fraction, float parameter);

@@ -53,3 +53,37 @@ void TerrainEnableUpdates(Terrain*, uint32_t) {}
 void TerrainSetDetail(float) {}
 
 void TerrainSetLodScale(Terrain*, float) {}
+
+uint32_t TerrainQueryAltitude(Terrain*, const TerrainDisc&, float* altitude, Vec3* normal) {
+    if (altitude)
+        *altitude = 0.0f;
+    if (normal)
+        *normal = {0.0f, 0.0f, -1.0f};
+    return 1;
+}
+
+void TerrainQueryGeometry(Terrain*, const TerrainDisc&, Vec3* normal) {
+    *normal = {0.0f, 0.0f, -1.0f};
+}
+
+uint32_t TerrainIntersectLine(Terrain*, const Vec3&, const Vec3&, float*) {
+    return 0;
+}
+
+uint32_t TerrainIntersectLineAny(Terrain*, const Vec3&, const Vec3&, float* t) {
+    *t = 0.0f;
+    return 0;
+}
+
+uint32_t TerrainPointToCoord(Terrain*, const Vec2&, uint32_t*) {
+    return 0;
+}
+
+uint32_t TerrainGetTile(Terrain*, const uint32_t*) {
+    return 0;
+}
+
+Vec2 TerrainGetElementSize(uint32_t element) {
+    float size = element == 0 ? 3072.0f : 96.0f;
+    return {size, size};
+}

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/rtl/array.h"
+#include "base/rtl/math.h"
 #include "engine/map/mapparams.h"
 #include "engine/map/services/msprogress.h"
 
@@ -21,6 +22,22 @@ Terrain* TerrainCreate(const MapRect& mapRect, uint32_t mapFlags, uint32_t bloat
 uint32_t TerrainBloat(const MapRect& mapRect, uint32_t stripDataLength, const void* stripData, MsProgress* progress,
                       TArray<uint8_t>* buffer);
 void TerrainDestroy(Terrain* terrain);
+
+// Interim: a flat terrain at altitude 0 that no line hits and that has no tiles.
+struct TerrainDisc {
+    float x;
+    float y;
+    float radius;
+};
+uint32_t TerrainQueryAltitude(Terrain* terrain, const TerrainDisc& disc, float* altitude, Vec3* normal);
+void TerrainQueryGeometry(Terrain* terrain, const TerrainDisc& disc, Vec3* normal);
+uint32_t TerrainIntersectLine(Terrain* terrain, const Vec3& start, const Vec3& direction, float* range);
+uint32_t TerrainIntersectLineAny(Terrain* terrain, const Vec3& from, const Vec3& to, float* t);
+uint32_t TerrainPointToCoord(Terrain* terrain, const Vec2& point, uint32_t coord[2]);
+uint32_t TerrainGetTile(Terrain* terrain, const uint32_t coord[2]);
+
+// The size of a terrain element: 0 a chunk, 1 a tile.
+Vec2 TerrainGetElementSize(uint32_t element);
 
 // Interim: settings that have no effect on a flat terrain yet.
 void TerrainApplyPrefs(Terrain* terrain);
