@@ -7,6 +7,7 @@
 #include "base/rtl/log.h"
 #include "engine/map/collision/collision.h"
 #include "engine/map/locations/locations.h"
+#include "engine/map/path/path.h"
 #include "engine/map/mapfile.h"
 #include "engine/map/mapint.h"
 #include "engine/map/maplight.h"
@@ -159,6 +160,29 @@ bool CollisionStepBloat(MapStage stage, MapType type, uint32_t bytes, const void
     return state->collision != nullptr;
 }
 
+// --- Path ---
+
+void PathStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
+    ASSERT_MSG(!map->path, "!map->path");
+    const Vec2 start = {0.0f, 0.0f};
+    map->path = PathCreate(map->params.dataKeys, 1, &start);
+    ASSERT_MSG(map->path, "map->path");
+}
+
+void PathStepDestroy(MapStage, Map* map) {
+    ASSERT_MSG(map->path, "map->path");
+    PathDestroy(map->path);
+    map->path = nullptr;
+}
+
+bool PathStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, const void* data, const wchar_t*,
+                  MsProgress* progress, Map* map) {
+    ASSERT_MSG(!map->path, "!map->path");
+    AssertBloatedStage(stage);
+    map->path = PathImport(map->params.dataKeys, bytes, data, progress);
+    return map->path != nullptr;
+}
+
 // --- Locations ---
 
 void LocationsStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
@@ -247,7 +271,8 @@ MapChunkInfo s_chunkInfo[MAP_CHUNK_IDS] = {
     {L"Obsolete (1)", nullptr, nullptr, nullptr, nullptr},
     WithoutBloat(L"Water"),
     {L"Mission", MissionStepCreate, nullptr, MissionStepLoad, nullptr},
-    WithName(L"Path", INTERIM_CDLB),
+    // The Path kind's bloat is the path build's, interim until that lands.
+    {L"Path", PathStepCreate, PathStepDestroy, PathStepLoad, InterimBloat},
     WithoutBloat(L"Environment"),
     {L"Locations", LocationsStepCreate, LocationsStepDestroy, LocationsStepLoad, LocationsStepBloat},
     {L"Obsolete (2)", nullptr, nullptr, nullptr, nullptr},

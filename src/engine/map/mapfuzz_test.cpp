@@ -10,6 +10,7 @@
 #include "engine/map/maplight.h"
 #include "engine/map/maptest_test.h"
 #include "engine/map/mapvisdata.h"
+#include "engine/map/path/pathtest_test.h"
 #include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
 
@@ -113,6 +114,15 @@ void UseMap(const Map* map) {
                 sum += start->x + start->y + start->heading;
         }
     }
+    const float* rect = &map->params.rect.x0;
+    for (float x = -80; x < 400; x += 60) {
+        for (float y = -80; y < 400; y += 60) {
+            PathPosition located;
+            if (PathLocate(map->path, {x, y, 0, nullptr}, &located))
+                sum += located.x + located.trapezoid->yTop;
+            sum += float(PathIsPointWalkable(map->path, rect, {x, y, 0, nullptr}));
+        }
+    }
     for (const MapLightRecord& record : map->light->records)
         sum += record.intensity + record.farDist;
     s_sink = sum + map->params.rect.x1;
@@ -132,7 +142,16 @@ void LoadAndUse(const uint8_t* data, size_t bytes) {
 
 TEST(MapFuzz, MutatedBloatedMapsLoadOrAreRefused) {
     CTestLogCapture quiet;
-    std::vector<std::string> samples = {TestClientMap(Members(MAP_STAGE_BLOAT))};
+    std::vector<TestMapChunk> members = Members(MAP_STAGE_BLOAT);
+    members.push_back({TestDataId(MAP_CHUNK_PATH), PathTestChunk({PathTestHoledSquare()}, {0}, {{50, 250, 20}})});
+    std::vector<std::string> samples = {TestClientMap(members)};
+    MsProgress progress;
+    MsProgressInit(&progress, nullptr, 0);
+    Map* map = MapDataLoad(MAP_TYPE_CLIENT, L"fuzz", uint32_t(samples[0].size()), samples[0].data(), &progress);
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->visData, nullptr);
+    EXPECT_EQ(map->path->staticData->map.Count(), 1u);
+    MapDataDestroy(map);
     TestFuzz(samples, 58, 400, LoadAndUse);
 }
 

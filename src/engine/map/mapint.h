@@ -8,9 +8,9 @@
 #include "engine/map/mapfile.h"
 #include "engine/map/mapmission.h"
 #include "engine/map/mapparams.h"
+#include "engine/map/path/path.h"
 
 struct Locations;
-struct PathData;
 struct PathEngine;
 struct SightData;
 struct CubeMap;

@@ -23,10 +23,15 @@ Map* Current() {
     return map;
 }
 
-// Whether `position` stands on a walkable layer of a prop. The map has no prop layers until its
-// path data lands, so a position naming one (a server can send any map number) stands on the ground.
+// Whether `position` stands on a walkable layer of a prop. A server can send any map number: one
+// the path data lacks stands on the ground. Prop layers answer once the props land; until then
+// every position stands on the ground.
 bool IsOnPropLayer(const PathPosition&) {
     return false;
+}
+
+const float* RectOf(const Map* map) {
+    return &map->params.rect.x0;
 }
 
 }  // namespace
@@ -115,6 +120,19 @@ int MapHasLineOfSight(const float from[3], const float to[3], uint32_t flags, fl
         }
     }
     return blocked;
+}
+
+bool MapIsPointWalkable(const PathPosition& position) {
+    Map* map = Current();
+    return PathIsPointWalkable(map->path, RectOf(map), position);
+}
+
+bool MapIsInPathMap(const PathPosition& position) {
+    return PathIsInPathMap(Current()->path, position);
+}
+
+bool MapIsPathInSync() {
+    return PathIsInSync(Current()->path);
 }
 
 void MapGetOverviewCamera(Vec3* eye, Vec3* target) {

@@ -8,14 +8,8 @@
 #include "base/rtl/math.h"
 #include "engine/map/mapmission.h"
 #include "engine/map/mapparams.h"
+#include "engine/map/path/path.h"
 
-// A position on the ground (map 0) or on a walkable layer of a prop (map > 0).
-struct PathPosition {
-    float x;
-    float y;
-    uint32_t map;
-    uint32_t trapezoid;
-};
 
 const uint32_t MAP_ELEMENT_CHUNK = 0;
 const uint32_t MAP_ELEMENT_TILE = 1;
@@ -40,6 +34,15 @@ uint32_t MapGetSurfaceType(const PathPosition& position);
 
 // The surface normal under a disc at `position`.
 void MapGetSurfaceNormal(const PathPosition& position, float radius, Vec3* normal);
+
+// Whether the position lies on its path map, outside obstacles (the agents' walk target check).
+bool MapIsPointWalkable(const PathPosition& position);
+
+// Whether the position lies on its path map or within 50 units of it.
+bool MapIsInPathMap(const PathPosition& position);
+
+// False when the path maps built on this machine differ from the server's reference.
+bool MapIsPathInSync();
 
 // The mission record's overview camera and start points.
 void MapGetOverviewCamera(Vec3* eye, Vec3* target);

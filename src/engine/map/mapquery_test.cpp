@@ -30,24 +30,24 @@ TEST_F(MapQueryTest, RectangleAndElementSizes) {
 TEST_F(MapQueryTest, PointsOutsideTheMapAreLoggedAndClamped) {
     CTestLogCapture log;
     float altitude = 5.0f;
-    EXPECT_TRUE(MapQueryAltitude({3122.0f, -3072.0f, 0, 0}, 10.0f, &altitude, nullptr));
+    EXPECT_TRUE(MapQueryAltitude({3122.0f, -3072.0f, 0, nullptr}, 10.0f, &altitude, nullptr));
     EXPECT_EQ(altitude, 0.0f);
     EXPECT_TRUE(log.Has(L"MapQueryAltitude() invalid params point=(3122.000000,-3072.000000,0) "
                         L"mapRect=(-3072.000000,-3072.000000,3072.000000,3072.000000)"));
     log.Clear();
-    MapQueryAltitude({3072.0f, -3072.0f, 0, 0}, 10.0f, &altitude, nullptr);
+    MapQueryAltitude({3072.0f, -3072.0f, 0, nullptr}, 10.0f, &altitude, nullptr);
     EXPECT_TRUE(log.Lines().empty());
 }
 
 TEST_F(MapQueryTest, PositionsOnLayersTheMapLacksStandOnTheGround) {
     // A server can name any map number; 0xFFFFFFFF must not reach the prop queries.
     for (uint32_t layer : {1u, 7u, 0xFFFFFFFFu}) {
-        PathPosition position = {10.0f, 20.0f, layer, 0};
+        PathPosition position = {10.0f, 20.0f, layer, nullptr};
         float altitude = 5.0f;
         Vec3 normal = {};
         EXPECT_TRUE(MapQueryAltitude(position, 1.0f, &altitude, &normal));
-        EXPECT_EQ(altitude, MapGetAltitude({10.0f, 20.0f, 0, 0}, 1.0f));
-        EXPECT_EQ(MapGetSurfaceType(position), MapGetSurfaceType({10.0f, 20.0f, 0, 0}));
+        EXPECT_EQ(altitude, MapGetAltitude({10.0f, 20.0f, 0, nullptr}, 1.0f));
+        EXPECT_EQ(MapGetSurfaceType(position), MapGetSurfaceType({10.0f, 20.0f, 0, nullptr}));
         MapGetSurfaceNormal(position, 1.0f, &normal);
         EXPECT_EQ(normal.z, -1.0f);
     }
@@ -68,6 +68,13 @@ TEST_F(MapQueryTest, MissionQueriesForwardToTheMissionRecord) {
     EXPECT_EQ(MapGetMissionStartCount(0), 1u);
     EXPECT_NE(MapGetMissionStart(0, 0), nullptr);
     EXPECT_EQ(MapGetMissionStart(0, 1), nullptr);
+}
+
+TEST_F(MapQueryTest, TheDefaultMapHasNoWalkableGround) {
+    // Made without a file, its path data holds only a start point.
+    EXPECT_FALSE(MapIsPointWalkable({0.0f, 0.0f, 0, nullptr}));
+    EXPECT_FALSE(MapIsInPathMap({0.0f, 0.0f, 0, nullptr}));
+    EXPECT_TRUE(MapIsPathInSync());
 }
 
 TEST(MapQueryDeathTest, OnlyTwoElementSizesExist) {
