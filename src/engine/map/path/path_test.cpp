@@ -138,10 +138,10 @@ TEST(PathImport, SeedsAreReadByTheBytesTheyNeed) {
     // The seeds record states twice its payload: a map whose records after the seeds are shorter
     // than that still loads.
     PathTestMap map = PathTestHoledSquare();
-    map.seeds = std::vector<Vec2>(40, Vec2{50, 50});
+    map.seeds = std::vector<Vec2>(100, Vec2{50, 50});
     PathData* path = Import(PathTestChunk({map}, {0}));
     ASSERT_NE(path, nullptr);
-    EXPECT_EQ(path->staticData->map[0].seedCount, 40u);
+    EXPECT_EQ(path->staticData->map[0].seedCount, 100u);
     PathDestroy(path);
 }
 
