@@ -8,6 +8,7 @@
 #include "engine/map/mapint.h"
 #include "engine/map/maptest_test.h"
 #include "engine/map/mapvisdata.h"
+#include "engine/map/path/pathtest_test.h"
 #include "testkit/logcapture.h"
 
 namespace {
@@ -68,6 +69,18 @@ TEST(MapFile, RefusedVisDataLeavesTheMapWithoutIt) {
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->visData, nullptr);
     MapDataDestroy(map);
+}
+
+TEST(MapFile, PathDataMustHaveTheObstacleCellsOfTheMap) {
+    CTestLogCapture log;
+    // The test map is 6 x 6 cells of 1024 units.
+    Map* map = Load(TestClientMap({{TestDataId(MAP_CHUNK_PATH), PathTestChunk({PathTestHoledSquare()}, {0}, {}, 0, 6)}}));
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(PathIsPointWalkable(map->path, &map->params.rect.x0, {50, 50, 0, nullptr}));
+    MapDataDestroy(map);
+    EXPECT_EQ(Load(TestClientMap({{TestDataId(MAP_CHUNK_PATH), PathTestChunk({PathTestHoledSquare()}, {0}, {}, 0, 5)}})),
+              nullptr);
+    EXPECT_TRUE(log.Has(L"Map 'x' corrupt chunk 'Path Bloated Data'"));
 }
 
 // --- Steps replaced to watch the order of a pass ---

@@ -143,7 +143,7 @@ void LoadAndUse(const uint8_t* data, size_t bytes) {
 TEST(MapFuzz, MutatedBloatedMapsLoadOrAreRefused) {
     CTestLogCapture quiet;
     std::vector<TestMapChunk> members = Members(MAP_STAGE_BLOAT);
-    members.push_back({TestDataId(MAP_CHUNK_PATH), PathTestChunk({PathTestHoledSquare()}, {0}, {{50, 250, 20}})});
+    members.push_back({TestDataId(MAP_CHUNK_PATH), PathTestChunk({PathTestHoledSquare()}, {0}, {{50, 250, 20}}, 0, 6)});
     std::vector<std::string> samples = {TestClientMap(members)};
     MsProgress progress;
     MsProgressInit(&progress, nullptr, 0);

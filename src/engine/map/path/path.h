@@ -171,6 +171,23 @@ bool PathIsInSync(const PathData* path);
 // lie outside the circle list.
 bool PathObstacleGridRead(PathObstacleGrid* grid, const uint8_t** cursor, const uint8_t* end);
 
+// Files every circle of `placements` whose radius is not 0 into the grid of 1024-unit cells over
+// `rect` (x0, y0, x1, y1), widened by 100 units. False when a cell would hold more than 255 circles
+// or the grid more than 65535, which the stored form cannot hold.
+bool PathObstacleGridBuild(const float rect[4], const TArray<PathObstacleCircle>& placements, PathObstacleGrid* grid);
+
+// Appends the stored form of the grid.
+void PathObstacleGridWrite(const PathObstacleGrid* grid, TArray<uint8_t>* buffer);
+
+// Whether the grid has the cells of the map rectangle `rect`.
+bool PathObstacleGridMatches(const PathObstacleGrid* grid, const float rect[4]);
+
+// The contact time (in units of `direction`) at which a disc of `radius` moving from `start` first
+// touches an obstacle circle, searching the cells along the move within `clip`; +infinity when
+// none. The circle touched goes to `obstacleCenter` and `obstacleRadius`.
+float PathFindObstacle(const PathData* path, const float rect[4], const PathPosition& start, const Vec2& direction,
+                       float radius, const float clip[4], Vec2* obstacleCenter, float* obstacleRadius);
+
 // Whether `point` lies inside an obstacle circle of the grid over `rect` (x0, y0, x1, y1).
 bool PathObstacleContains(const PathObstacleGrid* grid, const float rect[4], const Vec2& point);
 

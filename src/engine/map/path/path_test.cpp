@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 #include "base/rtl/random.h"
@@ -311,6 +312,75 @@ TEST(PathFuzz, MutatedChunksLoadOrAreRefused) {
         }
         PathDestroy(path);
     });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PathObstacles, CirclesAreFiledInEveryCellTheirWidenedSquareTouches) {
+    const float rect[4] = {0, 0, 3072, 2048};
+    TArray<PathObstacleCircle> placements;
+    placements.Add({1004, 1500, 50});  // 20 left of the column border: both columns
+    placements.Add({300, 300, 0});     // no size: not filed
+    placements.Add({2500, 200, 10});
+    PathObstacleGrid grid;
+    ASSERT_TRUE(PathObstacleGridBuild(rect, placements, &grid));
+    EXPECT_EQ(grid.cellsX, 3u);
+    EXPECT_EQ(grid.cellsY, 2u);
+    const uint32_t counts[6] = {1, 1, 0, 0, 0, 1};
+    for (uint32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(grid.cells[i].count, counts[i]) << i;
+    EXPECT_TRUE(PathObstacleContains(&grid, rect, {1004, 1540}));
+    EXPECT_FALSE(PathObstacleContains(&grid, rect, {1004, 1550}));  // on the rim
+    TArray<uint8_t> stored;
+    PathObstacleGridWrite(&grid, &stored);
+    PathObstacleGrid read;
+    const uint8_t* cursor = stored.Ptr();
+    ASSERT_TRUE(PathObstacleGridRead(&read, &cursor, stored.end()));
+    EXPECT_EQ(cursor, stored.end());
+    EXPECT_EQ(read.circles.Count(), 3u);
+    EXPECT_TRUE(PathObstacleGridMatches(&read, rect));
+}
+
+TEST(PathObstacles, MoreCirclesThanTheStoredFormHoldsFailTheBuild) {
+    const float rect[4] = {0, 0, 1024, 1024};
+    TArray<PathObstacleCircle> placements;
+    for (int i = 0; i < 255; ++i)
+        placements.Add({500, 500, 1});
+    PathObstacleGrid grid;
+    EXPECT_TRUE(PathObstacleGridBuild(rect, placements, &grid));
+    placements.Add({500, 500, 1});
+    PathObstacleGrid full;
+    EXPECT_FALSE(PathObstacleGridBuild(rect, placements, &full));
+}
+
+TEST(PathObstacles, MovingDiscsMeetTheFirstCircleOnTheirWay) {
+    const float rect[4] = {0, 0, 2048, 1024};
+    const uint32_t keys[4] = {};
+    PathData* path = PathCreate(keys, 0, nullptr);
+    TArray<PathObstacleCircle> placements;
+    placements.Add({500, 500, 10});
+    placements.Add({300, 500, 10});
+    placements.Add({1500, 520, 10});
+    ASSERT_TRUE(PathObstacleGridBuild(rect, placements, &path->staticData->obstacles));
+    Vec2 centre;
+    float radius;
+    const float clip[4] = {0, 0, 2048, 1024};
+    // From (100, 500) east with a disc of 5: touches the circle at 300 at x 285.
+    EXPECT_FLOAT_EQ(PathFindObstacle(path, rect, {100, 500, 0, nullptr}, {1, 0}, 5, clip, &centre, &radius), 185.0f);
+    EXPECT_EQ(centre.x, 300.0f);
+    // Already overlapping a circle it moves toward: 0.
+    EXPECT_EQ(PathFindObstacle(path, rect, {295, 500, 0, nullptr}, {1, 0}, 5, clip, &centre, &radius), 0.0f);
+    // Moving away from it: the next one east.
+    EXPECT_FLOAT_EQ(PathFindObstacle(path, rect, {305, 500, 0, nullptr}, {1, 0}, 5, clip, &centre, &radius), 180.0f);
+    // Grazing (D = 0) hits nothing; the row at y 500 passes the circle at 520 at 15 = 10 + 5.
+    EXPECT_EQ(PathFindObstacle(path, rect, {1000, 505, 0, nullptr}, {1, 0}, 5, clip, &centre, &radius),
+              std::numeric_limits<float>::infinity());
+    const float outside[4] = {3000, 0, 4000, 1024};
+    EXPECT_EQ(PathFindObstacle(path, rect, {100, 500, 0, nullptr}, {1, 0}, 5, outside, &centre, &radius),
+              std::numeric_limits<float>::infinity());
+    PathDestroy(path);
 }
 
 }  // namespace

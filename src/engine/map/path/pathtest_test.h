@@ -113,9 +113,11 @@ inline PathTestMap PathTestHoledSquare() {
     return map;
 }
 
-// A whole bloated chunk of `maps`, with `props` in record 12 and a 1 x 1 obstacle grid of `circles`.
+// A whole bloated chunk of `maps`, with `props` in record 12 and an obstacle grid of `cells` x
+// `cells` whose first cell holds `circles`.
 inline std::string PathTestChunk(const std::vector<PathTestMap>& maps, const std::vector<uint16_t>& props,
-                                 const std::vector<PathObstacleCircle>& circles = {}, uint8_t mismatch = 0) {
+                                 const std::vector<PathObstacleCircle>& circles = {}, uint8_t mismatch = 0,
+                                 uint16_t cells = 1) {
     std::string out;
     PathTestAppend(&out, uint32_t(0xEEFE704C));
     PathTestAppend(&out, uint32_t(12));
@@ -135,11 +137,13 @@ inline std::string PathTestChunk(const std::vector<PathTestMap>& maps, const std
         PathTestAppend(&propRecord, prop);
     out += PathTestRecord(12, propRecord);
     std::string grid;
-    PathTestAppend(&grid, uint16_t(1));
-    PathTestAppend(&grid, uint16_t(1));
+    PathTestAppend(&grid, cells);
+    PathTestAppend(&grid, cells);
     PathTestAppend(&grid, uint16_t(circles.size()));
-    PathTestAppend(&grid, uint8_t(circles.size()));
-    PathTestAppend(&grid, uint16_t(0));
+    for (uint32_t i = 0; i < uint32_t(cells) * cells; ++i) {
+        PathTestAppend(&grid, uint8_t(i ? 0 : circles.size()));
+        PathTestAppend(&grid, uint16_t(0));
+    }
     for (const PathObstacleCircle& circle : circles)
         PathTestAppend(&grid, circle);
     out += PathTestRecord(13, grid);
