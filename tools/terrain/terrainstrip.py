@@ -195,10 +195,9 @@ def encode_mask_rows(rows):
     return bytes(out)
 
 
-def packed_list(rng, values_max, empty=False, zero_width=False):
+def packed_list(rng, n, values_max, empty=False, zero_width=False):
     if empty:
         return bytes([0])
-    n = rng.randint(1, 12)
     width = 0 if zero_width else max(1, values_max.bit_length())
     values = [rng.randint(0, (1 << width) - 1) for _ in range(n)]
     writer = BitWriter()
@@ -223,9 +222,10 @@ def main():
     for chunk in chunks:
         encode_chunk(writer, chunk)
     out += bytes([1]) + writer.bytes()
-    out += bytes([2]) + bytes(rng.randint(0, 7) for _ in range(dims[0] * dims[1]))
-    out += bytes([4]) + packed_list(rng, 7, empty="--empty-types" in sys.argv)
-    out += bytes([5]) + packed_list(rng, 127, zero_width="--zero-width-flags" in sys.argv)
+    tiles = rng.randint(1, 12)
+    out += bytes([2]) + bytes(rng.randint(0, tiles - 1) for _ in range(dims[0] * dims[1]))
+    out += bytes([4]) + packed_list(rng, tiles, 7, empty="--empty-types" in sys.argv)
+    out += bytes([5]) + packed_list(rng, tiles, 127, zero_width="--zero-width-flags" in sys.argv)
     out += bytes([3]) + bytes(rng.randint(0, 255) for _ in range(dims[0] * dims[1] // 4))
 
     images = []
