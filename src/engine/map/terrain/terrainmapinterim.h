@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/rtl/array.h"
+#include "base/rtl/math.h"
 
 #include <cstdint>
 
@@ -42,3 +43,27 @@ bool MsChunkReadTag(MapStage stage, const uint8_t** cursor, const uint8_t* end, 
 void MsChunkWriteTag(MapStage stage, uint32_t tag, uint32_t length, uint32_t* lengthPos, TArray<uint8_t>* array);
 // Interim: sets the length at `lengthPos` to the bytes appended after it.
 void MsChunkPatchLength(MapStage stage, uint32_t lengthPos, TArray<uint8_t>* array);
+
+// Interim: the walker over the cells of a grid that a ray crosses (plain walks only). Columns
+// count from the grid's x0, rows from its y1 downward.
+struct CGridWalker {
+    float remaining;          // ray length still to walk
+    uint32_t columns, rows;
+    float grid[4];            // x0, y0, x1, y1
+    Vec2 point;
+    Vec2 direction;
+    uint32_t column, row;
+    Vec2 edgeOrigin[4];       // top, bottom, left, right of the current cell
+    Vec2 edgeDirection[4];
+    float cellWidth, cellHeight;
+};
+
+// Interim: prepares a walk over `rect` (x0, y0, x1, y1) divided into columns x rows cells.
+void GridWalkerInit(CGridWalker* walker, const float rect[4], uint32_t columns, uint32_t rows);
+// Interim: starts at the cell of `start`, or where the ray toward `end` enters the grid; false
+// when it never does.
+bool GridWalkerStartRay(CGridWalker* walker, const Vec2& start, const Vec2& end);
+// Interim: moves into the next cell the ray crosses; false when the walk is over.
+bool GridWalkerStep(CGridWalker* walker);
+// Interim: the current cell's world rectangle.
+void GridWalkerGetCell(const CGridWalker* walker, float out[4]);

@@ -43,3 +43,36 @@ void TerrainQueryNormal(const Terrain* terrain, const Vec2& point, Vec3* normal)
 // The vertex normals under a disc, weighted by 1 - d^2 / radius^2; below a radius of 96 the
 // normal at the centre. (0, 0, -1) off the terrain.
 void TerrainQueryDiscNormal(const Terrain* terrain, const TerrainDisc& disc, Vec3* normal);
+
+// The first hit of the segment a -> b with the ground (or, with map flag 0x01, the water plane
+// z = 0 over the terrain), as the parameter *t in 0..1; false, *t = 0, when there is none. Only
+// surfaces facing the segment count.
+int TerrainIntersectLineAny(const Terrain* terrain, const Vec3& a, const Vec3& b, float* t);
+
+// The hit of the ray from `start` along `direction` within *range (at most 40000): *range
+// becomes the distance to it in units of the direction's length; false, *range kept, on a miss.
+int TerrainIntersectLine(const Terrain* terrain, const Vec3& start, const Vec3& direction, float* range);
+
+// Map elements: 0 a chunk, 1 a tile.
+const uint32_t TERRAIN_ELEMENT_CHUNK = 0;
+const uint32_t TERRAIN_ELEMENT_TILE = 1;
+
+// The world size of a map element.
+Vec2 TerrainGetElementSize(uint32_t element);
+
+// The vertex nearest to `point`; false when the point lies more than half a tile off the terrain.
+int TerrainPointToCoord(const Terrain* terrain, const Vec2& point, int32_t coord[2]);
+
+// Vertex rectangles: x0, y0, x1, y1 with ends exclusive.
+struct TerrainVertexRect {
+    uint32_t x0, y0, x1, y1;
+};
+
+// Every vertex: (0, 0, dims.x + 1, dims.y + 1).
+TerrainVertexRect TerrainGetVertexRect(const Terrain* terrain);
+
+// The vertices under a world rectangle re-centred on the tile grid and clipped to the terrain,
+// aligned to `alignment` (a power of two). Optionally its centre vertex and its vertex counts
+// before clipping. False when nothing is left.
+int TerrainRectToVertexRect(const Terrain* terrain, const TerrainRect& rect, uint32_t alignment,
+                            TerrainVertexRect* vertexRect, uint32_t centre[2], int32_t counts[2]);
