@@ -82,8 +82,14 @@ TEST(HeightCodec, DecodesTheTransformVectors) {
     rows.coefficients[4] = 7;
     BlockSpec columns{1000, {}};
     columns.coefficients[1] = -300;
+    BlockSpec halves{2000, {}};
+    halves.coefficients[8] = 11;
+    BlockSpec lowerHalves{2000, {}};
+    lowerHalves.coefficients[12] = 5;
+    BlockSpec rightColumns{2000, {}};
+    rightColumns.coefficients[3] = -9;
     ChunkWriter writer;
-    writer.Chunk({flat, rows, columns}, 7);
+    writer.Chunk({flat, rows, columns, halves, lowerHalves, rightColumns}, 7);
     const std::vector<uint8_t> bytes = writer.Bytes();
 
     const uint32_t dims[2] = {32, 32};
@@ -96,12 +102,16 @@ TEST(HeightCodec, DecodesTheTransformVectors) {
         const uint32_t bx = b % 8, by = b / 8;
         for (uint32_t r = 0; r < 4; ++r) {
             for (uint32_t c = 0; c < 4; ++c) {
-                float expected = 1234;
-                if (b % 3 == 1)
-                    expected = r < 2 ? 1000 - 7 : 1000 + 7;
-                else if (b % 3 == 2)
-                    expected = c < 2 ? 1000 + 300 : 1000 - 300;
-                ASSERT_EQ(expected, HeightAt(out, 0, 4 * bx + c, 4 * by + r)) << b << " " << r << " " << c;
+                // Only X[4] moves the lower half against the upper, only X[1] the right against
+                // the left, X[8] and X[12] row 0 against row 1 and row 2 against row 3, X[3]
+                // column 2 against column 3.
+                const float expected[6] = {1234,
+                                           r < 2 ? 1000.0f - 7 : 1000.0f + 7,
+                                           c < 2 ? 1000.0f + 300 : 1000.0f - 300,
+                                           r == 0 ? 2000.0f - 11 : r == 1 ? 2000.0f + 11 : 2000.0f,
+                                           r == 2 ? 2000.0f - 5 : r == 3 ? 2000.0f + 5 : 2000.0f,
+                                           c == 2 ? 2000.0f + 9 : c == 3 ? 2000.0f - 9 : 2000.0f};
+                ASSERT_EQ(expected[b % 6], HeightAt(out, 0, 4 * bx + c, 4 * by + r)) << b << " " << r << " " << c;
             }
         }
     }

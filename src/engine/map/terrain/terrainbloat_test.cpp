@@ -160,6 +160,14 @@ TEST(TerrainBloat, RefusesBadParameters) {
     }
 }
 
+TEST(TerrainBloat, RefusesDataForAnotherRectangle) {
+    const std::string strip = Write(5, 1, 1).strip;
+    for (const TerrainRect& rect : {RectFor(2, 1), RectFor(1, 2), TerrainRect{0, 0, 3072, 3000}}) {
+        TArray<uint8_t> out;
+        EXPECT_FALSE(Bloat(rect, strip, &out)) << rect.x1 << " " << rect.y1;
+    }
+}
+
 TEST(TerrainBloat, ElevationCode254IsARightAngle) {
     std::string strip = Write(8, 1, 1).strip;
     strip[8 + 1 + 4] = char(254);
