@@ -149,6 +149,12 @@ TEST(BlockKernel, LayersCombineByTheirAlpha) {
     const uint32_t c0 = out[0] | out[1] << 8, c1 = out[2] | out[3] << 8;
     EXPECT_EQ(c0, c1);
     EXPECT_EQ((14u << 11) | 16u, c0);
+    // Full alpha in the top row: those texels take the layer's colour exactly.
+    std::vector<uint8_t> mixed = half;
+    mixed[0] = mixed[1] = 0xFF;
+    const uint8_t* partly[3] = {base.data(), mixed.data(), clear.data()};
+    LayerBlocksCombine(partly, out);
+    EXPECT_EQ(0x001Fu, uint32_t(out[2] | out[3] << 8));
 }
 
 TEST(BlockKernel, ReducingUniformBlocksKeepsTheirColour) {
