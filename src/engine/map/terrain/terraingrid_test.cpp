@@ -56,6 +56,9 @@ TEST(TerrainGrid, RelightingNeighbourChunksAgreesOnTheirEdge) {
     for (uint32_t y = 0; y <= 32; ++y)
         EXPECT_EQ(*MapGridElement(&a->mapMgr.intensities, 32, y), *MapGridElement(&b->mapMgr.intensities, 32, y));
     const Vec3& sun = a->textures.lightDir;
+    auto h = [](uint32_t x, uint32_t y) { return float(x * x) * 0.5f - float(y) * 3; };
+    EXPECT_EQ(VertexIntensity(h(63, 5), h(63, 4), h(62, 5), h(64, 5), h(63, 6), sun),
+              *MapGridElement(&b->mapMgr.intensities, 63, 5));
     EXPECT_EQ(VertexIntensity(0, 0, 0, 0.5f, -3, sun), *MapGridElement(&a->mapMgr.intensities, 0, 0));
     EXPECT_EQ(VertexIntensity(2048 - 96, 2048 - 93, 63 * 63 * 0.5f - 96, 2048 - 96, 2048 - 96, sun),
               *MapGridElement(&b->mapMgr.intensities, 64, 32));
