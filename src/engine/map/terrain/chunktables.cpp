@@ -64,6 +64,43 @@ void BuildBoxes(ChunkBoxTables* t) {
     }
 }
 
+// Corners and children share numbers: bit 0 right, bit 1 bottom (0 top left ... 3 bottom right).
+// A box walked from its `entry` corner to the adjacent `exit` corner visits its quarters at
+// entry, at the entry's other neighbour D, at the far corner F, at exit; the quarters are walked
+// (entry, D), (entry, exit), (entry, exit) and (F, exit).
+void HilbertOrder(ChunkBoxTables* t, uint32_t box, uint32_t entry, uint32_t exit) {
+    if (box >= CHUNK_SPLITTABLE_BOXES)
+        return;
+    const uint32_t other = (entry ^ exit) ^ 3;
+    const uint32_t d = entry ^ other, f = exit ^ other;
+    const uint32_t order[4] = {entry, d, f, exit};
+    const uint32_t walks[4][2] = {{entry, d}, {entry, exit}, {entry, exit}, {f, exit}};
+    t->hilbertStart[box] = uint8_t(entry);
+    for (uint32_t q = 0; q < 4; ++q) {
+        const uint32_t child = 4 * box + 1 + order[q];
+        t->hilbertNext[child] = uint16_t(q < 3 ? 4 * box + 1 + order[q + 1] : 0);
+        HilbertOrder(t, child, walks[q][0], walks[q][1]);
+    }
+}
+
+void BuildHilbert(ChunkBoxTables* t) {
+    enum { TOP_LEFT, TOP_RIGHT, BOTTOM_LEFT, BOTTOM_RIGHT };
+    std::memset(t->hilbertStart, 0, sizeof(t->hilbertStart));
+    std::memset(t->hilbertNext, 0, sizeof(t->hilbertNext));
+    // The root closes the curve: its top quarters are walked left to right entering at their
+    // bottom left, its bottom ones right to left entering at their top right.
+    t->hilbertStart[0] = TOP_LEFT;
+    const uint32_t order[4] = {TOP_LEFT, TOP_RIGHT, BOTTOM_RIGHT, BOTTOM_LEFT};
+    for (uint32_t q = 0; q < 4; ++q) {
+        const uint32_t child = 1 + order[q];
+        t->hilbertNext[child] = uint16_t(q < 3 ? 1 + order[q + 1] : 0);
+        if (q < 2)
+            HilbertOrder(t, child, BOTTOM_LEFT, BOTTOM_RIGHT);
+        else
+            HilbertOrder(t, child, TOP_RIGHT, TOP_LEFT);
+    }
+}
+
 Point Mid(const Point& a, const Point& b) {
     return {(a.x + b.x) / 2, (a.y + b.y) / 2};
 }
@@ -172,6 +209,7 @@ struct Tables {
     ChunkTriTables triangles;
     Tables() {
         BuildBoxes(&boxes);
+        BuildHilbert(&boxes);
         BuildTriangles(&triangles, &boxes);
     }
 };

@@ -30,6 +30,11 @@ struct ChunkBoxTables {
     uint16_t across[CHUNK_BOXES][CHUNK_SIDES];   // the box of the same size beyond each side
     uint16_t triangleOffset[CHUNK_BOXES];        // bits into the triangle map
     uint16_t covering[CHUNK_BOXES][2];           // the size-32 bintree nodes that make up the box
+    // Children of a split box are visited from child 4i + 1 + hilbertStart[i] along
+    // hilbertNext, so that the leaves follow one curve over the chunk: the root's quarters top
+    // left, top right, bottom right, bottom left, consecutive leaves sharing an edge.
+    uint8_t hilbertStart[CHUNK_BOXES];
+    uint16_t hilbertNext[CHUNK_BOXES];           // the sibling after this box; 0 after the last
 };
 
 struct ChunkTriTables {
