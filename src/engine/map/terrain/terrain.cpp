@@ -47,6 +47,8 @@ Terrain* ITerrainAlloc(const uint32_t dims[2], const TerrainRect& worldRect, uin
     TerrainMapMgrInit(&terrain->mapMgr, dims);
     terrain->debugDraw = 0;
     TerrainTexInit(&terrain->textures);
+    terrain->update.cachedVertexChunk[0] = -1;
+    terrain->update.cachedVertexChunk[1] = -1;
     terrain->update.rangeRadius = 8;
     TerrainApplyPrefs(terrain);
     if (mapFlags & TERRAIN_FLAG_MODULATE2X)

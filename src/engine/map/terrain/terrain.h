@@ -28,8 +28,20 @@ const uint32_t MAP_PREF_TEX_QUALITY_TERM = 5;
 const uint32_t TERRAIN_RANGE_RADIUS_MIN = 3;
 const uint32_t TERRAIN_RANGE_RADIUS_MAX = 12;
 
-// What the update keeps so far: the half-width of the live range.
+// A vertex of a chunk's base grid: position, normal (not normalised), texture coordinates.
+struct TerrainBaseVertex {
+    float position[3];
+    float normal[3];
+    float uv[2];
+};
+
+const uint32_t TERRAIN_BASE_VERTICES = 1089;
+
+// What the update keeps so far: the half-width of the live range and the base vertex staging of
+// the last chunk built.
 struct TerrainUpdateState {
+    int32_t cachedVertexChunk[2];   // x = -1 when none
+    TerrainBaseVertex baseVertices[TERRAIN_BASE_VERTICES];
     uint32_t rangeRadius;
 };
 
