@@ -64,15 +64,17 @@ TEST_F(TaskQueueFixture, ABuildOfTheCurrentKeyWaitsForTheHigherTypes) {
 
 TEST_F(TaskQueueFixture, RemovingAChunkFromAnotherQueueKeepsTheActiveType) {
     TaskQueuesPush(&m_queues, TASK_BUILD, 1, 4, 4);
+    TaskQueuesPush(&m_queues, TASK_LIGHT, 1, 6, 6);
     TaskQueuesPush(&m_queues, TASK_TEXTURE, 1, 4, 4);
     TaskQueuesPush(&m_queues, TASK_TEXTURE, 1, 5, 4);
     TaskQueuesCurrentKey(&m_queues);
     TaskQueuesRemoveChunk(&m_queues, TASK_TEXTURE, 4, 4);
+    TaskQueuesRemoveChunk(&m_queues, TASK_TEXTURE, 5, 4);
     EXPECT_EQ(uint32_t(TASK_BUILD), m_queues.m_activeTask);
-    EXPECT_EQ(1u, m_queues.queue[TASK_TEXTURE].count);
+    EXPECT_EQ(0u, m_queues.queue[TASK_TEXTURE].count);
     // Removing the active queue's last task of the key moves on.
     TaskQueuesRemoveChunk(&m_queues, TASK_BUILD, 4, 4);
-    EXPECT_EQ(uint32_t(TASK_TEXTURE), m_queues.m_activeTask);
+    EXPECT_EQ(uint32_t(TASK_LIGHT), m_queues.m_activeTask);
     EXPECT_EQ(1u, m_queues.total);
 }
 
