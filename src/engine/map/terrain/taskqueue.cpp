@@ -84,7 +84,7 @@ bool DoneWithKey(const TerrainTaskQueues* queues, uint32_t type) {
 void TaskQueuesInit(TerrainTaskQueues* queues) {
     for (uint32_t type = 0; type < TASKS; ++type) {
         TerrainTaskQueue* queue = &queues->queue[type];
-        ::new (&queue->tasks) TList<TerrainTask>(int32_t(offsetof(TerrainTask, link)));
+        queue->tasks.SetLinkOffset(int32_t(offsetof(TerrainTask, link)));
         queue->count = 0;
         queue->headKey = 0;
         MemPoolInit(&queues->pools[type]);
@@ -104,7 +104,7 @@ void TaskQueuesDestroy(TerrainTaskQueues* queues) {
         MemPoolFreeAll(&queues->pools[type]);
     for (uint32_t type = TASKS; type-- > 0;) {
         ASSERT_MSG(!queues->queue[type].tasks.Head(), "!m_queue.Head()");
-        queues->queue[type].tasks.~TList<TerrainTask>();
+        queues->queue[type].tasks.UnlinkAll();
     }
     queues->total = 0;
 }

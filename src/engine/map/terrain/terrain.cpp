@@ -46,6 +46,7 @@ Terrain* ITerrainAlloc(const uint32_t dims[2], const TerrainRect& worldRect, uin
     terrain->worldRect = worldRect;
     TerrainMapMgrInit(&terrain->mapMgr, dims);
     terrain->debugDraw = 0;
+    TaskQueuesInit(&terrain->tasks);
     TerrainTexInit(&terrain->textures);
     terrain->update.cachedVertexChunk[0] = -1;
     terrain->update.cachedVertexChunk[1] = -1;
@@ -107,6 +108,7 @@ Terrain* TerrainCreate(const TerrainRect& mapRect, uint32_t mapFlags, uint32_t b
 void TerrainDestroy(Terrain* terrain) {
     ASSERT_MSG(terrain, "terrain");
     TerrainTexFree(&terrain->textures);
+    TaskQueuesDestroy(&terrain->tasks);
     TerrainMapMgrFree(&terrain->mapMgr);
     MemDeleteObject(terrain);
 }

@@ -3,6 +3,7 @@
 // for a map built without a file), asks it for altitudes, normals and line hits, and destroys it.
 #pragma once
 
+#include "engine/map/terrain/taskqueue.h"
 #include "engine/map/terrain/terraindata.h"
 #include "engine/map/terrain/terrainmap.h"
 #include "engine/map/terrain/terraintex.h"
@@ -53,6 +54,7 @@ struct Terrain {
     TerrainRect worldRect;
     TerrainMapMgr mapMgr;
     int32_t debugDraw;
+    TerrainTaskQueues tasks;
     TerrainTexContext textures;
     TerrainUpdateState update;
 };
