@@ -83,6 +83,20 @@ TEST(LightMap, MaskedTilesAreDarkAndLevelsCompressInPlace) {
         EXPECT_EQ(0x22, dxt[8]);
         EXPECT_EQ(0x11, dxt[11]);
     }
+    // Level 3 of a dark tile (0, 0) in full light: the next level's first texel averages 0 and
+    // three 255s to 191, so its first block's alpha runs from 64 to 0.
+    uint8_t cornerMask[128] = {};
+    cornerMask[0] = 0x80;
+    for (uint32_t y = 0; y <= 32; ++y)
+        for (uint32_t x = 0; x <= 32; ++x)
+            *MapGridElement(&terrain->mapMgr.intensities, x, y) = 255;
+    LightMapFilterRows(terrain, 0, 0, 3, 0, 32, cornerMask, bits.data(), buffer.data());
+    std::vector<uint8_t> dxt(LightMapBytes(3));
+    LightMapCompress(buffer.data(), 3, 0, dxt.data());
+    EXPECT_EQ(255, dxt[0]);
+    EXPECT_EQ(64, dxt[64 * 16]);
+    EXPECT_EQ(0, dxt[64 * 16 + 1]);
+    EXPECT_EQ(255 - 239, dxt[80 * 16]);
     EXPECT_EQ(size_t(16 * (64 * 64 + 32 * 32 + 16 * 16 + 8 * 8 + 4 * 4 + 2 * 2 + 1 + 1 + 1)), LightMapBytes(0));
     EXPECT_EQ(size_t(16 * (8 * 8 + 4 * 4 + 2 * 2 + 1 + 1 + 1)), LightMapBytes(3));
     TerrainDestroy(terrain);
