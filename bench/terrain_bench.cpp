@@ -17,7 +17,7 @@ namespace {
 
 const double MIN_SECONDS = 1.5;
 
-bool Bloat(const std::string& strip, const TerrainRect& rect, TArray<uint8_t>* out) {
+bool Bloat(const std::string& strip, const MapRect& rect, TArray<uint8_t>* out) {
     MsProgress progress;
     MsProgressInit(&progress, nullptr, 0);
     out->SetCount(0);
@@ -35,7 +35,7 @@ void MeasureBloat() {
     uint32_t length;
     std::memcpy(&length, run.out.data(), 4);
     const std::string strip = run.out.substr(4, length);
-    const TerrainRect rect = {0, 0, 4 * 3072.0f, 4 * 3072.0f};
+    const MapRect rect = {0, 0, 4 * 3072.0f, 4 * 3072.0f};
     TArray<uint8_t> out;
     if (!Bloat(strip, rect, &out)) {
         std::printf("the terrain data did not bloat\n");

@@ -11,6 +11,7 @@
 #include "engine/event/event.h"
 #include "engine/map/mapint.h"
 #include "engine/map/mapterraininterim.h"
+#include "engine/map/terrain/terrain.h"
 #include "engine/map/mapvisinterim.h"
 #include "engine/model/model.h"
 
@@ -202,10 +203,10 @@ void MapSetPref(uint32_t pref, uint32_t value) {
         break;
     case MAP_PREF_REFLECTIONS:
         s_prefs.reflections = value;
-        TerrainSetPref(1, value);
+        TerrainSetPref(TERRAIN_PREF_REFLECTIONS, value);
         break;
     case MAP_PREF_TEX_QUALITY:
-        TerrainSetPref(2, value);
+        TerrainSetPref(TERRAIN_PREF_TEX_QUALITY, value);
         break;
     case MAP_PREF_FULL_DETAIL:
         if ((value != 0) != (s_prefs.fullDetail != 0)) {
@@ -225,7 +226,7 @@ uint32_t MapGetPref(uint32_t pref) {
     case MAP_PREF_REFLECTIONS:
         return s_prefs.reflections;
     case MAP_PREF_TEX_QUALITY:
-        return TerrainGetPref(2);
+        return TerrainGetPref(TERRAIN_PREF_TEX_QUALITY);
     default:
         ASSERT_NO_SWITCH_CASE(pref);
         return 0;

@@ -11,7 +11,7 @@
 #include "engine/map/mapfile.h"
 #include "engine/map/mapint.h"
 #include "engine/map/maplight.h"
-#include "engine/map/mapterraininterim.h"
+#include "engine/map/terrain/terrain.h"
 #include "engine/map/mapvisdata.h"
 
 namespace {
@@ -54,6 +54,9 @@ bool HeaderLoad(MapStage, const wchar_t*, MapType, uint32_t bytes, const void* d
 
 // --- Terrain ---
 
+// The terrain takes its dependency list ended by an empty name; a chunk stored without one has none.
+const wchar_t NO_DEPENDENCIES[] = L"";
+
 void TerrainStepCreate(const MapWorldSize&, MapType type, MapStage, MsProgress*, Map* map) {
     ASSERT_MSG(type == MAP_TYPE_CLIENT, "Client cannot create server maps");
     ASSERT_MSG(!map->terrain, "!map->terrain");
@@ -74,7 +77,11 @@ bool TerrainStepLoad(MapStage stage, const wchar_t*, MapType type, uint32_t byte
     ASSERT_MSG(type != MAP_TYPE_SERVER, "Clients cannot create server maps");
     if (type != MAP_TYPE_CLIENT)
         return false;
-    map->terrain = TerrainCreate(map->params.rect, map->params.flags, bytes, data, deps, progress);
+    // A file may hold the chunk's dependency list alone; the terrain cannot be made without its data.
+    if (!bytes)
+        return false;
+    map->terrain = TerrainCreate(map->params.rect, map->params.flags, bytes, static_cast<const uint8_t*>(data),
+                                 deps ? deps : NO_DEPENDENCIES, progress);
     return map->terrain != nullptr;
 }
 
@@ -84,13 +91,13 @@ bool TerrainStepBloat(MapStage stage, MapType type, uint32_t bytes, const void* 
         return true;
     ASSERT_MSG(type == MAP_TYPE_CLIENT || type == MAP_TYPE_EDIT_BLOATED, "Clients cannot bloat server maps");
     MsProgressBegin(progress, 0.5f);
-    bool bloated = TerrainBloat(state->params.rect, bytes, data, progress, buffer) != 0;
+    bool bloated = TerrainBloat(state->params.rect, bytes, static_cast<const uint8_t*>(data), progress, buffer);
     MsProgressEnd(progress);
     if (!bloated)
         return false;
     MsProgressBegin(progress, 0.5f);
-    state->terrain = TerrainCreate(state->params.rect, state->params.flags, buffer->Count(), buffer->Ptr(), deps,
-                                   progress);
+    state->terrain = TerrainCreate(state->params.rect, state->params.flags, buffer->Count(), buffer->Ptr(),
+                                   deps ? deps : NO_DEPENDENCIES, progress);
     MsProgressEnd(progress);
     return true;
 }

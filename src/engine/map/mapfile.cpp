@@ -11,7 +11,7 @@
 #include "base/rtl/riff.h"
 #include "engine/map/collision/collision.h"
 #include "engine/map/mapint.h"
-#include "engine/map/mapterraininterim.h"
+#include "engine/map/terrain/terrain.h"
 
 namespace {
 

@@ -6,20 +6,15 @@
 #include <cstdint>
 
 #include "base/rtl/array.h"
+#include "engine/map/maprect.h"
+#include "engine/map/terrain/terraintypes.h"
 
 // World units of a terrain chunk; map rectangles are whole numbers of chunks.
-const float MAP_CHUNK_SIZE = 3072.0f;
+const float MAP_CHUNK_SIZE = TERRAIN_CHUNK_DIST;
 
 // Flag set whenever the level is 3 or more: the zones' material variant.
 const uint32_t MAP_FLAG_MATERIAL_VARIANT = 0x20;
 const uint32_t MAP_FLAGS_LEVEL_SHIFT = 24;
-
-struct MapRect {
-    float x0;
-    float y0;
-    float x1;
-    float y1;
-};
 
 struct MapWorldSize {
     float width;

@@ -10,6 +10,7 @@
 #include "engine/map/mapint.h"
 #include "engine/map/mapsightinterim.h"
 #include "engine/map/mapterraininterim.h"
+#include "engine/map/terrain/terrainquery.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ uint32_t MapGetSurfaceType(const PathPosition& position) {
     Map* map = Current();
     if (IsOnPropLayer(position))
         return 0;
-    uint32_t coord[2];
+    int32_t coord[2];
     if (!TerrainPointToCoord(map->terrain, {position.x, position.y}, coord))
         return 0;
     uint32_t kind = TerrainGetTile(map->terrain, coord) & TILE_KIND_MASK;
@@ -102,7 +103,7 @@ void MapGetSurfaceNormal(const PathPosition& position, float radius, Vec3* norma
         *normal = UP;
         return;
     }
-    TerrainQueryGeometry(map->terrain, {position.x, position.y, radius}, normal);
+    TerrainQueryDiscNormal(map->terrain, {position.x, position.y, radius}, normal);
 }
 
 int MapHasLineOfSight(const float from[3], const float to[3], uint32_t flags, float* fraction, float radius) {

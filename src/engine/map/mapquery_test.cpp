@@ -31,7 +31,7 @@ TEST_F(MapQueryTest, PointsOutsideTheMapAreLoggedAndClamped) {
     CTestLogCapture log;
     float altitude = 5.0f;
     EXPECT_TRUE(MapQueryAltitude({3122.0f, -3072.0f, 0, nullptr}, 10.0f, &altitude, nullptr));
-    EXPECT_EQ(altitude, 0.0f);
+    EXPECT_EQ(altitude, MapGetTerrainAltitude({3071.0f, -3071.0f}, 10.0f));
     EXPECT_TRUE(log.Has(L"MapQueryAltitude() invalid params point=(3122.000000,-3072.000000,0) "
                         L"mapRect=(-3072.000000,-3072.000000,3072.000000,3072.000000)"));
     log.Clear();

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-void RectIntersect(MathRect* out, const MathRect& a, const MathRect& b) {
-    MathRect r;
-    r.x1 = std::max(a.x1, b.x1);
-    r.y1 = std::max(a.y1, b.y1);
-    r.x2 = std::min(a.x2, b.x2);
-    r.y2 = std::min(a.y2, b.y2);
+void RectIntersect(MapRect* out, const MapRect& a, const MapRect& b) {
+    MapRect r;
+    r.x0 = std::max(a.x0, b.x0);
+    r.y0 = std::max(a.y0, b.y0);
+    r.x1 = std::min(a.x1, b.x1);
+    r.y1 = std::min(a.y1, b.y1);
     *out = r;
 }

@@ -35,7 +35,7 @@ void FillGrid(MapGrid* grid, T value) {
 
 }  // namespace
 
-Terrain* ITerrainAlloc(const uint32_t dims[2], const TerrainRect& worldRect, uint32_t mapFlags) {
+Terrain* ITerrainAlloc(const uint32_t dims[2], const MapRect& worldRect, uint32_t mapFlags) {
     Terrain* terrain = MemNewObject<Terrain>(__FILE__, __LINE__);
     terrain->type = TERRAIN_TYPE_CLIENT;
     terrain->dims[0] = dims[0];
@@ -65,13 +65,13 @@ void ITerrainFillFarEdge(MapGrid* grid) {
         std::memcpy(MapGridElement(grid, x, grid->dims[1]), MapGridElement(grid, x, grid->dims[1] - 1), size);
 }
 
-Terrain* TerrainNew(const TerrainRect& mapRect, uint32_t mapFlags) {
+Terrain* TerrainNew(const MapRect& mapRect, uint32_t mapFlags) {
     ASSERT_MSG(mapRect.x1 - mapRect.x0 >= 0, "mapRect.x1 - mapRect.x0 >= 0");
     ASSERT_MSG(mapRect.y1 - mapRect.y0 >= 0, "mapRect.y1 - mapRect.y0 >= 0");
     const uint32_t dims[2] = {NewDim(mapRect.x1 - mapRect.x0), NewDim(mapRect.y1 - mapRect.y0)};
     ASSERT_MSG(dims[0] <= TERRAIN_MAX_NEW_DIM, "adjDims->x <= 4096");
     ASSERT_MSG(dims[1] <= TERRAIN_MAX_NEW_DIM, "adjDims->y <= 4096");
-    const TerrainRect worldRect = {mapRect.x0, mapRect.y1 - XY_DIST * float(dims[1]),
+    const MapRect worldRect = {mapRect.x0, mapRect.y1 - XY_DIST * float(dims[1]),
                                    mapRect.x0 + XY_DIST * float(dims[0]), mapRect.y1};
     Terrain* terrain = ITerrainAlloc(dims, worldRect, mapFlags);
 
@@ -93,7 +93,7 @@ Terrain* TerrainNew(const TerrainRect& mapRect, uint32_t mapFlags) {
     return terrain;
 }
 
-Terrain* TerrainCreate(const TerrainRect& mapRect, uint32_t mapFlags, uint32_t bloatDataLength,
+Terrain* TerrainCreate(const MapRect& mapRect, uint32_t mapFlags, uint32_t bloatDataLength,
                        const uint8_t* bloatData, const wchar_t* deps, MsProgress* progress) {
     ASSERT_MSG(bloatDataLength, "bloatDataLength");
     ASSERT_MSG(bloatData, "bloatData");

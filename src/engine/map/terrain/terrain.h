@@ -51,7 +51,7 @@ struct Terrain {
     uint32_t dims[2];
     uint32_t chunkDims[2];
     uint32_t flags;
-    TerrainRect worldRect;
+    MapRect worldRect;
     TerrainMapMgr mapMgr;
     int32_t debugDraw;
     TerrainTaskQueues tasks;
@@ -61,15 +61,15 @@ struct Terrain {
 
 // An empty terrain over `mapRect` (rounded up to whole chunks, keeping its left and top edges):
 // every height -100, tile id 0, no shadow.
-Terrain* TerrainNew(const TerrainRect& mapRect, uint32_t mapFlags);
+Terrain* TerrainNew(const MapRect& mapRect, uint32_t mapFlags);
 
 // A terrain imported from Bloated data, `deps` being the map's dependency paths (NUL-terminated
 // strings ended by an empty one). Null, logged, when the data is refused.
-Terrain* TerrainCreate(const TerrainRect& mapRect, uint32_t mapFlags, uint32_t bloatDataLength,
+Terrain* TerrainCreate(const MapRect& mapRect, uint32_t mapFlags, uint32_t bloatDataLength,
                        const uint8_t* bloatData, const wchar_t* deps, MsProgress* progress);
 
 // The import itself, called by TerrainCreate; null when the data is refused.
-Terrain* TerrainImport(const TerrainRect& mapRect, uint32_t mapFlags, uint32_t dataLength, const uint8_t* data,
+Terrain* TerrainImport(const MapRect& mapRect, uint32_t mapFlags, uint32_t dataLength, const uint8_t* data,
                        const wchar_t* paths, MsProgress* progress);
 
 void TerrainDestroy(Terrain* terrain);
@@ -86,7 +86,7 @@ void TerrainToggleDebugDraw(Terrain* terrain);
 void TerrainSetLodDistance(TerrainUpdateState* update, float distance);
 
 // Builds the members of a terrain of `dims` over `worldRect`, without contents.
-Terrain* ITerrainAlloc(const uint32_t dims[2], const TerrainRect& worldRect, uint32_t mapFlags);
+Terrain* ITerrainAlloc(const uint32_t dims[2], const MapRect& worldRect, uint32_t mapFlags);
 
 // Fills the far column and row of a grid from the last interior ones.
 void ITerrainFillFarEdge(MapGrid* grid);

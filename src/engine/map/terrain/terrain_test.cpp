@@ -25,7 +25,7 @@ std::string Bloated(uint32_t seed, uint32_t cx, uint32_t cy, const std::string& 
     MsProgress progress;
     MsProgressInit(&progress, nullptr, 0);
     TArray<uint8_t> out;
-    const TerrainRect rect = {0, 0, 3072.0f * cx, 3072.0f * cy};
+    const MapRect rect = {0, 0, 3072.0f * cx, 3072.0f * cy};
     EXPECT_TRUE(TerrainBloat(rect, length, reinterpret_cast<const uint8_t*>(run.out.data()) + 4, &progress, &out));
     return std::string(reinterpret_cast<const char*>(out.Ptr()), out.Count());
 }
@@ -33,7 +33,7 @@ std::string Bloated(uint32_t seed, uint32_t cx, uint32_t cy, const std::string& 
 Terrain* Import(const std::string& data, uint32_t cx, uint32_t cy, const wchar_t* deps = L"\0", uint32_t flags = 0) {
     MsProgress progress;
     MsProgressInit(&progress, nullptr, 0);
-    const TerrainRect rect = {0, 0, 3072.0f * cx, 3072.0f * cy};
+    const MapRect rect = {0, 0, 3072.0f * cx, 3072.0f * cy};
     return TerrainCreate(rect, flags, uint32_t(data.size()), reinterpret_cast<const uint8_t*>(data.data()), deps,
                          &progress);
 }
@@ -55,7 +55,7 @@ size_t PayloadOf(const std::string& data, uint32_t tag, int n = 0) {
 
 TEST(Terrain, NewTerrainRoundsToChunksAndKeepsTheTopLeft) {
     const struct {
-        TerrainRect rect;
+        MapRect rect;
         uint32_t dims[2];
     } cases[] = {
         {{100, 200, 100, 200}, {64, 64}},

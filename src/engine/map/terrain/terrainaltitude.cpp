@@ -75,7 +75,7 @@ Vec3 FastNormal(const Vec3& a, const Vec3& b, const Vec3& c) {
 
 bool TerrainDiscRects(const Terrain* terrain, float x, float y, float radius, TerrainDiscArea* area) {
     ASSERT_MSG(radius > 0, "circle.radius");
-    const TerrainRect& w = terrain->worldRect;
+    const MapRect& w = terrain->worldRect;
     const float x0 = std::max(x - radius, w.x0), x1 = std::min(x + radius, w.x1);
     const float y0 = std::max(y - radius, w.y0), y1 = std::min(y + radius, w.y1);
     if (!(x0 < x1 && y0 < y1))
@@ -144,7 +144,7 @@ int TerrainQueryAltitude(const Terrain* terrain, const TerrainDisc& disc, float*
     float zMin = INF;
     Vec3 sum{0, 0, 0};
     bool touched = false;
-    const TerrainRect& w = terrain->worldRect;
+    const MapRect& w = terrain->worldRect;
     auto vertex = [&](uint32_t c, uint32_t r) {
         return Vec3{w.x0 + XY_DIST * float(c) - disc.x, w.y1 - XY_DIST * float(r) - disc.y,
                     TerrainMapHeight(&terrain->mapMgr, c, r)};

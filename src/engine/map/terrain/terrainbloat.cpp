@@ -14,7 +14,7 @@
 namespace {
 
 struct BloatContext {
-    TerrainRect mapRect;
+    MapRect mapRect;
     uint32_t dims[2];
     float sunElevation;
     uint32_t heightsOffset;   // where the height payload begins in the output
@@ -217,7 +217,7 @@ const struct {
 
 }  // namespace
 
-bool TerrainBloat(const TerrainRect& mapRect, uint32_t stripDataLength, const uint8_t* stripData,
+bool TerrainBloat(const MapRect& mapRect, uint32_t stripDataLength, const uint8_t* stripData,
                   MsProgress* progress, TArray<uint8_t>* buffer) {
     ASSERT_MSG(!stripDataLength || stripData, "!stripDataLength || stripData");
     ASSERT_MSG(buffer, "buffer");

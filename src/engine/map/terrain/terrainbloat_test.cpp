@@ -36,11 +36,11 @@ Sample Write(uint32_t seed, uint32_t cx, uint32_t cy, const std::string& options
     return sample;
 }
 
-TerrainRect RectFor(uint32_t cx, uint32_t cy) {
+MapRect RectFor(uint32_t cx, uint32_t cy) {
     return {1000.0f, -5000.0f, 1000.0f + 3072.0f * cx, -5000.0f + 3072.0f * cy};
 }
 
-bool Bloat(const TerrainRect& rect, const std::string& strip, TArray<uint8_t>* out) {
+bool Bloat(const MapRect& rect, const std::string& strip, TArray<uint8_t>* out) {
     MsProgress progress;
     MsProgressInit(&progress, nullptr, 0);
     return TerrainBloat(rect, uint32_t(strip.size()), reinterpret_cast<const uint8_t*>(strip.data()), &progress, out);
@@ -135,13 +135,13 @@ TEST(TerrainBloat, WritesWhatTheOptionalRecordsLeaveOut) {
 
 TEST(TerrainBloat, RefusesBadParameters) {
     const Sample sample = Write(5, 2, 1);
-    const TerrainRect rect = RectFor(2, 1);
+    const MapRect rect = RectFor(2, 1);
     const size_t params = 9;  // the tag byte of the parameters
     struct Case {
         const char* name;
         size_t offset;
         uint8_t value;
-        TerrainRect rect;
+        MapRect rect;
     } cases[] = {
         {"magic", 0, 0x35, rect},
         {"version", 4, 16, rect},
@@ -162,7 +162,7 @@ TEST(TerrainBloat, RefusesBadParameters) {
 
 TEST(TerrainBloat, RefusesDataForAnotherRectangle) {
     const std::string strip = Write(5, 1, 1).strip;
-    for (const TerrainRect& rect : {RectFor(2, 1), RectFor(1, 2), TerrainRect{0, 0, 3072, 3000}}) {
+    for (const MapRect& rect : {RectFor(2, 1), RectFor(1, 2), MapRect{0, 0, 3072, 3000}}) {
         TArray<uint8_t> out;
         EXPECT_FALSE(Bloat(rect, strip, &out)) << rect.x1 << " " << rect.y1;
     }

@@ -4,7 +4,8 @@
 #pragma once
 
 #include "base/rtl/array.h"
-#include "engine/map/terrain/terrainmapinterim.h"
+#include "engine/map/services/mschunk.h"
+#include "engine/map/services/msprogress.h"
 #include "engine/map/terrain/terraintypes.h"
 
 #include <cstdint>
@@ -30,5 +31,5 @@ const uint32_t TERRAIN_SHINY_BYTES = 17;
 // Turns Stripped data into Bloated data appended to `buffer`. Returns false when the data is
 // refused (too short, wrong tags, parameters outside their rules or not matching `mapRect`); the
 // bytes appended so far then stay in `buffer`.
-bool TerrainBloat(const TerrainRect& mapRect, uint32_t stripDataLength, const uint8_t* stripData,
+bool TerrainBloat(const MapRect& mapRect, uint32_t stripDataLength, const uint8_t* stripData,
                   MsProgress* progress, TArray<uint8_t>* buffer);

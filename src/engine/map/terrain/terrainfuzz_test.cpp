@@ -25,7 +25,7 @@ std::string Strip(uint32_t seed, uint32_t cx, uint32_t cy, const std::string& op
 }
 
 // The rectangle the data's own dims ask for when small enough to fuzz quickly, else one chunk.
-TerrainRect RectOf(const uint8_t* data, size_t bytes, size_t dimsAt, bool strip) {
+MapRect RectOf(const uint8_t* data, size_t bytes, size_t dimsAt, bool strip) {
     uint32_t cx = 1, cy = 1;
     if (bytes >= dimsAt + 8) {
         if (strip) {
@@ -48,7 +48,7 @@ void Use(Terrain* terrain) {
     for (uint32_t cy = 0; cy < terrain->chunkDims[1]; ++cy)
         for (uint32_t cx = 0; cx < terrain->chunkDims[0]; ++cx)
             ShadowStoreDecode(&terrain->mapMgr.shadows, cx, cy, image.data());
-    const TerrainRect& w = terrain->worldRect;
+    const MapRect& w = terrain->worldRect;
     for (float f : {0.0f, 0.3f, 0.77f, 1.0f}) {
         const float x = w.x0 + f * (w.x1 - w.x0), y = w.y0 + (1 - f) * (w.y1 - w.y0);
         float altitude, t;
@@ -60,7 +60,7 @@ void Use(Terrain* terrain) {
     }
 }
 
-Terrain* Import(const uint8_t* data, size_t bytes, const TerrainRect& rect) {
+Terrain* Import(const uint8_t* data, size_t bytes, const MapRect& rect) {
     MsProgress progress;
     MsProgressInit(&progress, nullptr, 0);
     return TerrainCreate(rect, TERRAIN_FLAG_WATER_CLAMP, uint32_t(bytes), data, L"a\0b\0", &progress);
@@ -75,7 +75,7 @@ TEST(TerrainFuzz, StrippedDataBloatsOrIsRefused) {
     TestFuzz(samples, 0x7E55, 300, [&](const uint8_t* data, size_t bytes) {
         if (!bytes)
             return;
-        const TerrainRect rect = RectOf(data, bytes, 11, true);
+        const MapRect rect = RectOf(data, bytes, 11, true);
         MsProgress progress;
         MsProgressInit(&progress, nullptr, 0);
         TArray<uint8_t> out;
@@ -96,7 +96,7 @@ TEST(TerrainFuzz, BloatedDataImportsOrIsRefused) {
         MsProgress progress;
         MsProgressInit(&progress, nullptr, 0);
         TArray<uint8_t> out;
-        const TerrainRect rect = RectOf(reinterpret_cast<const uint8_t*>(strip.data()), strip.size(), 11, true);
+        const MapRect rect = RectOf(reinterpret_cast<const uint8_t*>(strip.data()), strip.size(), 11, true);
         ASSERT_TRUE(TerrainBloat(rect, uint32_t(strip.size()), reinterpret_cast<const uint8_t*>(strip.data()),
                                  &progress, &out));
         samples.emplace_back(reinterpret_cast<const char*>(out.Ptr()), out.Count());

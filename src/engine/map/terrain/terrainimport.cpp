@@ -19,7 +19,7 @@ const uint32_t MAX_TILE_NAMES = 63;
 const float RIGHT_ANGLE = 1.5707963705062866f;
 
 struct ImportContext {
-    TerrainRect mapRect;
+    MapRect mapRect;
     uint32_t mapFlags;
     Terrain* terrain;
 };
@@ -75,7 +75,7 @@ bool Params(const uint8_t** cursor, const uint8_t* end, ImportContext* context) 
     if (!(viewDistance >= 0) || !(elevation >= 0 && elevation <= RIGHT_ANGLE))
         return false;
     // The queries index the grids by world position: the rectangle must be the grid's.
-    const TerrainRect& rect = context->mapRect;
+    const MapRect& rect = context->mapRect;
     if (float(dims[0]) * XY_DIST != rect.x1 - rect.x0 || float(dims[1]) * XY_DIST != rect.y1 - rect.y0) {
         LogMsg(2, "Terrain: data of %u x %u tiles does not fit its map", dims[0], dims[1]);
         return false;
@@ -238,7 +238,7 @@ bool ApplyPaths(Terrain* terrain, const wchar_t* paths) {
 
 }  // namespace
 
-Terrain* TerrainImport(const TerrainRect& mapRect, uint32_t mapFlags, uint32_t dataLength, const uint8_t* data,
+Terrain* TerrainImport(const MapRect& mapRect, uint32_t mapFlags, uint32_t dataLength, const uint8_t* data,
                        const wchar_t* paths, MsProgress* progress) {
     ASSERT_MSG(!dataLength || data, "!dataLength || data");
     ASSERT_MSG(paths, "paths");

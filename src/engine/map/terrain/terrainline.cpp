@@ -2,7 +2,7 @@
 #include "engine/map/terrain/terrainquery.h"
 
 #include "base/rtl/assertion.h"
-#include "engine/map/terrain/terrainmapinterim.h"
+#include "engine/services/gridwalker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +48,7 @@ Vec3 At(const Segment& s, float t) {
 }
 
 bool TileHit(const Terrain* terrain, uint32_t c, uint32_t r, const Segment& s, float* t) {
-    const TerrainRect& w = terrain->worldRect;
+    const MapRect& w = terrain->worldRect;
     const float left = w.x0 + XY_DIST * float(c), right = left + XY_DIST;
     const float top = w.y1 - XY_DIST * float(r), bottom = top - XY_DIST;
     const TerrainMapMgr* map = &terrain->mapMgr;
@@ -78,11 +78,11 @@ bool ChunkHit(const Terrain* terrain, uint32_t cx, uint32_t cy, const Segment& s
         !Overlaps(s.a.z, s.b.z, box[4], box[5]))
         return false;
     CGridWalker tiles;
-    GridWalkerInit(&tiles, box, CHUNK_SIZE, CHUNK_SIZE);
+    GridWalkerInit(&tiles, {box[0], box[1], box[2], box[3]}, CHUNK_SIZE, CHUNK_SIZE);
     if (!GridWalkerStartRay(&tiles, {s.a.x, s.a.y}, {s.b.x, s.b.y}))
         return false;
     do {
-        if (TileHit(terrain, cx * CHUNK_SIZE + tiles.column, cy * CHUNK_SIZE + tiles.row, s, t))
+        if (TileHit(terrain, cx * CHUNK_SIZE + tiles.m_cell[0], cy * CHUNK_SIZE + tiles.m_cell[1], s, t))
             return true;
     } while (GridWalkerStep(&tiles));
     return false;
@@ -91,7 +91,7 @@ bool ChunkHit(const Terrain* terrain, uint32_t cx, uint32_t cy, const Segment& s
 int IntersectSegment(const Terrain* terrain, const Vec3& a, const Vec3& b, float* t) {
     Segment s{a, b, {b.x - a.x, b.y - a.y, b.z - a.z}};
     MathNormalize3(&s.u);
-    const TerrainRect& w = terrain->worldRect;
+    const MapRect& w = terrain->worldRect;
     float tWater = 0;
     bool water = false;
     if (terrain->flags & TERRAIN_FLAG_WATER_CLAMP) {
@@ -103,12 +103,12 @@ int IntersectSegment(const Terrain* terrain, const Vec3& a, const Vec3& b, float
     }
     *t = 0;
     CGridWalker chunks;
-    GridWalkerInit(&chunks, &w.x0, terrain->chunkDims[0], terrain->chunkDims[1]);
+    GridWalkerInit(&chunks, {w.x0, w.y0, w.x1, w.y1}, terrain->chunkDims[0], terrain->chunkDims[1]);
     if (!GridWalkerStartRay(&chunks, {a.x, a.y}, {b.x, b.y}))
         return 0;
     do {
         float hit;
-        if (ChunkHit(terrain, chunks.column, chunks.row, s, &hit)) {
+        if (ChunkHit(terrain, chunks.m_cell[0], chunks.m_cell[1], s, &hit)) {
             *t = water ? std::min(hit, tWater) : hit;
             return 1;
         }
@@ -168,11 +168,11 @@ TerrainVertexRect TerrainGetVertexRect(const Terrain* terrain) {
     return {0, 0, terrain->dims[0] + 1, terrain->dims[1] + 1};
 }
 
-int TerrainRectToVertexRect(const Terrain* terrain, const TerrainRect& rect, uint32_t alignment,
+int TerrainRectToVertexRect(const Terrain* terrain, const MapRect& rect, uint32_t alignment,
                             TerrainVertexRect* vertexRect, uint32_t centre[2], int32_t counts[2]) {
     ASSERT_MSG(terrain, "terrain");
     ASSERT_MSG(vertexRect, "vertexRect");
-    const TerrainRect& w = terrain->worldRect;
+    const MapRect& w = terrain->worldRect;
     ASSERT_MSG(w.x1 >= w.x0, "worldRect.x1 >= worldRect.x0");
     ASSERT_MSG(w.y1 >= w.y0, "worldRect.y1 >= worldRect.y0");
     ASSERT_MSG(MathBitCount(alignment) == 1, "MathBitCount(alignment) == 1");

@@ -197,12 +197,12 @@ TEST(TerrainMap, VariationsComeInBlocksOfAChunk) {
 }
 
 TEST(MapRect, IntersectionTakesTheInnerEdges) {
-    MathRect out;
+    MapRect out;
     RectIntersect(&out, {0, 0, 10, 10}, {5, -5, 20, 8});
-    EXPECT_EQ(5, out.x1);
-    EXPECT_EQ(0, out.y1);
-    EXPECT_EQ(10, out.x2);
-    EXPECT_EQ(8, out.y2);
+    EXPECT_EQ(5, out.x0);
+    EXPECT_EQ(0, out.y0);
+    EXPECT_EQ(10, out.x1);
+    EXPECT_EQ(8, out.y1);
     RectIntersect(&out, {0, 0, 1, 1}, {2, 2, 3, 3});
-    EXPECT_LE(out.x2, out.x1);
+    EXPECT_LE(out.x1, out.x0);
 }

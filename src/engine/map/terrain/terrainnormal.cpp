@@ -14,7 +14,7 @@ void NormalizeFast(Vec3* v) {
 }
 
 bool OnTerrain(const Terrain* terrain, float x, float y) {
-    const TerrainRect& w = terrain->worldRect;
+    const MapRect& w = terrain->worldRect;
     return x >= w.x0 && x <= w.x1 && y >= w.y0 && y <= w.y1;
 }
 
@@ -27,7 +27,7 @@ void TerrainQueryNormal(const Terrain* terrain, const Vec2& point, Vec3* normal)
         return;
     }
     // Points on the right and bottom edges belong to the last tile.
-    const TerrainRect& w = terrain->worldRect;
+    const MapRect& w = terrain->worldRect;
     const float dx = point.x - w.x0, dy = w.y1 - point.y;
     const uint32_t c = std::min(terrain->dims[0] - 1, MathFloorToUnsigned(dx / XY_DIST));
     const uint32_t r = std::min(terrain->dims[1] - 1, MathFloorToUnsigned(dy / XY_DIST));
@@ -62,7 +62,7 @@ void TerrainQueryDiscNormal(const Terrain* terrain, const TerrainDisc& disc, Vec
         TerrainQueryNormal(terrain, centre, normal);
         return;
     }
-    const TerrainRect& w = terrain->worldRect;
+    const MapRect& w = terrain->worldRect;
     const TerrainMapMgr* map = &terrain->mapMgr;
     Vec3 sum{0, 0, 0};
     for (uint32_t r = r0; r < r1; ++r) {

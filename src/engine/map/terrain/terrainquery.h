@@ -74,5 +74,5 @@ TerrainVertexRect TerrainGetVertexRect(const Terrain* terrain);
 // The vertices under a world rectangle re-centred on the tile grid and clipped to the terrain,
 // aligned to `alignment` (a power of two). Optionally its centre vertex and its vertex counts
 // before clipping. False when nothing is left.
-int TerrainRectToVertexRect(const Terrain* terrain, const TerrainRect& rect, uint32_t alignment,
+int TerrainRectToVertexRect(const Terrain* terrain, const MapRect& rect, uint32_t alignment,
                             TerrainVertexRect* vertexRect, uint32_t centre[2], int32_t counts[2]);

@@ -15,7 +15,7 @@
 
 namespace {
 
-const TerrainRect RECT = {1000, -4000, 1000 + 6144, -4000 + 6144};
+const MapRect RECT = {1000, -4000, 1000 + 6144, -4000 + 6144};
 
 void SetHeight(Terrain* terrain, uint32_t x, uint32_t y, float h) {
     std::memcpy(MapGridElement(&terrain->mapMgr.heights, x, y), &h, 4);
