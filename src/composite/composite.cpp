@@ -1,5 +1,6 @@
 #include "composite/composite.h"
 
+#include "composite/cpscache.h"
 #include "composite/data/cpsdata.h"
 
 void CompositeStartup() {
@@ -7,4 +8,5 @@ void CompositeStartup() {
 }
 
 void CompositeShutdown() {
+    CompositeCacheFlush();
 }
