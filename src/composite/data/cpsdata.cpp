@@ -44,6 +44,11 @@ void OnItemFile(uint32_t fileId, uint32_t slot, void*) {
     ASSERT(s_items.Count());
     uint32_t& file = s_items.Top().file[slot];
     ASSERT(file == 0);
+    // Bit 31 is no archive id (and would make the half-resolution id wrap): the slot stays empty.
+    if (fileId & FILE_ID_RESERVED_BIT) {
+        LogMsg(2, "Composite %u: file id %x in slot %u is no archive id", s_items.Count() - 1, fileId, slot);
+        return;
+    }
     file = fileId;
 }
 
@@ -132,14 +137,14 @@ const CompositeDataItem* CompositeDataGetItems(uint32_t* count) {
 
 void CompositeDataMakeFileName(uint32_t fileId, wchar_t* buffer, uint32_t length) {
     ASSERT(fileId);
-    ASSERT(!(fileId & 0x80000000u));
+    ASSERT(!(fileId & FILE_ID_RESERVED_BIT));
     ASSERT(length >= FILE_ID_NAME_CHARS);
     FileMakeIdName(fileId, buffer);
 }
 
 bool CompositeDataIsFileLocal(uint32_t id) {
     ASSERT(id);
-    ASSERT(!(id & 0x80000000u));
+    ASSERT(!(id & FILE_ID_RESERVED_BIT));
     return false;
 }
 

@@ -123,6 +123,19 @@ TEST_F(CpsData, IdsPastTheRecordsAreRefused) {
     EXPECT_TRUE(log.Has(L"CompositeDataGetItem: no composite 3"));
 }
 
+TEST_F(CpsData, FileIdsWithBit31LeaveTheirSlotEmpty) {
+    std::string file = CpsTestWrite(
+        R"({"items": [{"word": 0}, {"word": 0, "files": {"1": 2147483648, "2": 4294967295, "3": 2147483647}}]})");
+    CTestLogCapture log;
+    ASSERT_TRUE(CompositeDataLoadBytes(file.data(), uint32_t(file.size())));
+    const CompositeDataItem* item = CompositeDataGetItem(1);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(0u, item->file[1]);
+    EXPECT_EQ(0u, item->file[2]);
+    EXPECT_EQ(0x7FFFFFFFu, item->file[3]);
+    EXPECT_TRUE(log.Has(L"Composite 1: file id 80000000 in slot 1 is no archive id"));
+}
+
 TEST_F(CpsData, TextureSlotsAreTheTwoSexesFourTextures) {
     for (uint32_t slot = 0; slot < COMPOSITE_DATA_FILE_SLOTS; ++slot)
         EXPECT_EQ(slot != 0 && slot != 5 && slot != 10, CompositeDataIsTextureFile(slot)) << slot;
