@@ -133,7 +133,9 @@ bool MapIsInPathMap(const PathPosition& position) {
 }
 
 bool MapIsPathInSync() {
-    return PathIsInSync(Current()->path);
+    // The server can ask before any map is current: there is nothing to be out of step then.
+    Map* map = MapGetCurrent();
+    return !map || PathIsInSync(map->path);
 }
 
 void MapGetOverviewCamera(Vec3* eye, Vec3* target) {

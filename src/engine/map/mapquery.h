@@ -41,7 +41,8 @@ bool MapIsPointWalkable(const PathPosition& position);
 // Whether the position lies on its path map or within 50 units of it.
 bool MapIsInPathMap(const PathPosition& position);
 
-// False when the path maps built on this machine differ from the server's reference.
+// False when the path maps built on this machine differ from the server's reference; true while
+// no map is current.
 bool MapIsPathInSync();
 
 // The mission record's overview camera and start points.
