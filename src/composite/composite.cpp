@@ -1,11 +1,12 @@
 #include "composite/composite.h"
 
-#include "base/rtl/log.h"
+#include "composite/cpscache.h"
+#include "composite/data/cpsdata.h"
 
-void CompositeInit() {
-    LogMsg(0, "CompositeInit (interim)");
+void CompositeStartup() {
+    CompositeDataLoad(COMPOSITE_DATA_FILE_ID);
 }
 
 void CompositeShutdown() {
-    LogMsg(0, "CompositeShutdown (interim)");
+    CompositeCacheFlush();
 }

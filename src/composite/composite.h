@@ -1,11 +1,9 @@
-// Composite models: characters built from their equipment. Start-up loads their constant data;
-// the shutdown handler releases their caches.
-//
-// Interim: composite models are not built yet; each function logs its call at debug level.
+// Composite models: characters built from their appearance and equipment. Start-up reads the
+// composite data file; the shutdown empties the caches that composites share.
 #pragma once
 
-// Loads the composite-model constant data.
-void CompositeInit();
+// Reads the composite data file (archive file 13290). Runs once, before any composite exists.
+void CompositeStartup();
 
-// Releases the composite-model caches and handles.
+// Empties the composite caches.
 void CompositeShutdown();

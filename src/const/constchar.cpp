@@ -75,7 +75,7 @@ const uint32_t CATALOGUE_ENTRIES_MAX = 16;
 
 const uint32_t s_components[COMPOSITE_TYPES] = {8, 8, 8, 3, 6, 4, 5, 7, 7, 7, 0, 0, 2, 2, 6, 3, 4, 2, 5, 1};
 const ConstCompositeDims s_dims[MODEL_NUM_TEX_BLITIDS] = {{512, 256}, {512, 512}, {256, 128}, {0, 0}, {0, 0}, {0, 0}};
-const uint32_t s_format[MODEL_NUM_TEX_BLITIDS] = {15, 19, 19, 23, 23, 23};
+const uint32_t s_format[MODEL_NUM_TEX_BLITIDS] = {5, 1, 15, 19, 19, 23};
 
 void CheckProfession(uint32_t profession) {
     ASSERT_MSG(profession != CHAR_PROFESSION_NONE, "profession != CHAR_PROFESSION_NONE");

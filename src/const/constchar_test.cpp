@@ -116,7 +116,10 @@ TEST(ConstCharTest, ColoursAndCompositesHaveTheirShapes) {
         EXPECT_EQ(ConstCompositeGetComponent(type), components[type]);
     EXPECT_EQ(ConstCompositeGetDims(0).width, 512u);
     EXPECT_EQ(ConstCompositeGetDims(2).height, 128u);
-    EXPECT_EQ(ConstCompositeGetFormat(1), 19u);
+    // RGB 565 skin, XRGB 8888 armour and hair, DXT1 tabard; the rest DXT5, DXT5 and DXTN.
+    const uint32_t formats[MODEL_NUM_TEX_BLITIDS] = {5, 1, 15, 19, 19, 23};
+    for (uint32_t blit = 0; blit < MODEL_NUM_TEX_BLITIDS; ++blit)
+        EXPECT_EQ(ConstCompositeGetFormat(blit), formats[blit]) << blit;
     for (uint32_t blit = 0; blit < MODEL_NUM_TEX_BLITIDS; ++blit) {
         ConstCompositeDims dims = ConstCompositeGetDims(blit);
         for (uint32_t component = 0; component < COMPOSITE_COMPONENTS; ++component) {

@@ -204,7 +204,7 @@ void ClientOnStart(const EventHdr* hdr, const void* data) {
                                  ParamGetFlag(PARAM_FLAG_UPDATE) || ParamGetFlag(PARAM_FLAG_REPAIR), 0,
                                  ParamGetFlag(PARAM_FLAG_FQDN) != 0);
     if (started) {
-        CompositeInit();
+        CompositeStartup();
         started = GcApiInitialize(FcGetServerPort());
     }
     if (!started) {

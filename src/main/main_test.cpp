@@ -378,7 +378,8 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
                             // The manifest, a word and one record of three, and the file.
                             "Download: start-up content complete: 2 files, 2 fetched, " +
                                 std::to_string(16 + sizeof(START_FILE_CONTENT) - 1) + " bytes received",
-                            "CompositeInit (interim)",
+                            // The composite data file, which this archive does not hold.
+                            "Failed to open composite data file",
                             // The game-server client starts without the login-client library,
                             // which this archive does not hold.
                             "Portal initialize failed = 2",
@@ -390,7 +391,6 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
                             "DownloadStartDone (interim)",
                             // The window closed: the destroy handler, then shutdown on the main thread.
                             "UiShutdown (interim)",
-                            "CompositeShutdown (interim)",
                             "DownloadStop (interim)",
                         },
                         &missing))

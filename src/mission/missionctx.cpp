@@ -4,13 +4,14 @@
 #include <iterator>
 
 #include "base/rtl/assertion.h"
+#include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
 #include "const/constmission.h"
 #include "engine/frame/frame.h"
-#include "base/rtl/log.h"
+#include "engine/map/mapquery.h"
 #include "lang/lang.h"
 #include "mission/missioncliint.h"
 #include "mission/missionmapinterim.h"

@@ -3,11 +3,6 @@
 
 #include "base/rtl/log.h"
 
-bool MapIsPathInSync() {
-    LogMsg(0, "MapIsPathInSync (interim)");
-    return true;
-}
-
 void MapEnvFade(uint32_t environment, uint32_t value, float seconds) {
     LogMsg(0, "MapEnvFade (interim) %u %u %g", environment, value, double(seconds));
 }

@@ -4,9 +4,6 @@
 
 #include <cstdint>
 
-// Map: whether the current map's path data matches the server's. Interim: answers true.
-bool MapIsPathInSync();
-
 // Map: fades the current map's environment toward the tagged `environment` over `seconds`.
 // Interim: does nothing.
 void MapEnvFade(uint32_t environment, uint32_t value, float seconds);

@@ -1,0 +1,25 @@
+// Blit textures of composite models: the empty textures into which a composite paints its parts,
+// and the blits that copy a component's texture into the rectangles of a blit texture that belong
+// to its component, profession and sex. Sizes and rectangles are given at full resolution and
+// halved at half resolution (1).
+#pragma once
+
+#include <cstdint>
+
+#include "const/constchar.h"
+#include "engine/gr/grtexture.h"
+
+const uint32_t COMPOSITE_RESOLUTIONS = 2;
+
+// An empty blit texture `blitId` (0 skin, 1 armour and hair, 2 tabard) at `resolution`.
+HGrTexture CompositeCreateBlitTexture(uint32_t blitId, uint32_t resolution, uint32_t textureFlags);
+
+// The bounding box of `count` rectangles, starting from (width, height, 0, 0) of `dims`: the
+// smallest corner values and the largest far ones.
+ConstCompositeRect CompositeBoundingBox(const ConstCompositeRect* rects, uint32_t count, ConstCompositeDims dims);
+
+// Copies component texture `texture` into the rectangles of `component` in `blitTexture`, the
+// blit texture `blitId` of a model of `profession` and `sex`: the texture covers the bounding box
+// of the rectangles, its texel (u, v) going to the box's corner + (u, v).
+void CompositeBlitRects(HGrTexture blitTexture, HGrTexture texture, uint32_t profession, uint32_t sex,
+                        uint32_t blitId, uint32_t component, uint32_t resolution, uint32_t bltFlags);

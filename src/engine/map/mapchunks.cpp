@@ -1,0 +1,317 @@
+// Implements the chunk table of mapfile.h: each kind's create, destroy, load and bloat steps.
+// Kinds whose module has not landed yet have interim steps: they create nothing, accept their
+// chunk and leave it to be copied unchanged by a conversion.
+#include <cstring>
+
+#include "base/rtl/assertion.h"
+#include "base/rtl/log.h"
+#include "engine/map/collision/collision.h"
+#include "engine/map/locations/locations.h"
+#include "engine/map/path/path.h"
+#include "engine/map/mapfile.h"
+#include "engine/map/mapint.h"
+#include "engine/map/maplight.h"
+#include "engine/map/terrain/terrain.h"
+#include "engine/map/mapvisdata.h"
+
+namespace {
+
+void AssertBloatedStage(MapStage stage) {
+    ASSERT_MSG(stage == MAP_STAGE_BLOAT, "No valid case for switch variable 'stage'");
+}
+
+// --- Interim steps of kinds whose module has not landed ---
+
+void InterimCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map*) {}
+
+void InterimDestroy(MapStage, Map*) {}
+
+bool InterimLoad(MapStage, const wchar_t*, MapType, uint32_t, const void*, const wchar_t*, MsProgress*, Map*) {
+    return true;
+}
+
+bool InterimBloat(MapStage, MapType, uint32_t, const void*, const wchar_t*, MapBloatState*, MsProgress*,
+                  TArray<uint8_t>*) {
+    return true;
+}
+
+// --- Header ---
+
+bool HeaderLoad(MapStage, const wchar_t*, MapType, uint32_t bytes, const void* data, const wchar_t*, MsProgress*,
+                Map*) {
+    if (bytes < 8)
+        return false;
+    uint32_t words[2];
+    std::memcpy(words, data, sizeof(words));
+    if (words[0] != MAP_HEADER_SIGNATURE)
+        return false;
+    if (words[1] != MAP_HEADER_VERSION) {
+        LogMsg(2, "Map incorrect header version (found %u, expected %u)", words[1], MAP_HEADER_VERSION);
+        return false;
+    }
+    return true;
+}
+
+// --- Terrain ---
+
+// The terrain takes its dependency list ended by an empty name; a chunk stored without one has none.
+const wchar_t NO_DEPENDENCIES[] = L"";
+
+void TerrainStepCreate(const MapWorldSize&, MapType type, MapStage, MsProgress*, Map* map) {
+    ASSERT_MSG(type == MAP_TYPE_CLIENT, "Client cannot create server maps");
+    ASSERT_MSG(!map->terrain, "!map->terrain");
+    map->terrain = TerrainNew(map->params.rect, map->params.flags);
+    ASSERT_MSG(map->terrain, "map->terrain");
+}
+
+void TerrainStepDestroy(MapStage, Map* map) {
+    ASSERT_MSG(map->terrain, "map->terrain");
+    TerrainDestroy(map->terrain);
+    map->terrain = nullptr;
+}
+
+bool TerrainStepLoad(MapStage stage, const wchar_t*, MapType type, uint32_t bytes, const void* data,
+                     const wchar_t* deps, MsProgress* progress, Map* map) {
+    ASSERT_MSG(!map->terrain, "!map->terrain");
+    AssertBloatedStage(stage);
+    ASSERT_MSG(type != MAP_TYPE_SERVER, "Clients cannot create server maps");
+    if (type != MAP_TYPE_CLIENT)
+        return false;
+    // A file may hold the chunk's dependency list alone; the terrain cannot be made without its data.
+    if (!bytes)
+        return false;
+    map->terrain = TerrainCreate(map->params.rect, map->params.flags, bytes, static_cast<const uint8_t*>(data),
+                                 deps ? deps : NO_DEPENDENCIES, progress);
+    return map->terrain != nullptr;
+}
+
+bool TerrainStepBloat(MapStage stage, MapType type, uint32_t bytes, const void* data, const wchar_t* deps,
+                      MapBloatState* state, MsProgress* progress, TArray<uint8_t>* buffer) {
+    if (stage != MAP_STAGE_BLOAT)
+        return true;
+    ASSERT_MSG(type == MAP_TYPE_CLIENT || type == MAP_TYPE_EDIT_BLOATED, "Clients cannot bloat server maps");
+    MsProgressBegin(progress, 0.5f);
+    bool bloated = TerrainBloat(state->params.rect, bytes, static_cast<const uint8_t*>(data), progress, buffer);
+    MsProgressEnd(progress);
+    if (!bloated)
+        return false;
+    MsProgressBegin(progress, 0.5f);
+    state->terrain = TerrainCreate(state->params.rect, state->params.flags, buffer->Count(), buffer->Ptr(),
+                                   deps ? deps : NO_DEPENDENCIES, progress);
+    MsProgressEnd(progress);
+    return true;
+}
+
+// --- Mission ---
+
+void MissionStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
+    MapMissionCreate(&map->mission);
+}
+
+bool MissionStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, const void* data, const wchar_t*,
+                     MsProgress*, Map* map) {
+    AssertBloatedStage(stage);
+    return MapMissionLoad(&map->mission, bytes, data);
+}
+
+// --- Map Parameters ---
+
+void ParamsStepCreate(const MapWorldSize& size, MapType, MapStage, MsProgress*, Map* map) {
+    MapParamsInit(&map->params, size);
+}
+
+bool ParamsStepLoad(MapStage, const wchar_t* fileName, MapType, uint32_t bytes, const void* data, const wchar_t*,
+                    MsProgress*, Map* map) {
+    return MapParamsLoad(&map->params, fileName, bytes, data);
+}
+
+bool ParamsStepBloat(MapStage stage, MapType, uint32_t bytes, const void* data, const wchar_t*,
+                     MapBloatState* state, MsProgress*, TArray<uint8_t>* buffer) {
+    if (stage != MAP_STAGE_BLOAT)
+        return true;
+    MapCopyChunk(bytes, data, buffer);
+    // Unmasked with the file's own name, as loading the converted file will.
+    MapParamsLoad(&state->params, state->fileName, bytes, data);
+    return true;
+}
+
+// --- Collision ---
+
+void CollisionStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
+    ASSERT_MSG(!map->collision, "!map->collision");
+    map->collision = CollisionCreate();
+}
+
+void CollisionStepDestroy(MapStage stage, Map* map) {
+    AssertBloatedStage(stage);
+    ASSERT_MSG(map->collision, "map->collision");
+    CollisionDestroy(map->collision);
+    map->collision = nullptr;
+}
+
+bool CollisionStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, const void* data, const wchar_t*,
+                       MsProgress*, Map* map) {
+    AssertBloatedStage(stage);
+    map->collision = CollisionLoad(bytes, data, false);
+    return map->collision != nullptr;
+}
+
+bool CollisionStepBloat(MapStage stage, MapType type, uint32_t bytes, const void* data, const wchar_t*,
+                        MapBloatState* state, MsProgress*, TArray<uint8_t>* buffer) {
+    if (stage != MAP_STAGE_BLOAT)
+        return true;
+    ASSERT_MSG(type == MAP_TYPE_CLIENT || type == MAP_TYPE_EDIT_BLOATED, "Cannot bloat server collision data");
+    MapCopyChunk(bytes, data, buffer);
+    // The path builder needs the outlines: outlines that do not parse make the chunk corrupt.
+    state->collision = CollisionLoad(buffer->Count(), buffer->Ptr(), true);
+    return state->collision != nullptr;
+}
+
+// --- Path ---
+
+void PathStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
+    ASSERT_MSG(!map->path, "!map->path");
+    const Vec2 start = {0.0f, 0.0f};
+    map->path = PathCreate(map->params.dataKeys, 1, &start);
+    ASSERT_MSG(map->path, "map->path");
+}
+
+void PathStepDestroy(MapStage, Map* map) {
+    ASSERT_MSG(map->path, "map->path");
+    PathDestroy(map->path);
+    map->path = nullptr;
+}
+
+bool PathStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, const void* data, const wchar_t*,
+                  MsProgress* progress, Map* map) {
+    ASSERT_MSG(!map->path, "!map->path");
+    AssertBloatedStage(stage);
+    PathData* path = PathImport(map->params.dataKeys, bytes, data, progress);
+    // The obstacle grid was stored for this map's rectangle; another grid is a corrupt chunk.
+    if (path && !PathObstacleGridMatches(&path->staticData->obstacles, &map->params.rect.x0)) {
+        PathDestroy(path);
+        path = nullptr;
+    }
+    map->path = path;
+    return path != nullptr;
+}
+
+// --- Locations ---
+
+void LocationsStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
+    ASSERT_MSG(!map->locations, "!map->locations");
+    map->locations = LocCreate();
+    ASSERT_MSG(map->locations, "map->locations");
+}
+
+void LocationsStepDestroy(MapStage, Map* map) {
+    ASSERT_MSG(map->locations, "map->locations");
+    LocDestroy(map->locations);
+    map->locations = nullptr;
+}
+
+bool LocationsStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, const void* data, const wchar_t*,
+                       MsProgress*, Map* map) {
+    ASSERT_MSG(!map->locations, "!map->locations");
+    AssertBloatedStage(stage);
+    map->locations = LocLoad(bytes, data);
+    return map->locations != nullptr;
+}
+
+bool LocationsStepBloat(MapStage stage, MapType type, uint32_t bytes, const void* data, const wchar_t*,
+                        MapBloatState*, MsProgress*, TArray<uint8_t>* buffer) {
+    if (stage != MAP_STAGE_BLOAT)
+        return true;
+    ASSERT_MSG(type != MAP_TYPE_SERVER, "Only servers can bloat server maps");
+    return LocBloat(bytes, data, buffer);
+}
+
+// --- Light ---
+
+void LightStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
+    map->light = MapLightCreate();
+}
+
+void LightStepDestroy(MapStage stage, Map* map) {
+    AssertBloatedStage(stage);
+    ASSERT_MSG(map->light, "map->light");
+    MapLightDestroy(map->light);
+    map->light = nullptr;
+}
+
+bool LightStepLoad(MapStage, const wchar_t*, MapType, uint32_t bytes, const void* data, const wchar_t*, MsProgress*,
+                   Map* map) {
+    map->light = MapLightCreate();
+    return MapLightLoad(map->light, bytes, data);
+}
+
+// --- VisData ---
+
+// The member stays null until a load fills it.
+void VisStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map*) {}
+
+void VisStepDestroy(MapStage, Map* map) {
+    MapVisDataDestroy(map->visData);
+    map->visData = nullptr;
+}
+
+bool VisStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, const void* data, const wchar_t*,
+                 MsProgress*, Map* map) {
+    AssertBloatedStage(stage);
+    // Vis data is an optimisation: a map whose vis data is refused loads without it.
+    map->visData = MapVisDataLoad(map->params, bytes, data);
+    return true;
+}
+
+const MapChunkInfo INTERIM_CDLB = {nullptr, InterimCreate, InterimDestroy, InterimLoad, InterimBloat};
+
+MapChunkInfo WithName(const wchar_t* name, const MapChunkInfo& steps) {
+    MapChunkInfo info = steps;
+    info.name = name;
+    return info;
+}
+
+MapChunkInfo WithoutBloat(const wchar_t* name) {
+    return {name, InterimCreate, InterimDestroy, InterimLoad, nullptr};
+}
+
+MapChunkInfo s_chunkInfo[MAP_CHUNK_IDS] = {
+    {L"Header", nullptr, nullptr, HeaderLoad, nullptr},
+    {L"Editor (old)", nullptr, nullptr, nullptr, nullptr},
+    {L"Terrain", TerrainStepCreate, TerrainStepDestroy, TerrainStepLoad, TerrainStepBloat},
+    WithName(L"Zones", INTERIM_CDLB),
+    WithName(L"Props", INTERIM_CDLB),
+    {L"Obsolete (1)", nullptr, nullptr, nullptr, nullptr},
+    WithoutBloat(L"Water"),
+    {L"Mission", MissionStepCreate, nullptr, MissionStepLoad, nullptr},
+    // The Path kind's bloat is the path build's, interim until that lands.
+    {L"Path", PathStepCreate, PathStepDestroy, PathStepLoad, InterimBloat},
+    WithoutBloat(L"Environment"),
+    {L"Locations", LocationsStepCreate, LocationsStepDestroy, LocationsStepLoad, LocationsStepBloat},
+    {L"Obsolete (2)", nullptr, nullptr, nullptr, nullptr},
+    {L"Map Parameters", ParamsStepCreate, nullptr, ParamsStepLoad, ParamsStepBloat},
+    {L"Editor", nullptr, nullptr, nullptr, nullptr},
+    {L"Collision", CollisionStepCreate, CollisionStepDestroy, CollisionStepLoad, CollisionStepBloat},
+    {L"Light", LightStepCreate, LightStepDestroy, LightStepLoad, nullptr},
+    WithoutBloat(L"Shore"),
+    WithName(L"Sight", INTERIM_CDLB),
+    WithoutBloat(L"Sound"),
+    WithoutBloat(L"CubeMap"),
+    {L"VisData", VisStepCreate, VisStepDestroy, VisStepLoad, nullptr},
+    WithoutBloat(L"Occluders"),
+    WithName(L"PathEngine", INTERIM_CDLB),
+};
+
+}  // namespace
+
+const MapChunkInfo& MapGetChunkInfo(uint32_t kind) {
+    ASSERT_MSG(kind < MAP_CHUNK_IDS, "ptr->id < arrsize(s_chunkInfo)");
+    return s_chunkInfo[kind];
+}
+
+MapChunkInfo MapTestSetChunkInfo(uint32_t kind, const MapChunkInfo& info) {
+    ASSERT(kind < MAP_CHUNK_IDS);
+    MapChunkInfo previous = s_chunkInfo[kind];
+    s_chunkInfo[kind] = info;
+    return previous;
+}

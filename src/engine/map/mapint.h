@@ -1,0 +1,64 @@
+// The Map record: the current map of a thread and every member its chunk kinds build. Members of
+// modules that have not landed stay null.
+#pragma once
+
+#include <cstdint>
+
+#include "base/rtl/array.h"
+#include "engine/map/mapfile.h"
+#include "engine/map/mapmission.h"
+#include "engine/map/mapparams.h"
+#include "engine/map/path/path.h"
+
+struct Locations;
+struct PathEngine;
+struct SightData;
+struct CubeMap;
+struct Environment;
+struct MapLight;
+struct Occluders;
+struct CShore;
+struct MapSounds;
+struct MapVisData;
+struct Water;
+
+// Update flags.
+const uint32_t MAP_UPDATE_DONE = 0x1;
+const uint32_t MAP_UPDATE_PRESENTED = 0x2;
+
+// Render flags.
+const uint32_t MAP_RENDER_OVERLAYS = 0x1;
+const uint32_t MAP_RENDER_WATER_IN_VIEW = 0x2;
+
+struct Map {
+    MapType type;
+    MapParams params;
+    Locations* locations;
+    MapMission mission;
+    PathData* path;
+    PathEngine* pathEngine;
+    Props* props;
+    SightData* sight;
+    Terrain* terrain;
+    Collision* collision;
+    uint32_t id;
+    uint32_t updateCounter;
+    float camera[3][3];  // eye, target, up of the last update
+    uint32_t cinematic;
+    uint32_t updateFlags;
+    CubeMap* cubeMap;
+    uint32_t pathOverlayShown;
+    Environment* environment;
+    MapLight* light;
+    uint32_t renderFlags;
+    Occluders* occluders;
+    CShore* shore;
+    MapSounds* sound;
+    MapVisData* visData;
+    Water* water;
+    CZones* zones;
+};
+
+// A zero-filled map of `type`, render flags all set.
+Map* MapAlloc(MapType type);
+void MapFree(Map* map);

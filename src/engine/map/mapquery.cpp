@@ -1,0 +1,153 @@
+// Implements mapquery.h and the map's line of sight of map.h.
+#include "engine/map/mapquery.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/rtl/assertion.h"
+#include "base/rtl/log.h"
+#include "engine/map/map.h"
+#include "engine/map/mapint.h"
+#include "engine/map/mapsightinterim.h"
+#include "engine/map/mapterraininterim.h"
+#include "engine/map/terrain/terrainquery.h"
+
+namespace {
+
+const uint32_t TILE_KIND_MASK = 0x3C;
+const uint32_t TILE_KIND_DEFAULT = 4;
+const Vec3 UP = {0.0f, 0.0f, -1.0f};
+
+Map* Current() {
+    Map* map = MapGetCurrent();
+    ASSERT(map);
+    return map;
+}
+
+// Whether `position` stands on a walkable layer of a prop. A server can send any map number: one
+// the path data lacks stands on the ground. Prop layers answer once the props land; until then
+// every position stands on the ground.
+bool IsOnPropLayer(const PathPosition&) {
+    return false;
+}
+
+const float* RectOf(const Map* map) {
+    return &map->params.rect.x0;
+}
+
+}  // namespace
+
+void MapGetRect(MapRect* rect) {
+    *rect = Current()->params.rect;
+}
+
+void MapGetElementSize(Vec2* size, uint32_t element) {
+    if (element >= MAP_ELEMENTS) {
+        ASSERT(element < MAP_ELEMENTS);
+        *size = {0.0f, 0.0f};
+        return;
+    }
+    *size = TerrainGetElementSize(element);
+}
+
+bool MapQueryAltitude(const PathPosition& position, float radius, float* altitude, Vec3* normal) {
+    Map* map = Current();
+    const MapRect& rect = map->params.rect;
+    float px = position.x;
+    float py = position.y;
+    if (!(px >= rect.x0 && px <= rect.x1 && py >= rect.y0 && py <= rect.y1)) {
+        LogMsg(2, "MapQueryAltitude() invalid params point=(%f,%f,%u) mapRect=(%f,%f,%f,%f)", double(px), double(py),
+               position.map, double(rect.x0), double(rect.y0), double(rect.x1), double(rect.y1));
+        float ex = std::min(rect.x1 - rect.x0, 1.0f);
+        float ey = std::min(rect.y1 - rect.y0, 1.0f);
+        px = std::min(std::max(px, rect.x0 + ex), rect.x1 - ex);
+        py = std::min(std::max(py, rect.y0 + ey), rect.y1 - ey);
+    }
+    bool found = TerrainQueryAltitude(map->terrain, {px, py, radius}, altitude, normal) != 0;
+    if (!found && altitude)
+        *altitude = 0.0f;
+    if (!IsOnPropLayer(position))
+        return found;
+    if (normal)
+        *normal = UP;
+    return found;
+}
+
+float MapGetAltitude(const PathPosition& position, float radius) {
+    float altitude = 0.0f;
+    MapQueryAltitude(position, radius, &altitude, nullptr);
+    return altitude;
+}
+
+float MapGetTerrainAltitude(const Vec2& point, float radius) {
+    float altitude = 0.0f;
+    bool found = TerrainQueryAltitude(Current()->terrain, {point.x, point.y, radius}, &altitude, nullptr) != 0;
+    ASSERT(found);
+    return altitude;
+}
+
+uint32_t MapGetSurfaceType(const PathPosition& position) {
+    Map* map = Current();
+    if (IsOnPropLayer(position))
+        return 0;
+    int32_t coord[2];
+    if (!TerrainPointToCoord(map->terrain, {position.x, position.y}, coord))
+        return 0;
+    uint32_t kind = TerrainGetTile(map->terrain, coord) & TILE_KIND_MASK;
+    return kind ? kind : TILE_KIND_DEFAULT;
+}
+
+void MapGetSurfaceNormal(const PathPosition& position, float radius, Vec3* normal) {
+    Map* map = Current();
+    if (IsOnPropLayer(position)) {
+        *normal = UP;
+        return;
+    }
+    TerrainQueryDiscNormal(map->terrain, {position.x, position.y, radius}, normal);
+}
+
+int MapHasLineOfSight(const float from[3], const float to[3], uint32_t flags, float* fraction, float radius) {
+    if (from[0] == to[0] && from[1] == to[1] && from[2] == to[2])
+        return 0;
+    Map* map = Current();
+    Vec3 a = {from[0], from[1], from[2]};
+    Vec3 b = {to[0], to[1], to[2]};
+    bool blocked = SightQueryLine(map->sight, a, b, flags, fraction, radius);
+    if (flags & MAP_SIGHT_TERRAIN) {
+        float t;
+        if (TerrainIntersectLineAny(map->terrain, a, b, &t) && (!blocked || t < *fraction)) {
+            *fraction = t;
+            return 1;
+        }
+    }
+    return blocked;
+}
+
+bool MapIsPointWalkable(const PathPosition& position) {
+    Map* map = Current();
+    return PathIsPointWalkable(map->path, RectOf(map), position);
+}
+
+bool MapIsInPathMap(const PathPosition& position) {
+    return PathIsInPathMap(Current()->path, position);
+}
+
+bool MapIsPathInSync() {
+    // The server can ask before any map is current: there is nothing to be out of step then.
+    Map* map = MapGetCurrent();
+    return !map || PathIsInSync(map->path);
+}
+
+void MapGetOverviewCamera(Vec3* eye, Vec3* target) {
+    Map* map = MapGetCurrent();
+    ASSERT(map);
+    MapMissionGetCamera(&map->mission, &eye->x, &target->x);
+}
+
+const MapMissionStart* MapGetMissionStart(uint32_t type, uint32_t index) {
+    return MapMissionGetStart(&Current()->mission, type, index);
+}
+
+uint32_t MapGetMissionStartCount(uint32_t type) {
+    return MapMissionGetStartCount(&Current()->mission, type);
+}

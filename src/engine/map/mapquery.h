@@ -1,0 +1,51 @@
+// Questions the rest of the system asks of the current map: its rectangle, element sizes, the
+// altitude and surface under a position, lines of sight, and its mission starts. Each requires a
+// current map (callers check MapIsCreated).
+#pragma once
+
+#include <cstdint>
+
+#include "base/rtl/math.h"
+#include "engine/map/mapmission.h"
+#include "engine/map/mapparams.h"
+#include "engine/map/path/path.h"
+
+
+const uint32_t MAP_ELEMENT_CHUNK = 0;
+const uint32_t MAP_ELEMENT_TILE = 1;
+const uint32_t MAP_ELEMENTS = 2;
+
+// The map's world rectangle.
+void MapGetRect(MapRect* rect);
+
+// The size of a terrain element (MAP_ELEMENT_); (0, 0) for any other.
+void MapGetElementSize(Vec2* size, uint32_t element);
+
+// The altitude (z, smaller is higher) and normal under a disc at `position`; a point outside the
+// map is logged and clamped into it. False when nothing answered (the altitude is then 0).
+bool MapQueryAltitude(const PathPosition& position, float radius, float* altitude, Vec3* normal);
+float MapGetAltitude(const PathPosition& position, float radius);
+
+// The terrain's altitude under a disc; the terrain must answer.
+float MapGetTerrainAltitude(const Vec2& point, float radius);
+
+// The surface kind under a position (footsteps and effects).
+uint32_t MapGetSurfaceType(const PathPosition& position);
+
+// The surface normal under a disc at `position`.
+void MapGetSurfaceNormal(const PathPosition& position, float radius, Vec3* normal);
+
+// Whether the position lies on its path map, outside obstacles (the agents' walk target check).
+bool MapIsPointWalkable(const PathPosition& position);
+
+// Whether the position lies on its path map or within 50 units of it.
+bool MapIsInPathMap(const PathPosition& position);
+
+// False when the path maps built on this machine differ from the server's reference; true while
+// no map is current.
+bool MapIsPathInSync();
+
+// The mission record's overview camera and start points.
+void MapGetOverviewCamera(Vec3* eye, Vec3* target);
+const MapMissionStart* MapGetMissionStart(uint32_t type, uint32_t index);
+uint32_t MapGetMissionStartCount(uint32_t type);

@@ -1,0 +1,85 @@
+#include "engine/map/mapquery.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/map/map.h"
+#include "testkit/death.h"
+#include "testkit/logcapture.h"
+
+namespace {
+
+// The default map (−3072..3072 on both axes) current for the test's length.
+class MapQueryTest : public ::testing::Test {
+protected:
+    void SetUp() override { MapCreate(L"(null)", nullptr, 0); }
+    void TearDown() override { MapDestroy(); }
+};
+
+TEST_F(MapQueryTest, RectangleAndElementSizes) {
+    MapRect rect;
+    MapGetRect(&rect);
+    EXPECT_EQ(rect.x0, -3072.0f);
+    EXPECT_EQ(rect.y1, 3072.0f);
+    Vec2 size;
+    MapGetElementSize(&size, MAP_ELEMENT_CHUNK);
+    EXPECT_EQ(size.x, 3072.0f);
+    MapGetElementSize(&size, MAP_ELEMENT_TILE);
+    EXPECT_EQ(size.y, 96.0f);
+}
+
+TEST_F(MapQueryTest, PointsOutsideTheMapAreLoggedAndClamped) {
+    CTestLogCapture log;
+    float altitude = 5.0f;
+    EXPECT_TRUE(MapQueryAltitude({3122.0f, -3072.0f, 0, nullptr}, 10.0f, &altitude, nullptr));
+    EXPECT_EQ(altitude, MapGetTerrainAltitude({3071.0f, -3071.0f}, 10.0f));
+    EXPECT_TRUE(log.Has(L"MapQueryAltitude() invalid params point=(3122.000000,-3072.000000,0) "
+                        L"mapRect=(-3072.000000,-3072.000000,3072.000000,3072.000000)"));
+    log.Clear();
+    MapQueryAltitude({3072.0f, -3072.0f, 0, nullptr}, 10.0f, &altitude, nullptr);
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST_F(MapQueryTest, PositionsOnLayersTheMapLacksStandOnTheGround) {
+    // A server can name any map number; 0xFFFFFFFF must not reach the prop queries.
+    for (uint32_t layer : {1u, 7u, 0xFFFFFFFFu}) {
+        PathPosition position = {10.0f, 20.0f, layer, nullptr};
+        float altitude = 5.0f;
+        Vec3 normal = {};
+        EXPECT_TRUE(MapQueryAltitude(position, 1.0f, &altitude, &normal));
+        EXPECT_EQ(altitude, MapGetAltitude({10.0f, 20.0f, 0, nullptr}, 1.0f));
+        EXPECT_EQ(MapGetSurfaceType(position), MapGetSurfaceType({10.0f, 20.0f, 0, nullptr}));
+        MapGetSurfaceNormal(position, 1.0f, &normal);
+        EXPECT_EQ(normal.z, -1.0f);
+    }
+}
+
+TEST_F(MapQueryTest, SightOfAPointToItselfIsNeverBlocked) {
+    const float p[3] = {1, 2, 3};
+    float fraction = 0.5f;
+    EXPECT_EQ(MapHasLineOfSight(p, p, MAP_SIGHT_TERRAIN, &fraction, 0.0f), 0);
+    EXPECT_EQ(fraction, 0.5f);
+}
+
+TEST_F(MapQueryTest, MissionQueriesForwardToTheMissionRecord) {
+    Vec3 eye, target;
+    MapGetOverviewCamera(&eye, &target);
+    EXPECT_EQ(eye.z, -7000.0f);
+    EXPECT_EQ(target.y, 1.0f);
+    EXPECT_EQ(MapGetMissionStartCount(0), 1u);
+    EXPECT_NE(MapGetMissionStart(0, 0), nullptr);
+    EXPECT_EQ(MapGetMissionStart(0, 1), nullptr);
+}
+
+TEST_F(MapQueryTest, TheDefaultMapHasNoWalkableGround) {
+    // Made without a file, its path data holds only a start point.
+    EXPECT_FALSE(MapIsPointWalkable({0.0f, 0.0f, 0, nullptr}));
+    EXPECT_FALSE(MapIsInPathMap({0.0f, 0.0f, 0, nullptr}));
+    EXPECT_TRUE(MapIsPathInSync());
+}
+
+TEST(MapQueryDeathTest, OnlyTwoElementSizesExist) {
+    Vec2 size;
+    EXPECT_ASSERTION(MapGetElementSize(&size, MAP_ELEMENTS), "element < MAP_ELEMENTS");
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// Texture context settings of terraintex.h.
+#include "engine/map/terrain/terraintex.h"
+
+#include <algorithm>
+#include <cmath>
+
+void TerrainTexInit(TerrainTexContext* textures) {
+    textures->texQuality = 2;
+    textures->modulate2x = 0;
+    textures->ambient = 0.55f;
+    textures->diffuse = 0.7f;
+    textures->color = 0;
+    textures->shinyStrength = 0;
+    textures->shinyScale = 0;
+    textures->nScale = 0;
+    textures->shinyHeight = 0;
+    TerrainTexSetLightAngle(textures, 40.0f * 3.14159265f / 180.0f);
+}
+
+void TerrainTexFree(TerrainTexContext* textures) {
+    textures->tileNames.clear();
+    textures->shinyName.clear();
+}
+
+void TerrainTexSetQuality(TerrainTexContext* textures, uint32_t quality) {
+    textures->texQuality = quality;
+}
+
+void TerrainTexSetModulate2x(TerrainTexContext* textures, uint32_t value) {
+    textures->modulate2x = value;
+}
+
+void TerrainTexSetAmbient(TerrainTexContext* textures, float value) {
+    textures->ambient = value;
+}
+
+void TerrainTexSetDiffuse(TerrainTexContext* textures, float value) {
+    textures->diffuse = value;
+}
+
+void TerrainTexSetLightAngle(TerrainTexContext* textures, float angle) {
+    textures->lightAngle = angle;
+    textures->lightDir = {std::cos(angle), 0, std::sin(angle)};
+}
+
+void TerrainTexSetColor(TerrainTexContext* textures, const uint8_t bgr[3]) {
+    uint32_t b = bgr[0], g = bgr[1], r = bgr[2];
+    // The colour only tints: its brightest channel is kept at 0.15 or below.
+    const float m = float(std::max({r, g, b})) / 255.0f;
+    if (m > 0.15f) {
+        r = MathRoundToUnsigned(float(r) * 0.15f / m);
+        g = MathRoundToUnsigned(float(g) * 0.15f / m);
+        b = MathRoundToUnsigned(float(b) * 0.15f / m);
+    }
+    const uint32_t c = ((r * 31 + 128) / 255) << 11 | ((g * 63 + 128) / 255) << 5 | ((b * 31 + 128) / 255);
+    TerrainTexSetColor565(textures, c);
+}
+
+void TerrainTexSetColor565(TerrainTexContext* textures, uint32_t color) {
+    textures->color = color | color << 16;
+}
+
+void TerrainTexSetShiny(TerrainTexContext* textures, const wchar_t* name, float strength, float scale, float nScale,
+                        float height) {
+    textures->shinyStrength = strength;
+    textures->shinyScale = scale;
+    textures->nScale = nScale;
+    textures->shinyHeight = height;
+    textures->shinyName = name ? name : L"";
+}
+
+void TerrainTexSetTiles(TerrainTexContext* textures, uint32_t count, const wchar_t* const* names) {
+    textures->tileNames.assign(names, names + count);
+}

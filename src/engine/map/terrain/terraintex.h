@@ -1,0 +1,47 @@
+// The terrain's texture context: display quality, lighting and colour, shiny parameters and the
+// names of the tile texture files. The chunk data and the preferences set it; the intensity bake
+// and the chunk materials read it.
+//
+// Only the settings exist so far: materials, light maps and tile textures are not built yet, so
+// the setters store their values and nothing is re-lit.
+#pragma once
+
+#include "base/rtl/math.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TerrainTexContext {
+    uint32_t texQuality;
+    uint32_t modulate2x;
+    float ambient;
+    float diffuse;
+    float lightAngle;
+    Vec3 lightDir;            // toward the sun: (cos lightAngle, 0, sin lightAngle)
+    uint32_t color;           // a 5:6:5 colour in both halves
+    float shinyStrength;
+    float shinyScale;
+    float nScale;
+    float shinyHeight;
+    std::wstring shinyName;
+    std::vector<std::wstring> tileNames;
+};
+
+// The defaults: quality 2, ambient 0.55, diffuse 0.7, the sun at 40 degrees.
+void TerrainTexInit(TerrainTexContext* textures);
+void TerrainTexFree(TerrainTexContext* textures);
+
+void TerrainTexSetQuality(TerrainTexContext* textures, uint32_t quality);
+void TerrainTexSetModulate2x(TerrainTexContext* textures, uint32_t value);
+void TerrainTexSetAmbient(TerrainTexContext* textures, float value);
+void TerrainTexSetDiffuse(TerrainTexContext* textures, float value);
+// The sun's elevation in radians; sets lightDir with it.
+void TerrainTexSetLightAngle(TerrainTexContext* textures, float angle);
+// From the bytes blue, green, red: dimmed to at most 0.15 and packed as 5:6:5.
+void TerrainTexSetColor(TerrainTexContext* textures, const uint8_t bgr[3]);
+void TerrainTexSetColor565(TerrainTexContext* textures, uint32_t color);
+// `name` may be null: no shiny texture.
+void TerrainTexSetShiny(TerrainTexContext* textures, const wchar_t* name, float strength, float scale, float nScale,
+                        float height);
+void TerrainTexSetTiles(TerrainTexContext* textures, uint32_t count, const wchar_t* const* names);
