@@ -14,6 +14,7 @@
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/mapvisinterim.h"
 #include "engine/model/model.h"
+#include "engine/sound/sound.h"
 
 namespace {
 
@@ -135,8 +136,8 @@ bool MapCreate(const wchar_t* fileName, MsProgressProc callback, uintptr_t user)
 
 void MapDestroy() {
     MapVisDebugDestroy();
-    // The sound system's fade of all sounds (500 ms) joins here once the map and the sound system
-    // link as one library; the sound system already depends on the map.
+    // Streaming sounds fade rather than cut; the map's sound emitters then only close handles.
+    SndFadeOut(500);
     if (Map* map = MapGetCurrent())
         MapDataDestroy(map);
     PropSet(PROP_SLOT_MAP, nullptr);

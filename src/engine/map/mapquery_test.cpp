@@ -77,6 +77,12 @@ TEST_F(MapQueryTest, TheDefaultMapHasNoWalkableGround) {
     EXPECT_TRUE(MapIsPathInSync());
 }
 
+TEST(MapQueryNoMapTest, PathsAreInStepWhileNoMapIsCurrent) {
+    // The server's flags (mission message 365) can come before any map.
+    ASSERT_EQ(MapGetCurrent(), nullptr);
+    EXPECT_TRUE(MapIsPathInSync());
+}
+
 TEST(MapQueryDeathTest, OnlyTwoElementSizesExist) {
     Vec2 size;
     EXPECT_ASSERTION(MapGetElementSize(&size, MAP_ELEMENTS), "element < MAP_ELEMENTS");
