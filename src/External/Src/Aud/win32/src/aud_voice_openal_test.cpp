@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "External/Src/Aud/src/aud_channeli.h"
+#include "External/Src/Aud/src/aud_output.h"
+#include "External/Src/Aud/src/aud_reverbi.h"
+#include "External/Src/Aud/src/aud_systemi.h"
+#include "External/Src/Aud/src/aud_test.h"
+#include "External/Src/Aud/win32/src/aud_openal_test.h"
+#include "External/Src/Aud/win32/src/aud_output_openali.h"
+
+namespace {
+
+const int32_t MONO16 = 0x1101;  // the stand-in's AL_FORMAT_MONO16
+
+// A hardware sample of 16-bit `pcm` made by the output, holding the data the engine gave it.
+AudSound* HardwareSample(AudSystem* system, const std::vector<int16_t>& pcm, int32_t channels, int32_t rate,
+                         uint32_t mode) {
+    AudWaveFormat format;
+    memset(&format, 0, sizeof(format));
+    format.format = AUD_FORMAT_PCM16;
+    format.channels = channels;
+    format.frequency = rate;
+    format.lengthSamples = uint32_t(pcm.size() / size_t(channels));
+    AudSound* sound = nullptr;
+    if (IAudSystemCreateSample(system, AUD_MODE_HARDWARE | mode, &format, &sound) != AudResOk)
+        return nullptr;
+    void* first = nullptr;
+    void* second = nullptr;
+    uint32_t firstLength = 0, secondLength = 0;
+    if (AudSoundLock(sound, 0, uint32_t(pcm.size() * 2), &first, &second, &firstLength, &secondLength) != AudResOk)
+        return nullptr;
+    memcpy(first, pcm.data(), firstLength);
+    AudSoundUnlock(sound, first, second, firstLength, secondLength);
+    return sound;
+}
+
+AudVoiceOpenAL* VoiceOf(AudChannelHandle handle) {
+    AudChannel* channel = nullptr;
+    if (IAudChannelValidate(handle, &channel) != AudResOk || channel->voiceCount < 1)
+        return nullptr;
+    AudVoice* voice = channel->voices[0];
+    if (voice->pool != channel->system->output->pool2D)
+        return nullptr;
+    return static_cast<AudVoiceOpenAL*>(voice);
+}
+
+// One mix step as the feeder makes it, with the feeder's timer stopped so that the test alone mixes.
+void MixStep(AudSystem* system) {
+    std::vector<uint8_t> block(size_t(BLOCK) * 8 * 4);
+    ASSERT_EQ(AudResOk, AudOutputMix(system->output, block.data(), BLOCK));
+}
+
+class AudVoiceOpenALTest : public AudOpenALTest {
+protected:
+    void SetUp() override {
+        AudOpenALTest::SetUp();
+        std::wstring log = TestScratchFolder() + L"sources.log";
+        m_sourceLog = std::string(log.begin(), log.end());
+        DeleteFileA(m_sourceLog.c_str());
+        SetEnvironmentVariableA("KV_OPENAL_SOURCE_LOG", m_sourceLog.c_str());
+    }
+    void TearDown() override {
+        if (m_system) {
+            EXPECT_EQ(AudResOk, AudSystemRelease(m_system));
+        }
+        SetEnvironmentVariableA("KV_OPENAL_SOURCE_LOG", nullptr);
+        AudOpenALTest::TearDown();
+    }
+    void Open(uint32_t speakerMode = AUD_SPEAKERMODE_STEREO, uint32_t flags = 0) {
+        m_system = OpenALSystem(speakerMode);
+        ASSERT_NE(nullptr, m_system);
+        ASSERT_EQ(AudResOk, AudSystemInit(m_system, 32, flags, nullptr));
+        AudOutputTimerFeedStop(m_system->output);
+    }
+    // Plays `sound` and gives its voice, the logs emptied.
+    AudVoiceOpenAL* Play(AudSound* sound, AudChannelHandle* handle) {
+        EXPECT_NE(nullptr, sound);
+        if (!sound || AudSystemPlaySound(m_system, -1, sound, false, handle) != AudResOk)
+            return nullptr;
+        return VoiceOf(*handle);
+    }
+    std::string SourceLog() const { return AudTestReadFile(m_sourceLog.c_str()); }
+    void ClearLogs() const {
+        DeleteFileA(m_sourceLog.c_str());
+        DeleteFileA(m_log.c_str());
+    }
+
+    std::string m_sourceLog;
+    AudSystem* m_system = nullptr;
+};
+
+}  // namespace
+
+// The output keeps its last C sources for the mix and makes one voice of every other, in one pool
+// for 2D and 3D alike.
+TEST_F(AudVoiceOpenALTest, VoicePoolTakesEverySourceButTheMixs) {
+    struct Case {
+        const char* extensions;
+        const char* sources;
+        uint32_t mode;
+        int32_t voices;
+    } cases[] = {
+        {"", nullptr, AUD_SPEAKERMODE_STEREO, 6},
+        {"", "4", AUD_SPEAKERMODE_STEREO, 2},
+        {"EAX2.0", nullptr, AUD_SPEAKERMODE_5POINT1, 24},
+        {"EAX4.0", nullptr, AUD_SPEAKERMODE_STEREO, 58},
+        {"", "2", AUD_SPEAKERMODE_STEREO, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.extensions << " sources " << (c.sources ? c.sources : "-"));
+        Configure("Kv Device", c.extensions);
+        SetEnvironmentVariableA("KV_OPENAL_SOURCES", c.sources);
+        Open(c.mode);
+        AudOutput* output = m_system->output;
+        ASSERT_NE(nullptr, output->pool2D);
+        EXPECT_EQ(output->pool2D, output->pool3D);
+        EXPECT_EQ(c.voices, output->pool2D->count);
+        ASSERT_EQ(AudResOk, AudSystemRelease(m_system));
+        m_system = nullptr;
+    }
+}
+
+// A hardware sample is played by a voice that streams the sample's own data, block by block, to its
+// source: the first fill queues all N blocks and starts the source, each later refill replaces the
+// blocks that played.
+TEST_F(AudVoiceOpenALTest, VoiceStreamsTheSamplesData) {
+    SetEnvironmentVariableA("KV_OPENAL_SOURCES", "4");
+    Open();
+    std::vector<int16_t> tone = AudTestSine(441.0, 44100, 44100, 0.8, 1);
+    AudChannelHandle handle = 0;
+    AudSound* sound = HardwareSample(m_system, tone, 1, 44100, AUD_MODE_2D | AUD_MODE_LOOP_OFF);
+    ClearLogs();
+    AudVoiceOpenAL* voice = Play(sound, &handle);
+    ASSERT_NE(nullptr, voice);
+    ASSERT_EQ(1, voice->sourceCount);
+    uint32_t source = voice->sources[0]->name;
+    // Two steps: the channel tick refills half of the two voices each time.
+    MixStep(m_system);
+    MixStep(m_system);
+    char line[64];
+    snprintf(line, sizeof(line), "playv %u\n", source);
+    EXPECT_NE(std::string::npos, SourceLog().find(line)) << SourceLog();
+    std::vector<std::string> blocks = Blocks(MONO16);
+    ASSERT_EQ(size_t(BLOCKS), blocks.size());
+
+    PlayProc play = reinterpret_cast<PlayProc>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"openal32.dll"), "KvOpenALStandinPlay")));
+    ASSERT_NE(nullptr, play);
+    play(2);
+    MixStep(m_system);
+    MixStep(m_system);
+    blocks = Blocks(MONO16);
+    ASSERT_EQ(size_t(BLOCKS + 2), blocks.size());
+    int16_t loudest = 0;
+    for (size_t b = 0; b < blocks.size(); b++) {
+        std::vector<int16_t> got = AudTestSamples(blocks[b]);
+        ASSERT_EQ(size_t(BLOCK), got.size());
+        for (size_t i = 0; i < got.size(); i++) {
+            int16_t want = tone[b * BLOCK + i];
+            loudest = std::max(loudest, want);
+            ASSERT_NEAR(want, got[i], 1) << "block " << b << " value " << i;
+        }
+    }
+    EXPECT_GT(loudest, 26000);
+    // The sources play when the channel's start resumes the voice and when the first fill is queued,
+    // never again while refills keep ahead; stopping gives the source back.
+    std::string sources = SourceLog();
+    size_t plays = 0;
+    for (size_t at = sources.find(line); at != std::string::npos; at = sources.find(line, at + 1))
+        plays++;
+    EXPECT_EQ(2u, plays);
+    ASSERT_EQ(AudResOk, AudChannelStop(handle));
+    EXPECT_EQ(0, voice->sourceCount);
+    EXPECT_FALSE(static_cast<OpenALOutput*>(m_system->output->state.pluginData)->sources[0].inUse);
+}
+
+// A 2D sound's sources sit relative to the listener in the speaker layout of its channel count; a
+// sound of more channels than speakers takes one source per speaker; pan 1 turns a mono source 30
+// degrees to the right; the pitch is the frequency over the sample's own rate.
+TEST_F(AudVoiceOpenALTest, TwoDimensionalPlacesPanAndPitch) {
+    Open();
+    std::vector<int16_t> stereo = AudTestSine(441.0, 22050, 4096, 0.5, 2);
+    AudChannelHandle handle = 0;
+    AudVoiceOpenAL* voice = Play(HardwareSample(m_system, stereo, 2, 22050, AUD_MODE_2D), &handle);
+    ASSERT_NE(nullptr, voice);
+    ASSERT_EQ(2, voice->sourceCount);
+    uint32_t left = voice->sources[0]->name, right = voice->sources[1]->name;
+    char expected[256];
+    snprintf(expected, sizeof(expected), "v %u 4100 -0.5 0 -0.866\n", left);
+    EXPECT_NE(std::string::npos, SourceLog().find(expected)) << SourceLog();
+    snprintf(expected, sizeof(expected), "v %u 4100 0.5 0 -0.866\n", right);
+    EXPECT_NE(std::string::npos, SourceLog().find(expected));
+    snprintf(expected, sizeof(expected), "i %u 514 1\n", left);
+    EXPECT_NE(std::string::npos, SourceLog().find(expected));
+
+    ClearLogs();
+    ASSERT_EQ(AudResOk, AudChannelSetFrequency(handle, 44100.0f));
+    snprintf(expected, sizeof(expected), "f %u 4099 2\nf %u 4099 2\n", left, right);
+    EXPECT_EQ(expected, SourceLog());
+    EXPECT_EQ(AudResNeeds3D, voice->SetReverbProperties(nullptr));
+    ASSERT_EQ(AudResOk, AudChannelStop(handle));
+
+    std::vector<int16_t> six = AudTestSine(441.0, 44100, 4096, 0.5, 6);
+    voice = Play(HardwareSample(m_system, six, 6, 44100, AUD_MODE_2D), &handle);
+    ASSERT_NE(nullptr, voice);
+    EXPECT_EQ(2, voice->sourceCount);
+    ASSERT_EQ(AudResOk, AudChannelStop(handle));
+
+    std::vector<int16_t> mono = AudTestSine(441.0, 44100, 4096, 0.5, 1);
+    voice = Play(HardwareSample(m_system, mono, 1, 44100, AUD_MODE_2D), &handle);
+    ASSERT_NE(nullptr, voice);
+    ClearLogs();
+    ASSERT_EQ(AudResOk, voice->SetPan(1.0f, 0.0f));
+    snprintf(expected, sizeof(expected), "v %u 4100 0.5 0 -0.866025\n", voice->sources[0]->name);
+    EXPECT_EQ(expected, SourceLog());
+}
+
+// A 3D sound's source follows the channel, z negated for the engine's left-handed coordinates, with
+// the channel's distances; a stereo sound's two sources turn apart by half the spread angle each.
+TEST_F(AudVoiceOpenALTest, ThreeDimensionalPositionDistancesAndSpread) {
+    Open();
+    std::vector<int16_t> mono = AudTestSine(441.0, 44100, 4096, 0.5, 1);
+    AudChannelHandle handle = 0;
+    AudVoiceOpenAL* voice = Play(HardwareSample(m_system, mono, 1, 44100, AUD_MODE_3D), &handle);
+    ASSERT_NE(nullptr, voice);
+    uint32_t source = voice->sources[0]->name;
+    char expected[256];
+    snprintf(expected, sizeof(expected), "i %u 514 0\n", source);
+    EXPECT_NE(std::string::npos, SourceLog().find(expected)) << SourceLog();
+    EXPECT_EQ(AudResInvalidParam, voice->SetPan(1.0f, 0.0f));
+    EXPECT_EQ(AudResUnsupported, voice->SetReverbProperties(nullptr));
+    ClearLogs();
+    ASSERT_EQ(AudResOk, AudChannelSet3DMinMaxDistance(handle, 2.0f, 50.0f));
+    AudVector position = {1, 2, 3}, velocity = {4, 0, 5};
+    ASSERT_EQ(AudResOk, AudChannelSet3DAttributes(handle, &position, &velocity));
+    ASSERT_EQ(AudResOk, AudSystemUpdate(m_system));
+    snprintf(expected, sizeof(expected),
+             "v %u 4100 1 2 -3\nv %u 4102 4 0 -5\nf %u 4128 2\nf %u 4131 50\n", source, source, source, source);
+    EXPECT_NE(std::string::npos, SourceLog().find(expected)) << SourceLog();
+    ASSERT_EQ(AudResOk, AudChannelStop(handle));
+
+    // Spread 90 degrees: left turns 45 degrees one way about the listener's up axis, right the other.
+    std::vector<int16_t> stereo = AudTestSine(441.0, 44100, 4096, 0.5, 2);
+    voice = Play(HardwareSample(m_system, stereo, 2, 44100, AUD_MODE_3D), &handle);
+    ASSERT_NE(nullptr, voice);
+    ASSERT_EQ(2, voice->sourceCount);
+    voice->parent->spreadAngle = 90.0f;
+    voice->parent->position3D = {0, 0, 2};
+    ClearLogs();
+    ASSERT_EQ(AudResOk, voice->Set3DAttributes());
+    snprintf(expected, sizeof(expected), "v %u 4100 -1.41421 0 -1.41421\n", voice->sources[0]->name);
+    EXPECT_NE(std::string::npos, SourceLog().find(expected)) << SourceLog();
+    snprintf(expected, sizeof(expected), "v %u 4100 1.41421 0 -1.41421\n", voice->sources[1]->name);
+    EXPECT_NE(std::string::npos, SourceLog().find(expected));
+}
+
+// Each EAX kind puts its sources back to its defaults when a sound is prepared, and sends a voice's
+// reverb record to every source of the voice.
+TEST_F(AudVoiceOpenALTest, EaxPerVoiceResetAndSends) {
+    std::wstring log = TestScratchFolder() + L"voice-eax.log";
+    std::string logA(log.begin(), log.end());
+    SetEnvironmentVariableA("KV_OPENAL_EAX_LOG", logA.c_str());
+    struct Case {
+        const char* extensions;
+        const char* reset;  // for source 1
+        const char* sent;
+    } cases[] = {
+        {"EAX2.0", "set 0306A6A7 1 1 52 0\n", "set 0306A6A7 1 1 52 -300\n"},
+        {"EAX3.0", "set A8FA6881 1 1 72 0\n", "set A8FA6881 1 1 72 -300\n"},
+        {"EAX4.0", "set 1B86B823 27 1 32 -992501986\nset 1B86B823 1 1 72 0\n",
+         "set 1B86B823 27 1 32 -992501986\nset 1B86B823 1 1 72 -300\n"},
+        {"EAX5.0", "set 5EDF82F0 29 1 64 1\nset 5EDF82F0 27 1 64 -1845929713\nset 5EDF82F0 1 1 76 0\n",
+         "get 5EDF82F0 22 1 4 0\nset 5EDF82F0 22 1 4 5\nset 5EDF82F0 27 1 64 -1845929713\n"
+         "set 5EDF82F0 1 1 76 -300\n"},
+    };
+    std::vector<int16_t> mono = AudTestSine(441.0, 44100, 4096, 0.5, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extensions);
+        Configure("Kv Device", c.extensions);
+        Open();
+        DeleteFileW(log.c_str());
+        AudChannelHandle handle = 0;
+        AudVoiceOpenAL* voice = Play(HardwareSample(m_system, mono, 1, 44100, AUD_MODE_3D), &handle);
+        ASSERT_NE(nullptr, voice);
+        ASSERT_EQ(1u, voice->sources[0]->name);
+        EXPECT_EQ(c.reset, AudTestReadFile(logA.c_str()));
+        DeleteFileW(log.c_str());
+        AudReverbChannelProperties p;
+        memset(&p, 0, sizeof(p));
+        p.direct = -300;
+        p.flags = 0x8 | 0x5;  // effect slot 0, and the three flag bits a source keeps
+        ASSERT_EQ(AudResOk, voice->SetReverbProperties(&p));
+        EXPECT_EQ(c.sent, AudTestReadFile(logA.c_str()));
+        ASSERT_EQ(AudResOk, AudSystemRelease(m_system));
+        m_system = nullptr;
+    }
+    SetEnvironmentVariableA("KV_OPENAL_EAX_LOG", nullptr);
+}
