@@ -7,6 +7,8 @@
 //   KV_OPENAL_EXTENSIONS  extension names separated by spaces ("EAX2.0 EAX-RAM")
 //   KV_OPENAL_SOURCES     how many sources can be made (default 256)
 //   KV_OPENAL_EAX_LOG     file that gets a line for each EAXSet and EAXGet
+//   KV_OPENAL_EAX_DATA    file that gets, for each EAXSet, the set's first word, property, source
+//                         and bytes (32-bit each) and then the bytes
 //   KV_OPENAL_CALL_LOG    file that gets a line for each listener vector, rolloff factor, doppler
 //                         factor and speed of sound set
 //   KV_OPENAL_SOURCE_LOG  file that gets a line for each source property set, buffer queued and
@@ -149,8 +151,21 @@ void LogSources(const char* call, int32_t count, const uint32_t* names) {
     LogSource("%s\n", line.c_str());
 }
 
+void DumpEax(const GUID* set, uint32_t property, uint32_t source, const void* value, uint32_t bytes) {
+    std::string path = Environment("KV_OPENAL_EAX_DATA");
+    FILE* log = path.empty() ? nullptr : fopen(path.c_str(), "ab");
+    if (!log)
+        return;
+    uint32_t header[4] = {set ? uint32_t(set->Data1) : 0u, property, source, value ? bytes : 0u};
+    fwrite(header, sizeof(header), 1, log);
+    if (value && bytes)
+        fwrite(value, 1, bytes, log);
+    fclose(log);
+}
+
 int32_t EaxSet(const GUID* set, uint32_t property, uint32_t source, void* value, uint32_t bytes) {
     LogEax("set", set, property, source, value, bytes);
+    DumpEax(set, property, source, value, bytes);
     return 0;
 }
 

@@ -180,6 +180,24 @@ TEST_F(AudVoiceOpenALTest, VoiceStreamsTheSamplesData) {
     EXPECT_FALSE(static_cast<OpenALOutput*>(m_system->output->state.pluginData)->sources[0].inUse);
 }
 
+// Each mix step refills half of the voices, taking turns: of four playing voices, two get their
+// first fill at the first step and the other two at the next.
+TEST_F(AudVoiceOpenALTest, ChannelTickRefillsHalfOfTheVoicesInTurn) {
+    SetEnvironmentVariableA("KV_OPENAL_SOURCES", "6");
+    Open();
+    ASSERT_EQ(4, m_system->output->pool2D->count);
+    std::vector<int16_t> mono = AudTestSine(441.0, 44100, 8192, 0.5, 1);
+    for (int i = 0; i < 4; i++) {
+        AudChannelHandle handle = 0;
+        ASSERT_NE(nullptr, Play(HardwareSample(m_system, mono, 1, 44100, AUD_MODE_2D), &handle));
+    }
+    ClearLogs();
+    MixStep(m_system);
+    EXPECT_EQ(size_t(2 * BLOCKS), Blocks(MONO16).size());
+    MixStep(m_system);
+    EXPECT_EQ(size_t(4 * BLOCKS), Blocks(MONO16).size());
+}
+
 // A 2D sound's sources sit relative to the listener in the speaker layout of its channel count; a
 // sound of more channels than speakers takes one source per speaker; pan 1 turns a mono source 30
 // degrees to the right; the pitch is the frequency over the sample's own rate.
@@ -258,6 +276,90 @@ TEST_F(AudVoiceOpenALTest, ThreeDimensionalPositionDistancesAndSpread) {
     EXPECT_NE(std::string::npos, SourceLog().find(expected)) << SourceLog();
     snprintf(expected, sizeof(expected), "v %u 4100 1.41421 0 -1.41421\n", voice->sources[1]->name);
     EXPECT_NE(std::string::npos, SourceLog().find(expected));
+}
+
+// The data of the last EAXSet of `set` (its first word) and `property` in the stand-in's dump.
+std::vector<uint8_t> LastEaxData(const std::string& dump, uint32_t set, uint32_t property) {
+    std::vector<uint8_t> found;
+    size_t at = 0;
+    while (at + 16 <= dump.size()) {
+        uint32_t header[4];
+        memcpy(header, dump.data() + at, 16);
+        at += 16;
+        if (at + header[3] > dump.size())
+            break;
+        if (header[0] == set && header[1] == property)
+            found.assign(dump.begin() + ptrdiff_t(at), dump.begin() + ptrdiff_t(at + header[3]));
+        at += header[3];
+    }
+    return found;
+}
+
+// The records a voice's sources start from: each kind's defaults, and EAX 5's eight speakers muted.
+TEST_F(AudVoiceOpenALTest, EaxDefaultRecords) {
+    std::wstring dump = TestScratchFolder() + L"voice-eax.dump";
+    std::string dumpA(dump.begin(), dump.end());
+    SetEnvironmentVariableA("KV_OPENAL_EAX_DATA", dumpA.c_str());
+    std::vector<int16_t> mono = AudTestSine(441.0, 44100, 4096, 0.5, 1);
+    struct Case {
+        const char* extensions;
+        uint32_t set;
+        float airAbsorption, doppler;
+    } cases[] = {{"EAX3.0", 0xA8FA6881, 1.0f, 0.0f}, {"EAX4.0", 0x1B86B823, 0.0f, 1.0f}, {"EAX5.0", 0x5EDF82F0, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extensions);
+        Configure("Kv Device", c.extensions);
+        Open();
+        DeleteFileA(dumpA.c_str());
+        AudChannelHandle handle = 0;
+        ASSERT_NE(nullptr, Play(HardwareSample(m_system, mono, 1, 44100, AUD_MODE_3D), &handle));
+        std::string data = AudTestReadFile(dumpA.c_str());
+        std::vector<uint8_t> block = LastEaxData(data, c.set, 1);
+        ASSERT_GE(block.size(), size_t(17 * 4));
+        AudReverbChannelProperties p;
+        memset(&p, 0, sizeof(p));
+        memcpy(&p, block.data(), 17 * 4);
+        EXPECT_EQ(0.25f, p.occlusionLFRatio);
+        EXPECT_EQ(1.5f, p.occlusionRoomRatio);
+        EXPECT_EQ(1.0f, p.occlusionDirectRatio);
+        EXPECT_EQ(1.0f, p.exclusionLFRatio);
+        EXPECT_EQ(c.doppler, p.dopplerFactor);
+        EXPECT_EQ(c.airAbsorption, p.airAbsorptionFactor);
+        EXPECT_EQ(0, p.direct);
+        uint32_t flags = 0;
+        memcpy(&flags, block.data() + block.size() - 4, 4);
+        EXPECT_EQ(7u, flags);
+        if (c.set == 0x5EDF82F0) {
+            std::vector<uint8_t> levels = LastEaxData(data, c.set, 29);
+            ASSERT_EQ(size_t(64), levels.size());
+            const int32_t speakers[8] = {1, 2, 3, 4, 5, 7, 8, 9};
+            for (int i = 0; i < 8; i++) {
+                int32_t pair[2];
+                memcpy(pair, levels.data() + i * 8, 8);
+                EXPECT_EQ(speakers[i], pair[0]);
+                EXPECT_EQ(-10000, pair[1]);
+            }
+        }
+        ASSERT_EQ(AudResOk, AudSystemRelease(m_system));
+        m_system = nullptr;
+    }
+    Configure("Kv Device", "EAX2.0");
+    Open();
+    DeleteFileA(dumpA.c_str());
+    AudChannelHandle handle = 0;
+    ASSERT_NE(nullptr, Play(HardwareSample(m_system, mono, 1, 44100, AUD_MODE_3D), &handle));
+    std::vector<uint8_t> block = LastEaxData(AudTestReadFile(dumpA.c_str()), 0x0306A6A7, 1);
+    ASSERT_EQ(size_t(13 * 4), block.size());
+    float ratios[2], air = 0;
+    uint32_t flags = 0;
+    memcpy(ratios, block.data() + 8 * 4, 8);
+    memcpy(&air, block.data() + 11 * 4, 4);
+    memcpy(&flags, block.data() + 12 * 4, 4);
+    EXPECT_EQ(0.25f, ratios[0]);
+    EXPECT_EQ(0.5f, ratios[1]);
+    EXPECT_EQ(1.0f, air);
+    EXPECT_EQ(7u, flags);
+    SetEnvironmentVariableA("KV_OPENAL_EAX_DATA", nullptr);
 }
 
 // Each EAX kind puts its sources back to its defaults when a sound is prepared, and sends a voice's
