@@ -198,6 +198,52 @@ TEST_F(AudVoiceOpenALTest, ChannelTickRefillsHalfOfTheVoicesInTurn) {
     EXPECT_EQ(size_t(4 * BLOCKS), Blocks(MONO16).size());
 }
 
+// The volume reaches every source as its gain; pausing pauses the sources together and stops the
+// refills until the resume plays them again; positions are kept by the wave table within the sound.
+TEST_F(AudVoiceOpenALTest, VolumePausePosition) {
+    Open();
+    std::vector<int16_t> mono = AudTestSine(441.0, 44100, 44100, 0.5, 1);
+    AudChannelHandle handle = 0;
+    AudVoiceOpenAL* voice = Play(HardwareSample(m_system, mono, 1, 44100, AUD_MODE_2D | AUD_MODE_LOOP_OFF), &handle);
+    ASSERT_NE(nullptr, voice);
+    uint32_t source = voice->sources[0]->name;
+    char expected[128];
+    ClearLogs();
+    ASSERT_EQ(AudResOk, AudChannelSetVolume(handle, 0.5f));
+    snprintf(expected, sizeof(expected), "f %u 4106 0.5\n", source);
+    EXPECT_EQ(expected, SourceLog());
+
+    ClearLogs();
+    ASSERT_EQ(AudResOk, AudChannelSetPaused(handle, true));
+    MixStep(m_system);
+    MixStep(m_system);
+    EXPECT_EQ(0u, Blocks(MONO16).size());
+    ASSERT_EQ(AudResOk, AudChannelSetPaused(handle, false));
+    snprintf(expected, sizeof(expected), "pausev %u\nplayv %u\n", source, source);
+    EXPECT_EQ(expected, SourceLog());
+
+    struct Case {
+        uint32_t value, unit;
+        AudResult result;
+        uint32_t samples;  // where the wave table stands after it
+    } cases[] = {
+        {500, AUD_TIME_MS, AudResOk, 22050},       {1000, AUD_TIME_MS, AudResInvalidParam, 22050},
+        {44099, AUD_TIME_PCM, AudResOk, 44099},   {2000, AUD_TIME_PCM_BYTES, AudResOk, 1000},
+        {100, AUD_TIME_SENTENCE, AudResFormat, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " unit " << c.unit);
+        EXPECT_EQ(c.result, voice->SetPosition(c.value, c.unit));
+        uint32_t samples = 0;
+        ASSERT_EQ(AudResOk, voice->GetPosition(&samples, AUD_TIME_PCM));
+        EXPECT_EQ(c.samples, samples);
+    }
+    uint32_t ms = 0;
+    ASSERT_EQ(AudResOk, voice->GetPosition(&ms, AUD_TIME_MS));
+    EXPECT_EQ(22u, ms);
+    EXPECT_EQ(AudResFormat, voice->GetPosition(&ms, AUD_TIME_SENTENCE));
+}
+
 // A 2D sound's sources sit relative to the listener in the speaker layout of its channel count; a
 // sound of more channels than speakers takes one source per speaker; pan 1 turns a mono source 30
 // degrees to the right; the pitch is the frequency over the sample's own rate.
