@@ -63,6 +63,8 @@ struct AudVoiceOpenAL : AudVoice {
     AudResult SetReverbProperties(const AudReverbChannelProperties* properties) override;
     AudResult GetReverbProperties(AudReverbChannelProperties* properties) override;
     AudResult IsPlaying(bool* playing) override;
+    AudResult GetSpectrum(float* values, int32_t count, int32_t channel, int32_t window) override;
+    AudResult GetWaveData(float* values, int32_t count, int32_t channel) override;
     AudResult GetDspHead(AudDsp** head) override;
     // Puts every source's EAX properties back to the kind's defaults (AudResOutputDriver when AL
     // refuses); nothing without EAX.

@@ -12,6 +12,7 @@
 #include "External/Src/Aud/src/aud_soundgroupi.h"
 #include "External/Src/Aud/src/aud_systemi.h"
 #include "External/Src/Aud/src/aud_thread.h"
+#include "External/Src/Aud/src/aud_voice_software.h"
 #include "External/Src/Aud/win32/src/aud_eax.h"
 #include "External/Src/Aud/win32/src/aud_output_dsoundi.h"
 #include "External/Src/Aud/win32/src/aud_output_openali.h"
@@ -775,6 +776,22 @@ AudResult AudVoiceOpenAL::IsPlaying(bool* playing) {
         state &= ~(AUD_VOICE_ALLOCATED | AUD_VOICE_PLAYING);
     *playing = is;
     return AudResOk;
+}
+
+AudResult AudVoiceOpenAL::GetSpectrum(float* values, int32_t count, int32_t channel, int32_t window) {
+    if (!head)
+        return AudResNotSetUp;
+    if (!sound && !dsp)
+        return AudResInvalidHandle;
+    return IAudVoiceHeadSpectrum(head, SourceChannels(), values, count, channel, window);
+}
+
+AudResult AudVoiceOpenAL::GetWaveData(float* values, int32_t count, int32_t channel) {
+    if (!head)
+        return AudResNotSetUp;
+    if (!sound && !dsp)
+        return AudResInvalidHandle;
+    return IAudVoiceHeadWaveData(head, SourceChannels(), values, count, channel);
 }
 
 AudResult AudVoiceOpenAL::GetDspHead(AudDsp** out) {

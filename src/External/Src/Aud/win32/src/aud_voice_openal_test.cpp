@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -242,6 +243,32 @@ TEST_F(AudVoiceOpenALTest, VolumePausePosition) {
     ASSERT_EQ(AudResOk, voice->GetPosition(&ms, AUD_TIME_MS));
     EXPECT_EQ(22u, ms);
     EXPECT_EQ(AudResFormat, voice->GetPosition(&ms, AUD_TIME_SENTENCE));
+}
+
+// The voice's wave data is what its head rendered into the blocks the source got, and its spectrum
+// of a 441 Hz tone peaks in the tone's bin.
+TEST_F(AudVoiceOpenALTest, WaveDataAndSpectrumFromTheHead) {
+    Open();
+    std::vector<int16_t> tone = AudTestSine(441.0, 44100, 44100, 0.8, 1);
+    AudChannelHandle handle = 0;
+    AudVoiceOpenAL* voice = Play(HardwareSample(m_system, tone, 1, 44100, AUD_MODE_2D), &handle);
+    ASSERT_NE(nullptr, voice);
+    float wave[BLOCK];
+    ASSERT_EQ(AudResOk, voice->GetWaveData(wave, int32_t(BLOCK), 0));  // the history starts here
+    ClearLogs();
+    MixStep(m_system);
+    MixStep(m_system);
+    std::vector<std::string> blocks = Blocks(MONO16);
+    ASSERT_EQ(size_t(BLOCKS), blocks.size());
+    std::vector<int16_t> last = AudTestSamples(blocks.back());
+    ASSERT_EQ(AudResOk, voice->GetWaveData(wave, int32_t(BLOCK), 0));
+    for (uint32_t i = 0; i < BLOCK; i++)
+        ASSERT_NEAR(last[i], wave[i] * 32767.0f, 1.0f) << i;
+    EXPECT_EQ(AudResInvalidParam, voice->GetWaveData(wave, int32_t(BLOCK), 1));
+    std::vector<float> spectrum(512);
+    ASSERT_EQ(AudResOk, voice->GetSpectrum(spectrum.data(), 512, 0, 0));
+    size_t peak = size_t(std::max_element(spectrum.begin(), spectrum.end()) - spectrum.begin());
+    EXPECT_NEAR(441.0 / (44100.0 / 1024.0), double(peak), 1.0);
 }
 
 // A 2D sound's sources sit relative to the listener in the speaker layout of its channel count; a
