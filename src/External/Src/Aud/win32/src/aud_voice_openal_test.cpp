@@ -435,6 +435,28 @@ TEST_F(AudVoiceOpenALTest, EaxDefaultRecords) {
     SetEnvironmentVariableA("KV_OPENAL_EAX_DATA", nullptr);
 }
 
+// Under the engine's own rolloff the output's update places the source itself, every update, at the
+// distance factor from the listener toward the sound, with distances that leave OpenAL's gain alone.
+TEST_F(AudVoiceOpenALTest, UpdatePlacesCustomRolloffVoices) {
+    Open();
+    std::vector<int16_t> mono = AudTestSine(441.0, 44100, 4096, 0.5, 1);
+    AudChannelHandle handle = 0;
+    AudVoiceOpenAL* voice =
+        Play(HardwareSample(m_system, mono, 1, 44100, AUD_MODE_3D | AUD_MODE_3D_CUSTOM_ROLLOFF), &handle);
+    ASSERT_NE(nullptr, voice);
+    AudVector position = {0, 0, 10}, velocity = {0, 0, 0};
+    ASSERT_EQ(AudResOk, AudChannelSet3DAttributes(handle, &position, &velocity));
+    ASSERT_EQ(AudResOk, AudSystemSet3DSettings(m_system, 1.0f, 2.0f, 1.0f));
+    ASSERT_EQ(AudResOk, AudSystemUpdate(m_system));
+    ClearLogs();
+    ASSERT_EQ(AudResOk, AudSystemUpdate(m_system));
+    uint32_t source = voice->sources[0]->name;
+    char expected[256];
+    snprintf(expected, sizeof(expected), "v %u 4100 0 0 -2\nv %u 4102 0 0 -0\nf %u 4128 1\nf %u 4131 1\n", source,
+             source, source, source);
+    EXPECT_NE(std::string::npos, SourceLog().find(expected)) << SourceLog();
+}
+
 // Each EAX kind puts its sources back to its defaults when a sound is prepared, and sends a voice's
 // reverb record to every source of the voice.
 TEST_F(AudVoiceOpenALTest, EaxPerVoiceResetAndSends) {
