@@ -343,7 +343,8 @@ float IAudVoiceHardwareGain(const AudVoice* voice, float volume, bool occlusion)
     if (group)
         v *= group->effectiveVolume;
     if (parent && (voice->mode & AUD_MODE_3D)) {
-        bool customRolloff = (voice->mode & AUD_MODE_3D_CUSTOM_ROLLOFF) || (voice->system && voice->system->rolloffCallback);
+        bool customRolloff =
+            (voice->mode & AUD_MODE_3D_CUSTOM_ROLLOFF) || (voice->system && voice->system->rolloffCallback);
         if (customRolloff)
             v *= parent->distanceVolume;
         v *= parent->coneVolume;

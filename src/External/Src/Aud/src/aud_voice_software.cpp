@@ -611,8 +611,7 @@ AudResult IAudVoiceHeadSpectrum(AudDsp* head, int32_t channels, float* values, i
     if (!head)
         return AudResNotSetUp;
     int32_t n = count * 2;
-    if (!values || n < AUD_SPECTRUM_MIN || n > AUD_SPECTRUM_MAX || (n & (n - 1)) || channel < 0 ||
-        channel >= channels)
+    if (!values || n < AUD_SPECTRUM_MIN || n > AUD_SPECTRUM_MAX || (n & (n - 1)) || channel < 0 || channel >= channels)
         return AudResInvalidParam;
     HeadHistory history;
     AudResult result = History(head, channels, &history);

@@ -82,4 +82,3 @@ inline AudSystem* OpenALSystem(uint32_t mode = AUD_SPEAKERMODE_STEREO) {
     }
     return system;
 }
-

@@ -90,7 +90,8 @@ AudResult ReadDevices(AudOutputState* state) {
     FreeNames(self);
     const AudOpenALApi& al = self->al;
     const char* names = al.alcGetString(nullptr, ALC_DEVICE_SPECIFIER);
-    for (const char* name = names; name && *name && self->deviceCount < AUD_OPENAL_MAX_DEVICES; name += strlen(name) + 1) {
+    for (const char* name = names; name && *name && self->deviceCount < AUD_OPENAL_MAX_DEVICES;
+         name += strlen(name) + 1) {
         ALCdevice* device = al.alcOpenDevice(name);
         if (!device)
             continue;
@@ -139,7 +140,10 @@ void DetectEax(OpenALOutput* self, int32_t* sources) {
         const char* extension;
         AudOpenALEax eax;
         int32_t sources;
-    } levels[] = {{"EAX5.0", AUD_OPENAL_EAX_5, 128}, {"EAX4.0", AUD_OPENAL_EAX_4, 60}, {"EAX3.0", AUD_OPENAL_EAX_3, 60}, {"EAX2.0", AUD_OPENAL_EAX_2, 30}};
+    } levels[] = {{"EAX5.0", AUD_OPENAL_EAX_5, 128},
+                  {"EAX4.0", AUD_OPENAL_EAX_4, 60},
+                  {"EAX3.0", AUD_OPENAL_EAX_3, 60},
+                  {"EAX2.0", AUD_OPENAL_EAX_2, 30}};
     self->eax = AUD_OPENAL_EAX_NONE;
     *sources = 8;
     for (const Level& level : levels) {
@@ -361,8 +365,8 @@ AudResult OpenDevice(AudOutputState* state, int32_t driver, int32_t* rate, int32
         return AudResOutputInit;
     self->mix =
         static_cast<uint8_t*>(AudMemCalloc(size_t(self->blockBytes) * size_t(blockCount), __FILE__, __LINE__, 0));
-    self->sources =
-        static_cast<AudOpenALSource*>(AudMemCalloc(sizeof(AudOpenALSource) * size_t(self->maxSources), __FILE__, __LINE__, 0));
+    self->sources = static_cast<AudOpenALSource*>(
+        AudMemCalloc(sizeof(AudOpenALSource) * size_t(self->maxSources), __FILE__, __LINE__, 0));
     if (!self->mix || !self->sources || !MakeSources(self))
         return AudResNoMemory;
     if (self->sourceCount < channels)
@@ -565,16 +569,16 @@ AudResult ChannelTick(AudOutputState* state) {
     return AudResOk;
 }
 
-
 // The mix carries no reverb send: every reserved mix source's send is silenced once.
 AudResult MuteMixSends(OpenALOutput* self) {
     int32_t silent = SILENT;
     for (int32_t i = self->firstMixSource; i < self->sourceCount; i++) {
         uint32_t source = self->sources[i].name;
-        int32_t error = self->eax == AUD_OPENAL_EAX_5   ? self->eaxSet(&AUD_EAX5_SOURCE, 7, source, &silent, sizeof(silent))
-                        : self->eax == AUD_OPENAL_EAX_4 ? self->eaxSet(&AUD_EAX4_SOURCE, 7, source, &silent, sizeof(silent))
-                        : self->eax == AUD_OPENAL_EAX_3 ? self->eaxSet(&AUD_EAX3_BUFFER, 7, source, &silent, sizeof(silent))
-                                             : self->eaxSet(&AUD_EAX2_BUFFER, 4, source, &silent, sizeof(silent));
+        int32_t error =
+            self->eax == AUD_OPENAL_EAX_5   ? self->eaxSet(&AUD_EAX5_SOURCE, 7, source, &silent, sizeof(silent))
+            : self->eax == AUD_OPENAL_EAX_4 ? self->eaxSet(&AUD_EAX4_SOURCE, 7, source, &silent, sizeof(silent))
+            : self->eax == AUD_OPENAL_EAX_3 ? self->eaxSet(&AUD_EAX3_BUFFER, 7, source, &silent, sizeof(silent))
+                                            : self->eaxSet(&AUD_EAX2_BUFFER, 4, source, &silent, sizeof(silent));
         if (error != AL_NO_ERROR)
             return AudResInternal;
     }

@@ -22,8 +22,13 @@ const int32_t AUD_OPENAL_RATE = 44100;
 const int32_t AUD_OPENAL_VOICE_SOURCES = 16;
 
 // EAX levels, best first; 0 is none. EAX 2 to 4 share their numbers with the DirectSound output's.
-enum AudOpenALEax { AUD_OPENAL_EAX_NONE = 0, AUD_OPENAL_EAX_5 = 1, AUD_OPENAL_EAX_4 = 2, AUD_OPENAL_EAX_3 = 3,
-                    AUD_OPENAL_EAX_2 = 4 };
+enum AudOpenALEax {
+    AUD_OPENAL_EAX_NONE = 0,
+    AUD_OPENAL_EAX_5 = 1,
+    AUD_OPENAL_EAX_4 = 2,
+    AUD_OPENAL_EAX_3 = 3,
+    AUD_OPENAL_EAX_2 = 4
+};
 
 typedef int32_t (*AudEaxSetProc)(const GUID*, uint32_t, uint32_t, void*, uint32_t);
 typedef int32_t (*AudEaxGetProc)(const GUID*, uint32_t, uint32_t, void*, uint32_t);
@@ -85,7 +90,7 @@ struct AudVoiceOpenAL : AudVoice {
     AudDsp* lowpass = nullptr;
     int32_t sourceCount = 0;
     AudOpenALSource* sources[AUD_OPENAL_VOICE_SOURCES] = {};
-    int16_t* block16 = nullptr;  // L samples
+    int16_t* block16 = nullptr;   // L samples
     float* blockFloat = nullptr;  // L frames of up to 16 channels as read, then one channel
     bool firstFill = false;
 

@@ -37,7 +37,8 @@ const Place FRONT_LEFT = {-0.5f, 0, -0.866f}, FRONT_RIGHT = {0.5f, 0, -0.866f};
 const Place BACK_LEFT = {-0.5f, 0, 0.866f}, BACK_RIGHT = {0.5f, 0, 0.866f};
 const Place LAYOUT_2[2] = {FRONT_LEFT, FRONT_RIGHT};
 const Place LAYOUT_4[4] = {FRONT_LEFT, FRONT_RIGHT, BACK_LEFT, BACK_RIGHT};
-const Place LAYOUT_8[8] = {FRONT_LEFT, FRONT_RIGHT, {0, 0, -1}, {0, 0, 0}, BACK_LEFT, BACK_RIGHT, {-1, 0, 0}, {1, 0, 0}};
+const Place LAYOUT_8[8] = {FRONT_LEFT, FRONT_RIGHT, {0, 0, -1}, {0, 0, 0},
+                           BACK_LEFT,  BACK_RIGHT,  {-1, 0, 0}, {1, 0, 0}};
 
 Place LayoutPlace(int32_t count, int32_t channel) {
     if (count == 2)
@@ -608,8 +609,8 @@ AudResult AudVoiceOpenAL::Set3DAttributes() {
     for (int32_t i = 0; i < sourceCount; i++) {
         AudVector place = at;
         if (parent->spreadAngle != 0.0f)
-            place = TurnAbout(at, listenerAt, up,
-                              SpreadFactor(sourceCount, i) * parent->spreadAngle * -DEGREES_TO_RADIANS);
+            place =
+                TurnAbout(at, listenerAt, up, SpreadFactor(sourceCount, i) * parent->spreadAngle * -DEGREES_TO_RADIANS);
         uint32_t name = sources[i]->name;
         al.alSourcefv(name, AL_POSITION, &place.x);
         al.alSourcefv(name, AL_VELOCITY, &velocity.x);

@@ -228,8 +228,8 @@ TEST_F(AudVoiceOpenALTest, VolumePausePosition) {
         AudResult result;
         uint32_t samples;  // where the wave table stands after it
     } cases[] = {
-        {500, AUD_TIME_MS, AudResOk, 22050},       {1000, AUD_TIME_MS, AudResInvalidParam, 22050},
-        {44099, AUD_TIME_PCM, AudResOk, 44099},   {2000, AUD_TIME_PCM_BYTES, AudResOk, 1000},
+        {500, AUD_TIME_MS, AudResOk, 22050},          {1000, AUD_TIME_MS, AudResInvalidParam, 22050},
+        {44099, AUD_TIME_PCM, AudResOk, 44099},       {2000, AUD_TIME_PCM_BYTES, AudResOk, 1000},
         {100, AUD_TIME_SENTENCE, AudResFormat, 1000},
     };
     for (const Case& c : cases) {
@@ -331,8 +331,8 @@ TEST_F(AudVoiceOpenALTest, ThreeDimensionalPositionDistancesAndSpread) {
     AudVector position = {1, 2, 3}, velocity = {4, 0, 5};
     ASSERT_EQ(AudResOk, AudChannelSet3DAttributes(handle, &position, &velocity));
     ASSERT_EQ(AudResOk, AudSystemUpdate(m_system));
-    snprintf(expected, sizeof(expected),
-             "v %u 4100 1 2 -3\nv %u 4102 4 0 -5\nf %u 4128 2\nf %u 4131 50\n", source, source, source, source);
+    snprintf(expected, sizeof(expected), "v %u 4100 1 2 -3\nv %u 4102 4 0 -5\nf %u 4128 2\nf %u 4131 50\n", source,
+             source, source, source);
     EXPECT_NE(std::string::npos, SourceLog().find(expected)) << SourceLog();
     ASSERT_EQ(AudResOk, AudChannelStop(handle));
 
