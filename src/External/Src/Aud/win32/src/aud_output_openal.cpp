@@ -669,8 +669,15 @@ AudResult NewHardwareSample(AudOutputState* state, uint32_t mode, const AudWaveF
             return AudResNoMemory;
     }
     AudResult result = IAudSoftwareSampleCreate(state->output->system, mode, format, sample);
-    if (result != AudResOk && made)
+    if (result != AudResOk && made) {
+        // A sample refused before it joined the system holds nothing but itself.
+        AudSound* refused = *sample;
+        if (refused->system)
+            refused->Release(true);
+        else
+            refused->AudSound::Release(true);
         *sample = nullptr;
+    }
     return result;
 }
 

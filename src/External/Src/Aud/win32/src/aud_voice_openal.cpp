@@ -440,6 +440,7 @@ AudResult AudVoiceOpenAL::Stop(int32_t reserved, bool clearState, bool release) 
         }
     }
     sourceCount = 0;
+    firstFill = false;
     return AudVoice::Free(reserved, true);
 }
 

@@ -127,6 +127,39 @@ TEST_F(AudVoiceOpenALTest, VoicePoolTakesEverySourceButTheMixs) {
     }
 }
 
+// The output's samples live in memory: data aligned to 16 bytes with room for the loop guard, none
+// when the caller brings the data, and formats the engine cannot read refused.
+TEST_F(AudVoiceOpenALTest, HardwareSamplesInMemory) {
+    Open();
+    AudOutput* output = m_system->output;
+    AudWaveFormat format;
+    memset(&format, 0, sizeof(format));
+    format.format = AUD_FORMAT_PCM16;
+    format.channels = 2;
+    format.frequency = 44100;
+    format.lengthSamples = 1001;
+    AudSound* sound = nullptr;
+    ASSERT_EQ(AudResOk, output->description.createSample(&output->state, AUD_MODE_HARDWARE, &format, &sound));
+    AudOpenALSample* sample = dynamic_cast<AudOpenALSample*>(sound);
+    ASSERT_NE(nullptr, sample);
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(sample->data) % 16);
+    EXPECT_EQ(4004u, sample->lengthBytes);
+    EXPECT_GE(static_cast<uint8_t*>(sample->data), static_cast<uint8_t*>(sample->buffer) + 16);
+    ASSERT_EQ(AudResOk, AudSoundRelease(sound));
+
+    sound = nullptr;
+    ASSERT_EQ(AudResOk, output->description.createSample(&output->state, AUD_MODE_HARDWARE | AUD_MODE_MEMORY_POINT,
+                                                         &format, &sound));
+    EXPECT_EQ(nullptr, static_cast<AudOpenALSample*>(sound)->buffer);
+    ASSERT_EQ(AudResOk, AudSoundRelease(sound));
+
+    format.format = 99;
+    sound = nullptr;
+    EXPECT_EQ(AudResFormat, output->description.createSample(&output->state, AUD_MODE_HARDWARE, &format, &sound));
+    EXPECT_EQ(nullptr, sound);
+    EXPECT_EQ(AudResInvalidParam, output->description.createSample(&output->state, 0, &format, nullptr));
+}
+
 // A hardware sample is played by a voice that streams the sample's own data, block by block, to its
 // source: the first fill queues all N blocks and starts the source, each later refill replaces the
 // blocks that played.
