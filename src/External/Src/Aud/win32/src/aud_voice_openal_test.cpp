@@ -232,6 +232,30 @@ TEST_F(AudVoiceOpenALTest, ChannelTickRefillsHalfOfTheVoicesInTurn) {
     EXPECT_EQ(size_t(4 * BLOCKS), Blocks(MONO16).size());
 }
 
+// A voice plays until its wave table has read the whole sound, however far OpenAL has got.
+TEST_F(AudVoiceOpenALTest, PlaysUntilTheSoundIsRendered) {
+    Open();
+    std::vector<int16_t> mono = AudTestSine(441.0, 44100, 6 * BLOCK, 0.5, 1);
+    AudChannelHandle handle = 0;
+    AudVoiceOpenAL* voice = Play(HardwareSample(m_system, mono, 1, 44100, AUD_MODE_2D | AUD_MODE_LOOP_OFF), &handle);
+    ASSERT_NE(nullptr, voice);
+    MixStep(m_system);
+    MixStep(m_system);
+    bool playing = false;
+    ASSERT_EQ(AudResOk, voice->IsPlaying(&playing));
+    EXPECT_TRUE(playing);
+    PlayProc play = reinterpret_cast<PlayProc>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"openal32.dll"), "KvOpenALStandinPlay")));
+    ASSERT_NE(nullptr, play);
+    for (int i = 0; i < 3; i++) {
+        play(BLOCKS);
+        MixStep(m_system);
+        MixStep(m_system);
+    }
+    ASSERT_EQ(AudResOk, voice->IsPlaying(&playing));
+    EXPECT_FALSE(playing);
+}
+
 // The volume reaches every source as its gain; pausing pauses the sources together and stops the
 // refills until the resume plays them again; positions are kept by the wave table within the sound.
 TEST_F(AudVoiceOpenALTest, VolumePausePosition) {
