@@ -193,6 +193,16 @@ TEST_F(PathWalkTest, PathGoesRoundTheHoleByOneCorner) {
     EXPECT_EQ(first.points[0].x, walk.points[0].x);
 }
 
+TEST_F(PathWalkTest, FunnelClosingOnBothSidesTurnsAtBothCornersOfTheHole) {
+    Walk walk = Find(m_path, At(50, 150), At(250, 150));
+    ASSERT_EQ(walk.count, 3u);
+    float y = walk.points[0].y;
+    EXPECT_TRUE(y == 100 || y == 200) << y;
+    ExpectPoint(walk.points[0], 100, y, 0, 0);
+    ExpectPoint(walk.points[1], 200, y, 0, 0);
+    ExpectPoint(walk.points[2], 250, 150, 0, 0);
+}
+
 TEST_F(PathWalkTest, GoalOutsideTheWalkableAreaIsSoughtAtItsLocatedPoint) {
     Walk walk = Find(m_path, At(150, 250), At(150, -30));
     ASSERT_GE(walk.count, 2u);
