@@ -6,6 +6,7 @@
 #include "base/rtl/random.h"
 #include "engine/map/path/path.h"
 #include "engine/map/path/pathtest_test.h"
+#include "testkit/fuzz.h"
 #include "testkit/linux.h"
 #include "testkit/logcapture.h"
 
@@ -321,6 +322,61 @@ TEST_F(PathWalkTest, PathLengthsAreWithinAQuarterOfTheVisibilityGraphOptimum) {
         withinQuarter += length <= optimum * 1.25 + 0.01;
     }
     EXPECT_GE(withinQuarter, pairs.size() * 98 / 100);
+}
+
+// Walks and searches over mutated path data: whatever the data says, they end within their limits
+// and write no more than they were given room for.
+TEST(PathWalkFuzz, WalksAndSearchesOnMutatedDataStayBounded) {
+    PathTestMap ground = PathTestHoledSquare();
+    ground.trapezoids[2].portalRight = 0;
+    ground.portalRefs = {2};
+    ground.portals = {{1, 0, 1, 7, 0}};
+    PathTestMap layer = Rectangle(300, 100, 400, 200, 0, PATH_NO_PORTAL);
+    layer.portalRefs = {0};
+    layer.portals = {{1, 0, 0, 7, 0}};
+    std::string sample = PathTestChunk({ground, layer}, {0, 3});
+    PathData* whole = Import(sample);
+    ASSERT_NE(whole, nullptr);
+    Walk through = Dir(whole, At(250, 150), {1, 0}, 100, 1);
+    ASSERT_EQ(through.count, 2u);
+    EXPECT_EQ(through.points[1].map, 1u);
+    PathDestroy(whole);
+    CTestLogCapture quiet;
+    const Vec2 headings[] = {{1, 0}, {0.6f, 0.8f}, {-0.8f, 0.6f}, {0, -1}};
+    const PathPosition ends[] = {At(50, 50), At(250, 150), At(350, 150, 1), At(150, 250), At(-20, 320)};
+    TestFuzz({sample}, 113, 300, [&](const uint8_t* data, size_t bytes) {
+        MsProgress progress;
+        MsProgressInit(&progress, nullptr, 0);
+        PathData* path = PathImport(KEYS, uint32_t(bytes), data, &progress);
+        if (!path)
+            return;
+        const uint32_t room = 6;
+        PathPosition points[room + 1];
+        const PathPosition guard = {-1, -1, 0xDEAD, nullptr};
+        for (const PathPosition& from : ends) {
+            for (uint32_t mode = 0; mode < 2; ++mode) {
+                for (const Vec2& heading : headings) {
+                    uint32_t count = 99;
+                    points[room] = guard;
+                    PathDir(path, from, heading, 600, mode, room, &count, points);
+                    ASSERT_LE(count, room);
+                    ASSERT_EQ(points[room].map, guard.map);
+                    for (uint32_t i = 0; i < count; ++i)
+                        ASSERT_LT(points[i].map, path->staticData->map.Count());
+                }
+            }
+            for (const PathPosition& to : ends) {
+                uint32_t count = 99;
+                points[room] = guard;
+                PathFind(path, from, to, 2000, room, &count, points);
+                ASSERT_LE(count, room);
+                ASSERT_EQ(points[room].map, guard.map);
+                for (uint32_t i = 0; i < count; ++i)
+                    ASSERT_LT(points[i].map, path->staticData->map.Count());
+            }
+        }
+        PathDestroy(path);
+    });
 }
 
 }  // namespace
