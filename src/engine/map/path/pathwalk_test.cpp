@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <sstream>
 
@@ -40,6 +41,34 @@ PathTestMap Rectangle(float x0, float y0, float x1, float y1, uint16_t portalLef
     map.yNodes = {{3, none, PATH_TEST_Y + 1}, {0, 0, none}};
     map.xNodes = {{3, 0, none, 1}, {2, 1, PATH_TEST_SINK + 0, none}};
     map.sinks = {0};
+    return map;
+}
+
+// Rectangles {x0, y0, x1, y1} stacked from the bottom up, each open to the next where they meet.
+PathTestMap Stacked(const std::vector<std::array<float, 4>>& rects) {
+    PathTestMap map;
+    const uint32_t none = PATH_TEST_NONE;
+    map.seeds = {{(rects[0][0] + rects[0][2]) / 2, (rects[0][1] + rects[0][3]) / 2}};
+    map.rootType = 1;
+    const uint32_t n = uint32_t(rects.size());
+    map.vertices.push_back({0, rects[n - 1][3]});
+    map.yNodes.push_back({0, none, PATH_TEST_Y + 1});
+    for (uint32_t i = 0; i < n; ++i) {
+        const std::array<float, 4>& r = rects[i];
+        map.trapezoids.push_back({{i + 1 < n ? i + 1 : none, none, i > 0 ? i - 1 : none, none}, PATH_NO_PORTAL,
+                                  PATH_NO_PORTAL, r[3], r[1], r[0], r[2], r[0], r[2]});
+        map.sinks.push_back(i);
+    }
+    for (uint32_t k = 0; k < n; ++k) {
+        uint32_t i = n - 1 - k;  // from the top down
+        const std::array<float, 4>& r = rects[i];
+        uint32_t v = uint32_t(map.vertices.size());
+        map.vertices.insert(map.vertices.end(), {{0, r[1]}, {r[0], r[3]}, {r[0], r[1]}, {r[2], r[3]}, {r[2], r[1]}});
+        uint32_t x = uint32_t(map.xNodes.size());
+        map.yNodes.push_back({v, x, k + 1 < n ? PATH_TEST_Y + k + 2 : none});
+        map.xNodes.push_back({v + 1, v + 2, none, x + 1});
+        map.xNodes.push_back({v + 3, v + 4, PATH_TEST_SINK + i, none});
+    }
     return map;
 }
 
@@ -202,6 +231,19 @@ TEST_F(PathWalkTest, FunnelClosingOnBothSidesTurnsAtBothCornersOfTheHole) {
     ExpectPoint(walk.points[0], 100, y, 0, 0);
     ExpectPoint(walk.points[1], 200, y, 0, 0);
     ExpectPoint(walk.points[2], 250, 150, 0, 0);
+}
+
+TEST(PathFindFunnel, CorridorTurningBackTurnsAtItsCornersInOrder) {
+    // Up and right through two openings, then back left: the first opening is passed straight.
+    PathData* path = Import(PathTestChunk(
+        {Stacked({{0, 0, 100, 100}, {0, 100, 300, 200}, {200, 200, 300, 300}, {0, 300, 300, 400}})}, {0}));
+    ASSERT_NE(path, nullptr);
+    Walk walk = Find(path, At(20, 50), At(20, 350));
+    ASSERT_EQ(walk.count, 3u);
+    ExpectPoint(walk.points[0], 200, 200, 0, 0);
+    ExpectPoint(walk.points[1], 200, 300, 0, 0);
+    ExpectPoint(walk.points[2], 20, 350, 0, 0);
+    PathDestroy(path);
 }
 
 TEST_F(PathWalkTest, GoalOutsideTheWalkableAreaIsSoughtAtItsLocatedPoint) {
