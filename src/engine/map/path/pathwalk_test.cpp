@@ -171,6 +171,19 @@ TEST_F(PathWalkTest, StartsOffThePathMapsWalkNowhere) {
     EXPECT_EQ(Dir(m_path, At(150, 50, 3), {1, 0}, 100, 0).count, 0u);
 }
 
+TEST(PathWalkLevels, NeighboursOffTheEdgeHeightAreReportedAndCrossed) {
+    PathData* path = Import(PathTestChunk({Stacked({{0, 0, 100, 100}, {0, 100.5f, 100, 200}})}, {0}));
+    ASSERT_NE(path, nullptr);
+    path->mapId = 7;
+    CTestLogCapture log;
+    Walk walk = Dir(path, At(50, 50), {0, 1}, 100, 1);
+    ASSERT_EQ(walk.count, 1u);
+    EXPECT_NEAR(walk.points[0].y, 150, 0.01f);
+    // The heading turned off the axis: 0.001, 0.999999.
+    EXPECT_TRUE(log.Has(L"PathDir: map=7 (0x42480000,0x42480000,0) (0x3a83126f,0x3f7fffef)"));
+    PathDestroy(path);
+}
+
 TEST(PathWalkPortal, WalksCrossPortalsIntoEnabledPairedLayersOnly) {
     struct Case {
         const char* name;
