@@ -86,13 +86,20 @@ PathTestMap BrickWall() {
     b.map.seeds = {{WIDTH / 2, HEIGHT / 2}};
     for (uint32_t slab = 0; slab < SLABS; ++slab) {
         for (uint32_t cell = 0; cell < CELLS; ++cell) {
-            std::vector<uint32_t> above = slab + 1 < SLABS ? Overlapping(slab, cell, slab + 1) : std::vector<uint32_t>();
+            std::vector<uint32_t> above =
+                slab + 1 < SLABS ? Overlapping(slab, cell, slab + 1) : std::vector<uint32_t>();
             std::vector<uint32_t> below = slab > 0 ? Overlapping(slab, cell, slab - 1) : std::vector<uint32_t>();
             above.resize(2, PATH_TEST_NONE);
             below.resize(2, PATH_TEST_NONE);
             float x0 = CellLeft(slab, cell);
-            b.map.trapezoids.push_back({{above[0], above[1], below[0], below[1]}, PATH_NO_PORTAL, PATH_NO_PORTAL,
-                                        float(slab + 1) * HEIGHT, float(slab) * HEIGHT, x0, x0 + WIDTH, x0,
+            b.map.trapezoids.push_back({{above[0], above[1], below[0], below[1]},
+                                        PATH_NO_PORTAL,
+                                        PATH_NO_PORTAL,
+                                        float(slab + 1) * HEIGHT,
+                                        float(slab) * HEIGHT,
+                                        x0,
+                                        x0 + WIDTH,
+                                        x0,
                                         x0 + WIDTH});
             b.map.sinks.push_back(CellIndex(slab, cell));
         }
@@ -176,8 +183,8 @@ int main() {
         return 1;
     }
     double theirs = std::atof(reference.out.c_str());
-    std::printf("%u path searches over %u trapezoids (%u reached the goal): ours %.4f s, networkx A* %.4f s\n",
-                QUERIES, SLABS * CELLS, reached, ours, theirs);
+    std::printf("%u path searches over %u trapezoids (%u reached the goal): ours %.4f s, networkx A* %.4f s\n", QUERIES,
+                SLABS * CELLS, reached, ours, theirs);
     BenchFigure("path_find_per_s_50k", QUERIES / ours, QUERIES / theirs, theirs / ours);
     return 0;
 }

@@ -35,8 +35,8 @@ float Distance(float ax, float ay, float bx, float by) {
 }
 
 // Whether the straight walk toward the goal got there; the goal then ends it, once.
-bool ReachedGoal(PathData* path, const PathPosition& start, const PathPosition& goal, float length,
-                 uint32_t* pathCount, PathPosition* pathArray) {
+bool ReachedGoal(PathData* path, const PathPosition& start, const PathPosition& goal, float length, uint32_t* pathCount,
+                 PathPosition* pathArray) {
     if (*pathCount == 0)
         return false;
     PathPosition& last = pathArray[*pathCount - 1];

@@ -434,8 +434,8 @@ void Cleanup(PathData* path, OpenList* open) {
     path->nodes.Clear();
 }
 
-void WalkStraight(PathData* path, const PathPosition& start, const PathPosition& goal, float maxCost,
-                  uint32_t maxCount, uint32_t* pathCount, PathPosition* pathArray) {
+void WalkStraight(PathData* path, const PathPosition& start, const PathPosition& goal, float maxCost, uint32_t maxCount,
+                  uint32_t* pathCount, PathPosition* pathArray) {
     Vec2 d = {goal.x - start.x, goal.y - start.y};
     float lengthSq = Dot(d, d);
     if (lengthSq == 0) {

@@ -55,8 +55,15 @@ PathTestMap Stacked(const std::vector<std::array<float, 4>>& rects) {
     map.yNodes.push_back({0, none, PATH_TEST_Y + 1});
     for (uint32_t i = 0; i < n; ++i) {
         const std::array<float, 4>& r = rects[i];
-        map.trapezoids.push_back({{i + 1 < n ? i + 1 : none, none, i > 0 ? i - 1 : none, none}, PATH_NO_PORTAL,
-                                  PATH_NO_PORTAL, r[3], r[1], r[0], r[2], r[0], r[2]});
+        map.trapezoids.push_back({{i + 1 < n ? i + 1 : none, none, i > 0 ? i - 1 : none, none},
+                                  PATH_NO_PORTAL,
+                                  PATH_NO_PORTAL,
+                                  r[3],
+                                  r[1],
+                                  r[0],
+                                  r[2],
+                                  r[0],
+                                  r[2]});
         map.sinks.push_back(i);
     }
     for (uint32_t k = 0; k < n; ++k) {
@@ -355,8 +362,8 @@ TEST_F(PathWalkTest, PathLengthsAreWithinAQuarterOfTheVisibilityGraphOptimum) {
         snprintf(line, sizeof(line), "%.9g %.9g %.9g %.9g\n", a.x, a.y, b.x, b.y);
         input += line;
     }
-    LinuxResult result =
-        LinuxRun({"python3", "python3-networkx", "python3-shapely"}, "/usr/bin/python3 -c " + LinuxQuote(VISIBILITY_SCRIPT), input);
+    LinuxResult result = LinuxRun({"python3", "python3-networkx", "python3-shapely"},
+                                  "/usr/bin/python3 -c " + LinuxQuote(VISIBILITY_SCRIPT), input);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     std::stringstream lines(result.out);
     uint32_t withinQuarter = 0;
