@@ -517,14 +517,14 @@ bool SideBarrier(const PathData* path, PathBarrier* b, const Vec2& p, bool right
     const PathPortal* portal = OpenPortal(path, b->map, right ? t.portalRight : t.portalLeft);
     if (portal) {
         const PathPortal& pair = *portal->pair;
-        // Upward along the left side is side 0, along the right side side 1.
-        bool upward = b->side == (right ? 1u : 0u);
+        // Side 0 on the left, side 1 on the right prefers a trapezoid reaching below the point.
+        bool preferBelow = b->side == (right ? 1u : 0u);
         PathTrapezoid* chosen = nullptr;
         for (uint32_t i = 0; i < pair.trapezoidCount; ++i) {
             PathTrapezoid* u = pair.trapezoids[i];
             if (u->yBottom > p.y)
                 continue;
-            if (!upward) {
+            if (!preferBelow) {
                 chosen = u;
                 break;
             }
