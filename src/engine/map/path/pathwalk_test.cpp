@@ -191,6 +191,24 @@ TEST(PathWalkLevels, NeighboursOffTheEdgeHeightAreReportedAndCrossed) {
     PathDestroy(path);
 }
 
+// The message is once per program run: this test must come before any other that reaches a limit
+// (the fuzz test below may).
+TEST(PathWalkLimits, WalksOverTooManyTrapezoidsFailAndSayWhyOnce) {
+    std::vector<std::array<float, 4>> slabs;
+    for (uint32_t i = 0; i < 600; ++i)
+        slabs.push_back({0, float(i), 100, float(i + 1)});
+    PathData* path = Import(PathTestChunk({Stacked(slabs)}, {0}));
+    ASSERT_NE(path, nullptr);
+    path->mapId = 3;
+    CTestLogCapture log;
+    EXPECT_EQ(Dir(path, At(50, 0.5f), {0, 1}, 450, 1).count, 1u);
+    EXPECT_EQ(Dir(path, At(50, 0.5f), {0, 1}, 550, 1).count, 0u);
+    EXPECT_EQ(log.Count(L"PathDir: map=3 (0x42480000,0x3f000000,0) (0x3a83126f,0x3f7fffef)  value < 500"), 1u);
+    EXPECT_EQ(Dir(path, At(50, 0.5f), {0, 1}, 550, 0).count, 0u);
+    EXPECT_EQ(log.Lines().size(), 1u);
+    PathDestroy(path);
+}
+
 TEST(PathWalkPortal, WalksCrossPortalsIntoEnabledPairedLayersOnly) {
     struct Case {
         const char* name;
