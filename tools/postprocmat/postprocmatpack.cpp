@@ -67,6 +67,30 @@ std::string MaterialHeader(uint8_t textureCount) {
     return header;
 }
 
+// The "GRSN" layers, one per texture: each array counted from its own offset word. The layers only
+// say which texture feeds which sampler; the shaders do the blending.
+std::string MaterialLayers(uint8_t textureCount) {
+    const uint32_t n = textureCount;
+    const uint32_t arrays = 5;
+    std::string layers;
+    Put32(&layers, n);
+    for (uint32_t i = 0; i < arrays; ++i)
+        Put32(&layers, 4 * (arrays - i) + 4 * n * i);
+    for (uint32_t array = 0; array < arrays; ++array) {
+        for (uint32_t layer = 0; layer < n; ++layer) {
+            const uint32_t values[arrays] = {0, 0, 0xFFFFFFFF, 0, layer};  // op, set, transform, flags, texture
+            Put32(&layers, values[array]);
+        }
+    }
+    return layers;
+}
+
+void PutChunk(std::string* out, const char* tag, const std::string& contents) {
+    *out += tag;
+    Put32(out, uint32_t(contents.size()));
+    *out += contents;
+}
+
 }  // namespace
 
 bool PostProcMatPack(const std::function<std::string(const std::string&)>& readText,
@@ -81,16 +105,21 @@ bool PostProcMatPack(const std::function<std::string(const std::string&)>& readT
         Dx9sTechnique technique;
         technique.name = "high";
         technique.passes.resize(1);
+        // Sampler i reads texture i, with the default states.
+        for (uint32_t i = 0; i < pass.textureCount; ++i) {
+            Dx9sSampler sampler;
+            sampler.layer = i;
+            chunk.samplers.push_back(sampler);
+            technique.passes[0].samplers.push_back(i);
+        }
         technique.passes[0].pixelShader = 0;
         technique.passes[0].vertexShader = 1;
         chunk.techniques.push_back(technique);
 
         std::string bytes = "AMAT";
         Put32(&bytes, AMAT_VERSION);
-        std::string header = MaterialHeader(pass.textureCount);
-        bytes += "GRMT";
-        Put32(&bytes, uint32_t(header.size()));
-        bytes += header;
+        PutChunk(&bytes, "GRMT", MaterialHeader(pass.textureCount));
+        PutChunk(&bytes, "GRSN", MaterialLayers(pass.textureCount));
         bytes += Dx9sWrite(chunk);
         blobs->push_back({pass.name, bytes});
     }

@@ -75,6 +75,7 @@ struct State {
     uint32_t needed = 0;
     bool failed = false;
     HGrTexture activeTarget = nullptr;
+    bool activeDepth = true;
     HGrGeoset quad = nullptr;
     HGrGeoset grid = nullptr;
     PassModel passes[POSTPROC_PASS_SLOTS];
@@ -94,13 +95,16 @@ void FreeTargets() {
         CloseHandle(&target);
 }
 
-// Makes `target` current (null: the back buffer, with the depth buffer).
-void UseTarget(HGrTexture target) {
-    if (target == s_state.activeTarget)
+// Makes `target` current (null: the back buffer); the back buffer and the scene's target draw with
+// the depth buffer, the passes without.
+void UseTarget(HGrTexture target, bool depth) {
+    depth = depth || !target;
+    if (target == s_state.activeTarget && depth == s_state.activeDepth)
         return;
     GrDeviceValidate(nullptr);
-    GrDeviceSetRenderTarget(nullptr, target, target == nullptr);
+    GrDeviceSetRenderTarget(nullptr, target, depth);
     s_state.activeTarget = target;
+    s_state.activeDepth = depth;
 }
 
 Coord2u TargetDims(uint32_t index) {
@@ -188,7 +192,7 @@ void DrawPass(uint32_t slot, EPostProcMaterial material, uint32_t source, uint32
     const HGrTexture textures[2] = {s_state.targets[source], s_state.targets[second]};
     const PostProcPassMaterial& data = POSTPROC_PASS_MATERIALS[material];
     HGrModel model = PostProcGetPassModel(slot, data.bytes, data.data, second ? 2 : 1, textures, false);
-    UseTarget(s_state.targets[dest]);
+    UseTarget(s_state.targets[dest], false);
     GrDeviceDraw(nullptr, 1, &model, DRAW_PASS);
     GrDeviceValidate(nullptr);
 }
@@ -365,11 +369,11 @@ void PostProcRender(TArray<HGrModel>* scene, const TArray<HGrModel>& overlay, bo
     // Motion blur has no pass material here: its frames go without the trail.
     passes &= ~POSTPROC_PASS_MOTION_BLUR;
     if (!GrDeviceGetMetric(nullptr, GR_METRIC_ANTIALIAS)) {
-        UseTarget(s_state.targets[POSTPROC_TARGET_SCENE]);
+        UseTarget(s_state.targets[POSTPROC_TARGET_SCENE], true);
         GrDeviceClear(nullptr, clearFlags, &color);
         GrDeviceDraw(nullptr, scene->Count(), scene->Ptr(), DRAW_SCENE);
     } else {
-        UseTarget(nullptr);
+        UseTarget(nullptr, true);
         GrDeviceClear(nullptr, clearFlags, &color);
         GrDeviceDraw(nullptr, scene->Count(), scene->Ptr(), DRAW_SCENE);
         GrDeviceCopyToTexture(nullptr, s_state.targets[POSTPROC_TARGET_SCENE]);
@@ -381,7 +385,7 @@ void PostProcRender(TArray<HGrModel>* scene, const TArray<HGrModel>& overlay, bo
         SetConstant(CONST_SCREEN_DIMS_INV, 1.0f / s_state.width, 1.0f / s_state.height, 0, 0);
         DrawPass(SLOT_COPY, POSTPROC_MAT_COPY, 3, 0, 0);
     }
-    UseTarget(nullptr);
+    UseTarget(nullptr, true);
     if (overlay.Count()) {
         GrDeviceDraw(nullptr, overlay.Count(), const_cast<HGrModel*>(overlay.Ptr()), DRAW_OVERLAY);
         GrDeviceValidate(nullptr);
