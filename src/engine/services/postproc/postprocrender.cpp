@@ -376,6 +376,8 @@ void PostProcRender(TArray<HGrModel>* scene, const TArray<HGrModel>& overlay, bo
         UseTarget(nullptr, true);
         GrDeviceClear(nullptr, clearFlags, &color);
         GrDeviceDraw(nullptr, scene->Count(), scene->Ptr(), DRAW_SCENE);
+        // The copy comes outside a sub-frame, after the scene's commands.
+        GrDeviceValidate(nullptr);
         GrDeviceCopyToTexture(nullptr, s_state.targets[POSTPROC_TARGET_SCENE]);
     }
     if (passes & (POSTPROC_PASS_BLOOM | POSTPROC_PASS_COLOR)) {

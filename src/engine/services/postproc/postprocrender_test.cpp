@@ -50,7 +50,9 @@ protected:
         TArray<HGrModel> overlay;
         PostProcRender(&scene, overlay, true, 0);
         std::vector<uint32_t> targets;
+        m_copies = 0;
         for (const std::vector<uint32_t>& record : m_ddi.TakeRecords()) {
+            m_copies += record[1] == DDI_CMD_COPY_RENDER_TARGET;
             if (record[1] != DDI_CMD_SET_RENDER_TARGET)
                 continue;
             uint32_t index = 0;
@@ -69,6 +71,7 @@ protected:
 
     CGrTestDdi m_ddi;
     HGrDevice m_device = nullptr;
+    uint32_t m_copies = 0;  // back-buffer copies of the last frame
 };
 
 TEST_F(PostProcRenderTest, BloomFrameDownsamplesBlursTwiceAndComposites) {
@@ -84,6 +87,14 @@ TEST_F(PostProcRenderTest, BloomFrameDownsamplesBlursTwiceAndComposites) {
     EXPECT_FLOAT_EQ(0.302f, Constant("BloomAmount"));
     EXPECT_FLOAT_EQ(1.0f / 16, Constant("BlurParams"));
     EXPECT_FLOAT_EQ(1.0f / 64, Constant("ScreenDimsInv"));
+}
+
+TEST_F(PostProcRenderTest, WithAntialiasingTheSceneIsDrawnIntoTheBackBufferAndCopied) {
+    SetMetric(GR_METRIC_ANTIALIAS, 1);
+    PostProcInit();
+    PostProcSetBloom(0.3f, 0);
+    EXPECT_EQ((std::vector<uint32_t>{1, 2, 1, 2, 1, 0}), RenderFrame());
+    EXPECT_EQ(1u, m_copies);
 }
 
 TEST_F(PostProcRenderTest, TheUndefinedCapabilityBitReadsAsClear) {
