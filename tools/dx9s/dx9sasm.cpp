@@ -32,7 +32,7 @@ enum ERegister : uint32_t {
 
 const std::map<std::string, uint32_t>& Opcodes() {
     static const std::map<std::string, uint32_t> s_opcodes = {
-        {"mov", 1}, {"add", 2}, {"sub", 3}, {"mad", 4}, {"mul", 5}, {"rcp", 6}, {"rsq", 7}, {"dp3", 8},
+        {"mov", 1}, {"add", 2},  {"sub", 3},  {"mad", 4},  {"mul", 5},  {"rcp", 6},  {"rsq", 7},  {"dp3", 8},
         {"dp4", 9}, {"min", 10}, {"max", 11}, {"slt", 12}, {"sge", 13}, {"frc", 19}, {"lrp", 18},
     };
     return s_opcodes;

@@ -32,8 +32,8 @@ typedef HRESULT(WINAPI* AssembleShaderProc)(const char* text, UINT length, const
                                             DWORD flags, AsmBuffer** shader, AsmBuffer** errors);
 
 const char* const PASS_SHADERS[] = {
-    "quad.vsh",       "downsample.vsh", "blurh.vsh",   "blurv.vsh",       "downsample.psh", "blur.psh",
-    "copy.psh",       "bloom.psh",      "screenbloom.psh", "saturation.psh", "tint.psh",
+    "quad.vsh", "downsample.vsh", "blurh.vsh",       "blurv.vsh",      "downsample.psh", "blur.psh",
+    "copy.psh", "bloom.psh",      "screenbloom.psh", "saturation.psh", "tint.psh",
 };
 
 std::string ShaderText(const std::string& name) {
@@ -49,8 +49,8 @@ std::vector<uint32_t> Direct3dTokens(const std::string& text, std::string* error
         *error = "no d3dx9_43.dll";
         return {};
     }
-    auto assemble = reinterpret_cast<AssembleShaderProc>(
-        reinterpret_cast<void*>(GetProcAddress(library, "D3DXAssembleShader")));
+    auto assemble =
+        reinterpret_cast<AssembleShaderProc>(reinterpret_cast<void*>(GetProcAddress(library, "D3DXAssembleShader")));
     AsmBuffer* shader = nullptr;
     AsmBuffer* errors = nullptr;
     std::vector<uint32_t> tokens;
@@ -214,8 +214,8 @@ TEST(Dx9PassAsm, CompositesOverUniformImagesMatchTheFormulasInNumpy) {
             input << " " << byte / 255.0;
         input << "\n";
     }
-    LinuxResult expected = LinuxRun({"python3", "python3-numpy"}, "/usr/bin/python3 -c " + LinuxQuote(COMPOSITE_FORMULAS),
-                                    input.str());
+    LinuxResult expected =
+        LinuxRun({"python3", "python3-numpy"}, "/usr/bin/python3 -c " + LinuxQuote(COMPOSITE_FORMULAS), input.str());
     ASSERT_EQ(0, expected.exitCode) << expected.err;
 
     Device device;
@@ -234,8 +234,8 @@ TEST(Dx9PassAsm, CompositesOverUniformImagesMatchTheFormulasInNumpy) {
             tint[i] = float(c.tint[i] * (1.0 / 255));
         float bloom = PassConstant(c.bloom);
         float saturation = PassConstant(c.saturation);
-        std::vector<float> constants = {bloom,   bloom,   bloom,   bloom,   saturation,  saturation,
-                                        saturation, saturation, tint[0], tint[1], tint[2], c.amount,
+        std::vector<float> constants = {bloom,       bloom,       bloom,       bloom,   saturation, saturation,
+                                        saturation,  saturation,  tint[0],     tint[1], tint[2],    c.amount,
                                         1 - tint[0], 1 - tint[1], 1 - tint[2], c.amount};
         uint32_t pixel = DrawComposite(device.device, vertexText, ShaderText(c.pixelShader), constants);
         int want[3] = {-1, -1, -1};

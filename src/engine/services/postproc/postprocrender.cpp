@@ -54,8 +54,16 @@ enum EConstant {
     CONSTANTS
 };
 const char* const CONSTANT_NAMES[CONSTANTS] = {
-    "BloomAmount", "BlurParams",         "DistortAFT", "MotionBlur",   "Levels", "PostProcSaturation",
-    "ScreenDimsInv", "PostProcTintColor", "PostProcTintColorComp", "TransferAmount",
+    "BloomAmount",
+    "BlurParams",
+    "DistortAFT",
+    "MotionBlur",
+    "Levels",
+    "PostProcSaturation",
+    "ScreenDimsInv",
+    "PostProcTintColor",
+    "PostProcTintColorComp",
+    "TransferAmount",
 };
 
 struct PassModel {
@@ -158,8 +166,12 @@ HGrGeoset CreateGrid() {
     for (uint32_t i = 0; i + 1 < GRID_SIDE; ++i) {
         for (uint32_t j = 0; j + 1 < GRID_SIDE; ++j) {
             uint16_t k = uint16_t(GRID_SIDE * i + j);
-            const uint16_t cell[6] = {k, uint16_t(k + 1), uint16_t(k + GRID_SIDE),
-                                      uint16_t(k + GRID_SIDE), uint16_t(k + 1), uint16_t(k + GRID_SIDE + 1)};
+            const uint16_t cell[6] = {k,
+                                      uint16_t(k + 1),
+                                      uint16_t(k + GRID_SIDE),
+                                      uint16_t(k + GRID_SIDE),
+                                      uint16_t(k + 1),
+                                      uint16_t(k + GRID_SIDE + 1)};
             indices.AddRange(cell, 6);
         }
     }

@@ -9,6 +9,7 @@
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grdeviceint.h"
 #include "engine/gr/grmatconst.h"
+#include "engine/gr/grmodelint.h"
 #include "engine/gr/grtestddi_test.h"
 #include "engine/gr/grtextureint.h"
 #include "engine/services/postproc/postproc.h"
@@ -65,9 +66,7 @@ protected:
         }
         return targets;
     }
-    float Constant(const char* name) {
-        return IGrDeviceGet(m_device)->m_constants[GrMaterialConstGet(name) * 4];
-    }
+    float Constant(const char* name) { return IGrDeviceGet(m_device)->m_constants[GrMaterialConstGet(name) * 4]; }
 
     CGrTestDdi m_ddi;
     HGrDevice m_device = nullptr;
@@ -122,6 +121,30 @@ TEST_F(PostProcRenderTest, WithoutTheDeviceItDrawsTheSceneDirectly) {
         EXPECT_TRUE(RenderFrame().empty()) << c.what;
         PostProcShutdown();
     }
+}
+
+TEST_F(PostProcRenderTest, WithoutTheDeviceBloomIsAGreyQuadOverTheScene) {
+    SetMetric(GR_METRIC_VIDEO_MEMORY, 0);
+    PostProcInit();
+    struct {
+        float bloom;
+        uint32_t screenMode;
+        uint32_t level;  // floor(bloom x (0.125 in screen mode, else 0.25) x 255 + 128), at most 255
+    } const CASES[] = {{0.3f, 0, 147}, {0.3f, 1, 137}, {8, 0, 255}};
+    for (const auto& c : CASES) {
+        PostProcSetBloom(c.bloom, c.screenMode);
+        PostProcEffectUpdate(FRAME);
+        TArray<HGrModel> scene;
+        TArray<HGrModel> overlay;
+        PostProcRender(&scene, overlay, true, 0);
+        ASSERT_EQ(1u, scene.Count());
+        EXPECT_EQ(c.level * 0x01010101u, IGrModelGet(scene[0])->m_submodel[0].color) << c.bloom;
+    }
+    PostProcSetBloom(0, 0);
+    PostProcEffectUpdate(FRAME);
+    TArray<HGrModel> scene;
+    PostProcRender(&scene, TArray<HGrModel>(), true, 0);
+    EXPECT_EQ(0u, scene.Count());
 }
 
 TEST_F(PostProcRenderTest, AZeroSizedBackBufferHasNoTargets) {
