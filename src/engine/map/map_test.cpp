@@ -5,6 +5,7 @@
 #include "base/rtl/file.h"
 #include "engine/map/mapint.h"
 #include "engine/map/maptest_test.h"
+#include "engine/model/model.h"
 #include "testkit/archive.h"
 #include "testkit/child.h"
 #include "testkit/death.h"
@@ -126,16 +127,16 @@ TEST_F(MapTest, CinematicModeNeedsAMap) {
 }
 
 TEST_F(MapTest, FullDetailSwitchesOnlyWhenItChanges) {
-    CTestLogCapture log;
+    // The models count pushes and pops: a repeated setting must not push twice.
+    const int32_t before = ModelTestGetFullDetailCount();
     MapSetPref(MAP_PREF_FULL_DETAIL, 0);
-    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_EQ(ModelTestGetFullDetailCount(), before);
     MapSetPref(MAP_PREF_FULL_DETAIL, 1);
-    EXPECT_TRUE(log.Has(L"ModelForceFullDetail (interim) 1"));
-    log.Clear();
+    EXPECT_EQ(ModelTestGetFullDetailCount(), before + 1);
     MapSetPref(MAP_PREF_FULL_DETAIL, 5);
-    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_EQ(ModelTestGetFullDetailCount(), before + 1);
     MapSetPref(MAP_PREF_FULL_DETAIL, 0);
-    EXPECT_TRUE(log.Has(L"ModelForceFullDetail (interim) 0"));
+    EXPECT_EQ(ModelTestGetFullDetailCount(), before);
 }
 
 TEST_F(MapTest, PreferencesAreKeptAcrossMaps) {

@@ -149,6 +149,10 @@ void ModelForceFullDetail(uint32_t flag) {
     s_fullDetail += flag ? 1 : -1;
 }
 
+int32_t ModelTestGetFullDetailCount() {
+    return s_fullDetail;
+}
+
 void ModelSetWindVector(const float wind[3]) {
     std::memcpy(s_wind, wind, sizeof(s_wind));
 }

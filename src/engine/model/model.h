@@ -170,5 +170,7 @@ void ModelViewPop();
 void ModelSuppressImpostors(uint32_t flag);
 // 1 pushes, 0 pops a count; while it is above 0 every model draws at full detail.
 void ModelForceFullDetail(uint32_t flag);
+// For tests: the count ModelForceFullDetail keeps.
+int32_t ModelTestGetFullDetailCount();
 void ModelSetWindVector(const float wind[3]);
 void ModelDebugToggle();

@@ -7,8 +7,12 @@
 //   KV_OPENAL_EXTENSIONS  extension names separated by spaces ("EAX2.0 EAX-RAM")
 //   KV_OPENAL_SOURCES     how many sources can be made (default 256)
 //   KV_OPENAL_EAX_LOG     file that gets a line for each EAXSet and EAXGet
+//   KV_OPENAL_EAX_DATA    file that gets, for each EAXSet, the set's first word, property, source
+//                         and bytes (32-bit each) and then the bytes
 //   KV_OPENAL_CALL_LOG    file that gets a line for each listener vector, rolloff factor, doppler
 //                         factor and speed of sound set
+//   KV_OPENAL_SOURCE_LOG  file that gets a line for each source property set, buffer queued and
+//                         source played or paused together
 //   KV_OPENAL_LOG         file that gets, for each alBufferData, the buffer, format, bytes and rate
 //                         (32-bit each) and then the bytes
 #include <windows.h>
@@ -127,8 +131,41 @@ void LogCall(const char* format, ...) {
     fclose(log);
 }
 
+// One line of the source log.
+void LogSource(const char* format, ...) {
+    std::string path = Environment("KV_OPENAL_SOURCE_LOG");
+    FILE* log = path.empty() ? nullptr : fopen(path.c_str(), "ab");
+    if (!log)
+        return;
+    va_list arguments;
+    va_start(arguments, format);
+    vfprintf(log, format, arguments);
+    va_end(arguments);
+    fclose(log);
+}
+
+void LogSources(const char* call, int32_t count, const uint32_t* names) {
+    std::string line = call;
+    for (int32_t i = 0; i < count; i++)
+        line += " " + std::to_string(names[i]);
+    LogSource("%s\n", line.c_str());
+}
+
+void DumpEax(const GUID* set, uint32_t property, uint32_t source, const void* value, uint32_t bytes) {
+    std::string path = Environment("KV_OPENAL_EAX_DATA");
+    FILE* log = path.empty() ? nullptr : fopen(path.c_str(), "ab");
+    if (!log)
+        return;
+    uint32_t header[4] = {set ? uint32_t(set->Data1) : 0u, property, source, value ? bytes : 0u};
+    fwrite(header, sizeof(header), 1, log);
+    if (value && bytes)
+        fwrite(value, 1, bytes, log);
+    fclose(log);
+}
+
 int32_t EaxSet(const GUID* set, uint32_t property, uint32_t source, void* value, uint32_t bytes) {
     LogEax("set", set, property, source, value, bytes);
+    DumpEax(set, property, source, value, bytes);
     return 0;
 }
 
@@ -343,6 +380,7 @@ AL_EXPORT void alSourcei(uint32_t name, int32_t what, int32_t value) {
         s_error = INVALID_NAME;
         return;
     }
+    LogSource("i %u %d %d\n", name, int(what), int(value));
     if (what == BUFFER && value == 0) {
         found->second.queue.clear();
         found->second.processed = 0;
@@ -351,9 +389,15 @@ AL_EXPORT void alSourcei(uint32_t name, int32_t what, int32_t value) {
 AL_EXPORT void alSourcef(uint32_t source, int32_t what, float value) {
     if (what == 0x1021)
         LogCall("rolloff %u %g\n", source, value);
+    else
+        LogSource("f %u %d %g\n", source, int(what), value);
 }
-AL_EXPORT void alSource3f(uint32_t, int32_t, float, float, float) {}
-AL_EXPORT void alSourcefv(uint32_t, int32_t, const float*) {}
+AL_EXPORT void alSource3f(uint32_t source, int32_t what, float x, float y, float z) {
+    LogSource("v %u %d %g %g %g\n", source, int(what), x, y, z);
+}
+AL_EXPORT void alSourcefv(uint32_t source, int32_t what, const float* values) {
+    LogSource("v %u %d %g %g %g\n", source, int(what), values[0], values[1], values[2]);
+}
 AL_EXPORT void alGetSourcei(uint32_t name, int32_t what, int32_t* value) {
     Hold hold;
     auto found = s_sources.find(name);
@@ -388,10 +432,13 @@ AL_EXPORT void alSourceStop(uint32_t name) {
     }
 }
 AL_EXPORT void alSourcePlayv(int32_t count, const uint32_t* names) {
+    LogSources("playv", count, names);
     for (int32_t i = 0; i < count; i++)
         alSourcePlay(names[i]);
 }
-AL_EXPORT void alSourcePausev(int32_t, const uint32_t*) {}
+AL_EXPORT void alSourcePausev(int32_t count, const uint32_t* names) {
+    LogSources("pausev", count, names);
+}
 AL_EXPORT void alSourceStopv(int32_t count, const uint32_t* names) {
     for (int32_t i = 0; i < count; i++)
         alSourceStop(names[i]);
@@ -403,8 +450,10 @@ AL_EXPORT void alSourceQueueBuffers(uint32_t name, int32_t count, const uint32_t
         s_error = INVALID_NAME;
         return;
     }
-    for (int32_t i = 0; i < count; i++)
+    for (int32_t i = 0; i < count; i++) {
         found->second.queue.push_back(buffers[i]);
+        LogSource("queue %u %u\n", name, buffers[i]);
+    }
 }
 AL_EXPORT void alSourceUnqueueBuffers(uint32_t name, int32_t count, uint32_t* buffers) {
     Hold hold;

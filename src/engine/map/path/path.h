@@ -138,11 +138,30 @@ struct PathStaticData {
 
 const uint32_t PATH_MAP_DISABLED = 0x1;
 
+struct PathNode;
+
+// A portal crossing waiting for the path through it to be known: the crossed segment from its
+// upper end along `vector`, and the map and trapezoid entered.
+struct PathCrossing {
+    Vec2 point;
+    Vec2 vector;
+    uint32_t map;
+    PathTrapezoid* trapezoid;
+};
+
 struct PathData {
     PathStaticData* staticData;
+    // The owning map's id and rectangle (x0, y0, x1, y1), for the walks' messages and bounds.
+    uint32_t mapId;
+    float rect[4];
     TArray<uint32_t> mapFlags;
     IdCache nodeCache;
     TArray<PathQueryNode*> stack{64};
+    // The search state: empty between calls.
+    TArray<PathNode*> nodeOfTrapezoid;  // by global trapezoid index
+    TArray<PathNode*> nodes;
+    TArray<PathNode*> nodePool;
+    TArray<PathCrossing> crossings;
 };
 
 // A path data with no path maps and the given start points.
@@ -208,3 +227,16 @@ float PathCross(const Vec2& p, const Vec2& a, const Vec2& b);
 bool PathTrapContains(const Vec2& p, const PathTrapezoid& trapezoid);
 float PathSegmentDistanceSq(const Vec2& p, const Vec2& a, const Vec2& b);
 float PathTrapDistanceSq(const Vec2& p, const PathTrapezoid& trapezoid);
+
+// Walks from `start` along the unit `direction` for `distance` over the trapezoids, through open
+// edges and portals: mode 1 stops at the first wall, mode 0 slides along walls while the heading
+// keeps a component along them. Writes at most maxCount waypoints (not the start) and their count;
+// 0 when the start lies off the path maps or the walk fails.
+void PathDir(PathData* path, const PathPosition& start, const Vec2& direction, float distance, uint32_t mode,
+             uint32_t maxCount, uint32_t* pathCount, PathPosition* pathArray);
+
+// A path from `start` to `goal` over the trapezoids and portals, its ways no longer than maxCost:
+// at most maxCount corner points (not the start) ending at the goal, with a waypoint wherever the
+// path changes path map. Without a way it falls back to the straight walk toward the goal.
+void PathFind(PathData* path, const PathPosition& start, const PathPosition& goal, float maxCost, uint32_t maxCount,
+              uint32_t* pathCount, PathPosition* pathArray);

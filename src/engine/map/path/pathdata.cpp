@@ -33,6 +33,8 @@ void PathDestroy(PathData* path) {
     ASSERT(path);
     for (PathMap& map : path->staticData->map)
         MemFree(map.block);
+    for (PathNode* node : path->nodePool)
+        MemDeleteObject(node);
     MemDeleteObject(path->staticData);
     MemDeleteObject(path);
 }

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "External/Src/Aud/src/aud_channelgroupi.h"
 #include "External/Src/Aud/src/aud_channeli.h"
 #include "External/Src/Aud/src/aud_memory.h"
 #include "External/Src/Aud/src/aud_output.h"
 #include "External/Src/Aud/src/aud_reverbi.h"
+#include "External/Src/Aud/src/aud_soundgroupi.h"
 #include "External/Src/Aud/src/aud_soundi.h"
 #include "External/Src/Aud/src/aud_systemi.h"
 
@@ -330,6 +332,28 @@ AudResult AudVoice::SetMode(uint32_t m) {
         mode = (mode & ~AUD_MODE_2D) | AUD_MODE_3D;
     }
     return AudResOk;
+}
+
+float IAudVoiceHardwareGain(const AudVoice* voice, float volume, bool occlusion) {
+    const AudChannel* parent = voice->parent;
+    const AudChannelGroup* group = parent ? parent->group : nullptr;
+    float v = volume;
+    if (occlusion && parent)
+        v *= (group ? group->directGain : 1.0f) * parent->occlusionFactor;
+    if (group)
+        v *= group->effectiveVolume;
+    if (parent && (voice->mode & AUD_MODE_3D)) {
+        bool customRolloff =
+            (voice->mode & AUD_MODE_3D_CUSTOM_ROLLOFF) || (voice->system && voice->system->rolloffCallback);
+        if (customRolloff)
+            v *= parent->distanceVolume;
+        v *= parent->coneVolume;
+    }
+    if (voice->sound && voice->sound->soundGroup)
+        v *= voice->sound->soundGroup->volume;
+    if (parent)
+        v *= parent->fade;
+    return v;
 }
 
 AudResult IAudVoiceMakeHead(AudSystem* system, AudDsp* storage, const char* name, AudDsp** head) {

@@ -97,6 +97,11 @@ struct AudVoice {
     int32_t sentenceIndex;
 };
 
+// The gain a hardware voice gives its channel's `volume`: the group's volume, the 3D cone (and the
+// distance under the engine's own rolloff), the sound group's volume and the fade, and with
+// `occlusion` the group's direct gain and the channel's direct occlusion.
+float IAudVoiceHardwareGain(const AudVoice* voice, float volume, bool occlusion);
+
 // Builds a voice's head unit `name` (a plain float unit) in `storage` and writes it to `*head`;
 // null on failure.
 AudResult IAudVoiceMakeHead(AudSystem* system, AudDsp* storage, const char* name, AudDsp** head);

@@ -585,37 +585,49 @@ AudResult AudVoiceSoftware::IsPlaying(bool* playing) {
     return AudResOk;
 }
 
-AudResult AudVoiceSoftware::History(VoiceHistory* history) {
+namespace {
+
+// The head's output ring, made on first use, with its channel stride.
+struct HeadHistory {
+    float* frames = nullptr;
+    uint32_t position = 0;
+    uint32_t length = 0;
+    int32_t stride = 1;
+};
+
+AudResult History(AudDsp* head, int32_t channels, HeadHistory* history) {
     AudResult result = AudDspSetHistory(head, HISTORY_FRAMES);
     if (result != AudResOk)
         return result;
     AudDspGetHistory(head, &history->frames, &history->position, &history->length);
-    history->stride = head->lastChannels > 0 ? head->lastChannels : SourceChannels();
+    history->stride = head->lastChannels > 0 ? head->lastChannels : channels;
     return AudResOk;
 }
 
-AudResult AudVoiceSoftware::GetSpectrum(float* values, int32_t count, int32_t channel, int32_t window) {
+}  // namespace
+
+AudResult IAudVoiceHeadSpectrum(AudDsp* head, int32_t channels, float* values, int32_t count, int32_t channel,
+                                int32_t window) {
     if (!head)
         return AudResNotSetUp;
     int32_t n = count * 2;
-    if (!values || n < AUD_SPECTRUM_MIN || n > AUD_SPECTRUM_MAX || (n & (n - 1)) || channel < 0 ||
-        channel >= SourceChannels())
+    if (!values || n < AUD_SPECTRUM_MIN || n > AUD_SPECTRUM_MAX || (n & (n - 1)) || channel < 0 || channel >= channels)
         return AudResInvalidParam;
-    VoiceHistory history;
-    AudResult result = History(&history);
+    HeadHistory history;
+    AudResult result = History(head, channels, &history);
     if (result != AudResOk)
         return result;
     uint32_t start = (history.position + history.length - uint32_t(n)) % history.length;
     return AudSpectrumAnalyse(history.frames, start, history.length, values, n, channel, history.stride, window);
 }
 
-AudResult AudVoiceSoftware::GetWaveData(float* values, int32_t count, int32_t channel) {
+AudResult IAudVoiceHeadWaveData(AudDsp* head, int32_t channels, float* values, int32_t count, int32_t channel) {
     if (!head)
         return AudResNotSetUp;
-    if (!values || channel < 0 || channel >= SourceChannels() || count < 0 || uint32_t(count) > HISTORY_FRAMES)
+    if (!values || channel < 0 || channel >= channels || count < 0 || uint32_t(count) > HISTORY_FRAMES)
         return AudResInvalidParam;
-    VoiceHistory history;
-    AudResult result = History(&history);
+    HeadHistory history;
+    AudResult result = History(head, channels, &history);
     if (result != AudResOk)
         return result;
     for (int32_t i = 0; i < count; i++) {
@@ -623,6 +635,14 @@ AudResult AudVoiceSoftware::GetWaveData(float* values, int32_t count, int32_t ch
         values[i] = history.frames[size_t(frame) * history.stride + channel];
     }
     return AudResOk;
+}
+
+AudResult AudVoiceSoftware::GetSpectrum(float* values, int32_t count, int32_t channel, int32_t window) {
+    return IAudVoiceHeadSpectrum(head, SourceChannels(), values, count, channel, window);
+}
+
+AudResult AudVoiceSoftware::GetWaveData(float* values, int32_t count, int32_t channel) {
+    return IAudVoiceHeadWaveData(head, SourceChannels(), values, count, channel);
 }
 
 AudResult AudVoiceSoftware::GetDspHead(AudDsp** out) {

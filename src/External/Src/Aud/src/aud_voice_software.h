@@ -13,6 +13,13 @@
 struct AudDspResampler;
 struct AudReverb;
 
+// The newest 2 x `count` frames of `channel` that a voice's head unit (`channels` wide) gave, as
+// `count` magnitudes (aud_spectrum.h); AudResNotSetUp without a head.
+AudResult IAudVoiceHeadSpectrum(AudDsp* head, int32_t channels, float* values, int32_t count, int32_t channel,
+                                int32_t window);
+// The newest `count` values of `channel` that the head gave.
+AudResult IAudVoiceHeadWaveData(AudDsp* head, int32_t channels, float* values, int32_t count, int32_t channel);
+
 // 3D placement of software voices: speaker levels from the position relative to the listener.
 struct AudVoiceSoftware3D : AudVoice {
     AudResult Update3D() override;
@@ -63,15 +70,6 @@ struct AudVoiceSoftware : AudVoiceSoftware3D {
     AudDsp* target = nullptr;  // where channel groups sum (the group target unit)
 
 private:
-    // The head's output ring, made on first use, with its channel stride.
-    struct VoiceHistory {
-        float* frames = nullptr;
-        uint32_t position = 0;
-        uint32_t length = 0;
-        int32_t stride = 1;
-    };
-    AudResult History(VoiceHistory* history);
-
     AudResult ConnectReverbSends();
     AudResult UpdateSendLevels(AudReverb* reverb, float volume);
     AudResult ConnectChain(AudDsp* source);

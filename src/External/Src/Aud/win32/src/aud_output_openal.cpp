@@ -9,25 +9,20 @@
 #include "External/Src/Aud/src/aud_reverbi.h"
 #include "External/Src/Aud/src/aud_systemi.h"
 #include "External/Src/Aud/win32/src/aud_eax.h"
-#include "External/Src/Aud/win32/src/aud_openal_api.h"
-#include "External/Src/Aud/win32/src/aud_output_timerfeed.h"
+#include "External/Src/Aud/win32/src/aud_output_openali.h"
 #include "External/Src/Aud/win32/src/aud_output_win32.h"
+
+const GUID AUD_EAX5_SOURCE = {0x5EDF82F0, 0x24A7, 0x4F38, {0x8E, 0x64, 0x2F, 0x09, 0xCA, 0x05, 0xDE, 0xE1}};
+const GUID AUD_EAX5_SLOTS[4] = {{0x91F9590F, 0xC388, 0x407A, {0x84, 0xB0, 0x1B, 0xAE, 0x0E, 0xF7, 0x1A, 0xBC}},
+                                {0x8F5F7ACA, 0x9608, 0x4965, {0x81, 0x37, 0x82, 0x13, 0xC7, 0xB9, 0xD9, 0xDE}},
+                                {0x3C0F5252, 0x9834, 0x46F0, {0xA1, 0xD8, 0x5B, 0x95, 0xC4, 0xA0, 0x0A, 0x30}},
+                                {0xE2EB0EAA, 0xE806, 0x45E7, {0x9F, 0x86, 0x06, 0xC1, 0x57, 0x1A, 0x6F, 0xA3}}};
 
 namespace {
 
-const int32_t MAX_DEVICES = 32;
-const int32_t OUTPUT_RATE = 44100;
 const float SPEED_OF_SOUND = 340.0f;
 
-typedef int32_t (*EaxSetProc)(const GUID*, uint32_t, uint32_t, void*, uint32_t);
-typedef int32_t (*EaxGetProc)(const GUID*, uint32_t, uint32_t, void*, uint32_t);
-
 const GUID EAX5_CONTEXT = {0x57E13437, 0xB932, 0x4AB2, {0xB8, 0xBD, 0x52, 0x66, 0xC1, 0xA8, 0x87, 0xEE}};
-const GUID EAX5_SOURCE = {0x5EDF82F0, 0x24A7, 0x4F38, {0x8E, 0x64, 0x2F, 0x09, 0xCA, 0x05, 0xDE, 0xE1}};
-const GUID EAX5_SLOTS[4] = {{0x91F9590F, 0xC388, 0x407A, {0x84, 0xB0, 0x1B, 0xAE, 0x0E, 0xF7, 0x1A, 0xBC}},
-                            {0x8F5F7ACA, 0x9608, 0x4965, {0x81, 0x37, 0x82, 0x13, 0xC7, 0xB9, 0xD9, 0xDE}},
-                            {0x3C0F5252, 0x9834, 0x46F0, {0xA1, 0xD8, 0x5B, 0x95, 0xC4, 0xA0, 0x0A, 0x30}},
-                            {0xE2EB0EAA, 0xE806, 0x45E7, {0x9F, 0x86, 0x06, 0xC1, 0x57, 0x1A, 0x6F, 0xA3}}};
 const uint32_t EAX5_CONTEXT_SPEAKER_CONFIG = 8;
 const uint32_t SLOT_LOAD_EFFECT = 0x10001;
 const uint32_t SLOT_EFFECT = 0x10002;
@@ -35,49 +30,14 @@ const uint32_t SLOT_EFFECT_LOADED = 0x10004;
 const uint32_t SLOT_REVERB = 1;
 const int32_t SILENT = -10000;
 
-// EAX levels, best first; 0 is none.
-enum Eax { EAX_NONE = 0, EAX_5 = 1, EAX_4 = 2, EAX_3 = 3, EAX_2 = 4 };
-
-struct Source {
-    bool inUse;
-    uint32_t name;
-    uint32_t* buffers;  // the output's N buffer names
-};
-
-struct OpenALOutput {
-    AudOutputTimerFeed feed;  // first: the feeder finds itself from the output
-    bool libraryLoaded;
-    bool opened;
-    AudOpenALApi al;
-    ALCdevice* device;
-    ALCcontext* context;
-    int32_t deviceCount;
-    char* devices[MAX_DEVICES];
-    int32_t blockCount;      // N
-    uint32_t blockLength;    // L, samples
-    uint32_t blockBytes;     // L x channels x 2
-    uint8_t* mix;            // N blocks
-    uint32_t writePosition;  // samples, 0 .. N x L - 1
-    int32_t sourceCount;
-    Source* sources;
-    int32_t firstMixSource;
-    int32_t mixFormat;
-    int32_t maxSources;
-    int32_t channels;
-    Eax eax;
-    EaxSetProc eaxSet;
-    EaxGetProc eaxGet;
-    void* eaxSetBufferMode;
-    void* eaxGetBufferMode;
-    bool mixMuted;  // the mix sources send nothing to the reverb
-};
-
 // Whether each effect slot holds the reverb effect; loaded once for the process.
 bool s_eax5SlotLoaded[4];
 bool s_eax4SlotLoaded[2];  // slots 2 and 3
 
 // What the listener last got, for every output in the process.
 float s_dopplerSent, s_distanceSent, s_rolloffSent;
+// The voice the next channel tick refills first, for every output in the process.
+int32_t s_nextRefill;
 
 OpenALOutput* Self(AudOutputState* state) {
     return static_cast<OpenALOutput*>(state->pluginData);
@@ -90,7 +50,7 @@ void Free(T*& block) {
 }
 
 void FreeNames(OpenALOutput* self) {
-    for (int32_t i = 0; i < MAX_DEVICES; i++)
+    for (int32_t i = 0; i < AUD_OPENAL_MAX_DEVICES; i++)
         Free(self->devices[i]);
     self->deviceCount = 0;
 }
@@ -130,7 +90,8 @@ AudResult ReadDevices(AudOutputState* state) {
     FreeNames(self);
     const AudOpenALApi& al = self->al;
     const char* names = al.alcGetString(nullptr, ALC_DEVICE_SPECIFIER);
-    for (const char* name = names; name && *name && self->deviceCount < MAX_DEVICES; name += strlen(name) + 1) {
+    for (const char* name = names; name && *name && self->deviceCount < AUD_OPENAL_MAX_DEVICES;
+         name += strlen(name) + 1) {
         ALCdevice* device = al.alcOpenDevice(name);
         if (!device)
             continue;
@@ -177,10 +138,13 @@ void DetectEax(OpenALOutput* self, int32_t* sources) {
     const AudOpenALApi& al = self->al;
     struct Level {
         const char* extension;
-        Eax eax;
+        AudOpenALEax eax;
         int32_t sources;
-    } levels[] = {{"EAX5.0", EAX_5, 128}, {"EAX4.0", EAX_4, 60}, {"EAX3.0", EAX_3, 60}, {"EAX2.0", EAX_2, 30}};
-    self->eax = EAX_NONE;
+    } levels[] = {{"EAX5.0", AUD_OPENAL_EAX_5, 128},
+                  {"EAX4.0", AUD_OPENAL_EAX_4, 60},
+                  {"EAX3.0", AUD_OPENAL_EAX_3, 60},
+                  {"EAX2.0", AUD_OPENAL_EAX_2, 30}};
+    self->eax = AUD_OPENAL_EAX_NONE;
     *sources = 8;
     for (const Level& level : levels) {
         if (al.alIsExtensionPresent(level.extension)) {
@@ -189,15 +153,15 @@ void DetectEax(OpenALOutput* self, int32_t* sources) {
             break;
         }
     }
-    self->eaxGet = reinterpret_cast<EaxGetProc>(al.alGetProcAddress("EAXGet"));
-    self->eaxSet = reinterpret_cast<EaxSetProc>(al.alGetProcAddress("EAXSet"));
+    self->eaxGet = reinterpret_cast<AudEaxGetProc>(al.alGetProcAddress("EAXGet"));
+    self->eaxSet = reinterpret_cast<AudEaxSetProc>(al.alGetProcAddress("EAXSet"));
     if (!self->eaxGet || !self->eaxSet)
-        self->eax = EAX_NONE;
+        self->eax = AUD_OPENAL_EAX_NONE;
     if (al.alIsExtensionPresent("EAX-RAM")) {
         self->eaxGetBufferMode = al.alGetProcAddress("EAXGetBufferMode");
         self->eaxSetBufferMode = al.alGetProcAddress("EAXSetBufferMode");
     }
-    if (self->eax == EAX_5) {
+    if (self->eax == AUD_OPENAL_EAX_5) {
         int32_t stereo[2] = {6, 2};
         self->eaxSet(&EAX5_CONTEXT, EAX5_CONTEXT_SPEAKER_CONFIG, 0, stereo, sizeof(stereo));
     }
@@ -265,8 +229,8 @@ AudResult DriverCapsHardware(AudOutputState* state, int32_t index, uint32_t* cap
         }
     }
     if ((bits & 0x800) && speakerMode) {
-        self->eaxGet = reinterpret_cast<EaxGetProc>(al.alGetProcAddress("EAXGet"));
-        self->eaxSet = reinterpret_cast<EaxSetProc>(al.alGetProcAddress("EAXSet"));
+        self->eaxGet = reinterpret_cast<AudEaxGetProc>(al.alGetProcAddress("EAXGet"));
+        self->eaxSet = reinterpret_cast<AudEaxSetProc>(al.alGetProcAddress("EAXSet"));
         if (!self->eaxGet || !self->eaxSet || !Eax5SpeakerMode(self, speakerMode))
             *speakerMode = 2;
     }
@@ -276,9 +240,9 @@ AudResult DriverCapsHardware(AudOutputState* state, int32_t index, uint32_t* cap
     if (caps)
         *caps = bits;
     if (minRate)
-        *minRate = OUTPUT_RATE;
+        *minRate = AUD_OPENAL_RATE;
     if (maxRate)
-        *maxRate = OUTPUT_RATE;
+        *maxRate = AUD_OPENAL_RATE;
     if (count2D)
         *count2D = sources;
     if (count3D)
@@ -318,7 +282,7 @@ bool MakeSources(OpenALOutput* self) {
     int32_t storageMode = self->eaxSetBufferMode ? al.alGetEnumValue("AL_STORAGE_ACCESSIBLE") : 0;
     typedef char (*SetBufferModeProc)(int32_t, const uint32_t*, int32_t);
     for (self->sourceCount = 0; self->sourceCount < self->maxSources; self->sourceCount++) {
-        Source& source = self->sources[self->sourceCount];
+        AudOpenALSource& source = self->sources[self->sourceCount];
         al.alGetError();
         al.alGenSources(1, &source.name);
         if (al.alGetError() != AL_NO_ERROR)
@@ -334,12 +298,35 @@ bool MakeSources(OpenALOutput* self) {
             if (self->eaxSetBufferMode)
                 reinterpret_cast<SetBufferModeProc>(self->eaxSetBufferMode)(1, &source.buffers[b], storageMode);
             al.alBufferData(source.buffers[b], AL_FORMAT_MONO16, self->mix, int32_t(2 * self->blockLength),
-                            OUTPUT_RATE);
+                            AUD_OPENAL_RATE);
             if (al.alGetError() != AL_NO_ERROR)
                 break;
         }
     }
     return true;
+}
+
+// One pool of `count` voices of the output's EAX kind for 2D and 3D channels alike.
+AudResult MakeVoices(AudOutputState* state, int32_t count) {
+    OpenALOutput* self = Self(state);
+    AudOutput* output = state->output;
+    AudResult result = AudChannelPoolCreate(output, 0, count, &output->pool2D);
+    if (result != AudResOk)
+        return AudResNoMemory;
+    output->pool3D = output->pool2D;
+    if (count == 0)
+        return AudResOk;
+    self->voices = AudMemNewArray<AudVoiceOpenAL>(size_t(count), __FILE__, __LINE__);
+    if (!self->voices)
+        return AudResNoMemory;
+    self->voiceCount = count;
+    for (int32_t i = 0; i < count; i++) {
+        self->voices[i].eax = self->eax;
+        result = AudChannelPoolSetVoice(output->pool2D, i, &self->voices[i], nullptr);
+        if (result != AudResOk)
+            return result;
+    }
+    return AudResOk;
 }
 
 AudResult OpenDevice(AudOutputState* state, int32_t driver, int32_t* rate, int32_t channels, uint32_t* format,
@@ -352,7 +339,7 @@ AudResult OpenDevice(AudOutputState* state, int32_t driver, int32_t* rate, int32
         return AudResOutputInit;
     if (driver < 0 || driver >= self->deviceCount || channels <= 0 || !blockLength || blockCount <= 0)
         return AudResInvalidParam;
-    *rate = OUTPUT_RATE;
+    *rate = AUD_OPENAL_RATE;
     *format = AUD_FORMAT_PCM16;
     self->channels = channels;
     self->blockLength = blockLength;
@@ -378,13 +365,16 @@ AudResult OpenDevice(AudOutputState* state, int32_t driver, int32_t* rate, int32
         return AudResOutputInit;
     self->mix =
         static_cast<uint8_t*>(AudMemCalloc(size_t(self->blockBytes) * size_t(blockCount), __FILE__, __LINE__, 0));
-    self->sources =
-        static_cast<Source*>(AudMemCalloc(sizeof(Source) * size_t(self->maxSources), __FILE__, __LINE__, 0));
+    self->sources = static_cast<AudOpenALSource*>(
+        AudMemCalloc(sizeof(AudOpenALSource) * size_t(self->maxSources), __FILE__, __LINE__, 0));
     if (!self->mix || !self->sources || !MakeSources(self))
         return AudResNoMemory;
     if (self->sourceCount < channels)
         return AudResOutputInit;
     self->firstMixSource = self->sourceCount - channels;
+    result = MakeVoices(state, self->sourceCount - channels);
+    if (result != AudResOk)
+        return result;
     self->mixFormat = MixFormat(al, channels);
     if (!self->mixFormat)
         return AudResOutputDriver;
@@ -408,7 +398,7 @@ AudResult Open(AudOutputState* state, int32_t driver, uint32_t, int32_t* rate, i
     return result;
 }
 
-Source& MixSource(OpenALOutput* self) {
+AudOpenALSource& MixSource(OpenALOutput* self) {
     return self->sources[self->firstMixSource];
 }
 
@@ -420,10 +410,10 @@ AudResult Begin(AudOutputState* state) {
     self->writePosition = 0;
     for (int32_t i = self->firstMixSource; i < self->sourceCount; i++)
         self->sources[i].inUse = true;
-    Source& mix = MixSource(self);
+    AudOpenALSource& mix = MixSource(self);
     for (int32_t b = 0; b < self->blockCount; b++) {
         al.alBufferData(mix.buffers[b], self->mixFormat, self->mix + size_t(b) * self->blockBytes,
-                        int32_t(self->blockBytes), OUTPUT_RATE);
+                        int32_t(self->blockBytes), AUD_OPENAL_RATE);
         al.alSourceQueueBuffers(mix.name, 1, &mix.buffers[b]);
     }
     self->feed.nextBlock = 0;
@@ -442,7 +432,7 @@ AudResult End(AudOutputState* state) {
     if (!self->opened)
         return AudResOk;
     AudOutputTimerFeedStop(state->output);
-    Source& mix = MixSource(self);
+    AudOpenALSource& mix = MixSource(self);
     self->al.alSourceStop(mix.name);
     self->al.alSourcei(mix.name, AL_BUFFER, 0);
     for (int32_t i = self->firstMixSource; i < self->sourceCount; i++)
@@ -456,7 +446,7 @@ AudResult PlayCursor(AudOutputState* state, uint32_t* samples) {
     OpenALOutput* self = Self(state);
     if (!self->opened)
         return AudResInvalidParam;
-    Source& mix = MixSource(self);
+    AudOpenALSource& mix = MixSource(self);
     int32_t processed = 0;
     self->al.alGetSourcei(mix.name, AL_BUFFERS_PROCESSED, &processed);
     if (processed < 0 || processed > self->blockCount)
@@ -492,7 +482,7 @@ AudResult UnlockRegion(AudOutputState* state, void* first, void*, uint32_t first
     if (!self->mix)
         return AudResInvalidParam;
     const AudOpenALApi& al = self->al;
-    Source& mix = MixSource(self);
+    AudOpenALSource& mix = MixSource(self);
     const uint8_t* block = static_cast<const uint8_t*>(first);
     uint32_t ring = self->blockLength * uint32_t(self->blockCount);
     for (uint32_t left = firstLength; left >= self->blockBytes; left -= self->blockBytes) {
@@ -500,7 +490,7 @@ AudResult UnlockRegion(AudOutputState* state, void* first, void*, uint32_t first
         al.alSourceUnqueueBuffers(mix.name, 1, &buffer);
         if (!buffer)
             break;  // nothing has played since the stream was restarted
-        al.alBufferData(buffer, self->mixFormat, block, int32_t(self->blockBytes), OUTPUT_RATE);
+        al.alBufferData(buffer, self->mixFormat, block, int32_t(self->blockBytes), AUD_OPENAL_RATE);
         al.alSourceQueueBuffers(mix.name, 1, &buffer);
         block += self->blockBytes;
         self->writePosition = (self->writePosition + self->blockLength) % ring;
@@ -529,6 +519,31 @@ void SendListener(OpenALOutput* self, AudSystem* system) {
     self->al.alListenerfv(AL_ORIENTATION, orientation);
 }
 
+void SendSettings(OpenALOutput* self, AudSystem* system, float doppler, float distance, float rolloff) {
+    SendListener(self, system);
+    for (int32_t i = 0; i < self->sourceCount; i++)
+        self->al.alSourcef(self->sources[i].name, AL_ROLLOFF_FACTOR, rolloff);
+    self->al.alDopplerFactor(doppler);
+    self->al.alSpeedOfSound(distance * SPEED_OF_SOUND);
+    s_dopplerSent = doppler;
+    s_distanceSent = distance;
+    s_rolloffSent = rolloff;
+}
+
+// OpenAL places a source for one listener only, by its own rolloff: other voices need the engine's.
+AudResult RefreshVoices(AudOutputState* state) {
+    AudChannelPool* pool = state->output->pool2D;
+    AudSystem* system = state->output->system;
+    for (int32_t i = 0; pool && i < pool->count; i++) {
+        AudVoice* voice = pool->voices[i];
+        if (!voice)
+            return AudResInternal;
+        if (system->listenerCount > 1 || (voice->mode & AUD_MODE_3D_CUSTOM_ROLLOFF))
+            voice->Set3DAttributes();
+    }
+    return AudResOk;
+}
+
 AudResult Tick(AudOutputState* state) {
     OpenALOutput* self = Self(state);
     if (!self->opened)
@@ -538,16 +553,19 @@ AudResult Tick(AudOutputState* state) {
     IAudSystemGet3DSettings(system, &doppler, &distance, &rolloff);
     const AudListener& listener = system->listeners[0];
     bool changed = listener.moved || listener.turned;
-    if (doppler == s_dopplerSent && distance == s_distanceSent && rolloff == s_rolloffSent && !changed)
-        return AudResOk;
-    SendListener(self, system);
-    for (int32_t i = 0; i < self->sourceCount; i++)
-        self->al.alSourcef(self->sources[i].name, AL_ROLLOFF_FACTOR, rolloff);
-    self->al.alDopplerFactor(doppler);
-    self->al.alSpeedOfSound(distance * SPEED_OF_SOUND);
-    s_dopplerSent = doppler;
-    s_distanceSent = distance;
-    s_rolloffSent = rolloff;
+    if (doppler != s_dopplerSent || distance != s_distanceSent || rolloff != s_rolloffSent || changed)
+        SendSettings(self, system, doppler, distance, rolloff);
+    return RefreshVoices(state);
+}
+
+AudResult ChannelTick(AudOutputState* state) {
+    OpenALOutput* self = Self(state);
+    int32_t count = self->voiceCount;
+    // Half of the voices each mix step, taking turns: every voice is refilled every second step.
+    for (int32_t i = 0; i < count; i += 2) {
+        self->voices[s_nextRefill].Refill();
+        s_nextRefill = (s_nextRefill + 1) % count;
+    }
     return AudResOk;
 }
 
@@ -556,10 +574,11 @@ AudResult MuteMixSends(OpenALOutput* self) {
     int32_t silent = SILENT;
     for (int32_t i = self->firstMixSource; i < self->sourceCount; i++) {
         uint32_t source = self->sources[i].name;
-        int32_t error = self->eax == EAX_5   ? self->eaxSet(&EAX5_SOURCE, 7, source, &silent, sizeof(silent))
-                        : self->eax == EAX_4 ? self->eaxSet(&AUD_EAX4_SOURCE, 7, source, &silent, sizeof(silent))
-                        : self->eax == EAX_3 ? self->eaxSet(&AUD_EAX3_BUFFER, 7, source, &silent, sizeof(silent))
-                                             : self->eaxSet(&AUD_EAX2_BUFFER, 4, source, &silent, sizeof(silent));
+        int32_t error =
+            self->eax == AUD_OPENAL_EAX_5   ? self->eaxSet(&AUD_EAX5_SOURCE, 7, source, &silent, sizeof(silent))
+            : self->eax == AUD_OPENAL_EAX_4 ? self->eaxSet(&AUD_EAX4_SOURCE, 7, source, &silent, sizeof(silent))
+            : self->eax == AUD_OPENAL_EAX_3 ? self->eaxSet(&AUD_EAX3_BUFFER, 7, source, &silent, sizeof(silent))
+                                            : self->eaxSet(&AUD_EAX2_BUFFER, 4, source, &silent, sizeof(silent));
         if (error != AL_NO_ERROR)
             return AudResInternal;
     }
@@ -574,7 +593,7 @@ AudResult LoadReverbSlot(OpenALOutput* self, const GUID& slot) {
         return AudResReverbInstance;
     if (loaded == 0) {
         int32_t error = 0;
-        if (self->eax == EAX_5) {
+        if (self->eax == AUD_OPENAL_EAX_5) {
             struct {
                 GUID effect;
                 int32_t volume, lock, flags, occlusion;
@@ -603,7 +622,7 @@ AudResult ApplyReverb(AudOutputState* state, const void* record) {
     OpenALOutput* self = Self(state);
     if (!record)
         return AudResInvalidParam;
-    if (self->eax == EAX_NONE || !self->opened)
+    if (self->eax == AUD_OPENAL_EAX_NONE || !self->opened)
         return AudResOk;
     const AudReverbProperties& p = *static_cast<const AudReverbProperties*>(record);
     if (!self->mixMuted) {
@@ -611,19 +630,19 @@ AudResult ApplyReverb(AudOutputState* state, const void* record) {
         if (result != AudResOk)
             return result;
     }
-    if (self->eax == EAX_3) {
+    if (self->eax == AUD_OPENAL_EAX_3) {
         AudEax3Listener l = AudEax3ListenerOf(p);
         return self->eaxSet(&AUD_EAX3_LISTENER, 1, 0, &l, sizeof(l)) == AL_NO_ERROR ? AudResOk : AudResInvalidParam;
     }
-    if (self->eax == EAX_2) {
+    if (self->eax == AUD_OPENAL_EAX_2) {
         AudEax2Listener l = AudEax2ListenerOf(p);
         return self->eaxSet(&AUD_EAX2_LISTENER, 1, 0, &l, sizeof(l)) == AL_NO_ERROR ? AudResOk : AudResInvalidParam;
     }
     const GUID* slot = &AUD_EAX4_SLOT0;
     bool* loaded = nullptr;
-    if (self->eax == EAX_5) {
+    if (self->eax == AUD_OPENAL_EAX_5) {
         int32_t index = p.instance >= 1 && p.instance <= 3 ? p.instance : 0;
-        slot = &EAX5_SLOTS[index];
+        slot = &AUD_EAX5_SLOTS[index];
         loaded = &s_eax5SlotLoaded[index];
     } else if (p.instance == 1 || p.instance == 2) {
         slot = p.instance == 1 ? &AUD_EAX4_SLOT2 : &AUD_EAX4_SLOT3;
@@ -637,6 +656,29 @@ AudResult ApplyReverb(AudOutputState* state, const void* record) {
     }
     AudEax3Listener l = AudEax3ListenerOf(p);
     return self->eaxSet(slot, SLOT_REVERB, 0, &l, sizeof(l)) == AL_NO_ERROR ? AudResOk : AudResInvalidParam;
+}
+
+// The voices render their sounds themselves: a hardware sample is a software sample in memory.
+AudResult NewHardwareSample(AudOutputState* state, uint32_t mode, const AudWaveFormat* format, AudSound** sample) {
+    if (!sample)
+        return AudResInvalidParam;
+    bool made = !*sample;
+    if (made) {
+        *sample = AudMemNew<AudOpenALSample>(__FILE__, __LINE__);
+        if (!*sample)
+            return AudResNoMemory;
+    }
+    AudResult result = IAudSoftwareSampleCreate(state->output->system, mode, format, sample);
+    if (result != AudResOk && made) {
+        // A sample refused before it joined the system holds nothing but itself.
+        AudSound* refused = *sample;
+        if (refused->system)
+            refused->Release(true);
+        else
+            refused->AudSound::Release(true);
+        *sample = nullptr;
+    }
+    return result;
 }
 
 AudResult NativeObject(AudOutputState* state, void** handle) {
@@ -656,10 +698,18 @@ AudResult Shutdown(AudOutputState* state) {
     OpenALOutput* self = Self(state);
     if (self->feed.running || self->feed.lock)
         AudOutputTimerFeedStop(state->output);
+    AudOutput* output = state->output;
+    if (output->pool2D)
+        AudChannelPoolRelease(output->pool2D);
+    output->pool2D = output->pool3D = nullptr;
+    AudMemDeleteArray(self->voices, size_t(self->voiceCount), __FILE__, __LINE__);
+    self->voices = nullptr;
+    self->voiceCount = 0;
+    s_nextRefill = 0;
     if (self->libraryLoaded) {
         const AudOpenALApi& al = self->al;
         for (int32_t i = 0; i < self->sourceCount; i++) {
-            Source& source = self->sources[i];
+            AudOpenALSource& source = self->sources[i];
             al.alDeleteSources(1, &source.name);
             if (source.buffers)
                 al.alDeleteBuffers(self->blockCount, source.buffers);
@@ -716,6 +766,8 @@ const AudOutputDescription* AudOpenALOutputDescription() {
         d.start = Begin;
         d.stop = End;
         d.setReverbProperties = ApplyReverb;
+        d.createSample = NewHardwareSample;
+        d.afterMix = ChannelTick;
         return d;
     }();
     return &s_description;

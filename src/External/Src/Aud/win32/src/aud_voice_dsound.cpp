@@ -177,21 +177,7 @@ AudResult AudVoiceDSound::SetPaused(bool paused) {
 }
 
 AudResult AudVoiceDSound::SetVolume(float volume) {
-    float v = volume;
-    AudChannelGroup* group = parent ? parent->group : nullptr;
-    if (eax == AUD_DSOUND_EAX_NONE && parent)
-        v *= (group ? group->directGain : 1.0f) * parent->occlusionFactor;
-    if (group)
-        v *= group->effectiveVolume;
-    if (parent && (mode & AUD_MODE_3D)) {
-        if (CustomRolloff(this))
-            v *= parent->distanceVolume;
-        v *= parent->coneVolume;
-    }
-    if (sound && sound->soundGroup)
-        v *= sound->soundGroup->volume;
-    if (parent)
-        v *= parent->fade;
+    float v = IAudVoiceHardwareGain(this, volume, eax == AUD_DSOUND_EAX_NONE);
     // DirectSound's own answer changes nothing the engine can mend: the setting is best effort.
     if (buffer)
         buffer->SetVolume(AudDSoundVolumeToMillibels(v, sound ? sound->format : 0));

@@ -1,0 +1,60 @@
+// The committed pass materials are what the packer makes from the shader text today (nobody
+// edited the generated source, nobody changed the text without running the generator), and Wine's
+// Direct3D 9 back end takes each of them.
+#include "engine/services/postproc/postprocmat.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/gr/grdevice.h"
+#include "engine/gr/grmaterial.h"
+#include "engine/gr/grtexture.h"
+#include "engine/gr/img/imgfmt.h"
+#include "postprocmat/postprocmatpack.h"
+#include "testkit/linux.h"
+
+namespace {
+
+std::string ShaderText(const std::string& name) {
+    LinuxResult text = LinuxRun({}, "cat " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/postprocmat/" + name));
+    EXPECT_EQ(0, text.exitCode) << name;
+    return text.out;
+}
+
+TEST(PostProcMat, CommittedMaterialsAreTheShaderTextPackedAgain) {
+    std::vector<PostProcMatBlob> blobs;
+    std::string error;
+    ASSERT_TRUE(PostProcMatPack(ShaderText, &blobs, &error)) << error;
+    ASSERT_EQ(size_t(POSTPROC_MATERIALS), blobs.size());
+    for (uint32_t i = 0; i < POSTPROC_MATERIALS; ++i) {
+        const PostProcPassMaterial& material = POSTPROC_PASS_MATERIALS[i];
+        EXPECT_EQ(blobs[i].bytes, std::string(reinterpret_cast<const char*>(material.data), material.bytes))
+            << blobs[i].name;
+    }
+}
+
+TEST(PostProcMat, TheBackEndTakesEveryMaterial) {
+    HGrDevice device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+    ASSERT_NE(nullptr, device);
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, 64);
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, 64);
+    GrDeviceSetMode(device, GR_MODE_WINDOWED);
+    ASSERT_TRUE(GrDeviceApplySettings(device));
+    const HGrTexture targets[2] = {GrTextureCreateTargetEx({64, 64}, GR_FORMAT_XRGB8888, false),
+                                   GrTextureCreateTargetEx({16, 16}, GR_FORMAT_XRGB8888, false)};
+    for (uint32_t i = 0; i < POSTPROC_MATERIALS; ++i) {
+        const PostProcPassMaterial& data = POSTPROC_PASS_MATERIALS[i];
+        uint32_t textureCount = i >= POSTPROC_MAT_BLOOM ? 2 : 1;
+        HGrMaterial material = GrMaterialCreateFromData(data.bytes, data.data, textureCount, targets, 0, nullptr, 992);
+        ASSERT_NE(nullptr, material) << i;
+        EXPECT_TRUE(GrDeviceValidateMaterial(device, material)) << i;
+        HandleClose(material);
+    }
+    for (HGrTexture target : targets)
+        HandleClose(target);
+    HandleClose(device);
+}
+
+}  // namespace

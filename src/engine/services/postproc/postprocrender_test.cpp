@@ -1,0 +1,165 @@
+// Post-processing's frames on a recording back end: which targets the passes draw into, the
+// constants they set, when the device cannot do it, and the colour composite under screen-mode bloom.
+#include "engine/services/postproc/postprocrender.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/gr/grdevice.h"
+#include "engine/gr/grdeviceint.h"
+#include "engine/gr/grmatconst.h"
+#include "engine/gr/grmodelint.h"
+#include "engine/gr/grtestddi_test.h"
+#include "engine/gr/grtextureint.h"
+#include "engine/services/postproc/postproc.h"
+
+namespace {
+
+const uint32_t CAPS = 0x80000 | 0x4000;
+const uint32_t VIDEO_MEMORY = 0x4000000;
+const float FRAME = 1.0f / 60;
+
+class PostProcRenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_device = m_ddi.CreateDevice();
+        SetCapableMetrics();
+        GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
+        PostProcResetBase();
+    }
+    void SetCapableMetrics() {
+        SetMetric(GR_METRIC_CAPS, CAPS);
+        SetMetric(GR_METRIC_VIDEO_MEMORY, VIDEO_MEMORY);
+        SetMetric(GR_METRIC_SHADER_LEVEL, 1);
+        SetMetric(GR_METRIC_WIDTH, 64);
+        SetMetric(GR_METRIC_HEIGHT, 48);
+    }
+    void TearDown() override {
+        PostProcShutdown();
+        HandleClose(m_device);
+    }
+    void SetMetric(uint32_t metric, uint32_t value) {
+        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, metric, value);
+    }
+    // The target of every render-target change of a frame: 3, 1, 2 for post-processing's
+    // textures, 0 for the back buffer.
+    std::vector<uint32_t> RenderFrame() {
+        m_ddi.TakeRecords();
+        PostProcEffectUpdate(FRAME);
+        TArray<HGrModel> scene;
+        TArray<HGrModel> overlay;
+        PostProcRender(&scene, overlay, true, 0);
+        std::vector<uint32_t> targets;
+        m_copies = 0;
+        for (const std::vector<uint32_t>& record : m_ddi.TakeRecords()) {
+            m_copies += record[1] == DDI_CMD_COPY_RENDER_TARGET;
+            if (record[1] != DDI_CMD_SET_RENDER_TARGET)
+                continue;
+            uint32_t index = 0;
+            for (uint32_t i = 1; i < POSTPROC_TARGETS; ++i) {
+                HGrTexture texture = PostProcGetRenderTarget(i);
+                if (texture && IGrTextureGetId(IGrTextureGet(texture)) == record[2])
+                    index = i;
+            }
+            targets.push_back(index);
+        }
+        return targets;
+    }
+    float Constant(const char* name) { return IGrDeviceGet(m_device)->m_constants[GrMaterialConstGet(name) * 4]; }
+
+    CGrTestDdi m_ddi;
+    HGrDevice m_device = nullptr;
+    uint32_t m_copies = 0;  // back-buffer copies of the last frame
+};
+
+TEST_F(PostProcRenderTest, BloomFrameDownsamplesBlursTwiceAndComposites) {
+    PostProcInit();
+    ASSERT_TRUE(PostProcIsInitialised());
+    for (uint32_t index : {1u, 2u, 3u})
+        EXPECT_NE(nullptr, PostProcGetRenderTarget(index)) << index;
+    EXPECT_EQ(nullptr, PostProcGetRenderTarget(0));
+    EXPECT_EQ(nullptr, PostProcGetRenderTarget(4));
+    PostProcSetBloom(0.3f, 0);
+    // Scene into 3, downsample into 1, blur 1 into 2 and back twice, composite into the back buffer.
+    EXPECT_EQ((std::vector<uint32_t>{3, 1, 2, 1, 2, 1, 0}), RenderFrame());
+    EXPECT_FLOAT_EQ(0.302f, Constant("BloomAmount"));
+    EXPECT_FLOAT_EQ(1.0f / 16, Constant("BlurParams"));
+    EXPECT_FLOAT_EQ(1.0f / 64, Constant("ScreenDimsInv"));
+}
+
+TEST_F(PostProcRenderTest, WithAntialiasingTheSceneIsDrawnIntoTheBackBufferAndCopied) {
+    SetMetric(GR_METRIC_ANTIALIAS, 1);
+    PostProcInit();
+    PostProcSetBloom(0.3f, 0);
+    EXPECT_EQ((std::vector<uint32_t>{1, 2, 1, 2, 1, 0}), RenderFrame());
+    EXPECT_EQ(1u, m_copies);
+}
+
+TEST_F(PostProcRenderTest, TheUndefinedCapabilityBitReadsAsClear) {
+    SetMetric(GR_METRIC_CAPS, CAPS | 0x200);
+    PostProcInit();
+    EXPECT_NE(nullptr, PostProcGetRenderTarget(POSTPROC_TARGET_SCENE));
+}
+
+TEST_F(PostProcRenderTest, WithoutTheDeviceItDrawsTheSceneDirectly) {
+    struct {
+        const char* what;
+        uint32_t metric;
+        uint32_t value;
+    } const CASES[] = {
+        {"too little video memory", GR_METRIC_VIDEO_MEMORY, VIDEO_MEMORY / 4},
+        {"no render-target textures", GR_METRIC_CAPS, 0x4000},
+        {"no textures of any side", GR_METRIC_CAPS, 0x80000},
+    };
+    for (const auto& c : CASES) {
+        SetCapableMetrics();
+        SetMetric(c.metric, c.value);
+        PostProcInit();
+        EXPECT_EQ(nullptr, PostProcGetRenderTarget(POSTPROC_TARGET_SCENE)) << c.what;
+        PostProcSetBloom(0.3f, 0);
+        EXPECT_TRUE(RenderFrame().empty()) << c.what;
+        PostProcShutdown();
+    }
+}
+
+TEST_F(PostProcRenderTest, WithoutTheDeviceBloomIsAGreyQuadOverTheScene) {
+    SetMetric(GR_METRIC_VIDEO_MEMORY, 0);
+    PostProcInit();
+    struct {
+        float bloom;
+        uint32_t screenMode;
+        uint32_t level;  // floor(bloom x (0.125 in screen mode, else 0.25) x 255 + 128), at most 255
+    } const CASES[] = {{0.3f, 0, 147}, {0.3f, 1, 137}, {8, 0, 255}};
+    for (const auto& c : CASES) {
+        PostProcSetBloom(c.bloom, c.screenMode);
+        PostProcEffectUpdate(FRAME);
+        TArray<HGrModel> scene;
+        TArray<HGrModel> overlay;
+        PostProcRender(&scene, overlay, true, 0);
+        ASSERT_EQ(1u, scene.Count());
+        EXPECT_EQ(c.level * 0x01010101u, IGrModelGet(scene[0])->m_submodel[0].color) << c.bloom;
+    }
+    PostProcSetBloom(0, 0);
+    PostProcEffectUpdate(FRAME);
+    TArray<HGrModel> scene;
+    PostProcRender(&scene, TArray<HGrModel>(), true, 0);
+    EXPECT_EQ(0u, scene.Count());
+}
+
+TEST_F(PostProcRenderTest, AZeroSizedBackBufferHasNoTargets) {
+    SetMetric(GR_METRIC_WIDTH, 0);
+    PostProcInit();
+    EXPECT_FALSE(PostProcRenderTargetsReady());
+    EXPECT_EQ(nullptr, PostProcGetRenderTarget(POSTPROC_TARGET_SCENE));
+}
+
+TEST_F(PostProcRenderTest, ScreenModeBloomWithLowSaturationDrawsTheColourComposite) {
+    PostProcInit();
+    PostProcSetBloom(0.3f, 1);
+    PostProcSetColorBase(0, 0xFFFFFFFF, 0.5f);
+    EXPECT_EQ((std::vector<uint32_t>{3, 1, 2, 1, 2, 1, 0}), RenderFrame());
+    EXPECT_FLOAT_EQ(0.5f * 0.98f + 0.008f, Constant("PostProcSaturation"));
+}
+
+}  // namespace

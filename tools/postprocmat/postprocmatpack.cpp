@@ -1,0 +1,150 @@
+// The pass material packer of postprocmatpack.h.
+#include "postprocmat/postprocmatpack.h"
+
+#include <cstdio>
+
+#include "dx9s/dx9sasm.h"
+#include "dx9s/dx9swriter.h"
+
+namespace {
+
+const uint32_t AMAT_VERSION = 4;
+// Named constants start at this register in every pass shader; the lower ones are the shaders' own.
+const uint32_t FIRST_NAMED_REGISTER = 4;
+
+struct PassText {
+    const char* name;
+    const char* vertexShader;
+    const char* pixelShader;
+    std::vector<const char*> vertexConstants;
+    std::vector<const char*> pixelConstants;
+    uint8_t textureCount;
+};
+
+// In the order of EPostProcMaterial.
+const std::vector<PassText>& Passes() {
+    static const std::vector<PassText> s_passes = {
+        {"DOWNSAMPLE", "downsample.vsh", "downsample.psh", {"ScreenDimsInv"}, {}, 1},
+        {"BLUR_HORIZONTAL", "blurh.vsh", "blur.psh", {"BlurParams"}, {}, 1},
+        {"BLUR_VERTICAL", "blurv.vsh", "blur.psh", {"BlurParams"}, {}, 1},
+        {"COPY", "quad.vsh", "copy.psh", {"ScreenDimsInv"}, {}, 1},
+        {"BLOOM", "quad.vsh", "bloom.psh", {"ScreenDimsInv"}, {"BloomAmount"}, 2},
+        {"SCREEN_BLOOM", "quad.vsh", "screenbloom.psh", {"ScreenDimsInv"}, {"BloomAmount"}, 2},
+        {"SATURATION", "quad.vsh", "saturation.psh", {"ScreenDimsInv"}, {"BloomAmount", "PostProcSaturation"}, 2},
+        {"TINT",
+         "quad.vsh",
+         "tint.psh",
+         {"ScreenDimsInv"},
+         {"BloomAmount", "PostProcSaturation", "PostProcTintColor", "PostProcTintColorComp"},
+         2},
+    };
+    return s_passes;
+}
+
+void Put32(std::string* out, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        *out += char(value >> (8 * i));
+}
+
+bool Shader(const std::function<std::string(const std::string&)>& readText, const char* file,
+            const std::vector<const char*>& constants, Dx9sShader* shader, std::string* error) {
+    std::string message;
+    if (!Dx9sAssemble(readText(file), &shader->tokens, &message)) {
+        *error = std::string(file) + ": " + message;
+        return false;
+    }
+    uint32_t reg = FIRST_NAMED_REGISTER;
+    for (const char* name : constants)
+        shader->constants.push_back({name, reg++ | 1u << 16});
+    return true;
+}
+
+// The "GRMT" header: one texture array of the pass's textures, sort code 0, no material bits.
+std::string MaterialHeader(uint8_t textureCount) {
+    std::string header = {char(1), char(textureCount), 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        Put32(&header, (1u << textureCount) - 1);
+    return header;
+}
+
+// The "GRSN" layers, one per texture: each array counted from its own offset word. The layers only
+// say which texture feeds which sampler; the shaders do the blending.
+std::string MaterialLayers(uint8_t textureCount) {
+    const uint32_t n = textureCount;
+    const uint32_t arrays = 5;
+    std::string layers;
+    Put32(&layers, n);
+    for (uint32_t i = 0; i < arrays; ++i)
+        Put32(&layers, 4 * (arrays - i) + 4 * n * i);
+    for (uint32_t array = 0; array < arrays; ++array) {
+        for (uint32_t layer = 0; layer < n; ++layer) {
+            const uint32_t values[arrays] = {0, 0, 0xFFFFFFFF, 0, layer};  // op, set, transform, flags, texture
+            Put32(&layers, values[array]);
+        }
+    }
+    return layers;
+}
+
+void PutChunk(std::string* out, const char* tag, const std::string& contents) {
+    *out += tag;
+    Put32(out, uint32_t(contents.size()));
+    *out += contents;
+}
+
+}  // namespace
+
+bool PostProcMatPack(const std::function<std::string(const std::string&)>& readText,
+                     std::vector<PostProcMatBlob>* blobs, std::string* error) {
+    blobs->clear();
+    for (const PassText& pass : Passes()) {
+        Dx9sChunk chunk;
+        chunk.shaders.resize(2);
+        if (!Shader(readText, pass.pixelShader, pass.pixelConstants, &chunk.shaders[0], error) ||
+            !Shader(readText, pass.vertexShader, pass.vertexConstants, &chunk.shaders[1], error))
+            return false;
+        Dx9sTechnique technique;
+        technique.name = "high";
+        technique.passes.resize(1);
+        // Sampler i reads texture i, with the default states.
+        for (uint32_t i = 0; i < pass.textureCount; ++i) {
+            Dx9sSampler sampler;
+            sampler.layer = i;
+            chunk.samplers.push_back(sampler);
+            technique.passes[0].samplers.push_back(i);
+        }
+        technique.passes[0].pixelShader = 0;
+        technique.passes[0].vertexShader = 1;
+        chunk.techniques.push_back(technique);
+
+        std::string bytes = "AMAT";
+        Put32(&bytes, AMAT_VERSION);
+        PutChunk(&bytes, "GRMT", MaterialHeader(pass.textureCount));
+        PutChunk(&bytes, "GRSN", MaterialLayers(pass.textureCount));
+        bytes += Dx9sWrite(chunk);
+        blobs->push_back({pass.name, bytes});
+    }
+    return true;
+}
+
+std::string PostProcMatSource(const std::vector<PostProcMatBlob>& blobs) {
+    std::string source =
+        "// The post-processing pass materials, written by tools/postprocmat from the shader text there:\n"
+        "//   scripts/wine-exec build/x86_64 build/x86_64/tools/postprocmat/kv_postprocmatgen.exe\n"
+        "//     Z:<repo>/tools/postprocmat Z:<repo>/src/engine/services/postproc/postprocmatdata.cpp\n"
+        "// Do not edit; change the shader text and run the command again.\n"
+        "#include \"engine/services/postproc/postprocmat.h\"\n\nnamespace {\n";
+    for (const PostProcMatBlob& blob : blobs) {
+        source += "\nconst uint8_t " + blob.name + "[] = {";
+        for (size_t i = 0; i < blob.bytes.size(); ++i) {
+            char number[8];
+            snprintf(number, sizeof(number), "%u,", unsigned(uint8_t(blob.bytes[i])));
+            source += (i % 20 ? " " : "\n    ") + std::string(number);
+        }
+        source += "\n};\n";
+    }
+    source += "\n}  // namespace\n\nconst PostProcPassMaterial POSTPROC_PASS_MATERIALS[POSTPROC_MATERIALS] = {\n";
+    for (const PostProcMatBlob& blob : blobs)
+        source += "    {" + blob.name + ", sizeof(" + blob.name + ")},\n";
+    source += "};\n";
+    return source;
+}
