@@ -7,6 +7,8 @@
 //   KV_OPENAL_EXTENSIONS  extension names separated by spaces ("EAX2.0 EAX-RAM")
 //   KV_OPENAL_SOURCES     how many sources can be made (default 256)
 //   KV_OPENAL_EAX_LOG     file that gets a line for each EAXSet and EAXGet
+//   KV_OPENAL_SOURCE_FLAGS  the word EAXGet gives for property 22 (a source's EAX 5 flags), read
+//                         at each call (default 0)
 //   KV_OPENAL_EAX_DATA    file that gets, for each EAXSet, the set's first word, property, source
 //                         and bytes (32-bit each) and then the bytes
 //   KV_OPENAL_CALL_LOG    file that gets a line for each listener vector, rolloff factor, doppler
@@ -177,6 +179,10 @@ int32_t EaxGet(const GUID* set, uint32_t property, uint32_t source, void* value,
     if (value && bytes >= 4 && property == 0x10004) {
         int32_t loaded = atoi(Environment("KV_OPENAL_SLOT_LOADED").c_str());
         memcpy(value, &loaded, 4);
+    }
+    if (value && bytes >= 4 && property == 22) {
+        uint32_t flags = uint32_t(strtoul(Environment("KV_OPENAL_SOURCE_FLAGS").c_str(), nullptr, 0));
+        memcpy(value, &flags, 4);
     }
     LogEax("get", set, property, source, nullptr, bytes);
     return 0;

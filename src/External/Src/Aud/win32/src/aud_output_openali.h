@@ -57,6 +57,10 @@ struct AudVoiceOpenAL : AudVoice {
     AudResult SetVolume(float volume) override;
     AudResult SetFrequency(float frequency) override;
     AudResult SetPan(float pan, float frontBack) override;
+    // EAX 5 sends the levels to the sources as millibels per speaker; other kinds derive a volume
+    // and a pan as every voice does.
+    AudResult SetSpeakerMix(const float levels[8]) override;
+    AudResult SetSpeakerLevels(int32_t speaker, const float* levels, int32_t count) override;
     AudResult SetPosition(uint32_t position, uint32_t unit) override;
     AudResult GetPosition(uint32_t* position, uint32_t unit) override;
     AudResult SetLoopPoints(uint32_t start, uint32_t length) override;
@@ -98,6 +102,8 @@ private:
     AudResult ConnectChain(AudDsp* source);
     AudResult PrepareSources();
     AudResult SetEax5Record(const AudReverbChannelProperties& record);
+    // One source's speaker levels, and its flag that applies them (AudResOutputDriver when AL refuses).
+    AudResult SetEax5SourceSpeakers(uint32_t source, const void* levels, uint32_t bytes);
     AudResult ForEachSourceEax(const GUID& set, uint32_t property, const void* value, uint32_t bytes);
 };
 

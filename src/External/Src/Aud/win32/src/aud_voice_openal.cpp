@@ -27,6 +27,10 @@ const uint32_t SOURCE_ACTIVE_SLOTS = 27;
 const uint32_t EAX5_SOURCE_FLAGS = 22;
 const uint32_t EAX5_SPEAKER_LEVELS = 29;
 const uint32_t EAX2_BUFFER_ALL = 1;
+const uint32_t EAX5_APPLY_SPEAKER_LEVELS = 0x20;  // in the source's flags word
+// EAX 5's names of the eight speakers, in the engine's order: front left, front right, centre,
+// low frequency, back left, back right, side left, side right.
+const int32_t EAX5_SPEAKERS[8] = {1, 2, 3, 4, 5, 7, 8, 9};
 
 struct Place {
     float x, y, z;
@@ -715,6 +719,54 @@ AudResult AudVoiceOpenAL::SetEax5Record(const AudReverbChannelProperties& p) {
     return AudResOk;
 }
 
+AudResult AudVoiceOpenAL::SetSpeakerMix(const float levels[8]) {
+    if (eax != AUD_OPENAL_EAX_5)
+        return AudVoice::SetSpeakerMix(levels);
+    int32_t pairs[8][2];
+    for (int32_t i = 0; i < 8; i++) {
+        pairs[i][0] = EAX5_SPEAKERS[i];
+        pairs[i][1] = Millibels(levels[i]);
+    }
+    for (int32_t i = 0; i < sourceCount; i++) {
+        AudResult result = SetEax5SourceSpeakers(sources[i]->name, pairs, sizeof(pairs));
+        if (result != AudResOk)
+            return result;
+    }
+    return AudResOk;
+}
+
+// Source c carries input channel c, so it takes that channel's level on the one speaker.
+AudResult AudVoiceOpenAL::SetSpeakerLevels(int32_t speaker, const float* levels, int32_t count) {
+    if (eax != AUD_OPENAL_EAX_5)
+        return AudVoice::SetSpeakerLevels(speaker, levels, count);
+    if (!levels || speaker < 0 || speaker >= 8)
+        return AudResInvalidParam;
+    int32_t n = count < sourceCount ? count : sourceCount;
+    for (int32_t i = 0; i < n; i++) {
+        int32_t pair[2] = {EAX5_SPEAKERS[speaker], Millibels(levels[i])};
+        AudResult result = SetEax5SourceSpeakers(sources[i]->name, pair, sizeof(pair));
+        if (result != AudResOk)
+            return result;
+    }
+    return AudResOk;
+}
+
+// The source applies speaker levels to itself only while its channel is set by speaker mix or
+// speaker-level matrix rather than by pan.
+AudResult AudVoiceOpenAL::SetEax5SourceSpeakers(uint32_t source, const void* levels, uint32_t bytes) {
+    uint32_t flags = 0;
+    if (owner->eaxGet(&AUD_EAX5_SOURCE, EAX5_SOURCE_FLAGS, source, &flags, sizeof(flags)) != AL_NO_ERROR)
+        return AudResOutputDriver;
+    if (parent && parent->speakerKind != AUD_SPEAKERS_PAN)
+        flags |= EAX5_APPLY_SPEAKER_LEVELS;
+    else
+        flags &= ~EAX5_APPLY_SPEAKER_LEVELS;
+    if (owner->eaxSet(&AUD_EAX5_SOURCE, EAX5_SOURCE_FLAGS, source, &flags, sizeof(flags)) != AL_NO_ERROR ||
+        owner->eaxSet(&AUD_EAX5_SOURCE, EAX5_SPEAKER_LEVELS, source, const_cast<void*>(levels), bytes) != AL_NO_ERROR)
+        return AudResOutputDriver;
+    return AudResOk;
+}
+
 AudResult AudVoiceOpenAL::ForEachSourceEax(const GUID& set, uint32_t property, const void* value, uint32_t bytes) {
     for (int32_t i = 0; i < sourceCount; i++) {
         if (owner->eaxSet(&set, property, sources[i]->name, const_cast<void*>(value), bytes) != AL_NO_ERROR)
@@ -743,8 +795,11 @@ AudResult AudVoiceOpenAL::ResetEax() {
         AudResult result = ForEachSourceEax(AUD_EAX4_SOURCE, SOURCE_ACTIVE_SLOTS, slots, sizeof(slots));
         return result == AudResOk ? ForEachSourceEax(AUD_EAX4_SOURCE, SOURCE_ALL, &record, sizeof(record)) : result;
     }
-    int32_t levels[8][2] = {{1, -10000}, {2, -10000}, {3, -10000}, {4, -10000},
-                            {5, -10000}, {7, -10000}, {8, -10000}, {9, -10000}};
+    int32_t levels[8][2];
+    for (int32_t i = 0; i < 8; i++) {
+        levels[i][0] = EAX5_SPEAKERS[i];
+        levels[i][1] = -10000;
+    }
     GUID slots[4] = {AUD_EAX5_SLOTS[0], {}, {}, {}};
     Eax5Source source;
     memset(&source, 0, sizeof(source));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -408,9 +409,14 @@ TEST_F(AudVoiceOpenALTest, ThreeDimensionalPositionDistancesAndSpread) {
     EXPECT_NE(std::string::npos, SourceLog().find(expected));
 }
 
-// The data of the last EAXSet of `set` (its first word) and `property` in the stand-in's dump.
-std::vector<uint8_t> LastEaxData(const std::string& dump, uint32_t set, uint32_t property) {
-    std::vector<uint8_t> found;
+struct EaxWrite {
+    uint32_t source;
+    std::vector<int32_t> words;
+};
+
+// Every EAXSet of `set` (its first word) and `property` in the stand-in's dump, in order.
+std::vector<EaxWrite> EaxWrites(const std::string& dump, uint32_t set, uint32_t property) {
+    std::vector<EaxWrite> found;
     size_t at = 0;
     while (at + 16 <= dump.size()) {
         uint32_t header[4];
@@ -418,10 +424,24 @@ std::vector<uint8_t> LastEaxData(const std::string& dump, uint32_t set, uint32_t
         at += 16;
         if (at + header[3] > dump.size())
             break;
-        if (header[0] == set && header[1] == property)
-            found.assign(dump.begin() + ptrdiff_t(at), dump.begin() + ptrdiff_t(at + header[3]));
+        if (header[0] == set && header[1] == property) {
+            EaxWrite write = {header[2], std::vector<int32_t>(header[3] / 4)};
+            memcpy(write.words.data(), dump.data() + at, write.words.size() * 4);
+            found.push_back(write);
+        }
         at += header[3];
     }
+    return found;
+}
+
+// The data of the last EAXSet of `set` and `property` in the stand-in's dump.
+std::vector<uint8_t> LastEaxData(const std::string& dump, uint32_t set, uint32_t property) {
+    std::vector<EaxWrite> writes = EaxWrites(dump, set, property);
+    if (writes.empty())
+        return {};
+    const std::vector<int32_t>& words = writes.back().words;
+    std::vector<uint8_t> found(words.size() * 4);
+    memcpy(found.data(), words.data(), found.size());
     return found;
 }
 
@@ -555,4 +575,89 @@ TEST_F(AudVoiceOpenALTest, EaxPerVoiceResetAndSends) {
         m_system = nullptr;
     }
     SetEnvironmentVariableA("KV_OPENAL_EAX_LOG", nullptr);
+}
+
+// Under EAX 5 a channel's speaker mix reaches every source as millibels for the eight speakers, and
+// speaker levels give each source its input channel's level on the one speaker; the sources apply
+// them while the channel is set by mix or levels, not by pan.
+TEST_F(AudVoiceOpenALTest, Eax5SpeakerMixAndLevels) {
+    const uint32_t EAX5 = 0x5EDF82F0;
+    std::wstring dump = TestScratchFolder() + L"voice-speakers.dump";
+    std::string dumpA(dump.begin(), dump.end());
+    SetEnvironmentVariableA("KV_OPENAL_EAX_DATA", dumpA.c_str());
+    Configure("Kv Device", "EAX5.0");
+    Open();
+    std::vector<int16_t> stereo = AudTestSine(441.0, 44100, 4096, 0.5, 2);
+    AudChannelHandle handle = 0;
+    AudVoiceOpenAL* voice = Play(HardwareSample(m_system, stereo, 2, 44100, AUD_MODE_2D), &handle);
+    ASSERT_NE(nullptr, voice);
+    ASSERT_EQ(2, voice->sourceCount);
+    AudChannel* channel = nullptr;
+    ASSERT_EQ(AudResOk, IAudChannelValidate(handle, &channel));
+    uint32_t first = voice->sources[0]->name, second = voice->sources[1]->name;
+    struct Case {
+        const char* name;
+        std::function<AudResult()> set;
+        const char* held;  // the sources' flags before
+        uint32_t flags;
+        std::vector<EaxWrite> levels;
+    } cases[] = {
+        {"mix",
+         [&] {
+             const float mix[8] = {1.0f, 0.5f, 0.1f, 0.0f, 2.0f, 0.25f, 0.001f, 5.0f};
+             return IAudChannelSetSpeakerMix(channel, mix, true);
+         },
+         "0x5",
+         0x25,
+         {{first, {1, 0, 2, -602, 3, -2000, 4, -10000, 5, 602, 7, -1204, 8, -6000, 9, 1397}},
+          {second, {1, 0, 2, -602, 3, -2000, 4, -10000, 5, 602, 7, -1204, 8, -6000, 9, 1397}}}},
+        {"levels",
+         [&] {
+             const float row[2] = {0.5f, 1.0f};
+             return IAudChannelSetSpeakerLevels(channel, 1, row, 2, true);
+         },
+         "0",
+         0x20,
+         {{first, {2, -602}}, {second, {2, 0}}}},
+        {"levels on the first source only",
+         [&] {
+             const float row[1] = {0.1f};
+             return IAudChannelSetSpeakerLevels(channel, 0, row, 1, true);
+         },
+         "0x20",
+         0x20,
+         {{first, {1, -2000}}}},
+        {"mix while set by pan",
+         [&] {
+             const float mix[8] = {1.0f, 1.0f, 0, 0, 0, 0, 0, 0};
+             EXPECT_EQ(AudResOk, AudChannelSetPan(handle, 0.0f));
+             return voice->SetSpeakerMix(mix);
+         },
+         "0x27",
+         0x7,
+         {{first, {1, 0, 2, 0, 3, -10000, 4, -10000, 5, -10000, 7, -10000, 8, -10000, 9, -10000}},
+          {second, {1, 0, 2, 0, 3, -10000, 4, -10000, 5, -10000, 7, -10000, 8, -10000, 9, -10000}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileA(dumpA.c_str());
+        SetEnvironmentVariableA("KV_OPENAL_SOURCE_FLAGS", c.held);
+        ASSERT_EQ(AudResOk, c.set());
+        std::string data = AudTestReadFile(dumpA.c_str());
+        std::vector<EaxWrite> flags = EaxWrites(data, EAX5, 22);
+        std::vector<EaxWrite> levels = EaxWrites(data, EAX5, 29);
+        ASSERT_EQ(c.levels.size(), flags.size());
+        ASSERT_EQ(c.levels.size(), levels.size());
+        for (size_t i = 0; i < c.levels.size(); i++) {
+            EXPECT_EQ(c.levels[i].source, flags[i].source);
+            EXPECT_EQ(std::vector<int32_t>{int32_t(c.flags)}, flags[i].words);
+            EXPECT_EQ(c.levels[i].source, levels[i].source);
+            EXPECT_EQ(c.levels[i].words, levels[i].words);
+        }
+    }
+    const float row[1] = {1.0f};
+    EXPECT_EQ(AudResInvalidParam, voice->SetSpeakerLevels(8, row, 1));
+    EXPECT_EQ(AudResInvalidParam, voice->SetSpeakerLevels(0, nullptr, 1));
+    SetEnvironmentVariableA("KV_OPENAL_SOURCE_FLAGS", nullptr);
+    SetEnvironmentVariableA("KV_OPENAL_EAX_DATA", nullptr);
 }
