@@ -6,7 +6,7 @@
 
 #include "base/rtl/assertion.h"
 #include "engine/agent/agentint.h"
-#include "engine/agent/agentmapinterim.h"
+#include "engine/agent/agentmap.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ Vec2 PositionAt(const CAgent* b, uint32_t time) {
 float FindObstacle(CAgent* agent, const AgentPoint& from, const Vec2& velocity, AgentPoint* center, float* radius) {
     float rect[4];
     RectInWorldUnits(rect, agent->m_cellRect[LINK_CONTACT]);
-    float s = MapFindObstacle(&from, &velocity, agent->m_boundingRadius, rect, center, radius);
+    float s = AgentMapFindObstacle(from, velocity, agent->m_boundingRadius, rect, center, radius);
     ASSERT_MSG(s >= 0, "timeToEvent >= 0");
     ASSERT_MSG(s == HUGE_VALF || !SamePosition(agent->m_point.position, center->position),
                "(timeToEvent == (float)HUGE_VAL) || (m_point.position != obstacleCenter)");
@@ -100,12 +100,12 @@ AgentPoint DetourPoint(CAgent* agent, const AgentPoint& p, const Vec2& center, f
     Vec2 v = Normalized(agent->m_velocity);
     Vec2 away = side >= 0 ? Vec2{-v.y, v.x} : Vec2{v.y, -v.x};
     AgentPoint q = {{p.position.x + offset * away.x, p.position.y + offset * away.y}, p.plane, 0};
-    if (!IAgentPointInWorld(q.position) || !MapIsPointWalkable(&q) || !IAgentClearMove(agent, p, q))
+    if (!IAgentPointInWorld(q.position) || !AgentMapIsPointWalkable(q) || !IAgentClearMove(agent, p, q))
         return INVALID_POINT;
     Vec2 step = Sub(q.position, p.position);
-    AgentPoint path[4];
+    AgentPoint path[AGENT_MAP_MAX_PATH_POINTS];
     uint32_t count = 0;
-    MapFindPath(&p, &step, 1, 4, &count, path);
+    AgentMapFindPath(p, step, 1, AGENT_MAP_MAX_PATH_POINTS, &count, path);
     for (uint32_t i = 0; i < count; ++i) {
         if (path[i].plane != p.plane)
             return INVALID_POINT;

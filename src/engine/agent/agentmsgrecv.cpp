@@ -6,7 +6,7 @@
 
 #include "base/rtl/log.h"
 #include "engine/agent/agentint.h"
-#include "engine/agent/agentmapinterim.h"
+#include "engine/agent/agentmap.h"
 #include "engine/agent/agentmsgrecv.h"
 #include "net/msg/msg.h"
 
@@ -107,7 +107,7 @@ CAgent* UncontrolledAsync(AgentId agent) {
 bool PointAccepted(uint32_t messageId, const AgentPoint& point) {
     if (!IsFinite(point.position.x) || !IsFinite(point.position.y) || !IAgentPointInWorld(point.position))
         return Ignore(messageId, "point x", point.position.x), false;
-    if (!MapIsPointWalkable(&point))
+    if (!AgentMapIsPointWalkable(point))
         return Ignore(messageId, "unwalkable point x", point.position.x), false;
     return true;
 }

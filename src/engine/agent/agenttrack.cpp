@@ -9,7 +9,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
 #include "engine/agent/agentint.h"
-#include "engine/agent/agentmapinterim.h"
+#include "engine/agent/agentmap.h"
 
 namespace {
 
@@ -269,7 +269,7 @@ bool CheckPlayer(AgentTrackState* state, CAgent* sync) {
             }
         }
         if (distSq < PLAYER_MATCH_DISTANCE * PLAYER_MATCH_DISTANCE &&
-            MapPathDistance(&q, &nearest, PLAYER_MATCH_DISTANCE, 0) <= PLAYER_MATCH_DISTANCE)
+            AgentMapPathDistance(q, nearest, PLAYER_MATCH_DISTANCE, false) <= PLAYER_MATCH_DISTANCE)
             oldestMatch = n;
     }
     if (oldestMatch) {
@@ -283,9 +283,9 @@ bool CheckPlayer(AgentTrackState* state, CAgent* sync) {
     IAgentPointAt(&pA, async, IAgentWorldTime(WORLD_ASYNC));
     if (DistanceSq(pS.position, pA.position) > PLAYER_PATH_DISTANCE * PLAYER_PATH_DISTANCE)
         return false;
-    AgentPoint path[4];
+    AgentPoint path[AGENT_MAP_MAX_PATH_POINTS];
     uint32_t count = 0;
-    MapFindPathToPoint(&pS, &pA, PLAYER_PATH_DISTANCE, 4, &count, path);
+    AgentMapFindPathToPoint(pS, pA, PLAYER_PATH_DISTANCE, AGENT_MAP_MAX_PATH_POINTS, &count, path);
     return count && IAgentClearMove(sync, pS, path[0]);
 }
 
@@ -416,7 +416,7 @@ void IAgentTracksUpdate() {
             Prediction prediction = Predict(state, tA, cur, async->m_velocity);
             ASSERT_MSG(AgentPointIsValid(prediction.trackPoint), "historyPoint.position != AGENT_INVALID_POSITION");
             bool hasTarget = AgentPointIsValid(prediction.target);
-            float d = MapPathDistance(&prediction.trackPoint, &cur, TRACK_TOLERANCE, 0);
+            float d = AgentMapPathDistance(prediction.trackPoint, cur, TRACK_TOLERANCE, false);
             bool retarget;
             if (d > TRACK_TOLERANCE) {
                 IAgentTeleport(async, prediction.trackPoint);

@@ -123,6 +123,12 @@ int MapHasLineOfSight(const float from[3], const float to[3], uint32_t flags, fl
     return blocked;
 }
 
+float MapFindObstacle(const PathPosition& start, const Vec2& direction, float radius, const float clip[4],
+                      Vec2* obstacleCenter, float* obstacleRadius) {
+    Map* map = Current();
+    return PathFindObstacle(map->path, RectOf(map), start, direction, radius, clip, obstacleCenter, obstacleRadius);
+}
+
 bool MapIsPointWalkable(const PathPosition& position) {
     Map* map = Current();
     return PathIsPointWalkable(map->path, RectOf(map), position);

@@ -10,7 +10,6 @@
 #include "engine/map/mapparams.h"
 #include "engine/map/path/path.h"
 
-
 const uint32_t MAP_ELEMENT_CHUNK = 0;
 const uint32_t MAP_ELEMENT_TILE = 1;
 const uint32_t MAP_ELEMENTS = 2;
@@ -34,6 +33,12 @@ uint32_t MapGetSurfaceType(const PathPosition& position);
 
 // The surface normal under a disc at `position`.
 void MapGetSurfaceNormal(const PathPosition& position, float radius, Vec3* normal);
+
+// The contact time (in units of `direction`) at which a disc of `radius` moving from `start` first
+// touches one of the map's obstacle circles within `clip`; +infinity when none, else with the
+// circle's centre and radius.
+float MapFindObstacle(const PathPosition& start, const Vec2& direction, float radius, const float clip[4],
+                      Vec2* obstacleCenter, float* obstacleRadius);
 
 // Whether the position lies on its path map, outside obstacles (the agents' walk target check).
 bool MapIsPointWalkable(const PathPosition& position);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/map/map.h"
 #include "testkit/death.h"
 #include "testkit/logcapture.h"
@@ -75,6 +77,10 @@ TEST_F(MapQueryTest, TheDefaultMapHasNoWalkableGround) {
     EXPECT_FALSE(MapIsPointWalkable({0.0f, 0.0f, 0, nullptr}));
     EXPECT_FALSE(MapIsInPathMap({0.0f, 0.0f, 0, nullptr}));
     EXPECT_TRUE(MapIsPathInSync());
+    const float clip[4] = {-100, -100, 100, 100};
+    Vec2 centre;
+    float radius;
+    EXPECT_EQ(MapFindObstacle({0.0f, 0.0f, 0, nullptr}, {1, 0}, 5, clip, &centre, &radius), HUGE_VALF);
 }
 
 TEST(MapQueryNoMapTest, PathsAreInStepWhileNoMapIsCurrent) {
