@@ -2,6 +2,8 @@
 // records what the client sends once the predicted world has gone 1250 ms without a time message,
 // and once the next time message has come.
 #include <cstdlib>
+#include <mutex>
+#include <string>
 
 #include "base/os/win32/exe/exesocket.h"
 #include "engine/agent/agent_test.h"
@@ -17,14 +19,37 @@ const uint32_t GAME_HELLO = 0x000C0500;
 const uint32_t KEY_RECORD_BYTES = 22;
 
 // The client side of the connection: the socket, and the key record once it has come. What the
-// server sends after it is not for the agent tables and is dropped.
+// server sends after it is not for the agent tables and is dropped. The key record can arrive
+// before the connection that takes it exists (the server answers as soon as the client's half is
+// sent, inside MsgConnCreate): such bytes wait in `early`.
 struct GameLink {
     CTestEvent connected;
     CTestEvent keyed;
     CTestEvent closed;
     HExeSocket socket = nullptr;
+    std::mutex lock;
     MsgConn* conn = nullptr;
+    std::string early;
     uint32_t handshakeBytes = 0;
+
+    // Hands the connection what belongs to the key record, now or once it exists.
+    void TakeKeyBytes(const void* data, uint32_t bytes) {
+        uint32_t take = std::min(bytes, KEY_RECORD_BYTES - handshakeBytes);
+        if (!take)
+            return;
+        handshakeBytes += take;
+        if (conn)
+            MsgConnReceive(conn, data, take, this);
+        else
+            early.append(static_cast<const char*>(data), take);
+    }
+    void SetConn(MsgConn* created) {
+        std::lock_guard<std::mutex> hold(lock);
+        conn = created;
+        if (conn && !early.empty())
+            MsgConnReceive(conn, early.data(), uint32_t(early.size()), this);
+        early.clear();
+    }
 };
 
 int OnHandshake(void* param, uint32_t code) {
@@ -46,10 +71,9 @@ int OnSocket(HExeSocket socket, uint32_t code, void* record, uintptr_t* userWord
     if (code != EXE_SOCKET_DATA)
         return 1;
     ExeSocketDataRecord* data = static_cast<ExeSocketDataRecord*>(record);
-    uint32_t take = std::min(data->bytes, KEY_RECORD_BYTES - link->handshakeBytes);
-    if (take && link->conn) {
-        MsgConnReceive(link->conn, data->buffer, take, link);
-        link->handshakeBytes += take;
+    {
+        std::lock_guard<std::mutex> hold(link->lock);
+        link->TakeKeyBytes(data->buffer, data->bytes);
     }
     data->consumed = data->bytes;
     return 1;
@@ -87,11 +111,13 @@ TEST_F(AgentLagTest, TheGameServerHearsOfTheLagOnceAndOfItsEndOnce) {
     uint32_t connectionId = 0;
     ExeSocketConnect(&connectionId, &address, OnSocket, reinterpret_cast<uintptr_t>(&link), hello, sizeof(hello),
                      nullptr);
-    ASSERT_TRUE(link.connected.Wait(10000));
-    link.conn = MsgConnCreate(link.socket, MSG_CHANNEL_GAME, OnHandshake, uint32_t(params.size()), params.data(), 0,
-                              nullptr);
-    ASSERT_TRUE(link.conn);
-    ASSERT_TRUE(link.keyed.Wait(10000));
+    // The bounds only end a hung run: a loaded machine can take long to start the peer's side.
+    ASSERT_TRUE(link.connected.Wait(60000));
+    MsgConn* conn =
+        MsgConnCreate(link.socket, MSG_CHANNEL_GAME, OnHandshake, uint32_t(params.size()), params.data(), 0, nullptr);
+    ASSERT_TRUE(conn);
+    link.SetConn(conn);
+    ASSERT_TRUE(link.keyed.Wait(60000));
 
     AgentSetGameConn(link.conn);
     Time(0);
