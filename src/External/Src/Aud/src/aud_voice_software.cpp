@@ -77,8 +77,7 @@ AudResult AudVoiceSoftware::MoveToGroup(AudChannelGroup* from, AudChannelGroup* 
     return AudDspMoveOutputQueued(head, from ? from->dspHead : nullptr, to->dspHead, &groupConnection);
 }
 
-AudResult AudVoiceSoftware::Close() {
-    AudResult result = Free(1, true);
+void IAudVoiceReleaseChain(AudDspWaveTable*& waveTable, AudDsp*& head, AudDspResampler*& resampler, AudDsp*& lowpass) {
     if (waveTable) {
         AudDspRelease(&waveTable->dsp, false);
         waveTable = nullptr;
@@ -95,15 +94,25 @@ AudResult AudVoiceSoftware::Close() {
         AudDspRelease(lowpass, true);
         lowpass = nullptr;
     }
-    return result;
 }
 
-AudResult AudVoiceSoftware::ConnectChain(AudDsp* source) {
+AudResult IAudVoiceDisconnectChain(AudDsp* head, AudDsp* lowpass, AudDspWaveTable* waveTable) {
     AudResult result = AudDspDisconnectAllQueued(head, true, true);
     if (result == AudResOk && lowpass)
         result = AudDspDisconnectAllQueued(lowpass, true, true);
     if (result == AudResOk && waveTable)
         result = AudDspDisconnectAllQueued(&waveTable->dsp, true, true);
+    return result;
+}
+
+AudResult AudVoiceSoftware::Close() {
+    AudResult result = Free(1, true);
+    IAudVoiceReleaseChain(waveTable, head, resampler, lowpass);
+    return result;
+}
+
+AudResult AudVoiceSoftware::ConnectChain(AudDsp* source) {
+    AudResult result = IAudVoiceDisconnectChain(head, lowpass, waveTable);
     if (result != AudResOk)
         return result;
     AudChannelGroup* group = parent ? parent->group : nullptr;

@@ -20,6 +20,13 @@ AudResult IAudVoiceHeadSpectrum(AudDsp* head, int32_t channels, float* values, i
 // The newest `count` values of `channel` that the head gave.
 AudResult IAudVoiceHeadWaveData(AudDsp* head, int32_t channels, float* values, int32_t count, int32_t channel);
 
+// The units a mixing voice chains (wave table or resampler, lowpass, head): each is released and
+// cleared; the resampler and the lowpass are the voice's own, the others live in the voice.
+void IAudVoiceReleaseChain(AudDspWaveTable*& waveTable, AudDsp*& head, AudDspResampler*& resampler, AudDsp*& lowpass);
+// Takes every queued input off the head, the lowpass and the wave table, before the chain is
+// joined again.
+AudResult IAudVoiceDisconnectChain(AudDsp* head, AudDsp* lowpass, AudDspWaveTable* waveTable);
+
 // 3D placement of software voices: speaker levels from the position relative to the listener.
 struct AudVoiceSoftware3D : AudVoice {
     AudResult Update3D() override;

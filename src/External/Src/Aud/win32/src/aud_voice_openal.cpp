@@ -209,31 +209,12 @@ AudResult AudVoiceOpenAL::Close() {
     AudMemFree(blockFloat, __FILE__, __LINE__, 0);
     block16 = nullptr;
     blockFloat = nullptr;
-    if (waveTable) {
-        AudDspRelease(&waveTable->dsp, false);
-        waveTable = nullptr;
-    }
-    if (head) {
-        AudDspRelease(head, false);
-        head = nullptr;
-    }
-    if (resampler) {
-        AudDspRelease(&resampler->dsp, true);
-        resampler = nullptr;
-    }
-    if (lowpass) {
-        AudDspRelease(lowpass, true);
-        lowpass = nullptr;
-    }
+    IAudVoiceReleaseChain(waveTable, head, resampler, lowpass);
     return result;
 }
 
 AudResult AudVoiceOpenAL::ConnectChain(AudDsp* source) {
-    AudResult result = AudDspDisconnectAllQueued(head, true, true);
-    if (result == AudResOk && lowpass)
-        result = AudDspDisconnectAllQueued(lowpass, true, true);
-    if (result == AudResOk && waveTable)
-        result = AudDspDisconnectAllQueued(&waveTable->dsp, true, true);
+    AudResult result = IAudVoiceDisconnectChain(head, lowpass, waveTable);
     if (result != AudResOk)
         return result;
     // The head mixes into the speaker layout of the sound's own channels, one per source.
