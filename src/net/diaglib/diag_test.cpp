@@ -310,8 +310,15 @@ TEST_F(DiagDialogTest, PressingTheButtonTwiceWhileRunningCancelsOnceAndTheDialog
         afterFirst = ButtonText(dialog);
         TestDialogPress(dialog, TEST_DIALOG_CANCEL, true);
         afterSecond = ButtonText(dialog);
-        // The cancelled tests may end, and the dialog close, before the second press arrives.
-        closedBetween = !TestWindowExists(dialog);
+        // The cancelled tests may end, and the dialog close, before or while the second press
+        // arrives: a text read from a closing dialog is then no longer the button's.
+        if (afterSecond != L"Canceling") {
+            for (int i = 0; i < 6000 && !closedBetween; ++i) {
+                closedBetween = !TestWindowExists(dialog);
+                if (!closedBetween)
+                    Pause();
+            }
+        }
     });
     DiagRunDialog(m_log.c_str());
     player.join();
