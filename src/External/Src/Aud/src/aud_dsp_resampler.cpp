@@ -157,7 +157,10 @@ AudResult ResamplerRead(AudDsp* dsp, float* buffer, float** out, uint32_t* lengt
             int64_t i = int64_t(r->readPosition >> 32);
             uint32_t fraction = uint32_t(r->readPosition);
             int64_t b = r->blockLength;
-            int64_t v = G + b * ((i - int64_t(G)) / b + 1) - i - (fraction ? 1 : 0);
+            // Whole frames to the block boundary; the fraction comes off below. Taking one more
+            // frame off for it as well left a position just short of the boundary with no frame to
+            // make, and the read pulled blocks over the ring for ever.
+            int64_t v = G + b * ((i - int64_t(G)) / b + 1) - i;
             bool toEnd = false;
             if (r->endPosition != AUD_RESAMPLER_NO_END) {
                 int64_t d = r->endPosition - i;

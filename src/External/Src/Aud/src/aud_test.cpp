@@ -39,7 +39,7 @@ AudResult SineRead(AudDspState* state, float*, float* out, uint32_t length, int3
     return AudResOk;
 }
 
-AudDsp* AddSine(AudSystem* system, SineSource* sine, double frequency) {
+AudDsp* MakeSine(AudSystem* system, SineSource* sine, double frequency) {
     sine->step = 2.0 * 3.14159265358979323846 * frequency / system->softwareRate;
     AudDspDescription description;
     memset(&description, 0, sizeof(description));
@@ -50,11 +50,33 @@ AudDsp* AddSine(AudSystem* system, SineSource* sine, double frequency) {
     description.userData = sine;
     AudDsp* dsp = nullptr;
     EXPECT_EQ(AudResOk, IAudSystemCreateDsp(system, &description, &dsp));
+    return dsp;
+}
+
+// A sine unit mixed straight into the master group, beside the channels.
+AudDsp* AddSine(AudSystem* system, SineSource* sine, double frequency) {
+    AudDsp* dsp = MakeSine(system, sine, frequency);
     AudChannelGroup* master = nullptr;
     EXPECT_EQ(AudResOk, IAudSystemGetMasterChannelGroup(system, &master));
     EXPECT_EQ(AudResOk, AudDspAddInput(master->dsp, dsp, nullptr, nullptr, true, true));
     AudDspSetActive(dsp, true);
     return dsp;
+}
+
+// sox hears `frequency` hertz on both sides of the stereo file at `path`, at the level a centred
+// mono source of half scale reaches each side: sqrt(1/2) of it.
+void ExpectCentredHalfScaleTone(const std::string& path, double frequency) {
+    // sox estimates the frequency of one stream of samples: each channel on its own.
+    for (const char* remix : {"1", "2"}) {
+        LinuxResult stat = LinuxRun({"sox"}, "sox " + LinuxQuote(path) + " -n remix " + remix + " stat 2>&1");
+        ASSERT_EQ(0, stat.exitCode) << stat.out;
+        size_t at = stat.out.find("Rough   frequency:");
+        ASSERT_NE(std::string::npos, at) << stat.out;
+        EXPECT_NEAR(frequency, atof(stat.out.c_str() + at + strlen("Rough   frequency:")), 20.0) << "channel " << remix;
+        at = stat.out.find("Maximum amplitude:");
+        ASSERT_NE(std::string::npos, at) << stat.out;
+        EXPECT_NEAR(0.3536, atof(stat.out.c_str() + at + strlen("Maximum amplitude:")), 0.01) << "channel " << remix;
+    }
 }
 
 // `count` 16-bit samples of a fixed pseudo-random sequence started from `seed`.
@@ -94,19 +116,7 @@ TEST(AudWavWriter, OneSecondOfSineReadsBackThroughSoxAndPython) {
     ASSERT_EQ(0, soxi.exitCode) << soxi.err;
     EXPECT_EQ("48000\n2\n16\n", soxi.out);
 
-    // sox estimates the frequency of one stream of samples: each channel on its own.
-    for (const char* remix : {"1", "2"}) {
-        LinuxResult stat = LinuxRun({"sox"}, "sox " + LinuxQuote(path) + " -n remix " + remix + " stat 2>&1");
-        ASSERT_EQ(0, stat.exitCode) << stat.out;
-        size_t at = stat.out.find("Rough   frequency:");
-        ASSERT_NE(std::string::npos, at) << stat.out;
-        double frequency = atof(stat.out.c_str() + at + strlen("Rough   frequency:"));
-        EXPECT_NEAR(1000.0, frequency, 20.0) << "channel " << remix;
-        at = stat.out.find("Maximum amplitude:");
-        ASSERT_NE(std::string::npos, at) << stat.out;
-        // A centred mono source reaches each side at sqrt(1/2) of its half scale.
-        EXPECT_NEAR(0.3536, atof(stat.out.c_str() + at + strlen("Maximum amplitude:")), 0.01);
-    }
+    ExpectCentredHalfScaleTone(path, 1000.0);
 
     // The release's close runs one last update, which writes one block more.
     uint32_t dataBytes = (blocks + 1) * 1024 * 4;
@@ -124,6 +134,38 @@ TEST(AudWavWriter, OneSecondOfSineReadsBackThroughSoxAndPython) {
     expected << dataBytes + 60 << " 40 1 " << dataBytes << " " << dataBytes + 68 << " 2 2 48000 " << dataBytes / 4
              << "\n";
     EXPECT_EQ(expected.str(), python.out);
+    if (!HasFailure())
+        remove(name);
+}
+
+// A unit played on a channel goes through the voice's own resampler at the mixer's rate: sox hears
+// it at the pitch and level it was made with, and it still plays after its channel's voice was
+// given a second unit.
+TEST(AudWavWriter, UnitPlayedOnChannelKeepsPitchAndLevel) {
+    const char* name = "aud_wavwriter_dsp_test.wav";
+    AudSystem* system = AudTestSystem(AUD_OUTPUT_WAVWRITER_NRT, 32, 0, const_cast<char*>(name));
+    ASSERT_NE(nullptr, system);
+    SineSource first, second;
+    AudDsp* replaced = MakeSine(system, &first, 300.0);
+    AudDsp* played = MakeSine(system, &second, 1000.0);
+    // A channel pulls the unit at the unit's own default frequency, not the mixer's.
+    float unitRate = 0.0f;
+    ASSERT_EQ(AudResOk, AudDspGetDefaults(played, &unitRate, nullptr, nullptr, nullptr));
+    ASSERT_GT(unitRate, 0.0f);
+    second.step *= system->softwareRate / double(unitRate);
+    AudChannelHandle channel = 0;
+    ASSERT_EQ(AudResOk, IAudSystemPlayDsp(system, 0, replaced, false, &channel));
+    ASSERT_EQ(AudResOk, IAudSystemPlayDsp(system, 0, played, false, &channel));
+    for (uint32_t i = 0; i < (48000 + 1023) / 1024; i++)
+        ASSERT_EQ(AudResOk, AudSystemUpdate(system));
+    bool playing = false;
+    ASSERT_EQ(AudResOk, AudChannelIsPlaying(channel, &playing));
+    EXPECT_TRUE(playing);
+    ASSERT_EQ(AudResOk, AudSystemRelease(system));
+
+    std::string path = AudTestLinuxPath(name);
+    ASSERT_FALSE(path.empty());
+    ExpectCentredHalfScaleTone(path, 1000.0);
     if (!HasFailure())
         remove(name);
 }

@@ -96,6 +96,32 @@ void IAudVoiceReleaseChain(AudDspWaveTable*& waveTable, AudDsp*& head, AudDspRes
     }
 }
 
+AudResult IAudVoiceNewResampler(AudVoice* voice, int32_t outputRate, AudDspResampler*& resampler) {
+    if (resampler) {
+        AudDspRelease(&resampler->dsp, true);
+        resampler = nullptr;
+    }
+    AudDspDescriptionInternal description;
+    memset(&description, 0, sizeof(description));
+    strcpy(description.desc.name, "Aud Resampler Unit");
+    description.desc.version = 0x10100;
+    AudResult result = AudDspResamplerCreate(voice->system, description, &resampler);
+    if (result != AudResOk)
+        return result;
+    resampler->owner = voice;
+    resampler->outputRate = outputRate;
+    return AudResOk;
+}
+
+void IAudResamplerTakeLoop(AudDspResampler* resampler, const AudVoice& voice) {
+    resampler->length = voice.length;
+    resampler->loopStart = voice.loopStart;
+    resampler->loopLength = voice.loopLength;
+    resampler->loopCount = voice.loopCount;
+    resampler->loopMode = voice.mode;
+    resampler->startTime = resampler->endTime = 0;
+}
+
 AudResult IAudVoiceDisconnectChain(AudDsp* head, AudDsp* lowpass, AudDspWaveTable* waveTable) {
     AudResult result = AudDspDisconnectAllQueued(head, true, true);
     if (result == AudResOk && lowpass)
@@ -177,21 +203,12 @@ AudResult AudVoiceSoftware::AllocDsp(AudDsp* played) {
         return result;
     if (!head)
         return AudResNotSetUp;
-    AudDspDescriptionInternal description;
-    memset(&description, 0, sizeof(description));
-    strcpy(description.desc.name, "Aud Resampler Unit");
-    description.desc.version = 0x10100;
-    if (resampler) {
-        AudDspRelease(&resampler->dsp, true);
-        resampler = nullptr;
-    }
-    result = AudDspResamplerCreate(system, description, &resampler);
+    int32_t outputRate = parent && parent->group && parent->group->dspHead
+                             ? int32_t(parent->group->dspHead->defaultFrequency)
+                             : system->softwareRate;
+    result = IAudVoiceNewResampler(this, outputRate, resampler);
     if (result != AudResOk)
         return result;
-    resampler->owner = this;
-    resampler->outputRate = parent && parent->group && parent->group->dspHead
-                                ? int32_t(parent->group->dspHead->defaultFrequency)
-                                : system->softwareRate;
     minFrequency = 0.0f;
     result = ConnectChain(&resampler->dsp);
     if (result == AudResOk)
@@ -204,12 +221,7 @@ AudResult AudVoiceSoftware::AllocDsp(AudDsp* played) {
         if (result != AudResOk)
             return result;
     }
-    resampler->length = length;
-    resampler->loopStart = loopStart;
-    resampler->loopLength = loopLength;
-    resampler->loopCount = loopCount;
-    resampler->loopMode = mode;
-    resampler->startTime = resampler->endTime = 0;
+    IAudResamplerTakeLoop(resampler, *this);
     if (waveTable)
         waveTable->sample = nullptr;
     Unfinish(head);

@@ -26,6 +26,11 @@ void IAudVoiceReleaseChain(AudDspWaveTable*& waveTable, AudDsp*& head, AudDspRes
 // Takes every queued input off the head, the lowpass and the wave table, before the chain is
 // joined again.
 AudResult IAudVoiceDisconnectChain(AudDsp* head, AudDsp* lowpass, AudDspWaveTable* waveTable);
+// Gives `voice` a resampler of its own for one DSP playback, in place of any earlier one, making
+// `outputRate` samples a second; the caller joins it to its chain and feeds it.
+AudResult IAudVoiceNewResampler(AudVoice* voice, int32_t outputRate, AudDspResampler*& resampler);
+// The resampler plays the voice's length and loop as its wave table would, from the start.
+void IAudResamplerTakeLoop(AudDspResampler* resampler, const AudVoice& voice);
 
 // 3D placement of software voices: speaker levels from the position relative to the listener.
 struct AudVoiceSoftware3D : AudVoice {

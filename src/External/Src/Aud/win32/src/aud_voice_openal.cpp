@@ -282,29 +282,15 @@ AudResult AudVoiceOpenAL::AllocDsp(AudDsp* played) {
         return AudResNotSetUp;
     if (!played)
         return AudResInvalidParam;
-    AudDspDescriptionInternal description;
-    memset(&description, 0, sizeof(description));
-    strcpy(description.desc.name, "Aud Resampler Unit");
-    description.desc.version = 0x10100;
-    if (resampler)
-        AudDspRelease(&resampler->dsp, true);
-    resampler = nullptr;
-    result = AudDspResamplerCreate(system, description, &resampler);
+    result = IAudVoiceNewResampler(this, AUD_OPENAL_RATE, resampler);
     if (result != AudResOk)
         return result;
-    resampler->owner = this;
-    resampler->outputRate = AUD_OPENAL_RATE;
     result = ConnectChain(&resampler->dsp);
     if (result == AudResOk)
         result = AudDspResamplerAttachInput(resampler, played);
     if (result != AudResOk)
         return result;
-    resampler->length = length;
-    resampler->loopStart = loopStart;
-    resampler->loopLength = loopLength;
-    resampler->loopCount = loopCount;
-    resampler->loopMode = mode;
-    resampler->startTime = resampler->endTime = 0;
+    IAudResamplerTakeLoop(resampler, *this);
     waveTable->sample = nullptr;
     AudDspSetFinished(head, false, false);
     AudDspSetFinished(&resampler->dsp, false, false);
