@@ -81,39 +81,8 @@ TEST(Dx9PassAsm, PassShadersAssembleAsDirect3dAssemblesThem) {
     }
 }
 
-// The composites' formulas; per line "name scene(3) blurred(3) bloom saturation amount tint(3)",
-// colours 0 to 1, prints the expected bytes.
-const char* const COMPOSITE_FORMULAS = R"(
-import sys
-import numpy as np
-W = np.array([0.2125, 0.7154, 0.0721])
-def k(x):
-    return x * 0.98 + 0.008
-for line in sys.stdin:
-    f = line.split()
-    name = f[0]
-    v = [float(x) for x in f[1:]]
-    scene, blurred = np.array(v[0:3]), np.array(v[3:6])
-    bloom, saturation, amount, tint = v[6], v[7], v[8], np.array(v[9:12])
-    added = 2 * k(bloom) * blurred
-    lum = scene @ W
-    if name == 'bloom':
-        out = scene + added
-    elif name == 'screen':
-        out = 1 - (1 - scene) * (1 - added)
-    else:
-        c = lum + (scene - lum) * np.clip(k(saturation), 0, 1)
-        if name == 'tint':
-            m = c * tint
-            s = 1 - (1 - c) * (1 - tint)
-            t = m + (s - m) * lum * lum
-            c = c + (t - c) * amount
-        out = c + added
-    print(' '.join(str(int(round(x))) for x in np.clip(out, 0, 1) * 255))
-)";
-
 struct Composite {
-    const char* name;  // as the formulas know it
+    const char* name;  // as tools/postprocmat/composites.py knows it
     const char* pixelShader;
     float bloom;
     float saturation;
@@ -215,7 +184,9 @@ TEST(Dx9PassAsm, CompositesOverUniformImagesMatchTheFormulasInNumpy) {
         input << "\n";
     }
     LinuxResult expected =
-        LinuxRun({"python3", "python3-numpy"}, "/usr/bin/python3 -c " + LinuxQuote(COMPOSITE_FORMULAS), input.str());
+        LinuxRun({"python3", "python3-numpy"},
+                 "/usr/bin/python3 " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/postprocmat/composites.py"),
+                 input.str());
     ASSERT_EQ(0, expected.exitCode) << expected.err;
 
     Device device;
