@@ -30,6 +30,7 @@ struct PassText {
     // Sampler i feeds texture stage i: a shader's tN reads stage N, so the four-tap passes read
     // their one texture through four samplers.
     std::vector<SamplerText> samplers;
+    bool blend = false;  // source alpha over the target, else the target replaced
 };
 
 const SamplerText POINT_CLAMP = {0, false, true};
@@ -65,6 +66,21 @@ const std::vector<PassText>& Passes() {
          {"BloomAmount", "PostProcSaturation", "PostProcTintColor", "PostProcTintColorComp"},
          2,
          {{0, false, false}, {1, false, false}}},
+        {"MOTION_BLUR",
+         "motionblur.vsh",
+         "motionblur.psh",
+         {"ScreenDimsInv", "MotionBlur"},
+         {"MotionBlur"},
+         1,
+         {POINT_CLAMP},
+         true},
+        {"WAVE",
+         "wave.vsh",
+         "tint.psh",
+         {"ScreenDimsInv", "DistortAFT"},
+         {"BloomAmount", "PostProcSaturation", "PostProcTintColor", "PostProcTintColorComp"},
+         2,
+         {{0, true, false}, {1, true, false}}},
     };
     return s_passes;
 }
@@ -76,6 +92,10 @@ const uint32_t SAMP_MAGFILTER = 5;
 const uint32_t SAMP_MINFILTER = 6;
 const uint32_t ADDRESS_CLAMP = 3;
 const uint32_t FILTER_LINEAR = 2;
+
+// The render-state block of a blending pass: D3DRS_SRCBLEND (19) source alpha, D3DRS_DESTBLEND (20)
+// inverse source alpha, D3DRS_ALPHABLENDENABLE (27) on.
+const std::vector<uint32_t> ALPHA_BLEND = {1u << 19 | 1u << 20 | 1u << 27, 0, 5, 6, 1};
 
 // The sampler-state block: a mask of the states set, then their values, lowest state first.
 std::vector<uint32_t> SamplerBlock(const SamplerText& sampler) {
@@ -162,6 +182,8 @@ bool PostProcMatPack(const std::function<std::string(const std::string&)>& readT
             technique.passes[0].samplers.push_back(uint32_t(chunk.samplers.size()));
             chunk.samplers.push_back(sampler);
         }
+        if (pass.blend)
+            technique.passes[0].renderBlock = ALPHA_BLEND;
         technique.passes[0].pixelShader = 0;
         technique.passes[0].vertexShader = 1;
         chunk.techniques.push_back(technique);

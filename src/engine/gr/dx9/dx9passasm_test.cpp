@@ -32,8 +32,8 @@ typedef HRESULT(WINAPI* AssembleShaderProc)(const char* text, UINT length, const
                                             DWORD flags, AsmBuffer** shader, AsmBuffer** errors);
 
 const char* const PASS_SHADERS[] = {
-    "quad.vsh", "downsample.vsh", "blurh.vsh",       "blurv.vsh",      "downsample.psh", "blur.psh",
-    "copy.psh", "bloom.psh",      "screenbloom.psh", "saturation.psh", "tint.psh",
+    "quad.vsh",  "downsample.vsh", "blurh.vsh",      "blurv.vsh",      "motionblur.vsh", "wave.vsh", "copy.psh",
+    "bloom.psh", "blur.psh",       "downsample.psh", "motionblur.psh", "saturation.psh", "tint.psh", "screenbloom.psh",
 };
 
 std::string ShaderText(const std::string& name) {

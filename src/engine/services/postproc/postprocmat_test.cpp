@@ -46,7 +46,7 @@ TEST(PostProcMat, TheBackEndTakesEveryMaterial) {
                                    GrTextureCreateTargetEx({16, 16}, GR_FORMAT_XRGB8888, false)};
     for (uint32_t i = 0; i < POSTPROC_MATERIALS; ++i) {
         const PostProcPassMaterial& data = POSTPROC_PASS_MATERIALS[i];
-        uint32_t textureCount = i >= POSTPROC_MAT_BLOOM ? 2 : 1;
+        uint32_t textureCount = i >= POSTPROC_MAT_BLOOM && i != POSTPROC_MAT_MOTION_BLUR ? 2 : 1;
         HGrMaterial material = GrMaterialCreateFromData(data.bytes, data.data, textureCount, targets, 0, nullptr, 992);
         ASSERT_NE(nullptr, material) << i;
         EXPECT_TRUE(GrDeviceValidateMaterial(device, material)) << i;
