@@ -66,7 +66,9 @@ protected:
         }
         return targets;
     }
-    float Constant(const char* name) { return IGrDeviceGet(m_device)->m_constants[GrMaterialConstGet(name) * 4]; }
+    float Constant(const char* name, uint32_t component = 0) {
+        return IGrDeviceGet(m_device)->m_constants[GrMaterialConstGet(name) * 4 + component];
+    }
 
     CGrTestDdi m_ddi;
     HGrDevice m_device = nullptr;
@@ -94,6 +96,38 @@ TEST_F(PostProcRenderTest, WithAntialiasingTheSceneIsDrawnIntoTheBackBufferAndCo
     PostProcSetBloom(0.3f, 0);
     EXPECT_EQ((std::vector<uint32_t>{1, 2, 1, 2, 1, 0}), RenderFrame());
     EXPECT_EQ(1u, m_copies);
+}
+
+TEST_F(PostProcRenderTest, MotionBlurBlendsThePreviousFrameIntoTheBackBufferBeforeTheCopy) {
+    PostProcInit();
+    PostProcEffectSetMotionBlur(0.5f, 1.5f);
+    PostProcEffectBlendIn(0.001f);
+    // The scene, then the trail, into the back buffer, current all along; then the copy into the
+    // scene target.
+    EXPECT_TRUE(RenderFrame().empty());
+    EXPECT_EQ(1u, m_copies);
+    const PostProcOutputs& out = PostProcGetOutputs();
+    ASSERT_GT(out.motion[0], 0.4f);
+    const float expected[4] = {(out.motion[1] - 1) * 0.5f, 2 - out.motion[1], 0, out.motion[0]};
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(expected[i], Constant("MotionBlur", i)) << i;
+    // With bloom the passes follow, from the copied frame.
+    PostProcSetBloom(0.3f, 0);
+    EXPECT_EQ((std::vector<uint32_t>{1, 2, 1, 2, 1, 0}), RenderFrame());
+    EXPECT_EQ(1u, m_copies);
+}
+
+TEST_F(PostProcRenderTest, ALatchedWaveDrawsTheWaveCompositeOverTheGrid) {
+    PostProcInit();
+    PostProcSetBloom(0.3f, 0);
+    PostProcEffectSetWave(2, 3, 0.5f);
+    PostProcEffectBlendIn(1);
+    EXPECT_EQ((std::vector<uint32_t>{3, 1, 2, 1, 2, 1, 0}), RenderFrame());
+    const PostProcOutputs& out = PostProcGetOutputs();
+    const float expected[4] = {out.wave[0], out.wave[1] * 3.14159265f, out.wave[2], 0};
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(expected[i], Constant("DistortAFT", i)) << i;
+    EXPECT_FLOAT_EQ(3 * 3.14159265f, Constant("DistortAFT", 1));
 }
 
 TEST_F(PostProcRenderTest, TheUndefinedCapabilityBitReadsAsClear) {
