@@ -1,13 +1,15 @@
 // Post-processing frames drawn through the whole engine on Wine's Direct3D 9 device: over a uniform
 // scene colour, the back buffer read after the bright pass, the blurs and each composite holds what
-// the composites' formulas give in numpy.
+// the composites' formulas give in numpy, and the device samples as each pass asks.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/gr/dx9/dx9.h"
 #include "engine/gr/grdevice.h"
+#include "engine/gr/grdeviceint.h"
 #include "engine/gr/img/imgfmt.h"
 #include "engine/services/postproc/postproc.h"
 #include "engine/services/postproc/postprocrender.h"
@@ -36,11 +38,24 @@ protected:
         if (m_device)
             HandleClose(m_device);
     }
-    // Draws a frame of an empty scene cleared to `color` (X8R8G8B8); the back buffer.
+    // Draws a frame of an empty scene cleared to `color` (X8R8G8B8); the back buffer. The sampler
+    // states the frame left on the device go to m_samplers.
     std::vector<uint32_t> DrawFrame(uint32_t color) {
         PostProcEffectUpdate(FRAME);
         TArray<HGrModel> scene;
         PostProcRender(&scene, TArray<HGrModel>(), true, color);
+        IDirect3DDevice9* device = Dx9TestGetDevice(IGrDeviceGet(m_device)->GetId());
+        for (DWORD stage = 0; stage < STAGES; ++stage) {
+            DWORD value[4] = {};
+            const D3DSAMPLERSTATETYPE states[4] = {D3DSAMP_MAGFILTER, D3DSAMP_MINFILTER, D3DSAMP_ADDRESSU,
+                                                   D3DSAMP_ADDRESSV};
+            for (int i = 0; i < 4; ++i)
+                device->GetSamplerState(stage, states[i], &value[i]);
+            m_samplers[stage] = {value[0] == D3DTEXF_LINEAR && value[1] == D3DTEXF_LINEAR,
+                                 value[2] == D3DTADDRESS_CLAMP && value[3] == D3DTADDRESS_CLAMP};
+            EXPECT_EQ(value[0], value[1]) << "magnification and minification differ on stage " << stage;
+            EXPECT_EQ(value[2], value[3]) << "the two addressing modes differ on stage " << stage;
+        }
         std::vector<uint32_t> pixels(SIZE * SIZE);
         const GrPoint2u dims = {SIZE, SIZE};
         EXPECT_TRUE(GrDeviceReadBackBuffer(m_device, GR_FORMAT_ARGB8888, &dims, pixels.data()));
@@ -49,7 +64,14 @@ protected:
         return pixels;
     }
 
+    static const DWORD STAGES = 4;
+    struct Sampler {
+        bool bilinear;
+        bool clamp;
+        bool operator==(const Sampler& other) const { return bilinear == other.bilinear && clamp == other.clamp; }
+    };
     HGrDevice m_device = nullptr;
+    Sampler m_samplers[STAGES] = {};
 };
 
 struct Frame {
@@ -59,15 +81,18 @@ struct Frame {
     float saturation;
     float amount;
     uint32_t tint;  // A8R8G8B8
+    // The composite's two samplers, scene and blurred: bilinear, clamped.
+    bool bilinear[2];
+    bool clamp[2];
 };
 
 TEST_F(PostProcFrame, CompositesOverAUniformSceneMatchTheFormulasInNumpy) {
     const uint32_t SCENE = 0xCC6633;
     const Frame FRAMES[] = {
-        {"bloom", 0.3f, 0, 1, 0, 0xFFFFFFFF},
-        {"screen", 0.5f, 1, 1, 0, 0xFFFFFFFF},
-        {"saturation", 0.3f, 0, 0.4f, 0, 0xFFFFFFFF},
-        {"tint", 0.2f, 0, 0.7f, 0.6f, 0xFFFF8040},
+        {"bloom", 0.3f, 0, 1, 0, 0xFFFFFFFF, {false, true}, {true, true}},
+        {"screen", 0.5f, 1, 1, 0, 0xFFFFFFFF, {true, true}, {true, true}},
+        {"saturation", 0.3f, 0, 0.4f, 0, 0xFFFFFFFF, {false, false}, {true, true}},
+        {"tint", 0.2f, 0, 0.7f, 0.6f, 0xFFFF8040, {false, false}, {false, false}},
     };
     std::ostringstream input;
     for (const Frame& f : FRAMES) {
@@ -99,6 +124,11 @@ TEST_F(PostProcFrame, CompositesOverAUniformSceneMatchTheFormulasInNumpy) {
             for (int i = 0; i < 3; ++i)
                 EXPECT_NEAR(want[i], got[i], 2) << f.name << " pixel " << at << " channel " << i;
         }
+        for (int stage = 0; stage < 2; ++stage)
+            EXPECT_EQ((Sampler{f.bilinear[stage], f.clamp[stage]}), m_samplers[stage]) << f.name << " stage " << stage;
+        // Stages 2 and 3 were last set by the blurs' four bilinear taps, clamped at the edges.
+        for (DWORD stage = 2; stage < STAGES; ++stage)
+            EXPECT_EQ((Sampler{true, true}), m_samplers[stage]) << f.name << " stage " << stage;
     }
 }
 
