@@ -12,6 +12,14 @@ const uint32_t AMAT_VERSION = 4;
 // Named constants start at this register in every pass shader; the lower ones are the shaders' own.
 const uint32_t FIRST_NAMED_REGISTER = 4;
 
+// How a sampler reads its layer: the filter (point unless bilinear) and the addressing (wrap
+// unless clamped), the only states the passes change from the back end's defaults.
+struct SamplerText {
+    uint32_t layer;
+    bool bilinear;
+    bool clamp;
+};
+
 struct PassText {
     const char* name;
     const char* vertexShader;
@@ -19,26 +27,88 @@ struct PassText {
     std::vector<const char*> vertexConstants;
     std::vector<const char*> pixelConstants;
     uint8_t textureCount;
+    // Sampler i feeds texture stage i: a shader's tN reads stage N, so the four-tap passes read
+    // their one texture through four samplers.
+    std::vector<SamplerText> samplers;
+    bool blend = false;  // source alpha over the target, else the target replaced
 };
+
+const SamplerText POINT_CLAMP = {0, false, true};
+const SamplerText BILINEAR_CLAMP = {0, true, true};
+const std::vector<SamplerText> FOUR_TAPS(4, BILINEAR_CLAMP);
 
 // In the order of EPostProcMaterial.
 const std::vector<PassText>& Passes() {
     static const std::vector<PassText> s_passes = {
-        {"DOWNSAMPLE", "downsample.vsh", "downsample.psh", {"ScreenDimsInv"}, {}, 1},
-        {"BLUR_HORIZONTAL", "blurh.vsh", "blur.psh", {"BlurParams"}, {}, 1},
-        {"BLUR_VERTICAL", "blurv.vsh", "blur.psh", {"BlurParams"}, {}, 1},
-        {"COPY", "quad.vsh", "copy.psh", {"ScreenDimsInv"}, {}, 1},
-        {"BLOOM", "quad.vsh", "bloom.psh", {"ScreenDimsInv"}, {"BloomAmount"}, 2},
-        {"SCREEN_BLOOM", "quad.vsh", "screenbloom.psh", {"ScreenDimsInv"}, {"BloomAmount"}, 2},
-        {"SATURATION", "quad.vsh", "saturation.psh", {"ScreenDimsInv"}, {"BloomAmount", "PostProcSaturation"}, 2},
+        {"DOWNSAMPLE", "downsample.vsh", "downsample.psh", {"ScreenDimsInv"}, {}, 1, FOUR_TAPS},
+        {"BLUR_HORIZONTAL", "blurh.vsh", "blur.psh", {"BlurParams"}, {}, 1, FOUR_TAPS},
+        {"BLUR_VERTICAL", "blurv.vsh", "blur.psh", {"BlurParams"}, {}, 1, FOUR_TAPS},
+        {"COPY", "quad.vsh", "copy.psh", {"ScreenDimsInv"}, {}, 1, {POINT_CLAMP}},
+        {"BLOOM", "quad.vsh", "bloom.psh", {"ScreenDimsInv"}, {"BloomAmount"}, 2, {POINT_CLAMP, {1, true, true}}},
+        {"SCREEN_BLOOM",
+         "quad.vsh",
+         "screenbloom.psh",
+         {"ScreenDimsInv"},
+         {"BloomAmount"},
+         2,
+         {BILINEAR_CLAMP, {1, true, true}}},
+        {"SATURATION",
+         "quad.vsh",
+         "saturation.psh",
+         {"ScreenDimsInv"},
+         {"BloomAmount", "PostProcSaturation"},
+         2,
+         {POINT_CLAMP, {1, false, true}}},
         {"TINT",
          "quad.vsh",
          "tint.psh",
          {"ScreenDimsInv"},
          {"BloomAmount", "PostProcSaturation", "PostProcTintColor", "PostProcTintColorComp"},
-         2},
+         2,
+         {{0, false, false}, {1, false, false}}},
+        {"MOTION_BLUR",
+         "motionblur.vsh",
+         "motionblur.psh",
+         {"ScreenDimsInv", "MotionBlur"},
+         {"MotionBlur"},
+         1,
+         {POINT_CLAMP},
+         true},
+        {"WAVE",
+         "wave.vsh",
+         "tint.psh",
+         {"ScreenDimsInv", "DistortAFT"},
+         {"BloomAmount", "PostProcSaturation", "PostProcTintColor", "PostProcTintColorComp"},
+         2,
+         {{0, true, false}, {1, true, false}}},
     };
     return s_passes;
+}
+
+// Sampler-state numbers and values of Direct3D 9.
+const uint32_t SAMP_ADDRESSU = 1;
+const uint32_t SAMP_ADDRESSV = 2;
+const uint32_t SAMP_MAGFILTER = 5;
+const uint32_t SAMP_MINFILTER = 6;
+const uint32_t ADDRESS_CLAMP = 3;
+const uint32_t FILTER_LINEAR = 2;
+
+// The render-state block of a blending pass: D3DRS_SRCBLEND (19) source alpha, D3DRS_DESTBLEND (20)
+// inverse source alpha, D3DRS_ALPHABLENDENABLE (27) on.
+const std::vector<uint32_t> ALPHA_BLEND = {1u << 19 | 1u << 20 | 1u << 27, 0, 5, 6, 1};
+
+// The sampler-state block: a mask of the states set, then their values, lowest state first.
+std::vector<uint32_t> SamplerBlock(const SamplerText& sampler) {
+    std::vector<uint32_t> block = {0};
+    if (sampler.clamp) {
+        block[0] |= 1u << SAMP_ADDRESSU | 1u << SAMP_ADDRESSV;
+        block.insert(block.end(), {ADDRESS_CLAMP, ADDRESS_CLAMP});
+    }
+    if (sampler.bilinear) {
+        block[0] |= 1u << SAMP_MAGFILTER | 1u << SAMP_MINFILTER;
+        block.insert(block.end(), {FILTER_LINEAR, FILTER_LINEAR});
+    }
+    return block;
 }
 
 void Put32(std::string* out, uint32_t value) {
@@ -105,13 +175,15 @@ bool PostProcMatPack(const std::function<std::string(const std::string&)>& readT
         Dx9sTechnique technique;
         technique.name = "high";
         technique.passes.resize(1);
-        // Sampler i reads texture i, with the default states.
-        for (uint32_t i = 0; i < pass.textureCount; ++i) {
+        for (const SamplerText& text : pass.samplers) {
             Dx9sSampler sampler;
-            sampler.layer = i;
+            sampler.layer = text.layer;
+            sampler.block = SamplerBlock(text);
+            technique.passes[0].samplers.push_back(uint32_t(chunk.samplers.size()));
             chunk.samplers.push_back(sampler);
-            technique.passes[0].samplers.push_back(i);
         }
+        if (pass.blend)
+            technique.passes[0].renderBlock = ALPHA_BLEND;
         technique.passes[0].pixelShader = 0;
         technique.passes[0].vertexShader = 1;
         chunk.techniques.push_back(technique);

@@ -65,8 +65,7 @@ bool TokensSound(const uint8_t* data, uint64_t tokens, uint32_t count) {
 // The checks run over positions counted from the chunk's start, in 64 bits.
 class CValidator {
 public:
-    CValidator(const uint8_t* data, uint64_t end, uint32_t layerCount)
-        : m_data(data), m_end(end), m_layerCount(layerCount) {}
+    CValidator(const uint8_t* data, uint64_t end) : m_data(data), m_end(end) {}
 
     bool Run();
     const char* m_why = "";
@@ -99,7 +98,6 @@ private:
 
     const uint8_t* m_data;
     uint64_t m_end;
-    uint32_t m_layerCount;
     uint32_t m_samplerCount = 0;
     uint32_t m_shaderCount = 0;
 };
@@ -134,9 +132,6 @@ bool CValidator::Samplers() {
         uint64_t record = Follow(table + 4 * uint64_t(i));
         if (!InChunk(record, DX9S_SAMPLER_BYTES))
             return Fail("sampler record");
-        // The layer feeds a sampler from the material's textures.
-        if (Word(record + DX9S_SAMPLER_LAYER) >= m_layerCount)
-            return Fail("sampler layer beyond the material's layers");
         uint32_t length = Word(record + DX9S_SAMPLER_LENGTH);
         if (length && !StateBlock(Follow(record + DX9S_SAMPLER_BLOCK), length, 1, 1))
             return false;
@@ -330,7 +325,7 @@ bool Dx9sTexGenValid(uint32_t word) {
     return (SPACES[coord - 8] >> space) & 1;
 }
 
-bool Dx9sValidate(const uint8_t* chunk, uint64_t available, uint32_t layerCount, const char** why) {
+bool Dx9sValidate(const uint8_t* chunk, uint64_t available, const char** why) {
     *why = "chunk header";
     if (!chunk || available < DX9S_HEADER_BYTES)
         return false;
@@ -339,7 +334,7 @@ bool Dx9sValidate(const uint8_t* chunk, uint64_t available, uint32_t layerCount,
         *why = "chunk size";
         return false;
     }
-    CValidator validator(chunk, end, layerCount);
+    CValidator validator(chunk, end);
     bool ok = validator.Run();
     *why = validator.m_why;
     return ok;

@@ -66,13 +66,14 @@ uint64_t Dx9sFollow(const uint8_t* data, uint64_t pos);
 // The position of entry `index` of the table whose offset word is at `tablePos`, followed.
 uint64_t Dx9sEntry(const uint8_t* data, uint64_t tablePos, uint32_t index);
 
-// Whether the chunk at `chunk`, of which `available` bytes may be read, is whole and sound for a
-// material of `layerCount` layers: its header, every offset, range, terminator, chunk id and index
-// inside it, at most 7 samplers and 7 coordinate sets per pass, state blocks whose lengths match
+// Whether the chunk at `chunk`, of which `available` bytes may be read, is whole and sound: its
+// header, every offset, range, terminator, chunk id and index inside it, at most 7 samplers and 7 coordinate sets per pass, state blocks whose lengths match
 // their masks and that name only states with defaults, shader constants inside the register
 // caches (vertex registers below 53, `grBones` aside, pixel registers below 8), and generator words
-// that the vertex-shader generator handles. On false, `*why` names the first fault found.
-bool Dx9sValidate(const uint8_t* chunk, uint64_t available, uint32_t layerCount, const char** why);
+// that the vertex-shader generator handles. On false, `*why` names the first fault found. A
+// sampler's layer is not checked: it indexes the material's textures, which the chunk does not
+// know, and a sampler beyond them draws without a texture.
+bool Dx9sValidate(const uint8_t* chunk, uint64_t available, const char** why);
 
 // Whether a vertex-shader generator word can be generated (TEXGEN_NONE included).
 bool Dx9sTexGenValid(uint32_t word);

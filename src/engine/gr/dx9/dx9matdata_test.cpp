@@ -63,11 +63,11 @@ Dx9sChunk TestDx9sChunk() {
 
 namespace {
 
-bool Valid(const std::string& bytes, uint32_t layers = 2, const char** why = nullptr) {
+bool Valid(const std::string& bytes, const char** why = nullptr) {
     uint8_t* block = TestGuardedAlloc(bytes.size());
     memcpy(block, bytes.data(), bytes.size());
     const char* reason = nullptr;
-    bool ok = Dx9sValidate(block, bytes.size(), layers, &reason);
+    bool ok = Dx9sValidate(block, bytes.size(), &reason);
     TestGuardedFree(block);
     if (why)
         *why = reason;
@@ -83,7 +83,7 @@ void PutWord(std::string* bytes, uint64_t pos, uint32_t value) {
 
 TEST(Dx9sReader, TakesWholeChunksAndRefusesEachFault) {
     const char* why = nullptr;
-    ASSERT_TRUE(Valid(Dx9sWrite(TestDx9sChunk()), 2, &why)) << why;
+    ASSERT_TRUE(Valid(Dx9sWrite(TestDx9sChunk()), &why)) << why;
 
     struct Case {
         const char* what;
@@ -96,7 +96,8 @@ TEST(Dx9sReader, TakesWholeChunksAndRefusesEachFault) {
         {"unknown technique letter", [](Dx9sChunk* c) { c->techniques[0].name = "x"; }, true},
         {"sampler block short of its mask", [](Dx9sChunk* c) { c->samplers[0].block = {0x60, 2}; }, false},
         {"sampler state without default", [](Dx9sChunk* c) { c->samplers[1].block = {1u << 4, 0}; }, false},
-        {"sampler layer beyond the layers", [](Dx9sChunk* c) { c->samplers[1].layer = 2; }, false},
+        // Materials made from data carry no layer words, yet their samplers read their textures.
+        {"sampler layer beyond the layer words", [](Dx9sChunk* c) { c->samplers[1].layer = 2; }, true},
         {"render block long for its mask", [](Dx9sChunk* c) { c->techniques[1].passes[1].renderBlock.push_back(0); },
          false},
         {"render state without default", [](Dx9sChunk* c) { c->techniques[0].passes[0].renderBlock = {1u << 7, 0, 1}; },
@@ -152,7 +153,7 @@ TEST(Dx9sReader, TakesWholeChunksAndRefusesEachFault) {
     for (const Case& c : cases) {
         Dx9sChunk chunk = TestDx9sChunk();
         c.change(&chunk);
-        EXPECT_EQ(c.valid, Valid(Dx9sWrite(chunk), 2, &why)) << c.what << ": " << why;
+        EXPECT_EQ(c.valid, Valid(Dx9sWrite(chunk), &why)) << c.what << ": " << why;
     }
 }
 

@@ -226,7 +226,7 @@ void DxMaterialShader::Build() {
         const uint8_t* bytes = static_cast<const uint8_t*>(chunk);
         const char* why = nullptr;
         // The core keeps the chunk whole in the material's data: its header says how long it is.
-        if (!Dx9sValidate(bytes, 8 + uint64_t(Dx9sWord(bytes, 4)), m_layerCount, &why)) {
+        if (!Dx9sValidate(bytes, 8 + uint64_t(Dx9sWord(bytes, 4)), &why)) {
             LogMsg(2, "Invalid shader data for %u.", m_shaderId);
             LogMsg(2, " (%s)\n", why);
         } else {

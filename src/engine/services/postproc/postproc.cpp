@@ -12,11 +12,6 @@ const float POSTPROC_FULL_SATURATION = 0.98f;
 const float POSTPROC_SPRING_TIME = 1;
 const float POSTPROC_BYTE = 0.003921568859368563f;
 
-const uint32_t LATCH_BLOOM = 0x1;
-const uint32_t LATCH_WAVE = 0x2;
-const uint32_t LATCH_MOTION = 0x4;
-const uint32_t LATCH_COLOR = 0x8;
-
 struct Base {
     float bloom = 0;
     float motion[2] = {0, 1};
@@ -86,19 +81,19 @@ void OutputEffect() {
     const Base& base = s_state.base;
     const float b = out.blend;
     OutputBase();
-    if (out.latched & LATCH_BLOOM)
+    if (out.latched & POSTPROC_LATCH_BLOOM)
         out.bloom = base.bloom + (s_state.bloom.value - base.bloom) * b;
-    if (out.latched & LATCH_MOTION) {
+    if (out.latched & POSTPROC_LATCH_MOTION) {
         for (uint32_t i = 0; i < 2; ++i)
             out.motion[i] = Lerp(base.motion[i], s_state.motion.value[i], b);
     }
-    if (out.latched & LATCH_COLOR) {
+    if (out.latched & POSTPROC_LATCH_COLOR) {
         for (uint32_t i = 0; i < 2; ++i)
             out.color[i] = Lerp(base.color[i], s_state.color.value[i], b);
         for (uint32_t i = 0; i < 3; ++i)
             out.tint[i] = base.tint[i] + (s_state.tint.value[i] - base.tint[i]) * b;
     }
-    if (out.latched & LATCH_WAVE) {
+    if (out.latched & POSTPROC_LATCH_WAVE) {
         out.wave[0] = s_state.wave.value[0] * b;
         out.wave[1] = s_state.wave.value[1];
         out.wave[2] = s_state.phase;
@@ -140,13 +135,13 @@ void PostProcEffectBlendOut(float time) {
 }
 
 void PostProcEffectSetBloom(float amount) {
-    if (Latch(LATCH_BLOOM))
+    if (Latch(POSTPROC_LATCH_BLOOM))
         s_state.bloom = {POSTPROC_SPRING_TIME, s_state.base.bloom, 0, 0};
     s_state.bloom.target = amount;
 }
 
 void PostProcEffectSetMotionBlur(float amount, float zoom) {
-    if (Latch(LATCH_MOTION))
+    if (Latch(POSTPROC_LATCH_MOTION))
         s_state.motion = {POSTPROC_SPRING_TIME, {amount, zoom}, {}, {}};
     s_state.motion.target[0] = amount;
     s_state.motion.target[1] = zoom;
@@ -155,7 +150,7 @@ void PostProcEffectSetMotionBlur(float amount, float zoom) {
 void PostProcEffectSetColor(float tintAmount, uint32_t color, float saturation) {
     float tint[3];
     TintOf(color, tint);
-    if (Latch(LATCH_COLOR)) {
+    if (Latch(POSTPROC_LATCH_COLOR)) {
         s_state.color = {POSTPROC_SPRING_TIME, {tintAmount, saturation}, {}, {}};
         s_state.tint = {POSTPROC_SPRING_TIME, {tint[0], tint[1], tint[2]}, {}, {}};
     }
@@ -166,7 +161,7 @@ void PostProcEffectSetColor(float tintAmount, uint32_t color, float saturation) 
 }
 
 void PostProcEffectSetWave(float strength, float frequency, float speed) {
-    if (Latch(LATCH_WAVE)) {
+    if (Latch(POSTPROC_LATCH_WAVE)) {
         s_state.wave = {POSTPROC_SPRING_TIME, {0, frequency, speed}, {}, {}};
         s_state.phase = 0;
     }
@@ -185,15 +180,15 @@ void PostProcEffectUpdate(float dt) {
     } else {
         // While an effect is on, the master blend advances twice a frame.
         StepMaster(dt);
-        if (out.latched & LATCH_WAVE) {
+        if (out.latched & POSTPROC_LATCH_WAVE) {
             MathSmoothCd3(&s_state.wave, dt);
             s_state.phase += s_state.wave.value[2] * dt;
         }
-        if (out.latched & LATCH_BLOOM)
+        if (out.latched & POSTPROC_LATCH_BLOOM)
             MathSmoothCd(&s_state.bloom, dt);
-        if (out.latched & LATCH_MOTION)
+        if (out.latched & POSTPROC_LATCH_MOTION)
             MathSmoothCd2(&s_state.motion, dt);
-        if (out.latched & LATCH_COLOR) {
+        if (out.latched & POSTPROC_LATCH_COLOR) {
             MathSmoothCd2(&s_state.color, dt);
             MathSmoothCd3(&s_state.tint, dt);
         }

@@ -12,6 +12,12 @@ const uint32_t POSTPROC_PASS_OVERLAY = 0x2;
 const uint32_t POSTPROC_PASS_MOTION_BLUR = 0x4;
 const uint32_t POSTPROC_PASS_COLOR = 0x8;
 
+// Effect groups that a setter has latched, in PostProcOutputs::latched.
+const uint32_t POSTPROC_LATCH_BLOOM = 0x1;
+const uint32_t POSTPROC_LATCH_WAVE = 0x2;
+const uint32_t POSTPROC_LATCH_MOTION = 0x4;
+const uint32_t POSTPROC_LATCH_COLOR = 0x8;
+
 // --- Base values ---
 
 // The place's bloom, added in screen mode when `addSmooth` is not 0.
@@ -44,7 +50,7 @@ struct PostProcOutputs {
     float tint[3];      // red, green, blue
     float wave[3];      // strength (times the blend), frequency, phase
     uint32_t passMask;  // POSTPROC_PASS_*
-    uint32_t latched;   // groups with an effect set: 1 bloom, 2 wave, 4 motion, 8 colour
+    uint32_t latched;   // POSTPROC_LATCH_*: groups with an effect set
     uint32_t bloomAddSmooth;
 };
 

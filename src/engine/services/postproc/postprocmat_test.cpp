@@ -1,6 +1,6 @@
 // The committed pass materials are what the packer makes from the shader text today (nobody
 // edited the generated source, nobody changed the text without running the generator), and Wine's
-// Direct3D 9 back end takes each of them.
+// Direct3D 9 back end takes each of them and draws it with its own shaders.
 #include "engine/services/postproc/postprocmat.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/gr/dx9/dx9.h"
+#include "engine/gr/dx9/dx9shader.h"
+#include "engine/gr/dx9/dx9vshader.h"
 #include "engine/gr/grdevice.h"
+#include "engine/gr/grdeviceint.h"
 #include "engine/gr/grmaterial.h"
+#include "engine/gr/grmaterialint.h"
 #include "engine/gr/grtexture.h"
 #include "engine/gr/img/imgfmt.h"
 #include "postprocmat/postprocmatpack.h"
@@ -46,10 +51,17 @@ TEST(PostProcMat, TheBackEndTakesEveryMaterial) {
                                    GrTextureCreateTargetEx({16, 16}, GR_FORMAT_XRGB8888, false)};
     for (uint32_t i = 0; i < POSTPROC_MATERIALS; ++i) {
         const PostProcPassMaterial& data = POSTPROC_PASS_MATERIALS[i];
-        uint32_t textureCount = i >= POSTPROC_MAT_BLOOM ? 2 : 1;
+        uint32_t textureCount = i >= POSTPROC_MAT_BLOOM && i != POSTPROC_MAT_MOTION_BLUR ? 2 : 1;
         HGrMaterial material = GrMaterialCreateFromData(data.bytes, data.data, textureCount, targets, 0, nullptr, 992);
         ASSERT_NE(nullptr, material) << i;
         EXPECT_TRUE(GrDeviceValidateMaterial(device, material)) << i;
+        // Drawn by its own shaders, not by the fixed-function stages that replace refused data.
+        DxDeviceContext* context = Dx9TestGetContext(IGrDeviceGet(device)->GetId());
+        DxShaderObject* shader = Dx9ShaderGet(context, IGrMaterialGet(material)->m_shader->GetId());
+        ASSERT_EQ(1u, shader->GetPassCount()) << i;
+        DxPassInfo info = {};
+        shader->GetPassInfo(0, &info);
+        EXPECT_NE(DX_SHADER_GENERATED, info.vertexShaderId) << i;
         HandleClose(material);
     }
     for (HGrTexture target : targets)

@@ -26,6 +26,7 @@ const uint32_t MIN_VIDEO_MEMORY = 0x2000000;
 const uint32_t PASS_MATERIAL_FLAGS = 992;
 const uint32_t GRID_SIDE = 40;
 const float BLOOM_THRESHOLD = 0.001953125f;
+const float PI = 3.14159265f;
 
 // Draw modes of GrDeviceDraw for the scene, a pass and the overlay.
 const uint32_t DRAW_SCENE = 0;
@@ -34,10 +35,12 @@ const uint32_t DRAW_OVERLAY = 2;
 
 enum EPassSlot : uint32_t {
     SLOT_COMPOSITE = 0,
+    SLOT_WAVE = 1,
     SLOT_BLUR_HORIZONTAL = 2,
     SLOT_BLUR_VERTICAL = 3,
     SLOT_COPY = 6,
     SLOT_DOWNSAMPLE = 8,
+    SLOT_MOTION_BLUR = 10,
 };
 
 enum EConstant {
@@ -200,17 +203,31 @@ void SetConstantAll(EConstant constant, float x) {
     SetConstant(constant, x, x, x, x);
 }
 
-void DrawPass(uint32_t slot, EPostProcMaterial material, uint32_t source, uint32_t second, uint32_t dest) {
+void DrawPass(uint32_t slot, EPostProcMaterial material, uint32_t source, uint32_t second, uint32_t dest,
+              bool grid = false) {
     const HGrTexture textures[2] = {s_state.targets[source], s_state.targets[second]};
     const PostProcPassMaterial& data = POSTPROC_PASS_MATERIALS[material];
-    HGrModel model = PostProcGetPassModel(slot, data.bytes, data.data, second ? 2 : 1, textures, false);
+    HGrModel model = PostProcGetPassModel(slot, data.bytes, data.data, second ? 2 : 1, textures, grid);
     UseTarget(s_state.targets[dest], false);
     GrDeviceDraw(nullptr, 1, &model, DRAW_PASS);
     GrDeviceValidate(nullptr);
 }
 
-void Blur() {
+void SetScreenDimsInv() {
     SetConstant(CONST_SCREEN_DIMS_INV, 1.0f / s_state.width, 1.0f / s_state.height, 0, 0);
+}
+
+// The previous frame (target 3), enlarged about the centre, blended over the new one.
+void MotionBlur() {
+    const PostProcOutputs& out = PostProcGetOutputs();
+    float zoom = out.motion[1];
+    SetScreenDimsInv();
+    SetConstant(CONST_MOTION_BLUR, (zoom - 1) * 0.5f, 2 - zoom, 0, out.motion[0]);
+    DrawPass(SLOT_MOTION_BLUR, POSTPROC_MAT_MOTION_BLUR, POSTPROC_TARGET_SCENE, 0, 0);
+}
+
+void Blur() {
+    SetScreenDimsInv();
     DrawPass(SLOT_DOWNSAMPLE, POSTPROC_MAT_DOWNSAMPLE, 3, 0, 1);
     Coord2u quarter = TargetDims(1);
     SetConstant(CONST_BLUR_PARAMS, 1.0f / quarter.x, 1.0f / quarter.y, 0, 1.0f);
@@ -220,20 +237,31 @@ void Blur() {
     }
 }
 
+void SetColorConstants() {
+    const PostProcOutputs& out = PostProcGetOutputs();
+    SetConstantAll(CONST_SATURATION, PostProcPassConstant(out.color[1]));
+    SetConstant(CONST_TINT_COLOR, out.tint[0], out.tint[1], out.tint[2], out.color[0]);
+    SetConstant(CONST_TINT_COLOR_COMP, 1 - out.tint[0], 1 - out.tint[1], 1 - out.tint[2], out.color[0]);
+}
+
 // The composite of the scene (target 3) and the blurred bright parts (target 1) into the back buffer.
 void Composite(uint32_t passes) {
     const PostProcOutputs& out = PostProcGetOutputs();
     SetConstantAll(CONST_BLOOM_AMOUNT, PostProcPassConstant(out.bloom));
+    if (out.latched & POSTPROC_LATCH_WAVE) {
+        SetColorConstants();
+        SetConstant(CONST_DISTORT_AFT, out.wave[0], out.wave[1] * PI, out.wave[2], 0);
+        DrawPass(SLOT_WAVE, POSTPROC_MAT_WAVE, POSTPROC_TARGET_SCENE, 1, 0, true);
+        return;
+    }
     EPostProcMaterial material = out.bloomAddSmooth ? POSTPROC_MAT_SCREEN_BLOOM : POSTPROC_MAT_BLOOM;
     // The colour composite wins over screen-mode bloom: both cannot be drawn in one pass, and the
     // colour change is what the player would miss.
     if (passes & POSTPROC_PASS_COLOR) {
         material = out.color[0] <= 0 ? POSTPROC_MAT_SATURATION : POSTPROC_MAT_TINT;
-        SetConstantAll(CONST_SATURATION, PostProcPassConstant(out.color[1]));
-        SetConstant(CONST_TINT_COLOR, out.tint[0], out.tint[1], out.tint[2], out.color[0]);
-        SetConstant(CONST_TINT_COLOR_COMP, 1 - out.tint[0], 1 - out.tint[1], 1 - out.tint[2], out.color[0]);
+        SetColorConstants();
     }
-    DrawPass(SLOT_COMPOSITE, material, 3, 1, 0);
+    DrawPass(SLOT_COMPOSITE, material, POSTPROC_TARGET_SCENE, 1, 0);
 }
 
 void AddBrightnessQuad(TArray<HGrModel>* scene) {
@@ -378,9 +406,7 @@ void PostProcRender(TArray<HGrModel>* scene, const TArray<HGrModel>& overlay, bo
         GrDeviceValidate(nullptr);
         return;
     }
-    // Motion blur has no pass material here: its frames go without the trail.
-    passes &= ~POSTPROC_PASS_MOTION_BLUR;
-    if (!GrDeviceGetMetric(nullptr, GR_METRIC_ANTIALIAS)) {
+    if (!GrDeviceGetMetric(nullptr, GR_METRIC_ANTIALIAS) && !(passes & POSTPROC_PASS_MOTION_BLUR)) {
         UseTarget(s_state.targets[POSTPROC_TARGET_SCENE], true);
         GrDeviceClear(nullptr, clearFlags, &color);
         GrDeviceDraw(nullptr, scene->Count(), scene->Ptr(), DRAW_SCENE);
@@ -388,6 +414,8 @@ void PostProcRender(TArray<HGrModel>* scene, const TArray<HGrModel>& overlay, bo
         UseTarget(nullptr, true);
         GrDeviceClear(nullptr, clearFlags, &color);
         GrDeviceDraw(nullptr, scene->Count(), scene->Ptr(), DRAW_SCENE);
+        if (passes & POSTPROC_PASS_MOTION_BLUR)
+            MotionBlur();
         // The copy comes outside a sub-frame, after the scene's commands.
         GrDeviceValidate(nullptr);
         GrDeviceCopyToTexture(nullptr, s_state.targets[POSTPROC_TARGET_SCENE]);
@@ -396,7 +424,7 @@ void PostProcRender(TArray<HGrModel>* scene, const TArray<HGrModel>& overlay, bo
         Blur();
         Composite(passes);
     } else if (passes & POSTPROC_PASS_OVERLAY) {
-        SetConstant(CONST_SCREEN_DIMS_INV, 1.0f / s_state.width, 1.0f / s_state.height, 0, 0);
+        SetScreenDimsInv();
         DrawPass(SLOT_COPY, POSTPROC_MAT_COPY, 3, 0, 0);
     }
     UseTarget(nullptr, true);

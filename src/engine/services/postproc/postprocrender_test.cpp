@@ -6,10 +6,13 @@
 
 #include <vector>
 
+#include "engine/gr/grbuild.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grdeviceint.h"
 #include "engine/gr/grmatconst.h"
+#include "engine/gr/grmaterial.h"
 #include "engine/gr/grmodelint.h"
+#include "engine/gr/grsolid.h"
 #include "engine/gr/grtestddi_test.h"
 #include "engine/gr/grtextureint.h"
 #include "engine/services/postproc/postproc.h"
@@ -44,16 +47,17 @@ protected:
     }
     // The target of every render-target change of a frame: 3, 1, 2 for post-processing's
     // textures, 0 for the back buffer.
-    std::vector<uint32_t> RenderFrame() {
+    std::vector<uint32_t> RenderFrame(const TArray<HGrModel>& overlay = TArray<HGrModel>()) {
         m_ddi.TakeRecords();
         PostProcEffectUpdate(FRAME);
         TArray<HGrModel> scene;
-        TArray<HGrModel> overlay;
         PostProcRender(&scene, overlay, true, 0);
         std::vector<uint32_t> targets;
         m_copies = 0;
+        m_batches = 0;
         for (const std::vector<uint32_t>& record : m_ddi.TakeRecords()) {
             m_copies += record[1] == DDI_CMD_COPY_RENDER_TARGET;
+            m_batches += record[1] == DDI_CMD_DRAW_BATCH;
             if (record[1] != DDI_CMD_SET_RENDER_TARGET)
                 continue;
             uint32_t index = 0;
@@ -66,11 +70,14 @@ protected:
         }
         return targets;
     }
-    float Constant(const char* name) { return IGrDeviceGet(m_device)->m_constants[GrMaterialConstGet(name) * 4]; }
+    float Constant(const char* name, uint32_t component = 0) {
+        return IGrDeviceGet(m_device)->m_constants[GrMaterialConstGet(name) * 4 + component];
+    }
 
     CGrTestDdi m_ddi;
     HGrDevice m_device = nullptr;
-    uint32_t m_copies = 0;  // back-buffer copies of the last frame
+    uint32_t m_copies = 0;   // back-buffer copies of the last frame
+    uint32_t m_batches = 0;  // draw batches of the last frame
 };
 
 TEST_F(PostProcRenderTest, BloomFrameDownsamplesBlursTwiceAndComposites) {
@@ -94,6 +101,83 @@ TEST_F(PostProcRenderTest, WithAntialiasingTheSceneIsDrawnIntoTheBackBufferAndCo
     PostProcSetBloom(0.3f, 0);
     EXPECT_EQ((std::vector<uint32_t>{1, 2, 1, 2, 1, 0}), RenderFrame());
     EXPECT_EQ(1u, m_copies);
+}
+
+TEST_F(PostProcRenderTest, MotionBlurBlendsThePreviousFrameIntoTheBackBufferBeforeTheCopy) {
+    PostProcInit();
+    PostProcEffectSetMotionBlur(0.5f, 1.5f);
+    PostProcEffectBlendIn(0.001f);
+    // The scene, then the trail, into the back buffer, current all along; then the copy into the
+    // scene target.
+    EXPECT_TRUE(RenderFrame().empty());
+    EXPECT_EQ(1u, m_copies);
+    const PostProcOutputs& out = PostProcGetOutputs();
+    ASSERT_GT(out.motion[0], 0.4f);
+    const float expected[4] = {(out.motion[1] - 1) * 0.5f, 2 - out.motion[1], 0, out.motion[0]};
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(expected[i], Constant("MotionBlur", i)) << i;
+    // With bloom the passes follow, from the copied frame.
+    PostProcSetBloom(0.3f, 0);
+    EXPECT_EQ((std::vector<uint32_t>{1, 2, 1, 2, 1, 0}), RenderFrame());
+    EXPECT_EQ(1u, m_copies);
+}
+
+TEST_F(PostProcRenderTest, ALatchedWaveDrawsTheWaveCompositeOverTheGrid) {
+    PostProcInit();
+    PostProcSetBloom(0.3f, 0);
+    PostProcEffectSetWave(2, 3, 0.5f);
+    PostProcEffectBlendIn(1);
+    EXPECT_EQ((std::vector<uint32_t>{3, 1, 2, 1, 2, 1, 0}), RenderFrame());
+    const PostProcOutputs& out = PostProcGetOutputs();
+    const float expected[4] = {out.wave[0], out.wave[1] * 3.14159265f, out.wave[2], 0};
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(expected[i], Constant("DistortAFT", i)) << i;
+    EXPECT_FLOAT_EQ(3 * 3.14159265f, Constant("DistortAFT", 1));
+}
+
+TEST_F(PostProcRenderTest, AnOverlayIsDrawnOverTheCopiedSceneOnlyWhenPostProcessingRuns) {
+    HGrTexture white = GrTextureCreateSolid(0xFFFFFFFF);
+    const uint32_t op = 14;
+    const uint32_t opWord = 26;
+    // The overlay's draw takes parts of sort order 16 only.
+    HGrMaterial material = GrMaterialCreate(1, &white, &op, &opWord, nullptr, nullptr, 992, 16);
+    HGrModel model = GrBuildQuadModel(MathRect{0, 0, 1, 1}, 0, 0, material);
+    GrModelSetFrustum(model);
+    TArray<HGrModel> overlay;
+    overlay.Add(model);
+    PostProcInit();
+    // The scene into 3, the copy pass into the back buffer, then the overlay: two batches.
+    EXPECT_EQ((std::vector<uint32_t>{3, 0}), RenderFrame(overlay));
+    EXPECT_EQ(2u, m_batches);
+    PostProcShutdown();
+    SetMetric(GR_METRIC_VIDEO_MEMORY, 0);
+    PostProcInit();
+    // Unsupported: the (empty) scene alone.
+    EXPECT_TRUE(RenderFrame(overlay).empty());
+    EXPECT_EQ(0u, m_batches);
+    HandleClose(model);
+    HandleClose(material);
+    HandleClose(white);
+}
+
+TEST_F(PostProcRenderTest, ABackBufferOfSixByFourHasQuarterTargetsOfOnePixel) {
+    SetMetric(GR_METRIC_WIDTH, 6);
+    SetMetric(GR_METRIC_HEIGHT, 4);
+    PostProcInit();
+    struct {
+        uint32_t index;
+        Coord2u dims;
+    } const CASES[] = {{1, {1, 1}}, {2, {1, 1}}, {3, {6, 4}}};
+    for (const auto& c : CASES) {
+        HGrTexture target = PostProcGetRenderTarget(c.index);
+        ASSERT_NE(nullptr, target) << c.index;
+        Coord2u dims;
+        uint32_t levels = 0;
+        uint32_t flags = 0;
+        IGrTextureGet(target)->m_data->GetInfo(&dims, &levels, &flags);
+        EXPECT_EQ(c.dims.x, dims.x) << c.index;
+        EXPECT_EQ(c.dims.y, dims.y) << c.index;
+    }
 }
 
 TEST_F(PostProcRenderTest, TheUndefinedCapabilityBitReadsAsClear) {
