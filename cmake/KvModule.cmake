@@ -44,6 +44,9 @@ function(kv_module name)
     add_executable(${name}_test ${test_sources})
     target_link_libraries(${name}_test PRIVATE ${library} ${M_TEST_DEPS} kv_testmain)
     target_precompile_headers(${name}_test REUSE_FROM kv_testmain)
+    # A test file is mostly the headers it includes: compiled eight at a time, a program parses
+    # them once per batch instead of once per file. Test files keep their file-local names apart.
+    set_target_properties(${name}_test PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     kv_delay_load(${name}_test)
     kv_warnings(${name}_test)
     foreach(tool ${M_TEST_TOOLS})

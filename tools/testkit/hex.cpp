@@ -33,3 +33,23 @@ std::string TestRandomBytes(size_t bytes, uint32_t seed) {
         c = char(random());
     return data;
 }
+
+namespace {
+
+uint64_t LittleEndian(const std::string& bytes, size_t at, size_t width) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < width; ++i) {
+        value |= uint64_t(uint8_t(bytes.at(at + i))) << (8 * i);
+    }
+    return value;
+}
+
+}  // namespace
+
+uint32_t TestLe32(const std::string& bytes, size_t at) {
+    return uint32_t(LittleEndian(bytes, at, 4));
+}
+
+uint64_t TestLe64(const std::string& bytes, size_t at) {
+    return LittleEndian(bytes, at, 8);
+}

@@ -52,7 +52,7 @@ void StartHandlers(const EventHdr*, const void*) {
         EventPost(EventContextGetActive(), 0, code, nullptr, 0);
 }
 
-void Ignore(const EventHdr*, const void*) {}
+void IgnoreEvent(const EventHdr*, const void*) {}
 
 }  // namespace
 
@@ -63,10 +63,10 @@ TEST(EventHandlerTest, HandlersRunByPriorityUntilOneConsumes) {
 TEST(EventHandlerTest, RegisteringOutsideTheHandlerIdsIsFatal) {
     PropContext* context = PropContextCreate(0);
     PropContextSet(context);
-    EXPECT_ASSERTION(EventRegisterHandler(EVENT_TIMER, Ignore, 0), "id != EVENT_TIMER");
-    EXPECT_ASSERTION(EventRegisterHandler(EVENTS, Ignore, 0), "id < EVENTS");
+    EXPECT_ASSERTION(EventRegisterHandler(EVENT_TIMER, IgnoreEvent, 0), "id != EVENT_TIMER");
+    EXPECT_ASSERTION(EventRegisterHandler(EVENTS, IgnoreEvent, 0), "id < EVENTS");
     EXPECT_ASSERTION(EventRegisterHandler(EVENT_FRAME, nullptr, 0), "handler");
-    EXPECT_ASSERTION(EventUnregisterHandler(EVENT_FILE_READY, Ignore), "id < EVENTS");
+    EXPECT_ASSERTION(EventUnregisterHandler(EVENT_FILE_READY, IgnoreEvent), "id < EVENTS");
     EXPECT_ASSERTION(EventSetTimer(1.0f, nullptr, 0), "handler");
     PropContextSet(nullptr);
     PropContextDestroy(context);

@@ -55,7 +55,7 @@ std::string Header(uint32_t build = ProductGetBuild()) {
 // --- A session: start data holding a password, an application message, three frames, quit ---
 
 const char SESSION_PASSWORD[] = "hunter2!";
-int s_frames;
+int s_recordedFrames;
 
 void SessionTime(const EventHdr*, const void*) {
     TestTraceAdd("T ");
@@ -69,7 +69,7 @@ void SessionApp(const EventHdr*, const void* data) {
 
 void SessionFrame(const EventHdr*, const void*) {
     TestTraceAdd("F ");
-    if (++s_frames == 3)
+    if (++s_recordedFrames == 3)
         EventContextQuit();
 }
 
@@ -192,13 +192,13 @@ TEST(EventRecordTest, MissingDamagedAndForeignFilesAreRefusedWithTheirMessage) {
 
 namespace {
 
-void TraceFrame(const EventHdr*, const void*) {
+void TraceRecordedFrame(const EventHdr*, const void*) {
     TestTraceAdd("F ");
 }
 
 void StartTracingFrames(const EventHdr*, const void*) {
     TestTraceAdd("S ");
-    EventRegisterHandler(EVENT_FRAME, TraceFrame, 0);
+    EventRegisterHandler(EVENT_FRAME, TraceRecordedFrame, 0);
 }
 
 std::string StartRecord(uint32_t startBytes, uint32_t length) {

@@ -154,14 +154,14 @@ TEST(GrFrustumDeathTest, NoDeviceNoSnapshot) {
 
 TEST_F(GrFrustum, LoadingTheProjectionKeepsTheSnapshotAndTheInverse) {
     CGrFrustum* before = GrFrustumGetCurrent();
-    GrVec3 far = GrTransformScreenToWorld(1, 1, 1);
+    GrVec3 farCorner = GrTransformScreenToWorld(1, 1, 1);
     GrMatrix other;
     GrMatrixIdentity(&other);
     GrTransformLoad(GR_TRANSFORM_PROJECTION, &other);
     EXPECT_EQ(before, GrFrustumGetCurrent());
     GrVec3 still = GrTransformScreenToWorld(1, 1, 1);
-    EXPECT_FLOAT_EQ(far.x, still.x);
-    EXPECT_FLOAT_EQ(far.z, still.z);
+    EXPECT_FLOAT_EQ(farCorner.x, still.x);
+    EXPECT_FLOAT_EQ(farCorner.z, still.z);
 }
 
 TEST_F(GrFrustum, ProjectedPointsGetTheBackEndsDepth) {

@@ -434,8 +434,8 @@ TEST_F(GrGeoset, GroupsPlacementsAndIndexReplacement) {
     EXPECT_EQ(fvf, outFvf);
     EXPECT_EQ(0, std::memcmp(vertices.data(), outVertices, 30 * sizeof(Vertex)));
     // Indices beyond the covered vertices are refused and change nothing.
-    const uint16_t far[3] = {0, 1, 29};
-    EXPECT_FALSE(GrGeosetSetIndices(geoset, 3, far, 20, 0));
+    const uint16_t pastCovered[3] = {0, 1, 29};
+    EXPECT_FALSE(GrGeosetSetIndices(geoset, 3, pastCovered, 20, 0));
     EXPECT_EQ(30u, IGrGeosetGetVertexCount(object));
 
     // A set the geoset has is left alone; a set it lacks is filled.

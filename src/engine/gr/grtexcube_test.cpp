@@ -39,19 +39,19 @@ std::string CubeDds(uint32_t side, const uint32_t colors[6]) {
 
 std::wstring PutFile(uint32_t fileId, const std::string& bytes) { return GrTestPutArchiveFile(fileId, bytes); }
 
-CIGrTextureData* DataOf(HGrTextureCube cube) {
+CIGrTextureData* CubeDataOf(HGrTextureCube cube) {
     return static_cast<CIGrTexture*>(HandleGet(cube, GR_TEXTURE_KEY))->m_data;
 }
 
 void Describe(HGrTextureCube cube, Coord2u* dims, uint32_t* levels) {
     uint32_t flags;
-    DataOf(cube)->GetInfo(dims, levels, &flags);
+    CubeDataOf(cube)->GetInfo(dims, levels, &flags);
 }
 
 // Face `face` of level `level` as ARGB 8888 through the back end's callback.
 std::vector<uint32_t> Face(HGrTextureCube cube, uint32_t face, uint32_t level, uint32_t side) {
     std::vector<uint32_t> out(side * side);
-    DdiTextureCubeBlt(DataOf(cube)->GetId(), face, out.data(), GR_FORMAT_ARGB8888, side * 4, level);
+    DdiTextureCubeBlt(CubeDataOf(cube)->GetId(), face, out.data(), GR_FORMAT_ARGB8888, side * 4, level);
     return out;
 }
 
@@ -89,7 +89,7 @@ TEST_F(GrTextureCube, FromMemoryWithItsChainCompleted) {
     }
     // A face copied into another format goes through the blitters.
     uint16_t packed[64];
-    DdiTextureCubeBlt(DataOf(cube)->GetId(), 1, packed, GR_FORMAT_RGB565, 16, 0);
+    DdiTextureCubeBlt(CubeDataOf(cube)->GetId(), 1, packed, GR_FORMAT_RGB565, 16, 0);
     EXPECT_EQ(0x07E0, packed[63]);
     HandleClose(cube);
     EXPECT_EQ(count, GrTextureCubeTestCount());
@@ -101,14 +101,14 @@ TEST_F(GrTextureCube, ArchiveFilesLoadInTheBackgroundAndAreShared) {
     HGrTextureCube b = GrTextureCubeCreateFromFile(name.c_str(), 0);
     HGrTextureCube single = GrTextureCubeCreateFromFile(name.c_str(), GR_TEXTURE_SINGLE_LEVEL);
     EXPECT_EQ(HandleGet(a, GR_TEXTURE_KEY), HandleGet(b, GR_TEXTURE_KEY));
-    EXPECT_NE(DataOf(a), DataOf(single));
+    EXPECT_NE(CubeDataOf(a), CubeDataOf(single));
     // Read within ten frames, or at once when the back end asks for the description.
-    for (uint32_t frame = 0; frame < 12 && !DataOf(a)->IsReady(); ++frame)
+    for (uint32_t frame = 0; frame < 12 && !CubeDataOf(a)->IsReady(); ++frame)
         GrTextureCubeEndFrame();
     Coord2u dims;
     uint32_t levels;
     Describe(a, &dims, &levels);
-    EXPECT_TRUE(DataOf(a)->IsReady());
+    EXPECT_TRUE(CubeDataOf(a)->IsReady());
     EXPECT_EQ(Coord2u(16, 16), dims);
     EXPECT_EQ(5u, levels);
     Describe(single, &dims, &levels);
@@ -157,10 +157,10 @@ TEST_F(GrTextureCube, UnusableFilesAndNamesGetThePlaceholder) {
     FileMakeIdName(0x1C0BEFF, missing);
     CTestLogCapture log;
     HGrTextureCube waiting = GrTextureCubeCreateFromFile(missing, 0);
-    EXPECT_FALSE(DataOf(waiting)->IsReady());
+    EXPECT_FALSE(CubeDataOf(waiting)->IsReady());
     for (uint32_t frame = 0; frame < 25; ++frame)
         GrTextureCubeEndFrame();
-    EXPECT_FALSE(DataOf(waiting)->IsReady());
+    EXPECT_FALSE(CubeDataOf(waiting)->IsReady());
     EXPECT_TRUE(log.Lines().empty());
     HandleClose(waiting);
 }
@@ -177,7 +177,7 @@ TEST_F(GrTextureCube, WithoutAnImageTheBackEndGetsTheBuiltInBlock) {
     EXPECT_EQ(Coord2u(4, 4), dims);
     EXPECT_EQ(1u, levels);
     uint8_t block[8];
-    DdiTextureCubeBlt(DataOf(cube)->GetId(), 0, block, GR_FORMAT_DXT1, 8, 0);
+    DdiTextureCubeBlt(CubeDataOf(cube)->GetId(), 0, block, GR_FORMAT_DXT1, 8, 0);
     EXPECT_EQ(std::string(8, '\xFF'), std::string(reinterpret_cast<char*>(block), 8));
     HandleClose(cube);
 }

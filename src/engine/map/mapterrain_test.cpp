@@ -46,7 +46,7 @@ std::string ConvertToBloated(const std::string& file) {
     return std::string(reinterpret_cast<const char*>(out.Ptr()), out.Count());
 }
 
-Map* Load(const std::string& file) {
+Map* LoadClientMap(const std::string& file) {
     MsProgress progress;
     MsProgressInit(&progress, nullptr, 0);
     return MapDataLoad(MAP_TYPE_CLIENT, L"x", uint32_t(file.size()), file.data(), &progress);
@@ -64,7 +64,7 @@ TEST(MapTerrain, StrippedTerrainChunkIsBloatedAndLoadedWithTheMap) {
     const std::string bloated =
         ConvertToBloated(TestClientMap({{TestDataId(MAP_CHUNK_TERRAIN, MAP_STAGE_STRIP), terrain.data}}, MAP_STAGE_STRIP));
     ASSERT_FALSE(bloated.empty());
-    Map* map = Load(bloated);
+    Map* map = LoadClientMap(bloated);
     ASSERT_NE(map, nullptr);
     ASSERT_NE(map->terrain, nullptr);
     for (uint32_t vertex : {0u, 5u, 31u})
@@ -76,11 +76,11 @@ TEST(MapTerrain, TerrainChunkTheTerrainRefusesFailsTheLoad) {
     const StrippedTerrain terrain = WriteTerrain(12);
     CTestLogCapture log;
     // Stripped data where Bloated data belongs.
-    EXPECT_EQ(Load(TestClientMap({{TestDataId(MAP_CHUNK_TERRAIN), terrain.data}})), nullptr);
+    EXPECT_EQ(LoadClientMap(TestClientMap({{TestDataId(MAP_CHUNK_TERRAIN), terrain.data}})), nullptr);
     EXPECT_TRUE(log.Has(L"Map 'x' corrupt chunk 'Terrain Bloated Data'"));
     // The chunk's dependency list without its data.
     log.Clear();
-    EXPECT_EQ(Load(TestClientMap({{TestDepsId(MAP_CHUNK_TERRAIN), TestDepsPayload({L"tile.dds"})}})), nullptr);
+    EXPECT_EQ(LoadClientMap(TestClientMap({{TestDepsId(MAP_CHUNK_TERRAIN), TestDepsPayload({L"tile.dds"})}})), nullptr);
     EXPECT_TRUE(log.Has(L"Map 'x' corrupt chunk 'Terrain Bloated Data'"));
     // Stripped data for another rectangle than the map's.
     const std::string other = TestMapContainer(

@@ -20,9 +20,9 @@
 
 namespace {
 
-uint32_t s_clock;
-uint32_t TestClock() {
-    return s_clock;
+uint32_t s_devClock;
+uint32_t DevClock() {
+    return s_devClock;
 }
 
 std::string Narrow(const std::wstring& text) {
@@ -36,8 +36,8 @@ protected:
     void SetUp() override {
         m_folder = TestTemporaryFolder();
         m_wav = m_folder + L"\\aud-out.wav";
-        s_clock = 5000;
-        SndTestSetClock(TestClock);
+        s_devClock = 5000;
+        SndTestSetClock(DevClock);
         int window = 0;
         SndSetWindow(&window);
         SndDevAudTestSetOutput(AUD_OUTPUT_WAVWRITER_NRT, Narrow(m_wav).c_str());
@@ -57,7 +57,7 @@ protected:
     uint32_t PlayOut(HSound sound, uint32_t maxFrames) {
         uint32_t frames = 0;
         while (SndIsActive(sound) && frames < maxFrames) {
-            s_clock += 16;
+            s_devClock += 16;
             SndSetListener({0, 0, 0}, {0, 1, 0});
             SndUpdate();
             ++frames;
@@ -174,7 +174,7 @@ TEST_F(AudDeviceTest, LameToneByNameComesThroughTheDecodeThread) {
     uint32_t frames = 0;
     bool decoded = false;
     while (SndIsActive(sound) && frames < 20000) {
-        s_clock += 16;
+        s_devClock += 16;
         SndUpdate();
         decoded = decoded || SndGetStat(3) > 0;
         ++frames;
@@ -213,7 +213,7 @@ TEST_F(AudDeviceTest, QuietOneShotsAreNotDecoded) {
     HSound sound = SndPlay(path.c_str(), SND_TYPE_EFFECT);
     for (int i = 0; i < 5000 && SndIsActive(sound); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        s_clock += 16;
+        s_devClock += 16;
         SndUpdate();
     }
     EXPECT_FALSE(SndIsActive(sound));
@@ -224,7 +224,7 @@ TEST_F(AudDeviceTest, QuietOneShotsAreNotDecoded) {
     HSound again = SndPlay(path.c_str(), SND_TYPE_EFFECT);
     for (int i = 0; i < 5000 && SndGetStat(3) == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        s_clock += 16;
+        s_devClock += 16;
         SndUpdate();
     }
     EXPECT_GT(SndGetStat(3), 0u);

@@ -13,9 +13,9 @@
 
 namespace {
 
-uint32_t s_now = 1000;
-uint32_t Clock() {
-    return s_now;
+uint32_t s_decodeNow = 1000;
+uint32_t DecodeClock() {
+    return s_decodeNow;
 }
 
 // An MP3 of a tone made by lame, and mpg123's PCM of it.
@@ -63,7 +63,7 @@ protected:
     void SetUp() override {
         Mp3Startup();
         SndDecodeTestSetDevice(&m_device);
-        SndDecodeTestSetClock(Clock);
+        SndDecodeTestSetClock(DecodeClock);
         SndDecodeTestSetRunning(true);
     }
     void TearDown() override {
@@ -81,7 +81,7 @@ protected:
         return 0;
     }
     void Sweep() {
-        s_now += 200;
+        s_decodeNow += 200;
         SndDecodeUpdate();
     }
 
@@ -100,9 +100,9 @@ TEST_F(DecodeTest, FadesFollowTheirTimeAndEnd) {
         uint32_t at;
         int32_t volume;
     } steps[] = {{0, -500}, {1750, -500 - 602}, {2450, -500 - 1045}, {3500, -10000}};
-    uint32_t start = s_now;
+    uint32_t start = s_decodeNow;
     for (const Step& step : steps) {
-        s_now = start + step.at;
+        s_decodeNow = start + step.at;
         EXPECT_EQ(step.at < 3500 ? 50u : 0xFFFFFFFFu, SndDecodeTestService()) << step.at;
         EXPECT_EQ(step.volume, fake->volumes.back()) << step.at;
     }
@@ -309,13 +309,13 @@ TEST_F(DecodeTest, TheSweepWaitsItsPeriod) {
     SndDeviceSound* sound = m_device.CreateSound(0, &format, 100, nullptr);
     Sweep();
     SndDecodeFadeOut(sound, 10, 0);
-    s_now += 20;
+    s_decodeNow += 20;
     SndDecodeTestService();
     EXPECT_EQ(1u, SndDecodeTestFinishedCount());
-    s_now += 100;
+    s_decodeNow += 100;
     SndDecodeUpdate();
     EXPECT_EQ(1u, SndDecodeTestFinishedCount());
-    s_now += 66;
+    s_decodeNow += 66;
     SndDecodeUpdate();
     EXPECT_EQ(0u, SndDecodeTestFinishedCount());
 }

@@ -17,14 +17,14 @@
 
 namespace {
 
-uint32_t s_now = 100000;
-uint32_t Clock() {
-    return s_now;
+uint32_t s_envNow = 100000;
+uint32_t EnvClock() {
+    return s_envNow;
 }
 
 // Advances the sound clock by `ms` through the sound system's own update.
 void Frame(uint32_t ms) {
-    s_now += ms;
+    s_envNow += ms;
     SndUpdate();
 }
 
@@ -93,7 +93,7 @@ protected:
         m_context = PropContextCreate(0);
         PropContextSet(m_context);
         SndDecodeTestSetDevice(&m_device);
-        SndTestSetClock(Clock);
+        SndTestSetClock(EnvClock);
         SndEnvFreeTable();
         SndSetReverbEnabled(true);
         SndEnvResetReverb();
@@ -251,8 +251,8 @@ TEST_F(EnvTest, OcclusionTargetsByDistanceQualityAndSight) {
         EXPECT_EQ(-700, int32_t(occlusion.words[2])) << c.name;
         EXPECT_EQ(-700, int32_t(occlusion.words[3])) << c.name;
         if (c.calls) {
-            EXPECT_GE(int32_t(next - s_now), 1500) << c.name;
-            EXPECT_LE(int32_t(next - s_now), 1999) << c.name;
+            EXPECT_GE(int32_t(next - s_envNow), 1500) << c.name;
+            EXPECT_LE(int32_t(next - s_envNow), 1999) << c.name;
         }
     }
     // Without reverb the effects levels are silent and nothing is tested.
@@ -283,7 +283,7 @@ TEST_F(EnvTest, OcclusionGlidesAndStaysBelowTheReverbLevel) {
     EXPECT_EQ(-1397, int32_t(occlusion.words[8]));
     // Clear from the next test on: the factor climbs 0.5 a second, 100 ms frames.
     s_blocked = 0;
-    s_now = next - 100;
+    s_envNow = next - 100;
     // The factor is read back from the stored millibels each frame, as the device keeps it.
     int32_t expected = -1397;
     for (int frame = 0; frame < 10; ++frame) {

@@ -16,9 +16,9 @@
 
 namespace {
 
-uint32_t s_now = 5000;
-uint32_t Clock() {
-    return s_now;
+uint32_t s_musicNow = 5000;
+uint32_t MusicClock() {
+    return s_musicNow;
 }
 
 // A one-second tone made by lame, written to the scratch folder as `name`.
@@ -45,8 +45,8 @@ protected:
         (void)s_executive;
         Mp3Startup();
         SndDecodeTestSetDevice(&m_device);
-        SndDecodeTestSetClock(Clock);
-        SndMusicTestSetClock(Clock);
+        SndDecodeTestSetClock(MusicClock);
+        SndMusicTestSetClock(MusicClock);
         SndDecodeTestSetRunning(true);
     }
     void TearDown() override {
@@ -63,7 +63,7 @@ protected:
             ExeSleep(1);
             SndMusicUpdate();
             SndDecodeTestService();
-            s_now += 10;
+            s_musicNow += 10;
             SndDecodeUpdate();
         }
     }
@@ -103,18 +103,18 @@ TEST_F(MusicTest, FadeAllFadesAtMostThreeAndAHalfSeconds) {
         size_t before = sound->volumes.size();
         int32_t base = sound->volumes.back();
         SndMusicFadeAll(c.asked);
-        uint32_t start = s_now;
+        uint32_t start = s_musicNow;
         SndDecodeTestService();
-        s_now = start + c.fade / 2;
+        s_musicNow = start + c.fade / 2;
         SndDecodeTestService();
         ASSERT_GE(sound->volumes.size(), before + 2);
         EXPECT_EQ(base, sound->volumes[before]) << c.asked;
         EXPECT_EQ(FadeAt(0.5f, base), sound->volumes.back()) << c.asked;
-        s_now = start + c.fade;
+        s_musicNow = start + c.fade;
         SndDecodeTestService();
         EXPECT_EQ(-10000, sound->volumes.back()) << c.asked;
         // The fade task ended at its time, not before.
-        s_now = start + c.fade - 1;
+        s_musicNow = start + c.fade - 1;
         Run(30);
         EXPECT_EQ(0u, SndMusicTestCount());
         EXPECT_FALSE(SndMusicIsActive(music));
@@ -142,9 +142,9 @@ TEST_F(MusicTest, TheNewestRequestFollowsThePlayingTrack) {
     HMusic b = Create(ToneFile(L"b.mp3"));
     HMusic c = Create(ToneFile(L"c.mp3"));
     EXPECT_EQ(3, SndMusicTestGetState(a));
-    uint32_t start = s_now;
+    uint32_t start = s_musicNow;
     SndDecodeTestService();
-    s_now = start + 500;
+    s_musicNow = start + 500;
     SndDecodeTestService();
     EXPECT_EQ(FadeAt(0.5f, base), first->volumes.back());
     FakeSound* next = RunUntilPlaying(c);
@@ -229,12 +229,12 @@ TEST_F(MusicTest, AVolumeEnvelopeStepsEveryFiftyMilliseconds) {
     // 10-ms frames: a step every fifth, each 50 ms further down the ramp.
     for (int frame = 0; frame < 4; ++frame) {
         SndMusicUpdate();
-        s_now += 10;
+        s_musicNow += 10;
     }
     EXPECT_EQ(before, sound->volumes.size());
     for (int frame = 0; frame < 200; ++frame) {
         SndMusicUpdate();
-        s_now += 10;
+        s_musicNow += 10;
     }
     ASSERT_GT(sound->volumes.size(), before + 10);
     EXPECT_EQ(base - 1000, sound->volumes.back());
@@ -244,7 +244,7 @@ TEST_F(MusicTest, AVolumeEnvelopeStepsEveryFiftyMilliseconds) {
     size_t after = sound->volumes.size();
     for (int frame = 0; frame < 20; ++frame) {
         SndMusicUpdate();
-        s_now += 10;
+        s_musicNow += 10;
     }
     EXPECT_EQ(after, sound->volumes.size());
     HandleClose(music);
@@ -261,7 +261,7 @@ TEST_F(MusicTest, AStreamOutlivesItsDestroyedTrack) {
     SndMusicDestroyAll();
     sound->position = 20000;
     SndDecodeTestService();
-    s_now += 200;
+    s_musicNow += 200;
     SndDecodeUpdate();
     EXPECT_EQ(0u, SndDecodeTestActiveCount());
     EXPECT_EQ(0u, SndDecodeTestFinishedCount());

@@ -662,9 +662,9 @@ TEST(SndScriptTest, FuzzedScriptsRunSafely) {
 
 namespace {
 
-uint32_t s_clock = 1000;
-uint32_t TestClock() {
-    return s_clock;
+uint32_t s_scriptClock = 1000;
+uint32_t ScriptClock() {
+    return s_scriptClock;
 }
 
 class ScriptedSoundTest : public ::testing::Test {
@@ -673,8 +673,8 @@ protected:
         // The script file is read by the file manager, whose reads complete on the executive's workers.
         static bool s_executive = (ExeInitialize(), true);
         (void)s_executive;
-        s_clock = 1000;
-        SndTestSetClock(TestClock);
+        s_scriptClock = 1000;
+        SndTestSetClock(ScriptClock);
         SndCategorySetProfileLoaded(false);
         SndSetDeviceType(SND_DEVICE_MUTE);
         SndInitialize(1);
@@ -688,7 +688,7 @@ protected:
     }
     void Frame(uint32_t ms) {
         ExeSleep(1);
-        s_clock += ms;
+        s_scriptClock += ms;
         // The mute device plays on as the listener is sent, which the game does every frame.
         SndSetListener({0, 0, 0}, {0, 1, 0});
         SndUpdate();
@@ -710,21 +710,21 @@ TEST_F(ScriptedSoundTest, TheSchedulerRunsScriptsWhenDueAndEndsThem) {
     ASSERT_TRUE(sound);
     // The script's first run waits for its file, which the executive's workers read in real time:
     // the five seconds count from the update that played the tone.
-    uint32_t started = s_clock;
+    uint32_t started = s_scriptClock;
     uint32_t ran = 0;
     bool toneSeen = false;
-    while (SndIsActive(sound) && s_clock - started < 20000) {
+    while (SndIsActive(sound) && s_scriptClock - started < 20000) {
         Frame(100);
         if (!toneSeen && SndGetStat(0) >= 2) {
             toneSeen = true;
-            ran = s_clock;
+            ran = s_scriptClock;
         }
     }
     EXPECT_FALSE(SndIsActive(sound));
     ASSERT_TRUE(toneSeen);
     // Waits 5000 ms from that update, and ends at the first update after them.
-    EXPECT_GE(s_clock - ran, 5000u);
-    EXPECT_LE(s_clock - ran, 5100u);
+    EXPECT_GE(s_scriptClock - ran, 5000u);
+    EXPECT_LE(s_scriptClock - ran, 5100u);
     EXPECT_EQ(0u, SndGetStat(2));
     HandleClose(sound);
 }

@@ -15,9 +15,9 @@
 
 namespace {
 
-uint32_t s_clock;
-uint32_t TestClock() {
-    return s_clock;
+uint32_t s_fuzzClock;
+uint32_t FuzzClock() {
+    return s_fuzzClock;
 }
 
 // Reads the operation bytes one by one; past the end every read gives 0.
@@ -87,7 +87,7 @@ void RunOperations(Cursor* in) {
             break;
         case 6:
         case 7:
-            s_clock += uint32_t(in->Byte()) * 8;
+            s_fuzzClock += uint32_t(in->Byte()) * 8;
             SndSetListener({in->Coordinate(), in->Coordinate(), 0}, {0, 1, 0});
             SndUpdate();
             break;
@@ -125,8 +125,8 @@ TEST(SoundFuzz, CallSequencesOnTheMuteDevice) {
         samples.push_back(sample);
     }
     // One start-up for every case: a case ends with every sound gone, the cache kept.
-    s_clock = 1000;
-    SndTestSetClock(TestClock);
+    s_fuzzClock = 1000;
+    SndTestSetClock(FuzzClock);
     SndSetDeviceType(SND_DEVICE_MUTE);
     SndCategorySetProfileLoaded(false);
     SndInitialize(1);
@@ -152,7 +152,7 @@ TEST(SoundFuzz, CallSequencesOnTheMuteDevice) {
     // Later tests start from full type scales.
     for (uint32_t type = 0; type < SND_NUM_TYPES; ++type)
         SndSetTypeScale(type, 1.0f, 0);
-    s_clock += 1000;
+    s_fuzzClock += 1000;
     SndUpdate();
     SndShutdown();
     SndSetDeviceType(SND_DEVICE_AUTO);

@@ -21,8 +21,8 @@
 
 namespace {
 
-const uint32_t MANIFEST_ID = 0x5001;
-const uint32_t VERSION_1 = 0x100000;
+const uint32_t PEER_MANIFEST_ID = 0x5001;
+const uint32_t PEER_VERSION_1 = 0x100000;
 const uint32_t PEER_WAIT_MS = 30000;
 
 std::atomic<uint32_t> s_offset{0};
@@ -49,9 +49,9 @@ public:
         delta.resize(bytes);
         TestWriteFile(m_folder + std::to_wstring(fileId) + L"-" + std::to_wstring(oldId) + L".z", delta);
     }
-    void WriteManifest() { TestWriteFile(m_folder + std::to_wstring(MANIFEST_ID), TestManifest(m_records)); }
+    void WriteManifest() { TestWriteFile(m_folder + std::to_wstring(PEER_MANIFEST_ID), TestManifest(m_records)); }
     std::string PeerOptions() const {
-        return "--content " + LinuxQuote(LinuxPathOf(m_folder)) + " --manifest-id " + std::to_string(MANIFEST_ID) +
+        return "--content " + LinuxQuote(LinuxPathOf(m_folder)) + " --manifest-id " + std::to_string(PEER_MANIFEST_ID) +
                " --seconds 60";
     }
     const std::vector<TestManifestRecord>& Records() const { return m_records; }
@@ -67,11 +67,11 @@ void AddTypicalContent(CContent* content) {
     std::string text;
     for (uint32_t i = 0; text.size() < 120000; ++i)
         text += "Line " + std::to_string(i) + " of a map's settings, repeated as content is.\n";
-    content->Add(9001 + VERSION_1, 9001, TestRandomBytes(40000, 1), {9002, 9003, 9004});
-    content->Add(9002 + VERSION_1, 9002, text, {9005});
-    content->Add(9003 + VERSION_1, 9003, TestRandomBytes(1, 3));
-    content->Add(9004 + VERSION_1, 9004, TestRandomBytes(70001, 4));
-    content->Add(9005 + VERSION_1, 9005, TestRandomBytes(1460, 5));
+    content->Add(9001 + PEER_VERSION_1, 9001, TestRandomBytes(40000, 1), {9002, 9003, 9004});
+    content->Add(9002 + PEER_VERSION_1, 9002, text, {9005});
+    content->Add(9003 + PEER_VERSION_1, 9003, TestRandomBytes(1, 3));
+    content->Add(9004 + PEER_VERSION_1, 9004, TestRandomBytes(70001, 4));
+    content->Add(9005 + PEER_VERSION_1, 9005, TestRandomBytes(1460, 5));
     content->WriteManifest();
 }
 
@@ -104,7 +104,7 @@ std::string PeerSummary(const TestPeer& peer, const std::string& script) {
 
 // The CRC lines of the files alone, without the manifest's (which sorts last).
 std::string WithoutManifest(const std::string& crcs) {
-    return crcs.substr(0, crcs.find(std::to_string(MANIFEST_ID) + " "));
+    return crcs.substr(0, crcs.find(std::to_string(PEER_MANIFEST_ID) + " "));
 }
 
 const char* const SENT_SCRIPT = "print(' '.join('%d:%d' % (e['sent'], e['delta']) for e in events if 'sent' in e))\n";
@@ -181,7 +181,7 @@ TEST_F(FcPeerTest, FilesFromTheServerLandInTheArchiveByteIdentical) {
 TEST_F(FcPeerTest, AFileThatArrivesCorruptedIsFetchedAgainWhole) {
     CContent content;
     AddTypicalContent(&content);
-    TestPeer peer = StartPeer(content, "--mode corrupt-once --fault-file " + std::to_string(9004 + VERSION_1));
+    TestPeer peer = StartPeer(content, "--mode corrupt-once --fault-file " + std::to_string(9004 + PEER_VERSION_1));
     Start({&peer});
     const uint32_t base = 9004;
     uint32_t sequence = FcRequestFiles(&base, 1, FC_PRIORITY_NORMAL | FC_REQUEST_NO_DEPS);
@@ -190,7 +190,7 @@ TEST_F(FcPeerTest, AFileThatArrivesCorruptedIsFetchedAgainWhole) {
     TestWriteFile(content.Folder() + L"export", m_archive.Read(base));
     LinuxResult result =
         LinuxRun({"diffutils"}, "cmp " + LinuxQuote(LinuxPathOf(content.Folder() + L"export")) + " " +
-                                    LinuxQuote(LinuxPathOf(content.Folder() + std::to_wstring(9004 + VERSION_1))));
+                                    LinuxQuote(LinuxPathOf(content.Folder() + std::to_wstring(9004 + PEER_VERSION_1))));
     EXPECT_EQ(result.exitCode, 0) << result.out;
 }
 
@@ -200,7 +200,7 @@ TEST_F(FcPeerTest, AManifestThatCannotBeReadIsGivenUpAfterAFewDownloads) {
     CContent content;
     AddTypicalContent(&content);
     // A first word of 5 is no manifest's.
-    TestWriteFile(content.Folder() + std::to_wstring(MANIFEST_ID), TestWord(5));
+    TestWriteFile(content.Folder() + std::to_wstring(PEER_MANIFEST_ID), TestWord(5));
     TestPeer peer = StartPeer(content);
     CTestLogCapture log;
     Start({&peer});
@@ -210,7 +210,7 @@ TEST_F(FcPeerTest, AManifestThatCannotBeReadIsGivenUpAfterAFewDownloads) {
     EXPECT_EQ(PeerSummary(peer, SENT_SCRIPT), "20481:0 20481:0 20481:0");
     EXPECT_EQ(log.Count(L"File 0x5001:0x1001 corrupt (2)"), 3u);
     EXPECT_TRUE(log.Has(L"Fc: manifest 0x5001 came corrupt 3 times; given up, the files it lists cannot be fetched"));
-    EXPECT_FALSE(m_archive.Exists(MANIFEST_ID));
+    EXPECT_FALSE(m_archive.Exists(PEER_MANIFEST_ID));
     FcProgress progress;
     EXPECT_EQ(FcGetProgress(&progress), FC_STATE_FAILED);
 }
@@ -231,7 +231,7 @@ TEST_F(FcPeerTest, WhenTheServerDiesTheClientFinishesOnAnother) {
 }
 
 TEST_F(FcPeerTest, ANewVersionComesAsADeltaAgainstTheOldAndReproducesTheNewFile) {
-    const uint32_t base = 9001, oldId = base + VERSION_1, newId = base + 2 * VERSION_1;
+    const uint32_t base = 9001, oldId = base + PEER_VERSION_1, newId = base + 2 * PEER_VERSION_1;
     std::string before = TestRandomBytes(60000, 11);
     std::string after = before.substr(0, 30000) + "the part of version 2" + before.substr(30000, 25000) + "tail";
     m_archive.Store(oldId, base, before);
@@ -243,7 +243,7 @@ TEST_F(FcPeerTest, ANewVersionComesAsADeltaAgainstTheOldAndReproducesTheNewFile)
     Start({&peer});
     uint32_t sequence = FcRequestFiles(&base, 1, FC_PRIORITY_NORMAL);
     ASSERT_TRUE(WaitForTask(sequence));
-    EXPECT_EQ(PeerSummary(peer, SENT_SCRIPT), std::to_string(MANIFEST_ID) + ":0 " + std::to_string(newId) + ":" +
+    EXPECT_EQ(PeerSummary(peer, SENT_SCRIPT), std::to_string(PEER_MANIFEST_ID) + ":0 " + std::to_string(newId) + ":" +
                                                   std::to_string(oldId));
     TestWriteFile(content.Folder() + L"export", m_archive.Read(base));
     LinuxResult result =

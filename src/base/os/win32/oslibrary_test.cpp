@@ -12,6 +12,7 @@
 #include "base/os/win32/ossign.h"
 #include "base/os/win32/osreg.h"
 #include "testkit/child.h"
+#include "testkit/files.h"
 
 namespace {
 
@@ -20,11 +21,7 @@ namespace {
 // imports it, so Wine loads it before any code of the program runs, whatever the program does.
 const wchar_t* const PLANTED[] = {L"wintrust", L"crypt32", L"winmm", L"comctl32"};
 const wchar_t PLANTED_PROGRAM[] = L"KvPlanted.exe";
-const DWORD CHILD_TIMEOUT_MS = 60000;
-
-bool Exists(const std::wstring& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+const DWORD LIBRARY_CHILD_TIMEOUT_MS = 60000;
 
 }  // namespace
 
@@ -64,9 +61,9 @@ TEST(OsLibraryTest, LibrariesPlantedBesideTheProgramAreNotLoaded) {
     bool started = TestChildStart(&child, program,
                                   L"--gtest_also_run_disabled_tests --gtest_filter=OsLibraryChild.DISABLED_CallEach",
                                   folder);
-    uint32_t exitCode = started ? TestChildWait(&child, CHILD_TIMEOUT_MS) : UINT32_MAX;
+    uint32_t exitCode = started ? TestChildWait(&child, LIBRARY_CHILD_TIMEOUT_MS) : UINT32_MAX;
     RegDeleteTreeW(HKEY_CURRENT_USER, overridesKey.c_str());
     EXPECT_EQ(exitCode, 0u) << TestReadFile(folder + L"stdout.txt");
     for (const wchar_t* name : PLANTED)
-        EXPECT_FALSE(Exists(folder + name + L".dll.loaded")) << std::string(name, name + wcslen(name));
+        EXPECT_FALSE(TestPathExists(folder + name + L".dll.loaded")) << std::string(name, name + wcslen(name));
 }

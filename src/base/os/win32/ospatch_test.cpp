@@ -16,13 +16,14 @@
 #include "base/os/win32/ossys.h"
 #include "base/rtl/logqueue.h"
 #include "testkit/child.h"
+#include "testkit/files.h"
 #include "testkit/linux.h"
 
 namespace {
 
 const wchar_t IMAGE_VARIABLE[] = L"KV_PATCH_IMAGE";
 const wchar_t DONE_VARIABLE[] = L"KV_PATCH_DONE";
-const DWORD CHILD_TIMEOUT_MS = 90000;
+const DWORD PATCH_CHILD_TIMEOUT_MS = 90000;
 // The child's exit codes.
 const DWORD CHILD_STARTED_COPY = 10;
 const DWORD CHILD_REFUSED = 11;
@@ -40,10 +41,6 @@ std::string ReadBytes(const std::wstring& path) {
 void WriteBytes(const std::wstring& path, const std::string& bytes) {
     std::ofstream out(path.c_str(), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-bool Exists(const std::wstring& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // sha256sum's digest of the file, from the Linux side.
@@ -65,7 +62,7 @@ uint32_t RunChild(const std::wstring& program, const wchar_t* test, const std::w
         TestScratchFolder());
     SetEnvironmentVariableW(IMAGE_VARIABLE, nullptr);
     SetEnvironmentVariableW(DONE_VARIABLE, nullptr);
-    return started ? TestChildWait(&child, CHILD_TIMEOUT_MS) : UINT32_MAX;
+    return started ? TestChildWait(&child, PATCH_CHILD_TIMEOUT_MS) : UINT32_MAX;
 }
 
 // Whether another thread could take the patch mutex now.
@@ -223,13 +220,13 @@ TEST_F(OsPatchTest, SignedImageReplacesTheExecutable) {
     ASSERT_EQ(RunChild(program, L"DISABLED_Replace", sm_folder + L"new.exe", done), CHILD_STARTED_COPY);
 
     // The copy and then the new executable run on their own; the latter leaves the sign.
-    for (ULONGLONG start = GetTickCount64(); !Exists(done) && GetTickCount64() - start < CHILD_TIMEOUT_MS;)
+    for (ULONGLONG start = GetTickCount64(); !TestPathExists(done) && GetTickCount64() - start < PATCH_CHILD_TIMEOUT_MS;)
         Sleep(50);
     EXPECT_EQ(ReadBytes(done), "replaced");
     EXPECT_EQ(Sha256(program), Sha256(sm_folder + L"new.exe"));
     EXPECT_NE(Sha256(program), Sha256(sm_folder + L"old.exe"));
     // The new executable emptied the temporary copy.
-    EXPECT_TRUE(Exists(Replace(program, L".tmp")));
+    EXPECT_TRUE(TestPathExists(Replace(program, L".tmp")));
     EXPECT_EQ(ReadBytes(Replace(program, L".tmp")), "");
 }
 
@@ -245,7 +242,7 @@ TEST_F(OsPatchTest, ImagesNotSignedByTheSameCertificateAreRefused) {
         std::string before = Sha256(program);
         EXPECT_EQ(RunChild(program, L"DISABLED_Offer", sm_folder + image), CHILD_REFUSED) << image;
         EXPECT_EQ(Sha256(program), before) << image;
-        EXPECT_FALSE(Exists(Replace(program, L".tmp"))) << image;
+        EXPECT_FALSE(TestPathExists(Replace(program, L".tmp"))) << image;
     }
 }
 
@@ -267,7 +264,7 @@ TEST_F(OsPatchTest, RestartStartsOnlyAProgramSignedLikeTheRunningOne) {
         std::wstring done = Replace(target, L".done");
         ASSERT_EQ(RunChild(program, L"DISABLED_Restart", target, done), c.exitCode) << c.source;
         if (c.exitCode == CHILD_STARTED_COPY) {
-            for (ULONGLONG start = GetTickCount64(); !Exists(done) && GetTickCount64() - start < CHILD_TIMEOUT_MS;)
+            for (ULONGLONG start = GetTickCount64(); !TestPathExists(done) && GetTickCount64() - start < PATCH_CHILD_TIMEOUT_MS;)
                 Sleep(50);
             EXPECT_EQ(ReadBytes(done), "started");
         }
@@ -325,7 +322,7 @@ TEST_F(OsPatchTest, UnsignedRunningProgramRefusesEvenASignedImage) {
     std::wstring victim = Install(L"unsigned", L"old.exe");
     std::string image = ReadBytes(sm_folder + L"new.exe");
     EXPECT_FALSE(OsPatchRun(image.data(), uint32_t(image.size()), victim.c_str(), false));
-    EXPECT_FALSE(Exists(Replace(victim, L".tmp")));
+    EXPECT_FALSE(TestPathExists(Replace(victim, L".tmp")));
     EXPECT_EQ(Sha256(victim), Sha256(sm_folder + L"old.exe"));
     EXPECT_TRUE(PatchMutexIsFree());
 }
@@ -340,7 +337,7 @@ TEST_F(OsPatchTest, WritesTheWholeFileOverALongerOne) {
     EXPECT_TRUE(OsPatch(path.c_str(), bytes.data(), uint32_t(bytes.size()), 0));
     EXPECT_EQ(ReadBytes(path), bytes);
     EXPECT_TRUE(OsPatch(path.c_str(), nullptr, 0, 0));
-    EXPECT_TRUE(Exists(path));
+    EXPECT_TRUE(TestPathExists(path));
     EXPECT_EQ(ReadBytes(path), "");
     EXPECT_FALSE(OsPatch((sm_folder + L"no\\such\\folder\\file.bin").c_str(), "a", 1, 0));
 }
@@ -406,7 +403,7 @@ TEST(OsPatchCommandTest, UnquotedProgramPathWithBlanksIsNoArgument) {
         bool started = TestChildStartLine(&child, program, name + L" " + arguments, folder);
         SetEnvironmentVariableW(DONE_VARIABLE, nullptr);
         ASSERT_TRUE(started);
-        ASSERT_EQ(TestChildWait(&child, CHILD_TIMEOUT_MS), 0u);
+        ASSERT_EQ(TestChildWait(&child, PATCH_CHILD_TIMEOUT_MS), 0u);
         std::string bytes = ReadBytes(done);
         std::wstring line(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
         EXPECT_TRUE(line == L"\"C:\\New\\Kv.tmp\" " + arguments + L" -image") << std::string(name.begin(), name.end());

@@ -129,13 +129,6 @@ private:
     bool m_refuseKeepingAside = false;
 };
 
-uint32_t Le32(const std::string& bytes, size_t at) {
-    return IArchiveGet32(reinterpret_cast<const uint8_t*>(bytes.data()) + at);
-}
-uint64_t Le64(const std::string& bytes, size_t at) {
-    return IArchiveGet64(reinterpret_cast<const uint8_t*>(bytes.data()) + at);
-}
-
 // The stored bytes of a stream, checked against the CRC the manager keeps; "<absent>" or "<bad crc>".
 std::string ReadStream(ArchiveMgr* mgr, uint32_t fileId, uint8_t stream = 0) {
     uint32_t stored, extra;
@@ -178,16 +171,16 @@ TEST_F(ArchiveTest, ANewArchiveHasItsHeaderTableAndFirstCommit) {
     disk.Drain();
     const std::string& file = disk.Bytes();
     EXPECT_EQ(file.substr(0, 4), std::string("3TV\x1A", 4));
-    EXPECT_EQ(Le32(file, 4), 32u);
-    EXPECT_EQ(Le32(file, 8), 512u);
-    EXPECT_EQ(Le32(file, 12), CrcCompute(0, file.data(), 12));
-    EXPECT_EQ(Le64(file, 16), 512u);
-    EXPECT_EQ(Le32(file, 24), 384u);
-    EXPECT_EQ(Le32(file, 28), 0u);  // the first commit completed
+    EXPECT_EQ(TestLe32(file, 4), 32u);
+    EXPECT_EQ(TestLe32(file, 8), 512u);
+    EXPECT_EQ(TestLe32(file, 12), CrcCompute(0, file.data(), 12));
+    EXPECT_EQ(TestLe64(file, 16), 512u);
+    EXPECT_EQ(TestLe32(file, 24), 384u);
+    EXPECT_EQ(TestLe32(file, 28), 0u);  // the first commit completed
     EXPECT_EQ(file.size(), 512u + 384u);
-    EXPECT_EQ(Le32(file, 512), ARCHIVE_SIGNATURE);
-    EXPECT_EQ(Le32(file, 516), 1u);  // commit count
-    EXPECT_EQ(Le32(file, 524), 16u);
+    EXPECT_EQ(TestLe32(file, 512), ARCHIVE_SIGNATURE);
+    EXPECT_EQ(TestLe32(file, 516), 1u);  // commit count
+    EXPECT_EQ(TestLe32(file, 524), 16u);
     EXPECT_EQ(IArchiveClose(mgr), 1024u);
 }
 
@@ -306,7 +299,7 @@ TEST_F(ArchiveTest, NoFileIsNoArchiveUnlessItMayBecomeOne) {
         ArchiveMgr* mgr = writable.Open(true);
         ASSERT_TRUE(mgr) << size;
         writable.Drain();
-        EXPECT_EQ(Le32(writable.Bytes(), 4), 32u);
+        EXPECT_EQ(TestLe32(writable.Bytes(), 4), 32u);
         IArchiveClose(mgr);
         // Bytes are kept aside before they are replaced; an empty file has none.
         EXPECT_EQ(writable.KeptAside(), size ? std::vector<std::string>{TestRandomBytes(size, 5)}
@@ -357,15 +350,15 @@ TEST_F(ArchiveTest, TheScanTakesTheNewerCommitAcrossTheCounterWrap) {
     uint64_t oldTable = mgr->mftOffset;
     Write(mgr, 16, "new");
     disk.Drain();
-    EXPECT_EQ(Le32(disk.Bytes(), size_t(mgr->mftOffset) + 4), 1u);
-    EXPECT_EQ(Le32(disk.Bytes(), size_t(oldTable) + 4), 0xFFFFFFFFu);
+    EXPECT_EQ(TestLe32(disk.Bytes(), size_t(mgr->mftOffset) + 4), 1u);
+    EXPECT_EQ(TestLe32(disk.Bytes(), size_t(oldTable) + 4), 0xFFFFFFFFu);
     IArchiveClose(mgr);
 
     // The creation's table (count 1 as well) still lies in free space: wipe it, leaving the two
     // tables of the wrap.
     std::string file = disk.Bytes();
     ASSERT_NE(oldTable, 512u);
-    ASSERT_NE(Le64(file, 16), 512u);
+    ASSERT_NE(TestLe64(file, 16), 512u);
     file.replace(512, 4, std::string(4, '\0'));
     file.replace(16, 16, std::string(16, '\0'));
     CFakeDisk damaged(file);
@@ -414,7 +407,7 @@ TEST_F(ArchiveTest, AStreamFailingItsCrcAtACheckLosesItsWholeFile) {
     IArchiveMarkCorrupt(mgr);
     disk.Drain();
     IArchiveClose(mgr);
-    EXPECT_EQ(Le32(disk.Bytes(), 28) & ARCHIVE_FLAG_CORRUPT_STREAM, ARCHIVE_FLAG_CORRUPT_STREAM);
+    EXPECT_EQ(TestLe32(disk.Bytes(), 28) & ARCHIVE_FLAG_CORRUPT_STREAM, ARCHIVE_FLAG_CORRUPT_STREAM);
 
     disk.Bytes()[size_t(damagedAt) + 10] ^= 0x55;
     CFakeDisk reopened(disk.Bytes());
@@ -424,14 +417,14 @@ TEST_F(ArchiveTest, AStreamFailingItsCrcAtACheckLosesItsWholeFile) {
     EXPECT_EQ(ReadStream(again, 71), "<absent>");
     EXPECT_EQ(ReadStream(again, 72), "intact");
     reopened.Drain();
-    EXPECT_EQ(Le32(reopened.Bytes(), 28), 0u);  // the check's commit cleared both flags
+    EXPECT_EQ(TestLe32(reopened.Bytes(), 28), 0u);  // the check's commit cleared both flags
     IArchiveClose(again);
 }
 
 TEST_F(ArchiveTest, TablesFromTheFileAreCheckedBeforeAnythingIsSizedFromThem) {
     std::string good = Build({"alpha", "beta"});
-    uint64_t table = Le64(good, 16);
-    uint32_t tableBytes = Le32(good, 24);
+    uint64_t table = TestLe64(good, 16);
+    uint32_t tableBytes = TestLe32(good, 24);
     // A table whose field was changed, its CRC made right again, so that the other checks meet it.
     auto withEntryField = [&](uint32_t entry, size_t field, uint32_t value) {
         std::string file = good;
@@ -486,8 +479,8 @@ TEST_F(ArchiveTest, OddChainsTheFormatAllowsLoad) {
     // The committed table with entry `index` changed by `change`, its CRC made right again.
     auto withEntry = [&](uint32_t index, const std::function<void(uint8_t* entry)>& change) {
         std::string file = good;
-        uint8_t* table = reinterpret_cast<uint8_t*>(file.data()) + Le64(file, 16);
-        uint32_t tableBytes = Le32(file, 24);
+        uint8_t* table = reinterpret_cast<uint8_t*>(file.data()) + TestLe64(file, 16);
+        uint32_t tableBytes = TestLe32(file, 24);
         change(table + index * 24);
         IArchivePut32(table + 3 * 24 + 20, CrcCompute(CrcCompute(0, table, 72), table + 96, tableBytes - 96));
         return file;
@@ -558,8 +551,8 @@ TEST(ArchiveFuzzTest, MutatedTablesNeverCrash) {
     writer.Drain();
     IArchiveClose(mgr);
     const std::string good = writer.Bytes();
-    const size_t tableAt = size_t(Le64(good, 16));
-    const std::string table = good.substr(tableAt, Le32(good, 24));
+    const size_t tableAt = size_t(TestLe64(good, 16));
+    const std::string table = good.substr(tableAt, TestLe32(good, 24));
 
         TestFuzz({table}, 0xA7C1, 600, [&](const uint8_t* data, size_t bytes) {
         std::string file = good.substr(0, tableAt) + std::string(reinterpret_cast<const char*>(data), bytes);

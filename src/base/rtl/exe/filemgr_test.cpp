@@ -36,10 +36,6 @@
 
 namespace {
 
-uint32_t Le32(const std::string& bytes, size_t at) {
-    return IArchiveGet32(reinterpret_cast<const uint8_t*>(bytes.data()) + at);
-}
-
 FmArchive* OpenArchive(const std::wstring& path, uint32_t flags = FILE_OPEN_WRITE) {
     uint32_t error = 0;
     FmArchive* archive = ArchiveOpenPath(path.c_str(), flags, nullptr, &error);
@@ -333,14 +329,14 @@ TEST_F(FileMgrTest, DamagedStoredBytesAreReportedOnceAndFlagTheArchive) {
     ArchiveCloseFile(archive, &opened);
     EXPECT_EQ(m_log.Count(L"File 0x30 stream 0x0 is corrupt"), 1u);
     ArchiveRelease(archive);
-    EXPECT_EQ(Le32(TestReadFile(path), 28) & ARCHIVE_FLAG_CORRUPT_STREAM, ARCHIVE_FLAG_CORRUPT_STREAM);
+    EXPECT_EQ(TestLe32(TestReadFile(path), 28) & ARCHIVE_FLAG_CORRUPT_STREAM, ARCHIVE_FLAG_CORRUPT_STREAM);
 
     // The next open checks every stream: the damaged file goes, the flag is cleared.
     archive = OpenArchive(path);
     EXPECT_EQ(Load(archive, 0x30), "<absent>");
     EXPECT_EQ(Load(archive, 0x31), "intact");
     ArchiveRelease(archive);
-    EXPECT_EQ(Le32(TestReadFile(path), 28), 0u);
+    EXPECT_EQ(TestLe32(TestReadFile(path), 28), 0u);
 }
 
 TEST_F(FileMgrTest, TrailerRecordsAndDeclaredSizesAreChecked) {
@@ -705,7 +701,7 @@ TEST_F(FileMgrTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewRound) {
         }
         ASSERT_TRUE(archive) << run << " " << error;
         std::string roundBytes = Load(archive, ARCHWRITER_ROUND_FILE_ID);
-        uint32_t round = roundBytes.size() == 4 ? Le32(roundBytes, 0) : 0;
+        uint32_t round = roundBytes.size() == 4 ? TestLe32(roundBytes, 0) : 0;
         EXPECT_GE(round, lastRound) << run;
         lastRound = round;
         for (uint32_t id = 1; id <= ARCHWRITER_FILES; ++id) {

@@ -24,7 +24,7 @@ struct BlobConst {
     uint32_t registers;  // first register | count << 16
 };
 
-void PutWord(std::string* blob, size_t at, uint32_t value) {
+void PutBlobWord(std::string* blob, size_t at, uint32_t value) {
     std::memcpy(&(*blob)[at], &value, 4);
 }
 
@@ -34,20 +34,20 @@ std::string Blob(const std::vector<uint32_t>& tokens, const std::vector<BlobCons
     size_t namesAt = registersAt + 4 * constants.size();
     size_t textAt = namesAt + 4 * constants.size();
     std::string blob(textAt, '\0');
-    PutWord(&blob, 0, 0x53485644);
-    PutWord(&blob, 8, uint32_t(tokens.size()));
-    PutWord(&blob, 12, uint32_t(tokensAt - 12));
-    PutWord(&blob, 16, uint32_t(constants.size()));
-    PutWord(&blob, 20, uint32_t(registersAt - 20));
-    PutWord(&blob, 24, uint32_t(namesAt - 24));
+    PutBlobWord(&blob, 0, 0x53485644);
+    PutBlobWord(&blob, 8, uint32_t(tokens.size()));
+    PutBlobWord(&blob, 12, uint32_t(tokensAt - 12));
+    PutBlobWord(&blob, 16, uint32_t(constants.size()));
+    PutBlobWord(&blob, 20, uint32_t(registersAt - 20));
+    PutBlobWord(&blob, 24, uint32_t(namesAt - 24));
     std::memcpy(&blob[tokensAt], tokens.data(), 4 * tokens.size());
     for (size_t i = 0; i < constants.size(); ++i) {
-        PutWord(&blob, registersAt + 4 * i, constants[i].registers);
-        PutWord(&blob, namesAt + 4 * i, uint32_t(blob.size() - (namesAt + 4 * i)));
+        PutBlobWord(&blob, registersAt + 4 * i, constants[i].registers);
+        PutBlobWord(&blob, namesAt + 4 * i, uint32_t(blob.size() - (namesAt + 4 * i)));
         blob += constants[i].name;
         blob += '\0';
     }
-    PutWord(&blob, 4, uint32_t(blob.size() - 8));
+    PutBlobWord(&blob, 4, uint32_t(blob.size() - 8));
     return blob;
 }
 
@@ -268,7 +268,7 @@ TEST(Dx9ShaderCache, CorruptPrecompiledShadersAreRefused) {
     const size_t NAME_TABLE = 28 + 4 * BareTokens().size() + 8;
     auto with = [&GOOD](size_t at, uint32_t value) {
         std::string blob = GOOD;
-        PutWord(&blob, at, value);
+        PutBlobWord(&blob, at, value);
         return blob;
     };
     std::vector<uint32_t> noEnd = BareTokens();
@@ -363,7 +363,7 @@ TEST(Dx9ShaderCache, NamesMayLieBeforeTheirOffsetWord) {
     // declaration's opcode make a name of five bytes.
     std::string blob = Blob(BareTokens(), {{"grWorldViewProj", 0 | 4 << 16}});
     const size_t NAME_TABLE = 28 + 4 * BareTokens().size() + 4;
-    PutWord(&blob, NAME_TABLE, uint32_t(int32_t(28) - int32_t(NAME_TABLE)));
+    PutBlobWord(&blob, NAME_TABLE, uint32_t(int32_t(28) - int32_t(NAME_TABLE)));
     uint32_t id = cache.Add(blob);
     ASSERT_NE(DX_SHADER_INVALID_ID, id);
     const DxShaderBindings* bindings = nullptr;

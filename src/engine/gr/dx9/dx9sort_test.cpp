@@ -17,7 +17,7 @@ float Depth(const std::vector<float>& depths, uint16_t index) {
     return index < depths.size() ? depths[index] : 0.0f;
 }
 
-float Key(const Triangle& t, const std::vector<float>& depths, uint32_t flags) {
+float SortKey(const Triangle& t, const std::vector<float>& depths, uint32_t flags) {
     float a = Depth(depths, t[0]), b = Depth(depths, t[1]), c = Depth(depths, t[2]);
     if (flags & 0x20000)
         return std::min(a, std::min(b, c));
@@ -45,7 +45,7 @@ TEST(Dx9Sort, TrianglesSortAsStdSortDoes) {
         for (uint32_t flags : {0x20000u, 0x40000u, 0x80000u}) {
             std::vector<Triangle> expected = list;
             std::sort(expected.begin(), expected.end(), [&](const Triangle& a, const Triangle& b) {
-                float ka = Key(a, depths, flags), kb = Key(b, depths, flags);
+                float ka = SortKey(a, depths, flags), kb = SortKey(b, depths, flags);
                 if (ka != kb)
                     return ka > kb;
                 return a < b;

@@ -14,25 +14,14 @@
 
 namespace {
 
-const uint32_t KEYS[4] = {1, 2, 3, 4};
 const float RECT[4] = {-3072, -3072, 3072, 3072};
-
-PathData* Import(const std::string& chunk) {
-    MsProgress progress;
-    MsProgressInit(&progress, nullptr, 0);
-    return PathImport(KEYS, uint32_t(chunk.size()), chunk.data(), &progress);
-}
-
-PathPosition At(float x, float y, uint32_t map = 0) {
-    return {x, y, map, nullptr};
-}
 
 TEST(PathData, CreatedPathDataHasNoPathMaps) {
     const Vec2 start = {0, 0};
-    PathData* path = PathCreate(KEYS, 1, &start);
+    PathData* path = PathCreate(PATH_TEST_KEYS, 1, &start);
     EXPECT_EQ(path->staticData->startPoints.Count(), 1u);
-    EXPECT_EQ(FindTrapezoid(path, At(0, 0)), nullptr);
-    EXPECT_FALSE(PathIsInPathMap(path, At(0, 0)));
+    EXPECT_EQ(FindTrapezoid(path, PathTestAt(0, 0)), nullptr);
+    EXPECT_FALSE(PathIsInPathMap(path, PathTestAt(0, 0)));
     EXPECT_EQ(PathGetMapIndex(path, 0, 0), 0u);
     CTestLogCapture log;
     uint32_t index = 0, layer = 0;
@@ -46,7 +35,7 @@ TEST(PathImport, HoledSquareLoadsWithGlobalIndicesPropLayersAndSync) {
     PathTestMap ground = PathTestHoledSquare();
     std::vector<PathTestMap> maps = {ground, ground, ground, ground, ground};
     // Entry 0 is the ground; prop 7 has three layers, prop 9 one, then prop 7 again starts at 0.
-    PathData* path = Import(PathTestChunk(maps, {0, 7, 7, 9, 7}, {}, 1));
+    PathData* path = PathTestImport(PathTestChunk(maps, {0, 7, 7, 9, 7}, {}, 1));
     ASSERT_NE(path, nullptr);
     const PathStaticData* data = path->staticData;
     ASSERT_EQ(data->map.Count(), 5u);
@@ -74,7 +63,7 @@ TEST(PathImport, PortalsPairWithTheEarlierPortalNamingThisMap) {
     a.portals = {{1, 0, 1, 5, 4}};
     b.portalRefs = {3, 2};
     b.portals = {{2, 0, 0, 5, 0}, {1, 1, 0, 6, 0}};
-    PathData* path = Import(PathTestChunk({a, b}, {0, 3}));
+    PathData* path = PathTestImport(PathTestChunk({a, b}, {0, 3}));
     ASSERT_NE(path, nullptr);
     const PathPortal& first = path->staticData->map[0].portals[0];
     const PathPortal& second = path->staticData->map[1].portals[0];
@@ -87,7 +76,7 @@ TEST(PathImport, PortalsPairWithTheEarlierPortalNamingThisMap) {
 
     // A third portal with the same id naming map 0 would pair an already paired portal.
     b.portals.push_back({1, 1, 0, 5, 0});
-    EXPECT_EQ(Import(PathTestChunk({a, b}, {0, 3})), nullptr);
+    EXPECT_EQ(PathTestImport(PathTestChunk({a, b}, {0, 3})), nullptr);
 }
 
 TEST(PathImport, RefusesWhatWouldAddressOutsideTheData) {
@@ -113,13 +102,13 @@ TEST(PathImport, RefusesWhatWouldAddressOutsideTheData) {
     with([](PathTestMap* m) { m->portalRefs = {0}, m->portals = {{2, 0, 0, 1, 0}}; });  // first + count
     with([](PathTestMap* m) { m->portalRefs = {0}, m->portals = {{1, 0, 1, 1, 0}}; });  // other map
     for (size_t i = 0; i < cases.size(); ++i)
-        EXPECT_EQ(Import(PathTestChunk({cases[i]}, {0})), nullptr) << i;
+        EXPECT_EQ(PathTestImport(PathTestChunk({cases[i]}, {0})), nullptr) << i;
 
-    EXPECT_EQ(Import(PathTestChunk({}, {0})), nullptr);        // no ground map
-    EXPECT_EQ(Import(PathTestChunk({good}, {0, 1})), nullptr);  // more prop entries than maps
+    EXPECT_EQ(PathTestImport(PathTestChunk({}, {0})), nullptr);        // no ground map
+    EXPECT_EQ(PathTestImport(PathTestChunk({good}, {0, 1})), nullptr);  // more prop entries than maps
     std::string chunk = PathTestChunk({good}, {0});
-    EXPECT_EQ(Import(chunk.substr(0, chunk.size() - 1)), nullptr);
-    PathData* path = Import(chunk);
+    EXPECT_EQ(PathTestImport(chunk.substr(0, chunk.size() - 1)), nullptr);
+    PathData* path = PathTestImport(chunk);
     EXPECT_NE(path, nullptr);
     PathDestroy(path);
 }
@@ -132,7 +121,7 @@ TEST(PathImport, HugeCountsAreRefusedBeforeAnythingIsAllocated) {
     ASSERT_NE(counts, std::string::npos);
     uint32_t huge = 0x05555556;
     chunk.replace(counts + 5 + 8, 4, reinterpret_cast<const char*>(&huge), 4);
-    EXPECT_EQ(Import(chunk), nullptr);
+    EXPECT_EQ(PathTestImport(chunk), nullptr);
 }
 
 TEST(PathImport, SeedsAreReadByTheBytesTheyNeed) {
@@ -140,7 +129,7 @@ TEST(PathImport, SeedsAreReadByTheBytesTheyNeed) {
     // than that still loads.
     PathTestMap map = PathTestHoledSquare();
     map.seeds = std::vector<Vec2>(100, Vec2{50, 50});
-    PathData* path = Import(PathTestChunk({map}, {0}));
+    PathData* path = PathTestImport(PathTestChunk({map}, {0}));
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(path->staticData->map[0].seedCount, 100u);
     PathDestroy(path);
@@ -149,14 +138,14 @@ TEST(PathImport, SeedsAreReadByTheBytesTheyNeed) {
 TEST(PathImport, ObstacleCellsMustLieInsideTheCircleList) {
     PathTestMap map = PathTestHoledSquare();
     std::string chunk = PathTestChunk({map}, {0}, {{150, 50, 20}});
-    PathData* path = Import(chunk);
+    PathData* path = PathTestImport(chunk);
     ASSERT_NE(path, nullptr);
     EXPECT_TRUE(PathObstacleContains(&path->staticData->obstacles, RECT, {-3072 + 10, 3072 - 10}) == false);
     PathDestroy(path);
     size_t grid = chunk.find(std::string("\x0D", 1) + std::string("\x15\x00\x00\x00", 4));
     ASSERT_NE(grid, std::string::npos);
     chunk[grid + 5 + 6] = 2;  // the cell claims two circles of one
-    EXPECT_EQ(Import(chunk), nullptr);
+    EXPECT_EQ(PathTestImport(chunk), nullptr);
 }
 
 // --- Point location ---
@@ -164,7 +153,7 @@ TEST(PathImport, ObstacleCellsMustLieInsideTheCircleList) {
 class PathLocateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_path = Import(PathTestChunk({PathTestHoledSquare()}, {0}, {{50, 250, 20}}));
+        m_path = PathTestImport(PathTestChunk({PathTestHoledSquare()}, {0}, {{50, 250, 20}}));
         ASSERT_NE(m_path, nullptr);
     }
     void TearDown() override { PathDestroy(m_path); }
@@ -185,38 +174,38 @@ TEST_F(PathLocateTest, PointsFindTheirTrapezoidExactlyOrWithinTheBand) {
         {{400, 400}, -1, -1},
     };
     for (const Case& c : cases) {
-        const PathTrapezoid* exact = FindTrapezoid(m_path, At(c.p.x, c.p.y));
-        const PathTrapezoid* buffered = FindBufferTrapezoid(m_path, At(c.p.x, c.p.y));
+        const PathTrapezoid* exact = FindTrapezoid(m_path, PathTestAt(c.p.x, c.p.y));
+        const PathTrapezoid* buffered = FindBufferTrapezoid(m_path, PathTestAt(c.p.x, c.p.y));
         EXPECT_EQ(exact, c.exact < 0 ? nullptr : Trapezoid(c.exact)) << c.p.x << "," << c.p.y;
         if (c.buffered < 0)
             EXPECT_EQ(buffered, nullptr) << c.p.x << "," << c.p.y;
         else
             EXPECT_NE(buffered, nullptr) << c.p.x << "," << c.p.y;
     }
-    EXPECT_EQ(FindTrapezoid(m_path, At(150, 50, 1)), nullptr);  // no such path map
+    EXPECT_EQ(FindTrapezoid(m_path, PathTestAt(150, 50, 1)), nullptr);  // no such path map
 }
 
 TEST_F(PathLocateTest, LocateSnapsPointsInTheBandInsideTheSideWalls) {
     PathPosition located;
-    ASSERT_NE(PathLocate(m_path, At(-30, 50), &located), nullptr);
+    ASSERT_NE(PathLocate(m_path, PathTestAt(-30, 50), &located), nullptr);
     EXPECT_EQ(located.x, 0.01f);
     EXPECT_EQ(located.y, 50.0f);
-    ASSERT_NE(PathLocate(m_path, At(150, 40), &located), nullptr);
+    ASSERT_NE(PathLocate(m_path, PathTestAt(150, 40), &located), nullptr);
     EXPECT_EQ(located.x, 150.0f);
     EXPECT_EQ(located.trapezoid, Trapezoid(0));
-    EXPECT_EQ(PathLocate(m_path, At(-60, 50), &located), nullptr);
+    EXPECT_EQ(PathLocate(m_path, PathTestAt(-60, 50), &located), nullptr);
     EXPECT_EQ(located.x, -60.0f);
 }
 
 TEST_F(PathLocateTest, ObstaclesAndTheBandAreNotWalkable) {
-    EXPECT_TRUE(PathIsPointWalkable(m_path, RECT, At(150, 50)));
-    EXPECT_FALSE(PathIsPointWalkable(m_path, RECT, At(-30, 50)));
-    EXPECT_TRUE(PathIsInPathMap(m_path, At(-30, 50)));
+    EXPECT_TRUE(PathIsPointWalkable(m_path, RECT, PathTestAt(150, 50)));
+    EXPECT_FALSE(PathIsPointWalkable(m_path, RECT, PathTestAt(-30, 50)));
+    EXPECT_TRUE(PathIsInPathMap(m_path, PathTestAt(-30, 50)));
     // The test grid is one cell from the rectangle's top-left corner; put the map there.
     const float corner[4] = {0, -724, 1024, 300};
-    EXPECT_FALSE(PathIsPointWalkable(m_path, corner, At(50, 250)));
-    EXPECT_TRUE(PathIsInPathMap(m_path, At(50, 250)));
-    EXPECT_TRUE(PathIsPointWalkable(m_path, corner, At(250, 250)));
+    EXPECT_FALSE(PathIsPointWalkable(m_path, corner, PathTestAt(50, 250)));
+    EXPECT_TRUE(PathIsInPathMap(m_path, PathTestAt(50, 250)));
+    EXPECT_TRUE(PathIsPointWalkable(m_path, corner, PathTestAt(250, 250)));
 }
 
 // For each point "x y": 1 or 0 for contains of the holed square, of it widened by 50, the distance
@@ -254,7 +243,7 @@ TEST_F(PathLocateTest, LocationAgreesWithShapelyOnTheHoledSquare) {
         int inside, inBand;
         double boundary, bandBoundary, nearX, nearY;
         ASSERT_TRUE(lines >> inside >> inBand >> boundary >> bandBoundary >> nearX >> nearY);
-        PathPosition position = At(p.x, p.y);
+        PathPosition position = PathTestAt(p.x, p.y);
         if (boundary > 0.5) {
             EXPECT_EQ(PathIsPointWalkable(m_path, far, position), inside != 0) << p.x << "," << p.y;
         }
@@ -284,7 +273,7 @@ TEST(PathFuzz, MutatedChunksLoadOrAreRefused) {
     TestFuzz({sample}, 111, 400, [&](const uint8_t* data, size_t bytes) {
         MsProgress progress;
         MsProgressInit(&progress, nullptr, 0);
-        PathData* path = PathImport(KEYS, uint32_t(bytes), data, &progress);
+        PathData* path = PathImport(PATH_TEST_KEYS, uint32_t(bytes), data, &progress);
         if (!path)
             return;
         // Use it as the map would: locate points on every map and follow neighbours and portals.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/map/path/path.h"
+#include "engine/map/services/msprogress.h"
 
 template <class T>
 void PathTestAppend(std::string* out, T value) {
@@ -152,4 +153,19 @@ inline std::string PathTestChunk(const std::vector<PathTestMap>& maps, const std
     PathTestAppend(&sync, mismatch);
     out += PathTestRecord(14, sync);
     return out + PathTestRecord(255, "");
+}
+
+// The keys the path tests' chunks are imported with.
+inline const uint32_t PATH_TEST_KEYS[4] = {1, 2, 3, 4};
+
+// The path data of a bloated chunk; null when the import refuses it.
+inline PathData* PathTestImport(const std::string& chunk) {
+    MsProgress progress;
+    MsProgressInit(&progress, nullptr, 0);
+    return PathImport(PATH_TEST_KEYS, uint32_t(chunk.size()), chunk.data(), &progress);
+}
+
+// A position on path map `map`, its trapezoid not known yet.
+inline PathPosition PathTestAt(float x, float y, uint32_t map = 0) {
+    return {x, y, map, nullptr};
 }

@@ -13,21 +13,14 @@
 
 namespace {
 
-const uint32_t KEYS[4] = {1, 2, 3, 4};
-
-PathData* Import(const std::string& chunk) {
-    MsProgress progress;
-    MsProgressInit(&progress, nullptr, 0);
-    PathData* path = PathImport(KEYS, uint32_t(chunk.size()), chunk.data(), &progress);
+// The path data of a chunk, over the 6144-unit square the walk tests place their maps in.
+PathData* ImportPlaced(const std::string& chunk) {
+    PathData* path = PathTestImport(chunk);
     if (path) {
         const float rect[4] = {-3072, -3072, 3072, 3072};
         std::copy(rect, rect + 4, path->rect);
     }
     return path;
-}
-
-PathPosition At(float x, float y, uint32_t map = 0) {
-    return {x, y, map, nullptr};
 }
 
 // One rectangular trapezoid x0..x1 by y0..y1 with its query graph.
@@ -87,7 +80,7 @@ PathData* TwoRooms(uint8_t flags = 0, uint16_t secondPairing = 7) {
     PathTestMap layer = Rectangle(100, 0, 200, 100, 0, PATH_NO_PORTAL);
     layer.portalRefs = {0};
     layer.portals = {{1, 0, 0, secondPairing, 0}};
-    return Import(PathTestChunk({ground, layer}, {0, 3}));
+    return ImportPlaced(PathTestChunk({ground, layer}, {0, 3}));
 }
 
 struct Walk {
@@ -121,7 +114,7 @@ void ExpectPoint(const PathPosition& p, float x, float y, uint32_t map, float to
 class PathWalkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_path = Import(PathTestChunk({PathTestHoledSquare()}, {0}));
+        m_path = ImportPlaced(PathTestChunk({PathTestHoledSquare()}, {0}));
         ASSERT_NE(m_path, nullptr);
     }
     void TearDown() override { PathDestroy(m_path); }
@@ -132,7 +125,7 @@ protected:
 // --- Directed walking ---
 
 TEST_F(PathWalkTest, WalkAlongTheAxisIsTurnedOffItAndEndsInsideTheStartTrapezoid) {
-    Walk walk = Dir(m_path, At(50, 50), {1, 0}, 100, 1);
+    Walk walk = Dir(m_path, PathTestAt(50, 50), {1, 0}, 100, 1);
     ASSERT_EQ(walk.count, 1u);
     EXPECT_EQ(walk.points[0].x, 50 + 100 * 0.999999f);
     EXPECT_FLOAT_EQ(walk.points[0].y, 50.1f);
@@ -141,11 +134,11 @@ TEST_F(PathWalkTest, WalkAlongTheAxisIsTurnedOffItAndEndsInsideTheStartTrapezoid
 
 TEST_F(PathWalkTest, ModeOneStopsAtTheWallAndModeZeroSlidesRoundTheCorner) {
     const Vec2 heading = {1, 1};
-    Walk stop = Dir(m_path, At(50, 120), heading, 150, 1);
+    Walk stop = Dir(m_path, PathTestAt(50, 120), heading, 150, 1);
     ASSERT_EQ(stop.count, 1u);
     ExpectPoint(stop.points[0], 100, 170, 0);
 
-    Walk slide = Dir(m_path, At(50, 120), heading, 150, 0);
+    Walk slide = Dir(m_path, PathTestAt(50, 120), heading, 150, 0);
     ASSERT_EQ(slide.count, 3u);
     ExpectPoint(slide.points[0], 100, 170, 0);
     ExpectPoint(slide.points[1], 100, 200, 0);
@@ -156,7 +149,7 @@ TEST_F(PathWalkTest, ModeOneStopsAtTheWallAndModeZeroSlidesRoundTheCorner) {
 TEST_F(PathWalkTest, SlideAgainstTheHeadingStopsWhereTheWallTurnsBack) {
     // Down-right into the hole's left wall: the slide runs down to its corner, walks on below the
     // hole to the outer wall, slides down it and stops where the outer lower wall turns back.
-    Walk walk = Dir(m_path, At(50, 180), {1, -0.2f}, 400, 0);
+    Walk walk = Dir(m_path, PathTestAt(50, 180), {1, -0.2f}, 400, 0);
     ASSERT_EQ(walk.count, 4u);
     ExpectPoint(walk.points[0], 100, 170, 0);
     ExpectPoint(walk.points[1], 100, 100, 0);
@@ -167,23 +160,23 @@ TEST_F(PathWalkTest, SlideAgainstTheHeadingStopsWhereTheWallTurnsBack) {
 TEST_F(PathWalkTest, EndPointsFarOutsideTheMapRectangleAreNotWritten) {
     const float far[4] = {2000, 2000, 3000, 3000};
     std::copy(far, far + 4, m_path->rect);
-    EXPECT_EQ(Dir(m_path, At(50, 50), {1, 0}, 100, 1).count, 0u);
+    EXPECT_EQ(Dir(m_path, PathTestAt(50, 50), {1, 0}, 100, 1).count, 0u);
     const float near[4] = {1100, 0, 3000, 3000};
     std::copy(near, near + 4, m_path->rect);
-    EXPECT_EQ(Dir(m_path, At(50, 50), {1, 0}, 100, 1).count, 1u);
+    EXPECT_EQ(Dir(m_path, PathTestAt(50, 50), {1, 0}, 100, 1).count, 1u);
 }
 
 TEST_F(PathWalkTest, StartsOffThePathMapsWalkNowhere) {
-    EXPECT_EQ(Dir(m_path, At(-100, 50), {1, 0}, 100, 1).count, 0u);
-    EXPECT_EQ(Dir(m_path, At(150, 50, 3), {1, 0}, 100, 0).count, 0u);
+    EXPECT_EQ(Dir(m_path, PathTestAt(-100, 50), {1, 0}, 100, 1).count, 0u);
+    EXPECT_EQ(Dir(m_path, PathTestAt(150, 50, 3), {1, 0}, 100, 0).count, 0u);
 }
 
 TEST(PathWalkLevels, NeighboursOffTheEdgeHeightAreReportedAndCrossed) {
-    PathData* path = Import(PathTestChunk({Stacked({{0, 0, 100, 100}, {0, 100.5f, 100, 200}})}, {0}));
+    PathData* path = ImportPlaced(PathTestChunk({Stacked({{0, 0, 100, 100}, {0, 100.5f, 100, 200}})}, {0}));
     ASSERT_NE(path, nullptr);
     path->mapId = 7;
     CTestLogCapture log;
-    Walk walk = Dir(path, At(50, 50), {0, 1}, 100, 1);
+    Walk walk = Dir(path, PathTestAt(50, 50), {0, 1}, 100, 1);
     ASSERT_EQ(walk.count, 1u);
     EXPECT_NEAR(walk.points[0].y, 150, 0.01f);
     // The heading turned off the axis: 0.001, 0.999999.
@@ -197,14 +190,14 @@ TEST(PathWalkLimits, WalksOverTooManyTrapezoidsFailAndSayWhyOnce) {
     std::vector<std::array<float, 4>> slabs;
     for (uint32_t i = 0; i < 600; ++i)
         slabs.push_back({0, float(i), 100, float(i + 1)});
-    PathData* path = Import(PathTestChunk({Stacked(slabs)}, {0}));
+    PathData* path = ImportPlaced(PathTestChunk({Stacked(slabs)}, {0}));
     ASSERT_NE(path, nullptr);
     path->mapId = 3;
     CTestLogCapture log;
-    EXPECT_EQ(Dir(path, At(50, 0.5f), {0, 1}, 450, 1).count, 1u);
-    EXPECT_EQ(Dir(path, At(50, 0.5f), {0, 1}, 550, 1).count, 0u);
+    EXPECT_EQ(Dir(path, PathTestAt(50, 0.5f), {0, 1}, 450, 1).count, 1u);
+    EXPECT_EQ(Dir(path, PathTestAt(50, 0.5f), {0, 1}, 550, 1).count, 0u);
     EXPECT_EQ(log.Count(L"PathDir: map=3 (0x42480000,0x3f000000,0) (0x3a83126f,0x3f7fffef)  value < 500"), 1u);
-    EXPECT_EQ(Dir(path, At(50, 0.5f), {0, 1}, 550, 0).count, 0u);
+    EXPECT_EQ(Dir(path, PathTestAt(50, 0.5f), {0, 1}, 550, 0).count, 0u);
     EXPECT_EQ(log.Lines().size(), 1u);
     PathDestroy(path);
 }
@@ -228,7 +221,7 @@ TEST(PathWalkPortal, WalksCrossPortalsIntoEnabledPairedLayersOnly) {
         ASSERT_NE(path, nullptr);
         if (c.disable)
             PathDisableMap(path, 1);
-        Walk walk = Dir(path, At(50, 50), {1, 0}, 100, 1);
+        Walk walk = Dir(path, PathTestAt(50, 50), {1, 0}, 100, 1);
         if (c.crosses) {
             ASSERT_EQ(walk.count, 2u);
             ExpectPoint(walk.points[0], 100, 50.05f, 1);
@@ -244,25 +237,25 @@ TEST(PathWalkPortal, WalksCrossPortalsIntoEnabledPairedLayersOnly) {
 // --- Path search ---
 
 TEST_F(PathWalkTest, GoalInTheStartTrapezoidIsTheWholePath) {
-    Walk walk = Find(m_path, At(20, 20), At(250, 60));
+    Walk walk = Find(m_path, PathTestAt(20, 20), PathTestAt(250, 60));
     ASSERT_EQ(walk.count, 1u);
     ExpectPoint(walk.points[0], 250, 60, 0, 0);
 }
 
 TEST_F(PathWalkTest, PathGoesRoundTheHoleByOneCorner) {
-    Walk walk = Find(m_path, At(50, 50), At(250, 250));
+    Walk walk = Find(m_path, PathTestAt(50, 50), PathTestAt(250, 250));
     ASSERT_EQ(walk.count, 2u);
     bool viaLowerRight = walk.points[0].x == 200 && walk.points[0].y == 100;
     bool viaUpperLeft = walk.points[0].x == 100 && walk.points[0].y == 200;
     EXPECT_TRUE(viaLowerRight || viaUpperLeft) << walk.points[0].x << "," << walk.points[0].y;
     ExpectPoint(walk.points[1], 250, 250, 0, 0);
-    Walk first = Find(m_path, At(50, 50), At(250, 250), 10000, 1);
+    Walk first = Find(m_path, PathTestAt(50, 50), PathTestAt(250, 250), 10000, 1);
     ASSERT_EQ(first.count, 1u);
     EXPECT_EQ(first.points[0].x, walk.points[0].x);
 }
 
 TEST_F(PathWalkTest, FunnelClosingOnBothSidesTurnsAtBothCornersOfTheHole) {
-    Walk walk = Find(m_path, At(50, 150), At(250, 150));
+    Walk walk = Find(m_path, PathTestAt(50, 150), PathTestAt(250, 150));
     ASSERT_EQ(walk.count, 3u);
     float y = walk.points[0].y;
     EXPECT_TRUE(y == 100 || y == 200) << y;
@@ -273,10 +266,10 @@ TEST_F(PathWalkTest, FunnelClosingOnBothSidesTurnsAtBothCornersOfTheHole) {
 
 TEST(PathFindFunnel, CorridorTurningBackTurnsAtItsCornersInOrder) {
     // Up and right through two openings, then back left: the first opening is passed straight.
-    PathData* path = Import(PathTestChunk(
+    PathData* path = ImportPlaced(PathTestChunk(
         {Stacked({{0, 0, 100, 100}, {0, 100, 300, 200}, {200, 200, 300, 300}, {0, 300, 300, 400}})}, {0}));
     ASSERT_NE(path, nullptr);
-    Walk walk = Find(path, At(20, 50), At(20, 350));
+    Walk walk = Find(path, PathTestAt(20, 50), PathTestAt(20, 350));
     ASSERT_EQ(walk.count, 3u);
     ExpectPoint(walk.points[0], 200, 200, 0, 0);
     ExpectPoint(walk.points[1], 200, 300, 0, 0);
@@ -285,14 +278,14 @@ TEST(PathFindFunnel, CorridorTurningBackTurnsAtItsCornersInOrder) {
 }
 
 TEST_F(PathWalkTest, GoalOutsideTheWalkableAreaIsSoughtAtItsLocatedPoint) {
-    Walk walk = Find(m_path, At(150, 250), At(150, -30));
+    Walk walk = Find(m_path, PathTestAt(150, 250), PathTestAt(150, -30));
     ASSERT_GE(walk.count, 2u);
     ExpectPoint(walk.points[walk.count - 1], 150, 0, 0);
 }
 
 TEST_F(PathWalkTest, CostBelowTheWayFallsBackToTheStraightWalk) {
-    Walk walk = Find(m_path, At(50, 50), At(250, 250), 100);
-    Walk straight = Dir(m_path, At(50, 50), {1, 1}, 100, 1);
+    Walk walk = Find(m_path, PathTestAt(50, 50), PathTestAt(250, 250), 100);
+    Walk straight = Dir(m_path, PathTestAt(50, 50), {1, 1}, 100, 1);
     ASSERT_EQ(walk.count, straight.count);
     ASSERT_EQ(walk.count, 1u);
     EXPECT_NEAR(walk.points[0].x, straight.points[0].x, 0.5f);
@@ -302,7 +295,7 @@ TEST_F(PathWalkTest, CostBelowTheWayFallsBackToTheStraightWalk) {
 TEST(PathFindPortal, PathsThroughAPortalMarkTheLayerChange) {
     PathData* path = TwoRooms();
     ASSERT_NE(path, nullptr);
-    Walk walk = Find(path, At(50, 40), At(150, 60, 1));
+    Walk walk = Find(path, PathTestAt(50, 40), PathTestAt(150, 60, 1));
     ASSERT_EQ(walk.count, 2u);
     ExpectPoint(walk.points[0], 100, 50, 1);
     ExpectPoint(walk.points[1], 150, 60, 1, 0);
@@ -328,7 +321,7 @@ TEST(PathFindPortal, ClosedPortalsAreNotSearched) {
         ASSERT_NE(path, nullptr);
         if (c.disable)
             PathDisableMap(path, 1);
-        Walk walk = Find(path, At(50, 50), At(150, 50, 1), 1000);
+        Walk walk = Find(path, PathTestAt(50, 50), PathTestAt(150, 50, 1), 1000);
         ASSERT_GE(walk.count, 1u);
         const PathPosition& last = walk.points[walk.count - 1];
         EXPECT_NEAR(last.x, c.endX, 0.01f);
@@ -388,7 +381,7 @@ TEST_F(PathWalkTest, PathLengthsAreWithinAQuarterOfTheVisibilityGraphOptimum) {
     for (const auto& [a, b] : pairs) {
         double optimum;
         ASSERT_TRUE(lines >> optimum);
-        Walk walk = Find(m_path, At(a.x, a.y), At(b.x, b.y), 10000, 16);
+        Walk walk = Find(m_path, PathTestAt(a.x, a.y), PathTestAt(b.x, b.y), 10000, 16);
         ASSERT_GE(walk.count, 1u);
         double length = 0;
         Vec2 from = a;
@@ -415,19 +408,19 @@ TEST(PathWalkFuzz, WalksAndSearchesOnMutatedDataStayBounded) {
     layer.portalRefs = {0};
     layer.portals = {{1, 0, 0, 7, 0}};
     std::string sample = PathTestChunk({ground, layer}, {0, 3});
-    PathData* whole = Import(sample);
+    PathData* whole = ImportPlaced(sample);
     ASSERT_NE(whole, nullptr);
-    Walk through = Dir(whole, At(250, 150), {1, 0}, 100, 1);
+    Walk through = Dir(whole, PathTestAt(250, 150), {1, 0}, 100, 1);
     ASSERT_EQ(through.count, 2u);
     EXPECT_EQ(through.points[1].map, 1u);
     PathDestroy(whole);
     CTestLogCapture quiet;
     const Vec2 headings[] = {{1, 0}, {0.6f, 0.8f}, {-0.8f, 0.6f}, {0, -1}};
-    const PathPosition ends[] = {At(50, 50), At(250, 150), At(350, 150, 1), At(150, 250), At(-20, 320)};
+    const PathPosition ends[] = {PathTestAt(50, 50), PathTestAt(250, 150), PathTestAt(350, 150, 1), PathTestAt(150, 250), PathTestAt(-20, 320)};
     TestFuzz({sample}, 113, 300, [&](const uint8_t* data, size_t bytes) {
         MsProgress progress;
         MsProgressInit(&progress, nullptr, 0);
-        PathData* path = PathImport(KEYS, uint32_t(bytes), data, &progress);
+        PathData* path = PathImport(PATH_TEST_KEYS, uint32_t(bytes), data, &progress);
         if (!path)
             return;
         const uint32_t room = 6;

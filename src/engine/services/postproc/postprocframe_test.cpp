@@ -18,7 +18,7 @@
 namespace {
 
 const uint32_t SIZE = 64;
-const float FRAME = 1.0f / 60;
+const float FRAME_STEP = 1.0f / 60;
 
 class PostProcFrame : public ::testing::Test {
 protected:
@@ -41,7 +41,7 @@ protected:
     // Draws a frame of an empty scene cleared to `color` (X8R8G8B8); the back buffer. The sampler
     // states the frame left on the device go to m_samplers.
     std::vector<uint32_t> DrawFrame(uint32_t color) {
-        PostProcEffectUpdate(FRAME);
+        PostProcEffectUpdate(FRAME_STEP);
         TArray<HGrModel> scene;
         PostProcRender(&scene, TArray<HGrModel>(), true, color);
         IDirect3DDevice9* device = Dx9TestGetDevice(IGrDeviceGet(m_device)->GetId());

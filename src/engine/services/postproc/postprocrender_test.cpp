@@ -21,7 +21,7 @@ namespace {
 
 const uint32_t CAPS = 0x80000 | 0x4000;
 const uint32_t VIDEO_MEMORY = 0x4000000;
-const float FRAME = 1.0f / 60;
+const float FRAME_SECONDS = 1.0f / 60;
 
 class PostProcRenderTest : public ::testing::Test {
 protected:
@@ -49,7 +49,7 @@ protected:
     // textures, 0 for the back buffer.
     std::vector<uint32_t> RenderFrame(const TArray<HGrModel>& overlay = TArray<HGrModel>()) {
         m_ddi.TakeRecords();
-        PostProcEffectUpdate(FRAME);
+        PostProcEffectUpdate(FRAME_SECONDS);
         TArray<HGrModel> scene;
         PostProcRender(&scene, overlay, true, 0);
         std::vector<uint32_t> targets;
@@ -217,7 +217,7 @@ TEST_F(PostProcRenderTest, WithoutTheDeviceBloomIsAGreyQuadOverTheScene) {
     } const CASES[] = {{0.3f, 0, 147}, {0.3f, 1, 137}, {8, 0, 255}};
     for (const auto& c : CASES) {
         PostProcSetBloom(c.bloom, c.screenMode);
-        PostProcEffectUpdate(FRAME);
+        PostProcEffectUpdate(FRAME_SECONDS);
         TArray<HGrModel> scene;
         TArray<HGrModel> overlay;
         PostProcRender(&scene, overlay, true, 0);
@@ -225,7 +225,7 @@ TEST_F(PostProcRenderTest, WithoutTheDeviceBloomIsAGreyQuadOverTheScene) {
         EXPECT_EQ(c.level * 0x01010101u, IGrModelGet(scene[0])->m_submodel[0].color) << c.bloom;
     }
     PostProcSetBloom(0, 0);
-    PostProcEffectUpdate(FRAME);
+    PostProcEffectUpdate(FRAME_SECONDS);
     TArray<HGrModel> scene;
     PostProcRender(&scene, TArray<HGrModel>(), true, 0);
     EXPECT_EQ(0u, scene.Count());

@@ -168,19 +168,19 @@ TEST(ExeIdleTest, WorkItemIdsNeverTakeZero) {
 
 namespace {
 
-HANDLE s_release;
+HANDLE s_operationRelease;
 
 // Holds the worker that runs the first operation of the file until the test lets it go.
 void BlockingNotify(ExeFile* file, uint32_t operation, ExeFileIo* io, void* openParam) {
     if (io->param == reinterpret_cast<void*>(uintptr_t(1)))
-        WaitForSingleObject(s_release, INFINITE);
+        WaitForSingleObject(s_operationRelease, INFINITE);
     TestNotify(file, operation, io, openParam);
 }
 
 }  // namespace
 
 TEST(ExeIdleTest, FileWaitTellsPendingFromDone) {
-    s_release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    s_operationRelease = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     ExeFile* file = TestOpenFresh(L"wait.bin", BlockingNotify);
     ASSERT_TRUE(file);
     static const char bytes[16] = "pending";
@@ -192,7 +192,7 @@ TEST(ExeIdleTest, FileWaitTellsPendingFromDone) {
     EXPECT_FALSE(ExeFileWait(file, held, 0));
     EXPECT_FALSE(ExeFileWait(file, behind, 0));
     EXPECT_FALSE(ExeFileWait(file, behind, 50));  // timed out: still queued and still notified later
-    SetEvent(s_release);
+    SetEvent(s_operationRelease);
     EXPECT_TRUE(ExeFileWait(file, behind, 5000));
     // Done, or about to be: the other worker may still be leaving the write it notified first.
     EXPECT_TRUE(ExeFileWait(file, held, 5000));
@@ -204,20 +204,20 @@ TEST(ExeIdleTest, FileWaitTellsPendingFromDone) {
     EXPECT_EQ(notices[0].id, held);
     EXPECT_EQ(notices[1].id, behind);
     EXPECT_EQ(notices[1].operation, EXE_FILE_OP_SYNC);
-    CloseHandle(s_release);
+    CloseHandle(s_operationRelease);
     DeleteFileW(TestScratchPath(L"wait.bin").c_str());
 }
 
 namespace {
 
-std::atomic<uint32_t> s_notified{0};
+std::atomic<uint32_t> s_notifyCount{0};
 
 void CountNotify(ExeFile*, uint32_t, ExeFileIo*, void*) {
-    ++s_notified;
+    ++s_notifyCount;
 }
 
 void PrintNotified() {
-    std::fprintf(stderr, "notified %u\n", s_notified.load());
+    std::fprintf(stderr, "notified %u\n", s_notifyCount.load());
 }
 
 }  // namespace

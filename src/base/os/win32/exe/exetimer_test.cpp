@@ -17,17 +17,17 @@
 
 namespace {
 
-std::mutex s_mutex;
+std::mutex s_orderMutex;
 std::vector<uintptr_t> s_order;
 
 int32_t RecordOnce(uintptr_t param) {
-    std::lock_guard<std::mutex> guard(s_mutex);
+    std::lock_guard<std::mutex> guard(s_orderMutex);
     s_order.push_back(param);
     return EXE_TIMER_STOP;
 }
 
 std::vector<uintptr_t> Order() {
-    std::lock_guard<std::mutex> guard(s_mutex);
+    std::lock_guard<std::mutex> guard(s_orderMutex);
     return s_order;
 }
 

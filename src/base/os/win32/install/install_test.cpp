@@ -17,16 +17,13 @@
 #include "base/os/win32/ossign.h"
 #include "testkit/child.h"
 #include "testkit/death.h"
+#include "testkit/files.h"
 #include "testkit/linux.h"
 
 namespace {
 
 const char UNINSTALL_KEY[] = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kestravel";
 const char FOLDER_KEY[] = "\\Software\\Tulvanic\\Kestravel";
-
-bool Exists(const std::wstring& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 void WriteFile(const std::wstring& path, const std::string& bytes) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -201,10 +198,10 @@ TEST(InstallScriptTest, CommandInterpreterDeletesExactlyTheNamedFiles) {
         TestChild child;
         ASSERT_TRUE(TestChildStart(&child, L"C:\\windows\\system32\\cmd.exe", L"/s /c \"\"" + script + L"\"\"", root));
         EXPECT_EQ(TestChildWait(&child, INSTALL_TEST_HUNG_MS), 0u) << InstallTestUtf8(name);
-        EXPECT_FALSE(Exists(exe)) << InstallTestUtf8(name);
-        EXPECT_FALSE(Exists(folder)) << InstallTestUtf8(name);
-        EXPECT_FALSE(Exists(script)) << InstallTestUtf8(name);
-        EXPECT_TRUE(Exists(decoy)) << InstallTestUtf8(name);
+        EXPECT_FALSE(TestPathExists(exe)) << InstallTestUtf8(name);
+        EXPECT_FALSE(TestPathExists(folder)) << InstallTestUtf8(name);
+        EXPECT_FALSE(TestPathExists(script)) << InstallTestUtf8(name);
+        EXPECT_TRUE(TestPathExists(decoy)) << InstallTestUtf8(name);
     }
 }
 
@@ -242,7 +239,7 @@ TEST_F(InstallTest, InstallRegistersTheProductAndUninstallRemovesExactlyWhatWasM
               std::string::npos);
     EXPECT_NE(TestReadFile(programs + L"Kestravel Support Web Site.url").find("URL=https://support.kestravel.example/"),
               std::string::npos);
-    EXPECT_FALSE(Exists(SpecialFolder(CSIDL_PROGRAMS) + L"\\Kestravel\\Kestravel.lnk"));
+    EXPECT_FALSE(TestPathExists(SpecialFolder(CSIDL_PROGRAMS) + L"\\Kestravel\\Kestravel.lnk"));
 
     // What the program makes as it runs, and a file of the player's own.
     WriteFile(folder + L"\\Kv.dat", "archive");
@@ -255,13 +252,13 @@ TEST_F(InstallTest, InstallRegistersTheProductAndUninstallRemovesExactlyWhatWasM
     EXPECT_EQ(box.get(), L"Uninstall Successful");
 
     for (const wchar_t* gone : {L"\\Kv.exe", L"\\Kv.dat", L"\\Kv.tmp", L"\\Tulvanic.log"})
-        EXPECT_FALSE(Exists(folder + gone)) << InstallTestUtf8(gone);
+        EXPECT_FALSE(TestPathExists(folder + gone)) << InstallTestUtf8(gone);
     EXPECT_EQ(TestReadFile(folder + L"\\notes.txt"), "mine");
-    EXPECT_FALSE(Exists(programs + L"Kestravel.lnk"));
-    EXPECT_FALSE(Exists(programs + L"Kestravel Web Site.url"));
-    EXPECT_FALSE(Exists(programs + L"Kestravel Support Web Site.url"));
-    EXPECT_FALSE(Exists(desktop));
-    EXPECT_TRUE(Exists(programs));  // a shortcut folder stays
+    EXPECT_FALSE(TestPathExists(programs + L"Kestravel.lnk"));
+    EXPECT_FALSE(TestPathExists(programs + L"Kestravel Web Site.url"));
+    EXPECT_FALSE(TestPathExists(programs + L"Kestravel Support Web Site.url"));
+    EXPECT_FALSE(TestPathExists(desktop));
+    EXPECT_TRUE(TestPathExists(programs));  // a shortcut folder stays
     EXPECT_FALSE(InstallTestRegQuery(std::string("HKLM") + FOLDER_KEY).found);
     EXPECT_FALSE(InstallTestRegQuery(std::string("HKLM") + UNINSTALL_KEY).found);
 }
@@ -322,8 +319,8 @@ TEST_F(InstallTest, ElevatedUninstallTakesTheInstallationFromTheMachinesHiveOnly
     std::future<std::wstring> box = InstallTestAnswerBox(L"Kestravel");
     InstallUninstall();
     EXPECT_EQ(box.get(), L"Uninstall Successful");
-    EXPECT_FALSE(Exists(machine + L"Kv.exe"));
-    EXPECT_FALSE(Exists(machine + L"Kv.dat"));
+    EXPECT_FALSE(TestPathExists(machine + L"Kv.exe"));
+    EXPECT_FALSE(TestPathExists(machine + L"Kv.dat"));
     EXPECT_EQ(TestReadFile(user + L"Kv.exe"), "MZ");
     EXPECT_EQ(TestReadFile(user + L"Kv.dat"), "archive");
     EXPECT_FALSE(InstallTestRegQuery(std::string("HKLM") + FOLDER_KEY).found);
@@ -381,8 +378,8 @@ TEST_F(InstallTest, RunRefusesAnImageNotSignedLikeTheProgram) {
     EXPECT_FALSE(InstallRun(image.data(), uint32_t(image.size()), exe.c_str(), false));
     OsSignTestSetCopyHook(nullptr);
     EXPECT_FALSE(s_checkedCopy.empty());
-    EXPECT_FALSE(Exists(s_checkedCopy));
-    EXPECT_FALSE(Exists(folder));
+    EXPECT_FALSE(TestPathExists(s_checkedCopy));
+    EXPECT_FALSE(TestPathExists(folder));
     EXPECT_FALSE(InstallTestRegQuery(std::string("HKLM") + FOLDER_KEY).found);
     EXPECT_FALSE(InstallTestRegQuery(std::string("HKCU") + FOLDER_KEY).found);
 }

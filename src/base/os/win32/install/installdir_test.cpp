@@ -12,12 +12,9 @@
 #include "base/os/win32/install/installint.h"
 #include "base/os/win32/install/install_test.h"
 #include "testkit/child.h"
+#include "testkit/files.h"
 
 namespace {
-
-bool Exists(const std::wstring& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 void MakeFile(const std::wstring& path) {
     CloseHandle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
@@ -87,8 +84,8 @@ TEST_F(InstallDirTest, PrepareCreatesTheFolderOrAnswersTheError) {
     std::wstring nested = m_folder + L"a\\b\\Kestravel";
     EXPECT_EQ(InstallPrepareFolder(MAX_PATH, nested.c_str(), full), 0u);
     EXPECT_EQ(std::wstring(full), nested);
-    EXPECT_TRUE(Exists(nested));
-    EXPECT_FALSE(Exists(nested + L"\\_temp$.dat"));
+    EXPECT_TRUE(TestPathExists(nested));
+    EXPECT_FALSE(TestPathExists(nested + L"\\_temp$.dat"));
 
     MakeFile(m_folder + L"file");
     std::wstring underFile = m_folder + L"file\\Kestravel";
@@ -129,8 +126,8 @@ TEST_F(InstallDirTest, CheckingAFolderLeavesNoFolderItMadeBehind) {
     wcscpy(path, chosen.c_str());
     EXPECT_TRUE(InstallCheckFolder(nullptr, MAX_PATH, path));
     EXPECT_EQ(std::wstring(path), chosen);
-    EXPECT_FALSE(Exists(before + L"\\new"));
-    EXPECT_TRUE(Exists(before));
+    EXPECT_FALSE(TestPathExists(before + L"\\new"));
+    EXPECT_TRUE(TestPathExists(before));
 }
 
 TEST(InstallDirSpaceTest, TooLittleSpaceGivesTheMessageWithBothAmounts) {
@@ -208,7 +205,7 @@ TEST_F(InstallDirTest, DialogRefusesABadFolderAndTakesAGoodOne) {
     ASSERT_EQ(result.wait_for(std::chrono::milliseconds(INSTALL_TEST_HUNG_MS)), std::future_status::ready);
     EXPECT_TRUE(result.get());
     EXPECT_EQ(std::wstring(path), chosen);
-    EXPECT_FALSE(Exists(m_folder + L"chosen"));
+    EXPECT_FALSE(TestPathExists(m_folder + L"chosen"));
 }
 
 TEST_F(InstallDirTest, DialogCancelKeepsThePath) {

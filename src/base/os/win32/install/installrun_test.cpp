@@ -18,6 +18,7 @@
 #include "base/os/win32/osreg.h"
 #include "base/os/win32/ospatch.h"
 #include "testkit/child.h"
+#include "testkit/files.h"
 #include "testkit/linux.h"
 
 namespace {
@@ -27,12 +28,8 @@ const wchar_t TARGET_VARIABLE[] = L"KV_INSTALL_TARGET";
 const DWORD CHILD_TIMEOUT_MS = 90000;
 const uint32_t CHILD_INSTALLED = 10;
 const uint32_t CHILD_REFUSED = 11;
-const char UNINSTALL_KEY[] = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kestravel";
-const char FOLDER_KEY[] = "HKLM\\Software\\Tulvanic\\Kestravel";
-
-bool Exists(const std::wstring& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+const char UNINSTALL_REG_PATH[] = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kestravel";
+const char FOLDER_REG_PATH[] = "HKLM\\Software\\Tulvanic\\Kestravel";
 
 // Waits until no process runs the program at `path`; false when one still does after `ms`.
 bool WaitForProgramToEnd(const std::wstring& path, DWORD ms) {
@@ -168,10 +165,10 @@ TEST(InstallRunTest, ElevatedUninstallOfTheRunningProgramDeletesItAtTheNextStart
     EXPECT_NE(std::search(pending.begin(), pending.end(), expected.begin(), expected.end()), pending.end());
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    EXPECT_FALSE(Exists(std::wstring(temp) + L"_uninkv$.bat"));
-    EXPECT_TRUE(Exists(program));
-    EXPECT_FALSE(Exists(folder + L"\\Kv.dat"));
-    EXPECT_FALSE(InstallTestRegQuery(FOLDER_KEY).found);
+    EXPECT_FALSE(TestPathExists(std::wstring(temp) + L"_uninkv$.bat"));
+    EXPECT_TRUE(TestPathExists(program));
+    EXPECT_FALSE(TestPathExists(folder + L"\\Kv.dat"));
+    EXPECT_FALSE(InstallTestRegQuery(FOLDER_REG_PATH).found);
 
     // This machine does not start again: the test takes its deletions back.
     RestorePending(had, before);
@@ -215,9 +212,9 @@ TEST(InstallRunTest, SignedSetupInstallsStartsAndUninstallsTheGame) {
 
     // The patcher's copy and then the installed executable run on their own.
     std::wstring sign = target + L".started";
-    for (ULONGLONG start = GetTickCount64(); !Exists(sign) && GetTickCount64() - start < CHILD_TIMEOUT_MS;)
+    for (ULONGLONG start = GetTickCount64(); !TestPathExists(sign) && GetTickCount64() - start < CHILD_TIMEOUT_MS;)
         Sleep(50);
-    ASSERT_TRUE(Exists(sign));
+    ASSERT_TRUE(TestPathExists(sign));
     DeleteFileW(sign.c_str());
     // It leaves the sign just before it ends: uninstalling it while it still runs would fail. (The
     // wait does find running programs: this one.)
@@ -226,17 +223,17 @@ TEST(InstallRunTest, SignedSetupInstallsStartsAndUninstallsTheGame) {
     EXPECT_TRUE(TestReadFile(target) == TestReadFile(folder + L"game.exe"));
 
     std::string targetText = InstallTestUtf8(target);
-    WineRegListing product = InstallTestRegQuery(FOLDER_KEY);
+    WineRegListing product = InstallTestRegQuery(FOLDER_REG_PATH);
     EXPECT_NE(product.text.find("Path    REG_SZ    " + targetText), std::string::npos) << product.text;
     EXPECT_NE(product.text.find("Src    REG_SZ    " + InstallTestUtf8(folder + L"setup.exe")), std::string::npos)
         << product.text;
-    WineRegListing uninstall = InstallTestRegQuery(UNINSTALL_KEY);
+    WineRegListing uninstall = InstallTestRegQuery(UNINSTALL_REG_PATH);
     EXPECT_NE(uninstall.text.find("UninstallString    REG_SZ    \"" + targetText + "\" -uninstall"), std::string::npos)
         << uninstall.text;
     wchar_t programs[MAX_PATH];
     ASSERT_TRUE(OsGetFolderPath(CSIDL_COMMON_PROGRAMS, MAX_PATH, programs));
     std::wstring link = std::wstring(programs) + L"\\Kestravel\\Kestravel.lnk";
-    EXPECT_TRUE(Exists(link));
+    EXPECT_TRUE(TestPathExists(link));
 
     // The game made its archive and a log meanwhile; then the player uninstalls.
     CloseHandle(CreateFileW((installFolder + L"\\Kv.dat").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
@@ -244,9 +241,9 @@ TEST(InstallRunTest, SignedSetupInstallsStartsAndUninstallsTheGame) {
     std::future<std::wstring> box = InstallTestAnswerBox(L"Kestravel");
     InstallUninstall();
     EXPECT_EQ(box.get(), L"Uninstall Successful");
-    EXPECT_FALSE(Exists(installFolder));
-    EXPECT_FALSE(Exists(link));
-    EXPECT_FALSE(InstallTestRegQuery(FOLDER_KEY).found);
-    EXPECT_FALSE(InstallTestRegQuery(UNINSTALL_KEY).found);
-    EXPECT_TRUE(Exists(folder + L"setup.exe"));
+    EXPECT_FALSE(TestPathExists(installFolder));
+    EXPECT_FALSE(TestPathExists(link));
+    EXPECT_FALSE(InstallTestRegQuery(FOLDER_REG_PATH).found);
+    EXPECT_FALSE(InstallTestRegQuery(UNINSTALL_REG_PATH).found);
+    EXPECT_TRUE(TestPathExists(folder + L"setup.exe"));
 }

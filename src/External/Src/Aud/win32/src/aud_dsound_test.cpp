@@ -120,7 +120,7 @@ AudSound* HardwareTone(AudSystem* system, uint32_t mode) {
     return sound;
 }
 
-AudVoiceDSound* VoiceOf(AudChannelHandle handle) {
+AudVoiceDSound* DSoundVoiceOf(AudChannelHandle handle) {
     AudChannel* channel = nullptr;
     if (IAudChannelValidate(handle, &channel) != AudResOk || channel->voiceCount < 1)
         return nullptr;
@@ -148,7 +148,7 @@ struct DSoundTest : ::testing::Test {
     AudVoiceDSound* PlayPaused(AudSound* sound, AudChannelHandle* handle) {
         if (!sound || AudSystemPlaySound(system, -1, sound, true, handle) != AudResOk)
             return nullptr;
-        return VoiceOf(*handle);
+        return DSoundVoiceOf(*handle);
     }
     AudSystem* system = nullptr;
 };
@@ -760,7 +760,7 @@ TEST(DSoundThreeD, UpdateRefreshesPartly3DVoices) {
         AudSound* sound = HardwareTone(system, AUD_MODE_HARDWARE | AUD_MODE_3D);
         ASSERT_NE(nullptr, sound);
         ASSERT_EQ(AudResOk, AudSystemPlaySound(system, -1, sound, true, &handle));
-        AudVoiceDSound* voice = VoiceOf(handle);
+        AudVoiceDSound* voice = DSoundVoiceOf(handle);
         ASSERT_NE(nullptr, voice);
         ASSERT_NE(nullptr, voice->buffer3D);
         AudChannel* channel = nullptr;

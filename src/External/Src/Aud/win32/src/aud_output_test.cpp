@@ -4,24 +4,7 @@
 
 #include "External/Src/Aud/src/aud_test.h"
 #include "External/Src/Aud/win32/src/aud_os_misc.h"
-
-namespace {
-
-// Runs updates, 10 ms apart, until the channel's position has passed `frames`; at most five
-// seconds, so that a mixer that never runs ends the test instead of hanging it.
-bool PlaysPast(AudSystem* system, AudChannelHandle channel, uint32_t frames) {
-    for (int i = 0; i < 500; i++) {
-        uint32_t position = 0;
-        if (AudSystemUpdate(system) != AudResOk || AudChannelGetPosition(channel, &position, AUD_TIME_PCM) != AudResOk)
-            return false;
-        if (position > frames)
-            return true;
-        AudOsSleep(10);
-    }
-    return false;
-}
-
-}  // namespace
+#include "External/Src/Aud/win32/src/aud_output_test.h"
 
 // The two outputs through Windows' audio open on the test prefix's ALSA null device, list it,
 // mix a tone through their mixer thread and close again.
@@ -51,7 +34,7 @@ TEST(AudDeviceOutputs, OpenMixAndClose) {
         ASSERT_NE(nullptr, tone);
         AudChannelHandle channel = 0;
         ASSERT_EQ(AudResOk, AudSystemPlaySound(system, -1, tone, false, &channel));
-        EXPECT_TRUE(PlaysPast(system, channel, 4410));
+        EXPECT_TRUE(AudTestPlaysPast(system, channel, 4410));
         uint32_t cursor = 0;
         AudOutput* output = system->output;
         EXPECT_EQ(AudResOk, output->description.getPosition(&output->state, &cursor));
@@ -126,4 +109,16 @@ TEST(AudWinMmOutput, RecordingCyclesTheBlocksOfItsRing) {
     EXPECT_LT(cursor, 22000u);
     ASSERT_EQ(AudResOk, d.recordStop(&output->state));
     ASSERT_EQ(AudResOk, AudSystemRelease(system));
+}
+
+bool AudTestPlaysPast(AudSystem* system, AudChannelHandle channel, uint32_t frames) {
+    for (int i = 0; i < 500; i++) {
+        uint32_t position = 0;
+        if (AudSystemUpdate(system) != AudResOk || AudChannelGetPosition(channel, &position, AUD_TIME_PCM) != AudResOk)
+            return false;
+        if (position > frames)
+            return true;
+        AudOsSleep(10);
+    }
+    return false;
 }

@@ -8,6 +8,7 @@
 
 #include "External/Src/Aud/src/aud_test.h"
 #include "External/Src/Aud/win32/src/aud_os_misc.h"
+#include "External/Src/Aud/win32/src/aud_output_test.h"
 #include "External/Src/Aud/win32/src/aud_output_timerfeed.h"
 #include "External/Src/Aud/win32/src/aud_output_wasapi.h"
 #include "testkit/child.h"
@@ -61,19 +62,6 @@ AudResult FakeUnlock(AudOutputState* state, void*, void*, uint32_t, uint32_t) {
     return AudResOk;
 }
 
-// Runs updates until the channel's position has passed `frames`; at most five seconds of 10 ms
-// waits, so that a feeder that never runs ends the test instead of hanging it.
-bool PlaysPast(AudSystem* system, AudChannelHandle channel, uint32_t frames) {
-    for (int i = 0; i < 500; i++) {
-        uint32_t position = 0;
-        if (AudSystemUpdate(system) != AudResOk || AudChannelGetPosition(channel, &position, AUD_TIME_PCM) != AudResOk)
-            return false;
-        if (position > frames)
-            return true;
-        AudOsSleep(10);
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -346,7 +334,7 @@ TEST(AudWasapiOutput, OpenBeginFeedEndShutdown) {
         ASSERT_NE(nullptr, tone);
         AudChannelHandle channel = 0;
         ASSERT_EQ(AudResOk, AudSystemPlaySound(system, -1, tone, false, &channel));
-        EXPECT_TRUE(PlaysPast(system, channel, 4410));
+        EXPECT_TRUE(AudTestPlaysPast(system, channel, 4410));
         EXPECT_GT(system->mixClock, mixedBefore + 4410);
         uint32_t first = 0, later = 0;
         ASSERT_EQ(AudResOk, output->description.getPosition(&output->state, &first));
@@ -466,7 +454,7 @@ TEST(AudWasapiOutput, DISABLED_PlaysAToneForTheFilePlugin) {
     ASSERT_NE(nullptr, tone);
     AudChannelHandle channel = 0;
     ASSERT_EQ(AudResOk, AudSystemPlaySound(system, -1, tone, false, &channel));
-    EXPECT_TRUE(PlaysPast(system, channel, 24000));
+    EXPECT_TRUE(AudTestPlaysPast(system, channel, 24000));
     ASSERT_EQ(AudResOk, AudSystemRelease(system));
 }
 

@@ -42,7 +42,7 @@ AudSound* HardwareSample(AudSystem* system, const std::vector<int16_t>& pcm, int
     return sound;
 }
 
-AudVoiceOpenAL* VoiceOf(AudChannelHandle handle) {
+AudVoiceOpenAL* OpenALVoiceOf(AudChannelHandle handle) {
     AudChannel* channel = nullptr;
     if (IAudChannelValidate(handle, &channel) != AudResOk || channel->voiceCount < 1)
         return nullptr;
@@ -85,7 +85,7 @@ protected:
         EXPECT_NE(nullptr, sound);
         if (!sound || AudSystemPlaySound(m_system, -1, sound, false, handle) != AudResOk)
             return nullptr;
-        return VoiceOf(*handle);
+        return OpenALVoiceOf(*handle);
     }
     std::string SourceLog() const { return AudTestReadFile(m_sourceLog.c_str()); }
     void ClearLogs() const {
