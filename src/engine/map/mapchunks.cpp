@@ -10,6 +10,7 @@
 #include "engine/map/path/path.h"
 #include "engine/map/mapfile.h"
 #include "engine/map/mapint.h"
+#include "engine/map/mappathbloat.h"
 #include "engine/map/maplight.h"
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/mapvisdata.h"
@@ -284,8 +285,7 @@ MapChunkInfo s_chunkInfo[MAP_CHUNK_IDS] = {
     {L"Obsolete (1)", nullptr, nullptr, nullptr, nullptr},
     WithoutBloat(L"Water"),
     {L"Mission", MissionStepCreate, nullptr, MissionStepLoad, nullptr},
-    // The Path kind's bloat is the path build's, interim until that lands.
-    {L"Path", PathStepCreate, PathStepDestroy, PathStepLoad, InterimBloat},
+    {L"Path", PathStepCreate, PathStepDestroy, PathStepLoad, MapPathStepBloat},
     WithoutBloat(L"Environment"),
     {L"Locations", LocationsStepCreate, LocationsStepDestroy, LocationsStepLoad, LocationsStepBloat},
     {L"Obsolete (2)", nullptr, nullptr, nullptr, nullptr},
