@@ -451,7 +451,10 @@ void PathBuildInsert(PathBuildContext* context, uint32_t count, const PathSegmen
         std::vector<PathVec2d> points;
         for (const PathSplit& split : splits) {
             PathVec2d p = {segment.upper.x + split.t * segment.vector.x, segment.upper.y + split.t * segment.vector.y};
-            if (split.makeVertex)
+            // A cut without a vertex of its own meets an earlier end point; computed along this
+            // segment it can land a hair beside it and snap elsewhere, leaving its nodes without a
+            // vertex to write. It then gets one.
+            if (split.makeVertex || PathBuildFindVertex(context, p) < 0)
                 PathBuildAddVertex(context, p);
             points.push_back(p);
         }
