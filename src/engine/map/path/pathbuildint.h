@@ -54,7 +54,6 @@ struct PathBuildTrap;
 
 const uint8_t PATH_BUILD_FLOODED = 0x01;
 const uint8_t PATH_BUILD_DELETE = 0x02;
-const uint8_t PATH_BUILD_SLIVER_SEEN = 0x04;
 const uint8_t PATH_BUILD_NUMBERED = 0x08;
 const uint8_t PATH_BUILD_DELETE_SEEN = 0x10;
 
@@ -156,6 +155,11 @@ PathBuildTrap* PathBuildSplit(PathBuildContext* context, PathBuildTrap* trap, co
 void PathBuildAddVertex(PathBuildContext* context, const PathVec2d& point);
 // The file index of the snapped point's vertex, -1 when it has none.
 int32_t PathBuildFindVertex(const PathBuildContext* context, const PathVec2d& point);
+
+// Keeps a neighbour pair normalised: a single neighbour in slot 0, never the same one twice.
+void PathBuildNormalise(PathBuildTrap* pair[2]);
+// Replaces `from` by `to` (which may be null) in the pair and normalises it.
+void PathBuildReplace(PathBuildTrap* pair[2], const PathBuildTrap* from, PathBuildTrap* to);
 
 void PathBuildFreeTrap(PathBuildContext* context, PathBuildTrap* trap);
 void PathBuildFreeNode(PathBuildContext* context, PathBuildNode* node);

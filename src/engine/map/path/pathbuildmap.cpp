@@ -31,23 +31,6 @@ bool IsSliver(const PathBuildTrap* t) {
     return t->top.y == t->bottom.y && !t->above[1] && !t->below[1] && !IsPortal(t->left) && !IsPortal(t->right);
 }
 
-void NormalisePair(PathBuildTrap* pair[2]) {
-    if (!pair[0]) {
-        pair[0] = pair[1];
-        pair[1] = nullptr;
-    }
-    if (pair[0] == pair[1])
-        pair[1] = nullptr;
-}
-
-void ReplaceIn(PathBuildTrap* pair[2], const PathBuildTrap* from, PathBuildTrap* to) {
-    for (int i = 0; i < 2; ++i) {
-        if (pair[i] == from)
-            pair[i] = to;
-    }
-    NormalisePair(pair);
-}
-
 bool IsSliverSink(const PathBuildNode* node) {
     return node && node->type == PATH_SINK_NODE && IsSliver(node->trap);
 }
@@ -103,9 +86,9 @@ bool RemoveSlivers(PathBuildContext* context) {
         if (!isQueued.count(sliver))
             continue;
         if (sliver->above[0])
-            ReplaceIn(sliver->above[0]->below, sliver, sliver->below[0]);
+            PathBuildReplace(sliver->above[0]->below, sliver, sliver->below[0]);
         if (sliver->below[0])
-            ReplaceIn(sliver->below[0]->above, sliver, sliver->above[0]);
+            PathBuildReplace(sliver->below[0]->above, sliver, sliver->above[0]);
         PathBuildFreeNode(context, sliver->sink);
         PathBuildFreeTrap(context, sliver);
         removed = true;

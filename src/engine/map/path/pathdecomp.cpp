@@ -30,23 +30,6 @@ PathVec2d Snap(const PathVec2d& p) {
     return {std::trunc(p.x / SNAP) * SNAP, std::trunc(p.y / SNAP) * SNAP};
 }
 
-void Normalise(PathBuildTrap* pair[2]) {
-    if (!pair[0]) {
-        pair[0] = pair[1];
-        pair[1] = nullptr;
-    }
-    if (pair[0] == pair[1])
-        pair[1] = nullptr;
-}
-
-void Replace(PathBuildTrap* pair[2], const PathBuildTrap* from, PathBuildTrap* to) {
-    for (int i = 0; i < 2; ++i) {
-        if (pair[i] == from)
-            pair[i] = to;
-    }
-    Normalise(pair);
-}
-
 PathBuildNode* NewNode(PathBuildContext* context, uint8_t type) {
     PathBuildNode* node = context->nodePool.New();
     node->type = type;
@@ -195,7 +178,7 @@ void MakeHalves(PathBuildContext* context, Triple* triple, const PathSegment* s)
 void Set(PathBuildTrap* pair[2], PathBuildTrap* a, PathBuildTrap* b) {
     pair[0] = a;
     pair[1] = b;
-    Normalise(pair);
+    PathBuildNormalise(pair);
 }
 
 // Links one triple's halves to the next triple's up (or, mirrored, down) and to the original's
@@ -264,7 +247,7 @@ void LinkEnd(Triple& triple, bool upward) {
     // A neighbour neither half took must not keep pointing at the original, which is freed.
     for (int i = 0; i < 2; ++i) {
         if (orig[i])
-            Replace(back(orig[i]), t, nullptr);
+            PathBuildReplace(back(orig[i]), t, nullptr);
     }
 }
 
@@ -277,7 +260,7 @@ void Merge(PathBuildContext* context, PathBuildTrap* lower, PathBuildTrap* upper
     lower->top = upper->top;
     for (PathBuildTrap* a : lower->above) {
         if (a)
-            Replace(a->below, upper, lower);
+            PathBuildReplace(a->below, upper, lower);
     }
     PathBuildFreeNode(context, upper->sink);
     PathBuildFreeTrap(context, upper);
@@ -336,6 +319,23 @@ void InsertSubsegment(PathBuildContext* context, const PathSegment* s) {
 }
 
 }  // namespace
+
+void PathBuildNormalise(PathBuildTrap* pair[2]) {
+    if (!pair[0]) {
+        pair[0] = pair[1];
+        pair[1] = nullptr;
+    }
+    if (pair[0] == pair[1])
+        pair[1] = nullptr;
+}
+
+void PathBuildReplace(PathBuildTrap* pair[2], const PathBuildTrap* from, PathBuildTrap* to) {
+    for (int i = 0; i < 2; ++i) {
+        if (pair[i] == from)
+            pair[i] = to;
+    }
+    PathBuildNormalise(pair);
+}
 
 size_t PathVertexHash::operator()(const PathVertexKey& key) const {
     uint8_t bytes[16];
@@ -402,11 +402,11 @@ PathBuildTrap* PathBuildSplit(PathBuildContext* context, PathBuildTrap* trap, co
     Set(lower->below, trap->below[0], trap->below[1]);
     for (PathBuildTrap* a : upper->above) {
         if (a)
-            Replace(a->below, trap, upper);
+            PathBuildReplace(a->below, trap, upper);
     }
     for (PathBuildTrap* b : lower->below) {
         if (b)
-            Replace(b->above, trap, lower);
+            PathBuildReplace(b->above, trap, lower);
     }
     PathBuildNode* node = trap->sink;
     node->type = PATH_Y_NODE;
