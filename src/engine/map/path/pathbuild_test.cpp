@@ -244,6 +244,15 @@ TEST(PathBloatFixture, PlateausGiveNonOverlappingTrapezoidsNearTheWalkableArea) 
     EXPECT_TRUE(PathIsInSync(path));
     EXPECT_TRUE(BuildTestInside(path, 0, 0));
     EXPECT_FALSE(BuildTestInside(path, -3072 + 96 * 15, 3072 - 96 * 15));  // on the first plateau
+    // The tile map marks the ground path map's tiles 0 and leaves the plateaus 1.
+    const uint32_t tiles[2] = {64, 64};
+    TArray<uint8_t> tileMap;
+    tileMap.SetCount(64 * 64);
+    std::memset(tileMap.Ptr(), 1, tileMap.Count());
+    PathRasterTileMap(path, {-3072, 3072}, tiles, &tileMap);
+    EXPECT_EQ(tileMap[32 * 64 + 32], 0);
+    EXPECT_EQ(tileMap[15 * 64 + 15], 1);
+    EXPECT_EQ(tileMap[35 * 64 + 45], 1);
     PathDestroy(path);
 }
 
