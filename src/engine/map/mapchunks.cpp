@@ -8,8 +8,10 @@
 #include "engine/map/collision/collision.h"
 #include "engine/map/locations/locations.h"
 #include "engine/map/path/path.h"
+#include "engine/map/sight/sight.h"
 #include "engine/map/mapfile.h"
 #include "engine/map/mapint.h"
+#include "engine/map/mappathbloat.h"
 #include "engine/map/maplight.h"
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/mapvisdata.h"
@@ -196,6 +198,33 @@ bool PathStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, const
     return path != nullptr;
 }
 
+// --- Sight ---
+
+void SightStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
+    ASSERT_MSG(!map->sight, "!map->sight");
+    map->sight = SightCreate(map->params.dataKeys, &map->params.rect.x0);
+}
+
+void SightStepDestroy(MapStage, Map* map) {
+    SightDestroy(map->sight);
+    map->sight = nullptr;
+}
+
+bool SightStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, const void* data, const wchar_t*,
+                   MsProgress*, Map* map) {
+    ASSERT_MSG(!map->sight, "!map->sight");
+    AssertBloatedStage(stage);
+    map->sight = SightImport(map->params.dataKeys, &map->params.rect.x0, bytes, data);
+    return map->sight != nullptr;
+}
+
+bool SightStepBloat(MapStage stage, MapType, uint32_t bytes, const void* data, const wchar_t*, MapBloatState*,
+                    MsProgress*, TArray<uint8_t>* buffer) {
+    if (stage != MAP_STAGE_BLOAT)
+        return true;
+    return SightBloat(bytes, data, buffer);
+}
+
 // --- Locations ---
 
 void LocationsStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
@@ -284,8 +313,7 @@ MapChunkInfo s_chunkInfo[MAP_CHUNK_IDS] = {
     {L"Obsolete (1)", nullptr, nullptr, nullptr, nullptr},
     WithoutBloat(L"Water"),
     {L"Mission", MissionStepCreate, nullptr, MissionStepLoad, nullptr},
-    // The Path kind's bloat is the path build's, interim until that lands.
-    {L"Path", PathStepCreate, PathStepDestroy, PathStepLoad, InterimBloat},
+    {L"Path", PathStepCreate, PathStepDestroy, PathStepLoad, MapPathStepBloat},
     WithoutBloat(L"Environment"),
     {L"Locations", LocationsStepCreate, LocationsStepDestroy, LocationsStepLoad, LocationsStepBloat},
     {L"Obsolete (2)", nullptr, nullptr, nullptr, nullptr},
@@ -294,7 +322,7 @@ MapChunkInfo s_chunkInfo[MAP_CHUNK_IDS] = {
     {L"Collision", CollisionStepCreate, CollisionStepDestroy, CollisionStepLoad, CollisionStepBloat},
     {L"Light", LightStepCreate, LightStepDestroy, LightStepLoad, nullptr},
     WithoutBloat(L"Shore"),
-    WithName(L"Sight", INTERIM_CDLB),
+    {L"Sight", SightStepCreate, SightStepDestroy, SightStepLoad, SightStepBloat},
     WithoutBloat(L"Sound"),
     WithoutBloat(L"CubeMap"),
     {L"VisData", VisStepCreate, VisStepDestroy, VisStepLoad, nullptr},

@@ -8,7 +8,7 @@
 #include "base/rtl/log.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
-#include "engine/map/mapsightinterim.h"
+#include "engine/map/sight/sight.h"
 #include "engine/map/mapterraininterim.h"
 #include "engine/map/terrain/terrainquery.h"
 

@@ -1,0 +1,84 @@
+// The Path chunk of a downloaded map: its stripped form (start points and reference) bloated by the
+// map's conversion from the map's own terrain, then loaded with the map.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/map/mapfile.h"
+#include "engine/map/mapint.h"
+#include "engine/map/maptest_test.h"
+#include "engine/map/path/path.h"
+#include "testkit/linux.h"
+#include "testkit/logcapture.h"
+
+namespace {
+
+// The Stripped Terrain chunk of a seeded 2 x 2 chunk terrain from the Python writer.
+std::string PathBloatTestTerrain(uint32_t seed) {
+    const LinuxResult run = LinuxRun({"python3", "python3-numpy"},
+                                     "python3 " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/terrain/terrainstrip.py") +
+                                         " " + std::to_string(seed) + " 2 2");
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    if (run.out.size() < 4)
+        return std::string();
+    uint32_t length;
+    std::memcpy(&length, run.out.data(), 4);
+    return run.out.substr(4, length);
+}
+
+std::string PathBloatTestStripped(float x, float y) {
+    std::string out;
+    TestAppend(&out, uint32_t(0xEEFE704C));
+    TestAppend(&out, uint8_t(12));
+    TestAppend(&out, uint32_t(1));
+    TestAppend(&out, uint8_t(7));
+    TestAppend(&out, uint16_t(1));
+    TestAppend(&out, x);
+    TestAppend(&out, y);
+    TestAppend(&out, uint8_t(14));
+    TestAppend(&out, uint32_t(0));
+    TestAppend(&out, uint8_t(0));
+    TestAppend(&out, uint8_t(255));
+    return out;
+}
+
+std::string PathBloatTestConvert(const std::string& file) {
+    MsProgress progress;
+    MsProgressInit(&progress, nullptr, 0);
+    TArray<uint8_t> out;
+    if (!MapDataConvert(L"x", uint32_t(file.size()), file.data(), MAP_TYPE_CLIENT, MAP_STAGE_BLOAT, &progress, &out,
+                        nullptr, 0))
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(out.Ptr()), out.Count());
+}
+
+}  // namespace
+
+TEST(MapPathBloat, DownloadedPathChunkIsBuiltFromTheTerrainAndLoads) {
+    const std::string terrain = PathBloatTestTerrain(21);
+    ASSERT_FALSE(terrain.empty());
+    const std::string bloated =
+        PathBloatTestConvert(TestClientMap({{TestDataId(MAP_CHUNK_TERRAIN, MAP_STAGE_STRIP), terrain},
+                                            {TestDataId(MAP_CHUNK_PATH, MAP_STAGE_STRIP), PathBloatTestStripped(100, -200)}},
+                                           MAP_STAGE_STRIP));
+    ASSERT_FALSE(bloated.empty());
+    MsProgress progress;
+    MsProgressInit(&progress, nullptr, 0);
+    Map* map = MapDataLoad(MAP_TYPE_CLIENT, L"x", uint32_t(bloated.size()), bloated.data(), &progress);
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->path->staticData->map.Count(), 1u);
+    EXPECT_GT(map->path->staticData->map[0].trapezoidCount, 0u);
+    // The start point's tile is always open: it lies on the ground path map.
+    EXPECT_NE(FindTrapezoid(map->path, {100, -200, 0, nullptr}), nullptr);
+    EXPECT_FALSE(PathIsInSync(map->path));  // the reference 0 is no build's checksum
+    MapDataDestroy(map);
+}
+
+TEST(MapPathBloat, PathChunkWithoutTerrainFailsTheConversion) {
+    CTestLogCapture log;
+    EXPECT_EQ(PathBloatTestConvert(TestClientMap(
+                  {{TestDataId(MAP_CHUNK_PATH, MAP_STAGE_STRIP), PathBloatTestStripped(0, 0)}}, MAP_STAGE_STRIP)),
+              std::string());
+    EXPECT_TRUE(log.Has(L"Map 'x' corrupt chunk 'Path Stripped Data'"));
+}

@@ -1,0 +1,205 @@
+// Implements the segment BSP of pathbuildint.h: the parameters at which a new segment must be cut
+// so that the decomposition's sub-segments never cross, found against every earlier segment of the
+// same path map. All tests are exact.
+#include <algorithm>
+#include <cmath>
+#include <list>
+
+#include "engine/map/path/pathbuildint.h"
+
+struct PathBspNode {
+    PathVec2d upper;
+    PathVec2d lower;
+    PathVec2d vector;
+    int32_t portal;
+    PathBspNode* a;  // where side() is negative
+    PathBspNode* b;  // where side() is positive
+};
+
+struct PathBspRange {
+    double lo;
+    double hi;
+};
+
+struct PathBsp {
+    PathBspNode* root = nullptr;
+    uint32_t map = 0;
+    std::vector<PathSplit> work;
+    std::vector<PathBspNode*> stack;
+    std::vector<PathBspNode**> emptySlots;
+    std::list<PathBspRange> ranges;  // sorted by lo, disjoint
+    TPathPool<PathBspNode> nodes;
+};
+
+namespace {
+
+double Side(const PathBspNode& node, const PathVec2d& p) {
+    return (p.x - node.upper.x) * node.vector.y - (p.y - node.upper.y) * node.vector.x;
+}
+
+bool SamePoint(const PathVec2d& a, const PathVec2d& b) {
+    return a.x == b.x && a.y == b.y;
+}
+
+void AddRange(PathBsp* bsp, double lo, double hi) {
+    auto it = bsp->ranges.begin();
+    while (it != bsp->ranges.end() && it->hi < lo)
+        ++it;
+    if (it == bsp->ranges.end() || it->lo > hi) {
+        bsp->ranges.insert(it, {lo, hi});
+        return;
+    }
+    PathBspRange merged = {std::min(lo, it->lo), hi};
+    while (it != bsp->ranges.end() && it->lo <= hi) {
+        merged.hi = std::max(merged.hi, it->hi);
+        it = bsp->ranges.erase(it);
+    }
+    bsp->ranges.insert(it, merged);
+}
+
+void Visit(PathBsp* bsp, PathBspNode** slot) {
+    if (*slot)
+        bsp->stack.push_back(*slot);
+    else
+        bsp->emptySlots.push_back(slot);
+}
+
+void Classify(PathBsp* bsp, PathBspNode* node, const PathSegment& s) {
+    double su = Side(*node, s.upper);
+    double sl = Side(*node, s.lower);
+    if (su < 0 && sl < 0) {
+        Visit(bsp, &node->a);
+    } else if (su > 0 && sl > 0) {
+        Visit(bsp, &node->b);
+    } else {
+        Visit(bsp, &node->a);
+        Visit(bsp, &node->b);
+    }
+}
+
+// A collinear earlier segment: its ends cut the new one, and the stretch they share is covered.
+void AddCollinear(PathBsp* bsp, const PathBspNode& node, const PathSegment& s) {
+    if (SamePoint(s.upper, node.upper) || SamePoint(s.upper, node.lower))
+        bsp->work[0].makeVertex = 0;
+    if (SamePoint(s.lower, node.upper) || SamePoint(s.lower, node.lower))
+        bsp->work[1].makeVertex = 0;
+    bool alongX = std::fabs(s.vector.x) > std::fabs(s.vector.y);
+    auto along = [&](const PathVec2d& p) {
+        return alongX ? (p.x - s.upper.x) / s.vector.x : (p.y - s.upper.y) / s.vector.y;
+    };
+    double t0 = along(node.upper);
+    double t1 = along(node.lower);
+    if (t0 > t1)
+        std::swap(t0, t1);
+    if (t0 > 0 && t0 < 1)
+        bsp->work.push_back({t0, 0});
+    if (t1 > 0) {
+        if (t1 < 1)
+            bsp->work.push_back({t1, 0});
+        if (t0 < 1)
+            AddRange(bsp, t0, t1);
+    }
+}
+
+// Returns true when the node's children were queued already.
+bool AddCrossing(PathBsp* bsp, PathBspNode* node, const PathSegment& s, double q) {
+    const PathVec2d& v = s.vector;
+    const PathVec2d& w = node->vector;
+    double dx = s.upper.x - node->upper.x;
+    double dy = s.upper.y - node->upper.y;
+    double sAlong = (w.x * dy - w.y * dx) / q;
+    double nAlong = (v.x * dy - v.y * dx) / q;
+    bool atNodeEnd = nAlong == 0 || nAlong == 1;
+    if (sAlong == 0 && atNodeEnd) {
+        bsp->work[0].makeVertex = 0;
+    } else if (sAlong == 1 && atNodeEnd) {
+        bsp->work[1].makeVertex = 0;
+    } else if (sAlong > 0 && sAlong < 1) {
+        if (atNodeEnd)
+            bsp->work.push_back({sAlong, 0});
+        else if (nAlong > 0 && nAlong < 1)
+            bsp->work.push_back({sAlong, 1});
+        Visit(bsp, &node->a);
+        Visit(bsp, &node->b);
+        return true;
+    }
+    return false;
+}
+
+bool InsideRange(const PathBsp* bsp, double t) {
+    for (const PathBspRange& range : bsp->ranges) {
+        if (range.lo < t && t < range.hi)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+PathBsp* PathBspCreate(uint32_t map) {
+    PathBsp* bsp = new PathBsp;
+    bsp->map = map;
+    return bsp;
+}
+
+void PathBspDestroy(PathBsp* bsp) {
+    delete bsp;
+}
+
+void PathBspInsert(PathBsp* bsp, const PathSegment& segment, PathSegment* stored, std::vector<PathSplit>* splits) {
+    splits->clear();
+    bsp->ranges.clear();
+    bsp->emptySlots.clear();
+    bsp->stack.clear();
+    bsp->work.assign({{0.0, 1}, {1.0, 1}});
+    if (!bsp->root) {
+        bsp->emptySlots.push_back(&bsp->root);
+    } else {
+        bsp->stack.push_back(bsp->root);
+    }
+    while (!bsp->stack.empty()) {
+        PathBspNode* node = bsp->stack.back();
+        bsp->stack.pop_back();
+        const PathVec2d& v = segment.vector;
+        const PathVec2d& w = node->vector;
+        double q = v.x * w.y - v.y * w.x;
+        if (q == 0) {
+            double collinear = (node->lower.x - segment.upper.x) * v.y - (node->lower.y - segment.upper.y) * v.x;
+            if (collinear == 0)
+                AddCollinear(bsp, *node, segment);
+        } else if (AddCrossing(bsp, node, segment, q)) {
+            continue;
+        }
+        Classify(bsp, node, segment);
+    }
+    for (const PathBspRange& range : bsp->ranges) {
+        if (range.hi < 0)
+            continue;
+        if (range.lo <= 0 && range.hi >= 1)
+            return;
+        break;
+    }
+    std::stable_sort(bsp->work.begin(), bsp->work.end(),
+                     [](const PathSplit& a, const PathSplit& b) { return a.t < b.t; });
+    for (const PathSplit& split : bsp->work) {
+        if (InsideRange(bsp, split.t))
+            continue;
+        if (!splits->empty() && splits->back().t == split.t)
+            splits->back().makeVertex &= split.makeVertex;
+        else
+            splits->push_back(split);
+    }
+    if (splits->empty())
+        return;
+    *stored = segment;
+    double first = splits->front().t;
+    double last = splits->back().t;
+    stored->upper = {segment.upper.x + first * segment.vector.x, segment.upper.y + first * segment.vector.y};
+    stored->lower = {segment.upper.x + last * segment.vector.x, segment.upper.y + last * segment.vector.y};
+    stored->vector = {stored->lower.x - stored->upper.x, stored->lower.y - stored->upper.y};
+    for (PathBspNode** slot : bsp->emptySlots) {
+        PathBspNode* node = bsp->nodes.New();
+        *node = {stored->upper, stored->lower, stored->vector, segment.portal != PATH_NO_PORTAL, nullptr, nullptr};
+        *slot = node;
+    }
+}

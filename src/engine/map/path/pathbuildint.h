@@ -1,0 +1,176 @@
+// Inside the path build: the segment BSP and the build context that decomposes one path map into
+// trapezoids, cleans it up and writes it.
+#pragma once
+
+#include <deque>
+#include <unordered_map>
+#include <vector>
+
+#include "base/rtl/pool.h"
+#include "engine/map/path/pathbuild.h"
+
+// Two heights closer than this are one height.
+const double PATH_BUILD_SAME_HEIGHT = 0.01;
+
+inline bool PathSameHeight(double a, double b) {
+    return a - b <= PATH_BUILD_SAME_HEIGHT && b - a <= PATH_BUILD_SAME_HEIGHT;
+}
+
+// A block pool of one record type.
+template <class T>
+class TPathPool {
+public:
+    TPathPool() { MemPoolInit(&m_pool); }
+    ~TPathPool() { MemPoolFreeAll(&m_pool); }
+    TPathPool(const TPathPool&) = delete;
+    TPathPool& operator=(const TPathPool&) = delete;
+    T* New() { return new (MemPoolAlloc(&m_pool, sizeof(T), __FILE__)) T(); }
+    void Delete(T* record) { MemPoolFree(&m_pool, record); }
+
+private:
+    MemPool m_pool;
+};
+
+// --- Segment BSP ---
+
+struct PathSplit {
+    double t;
+    int32_t makeVertex;
+};
+
+struct PathBsp;
+
+PathBsp* PathBspCreate(uint32_t map);
+void PathBspDestroy(PathBsp* bsp);
+
+// The sorted parameters along `segment` at which it must be cut (its ends, crossings, touched end
+// points and overlap ends) into `splits`, and the segment clipped to the first and last into
+// `stored`. Empty when the segment lies wholly on earlier ones; it is then not stored.
+void PathBspInsert(PathBsp* bsp, const PathSegment& segment, PathSegment* stored, std::vector<PathSplit>* splits);
+
+// --- Decomposition ---
+
+struct PathBuildTrap;
+
+const uint8_t PATH_BUILD_FLOODED = 0x01;
+const uint8_t PATH_BUILD_DELETE = 0x02;
+const uint8_t PATH_BUILD_NUMBERED = 0x08;
+const uint8_t PATH_BUILD_DELETE_SEEN = 0x10;
+
+struct PathBuildNode {
+    uint8_t type;  // PATH_X_NODE, PATH_Y_NODE, PATH_SINK_NODE
+    uint8_t flags;
+    int32_t id;
+    uint32_t number;        // the written node number
+    PathBuildTrap* trap;    // sink
+    PathVec2d point;        // Y node
+    PathSegment segment;    // X node
+    PathBuildNode* child[2];  // Y: above, below; X: left, right
+};
+
+struct PathBuildTrap {
+    int32_t id;
+    int32_t fileIndex;
+    PathBuildTrap* above[2];
+    PathBuildTrap* below[2];
+    uint16_t portalLeft;
+    uint16_t portalRight;
+    const PathSegment* left;
+    const PathSegment* right;
+    double xLeftTop;
+    double xRightTop;
+    PathVec2d top;
+    double xLeftBottom;
+    double xRightBottom;
+    PathVec2d bottom;
+    PathBuildNode* sink;
+    PathBuildTrap* prev;  // the live trapezoids in creation order
+    PathBuildTrap* next;
+};
+
+struct PathVertexKey {
+    double x;
+    double y;
+    bool operator==(const PathVertexKey& other) const { return x == other.x && y == other.y; }
+};
+
+struct PathVertexHash {
+    size_t operator()(const PathVertexKey& key) const;
+};
+
+// The far end of a portal as an earlier path map built it: key (map << 16) | portal id.
+struct PathPortalEnd {
+    PathVec2d upper;
+    PathVec2d lower;
+};
+typedef std::unordered_map<uint32_t, PathPortalEnd> PathPortalEnds;
+
+struct PathPortalEntry {
+    uint16_t otherMap;
+    uint16_t portalId;
+    uint8_t flags;
+    // SIDE_LEFT: trapezoids whose right side is the portal; SIDE_RIGHT: whose left side is.
+    std::vector<PathBuildTrap*> tagged[2];
+    uint32_t count[2];
+    uint32_t first[2];
+};
+
+const uint32_t PATH_SIDE_LEFT = 0;
+const uint32_t PATH_SIDE_RIGHT = 1;
+
+struct PathBuildContext {
+    bool failed = false;
+    uint32_t map = 0;
+    PathBsp* bsp = nullptr;
+    PathBuildNode* root = nullptr;
+    int32_t nodeIds = 0;
+    int32_t trapIds = 0;
+    // Sub-segments: a deque, so that growing it never moves those the trapezoids point at.
+    std::deque<PathSegment> subsegments;
+    PathBuildTrap* firstTrap = nullptr;
+    PathBuildTrap* lastTrap = nullptr;
+    std::unordered_map<PathVertexKey, int32_t, PathVertexHash> vertexIndex;
+    std::vector<PathVertexKey> vertices;  // creation order
+    std::vector<PathPortalEntry> portals;
+    std::vector<PathBuildTrap*> portalTraps;
+    PathPortalEnds* portalEnds = nullptr;
+    TPathPool<PathBuildNode> nodePool;
+    TPathPool<PathBuildTrap> trapPool;
+};
+
+// The context's first trapezoid, its root and its BSP.
+void PathBuildStart(PathBuildContext* context);
+
+// Inserts the segments in order, reporting progress after each.
+void PathBuildInsert(PathBuildContext* context, uint32_t count, const PathSegment* segments, MsProgress* progress);
+
+PathBuildTrap* PathBuildLocate(const PathBuildContext* context, const PathVec2d& point);
+
+// Splits `trap` at `point` into an upper and a lower trapezoid; returns the lower one, the upper
+// one into `*upper`.
+PathBuildTrap* PathBuildSplit(PathBuildContext* context, PathBuildTrap* trap, const PathVec2d& point,
+                              PathBuildTrap** upper);
+
+// Adds the snapped point to the vertex set unless it is there.
+void PathBuildAddVertex(PathBuildContext* context, const PathVec2d& point);
+// The file index of the snapped point's vertex, -1 when it has none.
+int32_t PathBuildFindVertex(const PathBuildContext* context, const PathVec2d& point);
+
+// Keeps a neighbour pair normalised: a single neighbour in slot 0, never the same one twice.
+void PathBuildNormalise(PathBuildTrap* pair[2]);
+// Replaces `from` by `to` (which may be null) in the pair and normalises it.
+void PathBuildReplace(PathBuildTrap* pair[2], const PathBuildTrap* from, PathBuildTrap* to);
+
+void PathBuildFreeTrap(PathBuildContext* context, PathBuildTrap* trap);
+void PathBuildFreeNode(PathBuildContext* context, PathBuildNode* node);
+
+// The x of a side at height y.
+double PathBuildSideX(const PathSegment& side, double y, double levelX);
+
+// Frees whatever the context still holds.
+void PathBuildFinish(PathBuildContext* context);
+
+// Builds one path map and appends its ten records to `buffer`. False (logged) when it fails.
+bool PathBuildMap(uint32_t map, uint32_t segmentCount, const PathSegment* segments, uint32_t portalCount,
+                  const PathPortalRecord* portals, uint32_t seedCount, const PathSeed* seeds, MsProgress* progress,
+                  PathPortalEnds* portalEnds, TArray<uint8_t>* buffer);

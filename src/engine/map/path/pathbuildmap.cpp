@@ -1,0 +1,489 @@
+// Implements PathBuildMap of pathbuildint.h: one path map decomposed, cleared of zero-height
+// trapezoids and of whatever its seeds cannot reach, its portals gathered and trimmed to the maps
+// they lead to, and its ten records written in the bloated Path chunk's layout.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <unordered_set>
+
+#include "base/rtl/assertion.h"
+#include "base/rtl/log.h"
+#include "engine/map/path/pathbuildint.h"
+#include "engine/map/services/mschunk.h"
+
+namespace {
+
+const uint32_t FIRST_Y_NUMBER = 0x40000000;
+const uint32_t FIRST_SINK_NUMBER = 0x80000000;
+const uint32_t NO_NUMBER = 0xFFFFFFFF;
+const uint32_t MAX_PORTAL_TRAPEZOIDS = 1024;
+// Direction bits of a portal record; the no-search flag of the written portal.
+const uint8_t PORTAL_DIR_1 = 0x2;
+const uint8_t PORTAL_DIR_2 = 0x4;
+const uint8_t PORTAL_NO_SEARCH = 0x4;
+
+bool IsPortal(const PathSegment* side) {
+    return side && side->portal != PATH_NO_PORTAL;
+}
+
+bool IsSliver(const PathBuildTrap* t) {
+    return t->top.y == t->bottom.y && !t->above[1] && !t->below[1] && !IsPortal(t->left) && !IsPortal(t->right);
+}
+
+bool IsSliverSink(const PathBuildNode* node) {
+    return node && node->type == PATH_SINK_NODE && IsSliver(node->trap);
+}
+
+// The sink of the first trapezoid that is no sliver from `t` along slot 0 of `pair`.
+PathBuildNode* FirstSolid(PathBuildTrap* t, PathBuildTrap* (PathBuildTrap::*pair)[2]) {
+    while (t && IsSliver(t))
+        t = (t->*pair)[0];
+    return t ? t->sink : nullptr;
+}
+
+// The X and Y nodes reached from the root, each once.
+std::vector<PathBuildNode*> InnerNodes(PathBuildNode* root) {
+    std::vector<PathBuildNode*> inner;
+    std::unordered_set<PathBuildNode*> seen;
+    std::vector<PathBuildNode*> stack = {root};
+    while (!stack.empty()) {
+        PathBuildNode* node = stack.back();
+        stack.pop_back();
+        if (!node || node->type == PATH_SINK_NODE || !seen.insert(node).second)
+            continue;
+        inner.push_back(node);
+        stack.push_back(node->child[0]);
+        stack.push_back(node->child[1]);
+    }
+    return inner;
+}
+
+bool RemoveSlivers(PathBuildContext* context) {
+    std::vector<PathBuildTrap*> queued;
+    std::unordered_set<PathBuildTrap*> isQueued;
+    auto queue = [&](PathBuildNode* sink) {
+        if (isQueued.insert(sink->trap).second)
+            queued.push_back(sink->trap);
+    };
+    for (PathBuildNode* node : InnerNodes(context->root)) {
+        for (int i = 0; i < 2; ++i) {
+            PathBuildNode* child = node->child[i];
+            if (!IsSliverSink(child))
+                continue;
+            queue(child);
+            if (node->type == PATH_X_NODE)
+                node->child[i] = nullptr;
+            else
+                node->child[i] = i == 0 ? FirstSolid(child->trap, &PathBuildTrap::below)
+                                        : FirstSolid(child->trap, &PathBuildTrap::above);
+        }
+    }
+    if (IsSliverSink(context->root))
+        isQueued.erase(context->root->trap);
+    bool removed = false;
+    for (PathBuildTrap* sliver : queued) {
+        if (!isQueued.count(sliver))
+            continue;
+        if (sliver->above[0])
+            PathBuildReplace(sliver->above[0]->below, sliver, sliver->below[0]);
+        if (sliver->below[0])
+            PathBuildReplace(sliver->below[0]->above, sliver, sliver->above[0]);
+        PathBuildFreeNode(context, sliver->sink);
+        PathBuildFreeTrap(context, sliver);
+        removed = true;
+    }
+    return removed;
+}
+
+void Flood(PathBuildContext* context, uint32_t seedCount, const PathSeed* seeds) {
+    std::vector<PathBuildTrap*> stack;
+    for (uint32_t i = 0; i < seedCount; ++i) {
+        PathBuildTrap* start = PathBuildLocate(context, {seeds[i].x, seeds[i].y});
+        if (start)
+            stack.push_back(start);
+        while (!stack.empty()) {
+            PathBuildTrap* t = stack.back();
+            stack.pop_back();
+            if (t->sink->flags & PATH_BUILD_FLOODED)
+                continue;
+            t->sink->flags |= PATH_BUILD_FLOODED;
+            for (PathBuildTrap* n : {t->above[0], t->above[1], t->below[0], t->below[1]}) {
+                if (n && !(n->sink->flags & PATH_BUILD_FLOODED))
+                    stack.push_back(n);
+            }
+        }
+    }
+}
+
+// Marks what no seed reached: sinks not flooded, and inner nodes whose children are all marked or
+// missing. Post-order over the graph, each node once.
+void MarkUnreached(PathBuildNode* root) {
+    std::vector<std::pair<PathBuildNode*, bool>> stack = {{root, false}};
+    while (!stack.empty()) {
+        auto [node, childrenDone] = stack.back();
+        stack.pop_back();
+        if (!node || (node->flags & PATH_BUILD_DELETE_SEEN))
+            continue;
+        if (node->type == PATH_SINK_NODE) {
+            node->flags |= PATH_BUILD_DELETE_SEEN;
+            if (!(node->flags & PATH_BUILD_FLOODED))
+                node->flags |= PATH_BUILD_DELETE;
+            continue;
+        }
+        if (!childrenDone) {
+            stack.push_back({node, true});
+            stack.push_back({node->child[0], false});
+            stack.push_back({node->child[1], false});
+            continue;
+        }
+        node->flags |= PATH_BUILD_DELETE_SEEN;
+        bool gone = true;
+        for (PathBuildNode* child : node->child)
+            gone = gone && (!child || (child->flags & PATH_BUILD_DELETE));
+        if (gone)
+            node->flags |= PATH_BUILD_DELETE;
+    }
+}
+
+void DeleteUnreached(PathBuildContext* context) {
+    MarkUnreached(context->root);
+    std::vector<PathBuildNode*> doomed;
+    std::unordered_set<PathBuildNode*> seen;
+    std::vector<PathBuildNode*> stack = {context->root};
+    while (!stack.empty()) {
+        PathBuildNode* node = stack.back();
+        stack.pop_back();
+        if (!node || !seen.insert(node).second)
+            continue;
+        if (node->flags & PATH_BUILD_DELETE)
+            doomed.push_back(node);
+        if (node->type == PATH_SINK_NODE)
+            continue;
+        for (PathBuildNode*& child : node->child) {
+            stack.push_back(child);
+            if (child && (child->flags & PATH_BUILD_DELETE))
+                child = nullptr;
+        }
+    }
+    if (context->root && (context->root->flags & PATH_BUILD_DELETE))
+        context->root = nullptr;
+    for (PathBuildNode* node : doomed) {
+        if (node->type == PATH_SINK_NODE)
+            PathBuildFreeTrap(context, node->trap);
+        PathBuildFreeNode(context, node);
+    }
+}
+
+std::vector<PathBuildTrap*> LiveTraps(const PathBuildContext* context) {
+    std::vector<PathBuildTrap*> traps;
+    for (PathBuildTrap* t = context->firstTrap; t; t = t->next)
+        traps.push_back(t);
+    return traps;
+}
+
+// Splits `t` at `point` and returns the piece the portal keeps; the cut piece loses its portal side.
+PathBuildTrap* CutOff(PathBuildContext* context, PathBuildTrap* t, const PathVec2d& point, bool keepLower,
+                      uint16_t PathBuildTrap::*side) {
+    uint16_t left = t->portalLeft;
+    uint16_t right = t->portalRight;
+    PathBuildTrap* upper;
+    PathBuildTrap* lower = PathBuildSplit(context, t, point, &upper);
+    PathBuildAddVertex(context, point);
+    for (PathBuildTrap* piece : {upper, lower}) {
+        piece->portalLeft = left;
+        piece->portalRight = right;
+    }
+    (keepLower ? upper : lower)->*side = PATH_NO_PORTAL;
+    return keepLower ? lower : upper;
+}
+
+// Trims the portal sides of a prop map's trapezoids to the stretch the far map's portal covers.
+void TrimToFarEnds(PathBuildContext* context) {
+    for (PathBuildTrap* t : LiveTraps(context)) {
+        for (uint16_t PathBuildTrap::*side : {&PathBuildTrap::portalLeft, &PathBuildTrap::portalRight}) {
+            if (t->*side == PATH_NO_PORTAL)
+                continue;
+            const PathPortalEntry& entry = context->portals[t->*side];
+            auto found = context->portalEnds->find(uint32_t(entry.otherMap) << 16 | entry.portalId);
+            if (found == context->portalEnds->end())
+                continue;
+            const PathPortalEnd& end = found->second;
+            double top = std::min(t->top.y, end.upper.y);
+            double bottom = std::max(t->bottom.y, end.lower.y);
+            if (top < bottom) {
+                t->*side = PATH_NO_PORTAL;
+                continue;
+            }
+            if (end.upper.y < t->top.y) {
+                ASSERT_MSG(!t->below[1], "!topTrapezoid->below[1]");
+                t = CutOff(context, t, end.upper, true, side);
+            }
+            if (t->bottom.y != bottom) {
+                ASSERT_MSG(!t->below[1], "!trapezoid->below[1]");
+                t = CutOff(context, t, end.lower, false, side);
+            }
+        }
+    }
+}
+
+double PortalSideX(const PathBuildTrap* t, uint32_t side, bool atTop) {
+    if (side == PATH_SIDE_RIGHT)
+        return atTop ? t->xLeftTop : t->xLeftBottom;
+    return atTop ? t->xRightTop : t->xRightBottom;
+}
+
+bool Chain(PathBuildContext* context, PathPortalEntry* entry, uint32_t side) {
+    std::vector<PathBuildTrap*> tagged = std::move(entry->tagged[side]);
+    entry->tagged[side].clear();
+    std::reverse(tagged.begin(), tagged.end());  // the latest tag stands first
+    std::stable_sort(tagged.begin(), tagged.end(), [](const PathBuildTrap* a, const PathBuildTrap* b) {
+        return a->top.y != b->top.y ? a->top.y > b->top.y : a->top.x > b->top.x;
+    });
+    size_t length = 1;
+    while (length < tagged.size() && PathSameHeight(tagged[length]->top.y, tagged[length - 1]->bottom.y))
+        ++length;
+    if (length >= MAX_PORTAL_TRAPEZOIDS) {
+        LogMsg(2, "Failure: Portal of %u trapezoids at (%f, %f)", uint32_t(length), tagged[0]->xLeftTop,
+               tagged[0]->top.y);
+        return false;
+    }
+    entry->first[side] = uint32_t(context->portalTraps.size());
+    entry->count[side] = uint32_t(length);
+    context->portalTraps.insert(context->portalTraps.end(), tagged.begin(), tagged.begin() + ptrdiff_t(length));
+    if (entry->otherMap != context->map) {
+        const PathBuildTrap* first = tagged[0];
+        const PathBuildTrap* last = tagged[length - 1];
+        (*context->portalEnds)[context->map << 16 | entry->portalId] = {
+            {PortalSideX(first, side, true), first->top.y}, {PortalSideX(last, side, false), last->bottom.y}};
+    }
+    return true;
+}
+
+void BuildPortals(PathBuildContext* context) {
+    for (PathBuildTrap* t = context->firstTrap; t; t = t->next) {
+        t->portalLeft = t->left ? t->left->portal : PATH_NO_PORTAL;
+        t->portalRight = t->right ? t->right->portal : PATH_NO_PORTAL;
+    }
+    if (context->map != 0)
+        TrimToFarEnds(context);
+    for (PathBuildTrap* t = context->firstTrap; t; t = t->next) {
+        if (t->portalLeft != PATH_NO_PORTAL)
+            context->portals[t->portalLeft].tagged[PATH_SIDE_RIGHT].push_back(t);
+        if (t->portalRight != PATH_NO_PORTAL)
+            context->portals[t->portalRight].tagged[PATH_SIDE_LEFT].push_back(t);
+    }
+    for (size_t i = 0; i < context->portals.size(); ++i) {
+        PathPortalEntry* entry = &context->portals[i];
+        if (context->failed) {
+            entry->tagged[0].clear();
+            entry->tagged[1].clear();
+            continue;
+        }
+        bool both = !entry->tagged[PATH_SIDE_LEFT].empty() && !entry->tagged[PATH_SIDE_RIGHT].empty();
+        if (both && entry->otherMap == context->map) {
+            PathPortalEntry copy = *entry;
+            copy.tagged[PATH_SIDE_LEFT].clear();
+            entry->tagged[PATH_SIDE_RIGHT].clear();
+            uint8_t direction = entry->flags & (PORTAL_DIR_1 | PORTAL_DIR_2);
+            if (direction == PORTAL_DIR_1)
+                copy.flags = PORTAL_NO_SEARCH;
+            else if (direction == PORTAL_DIR_2)
+                entry->flags = PORTAL_NO_SEARCH;
+            uint16_t copyIndex = uint16_t(context->portals.size());
+            for (PathBuildTrap* t : copy.tagged[PATH_SIDE_RIGHT])
+                t->portalLeft = copyIndex;
+            context->portals.push_back(std::move(copy));
+            entry = &context->portals[i];
+        } else if (both) {
+            const PathBuildTrap* first = entry->tagged[PATH_SIDE_RIGHT].back();
+            LogMsg(2, "Failure: Dual-sided portal singleton at (%f, %f)", first->xLeftTop, first->top.y);
+            context->failed = true;
+            continue;
+        }
+        for (uint32_t side : {PATH_SIDE_LEFT, PATH_SIDE_RIGHT}) {
+            if (!entry->tagged[side].empty() && !Chain(context, entry, side))
+                context->failed = true;
+        }
+    }
+}
+
+// --- Writing ---
+
+template <class T>
+void Put(TArray<uint8_t>* buffer, T value) {
+    buffer->AddRange(reinterpret_cast<const uint8_t*>(&value), sizeof(T));
+}
+
+struct Numbering {
+    std::vector<PathBuildNode*> xNodes;
+    std::vector<PathBuildNode*> yNodes;
+    std::vector<PathBuildNode*> sinks;
+};
+
+Numbering NumberNodes(PathBuildNode* root) {
+    Numbering numbering;
+    std::vector<PathBuildNode*> stack = {root};
+    while (!stack.empty()) {
+        PathBuildNode* node = stack.back();
+        stack.pop_back();
+        if (!node || (node->flags & PATH_BUILD_NUMBERED))
+            continue;
+        node->flags |= PATH_BUILD_NUMBERED;
+        std::vector<PathBuildNode*>* list = node->type == PATH_X_NODE   ? &numbering.xNodes
+                                            : node->type == PATH_Y_NODE ? &numbering.yNodes
+                                                                        : &numbering.sinks;
+        uint32_t base = node->type == PATH_X_NODE ? 0 : node->type == PATH_Y_NODE ? FIRST_Y_NUMBER : FIRST_SINK_NUMBER;
+        node->number = base + uint32_t(list->size());
+        list->push_back(node);
+        if (node->type != PATH_SINK_NODE) {
+            stack.push_back(node->child[0]);
+            stack.push_back(node->child[1]);
+        }
+    }
+    return numbering;
+}
+
+uint32_t NumberOf(const PathBuildNode* node) {
+    return node ? node->number : NO_NUMBER;
+}
+
+bool PutVertex(const PathBuildContext* context, const PathVec2d& point, TArray<uint8_t>* buffer) {
+    int32_t index = PathBuildFindVertex(context, point);
+    Put(buffer, uint32_t(index));
+    return index >= 0;
+}
+
+void WriteTrapezoids(PathBuildContext* context, TArray<uint8_t>* buffer, uint32_t* count) {
+    int32_t next = 0;
+    for (PathBuildTrap* t = context->firstTrap; t; t = t->next)
+        t->fileIndex = next++;
+    *count = uint32_t(next);
+    uint32_t lengthPos;
+    MsChunkWriteTag(MAP_STAGE_BLOAT, 2, 0, &lengthPos, buffer);
+    const double inf = std::numeric_limits<double>::infinity();
+    for (PathBuildTrap* t = context->firstTrap; t; t = t->next) {
+        for (PathBuildTrap* n : {t->above[0], t->above[1], t->below[0], t->below[1]})
+            Put(buffer, n ? n->fileIndex : int32_t(-1));
+        Put(buffer, t->portalLeft);
+        Put(buffer, t->portalRight);
+        double xRightTop = std::max(t->xRightTop, t->xLeftTop);
+        double xRightBottom = std::max(t->xRightBottom, t->xLeftBottom);
+        double yTop = std::max(t->top.y, t->bottom.y);
+        if (t->xLeftTop == -inf || t->xLeftBottom == -inf || xRightTop == inf || xRightBottom == inf || yTop == inf ||
+            t->bottom.y == -inf) {
+            LogMsg(2, "Failure: Infinite trapezoid bounds");
+            context->failed = true;
+        }
+        for (double value : {yTop, t->bottom.y, t->xLeftTop, xRightTop, t->xLeftBottom, xRightBottom})
+            Put(buffer, float(value));
+    }
+    MsChunkPatchLength(MAP_STAGE_BLOAT, lengthPos, buffer);
+}
+
+void PatchCount(TArray<uint8_t>* buffer, uint32_t at, uint32_t value) {
+    std::memcpy(buffer->Ptr() + at, &value, 4);
+}
+
+void Write(PathBuildContext* context, uint32_t seedCount, const PathSeed* seeds, TArray<uint8_t>* buffer) {
+    MsChunkWriteTag(MAP_STAGE_BLOAT, 0, 32, nullptr, buffer);
+    uint32_t counts = buffer->Count();
+    for (int i = 0; i < 8; ++i)
+        Put(buffer, uint32_t(0));
+    // The seeds' length word is twice their payload: the reference checksum covers it as it stands.
+    MsChunkWriteTag(MAP_STAGE_BLOAT, 11, 16 * seedCount, nullptr, buffer);
+    for (uint32_t i = 0; i < seedCount; ++i) {
+        Put(buffer, float(seeds[i].x));
+        Put(buffer, float(seeds[i].y));
+    }
+    uint32_t lengthPos;
+    MsChunkWriteTag(MAP_STAGE_BLOAT, 1, 0, &lengthPos, buffer);
+    for (const PathVertexKey& v : context->vertices) {
+        Put(buffer, float(v.x));
+        Put(buffer, float(v.y));
+    }
+    MsChunkPatchLength(MAP_STAGE_BLOAT, lengthPos, buffer);
+    uint32_t trapezoidCount;
+    WriteTrapezoids(context, buffer, &trapezoidCount);
+    Numbering numbering = NumberNodes(context->root);
+    MsChunkWriteTag(MAP_STAGE_BLOAT, 3, 1, nullptr, buffer);
+    buffer->Add(context->root->type);
+    bool verticesFound = true;
+    MsChunkWriteTag(MAP_STAGE_BLOAT, 4, uint32_t(16 * numbering.xNodes.size()), nullptr, buffer);
+    for (const PathBuildNode* node : numbering.xNodes) {
+        verticesFound &= PutVertex(context, node->segment.upper, buffer);
+        verticesFound &= PutVertex(context, node->segment.lower, buffer);
+        Put(buffer, NumberOf(node->child[0]));
+        Put(buffer, NumberOf(node->child[1]));
+    }
+    MsChunkWriteTag(MAP_STAGE_BLOAT, 5, uint32_t(12 * numbering.yNodes.size()), nullptr, buffer);
+    for (const PathBuildNode* node : numbering.yNodes) {
+        verticesFound &= PutVertex(context, node->point, buffer);
+        Put(buffer, NumberOf(node->child[0]));
+        Put(buffer, NumberOf(node->child[1]));
+    }
+    if (!verticesFound) {
+        LogMsg(2, "Failure: Node without vertex");
+        context->failed = true;
+    }
+    MsChunkWriteTag(MAP_STAGE_BLOAT, 6, uint32_t(4 * numbering.sinks.size()), nullptr, buffer);
+    for (const PathBuildNode* node : numbering.sinks)
+        Put(buffer, uint32_t(node->trap->fileIndex));
+    MsChunkWriteTag(MAP_STAGE_BLOAT, 10, uint32_t(4 * context->portalTraps.size()), nullptr, buffer);
+    for (const PathBuildTrap* t : context->portalTraps)
+        Put(buffer, uint32_t(t->fileIndex));
+    MsChunkWriteTag(MAP_STAGE_BLOAT, 9, uint32_t(9 * context->portals.size()), nullptr, buffer);
+    for (const PathPortalEntry& entry : context->portals) {
+        ASSERT_MSG(!entry.count[PATH_SIDE_LEFT] || !entry.count[PATH_SIDE_RIGHT],
+                   "!curr->trapezoidList[SIDE_LEFT].count || !curr->trapezoidList[SIDE_RIGHT].count");
+        uint32_t side = entry.count[PATH_SIDE_LEFT] ? PATH_SIDE_LEFT : PATH_SIDE_RIGHT;
+        Put(buffer, uint16_t(entry.count[side]));
+        Put(buffer, uint16_t(entry.first[side]));
+        Put(buffer, entry.otherMap);
+        Put(buffer, entry.portalId);
+        Put(buffer, entry.flags);
+    }
+    const uint32_t values[8] = {seedCount,
+                                uint32_t(context->vertices.size()),
+                                trapezoidCount,
+                                uint32_t(numbering.xNodes.size()),
+                                uint32_t(numbering.yNodes.size()),
+                                uint32_t(numbering.sinks.size()),
+                                uint32_t(context->portals.size()),
+                                uint32_t(context->portalTraps.size())};
+    for (int i = 0; i < 8; ++i)
+        PatchCount(buffer, counts + 4 * i, values[i]);
+}
+
+}  // namespace
+
+bool PathBuildMap(uint32_t map, uint32_t segmentCount, const PathSegment* segments, uint32_t portalCount,
+                  const PathPortalRecord* portals, uint32_t seedCount, const PathSeed* seeds, MsProgress* progress,
+                  PathPortalEnds* portalEnds, TArray<uint8_t>* buffer) {
+    PathBuildContext context;
+    context.map = map;
+    context.portalEnds = portalEnds;
+    for (uint32_t i = 0; i < portalCount; ++i)
+        context.portals.push_back({portals[i].otherMap, portals[i].portalId, portals[i].flags, {}, {0, 0}, {0, 0}});
+    PathBuildStart(&context);
+    MsProgressBegin(progress, 0.8f);
+    PathBuildInsert(&context, segmentCount, segments, progress);
+    MsProgressEnd(progress);
+    PathBuildFinish(&context);
+    MsProgressBegin(progress, 0.1f);
+    while (RemoveSlivers(&context)) {
+    }
+    Flood(&context, seedCount, seeds);
+    DeleteUnreached(&context);
+    MsProgressEnd(progress);
+    if (!context.root) {
+        LogMsg(2, "Failure: No walkable area for path map %u", map);
+        return false;
+    }
+    MsProgressBegin(progress, 0.1f);
+    BuildPortals(&context);
+    MsProgressEnd(progress);
+    if (!context.failed)
+        Write(&context, seedCount, seeds, buffer);
+    return !context.failed;
+}

@@ -1,0 +1,483 @@
+// Implements the trapezoidal decomposition of pathbuildint.h: segments inserted one at a time into
+// a trapezoid map with its point-location graph, splitting trapezoids at segment ends and along
+// the segments and merging those that end up between the same two sides.
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "base/rtl/assertion.h"
+#include "base/rtl/hash.h"
+#include "engine/map/path/pathbuildint.h"
+
+namespace {
+
+const double INF = std::numeric_limits<double>::infinity();
+const double STEP_INSIDE = 0.1;
+const double SNAP = 0.01;
+const uint32_t VERTEX_HASH_SEED = 844963502;
+
+struct Triple {
+    PathBuildTrap* orig;
+    PathBuildTrap* left;
+    PathBuildTrap* right;
+};
+
+bool SamePoint(const PathVec2d& a, const PathVec2d& b) {
+    return a.x == b.x && a.y == b.y;
+}
+
+PathVec2d Snap(const PathVec2d& p) {
+    return {std::trunc(p.x / SNAP) * SNAP, std::trunc(p.y / SNAP) * SNAP};
+}
+
+PathBuildNode* NewNode(PathBuildContext* context, uint8_t type) {
+    PathBuildNode* node = context->nodePool.New();
+    node->type = type;
+    node->id = ++context->nodeIds;
+    return node;
+}
+
+PathBuildTrap* NewTrap(PathBuildContext* context) {
+    PathBuildTrap* trap = context->trapPool.New();
+    trap->id = ++context->trapIds;
+    trap->fileIndex = -1;
+    trap->portalLeft = PATH_NO_PORTAL;
+    trap->portalRight = PATH_NO_PORTAL;
+    trap->prev = context->lastTrap;
+    if (context->lastTrap)
+        context->lastTrap->next = trap;
+    else
+        context->firstTrap = trap;
+    context->lastTrap = trap;
+    PathBuildNode* sink = NewNode(context, PATH_SINK_NODE);
+    sink->trap = trap;
+    trap->sink = sink;
+    return trap;
+}
+
+void SetBounds(PathBuildTrap* trap) {
+    trap->xLeftTop = trap->left ? PathBuildSideX(*trap->left, trap->top.y, trap->top.x) : -INF;
+    trap->xLeftBottom = trap->left ? PathBuildSideX(*trap->left, trap->bottom.y, trap->bottom.x) : -INF;
+    trap->xRightTop = trap->right ? PathBuildSideX(*trap->right, trap->top.y, trap->top.x) : INF;
+    trap->xRightBottom = trap->right ? PathBuildSideX(*trap->right, trap->bottom.y, trap->bottom.x) : INF;
+}
+
+double SegmentX(const PathSegment& s, double y) {
+    return PathBuildSideX(s, y, s.upper.x);
+}
+
+bool IsLevel(const PathSegment& s) {
+    return PathSameHeight(s.upper.y, s.lower.y);
+}
+
+bool CrossedAtBottom(const PathBuildTrap* t, const PathSegment& s) {
+    if (!t || IsLevel(s))
+        return false;
+    double c = t->bottom.y;
+    if (!PathSameHeight(s.upper.y, c) ? !(s.upper.y >= c) : !(s.upper.x > t->bottom.x))
+        return false;
+    if (!PathSameHeight(s.lower.y, c) ? !(s.lower.y <= c) : !(s.lower.x < t->bottom.x))
+        return false;
+    double x = SegmentX(s, c);
+    return x <= t->xRightBottom + SNAP && x >= t->xLeftBottom - SNAP;
+}
+
+bool CrossedAtTop(const PathBuildTrap* t, const PathSegment& s) {
+    if (!t || IsLevel(s))
+        return false;
+    double c = t->top.y;
+    if (!PathSameHeight(s.lower.y, c) ? !(s.upper.y >= c) : !(s.lower.x < t->top.x))
+        return false;
+    if (!PathSameHeight(s.upper.y, c) ? !(s.lower.y <= c) : !(s.upper.x > t->top.x))
+        return false;
+    double x = SegmentX(s, c);
+    return x >= t->xLeftTop - SNAP && x <= t->xRightTop + SNAP;
+}
+
+double Side(const PathVec2d& p, const PathSegment& g) {
+    return (p.y - g.upper.y) * g.vector.x - (p.x - g.upper.x) * g.vector.y;
+}
+
+bool ContainsUpper(const PathBuildTrap* t, const PathSegment& s) {
+    if (!t)
+        return false;
+    const PathVec2d& u = s.upper;
+    if (!(u.y < t->top.y))
+        return false;
+    if (!PathSameHeight(u.y, t->bottom.y) ? !(u.y >= t->bottom.y) : !(u.x >= t->bottom.x))
+        return false;
+    if (t->left && !(Side(u, *t->left) >= 0))
+        return false;
+    return !t->right || Side(u, *t->right) <= 0;
+}
+
+// The first of `pair` that passes the tests in order; a lone neighbour passes any.
+PathBuildTrap* Choose(PathBuildTrap* const pair[2], const PathSegment& s, bool (*const tests[3])(const PathBuildTrap*, const PathSegment&)) {
+    for (int k = 0; k < 3; ++k) {
+        for (int i = 0; i < 2; ++i) {
+            if (tests[k](pair[i], s))
+                return pair[i];
+        }
+    }
+    return nullptr;
+}
+
+bool BottomAtOrBelow(const PathBuildTrap* t, const PathVec2d& u) {
+    return PathSameHeight(t->bottom.y, u.y) ? u.x > t->bottom.x : t->bottom.y < u.y;
+}
+
+bool TopAtOrAbove(const PathBuildTrap* t, const PathVec2d& d) {
+    return PathSameHeight(t->top.y, d.y) ? d.x < t->top.x : t->top.y > d.y;
+}
+
+PathBuildTrap* FindUpper(PathBuildContext* context, const PathSegment& s) {
+    static bool (*const TESTS[3])(const PathBuildTrap*, const PathSegment&) = {CrossedAtBottom, CrossedAtTop,
+                                                                              ContainsUpper};
+    PathBuildTrap* t = PathBuildLocate(context, {s.upper.x + STEP_INSIDE * s.vector.x,
+                                                 s.upper.y + STEP_INSIDE * s.vector.y});
+    ASSERT_MSG(t, "trapezoid");
+    for (PathBuildTrap* next; (next = Choose(t->above, s, TESTS)) && BottomAtOrBelow(next, s.upper);)
+        t = next;
+    if (!SamePoint(t->top, s.upper))
+        PathBuildSplit(context, t, s.upper, &t);
+    return t;
+}
+
+PathBuildTrap* FindLower(PathBuildContext* context, const PathSegment& s) {
+    static bool (*const TESTS[3])(const PathBuildTrap*, const PathSegment&) = {CrossedAtTop, CrossedAtBottom,
+                                                                              ContainsUpper};
+    PathBuildTrap* t = PathBuildLocate(context, {s.lower.x - STEP_INSIDE * s.vector.x,
+                                                 s.lower.y - STEP_INSIDE * s.vector.y});
+    ASSERT_MSG(t, "trapezoid");
+    for (PathBuildTrap* next; (next = Choose(t->below, s, TESTS)) && TopAtOrAbove(next, s.lower);)
+        t = next;
+    if (!SamePoint(t->bottom, s.lower)) {
+        PathBuildTrap* upper;
+        PathBuildSplit(context, t, s.lower, &upper);
+        t = upper;
+    }
+    return t;
+}
+
+void MakeHalves(PathBuildContext* context, Triple* triple, const PathSegment* s) {
+    PathBuildTrap* t = triple->orig;
+    for (PathBuildTrap** half : {&triple->left, &triple->right}) {
+        PathBuildTrap* h = NewTrap(context);
+        h->top = t->top;
+        h->bottom = t->bottom;
+        *half = h;
+    }
+    triple->left->left = t->left;
+    triple->left->right = s;
+    triple->right->left = s;
+    triple->right->right = t->right;
+    SetBounds(triple->left);
+    SetBounds(triple->right);
+}
+
+void Set(PathBuildTrap* pair[2], PathBuildTrap* a, PathBuildTrap* b) {
+    pair[0] = a;
+    pair[1] = b;
+    PathBuildNormalise(pair);
+}
+
+// Links one triple's halves to the next triple's up (or, mirrored, down) and to the original's
+// neighbour beside the segment there.
+void LinkInner(Triple& triple, const Triple& next, bool upward) {
+    PathBuildTrap* t = triple.orig;
+    PathBuildTrap** farOrig = upward ? t->above : t->below;
+    PathBuildTrap** farL = upward ? triple.left->above : triple.left->below;
+    PathBuildTrap** farR = upward ? triple.right->above : triple.right->below;
+    if (farOrig[0] == next.orig) {
+        Set(farL, next.left, nullptr);
+        PathBuildTrap* other = farOrig[1];
+        Set(farR, next.right, other);
+        if (other)
+            (upward ? other->below : other->above)[0] = triple.right;
+    } else {
+        ASSERT_MSG(farOrig[1] == next.orig, upward ? "orig->above[1] == next.orig" : "orig->below[1] == prev.orig");
+        PathBuildTrap* other = farOrig[0];
+        Set(farL, other, next.left);
+        if (other)
+            (upward ? other->below : other->above)[0] = triple.left;
+        Set(farR, next.right, nullptr);
+    }
+}
+
+// Links the lowest triple's halves downward (or the highest's upward) to the original's
+// neighbours there; a half whose edge is no wider than the tolerance gets none.
+void LinkEnd(Triple& triple, bool upward) {
+    PathBuildTrap* t = triple.orig;
+    PathBuildTrap* l = triple.left;
+    PathBuildTrap* r = triple.right;
+    PathBuildTrap** orig = upward ? t->above : t->below;
+    PathBuildTrap** farL = upward ? l->above : l->below;
+    PathBuildTrap** farR = upward ? r->above : r->below;
+    bool lWide = (upward ? l->xRightTop - l->xLeftTop : l->xRightBottom - l->xLeftBottom) > SNAP;
+    bool rWide = (upward ? r->xRightTop - r->xLeftTop : r->xRightBottom - r->xLeftBottom) > SNAP;
+    if (lWide && rWide) {
+        Set(farL, orig[0], nullptr);
+        Set(farR, orig[1] ? orig[1] : orig[0], nullptr);
+    } else if (lWide) {
+        Set(farL, orig[0], orig[1]);
+    } else if (rWide) {
+        Set(farR, orig[0], orig[1]);
+    }
+    auto back = [upward](PathBuildTrap* n) { return upward ? n->below : n->above; };
+    if (orig[1]) {
+        for (int i = 0; i < 2; ++i) {
+            if (farL[i])
+                back(farL[i])[0] = l;
+            if (farR[i])
+                back(farR[i])[0] = r;
+        }
+    } else if (orig[0]) {
+        PathBuildTrap** b = back(orig[0]);
+        if (b[1] && b[0] == t) {
+            if (lWide)
+                b[0] = l;
+            else
+                Set(b, b[1], nullptr);
+        } else if (b[1] == t) {
+            b[1] = rWide ? r : nullptr;
+        } else if (b[0] == t) {
+            Set(b, lWide ? l : nullptr, rWide ? r : nullptr);
+        }
+    }
+    // A neighbour neither half took must not keep pointing at the original, which is freed.
+    for (int i = 0; i < 2; ++i) {
+        if (orig[i])
+            PathBuildReplace(back(orig[i]), t, nullptr);
+    }
+}
+
+// Merges `upper` into `lower`, which takes its top and its above neighbours.
+void Merge(PathBuildContext* context, PathBuildTrap* lower, PathBuildTrap* upper) {
+    lower->above[0] = upper->above[0];
+    lower->above[1] = upper->above[1];
+    lower->xLeftTop = upper->xLeftTop;
+    lower->xRightTop = upper->xRightTop;
+    lower->top = upper->top;
+    for (PathBuildTrap* a : lower->above) {
+        if (a)
+            PathBuildReplace(a->below, upper, lower);
+    }
+    PathBuildFreeNode(context, upper->sink);
+    PathBuildFreeTrap(context, upper);
+}
+
+void Thread(PathBuildContext* context, const PathSegment* s, PathBuildTrap* start) {
+    std::vector<Triple> triples;
+    for (PathBuildTrap* t = start;;) {
+        triples.push_back({t, nullptr, nullptr});
+        MakeHalves(context, &triples.back(), s);
+        if (PathSameHeight(t->top.y, s->upper.y) && t->top.x >= s->upper.x)
+            break;
+        ASSERT_MSG(t->above[0], "trapezoid->above[0]");
+        t = CrossedAtBottom(t->above[0], *s) ? t->above[0] : t->above[1];
+        ASSERT_MSG(t, "trapezoid->above[1]");
+    }
+    size_t n = triples.size();
+    for (size_t k = 0; k < n; ++k) {
+        if (k + 1 < n)
+            LinkInner(triples[k], triples[k + 1], true);
+        if (k > 0)
+            LinkInner(triples[k], triples[k - 1], false);
+    }
+    LinkEnd(triples[0], false);
+    LinkEnd(triples[n - 1], true);
+    PathBuildTrap* currentLeft = triples[0].left;
+    PathBuildTrap* currentRight = triples[0].right;
+    for (size_t k = 0; k < n; ++k) {
+        PathBuildTrap* t = triples[k].orig;
+        PathBuildNode* node = t->sink;
+        node->type = PATH_X_NODE;
+        node->trap = nullptr;
+        node->segment = *s;
+        node->child[0] = currentLeft->sink;
+        node->child[1] = currentRight->sink;
+        PathBuildFreeTrap(context, t);
+        if (k + 1 == n)
+            break;
+        PathBuildTrap* nextLeft = triples[k + 1].left;
+        PathBuildTrap* nextRight = triples[k + 1].right;
+        if (nextLeft->left == currentLeft->left && nextLeft->right == currentLeft->right)
+            Merge(context, currentLeft, nextLeft);
+        else
+            currentLeft = nextLeft;
+        if (nextRight->left == currentRight->left && nextRight->right == currentRight->right)
+            Merge(context, currentRight, nextRight);
+        else
+            currentRight = nextRight;
+    }
+}
+
+void InsertSubsegment(PathBuildContext* context, const PathSegment* s) {
+    FindUpper(context, *s);
+    PathBuildTrap* lower = FindLower(context, *s);
+    Thread(context, s, lower);
+}
+
+}  // namespace
+
+void PathBuildNormalise(PathBuildTrap* pair[2]) {
+    if (!pair[0]) {
+        pair[0] = pair[1];
+        pair[1] = nullptr;
+    }
+    if (pair[0] == pair[1])
+        pair[1] = nullptr;
+}
+
+void PathBuildReplace(PathBuildTrap* pair[2], const PathBuildTrap* from, PathBuildTrap* to) {
+    for (int i = 0; i < 2; ++i) {
+        if (pair[i] == from)
+            pair[i] = to;
+    }
+    PathBuildNormalise(pair);
+}
+
+size_t PathVertexHash::operator()(const PathVertexKey& key) const {
+    uint8_t bytes[16];
+    std::memcpy(bytes, &key.x, 8);
+    std::memcpy(bytes + 8, &key.y, 8);
+    uint32_t hash = VERTEX_HASH_SEED;
+    for (uint8_t byte : bytes)
+        hash = HashStep(hash, byte);
+    return hash;
+}
+
+double PathBuildSideX(const PathSegment& side, double y, double levelX) {
+    if (side.upper.y == side.lower.y)
+        return levelX;
+    if (y == side.upper.y)
+        return side.upper.x;
+    if (y == side.lower.y)
+        return side.lower.x;
+    return side.upper.x + (y - side.upper.y) / side.vector.y * side.vector.x;
+}
+
+void PathBuildStart(PathBuildContext* context) {
+    PathBuildTrap* first = NewTrap(context);
+    first->top = {INF, INF};
+    first->bottom = {-INF, -INF};
+    SetBounds(first);
+    context->root = first->sink;
+    context->bsp = PathBspCreate(context->map);
+}
+
+PathBuildTrap* PathBuildLocate(const PathBuildContext* context, const PathVec2d& q) {
+    for (const PathBuildNode* node = context->root; node;) {
+        if (node->type == PATH_SINK_NODE)
+            return node->trap;
+        if (node->type == PATH_Y_NODE) {
+            bool above = node->point.y < q.y || (node->point.y == q.y && node->point.x <= q.x);
+            node = node->child[above ? 0 : 1];
+        } else {
+            const PathSegment& s = node->segment;
+            double c = (q.y - s.upper.y) * s.vector.x - (q.x - s.upper.x) * s.vector.y;
+            node = node->child[c <= 0 ? 0 : 1];
+        }
+    }
+    return nullptr;
+}
+
+PathBuildTrap* PathBuildSplit(PathBuildContext* context, PathBuildTrap* trap, const PathVec2d& point,
+                              PathBuildTrap** upperOut) {
+    PathBuildTrap* upper = NewTrap(context);
+    PathBuildTrap* lower = NewTrap(context);
+    for (PathBuildTrap* piece : {upper, lower}) {
+        piece->left = trap->left;
+        piece->right = trap->right;
+    }
+    upper->top = trap->top;
+    upper->bottom = point;
+    lower->top = point;
+    lower->bottom = trap->bottom;
+    SetBounds(upper);
+    SetBounds(lower);
+    Set(upper->above, trap->above[0], trap->above[1]);
+    Set(upper->below, lower, nullptr);
+    Set(lower->above, upper, nullptr);
+    Set(lower->below, trap->below[0], trap->below[1]);
+    for (PathBuildTrap* a : upper->above) {
+        if (a)
+            PathBuildReplace(a->below, trap, upper);
+    }
+    for (PathBuildTrap* b : lower->below) {
+        if (b)
+            PathBuildReplace(b->above, trap, lower);
+    }
+    PathBuildNode* node = trap->sink;
+    node->type = PATH_Y_NODE;
+    node->trap = nullptr;
+    node->point = point;
+    node->child[0] = upper->sink;
+    node->child[1] = lower->sink;
+    PathBuildFreeTrap(context, trap);
+    *upperOut = upper;
+    return lower;
+}
+
+void PathBuildAddVertex(PathBuildContext* context, const PathVec2d& point) {
+    PathVec2d snapped = Snap(point);
+    PathVertexKey key = {snapped.x, snapped.y};
+    if (context->vertexIndex.emplace(key, int32_t(context->vertices.size())).second)
+        context->vertices.push_back(key);
+}
+
+int32_t PathBuildFindVertex(const PathBuildContext* context, const PathVec2d& point) {
+    PathVec2d snapped = Snap(point);
+    auto found = context->vertexIndex.find({snapped.x, snapped.y});
+    return found == context->vertexIndex.end() ? -1 : found->second;
+}
+
+void PathBuildFreeTrap(PathBuildContext* context, PathBuildTrap* trap) {
+    (trap->prev ? trap->prev->next : context->firstTrap) = trap->next;
+    (trap->next ? trap->next->prev : context->lastTrap) = trap->prev;
+    context->trapPool.Delete(trap);
+}
+
+void PathBuildFreeNode(PathBuildContext* context, PathBuildNode* node) {
+    context->nodePool.Delete(node);
+}
+
+void PathBuildInsert(PathBuildContext* context, uint32_t count, const PathSegment* segments, MsProgress* progress) {
+    std::vector<PathSplit> splits;
+    for (uint32_t i = 0; i < count; ++i) {
+        const PathSegment& segment = segments[i];
+        PathSegment stored;
+        PathBspInsert(context->bsp, segment, &stored, &splits);
+        std::vector<PathVec2d> points;
+        for (const PathSplit& split : splits) {
+            PathVec2d p = {segment.upper.x + split.t * segment.vector.x, segment.upper.y + split.t * segment.vector.y};
+            // A cut without a vertex of its own meets an earlier end point; computed along this
+            // segment it can land a hair beside it and snap elsewhere, leaving its nodes without a
+            // vertex to write. It then gets one.
+            if (split.makeVertex || PathBuildFindVertex(context, p) < 0)
+                PathBuildAddVertex(context, p);
+            points.push_back(p);
+        }
+        for (size_t k = 1; k < points.size(); ++k) {
+            PathSegment piece = segment;
+            piece.upper = points[k - 1];
+            piece.lower = points[k];
+            piece.vector = {piece.lower.x - piece.upper.x, piece.lower.y - piece.upper.y};
+            // Cut points can meet where a crossing lies at an end; such a piece has no length.
+            if (piece.vector.x == 0 && piece.vector.y == 0)
+                continue;
+            context->subsegments.push_back(piece);
+            InsertSubsegment(context, &context->subsegments.back());
+        }
+        if (progress) {
+            MsProgressBegin(progress, 1.0f / float(count));
+            MsProgressEnd(progress);
+        }
+    }
+}
+
+void PathBuildFinish(PathBuildContext* context) {
+    if (context->bsp)
+        PathBspDestroy(context->bsp);
+    context->bsp = nullptr;
+}
