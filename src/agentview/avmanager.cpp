@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/rtl/log.h"
+#include "base/rtl/pool.h"
 #include "char/cli/chcliapi.h"
 #include "engine/map/mapquery.h"
 #include "mission/missioncli.h"
@@ -98,6 +99,8 @@ void IManagerShutdown() {
     manager.hovered.Clear();
     manager.reusable.Clear();
     PartitionClear(&manager.partition);
+    // Clearing only unlinks the tags; their blocks go back with the pool.
+    MemPoolFreeAll(&manager.partition.m_tagPool);
     PartitionInit(&manager.partition);
 }
 
