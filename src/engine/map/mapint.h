@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "base/rtl/array.h"
+#include "base/rtl/handle.h"
+#include "base/rtl/math.h"
 #include "engine/map/mapfile.h"
 #include "engine/map/mapmission.h"
 #include "engine/map/mapparams.h"
@@ -57,6 +59,8 @@ struct Map {
     MapVisData* visData;
     Water* water;
     CZones* zones;
+    TArray<HHandle> renderModels{64};  // render models of the pass being drawn; empty between passes
+    Vec3 viewDir;  // unit eye-to-target direction of the last update that had one
 };
 
 // A zero-filled map of `type`, render flags all set.

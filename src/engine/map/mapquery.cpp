@@ -97,6 +97,10 @@ uint32_t MapGetSurfaceType(const PathPosition& position) {
     return kind ? kind : TILE_KIND_DEFAULT;
 }
 
+void MapIntersectTerrain(const Vec3& start, const Vec3& direction, float* length) {
+    TerrainIntersectLine(Current()->terrain, start, direction, length);
+}
+
 void MapGetSurfaceNormal(const PathPosition& position, float radius, Vec3* normal) {
     Map* map = Current();
     if (IsOnPropLayer(position)) {

@@ -28,6 +28,10 @@ float MapGetAltitude(const PathPosition& position, float radius);
 // The terrain's altitude under a disc; the terrain must answer.
 float MapGetTerrainAltitude(const Vec2& point, float radius);
 
+// Shortens *length (in units of the unit `direction`) to the first hit of the ray from `start`
+// with the terrain; unchanged when it meets none.
+void MapIntersectTerrain(const Vec3& start, const Vec3& direction, float* length);
+
 // The surface kind under a position (footsteps and effects).
 uint32_t MapGetSurfaceType(const PathPosition& position);
 

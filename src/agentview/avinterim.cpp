@@ -1,0 +1,82 @@
+// Implements avinterim.h: the least behaviour of the modules the views call before they exist.
+#include "agentview/avinterim.h"
+
+#include <cstring>
+
+#include "engine/services/partition.h"
+
+void MapOverlayUpdate(HMapOverlay, const AgentPoint&, const Vec2&) {}
+void MapOverlaySetColor(HMapOverlay, uint32_t) {}
+
+HMapOverlay SelectArtCreate(float, uint32_t) {
+    return nullptr;
+}
+
+void ModelEffectAdd(HModel, uint32_t) {}
+void ModelEffectRemove(HModel, uint32_t) {}
+
+void AvQueryVisibleCells(CPartition* partition, const Vec3&) {
+    partition->m_results.SetCount(0);
+    for (PartitionCell& cell : partition->m_cells) {
+        if (cell.tags.IsEmpty())
+            continue;
+        cell.visFlags = 3;
+        partition->m_results.Add(&cell);
+    }
+}
+
+void SelectStartup() {}
+void SelectShutdown() {}
+void SelectTick(float) {}
+void SelectSuspend(uint32_t) {}
+void SelectOnViewDestroyed(AgentId, bool) {}
+void AvMapStartup() {}
+void AvMapShutdown() {}
+
+void AvCharRetryPendingGhosts() {}
+void AvCharInit() {}
+void AvCharShutdown() {}
+void AvCharSpinMarker(float) {}
+void AvCharSetControlled(AgentId, bool) {}
+void CCharDataStepAll(float) {}
+bool AvCharIsCongested() {
+    return false;
+}
+void AvCharFlushPreview() {}
+void AvMusicStartup() {}
+void AvMusicShutdown() {}
+void AvMusicUpdate(float) {}
+void AvSoundStartup() {}
+void AvSoundShutdown() {}
+void TriggerResetClock() {}
+void TriggerUpdate(float) {}
+void TriggerShutdown() {}
+void AvShadowStartup() {}
+void AvShadowShutdown() {}
+void AvShadowFinishTransitions() {}
+void AvShadowUpdateProximity(AgentId) {}
+void FootprintStartup() {}
+void FootprintShutdown() {}
+void FootprintCollect(TArray<HGrModel>*) {}
+void GhostUpdateAll(float, TArray<HGrModel>*) {}
+void GhostShutdown() {}
+void ProjectileUpdateAll(float, TArray<HGrModel>*) {}
+void ProjectileShutdown() {}
+void StreakUpdateAll(float, TArray<HGrModel>*) {}
+void StreakShutdown() {}
+void MannequinCollect(TArray<HGrModel>*) {}
+void MannequinShutdown() {}
+void FlagShutdown() {}
+void CharAnimShutdown() {}
+void ActionPoolsFree() {}
+void AvItemViewsUpdateUnavailable() {}
+void AvGadgetReleaseListFree() {}
+void AvItemHeldBackFree() {}
+void AvActionPointsFree() {}
+
+void CompositeUpdate() {}
+
+uint32_t CharCliMarkerGetData(uint32_t, uint32_t record[9]) {
+    std::memset(record, 0, 9 * sizeof(uint32_t));
+    return 0;
+}

@@ -1,0 +1,78 @@
+// The agent-view tests' fixture: the agent tests' world on the default map shrunk to one chunk (0..3072) with
+// the holed square (0..300, hole 100..200) as its path data, the view manager started on it, and a
+// view kind that records what the manager asks of it.
+#pragma once
+
+#include "agentview/avmanager.h"
+#include "base/rtl/mem.h"
+#include "engine/agent/agent_test.h"
+#include "engine/map/map.h"
+#include "engine/map/mapint.h"
+#include "engine/map/path/pathtest_test.h"
+
+// A view with a body cylinder of its own (no model), standing on the ground, that counts its updates and flushes and
+// notes its destruction.
+class AvTestView : public CAgentView {
+public:
+    AvTestView(AgentId agent, uint32_t kind, bool* destroyed = nullptr)
+        : CAgentView(agent, kind), m_destroyed(destroyed) {
+        m_dims[1][0] = 20;
+        m_dims[1][1] = 80;
+        // Standing on the ground as SetModel would place a model.
+        m_position.z = QueryGround({{m_position.x, m_position.y}, m_plane, 0}, nullptr);
+    }
+    ~AvTestView() override {
+        if (m_destroyed)
+            *m_destroyed = true;
+    }
+    void Update(float elapsed) override {
+        ++m_updates;
+        CAgentView::Update(elapsed);
+    }
+    void Flush() override { ++m_flushes; }
+    bool Render(bool culled, float, TArray<HGrModel>*) override {
+        m_culled = culled;
+        return false;
+    }
+
+    bool* m_destroyed;
+    uint32_t m_updates = 0;
+    uint32_t m_flushes = 0;
+    bool m_culled = true;
+};
+
+class AvTest : public AgentTest {
+protected:
+    void SetUp() override {
+        AgentTest::SetUp();
+        MapCreate(L"(null)", nullptr, 0);
+        const uint32_t keys[4] = {1, 2, 3, 4};
+        std::string chunk = PathTestChunk({PathTestHoledSquare()}, {0});
+        MsProgress progress;
+        MsProgressInit(&progress, nullptr, 0);
+        PathData* path = PathImport(keys, uint32_t(chunk.size()), chunk.data(), &progress);
+        ASSERT_NE(path, nullptr);
+        Map* map = MapGetCurrent();
+        map->params.rect = {0, 0, 3072, 3072};
+        PathDestroy(map->path);
+        map->path = path;
+        AvStartup();
+    }
+    void TearDown() override {
+        AvShutdown();
+        MapDestroy();
+        AgentTest::TearDown();
+    }
+
+    // An agent standing at (x, y), on the square outside its hole, with its test view filed.
+    static AvTestView* AddView(AgentId agent, float x, float y, uint32_t kind = AV_KIND_GADGET) {
+        CreateArgs args;
+        args.agent = agent;
+        args.x = x;
+        args.y = y;
+        Create(args);
+        AvTestView* view = MemNewObject<AvTestView>(__FILE__, __LINE__, agent, kind);
+        ManagerAddView(view);
+        return view;
+    }
+};
