@@ -6,6 +6,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "engine/map/collision/collision.h"
+#include "engine/map/env.h"
 #include "engine/map/locations/locations.h"
 #include "engine/map/path/path.h"
 #include "engine/map/mapfile.h"
@@ -263,6 +264,28 @@ bool VisStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, const 
     return true;
 }
 
+// --- Environment ---
+
+void EnvStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
+    ASSERT_MSG(!map->environment, "!map->environment");
+    map->environment = EnvCreate(map->params);
+}
+
+void EnvStepDestroy(MapStage stage, Map* map) {
+    AssertBloatedStage(stage);
+    ASSERT_MSG(map->environment, "map->environment");
+    EnvDestroy(map->environment);
+    map->environment = nullptr;
+}
+
+bool EnvStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, const void* data, const wchar_t* deps,
+                 MsProgress*, Map* map) {
+    ASSERT_MSG(!map->environment, "!map->environment");
+    AssertBloatedStage(stage);
+    map->environment = EnvImport(map->params, bytes, data, deps, map->terrain, map->water);
+    return map->environment != nullptr;
+}
+
 const MapChunkInfo INTERIM_CDLB = {nullptr, InterimCreate, InterimDestroy, InterimLoad, InterimBloat};
 
 MapChunkInfo WithName(const wchar_t* name, const MapChunkInfo& steps) {
@@ -286,7 +309,8 @@ MapChunkInfo s_chunkInfo[MAP_CHUNK_IDS] = {
     {L"Mission", MissionStepCreate, nullptr, MissionStepLoad, nullptr},
     // The Path kind's bloat is the path build's, interim until that lands.
     {L"Path", PathStepCreate, PathStepDestroy, PathStepLoad, InterimBloat},
-    WithoutBloat(L"Environment"),
+    // The chunk is read in the form it was downloaded in: there is nothing to bloat.
+    {L"Environment", EnvStepCreate, EnvStepDestroy, EnvStepLoad, nullptr},
     {L"Locations", LocationsStepCreate, LocationsStepDestroy, LocationsStepLoad, LocationsStepBloat},
     {L"Obsolete (2)", nullptr, nullptr, nullptr, nullptr},
     {L"Map Parameters", ParamsStepCreate, nullptr, ParamsStepLoad, ParamsStepBloat},
