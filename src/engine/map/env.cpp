@@ -156,6 +156,7 @@ uint32_t RegionRecordOffset() {
 }  // namespace
 
 Environment::Environment() : tags(offsetof(EnvTag, link)) {
+    EnvLightInit(&lights);
     envGlobal.record = EnvDefaultRecord;
     envGlobal.index = -1;
     envGlobal.tag = nullptr;
@@ -188,6 +189,7 @@ void EnvBind(Environment* env, const MapRect& rect, Terrain*, Water*) {
     env->current = env->envGlobal.record;
     env->hazeScaleSent = s_hazeScale;
     env->waterState = 0;
+    EnvLightBind(&env->lights, rect, env->envGlobal.record);
     PartitionCreate(&env->partition, {rect.x0, rect.y0, rect.x1, rect.y1}, ENV_PARTITION_TILES);
     for (uint32_t i = 0; i < env->envArray.Count(); ++i) {
         EnvRegion* region = env->envArray[i];
@@ -207,6 +209,7 @@ void IEnvFree(Environment* env) {
         tag = next;
     }
     PartitionClear(&env->partition);
+    EnvLightDestroy(&env->lights);
     EnvRecordReleaseNames(env->envGlobal.record);
     for (EnvRegion* region : env->envArray)
         FreeRegion(region);
@@ -249,7 +252,7 @@ bool EnvRegionWeight(const EnvRegion& region, float x, float y, float* weight) {
     return true;
 }
 
-void EnvUpdate(Environment* env, Water*, float, const Vec3& focus, const Vec3&) {
+void EnvUpdate(Environment* env, Water*, float, const Vec3& focus, const Vec3& viewDir) {
     env->cloudWeights.entries.SetCount(0);
     env->skyWeights.entries.SetCount(0);
     CPartition* partition = &env->partition;
@@ -323,6 +326,8 @@ void EnvUpdate(Environment* env, Water*, float, const Vec3& focus, const Vec3&) 
         SendHaze(next, s_hazeScale);
     if (next.hazeHeight0 != previous.hazeHeight0 || next.hazeHeight1 != previous.hazeHeight1)
         SendHazeHeight(next);
+    // The sun's angle is the global environment's: `next` started as its copy.
+    EnvLightUpdate(&env->lights, viewDir, previous, next);
     env->current = next;
     env->hazeScaleSent = s_hazeScale;
 }
@@ -344,6 +349,14 @@ void EnvFade(Environment* env, uint32_t targetTag, uint32_t sourceTag) {
         EnvRecordReleaseNames(into->record);
         EnvRecordCopyBlocks(&into->record, source->record);
     }
+}
+
+void EnvSelectLightZone(const Environment* env, uint32_t zone) {
+    EnvLightSelectZone(&env->lights, zone);
+}
+
+const Vec3* EnvGetSunDirection(const Environment* env) {
+    return &env->lights.sunDirection;
 }
 
 float EnvGetHazeFarDistance(const Environment* env) {

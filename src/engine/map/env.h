@@ -10,6 +10,7 @@
 #include "base/rtl/array.h"
 #include "base/rtl/hash.h"
 #include "base/rtl/math.h"
+#include "engine/map/envlight.h"
 #include "engine/map/envrecord.h"
 #include "engine/map/envweights.h"
 #include "engine/map/mapparams.h"
@@ -34,6 +35,7 @@ struct EnvRegion {
 };
 
 struct Environment {
+    EnvLight lights;
     EnvRecord current;  // the blend of the last update
     uint32_t waterState;  // 1 while the water wants its reflection pass
     float hazeScaleSent;
@@ -76,6 +78,12 @@ bool EnvRegionWeight(const EnvRegion& region, float x, float y, float* weight);
 // global one when no environment has that tag). A source tag that names no placed environment is
 // logged and changes nothing.
 void EnvFade(Environment* env, uint32_t targetTag, uint32_t sourceTag);
+
+// Makes light zone 0 (the default), 1 (with the fill light) or 2 (with a copy of the sun) current.
+void EnvSelectLightZone(const Environment* env, uint32_t zone);
+
+// The direction of the sun light.
+const Vec3* EnvGetSunDirection(const Environment* env);
 
 // Queries of the current settings.
 float EnvGetHazeFarDistance(const Environment* env);

@@ -307,3 +307,38 @@ TEST(EnvFuzz, MutatedChunksAreRefusedOrBlendAndFade) {
         EnvDestroy(env);
     });
 }
+
+TEST(EnvLights, TheSunFollowsTheBlendAndTheFillLightTheViewer) {
+    EnvTestSpec spec = EnvTestCircle(0, 100, 200);
+    spec.placed[0].indices[3] = 1;  // lights of entry 1: the global's
+    Environment* env = EnvTestLoad(spec);
+    ASSERT_NE(env, nullptr);
+    const CIGrLight* sun = GrLightTestGet(env->lights.sun);
+    const CIGrLight* fill = GrLightTestGet(env->lights.fill);
+    EXPECT_FLOAT_EQ(sun->m_color[2], 0.25f * 60 / 255);  // sunColor red 60, intensity 0.25
+    EXPECT_NEAR(env->lights.sunDirection.x, 0.7071068f, 1e-6f);
+    EXPECT_NEAR(env->lights.sunDirection.z, 0.7071068f, 1e-6f);
+
+    // Only the second intensity differs inside the circle: only the second colour changes.
+    env->envArray[0]->record.secondIntensity = 0.25f;
+    EnvUpdate(env, nullptr, 0.016f, {0, 0, 0}, {1, 0, 0});
+    EXPECT_FLOAT_EQ(sun->m_colorSecondary[0], 0.25f * 10 / 255);
+    EXPECT_FLOAT_EQ(sun->m_color[2], 0.25f * 60 / 255);
+    // Looking along x the fill turns about (0, -1, 0) (normalised by the fast table, to 1 %): -x
+    // turned by 60 degrees.
+    EXPECT_NEAR(env->lights.fillAxis.y, -1.0f, 0.01f);
+    const GrVec3 turned = fill->m_position;
+    EXPECT_NEAR(turned.x, -0.5f, 0.01f);
+    EXPECT_NEAR(std::fabs(turned.z), 0.8660254f, 0.01f);
+    // Straight down: the axis stays.
+    EnvUpdate(env, nullptr, 0.016f, {0, 0, 0}, {0, 0, 1});
+    EXPECT_NEAR(env->lights.fillAxis.y, -1.0f, 0.01f);
+    EXPECT_TRUE(std::isfinite(fill->m_position.x));
+    EXPECT_NEAR(std::fabs(fill->m_position.x), 0.8660254f, 0.01f);
+
+    EnvSelectLightZone(env, 1);
+    EXPECT_EQ(GrLightZoneGetCurrent(), IGrLightZoneGet(env->lights.zone1));
+    EnvSelectLightZone(env, 0);
+    EXPECT_EQ(GrLightZoneGetCurrent(), GrLightZoneGetDefault());
+    EnvDestroy(env);
+}
