@@ -14,6 +14,7 @@
 #include "engine/map/maplight.h"
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/mapvisdata.h"
+#include "engine/map/occluders.h"
 
 namespace {
 
@@ -286,6 +287,23 @@ bool EnvStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, const 
     return map->environment != nullptr;
 }
 
+// --- Occluders ---
+
+void OccludersStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
+    map->occluders = OccludersCreate();
+}
+
+void OccludersStepDestroy(MapStage, Map* map) {
+    OccludersDestroy(map->occluders);
+    map->occluders = nullptr;
+}
+
+bool OccludersStepLoad(MapStage, const wchar_t*, MapType, uint32_t bytes, const void* data, const wchar_t* deps,
+                       MsProgress*, Map* map) {
+    map->occluders = OccludersImport(bytes, data, deps);
+    return map->occluders != nullptr;
+}
+
 const MapChunkInfo INTERIM_CDLB = {nullptr, InterimCreate, InterimDestroy, InterimLoad, InterimBloat};
 
 MapChunkInfo WithName(const wchar_t* name, const MapChunkInfo& steps) {
@@ -322,7 +340,7 @@ MapChunkInfo s_chunkInfo[MAP_CHUNK_IDS] = {
     WithoutBloat(L"Sound"),
     WithoutBloat(L"CubeMap"),
     {L"VisData", VisStepCreate, VisStepDestroy, VisStepLoad, nullptr},
-    WithoutBloat(L"Occluders"),
+    {L"Occluders", OccludersStepCreate, OccludersStepDestroy, OccludersStepLoad, nullptr},
     WithName(L"PathEngine", INTERIM_CDLB),
 };
 
