@@ -43,8 +43,11 @@ struct CreateArgs {
 
 class AgentTest : public ::testing::Test {
 protected:
+    // The flags of the test's property context.
+    virtual uint32_t ContextFlags() const { return 0; }
+
     void SetUp() override {
-        m_context = PropContextCreate(0);
+        m_context = PropContextCreate(ContextFlags());
         PropContextSet(m_context);
         s_notes.clear();
         s_logged.clear();

@@ -20,6 +20,9 @@ using AgentNoMapTest = AgentTest;
 // 100..200) as its path data and one obstacle circle of radius 10 at (50, 250).
 class AgentMapTest : public AgentTest {
 protected:
+    // A map lights its environment, and lights belong to the interactive (graphics) context.
+    uint32_t ContextFlags() const override { return PROP_CONTEXT_INTERACTIVE; }
+
     void SetUp() override {
         AgentTest::SetUp();
         MapCreate(L"(null)", nullptr, 0);

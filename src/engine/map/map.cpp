@@ -12,7 +12,7 @@
 #include "engine/map/mapint.h"
 #include "engine/map/mapterraininterim.h"
 #include "engine/map/terrain/terrain.h"
-#include "engine/map/mapvisinterim.h"
+#include "engine/map/mapvis.h"
 #include "engine/model/model.h"
 #include "engine/sound/sound.h"
 

@@ -6,6 +6,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "engine/map/collision/collision.h"
+#include "engine/map/env.h"
 #include "engine/map/locations/locations.h"
 #include "engine/map/path/path.h"
 #include "engine/map/sight/sight.h"
@@ -15,6 +16,7 @@
 #include "engine/map/maplight.h"
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/mapvisdata.h"
+#include "engine/map/occluders.h"
 
 namespace {
 
@@ -292,6 +294,45 @@ bool VisStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, const 
     return true;
 }
 
+// --- Environment ---
+
+void EnvStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
+    ASSERT_MSG(!map->environment, "!map->environment");
+    map->environment = EnvCreate(map->params);
+}
+
+void EnvStepDestroy(MapStage stage, Map* map) {
+    AssertBloatedStage(stage);
+    ASSERT_MSG(map->environment, "map->environment");
+    EnvDestroy(map->environment);
+    map->environment = nullptr;
+}
+
+bool EnvStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, const void* data, const wchar_t* deps,
+                 MsProgress*, Map* map) {
+    ASSERT_MSG(!map->environment, "!map->environment");
+    AssertBloatedStage(stage);
+    map->environment = EnvImport(map->params, bytes, data, deps, map->terrain, map->water);
+    return map->environment != nullptr;
+}
+
+// --- Occluders ---
+
+void OccludersStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
+    map->occluders = OccludersCreate();
+}
+
+void OccludersStepDestroy(MapStage, Map* map) {
+    OccludersDestroy(map->occluders);
+    map->occluders = nullptr;
+}
+
+bool OccludersStepLoad(MapStage, const wchar_t*, MapType, uint32_t bytes, const void* data, const wchar_t* deps,
+                       MsProgress*, Map* map) {
+    map->occluders = OccludersImport(bytes, data, deps);
+    return map->occluders != nullptr;
+}
+
 const MapChunkInfo INTERIM_CDLB = {nullptr, InterimCreate, InterimDestroy, InterimLoad, InterimBloat};
 
 MapChunkInfo WithName(const wchar_t* name, const MapChunkInfo& steps) {
@@ -314,7 +355,8 @@ MapChunkInfo s_chunkInfo[MAP_CHUNK_IDS] = {
     WithoutBloat(L"Water"),
     {L"Mission", MissionStepCreate, nullptr, MissionStepLoad, nullptr},
     {L"Path", PathStepCreate, PathStepDestroy, PathStepLoad, MapPathStepBloat},
-    WithoutBloat(L"Environment"),
+    // The chunk is read in the form it was downloaded in: there is nothing to bloat.
+    {L"Environment", EnvStepCreate, EnvStepDestroy, EnvStepLoad, nullptr},
     {L"Locations", LocationsStepCreate, LocationsStepDestroy, LocationsStepLoad, LocationsStepBloat},
     {L"Obsolete (2)", nullptr, nullptr, nullptr, nullptr},
     {L"Map Parameters", ParamsStepCreate, nullptr, ParamsStepLoad, ParamsStepBloat},
@@ -326,7 +368,7 @@ MapChunkInfo s_chunkInfo[MAP_CHUNK_IDS] = {
     WithoutBloat(L"Sound"),
     WithoutBloat(L"CubeMap"),
     {L"VisData", VisStepCreate, VisStepDestroy, VisStepLoad, nullptr},
-    WithoutBloat(L"Occluders"),
+    {L"Occluders", OccludersStepCreate, OccludersStepDestroy, OccludersStepLoad, nullptr},
     WithName(L"PathEngine", INTERIM_CDLB),
 };
 

@@ -18,7 +18,7 @@ struct SightData;
 struct CubeMap;
 struct Environment;
 struct MapLight;
-struct Occluders;
+struct OccluderSet;
 struct CShore;
 struct MapSounds;
 struct MapVisData;
@@ -53,7 +53,7 @@ struct Map {
     Environment* environment;
     MapLight* light;
     uint32_t renderFlags;
-    Occluders* occluders;
+    OccluderSet* occluders;
     CShore* shore;
     MapSounds* sound;
     MapVisData* visData;

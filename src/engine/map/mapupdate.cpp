@@ -7,9 +7,12 @@
 #include "base/rtl/assertion.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grtransform.h"
+#include "engine/map/env.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
 #include "engine/map/mapupdateinterim.h"
+#include "engine/map/mapvis.h"
+#include "engine/map/occluders.h"
 #include "engine/model/model.h"
 #include "engine/services/postproc/postprocrender.h"
 #include "engine/sound/sound.h"
@@ -59,8 +62,7 @@ void LightTerrainAndShore(Map* map) {
     uint32_t c0, c1;
     float i0, i1;
     EnvGetLights(map->environment, &c0, &i0, &c1, &i1);
-    Vec3 sun;
-    EnvGetSunDirection(map->environment, &sun);
+    const Vec3& sun = *EnvGetSunDirection(map->environment);
     TerrainSetLighting(map->terrain, c1, i1, c0, i0, sun);
     ShoreSetLighting(map->shore, sun, c1, i1, c0, i0);
 }
@@ -186,9 +188,9 @@ void MapRenderView(float elapsed, TArray<HGrModel>* models, TArray<HGrModel>* ex
         return;
     *clear = (map->renderFlags & MAP_RENDER_WATER_IN_VIEW) != 0;
     if (*clear) {
-        uint8_t bgr[3];
-        EnvGetHazeColor(map->environment, bgr);
-        *clearColor = 0xFF000000u | uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | bgr[0];
+        EnvColor3 haze;
+        EnvGetHazeColor(map->environment, &haze);
+        *clearColor = 0xFF000000u | uint32_t(haze.r) << 16 | uint32_t(haze.g) << 8 | haze.b;
     }
 }
 

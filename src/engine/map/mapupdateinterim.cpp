@@ -3,48 +3,20 @@
 #include "engine/map/mapupdateinterim.h"
 
 void MapSoundsUpdate(MapSounds*, const Vec3&) {}
-void EnvUpdate(Environment*, Water*, float, const Vec3&, const Vec3&) {}
 void ShoreUpdate(CShore*, float, float, const Vec3&) {}
 float WaterGetLevel(const Water*) {
     return 0.0f;
 }
-void MapVisUpdate(float, float, float, float, uint32_t* changed, uint32_t* anyReflect) {
-    *changed = 0;
-    *anyReflect = 0;
-}
-void MapVisSetAllVisible() {}
 void MapVisDebugUpdate() {}
 void MapVisDebugAddLines(TArray<HGrModel>*) {}
 void MapVisDebugAddQuad(TArray<HGrModel>*) {}
-float EnvGetWaterHeight(const Environment*) {
-    return 0.0f;
-}
 void EnvGetLights(const Environment*, uint32_t* c0, float* i0, uint32_t* c1, float* i1) {
     *c0 = 0xFFFFFFFF;
     *i0 = 1.0f;
     *c1 = 0xFFFFFFFF;
     *i1 = 1.0f;
 }
-void EnvGetSunDirection(const Environment*, Vec3* direction) {
-    *direction = {0, 0, 1};
-}
-float EnvGetHazeFarDistance(const Environment*) {
-    return 0.0f;
-}
-float EnvGetWindStrength(const Environment*) {
-    return 0.0f;
-}
-void EnvGetHazeColor(const Environment*, uint8_t bgr[3]) {
-    bgr[0] = bgr[1] = bgr[2] = 0;
-}
-uint32_t EnvGetWaterState(const Environment*) {
-    return 0;
-}
-uint32_t EnvGetWaterFlags(const Environment*) {
-    return 0;
-}
 void EnvCollectRenderModels(Environment*, const Vec3&, TArray<HGrModel>*) {}
-void EnvSelectLightZone(Environment*, uint32_t) {}
 void TerrainSetLighting(Terrain*, uint32_t, float, uint32_t, float, const Vec3&) {}
 void TerrainUpdate(Terrain*, const Vec3&, const Vec3&, bool) {}
 void TerrainRender(Terrain*, uint32_t, TArray<HGrModel>*) {}
@@ -57,8 +29,7 @@ void ZonesGatherModels(CZones*, uint32_t, float, float, uint32_t, TArray<HGrMode
 void MapOverlaysInvalidate() {}
 void MapOverlaysUpdate(Map*, float, TArray<HGrModel>*) {}
 void PathCollectRenderModels(PathData*, TArray<HGrModel>*) {}
-void OccludersCollectDebugModels(Occluders*, TArray<HGrModel>*) {}
-void OccludersCollectPlanes(Occluders*, const Vec3&, TArray<Vec3>*) {}
+void OccludersCollectDebugModels(OccluderSet*, TArray<HGrModel>*) {}
 void GrSetOccluders(uint32_t, const Vec3*) {}
 void WaterAddRenderModel(Water*, TArray<HGrModel>*) {}
 void WaterRenderReflection(Water*, uint32_t, const HGrModel*) {}

@@ -16,35 +16,22 @@ struct CShore;
 struct MapSounds;
 struct Props;
 struct CZones;
-struct Occluders;
+struct OccluderSet;
 struct PathData;
 struct Terrain;
 struct Map;
 
-// Interim: no map sounds, environment, shore or water move yet.
+// Interim: no map sounds, shore or water move yet.
 void MapSoundsUpdate(MapSounds* sounds, const Vec3& target);
-void EnvUpdate(Environment* environment, Water* water, float elapsed, const Vec3& target, const Vec3& dir);
 void ShoreUpdate(CShore* shore, float elapsed, float waterLevel, const Vec3& eye);
 // Interim: no water; level 0.
 float WaterGetLevel(const Water* water);
-// Interim: no visibility levels: nothing changes and no reflecting water is in view.
-void MapVisUpdate(float x, float y, float z, float reflectZ, uint32_t* changed, uint32_t* anyReflect);
-void MapVisSetAllVisible();
 void MapVisDebugUpdate();
 void MapVisDebugAddLines(TArray<HGrModel>* models);
 void MapVisDebugAddQuad(TArray<HGrModel>* models);
-// Interim: no environment: water height 0, white lights of intensity 1, the sun straight above, no
-// haze distance, wind, haze colour, water state or flags.
-float EnvGetWaterHeight(const Environment* environment);
+// Interim: the environment's lights (white, intensity 1) and render models (none) are not built yet.
 void EnvGetLights(const Environment* environment, uint32_t* c0, float* i0, uint32_t* c1, float* i1);
-void EnvGetSunDirection(const Environment* environment, Vec3* direction);
-float EnvGetHazeFarDistance(const Environment* environment);
-float EnvGetWindStrength(const Environment* environment);
-void EnvGetHazeColor(const Environment* environment, uint8_t bgr[3]);
-uint32_t EnvGetWaterState(const Environment* environment);
-uint32_t EnvGetWaterFlags(const Environment* environment);
 void EnvCollectRenderModels(Environment* environment, const Vec3& eye, TArray<HGrModel>* models);
-void EnvSelectLightZone(Environment* environment, uint32_t zone);
 // Interim: the terrain's frame work and lighting are not built; nothing to light, update or draw.
 void TerrainSetLighting(Terrain* terrain, uint32_t c1, float i1, uint32_t c0, float i0, const Vec3& sun);
 void TerrainUpdate(Terrain* terrain, const Vec3& eye, const Vec3& target, bool runTasks);
@@ -58,13 +45,12 @@ void PropsAnimate(Props* props, uint32_t selector, float elapsed, uint32_t tick,
 void ZonesUpdate(CZones* zones, const Vec3& eye, const Vec3& target);
 void ZonesGatherModels(CZones* zones, uint32_t selector, float elapsed, float wind, uint32_t tick,
                        TArray<HGrModel>* models);
-// Interim: no overlays, occluders, water or path outline to draw.
+// Interim: no overlays, occluder outlines, water or path outline to draw.
+void OccludersCollectDebugModels(OccluderSet* occluders, TArray<HGrModel>* models);
 void MapOverlaysInvalidate();
 void MapOverlaysUpdate(Map* map, float elapsed, TArray<HGrModel>* models);
 void PathCollectRenderModels(PathData* path, TArray<HGrModel>* models);
-void OccludersCollectDebugModels(Occluders* occluders, TArray<HGrModel>* models);
-// Interim: no occluders (four corners each) near the eye; the graphics core takes none yet.
-void OccludersCollectPlanes(Occluders* occluders, const Vec3& eye, TArray<Vec3>* corners);
+// Interim: the graphics core takes no occluders yet.
 void GrSetOccluders(uint32_t count, const Vec3* corners);
 void WaterAddRenderModel(Water* water, TArray<HGrModel>* models);
 void WaterRenderReflection(Water* water, uint32_t count, const HGrModel* models);

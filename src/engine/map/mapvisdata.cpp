@@ -6,7 +6,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
-#include "engine/map/mapvisinterim.h"
+#include "engine/map/mapvis.h"
 
 namespace {
 
