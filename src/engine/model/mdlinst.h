@@ -131,6 +131,8 @@ struct CMdlInstance : CHandleObject {
     ModelPlaySlot m_primary = {};
     ModelPlaySlot m_secondary = {};
     HGrLight* m_lights = nullptr;
+    MdlMtlTable* m_opaqueMtls = nullptr;  // the normal material table
+    MdlMtlTable* m_altMtls = nullptr;     // the table drawn with while the applied alpha is below 255
     MdlActionPoints* m_actionPoints = nullptr;
     TArray<ModelDeformerSlot> m_deformers{12};
     HGrTexture m_blitTexs[MODEL_NUM_TEX_BLITIDS] = {};
@@ -159,6 +161,9 @@ void MdlActionPointsDestroy(MdlActionPoints* points);
 // The key of action point `index` of a skeleton.
 uint32_t MdlActionPointKey(const CMdlSkel* skel, uint32_t index);
 
+// Gives the instance's material tables back; the destructor and adding geometry use it.
+void MdlInstanceReleaseTables(CMdlInstance* instance);
+
 // Closes the lights, ambient and playing sounds the build made; the destructor and adding
 // geometry again use it.
 void MdlInstanceReleaseEffects(CMdlInstance* instance);
@@ -169,9 +174,6 @@ void MdlUnlink(CMdlInstance* parent, uint32_t key, CMdlInstance* child);
 
 // Builds the instance (the render model, lights and ambient sounds) from its records.
 void MdlBuild(CMdlInstance* instance);
-
-// Closes the shared material of parts whose material cannot be made.
-void ModelMaterialShutdown();
 
 // Sets the target (which 1) or applied (which 0) alpha and spreads it to inheriting children.
 void MdlSetAlpha(CMdlInstance* instance, uint32_t alpha, uint32_t which);
