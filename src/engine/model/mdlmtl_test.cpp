@@ -16,6 +16,7 @@
 #include "engine/model/mdlmtl.h"
 #include "engine/model/mdltest_test.h"
 #include "engine/model/mdltex.h"
+#include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
 
 namespace {
@@ -312,4 +313,42 @@ TEST_F(MdlMtlWorld, ABadEffectFileLeavesTheTableEmpty) {
     Put(MTL_TEST_EFFECT_FILE, 0, good);
     ModelEffectsLoad(MTL_TEST_EFFECT_FILE, nullptr);
     EXPECT_TRUE(ModelEffectArchiveTable()->effectData);
+}
+
+// Mutated effect files are loaded and then used as instances use them: every effect key value of
+// a file that loads is put on a model of layered and binary materials, drawn in each mode.
+TEST_F(MdlMtlWorld, AmetFuzzLoadsAndBuildsWithMutatedEffectFiles) {
+    const std::vector<std::string> samples = {
+        MtlTestAmet(R"({"materials": [700, 701], "colors": [4278190335, 16711680], "textures": [600],
+          "constNames": ["mdlTint", "mdlGlow"], "constValues": [[1, 2, 3, 4], [0, 0, 0, 1]],
+          "effects": [{"key": 1}, {"key": 3, "layered": {"flags": 3, "layers": [{"op": 1, "texType": 0, "texIndex": 1},
+                                                                                {"op": 9, "texType": 1}]},
+                       "entries": [{"replacement": 702, "textures": [[1, 0], [2, 0]], "consts": [[1, 3, 1], [0, 4, 0]]},
+                                   {}]},
+                      {"key": 773, "layered": {"layers": [{"op": 2, "texType": 2, "slot": -2}]},
+                       "entries": [{"replacement": 703, "consts": [[0, 4, 9]]}, {"replacement": 704}]}]})"),
+        MtlTestAmet(R"({"idMode": false, "materials": ["a.amat"], "textures": ["t.dds"], "constNames": ["c"],
+          "constValues": [[1, 1, 1, 1]],
+          "effects": [{"key": 5, "layered": {"layers": [{"texType": 1}]},
+                       "entries": [{"replacement": "b.amat", "textures": [[1, 0]], "consts": [[0, 3, 0]]}]}]})"),
+    };
+    Put(840, 0, MdlTestWrite(MtlTestModel(3, 2, true)));
+    TestFuzz(samples, 40, 40, [&](const uint8_t* data, size_t bytes) {
+        Put(MTL_TEST_EFFECT_FILE, 0, std::string(reinterpret_cast<const char*>(data), bytes));
+        ModelEffectsLoad(MTL_TEST_EFFECT_FILE, nullptr);
+        const AmetHeader* h = ModelEffectArchiveTable()->effectData;
+        for (uint32_t e = 0; h && e < h->effectCount && e < 4; ++e) {
+            uint32_t value = AmetArray(&h->keyValues)[e];
+            CMdlInstance* instance = Again(840);
+            for (uint32_t shift = 0; shift < 32; shift += 8) {
+                if ((value >> shift) & 0xFF)
+                    MdlEffectAdd(instance, (value >> shift) & 0xFF);
+            }
+            for (uint32_t mode : {1u, 2u, 0u})
+                MdlSetDrawMode(instance, mode);
+            MdlSetAlpha(instance, 100, 0);
+            Drop(instance);
+        }
+        MdlMtlTableFlushIdle();
+    });
 }
