@@ -16,6 +16,7 @@
 #include "engine/gr/grtransform.h"
 #include "engine/model/mdlanim.h"
 #include "engine/model/mdlload.h"
+#include "engine/model/mdldebug.h"
 #include "engine/model/mdlmtl.h"
 #include "engine/model/mdlseq.h"
 #include "engine/model/mdltex.h"
@@ -342,6 +343,7 @@ void MdlBuild(CMdlInstance* instance) {
     BuildLights(instance);
     if (!(instance->m_state & MDL_STATE_NO_AMBIENT_SOUNDS))
         StartAmbientSounds(instance);
+    MdlEffectModelRebuild(instance);
 }
 
 HModel ModelCreate(const wchar_t* fileName, const float position[3], uint32_t flags, const HGrTexture* blitTexs) {

@@ -7,6 +7,7 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
+#include "engine/model/mdldebug.h"
 #include "engine/model/mdlmtl.h"
 #include "engine/model/model.h"
 
@@ -103,6 +104,7 @@ CMdlGeom::~CMdlGeom() {
 void CMdlGeom::Reset() {
     // The tables nobody holds any longer go with the record.
     MdlMtlTableDestroyAll(this);
+    MdlDebugCacheDestroy(this);
     FreeArray(m_lights);
     FreeArray(m_lightAnims);
     FreeArray(m_sClouds);

@@ -101,6 +101,10 @@ void ModelSetImpostorDistance(HModel model, float distance);
 void ModelSetAlpha(HModel model, uint32_t alpha);
 void ModelSetRenderGroup(HModel model, uint32_t group);
 
+// Shows debug view `type` beside the model (0 none; 1 sight planes, 2 collision layers and paths,
+// 3 both, 4 flat paths, 7 and 8 bounding cylinders 0 and 1, 9 lights, 10 sound effects).
+void ModelSetEffectModel(HModel model, uint32_t type);
+
 // --- Materials ---
 
 // Adds, respectively removes, model effect `id` (1..255; at most four at once, the largest kept)
