@@ -3,10 +3,12 @@
 // outside AMET writer) that effects read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/gr/grimage.h"
 #include "engine/gr/grmatconst.h"
 #include "engine/gr/grmaterialint.h"
 #include "engine/gr/grmodelint.h"
@@ -351,4 +353,45 @@ TEST_F(MdlMtlWorld, AmetFuzzLoadsAndBuildsWithMutatedEffectFiles) {
         }
         MdlMtlTableFlushIdle();
     });
+}
+
+// A DXT1 texture of 256 x 64 made by ImageMagick, its levels below the top recoloured for draw
+// mode 1: red, green, then blue pairs, a three-colour block kept in its mode, level 6 (4 x 1) no
+// whole block, seven levels in all.
+TEST(MdlTexMipView, LevelsBelowTheTopTakeTheirColours) {
+    LinuxResult made = LinuxRun({"imagemagick"}, "convert -size 256x64 gradient:red-blue -define dds:compression=dxt1 "
+                                                 "-define dds:mipmaps=8 dds:-");
+    ASSERT_EQ(0, made.exitCode) << made.err;
+    ImgLevels bits = nullptr;
+    uint32_t format = 0, levels = 0;
+    Coord2u dims = {};
+    ASSERT_TRUE(GrImageLoad(uint32_t(made.out.size()), made.out.data(), &bits, nullptr, &format, &dims, &levels));
+    ASSERT_EQ(GR_FORMAT_DXT1, format);
+    ASSERT_GE(levels, 7u);
+    std::vector<std::string> before;
+    for (uint32_t l = 0; l < 7; ++l) {
+        uint32_t blocks = std::max(1u, (dims.x >> l) / 4) * std::max(1u, (dims.y >> l) / 4);
+        before.emplace_back(reinterpret_cast<const char*>(bits[l]), 8 * size_t(blocks));
+    }
+    EXPECT_EQ(7u, MdlTexRecolorLevels(bits, format, dims, levels));
+    const uint16_t pairs[3][2] = {{0xF800, 0xF000}, {0x07E0, 0x07D0}, {0x001F, 0x001E}};
+    for (uint32_t l = 0; l < 7; ++l) {
+        uint32_t whole = ((dims.x >> l) * (dims.y >> l)) / 16;
+        for (uint32_t b = 0; b < before[l].size() / 8; ++b) {
+            uint16_t first, second, now[2];
+            std::memcpy(&first, &before[l][8 * b], 2);
+            std::memcpy(&second, &before[l][8 * b + 2], 2);
+            std::memcpy(now, bits[l] + 8 * b, 4);
+            if (l == 0 || b >= whole) {
+                EXPECT_EQ(0, std::memcmp(now, &before[l][8 * b], 4)) << l << " " << b;
+                continue;
+            }
+            const uint16_t* pair = pairs[l < 3 ? l - 1 : 2];
+            bool fourColours = first > second;
+            EXPECT_EQ(fourColours ? pair[0] : pair[1], now[0]) << l << " " << b;
+            EXPECT_EQ(fourColours ? pair[1] : pair[0], now[1]) << l << " " << b;
+            EXPECT_EQ(0, std::memcmp(bits[l] + 8 * b + 4, &before[l][8 * b + 4], 4)) << l << " " << b;
+        }
+    }
+    GrImageFree(bits);
 }

@@ -232,13 +232,18 @@ HGrTexture MdlTex(const wchar_t* modelFile, const wchar_t* name) {
         GrImageFree(bits);
         return NewWhite();
     }
+    levels = MdlTexRecolorLevels(bits, format, dims, levels);
+    return GrTextureCreate(bits, format, dims, levels, GR_TEXTURE_TRANSFER_OWNERSHIP);
+}
+
+uint32_t MdlTexRecolorLevels(ImgLevels bits, uint32_t format, const Coord2u& dims, uint32_t levels) {
     uint32_t level = 1;
     for (uint32_t w = dims.x / 2, h = dims.y / 2; w && h; w /= 2, h /= 2, ++level) {
         // Levels the file lacks are absent: the texture makes them.
         if (level < levels && bits[level])
             Recolor(bits[level], format, (w * h) / 16, s_mipColors[level < 3 ? level - 1 : 2]);
     }
-    return GrTextureCreate(bits, format, dims, level < levels ? level : levels, GR_TEXTURE_TRANSFER_OWNERSHIP);
+    return level < levels ? level : levels;
 }
 
 HGrTexture MdlTexGetMipView(CMdlGeom* geom, uint32_t index) {

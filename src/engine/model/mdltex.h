@@ -64,6 +64,10 @@ void MdlTexLoadMissing(CMdlGeom* geom, bool flag80, HGrTexture* blitTexs, uint32
 // green, then blue; a new handle to the white texture for what cannot be shown so.
 HGrTexture MdlTex(const wchar_t* modelFile, const wchar_t* name);
 
+// Recolours the block-compressed levels below the top of an image of `levels` levels; the level
+// count the walk down to a side of 0 reaches, at most `levels`.
+uint32_t MdlTexRecolorLevels(ImgLevels bits, uint32_t format, const Coord2u& dims, uint32_t levels);
+
 // The record's mip-view texture of texture path `index` (made for every path on first use), or
 // the placeholder for an index beyond the paths.
 HGrTexture MdlTexGetMipView(CMdlGeom* geom, uint32_t index);
