@@ -1,6 +1,7 @@
 // The model clock and the play state of an instance's sequences: slot advance, crossfades,
 // blends, loop seams and deformers.
 #include "engine/model/mdlanim.h"
+#include "engine/model/mdlmtl.h"
 
 #include <algorithm>
 
@@ -76,6 +77,7 @@ void ModelTick(float seconds) {
         s_flushCounter = 0;
         ModelFlushUnused();
     }
+    MdlMtlTableTick(delta);
 }
 
 bool IMdlAnimSlotAdvance(ModelPlaySlot* slot, int32_t delta, MdlFiredRanges* fired) {

@@ -11,8 +11,10 @@
 #include "engine/gr/grlight.h"
 #include "engine/model/mdlanim.h"
 #include "engine/model/mdlinst.h"
+#include "engine/model/mdlmtl.h"
 #include "engine/model/mdlpreload.h"
 #include "engine/model/mdlseq.h"
+#include "engine/model/mdltex.h"
 
 namespace {
 
@@ -81,6 +83,14 @@ CMdlInstance::CMdlInstance(CMdlSkel* skel, CMdlGeom* geom, uint32_t flags, const
     std::memcpy(m_materialParams[3], color, sizeof(color));
 }
 
+void MdlInstanceReleaseTables(CMdlInstance* instance) {
+    for (MdlMtlTable** table : {&instance->m_opaqueMtls, &instance->m_altMtls}) {
+        if (*table)
+            MdlMtlTableRelease(instance->m_geom, *table);
+        *table = nullptr;
+    }
+}
+
 void MdlInstanceReleaseEffects(CMdlInstance* instance) {
     if (instance->m_lights) {
         for (uint32_t i = 0; i < instance->m_geom->m_lightCount; ++i)
@@ -97,6 +107,7 @@ void MdlInstanceReleaseEffects(CMdlInstance* instance) {
 }
 
 CMdlInstance::~CMdlInstance() {
+    MdlInstanceReleaseTables(this);
     MdlInstanceReleaseEffects(this);
     for (HGrTexture& texture : m_blitTexs)
         HandleCloseSafe(texture);
@@ -107,8 +118,10 @@ CMdlInstance::~CMdlInstance() {
     MdlRecordRelease(m_geom, 0);
     MdlRecordRelease(m_skel, 0);
     ASSERT(g_mdlLiveInstances);
-    if (!--g_mdlLiveInstances && !MdlGetKeepUnused())
+    if (!--g_mdlLiveInstances && !MdlGetKeepUnused()) {
         MdlRecordDestroyUnused();
+        MdlTexShutdown();
+    }
 }
 
 CMdlInstance* MdlInstanceGet(HModel model, const char* what) {
@@ -120,7 +133,7 @@ CMdlInstance* MdlInstanceGet(HModel model, const char* what) {
 void ModelShutdown() {
     ModelPreloadShutdown();
     MdlRecordDestroyUnused();
-    ModelMaterialShutdown();
+    MdlTexShutdown();
 }
 
 // --- Links ---

@@ -11,11 +11,15 @@
 #include "base/rtl/mem.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grgeoset.h"
+#include "engine/gr/grbuild.h"
 #include "engine/gr/grsolid.h"
 #include "engine/gr/grtransform.h"
 #include "engine/model/mdlanim.h"
 #include "engine/model/mdlload.h"
+#include "engine/model/mdldebug.h"
+#include "engine/model/mdlmtl.h"
 #include "engine/model/mdlseq.h"
+#include "engine/model/mdltex.h"
 
 namespace {
 
@@ -30,38 +34,11 @@ const float RING_RADIUS = 36.0f;
 const float RING_TOP = -72.0f;
 const uint32_t RING_SEGMENTS = 4;
 
-HGrMaterial s_errorMaterial = nullptr;
-
-// The material of every part whose material cannot be made, and of the placeholder.
-HGrMaterial ErrorMaterial() {
-    if (!s_errorMaterial)
-        s_errorMaterial = GrMaterialCreateSolidDefault(0xFFFFFFFFu);
-    return s_errorMaterial;
-}
-
-// An open ring around the origin from height 0 up to RING_TOP, seen from both sides.
+// A ring around the origin from height 0 up to RING_TOP, drawn solid white.
 HGrModel PlaceholderRing() {
-    struct Vertex {
-        float x, y, z;
-    };
-    Vertex vertices[2 * RING_SEGMENTS];
-    uint16_t indices[12 * RING_SEGMENTS];
-    for (uint32_t s = 0; s < RING_SEGMENTS; ++s) {
-        float angle = 6.2831853f * float(s) / float(RING_SEGMENTS);
-        float x = RING_RADIUS * std::cos(angle), y = RING_RADIUS * std::sin(angle);
-        vertices[2 * s] = {x, y, 0.0f};
-        vertices[2 * s + 1] = {x, y, RING_TOP};
-    }
-    for (uint32_t s = 0; s < RING_SEGMENTS; ++s) {
-        uint16_t a = uint16_t(2 * s), b = uint16_t(2 * s + 1);
-        uint16_t c = uint16_t(2 * ((s + 1) % RING_SEGMENTS)), d = uint16_t(c + 1);
-        const uint16_t quad[12] = {a, b, c, c, b, d, a, c, b, c, d, b};
-        std::memcpy(&indices[12 * s], quad, sizeof(quad));
-    }
-    HGrGeoset geoset = GrGeosetCreate(2 * RING_SEGMENTS, GR_FVF_POSITION, vertices, 12 * RING_SEGMENTS, indices, 0);
-    HGrMaterial material = ErrorMaterial();
-    HGrModel model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
-    HandleCloseSafe(geoset);
+    HGrMaterial material = GrMaterialCreateSolidDefault(0xFFFFFFFFu);
+    HGrModel model = GrBuildRingModel({0.0f, 0.0f}, RING_RADIUS, {RING_TOP, 0.0f}, RING_SEGMENTS, material);
+    HandleCloseSafe(material);
     return model;
 }
 
@@ -201,16 +178,25 @@ uint32_t PartColor(const CMdlInstance* instance) {
     return instance->m_appliedAlpha << 24 | byte(c[0]) << 16 | byte(c[1]) << 8 | byte(c[2]);
 }
 
+// The material of each part from the normal table; a material index the file's materials do not
+// reach draws with the error material.
 void BuildRenderModel(CMdlInstance* instance) {
     CMdlGeom* geom = instance->m_geom;
+    const MdlMtlTable* table = instance->m_opaqueMtls;
     uint32_t parts = geom->m_geoCount;
     TArray<HGrGeometry> geometry;
     TArray<HGrMaterial> materials;
     TArray<uint32_t> colors;
     uint32_t color = PartColor(instance);
+    HGrMaterial error = MdlTexGetMaterial(MDL_MTL_ERROR);
     for (uint32_t g = 0; g < parts; ++g) {
+        uint32_t word;
+        std::memcpy(&word, geom->m_geoHdrs[g], sizeof(word));
+        uint32_t index = word & 0xFFFF;
+        if (index >= table->mtlCount)
+            LogMsg(2, "Model: mesh %u names material %u of %u", g, index, table->mtlCount);
         geometry.Add(geom->m_geosets[0][g]);
-        materials.Add(ErrorMaterial());
+        materials.Add(index < table->mtlCount ? table->mtls[index] : error);
         colors.Add(color);
     }
     instance->m_grModel = GrModelCreate(geometry.Count(), geometry.Ptr(), materials.Ptr(), nullptr, colors.Ptr());
@@ -344,7 +330,10 @@ void MdlBuild(CMdlInstance* instance) {
         geom->m_layerColumns = MemAlloc(7 * sizeof(void*), MEM_ZERO, __FILE__, __LINE__);
         ResolveKeys(geom, skel);
     }
+    MdlMtlBuildTables(instance);
     BuildRenderModel(instance);
+    if (instance->m_appliedAlpha != 255)
+        MdlApplyMtlTable(instance);
     instance->m_detail |= 1;
     if (instance->m_state & MDL_STATE_MATERIALS_READY)
         instance->m_detail |= MDL_DETAIL_MATERIALS_READY;
@@ -354,6 +343,7 @@ void MdlBuild(CMdlInstance* instance) {
     BuildLights(instance);
     if (!(instance->m_state & MDL_STATE_NO_AMBIENT_SOUNDS))
         StartAmbientSounds(instance);
+    MdlEffectModelRebuild(instance);
 }
 
 HModel ModelCreate(const wchar_t* fileName, const float position[3], uint32_t flags, const HGrTexture* blitTexs) {
@@ -371,9 +361,4 @@ HModel ModelCreate(const wchar_t* fileName, const float position[3], uint32_t fl
 
 HModel ModelCreateFromFile(const wchar_t* fileName, const float position[3]) {
     return ModelCreate(fileName, position, 0, nullptr);
-}
-
-void ModelMaterialShutdown() {
-    HandleCloseSafe(s_errorMaterial);
-    s_errorMaterial = nullptr;
 }

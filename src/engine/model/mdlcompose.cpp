@@ -136,6 +136,7 @@ void ModelAddGeometry(HModel model, uint32_t count, const wchar_t* const* fileNa
         return;
     }
     // Everything the last build made goes, as the instance's end would give it back.
+    MdlInstanceReleaseTables(instance);
     MdlInstanceReleaseEffects(instance);
     HandleCloseSafe(instance->m_grModel);
     instance->m_grModel = nullptr;

@@ -19,6 +19,7 @@ const uint32_t MDL_STATE_NO_IMPOSTOR = 0x2;
 const uint32_t MDL_STATE_NO_AMBIENT_SOUNDS = 0x4;
 const uint32_t MDL_STATE_FULL_DETAIL = 0x10;
 const uint32_t MDL_STATE_MATERIALS_READY = 0x20;
+const uint32_t MDL_STATE_VIEW_BONES = 0x400;
 const uint32_t MDL_STATE_NO_MATERIAL_COLOR = 0x1000;
 const uint32_t MDL_STATE_ALPHA_FROM_PARENT = 0x2000;
 const uint32_t MDL_STATE_FOLLOWS_SEQUENCE = 0x4000;
@@ -131,6 +132,8 @@ struct CMdlInstance : CHandleObject {
     ModelPlaySlot m_primary = {};
     ModelPlaySlot m_secondary = {};
     HGrLight* m_lights = nullptr;
+    MdlMtlTable* m_opaqueMtls = nullptr;  // the normal material table
+    MdlMtlTable* m_altMtls = nullptr;     // the table drawn with while the applied alpha is below 255
     MdlActionPoints* m_actionPoints = nullptr;
     TArray<ModelDeformerSlot> m_deformers{12};
     HGrTexture m_blitTexs[MODEL_NUM_TEX_BLITIDS] = {};
@@ -159,6 +162,9 @@ void MdlActionPointsDestroy(MdlActionPoints* points);
 // The key of action point `index` of a skeleton.
 uint32_t MdlActionPointKey(const CMdlSkel* skel, uint32_t index);
 
+// Gives the instance's material tables back; the destructor and adding geometry use it.
+void MdlInstanceReleaseTables(CMdlInstance* instance);
+
 // Closes the lights, ambient and playing sounds the build made; the destructor and adding
 // geometry again use it.
 void MdlInstanceReleaseEffects(CMdlInstance* instance);
@@ -169,9 +175,6 @@ void MdlUnlink(CMdlInstance* parent, uint32_t key, CMdlInstance* child);
 
 // Builds the instance (the render model, lights and ambient sounds) from its records.
 void MdlBuild(CMdlInstance* instance);
-
-// Closes the shared material of parts whose material cannot be made.
-void ModelMaterialShutdown();
 
 // Sets the target (which 1) or applied (which 0) alpha and spreads it to inheriting children.
 void MdlSetAlpha(CMdlInstance* instance, uint32_t alpha, uint32_t which);

@@ -85,6 +85,9 @@ uint32_t MdlConvertMtlFlags(uint32_t r, uint32_t* flags);
 // The graphics texture flags of a layer's flag word `f`.
 uint32_t MdlConvertLayerFlags(uint32_t f);
 
+// The graphics texture operation of a stored layer operation (0 for values the files never use).
+uint32_t MdlConvertTexOp(uint32_t stored);
+
 // Reads the bloated geometry chunk `bytes` at `chunk` into `geom` (emptied first); answers a read
 // code. For tests and the fuzz test of the loader.
 uint32_t MdlLoadGeometryChunk(CMdlGeom* geom, const uint8_t* chunk, uint32_t bytes);

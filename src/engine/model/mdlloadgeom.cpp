@@ -200,7 +200,7 @@ bool ReadLayered(MdlReader* in, CMdlGeom* geom, uint32_t mtlCount, uint32_t laye
             out.texFlags[layer] = flags;
             out.texArray[layer] = slot;
             out.texTransformHash[layer] = hash;
-            out.texOp[layer] = texOp[layer] < 13 ? s_texOpTable[texOp[layer]] : 0;
+            out.texOp[layer] = MdlConvertTexOp(texOp[layer]);
             out.texRef[layer] = ref;
             out.texType[layer] = texType ? TexType(texType[layer], ref) : 6;
             if (flags & (0x20 | 0x40))
@@ -597,6 +597,10 @@ uint32_t MdlConvertMtlFlags(uint32_t r, uint32_t* flags) {
         result |= 0x40;
     *flags = ((r >> 2) & 0xC) | (r & 0x2);
     return result;
+}
+
+uint32_t MdlConvertTexOp(uint32_t stored) {
+    return stored < 13 ? s_texOpTable[stored] : 0;
 }
 
 uint32_t MdlConvertLayerFlags(uint32_t f) {

@@ -6,6 +6,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/str.h"
 #include "engine/model/mdlinst.h"
+#include "engine/model/mdlmtl.h"
 
 namespace {
 
@@ -173,9 +174,13 @@ void MdlSetAlpha(CMdlInstance* instance, uint32_t alpha, uint32_t which) {
             return;
         instance->m_targetAlpha = alpha;
     } else if (alpha != instance->m_appliedAlpha) {
+        // Crossing 255 switches between the opaque and the translucent materials.
+        bool crossing = alpha == 255 || instance->m_appliedAlpha == 255;
         instance->m_appliedAlpha = alpha;
         if (instance->m_grModel)
             GrModelSetAlpha(instance->m_grModel, uint8_t(alpha));
+        if (crossing)
+            MdlApplyMtlTable(instance);
     }
     instance->m_state |= MDL_STATE_DIRTY | MDL_STATE_COLORS_DIRTY;
     MdlForEachChild(instance, [alpha, which](MdlActionPointState*, CMdlInstance* child) {
@@ -207,4 +212,36 @@ void ModelSetRenderGroup(HModel model, uint32_t group) {
         GrModelSetGroup(instance->m_grModel, group);
     if (instance->m_grEffectModel)
         GrModelSetGroup(instance->m_grEffectModel, group);
+}
+
+void ModelEffectAdd(HModel model, uint32_t id) {
+    if (CMdlInstance* instance = MdlInstanceGet(model))
+        MdlEffectAdd(instance, id);
+}
+
+void ModelEffectRemove(HModel model, uint32_t id) {
+    if (CMdlInstance* instance = MdlInstanceGet(model))
+        MdlEffectRemove(instance, id);
+}
+
+void ModelSetTexture(HModel model, uint32_t blitTexId, HGrTexture texture) {
+    if (CMdlInstance* instance = MdlInstanceGet(model))
+        MdlSetBlitTexture(instance, blitTexId, texture);
+}
+
+void ModelBlitTexture(HModel model, uint32_t blitTexId) {
+    ASSERT_MSG(blitTexId < MODEL_NUM_TEX_BLITIDS, "blitTexId < MODEL_NUM_TEX_BLITIDS");
+    CMdlInstance* instance = MdlInstanceGet(model);
+    if (instance && instance->m_blitTexs[blitTexId] && instance->m_geom->m_blitTexs[blitTexId])
+        GrTextureCopy(instance->m_blitTexs[blitTexId], {0, 0}, instance->m_geom->m_blitTexs[blitTexId], 0);
+}
+
+void ModelSetMaterialColor(HModel model, uint32_t index, const float color[4]) {
+    if (CMdlInstance* instance = MdlInstanceGet(model))
+        MdlSetMaterialParam(instance, index, color);
+}
+
+void ModelSetDrawMode(HModel model, uint32_t mode) {
+    if (CMdlInstance* instance = MdlInstanceGet(model))
+        MdlSetDrawMode(instance, mode);
 }

@@ -7,6 +7,8 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
+#include "engine/model/mdldebug.h"
+#include "engine/model/mdlmtl.h"
 #include "engine/model/model.h"
 
 namespace {
@@ -91,15 +93,18 @@ CMdlRecord::~CMdlRecord() {
     m_cacheLink.Unlink();
 }
 
-CMdlGeom::CMdlGeom(const wchar_t* fileName) : CMdlRecord(MDL_RECORD_GEOMETRY, fileName) {}
+CMdlGeom::CMdlGeom(const wchar_t* fileName) : CMdlRecord(MDL_RECORD_GEOMETRY, fileName) {
+    m_lMtls.SetLinkOffset(int32_t(offsetof(MdlMtlTable, cacheLink)));
+}
 
 CMdlGeom::~CMdlGeom() {
     Reset();
 }
 
 void CMdlGeom::Reset() {
-    // Material tables are made by the build; none exist before it links them here.
-    ASSERT(m_lMtls.IsEmpty());
+    // The tables nobody holds any longer go with the record.
+    MdlMtlTableDestroyAll(this);
+    MdlDebugCacheDestroy(this);
     FreeArray(m_lights);
     FreeArray(m_lightAnims);
     FreeArray(m_sClouds);
@@ -120,6 +125,8 @@ void CMdlGeom::Reset() {
     FreeArray(m_visTracks);
     CloseHandles(m_baseTextures, m_baseTexCount);
     FreeArray(m_baseTextures);
+    CloseHandles(m_mipTexs, m_baseTexCount);
+    FreeArray(m_mipTexs);
     FreeArray(m_baseTexs);
     CloseHandles(m_blitTexs, 6);
     CloseHandles(m_defaultBlitTexs, 6);

@@ -212,6 +212,8 @@ public:
     uint32_t m_baseTexCount = 0;
     wchar_t** m_baseTexs = nullptr;           // string table of the texture paths
     HHandle* m_baseTextures = nullptr;        // loaded by the build
+    HHandle* m_mipTexs = nullptr;             // the mip-view textures, one per path, made on first use
+    void* m_debugCache = nullptr;             // what the debug views read of the file
     HHandle m_blitTexs[6] = {};
     HHandle m_defaultBlitTexs[6] = {};
     uint32_t m_amatPathCount = 0;

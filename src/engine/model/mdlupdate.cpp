@@ -6,6 +6,7 @@
 #include "base/rtl/log.h"
 #include "engine/gr/grtransform.h"
 #include "engine/model/mdlanim.h"
+#include "engine/model/mdlmtl.h"
 #include "engine/model/mdlseq.h"
 
 namespace {
@@ -53,8 +54,7 @@ void QueueAgain(CMdlInstance* instance, TArray<HGrModel>* queue) {
 }
 
 void FadeIn(CMdlInstance* instance) {
-    if (!(instance->m_detail & MDL_DETAIL_MATERIALS_READY)) {
-        // The materials of a built instance are made with it, so they are ready once it exists.
+    if (!(instance->m_detail & MDL_DETAIL_MATERIALS_READY) && MdlMaterialsReady(instance)) {
         instance->m_state |= MDL_STATE_MATERIALS_READY;
         instance->m_fadeInStart = MdlClock();
         instance->m_detail |= MDL_DETAIL_MATERIALS_READY | MDL_DETAIL_FADE_PENDING;

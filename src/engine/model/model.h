@@ -101,6 +101,34 @@ void ModelSetImpostorDistance(HModel model, float distance);
 void ModelSetAlpha(HModel model, uint32_t alpha);
 void ModelSetRenderGroup(HModel model, uint32_t group);
 
+// Shows debug view `type` beside the model (0 none; 1 sight planes, 2 collision layers and paths,
+// 3 both, 4 flat paths, 7 and 8 bounding cylinders 0 and 1, 9 lights, 10 sound effects).
+void ModelSetEffectModel(HModel model, uint32_t type);
+
+// --- Materials ---
+
+// Adds, respectively removes, model effect `id` (1..255; at most four at once, the largest kept)
+// and rebuilds the materials by the effect files. Nothing for an instance that is not built.
+void ModelEffectAdd(HModel model, uint32_t id);
+void ModelEffectRemove(HModel model, uint32_t id);
+// Sets blit texture `blitTexId` (0..5) of the instance (the model duplicates it; null: the file's
+// own) and rebuilds its materials.
+void ModelSetTexture(HModel model, uint32_t blitTexId, HGrTexture texture);
+// Copies the file's blit source texture `blitTexId` into the instance's blit texture of that slot.
+void ModelBlitTexture(HModel model, uint32_t blitTexId);
+// Sets material parameter vector `index` (0..3): 0 colours the parts in draw mode 2, 3 is the
+// part colour.
+void ModelSetMaterialColor(HModel model, uint32_t index, const float color[4]);
+// Draws with the materials (0), the mip levels of the textures coloured (1) or flat colours by the
+// number of parts (2); other modes change nothing.
+void ModelSetDrawMode(HModel model, uint32_t mode);
+// The material mode (0 or 1) the map and the pre-game scene choose; a change drops idle materials.
+void ModelSetMaterialMode(uint32_t mode);
+uint32_t ModelGetMaterialMode();
+// Raises (true) or lowers (false) the count of passes that render the world into a texture; while
+// it is above 0 new materials do not wait for their textures.
+void ModelSetPlainMaterials(bool on);
+
 // --- Collision data of a model file, read without an instance ---
 
 // A 16-byte record of the collision data: a plane {a, b, c, d} or a record of the file's own.
