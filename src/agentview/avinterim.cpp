@@ -12,9 +12,6 @@ HMapOverlay SelectArtCreate(float, uint32_t) {
     return nullptr;
 }
 
-void ModelEffectAdd(HModel, uint32_t) {}
-void ModelEffectRemove(HModel, uint32_t) {}
-
 void AvQueryVisibleCells(CPartition* partition, const Vec3&) {
     partition->m_results.SetCount(0);
     for (PartitionCell& cell : partition->m_cells) {

@@ -1,5 +1,5 @@
 // Interim: the calls the view manager and the base view make into modules not built yet (the other
-// agent-view modules, composites, map overlays and visibility levels, model effects). Each has the
+// agent-view modules, composites, map overlays and visibility levels). Each has the
 // least behaviour the callers need, under the name and arguments of its own module, and goes when
 // that module lands.
 #pragma once
@@ -23,10 +23,6 @@ void MapOverlaySetColor(HMapOverlay overlay, uint32_t color);
 
 // Interim: no selection art exists yet; null.
 HMapOverlay SelectArtCreate(float radius, uint32_t art);
-
-// Interim: the model effects are not built; adding or removing one changes nothing.
-void ModelEffectAdd(HModel model, uint32_t effect);
-void ModelEffectRemove(HModel model, uint32_t effect);
 
 // Interim: no visibility levels yet: every partition cell that holds a view is visible in both
 // layers (both bits set in the cells' visibility flags, the cells in the partition's results).
