@@ -15,8 +15,9 @@ The game server (--game) takes the 64 bytes of a transfer, runs the same key exc
 for the client's frame time (message 12), reports a latency (13) and a text (14); with --game-reason
 it then sends that reason (11) and closes. With --game-script catalogue it sends instead a message
 of each client module of channel 0 (CATALOGUE_SCRIPT), values out of range among them, and once
-the client has sent a move request (message 70) the text {1, 2, "catalogue", "done"} (14). With
---game-script travel it plays a stay on a map (serve_travel).
+the client has sent a move request (message 70) the text {1, 2, "catalogue", "done"} (14); with
+--game-script moves it sends nothing of its own and answers the move request with {1, 2, "moves",
+"done"}. With --game-script travel it plays a stay on a map (serve_travel).
 
 Files written into --dir: "port" and "gameport" once listening, "dhparams" (the client's
 parameter block in hexadecimal) and "events" (one JSON object per line: what each connection
@@ -147,8 +148,9 @@ def serve_game(args, group, events, connection, number):
     if words[0] != GAME_HELLO:
         raise ValueError("game hello %#x" % words[0])
     channel = Channel(connection, key_exchange(connection, group), kvproto.GAME_CLIENT, kvproto.GAME_SERVER)
-    if args.game_script == "catalogue":
-        serve_catalogue(events, channel, number)
+    if args.game_script in ("catalogue", "moves"):
+        serve_scripted(events, channel, number, CATALOGUE_SCRIPT if args.game_script == "catalogue" else [],
+                       args.game_script)
         return
     if args.game_script == "travel":
         serve_travel(events, channel, number)
@@ -164,14 +166,16 @@ def serve_game(args, group, events, connection, number):
                 return
 
 
-def serve_catalogue(events, channel, number):
-    for entry in CATALOGUE_SCRIPT:
+def serve_scripted(events, channel, number, script, name):
+    """Sends the messages of `script`, then records what the client sends and answers its move
+    request (70) with the text {1, 2, name, "done"} (14)."""
+    for entry in script:
         channel.send(*entry)
     while True:
         for message_id, values in channel.receive():
             events.add(conn=number, server="game", msg=message_id, values=values)
             if message_id == 70:
-                channel.send(14, 1, 2, "catalogue", "done")
+                channel.send(14, 1, 2, name, "done")
 
 
 def serve_travel(events, channel, number):
@@ -199,7 +203,7 @@ def main():
     parser.add_argument("--game", action="store_true")
     parser.add_argument("--game-port", type=int, default=0)
     parser.add_argument("--game-reason", type=int, default=0)
-    parser.add_argument("--game-script", choices=["", "catalogue", "travel"], default="")
+    parser.add_argument("--game-script", choices=["", "catalogue", "moves", "travel"], default="")
     parser.add_argument("--account", default="player@example.com")
     parser.add_argument("--password", default="secret")
     parser.add_argument("--character", default="Kest Ravel")

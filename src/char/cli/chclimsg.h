@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/agent/agent.h"
 #include "net/msg/msg.h"
 
 // The character tables of channel 0.
@@ -46,5 +47,15 @@ bool CharMsgSendVendorTransact(uint32_t kind, uint32_t giveValue, uint32_t giveC
 // 74: a trade with a vendor: at most 16 items and 16 words.
 bool CharMsgSendVendorTrade(uint32_t a, uint32_t flag, uint32_t value, uint32_t itemCount, const uint32_t* items,
                             uint32_t d, uint32_t wordCount, const uint32_t* words);
+// 59: a keyboard move from `position` by `move` with facing code `facingCode`.
+bool CharMsgSendMoveInDirection(const AgentPoint* position, const Vec2* move, uint32_t facingCode);
+// 60: a click move along a path to `point`.
+bool CharMsgSendMoveToPointPath(const AgentPoint* point);
+// 62: the controlled character turns to `angle` (+-infinity: endlessly) at `rate` of its full rate.
+bool CharMsgSendFacing(float angle, float rate);
+// 69: the controlled character's position.
+bool CharMsgSendSyncPosition(const AgentPoint* point);
+// 70: a move to `point` whose way the server finds.
+bool CharMsgSendMoveToPoint(const AgentPoint* point);
 // 91: the skill bar of `agent`: the first `count` (at most 8 are sent) skills.
 bool CharMsgSendSkillbarSetSkills(uint32_t agent, uint32_t count, const uint32_t* skills);

@@ -1,5 +1,6 @@
-// The senders of the character requests whose records need more than their fields copied
-// (chclimsg.h): clamped and asserted counts, packed knots, the quantities of a transaction.
+// The senders of the character requests (chclimsg.h): the movement requests' points, and the
+// records that need more than their fields copied: clamped and asserted counts, packed knots, the
+// quantities of a transaction.
 #include <cstring>
 
 #include "base/rtl/array.h"
@@ -15,6 +16,11 @@ class CSendRecord {
 public:
     explicit CSendRecord(uint32_t code) { Word(code); }
     CSendRecord& Word(uint32_t value) { return Raw(&value, sizeof(value)); }
+    CSendRecord& Float(float value) { return Raw(&value, sizeof(value)); }
+    // A point's slots: x, y and its plane.
+    CSendRecord& Point(const AgentPoint& point) {
+        return Float(point.position.x).Float(point.position.y).Word(point.plane);
+    }
     // A counted array of 32-bit words with room for `max`.
     CSendRecord& Words(uint32_t count, const uint32_t* values, uint32_t max) {
         Word(count);
@@ -121,4 +127,24 @@ bool CharMsgSendSkillbarSetSkills(uint32_t agent, uint32_t count, const uint32_t
     if (count > CHAR_MAX_SKILLBAR_SKILLS)
         count = CHAR_MAX_SKILLBAR_SKILLS;
     return CSendRecord(91).Word(agent).Words(count, skills, CHAR_MAX_SKILLBAR_SKILLS).Send();
+}
+
+bool CharMsgSendMoveInDirection(const AgentPoint* position, const Vec2* move, uint32_t facingCode) {
+    return CSendRecord(59).Point(*position).Float(move->x).Float(move->y).Word(facingCode).Send();
+}
+
+bool CharMsgSendMoveToPointPath(const AgentPoint* point) {
+    return CSendRecord(60).Point(*point).Send();
+}
+
+bool CharMsgSendFacing(float angle, float rate) {
+    return CSendRecord(62).Float(angle).Float(rate).Send();
+}
+
+bool CharMsgSendSyncPosition(const AgentPoint* point) {
+    return CSendRecord(69).Point(*point).Send();
+}
+
+bool CharMsgSendMoveToPoint(const AgentPoint* point) {
+    return CSendRecord(70).Point(*point).Send();
 }
