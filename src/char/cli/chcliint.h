@@ -232,6 +232,46 @@ void ICharCliCharUpdateFacing(CharCliChar* character);
 // Empties the character's path.
 void ICharCliCharClearPath(CharCliChar* character);
 
+// A character request as its record, field slot by field slot (chclisend.cpp).
+class CSendRecord {
+public:
+    explicit CSendRecord(uint32_t code) { Word(code); }
+    CSendRecord& Word(uint32_t value) { return Raw(&value, sizeof(value)); }
+    CSendRecord& Float(float value) { return Raw(&value, sizeof(value)); }
+    // A point's slots: x, y and its plane.
+    CSendRecord& Point(const AgentPoint& point) {
+        return Float(point.position.x).Float(point.position.y).Word(point.plane);
+    }
+    // A counted array of 32-bit words with room for `max`.
+    CSendRecord& Words(uint32_t count, const uint32_t* values, uint32_t max) {
+        Word(count);
+        for (uint32_t i = 0; i < max; ++i)
+            Word(i < count ? values[i] : 0);
+        return *this;
+    }
+    // A counted array of bytes with room for `max`.
+    CSendRecord& Bytes(uint32_t count, const uint8_t* values, uint32_t max) {
+        Word(count);
+        for (uint32_t i = 0; i < max; ++i) {
+            uint8_t value = i < count ? values[i] : 0;
+            Raw(&value, 1);
+        }
+        return *this;
+    }
+    // A text field of `chars` characters: the text cut to fit with its terminator.
+    CSendRecord& Text(const wchar_t* text, uint32_t chars);
+    // Sends the record on the game connection; false without one.
+    bool Send() const;
+
+private:
+    CSendRecord& Word16(uint16_t value) { return Raw(&value, sizeof(value)); }
+    CSendRecord& Raw(const void* data, uint32_t bytes) {
+        m_bytes.AddRange(static_cast<const uint8_t*>(data), bytes);
+        return *this;
+    }
+    TArray<uint8_t> m_bytes{64};
+};
+
 // --- Receive entries (chclirecv.cpp); each answers 1 ---
 
 // A warning and 1 when `agent`, named by message `id`, is no agent id, else 0.

@@ -280,7 +280,7 @@ TEST_F(CharMoveTest, APositionIsSentOnceUntilTheCharacterMovesAUnit) {
     EXPECT_EQ(ICharCliGetContext()->controlledPos.x, 1000.0f);
 }
 
-// --- The movement requests against the loopback game server ---
+// --- The character requests against the loopback game server ---
 
 namespace {
 
@@ -327,19 +327,18 @@ void OnMovePeerTimeout(const EventHdr*, const void*) {
     FinishMovePeer();
 }
 
-// The movement requests the game server received, in order, floats as Python prints them.
+// The character requests the game server received, one a line in order, floats as Python prints them.
 std::string MovePeerSummary() {
     const char* script =
         "import json, sys\n"
         "out = []\n"
         "for line in open(sys.argv[1]):\n"
         "    e = json.loads(line)\n"
-        "    if e.get('msg') in (59, 60, 62, 69, 70):\n"
+        "    if e.get('msg') in (12, 17, 24, 52, 54, 59, 60, 62, 69, 70, 190):\n"
         "        out.append('%d %s' % (e['msg'], e['values']))\n"
-        "print(' '.join(out))\n";
+        "print('\\n'.join(out))\n";
     std::string path = LinuxPathOf(s_movePeerRun->peer.folder + L"events");
-    LinuxResult result = LinuxRun({"python3"}, "/usr/bin/python3 -c " + LinuxQuote(script) + " " + LinuxQuote(path));
-    return result.out.substr(0, result.out.find('\n'));
+    return LinuxRun({"python3"}, "/usr/bin/python3 -c " + LinuxQuote(script) + " " + LinuxQuote(path)).out;
 }
 
 // Turns (the second right turn repeats the first), a keyboard move north, clicks on the map's
@@ -356,7 +355,18 @@ void SendMoves() {
     const AgentPoint upper = {{1024, 50}, 0, 0};
     CharCliMoveToPointPath(&upper);
     CharCliMoveToPointPath(&lower);
-    CharCliMoveToPoint(1.5f, -2.0f, 3);
+}
+
+// Requests whose records are their fields: words, none, a point, texts longer than their fields,
+// bytes and a 16-bit field.
+void SendFieldRequests() {
+    CharMsgSendAttribLower(5, 6, 7);
+    CharMsgSendChallengeClearCurrent();
+    const AgentPoint flag = {{10, 20}, 1, 0};
+    CharMsgSendAgentFlagPoint(5, &flag);
+    CharMsgSendGuildRegister(1, L"Guild of the Very Long Name Indeed", L"TAGLONG");
+    CharMsgSendGuildSetTabard(1, 2, 3, 4, 5, 6, 700, 8);
+    CharMsgSendVote(L"Kest", 3);
 }
 
 void OnMovePeerApp(const EventHdr*, const void* data) {
@@ -367,8 +377,12 @@ void OnMovePeerApp(const EventHdr*, const void* data) {
     if (head.code == GC_EVENT_GAME_TRANSFER) {
         MovePeerWorld::Build();
         SendMoves();
+        SendFieldRequests();
+        CharCliMoveToPoint(1.5f, -2.0f, 3);
     } else if (head.code == GC_EVENT_SERVER_TEXT) {
-        s_movePeerRun->trace.push_back("peer " + MovePeerSummary());
+        std::string summary = MovePeerSummary();
+        for (size_t start = 0, end; (end = summary.find('\n', start)) != std::string::npos; start = end + 1)
+            s_movePeerRun->trace.push_back("peer " + summary.substr(start, end - start));
         FinishMovePeer();
     }
 }
@@ -391,7 +405,7 @@ void OnMovePeerStart(const EventHdr*, const void*) {
 
 }  // namespace
 
-TEST(CharMovePeerTest, TheControlledCharactersRequestsReachTheGameServer) {
+TEST(CharMovePeerTest, TheCharacterRequestsReachTheGameServerAsTheirFields) {
     auto statement = [] {
         static MovePeerRun run;
         s_movePeerRun = &run;
@@ -404,7 +418,10 @@ TEST(CharMovePeerTest, TheControlledCharactersRequestsReachTheGameServer) {
     };
     EXPECT_EXIT(statement(), ::testing::ExitedWithCode(0),
                 TestLiteralPattern(std::string("trace: ") +
-                                   "peer 62 [inf, 1.0] 62 [0.0, 1.0] 69 [[50.0, 50.0], 0] "
-                                   "59 [[50.0, 50.0], 0, [0.0, 20.0], 1] 60 [[0.0, 50.0], 0] "
-                                   "70 [[1.5, -2.0], 3]|\n"));
+                                   "peer 62 [inf, 1.0]|peer 62 [0.0, 1.0]|peer 69 [[50.0, 50.0], 0]|"
+                                   "peer 59 [[50.0, 50.0], 0, [0.0, 20.0], 1]|peer 60 [[0.0, 50.0], 0]|"
+                                   "peer 12 [5, 6, 7]|peer 17 []|peer 24 [5, [10.0, 20.0], 1]|"
+                                   "peer 52 [1, 'Guild of the Very Long Name Ind', 'TAGLO']|"
+                                   "peer 54 [1, 2, 3, 4, 5, 6, 700, 8]|peer 190 ['Kest', 3]|"
+                                   "peer 70 [[1.5, -2.0], 3]|\n"));
 }

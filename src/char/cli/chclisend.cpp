@@ -3,56 +3,31 @@
 // quantities of a transaction.
 #include <cstring>
 
-#include "base/rtl/array.h"
 #include "base/rtl/assertion.h"
+#include "char/cli/chcliint.h"
 #include "char/cli/chclimsg.h"
 #include "net/gamelib/gc.h"
 #include "net/msg/msg.h"
 
 namespace {
 
-// A message record, field slot by field slot.
-class CSendRecord {
-public:
-    explicit CSendRecord(uint32_t code) { Word(code); }
-    CSendRecord& Word(uint32_t value) { return Raw(&value, sizeof(value)); }
-    CSendRecord& Float(float value) { return Raw(&value, sizeof(value)); }
-    // A point's slots: x, y and its plane.
-    CSendRecord& Point(const AgentPoint& point) {
-        return Float(point.position.x).Float(point.position.y).Word(point.plane);
-    }
-    // A counted array of 32-bit words with room for `max`.
-    CSendRecord& Words(uint32_t count, const uint32_t* values, uint32_t max) {
-        Word(count);
-        for (uint32_t i = 0; i < max; ++i)
-            Word(i < count ? values[i] : 0);
-        return *this;
-    }
-    // A counted array of bytes with room for `max`.
-    CSendRecord& Bytes(uint32_t count, const uint8_t* values, uint32_t max) {
-        Word(count);
-        for (uint32_t i = 0; i < max; ++i) {
-            uint8_t value = i < count ? values[i] : 0;
-            Raw(&value, 1);
-        }
-        return *this;
-    }
-    bool Send() const {
-        MsgConn* conn = GcGameGetConn();
-        return conn && MsgSend(conn, m_bytes.Count(), m_bytes.Ptr());
-    }
-
-private:
-    CSendRecord& Raw(const void* data, uint32_t bytes) {
-        m_bytes.AddRange(static_cast<const uint8_t*>(data), bytes);
-        return *this;
-    }
-    TArray<uint8_t> m_bytes{64};
-};
-
 const uint8_t QUANTITY_ONE[CHAR_MAX_TRANSACT_ITEM_COUNT] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
 }  // namespace
+
+bool CSendRecord::Send() const {
+    MsgConn* conn = GcGameGetConn();
+    return conn && MsgSend(conn, m_bytes.Count(), m_bytes.Ptr());
+}
+
+CSendRecord& CSendRecord::Text(const wchar_t* text, uint32_t chars) {
+    uint32_t i = 0;
+    for (; i + 1 < chars && text[i]; ++i)
+        Word16(uint16_t(text[i]));
+    for (; i < chars; ++i)
+        Word16(0);
+    return *this;
+}
 
 bool CharMsgSendAttribSetAll(uint32_t agent, uint32_t count, const uint32_t* ids, const uint32_t* levels) {
     if (count > CHAR_MAX_ATTRIB_SET)
