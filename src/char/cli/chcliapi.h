@@ -85,6 +85,11 @@ void CharCliCameraFaceAgent(float a, float b, uint32_t agent);
 void CharCliCameraFacePoint(float a, float b, const uint32_t* point);
 // Message 91: when `agent` is the controlled agent, `other` shows `value` as its tag.
 void CharCliControlledSetTag(uint32_t agent, uint32_t other, uint32_t value);
+// Message 167: plays sound file `fileId` at (x, y) on the ground of `plane`; the character client
+// keeps its handle until the next reset.
+void CharCliPlaySoundAt(float x, float y, uint32_t plane, uint32_t fileId);
+// Message 173: `agent`'s character shows monster class `monsterClass`, or its own class for 0.
+void CharCliAgentSetDisplayClass(uint32_t agent, uint32_t monsterClass);
 // Messages 108 to 110: items `first` to `first + count - 1` (at most slot 8) of the character of
 // `agent`; nothing for an agent without a character.
 void CharCliAgentEquipmentSet(uint32_t agent, uint32_t first, uint32_t count, const uint32_t* items);

@@ -357,3 +357,9 @@ void CharCliAgentRefresh(AgentId agent) {
     if (agent == CharCliAgentGetControlled())
         FrameBroadcast(UI_MSG_AGENT_CHAR_CREATED, nullptr, agent);
 }
+
+void CharCliAgentSetDisplayClass(uint32_t agent, uint32_t monsterClass) {
+    CharCliChar* character = ICharCliFindChar(agent);
+    ASSERT_MSG(character, "targetDef == KV_AGENTDEF_CHAR");
+    character->m_displayClass = monsterClass ? CHAR_CLASS_MONSTER_BASE + monsterClass : 0;
+}

@@ -74,6 +74,7 @@ CharCliContext::~CharCliContext() {
     // Characters whose agents outlive the record are never told of their end.
     for (CharCliChar* character : charList)
         MemDeleteObject(character);
+    ICharCliCloseSounds(this);
     FreeAcctNameData(this);
     FreePlayers(this);
 }
@@ -104,6 +105,7 @@ void CharCliContextReset() {
     context->playerName.Set(nullptr);
     context->agentValue64 = 0;
     context->playerTeamToken = 0;
+    ICharCliStopSounds(context);
     context->agentArray.Clear();
     context->monsterArray.Clear();
     FreePlayers(context);

@@ -10,6 +10,7 @@
 #include "char/charpool.h"
 #include "char/cli/chcliapi.h"
 #include "engine/agent/agent.h"
+#include "engine/sound/sound.h"
 
 // Server ids never size a table: players live in a hash table, monster classes and agents in
 // arrays of at most these many entries.
@@ -168,6 +169,7 @@ struct CharCliContext {
     TArray<CharCliIdPair> idPairArray{32};
     TArray<CharCliChar*> charList{8};  // in creation order
     CharCliChar* playerControlledChar = nullptr;
+    TArray<HSound> soundArray{64};  // owned
     uint32_t agentValue10 = 0;
     uint32_t playerId = 0;
     CharCliPoint controlledPos;
@@ -222,6 +224,13 @@ void ICharCliResetControlledPos(CharCliContext* context);
 void CharCliCharStop(CharCliChar* character);
 // Turns the character toward `agent` when the agent exists and the character may turn.
 void CharCliCharFaceAgent(CharCliChar* character, AgentId agent);
+
+// --- Sounds (chclisound.cpp) ---
+
+// Stops the sounds the character client started (fading out) and closes their handles.
+void ICharCliStopSounds(CharCliContext* context);
+// Closes the handles of those sounds; the sounds play out.
+void ICharCliCloseSounds(CharCliContext* context);
 
 // --- Movement (chclimove.cpp) ---
 
@@ -303,3 +312,5 @@ int ICharCliOnGameDialogText(const void* record, void* param);
 int ICharCliOnGameDialogItem(const void* record, void* param);
 int ICharCliOnSkillbarServerSet(const void* record, void* param);
 int ICharCliOnTitleTier(const void* record, void* param);
+int ICharCliOnSound(const void* record, void* param);
+int ICharCliOnDisplayClass(const void* record, void* param);

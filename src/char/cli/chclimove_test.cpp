@@ -16,10 +16,12 @@
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
 #include "engine/map/path/pathtest_test.h"
+#include "mission/missioncli.h"
 #include "net/gamelib/gc.h"
 #include "net/gamelib/gcrequest.h"
 #include "testkit/child.h"
 #include "testkit/linux.h"
+#include "testkit/logcapture.h"
 #include "testkit/peer.h"
 
 namespace {
@@ -424,4 +426,60 @@ TEST(CharMovePeerTest, TheCharacterRequestsReachTheGameServerAsTheirFields) {
                                    "peer 52 [1, 'Guild of the Very Long Name Ind', 'TAGLO']|"
                                    "peer 54 [1, 2, 3, 4, 5, 6, 700, 8]|peer 190 ['Kest', 3]|"
                                    "peer 70 [[1.5, -2.0], 3]|\n"));
+}
+
+// --- Display classes, tags and sounds ---
+
+namespace {
+
+bool MoveTestLogged(const CTestLogCapture& log, const wchar_t* what) {
+    for (const std::wstring& line : log.Lines()) {
+        if (line.find(what) != std::wstring::npos)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST_F(CharMoveTest, ACharacterShowsOnlyAMonsterClassTheServerDescribed) {
+    CharCliChar* character = MakeControlled();
+    MoveTestReceive({85, 3, 0, 0, 0, 0, 0, 1, 2, 'I', 0, 0, 0});
+    CTestLogCapture log;
+    MoveTestReceive({173, MOVE_TEST_AGENT, 3});
+    EXPECT_EQ(character->m_displayClass, CHAR_CLASS_MONSTER_BASE + 3);
+    MoveTestReceive({173, MOVE_TEST_AGENT, 4});
+    EXPECT_TRUE(MoveTestLogged(log, L"Game message 173: monster class 4"));
+    EXPECT_EQ(character->m_displayClass, CHAR_CLASS_MONSTER_BASE + 3);
+    MoveTestReceive({173, MOVE_TEST_AGENT, 0});
+    EXPECT_EQ(character->m_displayClass, 0u);
+    // Agent 9 is no character.
+    MoveTestReceive({173, 9, 3});
+    EXPECT_TRUE(MoveTestLogged(log, L"Game message 173: character agent 9"));
+}
+
+TEST_F(CharMoveTest, OnlyTheControlledAgentsTagMessageReachesTheView) {
+    MakeControlled();
+    MoveTestReceive({88, MOVE_TEST_PLAYER, MOVE_TEST_AGENT, 0, 0, 0, 0, 'K', 0});
+    MissionCliSetMapInfo(MOVE_TEST_PLAYER, 300, MISSION_MAP_OUTPOST, 1, 0, 0);
+    CTestLogCapture log;
+    MoveTestReceive({91, 7, 8, 5});
+    EXPECT_FALSE(MoveTestLogged(log, L"AvCharSetTagValue"));
+    MoveTestReceive({91, MOVE_TEST_AGENT, 8, 5});
+    EXPECT_TRUE(MoveTestLogged(log, L"AvCharSetTagValue (interim) 8 5"));
+}
+
+TEST_F(CharMoveTest, SoundsThatEndedGiveBackTheirHandlesAndTheResetStopsTheRest) {
+    CTestLogCapture log;
+    // Without a sound device no sound plays: each handle has ended by the next sound.
+    MoveTestReceive({167, FloatBits(10), FloatBits(20), 0, 5});
+    EXPECT_EQ(ICharCliGetContext()->soundArray.Count(), 1u);
+    MoveTestReceive({167, FloatBits(10), FloatBits(20), 0, 6});
+    EXPECT_EQ(ICharCliGetContext()->soundArray.Count(), 1u);
+    MoveTestReceive({167, FloatBits(NAN), FloatBits(20), 0, 6});
+    MoveTestReceive({167, FloatBits(10), FloatBits(20), 0, 0});
+    EXPECT_TRUE(MoveTestLogged(log, L"Game message 167: position nan"));
+    EXPECT_TRUE(MoveTestLogged(log, L"Game message 167: sound file 0"));
+    CharCliContextReset();
+    EXPECT_EQ(ICharCliGetContext()->soundArray.Count(), 0u);
 }

@@ -2,9 +2,11 @@
 // made of several fields, packed knots, counted arrays passed as bytes, rows built from repeated
 // entries, and groups of fields passed by address (chcliint.h).
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "base/rtl/assertion.h"
+#include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "char/cli/chcliagentinterim.h"
@@ -179,6 +181,14 @@ struct SkillbarRecord {
     uint32_t copyCount;
     uint32_t copies[8];
     uint32_t value;
+};
+
+struct SoundRecord {
+    uint32_t id;
+    float x;
+    float y;
+    uint32_t plane;
+    uint32_t fileId;
 };
 
 struct TitleTierRecord {
@@ -415,5 +425,28 @@ int ICharCliOnSkillbarServerSet(const void* record, void*) {
 int ICharCliOnTitleTier(const void* record, void*) {
     const TitleTierRecord* msg = As<TitleTierRecord>(record);
     CharCliTitleTierSet(msg->tier, msg->values, msg->text);
+    return 1;
+}
+
+int ICharCliOnSound(const void* record, void*) {
+    const SoundRecord* msg = As<SoundRecord>(record);
+    if (!std::isfinite(msg->x) || !std::isfinite(msg->y))
+        return MsgWarnIgnored(msg->id, "position", std::isfinite(msg->x) ? msg->y : msg->x);
+    if (!msg->fileId || msg->fileId > FILE_ID_NAME_LAST)
+        return MsgWarnIgnored(msg->id, "sound file", msg->fileId);
+    CharCliPlaySoundAt(msg->x, msg->y, msg->plane, msg->fileId);
+    return 1;
+}
+
+// Message 173: only a monster class the server has described can be shown.
+int ICharCliOnDisplayClass(const void* record, void*) {
+    const ThreeWordsRecord* msg = As<ThreeWordsRecord>(record);
+    if (ICharCliBadAgent(msg->id, msg->words[0]))
+        return 1;
+    if (!ICharCliFindChar(msg->words[0]))
+        return MsgWarnIgnored(msg->id, "character agent", msg->words[0]);
+    if (msg->words[1] && msg->words[1] >= ICharCliGetContext()->monsterArray.Count())
+        return MsgWarnIgnored(msg->id, "monster class", msg->words[1]);
+    CharCliAgentSetDisplayClass(msg->words[0], msg->words[1]);
     return 1;
 }
