@@ -250,35 +250,54 @@ void OnStart(const EventHdr*, const void*) {
 
 }  // namespace
 
+namespace {
+
+// Runs a stay against the game server's script `script` (loginpeer.py --game-script) and ends
+// with the trace.
+void RunStay(const std::string& script) {
+    static Stay stay;
+    s_stay = &stay;
+    stay.log = new CTestLogCapture;
+    CharMsgRegister();
+    MissionMsgRegister();
+    stay.peer = TestPeerStart({"python3", "python3-cryptography", "openssl"}, KV_SOURCE_ROOT, "loginpeer.py",
+                              "--game --game-script " + script + " --seconds 60");
+    uint32_t error = 0;
+    ArchiveSetDefault(ArchiveOpen((TestScratchFolder() + L"Kv.dat").c_str(), FILE_OPEN_WRITE, &error, nullptr));
+    TestRunProgram(OnStart);
+}
+
+// The trace of a stay whose connection result found the map `mapAtConnection` current; the
+// arrival (0x8F) goes as soon as both are there, before the requests sent at the connection when
+// the map information came first.
+std::string StayTrace(const char* mapAtConnection, bool infoFirst) {
+    const char* arrival = "8f [0, 7] ";
+    return TestLiteralPattern(std::string("trace: ") + "connected yes map " + mapAtConnection + "|" +
+                              "MissionCliReconnectClear (interim)|"
+                              "MissionCliManifestEnd (interim)|"
+                              "AccountCliOnGameDisconnect (interim)|"
+                              "CinematicCliReset (interim)|"
+                              "PartyCliReset (interim)|"
+                              "ItemCliReset (interim)|"
+                              "GuildCliReleaseGuilds (interim)|"
+                              "TradeCliReset (interim)|"
+                              "after the stay: connected no map 877 participant 300 sent lines emptied|"
+                              "peer " + (infoFirst ? arrival : "") +
+                              "e [5, [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15], [100, 101, 102, "
+                              "103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115]] "
+                              "29 [3, [4294901761]] 4b [12, 500, [41, 42], [1, 1], 0, [43], [7]] "
+                              "48 [13, 0, [41], 0, []] " + (infoFirst ? "" : arrival) + "8a []|\n");
+}
+
+}  // namespace
+
 TEST(MissionTravelTest, ATravelAnswerConnectsArrivesRefusesTheLoadAndTheEndResetsTheClients) {
-    auto statement = [] {
-        static Stay stay;
-        s_stay = &stay;
-        stay.log = new CTestLogCapture;
-        CharMsgRegister();
-        MissionMsgRegister();
-        stay.peer = TestPeerStart({"python3", "python3-cryptography", "openssl"}, KV_SOURCE_ROOT, "loginpeer.py",
-                                  "--game --game-script travel --seconds 60");
-        uint32_t error = 0;
-        ArchiveSetDefault(ArchiveOpen((TestScratchFolder() + L"Kv.dat").c_str(), FILE_OPEN_WRITE, &error, nullptr));
-        TestRunProgram(OnStart);
-    };
-    EXPECT_EXIT(statement(), ::testing::ExitedWithCode(0),
-                TestLiteralPattern(std::string("trace: ") +
-                                   "connected yes map 877|"
-                                   "MissionCliReconnectClear (interim)|"
-                                   "MissionCliManifestEnd (interim)|"
-                                   "AccountCliOnGameDisconnect (interim)|"
-                                   "CinematicCliReset (interim)|"
-                                   "PartyCliReset (interim)|"
-                                   "ItemCliReset (interim)|"
-                                   "GuildCliReleaseGuilds (interim)|"
-                                   "TradeCliReset (interim)|"
-                                   "after the stay: connected no map 877 participant 300 sent lines emptied|"
-                                   "peer e [5, [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15], [100, 101, 102, "
-                                   "103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115]] "
-                                   "29 [3, [4294901761]] 4b [12, 500, [41, 42], [1, 1], 0, [43], [7]] "
-                                   "48 [13, 0, [41], 0, []] 8f [0, 7] 8a []|\n"));
+    EXPECT_EXIT(RunStay("travel"), ::testing::ExitedWithCode(0), StayTrace("877", false));
+}
+
+// The map information read before the connection result: the arrival still goes once.
+TEST(MissionTravelTest, MapInformationBeforeTheConnectionResultArrivesOnce) {
+    EXPECT_EXIT(RunStay("travel-early-info"), ::testing::ExitedWithCode(0), StayTrace("300", true));
 }
 
 // --- Every receive entry over drawn records ---
