@@ -200,8 +200,8 @@ def serve_scripted(events, channel, number, script, name):
 def serve_travel(events, channel, number, send_info=True):
     """A stay on map 300: the map information (unless sent already) once the client has sent its
     first message, so after the client handled its connection result; after the client's arrival
-    (0x8F) a map load (0x194) that the client refuses (0x8A), and then the end of the stay with
-    reason 9."""
+    (0x8F) a map load (0x194) that the client refuses (0x8A) or accepts (0x8E), and then the end of
+    the stay with reason 9."""
     while True:
         for message_id, values in channel.receive():
             events.add(conn=number, server="game", msg=message_id, values=values)
@@ -210,7 +210,7 @@ def serve_travel(events, channel, number, send_info=True):
                 send_info = False
             if message_id == 0x8F:
                 channel.send(0x194, 5000, [1.0, 2.0], 7, 128, 9, bytes(8))
-            elif message_id == 0x8A:
+            elif message_id in (0x8A, 0x8E):
                 channel.send(11, 9)
                 return
 
