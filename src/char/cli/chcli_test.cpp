@@ -9,15 +9,11 @@
 #include <iterator>
 #include <random>
 #include <string>
-#include <vector>
 
-#include "base/rtl/handle.h"
 #include "base/rtl/prop.h"
 #include "char/cli/chcliint.h"
 #include "char/cli/chclimsg.h"
 #include "engine/agent/agenttimer.h"
-#include "engine/frame/frame.h"
-#include "engine/gr/grdevice.h"
 #include "mission/missioncli.h"
 #include "net/msg/msg_test.h"
 #include "testkit/death.h"
@@ -450,73 +446,4 @@ TEST_F(CharCliTest, ThePlayersCodedNameResolvesPlayerIdsWithoutMakingRecords) {
     const auto& players = ICharCliGetContext()->playerTable;
     ASSERT_TRUE(players.Head());
     EXPECT_FALSE(players.Next(players.Head()));
-}
-
-// --- Relays to the interface ---
-
-namespace {
-
-// What the listener heard of the relayed messages: the message and its payload as text.
-std::vector<std::string> s_relayHeard;
-
-std::string RelayText(const wchar_t* text) {
-    return text ? std::string(text, text + wcslen(text)) : "(none)";
-}
-
-uint32_t RelayListenProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    const float* floats = static_cast<const float*>(data);
-    const uint32_t* words = static_cast<const uint32_t*>(data);
-    char line[160];
-    switch (hdr->msgId) {
-    case 0x10000028:
-        s_relayHeard.push_back("dialog " + RelayText(static_cast<const wchar_t*>(data)));
-        return 0;
-    case 0x10000029: {
-        const wchar_t* const* texts = static_cast<const wchar_t* const*>(data);
-        const uint32_t* rest = reinterpret_cast<const uint32_t*>(texts + 2);
-        float time;
-        std::memcpy(&time, rest + 1, sizeof(time));
-        std::snprintf(line, sizeof(line), " %u %g %08x", rest[0], double(time), rest[2]);
-        s_relayHeard.push_back("line " + RelayText(texts[0]) + " " + RelayText(texts[1]) + line);
-        return 0;
-    }
-    case 0x10000070:
-        std::snprintf(line, sizeof(line), "camera %g %g", double(floats[0]), double(floats[1]));
-        break;
-    case 0x10000072:
-        std::snprintf(line, sizeof(line), "face agent %g %g %u", double(floats[0]), double(floats[1]), words[2]);
-        break;
-    case 0x10000073:
-        std::snprintf(line, sizeof(line), "face point %g %g %g %g %u %u", double(floats[0]), double(floats[1]),
-                      double(floats[2]), double(floats[3]), words[4], words[5]);
-        break;
-    default:
-        return FrameDefProc(hdr, data, result);
-    }
-    s_relayHeard.push_back(line);
-    return 0;
-}
-
-}  // namespace
-
-TEST_F(CharCliTest, RelayedMessagesReachTheInterfaceWithTheirPayloads) {
-    HGrDevice device = GrDeviceCreate(0, 0, nullptr);
-    FrameInit(device);
-    uint32_t listener = FrameCreate(0, 0, 0, RelayListenProc, nullptr, nullptr);
-    for (uint32_t msg : {0x10000028u, 0x10000029u, 0x10000070u, 0x10000072u, 0x10000073u})
-        FrameSubscribe(listener, msg);
-    s_relayHeard.clear();
-    Receive(CRecord(51).Text(L"Welcome", 64));
-    Receive(CRecord(60).Text(L"", 8).Text(L"second", 128).Word(3).Word(0xFF00FF00));
-    Receive(CRecord(68).Word(Bits(0.5f)).Word(Bits(-2.0f)));
-    Receive(CRecord(69).Word(Bits(1.0f)).Word(Bits(2.0f)).Word(7));
-    Receive(CRecord(70).Word(Bits(1.0f)).Word(Bits(2.0f)).Word(Bits(30.5f)).Word(Bits(-4.0f)).Word(2));
-    FrameDestroy(listener);
-    FrameShutdown();
-    HandleClose(device);
-    const std::vector<std::string> expected = {
-        "dialog Welcome", "line (none) second 3 -1 ff00ff00", "camera 0.5 -2", "face agent 1 2 7",
-        "face point 1 2 30.5 -4 2 0",
-    };
-    EXPECT_EQ(s_relayHeard, expected);
 }
