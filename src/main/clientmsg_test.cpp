@@ -203,14 +203,14 @@ TEST(GameMsgWireTest, ServerMessagesOfEveryFieldShapeReachTheirModuleDecoded) {
          "[3.0, 4.0], 65535, 17, [5.0, 6.0], 18])",
          "Game message 32: definition 3 out of range; ignored"},
         {"(136, False, 'u8 v3 v2.1', [1, [1.0, 2.0, 3.0], [-1.5, 2.25]])",
-         "CharCliReceive (interim) 136: 1 (1 2 3) (-1.5 2.25)"},
+         "AvMannequinPlace (interim) 1 (1 2 3) (-1.5 2.25)"},
         // The map information reaches the mission client, which keeps it (checked below).
         {"(408, False, 'w32.5 u16 u8 u32 u8 u8', [12, 300, 1, 4, 2, 0])", ""},
         {"(391, False, 'b[16] s[20] u16 u8[0-1024]', [bytes(range(16)), 'abc', 7, [1, 2, 255]])", ""},
         {"(119, False, 'u8 {0-32: u16 u8 u32 u32 u8}', [1, [[2, 3, 4, 5, 6], [7, 8, 9, 10, 11]]])",
-         "CharCliReceive (interim) 119: 1 2 ( 2 3 4 5 6 ) ( 7 8 9 10 11 )"},
+         "CharCliVendorUnlockHeroList (interim) 1 rows 2 first (2 0 20 3 0 4 5 flags 2)"},
         {"(147, False, 'u32[0-32] u32[0-32] u32[0-32] u32[0-32] u32[0-32]', [[1], [], [2, 3], [4], [5]])",
-         "CharCliReceive (interim) 147: [1] [] [2 3] [4] [5]"},
+         "CharCliMissionCompleteSetAll (interim) bytes 4 0 8 4 4"},
         {"(470, False, 'u16[0-16] {0-16: u32 u32 u32}', [[1, 2, 3], [[1, 2, 3], [4, 5, 6]]])",
          "PartyCliReceive (interim) 470: [1 2 3] 2 ( 1 2 3 ) ( 4 5 6 )"},
         {"(470, False, 'u16[0-16] {0-16: u32 u32 u32}', [[], []])", "PartyCliReceive (interim) 470: [] 0"},
@@ -547,7 +547,7 @@ TEST(GameMsgPeerTest, AScriptedGameServersMessagesOfEveryModuleReachTheModulesDe
                                    "Game message 43: move speed 2 out of range; ignored|"
                                    "AccountCliReceive (interim) 25: 1 2 2 ( 5 ) ( 389 )|"
                                    "Game message 25: unlock index 390 out of range; ignored|"
-                                   "CharCliReceive (interim) 136: 1 (1 2 3) (-1.5 2.25)|"
+                                   "AvMannequinPlace (interim) 1 (1 2 3) (-1.5 2.25)|"
                                    "CinematicCliReceive (interim) 257: 9 8 \"scene\"|"
                                    "GadgetCliReceive (interim) 262: 100 1 2 3 \"gadget\"|"
                                    "GuildCliReceive (interim) 290: 000102030405060708090a0b0c0d0e0f \"Guild Name\" "

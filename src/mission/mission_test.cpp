@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/rtl/file.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
 #include "char/cli/chclimsg.h"
@@ -18,6 +19,8 @@
 #include "const/constmission.h"
 #include "engine/event/event.h"
 #include "engine/event/event_test.h"
+#include "engine/frame/frame.h"
+#include "engine/gr/grdevice.h"
 #include "lang/lang.h"
 #include "mission/missionmsg.h"
 #include "net/gamelib/gc.h"
@@ -27,6 +30,7 @@
 #include "testkit/child.h"
 #include "testkit/death.h"
 #include "testkit/guard.h"
+#include "testkit/hex.h"
 #include "testkit/linux.h"
 #include "testkit/logcapture.h"
 #include "testkit/peer.h"
@@ -117,6 +121,8 @@ namespace {
 const float STAY_SECONDS = 40.0f;
 
 struct Stay {
+    bool acceptLoad = false;
+    HGrDevice device = nullptr;  // the frames' device while loads are accepted
     TestPeer peer;
     CTestLogCapture* log = nullptr;
     std::vector<std::string> trace;
@@ -130,8 +136,16 @@ void Finish() {
     EventKillTimer(OnTimeout, 0);
     MissionCliShutdown();
     GcApiShutdown();
-    for (const std::string& line : s_stay->trace)
-        TestTraceAdd("%s|", line.c_str());
+    if (s_stay->device) {
+        FrameShutdown();
+        HandleClose(s_stay->device);
+    }
+    // A trace entry holds 255 characters: longer lines go in pieces.
+    for (const std::string& line : s_stay->trace) {
+        for (size_t at = 0; at < line.size(); at += 200)
+            TestTraceAdd("%s", line.substr(at, 200).c_str());
+        TestTraceAdd("|");
+    }
     EventContextQuit();
 }
 
@@ -200,7 +214,14 @@ void OnApp(const EventHdr*, const void* data) {
                              " map " + std::to_string(MissionCliGetMapId()) + " participant " +
                              std::to_string(MissionCliGetParticipantMapId()) + " sent lines " +
                              (CommCliTestGetSentLine(0) ? "kept" : "emptied"));
-        stay.trace.push_back("peer " + PeerSummary());
+        // The machine's identity is this run's own: the trace names it.
+        uint8_t guid[16];
+        GcGetMachineIdCopy(guid);
+        std::string summary = PeerSummary();
+        size_t at = summary.find(TestHex(guid, sizeof(guid)));
+        if (at != std::string::npos)
+            summary.replace(at, 32, "machine id");
+        stay.trace.push_back("peer " + summary);
         Finish();
     }
 }
@@ -232,7 +253,23 @@ void PostTravelAnswer() {
     EventPost(EventContextGetActive(), 0, GC_EVENT_TRAVEL, &answer, sizeof(answer));
 }
 
+// The interface's part of a map load: take it.
+uint32_t AcceptLoadProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId != UI_MSG_MAP_LOAD)
+        return FrameDefProc(hdr, data, result);
+    *static_cast<MissionMapLoad*>(data)->accept = 1;
+    return 0;
+}
+
+void AcceptMapLoads() {
+    s_stay->device = GrDeviceCreate(0, 0, nullptr);
+    FrameInit(s_stay->device);
+    FrameSubscribe(FrameCreate(0, 0, 0, AcceptLoadProc, nullptr, nullptr), UI_MSG_MAP_LOAD);
+}
+
 void OnStart(const EventHdr*, const void*) {
+    if (s_stay->acceptLoad)
+        AcceptMapLoads();
     GcSetAuthServer((L"127.0.0.1:" + std::to_wstring(TestClosedPort())).c_str());
     uint32_t gamePort = uint32_t(std::atoi(s_stay->peer.File(L"gameport", 5000).c_str()));
     EXPECT_TRUE(GcApiInitialize(gamePort));
@@ -250,35 +287,61 @@ void OnStart(const EventHdr*, const void*) {
 
 }  // namespace
 
+namespace {
+
+// Runs a stay against the game server's script `script` (loginpeer.py --game-script) and ends
+// with the trace.
+void RunStay(const std::string& script, bool acceptLoad = false) {
+    static Stay stay;
+    s_stay = &stay;
+    stay.acceptLoad = acceptLoad;
+    stay.log = new CTestLogCapture;
+    CharMsgRegister();
+    MissionMsgRegister();
+    stay.peer = TestPeerStart({"python3", "python3-cryptography", "openssl"}, KV_SOURCE_ROOT, "loginpeer.py",
+                              "--game --game-script " + script + " --seconds 60");
+    uint32_t error = 0;
+    ArchiveSetDefault(ArchiveOpen((TestScratchFolder() + L"Kv.dat").c_str(), FILE_OPEN_WRITE, &error, nullptr));
+    TestRunProgram(OnStart);
+}
+
+// The trace of a stay whose connection result found the map `mapAtConnection` current; the
+// arrival (0x8F) goes as soon as both are there, before the requests sent at the connection when
+// the map information came first; the load's answer is `loadAnswer`.
+std::string StayTrace(const char* mapAtConnection, bool infoFirst, const std::string& loadAnswer = "8a []") {
+    const char* arrival = "8f [0, 7] ";
+    return TestLiteralPattern(std::string("trace: ") + "connected yes map " + mapAtConnection + "|" +
+                              "MissionCliReconnectClear (interim)|"
+                              "MissionCliManifestEnd (interim)|"
+                              "AccountCliOnGameDisconnect (interim)|"
+                              "CinematicCliReset (interim)|"
+                              "PartyCliReset (interim)|"
+                              "ItemCliReset (interim)|"
+                              "GuildCliReleaseGuilds (interim)|"
+                              "TradeCliReset (interim)|"
+                              "after the stay: connected no map 877 participant 300 sent lines emptied|"
+                              "peer " + (infoFirst ? arrival : "") +
+                              "e [5, [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15], [100, 101, 102, "
+                              "103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115]] "
+                              "29 [3, [4294901761]] 4b [12, 500, [41, 42], [1, 1], 0, [43], [7]] "
+                              "48 [13, 0, [41], 0, []] " + (infoFirst ? "" : arrival) + loadAnswer + "|\n");
+}
+
+}  // namespace
+
 TEST(MissionTravelTest, ATravelAnswerConnectsArrivesRefusesTheLoadAndTheEndResetsTheClients) {
-    auto statement = [] {
-        static Stay stay;
-        s_stay = &stay;
-        stay.log = new CTestLogCapture;
-        CharMsgRegister();
-        MissionMsgRegister();
-        stay.peer = TestPeerStart({"python3", "python3-cryptography", "openssl"}, KV_SOURCE_ROOT, "loginpeer.py",
-                                  "--game --game-script travel --seconds 60");
-        uint32_t error = 0;
-        ArchiveSetDefault(ArchiveOpen((TestScratchFolder() + L"Kv.dat").c_str(), FILE_OPEN_WRITE, &error, nullptr));
-        TestRunProgram(OnStart);
-    };
-    EXPECT_EXIT(statement(), ::testing::ExitedWithCode(0),
-                TestLiteralPattern(std::string("trace: ") +
-                                   "connected yes map 877|"
-                                   "MissionCliReconnectClear (interim)|"
-                                   "MissionCliManifestEnd (interim)|"
-                                   "AccountCliOnGameDisconnect (interim)|"
-                                   "CinematicCliReset (interim)|"
-                                   "PartyCliReset (interim)|"
-                                   "ItemCliReset (interim)|"
-                                   "GuildCliReleaseGuilds (interim)|"
-                                   "TradeCliReset (interim)|"
-                                   "after the stay: connected no map 877 participant 300 sent lines emptied|"
-                                   "peer e [5, [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15], [100, 101, 102, "
-                                   "103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115]] "
-                                   "29 [3, [4294901761]] 4b [12, 500, [41, 42], [1, 1], 0, [43], [7]] "
-                                   "48 [13, 0, [41], 0, []] 8f [0, 7] 8a []|\n"));
+    EXPECT_EXIT(RunStay("travel"), ::testing::ExitedWithCode(0), StayTrace("877", false));
+}
+
+// The map information read before the connection result: the arrival still goes once.
+TEST(MissionTravelTest, MapInformationBeforeTheConnectionResultArrivesOnce) {
+    EXPECT_EXIT(RunStay("travel-early-info"), ::testing::ExitedWithCode(0), StayTrace("300", true));
+}
+
+// An accepted load in place tells the server with the machine's identity.
+TEST(MissionTravelTest, AnAcceptedLoadInPlaceSendsTheMachineIdentity) {
+    EXPECT_EXIT(RunStay("travel", true), ::testing::ExitedWithCode(0),
+                StayTrace("877", false, "8e ['machine id']"));
 }
 
 // --- Every receive entry over drawn records ---

@@ -50,8 +50,6 @@ const float RECONNECT_REWRITE_SECONDS = 60.0f;
 
 const float PI = 3.14159265358979f;
 
-// The largest file id that a file-id name can hold (two characters of 65280 values each).
-const uint32_t FILE_ID_LAST = 65280u * 65280u;
 
 // GC_EVENT_TRAVEL's data.
 struct TravelAnswer {
@@ -156,7 +154,7 @@ void ArrivalCheck() {
 
 void MapLoad(uint32_t fileId, float x, float y, uint32_t rotation, uint32_t value, uint32_t notify) {
     MissionCliContext* context = IMissionCliGetContext();
-    if (!fileId || fileId > FILE_ID_LAST) {
+    if (!fileId || fileId > FILE_ID_NAME_LAST) {
         // A map without a file cannot be loaded: the server hears that the load was refused.
         LogMsg(2, "Map load: file %u of map %u cannot be named; refused", fileId, context->mapId);
         SendWord(MISSION_SEND_LOAD_REFUSED);

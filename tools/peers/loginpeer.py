@@ -15,8 +15,10 @@ The game server (--game) takes the 64 bytes of a transfer, runs the same key exc
 for the client's frame time (message 12), reports a latency (13) and a text (14); with --game-reason
 it then sends that reason (11) and closes. With --game-script catalogue it sends instead a message
 of each client module of channel 0 (CATALOGUE_SCRIPT), values out of range among them, and once
-the client has sent a move request (message 70) the text {1, 2, "catalogue", "done"} (14). With
---game-script travel it plays a stay on a map (serve_travel).
+the client has sent a move request (message 70) the text {1, 2, "catalogue", "done"} (14); with
+--game-script moves it sends nothing of its own and answers the move request with {1, 2, "moves",
+"done"}. With --game-script travel it plays a stay on a map (serve_travel); travel-early-info sends
+that stay's map information in the segment of its key exchange.
 
 Files written into --dir: "port" and "gameport" once listening, "dhparams" (the client's
 parameter block in hexadecimal) and "events" (one JSON object per line: what each connection
@@ -64,14 +66,24 @@ CATALOGUE_SCRIPT = [
 ]
 
 
-def key_exchange(connection, group):
+# The map information of the travel scripts: player 12 on map 300, an outpost of district 4.
+TRAVEL_MAP_INFO = (0x198, 12, 300, 0, 4, 2, 0)
+
+
+def key_exchange_reply(connection, group):
+    """Reads the client's key record; returns the ciphers and the reply, not yet sent."""
     head = receive_exactly(connection, 2)
     if head[0] != 0 or head[1] < 2:
         raise ValueError("client handshake record %r" % head)
     public = int.from_bytes(receive_exactly(connection, head[1] - 2), "little")
     server_bytes = secrets.token_bytes(20)
-    connection.sendall(bytes([1, 22]) + server_bytes)
-    return kvproto.Ciphers(public, group, server_bytes)
+    return kvproto.Ciphers(public, group, server_bytes), bytes([1, 22]) + server_bytes
+
+
+def key_exchange(connection, group):
+    ciphers, reply = key_exchange_reply(connection, group)
+    connection.sendall(reply)
+    return ciphers
 
 
 def utf16(text):
@@ -146,9 +158,18 @@ def serve_game(args, group, events, connection, number):
     events.add(conn=number, server="game", initial=list(words))
     if words[0] != GAME_HELLO:
         raise ValueError("game hello %#x" % words[0])
+    if args.game_script == "travel-early-info":
+        # The map information rides in the key exchange's segment: the client reads it before it
+        # handles its own connection result.
+        ciphers, reply = key_exchange_reply(connection, group)
+        channel = Channel(connection, ciphers, kvproto.GAME_CLIENT, kvproto.GAME_SERVER)
+        connection.sendall(reply + ciphers.send.update(kvproto.message(kvproto.GAME_SERVER, *TRAVEL_MAP_INFO)))
+        serve_travel(events, channel, number, send_info=False)
+        return
     channel = Channel(connection, key_exchange(connection, group), kvproto.GAME_CLIENT, kvproto.GAME_SERVER)
-    if args.game_script == "catalogue":
-        serve_catalogue(events, channel, number)
+    if args.game_script in ("catalogue", "moves"):
+        serve_scripted(events, channel, number, CATALOGUE_SCRIPT if args.game_script == "catalogue" else [],
+                       args.game_script)
         return
     if args.game_script == "travel":
         serve_travel(events, channel, number)
@@ -164,26 +185,32 @@ def serve_game(args, group, events, connection, number):
                 return
 
 
-def serve_catalogue(events, channel, number):
-    for entry in CATALOGUE_SCRIPT:
+def serve_scripted(events, channel, number, script, name):
+    """Sends the messages of `script`, then records what the client sends and answers its move
+    request (70) with the text {1, 2, name, "done"} (14)."""
+    for entry in script:
         channel.send(*entry)
     while True:
         for message_id, values in channel.receive():
             events.add(conn=number, server="game", msg=message_id, values=values)
             if message_id == 70:
-                channel.send(14, 1, 2, "catalogue", "done")
+                channel.send(14, 1, 2, name, "done")
 
 
-def serve_travel(events, channel, number):
-    """A stay on map 300: the map information, then after the client's arrival (0x8F) a map load
-    (0x194) that the client refuses (0x8A), and then the end of the stay with reason 9."""
-    channel.send(0x198, 12, 300, 0, 4, 2, 0)
+def serve_travel(events, channel, number, send_info=True):
+    """A stay on map 300: the map information (unless sent already) once the client has sent its
+    first message, so after the client handled its connection result; after the client's arrival
+    (0x8F) a map load (0x194) that the client refuses (0x8A) or accepts (0x8E), and then the end of
+    the stay with reason 9."""
     while True:
         for message_id, values in channel.receive():
             events.add(conn=number, server="game", msg=message_id, values=values)
+            if send_info:
+                channel.send(*TRAVEL_MAP_INFO)
+                send_info = False
             if message_id == 0x8F:
                 channel.send(0x194, 5000, [1.0, 2.0], 7, 128, 9, bytes(8))
-            elif message_id == 0x8A:
+            elif message_id in (0x8A, 0x8E):
                 channel.send(11, 9)
                 return
 
@@ -199,7 +226,7 @@ def main():
     parser.add_argument("--game", action="store_true")
     parser.add_argument("--game-port", type=int, default=0)
     parser.add_argument("--game-reason", type=int, default=0)
-    parser.add_argument("--game-script", choices=["", "catalogue", "travel"], default="")
+    parser.add_argument("--game-script", choices=["", "catalogue", "moves", "travel", "travel-early-info"], default="")
     parser.add_argument("--account", default="player@example.com")
     parser.add_argument("--password", default="secret")
     parser.add_argument("--character", default="Kest Ravel")

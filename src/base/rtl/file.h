@@ -36,6 +36,8 @@ const uint32_t FILE_ERROR_NO_ARCHIVE = 1;
 
 // Characters of the longest file-id name, terminator included.
 const uint32_t FILE_ID_NAME_CHARS = 4;
+// The largest file id a file-id name holds (ids start at 1).
+const uint32_t FILE_ID_NAME_LAST = 65280u * 65280u;
 
 // The name of `fileId` (non-zero), respectively of its stream `stream`, into `out` of
 // FILE_ID_NAME_CHARS characters.

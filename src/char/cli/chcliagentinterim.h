@@ -9,3 +9,10 @@ void AvCharSetClassBytes(uint32_t agent, uint32_t a, uint32_t b);
 void AvCharSetBaseModifier(uint32_t agent, float base, float modifier);
 void AvCharSetDisplayFlag(uint32_t agent, uint32_t value);
 void AvCharSetTagValue(uint32_t agent, uint32_t value);
+
+// Mannequins of the agent views (character creation and the stylist): built from appearance
+// data, removed, and placed at a position facing a direction.
+void AvMannequinCreate(uint32_t index, uint32_t a, uint32_t b, const uint32_t* words, const uint32_t* halves,
+                       const uint32_t* bytes);
+void AvMannequinRemove(uint32_t index);
+void AvMannequinPlace(uint32_t index, const float* position, const float* facing);

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "engine/agent/agent.h"
+
 // Class words: a base in the top four bits, an index below.
 const uint32_t CHAR_CLASS_BASE_MASK = 0xF0000000;
 const uint32_t CHAR_CLASS_MONSTER_BASE = 0x20000000;
@@ -73,6 +75,25 @@ void CharCliPlayerSet(uint32_t player, uint32_t agent, const CharCliClassInfo* i
 void CharCliPlayerRemove(uint32_t player);
 void CharCliSetClientFlags(uint32_t flags);
 
+// Relays to the interface (messages 51, 60, 68 to 70): a server text dialog, a text line with its
+// value and colour (an empty text passed as none), and the camera's turns.
+void CharCliServerTextDialog(const wchar_t* text);
+void CharCliTextLine(const wchar_t* text1, const wchar_t* text2, uint32_t value, uint32_t colour);
+void CharCliCameraSet(float a, float b);
+void CharCliCameraFaceAgent(float a, float b, uint32_t agent);
+// `point`: x, y (f32), plane, 0.
+void CharCliCameraFacePoint(float a, float b, const uint32_t* point);
+// Message 91: when `agent` is the controlled agent, `other` shows `value` as its tag.
+void CharCliControlledSetTag(uint32_t agent, uint32_t other, uint32_t value);
+// Message 167: plays sound file `fileId` at (x, y) on the ground of `plane`; the character client
+// keeps its handle until the next reset.
+void CharCliPlaySoundAt(float x, float y, uint32_t plane, uint32_t fileId);
+// Message 173: `agent`'s character shows monster class `monsterClass`, or its own class for 0.
+void CharCliAgentSetDisplayClass(uint32_t agent, uint32_t monsterClass);
+// Messages 108 to 110: items `first` to `first + count - 1` (at most slot 8) of the character of
+// `agent`; nothing for an agent without a character.
+void CharCliAgentEquipmentSet(uint32_t agent, uint32_t first, uint32_t count, const uint32_t* items);
+
 // Agent values (the value types of the agent value messages).
 void CharCliAgentValueInt(uint32_t type, uint32_t agent, uint32_t source, uint32_t value);
 void CharCliAgentValueFloat(uint32_t type, uint32_t agent, uint32_t source, float x);
@@ -95,6 +116,46 @@ uint32_t CharCliAgentGetAppearance(uint32_t agent);
 uint32_t CharCliAgentGetEquipment(uint32_t agent, uint32_t slot);
 uint32_t CharCliAgentGetEquipmentParam(uint32_t agent, uint32_t slot);
 
+// --- Client characters and the controlled character's movement ---
+
+// The creator of agent definition KV_AGENTDEF_CHAR: makes the client character of `agent` with
+// class word `classWord` and hands out its notification procedure and the character.
+void CharCliAgentDefCreate(AgentId agent, uint32_t classWord, uintptr_t serverData, AgentNotifyFunc* func,
+                           void** data, float visibilityRadius[3], uint32_t visibilityMask[3]);
+
+// Each of these acts on the controlled character and does nothing without one or while it is dead.
+
+// Keyboard move along `direction` times `scale`, with the forward and strafe inputs (their signs)
+// choosing the facing code; with `send` the move goes to the server (message 59) whether or not a
+// path was found.
+void CharCliMoveInDirection(const Vec2* direction, float scale, float forward, float strafe, uint32_t send);
+// Click move to `point` along a path (message 60); a point outside the map's rectangle, or no map,
+// does nothing.
+void CharCliMoveToPointPath(const AgentPoint* point);
+// Turn input `rotation` in -1..1 (0 stops turning); out of that range is a fatal assertion.
+void CharCliTurn(float rotation);
+// The direction the controlled character should face; starts the facing timer.
+void CharCliSetFacing(const Vec2* facing);
+// Whether the controlled character faces the direction it travels.
+void CharCliSetFaceTravel(uint32_t flag);
+// Sends the controlled character's position (message 69) when it moved by a unit or changed plane
+// since the last one sent.
+void CharCliSyncPosition();
+
+// 1 when the controlled character was hit by a source less than 2500 ms ago (agent clock).
+uint32_t CharCliIsRecentlyHit();
+// 1 when the controlled character is frozen, 0 without one.
+uint32_t CharCliIsControlledFrozen();
+// The controlled character's facing vector, (0, 0) without one.
+void CharCliGetControlledFacing(Vec2* facing);
+
+// The team token of the local player (message 241).
+void CharCliSetPlayerTeamToken(uint32_t token);
+// Forgets the controlled character's per-stay data (message 170).
+void CharCliControlledClear();
+// The agent's appearance changed (message 189).
+void CharCliAgentRefresh(AgentId agent);
+
 // Sends the character preference block of `bytes` bytes (at most 256) to the game server when the
 // character client is connected, else does nothing.
 void CharCliSetPrefs(uint32_t bytes, const void* data);
@@ -103,8 +164,8 @@ void CharCliSetPrefs(uint32_t bytes, const void* data);
 // `plane` (game message 70). False when no game connection takes it.
 bool CharCliMoveToPoint(float x, float y, uint32_t plane);
 
-// The coded name of player `playerId`, null when unknown; the chat resolves player ids with it.
-// Interim: the players' records are not kept yet; it answers null.
+// The coded name of player `playerId`, null when the player is unknown; the chat resolves the
+// player ids of server texts with it, so any id is taken and none makes a record.
 const wchar_t* CharCliPlayerGetName(uint32_t playerId);
 
 // Takes the character message `record` of the game server, its values checked against their

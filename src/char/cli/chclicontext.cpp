@@ -16,8 +16,11 @@ const uint32_t AGENT_VALUE_ARG_KEPT = 2;
 
 const CharCliPoint POINT_NONE = {INFINITY, INFINITY, 0, 0};
 
+// The character agents' creator is registered with the record, last.
 void* ContextCreate() {
-    return MemNewObject<CharCliContext>(__FILE__, __LINE__);
+    CharCliContext* context = MemNewObject<CharCliContext>(__FILE__, __LINE__);
+    AgentRegisterDef(KV_AGENTDEF_CHAR, CharCliAgentDefCreate);
+    return context;
 }
 
 void ContextDestroy(void* value) {
@@ -68,6 +71,10 @@ void CCharCliText::Set(const wchar_t* text) {
 CharCliContext::CharCliContext() : serverPoint(POINT_NONE), controlledPos(POINT_NONE) {}
 
 CharCliContext::~CharCliContext() {
+    // Characters whose agents outlive the record are never told of their end.
+    for (CharCliChar* character : charList)
+        MemDeleteObject(character);
+    ICharCliCloseSounds(this);
     FreeAcctNameData(this);
     FreePlayers(this);
 }
@@ -94,9 +101,11 @@ void CharCliContextReset() {
     context->agentValue10 = 0;
     context->controlledPos = POINT_NONE;
     context->playerId = 0;
+    context->playerControlledChar = nullptr;
     context->playerName.Set(nullptr);
     context->agentValue64 = 0;
     context->playerTeamToken = 0;
+    ICharCliStopSounds(context);
     context->agentArray.Clear();
     context->monsterArray.Clear();
     FreePlayers(context);
@@ -177,4 +186,15 @@ uint32_t CharCliPlayerGetAgent(uint32_t playerId) {
 const wchar_t* CharCliPlayerGetPlainName(uint32_t playerId) {
     const wchar_t* name = ICharCliGetPlayer(ICharCliGetContext(), playerId)->plainName.Get();
     return name ? name : L"";
+}
+
+const wchar_t* CharCliPlayerGetName(uint32_t playerId) {
+    if (playerId & CHAR_CLASS_BASE_MASK)
+        return nullptr;
+    const CharCliPlayer* player = ICharCliGetContext()->playerTable.Find(playerId);
+    return player ? player->codedName.Get() : nullptr;
+}
+
+void ICharCliResetControlledPos(CharCliContext* context) {
+    context->controlledPos = POINT_NONE;
 }

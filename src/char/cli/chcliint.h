@@ -9,6 +9,8 @@
 #include "base/rtl/hash.h"
 #include "char/charpool.h"
 #include "char/cli/chcliapi.h"
+#include "engine/agent/agent.h"
+#include "engine/sound/sound.h"
 
 // Server ids never size a table: players live in a hash table, monster classes and agents in
 // arrays of at most these many entries.
@@ -92,6 +94,70 @@ struct CharCliPoint {
     uint32_t extra;
 };
 
+// Status bits of an agent (its pool record and its character).
+const uint32_t CHAR_STATUS_DEAD = 0x10;
+const uint32_t CHAR_STATUS_STOPPED = 0x100;
+
+// Control flags of a client character.
+const uint32_t CHAR_FLAG_FROZEN = 0x1;
+const uint32_t CHAR_FLAG_CONTROLLED = 0x2;
+const uint32_t CHAR_FLAG_FACE_TRAVEL = 0x4;
+const uint32_t CHAR_FLAG_MONSTER_A = 0x8;   // monster class flag 0x10
+const uint32_t CHAR_FLAG_MONSTER_B = 0x10;  // monster class flag 0x20
+const uint32_t CHAR_FLAG_NO_TURN = 0x20;    // monster class flag 0x1000
+const uint32_t CHAR_FLAG_MINION = 0x40;     // a monster with a display entry on a game map
+
+// The timers of a client character, by their bit in its timer flags.
+const uint32_t CHAR_TIMER_FACING = 0;
+const uint32_t CHAR_TIMER_MOVE = 1;
+const uint32_t CHAR_TIMERS = 2;
+
+// The path points a character keeps after the one it walks to.
+const uint32_t CHAR_PATH_POINTS = 8;
+// The item words of a character, and the type of an empty first one.
+const uint32_t CHAR_ITEM_SLOTS = 9;
+const uint32_t CHAR_ITEM_TYPE_NONE = 46;
+
+// A character agent's own record (agent definition KV_AGENTDEF_CHAR): its class words, items,
+// status and facing, and for the controlled character the movement the client predicts, with its
+// facing and move timers on the agent timer queue.
+class CharCliChar : public AgentTimer {
+public:
+    CharCliChar(AgentId agent, uint32_t classWord);
+    ~CharCliChar() override;
+    void OnTimer(uint32_t time) override;
+
+    bool IsPlayer() const { return (m_classWord & CHAR_CLASS_BASE_MASK) == CHAR_CLASS_PLAYER_BASE; }
+    bool IsAlive() const { return !(m_status & CHAR_STATUS_DEAD); }
+    bool IsFrozen() const { return (m_flags & CHAR_FLAG_FROZEN) != 0; }
+    bool IsControlled() const { return (m_flags & CHAR_FLAG_CONTROLLED) != 0; }
+
+    AgentId m_agent;
+    uint32_t m_classWord;
+    uint32_t m_displayClass = 0;
+    uint32_t m_value13 = 0;
+    uint32_t m_items[CHAR_ITEM_SLOTS] = {};
+    uint32_t m_firstItemType = CHAR_ITEM_TYPE_NONE;
+    Vec2 m_facing = {0, 0};
+    Vec2 m_inputDir = {0, 0};
+    uint32_t m_facingCode = 1;
+    uint32_t m_moveMode = 1;
+    uint32_t m_flags = 0;
+    uint32_t m_moveSeq = 0;
+    float m_speedFactor = 1.0f;
+    AgentPoint m_path[CHAR_PATH_POINTS];
+    AgentPoint m_lastSource;
+    float m_turnInput = 0;
+    float m_sentAngle = 0;
+    float m_sentRate = 0;
+    uint32_t m_status = 0;
+    uint32_t m_timerFlags = 0;
+    uint32_t m_timerDue[CHAR_TIMERS] = {};
+    uint32_t m_hitTime = 0;
+    uint32_t m_inputTime = 0;
+    float m_floatValue = 0;
+};
+
 struct CharCliContext {
     CharCliAcctNameData* acctNameData = nullptr;  // owned
     TArray<CharCliAgentPools> agentPools{4};
@@ -101,6 +167,9 @@ struct CharCliContext {
     uint32_t agentValueArgs[5] = {};
     TArray<uint32_t> idList{64};
     TArray<CharCliIdPair> idPairArray{32};
+    TArray<CharCliChar*> charList{8};  // in creation order
+    CharCliChar* playerControlledChar = nullptr;
+    TArray<HSound> soundArray{64};  // owned
     uint32_t agentValue10 = 0;
     uint32_t playerId = 0;
     CharCliPoint controlledPos;
@@ -130,3 +199,118 @@ CharCliAgentRecord* ICharCliGetAgent(CharCliContext* context, uint32_t agent, bo
 
 // The pools of `agent` (below CHAR_AGENTS_MAX), growing the table with full pools.
 CharCliAgentPools* ICharCliGetPools(CharCliContext* context, uint32_t agent);
+
+// The client character of `agent`, null when the agent is unknown or not a character.
+CharCliChar* ICharCliFindChar(AgentId agent);
+
+// The controlled character when it exists and is alive, else null.
+CharCliChar* ICharCliGetLiveControlled();
+
+// --- A character's state (chclichar.cpp) ---
+
+// The character takes an agent's status word.
+void ICharCliCharSetStatus(CharCliChar* character, uint32_t status);
+// The character sees integer value `type` with `source` (an agent, 0 for none) and `value`.
+void ICharCliCharSeeValue(CharCliChar* character, uint32_t type, AgentId source, uint32_t value);
+// Starts the facing timer of an alive, controlled, unfrozen character without one pending.
+void ICharCliCharStartFacingTimer(CharCliChar* character);
+// Records a move input now and starts the move timer.
+void ICharCliCharNoteMoveInput(CharCliChar* character);
+// Forgets the controlled character's last position sent to the server.
+void ICharCliResetControlledPos(CharCliContext* context);
+
+// Stops the character's movement, empties its path and records a move input; the controlled
+// character's stop is posted to the interface.
+void CharCliCharStop(CharCliChar* character);
+// Turns the character toward `agent` when the agent exists and the character may turn.
+void CharCliCharFaceAgent(CharCliChar* character, AgentId agent);
+
+// --- Sounds (chclisound.cpp) ---
+
+// Stops the sounds the character client started (fading out) and closes their handles.
+void ICharCliStopSounds(CharCliContext* context);
+// Closes the handles of those sounds; the sounds play out.
+void ICharCliCloseSounds(CharCliContext* context);
+
+// --- Movement (chclimove.cpp) ---
+
+// The character reached (notification 5) or stopped short of (4) the point of move `sequence`.
+void ICharCliCharPathProgress(CharCliChar* character, uint32_t code, uint32_t sequence);
+// Turns an alive, controlled character without an input turn toward its facing vector.
+void ICharCliCharUpdateFacing(CharCliChar* character);
+// Empties the character's path.
+void ICharCliCharClearPath(CharCliChar* character);
+
+// A character request as its record, field slot by field slot (chclisend.cpp).
+class CSendRecord {
+public:
+    explicit CSendRecord(uint32_t code) { Word(code); }
+    CSendRecord& Word(uint32_t value) { return Raw(&value, sizeof(value)); }
+    CSendRecord& Float(float value) { return Raw(&value, sizeof(value)); }
+    // A point's slots: x, y and its plane.
+    CSendRecord& Point(const AgentPoint& point) {
+        return Float(point.position.x).Float(point.position.y).Word(point.plane);
+    }
+    // A counted array of 32-bit words with room for `max`.
+    CSendRecord& Words(uint32_t count, const uint32_t* values, uint32_t max) {
+        Word(count);
+        for (uint32_t i = 0; i < max; ++i)
+            Word(i < count ? values[i] : 0);
+        return *this;
+    }
+    // A counted array of bytes with room for `max`.
+    CSendRecord& Bytes(uint32_t count, const uint8_t* values, uint32_t max) {
+        Word(count);
+        for (uint32_t i = 0; i < max; ++i) {
+            uint8_t value = i < count ? values[i] : 0;
+            Raw(&value, 1);
+        }
+        return *this;
+    }
+    // A text field of `chars` characters: the text cut to fit with its terminator.
+    CSendRecord& Text(const wchar_t* text, uint32_t chars);
+    // Sends the record on the game connection; false without one.
+    bool Send() const;
+
+private:
+    CSendRecord& Word16(uint16_t value) { return Raw(&value, sizeof(value)); }
+    CSendRecord& Raw(const void* data, uint32_t bytes) {
+        m_bytes.AddRange(static_cast<const uint8_t*>(data), bytes);
+        return *this;
+    }
+    TArray<uint8_t> m_bytes{64};
+};
+
+// --- Receive entries (chclirecv.cpp); each answers 1 ---
+
+// A warning and 1 when `agent`, named by message `id`, is no agent id, else 0.
+int ICharCliBadAgent(uint32_t id, uint32_t agent);
+
+int ICharCliOnServerTextDialog(const void* record, void* param);
+int ICharCliOnPlayerTarget(const void* record, void* param);
+int ICharCliOnAttribEntries(const void* record, void* param);
+int ICharCliOnTextLine(const void* record, void* param);
+int ICharCliOnCameraSet(const void* record, void* param);
+int ICharCliOnCameraFaceAgent(const void* record, void* param);
+int ICharCliOnCameraFacePoint(const void* record, void* param);
+int ICharCliOnDisplayFlag(const void* record, void* param);
+int ICharCliOnChallenge(const void* record, void* param);
+int ICharCliOnChallengePosition(const void* record, void* param);
+int ICharCliOnControlledTag(const void* record, void* param);
+int ICharCliOnEquipmentTwo(const void* record, void* param);
+int ICharCliOnEquipmentAll(const void* record, void* param);
+int ICharCliOnEquipmentOne(const void* record, void* param);
+int ICharCliOnUnlockHeroList(const void* record, void* param);
+int ICharCliOnServerNotice(const void* record, void* param);
+int ICharCliOnMannequinBuild(const void* record, void* param);
+int ICharCliOnMannequinRemove(const void* record, void* param);
+int ICharCliOnMannequinPlace(const void* record, void* param);
+int ICharCliOnMinimapDraw(const void* record, void* param);
+int ICharCliOnMinimapPing(const void* record, void* param);
+int ICharCliOnMissionCompleteSets(const void* record, void* param);
+int ICharCliOnGameDialogText(const void* record, void* param);
+int ICharCliOnGameDialogItem(const void* record, void* param);
+int ICharCliOnSkillbarServerSet(const void* record, void* param);
+int ICharCliOnTitleTier(const void* record, void* param);
+int ICharCliOnSound(const void* record, void* param);
+int ICharCliOnDisplayClass(const void* record, void* param);

@@ -320,8 +320,6 @@ int OnMessage(const void* record, void*) {
 
 // --- Checks of what the server names ---
 
-const uint32_t AGENT_ID_LAST = CHAR_AGENTS_MAX - 1;
-
 // The first fields of a message, which the checks read.
 struct FirstFields {
     uint32_t id;
@@ -336,9 +334,6 @@ int BadPlayer(uint32_t id, uint32_t player) {
     return (player & CHAR_CLASS_BASE_MASK) ? MsgWarnIgnored(id, "player id", player) : 0;
 }
 
-int BadAgent(uint32_t id, uint32_t agent) {
-    return (!agent || agent > AGENT_ID_LAST) ? MsgWarnIgnored(id, "agent", agent) : 0;
-}
 
 // A player's name becomes the literal of a coded text, which holds no character below
 // STRING_CHAR_FIRST.
@@ -396,7 +391,7 @@ int OnAcctWords(const void* record, void*) {
 
 int OnAgentForget(const void* record, void*) {
     const FirstFields* msg = Fields(record);
-    if (BadAgent(msg->id, msg->value[0]))
+    if (ICharCliBadAgent(msg->id, msg->value[0]))
         return 1;
     CharCliAgentForget(msg->value[0]);
     return 1;
@@ -465,7 +460,7 @@ struct PlayerRecord {
 
 int OnPlayer(const void* record, void*) {
     const PlayerRecord* msg = static_cast<const PlayerRecord*>(record);
-    if (BadPlayer(msg->id, msg->player) || (msg->agent && BadAgent(msg->id, msg->agent)) ||
+    if (BadPlayer(msg->id, msg->player) || (msg->agent && ICharCliBadAgent(msg->id, msg->agent)) ||
         BadName(msg->id, msg->name))
         return 1;
     uint32_t profession = CharDataAppearanceUnpack(CHAR_APPEARANCE_PROFESSION, msg->appearance);
@@ -534,7 +529,7 @@ bool BadFraction(uint32_t id, float* fraction) {
 }
 
 int IntValue(uint32_t id, uint32_t type, uint32_t agent, uint32_t source, uint32_t value) {
-    if (BadAgent(id, agent))
+    if (ICharCliBadAgent(id, agent))
         return 1;
     // The source field carries the equipment slot of these types.
     if ((type == VALUE_EQUIPMENT || type == VALUE_EQUIPMENT_PARAM) && source >= CHAR_SOURCE_AGENT_INDEXES)
@@ -546,7 +541,7 @@ int IntValue(uint32_t id, uint32_t type, uint32_t agent, uint32_t source, uint32
 }
 
 int FloatValue(uint32_t id, uint32_t type, uint32_t agent, uint32_t source, uint32_t bits) {
-    if (BadAgent(id, agent))
+    if (ICharCliBadAgent(id, agent))
         return 1;
     float x = AsFloat(bits);
     if ((type == FLOAT_POOL0_FRACTION || type == FLOAT_POOL2_FRACTION) && BadFraction(id, &x))
@@ -584,7 +579,7 @@ struct AgentTwoWordsRecord {
 
 int OnBaseModifier(const void* record, void*) {
     const AgentTwoWordsRecord* msg = static_cast<const AgentTwoWordsRecord*>(record);
-    if (BadAgent(msg->id, msg->agent))
+    if (ICharCliBadAgent(msg->id, msg->agent))
         return 1;
     float base = AsFloat(msg->a);
     float modifier = AsFloat(msg->b);
@@ -600,7 +595,7 @@ int OnBaseModifier(const void* record, void*) {
 int OnPoolFraction(const void* record, void*) {
     const AgentTwoWordsRecord* msg = static_cast<const AgentTwoWordsRecord*>(record);
     float fraction = AsFloat(msg->a);
-    if (BadAgent(msg->id, msg->agent) || BadFraction(msg->id, &fraction))
+    if (ICharCliBadAgent(msg->id, msg->agent) || BadFraction(msg->id, &fraction))
         return 1;
     CharCliAgentPoolSet(msg->agent, fraction, AsFloat(msg->b));
     return 1;
@@ -608,7 +603,7 @@ int OnPoolFraction(const void* record, void*) {
 
 int OnStatus(const void* record, void*) {
     const FirstFields* msg = Fields(record);
-    if (BadAgent(msg->id, msg->value[0]))
+    if (ICharCliBadAgent(msg->id, msg->value[0]))
         return 1;
     CharCliAgentStatusSet(msg->value[0], msg->value[1]);
     return 1;
@@ -616,7 +611,7 @@ int OnStatus(const void* record, void*) {
 
 int OnKeyValue(const void* record, void*) {
     const FirstFields* msg = Fields(record);
-    if (BadAgent(msg->id, msg->value[0]))
+    if (ICharCliBadAgent(msg->id, msg->value[0]))
         return 1;
     CharCliAgentKeyValueSet(msg->value[0], msg->value[1]);
     return 1;
@@ -624,7 +619,7 @@ int OnKeyValue(const void* record, void*) {
 
 int OnDisplayEntry(const void* record, void*) {
     const AgentTwoWordsRecord* msg = static_cast<const AgentTwoWordsRecord*>(record);
-    if (BadAgent(msg->id, msg->agent))
+    if (ICharCliBadAgent(msg->id, msg->agent))
         return 1;
     CharCliAgentDisplayAdd(msg->agent, msg->a, msg->b);
     return 1;
@@ -632,7 +627,7 @@ int OnDisplayEntry(const void* record, void*) {
 
 int OnAgentRemove(const void* record, void*) {
     const FirstFields* msg = Fields(record);
-    if (BadAgent(msg->id, msg->value[0]))
+    if (ICharCliBadAgent(msg->id, msg->value[0]))
         return 1;
     CharCliAgentRemove(msg->value[0]);
     return 1;
@@ -643,6 +638,26 @@ struct FirstField {
     uint32_t id;
     uint32_t value;
 };
+
+// --- The controlled character (170, 189, 241) ---
+
+int OnControlledClear(const void*, void*) {
+    CharCliControlledClear();
+    return 1;
+}
+
+int OnAgentRefresh(const void* record, void*) {
+    const FirstFields* msg = Fields(record);
+    if (ICharCliBadAgent(msg->id, msg->value[0]))
+        return 1;
+    CharCliAgentRefresh(msg->value[0]);
+    return 1;
+}
+
+int OnPlayerTeamToken(const void* record, void*) {
+    CharCliSetPlayerTeamToken(Fields(record)->value[0]);
+    return 1;
+}
 
 // Message 121: a hint; ids with the client's bit are the client's own.
 int OnHint(const void* record, void*) {
@@ -688,63 +703,71 @@ const MsgSendDef s_sendDefs[] = {
 };
 const MsgRecvDef s_recvDefs[] = {
     MSG_RECV_DEF(s_recv48, OnAcctNameData), MSG_RECV_DEF(s_recv49, OnAcctName), MSG_RECV_DEF(s_recv50, OnAcctWords),
-    MSG_RECV_DEF(s_recv51, OnMessage), MSG_RECV_DEF(s_recv52, OnMessage), MSG_RECV_DEF(s_recv53, OnBaseModifier),
-    MSG_RECV_DEF(s_recv54, OnMessage), MSG_RECV_DEF(s_recv55, OnMessage), MSG_RECV_DEF(s_recv56, OnMessage),
-    MSG_RECV_DEF(s_recv57, OnMessage), MSG_RECV_DEF(s_recv58, OnMessage), MSG_RECV_DEF(s_recv59, OnMessage),
-    MSG_RECV_DEF(s_recv60, OnMessage), MSG_RECV_DEF(s_recv61, OnAgentForget), MSG_RECV_DEF(s_recv62, OnMessage),
-    MSG_RECV_DEF(s_recv63, OnMessage), MSG_RECV_DEF(s_recv64, OnMessage), MSG_RECV_DEF(s_recv65, OnMessage),
-    MSG_RECV_DEF(s_recv66, OnMessage), MSG_RECV_DEF(s_recv67, OnMessage), MSG_RECV_DEF(s_recv68, OnMessage),
-    MSG_RECV_DEF(s_recv69, OnMessage), MSG_RECV_DEF(s_recv70, OnMessage), MSG_RECV_DEF(s_recv71, OnMessage),
-    MSG_RECV_DEF(s_recv72, OnMessage), MSG_RECV_DEF(s_recv73, OnMessage), MSG_RECV_DEF(s_recv74, OnMessage),
-    MSG_RECV_DEF(s_recv75, OnMessage), MSG_RECV_DEF(s_recv76, OnMessage), MSG_RECV_DEF(s_recv77, OnMessage),
-    MSG_RECV_DEF(s_recv79, OnMessage), MSG_RECV_DEF(s_recv80, OnMessage), MSG_RECV_DEF(s_recv81, OnMessage),
-    MSG_RECV_DEF(s_recv82, OnMessage), MSG_RECV_DEF(s_recv83, OnMessage), MSG_RECV_DEF(s_recv85, OnMonsterClass),
-    MSG_RECV_DEF(s_recv86, OnMonsterComposite), MSG_RECV_DEF(s_recv87, OnPlayerNames), MSG_RECV_DEF(s_recv88, OnPlayer),
-    MSG_RECV_DEF(s_recv89, OnPlayerRemove), MSG_RECV_DEF(s_recv90, OnClientFlags), MSG_RECV_DEF(s_recv91, OnMessage),
+    MSG_RECV_DEF(s_recv51, ICharCliOnServerTextDialog), MSG_RECV_DEF(s_recv52, ICharCliOnPlayerTarget),
+    MSG_RECV_DEF(s_recv53, OnBaseModifier), MSG_RECV_DEF(s_recv54, OnMessage), MSG_RECV_DEF(s_recv55, OnMessage),
+    MSG_RECV_DEF(s_recv56, OnMessage), MSG_RECV_DEF(s_recv57, OnMessage),
+    MSG_RECV_DEF(s_recv58, ICharCliOnAttribEntries), MSG_RECV_DEF(s_recv59, OnMessage),
+    MSG_RECV_DEF(s_recv60, ICharCliOnTextLine), MSG_RECV_DEF(s_recv61, OnAgentForget),
+    MSG_RECV_DEF(s_recv62, OnMessage), MSG_RECV_DEF(s_recv63, OnMessage), MSG_RECV_DEF(s_recv64, OnMessage),
+    MSG_RECV_DEF(s_recv65, OnMessage), MSG_RECV_DEF(s_recv66, OnMessage), MSG_RECV_DEF(s_recv67, OnMessage),
+    MSG_RECV_DEF(s_recv68, ICharCliOnCameraSet), MSG_RECV_DEF(s_recv69, ICharCliOnCameraFaceAgent),
+    MSG_RECV_DEF(s_recv70, ICharCliOnCameraFacePoint), MSG_RECV_DEF(s_recv71, ICharCliOnDisplayFlag),
+    MSG_RECV_DEF(s_recv72, ICharCliOnChallenge), MSG_RECV_DEF(s_recv73, OnMessage), MSG_RECV_DEF(s_recv74, OnMessage),
+    MSG_RECV_DEF(s_recv75, OnMessage), MSG_RECV_DEF(s_recv76, ICharCliOnChallengePosition),
+    MSG_RECV_DEF(s_recv77, OnMessage), MSG_RECV_DEF(s_recv79, OnMessage),
+    MSG_RECV_DEF(s_recv80, ICharCliOnChallengePosition), MSG_RECV_DEF(s_recv81, OnMessage),
+    MSG_RECV_DEF(s_recv82, ICharCliOnChallengePosition), MSG_RECV_DEF(s_recv83, OnMessage),
+    MSG_RECV_DEF(s_recv85, OnMonsterClass), MSG_RECV_DEF(s_recv86, OnMonsterComposite),
+    MSG_RECV_DEF(s_recv87, OnPlayerNames), MSG_RECV_DEF(s_recv88, OnPlayer), MSG_RECV_DEF(s_recv89, OnPlayerRemove),
+    MSG_RECV_DEF(s_recv90, OnClientFlags), MSG_RECV_DEF(s_recv91, ICharCliOnControlledTag),
     MSG_RECV_DEF(s_recv92, OnMessage), MSG_RECV_DEF(s_recv93, OnMessage), MSG_RECV_DEF(s_recv94, OnMessage),
     MSG_RECV_DEF(s_recv95, OnMessage), MSG_RECV_DEF(s_recv96, OnMessage), MSG_RECV_DEF(s_recv97, OnMessage),
     MSG_RECV_DEF(s_recv98, OnMessage), MSG_RECV_DEF(s_recv99, OnMessage), MSG_RECV_DEF(s_recv100, OnMessage),
     MSG_RECV_DEF(s_recv101, OnMessage), MSG_RECV_DEF(s_recv102, OnMessage), MSG_RECV_DEF(s_recv103, OnMessage),
     MSG_RECV_DEF(s_recv104, OnMessage), MSG_RECV_DEF(s_recv105, OnMessage), MSG_RECV_DEF(s_recv106, OnMessage),
-    MSG_RECV_DEF(s_recv107, OnMessage), MSG_RECV_DEF(s_recv108, OnMessage), MSG_RECV_DEF(s_recv109, OnMessage),
-    MSG_RECV_DEF(s_recv110, OnMessage), MSG_RECV_DEF(s_recv111, OnMessage), MSG_RECV_DEF(s_recv112, OnMessage),
-    MSG_RECV_DEF(s_recv113, OnMessage), MSG_RECV_DEF(s_recv114, OnMessage), MSG_RECV_DEF(s_recv115, OnMessage),
-    MSG_RECV_DEF(s_recv116, OnMessage), MSG_RECV_DEF(s_recv117, OnMessage), MSG_RECV_DEF(s_recv118, OnMessage),
-    MSG_RECV_DEF(s_recv119, OnMessage), MSG_RECV_DEF(s_recv120, OnMessage), MSG_RECV_DEF(s_recv121, OnHint),
-    MSG_RECV_DEF(s_recv122, OnMessage), MSG_RECV_DEF(s_recv123, OnMessage), MSG_RECV_DEF(s_recv124, OnMessage),
-    MSG_RECV_DEF(s_recv125, OnMessage), MSG_RECV_DEF(s_recv127, OnMessage), MSG_RECV_DEF(s_recv128, OnMessage),
-    MSG_RECV_DEF(s_recv129, OnMessage), MSG_RECV_DEF(s_recv130, OnMessage), MSG_RECV_DEF(s_recv131, OnMessage),
-    MSG_RECV_DEF(s_recv132, OnMessage), MSG_RECV_DEF(s_recv133, OnMessage), MSG_RECV_DEF(s_recv134, OnMessage),
-    MSG_RECV_DEF(s_recv135, OnMessage), MSG_RECV_DEF(s_recv136, OnMessage), MSG_RECV_DEF(s_recv137, OnMessage),
+    MSG_RECV_DEF(s_recv107, OnMessage), MSG_RECV_DEF(s_recv108, ICharCliOnEquipmentTwo),
+    MSG_RECV_DEF(s_recv109, ICharCliOnEquipmentAll), MSG_RECV_DEF(s_recv110, ICharCliOnEquipmentOne),
+    MSG_RECV_DEF(s_recv111, OnMessage), MSG_RECV_DEF(s_recv112, OnMessage), MSG_RECV_DEF(s_recv113, OnMessage),
+    MSG_RECV_DEF(s_recv114, OnMessage), MSG_RECV_DEF(s_recv115, OnMessage), MSG_RECV_DEF(s_recv116, OnMessage),
+    MSG_RECV_DEF(s_recv117, OnMessage), MSG_RECV_DEF(s_recv118, OnMessage),
+    MSG_RECV_DEF(s_recv119, ICharCliOnUnlockHeroList), MSG_RECV_DEF(s_recv120, OnMessage),
+    MSG_RECV_DEF(s_recv121, OnHint), MSG_RECV_DEF(s_recv122, OnMessage), MSG_RECV_DEF(s_recv123, OnMessage),
+    MSG_RECV_DEF(s_recv124, OnMessage), MSG_RECV_DEF(s_recv125, OnMessage), MSG_RECV_DEF(s_recv127, OnMessage),
+    MSG_RECV_DEF(s_recv128, OnMessage), MSG_RECV_DEF(s_recv129, OnMessage),
+    MSG_RECV_DEF(s_recv130, ICharCliOnServerNotice), MSG_RECV_DEF(s_recv131, OnMessage),
+    MSG_RECV_DEF(s_recv132, OnMessage), MSG_RECV_DEF(s_recv133, OnMessage),
+    MSG_RECV_DEF(s_recv134, ICharCliOnMannequinBuild), MSG_RECV_DEF(s_recv135, ICharCliOnMannequinRemove),
+    MSG_RECV_DEF(s_recv136, ICharCliOnMannequinPlace), MSG_RECV_DEF(s_recv137, OnMessage),
     MSG_RECV_DEF(s_recv138, OnMessage), MSG_RECV_DEF(s_recv139, OnMessage), MSG_RECV_DEF(s_recv140, OnMessage),
     MSG_RECV_DEF(s_recv141, OnMessage), MSG_RECV_DEF(s_recv142, OnMessage), MSG_RECV_DEF(s_recv143, OnMessage),
-    MSG_RECV_DEF(s_recv144, OnMessage), MSG_RECV_DEF(s_recv145, OnMessage), MSG_RECV_DEF(s_recv146, OnKeyValue),
-    MSG_RECV_DEF(s_recv147, OnMessage), MSG_RECV_DEF(s_recv148, OnMessage), MSG_RECV_DEF(s_recv149, OnMessage),
-    MSG_RECV_DEF(s_recv150, OnMessage), MSG_RECV_DEF(s_recv151, OnMessage), MSG_RECV_DEF(s_recv152, OnMessage),
-    MSG_RECV_DEF(s_recv153, OnMessage), MSG_RECV_DEF(s_recv154, OnMessage), MSG_RECV_DEF(s_recv155, OnMessage),
-    MSG_RECV_DEF(s_recv156, OnPoolFraction), MSG_RECV_DEF(s_recv157, OnMessage), MSG_RECV_DEF(s_recv158, OnValue),
+    MSG_RECV_DEF(s_recv144, ICharCliOnMinimapDraw), MSG_RECV_DEF(s_recv145, ICharCliOnMinimapPing),
+    MSG_RECV_DEF(s_recv146, OnKeyValue), MSG_RECV_DEF(s_recv147, ICharCliOnMissionCompleteSets),
+    MSG_RECV_DEF(s_recv148, OnMessage), MSG_RECV_DEF(s_recv149, OnMessage), MSG_RECV_DEF(s_recv150, OnMessage),
+    MSG_RECV_DEF(s_recv151, OnMessage), MSG_RECV_DEF(s_recv152, OnMessage), MSG_RECV_DEF(s_recv153, OnMessage),
+    MSG_RECV_DEF(s_recv154, OnMessage), MSG_RECV_DEF(s_recv155, OnMessage), MSG_RECV_DEF(s_recv156, OnPoolFraction),
+    MSG_RECV_DEF(s_recv157, ICharCliOnGameDialogText), MSG_RECV_DEF(s_recv158, OnValue),
     MSG_RECV_DEF(s_recv159, OnValueWithSource), MSG_RECV_DEF(s_recv160, OnMessage),
-    MSG_RECV_DEF(s_recv161, OnFloatValue),
-    MSG_RECV_DEF(s_recv162, OnFloatValueWithSource), MSG_RECV_DEF(s_recv163, OnMessage),
-    MSG_RECV_DEF(s_recv164, OnMessage),
-    MSG_RECV_DEF(s_recv165, OnMessage), MSG_RECV_DEF(s_recv166, OnMessage), MSG_RECV_DEF(s_recv167, OnMessage),
-    MSG_RECV_DEF(s_recv168, OnMessage), MSG_RECV_DEF(s_recv169, OnDisplayEntry), MSG_RECV_DEF(s_recv170, OnMessage),
-    MSG_RECV_DEF(s_recv171, OnMessage), MSG_RECV_DEF(s_recv172, OnMessage), MSG_RECV_DEF(s_recv173, OnMessage),
+    MSG_RECV_DEF(s_recv161, OnFloatValue), MSG_RECV_DEF(s_recv162, OnFloatValueWithSource),
+    MSG_RECV_DEF(s_recv163, OnMessage), MSG_RECV_DEF(s_recv164, OnMessage), MSG_RECV_DEF(s_recv165, OnMessage),
+    MSG_RECV_DEF(s_recv166, OnMessage), MSG_RECV_DEF(s_recv167, ICharCliOnSound), MSG_RECV_DEF(s_recv168, OnMessage),
+    MSG_RECV_DEF(s_recv169, OnDisplayEntry), MSG_RECV_DEF(s_recv170, OnControlledClear),
+    MSG_RECV_DEF(s_recv171, OnMessage), MSG_RECV_DEF(s_recv172, OnMessage), MSG_RECV_DEF(s_recv173, ICharCliOnDisplayClass),
     MSG_RECV_DEF(s_recv174, OnMessage), MSG_RECV_DEF(s_recv175, OnMessage), MSG_RECV_DEF(s_recv176, OnMessage),
     MSG_RECV_DEF(s_recv177, OnMessage), MSG_RECV_DEF(s_recv178, OnMessage), MSG_RECV_DEF(s_recv179, OnMessage),
     MSG_RECV_DEF(s_recv180, OnMessage), MSG_RECV_DEF(s_recv181, OnMessage), MSG_RECV_DEF(s_recv182, OnMessage),
     MSG_RECV_DEF(s_recv183, OnMessage), MSG_RECV_DEF(s_recv184, OnMessage), MSG_RECV_DEF(s_recv185, OnMessage),
     MSG_RECV_DEF(s_recv186, OnMessage), MSG_RECV_DEF(s_recv187, OnMessage), MSG_RECV_DEF(s_recv188, OnMessage),
-    MSG_RECV_DEF(s_recv189, OnMessage), MSG_RECV_DEF(s_recv190, OnMessage), MSG_RECV_DEF(s_recv191, OnMessage),
-    MSG_RECV_DEF(s_recv192, OnMessage), MSG_RECV_DEF(s_recv193, OnMessage), MSG_RECV_DEF(s_recv194, OnMessage),
-    MSG_RECV_DEF(s_recv195, OnMessage), MSG_RECV_DEF(s_recv196, OnMessage), MSG_RECV_DEF(s_recv197, OnMessage),
-    MSG_RECV_DEF(s_recv198, OnMessage), MSG_RECV_DEF(s_recv199, OnMessage), MSG_RECV_DEF(s_recv200, OnMessage),
-    MSG_RECV_DEF(s_recv201, OnMessage), MSG_RECV_DEF(s_recv202, OnMessage), MSG_RECV_DEF(s_recv203, OnMessage),
-    MSG_RECV_DEF(s_recv204, OnMessage), MSG_RECV_DEF(s_recv205, OnMessage), MSG_RECV_DEF(s_recv206, OnMessage),
-    MSG_RECV_DEF(s_recv207, OnMessage), MSG_RECV_DEF(s_recv208, OnMessage), MSG_RECV_DEF(s_recv209, OnMessage),
-    MSG_RECV_DEF(s_recv210, OnMessage), MSG_RECV_DEF(s_recv211, OnMessage), MSG_RECV_DEF(s_recv212, OnMessage),
-    MSG_RECV_DEF(s_recv213, OnMessage), MSG_RECV_DEF(s_recv214, OnMessage), MSG_RECV_DEF(s_recv215, OnMessage),
-    MSG_RECV_DEF(s_recv216, OnMessage), MSG_RECV_DEF(s_recv217, OnMessage), MSG_RECV_DEF(s_recv218, OnMessage),
+    MSG_RECV_DEF(s_recv189, OnAgentRefresh), MSG_RECV_DEF(s_recv190, OnMessage),
+    MSG_RECV_DEF(s_recv191, ICharCliOnGameDialogItem), MSG_RECV_DEF(s_recv192, OnMessage),
+    MSG_RECV_DEF(s_recv193, OnMessage), MSG_RECV_DEF(s_recv194, OnMessage), MSG_RECV_DEF(s_recv195, OnMessage),
+    MSG_RECV_DEF(s_recv196, OnMessage), MSG_RECV_DEF(s_recv197, OnMessage), MSG_RECV_DEF(s_recv198, OnMessage),
+    MSG_RECV_DEF(s_recv199, OnMessage), MSG_RECV_DEF(s_recv200, OnMessage), MSG_RECV_DEF(s_recv201, OnMessage),
+    MSG_RECV_DEF(s_recv202, OnMessage), MSG_RECV_DEF(s_recv203, OnMessage), MSG_RECV_DEF(s_recv204, OnMessage),
+    MSG_RECV_DEF(s_recv205, OnMessage), MSG_RECV_DEF(s_recv206, OnMessage), MSG_RECV_DEF(s_recv207, OnMessage),
+    MSG_RECV_DEF(s_recv208, OnMessage), MSG_RECV_DEF(s_recv209, OnMessage), MSG_RECV_DEF(s_recv210, OnMessage),
+    MSG_RECV_DEF(s_recv211, OnMessage), MSG_RECV_DEF(s_recv212, OnMessage), MSG_RECV_DEF(s_recv213, OnMessage),
+    MSG_RECV_DEF(s_recv214, OnMessage), MSG_RECV_DEF(s_recv215, OnMessage), MSG_RECV_DEF(s_recv216, OnMessage),
+    MSG_RECV_DEF(s_recv217, ICharCliOnSkillbarServerSet), MSG_RECV_DEF(s_recv218, OnMessage),
     MSG_RECV_DEF(s_recv219, OnMessage), MSG_RECV_DEF(s_recv220, OnMessage), MSG_RECV_DEF(s_recv221, OnMessage),
     MSG_RECV_DEF(s_recv222, OnMessage), MSG_RECV_DEF(s_recv223, OnMessage), MSG_RECV_DEF(s_recv224, OnMessage),
     MSG_RECV_DEF(s_recv225, OnMessage), MSG_RECV_DEF(s_recv226, OnMessage), MSG_RECV_DEF(s_recv227, OnMessage),
@@ -752,15 +775,19 @@ const MsgRecvDef s_recvDefs[] = {
     MSG_RECV_DEF(s_recv231, OnMessage), MSG_RECV_DEF(s_recv232, OnMessage), MSG_RECV_DEF(s_recv233, OnMessage),
     MSG_RECV_DEF(s_recv234, OnMessage), MSG_RECV_DEF(s_recv235, OnMessage), MSG_RECV_DEF(s_recv236, OnMessage),
     MSG_RECV_DEF(s_recv237, OnStat), MSG_RECV_DEF(s_recv238, OnMessage), MSG_RECV_DEF(s_recv239, OnStatus),
-    MSG_RECV_DEF(s_recv240, OnStatus), MSG_RECV_DEF(s_recv241, OnMessage), MSG_RECV_DEF(s_recv242, OnMessage),
-    MSG_RECV_DEF(s_recv243, OnMessage), MSG_RECV_DEF(s_recv244, OnMessage), MSG_RECV_DEF(s_recv245, OnMessage),
-    MSG_RECV_DEF(s_recv246, OnMessage), MSG_RECV_DEF(s_recv247, OnAgentRemove), MSG_RECV_DEF(s_recv248, OnMessage),
-    MSG_RECV_DEF(s_recv249, OnMessage), MSG_RECV_DEF(s_recv250, OnMessage), MSG_RECV_DEF(s_recv251, OnMessage),
-    MSG_RECV_DEF(s_recv252, OnMessage),
+    MSG_RECV_DEF(s_recv240, OnStatus), MSG_RECV_DEF(s_recv241, OnPlayerTeamToken),
+    MSG_RECV_DEF(s_recv242, ICharCliOnTitleTier), MSG_RECV_DEF(s_recv243, OnMessage),
+    MSG_RECV_DEF(s_recv244, OnMessage), MSG_RECV_DEF(s_recv245, OnMessage), MSG_RECV_DEF(s_recv246, OnMessage),
+    MSG_RECV_DEF(s_recv247, OnAgentRemove), MSG_RECV_DEF(s_recv248, OnMessage), MSG_RECV_DEF(s_recv249, OnMessage),
+    MSG_RECV_DEF(s_recv250, OnMessage), MSG_RECV_DEF(s_recv251, OnMessage), MSG_RECV_DEF(s_recv252, OnMessage),
 };
 const MsgTables s_tables = {s_sendDefs, uint32_t(std::size(s_sendDefs)), s_recvDefs, uint32_t(std::size(s_recvDefs))};
 
 }  // namespace
+
+int ICharCliBadAgent(uint32_t id, uint32_t agent) {
+    return (!agent || agent >= CHAR_AGENTS_MAX) ? MsgWarnIgnored(id, "agent", agent) : 0;
+}
 
 const MsgTables* CharMsgGetTables() {
     return &s_tables;

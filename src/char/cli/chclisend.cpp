@@ -1,52 +1,33 @@
-// The senders of the character requests whose records need more than their fields copied
-// (chclimsg.h): clamped and asserted counts, packed knots, the quantities of a transaction.
+// The senders of the character requests (chclimsg.h): the movement requests' points, and the
+// records that need more than their fields copied: clamped and asserted counts, packed knots, the
+// quantities of a transaction.
 #include <cstring>
 
-#include "base/rtl/array.h"
 #include "base/rtl/assertion.h"
+#include "char/cli/chcliint.h"
 #include "char/cli/chclimsg.h"
 #include "net/gamelib/gc.h"
 #include "net/msg/msg.h"
 
 namespace {
 
-// A message record, field slot by field slot.
-class CSendRecord {
-public:
-    explicit CSendRecord(uint32_t code) { Word(code); }
-    CSendRecord& Word(uint32_t value) { return Raw(&value, sizeof(value)); }
-    // A counted array of 32-bit words with room for `max`.
-    CSendRecord& Words(uint32_t count, const uint32_t* values, uint32_t max) {
-        Word(count);
-        for (uint32_t i = 0; i < max; ++i)
-            Word(i < count ? values[i] : 0);
-        return *this;
-    }
-    // A counted array of bytes with room for `max`.
-    CSendRecord& Bytes(uint32_t count, const uint8_t* values, uint32_t max) {
-        Word(count);
-        for (uint32_t i = 0; i < max; ++i) {
-            uint8_t value = i < count ? values[i] : 0;
-            Raw(&value, 1);
-        }
-        return *this;
-    }
-    bool Send() const {
-        MsgConn* conn = GcGameGetConn();
-        return conn && MsgSend(conn, m_bytes.Count(), m_bytes.Ptr());
-    }
-
-private:
-    CSendRecord& Raw(const void* data, uint32_t bytes) {
-        m_bytes.AddRange(static_cast<const uint8_t*>(data), bytes);
-        return *this;
-    }
-    TArray<uint8_t> m_bytes{64};
-};
-
 const uint8_t QUANTITY_ONE[CHAR_MAX_TRANSACT_ITEM_COUNT] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
 }  // namespace
+
+bool CSendRecord::Send() const {
+    MsgConn* conn = GcGameGetConn();
+    return conn && MsgSend(conn, m_bytes.Count(), m_bytes.Ptr());
+}
+
+CSendRecord& CSendRecord::Text(const wchar_t* text, uint32_t chars) {
+    uint32_t i = 0;
+    for (; i + 1 < chars && text[i]; ++i)
+        Word16(uint16_t(text[i]));
+    for (; i < chars; ++i)
+        Word16(0);
+    return *this;
+}
 
 bool CharMsgSendAttribSetAll(uint32_t agent, uint32_t count, const uint32_t* ids, const uint32_t* levels) {
     if (count > CHAR_MAX_ATTRIB_SET)
@@ -121,4 +102,24 @@ bool CharMsgSendSkillbarSetSkills(uint32_t agent, uint32_t count, const uint32_t
     if (count > CHAR_MAX_SKILLBAR_SKILLS)
         count = CHAR_MAX_SKILLBAR_SKILLS;
     return CSendRecord(91).Word(agent).Words(count, skills, CHAR_MAX_SKILLBAR_SKILLS).Send();
+}
+
+bool CharMsgSendMoveInDirection(const AgentPoint* position, const Vec2* move, uint32_t facingCode) {
+    return CSendRecord(59).Point(*position).Float(move->x).Float(move->y).Word(facingCode).Send();
+}
+
+bool CharMsgSendMoveToPointPath(const AgentPoint* point) {
+    return CSendRecord(60).Point(*point).Send();
+}
+
+bool CharMsgSendFacing(float angle, float rate) {
+    return CSendRecord(62).Float(angle).Float(rate).Send();
+}
+
+bool CharMsgSendSyncPosition(const AgentPoint* point) {
+    return CSendRecord(69).Point(*point).Send();
+}
+
+bool CharMsgSendMoveToPoint(const AgentPoint* point) {
+    return CSendRecord(70).Point(*point).Send();
 }

@@ -15,7 +15,6 @@ namespace {
 const uint32_t UI_MSG_AGENT_VALUE_NOTICE = 0x10000025;
 const uint32_t UI_MSG_AGENT_KEY_VALUE = 0x10000046;
 
-const uint32_t CHAR_STATUS_DEAD = 0x10;
 const uint32_t AGENT_VALUE_TYPE_LAST = 66;
 const uint32_t AGENT_VALUE_ARGS = 5;
 
@@ -40,6 +39,9 @@ enum : uint32_t {
 
 // Float value types.
 enum : uint32_t {
+    FLOAT_CHAR_VALUE = 5,
+    FLOAT_CHAR_VALUE_B = 51,
+    FLOAT_CHAR_VALUE_C = 61,
     FLOAT_POOL2_ADD = 16,
     FLOAT_VIEW_STAGED_A = 17,
     FLOAT_VIEW_STAGED_B = 18,
@@ -88,6 +90,8 @@ void CharCliAgentValueInt(uint32_t type, uint32_t agent, uint32_t source, uint32
     default:
         break;
     }
+    if (CharCliChar* character = ICharCliFindChar(agent))
+        ICharCliCharSeeValue(character, type, source, value);
     if (type == VALUE_STAGED_FOR_VIEW)
         context->agentValue10 = value;
     else if (type == VALUE_LAST_AGENT)
@@ -161,6 +165,9 @@ void CharCliAgentValueFloat(uint32_t type, uint32_t agent, uint32_t source, floa
     default:
         break;
     }
+    CharCliChar* character = ICharCliFindChar(agent);
+    if (character && (type == FLOAT_CHAR_VALUE || type == FLOAT_CHAR_VALUE_B || type == FLOAT_CHAR_VALUE_C))
+        character->m_floatValue = x;
     if (context->clientFlags & CHAR_CLIENT_FLAG_SYNTH)
         return;
     // The agent view took the staged value with these types.
@@ -179,13 +186,15 @@ void CharCliAgentPoolSet(uint32_t agent, float fraction, float rate) {
 void CharCliAgentStatusSet(uint32_t agent, uint32_t status) {
     CharCliAgentPools* pools = ICharCliGetPools(ICharCliGetContext(), agent);
     pools->status = status;
-    if (!(status & CHAR_STATUS_DEAD))
-        return;
-    uint32_t now = AgentGetTime();
-    for (CharPool& pool : pools->pool) {
-        CharPoolSetFraction(&pool, now, 0.0f);
-        CharPoolSetRate(&pool, now, 0.0f);
+    if (status & CHAR_STATUS_DEAD) {
+        uint32_t now = AgentGetTime();
+        for (CharPool& pool : pools->pool) {
+            CharPoolSetFraction(&pool, now, 0.0f);
+            CharPoolSetRate(&pool, now, 0.0f);
+        }
     }
+    if (CharCliChar* character = ICharCliFindChar(agent))
+        ICharCliCharSetStatus(character, status);
 }
 
 void CharCliAgentKeyValueSet(uint32_t key, uint32_t value) {

@@ -42,7 +42,7 @@ bool AgentMapIsPointWalkable(const AgentPoint& point) {
 
 void AgentMapFindPath(const AgentPoint& start, const Vec2& displacement, uint32_t flag, uint32_t maxCount,
                       uint32_t* pathCount, AgentPoint* points) {
-    ASSERT(maxCount && maxCount <= AGENT_MAP_MAX_PATH_POINTS && pathCount && points);
+    ASSERT(maxCount && maxCount <= AGENT_MAP_QUERY_MAX_POINTS && pathCount && points);
     if (!MapIsCreated()) {
         points[0] = start;
         *pathCount = 1;
@@ -52,7 +52,7 @@ void AgentMapFindPath(const AgentPoint& start, const Vec2& displacement, uint32_
         *pathCount = 2;
         return;
     }
-    PathPosition path[AGENT_MAP_MAX_PATH_POINTS];
+    PathPosition path[AGENT_MAP_QUERY_MAX_POINTS];
     uint32_t count = 0;
     MapFindPath(ToPath(start), displacement, flag, maxCount, &count, path);
     CopyFromPath(path, count, pathCount, points);
@@ -60,13 +60,13 @@ void AgentMapFindPath(const AgentPoint& start, const Vec2& displacement, uint32_
 
 void AgentMapFindPathToPoint(const AgentPoint& from, const AgentPoint& to, float tolerance, uint32_t maxCount,
                              uint32_t* pathCount, AgentPoint* points) {
-    ASSERT(maxCount && maxCount <= AGENT_MAP_MAX_PATH_POINTS && pathCount && points);
+    ASSERT(maxCount && maxCount <= AGENT_MAP_QUERY_MAX_POINTS && pathCount && points);
     if (!MapIsCreated()) {
         points[0] = to;
         *pathCount = 1;
         return;
     }
-    PathPosition path[AGENT_MAP_MAX_PATH_POINTS];
+    PathPosition path[AGENT_MAP_QUERY_MAX_POINTS];
     uint32_t count = 0;
     MapFindPathToPoint(ToPath(from), ToPath(to), tolerance, maxCount, &count, path);
     CopyFromPath(path, count, pathCount, points);

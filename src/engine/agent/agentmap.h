@@ -9,6 +9,8 @@
 
 // The most path points the agent engine asks of one path query.
 const uint32_t AGENT_MAP_MAX_PATH_POINTS = 4;
+// The most path points any caller may ask of one query: the character client's moves ask 9.
+const uint32_t AGENT_MAP_QUERY_MAX_POINTS = 9;
 
 // Seconds until a circle of `radius` moving from `point` at `velocity` (units per second) first
 // touches an obstacle inside `rect` (x0, y0, x1, y1), with its centre and radius; +infinity when

@@ -1,0 +1,485 @@
+// Client characters over the agent engine: the controlled character made by the server's control
+// notice, its keyboard and click moves, turns, facing and move timers, hits and status.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/rtl/file.h"
+#include "char/cli/chcliapi.h"
+#include "char/cli/chcliint.h"
+#include "char/cli/chclimsg.h"
+#include "engine/agent/agent_test.h"
+#include "engine/event/event_test.h"
+#include "engine/map/map.h"
+#include "engine/map/mapint.h"
+#include "engine/map/path/pathtest_test.h"
+#include "mission/missioncli.h"
+#include "net/gamelib/gc.h"
+#include "net/gamelib/gcrequest.h"
+#include "testkit/child.h"
+#include "testkit/linux.h"
+#include "testkit/logcapture.h"
+#include "testkit/peer.h"
+
+namespace {
+
+const uint32_t MOVE_TEST_PLAYER = 21;
+const AgentId MOVE_TEST_AGENT = 1;
+
+// The character client's receive entry of `words` (id first, one slot per field).
+void MoveTestReceive(const std::vector<uint32_t>& words) {
+    const MsgTables* tables = CharMsgGetTables();
+    for (uint32_t i = 0; i < tables->recvCount; ++i) {
+        if (tables->recvDefs[i].fields[0] == words[0]) {
+            EXPECT_EQ(tables->recvDefs[i].dispatch(words.data(), nullptr), 1) << words[0];
+            return;
+        }
+    }
+    ADD_FAILURE() << "no receive entry " << words[0];
+}
+
+class CharMoveTest : public AgentTest {
+protected:
+    void SetUp() override {
+        AgentTest::SetUp();
+        AgentRegisterDef(KV_AGENTDEF_CHAR, CharCliAgentDefCreate);
+    }
+    void TearDown() override {
+        if (MapIsCreated())
+            MapDestroy();
+        AgentTest::TearDown();
+    }
+
+    // The local player's character standing at (x, y), facing +x, made the controlled one by the
+    // server's control notice.
+    CharCliChar* MakeControlled(float x = 1000, float y = 1000, AgentId agent = MOVE_TEST_AGENT) {
+        CreateArgs args;
+        args.agent = agent;
+        args.ownerKey = CHAR_CLASS_PLAYER_BASE + MOVE_TEST_PLAYER;
+        args.x = x;
+        args.y = y;
+        Create(args);
+        Send({34, agent, 1});
+        AgentAdvance(0);
+        CharCliChar* character = ICharCliGetContext()->playerControlledChar;
+        EXPECT_TRUE(character);
+        return character;
+    }
+
+    // The holed square (0..300, hole 100..200) as the current map, its rectangle 0..1024.
+    static void MakeMap() {
+        MapCreate(L"(null)", nullptr, 0);
+        const uint32_t keys[4] = {1, 2, 3, 4};
+        std::string chunk = PathTestChunk({PathTestHoledSquare()}, {0}, {});
+        MsProgress progress;
+        MsProgressInit(&progress, nullptr, 0);
+        PathData* path = PathImport(keys, uint32_t(chunk.size()), chunk.data(), &progress);
+        ASSERT_NE(path, nullptr);
+        Map* map = MapGetCurrent();
+        map->params.rect = {0, 0, 1024, 1024};
+        PathDestroy(map->path);
+        map->path = path;
+    }
+
+    static bool TimerPending(const CharCliChar* character, uint32_t timer) {
+        return (character->m_timerFlags & (1u << timer)) != 0;
+    }
+};
+
+}  // namespace
+
+TEST_F(CharMoveTest, TheServersControlNoticeMakesTheLocalPlayersCharacter) {
+    CharCliChar* character = MakeControlled();
+    EXPECT_TRUE(character->IsControlled());
+    EXPECT_EQ(ICharCliGetContext()->playerId, MOVE_TEST_PLAYER);
+    EXPECT_EQ(ICharCliGetContext()->charList.Count(), 1u);
+    // Its removal forgets it.
+    Send({33, MOVE_TEST_AGENT});
+    AgentAdvance(0);
+    EXPECT_FALSE(ICharCliGetContext()->playerControlledChar);
+    EXPECT_EQ(ICharCliGetContext()->charList.Count(), 0u);
+}
+
+TEST_F(CharMoveTest, KeyboardInputsChooseTheFacingCodeAndTheSpeed) {
+    const struct {
+        float forward, strafe;
+        uint32_t code;
+        float speed;
+    } cases[] = {
+        {1, -1, 2, 1.0f},  {1, 0, 1, 1.0f},   {1, 1, 3, 1.0f}, {-1, -1, 5, 0.66f}, {-1, 0, 4, 0.66f},
+        {-1, 1, 6, 0.66f}, {0, -1, 7, 0.75f}, {0, 0, 1, 1.0f}, {0, 1, 8, 0.75f},
+    };
+    CharCliChar* character = MakeControlled();
+    const Vec2 east = {1, 0};
+    for (const auto& c : cases) {
+        uint32_t sequence = character->m_moveSeq;
+        CharCliMoveInDirection(&east, 100, c.forward, c.strafe, 0);
+        EXPECT_EQ(character->m_facingCode, c.code) << c.forward << " " << c.strafe;
+        EXPECT_EQ(character->m_speedFactor, c.speed) << c.code;
+        EXPECT_EQ(Async(MOVE_TEST_AGENT)->m_moveSpeed, c.speed) << c.code;
+        EXPECT_EQ(character->m_moveSeq, sequence + 1) << c.code;
+        EXPECT_EQ(character->m_moveMode, 0u);
+    }
+}
+
+TEST_F(CharMoveTest, AMoveAgainstTheInputDirectionGoesAtAThirdOfItsFactor) {
+    CharCliChar* character = MakeControlled();
+    const Vec2 east = {1, 0};
+    CharCliMoveInDirection(&east, -100, 1, 0, 0);
+    EXPECT_EQ(Async(MOVE_TEST_AGENT)->m_moveSpeed, 0.33f);
+    EXPECT_EQ(character->m_facingCode, 1u);
+}
+
+TEST_F(CharMoveTest, AFrozenOrStoppedCharacterDoesNotMove) {
+    CharCliChar* character = MakeControlled();
+    MoveTestReceive({158, 8, MOVE_TEST_AGENT, 1});
+    EXPECT_EQ(CharCliIsControlledFrozen(), 1u);
+    const Vec2 east = {1, 0};
+    CharCliMoveInDirection(&east, 100, 1, 0, 0);
+    EXPECT_EQ(character->m_moveSeq, 0u);
+    MoveTestReceive({158, 8, MOVE_TEST_AGENT, 0});
+    MoveTestReceive({239, MOVE_TEST_AGENT, CHAR_STATUS_STOPPED});
+    CharCliMoveInDirection(&east, 100, 1, 0, 0);
+    EXPECT_EQ(character->m_moveSeq, 0u);
+    MoveTestReceive({239, MOVE_TEST_AGENT, 0});
+    CharCliMoveInDirection(&east, 100, 1, 0, 0);
+    EXPECT_EQ(character->m_moveSeq, 1u);
+}
+
+TEST_F(CharMoveTest, ClicksCountOnTheMapsLowerEdgesNotItsUpperOnes) {
+    CharCliChar* character = MakeControlled(50, 50);
+    const AgentPoint lower = {{0, 50}, 0, 0};
+    CharCliMoveToPointPath(&lower);
+    EXPECT_EQ(character->m_moveSeq, 0u) << "no map, no rectangle";
+    MakeMap();
+    CharCliMoveToPointPath(&lower);
+    EXPECT_EQ(character->m_moveSeq, 1u);
+    EXPECT_EQ(character->m_moveMode, 1u);
+    const AgentPoint upper = {{1024, 50}, 0, 0};
+    CharCliMoveToPointPath(&upper);
+    EXPECT_EQ(character->m_moveSeq, 1u);
+}
+
+TEST_F(CharMoveTest, AClickMoveFollowsItsPathAroundTheHolePointByPoint) {
+    MakeMap();
+    CharCliChar* character = MakeControlled(150, 50);
+    const AgentPoint across = {{150, 250}, 0, 0};
+    CharCliMoveToPointPath(&across);
+    ASSERT_EQ(character->m_moveSeq, 1u);
+    ASSERT_TRUE(AgentPointIsValid(character->m_path[0])) << "a way around the hole has a corner";
+    AgentPoint next = character->m_path[0];
+    for (uint32_t i = 0; i < 100 && character->m_moveSeq == 1; ++i)
+        Frame(50);
+    EXPECT_EQ(character->m_moveSeq, 2u);
+    EXPECT_EQ(Async(MOVE_TEST_AGENT)->m_targetPoint.position.x, next.position.x);
+    EXPECT_EQ(Async(MOVE_TEST_AGENT)->m_targetPoint.position.y, next.position.y);
+}
+
+TEST_F(CharMoveTest, TurningSendsItsTargetAndRateOnceAndStopsOnZero) {
+    CharCliChar* character = MakeControlled();
+    CharCliTurn(0.5f);
+    EXPECT_EQ(character->m_sentAngle, INFINITY);
+    EXPECT_EQ(character->m_sentRate, 0.5f);
+    CharCliTurn(-1.0f);
+    EXPECT_EQ(character->m_sentAngle, -INFINITY);
+    CharCliTurn(0);
+    Vec2 facing;
+    AgentGetRotation(&facing, MOVE_TEST_AGENT);
+    EXPECT_EQ(character->m_sentAngle, std::atan2(facing.y, facing.x));
+    EXPECT_EQ(character->m_sentRate, 1.0f);
+    EXPECT_EQ(character->m_turnInput, 0.0f);
+}
+
+TEST_F(CharMoveTest, TheFacingTimerTurnsTenDegreesButNotFive) {
+    const struct {
+        float degrees;
+        float rate;  // the share of the full turn rate sent, 0 for none
+    } cases[] = {{10, 0.16666667f}, {5, 0}, {-10, 0.16666667f}, {90, 1.0f}};
+    AgentId agent = MOVE_TEST_AGENT;
+    for (const auto& c : cases) {
+        CharCliChar* character = MakeControlled(1000, 1000, ++agent);
+        float radians = c.degrees * 3.14159265f / 180;
+        const Vec2 facing = {std::cos(radians), std::sin(radians)};
+        CharCliSetFaceTravel(1);
+        CharCliSetFacing(&facing);
+        EXPECT_TRUE(TimerPending(character, CHAR_TIMER_FACING));
+        Frame(249);
+        EXPECT_EQ(character->m_sentRate, 0.0f) << c.degrees;
+        Frame(1);
+        EXPECT_NEAR(character->m_sentRate, c.rate, 1e-5f) << c.degrees;
+    }
+}
+
+TEST_F(CharMoveTest, TheMoveTimerStopsRestarting2000MsAfterTheLastInput) {
+    CharCliChar* character = MakeControlled();
+    ICharCliCharNoteMoveInput(character);
+    uint32_t start = AgentGetTime();
+    for (uint32_t elapsed = 0; elapsed < 1900; elapsed += 100) {
+        Frame(100);
+        EXPECT_TRUE(TimerPending(character, CHAR_TIMER_MOVE)) << AgentGetTime() - start;
+    }
+    Frame(100);
+    EXPECT_FALSE(TimerPending(character, CHAR_TIMER_MOVE));
+    EXPECT_FALSE(character->IsLinked());
+}
+
+TEST_F(CharMoveTest, AHitBySourceCountsFor2500Ms) {
+    MakeControlled();
+    CreateArgs source;
+    source.agent = 2;
+    source.ownerKey = CHAR_CLASS_MONSTER_BASE + 1;
+    source.x = 1100;
+    Create(source);
+    // Away from the clock's 0, which a hit time cannot hold.
+    Frame(100);
+    EXPECT_EQ(CharCliIsRecentlyHit(), 0u);
+    MoveTestReceive({159, 4, MOVE_TEST_AGENT, 2, 0});
+    EXPECT_EQ(CharCliIsRecentlyHit(), 1u);
+    Frame(2499);
+    EXPECT_EQ(CharCliIsRecentlyHit(), 1u);
+    Frame(1);
+    EXPECT_EQ(CharCliIsRecentlyHit(), 0u);
+}
+
+TEST_F(CharMoveTest, DeathEndsTheTurnAndLifeStartsTheFacingTimer) {
+    CharCliChar* character = MakeControlled();
+    CharCliTurn(1.0f);
+    MoveTestReceive({239, MOVE_TEST_AGENT, CHAR_STATUS_DEAD});
+    EXPECT_EQ(character->m_turnInput, 0.0f);
+    EXPECT_FALSE(TimerPending(character, CHAR_TIMER_FACING));
+    // A dead character takes no input.
+    CharCliTurn(1.0f);
+    EXPECT_EQ(character->m_turnInput, 0.0f);
+    MoveTestReceive({239, MOVE_TEST_AGENT, 0});
+    EXPECT_TRUE(TimerPending(character, CHAR_TIMER_FACING));
+}
+
+TEST_F(CharMoveTest, AMonsterThatMayNotTurnKeepsItsFacing) {
+    // Class 3 with class flags 0x1010 and the name "Imp" (UTF-16 in a field of 8 characters).
+    MoveTestReceive({85, 3, 0, 0, 0, 0, 0x1010, 1, 2, 'I' | 'm' << 16, 'p', 0, 0});
+    CreateArgs monster;
+    monster.agent = 4;
+    monster.ownerKey = CHAR_CLASS_MONSTER_BASE + 3;
+    Create(monster);
+    AgentAdvance(0);
+    CharCliChar* character = ICharCliFindChar(4);
+    ASSERT_TRUE(character);
+    EXPECT_EQ(character->m_flags, CHAR_FLAG_NO_TURN | CHAR_FLAG_MONSTER_A);
+}
+
+TEST_F(CharMoveTest, APositionIsSentOnceUntilTheCharacterMovesAUnit) {
+    MakeControlled();
+    CharCliSyncPosition();
+    EXPECT_EQ(ICharCliGetContext()->controlledPos.x, 1000.0f);
+    ICharCliGetContext()->controlledPos.x = 1000.5f;
+    CharCliSyncPosition();
+    EXPECT_EQ(ICharCliGetContext()->controlledPos.x, 1000.5f) << "less than a unit: nothing sent";
+    ICharCliGetContext()->controlledPos.x = 1001.0f;
+    CharCliSyncPosition();
+    EXPECT_EQ(ICharCliGetContext()->controlledPos.x, 1000.0f);
+}
+
+// --- The character requests against the loopback game server ---
+
+namespace {
+
+const float MOVE_PEER_SECONDS = 40.0f;
+
+struct MovePeerRun {
+    TestPeer peer;
+    std::vector<std::string> trace;
+};
+
+MovePeerRun* s_movePeerRun = nullptr;
+
+// The world of the run: the holed square as the map and the local player's character at (50, 50).
+class MovePeerWorld : public CharMoveTest {
+public:
+    static void Build() {
+        const float bounds[4] = {0, 0, 8192, 8192};
+        AgentSetWorldBounds(bounds);
+        MakeMap();
+        CreateArgs args;
+        args.agent = MOVE_TEST_AGENT;
+        args.ownerKey = CHAR_CLASS_PLAYER_BASE + MOVE_TEST_PLAYER;
+        args.x = args.y = 50;
+        Create(args);
+        Send({34, MOVE_TEST_AGENT, 1});
+        AgentAdvance(0);
+    }
+};
+
+void OnMovePeerTimeout(const EventHdr*, const void*);
+
+void FinishMovePeer() {
+    EventKillTimer(OnMovePeerTimeout, 0);
+    GcApiShutdown();
+    AgentClear(1);
+    MapDestroy();
+    for (const std::string& line : s_movePeerRun->trace)
+        TestTraceAdd("%s|", line.c_str());
+    EventContextQuit();
+}
+
+void OnMovePeerTimeout(const EventHdr*, const void*) {
+    s_movePeerRun->trace.push_back("timeout");
+    FinishMovePeer();
+}
+
+// The character requests the game server received, one a line in order, floats as Python prints them.
+std::string MovePeerSummary() {
+    const char* script =
+        "import json, sys\n"
+        "out = []\n"
+        "for line in open(sys.argv[1]):\n"
+        "    e = json.loads(line)\n"
+        "    if e.get('msg') in (12, 17, 24, 52, 54, 59, 60, 62, 69, 70, 190):\n"
+        "        out.append('%d %s' % (e['msg'], e['values']))\n"
+        "print('\\n'.join(out))\n";
+    std::string path = LinuxPathOf(s_movePeerRun->peer.folder + L"events");
+    return LinuxRun({"python3"}, "/usr/bin/python3 -c " + LinuxQuote(script) + " " + LinuxQuote(path)).out;
+}
+
+// Turns (the second right turn repeats the first), a keyboard move north, clicks on the map's
+// lower and upper edges, two position syncs from one place, and the move that ends the run.
+void SendMoves() {
+    CharCliTurn(1.0f);
+    CharCliTurn(1.0f);
+    CharCliTurn(0);
+    CharCliSyncPosition();
+    CharCliSyncPosition();
+    const Vec2 north = {0, 1};
+    CharCliMoveInDirection(&north, 20, 1, 0, 1);
+    const AgentPoint lower = {{0, 50}, 0, 0};
+    const AgentPoint upper = {{1024, 50}, 0, 0};
+    CharCliMoveToPointPath(&upper);
+    CharCliMoveToPointPath(&lower);
+}
+
+// Requests whose records are their fields: words, none, a point, texts longer than their fields,
+// bytes and a 16-bit field.
+void SendFieldRequests() {
+    CharMsgSendAttribLower(5, 6, 7);
+    CharMsgSendChallengeClearCurrent();
+    const AgentPoint flag = {{10, 20}, 1, 0};
+    CharMsgSendAgentFlagPoint(5, &flag);
+    CharMsgSendGuildRegister(1, L"Guild of the Very Long Name Indeed", L"TAGLONG");
+    CharMsgSendGuildSetTabard(1, 2, 3, 4, 5, 6, 700, 8);
+    CharMsgSendVote(L"Kest", 3);
+}
+
+void OnMovePeerApp(const EventHdr*, const void* data) {
+    EventAppHead head;
+    std::memcpy(&head, data, sizeof(head));
+    if (head.sourceId)
+        return;
+    if (head.code == GC_EVENT_GAME_TRANSFER) {
+        MovePeerWorld::Build();
+        SendMoves();
+        SendFieldRequests();
+        CharCliMoveToPoint(1.5f, -2.0f, 3);
+    } else if (head.code == GC_EVENT_SERVER_TEXT) {
+        std::string summary = MovePeerSummary();
+        for (size_t start = 0, end; (end = summary.find('\n', start)) != std::string::npos; start = end + 1)
+            s_movePeerRun->trace.push_back("peer " + summary.substr(start, end - start));
+        FinishMovePeer();
+    }
+}
+
+void OnMovePeerFrame(const EventHdr*, const void*) {
+    GcFlushOutgoing(16);
+}
+
+void OnMovePeerStart(const EventHdr*, const void*) {
+    GcSetAuthServer((L"127.0.0.1:" + std::to_wstring(TestClosedPort())).c_str());
+    uint32_t gamePort = uint32_t(std::atoi(s_movePeerRun->peer.File(L"gameport", 5000).c_str()));
+    EXPECT_TRUE(GcApiInitialize(gamePort));
+    EventRegisterHandler(EVENT_APP, OnMovePeerApp, 0);
+    EventRegisterHandler(EVENT_FRAME, OnMovePeerFrame, 0);
+    EventSetTimer(MOVE_PEER_SECONDS, OnMovePeerTimeout, 0);
+    ExeSockAddr address = {};
+    ExeAddrParse(&address, L"127.0.0.1", 1);
+    GcGameTransfer(1, 2, &address, 3, 4, 5);
+}
+
+}  // namespace
+
+TEST(CharMovePeerTest, TheCharacterRequestsReachTheGameServerAsTheirFields) {
+    auto statement = [] {
+        static MovePeerRun run;
+        s_movePeerRun = &run;
+        CharMsgRegister();
+        run.peer = TestPeerStart({"python3", "python3-cryptography", "openssl"}, KV_SOURCE_ROOT, "loginpeer.py",
+                                 "--game --game-script moves --seconds 60");
+        uint32_t error = 0;
+        ArchiveSetDefault(ArchiveOpen((TestScratchFolder() + L"Kv.dat").c_str(), FILE_OPEN_WRITE, &error, nullptr));
+        TestRunProgram(OnMovePeerStart);
+    };
+    EXPECT_EXIT(statement(), ::testing::ExitedWithCode(0),
+                TestLiteralPattern(std::string("trace: ") +
+                                   "peer 62 [inf, 1.0]|peer 62 [0.0, 1.0]|peer 69 [[50.0, 50.0], 0]|"
+                                   "peer 59 [[50.0, 50.0], 0, [0.0, 20.0], 1]|peer 60 [[0.0, 50.0], 0]|"
+                                   "peer 12 [5, 6, 7]|peer 17 []|peer 24 [5, [10.0, 20.0], 1]|"
+                                   "peer 52 [1, 'Guild of the Very Long Name Ind', 'TAGLO']|"
+                                   "peer 54 [1, 2, 3, 4, 5, 6, 700, 8]|peer 190 ['Kest', 3]|"
+                                   "peer 70 [[1.5, -2.0], 3]|\n"));
+}
+
+// --- Display classes, tags and sounds ---
+
+namespace {
+
+bool MoveTestLogged(const CTestLogCapture& log, const wchar_t* what) {
+    for (const std::wstring& line : log.Lines()) {
+        if (line.find(what) != std::wstring::npos)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST_F(CharMoveTest, ACharacterShowsOnlyAMonsterClassTheServerDescribed) {
+    CharCliChar* character = MakeControlled();
+    MoveTestReceive({85, 3, 0, 0, 0, 0, 0, 1, 2, 'I', 0, 0, 0});
+    CTestLogCapture log;
+    MoveTestReceive({173, MOVE_TEST_AGENT, 3});
+    EXPECT_EQ(character->m_displayClass, CHAR_CLASS_MONSTER_BASE + 3);
+    MoveTestReceive({173, MOVE_TEST_AGENT, 4});
+    EXPECT_TRUE(MoveTestLogged(log, L"Game message 173: monster class 4"));
+    EXPECT_EQ(character->m_displayClass, CHAR_CLASS_MONSTER_BASE + 3);
+    MoveTestReceive({173, MOVE_TEST_AGENT, 0});
+    EXPECT_EQ(character->m_displayClass, 0u);
+    // Agent 9 is no character.
+    MoveTestReceive({173, 9, 3});
+    EXPECT_TRUE(MoveTestLogged(log, L"Game message 173: character agent 9"));
+}
+
+TEST_F(CharMoveTest, OnlyTheControlledAgentsTagMessageReachesTheView) {
+    MakeControlled();
+    MoveTestReceive({88, MOVE_TEST_PLAYER, MOVE_TEST_AGENT, 0, 0, 0, 0, 'K', 0});
+    MissionCliSetMapInfo(MOVE_TEST_PLAYER, 300, MISSION_MAP_OUTPOST, 1, 0, 0);
+    CTestLogCapture log;
+    MoveTestReceive({91, 7, 8, 5});
+    EXPECT_FALSE(MoveTestLogged(log, L"AvCharSetTagValue"));
+    MoveTestReceive({91, MOVE_TEST_AGENT, 8, 5});
+    EXPECT_TRUE(MoveTestLogged(log, L"AvCharSetTagValue (interim) 8 5"));
+}
+
+TEST_F(CharMoveTest, SoundsThatEndedGiveBackTheirHandlesAndTheResetStopsTheRest) {
+    CTestLogCapture log;
+    // Without a sound device no sound plays: each handle has ended by the next sound.
+    MoveTestReceive({167, FloatBits(10), FloatBits(20), 0, 5});
+    EXPECT_EQ(ICharCliGetContext()->soundArray.Count(), 1u);
+    MoveTestReceive({167, FloatBits(10), FloatBits(20), 0, 6});
+    EXPECT_EQ(ICharCliGetContext()->soundArray.Count(), 1u);
+    MoveTestReceive({167, FloatBits(NAN), FloatBits(20), 0, 6});
+    MoveTestReceive({167, FloatBits(10), FloatBits(20), 0, 0});
+    EXPECT_TRUE(MoveTestLogged(log, L"Game message 167: position nan"));
+    EXPECT_TRUE(MoveTestLogged(log, L"Game message 167: sound file 0"));
+    CharCliContextReset();
+    EXPECT_EQ(ICharCliGetContext()->soundArray.Count(), 0u);
+}

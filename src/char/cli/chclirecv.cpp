@@ -1,0 +1,452 @@
+// Receive entries of the character messages that do more than pass their fields on: runs, points
+// made of several fields, packed knots, counted arrays passed as bytes, rows built from repeated
+// entries, and groups of fields passed by address (chcliint.h).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/rtl/assertion.h"
+#include "base/rtl/file.h"
+#include "base/rtl/log.h"
+#include "base/rtl/mem.h"
+#include "char/cli/chcliagentinterim.h"
+#include "char/cli/chcliint.h"
+#include "char/cli/chcliinterim.h"
+#include "char/cli/chclimsg.h"
+#include "party/partycli.h"
+
+namespace {
+
+float AsFloat(uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+CharCliMsgPoint MsgPoint(uint32_t x, uint32_t y, uint32_t plane) {
+    return {AsFloat(x), AsFloat(y), plane, 0};
+}
+
+// A knot of two signed 16-bit halves: x low, y high.
+CharCliKnot Unpack(uint32_t packed) {
+    return {int32_t(int16_t(packed & 0xFFFF)), int32_t(int16_t(packed >> 16))};
+}
+
+template <class T>
+const T* As(const void* record) {
+    return static_cast<const T*>(record);
+}
+
+struct TextRecord64 {
+    uint32_t id;
+    wchar_t text[64];
+};
+
+struct PlayerTargetRecord {
+    uint32_t id;
+    uint32_t player;
+    uint32_t value;
+};
+
+struct AttribEntriesRecord {
+    uint32_t id;
+    uint32_t agent;
+    uint32_t count;
+    uint32_t words[48];
+};
+
+struct TextLineRecord {
+    uint32_t id;
+    wchar_t text1[8];
+    wchar_t text2[128];
+    uint32_t value;
+    uint32_t colour;
+};
+
+struct CameraRecord {
+    uint32_t id;
+    uint32_t a;
+    uint32_t b;
+    uint32_t words[3];
+};
+
+struct AgentByteRecord {
+    uint32_t id;
+    uint32_t agent;
+    uint32_t value;
+};
+
+struct ChallengeRecord {
+    uint32_t id;
+    uint32_t challenge;
+    uint32_t x;
+    uint32_t y;
+    uint32_t plane;
+    uint32_t a;
+    uint32_t b;
+    wchar_t text1[8];
+    wchar_t text2[8];
+    wchar_t text3[8];
+    uint32_t c;
+};
+
+struct ChallengePositionRecord {
+    uint32_t id;
+    uint32_t challenge;
+    uint32_t x;
+    uint32_t y;
+    uint32_t plane;
+    uint32_t value;
+};
+
+struct ThreeWordsRecord {
+    uint32_t id;
+    uint32_t words[3];
+};
+
+struct EquipmentRecord {
+    uint32_t id;
+    uint32_t agent;
+    uint32_t items[CHAR_ITEM_SLOTS];
+};
+
+struct UnlockEntry {
+    uint32_t w0, w1, w2, w3, w4;
+};
+
+struct UnlockListRecord {
+    uint32_t id;
+    uint32_t first;
+    uint32_t count;
+    UnlockEntry entries[32];
+};
+
+struct MannequinRecord {
+    uint32_t id;
+    uint32_t index;
+    uint32_t a;
+    uint32_t b;
+    uint32_t words[5];
+    uint32_t halves[5];
+    uint32_t bytes[5];
+};
+
+struct MannequinPlaceRecord {
+    uint32_t id;
+    uint32_t index;
+    float position[3];
+    float facing[2];
+};
+
+struct MinimapDrawRecord {
+    uint32_t id;
+    uint32_t a;
+    uint32_t b;
+    uint32_t count;
+    uint32_t knots[CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT];
+};
+
+struct CompletionSet {
+    uint32_t count;
+    uint32_t words[32];
+};
+
+struct CompletionSetsRecord {
+    uint32_t id;
+    CompletionSet sets[5];
+};
+
+struct GameDialogTextRecord {
+    uint32_t id;
+    uint32_t agent;
+    wchar_t text1[32];
+    uint32_t value;
+    wchar_t text2[122];
+};
+
+struct GameDialogItemRecord {
+    uint32_t id;
+    uint32_t a;
+    uint32_t b;
+    uint32_t c;
+    wchar_t text1[128];
+    wchar_t text2[128];
+};
+
+struct SkillbarRecord {
+    uint32_t id;
+    uint32_t agent;
+    uint32_t skillCount;
+    uint32_t skills[8];
+    uint32_t copyCount;
+    uint32_t copies[8];
+    uint32_t value;
+};
+
+struct SoundRecord {
+    uint32_t id;
+    float x;
+    float y;
+    uint32_t plane;
+    uint32_t fileId;
+};
+
+struct TitleTierRecord {
+    uint32_t id;
+    uint32_t tier;
+    uint32_t values[2];
+    wchar_t text[8];
+};
+
+}  // namespace
+
+int ICharCliOnServerTextDialog(const void* record, void*) {
+    CharCliServerTextDialog(As<TextRecord64>(record)->text);
+    return 1;
+}
+
+int ICharCliOnPlayerTarget(const void* record, void*) {
+    const PlayerTargetRecord* msg = As<PlayerTargetRecord>(record);
+    PartyCliSetPlayerTarget(msg->player, msg->value);
+    return 1;
+}
+
+// Message 58: the array holds three equal runs (attributes, bases, values).
+int ICharCliOnAttribEntries(const void* record, void*) {
+    const AttribEntriesRecord* msg = As<AttribEntriesRecord>(record);
+    if (ICharCliBadAgent(msg->id, msg->agent))
+        return 1;
+    uint32_t run = msg->count / 3;
+    CharCliAttribSetEntries(msg->agent, run, msg->words, msg->words + run, msg->words + 2 * run);
+    return 1;
+}
+
+int ICharCliOnTextLine(const void* record, void*) {
+    const TextLineRecord* msg = As<TextLineRecord>(record);
+    CharCliTextLine(msg->text1, msg->text2, msg->value, msg->colour);
+    return 1;
+}
+
+int ICharCliOnCameraSet(const void* record, void*) {
+    const CameraRecord* msg = As<CameraRecord>(record);
+    CharCliCameraSet(AsFloat(msg->a), AsFloat(msg->b));
+    return 1;
+}
+
+int ICharCliOnCameraFaceAgent(const void* record, void*) {
+    const CameraRecord* msg = As<CameraRecord>(record);
+    if (ICharCliBadAgent(msg->id, msg->words[0]))
+        return 1;
+    CharCliCameraFaceAgent(AsFloat(msg->a), AsFloat(msg->b), msg->words[0]);
+    return 1;
+}
+
+// Message 70: the point and its plane go as one four-word record.
+int ICharCliOnCameraFacePoint(const void* record, void*) {
+    const CameraRecord* msg = As<CameraRecord>(record);
+    const uint32_t point[4] = {msg->words[0], msg->words[1], msg->words[2], 0};
+    CharCliCameraFacePoint(AsFloat(msg->a), AsFloat(msg->b), point);
+    return 1;
+}
+
+int ICharCliOnDisplayFlag(const void* record, void*) {
+    const AgentByteRecord* msg = As<AgentByteRecord>(record);
+    if (ICharCliBadAgent(msg->id, msg->agent))
+        return 1;
+    AvCharSetDisplayFlag(msg->agent, msg->value);
+    return 1;
+}
+
+// Message 72: the point and the first 16-bit field go as one four-word record.
+int ICharCliOnChallenge(const void* record, void*) {
+    const ChallengeRecord* msg = As<ChallengeRecord>(record);
+    CharCliMsgPoint point = MsgPoint(msg->x, msg->y, msg->plane);
+    CharCliChallengeSet(msg->challenge, &point, msg->a, msg->b, msg->text1, msg->text2, msg->text3, msg->c);
+    return 1;
+}
+
+// Messages 76, 80 and 82: the challenge, its point as a four-word record and the second 16-bit field.
+int ICharCliOnChallengePosition(const void* record, void*) {
+    const ChallengePositionRecord* msg = As<ChallengePositionRecord>(record);
+    CharCliMsgPoint point = MsgPoint(msg->x, msg->y, msg->plane);
+    switch (msg->id) {
+    case 76:
+        CharCliChallengeSetPosition(msg->challenge, &point, msg->value);
+        break;
+    case 80:
+        CharCliChallengeUpdatePosition(msg->challenge, &point, msg->value);
+        break;
+    default:
+        CharCliChallengeMakeCurrent(msg->challenge, &point, msg->value);
+        break;
+    }
+    return 1;
+}
+
+int ICharCliOnControlledTag(const void* record, void*) {
+    const ThreeWordsRecord* msg = As<ThreeWordsRecord>(record);
+    if (ICharCliBadAgent(msg->id, msg->words[0]) || ICharCliBadAgent(msg->id, msg->words[1]))
+        return 1;
+    CharCliControlledSetTag(msg->words[0], msg->words[1], msg->words[2]);
+    return 1;
+}
+
+int ICharCliOnEquipmentTwo(const void* record, void*) {
+    const EquipmentRecord* msg = As<EquipmentRecord>(record);
+    if (!ICharCliBadAgent(msg->id, msg->agent))
+        CharCliAgentEquipmentSet(msg->agent, 0, 2, msg->items);
+    return 1;
+}
+
+// Message 109: the nine slots go by address.
+int ICharCliOnEquipmentAll(const void* record, void*) {
+    const EquipmentRecord* msg = As<EquipmentRecord>(record);
+    if (!ICharCliBadAgent(msg->id, msg->agent))
+        CharCliAgentEquipmentSet(msg->agent, 0, CHAR_ITEM_SLOTS, msg->items);
+    return 1;
+}
+
+// Message 110: {agent, slot, item}.
+int ICharCliOnEquipmentOne(const void* record, void*) {
+    const EquipmentRecord* msg = As<EquipmentRecord>(record);
+    if (ICharCliBadAgent(msg->id, msg->agent))
+        return 1;
+    if (msg->items[0] >= CHAR_ITEM_SLOTS)
+        return MsgWarnIgnored(msg->id, "equipment slot", msg->items[0]);
+    CharCliAgentEquipmentSet(msg->agent, msg->items[0], 1, &msg->items[1]);
+    return 1;
+}
+
+// Message 119: each repeated entry becomes a row of 30 words for the interface.
+int ICharCliOnUnlockHeroList(const void* record, void*) {
+    const UnlockListRecord* msg = As<UnlockListRecord>(record);
+    uint32_t* rows = static_cast<uint32_t*>(MemAlloc(
+        sizeof(uint32_t) * CHAR_UNLOCK_ROW_WORDS * (msg->count ? msg->count : 1), MEM_ZERO, __FILE__, __LINE__));
+    for (uint32_t i = 0; i < msg->count; ++i) {
+        const UnlockEntry& entry = msg->entries[i];
+        uint32_t* row = rows + i * CHAR_UNLOCK_ROW_WORDS;
+        const uint32_t words[] = {entry.w0, 0, 20, entry.w1, 0, entry.w2, entry.w3};
+        std::copy(std::begin(words), std::end(words), row);
+        row[8] = entry.w4 ? 2 : 0;
+    }
+    CharCliVendorUnlockHeroList(msg->first, msg->count, rows);
+    MemFree(rows);
+    return 1;
+}
+
+// Message 130: the three fields go as a copy.
+int ICharCliOnServerNotice(const void* record, void*) {
+    const ThreeWordsRecord* msg = As<ThreeWordsRecord>(record);
+    uint32_t fields[3] = {msg->words[0], msg->words[1], msg->words[2]};
+    CharCliServerNotice(fields);
+    return 1;
+}
+
+// Message 134: the byte and the first two words, then the other five words, the five 16-bit and
+// the five byte fields by address.
+int ICharCliOnMannequinBuild(const void* record, void*) {
+    const MannequinRecord* msg = As<MannequinRecord>(record);
+    AvMannequinCreate(msg->index, msg->a, msg->b, msg->words, msg->halves, msg->bytes);
+    return 1;
+}
+
+int ICharCliOnMannequinRemove(const void* record, void*) {
+    AvMannequinRemove(As<MannequinRecord>(record)->index);
+    return 1;
+}
+
+// Message 136: the byte, then the position and the facing by address.
+int ICharCliOnMannequinPlace(const void* record, void*) {
+    const MannequinPlaceRecord* msg = As<MannequinPlaceRecord>(record);
+    AvMannequinPlace(msg->index, msg->position, msg->facing);
+    return 1;
+}
+
+int ICharCliOnMinimapDraw(const void* record, void*) {
+    const MinimapDrawRecord* msg = As<MinimapDrawRecord>(record);
+    // The connection's parse refuses a longer array.
+    ASSERT_MSG(msg->count <= CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT, "message.knotCount <= CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT");
+    CharCliKnot knots[CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT];
+    for (uint32_t i = 0; i < msg->count; ++i)
+        knots[i] = Unpack(msg->knots[i]);
+    CharCliMinimapDraw(msg->a, msg->b, msg->count, knots);
+    return 1;
+}
+
+int ICharCliOnMinimapPing(const void* record, void*) {
+    const ThreeWordsRecord* msg = As<ThreeWordsRecord>(record);
+    CharCliKnot point = Unpack(msg->words[0]);
+    CharCliMinimapPing(&point, msg->words[1]);
+    return 1;
+}
+
+// Message 147: each array goes as its byte count and its words.
+int ICharCliOnMissionCompleteSets(const void* record, void*) {
+    const CompletionSetsRecord* msg = As<CompletionSetsRecord>(record);
+    uint32_t bytes[5];
+    const uint32_t* words[5];
+    for (uint32_t i = 0; i < 5; ++i) {
+        bytes[i] = msg->sets[i].count * 4;
+        words[i] = msg->sets[i].words;
+    }
+    CharCliMissionCompleteSetAll(bytes, words);
+    return 1;
+}
+
+// Message 157: the agent, both texts, then the byte.
+int ICharCliOnGameDialogText(const void* record, void*) {
+    const GameDialogTextRecord* msg = As<GameDialogTextRecord>(record);
+    CharCliGameDialogText(msg->agent, msg->text1, msg->text2, msg->value);
+    return 1;
+}
+
+// Message 191: each text after the word before it.
+int ICharCliOnGameDialogItem(const void* record, void*) {
+    const GameDialogItemRecord* msg = As<GameDialogItemRecord>(record);
+    CharCliGameDialogItem(msg->a, msg->text1, msg->b, msg->text2, msg->c);
+    return 1;
+}
+
+// Message 217: the skills and their copies are read with one count; the two arrays' counts should
+// agree, and where they do not only the shorter one's entries are real.
+int ICharCliOnSkillbarServerSet(const void* record, void*) {
+    const SkillbarRecord* msg = As<SkillbarRecord>(record);
+    if (ICharCliBadAgent(msg->id, msg->agent))
+        return 1;
+    uint32_t count = std::min(msg->skillCount, msg->copyCount);
+    if (msg->skillCount != msg->copyCount)
+        LogMsg(2, "Game message %u: %u skills with %u copies; %u taken", msg->id, msg->skillCount, msg->copyCount,
+               count);
+    CharCliSkillbarServerSet(msg->agent, count, msg->skills, msg->copies, msg->value);
+    return 1;
+}
+
+// Message 242: the first word, the next two by address, then the text.
+int ICharCliOnTitleTier(const void* record, void*) {
+    const TitleTierRecord* msg = As<TitleTierRecord>(record);
+    CharCliTitleTierSet(msg->tier, msg->values, msg->text);
+    return 1;
+}
+
+int ICharCliOnSound(const void* record, void*) {
+    const SoundRecord* msg = As<SoundRecord>(record);
+    if (!std::isfinite(msg->x) || !std::isfinite(msg->y))
+        return MsgWarnIgnored(msg->id, "position", std::isfinite(msg->x) ? msg->y : msg->x);
+    if (!msg->fileId || msg->fileId > FILE_ID_NAME_LAST)
+        return MsgWarnIgnored(msg->id, "sound file", msg->fileId);
+    CharCliPlaySoundAt(msg->x, msg->y, msg->plane, msg->fileId);
+    return 1;
+}
+
+// Message 173: only a monster class the server has described can be shown.
+int ICharCliOnDisplayClass(const void* record, void*) {
+    const ThreeWordsRecord* msg = As<ThreeWordsRecord>(record);
+    if (ICharCliBadAgent(msg->id, msg->words[0]))
+        return 1;
+    if (!ICharCliFindChar(msg->words[0]))
+        return MsgWarnIgnored(msg->id, "character agent", msg->words[0]);
+    if (msg->words[1] && msg->words[1] >= ICharCliGetContext()->monsterArray.Count())
+        return MsgWarnIgnored(msg->id, "monster class", msg->words[1]);
+    CharCliAgentSetDisplayClass(msg->words[0], msg->words[1]);
+    return 1;
+}
