@@ -34,7 +34,7 @@ HGrTexture CompositeCreateBlitTexture(uint32_t blitId, uint32_t resolution, uint
 
 void CompositeBlitRects(HGrTexture blitTexture, HGrTexture texture, uint32_t profession, uint32_t sex,
                         uint32_t blitId, uint32_t component, uint32_t resolution, uint32_t bltFlags) {
-    ASSERT(blitId < MODEL_NUM_TEX_BLITIDS);
+    ASSERT(blitId < COMPOSITE_BLIT_IDS);
     ASSERT(component < COMPOSITE_COMPONENTS);
     ASSERT(profession < CHAR_PROFESSIONS);
     ASSERT_MSG(resolution < COMPOSITE_RESOLUTIONS, "resolution < arrsize(s_scaleR)");
