@@ -237,14 +237,4 @@ TEST_F(CpsBase, RefreshingAnItemTakesItsNewDataInEveryCompositeThatWearsIt) {
     HandleClose(second);
 }
 
-TEST_F(CpsBase, TheControlledPlayerKeepsItsCompositeAfterTheCallerClosesIt) {
-    CompositeSetControlledPlayer(m_handle);
-    HandleClose(m_handle);
-    m_handle = nullptr;
-    EXPECT_EQ(1, m_composite->RefCount());
-    EXPECT_TRUE(ICompositeAll().Head());
-    CompositeShutdown();
-    EXPECT_FALSE(ICompositeAll().Head());
-}
-
 }  // namespace

@@ -1,0 +1,299 @@
+// Player composites over composite data files that the outside writer makes.
+#include "composite/cpsplayer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/rtl/mem.h"
+#include "composite/data/cpsdata.h"
+#include "composite/data/cpsdata_test.h"
+#include "engine/model/mdltest_test.h"
+#include "testkit/logcapture.h"
+
+namespace {
+
+const uint32_t CPSPLAYER_PROFESSION = 1;
+const uint32_t CPSPLAYER_HOOD = 20;      // kind 17: component 2
+const uint32_t CPSPLAYER_MASK = 21;      // kind 19: component 1
+const uint32_t CPSPLAYER_BOOTS = 22;     // kind 15: component 3
+const uint32_t CPSPLAYER_DEV_ITEM = 23;  // development flag
+const uint32_t CPSPLAYER_OTHER_PROF = 24;
+const uint32_t CPSPLAYER_HOOD_GEOMETRY = 0x7120;
+
+// The composite module's own lines among those captured.
+size_t CpsPlayerCompositeLines(const CTestLogCapture& log) {
+    size_t count = 0;
+    for (const std::wstring& line : log.Lines())
+        count += line.rfind(L"Composite: ", 0) == 0;
+    return count;
+}
+
+struct CpsPlayerLook {
+    uint32_t face, hairColor, hairStyle, profession, race, height, sex, skin;
+};
+
+// The packed appearance word: sex bit 0, height 1..4, skin 5..9, hair colour 10..14, face 15..19,
+// profession 20..23, hair style 24..29, race 30..31.
+uint32_t CpsPlayerPack(const CpsPlayerLook& look) {
+    return look.sex | (look.height & 0xF) << 1 | look.skin << 5 | look.hairColor << 10 | look.face << 15 |
+           look.profession << 20 | look.hairStyle << 24 | look.race << 30;
+}
+
+std::string CpsPlayerRecord(uint32_t kind, uint32_t profession, uint32_t geometry, uint32_t extraWord = 0) {
+    return "{\"word\": " + std::to_string(kind << 22 | profession << 18 | extraWord) + ", \"files\": {\"0\": " +
+           std::to_string(geometry) + ", \"5\": " + std::to_string(geometry + 1) + "}}";
+}
+
+// A complete set for `race` and profession 1 (ids 1..7), and items 20..24 of profession 1.
+std::string CpsPlayerData(uint32_t race) {
+    std::string r = std::to_string(race);
+    std::string lists;
+    const char* types[][2] = {{"1", "1"}, {"11", "2"}, {"10", "2"}, {"13", "3"}, {"12", "3"},
+                              {"3", "4"}, {"4", "5"},  {"5", "6"},  {"6", "7"}};
+    for (auto& type : types)
+        lists += std::string(lists.empty() ? "" : ", ") + "[" + r + ", 1, " + type[0] + ", [" + type[1] + "]]";
+    std::string items = "{\"word\": 0}, " + CpsPlayerRecord(0, 1, 0x7000) + ", " + CpsPlayerRecord(11, 1, 0x7010) +
+                        ", " + CpsPlayerRecord(13, 1, 0x7020) + ", " + CpsPlayerRecord(3, 1, 0x7030) + ", " +
+                        CpsPlayerRecord(4, 1, 0x7040) + ", " + CpsPlayerRecord(5, 1, 0x7050) + ", " +
+                        CpsPlayerRecord(6, 1, 0x7060);
+    for (uint32_t id = 8; id < CPSPLAYER_HOOD; ++id)
+        items += ", {\"word\": 0}";
+    items += ", " + CpsPlayerRecord(17, 1, CPSPLAYER_HOOD_GEOMETRY) + ", " + CpsPlayerRecord(19, 1, 0x7130) + ", " +
+             CpsPlayerRecord(15, 1, 0x7140) + ", " + CpsPlayerRecord(15, 1, 0x7150, COMPOSITE_ITEM_DEVELOPMENT) + ", " +
+             CpsPlayerRecord(15, 2, 0x7160);
+    return CpsTestWrite("{\"races\": 3, \"lists\": [" + lists + "], \"items\": [" + items + "]}");
+}
+
+class CpsPlayer : public MdlTestWorld {
+protected:
+    void SetUp() override {
+        MdlTestWorld::SetUp();
+        LoadData(0);
+    }
+    void TearDown() override {
+        for (CICompositePlayer* player : m_players)
+            player->Release();
+        CompositeDataLoadBytes("", 0);
+        MdlTestWorld::TearDown();
+    }
+    void LoadData(uint32_t race) {
+        std::string data = CpsPlayerData(race);
+        ASSERT_TRUE(CompositeDataLoadBytes(data.data(), uint32_t(data.size())));
+    }
+    CICompositePlayer* Create(const CpsPlayerLook& look, uint32_t flags = 0) {
+        const float origin[3] = {0, 0, 0};
+        CICompositePlayer* player =
+            MemNewObject<CICompositePlayer>(__FILE__, __LINE__, flags, 1u, CpsPlayerPack(look), origin);
+        player->AddRef();
+        m_players.push_back(player);
+        return player;
+    }
+    // Puts composite item `id` into `slot` as the item client would hand it.
+    void Wear(CICompositePlayer* player, uint32_t slot, uint32_t id) {
+        player->m_slotItemData[slot] = ItemCliData();
+        player->m_slotItemData[slot].fileId = id;
+        player->m_slotItemData[slot].flags = ITEM_FLAG_COMPOSITE;
+        player->AddItem(slot);
+    }
+
+    std::vector<CICompositePlayer*> m_players;
+};
+
+TEST(CpsPlayerHeight, TheHeightFieldSpreadsEachProfessionsBaseOverSixteenSteps) {
+    const struct {
+        int32_t height;
+        uint32_t sex, profession;
+        float scale;
+    } cases[] = {
+        {7, 0, 1, 1.13f}, {-8, 0, 1, 0.97f}, {7, 1, 1, 1.07f}, {-8, 0, 3, 0.87f}, {0, 0, 0, 0.92f + 8 * 0.16f / 15},
+    };
+    for (const auto& c : cases) {
+        uint32_t appearance = CpsPlayerPack({0, 0, 0, c.profession, 0, uint32_t(c.height), c.sex, 0});
+        EXPECT_NEAR(c.scale, CICompositePlayer::HeightScale(appearance, c.sex, c.profession), 1e-6f)
+            << c.height << " " << c.sex << " " << c.profession;
+    }
+}
+
+TEST_F(CpsPlayer, ACompleteSetIsUsedAsItStandsAndBuildsTheBaseComponents) {
+    CTestLogCapture log;
+    CICompositePlayer* player = Create({0, 0, 0, CPSPLAYER_PROFESSION, 0, 7, 0, 0});
+    EXPECT_EQ(0u, player->m_race);
+    EXPECT_EQ(CPSPLAYER_PROFESSION, player->m_profession);
+    EXPECT_EQ(0u, CpsPlayerCompositeLines(log));
+    EXPECT_NEAR(1.13f, ModelGetScale(player->m_model), 1e-6f);
+    const uint32_t expected[COMPOSITE_COMPONENTS] = {2, 0, 3, 4, 6, 7, 5, 0};
+    for (uint32_t c = 0; c < COMPOSITE_COMPONENTS; ++c)
+        EXPECT_EQ(expected[c], player->m_componentBase[c].m_id) << c;
+    EXPECT_TRUE(player->m_updateLink.IsLinked());
+    CompositeUpdate();
+    EXPECT_FALSE(player->m_updateLink.IsLinked());
+    EXPECT_EQ(0u, player->m_geometryDirty);
+}
+
+// Race 2 of profession 1 has no hair colours of sex 0 in the colour tables: the sex changes too.
+TEST_F(CpsPlayer, AMissingRaceIsSubstitutedOnceAndLoggedOnce) {
+    const struct {
+        uint32_t dataRace, race, foundRace, foundSex;
+    } cases[] = {{1, 0, 1, 0}, {1, 3, 1, 0}, {2, 0, 2, 1}};  // race 3 has room in the word but no parts
+    for (const auto& c : cases) {
+        LoadData(c.dataRace);
+        CTestLogCapture log;
+        CICompositePlayer* player = Create({0, 0, 0, CPSPLAYER_PROFESSION, c.race, 0, 0, 0});
+        EXPECT_EQ(c.foundRace, player->m_race) << c.race;
+        EXPECT_EQ(c.foundSex, player->m_sex) << c.race;
+        std::wstring found = L"[race " + std::to_wstring(c.foundRace) + L", sex " + std::to_wstring(c.foundSex) +
+                             L", profession 1]";
+        EXPECT_EQ(1u, log.Count(L"Composite: Substituting " + found)) << c.race;
+        EXPECT_EQ(1u, log.Count(L"Composite: Missing skeleton [race " + std::to_wstring(c.race) +
+                                L", sex 0, profession 1]"))
+            << c.race;
+        EXPECT_EQ(2u, CpsPlayerCompositeLines(log)) << c.race;
+    }
+}
+
+TEST_F(CpsPlayer, AFaceOfAnotherRacesCatalogueWithoutPartsTakesTheCompositesRace) {
+    uint32_t firstOfRace1 = ConstCharGetAppearanceCount(APPEARANCE_FACE, 0, CPSPLAYER_PROFESSION, 0);
+    ASSERT_LT(firstOfRace1, 32u);
+    CICompositePlayer* player = Create({firstOfRace1, 0, 0, CPSPLAYER_PROFESSION, 0, 0, 0, 0});
+    EXPECT_EQ(2u, player->m_componentBase[0].m_id);
+}
+
+TEST_F(CpsPlayer, AProfessionPastTheTablesIsSubstitutedToo) {
+    CICompositePlayer* player = Create({0, 0, 0, 12, 0, 0, 1, 0});
+    EXPECT_EQ(CPSPLAYER_PROFESSION, player->m_profession);
+    EXPECT_EQ(1u, player->m_sex);
+}
+
+TEST_F(CpsPlayer, DataWithoutACompleteSetGivesAnEmptyModel) {
+    CompositeDataLoadBytes("", 0);
+    CTestLogCapture log;
+    CICompositePlayer* player = Create({0, 0, 0, CPSPLAYER_PROFESSION, 0, 0, 0, 0});
+    EXPECT_TRUE(player->m_model);
+    EXPECT_TRUE(log.Has(L"Failed to find any composite assets"));
+    EXPECT_FALSE(player->m_updateLink.IsLinked());
+    Wear(player, 2, CPSPLAYER_HOOD);
+    CompositeUpdate();
+}
+
+TEST_F(CpsPlayer, HeadgearThatHidesTheFaceShowsItAgainUnlessTheBodyCostumeHidesIt) {
+    CICompositePlayer* player = Create({0, 0, 0, CPSPLAYER_PROFESSION, 0, 0, 0, 0});
+    CompositeUpdate();
+    Wear(player, COMPOSITE_SLOT_HEADGEAR_COSTUME, 3548);
+    EXPECT_EQ(0xFFFEu, player->m_baseMask);
+    EXPECT_EQ(0xFFFEu, player->m_itemMask);
+    EXPECT_EQ(1u, player->m_geometryDirty & 1);
+    player->RemoveItem(COMPOSITE_SLOT_HEADGEAR_COSTUME);
+    EXPECT_EQ(0xFFFFu, player->m_baseMask);
+
+    Wear(player, COMPOSITE_SLOT_BODY_COSTUME, 2801);
+    EXPECT_EQ(0xFFF8u, player->m_baseMask);
+    EXPECT_EQ(0xFFF8u, player->m_itemMask);
+    Wear(player, COMPOSITE_SLOT_HEADGEAR_COSTUME, 3548);
+    player->RemoveItem(COMPOSITE_SLOT_HEADGEAR_COSTUME);
+    EXPECT_EQ(0xFFF8u, player->m_baseMask);
+}
+
+TEST_F(CpsPlayer, ANewHairColourReblitsFaceAndHairWithoutNewGeometry) {
+    CICompositePlayer* player = Create({0, 0, 0, CPSPLAYER_PROFESSION, 0, 0, 0, 0});
+    CompositeUpdate();
+    float scale = 0;
+    EXPECT_TRUE(player->SetAppearance(CpsPlayerPack({0, 1, 0, CPSPLAYER_PROFESSION, 0, 0, 0, 0}), &scale));
+    EXPECT_EQ(0x5u, player->m_reblitDirty);
+    EXPECT_EQ(0u, player->m_geometryDirty);
+    EXPECT_TRUE(player->m_updateLink.IsLinked());
+
+    EXPECT_TRUE(player->SetAppearance(CpsPlayerPack({0, 1, 0, CPSPLAYER_PROFESSION, 0, 3, 0, 0}), &scale));
+    EXPECT_NEAR(ModelGetScale(player->m_model), scale, 1e-6f);
+    EXPECT_NEAR(CICompositePlayer::HeightScale(CpsPlayerPack({0, 0, 0, 1, 0, 3, 0, 0}), 0, 1), scale, 1e-6f);
+}
+
+TEST_F(CpsPlayer, AnotherRaceSexOrProfessionNeedsAnotherComposite) {
+    CICompositePlayer* player = Create({0, 0, 0, CPSPLAYER_PROFESSION, 0, 0, 0, 0});
+    uint32_t before = player->m_appearance;
+    const CpsPlayerLook others[] = {{0, 0, 0, 2, 0, 0, 0, 0}, {0, 0, 0, 1, 1, 0, 0, 0}, {0, 0, 0, 1, 0, 0, 1, 0}};
+    for (const CpsPlayerLook& look : others)
+        EXPECT_FALSE(player->SetAppearance(CpsPlayerPack(look), nullptr));
+    EXPECT_EQ(before, player->m_appearance);
+}
+
+TEST_F(CpsPlayer, RemovingTheHoodAlsoRemovesTheMask) {
+    CICompositePlayer* player = Create({0, 0, 0, CPSPLAYER_PROFESSION, 0, 0, 0, 0});
+    Wear(player, 2, CPSPLAYER_HOOD);
+    Wear(player, 3, CPSPLAYER_MASK);
+    CompositeUpdate();
+    EXPECT_EQ(CPSPLAYER_HOOD, player->m_componentItem[2].m_id);
+    EXPECT_EQ(CPSPLAYER_MASK, player->m_componentItem[1].m_id);
+    EXPECT_NE(COMPOSITE_CLASS_INDEX_NONE, player->m_componentClassIndex[2]);
+
+    player->RemoveItem(2);
+    EXPECT_EQ(0u, player->m_componentItem[2].m_id);
+    EXPECT_EQ(0u, player->m_componentItem[1].m_id);
+    EXPECT_EQ(0x6u, player->m_geometryDirty & 0x6);
+}
+
+TEST_F(CpsPlayer, ItemsOfAnotherProfessionDevelopmentItemsAndNonItemsAreRefused) {
+    CICompositePlayer* player = Create({0, 0, 0, CPSPLAYER_PROFESSION, 0, 0, 0, 0});
+    CompositeUpdate();
+    CTestLogCapture log;
+    player->SetItem(CPSPLAYER_OTHER_PROF, 0, 0, 0);
+    player->SetItem(CPSPLAYER_DEV_ITEM, 0, 0, 0);
+    player->SetItem(1, 0, 0, 0);  // the skeleton: kind 0 has no component
+    for (const CompositeComponent& component : player->m_componentItem)
+        EXPECT_EQ(0u, component.m_id);
+    EXPECT_TRUE(log.Has(L"Composite item 24 is not compatible with character profession 1"));
+    EXPECT_TRUE(log.Has(L"Composite::ValidateComposite(): Composite item 23 marked with DEV flag used in LIVE build"));
+    EXPECT_TRUE(log.Has(L"CICompositePlayer::SetItem(): Undefined component for composite item 1."));
+    EXPECT_FALSE(player->m_updateLink.IsLinked());
+}
+
+TEST_F(CpsPlayer, TheSummaryListsTheCompositeArmourAndADyeOfMaterialZeroIs43) {
+    CICompositePlayer* player = Create({0, 0, 0, CPSPLAYER_PROFESSION, 0, 0, 0, 0});
+    Wear(player, 2, CPSPLAYER_HOOD);
+    player->m_slotItemData[2].color = 0x1234;
+    player->m_slotItemData[2].flags |= ITEM_FLAG_DYED;
+    Wear(player, 5, CPSPLAYER_BOOTS);
+    player->m_slotItemData[6].fileId = 0x9999;  // a linked item, not composite
+    CompositeSummary summary;
+    player->GetSummary(&summary);
+    EXPECT_EQ(player->m_appearance, summary.appearance);
+    ASSERT_EQ(2u, summary.count);
+    EXPECT_EQ(CPSPLAYER_HOOD, summary.ids[0]);
+    EXPECT_EQ(0x1234u, summary.colors[0]);
+    EXPECT_EQ(43u, summary.materials[0]);
+    EXPECT_EQ(CPSPLAYER_BOOTS, summary.ids[1]);
+    EXPECT_EQ(0u, summary.materials[1]);
+
+    CompositeSummary none;
+    none.count = 7;
+    EXPECT_FALSE(CompositeGetSummary(nullptr, &none));
+    EXPECT_EQ(0u, none.count);
+}
+
+TEST_F(CpsPlayer, AnItemsGeometryIsItsModelFileOrItsSexesGeometry) {
+    CICompositePlayer* player = Create({0, 0, 0, CPSPLAYER_PROFESSION, 0, 0, 1, 0});
+    EXPECT_EQ(CPSPLAYER_HOOD_GEOMETRY + 1, CICompositePlayer::GetCompositeGeometry(CPSPLAYER_HOOD, player));
+    EXPECT_EQ(CPSPLAYER_HOOD_GEOMETRY, CICompositePlayer::GetCompositeGeometry(CPSPLAYER_HOOD, nullptr));
+    EXPECT_EQ(0u, CICompositePlayer::GetCompositeGeometry(2, nullptr));  // a face is no item
+}
+
+TEST_F(CpsPlayer, TheControlledPlayerKeepsItsCompositeUntilTheShutdown) {
+    const float origin[3] = {0, 0, 0};
+    HModel model = nullptr;
+    float scale = 0;
+    HCompositePlayer handle = CompositeCreatePlayer(0, 1, CpsPlayerPack({0, 0, 0, 1, 0, 7, 0, 0}), origin, &model,
+                                                    &scale);
+    EXPECT_NEAR(1.13f, scale, 1e-6f);
+    CICompositePlayer* player = static_cast<CICompositePlayer*>(HandleGet(handle, COMPOSITE_KEY));
+    CompositeSetControlledPlayer(handle);
+    HandleClose(handle);
+    EXPECT_EQ(1, player->RefCount());
+    CompositeSetItem(nullptr, CPSPLAYER_BOOTS, 0, 0);
+    EXPECT_EQ(CPSPLAYER_BOOTS, player->m_componentItem[3].m_id);
+    EXPECT_EQ(0x7140u, CompositeGetGeometry(CPSPLAYER_BOOTS));
+    CompositeShutdown();
+    EXPECT_FALSE(ICompositeAll().Head());
+    HandleClose(model);
+}
+
+}  // namespace
