@@ -228,6 +228,7 @@ CICompositePlayer::CICompositePlayer(uint32_t flags, uint32_t resolution, uint32
         m_itemMask = 0;
         return;
     }
+    m_assets = true;
     uint32_t skeletonType = (flags & COMPOSITE_FLAG_ALT_SKELETON) + TYPE_SKELETON;
     uint32_t modelFlags = MODEL_FLAG_SKELETON | ((flags & COMPOSITE_FLAG_MODEL_FLAG) ? MODEL_FLAG_FULL_DETAIL : 0);
     m_model = ICompositeCreateModel(FirstFile(skeletonType, m_race, m_profession, m_sex), resolution, position,
@@ -345,6 +346,10 @@ bool CICompositePlayer::SetAppearance(uint32_t appearance, float* scale) {
         return true;
     if (changed & CHANGED_IDENTITY)
         return false;
+    if (!m_assets) {
+        m_appearance = appearance;
+        return true;
+    }
     float newScale = HeightScale(appearance, m_sex, m_profession);
     if (changed & (1u << APPEARANCE_HEIGHT))
         ModelSetScale(m_model, newScale);
@@ -404,7 +409,7 @@ void CICompositePlayer::ClearItemComponent(uint32_t component) {
 
 void CICompositePlayer::SetItem(uint32_t id, uint32_t color, uint32_t flags, uint32_t material) {
     const CompositeDataItem* record = CompositeDataGetItem(id);
-    if (!record)
+    if (!record || !m_assets)
         return;
     if (CompositeItemProfession(record->word) != m_profession) {
         LogMsg(2, "Composite item %u is not compatible with character profession %u", id, m_profession);

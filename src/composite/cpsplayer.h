@@ -60,6 +60,7 @@ public:
     uint32_t m_resolution = 0;
     uint32_t m_race = 0;
     uint32_t m_sex = 0;
+    bool m_assets = false;  // false: no complete set, the model stays empty
 
 private:
     bool FindAssets(uint32_t race, uint32_t sex, uint32_t profession);

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "base/rtl/mem.h"
 #include "composite/data/cpsdata.h"
 #include "composite/data/cpsdata_test.h"
 #include "engine/model/mdltest_test.h"
+#include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
 
 namespace {
@@ -165,15 +167,18 @@ TEST_F(CpsPlayer, AProfessionPastTheTablesIsSubstitutedToo) {
     EXPECT_EQ(1u, player->m_sex);
 }
 
-TEST_F(CpsPlayer, DataWithoutACompleteSetGivesAnEmptyModel) {
-    CompositeDataLoadBytes("", 0);
+// The data has no alternate skeletons: no set is complete for that flag, and race 0 has no lists.
+TEST_F(CpsPlayer, DataWithoutACompleteSetGivesAnEmptyModelThatTakesNoParts) {
+    LoadData(1);
     CTestLogCapture log;
-    CICompositePlayer* player = Create({0, 0, 0, CPSPLAYER_PROFESSION, 0, 0, 0, 0});
+    CICompositePlayer* player = Create({0, 0, 0, CPSPLAYER_PROFESSION, 0, 0, 0, 0}, COMPOSITE_FLAG_ALT_SKELETON);
     EXPECT_TRUE(player->m_model);
     EXPECT_TRUE(log.Has(L"Failed to find any composite assets"));
     EXPECT_FALSE(player->m_updateLink.IsLinked());
     Wear(player, 2, CPSPLAYER_HOOD);
+    EXPECT_TRUE(player->SetAppearance(CpsPlayerPack({3, 2, 1, CPSPLAYER_PROFESSION, 0, 5, 0, 4}), nullptr));
     CompositeUpdate();
+    EXPECT_EQ(0u, player->m_componentItem[2].m_id);
 }
 
 TEST_F(CpsPlayer, HeadgearThatHidesTheFaceShowsItAgainUnlessTheBodyCostumeHidesIt) {
@@ -294,6 +299,61 @@ TEST_F(CpsPlayer, TheControlledPlayerKeepsItsCompositeUntilTheShutdown) {
     CompositeShutdown();
     EXPECT_FALSE(ICompositeAll().Head());
     HandleClose(model);
+}
+
+// Streams of calls as server values drive them: appearance words, item ids, colours and slots.
+// Each step is 8 bytes: the call, a slot, a 16-bit id or colour, and a 32-bit word.
+TEST_F(CpsPlayer, FuzzedCallStreamsNeverCrashOrAssert) {
+    LoadData(1);
+    std::string stream;
+    const uint8_t steps[][8] = {
+        {0, 0, 0, 0, 0x00, 0x00, 0x10, 0x00}, {2, 2, 20, 0, 0, 0, 0, 0}, {2, 3, 21, 0, 0, 0, 0, 0},
+        {4, 0, 22, 0, 0x34, 0x12, 0, 0},      {5, 0, 0, 0, 0, 0, 0, 0},  {1, 0, 0, 0, 0x22, 0x04, 0x10, 0x40},
+        {3, 2, 0, 0, 0, 0, 0, 0},             {6, 0, 0, 0, 0, 0, 0, 0},  {7, 0, 0, 0, 7, 0, 1, 0},
+        {2, 8, 0xEC, 0x0D, 0, 0, 0, 0},       {5, 0, 0, 0, 0, 0, 0, 0},
+    };
+    for (const auto& step : steps)
+        stream.append(reinterpret_cast<const char*>(step), sizeof(step));
+    TestFuzz({stream}, 0xC0A7, 8, [this](const uint8_t* data, size_t bytes) {
+        CICompositePlayer* player = nullptr;
+        for (size_t at = 0; at + 8 <= bytes; at += 8) {
+            const uint8_t* step = data + at;
+            uint32_t slot = step[1] % ITEM_EQUIP_SLOTS;
+            uint32_t id = uint32_t(step[2] | step[3] << 8);
+            uint32_t word = uint32_t(step[4] | step[5] << 8 | step[6] << 16 | uint32_t(step[7]) << 24);
+            if (!player && step[0] % 8 != 0)
+                continue;
+            switch (step[0] % 8) {
+            case 0:
+                if (player)
+                    player->Release();
+                player = MemNewObject<CICompositePlayer>(__FILE__, __LINE__, word & 7, word >> 3 & 1, word,
+                                                         std::array<float, 3>{0, 0, 0}.data());
+                player->AddRef();
+                break;
+            case 1: player->SetAppearance(word, nullptr); break;
+            case 2:
+                player->m_slotItemData[slot] = ItemCliData();
+                player->m_slotItemData[slot].fileId = id;
+                player->m_slotItemData[slot].color = uint16_t(word);
+                player->m_slotItemData[slot].material = uint8_t(word >> 16);
+                player->m_slotItemData[slot].flags = word & 0x20000004;
+                player->AddItem(slot);
+                break;
+            case 3: player->RemoveItem(slot); break;
+            case 4:
+                if (id)
+                    player->SetItem(id, word & 0xFFFF, word & ITEM_FLAG_DYED, word >> 16 & 0xFF);
+                break;
+            case 5: CompositeUpdate(); break;
+            case 6: player->ClearItems(); break;
+            case 7: player->SetVisibility(word & 0xFF, word >> 8 & 0xFF, word >> 16 & 0xFF, word >> 24); break;
+            }
+        }
+        CompositeUpdate();
+        if (player)
+            player->Release();
+    });
 }
 
 }  // namespace
