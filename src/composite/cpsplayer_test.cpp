@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "base/rtl/mem.h"
 #include "composite/data/cpsdata.h"
 #include "composite/data/cpsdata_test.h"
+#include "engine/gr/grtextureint.h"
 #include "engine/model/mdltest_test.h"
 #include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
@@ -21,7 +23,9 @@ const uint32_t CPSPLAYER_MASK = 21;      // kind 19: component 1
 const uint32_t CPSPLAYER_BOOTS = 22;     // kind 15: component 3
 const uint32_t CPSPLAYER_DEV_ITEM = 23;  // development flag
 const uint32_t CPSPLAYER_OTHER_PROF = 24;
+const uint32_t CPSPLAYER_RED_BOOTS = 25;  // kind 15 with a texture for blit 1
 const uint32_t CPSPLAYER_HOOD_GEOMETRY = 0x7120;
+const uint32_t CPSPLAYER_RED_TEXTURE = 0x7180;
 
 // The composite module's own lines among those captured.
 size_t CpsPlayerCompositeLines(const CTestLogCapture& log) {
@@ -63,7 +67,8 @@ std::string CpsPlayerData(uint32_t race) {
         items += ", {\"word\": 0}";
     items += ", " + CpsPlayerRecord(17, 1, CPSPLAYER_HOOD_GEOMETRY) + ", " + CpsPlayerRecord(19, 1, 0x7130) + ", " +
              CpsPlayerRecord(15, 1, 0x7140) + ", " + CpsPlayerRecord(15, 1, 0x7150, COMPOSITE_ITEM_DEVELOPMENT) + ", " +
-             CpsPlayerRecord(15, 2, 0x7160);
+             CpsPlayerRecord(15, 2, 0x7160) + ", {\"word\": " + std::to_string(15u << 22 | 1u << 18) +
+             ", \"files\": {\"0\": 29040, \"1\": " + std::to_string(CPSPLAYER_RED_TEXTURE) + "}}";
     return CpsTestWrite("{\"races\": 3, \"lists\": [" + lists + "], \"items\": [" + items + "]}");
 }
 
@@ -299,6 +304,75 @@ TEST_F(CpsPlayer, TheControlledPlayerKeepsItsCompositeUntilTheShutdown) {
     CompositeShutdown();
     EXPECT_FALSE(ICompositeAll().Head());
     HandleClose(model);
+}
+
+// A 512 x 512 DDS of one colour, made by ImageMagick.
+std::string CpsPlayerDds(const std::string& color) {
+    LinuxResult result = LinuxRun({"imagemagick"}, "convert -size 512x512 xc:'" + color +
+                                                       "' -alpha on -define dds:compression=none dds:-");
+    EXPECT_EQ(0, result.exitCode) << result.err;
+    return result.out;
+}
+
+// Pillow's mask of the rectangles of component 3 of blit texture 1 (profession 1, sex 0): one
+// byte per pixel, 255 inside.
+std::string CpsPlayerPillowMask() {
+    uint32_t count = 0;
+    const ConstCompositeRect* rects = ConstCompositeGetBlitInfo(CPSPLAYER_PROFESSION, 0, 1, 3, &count);
+    std::string boxes = "[";
+    for (uint32_t i = 0; i < count; ++i)
+        boxes += std::string(i ? "," : "") + "[" + std::to_string(rects[i].x0) + "," + std::to_string(rects[i].y0) +
+                 "," + std::to_string(rects[i].x1 - 1) + "," + std::to_string(rects[i].y1 - 1) + "]";
+    boxes += "]";
+    const std::string script = R"(
+import json, sys
+from PIL import Image, ImageDraw
+out = Image.new("L", (512, 512))
+draw = ImageDraw.Draw(out)
+for box in json.loads(sys.argv[1]):
+    draw.rectangle(box, fill=255)
+sys.stdout.buffer.write(out.tobytes())
+)";
+    LinuxResult result = LinuxRun({"python3", "python3-pil"}, "python3 -c " + LinuxQuote(script) + " " + LinuxQuote(boxes));
+    EXPECT_EQ(0, result.exitCode) << result.err;
+    return result.out;
+}
+
+TEST_F(CpsPlayer, AnItemsTextureIsBlittedIntoItsRectanglesOfTheModelsBlitTexture) {
+    GrTextureSetThrottle(false);
+    GrTextureTestSetFileArrival(GR_TEXTURE_TEST_ARRIVAL_ALWAYS);
+    Put(CPSPLAYER_RED_TEXTURE, 0, CpsPlayerDds("#ff0000"));
+    const float origin[3] = {0, 0, 0};
+    CICompositePlayer* player = MemNewObject<CICompositePlayer>(
+        __FILE__, __LINE__, 0u, 0u, CpsPlayerPack({0, 0, 0, CPSPLAYER_PROFESSION, 0, 0, 0, 0}), origin);
+    player->AddRef();
+    m_players.push_back(player);
+    player->SetItem(CPSPLAYER_RED_BOOTS, 0, 0, 0);
+    CompositeUpdate();
+
+    HGrTexture blit = nullptr;
+    ModelGetTexture(player->m_model, 1, &blit, nullptr);
+    ASSERT_TRUE(blit);
+    CIGrTexture2dData* data = IGrTexture2dOf(IGrTextureGet(blit));
+    ASSERT_TRUE(data && data->m_bits);
+    std::string mask = CpsPlayerPillowMask();
+    ASSERT_EQ(512u * 512u, mask.size());
+    uint32_t inside = 0;
+    uint32_t wrong = 0;
+    for (uint32_t at = 0; at < 512 * 512; ++at) {
+        uint32_t pixel;
+        std::memcpy(&pixel, data->m_bits[0] + 4 * at, 4);
+        bool red = (pixel & 0xFFFFFF) == 0xFF0000;
+        bool masked = mask[at] != 0;
+        inside += masked;
+        if (red != masked && wrong++ < 5)
+            ADD_FAILURE() << "at " << at % 512 << "," << at / 512 << ": " << std::hex << pixel;
+    }
+    EXPECT_NE(0u, inside);
+    EXPECT_EQ(0u, wrong);
+    HandleClose(blit);
+    GrTextureTestSetFileArrival(GR_TEXTURE_TEST_ARRIVAL_REAL);
+    GrTextureSetThrottle(true);
 }
 
 // Streams of calls as server values drive them: appearance words, item ids, colours and slots.
