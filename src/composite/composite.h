@@ -26,6 +26,17 @@ struct CompositeSummary {
     uint32_t materials[COMPOSITE_SUMMARY_ENTRIES];
 };
 
+// A guild's emblem record as the tabard shows it: colours are packed guild colours (a byte).
+struct CompositeTabard {
+    uint32_t backgroundColor;
+    uint32_t patternColor;
+    uint32_t emblemColor;
+    uint32_t shape;    // below 9
+    uint32_t pattern;  // below 32
+    uint32_t emblem;   // below 174
+    uint32_t trim;     // 0 none, 1..13
+};
+
 // --- Module ---
 
 // Reads the composite data file (archive file 13290). Runs once, before any composite exists.
@@ -98,12 +109,30 @@ bool CompositeSetAppearance(HCompositePlayer comp, uint32_t appearance, float* s
 void CompositeSetVisibility(HCompositePlayer comp, uint32_t setBase, uint32_t clearBase, uint32_t setItem,
                             uint32_t clearItem);
 
+// Shows a tabard of guild `tabard` (may be null) and/or team colour `teamColorId` (0 for none;
+// one of the two is required). Logged and skipped when the player's data or model has no tabard.
+void CompositeSetTabard(HCompositePlayer comp, const CompositeTabard* tabard, uint32_t teamColorId);
+
+// CompositeSetTabard with team colour `teamColorId` (non-zero) alone.
+void CompositeSetTeamColor(HCompositePlayer comp, uint32_t teamColorId);
+
 // Takes the tabard off.
 void CompositeClearTabard(HCompositePlayer comp);
 
 // Fills `*summary` (non-null) from `comp`, or the controlled player when `comp` is null; false,
 // with the summary zeroed, when there is neither.
 bool CompositeGetSummary(HCompositePlayer comp, CompositeSummary* summary);
+
+// --- Tabard textures ---
+
+// An empty tabard texture at `resolution`, for a preview.
+HGrTexture CompositeCreateTabardTexture(uint32_t resolution);
+
+// Paints into `texture` the tabard of `tabard` (may be null) in team colour `teamColorId` (0 for
+// none; one of the two is required): shape, colour, pattern, trim and emblem. Values past their
+// tables are logged and left out.
+void CompositeBuildTabard(HGrTexture texture, uint32_t resolution, const CompositeTabard* tabard,
+                          uint32_t teamColorId);
 
 // --- The composite data ---
 

@@ -172,6 +172,16 @@ void CompositeSetVisibility(HCompositePlayer comp, uint32_t setBase, uint32_t cl
     static_cast<CICompositePlayer*>(CompositeOf(comp))->SetVisibility(setBase, clearBase, setItem, clearItem);
 }
 
+void CompositeSetTabard(HCompositePlayer comp, const CompositeTabard* tabard, uint32_t teamColorId) {
+    ASSERT_MSG(teamColorId || tabard, "teamColorId || tabard");
+    static_cast<CICompositePlayer*>(CompositeOf(comp))->SetTabard(teamColorId, tabard);
+}
+
+void CompositeSetTeamColor(HCompositePlayer comp, uint32_t teamColorId) {
+    ASSERT_MSG(teamColorId, "teamColorId");
+    CompositeSetTabard(comp, nullptr, teamColorId);
+}
+
 void CompositeClearTabard(HCompositePlayer comp) {
     static_cast<CICompositePlayer*>(CompositeOf(comp))->ClearTabard();
 }

@@ -578,6 +578,31 @@ void CICompositePlayer::ClearItems() {
     Enqueue();
 }
 
+void CICompositePlayer::SetTabard(uint32_t teamColorId, const CompositeTabard* tabard) {
+    uint32_t tabardId = FirstId(TYPE_TABARD, m_race, m_profession);
+    if (!tabardId) {
+        LogMsg(2, "Composite: no emblems found for profession %u", m_profession);
+        return;
+    }
+    HGrTexture texture = nullptr;
+    ModelGetTexture(m_model, 2, &texture, nullptr);
+    if (!texture) {
+        LogMsg(2, "Composite: emblem texture not found in model for profession %u", m_profession);
+        return;
+    }
+    CompositeBuildTabard(texture, m_resolution, tabard, teamColorId);
+    HandleClose(texture);
+    // The team colour's tint of the tabard material waits for the model's material colours.
+    CompositeComponent& component = m_componentBase[COMPONENT_TABARD];
+    uint32_t previous = component.m_id;
+    if (component.SetId(tabardId, m_sex, m_resolution))
+        m_pending |= 1u << COMPONENT_TABARD;
+    m_reblitDirty |= 1u << COMPONENT_TABARD;
+    if (component.m_id != previous)
+        m_geometryDirty |= 1u << COMPONENT_TABARD;
+    Enqueue();
+}
+
 void CICompositePlayer::ClearTabard() {
     m_componentBase[COMPONENT_TABARD].Reset();
     m_geometryDirty |= 1u << COMPONENT_TABARD;

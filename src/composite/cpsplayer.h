@@ -34,6 +34,7 @@ public:
     bool SetAppearance(uint32_t appearance, float* scale);
     void SetVisibility(uint32_t setBase, uint32_t clearBase, uint32_t setItem, uint32_t clearItem);
     void ClearItems();
+    void SetTabard(uint32_t teamColorId, const CompositeTabard* tabard);
     void ClearTabard();
     void GetSummary(CompositeSummary* summary);
 
