@@ -10,6 +10,8 @@
 #include "base/rtl/mem.h"
 #include "composite/data/cpsdata.h"
 #include "composite/data/cpsdata_test.h"
+#include "const/constmisc.h"
+#include "engine/gr/grimage.h"
 #include "engine/gr/grtextureint.h"
 #include "engine/model/mdltest_test.h"
 #include "testkit/fuzz.h"
@@ -306,10 +308,11 @@ TEST_F(CpsPlayer, TheControlledPlayerKeepsItsCompositeUntilTheShutdown) {
     HandleClose(model);
 }
 
-// A 512 x 512 DDS of one colour, made by ImageMagick.
-std::string CpsPlayerDds(const std::string& color) {
+// A 512 x 512 DDS of one colour, made by ImageMagick, uncompressed or in `compression`.
+std::string CpsPlayerDds(const std::string& color, const std::string& compression = "none") {
     LinuxResult result = LinuxRun({"imagemagick"}, "convert -size 512x512 xc:'" + color +
-                                                       "' -alpha on -define dds:compression=none dds:-");
+                                                       "' -alpha on -define dds:compression=" + compression +
+                                                       " dds:-");
     EXPECT_EQ(0, result.exitCode) << result.err;
     return result.out;
 }
@@ -372,6 +375,80 @@ TEST_F(CpsPlayer, AnItemsTextureIsBlittedIntoItsRectanglesOfTheModelsBlitTexture
     EXPECT_EQ(0u, wrong);
     HandleClose(blit);
     GrTextureTestSetFileArrival(GR_TEXTURE_TEST_ARRIVAL_REAL);
+    GrTextureSetThrottle(true);
+}
+
+// Log lines of refused blits among those captured.
+size_t CpsPlayerRefusedBlits(const CTestLogCapture& log) {
+    size_t count = 0;
+    for (const std::wstring& line : log.Lines())
+        count += line.find(L"Composite: no blit into format") == 0;
+    return count;
+}
+
+TEST_F(CpsPlayer, ATabardIsBuiltOnItsBlitTextureAndTrimsPastTheTableAreSkipped) {
+    GrTextureSetThrottle(false);
+    GrTextureTestSetFileArrival(GR_TEXTURE_TEST_ARRIVAL_ALWAYS);
+    const uint32_t shape = 1, pattern = 2, emblem = 3;
+    ConstTabardColor files = ConstGuildGetTabardColor(shape);
+    Put(files.base, 0, CpsPlayerDds("#808080", "dxt5"));
+    Put(files.trim, 0, CpsPlayerDds("#ffffff80", "dxt5"));
+    Put(ConstGuildGetTabardPattern(pattern), 0, CpsPlayerDds("#00000080", "dxt5"));
+    Put(ConstGuildGetEmblem(emblem), 0, CpsPlayerDds("#ffffffc0", "dxt5"));
+    struct Case {
+        uint32_t trim, resolution;
+        bool outOfRange;
+    } cases[] = {{0, 0, false}, {9, 0, false}, {13, 1, false}, {14, 0, true}, {255, 1, true}};
+    for (const Case& c : cases) {
+        CTestLogCapture log;
+        HGrTexture texture = CompositeCreateTabardTexture(c.resolution);
+        CompositeTabard tabard = {1, 2, 3, shape, pattern, emblem, c.trim};
+        CompositeBuildTabard(texture, c.resolution, &tabard, 0);
+        CIGrTexture2dData* data = IGrTexture2dOf(IGrTextureGet(texture));
+        ASSERT_TRUE(data);
+        EXPECT_TRUE(data->m_bits) << c.trim;
+        EXPECT_EQ(uint32_t(GR_FORMAT_DXT1), data->m_format);
+        bool logged = false;
+        for (const std::wstring& line : log.Lines())
+            logged |= line == L"Composite: tabard trim " + std::to_wstring(c.trim) + L" is out of range";
+        EXPECT_EQ(c.outOfRange, logged) << c.trim;
+        HandleClose(texture);
+    }
+    GrTextureTestSetFileArrival(GR_TEXTURE_TEST_ARRIVAL_REAL);
+    GrTextureSetThrottle(true);
+}
+
+TEST_F(CpsPlayer, AMaskedHairColourTintLeavesOutTheBlendTheArmourTextureCannotTakeAndLogsItOnce) {
+    GrTextureSetThrottle(false);
+    CICompositePlayer* player = Create({0, 0, 0, CPSPLAYER_PROFESSION, 0, 0, 0, 0});
+    HGrTexture blit = nullptr;
+    ModelGetTexture(player->m_model, 1, &blit, nullptr);
+    ASSERT_TRUE(blit);
+    Coord2u dims(256, 256);
+    ImgLevels bits = GrImageAlloc(GR_FORMAT_ARGB8888, dims, 1, nullptr);
+    uint32_t* pixels = reinterpret_cast<uint32_t*>(bits[0]);
+    for (uint32_t i = 0; i < dims.x * dims.y; ++i)
+        pixels[i] = 0xFFFF0000u;
+    HGrTexture texture = GrTextureCreate(bits, GR_FORMAT_ARGB8888, dims, 1, GR_TEXTURE_ENABLE_MODIFICATION);
+    HGrTexture mask = GrTextureCreate(bits, GR_FORMAT_ARGB8888, dims, 1, GR_TEXTURE_ENABLE_MODIFICATION);
+    GrImageFree(bits);
+    const ConstColorInfo hairColour = {0.1f, 1, 2, 0.5f, 1};
+    CTestLogCapture log;
+    for (uint32_t pass = 0; pass < 2; ++pass)
+        Composite::ITextureBlit(player->m_model, texture, CPSPLAYER_PROFESSION, 0, 1, 3, 1, 0, hairColour, mask);
+    EXPECT_EQ(1u, CpsPlayerRefusedBlits(log));
+    uint32_t count = 0;
+    const ConstCompositeRect* rects = ConstCompositeGetBlitInfo(CPSPLAYER_PROFESSION, 0, 1, 3, &count);
+    ASSERT_NE(0u, count);
+    CIGrTexture2dData* data = IGrTexture2dOf(IGrTextureGet(blit));
+    ASSERT_TRUE(data && data->m_bits);
+    uint32_t pixel;
+    // The player's composite is at half resolution: a blit texture of 256 x 256.
+    std::memcpy(&pixel, data->m_bits[0] + 4 * (rects[0].y0 / 2 * 256 + rects[0].x0 / 2), 4);
+    EXPECT_EQ(0xFF0000u, pixel & 0xFFFFFF);
+    HandleClose(mask);
+    HandleClose(texture);
+    HandleClose(blit);
     GrTextureSetThrottle(true);
 }
 

@@ -56,12 +56,18 @@ HGrTexture DuplicateOf(uint32_t file, uint32_t mode) {
     return copy;
 }
 
+// Copies `layer` into the tabard texture `texture` unless the tabard's format cannot take `bltFlags`.
+void CopyIntoTabard(HGrTexture texture, const Coord2u& position, HGrTexture layer, uint32_t bltFlags) {
+    if (CompositeBltServed(ConstCompositeGetFormat(BLIT_TABARD), bltFlags))
+        GrTextureCopy(texture, position, layer, bltFlags);
+}
+
 // Blends `layer`, adjusted by `shift`, over `texture` where the layer's packed alpha lets it.
 void BlendPacked(HGrTexture texture, const Coord2u& position, HGrTexture layer, const ConstColorInfo& shift) {
-    GrTextureCopy(texture, position, layer, BLT_BLEND_ALPHA);
+    CopyIntoTabard(texture, position, layer, BLT_BLEND_ALPHA);
     Apply(layer, shift);
     GrTextureUnpack(layer, 1);
-    GrTextureCopy(texture, position, layer, BLT_BLEND_KEEP_ALPHA);
+    CopyIntoTabard(texture, position, layer, BLT_BLEND_KEEP_ALPHA);
 }
 
 }  // namespace
@@ -77,7 +83,7 @@ void CompositeBuildTabard(HGrTexture texture, uint32_t resolution, const Composi
     uint32_t mode = resolution == 1 ? 3 : 0;
     ConstTabardColor shape = ConstGuildGetTabardColor(tabard ? tabard->shape : 0);
     HGrTexture base = CompositeCacheGetTexture(shape.base, mode, nullptr);
-    GrTextureCopy(texture, Coord2u(0, 0), base, BLT_COPY);
+    CopyIntoTabard(texture, Coord2u(0, 0), base, BLT_COPY);
     Apply(texture, teamColorId ? *ConstColorGetInfo(teamColorId) : GuildColor(tabard->backgroundColor));
     if (!tabard) {
         HandleClose(base);
@@ -96,7 +102,7 @@ void CompositeBuildTabard(HGrTexture texture, uint32_t resolution, const Composi
             shift.brightness -= TEAM_PATTERN_DARKER;
         }
         Apply(layer, shift);
-        GrTextureCopy(texture, Coord2u(0, 0), layer, BLT_BLEND_KEEP_ALPHA);
+        CopyIntoTabard(texture, Coord2u(0, 0), layer, BLT_BLEND_KEEP_ALPHA);
         HandleClose(layer);
     }
 
