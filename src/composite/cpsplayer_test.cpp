@@ -418,6 +418,24 @@ TEST_F(CpsPlayer, ATabardIsBuiltOnItsBlitTextureAndTrimsPastTheTableAreSkipped) 
     GrTextureSetThrottle(true);
 }
 
+TEST_F(CpsPlayer, ATabardWhoseFilesAreNotHereYetIsBuiltWithoutThePatternAndLogsThat) {
+    GrTextureSetThrottle(false);
+    CTestLogCapture log;
+    HGrTexture texture = CompositeCreateTabardTexture(0);
+    // Shape, pattern and emblem files that no test writes.
+    CompositeTabard tabard = {1, 2, 3, 5, 6, 7, 9};
+    CompositeBuildTabard(texture, 0, &tabard, 0);
+    CIGrTexture2dData* data = IGrTexture2dOf(IGrTextureGet(texture));
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(data->m_bits);
+    bool logged = false;
+    for (const std::wstring& line : log.Lines())
+        logged |= line == L"Composite: no blit into format 0 with blt flags 4; left out";
+    EXPECT_TRUE(logged);
+    HandleClose(texture);
+    GrTextureSetThrottle(true);
+}
+
 TEST_F(CpsPlayer, AMaskedHairColourTintLeavesOutTheBlendTheArmourTextureCannotTakeAndLogsItOnce) {
     GrTextureSetThrottle(false);
     CICompositePlayer* player = Create({0, 0, 0, CPSPLAYER_PROFESSION, 0, 0, 0, 0});

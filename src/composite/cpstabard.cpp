@@ -82,7 +82,8 @@ void CompositeBuildTabard(HGrTexture texture, uint32_t resolution, const Composi
     ASSERT_MSG(resolution < COMPOSITE_RESOLUTIONS, "resolution < arrsize(s_scaleR)");
     uint32_t mode = resolution == 1 ? 3 : 0;
     ConstTabardColor shape = ConstGuildGetTabardColor(tabard ? tabard->shape : 0);
-    HGrTexture base = CompositeCacheGetTexture(shape.base, mode, nullptr);
+    bool solidBase = false;
+    HGrTexture base = CompositeCacheGetTexture(shape.base, mode, &solidBase);
     CopyIntoTabard(texture, Coord2u(0, 0), base, BLT_COPY);
     Apply(texture, teamColorId ? *ConstColorGetInfo(teamColorId) : GuildColor(tabard->backgroundColor));
     if (!tabard) {
@@ -90,8 +91,10 @@ void CompositeBuildTabard(HGrTexture texture, uint32_t resolution, const Composi
         return;
     }
 
+    // The pattern's alpha goes into a copy of the base, whose format is the file's; only the solid
+    // stand-in of a base not yet here has a format known now, and it cannot take the alpha.
     uint32_t patternFile = ConstGuildGetTabardPattern(tabard->pattern);
-    if (patternFile) {
+    if (patternFile && (!solidBase || CompositeBltServed(COMPOSITE_CACHE_SOLID_FORMAT, BLT_COPY_ALPHA))) {
         HGrTexture layer = GrTextureDuplicate(base);
         HGrTexture pattern = CompositeCacheGetTexture(patternFile, mode, nullptr);
         GrTextureCopy(layer, Coord2u(0, 0), pattern, BLT_COPY_ALPHA);
