@@ -522,7 +522,7 @@ def gen_chars(writer, rng):
                 body.append("const uint32_t s_compositeOffset%s[COMPOSITE_COMPONENTS + 1] = {%s};\n" %
                             (name, ", ".join(str(o) for o in offsets)))
     body.append("\n}  // namespace\n\n")
-    body.append("const ConstCompositeList s_composite[CHAR_PROFESSIONS * 2 * MODEL_NUM_TEX_BLITIDS] = {\n")
+    body.append("const ConstCompositeList s_composite[CHAR_PROFESSIONS * 2 * COMPOSITE_BLIT_IDS] = {\n")
     for name in names:
         body.append("    {s_compositeRect%s, s_compositeOffset%s},\n" % (name, name))
     body.append("};\n")

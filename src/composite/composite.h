@@ -1,9 +1,168 @@
-// Composite models: characters built from their appearance and equipment. Start-up reads the
-// composite data file; the shutdown empties the caches that composites share.
+// Composite models: characters put together at run time from the parts the composite data file
+// lists, with the items they wear linked to their skeletons. The character view, the item and
+// gadget views, the mannequins and the character screens call it on the main thread; the client's
+// start-up reads the data file, and every frame CompositeUpdate does the work composites collected.
 #pragma once
+
+#include <cstdint>
+
+#include "base/rtl/array.h"
+#include "base/rtl/handle.h"
+#include "engine/model/model.h"
+#include "item/itemcli.h"
+
+typedef HHandle HComposite;
+typedef HHandle HCompositePlayer;
+
+const uint32_t COMPOSITE_SUMMARY_ENTRIES = 5;
+
+// What a player composite shows: its appearance word and the composite ids, colours and
+// materials of its armour slots 4, 2, 6, 3, 5 that hold composite items (`count` of them).
+struct CompositeSummary {
+    uint32_t appearance;
+    uint32_t count;
+    uint32_t ids[COMPOSITE_SUMMARY_ENTRIES];
+    uint32_t colors[COMPOSITE_SUMMARY_ENTRIES];
+    uint32_t materials[COMPOSITE_SUMMARY_ENTRIES];
+};
+
+// A guild's emblem record as the tabard shows it: colours are packed guild colours (a byte).
+struct CompositeTabard {
+    uint32_t backgroundColor;
+    uint32_t patternColor;
+    uint32_t emblemColor;
+    uint32_t shape;    // below 9
+    uint32_t pattern;  // below 32
+    uint32_t emblem;   // below 174
+    uint32_t trim;     // 0 none, 1..13
+};
+
+// --- Module ---
 
 // Reads the composite data file (archive file 13290). Runs once, before any composite exists.
 void CompositeStartup();
 
-// Empties the composite caches.
+// Empties the composite caches and drops the controlled player; composites that callers hold
+// stay valid.
 void CompositeShutdown();
+
+// Does the pending work of every composite that asked for it; once per frame.
+void CompositeUpdate();
+
+// --- Composites ---
+
+// A composite of model file `modelFileId` and, when non-zero, geometry file `geometryFileId` on
+// its skeleton, at `position`. `*model` (non-null) receives a new handle to its model; `*scale`
+// (may be null) receives 1.0.
+HComposite CompositeCreate(uint32_t modelFileId, uint32_t geometryFileId, const float position[3], HModel* model,
+                           float* scale);
+
+// Player composite creation flags.
+const uint32_t COMPOSITE_FLAG_ALT_SKELETON = 0x1;  // the alternate skeleton list
+const uint32_t COMPOSITE_FLAG_MODEL_FLAG = 0x2;    // the skeleton model at full detail
+const uint32_t COMPOSITE_FLAG_WAIT_LINKS = 0x4;    // linked item models are kept only once built
+
+// A player composite of the packed `appearance` word at `resolution` (0 full, 1 half) with
+// `flags` (COMPOSITE_FLAG_*); `*model` and `*scale` (each may be null) receive a new handle to its
+// model and its height scale. Without parts for the appearance's race, sex and profession it takes
+// the nearest that has them; without any, an empty model.
+HCompositePlayer CompositeCreatePlayer(uint32_t flags, uint32_t resolution, uint32_t appearance,
+                                      const float position[3], HModel* model, float* scale);
+
+// Makes `comp` (null for none) the controlled player, taking a reference to it and dropping the
+// one to the previous controlled player.
+void CompositeSetControlledPlayer(HCompositePlayer comp);
+
+// A new handle to the model of `comp` (non-null).
+HModel CompositeGetModel(HComposite comp);
+
+// A new handle to the model linked for the item of `equipSlot` (below ITEM_EQUIP_SLOTS), or null.
+HModel CompositeGetLinkModel(HComposite comp, uint32_t equipSlot);
+
+// The item id in `slot` (below ITEM_EQUIP_SLOTS).
+uint32_t CompositeGetSlotItem(HComposite comp, uint32_t slot);
+
+// The geometry flags of the model linked for `equipSlot`'s item; 0 when none.
+uint32_t CompositeGetItemClassFlags(HComposite comp, uint32_t equipSlot);
+
+// Puts item `itemId` into `slot` with `color` (0 keeps the item's colour); item 0 empties it.
+// Body and headgear costumes (slots 7 and 8) override the armour they cover.
+void CompositeSetSlotItem(HComposite comp, uint32_t slot, uint32_t itemId, uint32_t color);
+
+// The item data of `itemId` changed: every slot that holds it takes the new data.
+void CompositeRefreshItem(uint32_t itemId);
+
+// Functions below that take a player accept null for the controlled player.
+
+// Shows composite item `id` (non-zero) with `color`; a non-zero `material` makes it a dye. Nothing
+// without a player.
+void CompositeSetItem(HCompositePlayer comp, uint32_t id, uint32_t color, uint32_t material);
+
+// Takes every composite item off; nothing without a player.
+void CompositeClearItems(HCompositePlayer comp);
+
+// Shows a new appearance word; false, unchanged, when its race, sex or profession differ (the
+// caller then creates another composite). `*scale` (may be null) receives the height scale.
+bool CompositeSetAppearance(HCompositePlayer comp, uint32_t appearance, float* scale);
+
+// Sets and clears bits of the masks of components that may show, of the body and of the items.
+void CompositeSetVisibility(HCompositePlayer comp, uint32_t setBase, uint32_t clearBase, uint32_t setItem,
+                            uint32_t clearItem);
+
+// Shows a tabard of guild `tabard` (may be null) and/or team colour `teamColorId` (0 for none;
+// one of the two is required). Logged and skipped when the player's data or model has no tabard.
+void CompositeSetTabard(HCompositePlayer comp, const CompositeTabard* tabard, uint32_t teamColorId);
+
+// CompositeSetTabard with team colour `teamColorId` (non-zero) alone.
+void CompositeSetTeamColor(HCompositePlayer comp, uint32_t teamColorId);
+
+// Takes the tabard off.
+void CompositeClearTabard(HCompositePlayer comp);
+
+// Fills `*summary` (non-null) from `comp`, or the controlled player when `comp` is null; false,
+// with the summary zeroed, when there is neither.
+bool CompositeGetSummary(HCompositePlayer comp, CompositeSummary* summary);
+
+// --- Tabard textures ---
+
+// An empty tabard texture at `resolution`, for a preview.
+HGrTexture CompositeCreateTabardTexture(uint32_t resolution);
+
+// Paints into `texture` the tabard of `tabard` (may be null) in team colour `teamColorId` (0 for
+// none; one of the two is required): shape, colour, pattern, trim and emblem. Values past their
+// tables are logged and left out.
+void CompositeBuildTabard(HGrTexture texture, uint32_t resolution, const CompositeTabard* tabard,
+                          uint32_t teamColorId);
+
+// --- The composite data ---
+
+// The geometry file of composite item `id` for the controlled player's sex (sex 0 without one):
+// its stand-alone model when it has one; 0, logged, when `id` is no item or has no geometry.
+uint32_t CompositeGetGeometry(uint32_t id);
+
+// The kind of composite `id`; 20 for id 0 and ids past the records.
+uint32_t CompositeGetKind(uint32_t id);
+
+// Whether `id` is a composite item (kind 14 or above).
+bool CompositeIsItem(uint32_t id);
+
+// Whether `id` is of `kind` and for `profession`.
+bool CompositeMatches(uint32_t id, uint32_t profession, uint32_t kind);
+
+// The composite ids of `type` for `race` and `profession`: `*count` of them, or null.
+const uint16_t* CompositeGetTypeList(uint32_t type, uint32_t race, uint32_t profession, uint32_t* count);
+
+// Appends the file ids of the `idCount` composite items `ids` to `files` (non-null); items
+// marked for development are left out, duplicates are kept.
+void CompositeEnumManifestFiles(uint32_t idCount, const uint32_t* ids, TArray<uint32_t>* files);
+
+// Appends the file ids of every composite record but the development ones to `files` (non-null),
+// textures by their half-resolution file.
+void CompositeEnumAllFiles(TArray<uint32_t>* files);
+
+// --- For tests only ---
+
+typedef void (*CompositeItemDataProc)(uint32_t itemId, ItemCliData* data);
+
+// Replaces the item client's item data lookup (null restores it).
+void CompositeTestSetItemData(CompositeItemDataProc proc);

@@ -69,11 +69,11 @@ HGrTexture CreateUpscaled(uint32_t fileId) {
 
 HGrTexture CreateSolid() {
     Coord2u dims(SOLID_SIDE, SOLID_SIDE);
-    ImgLevels bits = GrImageAlloc(GR_FORMAT_ARGB8888, dims, 1, nullptr);
+    ImgLevels bits = GrImageAlloc(COMPOSITE_CACHE_SOLID_FORMAT, dims, 1, nullptr);
     uint32_t* pixels = reinterpret_cast<uint32_t*>(bits[0]);
     for (uint32_t i = 0; i < SOLID_SIDE * SOLID_SIDE; ++i)
         pixels[i] = SOLID_COLOR;
-    HGrTexture texture = GrTextureCreate(bits, GR_FORMAT_ARGB8888, dims, 1, TEXTURE_FLAGS);
+    HGrTexture texture = GrTextureCreate(bits, COMPOSITE_CACHE_SOLID_FORMAT, dims, 1, TEXTURE_FLAGS);
     GrImageFree(bits);
     return texture;
 }

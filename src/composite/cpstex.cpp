@@ -3,12 +3,17 @@
 #include <algorithm>
 
 #include "base/rtl/assertion.h"
+#include "base/rtl/log.h"
 #include "const/constskill.h"
 
 namespace {
 
 const uint32_t s_scaleR[COMPOSITE_RESOLUTIONS] = {1, 2};
 const uint32_t TEXTURE_HALF_RESOLUTION = 8;
+const uint32_t BLT_FLAG_COMBINATIONS = 8;
+
+// The refused blits already logged, by format and flags.
+bool s_refusedLogged[GR_FORMATS][BLT_FLAG_COMBINATIONS];
 
 }  // namespace
 
@@ -23,6 +28,18 @@ ConstCompositeRect CompositeBoundingBox(const ConstCompositeRect* rects, uint32_
     return box;
 }
 
+bool CompositeBltServed(uint32_t destFormat, uint32_t bltFlags) {
+    ASSERT(destFormat < GR_FORMATS);
+    ASSERT(bltFlags < BLT_FLAG_COMBINATIONS);
+    if (ImgBltCanConvert(destFormat, GR_FORMAT_ARGB8888, bltFlags, true))
+        return true;
+    if (!s_refusedLogged[destFormat][bltFlags]) {
+        s_refusedLogged[destFormat][bltFlags] = true;
+        LogMsg(2, "Composite: no blit into format %u with blt flags %u; left out", destFormat, bltFlags);
+    }
+    return false;
+}
+
 HGrTexture CompositeCreateBlitTexture(uint32_t blitId, uint32_t resolution, uint32_t textureFlags) {
     ASSERT_MSG(resolution < COMPOSITE_RESOLUTIONS, "resolution < arrsize(s_scaleR)");
     ConstCompositeDims size = ConstCompositeGetDims(blitId);
@@ -34,10 +51,12 @@ HGrTexture CompositeCreateBlitTexture(uint32_t blitId, uint32_t resolution, uint
 
 void CompositeBlitRects(HGrTexture blitTexture, HGrTexture texture, uint32_t profession, uint32_t sex,
                         uint32_t blitId, uint32_t component, uint32_t resolution, uint32_t bltFlags) {
-    ASSERT(blitId < MODEL_NUM_TEX_BLITIDS);
+    ASSERT(blitId < COMPOSITE_BLIT_IDS);
     ASSERT(component < COMPOSITE_COMPONENTS);
     ASSERT(profession < CHAR_PROFESSIONS);
     ASSERT_MSG(resolution < COMPOSITE_RESOLUTIONS, "resolution < arrsize(s_scaleR)");
+    if (!CompositeBltServed(ConstCompositeGetFormat(blitId), bltFlags))
+        return;
     uint32_t count = 0;
     const ConstCompositeRect* rects = ConstCompositeGetBlitInfo(profession, sex, blitId, component, &count);
     ConstCompositeRect box = CompositeBoundingBox(rects, count, ConstCompositeGetDims(blitId));

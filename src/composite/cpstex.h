@@ -18,8 +18,15 @@ HGrTexture CompositeCreateBlitTexture(uint32_t blitId, uint32_t resolution, uint
 // smallest corner values and the largest far ones.
 ConstCompositeRect CompositeBoundingBox(const ConstCompositeRect* rects, uint32_t count, ConstCompositeDims dims);
 
+// Whether the image library serves a blit into `destFormat` under `bltFlags` from a source of any
+// format: every format converts into ARGB 8888, so a blit the library serves from ARGB 8888 is
+// one every source can take. A blit it refuses is logged once per format and flags; the caller
+// leaves it out and the destination stays as it was.
+bool CompositeBltServed(uint32_t destFormat, uint32_t bltFlags);
+
 // Copies component texture `texture` into the rectangles of `component` in `blitTexture`, the
 // blit texture `blitId` of a model of `profession` and `sex`: the texture covers the bounding box
-// of the rectangles, its texel (u, v) going to the box's corner + (u, v).
+// of the rectangles, its texel (u, v) going to the box's corner + (u, v). Nothing is copied when
+// the blit texture's format cannot take `bltFlags`.
 void CompositeBlitRects(HGrTexture blitTexture, HGrTexture texture, uint32_t profession, uint32_t sex,
                         uint32_t blitId, uint32_t component, uint32_t resolution, uint32_t bltFlags);

@@ -74,8 +74,8 @@ const uint32_t STORED_MAX = 31;
 const uint32_t CATALOGUE_ENTRIES_MAX = 16;
 
 const uint32_t s_components[COMPOSITE_TYPES] = {8, 8, 8, 3, 6, 4, 5, 7, 7, 7, 0, 0, 2, 2, 6, 3, 4, 2, 5, 1};
-const ConstCompositeDims s_dims[MODEL_NUM_TEX_BLITIDS] = {{512, 256}, {512, 512}, {256, 128}, {0, 0}, {0, 0}, {0, 0}};
-const uint32_t s_format[MODEL_NUM_TEX_BLITIDS] = {5, 1, 15, 19, 19, 23};
+const ConstCompositeDims s_dims[COMPOSITE_BLIT_IDS] = {{512, 256}, {512, 512}, {256, 128}, {0, 0}, {0, 0}, {0, 0}};
+const uint32_t s_format[COMPOSITE_BLIT_IDS] = {5, 1, 15, 19, 19, 23};
 
 void CheckProfession(uint32_t profession) {
     ASSERT_MSG(profession != CHAR_PROFESSION_NONE, "profession != CHAR_PROFESSION_NONE");
@@ -343,7 +343,7 @@ const ConstCompositeRect* ConstCompositeGetBlitInfo(uint32_t profession, uint32_
                                                     uint32_t component, uint32_t* count) {
     ASSERT_MSG(profession < CHAR_PROFESSIONS, "profession < CHAR_PROFESSIONS");
     ASSERT_MSG(sex < CHAR_SEXES, "sex < 2");
-    ASSERT_MSG(blitId < MODEL_NUM_TEX_BLITIDS, "blitId < MODEL_NUM_TEX_BLITIDS");
+    ASSERT_MSG(blitId < COMPOSITE_BLIT_IDS, "blitId < MODEL_NUM_TEX_BLITIDS");
     ASSERT_MSG(component < COMPOSITE_COMPONENTS, "component < COMPOSITE_COMPONENTS");
     ASSERT(count);
     const ConstCompositeList& list = s_composite[profession * 12 + sex * 6 + blitId];
@@ -357,11 +357,11 @@ uint32_t ConstCompositeGetComponent(uint32_t type) {
 }
 
 ConstCompositeDims ConstCompositeGetDims(uint32_t blitId) {
-    ASSERT_MSG(blitId < MODEL_NUM_TEX_BLITIDS, "blitId < arrsize(s_dims)");
+    ASSERT_MSG(blitId < COMPOSITE_BLIT_IDS, "blitId < arrsize(s_dims)");
     return s_dims[blitId];
 }
 
 uint32_t ConstCompositeGetFormat(uint32_t blitId) {
-    ASSERT_MSG(blitId < MODEL_NUM_TEX_BLITIDS, "blitId < arrsize(s_format)");
+    ASSERT_MSG(blitId < COMPOSITE_BLIT_IDS, "blitId < arrsize(s_format)");
     return s_format[blitId];
 }

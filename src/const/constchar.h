@@ -23,7 +23,7 @@ const uint32_t CONST_COLORS_HAIR = 243;
 const uint32_t CONST_COLORS_SKIN = 161;
 const uint32_t COMPOSITE_COMPONENTS = 8;  // also the component of types that have none
 const uint32_t COMPOSITE_TYPES = 20;
-const uint32_t MODEL_NUM_TEX_BLITIDS = 6;
+const uint32_t COMPOSITE_BLIT_IDS = 6;
 
 // A stored appearance value as the catalogue and the index within it. Values that no rule covers
 // come back with their value as index and CHAR_CATALOGUES as catalogue.
@@ -87,7 +87,7 @@ uint32_t ConstColorHairGetFlags(uint32_t index);
 uint32_t ConstColorSkinGetFlags(uint32_t index);
 
 // Where `component` (below COMPOSITE_COMPONENTS) goes in blit texture `blitId` (below
-// MODEL_NUM_TEX_BLITIDS) of `profession` and `sex`: `*count` rectangles.
+// COMPOSITE_BLIT_IDS) of `profession` and `sex`: `*count` rectangles.
 const ConstCompositeRect* ConstCompositeGetBlitInfo(uint32_t profession, uint32_t sex, uint32_t blitId,
                                                     uint32_t component, uint32_t* count);
 

@@ -117,10 +117,10 @@ TEST(ConstCharTest, ColoursAndCompositesHaveTheirShapes) {
     EXPECT_EQ(ConstCompositeGetDims(0).width, 512u);
     EXPECT_EQ(ConstCompositeGetDims(2).height, 128u);
     // RGB 565 skin, XRGB 8888 armour and hair, DXT1 tabard; the rest DXT5, DXT5 and DXTN.
-    const uint32_t formats[MODEL_NUM_TEX_BLITIDS] = {5, 1, 15, 19, 19, 23};
-    for (uint32_t blit = 0; blit < MODEL_NUM_TEX_BLITIDS; ++blit)
+    const uint32_t formats[COMPOSITE_BLIT_IDS] = {5, 1, 15, 19, 19, 23};
+    for (uint32_t blit = 0; blit < COMPOSITE_BLIT_IDS; ++blit)
         EXPECT_EQ(ConstCompositeGetFormat(blit), formats[blit]) << blit;
-    for (uint32_t blit = 0; blit < MODEL_NUM_TEX_BLITIDS; ++blit) {
+    for (uint32_t blit = 0; blit < COMPOSITE_BLIT_IDS; ++blit) {
         ConstCompositeDims dims = ConstCompositeGetDims(blit);
         for (uint32_t component = 0; component < COMPOSITE_COMPONENTS; ++component) {
             uint32_t count;

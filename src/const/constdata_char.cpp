@@ -488,7 +488,7 @@ const uint32_t s_compositeOffset10_1_5[COMPOSITE_COMPONENTS + 1] = {0, 0, 0, 0, 
 
 }  // namespace
 
-const ConstCompositeList s_composite[CHAR_PROFESSIONS * 2 * MODEL_NUM_TEX_BLITIDS] = {
+const ConstCompositeList s_composite[CHAR_PROFESSIONS * 2 * COMPOSITE_BLIT_IDS] = {
     {s_compositeRect0_0_0, s_compositeOffset0_0_0},
     {s_compositeRect0_0_1, s_compositeOffset0_0_1},
     {s_compositeRect0_0_2, s_compositeOffset0_0_2},

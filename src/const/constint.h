@@ -92,7 +92,7 @@ extern const ConstColorEntry s_colorSkin1[CONST_COLORS_SKIN];
 extern const ConstColorRun s_colorSkinRun0[CHAR_RACES][CHAR_PROFESSIONS];
 extern const ConstColorRun s_colorSkinRun1[CHAR_RACES][CHAR_PROFESSIONS];
 extern const uint32_t s_colorSkinFlags[CONST_COLORS_SKIN];
-extern const ConstCompositeList s_composite[CHAR_PROFESSIONS * CHAR_SEXES * MODEL_NUM_TEX_BLITIDS];
+extern const ConstCompositeList s_composite[CHAR_PROFESSIONS * CHAR_SEXES * COMPOSITE_BLIT_IDS];
 
 // --- Keys ---
 struct ConstKeyInfo {

@@ -15,3 +15,8 @@ void ItemCliReset() {
 void ItemCliEnableFileNotify() {
     LogMsg(0, "ItemCliEnableFileNotify (interim)");
 }
+
+void ItemCliGetData(uint32_t itemId, ItemCliData* data) {
+    LogMsg(0, "ItemCliGetData %u (interim)", itemId);
+    *data = ItemCliData();
+}

@@ -19,3 +19,20 @@ void ItemCliReset();
 
 // The item client may now post its file-arrival messages. Interim: logs its call at debug level.
 void ItemCliEnableFileNotify();
+
+// Item flag: the item is a composite item, its file id a composite id.
+const uint32_t ITEM_FLAG_COMPOSITE = 4;
+
+// The 16-byte data record of an item: its model or composite file id, type, material, colour
+// word and flags (ITEM_FLAG_*).
+struct ItemCliData {
+    uint32_t fileId;
+    uint8_t type;
+    uint8_t material;
+    uint16_t color;
+    uint32_t value;
+    uint32_t flags;
+};
+
+// The data record of item `itemId` into `*data`. Interim: no item is known, the record is zeroed.
+void ItemCliGetData(uint32_t itemId, ItemCliData* data);

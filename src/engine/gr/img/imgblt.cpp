@@ -91,12 +91,28 @@ const CImgBlitter* ImgBltFind(uint32_t destFormat, uint32_t sourceFormat, uint32
     return TImgRegistry<CImgBlitter>::Find(BltKey(destFormat, sourceFormat, bltFlags));
 }
 
+namespace {
+
+// The blitter of a one-pass conversion, or null. A copy between two different palettes of P 8 goes
+// through ARGB 8888 so that the colours are matched against the destination's palette.
+const CImgBlitter* FindDirect(uint32_t destFormat, uint32_t sourceFormat, uint32_t bltFlags, bool palettesEqual) {
+    if (destFormat != sourceFormat || (bltFlags & GR_BLT_ALPHA_BLEND) || palettesEqual)
+        return ImgBltFind(destFormat, sourceFormat, bltFlags);
+    return nullptr;
+}
+
+}  // namespace
+
+bool ImgBltCanConvert(uint32_t destFormat, uint32_t sourceFormat, uint32_t bltFlags, bool palettesEqual) {
+    if (FindDirect(destFormat, sourceFormat, bltFlags, palettesEqual))
+        return true;
+    return ImgBltFind(GR_FORMAT_ARGB8888, sourceFormat, 0) && ImgBltFind(destFormat, GR_FORMAT_ARGB8888, bltFlags);
+}
+
 void ImgBltFindPasses(uint32_t destFormat, uint32_t sourceFormat, uint32_t bltFlags, bool palettesEqual,
                       const CImgBlitter** passOne, const CImgBlitter** passTwo) {
-    *passOne = nullptr;
+    *passOne = FindDirect(destFormat, sourceFormat, bltFlags, palettesEqual);
     *passTwo = nullptr;
-    if (destFormat != sourceFormat || (bltFlags & GR_BLT_ALPHA_BLEND) || palettesEqual)
-        *passOne = ImgBltFind(destFormat, sourceFormat, bltFlags);
     if (!*passOne) {
         *passOne = ImgBltFind(GR_FORMAT_ARGB8888, sourceFormat, 0);
         *passTwo = ImgBltFind(destFormat, GR_FORMAT_ARGB8888, bltFlags);

@@ -44,6 +44,10 @@ struct CImgBlitter {
 
 // The blitter registered for exactly these three values, or null.
 const CImgBlitter* ImgBltFind(uint32_t destFormat, uint32_t sourceFormat, uint32_t bltFlags);
+// Whether ImgBltFindPasses finds the blitters of this conversion, directly or in two passes; never
+// fatal, so that callers holding formats they did not choose can leave out a conversion that
+// nobody serves instead of stopping on it.
+bool ImgBltCanConvert(uint32_t destFormat, uint32_t sourceFormat, uint32_t bltFlags, bool palettesEqual);
 // The blitters of a conversion: one in `*passOne` (and null in `*passTwo`), or two through
 // ARGB 8888. A conversion neither can serve is the fatal assertion "*passOne" or "*passTwo".
 void ImgBltFindPasses(uint32_t destFormat, uint32_t sourceFormat, uint32_t bltFlags, bool palettesEqual,

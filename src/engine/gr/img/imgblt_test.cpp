@@ -126,10 +126,52 @@ TEST(ImgBlt, PassChoice) {
     }
 }
 
+TEST(ImgBlt, CanConvertAnswersWhatThePassChoiceServes) {
+    const uint32_t dxt5 = GR_FORMAT_DXT5, dxt1 = GR_FORMAT_DXT1;
+    struct {
+        uint32_t dest, source, flags;
+        bool palettesEqual, served;
+    } cases[] = {
+        {GR_FORMAT_RGB565, GR_FORMAT_DXT5, GR_BLT_ALPHA_BLEND, true, true},
+        {GR_FORMAT_XRGB8888, GR_FORMAT_DXT5, 0, true, true},
+        {GR_FORMAT_RGB565, GR_FORMAT_DXT5, GR_BLT_ALPHA_BLEND | GR_BLT_PRESERVE_DEST_ALPHA, true, false},
+        {GR_FORMAT_XRGB8888, GR_FORMAT_ARGB8888, GR_BLT_ALPHA_BLEND | GR_BLT_PRESERVE_DEST_ALPHA, true, false},
+        {dxt1, GR_FORMAT_RGB565, GR_BLT_ALPHA_BLEND | GR_BLT_PRESERVE_DEST_ALPHA, true, true},
+        {dxt1, dxt5, GR_BLT_ALPHA_BLEND | GR_BLT_PRESERVE_DEST_RGB, true, false},
+        {dxt5, dxt5, GR_BLT_ALPHA_BLEND | GR_BLT_PRESERVE_DEST_RGB, true, true},
+        {dxt5, GR_FORMAT_ARGB8888, GR_BLT_ALPHA_BLEND | GR_BLT_PRESERVE_DEST_RGB, true, false},
+        {GR_FORMAT_ARGB8888, GR_FORMAT_DXT1, GR_BLT_PRESERVE_DEST_RGB, true, false},
+        {dxt5, GR_FORMAT_ARGB8888, GR_BLT_PRESERVE_DEST_RGB, true, true},
+        {GR_FORMAT_P8, GR_FORMAT_P8, 0, false, true},
+        {GR_FORMAT_R32F, GR_FORMAT_RGB565, 0, true, false},
+        {GR_FORMAT_ARGB8888, GR_FORMAT_ARGB8888, 6, true, false},
+        {GR_FORMAT_ARGB8888, GR_FORMAT_ARGB8888, 8, true, false},
+        {GR_FORMATS, GR_FORMAT_ARGB8888, 0, true, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.served, ImgBltCanConvert(c.dest, c.source, c.flags, c.palettesEqual))
+            << c.dest << " from " << c.source << " flags " << c.flags;
+    // Every conversion it calls served gets both of its passes from the pass choice.
+    for (uint32_t dest = 0; dest < GR_FORMATS; ++dest)
+        for (uint32_t source = 0; source < GR_FORMATS; ++source)
+            for (uint32_t flags = 0; flags < 8; ++flags)
+                for (bool equal : {false, true}) {
+                    if (!ImgBltCanConvert(dest, source, flags, equal))
+                        continue;
+                    const CImgBlitter *one, *two;
+                    ImgBltFindPasses(dest, source, flags, equal, &one, &two);
+                    EXPECT_TRUE(one && (two ? two->destFormat == dest : one->destFormat == dest))
+                        << dest << " from " << source << " flags " << flags;
+                }
+}
+
 TEST(ImgBltDeathTest, ConversionsNobodyServesAreFatal) {
     uint32_t pixel = 0;
     EXPECT_ASSERTION(Convert(GR_FORMAT_R32F, GR_FORMAT_RGB565, &pixel, 1), "*passTwo");
     EXPECT_ASSERTION(Convert(GR_FORMAT_ARGB4444, GR_FORMAT_ARGB4444, &pixel, 1, GR_BLT_PRESERVE_DEST_ALPHA), "*passTwo");
+    const CImgBlitter *one, *two;
+    ASSERT_FALSE(ImgBltCanConvert(GR_FORMAT_DXT1, GR_FORMAT_DXT5, 5, true));
+    EXPECT_ASSERTION(ImgBltFindPasses(GR_FORMAT_DXT1, GR_FORMAT_DXT5, 5, true, &one, &two), "*passTwo");
     uint8_t pixels[8192] = {};
     uint8_t* levels[13];
     for (uint8_t*& l : levels)
