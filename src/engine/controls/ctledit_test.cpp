@@ -259,21 +259,24 @@ TEST_F(CtlEditTest, FuzzedPastedTextIsFilteredAndDrawnByEveryKindOfEdit) {
         std::string(reinterpret_cast<const char*>(L"Hello world\nsecond line 12 34"), 29 * 2),
         std::string(reinterpret_cast<const char*>(L"\u304b\u306a \u4e00\u4e8c\t\r\n\x7F\x01 99"), 14 * 2),
     };
+    // A round trip through Wine's clipboard and a content pass under the guard-page heap take the
+    // better part of a second: each case is pasted into every edit, and the bounded run is short.
     size_t round = 0;
-    TestFuzz({samples[0], samples[1]}, 37, 100, [&](const uint8_t* data, size_t bytes) {
+    TestFuzz({samples[0], samples[1]}, 37, 3, [&](const uint8_t* data, size_t bytes) {
         std::wstring pasted(bytes / 2, L' ');
         std::memcpy(pasted.data(), data, pasted.size() * 2);
         OsClipboardSetText(pasted.c_str());
-        uint32_t id = edits[round++ % edits.size()];
-        if (round % 3 == 0)
-            CtlEditSetText(id, L"");
-        CtlEditSetSelection(id, 0, 0);
-        Press(id, KEY_V, KEY_MOD_CTRL);
-        Press(id, KEY_END);
-        Press(id, KEY_LEFT, KEY_MOD_CTRL);
-        Click(id, Vec2{30, 10});
-        Draw();
-        EXPECT_LE(CtlEditGetTextLength(id), 63u);
+        for (uint32_t id : edits) {
+            if (++round % 3 == 0)
+                CtlEditSetText(id, L"");
+            CtlEditSetSelection(id, 0, 0);
+            Press(id, KEY_V, KEY_MOD_CTRL);
+            Press(id, KEY_END);
+            Press(id, KEY_LEFT, KEY_MOD_CTRL);
+            Click(id, Vec2{30, 10});
+            Draw();
+            EXPECT_LE(CtlEditGetTextLength(id), 63u);
+        }
     });
 }
 

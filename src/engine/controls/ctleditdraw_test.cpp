@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/controls/ctledit_test.h"
+#include "engine/controls/ctlime.h"
 #include "engine/controls/ctlscroll.h"
 
 namespace {
@@ -195,6 +196,36 @@ TEST_F(CtlEditTest, EnterInAMultiLineEditStartsANewLineAndTells) {
     EXPECT_EQ(Marked(id), L"d|bc\nde");
     Press(id, KEY_END);
     EXPECT_EQ(Marked(id), L"dbc|\nde");
+}
+
+TEST_F(CtlEditTest, TheCandidateWindowHangsBelowTheCursorUntilItOrTheFocusCloses) {
+    uint32_t id = Edit(CTL_EDIT_STYLE_ENABLE_IME, 600);
+    FrameSetFocus(id);
+    CtlEditSetText(id, L"abc");
+    CtlEditSetSelection(id, 2, 2);
+    Draw();
+    CtlImeCandList list = {0, 3, 1, -1, 0, 3, 3, 0, L"x\0y\0z\0"};
+    for (int round = 0; round < 2; ++round) {
+        IFrameSend(IFrameGet(id), 24, &list, nullptr);
+        uint32_t window = FrameGetChild(id, CTLEDIT_CHILD_CANDIDATES);
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(FrameHasClass(window, CtlImeCandProc));
+        Draw();
+        Vec2 position = {0, 0};
+        Vec2 size = {0, 0};
+        FrameGetRects(window, &position, &size, nullptr, nullptr);
+        EXPECT_FLOAT_EQ(position.x, FrameTestTextWidth(L"ab"));
+        EXPECT_LT(position.y, 0);
+        EXPECT_GT(size.y, 0);
+        if (round == 0) {
+            IFrameSend(IFrameGet(id), 23, nullptr, nullptr);
+            EXPECT_FALSE(FrameGetChild(id, CTLEDIT_CHILD_CANDIDATES));
+        }
+    }
+    ImeCommands();
+    FrameSetFocus(0);
+    EXPECT_FALSE(FrameGetChild(id, CTLEDIT_CHILD_CANDIDATES));
+    EXPECT_EQ(ImeCommands(), "2 0 ");
 }
 
 }  // namespace
