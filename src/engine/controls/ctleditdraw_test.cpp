@@ -198,6 +198,21 @@ TEST_F(CtlEditTest, EnterInAMultiLineEditStartsANewLineAndTells) {
     EXPECT_EQ(Marked(id), L"dbc|\nde");
 }
 
+// Keys may arrive twice between two builds: the lines the last build stored no longer fit the text.
+TEST_F(CtlEditTest, LineKeysAfterTheTextShrankSinceTheLastBuildStayWithinIt) {
+    uint32_t id = Edit(CTL_EDIT_STYLE_MULTILINE, 200, 100);
+    CtlEditSetText(id, L"abc\ndef\nghi");
+    CtlEditSetSelection(id, 5, 5);
+    Draw();
+    Press(id, KEY_A, KEY_MOD_CTRL);
+    Press(id, KEY_BACKSPACE);
+    for (uint32_t key : {KEY_DOWN, KEY_END, KEY_HOME, KEY_UP, KEY_PAGE_DOWN}) {
+        Press(id, key);
+        EXPECT_EQ(Marked(id), L"|") << key;
+    }
+    Draw();
+}
+
 TEST_F(CtlEditTest, TheCandidateWindowHangsBelowTheCursorUntilItOrTheFocusCloses) {
     uint32_t id = Edit(CTL_EDIT_STYLE_ENABLE_IME, 600);
     FrameSetFocus(id);

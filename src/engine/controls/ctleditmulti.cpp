@@ -47,6 +47,12 @@ CtlEditRange RangeOf(const TArray<CtlEditLine>& lines, uint32_t from, uint32_t t
     return {lines[from].start, End(lines[term - 1])};
 }
 
+// A stored range cut to a text of `count` characters: keys may change the text between builds.
+CtlEditLine LineWithin(CtlEditRange range, uint32_t count) {
+    uint32_t start = std::min(range.min, count);
+    return {start, std::min(std::max(range.max, start), count) - start, MathRect{0, 0, 0, 0}};
+}
+
 }  // namespace
 
 void CtlEditMultiLine::ResetScroll() {
@@ -292,9 +298,7 @@ void CtlEditMultiLine::MoveVertically(bool down, const FrameMsgKey& key) {
     if (down || m_cursor != 0) {
         TArray<wchar_t> display;
         DisplayText(&display);
-        CtlEditRange target = down ? m_lineAfter : m_lineBefore;
-        target.max = std::min(target.max, display.Count() - 1);
-        CtlEditLine line = {target.min, target.max - target.min, MathRect{0, 0, 0, 0}};
+        CtlEditLine line = LineWithin(down ? m_lineAfter : m_lineBefore, display.Count() - 1);
         m_cursor = line.start + FitCount(display.Ptr() + line.start, Reach(display.Ptr(), line), m_goalX);
     }
     if (!Shows(m_cursor))
@@ -317,20 +321,17 @@ void CtlEditMultiLine::KeyDown(const FrameMsgKey& key) {
             Redraw();
         return;
     case KEY_HOME:
-    case KEY_END:
+    case KEY_END: {
         m_goalX = key.key == KEY_HOME ? 0 : m_textRect.x2 - m_textRect.x1;
         if (ctrl)
             break;
-        if (key.key == KEY_HOME) {
-            m_cursor = m_cursorLine.min;
-        } else {
-            TArray<wchar_t> display;
-            DisplayText(&display);
-            CtlEditLine line = {m_cursorLine.min, m_cursorLine.max - m_cursorLine.min, MathRect{0, 0, 0, 0}};
-            m_cursor = std::min(line.start + Reach(display.Ptr(), line), Length());
-        }
+        TArray<wchar_t> display;
+        DisplayText(&display);
+        CtlEditLine line = LineWithin(m_cursorLine, std::min(display.Count() - 1, Length()));
+        m_cursor = key.key == KEY_HOME ? line.start : line.start + Reach(display.Ptr(), line);
         Moved(key);
         return;
+    }
     case KEY_PAGE_DOWN:
     case KEY_PAGE_UP: {
         if (key.key == KEY_PAGE_UP && m_cursor == 0)
