@@ -3,30 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "engine/controls/ctl_test.h"
 #include "engine/controls/ctllist.h"
+#include "engine/controls/ctllist_test.h"
 #include "engine/controls/ctlscroll.h"
-#include "engine/frame/fr_test.h"
-#include "engine/frame/frcontent.h"
-#include "engine/text/text.h"
-#include "lang/lang.h"
-#include "strfile/strfile.h"
 #include "testkit/death.h"
 
 namespace {
-
-// String 1 of this file shows its literal parameter, so every row's text is decoded for real.
-const uint32_t LIST_TEST_STRINGS_FILE = 0x7210;
-const uint32_t LIST_TEST_PER_FILE = 16;
-// A string of the third file, which is never there and never downloaded: its text stays pending.
-const uint32_t LIST_TEST_MISSING_FILE = 0x7211;
-const uint32_t LIST_TEST_PENDING_ID = 40;
 
 // A skin that counts the text hooks the list sends itself.
 std::string s_listHooks;
@@ -40,25 +25,10 @@ uint32_t CtlListTestSkinProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }
 
-class CtlListTest : public CtlTest {
+class CtlListTest : public CtlListTextTest {
 protected:
-    static void SetUpTestSuite() {
-        FrameTestRegisterFonts();
-        GrTestPutArchiveFile(LIST_TEST_STRINGS_FILE, StrFileBuild({{1, L"%str1%"}}, 0, LIST_TEST_PER_FILE, {}));
-    }
     void SetUp() override {
-        CtlTest::SetUp();
-        m_clock = std::make_unique<CGrTestClock>();
-        m_parent = Create();
-        FrameSetRect(m_parent, Vec2{0, 0}, Vec2{500, 400});
-        TextSetDownloadFunc([](uint32_t) {}, LIST_TEST_PER_FILE);
-        wchar_t name[FILE_ID_NAME_CHARS];
-        wchar_t missing[FILE_ID_NAME_CHARS];
-        FileMakeIdName(LIST_TEST_STRINGS_FILE, name);
-        FileMakeIdName(LIST_TEST_MISSING_FILE, missing);
-        const wchar_t* names[] = {name, name, missing};
-        TextSetLanguageFiles(LANGUAGE_ENGLISH, 3, names);
-        TextSetLanguage(LANGUAGE_ENGLISH);
+        CtlListTextTest::SetUp();
         s_listHooks.clear();
         On(m_parent, FRAME_MSG_NOTIFY, [this](const FrameMsgHdr*, void* data, void*, uint32_t*) {
             auto* record = static_cast<FrameNotifyRecord*>(data);
@@ -70,10 +40,6 @@ protected:
             m_told += std::to_string(id) + (pointed ? ".r" : ".") + std::to_string(int32_t(value)) + " ";
             return true;
         });
-    }
-    void TearDown() override {
-        CtlTest::TearDown();
-        m_clock.reset();
     }
     // A list 100 x 50 under the parent: three rows of the 16-unit font fit.
     uint32_t List(uint32_t style, const CtlListCreate* create = nullptr, FrameProc proc = CtlListProc) {
@@ -89,7 +55,6 @@ protected:
         item.state = state;
         return item;
     }
-    static std::wstring Coded(const wchar_t* text) { return TextEncodeArgs(1, TEXT_PARAM_STR1, text, TEXT_PARAM_END); }
     // Appends one-column rows named by `names`, disabled where `states` says so, and waits for
     // their texts.
     void Rows(uint32_t id, const std::vector<const wchar_t*>& names, const std::vector<uint32_t>& states = {}) {
@@ -115,23 +80,12 @@ protected:
         return buffer;
     }
     void AwaitDecoded(uint32_t id) {
-        for (int i = 0; i < 2000; ++i) {
-            bool all = true;
+        AwaitTexts([&] {
             for (uint32_t r = 0; r < CtlListGetRowCount(id); ++r)
-                all = all && !Text(id, r).empty();
-            if (all)
-                return;
-            TextUpdate(32);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    void Draw() {
-        IFrameLayoutPass();
-        IFrameContentPass(0.016f);
-        m_device.EndFrame();
-    }
-    void Send(uint32_t id, uint32_t msgId, const void* data) {
-        IFrameSend(IFrameGet(id), msgId, const_cast<void*>(data), nullptr);
+                if (Text(id, r).empty())
+                    return false;
+            return true;
+        });
     }
     void Mouse(uint32_t id, uint32_t msgId, uint32_t button, float y, uint32_t held, uint32_t doubleClick = 0) {
         FrameMsgMouse mouse = {button, doubleClick, 5, y, 1, held, 0};
@@ -141,25 +95,10 @@ protected:
         FrameMsgKey msg = {key, 0, 0};
         Send(id, FRAME_MSG_KEY_DOWN, &msg);
     }
-    std::string Told() {
-        std::string told = m_told;
-        m_told.clear();
-        return told;
-    }
-    TArray<HGrModel> Layer(uint32_t id, uint32_t layer) {
-        TArray<HGrModel> models;
-        IFrameContentAppendLayer(IFrameGet(id), layer, &models);
-        return models;
-    }
-
-    std::unique_ptr<CGrTestClock> m_clock;
-    CFrameTestDevice m_device;
-    uint32_t m_parent = 0;
-    std::string m_told;
 };
 
 // Row r of a list with 16-unit rows stacked from the top of a 50-unit frame has its centre here.
-float RowY(uint32_t shownIndex) {
+float CtlListTestRowY(uint32_t shownIndex) {
     return 50 - 16 * float(shownIndex) - 8;
 }
 
@@ -180,7 +119,7 @@ TEST_F(CtlListTest, ColumnsTakeTheGivenFractionsAndTheLastTakesTheRest) {
     };
     const Case cases[] = {{1, 0}, {29.5f, 0}, {30.5f, 1}, {79.5f, 1}, {80.5f, 2}, {99.5f, 2}};
     for (const Case& k : cases) {
-        CtlListHit hit = {k.x, RowY(0), 0, 0};
+        CtlListHit hit = {k.x, CtlListTestRowY(0), 0, 0};
         CtlListHitTest(id, &hit);
         EXPECT_EQ(hit.row, 0u) << k.x;
         EXPECT_EQ(hit.column, k.column) << k.x;
@@ -188,7 +127,7 @@ TEST_F(CtlListTest, ColumnsTakeTheGivenFractionsAndTheLastTakesTheRest) {
     EXPECT_EQ(Text(id, 0, 2), L"c");
     uint32_t single = List(0);
     Rows(single, {L"x"});
-    CtlListHit hit = {99.5f, RowY(0), 0, 0};
+    CtlListHit hit = {99.5f, CtlListTestRowY(0), 0, 0};
     CtlListHitTest(single, &hit);
     EXPECT_EQ(hit.column, 0u);
 }
@@ -230,9 +169,9 @@ TEST_F(CtlListTest, AHeaderIsRowZeroNeverSelectedAndInsertingBeforeItIsFatal) {
     state.fieldMask = CtlListItem::FIELD_STATE;
     CtlListGetItem(id, &state);
     EXPECT_EQ(state.state, CTL_LIST_STATE_DISABLED);
-    Mouse(id, FRAME_MSG_MOUSE_DOWN, 0, RowY(0), 1);
+    Mouse(id, FRAME_MSG_MOUSE_DOWN, 0, CtlListTestRowY(0), 1);
     EXPECT_EQ(CtlListGetSelection(id), CTL_LIST_INDEX_NULL);
-    Mouse(id, FRAME_MSG_MOUSE_DOWN, 0, RowY(1), 1);
+    Mouse(id, FRAME_MSG_MOUSE_DOWN, 0, CtlListTestRowY(1), 1);
     EXPECT_EQ(CtlListGetSelection(id), 1u);
     KeyTo(id, KEY_UP);
     EXPECT_EQ(CtlListGetSelection(id), 1u);
@@ -296,14 +235,14 @@ TEST_F(CtlListTest, ArrowKeysSkipDisabledRowsAndEveryKeyTellsTheSelection) {
 TEST_F(CtlListTest, PressesSelectEnabledRowsDoubleClicksAndReleasesTellTheParent) {
     uint32_t id = List(0);
     Rows(id, {L"a", L"b"}, {0, CTL_LIST_STATE_DISABLED});
-    Mouse(id, FRAME_MSG_MOUSE_DOWN, 0, RowY(1), 1);
+    Mouse(id, FRAME_MSG_MOUSE_DOWN, 0, CtlListTestRowY(1), 1);
     EXPECT_EQ(Told(), "");
     EXPECT_EQ(CtlListGetSelection(id), CTL_LIST_INDEX_NULL);
-    Mouse(id, FRAME_MSG_MOUSE_DOWN, 0, RowY(0), 1);
+    Mouse(id, FRAME_MSG_MOUSE_DOWN, 0, CtlListTestRowY(0), 1);
     EXPECT_EQ(Told(), "17.0 8.r0 ");
-    Mouse(id, FRAME_MSG_MOUSE_DOWN, 0, RowY(0), 1, 1);
+    Mouse(id, FRAME_MSG_MOUSE_DOWN, 0, CtlListTestRowY(0), 1, 1);
     EXPECT_EQ(Told(), "17.0 6.r0 ");
-    Mouse(id, FRAME_MSG_MOUSE_DOWN, 0, RowY(0), 3);
+    Mouse(id, FRAME_MSG_MOUSE_DOWN, 0, CtlListTestRowY(0), 3);
     EXPECT_EQ(Told(), "17.0 ");
     // A release anywhere tells the selected row: button 0 with 10, button 2 with 16.
     Mouse(id, FRAME_MSG_MOUSE_UP, 0, 1, 0);
@@ -315,10 +254,10 @@ TEST_F(CtlListTest, PressesSelectEnabledRowsDoubleClicksAndReleasesTellTheParent
 TEST_F(CtlListTest, HoverTellsTheItemLeftThenTheItemEntered) {
     uint32_t id = List(0);
     Rows(id, {L"a", L"b"});
-    Mouse(id, FRAME_MSG_MOUSE_MOVE, 0, RowY(0), 0);
-    Mouse(id, FRAME_MSG_MOUSE_MOVE, 0, RowY(0) - 1, 0);
-    Mouse(id, FRAME_MSG_MOUSE_MOVE, 0, RowY(1), 0);
-    Mouse(id, FRAME_MSG_MOUSE_MOVE, 0, RowY(0), 1);  // a held button: no hover
+    Mouse(id, FRAME_MSG_MOUSE_MOVE, 0, CtlListTestRowY(0), 0);
+    Mouse(id, FRAME_MSG_MOUSE_MOVE, 0, CtlListTestRowY(0) - 1, 0);
+    Mouse(id, FRAME_MSG_MOUSE_MOVE, 0, CtlListTestRowY(1), 0);
+    Mouse(id, FRAME_MSG_MOUSE_MOVE, 0, CtlListTestRowY(0), 1);  // a held button: no hover
     Send(id, FRAME_MSG_MOUSE_OVER, nullptr);
     EXPECT_EQ(Told(), "18.r0 19.r0 18.r1 19.r1 ");
 }
@@ -396,7 +335,7 @@ TEST_F(CtlListTest, FindingComparesCodedTextsOfDecodedItemsAndOtherFields) {
     CtlListFind(id, &find);
     EXPECT_EQ(find.index, CTL_LIST_INDEX_NULL);
     // A text not yet decoded (its string file never arrives) neither matches nor reads.
-    std::wstring late = TextEncode(LIST_TEST_PENDING_ID);
+    std::wstring late = TextEncode(CTL_LIST_TEST_PENDING_ID);
     CtlListItem item = Item(late);
     CtlListInsertRow(id, &item);
     EXPECT_EQ(Text(id, 3), L"");
@@ -465,7 +404,7 @@ TEST_F(CtlListTest, TheSelectedAndDisabledRowsUseTheirOwnHooksAndTheSelectionIsD
 
 TEST_F(CtlListTest, AnUndecodedItemIsALineOneUnitHigh) {
     uint32_t id = List(0);
-    std::wstring pending = TextEncode(LIST_TEST_PENDING_ID);
+    std::wstring pending = TextEncode(CTL_LIST_TEST_PENDING_ID);
     CtlListItem item = Item(pending);
     CtlListInsertRow(id, &item);
     Draw();
