@@ -7,6 +7,7 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlimg.h"
 #include "engine/controls/ctltextmlctl.h"
+#include "engine/controls/ctlview.h"
 #include "engine/event/event.h"
 
 namespace {
@@ -66,12 +67,18 @@ void ShowIcon(uint32_t frameId, uint32_t style) {
     HandleCloseSafe(image.material);
 }
 
-// The text sits directly in the dialog until the scrolling view control exists (interim).
+// The message text is the page of the scrolling view, child 1.
+void SetText(uint32_t frameId, const wchar_t* coded) {
+    if (uint32_t view = FrameGetChild(frameId, DLGMSG_CHILD_TEXT))
+        CtlTextMlSetCodedText(CtlViewGetPageFrame(view), coded);
+}
+
 void Create(uint32_t frameId, uint32_t style, const DlgMsgCreate* record) {
     FrameSetClassFlags(frameId, DlgMsgProc, DIALOG_CLASS_FLAGS, 0);
     if (style & ICON_STYLES)
         FrameCreate(frameId, 0, DLGMSG_CHILD_ICON, CtlImgProc, nullptr, nullptr);
-    uint32_t text = FrameCreate(frameId, TEXT_STYLE, DLGMSG_CHILD_TEXT, CtlTextMlProc, nullptr, nullptr);
+    CtlViewChild page = {0, CtlTextMlProc, nullptr};
+    FrameCreate(frameId, TEXT_STYLE, DLGMSG_CHILD_TEXT, CtlViewProc, &page, nullptr);
     if ((style & DLG_MSG_STYLE_BTN_5) && (style & DLG_MSG_STYLE_BTN_2)) {
         Button(frameId, DLGMSG_CHILD_BUTTON_5, BUTTON_ENTER);
         Button(frameId, DLGMSG_CHILD_BUTTON_2, BUTTON_ESCAPE);
@@ -88,8 +95,8 @@ void Create(uint32_t frameId, uint32_t style, const DlgMsgCreate* record) {
     }
     if (style & DLG_MSG_STYLE_BTN_CHECK)
         FrameCreate(frameId, CHECK_STYLE, DLGMSG_CHILD_CHECK, CtlBtnProc, nullptr, nullptr);
-    if (record && record->codedText && FrameIsValid(text))
-        CtlTextMlSetCodedText(text, record->codedText);
+    if (record && record->codedText)
+        SetText(frameId, record->codedText);
     ShowIcon(frameId, style);
 }
 
@@ -224,10 +231,8 @@ void OnControlMessage(uint32_t frameId, uint32_t msgId, void* data, void* result
         break;
     }
     case DLGMSG_MSG_SET_TEXT:
-        if (uint32_t text = FrameGetChild(frameId, DLGMSG_CHILD_TEXT)) {
-            CtlTextMlSetCodedText(text, static_cast<const wchar_t*>(data));
-            FrameInvalidateLayout(frameId);
-        }
+        SetText(frameId, static_cast<const wchar_t*>(data));
+        FrameInvalidateLayout(frameId);
         break;
     case DLGMSG_MSG_SET_BUTTON_2:
         SetCaption(frameId, DLGMSG_CHILD_BUTTON_2, static_cast<const wchar_t*>(data));

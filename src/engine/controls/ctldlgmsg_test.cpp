@@ -7,6 +7,9 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctl_test.h"
 #include "engine/controls/ctldlgmsg.h"
+#include "engine/controls/ctltextmlctl.h"
+#include "engine/controls/ctlview.h"
+#include "engine/text/text.h"
 #include "engine/frame/fr_test.h"
 #include "testkit/death.h"
 
@@ -115,6 +118,32 @@ TEST_F(CtlDlgMsgTest, EnterPressesTheOnlyButton) {
     uint32_t id = Dialog(0);
     Key(KEY_ENTER);
     EXPECT_EQ(Told(), "7.0 ");
+    EXPECT_FALSE(FrameIsValid(id));
+}
+
+std::wstring DlgMsgTestPageText(uint32_t page) {
+    TArray<wchar_t> coded;
+    CtlTextMlGetCodedText(page, &coded);
+    return coded.Ptr();
+}
+
+TEST_F(CtlDlgMsgTest, TheTextIsTheMarkupPageOfAScrollingViewWhoseAnchorAnswersTheDialog) {
+    CGrTestClock clock;  // the interactive context, which encodes and decodes
+    std::wstring first = TextEncode(5);
+    std::wstring second = TextEncode(6);
+    DlgMsgCreate record = {first.c_str()};
+    uint32_t id = FrameCreate(m_parent, 0, 0, DlgMsgProc, &record, nullptr);
+    uint32_t view = FrameGetChild(id, DLGMSG_CHILD_TEXT);
+    ASSERT_TRUE(FrameHasClass(view, CtlViewProc));
+    EXPECT_EQ(FrameTestStyles(view, 0xFFFFFFFF), 0x20300u);
+    uint32_t page = CtlViewGetPageFrame(view);
+    ASSERT_TRUE(FrameHasClass(page, CtlTextMlProc));
+    EXPECT_EQ(DlgMsgTestPageText(page), first);
+    FrameSendMessage(id, DLGMSG_MSG_SET_TEXT, const_cast<wchar_t*>(second.c_str()), nullptr);
+    EXPECT_EQ(DlgMsgTestPageText(page), second);
+    // An anchor clicked in the text travels up through the view and answers the dialog.
+    FrameNotify(page, CTLTEXTML_NOTIFY_ANCHOR, 4, nullptr);
+    EXPECT_EQ(Told(), "6.4 ");
     EXPECT_FALSE(FrameIsValid(id));
 }
 
