@@ -317,7 +317,9 @@ void CtlEdit::Layout(const FrameMsgLayout& layout) {
         FrameMeasure(&size, notice, Vec2{NOTICE_MEASURE_WIDTH, 0});
         FrameSetRect(notice, Vec2{layout.window.x1 - size.x - NOTICE_GAP, layout.window.y1 - size.y}, size);
     }
-    if (uint32_t scroll = FrameGetChild(m_frameId, CTLEDIT_CHILD_SCROLL)) {
+    // Only a multi-line edit has a scroll bar; derived classes may give code 0 to a child of theirs.
+    uint32_t scroll = FrameGetChild(m_frameId, CTLEDIT_CHILD_SCROLL);
+    if (scroll && FrameTestStyles(m_frameId, CTL_EDIT_STYLE_MULTILINE)) {
         Vec2 size = {0, 0};
         FrameMeasure(&size, scroll, Vec2{layout.clientWidth, layout.clientHeight});
         FrameSetRect(scroll, Vec2{layout.clientWidth - size.x, 0}, Vec2{size.x, layout.clientHeight});
