@@ -96,7 +96,7 @@ private:
     void OnTextChanged(uint32_t style);
     void OnRowNotify(const FrameNotifyRecord& row);
     void Walk(bool down);
-    void Layout(const FrameMsgLayout& layout);
+    void Layout();
 
     TArray<wchar_t> m_typed{TYPED_CHUNK};
     uint32_t m_wordCount = 0;
@@ -190,7 +190,8 @@ void AutoComplete::OnRowNotify(const FrameNotifyRecord& row) {
     if (!page)
         return;
     if (row.notifyId == CTLTEXTSEL_NOTIFY_DECODED) {
-        FrameSendMessage(page, CTL_FRAMELIST_MSG_PLACE_ITEM, reinterpret_cast<void*>(uintptr_t(row.childCode)), nullptr);
+        FrameSendMessage(page, CTL_FRAMELIST_MSG_PLACE_ITEM, reinterpret_cast<void*>(uintptr_t(row.childCode)),
+                         nullptr);
         CtlFrameListShowItem(page, row.childCode, Matches(RowText(row.childId), EditText()));
     } else if (row.notifyId == CTLTEXTSEL_NOTIFY_CLICK) {
         TArray<wchar_t> text = RowText(row.childId);
@@ -231,11 +232,10 @@ void AutoComplete::Walk(bool down) {
 }
 
 // The list hangs below the edit, or stands above it where below would leave the screen.
-void AutoComplete::Layout(const FrameMsgLayout& layout) {
+void AutoComplete::Layout() {
     uint32_t list = List();
     if (!list)
         return;
-    (void)layout;
     CtlEditAutoCompleteListDesc desc = Desc();
     Vec2 editSize = {0, 0};
     FrameGetRects(m_frameId, nullptr, &editSize, nullptr, nullptr);
@@ -286,7 +286,7 @@ bool AutoComplete::OnMessage(const FrameMsgHdr* hdr, void* data, void* result, u
         return false;
     }
     case FRAME_MSG_LAYOUT:
-        Layout(*static_cast<const FrameMsgLayout*>(data));
+        Layout();
         return false;
     default:
         return false;

@@ -94,14 +94,16 @@ TEST_F(CtlEditAcTest, TypingCompletesWithTheFirstShownWordAndUpAndDownWalkTheLis
         const wchar_t* edit;  // "[" the anchor, "|" the cursor
         const wchar_t* shown;
     };
+    // The list is there from the focus gain on, its rows decoded before the first key.
     const Case cases[] = {
-        // The list is made at the first key; its rows decode after it, so b completes.
-        {L"a", L"a|", L"abc abd "},
+        {L"", L"|", L"abc abd xyz "},
+        {L"a", L"a[bc|", L"abc abd "},
         {L"ab", L"ab[c|", L"abc abd "},
         {L"AB", L"ab[c|", L"abc abd "},
         {L"xy", L"xy[z|", L"xyz "},
         // Backspace takes the completed tail and does not complete again.
         {L"ab<", L"ab|", L"abc abd "},
+        {L"a<", L"a|", L"abc abd "},
         {L"abv", L"abc|", L"*abc abd "},
         {L"ab^", L"abd|", L"abc *abd "},
         {L"abvv", L"abd|", L"abc *abd "},
@@ -111,7 +113,8 @@ TEST_F(CtlEditAcTest, TypingCompletesWithTheFirstShownWordAndUpAndDownWalkTheLis
         {L"qv", L"q|", L""},
     };
     for (const Case& c : cases) {
-        uint32_t id = AcEdit();
+        uint32_t id = AcEdit(CTL_EDIT_AC_STYLE_LIST_ALWAYS);
+        AwaitRows(id);
         Play(id, c.script);
         EXPECT_EQ(Marked(id), c.edit) << c.script;
         EXPECT_EQ(Shown(id), c.shown) << c.script;
@@ -123,7 +126,8 @@ TEST_F(CtlEditAcTest, ANewWordSetKeepsKnownRowsAndDropsMissingOnes) {
     uint32_t id = AcEdit(CTL_EDIT_AC_STYLE_LIST_ALWAYS);
     AwaitRows(id);
     EXPECT_EQ(Shown(id), L"abc abd xyz ");
-    uint32_t abd = FrameGetRelative(Rows(id), FRAME_REL_NEXT_SIBLING, FrameGetRelative(Rows(id), FRAME_REL_FIRST_CHILD, 0));
+    uint32_t abd =
+        FrameGetRelative(Rows(id), FRAME_REL_NEXT_SIBLING, FrameGetRelative(Rows(id), FRAME_REL_FIRST_CHILD, 0));
     uint32_t abdCode = FrameGetChildCode(abd);
     SetWords(id, {L"ABD", L"aa", L"xyz"});
     AwaitRows(id);
