@@ -337,7 +337,7 @@ int CtlTextSelectableCompare(const wchar_t* str1, const wchar_t* str2) {
     }
 }
 
-bool CtlTextSelectableSortHandler(uint32_t frameA, uint32_t frameB) {
+uint32_t CtlTextSelectableSortHandler(uint32_t frameA, uint32_t frameB) {
     TArray<wchar_t> textA(SORT_TEXT_ROOM);
     TArray<wchar_t> textB(SORT_TEXT_ROOM);
     CtlTextSelectableGetText(frameA, &textA);

@@ -59,5 +59,5 @@ void CtlTextSelectableSetNumber(uint32_t frameId, int32_t number, float columnWi
 // the next digit run or their end. Negative when `str1` goes first, 0 when equal.
 int CtlTextSelectableCompare(const wchar_t* str1, const wchar_t* str2);
 
-// The frame-list sort handler over two rows: true when `frameA` belongs after `frameB`.
-bool CtlTextSelectableSortHandler(uint32_t frameA, uint32_t frameB);
+// The frame-list sort handler over two rows: nonzero when `frameA` belongs after `frameB`.
+uint32_t CtlTextSelectableSortHandler(uint32_t frameA, uint32_t frameB);
