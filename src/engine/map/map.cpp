@@ -10,6 +10,7 @@
 #include "base/rtl/prop.h"
 #include "engine/event/event.h"
 #include "engine/map/mapint.h"
+#include "engine/map/mapsounds.h"
 #include "engine/map/mapterraininterim.h"
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/mapvis.h"
@@ -174,6 +175,8 @@ void MapBeginCinematic() {
         return;
     map->cinematic = 1;
     TerrainSetBudget(map->terrain, 1);
+    if (map->sound)
+        MapSoundsEnable(map->sound, false, true);
 }
 
 void MapEndCinematic() {
@@ -182,6 +185,8 @@ void MapEndCinematic() {
         return;
     map->cinematic = 0;
     TerrainSetBudget(map->terrain, 0);
+    if (map->sound)
+        MapSoundsEnable(map->sound, true, true);
     TerrainEnableUpdates(map->terrain, 1);
 }
 

@@ -17,6 +17,7 @@
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/mapvisdata.h"
 #include "engine/map/occluders.h"
+#include "engine/map/mapsounds.h"
 
 namespace {
 
@@ -333,6 +334,23 @@ bool OccludersStepLoad(MapStage, const wchar_t*, MapType, uint32_t bytes, const 
     return map->occluders != nullptr;
 }
 
+// --- Sound emitters ---
+
+void SoundStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
+    map->sound = MapSoundsCreate();
+}
+
+void SoundStepDestroy(MapStage, Map* map) {
+    MapSoundsDestroy(map->sound);
+    map->sound = nullptr;
+}
+
+bool SoundStepLoad(MapStage, const wchar_t*, MapType, uint32_t bytes, const void* data, const wchar_t* deps,
+                   MsProgress*, Map* map) {
+    map->sound = MapSoundsImport(bytes, data, deps);
+    return map->sound != nullptr;
+}
+
 const MapChunkInfo INTERIM_CDLB = {nullptr, InterimCreate, InterimDestroy, InterimLoad, InterimBloat};
 
 MapChunkInfo WithName(const wchar_t* name, const MapChunkInfo& steps) {
@@ -365,7 +383,7 @@ MapChunkInfo s_chunkInfo[MAP_CHUNK_IDS] = {
     {L"Light", LightStepCreate, LightStepDestroy, LightStepLoad, nullptr},
     WithoutBloat(L"Shore"),
     {L"Sight", SightStepCreate, SightStepDestroy, SightStepLoad, SightStepBloat},
-    WithoutBloat(L"Sound"),
+    {L"Sound", SoundStepCreate, SoundStepDestroy, SoundStepLoad, nullptr},
     WithoutBloat(L"CubeMap"),
     {L"VisData", VisStepCreate, VisStepDestroy, VisStepLoad, nullptr},
     {L"Occluders", OccludersStepCreate, OccludersStepDestroy, OccludersStepLoad, nullptr},

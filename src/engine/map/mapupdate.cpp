@@ -10,6 +10,7 @@
 #include "engine/map/env.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
+#include "engine/map/mapsounds.h"
 #include "engine/map/mapupdateinterim.h"
 #include "engine/map/mapvis.h"
 #include "engine/map/occluders.h"

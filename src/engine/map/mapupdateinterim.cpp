@@ -2,7 +2,6 @@
 // they exist.
 #include "engine/map/mapupdateinterim.h"
 
-void MapSoundsUpdate(MapSounds*, const Vec3&) {}
 void ShoreUpdate(CShore*, float, float, const Vec3&) {}
 float WaterGetLevel(const Water*) {
     return 0.0f;

@@ -13,7 +13,6 @@
 struct Environment;
 struct Water;
 struct CShore;
-struct MapSounds;
 struct Props;
 struct CZones;
 struct OccluderSet;
@@ -21,8 +20,7 @@ struct PathData;
 struct Terrain;
 struct Map;
 
-// Interim: no map sounds, shore or water move yet.
-void MapSoundsUpdate(MapSounds* sounds, const Vec3& target);
+// Interim: no shore or water moves yet.
 void ShoreUpdate(CShore* shore, float elapsed, float waterLevel, const Vec3& eye);
 // Interim: no water; level 0.
 float WaterGetLevel(const Water* water);
