@@ -43,6 +43,9 @@ public:
 
 class AvTest : public AgentTest {
 protected:
+    // A map lights its environment, and lights belong to the interactive (graphics) context.
+    uint32_t ContextFlags() const override { return PROP_CONTEXT_INTERACTIVE; }
+
     void SetUp() override {
         AgentTest::SetUp();
         MapCreate(L"(null)", nullptr, 0);

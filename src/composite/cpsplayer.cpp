@@ -286,33 +286,32 @@ uint32_t CICompositePlayer::Hair(uint32_t appearance) {
 }
 
 const ConstColorEntry* CICompositePlayer::HairColor(uint32_t appearance) {
-    uint32_t stored = uint32_t(ICompositeAppearanceField(APPEARANCE_HAIR_COLOR, appearance));
-    ConstAppearance split = {stored, CHAR_CATALOGUES};
-    if (IsDeckProfession(m_profession))
-        split = ConstCharAppearance1FromStored(stored, m_profession);
-    uint32_t count = 0;
-    const ConstColorEntry* colors = nullptr;
-    if (split.catalogue < CHAR_CATALOGUES)
-        colors = ConstColorHairGet(split.catalogue, m_sex, m_profession, &count);
-    if (!count)
-        colors = ConstColorHairGet(m_race, m_sex, m_profession, &count);
-    ASSERT_MSG(colors && count, "count");
-    return &colors[split.index % count];
+    return ColorOf(ICompositeAppearanceField(APPEARANCE_HAIR_COLOR, appearance), ConstCharAppearance1FromStored,
+                   ConstColorHairGet);
 }
 
 const ConstColorEntry* CICompositePlayer::SkinColor(uint32_t appearance) {
-    uint32_t stored = uint32_t(ICompositeAppearanceField(APPEARANCE_SKIN_COLOR, appearance));
-    ConstAppearance split = {stored, CHAR_CATALOGUES};
+    return ColorOf(ICompositeAppearanceField(APPEARANCE_SKIN_COLOR, appearance), ConstCharAppearance7FromStored,
+                   ConstColorSkinGet);
+}
+
+// A deck profession's stored colour names its catalogue too; a catalogue without colours, or any
+// other profession, takes the composite's own race.
+const ConstColorEntry* CICompositePlayer::ColorOf(int32_t field, ConstAppearance (*split)(uint32_t, uint32_t),
+                                                  const ConstColorEntry* (*colorsOf)(uint32_t, uint32_t, uint32_t,
+                                                                                     uint32_t*)) {
+    uint32_t stored = uint32_t(field);
+    ConstAppearance at = {stored, CHAR_CATALOGUES};
     if (IsDeckProfession(m_profession))
-        split = ConstCharAppearance7FromStored(stored, m_profession);
+        at = split(stored, m_profession);
     uint32_t count = 0;
     const ConstColorEntry* colors = nullptr;
-    if (split.catalogue < CHAR_CATALOGUES)
-        colors = ConstColorSkinGet(split.catalogue, m_sex, m_profession, &count);
+    if (at.catalogue < CHAR_CATALOGUES)
+        colors = colorsOf(at.catalogue, m_sex, m_profession, &count);
     if (!count)
-        colors = ConstColorSkinGet(m_race, m_sex, m_profession, &count);
+        colors = colorsOf(m_race, m_sex, m_profession, &count);
     ASSERT_MSG(colors && count, "count");
-    return &colors[split.index % count];
+    return &colors[at.index % count];
 }
 
 void CICompositePlayer::BuildBase() {

@@ -71,6 +71,8 @@ private:
     uint32_t ItemComponentOfSlot(uint32_t slot, const char* caller);
     const ConstColorEntry* HairColor(uint32_t appearance);
     const ConstColorEntry* SkinColor(uint32_t appearance);
+    const ConstColorEntry* ColorOf(int32_t field, ConstAppearance (*split)(uint32_t, uint32_t),
+                                   const ConstColorEntry* (*colorsOf)(uint32_t, uint32_t, uint32_t, uint32_t*));
     uint32_t Face(uint32_t appearance);
     uint32_t Hair(uint32_t appearance);
 };

@@ -43,6 +43,9 @@ void MoveTestReceive(const std::vector<uint32_t>& words) {
 
 class CharMoveTest : public AgentTest {
 protected:
+    // A map lights its environment, and lights belong to the interactive (graphics) context.
+    uint32_t ContextFlags() const override { return PROP_CONTEXT_INTERACTIVE; }
+
     void SetUp() override {
         AgentTest::SetUp();
         AgentRegisterDef(KV_AGENTDEF_CHAR, CharCliAgentDefCreate);
