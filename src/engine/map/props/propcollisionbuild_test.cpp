@@ -47,13 +47,13 @@ protected:
     }
 };
 
-float FloatField(const std::vector<uint8_t>& bytes, size_t at) {
+float PropRecordFloat(const std::vector<uint8_t>& bytes, size_t at) {
     float value;
     std::memcpy(&value, &bytes[at], 4);
     return value;
 }
 
-void CountProgress(void*, uintptr_t user, float fraction) {
+void CollectPropProgress(void*, uintptr_t user, float fraction) {
     reinterpret_cast<std::vector<float>*>(user)->push_back(fraction);
 }
 
@@ -66,15 +66,15 @@ TEST_F(PropCollisionBuildWorld, PropsTakeTheirFootprintsOutlinesAndRadiiFromThei
     AppendPropRecord(&records, 0, 500, 600, 0.5f, 0x01, {});
     std::vector<float> reported;
     MsProgress progress;
-    MsProgressInit(&progress, CountProgress, uintptr_t(&reported));
+    MsProgressInit(&progress, CollectPropProgress, uintptr_t(&reported));
     TArray<PropCollisionPoint> points;
     TArray<uint16_t> layerProps;
     TArray<PropPortalPoint> portals;
     std::wstring names = NameList();
     ASSERT_TRUE(PropCollisionBuild(2, uint32_t(records.size()), records.data(), names.c_str(), &progress, &points,
                                    &layerProps, &portals));
-    EXPECT_EQ(FloatField(records, 42), 80.0f);
-    EXPECT_EQ(FloatField(records, 48 + 16 + 42), 20.0f);
+    EXPECT_EQ(PropRecordFloat(records, 42), 80.0f);
+    EXPECT_EQ(PropRecordFloat(records, 48 + 16 + 42), 20.0f);
     // The footprint, closed by an end, then the ground outline; the second prop takes no collision.
     const float xs[] = {95, 105, 100, 120, 120};
     const float ys[] = {205, 205, 200, 200, 220};

@@ -152,6 +152,21 @@ TEST(PropsBloat, TheThirdAngleTurnsForwardWithinTheGround) {
     }
 }
 
+TEST(PropsBloat, EveryAngleTripleGivesOrthonormalAxes) {
+    for (uint32_t a = 0; a < 256; a += 37) {
+        for (uint32_t b = 0; b < 256; b += 29) {
+            for (uint32_t c = 0; c < 256; c += 53) {
+                const float step = 6.283185307179586f / 256.0f;
+                Vec3 f, u;
+                PropAnglesToAxes(a * step, b * step, c * step, &f, &u);
+                EXPECT_NEAR(f.x * f.x + f.y * f.y + f.z * f.z, 1.0f, 1e-5f) << a << " " << b << " " << c;
+                EXPECT_NEAR(u.x * u.x + u.y * u.y + u.z * u.z, 1.0f, 1e-5f) << a << " " << b << " " << c;
+                EXPECT_NEAR(f.x * u.x + f.y * u.y + f.z * u.z, 0.0f, 1e-5f) << a << " " << b << " " << c;
+            }
+        }
+    }
+}
+
 TEST(PropsBloat, MalformedPayloadsAreRefusedAndAppendNothing) {
     std::string good = StrippedPayload(PROPS_VERSION, {{0, 0, 0, 0, 0, 0, 0, 0, {{1, 1}}}}, 1, 0);
     std::string badMagic = good, badVersion = good, badTexture = StrippedPayload(PROPS_VERSION, {}, 0, 1);
