@@ -11,6 +11,7 @@
 #include "base/rtl/array.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
+#include "engine/gr/grgeoset.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtexture.h"
 
@@ -104,6 +105,21 @@ void ModelSetRenderGroup(HModel model, uint32_t group);
 // Shows debug view `type` beside the model (0 none; 1 sight planes, 2 collision layers and paths,
 // 3 both, 4 flat paths, 7 and 8 bounding cylinders 0 and 1, 9 lights, 10 sound effects).
 void ModelSetEffectModel(HModel model, uint32_t type);
+
+// --- Collision queries against the geometry's collision layers (numbered from 1), in world space ---
+
+// The world-space triangles of `layer` that the vertical ray from 12000 above `point` passes
+// within `radius` (0: the ray itself) as a geoset in `*geoset`, made again (the old one closed)
+// only when the points' checksum differs from `*checksum`; none found: null and checksum 0.
+// 1 when the caller's geoset changed, else 0 (as `*changed`).
+uint32_t ModelQueryCollisionGeoset(HModel model, const float point[3], uint32_t layer, float radius,
+                                   HGrGeoset* geoset, uint32_t* checksum, uint32_t* changed);
+// The first layer, in order, that the ray from `a` towards `b` (or the cylinder of `radius` around
+// it) hits nearer than `*dist`: its number in `*layer` and the distance in `*dist`; none: layer 0.
+bool ModelQueryLine(HModel model, const float a[3], const float b[3], float radius, float* dist, uint32_t* layer);
+// The height at which the vertical ray from 12000 above `point` meets `layer`; false for no hit or
+// a layer above the count.
+bool ModelQueryHeight(HModel model, const float point[3], uint32_t layer, float radius, float* height);
 
 // --- Materials ---
 
