@@ -17,8 +17,8 @@ const MapRect ENV_TEST_RECT = {-6144, -6144, 6144, 6144};
 const uint16_t ENV_ALL_ONE[8] = {1, 1, 1, 1, 1, 1, 1, 1};
 const uint16_t ENV_HAZE_ONLY[8] = {0, 0, 1, 0, 0, 0, 0, 0};
 
-Environment* EnvTestLoad(const EnvTestSpec& spec, const wchar_t* names = ENV_TEST_NAMES) {
-    std::string payload = EnvTestPayload(spec);
+Environment* EnvTestLoad(const EnvTestChunk& chunk, const wchar_t* names = ENV_TEST_NAMES) {
+    std::string payload = EnvTestPayload(chunk);
     Environment* env = EnvDataImport(uint32_t(payload.size()), payload.data(), names);
     if (env)
         EnvBind(env, ENV_TEST_RECT, nullptr, nullptr);
@@ -26,10 +26,10 @@ Environment* EnvTestLoad(const EnvTestSpec& spec, const wchar_t* names = ENV_TES
 }
 
 // A payload whose global haze runs from start 1000 (entry 0) and one haze-only circle of entry 1.
-EnvTestSpec EnvTestCircle(int32_t x, uint32_t inner, uint32_t outer) {
-    EnvTestSpec spec;
-    spec.placed.push_back({{0, 0, 1, 0, 0, 0, 0, 0}, x, 0, inner, outer});
-    return spec;
+EnvTestChunk EnvTestCircle(int32_t x, uint32_t inner, uint32_t outer) {
+    EnvTestChunk chunk;
+    chunk.placed.push_back({{0, 0, 1, 0, 0, 0, 0, 0}, x, 0, inner, outer});
+    return chunk;
 }
 
 void EnvTestUpdateAt(Environment* env, float x, float y) {
@@ -40,9 +40,9 @@ void EnvTestUpdateAt(Environment* env, float x, float y) {
 
 TEST(Env, ImportConvertsTheTablesOfMinorVersionsZeroAndOne) {
     for (uint16_t minor : {0, 1}) {
-        EnvTestSpec spec;
-        spec.minor = minor;
-        Environment* env = EnvTestLoad(spec);
+        EnvTestChunk chunk;
+        chunk.minor = minor;
+        Environment* env = EnvTestLoad(chunk);
         ASSERT_NE(env, nullptr) << minor;
         const EnvRecord& g = env->envGlobal.record;
         EXPECT_EQ(g.blockFlags, ENV_BLOCK_ALL);
@@ -72,14 +72,14 @@ TEST(Env, ImportConvertsTheTablesOfMinorVersionsZeroAndOne) {
 }
 
 TEST(Env, PlacedEnvironmentsTagsAndPolygonsLoad) {
-    EnvTestSpec spec;
-    spec.placed.push_back({{0, 0, 0, 0, 0, 0, 0, 0}, 100, -200, 10, 20});
-    spec.placed.push_back({{1, 0, 1, 0, 0, 0, 1, 0}, 0, 0, 5, 0});
-    spec.tags = {{7, 0xFFFF, 0}, {8, 1, 1}};
-    spec.withPolygons = true;
-    spec.polygons.push_back({3, 1, {0, 0, 30, 0, 0, 30}});
-    spec.polygons.push_back({1, 1, {30, 30}});
-    Environment* env = EnvTestLoad(spec);
+    EnvTestChunk chunk;
+    chunk.placed.push_back({{0, 0, 0, 0, 0, 0, 0, 0}, 100, -200, 10, 20});
+    chunk.placed.push_back({{1, 0, 1, 0, 0, 0, 1, 0}, 0, 0, 5, 0});
+    chunk.tags = {{7, 0xFFFF, 0}, {8, 1, 1}};
+    chunk.withPolygons = true;
+    chunk.polygons.push_back({3, 1, {0, 0, 30, 0, 0, 30}});
+    chunk.polygons.push_back({1, 1, {30, 30}});
+    Environment* env = EnvTestLoad(chunk);
     ASSERT_NE(env, nullptr);
     ASSERT_EQ(env->envArray.Count(), 2u);
     const EnvRegion& circle = *env->envArray[0];
@@ -98,7 +98,7 @@ TEST(Env, PlacedEnvironmentsTagsAndPolygonsLoad) {
     EXPECT_EQ(circle.tag, nullptr);
     EnvDestroy(env);
 
-    EnvTestSpec bare;  // no tags, no polygon section
+    EnvTestChunk bare;  // no tags, no polygon section
     env = EnvTestLoad(bare);
     ASSERT_NE(env, nullptr);
     EXPECT_EQ(env->tags.Head(), nullptr);
@@ -108,7 +108,7 @@ TEST(Env, PlacedEnvironmentsTagsAndPolygonsLoad) {
 TEST(Env, ImportRefusesEveryBrokenPayload) {
     struct {
         const char* what;
-        EnvTestSpec spec;
+        EnvTestChunk chunk;
         size_t cut;
     } cases[] = {
         {"table index past its count", EnvTestCircle(0, 1, 2), 0},
@@ -120,21 +120,21 @@ TEST(Env, ImportRefusesEveryBrokenPayload) {
         {"polygon of two vertices", {}, 0},
         {"cut short", {}, 5},
     };
-    cases[0].spec.placed[0].indices[3] = 2;
-    cases[1].spec.waterType = 4;
-    cases[2].spec.firstTableCount = 0;
-    cases[3].spec.tags = {{1, 0, 0}};
-    cases[4].spec = EnvTestCircle(0, 1, 2);
-    cases[4].spec.withPolygons = true;
-    cases[4].spec.polygons = {{3, 1, {0, 0, 1, 0, 0, 1}}};
-    cases[5].spec = EnvTestCircle(0, 1, 2);
-    cases[5].spec.withPolygons = true;
-    cases[5].spec.polygons = {{0, 0, {}}};
-    cases[6].spec = EnvTestCircle(0, 1, 2);
-    cases[6].spec.withPolygons = true;
-    cases[6].spec.polygons = {{2, 0, {0, 0, 1, 0}}};
+    cases[0].chunk.placed[0].indices[3] = 2;
+    cases[1].chunk.waterType = 4;
+    cases[2].chunk.firstTableCount = 0;
+    cases[3].chunk.tags = {{1, 0, 0}};
+    cases[4].chunk = EnvTestCircle(0, 1, 2);
+    cases[4].chunk.withPolygons = true;
+    cases[4].chunk.polygons = {{3, 1, {0, 0, 1, 0, 0, 1}}};
+    cases[5].chunk = EnvTestCircle(0, 1, 2);
+    cases[5].chunk.withPolygons = true;
+    cases[5].chunk.polygons = {{0, 0, {}}};
+    cases[6].chunk = EnvTestCircle(0, 1, 2);
+    cases[6].chunk.withPolygons = true;
+    cases[6].chunk.polygons = {{2, 0, {0, 0, 1, 0}}};
     for (const auto& c : cases) {
-        std::string payload = EnvTestPayload(c.spec);
+        std::string payload = EnvTestPayload(c.chunk);
         payload.resize(payload.size() - c.cut);
         EXPECT_EQ(EnvDataImport(uint32_t(payload.size()), payload.data(), ENV_TEST_NAMES), nullptr) << c.what;
     }
@@ -189,12 +189,12 @@ TEST(Env, ACircleBlendsByItsWeightOverTheGlobalEnvironment) {
 }
 
 TEST(Env, WeightsAboveOneShareTheBlendAndUndefinedBlocksUseTheGlobalOnes) {
-    EnvTestSpec spec;
-    spec.placed.push_back({{0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 500, 600});  // defines nothing: global's haze
-    spec.placed.push_back({{0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 500, 600});
-    spec.placed[1].indices[2] = 0;
-    spec.placed[1].indices[1] = 1;
-    Environment* env = EnvTestLoad(spec);
+    EnvTestChunk chunk;
+    chunk.placed.push_back({{0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 500, 600});  // defines nothing: global's haze
+    chunk.placed.push_back({{0, 0, 0, 0, 0, 0, 0, 0}, 10, 0, 500, 600});
+    chunk.placed[1].indices[2] = 0;
+    chunk.placed[1].indices[1] = 1;
+    Environment* env = EnvTestLoad(chunk);
     ASSERT_NE(env, nullptr);
     env->envArray[1]->record.blockFlags = ENV_BLOCK_HAZE;  // entry 0's haze, start 1000
     EnvTestUpdateAt(env, 5, 0);
@@ -203,13 +203,13 @@ TEST(Env, WeightsAboveOneShareTheBlendAndUndefinedBlocksUseTheGlobalOnes) {
 }
 
 TEST(Env, TemplatesNeverBlendButFadeIntoOthers) {
-    EnvTestSpec spec = EnvTestCircle(0, 100, 200);
-    spec.placed.push_back({{0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 100, 200});
-    spec.placed[0].indices[2] = 0;  // haze of entry 0, start 1000, but a template
-    spec.placed[1].indices[2] = 1;
-    spec.placed[1].indices[0] = 0;
-    spec.tags = {{1, 0, 1}, {2, 1, 0}, {3, 0xFFFF, 0}};
-    Environment* env = EnvTestLoad(spec);
+    EnvTestChunk chunk = EnvTestCircle(0, 100, 200);
+    chunk.placed.push_back({{0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 100, 200});
+    chunk.placed[0].indices[2] = 0;  // haze of entry 0, start 1000, but a template
+    chunk.placed[1].indices[2] = 1;
+    chunk.placed[1].indices[0] = 0;
+    chunk.tags = {{1, 0, 1}, {2, 1, 0}, {3, 0xFFFF, 0}};
+    Environment* env = EnvTestLoad(chunk);
     ASSERT_NE(env, nullptr);
     env->envArray[0]->record.blockFlags = ENV_BLOCK_HAZE;
     env->envArray[0]->record.hazeStart = 1000;
@@ -228,9 +228,9 @@ TEST(Env, TemplatesNeverBlendButFadeIntoOthers) {
 }
 
 TEST(Env, FadesFromTagsThatNameNoPlacedEnvironmentAreLoggedAndChangeNothing) {
-    EnvTestSpec spec = EnvTestCircle(0, 100, 200);
-    spec.tags = {{1, 0, 0}, {3, 0xFFFF, 0}};
-    Environment* env = EnvTestLoad(spec);
+    EnvTestChunk chunk = EnvTestCircle(0, 100, 200);
+    chunk.tags = {{1, 0, 0}, {3, 0xFFFF, 0}};
+    Environment* env = EnvTestLoad(chunk);
     ASSERT_NE(env, nullptr);
     const float before = env->envArray[0]->record.hazeStart;
     for (uint32_t source : {42u, 3u}) {
@@ -287,14 +287,14 @@ TEST(EnvWeights, AListEndingInTheGlobalKeyDiffersFromTheGlobalKeyAlone) {
 }
 
 TEST(EnvFuzz, MutatedChunksAreRefusedOrBlendAndFade) {
-    EnvTestSpec spec = EnvTestCircle(50, 100, 300);
-    spec.placed.push_back({{1, 1, 1, 1, 1, 1, 1, 1}, -40, 30, 0, 0});
-    spec.tags = {{1, 0, 0}, {2, 1, 1}, {3, 0xFFFF, 0}};
-    spec.withPolygons = true;
-    spec.polygons = {{3, 1, {0, 0, 100, 0, 0, 100}}};
-    EnvTestSpec old = spec;
+    EnvTestChunk chunk = EnvTestCircle(50, 100, 300);
+    chunk.placed.push_back({{1, 1, 1, 1, 1, 1, 1, 1}, -40, 30, 0, 0});
+    chunk.tags = {{1, 0, 0}, {2, 1, 1}, {3, 0xFFFF, 0}};
+    chunk.withPolygons = true;
+    chunk.polygons = {{3, 1, {0, 0, 100, 0, 0, 100}}};
+    EnvTestChunk old = chunk;
     old.minor = 0;
-    TestFuzz({EnvTestPayload(spec), EnvTestPayload(old)}, 0xE1A, 400, [](const uint8_t* data, size_t bytes) {
+    TestFuzz({EnvTestPayload(chunk), EnvTestPayload(old)}, 0xE1A, 400, [](const uint8_t* data, size_t bytes) {
         Environment* env = EnvDataImport(uint32_t(bytes), data, ENV_TEST_NAMES);
         if (!env)
             return;
@@ -309,9 +309,9 @@ TEST(EnvFuzz, MutatedChunksAreRefusedOrBlendAndFade) {
 }
 
 TEST(EnvLights, TheSunFollowsTheBlendAndTheFillLightTheViewer) {
-    EnvTestSpec spec = EnvTestCircle(0, 100, 200);
-    spec.placed[0].indices[3] = 1;  // lights of entry 1: the global's
-    Environment* env = EnvTestLoad(spec);
+    EnvTestChunk chunk = EnvTestCircle(0, 100, 200);
+    chunk.placed[0].indices[3] = 1;  // lights of entry 1: the global's
+    Environment* env = EnvTestLoad(chunk);
     ASSERT_NE(env, nullptr);
     const CIGrLight* sun = GrLightTestGet(env->lights.sun);
     const CIGrLight* fill = GrLightTestGet(env->lights.fill);

@@ -24,7 +24,7 @@ struct EnvTestPolygon {
     std::vector<float> xy;
 };
 
-struct EnvTestSpec {
+struct EnvTestChunk {
     uint16_t minor = 1;
     uint8_t waterType = 2;
     uint8_t windPitch = 96;
@@ -37,11 +37,11 @@ struct EnvTestSpec {
 
 // Every table holds entry 0 and a distinct entry 1 (names 0 and 1 of the list); the global
 // environment takes entry 1 of each.
-inline std::string EnvTestPayload(const EnvTestSpec& spec) {
+inline std::string EnvTestPayload(const EnvTestChunk& chunk) {
     std::string out;
     TestAppend(&out, uint32_t(0x92991030));
     TestAppend(&out, uint16_t(16));
-    TestAppend(&out, spec.minor);
+    TestAppend(&out, chunk.minor);
     auto bytes = [&](std::initializer_list<int> values) {
         for (int v : values)
             TestAppend(&out, uint8_t(v));
@@ -52,8 +52,8 @@ inline std::string EnvTestPayload(const EnvTestSpec& spec) {
         TestAppend(&out, tag);
         u16(count);
     };
-    table(0, spec.firstTableCount);
-    for (uint16_t i = 0; i < spec.firstTableCount; ++i) {
+    table(0, chunk.firstTableCount);
+    for (uint16_t i = 0; i < chunk.firstTableCount; ++i) {
         bytes({i ? 128 : 0, i ? 64 : 0});
         u32(i ? 2000 : 1000);
         bytes({i ? 16 : 0, i ? 32 : 0});
@@ -83,12 +83,12 @@ inline std::string EnvTestPayload(const EnvTestSpec& spec) {
         u16(i ? 49152 : 32768);
         u16(i ? 16384 : 32768);
         bytes({i ? 32 : 0});
-        if (spec.minor >= 1)
+        if (chunk.minor >= 1)
             bytes({i ? 128 : 0});
     }
     table(6, 2);
     for (int i = 0; i < 2; ++i) {
-        bytes({i ? spec.waterType : 0});
+        bytes({i ? chunk.waterType : 0});
         u32(0xFF);
         TestAppend(&out, i ? 50.0f : 0.0f);
         for (int k = 0; k < 9; ++k)
@@ -98,13 +98,13 @@ inline std::string EnvTestPayload(const EnvTestSpec& spec) {
         u16(0xFFFF);
     }
     table(7, 2);
-    bytes({0, 0, 0, 0, 64, spec.windPitch, 128, 200});
+    bytes({0, 0, 0, 0, 64, chunk.windPitch, 128, 200});
     TestAppend(&out, uint8_t(8));
     for (int i = 0; i < 8; ++i)
         u16(1);
     bytes({32});
-    table(9, uint16_t(spec.placed.size()));
-    for (const EnvTestPlaced& p : spec.placed) {
+    table(9, uint16_t(chunk.placed.size()));
+    for (const EnvTestPlaced& p : chunk.placed) {
         for (uint16_t index : p.indices)
             u16(index);
         TestAppend(&out, p.centreX);
@@ -112,15 +112,15 @@ inline std::string EnvTestPayload(const EnvTestSpec& spec) {
         u32(p.inner);
         u32(p.outer);
     }
-    table(11, uint16_t(spec.tags.size()));
-    for (const EnvTestTag& t : spec.tags) {
+    table(11, uint16_t(chunk.tags.size()));
+    for (const EnvTestTag& t : chunk.tags) {
         u16(t.number);
         u16(t.index);
         bytes({t.flags});
     }
-    if (spec.withPolygons) {
-        table(12, uint16_t(spec.polygons.size()));
-        for (const EnvTestPolygon& p : spec.polygons) {
+    if (chunk.withPolygons) {
+        table(12, uint16_t(chunk.polygons.size()));
+        for (const EnvTestPolygon& p : chunk.polygons) {
             bytes({p.n});
             u16(p.envIndex);
             for (float v : p.xy)
