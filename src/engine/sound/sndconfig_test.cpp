@@ -62,9 +62,19 @@ float Float(uint32_t word) {
     return value;
 }
 
+// A profile loaded here must not outlive its test: categories made later in the same program, by
+// tests that play without a profile, would take its limits (0 where it named none).
+class SndConfigTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        SndCategoryDestroyAll();
+        SndCategorySetProfileLoaded(false);
+    }
+};
+
 }  // namespace
 
-TEST(SndConfigTest, CategoriesFromAUtf16Profile) {
+TEST_F(SndConfigTest, CategoriesFromAUtf16Profile) {
     CTestLogCapture log;
     std::wstring path = ProfileFile(
         "; categories\r\n"
@@ -119,7 +129,7 @@ TEST(SndConfigTest, CategoriesFromAUtf16Profile) {
     EXPECT_EQ(2u, typeLines);
 }
 
-TEST(SndConfigTest, MissingProfilesOnlyLog) {
+TEST_F(SndConfigTest, MissingProfilesOnlyLog) {
     CTestLogCapture log;
     std::wstring path = TestScratchFile(L"absent.ini");
     bool loaded = true;
@@ -133,7 +143,7 @@ TEST(SndConfigTest, MissingProfilesOnlyLog) {
     EXPECT_FALSE(loaded);
 }
 
-TEST(SndConfigTest, EnvironmentsTakeDefaultsForMissingKeys) {
+TEST_F(SndConfigTest, EnvironmentsTakeDefaultsForMissingKeys) {
     std::wstring path = ProfileFile(
         "[cave]\r\nRoomEffect=-500\r\n"
         "[hall]\r\nRoomEffectHF=-300\r\nDecayTime=2.5\r\nReflectionsPan=0.25,-0.5,1\r\nReverbPan=0,0,-1\r\n"
@@ -177,7 +187,7 @@ TEST(SndConfigTest, EnvironmentsTakeDefaultsForMissingKeys) {
 
 // Mutated profiles load without crash, hang or assertion, and the sound system plays with what
 // they gave: a sound in each category they named, and environments blended from them.
-TEST(SndConfigTest, FuzzedProfilesLoadAndPlaySafely) {
+TEST_F(SndConfigTest, FuzzedProfilesLoadAndPlaySafely) {
     std::vector<std::string> samples = {
         Iconv("\xEF\xBB\xBF[foot]\r\nVolume=-250\r\nSoundType=1\r\n3DMode=2\r\n[amb1]\r\nMaxSounds=0x10\r\n"
               "[default]\r\nSolo=1\r\nMinSounds=-5\r\n"),
@@ -220,7 +230,7 @@ TEST(SndConfigTest, FuzzedProfilesLoadAndPlaySafely) {
     SndSetReverbEnabled(false);
 }
 
-TEST(SndConfigTest, ReverbLoadsAppendToTheTable) {
+TEST_F(SndConfigTest, ReverbLoadsAppendToTheTable) {
     std::wstring path = ProfileFile("[cave]\r\nRoomEffect=-500\r\n[hall]\r\nRoomEffect=-700\r\n", L"append.ini");
     SndEnvFreeTable();
     SndLoadReverbConfig(path.c_str());
@@ -235,7 +245,7 @@ TEST(SndConfigTest, ReverbLoadsAppendToTheTable) {
     SndEnvFreeTable();
 }
 
-TEST(SndConfigTest, LoadingFillsTheCategories) {
+TEST_F(SndConfigTest, LoadingFillsTheCategories) {
     CTestLogCapture log;
     std::wstring path = ProfileFile(
         "[footstep1]\r\nVolume=-300\r\n[foot]\r\nVolume=-250\r\n3DMode=1\r\n"
