@@ -74,9 +74,10 @@ protected:
         FrameTestTrace().clear();
     }
     void TearDown() override {
+        // Handlers capture the test's locals by reference: the frames' last messages must not reach them.
+        FrameTestHandlers().clear();
         IFrameRootDestroy();
         IFrameReleaseParkedIds();
-        FrameTestHandlers().clear();
         FrameTestTrace().clear();
     }
 
