@@ -10,6 +10,7 @@
 #include "engine/map/mapint.h"
 #include "engine/map/sight/sight.h"
 #include "engine/map/mapterraininterim.h"
+#include "engine/map/pathengine/pathengine.h"
 #include "engine/map/terrain/terrainquery.h"
 
 namespace {
@@ -52,6 +53,15 @@ void MapGetElementSize(Vec2* size, uint32_t element) {
 
 bool MapQueryAltitude(const PathPosition& position, float radius, float* altitude, Vec3* normal) {
     Map* map = Current();
+    if (PathEngineIsActive(map->pathEngine)) {
+        if (normal)
+            *normal = UP;
+        float found = 0.0f;
+        bool answered = PathEngineQueryAltitude(map->pathEngine, position, &found);
+        if (altitude)
+            *altitude = answered ? found : 0.0f;
+        return answered;
+    }
     const MapRect& rect = map->params.rect;
     float px = position.x;
     float py = position.y;
