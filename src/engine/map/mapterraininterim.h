@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/gr/grtexture.h"
+
 struct Terrain;
 
 const uint32_t MAP_TERRAIN_BUDGETS = 3;
@@ -18,3 +20,7 @@ void TerrainSetLodScale(Terrain* terrain, float scale);
 
 // Interim: no tile flags yet; 0.
 uint32_t TerrainGetTile(const Terrain* terrain, const int32_t coord[2]);
+
+// Interim: the terrain draws no overlay texture yet; the texture and its switch are not kept.
+void TerrainSetLightTexture(Terrain* terrain, HGrTexture texture);
+void TerrainSetTexQuality(Terrain* terrain, uint32_t shown);

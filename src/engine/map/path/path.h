@@ -186,6 +186,11 @@ void PathEnableMap(PathData* path, uint32_t map);
 // False when the path maps built on this machine differ from the server's reference.
 bool PathIsInSync(const PathData* path);
 
+// The map rectangle `rect` (x0, y0, x1, y1) in 96-unit tiles, `tileDims` wide and high, one byte a
+// tile from the top-left corner, rows running toward smaller y: 1 where no ground path covers the
+// tile, 0 where one does. A path data without path maps is all 1.
+void PathGetTileMap(const PathData* path, const float rect[4], uint32_t tileDims[2], TArray<uint8_t>* tileMap);
+
 // Reads the stored obstacle grid at `*cursor`; false when it runs past `end` or a cell's circles
 // lie outside the circle list.
 bool PathObstacleGridRead(PathObstacleGrid* grid, const uint8_t** cursor, const uint8_t* end);
