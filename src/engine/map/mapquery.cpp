@@ -6,11 +6,14 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
+#include "engine/map/env.h"
 #include "engine/map/map.h"
+#include "engine/map/mapcubemapinterim.h"
 #include "engine/map/mapint.h"
-#include "engine/map/sight/sight.h"
 #include "engine/map/mapterraininterim.h"
+#include "engine/map/mapupdateinterim.h"
 #include "engine/map/pathengine/pathengine.h"
+#include "engine/map/sight/sight.h"
 #include "engine/map/terrain/terrainquery.h"
 
 namespace {
@@ -156,6 +159,23 @@ bool MapIsPathInSync() {
     // The server can ask before any map is current: there is nothing to be out of step then.
     Map* map = MapGetCurrent();
     return !map || PathIsInSync(map->path);
+}
+
+float MapGetWaterLevel() {
+    return WaterGetLevel(Current()->water);
+}
+
+uint32_t MapGetWaterType() {
+    return EnvGetWaterType(Current()->environment);
+}
+
+HGrTextureCube MapGetCubeMap(const Vec3& point) {
+    return CubeMapGetNearest(Current()->cubeMap, point);
+}
+
+HGrTextureCube MapGetCubeMapById(uint32_t id) {
+    Map* map = MapGetCurrent();
+    return map ? CubeMapGetById(map->cubeMap, id) : nullptr;
 }
 
 void MapGetOverviewCamera(Vec3* eye, Vec3* target) {

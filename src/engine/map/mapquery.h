@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/rtl/math.h"
+#include "engine/gr/grtexcube.h"
 #include "engine/map/mapmission.h"
 #include "engine/map/mapparams.h"
 #include "engine/map/path/path.h"
@@ -53,6 +54,17 @@ bool MapIsInPathMap(const PathPosition& position);
 // False when the path maps built on this machine differ from the server's reference; true while
 // no map is current.
 bool MapIsPathInSync();
+
+// The water's surface height (z) this frame, and the index (0..3) of the current water type.
+float MapGetWaterLevel();
+uint32_t MapGetWaterType();
+
+// The cube texture of the map's reflection sample nearest to `point`; the map keeps the handle
+// (the caller does not close it). Null when the map has none.
+HGrTextureCube MapGetCubeMap(const Vec3& point);
+// A new handle to the cube texture kept for kind `id` (1: player character models), or null,
+// also when no map is current.
+HGrTextureCube MapGetCubeMapById(uint32_t id);
 
 // The mission record's overview camera and start points.
 void MapGetOverviewCamera(Vec3* eye, Vec3* target);
