@@ -3,9 +3,6 @@
 
 #include <cstring>
 
-void MapOverlayUpdate(HMapOverlay, const AgentPoint&, const Vec2&) {}
-void MapOverlaySetColor(HMapOverlay, uint32_t) {}
-
 HMapOverlay SelectArtCreate(float, uint32_t) {
     return nullptr;
 }
