@@ -11,6 +11,7 @@
 #include "engine/gr/grtexture.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
+#include "engine/map/mapquery.h"
 #include "engine/map/mapterraininterim.h"
 
 namespace {
@@ -20,6 +21,12 @@ const uint32_t RED_SHIFT = 11;
 const uint32_t RED_LEVELS = 15;
 // Cell areas are counted in 1/(W x H) of a cell and weighted in 1/256.
 const uint32_t WEIGHT_ONE = 256;
+
+const float PATH_DEBUG_ALTITUDE_RADIUS = 10.0f;
+
+float PathDebugAltitude(const PathPosition& point) {
+    return MapGetAltitude(point, PATH_DEBUG_ALTITUDE_RADIUS);
+}
 
 uint32_t Pow2AtLeast(uint32_t v) {
     uint32_t p = 1;
@@ -93,4 +100,10 @@ void MapTogglePathOverlay() {
         map->pathOverlayShown = 1;
     }
     TerrainSetTexQuality(map->terrain, map->pathOverlayShown);
+}
+
+void MapTogglePathDebug(uint32_t color) {
+    Map* map = MapGetCurrent();
+    ASSERT(map);
+    PathToggleDebug(map->path, color, PathDebugAltitude);
 }

@@ -106,3 +106,30 @@ TEST_F(MapPathOverlayTest, TheTileMapMarksGroundWithoutAPathAndTheOverlayToggles
     EXPECT_EQ(map->pathOverlayShown, 1u);
     MapTogglePathOverlay();
 }
+
+TEST_F(MapPathOverlayTest, ThePathOutlineShowsOnlyWithPathMapsAndTogglesOff) {
+    Map* map = MapGetCurrent();
+    map->params.rect = {0, 0, 3072, 3072};
+    MapTogglePathDebug(0xFFFF0000);
+    EXPECT_EQ(map->path->debugModel, nullptr);
+
+    PathData* path = PathTestImport(PathTestChunk({PathTestHoledSquare()}, {0}));
+    ASSERT_NE(path, nullptr);
+    PathDestroy(map->path);
+    map->path = path;
+    MapTogglePathDebug(0xFFFF0000);
+    HHandle shown = map->path->debugModel;
+    ASSERT_NE(shown, nullptr);
+    TArray<HHandle> models;
+    PathCollectRenderModels(map->path, &models);
+    ASSERT_EQ(models.Count(), 1u);
+    EXPECT_EQ(models[0], shown);
+    // Showing it again changes the colour of the same model.
+    PathShowDebug(map->path, true, 0xFF00FF00, [](const PathPosition&) { return 0.0f; });
+    EXPECT_EQ(map->path->debugModel, shown);
+    MapTogglePathDebug(0xFFFF0000);
+    EXPECT_EQ(map->path->debugModel, nullptr);
+    models.SetCount(0);
+    PathCollectRenderModels(map->path, &models);
+    EXPECT_EQ(models.Count(), 0u);
+}
