@@ -20,3 +20,7 @@ uint32_t TerrainGetTile(const Terrain*, const int32_t*) {
 void TerrainSetLightTexture(Terrain*, HGrTexture) {}
 
 void TerrainSetTexQuality(Terrain*, uint32_t) {}
+
+void TerrainTexPack(HRiff, const ImgLevels) {}
+
+void TerrainTexUnpack(HRiff, const ImgLevels) {}

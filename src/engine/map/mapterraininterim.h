@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
+#include "base/rtl/riff.h"
 #include "engine/gr/grtexture.h"
+#include "engine/gr/img/imgmem.h"
 
 struct Terrain;
 
@@ -24,3 +26,8 @@ uint32_t TerrainGetTile(const Terrain* terrain, const int32_t coord[2]);
 // Interim: the terrain draws no overlay texture yet; the texture and its switch are not kept.
 void TerrainSetLightTexture(Terrain* terrain, HGrTexture texture);
 void TerrainSetTexQuality(Terrain* terrain, uint32_t shown);
+
+// Interim: the terrain's derived forms of a 256 x 256 DXT3 tile texture (its low tile, chunk 1, and
+// its average colour, chunk 2) are not built; the container gets neither.
+void TerrainTexPack(HRiff container, const ImgLevels image);
+void TerrainTexUnpack(HRiff container, const ImgLevels image);
