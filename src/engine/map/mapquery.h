@@ -33,6 +33,15 @@ float MapGetTerrainAltitude(const Vec2& point, float radius);
 // with the terrain; unchanged when it meets none.
 void MapIntersectTerrain(const Vec3& start, const Vec3& direction, float* length);
 
+// The first hit within 25000 units of the ray from `start` along the unit `direction` with the
+// props seen last frame or the terrain: its point and the path map it lies on (0 the ground). False
+// with (0, 0, 0) and map 0 when nothing is hit.
+bool MapIntersectLine(const Vec3& start, const Vec3& direction, Vec3* hit, uint32_t* pathMap);
+
+// The nearest prop whose models the ray meets within *distance (shortened to the hit); false when
+// none is.
+bool MapIntersectProps(const Vec3& start, const Vec3& direction, float* distance, uint32_t* propIndex);
+
 // The surface kind under a position (footsteps and effects).
 uint32_t MapGetSurfaceType(const PathPosition& position);
 

@@ -13,10 +13,6 @@ void TerrainSetDetail(float) {}
 
 void TerrainSetLodScale(Terrain*, float) {}
 
-uint32_t TerrainGetTile(const Terrain*, const int32_t*) {
-    return 0;
-}
-
 void TerrainSetLightTexture(Terrain*, HGrTexture) {}
 
 void TerrainSetTexQuality(Terrain*, uint32_t) {}

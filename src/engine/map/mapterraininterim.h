@@ -1,6 +1,7 @@
 // Interim: the terrain calls of the map that wait for the terrain's unbuilt parts (its per-frame
-// update with its work budget, level of detail and suspension, and its tile queries). The names and
-// arguments are the terrain's own, so that each goes when the terrain provides it.
+// update with its work budget, level of detail and suspension, its overlay texture and its tile
+// texture files). The names and arguments are the terrain's own, so that each goes when the
+// terrain provides it.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +20,6 @@ void TerrainSetBudget(Terrain* terrain, uint32_t budget);
 void TerrainEnableUpdates(Terrain* terrain, uint32_t enable);
 void TerrainSetDetail(float factor);
 void TerrainSetLodScale(Terrain* terrain, float scale);
-
-// Interim: no tile flags yet; 0.
-uint32_t TerrainGetTile(const Terrain* terrain, const int32_t coord[2]);
 
 // Interim: the terrain draws no overlay texture yet; the texture and its switch are not kept.
 void TerrainSetLightTexture(Terrain* terrain, HGrTexture texture);
