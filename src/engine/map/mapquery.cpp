@@ -237,6 +237,10 @@ bool MapIsPathInSync() {
     return !map || PathIsInSync(map->path);
 }
 
+void MapSelectLightZone(uint32_t zone) {
+    EnvSelectLightZone(Current()->environment, zone);
+}
+
 float MapGetWaterLevel() {
     return WaterGetLevel(Current()->water);
 }

@@ -64,6 +64,9 @@ bool MapIsInPathMap(const PathPosition& position);
 // no map is current.
 bool MapIsPathInSync();
 
+// Lights the models that follow with the environment's light zone `zone`.
+void MapSelectLightZone(uint32_t zone);
+
 // The water's surface height (z) this frame, and the index (0..3) of the current water type.
 float MapGetWaterLevel();
 uint32_t MapGetWaterType();

@@ -6,6 +6,7 @@
 
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
+#include "engine/map/mapterrain.h"
 #include "engine/map/path/pathtest_test.h"
 #include "engine/map/terrain/terrain.h"
 #include "testkit/death.h"
@@ -99,6 +100,22 @@ TEST_F(MapQueryTest, ALineDownHitsTheGroundAndAMissLeavesNothing) {
     EXPECT_EQ(hit.x, 0.0f);
     EXPECT_EQ(hit.z, 0.0f);
     EXPECT_EQ(pathMap, 0u);
+}
+
+TEST_F(MapQueryTest, TheTerrainsVerticesCoverTheMap) {
+    // 64 tiles a side: 65 vertices.
+    TerrainVertexRect all = MapGetTerrainVertexRect();
+    EXPECT_EQ(all.x0, 0u);
+    EXPECT_EQ(all.x1, 65u);
+    EXPECT_EQ(all.y1, 65u);
+    TerrainVertexRect under = {};
+    ASSERT_TRUE(MapRectToVertexRect({-96.0f, -96.0f, 96.0f, 96.0f}, 1, &under, nullptr, nullptr));
+    EXPECT_LE(under.x1 - under.x0, 4u);
+    EXPECT_GE(under.x1 - under.x0, 2u);
+    EXPECT_FALSE(MapRectToVertexRect({5000.0f, 5000.0f, 6000.0f, 6000.0f}, 1, &under, nullptr, nullptr));
+    uint32_t count = 0;
+    EXPECT_EQ(MapGetTerrainTiles(&count), MapGetCurrent()->terrain->mapMgr.tileFlags.Ptr());
+    EXPECT_EQ(count, MapGetCurrent()->terrain->mapMgr.tileFlags.Count());
 }
 
 TEST_F(MapQueryTest, SightOfAPointToItselfIsNeverBlocked) {
