@@ -237,6 +237,15 @@ bool MapIsPathInSync() {
     return !map || PathIsInSync(map->path);
 }
 
+void MapEnvFade(uint32_t targetTag, uint32_t sourceTag, float) {
+    Map* map = MapGetCurrent();
+    if (!map) {
+        LogMsg(2, "MapEnvFade: no map for environments %u, %u", targetTag, sourceTag);
+        return;
+    }
+    EnvFade(map->environment, targetTag, sourceTag);
+}
+
 void MapSelectLightZone(uint32_t zone) {
     EnvSelectLightZone(Current()->environment, zone);
 }

@@ -64,6 +64,10 @@ bool MapIsInPathMap(const PathPosition& position);
 // no map is current.
 bool MapIsPathInSync();
 
+// Gives the environment tagged `targetTag` the settings of the one tagged `sourceTag` (a server
+// asks for it): logged and ignored while no map is current. The duration is not used.
+void MapEnvFade(uint32_t targetTag, uint32_t sourceTag, float seconds);
+
 // Lights the models that follow with the environment's light zone `zone`.
 void MapSelectLightZone(uint32_t zone);
 

@@ -146,10 +146,14 @@ TEST_F(MapQueryTest, TheDefaultMapHasNoWalkableGround) {
     EXPECT_EQ(MapFindObstacle({0.0f, 0.0f, 0, nullptr}, {1, 0}, 5, clip, &centre, &radius), HUGE_VALF);
 }
 
-TEST(MapQueryNoMapTest, PathsAreInStepWhileNoMapIsCurrent) {
+TEST(MapQueryNoMapTest, PathsAreInStepAndFadesIgnoredWhileNoMapIsCurrent) {
     // The server's flags (mission message 365) can come before any map.
     ASSERT_EQ(MapGetCurrent(), nullptr);
     EXPECT_TRUE(MapIsPathInSync());
+    // So can an environment fade (mission message 398).
+    CTestLogCapture log;
+    MapEnvFade(3, 4, 1.5f);
+    EXPECT_TRUE(log.Has(L"MapEnvFade: no map for environments 3, 4"));
 }
 
 TEST(MapQueryDeathTest, OnlyTwoElementSizesExist) {
