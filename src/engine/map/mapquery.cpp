@@ -246,6 +246,10 @@ void MapEnvFade(uint32_t targetTag, uint32_t sourceTag, float) {
     EnvFade(map->environment, targetTag, sourceTag);
 }
 
+void MapToggleOccluderDebug() {
+    LogMsg(0, "Occlusion plane rendering is only enabled for Dev. build versions.");
+}
+
 void MapSelectLightZone(uint32_t zone) {
     EnvSelectLightZone(Current()->environment, zone);
 }

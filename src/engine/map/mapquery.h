@@ -68,6 +68,9 @@ bool MapIsPathInSync();
 // asks for it): logged and ignored while no map is current. The duration is not used.
 void MapEnvFade(uint32_t targetTag, uint32_t sourceTag, float seconds);
 
+// The occluders' debug key: their outlines are drawn only by development builds, so it only logs.
+void MapToggleOccluderDebug();
+
 // Lights the models that follow with the environment's light zone `zone`.
 void MapSelectLightZone(uint32_t zone);
 
