@@ -53,18 +53,18 @@ TEST(MapPathOverlay, ResamplingMatchesNumpysAreaShares) {
     struct {
         uint32_t src[2];
         uint32_t dst[2];
-    } const cases[] = {{{3, 5}, {4, 8}}, {{5, 3}, {8, 4}}, {{7, 7}, {8, 8}}, {{1, 1}, {4, 4}},
+    } const cases[] = {{{3, 5}, {4, 8}},    {{5, 3}, {8, 4}},     {{7, 7}, {8, 8}},    {{1, 1}, {4, 4}},
                        {{13, 6}, {16, 16}}, {{32, 32}, {32, 32}}, {{33, 20}, {64, 64}}};
     std::mt19937 random(1104);
     for (const auto& c : cases) {
         std::string tiles(size_t(c.src[0]) * c.src[1], '\0');
         for (char& tile : tiles)
             tile = char(random() % 3 != 0);
-        LinuxResult numpy = LinuxRun({"python3", "python3-numpy"},
-                                     "python3 -c " + LinuxQuote(PATH_OVERLAY_NUMPY) + " " + std::to_string(c.src[0]) +
-                                         " " + std::to_string(c.src[1]) + " " + std::to_string(c.dst[0]) + " " +
-                                         std::to_string(c.dst[1]),
-                                     tiles);
+        LinuxResult numpy =
+            LinuxRun({"python3", "python3-numpy"},
+                     "python3 -c " + LinuxQuote(PATH_OVERLAY_NUMPY) + " " + std::to_string(c.src[0]) + " " +
+                         std::to_string(c.src[1]) + " " + std::to_string(c.dst[0]) + " " + std::to_string(c.dst[1]),
+                     tiles);
         ASSERT_EQ(0, numpy.exitCode) << numpy.err;
         std::vector<uint16_t> ours(size_t(c.dst[0]) * c.dst[1]);
         MapResampleTileMap(c.src, reinterpret_cast<const uint8_t*>(tiles.data()), c.dst, ours.data());

@@ -280,7 +280,7 @@ TEST(Partition, VisibilityWindow) {
 // window around the point's chunk C (four 8-tile cells a chunk at level 2), within the margin.
 TEST(Partition, PointQueryListsTheMarkedCellsWithinTheMargin) {
     const PartitionRectF world = {0.0f, 0.0f, 12288.0f * 2, 12288.0f * 2};  // 8 x 8 chunks, 32 x 32 cells
-    const uint32_t wordsPerRow = 4;  // 100 bits of level 2
+    const uint32_t wordsPerRow = 4;                                         // 100 bits of level 2
     Fixture f(8, world);
     f.partition.m_visLevel = 2;
     f.partition.m_visMargin = 7;
@@ -288,15 +288,16 @@ TEST(Partition, PointQueryListsTheMarkedCellsWithinTheMargin) {
     for (uint32_t i = 0; i < objects.size(); ++i) {
         objects[i].id = i;
         if (i % 3)  // leave some cells empty
-            PartitionInsertCircle(&f.partition, &objects[i], 768.0f * (i % 32) + 384, world.y1 - 768.0f * (i / 32) - 384,
-                                  10.0f);
+            PartitionInsertCircle(&f.partition, &objects[i], 768.0f * (i % 32) + 384,
+                                  world.y1 - 768.0f * (i / 32) - 384, 10.0f);
     }
     std::mt19937 random(58);
-    std::vector<uint32_t> layers[2] = {std::vector<uint32_t>(100 * wordsPerRow), std::vector<uint32_t>(100 * wordsPerRow)};
+    std::vector<uint32_t> layers[2] = {std::vector<uint32_t>(100 * wordsPerRow),
+                                       std::vector<uint32_t>(100 * wordsPerRow)};
     struct Point {
         float x, y;
-    } const points[] = {{100, world.y1 - 100}, {12000, 12000}, {world.x1 - 1, 50}, {-500, world.y1 + 900},
-                        {5000.5f, 20000}, {NAN, NAN}};
+    } const points[] = {{100, world.y1 - 100},  {12000, 12000},   {world.x1 - 1, 50},
+                        {-500, world.y1 + 900}, {5000.5f, 20000}, {NAN, NAN}};
     for (const Point& point : points) {
         for (auto& layer : layers)
             for (uint32_t& word : layer)

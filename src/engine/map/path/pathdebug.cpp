@@ -116,7 +116,8 @@ HGrModel BuildDebugModel(const PathData* path, HGrMaterial material, PathAltitud
     TArray<HGrGeometry>& geosets = bands.geosets;
     for (const PathObstacleCircle& circle : path->staticData->obstacles.circles) {
         const float a = altitude({circle.x, circle.y, 0, nullptr});
-        if (HGrGeoset ring = GrBuildRingGeoset({circle.x, circle.y}, circle.radius, {a - RING_HEIGHT, a}, RING_SEGMENTS))
+        if (HGrGeoset ring =
+                GrBuildRingGeoset({circle.x, circle.y}, circle.radius, {a - RING_HEIGHT, a}, RING_SEGMENTS))
             geosets.Add(ring);
     }
     if (!geosets.Count())

@@ -32,7 +32,7 @@ void PropsCycleVisMode(Props* props);
 bool PropsQueryAltitude(const Props* props, uint32_t index, uint32_t layer, const Vec3& point, float value,
                         float* altitude);
 HModel PropsGetModel(const Props* props, uint32_t index);
-bool PropsIntersectLine(Props* props, const Vec3& start, const Vec3& direction, float* distance,
-                        uint32_t* propIndex, uint32_t* propLayer);
+bool PropsIntersectLine(Props* props, const Vec3& start, const Vec3& direction, float* distance, uint32_t* propIndex,
+                        uint32_t* propLayer);
 bool PropsTestCylinder(const Props* props, uint32_t index, const Vec3& start, const Vec3& direction, float distance);
 bool PropsPickModels(Props* props, uint32_t index, const Vec3& start, const Vec3& direction, float* distance);
