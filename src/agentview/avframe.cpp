@@ -7,6 +7,7 @@
 #include "base/rtl/log.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grtransform.h"
+#include "engine/map/mapvis.h"
 
 namespace {
 
@@ -161,7 +162,9 @@ void ManagerCollectRenderModels(float elapsed, TArray<HGrModel>* models) {
     manager.renderModels.SetCount(0);
 
     int32_t stamp = int32_t(++manager.partition.m_queryStamp);
-    AvQueryVisibleCells(&manager.partition, manager.eye);
+    PartitionQueryPoint(&manager.partition, manager.eye.x, manager.eye.y,
+                        MapGetVisLevel(MAP_VIS_NORMAL, manager.partition.m_visLevel, nullptr),
+                        MapGetVisLevel(MAP_VIS_REFLECT, manager.partition.m_visLevel, nullptr));
     for (PartitionCell* cell : manager.partition.m_results) {
         for (IPartition::Tag* tag = cell->tags.Head(); tag; tag = cell->tags.Next(tag)) {
             CAgentView* view = static_cast<CAgentView*>(tag->object);

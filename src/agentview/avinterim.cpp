@@ -3,23 +3,8 @@
 
 #include <cstring>
 
-#include "engine/services/partition.h"
-
-void MapOverlayUpdate(HMapOverlay, const AgentPoint&, const Vec2&) {}
-void MapOverlaySetColor(HMapOverlay, uint32_t) {}
-
 HMapOverlay SelectArtCreate(float, uint32_t) {
     return nullptr;
-}
-
-void AvQueryVisibleCells(CPartition* partition, const Vec3&) {
-    partition->m_results.SetCount(0);
-    for (PartitionCell& cell : partition->m_cells) {
-        if (cell.tags.IsEmpty())
-            continue;
-        cell.visFlags = 3;
-        partition->m_results.Add(&cell);
-    }
 }
 
 void SelectStartup() {}

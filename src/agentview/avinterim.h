@@ -1,7 +1,6 @@
 // Interim: the calls the view manager and the base view make into modules not built yet (the other
-// agent-view modules, composites, map overlays and visibility levels). Each has the
-// least behaviour the callers need, under the name and arguments of its own module, and goes when
-// that module lands.
+// agent-view modules and composites). Each has the least behaviour the callers need, under the
+// name and arguments of its own module, and goes when that module lands.
 #pragma once
 
 #include <cstdint>
@@ -11,22 +10,11 @@
 #include "base/rtl/math.h"
 #include "engine/agent/agent.h"
 #include "engine/gr/grmodel.h"
+#include "engine/map/mapoverlayinterim.h"
 #include "engine/model/model.h"
-
-struct CPartition;
-
-// Map overlays (ground decals).
-typedef HHandle HMapOverlay;
-// Interim: no decals are drawn yet; moving or colouring one changes nothing.
-void MapOverlayUpdate(HMapOverlay overlay, const AgentPoint& point, const Vec2& facing);
-void MapOverlaySetColor(HMapOverlay overlay, uint32_t color);
 
 // Interim: no selection art exists yet; null.
 HMapOverlay SelectArtCreate(float radius, uint32_t art);
-
-// Interim: no visibility levels yet: every partition cell that holds a view is visible in both
-// layers (both bits set in the cells' visibility flags, the cells in the partition's results).
-void AvQueryVisibleCells(CPartition* partition, const Vec3& eye);
 
 // Interim: the selection module is not built; nothing is selected, so nothing changes.
 void SelectStartup();

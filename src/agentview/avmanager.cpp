@@ -12,8 +12,11 @@
 
 namespace {
 
-// Cells of 8 tiles (768 units); a pick or a view reaches 5000 units, 7 such cells.
-const uint32_t AV_PARTITION_CELL_TILES = 8;
+// Cells of 8 tiles (768 units), one bit of the map's visibility level 2; views are seen up to
+// 5000 units from the eye, 7 such cells.
+const uint32_t AV_PARTITION_CELL_TILES_LOG2 = 3;
+const uint32_t AV_PARTITION_CELL_TILES = 1u << AV_PARTITION_CELL_TILES_LOG2;
+const float AV_PARTITION_REACH = 5000.0f;
 
 void Insert(AvManager& manager, CAgentView* view) {
     PartitionInsertCircle(&manager.partition, view, view->m_position.x, view->m_position.y, view->BodyRadius());
@@ -72,6 +75,8 @@ void IManagerStartup() {
     PartitionInit(&manager.partition);
     manager.partition.m_recordOffset = uint32_t(PriqLinkOffset(&CAgentView::m_partition));
     PartitionCreate(&manager.partition, {rect.x0, rect.y0, rect.x1, rect.y1}, AV_PARTITION_CELL_TILES);
+    manager.partition.m_visMargin = MathCeilToUnsigned(AV_PARTITION_REACH * manager.partition.m_invCellSize);
+    manager.partition.m_visLevel = AV_PARTITION_CELL_TILES_LOG2 - MAP_VIS_TILES_PER_BIT_XY_LOG2;
     manager.partition.m_queryStamp = 0;
     manager.focusPoint = {0, 0, 0};
     manager.controlled = 0;

@@ -118,6 +118,23 @@ TEST_F(AvManagerTest, AStraightDownRayPicksTheViewBelowIt) {
     EXPECT_EQ(ManagerPickAgent(AV_KIND_GADGET, 0, 0), nullptr);
 }
 
+TEST_F(AvManagerTest, ViewsAreSeenWithinSevenCellsOfTheEye) {
+    // Four chunks a side: 16 partition cells of 768 units.
+    AvShutdown();
+    MapGetCurrent()->params.rect = {0, 0, 12288, 12288};
+    AvStartup();
+    AvTestView* view = AddView(1, 50, 50);  // cell 0 of its row
+    struct {
+        float eyeX;
+        bool culled;
+    } const cases[] = {{100, false}, {6143, false}, {6144, true}, {12000, true}, {700, false}};
+    for (const auto& c : cases) {
+        AvSetCamera({c.eyeX, 50, -500}, {c.eyeX + 100, 50, 0});
+        AvTestFrame(0.016f);
+        EXPECT_EQ(view->m_culled, c.culled) << c.eyeX;
+    }
+}
+
 TEST_F(AvManagerTest, SuspensionsNestAndTagMasksApplyOnChange) {
     AvTestView* gadget = AddView(1, 50, 50);
     AvTestView* item = AddView(2, 250, 50, AV_KIND_ITEM);

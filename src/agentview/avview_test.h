@@ -8,6 +8,7 @@
 #include "engine/agent/agent_test.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
+#include "engine/map/mapvis.h"
 #include "engine/map/path/pathtest_test.h"
 
 // A view with a body cylinder of its own (no model), standing on the ground, that counts its updates and flushes and
@@ -59,6 +60,8 @@ protected:
         map->params.rect = {0, 0, 3072, 3072};
         PathDestroy(map->path);
         map->path = path;
+        // As the map's first update does: everything counts as seen.
+        MapVisSetAllVisible();
         AvStartup();
     }
     void TearDown() override {

@@ -3,10 +3,6 @@
 
 #include "base/rtl/log.h"
 
-void MapEnvFade(uint32_t environment, uint32_t value, float seconds) {
-    LogMsg(0, "MapEnvFade (interim) %u %u %g", environment, value, double(seconds));
-}
-
 void MapEnvFireworksStart(const uint32_t* fileIds, uint32_t variant) {
     LogMsg(0, "MapEnvFireworksStart (interim) %u %u", fileIds[0], variant);
 }

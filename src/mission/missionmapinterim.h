@@ -4,10 +4,6 @@
 
 #include <cstdint>
 
-// Map: fades the current map's environment toward the tagged `environment` over `seconds`.
-// Interim: does nothing.
-void MapEnvFade(uint32_t environment, uint32_t value, float seconds);
-
 // Map: starts and stops the current environment's fireworks. Interim: do nothing.
 void MapEnvFireworksStart(const uint32_t* fileIds, uint32_t variant);
 void MapEnvFireworksStop();

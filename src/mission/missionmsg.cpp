@@ -6,6 +6,7 @@
 #include "base/rtl/log.h"
 #include "const/constmission.h"
 #include "engine/frame/frame.h"
+#include "engine/map/mapquery.h"
 #include "item/itemcli.h"
 #include "mission/missioncli.h"
 #include "mission/missionmapinterim.h"

@@ -1,5 +1,5 @@
-// Implements mapfindpath.h over the trapezoid path finder (the outside path library's adapter is
-// never active here, so every query goes to the map's own path data).
+// Implements mapfindpath.h: the outside path library's adapter answers when the map loaded its
+// mesh; the map's own path data otherwise.
 #include "engine/map/mapfindpath.h"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include "base/rtl/assertion.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
+#include "engine/map/pathengine/pathengine.h"
 
 namespace {
 
@@ -68,8 +69,11 @@ void MapFindPath(const PathPosition& start, const Vec2& move, uint32_t mode, uin
     ASSERT_MSG(pathCount, "pathCount");
     ASSERT_MSG(pathArray, "pathArray");
     PathData* path = CurrentPath();
+    PathEngine* adapter = MapGetCurrent()->pathEngine;
     float length = std::sqrt(move.x * move.x + move.y * move.y);
-    if (length == 0) {
+    if (PathEngineIsActive(adapter)) {
+        PathEngineMove(adapter, start, move, mode, maxCount, pathCount, pathArray);
+    } else if (length == 0) {
         pathArray[0] = start;
         *pathCount = 1;
     } else {
@@ -90,6 +94,11 @@ void MapFindPathToPoint(const PathPosition& start, const PathPosition& goal, flo
         return;
     }
     PathData* path = CurrentPath();
+    PathEngine* adapter = MapGetCurrent()->pathEngine;
+    if (PathEngineIsActive(adapter)) {
+        PathEngineFindPath(adapter, start, goal, 0, maxCost, maxCount, pathCount, pathArray);
+        return;
+    }
     float length = std::sqrt(lengthSq);
     PathDir(path, start, {dx / length, dy / length}, length + STRAIGHT_SLACK, 1, maxCount, pathCount, pathArray);
     if (ReachedGoal(path, start, goal, length, pathCount, pathArray))

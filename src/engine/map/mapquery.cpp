@@ -6,10 +6,16 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
+#include "engine/map/env.h"
 #include "engine/map/map.h"
+#include "engine/map/mapcubemapinterim.h"
 #include "engine/map/mapint.h"
-#include "engine/map/sight/sight.h"
 #include "engine/map/mapterraininterim.h"
+#include "engine/map/mapupdateinterim.h"
+#include "engine/map/pathengine/pathengine.h"
+#include "engine/map/props/propsinterim.h"
+#include "engine/map/sight/sight.h"
+#include "engine/map/terrain/terraingrid.h"
 #include "engine/map/terrain/terrainquery.h"
 
 namespace {
@@ -24,11 +30,36 @@ Map* Current() {
     return map;
 }
 
-// Whether `position` stands on a walkable layer of a prop. A server can send any map number: one
-// the path data lacks stands on the ground. Prop layers answer once the props land; until then
-// every position stands on the ground.
-bool IsOnPropLayer(const PathPosition&) {
-    return false;
+const float LINE_REACH = 25000.0f;
+const uint32_t GEOMETRY_FLAG_KIND_A = 0x100;
+const uint32_t GEOMETRY_FLAG_KIND_B = 0x10;
+const uint32_t GEOMETRY_FLAG_KIND_C = 0x80;
+const uint32_t SURFACE_KIND_A = 28;
+const uint32_t SURFACE_KIND_B = 40;
+const uint32_t SURFACE_KIND_C = 12;
+
+// Whether `position` stands on a walkable layer of a prop, and which. A server can send any map
+// number: one the path data lacks stands on the ground.
+bool IsOnPropLayer(const Map* map, const PathPosition& position, uint32_t* propIndex, uint32_t* propLayer) {
+    if (position.map == 0)
+        return false;
+    PathGetProp(map->path, position.map, propIndex, propLayer);
+    return *propIndex != PATH_NO_PROP;
+}
+
+uint32_t PropSurfaceType(const Map* map, uint32_t propIndex) {
+    HModel model = PropsGetModel(map->props, propIndex);
+    if (!model)
+        return 0;
+    uint32_t flags = ModelGetGeometryFlags(model);
+    HandleClose(model);
+    if (flags & GEOMETRY_FLAG_KIND_A)
+        return SURFACE_KIND_A;
+    if (flags & GEOMETRY_FLAG_KIND_B)
+        return SURFACE_KIND_B;
+    if (flags & GEOMETRY_FLAG_KIND_C)
+        return SURFACE_KIND_C;
+    return 0;
 }
 
 const float* RectOf(const Map* map) {
@@ -52,6 +83,15 @@ void MapGetElementSize(Vec2* size, uint32_t element) {
 
 bool MapQueryAltitude(const PathPosition& position, float radius, float* altitude, Vec3* normal) {
     Map* map = Current();
+    if (PathEngineIsActive(map->pathEngine)) {
+        if (normal)
+            *normal = UP;
+        float found = 0.0f;
+        bool answered = PathEngineQueryAltitude(map->pathEngine, position, &found);
+        if (altitude)
+            *altitude = answered ? found : 0.0f;
+        return answered;
+    }
     const MapRect& rect = map->params.rect;
     float px = position.x;
     float py = position.y;
@@ -63,14 +103,25 @@ bool MapQueryAltitude(const PathPosition& position, float radius, float* altitud
         px = std::min(std::max(px, rect.x0 + ex), rect.x1 - ex);
         py = std::min(std::max(py, rect.y0 + ey), rect.y1 - ey);
     }
-    bool found = TerrainQueryAltitude(map->terrain, {px, py, radius}, altitude, normal) != 0;
-    if (!found && altitude)
-        *altitude = 0.0f;
-    if (!IsOnPropLayer(position))
+    float terrainAltitude = 0.0f;
+    bool found = TerrainQueryAltitude(map->terrain, {px, py, radius}, &terrainAltitude, normal) != 0;
+    if (!found)
+        terrainAltitude = 0.0f;
+    if (altitude)
+        *altitude = terrainAltitude;
+    uint32_t propIndex, propLayer;
+    if (!IsOnPropLayer(map, position, &propIndex, &propLayer))
         return found;
     if (normal)
         *normal = UP;
-    return found;
+    if (!altitude)
+        return found;
+    float propAltitude = 0.0f;
+    if (!PropsQueryAltitude(map->props, propIndex, propLayer, {px, py, terrainAltitude}, radius, &propAltitude))
+        return false;
+    // z grows downward: the higher surface is the smaller altitude.
+    *altitude = std::min(terrainAltitude, propAltitude);
+    return true;
 }
 
 float MapGetAltitude(const PathPosition& position, float radius) {
@@ -88,13 +139,50 @@ float MapGetTerrainAltitude(const Vec2& point, float radius) {
 
 uint32_t MapGetSurfaceType(const PathPosition& position) {
     Map* map = Current();
-    if (IsOnPropLayer(position))
-        return 0;
+    uint32_t propIndex, propLayer;
+    if (IsOnPropLayer(map, position, &propIndex, &propLayer))
+        return PropSurfaceType(map, propIndex);
     int32_t coord[2];
     if (!TerrainPointToCoord(map->terrain, {position.x, position.y}, coord))
         return 0;
-    uint32_t kind = TerrainGetTile(map->terrain, coord) & TILE_KIND_MASK;
+    const uint32_t vertex[2] = {uint32_t(coord[0]), uint32_t(coord[1])};
+    uint32_t kind = TerrainGetTile(map->terrain, vertex) & TILE_KIND_MASK;
     return kind ? kind : TILE_KIND_DEFAULT;
+}
+
+bool MapIntersectLine(const Vec3& start, const Vec3& direction, Vec3* hit, uint32_t* pathMap) {
+    Map* map = Current();
+    float t = LINE_REACH;
+    bool any = false;
+    *pathMap = 0;
+    uint32_t propIndex, propLayer;
+    if (PropsIntersectLine(map->props, start, direction, &t, &propIndex, &propLayer)) {
+        *pathMap = PathGetMapIndex(map->path, propIndex, propLayer - 1);
+        any = true;
+    }
+    // The terrain answers only nearer than the prop: t has shrunk to the prop's hit.
+    if (TerrainIntersectLine(map->terrain, start, direction, &t)) {
+        *pathMap = 0;
+        any = true;
+    }
+    *hit = any ? Vec3{start.x + direction.x * t, start.y + direction.y * t, start.z + direction.z * t}
+               : Vec3{0.0f, 0.0f, 0.0f};
+    return any;
+}
+
+bool MapIntersectProps(const Vec3& start, const Vec3& direction, float* distance, uint32_t* propIndex) {
+    Map* map = Current();
+    *propIndex = 0;
+    bool hit = false;
+    const uint32_t count = PropsGetCount(map->props);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (PropsTestCylinder(map->props, i, start, direction, *distance) &&
+            PropsPickModels(map->props, i, start, direction, distance)) {
+            *propIndex = i;
+            hit = true;
+        }
+    }
+    return hit;
 }
 
 void MapIntersectTerrain(const Vec3& start, const Vec3& direction, float* length) {
@@ -103,7 +191,8 @@ void MapIntersectTerrain(const Vec3& start, const Vec3& direction, float* length
 
 void MapGetSurfaceNormal(const PathPosition& position, float radius, Vec3* normal) {
     Map* map = Current();
-    if (IsOnPropLayer(position)) {
+    uint32_t propIndex, propLayer;
+    if (IsOnPropLayer(map, position, &propIndex, &propLayer)) {
         *normal = UP;
         return;
     }
@@ -146,6 +235,40 @@ bool MapIsPathInSync() {
     // The server can ask before any map is current: there is nothing to be out of step then.
     Map* map = MapGetCurrent();
     return !map || PathIsInSync(map->path);
+}
+
+void MapEnvFade(uint32_t targetTag, uint32_t sourceTag, float) {
+    Map* map = MapGetCurrent();
+    if (!map) {
+        LogMsg(2, "MapEnvFade: no map for environments %u, %u", targetTag, sourceTag);
+        return;
+    }
+    EnvFade(map->environment, targetTag, sourceTag);
+}
+
+void MapToggleOccluderDebug() {
+    LogMsg(0, "Occlusion plane rendering is only enabled for Dev. build versions.");
+}
+
+void MapSelectLightZone(uint32_t zone) {
+    EnvSelectLightZone(Current()->environment, zone);
+}
+
+float MapGetWaterLevel() {
+    return WaterGetLevel(Current()->water);
+}
+
+uint32_t MapGetWaterType() {
+    return EnvGetWaterType(Current()->environment);
+}
+
+HGrTextureCube MapGetCubeMap(const Vec3& point) {
+    return CubeMapGetNearest(Current()->cubeMap, point);
+}
+
+HGrTextureCube MapGetCubeMapById(uint32_t id) {
+    Map* map = MapGetCurrent();
+    return map ? CubeMapGetById(map->cubeMap, id) : nullptr;
 }
 
 void MapGetOverviewCamera(Vec3* eye, Vec3* target) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/rtl/math.h"
+#include "engine/gr/grtexcube.h"
 #include "engine/map/mapmission.h"
 #include "engine/map/mapparams.h"
 #include "engine/map/path/path.h"
@@ -32,6 +33,15 @@ float MapGetTerrainAltitude(const Vec2& point, float radius);
 // with the terrain; unchanged when it meets none.
 void MapIntersectTerrain(const Vec3& start, const Vec3& direction, float* length);
 
+// The first hit within 25000 units of the ray from `start` along the unit `direction` with the
+// props seen last frame or the terrain: its point and the path map it lies on (0 the ground). False
+// with (0, 0, 0) and map 0 when nothing is hit.
+bool MapIntersectLine(const Vec3& start, const Vec3& direction, Vec3* hit, uint32_t* pathMap);
+
+// The nearest prop whose models the ray meets within *distance (shortened to the hit); false when
+// none is.
+bool MapIntersectProps(const Vec3& start, const Vec3& direction, float* distance, uint32_t* propIndex);
+
 // The surface kind under a position (footsteps and effects).
 uint32_t MapGetSurfaceType(const PathPosition& position);
 
@@ -53,6 +63,27 @@ bool MapIsInPathMap(const PathPosition& position);
 // False when the path maps built on this machine differ from the server's reference; true while
 // no map is current.
 bool MapIsPathInSync();
+
+// Gives the environment tagged `targetTag` the settings of the one tagged `sourceTag` (a server
+// asks for it): logged and ignored while no map is current. The duration is not used.
+void MapEnvFade(uint32_t targetTag, uint32_t sourceTag, float seconds);
+
+// The occluders' debug key: their outlines are drawn only by development builds, so it only logs.
+void MapToggleOccluderDebug();
+
+// Lights the models that follow with the environment's light zone `zone`.
+void MapSelectLightZone(uint32_t zone);
+
+// The water's surface height (z) this frame, and the index (0..3) of the current water type.
+float MapGetWaterLevel();
+uint32_t MapGetWaterType();
+
+// The cube texture of the map's reflection sample nearest to `point`; the map keeps the handle
+// (the caller does not close it). Null when the map has none.
+HGrTextureCube MapGetCubeMap(const Vec3& point);
+// A new handle to the cube texture kept for kind `id` (1: player character models), or null,
+// also when no map is current.
+HGrTextureCube MapGetCubeMapById(uint32_t id);
 
 // The mission record's overview camera and start points.
 void MapGetOverviewCamera(Vec3* eye, Vec3* target);

@@ -5,6 +5,10 @@
 #include <cmath>
 
 #include "engine/map/map.h"
+#include "engine/map/mapint.h"
+#include "engine/map/mapterrain.h"
+#include "engine/map/path/pathtest_test.h"
+#include "engine/map/terrain/terrain.h"
 #include "testkit/death.h"
 #include "testkit/logcapture.h"
 
@@ -55,6 +59,65 @@ TEST_F(MapQueryTest, PositionsOnLayersTheMapLacksStandOnTheGround) {
     }
 }
 
+TEST_F(MapQueryTest, AGroundPositionTakesTheKindBitsOfItsTile) {
+    struct {
+        uint32_t tileFlags;
+        uint32_t kind;
+    } const cases[] = {{0x2D, 0x2C}, {0x00, 4}, {0x43, 4}, {0x3C, 0x3C}, {0x04, 0x04}};
+    TArray<uint32_t>& flags = MapGetCurrent()->terrain->mapMgr.tileFlags;
+    ASSERT_GT(flags.Count(), 0u);
+    for (const auto& c : cases) {
+        for (uint32_t& tile : flags)
+            tile = c.tileFlags;
+        EXPECT_EQ(MapGetSurfaceType({10.0f, 20.0f, 0, nullptr}), c.kind) << c.tileFlags;
+    }
+}
+
+TEST_F(MapQueryTest, APropLayerWhosePropDoesNotAnswerKeepsTheTerrainAltitude) {
+    Map* map = MapGetCurrent();
+    PathData* path = PathTestImport(PathTestChunk({PathTestHoledSquare(), PathTestHoledSquare()}, {0, 3}));
+    ASSERT_NE(path, nullptr);
+    PathDestroy(map->path);
+    map->path = path;
+    const float ground = MapGetAltitude({50.0f, 50.0f, 0, nullptr}, 1.0f);
+    float altitude = 5.0f;
+    Vec3 normal = {};
+    // Path map 1 is prop 3's first layer; no prop answers for it.
+    EXPECT_FALSE(MapQueryAltitude({50.0f, 50.0f, 1, nullptr}, 1.0f, &altitude, &normal));
+    EXPECT_EQ(altitude, ground);
+    EXPECT_EQ(normal.z, -1.0f);
+    EXPECT_EQ(MapGetSurfaceType({50.0f, 50.0f, 1, nullptr}), 0u);
+}
+
+TEST_F(MapQueryTest, ALineDownHitsTheGroundAndAMissLeavesNothing) {
+    const float ground = MapGetAltitude({10.0f, 20.0f, 0, nullptr}, 1.0f);
+    Vec3 hit = {1, 1, 1};
+    uint32_t pathMap = 7;
+    ASSERT_TRUE(MapIntersectLine({10.0f, 20.0f, ground - 500.0f}, {0, 0, 1}, &hit, &pathMap));
+    EXPECT_NEAR(hit.z, ground, 0.01f);
+    EXPECT_EQ(pathMap, 0u);
+    EXPECT_FALSE(MapIntersectLine({10.0f, 20.0f, ground - 500.0f}, {0, 0, -1}, &hit, &pathMap));
+    EXPECT_EQ(hit.x, 0.0f);
+    EXPECT_EQ(hit.z, 0.0f);
+    EXPECT_EQ(pathMap, 0u);
+}
+
+TEST_F(MapQueryTest, TheTerrainsVerticesCoverTheMap) {
+    // 64 tiles a side: 65 vertices.
+    TerrainVertexRect all = MapGetTerrainVertexRect();
+    EXPECT_EQ(all.x0, 0u);
+    EXPECT_EQ(all.x1, 65u);
+    EXPECT_EQ(all.y1, 65u);
+    TerrainVertexRect under = {};
+    ASSERT_TRUE(MapRectToVertexRect({-96.0f, -96.0f, 96.0f, 96.0f}, 1, &under, nullptr, nullptr));
+    EXPECT_LE(under.x1 - under.x0, 4u);
+    EXPECT_GE(under.x1 - under.x0, 2u);
+    EXPECT_FALSE(MapRectToVertexRect({5000.0f, 5000.0f, 6000.0f, 6000.0f}, 1, &under, nullptr, nullptr));
+    uint32_t count = 0;
+    EXPECT_EQ(MapGetTerrainTiles(&count), MapGetCurrent()->terrain->mapMgr.tileFlags.Ptr());
+    EXPECT_EQ(count, MapGetCurrent()->terrain->mapMgr.tileFlags.Count());
+}
+
 TEST_F(MapQueryTest, SightOfAPointToItselfIsNeverBlocked) {
     const float p[3] = {1, 2, 3};
     float fraction = 0.5f;
@@ -83,10 +146,14 @@ TEST_F(MapQueryTest, TheDefaultMapHasNoWalkableGround) {
     EXPECT_EQ(MapFindObstacle({0.0f, 0.0f, 0, nullptr}, {1, 0}, 5, clip, &centre, &radius), HUGE_VALF);
 }
 
-TEST(MapQueryNoMapTest, PathsAreInStepWhileNoMapIsCurrent) {
+TEST(MapQueryNoMapTest, PathsAreInStepAndFadesIgnoredWhileNoMapIsCurrent) {
     // The server's flags (mission message 365) can come before any map.
     ASSERT_EQ(MapGetCurrent(), nullptr);
     EXPECT_TRUE(MapIsPathInSync());
+    // So can an environment fade (mission message 398).
+    CTestLogCapture log;
+    MapEnvFade(3, 4, 1.5f);
+    EXPECT_TRUE(log.Has(L"MapEnvFade: no map for environments 3, 4"));
 }
 
 TEST(MapQueryDeathTest, OnlyTwoElementSizesExist) {

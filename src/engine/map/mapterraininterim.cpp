@@ -13,6 +13,10 @@ void TerrainSetDetail(float) {}
 
 void TerrainSetLodScale(Terrain*, float) {}
 
-uint32_t TerrainGetTile(const Terrain*, const int32_t*) {
-    return 0;
-}
+void TerrainSetLightTexture(Terrain*, HGrTexture) {}
+
+void TerrainSetTexQuality(Terrain*, uint32_t) {}
+
+void TerrainTexPack(HRiff, const ImgLevels) {}
+
+void TerrainTexUnpack(HRiff, const ImgLevels) {}

@@ -1,9 +1,14 @@
 // Interim: the terrain calls of the map that wait for the terrain's unbuilt parts (its per-frame
-// update with its work budget, level of detail and suspension, and its tile queries). The names and
-// arguments are the terrain's own, so that each goes when the terrain provides it.
+// update with its work budget, level of detail and suspension, its overlay texture and its tile
+// texture files). The names and arguments are the terrain's own, so that each goes when the
+// terrain provides it.
 #pragma once
 
 #include <cstdint>
+
+#include "base/rtl/riff.h"
+#include "engine/gr/grtexture.h"
+#include "engine/gr/img/imgmem.h"
 
 struct Terrain;
 
@@ -16,5 +21,11 @@ void TerrainEnableUpdates(Terrain* terrain, uint32_t enable);
 void TerrainSetDetail(float factor);
 void TerrainSetLodScale(Terrain* terrain, float scale);
 
-// Interim: no tile flags yet; 0.
-uint32_t TerrainGetTile(const Terrain* terrain, const int32_t coord[2]);
+// Interim: the terrain draws no overlay texture yet; the texture and its switch are not kept.
+void TerrainSetLightTexture(Terrain* terrain, HGrTexture texture);
+void TerrainSetTexQuality(Terrain* terrain, uint32_t shown);
+
+// Interim: the terrain's derived forms of a 256 x 256 DXT3 tile texture (its low tile, chunk 1, and
+// its average colour, chunk 2) are not built; the container gets neither.
+void TerrainTexPack(HRiff container, const ImgLevels image);
+void TerrainTexUnpack(HRiff container, const ImgLevels image);

@@ -27,7 +27,6 @@ void ZonesUpdate(CZones*, const Vec3&, const Vec3&) {}
 void ZonesGatherModels(CZones*, uint32_t, float, float, uint32_t, TArray<HGrModel>*) {}
 void MapOverlaysInvalidate() {}
 void MapOverlaysUpdate(Map*, float, TArray<HGrModel>*) {}
-void PathCollectRenderModels(PathData*, TArray<HGrModel>*) {}
 void OccludersCollectDebugModels(OccluderSet*, TArray<HGrModel>*) {}
 void GrSetOccluders(uint32_t, const Vec3*) {}
 void WaterAddRenderModel(Water*, TArray<HGrModel>*) {}

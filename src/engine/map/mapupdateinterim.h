@@ -1,7 +1,7 @@
 // Interim: the calls the map's per-frame update and drawing make into members not built yet
 // (environment, water, shore, visibility levels, props, zones, overlays, occluders, the terrain's
-// frame work, the path's debug outline). Each keeps its module's name and does the least the map
-// needs; each goes when its module lands.
+// frame work). Each keeps its module's name and does the least the map needs; each goes when its
+// module lands.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,6 @@ struct CShore;
 struct Props;
 struct CZones;
 struct OccluderSet;
-struct PathData;
 struct Terrain;
 struct Map;
 
@@ -43,11 +42,10 @@ void PropsAnimate(Props* props, uint32_t selector, float elapsed, uint32_t tick,
 void ZonesUpdate(CZones* zones, const Vec3& eye, const Vec3& target);
 void ZonesGatherModels(CZones* zones, uint32_t selector, float elapsed, float wind, uint32_t tick,
                        TArray<HGrModel>* models);
-// Interim: no overlays, occluder outlines, water or path outline to draw.
+// Interim: no overlays, occluder outlines or water to draw.
 void OccludersCollectDebugModels(OccluderSet* occluders, TArray<HGrModel>* models);
 void MapOverlaysInvalidate();
 void MapOverlaysUpdate(Map* map, float elapsed, TArray<HGrModel>* models);
-void PathCollectRenderModels(PathData* path, TArray<HGrModel>* models);
 // Interim: the graphics core takes no occluders yet.
 void GrSetOccluders(uint32_t count, const Vec3* corners);
 void WaterAddRenderModel(Water* water, TArray<HGrModel>* models);

@@ -79,6 +79,8 @@ void PartitionInit(CPartition* partition) {
     MemPoolInit(&partition->m_tagPool);
     partition->m_recordOffset = 0;
     partition->m_queryStamp = 0;
+    partition->m_visMargin = 0;
+    partition->m_visLevel = 0;
 }
 
 PartitionRecord* PartitionGetRecord(const CPartition* partition, void* object) {

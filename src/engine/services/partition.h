@@ -86,8 +86,13 @@ struct CPartition {
     TArray<PartitionCell> m_cells;  // row-major; row 0 is the top (largest y)
     MemPool m_tagPool;
     uint32_t m_recordOffset;
-    TArray<PartitionCell*> m_results{64};  // cells found by the last PartitionQueryRect
+    TArray<PartitionCell*> m_results{64};  // cells found by the last PartitionQueryRect or PartitionQueryPoint
     uint32_t m_queryStamp;
+    // Set by owners of visibility-filtered queries after PartitionCreate: how many cells a query
+    // reaches from its point, and the visibility mip level whose bits are this partition's cells
+    // (log2 of the cell's tiles - MAP_VIS_TILES_PER_BIT_XY_LOG2).
+    uint32_t m_visMargin;
+    uint32_t m_visLevel;
 
     CPartition();
     ~CPartition();
@@ -119,3 +124,8 @@ void PartitionUnlinkRect(CPartition* partition, PartitionRecord* record, const P
 PartitionRecord* PartitionGetRecord(const CPartition* partition, void* object);
 // Rectangle `cells` in the camera-centred visibility window of the viewpoint's chunk at level `level`.
 PartitionRectU PartitionRectToVisWindow(const PartitionRectU& cells, const int32_t viewChunk[2], uint32_t level);
+// The non-empty cells within `m_visMargin` cells of the point (x, y) that the visibility window
+// of level `m_visLevel` around the point's chunk marks in either layer (`layer0`, `layer1`: the
+// window's rows of that level), into `m_results`; each listed cell's `visFlags` get bit 0 and bit 1
+// from the two layers. Cells outside the window count as hidden.
+void PartitionQueryPoint(CPartition* partition, float x, float y, const uint32_t* layer0, const uint32_t* layer1);

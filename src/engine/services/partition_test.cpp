@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <map>
 #include <random>
@@ -272,6 +274,58 @@ TEST(Partition, VisibilityWindow) {
     // Cells before the window's start are raised to 0.
     const int32_t far[2] = {20, 13};
     EXPECT_TRUE(Same({0, 0, 1, 2}, PartitionRectToVisWindow({0, 1, 1, 3}, far, 4)));
+}
+
+// The point query against a plain model: a cell of level L is bit (cell - 4 x (C - 12)) of the
+// window around the point's chunk C (four 8-tile cells a chunk at level 2), within the margin.
+TEST(Partition, PointQueryListsTheMarkedCellsWithinTheMargin) {
+    const PartitionRectF world = {0.0f, 0.0f, 12288.0f * 2, 12288.0f * 2};  // 8 x 8 chunks, 32 x 32 cells
+    const uint32_t wordsPerRow = 4;                                         // 100 bits of level 2
+    Fixture f(8, world);
+    f.partition.m_visLevel = 2;
+    f.partition.m_visMargin = 7;
+    std::vector<Object> objects(32 * 32);
+    for (uint32_t i = 0; i < objects.size(); ++i) {
+        objects[i].id = i;
+        if (i % 3)  // leave some cells empty
+            PartitionInsertCircle(&f.partition, &objects[i], 768.0f * (i % 32) + 384,
+                                  world.y1 - 768.0f * (i / 32) - 384, 10.0f);
+    }
+    std::mt19937 random(58);
+    std::vector<uint32_t> layers[2] = {std::vector<uint32_t>(100 * wordsPerRow),
+                                       std::vector<uint32_t>(100 * wordsPerRow)};
+    struct Point {
+        float x, y;
+    } const points[] = {{100, world.y1 - 100},  {12000, 12000},   {world.x1 - 1, 50},
+                        {-500, world.y1 + 900}, {5000.5f, 20000}, {NAN, NAN}};
+    for (const Point& point : points) {
+        for (auto& layer : layers)
+            for (uint32_t& word : layer)
+                word = uint32_t(random()) & uint32_t(random());
+        PartitionQueryPoint(&f.partition, point.x, point.y, layers[0].data(), layers[1].data());
+
+        const float px = std::isnan(point.x) ? 0 : std::min(std::max(point.x, world.x0), world.x1 - 1);
+        const float py = std::isnan(point.y) ? 0 : std::min(std::max(point.y, world.y0), world.y1 - 1);
+        const int32_t cellX = int32_t(px / 768), cellY = int32_t((world.y1 - py) / 768);
+        const int32_t chunkX = int32_t(px / 3072), chunkY = int32_t((world.y1 - py) / 3072);
+        std::vector<std::pair<uint32_t, uint32_t>> expected;  // (cell index, flags)
+        for (int32_t y = std::max(cellY - 7, 0); y < std::min(cellY + 7, 32); ++y) {
+            for (int32_t x = std::max(cellX - 7, 0); x < std::min(cellX + 7, 32); ++x) {
+                uint32_t wx = uint32_t(x - 4 * (chunkX - 12)), wy = uint32_t(y - 4 * (chunkY - 12));
+                uint32_t flags = 0;
+                for (uint32_t k = 0; k < 2; ++k)
+                    flags |= ((layers[k][wy * wordsPerRow + wx / 32] >> (wx % 32)) & 1) << k;
+                if (flags && (y * 32 + x) % 3)
+                    expected.push_back({uint32_t(y * 32 + x), flags});
+            }
+        }
+        std::vector<std::pair<uint32_t, uint32_t>> got;
+        for (PartitionCell* cell : f.partition.m_results)
+            got.push_back({uint32_t(cell - f.partition.m_cells.Ptr()), cell->visFlags});
+        EXPECT_EQ(expected, got) << point.x << ", " << point.y;
+        EXPECT_FALSE(expected.empty());
+    }
+    PartitionClear(&f.partition);
 }
 
 TEST(Partition, RefusesBadCellSizes) {

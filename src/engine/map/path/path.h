@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/rtl/array.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/math.h"
 #include "base/services/idcache.h"
 #include "engine/map/services/msprogress.h"
@@ -162,6 +163,7 @@ struct PathData {
     TArray<PathNode*> nodes;
     TArray<PathNode*> nodePool;
     TArray<PathCrossing> crossings;
+    HHandle debugModel = nullptr;  // the outline display (HGrModel); null while it is off
 };
 
 // A path data with no path maps and the given start points.
@@ -185,6 +187,29 @@ void PathEnableMap(PathData* path, uint32_t map);
 
 // False when the path maps built on this machine differ from the server's reference.
 bool PathIsInSync(const PathData* path);
+
+// The map rectangle `rect` (x0, y0, x1, y1) in 96-unit tiles, `tileDims` wide and high, one byte a
+// tile from the top-left corner, rows running toward smaller y: 1 where no ground path covers the
+// tile, 0 where one does. A path data without path maps is all 1.
+void PathGetTileMap(const PathData* path, const float rect[4], uint32_t tileDims[2], TArray<uint8_t>* tileMap);
+
+// The debug display: the ground path map's outline as upright bands 200 units high and the
+// obstacle circles as rings, in one colour (ARGB). `altitude` places them on the ground. Showing
+// it again only changes the colour; a path data without path maps shows nothing.
+typedef float (*PathAltitudeProc)(const PathPosition& point);
+void PathShowDebug(PathData* path, bool show, uint32_t color, PathAltitudeProc altitude);
+void PathToggleDebug(PathData* path, uint32_t color, PathAltitudeProc altitude);
+// Appends the display's model (HGrModel) to `models` while it is shown.
+void PathCollectRenderModels(PathData* path, TArray<HHandle>* models);
+
+// A piece of a path map's outline: from (x0, y0) to (x1, y1).
+struct PathOutlineSegment {
+    Vec2 from;
+    Vec2 to;
+};
+// Appends the pieces of the ground path map's outline: every trapezoid side that is not a portal
+// and the parts of the top and bottom edges that no neighbour covers; none of zero length.
+void PathCollectOutline(const PathData* path, TArray<PathOutlineSegment>* segments);
 
 // Reads the stored obstacle grid at `*cursor`; false when it runs past `end` or a cell's circles
 // lie outside the circle list.

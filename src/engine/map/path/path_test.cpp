@@ -260,6 +260,34 @@ TEST_F(PathLocateTest, LocationAgreesWithShapelyOnTheHoledSquare) {
     }
 }
 
+TEST(PathTileMap, ATrapezoidReachingFarBeyondTheMapCoversItsTilesAndEnds) {
+    // 1e30 is beyond where adding 96 changes a float: scanning such a trapezoid band by band
+    // would never end.
+    const float distant = 1e30f;
+    PathTestMap map;
+    map.seeds = {{0, 0}};
+    map.trapezoids = {{{PATH_TEST_NONE, PATH_TEST_NONE, PATH_TEST_NONE, PATH_TEST_NONE},
+                       0xFFFF,
+                       0xFFFF,
+                       distant,
+                       -distant,
+                       -distant,
+                       distant,
+                       -distant,
+                       distant}};
+    map.rootType = 2;
+    map.sinks = {0};
+    PathData* path = PathTestImport(PathTestChunk({map}, {0}));
+    ASSERT_NE(path, nullptr);
+    uint32_t dims[2];
+    TArray<uint8_t> tiles;
+    PathGetTileMap(path, RECT, dims, &tiles);
+    ASSERT_EQ(tiles.Count(), 64u * 64u);
+    for (uint8_t tile : tiles)
+        ASSERT_EQ(tile, 0);
+    PathDestroy(path);
+}
+
 TEST(PathFuzz, MutatedChunksLoadOrAreRefused) {
     PathTestMap a = PathTestHoledSquare();
     PathTestMap b = PathTestHoledSquare();
@@ -299,6 +327,15 @@ TEST(PathFuzz, MutatedChunksLoadOrAreRefused) {
                     sink = sink + float(portal.pair->otherMap);
             }
         }
+        // The debug displays read every trapezoid of the ground map.
+        TArray<PathOutlineSegment> outline;
+        PathCollectOutline(path, &outline);
+        for (const PathOutlineSegment& piece : outline)
+            sink = sink + piece.to.x - piece.from.y;
+        uint32_t dims[2];
+        TArray<uint8_t> tiles;
+        PathGetTileMap(path, RECT, dims, &tiles);
+        sink = sink + float(tiles.Count() ? tiles[tiles.Count() / 2] : 0);
         PathDestroy(path);
     });
 }

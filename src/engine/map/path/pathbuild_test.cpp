@@ -256,6 +256,58 @@ TEST(PathBloatFixture, PlateausGiveNonOverlappingTrapezoidsNearTheWalkableArea) 
     PathDestroy(path);
 }
 
+// Reads trapezoids ("T xlt xrt yt xlb xrb yb") and outline pieces ("S x0 y0 x1 y1"): prints the
+// length of the boundary of the trapezoids' union, the pieces' total length, the farthest a
+// piece's end or middle lies from that boundary and how much of the boundary no piece covers.
+const char* OUTLINE_TEST_SCRIPT = R"(
+import sys
+from shapely.geometry import Polygon, LineString, Point
+from shapely.ops import unary_union
+traps, pieces = [], []
+for line in sys.stdin:
+    f = line.split()
+    v = [float(x) for x in f[1:]]
+    if f[0] == 'T':
+        xlt, xrt, yt, xlb, xrb, yb = v
+        traps.append(Polygon([(xlt, yt), (xrt, yt), (xrb, yb), (xlb, yb)]))
+    else:
+        pieces.append(LineString([(v[0], v[1]), (v[2], v[3])]))
+boundary = unary_union(traps).boundary
+far = max(boundary.distance(Point(p)) for s in pieces for p in (s.coords[0], s.coords[1], s.interpolate(0.5, normalized=True)))
+open_part = boundary.difference(unary_union(pieces).buffer(0.01)).length
+print('%.3f %.3f %.4f %.4f' % (boundary.length, sum(s.length for s in pieces), far, open_part))
+)";
+
+TEST(PathBloatFixture, TheDebugOutlineIsTheBoundaryOfTheGroundMap) {
+    std::string plateaus = BloatTestRun(BloatTestInput(), BloatTestStripped({{0, 0}}, 0));
+    ASSERT_FALSE(plateaus.empty());
+    for (PathData* path : {PathTestImport(plateaus), PathTestImport(PathTestChunk({PathTestHoledSquare()}, {0}))}) {
+        ASSERT_TRUE(path);
+        TArray<PathOutlineSegment> segments;
+        PathCollectOutline(path, &segments);
+        std::ostringstream input;
+        input.precision(9);
+        const PathMap& ground = path->staticData->map[0];
+        for (uint32_t i = 0; i < ground.trapezoidCount; ++i) {
+            const PathTrapezoid& t = ground.trapezoids[i];
+            input << "T " << t.xLeftTop << " " << t.xRightTop << " " << t.yTop << " " << t.xLeftBottom << " "
+                  << t.xRightBottom << " " << t.yBottom << "\n";
+        }
+        for (const PathOutlineSegment& s : segments)
+            input << "S " << s.from.x << " " << s.from.y << " " << s.to.x << " " << s.to.y << "\n";
+        LinuxResult result = LinuxRun({"python3", "python3-shapely"},
+                                      "/usr/bin/python3 -c " + LinuxQuote(OUTLINE_TEST_SCRIPT), input.str());
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        double boundary = 0, total = 0, far = 1e9, open = 1e9;
+        std::stringstream(result.out) >> boundary >> total >> far >> open;
+        EXPECT_GT(boundary, 0.0);
+        EXPECT_NEAR(total, boundary, 0.01) << result.out;
+        EXPECT_LT(far, 0.001) << result.out;
+        EXPECT_LT(open, 0.01) << result.out;
+        PathDestroy(path);
+    }
+}
+
 TEST(PathBsp, SplitsAsTheTableSays) {
     struct Case {
         std::vector<PathSegment> earlier;

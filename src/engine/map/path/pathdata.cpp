@@ -31,6 +31,7 @@ PathData* PathCreate(const uint32_t keys[4], uint32_t startCount, const Vec2* st
 
 void PathDestroy(PathData* path) {
     ASSERT(path);
+    HandleCloseSafe(path->debugModel);
     for (PathMap& map : path->staticData->map)
         MemFree(map.block);
     for (PathNode* node : path->nodePool)

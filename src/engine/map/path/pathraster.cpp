@@ -9,6 +9,15 @@ namespace {
 
 const float TILE = 96.0f;
 
+// The x of the side from (xTop, yTop) to (xBottom, yBottom) at height y between them.
+float SideX(float xTop, float xBottom, const PathTrapezoid& t, float y) {
+    if (y >= t.yTop)
+        return xTop;
+    if (y <= t.yBottom)
+        return xBottom;
+    return xTop + (xBottom - xTop) * ((t.yTop - y) / (t.yTop - t.yBottom));
+}
+
 }  // namespace
 
 void PathRasterTileMap(const PathData* path, const Vec2& origin, const uint32_t dims[2], TArray<uint8_t>* tileMap) {
@@ -21,13 +30,24 @@ void PathRasterTileMap(const PathData* path, const Vec2& origin, const uint32_t 
             !std::isfinite(t.xLeftBottom) || !std::isfinite(t.xRightBottom) || !std::isfinite(t.yTop) ||
             !std::isfinite(t.yBottom))
             continue;
-        float height = t.yTop - t.yBottom;
-        float leftStep = (t.xLeftBottom - t.xLeftTop) / height * TILE;
-        float rightStep = (t.xRightBottom - t.xRightTop) / height * TILE;
-        float u = t.xLeftTop - origin.x;
-        float o = t.xRightTop - origin.x;
-        float c = origin.y - t.yTop;
-        float d = origin.y - t.yBottom;
+        // Loaded trapezoids may reach far beyond the map, where bands of 96 units would take
+        // without end (or never advance, once 96 vanishes against the coordinates): only what lies
+        // within a band of the tile rows is scanned. Trapezoids of the map itself are unchanged.
+        const float top = std::fmin(t.yTop, origin.y + TILE);
+        const float bottom = std::fmax(t.yBottom, origin.y - float(dims[1]) * TILE - TILE);
+        if (!(top > bottom))
+            continue;
+        const float xLeftTop = SideX(t.xLeftTop, t.xLeftBottom, t, top);
+        const float xRightTop = SideX(t.xRightTop, t.xRightBottom, t, top);
+        const float xLeftBottom = SideX(t.xLeftTop, t.xLeftBottom, t, bottom);
+        const float xRightBottom = SideX(t.xRightTop, t.xRightBottom, t, bottom);
+        float height = top - bottom;
+        float leftStep = (xLeftBottom - xLeftTop) / height * TILE;
+        float rightStep = (xRightBottom - xRightTop) / height * TILE;
+        float u = xLeftTop - origin.x;
+        float o = xRightTop - origin.x;
+        float c = origin.y - top;
+        float d = origin.y - bottom;
         for (; c < d; c += TILE, u += leftStep, o += rightStep) {
             float row = std::floor(c / TILE);
             if (o < u || row < 0 || row >= float(dims[1]))

@@ -1,0 +1,71 @@
+// Implements mapprops.h.
+#include "engine/map/mapprops.h"
+
+#include "base/rtl/assertion.h"
+#include "engine/map/map.h"
+#include "engine/map/mapint.h"
+#include "engine/map/sight/sight.h"
+
+namespace {
+
+Map* Current() {
+    Map* map = MapGetCurrent();
+    ASSERT(map);
+    return map;
+}
+
+}  // namespace
+
+void MapSetPropBlocking(uint32_t propId, uint32_t layer, bool open) {
+    Map* map = Current();
+    int32_t index = PropsFindById(map->props, propId);
+    if (index < 0)
+        return;
+    uint32_t pathMap = PathGetMapIndex(map->path, uint32_t(index), layer);
+    if (!pathMap)
+        return;
+    if (open)
+        PathEnableMap(map->path, pathMap);
+    else
+        PathDisableMap(map->path, pathMap);
+}
+
+void MapSetPropTexture(uint32_t propId, uint32_t slot) {
+    Map* map = Current();
+    int32_t index = PropsFindById(map->props, propId);
+    if (index >= 0)
+        PropsBlitTexture(map->props, uint32_t(index), slot);
+}
+
+void MapStartPropAnimation(uint32_t propId, uint32_t key, uint32_t flags) {
+    Map* map = Current();
+    int32_t index = PropsFindById(map->props, propId);
+    if (index >= 0)
+        PropsStartAnimation(map->props, uint32_t(index), key, flags);
+}
+
+void MapSetPropColor(uint32_t propId, const float color[5]) {
+    Map* map = Current();
+    int32_t index = PropsFindById(map->props, propId);
+    if (index >= 0)
+        PropsSetColor(map->props, uint32_t(index), color);
+}
+
+void MapSetPropTextureHandler(uint32_t propId, uint32_t key, PropsTextureCallback callback) {
+    Map* map = Current();
+    int32_t index = PropsFindById(map->props, propId);
+    if (index >= 0)
+        PropsSetTextureHandler(map->props, uint32_t(index), key, callback);
+}
+
+const char* MapGetPropModelName(uint32_t propIndex) {
+    return PropsGetModelName(Current()->props, propIndex);
+}
+
+void MapCyclePropVisMode() {
+    PropsCycleVisMode(Current()->props);
+}
+
+void MapSetSightState(uint32_t id, uint32_t state) {
+    SightSetPlacementState(Current()->sight, id, state);
+}
