@@ -383,14 +383,14 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
                             // The game-server client starts without the login-client library,
                             // which this archive does not hold.
                             "Portal initialize failed = 2",
-                            "UiStartup (interim)",
+                            "Ui: started",
                             // The sound profiles, which this archive does not hold.
                             "Sound: Failed to load category init file 0x02ac58",
                             "Sound: Failed to load eax init file 0x02ac57",
                             "UiCreateRoot (interim)",
                             "DownloadStartDone (interim)",
                             // The window closed: the destroy handler, then shutdown on the main thread.
-                            "UiShutdown (interim)",
+                            "Ui: shut down",
                             "DownloadStop (interim)",
                         },
                         &missing))
@@ -413,7 +413,7 @@ void PrintLine(int, const wchar_t* text) {
         line += *c < 128 ? char(*c) : '?';
     if (line == "log: DownloadStartDone (interim)")
         s_started = true;
-    if (line == "log: UiShutdown (interim)")
+    if (line == "log: Ui: shut down")
         s_ended = true;
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);

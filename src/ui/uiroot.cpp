@@ -1,0 +1,86 @@
+// The root frame of uiapi.h. Interim: the root and Game frames are not built; the root clears the
+// window and shows a sample quad and text, and flushes the game-server client's messages.
+#include "ui/uiapi.h"
+
+#include "base/rtl/log.h"
+#include "engine/frame/frame.h"
+#include "engine/frame/frcontent.h"
+#include "engine/gr/grsolid.h"
+#include "net/gamelib/gc.h"
+
+namespace {
+
+// What the window shows while no screen draws over it.
+const uint32_t UI_CLEAR_COLOR = 0xFF1E2A3A;
+const uint32_t UI_CLEAR_TARGET_AND_DEPTH = 0x3;
+
+// How long the game-server client gathers outgoing messages: the default of the mission client's
+// setting "MsgQueueFlushMs", which the servers will be able to tune once the mission client exists.
+const uint32_t UI_MSG_QUEUE_FLUSH_MS = 16;
+
+// The sample the root shows until screens exist: a solid quad and a line of text, drawn through the
+// frame toolkit's models and the back end's draw batches. scripts/run checks them in its screenshot
+// by these colours and fractions of the client area (x from the left, y from the bottom).
+const uint32_t UI_SAMPLE_QUAD_COLOR = 0xFF40A060;
+const uint32_t UI_SAMPLE_TEXT_COLOR = 0xFFF0D020;
+const wchar_t UI_SAMPLE_TEXT[] = L"Kestravel draws";
+const float UI_SAMPLE_X1 = 0.1f;  // the sample frame
+const float UI_SAMPLE_X2 = 0.9f;
+const float UI_SAMPLE_Y1 = 0.35f;
+const float UI_SAMPLE_Y2 = 0.65f;
+const float UI_SAMPLE_QUAD_WIDTH = 0.4f;  // of the sample frame, from its left edge
+const float UI_SAMPLE_TEXT_LEFT = 0.5f;
+const uint32_t UI_SAMPLE_QUAD_LAYER = 2;
+const uint32_t UI_SOLID_MATERIAL_FLAGS = 0x3E0;
+
+uint32_t RootProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    switch (hdr->msgId) {
+    case FRAME_MSG_UPDATE: GcFlushOutgoing(UI_MSG_QUEUE_FLUSH_MS); break;
+    case FRAME_MSG_RENDER: {
+        uint32_t color = UI_CLEAR_COLOR;
+        GrDeviceClear(nullptr, UI_CLEAR_TARGET_AND_DEPTH, &color);
+        break;
+    }
+    default: break;
+    }
+    return FrameDefProc(hdr, data, result);
+}
+
+uint32_t SampleProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId != FRAME_MSG_DRAWN)
+        return FrameDefProc(hdr, data, result);
+    const FrameMsgDraw& draw = *static_cast<const FrameMsgDraw*>(data);
+    const MathRect& client = draw.client;
+    float width = client.x2 - client.x1;
+    if (draw.invalidLayers & (1u << UI_SAMPLE_QUAD_LAYER)) {
+        HGrMaterial material = GrMaterialCreateSolid(UI_SAMPLE_QUAD_COLOR, UI_SOLID_MATERIAL_FLAGS, 0);
+        MathRect rect = client;
+        rect.x2 = client.x1 + width * UI_SAMPLE_QUAD_WIDTH;
+        FrameContentQuad quad = {hdr->frameId, rect, material, Vec2{0, 0}, Vec2{1, 1}, UI_SAMPLE_QUAD_LAYER, nullptr};
+        FrameContentAddQuad(quad);
+        HandleClose(material);
+    }
+    if (draw.invalidLayers & (1u << FRAME_CONTENT_LAYER_TEXT)) {
+        FrameTextLayout layout = {};
+        layout.limit = 0xFFFFFFFF;
+        layout.rect = client;
+        layout.rect.x1 = client.x1 + width * UI_SAMPLE_TEXT_LEFT;
+        layout.style = 0;
+        layout.color = UI_SAMPLE_TEXT_COLOR;
+        FrameContentAddText(hdr->frameId, UI_SAMPLE_TEXT, layout, nullptr, nullptr, FRAME_CONTENT_LAYER_TEXT);
+    }
+    return FrameDefProc(hdr, data, result);
+}
+
+}  // namespace
+
+void UiCreateRoot() {
+    LogMsg(0, "UiCreateRoot (interim)");
+    uint32_t rootId = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 0, RootProc, nullptr, L"Screen");
+    FrameSubscribe(rootId, FRAME_MSG_UPDATE);
+    FrameSubscribe(rootId, FRAME_MSG_RENDER);
+    uint32_t sample = FrameCreate(rootId, 0, 0, SampleProc, nullptr, L"Sample");
+    Vec2 root = FrameGetRootSize();
+    FrameSetRect(sample, Vec2{root.x * UI_SAMPLE_X1, root.y * UI_SAMPLE_Y1},
+                 Vec2{root.x * (UI_SAMPLE_X2 - UI_SAMPLE_X1), root.y * (UI_SAMPLE_Y2 - UI_SAMPLE_Y1)});
+}

@@ -1,0 +1,128 @@
+// Start-up and shutdown of uiapi.h.
+#include "agentview/avmanager.h"
+#include "base/os/win32/osinput.h"
+#include "base/os/win32/oswindow.h"
+#include "base/rtl/log.h"
+#include "const/constkey.h"
+#include "download/dnapi.h"
+#include "engine/event/event.h"
+#include "engine/frame/frame.h"
+#include "engine/frame/frinput.h"
+#include "engine/sound/sound.h"
+#include "main/client.h"
+#include "param/param.h"
+#include "pref/pref.h"
+#include "ui/uiapi.h"
+#include "ui/uiint.h"
+
+namespace {
+
+const uint32_t UI_PREF_VALUE_LAST_DEVICE = 12;
+const uint32_t UI_PREF_FLAG_ENABLE_GAMEPAD = 93;
+const uint32_t UI_PREF_ENUM_UI_SCALE = 6;
+
+// Embedded texts of the native alerts.
+const uint32_t UI_EMBED_CONTINUE = 56;
+const uint32_t UI_EMBED_UNSUPPORTED_CARD = 57;
+const uint32_t UI_EMBED_NO_3D = 59;
+
+// Every capability the back end lets us switch off: the shader paths.
+const uint32_t UI_NO_SHADER_CAPS = 0xC08000;
+
+// Gamepad buttons to the key-binding table's actions, alone and with either trigger held.
+struct GamepadMap {
+    uint32_t modifier;
+    uint32_t actions[GAMEPAD_BUTTON_COUNT];
+};
+const GamepadMap UI_GAMEPAD_MAPS[] = {
+    {0, {0, 128, 302, 304, 205, 303, 0, 0, 134, 0, 0, 183, 301, 202, 306, 203, 305}},
+    {9, {0, 167, 166, 165, 164, 136, 161, 0, 0, 160, 0, 183, 0, 196, 0, 197, 0}},
+    {10, {0, 171, 170, 169, 168, 139, 140, 0, 0, 159, 0, 183, 0, 132, 130, 129, 131}},
+};
+
+ClientStartInfo* s_startInfo;
+HGrDevice s_device;
+
+void CloseDevice() {
+    if (s_device)
+        HandleClose(s_device);
+    s_device = nullptr;
+}
+
+bool Quit() {
+    CloseDevice();
+    EventContextQuit();
+    return false;
+}
+
+bool CreateDevice(bool safeMode) {
+    s_device = GrDeviceCreate(0, 0, nullptr);
+    return s_device && IUiConfigureDevice(s_device, safeMode, GrDeviceApplySettings);
+}
+
+// Warns about a card below the minimum; false when the player stops or the device no longer takes
+// its settings.
+bool CheckVideoCard() {
+    uint32_t device = GrDeviceGetMetric(s_device, GR_METRIC_DEVICE_ID);
+    uint32_t vendor = GrDeviceGetMetric(s_device, GR_METRIC_VENDOR_ID);
+    bool remember;
+    bool warn = IUiVideoCardWarns(vendor, device, PrefGetValue(UI_PREF_VALUE_LAST_DEVICE), &remember);
+    // Stored before asking: a declined warning is not repeated for the same card.
+    if (remember)
+        PrefSetValue(UI_PREF_VALUE_LAST_DEVICE, device);
+    if (!warn)
+        return true;
+    LogMsg(1, "Ui: unsupported video card %04x:%04x", vendor, device);
+    HWND window = static_cast<HWND>(GrDeviceGetWindow(s_device));
+    OsWindowMinimize(window);
+    if (!AlertShowNative(UI_EMBED_UNSUPPORTED_CARD, ALERT_STYLE_CONTINUE))
+        return false;
+    OsWindowRestore(window);
+    return GrDeviceApplySettings(s_device);
+}
+
+void InstallInput() {
+    FrameSetKeyRemap(KEYS, ConstKeyGetDefaultMap());
+    if (!PrefGetFlag(UI_PREF_FLAG_ENABLE_GAMEPAD))
+        return;
+    for (const GamepadMap& map : UI_GAMEPAD_MAPS)
+        FrameSetGamepadButtons(map.modifier, GAMEPAD_BUTTON_COUNT, map.actions);
+}
+
+}  // namespace
+
+bool UiStartup(ClientStartInfo* startInfo) {
+    s_startInfo = startInfo;
+    if (!CreateDevice(startInfo->altCtrlShiftHeld != 0)) {
+        LogMsg(2, "Ui: no graphics device takes a display mode");
+        AlertShowNative(UI_EMBED_NO_3D, ALERT_STYLE_OK);
+        return Quit();
+    }
+    if (!CheckVideoCard())
+        return Quit();
+    GrDeviceSetDefault(s_device);
+    if (ParamGetFlag(PARAM_FLAG_NOSHADERS))
+        GrDeviceDisableCaps(s_device, UI_NO_SHADER_CAPS);
+    FrameInit(s_device);
+    FrameSetUiSize(PrefGetEnum(UI_PREF_ENUM_UI_SCALE));
+    SndSetWindow(GrDeviceGetWindow(s_device));
+    if (ParamGetFlag(PARAM_FLAG_NOUI)) {
+        FrameShowUi(false);
+        ManagerSuspend();
+    }
+    InstallInput();
+    LogMsg(0, "Ui: started");
+    return true;
+}
+
+void UiShutdown() {
+    SndSetWindow(nullptr);
+    FrameShutdown();
+    CloseDevice();
+    s_startInfo = nullptr;
+    LogMsg(0, "Ui: shut down");
+}
+
+ClientStartInfo* UiGetStartInfo() {
+    return s_startInfo;
+}
