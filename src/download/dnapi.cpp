@@ -134,3 +134,7 @@ bool AlertShowNative(uint32_t embed, uint32_t style) {
     LogMsg(0, "AlertShowNative (interim) %u %u: %s", embed, style, ConstTextEmbGet(embed));
     return true;
 }
+
+void DownloadSetMode(uint32_t mode) {
+    LogMsg(0, "DownloadSetMode (interim) %u", mode);
+}

@@ -8,6 +8,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
+#include "base/rtl/url.h"
 #include "engine/frame/frame.h"
 
 namespace {
@@ -61,6 +62,15 @@ void UiOpenUrl(const char* url) {
         return;
     }
     FrameBroadcast(UI_MSG_OPEN_URL, const_cast<char*>(url), 0);
+}
+
+void UiOpenUrlId(uint32_t urlId) {
+    ASSERT(urlId != URL_ID_NONE);
+    ASSERT(urlId < URL_IDS);
+    char url[256];
+    UrlGet(urlId, sizeof(url), url);
+    ASSERT(url[0]);
+    UiOpenUrl(url);
 }
 
 void UiOpenUrlW(const wchar_t* url) {

@@ -61,6 +61,9 @@ const uint32_t UI_MSG_OPEN_URL = 0x1000017B;
 const uint32_t UI_MSG_URL_OPENED = 0x1000017D;
 const uint32_t UI_MSG_URL_DECLINED = 0x1000017C;
 
+// Asks the root frame to open the address of `urlId` (1 to URL_IDS - 1) in the current language.
+void UiOpenUrlId(uint32_t urlId);
+
 // Asks the root frame to open `url`. Addresses come from server texts and files as often as from
 // our own tables: anything but an http or https address is logged and dropped.
 void UiOpenUrl(const char* url);

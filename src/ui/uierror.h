@@ -33,3 +33,26 @@ const wchar_t* UiErrorGetText(uint32_t context, const void* record, uint32_t byt
 
 // The generic text of error `code`, as a temporary coded text.
 const wchar_t* UiErrorGetGenericText(uint32_t code);
+
+// --- Dialogs ---
+// Each is a frame under `parent` (0: the toolkit's root) with child code `childCode`, holding a
+// message box; it tells its parent 6 when the player closes it (the confirmation: 6 confirm, 7
+// cancel) and then destroys itself. Answers the dialog's frame.
+
+// Dialog styles: wide, and above the other windows.
+const uint32_t UI_MSG_DIALOG_WIDE = 0x1000;
+const uint32_t UI_MSG_DIALOG_TOP = 0x2000;
+
+// A dialog with `codedText` and one OK button.
+uint32_t UiMsgDialogCreate(uint32_t parent, uint32_t childCode, const wchar_t* codedText, bool wide, bool top);
+
+// The dialog for the error in `record` (as UiErrorGetText) from `context`.
+uint32_t UiErrorDialogCreate(uint32_t parent, uint32_t childCode, uint32_t context, const void* record,
+                             uint32_t bytes);
+
+// The dialog for error `code` with its text `codedText`: a confirmation for code 104, else the
+// text with the code in a message dialog.
+uint32_t UiErrorDialogFromText(uint32_t parent, uint32_t childCode, const wchar_t* codedText, uint32_t code);
+
+// The dialog for error `code` with its generic text.
+uint32_t UiErrorDialogCreateForCode(uint32_t parent, uint32_t childCode, uint32_t code);

@@ -1,5 +1,5 @@
-// The root frame of uiapi.h. Interim: the root and Game frames are not built; the root clears the
-// window and shows a sample quad and text, and flushes the game-server client's messages.
+// The root frame of uiapi.h. Interim: of the root's work it holds the Game frame, clears the window
+// and flushes the game-server client's messages; it shows a sample quad and text until screens draw.
 #include "ui/uiapi.h"
 
 #include "base/rtl/log.h"
@@ -7,6 +7,7 @@
 #include "engine/frame/frcontent.h"
 #include "engine/gr/grsolid.h"
 #include "net/gamelib/gc.h"
+#include "ui/uigame.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ const float UI_SAMPLE_QUAD_WIDTH = 0.4f;  // of the sample frame, from its left 
 const float UI_SAMPLE_TEXT_LEFT = 0.5f;
 const uint32_t UI_SAMPLE_QUAD_LAYER = 2;
 const uint32_t UI_SOLID_MATERIAL_FLAGS = 0x3E0;
+
+const uint32_t UI_ROOT_CHILD_GAME = 2;
 
 uint32_t RootProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
@@ -79,6 +82,7 @@ void UiCreateRoot() {
     uint32_t rootId = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 0, RootProc, nullptr, L"Screen");
     FrameSubscribe(rootId, FRAME_MSG_UPDATE);
     FrameSubscribe(rootId, FRAME_MSG_RENDER);
+    FrameSetDepth(FrameCreate(rootId, 0, UI_ROOT_CHILD_GAME, UiGameProc, nullptr, L"Game"), -1);
     uint32_t sample = FrameCreate(rootId, 0, 0, SampleProc, nullptr, L"Sample");
     Vec2 root = FrameGetRootSize();
     FrameSetRect(sample, Vec2{root.x * UI_SAMPLE_X1, root.y * UI_SAMPLE_Y1},
