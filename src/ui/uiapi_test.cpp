@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/os/win32/exe/exe.h"
+#include "base/os/win32/installreg.h"
 #include "base/rtl/file.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
@@ -25,6 +26,8 @@ public:
         ASSERT_TRUE(m_archive);
         ArchiveSetDefault(m_archive);
         PrefInitialize();
+        // The language rules read the installed territory; the test prefix has none.
+        InstallRegistryFolderInit();
         PropContextSet(PropContextCreate(PROP_CONTEXT_INTERACTIVE));
         TimeSetContextTime(ExeTimeGetFileTime(), ExeClockMs());
         m_device = GrDeviceCreate(0, 0, nullptr);

@@ -58,3 +58,11 @@ bool IUiConfigureDevice(HGrDevice device, bool safeMode, IUiApplyFunc apply);
 // Whether the card with PCI ids `vendor` and `device` is warned about, given the device id of the
 // last start `lastDevice`; `*remember` says whether `device` is to be stored as the last device.
 bool IUiVideoCardWarns(uint32_t vendor, uint32_t device, uint32_t lastDevice, bool* remember);
+
+// --- District populations ---
+
+struct EventHdr;
+
+// The handler of the login server's answers (event 35): a district-count answer updates its
+// record and is announced; a refused one ends the record's wait.
+void IUiDistrictCountsOnEvent(const EventHdr* hdr, const void* data);

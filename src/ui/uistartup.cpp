@@ -1,9 +1,9 @@
 // Start-up and shutdown of uiapi.h.
-#include "agentview/avmanager.h"
 #include "base/os/win32/osinput.h"
 #include "base/os/win32/oswindow.h"
 #include "base/rtl/log.h"
 #include "const/constkey.h"
+#include "lang/lang.h"
 #include "download/dnapi.h"
 #include "engine/event/event.h"
 #include "engine/frame/frame.h"
@@ -13,6 +13,8 @@
 #include "param/param.h"
 #include "pref/pref.h"
 #include "ui/uiapi.h"
+#include "ui/uicontext.h"
+#include "ui/uilanguage.h"
 #include "ui/uiint.h"
 
 namespace {
@@ -20,6 +22,9 @@ namespace {
 const uint32_t UI_PREF_VALUE_LAST_DEVICE = 12;
 const uint32_t UI_PREF_FLAG_ENABLE_GAMEPAD = 93;
 const uint32_t UI_PREF_ENUM_UI_SCALE = 6;
+const uint32_t UI_PREF_VALUE_LANGUAGE = 10;
+const uint32_t UI_PREF_VALUE_LANGUAGE_AUDIO = 11;
+const uint32_t UI_PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT = 19;
 
 // Embedded texts of the native alerts.
 const uint32_t UI_EMBED_CONTINUE = 56;
@@ -51,6 +56,7 @@ void CloseDevice() {
 
 bool Quit() {
     CloseDevice();
+    UiContextDestroy();
     EventContextQuit();
     return false;
 }
@@ -81,6 +87,16 @@ bool CheckVideoCard() {
     return GrDeviceApplySettings(s_device);
 }
 
+// The preferred language of `use` when it may be chosen, else the first of 0 to 10 that may.
+void SelectStartLanguage(uint32_t preferred, uint32_t use) {
+    if (UiSelectLanguage(preferred, use, nullptr))
+        return;
+    for (uint32_t language = LANGUAGE_ENGLISH; language <= LANGUAGE_RUSSIAN; ++language) {
+        if (UiSelectLanguage(language, use, nullptr))
+            return;
+    }
+}
+
 void InstallInput() {
     FrameSetKeyRemap(KEYS, ConstKeyGetDefaultMap());
     if (!PrefGetFlag(UI_PREF_FLAG_ENABLE_GAMEPAD))
@@ -92,6 +108,7 @@ void InstallInput() {
 }  // namespace
 
 bool UiStartup(ClientStartInfo* startInfo) {
+    UiContextCreate();
     s_startInfo = startInfo;
     if (!CreateDevice(startInfo->altCtrlShiftHeld != 0)) {
         LogMsg(2, "Ui: no graphics device takes a display mode");
@@ -104,12 +121,14 @@ bool UiStartup(ClientStartInfo* startInfo) {
     if (ParamGetFlag(PARAM_FLAG_NOSHADERS))
         GrDeviceDisableCaps(s_device, UI_NO_SHADER_CAPS);
     FrameInit(s_device);
+    uint32_t text = PrefGetValue(UI_PREF_VALUE_LANGUAGE);
+    SelectStartLanguage(text, UI_LANGUAGE_USE_TEXT);
+    bool audioFollowsText = PrefGetFlag(UI_PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT) != 0;
+    SelectStartLanguage(audioFollowsText ? text : PrefGetValue(UI_PREF_VALUE_LANGUAGE_AUDIO), UI_LANGUAGE_USE_AUDIO);
     FrameSetUiSize(PrefGetEnum(UI_PREF_ENUM_UI_SCALE));
     SndSetWindow(GrDeviceGetWindow(s_device));
-    if (ParamGetFlag(PARAM_FLAG_NOUI)) {
+    if (ParamGetFlag(PARAM_FLAG_NOUI))
         FrameShowUi(false);
-        ManagerSuspend();
-    }
     InstallInput();
     LogMsg(0, "Ui: started");
     return true;
@@ -120,6 +139,7 @@ void UiShutdown() {
     FrameShutdown();
     CloseDevice();
     s_startInfo = nullptr;
+    UiContextDestroy();
     LogMsg(0, "Ui: shut down");
 }
 
