@@ -215,14 +215,14 @@ TEST(ClientTest, TheProgramShowsItsWindowAndEndsWhenItIsClosed) {
                                                                GAME_WINDOW_TITLE + " >/dev/null && xwininfo -name " +
                                                                GAME_WINDOW_TITLE);
     EXPECT_EQ(shown.exitCode, 0) << shown.err;
-    // The client area has the preferences' window size; the frame around it is the system's.
+    // The window preference's default is a borderless window over the whole screen.
     const std::string windowClass = DX9_WINDOW_CLASS;
     void* window = TestFindVisibleWindow(std::wstring(windowClass.begin(), windowClass.end()).c_str(), L"Kestravel");
     ASSERT_TRUE(window);
     int width = 0, height = 0;
     ASSERT_TRUE(TestWindowClientSize(window, &width, &height));
-    EXPECT_EQ(width, 1024);
-    EXPECT_EQ(height, 768);
+    LinuxResult screen = LinuxRun({"x11-utils", "mawk"}, "xwininfo -root | awk '/Width:|Height:/ { printf \"%s \", $2 }'");
+    EXPECT_EQ(screen.out, std::to_string(width) + " " + std::to_string(height) + " ");
     // Every frame clears the window: its middle shows the clear colour once the first frames
     // are presented.
     LinuxResult cleared =
