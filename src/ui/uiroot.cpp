@@ -1,5 +1,6 @@
-// The root frame of uiapi.h. Interim: of the root's work it holds the Game frame, clears the window
-// and flushes the game-server client's messages; it shows a sample quad and text until screens draw.
+// The root frame of uiapi.h. Interim: of the root's work it holds the Game frame, opens web pages,
+// clears the window and flushes the game-server client's messages; it shows a sample quad and text
+// until screens draw.
 #include "ui/uiapi.h"
 
 #include "base/rtl/log.h"
@@ -8,6 +9,7 @@
 #include "engine/gr/grsolid.h"
 #include "net/gamelib/gc.h"
 #include "ui/uigame.h"
+#include "ui/uiroot.h"
 
 namespace {
 
@@ -34,11 +36,16 @@ const float UI_SAMPLE_TEXT_LEFT = 0.5f;
 const uint32_t UI_SAMPLE_QUAD_LAYER = 2;
 const uint32_t UI_SOLID_MATERIAL_FLAGS = 0x3E0;
 
-const uint32_t UI_ROOT_CHILD_GAME = 2;
-
 uint32_t RootProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
     case FRAME_MSG_UPDATE: GcFlushOutgoing(UI_MSG_QUEUE_FLUSH_MS); break;
+    case FRAME_MSG_NOTIFY: {
+        const FrameNotifyRecord& notify = *static_cast<const FrameNotifyRecord*>(data);
+        if (notify.childCode == UI_ROOT_CHILD_URL_WARNING)
+            UiRootOnUrlWarningNotify(hdr->frameId, notify);
+        break;
+    }
+    case UI_MSG_OPEN_URL: UiRootOnOpenUrl(hdr->frameId, static_cast<const char*>(data)); return 0;
     case FRAME_MSG_RENDER: {
         uint32_t color = UI_CLEAR_COLOR;
         GrDeviceClear(nullptr, UI_CLEAR_TARGET_AND_DEPTH, &color);
@@ -82,6 +89,7 @@ void UiCreateRoot() {
     uint32_t rootId = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 0, RootProc, nullptr, L"Screen");
     FrameSubscribe(rootId, FRAME_MSG_UPDATE);
     FrameSubscribe(rootId, FRAME_MSG_RENDER);
+    FrameSubscribe(rootId, UI_MSG_OPEN_URL);
     FrameSetDepth(FrameCreate(rootId, 0, UI_ROOT_CHILD_GAME, UiGameProc, nullptr, L"Game"), -1);
     uint32_t sample = FrameCreate(rootId, 0, 0, SampleProc, nullptr, L"Sample");
     Vec2 root = FrameGetRootSize();
