@@ -15,6 +15,7 @@
 #include "net/services/gameterritory.h"
 #include "pref/pref.h"
 #include "ui/uiapi.h"
+#include "ui/uidlgnetcancel.h"
 #include "ui/uierror.h"
 #include "ui/uigamescreens.h"
 
@@ -33,6 +34,10 @@ const uint32_t UI_MSG_QUERY_CHAR_CREATE_CANCELLED = 0x10000167;
 const uint32_t UI_MSG_QUERY_CHAR_CREATE_PLAY_PENDING = 0x10000168;
 
 const uint32_t UI_SCREEN_MSG_CLOSE = 70;
+
+// What the product's dialogs tell their parent.
+const uint32_t UI_NOTIFY_CONFIRM = 6;
+const uint32_t UI_NOTIFY_CANCEL = 7;
 
 // Reasons of leaving the game that need no word to the player.
 const uint32_t UI_LEFT_NORMALLY = 1;
@@ -237,8 +242,10 @@ void OnLeftGame(uint32_t frameId, uint32_t reason) {
 }
 
 void OnTravelError(uint32_t frameId, const MissionTravelError& error) {
+    DestroyChild(frameId, UI_GAME_CHILD_TRAVEL_WAIT);
     if (!error.error)
         return;
+    DestroyChild(frameId, UI_GAME_CHILD_PREPARE_WAIT);
     if (error.error == UI_TRAVEL_ERROR_LOGIN) {
         if (!(s_flags & UI_GAME_PREPARING))
             ReturnToLogin(frameId);
@@ -255,10 +262,42 @@ void OnTravelError(uint32_t frameId, const MissionTravelError& error) {
     UiErrorDialogCreate(frameId, UI_GAME_CHILD_TRAVEL_ERROR, UI_ERROR_CONTEXT_TRAVEL, record, sizeof(record));
 }
 
-void OnChildNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
-    if (notify.childCode == UI_GAME_CHILD_TRAVEL_ERROR && notify.notifyId == 6) {
+void EnableScreens(uint32_t frameId, bool enable) {
+    for (uint32_t code : {UI_GAME_CHILD_CHAR_CREATE, UI_GAME_CHILD_PREGAME, UI_GAME_CHILD_GAME_VIEW}) {
+        if (uint32_t child = FrameGetChild(frameId, code))
+            FrameEnable(child, enable);
+    }
+}
+
+void OnWaitNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
+    if (notify.notifyId == FRAME_NOTIFY_DESTROYING) {
+        EnableScreens(frameId, true);
+    } else if (notify.notifyId == UI_NOTIFY_CANCEL) {
+        MissionCliCancelTravel();
+        EnableScreens(frameId, true);
+        FrameDestroy(notify.childId);
+        if (notify.childCode == UI_GAME_CHILD_TRAVEL_WAIT)
+            FrameBroadcast(UI_MSG_TRAVEL_CANCELLED, nullptr, 0);
+    }
+}
+
+void OnTravelErrorNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
+    if (notify.notifyId == UI_NOTIFY_CONFIRM) {
         ReturnToLogin(frameId);
         FrameBroadcast(UI_MSG_TRAVEL_CANCELLED, nullptr, 0);
+    } else if (notify.notifyId == UI_NOTIFY_CANCEL) {
+        FrameCreate(frameId, 0, UI_GAME_CHILD_TRAVEL_WAIT, DlgNetCancelProc, nullptr, nullptr);
+        EnableScreens(frameId, false);
+        MissionCliRetryRequest();
+    }
+}
+
+void OnChildNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
+    switch (notify.childCode) {
+    case UI_GAME_CHILD_PREPARE_WAIT:
+    case UI_GAME_CHILD_TRAVEL_WAIT: OnWaitNotify(frameId, notify); break;
+    case UI_GAME_CHILD_TRAVEL_ERROR: OnTravelErrorNotify(frameId, notify); break;
+    default: break;
     }
 }
 

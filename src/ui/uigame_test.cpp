@@ -105,6 +105,27 @@ TEST_F(UiGameTest, TravelErrors) {
     EXPECT_FALSE(Has(UI_GAME_CHILD_TRAVEL_ERROR));
 }
 
+// The travel-error dialog's retry waits behind the server-wait dialog with the screens disabled;
+// cancelling the wait gives them back and says the travel is off.
+TEST_F(UiGameTest, RetryingATravelWaitsUntilCancelled) {
+    TravelError(7);
+    uint32_t error = FrameGetChild(m_game, UI_GAME_CHILD_TRAVEL_ERROR);
+    ASSERT_TRUE(error);
+    FrameNotify(error, 7, 0, nullptr);
+    uint32_t wait = FrameGetChild(m_game, UI_GAME_CHILD_TRAVEL_WAIT);
+    ASSERT_TRUE(wait);
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(m_game, UI_GAME_CHILD_PREGAME)));
+    FrameNotify(wait, 7, 0, nullptr);
+    EXPECT_FALSE(Has(UI_GAME_CHILD_TRAVEL_WAIT));
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(m_game, UI_GAME_CHILD_PREGAME)));
+    // A travel result closes the wait as well.
+    FrameNotify(FrameGetChild(m_game, UI_GAME_CHILD_TRAVEL_ERROR), 7, 0, nullptr);
+    EXPECT_TRUE(Has(UI_GAME_CHILD_TRAVEL_WAIT));
+    TravelError(0);
+    EXPECT_FALSE(Has(UI_GAME_CHILD_TRAVEL_WAIT));
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(m_game, UI_GAME_CHILD_PREGAME)));
+}
+
 // Payloads of every UI message the frame hears, filled at random: no crash, no assertion, and the
 // state stays one of the frame's answers.
 TEST_F(UiGameTest, FuzzedMessagesKeepAValidState) {
