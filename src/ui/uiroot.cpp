@@ -35,9 +35,19 @@ const float UI_SAMPLE_QUAD_WIDTH = 0.4f;  // of the sample frame, from its left 
 const float UI_SAMPLE_TEXT_LEFT = 0.5f;
 const uint32_t UI_SAMPLE_QUAD_LAYER = 2;
 const uint32_t UI_SOLID_MATERIAL_FLAGS = 0x3E0;
+// A child code the root's own children do not use.
+const uint32_t UI_ROOT_CHILD_SAMPLE = 9;
+
+// The sample keeps its place in fractions of the screen, whatever size the window takes.
+void PlaceSample(uint32_t rootId) {
+    Vec2 root = FrameGetRootSize();
+    FrameSetRect(FrameGetChild(rootId, UI_ROOT_CHILD_SAMPLE), Vec2{root.x * UI_SAMPLE_X1, root.y * UI_SAMPLE_Y1},
+                 Vec2{root.x * (UI_SAMPLE_X2 - UI_SAMPLE_X1), root.y * (UI_SAMPLE_Y2 - UI_SAMPLE_Y1)});
+}
 
 uint32_t RootProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
+    case FRAME_MSG_SCREEN_SIZE: PlaceSample(hdr->frameId); break;
     case FRAME_MSG_UPDATE: GcFlushOutgoing(UI_MSG_QUEUE_FLUSH_MS); break;
     case FRAME_MSG_NOTIFY: {
         const FrameNotifyRecord& notify = *static_cast<const FrameNotifyRecord*>(data);
@@ -91,8 +101,7 @@ void UiCreateRoot() {
     FrameSubscribe(rootId, FRAME_MSG_RENDER);
     FrameSubscribe(rootId, UI_MSG_OPEN_URL);
     FrameSetDepth(FrameCreate(rootId, 0, UI_ROOT_CHILD_GAME, UiGameProc, nullptr, L"Game"), -1);
-    uint32_t sample = FrameCreate(rootId, 0, 0, SampleProc, nullptr, L"Sample");
-    Vec2 root = FrameGetRootSize();
-    FrameSetRect(sample, Vec2{root.x * UI_SAMPLE_X1, root.y * UI_SAMPLE_Y1},
-                 Vec2{root.x * (UI_SAMPLE_X2 - UI_SAMPLE_X1), root.y * (UI_SAMPLE_Y2 - UI_SAMPLE_Y1)});
+    FrameSubscribe(rootId, FRAME_MSG_SCREEN_SIZE);
+    FrameCreate(rootId, 0, UI_ROOT_CHILD_SAMPLE, SampleProc, nullptr, L"Sample");
+    PlaceSample(rootId);
 }
