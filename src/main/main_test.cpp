@@ -223,12 +223,12 @@ TEST(ClientTest, TheProgramShowsItsWindowAndEndsWhenItIsClosed) {
     ASSERT_TRUE(TestWindowClientSize(window, &width, &height));
     LinuxResult screen = LinuxRun({"x11-utils", "mawk"}, "xwininfo -root | awk '/Width:|Height:/ { printf \"%s \", $2 }'");
     EXPECT_EQ(screen.out, std::to_string(width) + " " + std::to_string(height) + " ");
-    // Every frame clears the window: its middle shows the clear colour once the first frames
+    // Every frame clears the window: its corner shows the clear colour once the first frames
     // are presented.
     LinuxResult cleared =
         LinuxRun({"xdotool", "imagemagick", "coreutils", "grep"},
                  std::string("id=$(xdotool search --sync --onlyvisible --name ") + GAME_WINDOW_TITLE +
-                     " | head -n 1); for i in $(seq 100); do import -window $id -crop 1x1+512+384 txt:- "
+                     " | head -n 1); for i in $(seq 100); do import -window $id -crop 1x1+16+16 txt:- "
                      "| grep -qF '" +
                      CLEAR_PIXEL + "' && exit 0; sleep 0.1; done; exit 1");
     EXPECT_EQ(cleared.exitCode, 0) << cleared.err;

@@ -8,6 +8,8 @@
 #include "engine/event/event.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frinput.h"
+#include "engine/map/map.h"
+#include "engine/model/amet/amet.h"
 #include "engine/sound/sound.h"
 #include "main/client.h"
 #include "param/param.h"
@@ -25,6 +27,16 @@ const uint32_t UI_PREF_ENUM_UI_SCALE = 6;
 const uint32_t UI_PREF_VALUE_LANGUAGE = 10;
 const uint32_t UI_PREF_VALUE_LANGUAGE_AUDIO = 11;
 const uint32_t UI_PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT = 19;
+
+// Sound types of the volume settings.
+const uint32_t UI_SOUND_TYPE_BACKGROUND = 0;
+const uint32_t UI_SOUND_TYPE_EFFECTS = 1;
+const uint32_t UI_SOUND_TYPE_INTERFACE = 2;
+const uint32_t UI_SOUND_TYPE_MUSIC = 3;
+const uint32_t UI_SOUND_TYPE_DIALOG = 4;
+
+// The model effects every model may name.
+const uint32_t UI_MODEL_EFFECTS_FILE = 206255;
 
 // Embedded texts of the native alerts.
 const uint32_t UI_EMBED_CONTINUE = 56;
@@ -97,6 +109,30 @@ void SelectStartLanguage(uint32_t preferred, uint32_t use) {
     }
 }
 
+// The display, map and sound settings the start record carries.
+void ApplyStartSettings(const ClientStartInfo& info) {
+    MapSetPref(MAP_PREF_REFLECTIONS, uint32_t(info.reflections));
+    MapSetPref(MAP_PREF_TEX_QUALITY, uint32_t(info.terrainQuality));
+    MapSetPref(MAP_PREF_FULL_DETAIL, info.noLod ? 1 : 0);
+    MapApplyTerrainPrefs();
+    SndSetMasterVolume(float(info.volMaster) / 100);
+    const struct {
+        uint32_t type;
+        uint32_t volume;
+    } volumes[] = {{UI_SOUND_TYPE_MUSIC, info.volMusic},   {UI_SOUND_TYPE_BACKGROUND, info.volBackground},
+                   {UI_SOUND_TYPE_EFFECTS, info.volEffect}, {UI_SOUND_TYPE_DIALOG, info.volDialog},
+                   {UI_SOUND_TYPE_INTERFACE, info.volUi}};
+    for (const auto& volume : volumes)
+        SndSetTypeVolume(volume.type, float(volume.volume) / 100);
+    SndSetQuality(int32_t(info.soundQuality));
+    SndSetForceStereo(info.soundOptimizeStereo != 0);
+    SndSetHardwareEnabled(info.soundHardware3d != 0);
+    SndSetReverbEnabled(info.soundEax != 0);
+    SndSetPlayInBackground(info.soundGlobalFocus != 0);
+    GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, GR_METRIC_TEXTURE_DETAIL, info.textureLod);
+    GrDeviceSetModeMetric(s_device, GR_MODE_FULLSCREEN, GR_METRIC_TEXTURE_DETAIL, info.textureLod);
+}
+
 void InstallInput() {
     FrameSetKeyRemap(KEYS, ConstKeyGetDefaultMap());
     if (!PrefGetFlag(UI_PREF_FLAG_ENABLE_GAMEPAD))
@@ -130,6 +166,8 @@ bool UiStartup(ClientStartInfo* startInfo) {
     if (ParamGetFlag(PARAM_FLAG_NOUI))
         FrameShowUi(false);
     InstallInput();
+    ApplyStartSettings(*startInfo);
+    ModelEffectsLoad(UI_MODEL_EFFECTS_FILE, nullptr);
     LogMsg(0, "Ui: started");
     return true;
 }
