@@ -1,13 +1,14 @@
 // The root frame of uiapi.h. Interim: of the root's work it holds the Game frame, opens web pages,
-// clears the window and flushes the game-server client's messages; it shows a sample quad and text
-// until screens draw.
+// clears the window, runs the per-frame services in and out of the world (there is no in-game view
+// to run them), keeps the window placement, the interface scale and the play-time reminder; it
+// shows a sample quad and text until screens draw.
 #include "ui/uiapi.h"
 
 #include "base/rtl/log.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frcontent.h"
+#include "engine/frame/frtimer.h"
 #include "engine/gr/grsolid.h"
-#include "net/gamelib/gc.h"
 #include "ui/uigame.h"
 #include "ui/uiroot.h"
 
@@ -16,10 +17,6 @@ namespace {
 // What the window shows while no screen draws over it.
 const uint32_t UI_CLEAR_COLOR = 0xFF1E2A3A;
 const uint32_t UI_CLEAR_TARGET_AND_DEPTH = 0x3;
-
-// How long the game-server client gathers outgoing messages: the default of the mission client's
-// setting "MsgQueueFlushMs", which the servers will be able to tune once the mission client exists.
-const uint32_t UI_MSG_QUEUE_FLUSH_MS = 16;
 
 // The sample the root shows until screens exist: a solid quad and a line of text, drawn through the
 // frame toolkit's models and the back end's draw batches. scripts/run checks them in its screenshot
@@ -47,8 +44,17 @@ void PlaceSample(uint32_t rootId) {
 
 uint32_t RootProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
-    case FRAME_MSG_SCREEN_SIZE: PlaceSample(hdr->frameId); break;
-    case FRAME_MSG_UPDATE: GcFlushOutgoing(UI_MSG_QUEUE_FLUSH_MS); break;
+    case FRAME_MSG_SCREEN_SIZE:
+        UiRootApplyUiScale();
+        PlaceSample(hdr->frameId);
+        break;
+    case FRAME_MSG_UPDATE: UiRootOnFrame(static_cast<const FrameMsgUpdate*>(data)->raw); break;
+    case FRAME_MSG_LAYOUT: UiRootStoreWindowState(); break;
+    case FRAME_MSG_TIMER:
+        if (static_cast<const FrameMsgTimer*>(data)->code == UI_ROOT_TIMER_REMINDER)
+            UiRootOnReminderTimer(hdr->frameId);
+        return 0;
+    case UI_MSG_IN_WORLD_CHANGED: UiRootOnInWorldChanged(hdr->frameId, *static_cast<const UiMsgInWorld*>(data)); break;
     case FRAME_MSG_NOTIFY: {
         const FrameNotifyRecord& notify = *static_cast<const FrameNotifyRecord*>(data);
         if (notify.childCode == UI_ROOT_CHILD_URL_WARNING)
@@ -100,6 +106,7 @@ void UiCreateRoot() {
     FrameSubscribe(rootId, FRAME_MSG_UPDATE);
     FrameSubscribe(rootId, FRAME_MSG_RENDER);
     FrameSubscribe(rootId, UI_MSG_OPEN_URL);
+    FrameSubscribe(rootId, UI_MSG_IN_WORLD_CHANGED);
     FrameSetDepth(FrameCreate(rootId, 0, UI_ROOT_CHILD_GAME, UiGameProc, nullptr, L"Game"), -1);
     FrameSubscribe(rootId, FRAME_MSG_SCREEN_SIZE);
     FrameCreate(rootId, 0, UI_ROOT_CHILD_SAMPLE, SampleProc, nullptr, L"Sample");
