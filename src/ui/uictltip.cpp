@@ -10,6 +10,7 @@
 #include "engine/frame/frimglist.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frmodel.h"
+#include "engine/frame/frnonclient.h"
 #include "engine/gr/grsolid.h"
 
 namespace {
@@ -24,9 +25,9 @@ const uint32_t UI_TIP_LAYER_CLOSE = 2;
 const uint32_t UI_TIP_FILL_FLAGS = 0x12;
 const MathRect UI_TIP_MARGINS = {7, 9, 7, 9};
 const float UI_TIP_CLOSE_MARGIN_TOP = 20;
-// Message 41: bit 4 of the low byte of its second word is the close part's state.
+// Message 41: its second word has the bit of each element whose state changed.
 const uint32_t UI_TIP_MSG_NC_STATE = 41;
-const uint32_t UI_TIP_NC_CLOSE_BIT = 0x10;
+const uint32_t UI_TIP_NC_CLOSE_BIT = 1u << FRAME_NC_CLOSE;
 
 const uint32_t UI_TIP_CHILD_TEXT = 0;
 const uint32_t UI_TIP_TEXT_STYLE = 0x280;

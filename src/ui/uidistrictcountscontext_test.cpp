@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/event/event.h"
+#include "engine/frame/frame.h"
 #include "net/gamelib/gc.h"
 #include "ui/uicontext.h"
 #include "ui/uiint.h"
