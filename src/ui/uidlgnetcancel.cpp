@@ -1,5 +1,5 @@
-// The server-wait dialog of uidlgnetcancel.h. Interim: the product's message-box skin and dialog
-// frame are not built; the dialog extends the controls library's message box directly.
+// The server-wait dialog of uidlgnetcancel.h. Interim: the product's message-box skin is not built;
+// the dialog extends the controls library's message box directly.
 #include "ui/uidlgnetcancel.h"
 
 #include "base/rtl/assertion.h"
@@ -7,6 +7,7 @@
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
+#include "ui/uictldlg.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ uint32_t DlgNetCancelProc(const FrameMsgHdr* hdr, void* data, void* result) {
         FrameSendMessage(hdr->frameId, DLGMSG_MSG_SET_TEXT, const_cast<wchar_t*>(TextEncode(DLG_NET_CANCEL_TEXT)),
                          nullptr);
         FrameSetTimer(hdr->frameId, DLG_NET_CANCEL_TIMER, DLG_NET_CANCEL_SHOW_SECONDS);
+        FramePushClass(hdr->frameId, UiCtlDlgProc, 0);
         return 0;
     case FRAME_MSG_TIMER:
         ASSERT_MSG(static_cast<const FrameMsgTimer*>(data)->code == DLG_NET_CANCEL_TIMER,

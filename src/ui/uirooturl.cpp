@@ -11,6 +11,7 @@
 #include "engine/text/text.h"
 #include "pref/pref.h"
 #include "ui/uiapi.h"
+#include "ui/uictldlg.h"
 #include "ui/uiroot.h"
 
 namespace {
@@ -70,6 +71,7 @@ void UiRootOnOpenUrl(uint32_t rootId, const char* url) {
     }
     DlgMsgCreate create = {text};
     uint32_t box = FrameCreate(rootId, UI_URL_WARNING_STYLE, UI_ROOT_CHILD_URL_WARNING, DlgMsgProc, &create, nullptr);
+    FramePushClass(box, UiCtlDlgProc, 0);
     FrameSetUserData(box, reinterpret_cast<uintptr_t>(StrDupA(url)));
     Caption(box, DLGMSG_MSG_SET_CHECK_TEXT, UI_TEXT_URL_DONT_ASK);
     Caption(box, DLGMSG_MSG_SET_BUTTON_5, UI_TEXT_OK);
