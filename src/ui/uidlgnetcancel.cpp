@@ -1,5 +1,4 @@
-// The server-wait dialog of uidlgnetcancel.h. Interim: the product's message-box skin is not built;
-// the dialog extends the controls library's message box directly.
+// The server-wait dialog of uidlgnetcancel.h.
 #include "ui/uidlgnetcancel.h"
 
 #include "base/rtl/assertion.h"
@@ -7,6 +6,7 @@
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
+#include "ui/uictlskins.h"
 #include "ui/uictldlg.h"
 
 namespace {
@@ -25,7 +25,7 @@ uint32_t DlgNetCancelProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_BASE_QUERY: {
         FrameBaseQuery& query = *static_cast<FrameBaseQuery*>(data);
         *query.style |= DLG_NET_CANCEL_STYLE;
-        query.baseProc = DlgMsgProc;
+        query.baseProc = UiCtlMsgBoxProc;
         query.baseParam = nullptr;
         return 0;
     }

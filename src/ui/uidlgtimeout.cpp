@@ -1,5 +1,4 @@
-// The time-out dialog of uidlgtimeout.h. Interim: the product's message-box skin is not built; the
-// dialog extends the controls library's message box directly.
+// The time-out dialog of uidlgtimeout.h.
 #include "ui/uidlgtimeout.h"
 
 #include <cmath>
@@ -10,6 +9,7 @@
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
+#include "ui/uictlskins.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ uint32_t DlgTimeoutProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_BASE_QUERY: {
         FrameBaseQuery& query = *static_cast<FrameBaseQuery*>(data);
         *query.style |= DLG_TIMEOUT_BOX_STYLE;
-        query.baseProc = DlgMsgProc;
+        query.baseProc = UiCtlMsgBoxProc;
         // The box is made empty; the text follows once this class has kept its copy.
         query.baseParam = nullptr;
         return 0;

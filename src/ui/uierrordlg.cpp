@@ -1,8 +1,8 @@
-// The message and error dialogs of uierror.h. Interim: the product's message-box skin is not built;
-// the dialogs show the controls library's message box in the product dialog frame.
+// The message and error dialogs of uierror.h: product message boxes in the product dialog frame.
 #include "base/rtl/str.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/text/text.h"
+#include "ui/uictlskins.h"
 #include "ui/uiapi.h"
 #include "ui/uictldlg.h"
 #include "ui/uierror.h"
@@ -40,7 +40,7 @@ void CreateBox(uint32_t frameId, uint32_t style, const wchar_t* text, bool confi
     if (!confirm && (style & UI_MSG_DIALOG_TOP))
         boxStyle |= DLG_MSG_STYLE_WIDE;
     DlgMsgCreate create = {text};
-    uint32_t box = FrameCreate(frameId, boxStyle, UI_CHILD_BOX, DlgMsgProc, &create, nullptr);
+    uint32_t box = FrameCreate(frameId, boxStyle, UI_CHILD_BOX, UiCtlMsgBoxProc, &create, nullptr);
     FramePushClass(box, UiCtlDlgProc, 0);
     FrameSendMessage(box, DLGMSG_MSG_SET_BUTTON_5, const_cast<wchar_t*>(TextEncode(UI_TEXT_OK)), nullptr);
     if (confirm)

@@ -9,6 +9,7 @@
 #include "base/rtl/str.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/text/text.h"
+#include "ui/uictlskins.h"
 #include "pref/pref.h"
 #include "ui/uiapi.h"
 #include "ui/uictldlg.h"
@@ -70,7 +71,8 @@ void UiRootOnOpenUrl(uint32_t rootId, const char* url) {
         text = TextConcat(text, UI_TEXT_URL_WARNING_WIKI);
     }
     DlgMsgCreate create = {text};
-    uint32_t box = FrameCreate(rootId, UI_URL_WARNING_STYLE, UI_ROOT_CHILD_URL_WARNING, DlgMsgProc, &create, nullptr);
+    uint32_t box = FrameCreate(rootId, UI_URL_WARNING_STYLE, UI_ROOT_CHILD_URL_WARNING, UiCtlMsgBoxProc, &create,
+                               nullptr);
     FramePushClass(box, UiCtlDlgProc, 0);
     FrameSetUserData(box, reinterpret_cast<uintptr_t>(StrDupA(url)));
     Caption(box, DLGMSG_MSG_SET_CHECK_TEXT, UI_TEXT_URL_DONT_ASK);
