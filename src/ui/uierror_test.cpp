@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "base/os/win32/exe/exelookup.h"
 #include "engine/text/text.h"
+#include "testkit/fuzz.h"
 
 namespace {
 
@@ -194,26 +194,37 @@ TEST(UiErrorText, ByContext) {
     });
 }
 
-// Records of every context, cut and mutated at random: texts come back whole and valid.
+// A context word, then a record of that context.
+std::string FuzzSample(uint32_t context, const Record& record) {
+    std::string sample(reinterpret_cast<const char*>(&context), sizeof(context));
+    return sample + std::string(static_cast<const char*>(record.Data()), record.Bytes());
+}
+
+// Records of every context as servers send them, mutated: texts come back whole and valid.
 TEST(UiErrorText, FuzzedRecordsGiveValidTexts) {
-    std::mt19937 random(52);
-    const uint32_t contexts[] = {13, 14, 16, 18, 22, 29, 30, 31, 35, 37, 55, 59, 60, 203, 0, 0xFFFFFFFF};
-    const uint32_t codes[] = {7, 8, 19, 21, 22, 25, 29, 31, 45, 67, 70, 128, 173, 175, 179, 225, 235, 244};
-    std::vector<uint8_t> bytes(UI_TEST_LOGIN_BYTES);
-    for (int i = 0; i < 4000; ++i) {
-        for (uint8_t& b : bytes)
-            b = uint8_t(random() % 4 ? random() : (random() % 2 ? 0 : 0xFF));
-        uint32_t code = random() % 3 ? codes[random() % (sizeof(codes) / sizeof(codes[0]))] : uint32_t(random());
-        std::memcpy(bytes.data(), &code, sizeof(code));
-        uint32_t size = uint32_t(random() % (bytes.size() + 1));
-        uint32_t context = contexts[random() % (sizeof(contexts) / sizeof(contexts[0]))];
-        uint32_t reported = 0;
-        const wchar_t* text = UiErrorGetText(context, bytes.data(), size, &reported);
-        ASSERT_EQ(TextValidateCoded(text), 1u) << "case " << i;
+    const std::vector<std::string> samples = {
+        FuzzSample(UI_ERROR_CONTEXT_LOGIN, Record(UI_TEST_LOGIN_BYTES, 45).Put(280, 600).Put(284, 7).Put16(200, 3)),
+        FuzzSample(UI_ERROR_CONTEXT_LOGIN, Record(UI_TEST_LOGIN_BYTES, 8).Put(196, 2).Address(172, L"10.1.2.3:6112")),
+        FuzzSample(UI_ERROR_CONTEXT_LOGIN, Record(UI_TEST_LOGIN_BYTES, 21).Text(4, L"Mira")),
+        FuzzSample(UI_ERROR_CONTEXT_TRAVEL, Record(UI_TRAVEL_ERROR_RECORD_BYTES, 7).Address(56, L"10.0.0.2:80")),
+        FuzzSample(UI_ERROR_CONTEXT_PORTAL, Record(8, 175).Put(4, 1001)),
+        FuzzSample(UI_ERROR_CONTEXT_ACCOUNT_CREATE, Record(176, 22).Text(24, L"Aria")),
+        FuzzSample(UI_ERROR_CONTEXT_PARAM_EX, Record(40, 235).Text(4, L"x")),
+        FuzzSample(UI_ERROR_CONTEXT_ACCOUNT_EDIT_ADDRESS, Record(84, 8).Address(60, L"10.9.9.9:1")),
+    };
+    size_t done = 0;
+    TestFuzz(samples, 0x52E1, 4000, [&done](const uint8_t* data, size_t bytes) {
+        uint32_t context = 0;
+        std::memcpy(&context, data, bytes < sizeof(context) ? bytes : sizeof(context));
+        const uint8_t* record = bytes > sizeof(context) ? data + sizeof(context) : nullptr;
+        uint32_t recordBytes = bytes > sizeof(context) ? uint32_t(bytes - sizeof(context)) : 0;
+        uint32_t code = 0;
+        const wchar_t* text = UiErrorGetText(context, record, recordBytes, &code);
+        ASSERT_EQ(TextValidateCoded(text), 1u);
         Read(text);
-        if (i % 64 == 0)
+        if (++done % 64 == 0)
             TextFlushTempBuffers();
-    }
+    });
     TextFlushTempBuffers();
 }
 
