@@ -129,3 +129,12 @@ void DownloadStop() {
         HandleClose(s_archive);
     s_archive = nullptr;
 }
+
+bool AlertShowNative(uint32_t embed, uint32_t style) {
+    LogMsg(0, "AlertShowNative (interim) %u %u: %s", embed, style, ConstTextEmbGet(embed));
+    return true;
+}
+
+void DownloadSetMode(uint32_t mode) {
+    LogMsg(0, "DownloadSetMode (interim) %u", mode);
+}

@@ -6,10 +6,5 @@
 
 #include "main/client.h"
 
-struct LogQueueReader;
-
-// The log-queue reader start-up opened for the UI.
-LogQueueReader* IClientLogReader();
-
 // Whether this copy is the registered installation or holds its archive beside it.
 bool IClientIsInstalled();

@@ -51,10 +51,6 @@ void CreateMainContext() {
 
 }  // namespace
 
-LogQueueReader* IClientLogReader() {
-    return s_logReader;
-}
-
 int ClientRun() {
     uint32_t period = OsTimeBeginPeriod();
     ClientStartup();

@@ -212,7 +212,7 @@ void ClientOnStart(const EventHdr* hdr, const void* data) {
         return;
     }
     // A UI that cannot start has shown its error and asked the context to quit.
-    if (!UiStartup(IClientLogReader(), &s_startInfo))
+    if (!UiStartup(&s_startInfo))
         return;
     StartSound();
     UiCreateRoot();

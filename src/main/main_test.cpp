@@ -215,20 +215,20 @@ TEST(ClientTest, TheProgramShowsItsWindowAndEndsWhenItIsClosed) {
                                                                GAME_WINDOW_TITLE + " >/dev/null && xwininfo -name " +
                                                                GAME_WINDOW_TITLE);
     EXPECT_EQ(shown.exitCode, 0) << shown.err;
-    // The client area has the preferences' window size; the frame around it is the system's.
+    // The window preference's default is a borderless window over the whole screen.
     const std::string windowClass = DX9_WINDOW_CLASS;
     void* window = TestFindVisibleWindow(std::wstring(windowClass.begin(), windowClass.end()).c_str(), L"Kestravel");
     ASSERT_TRUE(window);
     int width = 0, height = 0;
     ASSERT_TRUE(TestWindowClientSize(window, &width, &height));
-    EXPECT_EQ(width, 1024);
-    EXPECT_EQ(height, 768);
-    // Every frame clears the window: its middle shows the clear colour once the first frames
+    LinuxResult screen = LinuxRun({"x11-utils", "mawk"}, "xwininfo -root | awk '/Width:|Height:/ { printf \"%s \", $2 }'");
+    EXPECT_EQ(screen.out, std::to_string(width) + " " + std::to_string(height) + " ");
+    // Every frame clears the window: its corner shows the clear colour once the first frames
     // are presented.
     LinuxResult cleared =
         LinuxRun({"xdotool", "imagemagick", "coreutils", "grep"},
                  std::string("id=$(xdotool search --sync --onlyvisible --name ") + GAME_WINDOW_TITLE +
-                     " | head -n 1); for i in $(seq 100); do import -window $id -crop 1x1+512+384 txt:- "
+                     " | head -n 1); for i in $(seq 100); do import -window $id -crop 1x1+16+16 txt:- "
                      "| grep -qF '" +
                      CLEAR_PIXEL + "' && exit 0; sleep 0.1; done; exit 1");
     EXPECT_EQ(cleared.exitCode, 0) << cleared.err;
@@ -383,14 +383,14 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
                             // The game-server client starts without the login-client library,
                             // which this archive does not hold.
                             "Portal initialize failed = 2",
-                            "UiStartup (interim)",
+                            "Ui: started",
                             // The sound profiles, which this archive does not hold.
                             "Sound: Failed to load category init file 0x02ac58",
                             "Sound: Failed to load eax init file 0x02ac57",
                             "UiCreateRoot (interim)",
                             "DownloadStartDone (interim)",
                             // The window closed: the destroy handler, then shutdown on the main thread.
-                            "UiShutdown (interim)",
+                            "Ui: shut down",
                             "DownloadStop (interim)",
                         },
                         &missing))
@@ -413,7 +413,7 @@ void PrintLine(int, const wchar_t* text) {
         line += *c < 128 ? char(*c) : '?';
     if (line == "log: DownloadStartDone (interim)")
         s_started = true;
-    if (line == "log: UiShutdown (interim)")
+    if (line == "log: Ui: shut down")
         s_ended = true;
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);

@@ -1,34 +1,97 @@
-// The UI shell: its start-up and shutdown, the root frame, the frame-rate cap and the tables the
-// preferences borrow from the interface.
-//
-// Interim: the UI is not built yet. Each function logs its call at debug level and does the least
-// its callers need: the graphics device is made and the frame toolkit started, so that the game
-// window shows, and the root frame clears it and sends the game-server client's queued messages
-// every frame; the UI's own work replaces them.
+// The UI shell's doors: its start-up and shutdown, which the client's start-up code calls, and the
+// small services every screen of the interface uses (the UI state, interface sounds, web pages,
+// edge snapping, territory names, district preferences, preference ranges).
 #pragma once
 
 #include <cstdint>
 
+#include "base/rtl/math.h"
+
 struct ClientStartInfo;
-struct LogQueueReader;
 
-// Keeps the log-queue reader and the start record, makes the graphics device in the display mode
-// the preferences and the command line ask for (a window when the full screen is refused) and
-// starts the frame toolkit. False, after asking the main context to quit, when there is no device
-// or it takes no display mode.
-bool UiStartup(LogQueueReader* reader, ClientStartInfo* startInfo);
+// --- Start-up and shutdown ---
 
-// Stops the frame toolkit and lets the device go.
+// Keeps `startInfo` (the start-up code's own record, which outlives the UI), makes the graphics
+// device in the display mode the preferences and the command line ask for, warns about video cards
+// outside the supported range and starts the frame toolkit. False, after showing why and asking
+// the event context to quit, when there is no device, no mode is taken or the player stops.
+bool UiStartup(ClientStartInfo* startInfo);
+
+// Undoes UiStartup; the kept start record is forgotten.
 void UiShutdown();
 
-// Creates the root frame and lays it out by its form. Interim: there are no forms yet; the root
-// frame only clears the window to one colour and flushes the game-server client's outgoing
-// messages on every frame update.
+// Creates the root frame.
 void UiCreateRoot();
 
-// Caps the frame rate: 0 for none of the UI's own. Interim: no device presents in step with the
-// display yet, so "none" paces at 60 frames per second, as a display of unknown refresh would.
-void UiSetFrameRateCap(uint32_t cap);
+// Installs the frame-rate cap for a requested rate `fps` (0: as fast as the interface allows),
+// bounded by the command line's `fps`, the `FpsLimit` preference and the monitor; no cap while
+// vertical sync paces the frames.
+void UiSetFrameRateCap(uint32_t fps);
+
+// The start record UiStartup keeps; null outside start-up and shutdown.
+ClientStartInfo* UiGetStartInfo();
+
+// --- UI state ---
+
+enum UiState : uint32_t {
+    UI_STATE_ACCOUNT_EDIT = 0,
+    UI_STATE_LOGIN = 1,
+    UI_STATE_CHAR_SELECT = 2,
+    UI_STATE_CHAR_CREATE_PREPARE = 3,
+    UI_STATE_CHAR_CREATE = 4,
+    UI_STATE_PREGAME = 5,
+    UI_STATE_LOADING = 7,
+    UI_STATE_IN_WORLD = 8,
+    UI_STATE_LOGGING_OUT = 9,
+    UI_STATE_NONE = 10,
+};
+
+// The UI message that asks for the state: its result word starts at UI_STATE_NONE.
+const uint32_t UI_MSG_QUERY_UI_STATE = 0x10000170;
+
+// Which screen is up, as the Game frame reckons it; UI_STATE_NONE without a Game frame.
+UiState UiGetState();
+
+// --- Web pages ---
+
+// The UI message that asks the root frame to open a web page: its data is the UTF-8 address.
+const uint32_t UI_MSG_OPEN_URL = 0x1000017B;
+// Published with the address after it was handed to the browser, respectively when the player
+// declined the warning.
+const uint32_t UI_MSG_URL_OPENED = 0x1000017D;
+const uint32_t UI_MSG_URL_DECLINED = 0x1000017C;
+
+// Asks the root frame to open the address of `urlId` (1 to URL_IDS - 1) in the current language.
+void UiOpenUrlId(uint32_t urlId);
+
+// Asks the root frame to open `url`. Addresses come from server texts and files as often as from
+// our own tables: anything but an http or https address is logged and dropped.
+void UiOpenUrl(const char* url);
+void UiOpenUrlW(const wchar_t* url);
+
+// Whether `url` is an http or https address, the only kind the browser is given.
+bool UiUrlIsWeb(const char* url);
+
+// Whether `url` (not null) names a wiki page: it contains "wiki." anywhere.
+bool UiUrlIsWiki(const char* url);
+
+// --- Placement and names ---
+
+// Snap flags: the panel's nearest horizontal edge (2 left, 8 right, 0 centred) ORed with its
+// nearest vertical edge (4 at y = 0, 16 at the opposite edge, nothing when centred).
+const uint32_t UI_SNAP_LEFT = 2;
+const uint32_t UI_SNAP_BOTTOM = 4;
+const uint32_t UI_SNAP_RIGHT = 8;
+const uint32_t UI_SNAP_TOP = 16;
+
+// The edges a panel at `position` of `size` in a reference area of `reference` lies nearest to;
+// with `noCentre` a panel is never counted as centred.
+uint32_t UiCalcEdgeSnap(Vec2 position, Vec2 size, Vec2 reference, bool noCentre);
+
+// The text id of a territory's name; 100298 for one outside the table.
+uint32_t UiGetTerritoryText(int32_t territory);
+
+// --- Interim ---
 
 // One pair of a mapping table: the value the client uses and the value stored with the server.
 struct UiPrefMapping {

@@ -1,0 +1,40 @@
+// The product's shared art: a selection highlight, a bottom bar, a wide art band across the top of
+// a screen, a framed panel, a small three-state button and a bullet beside text links. Screens
+// call the routines from their content builds or push the classes on their own frames.
+#pragma once
+
+#include <cstdint>
+
+#include "base/rtl/math.h"
+#include "engine/frame/frame.h"
+#include "engine/gr/grgeoset.h"
+
+// Draws the highlight art around `rect` (grown by 2) on `layer`: selected, highlighted or both;
+// false, drawing nothing, when neither. `out` as FrameContentAddArtBorder's.
+bool UiArtDrawHighlight(uint32_t frameId, const MathRect& rect, uint32_t layer, bool selected, bool highlighted,
+                        HGrModel* out);
+
+// The bar art along the lower 64 units of a frame of `size`.
+void UiArtDrawBottomBar(uint32_t frameId, Vec2 size, uint32_t layer);
+
+// The band art over the upper 128 units of a frame of `size`: a left cap, a stretched middle and a
+// mirrored right cap; it becomes the layer's only model.
+void UiArtDrawBand(uint32_t frameId, Vec2 size, uint32_t layer);
+
+// A quad of `size` with `count` texture sets, set k running from origins[k] over extents[k]; the
+// caller owns the geoset.
+HGrGeoset UiArtCreateQuadGeoset(Vec2 size, uint32_t count, const Vec2* extents, const Vec2* origins);
+
+// Frame classes: a framed panel, a small three-state button (32 x 16), a bullet left of a link.
+uint32_t UiArtPanelProc(const FrameMsgHdr* hdr, void* data, void* result);
+uint32_t UiArtSmallButtonProc(const FrameMsgHdr* hdr, void* data, void* result);
+uint32_t UiArtBulletProc(const FrameMsgHdr* hdr, void* data, void* result);
+
+// One vertex of the band: position, then texture coordinate.
+struct UiArtBandVertex {
+    float x, y, z, u, v;
+};
+const uint32_t UI_ART_BAND_VERTICES = 8;
+
+// The band's vertices for a frame of `size` (pixel rounding left to the caller).
+void UiArtBandVertices(Vec2 size, UiArtBandVertex (&vertices)[UI_ART_BAND_VERTICES]);

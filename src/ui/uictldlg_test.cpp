@@ -1,0 +1,57 @@
+#include "ui/uictldlg.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/frame/frnonclient.h"
+
+namespace {
+
+TEST(UiCtlDlg, MarginsByFlags) {
+    const struct {
+        uint32_t flags;
+        MathRect margins;
+    } cases[] = {
+        {0, {14, 16, 14, 10}},
+        {UI_CTL_DLG_THIN, {9, 10, 9, 3}},
+        {UI_CTL_DLG_CLOSE, {14, 16, 14, 16}},
+        {UI_CTL_DLG_TITLE | UI_CTL_DLG_CLOSE, {14, 16, 14, 30}},
+        // A corner variant implies the title bar.
+        {UI_CTL_DLG_CORNER_B | UI_CTL_DLG_THIN, {9, 10, 9, 23}},
+    };
+    for (const auto& c : cases) {
+        MathRect m = UiCtlDlgMargins(c.flags);
+        EXPECT_EQ(m.x1, c.margins.x1) << c.flags;
+        EXPECT_EQ(m.y1, c.margins.y1) << c.flags;
+        EXPECT_EQ(m.x2, c.margins.x2) << c.flags;
+        EXPECT_EQ(m.y2, c.margins.y2) << c.flags;
+    }
+}
+
+TEST(UiCtlDlg, HitPartsByFlags) {
+    const uint32_t none = FRAME_NC_CLIENT;
+    const struct {
+        uint32_t flags;
+        float x, y;
+        uint32_t part;
+    } cases[] = {
+        // 300 x 200 dialogs.
+        {UI_CTL_DLG_CORNER_B, 280, 10, 10},
+        {UI_CTL_DLG_CORNER_A, 272, 23, 9},
+        {UI_CTL_DLG_CORNER_A | UI_CTL_DLG_CORNER_B, 299, 0, 6},
+        {UI_CTL_DLG_CORNER_A, 271, 10, none},
+        {UI_CTL_DLG_CORNER_A, 280, 24, none},
+        // Close button: 16 square, 8 in and 2 down from the corner with a title bar.
+        {UI_CTL_DLG_CLOSE | UI_CTL_DLG_TITLE, 276, 182, FRAME_NC_CLOSE},
+        {UI_CTL_DLG_CLOSE | UI_CTL_DLG_TITLE, 292, 190, FRAME_NC_CAPTION},
+        // Without a title bar it reaches 2 above the frame, 10 in.
+        {UI_CTL_DLG_CLOSE, 274, 186, FRAME_NC_CLOSE},
+        {UI_CTL_DLG_CLOSE, 290, 190, none},
+        {UI_CTL_DLG_TITLE, 10, 180, FRAME_NC_CAPTION},
+        {UI_CTL_DLG_TITLE, 10, 179, none},
+        {0, 10, 190, none},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UiCtlDlgHitTest(c.flags, c.x, c.y, 300, 200, none), c.part) << c.flags << " " << c.x << "," << c.y;
+}
+
+}  // namespace

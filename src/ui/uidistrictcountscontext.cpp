@@ -1,0 +1,149 @@
+// The district populations of uidistrictcountscontext.h.
+#include "ui/uidistrictcountscontext.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "base/rtl/assertion.h"
+#include "base/rtl/log.h"
+#include "base/rtl/mem.h"
+#include "base/rtl/time.h"
+#include "engine/event/event.h"
+#include "engine/frame/frame.h"
+#include "mission/missioncli.h"
+#include "net/gamelib/gc.h"
+#include "net/gamelib/gcrequest.h"
+#include "ui/uiint.h"
+
+namespace {
+
+const uint32_t DISTRICT_COUNTS_FRESH_MS = 31000;
+const uint32_t DISTRICT_COUNTS_KEEP_MS = 301000;
+
+struct QueryRecord {
+    uint32_t map;
+    int32_t territory;
+    int32_t districtCounts[DISTRICT_COUNT_LANGUAGES];
+    bool answered;
+    bool pending;
+    uint32_t answerMs;
+};
+
+// The reply of the login server's district request, after its error word.
+struct DistrictReply {
+    uint32_t error;
+    uint32_t gameType;
+    uint32_t map;
+    int32_t territory;
+    uint32_t total;
+    int32_t counts[DISTRICT_COUNT_LANGUAGES];
+};
+
+struct DistrictCountsContext {
+    std::vector<QueryRecord> records;
+};
+
+DistrictCountsContext* s_context;
+DistrictCountsRequestFunc s_request = GcQueryDistricts;
+
+QueryRecord* FindRecord(uint32_t map, int32_t territory) {
+    ASSERT(s_context);
+    for (QueryRecord& record : s_context->records) {
+        if (record.map == map && record.territory == territory)
+            return &record;
+    }
+    return nullptr;
+}
+
+uint32_t AgeMs(const QueryRecord& record) {
+    return TimeGetMs() - record.answerMs;
+}
+
+void Publish(const QueryRecord& record) {
+    UiMsgDistrictCounts changed = {record.map, record.territory};
+    FrameBroadcast(UI_MSG_DISTRICT_COUNTS_CHANGED, &changed, 0);
+}
+
+}  // namespace
+
+void DistrictCountsCreate() {
+    ASSERT(!s_context);
+    s_context = MemNewObject<DistrictCountsContext>(__FILE__, __LINE__);
+    EventRegisterHandler(EVENT_APP, IUiDistrictCountsOnEvent, 0);
+}
+
+void DistrictCountsDestroy() {
+    EventUnregisterHandler(EVENT_APP, IUiDistrictCountsOnEvent);
+    ASSERT(s_context);
+    MemDeleteObject(s_context);
+    s_context = nullptr;
+}
+
+void DistrictCountsReset() {
+    ASSERT(s_context);
+    s_context->records.clear();
+}
+
+uint32_t DistrictCountsFind(uint32_t map, int32_t territory) {
+    const QueryRecord* record = FindRecord(map, territory);
+    if (!record)
+        return DISTRICT_COUNTS_NONE;
+    return record->answered && AgeMs(*record) >= DISTRICT_COUNTS_FRESH_MS ? DISTRICT_COUNTS_STALE
+                                                                            : DISTRICT_COUNTS_CURRENT;
+}
+
+int32_t DistrictCountsGetRecord(uint32_t map, int32_t territory, uint32_t language) {
+    const QueryRecord* record = FindRecord(map, territory);
+    ASSERT_MSG(record, "queryRecord");
+    ASSERT_MSG(language < DISTRICT_COUNT_LANGUAGES,
+               "language < marrsize(DistrictCounts::QueryRecord, districtCounts)");
+    return record->districtCounts[language];
+}
+
+void DistrictCountsRequest(uint32_t map, int32_t territory) {
+    QueryRecord* record = FindRecord(map, territory);
+    if (!record) {
+        s_context->records.push_back(QueryRecord{map, territory, {}, false, false, 0});
+        record = &s_context->records.back();
+    }
+    if (record->pending || (record->answered && AgeMs(*record) < DISTRICT_COUNTS_FRESH_MS))
+        return;
+    s_request(MissionCliGetGameType(map, 0), map, uint32_t(territory));
+    record->pending = true;
+}
+
+void DistrictCountsTrim() {
+    ASSERT(s_context);
+    std::vector<QueryRecord>& records = s_context->records;
+    records.erase(std::remove_if(records.begin(), records.end(),
+                                 [](const QueryRecord& r) { return !r.answered || AgeMs(r) >= DISTRICT_COUNTS_KEEP_MS; }),
+                  records.end());
+}
+
+void IUiDistrictCountsOnEvent(const EventHdr*, const void* data) {
+    EventAppHead head;
+    std::memcpy(&head, data, sizeof(head));
+    if (head.sourceId || head.code != GC_EVENT_DISTRICTS)
+        return;
+    DistrictReply reply = {};
+    std::memcpy(&reply, static_cast<const uint8_t*>(data) + sizeof(head),
+                head.bytes < sizeof(reply) ? head.bytes : sizeof(reply));
+    QueryRecord* record = s_context ? FindRecord(reply.map, reply.territory) : nullptr;
+    if (!record)
+        return;
+    // A refused request is over too: the choice controls stop waiting and it may be asked again.
+    record->pending = false;
+    if (reply.error) {
+        LogMsg(1, "Ui: district counts of map %u, territory %d refused (%u)", reply.map, reply.territory, reply.error);
+    } else {
+        std::memcpy(record->districtCounts, reply.counts, sizeof(reply.counts));
+        record->answered = true;
+        record->answerMs = TimeGetMs();
+    }
+    Publish(*record);
+}
+
+void DistrictCountsTestSetRequest(DistrictCountsRequestFunc request) {
+    s_request = request ? request : GcQueryDistricts;
+}

@@ -1,0 +1,362 @@
+// The Game frame of uigame.h.
+#include "ui/uigame.h"
+
+#include <cstring>
+
+#include "base/rtl/assertion.h"
+#include "base/rtl/log.h"
+#include "download/dnapi.h"
+#include "engine/map/map.h"
+#include "engine/sound/sound.h"
+#include "engine/text/text.h"
+#include "mission/missioncli.h"
+#include "net/gamelib/gc.h"
+#include "net/gamelib/gcrequest.h"
+#include "net/services/gameterritory.h"
+#include "pref/pref.h"
+#include "ui/uiapi.h"
+#include "ui/uidlgnetcancel.h"
+#include "ui/uierror.h"
+#include "ui/uigamescreens.h"
+
+namespace {
+
+// s_flags: a character is being prepared for creation or play; the pending
+// logout is a full one (back to the login page); a logout is pending.
+const uint32_t UI_GAME_PREPARING = 0x1;
+const uint32_t UI_GAME_FULL_LOGOUT = 0x4;
+const uint32_t UI_GAME_LOGOUT_PENDING = 0x8;
+
+// Connect flags of a map: entered without a loading screen to hand over from.
+const uint32_t UI_CONNECT_NO_LOADING_SCREEN = 0x1;
+
+const uint32_t UI_MSG_QUERY_CHAR_CREATE_CANCELLED = 0x10000167;
+const uint32_t UI_MSG_QUERY_CHAR_CREATE_PLAY_PENDING = 0x10000168;
+
+const uint32_t UI_SCREEN_MSG_CLOSE = 70;
+
+// What the product's dialogs tell their parent.
+const uint32_t UI_NOTIFY_CONFIRM = 6;
+const uint32_t UI_NOTIFY_CANCEL = 7;
+
+// Reasons of leaving the game that need no word to the player.
+const uint32_t UI_LEFT_NORMALLY = 1;
+
+// Travel errors that end the connection to the login server, respectively send the player to the
+// account page.
+const uint32_t UI_TRAVEL_ERROR_LOGIN = 1;
+const uint32_t UI_TRAVEL_ERROR_ACCOUNT_A = 106;
+const uint32_t UI_TRAVEL_ERROR_ACCOUNT_B = 116;
+const uint32_t UI_TEXT_ACCOUNT_NEEDED = 1260;
+const uint32_t UI_TRAVEL_RECORD_FLAG = 12;
+const uint32_t UI_TRAVEL_RECORD_ADDRESS = 56;
+
+// The last visited districts, outposts only (map types 4 and 19 are not districts).
+const uint32_t UI_PREF_VALUE_LAST_DISTRICT_LANGUAGE = 3;
+const uint32_t UI_PREF_VALUE_LAST_DISTRICT_TERRITORY = 4;
+const uint32_t UI_PREF_VALUE_LAST_NON_INT_LANGUAGE = 5;
+const uint32_t UI_PREF_VALUE_LAST_NON_INT_TERRITORY = 6;
+const uint32_t UI_MAP_KIND_OUTPOST = 0;
+const uint32_t UI_MAP_TYPE_NO_DISTRICT_A = 4;
+const uint32_t UI_MAP_TYPE_NO_DISTRICT_B = 19;
+const uint32_t UI_DISTRICT_LANGUAGES = 11;
+
+const uint32_t UI_GAME_MESSAGES[] = {
+    UI_MSG_CONTROLLED_CHAR_CHANGED, UI_MSG_AGENT_INIT_REPORTING, UI_MSG_CINEMATIC_STARTED,
+    UI_MSG_MAP_LOAD,                UI_MSG_LOGOUT,               UI_MSG_GAME_DISCONNECTED,
+    UI_MSG_MISSION_TRAVEL_ERROR,    UI_MSG_MAP_TRAVEL_START,     UI_MSG_SERVER_DIALOG_TEXT,
+    UI_MSG_QUERY_UI_STATE,
+};
+
+uint32_t s_instance;
+uint32_t s_flags;
+uint32_t s_missionConnectFlags;
+uint32_t s_downloadMode;
+uint32_t s_downloadModeFrameCount;
+
+bool Alive(uint32_t frameId, uint32_t code) {
+    uint32_t child = FrameGetChild(frameId, code);
+    return child && !FrameIsDestroying(child);
+}
+
+void DestroyChild(uint32_t frameId, uint32_t code) {
+    if (uint32_t child = FrameGetChild(frameId, code))
+        FrameDestroy(child);
+}
+
+// The mode takes effect on the second time message: one frame after the screen change.
+void RequestDownloadMode(uint32_t frameId, uint32_t mode) {
+    s_downloadMode = mode;
+    s_downloadModeFrameCount = 0;
+    FrameSubscribe(frameId, FRAME_MSG_TIME);
+}
+
+void OnTime(uint32_t frameId) {
+    ASSERT(s_downloadModeFrameCount < 2);
+    if (++s_downloadModeFrameCount < 2)
+        return;
+    DownloadSetMode(s_downloadMode);
+    FrameUnsubscribe(frameId, FRAME_MSG_TIME);
+}
+
+uint32_t Query(uint32_t msgId) {
+    uint32_t answer = 0;
+    FrameBroadcast(msgId, nullptr, reinterpret_cast<uintptr_t>(&answer));
+    return answer;
+}
+
+void PublishInWorld(uint32_t inWorld) {
+    UiMsgInWorld data = {inWorld, 0};
+    FrameBroadcast(UI_MSG_IN_WORLD_CHANGED, &data, 0);
+}
+
+void CreatePregame(uint32_t frameId) {
+    s_flags = 0;
+    RequestDownloadMode(frameId, DOWNLOAD_MODE_PREGAME);
+    FrameDestroyChildren(frameId);
+    FrameCreate(frameId, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, UiPregameProc,
+                const_cast<wchar_t*>(MissionCliGetAccountName()), L"Pregame");
+    FrameBroadcast(UI_MSG_LOGIN_SHOWN, nullptr, 0);
+}
+
+void ReturnToLogin(uint32_t frameId) {
+    GcLogout();
+    PublishInWorld(0);
+    CreatePregame(frameId);
+}
+
+void ReturnToCharSelect(uint32_t frameId) {
+    PublishInWorld(0);
+    s_flags = 0;
+    RequestDownloadMode(frameId, DOWNLOAD_MODE_PREGAME);
+    FrameDestroyChildren(frameId);
+    FrameCreate(frameId, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, UiPregameProc, nullptr, L"Pregame");
+}
+
+void LeaveWorld() {
+    if (MapIsCreated())
+        MapDestroy();
+}
+
+void OpenLoadingScreen(uint32_t frameId, MissionTravelStart* start) {
+    if (s_flags & UI_GAME_PREPARING)
+        return;
+    s_flags = 0;
+    FrameDestroyChildren(frameId);
+    uint32_t loading = FrameCreate(frameId, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_LOADING, UiInterimScreenProc,
+                                   start, L"Loading");
+    FrameSetDepth(loading, 0);
+    RequestDownloadMode(frameId, DOWNLOAD_MODE_LOADING);
+}
+
+void LoadMap(uint32_t frameId, const MissionMapLoad& load) {
+    FrameUnsubscribe(frameId, FRAME_MSG_TIME);
+    DownloadSetMode(DOWNLOAD_MODE_WORLD);
+    SndFadeOut(500);
+    bool created = MapCreate(load.fileName, nullptr, 0);
+    if (load.accept)
+        *load.accept = created;
+    if (!created)
+        return;
+    s_missionConnectFlags = load.value;
+    MapSetId(load.mapId);
+    SndSetMusicState(int32_t(load.mapId));
+    SndSetMusicParams(int32_t(load.mapKind), 0);
+}
+
+// The district of an outpost is where the player goes back to next time; values a server sent
+// outside the tables are not kept.
+void RememberDistrict() {
+    if (MissionCliGetMap() != UI_MAP_KIND_OUTPOST)
+        return;
+    uint32_t type = MissionCliGetMapType();
+    if (type == UI_MAP_TYPE_NO_DISTRICT_A || type == UI_MAP_TYPE_NO_DISTRICT_B)
+        return;
+    uint32_t language = MissionCliGetDistrictLanguage();
+    int32_t territory = GcGetTerritory();
+    bool international = territory == TERRITORY_INTERNATIONAL;
+    if (language >= UI_DISTRICT_LANGUAGES || (!international && (territory < 0 || uint32_t(territory) >= TERRITORIES))) {
+        LogMsg(1, "Ui: district language %u, territory %d not remembered", language, territory);
+        return;
+    }
+    PrefSetValue(UI_PREF_VALUE_LAST_DISTRICT_LANGUAGE, language);
+    PrefSetValue(UI_PREF_VALUE_LAST_DISTRICT_TERRITORY, uint32_t(territory));
+    if (international)
+        return;
+    PrefSetValue(UI_PREF_VALUE_LAST_NON_INT_LANGUAGE, language);
+    PrefSetValue(UI_PREF_VALUE_LAST_NON_INT_TERRITORY, uint32_t(territory));
+}
+
+void CreateView(uint32_t frameId) {
+    // Both world messages may come for one entry, and the controlled character may change in the
+    // world: the view is made once.
+    if (FrameGetChild(frameId, UI_GAME_CHILD_GAME_VIEW)) {
+        LogMsg(0, "Ui: the world view exists already");
+        return;
+    }
+    for (uint32_t code = UI_GAME_CHILD_LOADING + 1; code < UI_GAME_CHILDREN; ++code)
+        DestroyChild(frameId, code);
+    uint32_t view = FrameCreate(frameId, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_GAME_VIEW, UiInterimScreenProc,
+                                reinterpret_cast<void*>(uintptr_t(s_missionConnectFlags)), L"GameView");
+    FrameSetDepth(view, -1);
+    if (!(s_missionConnectFlags & UI_CONNECT_NO_LOADING_SCREEN)) {
+        if (uint32_t loading = FrameGetChild(frameId, UI_GAME_CHILD_LOADING))
+            FrameSendMessage(loading, UI_SCREEN_MSG_CLOSE, nullptr, nullptr);
+        else
+            LogMsg(2,
+                   "UI_MSG_AGENT_INIT_REPORTING was received while there was no load screen. (s_flags = %u) "
+                   "(s_missionConnectFlags = %u)",
+                   s_flags, s_missionConnectFlags);
+    }
+    RememberDistrict();
+}
+
+void OnLogout(const UiMsgLogout& logout) {
+    if (!logout.request)
+        return;
+    s_flags |= UI_GAME_LOGOUT_PENDING;
+    if (logout.complete)
+        s_flags &= ~UI_GAME_FULL_LOGOUT;
+    else
+        s_flags |= UI_GAME_FULL_LOGOUT;
+}
+
+void OnLeftGame(uint32_t frameId, uint32_t reason) {
+    DestroyChild(frameId, UI_GAME_CHILD_GAME_VIEW);
+    LeaveWorld();
+    if (Query(UI_MSG_QUERY_CHAR_CREATE_PLAY_PENDING))
+        return;
+    if (Query(UI_MSG_QUERY_CHAR_CREATE_CANCELLED)) {
+        DestroyChild(frameId, UI_GAME_CHILD_CHAR_CREATE);
+        if (uint32_t pregame = FrameGetChild(frameId, UI_GAME_CHILD_PREGAME))
+            FrameSendMessage(pregame, UI_SCREEN_MSG_CLOSE, nullptr, nullptr);
+        RequestDownloadMode(frameId, DOWNLOAD_MODE_PREGAME);
+    } else if (s_flags & (UI_GAME_PREPARING | UI_GAME_FULL_LOGOUT)) {
+        s_flags &= ~(UI_GAME_PREPARING | UI_GAME_FULL_LOGOUT);
+        ReturnToLogin(frameId);
+    } else {
+        ReturnToCharSelect(frameId);
+    }
+    if (reason > UI_LEFT_NORMALLY)
+        UiErrorDialogCreate(frameId, UI_GAME_CHILD_LEFT_ERROR, UI_ERROR_CONTEXT_LEAVE, &reason, sizeof(reason));
+}
+
+void OnTravelError(uint32_t frameId, const MissionTravelError& error) {
+    DestroyChild(frameId, UI_GAME_CHILD_TRAVEL_WAIT);
+    if (!error.error)
+        return;
+    DestroyChild(frameId, UI_GAME_CHILD_PREPARE_WAIT);
+    if (error.error == UI_TRAVEL_ERROR_LOGIN) {
+        if (!(s_flags & UI_GAME_PREPARING))
+            ReturnToLogin(frameId);
+        return;
+    }
+    if (error.error == UI_TRAVEL_ERROR_ACCOUNT_A || error.error == UI_TRAVEL_ERROR_ACCOUNT_B) {
+        UiMsgDialogCreate(frameId, UI_GAME_CHILD_MESSAGE, TextEncode(UI_TEXT_ACCOUNT_NEEDED), false, false);
+        return;
+    }
+    uint8_t record[UI_TRAVEL_ERROR_RECORD_BYTES] = {};
+    std::memcpy(record, &error.error, sizeof(error.error));
+    std::memcpy(record + UI_TRAVEL_RECORD_FLAG, &error.extra, sizeof(error.extra));
+    std::memcpy(record + UI_TRAVEL_RECORD_ADDRESS, error.words, sizeof(error.words));
+    UiErrorDialogCreate(frameId, UI_GAME_CHILD_TRAVEL_ERROR, UI_ERROR_CONTEXT_TRAVEL, record, sizeof(record));
+}
+
+void EnableScreens(uint32_t frameId, bool enable) {
+    for (uint32_t code : {UI_GAME_CHILD_CHAR_CREATE, UI_GAME_CHILD_PREGAME, UI_GAME_CHILD_GAME_VIEW}) {
+        if (uint32_t child = FrameGetChild(frameId, code))
+            FrameEnable(child, enable);
+    }
+}
+
+void OnWaitNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
+    if (notify.notifyId == FRAME_NOTIFY_DESTROYING) {
+        EnableScreens(frameId, true);
+    } else if (notify.notifyId == UI_NOTIFY_CANCEL) {
+        MissionCliCancelTravel();
+        EnableScreens(frameId, true);
+        FrameDestroy(notify.childId);
+        if (notify.childCode == UI_GAME_CHILD_TRAVEL_WAIT)
+            FrameBroadcast(UI_MSG_TRAVEL_CANCELLED, nullptr, 0);
+    }
+}
+
+void OnTravelErrorNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
+    if (notify.notifyId == UI_NOTIFY_CONFIRM) {
+        ReturnToLogin(frameId);
+        FrameBroadcast(UI_MSG_TRAVEL_CANCELLED, nullptr, 0);
+    } else if (notify.notifyId == UI_NOTIFY_CANCEL) {
+        FrameCreate(frameId, 0, UI_GAME_CHILD_TRAVEL_WAIT, DlgNetCancelProc, nullptr, nullptr);
+        EnableScreens(frameId, false);
+        MissionCliRetryRequest();
+    }
+}
+
+void OnChildNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
+    switch (notify.childCode) {
+    case UI_GAME_CHILD_PREPARE_WAIT:
+    case UI_GAME_CHILD_TRAVEL_WAIT: OnWaitNotify(frameId, notify); break;
+    case UI_GAME_CHILD_TRAVEL_ERROR: OnTravelErrorNotify(frameId, notify); break;
+    default: break;
+    }
+}
+
+uint32_t State(uint32_t frameId) {
+    if (Alive(frameId, UI_GAME_CHILD_CHAR_CREATE))
+        return UI_STATE_CHAR_CREATE;
+    if (Alive(frameId, UI_GAME_CHILD_GAME_VIEW))
+        return s_flags & UI_GAME_LOGOUT_PENDING ? UI_STATE_LOGGING_OUT : UI_STATE_IN_WORLD;
+    if (Alive(frameId, UI_GAME_CHILD_LOADING))
+        return UI_STATE_LOADING;
+    if (Alive(frameId, UI_GAME_CHILD_ACCOUNT_EDIT))
+        return UI_STATE_ACCOUNT_EDIT;
+    if (!Alive(frameId, UI_GAME_CHILD_PREGAME))
+        return UI_STATE_NONE;
+    uint32_t state = UI_STATE_NONE;
+    FrameSendMessage(FrameGetChild(frameId, UI_GAME_CHILD_PREGAME), UI_PREGAME_MSG_QUERY_STATE, nullptr, &state);
+    return state;
+}
+
+void Create(uint32_t frameId) {
+    ASSERT(!s_instance++);
+    ASSERT(!MapIsCreated());
+    for (uint32_t msgId : UI_GAME_MESSAGES)
+        FrameSubscribe(frameId, msgId);
+    CreatePregame(frameId);
+}
+
+}  // namespace
+
+uint32_t UiGameProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    uint32_t frameId = hdr->frameId;
+    switch (hdr->msgId) {
+    case FRAME_MSG_CREATE: Create(frameId); break;
+    case FRAME_MSG_DESTROY:
+        ASSERT(!--s_instance);
+        LeaveWorld();
+        break;
+    case FRAME_MSG_NOTIFY: OnChildNotify(frameId, *static_cast<const FrameNotifyRecord*>(data)); break;
+    case FRAME_MSG_TIME: OnTime(frameId); break;
+    case UI_MSG_CONTROLLED_CHAR_CHANGED:
+    case UI_MSG_AGENT_INIT_REPORTING: CreateView(frameId); break;
+    case UI_MSG_CINEMATIC_STARTED:
+        if ((s_missionConnectFlags & UI_CONNECT_NO_LOADING_SCREEN) && FrameGetChild(frameId, UI_GAME_CHILD_LOADING))
+            FrameSendMessage(FrameGetChild(frameId, UI_GAME_CHILD_LOADING), UI_SCREEN_MSG_CLOSE, nullptr, nullptr);
+        break;
+    case UI_MSG_MAP_LOAD: LoadMap(frameId, *static_cast<const MissionMapLoad*>(data)); break;
+    case UI_MSG_LOGOUT: OnLogout(*static_cast<const UiMsgLogout*>(data)); break;
+    case UI_MSG_GAME_DISCONNECTED: OnLeftGame(frameId, data ? *static_cast<const uint32_t*>(data) : 0); break;
+    case UI_MSG_MAP_TRAVEL_START: OpenLoadingScreen(frameId, static_cast<MissionTravelStart*>(data)); break;
+    case UI_MSG_MISSION_TRAVEL_ERROR: OnTravelError(frameId, *static_cast<const MissionTravelError*>(data)); break;
+    case UI_MSG_SERVER_DIALOG_TEXT:
+        if (data)
+            UiMsgDialogCreate(frameId, UI_GAME_CHILD_NOTICE, static_cast<const wchar_t*>(data), false, false);
+        break;
+    case UI_MSG_QUERY_UI_STATE:
+        ASSERT_MSG(result, "state");
+        *static_cast<uint32_t*>(result) = State(frameId);
+        break;
+    default: break;
+    }
+    return 0;
+}

@@ -1,0 +1,49 @@
+// The Game frame: the one frame that holds the client's top-level screens as its children and
+// moves between them on the client modules' UI messages (map connection and load, world entered,
+// logout, game left, travel errors). The UI state is computed from which children live.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/frame/frame.h"
+
+// Child codes of the Game frame.
+const uint32_t UI_GAME_CHILD_LOADING = 0;
+const uint32_t UI_GAME_CHILD_ACCOUNT_CREATE = 1;
+const uint32_t UI_GAME_CHILD_ACCOUNT_EDIT = 2;
+const uint32_t UI_GAME_CHILD_CHAR_CREATE = 3;
+const uint32_t UI_GAME_CHILD_PREGAME = 5;
+const uint32_t UI_GAME_CHILD_GAME_VIEW = 6;
+const uint32_t UI_GAME_CHILD_PREPARE_WAIT = 8;
+const uint32_t UI_GAME_CHILD_NOTICE = 11;
+const uint32_t UI_GAME_CHILD_QUESTION = 12;
+const uint32_t UI_GAME_CHILD_TRAVEL_WAIT = 13;
+const uint32_t UI_GAME_CHILD_MESSAGE = 14;
+const uint32_t UI_GAME_CHILD_TRAVEL_ERROR = 16;
+const uint32_t UI_GAME_CHILD_LEFT_ERROR = 17;
+const uint32_t UI_GAME_CHILDREN = 18;
+
+// UI messages the Game frame hears besides the mission client's.
+const uint32_t UI_MSG_CONTROLLED_CHAR_CHANGED = 0x10000013;
+const uint32_t UI_MSG_IN_WORLD_CHANGED = 0x10000050;  // {in world, word}
+const uint32_t UI_MSG_AGENT_INIT_REPORTING = 0x1000006F;
+const uint32_t UI_MSG_CINEMATIC_STARTED = 0x10000075;
+const uint32_t UI_MSG_LOGOUT = 0x1000009B;            // UiMsgLogout
+const uint32_t UI_MSG_LOGIN_SHOWN = 0x10000143;
+const uint32_t UI_MSG_TRAVEL_CANCELLED = 0x10000171;
+
+struct UiMsgLogout {
+    uint32_t request;   // 0: none
+    uint32_t complete;  // 0: a full logout, back to the login page
+};
+
+struct UiMsgInWorld {
+    uint32_t inWorld;
+    uint32_t word;
+};
+
+// Messages the pre-game screen answers.
+const uint32_t UI_PREGAME_MSG_QUERY_STATE = 78;  // result: the UI state of its page
+
+// The Game frame's class; create it under the root with FrameCreate.
+uint32_t UiGameProc(const FrameMsgHdr* hdr, void* data, void* result);

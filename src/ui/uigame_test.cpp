@@ -1,0 +1,153 @@
+#include "ui/uigame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "mission/missioncli.h"
+#include "ui/uiapi.h"
+
+namespace {
+
+class UiGameTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_game = FrameCreate(0, 0, 2, UiGameProc, nullptr, L"Game"); }
+    void TearDown() override { FrameDestroy(m_game); }
+
+    void Post(uint32_t msgId, void* data = nullptr) { FrameBroadcast(msgId, data, 0); }
+    void Logout(uint32_t request, uint32_t complete) {
+        UiMsgLogout logout = {request, complete};
+        Post(UI_MSG_LOGOUT, &logout);
+    }
+    void Left(uint32_t reason) { Post(UI_MSG_GAME_DISCONNECTED, &reason); }
+    void Connect() {
+        MissionTravelStart start = {7, 0, 0};
+        Post(UI_MSG_MAP_TRAVEL_START, &start);
+    }
+    void TravelError(uint32_t code) {
+        MissionTravelError error = {code, {0x0A000002, 0x0100000A, 0, 0, 0, 0}, 0};
+        Post(UI_MSG_MISSION_TRAVEL_ERROR, &error);
+    }
+    bool Has(uint32_t code) { return FrameGetChild(m_game, code) != 0; }
+
+    uint32_t m_game = 0;
+};
+
+TEST_F(UiGameTest, StatesOfTheMainRoad) {
+    EXPECT_EQ(UiGetState(), UI_STATE_LOGIN);
+    Connect();
+    EXPECT_EQ(UiGetState(), UI_STATE_LOADING);
+    EXPECT_FALSE(Has(UI_GAME_CHILD_PREGAME));
+    Post(UI_MSG_AGENT_INIT_REPORTING);
+    EXPECT_EQ(UiGetState(), UI_STATE_IN_WORLD);
+    EXPECT_FALSE(Has(UI_GAME_CHILD_LOADING));
+    Logout(1, 0);
+    EXPECT_EQ(UiGetState(), UI_STATE_LOGGING_OUT);
+    Left(0);
+    EXPECT_EQ(UiGetState(), UI_STATE_LOGIN);
+    EXPECT_FALSE(Has(UI_GAME_CHILD_GAME_VIEW));
+}
+
+TEST_F(UiGameTest, LeavingWithoutAFullLogoutGoesToCharacterSelect) {
+    const struct {
+        bool logout;
+        uint32_t complete;
+        UiState after;
+    } cases[] = {{false, 0, UI_STATE_CHAR_SELECT}, {true, 1, UI_STATE_CHAR_SELECT}, {true, 0, UI_STATE_LOGIN}};
+    for (const auto& c : cases) {
+        Connect();
+        Post(UI_MSG_CONTROLLED_CHAR_CHANGED);
+        ASSERT_EQ(UiGetState(), UI_STATE_IN_WORLD);
+        if (c.logout)
+            Logout(1, c.complete);
+        // A logout request without a request word changes nothing.
+        Logout(0, 0);
+        Left(1);
+        EXPECT_EQ(UiGetState(), c.after) << "logout " << c.logout << " complete " << c.complete;
+        EXPECT_FALSE(Has(UI_GAME_CHILD_LEFT_ERROR));
+    }
+}
+
+TEST_F(UiGameTest, AReasonToLeaveIsShown) {
+    Connect();
+    Post(UI_MSG_AGENT_INIT_REPORTING);
+    Left(7);
+    EXPECT_EQ(UiGetState(), UI_STATE_CHAR_SELECT);
+    EXPECT_TRUE(Has(UI_GAME_CHILD_LEFT_ERROR));
+}
+
+// A second world message, or one without a loading screen before it, leaves one view and no
+// assertion.
+TEST_F(UiGameTest, WorldMessagesMakeOneView) {
+    Post(UI_MSG_AGENT_INIT_REPORTING);
+    EXPECT_EQ(UiGetState(), UI_STATE_IN_WORLD);
+    uint32_t view = FrameGetChild(m_game, UI_GAME_CHILD_GAME_VIEW);
+    Post(UI_MSG_CONTROLLED_CHAR_CHANGED);
+    Post(UI_MSG_AGENT_INIT_REPORTING);
+    EXPECT_EQ(FrameGetChild(m_game, UI_GAME_CHILD_GAME_VIEW), view);
+    EXPECT_EQ(UiGetState(), UI_STATE_IN_WORLD);
+}
+
+TEST_F(UiGameTest, TravelErrors) {
+    TravelError(0);
+    EXPECT_FALSE(Has(UI_GAME_CHILD_TRAVEL_ERROR));
+    TravelError(7);
+    EXPECT_TRUE(Has(UI_GAME_CHILD_TRAVEL_ERROR));
+    EXPECT_EQ(UiGetState(), UI_STATE_LOGIN);
+    TravelError(106);
+    EXPECT_TRUE(Has(UI_GAME_CHILD_MESSAGE));
+    // Code 1 ends the sign-in: a new login page, the dialogs gone.
+    Connect();
+    TravelError(1);
+    EXPECT_EQ(UiGetState(), UI_STATE_LOGIN);
+    EXPECT_FALSE(Has(UI_GAME_CHILD_TRAVEL_ERROR));
+}
+
+// The travel-error dialog's retry waits behind the server-wait dialog with the screens disabled;
+// cancelling the wait gives them back and says the travel is off.
+TEST_F(UiGameTest, RetryingATravelWaitsUntilCancelled) {
+    TravelError(7);
+    uint32_t error = FrameGetChild(m_game, UI_GAME_CHILD_TRAVEL_ERROR);
+    ASSERT_TRUE(error);
+    FrameNotify(error, 7, 0, nullptr);
+    uint32_t wait = FrameGetChild(m_game, UI_GAME_CHILD_TRAVEL_WAIT);
+    ASSERT_TRUE(wait);
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(m_game, UI_GAME_CHILD_PREGAME)));
+    FrameNotify(wait, 7, 0, nullptr);
+    EXPECT_FALSE(Has(UI_GAME_CHILD_TRAVEL_WAIT));
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(m_game, UI_GAME_CHILD_PREGAME)));
+    // A travel result closes the wait as well.
+    FrameNotify(FrameGetChild(m_game, UI_GAME_CHILD_TRAVEL_ERROR), 7, 0, nullptr);
+    EXPECT_TRUE(Has(UI_GAME_CHILD_TRAVEL_WAIT));
+    TravelError(0);
+    EXPECT_FALSE(Has(UI_GAME_CHILD_TRAVEL_WAIT));
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(m_game, UI_GAME_CHILD_PREGAME)));
+}
+
+// Payloads of every UI message the frame hears, filled at random: no crash, no assertion, and the
+// state stays one of the frame's answers.
+TEST_F(UiGameTest, FuzzedMessagesKeepAValidState) {
+    std::mt19937 random(52);
+    const uint32_t messages[] = {UI_MSG_CONTROLLED_CHAR_CHANGED, UI_MSG_AGENT_INIT_REPORTING, UI_MSG_CINEMATIC_STARTED,
+                                 UI_MSG_LOGOUT, UI_MSG_GAME_DISCONNECTED, UI_MSG_MISSION_TRAVEL_ERROR,
+                                 UI_MSG_MAP_TRAVEL_START};
+    uint32_t words[16];
+    for (int i = 0; i < 3000; ++i) {
+        for (uint32_t& word : words)
+            word = random() % 3 ? random() % 12 : uint32_t(random());
+        Post(messages[random() % (sizeof(messages) / sizeof(messages[0]))], words);
+        UiState state = UiGetState();
+        ASSERT_TRUE(state == UI_STATE_LOGIN || state == UI_STATE_CHAR_SELECT || state == UI_STATE_LOADING ||
+                    state == UI_STATE_IN_WORLD || state == UI_STATE_LOGGING_OUT)
+            << "case " << i << " state " << state;
+        // Dialogs pile up otherwise; the player would close them.
+        for (uint32_t code = UI_GAME_CHILD_NOTICE; code < UI_GAME_CHILDREN; ++code) {
+            if (uint32_t child = FrameGetChild(m_game, code))
+                FrameDestroy(child);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// The UI shell's inner layer: the decisions of start-up that tests drive without a display.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/gr/grdevice.h"
+
+// --- Frame-rate cap ---
+
+// What the cap depends on besides the requested rate.
+struct IUiFrameRateLimits {
+    uint32_t commandLineFps;  // the command line's `fps`; 0 when not given
+    int32_t fpsLimit;         // the `FpsLimit` preference
+    uint32_t monitorRefresh;  // the monitor's refresh rate, 60 when unknown
+    bool hasDevice;           // a default device exists
+    bool verticalSync;        // and presents in step with the monitor
+};
+
+// The rate EventSetFrameRate is given for a requested `fps` (0: unlimited); 0 means no cap.
+uint32_t IUiCalcFrameRateCap(uint32_t fps, const IUiFrameRateLimits& limits);
+
+// --- Display modes ---
+
+// One (width, height, colour bits) key the adapter reports, with its refresh rates ascending.
+struct IUiModeKey {
+    uint32_t width;
+    uint32_t height;
+    uint32_t colorBits;
+    std::vector<uint32_t> refreshRates;
+};
+typedef std::vector<IUiModeKey> IUiModeTable;
+
+// Adds one reported mode; a refresh rate already listed for its key is kept once.
+void IUiModeTableAdd(IUiModeTable* table, uint32_t width, uint32_t height, uint32_t colorBits, uint32_t refresh);
+
+struct IUiFullscreenMode {
+    uint32_t width;
+    uint32_t height;
+    uint32_t refresh;  // 0: the adapter's default
+};
+
+// The full-screen mode for the preferred size and refresh: 800 x 600 at the default refresh when
+// the adapter lacks the size in 24-bit colour or in safe mode, the default refresh when it lacks
+// the rate for that size.
+IUiFullscreenMode IUiChooseFullscreenMode(const IUiModeTable& table, uint32_t width, uint32_t height,
+                                          uint32_t refresh, bool safeMode);
+
+// Sends the device's pending settings; true when the back end takes them.
+typedef bool (*IUiApplyFunc)(HGrDevice device);
+
+// Configures `device` from the preferences and the command line and selects the first display
+// mode `apply` takes: full screen, a window, then the fallback modes. False when none is taken.
+bool IUiConfigureDevice(HGrDevice device, bool safeMode, IUiApplyFunc apply);
+
+// --- Video cards ---
+
+// Whether the card with PCI ids `vendor` and `device` is warned about, given the device id of the
+// last start `lastDevice`; `*remember` says whether `device` is to be stored as the last device.
+bool IUiVideoCardWarns(uint32_t vendor, uint32_t device, uint32_t lastDevice, bool* remember);
+
+// --- District populations ---
+
+struct EventHdr;
+
+// The handler of the login server's answers (event 35): a district-count answer updates its
+// record and is announced; a refused one ends the record's wait.
+void IUiDistrictCountsOnEvent(const EventHdr* hdr, const void* data);
