@@ -14,15 +14,16 @@ The description (every key optional):
                              "ref", "type"}]}], "texTypeFlag",
                 "binary": [{"render", "amat", "track", "textures": [{"flags", "ref", "type"}], "constCount",
                             "consts": [{"flags", "track", "name"}], "uvs": [{"flags", "key"}]}],
-                "lightning": {"systems": [[sources, targets]], "sources": n, "targets": n},
+                "lightning": {"systems": [[sources, targets] | {"sources", "targets", "words"}], "sources": n,
+                              "targets": n, "sourceWords": [words], "targetWords": [words]},
                 "geosets": [{"flags", "material", "positions": [[x,y,z]], "normals": [[x,y,z]],
                              "tangents", "bitangents", "uvs": [[[u,v]] per set], "indices": [...],
                              "groups": [[vertexCount, [transforms]]], "seams": [[v, k0, k1]]}],
                 "collision": [{"indices", "positions"}], "collisionCount", "block400": [{"word", "indices", "positions"}],
-                "streaks": {"systems": [transform], "streaks": [system]},
+                "streaks": {"systems": [transform | {"transform", "words"}], "streaks": [system | {"system", "words"}]},
                 "visTracks": [[[kind, value]]],
-                "clouds": {"clouds": [{"transform", "material", "emitters", "obstacles"}],
-                           "emitters": [sortKey], "obstacles": [[a,b,c,d,drag,type]]}},
+                "clouds": {"clouds": [{"transform", "material", "emitters", "obstacles", "words"}],
+                           "emitters": [sortKey | {"key", "words"}], "obstacles": [[a,b,c,d,drag,type]]}},
    "skeleton": {"flags", "signature", "visSignature", "classFlags", "distance", "typeId", "scale",
                 "cylinders": [[slot, r, top, bottom]], "actionPoints": [[id, x, y, z, node, vis]],
                 "geoAnims": {"flags", "nodes": [{"rest", "flags", "pos": [[t, [x,y,z]]],
@@ -38,6 +39,7 @@ The description (every key optional):
    "records3002": [[16 bytes as 4 words]], "data3006": hex, "planes": [[kind, [[a,b,c,d]]]],
    "ui": [hex image, hex image], "raw": {"id": hex}  (chunks replaced or added as given)}
 A name in a list is a path, or {"id": n} for an archive file id (written as its id name).
+"words" of a fixed record are {"index": value}: a float is written as f32, an integer as u32.
 """
 import json
 import math
@@ -65,6 +67,14 @@ def u32(v):
 
 def f32(v):
     return struct.pack("<f", v)
+
+
+def record(count, words, overrides):
+    """A fixed record of `count` words: `words` (index -> int) with `overrides` (JSON words) on top."""
+    values = dict(words)
+    values.update({int(k): v for k, v in (overrides or {}).items()})
+    return b"".join(f32(values[i]) if isinstance(values.get(i), float) else u32(values.get(i, 0) & 0xFFFFFFFF)
+                    for i in range(count))
 
 
 def container(type_byte, chunks):
@@ -244,12 +254,18 @@ def geometry(geo):
         flags |= 0x80
         l = geo["lightning"]
         systems = l["systems"]
-        sources = l.get("sources", sum(s for s, _ in systems))
-        targets = l.get("targets", sum(t for _, t in systems))
+        systems = [x if isinstance(x, dict) else {"sources": x[0], "targets": x[1]} for x in systems]
+        sources = l.get("sources", sum(x["sources"] for x in systems))
+        targets = l.get("targets", sum(x["targets"] for x in systems))
         sections += u32(len(systems)) + u32(sources) + u32(targets)
-        for s, t in systems:
-            sections += bytes(40) + u32(s) + u32(t)
-        sections += bytes(24 * sources + 16 * targets)
+        for x in systems:
+            sections += record(12, {10: x["sources"], 11: x["targets"]}, x.get("words"))
+        source_words = l.get("sourceWords", [])
+        target_words = l.get("targetWords", [])
+        sections += b"".join(record(6, {}, source_words[i] if i < len(source_words) else None)
+                             for i in range(sources))
+        sections += b"".join(record(4, {}, target_words[i] if i < len(target_words) else None)
+                             for i in range(targets))
     if "geosets" in geo:
         flags |= 0x8
         sections += u32(len(geo["geosets"])) + b"".join(geoset(g) for g in geo["geosets"])
@@ -269,8 +285,10 @@ def geometry(geo):
         flags |= 0x200
         s = geo["streaks"]
         sections += u32(len(s["systems"])) + u32(len(s["streaks"]))
-        sections += b"".join(u32(0) + u32(0) + struct.pack("<i", t) + u32(0) for t in s["systems"])
-        sections += b"".join(u32(0) + u32(system) + bytes(76) for system in s["streaks"])
+        systems = [x if isinstance(x, dict) else {"transform": x} for x in s["systems"]]
+        streaks = [x if isinstance(x, dict) else {"system": x} for x in s["streaks"]]
+        sections += b"".join(record(4, {2: x.get("transform", 0)}, x.get("words")) for x in systems)
+        sections += b"".join(record(21, {1: x.get("system", 0)}, x.get("words")) for x in streaks)
     if "visTracks" in geo:
         flags |= 0x100
         sections += u32(len(geo["visTracks"]))
@@ -281,14 +299,11 @@ def geometry(geo):
         c = geo["clouds"]
         block = bytearray()
         for cloud in c["clouds"]:
-            words = [0] * 22
-            words[1] = cloud.get("transform", 0) & 0xFFFFFFFF
-            words[2] = cloud.get("material", 0)
-            words[20] = cloud.get("emitters", 1)
-            words[21] = cloud.get("obstacles", 0)
-            block += b"".join(u32(w) for w in words)
-        for key in c["emitters"]:
-            block += bytes(16) + u8(key) + bytes(63)
+            block += record(22, {1: cloud.get("transform", 0), 2: cloud.get("material", 0),
+                                 20: cloud.get("emitters", 1), 21: cloud.get("obstacles", 0)}, cloud.get("words"))
+        for e in c["emitters"]:
+            e = e if isinstance(e, dict) else {"key": e}
+            block += record(20, {4: e.get("key", 0)}, e.get("words"))
         obstacles = c.get("obstacles", [])
         block += b"".join(f32(a) + f32(b_) + f32(cc) + f32(d) for a, b_, cc, d, _, _ in obstacles)
         block += b"".join(f32(drag) for _, _, _, _, drag, _ in obstacles)

@@ -10,6 +10,7 @@
 #include "base/rtl/mem.h"
 #include "engine/gr/grlight.h"
 #include "engine/model/mdlanim.h"
+#include "engine/model/mdlattach.h"
 #include "engine/model/mdlinst.h"
 #include "engine/model/mdlmtl.h"
 #include "engine/model/mdlpreload.h"
@@ -92,6 +93,7 @@ void MdlInstanceReleaseTables(CMdlInstance* instance) {
 }
 
 void MdlInstanceReleaseEffects(CMdlInstance* instance) {
+    MdlAttachRelease(instance);
     if (instance->m_lights) {
         for (uint32_t i = 0; i < instance->m_geom->m_lightCount; ++i)
             HandleCloseSafe(instance->m_lights[i]);

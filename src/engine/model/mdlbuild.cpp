@@ -15,6 +15,7 @@
 #include "engine/gr/grsolid.h"
 #include "engine/gr/grtransform.h"
 #include "engine/model/mdlanim.h"
+#include "engine/model/mdlattach.h"
 #include "engine/model/mdlload.h"
 #include "engine/model/mdldebug.h"
 #include "engine/model/mdlmtl.h"
@@ -180,26 +181,38 @@ uint32_t PartColor(const CMdlInstance* instance) {
 
 // The material of each part from the normal table; a material index the file's materials do not
 // reach draws with the error material.
-void BuildRenderModel(CMdlInstance* instance) {
-    CMdlGeom* geom = instance->m_geom;
+void BuildRenderModel(CMdlInstance* instance, TArray<HGrGeometry>* parts, TArray<uint32_t>* indices) {
     const MdlMtlTable* table = instance->m_opaqueMtls;
-    uint32_t parts = geom->m_geoCount;
-    TArray<HGrGeometry> geometry;
     TArray<HGrMaterial> materials;
     TArray<uint32_t> colors;
     uint32_t color = PartColor(instance);
     HGrMaterial error = MdlTexGetMaterial(MDL_MTL_ERROR);
-    for (uint32_t g = 0; g < parts; ++g) {
-        uint32_t word;
-        std::memcpy(&word, geom->m_geoHdrs[g], sizeof(word));
-        uint32_t index = word & 0xFFFF;
+    for (uint32_t p = 0; p < parts->Count(); ++p) {
+        uint32_t index = (*indices)[p];
         if (index >= table->mtlCount)
-            LogMsg(2, "Model: mesh %u names material %u of %u", g, index, table->mtlCount);
-        geometry.Add(geom->m_geosets[0][g]);
-        materials.Add(index < table->mtlCount ? table->mtls[index] : error);
+            LogMsg(2, "Model: part %u names material %u of %u", p, index, table->mtlCount);
+        materials.Add(index < table->mtlCount && table->mtls[index] ? table->mtls[index] : error);
         colors.Add(color);
     }
-    instance->m_grModel = GrModelCreate(geometry.Count(), geometry.Ptr(), materials.Ptr(), nullptr, colors.Ptr());
+    instance->m_grModel = GrModelCreate(parts->Count(), parts->Ptr(), materials.Ptr(), nullptr, colors.Ptr());
+}
+
+void MeshParts(const CMdlGeom* geom, TArray<HGrGeometry>* parts, TArray<uint32_t>* indices) {
+    for (uint32_t g = 0; g < geom->m_geoCount; ++g) {
+        uint32_t word;
+        std::memcpy(&word, geom->m_geoHdrs[g], sizeof(word));
+        parts->Add(geom->m_geosets[0][g]);
+        indices->Add(word & 0xFFFF);
+    }
+}
+
+void LogLightAnims(const CMdlGeom* geom) {
+    for (uint32_t a = 0; a < geom->m_lightAnimCount; ++a) {
+        uint32_t id;
+        std::memcpy(&id, geom->m_lightAnims[a], sizeof(id));
+        if (!id || id > geom->m_lightCount)
+            LogMsg(2, "Model: light animation %u names light %u of %u; left out", a, id, geom->m_lightCount);
+    }
 }
 
 void BuildLights(CMdlInstance* instance) {
@@ -305,12 +318,21 @@ void MdlBuild(CMdlInstance* instance) {
     ASSERT_MSG(!instance->m_grModel, "!m_grModel");
     CMdlGeom* geom = instance->m_geom;
     CMdlSkel* skel = instance->m_skel;
+    MdlBuildGuard guard(skel->m_fileName);
     bool buildable = HasContent(geom) && skel->m_seqCount;
     if (buildable && !MakeGeosets(geom)) {
         wchar_t* display = FileMakeDisplayName(geom->m_fileName);
         LogMsgUnicode(2, L"Model: the meshes of '%s' cannot be made", display);
         MemFree(display);
         buildable = false;
+    }
+    TArray<HGrGeometry> parts;
+    TArray<uint32_t> materials;
+    if (buildable) {
+        MeshParts(geom, &parts, &materials);
+        buildable = MdlAttachBuild(instance, &parts, &materials);
+        if (!buildable)
+            MdlAttachRelease(instance);
     }
     if (!buildable) {
         instance->m_state &= ~MDL_STATE_BUILT;
@@ -331,7 +353,7 @@ void MdlBuild(CMdlInstance* instance) {
         ResolveKeys(geom, skel);
     }
     MdlMtlBuildTables(instance);
-    BuildRenderModel(instance);
+    BuildRenderModel(instance, &parts, &materials);
     if (instance->m_appliedAlpha != 255)
         MdlApplyMtlTable(instance);
     instance->m_detail |= 1;
@@ -341,9 +363,11 @@ void MdlBuild(CMdlInstance* instance) {
     GrModelSetUserData(instance->m_grModel, id | (*geom->m_fileName ? USER_DATA_NAMED : USER_DATA_UNNAMED));
     ReserveTexTransforms(instance);
     BuildLights(instance);
+    LogLightAnims(geom);
     if (!(instance->m_state & MDL_STATE_NO_AMBIENT_SOUNDS))
         StartAmbientSounds(instance);
     MdlEffectModelRebuild(instance);
+    IMdlAnimSpawnAtStart(instance);
 }
 
 HModel ModelCreate(const wchar_t* fileName, const float position[3], uint32_t flags, const HGrTexture* blitTexs) {

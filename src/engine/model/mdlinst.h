@@ -8,7 +8,10 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/handle.h"
+#include "engine/gr/grcloud.h"
+#include "engine/gr/grlightning.h"
 #include "engine/gr/grmodel.h"
+#include "engine/gr/grstreak.h"
 #include "engine/model/mdlrecord.h"
 #include "engine/model/model.h"
 #include "engine/sound/sound.h"
@@ -101,6 +104,19 @@ struct MdlSoundEntry {
     float position[3];
 };
 
+// A cloud of the geometry: whether visibility switches let it emit, and its graphics object.
+struct MdlCloudState {
+    uint32_t active;
+    HGrCloud cloud;
+};
+
+// A streak emitter: its colour track (1-based among the skeleton's value tracks, 0 none) and the
+// drift of its two edge points in world space, which the action point pass renews.
+struct MdlStreakState {
+    uint32_t colorTrack;
+    GrVec3 drift[2];
+};
+
 struct MdlSoundValue {
     uint32_t key;
     int32_t value;
@@ -132,6 +148,11 @@ struct CMdlInstance : CHandleObject {
     ModelPlaySlot m_primary = {};
     ModelPlaySlot m_secondary = {};
     HGrLight* m_lights = nullptr;
+    MdlCloudState* m_clouds = nullptr;         // one per geometry cloud
+    int32_t m_cloudTime = 0;                   // model time the clouds have not been stepped by
+    HGrLightning* m_lightnings = nullptr;      // one per lightning system
+    HGrStreak* m_streaks = nullptr;            // one per streak system
+    MdlStreakState* m_streakStates = nullptr;  // one per streak emitter
     MdlMtlTable* m_opaqueMtls = nullptr;  // the normal material table
     MdlMtlTable* m_altMtls = nullptr;     // the table drawn with while the applied alpha is below 255
     MdlActionPoints* m_actionPoints = nullptr;
@@ -165,7 +186,7 @@ uint32_t MdlActionPointKey(const CMdlSkel* skel, uint32_t index);
 // Gives the instance's material tables back; the destructor and adding geometry use it.
 void MdlInstanceReleaseTables(CMdlInstance* instance);
 
-// Closes the lights, ambient and playing sounds the build made; the destructor and adding
+// Closes the lights, effect objects, ambient and playing sounds the build made; the destructor and adding
 // geometry again use it.
 void MdlInstanceReleaseEffects(CMdlInstance* instance);
 

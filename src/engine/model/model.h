@@ -217,4 +217,13 @@ void ModelForceFullDetail(uint32_t flag);
 // For tests: the count ModelForceFullDetail keeps.
 int32_t ModelTestGetFullDetailCount();
 void ModelSetWindVector(const float wind[3]);
+
+// --- Attachments ---
+
+// Stores a keyed value and passes it to the script of every sound the model plays, now and later;
+// an unchanged value sends nothing.
+void ModelSetSoundValue(HModel model, uint32_t key, int32_t value);
+// The longest time the particles of the model's clouds and of its linked children's still live, in
+// seconds; a non-zero `mark` first makes each of them hide its meshes while the clouds finish.
+float ModelGetCloudTime(HModel model, uint32_t mark);
 void ModelDebugToggle();
