@@ -55,6 +55,8 @@ void IMdlAnimSpawnAtStart(CMdlInstance* instance);
 
 void IMdlAnimSounds(CMdlInstance* instance);
 void IMdlAnimColors(CMdlInstance* instance);
+// The shader constants the binary materials animate, set on the parts that draw with them.
+void IMdlAnimConstants(CMdlInstance* instance);
 void IMdlAnimVisibility(CMdlInstance* instance);
 // Whether anything of the clouds is still active.
 bool IMdlAnimClouds(CMdlInstance* instance, int32_t delta);

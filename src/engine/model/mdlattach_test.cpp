@@ -226,4 +226,45 @@ TEST_F(MdlAttachWorld, VisibilityTracksSwitchActionPointsAndPartsAndSkipIndicesB
     HandleClose(model);
 }
 
+TEST_F(MdlAttachWorld, BinaryMaterialConstantsFollowTheirTracksOnTheirParts) {
+    // Constants of a vector, a scalar and a byte track, and one naming no track; mesh 0 draws
+    // with binary material 0 (material index 1, after the layered one).
+    Put(641, 0, MdlTestWrite(R"({"geometry": {"classFlags": 4096,
+   "layered": [{"render": 2, "blend": 0, "shader": 1, "layers": [{"flags": 1, "ref": 0}]}],
+   "binary": [{"render": 1, "amat": 0, "textures": [{"flags": 1, "ref": 0}],
+               "consts": [{"flags": 1, "track": 21, "name": "cVector"}, {"flags": 3, "track": 22, "name": "cScalar"},
+                          {"flags": 7, "track": 23, "name": "cByte"}, {"flags": 0, "track": 0, "name": "cNone"}]}],
+   "geosets": [{"material": 1, "positions": [[0, 0, 0], [10, 0, 0], [0, 10, 0]], "indices": [0, 1, 2]}]},
+ "textures": ["t.tex"], "amats": ["m.amat"],
+ "skeleton": {"sequences": [{"key": 1, "start": 0, "end": 100000}],
+   "vectorTracks": [[21, [[0, [0, 2, 4, 8]], [1000, [2, 4, 8, 16]]]]],
+   "scalarTracks": [[22, [[0, 1.0], [1000, 3.0]]]], "byteTracks": [[23, [[0, 0], [1000, 255]]]]}})"));
+    HModel model = Create(641);
+    CMdlInstance* instance = Of(model);
+    ASSERT_TRUE(instance->m_state & MDL_STATE_BINARY_MTLS);
+    instance->m_primary.time = 500;
+    IMdlAnimConstants(instance);
+    const TArray<GrPartParam>& params = IGrModelGet(instance->m_grModel)->m_submodel[0].params;
+    const MdlBinaryConst* consts = instance->m_geom->m_binaryMtls.consts;
+    auto valueOf = [&params](uint32_t constant) -> const float* {
+        for (const GrPartParam& param : params) {
+            if (param.key == reinterpret_cast<const void*>(uintptr_t(constant)))
+                return param.value;
+        }
+        return nullptr;
+    };
+    const float* vector = valueOf(consts[0].constId);
+    const float* scalar = valueOf(consts[1].constId);
+    const float* byte = valueOf(consts[2].constId);
+    const float* none = valueOf(consts[3].constId);
+    ASSERT_TRUE(vector && scalar && byte && none);
+    EXPECT_FLOAT_EQ(1.0f, vector[0]);
+    EXPECT_FLOAT_EQ(12.0f, vector[3]);
+    EXPECT_FLOAT_EQ(2.0f, scalar[0]);
+    EXPECT_FLOAT_EQ(2.0f, scalar[3]);
+    EXPECT_FLOAT_EQ(127.0f / 255.0f, byte[1]);
+    EXPECT_EQ(0.0f, none[2]);
+    HandleClose(model);
+}
+
 }  // namespace

@@ -63,6 +63,8 @@ void QueueAgain(CMdlInstance* instance, TArray<HGrModel>* queue) {
 void AnimateAttachments(CMdlInstance* instance, int32_t delta) {
     if (instance->m_state & (MDL_STATE_COLORS_DIRTY | MDL_STATE_COLOR_ANIMATED))
         IMdlAnimColors(instance);
+    if (instance->m_state & MDL_STATE_BINARY_MTLS)
+        IMdlAnimConstants(instance);
     IMdlAnimVisibility(instance);
     if (IMdlAnimClouds(instance, delta))
         instance->m_state |= MDL_STATE_CLOUDS_ACTIVE;
