@@ -196,6 +196,7 @@ void MdlLink(CMdlInstance* parent, uint32_t key, CMdlInstance* child, uint32_t o
     }
     if (options & MODEL_LINK_WORLD)
         child->m_state |= MDL_STATE_WORLD_ATTACHED;
+    MdlCloudBind(parent, child, true);
     parent->m_state |= MDL_STATE_DIRTY;
     if (parent->m_state & MDL_STATE_FULL_DETAIL)
         child->m_state |= MDL_STATE_FULL_DETAIL;
@@ -211,6 +212,7 @@ void MdlUnlink(CMdlInstance* parent, uint32_t key, CMdlInstance* child) {
     for (uint32_t i = 0; i < children.Count(); ++i) {
         if (children[i] != child)
             continue;
+        MdlCloudBind(parent, child, false);
         children.DeleteUnordered(i);
         child->m_state &= ~(MDL_STATE_LINKED | MDL_STATE_FOLLOWER | MDL_STATE_WORLD_ATTACHED |
                             MDL_STATE_FOLLOWS_SEQUENCE | MDL_STATE_ALPHA_FROM_PARENT);

@@ -16,6 +16,7 @@ namespace {
 const uint32_t MTL_COLOR_TRACK = 0x1;
 const uint32_t LIGHTNING_PHASE = 0x4;
 const uint32_t STREAK_FLAG_MASK = 0x7;
+const uint32_t SURFACE_EMITTER = 2;
 const float LIGHTNING_SOURCE_OFFSET = -100.0f;
 const float LIGHTNING_TARGET_OFFSET = 100.0f;
 
@@ -281,6 +282,29 @@ void MdlAttachRelease(CMdlInstance* instance) {
     CloseAll(&instance->m_streaks, geom->m_streakSystemCount);
     MemFree(instance->m_streakStates);
     instance->m_streakStates = nullptr;
+}
+
+void MdlCloudBind(CMdlInstance* parent, CMdlInstance* child, bool attach) {
+    const CMdlGeom* geom = child->m_geom;
+    uint32_t meshes = parent->m_geom->m_geoCount;
+    if (!meshes || !child->m_clouds || !parent->m_grModel)
+        return;
+    std::vector<uint32_t> parts(meshes);
+    for (uint32_t g = 0; g < meshes; ++g)
+        parts[g] = g;
+    for (uint32_t e = 0; e < geom->m_emitterCount; ++e) {
+        const uint8_t* emitter = geom->m_emitters + size_t(MDL_EMITTER_BYTES) * e;
+        if (Word(emitter, 5) != SURFACE_EMITTER)
+            continue;
+        GrCloudSetEmitterModel(child->m_clouds[geom->m_emitterClouds[e]].cloud, geom->m_emitterOrdinals[e],
+                               attach ? parent->m_grModel : nullptr, meshes, parts.data());
+    }
+}
+
+void MdlCloudBindChildren(CMdlInstance* parent) {
+    if (!parent->m_linkedChildCount)
+        return;
+    MdlForEachChild(parent, [parent](MdlActionPointState*, CMdlInstance* child) { MdlCloudBind(parent, child, true); });
 }
 
 uint32_t MdlFirstLightningPart(const CMdlInstance* instance) {

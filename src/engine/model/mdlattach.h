@@ -16,6 +16,10 @@
 bool MdlAttachBuild(CMdlInstance* instance, TArray<HGrGeometry>* parts, TArray<uint32_t>* materials);
 // Closes what MdlAttachBuild made; the destructor and adding geometry again use it.
 void MdlAttachRelease(CMdlInstance* instance);
+// Makes the child's surface emitters emit from the parent's meshes (`attach`) or from nothing; the
+// links bind and unbind, the build binds every child still linked.
+void MdlCloudBind(CMdlInstance* parent, CMdlInstance* child, bool attach);
+void MdlCloudBindChildren(CMdlInstance* parent);
 // The first render part of the lightning systems (after the meshes and clouds).
 uint32_t MdlFirstLightningPart(const CMdlInstance* instance);
 

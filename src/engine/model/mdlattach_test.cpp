@@ -82,6 +82,23 @@ TEST_F(MdlAttachWorld, CloudsLightningAndStreaksFollowTheMeshesAsParts) {
     EXPECT_EQ(0u, g_mdlLiveInstances);
 }
 
+TEST_F(MdlAttachWorld, SurfaceEmittersOfALinkedChildEmitFromTheParentsMeshes) {
+    Put(605, 0, MdlTestWrite(AttachModel("", "")));
+    Put(606, 0, MdlTestWrite(AttachModel(CLOUD, "")));
+    HModel parent = Create(605);
+    HModel child = Create(606);
+    const CIGrCloud* cloud = IGrCloudGet(Of(child)->m_clouds[0].cloud);
+    ModelLink(parent, 5, child, 0);
+    // Only the emitter of type 2 emits from a surface.
+    for (uint32_t e = 0; e < cloud->m_emitters.Count(); ++e)
+        EXPECT_EQ(e == 2 ? IGrModelGet(Of(parent)->m_grModel) : nullptr, cloud->m_emitters[e]->model) << e;
+    EXPECT_EQ(1u, cloud->m_emitters[2]->submodels.Count());
+    ModelUnlink(parent, 5, child);
+    EXPECT_EQ(nullptr, cloud->m_emitters[2]->model);
+    HandleClose(parent);
+    HandleClose(child);
+}
+
 TEST_F(MdlAttachWorld, AnEffectTheGraphicsCoreRefusesLeavesTheModelUnbuilt) {
     // A cloud whose particles would never live.
     Put(602, 0,

@@ -367,6 +367,7 @@ void MdlBuild(CMdlInstance* instance) {
     if (!(instance->m_state & MDL_STATE_NO_AMBIENT_SOUNDS))
         StartAmbientSounds(instance);
     MdlEffectModelRebuild(instance);
+    MdlCloudBindChildren(instance);
     IMdlAnimSpawnAtStart(instance);
 }
 
