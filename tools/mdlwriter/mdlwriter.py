@@ -14,6 +14,9 @@ The description (every key optional):
                              "ref", "type"}]}], "texTypeFlag",
                 "binary": [{"render", "amat", "track", "textures": [{"flags", "ref", "type"}], "constCount",
                             "consts": [{"flags", "track", "name"}], "uvs": [{"flags", "key"}]}],
+                "cloths": [{"groups": [sizes], "transforms", "material", "flags", "weight", "rigidness", "bend",
+                            "texSets", "vertices": [[x,y,z,u,v,...]], "indices", "locks", "vertexGroups",
+                            "attached": [[9 words]], "softLocks": [[vertex, weight]]}],
                 "lightning": {"systems": [[sources, targets] | {"sources", "targets", "words"}], "sources": n,
                               "targets": n, "sourceWords": [words], "targetWords": [words]},
                 "geosets": [{"flags", "material", "positions": [[x,y,z]], "normals": [[x,y,z]],
@@ -208,6 +211,25 @@ def geoset(g):
     return out
 
 
+def cloth(c):
+    """A downloaded cloth record: the 31-byte header, then its arrays."""
+    groups, transforms = c.get("groups", [1]), c.get("transforms", [0])
+    tex_sets = c.get("texSets", 1)
+    vertices, indices = c["vertices"], c["indices"]
+    locks, attached, soft = c.get("locks", 0), c.get("attached", []), c.get("softLocks", [])
+    out = u32(len(groups)) + u32(len(transforms)) + u32(c.get("material", 0)) + u8(c.get("flags", 0))
+    out += f32(c.get("weight", 1.0)) + u8(c.get("rigidness", 4)) + u8(c.get("bend", 0)) + u8(tex_sets)
+    out += u16(len(vertices)) + u32(len(indices)) + u16(locks) + u8(len(attached)) + u16(len(soft))
+    out += b"".join(u32(g) for g in groups) + b"".join(u32(t) for t in transforms)
+    grouped = len(vertices) if c.get("flags", 0) & 0x40 else locks
+    vertex_groups = c.get("vertexGroups", [])
+    out += b"".join(u32(vertex_groups[v] if v < len(vertex_groups) else 0) for v in range(grouped))
+    out += b"".join(f32(x) for v in vertices for x in v) + b"".join(u16(i) for i in indices)
+    out += b"".join(record(9, {}, {str(i): w for i, w in enumerate(a)}) for a in attached)
+    out += b"".join(u16(v) + u8(w) for v, w in soft)
+    return out
+
+
 def geometry(geo):
     flags = geo.get("flags", 0)
     layered = geo.get("layered", [])
@@ -250,6 +272,10 @@ def geometry(geo):
     sections += b"".join(u32(c.get("flags", 0)) for c in consts) + b"".join(u32(c.get("track", 0)) for c in consts)
     sections += b"".join(c["name"].encode("ascii") + b"\0" for c in consts)
     sections += b"".join(u32(u.get("flags", 0)) for u in uvs) + b"".join(u32(u.get("key", 1)) for u in uvs)
+    if "cloths" in geo:
+        flags |= 0x20
+        block = b"".join(cloth(c) for c in geo["cloths"])
+        sections += u32(len(block)) + u32(len(geo["cloths"])) + block
     if "lightning" in geo:
         flags |= 0x80
         l = geo["lightning"]

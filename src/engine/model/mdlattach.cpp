@@ -1,5 +1,5 @@
 // The effect objects of an instance that the build makes beside its meshes: particle clouds with
-// their emitters, obstacles, flip-books and ramps, lightning systems with their sources and
+// their emitters, obstacles, flip-books and ramps (cloths have their own file), lightning systems with their sources and
 // targets, and streak systems with their emitters. Their values come from the file: the graphics
 // core refuses values it cannot run, and a model whose effect it refuses is not built.
 #include <cstring>
@@ -264,8 +264,8 @@ void CloseAll(T** handles, uint32_t count) {
 }  // namespace
 
 bool MdlAttachBuild(CMdlInstance* instance, TArray<HGrGeometry>* parts, TArray<uint32_t>* materials) {
-    return BuildClouds(instance, parts, materials) && BuildLightning(instance, parts, materials) &&
-           BuildStreaks(instance, parts, materials);
+    return BuildClouds(instance, parts, materials) && MdlClothBuild(instance, parts, materials) &&
+           BuildLightning(instance, parts, materials) && BuildStreaks(instance, parts, materials);
 }
 
 void MdlAttachRelease(CMdlInstance* instance) {
@@ -278,6 +278,7 @@ void MdlAttachRelease(CMdlInstance* instance) {
     }
     instance->m_cloudParts = 0;
     instance->m_cloudTime = 0;
+    MdlClothRelease(instance);
     CloseAll(&instance->m_lightnings, geom->m_lightningSystemCount);
     CloseAll(&instance->m_streaks, geom->m_streakSystemCount);
     MemFree(instance->m_streakStates);
@@ -308,5 +309,5 @@ void MdlCloudBindChildren(CMdlInstance* parent) {
 }
 
 uint32_t MdlFirstLightningPart(const CMdlInstance* instance) {
-    return instance->m_geom->m_geoCount + instance->m_cloudParts;
+    return instance->m_geom->m_geoCount + instance->m_cloudParts + instance->m_clothParts;
 }

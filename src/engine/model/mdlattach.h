@@ -11,16 +11,20 @@
 
 // --- Build ---
 
-// Appends the clouds, lightning and streak systems of the geometry to `parts` with their material
+// Appends the clouds, cloths, lightning and streak systems of the geometry to `parts` with their material
 // indices in `materials`; false, logged, when the file's values do not make one of them.
 bool MdlAttachBuild(CMdlInstance* instance, TArray<HGrGeometry>* parts, TArray<uint32_t>* materials);
+// The cloth share of it, and of the release; the material index of cloth `cloth`.
+bool MdlClothBuild(CMdlInstance* instance, TArray<HGrGeometry>* parts, TArray<uint32_t>* materials);
+void MdlClothRelease(CMdlInstance* instance);
+uint32_t MdlClothMaterial(const CMdlInstance* instance, uint32_t cloth);
 // Closes what MdlAttachBuild made; the destructor and adding geometry again use it.
 void MdlAttachRelease(CMdlInstance* instance);
 // Makes the child's surface emitters emit from the parent's meshes (`attach`) or from nothing; the
 // links bind and unbind, the build binds every child still linked.
 void MdlCloudBind(CMdlInstance* parent, CMdlInstance* child, bool attach);
 void MdlCloudBindChildren(CMdlInstance* parent);
-// The first render part of the lightning systems (after the meshes and clouds).
+// The first render part of the lightning systems (after the meshes, clouds and cloths).
 uint32_t MdlFirstLightningPart(const CMdlInstance* instance);
 
 // While an instance of `fileName` is being built no spawn event makes another of it: a file that
@@ -64,6 +68,8 @@ void IMdlAnimConstants(CMdlInstance* instance);
 void IMdlAnimVisibility(CMdlInstance* instance);
 // Whether anything of the clouds is still active.
 bool IMdlAnimClouds(CMdlInstance* instance, int32_t delta);
+// Steps the cloths; `maySwitch` lets them follow the detail level to their lighter level.
+void IMdlAnimCloth(CMdlInstance* instance, int32_t delta, bool maySwitch);
 void IMdlAnimLightning(CMdlInstance* instance, int32_t delta);
 void IMdlAnimStreaks(CMdlInstance* instance, int32_t delta);
 void IMdlAnimLights(CMdlInstance* instance);

@@ -99,6 +99,41 @@ TEST_F(MdlAttachWorld, SurfaceEmittersOfALinkedChildEmitFromTheParentsMeshes) {
     HandleClose(child);
 }
 
+// A sheet of 2 x 1 quads hanging from its locked top row, on the model's own transform.
+std::string ClothSheet(const std::string& extra) {
+    return R"(, "cloths": [{"material": 0, "rigidness": 4, "weight": 2.0, "locks": 3,
+     "vertices": [[0, 0, 0, 0, 0], [1, 0, 0, 0.5, 0], [2, 0, 0, 1, 0], [0, 0, 1, 0, 1], [1, 0, 1, 0.5, 1], [2, 0, 1, 1, 1]],
+     "indices": [0, 3, 1, 1, 3, 4, 1, 4, 2, 2, 4, 5])" +
+           extra + "}]";
+}
+
+TEST_F(MdlAttachWorld, ClothsFollowTheCloudsAsPartsAndSwitchLevelWithTheDetail) {
+    Put(607, 0, MdlTestWrite(AttachModel(std::string(CLOUD) + ClothSheet("") + LIGHTNING, "")));
+    HModel model = Create(607);
+    ASSERT_TRUE(ModelIsBuilt(model));
+    CMdlInstance* instance = Of(model);
+    ASSERT_EQ(1u, instance->m_clothParts);
+    EXPECT_EQ(4u, IGrModelGet(instance->m_grModel)->m_submodel.Count());
+    EXPECT_EQ(3u, MdlFirstLightningPart(instance));
+    instance->m_detail = (instance->m_detail & ~MDL_DETAIL_LEVELS) | 2;
+    IMdlAnimCloth(instance, 1000, false);
+    EXPECT_FALSE(instance->m_detail & 0x100);
+    IMdlAnimCloth(instance, 1000, true);
+    EXPECT_TRUE(instance->m_detail & 0x100);
+    HandleClose(model);
+
+    // The simulation divides by the weight and runs rigidness rounds: files giving neither are refused.
+    uint32_t id = 608;
+    for (const char* extra : {R"(, "weight": 0.0)", R"(, "rigidness": 0)", R"(, "rigidness": 32)"}) {
+        Put(id, 0, MdlTestWrite(AttachModel(ClothSheet(extra), "")));
+        CTestLogCapture log;
+        HModel refused = Create(id++);
+        EXPECT_FALSE(ModelIsBuilt(refused)) << extra;
+        EXPECT_TRUE(HasLine(log, L"cloth 0 of")) << extra;
+        HandleClose(refused);
+    }
+}
+
 TEST_F(MdlAttachWorld, AnEffectTheGraphicsCoreRefusesLeavesTheModelUnbuilt) {
     // A cloud whose particles would never live.
     Put(602, 0,

@@ -111,6 +111,12 @@ void ColorPart(CMdlInstance* instance, uint32_t part, uint32_t material, const C
     GrModelSetPartColor(instance->m_grModel, part, &color);
 }
 
+void ShowPart(CMdlInstance* instance, uint32_t part, bool on) {
+    GrModelSetPartVisible(instance->m_grModel, part, on);
+    if ((instance->m_state & STATE_EFFECT_MODEL_PARTS) && instance->m_grEffectModel)
+        GrModelSetPartVisible(instance->m_grEffectModel, part, on);
+}
+
 bool Within(uint32_t index, uint32_t count, const char* what) {
     if (index < count)
         return true;
@@ -120,8 +126,7 @@ bool Within(uint32_t index, uint32_t count, const char* what) {
 
 void RunVisActions(CMdlInstance* instance, const uint8_t* list, bool on) {
     const CMdlGeom* geom = instance->m_geom;
-    uint32_t parts = geom->m_geoCount + instance->m_cloudParts + geom->m_lightningSystemCount +
-                     geom->m_streakSystemCount;
+    uint32_t parts = MdlFirstLightningPart(instance) + geom->m_lightningSystemCount + geom->m_streakSystemCount;
     uint32_t points = instance->m_actionPoints ? instance->m_actionPoints->count : 0;
     uint32_t count = Word(list, 0);
     for (uint32_t a = 0; a < count; ++a) {
@@ -129,11 +134,12 @@ void RunVisActions(CMdlInstance* instance, const uint8_t* list, bool on) {
         switch (type) {
         case VIS_PART:
         case VIS_PART_TOO:
-            if (Within(index, parts, "part")) {
-                GrModelSetPartVisible(instance->m_grModel, index, on);
-                if ((instance->m_state & STATE_EFFECT_MODEL_PARTS) && instance->m_grEffectModel)
-                    GrModelSetPartVisible(instance->m_grEffectModel, index, on);
-            }
+            if (Within(index, parts, "part"))
+                ShowPart(instance, index, on);
+            break;
+        case VIS_CLOTH:
+            if (Within(index, instance->m_clothParts, "cloth"))
+                ShowPart(instance, geom->m_geoCount + instance->m_cloudParts + index, on);
             break;
         case VIS_LIGHT:
             if (Within(index, instance->m_lights ? geom->m_lightCount : 0, "light") && instance->m_lights[index])
@@ -148,7 +154,6 @@ void RunVisActions(CMdlInstance* instance, const uint8_t* list, bool on) {
                 instance->m_actionPoints->states[index].visible = on;
             break;
         default:
-            // Cloth parts are not made yet, and other types mean nothing.
             LogMsg(2, "Model: visibility action of type %u left out", type);
             break;
         }
@@ -202,6 +207,8 @@ void IMdlAnimColors(CMdlInstance* instance) {
     for (uint32_t c = 0; c < instance->m_cloudParts; ++c)
         ColorPart(instance, part++, Word(geom->m_sClouds + size_t(MDL_CLOUD_BYTES) * c, 2), tracks, factor, base,
                   dirty, true);
+    for (uint32_t c = 0; c < instance->m_clothParts; ++c)
+        ColorPart(instance, part++, MdlClothMaterial(instance, c), tracks, factor, base, dirty, false);
     for (uint32_t l = 0; instance->m_lightnings && l < geom->m_lightningSystemCount; ++l)
         ColorPart(instance, part++, Word(geom->m_lightning + size_t(MDL_LIGHTNING_SYSTEM_BYTES) * l, 1), tracks,
                   factor, base, dirty, true);

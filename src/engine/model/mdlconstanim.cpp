@@ -113,6 +113,8 @@ void IMdlAnimConstants(CMdlInstance* instance) {
     for (uint32_t c = 0; c < instance->m_cloudParts; ++c)
         SetPartConstants(instance, table, part++, MdlGet<uint32_t>(geom->m_sClouds + size_t(MDL_CLOUD_BYTES) * c + 8),
                          values.Ptr());
+    for (uint32_t c = 0; c < instance->m_clothParts; ++c)
+        SetPartConstants(instance, table, part++, MdlClothMaterial(instance, c), values.Ptr());
     // Streak systems are set on the parts they are, after the lightning systems.
     part = MdlFirstLightningPart(instance) + geom->m_lightningSystemCount;
     for (uint32_t s = 0; instance->m_streaks && s < geom->m_streakSystemCount; ++s)

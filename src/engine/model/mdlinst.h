@@ -8,6 +8,7 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/handle.h"
+#include "engine/gr/grcloth.h"
 #include "engine/gr/grcloud.h"
 #include "engine/gr/grlightning.h"
 #include "engine/gr/grmodel.h"
@@ -150,6 +151,8 @@ struct CMdlInstance : CHandleObject {
     HGrLight* m_lights = nullptr;
     MdlCloudState* m_clouds = nullptr;         // one per geometry cloud
     int32_t m_cloudTime = 0;                   // model time the clouds have not been stepped by
+    HGrCloth* m_cloths = nullptr;              // one per cloth record
+    uint32_t m_clothParts = 0;                 // the cloths made, whose parts follow the clouds'
     HGrLightning* m_lightnings = nullptr;      // one per lightning system
     HGrStreak* m_streaks = nullptr;            // one per streak system
     MdlStreakState* m_streakStates = nullptr;  // one per streak emitter

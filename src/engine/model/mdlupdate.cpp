@@ -60,7 +60,7 @@ void QueueAgain(CMdlInstance* instance, TArray<HGrModel>* queue) {
 }
 
 // The attachments' share of a frame, after the bone pass.
-void AnimateAttachments(CMdlInstance* instance, int32_t delta) {
+void AnimateAttachments(CMdlInstance* instance, int32_t delta, uint32_t flags) {
     if (instance->m_state & (MDL_STATE_COLORS_DIRTY | MDL_STATE_COLOR_ANIMATED))
         IMdlAnimColors(instance);
     if (instance->m_state & MDL_STATE_BINARY_MTLS)
@@ -70,6 +70,7 @@ void AnimateAttachments(CMdlInstance* instance, int32_t delta) {
         instance->m_state |= MDL_STATE_CLOUDS_ACTIVE;
     else
         instance->m_state &= ~MDL_STATE_CLOUDS_ACTIVE;
+    IMdlAnimCloth(instance, delta, !(flags & MODEL_ANIMATE_KEEP_DETAIL));
     IMdlAnimLightning(instance, delta);
     IMdlAnimStreaks(instance, delta);
     IMdlAnimLights(instance);
@@ -194,7 +195,7 @@ uint32_t IMdlAnimUpdate(CMdlInstance* instance, int32_t delta, TArray<HGrModel>*
         Queue(instance, queue);
     IMdlAnimBones(instance, weight);
     instance->m_state |= MDL_STATE_TRANSFORMS;
-    AnimateAttachments(instance, delta);
+    AnimateAttachments(instance, delta, flags);
     if (instance->m_linkedChildCount && (UpdateChildren(instance, delta, queue, flags) & MDL_STATE_NEEDS_UPDATE))
         instance->m_state |= MDL_STATE_DIRTY;
     return instance->m_state;
