@@ -65,12 +65,17 @@ GrVec3 PointPosition(const CMdlInstance* instance, uint32_t index) {
     return point ? GrVec3{point->position[0], point->position[1], point->position[2]} : GrVec3{0, 0, 0};
 }
 
+// The inverse of slot 2, which bone scale tracks may have scaled unevenly.
+GrMatrix SlotInverse() {
+    GrMatrix inverse = *GrTransformGetCurrent(GR_TRANSFORM_WORLD);
+    GrMatrixInvert(&inverse);
+    return inverse;
+}
+
 // A material vector taken into the frame of slot 2.
 GrVec3 ParamInSlot(const CMdlInstance* instance, uint32_t index) {
     const float* v = instance->m_materialParams[index];
-    GrVec3 p = {v[0], v[1], v[2]};
-    GrTransformPoints(GR_TRANSFORM_WORLD, 1, 1, &p);
-    return p;
+    return GrMatrixTransformPoint(SlotInverse(), {v[0], v[1], v[2]});
 }
 
 // The flag word and colour track of material `index` as colour animation sees them.
@@ -353,15 +358,15 @@ void IMdlAnimStreaks(CMdlInstance* instance, int32_t delta) {
         uint32_t index = emitters[system]++;
         int32_t transform = MdlGet<int32_t>(geom->m_streakSystems + size_t(MDL_STREAK_SYSTEM_BYTES) * system + 8);
         const MdlStreakState& state = instance->m_streakStates[e];
-        GrVec3 ends[2] = {PointPosition(instance, Word(record, STREAK_POINT_A)),
-                          PointPosition(instance, Word(record, STREAK_POINT_B))};
-        GrVec3 drift[2] = {state.drift[0], state.drift[1]};
         GrTransformPush(GR_TRANSFORM_WORLD);
         GrModelLoadTransform(instance->m_grModel, transform < 0 ? geom->m_transformCount : uint32_t(transform));
-        GrTransformPoints(GR_TRANSFORM_WORLD, 1, 2, ends);
-        GrTransformVectors(GR_TRANSFORM_WORLD, 1, 2, drift);
-        GrStreakUpdateEmitter(instance->m_streaks[system], index, seconds, ends[0], drift[0], ends[1], drift[1]);
+        GrMatrix inverse = SlotInverse();
         GrTransformPop(GR_TRANSFORM_WORLD, 1);
+        GrStreakUpdateEmitter(instance->m_streaks[system], index, seconds,
+                              GrMatrixTransformPoint(inverse, PointPosition(instance, Word(record, STREAK_POINT_A))),
+                              GrMatrixTransformVector(inverse, state.drift[0]),
+                              GrMatrixTransformPoint(inverse, PointPosition(instance, Word(record, STREAK_POINT_B))),
+                              GrMatrixTransformVector(inverse, state.drift[1]));
         if (state.colorTrack && state.colorTrack <= tracks.count) {
             const uint8_t* track = tracks.tracks[state.colorTrack - 1];
             bool synced = (record[0] & STREAK_SYNCED_COLOR) != 0;

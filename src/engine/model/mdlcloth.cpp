@@ -111,9 +111,10 @@ HGrCloth MakeCloth(const ClothRecord& r) {
     }
     if (made && r.softLockCount)
         made = GrClothSetSoftLock(cloth, r.softLockCount, r.softLocks);
-    if (!made)
-        HandleCloseSafe(cloth);
-    return cloth;
+    if (made)
+        return cloth;
+    HandleClose(cloth);
+    return nullptr;
 }
 
 }  // namespace
