@@ -126,9 +126,9 @@ void ResolveKeys(CMdlGeom* geom, const CMdlSkel* skel) {
     }
 }
 
-// Makes the geosets of each mesh's three detail levels once per record; false when one of them
-// cannot be made of what the file holds.
-bool MakeGeosets(CMdlGeom* geom) {
+}  // namespace
+
+bool MdlMakeGeosets(CMdlGeom* geom) {
     if (!geom->m_geoCount)
         return true;
     if (geom->m_geosets[0]) {
@@ -170,8 +170,10 @@ bool MakeGeosets(CMdlGeom* geom) {
                                             : GrGeosetCopy(base, h.indexCount[level], levels[level], 0);
         }
     }
-    return MakeGeosets(geom);
+    return MdlMakeGeosets(geom);
 }
+
+namespace {
 
 uint32_t PartColor(const CMdlInstance* instance) {
     const float* c = instance->m_materialParams[3];
@@ -320,7 +322,7 @@ void MdlBuild(CMdlInstance* instance) {
     CMdlSkel* skel = instance->m_skel;
     MdlBuildGuard guard(skel->m_fileName);
     bool buildable = HasContent(geom) && skel->m_seqCount;
-    if (buildable && !MakeGeosets(geom)) {
+    if (buildable && !MdlMakeGeosets(geom)) {
         wchar_t* display = FileMakeDisplayName(geom->m_fileName);
         LogMsgUnicode(2, L"Model: the meshes of '%s' cannot be made", display);
         MemFree(display);

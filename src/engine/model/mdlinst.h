@@ -197,6 +197,10 @@ void MdlInstanceReleaseEffects(CMdlInstance* instance);
 void MdlLink(CMdlInstance* parent, uint32_t key, CMdlInstance* child, uint32_t options);
 void MdlUnlink(CMdlInstance* parent, uint32_t key, CMdlInstance* child);
 
+// Makes the geosets of each mesh's three detail levels once per record; false when one of them
+// cannot be made of what the file holds.
+bool MdlMakeGeosets(CMdlGeom* geom);
+
 // Builds the instance (the render model, lights and ambient sounds) from its records.
 void MdlBuild(CMdlInstance* instance);
 

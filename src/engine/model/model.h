@@ -145,6 +145,16 @@ uint32_t ModelGetMaterialMode();
 // it is above 0 new materials do not wait for their textures.
 void ModelSetPlainMaterials(bool on);
 
+// --- Cluster models: ground cover drawn as merged copies of small models ---
+
+// For each of `fileNameCount` model files that is one mesh with one simple material: a new handle
+// to its geoset in `geosets`, the index of its first texture in the list of distinct textures
+// (`textures`, `*textureCount` of them, the rest null) and its cluster flags (1: class flag 0x1000,
+// 2: the mesh has texture coordinates). A missing file gets a null geoset; one that fails the check
+// is logged and its geoset and flags are left as the caller gave them. The caller closes the handles.
+void ClusterModel(uint32_t fileNameCount, const wchar_t* const* fileNames, HGrGeoset* geosets, uint32_t* textureCount,
+                  uint32_t* textureIndices, HGrTexture* textures, uint32_t* clusterFlags);
+
 // --- Collision data of a model file, read without an instance ---
 
 // A 16-byte record of the collision data: a plane {a, b, c, d} or a record of the file's own.
