@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/model/mdlattach.h"
+#include "engine/model/mdlimpostor.h"
 #include "engine/model/mdlpreload.h"
 #include "engine/model/mdlseq.h"
 
@@ -82,6 +83,7 @@ void MdlAnimTestSetClock(int32_t clock) {
 }
 
 void ModelTick(float seconds) {
+    IMdlImpostorFrame(s_clock);
     int32_t delta = MdlTimeFromSeconds(seconds);
     s_clock = int32_t(uint32_t(s_clock) + uint32_t(delta));
     ModelPreloadUpdate();

@@ -11,6 +11,7 @@
 #include "engine/gr/grlight.h"
 #include "engine/model/mdlanim.h"
 #include "engine/model/mdlattach.h"
+#include "engine/model/mdlimpostor.h"
 #include "engine/model/mdlinst.h"
 #include "engine/model/mdlmtl.h"
 #include "engine/model/mdlpreload.h"
@@ -20,6 +21,7 @@
 namespace {
 
 const float INFINITE_DISTANCE = std::numeric_limits<float>::infinity();
+const uint32_t IMPOSTOR_BUILD_FLAG = 0x40;
 
 void DropLinkReference(CMdlInstance* child) {
     child->Release();
@@ -80,6 +82,12 @@ CMdlInstance::CMdlInstance(CMdlSkel* skel, CMdlGeom* geom, uint32_t flags, const
         m_primary.time = int32_t(skel->m_seqs[0].start);
     }
     m_impostorDistance = INFINITE_DISTANCE;
+    if (!(flags & MODEL_CREATE_NO_IMPOSTOR) && (skel->m_skeletonFlags & MODEL_SKELETON_FLAG_IMPOSTOR)) {
+        m_impostorId = IMdlImpostorCreate(skel, geom, MODEL_IMPOSTOR_ANGLES, m_position, m_forward, m_up,
+                                          flags & IMPOSTOR_BUILD_FLAG);
+        m_state |= MDL_STATE_IMPOSTOR;
+        m_impostorDistance = skel->m_impostorDistance * skel->m_impostorDistance;
+    }
     const float color[4] = {0.4f, 0.4f, 0.5f, 1.0f};
     std::memcpy(m_materialParams[3], color, sizeof(color));
 }
@@ -109,6 +117,7 @@ void MdlInstanceReleaseEffects(CMdlInstance* instance) {
 }
 
 CMdlInstance::~CMdlInstance() {
+    IMdlImpostorRelease(m_impostorId);
     MdlInstanceReleaseTables(this);
     MdlInstanceReleaseEffects(this);
     for (HGrTexture& texture : m_blitTexs)
@@ -133,6 +142,7 @@ CMdlInstance* MdlInstanceGet(HModel model, const char* what) {
 }
 
 void ModelShutdown() {
+    IMdlImpostorShutdown();
     ModelPreloadShutdown();
     MdlRecordDestroyUnused();
     MdlTexShutdown();

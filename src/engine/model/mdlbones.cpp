@@ -9,6 +9,7 @@
 #include "engine/gr/grtransform.h"
 #include "engine/model/mdlanim.h"
 #include "engine/model/mdlattach.h"
+#include "engine/model/mdlimpostor.h"
 #include "engine/model/mdlseq.h"
 
 namespace {
@@ -165,6 +166,7 @@ void StoreActionPoints(CMdlInstance* instance, uint32_t count, uint32_t* pointIn
                     std::memcpy(child->m_forward, &axes[0], sizeof(axes[0]));
                     std::memcpy(child->m_up, &axes[1], sizeof(axes[1]));
                     child->m_state |= MDL_STATE_DIRTY | MDL_STATE_ORIENTED;
+                    IMdlImpostorMove(child->m_impostorId, child->m_position, child->m_forward, child->m_up);
                 } else {
                     GrTransformPush(GR_TRANSFORM_WORLD);
                     GrTransformTranslate(GR_TRANSFORM_WORLD, local);

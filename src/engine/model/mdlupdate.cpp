@@ -7,6 +7,7 @@
 #include "engine/gr/grtransform.h"
 #include "engine/model/mdlanim.h"
 #include "engine/model/mdlattach.h"
+#include "engine/model/mdlimpostor.h"
 #include "engine/model/mdlmtl.h"
 #include "engine/model/mdlseq.h"
 
@@ -202,6 +203,14 @@ uint32_t IMdlAnimUpdate(CMdlInstance* instance, int32_t delta, TArray<HGrModel>*
 }
 
 void IMdlAnimInstance(CMdlInstance* instance, int32_t delta, TArray<HGrModel>* queue, uint32_t flags) {
+    if ((instance->m_state & MDL_STATE_IMPOSTOR) && IMdlImpostorAvailable()) {
+        if (MdlImpostorsSuppressed()) {
+            if (instance->m_targetAlpha != instance->m_appliedAlpha)
+                MdlSetAlpha(instance, instance->m_targetAlpha, 0);
+        } else if (IMdlAnimImpostor(instance, queue, flags)) {
+            return;
+        }
+    }
     IMdlAnimDetail(instance, flags);
     if (instance->m_state & MDL_STATE_NEEDS_UPDATE) {
         if (queue)
@@ -230,6 +239,7 @@ void SetPlacement(CMdlInstance* instance, const float p[3], const float f[3], co
     std::memcpy(instance->m_forward, f, sizeof(instance->m_forward));
     std::memcpy(instance->m_up, u, sizeof(instance->m_up));
     instance->m_state = bits | (instance->m_state & ~MDL_STATE_ORIENTED);
+    IMdlImpostorMove(instance->m_impostorId, p, f, u);
 }
 
 }  // namespace

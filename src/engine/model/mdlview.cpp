@@ -105,6 +105,14 @@ void IMdlAnimDetail(CMdlInstance* instance, uint32_t flags) {
     }
 }
 
+const float* MdlViewPosition() {
+    return Top().position;
+}
+
+bool MdlImpostorsSuppressed() {
+    return s_suppressImpostors != 0;
+}
+
 const float (*MdlViewBillboard(bool upright))[4] {
     return upright ? Top().upright : Top().facing;
 }

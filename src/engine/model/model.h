@@ -220,6 +220,9 @@ void ModelCalcAxes(const float position[3], const float forward[3], const float 
 void ModelViewSet(float x, float y, float z, float dx, float dy, float dz);
 void ModelViewPush();
 void ModelViewPop();
+// Makes the sheets impostor images are rendered into, once the default device exists (the
+// interface start-up); ModelShutdown gives them back.
+void ModelImpostorsStartup();
 // 1 pushes, 0 pops a count; while it is above 0 models never draw as impostors.
 void ModelSuppressImpostors(uint32_t flag);
 // 1 pushes, 0 pops a count; while it is above 0 every model draws at full detail.
