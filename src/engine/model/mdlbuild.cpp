@@ -128,6 +128,25 @@ void ResolveKeys(CMdlGeom* geom, const CMdlSkel* skel) {
 
 }  // namespace
 
+MdlGeoView MdlGeoViewOf(const uint8_t* record) {
+    MdlGeoView v;
+    std::memcpy(&v.header, record, sizeof(v.header));
+    const uint8_t* at = record + MDL_GEO_HDR_BYTES;
+    for (uint32_t level = 0; level < 3; ++level) {
+        if (level && v.header.indexCount[level] == v.header.indexCount[level - 1]) {
+            v.indices[level] = v.indices[level - 1];
+            continue;
+        }
+        v.indices[level] = reinterpret_cast<const uint16_t*>(at);
+        at += 2 * size_t(v.header.indexCount[level]);
+    }
+    v.vertices = at;
+    at += size_t(v.header.vertexCount) * GrFvfGetVertexSize(v.header.vertexFormat);
+    v.groups = reinterpret_cast<const uint32_t*>(at);
+    v.transforms = v.groups + v.header.groupCount;
+    return v;
+}
+
 bool MdlMakeGeosets(CMdlGeom* geom) {
     if (!geom->m_geoCount)
         return true;
@@ -143,25 +162,11 @@ bool MdlMakeGeosets(CMdlGeom* geom) {
     for (HHandle*& level : geom->m_geosets)
         level = static_cast<HHandle*>(MemAlloc(sizeof(HHandle) * geom->m_geoCount, MEM_ZERO, __FILE__, __LINE__));
     for (uint32_t g = 0; g < geom->m_geoCount; ++g) {
-        const uint8_t* record = geom->m_geoHdrs[g];
-        MdlGeoHdr h;
-        std::memcpy(&h, record, sizeof(h));
-        const uint8_t* at = record + MDL_GEO_HDR_BYTES;
-        const uint16_t* levels[3];
-        for (uint32_t level = 0; level < 3; ++level) {
-            if (level && h.indexCount[level] == h.indexCount[level - 1]) {
-                levels[level] = levels[level - 1];
-                continue;
-            }
-            levels[level] = reinterpret_cast<const uint16_t*>(at);
-            at += 2 * size_t(h.indexCount[level]);
-        }
-        const uint8_t* vertices = at;
-        at += size_t(h.vertexCount) * GrFvfGetVertexSize(h.vertexFormat);
-        const uint32_t* groups = reinterpret_cast<const uint32_t*>(at);
-        const uint32_t* transforms = groups + h.groupCount;
-        HGrGeoset base = GrGeosetCreateGrouped(h.vertexCount, h.vertexFormat, vertices, h.indexCount[0], levels[0],
-                                               h.groupCount, groups, h.transformCount, transforms, 0);
+        MdlGeoView v = MdlGeoViewOf(geom->m_geoHdrs[g]);
+        const MdlGeoHdr& h = v.header;
+        const uint16_t* const* levels = v.indices;
+        HGrGeoset base = GrGeosetCreateGrouped(h.vertexCount, h.vertexFormat, v.vertices, h.indexCount[0], levels[0],
+                                               h.groupCount, v.groups, h.transformCount, v.transforms, 0);
         geom->m_geosets[0][g] = base;
         for (uint32_t level = 1; level < 3 && base; ++level) {
             HGrGeoset previous = geom->m_geosets[level - 1][g];

@@ -197,6 +197,16 @@ void MdlInstanceReleaseEffects(CMdlInstance* instance);
 void MdlLink(CMdlInstance* parent, uint32_t key, CMdlInstance* child, uint32_t options);
 void MdlUnlink(CMdlInstance* parent, uint32_t key, CMdlInstance* child);
 
+// Where the arrays of a bloated geoset record lie.
+struct MdlGeoView {
+    MdlGeoHdr header;
+    const uint16_t* indices[3];  // per detail level; equal counts share one array
+    const uint8_t* vertices;
+    const uint32_t* groups;      // transform count per group
+    const uint32_t* transforms;
+};
+MdlGeoView MdlGeoViewOf(const uint8_t* record);
+
 // Makes the geosets of each mesh's three detail levels once per record; false when one of them
 // cannot be made of what the file holds.
 bool MdlMakeGeosets(CMdlGeom* geom);
