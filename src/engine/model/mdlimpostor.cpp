@@ -430,7 +430,8 @@ void CImpostorManager::Refresh(int32_t clock) {
         ReleaseImage(entries[end].set, entries[end].angle);
     }
     MoveSheets();
-    if (end + 1 == kept)
+    // Everything past the kept ones was unused: no image of them is worth more room.
+    if (end == kept)
         return;
     for (size_t j = 0; j + 1 < kept && j < entries.size(); ++j) {
         const Entry& wanted = entries[j];
