@@ -326,7 +326,7 @@ void CImpostorManager::Move(uint32_t id, const float position[3], const float fo
         uint32_t buildFlag = set.buildFlag;
         ReleaseSet(record.targetId);
         record.targetId = AcquireSet(geom, skel, sector, buildFlag, position, forward);
-        if (m_dummyMaterial)
+        if (m_dummyMaterial && record.billboard)
             GrModelSetMaterial(record.billboard, 0, m_dummyMaterial);
         record.material = nullptr;
     }
@@ -365,6 +365,8 @@ bool CImpostorManager::Decide(uint32_t id, const float view[3], float distance2,
         return false;
     if (!record.billboard)
         MakeBillboard(&record);
+    if (!record.billboard)
+        return false;
     if (target.status == IMP_STATUS_NOT_AVAILABLE && Allocate(record.targetId, angle))
         Render(record.targetId, angle);
     if (!target.material)

@@ -130,4 +130,18 @@ TEST_F(MdlImpostorWorld, MovingWithinTheFacingSectorKeepsTheTargetSet) {
     HandleClose(model);
 }
 
+TEST_F(MdlImpostorWorld, AnImpostorDistanceThatPutsNoCameraBesideTheModelDrawsTheModel) {
+    std::string file = IMPOSTOR_MODEL;
+    file.replace(file.find("1000.0"), 6, "1e-41");
+    Put(662, 0, MdlTestWrite(file));
+    const float origin[3] = {0, 0, 0}, farView[3] = {2000, 0, 0};
+    HModel model = ModelCreate(IdName(662).c_str(), origin, 0, nullptr);
+    uint32_t id = MdlInstanceGet(model)->m_impostorId;
+    ASSERT_TRUE(id);
+    bool considered = false;
+    EXPECT_FALSE(IMdlImpostorDecide(id, farView, 0.0f, 1000, 0, &considered));
+    EXPECT_FALSE(IMdlImpostorTestBillboard(id));
+    HandleClose(model);
+}
+
 }  // namespace

@@ -64,6 +64,11 @@ void CImpostorManager::MakeBillboard(ImpRecord* record) {
     const QuadVertex quad[4] = {{x0, 0, c - h, 0, 0}, {x1, 0, c - h, 1, 0}, {x0, 0, c + h, 0, 1}, {x1, 0, c + h, 1, 1}};
     const uint16_t indices[6] = {0, 2, 1, 1, 2, 3};
     HGrGeoset geoset = GrGeosetCreate(4, GR_FVF_TEXCOORDS(1) | GrFvfMake(0, 0, 0, nullptr), quad, 6, indices, 0);
+    if (!geoset) {
+        // An impostor distance or cylinder of the file that puts no camera beside the model.
+        LogMsg(2, "Model: no impostor quad for an impostor distance of %g", double(set.skel->m_impostorDistance));
+        return;
+    }
     HGrMaterial material = m_dummyMaterial ? HandleDuplicate(m_dummyMaterial) : MdlImpostorMakeWhite();
     HGrGeometry part = geoset;
     const uint32_t white = 0xFFFFFFFFu;
