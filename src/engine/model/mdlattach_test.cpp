@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/gr/grcloudint.h"
+#include "engine/gr/grlight.h"
 #include "engine/gr/grmodelint.h"
 #include "engine/model/mdlanim.h"
 #include "engine/model/mdlattach.h"
@@ -316,6 +317,25 @@ TEST_F(MdlAttachWorld, BinaryMaterialConstantsFollowTheirTracksOnTheirParts) {
     EXPECT_FLOAT_EQ(2.0f, scalar[3]);
     EXPECT_FLOAT_EQ(127.0f / 255.0f, byte[1]);
     EXPECT_EQ(0.0f, none[2]);
+    HandleClose(model);
+}
+
+TEST_F(MdlAttachWorld, LightTracksSetColourIntensityAndRangeAtThePrimaryTime) {
+    Put(671, 0, MdlTestWrite(AttachModel(R"(, "lights": 1, "lightAnims": [{"id": 1,
+        "colors": [[0, [0, 0, 0]], [1.0, [200, 100, 50]]], "intensity": [[0, 0.0], [1.0, 2.0]],
+        "far": [[0, 100.0], [1.0, 300.0]]}])",
+                                         "")));
+    HModel model = Create(671);
+    CMdlInstance* instance = Of(model);
+    ASSERT_TRUE(instance->m_lights && instance->m_lights[0]);
+    instance->m_primary.time = 50000;
+    IMdlAnimLights(instance);
+    const CIGrLight* light = GrLightTestGet(instance->m_lights[0]);
+    ASSERT_LT(0.0f, light->m_color[2]);
+    // Colour bytes (100, 50, 25) half way, all scaled alike by the intensity.
+    EXPECT_FLOAT_EQ(2 * light->m_color[1], light->m_color[0]);
+    EXPECT_FLOAT_EQ(4 * light->m_color[2], light->m_color[0]);
+    EXPECT_FLOAT_EQ(200.0f, light->GetFarDist());
     HandleClose(model);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "engine/gr/grlight.h"
 #include "engine/gr/grtransform.h"
@@ -386,8 +387,10 @@ void IMdlAnimLights(CMdlInstance* instance) {
     for (uint32_t a = 0; a < geom->m_lightAnimCount; ++a) {
         const uint8_t* anim = geom->m_lightAnims[a];
         uint32_t id = Word(anim, 0);
-        if (!id || id > geom->m_lightCount || !instance->m_lights[id - 1])
-            continue;  // the build logged it
+        ASSERT_MSG(id, "anim->lightId");
+        ASSERT_MSG(id <= geom->m_lightCount, "lightIndex<m_geom->m_lightCount");  // the loader checked both
+        if (!instance->m_lights[id - 1])
+            continue;
         const uint8_t* light = geom->m_lights + size_t(MDL_LIGHT_BYTES) * (id - 1);
         uint32_t counts[4] = {Word(anim, 2), Word(anim, 3), Word(anim, 4), Word(anim, 5)};
         const uint8_t* at = anim + LIGHT_ANIM_HEADER;

@@ -213,15 +213,6 @@ void MeshParts(const CMdlGeom* geom, TArray<HGrGeometry>* parts, TArray<uint32_t
     }
 }
 
-void LogLightAnims(const CMdlGeom* geom) {
-    for (uint32_t a = 0; a < geom->m_lightAnimCount; ++a) {
-        uint32_t id;
-        std::memcpy(&id, geom->m_lightAnims[a], sizeof(id));
-        if (!id || id > geom->m_lightCount)
-            LogMsg(2, "Model: light animation %u names light %u of %u; left out", a, id, geom->m_lightCount);
-    }
-}
-
 void BuildLights(CMdlInstance* instance) {
     const CMdlGeom* geom = instance->m_geom;
     if (!geom->m_lightCount)
@@ -370,7 +361,6 @@ void MdlBuild(CMdlInstance* instance) {
     GrModelSetUserData(instance->m_grModel, id | (*geom->m_fileName ? USER_DATA_NAMED : USER_DATA_UNNAMED));
     ReserveTexTransforms(instance);
     BuildLights(instance);
-    LogLightAnims(geom);
     if (!(instance->m_state & MDL_STATE_NO_AMBIENT_SOUNDS))
         StartAmbientSounds(instance);
     MdlEffectModelRebuild(instance);

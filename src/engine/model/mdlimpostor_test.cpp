@@ -2,6 +2,7 @@
 // decision, the crossfade alphas, the images rendered into sheets and the sets kept while moving.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "engine/gr/grtestddi_test.h"
@@ -142,6 +143,58 @@ TEST_F(MdlImpostorWorld, AnImpostorDistanceThatPutsNoCameraBesideTheModelDrawsTh
     EXPECT_FALSE(IMdlImpostorDecide(id, farView, 0.0f, 1000, 0, &considered));
     EXPECT_FALSE(IMdlImpostorTestBillboard(id));
     HandleClose(model);
+}
+
+TEST_F(MdlImpostorWorld, WhenTheSheetsAreFullARefreshMakesRoomForTheImagesInUse) {
+    // Sheets of one 64 x 64 image each, and a model of 64 x 64 images: fourteen images in all.
+    CImpostorManager& manager = IMdlImpostorManager();
+    IMdlImpostorShutdown();
+    manager.m_sheetSize = 64;
+    IMdlImpostorStartup();
+    std::string file = IMPOSTOR_MODEL;
+    file.replace(file.find("[0, 20, 60, 0]"), 14, "[0, 50, 60, 0]");
+    Put(663, 0, MdlTestWrite(file));
+    const float origin[3] = {0, 0, 0}, up[3] = {0, 0, -1};
+    const float facings[2][3] = {{0, 1, 0}, {1, 0, 0}};
+    HModel models[2];
+    uint32_t ids[2];
+    for (int m = 0; m < 2; ++m) {
+        models[m] = ModelCreate(IdName(663).c_str(), origin, 0, nullptr);
+        ModelSetPosition(models[m], origin, facings[m], up);
+        ids[m] = MdlInstanceGet(models[m])->m_impostorId;
+    }
+    ASSERT_NE(manager.Record(ids[0]).targetId, manager.Record(ids[1]).targetId);
+    // A viewer far off in each of the eight directions.
+    auto view = [](uint32_t angle, float out[3]) {
+        const float turn = 0.7853982f * float(angle) + 0.3926991f;
+        out[0] = -5000.0f * std::cos(turn);
+        out[1] = -5000.0f * std::sin(turn);
+        out[2] = 0;
+    };
+    bool considered = false;
+    int32_t clock = 1000;
+    uint32_t drawn = 0;
+    for (uint32_t m = 0; m < 2; ++m) {
+        for (uint32_t a = 0; a < MODEL_IMPOSTOR_ANGLES; ++a) {
+            float v[3];
+            view(a, v);
+            drawn += IMdlImpostorDecide(ids[m], v, 1e6f, clock, 0, &considered);
+        }
+    }
+    EXPECT_EQ(14u, drawn);
+    EXPECT_EQ(14u, manager.m_counts[IMP_COUNTER_TARGETS]);
+    // Later only the second model is seen, from one side whose image did not fit.
+    float v[3];
+    view(7, v);
+    clock += 100000;
+    EXPECT_FALSE(IMdlImpostorDecide(ids[1], v, 1e6f, clock, 0, &considered));
+    IMdlImpostorFrame(clock);
+    EXPECT_GE(13u, manager.m_counts[IMP_COUNTER_TARGETS]);
+    EXPECT_TRUE(IMdlImpostorDecide(ids[1], v, 1e6f, clock + 1, 0, &considered));
+    for (HModel model : models)
+        HandleClose(model);
+    IMdlImpostorShutdown();
+    manager.m_sheetSize = IMP_SHEET_SIZE;
 }
 
 }  // namespace
