@@ -339,4 +339,33 @@ TEST_F(MdlAttachWorld, LightTracksSetColourIntensityAndRangeAtThePrimaryTime) {
     HandleClose(model);
 }
 
+TEST_F(MdlAttachWorld, AFollowerStaysLinkedWhileItsCloudsFinishAndGoesAfterwards) {
+    Put(681, 0, MdlTestWrite(AttachModel("", "")));
+    std::string child = AttachModel(CLOUD, "");
+    child.replace(child.find(R"("end": 100000)"), 13, R"("end": 10000)");
+    Put(682, 0, MdlTestWrite(child));
+    HModel parent = Create(681), follower = Create(682);
+    CMdlInstance* instance = Of(follower);
+    ModelLink(parent, 5, follower, MODEL_LINK_FOLLOWER);
+    HandleClose(follower);  // the link keeps it
+    TArray<HGrModel> queue;
+    for (int frame = 0; frame < 10; ++frame) {
+        queue.Clear();
+        IMdlAnimInstance(Of(parent), 5000, &queue, 0);
+    }
+    // Its sequence ended after two frames; its particles live on.
+    ASSERT_EQ(1u, ChildCount(Of(parent)));
+    EXPECT_TRUE(instance->m_state & MDL_STATE_CLOUDS_FINISHING);
+    EXPECT_LT(0.0f, IMdlAnimCloudTime(instance, false));
+    // Once the cloud no longer emits, its particles die within their second of life.
+    instance->m_clouds[0].active = 0;
+    for (int frame = 0; frame < 120 && ChildCount(Of(parent)); ++frame) {
+        queue.Clear();
+        IMdlAnimInstance(Of(parent), 1000, &queue, 0);
+    }
+    EXPECT_EQ(0u, ChildCount(Of(parent)));
+    HandleClose(parent);
+    EXPECT_EQ(0u, g_mdlLiveInstances);
+}
+
 }  // namespace
