@@ -116,7 +116,12 @@ void CImpostorManager::Render(uint32_t setIndex, uint32_t angle) {
     TArray<HGrModel> models;
     ModelAnimate(model, 0.0f, &models, 0);
     if (models.Count()) {
+        bool secondPass = (GrDeviceGetMetric(nullptr, DEVICE_CAPS) & CAPS_SECOND_PASS) != 0;
+        // Materials are made again outside the device's frame.
+        if (set.singlePass && secondPass)
+            MdlEffectAdd(instance, SECOND_PASS_EFFECT);
         GrModelsSetFrustum(models.Count(), models.Ptr());
+        GrDeviceValidate(nullptr);
         GrDeviceSetRenderTarget(nullptr, target.image, true);
         GrDevicePushHaze(nullptr);
         const uint32_t clear = 0;
@@ -127,14 +132,13 @@ void CImpostorManager::Render(uint32_t setIndex, uint32_t angle) {
         const GrViewport rect = {target.rect[0], target.rect[1], target.rect[2], target.rect[3]};
         GrDeviceSetViewport(nullptr, &rect);
         GrDeviceClear(nullptr, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &clear);
-        bool secondPass = (GrDeviceGetMetric(nullptr, DEVICE_CAPS) & CAPS_SECOND_PASS) != 0;
-        if (set.singlePass && secondPass)
-            MdlEffectAdd(instance, SECOND_PASS_EFFECT);
         GrDeviceDraw(nullptr, models.Count(), models.Ptr(), 0);
         if (!set.singlePass && secondPass) {
+            GrDeviceValidate(nullptr);
             MdlEffectAdd(instance, SECOND_PASS_EFFECT);
             GrDeviceDraw(nullptr, models.Count(), models.Ptr(), 0);
         }
+        GrDeviceValidate(nullptr);
         GrDeviceSetRenderTarget(nullptr, nullptr, true);
         const GrViewport full = {0, 0, 1, 1};
         GrDeviceSetViewport(nullptr, &full);

@@ -1,6 +1,7 @@
 // Models drawn through the whole engine on Wine's Direct3D 9 device: a model covers the back-buffer
 // pixels around the point its position projects to and nothing far from it, a file that is missing
-// queues the placeholder ring, and instances of one file share their material table.
+// queues the placeholder ring, a far model renders its impostor image into a sheet of the device,
+// and instances of one file share their material table.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grtransform.h"
 #include "engine/gr/img/imgfmt.h"
+#include "engine/model/mdlimpostor.h"
 #include "engine/model/mdlinst.h"
 #include "engine/model/mdltest_test.h"
 
@@ -124,6 +126,32 @@ TEST_F(MdlPixelWorld, AMissingFileQueuesTheRingAndInstancesShareTheirMaterials) 
     EXPECT_EQ(MdlInstanceGet(a)->m_opaqueMtls, MdlInstanceGet(b)->m_opaqueMtls);
     HandleClose(a);
     HandleClose(b);
+}
+
+TEST_F(MdlPixelWorld, AFarModelRendersItsImpostorImageIntoASheetAndQueuesItsBillboard) {
+    ModelImpostorsStartup();
+    ASSERT_TRUE(IMdlImpostorAvailable()) << "the device offers no render-target sheets";
+    std::string file = SQUARE;
+    file.replace(file.find(R"("skeleton": {)"), 13, R"("skeleton": {"flags": 2, "distance": 100.0, "cylinders": [[0, 30, 40, -40]], )");
+    // Two meshes, so that the loader keeps impostors allowed.
+    file.replace(file.find(R"("indices": [0, 1, 2, 2, 1, 3, 0, 2, 1, 2, 3, 1]}])"), 49,
+                 R"("indices": [0, 1, 2, 2, 1, 3, 0, 2, 1, 2, 3, 1]}, {"material": 0, "positions": [[-20, 0, -20], [20, 0, -20], [-20, 0, 20], [20, 0, 20]], "indices": [0, 1, 2, 2, 1, 3, 0, 2, 1, 2, 3, 1]}])");
+    Put(993, 0, MdlTestWrite(file));
+    const float origin[3] = {0, 0, 0};
+    HModel model = Create(993, origin);
+    ASSERT_TRUE(MdlInstanceGet(model)->m_impostorId);
+    // From the side, beyond the impostor distance.
+    GrTransformLookAt(GR_TRANSFORM_VIEW, {0, -400, 0}, {0, 0, 0}, {0, 0, -1});
+    ModelViewSet(0, -400, 0, 0, 1, 0);
+    TArray<HGrModel> queue;
+    ModelAnimate(model, 0.0f, &queue, 0);
+    ASSERT_EQ(1u, queue.Count());
+    EXPECT_EQ(IMdlImpostorTestBillboard(MdlInstanceGet(model)->m_impostorId), queue[0]);
+    EXPECT_TRUE(IMdlImpostorTestImage(MdlInstanceGet(model)->m_impostorId));
+    // The billboard draws the image blended by its alpha; which texels of the image the model
+    // covered is not read back here.
+    Draw({model});
+    HandleClose(model);
 }
 
 }  // namespace
