@@ -14,15 +14,19 @@ The description (every key optional):
                              "ref", "type"}]}], "texTypeFlag",
                 "binary": [{"render", "amat", "track", "textures": [{"flags", "ref", "type"}], "constCount",
                             "consts": [{"flags", "track", "name"}], "uvs": [{"flags", "key"}]}],
-                "lightning": {"systems": [[sources, targets]], "sources": n, "targets": n},
+                "cloths": [{"groups": [sizes], "transforms", "material", "flags", "weight", "rigidness", "bend",
+                            "texSets", "vertices": [[x,y,z,u,v,...]], "indices", "locks", "vertexGroups",
+                            "attached": [[9 words]], "softLocks": [[vertex, weight]]}],
+                "lightning": {"systems": [[sources, targets] | {"sources", "targets", "words"}], "sources": n,
+                              "targets": n, "sourceWords": [words], "targetWords": [words]},
                 "geosets": [{"flags", "material", "positions": [[x,y,z]], "normals": [[x,y,z]],
                              "tangents", "bitangents", "uvs": [[[u,v]] per set], "indices": [...],
                              "groups": [[vertexCount, [transforms]]], "seams": [[v, k0, k1]]}],
                 "collision": [{"indices", "positions"}], "collisionCount", "block400": [{"word", "indices", "positions"}],
-                "streaks": {"systems": [transform], "streaks": [system]},
+                "streaks": {"systems": [transform | {"transform", "words"}], "streaks": [system | {"system", "words"}]},
                 "visTracks": [[[kind, value]]],
-                "clouds": {"clouds": [{"transform", "material", "emitters", "obstacles"}],
-                           "emitters": [sortKey], "obstacles": [[a,b,c,d,drag,type]]}},
+                "clouds": {"clouds": [{"transform", "material", "emitters", "obstacles", "words"}],
+                           "emitters": [sortKey | {"key", "words"}], "obstacles": [[a,b,c,d,drag,type]]}},
    "skeleton": {"flags", "signature", "visSignature", "classFlags", "distance", "typeId", "scale",
                 "cylinders": [[slot, r, top, bottom]], "actionPoints": [[id, x, y, z, node, vis]],
                 "geoAnims": {"flags", "nodes": [{"rest", "flags", "pos": [[t, [x,y,z]]],
@@ -38,6 +42,7 @@ The description (every key optional):
    "records3002": [[16 bytes as 4 words]], "data3006": hex, "planes": [[kind, [[a,b,c,d]]]],
    "ui": [hex image, hex image], "raw": {"id": hex}  (chunks replaced or added as given)}
 A name in a list is a path, or {"id": n} for an archive file id (written as its id name).
+"words" of a fixed record are {"index": value}: a float is written as f32, an integer as u32.
 """
 import json
 import math
@@ -65,6 +70,14 @@ def u32(v):
 
 def f32(v):
     return struct.pack("<f", v)
+
+
+def record(count, words, overrides):
+    """A fixed record of `count` words: `words` (index -> int) with `overrides` (JSON words) on top."""
+    values = dict(words)
+    values.update({int(k): v for k, v in (overrides or {}).items()})
+    return b"".join(f32(values[i]) if isinstance(values.get(i), float) else u32(values.get(i, 0) & 0xFFFFFFFF)
+                    for i in range(count))
 
 
 def container(type_byte, chunks):
@@ -198,6 +211,25 @@ def geoset(g):
     return out
 
 
+def cloth(c):
+    """A downloaded cloth record: the 31-byte header, then its arrays."""
+    groups, transforms = c.get("groups", [1]), c.get("transforms", [0])
+    tex_sets = c.get("texSets", 1)
+    vertices, indices = c["vertices"], c["indices"]
+    locks, attached, soft = c.get("locks", 0), c.get("attached", []), c.get("softLocks", [])
+    out = u32(len(groups)) + u32(len(transforms)) + u32(c.get("material", 0)) + u8(c.get("flags", 0))
+    out += f32(c.get("weight", 1.0)) + u8(c.get("rigidness", 4)) + u8(c.get("bend", 0)) + u8(tex_sets)
+    out += u16(len(vertices)) + u32(len(indices)) + u16(locks) + u8(len(attached)) + u16(len(soft))
+    out += b"".join(u32(g) for g in groups) + b"".join(u32(t) for t in transforms)
+    grouped = len(vertices) if c.get("flags", 0) & 0x40 else locks
+    vertex_groups = c.get("vertexGroups", [])
+    out += b"".join(u32(vertex_groups[v] if v < len(vertex_groups) else 0) for v in range(grouped))
+    out += b"".join(f32(x) for v in vertices for x in v) + b"".join(u16(i) for i in indices)
+    out += b"".join(record(9, {}, {str(i): w for i, w in enumerate(a)}) for a in attached)
+    out += b"".join(u16(v) + u8(w) for v, w in soft)
+    return out
+
+
 def geometry(geo):
     flags = geo.get("flags", 0)
     layered = geo.get("layered", [])
@@ -240,16 +272,26 @@ def geometry(geo):
     sections += b"".join(u32(c.get("flags", 0)) for c in consts) + b"".join(u32(c.get("track", 0)) for c in consts)
     sections += b"".join(c["name"].encode("ascii") + b"\0" for c in consts)
     sections += b"".join(u32(u.get("flags", 0)) for u in uvs) + b"".join(u32(u.get("key", 1)) for u in uvs)
+    if "cloths" in geo:
+        flags |= 0x20
+        block = b"".join(cloth(c) for c in geo["cloths"])
+        sections += u32(len(block)) + u32(len(geo["cloths"])) + block
     if "lightning" in geo:
         flags |= 0x80
         l = geo["lightning"]
         systems = l["systems"]
-        sources = l.get("sources", sum(s for s, _ in systems))
-        targets = l.get("targets", sum(t for _, t in systems))
+        systems = [x if isinstance(x, dict) else {"sources": x[0], "targets": x[1]} for x in systems]
+        sources = l.get("sources", sum(x["sources"] for x in systems))
+        targets = l.get("targets", sum(x["targets"] for x in systems))
         sections += u32(len(systems)) + u32(sources) + u32(targets)
-        for s, t in systems:
-            sections += bytes(40) + u32(s) + u32(t)
-        sections += bytes(24 * sources + 16 * targets)
+        for x in systems:
+            sections += record(12, {10: x["sources"], 11: x["targets"]}, x.get("words"))
+        source_words = l.get("sourceWords", [])
+        target_words = l.get("targetWords", [])
+        sections += b"".join(record(6, {}, source_words[i] if i < len(source_words) else None)
+                             for i in range(sources))
+        sections += b"".join(record(4, {}, target_words[i] if i < len(target_words) else None)
+                             for i in range(targets))
     if "geosets" in geo:
         flags |= 0x8
         sections += u32(len(geo["geosets"])) + b"".join(geoset(g) for g in geo["geosets"])
@@ -269,8 +311,10 @@ def geometry(geo):
         flags |= 0x200
         s = geo["streaks"]
         sections += u32(len(s["systems"])) + u32(len(s["streaks"]))
-        sections += b"".join(u32(0) + u32(0) + struct.pack("<i", t) + u32(0) for t in s["systems"])
-        sections += b"".join(u32(0) + u32(system) + bytes(76) for system in s["streaks"])
+        systems = [x if isinstance(x, dict) else {"transform": x} for x in s["systems"]]
+        streaks = [x if isinstance(x, dict) else {"system": x} for x in s["streaks"]]
+        sections += b"".join(record(4, {2: x.get("transform", 0)}, x.get("words")) for x in systems)
+        sections += b"".join(record(21, {1: x.get("system", 0)}, x.get("words")) for x in streaks)
     if "visTracks" in geo:
         flags |= 0x100
         sections += u32(len(geo["visTracks"]))
@@ -281,14 +325,11 @@ def geometry(geo):
         c = geo["clouds"]
         block = bytearray()
         for cloud in c["clouds"]:
-            words = [0] * 22
-            words[1] = cloud.get("transform", 0) & 0xFFFFFFFF
-            words[2] = cloud.get("material", 0)
-            words[20] = cloud.get("emitters", 1)
-            words[21] = cloud.get("obstacles", 0)
-            block += b"".join(u32(w) for w in words)
-        for key in c["emitters"]:
-            block += bytes(16) + u8(key) + bytes(63)
+            block += record(22, {1: cloud.get("transform", 0), 2: cloud.get("material", 0),
+                                 20: cloud.get("emitters", 1), 21: cloud.get("obstacles", 0)}, cloud.get("words"))
+        for e in c["emitters"]:
+            e = e if isinstance(e, dict) else {"key": e}
+            block += record(20, {4: e.get("key", 0)}, e.get("words"))
         obstacles = c.get("obstacles", [])
         block += b"".join(f32(a) + f32(b_) + f32(cc) + f32(d) for a, b_, cc, d, _, _ in obstacles)
         block += b"".join(f32(drag) for _, _, _, _, drag, _ in obstacles)

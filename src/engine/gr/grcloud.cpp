@@ -483,11 +483,15 @@ bool GrCloudUpdate(HGrCloud cloud, float elapsed, const GrVec3&, uint32_t emitte
     return ptr->m_particleArray.Count() != 0;
 }
 
-float GrCloudStop(HGrCloud cloud) {
+float GrCloudGetTimeLeft(HGrCloud cloud) {
     CIGrCloud* ptr = IGrCloudGet(cloud);
-    ReleaseEmitters(ptr);
     float longest = 0;
     for (const CloudParticle& p : ptr->m_particleArray)
         longest = MathMaxF(longest, p.lifetime - p.age);
     return longest;
+}
+
+float GrCloudStop(HGrCloud cloud) {
+    ReleaseEmitters(IGrCloudGet(cloud));
+    return GrCloudGetTimeLeft(cloud);
 }

@@ -100,6 +100,8 @@ void GrCloudSetObstacles(HGrCloud cloud, uint32_t count, const GrPlane* planes, 
 // Steps the cloud by `elapsed` seconds with the emitters whose `enabled` flag is set among the
 // first `emitterCount`; `wind` is accepted and not used. True while particles live.
 bool GrCloudUpdate(HGrCloud cloud, float elapsed, const GrVec3& wind, uint32_t emitterCount, const bool* enabled);
+// How long the longest-living particle still lives (0 for none).
+float GrCloudGetTimeLeft(HGrCloud cloud);
 // Removes every emitter; returns how long the longest-living particle still lives (0 for none).
 float GrCloudStop(HGrCloud cloud);
 // Bakes the colour over a particle's age from `rampKeyCount` keys of ascending `rampTime`

@@ -218,6 +218,12 @@ GrVec3 GrMatrixInvTransformPoint(const GrMatrix& matrix, const GrVec3& p) {
 }
 
 GrVec3 GrMatrixInvTransformVector(const GrMatrix& matrix, const GrVec3& v) {
+    // Bones scaled unevenly by a model file's tracks reach here too.
+    if (matrix.flags & (GR_MATRIX_NON_UNIFORM_SCALE | GR_MATRIX_SHEAR)) {
+        GrMatrix inverse = matrix;
+        GrMatrixInvert(&inverse);
+        return GrMatrixTransformVector(inverse, v);
+    }
     float k = 1.0f / InvScaleDivisor(matrix);
     const float(*m)[4] = matrix.m;
     return {(m[0][0] * v.x + m[1][0] * v.y + m[2][0] * v.z) * k, (m[0][1] * v.x + m[1][1] * v.y + m[2][1] * v.z) * k,

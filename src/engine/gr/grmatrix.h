@@ -91,7 +91,8 @@ void GrMatrixFromRows(GrMatrix* dest, const GrAxis rows[3]);
 // The 2-D texture matrix of axes `a` and `b`, flags deduced.
 void GrMatrixFromTexAxes(GrMatrix* dest, const GrTexAxis& a, const GrTexAxis& b);
 
-// `p` mapped back through a rotation with uniform scale. Non-uniform scale is a fatal assertion.
+// `p` mapped back through the matrix: the transpose for a rotation with uniform scale, the general
+// inverse for non-uniform scale or shear.
 GrVec3 GrMatrixInvTransformPoint(const GrMatrix& matrix, const GrVec3& p);
 GrVec3 GrMatrixInvTransformVector(const GrMatrix& matrix, const GrVec3& v);
 

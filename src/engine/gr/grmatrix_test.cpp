@@ -163,6 +163,18 @@ TEST(GrMatrix, ProductsAndTranslations) {
     EXPECT_NEAR(p.z, back.z, 1e-5f);
 }
 
+TEST(GrMatrix, PointsGoBackThroughUnevenScaleByTheGeneralInverse) {
+    GrMatrix uneven;
+    const GrAxis rows[3] = {{0, -3, 0, 1}, {2, 0, 0, 2}, {0, 0, 4, 3}};
+    GrMatrixFromRows(&uneven, rows);
+    ASSERT_TRUE(uneven.flags & GR_MATRIX_NON_UNIFORM_SCALE);
+    const GrVec3 p = {0.5f, -7, 11};
+    GrVec3 back = GrMatrixInvTransformPoint(uneven, GrMatrixTransformPoint(uneven, p));
+    EXPECT_NEAR(p.x, back.x, 1e-5f);
+    EXPECT_NEAR(p.y, back.y, 1e-5f);
+    EXPECT_NEAR(p.z, back.z, 1e-5f);
+}
+
 TEST(GrMatrix, LookAlongPutsThePositionAtTheOrigin) {
     GrMatrix camera;
     GrMatrixLookAlong(&camera, {1, 2, 3}, {0, 0, 1}, {0, 1, 0});

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "engine/model/mdlattach.h"
+#include "engine/model/mdlimpostor.h"
 #include "engine/model/mdlpreload.h"
 #include "engine/model/mdlseq.h"
 
@@ -20,12 +22,24 @@ void AddRange(int32_t (*ranges)[2], uint32_t index, int32_t from, int32_t to) {
     ranges[index][1] = to;
 }
 
+// Advances a slot and fires the events of the ranges it passed over.
+bool Advance(CMdlInstance* instance, ModelPlaySlot* slot, int32_t delta) {
+    const MdlSequence* seq = slot->seq;
+    MdlFiredRanges fired;
+    bool moved = IMdlAnimSlotAdvance(slot, delta, &fired);
+    for (uint32_t r = 0; r < fired.count; ++r) {
+        IMdlAnimSoundEvents(instance, seq, fired.sound[r][0], fired.sound[r][1]);
+        IMdlAnimSpawnEvents(instance, seq, fired.spawn[r][0], fired.spawn[r][1]);
+    }
+    return moved;
+}
+
 // Crossfade and blend progress: the weight of the secondary slot, advancing it.
 float StepBlend(CMdlInstance* instance, int32_t delta, bool* moved) {
     instance->m_blendElapsed += delta;
     if (instance->m_blendElapsed > 0 && instance->m_blendElapsed < instance->m_blendDuration) {
         float weight = IMdlAnimBlendRamp(instance) * instance->m_blendRatio;
-        *moved |= IMdlAnimSlotAdvance(&instance->m_secondary, delta, nullptr);
+        *moved |= Advance(instance, &instance->m_secondary, delta);
         return weight;
     }
     instance->m_blendElapsed = 0;
@@ -69,6 +83,7 @@ void MdlAnimTestSetClock(int32_t clock) {
 }
 
 void ModelTick(float seconds) {
+    IMdlImpostorFrame(s_clock);
     int32_t delta = MdlTimeFromSeconds(seconds);
     s_clock = int32_t(uint32_t(s_clock) + uint32_t(delta));
     ModelPreloadUpdate();
@@ -152,7 +167,7 @@ float IMdlAnimBlendRamp(const CMdlInstance* instance) {
 }
 
 float IMdlAnimPlayStep(CMdlInstance* instance, int32_t delta) {
-    bool moved = IMdlAnimSlotAdvance(&instance->m_primary, delta, nullptr);
+    bool moved = Advance(instance, &instance->m_primary, delta);
     float weight = 0.0f;
     if (instance->m_state & MDL_STATE_BLENDING) {
         float blend = StepBlend(instance, delta, &moved);
@@ -168,7 +183,7 @@ float IMdlAnimPlayStep(CMdlInstance* instance, int32_t delta) {
         weight = SeamWeight(instance);
     }
     for (uint32_t i = 0; i < instance->m_deformers.Count();) {
-        if (IMdlAnimSlotAdvance(&instance->m_deformers[i].slot, delta, nullptr)) {
+        if (Advance(instance, &instance->m_deformers[i].slot, delta)) {
             moved = true;
             ++i;
         } else {

@@ -54,6 +54,9 @@ uint32_t IMdlAnimUpdate(CMdlInstance* instance, int32_t delta, TArray<HGrModel>*
 
 // Detail selection (the view stack's): the level by distance, hidden clouds and meshes.
 void IMdlAnimDetail(CMdlInstance* instance, uint32_t flags);
+// The camera position of the top view, and whether impostors are suppressed.
+const float* MdlViewPosition();
+bool MdlImpostorsSuppressed();
 // The rotation rows of the top view for billboard bones: facing (upright false) or upright.
 const float (*MdlViewBillboard(bool upright))[4];
 

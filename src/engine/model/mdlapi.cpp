@@ -10,6 +10,8 @@
 #include "base/rtl/mem.h"
 #include "engine/gr/grlight.h"
 #include "engine/model/mdlanim.h"
+#include "engine/model/mdlattach.h"
+#include "engine/model/mdlimpostor.h"
 #include "engine/model/mdlinst.h"
 #include "engine/model/mdlmtl.h"
 #include "engine/model/mdlpreload.h"
@@ -19,6 +21,7 @@
 namespace {
 
 const float INFINITE_DISTANCE = std::numeric_limits<float>::infinity();
+const uint32_t IMPOSTOR_BUILD_FLAG = 0x40;
 
 void DropLinkReference(CMdlInstance* child) {
     child->Release();
@@ -79,6 +82,12 @@ CMdlInstance::CMdlInstance(CMdlSkel* skel, CMdlGeom* geom, uint32_t flags, const
         m_primary.time = int32_t(skel->m_seqs[0].start);
     }
     m_impostorDistance = INFINITE_DISTANCE;
+    if (!(flags & MODEL_CREATE_NO_IMPOSTOR) && (skel->m_skeletonFlags & MODEL_SKELETON_FLAG_IMPOSTOR)) {
+        m_impostorId = IMdlImpostorCreate(skel, geom, MODEL_IMPOSTOR_ANGLES, m_position, m_forward, m_up,
+                                          flags & IMPOSTOR_BUILD_FLAG);
+        m_state |= MDL_STATE_IMPOSTOR;
+        m_impostorDistance = skel->m_impostorDistance * skel->m_impostorDistance;
+    }
     const float color[4] = {0.4f, 0.4f, 0.5f, 1.0f};
     std::memcpy(m_materialParams[3], color, sizeof(color));
 }
@@ -92,6 +101,7 @@ void MdlInstanceReleaseTables(CMdlInstance* instance) {
 }
 
 void MdlInstanceReleaseEffects(CMdlInstance* instance) {
+    MdlAttachRelease(instance);
     if (instance->m_lights) {
         for (uint32_t i = 0; i < instance->m_geom->m_lightCount; ++i)
             HandleCloseSafe(instance->m_lights[i]);
@@ -107,6 +117,7 @@ void MdlInstanceReleaseEffects(CMdlInstance* instance) {
 }
 
 CMdlInstance::~CMdlInstance() {
+    IMdlImpostorRelease(m_impostorId);
     MdlInstanceReleaseTables(this);
     MdlInstanceReleaseEffects(this);
     for (HGrTexture& texture : m_blitTexs)
@@ -131,6 +142,7 @@ CMdlInstance* MdlInstanceGet(HModel model, const char* what) {
 }
 
 void ModelShutdown() {
+    IMdlImpostorShutdown();
     ModelPreloadShutdown();
     MdlRecordDestroyUnused();
     MdlTexShutdown();
@@ -194,6 +206,7 @@ void MdlLink(CMdlInstance* parent, uint32_t key, CMdlInstance* child, uint32_t o
     }
     if (options & MODEL_LINK_WORLD)
         child->m_state |= MDL_STATE_WORLD_ATTACHED;
+    MdlCloudBind(parent, child, true);
     parent->m_state |= MDL_STATE_DIRTY;
     if (parent->m_state & MDL_STATE_FULL_DETAIL)
         child->m_state |= MDL_STATE_FULL_DETAIL;
@@ -209,6 +222,7 @@ void MdlUnlink(CMdlInstance* parent, uint32_t key, CMdlInstance* child) {
     for (uint32_t i = 0; i < children.Count(); ++i) {
         if (children[i] != child)
             continue;
+        MdlCloudBind(parent, child, false);
         children.DeleteUnordered(i);
         child->m_state &= ~(MDL_STATE_LINKED | MDL_STATE_FOLLOWER | MDL_STATE_WORLD_ATTACHED |
                             MDL_STATE_FOLLOWS_SEQUENCE | MDL_STATE_ALPHA_FROM_PARENT);

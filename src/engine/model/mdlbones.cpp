@@ -8,6 +8,8 @@
 #include "engine/gr/grlight.h"
 #include "engine/gr/grtransform.h"
 #include "engine/model/mdlanim.h"
+#include "engine/model/mdlattach.h"
+#include "engine/model/mdlimpostor.h"
 #include "engine/model/mdlseq.h"
 
 namespace {
@@ -140,7 +142,13 @@ void StoreLight(CMdlInstance* instance, uint32_t* lightIndex) {
         GrLightSetPosition(light, {0, 0, 0}, 1);
 }
 
-void StoreActionPoints(CMdlInstance* instance, uint32_t count, uint32_t* pointIndex) {
+// The running indices of the emitters and streak emitters the action points hand transforms to.
+struct EmitterCursor {
+    uint32_t emitter = 0;
+    uint32_t streak = 0;
+};
+
+void StoreActionPoints(CMdlInstance* instance, uint32_t count, uint32_t* pointIndex, EmitterCursor* cursor) {
     const CMdlSkel* skel = instance->m_skel;
     for (uint32_t n = 0; n < count && *pointIndex < skel->m_actionPointCount; ++n, ++*pointIndex) {
         const uint8_t* record = skel->m_actionPoints + size_t(MDL_ACTION_POINT_BYTES) * *pointIndex;
@@ -158,6 +166,7 @@ void StoreActionPoints(CMdlInstance* instance, uint32_t count, uint32_t* pointIn
                     std::memcpy(child->m_forward, &axes[0], sizeof(axes[0]));
                     std::memcpy(child->m_up, &axes[1], sizeof(axes[1]));
                     child->m_state |= MDL_STATE_DIRTY | MDL_STATE_ORIENTED;
+                    IMdlImpostorMove(child->m_impostorId, child->m_position, child->m_forward, child->m_up);
                 } else {
                     GrTransformPush(GR_TRANSFORM_WORLD);
                     GrTransformTranslate(GR_TRANSFORM_WORLD, local);
@@ -175,6 +184,7 @@ void StoreActionPoints(CMdlInstance* instance, uint32_t count, uint32_t* pointIn
         GrTransformVectors(GR_TRANSFORM_WORLD, 0, 1, &forward);
         std::memcpy(state.forward, &forward, sizeof(forward));
         state.key = MdlActionPointKey(skel, *pointIndex);
+        IMdlAnimPointEmitters(instance, *pointIndex, local, &cursor->emitter, &cursor->streak);
     }
 }
 
@@ -237,6 +247,7 @@ void IMdlAnimBones(CMdlInstance* instance, float weight) {
     if (!skel1 || !skel2)
         return;
     uint32_t depth = 0, part = 0, lightIndex = 0, pointIndex = 0;
+    EmitterCursor cursor;
     for (uint32_t bone = 0; bone < own->m_geoAnimCount; ++bone) {
         const MdlGeoAnim* anim1 = AnimOf(skel1, bone);
         const MdlGeoAnim* anim2 = AnimOf(skel2, bone);
@@ -272,7 +283,7 @@ void IMdlAnimBones(CMdlInstance* instance, float weight) {
         if (flags & BONE_PLACES_LIGHT)
             StoreLight(instance, &lightIndex);
         if (uint32_t points = (flags >> 8) & 0x1F; points && instance->m_actionPoints)
-            StoreActionPoints(instance, points, &pointIndex);
+            StoreActionPoints(instance, points, &pointIndex, &cursor);
         const float* rest = own->m_geoAnims[bone].rest;
         GrTransformTranslate(GR_TRANSFORM_WORLD, {-rest[0], -rest[1], -rest[2]});
         if (!(flags & BONE_NO_PART)) {

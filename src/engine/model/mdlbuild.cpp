@@ -15,6 +15,7 @@
 #include "engine/gr/grsolid.h"
 #include "engine/gr/grtransform.h"
 #include "engine/model/mdlanim.h"
+#include "engine/model/mdlattach.h"
 #include "engine/model/mdlload.h"
 #include "engine/model/mdldebug.h"
 #include "engine/model/mdlmtl.h"
@@ -125,9 +126,28 @@ void ResolveKeys(CMdlGeom* geom, const CMdlSkel* skel) {
     }
 }
 
-// Makes the geosets of each mesh's three detail levels once per record; false when one of them
-// cannot be made of what the file holds.
-bool MakeGeosets(CMdlGeom* geom) {
+}  // namespace
+
+MdlGeoView MdlGeoViewOf(const uint8_t* record) {
+    MdlGeoView v;
+    std::memcpy(&v.header, record, sizeof(v.header));
+    const uint8_t* at = record + MDL_GEO_HDR_BYTES;
+    for (uint32_t level = 0; level < 3; ++level) {
+        if (level && v.header.indexCount[level] == v.header.indexCount[level - 1]) {
+            v.indices[level] = v.indices[level - 1];
+            continue;
+        }
+        v.indices[level] = reinterpret_cast<const uint16_t*>(at);
+        at += 2 * size_t(v.header.indexCount[level]);
+    }
+    v.vertices = at;
+    at += size_t(v.header.vertexCount) * GrFvfGetVertexSize(v.header.vertexFormat);
+    v.groups = reinterpret_cast<const uint32_t*>(at);
+    v.transforms = v.groups + v.header.groupCount;
+    return v;
+}
+
+bool MdlMakeGeosets(CMdlGeom* geom) {
     if (!geom->m_geoCount)
         return true;
     if (geom->m_geosets[0]) {
@@ -142,25 +162,11 @@ bool MakeGeosets(CMdlGeom* geom) {
     for (HHandle*& level : geom->m_geosets)
         level = static_cast<HHandle*>(MemAlloc(sizeof(HHandle) * geom->m_geoCount, MEM_ZERO, __FILE__, __LINE__));
     for (uint32_t g = 0; g < geom->m_geoCount; ++g) {
-        const uint8_t* record = geom->m_geoHdrs[g];
-        MdlGeoHdr h;
-        std::memcpy(&h, record, sizeof(h));
-        const uint8_t* at = record + MDL_GEO_HDR_BYTES;
-        const uint16_t* levels[3];
-        for (uint32_t level = 0; level < 3; ++level) {
-            if (level && h.indexCount[level] == h.indexCount[level - 1]) {
-                levels[level] = levels[level - 1];
-                continue;
-            }
-            levels[level] = reinterpret_cast<const uint16_t*>(at);
-            at += 2 * size_t(h.indexCount[level]);
-        }
-        const uint8_t* vertices = at;
-        at += size_t(h.vertexCount) * GrFvfGetVertexSize(h.vertexFormat);
-        const uint32_t* groups = reinterpret_cast<const uint32_t*>(at);
-        const uint32_t* transforms = groups + h.groupCount;
-        HGrGeoset base = GrGeosetCreateGrouped(h.vertexCount, h.vertexFormat, vertices, h.indexCount[0], levels[0],
-                                               h.groupCount, groups, h.transformCount, transforms, 0);
+        MdlGeoView v = MdlGeoViewOf(geom->m_geoHdrs[g]);
+        const MdlGeoHdr& h = v.header;
+        const uint16_t* const* levels = v.indices;
+        HGrGeoset base = GrGeosetCreateGrouped(h.vertexCount, h.vertexFormat, v.vertices, h.indexCount[0], levels[0],
+                                               h.groupCount, v.groups, h.transformCount, v.transforms, 0);
         geom->m_geosets[0][g] = base;
         for (uint32_t level = 1; level < 3 && base; ++level) {
             HGrGeoset previous = geom->m_geosets[level - 1][g];
@@ -169,8 +175,10 @@ bool MakeGeosets(CMdlGeom* geom) {
                                             : GrGeosetCopy(base, h.indexCount[level], levels[level], 0);
         }
     }
-    return MakeGeosets(geom);
+    return MdlMakeGeosets(geom);
 }
+
+namespace {
 
 uint32_t PartColor(const CMdlInstance* instance) {
     const float* c = instance->m_materialParams[3];
@@ -180,26 +188,29 @@ uint32_t PartColor(const CMdlInstance* instance) {
 
 // The material of each part from the normal table; a material index the file's materials do not
 // reach draws with the error material.
-void BuildRenderModel(CMdlInstance* instance) {
-    CMdlGeom* geom = instance->m_geom;
+void BuildRenderModel(CMdlInstance* instance, TArray<HGrGeometry>* parts, TArray<uint32_t>* indices) {
     const MdlMtlTable* table = instance->m_opaqueMtls;
-    uint32_t parts = geom->m_geoCount;
-    TArray<HGrGeometry> geometry;
     TArray<HGrMaterial> materials;
     TArray<uint32_t> colors;
     uint32_t color = PartColor(instance);
     HGrMaterial error = MdlTexGetMaterial(MDL_MTL_ERROR);
-    for (uint32_t g = 0; g < parts; ++g) {
-        uint32_t word;
-        std::memcpy(&word, geom->m_geoHdrs[g], sizeof(word));
-        uint32_t index = word & 0xFFFF;
+    for (uint32_t p = 0; p < parts->Count(); ++p) {
+        uint32_t index = (*indices)[p];
         if (index >= table->mtlCount)
-            LogMsg(2, "Model: mesh %u names material %u of %u", g, index, table->mtlCount);
-        geometry.Add(geom->m_geosets[0][g]);
-        materials.Add(index < table->mtlCount ? table->mtls[index] : error);
+            LogMsg(2, "Model: part %u names material %u of %u", p, index, table->mtlCount);
+        materials.Add(index < table->mtlCount && table->mtls[index] ? table->mtls[index] : error);
         colors.Add(color);
     }
-    instance->m_grModel = GrModelCreate(geometry.Count(), geometry.Ptr(), materials.Ptr(), nullptr, colors.Ptr());
+    instance->m_grModel = GrModelCreate(parts->Count(), parts->Ptr(), materials.Ptr(), nullptr, colors.Ptr());
+}
+
+void MeshParts(const CMdlGeom* geom, TArray<HGrGeometry>* parts, TArray<uint32_t>* indices) {
+    for (uint32_t g = 0; g < geom->m_geoCount; ++g) {
+        uint32_t word;
+        std::memcpy(&word, geom->m_geoHdrs[g], sizeof(word));
+        parts->Add(geom->m_geosets[0][g]);
+        indices->Add(word & 0xFFFF);
+    }
 }
 
 void BuildLights(CMdlInstance* instance) {
@@ -305,12 +316,21 @@ void MdlBuild(CMdlInstance* instance) {
     ASSERT_MSG(!instance->m_grModel, "!m_grModel");
     CMdlGeom* geom = instance->m_geom;
     CMdlSkel* skel = instance->m_skel;
+    MdlBuildGuard guard(skel->m_fileName);
     bool buildable = HasContent(geom) && skel->m_seqCount;
-    if (buildable && !MakeGeosets(geom)) {
+    if (buildable && !MdlMakeGeosets(geom)) {
         wchar_t* display = FileMakeDisplayName(geom->m_fileName);
         LogMsgUnicode(2, L"Model: the meshes of '%s' cannot be made", display);
         MemFree(display);
         buildable = false;
+    }
+    TArray<HGrGeometry> parts;
+    TArray<uint32_t> materials;
+    if (buildable) {
+        MeshParts(geom, &parts, &materials);
+        buildable = MdlAttachBuild(instance, &parts, &materials);
+        if (!buildable)
+            MdlAttachRelease(instance);
     }
     if (!buildable) {
         instance->m_state &= ~MDL_STATE_BUILT;
@@ -331,7 +351,7 @@ void MdlBuild(CMdlInstance* instance) {
         ResolveKeys(geom, skel);
     }
     MdlMtlBuildTables(instance);
-    BuildRenderModel(instance);
+    BuildRenderModel(instance, &parts, &materials);
     if (instance->m_appliedAlpha != 255)
         MdlApplyMtlTable(instance);
     instance->m_detail |= 1;
@@ -344,6 +364,8 @@ void MdlBuild(CMdlInstance* instance) {
     if (!(instance->m_state & MDL_STATE_NO_AMBIENT_SOUNDS))
         StartAmbientSounds(instance);
     MdlEffectModelRebuild(instance);
+    MdlCloudBindChildren(instance);
+    IMdlAnimSpawnAtStart(instance);
 }
 
 HModel ModelCreate(const wchar_t* fileName, const float position[3], uint32_t flags, const HGrTexture* blitTexs) {

@@ -45,6 +45,9 @@ struct MdlDebugCache {
     bool pathsRead = false;
     HGrGeoset paths[2] = {};      // kind 0, other kinds
     HGrGeoset flatPaths[3] = {};  // kind 0 segments, other segments, points
+    bool vertexViewsMade = false;
+    TArray<HGrGeoset> vertexFrames;  // per mesh, null where none
+    TArray<HGrGeoset> vertexGroups;
 };
 
 MdlDebugCache* Cache(CMdlGeom* geom) {
@@ -258,6 +261,32 @@ HGrModel SoundEffects(const CMdlSkel* skel) {
     return model;
 }
 
+// A copy of the render model whose meshes draw their geosets of a vertex view, when they have one.
+HGrModel VertexView(CMdlInstance* instance, bool frames) {
+    CMdlGeom* geom = instance->m_geom;
+    if (!instance->m_grModel || !(instance->m_state & MDL_STATE_BUILT))
+        return nullptr;
+    MdlDebugCache* cache = Cache(geom);
+    if (!cache->vertexViewsMade) {
+        cache->vertexViewsMade = true;
+        for (uint32_t g = 0; g < geom->m_geoCount; ++g) {
+            cache->vertexFrames.Add(MdlVertexFrameGeoset(geom, g));
+            cache->vertexGroups.Add(MdlVertexGroupGeoset(geom, g));
+        }
+    }
+    HGrModel model = GrModelCreateFromModel(instance->m_grModel);
+    HGrMaterial material = MdlTexGetMaterial(frames ? MDL_MTL_LINE : MDL_MTL_ERROR);
+    const TArray<HGrGeoset>& geosets = frames ? cache->vertexFrames : cache->vertexGroups;
+    for (uint32_t g = 0; g < geosets.Count(); ++g) {
+        if (!geosets[g])
+            continue;
+        GrModelSetGeometry(model, g, geosets[g]);
+        GrModelSetMaterial(model, g, material);
+    }
+    instance->m_state |= MDL_STATE_VIEW_BONES;
+    return model;
+}
+
 }  // namespace
 
 void MdlDebugCacheDestroy(CMdlGeom* geom) {
@@ -270,6 +299,10 @@ void MdlDebugCacheDestroy(CMdlGeom* geom) {
         HandleCloseSafe(geoset);
     for (HGrGeoset geoset : cache->flatPaths)
         HandleCloseSafe(geoset);
+    for (TArray<HGrGeoset>* views : {&cache->vertexFrames, &cache->vertexGroups}) {
+        for (HGrGeoset geoset : *views)
+            HandleCloseSafe(geoset);
+    }
     MemDeleteObject(cache);
     geom->m_debugCache = nullptr;
 }
@@ -393,8 +426,11 @@ bool MdlEffectModelBuild(CMdlInstance* instance, uint32_t type) {
     case MDL_VIEW_SOUNDS:
         model = SoundEffects(instance->m_skel);
         break;
+    case MDL_VIEW_VERTEX_FRAMES:
+    case MDL_VIEW_VERTEX_GROUPS:
+        model = VertexView(instance, type == MDL_VIEW_VERTEX_FRAMES);
+        break;
     default:
-        // The vertex-frame and vertex-group views are not built.
         return false;
     }
     if (!model)

@@ -1,6 +1,6 @@
 // Model debug views: a second render model of an instance (its effect render model) that shows
 // data otherwise invisible: the sight planes and collision layers and paths of the model file,
-// bounding cylinders, lights and sound effects. ModelSetEffectModel chooses the view; the build
+// vertex frames and groups, bounding cylinders, lights and sound effects. ModelSetEffectModel chooses the view; the build
 // makes it again. The caches it reads the file into live on the geometry record. Models' thread only.
 #pragma once
 
@@ -36,5 +36,11 @@ void MdlDebugCacheDestroy(CMdlGeom* geom);
 // The convex body that `count` planes {nx, ny, nz, d} bound (inside where n·p + d <= 0), as a
 // geoset of one fan per face; null when nothing is left.
 HGrGeoset MdlPlaneSetGeoset(uint32_t count, const float (*planes)[4]);
+// The geosets of mesh `mesh` for the vertex views: a line along the normal, tangent and bitangent
+// of every vertex, and the vertices coloured by their group's bone count; null for a mesh whose
+// vertices have no position.
+HGrGeoset MdlVertexFrameGeoset(const CMdlGeom* geom, uint32_t mesh);
+HGrGeoset MdlVertexGroupGeoset(const CMdlGeom* geom, uint32_t mesh);
+
 // Keeps the part of the polygon `points` where a·x + b·y + c·z + e >= 0.
 void MdlClipPolygon(TArray<GrVec3>* points, const float plane[4]);

@@ -146,3 +146,26 @@ TEST_F(MdlDebugWorld, ViewsAreMadeOfWhatTheModelHas) {
     }
     HandleClose(model);
 }
+
+TEST_F(MdlDebugWorld, VertexViewsDrawAFrameLinePerVertexDirectionAndColourByBoneCount) {
+    // Three vertices with normals: one line each; positions only would take the default normal.
+    Put(852, 0, MdlTestWrite(R"({"geometry": {
+        "geosets": [{"positions": [[0,0,0],[10,0,0],[0,10,0]], "normals": [[0,0,1],[0,0,1],[0,0,1]],
+                     "indices": [0,1,2]}]},
+      "skeleton": {"sequences": [{"key": 5, "start": 0, "end": 10000}]}})"));
+    const float origin[3] = {0, 0, 0};
+    HModel model = ModelCreate(IdName(852).c_str(), origin, 0, nullptr);
+    CMdlInstance* instance = MdlInstanceGet(model);
+    HGrGeoset frames = MdlVertexFrameGeoset(instance->m_geom, 0);
+    ASSERT_TRUE(frames);
+    EXPECT_EQ(6u, IGrGeosetGetVertexCount(IGrGeosetGet(frames)));
+    HandleClose(frames);
+    HGrGeoset groups = MdlVertexGroupGeoset(instance->m_geom, 0);
+    ASSERT_TRUE(groups);
+    EXPECT_EQ(3u, IGrGeosetGetVertexCount(IGrGeosetGet(groups)));
+    HandleClose(groups);
+    ModelSetEffectModel(model, 5);
+    ASSERT_TRUE(instance->m_grEffectModel);
+    EXPECT_TRUE(instance->m_state & MDL_STATE_VIEW_BONES);
+    HandleClose(model);
+}

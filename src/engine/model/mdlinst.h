@@ -8,7 +8,11 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/handle.h"
+#include "engine/gr/grcloth.h"
+#include "engine/gr/grcloud.h"
+#include "engine/gr/grlightning.h"
 #include "engine/gr/grmodel.h"
+#include "engine/gr/grstreak.h"
 #include "engine/model/mdlrecord.h"
 #include "engine/model/model.h"
 #include "engine/sound/sound.h"
@@ -101,6 +105,19 @@ struct MdlSoundEntry {
     float position[3];
 };
 
+// A cloud of the geometry: whether visibility switches let it emit, and its graphics object.
+struct MdlCloudState {
+    uint32_t active;
+    HGrCloud cloud;
+};
+
+// A streak emitter: its colour track (1-based among the skeleton's value tracks, 0 none) and the
+// drift of its two edge points in world space, which the action point pass renews.
+struct MdlStreakState {
+    uint32_t colorTrack;
+    GrVec3 drift[2];
+};
+
 struct MdlSoundValue {
     uint32_t key;
     int32_t value;
@@ -132,6 +149,13 @@ struct CMdlInstance : CHandleObject {
     ModelPlaySlot m_primary = {};
     ModelPlaySlot m_secondary = {};
     HGrLight* m_lights = nullptr;
+    MdlCloudState* m_clouds = nullptr;         // one per geometry cloud
+    int32_t m_cloudTime = 0;                   // model time the clouds have not been stepped by
+    HGrCloth* m_cloths = nullptr;              // one per cloth record
+    uint32_t m_clothParts = 0;                 // the cloths made, whose parts follow the clouds'
+    HGrLightning* m_lightnings = nullptr;      // one per lightning system
+    HGrStreak* m_streaks = nullptr;            // one per streak system
+    MdlStreakState* m_streakStates = nullptr;  // one per streak emitter
     MdlMtlTable* m_opaqueMtls = nullptr;  // the normal material table
     MdlMtlTable* m_altMtls = nullptr;     // the table drawn with while the applied alpha is below 255
     MdlActionPoints* m_actionPoints = nullptr;
@@ -165,13 +189,27 @@ uint32_t MdlActionPointKey(const CMdlSkel* skel, uint32_t index);
 // Gives the instance's material tables back; the destructor and adding geometry use it.
 void MdlInstanceReleaseTables(CMdlInstance* instance);
 
-// Closes the lights, ambient and playing sounds the build made; the destructor and adding
+// Closes the lights, effect objects, ambient and playing sounds the build made; the destructor and adding
 // geometry again use it.
 void MdlInstanceReleaseEffects(CMdlInstance* instance);
 
 // The instance forms of ModelLink and ModelUnlink.
 void MdlLink(CMdlInstance* parent, uint32_t key, CMdlInstance* child, uint32_t options);
 void MdlUnlink(CMdlInstance* parent, uint32_t key, CMdlInstance* child);
+
+// Where the arrays of a bloated geoset record lie.
+struct MdlGeoView {
+    MdlGeoHdr header;
+    const uint16_t* indices[3];  // per detail level; equal counts share one array
+    const uint8_t* vertices;
+    const uint32_t* groups;      // transform count per group
+    const uint32_t* transforms;
+};
+MdlGeoView MdlGeoViewOf(const uint8_t* record);
+
+// Makes the geosets of each mesh's three detail levels once per record; false when one of them
+// cannot be made of what the file holds.
+bool MdlMakeGeosets(CMdlGeom* geom);
 
 // Builds the instance (the render model, lights and ambient sounds) from its records.
 void MdlBuild(CMdlInstance* instance);

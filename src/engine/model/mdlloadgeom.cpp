@@ -293,13 +293,17 @@ bool ReadBinary(MdlReader* in, CMdlGeom* geom, uint32_t mtlCount, uint32_t texCo
     return true;
 }
 
-void RaiseTransforms(CMdlGeom* geom, int32_t transform) {
+// False for a transform number that is neither the root (-1) nor one a geoset could use.
+bool RaiseTransforms(CMdlGeom* geom, int32_t transform) {
     if (transform == -1) {
         geom->m_geometryFlags |= MODEL_GEOMETRY_FLAG_ROOT_ATTACHED;
         geom->m_transformCount = std::max<uint32_t>(geom->m_transformCount, 1);
-    } else {
-        geom->m_transformCount = std::max<uint32_t>(geom->m_transformCount, uint32_t(transform) + 1);
+        return true;
     }
+    if (transform < 0 || uint32_t(transform) >= GR_GEOSET_MAX_TRANSFORMS)
+        return false;
+    geom->m_transformCount = std::max<uint32_t>(geom->m_transformCount, uint32_t(transform) + 1);
+    return true;
 }
 
 bool ReadClouds(MdlReader* in, CMdlGeom* geom, uint32_t blockBytes, uint32_t clouds, uint32_t emitters,
@@ -333,7 +337,8 @@ bool ReadClouds(MdlReader* in, CMdlGeom* geom, uint32_t blockBytes, uint32_t clo
     uint32_t emitterIndex = 0;
     for (uint32_t c = 0; c < clouds; ++c) {
         const uint8_t* cloud = geom->m_sClouds + size_t(MDL_CLOUD_BYTES) * c;
-        RaiseTransforms(geom, MdlGet<int32_t>(cloud + 4));
+        if (!RaiseTransforms(geom, MdlGet<int32_t>(cloud + 4)))
+            return false;
         float scale = MdlGet<float>(cloud + 16);
         if (!(scale >= 0.0f) || !std::isfinite(scale))
             return false;
@@ -544,8 +549,10 @@ uint32_t IMdlLoadGeometry(CMdlGeom* geom, const uint8_t* chunk, uint32_t bytes) 
         const uint8_t* data = in.Take(systemBytes + uint64_t(MDL_STREAK_BYTES) * streaks);
         if (!data)
             return MDL_LOAD_STREAKS;
-        for (uint32_t i = 0; i < streakSystems; ++i)
-            RaiseTransforms(geom, MdlGet<int32_t>(data + size_t(MDL_STREAK_SYSTEM_BYTES) * i + 8));
+        for (uint32_t i = 0; i < streakSystems; ++i) {
+            if (!RaiseTransforms(geom, MdlGet<int32_t>(data + size_t(MDL_STREAK_SYSTEM_BYTES) * i + 8)))
+                return MDL_LOAD_STREAKS;
+        }
         for (uint32_t i = 0; i < streaks; ++i) {
             if (MdlGet<uint32_t>(data + systemBytes + size_t(MDL_STREAK_BYTES) * i + 4) >= streakSystems)
                 return MDL_LOAD_STREAKS;

@@ -6,6 +6,7 @@
 #include "base/rtl/log.h"
 #include "engine/gr/grmatconst.h"
 #include "engine/gr/grtransform.h"
+#include "engine/model/mdlattach.h"
 #include "engine/model/mdlmtl.h"
 #include "engine/model/mdltex.h"
 
@@ -31,9 +32,16 @@ HGrMaterial MeshTableMaterial(const MdlMtlTable* table, const CMdlGeom* geom, ui
     return index < table->mtlCount ? table->mtls[index] : nullptr;
 }
 
+// The part of cloth `c`: the cloths follow the meshes and clouds.
+uint32_t ClothPart(const CMdlInstance* instance, uint32_t c) {
+    return instance->m_geom->m_geoCount + instance->m_cloudParts + c;
+}
+
 void SetMeshColors(CMdlInstance* instance, uint32_t color) {
     for (uint32_t g = 0; g < instance->m_geom->m_geoCount; ++g)
         GrModelSetPartColor(instance->m_grModel, g, &color);
+    for (uint32_t c = 0; c < instance->m_clothParts; ++c)
+        GrModelSetPartColor(instance->m_grModel, ClothPart(instance, c), &color);
 }
 
 uint32_t ColorByte(float value) {
@@ -102,6 +110,11 @@ void MdlApplyMtlTable(CMdlInstance* instance) {
     for (uint32_t g = 0; g < instance->m_geom->m_geoCount; ++g) {
         if (HGrMaterial material = MeshTableMaterial(table, instance->m_geom, g))
             GrModelSetMaterial(instance->m_grModel, g, material);
+    }
+    for (uint32_t c = 0; c < instance->m_clothParts; ++c) {
+        uint32_t index = MdlClothMaterial(instance, c);
+        if (index < table->mtlCount && table->mtls[index])
+            GrModelSetMaterial(instance->m_grModel, ClothPart(instance, c), table->mtls[index]);
     }
 }
 

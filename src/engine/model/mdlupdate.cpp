@@ -6,6 +6,8 @@
 #include "base/rtl/log.h"
 #include "engine/gr/grtransform.h"
 #include "engine/model/mdlanim.h"
+#include "engine/model/mdlattach.h"
+#include "engine/model/mdlimpostor.h"
 #include "engine/model/mdlmtl.h"
 #include "engine/model/mdlseq.h"
 
@@ -47,10 +49,32 @@ void Queue(CMdlInstance* instance, TArray<HGrModel>* queue) {
         queue->Add(instance->m_grEffectModel);
 }
 
-// Re-queues an unchanged instance and everything linked to it.
+// Re-queues an unchanged instance and what is linked to it at visible action points.
 void QueueAgain(CMdlInstance* instance, TArray<HGrModel>* queue) {
     Queue(instance, queue);
-    MdlForEachChild(instance, [queue](MdlActionPointState*, CMdlInstance* child) { QueueAgain(child, queue); });
+    if (!(instance->m_state & MDL_STATE_BUILT) || !instance->m_linkedChildCount)
+        return;
+    MdlForEachChild(instance, [queue](MdlActionPointState* point, CMdlInstance* child) {
+        if (point->visible)
+            QueueAgain(child, queue);
+    });
+}
+
+// The attachments' share of a frame, after the bone pass.
+void AnimateAttachments(CMdlInstance* instance, int32_t delta, uint32_t flags) {
+    if (instance->m_state & (MDL_STATE_COLORS_DIRTY | MDL_STATE_COLOR_ANIMATED))
+        IMdlAnimColors(instance);
+    if (instance->m_state & MDL_STATE_BINARY_MTLS)
+        IMdlAnimConstants(instance);
+    IMdlAnimVisibility(instance);
+    if (IMdlAnimClouds(instance, delta))
+        instance->m_state |= MDL_STATE_CLOUDS_ACTIVE;
+    else
+        instance->m_state &= ~MDL_STATE_CLOUDS_ACTIVE;
+    IMdlAnimCloth(instance, delta, !(flags & MODEL_ANIMATE_KEEP_DETAIL));
+    IMdlAnimLightning(instance, delta);
+    IMdlAnimStreaks(instance, delta);
+    IMdlAnimLights(instance);
 }
 
 void FadeIn(CMdlInstance* instance) {
@@ -147,6 +171,8 @@ void IMdlAnimLoadTransform(CMdlInstance* instance, bool store) {
 }
 
 uint32_t IMdlAnimUpdate(CMdlInstance* instance, int32_t delta, TArray<HGrModel>* queue, uint32_t flags) {
+    if (instance->m_state & MDL_STATE_SOUNDS_MOVE)
+        IMdlAnimSounds(instance);
     if (!(instance->m_state & MDL_STATE_BUILT) || !(instance->m_state & (MDL_STATE_DIRTY | MDL_STATE_ANIMATED))) {
         if (queue) {
             StorePart0(instance);
@@ -157,8 +183,12 @@ uint32_t IMdlAnimUpdate(CMdlInstance* instance, int32_t delta, TArray<HGrModel>*
     if (queue)
         instance->m_state &= ~MDL_STATE_DIRTY;
     float weight = IMdlAnimPlayStep(instance, delta);
-    if ((instance->m_state & MDL_STATE_FOLLOWER) && !(instance->m_state & MDL_STATE_DIRTY))
-        return instance->m_state;  // no cloud keeps a settled follower alive
+    if ((instance->m_state & MDL_STATE_FOLLOWER) && !(instance->m_state & MDL_STATE_DIRTY)) {
+        // A settled follower lives on while its clouds finish.
+        if (IMdlAnimCloudTime(instance, true) == 0.0f)
+            return instance->m_state;
+        instance->m_state |= MDL_STATE_DIRTY;
+    }
     if (!queue)
         return instance->m_state;
     FadeIn(instance);
@@ -166,12 +196,21 @@ uint32_t IMdlAnimUpdate(CMdlInstance* instance, int32_t delta, TArray<HGrModel>*
         Queue(instance, queue);
     IMdlAnimBones(instance, weight);
     instance->m_state |= MDL_STATE_TRANSFORMS;
+    AnimateAttachments(instance, delta, flags);
     if (instance->m_linkedChildCount && (UpdateChildren(instance, delta, queue, flags) & MDL_STATE_NEEDS_UPDATE))
         instance->m_state |= MDL_STATE_DIRTY;
     return instance->m_state;
 }
 
 void IMdlAnimInstance(CMdlInstance* instance, int32_t delta, TArray<HGrModel>* queue, uint32_t flags) {
+    if ((instance->m_state & MDL_STATE_IMPOSTOR) && IMdlImpostorAvailable()) {
+        if (MdlImpostorsSuppressed()) {
+            if (instance->m_targetAlpha != instance->m_appliedAlpha)
+                MdlSetAlpha(instance, instance->m_targetAlpha, 0);
+        } else if (IMdlAnimImpostor(instance, queue, flags)) {
+            return;
+        }
+    }
     IMdlAnimDetail(instance, flags);
     if (instance->m_state & MDL_STATE_NEEDS_UPDATE) {
         if (queue)
@@ -200,6 +239,7 @@ void SetPlacement(CMdlInstance* instance, const float p[3], const float f[3], co
     std::memcpy(instance->m_forward, f, sizeof(instance->m_forward));
     std::memcpy(instance->m_up, u, sizeof(instance->m_up));
     instance->m_state = bits | (instance->m_state & ~MDL_STATE_ORIENTED);
+    IMdlImpostorMove(instance->m_impostorId, p, f, u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "base/rtl/assertion.h"
 #include "engine/model/mdlanim.h"
+#include "engine/model/mdlattach.h"
 
 namespace {
 
@@ -104,6 +105,14 @@ void IMdlAnimDetail(CMdlInstance* instance, uint32_t flags) {
     }
 }
 
+const float* MdlViewPosition() {
+    return Top().position;
+}
+
+bool MdlImpostorsSuppressed() {
+    return s_suppressImpostors != 0;
+}
+
 const float (*MdlViewBillboard(bool upright))[4] {
     return upright ? Top().upright : Top().facing;
 }
@@ -155,6 +164,10 @@ int32_t ModelTestGetFullDetailCount() {
 
 void ModelSetWindVector(const float wind[3]) {
     std::memcpy(s_wind, wind, sizeof(s_wind));
+}
+
+GrVec3 MdlWindVector() {
+    return {s_wind[0], s_wind[1], s_wind[2]};
 }
 
 void ModelDebugToggle() {

@@ -145,6 +145,16 @@ uint32_t ModelGetMaterialMode();
 // it is above 0 new materials do not wait for their textures.
 void ModelSetPlainMaterials(bool on);
 
+// --- Cluster models: ground cover drawn as merged copies of small models ---
+
+// For each of `fileNameCount` model files that is one mesh with one simple material: a new handle
+// to its geoset in `geosets`, the index of its first texture in the list of distinct textures
+// (`textures`, `*textureCount` of them, the rest null) and its cluster flags (1: class flag 0x1000,
+// 2: the mesh has texture coordinates). A missing file gets a null geoset; one that fails the check
+// is logged and its geoset and flags are left as the caller gave them. The caller closes the handles.
+void ClusterModel(uint32_t fileNameCount, const wchar_t* const* fileNames, HGrGeoset* geosets, uint32_t* textureCount,
+                  uint32_t* textureIndices, HGrTexture* textures, uint32_t* clusterFlags);
+
 // --- Collision data of a model file, read without an instance ---
 
 // A 16-byte record of the collision data: a plane {a, b, c, d} or a record of the file's own.
@@ -210,6 +220,9 @@ void ModelCalcAxes(const float position[3], const float forward[3], const float 
 void ModelViewSet(float x, float y, float z, float dx, float dy, float dz);
 void ModelViewPush();
 void ModelViewPop();
+// Makes the sheets impostor images are rendered into, once the default device exists (the
+// interface start-up); ModelShutdown gives them back.
+void ModelImpostorsStartup();
 // 1 pushes, 0 pops a count; while it is above 0 models never draw as impostors.
 void ModelSuppressImpostors(uint32_t flag);
 // 1 pushes, 0 pops a count; while it is above 0 every model draws at full detail.
@@ -217,4 +230,13 @@ void ModelForceFullDetail(uint32_t flag);
 // For tests: the count ModelForceFullDetail keeps.
 int32_t ModelTestGetFullDetailCount();
 void ModelSetWindVector(const float wind[3]);
+
+// --- Attachments ---
+
+// Stores a keyed value and passes it to the script of every sound the model plays, now and later;
+// an unchanged value sends nothing.
+void ModelSetSoundValue(HModel model, uint32_t key, int32_t value);
+// The longest time the particles of the model's clouds and of its linked children's still live, in
+// seconds; a non-zero `mark` first makes each of them hide its meshes while the clouds finish.
+float ModelGetCloudTime(HModel model, uint32_t mark);
 void ModelDebugToggle();

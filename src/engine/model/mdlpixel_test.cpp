@@ -1,0 +1,157 @@
+// Models drawn through the whole engine on Wine's Direct3D 9 device: a model covers the back-buffer
+// pixels around the point its position projects to and nothing far from it, a file that is missing
+// queues the placeholder ring, a far model renders its impostor image into a sheet of the device,
+// and instances of one file share their material table.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/gr/grdevice.h"
+#include "engine/gr/grtransform.h"
+#include "engine/gr/img/imgfmt.h"
+#include "engine/model/mdlimpostor.h"
+#include "engine/model/mdlinst.h"
+#include "engine/model/mdltest_test.h"
+
+namespace {
+
+const uint32_t PIXELS = 64;
+const uint32_t CLEAR = 0xFF0000FFu;
+const float EYE_DISTANCE = 200.0f;
+
+// A square of 40 units in the x-y plane around the model's origin.
+const char* SQUARE = R"({"geometry": {"classFlags": 4096,
+   "layered": [{"render": 3, "blend": 0, "shader": 1, "layers": [{"flags": 1, "ref": 0}]}],
+   "geosets": [{"material": 0, "positions": [[-20, -20, 0], [20, -20, 0], [-20, 20, 0], [20, 20, 0]],
+                "indices": [0, 1, 2, 2, 1, 3, 0, 2, 1, 2, 3, 1]}]},
+ "textures": [{"id": 990}], "skeleton": {"sequences": [{"key": 1, "start": 0, "end": 100000}]}})";
+
+class MdlPixelWorld : public MdlTestWorld {
+protected:
+    void SetUp() override {
+        MdlTestWorld::SetUp();
+        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+        ASSERT_NE(nullptr, m_device);
+        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, PIXELS);
+        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, PIXELS);
+        GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
+        ASSERT_TRUE(GrDeviceApplySettings(m_device));
+        ModelSetPlainMaterials(true);
+        Put(991, 0, MdlTestWrite(SQUARE));
+        // Looking at the origin from straight above (up is -z in the world).
+        GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.0f, 5000.0f, 1.0f, GR_PERSPECTIVE_VERTICAL);
+        GrTransformLookAt(GR_TRANSFORM_VIEW, {0, 0, -EYE_DISTANCE}, {0, 0, 0}, {0, 1, 0});
+        ModelViewSet(0, 0, -EYE_DISTANCE, 0, 0, 1);
+    }
+    void TearDown() override {
+        ModelSetPlainMaterials(false);
+        ModelShutdown();
+        MdlRecordTestDestroyUnusedAll();
+        if (m_device)
+            HandleClose(m_device);
+        MdlTestWorld::TearDown();
+    }
+    HModel Create(uint32_t id, const float position[3]) {
+        return ModelCreate(IdName(id).c_str(), position, MODEL_CREATE_MATERIALS_READY, nullptr);
+    }
+    // Draws the models into a cleared back buffer and reads it.
+    std::vector<uint32_t> Draw(const std::vector<HModel>& models) {
+        TArray<HGrModel> queue;
+        for (HModel model : models)
+            ModelAnimate(model, 0.0f, &queue, 0);
+        GrModelsSetFrustum(queue.Count(), queue.Ptr());
+        const uint32_t clear = CLEAR;
+        GrDeviceClear(m_device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &clear);
+        GrDeviceDraw(m_device, queue.Count(), queue.Ptr(), 0);
+        std::vector<uint32_t> pixels(PIXELS * PIXELS);
+        const GrPoint2u dims = {PIXELS, PIXELS};
+        EXPECT_TRUE(GrDeviceReadBackBuffer(m_device, GR_FORMAT_ARGB8888, &dims, pixels.data()));
+        GrDeviceEndFrame(m_device);
+        GrDevicePresent(m_device);
+        return pixels;
+    }
+    // The pixel a world point projects to.
+    static void PixelOf(float x, float y, float z, int* px, int* py) {
+        GrVec3 p = {x, y, z};
+        GrTransformPoints(GR_TRANSFORM_VIEW, 0, 1, &p);
+        GrVec4 h = {p.x, p.y, p.z, 1.0f};
+        GrTransformProjectPoints(1, &h);
+        *px = int(std::floor((h.x / h.w + 1.0f) * 0.5f * PIXELS));
+        *py = int(std::floor((1.0f - h.y / h.w) * 0.5f * PIXELS));
+    }
+    static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) {
+        return pixels[size_t(y) * PIXELS + size_t(x)] | 0xFF000000u;
+    }
+
+    HGrDevice m_device = nullptr;
+};
+
+TEST_F(MdlPixelWorld, AModelCoversThePixelsItsPositionProjectsTo) {
+    const float at[3] = {50, 30, 0};
+    HModel model = Create(991, at);
+    ASSERT_TRUE(ModelIsBuilt(model));
+    std::vector<uint32_t> pixels = Draw({model});
+    int cx, cy, ex, ey;
+    PixelOf(at[0], at[1], at[2], &cx, &cy);
+    PixelOf(at[0] + 20, at[1] + 20, at[2], &ex, &ey);
+    int half = std::abs(ex - cx);
+    ASSERT_GT(half, 3);
+    for (int dy = -half + 2; dy <= half - 2; ++dy)
+        for (int dx = -half + 2; dx <= half - 2; ++dx)
+            EXPECT_NE(CLEAR, At(pixels, cx + dx, cy + dy)) << cx + dx << ", " << cy + dy;
+    // The mirrored place and the corners stay clear.
+    int mx, my;
+    PixelOf(-at[0], -at[1], at[2], &mx, &my);
+    EXPECT_EQ(CLEAR, At(pixels, mx, my));
+    EXPECT_EQ(CLEAR, At(pixels, 1, 1));
+    HandleClose(model);
+}
+
+TEST_F(MdlPixelWorld, AMissingFileQueuesTheRingAndInstancesShareTheirMaterials) {
+    const float origin[3] = {0, 0, 0};
+    HModel ring = Create(992, origin);
+    EXPECT_FALSE(ModelIsBuilt(ring));
+    // Its render model, the ring, is what the frame queues. (Whether its pixels reach the back
+    // buffer depends on the shared solid texture reaching this test's device: run alone they do,
+    // after device-less tests made that texture they do not.)
+    TArray<HGrModel> queue;
+    ModelAnimate(ring, 0.0f, &queue, 0);
+    ASSERT_EQ(1u, queue.Count());
+    EXPECT_EQ(MdlInstanceGet(ring)->m_grModel, queue[0]);
+    HandleClose(ring);
+
+    HModel a = Create(991, origin), b = Create(991, origin);
+    EXPECT_EQ(MdlInstanceGet(a)->m_opaqueMtls, MdlInstanceGet(b)->m_opaqueMtls);
+    HandleClose(a);
+    HandleClose(b);
+}
+
+TEST_F(MdlPixelWorld, AFarModelRendersItsImpostorImageIntoASheetAndQueuesItsBillboard) {
+    ModelImpostorsStartup();
+    ASSERT_TRUE(IMdlImpostorAvailable()) << "the device offers no render-target sheets";
+    std::string file = SQUARE;
+    file.replace(file.find(R"("skeleton": {)"), 13, R"("skeleton": {"flags": 2, "distance": 100.0, "cylinders": [[0, 30, 40, -40]], )");
+    // Two meshes, so that the loader keeps impostors allowed.
+    file.replace(file.find(R"("indices": [0, 1, 2, 2, 1, 3, 0, 2, 1, 2, 3, 1]}])"), 49,
+                 R"("indices": [0, 1, 2, 2, 1, 3, 0, 2, 1, 2, 3, 1]}, {"material": 0, "positions": [[-20, 0, -20], [20, 0, -20], [-20, 0, 20], [20, 0, 20]], "indices": [0, 1, 2, 2, 1, 3, 0, 2, 1, 2, 3, 1]}])");
+    Put(993, 0, MdlTestWrite(file));
+    const float origin[3] = {0, 0, 0};
+    HModel model = Create(993, origin);
+    ASSERT_TRUE(MdlInstanceGet(model)->m_impostorId);
+    // From the side, beyond the impostor distance.
+    GrTransformLookAt(GR_TRANSFORM_VIEW, {0, -400, 0}, {0, 0, 0}, {0, 0, -1});
+    ModelViewSet(0, -400, 0, 0, 1, 0);
+    TArray<HGrModel> queue;
+    ModelAnimate(model, 0.0f, &queue, 0);
+    ASSERT_EQ(1u, queue.Count());
+    EXPECT_EQ(IMdlImpostorTestBillboard(MdlInstanceGet(model)->m_impostorId), queue[0]);
+    EXPECT_TRUE(IMdlImpostorTestImage(MdlInstanceGet(model)->m_impostorId));
+    // The billboard draws the image blended by its alpha; which texels of the image the model
+    // covered is not read back here.
+    Draw({model});
+    HandleClose(model);
+}
+
+}  // namespace
