@@ -9,6 +9,8 @@
 #include "engine/map/env.h"
 #include "engine/map/locations/locations.h"
 #include "engine/map/path/path.h"
+#include "engine/map/props/props.h"
+#include "engine/map/props/propsbloat.h"
 #include "engine/map/sight/sight.h"
 #include "engine/map/mapfile.h"
 #include "engine/map/mapint.h"
@@ -117,6 +119,49 @@ bool MissionStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, co
                      MsProgress*, Map* map) {
     AssertBloatedStage(stage);
     return MapMissionLoad(&map->mission, bytes, data);
+}
+
+// --- Props ---
+
+void PropsStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
+    ASSERT_MSG(!map->props, "!map->props");
+    map->props = PropsCreate(map->params);
+    ASSERT_MSG(map->props, "map->props");
+}
+
+void PropsStepDestroy(MapStage stage, Map* map) {
+    AssertBloatedStage(stage);
+    ASSERT_MSG(map->props, "map->props");
+    PropsDestroy(map->props);
+    map->props = nullptr;
+}
+
+bool PropsStepLoad(MapStage stage, const wchar_t*, MapType type, uint32_t bytes, const void* data,
+                   const wchar_t* deps, MsProgress*, Map* map) {
+    ASSERT_MSG(!map->props, "!map->props");
+    AssertBloatedStage(stage);
+    ASSERT_MSG(type == MAP_TYPE_CLIENT, "Only clients can bloat client maps");
+    map->props = PropsImport(map->params, bytes, data, deps, false);
+    return map->props != nullptr;
+}
+
+bool PropsStepBloat(MapStage stage, MapType type, uint32_t bytes, const void* data, const wchar_t* deps,
+                    MapBloatState* state, MsProgress* progress, TArray<uint8_t>* buffer) {
+    if (stage != MAP_STAGE_BLOAT)
+        return true;
+    ASSERT_MSG(type != MAP_TYPE_SERVER, "Only servers can bloat server maps");
+    if (type == MAP_TYPE_SERVER)
+        return false;
+    uint32_t start = buffer->Count();
+    MsProgressBegin(progress, 0.9f);
+    bool bloated = PropsBloat({bytes, data, deps, progress, buffer});
+    MsProgressEnd(progress);
+    MsProgressBegin(progress, 0.1f);
+    // The path build reads the props' collision data from the object made of the bytes just written.
+    if (bloated)
+        state->props = PropsImport(state->params, buffer->Count() - start, buffer->Ptr() + start, deps, true);
+    MsProgressEnd(progress);
+    return bloated;
 }
 
 // --- Map Parameters ---
@@ -368,7 +413,7 @@ MapChunkInfo s_chunkInfo[MAP_CHUNK_IDS] = {
     {L"Editor (old)", nullptr, nullptr, nullptr, nullptr},
     {L"Terrain", TerrainStepCreate, TerrainStepDestroy, TerrainStepLoad, TerrainStepBloat},
     WithName(L"Zones", INTERIM_CDLB),
-    WithName(L"Props", INTERIM_CDLB),
+    {L"Props", PropsStepCreate, PropsStepDestroy, PropsStepLoad, PropsStepBloat},
     {L"Obsolete (1)", nullptr, nullptr, nullptr, nullptr},
     WithoutBloat(L"Water"),
     {L"Mission", MissionStepCreate, nullptr, MissionStepLoad, nullptr},

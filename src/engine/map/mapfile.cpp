@@ -11,6 +11,7 @@
 #include "base/rtl/riff.h"
 #include "engine/map/collision/collision.h"
 #include "engine/map/mapint.h"
+#include "engine/map/props/props.h"
 #include "engine/map/terrain/terrain.h"
 
 namespace {
@@ -144,6 +145,8 @@ bool LoadMembers(HRiff riff, const wchar_t* fileName, const MapTypeInfo& type, M
 }
 
 void DestroyBloatState(MapBloatState* state) {
+    if (state->props)
+        PropsDestroy(state->props);
     if (state->terrain)
         TerrainDestroy(state->terrain);
     if (state->collision)

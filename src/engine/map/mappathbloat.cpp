@@ -3,6 +3,7 @@
 
 #include "engine/map/collision/collision.h"
 #include "engine/map/path/pathbuild.h"
+#include "engine/map/props/props.h"
 #include "engine/map/terrain/terraingrid.h"
 
 bool MapPathStepBloat(MapStage stage, MapType, uint32_t bytes, const void* data, const wchar_t*,
@@ -22,5 +23,11 @@ bool MapPathStepBloat(MapStage stage, MapType, uint32_t bytes, const void* data,
         TerrainGetHeightMap(state->terrain, input.heightDims, &input.heights);
     if (state->collision)
         CollisionAppendPathPoints(state->collision, &input.points, &input.portalPoints);
+    if (state->props) {
+        PropsGetPathPoints(state->props, &input.points, &input.portalPoints);
+        uint32_t layers;
+        const uint16_t* layerProps = PropsGetLayerProps(state->props, &layers);
+        input.layerProps.AddRange(layerProps, layers);
+    }
     return PathBloat(input, bytes, data, progress, buffer);
 }

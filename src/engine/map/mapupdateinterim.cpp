@@ -21,8 +21,6 @@ void TerrainUpdate(Terrain*, const Vec3&, const Vec3&, bool) {}
 void TerrainRender(Terrain*, uint32_t, TArray<HGrModel>*) {}
 void ShoreSetLighting(CShore*, const Vec3&, uint32_t, float, uint32_t, float) {}
 void ShoreCollectModels(CShore*, TArray<HGrModel>*) {}
-void PropsUpdateView(Props*, const Vec3&, const Vec3&, float) {}
-void PropsAnimate(Props*, uint32_t, float, uint32_t, TArray<HGrModel>*, TArray<HGrModel>*) {}
 void ZonesUpdate(CZones*, const Vec3&, const Vec3&) {}
 void ZonesGatherModels(CZones*, uint32_t, float, float, uint32_t, TArray<HGrModel>*) {}
 void MapOverlaysInvalidate() {}
@@ -32,4 +30,7 @@ void OccludersCollectDebugModels(OccluderSet*, TArray<HGrModel>*) {}
 void GrSetOccluders(uint32_t, const Vec3*) {}
 void WaterAddRenderModel(Water*, TArray<HGrModel>*) {}
 void WaterRenderReflection(Water*, uint32_t, const HGrModel*) {}
+HGrTexture MapGetCubeMap(const Vec3&) {
+    return nullptr;
+}
 void ModelForceTexturesReady(uint32_t) {}
