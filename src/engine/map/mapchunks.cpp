@@ -266,10 +266,13 @@ bool SightStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, cons
     return map->sight != nullptr;
 }
 
-bool SightStepBloat(MapStage stage, MapType, uint32_t bytes, const void* data, const wchar_t*, MapBloatState*,
+bool SightStepBloat(MapStage stage, MapType, uint32_t bytes, const void* data, const wchar_t*, MapBloatState* state,
                     MsProgress*, TArray<uint8_t>* buffer) {
     if (stage != MAP_STAGE_BLOAT)
         return true;
+    // The sight tree is built from the props: without them the chunk cannot be made.
+    if (!state->props)
+        return false;
     return SightBloat(bytes, data, buffer);
 }
 

@@ -43,6 +43,19 @@ std::string PathBloatTestStripped(float x, float y) {
     return out;
 }
 
+// A downloaded Props chunk without props.
+std::string PathBloatTestNoProps() {
+    std::string out;
+    TestAppend(&out, uint32_t(0x39583392));
+    TestAppend(&out, uint8_t(17));
+    TestAppend(&out, uint8_t(0));
+    TestAppend(&out, uint16_t(0));
+    TestAppend(&out, uint8_t(4));
+    TestAppend(&out, uint16_t(0));
+    TestAppend(&out, uint8_t(255));
+    return out;
+}
+
 std::string PathBloatTestConvert(const std::string& file) {
     MsProgress progress;
     MsProgressInit(&progress, nullptr, 0);
@@ -60,6 +73,7 @@ TEST(MapPathBloat, DownloadedPathChunkIsBuiltFromTheTerrainAndLoads) {
     ASSERT_FALSE(terrain.empty());
     const std::string bloated =
         PathBloatTestConvert(TestClientMap({{TestDataId(MAP_CHUNK_TERRAIN, MAP_STAGE_STRIP), terrain},
+                                            {TestDataId(MAP_CHUNK_PROPS, MAP_STAGE_STRIP), PathBloatTestNoProps()},
                                             {TestDataId(MAP_CHUNK_PATH, MAP_STAGE_STRIP), PathBloatTestStripped(100, -200)}},
                                            MAP_STAGE_STRIP));
     ASSERT_FALSE(bloated.empty());
@@ -75,10 +89,17 @@ TEST(MapPathBloat, DownloadedPathChunkIsBuiltFromTheTerrainAndLoads) {
     MapDataDestroy(map);
 }
 
-TEST(MapPathBloat, PathChunkWithoutTerrainFailsTheConversion) {
-    CTestLogCapture log;
-    EXPECT_EQ(PathBloatTestConvert(TestClientMap(
-                  {{TestDataId(MAP_CHUNK_PATH, MAP_STAGE_STRIP), PathBloatTestStripped(0, 0)}}, MAP_STAGE_STRIP)),
-              std::string());
-    EXPECT_TRUE(log.Has(L"Map 'x' corrupt chunk 'Path Stripped Data'"));
+TEST(MapPathBloat, PathChunkWithoutTerrainOrPropsFailsTheConversion) {
+    const std::string terrain = PathBloatTestTerrain(21);
+    ASSERT_FALSE(terrain.empty());
+    const TestMapChunk path = {TestDataId(MAP_CHUNK_PATH, MAP_STAGE_STRIP), PathBloatTestStripped(100, -200)};
+    const TestMapChunk chunks[][2] = {
+        {{TestDataId(MAP_CHUNK_PROPS, MAP_STAGE_STRIP), PathBloatTestNoProps()}, path},
+        {{TestDataId(MAP_CHUNK_TERRAIN, MAP_STAGE_STRIP), terrain}, path},
+    };
+    for (const auto& pair : chunks) {
+        CTestLogCapture log;
+        EXPECT_EQ(PathBloatTestConvert(TestClientMap({pair[0], pair[1]}, MAP_STAGE_STRIP)), std::string());
+        EXPECT_TRUE(log.Has(L"Map 'x' corrupt chunk 'Path Stripped Data'"));
+    }
 }
