@@ -17,6 +17,7 @@
 #include "engine/map/mappathbloat.h"
 #include "engine/map/maplight.h"
 #include "engine/map/terrain/terrain.h"
+#include "engine/map/zones/zones.h"
 #include "engine/map/mapvisdata.h"
 #include "engine/map/occluders.h"
 #include "engine/map/mapsounds.h"
@@ -69,6 +70,8 @@ void TerrainStepCreate(const MapWorldSize&, MapType type, MapStage, MsProgress*,
     ASSERT_MSG(!map->terrain, "!map->terrain");
     map->terrain = TerrainNew(map->params.rect, map->params.flags);
     ASSERT_MSG(map->terrain, "map->terrain");
+    if (map->zones)
+        ZonesSetTerrain(map->zones, map->terrain);
 }
 
 void TerrainStepDestroy(MapStage, Map* map) {
@@ -89,6 +92,8 @@ bool TerrainStepLoad(MapStage stage, const wchar_t*, MapType type, uint32_t byte
         return false;
     map->terrain = TerrainCreate(map->params.rect, map->params.flags, bytes, static_cast<const uint8_t*>(data),
                                  deps ? deps : NO_DEPENDENCIES, progress);
+    if (map->terrain && map->zones)
+        ZonesSetTerrain(map->zones, map->terrain);
     return map->terrain != nullptr;
 }
 
@@ -106,6 +111,9 @@ bool TerrainStepBloat(MapStage stage, MapType type, uint32_t bytes, const void* 
     state->terrain = TerrainCreate(state->params.rect, state->params.flags, buffer->Count(), buffer->Ptr(),
                                    deps ? deps : NO_DEPENDENCIES, progress);
     MsProgressEnd(progress);
+    // A map without ground cover has no zones to attach the terrain to.
+    if (state->terrain && state->zones)
+        ZonesSetTerrain(state->zones, state->terrain);
     return true;
 }
 
@@ -119,6 +127,41 @@ bool MissionStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, co
                      MsProgress*, Map* map) {
     AssertBloatedStage(stage);
     return MapMissionLoad(&map->mission, bytes, data);
+}
+
+// --- Zones ---
+
+void ZonesStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
+    ASSERT_MSG(!map->zones, "!map->zones");
+    map->zones = ZonesCreate(map->params, map->params.flags);
+    ASSERT_MSG(map->zones, "map->zones");
+}
+
+void ZonesStepDestroy(MapStage stage, Map* map) {
+    AssertBloatedStage(stage);
+    ASSERT_MSG(map->zones, "map->zones");
+    ZonesDestroy(map->zones);
+    map->zones = nullptr;
+}
+
+bool ZonesStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, const void* data, const wchar_t* deps,
+                   MsProgress*, Map* map) {
+    ASSERT_MSG(!map->zones, "!map->zones");
+    AssertBloatedStage(stage);
+    map->zones = ZonesImport(map->params, map->params.flags, bytes, data, deps);
+    return map->zones != nullptr;
+}
+
+bool ZonesStepBloat(MapStage stage, MapType, uint32_t bytes, const void* data, const wchar_t* deps,
+                    MapBloatState* state, MsProgress*, TArray<uint8_t>* buffer) {
+    if (stage != MAP_STAGE_BLOAT)
+        return true;
+    uint32_t start = buffer->Count();
+    if (!ZonesBloat(state->params, state->params.flags, bytes, data, buffer))
+        return false;
+    // The later kinds of the pass read the ground cover from the object made of the bytes just written.
+    state->zones = ZonesImport(state->params, state->params.flags, buffer->Count() - start, buffer->Ptr() + start, deps);
+    return state->zones != nullptr;
 }
 
 // --- Props ---
@@ -362,6 +405,8 @@ bool EnvStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, const 
     ASSERT_MSG(!map->environment, "!map->environment");
     AssertBloatedStage(stage);
     map->environment = EnvImport(map->params, bytes, data, deps, map->terrain, map->water);
+    if (map->environment && map->zones)
+        ZonesSetEnvironment(map->zones, map->environment);
     return map->environment != nullptr;
 }
 
@@ -415,7 +460,7 @@ MapChunkInfo s_chunkInfo[MAP_CHUNK_IDS] = {
     {L"Header", nullptr, nullptr, HeaderLoad, nullptr},
     {L"Editor (old)", nullptr, nullptr, nullptr, nullptr},
     {L"Terrain", TerrainStepCreate, TerrainStepDestroy, TerrainStepLoad, TerrainStepBloat},
-    WithName(L"Zones", INTERIM_CDLB),
+    {L"Zones", ZonesStepCreate, ZonesStepDestroy, ZonesStepLoad, ZonesStepBloat},
     {L"Props", PropsStepCreate, PropsStepDestroy, PropsStepLoad, PropsStepBloat},
     {L"Obsolete (1)", nullptr, nullptr, nullptr, nullptr},
     WithoutBloat(L"Water"),
