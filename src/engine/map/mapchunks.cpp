@@ -12,6 +12,7 @@
 #include "engine/map/props/props.h"
 #include "engine/map/props/propsbloat.h"
 #include "engine/map/sight/sight.h"
+#include "engine/map/sightbuild.h"
 #include "engine/map/mapfile.h"
 #include "engine/map/mapint.h"
 #include "engine/map/mappathbloat.h"
@@ -316,7 +317,9 @@ bool SightStepBloat(MapStage stage, MapType, uint32_t bytes, const void* data, c
     // The sight tree is built from the props: without them the chunk cannot be made.
     if (!state->props)
         return false;
-    return SightBloat(bytes, data, buffer);
+    SightBuilt built;
+    SightBuild(state->props, &state->params.rect.x0, &built);
+    return SightBloat(bytes, data, built, buffer);
 }
 
 // --- Locations ---
