@@ -10,6 +10,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
+#include "engine/model/model.h"
 
 namespace {
 
@@ -17,6 +18,9 @@ const float BASE_REACH[ZONE_LEVEL_COUNT] = {1920.0f, 4416.0f, 7296.0f, 12288.0f,
 const float FADE_MARGINS[] = {500.0f, 1000.0f, 2000.0f};
 const float MAX_SCALE_VARIATION = 0.5f;
 const uint32_t TEXTURE_SIZE_CODES = 17;
+const float MIN_VIEW_DISTANCE = 3000.0f;
+const float MAX_VIEW_DISTANCE = 16000.0f;
+const float VIEW_DISTANCE_FACTOR = 5.2083335f / 0.767327f;
 
 // The smallest level whose cells are ten times the spacing, else the coarsest.
 uint32_t LayerLevel(float spacing) {
@@ -202,14 +206,30 @@ ZoneDef* ZoneDefGet(const CZoneDefs* defs, uint32_t id) {
     return id < defs->defArray.Count() ? defs->defArray[id] : nullptr;
 }
 
-CZoneModels::CZoneModels() : list(int32_t(offsetof(ZoneModelEntry, link))) {}
+CZoneModels::CZoneModels()
+    : list(int32_t(offsetof(ZoneModelEntry, link))), info(int32_t(offsetof(ZoneModelInfo, link))) {}
 
-CZoneModels::~CZoneModels() {
-    while (ZoneModelEntry* entry = list.Head()) {
-        list.Remove(entry);
+namespace {
+
+template <typename T, typename K>
+void FreeNamed(THashTable<T, K>* table) {
+    while (T* entry = table->Head()) {
+        table->Remove(entry);
         MemFree(const_cast<wchar_t*>(entry->name.m_str));
         MemDeleteObject(entry);
     }
+}
+
+void EmptyList(CZoneModels* models) {
+    FreeNamed(&models->list);
+    models->count = 0;
+}
+
+}  // namespace
+
+CZoneModels::~CZoneModels() {
+    FreeNamed(&list);
+    FreeNamed(&info);
 }
 
 void ZoneTextureSize(uint32_t code, uint32_t* width, uint32_t* height) {
@@ -223,8 +243,7 @@ void ZoneTextureSize(uint32_t code, uint32_t* width, uint32_t* height) {
 }
 
 void ZoneModelsSetList(CZoneModels* models, uint32_t count, const wchar_t* const* names, const uint8_t* codes) {
-    models->~CZoneModels();
-    ::new (models) CZoneModels();
+    EmptyList(models);
     for (uint32_t i = 0; i < count; ++i) {
         if (models->list.Find(names[i]))
             continue;
@@ -238,4 +257,73 @@ void ZoneModelsSetList(CZoneModels* models, uint32_t count, const wchar_t* const
 
 const ZoneModelEntry* ZoneModelsFind(const CZoneModels* models, const wchar_t* name) {
     return models->list.Find(name);
+}
+
+bool ZoneModelsGetSizes(const CZoneModels* models, uint32_t count, const wchar_t* const* names, uint32_t (*sizes)[2]) {
+    for (uint32_t i = 0; i < count; ++i) {
+        const ZoneModelEntry* entry = models->list.Find(names[i]);
+        // A definition's level-0 model missing from the chunk's cluster list.
+        if (!entry) {
+            LogMsg(2, "Zones: cluster model %S is not in the model list", names[i]);
+            return false;
+        }
+        sizes[i][0] = entry->width;
+        sizes[i][1] = entry->height;
+    }
+    return true;
+}
+
+const ZoneModelInfo* ZoneModelInfoGet(CZoneModels* models, const wchar_t* name) {
+    if (const ZoneModelInfo* found = models->info.Find(name))
+        return found;
+    auto* info = MemNewObject<ZoneModelInfo>(__FILE__, __LINE__);
+    info->name.m_str = StrDup(name);
+    info->collisionRadius = 0.0f;
+    info->height = 0.0f;
+    info->viewDistance = MIN_VIEW_DISTANCE;
+    info->seeThrough = 0;
+    models->info.Add(info, StrHashI(name));
+    HFile file = ModelOpenCollisionData(name, nullptr);
+    if (!file)
+        return info;
+    uint32_t geometryFlags = 0;
+    TArray<ModelFileRecord> bounds;
+    ModelFileReadInfo(file, nullptr, &geometryFlags, nullptr, &bounds);
+    HandleClose(file);
+    for (const ModelFileRecord& record : bounds) {
+        float a, b;
+        std::memcpy(&a, &record.words[1], 4);
+        std::memcpy(&b, &record.words[2], 4);
+        if (record.words[0] == 0) {
+            if (info->height == 0.0f)
+                info->height = b;
+            float distance = std::fmax(2.0f * a, b) * VIEW_DISTANCE_FACTOR;
+            info->viewDistance = std::fmin(std::fmax(distance, MIN_VIEW_DISTANCE), MAX_VIEW_DISTANCE);
+        } else if (record.words[0] == 1) {
+            info->collisionRadius = a;
+            info->height = b;
+        }
+    }
+    info->seeThrough = (geometryFlags >> 6) & 1;
+    return info;
+}
+
+void ZoneDefsCollectClusterModels(const CZoneDefs* defs, bool onlyReferenced, TArray<const wchar_t*>* names) {
+    uint32_t first = names->Count();
+    for (const ZoneDef* def : defs->defArray) {
+        if (!def || (onlyReferenced && !def->refCount))
+            continue;
+        for (uint32_t i = 0; i < def->layerCount; ++i) {
+            const ZoneLayer& layer = def->layers[i];
+            if (layer.level)
+                continue;
+            for (uint32_t k = 0; k < layer.modelCount; ++k) {
+                bool seen = false;
+                for (uint32_t n = first; n < names->Count() && !seen; ++n)
+                    seen = !StrCmpI((*names)[n], layer.names[k]);
+                if (!seen)
+                    names->Add(layer.names[k]);
+            }
+        }
+    }
 }

@@ -15,7 +15,15 @@ const uint32_t ZONE_LAYER_MAX_MODELS = 256;
 // Ids are indexes of the definition array; a downloaded chunk may not ask for more.
 const uint32_t ZONE_DEF_MAX_ID = 0xFFFF;
 
-struct ZoneModelInfo;
+// What population needs of a ground-cover model file, read once per zones object.
+struct ZoneModelInfo {
+    THashKeyStrI name;  // own copy
+    float collisionRadius;
+    float height;
+    float viewDistance;
+    uint32_t seeThrough;
+    THashLink<ZoneModelInfo> link;
+};
 
 struct ZoneLayer {
     uint32_t level;  // 0..4
@@ -88,6 +96,9 @@ void ZoneDefRelease(CZoneDefs* defs, ZoneDef* def);
 void ZoneDefPurge(CZoneDefs* defs);
 // The definition of `id`, or null.
 ZoneDef* ZoneDefGet(const CZoneDefs* defs, uint32_t id);
+// Appends to `names` the model file names of every level-0 layer (of referenced definitions only
+// when asked), each name once (compared without case).
+void ZoneDefsCollectClusterModels(const CZoneDefs* defs, bool onlyReferenced, TArray<const wchar_t*>* names);
 
 // --- Model tables ---
 
@@ -107,6 +118,7 @@ struct CZoneModels {
 
     THashTable<ZoneModelEntry, THashKeyStrI> list;
     uint32_t count = 0;
+    THashTable<ZoneModelInfo, THashKeyStrI> info;
 };
 
 // The texture size of code `code` (0..16).
@@ -115,3 +127,8 @@ void ZoneTextureSize(uint32_t code, uint32_t* width, uint32_t* height);
 // code.
 void ZoneModelsSetList(CZoneModels* models, uint32_t count, const wchar_t* const* names, const uint8_t* codes);
 const ZoneModelEntry* ZoneModelsFind(const CZoneModels* models, const wchar_t* name);
+// The texture sizes (width, height pairs) of the named cluster models; false (logged) when one is
+// not in the list.
+bool ZoneModelsGetSizes(const CZoneModels* models, uint32_t count, const wchar_t* const* names, uint32_t (*sizes)[2]);
+// The information of model file `name`, read from its collision data the first time.
+const ZoneModelInfo* ZoneModelInfoGet(CZoneModels* models, const wchar_t* name);
