@@ -530,3 +530,14 @@ TEST(PathBloatFixture, BridgeLayerGetsItsOwnMapWithAPairedPortal) {
 TEST(PathBuildFuzz, MutatedInputBuildsLoadableMapsOrIsRefused) {
     TestFuzz({BuildFuzzSample()}, 143, 8, BuildFuzzRun);
 }
+
+TEST(PathBuildFuzz, ASegmentLeavingTheDecompositionFailsTheBuild) {
+    // Case 828 of the sample's mutations (seed 143) once stopped the program on an assertion.
+    std::string mutated = TestFuzzMutate(BuildFuzzSample(), 143, 828);
+    CTestLogCapture log;
+    EXPECT_EQ(BuildFuzzBloat(reinterpret_cast<const uint8_t*>(mutated.data()), mutated.size()), std::string());
+    bool logged = false;
+    for (const std::wstring& line : log.Lines())
+        logged = logged || line.find(L"Failure: Segment leaves the decomposition") == 0;
+    EXPECT_TRUE(logged);
+}

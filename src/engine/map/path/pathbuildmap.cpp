@@ -470,6 +470,8 @@ bool PathBuildMap(uint32_t map, uint32_t segmentCount, const PathSegment* segmen
     PathBuildInsert(&context, segmentCount, segments, progress);
     MsProgressEnd(progress);
     PathBuildFinish(&context);
+    if (context.failed)
+        return false;
     MsProgressBegin(progress, 0.1f);
     while (RemoveSlivers(&context)) {
     }
