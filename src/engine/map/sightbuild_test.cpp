@@ -11,6 +11,7 @@
 #include "engine/map/mapparams.h"
 #include "engine/map/props/props.h"
 #include "engine/model/mdltest_test.h"
+#include "testkit/fuzz.h"
 
 namespace {
 
@@ -153,6 +154,23 @@ TEST_F(SightBuildWorld, PlacementsWithoutAreaAtOneSpotEndAtTheDepthCap) {
     ASSERT_TRUE(sight);
     EXPECT_EQ(6u, sight->placements.Count());
     SightDestroy(sight);
+}
+
+TEST_F(SightBuildWorld, FuzzedModelFilesBuildLoadableSightData) {
+    // A file id per case: the collision data expanded from a file is kept with it.
+    uint32_t fuzzId = 0x5000;
+    TestFuzz({SightBoxModel(10, 10), SightBoxModel(0, 40)}, 0x43135, 150, [&](const uint8_t* data, size_t bytes) {
+        ++fuzzId;
+        m_names = IdName(fuzzId) + L'\0';
+        Put(fuzzId, 0, std::string(reinterpret_cast<const char*>(data), bytes));
+        SightBuilt built;
+        SightData* sight = Build({{0, 100, 100, 0}, {0, -2000, 50, 0}}, &built);
+        ASSERT_TRUE(sight);
+        float fraction;
+        SightQueryLine(sight, {0, 100, -50}, {200, 100, -50}, 0, &fraction, 0.0f);
+        SightQueryLine(sight, {-2100, 0, -50}, {-1900, 100, -50}, 0, &fraction, 20.0f);
+        SightDestroy(sight);
+    });
 }
 
 }  // namespace
