@@ -34,13 +34,9 @@ void PartitionQueryPoint(CPartition* partition, uint32_t margin, uint32_t level,
     ASSERT_MSG(partition->m_created, "this->IsCreated()");
     partition->m_results.SetCount(0);
     const PartitionRectF& world = partition->m_worldRect;
+    // fmax and fmin take the map's edge for a camera that is not a number.
     float px = std::fmin(std::fmax(point.x, world.x0), world.x1 - 1.0f);
     float py = std::fmin(std::fmax(point.y, world.y0), world.y1 - 1.0f);
-    // A camera far off the map (or NaN) is clamped onto its edge.
-    if (!(px >= world.x0))
-        px = world.x0;
-    if (!(py >= world.y0))
-        py = world.y0;
     auto column = uint32_t(std::floor((px - world.x0) / MAP_TILE_SIZE));
     auto row = uint32_t(std::floor((world.y1 - py) / MAP_TILE_SIZE));
     const int32_t viewChunk[2] = {int32_t(column >> 5), int32_t(row >> 5)};
