@@ -14,6 +14,8 @@
 #include "engine/map/mapterraininterim.h"
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/mapvis.h"
+#include "engine/map/props/props.h"
+#include "engine/map/zones/zones.h"
 #include "engine/model/model.h"
 #include "engine/sound/sound.h"
 
@@ -73,6 +75,8 @@ bool Rebloat(uint32_t fileId, MapType type) {
 }
 
 void SetFullDetail(uint32_t on) {
+    ZonesSetDetail(on ? 2 : 1);
+    PropsSetRangeScale(on ? 2.0f : 1.0f);
     TerrainSetDetail(on ? 2.0f : 1.0f);
     Map* map = MapGetCurrent();
     TerrainSetLodScale(map ? map->terrain : nullptr, on ? 10.0f : 1.0f);
@@ -175,6 +179,8 @@ void MapBeginCinematic() {
         return;
     map->cinematic = 1;
     TerrainSetBudget(map->terrain, 1);
+    PropsEnableFading(map->props, false);
+    ZonesEnableUpdates(map->zones, false);
     if (map->sound)
         MapSoundsEnable(map->sound, false, true);
 }
@@ -185,9 +191,11 @@ void MapEndCinematic() {
         return;
     map->cinematic = 0;
     TerrainSetBudget(map->terrain, 0);
+    TerrainEnableUpdates(map->terrain, 1);
+    PropsEnableFading(map->props, true);
+    ZonesEnableUpdates(map->zones, true);
     if (map->sound)
         MapSoundsEnable(map->sound, true, true);
-    TerrainEnableUpdates(map->terrain, 1);
 }
 
 uint32_t MapGetId() {

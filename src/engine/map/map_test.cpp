@@ -5,6 +5,8 @@
 #include "base/rtl/file.h"
 #include "engine/map/mapint.h"
 #include "engine/map/maptest_test.h"
+#include "engine/map/props/propsint.h"
+#include "engine/map/zones/zones.h"
 #include "engine/model/model.h"
 #include "testkit/archive.h"
 #include "testkit/child.h"
@@ -121,9 +123,15 @@ TEST_F(MapTest, CinematicModeNeedsAMap) {
     MapEndCinematic();
     MapCreate(L"(null)", nullptr, 0);
     MapBeginCinematic();
-    EXPECT_EQ(MapGetCurrent()->cinematic, 1u);
+    Map* map = MapGetCurrent();
+    EXPECT_EQ(map->cinematic, 1u);
+    // Props stop fading and zones stop their obstruction fade while a cinematic runs.
+    EXPECT_EQ(map->props->fadingDisabled, 1u);
+    EXPECT_EQ(map->zones->updatesDisabled, 1u);
     MapEndCinematic();
-    EXPECT_EQ(MapGetCurrent()->cinematic, 0u);
+    EXPECT_EQ(map->cinematic, 0u);
+    EXPECT_EQ(map->props->fadingDisabled, 0u);
+    EXPECT_EQ(map->zones->updatesDisabled, 0u);
 }
 
 TEST_F(MapTest, FullDetailSwitchesOnlyWhenItChanges) {
@@ -133,10 +141,16 @@ TEST_F(MapTest, FullDetailSwitchesOnlyWhenItChanges) {
     EXPECT_EQ(ModelTestGetFullDetailCount(), before);
     MapSetPref(MAP_PREF_FULL_DETAIL, 1);
     EXPECT_EQ(ModelTestGetFullDetailCount(), before + 1);
+    // Maps made now reach further with their props and ground cover.
+    EXPECT_EQ(ZonesGetDetail(), 2u);
+    MapCreate(L"(null)", nullptr, 0);
+    EXPECT_EQ(MapGetCurrent()->props->maxRange, 36864.0f);
+    MapDestroy();
     MapSetPref(MAP_PREF_FULL_DETAIL, 5);
     EXPECT_EQ(ModelTestGetFullDetailCount(), before + 1);
     MapSetPref(MAP_PREF_FULL_DETAIL, 0);
     EXPECT_EQ(ModelTestGetFullDetailCount(), before);
+    EXPECT_EQ(ZonesGetDetail(), 1u);
 }
 
 TEST_F(MapTest, PreferencesAreKeptAcrossMaps) {

@@ -9,12 +9,16 @@
 #include "engine/map/env.h"
 #include "engine/map/locations/locations.h"
 #include "engine/map/path/path.h"
+#include "engine/map/props/props.h"
+#include "engine/map/props/propsbloat.h"
 #include "engine/map/sight/sight.h"
+#include "engine/map/sightbuild.h"
 #include "engine/map/mapfile.h"
 #include "engine/map/mapint.h"
 #include "engine/map/mappathbloat.h"
 #include "engine/map/maplight.h"
 #include "engine/map/terrain/terrain.h"
+#include "engine/map/zones/zones.h"
 #include "engine/map/mapvisdata.h"
 #include "engine/map/occluders.h"
 #include "engine/map/mapsounds.h"
@@ -67,6 +71,8 @@ void TerrainStepCreate(const MapWorldSize&, MapType type, MapStage, MsProgress*,
     ASSERT_MSG(!map->terrain, "!map->terrain");
     map->terrain = TerrainNew(map->params.rect, map->params.flags);
     ASSERT_MSG(map->terrain, "map->terrain");
+    if (map->zones)
+        ZonesSetTerrain(map->zones, map->terrain);
 }
 
 void TerrainStepDestroy(MapStage, Map* map) {
@@ -87,6 +93,8 @@ bool TerrainStepLoad(MapStage stage, const wchar_t*, MapType type, uint32_t byte
         return false;
     map->terrain = TerrainCreate(map->params.rect, map->params.flags, bytes, static_cast<const uint8_t*>(data),
                                  deps ? deps : NO_DEPENDENCIES, progress);
+    if (map->terrain && map->zones)
+        ZonesSetTerrain(map->zones, map->terrain);
     return map->terrain != nullptr;
 }
 
@@ -104,6 +112,9 @@ bool TerrainStepBloat(MapStage stage, MapType type, uint32_t bytes, const void* 
     state->terrain = TerrainCreate(state->params.rect, state->params.flags, buffer->Count(), buffer->Ptr(),
                                    deps ? deps : NO_DEPENDENCIES, progress);
     MsProgressEnd(progress);
+    // A map without ground cover has no zones to attach the terrain to.
+    if (state->terrain && state->zones)
+        ZonesSetTerrain(state->zones, state->terrain);
     return true;
 }
 
@@ -117,6 +128,84 @@ bool MissionStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, co
                      MsProgress*, Map* map) {
     AssertBloatedStage(stage);
     return MapMissionLoad(&map->mission, bytes, data);
+}
+
+// --- Zones ---
+
+void ZonesStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
+    ASSERT_MSG(!map->zones, "!map->zones");
+    map->zones = ZonesCreate(map->params, map->params.flags);
+    ASSERT_MSG(map->zones, "map->zones");
+}
+
+void ZonesStepDestroy(MapStage stage, Map* map) {
+    AssertBloatedStage(stage);
+    ASSERT_MSG(map->zones, "map->zones");
+    ZonesDestroy(map->zones);
+    map->zones = nullptr;
+}
+
+bool ZonesStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, const void* data, const wchar_t* deps,
+                   MsProgress*, Map* map) {
+    ASSERT_MSG(!map->zones, "!map->zones");
+    AssertBloatedStage(stage);
+    map->zones = ZonesImport(map->params, map->params.flags, bytes, data, deps);
+    return map->zones != nullptr;
+}
+
+bool ZonesStepBloat(MapStage stage, MapType, uint32_t bytes, const void* data, const wchar_t* deps,
+                    MapBloatState* state, MsProgress*, TArray<uint8_t>* buffer) {
+    if (stage != MAP_STAGE_BLOAT)
+        return true;
+    uint32_t start = buffer->Count();
+    if (!ZonesBloat(state->params, state->params.flags, bytes, data, buffer))
+        return false;
+    // The later kinds of the pass read the ground cover from the object made of the bytes just written.
+    state->zones = ZonesImport(state->params, state->params.flags, buffer->Count() - start, buffer->Ptr() + start, deps);
+    return state->zones != nullptr;
+}
+
+// --- Props ---
+
+void PropsStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
+    ASSERT_MSG(!map->props, "!map->props");
+    map->props = PropsCreate(map->params);
+    ASSERT_MSG(map->props, "map->props");
+}
+
+void PropsStepDestroy(MapStage stage, Map* map) {
+    AssertBloatedStage(stage);
+    ASSERT_MSG(map->props, "map->props");
+    PropsDestroy(map->props);
+    map->props = nullptr;
+}
+
+bool PropsStepLoad(MapStage stage, const wchar_t*, MapType type, uint32_t bytes, const void* data,
+                   const wchar_t* deps, MsProgress*, Map* map) {
+    ASSERT_MSG(!map->props, "!map->props");
+    AssertBloatedStage(stage);
+    ASSERT_MSG(type == MAP_TYPE_CLIENT, "Only clients can bloat client maps");
+    map->props = PropsImport(map->params, bytes, data, deps, false);
+    return map->props != nullptr;
+}
+
+bool PropsStepBloat(MapStage stage, MapType type, uint32_t bytes, const void* data, const wchar_t* deps,
+                    MapBloatState* state, MsProgress* progress, TArray<uint8_t>* buffer) {
+    if (stage != MAP_STAGE_BLOAT)
+        return true;
+    ASSERT_MSG(type != MAP_TYPE_SERVER, "Only servers can bloat server maps");
+    if (type == MAP_TYPE_SERVER)
+        return false;
+    uint32_t start = buffer->Count();
+    MsProgressBegin(progress, 0.9f);
+    bool bloated = PropsBloat({bytes, data, deps, progress, buffer});
+    MsProgressEnd(progress);
+    MsProgressBegin(progress, 0.1f);
+    // The path build reads the props' collision data from the object made of the bytes just written.
+    if (bloated)
+        state->props = PropsImport(state->params, buffer->Count() - start, buffer->Ptr() + start, deps, true);
+    MsProgressEnd(progress);
+    return bloated;
 }
 
 // --- Map Parameters ---
@@ -221,11 +310,16 @@ bool SightStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, cons
     return map->sight != nullptr;
 }
 
-bool SightStepBloat(MapStage stage, MapType, uint32_t bytes, const void* data, const wchar_t*, MapBloatState*,
+bool SightStepBloat(MapStage stage, MapType, uint32_t bytes, const void* data, const wchar_t*, MapBloatState* state,
                     MsProgress*, TArray<uint8_t>* buffer) {
     if (stage != MAP_STAGE_BLOAT)
         return true;
-    return SightBloat(bytes, data, buffer);
+    // The sight tree is built from the props: without them the chunk cannot be made.
+    if (!state->props)
+        return false;
+    SightBuilt built;
+    SightBuild(state->props, &state->params.rect.x0, &built);
+    return SightBloat(bytes, data, built, buffer);
 }
 
 // --- Locations ---
@@ -314,6 +408,8 @@ bool EnvStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, const 
     ASSERT_MSG(!map->environment, "!map->environment");
     AssertBloatedStage(stage);
     map->environment = EnvImport(map->params, bytes, data, deps, map->terrain, map->water);
+    if (map->environment && map->zones)
+        ZonesSetEnvironment(map->zones, map->environment);
     return map->environment != nullptr;
 }
 
@@ -367,8 +463,8 @@ MapChunkInfo s_chunkInfo[MAP_CHUNK_IDS] = {
     {L"Header", nullptr, nullptr, HeaderLoad, nullptr},
     {L"Editor (old)", nullptr, nullptr, nullptr, nullptr},
     {L"Terrain", TerrainStepCreate, TerrainStepDestroy, TerrainStepLoad, TerrainStepBloat},
-    WithName(L"Zones", INTERIM_CDLB),
-    WithName(L"Props", INTERIM_CDLB),
+    {L"Zones", ZonesStepCreate, ZonesStepDestroy, ZonesStepLoad, ZonesStepBloat},
+    {L"Props", PropsStepCreate, PropsStepDestroy, PropsStepLoad, PropsStepBloat},
     {L"Obsolete (1)", nullptr, nullptr, nullptr, nullptr},
     WithoutBloat(L"Water"),
     {L"Mission", MissionStepCreate, nullptr, MissionStepLoad, nullptr},

@@ -11,7 +11,9 @@
 #include "base/rtl/riff.h"
 #include "engine/map/collision/collision.h"
 #include "engine/map/mapint.h"
+#include "engine/map/props/props.h"
 #include "engine/map/terrain/terrain.h"
+#include "engine/map/zones/zones.h"
 
 namespace {
 
@@ -144,6 +146,10 @@ bool LoadMembers(HRiff riff, const wchar_t* fileName, const MapTypeInfo& type, M
 }
 
 void DestroyBloatState(MapBloatState* state) {
+    if (state->props)
+        PropsDestroy(state->props);
+    if (state->zones)
+        ZonesDestroy(state->zones);
     if (state->terrain)
         TerrainDestroy(state->terrain);
     if (state->collision)

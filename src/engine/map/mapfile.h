@@ -15,7 +15,7 @@ struct Map;
 struct Terrain;
 struct Collision;
 struct Props;
-class CZones;
+struct CZones;
 
 enum MapType : uint32_t {
     MAP_TYPE_CLIENT,

@@ -2,6 +2,7 @@
 // map's conversion from the map's own terrain, then loaded with the map.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -9,6 +10,8 @@
 #include "engine/map/mapint.h"
 #include "engine/map/maptest_test.h"
 #include "engine/map/path/path.h"
+#include "engine/map/props/propcollisionpoint.h"
+#include "engine/model/mdltest_test.h"
 #include "testkit/linux.h"
 #include "testkit/logcapture.h"
 
@@ -43,6 +46,37 @@ std::string PathBloatTestStripped(float x, float y) {
     return out;
 }
 
+// A downloaded Props chunk without props.
+std::string PathBloatTestNoProps() {
+    std::string out;
+    TestAppend(&out, uint32_t(0x39583392));
+    TestAppend(&out, uint8_t(17));
+    TestAppend(&out, uint8_t(0));
+    TestAppend(&out, uint16_t(0));
+    TestAppend(&out, uint8_t(4));
+    TestAppend(&out, uint16_t(0));
+    TestAppend(&out, uint8_t(255));
+    return out;
+}
+
+// A downloaded Props chunk with one unturned prop of model 0 at (x, y).
+std::string PathBloatTestOneProp(float x, float y) {
+    std::string out;
+    TestAppend(&out, uint32_t(0x39583392));
+    TestAppend(&out, uint8_t(17));
+    TestAppend(&out, uint8_t(0));
+    TestAppend(&out, uint16_t(1));
+    TestAppend(&out, uint16_t(0));
+    for (float f : {x, y, 0.0f})
+        TestAppend(&out, f);
+    for (uint8_t byte : {0, 0, 0, 128, 0, 0})
+        TestAppend(&out, byte);  // angles 0, scale code 128 (1.0039), no flags, no footprint
+    TestAppend(&out, uint8_t(4));
+    TestAppend(&out, uint16_t(0));
+    TestAppend(&out, uint8_t(255));
+    return out;
+}
+
 std::string PathBloatTestConvert(const std::string& file) {
     MsProgress progress;
     MsProgressInit(&progress, nullptr, 0);
@@ -60,6 +94,7 @@ TEST(MapPathBloat, DownloadedPathChunkIsBuiltFromTheTerrainAndLoads) {
     ASSERT_FALSE(terrain.empty());
     const std::string bloated =
         PathBloatTestConvert(TestClientMap({{TestDataId(MAP_CHUNK_TERRAIN, MAP_STAGE_STRIP), terrain},
+                                            {TestDataId(MAP_CHUNK_PROPS, MAP_STAGE_STRIP), PathBloatTestNoProps()},
                                             {TestDataId(MAP_CHUNK_PATH, MAP_STAGE_STRIP), PathBloatTestStripped(100, -200)}},
                                            MAP_STAGE_STRIP));
     ASSERT_FALSE(bloated.empty());
@@ -75,10 +110,60 @@ TEST(MapPathBloat, DownloadedPathChunkIsBuiltFromTheTerrainAndLoads) {
     MapDataDestroy(map);
 }
 
-TEST(MapPathBloat, PathChunkWithoutTerrainFailsTheConversion) {
-    CTestLogCapture log;
-    EXPECT_EQ(PathBloatTestConvert(TestClientMap(
-                  {{TestDataId(MAP_CHUNK_PATH, MAP_STAGE_STRIP), PathBloatTestStripped(0, 0)}}, MAP_STAGE_STRIP)),
-              std::string());
-    EXPECT_TRUE(log.Has(L"Map 'x' corrupt chunk 'Path Stripped Data'"));
+// One outline point of a model file: layer, flags and x, y in model units.
+std::string PathBloatOutlinePoint(uint8_t layer, uint8_t flags, float x, float y) {
+    uint32_t word = layer | uint32_t(flags) << 8;
+    return "[" + std::to_string(word) + ", " + std::to_string(std::bit_cast<uint32_t>(x)) + ", " +
+           std::to_string(std::bit_cast<uint32_t>(y)) + ", 0]";
+}
+
+class MapPathBloatProps : public MdlTestWorld {};
+
+TEST_F(MapPathBloatProps, APropsDeckBecomesAPathMapOfItsOwn) {
+    const uint32_t deckId = 0x4406;
+    // Layer 1 of the model: a closed square deck with a seed in the middle.
+    Put(deckId, 0,
+        MdlTestWrite("{\"records3002\": [" + PathBloatOutlinePoint(1, 0, -200, -200) + ", " +
+                     PathBloatOutlinePoint(1, 0, 200, -200) + ", " + PathBloatOutlinePoint(1, 0, 200, 200) + ", " +
+                     PathBloatOutlinePoint(1, 0, -200, 200) + ", " +
+                     PathBloatOutlinePoint(1, PROP_POINT_OPEN, -200, -200) + ", " +
+                     PathBloatOutlinePoint(1, PROP_POINT_SEED, 0, 0) +
+                     "], \"skeleton\": {\"cylinders\": [[0, 300.0, 50.0, 0.0]]}}"));
+    std::wstring names = IdName(deckId) + L'\0';
+    TArray<uint8_t> deps;
+    MapPathWrite(names.c_str(), &deps);
+    const std::string terrain = PathBloatTestTerrain(21);
+    ASSERT_FALSE(terrain.empty());
+    const std::string bloated = PathBloatTestConvert(TestClientMap(
+        {{TestDataId(MAP_CHUNK_TERRAIN, MAP_STAGE_STRIP), terrain},
+         {TestDataId(MAP_CHUNK_PROPS, MAP_STAGE_STRIP), PathBloatTestOneProp(1000, 1000)},
+         {MapMakeChunkId(MAP_CHUNK_PROPS, MAP_CHUNK_TYPE_DEPENDENCIES, MAP_STAGE_STRIP),
+          std::string(reinterpret_cast<const char*>(deps.Ptr()), deps.Count())},
+         {TestDataId(MAP_CHUNK_PATH, MAP_STAGE_STRIP), PathBloatTestStripped(100, -200)}},
+        MAP_STAGE_STRIP));
+    ASSERT_FALSE(bloated.empty());
+    MsProgress progress;
+    MsProgressInit(&progress, nullptr, 0);
+    Map* map = MapDataLoad(MAP_TYPE_CLIENT, L"x", uint32_t(bloated.size()), bloated.data(), &progress);
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->path->staticData->map.Count(), 2u);
+    EXPECT_EQ(PathGetMapIndex(map->path, 0, 0), 1u);
+    EXPECT_NE(FindTrapezoid(map->path, {1000, 1000, 1, nullptr}), nullptr);
+    EXPECT_EQ(FindTrapezoid(map->path, {1300, 1000, 1, nullptr}), nullptr);
+    MapDataDestroy(map);
+}
+
+TEST(MapPathBloat, PathChunkWithoutTerrainOrPropsFailsTheConversion) {
+    const std::string terrain = PathBloatTestTerrain(21);
+    ASSERT_FALSE(terrain.empty());
+    const TestMapChunk path = {TestDataId(MAP_CHUNK_PATH, MAP_STAGE_STRIP), PathBloatTestStripped(100, -200)};
+    const TestMapChunk chunks[][2] = {
+        {{TestDataId(MAP_CHUNK_PROPS, MAP_STAGE_STRIP), PathBloatTestNoProps()}, path},
+        {{TestDataId(MAP_CHUNK_TERRAIN, MAP_STAGE_STRIP), terrain}, path},
+    };
+    for (const auto& pair : chunks) {
+        CTestLogCapture log;
+        EXPECT_EQ(PathBloatTestConvert(TestClientMap({pair[0], pair[1]}, MAP_STAGE_STRIP)), std::string());
+        EXPECT_TRUE(log.Has(L"Map 'x' corrupt chunk 'Path Stripped Data'"));
+    }
 }

@@ -48,17 +48,17 @@ void MapSetPropColor(uint32_t propId, const float color[5]) {
     Map* map = Current();
     int32_t index = PropsFindById(map->props, propId);
     if (index >= 0)
-        PropsSetColor(map->props, uint32_t(index), color);
+        PropsSetColor(map->props, uint32_t(index), color[0], color[1], color[2], color[3], color[4]);
 }
 
-void MapSetPropTextureHandler(uint32_t propId, uint32_t key, PropsTextureCallback callback) {
+void MapSetPropTextureHandler(uint32_t propId, uint32_t key, PropTextureCallback callback) {
     Map* map = Current();
     int32_t index = PropsFindById(map->props, propId);
     if (index >= 0)
         PropsSetTextureHandler(map->props, uint32_t(index), key, callback);
 }
 
-const char* MapGetPropModelName(uint32_t propIndex) {
+const wchar_t* MapGetPropModelName(uint32_t propIndex) {
     return PropsGetModelName(Current()->props, propIndex);
 }
 

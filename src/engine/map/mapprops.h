@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/map/props/propsinterim.h"
+#include "engine/map/props/props.h"
 
 // Lets agents walk on `layer` of the prop (`open`) or not; a layer without a path map changes nothing.
 void MapSetPropBlocking(uint32_t propId, uint32_t layer, bool open);
@@ -13,9 +13,9 @@ void MapSetPropBlocking(uint32_t propId, uint32_t layer, bool open);
 void MapSetPropTexture(uint32_t propId, uint32_t slot);
 void MapStartPropAnimation(uint32_t propId, uint32_t key, uint32_t flags);
 void MapSetPropColor(uint32_t propId, const float color[5]);
-void MapSetPropTextureHandler(uint32_t propId, uint32_t key, PropsTextureCallback callback);
+void MapSetPropTextureHandler(uint32_t propId, uint32_t key, PropTextureCallback callback);
 // The model file name of the prop at `propIndex`, or null while it has no model.
-const char* MapGetPropModelName(uint32_t propIndex);
+const wchar_t* MapGetPropModelName(uint32_t propIndex);
 void MapCyclePropVisMode();
 // The sight state of the placement `id` (2 closed, 1 open).
 void MapSetSightState(uint32_t id, uint32_t state);

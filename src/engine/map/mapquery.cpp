@@ -13,7 +13,7 @@
 #include "engine/map/mapterraininterim.h"
 #include "engine/map/mapupdateinterim.h"
 #include "engine/map/pathengine/pathengine.h"
-#include "engine/map/props/propsinterim.h"
+#include "engine/map/props/props.h"
 #include "engine/map/sight/sight.h"
 #include "engine/map/terrain/terraingrid.h"
 #include "engine/map/terrain/terrainquery.h"
@@ -47,7 +47,15 @@ bool IsOnPropLayer(const Map* map, const PathPosition& position, uint32_t* propI
     return *propIndex != PATH_NO_PROP;
 }
 
+// The path and props chunks come apart from a downloaded file: a path map may name a prop the props
+// do not hold, which then answers nothing.
+bool PropAnswers(const Map* map, uint32_t propIndex) {
+    return map->props && propIndex < PropsGetCount(map->props);
+}
+
 uint32_t PropSurfaceType(const Map* map, uint32_t propIndex) {
+    if (!PropAnswers(map, propIndex))
+        return 0;
     HModel model = PropsGetModel(map->props, propIndex);
     if (!model)
         return 0;
@@ -117,7 +125,7 @@ bool MapQueryAltitude(const PathPosition& position, float radius, float* altitud
     if (!altitude)
         return found;
     float propAltitude = 0.0f;
-    if (!PropsQueryAltitude(map->props, propIndex, propLayer, {px, py, terrainAltitude}, radius, &propAltitude))
+    if (!PropAnswers(map, propIndex) || !PropsQueryAltitude(map->props, propIndex, propLayer, {px, py, terrainAltitude}, radius, &propAltitude))
         return false;
     // z grows downward: the higher surface is the smaller altitude.
     *altitude = std::min(terrainAltitude, propAltitude);

@@ -21,8 +21,6 @@ void TerrainUpdate(Terrain*, const Vec3&, const Vec3&, bool) {}
 void TerrainRender(Terrain*, uint32_t, TArray<HGrModel>*) {}
 void ShoreSetLighting(CShore*, const Vec3&, uint32_t, float, uint32_t, float) {}
 void ShoreCollectModels(CShore*, TArray<HGrModel>*) {}
-void PropsUpdateView(Props*, const Vec3&, const Vec3&, float) {}
-void PropsAnimate(Props*, uint32_t, float, uint32_t, TArray<HGrModel>*, TArray<HGrModel>*) {}
 void ZonesUpdate(CZones*, const Vec3&, const Vec3&) {}
 void ZonesGatherModels(CZones*, uint32_t, float, float, uint32_t, TArray<HGrModel>*) {}
 void MapOverlaysInvalidate() {}

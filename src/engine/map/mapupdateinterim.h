@@ -1,5 +1,5 @@
 // Interim: the calls the map's per-frame update and drawing make into members not built yet
-// (environment, water, shore, visibility levels, props, zones, overlays, occluders, the terrain's
+// (environment, water, shore, visibility levels, zones, overlays, occluders, the terrain's
 // frame work). Each keeps its module's name and does the least the map needs; each goes when its
 // module lands.
 #pragma once
@@ -9,11 +9,11 @@
 #include "base/rtl/array.h"
 #include "base/rtl/math.h"
 #include "engine/gr/grmodel.h"
+#include "engine/gr/grtexture.h"
 
 struct Environment;
 struct Water;
 struct CShore;
-struct Props;
 struct CZones;
 struct OccluderSet;
 struct Terrain;
@@ -35,10 +35,7 @@ void TerrainUpdate(Terrain* terrain, const Vec3& eye, const Vec3& target, bool r
 void TerrainRender(Terrain* terrain, uint32_t view, TArray<HGrModel>* models);
 void ShoreSetLighting(CShore* shore, const Vec3& sun, uint32_t c1, float i1, uint32_t c0, float i0);
 void ShoreCollectModels(CShore* shore, TArray<HGrModel>* models);
-// Interim: no props or zones to show.
-void PropsUpdateView(Props* props, const Vec3& eye, const Vec3& target, float viewRange);
-void PropsAnimate(Props* props, uint32_t selector, float elapsed, uint32_t tick, TArray<HGrModel>* models,
-                  TArray<HGrModel>* second);
+// Interim: no zones to show.
 void ZonesUpdate(CZones* zones, const Vec3& eye, const Vec3& target);
 void ZonesGatherModels(CZones* zones, uint32_t selector, float elapsed, float wind, uint32_t tick,
                        TArray<HGrModel>* models);

@@ -62,6 +62,13 @@ bool AddPropVertices(const TArray<PropCollisionPoint>& points, TArray<PathSegmen
             layer = point.layer;
             portalBase = portals->Count();
         }
+        // A portal leads to another path map; one into its own map cannot be paired when loaded.
+        if ((point.flags & PROP_POINT_PORTAL) && !(point.flags & (PROP_POINT_SEED | PROP_POINT_OPEN)) &&
+            point.targetLayer == point.layer) {
+            LogMsg(2, "Path: Portal at (%g, %g) leads to its own layer %u", double(point.x), double(point.y),
+                   point.layer);
+            return false;
+        }
         if (point.flags & PROP_POINT_SEED)
             seeds->Add({point.x, point.y, int32_t(point.layer)});
         else if (!(point.flags & PROP_POINT_OPEN) && i + 1 < points.Count())
@@ -142,6 +149,14 @@ bool PathBuildMaps(uint32_t layerCount, const TArray<PathSegment>& segments, con
     std::memcpy(buffer->Ptr() + countAt, &built, 4);
     if (!ok)
         return false;
+    // The loader refuses portals into path maps the chunk does not have.
+    for (const PathPortalRecord& record : portals) {
+        if (record.otherMap >= built) {
+            LogMsg(2, "Path: Portal %u of path map %u leads to path map %u of %u", record.portalId, record.map,
+                   record.otherMap, built);
+            return false;
+        }
+    }
     if (built < layerCount) {
         LogMsg(2,
                "This map has %u pathable props but only %u pathing maps were built. This can happen when there are "

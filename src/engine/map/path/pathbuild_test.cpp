@@ -582,3 +582,25 @@ TEST(PathBloatFixture, BridgeLayerGetsItsOwnMapWithAPairedPortal) {
 TEST(PathBuildFuzz, MutatedInputBuildsLoadableMapsOrIsRefused) {
     TestFuzz({BuildFuzzSample()}, 143, 8, BuildFuzzRun);
 }
+
+TEST(PathBuildFuzz, InputsALongerRunFoundAreRefusedLogged) {
+    // Mutations of the sample (seed 143) that stopped the program on an assertion (828, 3858) or
+    // built a chunk the loader refuses (307, 1414).
+    const std::pair<size_t, const wchar_t*> cases[] = {
+        {828, L"Failure: Segment leaves the decomposition"},
+        {3858, L"Failure: Portal end at"},
+        {307, L"Path: Portal at (500, -500) leads to its own layer 0"},
+        {1414, L"Path: Portal 3 of path map 0 leads to path map 1025 of 2"},
+    };
+    const std::string sample = BuildFuzzSample();
+    for (const auto& [index, text] : cases) {
+        SCOPED_TRACE(index);
+        std::string mutated = TestFuzzMutate(sample, 143, index);
+        CTestLogCapture log;
+        EXPECT_EQ(BuildFuzzBloat(reinterpret_cast<const uint8_t*>(mutated.data()), mutated.size()), std::string());
+        bool logged = false;
+        for (const std::wstring& line : log.Lines())
+            logged = logged || line.find(text) == 0;
+        EXPECT_TRUE(logged);
+    }
+}

@@ -215,12 +215,22 @@ void TrimToFarEnds(PathBuildContext* context) {
                 t->*side = PATH_NO_PORTAL;
                 continue;
             }
-            if (end.upper.y < t->top.y) {
-                ASSERT_MSG(!t->below[1], "!topTrapezoid->below[1]");
-                t = CutOff(context, t, end.upper, true, side);
+            bool cutTop = end.upper.y < t->top.y;
+            // A far portal end within a trapezoid that forks below cannot be cut there: outlines
+            // that meet that way make no map.
+            if ((cutTop || t->bottom.y != bottom) && t->below[1]) {
+                LogMsg(2, "Failure: Portal end at (%f, %f) within a forked trapezoid", t->xLeftTop, t->top.y);
+                context->failed = true;
+                return;
             }
+            if (cutTop)
+                t = CutOff(context, t, end.upper, true, side);
             if (t->bottom.y != bottom) {
-                ASSERT_MSG(!t->below[1], "!trapezoid->below[1]");
+                if (t->below[1]) {
+                    LogMsg(2, "Failure: Portal end at (%f, %f) within a forked trapezoid", t->xLeftTop, t->top.y);
+                    context->failed = true;
+                    return;
+                }
                 t = CutOff(context, t, end.lower, false, side);
             }
         }
@@ -470,6 +480,8 @@ bool PathBuildMap(uint32_t map, uint32_t segmentCount, const PathSegment* segmen
     PathBuildInsert(&context, segmentCount, segments, progress);
     MsProgressEnd(progress);
     PathBuildFinish(&context);
+    if (context.failed)
+        return false;
     MsProgressBegin(progress, 0.1f);
     while (RemoveSlivers(&context)) {
     }

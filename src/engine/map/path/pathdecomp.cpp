@@ -7,6 +7,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/hash.h"
+#include "base/rtl/log.h"
 #include "engine/map/path/pathbuildint.h"
 
 namespace {
@@ -273,9 +274,17 @@ void Thread(PathBuildContext* context, const PathSegment* s, PathBuildTrap* star
         MakeHalves(context, &triples.back(), s);
         if (PathSameHeight(t->top.y, s->upper.y) && t->top.x >= s->upper.x)
             break;
-        ASSERT_MSG(t->above[0], "trapezoid->above[0]");
-        t = CrossedAtBottom(t->above[0], *s) ? t->above[0] : t->above[1];
-        ASSERT_MSG(t, "trapezoid->above[1]");
+        PathBuildTrap* next = nullptr;
+        if (t->above[0])
+            next = CrossedAtBottom(t->above[0], *s) ? t->above[0] : t->above[1];
+        // Outlines that meet within rounding of each other can leave a segment without a
+        // trapezoid above: the map cannot be built from them.
+        if (!next) {
+            LogMsg(2, "Failure: Segment leaves the decomposition at (%f, %f)", t->top.x, t->top.y);
+            context->failed = true;
+            return;
+        }
+        t = next;
     }
     size_t n = triples.size();
     for (size_t k = 0; k < n; ++k) {
@@ -468,6 +477,8 @@ void PathBuildInsert(PathBuildContext* context, uint32_t count, const PathSegmen
                 continue;
             context->subsegments.push_back(piece);
             InsertSubsegment(context, &context->subsegments.back());
+            if (context->failed)
+                return;
         }
         if (progress) {
             MsProgressBegin(progress, 1.0f / float(count));

@@ -6,45 +6,15 @@
 #include "base/rtl/log.h"
 #include "engine/map/props/propaxes.h"
 #include "engine/map/props/propcollision.h"
+#include "engine/map/props/propscursor.h"
 #include "engine/map/services/mschunk.h"
 
 namespace {
 
-const uint32_t TAG_PROPS = 0;
-const uint32_t TAG_COLLISION_POINTS = 1;
-const uint32_t TAG_LAYER_PROPS = 2;
-const uint32_t TAG_PORTAL_POINTS = 3;
-const uint32_t TAG_IDS = 4;
-const uint32_t TAG_TEXTURE_NAMES = 6;
-
 const uint32_t STRIPPED_RECORD_BYTES = 20;
-const uint32_t ID_PAIR_BYTES = 4;
-const uint32_t TEXTURE_PAIR_BYTES = 4;
 const float ANGLE_STEP = 6.283185307179586f / 256.0f;
 const float SCALE_STEP = 0.007781982421875f;
 const float SCALE_MIN = 0.0078125f;
-
-// A cursor over the downloaded payload; every read fails rather than pass the end.
-struct Cursor {
-    const uint8_t* at;
-    const uint8_t* end;
-
-    bool Take(void* out, size_t bytes) {
-        if (size_t(end - at) < bytes)
-            return false;
-        std::memcpy(out, at, bytes);
-        at += bytes;
-        return true;
-    }
-    bool Span(size_t bytes, const uint8_t** span) {
-        if (size_t(end - at) < bytes)
-            return false;
-        *span = at;
-        at += bytes;
-        return true;
-    }
-    bool Tag(uint32_t tag) { return MsChunkReadTag(MAP_STAGE_STRIP, &at, end, tag, nullptr); }
-};
 
 template <typename T>
 void Put(TArray<uint8_t>* buffer, const T& value) {
@@ -58,7 +28,7 @@ void PutArray(TArray<uint8_t>* buffer, uint32_t tag, const TArray<T>& array) {
     buffer->AddRange(reinterpret_cast<const uint8_t*>(array.Ptr()), array.Bytes());
 }
 
-bool BloatHeader(Cursor* in, TArray<uint8_t>* out) {
+bool BloatHeader(PropsCursor* in, TArray<uint8_t>* out) {
     uint32_t magic;
     uint8_t version;
     if (!in->Take(&magic, 4) || !in->Take(&version, 1) || magic != PROPS_MAGIC ||
@@ -70,7 +40,7 @@ bool BloatHeader(Cursor* in, TArray<uint8_t>* out) {
 }
 
 // Appends the bloated form of one downloaded placement and its footprint.
-bool BloatRecord(Cursor* in, TArray<uint8_t>* out) {
+bool BloatRecord(PropsCursor* in, TArray<uint8_t>* out) {
     const uint8_t* record;
     if (!in->Span(STRIPPED_RECORD_BYTES, &record))
         return false;
@@ -106,12 +76,12 @@ struct PathData {
     TArray<float> portalPoints{32};  // x, y of each end of each portal edge
 };
 
-bool BloatProps(const PropsBloatArgs& args, Cursor* in, PathData* path) {
+bool BloatProps(const PropsBloatArgs& args, PropsCursor* in, PathData* path) {
     uint16_t count;
-    if (!in->Tag(TAG_PROPS) || !in->Take(&count, 2))
+    if (!in->Tag(PROPS_TAG_PROPS) || !in->Take(&count, 2))
         return false;
     uint32_t lengthPos;
-    MsChunkWriteTag(MAP_STAGE_BLOAT, TAG_PROPS, 0, &lengthPos, args.buffer);
+    MsChunkWriteTag(MAP_STAGE_BLOAT, PROPS_TAG_PROPS, 0, &lengthPos, args.buffer);
     Put(args.buffer, count);
     uint32_t first = args.buffer->Count();
     for (uint32_t i = 0; i < count; ++i) {
@@ -132,43 +102,43 @@ bool BloatProps(const PropsBloatArgs& args, Cursor* in, PathData* path) {
     return true;
 }
 
-bool BloatIds(Cursor* in, TArray<uint8_t>* out) {
+bool BloatIds(PropsCursor* in, TArray<uint8_t>* out) {
     uint16_t count;
     const uint8_t* pairs;
-    if (!in->Tag(TAG_IDS) || !in->Take(&count, 2) || !in->Span(size_t(count) * ID_PAIR_BYTES, &pairs))
+    if (!in->Tag(PROPS_TAG_IDS) || !in->Take(&count, 2) || !in->Span(size_t(count) * PROPS_ID_PAIR_BYTES, &pairs))
         return false;
-    MsChunkWriteTag(MAP_STAGE_BLOAT, TAG_IDS, 2 + count * ID_PAIR_BYTES, nullptr, out);
+    MsChunkWriteTag(MAP_STAGE_BLOAT, PROPS_TAG_IDS, 2 + count * PROPS_ID_PAIR_BYTES, nullptr, out);
     Put(out, count);
-    out->AddRange(pairs, count * ID_PAIR_BYTES);
+    out->AddRange(pairs, count * PROPS_ID_PAIR_BYTES);
     return true;
 }
 
-bool BloatTextureNames(Cursor* in, TArray<uint8_t>* out) {
-    Cursor peek = *in;
-    if (!peek.Tag(TAG_TEXTURE_NAMES))
+bool BloatTextureNames(PropsCursor* in, TArray<uint8_t>* out) {
+    PropsCursor peek = *in;
+    if (!peek.Tag(PROPS_TAG_TEXTURE_NAMES))
         return true;
     *in = peek;
     uint8_t version;
     uint16_t count;
     const uint8_t* pairs;
     if (!in->Take(&version, 1) || version || !in->Take(&count, 2) ||
-        !in->Span(size_t(count) * TEXTURE_PAIR_BYTES, &pairs))
+        !in->Span(size_t(count) * PROPS_TEXTURE_PAIR_BYTES, &pairs))
         return false;
-    MsChunkWriteTag(MAP_STAGE_BLOAT, TAG_TEXTURE_NAMES, 3 + count * TEXTURE_PAIR_BYTES, nullptr, out);
+    MsChunkWriteTag(MAP_STAGE_BLOAT, PROPS_TAG_TEXTURE_NAMES, 3 + count * PROPS_TEXTURE_PAIR_BYTES, nullptr, out);
     Put(out, version);
     Put(out, count);
-    out->AddRange(pairs, count * TEXTURE_PAIR_BYTES);
+    out->AddRange(pairs, count * PROPS_TEXTURE_PAIR_BYTES);
     return true;
 }
 
-bool BloatSteps(const PropsBloatArgs& args, Cursor* in) {
+bool BloatSteps(const PropsBloatArgs& args, PropsCursor* in) {
     TArray<uint8_t>* out = args.buffer;
     PathData path;
     if (!BloatHeader(in, out) || !BloatProps(args, in, &path))
         return false;
-    PutArray(out, TAG_COLLISION_POINTS, path.points);
-    PutArray(out, TAG_LAYER_PROPS, path.layerProps);
-    MsChunkWriteTag(MAP_STAGE_BLOAT, TAG_PORTAL_POINTS, 4 + path.portalPoints.Bytes(), nullptr, out);
+    PutArray(out, PROPS_TAG_COLLISION_POINTS, path.points);
+    PutArray(out, PROPS_TAG_LAYER_PROPS, path.layerProps);
+    MsChunkWriteTag(MAP_STAGE_BLOAT, PROPS_TAG_PORTAL_POINTS, 4 + path.portalPoints.Bytes(), nullptr, out);
     Put(out, path.portalPoints.Count() / 2);
     out->AddRange(reinterpret_cast<const uint8_t*>(path.portalPoints.Ptr()), path.portalPoints.Bytes());
     if (!BloatIds(in, out) || !BloatTextureNames(in, out) || !in->Tag(MSCHUNK_TAG_END))
@@ -186,7 +156,7 @@ bool PropsBloat(const PropsBloatArgs& args) {
         return false;
     }
     uint32_t start = args.buffer->Count();
-    Cursor in = {static_cast<const uint8_t*>(args.data), static_cast<const uint8_t*>(args.data) + args.bytes};
+    PropsCursor in = {MAP_STAGE_STRIP, static_cast<const uint8_t*>(args.data), static_cast<const uint8_t*>(args.data) + args.bytes};
     if (BloatSteps(args, &in))
         return true;
     args.buffer->SetCount(start);

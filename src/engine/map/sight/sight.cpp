@@ -274,7 +274,7 @@ SightData* SightImport(const uint32_t keys[4], const float rect[4], uint32_t byt
     return sight;
 }
 
-bool SightBloat(uint32_t bytes, const void* data, TArray<uint8_t>* buffer) {
+bool SightBloat(uint32_t bytes, const void* data, const SightBuilt& built, TArray<uint8_t>* buffer) {
     ASSERT_MSG(data || !bytes, "stripData || !stripDataLength");
     ASSERT_MSG(buffer, "buffer");
     const uint8_t* at = static_cast<const uint8_t*>(data);
@@ -289,8 +289,11 @@ bool SightBloat(uint32_t bytes, const void* data, TArray<uint8_t>* buffer) {
     if (!MsChunkReadTag(MAP_STAGE_STRIP, &at, end, MSCHUNK_TAG_END, nullptr))
         return false;
     buffer->AddRange(reinterpret_cast<const uint8_t*>(header), 8);
-    for (uint32_t tag : {0u, 1u, 2u})
-        MsChunkWriteTag(MAP_STAGE_BLOAT, tag, 0, nullptr, buffer);
+    const TArray<uint8_t>* records[] = {&built.nodes, &built.placements, &built.models};
+    for (uint32_t tag = 0; tag < 3; ++tag) {
+        MsChunkWriteTag(MAP_STAGE_BLOAT, tag, records[tag]->Count(), nullptr, buffer);
+        buffer->AddRange(records[tag]->Ptr(), records[tag]->Count());
+    }
     MsChunkWriteTag(MAP_STAGE_BLOAT, MSCHUNK_TAG_END, 0, nullptr, buffer);
     return true;
 }

@@ -45,10 +45,16 @@ SightData* SightCreate(const uint32_t keys[4], const float rect[4]);
 // its bytes (a child must lie after its parent).
 SightData* SightImport(const uint32_t keys[4], const float rect[4], uint32_t bytes, const void* data);
 
-// Converts the stripped Sight chunk (its header and end) into the bloated one, appended to
-// `buffer`. The tree over the props' and ground cover's solids joins with those modules; until
-// then the bloated chunk holds an empty tree. False when the stripped chunk is refused.
-bool SightBloat(uint32_t bytes, const void* data, TArray<uint8_t>* buffer);
+// The serialized tree, placements and solid models of a map, as the map's bloat builds them.
+struct SightBuilt {
+    TArray<uint8_t> nodes;
+    TArray<uint8_t> placements;
+    TArray<uint8_t> models;
+};
+
+// Converts the stripped Sight chunk (its header and end) into the bloated one holding `built`,
+// appended to `buffer`. False when the stripped chunk is refused.
+bool SightBloat(uint32_t bytes, const void* data, const SightBuilt& built, TArray<uint8_t>* buffer);
 
 // Null does nothing.
 void SightDestroy(SightData* sight);

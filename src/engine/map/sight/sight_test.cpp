@@ -234,7 +234,7 @@ TEST(Sight, RefusesOffsetsOutsideTheirBytesAndChildrenBeforeTheirParent) {
     SightTestPut(&stripped, uint32_t(2));
     stripped += char(255);
     TArray<uint8_t> bloated;
-    ASSERT_TRUE(SightBloat(uint32_t(stripped.size()), stripped.data(), &bloated));
+    ASSERT_TRUE(SightBloat(uint32_t(stripped.size()), stripped.data(), SightBuilt(), &bloated));
     const uint32_t keys[4] = {};
     const float rect[4] = {};
     sight = SightImport(keys, rect, bloated.Count(), bloated.Ptr());

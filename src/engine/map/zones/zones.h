@@ -1,0 +1,43 @@
+// The map's zones object: the ground-cover definitions, model tables and zone polygons of the
+// map's Zones chunk. Made from the chunk (or empty), handed the map's terrain and environment.
+#pragma once
+
+#include <cstdint>
+
+#include "base/rtl/array.h"
+#include "engine/map/zones/zonedefs.h"
+#include "engine/map/zones/zoneset.h"
+
+struct MapParams;
+
+struct CZones {
+    CZones(const float rect[4], uint32_t mapFlags, bool runtime);
+    ~CZones();
+    CZones(const CZones&) = delete;
+    CZones& operator=(const CZones&) = delete;
+
+    CZoneDefs defs;
+    CZoneModels models;
+    uint32_t mapFlags;
+    uint32_t updatesDisabled = 0;
+    CZoneSet set;
+};
+
+// An empty zones object over the parameters' world rectangle.
+CZones* ZonesCreate(const MapParams& params, uint32_t mapFlags);
+// Zones from a bloated Zones payload and its chunk's dependency list (the definitions' model
+// file names, in order); null (logged) when the payload is refused.
+CZones* ZonesImport(const MapParams& params, uint32_t mapFlags, uint32_t bytes, const void* data,
+                    const wchar_t* names);
+// Appends the bloated form of a downloaded Zones payload to `buffer`, computing each zone's
+// coverage grid; false, appending nothing, when the payload is malformed.
+bool ZonesBloat(const MapParams& params, uint32_t mapFlags, uint32_t bytes, const void* data, TArray<uint8_t>* buffer);
+void ZonesDestroy(CZones* zones);
+
+void ZonesSetTerrain(CZones* zones, Terrain* terrain);
+void ZonesSetEnvironment(CZones* zones, Environment* environment);
+// Cinematic mode disables the obstruction fade.
+void ZonesEnableUpdates(CZones* zones, bool enable);
+// The program-wide detail factor of zones objects made afterwards; 0 sets 1.
+void ZonesSetDetail(uint32_t factor);
+uint32_t ZonesGetDetail();
