@@ -1,17 +1,5 @@
-// Implements the interims of mapterraininterim.h.
+// Implements the interim of mapterraininterim.h.
 #include "engine/map/mapterraininterim.h"
-
-#include "base/rtl/assertion.h"
-
-void TerrainSetBudget(Terrain*, uint32_t budget) {
-    ASSERT(budget < MAP_TERRAIN_BUDGETS);
-}
-
-void TerrainEnableUpdates(Terrain*, uint32_t) {}
-
-void TerrainSetDetail(float) {}
-
-void TerrainSetLodScale(Terrain*, float) {}
 
 uint32_t TerrainGetTile(const Terrain*, const int32_t*) {
     return 0;

@@ -1,20 +1,11 @@
-// Interim: the terrain calls of the map that wait for the terrain's unbuilt parts (its per-frame
-// update with its work budget, level of detail and suspension, and its tile queries). The names and
-// arguments are the terrain's own, so that each goes when the terrain provides it.
+// Interim: the terrain call of the map that waits for the terrain's unbuilt part (its tile
+// queries). The name and arguments are the terrain's own, so that it goes when the terrain
+// provides it.
 #pragma once
 
 #include <cstdint>
 
 struct Terrain;
-
-const uint32_t MAP_TERRAIN_BUDGETS = 3;
-
-// Interim: the terrain is not updated per frame yet, so the budget, updates, detail and level of
-// detail change nothing.
-void TerrainSetBudget(Terrain* terrain, uint32_t budget);
-void TerrainEnableUpdates(Terrain* terrain, uint32_t enable);
-void TerrainSetDetail(float factor);
-void TerrainSetLodScale(Terrain* terrain, float scale);
 
 // Interim: no tile flags yet; 0.
 uint32_t TerrainGetTile(const Terrain* terrain, const int32_t coord[2]);

@@ -30,10 +30,8 @@ void MapVisDebugAddQuad(TArray<HGrModel>* models);
 // Interim: the environment's lights (white, intensity 1) and render models (none) are not built yet.
 void EnvGetLights(const Environment* environment, uint32_t* c0, float* i0, uint32_t* c1, float* i1);
 void EnvCollectRenderModels(Environment* environment, const Vec3& eye, TArray<HGrModel>* models);
-// Interim: the terrain's frame work and lighting are not built; nothing to light, update or draw.
+// Interim: the terrain's materials are not built; nothing to light.
 void TerrainSetLighting(Terrain* terrain, uint32_t c1, float i1, uint32_t c0, float i0, const Vec3& sun);
-void TerrainUpdate(Terrain* terrain, const Vec3& eye, const Vec3& target, bool runTasks);
-void TerrainRender(Terrain* terrain, uint32_t view, TArray<HGrModel>* models);
 void ShoreSetLighting(CShore* shore, const Vec3& sun, uint32_t c1, float i1, uint32_t c0, float i0);
 void ShoreCollectModels(CShore* shore, TArray<HGrModel>* models);
 // Interim: no props or zones to show.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 void TerrainTexInit(TerrainTexContext* textures) {
+    textures->m_displayMode = 0;
     textures->texQuality = 2;
     textures->modulate2x = 0;
     textures->ambient = 0.55f;

@@ -13,6 +13,7 @@
 #include <vector>
 
 struct TerrainTexContext {
+    int32_t m_displayMode;    // 1: chunks show an overlay texture over the tile colours
     uint32_t texQuality;
     uint32_t modulate2x;
     float ambient;
