@@ -5,6 +5,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "engine/map/terrain/mapgrid.h"
+#include "engine/map/terrain/terrainquery.h"
 #include "engine/map/terrain/terrainupdate.h"
 
 #include <algorithm>
@@ -117,6 +118,7 @@ void TerrainDestroy(Terrain* terrain) {
     TerrainMapMgrFree(&terrain->mapMgr);
     MemDeleteObject(terrain);
     EdgeNodesRelease();
+    TerrainGeosetScratchRelease();
 }
 
 void TerrainApplyPrefs(Terrain* terrain) {

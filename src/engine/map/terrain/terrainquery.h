@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/rtl/math.h"
+#include "engine/gr/grgeoset.h"
 #include "engine/map/terrain/terrain.h"
 
 #include <cstdint>
@@ -52,6 +53,17 @@ int TerrainIntersectLineAny(const Terrain* terrain, const Vec3& a, const Vec3& b
 // The hit of the ray from `start` along `direction` within *range (at most 40000): *range
 // becomes the distance to it in units of the direction's length; false, *range kept, on a miss.
 int TerrainIntersectLine(const Terrain* terrain, const Vec3& start, const Vec3& direction, float* range);
+
+// A collision geoset of the surface under a disc (or a convex quadrilateral footprint): the drawn
+// mesh of built chunks, full-resolution tiles elsewhere, only within the live range. The geoset is
+// made again, and *changed set, only when the triangles differ from those of *stamp; no triangles
+// leave no geoset.
+void TerrainQueryGeoset(Terrain* terrain, const TerrainDisc& disc, HGrGeoset* geoset, uint32_t* stamp,
+                        uint32_t* changed);
+void TerrainQueryGeosetRect(Terrain* terrain, const Vec2 quad[4], HGrGeoset* geoset, uint32_t* stamp,
+                            uint32_t* changed);
+// Frees the geoset queries' scratch (a terrain is going).
+void TerrainGeosetScratchRelease();
 
 // Map elements: 0 a chunk, 1 a tile.
 const uint32_t TERRAIN_ELEMENT_CHUNK = 0;
