@@ -119,6 +119,7 @@ void TerrainDestroy(Terrain* terrain) {
     MemDeleteObject(terrain);
     EdgeNodesRelease();
     TerrainGeosetScratchRelease();
+    TerrainProfileScratchRelease();
 }
 
 void TerrainApplyPrefs(Terrain* terrain) {

@@ -35,7 +35,9 @@ public:
         : m_disc(disc), m_square{disc.x - disc.radius, disc.y - disc.radius, disc.x + disc.radius,
                                  disc.y + disc.radius} {}
 
-    bool KeepBox(const MapRect& box) override { return RectsOverlap(box, m_square); }
+    uint32_t VisitBox(const MapRect& rect, uint32_t) override {
+        return RectsOverlap(rect, m_square) ? MESH_BOX_KEEP : MESH_BOX_DROP;
+    }
     bool KeepTriangle(const Vec3 t[3], bool) override {
         Vec3 r[3];
         for (uint32_t k = 0; k < 3; ++k)
@@ -80,9 +82,9 @@ class QuadCollector final : public GeosetCollector {
 public:
     explicit QuadCollector(const Vec2 quad[4]) { std::copy(quad, quad + 4, m_quad); }
 
-    bool KeepBox(const MapRect& box) override {
-        const Vec2 corners[4] = {{box.x0, box.y0}, {box.x1, box.y0}, {box.x1, box.y1}, {box.x0, box.y1}};
-        return ConvexOverlap(corners, 4, m_quad, 4);
+    uint32_t VisitBox(const MapRect& rect, uint32_t) override {
+        const Vec2 corners[4] = {{rect.x0, rect.y0}, {rect.x1, rect.y0}, {rect.x1, rect.y1}, {rect.x0, rect.y1}};
+        return ConvexOverlap(corners, 4, m_quad, 4) ? MESH_BOX_KEEP : MESH_BOX_DROP;
     }
     bool KeepTriangle(const Vec3 t[3], bool) override {
         const Vec2 corners[3] = {{t[0].x, t[0].y}, {t[1].x, t[1].y}, {t[2].x, t[2].y}};

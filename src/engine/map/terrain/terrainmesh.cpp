@@ -85,7 +85,7 @@ void TerrainMeshWalkChunk(const Terrain* terrain, const TerrainChunk* chunk, Ter
     }
     while (depth) {
         const uint32_t box = stack[--depth];
-        if (box && !visitor->KeepBox(BoxRect(f, box)))
+        if (visitor->VisitBox(BoxRect(f, box), box) != MESH_BOX_KEEP)
             continue;
         if (box && ChunkBoxIsSplit(selection, box)) {
             for (uint32_t k = 4; k >= 1; --k)
@@ -105,7 +105,7 @@ void TerrainGridWalkChunk(const Terrain* terrain, uint32_t cx, uint32_t cy, Terr
         stack[depth++] = k;
     while (depth) {
         const uint32_t box = stack[--depth];
-        if (!visitor->KeepBox(BoxRect(f, box)))
+        if (visitor->VisitBox(BoxRect(f, box), box) != MESH_BOX_KEEP)
             continue;
         if (boxes.size[box] > 1) {
             for (uint32_t k = 4; k >= 1; --k)

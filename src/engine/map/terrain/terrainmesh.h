@@ -8,10 +8,15 @@
 
 #include <cstdint>
 
+const uint32_t MESH_BOX_DROP = 0;
+const uint32_t MESH_BOX_KEEP = 1;
+const uint32_t MESH_BOX_DONE = 2;
+
 class TerrainMeshVisitor {
 public:
-    // Whether the footprint reaches the world rectangle of a box (x0, y0 lower left).
-    virtual bool KeepBox(const MapRect& box) = 0;
+    // What the footprint does with a box, given its world rectangle (x0, y0 lower left): drop it,
+    // keep it (descend or walk its triangles), or take it whole (nothing more to walk).
+    virtual uint32_t VisitBox(const MapRect& rect, uint32_t box) = 0;
     // Whether the footprint reaches a triangle of world points; `split` triangles are only
     // descended, the others are taken.
     virtual bool KeepTriangle(const Vec3 triangle[3], bool split) = 0;
