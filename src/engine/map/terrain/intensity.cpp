@@ -2,14 +2,14 @@
 #include "engine/map/terrain/intensity.h"
 
 #include "base/rtl/assertion.h"
-#include "engine/map/terrain/mapgrid.h"
-#include "engine/map/terrain/terrain.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
+const uint32_t CHUNK = 32;
+const float XY_DIST = 96.0f;
 
 Vec3 Sub(const Vec3& a, const Vec3& b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
@@ -28,7 +28,7 @@ Vec3 TriangleNormal(const Vec3& a, const Vec3& b, const Vec3& c) {
 }
 
 size_t ChunkMajorIndex(uint32_t chunksX, uint32_t x, uint32_t y) {
-    return (size_t(y / CHUNK_SIZE) * chunksX + x / CHUNK_SIZE) * CHUNK_SIZE * CHUNK_SIZE + (y % CHUNK_SIZE) * CHUNK_SIZE + x % CHUNK_SIZE;
+    return (size_t(y / CHUNK) * chunksX + x / CHUNK) * CHUNK * CHUNK + (y % CHUNK) * CHUNK + x % CHUNK;
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ uint32_t VertexIntensity(float hc, float hu, float hl, float hr, float hd, const
 
 void TerrainBakeIntensities(const uint32_t dims[2], const Vec3& lightDir, const uint8_t* heights, uint8_t* out) {
     ASSERT_MSG(lightDir.y == 0, "lightDir.y == 0");
-    const uint32_t chunksX = dims[0] / CHUNK_SIZE;
+    const uint32_t chunksX = dims[0] / CHUNK;
     auto height = [&](uint32_t x, uint32_t y) {
         float h;
         std::memcpy(&h, heights + ChunkMajorIndex(chunksX, x, y) * sizeof(float), sizeof(h));
@@ -63,22 +63,6 @@ void TerrainBakeIntensities(const uint32_t dims[2], const Vec3& lightDir, const 
             const float hr = x + 1 < dims[0] ? height(x + 1, y) : hc;
             const float hd = y + 1 < dims[1] ? height(x, y + 1) : hc;
             out[ChunkMajorIndex(chunksX, x, y)] = uint8_t(VertexIntensity(hc, hu, hl, hr, hd, lightDir));
-        }
-    }
-}
-
-void TerrainRelightVertices(Terrain* terrain, const uint32_t rect[4]) {
-    const TerrainMapMgr* map = &terrain->mapMgr;
-    const uint32_t lastX = terrain->dims[0], lastY = terrain->dims[1];
-    const Vec3& lightDir = terrain->textures.lightDir;
-    for (uint32_t y = rect[1]; y < rect[3] && y <= lastY; ++y) {
-        for (uint32_t x = rect[0]; x < rect[2] && x <= lastX; ++x) {
-            const float h = TerrainMapHeight(map, x, y);
-            const float hu = y > 0 ? TerrainMapHeight(map, x, y - 1) : h;
-            const float hl = x > 0 ? TerrainMapHeight(map, x - 1, y) : h;
-            const float hr = x < lastX ? TerrainMapHeight(map, x + 1, y) : h;
-            const float hd = y < lastY ? TerrainMapHeight(map, x, y + 1) : h;
-            *MapGridElement(&map->intensities, x, y) = uint8_t(VertexIntensity(h, hu, hl, hr, hd, lightDir));
         }
     }
 }

@@ -14,9 +14,3 @@ uint32_t VertexIntensity(float hc, float hu, float hl, float hr, float hd, const
 // chunk (32 rows of 32 floats each) to `out` in the same order. Neighbours outside the array
 // count as the vertex's own height.
 void TerrainBakeIntensities(const uint32_t dims[2], const Vec3& lightDir, const uint8_t* heights, uint8_t* out);
-
-struct Terrain;
-
-// Recomputes the intensities of the terrain's vertices (x0, y0) .. (x1, y1), ends exclusive and
-// clipped to the grid, from its heights and its texture context's sun.
-void TerrainRelightVertices(Terrain* terrain, const uint32_t rect[4]);

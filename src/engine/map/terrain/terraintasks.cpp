@@ -6,7 +6,7 @@
 #include "engine/gr/grfvf.h"
 #include "engine/map/terrain/chunkgeom.h"
 #include "engine/map/terrain/chunklod.h"
-#include "engine/map/terrain/intensity.h"
+#include "engine/map/terrain/terraingrid.h"
 #include "engine/map/terrain/terraintexinterim.h"
 #include "engine/map/terrain/terrainupdate.h"
 
@@ -220,8 +220,8 @@ bool TerrainTaskLight(TerrainUpdateState* update, Terrain* terrain, int32_t* bud
     if (TerrainChunk* chunk = BuiltChunk(terrain, task->x, task->y)) {
         chunk->flags &= ~CHUNK_FLAG_LIGHT_QUEUED;
         chunk->flags |= CHUNK_FLAG_LIGHTING;
-        const uint32_t rect[4] = {CHUNK_SIZE * task->x, CHUNK_SIZE * task->y, CHUNK_SIZE * task->x + CHUNK_SIZE + 1,
-                                  CHUNK_SIZE * task->y + CHUNK_SIZE + 1};
+        const TerrainVertexRect rect = {CHUNK_SIZE * task->x, CHUNK_SIZE * task->y,
+                                        CHUNK_SIZE * task->x + CHUNK_SIZE + 1, CHUNK_SIZE * task->y + CHUNK_SIZE + 1};
         TerrainRelightVertices(terrain, rect);
         chunk->flags &= ~CHUNK_FLAG_LIGHTING;
     }
