@@ -3,6 +3,7 @@
 
 #include "base/rtl/assertion.h"
 #include "engine/map/mapvis.h"
+#include "engine/map/terrain/chunkdebug.h"
 #include "engine/map/terrain/chunklod.h"
 #include "engine/map/terrain/terraintasks.h"
 
@@ -290,8 +291,11 @@ void TerrainRender(Terrain* terrain, uint32_t view, TArray<HGrModel>* models) {
         TerrainChunk* chunk = ChunkStoreIterChunk(&it);
         if (!chunk || !ChunkIsBuilt(chunk))
             continue;
+        ChunkUpdateDebugModel(chunk, terrain);
         if (chunk->model)
             models->Add(chunk->model);
+        if (chunk->debugModel)
+            models->Add(chunk->debugModel);
     }
 }
 
