@@ -19,7 +19,8 @@ void TerrainTexInit(TerrainTexContext* textures) {
 }
 
 void TerrainTexFree(TerrainTexContext* textures) {
-    textures->tileNames.clear();
+    TerrainTileSetFree(&textures->tiles);
+    textures->tileColors.Clear();
     textures->shinyName.clear();
 }
 
@@ -70,6 +71,3 @@ void TerrainTexSetShiny(TerrainTexContext* textures, const wchar_t* name, float 
     textures->shinyName = name ? name : L"";
 }
 
-void TerrainTexSetTiles(TerrainTexContext* textures, uint32_t count, const wchar_t* const* names) {
-    textures->tileNames.assign(names, names + count);
-}

@@ -1,16 +1,17 @@
 // The terrain's texture context: display quality, lighting and colour, shiny parameters and the
-// names of the tile texture files. The chunk data and the preferences set it; the intensity bake
-// and the chunk materials read it.
+// tile texture set. The chunk data and the preferences set it; the intensity bake and the chunk
+// materials read it.
 //
-// Only the settings exist so far: materials, light maps and tile textures are not built yet, so
-// the setters store their values and nothing is re-lit.
+// Materials and light maps are not built yet, so the lighting setters store their values and
+// nothing is re-lit.
 #pragma once
 
+#include "base/rtl/array.h"
 #include "base/rtl/math.h"
+#include "engine/map/terrain/terraintiles.h"
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 struct TerrainTexContext {
     int32_t m_displayMode;    // 1: chunks show an overlay texture over the tile colours
@@ -26,7 +27,8 @@ struct TerrainTexContext {
     float nScale;
     float shinyHeight;
     std::wstring shinyName;
-    std::vector<std::wstring> tileNames;
+    TArray<uint16_t> tileColors;    // one 5:6:5 colour per tile id
+    TerrainTileSet tiles;
 };
 
 // The defaults: quality 2, ambient 0.55, diffuse 0.7, the sun at 40 degrees.
@@ -45,4 +47,7 @@ void TerrainTexSetColor565(TerrainTexContext* textures, uint32_t color);
 // `name` may be null: no shiny texture.
 void TerrainTexSetShiny(TerrainTexContext* textures, const wchar_t* name, float strength, float scale, float nScale,
                         float height);
+// The tile set for the terrain's tile texture names: each file loaded once per name (bloated
+// first when plain), SolidWhite for one that cannot be; a terrain without names gets one
+// SolidWhite entry and no colours.
 void TerrainTexSetTiles(TerrainTexContext* textures, uint32_t count, const wchar_t* const* names);
