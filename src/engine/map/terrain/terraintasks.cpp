@@ -8,6 +8,7 @@
 #include "engine/map/terrain/chunklod.h"
 #include "engine/map/terrain/terraingrid.h"
 #include "engine/map/terrain/terraintexinterim.h"
+#include "engine/map/terrain/terraintexlight.h"
 #include "engine/map/terrain/terrainupdate.h"
 
 #include <algorithm>
@@ -231,24 +232,39 @@ bool TerrainTaskLight(TerrainUpdateState* update, Terrain* terrain, int32_t* bud
 
 bool TerrainTaskTexture(TerrainUpdateState* update, Terrain* terrain, int32_t* budget) {
     TerrainTask* task = Head(terrain, TASK_TEXTURE);
-    if (task->phase == 0) {
-        TerrainChunk* chunk = BuiltChunk(terrain, task->x, task->y);
-        if (!chunk) {
+    TerrainTexContext* textures = &terrain->textures;
+    switch (task->phase) {
+        case 0: {
+            TerrainChunk* chunk = BuiltChunk(terrain, task->x, task->y);
+            if (!chunk) {
+                TaskQueuesPopHead(&terrain->tasks, TASK_TEXTURE);
+                return true;
+            }
+            chunk->texLevel = chunk->lodLevel;
+            chunk->flags &= ~CHUNK_FLAG_TEXTURE_QUEUED;
+            chunk->flags |= CHUNK_FLAG_TEXTURING;
+            TerrainTexComputeBlendCodes(textures, terrain, chunk);
+            task->phase = 1;
+            return true;
+        }
+        case 1:
+            return TerrainTexShadowStep(textures, terrain, task, budget);
+        case 2:
+            return TerrainTexLightStep(textures, terrain, task, budget);
+        case 3:
+        case 4:
+            return TerrainTexBlendInterim(task);
+        case 5: {
+            TerrainChunk* chunk = ChunkStoreGet(&terrain->chunkStore, task->x, task->y);
+            ASSERT_MSG(chunk, "chunk");
+            if (!TerrainTexFinishInterim(textures, chunk, budget))
+                return false;
+            TerrainRequestInstall(update, chunk);
+            chunk->flags &= ~CHUNK_FLAG_TEXTURING;
             TaskQueuesPopHead(&terrain->tasks, TASK_TEXTURE);
             return true;
         }
-        chunk->texLevel = chunk->lodLevel;
-        chunk->flags &= ~CHUNK_FLAG_TEXTURE_QUEUED;
-        chunk->flags |= CHUNK_FLAG_TEXTURING;
-        task->phase = 1;
-        return true;
     }
-    TerrainChunk* chunk = ChunkStoreGet(&terrain->chunkStore, task->x, task->y);
-    ASSERT_MSG(chunk, "chunk");
-    if (!TerrainTexFinishInterim(&terrain->textures, chunk, budget))
-        return false;
-    TerrainRequestInstall(update, chunk);
-    chunk->flags &= ~CHUNK_FLAG_TEXTURING;
-    TaskQueuesPopHead(&terrain->tasks, TASK_TEXTURE);
-    return true;
+    ASSERT_NO_SWITCH_CASE("No valid case for switch variable 'task->phase'");
+    return false;
 }

@@ -1,11 +1,17 @@
 // Texture context settings of terraintex.h.
 #include "engine/map/terrain/terraintex.h"
 
+#include "base/rtl/mem.h"
+#include "engine/gr/grimage.h"
+
 #include <algorithm>
 #include <cmath>
 
 void TerrainTexInit(TerrainTexContext* textures) {
     textures->m_displayMode = 0;
+    textures->codeChunk[0] = textures->codeChunk[1] = -1;
+    textures->lightBuffer = static_cast<uint8_t*>(MemAlloc(256 * 256, 0, __FILE__, __LINE__));
+    textures->m_lightMap = nullptr;
     textures->texQuality = 2;
     textures->modulate2x = 0;
     textures->ambient = 0.55f;
@@ -19,6 +25,10 @@ void TerrainTexInit(TerrainTexContext* textures) {
 }
 
 void TerrainTexFree(TerrainTexContext* textures) {
+    GrImageFree(textures->m_lightMap);
+    textures->m_lightMap = nullptr;
+    MemFree(textures->lightBuffer);
+    textures->lightBuffer = nullptr;
     TerrainTileSetFree(&textures->tiles);
     textures->tileColors.Clear();
     textures->shinyName.clear();

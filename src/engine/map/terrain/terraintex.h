@@ -29,6 +29,11 @@ struct TerrainTexContext {
     std::wstring shinyName;
     TArray<uint16_t> tileColors;    // one 5:6:5 colour per tile id
     TerrainTileSet tiles;
+    int32_t codeChunk[2];            // the chunk whose blend codes are cached; -1 none
+    uint8_t blendCodes[1024];        // per tile: corners ordered by tile type, two bits each
+    uint8_t shadowBits[9248];        // the textured chunk's shadow mask, 272 rows of 34 bytes
+    uint8_t* lightBuffer;            // 256 x 256 light values of the textured chunk
+    ImgLevels m_lightMap;            // its DXT5 light map under construction
 };
 
 // The defaults: quality 2, ambient 0.55, diffuse 0.7, the sun at 40 degrees.

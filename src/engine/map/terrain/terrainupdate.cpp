@@ -6,6 +6,7 @@
 #include "engine/map/terrain/chunkdebug.h"
 #include "engine/map/terrain/chunklod.h"
 #include "engine/map/terrain/terraintasks.h"
+#include "engine/map/terrain/terraintexlight.h"
 
 #include <algorithm>
 #include <cstring>
@@ -71,12 +72,22 @@ void PushTexture(Terrain* terrain, TerrainChunk* chunk, uint32_t key) {
     TaskQueuesPush(&terrain->tasks, TASK_TEXTURE, key, chunk->x, chunk->y);
 }
 
+bool InRect(const uint32_t rect[4], int64_t x, int64_t y) {
+    return x >= rect[0] && x < rect[2] && y >= rect[1] && y < rect[3];
+}
+
+void ForgetBlendCodes(TerrainTexContext* textures, const uint32_t rect[4]) {
+    if (InRect(rect, textures->codeChunk[0], textures->codeChunk[1]))
+        textures->codeChunk[0] = textures->codeChunk[1] = -1;
+}
+
 void ReleaseChunk(TerrainUpdateState* update, Terrain* terrain, TerrainChunk* chunk) {
     TerrainTaskQueues* tasks = &terrain->tasks;
     if (chunk->FlagTest(CHUNK_FLAG_MODELING)) {
         TaskQueuesPopHead(tasks, TASK_BUILD);
         chunk->flags &= ~CHUNK_FLAG_MODELING;
     } else if (chunk->FlagTest(CHUNK_FLAG_TEXTURING)) {
+        TerrainTexAbandon(&terrain->textures);
         TaskQueuesPopHead(tasks, TASK_TEXTURE);
         chunk->flags &= ~CHUNK_FLAG_TEXTURING;
     }
@@ -433,9 +444,9 @@ void TerrainReleaseRect(TerrainUpdateState* update, Terrain* terrain, const uint
     TaskQueuesCurrentKey(&terrain->tasks);
     if (terrain->tasks.m_activeTask == TASK_DECIMATE)
         TerrainFinishDecimate(update, terrain);
-    auto inside = [rect](int64_t x, int64_t y) { return x >= rect[0] && x < rect[2] && y >= rect[1] && y < rect[3]; };
-    if (update->cachedVertexChunk[0] >= 0 && inside(update->cachedVertexChunk[0], update->cachedVertexChunk[1]))
+    if (InRect(rect, update->cachedVertexChunk[0], update->cachedVertexChunk[1]))
         update->cachedVertexChunk[0] = update->cachedVertexChunk[1] = -1;
+    ForgetBlendCodes(&terrain->textures, rect);
     ChunkStoreIter it;
     for (bool more = ChunkStoreIterRect(&terrain->chunkStore, rect, &it); more; more = ChunkStoreIterNext(&it))
         if (TerrainChunk* chunk = ChunkStoreIterChunk(&it))
@@ -443,6 +454,7 @@ void TerrainReleaseRect(TerrainUpdateState* update, Terrain* terrain, const uint
 }
 
 void TerrainRebuildRect(TerrainUpdateState* update, Terrain* terrain, const uint32_t rect[4], uint32_t flags) {
+    ForgetBlendCodes(&terrain->textures, rect);
     ++update->generation;
     TerrainQueueRect(update, terrain, rect, flags);
     if (rect[2] < update->range[2]) {
