@@ -6,6 +6,7 @@
 #include "engine/gr/grfvf.h"
 #include "engine/map/terrain/chunkgeom.h"
 #include "engine/map/terrain/chunklod.h"
+#include "engine/map/terrain/terrainblend.h"
 #include "engine/map/terrain/terraingrid.h"
 #include "engine/map/terrain/terraintexinterim.h"
 #include "engine/map/terrain/terraintexlight.h"
@@ -252,8 +253,9 @@ bool TerrainTaskTexture(TerrainUpdateState* update, Terrain* terrain, int32_t* b
         case 2:
             return TerrainTexLightStep(textures, terrain, task, budget);
         case 3:
+            return TerrainTexBlendStep(textures, terrain, task, budget);
         case 4:
-            return TerrainTexBlendInterim(task);
+            return TerrainTexMipStep(textures, terrain, task, budget);
         case 5: {
             TerrainChunk* chunk = ChunkStoreGet(&terrain->chunkStore, task->x, task->y);
             ASSERT_MSG(chunk, "chunk");

@@ -12,6 +12,8 @@ void TerrainTexInit(TerrainTexContext* textures) {
     textures->codeChunk[0] = textures->codeChunk[1] = -1;
     textures->lightBuffer = static_cast<uint8_t*>(MemAlloc(256 * 256, 0, __FILE__, __LINE__));
     textures->m_lightMap = nullptr;
+    textures->m_loResBuffer = nullptr;
+    RandomMinStdSeed(&textures->random, 0);
     textures->texQuality = 2;
     textures->modulate2x = 0;
     textures->ambient = 0.55f;
@@ -26,7 +28,8 @@ void TerrainTexInit(TerrainTexContext* textures) {
 
 void TerrainTexFree(TerrainTexContext* textures) {
     GrImageFree(textures->m_lightMap);
-    textures->m_lightMap = nullptr;
+    GrImageFree(textures->m_loResBuffer);
+    textures->m_lightMap = textures->m_loResBuffer = nullptr;
     MemFree(textures->lightBuffer);
     textures->lightBuffer = nullptr;
     TerrainTileSetFree(&textures->tiles);
@@ -36,6 +39,10 @@ void TerrainTexFree(TerrainTexContext* textures) {
 
 void TerrainTexSetQuality(TerrainTexContext* textures, uint32_t quality) {
     textures->texQuality = quality;
+}
+
+uint32_t TerrainTexTileLayerFlags(const TerrainTexContext* textures) {
+    return textures->texQuality < 3 ? 0x180 : 0x2180;
 }
 
 void TerrainTexSetModulate2x(TerrainTexContext* textures, uint32_t value) {

@@ -8,6 +8,7 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/math.h"
+#include "base/rtl/random.h"
 #include "engine/map/terrain/terraintiles.h"
 
 #include <cstdint>
@@ -34,6 +35,8 @@ struct TerrainTexContext {
     uint8_t shadowBits[9248];        // the textured chunk's shadow mask, 272 rows of 34 bytes
     uint8_t* lightBuffer;            // 256 x 256 light values of the textured chunk
     ImgLevels m_lightMap;            // its DXT5 light map under construction
+    ImgLevels m_loResBuffer;         // its DXT1 colour image under construction
+    RandomMinStd random;             // tile variations, seeded per chunk
 };
 
 // The defaults: quality 2, ambient 0.55, diffuse 0.7, the sun at 40 degrees.
@@ -41,6 +44,8 @@ void TerrainTexInit(TerrainTexContext* textures);
 void TerrainTexFree(TerrainTexContext* textures);
 
 void TerrainTexSetQuality(TerrainTexContext* textures, uint32_t quality);
+// The layer flags of every tile-colour layer of the chunk materials, by texture quality.
+uint32_t TerrainTexTileLayerFlags(const TerrainTexContext* textures);
 void TerrainTexSetModulate2x(TerrainTexContext* textures, uint32_t value);
 void TerrainTexSetAmbient(TerrainTexContext* textures, float value);
 void TerrainTexSetDiffuse(TerrainTexContext* textures, float value);

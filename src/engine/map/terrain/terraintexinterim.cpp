@@ -1,33 +1,41 @@
 // Interim chunk material of terraintexinterim.h.
 #include "engine/map/terrain/terraintexinterim.h"
 
+#include "engine/gr/grimage.h"
 #include "engine/gr/grsolid.h"
+#include "engine/gr/grtexture.h"
 #include "engine/map/terrain/terraintexlight.h"
 
 namespace {
 
 const uint32_t WHITE = 0xFFFFFFFF;
 const uint32_t TEX_OP_REPLACE = 0;
-// The tile colour layer of a chunk material drawn without light.
-const uint32_t TILE_LAYER_FLAGS = 0x180 | 0x62;
+const uint32_t UNLIT_LAYER_FLAGS = 0x62;
+const uint32_t CHUNK_IMAGE_TEXELS = 1024;
+const uint32_t COLOR_TEXTURE_FLAGS = GR_TEXTURE_TRANSFER_OWNERSHIP | 0x10;
+
+HGrTexture ColorTexture(TerrainTexContext* textures, const TerrainChunk* chunk) {
+    if (chunk->FlagTest(CHUNK_FLAG_HI_DETAIL) || !textures->m_loResBuffer)
+        return GrTextureCreateSolid(WHITE);
+    const uint32_t side = CHUNK_IMAGE_TEXELS >> uint32_t(chunk->texLevel);
+    HGrTexture color = GrTextureCreate(textures->m_loResBuffer, GR_FORMAT_DXT1, {side, side},
+                                       GrImageCalcLevelCount({side, side}), COLOR_TEXTURE_FLAGS);
+    textures->m_loResBuffer = nullptr;
+    return color;
+}
 
 }  // namespace
-
-bool TerrainTexBlendInterim(TerrainTask* task) {
-    task->phase = 5;
-    return true;
-}
 
 bool TerrainTexFinishInterim(TerrainTexContext* textures, TerrainChunk* chunk, int32_t* budget) {
     (void)budget;
     HGrTexture light = TerrainTexTakeLightTexture(textures, uint32_t(chunk->texLevel));
     ChunkSetTexture(chunk, light);
     HandleCloseSafe(light);
-    HGrTexture white = GrTextureCreateSolid(WHITE);
-    const uint32_t op = TEX_OP_REPLACE, flags = TILE_LAYER_FLAGS;
-    HGrMaterial material = GrMaterialCreate(1, &white, &op, &flags, nullptr, nullptr, 0, 0);
+    HGrTexture color = ColorTexture(textures, chunk);
+    const uint32_t op = TEX_OP_REPLACE, flags = TerrainTexTileLayerFlags(textures) | UNLIT_LAYER_FLAGS;
+    HGrMaterial material = GrMaterialCreate(1, &color, &op, &flags, nullptr, nullptr, 0, 0);
     ChunkSetMaterial(chunk, material);
     HandleCloseSafe(material);
-    HandleCloseSafe(white);
+    HandleCloseSafe(color);
     return true;
 }

@@ -177,5 +177,6 @@ void TerrainTexComputeBlendCodes(TerrainTexContext* textures, const Terrain* ter
 
 void TerrainTexAbandon(TerrainTexContext* textures) {
     GrImageFree(textures->m_lightMap);
-    textures->m_lightMap = nullptr;
+    GrImageFree(textures->m_loResBuffer);
+    textures->m_lightMap = textures->m_loResBuffer = nullptr;
 }

@@ -225,6 +225,17 @@ TerrainTexTile* TerrainTileSetFind(const TerrainTileSet* set, const wchar_t* nam
     return nullptr;
 }
 
+TerrainTexTile* TerrainTileSetSolidWhite(TerrainTileSet* set) {
+    static const wchar_t NAME[] = L"SolidWhite";
+    if (TerrainTexTile* white = TerrainTileSetFind(set, NAME))
+        return white;
+    TerrainTexTile* white = MemNewObject<TerrainTexTile>(__FILE__, __LINE__);
+    white->name = NAME;
+    TerrainTexTileSolidWhite(white);
+    set->named.Add(white);
+    return white;
+}
+
 void TerrainTexTileSolidWhite(TerrainTexTile* entry) {
     FreeImages(entry);
     entry->lowImage = SolidImage(LTILE_TEXEL_CX, LTILE_LEVELS);

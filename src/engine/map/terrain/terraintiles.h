@@ -41,6 +41,9 @@ void TerrainTileSetFree(TerrainTileSet* set);
 // The entry of `name` (compared without case), or null.
 TerrainTexTile* TerrainTileSetFind(const TerrainTileSet* set, const wchar_t* name);
 
+// The set's SolidWhite entry, made on first use: what tile ids past the named textures draw.
+TerrainTexTile* TerrainTileSetSolidWhite(TerrainTileSet* set);
+
 // Opaque white images and colour 0xFFFF: what a tile that cannot be loaded draws.
 void TerrainTexTileSolidWhite(TerrainTexTile* entry);
 

@@ -12,8 +12,6 @@
 
 namespace {
 
-const wchar_t SOLID_WHITE_NAME[] = L"SolidWhite";
-
 // A name a map may give for a file beside it: relative, without a drive, a root or "..".
 bool IsPlainRelative(const wchar_t* name) {
     if (!*name || !PathIsRelative(name))
@@ -80,14 +78,8 @@ void TerrainTexSetTiles(TerrainTexContext* textures, uint32_t count, const wchar
         writable[i] = mayWrite;
     }
     set->entries.SetCount(std::max(count, 1u));
-    if (!count) {
-        TerrainTexTile* white = TerrainTileSetFind(set, SOLID_WHITE_NAME);
-        if (!white) {
-            white = NewEntry(set, SOLID_WHITE_NAME);
-            TerrainTexTileSolidWhite(white);
-        }
-        set->entries[0] = white;
-    }
+    if (!count)
+        set->entries[0] = TerrainTileSetSolidWhite(set);
     textures->tileColors.SetCount(count);
     for (uint32_t i = 0; i < count; ++i) {
         TerrainTexTile* entry = TerrainTileSetFind(set, names[i]);

@@ -231,7 +231,7 @@ TEST_F(TerrainUpdateTest, FinishedChunksMeetWithoutCracks) {
         uint32_t quality;
         float cameraX, cameraY;
         uint32_t budgetValue;
-    } cases[] = {{1, 0.2f, 0.3f, 2}, {2, 2.5f, 3.0f, 7}, {1, 5.6f, 1.0f, 5000}};
+    } cases[] = {{1, 0.2f, 0.3f, 2}, {2, 2.5f, 3.0f, 7}, {3, 5.6f, 1.0f, 5000}};
     for (const auto& c : cases) {
         Make(7, 6, c.quality, 11);
         TerrainUpdate(m_terrain, Over(c.cameraX, c.cameraY), Over(0, 0), false);
