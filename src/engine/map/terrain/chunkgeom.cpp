@@ -3,6 +3,9 @@
 
 #include "base/rtl/mem.h"
 #include "engine/gr/grmatrix.h"
+#include "engine/map/terrain/mapgrid.h"
+#include "engine/map/terrain/terrainblend.h"
+#include "engine/map/terrain/terraintexlight.h"
 
 #include <algorithm>
 #include <limits>
@@ -55,7 +58,11 @@ void ChunkBuildBaseVertices(TerrainUpdateState* update, const Terrain* terrain, 
     update->cachedVertexChunk[1] = int32_t(cy);
 }
 
-void ChunkBuildHiVertices(TerrainUpdateState* update, const Terrain* terrain, uint32_t cx, uint32_t cy) {
+void ChunkBuildHiVertices(TerrainUpdateState* update, Terrain* terrain, const TerrainChunk* chunk) {
+    const uint32_t cx = chunk->x, cy = chunk->y;
+    TerrainTexContext* textures = &terrain->textures;
+    TerrainTexComputeBlendCodes(textures, terrain, chunk);
+    TerrainTexSeedChunk(textures, cx, cy);
     MemFree(update->hiVertices);
     TerrainHiVertex* vertices = static_cast<TerrainHiVertex*>(
         MemAlloc(CHUNK_HI_VERTICES * sizeof(TerrainHiVertex), MEM_ZERO, __FILE__, __LINE__));
@@ -67,6 +74,13 @@ void ChunkBuildHiVertices(TerrainUpdateState* update, const Terrain* terrain, ui
     for (uint32_t r = 0; r < CHUNK_SIZE; ++r) {
         for (uint32_t i = 0; i < CHUNK_SIZE; ++i) {
             TerrainHiVertex* quad = vertices + 4 * (CHUNK_SIZE * r + i);
+            const uint32_t x0 = CHUNK_SIZE * cx + i, y0 = CHUNK_SIZE * cy + r;
+            const MapGrid* ids = &terrain->mapMgr.tileIds;
+            const uint8_t cornerIds[4] = {*MapGridElement(ids, x0, y0), *MapGridElement(ids, x0 + 1, y0),
+                                          *MapGridElement(ids, x0, y0 + 1), *MapGridElement(ids, x0 + 1, y0 + 1)};
+            float layers[4][TILE_LAYERS][2];
+            TerrainTexTileLayers(textures, terrain, cornerIds, textures->blendCodes[CHUNK_SIZE * r + i],
+                                 TerrainTexTileVariation(textures, terrain, x0, y0), layers);
             for (uint32_t k = 0; k < 4; ++k) {
                 const uint32_t ci = i + corner[k][0], cr = r + corner[k][1];
                 const uint32_t x = CHUNK_SIZE * cx + ci, y = CHUNK_SIZE * cy + cr;
@@ -78,6 +92,10 @@ void ChunkBuildHiVertices(TerrainUpdateState* update, const Terrain* terrain, ui
                 v.normal[0] = n.x;
                 v.normal[1] = n.y;
                 v.normal[2] = n.z;
+                for (uint32_t l = 0; l < TILE_LAYERS; ++l) {
+                    v.uv[l][0] = layers[k][l][0];
+                    v.uv[l][1] = layers[k][l][1];
+                }
                 v.uv[3][0] = float(ci) / float(CHUNK_SIZE);
                 v.uv[3][1] = float(cr) / float(CHUNK_SIZE);
             }

@@ -31,9 +31,9 @@ struct TerrainHiVertex {
 
 const uint32_t CHUNK_HI_VERTICES = 4 * CHUNK_SIZE * CHUNK_SIZE;
 
-// Replaces `update`'s high-detail buffer by a new one filled for chunk (cx, cy). The tile layers'
-// coordinates stay 0 until tile blending gives them.
-void ChunkBuildHiVertices(TerrainUpdateState* update, const Terrain* terrain, uint32_t cx, uint32_t cy);
+// Replaces `update`'s high-detail buffer by a new one filled for the chunk, with the atlas
+// layers of every tile.
+void ChunkBuildHiVertices(TerrainUpdateState* update, Terrain* terrain, const TerrainChunk* chunk);
 
 // The indices of the 1024 high-detail quads: (4k, 4k + 1, 4k + 2), (4k + 2, 4k + 1, 4k + 3).
 void HiDetailIndicesFill(uint16_t out[CHUNK_HI_INDICES]);

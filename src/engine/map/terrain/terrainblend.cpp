@@ -86,6 +86,40 @@ TerrainTileLayers TerrainTexLayersOf(const Terrain* terrain, const uint8_t corne
     return layers;
 }
 
+void TerrainTexTileLayers(TerrainTexContext* textures, const Terrain* terrain, const uint8_t cornerIds[4],
+                          uint8_t code, uint32_t variation, float uv[4][TILE_LAYERS][2]) {
+    const TerrainTileLayers groups = TerrainTexLayersOf(terrain, cornerIds, code);
+    uint32_t layers[TILE_LAYERS] = {groups.baseId | variation << 16, TILE_LAYER_EMPTY, TILE_LAYER_EMPTY};
+    uint32_t count = 1;
+    for (uint32_t g = 0; g < groups.groups; ++g) {
+        uint32_t sources[2];
+        TerrainTexPieceSources(groups.mask[g], sources);
+        for (uint32_t source : sources) {
+            if (source == TILE_PIECE_NO_SOURCE || count == TILE_LAYERS)
+                continue;
+            const uint32_t quadrant = (source & 1) + 2 * ((source & 0x7FFE) >> 1);
+            layers[count++] = groups.groupId[g] | quadrant << 16 | ((source & TILE_PIECE_ROTATED) ? TILE_LAYER_ROTATED : 0);
+        }
+    }
+    const TerrainTileSet& set = textures->tiles;
+    for (uint32_t l = 0; l < TILE_LAYERS; ++l) {
+        const uint32_t id = layers[l] & 0xFFFF;
+        const TerrainTexTile* tile = layers[l] != TILE_LAYER_EMPTY && id < set.entries.Count() ? set.entries[id] : nullptr;
+        float corners[4][2];
+        TileAtlasLayerCoords(&textures->atlas, tile, tile ? layers[l] : TILE_LAYER_EMPTY, corners);
+        for (uint32_t v = 0; v < 4; ++v) {
+            uv[v][l][0] = corners[v][0];
+            uv[v][l][1] = corners[v][1];
+        }
+    }
+}
+
+uint32_t TerrainTexTileVariation(TerrainTexContext* textures, const Terrain* terrain, uint32_t x, uint32_t y) {
+    const uint32_t drawn = RandomMinStdNext(&textures->random);
+    const uint32_t code = VariationGet(&terrain->mapMgr.variations, x, y);
+    return code ? code : drawn & 3;
+}
+
 void TerrainTexSeedChunk(TerrainTexContext* textures, uint32_t cx, uint32_t cy) {
     RandomMinStdSeed(&textures->random, cx << 16 ^ cy);
 }
@@ -115,9 +149,7 @@ bool TerrainTexBlendStep(TerrainTexContext* textures, Terrain* terrain, TerrainT
             const uint8_t ids[4] = {*MapGridElement(&map.tileIds, x, y), *MapGridElement(&map.tileIds, x + 1, y),
                                     *MapGridElement(&map.tileIds, x, y + 1),
                                     *MapGridElement(&map.tileIds, x + 1, y + 1)};
-            const uint32_t drawn = RandomMinStdNext(&textures->random);
-            const uint32_t code = VariationGet(&map.variations, x, y);
-            const uint32_t variation = code ? code : drawn & 3;
+            const uint32_t variation = TerrainTexTileVariation(textures, terrain, x, y);
             uint8_t* out = textures->m_loResBuffer[offset] + (size_t(r) * n * rowBlocks + c * n) * DXT1_BLOCK_BYTES;
             BlendTile(textures, terrain, level, ids, textures->blendCodes[r * CHUNK_SIZE + c], variation, out, rowBlocks);
         }

@@ -21,6 +21,16 @@ struct TerrainTileLayers {
 
 TerrainTileLayers TerrainTexLayersOf(const Terrain* terrain, const uint8_t cornerIds[4], uint8_t code);
 
+// The atlas layers of a tile's four vertices (top left, top right, bottom left, bottom right):
+// texture sets 0 to 2. Layers past three are dropped; ids past the named textures show the
+// blank slot.
+void TerrainTexTileLayers(TerrainTexContext* textures, const Terrain* terrain, const uint8_t cornerIds[4],
+                          uint8_t code, uint32_t variation, float uv[4][TILE_LAYERS][2]);
+
+// The variation of the tile at (x, y): its code in the variation grid, else drawn; one number
+// is drawn either way.
+uint32_t TerrainTexTileVariation(TerrainTexContext* textures, const Terrain* terrain, uint32_t x, uint32_t y);
+
 // Seeds the variation generator for chunk (cx, cy).
 void TerrainTexSeedChunk(TerrainTexContext* textures, uint32_t cx, uint32_t cy);
 

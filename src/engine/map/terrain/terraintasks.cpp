@@ -144,7 +144,7 @@ bool TerrainTaskBuild(TerrainUpdateState* update, Terrain* terrain, int32_t* bud
         chunk->flags |= CHUNK_FLAG_BUILT;
     }
     if (chunk->FlagTest(CHUNK_FLAG_HI_DETAIL))
-        ChunkBuildHiVertices(update, terrain, task->x, task->y);
+        ChunkBuildHiVertices(update, terrain, chunk);
     else
         ChunkBuildBaseVertices(update, terrain, task->x, task->y);
     chunk->flags &= ~CHUNK_FLAG_BUILD_QUEUED;

@@ -13,6 +13,7 @@ void TerrainTexInit(TerrainTexContext* textures) {
     textures->lightBuffer = static_cast<uint8_t*>(MemAlloc(256 * 256, 0, __FILE__, __LINE__));
     textures->m_lightMap = nullptr;
     textures->m_loResBuffer = nullptr;
+    textures->atlas.atlas = nullptr;
     RandomMinStdSeed(&textures->random, 0);
     textures->texQuality = 2;
     textures->modulate2x = 0;
@@ -32,6 +33,7 @@ void TerrainTexFree(TerrainTexContext* textures) {
     textures->m_lightMap = textures->m_loResBuffer = nullptr;
     MemFree(textures->lightBuffer);
     textures->lightBuffer = nullptr;
+    TileAtlasFree(&textures->atlas);
     TerrainTileSetFree(&textures->tiles);
     textures->tileColors.Clear();
     textures->shinyName.clear();

@@ -10,6 +10,7 @@
 #include "base/rtl/math.h"
 #include "base/rtl/random.h"
 #include "engine/map/terrain/terraintiles.h"
+#include "engine/map/terrain/tileatlas.h"
 
 #include <cstdint>
 #include <string>
@@ -30,6 +31,7 @@ struct TerrainTexContext {
     std::wstring shinyName;
     TArray<uint16_t> tileColors;    // one 5:6:5 colour per tile id
     TerrainTileSet tiles;
+    TileAtlas atlas;
     int32_t codeChunk[2];            // the chunk whose blend codes are cached; -1 none
     uint8_t blendCodes[1024];        // per tile: corners ordered by tile type, two bits each
     uint8_t shadowBits[9248];        // the textured chunk's shadow mask, 272 rows of 34 bytes

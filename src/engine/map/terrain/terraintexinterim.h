@@ -1,7 +1,7 @@
-// Interim: the tile atlas and the chunk materials are not built yet. Until they are, a chunk's
-// texture work ends with its light texture and a material of its blended colour image alone
-// (white for a high-detail chunk, whose atlas layers do not exist yet), so that its ground is
-// drawn; this goes when the materials land.
+// Interim: the chunk materials (lit, program and library materials) are not built yet. Until
+// they are, a chunk's texture work ends with its light texture and an unlit material: its
+// blended colour image alone, or the three atlas layers of a high-detail chunk, so that its
+// ground is drawn; this goes when the materials land.
 #pragma once
 
 #include "engine/map/terrain/terrainchunk.h"

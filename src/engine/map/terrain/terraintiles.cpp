@@ -283,6 +283,11 @@ void TerrainTexPack(HRiff riff, const ImgLevels image) {
     GrImageFree(rotated);
 }
 
+void TerrainTexPieceSources(uint32_t piece, uint32_t sources[2]) {
+    sources[0] = s_pieceTable[piece][0];
+    sources[1] = s_pieceTable[piece][1];
+}
+
 uint16_t TerrainTexAverageColor(const ImgLevels image) {
     const uint8_t* block = image[HTILE_LEVELS - 1];
     const uint32_t c0 = block[8] | block[9] << 8, c1 = block[10] | block[11] << 8;

@@ -56,5 +56,11 @@ bool TerrainTexTileLoadBytes(TerrainTexTile* entry, uint32_t bytes, const void* 
 void TerrainTexPack(HRiff riff, const ImgLevels image);
 // Writes the image's average colour as container chunk 2.
 void TerrainTexUnpack(HRiff riff, const ImgLevels image);
+// The quadrant sources of a low-tile piece: bit 0 the column, bits 1 to 14 the row, bit 15
+// turned by 180 degrees; the second 0xFFFFFFFF when there is none.
+void TerrainTexPieceSources(uint32_t piece, uint32_t sources[2]);
+const uint32_t TILE_PIECE_NO_SOURCE = 0xFFFFFFFF;
+const uint32_t TILE_PIECE_ROTATED = 0x8000;
+
 // The average colour of a 256 x 256 DXT3 image: its last level's single texel, 5:6:5.
 uint16_t TerrainTexAverageColor(const ImgLevels image);

@@ -78,8 +78,11 @@ void TerrainTexSetTiles(TerrainTexContext* textures, uint32_t count, const wchar
         writable[i] = mayWrite;
     }
     set->entries.SetCount(std::max(count, 1u));
-    if (!count)
+    TileAtlasInit(&textures->atlas, std::max(count, 1u));
+    if (!count) {
         set->entries[0] = TerrainTileSetSolidWhite(set);
+        TileAtlasAdd(&textures->atlas, set->entries[0]);
+    }
     textures->tileColors.SetCount(count);
     for (uint32_t i = 0; i < count; ++i) {
         TerrainTexTile* entry = TerrainTileSetFind(set, names[i]);
@@ -92,6 +95,7 @@ void TerrainTexSetTiles(TerrainTexContext* textures, uint32_t count, const wchar
             }
         }
         set->entries[i] = entry;
+        TileAtlasAdd(&textures->atlas, entry);
         textures->tileColors[i] = entry->color;
     }
     for (HFile file : files)
