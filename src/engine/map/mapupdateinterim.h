@@ -1,7 +1,7 @@
 // Interim: the calls the map's per-frame update and drawing make into members not built yet
-// (environment, water, shore, visibility levels, props, zones, overlays, occluders, the terrain's
-// frame work, the path's debug outline). Each keeps its module's name and does the least the map
-// needs; each goes when its module lands.
+// (environment, water, shore, visibility levels, props, zones, overlays, occluders, the path's
+// debug outline). Each keeps its module's name and does the least the map needs; each goes when
+// its module lands.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,6 @@ struct Props;
 struct CZones;
 struct OccluderSet;
 struct PathData;
-struct Terrain;
 struct Map;
 
 // Interim: no shore or water moves yet.
@@ -30,8 +29,6 @@ void MapVisDebugAddQuad(TArray<HGrModel>* models);
 // Interim: the environment's lights (white, intensity 1) and render models (none) are not built yet.
 void EnvGetLights(const Environment* environment, uint32_t* c0, float* i0, uint32_t* c1, float* i1);
 void EnvCollectRenderModels(Environment* environment, const Vec3& eye, TArray<HGrModel>* models);
-// Interim: the terrain's materials are not built; nothing to light.
-void TerrainSetLighting(Terrain* terrain, uint32_t c1, float i1, uint32_t c0, float i0, const Vec3& sun);
 void ShoreSetLighting(CShore* shore, const Vec3& sun, uint32_t c1, float i1, uint32_t c0, float i0);
 void ShoreCollectModels(CShore* shore, TArray<HGrModel>* models);
 // Interim: no props or zones to show.

@@ -54,7 +54,7 @@ Terrain* ITerrainAlloc(const uint32_t dims[2], const MapRect& worldRect, uint32_
     TerrainUpdateInit(&terrain->update);
     TerrainApplyPrefs(terrain);
     if (mapFlags & TERRAIN_FLAG_MODULATE2X)
-        TerrainTexSetModulate2x(&terrain->textures, 1);
+        TerrainTexSetModulate2x(&terrain->textures, terrain, 1);
     return terrain;
 }
 
@@ -90,7 +90,7 @@ Terrain* TerrainNew(const MapRect& mapRect, uint32_t mapFlags) {
     FillGrid(&map->intensities, uint8_t(MathRoundToUnsigned(255.0f * lit)));
     TerrainTexSetTiles(&terrain->textures, 0, nullptr);
     const uint8_t black[3] = {0, 0, 0};
-    TerrainTexSetColor(&terrain->textures, black);
+    TerrainTexSetColor(&terrain->textures, terrain, black);
     return terrain;
 }
 

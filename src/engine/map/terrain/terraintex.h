@@ -2,21 +2,24 @@
 // tile texture set. The chunk data and the preferences set it; the intensity bake and the chunk
 // materials read it.
 //
-// Materials and light maps are not built yet, so the lighting setters store their values and
-// nothing is re-lit.
+// The chunk materials are not built yet: they will read the lighting values set here.
 #pragma once
 
 #include "base/rtl/array.h"
 #include "base/rtl/math.h"
 #include "base/rtl/random.h"
+#include "engine/gr/grtexture.h"
 #include "engine/map/terrain/terraintiles.h"
 #include "engine/map/terrain/tileatlas.h"
 
 #include <cstdint>
 #include <string>
 
+struct Terrain;
+
 struct TerrainTexContext {
     int32_t m_displayMode;    // 1: chunks show an overlay texture over the tile colours
+    HGrTexture m_overlayTexture;
     uint32_t texQuality;
     uint32_t modulate2x;
     float ambient;
@@ -48,14 +51,16 @@ void TerrainTexFree(TerrainTexContext* textures);
 void TerrainTexSetQuality(TerrainTexContext* textures, uint32_t quality);
 // The layer flags of every tile-colour layer of the chunk materials, by texture quality.
 uint32_t TerrainTexTileLayerFlags(const TerrainTexContext* textures);
-void TerrainTexSetModulate2x(TerrainTexContext* textures, uint32_t value);
-void TerrainTexSetAmbient(TerrainTexContext* textures, float value);
-void TerrainTexSetDiffuse(TerrainTexContext* textures, float value);
+// The lighting setters requeue the live chunks: `modulate2x` their textures, the others their
+// light as well, so that intensities are baked again.
+void TerrainTexSetModulate2x(TerrainTexContext* textures, Terrain* terrain, uint32_t value);
+void TerrainTexSetAmbient(TerrainTexContext* textures, Terrain* terrain, float value);
+void TerrainTexSetDiffuse(TerrainTexContext* textures, Terrain* terrain, float value);
 // The sun's elevation in radians; sets lightDir with it.
-void TerrainTexSetLightAngle(TerrainTexContext* textures, float angle);
+void TerrainTexSetLightAngle(TerrainTexContext* textures, Terrain* terrain, float angle);
 // From the bytes blue, green, red: dimmed to at most 0.15 and packed as 5:6:5.
-void TerrainTexSetColor(TerrainTexContext* textures, const uint8_t bgr[3]);
-void TerrainTexSetColor565(TerrainTexContext* textures, uint32_t color);
+void TerrainTexSetColor(TerrainTexContext* textures, Terrain* terrain, const uint8_t bgr[3]);
+void TerrainTexSetColor565(TerrainTexContext* textures, Terrain* terrain, uint32_t color);
 // `name` may be null: no shiny texture.
 void TerrainTexSetShiny(TerrainTexContext* textures, const wchar_t* name, float strength, float scale, float nScale,
                         float height);
