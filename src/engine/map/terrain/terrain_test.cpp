@@ -149,7 +149,7 @@ TEST(Terrain, DependencyPathsNameTheShinyTextureAndTheTiles) {
     const std::string data = Bloated(23, 1, 1);
     Terrain* terrain = Import(data, 1, 1, L"A\0B\0", TERRAIN_FLAG_SHINY_PATH);
     ASSERT_TRUE(terrain);
-    EXPECT_EQ(L"A", terrain->textures.shinyName);
+    EXPECT_NE(nullptr, terrain->textures.shinyTexture);
     ASSERT_EQ(1u, terrain->textures.tiles.entries.Count());
     EXPECT_EQ(L"B", terrain->textures.tiles.entries[0]->name);
     TerrainDestroy(terrain);

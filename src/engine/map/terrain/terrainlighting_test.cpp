@@ -60,3 +60,23 @@ TEST(TerrainLighting, LightingSettersRequeueLightAndTextureWork) {
     EXPECT_EQ(0u, count);
     TerrainDestroy(terrain);
 }
+
+TEST(TerrainLighting, ShinyParametersBecomeConstantsAndOnlyPermittedNamesOpen) {
+    CGrTestDdi ddi;
+    HGrDevice device = ddi.CreateDevice();
+    TerrainTexContext textures;
+    TerrainTexInit(&textures);
+    TerrainTexSetShiny(&textures, L"C:\\shiny.dds", 0.5f, 4.0f, 2.0f, 100.0f);
+    EXPECT_EQ(nullptr, textures.shinyTexture);
+    EXPECT_FLOAT_EQ(0.25f, ConstantOf("trnShinyScale", 3));
+    EXPECT_FLOAT_EQ(0.5f, ConstantOf("trnShinyStrength", 0));
+    EXPECT_FLOAT_EQ(-0.005f, ConstantOf("trnShinyHeight", 0));
+    EXPECT_FLOAT_EQ(2.0f, ConstantOf("trnNScale", 0));
+    EXPECT_FLOAT_EQ(17.857141f, ConstantOf("trnShinyStep", 1));
+    TerrainTexSetShiny(&textures, L"shiny.dds", 0.5f, 0.0f, 1.0f, 0.0f);
+    EXPECT_NE(nullptr, textures.shinyTexture);
+    EXPECT_FLOAT_EQ(0.0f, ConstantOf("trnShinyScale", 0));
+    EXPECT_FLOAT_EQ(0.0f, ConstantOf("trnShinyHeight", 0));
+    TerrainTexFree(&textures);
+    HandleClose(device);
+}

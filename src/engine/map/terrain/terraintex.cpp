@@ -3,7 +3,10 @@
 
 #include "base/rtl/handle.h"
 #include "base/rtl/mem.h"
+#include "base/rtl/file.h"
+#include "engine/gr/grdevice.h"
 #include "engine/gr/grimage.h"
+#include "engine/gr/grmatconst.h"
 #include "engine/map/terrain/terrainupdate.h"
 
 #include <algorithm>
@@ -27,6 +30,7 @@ void Relight(Terrain* terrain) {
 void TerrainTexInit(TerrainTexContext* textures) {
     textures->m_displayMode = 0;
     textures->m_overlayTexture = nullptr;
+    textures->shinyTexture = nullptr;
     textures->codeChunk[0] = textures->codeChunk[1] = -1;
     textures->lightBuffer = static_cast<uint8_t*>(MemAlloc(256 * 256, 0, __FILE__, __LINE__));
     textures->m_lightMap = nullptr;
@@ -56,7 +60,8 @@ void TerrainTexFree(TerrainTexContext* textures) {
     TileAtlasFree(&textures->atlas);
     TerrainTileSetFree(&textures->tiles);
     textures->tileColors.Clear();
-    textures->shinyName.clear();
+    HandleCloseSafe(textures->shinyTexture);
+    textures->shinyTexture = nullptr;
 }
 
 void TerrainTexSetQuality(TerrainTexContext* textures, uint32_t quality) {
@@ -112,10 +117,31 @@ void TerrainTexSetColor565(TerrainTexContext* textures, Terrain* terrain, uint32
 
 void TerrainTexSetShiny(TerrainTexContext* textures, const wchar_t* name, float strength, float scale, float nScale,
                         float height) {
+    HandleCloseSafe(textures->shinyTexture);
+    textures->shinyTexture = nullptr;
     textures->shinyStrength = strength;
     textures->shinyScale = scale;
     textures->nScale = nScale;
     textures->shinyHeight = height;
-    textures->shinyName = name ? name : L"";
+    if (name && (ExtractArchiveFileId(name, nullptr) || TerrainTexIsPlainRelative(name)))
+        textures->shinyTexture = GrTextureCreateFromFile(name, 0);
+    if (!GrDeviceHasDefault())
+        return;
+    const float s = scale != 0 ? 1.0f / scale : 0.0f;
+    // A fade height of 0 has no fade: its constant stays finite.
+    const float fade = height != 0 ? -1.0f / (2.0f * height) : 0.0f;
+    const struct {
+        const char* name;
+        float value[4];
+    } constants[] = {
+        {"trnShinyScale", {s, s, s, s}},
+        {"trnShinyStrength", {strength, strength, strength, strength}},
+        {"trnShinyHeight", {fade, 0, 0, 0}},
+        {"trnNScale", {nScale, 0, 0, 0}},
+        {"trnConst0", {1, 0, 0, 0}},
+        {"trnShinyStep", {-0.472f, 17.857141f, -2, 3}},
+    };
+    for (const auto& c : constants)
+        GrDeviceSetConstant(nullptr, GrMaterialConstGet(c.name), c.value);
 }
 

@@ -13,7 +13,6 @@
 #include "engine/map/terrain/tileatlas.h"
 
 #include <cstdint>
-#include <string>
 
 struct Terrain;
 
@@ -31,7 +30,7 @@ struct TerrainTexContext {
     float shinyScale;
     float nScale;
     float shinyHeight;
-    std::wstring shinyName;
+    HGrTexture shinyTexture;
     TArray<uint16_t> tileColors;    // one 5:6:5 colour per tile id
     TerrainTileSet tiles;
     TileAtlas atlas;
@@ -61,7 +60,8 @@ void TerrainTexSetLightAngle(TerrainTexContext* textures, Terrain* terrain, floa
 // From the bytes blue, green, red: dimmed to at most 0.15 and packed as 5:6:5.
 void TerrainTexSetColor(TerrainTexContext* textures, Terrain* terrain, const uint8_t bgr[3]);
 void TerrainTexSetColor565(TerrainTexContext* textures, Terrain* terrain, uint32_t color);
-// `name` may be null: no shiny texture.
+// `name` may be null: no shiny texture; a name is an archive file id or a plain relative path.
+// Sets the shiny constants when a graphics device exists.
 void TerrainTexSetShiny(TerrainTexContext* textures, const wchar_t* name, float strength, float scale, float nScale,
                         float height);
 // The tile set for the terrain's tile texture names: each file loaded once per name (bloated

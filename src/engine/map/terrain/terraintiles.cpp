@@ -1,6 +1,7 @@
 // Tile textures and the terrain texture file of terraintiles.h.
 #include "engine/map/terrain/terraintiles.h"
 
+#include "base/os/win32/ospath.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "engine/gr/grimage.h"
@@ -200,6 +201,18 @@ void FreeImages(TerrainTexTile* entry) {
 }
 
 }  // namespace
+
+bool TerrainTexIsPlainRelative(const wchar_t* name) {
+    if (!*name || !PathIsRelative(name))
+        return false;
+    for (const wchar_t* at = name; *at; ++at) {
+        if (*at == L':')
+            return false;
+        if (at[0] == L'.' && at[1] == L'.' && (at == name || at[-1] == L'\\' || at[-1] == L'/'))
+            return false;
+    }
+    return true;
+}
 
 void TerrainTileSetFree(TerrainTileSet* set) {
     for (uint32_t i = 0; i < set->named.Count(); ++i) {

@@ -1,7 +1,6 @@
 // The texture context's tile set from the terrain's tile texture names, of terraintex.h.
 #include "engine/map/terrain/terraintex.h"
 
-#include "base/os/win32/ospath.h"
 #include "base/rtl/exe/filemgr.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
@@ -12,24 +11,11 @@
 
 namespace {
 
-// A name a map may give for a file beside it: relative, without a drive, a root or "..".
-bool IsPlainRelative(const wchar_t* name) {
-    if (!*name || !PathIsRelative(name))
-        return false;
-    for (const wchar_t* at = name; *at; ++at) {
-        if (*at == L':')
-            return false;
-        if (at[0] == L'.' && at[1] == L'.' && (at == name || at[-1] == L'\\' || at[-1] == L'/'))
-            return false;
-    }
-    return true;
-}
-
 // Bloating rewrites a tile texture in place, which only archive files may undergo; a disk name
 // is read and bloated in memory. Other names open nothing.
 HFile OpenTile(const wchar_t* name, bool* writable) {
     *writable = ExtractArchiveFileId(name, nullptr) != 0;
-    if (!*writable && !IsPlainRelative(name))
+    if (!*writable && !TerrainTexIsPlainRelative(name))
         return nullptr;
     HFile file = FileOpen(name, FILE_OPEN_READ, nullptr);
     if (file && *writable) {
