@@ -271,3 +271,55 @@ TEST_F(TerrainUpdateTest, FinishedChunksMeetWithoutCracks) {
         m_terrain = nullptr;
     }
 }
+
+// Random ground and a camera wandering over it, tasks run with random budgets: every generation
+// finishes and the meshes end without cracks.
+TEST_F(TerrainUpdateTest, WanderingCamerasOverRandomGroundKeepTheMeshesWhole) {
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+        Make(6, 5, seed % 3 + 1);
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> height(-900.0f, 300.0f);
+        MapGrid* heights = &m_terrain->mapMgr.heights;
+        for (uint32_t y = 0; y <= heights->dims[1]; ++y) {
+            for (uint32_t x = 0; x <= heights->dims[0]; ++x) {
+                const float h = (x / 8 + y / 8) % 3 ? height(random) * 0.05f : height(random);
+                std::memcpy(MapGridElement(heights, x, y), &h, sizeof(h));
+            }
+        }
+        HeightGridComputeAllBounds(&m_terrain->mapMgr);
+        std::uniform_real_distribution<float> across(-1.0f, 6.5f), step(-1500.0f, 1500.0f);
+        Vec3 eye = Over(across(random), across(random));
+        for (int frame = 0; frame < 60; ++frame) {
+            eye.x += step(random);
+            eye.y += step(random);
+            eye.z = -200.0f - float(random() % 3000);
+            TerrainUpdate(m_terrain, eye, eye, random() % 4 != 0);
+            TerrainRunTasks(&m_terrain->update, m_terrain, 1 + random() % 8);
+        }
+        TerrainUpdate(m_terrain, Over(2.5f, 2.5f), Over(0, 0), false);
+        RunAll(5000);
+        std::set<GridPoint> used;
+        std::vector<std::vector<GridPoint>> meshes;
+        for (uint32_t i = 0; i < m_terrain->chunkStore.grid.Count(); ++i) {
+            if (const TerrainChunk* chunk = m_terrain->chunkStore.grid[i]) {
+                meshes.push_back(ChunkMesh(chunk));
+                used.insert(meshes.back().begin(), meshes.back().end());
+            }
+        }
+        uint32_t cracks = 0;
+        for (const auto& mesh : meshes) {
+            for (size_t t = 0; t < mesh.size(); t += 3) {
+                for (uint32_t k = 0; k < 3; ++k) {
+                    const GridPoint a = mesh[t + k], b = mesh[t + (k + 1) % 3];
+                    const int64_t dx = int64_t(b.first) - a.first, dy = int64_t(b.second) - a.second;
+                    const int64_t steps = std::gcd(std::abs(dx), std::abs(dy));
+                    for (int64_t s = 1; s < steps; ++s)
+                        cracks += used.count({uint32_t(a.first + dx / steps * s), uint32_t(a.second + dy / steps * s)});
+                }
+            }
+        }
+        EXPECT_EQ(0u, cracks) << "seed " << seed;
+        TerrainDestroy(m_terrain);
+        m_terrain = nullptr;
+    }
+}
