@@ -11,7 +11,7 @@
 #include "engine/event/event.h"
 #include "engine/map/mapint.h"
 #include "engine/map/mapsounds.h"
-#include "engine/map/mapterraininterim.h"
+#include "engine/map/terrain/terrainupdate.h"
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/mapvis.h"
 #include "engine/map/props/props.h"
@@ -77,7 +77,7 @@ bool Rebloat(uint32_t fileId, MapType type) {
 void SetFullDetail(uint32_t on) {
     ZonesSetDetail(on ? 2 : 1);
     PropsSetRangeScale(on ? 2.0f : 1.0f);
-    TerrainSetDetail(on ? 2.0f : 1.0f);
+    TerrainSetDetail(on ? 2 : 1);
     Map* map = MapGetCurrent();
     TerrainSetLodScale(map ? map->terrain : nullptr, on ? 10.0f : 1.0f);
     ModelForceFullDetail(on ? 1 : 0);

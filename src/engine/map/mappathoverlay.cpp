@@ -12,7 +12,7 @@
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
 #include "engine/map/mapquery.h"
-#include "engine/map/mapterraininterim.h"
+#include "engine/map/terrain/terrainlighting.h"
 
 namespace {
 
@@ -95,11 +95,11 @@ void MapTogglePathOverlay() {
         MapResampleTileMap(tileDims, tiles.Ptr(), imageDims, reinterpret_cast<uint16_t*>(bits[0]));
         HGrTexture texture = GrTextureCreate(bits, GR_FORMAT_RGB565, Coord2u(side, side), 1, 0);
         GrImageFree(bits);
-        TerrainSetLightTexture(map->terrain, texture);
+        TerrainSetOverlayTexture(map->terrain, texture);
         HandleClose(texture);
         map->pathOverlayShown = 1;
     }
-    TerrainSetTexQuality(map->terrain, map->pathOverlayShown);
+    TerrainSetDisplayMode(map->terrain, map->pathOverlayShown ? 1 : 0);
 }
 
 void MapTogglePathDebug(uint32_t color) {

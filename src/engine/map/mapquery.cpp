@@ -10,7 +10,6 @@
 #include "engine/map/map.h"
 #include "engine/map/mapcubemapinterim.h"
 #include "engine/map/mapint.h"
-#include "engine/map/mapterraininterim.h"
 #include "engine/map/mapupdateinterim.h"
 #include "engine/map/pathengine/pathengine.h"
 #include "engine/map/props/props.h"
@@ -153,7 +152,8 @@ uint32_t MapGetSurfaceType(const PathPosition& position) {
     int32_t coord[2];
     if (!TerrainPointToCoord(map->terrain, {position.x, position.y}, coord))
         return 0;
-    const uint32_t vertex[2] = {uint32_t(coord[0]), uint32_t(coord[1])};
+    // Half a tile off the first row or column rounds to -1 or 0.
+    const uint32_t vertex[2] = {uint32_t(std::max(coord[0], 0)), uint32_t(std::max(coord[1], 0))};
     uint32_t kind = TerrainGetTile(map->terrain, vertex) & TILE_KIND_MASK;
     return kind ? kind : TILE_KIND_DEFAULT;
 }

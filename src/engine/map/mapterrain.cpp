@@ -4,7 +4,8 @@
 #include "base/rtl/assertion.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
-#include "engine/map/mapterraininterim.h"
+#include "engine/map/terrain/terrain.h"
+#include "engine/map/terrain/terrainupdate.h"
 
 namespace {
 

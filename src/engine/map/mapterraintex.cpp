@@ -4,7 +4,7 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/riff.h"
 #include "engine/gr/grimage.h"
-#include "engine/map/mapterraininterim.h"
+#include "engine/map/terrain/terraintiles.h"
 
 namespace {
 

@@ -12,6 +12,8 @@
 #include "engine/map/mapint.h"
 #include "engine/map/mapsounds.h"
 #include "engine/map/mapupdateinterim.h"
+#include "engine/map/terrain/terrainlighting.h"
+#include "engine/map/terrain/terrainupdate.h"
 #include "engine/map/mapvis.h"
 #include "engine/map/occluders.h"
 #include "engine/map/props/props.h"

@@ -16,9 +16,6 @@ void EnvGetLights(const Environment*, uint32_t* c0, float* i0, uint32_t* c1, flo
     *i1 = 1.0f;
 }
 void EnvCollectRenderModels(Environment*, const Vec3&, TArray<HGrModel>*) {}
-void TerrainSetLighting(Terrain*, uint32_t, float, uint32_t, float, const Vec3&) {}
-void TerrainUpdate(Terrain*, const Vec3&, const Vec3&, bool) {}
-void TerrainRender(Terrain*, uint32_t, TArray<HGrModel>*) {}
 void ShoreSetLighting(CShore*, const Vec3&, uint32_t, float, uint32_t, float) {}
 void ShoreCollectModels(CShore*, TArray<HGrModel>*) {}
 void ZonesUpdate(CZones*, const Vec3&, const Vec3&) {}

@@ -1,7 +1,6 @@
 // Interim: the calls the map's per-frame update and drawing make into members not built yet
-// (environment, water, shore, visibility levels, zones, overlays, occluders, the terrain's
-// frame work). Each keeps its module's name and does the least the map needs; each goes when its
-// module lands.
+// (environment, water, shore, visibility levels, zones, overlays, occluders). Each keeps its
+// module's name and does the least the map needs; each goes when its module lands.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +15,6 @@ struct Water;
 struct CShore;
 struct CZones;
 struct OccluderSet;
-struct Terrain;
 struct Map;
 
 // Interim: no shore or water moves yet.
@@ -29,10 +27,6 @@ void MapVisDebugAddQuad(TArray<HGrModel>* models);
 // Interim: the environment's lights (white, intensity 1) and render models (none) are not built yet.
 void EnvGetLights(const Environment* environment, uint32_t* c0, float* i0, uint32_t* c1, float* i1);
 void EnvCollectRenderModels(Environment* environment, const Vec3& eye, TArray<HGrModel>* models);
-// Interim: the terrain's frame work and lighting are not built; nothing to light, update or draw.
-void TerrainSetLighting(Terrain* terrain, uint32_t c1, float i1, uint32_t c0, float i0, const Vec3& sun);
-void TerrainUpdate(Terrain* terrain, const Vec3& eye, const Vec3& target, bool runTasks);
-void TerrainRender(Terrain* terrain, uint32_t view, TArray<HGrModel>* models);
 void ShoreSetLighting(CShore* shore, const Vec3& sun, uint32_t c1, float i1, uint32_t c0, float i0);
 void ShoreCollectModels(CShore* shore, TArray<HGrModel>* models);
 // Interim: no zones to show.

@@ -1,7 +1,11 @@
 // Chunk geometry of chunkgeom.h.
 #include "engine/map/terrain/chunkgeom.h"
 
+#include "base/rtl/mem.h"
 #include "engine/gr/grmatrix.h"
+#include "engine/map/terrain/mapgrid.h"
+#include "engine/map/terrain/terrainblend.h"
+#include "engine/map/terrain/terraintexlight.h"
 
 #include <algorithm>
 #include <limits>
@@ -52,6 +56,51 @@ void ChunkBuildBaseVertices(TerrainUpdateState* update, const Terrain* terrain, 
     }
     update->cachedVertexChunk[0] = int32_t(cx);
     update->cachedVertexChunk[1] = int32_t(cy);
+}
+
+void ChunkBuildHiVertices(TerrainUpdateState* update, Terrain* terrain, const TerrainChunk* chunk) {
+    const uint32_t cx = chunk->x, cy = chunk->y;
+    TerrainTexContext* textures = &terrain->textures;
+    TerrainTexComputeBlendCodes(textures, terrain, chunk);
+    TerrainTexSeedChunk(textures, cx, cy);
+    MemFree(update->hiVertices);
+    TerrainHiVertex* vertices = static_cast<TerrainHiVertex*>(
+        MemAlloc(CHUNK_HI_VERTICES * sizeof(TerrainHiVertex), MEM_ZERO, __FILE__, __LINE__));
+    update->hiVertices = vertices;
+    const float ox = terrain->worldRect.x0 + TERRAIN_CHUNK_DIST * float(cx);
+    const float oy = terrain->worldRect.y1 - TERRAIN_CHUNK_DIST * float(cy);
+    // Corners top-left, top-right, bottom-left, bottom-right.
+    const uint32_t corner[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (uint32_t r = 0; r < CHUNK_SIZE; ++r) {
+        for (uint32_t i = 0; i < CHUNK_SIZE; ++i) {
+            TerrainHiVertex* quad = vertices + 4 * (CHUNK_SIZE * r + i);
+            const uint32_t x0 = CHUNK_SIZE * cx + i, y0 = CHUNK_SIZE * cy + r;
+            const MapGrid* ids = &terrain->mapMgr.tileIds;
+            const uint8_t cornerIds[4] = {*MapGridElement(ids, x0, y0), *MapGridElement(ids, x0 + 1, y0),
+                                          *MapGridElement(ids, x0, y0 + 1), *MapGridElement(ids, x0 + 1, y0 + 1)};
+            float layers[4][TILE_LAYERS][2];
+            TerrainTexTileLayers(textures, terrain, cornerIds, textures->blendCodes[CHUNK_SIZE * r + i],
+                                 TerrainTexTileVariation(textures, terrain, x0, y0), layers);
+            for (uint32_t k = 0; k < 4; ++k) {
+                const uint32_t ci = i + corner[k][0], cr = r + corner[k][1];
+                const uint32_t x = CHUNK_SIZE * cx + ci, y = CHUNK_SIZE * cy + cr;
+                const Vec3 n = HeightNormal(terrain, x, y);
+                TerrainHiVertex& v = quad[k];
+                v.position[0] = ox + XY_DIST * float(ci);
+                v.position[1] = oy - XY_DIST * float(cr);
+                v.position[2] = Height(terrain, x, y);
+                v.normal[0] = n.x;
+                v.normal[1] = n.y;
+                v.normal[2] = n.z;
+                for (uint32_t l = 0; l < TILE_LAYERS; ++l) {
+                    v.uv[l][0] = layers[k][l][0];
+                    v.uv[l][1] = layers[k][l][1];
+                }
+                v.uv[3][0] = float(ci) / float(CHUNK_SIZE);
+                v.uv[3][1] = float(cr) / float(CHUNK_SIZE);
+            }
+        }
+    }
 }
 
 void HiDetailIndicesFill(uint16_t out[CHUNK_HI_INDICES]) {

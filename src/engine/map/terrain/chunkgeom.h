@@ -21,6 +21,20 @@ Vec3 HeightNormal(const Terrain* terrain, uint32_t x, uint32_t y);
 // Fills `update`'s base vertices for chunk (cx, cy), unless they already hold that chunk.
 void ChunkBuildBaseVertices(TerrainUpdateState* update, const Terrain* terrain, uint32_t cx, uint32_t cy);
 
+// A vertex of a chunk's high-detail geometry: every tile a quad of its own four corners, with the
+// tile layers' coordinates (sets 0 to 2) and the vertex's place in the chunk (set 3).
+struct TerrainHiVertex {
+    float position[3];
+    float normal[3];
+    float uv[4][2];
+};
+
+const uint32_t CHUNK_HI_VERTICES = 4 * CHUNK_SIZE * CHUNK_SIZE;
+
+// Replaces `update`'s high-detail buffer by a new one filled for the chunk, with the atlas
+// layers of every tile.
+void ChunkBuildHiVertices(TerrainUpdateState* update, Terrain* terrain, const TerrainChunk* chunk);
+
 // The indices of the 1024 high-detail quads: (4k, 4k + 1, 4k + 2), (4k + 2, 4k + 1, 4k + 3).
 void HiDetailIndicesFill(uint16_t out[CHUNK_HI_INDICES]);
 

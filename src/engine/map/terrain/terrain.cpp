@@ -5,6 +5,8 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "engine/map/terrain/mapgrid.h"
+#include "engine/map/terrain/terrainquery.h"
+#include "engine/map/terrain/terrainupdate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,14 +48,13 @@ Terrain* ITerrainAlloc(const uint32_t dims[2], const MapRect& worldRect, uint32_
     terrain->worldRect = worldRect;
     TerrainMapMgrInit(&terrain->mapMgr, dims);
     terrain->debugDraw = 0;
+    ChunkStoreInit(&terrain->chunkStore, terrain->chunkDims);
     TaskQueuesInit(&terrain->tasks);
     TerrainTexInit(&terrain->textures);
-    terrain->update.cachedVertexChunk[0] = -1;
-    terrain->update.cachedVertexChunk[1] = -1;
-    terrain->update.rangeRadius = 8;
+    TerrainUpdateInit(&terrain->update);
     TerrainApplyPrefs(terrain);
     if (mapFlags & TERRAIN_FLAG_MODULATE2X)
-        TerrainTexSetModulate2x(&terrain->textures, 1);
+        TerrainTexSetModulate2x(&terrain->textures, terrain, 1);
     return terrain;
 }
 
@@ -89,7 +90,7 @@ Terrain* TerrainNew(const MapRect& mapRect, uint32_t mapFlags) {
     FillGrid(&map->intensities, uint8_t(MathRoundToUnsigned(255.0f * lit)));
     TerrainTexSetTiles(&terrain->textures, 0, nullptr);
     const uint8_t black[3] = {0, 0, 0};
-    TerrainTexSetColor(&terrain->textures, black);
+    TerrainTexSetColor(&terrain->textures, terrain, black);
     return terrain;
 }
 
@@ -107,10 +108,18 @@ Terrain* TerrainCreate(const MapRect& mapRect, uint32_t mapFlags, uint32_t bloat
 
 void TerrainDestroy(Terrain* terrain) {
     ASSERT_MSG(terrain, "terrain");
+    TerrainFlushTasks(&terrain->update, terrain);
+    TerrainUpdateFree(&terrain->update);
+    // A high-detail build whose geoset was never made leaves its buffer here.
+    MemFree(terrain->update.hiVertices);
     TerrainTexFree(&terrain->textures);
     TaskQueuesDestroy(&terrain->tasks);
+    ChunkStoreDestroy(&terrain->chunkStore);
     TerrainMapMgrFree(&terrain->mapMgr);
     MemDeleteObject(terrain);
+    EdgeNodesRelease();
+    TerrainGeosetScratchRelease();
+    TerrainProfileScratchRelease();
 }
 
 void TerrainApplyPrefs(Terrain* terrain) {
@@ -118,6 +127,10 @@ void TerrainApplyPrefs(Terrain* terrain) {
     if (s_prefs.texQuality == terrain->textures.texQuality)
         return;
     TerrainTexSetQuality(&terrain->textures, s_prefs.texQuality);
+    TerrainUpdateState* update = &terrain->update;
+    TerrainRebuildRect(update, terrain, update->range, 0);
+    update->flags |= TERRAIN_UPDATE_LOD_DIRTY;
+    TerrainFlushTasks(update, terrain);
 }
 
 uint32_t TerrainGetPref(uint32_t id) {

@@ -3,7 +3,10 @@
 // for a map built without a file), asks it for altitudes, normals and line hits, and destroys it.
 #pragma once
 
+#include "base/rtl/array.h"
+#include "base/rtl/math.h"
 #include "engine/map/terrain/taskqueue.h"
+#include "engine/map/terrain/terrainchunk.h"
 #include "engine/map/terrain/terraindata.h"
 #include "engine/map/terrain/terrainmap.h"
 #include "engine/map/terrain/terraintex.h"
@@ -38,11 +41,42 @@ struct TerrainBaseVertex {
 
 const uint32_t TERRAIN_BASE_VERTICES = 1089;
 
-// What the update keeps so far: the half-width of the live range and the base vertex staging of
-// the last chunk built.
+struct TerrainChunkCoord {
+    uint32_t x, y;
+};
+
+// A chunk's request that its neighbour in `direction` refine toward its edge vertices.
+struct TerrainSplitRequest {
+    uint32_t x, y, direction;
+};
+
+const uint32_t TERRAIN_UPDATE_NEAR_PENDING = 1;   // a chunk near the camera waits for high detail
+const uint32_t TERRAIN_UPDATE_SUSPENDED = 2;
+const uint32_t TERRAIN_UPDATE_LOD_DIRTY = 4;
+const uint32_t TERRAIN_UPDATE_SKIPPED = 8;        // the last update ran no tasks
+
+// The per-frame driver's state: the live range of chunks, the generation of queued work, the
+// budget, the camera, and the lists the decimate task works through.
 struct TerrainUpdateState {
+    uint32_t lastKey;
+    uint32_t range[4];              // chunks x0, y0, x1, y1, ends exclusive
+    uint32_t generation;
+    uint32_t boost;
+    uint32_t budgetValue;
     int32_t cachedVertexChunk[2];   // x = -1 when none
+    Vec3 cameraPosition;
+    int32_t cameraChunk[2];
+    int32_t cameraHalfCell[2];
+    uint32_t flags;
+    uint32_t modelingCursor;
+    uint32_t splitCursor;
+    uint32_t triangulationCursor;
+    TArray<TerrainChunkCoord> installList;
+    TArray<TerrainChunkCoord> modelingList;
+    TArray<TerrainSplitRequest> splitList;
+    TArray<TerrainChunkCoord> triangulationList;
     TerrainBaseVertex baseVertices[TERRAIN_BASE_VERTICES];
+    void* hiVertices;
     uint32_t rangeRadius;
 };
 
@@ -53,6 +87,7 @@ struct Terrain {
     uint32_t flags;
     MapRect worldRect;
     TerrainMapMgr mapMgr;
+    TerrainChunkStore chunkStore;
     int32_t debugDraw;
     TerrainTaskQueues tasks;
     TerrainTexContext textures;

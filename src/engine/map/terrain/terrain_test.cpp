@@ -149,9 +149,9 @@ TEST(Terrain, DependencyPathsNameTheShinyTextureAndTheTiles) {
     const std::string data = Bloated(23, 1, 1);
     Terrain* terrain = Import(data, 1, 1, L"A\0B\0", TERRAIN_FLAG_SHINY_PATH);
     ASSERT_TRUE(terrain);
-    EXPECT_EQ(L"A", terrain->textures.shinyName);
-    ASSERT_EQ(1u, terrain->textures.tileNames.size());
-    EXPECT_EQ(L"B", terrain->textures.tileNames[0]);
+    EXPECT_NE(nullptr, terrain->textures.shinyTexture);
+    ASSERT_EQ(1u, terrain->textures.tiles.entries.Count());
+    EXPECT_EQ(L"B", terrain->textures.tiles.entries[0]->name);
     TerrainDestroy(terrain);
 
     std::wstring many;
@@ -161,7 +161,7 @@ TEST(Terrain, DependencyPathsNameTheShinyTextureAndTheTiles) {
     many.erase(0, 3);
     terrain = Import(data, 1, 1, many.c_str());
     ASSERT_TRUE(terrain);
-    EXPECT_EQ(63u, terrain->textures.tileNames.size());
+    EXPECT_EQ(63u, terrain->textures.tiles.entries.Count());
     TerrainDestroy(terrain);
     EXPECT_EQ(nullptr, Import(data, 1, 1, L"\0", TERRAIN_FLAG_SHINY_PATH));
 }

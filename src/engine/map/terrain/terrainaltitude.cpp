@@ -130,44 +130,27 @@ bool DiscTriangleTest(const Vec3& a, const Vec3& b, const Vec3& c, float radius,
     return true;
 }
 
-int TerrainQueryAltitude(const Terrain* terrain, const TerrainDisc& disc, float* altitude, Vec3* normal) {
-    ASSERT_MSG(terrain, "terrain");
-    ASSERT_MSG(disc.radius >= 0, "circle.radius >= 0");
-    const float radius = std::max(disc.radius, 1.0f);
-    TerrainDiscArea area;
-    if (!TerrainDiscRects(terrain, disc.x, disc.y, radius, &area)) {
-        if (altitude)
-            *altitude = 0;
-        return 0;
-    }
-    const uint32_t mode = (altitude ? DISC_TEST_ALTITUDE : 0) | (normal ? DISC_TEST_NORMAL : 0);
-    float zMin = INF;
-    Vec3 sum{0, 0, 0};
-    bool touched = false;
+bool TerrainChunkTileAltitude(const Terrain* terrain, const TerrainDisc& disc, const TerrainDiscArea& area,
+                              uint32_t cx, uint32_t cy, uint32_t mode, float* zMin, Vec3* normalSum) {
     const MapRect& w = terrain->worldRect;
     auto vertex = [&](uint32_t c, uint32_t r) {
         return Vec3{w.x0 + XY_DIST * float(c) - disc.x, w.y1 - XY_DIST * float(r) - disc.y,
                     TerrainMapHeight(&terrain->mapMgr, c, r)};
     };
-    for (uint32_t cy = area.chunkY0; cy < area.chunkY1; ++cy) {
-        for (uint32_t cx = area.chunkX0; cx < area.chunkX1; ++cx) {
-            const uint32_t rEnd = std::min(area.r1, (cy + 1) * CHUNK_SIZE);
-            const uint32_t cEnd = std::min(area.c1, (cx + 1) * CHUNK_SIZE);
-            for (uint32_t r = std::max(area.r0, cy * CHUNK_SIZE); r < rEnd; ++r) {
-                for (uint32_t c = std::max(area.c0, cx * CHUNK_SIZE); c < cEnd; ++c) {
-                    const Vec3 v00 = vertex(c, r), v10 = vertex(c + 1, r), v01 = vertex(c, r + 1),
-                               v11 = vertex(c + 1, r + 1);
-                    touched = DiscTriangleTest(v00, v10, v01, radius, mode, &zMin, &sum) || touched;
-                    touched = DiscTriangleTest(v10, v11, v01, radius, mode, &zMin, &sum) || touched;
-                }
-            }
+    bool touched = false;
+    const uint32_t rEnd = std::min(area.r1, (cy + 1) * CHUNK_SIZE);
+    const uint32_t cEnd = std::min(area.c1, (cx + 1) * CHUNK_SIZE);
+    for (uint32_t r = std::max(area.r0, cy * CHUNK_SIZE); r < rEnd; ++r) {
+        for (uint32_t c = std::max(area.c0, cx * CHUNK_SIZE); c < cEnd; ++c) {
+            const Vec3 v00 = vertex(c, r), v10 = vertex(c + 1, r), v01 = vertex(c, r + 1), v11 = vertex(c + 1, r + 1);
+            touched = DiscTriangleTest(v00, v10, v01, disc.radius, mode, zMin, normalSum) || touched;
+            touched = DiscTriangleTest(v10, v11, v01, disc.radius, mode, zMin, normalSum) || touched;
         }
     }
-    if (normal) {
-        *normal = {0, 0, 0};
-        if (touched)
-            MathScale3(normal, sum, MathRsqrtFast(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z));
-    }
+    return touched;
+}
+
+int TerrainFinishAltitude(const Terrain* terrain, bool touched, float zMin, float* altitude, Vec3* normal) {
     if (altitude) {
         if ((terrain->flags & TERRAIN_FLAG_WATER_CLAMP) && zMin > 0) {
             *altitude = 0;
@@ -178,4 +161,29 @@ int TerrainQueryAltitude(const Terrain* terrain, const TerrainDisc& disc, float*
         *altitude = touched ? zMin : 0;
     }
     return touched ? 1 : 0;
+}
+
+int TerrainQueryAltitude(const Terrain* terrain, const TerrainDisc& disc, float* altitude, Vec3* normal) {
+    ASSERT_MSG(terrain, "terrain");
+    ASSERT_MSG(disc.radius >= 0, "circle.radius >= 0");
+    const TerrainDisc query = {disc.x, disc.y, std::max(disc.radius, 1.0f)};
+    TerrainDiscArea area;
+    if (!TerrainDiscRects(terrain, query.x, query.y, query.radius, &area)) {
+        if (altitude)
+            *altitude = 0;
+        return 0;
+    }
+    const uint32_t mode = (altitude ? DISC_TEST_ALTITUDE : 0) | (normal ? DISC_TEST_NORMAL : 0);
+    float zMin = INF;
+    Vec3 sum{0, 0, 0};
+    bool touched = false;
+    for (uint32_t cy = area.chunkY0; cy < area.chunkY1; ++cy)
+        for (uint32_t cx = area.chunkX0; cx < area.chunkX1; ++cx)
+            touched = TerrainChunkTileAltitude(terrain, query, area, cx, cy, mode, &zMin, &sum) || touched;
+    if (normal) {
+        *normal = {0, 0, 0};
+        if (touched)
+            MathScale3(normal, sum, MathRsqrtFast(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z));
+    }
+    return TerrainFinishAltitude(terrain, touched, zMin, altitude, normal);
 }

@@ -85,10 +85,10 @@ bool Params(const uint8_t** cursor, const uint8_t* end, ImportContext* context) 
     uint16_t color;
     std::memcpy(&color, in + 16, 2);
     TerrainSetLodDistance(&terrain->update, viewDistance);
-    TerrainTexSetAmbient(&terrain->textures, std::fmax(FloatAt(in + 18), 0.01f));
-    TerrainTexSetLightAngle(&terrain->textures, elevation);
-    TerrainTexSetColor565(&terrain->textures, color);
-    TerrainTexSetDiffuse(&terrain->textures, std::fmax(FloatAt(in + 22), 0.01f));
+    TerrainTexSetAmbient(&terrain->textures, terrain, std::fmax(FloatAt(in + 18), 0.01f));
+    TerrainTexSetLightAngle(&terrain->textures, terrain, elevation);
+    TerrainTexSetColor565(&terrain->textures, terrain, color);
+    TerrainTexSetDiffuse(&terrain->textures, terrain, std::fmax(FloatAt(in + 22), 0.01f));
     return true;
 }
 

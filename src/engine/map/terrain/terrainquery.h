@@ -3,7 +3,9 @@
 // ground has the smallest z, and a level surface has the normal (0, 0, -1).
 #pragma once
 
+#include "base/rtl/array.h"
 #include "base/rtl/math.h"
+#include "engine/gr/grgeoset.h"
 #include "engine/map/terrain/terrain.h"
 
 #include <cstdint>
@@ -37,6 +39,26 @@ bool DiscTriangleTest(const Vec3& a, const Vec3& b, const Vec3& c, float radius,
 // terrain the altitude is 0.
 int TerrainQueryAltitude(const Terrain* terrain, const TerrainDisc& disc, float* altitude, Vec3* normal);
 
+// The tiles of chunk (cx, cy) within `area` against the disc (radius at least 1); whether any
+// touched it.
+bool TerrainChunkTileAltitude(const Terrain* terrain, const TerrainDisc& disc, const TerrainDiscArea& area,
+                              uint32_t cx, uint32_t cy, uint32_t mode, float* zMin, Vec3* normalSum);
+// The altitude answer from the highest point found: 0 when nothing was touched, and with map flag
+// 0x01 ground below the water plane answers the plane (altitude 0, normal up, touched).
+int TerrainFinishAltitude(const Terrain* terrain, bool touched, float zMin, float* altitude, Vec3* normal);
+
+// The highest point under the disc of the surface that is drawn: the chunks' level-of-detail
+// meshes (finishing their triangulation when needed), full-resolution tiles where a chunk has no
+// record. Returns whether the disc touched the surface.
+int TerrainQueryMeshAltitude(Terrain* terrain, const TerrainDisc& disc, float* altitude);
+
+// The profile of the drawn surface along start -> end appended to `lineVertices`: a vertex where
+// the segment crosses a triangle edge, the end on its triangle; always at least two vertices
+// (the two ends at z = 0 when the segment misses the terrain). Returns whether it crosses it.
+int TerrainQueryLine(Terrain* terrain, const Vec3& start, const Vec3& end, TArray<Vec3>* lineVertices);
+// Frees the line profile's scratch (a terrain is going).
+void TerrainProfileScratchRelease();
+
 // The normal of the surface under a point; (0, 0, -1) off the terrain.
 void TerrainQueryNormal(const Terrain* terrain, const Vec2& point, Vec3* normal);
 
@@ -52,6 +74,17 @@ int TerrainIntersectLineAny(const Terrain* terrain, const Vec3& a, const Vec3& b
 // The hit of the ray from `start` along `direction` within *range (at most 40000): *range
 // becomes the distance to it in units of the direction's length; false, *range kept, on a miss.
 int TerrainIntersectLine(const Terrain* terrain, const Vec3& start, const Vec3& direction, float* range);
+
+// A collision geoset of the surface under a disc (or a convex quadrilateral footprint): the drawn
+// mesh of built chunks, full-resolution tiles elsewhere, only within the live range. The geoset is
+// made again, and *changed set, only when the triangles differ from those of *stamp; no triangles
+// leave no geoset.
+void TerrainQueryGeoset(Terrain* terrain, const TerrainDisc& disc, HGrGeoset* geoset, uint32_t* stamp,
+                        uint32_t* changed);
+void TerrainQueryGeosetRect(Terrain* terrain, const Vec2 quad[4], HGrGeoset* geoset, uint32_t* stamp,
+                            uint32_t* changed);
+// Frees the geoset queries' scratch (a terrain is going).
+void TerrainGeosetScratchRelease();
 
 // Map elements: 0 a chunk, 1 a tile.
 const uint32_t TERRAIN_ELEMENT_CHUNK = 0;
