@@ -177,14 +177,14 @@ Environment* EnvCreate(const MapParams& params) {
 }
 
 Environment* EnvImport(const MapParams& params, uint32_t bytes, const void* data, const wchar_t* names,
-                       Terrain* terrain, Water* water) {
+                       Terrain* terrain, MapWater* water) {
     Environment* env = EnvDataImport(bytes, data, names);
     if (env)
         EnvBind(env, params.rect, terrain, water);
     return env;
 }
 
-void EnvBind(Environment* env, const MapRect& rect, Terrain*, Water*) {
+void EnvBind(Environment* env, const MapRect& rect, Terrain*, MapWater* water) {
     env->windDirection = {1, 0, 0};
     env->current = env->envGlobal.record;
     env->hazeScaleSent = s_hazeScale;
@@ -199,6 +199,8 @@ void EnvBind(Environment* env, const MapRect& rect, Terrain*, Water*) {
     }
     SendHaze(env->envGlobal.record, s_hazeScale);
     SendHazeHeight(env->envGlobal.record);
+    if (water)
+        EnvBindWater(env, water);
 }
 
 void IEnvFree(Environment* env) {
@@ -252,7 +254,7 @@ bool EnvRegionWeight(const EnvRegion& region, float x, float y, float* weight) {
     return true;
 }
 
-void EnvUpdate(Environment* env, Water*, float, const Vec3& focus, const Vec3& viewDir) {
+void EnvUpdate(Environment* env, MapWater* water, float dt, const Vec3& focus, const Vec3& viewDir) {
     env->cloudWeights.entries.SetCount(0);
     env->skyWeights.entries.SetCount(0);
     CPartition* partition = &env->partition;
@@ -312,13 +314,14 @@ void EnvUpdate(Environment* env, Water*, float, const Vec3& focus, const Vec3& v
     next.cloudSpeed = clouds.cloudSpeed;
     next.cloudTexture = clouds.cloudTexture;
     next.sunTexture = strongest[1]->record.sunTexture;
-    const EnvRecord& water = strongest[2]->record;
-    next.waterType = water.waterType;
-    next.waterFlags = water.waterFlags;
-    next.waterHeight = water.waterHeight;
-    next.waterPatternTexture = water.waterPatternTexture ? water.waterPatternTexture : global.waterPatternTexture;
+    const EnvRecord& waterSource = strongest[2]->record;
+    next.waterType = waterSource.waterType;
+    next.waterFlags = waterSource.waterFlags;
+    next.waterHeight = waterSource.waterHeight;
+    next.waterPatternTexture =
+        waterSource.waterPatternTexture ? waterSource.waterPatternTexture : global.waterPatternTexture;
     next.waterPerturbationTexture =
-        water.waterPerturbationTexture ? water.waterPerturbationTexture : global.waterPerturbationTexture;
+        waterSource.waterPerturbationTexture ? waterSource.waterPerturbationTexture : global.waterPerturbationTexture;
 
     const EnvRecord& previous = env->current;
     if (s_hazeScale != env->hazeScaleSent || !SameColor(next.hazeColor, previous.hazeColor) ||
@@ -328,6 +331,8 @@ void EnvUpdate(Environment* env, Water*, float, const Vec3& focus, const Vec3& v
         SendHazeHeight(next);
     // The sun's angle is the global environment's: `next` started as its copy.
     EnvLightUpdate(&env->lights, viewDir, previous, next);
+    if (water)
+        EnvUpdateWater(env, water, dt, focus, previous, next);
     env->current = next;
     env->hazeScaleSent = s_hazeScale;
 }

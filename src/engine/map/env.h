@@ -17,7 +17,7 @@
 #include "engine/services/partition.h"
 
 struct Terrain;
-struct Water;
+struct MapWater;
 
 struct EnvTag {
     THashKeyVal<uint32_t> number;  // first: where the table finds the key
@@ -57,19 +57,19 @@ Environment* EnvCreate(const MapParams& params);
 // The environment of an Environment chunk payload (`names`: the chunk's dependency list, names
 // ended by an empty one, or null), bound to the map; null when the payload is refused.
 Environment* EnvImport(const MapParams& params, uint32_t bytes, const void* data, const wchar_t* names,
-                       Terrain* terrain, Water* water);
+                       Terrain* terrain, MapWater* water);
 
 // The chunk reader behind EnvImport: the environment not yet bound, or null for a corrupt payload.
 Environment* EnvDataImport(uint32_t bytes, const void* data, const wchar_t* names);
 
 // Binds an environment to the map: current settings, the region partition, the device haze.
-void EnvBind(Environment* env, const MapRect& rect, Terrain* terrain, Water* water);
+void EnvBind(Environment* env, const MapRect& rect, Terrain* terrain, MapWater* water);
 
 // Frees the environment and what it owns, and clears the device haze.
 void EnvDestroy(Environment* env);
 
 // Blends the placed environments that hold `focus` over the global one and sends the haze.
-void EnvUpdate(Environment* env, Water* water, float dt, const Vec3& focus, const Vec3& viewDir);
+void EnvUpdate(Environment* env, MapWater* water, float dt, const Vec3& focus, const Vec3& viewDir);
 
 // The weight of `region` at (x, y), 0..1; false when the point lies outside it.
 bool EnvRegionWeight(const EnvRegion& region, float x, float y, float* weight);

@@ -18,6 +18,7 @@
 #include "engine/map/mapvisdata.h"
 #include "engine/map/occluders.h"
 #include "engine/map/mapsounds.h"
+#include "engine/map/water.h"
 
 namespace {
 
@@ -317,6 +318,23 @@ bool EnvStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, const 
     return map->environment != nullptr;
 }
 
+// --- Water ---
+
+void WaterStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
+    map->water = WaterCreate();
+}
+
+void WaterStepDestroy(MapStage, Map* map) {
+    WaterDestroy(map->water);
+    map->water = nullptr;
+}
+
+bool WaterStepLoad(MapStage, const wchar_t*, MapType, uint32_t bytes, const void* data, const wchar_t* deps,
+                   MsProgress*, Map* map) {
+    map->water = WaterImport(bytes, data, deps);
+    return map->water != nullptr;
+}
+
 // --- Occluders ---
 
 void OccludersStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
@@ -370,7 +388,7 @@ MapChunkInfo s_chunkInfo[MAP_CHUNK_IDS] = {
     WithName(L"Zones", INTERIM_CDLB),
     WithName(L"Props", INTERIM_CDLB),
     {L"Obsolete (1)", nullptr, nullptr, nullptr, nullptr},
-    WithoutBloat(L"Water"),
+    {L"Water", WaterStepCreate, WaterStepDestroy, WaterStepLoad, nullptr},
     {L"Mission", MissionStepCreate, nullptr, MissionStepLoad, nullptr},
     {L"Path", PathStepCreate, PathStepDestroy, PathStepLoad, MapPathStepBloat},
     // The chunk is read in the form it was downloaded in: there is nothing to bloat.

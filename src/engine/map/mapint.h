@@ -22,7 +22,7 @@ struct OccluderSet;
 struct CShore;
 struct MapSounds;
 struct MapVisData;
-struct Water;
+struct MapWater;
 
 // Update flags.
 const uint32_t MAP_UPDATE_DONE = 0x1;
@@ -57,7 +57,7 @@ struct Map {
     CShore* shore;
     MapSounds* sound;
     MapVisData* visData;
-    Water* water;
+    MapWater* water;
     CZones* zones;
     TArray<HHandle> renderModels{64};  // render models of the pass being drawn; empty between passes
     Vec3 viewDir;  // unit eye-to-target direction of the last update that had one

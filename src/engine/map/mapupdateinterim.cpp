@@ -3,9 +3,6 @@
 #include "engine/map/mapupdateinterim.h"
 
 void ShoreUpdate(CShore*, float, float, const Vec3&) {}
-float WaterGetLevel(const Water*) {
-    return 0.0f;
-}
 void MapVisDebugUpdate() {}
 void MapVisDebugAddLines(TArray<HGrModel>*) {}
 void MapVisDebugAddQuad(TArray<HGrModel>*) {}
@@ -30,6 +27,4 @@ void MapOverlaysUpdate(Map*, float, TArray<HGrModel>*) {}
 void PathCollectRenderModels(PathData*, TArray<HGrModel>*) {}
 void OccludersCollectDebugModels(OccluderSet*, TArray<HGrModel>*) {}
 void GrSetOccluders(uint32_t, const Vec3*) {}
-void WaterAddRenderModel(Water*, TArray<HGrModel>*) {}
-void WaterRenderReflection(Water*, uint32_t, const HGrModel*) {}
 void ModelForceTexturesReady(uint32_t) {}

@@ -11,7 +11,6 @@
 #include "engine/gr/grmodel.h"
 
 struct Environment;
-struct Water;
 struct CShore;
 struct Props;
 struct CZones;
@@ -20,10 +19,8 @@ struct PathData;
 struct Terrain;
 struct Map;
 
-// Interim: no shore or water moves yet.
+// Interim: no shore moves yet.
 void ShoreUpdate(CShore* shore, float elapsed, float waterLevel, const Vec3& eye);
-// Interim: no water; level 0.
-float WaterGetLevel(const Water* water);
 void MapVisDebugUpdate();
 void MapVisDebugAddLines(TArray<HGrModel>* models);
 void MapVisDebugAddQuad(TArray<HGrModel>* models);
@@ -43,14 +40,12 @@ void PropsAnimate(Props* props, uint32_t selector, float elapsed, uint32_t tick,
 void ZonesUpdate(CZones* zones, const Vec3& eye, const Vec3& target);
 void ZonesGatherModels(CZones* zones, uint32_t selector, float elapsed, float wind, uint32_t tick,
                        TArray<HGrModel>* models);
-// Interim: no overlays, occluder outlines, water or path outline to draw.
+// Interim: no overlays, occluder outlines or path outline to draw.
 void OccludersCollectDebugModels(OccluderSet* occluders, TArray<HGrModel>* models);
 void MapOverlaysInvalidate();
 void MapOverlaysUpdate(Map* map, float elapsed, TArray<HGrModel>* models);
 void PathCollectRenderModels(PathData* path, TArray<HGrModel>* models);
 // Interim: the graphics core takes no occluders yet.
 void GrSetOccluders(uint32_t count, const Vec3* corners);
-void WaterAddRenderModel(Water* water, TArray<HGrModel>* models);
-void WaterRenderReflection(Water* water, uint32_t count, const HGrModel* models);
 // Interim: the models' texture-ready counter is not built; nothing to force.
 void ModelForceTexturesReady(uint32_t flag);
