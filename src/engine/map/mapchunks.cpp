@@ -18,6 +18,7 @@
 #include "engine/map/mapvisdata.h"
 #include "engine/map/occluders.h"
 #include "engine/map/mapsounds.h"
+#include "engine/map/shore/shore.h"
 #include "engine/map/water.h"
 
 namespace {
@@ -335,6 +336,24 @@ bool WaterStepLoad(MapStage, const wchar_t*, MapType, uint32_t bytes, const void
     return map->water != nullptr;
 }
 
+// --- Shore ---
+
+void ShoreStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
+    map->shore = ShoreCreate(map->params);
+}
+
+void ShoreStepDestroy(MapStage, Map* map) {
+    ShoreDestroy(map->shore);
+    map->shore = nullptr;
+}
+
+bool ShoreStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, const void* data, const wchar_t* deps,
+                   MsProgress*, Map* map) {
+    AssertBloatedStage(stage);
+    map->shore = ShoreImport(map->params, bytes, data, deps);
+    return map->shore != nullptr;
+}
+
 // --- Occluders ---
 
 void OccludersStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
@@ -399,7 +418,7 @@ MapChunkInfo s_chunkInfo[MAP_CHUNK_IDS] = {
     {L"Editor", nullptr, nullptr, nullptr, nullptr},
     {L"Collision", CollisionStepCreate, CollisionStepDestroy, CollisionStepLoad, CollisionStepBloat},
     {L"Light", LightStepCreate, LightStepDestroy, LightStepLoad, nullptr},
-    WithoutBloat(L"Shore"),
+    {L"Shore", ShoreStepCreate, ShoreStepDestroy, ShoreStepLoad, nullptr},
     {L"Sight", SightStepCreate, SightStepDestroy, SightStepLoad, SightStepBloat},
     {L"Sound", SoundStepCreate, SoundStepDestroy, SoundStepLoad, nullptr},
     WithoutBloat(L"CubeMap"),

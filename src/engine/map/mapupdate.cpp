@@ -14,6 +14,7 @@
 #include "engine/map/mapupdateinterim.h"
 #include "engine/map/mapvis.h"
 #include "engine/map/occluders.h"
+#include "engine/map/shore/shore.h"
 #include "engine/map/water.h"
 #include "engine/model/model.h"
 #include "engine/services/postproc/postprocrender.h"

@@ -2,7 +2,6 @@
 // they exist.
 #include "engine/map/mapupdateinterim.h"
 
-void ShoreUpdate(CShore*, float, float, const Vec3&) {}
 void MapVisDebugUpdate() {}
 void MapVisDebugAddLines(TArray<HGrModel>*) {}
 void MapVisDebugAddQuad(TArray<HGrModel>*) {}
@@ -16,8 +15,6 @@ void EnvCollectRenderModels(Environment*, const Vec3&, TArray<HGrModel>*) {}
 void TerrainSetLighting(Terrain*, uint32_t, float, uint32_t, float, const Vec3&) {}
 void TerrainUpdate(Terrain*, const Vec3&, const Vec3&, bool) {}
 void TerrainRender(Terrain*, uint32_t, TArray<HGrModel>*) {}
-void ShoreSetLighting(CShore*, const Vec3&, uint32_t, float, uint32_t, float) {}
-void ShoreCollectModels(CShore*, TArray<HGrModel>*) {}
 void PropsUpdateView(Props*, const Vec3&, const Vec3&, float) {}
 void PropsAnimate(Props*, uint32_t, float, uint32_t, TArray<HGrModel>*, TArray<HGrModel>*) {}
 void ZonesUpdate(CZones*, const Vec3&, const Vec3&) {}

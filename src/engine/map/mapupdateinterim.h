@@ -1,5 +1,5 @@
 // Interim: the calls the map's per-frame update and drawing make into members not built yet
-// (environment, water, shore, visibility levels, props, zones, overlays, occluders, the terrain's
+// (environment, visibility levels, props, zones, overlays, occluders, the terrain's
 // frame work, the path's debug outline). Each keeps its module's name and does the least the map
 // needs; each goes when its module lands.
 #pragma once
@@ -11,7 +11,6 @@
 #include "engine/gr/grmodel.h"
 
 struct Environment;
-struct CShore;
 struct Props;
 struct CZones;
 struct OccluderSet;
@@ -19,8 +18,6 @@ struct PathData;
 struct Terrain;
 struct Map;
 
-// Interim: no shore moves yet.
-void ShoreUpdate(CShore* shore, float elapsed, float waterLevel, const Vec3& eye);
 void MapVisDebugUpdate();
 void MapVisDebugAddLines(TArray<HGrModel>* models);
 void MapVisDebugAddQuad(TArray<HGrModel>* models);
@@ -31,8 +28,6 @@ void EnvCollectRenderModels(Environment* environment, const Vec3& eye, TArray<HG
 void TerrainSetLighting(Terrain* terrain, uint32_t c1, float i1, uint32_t c0, float i0, const Vec3& sun);
 void TerrainUpdate(Terrain* terrain, const Vec3& eye, const Vec3& target, bool runTasks);
 void TerrainRender(Terrain* terrain, uint32_t view, TArray<HGrModel>* models);
-void ShoreSetLighting(CShore* shore, const Vec3& sun, uint32_t c1, float i1, uint32_t c0, float i0);
-void ShoreCollectModels(CShore* shore, TArray<HGrModel>* models);
 // Interim: no props or zones to show.
 void PropsUpdateView(Props* props, const Vec3& eye, const Vec3& target, float viewRange);
 void PropsAnimate(Props* props, uint32_t selector, float elapsed, uint32_t tick, TArray<HGrModel>* models,
