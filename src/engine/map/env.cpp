@@ -156,7 +156,9 @@ uint32_t RegionRecordOffset() {
 }  // namespace
 
 Environment::Environment() : tags(offsetof(EnvTag, link)) {
+    CloudLayerInit(&clouds);
     EnvLightInit(&lights);
+    EnvSkyInit(&sky);
     envGlobal.record = EnvDefaultRecord;
     envGlobal.index = -1;
     envGlobal.tag = nullptr;
@@ -184,12 +186,14 @@ Environment* EnvImport(const MapParams& params, uint32_t bytes, const void* data
     return env;
 }
 
-void EnvBind(Environment* env, const MapRect& rect, Terrain*, MapWater* water) {
+void EnvBind(Environment* env, const MapRect& rect, Terrain* terrain, MapWater* water) {
     env->windDirection = {1, 0, 0};
     env->current = env->envGlobal.record;
     env->hazeScaleSent = s_hazeScale;
     env->waterState = 0;
     EnvLightBind(&env->lights, rect, env->envGlobal.record);
+    CloudLayerBind(&env->clouds, env, rect);
+    EnvSkyBind(&env->sky, env, ENV_FAR_DISTANCE);
     PartitionCreate(&env->partition, {rect.x0, rect.y0, rect.x1, rect.y1}, ENV_PARTITION_TILES);
     for (uint32_t i = 0; i < env->envArray.Count(); ++i) {
         EnvRegion* region = env->envArray[i];
@@ -199,6 +203,8 @@ void EnvBind(Environment* env, const MapRect& rect, Terrain*, MapWater* water) {
     }
     SendHaze(env->envGlobal.record, s_hazeScale);
     SendHazeHeight(env->envGlobal.record);
+    if (terrain)
+        CloudBuildAlphaTextures(&env->clouds, terrain);
     if (water)
         EnvBindWater(env, water);
 }
@@ -211,7 +217,9 @@ void IEnvFree(Environment* env) {
         tag = next;
     }
     PartitionClear(&env->partition);
+    EnvSkyDestroy(&env->sky);
     EnvLightDestroy(&env->lights);
+    CloudLayerDestroy(&env->clouds);
     EnvRecordReleaseNames(env->envGlobal.record);
     for (EnvRegion* region : env->envArray)
         FreeRegion(region);
@@ -330,8 +338,14 @@ void EnvUpdate(Environment* env, MapWater* water, float dt, const Vec3& focus, c
     if (next.hazeHeight0 != previous.hazeHeight0 || next.hazeHeight1 != previous.hazeHeight1)
         SendHazeHeight(next);
     // The sun's angle is the global environment's: `next` started as its copy.
+    // Clouds, sky and water are models: without a device (the environment's own tests) they stay.
+    const bool drawn = GrDeviceHasDefault();
+    if (drawn)
+        CloudUpdate(&env->clouds, &env->cloudWeights, dt, env->windDirection);
     EnvLightUpdate(&env->lights, viewDir, previous, next);
-    if (water)
+    if (drawn)
+        EnvSkyUpdate(&env->sky, dt, &env->skyWeights, previous, next, env->lights.sunDirection);
+    if (water && drawn)
         EnvUpdateWater(env, water, dt, focus, previous, next);
     env->current = next;
     env->hazeScaleSent = s_hazeScale;
@@ -354,6 +368,21 @@ void EnvFade(Environment* env, uint32_t targetTag, uint32_t sourceTag) {
         EnvRecordReleaseNames(into->record);
         EnvRecordCopyBlocks(&into->record, source->record);
     }
+    CloudInvalidate(&env->clouds);
+    EnvSkyInvalidate(&env->sky);
+}
+
+void EnvCollectRenderModels(Environment* env, const Vec3& viewPoint, TArray<HGrModel>* models) {
+    CloudCollectModels(&env->clouds, env->cloudWeights, viewPoint, models);
+    EnvSkyCollectModels(&env->sky, models);
+}
+
+void EnvGetLights(const Environment* env, uint32_t out[5]) {
+    EnvRecordGetLights(env->current, out);
+}
+
+void EnvGetBaseLights(const Environment* env, uint32_t out[5]) {
+    EnvRecordGetLights(env->envGlobal.record, out);
 }
 
 void EnvSelectLightZone(const Environment* env, uint32_t zone) {

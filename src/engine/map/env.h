@@ -10,8 +10,11 @@
 #include "base/rtl/array.h"
 #include "base/rtl/hash.h"
 #include "base/rtl/math.h"
+#include "engine/gr/grmodel.h"
+#include "engine/map/envcloud.h"
 #include "engine/map/envlight.h"
 #include "engine/map/envrecord.h"
+#include "engine/map/envsky.h"
 #include "engine/map/envweights.h"
 #include "engine/map/mapparams.h"
 #include "engine/services/partition.h"
@@ -35,7 +38,9 @@ struct EnvRegion {
 };
 
 struct Environment {
+    CloudLayer clouds;
     EnvLight lights;
+    EnvSky sky;
     EnvRecord current;  // the blend of the last update
     uint32_t waterState;  // 1 while the water wants its reflection pass
     float hazeScaleSent;
@@ -68,7 +73,8 @@ void EnvBind(Environment* env, const MapRect& rect, Terrain* terrain, MapWater* 
 // Frees the environment and what it owns, and clears the device haze.
 void EnvDestroy(Environment* env);
 
-// Blends the placed environments that hold `focus` over the global one and sends the haze.
+// Blends the placed environments that hold `focus` over the global one, sends the haze and moves
+// the clouds, the sky and the water.
 void EnvUpdate(Environment* env, MapWater* water, float dt, const Vec3& focus, const Vec3& viewDir);
 
 // The weight of `region` at (x, y), 0..1; false when the point lies outside it.
@@ -81,6 +87,15 @@ void EnvFade(Environment* env, uint32_t targetTag, uint32_t sourceTag);
 
 // Makes light zone 0 (the default), 1 (with the fill light) or 2 (with a copy of the sun) current.
 void EnvSelectLightZone(const Environment* env, uint32_t zone);
+
+// Appends the cloud and sky models seen from `viewPoint`.
+void EnvCollectRenderModels(Environment* env, const Vec3& viewPoint, TArray<HGrModel>* models);
+
+// The current lights, respectively the global environment's: the second colour (its three colour
+// bytes as an ARGB word), its intensity, the sun colour, its intensity and the sun angle, the
+// intensities and the angle as float bits.
+void EnvGetLights(const Environment* env, uint32_t out[5]);
+void EnvGetBaseLights(const Environment* env, uint32_t out[5]);
 
 // The direction of the sun light.
 const Vec3* EnvGetSunDirection(const Environment* env);

@@ -5,13 +5,6 @@
 void MapVisDebugUpdate() {}
 void MapVisDebugAddLines(TArray<HGrModel>*) {}
 void MapVisDebugAddQuad(TArray<HGrModel>*) {}
-void EnvGetLights(const Environment*, uint32_t* c0, float* i0, uint32_t* c1, float* i1) {
-    *c0 = 0xFFFFFFFF;
-    *i0 = 1.0f;
-    *c1 = 0xFFFFFFFF;
-    *i1 = 1.0f;
-}
-void EnvCollectRenderModels(Environment*, const Vec3&, TArray<HGrModel>*) {}
 void TerrainSetLighting(Terrain*, uint32_t, float, uint32_t, float, const Vec3&) {}
 void TerrainUpdate(Terrain*, const Vec3&, const Vec3&, bool) {}
 void TerrainRender(Terrain*, uint32_t, TArray<HGrModel>*) {}

@@ -1,5 +1,5 @@
 // Interim: the calls the map's per-frame update and drawing make into members not built yet
-// (environment, visibility levels, props, zones, overlays, occluders, the terrain's
+// (visibility levels, props, zones, overlays, occluders, the terrain's
 // frame work, the path's debug outline). Each keeps its module's name and does the least the map
 // needs; each goes when its module lands.
 #pragma once
@@ -10,7 +10,6 @@
 #include "base/rtl/math.h"
 #include "engine/gr/grmodel.h"
 
-struct Environment;
 struct Props;
 struct CZones;
 struct OccluderSet;
@@ -21,9 +20,6 @@ struct Map;
 void MapVisDebugUpdate();
 void MapVisDebugAddLines(TArray<HGrModel>* models);
 void MapVisDebugAddQuad(TArray<HGrModel>* models);
-// Interim: the environment's lights (white, intensity 1) and render models (none) are not built yet.
-void EnvGetLights(const Environment* environment, uint32_t* c0, float* i0, uint32_t* c1, float* i1);
-void EnvCollectRenderModels(Environment* environment, const Vec3& eye, TArray<HGrModel>* models);
 // Interim: the terrain's frame work and lighting are not built; nothing to light, update or draw.
 void TerrainSetLighting(Terrain* terrain, uint32_t c1, float i1, uint32_t c0, float i0, const Vec3& sun);
 void TerrainUpdate(Terrain* terrain, const Vec3& eye, const Vec3& target, bool runTasks);
