@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/gr/grtestddi_test.h"
 #include "engine/map/waterint.h"
+#include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
 
 namespace {
@@ -248,4 +251,31 @@ TEST_F(WaterTest, NoiseLayersCycleEveryThreeSeconds) {
     for (uint32_t i = 0; i < 32; ++i)
         EXPECT_NE(seen[i], nullptr);
     EXPECT_NE(m_water->material[0], m_water->material[1]);
+}
+
+TEST_F(WaterTest, MutatedChunksAndNameListsAreRefusedOrDrawn) {
+    SetMetric(GR_METRIC_CAPS, ALL_WATER_CAPS);
+    // Mutated names may take the form of archive file names: an archive must be there to ask.
+    GrTestPutArchiveFile(0x3A7E5, "not an image");
+    std::wstring names = WaterTestNames(32);
+    std::string nameBytes(reinterpret_cast<const char*>(names.data()), names.size() * sizeof(wchar_t));
+    std::string payload = {1, 0, 0, 0, 1};
+    TestFuzz({payload + nameBytes}, 0x3A7E5, 60, [this](const uint8_t* data, size_t bytes) {
+        // The first five bytes are the chunk, the rest its list, closed whatever the mutation did.
+        size_t chunk = std::min<size_t>(bytes, 5);
+        std::vector<wchar_t> list((bytes - chunk) / sizeof(wchar_t) + 2, 0);
+        std::memcpy(list.data(), data + chunk, (bytes - chunk) / sizeof(wchar_t) * sizeof(wchar_t));
+        MapWater* water = WaterImport(uint32_t(chunk), data, list.data());
+        if (!water)
+            return;
+        WaterDestroy(m_water);
+        m_water = water;
+        WaterSettings settings = WaterTestSettings();
+        for (float p2 : {0.0f, 1.0f}) {
+            settings.waterParams[2] = p2;
+            Update(settings);
+            TArray<HGrModel> models;
+            WaterAddRenderModel(m_water, &models);
+        }
+    });
 }

@@ -10,6 +10,7 @@
 #include "engine/gr/grtestddi_test.h"
 #include "engine/map/mapvis.h"
 #include "engine/map/shore/shoreint.h"
+#include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
 
 namespace {
@@ -317,4 +318,25 @@ TEST_F(ShoreTest, LightingLitsTheColourByTheUpwardShareOfTheLight) {
     EXPECT_EQ(m_shore->map.color[2], 110);
     ShoreSetLighting(m_shore, {0, 0, 1}, 0xFFFFFFFF, 2.0f, 0, NAN);
     EXPECT_EQ(m_shore->map.color[0], 0);
+}
+
+TEST_F(ShoreTest, MutatedChunksAreRefusedOrBuildAndAnimate) {
+    MapParams params = ShoreTestParams(12);
+    ShoreTestChain open = {0, 10, 0.5f, 0.25f, {{-2000, -100}, {0, 50}, {3000, 3100}, {9000, -4000}}, 0};
+    ShoreTestChain loop = {1, -30, 1, 0, {{100, 100}, {900, 100}, {900, 900}}, 1};
+    std::vector<std::string> samples = {ShorePayload({open, loop}), ShorePayload({loop})};
+    CTestLogCapture log;
+    GrTestPutArchiveFile(0x5407E, "not an image");
+    TestFuzz(samples, 0x5407E, 300, [&params](const uint8_t* data, size_t bytes) {
+        CShore* shore = ShoreImport(params, uint32_t(bytes), data, SHORE_TEST_NAMES);
+        if (!shore)
+            return;
+        MapVisSetAllVisible();
+        for (float x : {-20000.0f, -3000.0f, 0.0f, 5000.0f, 18000.0f}) {
+            ShoreUpdate(shore, 0.4f, -5, {x, x / 2, -100});
+            TArray<HGrModel> models;
+            ShoreCollectModels(shore, &models);
+        }
+        ShoreDestroy(shore);
+    });
 }
