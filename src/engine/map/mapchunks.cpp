@@ -18,6 +18,7 @@
 #include "engine/map/mapvisdata.h"
 #include "engine/map/occluders.h"
 #include "engine/map/mapsounds.h"
+#include "engine/map/cubemap/cubemap.h"
 #include "engine/map/shore/shore.h"
 #include "engine/map/water.h"
 
@@ -354,6 +355,23 @@ bool ShoreStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, cons
     return map->shore != nullptr;
 }
 
+// --- Cube maps ---
+
+void CubeMapStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
+    map->cubeMap = CubeMapCreate();
+}
+
+void CubeMapStepDestroy(MapStage, Map* map) {
+    CubeMapDestroy(map->cubeMap);
+    map->cubeMap = nullptr;
+}
+
+bool CubeMapStepLoad(MapStage, const wchar_t*, MapType, uint32_t bytes, const void* data, const wchar_t*,
+                     MsProgress*, Map* map) {
+    map->cubeMap = CubeMapImport(bytes, data);
+    return map->cubeMap != nullptr;
+}
+
 // --- Occluders ---
 
 void OccludersStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
@@ -396,10 +414,6 @@ MapChunkInfo WithName(const wchar_t* name, const MapChunkInfo& steps) {
     return info;
 }
 
-MapChunkInfo WithoutBloat(const wchar_t* name) {
-    return {name, InterimCreate, InterimDestroy, InterimLoad, nullptr};
-}
-
 MapChunkInfo s_chunkInfo[MAP_CHUNK_IDS] = {
     {L"Header", nullptr, nullptr, HeaderLoad, nullptr},
     {L"Editor (old)", nullptr, nullptr, nullptr, nullptr},
@@ -421,7 +435,7 @@ MapChunkInfo s_chunkInfo[MAP_CHUNK_IDS] = {
     {L"Shore", ShoreStepCreate, ShoreStepDestroy, ShoreStepLoad, nullptr},
     {L"Sight", SightStepCreate, SightStepDestroy, SightStepLoad, SightStepBloat},
     {L"Sound", SoundStepCreate, SoundStepDestroy, SoundStepLoad, nullptr},
-    WithoutBloat(L"CubeMap"),
+    {L"CubeMap", CubeMapStepCreate, CubeMapStepDestroy, CubeMapStepLoad, nullptr},
     {L"VisData", VisStepCreate, VisStepDestroy, VisStepLoad, nullptr},
     {L"Occluders", OccludersStepCreate, OccludersStepDestroy, OccludersStepLoad, nullptr},
     WithName(L"PathEngine", INTERIM_CDLB),

@@ -15,7 +15,7 @@
 struct Locations;
 struct PathEngine;
 struct SightData;
-struct CubeMap;
+struct CubeMapSet;
 struct Environment;
 struct MapLight;
 struct OccluderSet;
@@ -48,7 +48,7 @@ struct Map {
     float camera[3][3];  // eye, target, up of the last update
     uint32_t cinematic;
     uint32_t updateFlags;
-    CubeMap* cubeMap;
+    CubeMapSet* cubeMap;
     uint32_t pathOverlayShown;
     Environment* environment;
     MapLight* light;

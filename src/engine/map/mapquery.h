@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/rtl/math.h"
+#include "engine/gr/grtexcube.h"
 #include "engine/map/mapmission.h"
 #include "engine/map/mapparams.h"
 #include "engine/map/path/path.h"
@@ -24,6 +25,15 @@ void MapGetElementSize(Vec2* size, uint32_t element);
 // map is logged and clamped into it. False when nothing answered (the altitude is then 0).
 bool MapQueryAltitude(const PathPosition& position, float radius, float* altitude, Vec3* normal);
 float MapGetAltitude(const PathPosition& position, float radius);
+
+// The water's surface z.
+float MapGetWaterLevel();
+
+// The cube texture of the map's cube-map sample nearest to `point`; the map keeps the handle.
+HGrTextureCube MapGetCubeMap(const Vec3& point);
+// A new handle of the cube texture player characters reflect (id 1), or null; the caller closes
+// it. The one query that tolerates no current map (null).
+HGrTextureCube MapGetCubeMapById(uint32_t id);
 
 // The terrain's altitude under a disc; the terrain must answer.
 float MapGetTerrainAltitude(const Vec2& point, float radius);
