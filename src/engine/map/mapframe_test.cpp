@@ -74,6 +74,9 @@ std::string FrameMap() {
 class MapFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The camera's transforms are the process's: the tests after this one get theirs back.
+        GrTransformPush(GR_TRANSFORM_PROJECTION);
+        GrTransformPush(GR_TRANSFORM_VIEW);
         std::wstring path = TestScratchFile(L"frame.dat");
         FileDelete(path.c_str(), nullptr);
         m_archive = ArchiveOpen(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
@@ -87,6 +90,8 @@ protected:
         ASSERT_TRUE(GrDeviceApplySettings(m_device));
     }
     void TearDown() override {
+        GrTransformPop(GR_TRANSFORM_VIEW, 1);
+        GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
         MapDestroy();
         if (m_device)
             HandleClose(m_device);
