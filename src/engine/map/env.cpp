@@ -157,6 +157,8 @@ uint32_t RegionRecordOffset() {
 
 Environment::Environment() : tags(offsetof(EnvTag, link)) {
     CloudLayerInit(&clouds);
+    fireworks = nullptr;
+    saved = {};
     EnvLightInit(&lights);
     EnvSkyInit(&sky);
     envGlobal.record = EnvDefaultRecord;
@@ -210,6 +212,7 @@ void EnvBind(Environment* env, const MapRect& rect, Terrain* terrain, MapWater* 
 }
 
 void IEnvFree(Environment* env) {
+    EnvStopFireworks(env);
     for (EnvTag* tag = env->tags.Head(); tag;) {
         EnvTag* next = env->tags.Next(tag);
         env->tags.Remove(tag);
@@ -340,6 +343,8 @@ void EnvUpdate(Environment* env, MapWater* water, float dt, const Vec3& focus, c
     // The sun's angle is the global environment's: `next` started as its copy.
     // Clouds, sky and water are models: without a device (the environment's own tests) they stay.
     const bool drawn = GrDeviceHasDefault();
+    if (env->fireworks && drawn)
+        FireworksUpdate(env->fireworks, dt, focus, viewDir);
     if (drawn)
         CloudUpdate(&env->clouds, &env->cloudWeights, dt, env->windDirection);
     EnvLightUpdate(&env->lights, viewDir, previous, next);
@@ -375,6 +380,8 @@ void EnvFade(Environment* env, uint32_t targetTag, uint32_t sourceTag) {
 void EnvCollectRenderModels(Environment* env, const Vec3& viewPoint, TArray<HGrModel>* models) {
     CloudCollectModels(&env->clouds, env->cloudWeights, viewPoint, models);
     EnvSkyCollectModels(&env->sky, models);
+    if (env->fireworks)
+        FireworksCollectRenderModels(env->fireworks, models);
 }
 
 void EnvGetLights(const Environment* env, uint32_t out[5]) {
@@ -424,4 +431,40 @@ float EnvGetWindStrength(const Environment* env) {
 
 void EnvSetHazeScale(float scale) {
     s_hazeScale = std::max(scale, ENV_HAZE_SCALE_MIN);
+}
+
+void EnvStartFireworks(Environment* env, const wchar_t* const textures[FIREWORKS_BUCKETS], const wchar_t* skyTexture,
+                       const wchar_t* sound, int32_t colorSet) {
+    if (env->fireworks)
+        return;
+    env->fireworks = FireworksCreate(textures, sound, colorSet);
+    EnvRecord& global = env->envGlobal.record;
+    env->saved = global;
+    EnvRecordAcquireNames(env->saved);
+    global.secondColor = {118, 116, 105};
+    global.secondIntensity = 0.2f;
+    global.sunColor = {255, 127, 118};
+    global.sunIntensity = 0.89609402f;
+    global.hazeColor = {0, 0, 0};
+    global.screenValue0 = 0.6f;
+    global.skyHazeRange = 1.0f;
+    global.sunSize = 0;
+    EnvNameRelease(global.skyAlpha);
+    EnvNameRelease(global.skyClouds);
+    global.skyAlpha = nullptr;
+    global.skyClouds = nullptr;
+    EnvSkyInvalidate(&env->sky);
+    if (env->sky.placeholder)
+        EnvSkyLoadTexture(&env->sky, skyTexture);
+}
+
+void EnvStopFireworks(Environment* env) {
+    if (env->fireworks) {
+        FireworksDestroy(env->fireworks);
+        env->fireworks = nullptr;
+        EnvRecordReleaseNames(env->envGlobal.record);
+        env->envGlobal.record = env->saved;
+        env->saved = {};
+    }
+    EnvSkyInvalidate(&env->sky);
 }

@@ -12,6 +12,7 @@
 #include "base/rtl/math.h"
 #include "engine/gr/grmodel.h"
 #include "engine/map/envcloud.h"
+#include "engine/map/fireworks.h"
 #include "engine/map/envlight.h"
 #include "engine/map/envrecord.h"
 #include "engine/map/envsky.h"
@@ -39,6 +40,7 @@ struct EnvRegion {
 
 struct Environment {
     CloudLayer clouds;
+    FireworksShow* fireworks;  // null while no show runs
     EnvLight lights;
     EnvSky sky;
     EnvRecord current;  // the blend of the last update
@@ -51,6 +53,7 @@ struct Environment {
     THashTable<EnvTag, THashKeyVal<uint32_t>> tags;
     EnvWeightList cloudWeights;
     EnvWeightList skyWeights;
+    EnvRecord saved;  // the global settings while a fireworks show runs
     float windClock;
 
     Environment();
@@ -88,7 +91,15 @@ void EnvFade(Environment* env, uint32_t targetTag, uint32_t sourceTag);
 // Makes light zone 0 (the default), 1 (with the fill light) or 2 (with a copy of the sun) current.
 void EnvSelectLightZone(const Environment* env, uint32_t zone);
 
-// Appends the cloud and sky models seen from `viewPoint`.
+// Starts a fireworks show of the four particle textures, the sound (or null) and colour set, with
+// the global environment at night settings; nothing when one runs. `skyTexture` goes into the
+// sky's texture cache.
+void EnvStartFireworks(Environment* env, const wchar_t* const textures[FIREWORKS_BUCKETS], const wchar_t* skyTexture,
+                       const wchar_t* sound, int32_t colorSet);
+// Ends the show and restores the global settings.
+void EnvStopFireworks(Environment* env);
+
+// Appends the cloud, sky and fireworks models seen from `viewPoint`.
 void EnvCollectRenderModels(Environment* env, const Vec3& viewPoint, TArray<HGrModel>* models);
 
 // The current lights, respectively the global environment's: the second colour (its three colour

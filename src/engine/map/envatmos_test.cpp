@@ -210,3 +210,30 @@ TEST_F(EnvAtmosTest, TheSkyShowsItsDomeAndASunOnlyWithATextureAndASize) {
         EXPECT_EQ(models.Count(), c.models) << c.size;
     }
 }
+
+TEST_F(EnvAtmosTest, FireworksTurnTheGlobalEnvironmentToNightAndBack) {
+    EnvRecord& global = m_env->envGlobal.record;
+    global.skyAlpha = EnvNameAcquire(L"alpha.dds");
+    const EnvRecord day = global;
+    const wchar_t* const textures[FIREWORKS_BUCKETS] = {L"a.dds", L"b.dds", L"c.dds", L"d.dds"};
+    CGrTestClock clock;  // a property context for the show's random generator
+    EnvStartFireworks(m_env, textures, L"night.dds", nullptr, 1);
+    ASSERT_NE(m_env->fireworks, nullptr);
+    FireworksShow* show = m_env->fireworks;
+    EXPECT_EQ(global.sunIntensity, 0.89609402f);
+    EXPECT_EQ(global.secondColor.r, 105);
+    EXPECT_EQ(global.skyAlpha, nullptr);
+    EXPECT_EQ(global.sunSize, 0);
+    // A second start while one runs changes nothing.
+    EnvStartFireworks(m_env, textures, L"night.dds", nullptr, 0);
+    EXPECT_EQ(m_env->fireworks, show);
+    EXPECT_EQ(m_env->fireworks->colorSet, 1);
+    TArray<HGrModel> models;
+    EnvCollectRenderModels(m_env, {0, 0, -100}, &models);
+    EXPECT_EQ(models.Count(), 1u);  // the sky is not made before the first update
+    EnvStopFireworks(m_env);
+    EXPECT_EQ(m_env->fireworks, nullptr);
+    EXPECT_EQ(global.sunIntensity, day.sunIntensity);
+    EXPECT_EQ(global.skyAlpha, day.skyAlpha);
+    EXPECT_EQ(global.secondColor.r, day.secondColor.r);
+}
