@@ -7,8 +7,10 @@
 
 #include "engine/gr/grtestddi_test.h"
 #include "engine/map/env.h"
+#include "engine/map/env_test.h"
 #include "engine/map/envcloud.h"
 #include "engine/map/envsky.h"
+#include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
 
 namespace {
@@ -236,4 +238,29 @@ TEST_F(EnvAtmosTest, FireworksTurnTheGlobalEnvironmentToNightAndBack) {
     EXPECT_EQ(global.sunIntensity, day.sunIntensity);
     EXPECT_EQ(global.skyAlpha, day.skyAlpha);
     EXPECT_EQ(global.secondColor.r, day.secondColor.r);
+}
+
+TEST_F(EnvAtmosTest, MutatedChunksDriveCloudsAndSkyOrAreRefused) {
+    EnvTestChunk chunk;
+    chunk.placed.push_back({{1, 1, 1, 1, 1, 1, 1, 1}, 0, 0, 100, 400});
+    chunk.placed.push_back({{0, 1, 0, 1, 0, 1, 0, 1}, 200, 0, 0, 300});
+    chunk.tags = {{1, 0, 0}, {2, 1, 0}};
+    const MapRect rect = {-6144, -6144, 6144, 6144};
+    CTestLogCapture log;
+    TestFuzz({EnvTestPayload(chunk)}, 0xA7305, 200, [&rect](const uint8_t* data, size_t bytes) {
+        Environment* env = EnvDataImport(uint32_t(bytes), data, ENV_TEST_NAMES);
+        if (!env)
+            return;
+        EnvBind(env, rect, nullptr, nullptr);
+        AtmosColumns columns;
+        CloudBuildAlphaTexturesFrom(&env->clouds, AtmosColumnHeights(&columns, 8, 8, 1500));
+        for (float x : {-300.0f, 0.0f, 150.0f, 250.0f}) {
+            EnvUpdate(env, nullptr, 0.1f, {x, 10, 0}, {0, 1, 0});
+            TArray<HGrModel> models;
+            EnvCollectRenderModels(env, {x, -500, -2500}, &models);
+        }
+        EnvFade(env, 2, 1);
+        EnvUpdate(env, nullptr, 0.1f, {0, 0, 0}, {0, 1, 0});
+        EnvDestroy(env);
+    });
 }
