@@ -264,3 +264,24 @@ TEST_F(EnvAtmosTest, MutatedChunksDriveCloudsAndSkyOrAreRefused) {
         EnvDestroy(env);
     });
 }
+
+TEST_F(EnvAtmosTest, AFadeHasCloudsAndSkyRebuiltAndAMissingSourceDoesNot) {
+    EnvTestChunk chunk;
+    chunk.placed.push_back({{1, 1, 1, 1, 1, 1, 1, 1}, 0, 0, 100, 400});
+    chunk.tags = {{1, 0, 0}};
+    std::string payload = EnvTestPayload(chunk);
+    Environment* env = EnvDataImport(uint32_t(payload.size()), payload.data(), ENV_TEST_NAMES);
+    ASSERT_NE(env, nullptr);
+    EnvBind(env, {-6144, -6144, 6144, 6144}, nullptr, nullptr);
+    EnvUpdate(env, nullptr, 0.1f, {0, 0, 0}, {0, 1, 0});
+    EXPECT_NE(env->clouds.shownKeys.Count(), 0u);
+    EXPECT_NE(env->sky.shownKeys.Count(), 0u);
+    CTestLogCapture log;
+    EnvFade(env, 7, 9);  // no such source: nothing changes
+    EXPECT_NE(env->clouds.shownKeys.Count(), 0u);
+    EXPECT_NE(env->sky.shownKeys.Count(), 0u);
+    EnvFade(env, 7, 1);  // into the global environment
+    EXPECT_EQ(env->clouds.shownKeys.Count(), 0u);
+    EXPECT_EQ(env->sky.shownKeys.Count(), 0u);
+    EnvDestroy(env);
+}
