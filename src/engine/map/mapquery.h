@@ -26,6 +26,9 @@ void MapGetElementSize(Vec2* size, uint32_t element);
 bool MapQueryAltitude(const PathPosition& position, float radius, float* altitude, Vec3* normal);
 float MapGetAltitude(const PathPosition& position, float radius);
 
+// Occluder outlines are shown only by development builds: logs so and changes nothing.
+void MapToggleOccluderDebug();
+
 // The water's surface z.
 float MapGetWaterLevel();
 

@@ -1,5 +1,6 @@
-// The map queries of mapquery.h that forward to the water and the cube maps.
+// The map queries of mapquery.h that forward to the water, the cube maps and the occluders.
 #include "base/rtl/assertion.h"
+#include "base/rtl/log.h"
 #include "engine/map/cubemap/cubemap.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
@@ -15,6 +16,10 @@ Map* Current() {
 }
 
 }  // namespace
+
+void MapToggleOccluderDebug() {
+    LogMsg(0, "Occlusion plane rendering is only enabled for Dev. build versions.");
+}
 
 float MapGetWaterLevel() {
     return WaterGetLevel(Current()->water);

@@ -15,6 +15,5 @@ void ZonesGatherModels(CZones*, uint32_t, float, float, uint32_t, TArray<HGrMode
 void MapOverlaysInvalidate() {}
 void MapOverlaysUpdate(Map*, float, TArray<HGrModel>*) {}
 void PathCollectRenderModels(PathData*, TArray<HGrModel>*) {}
-void OccludersCollectDebugModels(OccluderSet*, TArray<HGrModel>*) {}
 void GrSetOccluders(uint32_t, const Vec3*) {}
 void ModelForceTexturesReady(uint32_t) {}

@@ -1,7 +1,7 @@
-// Interim: the calls the map's per-frame update and drawing make into members not built yet
-// (visibility levels, props, zones, overlays, occluders, the terrain's
-// frame work, the path's debug outline). Each keeps its module's name and does the least the map
-// needs; each goes when its module lands.
+// Interim: the calls the map's per-frame update and drawing make into members not built yet (the
+// visibility levels' debug view, props, zones, overlays, the terrain's frame work, the path's debug
+// outline). Each keeps its module's name and does the least the map needs; each goes when its
+// module lands.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +12,11 @@
 
 struct Props;
 struct CZones;
-struct OccluderSet;
 struct PathData;
 struct Terrain;
 struct Map;
 
+// Interim: the visibility levels' debug view is not built; nothing to show.
 void MapVisDebugUpdate();
 void MapVisDebugAddLines(TArray<HGrModel>* models);
 void MapVisDebugAddQuad(TArray<HGrModel>* models);
@@ -31,8 +31,7 @@ void PropsAnimate(Props* props, uint32_t selector, float elapsed, uint32_t tick,
 void ZonesUpdate(CZones* zones, const Vec3& eye, const Vec3& target);
 void ZonesGatherModels(CZones* zones, uint32_t selector, float elapsed, float wind, uint32_t tick,
                        TArray<HGrModel>* models);
-// Interim: no overlays, occluder outlines or path outline to draw.
-void OccludersCollectDebugModels(OccluderSet* occluders, TArray<HGrModel>* models);
+// Interim: no overlays or path outline to draw.
 void MapOverlaysInvalidate();
 void MapOverlaysUpdate(Map* map, float elapsed, TArray<HGrModel>* models);
 void PathCollectRenderModels(PathData* path, TArray<HGrModel>* models);
