@@ -261,6 +261,8 @@ TEST_F(WaterTest, MutatedChunksAndNameListsAreRefusedOrDrawn) {
     std::string nameBytes(reinterpret_cast<const char*>(names.data()), names.size() * sizeof(wchar_t));
     std::string payload = {1, 0, 0, 0, 1};
     TestFuzz({payload + nameBytes}, 0x3A7E5, 60, [this](const uint8_t* data, size_t bytes) {
+        // The back end's recordings would grow with every case.
+        m_ddi.Take();
         // The first five bytes are the chunk, the rest its list, closed whatever the mutation did.
         size_t chunk = std::min<size_t>(bytes, 5);
         std::vector<wchar_t> list((bytes - chunk) / sizeof(wchar_t) + 2, 0);

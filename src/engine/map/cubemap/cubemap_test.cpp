@@ -162,7 +162,10 @@ TEST_F(CubeMapTest, MutatedChunksAreRefusedOrAnswer) {
     std::string cube = CubeFromNvassemble();
     CTestLogCapture log;
     TestFuzz({CubePayload({{{0, 0, 0}, 1, cube}, {{5, 5, 5}, 0, cube}})}, 0xC0BE, 200,
-             [](const uint8_t* data, size_t bytes) {
+             [this, &log](const uint8_t* data, size_t bytes) {
+                 // The back end's recordings and the captured lines would grow with every case.
+                 m_ddi.Take();
+                 log.Clear();
                  CubeMapSet* set = CubeMapImport(uint32_t(bytes), data);
                  if (!set)
                      return;

@@ -327,7 +327,10 @@ TEST_F(ShoreTest, MutatedChunksAreRefusedOrBuildAndAnimate) {
     std::vector<std::string> samples = {ShorePayload({open, loop}), ShorePayload({loop})};
     CTestLogCapture log;
     GrTestPutArchiveFile(0x5407E, "not an image");
-    TestFuzz(samples, 0x5407E, 300, [&params](const uint8_t* data, size_t bytes) {
+    TestFuzz(samples, 0x5407E, 300, [this, &params, &log](const uint8_t* data, size_t bytes) {
+        // The back end's recordings and the captured lines would grow with every case.
+        m_ddi.Take();
+        log.Clear();
         CShore* shore = ShoreImport(params, uint32_t(bytes), data, SHORE_TEST_NAMES);
         if (!shore)
             return;
