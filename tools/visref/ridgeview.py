@@ -10,6 +10,7 @@ stdout: f32 camera x, y, z (world z, smaller is higher); 801 x 801 f32 vertex z,
 map's top edge; 400 x 400 u8 visible on the maxima; 400 x 400 u8 visible on the minima.
 """
 import argparse
+import resource
 import subprocess
 import sys
 import tempfile
@@ -49,13 +50,20 @@ def read_asc(path):
     return np.array([[float(v) for v in row.split()] for row in rows])
 
 
-def viewshed(folder, name, dem, x, y, observer, target):
+def child_cpu_seconds():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+def viewshed(folder, name, dem, x, y, observer, target, timings):
     source = folder / f"{name}.asc"
     write_asc(source, dem)
     shed = folder / f"{name}.tif"
+    start = child_cpu_seconds()
     subprocess.run(["gdal_viewshed", "-q", "-cc", "0", "-vv", "1", "-iv", "0", "-ov", "0",
                     "-ox", str(x), "-oy", str(y), "-oz", str(observer), "-tz", str(target),
                     str(source), str(shed)], check=True, stdout=subprocess.DEVNULL)
+    timings.append(child_cpu_seconds() - start)
     result = folder / f"{name}_out.asc"
     subprocess.run(["gdal_translate", "-q", "-of", "AAIGrid", str(shed), str(result)], check=True,
                    stdout=subprocess.DEVNULL)
@@ -69,6 +77,8 @@ def main():
     parser.add_argument("--row", type=int, default=200)
     parser.add_argument("--above", type=float, default=100.0)
     parser.add_argument("--eye-offset", type=float, default=240.0)
+    parser.add_argument("--time", action="store_true",
+                        help="print the CPU seconds of the first gdal_viewshed run to stderr")
     args = parser.parse_args()
 
     height = ridges(args.seed)
@@ -81,11 +91,15 @@ def main():
     y = MAP_SIZE - (args.row * BLOCK + BLOCK / 2)
     camera = maxima[args.row, args.column] + args.above
     eye = camera + 50.0
+    timings = []
     with tempfile.TemporaryDirectory() as folder:
         folder = Path(folder)
-        lower = viewshed(folder, "maxima", maxima, x, y, eye - maxima[args.row, args.column], args.eye_offset)
+        lower = viewshed(folder, "maxima", maxima, x, y, eye - maxima[args.row, args.column], args.eye_offset,
+                         timings)
         upper = viewshed(folder, "minima", minima, x, y, eye - minima[args.row, args.column],
-                         args.eye_offset + relief)
+                         args.eye_offset + relief, timings)
+    if args.time:
+        sys.stderr.write(f"gdal_viewshed cpu {timings[0]:.6f}\n")
     out = sys.stdout.buffer
     out.write(np.array([x, y, -camera], dtype="<f4").tobytes())
     out.write((-height).astype("<f4").tobytes())

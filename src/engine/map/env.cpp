@@ -156,7 +156,11 @@ uint32_t RegionRecordOffset() {
 }  // namespace
 
 Environment::Environment() : tags(offsetof(EnvTag, link)) {
+    CloudLayerInit(&clouds);
+    fireworks = nullptr;
+    saved = {};
     EnvLightInit(&lights);
+    EnvSkyInit(&sky);
     envGlobal.record = EnvDefaultRecord;
     envGlobal.index = -1;
     envGlobal.tag = nullptr;
@@ -177,19 +181,21 @@ Environment* EnvCreate(const MapParams& params) {
 }
 
 Environment* EnvImport(const MapParams& params, uint32_t bytes, const void* data, const wchar_t* names,
-                       Terrain* terrain, Water* water) {
+                       Terrain* terrain, MapWater* water) {
     Environment* env = EnvDataImport(bytes, data, names);
     if (env)
         EnvBind(env, params.rect, terrain, water);
     return env;
 }
 
-void EnvBind(Environment* env, const MapRect& rect, Terrain*, Water*) {
+void EnvBind(Environment* env, const MapRect& rect, Terrain* terrain, MapWater* water) {
     env->windDirection = {1, 0, 0};
     env->current = env->envGlobal.record;
     env->hazeScaleSent = s_hazeScale;
     env->waterState = 0;
     EnvLightBind(&env->lights, rect, env->envGlobal.record);
+    CloudLayerBind(&env->clouds, env, rect);
+    EnvSkyBind(&env->sky, env, ENV_FAR_DISTANCE);
     PartitionCreate(&env->partition, {rect.x0, rect.y0, rect.x1, rect.y1}, ENV_PARTITION_TILES);
     for (uint32_t i = 0; i < env->envArray.Count(); ++i) {
         EnvRegion* region = env->envArray[i];
@@ -199,9 +205,14 @@ void EnvBind(Environment* env, const MapRect& rect, Terrain*, Water*) {
     }
     SendHaze(env->envGlobal.record, s_hazeScale);
     SendHazeHeight(env->envGlobal.record);
+    if (terrain)
+        CloudBuildAlphaTextures(&env->clouds, terrain);
+    if (water)
+        EnvBindWater(env, water);
 }
 
 void IEnvFree(Environment* env) {
+    EnvStopFireworks(env);
     for (EnvTag* tag = env->tags.Head(); tag;) {
         EnvTag* next = env->tags.Next(tag);
         env->tags.Remove(tag);
@@ -209,7 +220,9 @@ void IEnvFree(Environment* env) {
         tag = next;
     }
     PartitionClear(&env->partition);
+    EnvSkyDestroy(&env->sky);
     EnvLightDestroy(&env->lights);
+    CloudLayerDestroy(&env->clouds);
     EnvRecordReleaseNames(env->envGlobal.record);
     for (EnvRegion* region : env->envArray)
         FreeRegion(region);
@@ -252,7 +265,7 @@ bool EnvRegionWeight(const EnvRegion& region, float x, float y, float* weight) {
     return true;
 }
 
-void EnvUpdate(Environment* env, Water*, float, const Vec3& focus, const Vec3& viewDir) {
+void EnvUpdate(Environment* env, MapWater* water, float dt, const Vec3& focus, const Vec3& viewDir) {
     env->cloudWeights.entries.SetCount(0);
     env->skyWeights.entries.SetCount(0);
     CPartition* partition = &env->partition;
@@ -312,13 +325,14 @@ void EnvUpdate(Environment* env, Water*, float, const Vec3& focus, const Vec3& v
     next.cloudSpeed = clouds.cloudSpeed;
     next.cloudTexture = clouds.cloudTexture;
     next.sunTexture = strongest[1]->record.sunTexture;
-    const EnvRecord& water = strongest[2]->record;
-    next.waterType = water.waterType;
-    next.waterFlags = water.waterFlags;
-    next.waterHeight = water.waterHeight;
-    next.waterPatternTexture = water.waterPatternTexture ? water.waterPatternTexture : global.waterPatternTexture;
+    const EnvRecord& waterSource = strongest[2]->record;
+    next.waterType = waterSource.waterType;
+    next.waterFlags = waterSource.waterFlags;
+    next.waterHeight = waterSource.waterHeight;
+    next.waterPatternTexture =
+        waterSource.waterPatternTexture ? waterSource.waterPatternTexture : global.waterPatternTexture;
     next.waterPerturbationTexture =
-        water.waterPerturbationTexture ? water.waterPerturbationTexture : global.waterPerturbationTexture;
+        waterSource.waterPerturbationTexture ? waterSource.waterPerturbationTexture : global.waterPerturbationTexture;
 
     const EnvRecord& previous = env->current;
     if (s_hazeScale != env->hazeScaleSent || !SameColor(next.hazeColor, previous.hazeColor) ||
@@ -327,7 +341,17 @@ void EnvUpdate(Environment* env, Water*, float, const Vec3& focus, const Vec3& v
     if (next.hazeHeight0 != previous.hazeHeight0 || next.hazeHeight1 != previous.hazeHeight1)
         SendHazeHeight(next);
     // The sun's angle is the global environment's: `next` started as its copy.
+    // Clouds, sky and water are models: without a device (the environment's own tests) they stay.
+    const bool drawn = GrDeviceHasDefault();
+    if (env->fireworks && drawn)
+        FireworksUpdate(env->fireworks, dt, focus, viewDir);
+    if (drawn)
+        CloudUpdate(&env->clouds, &env->cloudWeights, dt, env->windDirection);
     EnvLightUpdate(&env->lights, viewDir, previous, next);
+    if (drawn)
+        EnvSkyUpdate(&env->sky, dt, &env->skyWeights, previous, next, env->lights.sunDirection);
+    if (water && drawn)
+        EnvUpdateWater(env, water, dt, focus, previous, next);
     env->current = next;
     env->hazeScaleSent = s_hazeScale;
 }
@@ -349,6 +373,23 @@ void EnvFade(Environment* env, uint32_t targetTag, uint32_t sourceTag) {
         EnvRecordReleaseNames(into->record);
         EnvRecordCopyBlocks(&into->record, source->record);
     }
+    CloudInvalidate(&env->clouds);
+    EnvSkyInvalidate(&env->sky);
+}
+
+void EnvCollectRenderModels(Environment* env, const Vec3& viewPoint, TArray<HGrModel>* models) {
+    CloudCollectModels(&env->clouds, env->cloudWeights, viewPoint, models);
+    EnvSkyCollectModels(&env->sky, models);
+    if (env->fireworks)
+        FireworksCollectRenderModels(env->fireworks, models);
+}
+
+void EnvGetLights(const Environment* env, uint32_t out[5]) {
+    EnvRecordGetLights(env->current, out);
+}
+
+void EnvGetBaseLights(const Environment* env, uint32_t out[5]) {
+    EnvRecordGetLights(env->envGlobal.record, out);
 }
 
 void EnvSelectLightZone(const Environment* env, uint32_t zone) {
@@ -390,4 +431,40 @@ float EnvGetWindStrength(const Environment* env) {
 
 void EnvSetHazeScale(float scale) {
     s_hazeScale = std::max(scale, ENV_HAZE_SCALE_MIN);
+}
+
+void EnvStartFireworks(Environment* env, const wchar_t* const textures[FIREWORKS_BUCKETS], const wchar_t* skyTexture,
+                       const wchar_t* sound, int32_t colorSet) {
+    if (env->fireworks)
+        return;
+    env->fireworks = FireworksCreate(textures, sound, colorSet);
+    EnvRecord& global = env->envGlobal.record;
+    env->saved = global;
+    EnvRecordAcquireNames(env->saved);
+    global.secondColor = {118, 116, 105};
+    global.secondIntensity = 0.2f;
+    global.sunColor = {255, 127, 118};
+    global.sunIntensity = 0.89609402f;
+    global.hazeColor = {0, 0, 0};
+    global.screenValue0 = 0.6f;
+    global.skyHazeRange = 1.0f;
+    global.sunSize = 0;
+    EnvNameRelease(global.skyAlpha);
+    EnvNameRelease(global.skyClouds);
+    global.skyAlpha = nullptr;
+    global.skyClouds = nullptr;
+    EnvSkyInvalidate(&env->sky);
+    if (env->sky.placeholder)
+        EnvSkyLoadTexture(&env->sky, skyTexture);
+}
+
+void EnvStopFireworks(Environment* env) {
+    if (env->fireworks) {
+        FireworksDestroy(env->fireworks);
+        env->fireworks = nullptr;
+        EnvRecordReleaseNames(env->envGlobal.record);
+        env->envGlobal.record = env->saved;
+        env->saved = {};
+    }
+    EnvSkyInvalidate(&env->sky);
 }

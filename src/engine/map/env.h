@@ -10,14 +10,18 @@
 #include "base/rtl/array.h"
 #include "base/rtl/hash.h"
 #include "base/rtl/math.h"
+#include "engine/gr/grmodel.h"
+#include "engine/map/envcloud.h"
+#include "engine/map/fireworks.h"
 #include "engine/map/envlight.h"
 #include "engine/map/envrecord.h"
+#include "engine/map/envsky.h"
 #include "engine/map/envweights.h"
 #include "engine/map/mapparams.h"
 #include "engine/services/partition.h"
 
 struct Terrain;
-struct Water;
+struct MapWater;
 
 struct EnvTag {
     THashKeyVal<uint32_t> number;  // first: where the table finds the key
@@ -35,7 +39,10 @@ struct EnvRegion {
 };
 
 struct Environment {
+    CloudLayer clouds;
+    FireworksShow* fireworks;  // null while no show runs
     EnvLight lights;
+    EnvSky sky;
     EnvRecord current;  // the blend of the last update
     uint32_t waterState;  // 1 while the water wants its reflection pass
     float hazeScaleSent;
@@ -46,6 +53,7 @@ struct Environment {
     THashTable<EnvTag, THashKeyVal<uint32_t>> tags;
     EnvWeightList cloudWeights;
     EnvWeightList skyWeights;
+    EnvRecord saved;  // the global settings while a fireworks show runs
     float windClock;
 
     Environment();
@@ -57,19 +65,20 @@ Environment* EnvCreate(const MapParams& params);
 // The environment of an Environment chunk payload (`names`: the chunk's dependency list, names
 // ended by an empty one, or null), bound to the map; null when the payload is refused.
 Environment* EnvImport(const MapParams& params, uint32_t bytes, const void* data, const wchar_t* names,
-                       Terrain* terrain, Water* water);
+                       Terrain* terrain, MapWater* water);
 
 // The chunk reader behind EnvImport: the environment not yet bound, or null for a corrupt payload.
 Environment* EnvDataImport(uint32_t bytes, const void* data, const wchar_t* names);
 
 // Binds an environment to the map: current settings, the region partition, the device haze.
-void EnvBind(Environment* env, const MapRect& rect, Terrain* terrain, Water* water);
+void EnvBind(Environment* env, const MapRect& rect, Terrain* terrain, MapWater* water);
 
 // Frees the environment and what it owns, and clears the device haze.
 void EnvDestroy(Environment* env);
 
-// Blends the placed environments that hold `focus` over the global one and sends the haze.
-void EnvUpdate(Environment* env, Water* water, float dt, const Vec3& focus, const Vec3& viewDir);
+// Blends the placed environments that hold `focus` over the global one, sends the haze and moves
+// the clouds, the sky and the water.
+void EnvUpdate(Environment* env, MapWater* water, float dt, const Vec3& focus, const Vec3& viewDir);
 
 // The weight of `region` at (x, y), 0..1; false when the point lies outside it.
 bool EnvRegionWeight(const EnvRegion& region, float x, float y, float* weight);
@@ -81,6 +90,23 @@ void EnvFade(Environment* env, uint32_t targetTag, uint32_t sourceTag);
 
 // Makes light zone 0 (the default), 1 (with the fill light) or 2 (with a copy of the sun) current.
 void EnvSelectLightZone(const Environment* env, uint32_t zone);
+
+// Starts a fireworks show of the four particle textures, the sound (or null) and colour set, with
+// the global environment at night settings; nothing when one runs. `skyTexture` goes into the
+// sky's texture cache.
+void EnvStartFireworks(Environment* env, const wchar_t* const textures[FIREWORKS_BUCKETS], const wchar_t* skyTexture,
+                       const wchar_t* sound, int32_t colorSet);
+// Ends the show and restores the global settings.
+void EnvStopFireworks(Environment* env);
+
+// Appends the cloud, sky and fireworks models seen from `viewPoint`.
+void EnvCollectRenderModels(Environment* env, const Vec3& viewPoint, TArray<HGrModel>* models);
+
+// The current lights, respectively the global environment's: the second colour (its three colour
+// bytes as an ARGB word), its intensity, the sun colour, its intensity and the sun angle, the
+// intensities and the angle as float bits.
+void EnvGetLights(const Environment* env, uint32_t out[5]);
+void EnvGetBaseLights(const Environment* env, uint32_t out[5]);
 
 // The direction of the sun light.
 const Vec3* EnvGetSunDirection(const Environment* env);

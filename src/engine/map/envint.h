@@ -5,3 +5,13 @@
 
 // Frees the environment, its placed environments, tags and names, leaving the device alone.
 void IEnvFree(Environment* env);
+
+// How far the sky and the water reach around the camera.
+const float ENV_FAR_DISTANCE = 33941.0f;
+
+// Gives the water the global environment's textures.
+void EnvBindWater(const Environment* env, MapWater* water);
+// Hands the water the blended settings `next` (the last update's were `previous`) and keeps the
+// water's wish for its reflection pass.
+void EnvUpdateWater(Environment* env, MapWater* water, float dt, const Vec3& focus, const EnvRecord& previous,
+                    const EnvRecord& next);

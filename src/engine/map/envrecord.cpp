@@ -115,3 +115,12 @@ void EnvRecordCopyBlocks(EnvRecord* target, const EnvRecord& source) {
     std::memcpy(reinterpret_cast<uint8_t*>(target) + from, reinterpret_cast<const uint8_t*>(&source) + from,
                 sizeof(EnvRecord) - from);
 }
+
+void EnvRecordGetLights(const EnvRecord& record, uint32_t out[5]) {
+    auto word = [](const EnvColor3& c) { return 0xFF000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; };
+    out[0] = word(record.secondColor);
+    std::memcpy(&out[1], &record.secondIntensity, sizeof(float));
+    out[2] = word(record.sunColor);
+    std::memcpy(&out[3], &record.sunIntensity, sizeof(float));
+    std::memcpy(&out[4], &record.sunAngle, sizeof(float));
+}

@@ -88,3 +88,7 @@ void EnvRecordReleaseNames(const EnvRecord& record);
 // Copies the blocks of `source` (everything after blockFlags) over `target`, which keeps its centre,
 // radii and blockFlags. Names are copied as they are: the caller moves their references.
 void EnvRecordCopyBlocks(EnvRecord* target, const EnvRecord& source);
+
+// The lights block as five words: the second colour (an opaque ARGB word), its intensity, the sun
+// colour, its intensity and the sun angle (floats as their bits).
+void EnvRecordGetLights(const EnvRecord& record, uint32_t out[5]);

@@ -77,7 +77,8 @@ void Record(void*, uintptr_t, float fraction) {
 }
 
 TEST_F(MapTest, CorruptBloatedStreamIsRebloatedOnceFromTheDownloadedOne) {
-    std::string stripped = TestClientMap({{TestDataId(MAP_CHUNK_WATER, MAP_STAGE_STRIP), "water"}}, MAP_STAGE_STRIP);
+    CTestDummyKind dummy;
+    std::string stripped = TestClientMap({{TestDataId(TEST_DUMMY_KIND, MAP_STAGE_STRIP), "dummy"}}, MAP_STAGE_STRIP);
     WriteStream(0, stripped);
     WriteStream(1, "corrupt");
     CTestLogCapture log;

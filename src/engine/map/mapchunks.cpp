@@ -22,6 +22,9 @@
 #include "engine/map/mapvisdata.h"
 #include "engine/map/occluders.h"
 #include "engine/map/mapsounds.h"
+#include "engine/map/cubemap/cubemap.h"
+#include "engine/map/shore/shore.h"
+#include "engine/map/water.h"
 
 namespace {
 
@@ -413,6 +416,58 @@ bool EnvStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, const 
     return map->environment != nullptr;
 }
 
+// --- Water ---
+
+void WaterStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
+    map->water = WaterCreate();
+}
+
+void WaterStepDestroy(MapStage, Map* map) {
+    WaterDestroy(map->water);
+    map->water = nullptr;
+}
+
+bool WaterStepLoad(MapStage, const wchar_t*, MapType, uint32_t bytes, const void* data, const wchar_t* deps,
+                   MsProgress*, Map* map) {
+    map->water = WaterImport(bytes, data, deps);
+    return map->water != nullptr;
+}
+
+// --- Shore ---
+
+void ShoreStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
+    map->shore = ShoreCreate(map->params);
+}
+
+void ShoreStepDestroy(MapStage, Map* map) {
+    ShoreDestroy(map->shore);
+    map->shore = nullptr;
+}
+
+bool ShoreStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, const void* data, const wchar_t* deps,
+                   MsProgress*, Map* map) {
+    AssertBloatedStage(stage);
+    map->shore = ShoreImport(map->params, bytes, data, deps);
+    return map->shore != nullptr;
+}
+
+// --- Cube maps ---
+
+void CubeMapStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
+    map->cubeMap = CubeMapCreate();
+}
+
+void CubeMapStepDestroy(MapStage, Map* map) {
+    CubeMapDestroy(map->cubeMap);
+    map->cubeMap = nullptr;
+}
+
+bool CubeMapStepLoad(MapStage, const wchar_t*, MapType, uint32_t bytes, const void* data, const wchar_t*,
+                     MsProgress*, Map* map) {
+    map->cubeMap = CubeMapImport(bytes, data);
+    return map->cubeMap != nullptr;
+}
+
 // --- Occluders ---
 
 void OccludersStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
@@ -455,10 +510,6 @@ MapChunkInfo WithName(const wchar_t* name, const MapChunkInfo& steps) {
     return info;
 }
 
-MapChunkInfo WithoutBloat(const wchar_t* name) {
-    return {name, InterimCreate, InterimDestroy, InterimLoad, nullptr};
-}
-
 MapChunkInfo s_chunkInfo[MAP_CHUNK_IDS] = {
     {L"Header", nullptr, nullptr, HeaderLoad, nullptr},
     {L"Editor (old)", nullptr, nullptr, nullptr, nullptr},
@@ -466,7 +517,7 @@ MapChunkInfo s_chunkInfo[MAP_CHUNK_IDS] = {
     {L"Zones", ZonesStepCreate, ZonesStepDestroy, ZonesStepLoad, ZonesStepBloat},
     {L"Props", PropsStepCreate, PropsStepDestroy, PropsStepLoad, PropsStepBloat},
     {L"Obsolete (1)", nullptr, nullptr, nullptr, nullptr},
-    WithoutBloat(L"Water"),
+    {L"Water", WaterStepCreate, WaterStepDestroy, WaterStepLoad, nullptr},
     {L"Mission", MissionStepCreate, nullptr, MissionStepLoad, nullptr},
     {L"Path", PathStepCreate, PathStepDestroy, PathStepLoad, MapPathStepBloat},
     // The chunk is read in the form it was downloaded in: there is nothing to bloat.
@@ -477,10 +528,10 @@ MapChunkInfo s_chunkInfo[MAP_CHUNK_IDS] = {
     {L"Editor", nullptr, nullptr, nullptr, nullptr},
     {L"Collision", CollisionStepCreate, CollisionStepDestroy, CollisionStepLoad, CollisionStepBloat},
     {L"Light", LightStepCreate, LightStepDestroy, LightStepLoad, nullptr},
-    WithoutBloat(L"Shore"),
+    {L"Shore", ShoreStepCreate, ShoreStepDestroy, ShoreStepLoad, nullptr},
     {L"Sight", SightStepCreate, SightStepDestroy, SightStepLoad, SightStepBloat},
     {L"Sound", SoundStepCreate, SoundStepDestroy, SoundStepLoad, nullptr},
-    WithoutBloat(L"CubeMap"),
+    {L"CubeMap", CubeMapStepCreate, CubeMapStepDestroy, CubeMapStepLoad, nullptr},
     {L"VisData", VisStepCreate, VisStepDestroy, VisStepLoad, nullptr},
     {L"Occluders", OccludersStepCreate, OccludersStepDestroy, OccludersStepLoad, nullptr},
     WithName(L"PathEngine", INTERIM_CDLB),

@@ -45,7 +45,7 @@ TEST(MapFile, LoadFailuresNameTheChunk) {
         {TestClientMap({{TestDataId(MAP_CHUNK_HEADER), TestHeaderPayload(4)}}),
          L"Map incorrect header version (found 4, expected 3)"},
         {TestClientMap({{TestDataId(MAP_CHUNK_MISSION), "short"}}), L"Map 'x' corrupt chunk 'Mission Bloated Data'"},
-        {TestClientMap({{TestDepsId(MAP_CHUNK_WATER), "bad"}}), L"Map 'x' corrupt chunk 'Water Bloated Dependencies'"},
+        {TestClientMap({{TestDepsId(TEST_DUMMY_KIND), "bad"}}), L"Map 'x' corrupt chunk 'CubeMap Bloated Dependencies'"},
         {TestClientMap({{TestDataId(MAP_CHUNK_PARAMETERS), TestParamsPayload(0, 0, 6000, 3072, 0)}}),
          L"Map 'x' corrupt chunk 'Map Parameters Bloated Data'"},
         {TestMapContainer(5, {{TestDataId(MAP_CHUNK_HEADER), TestHeaderPayload()}}),
@@ -99,16 +99,6 @@ bool RecordLoad(MapStage, const wchar_t*, MapType, uint32_t, const void*, const 
     return RESULT;
 }
 
-class CStepHook {
-public:
-    CStepHook(uint32_t kind, const MapChunkInfo& info) : m_kind(kind), m_saved(MapTestSetChunkInfo(kind, info)) {}
-    ~CStepHook() { MapTestSetChunkInfo(m_kind, m_saved); }
-
-private:
-    uint32_t m_kind;
-    MapChunkInfo m_saved;
-};
-
 template <uint32_t KIND, bool RESULT = true>
 MapChunkInfo Recording() {
     return {MapGetChunkInfo(KIND).name, nullptr, RecordDestroy<KIND>, RecordLoad<KIND, RESULT>, nullptr};
@@ -116,7 +106,7 @@ MapChunkInfo Recording() {
 
 TEST(MapFile, FailingTenthKindDestroysTheNineBeforeItInReverse) {
     // The client list begins 0, 12, 4, 3, 14, 19, 2, 7, 6, then 8.
-    CStepHook hooks[] = {{0, Recording<0>()},  {12, Recording<12>()}, {4, Recording<4>()}, {3, Recording<3>()},
+    CTestStepHook hooks[] = {{0, Recording<0>()},  {12, Recording<12>()}, {4, Recording<4>()}, {3, Recording<3>()},
                          {14, Recording<14>()}, {19, Recording<19>()}, {2, Recording<2>()}, {7, Recording<7>()},
                          {6, Recording<6>()},  {8, Recording<8, false>()}};
     std::vector<TestMapChunk> chunks;
@@ -132,7 +122,7 @@ TEST(MapFile, FailingTenthKindDestroysTheNineBeforeItInReverse) {
 }
 
 TEST(MapFile, FailedTerrainIsReportedAsACorruptTerrainChunk) {
-    CStepHook hook(MAP_CHUNK_TERRAIN, Recording<MAP_CHUNK_TERRAIN, false>());
+    CTestStepHook hook(MAP_CHUNK_TERRAIN, Recording<MAP_CHUNK_TERRAIN, false>());
     CTestLogCapture log;
     EXPECT_EQ(Load(TestClientMap({{TestDataId(MAP_CHUNK_TERRAIN), "t"}})), nullptr);
     EXPECT_TRUE(log.Has(L"Map 'x' corrupt chunk 'Terrain Bloated Data'"));
@@ -153,7 +143,7 @@ bool CaptureLoad(MapStage, const wchar_t*, MapType, uint32_t bytes, const void* 
 }
 
 TEST(MapFile, DependencyListWithoutDataReachesTheLoadStep) {
-    CStepHook hook(MAP_CHUNK_WATER, {L"Water", nullptr, nullptr, CaptureLoad, nullptr});
+    CTestStepHook hook(TEST_DUMMY_KIND, {MapGetChunkInfo(TEST_DUMMY_KIND).name, nullptr, nullptr, CaptureLoad, nullptr});
     struct Case {
         std::string deps;
         std::wstring names;
@@ -162,7 +152,7 @@ TEST(MapFile, DependencyListWithoutDataReachesTheLoadStep) {
         {TestDepsPayload({L"a.dds", L"b.dds"}, true), L"a.dds|"},  // the last name lacks its terminator
     };
     for (const Case& c : cases) {
-        Map* map = Load(TestClientMap({{TestDepsId(MAP_CHUNK_WATER), c.deps}}));
+        Map* map = Load(TestClientMap({{TestDepsId(TEST_DUMMY_KIND), c.deps}}));
         ASSERT_NE(map, nullptr);
         EXPECT_EQ(s_deps, c.names);
         EXPECT_EQ(s_depsBytes, 0u);
@@ -172,17 +162,18 @@ TEST(MapFile, DependencyListWithoutDataReachesTheLoadStep) {
 }
 
 TEST(MapFile, ArchiveMapsNameOnlyArchiveFiles) {
+    CTestDummyKind dummy;
     wchar_t idName[FILE_ID_NAME_CHARS];
     FileMakeIdName(0x123, idName);
     std::string plainDeps = TestDepsPayload({L"C:\\windows\\win.ini"});
     std::string idDeps = TestDepsPayload({idName});
     CTestLogCapture log;
-    EXPECT_EQ(Load(TestClientMap({{TestDepsId(MAP_CHUNK_WATER), plainDeps}}), idName), nullptr);
+    EXPECT_EQ(Load(TestClientMap({{TestDepsId(TEST_DUMMY_KIND), plainDeps}}), idName), nullptr);
     EXPECT_TRUE(log.Has(L"MapPath: Invalid filename 'C:\\windows\\win.ini'"));
-    Map* map = Load(TestClientMap({{TestDepsId(MAP_CHUNK_WATER), idDeps}}), idName);
+    Map* map = Load(TestClientMap({{TestDepsId(TEST_DUMMY_KIND), idDeps}}), idName);
     EXPECT_NE(map, nullptr);
     MapDataDestroy(map);
-    map = Load(TestClientMap({{TestDepsId(MAP_CHUNK_WATER), plainDeps}}), L"plain.map");
+    map = Load(TestClientMap({{TestDepsId(TEST_DUMMY_KIND), plainDeps}}), L"plain.map");
     EXPECT_NE(map, nullptr);
     MapDataDestroy(map);
 }
@@ -243,14 +234,15 @@ std::string ChunkOf(const std::string& file, uint32_t id) {
 }
 
 TEST(MapFile, ConvertToBloatedCopiesPayloadsAndRewritesListsUnderTheNewStage) {
+    CTestDummyKind dummy;
     std::string collision;
     TestAppend(&collision, uint32_t(0xFA9A8550));
     TestAppend(&collision, uint8_t(0));
     TestAppend(&collision, uint16_t(0));
     TestAppend(&collision, uint16_t(0));
     std::string deps = TestDepsPayload({L"w.dds"});
-    std::string stripped = TestClientMap({{TestDataId(MAP_CHUNK_WATER, MAP_STAGE_STRIP), "water"},
-                                          {TestDepsId(MAP_CHUNK_WATER, MAP_STAGE_STRIP), deps},
+    std::string stripped = TestClientMap({{TestDataId(TEST_DUMMY_KIND, MAP_STAGE_STRIP), "dummy"},
+                                          {TestDepsId(TEST_DUMMY_KIND, MAP_STAGE_STRIP), deps},
                                           {TestDataId(MAP_CHUNK_COLLISION, MAP_STAGE_STRIP), collision},
                                           {TestDataId(MAP_CHUNK_PATHENGINE, MAP_STAGE_STRIP), "pe"}},
                                          MAP_STAGE_STRIP);
@@ -258,11 +250,11 @@ TEST(MapFile, ConvertToBloatedCopiesPayloadsAndRewritesListsUnderTheNewStage) {
     ASSERT_NE(bloated, "failed");
     EXPECT_EQ(RiffGetType(uint32_t(bloated.size()), bloated.data()), MAP_RIFF_TYPE_CLIENT);
     EXPECT_EQ(ChunkOf(bloated, TestDataId(MAP_CHUNK_HEADER)), TestHeaderPayload());
-    EXPECT_EQ(ChunkOf(bloated, TestDataId(MAP_CHUNK_WATER)), "water");
-    EXPECT_EQ(ChunkOf(bloated, TestDepsId(MAP_CHUNK_WATER)), deps);
+    EXPECT_EQ(ChunkOf(bloated, TestDataId(TEST_DUMMY_KIND)), "dummy");
+    EXPECT_EQ(ChunkOf(bloated, TestDepsId(TEST_DUMMY_KIND)), deps);
     EXPECT_EQ(ChunkOf(bloated, TestDataId(MAP_CHUNK_COLLISION)), collision);
     EXPECT_EQ(ChunkOf(bloated, TestDataId(MAP_CHUNK_PATHENGINE)), "pe");
-    EXPECT_EQ(ChunkOf(bloated, TestDataId(MAP_CHUNK_WATER, MAP_STAGE_STRIP)), "absent");
+    EXPECT_EQ(ChunkOf(bloated, TestDataId(TEST_DUMMY_KIND, MAP_STAGE_STRIP)), "absent");
     // A kind without data is left for its create step.
     EXPECT_EQ(ChunkOf(bloated, TestDataId(MAP_CHUNK_MISSION)), "absent");
     Map* map = Load(bloated);
@@ -297,7 +289,7 @@ bool CaptureState(MapStage, MapType, uint32_t, const void*, const wchar_t*, MapB
 }
 
 TEST(MapFile, BloatUnmasksTheParametersWithTheFilesOwnName) {
-    CStepHook hook(MAP_CHUNK_ZONES, {L"Zones", nullptr, nullptr, CaptureLoad, CaptureState});
+    CTestStepHook hook(MAP_CHUNK_ZONES, {L"Zones", nullptr, nullptr, CaptureLoad, CaptureState});
     const uint32_t stored[4] = {1, 2, 3, 4};
     std::string params = TestParamsPayload(-3072, -3072, 3072, 3072, 3u << 24, stored);
     std::string stripped = TestClientMap({{TestDataId(MAP_CHUNK_PARAMETERS, MAP_STAGE_STRIP), params},

@@ -91,8 +91,8 @@ std::vector<TestMapChunk> Members(MapStage stage) {
             {TestDataId(MAP_CHUNK_LIGHT, stage), LightPayload()},
             {TestDataId(MAP_CHUNK_COLLISION, stage), CollisionPayload()},
             {TestDataId(MAP_CHUNK_VISDATA, stage), VisPayload()},
-            {TestDataId(MAP_CHUNK_WATER, stage), "water"},
-            {TestDepsId(MAP_CHUNK_WATER, stage), TestDepsPayload({L"a.dds", L"bb.dds"})}};
+            {TestDataId(TEST_DUMMY_KIND, stage), "dummy"},
+            {TestDepsId(TEST_DUMMY_KIND, stage), TestDepsPayload({L"a.dds", L"bb.dds"})}};
 }
 
 // Uses a loaded map as its readers would.
@@ -141,6 +141,7 @@ void LoadAndUse(const uint8_t* data, size_t bytes) {
 }
 
 TEST(MapFuzz, MutatedBloatedMapsLoadOrAreRefused) {
+    CTestDummyKind dummy;
     CTestLogCapture quiet;
     std::vector<TestMapChunk> members = Members(MAP_STAGE_BLOAT);
     members.push_back({TestDataId(MAP_CHUNK_PATH), PathTestChunk({PathTestHoledSquare()}, {0}, {{50, 250, 20}}, 0, 6)});
@@ -156,6 +157,7 @@ TEST(MapFuzz, MutatedBloatedMapsLoadOrAreRefused) {
 }
 
 TEST(MapFuzz, MutatedStrippedMapsConvertOrAreRefused) {
+    CTestDummyKind dummy;
     CTestLogCapture quiet;
     std::vector<std::string> samples = {TestClientMap(Members(MAP_STAGE_STRIP), MAP_STAGE_STRIP)};
     TestFuzz(samples, 59, 300, [](const uint8_t* data, size_t bytes) {

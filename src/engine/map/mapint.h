@@ -15,14 +15,14 @@
 struct Locations;
 struct PathEngine;
 struct SightData;
-struct CubeMap;
+struct CubeMapSet;
 struct Environment;
 struct MapLight;
 struct OccluderSet;
 struct CShore;
 struct MapSounds;
 struct MapVisData;
-struct Water;
+struct MapWater;
 
 // Update flags.
 const uint32_t MAP_UPDATE_DONE = 0x1;
@@ -48,7 +48,7 @@ struct Map {
     float camera[3][3];  // eye, target, up of the last update
     uint32_t cinematic;
     uint32_t updateFlags;
-    CubeMap* cubeMap;
+    CubeMapSet* cubeMap;
     uint32_t pathOverlayShown;
     Environment* environment;
     MapLight* light;
@@ -57,7 +57,7 @@ struct Map {
     CShore* shore;
     MapSounds* sound;
     MapVisData* visData;
-    Water* water;
+    MapWater* water;
     CZones* zones;
     TArray<HHandle> renderModels{64};  // render models of the pass being drawn; empty between passes
     Vec3 viewDir;  // unit eye-to-target direction of the last update that had one

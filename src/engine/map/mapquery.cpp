@@ -8,7 +8,7 @@
 #include "base/rtl/log.h"
 #include "engine/map/env.h"
 #include "engine/map/map.h"
-#include "engine/map/mapcubemapinterim.h"
+#include "engine/map/cubemap/cubemap.h"
 #include "engine/map/mapint.h"
 #include "engine/map/mapupdateinterim.h"
 #include "engine/map/pathengine/pathengine.h"
@@ -16,6 +16,7 @@
 #include "engine/map/sight/sight.h"
 #include "engine/map/terrain/terraingrid.h"
 #include "engine/map/terrain/terrainquery.h"
+#include "engine/map/water.h"
 
 namespace {
 

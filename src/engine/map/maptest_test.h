@@ -84,3 +84,34 @@ inline std::string TestClientMap(std::vector<TestMapChunk> more = {}, MapStage s
     chunks.insert(chunks.end(), more.begin(), more.end());
     return TestMapContainer(MAP_RIFF_TYPE_CLIENT, chunks);
 }
+
+// Replaces the steps of one chunk kind for the life of the object.
+class CTestStepHook {
+public:
+    CTestStepHook(uint32_t kind, const MapChunkInfo& info) : m_kind(kind), m_saved(MapTestSetChunkInfo(kind, info)) {}
+    ~CTestStepHook() { MapTestSetChunkInfo(m_kind, m_saved); }
+    CTestStepHook(const CTestStepHook&) = delete;
+    CTestStepHook& operator=(const CTestStepHook&) = delete;
+
+private:
+    uint32_t m_kind;
+    MapChunkInfo m_saved;
+};
+
+// The kind the file tests fill with arbitrary payloads and lists: while a CTestDummyKind lives its
+// steps accept anything and bloat nothing, so the file's passes show without any member's format.
+const uint32_t TEST_DUMMY_KIND = MAP_CHUNK_CUBEMAP;
+
+inline void TestDummyCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map*) {}
+inline void TestDummyDestroy(MapStage, Map*) {}
+inline bool TestDummyLoad(MapStage, const wchar_t*, MapType, uint32_t, const void*, const wchar_t*, MsProgress*,
+                          Map*) {
+    return true;
+}
+
+class CTestDummyKind : public CTestStepHook {
+public:
+    CTestDummyKind()
+        : CTestStepHook(TEST_DUMMY_KIND, {MapGetChunkInfo(TEST_DUMMY_KIND).name, TestDummyCreate, TestDummyDestroy,
+                                          TestDummyLoad, nullptr}) {}
+};

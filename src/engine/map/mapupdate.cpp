@@ -3,6 +3,7 @@
 #include "engine/map/mapupdate.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "base/rtl/assertion.h"
 #include "engine/gr/grdevice.h"
@@ -17,6 +18,8 @@
 #include "engine/map/mapvis.h"
 #include "engine/map/occluders.h"
 #include "engine/map/props/props.h"
+#include "engine/map/shore/shore.h"
+#include "engine/map/water.h"
 #include "engine/model/model.h"
 #include "engine/services/postproc/postprocrender.h"
 #include "engine/sound/sound.h"
@@ -63,9 +66,12 @@ Vec3 StoredCamera(const Map* map, uint32_t which) {
 }
 
 void LightTerrainAndShore(Map* map) {
-    uint32_t c0, c1;
+    uint32_t lights[5];
+    EnvGetLights(map->environment, lights);
+    const uint32_t c0 = lights[0], c1 = lights[2];
     float i0, i1;
-    EnvGetLights(map->environment, &c0, &i0, &c1, &i1);
+    std::memcpy(&i0, &lights[1], sizeof(float));
+    std::memcpy(&i1, &lights[3], sizeof(float));
     const Vec3& sun = *EnvGetSunDirection(map->environment);
     TerrainSetLighting(map->terrain, c1, i1, c0, i0, sun);
     ShoreSetLighting(map->shore, sun, c1, i1, c0, i0);

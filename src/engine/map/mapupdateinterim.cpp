@@ -2,28 +2,12 @@
 // they exist.
 #include "engine/map/mapupdateinterim.h"
 
-void ShoreUpdate(CShore*, float, float, const Vec3&) {}
-float WaterGetLevel(const Water*) {
-    return 0.0f;
-}
 void MapVisDebugUpdate() {}
 void MapVisDebugAddLines(TArray<HGrModel>*) {}
 void MapVisDebugAddQuad(TArray<HGrModel>*) {}
-void EnvGetLights(const Environment*, uint32_t* c0, float* i0, uint32_t* c1, float* i1) {
-    *c0 = 0xFFFFFFFF;
-    *i0 = 1.0f;
-    *c1 = 0xFFFFFFFF;
-    *i1 = 1.0f;
-}
-void EnvCollectRenderModels(Environment*, const Vec3&, TArray<HGrModel>*) {}
-void ShoreSetLighting(CShore*, const Vec3&, uint32_t, float, uint32_t, float) {}
-void ShoreCollectModels(CShore*, TArray<HGrModel>*) {}
 void ZonesUpdate(CZones*, const Vec3&, const Vec3&) {}
 void ZonesGatherModels(CZones*, uint32_t, float, float, uint32_t, TArray<HGrModel>*) {}
 void MapOverlaysInvalidate() {}
 void MapOverlaysUpdate(Map*, float, TArray<HGrModel>*) {}
-void OccludersCollectDebugModels(OccluderSet*, TArray<HGrModel>*) {}
 void GrSetOccluders(uint32_t, const Vec3*) {}
-void WaterAddRenderModel(Water*, TArray<HGrModel>*) {}
-void WaterRenderReflection(Water*, uint32_t, const HGrModel*) {}
 void ModelForceTexturesReady(uint32_t) {}

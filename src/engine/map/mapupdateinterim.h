@@ -1,6 +1,6 @@
-// Interim: the calls the map's per-frame update and drawing make into members not built yet
-// (environment, water, shore, visibility levels, zones, overlays, occluders). Each keeps its
-// module's name and does the least the map needs; each goes when its module lands.
+// Interim: the calls the map's per-frame update and drawing make into members not built yet (the
+// visibility levels' debug view, zones, overlays). Each keeps its module's name and does the least
+// the map needs; each goes when its module lands.
 #pragma once
 
 #include <cstdint>
@@ -10,36 +10,21 @@
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtexture.h"
 
-struct Environment;
-struct Water;
-struct CShore;
 struct CZones;
-struct OccluderSet;
 struct Map;
 
-// Interim: no shore or water moves yet.
-void ShoreUpdate(CShore* shore, float elapsed, float waterLevel, const Vec3& eye);
-// Interim: no water; level 0.
-float WaterGetLevel(const Water* water);
+// Interim: the visibility levels' debug view is not built; nothing to show.
 void MapVisDebugUpdate();
 void MapVisDebugAddLines(TArray<HGrModel>* models);
 void MapVisDebugAddQuad(TArray<HGrModel>* models);
-// Interim: the environment's lights (white, intensity 1) and render models (none) are not built yet.
-void EnvGetLights(const Environment* environment, uint32_t* c0, float* i0, uint32_t* c1, float* i1);
-void EnvCollectRenderModels(Environment* environment, const Vec3& eye, TArray<HGrModel>* models);
-void ShoreSetLighting(CShore* shore, const Vec3& sun, uint32_t c1, float i1, uint32_t c0, float i0);
-void ShoreCollectModels(CShore* shore, TArray<HGrModel>* models);
 // Interim: no zones to show.
 void ZonesUpdate(CZones* zones, const Vec3& eye, const Vec3& target);
 void ZonesGatherModels(CZones* zones, uint32_t selector, float elapsed, float wind, uint32_t tick,
                        TArray<HGrModel>* models);
-// Interim: no overlays, occluder outlines or water to draw.
-void OccludersCollectDebugModels(OccluderSet* occluders, TArray<HGrModel>* models);
+// Interim: no overlays to draw.
 void MapOverlaysInvalidate();
 void MapOverlaysUpdate(Map* map, float elapsed, TArray<HGrModel>* models);
 // Interim: the graphics core takes no occluders yet.
 void GrSetOccluders(uint32_t count, const Vec3* corners);
-void WaterAddRenderModel(Water* water, TArray<HGrModel>* models);
-void WaterRenderReflection(Water* water, uint32_t count, const HGrModel* models);
 // Interim: the models' texture-ready counter is not built; nothing to force.
 void ModelForceTexturesReady(uint32_t flag);

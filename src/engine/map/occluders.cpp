@@ -122,6 +122,8 @@ OccluderSet* OccludersCreate() {
     return set;
 }
 
+void OccludersCollectDebugModels(OccluderSet*, TArray<HGrModel>*) {}
+
 OccluderSet* OccludersImport(uint32_t bytes, const void* data, const wchar_t*) {
     OccluderSet* set = OccludersCreate();
     const uint8_t* at = static_cast<const uint8_t*>(data);

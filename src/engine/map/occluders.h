@@ -8,6 +8,7 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/math.h"
+#include "engine/gr/grmodel.h"
 
 // Occluders within this distance of the camera are collected.
 const float OCCLUDER_RANGE = 20000.0f;
@@ -34,6 +35,10 @@ struct OccluderSet {
 
 // An empty set.
 OccluderSet* OccludersCreate();
+
+// The occluders' outlines for the debug view: this program has no debug view of them, so nothing
+// is appended.
+void OccludersCollectDebugModels(OccluderSet* set, TArray<HGrModel>* models);
 
 // The set of an Occluders chunk payload, or null when the payload is short, of another signature
 // or version, or holds an occluder that is cut short or has other than four corners.

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/map/mapquery.h"
 #include "engine/map/maptest_test.h"
 #include "testkit/fuzz.h"
+#include "testkit/logcapture.h"
 
 namespace {
 
@@ -119,4 +121,10 @@ TEST(OccludersFuzz, MutatedChunksAreRefusedOrCollected) {
         }
         OccludersDestroy(set);
     });
+}
+
+TEST(OccludersDebug, OnlyDevelopmentBuildsShowTheOutlines) {
+    CTestLogCapture log;
+    MapToggleOccluderDebug();
+    EXPECT_TRUE(log.Has(L"Occlusion plane rendering is only enabled for Dev. build versions."));
 }

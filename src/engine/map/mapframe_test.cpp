@@ -1,0 +1,158 @@
+// A map with sky, clouds, water and shore drawn for 60 frames at 1280 x 1024 through Wine's
+// Direct3D 9 device: every member is built, updated and drawn, and the frame is not one colour.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/rtl/file.h"
+#include "engine/gr/grdevice.h"
+#include "engine/gr/grtransform.h"
+#include "engine/gr/img/imgfmt.h"
+#include "engine/map/env_test.h"
+#include "engine/map/map.h"
+#include "engine/map/mapint.h"
+#include "engine/map/mapupdate.h"
+#include "engine/map/maptest_test.h"
+#include "engine/map/waterint.h"
+#include "testkit/logcapture.h"
+#include "testkit/child.h"
+
+namespace {
+
+const uint32_t FRAME_MAP_FILE = 0x77;
+const uint32_t FRAME_WIDTH = 1280;
+const uint32_t FRAME_HEIGHT = 1024;
+const uint32_t FRAME_COUNT = 60;
+
+std::wstring FrameIdName(uint32_t id) {
+    wchar_t name[FILE_ID_NAME_CHARS];
+    FileMakeIdName(id, name);
+    return name;
+}
+
+// Water: the version-1 chunk at high quality and 32 noise names.
+std::vector<TestMapChunk> FrameWater() {
+    std::string payload = {1, 0, 0, 0, 1};
+    std::vector<std::wstring> names;
+    for (uint32_t i = 0; i < 32; ++i)
+        names.push_back(FrameIdName(0x200 + i));
+    return {{TestDataId(MAP_CHUNK_WATER), payload}, {TestDepsId(MAP_CHUNK_WATER), TestDepsPayload(names)}};
+}
+
+// Shore: one open line across the middle of the map.
+std::vector<TestMapChunk> FrameShore() {
+    std::string out;
+    TestAppend(&out, uint32_t(0x53484F52));
+    TestAppend(&out, uint32_t(3));
+    TestAppend(&out, uint32_t(1));
+    TestAppend(&out, uint32_t(0));
+    TestAppend(&out, 0.0f);
+    TestAppend(&out, 0.8f);
+    TestAppend(&out, 0.5f);
+    TestAppend(&out, uint32_t(5));
+    for (float x : {-6000.0f, -3000.0f, 0.0f, 3000.0f, 6000.0f}) {
+        TestAppend(&out, x);
+        TestAppend(&out, 500.0f + x / 10);
+    }
+    TestAppend(&out, uint32_t(0));
+    TestAppend(&out, uint8_t(255));
+    TestAppend(&out, uint32_t(0));
+    return {{TestDataId(MAP_CHUNK_SHORE), out}, {TestDepsId(MAP_CHUNK_SHORE), TestDepsPayload({FrameIdName(0x300)})}};
+}
+
+std::string FrameMap() {
+    std::vector<TestMapChunk> chunks = {
+        {TestDataId(MAP_CHUNK_ENVIRONMENT), EnvTestPayload(EnvTestChunk())},
+        {TestDepsId(MAP_CHUNK_ENVIRONMENT), TestDepsPayload({FrameIdName(0x100), FrameIdName(0x101)})}};
+    for (const auto& more : {FrameWater(), FrameShore()})
+        chunks.insert(chunks.end(), more.begin(), more.end());
+    return TestClientMap(chunks);
+}
+
+class MapFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The camera's transforms are the process's: the tests after this one get theirs back.
+        GrTransformPush(GR_TRANSFORM_PROJECTION);
+        GrTransformPush(GR_TRANSFORM_VIEW);
+        std::wstring path = TestScratchFile(L"frame.dat");
+        FileDelete(path.c_str(), nullptr);
+        m_archive = ArchiveOpen(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+        ASSERT_TRUE(m_archive);
+        ArchiveSetDefault(m_archive);
+        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+        ASSERT_NE(m_device, nullptr);
+        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, FRAME_WIDTH);
+        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, FRAME_HEIGHT);
+        GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
+        ASSERT_TRUE(GrDeviceApplySettings(m_device));
+    }
+    void TearDown() override {
+        GrTransformPop(GR_TRANSFORM_VIEW, 1);
+        GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
+        MapDestroy();
+        if (m_device)
+            HandleClose(m_device);
+        HandleClose(m_archive);
+    }
+    void WriteMap(const std::string& data) {
+        HFile file = FileOpenArchiveId(nullptr, FRAME_MAP_FILE, 1, FILE_OPEN_WRITE, nullptr);
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(FileWrite(file, data.data(), uint32_t(data.size())));
+        HandleClose(file);
+    }
+
+    HArchive m_archive = nullptr;
+    HGrDevice m_device = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MapFrameTest, SkyCloudsWaterAndShoreDrawSixtyFrames) {
+    WriteMap(FrameMap());
+    CTestLogCapture log;  // the textures the map names are not in the archive
+    ASSERT_TRUE(MapCreate(FrameIdName(FRAME_MAP_FILE).c_str(), nullptr, 0));
+    ASSERT_FALSE(log.Has(L"Creating default map"));
+    Map* map = MapGetCurrent();
+    ASSERT_NE(map->water, nullptr);
+    ASSERT_NE(map->shore, nullptr);
+    const Vec3 up = {0, 0, -1};
+    std::vector<uint32_t> pixels(FRAME_WIDTH * FRAME_HEIGHT);
+    for (uint32_t frame = 0; frame < FRAME_COUNT; ++frame) {
+        const Vec3 eye = {float(frame) * 20 - 600, -3000, -900};
+        const Vec3 target = {0, 2000, 0};
+        Vec3 dir;
+        GrTransformIdentity(GR_TRANSFORM_PROJECTION);
+        GrTransformPerspectiveDevice(GR_TRANSFORM_PROJECTION, 1.2f, 40000, GR_PERSPECTIVE_HORIZONTAL);
+        GrTransformIdentity(GR_TRANSFORM_VIEW);
+        GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, up);
+        MapUpdate(1.0f / 60, eye, target, up, &dir);
+        MapCollectRenderModels(1.0f / 60, 0, nullptr);
+        TArray<HGrModel> models;
+        bool clear = false;
+        uint32_t clearColor = 0;
+        MapRenderView(1.0f / 60, &models, nullptr, &clear, &clearColor);
+        const uint32_t black = 0xFF000000;
+        GrDeviceClear(m_device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, clear ? &clearColor : &black);
+        GrDeviceDraw(m_device, models.Count(), models.Ptr(), 0);
+        if (frame + 1 == FRAME_COUNT) {
+            const GrPoint2u dims = {FRAME_WIDTH, FRAME_HEIGHT};
+            ASSERT_TRUE(GrDeviceReadBackBuffer(m_device, GR_FORMAT_ARGB8888, &dims, pixels.data()));
+            EXPECT_GE(models.Count(), 3u);
+        }
+        GrDeviceEndFrame(m_device);
+        GrDevicePresent(m_device);
+    }
+    std::set<uint32_t> colors;
+    for (uint32_t y = 0; y < FRAME_HEIGHT; y += 8) {
+        for (uint32_t x = 0; x < FRAME_WIDTH; x += 8)
+            colors.insert(pixels[y * FRAME_WIDTH + x] & 0xFFFFFF);
+    }
+    EXPECT_GT(colors.size(), 1u);
+    // The technique Wine's device gives the water.
+    std::printf("water technique %d, level %.3f; %zu colours in the last frame\n", int(map->water->technique),
+                double(WaterGetLevel(map->water)), colors.size());
+    EXPECT_LT(map->water->technique, int32_t(WATER_TECHNIQUE_NONE));
+}
