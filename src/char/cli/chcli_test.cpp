@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/rtl/prop.h"
+#include "base/rtl/time.h"
 #include "char/cli/chcliint.h"
 #include "char/cli/chclimsg.h"
 #include "engine/agent/agenttimer.h"
@@ -27,6 +28,8 @@ protected:
     void SetUp() override {
         m_context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
         PropContextSet(m_context);
+        // Buffs take their start from the context's clock, as in the event context that pumps messages.
+        TimeSetContextTime(1, 1000);
     }
     void TearDown() override {
         PropContextSet(nullptr);
@@ -369,6 +372,8 @@ TEST_F(CharCliTest, EveryReceiveEntryTakesDrawnRecordsWithoutHarm) {
     EXPECT_LE(ICharCliGetContext()->agentArray.Count(), CHAR_AGENTS_MAX);
     EXPECT_LE(ICharCliGetContext()->agentPools.Count(), CHAR_AGENTS_MAX);
     EXPECT_LE(ICharCliGetContext()->monsterArray.Count(), CHAR_MONSTER_CLASSES_MAX);
+    EXPECT_LE(ICharCliGetContext()->attribTable.Count(), CHAR_AGENTS_MAX);
+    EXPECT_LE(ICharCliGetContext()->buffTable.Count(), CHAR_AGENTS_MAX);
 }
 
 // --- Timers ---
@@ -416,9 +421,6 @@ TEST_F(CharCliTest, SpecialFormsPassRunsKnotsAndCountsAsTheirOperationsTakeThem)
         CRecord record;
         const wchar_t* line;
     } cases[] = {
-        // Six words are three runs of two.
-        {Zeros(CRecord(58).Word(5).Word(6).Word(10).Word(11).Word(12).Word(13).Word(14).Word(15), 42),
-         L"CharCliAttribSetEntries (interim) 5 run 2 first 10 12 14"},
         // A knot's halves are signed: x from the low one.
         {Zeros(CRecord(144).Word(1).Word(2).Word(1).Word(0xFFFF0001), 15),
          L"CharCliMinimapDraw (interim) 1 2 knots 1 first (1 -1)"},

@@ -168,6 +168,104 @@ bool CharCliMoveToPoint(float x, float y, uint32_t plane);
 // player ids of server texts with it, so any id is taken and none makes a record.
 const wchar_t* CharCliPlayerGetName(uint32_t playerId);
 
+// --- Professions ---
+
+// The profession the queries answer for an agent the server has not described.
+const uint32_t CHAR_PROFESSION_UNKNOWN = 11;
+
+// Message 182: `agent`'s primary and secondary profession (below CHAR_PROFESSIONS); keeps the
+// secondary professions offered.
+void CharCliProfessionSet(uint32_t agent, uint32_t primary, uint32_t secondary);
+// Message 181: the secondary professions offered to `agent`, a bit each; an agent without
+// professions keeps none (a warning).
+void CharCliProfessionSetSecondaryBits(uint32_t agent, uint32_t bits);
+// `agent`'s primary, respectively secondary, profession; CHAR_PROFESSION_UNKNOWN without a record.
+uint32_t CharCliAgentGetPrimaryProfession(uint32_t agent);
+uint32_t CharCliAgentGetSecondaryProfession(uint32_t agent);
+// The secondary professions offered to `agent`, 0 without a record.
+uint32_t CharCliAgentGetProfessionFlags(uint32_t agent);
+// 1 when either profession of `agent` is `profession`, else 0.
+uint32_t CharCliAgentHasProfession(uint32_t agent, uint32_t profession);
+
+// --- Attributes ---
+
+const uint32_t CHAR_ATTRIBS = 51;
+// The next cost of an attribute that cannot be raised.
+const uint32_t CHAR_ATTRIB_COST_NONE = 0xFFFFFFFF;
+
+// An attribute of an agent: the level bought with points, the level with bonuses, the points
+// lowering it gives back and those raising it costs.
+struct CharCliAttribEntry {
+    uint32_t id;
+    uint32_t baseValue;
+    uint32_t value;
+    uint32_t refund;
+    uint32_t nextCost;
+};
+
+// Requests of the interface for an agent with an attribute state (else a fatal assertion), on
+// `attribute` below CHAR_ATTRIBS. A lowering of a level 0, or a raise the points cannot pay or the
+// professions do not allow, does nothing; else the change shows at once and is sent (12, 13) with
+// a sequence the server's answer names.
+void CharCliAttribLower(uint32_t agent, uint32_t attribute);
+void CharCliAttribRaise(uint32_t agent, uint32_t attribute);
+// Sends the `count` attribute ids and levels (at most 16 go) as the agent's whole set (14).
+void CharCliAttribSetAll(uint32_t agent, uint32_t count, const uint32_t* ids, const uint32_t* levels);
+
+// The entry of `attribute` (below CHAR_ATTRIBS) of `agent`, null without a state.
+const CharCliAttribEntry* CharCliAgentGetAttrib(uint32_t agent, uint32_t attribute);
+// The unspent points of `agent`, the pending requests counted; 0 without a state.
+int32_t CharCliAgentGetAttribPoints(uint32_t agent);
+// The attributes `agent` is shown, ascending: their count, and in `*ids` their ids.
+uint32_t CharCliAgentGetKnownAttribs(uint32_t agent, const uint32_t** ids);
+
+// Operations of messages 54 to 59 for an agent with a state (55: without one); the receive entries
+// check what the server names.
+void CharCliAttribAnswer(uint32_t agent, uint32_t sequence);
+void CharCliAttribCreate(uint32_t agent, uint32_t points, uint32_t extra);
+void CharCliAttribSetPoints(uint32_t agent, uint32_t points);
+void CharCliAttribSetExtra(uint32_t agent, uint32_t value);
+// `runLength` attributes with their base levels and values replace all entries.
+void CharCliAttribSetEntries(uint32_t agent, uint32_t runLength, const uint32_t* attribs, const uint32_t* bases,
+                             const uint32_t* values);
+void CharCliAttribSetEntry(uint32_t agent, uint32_t attribute, uint32_t base, uint32_t value);
+
+// --- Buffs ---
+
+// A buff an agent maintains: its skill, value, id and the agent it lies on.
+struct CharCliBuffSource {
+    uint32_t skill;
+    uint32_t value;
+    uint32_t buffId;
+    uint32_t other;
+};
+
+// A buff an agent carries: maintained by `sourceAgent`, or timed (source 0) for `duration`
+// seconds from `startTime` (TimeGetMs).
+struct CharCliBuffTarget {
+    uint32_t skill;
+    uint32_t value;
+    uint32_t buffId;
+    uint32_t sourceAgent;
+    float duration;
+    uint32_t startTime;
+};
+
+// Operations of messages 62 to 67. A buff id already in the list, an agent without buffs or a buff
+// id not in the list is a warning naming the operation, and nothing changes.
+void BuffSourceAdd(uint32_t other, uint32_t agent, uint32_t skill, uint32_t value, uint32_t buffId);
+void BuffSourceRemove(uint32_t agent, uint32_t buffId);
+void BuffTargetAdd(uint32_t agent, uint32_t source, uint32_t skill, uint32_t value, uint32_t buffId);
+void BuffTargetAdd(uint32_t agent, uint32_t skill, uint32_t value, uint32_t buffId, float duration);
+// Restarts the timed buff `buffId` with `duration`; a maintained one is a fatal assertion.
+void BuffTargetExtendTimed(uint32_t agent, uint32_t value, uint32_t buffId, float duration);
+void BuffTargetRemove(uint32_t agent, uint32_t buffId);
+
+// The record at `*iterator` (0 to start) of the buffs `agent` maintains, respectively carries, in
+// buff-id order, moving the iterator on; null at the end or for an agent without buffs.
+const CharCliBuffSource* CharCliBuffSourceEnum(uint32_t agent, uint32_t* iterator);
+const CharCliBuffTarget* CharCliBuffTargetEnum(uint32_t agent, uint32_t* iterator);
+
 // Takes the character message `record` of the game server, its values checked against their
 // ranges. Interim: logs the message and its fields at debug level.
 void CharCliReceive(const void* record);

@@ -96,6 +96,8 @@ void CharCliContextReset() {
         if (i != AGENT_VALUE_ARG_KEPT)
             context->agentValueArgs[i] = 0;
     }
+    context->attribTable.Clear();
+    context->buffTable.Clear();
     context->idList.Clear();
     context->idPairArray.Clear();
     context->agentValue10 = 0;
@@ -105,6 +107,7 @@ void CharCliContextReset() {
     context->playerName.Set(nullptr);
     context->agentValue64 = 0;
     context->playerTeamToken = 0;
+    context->professionArray.Clear();
     ICharCliStopSounds(context);
     context->agentArray.Clear();
     context->monsterArray.Clear();

@@ -8,6 +8,7 @@
 #include "base/rtl/array.h"
 #include "base/rtl/hash.h"
 #include "char/charpool.h"
+#include "char/cli/chcliagenttable.h"
 #include "char/cli/chcliapi.h"
 #include "engine/agent/agent.h"
 #include "engine/sound/sound.h"
@@ -158,6 +159,39 @@ public:
     float m_floatValue = 0;
 };
 
+struct CharCliProfession {
+    uint32_t agent;
+    uint32_t primary;
+    uint32_t secondary;
+    uint32_t secondaryBits;
+};
+
+// A raise or lowering the server has not answered: the deltas as applied (cut where the state
+// could not take them whole).
+struct CharCliAttribMod {
+    uint32_t sequence;
+    uint32_t attribute;
+    int32_t levelDelta;
+    int32_t pointDelta;
+};
+
+struct CharCliAttribState {
+    uint32_t agent = 0;
+    CharCliAttribEntry attrib[CHAR_ATTRIBS] = {};
+    TArray<CharCliAttribMod> mods{16};  // in request order
+    TArray<uint32_t> freeSequences{64};
+    uint32_t nextSequence = 0;
+    TArray<uint32_t> known{64};  // ascending
+    int32_t pointsAvail = 0;     // never below 0
+    uint32_t extra = 0;
+};
+
+struct CharCliBuffState {
+    uint32_t agent = 0;
+    TArray<CharCliBuffSource> sources{16};  // by buff id
+    TArray<CharCliBuffTarget> targets{10};  // by buff id
+};
+
 struct CharCliContext {
     CharCliAcctNameData* acctNameData = nullptr;  // owned
     TArray<CharCliAgentPools> agentPools{4};
@@ -179,6 +213,9 @@ struct CharCliContext {
     TArray<CharCliAgentRecord> agentArray{4};
     TArray<CharCliMonsterClass> monsterArray{5};
     THashTable<CharCliPlayer, THashKeyVal<uint32_t>> playerTable{int32_t(offsetof(CharCliPlayer, m_link))};
+    TCharCliAgentTable<CharCliAttribState> attribTable;
+    TCharCliAgentTable<CharCliBuffState> buffTable;
+    TArray<CharCliProfession> professionArray{8};  // by agent
 
     CharCliContext();
     ~CharCliContext();
@@ -224,6 +261,13 @@ void ICharCliResetControlledPos(CharCliContext* context);
 void CharCliCharStop(CharCliChar* character);
 // Turns the character toward `agent` when the agent exists and the character may turn.
 void CharCliCharFaceAgent(CharCliChar* character, AgentId agent);
+
+// --- Professions and attributes (chcliprof.cpp, chcliattrib.cpp) ---
+
+// Forgets the professions of `agent`.
+void ICharCliProfessionRemove(CharCliContext* context, uint32_t agent);
+// The attributes `agent` is shown follow its professions again; nothing without a state.
+void ICharCliAttribRefreshKnown(uint32_t agent);
 
 // --- Sounds (chclisound.cpp) ---
 
@@ -288,7 +332,20 @@ int ICharCliBadAgent(uint32_t id, uint32_t agent);
 
 int ICharCliOnServerTextDialog(const void* record, void* param);
 int ICharCliOnPlayerTarget(const void* record, void* param);
+int ICharCliOnAttribAnswer(const void* record, void* param);
+int ICharCliOnAttribCreate(const void* record, void* param);
+int ICharCliOnAttribPoints(const void* record, void* param);
+int ICharCliOnAttribExtra(const void* record, void* param);
 int ICharCliOnAttribEntries(const void* record, void* param);
+int ICharCliOnAttribEntry(const void* record, void* param);
+int ICharCliOnBuffSourceAdd(const void* record, void* param);
+int ICharCliOnBuffSourceRemove(const void* record, void* param);
+int ICharCliOnBuffTargetAdd(const void* record, void* param);
+int ICharCliOnBuffTargetAddTimed(const void* record, void* param);
+int ICharCliOnBuffTargetExtend(const void* record, void* param);
+int ICharCliOnBuffTargetRemove(const void* record, void* param);
+int ICharCliOnProfessionSecondaryBits(const void* record, void* param);
+int ICharCliOnProfessionSet(const void* record, void* param);
 int ICharCliOnTextLine(const void* record, void* param);
 int ICharCliOnCameraSet(const void* record, void* param);
 int ICharCliOnCameraFaceAgent(const void* record, void* param);

@@ -3,12 +3,6 @@
 
 #include "base/rtl/log.h"
 
-void CharCliAttribSetEntries(uint32_t agent, uint32_t runLength, const uint32_t* attribs, const uint32_t* bases,
-                             const uint32_t* values) {
-    LogMsg(0, "CharCliAttribSetEntries (interim) %u run %u first %u %u %u", agent, runLength,
-           runLength ? attribs[0] : 0, runLength ? bases[0] : 0, runLength ? values[0] : 0);
-}
-
 void CharCliChallengeSet(uint32_t challenge, const CharCliMsgPoint* point, uint32_t a, uint32_t b, const wchar_t* text1,
                          const wchar_t* text2, const wchar_t* text3, uint32_t c) {
     LogMsgUnicode(0, L"CharCliChallengeSet (interim) %u (%g %g %u) %u %u \"%s\" \"%s\" \"%s\" %u", challenge,

@@ -1,5 +1,5 @@
-// Operations of the character client whose own work has not landed yet (attributes, challenges,
-// server texts, completion sets, skill bars, titles): their receive entries already unpack the
+// Operations of the character client whose own work has not landed yet (challenges, server
+// texts, completion sets, skill bars, titles): their receive entries already unpack the
 // messages into the arguments below. Each is interim: it logs its call at debug level.
 #pragma once
 
@@ -24,9 +24,6 @@ struct CharCliKnot {
 // A row of the hero unlock list: 30 words, 0 to 6 and the flags word 8 filled.
 const uint32_t CHAR_UNLOCK_ROW_WORDS = 30;
 
-// Message 58: the attribute entries of `agent`, three runs of `runLength` words.
-void CharCliAttribSetEntries(uint32_t agent, uint32_t runLength, const uint32_t* attribs, const uint32_t* bases,
-                             const uint32_t* values);
 // Messages 72 and 76, 80, 82: a challenge with its position, and its position alone.
 void CharCliChallengeSet(uint32_t challenge, const CharCliMsgPoint* point, uint32_t a, uint32_t b, const wchar_t* text1,
                          const wchar_t* text2, const wchar_t* text3, uint32_t c);

@@ -312,6 +312,9 @@ public:
         Create(args);
         Send({34, MOVE_TEST_AGENT, 1});
         AgentAdvance(0);
+        // Ten attribute points and profession 1, whose first attribute is 0.
+        MoveTestReceive({55, MOVE_TEST_AGENT, 10, 0});
+        MoveTestReceive({182, MOVE_TEST_AGENT, 1, 0, 0});
     }
 };
 
@@ -339,7 +342,7 @@ std::string MovePeerSummary() {
         "out = []\n"
         "for line in open(sys.argv[1]):\n"
         "    e = json.loads(line)\n"
-        "    if e.get('msg') in (12, 17, 24, 52, 54, 59, 60, 62, 69, 70, 190):\n"
+        "    if e.get('msg') in (12, 13, 17, 24, 52, 54, 59, 60, 62, 69, 70, 190):\n"
         "        out.append('%d %s' % (e['msg'], e['values']))\n"
         "print('\\n'.join(out))\n";
     std::string path = LinuxPathOf(s_movePeerRun->peer.folder + L"events");
@@ -362,10 +365,13 @@ void SendMoves() {
     CharCliMoveToPointPath(&lower);
 }
 
-// Requests whose records are their fields: words, none, a point, texts longer than their fields,
-// bytes and a 16-bit field.
+// Requests whose records are their fields: words, attribute raises, none, a point, texts longer
+// than their fields, bytes and a 16-bit field.
 void SendFieldRequests() {
     CharMsgSendAttribLower(5, 6, 7);
+    // Two raises before any answer take sequences 0 and 1.
+    CharCliAttribRaise(MOVE_TEST_AGENT, 0);
+    CharCliAttribRaise(MOVE_TEST_AGENT, 0);
     CharMsgSendChallengeClearCurrent();
     const AgentPoint flag = {{10, 20}, 1, 0};
     CharMsgSendAgentFlagPoint(5, &flag);
@@ -425,7 +431,7 @@ TEST(CharMovePeerTest, TheCharacterRequestsReachTheGameServerAsTheirFields) {
                 TestLiteralPattern(std::string("trace: ") +
                                    "peer 62 [inf, 1.0]|peer 62 [0.0, 1.0]|peer 69 [[50.0, 50.0], 0]|"
                                    "peer 59 [[50.0, 50.0], 0, [0.0, 20.0], 1]|peer 60 [[0.0, 50.0], 0]|"
-                                   "peer 12 [5, 6, 7]|peer 17 []|peer 24 [5, [10.0, 20.0], 1]|"
+                                   "peer 12 [5, 6, 7]|peer 13 [1, 0, 0]|peer 13 [1, 1, 0]|peer 17 []|peer 24 [5, [10.0, 20.0], 1]|"
                                    "peer 52 [1, 'Guild of the Very Long Name Ind', 'TAGLO']|"
                                    "peer 54 [1, 2, 3, 4, 5, 6, 700, 8]|peer 190 ['Kest', 3]|"
                                    "peer 70 [[1.5, -2.0], 3]|\n"));

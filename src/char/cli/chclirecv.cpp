@@ -48,13 +48,6 @@ struct PlayerTargetRecord {
     uint32_t value;
 };
 
-struct AttribEntriesRecord {
-    uint32_t id;
-    uint32_t agent;
-    uint32_t count;
-    uint32_t words[48];
-};
-
 struct TextLineRecord {
     uint32_t id;
     wchar_t text1[8];
@@ -208,16 +201,6 @@ int ICharCliOnServerTextDialog(const void* record, void*) {
 int ICharCliOnPlayerTarget(const void* record, void*) {
     const PlayerTargetRecord* msg = As<PlayerTargetRecord>(record);
     PartyCliSetPlayerTarget(msg->player, msg->value);
-    return 1;
-}
-
-// Message 58: the array holds three equal runs (attributes, bases, values).
-int ICharCliOnAttribEntries(const void* record, void*) {
-    const AttribEntriesRecord* msg = As<AttribEntriesRecord>(record);
-    if (ICharCliBadAgent(msg->id, msg->agent))
-        return 1;
-    uint32_t run = msg->count / 3;
-    CharCliAttribSetEntries(msg->agent, run, msg->words, msg->words + run, msg->words + 2 * run);
     return 1;
 }
 

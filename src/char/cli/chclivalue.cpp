@@ -230,6 +230,9 @@ void CharCliAgentDisplayAdd(uint32_t agent, uint32_t a, uint32_t b) {
 
 void CharCliAgentRemove(uint32_t agent) {
     CharCliContext* context = ICharCliGetContext();
+    context->attribTable.Remove(agent);
+    context->buffTable.Remove(agent);
+    ICharCliProfessionRemove(context, agent);
     for (uint32_t i = 0; i < context->idPairArray.Count(); ++i) {
         if (context->idPairArray[i].key == agent) {
             context->idPairArray.DeleteUnordered(i);
