@@ -406,32 +406,13 @@ TEST_F(CharCliTest, ATimerIsSetToTheEarliestSelectedTime) {
 
 // --- Receive entries that unpack their fields ---
 
-namespace {
-
-CRecord Zeros(CRecord record, uint32_t words) {
-    for (uint32_t i = 0; i < words; ++i)
-        record.Word(0);
-    return record;
-}
-
-}  // namespace
-
-TEST_F(CharCliTest, SpecialFormsPassRunsKnotsAndCountsAsTheirOperationsTakeThem) {
+TEST_F(CharCliTest, AChallengePositionPassesItsPointAsOneRecord) {
     const struct {
         CRecord record;
         const wchar_t* line;
     } cases[] = {
-        // A knot's halves are signed: x from the low one.
-        {Zeros(CRecord(144).Word(1).Word(2).Word(1).Word(0xFFFF0001), 15),
-         L"CharCliMinimapDraw (interim) 1 2 knots 1 first (1 -1)"},
-        {CRecord(145).Word(0x8000FFFF).Word(3), L"CharCliMinimapPing (interim) (-1 -32768) 3"},
-        // The shorter of the skills and the copies counts.
-        {Zeros(Zeros(CRecord(217).Word(5).Word(3).Word(7).Word(9).Word(11), 5).Word(2).Word(8).Word(10), 6).Word(1),
-         L"CharCliSkillbarServerSet (interim) 5 skills 2 first (7 8) 1"},
         {CRecord(76).Word(9).Word(Bits(1.5f)).Word(Bits(2.0f)).Word(3).Word(4),
          L"CharCliChallengeSetPosition (interim) 9 (1.5 2 3) 4"},
-        {Zeros(CRecord(119).Word(1).Word(1).Word(2).Word(3).Word(4).Word(5).Word(6), 31 * 5),
-         L"CharCliVendorUnlockHeroList (interim) 1 rows 1 first (2 0 20 3 0 4 5 flags 2)"},
     };
     for (const auto& c : cases) {
         CTestLogCapture log;

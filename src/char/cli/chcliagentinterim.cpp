@@ -37,3 +37,7 @@ void AvMannequinPlace(uint32_t index, const float* position, const float* facing
     LogMsg(0, "AvMannequinPlace (interim) %u (%g %g %g) (%g %g)", index, double(position[0]), double(position[1]),
            double(position[2]), double(facing[0]), double(facing[1]));
 }
+
+void AvEventSequence(void (*func)()) {
+    func();
+}

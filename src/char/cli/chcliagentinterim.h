@@ -16,3 +16,7 @@ void AvMannequinCreate(uint32_t index, uint32_t a, uint32_t b, const uint32_t* w
                        const uint32_t* bytes);
 void AvMannequinRemove(uint32_t index);
 void AvMannequinPlace(uint32_t index, const float* position, const float* facing);
+
+// Runs `func` after the agent-view events queued before it. Interim: runs it at once (no agent-view
+// event is ever queued yet).
+void AvEventSequence(void (*func)());

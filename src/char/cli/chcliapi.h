@@ -266,6 +266,145 @@ void BuffTargetRemove(uint32_t agent, uint32_t buffId);
 const CharCliBuffSource* CharCliBuffSourceEnum(uint32_t agent, uint32_t* iterator);
 const CharCliBuffTarget* CharCliBuffTargetEnum(uint32_t agent, uint32_t* iterator);
 
+// --- Server texts and notices ---
+
+// The longest coded text the server may build from fragments (messages 92 and 127); fragments
+// past it are dropped with a warning.
+const uint32_t CHAR_ACCUM_TEXT_MAX = 4096;
+// The most entries the quest table and the text list keep; more are dropped with a warning.
+const uint32_t CHAR_QUESTS_MAX = 4096;
+const uint32_t CHAR_TEXT_LIST_MAX = 4096;
+// Quest flags.
+const uint32_t CHAR_QUEST_FLAG_DONE = 0x2;
+
+// A widened minimap knot or ping point.
+struct CharCliKnot {
+    int32_t x;
+    int32_t y;
+};
+
+// A row of the hero unlock list: 30 words, 0 to 6 and the flags word 8 filled.
+const uint32_t CHAR_UNLOCK_ROW_WORDS = 30;
+
+// Messages 92 and 127: a fragment of the chat text, respectively of the agent speech text.
+void CharCliTextAppend(const wchar_t* fragment);
+void CharCliTextAppendSpeech(const wchar_t* fragment);
+// Messages 93 to 96 and 128 publish the text so far and clear it; a text that is no valid coded
+// string is logged and dropped, a text of an ignored player or sender dropped quietly.
+void CharCliChatPrint(uint32_t playerId, uint32_t channel);
+void CharCliServerMessageText(uint32_t agent, uint32_t value, const wchar_t* name);
+void CharCliChatServerText(uint32_t value, const wchar_t* sender, const wchar_t* tag);
+void CharCliChatPlayerText(uint32_t playerId, uint32_t channel);
+void CharCliAgentSpeech(uint32_t agent);
+// Message 121: a server hint (without HINT_ID_BIT_CLIENT) shown `seconds` and half a second more.
+void CharCliHint(uint32_t hintId, const wchar_t* text, uint32_t seconds, uint32_t d, uint32_t e);
+
+// Kept values: the compass point (102), the party formation (111), the summary (123), the
+// henchmen the party search offers (112).
+void CharCliSetServerPoint(float x, float y, uint32_t plane);
+void CharCliSetFormationValue(uint32_t value);
+uint32_t CharCliGetFormationValue();
+void CharCliSetSummaryValue(uint32_t value);
+uint32_t CharCliGetSummaryValue();
+void CharCliHenchmanAdd(uint32_t agent);
+
+// The quest table (186 to 188): a quest is added once, then marked done or renamed; unknown ids
+// are ignored.
+void CharCliQuestAdd(uint32_t quest, uint32_t value, const wchar_t* name);
+void CharCliQuestSetDone(uint32_t quest);
+void CharCliQuestRename(uint32_t quest, const wchar_t* name);
+struct CharCliIdText {
+    const wchar_t* text;
+    uint32_t flags;
+};
+// The name and flags of `quest`, which must be in the table.
+void CharCliIdTextGet(uint32_t quest, CharCliIdText* out);
+
+// The text list (183 to 185).
+void CharCliTextListStart();
+void CharCliTextListAdd(const wchar_t* text, uint32_t value);
+void CharCliTextListClear();
+
+// Relays to the interface.
+void CharCliCameraEffect(uint32_t a, uint32_t b);
+void CharCliQuestCompleteMission(uint32_t a, uint32_t b, uint32_t c);
+void CharCliQuestCompleteMissionNonMedal(uint32_t f1, uint32_t f2, uint32_t a, uint32_t b, uint32_t c);
+void CharCliGameNotice(uint32_t value);
+void CharCliNpcInteract(uint32_t a, const wchar_t* text, uint32_t c, uint32_t d);
+void CharCliSkillOffer(uint32_t a, uint32_t skill);
+// Message 130: one of six notices by the second of its three fields; other kinds post nothing.
+void CharCliServerNotice(const uint32_t* fields);
+void CharCliMinimapDraw(uint32_t a, uint32_t b, uint32_t count, const CharCliKnot* knots);
+void CharCliMinimapPing(const CharCliKnot* point, uint32_t value);
+void CharCliGameDialogText(uint32_t agent, const wchar_t* name, const wchar_t* text, uint32_t value);
+void CharCliAgentTextNotice(uint32_t agent, const wchar_t* text);
+void CharCliGameDialogItem(uint32_t a, const wchar_t* text1, uint32_t b, const wchar_t* text2, uint32_t c);
+// Message 119: the hero unlock list, `count` rows of CHAR_UNLOCK_ROW_WORDS words.
+void CharCliVendorUnlockHeroList(uint32_t first, uint32_t count, const uint32_t* rows);
+// Message 222: prepares the sealed deck of `seed` in the preferences; the bar of `agent` changed.
+void CharCliDeckPrepare(uint32_t agent, uint32_t seed);
+void CharCliPartySearchNotice(const wchar_t* name, uint32_t value);
+
+// --- Skills and skill bars ---
+
+const uint32_t CHAR_SKILL_HOTKEYS = 8;
+
+// The local character's known skills (210, 218 to 221): whether it knows `skill`, its copies (0
+// unknown, 1 without a count), and the next known skill from `*cursor` on (0 at the end).
+uint32_t CharCliSkillIsKnown(uint32_t skill);
+uint32_t CharCliSkillGetCopies(uint32_t skill);
+uint32_t CharCliSkillEnumKnown(uint32_t* cursor, uint32_t* skill, uint32_t* copies);
+void CharCliSkillSetSpareBits(uint32_t count, const uint32_t* words);
+void CharCliSkillSetKnownBits(uint32_t count, const uint32_t* words);
+void CharCliSkillAddCopies(uint32_t skill, uint32_t copies);
+void CharCliSkillSetCopies(uint32_t skill, uint32_t copies);
+void CharCliSkillRemove(uint32_t skill);
+// Message 213: a copy of `source` becomes `target`, on the controlled character's bar too.
+void CharCliSkillReplace(uint32_t target, uint32_t source, uint32_t sourceCopy);
+
+// Operations of the server's skill-bar messages on the bar of `agent` (skills below CONST_SKILLS,
+// hot keys below CHAR_SKILL_HOTKEYS); an agent without a bar or a (skill, copy) on no hot key is
+// ignored.
+void CharCliSkillAdrenalineAdd(uint32_t agent, uint32_t amount);
+// Brings the shown adrenaline of the oldest queued agent up to date.
+void CharCliSkillAdrenalineFlush();
+void CharCliSkillAdrenalineClear(uint32_t agent);
+void CharCliSkillAdrenalineSet(uint32_t agent, uint32_t skill, uint32_t copy, uint32_t value);
+void CharCliSkillAdrenalineUse(uint32_t agent, uint32_t skill, uint32_t copy);
+void CharCliSkillRechargeStart(uint32_t agent, uint32_t skill, uint32_t copy, uint32_t seconds);
+void CharCliSkillRechargeEnd(uint32_t agent, uint32_t skill, uint32_t copy);
+void CharCliSkillDisable(uint32_t agent, uint32_t skill, uint32_t copy);
+void CharCliSkillRechargeSet(uint32_t agent, uint32_t skill, uint32_t copy, uint32_t value, float seconds);
+void CharCliSkillbarActivate(uint32_t agent, uint32_t skill, uint32_t copy);
+void CharCliSkillbarDeactivate(uint32_t agent);
+void CharCliSkillbarSetDisabled(uint32_t agent, uint32_t hotKey, uint32_t value);
+void CharCliSkillbarSetDisabledMask(uint32_t agent, uint32_t mask);
+void CharCliSkillPendingAdd(uint32_t agent, uint32_t skill, uint32_t copy);
+void CharCliSkillPendingRemove(uint32_t agent, uint32_t skill, uint32_t copy);
+void CharCliSkillbarServerSetHotKey(uint32_t agent, uint32_t hotKey, uint32_t skill, uint32_t copy);
+// Message 217: the first `count` (at most 8) skills and copies make the bar, which `create` makes
+// when missing; without `create` a skill that stays keeps its recharge and adrenaline.
+void CharCliSkillbarServerSet(uint32_t agent, uint32_t count, const uint32_t* skills, const uint32_t* copies,
+                              uint32_t create);
+
+// Requests of the interface on the bar of `agent` (hot keys below CHAR_SKILL_HOTKEYS); each
+// answers 1 when it went to the server, 0 when there is no bar or the map does not allow it: use
+// and cancel only in a game map, hot-key changes only in an outpost or with the synth flag.
+uint32_t CharCliSkillbarUse(uint32_t agent, uint32_t hotKey, uint32_t target);
+uint32_t CharCliSkillbarCancel(uint32_t agent, uint32_t hotKey);
+uint32_t CharCliSkillbarSetHotKey(uint32_t agent, uint32_t hotKey, uint32_t skill, uint32_t copy);
+uint32_t CharCliSkillbarSetSkills(uint32_t agent, uint32_t count, const uint32_t* skills);
+uint32_t CharCliSkillbarSwap(uint32_t agent, uint32_t hotKey1, uint32_t hotKey2);
+
+// Queries of the bar of `agent`; without a bar they answer 0.
+void CharCliSkillbarGetSlot(uint32_t agent, uint32_t hotKey, uint32_t* skill, uint32_t* copy);
+// 0 ready, 0x7FFFFFFF disabled until further notice, else the milliseconds left (at least 1).
+uint32_t CharCliSkillbarGetRecharge(uint32_t agent, uint32_t hotKey);
+uint32_t CharCliSkillbarGetAdrenaline(uint32_t agent, uint32_t hotKey);
+uint32_t CharCliSkillbarIsDisabled(uint32_t agent, uint32_t bit);
+uint32_t CharCliSkillbarIsPending(uint32_t agent, uint32_t hotKey);
+uint32_t CharCliSkillbarIsActive(uint32_t agent, uint32_t hotKey);
+
 // Takes the character message `record` of the game server, its values checked against their
 // ranges. Interim: logs the message and its fields at debug level.
 void CharCliReceive(const void* record);

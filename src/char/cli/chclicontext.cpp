@@ -77,6 +77,7 @@ CharCliContext::~CharCliContext() {
     ICharCliCloseSounds(this);
     FreeAcctNameData(this);
     FreePlayers(this);
+    ICharCliClearTexts(this, false);
 }
 
 CharCliContext* ICharCliGetContext() {
@@ -98,6 +99,12 @@ void CharCliContextReset() {
     }
     context->attribTable.Clear();
     context->buffTable.Clear();
+    ICharCliClearTexts(context, false);
+    context->skillBarArray.Clear();
+    context->skillAdrenalineUpdateArray.Clear();
+    context->skillKnownSet.spareBits.Clear();
+    context->skillKnownSet.knownBits.Clear();
+    context->skillKnownSet.counts.Clear();
     context->idList.Clear();
     context->idPairArray.Clear();
     context->agentValue10 = 0;

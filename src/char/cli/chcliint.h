@@ -192,6 +192,49 @@ struct CharCliBuffState {
     TArray<CharCliBuffTarget> targets{10};  // by buff id
 };
 
+struct CharCliQuest {
+    uint32_t id;
+    wchar_t* name;  // owned
+    uint32_t flags;
+};
+
+struct CharCliTextEntry {
+    uint32_t value;
+    wchar_t* text;  // owned
+};
+
+struct CharCliHotKey {
+    uint32_t adrenaline;
+    uint32_t adrenalineShown;  // follows adrenaline one flush later
+    uint32_t rechargeEnd;      // 0 ready, 0xFFFFFFFF disabled, else the TimeGetMs when ready
+    uint32_t skill;            // 0 empty
+    uint32_t copy;
+};
+
+struct CharCliSkillPending {
+    uint32_t key;  // skill x 65536 + copy
+    uint32_t refCount;
+};
+
+struct CharCliHotKeyState {
+    uint32_t agent = 0;
+    CharCliHotKey hotKey[CHAR_SKILL_HOTKEYS] = {};
+    uint32_t disabledMask = 0;
+    TArray<CharCliSkillPending> pending{8};  // by key
+    uint32_t activeHotKey = CHAR_SKILL_HOTKEYS;
+};
+
+struct CharCliSkillCount {
+    uint32_t skill;
+    uint32_t copies;
+};
+
+struct CharCliSkillKnownSet {
+    TArray<uint32_t> spareBits{128};
+    TArray<uint32_t> knownBits{128};
+    TArray<CharCliSkillCount> counts{16};  // by skill; a known skill without one has 1 copy
+};
+
 struct CharCliContext {
     CharCliAcctNameData* acctNameData = nullptr;  // owned
     TArray<CharCliAgentPools> agentPools{4};
@@ -216,6 +259,15 @@ struct CharCliContext {
     TCharCliAgentTable<CharCliAttribState> attribTable;
     TCharCliAgentTable<CharCliBuffState> buffTable;
     TArray<CharCliProfession> professionArray{8};  // by agent
+    TArray<wchar_t> accumText{128};
+    TArray<wchar_t> accumText2{128};
+    TArray<CharCliQuest> idTextArray{21};  // by quest id
+    TArray<CharCliTextEntry> textList{32};
+    uint32_t formationValue = 0;
+    uint32_t summaryValue = 0;
+    TCharCliAgentTable<CharCliHotKeyState> skillBarArray;
+    TArray<uint32_t> skillAdrenalineUpdateArray{8};  // oldest first
+    CharCliSkillKnownSet skillKnownSet;
 
     CharCliContext();
     ~CharCliContext();
@@ -268,6 +320,18 @@ void CharCliCharFaceAgent(CharCliChar* character, AgentId agent);
 void ICharCliProfessionRemove(CharCliContext* context, uint32_t agent);
 // The attributes `agent` is shown follow its professions again; nothing without a state.
 void ICharCliAttribRefreshKnown(uint32_t agent);
+
+// --- Texts and skills (chclinotice.cpp, chcliskillknown.cpp, chcliskill.cpp) ---
+
+// Frees the quest table and, unless `questsOnly`, the text list.
+void ICharCliClearTexts(CharCliContext* context, bool questsOnly);
+// The known set's side of message 213: false, changing nothing, when the skills' counts do not
+// allow it (the same skill, a target with a count, a source copy it does not have).
+bool ICharCliSkillReplaceKnown(uint32_t target, uint32_t source, uint32_t sourceCopy);
+// The bar's side of message 213 on the controlled character's bar.
+void ICharCliSkillbarReplace(uint32_t target, uint32_t source, uint32_t sourceCopy);
+// Deletes the bar of `agent`.
+void ICharCliSkillbarRemove(CharCliContext* context, uint32_t agent);
 
 // --- Sounds (chclisound.cpp) ---
 
@@ -346,6 +410,24 @@ int ICharCliOnBuffTargetExtend(const void* record, void* param);
 int ICharCliOnBuffTargetRemove(const void* record, void* param);
 int ICharCliOnProfessionSecondaryBits(const void* record, void* param);
 int ICharCliOnProfessionSet(const void* record, void* param);
+int ICharCliOnTextFragment(const void* record, void* param);
+int ICharCliOnChatText(const void* record, void* param);
+int ICharCliOnServerMessageText(const void* record, void* param);
+int ICharCliOnChatServerText(const void* record, void* param);
+int ICharCliOnAgentSpeech(const void* record, void* param);
+int ICharCliOnHint(const void* record, void* param);
+int ICharCliOnNoticeWords(const void* record, void* param);
+int ICharCliOnNpcInteract(const void* record, void* param);
+int ICharCliOnAgentTextNotice(const void* record, void* param);
+int ICharCliOnTextListAdd(const void* record, void* param);
+int ICharCliOnQuestAdd(const void* record, void* param);
+int ICharCliOnQuestRename(const void* record, void* param);
+int ICharCliOnPartySearchNotice(const void* record, void* param);
+int ICharCliOnSkillBits(const void* record, void* param);
+int ICharCliOnSkillCopies(const void* record, void* param);
+int ICharCliOnSkillbarSkill(const void* record, void* param);
+int ICharCliOnSkillbarAgent(const void* record, void* param);
+int ICharCliOnSkillReplace(const void* record, void* param);
 int ICharCliOnTextLine(const void* record, void* param);
 int ICharCliOnCameraSet(const void* record, void* param);
 int ICharCliOnCameraFaceAgent(const void* record, void* param);

@@ -13,6 +13,7 @@
 #include "char/cli/chcliint.h"
 #include "char/cli/chcliinterim.h"
 #include "char/cli/chclimsg.h"
+#include "const/constskill.h"
 #include "party/partycli.h"
 
 namespace {
@@ -173,7 +174,7 @@ struct SkillbarRecord {
     uint32_t skills[8];
     uint32_t copyCount;
     uint32_t copies[8];
-    uint32_t value;
+    uint32_t create;
 };
 
 struct SoundRecord {
@@ -400,7 +401,11 @@ int ICharCliOnSkillbarServerSet(const void* record, void*) {
     if (msg->skillCount != msg->copyCount)
         LogMsg(2, "Game message %u: %u skills with %u copies; %u taken", msg->id, msg->skillCount, msg->copyCount,
                count);
-    CharCliSkillbarServerSet(msg->agent, count, msg->skills, msg->copies, msg->value);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (msg->skills[i] >= CONST_SKILLS)
+            return MsgWarnIgnored(msg->id, "skill", msg->skills[i]);
+    }
+    CharCliSkillbarServerSet(msg->agent, count, msg->skills, msg->copies, msg->create);
     return 1;
 }
 

@@ -233,6 +233,7 @@ void CharCliAgentRemove(uint32_t agent) {
     context->attribTable.Remove(agent);
     context->buffTable.Remove(agent);
     ICharCliProfessionRemove(context, agent);
+    ICharCliSkillbarRemove(context, agent);
     for (uint32_t i = 0; i < context->idPairArray.Count(); ++i) {
         if (context->idPairArray[i].key == agent) {
             context->idPairArray.DeleteUnordered(i);
