@@ -41,3 +41,11 @@ void AvMannequinPlace(uint32_t index, const float* position, const float* facing
 void AvEventSequence(void (*func)()) {
     func();
 }
+
+void AvCharShowFloatingNumber(uint32_t agent, uint32_t kind, uint32_t value) {
+    LogMsg(0, "AvCharShowFloatingNumber (interim) %u kind %u value %u", agent, kind, value);
+}
+
+void AvDeferCall(void (*func)()) {
+    func();
+}

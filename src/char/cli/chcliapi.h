@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "base/rtl/array.h"
 #include "engine/agent/agent.h"
 
 // Class words: a base in the top four bits, an index below.
@@ -404,6 +405,122 @@ uint32_t CharCliSkillbarGetAdrenaline(uint32_t agent, uint32_t hotKey);
 uint32_t CharCliSkillbarIsDisabled(uint32_t agent, uint32_t bit);
 uint32_t CharCliSkillbarIsPending(uint32_t agent, uint32_t hotKey);
 uint32_t CharCliSkillbarIsActive(uint32_t agent, uint32_t hotKey);
+
+// --- Players, markers and titles ---
+
+// The most map markers kept, and the title and tier indexes taken; more are refused with a warning.
+const uint32_t CHAR_MARKERS_MAX = 1024;
+const uint32_t CHAR_TITLES_MAX = 1024;
+const uint32_t CHAR_TITLE_TIERS_MAX = 1024;
+// The words of a title's block; word 1 is its value.
+const uint32_t CHAR_TITLE_WORDS = 8;
+
+// Message 174 and its reader: the local player's own (coded) name, null before it came.
+void CharCliSetPlayerName(const wchar_t* name);
+const wchar_t* CharCliGetPlayerName();
+// Message 175: `player` leads a group of `value`; its members hear of it.
+void CharCliPlayerSetGroup(uint32_t player, uint32_t value);
+// Message 176: `player` moves to the group `leader` leads (0: the group of no leader).
+void CharCliPlayerSetLeader(uint32_t player, uint32_t leader);
+// The members of the group `player` belongs to, with its leader and value.
+const TArray<uint32_t>* CharCliPlayerGetGroup(uint32_t player, uint32_t* leader, uint32_t* value);
+// Message 243 and its reader: a player's title, 0 for a player without a record.
+void CharCliPlayerSetTitle(uint32_t player, uint32_t title);
+uint32_t CharCliPlayerGetTitle(uint32_t player);
+// The plain character name of `player`, null without a record.
+const wchar_t* CharCliPlayerGetCharName(uint32_t player);
+// The lowest player id whose plain name is `name` exactly, 0 for none or a null name.
+uint32_t CharCliPlayerFindByCharName(const wchar_t* name);
+// 1 when the local player's character is a player-versus-player one, else 0.
+uint32_t CharCliLocalPlayerIsPvp();
+
+// Messages 153 and 154: an agent's appearance word and (coded) name as the server overrides them;
+// a changed name of an agent with a display entry is posted.
+void CharCliAgentSetAppearanceOverride(uint32_t agent, uint32_t appearance);
+void CharCliAgentSetNameOverride(uint32_t agent, const wchar_t* name);
+
+// A map marker as the interface reads it.
+struct CharCliMarkerData {
+    float x;
+    float y;
+    uint32_t plane;
+    uint32_t a;
+    uint32_t b;
+    uint32_t c;
+    const wchar_t* name;
+};
+
+// Messages 140 to 143: a marker (not 0) set, removed, or one of its values changed; a marker that
+// is not there is ignored.
+void CharCliMarkerSet(uint32_t marker, float x, float y, uint32_t plane, uint32_t a, uint32_t b, uint32_t c,
+                      const wchar_t* name);
+void CharCliMarkerRemove(uint32_t marker);
+void CharCliMarkerSetA(uint32_t marker, uint32_t a);
+void CharCliMarkerSetC(uint32_t marker, uint32_t c);
+// Fills `out` with `marker`; false when there is no such marker.
+bool CharCliMarkerGetData(uint32_t marker, CharCliMarkerData* out);
+
+// A title tier: its flags (bit 0: value in tenths), value and coded name.
+struct CharCliTierData {
+    uint32_t flags;
+    uint32_t value;
+    const wchar_t* name;
+};
+
+// Messages 245 and 244: title `title` (below CHAR_TITLES_MAX) with its block of CHAR_TITLE_WORDS
+// words and its two names; a new value for a title with a second name.
+void CharCliTitleSet(uint32_t title, const uint32_t* block, const wchar_t* name, const wchar_t* secondName);
+void CharCliTitleSetValue(uint32_t title, uint32_t value);
+// The next title from `*iterator` whose value is not 0, moving the iterator past it; -1 at the end.
+int32_t CharCliTitleEnum(uint32_t* iterator);
+// A title's block, names and value; all but the value assert the title is in the table.
+const uint32_t* CharCliTitleGetData(uint32_t title);
+const wchar_t* CharCliTitleGetName(uint32_t title);
+const wchar_t* CharCliTitleGetSecondName(uint32_t title);
+uint32_t CharCliTitleGetValue(uint32_t title);
+// Message 242: tier `tier` (below CHAR_TITLE_TIERS_MAX) with `values` {flags, value} and its name.
+void CharCliTitleTierSet(uint32_t tier, const uint32_t* values, const wchar_t* name);
+// Fills `out` with `tier`, which must be in the table.
+void CharCliTitleGetTier(uint32_t tier, CharCliTierData* out);
+// `value` as a coded text: in tenths (string 33145) with flag bit 0, else whole (string 4).
+const wchar_t* CharCliTitleFormatValue(uint32_t flags, uint32_t value);
+// The tier's name; `withValue`: a coded text of the tier's name and value for a player whose
+// appearance `flag` is set (female) or not. Temporary texts.
+const wchar_t* CharCliTierGetText(uint32_t tier, uint32_t flag, bool withValue);
+
+// --- Statistics and progress values ---
+
+const uint32_t CHAR_FACTION_TYPES = 4;
+const uint32_t CHAR_STATS_VIS = 8;
+const uint32_t CHAR_COMPLETION_SETS = 5;
+
+// Messages 232 and 237: all stats at once, and a change of one (below CHAR_STATS) published with
+// the others' after the current update; the interface reads the published values.
+void CharCliStatSetAll(const uint32_t* values);
+void CharCliStatAdd(uint32_t stat, uint32_t delta);
+void CharCliStatPublish();
+uint32_t CharCliGetStat(uint32_t stat);
+// Messages 233 to 236: the maximum of a faction type (below CHAR_FACTION_TYPES).
+void CharCliFactionSetMax(uint32_t factionType, uint32_t value);
+uint32_t CharCliFactionGetMax(uint32_t factionType);
+// Message 238: the equipment visibility flags `bits` within `mask`.
+void CharCliSetEquipVisibility(uint32_t bits, uint32_t mask);
+uint32_t CharCliGetEquipVisibility();
+uint32_t CharCliEquipIsVisible(uint32_t vis);
+// Message 251: the effects panel's value pair.
+void CharCliSetEffectValue(uint32_t value, uint32_t flag);
+uint32_t CharCliGetEffectValue();
+uint32_t CharCliGetEffectFlag();
+// Messages 147, 148 and 152: the five mission completion sets (each from its byte count and
+// words), a bit of pair A or B, a bit of set 4.
+void CharCliMissionCompleteSetAll(const uint32_t* bytes, const uint32_t* const* words);
+void CharCliMissionCompleteSetPair(uint32_t bit, uint32_t flags);
+void CharCliMissionCompleteSetBit(uint32_t bit, uint32_t value);
+uint32_t CharCliMissionCompleteIsSet(uint32_t set, uint32_t bit);
+// Messages 249 and 250: the map location bits.
+void CharCliLocationSetAll(uint32_t bytes, const uint32_t* words);
+void CharCliLocationSetBit(uint32_t bit, uint32_t a, uint32_t b);
+uint32_t CharCliLocationIsSet(uint32_t bit);
 
 // Takes the character message `record` of the game server, its values checked against their
 // ranges. Interim: logs the message and its fields at debug level.

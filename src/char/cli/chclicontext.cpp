@@ -105,6 +105,17 @@ void CharCliContextReset() {
     context->skillKnownSet.spareBits.Clear();
     context->skillKnownSet.knownBits.Clear();
     context->skillKnownSet.counts.Clear();
+    context->markerArray.Clear();
+    context->titleArray.Clear();
+    for (CharCliStat& stat : context->stat)
+        stat = {};
+    context->pendingStat = 0;
+    // The maximum of faction type 3 outlives the stay, as the completion sets and locations do.
+    for (uint32_t type = 0; type + 1 < CHAR_FACTION_TYPES; ++type)
+        context->factionMax[type] = 0;
+    context->statVisFlags = 0;
+    context->effectValue = 0;
+    context->effectFlag = 0;
     context->idList.Clear();
     context->idPairArray.Clear();
     context->agentValue10 = 0;
@@ -201,7 +212,10 @@ const wchar_t* CharCliPlayerGetPlainName(uint32_t playerId) {
 const wchar_t* CharCliPlayerGetName(uint32_t playerId) {
     if (playerId & CHAR_CLASS_BASE_MASK)
         return nullptr;
-    const CharCliPlayer* player = ICharCliGetContext()->playerTable.Find(playerId);
+    CharCliContext* context = ICharCliGetContext();
+    if (playerId && playerId == MissionCliGetPlayerId() && context->playerName.Get())
+        return context->playerName.Get();
+    const CharCliPlayer* player = context->playerTable.Find(playerId);
     return player ? player->codedName.Get() : nullptr;
 }
 

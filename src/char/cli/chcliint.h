@@ -37,6 +37,26 @@ private:
     wchar_t* m_text = nullptr;
 };
 
+// An owned list of ids in arrival order, made on its first id; it keeps the record that holds
+// it a plain one that a hash table can link.
+class CCharCliIdList {
+public:
+    CCharCliIdList() = default;
+    CCharCliIdList(const CCharCliIdList&) = delete;
+    CCharCliIdList& operator=(const CCharCliIdList&) = delete;
+    ~CCharCliIdList() { Clear(); }
+
+    void Add(uint32_t id);
+    // Removes the first `id`, moving the last id into its place; nothing when it is not there.
+    void Remove(uint32_t id);
+    void Clear();
+    // The ids; an empty list when there are none.
+    const TArray<uint32_t>& Get() const;
+
+private:
+    TArray<uint32_t>* m_ids = nullptr;
+};
+
 struct CharCliPlayer {
     THashKeyVal<uint32_t> m_key;  // the player id
     THashLink<CharCliPlayer> m_link;
@@ -48,6 +68,7 @@ struct CharCliPlayer {
     uint32_t title = 0;
     uint32_t groupLeaderId = 0;
     uint32_t groupValue = 0;
+    CCharCliIdList groupMembers;
 };
 
 struct CharCliMonsterClass {
@@ -235,6 +256,32 @@ struct CharCliSkillKnownSet {
     TArray<CharCliSkillCount> counts{16};  // by skill; a known skill without one has 1 copy
 };
 
+struct CharCliMarker {
+    uint32_t id;  // the sort key
+    CharCliPoint position;
+    uint32_t a;
+    uint32_t b;
+    uint32_t c;
+    CCharCliText name;
+};
+
+struct CharCliTitle {
+    uint32_t block[CHAR_TITLE_WORDS];
+    CCharCliText name;
+    CCharCliText secondName;
+};
+
+struct CharCliTitleTier {
+    uint32_t flags;
+    uint32_t value;
+    CCharCliText name;
+};
+
+struct CharCliStat {
+    uint32_t live;
+    uint32_t published;
+};
+
 struct CharCliContext {
     CharCliAcctNameData* acctNameData = nullptr;  // owned
     TArray<CharCliAgentPools> agentPools{4};
@@ -268,6 +315,17 @@ struct CharCliContext {
     TCharCliAgentTable<CharCliHotKeyState> skillBarArray;
     TArray<uint32_t> skillAdrenalineUpdateArray{8};  // oldest first
     CharCliSkillKnownSet skillKnownSet;
+    TArray<CharCliMarker> markerArray{6};  // by marker id
+    TArray<CharCliTitle> titleArray{6};
+    TArray<CharCliTitleTier> titleTierArray{21};
+    CharCliStat stat[CHAR_STATS] = {};
+    uint32_t pendingStat = 0;
+    uint32_t factionMax[CHAR_FACTION_TYPES] = {};
+    uint32_t statVisFlags = 0;
+    TArray<uint32_t> missionCompleteSet[CHAR_COMPLETION_SETS];
+    TArray<uint32_t> locationBits;
+    uint32_t effectValue = 0;
+    uint32_t effectFlag = 0;
 
     CharCliContext();
     ~CharCliContext();
@@ -428,6 +486,14 @@ int ICharCliOnSkillCopies(const void* record, void* param);
 int ICharCliOnSkillbarSkill(const void* record, void* param);
 int ICharCliOnSkillbarAgent(const void* record, void* param);
 int ICharCliOnSkillReplace(const void* record, void* param);
+int ICharCliOnMarker(const void* record, void* param);
+int ICharCliOnMarkerUpdate(const void* record, void* param);
+int ICharCliOnPlayerWords(const void* record, void* param);
+int ICharCliOnAgentName(const void* record, void* param);
+int ICharCliOnPlayerName(const void* record, void* param);
+int ICharCliOnTitle(const void* record, void* param);
+int ICharCliOnStatWords(const void* record, void* param);
+int ICharCliOnLocations(const void* record, void* param);
 int ICharCliOnTextLine(const void* record, void* param);
 int ICharCliOnCameraSet(const void* record, void* param);
 int ICharCliOnCameraFaceAgent(const void* record, void* param);

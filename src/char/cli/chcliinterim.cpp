@@ -23,12 +23,3 @@ void CharCliChallengeMakeCurrent(uint32_t challenge, const CharCliMsgPoint* poin
     LogMsg(0, "CharCliChallengeMakeCurrent (interim) %u (%g %g %u) %u", challenge, double(point->x), double(point->y),
            point->plane, value);
 }
-
-void CharCliMissionCompleteSetAll(const uint32_t* bytes, const uint32_t* const*) {
-    LogMsg(0, "CharCliMissionCompleteSetAll (interim) bytes %u %u %u %u %u", bytes[0], bytes[1], bytes[2], bytes[3],
-           bytes[4]);
-}
-
-void CharCliTitleTierSet(uint32_t tier, const uint32_t* values, const wchar_t* text) {
-    LogMsgUnicode(0, L"CharCliTitleTierSet (interim) %u %u %u \"%s\"", tier, values[0], values[1], text);
-}

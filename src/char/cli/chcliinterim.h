@@ -1,5 +1,5 @@
-// Operations of the character client whose own work has not landed yet (challenges, completion
-// sets, titles): their receive entries already unpack the messages into the arguments below. Each is interim: it logs its call at debug level.
+// Operations of the character client whose own work has not landed yet (challenges): their
+// receive entries already unpack the messages into the arguments below. Each is interim: it logs its call at debug level.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,3 @@ void CharCliChallengeSet(uint32_t challenge, const CharCliMsgPoint* point, uint3
 void CharCliChallengeSetPosition(uint32_t challenge, const CharCliMsgPoint* point, uint32_t value);
 void CharCliChallengeUpdatePosition(uint32_t challenge, const CharCliMsgPoint* point, uint32_t value);
 void CharCliChallengeMakeCurrent(uint32_t challenge, const CharCliMsgPoint* point, uint32_t value);
-// Message 147: the five mission completion sets, each as bytes and words.
-void CharCliMissionCompleteSetAll(const uint32_t* bytes, const uint32_t* const* words);
-// Message 242: a title tier.
-void CharCliTitleTierSet(uint32_t tier, const uint32_t* values, const wchar_t* text);

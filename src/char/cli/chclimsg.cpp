@@ -633,12 +633,6 @@ int OnAgentRemove(const void* record, void*) {
     return 1;
 }
 
-// The first field of a message, which the checks below read.
-struct FirstField {
-    uint32_t id;
-    uint32_t value;
-};
-
 // --- The controlled character (170, 189, 241) ---
 
 int OnControlledClear(const void*, void*) {
@@ -656,15 +650,6 @@ int OnAgentRefresh(const void* record, void*) {
 
 int OnPlayerTeamToken(const void* record, void*) {
     CharCliSetPlayerTeamToken(Fields(record)->value[0]);
-    return 1;
-}
-
-// Message 237: a change of one of the character's stats.
-int OnStat(const void* record, void*) {
-    const FirstField* msg = static_cast<const FirstField*>(record);
-    if (msg->value >= CHAR_STATS)
-        return MsgWarnIgnored(msg->id, "stat index", msg->value);
-    CharCliReceive(record);
     return 1;
 }
 
@@ -729,13 +714,13 @@ const MsgRecvDef s_recvDefs[] = {
     MSG_RECV_DEF(s_recv132, OnMessage), MSG_RECV_DEF(s_recv133, OnMessage),
     MSG_RECV_DEF(s_recv134, ICharCliOnMannequinBuild), MSG_RECV_DEF(s_recv135, ICharCliOnMannequinRemove),
     MSG_RECV_DEF(s_recv136, ICharCliOnMannequinPlace), MSG_RECV_DEF(s_recv137, OnMessage),
-    MSG_RECV_DEF(s_recv138, OnMessage), MSG_RECV_DEF(s_recv139, OnMessage), MSG_RECV_DEF(s_recv140, OnMessage),
-    MSG_RECV_DEF(s_recv141, OnMessage), MSG_RECV_DEF(s_recv142, OnMessage), MSG_RECV_DEF(s_recv143, OnMessage),
+    MSG_RECV_DEF(s_recv138, OnMessage), MSG_RECV_DEF(s_recv139, OnMessage), MSG_RECV_DEF(s_recv140, ICharCliOnMarker),
+    MSG_RECV_DEF(s_recv141, ICharCliOnMarkerUpdate), MSG_RECV_DEF(s_recv142, ICharCliOnMarkerUpdate), MSG_RECV_DEF(s_recv143, ICharCliOnMarkerUpdate),
     MSG_RECV_DEF(s_recv144, ICharCliOnMinimapDraw), MSG_RECV_DEF(s_recv145, ICharCliOnMinimapPing),
     MSG_RECV_DEF(s_recv146, OnKeyValue), MSG_RECV_DEF(s_recv147, ICharCliOnMissionCompleteSets),
-    MSG_RECV_DEF(s_recv148, OnMessage), MSG_RECV_DEF(s_recv149, ICharCliOnNoticeWords), MSG_RECV_DEF(s_recv150, OnMessage),
-    MSG_RECV_DEF(s_recv151, OnMessage), MSG_RECV_DEF(s_recv152, OnMessage), MSG_RECV_DEF(s_recv153, OnMessage),
-    MSG_RECV_DEF(s_recv154, OnMessage), MSG_RECV_DEF(s_recv155, OnMessage), MSG_RECV_DEF(s_recv156, OnPoolFraction),
+    MSG_RECV_DEF(s_recv148, ICharCliOnStatWords), MSG_RECV_DEF(s_recv149, ICharCliOnNoticeWords), MSG_RECV_DEF(s_recv150, OnMessage),
+    MSG_RECV_DEF(s_recv151, OnMessage), MSG_RECV_DEF(s_recv152, ICharCliOnStatWords), MSG_RECV_DEF(s_recv153, ICharCliOnPlayerWords),
+    MSG_RECV_DEF(s_recv154, ICharCliOnAgentName), MSG_RECV_DEF(s_recv155, OnMessage), MSG_RECV_DEF(s_recv156, OnPoolFraction),
     MSG_RECV_DEF(s_recv157, ICharCliOnGameDialogText), MSG_RECV_DEF(s_recv158, OnValue),
     MSG_RECV_DEF(s_recv159, OnValueWithSource), MSG_RECV_DEF(s_recv160, OnMessage),
     MSG_RECV_DEF(s_recv161, OnFloatValue), MSG_RECV_DEF(s_recv162, OnFloatValueWithSource),
@@ -743,7 +728,7 @@ const MsgRecvDef s_recvDefs[] = {
     MSG_RECV_DEF(s_recv166, OnMessage), MSG_RECV_DEF(s_recv167, ICharCliOnSound), MSG_RECV_DEF(s_recv168, OnMessage),
     MSG_RECV_DEF(s_recv169, OnDisplayEntry), MSG_RECV_DEF(s_recv170, OnControlledClear),
     MSG_RECV_DEF(s_recv171, OnMessage), MSG_RECV_DEF(s_recv172, OnMessage), MSG_RECV_DEF(s_recv173, ICharCliOnDisplayClass),
-    MSG_RECV_DEF(s_recv174, OnMessage), MSG_RECV_DEF(s_recv175, OnMessage), MSG_RECV_DEF(s_recv176, OnMessage),
+    MSG_RECV_DEF(s_recv174, ICharCliOnPlayerName), MSG_RECV_DEF(s_recv175, ICharCliOnPlayerWords), MSG_RECV_DEF(s_recv176, ICharCliOnPlayerWords),
     MSG_RECV_DEF(s_recv177, OnMessage), MSG_RECV_DEF(s_recv178, OnMessage), MSG_RECV_DEF(s_recv179, OnMessage),
     MSG_RECV_DEF(s_recv180, OnMessage), MSG_RECV_DEF(s_recv181, ICharCliOnProfessionSecondaryBits), MSG_RECV_DEF(s_recv182, ICharCliOnProfessionSet),
     MSG_RECV_DEF(s_recv183, ICharCliOnNoticeWords), MSG_RECV_DEF(s_recv184, ICharCliOnTextListAdd), MSG_RECV_DEF(s_recv185, ICharCliOnNoticeWords),
@@ -763,14 +748,14 @@ const MsgRecvDef s_recvDefs[] = {
     MSG_RECV_DEF(s_recv222, ICharCliOnNoticeWords), MSG_RECV_DEF(s_recv223, OnMessage), MSG_RECV_DEF(s_recv224, OnMessage),
     MSG_RECV_DEF(s_recv225, ICharCliOnSkillbarSkill), MSG_RECV_DEF(s_recv226, ICharCliOnSkillbarSkill), MSG_RECV_DEF(s_recv227, ICharCliOnSkillbarSkill),
     MSG_RECV_DEF(s_recv228, ICharCliOnSkillbarSkill), MSG_RECV_DEF(s_recv229, ICharCliOnSkillbarSkill), MSG_RECV_DEF(s_recv230, ICharCliOnSkillbarSkill),
-    MSG_RECV_DEF(s_recv231, ICharCliOnSkillbarSkill), MSG_RECV_DEF(s_recv232, OnMessage), MSG_RECV_DEF(s_recv233, OnMessage),
-    MSG_RECV_DEF(s_recv234, OnMessage), MSG_RECV_DEF(s_recv235, OnMessage), MSG_RECV_DEF(s_recv236, OnMessage),
-    MSG_RECV_DEF(s_recv237, OnStat), MSG_RECV_DEF(s_recv238, OnMessage), MSG_RECV_DEF(s_recv239, OnStatus),
+    MSG_RECV_DEF(s_recv231, ICharCliOnSkillbarSkill), MSG_RECV_DEF(s_recv232, ICharCliOnStatWords), MSG_RECV_DEF(s_recv233, ICharCliOnStatWords),
+    MSG_RECV_DEF(s_recv234, ICharCliOnStatWords), MSG_RECV_DEF(s_recv235, ICharCliOnStatWords), MSG_RECV_DEF(s_recv236, ICharCliOnStatWords),
+    MSG_RECV_DEF(s_recv237, ICharCliOnStatWords), MSG_RECV_DEF(s_recv238, ICharCliOnStatWords), MSG_RECV_DEF(s_recv239, OnStatus),
     MSG_RECV_DEF(s_recv240, OnStatus), MSG_RECV_DEF(s_recv241, OnPlayerTeamToken),
-    MSG_RECV_DEF(s_recv242, ICharCliOnTitleTier), MSG_RECV_DEF(s_recv243, OnMessage),
-    MSG_RECV_DEF(s_recv244, OnMessage), MSG_RECV_DEF(s_recv245, OnMessage), MSG_RECV_DEF(s_recv246, OnMessage),
-    MSG_RECV_DEF(s_recv247, OnAgentRemove), MSG_RECV_DEF(s_recv248, OnMessage), MSG_RECV_DEF(s_recv249, OnMessage),
-    MSG_RECV_DEF(s_recv250, OnMessage), MSG_RECV_DEF(s_recv251, OnMessage), MSG_RECV_DEF(s_recv252, ICharCliOnPartySearchNotice),
+    MSG_RECV_DEF(s_recv242, ICharCliOnTitleTier), MSG_RECV_DEF(s_recv243, ICharCliOnPlayerWords),
+    MSG_RECV_DEF(s_recv244, ICharCliOnPlayerWords), MSG_RECV_DEF(s_recv245, ICharCliOnTitle), MSG_RECV_DEF(s_recv246, OnMessage),
+    MSG_RECV_DEF(s_recv247, OnAgentRemove), MSG_RECV_DEF(s_recv248, OnMessage), MSG_RECV_DEF(s_recv249, ICharCliOnLocations),
+    MSG_RECV_DEF(s_recv250, ICharCliOnStatWords), MSG_RECV_DEF(s_recv251, ICharCliOnStatWords), MSG_RECV_DEF(s_recv252, ICharCliOnPartySearchNotice),
 };
 const MsgTables s_tables = {s_sendDefs, uint32_t(std::size(s_sendDefs)), s_recvDefs, uint32_t(std::size(s_recvDefs))};
 

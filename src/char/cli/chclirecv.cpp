@@ -185,13 +185,6 @@ struct SoundRecord {
     uint32_t fileId;
 };
 
-struct TitleTierRecord {
-    uint32_t id;
-    uint32_t tier;
-    uint32_t values[2];
-    wchar_t text[8];
-};
-
 }  // namespace
 
 int ICharCliOnServerTextDialog(const void* record, void*) {
@@ -406,13 +399,6 @@ int ICharCliOnSkillbarServerSet(const void* record, void*) {
             return MsgWarnIgnored(msg->id, "skill", msg->skills[i]);
     }
     CharCliSkillbarServerSet(msg->agent, count, msg->skills, msg->copies, msg->create);
-    return 1;
-}
-
-// Message 242: the first word, the next two by address, then the text.
-int ICharCliOnTitleTier(const void* record, void*) {
-    const TitleTierRecord* msg = As<TitleTierRecord>(record);
-    CharCliTitleTierSet(msg->tier, msg->values, msg->text);
     return 1;
 }
 
