@@ -37,3 +37,7 @@ void DownloadStartDone();
 
 // With no property context current: stops the file client and closes the archive.
 void DownloadStop();
+
+// Asks for the `count` archive files `fileIds` with `flags`. Interim: logs the request at debug
+// level; nothing is fetched.
+void DownloadRequestFiles(uint32_t count, const uint32_t* fileIds, uint32_t flags);

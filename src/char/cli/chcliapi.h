@@ -522,6 +522,70 @@ void CharCliLocationSetAll(uint32_t bytes, const uint32_t* words);
 void CharCliLocationSetBit(uint32_t bit, uint32_t a, uint32_t b);
 uint32_t CharCliLocationIsSet(uint32_t bit);
 
+// --- Accumulated lists, dialogue, explored map and scores ---
+
+// The most items an accumulated list or record list keeps, and score words; more are dropped with
+// a warning.
+const uint32_t CHAR_ACCUM_LIST_MAX = 4096;
+const uint32_t CHAR_SCORE_WORDS_MAX = 65536;
+// The largest explored map in cells, and the most compressed bytes a transfer may announce.
+const uint32_t CHAR_MAP_CELLS_MAX = 1u << 24;
+const uint32_t CHAR_MAP_INIT_BYTES_MAX = 1u << 22;
+
+// The vendor lists (131, 132, 133, 211, 214, 215, 223, 224, 248): items appended to list 0 or 1,
+// then published and emptied; 133 needs lists of equal length.
+void CharCliIntListAppend(uint32_t list, uint32_t count, const uint32_t* items);
+void CharCliVendorUnlockItemList(uint32_t a);
+void CharCliVendorTradeList(uint32_t a);
+void CharCliIntListsDialog();
+void CharCliVendorUnlockSkillList(uint32_t a);
+// Messages 151 and 150: four-word records appended, then published with the medal's text.
+void CharCliRecordAppend(const uint32_t* words);
+void CharCliQuestCompleteMissionMedal(uint32_t medal, const wchar_t* text);
+// Messages 190, 192 and 193: score words appended, then the table replaced or given a slice; the
+// words must fit the table (CharCliScoreFits).
+void CharCliScoreDataAppend(uint32_t count, const uint32_t* words);
+void CharCliScoreTableReplace(uint32_t sliceCount, uint32_t mask);
+void CharCliScoreTableUpdate(uint32_t timeSlice, uint32_t mask);
+
+// The dialogue stream: the speaker (195), then its elements (194, 196, 198 to 202, 204), each
+// posted with the speaker and whether it opens the dialogue anew. 196 needs list 0's first item.
+void CharCliDialogSetSpeaker(uint32_t agent);
+void CharCliDialogValue(uint32_t kind, uint32_t value);
+void CharCliDialogText(uint32_t kind, const wchar_t* text);
+void CharCliDialogList(uint32_t kind, uint32_t value, uint32_t count, const uint32_t* items);
+void CharCliDialogPair(uint32_t kind, uint32_t a, uint32_t b);
+void CharCliDialogOne(uint32_t kind, uint32_t a);
+void CharCliDialogFloat(uint32_t kind, float x);
+void CharCliDialogFlags(uint32_t kind);
+void CharCliDialogWords(uint32_t kind, uint32_t a, uint32_t b, uint32_t c);
+
+// Vendor relays (197, 203, 205, 246) and a content file the server names, requested once (105).
+void CharCliVendorTransactFailed(uint32_t code, uint32_t detail);
+void CharCliVendorTransactDone(uint32_t code);
+void CharCliVendorUnlockQuote(uint32_t a, uint32_t b);
+void CharCliVendorTradeQuote(uint32_t a, uint32_t b);
+void CharCliRequestContent(uint32_t fileId);
+
+// The explored map: a transfer of `total` compressed bytes for a map of `x` (a multiple of 32) by
+// `y` cells (138), its chunks (137), and the 3 by 3 cells around a cell inside the map marked
+// (139).
+void CharCliMapInitStart(uint32_t x, uint32_t y, uint32_t total);
+void CharCliMapInitAppend(uint32_t bytes, const void* data);
+void CharCliMapMarkExplored(uint32_t x, uint32_t y);
+// The explored cells, bit cx + cy * width counted from bit 0 of word 0; null before a transfer.
+const uint32_t* CharCliGetMapBits(uint32_t* width, uint32_t* height);
+
+// The score table: 3 words per score (a bit of `mask`) per slice replace the table, respectively
+// add slice `timeSlice` (the next one).
+bool CharCliScoreFits(uint32_t slices, uint32_t mask, uint32_t count);
+void CharCliScoreSetAll(uint32_t sliceCount, uint32_t mask, uint32_t count, const uint32_t* words);
+void CharCliScoreAddSlice(uint32_t timeSlice, uint32_t mask, uint32_t count, const uint32_t* words);
+// From `*index` on, the first score id with values (moving the index past it); 0 when none.
+uint32_t CharCliScoreEnum(uint32_t* index);
+// Appends value `value` (below 3) of every slice of `score`'s row to `out`.
+void CharCliScoreGetValues(uint32_t score, uint32_t value, TArray<uint32_t>* out);
+
 // Takes the character message `record` of the game server, its values checked against their
 // ranges. Interim: logs the message and its fields at debug level.
 void CharCliReceive(const void* record);

@@ -78,6 +78,7 @@ CharCliContext::~CharCliContext() {
     FreeAcctNameData(this);
     FreePlayers(this);
     ICharCliClearTexts(this, false);
+    ICharCliScoreClear(&scoreTable);
 }
 
 CharCliContext* ICharCliGetContext() {
@@ -116,6 +117,17 @@ void CharCliContextReset() {
     context->statVisFlags = 0;
     context->effectValue = 0;
     context->effectFlag = 0;
+    context->accumText.Clear();
+    context->accumText2.Clear();
+    for (TArray<uint32_t>& list : context->accumIntList)
+        list.Clear();
+    context->mapInit.data.Clear();
+    context->mapInit = CharCliMapInit();
+    context->accumRecords.Clear();
+    context->accumScoreData.Clear();
+    context->downloadIdArray.Clear();
+    context->formationValue = 0;
+    context->summaryValue = 0;
     context->idList.Clear();
     context->idPairArray.Clear();
     context->agentValue10 = 0;

@@ -282,6 +282,32 @@ struct CharCliStat {
     uint32_t published;
 };
 
+struct CharCliAccumRecord {
+    uint32_t word[8];  // the message fills the first four
+};
+
+struct CharCliMapInit {
+    uint32_t x = 0;
+    uint32_t y = 0;
+    TArray<uint8_t> data;  // sized exactly to the announced total
+    uint32_t offset = 0;
+    bool open = false;
+};
+
+struct CharCliMapDims {
+    uint32_t x;
+    uint32_t y;
+};
+
+struct CharCliScoreEntry {
+    uint32_t value[3];
+};
+
+struct CharCliScoreTable {
+    TArray<TArray<CharCliScoreEntry>*> rows{8};  // by score id, owned
+    uint32_t timeSliceCount = 0;
+};
+
 struct CharCliContext {
     CharCliAcctNameData* acctNameData = nullptr;  // owned
     TArray<CharCliAgentPools> agentPools{4};
@@ -326,6 +352,14 @@ struct CharCliContext {
     TArray<uint32_t> locationBits;
     uint32_t effectValue = 0;
     uint32_t effectFlag = 0;
+    TArray<uint32_t> accumIntList[2] = {TArray<uint32_t>(64), TArray<uint32_t>(64)};
+    TArray<CharCliAccumRecord> accumRecords{8};
+    TArray<uint32_t> accumScoreData{64};
+    CharCliMapInit mapInit;
+    TArray<uint32_t> mapBits{64};
+    CharCliMapDims mapDims = {};
+    TArray<uint32_t> downloadIdArray{64};  // ascending
+    CharCliScoreTable scoreTable;
 
     CharCliContext();
     ~CharCliContext();
@@ -390,6 +424,8 @@ bool ICharCliSkillReplaceKnown(uint32_t target, uint32_t source, uint32_t source
 void ICharCliSkillbarReplace(uint32_t target, uint32_t source, uint32_t sourceCopy);
 // Deletes the bar of `agent`.
 void ICharCliSkillbarRemove(CharCliContext* context, uint32_t agent);
+// Frees the score table's rows.
+void ICharCliScoreClear(CharCliScoreTable* table);
 
 // --- Sounds (chclisound.cpp) ---
 
@@ -494,6 +530,15 @@ int ICharCliOnPlayerName(const void* record, void* param);
 int ICharCliOnTitle(const void* record, void* param);
 int ICharCliOnStatWords(const void* record, void* param);
 int ICharCliOnLocations(const void* record, void* param);
+int ICharCliOnListAppend(const void* record, void* param);
+int ICharCliOnListAppendSelected(const void* record, void* param);
+int ICharCliOnAccumWords(const void* record, void* param);
+int ICharCliOnMedal(const void* record, void* param);
+int ICharCliOnDialogText(const void* record, void* param);
+int ICharCliOnDialogList(const void* record, void* param);
+int ICharCliOnMapInitStart(const void* record, void* param);
+int ICharCliOnMapInitData(const void* record, void* param);
+int ICharCliOnMapExplored(const void* record, void* param);
 int ICharCliOnTextLine(const void* record, void* param);
 int ICharCliOnCameraSet(const void* record, void* param);
 int ICharCliOnCameraFaceAgent(const void* record, void* param);
