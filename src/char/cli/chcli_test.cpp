@@ -406,21 +406,6 @@ TEST_F(CharCliTest, ATimerIsSetToTheEarliestSelectedTime) {
 
 // --- Receive entries that unpack their fields ---
 
-TEST_F(CharCliTest, AChallengePositionPassesItsPointAsOneRecord) {
-    const struct {
-        CRecord record;
-        const wchar_t* line;
-    } cases[] = {
-        {CRecord(76).Word(9).Word(Bits(1.5f)).Word(Bits(2.0f)).Word(3).Word(4),
-         L"CharCliChallengeSetPosition (interim) 9 (1.5 2 3) 4"},
-    };
-    for (const auto& c : cases) {
-        CTestLogCapture log;
-        Receive(c.record);
-        EXPECT_TRUE(Warned(log, c.line)) << std::string(c.line, c.line + wcslen(c.line));
-    }
-}
-
 TEST_F(CharCliTest, ThePlayersCodedNameResolvesPlayerIdsWithoutMakingRecords) {
     Receive(Player(21, 5, 0, L"Kest"));
     ASSERT_TRUE(CharCliPlayerGetName(21));

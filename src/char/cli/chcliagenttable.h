@@ -17,6 +17,16 @@ T* ICharCliArrayInsert(TArray<T>& array, uint32_t index, const T& value) {
     return &array[index];
 }
 
+// Inserts an element in its empty state at `index` of `array`, moving the later elements up; for
+// elements that own what they hold and so cannot be copied. Answers the new element.
+template <class T>
+T* ICharCliArrayInsertEmpty(TArray<T>& array, uint32_t index) {
+    array.SetCount(array.Count() + 1);
+    array.Move(index + 1, index, array.Count() - 1 - index);
+    array[index] = T();
+    return &array[index];
+}
+
 template <class T>
 class TCharCliAgentTable {
 public:

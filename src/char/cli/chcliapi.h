@@ -586,6 +586,70 @@ uint32_t CharCliScoreEnum(uint32_t* index);
 // Appends value `value` (below 3) of every slice of `score`'s row to `out`.
 void CharCliScoreGetValues(uint32_t score, uint32_t value, TArray<uint32_t>* out);
 
+// --- Challenges ---
+
+// A point as the challenge and camera messages pass it: x, y (f32), plane, 0.
+struct CharCliMsgPoint {
+    float x;
+    float y;
+    uint32_t plane;
+    uint32_t zero;
+};
+
+// Challenge flags: the detail texts arrived.
+const uint32_t CHAR_CHALLENGE_FLAG_DESC_FILLED = 0x1;
+// The map of a challenge without one.
+const uint32_t CHAR_CHALLENGE_NO_MAP = 877;
+// The completed-challenge bits: ids below this (message 74's 64 words).
+const uint32_t CHAR_CHALLENGE_BITS_MAX = 2048;
+
+struct CharCliChallengeText {
+    const wchar_t* name;
+    const wchar_t* description;
+    uint32_t flags;
+};
+
+struct CharCliChallengeDetails {
+    const wchar_t* detail1;
+    const wchar_t* detail2;
+    const wchar_t* third;
+    uint32_t extra;
+};
+
+// The id of the challenge at `*index` in id order, moving the index on; -1 at the end.
+int32_t CharCliChallengeEnum(uint32_t* index);
+const TArray<uint32_t>* CharCliChallengeGetBits();
+// The texts of challenge `id`, which must be held; texts not set read as "".
+void CharCliChallengeGetText(uint32_t id, CharCliChallengeText* out);
+// 1 and the details of challenge `id` (which must be held) once they arrived, else 0.
+uint32_t CharCliChallengeGetDetails(uint32_t id, CharCliChallengeDetails* out);
+// 1 and the current challenge's id, position and map; 0 with no position and no map when there is
+// none. Each out argument may be null.
+uint32_t CharCliChallengeGetCurrent(uint32_t* id, CharCliMsgPoint* position, uint32_t* map);
+
+// Requests of the quest log (15 to 18) on a held challenge.
+void CharCliChallengeRequestAction(uint32_t id);
+void CharCliChallengeRequestDetails(uint32_t id);
+void CharCliChallengeClearCurrent();
+void CharCliChallengeSetCurrent(uint32_t id);
+
+// Operations of messages 72 to 83 (but 78); all but 72, 79, 73, 74, 77 and 81 need a held
+// challenge, which their receive entries check.
+void CharCliChallengeAdd(uint32_t id, const CharCliMsgPoint* point, uint32_t map, uint32_t flags,
+                         const wchar_t* name, const wchar_t* description, const wchar_t* third, uint32_t extra);
+void CharCliChallengeAddUnplaced(uint32_t id, uint32_t flags, const wchar_t* name, const wchar_t* description,
+                                 const wchar_t* third, uint32_t extra);
+void CharCliChallengeSetDetails(uint32_t id, const wchar_t* detail1, const wchar_t* detail2);
+void CharCliChallengeSetDetail2(uint32_t id, const wchar_t* text);
+void CharCliChallengeSetPosition(uint32_t id, const CharCliMsgPoint* point, uint32_t map);
+void CharCliChallengeMove(uint32_t id, const CharCliMsgPoint* point, uint32_t map);
+void CharCliChallengeMakeCurrent(uint32_t id, const CharCliMsgPoint* point, uint32_t map);
+void CharCliChallengeRemove(uint32_t id);
+// Sets bit `id` (below CHAR_CHALLENGE_BITS_MAX) and removes the challenge.
+void CharCliChallengeComplete(uint32_t id);
+void CharCliChallengeSetBits(uint32_t bytes, const uint32_t* words);
+void CharCliChallengeNotice(uint32_t first, uint32_t second, uint32_t third);
+
 // Takes the character message `record` of the game server, its values checked against their
 // ranges. Interim: logs the message and its fields at debug level.
 void CharCliReceive(const void* record);

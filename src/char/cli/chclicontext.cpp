@@ -128,6 +128,8 @@ void CharCliContextReset() {
     context->downloadIdArray.Clear();
     context->formationValue = 0;
     context->summaryValue = 0;
+    context->challengeSortArray.Clear();
+    context->currentChallenge = 0;
     context->idList.Clear();
     context->idPairArray.Clear();
     context->agentValue10 = 0;

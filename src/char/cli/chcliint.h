@@ -308,6 +308,19 @@ struct CharCliScoreTable {
     uint32_t timeSliceCount = 0;
 };
 
+struct CharCliChallenge {
+    uint32_t id = 0;  // the sort key
+    uint32_t flags = 0;
+    CCharCliText name;
+    CCharCliText description;
+    CCharCliText third;
+    uint32_t extra = 0;
+    CharCliPoint position = {};
+    uint32_t map = 0;
+    CCharCliText detail1;
+    CCharCliText detail2;
+};
+
 struct CharCliContext {
     CharCliAcctNameData* acctNameData = nullptr;  // owned
     TArray<CharCliAgentPools> agentPools{4};
@@ -360,6 +373,9 @@ struct CharCliContext {
     CharCliMapDims mapDims = {};
     TArray<uint32_t> downloadIdArray{64};  // ascending
     CharCliScoreTable scoreTable;
+    TArray<CharCliChallenge> challengeSortArray{8};  // by id
+    uint32_t currentChallenge = 0;
+    TArray<uint32_t> challengeBits{64};
 
     CharCliContext();
     ~CharCliContext();
@@ -424,6 +440,10 @@ bool ICharCliSkillReplaceKnown(uint32_t target, uint32_t source, uint32_t source
 void ICharCliSkillbarReplace(uint32_t target, uint32_t source, uint32_t sourceCopy);
 // Deletes the bar of `agent`.
 void ICharCliSkillbarRemove(CharCliContext* context, uint32_t agent);
+// A warning and true when message `messageId` names a challenge the client does not hold, or a
+// point with NaN.
+bool ICharCliBadChallenge(uint32_t messageId, uint32_t id);
+bool ICharCliBadPoint(uint32_t messageId, const CharCliMsgPoint& point);
 // Frees the score table's rows.
 void ICharCliScoreClear(CharCliScoreTable* table);
 
@@ -539,6 +559,9 @@ int ICharCliOnDialogList(const void* record, void* param);
 int ICharCliOnMapInitStart(const void* record, void* param);
 int ICharCliOnMapInitData(const void* record, void* param);
 int ICharCliOnMapExplored(const void* record, void* param);
+int ICharCliOnChallengeWords(const void* record, void* param);
+int ICharCliOnChallengeUnplaced(const void* record, void* param);
+int ICharCliOnChallengeDetails(const void* record, void* param);
 int ICharCliOnTextLine(const void* record, void* param);
 int ICharCliOnCameraSet(const void* record, void* param);
 int ICharCliOnCameraFaceAgent(const void* record, void* param);

@@ -191,9 +191,7 @@ void CharCliMarkerSet(uint32_t marker, float x, float y, uint32_t plane, uint32_
             LogMsg(2, "CharCliMarkerSet (marker %u): table full at %u markers", marker, CHAR_MARKERS_MAX);
             return;
         }
-        markers.SetCount(markers.Count() + 1);
-        markers.Move(index + 1, index, markers.Count() - 1 - index);
-        record = &markers[index];
+        record = ICharCliArrayInsertEmpty(markers, index);
     }
     record->id = marker;
     record->position = {x, y, plane, 0};

@@ -11,7 +11,6 @@
 #include "base/rtl/mem.h"
 #include "char/cli/chcliagentinterim.h"
 #include "char/cli/chcliint.h"
-#include "char/cli/chcliinterim.h"
 #include "char/cli/chclimsg.h"
 #include "const/constskill.h"
 #include "party/partycli.h"
@@ -238,20 +237,25 @@ int ICharCliOnDisplayFlag(const void* record, void*) {
 int ICharCliOnChallenge(const void* record, void*) {
     const ChallengeRecord* msg = As<ChallengeRecord>(record);
     CharCliMsgPoint point = MsgPoint(msg->x, msg->y, msg->plane);
-    CharCliChallengeSet(msg->challenge, &point, msg->a, msg->b, msg->text1, msg->text2, msg->text3, msg->c);
+    if (ICharCliBadPoint(msg->id, point))
+        return 1;
+    CharCliChallengeAdd(msg->challenge, &point, msg->a, msg->b, msg->text1, msg->text2, msg->text3, msg->c);
     return 1;
 }
 
-// Messages 76, 80 and 82: the challenge, its point as a four-word record and the second 16-bit field.
+// Messages 76, 80 and 82: the challenge, its point as a four-word record and the second 16-bit
+// field; the challenge must be one the client holds.
 int ICharCliOnChallengePosition(const void* record, void*) {
     const ChallengePositionRecord* msg = As<ChallengePositionRecord>(record);
     CharCliMsgPoint point = MsgPoint(msg->x, msg->y, msg->plane);
+    if (ICharCliBadChallenge(msg->id, msg->challenge) || ICharCliBadPoint(msg->id, point))
+        return 1;
     switch (msg->id) {
     case 76:
         CharCliChallengeSetPosition(msg->challenge, &point, msg->value);
         break;
     case 80:
-        CharCliChallengeUpdatePosition(msg->challenge, &point, msg->value);
+        CharCliChallengeMove(msg->challenge, &point, msg->value);
         break;
     default:
         CharCliChallengeMakeCurrent(msg->challenge, &point, msg->value);
