@@ -650,6 +650,99 @@ void CharCliChallengeComplete(uint32_t id);
 void CharCliChallengeSetBits(uint32_t bytes, const uint32_t* words);
 void CharCliChallengeNotice(uint32_t first, uint32_t second, uint32_t third);
 
+// --- Heroes and pets ---
+
+// A point with its plane and one word more.
+struct CharCliPoint {
+    float x;
+    float y;
+    uint32_t plane;
+    uint32_t extra;
+};
+
+// Hero ids run from 1 to CHAR_HEROES; 0 is no hero.
+const uint32_t CHAR_HEROES = 38;
+const uint32_t CHAR_HERO_LOOK_WORDS = 5;
+const uint32_t CHAR_HERO_NAME_CHARS = 20;
+
+// An activated hero, by its agent.
+struct CharCliHeroActive {
+    uint32_t agent;
+    uint32_t hero;
+    uint32_t inventoryId;
+    uint32_t aiMode;
+    CharCliPoint point;  // where it was sent; x and y +infinity until then
+    uint32_t lockedTarget;
+};
+
+// A hero of the account's pool, by its id.
+struct CharCliHeroData {
+    uint32_t hero;
+    uint32_t agentId;  // while activated, else 0
+    uint32_t level;
+    uint32_t primary;
+    uint32_t secondary;
+    uint32_t look1;
+    uint32_t look2;
+    uint32_t value;
+    uint32_t flags;   // bit 0: disabled
+    uint32_t custom;  // non-zero: the name and equipment look below are the hero's own
+    uint32_t equipLook[CHAR_HERO_LOOK_WORDS];
+    uint32_t equipColor[CHAR_HERO_LOOK_WORDS];
+    wchar_t name[CHAR_HERO_NAME_CHARS];
+};
+
+// Operations of the hero messages (97, 98, 101, 113 to 118, 120), of agent values and removal, and
+// of the interface's hero requests. Anomalies the Part names are warnings; an activated hero
+// whose pool record is missing is a fatal assertion.
+void HeroActivate(uint32_t hero, uint32_t agent, uint32_t inventoryId, uint32_t aiMode);
+void HeroDeactivate(uint32_t agent);
+void HeroRemoveAgent(uint32_t agent);
+void CommandMoveToPoint(uint32_t agent, const CharCliMsgPoint* point);
+void HeroSetAiMode(uint32_t agent, uint32_t mode);
+void HeroSetLockedTarget(uint32_t agent, uint32_t target);
+void HeroSetLevel(uint32_t agent, uint32_t level);
+// Adds `data` to the pool (its agent cleared, its name kept only with a custom look).
+void HeroDataAdd(const CharCliHeroData* data);
+void HeroDisable(uint32_t hero);
+void HeroEnable(uint32_t hero);
+void HeroSetLook(uint32_t hero, uint32_t look2);
+// With 0 the hero drops its own equipment look; otherwise it takes the local character's look
+// and name.
+void HeroSetCustom(uint32_t hero, uint32_t value);
+
+// The hero table: activated heroes and the pool in their orders, counts and lookups (null when
+// there is none).
+const CharCliHeroActive* CharCliHeroEnum(uint32_t* index);
+const CharCliHeroData* CharCliHeroPoolEnum(uint32_t* index);
+uint32_t CharCliHeroGetActiveCount();
+uint32_t CharCliHeroGetPoolCount();
+const CharCliHeroData* CharCliHeroGetData(uint32_t hero);
+CharCliHeroActive* CharCliHeroFindAgent(uint32_t agent);
+uint32_t CharCliHeroIsDisabled(uint32_t hero);
+
+// A pet as the interface reads it; the name points into the table.
+struct CharCliPetData {
+    uint32_t agent;
+    uint32_t owner;
+    const wchar_t* name;
+    uint32_t look1;
+    uint32_t look2;
+    uint32_t aiMode;
+    uint32_t lockedTarget;
+};
+
+// Operations of the pet messages (97, 98, 177 to 179) and of agent removal.
+void PetAdd(uint32_t agent, uint32_t owner, const wchar_t* name, uint32_t look1, uint32_t look2, uint32_t aiMode);
+void PetRemove(uint32_t agent);
+void PetRemoveAgent(uint32_t agent);
+void PetRename(uint32_t agent, const wchar_t* name);
+void PetSetAiMode(uint32_t agent, uint32_t mode);
+void PetSetLockedTarget(uint32_t agent, uint32_t target);
+// The next pet from `*index`, respectively the pet of `agent`, into `out`; 0 when there is none.
+uint32_t CharCliPetEnum(uint32_t* index, CharCliPetData* out);
+uint32_t CharCliPetGetData(uint32_t agent, CharCliPetData* out);
+
 // Takes the character message `record` of the game server, its values checked against their
 // ranges. Interim: logs the message and its fields at debug level.
 void CharCliReceive(const void* record);

@@ -130,6 +130,9 @@ void CharCliContextReset() {
     context->summaryValue = 0;
     context->challengeSortArray.Clear();
     context->currentChallenge = 0;
+    context->heroTable.active.Clear();
+    context->heroTable.pool.Clear();
+    context->petTable.Clear();
     context->idList.Clear();
     context->idPairArray.Clear();
     context->agentValue10 = 0;

@@ -109,13 +109,6 @@ struct CharCliAcctNameData {
     wchar_t* buffer;  // owned
 };
 
-struct CharCliPoint {
-    float x;
-    float y;
-    uint32_t plane;
-    uint32_t extra;
-};
-
 // Status bits of an agent (its pool record and its character).
 const uint32_t CHAR_STATUS_DEAD = 0x10;
 const uint32_t CHAR_STATUS_STOPPED = 0x100;
@@ -321,6 +314,21 @@ struct CharCliChallenge {
     CCharCliText detail2;
 };
 
+struct CharCliHeroTable {
+    TArray<CharCliHeroActive> active{7};  // by agent
+    TArray<CharCliHeroData> pool{2};      // by hero
+};
+
+struct CharCliPet {
+    uint32_t agent = 0;  // the sort key
+    uint32_t owner = 0;
+    CCharCliText name;
+    uint32_t look1 = 0;
+    uint32_t look2 = 0;
+    uint32_t aiMode = 0;
+    uint32_t lockedTarget = 0;
+};
+
 struct CharCliContext {
     CharCliAcctNameData* acctNameData = nullptr;  // owned
     TArray<CharCliAgentPools> agentPools{4};
@@ -376,6 +384,8 @@ struct CharCliContext {
     TArray<CharCliChallenge> challengeSortArray{8};  // by id
     uint32_t currentChallenge = 0;
     TArray<uint32_t> challengeBits{64};
+    CharCliHeroTable heroTable;
+    TArray<CharCliPet> petTable{9};  // by agent
 
     CharCliContext();
     ~CharCliContext();
@@ -562,6 +572,11 @@ int ICharCliOnMapExplored(const void* record, void* param);
 int ICharCliOnChallengeWords(const void* record, void* param);
 int ICharCliOnChallengeUnplaced(const void* record, void* param);
 int ICharCliOnChallengeDetails(const void* record, void* param);
+int ICharCliOnCommand(const void* record, void* param);
+int ICharCliOnHeroWords(const void* record, void* param);
+int ICharCliOnHeroData(const void* record, void* param);
+int ICharCliOnPetAdd(const void* record, void* param);
+int ICharCliOnPetChange(const void* record, void* param);
 int ICharCliOnTextLine(const void* record, void* param);
 int ICharCliOnCameraSet(const void* record, void* param);
 int ICharCliOnCameraFaceAgent(const void* record, void* param);

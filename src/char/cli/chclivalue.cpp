@@ -116,8 +116,11 @@ void CharCliAgentValueInt(uint32_t type, uint32_t agent, uint32_t source, uint32
         ClearArgs(context);
         break;
     case VALUE_LEVEL:
+        ICharCliGetAgent(context, agent, true)->levelOverride = value;
+        break;
     case VALUE_HERO_LEVEL:
         ICharCliGetAgent(context, agent, true)->levelOverride = value;
+        HeroSetLevel(agent, value);
         break;
     case VALUE_NOTICE: {
         uint32_t notice[2] = {agent, value};
@@ -234,6 +237,8 @@ void CharCliAgentRemove(uint32_t agent) {
     context->buffTable.Remove(agent);
     ICharCliProfessionRemove(context, agent);
     ICharCliSkillbarRemove(context, agent);
+    HeroRemoveAgent(agent);
+    PetRemoveAgent(agent);
     for (uint32_t i = 0; i < context->idPairArray.Count(); ++i) {
         if (context->idPairArray[i].key == agent) {
             context->idPairArray.DeleteUnordered(i);
