@@ -49,3 +49,19 @@ void AvCharShowFloatingNumber(uint32_t agent, uint32_t kind, uint32_t value) {
 void AvDeferCall(void (*func)()) {
     func();
 }
+
+void AvObserveFollowAgent(uint32_t agent) {
+    LogMsg(0, "AvObserveFollowAgent (interim) %u", agent);
+}
+
+void AvObserveFollowMarker(uint32_t marker) {
+    LogMsg(0, "AvObserveFollowMarker (interim) %u", marker);
+}
+
+uint32_t AvSelectGetTarget() {
+    return 0;
+}
+
+void AvSelectSetTarget(uint32_t agent) {
+    LogMsg(0, "AvSelectSetTarget (interim) %u", agent);
+}

@@ -30,3 +30,12 @@ const uint32_t CHAR_FLOATING_FACTION = 1;
 void AvCharShowFloatingNumber(uint32_t agent, uint32_t kind, uint32_t value);
 // Runs `func` once after the current update. Interim: runs it at once.
 void AvDeferCall(void (*func)());
+
+// The agent views' camera follows `agent`, respectively map marker `marker`, and posts its
+// notice. Interim: logs it at debug level.
+void AvObserveFollowAgent(uint32_t agent);
+void AvObserveFollowMarker(uint32_t marker);
+// The agent the player selected by hand, 0 for none, and its change. Interim: none is ever
+// selected, 0; the change is logged at debug level.
+uint32_t AvSelectGetTarget();
+void AvSelectSetTarget(uint32_t agent);

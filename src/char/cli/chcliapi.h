@@ -743,6 +743,30 @@ void PetSetLockedTarget(uint32_t agent, uint32_t target);
 uint32_t CharCliPetEnum(uint32_t* index, CharCliPetData* out);
 uint32_t CharCliPetGetData(uint32_t agent, CharCliPetData* out);
 
+// --- Morale and the observer ---
+
+// Message 155 and its reader: an agent's morale, 0 when never reported.
+void CharCliMoraleSet(uint32_t agent, uint32_t value);
+uint32_t CharCliAgentGetMorale(uint32_t agent);
+// Messages 171 and 172: the observer follows an agent, respectively a map marker, and ranks.
+void CharCliObserveAgent(uint32_t agent);
+void CharCliObserveMarker(uint32_t marker);
+// Ranks the teams by how near their characters are to what the observer follows, posts their
+// tokens best first and ranks again five seconds later; nothing when it follows nothing there is.
+void CharCliObserverRank();
+void CharCliObserverRefresh();
+
+// --- Map progress queries ---
+
+// The next stored marker from `*index` into `out` with its id, moving the index; 0 at the end.
+uint32_t CharCliMarkerEnum(uint32_t* index, uint32_t* marker, CharCliMarkerData* out);
+// 2 when `map`'s bit is set in completion set 0 (respectively 2), plus 1 when set in 1 (3).
+uint32_t CharCliMissionGetCompletion(uint32_t map);
+uint32_t CharCliMissionGetAltCompletion(uint32_t map);
+// The completion sets 0 to 4 and the location bits.
+const TArray<uint32_t>* CharCliMissionGetCompleteSet(uint32_t set);
+const TArray<uint32_t>* CharCliMapGetLocationBits();
+
 // Takes the character message `record` of the game server, its values checked against their
 // ranges. Interim: logs the message and its fields at debug level.
 void CharCliReceive(const void* record);

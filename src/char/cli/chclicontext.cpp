@@ -133,6 +133,8 @@ void CharCliContextReset() {
     context->heroTable.active.Clear();
     context->heroTable.pool.Clear();
     context->petTable.Clear();
+    context->moraleTable.Clear();
+    ICharCliObserverReset(&context->observer);
     context->idList.Clear();
     context->idPairArray.Clear();
     context->agentValue10 = 0;

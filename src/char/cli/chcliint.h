@@ -329,6 +329,24 @@ struct CharCliPet {
     uint32_t lockedTarget = 0;
 };
 
+struct CharCliRank {
+    uint32_t token;  // the sort key
+    float weight;
+};
+
+// The observer's ranking and its timer on the agent timer queue.
+class CharCliObserver : public AgentTimer {
+public:
+    CharCliObserver() : AgentTimer(0) {}
+    void OnTimer(uint32_t time) override;
+
+    TArray<CharCliRank> ranking{8};
+    uint32_t flags = 0;  // bit 0: armed
+    uint32_t due = 0;
+    uint32_t followedAgent = 0;
+    uint32_t followedMarker = 0;
+};
+
 struct CharCliContext {
     CharCliAcctNameData* acctNameData = nullptr;  // owned
     TArray<CharCliAgentPools> agentPools{4};
@@ -386,6 +404,8 @@ struct CharCliContext {
     TArray<uint32_t> challengeBits{64};
     CharCliHeroTable heroTable;
     TArray<CharCliPet> petTable{9};  // by agent
+    TArray<ArraySortedEntry> moraleTable{8};  // by agent
+    CharCliObserver observer;
 
     CharCliContext();
     ~CharCliContext();
@@ -454,6 +474,8 @@ void ICharCliSkillbarRemove(CharCliContext* context, uint32_t agent);
 // point with NaN.
 bool ICharCliBadChallenge(uint32_t messageId, uint32_t id);
 bool ICharCliBadPoint(uint32_t messageId, const CharCliMsgPoint& point);
+// Empties the observer's ranking and stops its timer.
+void ICharCliObserverReset(CharCliObserver* observer);
 // Frees the score table's rows.
 void ICharCliScoreClear(CharCliScoreTable* table);
 
@@ -577,6 +599,7 @@ int ICharCliOnHeroWords(const void* record, void* param);
 int ICharCliOnHeroData(const void* record, void* param);
 int ICharCliOnPetAdd(const void* record, void* param);
 int ICharCliOnPetChange(const void* record, void* param);
+int ICharCliOnObserverWords(const void* record, void* param);
 int ICharCliOnTextLine(const void* record, void* param);
 int ICharCliOnCameraSet(const void* record, void* param);
 int ICharCliOnCameraFaceAgent(const void* record, void* param);

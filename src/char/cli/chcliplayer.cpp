@@ -224,6 +224,14 @@ void CharCliMarkerSetC(uint32_t marker, uint32_t c) {
     }
 }
 
+uint32_t CharCliMarkerEnum(uint32_t* index, uint32_t* marker, CharCliMarkerData* out) {
+    const TArray<CharCliMarker>& markers = ICharCliGetContext()->markerArray;
+    if (*index >= markers.Count())
+        return 0;
+    *marker = markers[*index].id;
+    return CharCliMarkerGetData(markers[(*index)++].id, out) ? 1 : 0;
+}
+
 bool CharCliMarkerGetData(uint32_t marker, CharCliMarkerData* out) {
     const CharCliMarker* record = FindMarker(marker);
     if (!record)

@@ -271,3 +271,22 @@ int ICharCliOnLocations(const void* record, void*) {
     CharCliLocationSetAll(msg->count * 4, msg->words);
     return 1;
 }
+
+// --- Map progress queries ---
+
+uint32_t CharCliMissionGetCompletion(uint32_t map) {
+    return 2 * CharCliMissionCompleteIsSet(0, map) + CharCliMissionCompleteIsSet(1, map);
+}
+
+uint32_t CharCliMissionGetAltCompletion(uint32_t map) {
+    return 2 * CharCliMissionCompleteIsSet(2, map) + CharCliMissionCompleteIsSet(3, map);
+}
+
+const TArray<uint32_t>* CharCliMissionGetCompleteSet(uint32_t set) {
+    ASSERT(set < CHAR_COMPLETION_SETS);
+    return &ICharCliGetContext()->missionCompleteSet[set];
+}
+
+const TArray<uint32_t>* CharCliMapGetLocationBits() {
+    return &ICharCliGetContext()->locationBits;
+}
