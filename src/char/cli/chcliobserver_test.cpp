@@ -88,11 +88,13 @@ protected:
 }  // namespace
 
 TEST_F(CharObserverTest, TeamsRankByTheirCharactersNearTheFollowedAgent) {
-    Player(1, 1, 'A', 100);    // followed: 100
-    Player(2, 2, 'A', 4000);   // far: 0.25
-    Player(3, 3, 'B', 200);    // near: 1
-    Player(4, 4, 'B', 1800);   // within 2000: 0.5
-    Player(5, 5, 'C', 5000);   // far: 0.25
+    Player(1, 1, 'A', 100);   // followed: 100
+    Player(2, 2, 'A', 4000);  // far: 0.25
+    Player(3, 3, 'B', 1500);  // within 2000: 0.5
+    Player(4, 4, 'B', 1700);  // within 2000: 0.5
+    Player(5, 5, 'C', 4000);  // far: 0.25 each, 0.75 in all
+    Player(6, 6, 'C', 4100);
+    Player(7, 7, 'C', 4200);
     AgentAdvance(0);
     Receive({171, 1, 0});
     ASSERT_EQ(s_rankings.size(), 1u);
