@@ -767,6 +767,13 @@ uint32_t CharCliMissionGetAltCompletion(uint32_t map);
 const TArray<uint32_t>* CharCliMissionGetCompleteSet(uint32_t set);
 const TArray<uint32_t>* CharCliMapGetLocationBits();
 
+// --- Skill target check ---
+
+// 1 when `targetAgent` (not 0) may be the target of a skill of target type `targetType`, else 0;
+// 0 for an agent that is no character, without a controlled character, and for types 8, 10, 17
+// and above 19.
+uint32_t CharCliSkillIsValidTarget(uint32_t targetType, AgentId targetAgent);
+
 // Takes the character message `record` of the game server, its values checked against their
 // ranges. Interim: logs the message and its fields at debug level.
 void CharCliReceive(const void* record);
