@@ -331,7 +331,7 @@ void CharCliCameraEffect(uint32_t a, uint32_t b);
 void CharCliQuestCompleteMission(uint32_t a, uint32_t b, uint32_t c);
 void CharCliQuestCompleteMissionNonMedal(uint32_t f1, uint32_t f2, uint32_t a, uint32_t b, uint32_t c);
 void CharCliGameNotice(uint32_t value);
-void CharCliNpcInteract(uint32_t a, const wchar_t* text, uint32_t c, uint32_t d);
+void CharCliNpcInteractNotice(uint32_t a, const wchar_t* text, uint32_t c, uint32_t d);
 void CharCliSkillOffer(uint32_t a, uint32_t skill);
 // Message 130: one of six notices by the second of its three fields; other kinds post nothing.
 void CharCliServerNotice(const uint32_t* fields);
@@ -504,7 +504,7 @@ uint32_t CharCliGetStat(uint32_t stat);
 void CharCliFactionSetMax(uint32_t factionType, uint32_t value);
 uint32_t CharCliFactionGetMax(uint32_t factionType);
 // Message 238: the equipment visibility flags `bits` within `mask`.
-void CharCliSetEquipVisibility(uint32_t bits, uint32_t mask);
+void CharCliStatSetVisibility(uint32_t bits, uint32_t mask);
 uint32_t CharCliGetEquipVisibility();
 uint32_t CharCliEquipIsVisible(uint32_t vis);
 // Message 251: the effects panel's value pair.
@@ -773,6 +773,92 @@ const TArray<uint32_t>* CharCliMapGetLocationBits();
 // 0 for an agent that is no character, without a controlled character, and for types 8, 10, 17
 // and above 19.
 uint32_t CharCliSkillIsValidTarget(uint32_t targetType, AgentId targetAgent);
+
+// --- Requests and accessors of the interface ---
+
+const uint32_t CHAR_AI_MODES = 3;
+const uint32_t CHAR_VOTES = 6;
+
+// Hero and agent commands (19 to 25, 28 to 30, 84). The hero requests answer 0 when sent, else
+// the map kind that refused them (only an outpost takes them); hero ids run 1 to CHAR_HEROES.
+void CharCliAgentSetAiMode(uint32_t agent, uint32_t mode);
+void CharCliAgentSetCommandTarget(uint32_t agent, uint32_t target);
+void CharCliAgentBundleRequest(uint32_t agent);
+void CharCliAgentToggleSkill(uint32_t agent, uint32_t hotKey);
+// Only in a game map.
+void CharCliAgentFlagPoint(uint32_t agent, const AgentPoint* point);
+void CharCliPartyFlagPoint(const AgentPoint* point);
+uint32_t CharCliHeroAdd(uint32_t hero);
+uint32_t CharCliHeroRemove(uint32_t hero);
+void CharCliHeroRelease(uint32_t hero);
+void CharCliHeroTakePlayerLook(uint32_t hero, uint32_t look);
+void CharCliRequestByte(uint32_t value);
+
+// Uses the skill on `agent`'s hot key on `target`: 0 when sent; else why not: the map kind off a
+// game map (2 in an outpost), 1 without a controlled character, 3 while it is dead, 4 for no
+// usable skill, or the recharge's milliseconds left.
+uint32_t CharCliSkillUse(uint32_t agent, uint32_t hotKey, uint32_t target, uint32_t flag);
+
+// The windows' requests; each sends nothing when its guard (a controlled character, alive, a
+// game map) fails, and the ones that act first stop the controlled character.
+void CharCliEffectsRequestA(uint32_t agent, uint32_t value);
+void CharCliEffectsRequestB(uint32_t agent, uint32_t value);
+void CharCliEffectsRequestC(uint32_t value);
+void CharCliPanelNotice(uint32_t kind, uint32_t agent);
+void CharCliSkillMonitorRequest(uint32_t agent, uint32_t value);
+void CharCliWeaponSetAssign(uint32_t agent, uint32_t a, uint32_t b);
+void CharCliWeaponSetSelect(uint32_t slot);
+void CharCliCoreActionA(uint32_t agent, uint32_t flag);
+void CharCliCoreActionB(uint32_t agent);
+void CharCliCoreActionC(uint32_t agent, uint32_t flag);
+void CharCliCoreActionD(uint32_t agent, uint32_t flag);
+void CharCliCoreActionE(uint32_t agent, uint32_t flag);
+void CharCliGameViewActionA(uint32_t agent);
+void CharCliGameViewActionB(uint32_t agent, uint32_t value);
+void CharCliGameViewRequestA(uint32_t agent);
+void CharCliGameViewRequestB(uint32_t value);
+void CharCliGameViewRequestC(uint32_t value);
+void CharCliGameViewRequestD();
+void CharCliMapViewRequest(uint32_t value);
+void CharCliGameMapRequest(uint32_t value, uint32_t flag);
+void CharCliCompassDraw(uint32_t value, uint32_t count, const struct CharKnot* knots);
+// Only while the controlled character carries a bundle.
+void CharCliDropBundle();
+void CharCliEquipItem(uint32_t item);
+void CharCliEquipItemTo(uint32_t agent, uint32_t item);
+void CharCliMoveItemToBag(uint32_t equipSlot, uint32_t bag, uint32_t bagSlot);
+void CharCliMoveAgentItemToBag(uint32_t agent, uint32_t equipSlot, uint32_t bag, uint32_t bagSlot);
+void CharCliGuildBuyService(uint32_t service, uint32_t choice, uint32_t count, const uint32_t* words);
+void CharCliGuildAdjustFaction(uint32_t a, uint32_t b, uint32_t c);
+void CharCliGuildRegister(uint32_t a, const wchar_t* name, const wchar_t* tag);
+// `fields`: the seven emblem fields.
+void CharCliGuildSetTabard(uint32_t a, const uint32_t* fields);
+void CharCliDialogAnswer(uint32_t answer);
+void CharCliSkillPlaceConfirm(uint32_t value);
+void CharCliNpcInteract(uint32_t value);
+void CharCliVendorTransact(uint32_t a, uint32_t b, uint32_t giveCount, const uint32_t* giveItems,
+                           const uint8_t* giveQuantities, uint32_t c, uint32_t recvCount, const uint32_t* recvItems,
+                           const uint8_t* recvQuantities);
+void CharCliVendorQuote(uint32_t kind);
+void CharCliVendorTrade(uint32_t a, uint32_t flag, uint32_t value, uint32_t itemCount, const uint32_t* items,
+                        uint32_t d, uint32_t wordCount, const uint32_t* words);
+void CharCliVendorSetAccountName(uint32_t a, const wchar_t* name);
+void CharCliSetEquipVisibility(uint32_t bits, uint32_t mask);
+void CharCliTitleSelect(uint32_t title);
+void CharCliTitleClear();
+void CharCliSkillCaptureCancel();
+void CharCliSkillCaptureSelect(uint32_t value);
+void CharCliSetSecondaryProfession(uint32_t agent, uint32_t profession);
+void CharCliStylistChange(uint32_t value);
+void CharCliCreateCharacter(uint32_t a, uint32_t b);
+// The agent selection's current and second target (191).
+void CharCliSendTarget(uint32_t agent, uint32_t other);
+// `vote` below CHAR_VOTES.
+void CharCliVote(const wchar_t* name, uint32_t vote);
+
+// 4 when the published stats 1 and 3 are equal, else 1 when stat 3 is at least stat 1, else 0.
+uint32_t CharCliFactionCompare();
+uint32_t CharCliGetLastValue64Agent();
 
 // Takes the character message `record` of the game server, its values checked against their
 // ranges. Interim: logs the message and its fields at debug level.

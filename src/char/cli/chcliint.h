@@ -600,6 +600,8 @@ int ICharCliOnHeroData(const void* record, void* param);
 int ICharCliOnPetAdd(const void* record, void* param);
 int ICharCliOnPetChange(const void* record, void* param);
 int ICharCliOnObserverWords(const void* record, void* param);
+int ICharCliOnSkillCaptureStart(const void* record, void* param);
+int ICharCliOnPrefs(const void* record, void* param);
 int ICharCliOnTextLine(const void* record, void* param);
 int ICharCliOnCameraSet(const void* record, void* param);
 int ICharCliOnCameraFaceAgent(const void* record, void* param);

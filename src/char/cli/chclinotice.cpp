@@ -223,7 +223,7 @@ void CharCliGameNotice(uint32_t value) {
     FrameBroadcast(UI_MSG_GAME_NOTICE, &value, 0);
 }
 
-void CharCliNpcInteract(uint32_t a, const wchar_t* text, uint32_t c, uint32_t d) {
+void CharCliNpcInteractNotice(uint32_t a, const wchar_t* text, uint32_t c, uint32_t d) {
     struct {
         uint32_t a;
         const wchar_t* text;
@@ -430,7 +430,7 @@ int ICharCliOnNoticeWords(const void* record, void*) {
 
 int ICharCliOnNpcInteract(const void* record, void*) {
     const NpcRecord* msg = As<NpcRecord>(record);
-    CharCliNpcInteract(msg->a, msg->text, msg->c, msg->d);
+    CharCliNpcInteractNotice(msg->a, msg->text, msg->c, msg->d);
     return 1;
 }
 

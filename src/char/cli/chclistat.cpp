@@ -143,7 +143,7 @@ uint32_t CharCliFactionGetMax(uint32_t factionType) {
     return ICharCliGetContext()->factionMax[factionType];
 }
 
-void CharCliSetEquipVisibility(uint32_t bits, uint32_t mask) {
+void CharCliStatSetVisibility(uint32_t bits, uint32_t mask) {
     uint32_t& flags = ICharCliGetContext()->statVisFlags;
     flags = bits | (flags & ~mask);
     uint32_t message[2] = {mask, flags};
@@ -258,7 +258,7 @@ int ICharCliOnStatWords(const void* record, void*) {
             return MsgWarnIgnored(msg->id, "stat index", w[0]);
         CharCliStatAdd(w[0], w[1]);
         break;
-    case 238: CharCliSetEquipVisibility(w[0], w[1]); break;
+    case 238: CharCliStatSetVisibility(w[0], w[1]); break;
     case 250: CharCliLocationSetBit(w[0], w[1], w[2]); break;
     case 251: CharCliSetEffectValue(w[0], w[1]); break;
     default: ASSERT_NO_SWITCH_CASE(msg->id);
