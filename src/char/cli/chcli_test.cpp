@@ -372,8 +372,18 @@ TEST_F(CharCliTest, EveryReceiveEntryTakesDrawnRecordsWithoutHarm) {
     EXPECT_LE(ICharCliGetContext()->agentArray.Count(), CHAR_AGENTS_MAX);
     EXPECT_LE(ICharCliGetContext()->agentPools.Count(), CHAR_AGENTS_MAX);
     EXPECT_LE(ICharCliGetContext()->monsterArray.Count(), CHAR_MONSTER_CLASSES_MAX);
-    EXPECT_LE(ICharCliGetContext()->attribTable.Count(), CHAR_AGENTS_MAX);
-    EXPECT_LE(ICharCliGetContext()->buffTable.Count(), CHAR_AGENTS_MAX);
+    const CharCliContext* context = ICharCliGetContext();
+    EXPECT_LE(context->attribTable.Count(), CHAR_AGENTS_MAX);
+    EXPECT_LE(context->buffTable.Count(), CHAR_AGENTS_MAX);
+    EXPECT_LE(context->skillBarArray.Count(), CHAR_AGENTS_MAX);
+    EXPECT_LE(context->markerArray.Count(), CHAR_MARKERS_MAX);
+    EXPECT_LE(context->titleArray.Count(), CHAR_TITLES_MAX);
+    EXPECT_LE(context->titleTierArray.Count(), CHAR_TITLE_TIERS_MAX);
+    EXPECT_LE(context->idTextArray.Count(), CHAR_QUESTS_MAX);
+    EXPECT_LE(context->accumText.Count(), CHAR_ACCUM_TEXT_MAX);
+    EXPECT_LE(context->accumIntList[0].Count(), CHAR_ACCUM_LIST_MAX);
+    EXPECT_LE(context->mapBits.Count(), CHAR_MAP_CELLS_MAX / 32);
+    EXPECT_LE(context->challengeBits.Count(), CHAR_CHALLENGE_BITS_MAX / 32);
 }
 
 // --- Timers ---
