@@ -2,7 +2,6 @@
 // the thin accessors over the character client (chcliapi.h).
 #include "char/cli/chcliint.h"
 #include "char/cli/chclimsg.h"
-#include "composite/composite.h"
 #include "const/constskill.h"
 #include "engine/frame/frame.h"
 #include "mission/missioncli.h"
@@ -113,10 +112,12 @@ void CharCliHeroRelease(uint32_t hero) {
     SendHeroLook(hero, 0);
 }
 
+// The local character's appearance word is the first word of its composite summary; it is taken
+// from the player's record, which the composite models read it from.
 void CharCliHeroTakePlayerLook(uint32_t hero, uint32_t look) {
-    CompositeSummary summary = {};
-    CompositeGetSummary(nullptr, &summary);
-    HeroSetCustom(hero, summary.appearance);
+    uint32_t player = MissionCliGetPlayerId();
+    uint32_t appearance = player ? ICharCliGetPlayer(ICharCliGetContext(), player)->classInfo.word[3] : 0;
+    HeroSetCustom(hero, appearance);
     SendHeroLook(hero, look + 1);
 }
 
