@@ -3,6 +3,7 @@
 
 #include "char/cli/chcliapi.h"
 #include "char/cli/chcliint.h"
+#include "mission/missioncli.h"
 
 namespace {
 
@@ -116,4 +117,19 @@ TEST_F(CharHeroTest, HeroesOutsideThePoolOrTheIdRangeAreIgnoredWithAWarning) {
     }
     EXPECT_EQ(CharCliHeroGetActiveCount(), 0u);
     EXPECT_EQ(CharCliHeroGetPoolCount(), 1u);
+}
+
+TEST_F(CharHeroTest, HeroRequestsGoOnlyFromAnOutpostAndAReleaseDropsTheLook) {
+    AddFull(7, L"Name");
+    MissionCliSetMapInfo(21, 300, MISSION_MAP_GAME, 0, 0, 0);
+    EXPECT_EQ(CharCliHeroAdd(5), MISSION_MAP_GAME);
+    EXPECT_EQ(CharCliHeroRemove(38), MISSION_MAP_GAME);
+    MissionCliSetMapInfo(21, 301, MISSION_MAP_OUTPOST, 0, 0, 0);
+    EXPECT_EQ(CharCliHeroAdd(38), 0u);
+    EXPECT_EQ(CharCliHeroRemove(38), 0u);
+    CharCliHeroRelease(7);
+    const CharCliHeroData* data = CharCliHeroGetData(7);
+    EXPECT_EQ(CharCliHeroIsDisabled(7), 1u);
+    EXPECT_EQ(data->custom, 0u);
+    EXPECT_EQ(data->equipLook[2], 0u);
 }

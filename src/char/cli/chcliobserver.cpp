@@ -92,7 +92,9 @@ uint32_t CharCliAgentGetMorale(uint32_t agent) {
 // --- The observer ---
 
 void CharCliObserver::OnTimer(uint32_t time) {
-    if ((flags & OBSERVER_ARMED) && due == time) {
+    // A due time the clock already passed (the server moved the clock on) counts as reached: left
+    // armed, the timer would be set into the past again.
+    if ((flags & OBSERVER_ARMED) && int32_t(time - due) >= 0) {
         flags &= ~OBSERVER_ARMED;
         CharCliObserverRank();
     }

@@ -122,3 +122,16 @@ TEST_F(CharObserverTest, MoraleIsKeptPerAgentAndEachReportPosts) {
     EXPECT_EQ(CharCliAgentGetMorale(9), 7u);
     EXPECT_EQ(s_moralePosts, 2u);
 }
+
+TEST_F(CharObserverTest, ARankingDueInThePastRunsAndIsSetAfterTheClock) {
+    Player(1, 1, 'A', 100);
+    AgentAdvance(0);
+    Receive({171, 1, 0});
+    // A due time the clock has passed: the timer fires at once and must land after the clock.
+    CharCliObserver& observer = ICharCliGetContext()->observer;
+    observer.due = AgentGetTime() - 10;
+    AgentTimerSetEarliest(&observer, 1, 1, &observer.due);
+    Frame(1);
+    EXPECT_EQ(s_rankings.size(), 2u);
+    EXPECT_GE(int32_t(observer.GetTargetMs() - AgentGetTime()), 0);
+}
