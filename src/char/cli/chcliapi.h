@@ -457,7 +457,7 @@ void CharCliMarkerSet(uint32_t marker, float x, float y, uint32_t plane, uint32_
 void CharCliMarkerRemove(uint32_t marker);
 void CharCliMarkerSetA(uint32_t marker, uint32_t a);
 void CharCliMarkerSetC(uint32_t marker, uint32_t c);
-// Fills `out` with `marker`; false when there is no such marker.
+// Fills `out` with `marker`; false, with `out` zeroed, when there is no such marker.
 bool CharCliMarkerGetData(uint32_t marker, CharCliMarkerData* out);
 
 // A title tier: its flags (bit 0: value in tenths), value and coded name.
@@ -742,6 +742,8 @@ void PetSetLockedTarget(uint32_t agent, uint32_t target);
 // The next pet from `*index`, respectively the pet of `agent`, into `out`; 0 when there is none.
 uint32_t CharCliPetEnum(uint32_t* index, CharCliPetData* out);
 uint32_t CharCliPetGetData(uint32_t agent, CharCliPetData* out);
+// The agent of the next pet from `*index`, moving the index; 0 at the end.
+uint32_t CharCliPetEnumAgent(uint32_t* index);
 
 // --- Morale and the observer ---
 

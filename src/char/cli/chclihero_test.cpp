@@ -93,6 +93,10 @@ TEST_F(CharHeroTest, PetsKeepTheirFirstRecordAndTheirOrder) {
     while (CharCliPetEnum(&index, &pet))
         names.push_back(pet.name);
     EXPECT_EQ(names, (std::vector<std::wstring>{L"Lynx", L"Wolf"}));
+    index = 0;
+    EXPECT_EQ(CharCliPetEnumAgent(&index), 10u);
+    EXPECT_EQ(CharCliPetEnumAgent(&index), 30u);
+    EXPECT_EQ(CharCliPetEnumAgent(&index), 0u);
 }
 
 TEST_F(CharHeroTest, HeroesOutsideThePoolOrTheIdRangeAreIgnoredWithAWarning) {

@@ -102,6 +102,11 @@ uint32_t CharCliPetEnum(uint32_t* index, CharCliPetData* out) {
     return 1;
 }
 
+uint32_t CharCliPetEnumAgent(uint32_t* index) {
+    const TArray<CharCliPet>& pets = Pets();
+    return *index < pets.Count() ? pets[(*index)++].agent : 0;
+}
+
 uint32_t CharCliPetGetData(uint32_t agent, CharCliPetData* out) {
     uint32_t index = 0;
     const CharCliPet* pet = Find(agent, &index);

@@ -233,6 +233,7 @@ uint32_t CharCliMarkerEnum(uint32_t* index, uint32_t* marker, CharCliMarkerData*
 }
 
 bool CharCliMarkerGetData(uint32_t marker, CharCliMarkerData* out) {
+    *out = {};
     const CharCliMarker* record = FindMarker(marker);
     if (!record)
         return false;
