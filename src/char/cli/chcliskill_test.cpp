@@ -3,6 +3,7 @@
 
 #include "char/cli/chcliapi.h"
 #include "char/cli/chcliint.h"
+#include "mission/missioncli.h"
 
 namespace {
 
@@ -180,4 +181,13 @@ TEST_F(CharSkillTest, WhatTheServerNamesOutOfRangeIsIgnoredWithAWarning) {
     // Removing the agent takes its bar.
     Receive({247, SKILL_TEST_AGENT});
     EXPECT_EQ(Slot(0), (std::vector<uint32_t>{0, 0}));
+}
+
+TEST_F(CharSkillTest, ASkillUseThatSendsNothingSaysWhy) {
+    ServerBar({SKILL_FIRE}, {0}, 1);
+    // An outpost's kind (0) would read as sent: it answers 2.
+    MissionCliSetMapInfo(21, 301, MISSION_MAP_OUTPOST, 0, 0, 0);
+    EXPECT_EQ(CharCliSkillUse(SKILL_TEST_AGENT, 0, SKILL_TEST_AGENT, 0), 2u);
+    MissionCliSetMapInfo(21, 300, MISSION_MAP_GAME, 0, 0, 0);
+    EXPECT_EQ(CharCliSkillUse(SKILL_TEST_AGENT, 0, SKILL_TEST_AGENT, 0), 1u);
 }
