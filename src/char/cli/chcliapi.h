@@ -397,7 +397,7 @@ uint32_t CharCliSkillbarSetHotKey(uint32_t agent, uint32_t hotKey, uint32_t skil
 uint32_t CharCliSkillbarSetSkills(uint32_t agent, uint32_t count, const uint32_t* skills);
 uint32_t CharCliSkillbarSwap(uint32_t agent, uint32_t hotKey1, uint32_t hotKey2);
 
-// Queries of the bar of `agent`; without a bar they answer 0.
+// Queries of the bar of `agent` (0 only for a synthetic client); without a bar they answer 0.
 void CharCliSkillbarGetSlot(uint32_t agent, uint32_t hotKey, uint32_t* skill, uint32_t* copy);
 // 0 ready, 0x7FFFFFFF disabled until further notice, else the milliseconds left (at least 1).
 uint32_t CharCliSkillbarGetRecharge(uint32_t agent, uint32_t hotKey);

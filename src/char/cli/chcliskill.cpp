@@ -110,6 +110,13 @@ CharCliHotKeyState* BarForRequest(uint32_t agent, uint32_t hotKey) {
     return FindBar(agent);
 }
 
+// The interface reads the bar of agent 0 only as a synthetic client.
+CharCliHotKeyState* BarForReader(uint32_t agent, uint32_t hotKey) {
+    ASSERT_MSG(agent || (ICharCliGetContext()->clientFlags & CHAR_CLIENT_FLAG_SYNTH),
+               "agent || (context->clientFlags & CHAR_CLIENT_FLAG_SYNTH)");
+    return BarForRequest(agent, hotKey);
+}
+
 bool MayChangeBar() {
     return MissionCliGetMap() == MISSION_MAP_OUTPOST || (ICharCliGetContext()->clientFlags & CHAR_CLIENT_FLAG_SYNTH);
 }
@@ -467,13 +474,13 @@ uint32_t CharCliSkillbarSwap(uint32_t agent, uint32_t hotKey1, uint32_t hotKey2)
 // --- Queries ---
 
 void CharCliSkillbarGetSlot(uint32_t agent, uint32_t hotKey, uint32_t* skill, uint32_t* copy) {
-    const CharCliHotKeyState* bar = BarForRequest(agent, hotKey);
+    const CharCliHotKeyState* bar = BarForReader(agent, hotKey);
     *skill = bar ? bar->hotKey[hotKey].skill : 0;
     *copy = bar ? bar->hotKey[hotKey].copy : 0;
 }
 
 uint32_t CharCliSkillbarGetRecharge(uint32_t agent, uint32_t hotKey) {
-    const CharCliHotKeyState* bar = BarForRequest(agent, hotKey);
+    const CharCliHotKeyState* bar = BarForReader(agent, hotKey);
     if (!bar)
         return 0;
     uint32_t end = bar->hotKey[hotKey].rechargeEnd;
@@ -487,17 +494,17 @@ uint32_t CharCliSkillbarGetRecharge(uint32_t agent, uint32_t hotKey) {
 }
 
 uint32_t CharCliSkillbarGetAdrenaline(uint32_t agent, uint32_t hotKey) {
-    const CharCliHotKeyState* bar = BarForRequest(agent, hotKey);
+    const CharCliHotKeyState* bar = BarForReader(agent, hotKey);
     return bar ? bar->hotKey[hotKey].adrenalineShown : 0;
 }
 
 uint32_t CharCliSkillbarIsDisabled(uint32_t agent, uint32_t bit) {
-    const CharCliHotKeyState* bar = FindBar(agent);
+    const CharCliHotKeyState* bar = BarForReader(agent, 0);
     return bar && bit < 32 && (bar->disabledMask >> bit & 1) ? 1 : 0;
 }
 
 uint32_t CharCliSkillbarIsPending(uint32_t agent, uint32_t hotKey) {
-    CharCliHotKeyState* bar = BarForRequest(agent, hotKey);
+    CharCliHotKeyState* bar = BarForReader(agent, hotKey);
     if (!bar)
         return 0;
     uint32_t index = 0;
@@ -506,7 +513,7 @@ uint32_t CharCliSkillbarIsPending(uint32_t agent, uint32_t hotKey) {
 }
 
 uint32_t CharCliSkillbarIsActive(uint32_t agent, uint32_t hotKey) {
-    const CharCliHotKeyState* bar = BarForRequest(agent, hotKey);
+    const CharCliHotKeyState* bar = BarForReader(agent, hotKey);
     return bar && bar->activeHotKey == hotKey ? 1 : 0;
 }
 
