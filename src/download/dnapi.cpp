@@ -138,3 +138,7 @@ bool AlertShowNative(uint32_t embed, uint32_t style) {
 void DownloadSetMode(uint32_t mode) {
     LogMsg(0, "DownloadSetMode (interim) %u", mode);
 }
+
+void DownloadRequestFiles(uint32_t count, const uint32_t* fileIds, uint32_t flags) {
+    LogMsg(0, "DownloadRequestFiles (interim) %u files, first %u, flags 0x%x", count, count ? fileIds[0] : 0, flags);
+}

@@ -57,3 +57,7 @@ const uint32_t DOWNLOAD_MODE_WORLD = 4;
 // Sets the content-download mode (0 to 4), which decides what the file client fetches first.
 // Interim: there is no content download yet; the mode is logged.
 void DownloadSetMode(uint32_t mode);
+
+// Asks for the `count` archive files `fileIds` with `flags`. Interim: logs the request at debug
+// level; nothing is fetched.
+void DownloadRequestFiles(uint32_t count, const uint32_t* fileIds, uint32_t flags);

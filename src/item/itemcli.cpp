@@ -20,3 +20,8 @@ void ItemCliGetData(uint32_t itemId, ItemCliData* data) {
     LogMsg(0, "ItemCliGetData %u (interim)", itemId);
     *data = ItemCliData();
 }
+
+uint32_t ItemCliGetEquippedItem(uint32_t slot) {
+    LogMsg(0, "ItemCliGetEquippedItem %u (interim)", slot);
+    return 0;
+}

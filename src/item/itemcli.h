@@ -36,3 +36,7 @@ struct ItemCliData {
 
 // The data record of item `itemId` into `*data`. Interim: no item is known, the record is zeroed.
 void ItemCliGetData(uint32_t itemId, ItemCliData* data);
+
+// The item equipped in `slot` of the local player's inventory, 0 for none. Interim: no item is
+// known, 0.
+uint32_t ItemCliGetEquippedItem(uint32_t slot);

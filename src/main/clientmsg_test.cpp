@@ -4,6 +4,8 @@
 // server whose messages of every module reach the modules' interim operations.
 #include <gtest/gtest.h>
 
+#include "main/mainprefs_test.h"
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -208,9 +210,9 @@ TEST(GameMsgWireTest, ServerMessagesOfEveryFieldShapeReachTheirModuleDecoded) {
         {"(408, False, 'w32.5 u16 u8 u32 u8 u8', [12, 300, 1, 4, 2, 0])", ""},
         {"(391, False, 'b[16] s[20] u16 u8[0-1024]', [bytes(range(16)), 'abc', 7, [1, 2, 255]])", ""},
         {"(119, False, 'u8 {0-32: u16 u8 u32 u32 u8}', [1, [[2, 3, 4, 5, 6], [7, 8, 9, 10, 11]]])",
-         "CharCliVendorUnlockHeroList (interim) 1 rows 2 first (2 0 20 3 0 4 5 flags 2)"},
+         ""},
         {"(147, False, 'u32[0-32] u32[0-32] u32[0-32] u32[0-32] u32[0-32]', [[1], [], [2, 3], [4], [5]])",
-         "CharCliMissionCompleteSetAll (interim) bytes 4 0 8 4 4"},
+         ""},
         {"(470, False, 'u16[0-16] {0-16: u32 u32 u32}', [[1, 2, 3], [[1, 2, 3], [4, 5, 6]]])",
          "PartyCliReceive (interim) 470: [1 2 3] 2 ( 1 2 3 ) ( 4 5 6 )"},
         {"(470, False, 'u16[0-16] {0-16: u32 u32 u32}', [[], []])", "PartyCliReceive (interim) 470: [] 0"},
@@ -282,14 +284,14 @@ TEST(GameMsgRangeTest, ValuesThatIndexATableAreCheckedAndTheMessageIgnoredWithAW
         {"(121, False, 'u32 s[8] u32 u32 u32', [0x10000001, 'h', 1, 2, 3])",
          "Game message 121: hint id 268435457 out of range; ignored"},
         {"(121, False, 'u32 s[8] u32 u32 u32', [0x0FFFFFFF, 'h', 1, 2, 3])",
-         "CharCliReceive (interim) 121: 268435455 \"h\" 1 2 3"},
+         nullptr},
         // The source field of value types 14 and 15 is an equipment slot; maxima are never 0.
         {"(158, False, 'u32 w32.1 u32', [4, 1, 2])", nullptr},
         {"(158, False, 'u32 w32.1 u32', [41, 1, 0])", "Game message 158: pool maximum 0 out of range; ignored"},
         {"(159, False, 'u32 w32.1 w32.1 u32', [9, 1, 2, 3])", nullptr},
         {"(159, False, 'u32 w32.1 w32.1 u32', [14, 1, 5, 3])",
          "Game message 159: equipment slot 5 out of range; ignored"},
-        {"(237, False, 'u32 u32', [14, 1])", "CharCliReceive (interim) 237: 14 1"},
+        {"(237, False, 'u32 u32', [14, 1])", nullptr},
         {"(237, False, 'u32 u32', [15, 1])", "Game message 237: stat index 15 out of range; ignored"},
         {"(270, False, 'u16 u8', [3, 0])", "Game message 270: team colour 0 out of range; ignored"},
         {"(270, False, 'u16 u8', [3, 200])", "GadgetCliReceive (interim) 270: 3 200"},
@@ -402,6 +404,8 @@ std::string SampleOf(const MsgRecvDef& def) {
 }  // namespace
 
 TEST(GameMsgFuzzTest, MutatedMessagesOfEveryDefinitionNeverCrashTheDecoder) {
+    // Character messages store preferences, which the program has ready before any message.
+    InitializePreferencesOnce();
     std::vector<std::string> samples;
     uint32_t modules = 0;
     const MsgTables* const* tables = ClientMsgTestGetTables(&modules);

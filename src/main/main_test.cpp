@@ -21,6 +21,7 @@
 #include "const/consttext.h"
 #include "engine/gr/dx9/dx9.h"
 #include "engine/sound/sound.h"
+#include "main/mainprefs_test.h"
 #include "param/param.h"
 #include "pref/pref.h"
 #include "testkit/archive.h"
@@ -133,19 +134,6 @@ TEST(ClientTest, TheFirstSoundOptionGivenChoosesTheOutput) {
     }
     for (uint32_t flag : all)
         ParamSetFlag(flag, 0);
-}
-
-// The preferences over an archive of the test's own, once for the whole test program.
-void InitializePreferencesOnce() {
-    static bool s_done = false;
-    if (s_done)
-        return;
-    s_done = true;
-    HArchive archive = ArchiveOpen(TestScratchFile(L"client.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE,
-                                   nullptr, nullptr);
-    ASSERT_TRUE(archive);
-    ArchiveSetDefault(archive);
-    PrefInitialize();
 }
 
 TEST(ClientTest, TheStartRecordTakesTheCommandLineBeforeThePreferences) {

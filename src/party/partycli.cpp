@@ -23,3 +23,11 @@ void PartyCliMinionRemove(uint32_t party, uint32_t agent) {
 void PartyCliMinionAdd(uint32_t party, uint32_t agent) {
     LogMsg(0, "PartyCliMinionAdd (interim) %u %u", party, agent);
 }
+
+uint32_t PartyCliOwnPartyHasPlayer(uint32_t) {
+    return 0;
+}
+
+uint32_t PartyCliOwnPartyHasAgent(uint32_t) {
+    return 0;
+}

@@ -21,3 +21,8 @@ void PartyCliMinionRemove(uint32_t party, uint32_t agent);
 
 // The agent becomes a minion of `party`. Interim: logs its call at debug level.
 void PartyCliMinionAdd(uint32_t party, uint32_t agent);
+
+// Whether the player's own party holds player `player`, respectively the agent `agent` (a hero,
+// henchman or minion). Interim: the party is not kept, 0.
+uint32_t PartyCliOwnPartyHasPlayer(uint32_t player);
+uint32_t PartyCliOwnPartyHasAgent(uint32_t agent);

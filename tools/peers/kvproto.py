@@ -277,10 +277,13 @@ GAME_CLIENT.update({i: parse_definition(t) for i, t in {
     14: "w32.1 u32[0-16] u32[0-16]", 41: "u32 u32[0-16]", 72: "u8 u32 u32[0-16] u32 u32[0-16]",
     75: "u8 u32 u32[0-16] u8[0-16] u32 u32[0-16] u8[0-16]"}.items()})
 GAME_SERVER.update({i: parse_definition(t) for i, t in {0x194: "u32 v2.1 u16 u8 u8 b[8]"}.items()})
+# The explored map's transfer.
+GAME_SERVER.update({i: parse_definition(t) for i, t in {137: "u32[0-64]", 138: "u32 u32 u32"}.items()})
 # The controlled character's movement requests.
 GAME_CLIENT.update({i: parse_definition(t) for i, t in {
     59: "v2.1 u32 v2.1 u32", 60: "v2.1 u32", 62: "f32 f32", 69: "v2.1 u32"}.items()})
 # Character requests whose records are their fields: a point, texts cut to their fields, no fields.
 GAME_CLIENT.update({i: parse_definition(t) for i, t in {
-    12: "w32.1 u32 u32", 17: "", 24: "w32.1 v2.1 u32", 52: "u32 s[32] s[6]", 54: "u32 u8 u8 u8 u8 u8 u16 u8",
+    12: "w32.1 u32 u32", 13: "w32.1 u32 u32", 17: "", 28: "u16", 31: "w32.1 u32", 37: "w32.1 u32 u32 u8", 38: "", 49: "w32.1",
+    68: "u32 u32 w32.1 u8", 24: "w32.1 v2.1 u32", 52: "u32 s[32] s[6]", 54: "u32 u8 u8 u8 u8 u8 u16 u8",
     190: "s[32] u8"}.items()})

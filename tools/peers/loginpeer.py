@@ -18,7 +18,8 @@ of each client module of channel 0 (CATALOGUE_SCRIPT), values out of range among
 the client has sent a move request (message 70) the text {1, 2, "catalogue", "done"} (14); with
 --game-script moves it sends nothing of its own and answers the move request with {1, 2, "moves",
 "done"}. With --game-script travel it plays a stay on a map (serve_travel); travel-early-info sends
-that stay's map information in the segment of its key exchange.
+that stay's map information in the segment of its key exchange. With --game-script explored-map
+it sends random explored-map bitmaps (exploredmap.py).
 
 Files written into --dir: "port" and "gameport" once listening, "dhparams" (the client's
 parameter block in hexadecimal) and "events" (one JSON object per line: what each connection
@@ -38,6 +39,7 @@ import hashlib
 import secrets
 import struct
 
+import exploredmap
 import kvproto
 from peerkit import Events, accept_until, guarded, listen, receive_exactly, write_file
 
@@ -174,6 +176,9 @@ def serve_game(args, group, events, connection, number):
     if args.game_script == "travel":
         serve_travel(events, channel, number)
         return
+    if args.game_script == "explored-map":
+        exploredmap.serve(events, channel, number, args.dir, write_file)
+        return
     channel.send(12)
     channel.send(13, 120)
     channel.send(14, 1, 2, "first", "second")
@@ -226,7 +231,7 @@ def main():
     parser.add_argument("--game", action="store_true")
     parser.add_argument("--game-port", type=int, default=0)
     parser.add_argument("--game-reason", type=int, default=0)
-    parser.add_argument("--game-script", choices=["", "catalogue", "moves", "travel", "travel-early-info"], default="")
+    parser.add_argument("--game-script", choices=["", "catalogue", "moves", "travel", "travel-early-info", "explored-map"], default="")
     parser.add_argument("--account", default="player@example.com")
     parser.add_argument("--password", default="secret")
     parser.add_argument("--character", default="Kest Ravel")

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/rtl/prop.h"
+#include "base/rtl/time.h"
 #include "char/cli/chcliint.h"
 #include "char/cli/chclimsg.h"
 #include "engine/agent/agenttimer.h"
@@ -27,6 +28,8 @@ protected:
     void SetUp() override {
         m_context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
         PropContextSet(m_context);
+        // Buffs take their start from the context's clock, as in the event context that pumps messages.
+        TimeSetContextTime(1, 1000);
     }
     void TearDown() override {
         PropContextSet(nullptr);
@@ -369,6 +372,18 @@ TEST_F(CharCliTest, EveryReceiveEntryTakesDrawnRecordsWithoutHarm) {
     EXPECT_LE(ICharCliGetContext()->agentArray.Count(), CHAR_AGENTS_MAX);
     EXPECT_LE(ICharCliGetContext()->agentPools.Count(), CHAR_AGENTS_MAX);
     EXPECT_LE(ICharCliGetContext()->monsterArray.Count(), CHAR_MONSTER_CLASSES_MAX);
+    const CharCliContext* context = ICharCliGetContext();
+    EXPECT_LE(context->attribTable.Count(), CHAR_AGENTS_MAX);
+    EXPECT_LE(context->buffTable.Count(), CHAR_AGENTS_MAX);
+    EXPECT_LE(context->skillBarArray.Count(), CHAR_AGENTS_MAX);
+    EXPECT_LE(context->markerArray.Count(), CHAR_MARKERS_MAX);
+    EXPECT_LE(context->titleArray.Count(), CHAR_TITLES_MAX);
+    EXPECT_LE(context->titleTierArray.Count(), CHAR_TITLE_TIERS_MAX);
+    EXPECT_LE(context->idTextArray.Count(), CHAR_QUESTS_MAX);
+    EXPECT_LE(context->accumText.Count(), CHAR_ACCUM_TEXT_MAX);
+    EXPECT_LE(context->accumIntList[0].Count(), CHAR_ACCUM_LIST_MAX);
+    EXPECT_LE(context->mapBits.Count(), CHAR_MAP_CELLS_MAX / 32);
+    EXPECT_LE(context->challengeBits.Count(), CHAR_CHALLENGE_BITS_MAX / 32);
 }
 
 // --- Timers ---
@@ -400,43 +415,6 @@ TEST_F(CharCliTest, ATimerIsSetToTheEarliestSelectedTime) {
 }
 
 // --- Receive entries that unpack their fields ---
-
-namespace {
-
-CRecord Zeros(CRecord record, uint32_t words) {
-    for (uint32_t i = 0; i < words; ++i)
-        record.Word(0);
-    return record;
-}
-
-}  // namespace
-
-TEST_F(CharCliTest, SpecialFormsPassRunsKnotsAndCountsAsTheirOperationsTakeThem) {
-    const struct {
-        CRecord record;
-        const wchar_t* line;
-    } cases[] = {
-        // Six words are three runs of two.
-        {Zeros(CRecord(58).Word(5).Word(6).Word(10).Word(11).Word(12).Word(13).Word(14).Word(15), 42),
-         L"CharCliAttribSetEntries (interim) 5 run 2 first 10 12 14"},
-        // A knot's halves are signed: x from the low one.
-        {Zeros(CRecord(144).Word(1).Word(2).Word(1).Word(0xFFFF0001), 15),
-         L"CharCliMinimapDraw (interim) 1 2 knots 1 first (1 -1)"},
-        {CRecord(145).Word(0x8000FFFF).Word(3), L"CharCliMinimapPing (interim) (-1 -32768) 3"},
-        // The shorter of the skills and the copies counts.
-        {Zeros(Zeros(CRecord(217).Word(5).Word(3).Word(7).Word(9).Word(11), 5).Word(2).Word(8).Word(10), 6).Word(1),
-         L"CharCliSkillbarServerSet (interim) 5 skills 2 first (7 8) 1"},
-        {CRecord(76).Word(9).Word(Bits(1.5f)).Word(Bits(2.0f)).Word(3).Word(4),
-         L"CharCliChallengeSetPosition (interim) 9 (1.5 2 3) 4"},
-        {Zeros(CRecord(119).Word(1).Word(1).Word(2).Word(3).Word(4).Word(5).Word(6), 31 * 5),
-         L"CharCliVendorUnlockHeroList (interim) 1 rows 1 first (2 0 20 3 0 4 5 flags 2)"},
-    };
-    for (const auto& c : cases) {
-        CTestLogCapture log;
-        Receive(c.record);
-        EXPECT_TRUE(Warned(log, c.line)) << std::string(c.line, c.line + wcslen(c.line));
-    }
-}
 
 TEST_F(CharCliTest, ThePlayersCodedNameResolvesPlayerIdsWithoutMakingRecords) {
     Receive(Player(21, 5, 0, L"Kest"));

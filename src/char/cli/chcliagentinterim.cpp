@@ -37,3 +37,31 @@ void AvMannequinPlace(uint32_t index, const float* position, const float* facing
     LogMsg(0, "AvMannequinPlace (interim) %u (%g %g %g) (%g %g)", index, double(position[0]), double(position[1]),
            double(position[2]), double(facing[0]), double(facing[1]));
 }
+
+void AvEventSequence(void (*func)()) {
+    func();
+}
+
+void AvCharShowFloatingNumber(uint32_t agent, uint32_t kind, uint32_t value) {
+    LogMsg(0, "AvCharShowFloatingNumber (interim) %u kind %u value %u", agent, kind, value);
+}
+
+void AvDeferCall(void (*func)()) {
+    func();
+}
+
+void AvObserveFollowAgent(uint32_t agent) {
+    LogMsg(0, "AvObserveFollowAgent (interim) %u", agent);
+}
+
+void AvObserveFollowMarker(uint32_t marker) {
+    LogMsg(0, "AvObserveFollowMarker (interim) %u", marker);
+}
+
+uint32_t AvSelectGetTarget() {
+    return 0;
+}
+
+void AvSelectSetTarget(uint32_t agent) {
+    LogMsg(0, "AvSelectSetTarget (interim) %u", agent);
+}

@@ -16,3 +16,26 @@ void AvMannequinCreate(uint32_t index, uint32_t a, uint32_t b, const uint32_t* w
                        const uint32_t* bytes);
 void AvMannequinRemove(uint32_t index);
 void AvMannequinPlace(uint32_t index, const float* position, const float* facing);
+
+// Runs `func` after the agent-view events queued before it. Interim: runs it at once (no agent-view
+// event is ever queued yet).
+void AvEventSequence(void (*func)());
+
+// The kinds of floating number the agent views show over an agent: experience, and faction points
+// of faction types 0 to 3 from CHAR_FLOATING_FACTION on.
+const uint32_t CHAR_FLOATING_EXPERIENCE = 0;
+const uint32_t CHAR_FLOATING_FACTION = 1;
+
+// Shows `value` of `kind` floating over `agent`. Interim: logs it at debug level.
+void AvCharShowFloatingNumber(uint32_t agent, uint32_t kind, uint32_t value);
+// Runs `func` once after the current update. Interim: runs it at once.
+void AvDeferCall(void (*func)());
+
+// The agent views' camera follows `agent`, respectively map marker `marker`, and posts its
+// notice. Interim: logs it at debug level.
+void AvObserveFollowAgent(uint32_t agent);
+void AvObserveFollowMarker(uint32_t marker);
+// The agent the player selected by hand, 0 for none, and its change. Interim: none is ever
+// selected, 0; the change is logged at debug level.
+uint32_t AvSelectGetTarget();
+void AvSelectSetTarget(uint32_t agent);

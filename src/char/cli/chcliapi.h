@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "base/rtl/array.h"
 #include "engine/agent/agent.h"
 
 // Class words: a base in the top four bits, an index below.
@@ -167,6 +168,699 @@ bool CharCliMoveToPoint(float x, float y, uint32_t plane);
 // The coded name of player `playerId`, null when the player is unknown; the chat resolves the
 // player ids of server texts with it, so any id is taken and none makes a record.
 const wchar_t* CharCliPlayerGetName(uint32_t playerId);
+
+// --- Professions ---
+
+// The profession the queries answer for an agent the server has not described.
+const uint32_t CHAR_PROFESSION_UNKNOWN = 11;
+
+// Message 182: `agent`'s primary and secondary profession (below CHAR_PROFESSIONS); keeps the
+// secondary professions offered.
+void CharCliProfessionSet(uint32_t agent, uint32_t primary, uint32_t secondary);
+// Message 181: the secondary professions offered to `agent`, a bit each; an agent without
+// professions keeps none (a warning).
+void CharCliProfessionSetSecondaryBits(uint32_t agent, uint32_t bits);
+// `agent`'s primary, respectively secondary, profession; CHAR_PROFESSION_UNKNOWN without a record.
+uint32_t CharCliAgentGetPrimaryProfession(uint32_t agent);
+uint32_t CharCliAgentGetSecondaryProfession(uint32_t agent);
+// The secondary professions offered to `agent`, 0 without a record.
+uint32_t CharCliAgentGetProfessionFlags(uint32_t agent);
+// 1 when either profession of `agent` is `profession`, else 0.
+uint32_t CharCliAgentHasProfession(uint32_t agent, uint32_t profession);
+
+// --- Attributes ---
+
+const uint32_t CHAR_ATTRIBS = 51;
+// The next cost of an attribute that cannot be raised.
+const uint32_t CHAR_ATTRIB_COST_NONE = 0xFFFFFFFF;
+
+// An attribute of an agent: the level bought with points, the level with bonuses, the points
+// lowering it gives back and those raising it costs.
+struct CharCliAttribEntry {
+    uint32_t id;
+    uint32_t baseValue;
+    uint32_t value;
+    uint32_t refund;
+    uint32_t nextCost;
+};
+
+// Requests of the interface for an agent with an attribute state (else a fatal assertion), on
+// `attribute` below CHAR_ATTRIBS. A lowering of a level 0, or a raise the points cannot pay or the
+// professions do not allow, does nothing; else the change shows at once and is sent (12, 13) with
+// a sequence the server's answer names.
+void CharCliAttribLower(uint32_t agent, uint32_t attribute);
+void CharCliAttribRaise(uint32_t agent, uint32_t attribute);
+// Sends the `count` attribute ids and levels (at most 16 go) as the agent's whole set (14).
+void CharCliAttribSetAll(uint32_t agent, uint32_t count, const uint32_t* ids, const uint32_t* levels);
+
+// The entry of `attribute` (below CHAR_ATTRIBS) of `agent`, null without a state.
+const CharCliAttribEntry* CharCliAgentGetAttrib(uint32_t agent, uint32_t attribute);
+// The unspent points of `agent`, the pending requests counted; 0 without a state.
+int32_t CharCliAgentGetAttribPoints(uint32_t agent);
+// The attributes `agent` is shown, ascending: their count, and in `*ids` their ids.
+uint32_t CharCliAgentGetKnownAttribs(uint32_t agent, const uint32_t** ids);
+
+// Operations of messages 54 to 59 for an agent with a state (55: without one); the receive entries
+// check what the server names.
+void CharCliAttribAnswer(uint32_t agent, uint32_t sequence);
+void CharCliAttribCreate(uint32_t agent, uint32_t points, uint32_t extra);
+void CharCliAttribSetPoints(uint32_t agent, uint32_t points);
+void CharCliAttribSetExtra(uint32_t agent, uint32_t value);
+// `runLength` attributes with their base levels and values replace all entries.
+void CharCliAttribSetEntries(uint32_t agent, uint32_t runLength, const uint32_t* attribs, const uint32_t* bases,
+                             const uint32_t* values);
+void CharCliAttribSetEntry(uint32_t agent, uint32_t attribute, uint32_t base, uint32_t value);
+
+// --- Buffs ---
+
+// A buff an agent maintains: its skill, value, id and the agent it lies on.
+struct CharCliBuffSource {
+    uint32_t skill;
+    uint32_t value;
+    uint32_t buffId;
+    uint32_t other;
+};
+
+// A buff an agent carries: maintained by `sourceAgent`, or timed (source 0) for `duration`
+// seconds from `startTime` (TimeGetMs).
+struct CharCliBuffTarget {
+    uint32_t skill;
+    uint32_t value;
+    uint32_t buffId;
+    uint32_t sourceAgent;
+    float duration;
+    uint32_t startTime;
+};
+
+// Operations of messages 62 to 67. A buff id already in the list, an agent without buffs or a buff
+// id not in the list is a warning naming the operation, and nothing changes.
+void BuffSourceAdd(uint32_t other, uint32_t agent, uint32_t skill, uint32_t value, uint32_t buffId);
+void BuffSourceRemove(uint32_t agent, uint32_t buffId);
+void BuffTargetAdd(uint32_t agent, uint32_t source, uint32_t skill, uint32_t value, uint32_t buffId);
+void BuffTargetAdd(uint32_t agent, uint32_t skill, uint32_t value, uint32_t buffId, float duration);
+// Restarts the timed buff `buffId` with `duration`; a maintained one is a fatal assertion.
+void BuffTargetExtendTimed(uint32_t agent, uint32_t value, uint32_t buffId, float duration);
+void BuffTargetRemove(uint32_t agent, uint32_t buffId);
+
+// The record at `*iterator` (0 to start) of the buffs `agent` maintains, respectively carries, in
+// buff-id order, moving the iterator on; null at the end or for an agent without buffs.
+const CharCliBuffSource* CharCliBuffSourceEnum(uint32_t agent, uint32_t* iterator);
+const CharCliBuffTarget* CharCliBuffTargetEnum(uint32_t agent, uint32_t* iterator);
+
+// --- Server texts and notices ---
+
+// The longest coded text the server may build from fragments (messages 92 and 127); fragments
+// past it are dropped with a warning.
+const uint32_t CHAR_ACCUM_TEXT_MAX = 4096;
+// The most entries the quest table and the text list keep; more are dropped with a warning.
+const uint32_t CHAR_QUESTS_MAX = 4096;
+const uint32_t CHAR_TEXT_LIST_MAX = 4096;
+// Quest flags.
+const uint32_t CHAR_QUEST_FLAG_DONE = 0x2;
+
+// A widened minimap knot or ping point.
+struct CharCliKnot {
+    int32_t x;
+    int32_t y;
+};
+
+// A row of the hero unlock list: 30 words, 0 to 6 and the flags word 8 filled.
+const uint32_t CHAR_UNLOCK_ROW_WORDS = 30;
+
+// Messages 92 and 127: a fragment of the chat text, respectively of the agent speech text.
+void CharCliTextAppend(const wchar_t* fragment);
+void CharCliTextAppendSpeech(const wchar_t* fragment);
+// Messages 93 to 96 and 128 publish the text so far and clear it; a text that is no valid coded
+// string is logged and dropped, a text of an ignored player or sender dropped quietly.
+void CharCliChatPrint(uint32_t playerId, uint32_t channel);
+void CharCliServerMessageText(uint32_t agent, uint32_t value, const wchar_t* name);
+void CharCliChatServerText(uint32_t value, const wchar_t* sender, const wchar_t* tag);
+void CharCliChatPlayerText(uint32_t playerId, uint32_t channel);
+void CharCliAgentSpeech(uint32_t agent);
+// Message 121: a server hint (without HINT_ID_BIT_CLIENT) shown `seconds` and half a second more.
+void CharCliHint(uint32_t hintId, const wchar_t* text, uint32_t seconds, uint32_t d, uint32_t e);
+
+// Kept values: the compass point (102), the party formation (111), the summary (123), the
+// henchmen the party search offers (112).
+void CharCliSetServerPoint(float x, float y, uint32_t plane);
+void CharCliSetFormationValue(uint32_t value);
+uint32_t CharCliGetFormationValue();
+void CharCliSetSummaryValue(uint32_t value);
+uint32_t CharCliGetSummaryValue();
+void CharCliHenchmanAdd(uint32_t agent);
+
+// The quest table (186 to 188): a quest is added once, then marked done or renamed; unknown ids
+// are ignored.
+void CharCliQuestAdd(uint32_t quest, uint32_t value, const wchar_t* name);
+void CharCliQuestSetDone(uint32_t quest);
+void CharCliQuestRename(uint32_t quest, const wchar_t* name);
+struct CharCliIdText {
+    const wchar_t* text;
+    uint32_t flags;
+};
+// The name and flags of `quest`, which must be in the table.
+void CharCliIdTextGet(uint32_t quest, CharCliIdText* out);
+
+// The text list (183 to 185).
+void CharCliTextListStart();
+void CharCliTextListAdd(const wchar_t* text, uint32_t value);
+void CharCliTextListClear();
+
+// Relays to the interface.
+void CharCliCameraEffect(uint32_t a, uint32_t b);
+void CharCliQuestCompleteMission(uint32_t a, uint32_t b, uint32_t c);
+void CharCliQuestCompleteMissionNonMedal(uint32_t f1, uint32_t f2, uint32_t a, uint32_t b, uint32_t c);
+void CharCliGameNotice(uint32_t value);
+void CharCliNpcInteractNotice(uint32_t a, const wchar_t* text, uint32_t c, uint32_t d);
+void CharCliSkillOffer(uint32_t a, uint32_t skill);
+// Message 130: one of six notices by the second of its three fields; other kinds post nothing.
+void CharCliServerNotice(const uint32_t* fields);
+void CharCliMinimapDraw(uint32_t a, uint32_t b, uint32_t count, const CharCliKnot* knots);
+void CharCliMinimapPing(const CharCliKnot* point, uint32_t value);
+void CharCliGameDialogText(uint32_t agent, const wchar_t* name, const wchar_t* text, uint32_t value);
+void CharCliAgentTextNotice(uint32_t agent, const wchar_t* text);
+void CharCliGameDialogItem(uint32_t a, const wchar_t* text1, uint32_t b, const wchar_t* text2, uint32_t c);
+// Message 119: the hero unlock list, `count` rows of CHAR_UNLOCK_ROW_WORDS words.
+void CharCliVendorUnlockHeroList(uint32_t first, uint32_t count, const uint32_t* rows);
+// Message 222: prepares the sealed deck of `seed` in the preferences; the bar of `agent` changed.
+void CharCliDeckPrepare(uint32_t agent, uint32_t seed);
+void CharCliPartySearchNotice(const wchar_t* name, uint32_t value);
+
+// --- Skills and skill bars ---
+
+const uint32_t CHAR_SKILL_HOTKEYS = 8;
+
+// The local character's known skills (210, 218 to 221): whether it knows `skill`, its copies (0
+// unknown, 1 without a count), and the next known skill from `*cursor` on (0 at the end).
+uint32_t CharCliSkillIsKnown(uint32_t skill);
+uint32_t CharCliSkillGetCopies(uint32_t skill);
+uint32_t CharCliSkillEnumKnown(uint32_t* cursor, uint32_t* skill, uint32_t* copies);
+void CharCliSkillSetSpareBits(uint32_t count, const uint32_t* words);
+void CharCliSkillSetKnownBits(uint32_t count, const uint32_t* words);
+void CharCliSkillAddCopies(uint32_t skill, uint32_t copies);
+void CharCliSkillSetCopies(uint32_t skill, uint32_t copies);
+void CharCliSkillRemove(uint32_t skill);
+// Message 213: a copy of `source` becomes `target`, on the controlled character's bar too.
+void CharCliSkillReplace(uint32_t target, uint32_t source, uint32_t sourceCopy);
+
+// Operations of the server's skill-bar messages on the bar of `agent` (skills below CONST_SKILLS,
+// hot keys below CHAR_SKILL_HOTKEYS); an agent without a bar or a (skill, copy) on no hot key is
+// ignored.
+void CharCliSkillAdrenalineAdd(uint32_t agent, uint32_t amount);
+// Brings the shown adrenaline of the oldest queued agent up to date.
+void CharCliSkillAdrenalineFlush();
+void CharCliSkillAdrenalineClear(uint32_t agent);
+void CharCliSkillAdrenalineSet(uint32_t agent, uint32_t skill, uint32_t copy, uint32_t value);
+void CharCliSkillAdrenalineUse(uint32_t agent, uint32_t skill, uint32_t copy);
+void CharCliSkillRechargeStart(uint32_t agent, uint32_t skill, uint32_t copy, uint32_t seconds);
+void CharCliSkillRechargeEnd(uint32_t agent, uint32_t skill, uint32_t copy);
+void CharCliSkillDisable(uint32_t agent, uint32_t skill, uint32_t copy);
+void CharCliSkillRechargeSet(uint32_t agent, uint32_t skill, uint32_t copy, uint32_t value, float seconds);
+void CharCliSkillbarActivate(uint32_t agent, uint32_t skill, uint32_t copy);
+void CharCliSkillbarDeactivate(uint32_t agent);
+void CharCliSkillbarSetDisabled(uint32_t agent, uint32_t hotKey, uint32_t value);
+void CharCliSkillbarSetDisabledMask(uint32_t agent, uint32_t mask);
+void CharCliSkillPendingAdd(uint32_t agent, uint32_t skill, uint32_t copy);
+void CharCliSkillPendingRemove(uint32_t agent, uint32_t skill, uint32_t copy);
+void CharCliSkillbarServerSetHotKey(uint32_t agent, uint32_t hotKey, uint32_t skill, uint32_t copy);
+// Message 217: the first `count` (at most 8) skills and copies make the bar, which `create` makes
+// when missing; without `create` a skill that stays keeps its recharge and adrenaline.
+void CharCliSkillbarServerSet(uint32_t agent, uint32_t count, const uint32_t* skills, const uint32_t* copies,
+                              uint32_t create);
+
+// Requests of the interface on the bar of `agent` (hot keys below CHAR_SKILL_HOTKEYS); each
+// answers 1 when it went to the server, 0 when there is no bar or the map does not allow it: use
+// and cancel only in a game map, hot-key changes only in an outpost or with the synth flag.
+uint32_t CharCliSkillbarUse(uint32_t agent, uint32_t hotKey, uint32_t target);
+uint32_t CharCliSkillbarCancel(uint32_t agent, uint32_t hotKey);
+uint32_t CharCliSkillbarSetHotKey(uint32_t agent, uint32_t hotKey, uint32_t skill, uint32_t copy);
+uint32_t CharCliSkillbarSetSkills(uint32_t agent, uint32_t count, const uint32_t* skills);
+uint32_t CharCliSkillbarSwap(uint32_t agent, uint32_t hotKey1, uint32_t hotKey2);
+
+// Queries of the bar of `agent` (0 only for a synthetic client); without a bar they answer 0.
+void CharCliSkillbarGetSlot(uint32_t agent, uint32_t hotKey, uint32_t* skill, uint32_t* copy);
+// 0 ready, 0x7FFFFFFF disabled until further notice, else the milliseconds left (at least 1).
+uint32_t CharCliSkillbarGetRecharge(uint32_t agent, uint32_t hotKey);
+uint32_t CharCliSkillbarGetAdrenaline(uint32_t agent, uint32_t hotKey);
+uint32_t CharCliSkillbarIsDisabled(uint32_t agent, uint32_t bit);
+uint32_t CharCliSkillbarIsPending(uint32_t agent, uint32_t hotKey);
+uint32_t CharCliSkillbarIsActive(uint32_t agent, uint32_t hotKey);
+
+// --- Players, markers and titles ---
+
+// The most map markers kept, and the title and tier indexes taken; more are refused with a warning.
+const uint32_t CHAR_MARKERS_MAX = 1024;
+const uint32_t CHAR_TITLES_MAX = 1024;
+const uint32_t CHAR_TITLE_TIERS_MAX = 1024;
+// The words of a title's block; word 1 is its value.
+const uint32_t CHAR_TITLE_WORDS = 8;
+
+// Message 174 and its reader: the local player's own (coded) name, null before it came.
+void CharCliSetPlayerName(const wchar_t* name);
+const wchar_t* CharCliGetPlayerName();
+// Message 175: `player` leads a group of `value`; its members hear of it.
+void CharCliPlayerSetGroup(uint32_t player, uint32_t value);
+// Message 176: `player` moves to the group `leader` leads (0: the group of no leader).
+void CharCliPlayerSetLeader(uint32_t player, uint32_t leader);
+// The members of the group `player` belongs to, with its leader and value.
+const TArray<uint32_t>* CharCliPlayerGetGroup(uint32_t player, uint32_t* leader, uint32_t* value);
+// Message 243 and its reader: a player's title, 0 for a player without a record.
+void CharCliPlayerSetTitle(uint32_t player, uint32_t title);
+uint32_t CharCliPlayerGetTitle(uint32_t player);
+// The plain character name of `player`, null without a record.
+const wchar_t* CharCliPlayerGetCharName(uint32_t player);
+// The lowest player id whose plain name is `name` exactly, 0 for none or a null name.
+uint32_t CharCliPlayerFindByCharName(const wchar_t* name);
+// 1 when the local player's character is a player-versus-player one, else 0.
+uint32_t CharCliLocalPlayerIsPvp();
+
+// Messages 153 and 154: an agent's appearance word and (coded) name as the server overrides them;
+// a changed name of an agent with a display entry is posted.
+void CharCliAgentSetAppearanceOverride(uint32_t agent, uint32_t appearance);
+void CharCliAgentSetNameOverride(uint32_t agent, const wchar_t* name);
+
+// A map marker as the interface reads it.
+struct CharCliMarkerData {
+    float x;
+    float y;
+    uint32_t plane;
+    uint32_t a;
+    uint32_t b;
+    uint32_t c;
+    const wchar_t* name;
+};
+
+// Messages 140 to 143: a marker (not 0) set, removed, or one of its values changed; a marker that
+// is not there is ignored.
+void CharCliMarkerSet(uint32_t marker, float x, float y, uint32_t plane, uint32_t a, uint32_t b, uint32_t c,
+                      const wchar_t* name);
+void CharCliMarkerRemove(uint32_t marker);
+void CharCliMarkerSetA(uint32_t marker, uint32_t a);
+void CharCliMarkerSetC(uint32_t marker, uint32_t c);
+// Fills `out` with `marker`; false, with `out` zeroed, when there is no such marker.
+bool CharCliMarkerGetData(uint32_t marker, CharCliMarkerData* out);
+
+// A title tier: its flags (bit 0: value in tenths), value and coded name.
+struct CharCliTierData {
+    uint32_t flags;
+    uint32_t value;
+    const wchar_t* name;
+};
+
+// Messages 245 and 244: title `title` (below CHAR_TITLES_MAX) with its block of CHAR_TITLE_WORDS
+// words and its two names; a new value for a title with a second name.
+void CharCliTitleSet(uint32_t title, const uint32_t* block, const wchar_t* name, const wchar_t* secondName);
+void CharCliTitleSetValue(uint32_t title, uint32_t value);
+// The next title from `*iterator` whose value is not 0, moving the iterator past it; -1 at the end.
+int32_t CharCliTitleEnum(uint32_t* iterator);
+// A title's block, names and value; all but the value assert the title is in the table.
+const uint32_t* CharCliTitleGetData(uint32_t title);
+const wchar_t* CharCliTitleGetName(uint32_t title);
+const wchar_t* CharCliTitleGetSecondName(uint32_t title);
+uint32_t CharCliTitleGetValue(uint32_t title);
+// Message 242: tier `tier` (below CHAR_TITLE_TIERS_MAX) with `values` {flags, value} and its name.
+void CharCliTitleTierSet(uint32_t tier, const uint32_t* values, const wchar_t* name);
+// Fills `out` with `tier`, which must be in the table.
+void CharCliTitleGetTier(uint32_t tier, CharCliTierData* out);
+// `value` as a coded text: in tenths (string 33145) with flag bit 0, else whole (string 4).
+const wchar_t* CharCliTitleFormatValue(uint32_t flags, uint32_t value);
+// The tier's name; `withValue`: a coded text of the tier's name and value for a player whose
+// appearance `flag` is set (female) or not. Temporary texts.
+const wchar_t* CharCliTierGetText(uint32_t tier, uint32_t flag, bool withValue);
+
+// --- Statistics and progress values ---
+
+const uint32_t CHAR_FACTION_TYPES = 4;
+const uint32_t CHAR_STATS_VIS = 8;
+const uint32_t CHAR_COMPLETION_SETS = 5;
+
+// Messages 232 and 237: all stats at once, and a change of one (below CHAR_STATS) published with
+// the others' after the current update; the interface reads the published values.
+void CharCliStatSetAll(const uint32_t* values);
+void CharCliStatAdd(uint32_t stat, uint32_t delta);
+void CharCliStatPublish();
+uint32_t CharCliGetStat(uint32_t stat);
+// Messages 233 to 236: the maximum of a faction type (below CHAR_FACTION_TYPES).
+void CharCliFactionSetMax(uint32_t factionType, uint32_t value);
+uint32_t CharCliFactionGetMax(uint32_t factionType);
+// Message 238: the equipment visibility flags `bits` within `mask`.
+void CharCliStatSetVisibility(uint32_t bits, uint32_t mask);
+uint32_t CharCliGetEquipVisibility();
+uint32_t CharCliEquipIsVisible(uint32_t vis);
+// Message 251: the effects panel's value pair.
+void CharCliSetEffectValue(uint32_t value, uint32_t flag);
+uint32_t CharCliGetEffectValue();
+uint32_t CharCliGetEffectFlag();
+// Messages 147, 148 and 152: the five mission completion sets (each from its byte count and
+// words), a bit of pair A or B, a bit of set 4.
+void CharCliMissionCompleteSetAll(const uint32_t* bytes, const uint32_t* const* words);
+void CharCliMissionCompleteSetPair(uint32_t bit, uint32_t flags);
+void CharCliMissionCompleteSetBit(uint32_t bit, uint32_t value);
+uint32_t CharCliMissionCompleteIsSet(uint32_t set, uint32_t bit);
+// Messages 249 and 250: the map location bits.
+void CharCliLocationSetAll(uint32_t bytes, const uint32_t* words);
+void CharCliLocationSetBit(uint32_t bit, uint32_t a, uint32_t b);
+uint32_t CharCliLocationIsSet(uint32_t bit);
+
+// --- Accumulated lists, dialogue, explored map and scores ---
+
+// The most items an accumulated list or record list keeps, and score words; more are dropped with
+// a warning.
+const uint32_t CHAR_ACCUM_LIST_MAX = 4096;
+const uint32_t CHAR_SCORE_WORDS_MAX = 65536;
+// The largest explored map in cells, and the most compressed bytes a transfer may announce.
+const uint32_t CHAR_MAP_CELLS_MAX = 1u << 24;
+const uint32_t CHAR_MAP_INIT_BYTES_MAX = 1u << 22;
+
+// The vendor lists (131, 132, 133, 211, 214, 215, 223, 224, 248): items appended to list 0 or 1,
+// then published and emptied; 133 needs lists of equal length.
+void CharCliIntListAppend(uint32_t list, uint32_t count, const uint32_t* items);
+void CharCliVendorUnlockItemList(uint32_t a);
+void CharCliVendorTradeList(uint32_t a);
+void CharCliIntListsDialog();
+void CharCliVendorUnlockSkillList(uint32_t a);
+// Messages 151 and 150: four-word records appended, then published with the medal's text.
+void CharCliRecordAppend(const uint32_t* words);
+void CharCliQuestCompleteMissionMedal(uint32_t medal, const wchar_t* text);
+// Messages 190, 192 and 193: score words appended, then the table replaced or given a slice; the
+// words must fit the table (CharCliScoreFits).
+void CharCliScoreDataAppend(uint32_t count, const uint32_t* words);
+void CharCliScoreTableReplace(uint32_t sliceCount, uint32_t mask);
+void CharCliScoreTableUpdate(uint32_t timeSlice, uint32_t mask);
+
+// The dialogue stream: the speaker (195), then its elements (194, 196, 198 to 202, 204), each
+// posted with the speaker and whether it opens the dialogue anew. 196 needs list 0's first item.
+void CharCliDialogSetSpeaker(uint32_t agent);
+void CharCliDialogValue(uint32_t kind, uint32_t value);
+void CharCliDialogText(uint32_t kind, const wchar_t* text);
+void CharCliDialogList(uint32_t kind, uint32_t value, uint32_t count, const uint32_t* items);
+void CharCliDialogPair(uint32_t kind, uint32_t a, uint32_t b);
+void CharCliDialogOne(uint32_t kind, uint32_t a);
+void CharCliDialogFloat(uint32_t kind, float x);
+void CharCliDialogFlags(uint32_t kind);
+void CharCliDialogWords(uint32_t kind, uint32_t a, uint32_t b, uint32_t c);
+
+// Vendor relays (197, 203, 205, 246) and a content file the server names, requested once (105).
+void CharCliVendorTransactFailed(uint32_t code, uint32_t detail);
+void CharCliVendorTransactDone(uint32_t code);
+void CharCliVendorUnlockQuote(uint32_t a, uint32_t b);
+void CharCliVendorTradeQuote(uint32_t a, uint32_t b);
+void CharCliRequestContent(uint32_t fileId);
+
+// The explored map: a transfer of `total` compressed bytes for a map of `x` (a multiple of 32) by
+// `y` cells (138), its chunks (137), and the 3 by 3 cells around a cell inside the map marked
+// (139).
+void CharCliMapInitStart(uint32_t x, uint32_t y, uint32_t total);
+void CharCliMapInitAppend(uint32_t bytes, const void* data);
+void CharCliMapMarkExplored(uint32_t x, uint32_t y);
+// The explored cells, bit cx + cy * width counted from bit 0 of word 0; null before a transfer.
+const uint32_t* CharCliGetMapBits(uint32_t* width, uint32_t* height);
+
+// The score table: 3 words per score (a bit of `mask`) per slice replace the table, respectively
+// add slice `timeSlice` (the next one).
+bool CharCliScoreFits(uint32_t slices, uint32_t mask, uint32_t count);
+void CharCliScoreSetAll(uint32_t sliceCount, uint32_t mask, uint32_t count, const uint32_t* words);
+void CharCliScoreAddSlice(uint32_t timeSlice, uint32_t mask, uint32_t count, const uint32_t* words);
+// From `*index` on, the first score id with values (moving the index past it); 0 when none.
+uint32_t CharCliScoreEnum(uint32_t* index);
+// Appends value `value` (below 3) of every slice of `score`'s row to `out`.
+void CharCliScoreGetValues(uint32_t score, uint32_t value, TArray<uint32_t>* out);
+
+// --- Challenges ---
+
+// A point as the challenge and camera messages pass it: x, y (f32), plane, 0.
+struct CharCliMsgPoint {
+    float x;
+    float y;
+    uint32_t plane;
+    uint32_t zero;
+};
+
+// Challenge flags: the detail texts arrived.
+const uint32_t CHAR_CHALLENGE_FLAG_DESC_FILLED = 0x1;
+// The map of a challenge without one.
+const uint32_t CHAR_CHALLENGE_NO_MAP = 877;
+// The completed-challenge bits: ids below this (message 74's 64 words).
+const uint32_t CHAR_CHALLENGE_BITS_MAX = 2048;
+
+struct CharCliChallengeText {
+    const wchar_t* name;
+    const wchar_t* description;
+    uint32_t flags;
+};
+
+struct CharCliChallengeDetails {
+    const wchar_t* detail1;
+    const wchar_t* detail2;
+    const wchar_t* third;
+    uint32_t extra;
+};
+
+// The id of the challenge at `*index` in id order, moving the index on; -1 at the end.
+int32_t CharCliChallengeEnum(uint32_t* index);
+const TArray<uint32_t>* CharCliChallengeGetBits();
+// The texts of challenge `id`, which must be held; texts not set read as "".
+void CharCliChallengeGetText(uint32_t id, CharCliChallengeText* out);
+// 1 and the details of challenge `id` (which must be held) once they arrived, else 0.
+uint32_t CharCliChallengeGetDetails(uint32_t id, CharCliChallengeDetails* out);
+// 1 and the current challenge's id, position and map; 0 with no position and no map when there is
+// none. Each out argument may be null.
+uint32_t CharCliChallengeGetCurrent(uint32_t* id, CharCliMsgPoint* position, uint32_t* map);
+
+// Requests of the quest log (15 to 18) on a held challenge.
+void CharCliChallengeRequestAction(uint32_t id);
+void CharCliChallengeRequestDetails(uint32_t id);
+void CharCliChallengeClearCurrent();
+void CharCliChallengeSetCurrent(uint32_t id);
+
+// Operations of messages 72 to 83 (but 78); all but 72, 79, 73, 74, 77 and 81 need a held
+// challenge, which their receive entries check.
+void CharCliChallengeAdd(uint32_t id, const CharCliMsgPoint* point, uint32_t map, uint32_t flags,
+                         const wchar_t* name, const wchar_t* description, const wchar_t* third, uint32_t extra);
+void CharCliChallengeAddUnplaced(uint32_t id, uint32_t flags, const wchar_t* name, const wchar_t* description,
+                                 const wchar_t* third, uint32_t extra);
+void CharCliChallengeSetDetails(uint32_t id, const wchar_t* detail1, const wchar_t* detail2);
+void CharCliChallengeSetDetail2(uint32_t id, const wchar_t* text);
+void CharCliChallengeSetPosition(uint32_t id, const CharCliMsgPoint* point, uint32_t map);
+void CharCliChallengeMove(uint32_t id, const CharCliMsgPoint* point, uint32_t map);
+void CharCliChallengeMakeCurrent(uint32_t id, const CharCliMsgPoint* point, uint32_t map);
+void CharCliChallengeRemove(uint32_t id);
+// Sets bit `id` (below CHAR_CHALLENGE_BITS_MAX) and removes the challenge.
+void CharCliChallengeComplete(uint32_t id);
+void CharCliChallengeSetBits(uint32_t bytes, const uint32_t* words);
+void CharCliChallengeNotice(uint32_t first, uint32_t second, uint32_t third);
+
+// --- Heroes and pets ---
+
+// A point with its plane and one word more.
+struct CharCliPoint {
+    float x;
+    float y;
+    uint32_t plane;
+    uint32_t extra;
+};
+
+// Hero ids run from 1 to CHAR_HEROES; 0 is no hero.
+const uint32_t CHAR_HEROES = 38;
+const uint32_t CHAR_HERO_LOOK_WORDS = 5;
+const uint32_t CHAR_HERO_NAME_CHARS = 20;
+
+// An activated hero, by its agent.
+struct CharCliHeroActive {
+    uint32_t agent;
+    uint32_t hero;
+    uint32_t inventoryId;
+    uint32_t aiMode;
+    CharCliPoint point;  // where it was sent; x and y +infinity until then
+    uint32_t lockedTarget;
+};
+
+// A hero of the account's pool, by its id.
+struct CharCliHeroData {
+    uint32_t hero;
+    uint32_t agentId;  // while activated, else 0
+    uint32_t level;
+    uint32_t primary;
+    uint32_t secondary;
+    uint32_t look1;
+    uint32_t look2;
+    uint32_t value;
+    uint32_t flags;   // bit 0: disabled
+    uint32_t custom;  // non-zero: the name and equipment look below are the hero's own
+    uint32_t equipLook[CHAR_HERO_LOOK_WORDS];
+    uint32_t equipColor[CHAR_HERO_LOOK_WORDS];
+    wchar_t name[CHAR_HERO_NAME_CHARS];
+};
+
+// Operations of the hero messages (97, 98, 101, 113 to 118, 120), of agent values and removal, and
+// of the interface's hero requests. Anomalies the Part names are warnings; an activated hero
+// whose pool record is missing is a fatal assertion.
+void HeroActivate(uint32_t hero, uint32_t agent, uint32_t inventoryId, uint32_t aiMode);
+void HeroDeactivate(uint32_t agent);
+void HeroRemoveAgent(uint32_t agent);
+void CommandMoveToPoint(uint32_t agent, const CharCliMsgPoint* point);
+void HeroSetAiMode(uint32_t agent, uint32_t mode);
+void HeroSetLockedTarget(uint32_t agent, uint32_t target);
+void HeroSetLevel(uint32_t agent, uint32_t level);
+// Adds `data` to the pool (its agent cleared, its name kept only with a custom look).
+void HeroDataAdd(const CharCliHeroData* data);
+void HeroDisable(uint32_t hero);
+void HeroEnable(uint32_t hero);
+void HeroSetLook(uint32_t hero, uint32_t look2);
+// With 0 the hero drops its own equipment look; otherwise it takes the local character's look
+// and name.
+void HeroSetCustom(uint32_t hero, uint32_t value);
+
+// The hero table: activated heroes and the pool in their orders, counts and lookups (null when
+// there is none).
+const CharCliHeroActive* CharCliHeroEnum(uint32_t* index);
+const CharCliHeroData* CharCliHeroPoolEnum(uint32_t* index);
+uint32_t CharCliHeroGetActiveCount();
+uint32_t CharCliHeroGetPoolCount();
+const CharCliHeroData* CharCliHeroGetData(uint32_t hero);
+CharCliHeroActive* CharCliHeroFindAgent(uint32_t agent);
+uint32_t CharCliHeroIsDisabled(uint32_t hero);
+
+// A pet as the interface reads it; the name points into the table.
+struct CharCliPetData {
+    uint32_t agent;
+    uint32_t owner;
+    const wchar_t* name;
+    uint32_t look1;
+    uint32_t look2;
+    uint32_t aiMode;
+    uint32_t lockedTarget;
+};
+
+// Operations of the pet messages (97, 98, 177 to 179) and of agent removal.
+void PetAdd(uint32_t agent, uint32_t owner, const wchar_t* name, uint32_t look1, uint32_t look2, uint32_t aiMode);
+void PetRemove(uint32_t agent);
+void PetRemoveAgent(uint32_t agent);
+void PetRename(uint32_t agent, const wchar_t* name);
+void PetSetAiMode(uint32_t agent, uint32_t mode);
+void PetSetLockedTarget(uint32_t agent, uint32_t target);
+// The next pet from `*index`, respectively the pet of `agent`, into `out`; 0 when there is none.
+uint32_t CharCliPetEnum(uint32_t* index, CharCliPetData* out);
+uint32_t CharCliPetGetData(uint32_t agent, CharCliPetData* out);
+// The agent of the next pet from `*index`, moving the index; 0 at the end.
+uint32_t CharCliPetEnumAgent(uint32_t* index);
+
+// --- Morale and the observer ---
+
+// Message 155 and its reader: an agent's morale, 0 when never reported.
+void CharCliMoraleSet(uint32_t agent, uint32_t value);
+uint32_t CharCliAgentGetMorale(uint32_t agent);
+// Messages 171 and 172: the observer follows an agent, respectively a map marker, and ranks.
+void CharCliObserveAgent(uint32_t agent);
+void CharCliObserveMarker(uint32_t marker);
+// Ranks the teams by how near their characters are to what the observer follows, posts their
+// tokens best first and ranks again five seconds later; nothing when it follows nothing there is.
+void CharCliObserverRank();
+void CharCliObserverRefresh();
+
+// --- Map progress queries ---
+
+// The next stored marker from `*index` into `out` with its id, moving the index; 0 at the end.
+uint32_t CharCliMarkerEnum(uint32_t* index, uint32_t* marker, CharCliMarkerData* out);
+// 2 when `map`'s bit is set in completion set 0 (respectively 2), plus 1 when set in 1 (3).
+uint32_t CharCliMissionGetCompletion(uint32_t map);
+uint32_t CharCliMissionGetAltCompletion(uint32_t map);
+// The completion sets 0 to 4 and the location bits.
+const TArray<uint32_t>* CharCliMissionGetCompleteSet(uint32_t set);
+const TArray<uint32_t>* CharCliMapGetLocationBits();
+
+// --- Skill target check ---
+
+// 1 when `targetAgent` (not 0) may be the target of a skill of target type `targetType`, else 0;
+// 0 for an agent that is no character, without a controlled character, and for types 8, 10, 17
+// and above 19.
+uint32_t CharCliSkillIsValidTarget(uint32_t targetType, AgentId targetAgent);
+
+// --- Requests and accessors of the interface ---
+
+const uint32_t CHAR_AI_MODES = 3;
+const uint32_t CHAR_VOTES = 6;
+
+// Hero and agent commands (19 to 25, 28 to 30, 84). The hero requests answer 0 when sent, else
+// the map kind that refused them (only an outpost takes them); hero ids run 1 to CHAR_HEROES.
+void CharCliAgentSetAiMode(uint32_t agent, uint32_t mode);
+void CharCliAgentSetCommandTarget(uint32_t agent, uint32_t target);
+void CharCliAgentBundleRequest(uint32_t agent);
+void CharCliAgentToggleSkill(uint32_t agent, uint32_t hotKey);
+// Only in a game map.
+void CharCliAgentFlagPoint(uint32_t agent, const AgentPoint* point);
+void CharCliPartyFlagPoint(const AgentPoint* point);
+uint32_t CharCliHeroAdd(uint32_t hero);
+uint32_t CharCliHeroRemove(uint32_t hero);
+void CharCliHeroRelease(uint32_t hero);
+void CharCliHeroTakePlayerLook(uint32_t hero, uint32_t look);
+void CharCliRequestByte(uint32_t value);
+
+// Uses the skill on `agent`'s hot key on `target`: 0 when sent; else why not: the map kind off a
+// game map (2 in an outpost), 1 without a controlled character, 3 while it is dead, 4 for no
+// usable skill, or the recharge's milliseconds left.
+uint32_t CharCliSkillUse(uint32_t agent, uint32_t hotKey, uint32_t target, uint32_t flag);
+
+// The windows' requests; each sends nothing when its guard (a controlled character, alive, a
+// game map) fails, and the ones that act first stop the controlled character.
+void CharCliEffectsRequestA(uint32_t agent, uint32_t value);
+void CharCliEffectsRequestB(uint32_t agent, uint32_t value);
+void CharCliEffectsRequestC(uint32_t value);
+void CharCliPanelNotice(uint32_t kind, uint32_t agent);
+void CharCliSkillMonitorRequest(uint32_t agent, uint32_t value);
+void CharCliWeaponSetAssign(uint32_t agent, uint32_t a, uint32_t b);
+void CharCliWeaponSetSelect(uint32_t slot);
+void CharCliCoreActionA(uint32_t agent, uint32_t flag);
+void CharCliCoreActionB(uint32_t agent);
+void CharCliCoreActionC(uint32_t agent, uint32_t flag);
+void CharCliCoreActionD(uint32_t agent, uint32_t flag);
+void CharCliCoreActionE(uint32_t agent, uint32_t flag);
+void CharCliGameViewActionA(uint32_t agent);
+void CharCliGameViewActionB(uint32_t agent, uint32_t value);
+void CharCliGameViewRequestA(uint32_t agent);
+void CharCliGameViewRequestB(uint32_t value);
+void CharCliGameViewRequestC(uint32_t value);
+void CharCliGameViewRequestD();
+void CharCliMapViewRequest(uint32_t value);
+void CharCliGameMapRequest(uint32_t value, uint32_t flag);
+void CharCliCompassDraw(uint32_t value, uint32_t count, const struct CharKnot* knots);
+// Only while the controlled character carries a bundle.
+void CharCliDropBundle();
+void CharCliEquipItem(uint32_t item);
+void CharCliEquipItemTo(uint32_t agent, uint32_t item);
+void CharCliMoveItemToBag(uint32_t equipSlot, uint32_t bag, uint32_t bagSlot);
+void CharCliMoveAgentItemToBag(uint32_t agent, uint32_t equipSlot, uint32_t bag, uint32_t bagSlot);
+void CharCliGuildBuyService(uint32_t service, uint32_t choice, uint32_t count, const uint32_t* words);
+void CharCliGuildAdjustFaction(uint32_t a, uint32_t b, uint32_t c);
+void CharCliGuildRegister(uint32_t a, const wchar_t* name, const wchar_t* tag);
+// `fields`: the seven emblem fields.
+void CharCliGuildSetTabard(uint32_t a, const uint32_t* fields);
+void CharCliDialogAnswer(uint32_t answer);
+void CharCliSkillPlaceConfirm(uint32_t value);
+void CharCliNpcInteract(uint32_t value);
+void CharCliVendorTransact(uint32_t a, uint32_t b, uint32_t giveCount, const uint32_t* giveItems,
+                           const uint8_t* giveQuantities, uint32_t c, uint32_t recvCount, const uint32_t* recvItems,
+                           const uint8_t* recvQuantities);
+void CharCliVendorQuote(uint32_t kind);
+void CharCliVendorTrade(uint32_t a, uint32_t flag, uint32_t value, uint32_t itemCount, const uint32_t* items,
+                        uint32_t d, uint32_t wordCount, const uint32_t* words);
+void CharCliVendorSetAccountName(uint32_t a, const wchar_t* name);
+void CharCliSetEquipVisibility(uint32_t bits, uint32_t mask);
+void CharCliTitleSelect(uint32_t title);
+void CharCliTitleClear();
+void CharCliSkillCaptureCancel();
+void CharCliSkillCaptureSelect(uint32_t value);
+void CharCliSetSecondaryProfession(uint32_t agent, uint32_t profession);
+void CharCliStylistChange(uint32_t value);
+void CharCliCreateCharacter(uint32_t a, uint32_t b);
+// The agent selection's current and second target (191).
+void CharCliSendTarget(uint32_t agent, uint32_t other);
+// `vote` below CHAR_VOTES.
+void CharCliVote(const wchar_t* name, uint32_t vote);
+
+// 4 when the published stats 1 and 3 are equal, else 1 when stat 3 is at least stat 1, else 0.
+uint32_t CharCliFactionCompare();
+uint32_t CharCliGetLastValue64Agent();
 
 // Takes the character message `record` of the game server, its values checked against their
 // ranges. Interim: logs the message and its fields at debug level.

@@ -128,6 +128,7 @@ void CharCliPlayerRemove(uint32_t player) {
     record->title = 0;
     record->groupLeaderId = 0;
     record->groupValue = 0;
+    record->groupMembers.Clear();
     record->codedName = std::move(codedName);
     record->plainName = std::move(plainName);
 }

@@ -121,6 +121,7 @@ void OnDestroy(CharCliContext* context, CharCliChar* character) {
 void OnControlChange(CharCliContext* context, CharCliChar* character, uint32_t bits) {
     uint32_t player = character->IsPlayer() ? ClassIndex(character->m_classWord) : 0;
     if (bits & CONTROL_RESET) {
+        ICharCliClearTexts(context, true);
         ICharCliResetControlledPos(context);
         const CharCliClassInfo& info = ICharCliGetPlayer(context, player)->classInfo;
         TextSetPlayerFemale(CharDataAppearanceUnpack(CHAR_APPEARANCE_SEX, info.word[3]));
@@ -348,7 +349,7 @@ void CharCliSetPlayerTeamToken(uint32_t token) {
 }
 
 void CharCliControlledClear() {
-    // The server's text list and quest texts are not kept yet; the position is.
+    ICharCliClearTexts(ICharCliGetContext(), false);
     ICharCliResetControlledPos(ICharCliGetContext());
     FrameBroadcast(UI_MSG_CONTROLLED_CHAR_CHANGED, nullptr, 0);
 }

@@ -77,6 +77,8 @@ CharCliContext::~CharCliContext() {
     ICharCliCloseSounds(this);
     FreeAcctNameData(this);
     FreePlayers(this);
+    ICharCliClearTexts(this, false);
+    ICharCliScoreClear(&scoreTable);
 }
 
 CharCliContext* ICharCliGetContext() {
@@ -96,6 +98,43 @@ void CharCliContextReset() {
         if (i != AGENT_VALUE_ARG_KEPT)
             context->agentValueArgs[i] = 0;
     }
+    context->attribTable.Clear();
+    context->buffTable.Clear();
+    ICharCliClearTexts(context, false);
+    context->skillBarArray.Clear();
+    context->skillAdrenalineUpdateArray.Clear();
+    context->skillKnownSet.spareBits.Clear();
+    context->skillKnownSet.knownBits.Clear();
+    context->skillKnownSet.counts.Clear();
+    context->markerArray.Clear();
+    context->titleArray.Clear();
+    for (CharCliStat& stat : context->stat)
+        stat = {};
+    context->pendingStat = 0;
+    // The maximum of faction type 3 outlives the stay, as the completion sets and locations do.
+    for (uint32_t type = 0; type + 1 < CHAR_FACTION_TYPES; ++type)
+        context->factionMax[type] = 0;
+    context->statVisFlags = 0;
+    context->effectValue = 0;
+    context->effectFlag = 0;
+    context->accumText.Clear();
+    context->accumText2.Clear();
+    for (TArray<uint32_t>& list : context->accumIntList)
+        list.Clear();
+    context->mapInit.data.Clear();
+    context->mapInit = CharCliMapInit();
+    context->accumRecords.Clear();
+    context->accumScoreData.Clear();
+    context->downloadIdArray.Clear();
+    context->formationValue = 0;
+    context->summaryValue = 0;
+    context->challengeSortArray.Clear();
+    context->currentChallenge = 0;
+    context->heroTable.active.Clear();
+    context->heroTable.pool.Clear();
+    context->petTable.Clear();
+    context->moraleTable.Clear();
+    ICharCliObserverReset(&context->observer);
     context->idList.Clear();
     context->idPairArray.Clear();
     context->agentValue10 = 0;
@@ -105,6 +144,7 @@ void CharCliContextReset() {
     context->playerName.Set(nullptr);
     context->agentValue64 = 0;
     context->playerTeamToken = 0;
+    context->professionArray.Clear();
     ICharCliStopSounds(context);
     context->agentArray.Clear();
     context->monsterArray.Clear();
@@ -191,7 +231,10 @@ const wchar_t* CharCliPlayerGetPlainName(uint32_t playerId) {
 const wchar_t* CharCliPlayerGetName(uint32_t playerId) {
     if (playerId & CHAR_CLASS_BASE_MASK)
         return nullptr;
-    const CharCliPlayer* player = ICharCliGetContext()->playerTable.Find(playerId);
+    CharCliContext* context = ICharCliGetContext();
+    if (playerId && playerId == MissionCliGetPlayerId() && context->playerName.Get())
+        return context->playerName.Get();
+    const CharCliPlayer* player = context->playerTable.Find(playerId);
     return player ? player->codedName.Get() : nullptr;
 }
 

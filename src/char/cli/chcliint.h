@@ -8,6 +8,7 @@
 #include "base/rtl/array.h"
 #include "base/rtl/hash.h"
 #include "char/charpool.h"
+#include "char/cli/chcliagenttable.h"
 #include "char/cli/chcliapi.h"
 #include "engine/agent/agent.h"
 #include "engine/sound/sound.h"
@@ -36,6 +37,26 @@ private:
     wchar_t* m_text = nullptr;
 };
 
+// An owned list of ids in arrival order, made on its first id; it keeps the record that holds
+// it a plain one that a hash table can link.
+class CCharCliIdList {
+public:
+    CCharCliIdList() = default;
+    CCharCliIdList(const CCharCliIdList&) = delete;
+    CCharCliIdList& operator=(const CCharCliIdList&) = delete;
+    ~CCharCliIdList() { Clear(); }
+
+    void Add(uint32_t id);
+    // Removes the first `id`, moving the last id into its place; nothing when it is not there.
+    void Remove(uint32_t id);
+    void Clear();
+    // The ids; an empty list when there are none.
+    const TArray<uint32_t>& Get() const;
+
+private:
+    TArray<uint32_t>* m_ids = nullptr;
+};
+
 struct CharCliPlayer {
     THashKeyVal<uint32_t> m_key;  // the player id
     THashLink<CharCliPlayer> m_link;
@@ -47,6 +68,7 @@ struct CharCliPlayer {
     uint32_t title = 0;
     uint32_t groupLeaderId = 0;
     uint32_t groupValue = 0;
+    CCharCliIdList groupMembers;
 };
 
 struct CharCliMonsterClass {
@@ -85,13 +107,6 @@ struct CharCliAcctNameData {
     uint32_t words[6];
     uint32_t zero;
     wchar_t* buffer;  // owned
-};
-
-struct CharCliPoint {
-    float x;
-    float y;
-    uint32_t plane;
-    uint32_t extra;
 };
 
 // Status bits of an agent (its pool record and its character).
@@ -158,6 +173,180 @@ public:
     float m_floatValue = 0;
 };
 
+struct CharCliProfession {
+    uint32_t agent;
+    uint32_t primary;
+    uint32_t secondary;
+    uint32_t secondaryBits;
+};
+
+// A raise or lowering the server has not answered: the deltas as applied (cut where the state
+// could not take them whole).
+struct CharCliAttribMod {
+    uint32_t sequence;
+    uint32_t attribute;
+    int32_t levelDelta;
+    int32_t pointDelta;
+};
+
+struct CharCliAttribState {
+    uint32_t agent = 0;
+    CharCliAttribEntry attrib[CHAR_ATTRIBS] = {};
+    TArray<CharCliAttribMod> mods{16};  // in request order
+    TArray<uint32_t> freeSequences{64};
+    uint32_t nextSequence = 0;
+    TArray<uint32_t> known{64};  // ascending
+    int32_t pointsAvail = 0;     // never below 0
+    uint32_t extra = 0;
+};
+
+struct CharCliBuffState {
+    uint32_t agent = 0;
+    TArray<CharCliBuffSource> sources{16};  // by buff id
+    TArray<CharCliBuffTarget> targets{10};  // by buff id
+};
+
+struct CharCliQuest {
+    uint32_t id;
+    wchar_t* name;  // owned
+    uint32_t flags;
+};
+
+struct CharCliTextEntry {
+    uint32_t value;
+    wchar_t* text;  // owned
+};
+
+struct CharCliHotKey {
+    uint32_t adrenaline;
+    uint32_t adrenalineShown;  // follows adrenaline one flush later
+    uint32_t rechargeEnd;      // 0 ready, 0xFFFFFFFF disabled, else the TimeGetMs when ready
+    uint32_t skill;            // 0 empty
+    uint32_t copy;
+};
+
+struct CharCliSkillPending {
+    uint32_t key;  // skill x 65536 + copy
+    uint32_t refCount;
+};
+
+struct CharCliHotKeyState {
+    uint32_t agent = 0;
+    CharCliHotKey hotKey[CHAR_SKILL_HOTKEYS] = {};
+    uint32_t disabledMask = 0;
+    TArray<CharCliSkillPending> pending{8};  // by key
+    uint32_t activeHotKey = CHAR_SKILL_HOTKEYS;
+};
+
+struct CharCliSkillCount {
+    uint32_t skill;
+    uint32_t copies;
+};
+
+struct CharCliSkillKnownSet {
+    TArray<uint32_t> spareBits{128};
+    TArray<uint32_t> knownBits{128};
+    TArray<CharCliSkillCount> counts{16};  // by skill; a known skill without one has 1 copy
+};
+
+struct CharCliMarker {
+    uint32_t id;  // the sort key
+    CharCliPoint position;
+    uint32_t a;
+    uint32_t b;
+    uint32_t c;
+    CCharCliText name;
+};
+
+struct CharCliTitle {
+    uint32_t block[CHAR_TITLE_WORDS];
+    CCharCliText name;
+    CCharCliText secondName;
+};
+
+struct CharCliTitleTier {
+    uint32_t flags;
+    uint32_t value;
+    CCharCliText name;
+};
+
+struct CharCliStat {
+    uint32_t live;
+    uint32_t published;
+};
+
+struct CharCliAccumRecord {
+    uint32_t word[8];  // the message fills the first four
+};
+
+struct CharCliMapInit {
+    uint32_t x = 0;
+    uint32_t y = 0;
+    TArray<uint8_t> data;  // sized exactly to the announced total
+    uint32_t offset = 0;
+    bool open = false;
+};
+
+struct CharCliMapDims {
+    uint32_t x;
+    uint32_t y;
+};
+
+struct CharCliScoreEntry {
+    uint32_t value[3];
+};
+
+struct CharCliScoreTable {
+    TArray<TArray<CharCliScoreEntry>*> rows{8};  // by score id, owned
+    uint32_t timeSliceCount = 0;
+};
+
+struct CharCliChallenge {
+    uint32_t id = 0;  // the sort key
+    uint32_t flags = 0;
+    CCharCliText name;
+    CCharCliText description;
+    CCharCliText third;
+    uint32_t extra = 0;
+    CharCliPoint position = {};
+    uint32_t map = 0;
+    CCharCliText detail1;
+    CCharCliText detail2;
+};
+
+struct CharCliHeroTable {
+    TArray<CharCliHeroActive> active{7};  // by agent
+    TArray<CharCliHeroData> pool{2};      // by hero
+};
+
+struct CharCliPet {
+    uint32_t agent = 0;  // the sort key
+    uint32_t owner = 0;
+    CCharCliText name;
+    uint32_t look1 = 0;
+    uint32_t look2 = 0;
+    uint32_t aiMode = 0;
+    uint32_t lockedTarget = 0;
+};
+
+struct CharCliRank {
+    uint32_t token;  // the sort key
+    float weight;
+};
+
+// The observer's ranking and its timer on the agent timer queue.
+class CharCliObserver : public AgentTimer {
+public:
+    CharCliObserver() : AgentTimer(0) {}
+    void OnTimer(uint32_t time) override;
+
+    TArray<CharCliRank> ranking{8};
+    uint32_t flags = 0;  // bit 0: armed
+    uint32_t due = 0;
+    uint32_t followedAgent = 0;
+    uint32_t followedMarker = 0;
+};
+
 struct CharCliContext {
     CharCliAcctNameData* acctNameData = nullptr;  // owned
     TArray<CharCliAgentPools> agentPools{4};
@@ -179,6 +368,44 @@ struct CharCliContext {
     TArray<CharCliAgentRecord> agentArray{4};
     TArray<CharCliMonsterClass> monsterArray{5};
     THashTable<CharCliPlayer, THashKeyVal<uint32_t>> playerTable{int32_t(offsetof(CharCliPlayer, m_link))};
+    TCharCliAgentTable<CharCliAttribState> attribTable;
+    TCharCliAgentTable<CharCliBuffState> buffTable;
+    TArray<CharCliProfession> professionArray{8};  // by agent
+    TArray<wchar_t> accumText{128};
+    TArray<wchar_t> accumText2{128};
+    TArray<CharCliQuest> idTextArray{21};  // by quest id
+    TArray<CharCliTextEntry> textList{32};
+    uint32_t formationValue = 0;
+    uint32_t summaryValue = 0;
+    TCharCliAgentTable<CharCliHotKeyState> skillBarArray;
+    TArray<uint32_t> skillAdrenalineUpdateArray{8};  // oldest first
+    CharCliSkillKnownSet skillKnownSet;
+    TArray<CharCliMarker> markerArray{6};  // by marker id
+    TArray<CharCliTitle> titleArray{6};
+    TArray<CharCliTitleTier> titleTierArray{21};
+    CharCliStat stat[CHAR_STATS] = {};
+    uint32_t pendingStat = 0;
+    uint32_t factionMax[CHAR_FACTION_TYPES] = {};
+    uint32_t statVisFlags = 0;
+    TArray<uint32_t> missionCompleteSet[CHAR_COMPLETION_SETS];
+    TArray<uint32_t> locationBits;
+    uint32_t effectValue = 0;
+    uint32_t effectFlag = 0;
+    TArray<uint32_t> accumIntList[2] = {TArray<uint32_t>(64), TArray<uint32_t>(64)};
+    TArray<CharCliAccumRecord> accumRecords{8};
+    TArray<uint32_t> accumScoreData{64};
+    CharCliMapInit mapInit;
+    TArray<uint32_t> mapBits{64};
+    CharCliMapDims mapDims = {};
+    TArray<uint32_t> downloadIdArray{64};  // ascending
+    CharCliScoreTable scoreTable;
+    TArray<CharCliChallenge> challengeSortArray{8};  // by id
+    uint32_t currentChallenge = 0;
+    TArray<uint32_t> challengeBits{64};
+    CharCliHeroTable heroTable;
+    TArray<CharCliPet> petTable{9};  // by agent
+    TArray<ArraySortedEntry> moraleTable{8};  // by agent
+    CharCliObserver observer;
 
     CharCliContext();
     ~CharCliContext();
@@ -224,6 +451,33 @@ void ICharCliResetControlledPos(CharCliContext* context);
 void CharCliCharStop(CharCliChar* character);
 // Turns the character toward `agent` when the agent exists and the character may turn.
 void CharCliCharFaceAgent(CharCliChar* character, AgentId agent);
+
+// --- Professions and attributes (chcliprof.cpp, chcliattrib.cpp) ---
+
+// Forgets the professions of `agent`.
+void ICharCliProfessionRemove(CharCliContext* context, uint32_t agent);
+// The attributes `agent` is shown follow its professions again; nothing without a state.
+void ICharCliAttribRefreshKnown(uint32_t agent);
+
+// --- Texts and skills (chclinotice.cpp, chcliskillknown.cpp, chcliskill.cpp) ---
+
+// Frees the quest table and, unless `questsOnly`, the text list.
+void ICharCliClearTexts(CharCliContext* context, bool questsOnly);
+// The known set's side of message 213: false, changing nothing, when the skills' counts do not
+// allow it (the same skill, a target with a count, a source copy it does not have).
+bool ICharCliSkillReplaceKnown(uint32_t target, uint32_t source, uint32_t sourceCopy);
+// The bar's side of message 213 on the controlled character's bar.
+void ICharCliSkillbarReplace(uint32_t target, uint32_t source, uint32_t sourceCopy);
+// Deletes the bar of `agent`.
+void ICharCliSkillbarRemove(CharCliContext* context, uint32_t agent);
+// A warning and true when message `messageId` names a challenge the client does not hold, or a
+// point with NaN.
+bool ICharCliBadChallenge(uint32_t messageId, uint32_t id);
+bool ICharCliBadPoint(uint32_t messageId, const CharCliMsgPoint& point);
+// Empties the observer's ranking and stops its timer.
+void ICharCliObserverReset(CharCliObserver* observer);
+// Frees the score table's rows.
+void ICharCliScoreClear(CharCliScoreTable* table);
 
 // --- Sounds (chclisound.cpp) ---
 
@@ -288,7 +542,66 @@ int ICharCliBadAgent(uint32_t id, uint32_t agent);
 
 int ICharCliOnServerTextDialog(const void* record, void* param);
 int ICharCliOnPlayerTarget(const void* record, void* param);
+int ICharCliOnAttribAnswer(const void* record, void* param);
+int ICharCliOnAttribCreate(const void* record, void* param);
+int ICharCliOnAttribPoints(const void* record, void* param);
+int ICharCliOnAttribExtra(const void* record, void* param);
 int ICharCliOnAttribEntries(const void* record, void* param);
+int ICharCliOnAttribEntry(const void* record, void* param);
+int ICharCliOnBuffSourceAdd(const void* record, void* param);
+int ICharCliOnBuffSourceRemove(const void* record, void* param);
+int ICharCliOnBuffTargetAdd(const void* record, void* param);
+int ICharCliOnBuffTargetAddTimed(const void* record, void* param);
+int ICharCliOnBuffTargetExtend(const void* record, void* param);
+int ICharCliOnBuffTargetRemove(const void* record, void* param);
+int ICharCliOnProfessionSecondaryBits(const void* record, void* param);
+int ICharCliOnProfessionSet(const void* record, void* param);
+int ICharCliOnTextFragment(const void* record, void* param);
+int ICharCliOnChatText(const void* record, void* param);
+int ICharCliOnServerMessageText(const void* record, void* param);
+int ICharCliOnChatServerText(const void* record, void* param);
+int ICharCliOnAgentSpeech(const void* record, void* param);
+int ICharCliOnHint(const void* record, void* param);
+int ICharCliOnNoticeWords(const void* record, void* param);
+int ICharCliOnNpcInteract(const void* record, void* param);
+int ICharCliOnAgentTextNotice(const void* record, void* param);
+int ICharCliOnTextListAdd(const void* record, void* param);
+int ICharCliOnQuestAdd(const void* record, void* param);
+int ICharCliOnQuestRename(const void* record, void* param);
+int ICharCliOnPartySearchNotice(const void* record, void* param);
+int ICharCliOnSkillBits(const void* record, void* param);
+int ICharCliOnSkillCopies(const void* record, void* param);
+int ICharCliOnSkillbarSkill(const void* record, void* param);
+int ICharCliOnSkillbarAgent(const void* record, void* param);
+int ICharCliOnSkillReplace(const void* record, void* param);
+int ICharCliOnMarker(const void* record, void* param);
+int ICharCliOnMarkerUpdate(const void* record, void* param);
+int ICharCliOnPlayerWords(const void* record, void* param);
+int ICharCliOnAgentName(const void* record, void* param);
+int ICharCliOnPlayerName(const void* record, void* param);
+int ICharCliOnTitle(const void* record, void* param);
+int ICharCliOnStatWords(const void* record, void* param);
+int ICharCliOnLocations(const void* record, void* param);
+int ICharCliOnListAppend(const void* record, void* param);
+int ICharCliOnListAppendSelected(const void* record, void* param);
+int ICharCliOnAccumWords(const void* record, void* param);
+int ICharCliOnMedal(const void* record, void* param);
+int ICharCliOnDialogText(const void* record, void* param);
+int ICharCliOnDialogList(const void* record, void* param);
+int ICharCliOnMapInitStart(const void* record, void* param);
+int ICharCliOnMapInitData(const void* record, void* param);
+int ICharCliOnMapExplored(const void* record, void* param);
+int ICharCliOnChallengeWords(const void* record, void* param);
+int ICharCliOnChallengeUnplaced(const void* record, void* param);
+int ICharCliOnChallengeDetails(const void* record, void* param);
+int ICharCliOnCommand(const void* record, void* param);
+int ICharCliOnHeroWords(const void* record, void* param);
+int ICharCliOnHeroData(const void* record, void* param);
+int ICharCliOnPetAdd(const void* record, void* param);
+int ICharCliOnPetChange(const void* record, void* param);
+int ICharCliOnObserverWords(const void* record, void* param);
+int ICharCliOnSkillCaptureStart(const void* record, void* param);
+int ICharCliOnPrefs(const void* record, void* param);
 int ICharCliOnTextLine(const void* record, void* param);
 int ICharCliOnCameraSet(const void* record, void* param);
 int ICharCliOnCameraFaceAgent(const void* record, void* param);

@@ -312,6 +312,9 @@ public:
         Create(args);
         Send({34, MOVE_TEST_AGENT, 1});
         AgentAdvance(0);
+        // Ten attribute points and profession 1, whose first attribute is 0.
+        MoveTestReceive({55, MOVE_TEST_AGENT, 10, 0});
+        MoveTestReceive({182, MOVE_TEST_AGENT, 1, 0, 0});
     }
 };
 
@@ -339,7 +342,7 @@ std::string MovePeerSummary() {
         "out = []\n"
         "for line in open(sys.argv[1]):\n"
         "    e = json.loads(line)\n"
-        "    if e.get('msg') in (12, 17, 24, 52, 54, 59, 60, 62, 69, 70, 190):\n"
+        "    if e.get('msg') in (12, 13, 17, 28, 31, 37, 38, 49, 68, 24, 52, 54, 59, 60, 62, 69, 70, 190):\n"
         "        out.append('%d %s' % (e['msg'], e['values']))\n"
         "print('\\n'.join(out))\n";
     std::string path = LinuxPathOf(s_movePeerRun->peer.folder + L"events");
@@ -362,16 +365,45 @@ void SendMoves() {
     CharCliMoveToPointPath(&lower);
 }
 
-// Requests whose records are their fields: words, none, a point, texts longer than their fields,
-// bytes and a 16-bit field.
+// Requests whose records are their fields: words, attribute raises, none, a point, texts longer
+// than their fields, bytes and a 16-bit field.
 void SendFieldRequests() {
     CharMsgSendAttribLower(5, 6, 7);
+    // Two raises before any answer take sequences 0 and 1.
+    CharCliAttribRaise(MOVE_TEST_AGENT, 0);
+    CharCliAttribRaise(MOVE_TEST_AGENT, 0);
     CharMsgSendChallengeClearCurrent();
     const AgentPoint flag = {{10, 20}, 1, 0};
     CharMsgSendAgentFlagPoint(5, &flag);
     CharMsgSendGuildRegister(1, L"Guild of the Very Long Name Indeed", L"TAGLONG");
     CharMsgSendGuildSetTabard(1, 2, 3, 4, 5, 6, 700, 8);
     CharMsgSendVote(L"Kest", 3);
+}
+
+// The interface's requests with their guards: off a game map and an outpost the hero and flag
+// requests send nothing, and without a bundle nothing is dropped.
+void SendGuardedRequests() {
+    CharCliEffectsRequestA(5, 6);
+    EXPECT_EQ(CharCliHeroAdd(5), MISSION_MAPS);
+    const AgentPoint flag = {{10, 20}, 1, 0};
+    CharCliAgentFlagPoint(5, &flag);
+    CharCliGameViewRequestD();
+    CharCliCoreActionB(7);
+    CharCliDropBundle();
+}
+
+// In a game map: a skill of type 14 (skill 4) goes as 37, another (skill 11) as 68, and a
+// recharging one answers the milliseconds left and sends nothing.
+void SendSkillUses() {
+    std::vector<uint32_t> bar = {217, MOVE_TEST_AGENT, 2, 4, 11, 0, 0, 0, 0, 0, 0, 2};
+    bar.resize(bar.size() + 8, 0);
+    bar.push_back(1);
+    MoveTestReceive(bar);
+    MissionCliSetMapInfo(MOVE_TEST_PLAYER, 300, MISSION_MAP_GAME, 0, 0, 0);
+    EXPECT_EQ(CharCliSkillUse(MOVE_TEST_AGENT, 0, MOVE_TEST_AGENT, 0), 0u);
+    EXPECT_EQ(CharCliSkillUse(MOVE_TEST_AGENT, 1, MOVE_TEST_AGENT, 1), 0u);
+    MoveTestReceive({228, MOVE_TEST_AGENT, 11, 0, 30});
+    EXPECT_EQ(CharCliSkillUse(MOVE_TEST_AGENT, 1, MOVE_TEST_AGENT, 0), 30000u);
 }
 
 void OnMovePeerApp(const EventHdr*, const void* data) {
@@ -383,6 +415,8 @@ void OnMovePeerApp(const EventHdr*, const void* data) {
         MovePeerWorld::Build();
         SendMoves();
         SendFieldRequests();
+        SendGuardedRequests();
+        SendSkillUses();
         CharCliMoveToPoint(1.5f, -2.0f, 3);
     } else if (head.code == GC_EVENT_SERVER_TEXT) {
         std::string summary = MovePeerSummary();
@@ -425,9 +459,10 @@ TEST(CharMovePeerTest, TheCharacterRequestsReachTheGameServerAsTheirFields) {
                 TestLiteralPattern(std::string("trace: ") +
                                    "peer 62 [inf, 1.0]|peer 62 [0.0, 1.0]|peer 69 [[50.0, 50.0], 0]|"
                                    "peer 59 [[50.0, 50.0], 0, [0.0, 20.0], 1]|peer 60 [[0.0, 50.0], 0]|"
-                                   "peer 12 [5, 6, 7]|peer 17 []|peer 24 [5, [10.0, 20.0], 1]|"
+                                   "peer 12 [5, 6, 7]|peer 13 [1, 0, 0]|peer 13 [1, 1, 0]|peer 17 []|peer 24 [5, [10.0, 20.0], 1]|"
                                    "peer 52 [1, 'Guild of the Very Long Name Ind', 'TAGLO']|"
-                                   "peer 54 [1, 2, 3, 4, 5, 6, 700, 8]|peer 190 ['Kest', 3]|"
+                                   "peer 54 [1, 2, 3, 4, 5, 6, 700, 8]|peer 190 ['Kest', 3]|peer 31 [5, 6]|peer 38 []|peer 49 [7]|"
+                                   "peer 37 [4, 0, 1, 0]|peer 68 [11, 0, 1, 1]|"
                                    "peer 70 [[1.5, -2.0], 3]|\n"));
 }
 

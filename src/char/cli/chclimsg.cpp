@@ -633,12 +633,6 @@ int OnAgentRemove(const void* record, void*) {
     return 1;
 }
 
-// The first field of a message, which the checks below read.
-struct FirstField {
-    uint32_t id;
-    uint32_t value;
-};
-
 // --- The controlled character (170, 189, 241) ---
 
 int OnControlledClear(const void*, void*) {
@@ -656,24 +650,6 @@ int OnAgentRefresh(const void* record, void*) {
 
 int OnPlayerTeamToken(const void* record, void*) {
     CharCliSetPlayerTeamToken(Fields(record)->value[0]);
-    return 1;
-}
-
-// Message 121: a hint; ids with the client's bit are the client's own.
-int OnHint(const void* record, void*) {
-    const FirstField* msg = static_cast<const FirstField*>(record);
-    if (msg->value & HINT_ID_BIT_CLIENT)
-        return MsgWarnIgnored(msg->id, "hint id", msg->value);
-    CharCliReceive(record);
-    return 1;
-}
-
-// Message 237: a change of one of the character's stats.
-int OnStat(const void* record, void*) {
-    const FirstField* msg = static_cast<const FirstField*>(record);
-    if (msg->value >= CHAR_STATS)
-        return MsgWarnIgnored(msg->id, "stat index", msg->value);
-    CharCliReceive(record);
     return 1;
 }
 
@@ -704,82 +680,82 @@ const MsgSendDef s_sendDefs[] = {
 const MsgRecvDef s_recvDefs[] = {
     MSG_RECV_DEF(s_recv48, OnAcctNameData), MSG_RECV_DEF(s_recv49, OnAcctName), MSG_RECV_DEF(s_recv50, OnAcctWords),
     MSG_RECV_DEF(s_recv51, ICharCliOnServerTextDialog), MSG_RECV_DEF(s_recv52, ICharCliOnPlayerTarget),
-    MSG_RECV_DEF(s_recv53, OnBaseModifier), MSG_RECV_DEF(s_recv54, OnMessage), MSG_RECV_DEF(s_recv55, OnMessage),
-    MSG_RECV_DEF(s_recv56, OnMessage), MSG_RECV_DEF(s_recv57, OnMessage),
-    MSG_RECV_DEF(s_recv58, ICharCliOnAttribEntries), MSG_RECV_DEF(s_recv59, OnMessage),
+    MSG_RECV_DEF(s_recv53, OnBaseModifier), MSG_RECV_DEF(s_recv54, ICharCliOnAttribAnswer), MSG_RECV_DEF(s_recv55, ICharCliOnAttribCreate),
+    MSG_RECV_DEF(s_recv56, ICharCliOnAttribPoints), MSG_RECV_DEF(s_recv57, ICharCliOnAttribExtra),
+    MSG_RECV_DEF(s_recv58, ICharCliOnAttribEntries), MSG_RECV_DEF(s_recv59, ICharCliOnAttribEntry),
     MSG_RECV_DEF(s_recv60, ICharCliOnTextLine), MSG_RECV_DEF(s_recv61, OnAgentForget),
-    MSG_RECV_DEF(s_recv62, OnMessage), MSG_RECV_DEF(s_recv63, OnMessage), MSG_RECV_DEF(s_recv64, OnMessage),
-    MSG_RECV_DEF(s_recv65, OnMessage), MSG_RECV_DEF(s_recv66, OnMessage), MSG_RECV_DEF(s_recv67, OnMessage),
+    MSG_RECV_DEF(s_recv62, ICharCliOnBuffSourceAdd), MSG_RECV_DEF(s_recv63, ICharCliOnBuffSourceRemove), MSG_RECV_DEF(s_recv64, ICharCliOnBuffTargetAdd),
+    MSG_RECV_DEF(s_recv65, ICharCliOnBuffTargetAddTimed), MSG_RECV_DEF(s_recv66, ICharCliOnBuffTargetExtend), MSG_RECV_DEF(s_recv67, ICharCliOnBuffTargetRemove),
     MSG_RECV_DEF(s_recv68, ICharCliOnCameraSet), MSG_RECV_DEF(s_recv69, ICharCliOnCameraFaceAgent),
     MSG_RECV_DEF(s_recv70, ICharCliOnCameraFacePoint), MSG_RECV_DEF(s_recv71, ICharCliOnDisplayFlag),
-    MSG_RECV_DEF(s_recv72, ICharCliOnChallenge), MSG_RECV_DEF(s_recv73, OnMessage), MSG_RECV_DEF(s_recv74, OnMessage),
-    MSG_RECV_DEF(s_recv75, OnMessage), MSG_RECV_DEF(s_recv76, ICharCliOnChallengePosition),
-    MSG_RECV_DEF(s_recv77, OnMessage), MSG_RECV_DEF(s_recv79, OnMessage),
-    MSG_RECV_DEF(s_recv80, ICharCliOnChallengePosition), MSG_RECV_DEF(s_recv81, OnMessage),
-    MSG_RECV_DEF(s_recv82, ICharCliOnChallengePosition), MSG_RECV_DEF(s_recv83, OnMessage),
+    MSG_RECV_DEF(s_recv72, ICharCliOnChallenge), MSG_RECV_DEF(s_recv73, ICharCliOnChallengeWords), MSG_RECV_DEF(s_recv74, ICharCliOnChallengeWords),
+    MSG_RECV_DEF(s_recv75, ICharCliOnChallengeDetails), MSG_RECV_DEF(s_recv76, ICharCliOnChallengePosition),
+    MSG_RECV_DEF(s_recv77, ICharCliOnChallengeWords), MSG_RECV_DEF(s_recv79, ICharCliOnChallengeUnplaced),
+    MSG_RECV_DEF(s_recv80, ICharCliOnChallengePosition), MSG_RECV_DEF(s_recv81, ICharCliOnChallengeWords),
+    MSG_RECV_DEF(s_recv82, ICharCliOnChallengePosition), MSG_RECV_DEF(s_recv83, ICharCliOnChallengeDetails),
     MSG_RECV_DEF(s_recv85, OnMonsterClass), MSG_RECV_DEF(s_recv86, OnMonsterComposite),
     MSG_RECV_DEF(s_recv87, OnPlayerNames), MSG_RECV_DEF(s_recv88, OnPlayer), MSG_RECV_DEF(s_recv89, OnPlayerRemove),
     MSG_RECV_DEF(s_recv90, OnClientFlags), MSG_RECV_DEF(s_recv91, ICharCliOnControlledTag),
-    MSG_RECV_DEF(s_recv92, OnMessage), MSG_RECV_DEF(s_recv93, OnMessage), MSG_RECV_DEF(s_recv94, OnMessage),
-    MSG_RECV_DEF(s_recv95, OnMessage), MSG_RECV_DEF(s_recv96, OnMessage), MSG_RECV_DEF(s_recv97, OnMessage),
-    MSG_RECV_DEF(s_recv98, OnMessage), MSG_RECV_DEF(s_recv99, OnMessage), MSG_RECV_DEF(s_recv100, OnMessage),
-    MSG_RECV_DEF(s_recv101, OnMessage), MSG_RECV_DEF(s_recv102, OnMessage), MSG_RECV_DEF(s_recv103, OnMessage),
-    MSG_RECV_DEF(s_recv104, OnMessage), MSG_RECV_DEF(s_recv105, OnMessage), MSG_RECV_DEF(s_recv106, OnMessage),
-    MSG_RECV_DEF(s_recv107, OnMessage), MSG_RECV_DEF(s_recv108, ICharCliOnEquipmentTwo),
+    MSG_RECV_DEF(s_recv92, ICharCliOnTextFragment), MSG_RECV_DEF(s_recv93, ICharCliOnChatText), MSG_RECV_DEF(s_recv94, ICharCliOnServerMessageText),
+    MSG_RECV_DEF(s_recv95, ICharCliOnChatServerText), MSG_RECV_DEF(s_recv96, ICharCliOnChatText), MSG_RECV_DEF(s_recv97, ICharCliOnCommand),
+    MSG_RECV_DEF(s_recv98, ICharCliOnCommand), MSG_RECV_DEF(s_recv99, ICharCliOnSkillbarAgent), MSG_RECV_DEF(s_recv100, ICharCliOnSkillbarAgent),
+    MSG_RECV_DEF(s_recv101, ICharCliOnHeroWords), MSG_RECV_DEF(s_recv102, ICharCliOnNoticeWords), MSG_RECV_DEF(s_recv103, ICharCliOnSkillbarSkill),
+    MSG_RECV_DEF(s_recv104, ICharCliOnSkillbarAgent), MSG_RECV_DEF(s_recv105, ICharCliOnAccumWords), MSG_RECV_DEF(s_recv106, ICharCliOnNoticeWords),
+    MSG_RECV_DEF(s_recv107, ICharCliOnNoticeWords), MSG_RECV_DEF(s_recv108, ICharCliOnEquipmentTwo),
     MSG_RECV_DEF(s_recv109, ICharCliOnEquipmentAll), MSG_RECV_DEF(s_recv110, ICharCliOnEquipmentOne),
-    MSG_RECV_DEF(s_recv111, OnMessage), MSG_RECV_DEF(s_recv112, OnMessage), MSG_RECV_DEF(s_recv113, OnMessage),
-    MSG_RECV_DEF(s_recv114, OnMessage), MSG_RECV_DEF(s_recv115, OnMessage), MSG_RECV_DEF(s_recv116, OnMessage),
-    MSG_RECV_DEF(s_recv117, OnMessage), MSG_RECV_DEF(s_recv118, OnMessage),
-    MSG_RECV_DEF(s_recv119, ICharCliOnUnlockHeroList), MSG_RECV_DEF(s_recv120, OnMessage),
-    MSG_RECV_DEF(s_recv121, OnHint), MSG_RECV_DEF(s_recv122, OnMessage), MSG_RECV_DEF(s_recv123, OnMessage),
-    MSG_RECV_DEF(s_recv124, OnMessage), MSG_RECV_DEF(s_recv125, OnMessage), MSG_RECV_DEF(s_recv127, OnMessage),
-    MSG_RECV_DEF(s_recv128, OnMessage), MSG_RECV_DEF(s_recv129, OnMessage),
-    MSG_RECV_DEF(s_recv130, ICharCliOnServerNotice), MSG_RECV_DEF(s_recv131, OnMessage),
-    MSG_RECV_DEF(s_recv132, OnMessage), MSG_RECV_DEF(s_recv133, OnMessage),
+    MSG_RECV_DEF(s_recv111, ICharCliOnNoticeWords), MSG_RECV_DEF(s_recv112, ICharCliOnNoticeWords), MSG_RECV_DEF(s_recv113, ICharCliOnHeroWords),
+    MSG_RECV_DEF(s_recv114, ICharCliOnHeroData), MSG_RECV_DEF(s_recv115, ICharCliOnHeroData), MSG_RECV_DEF(s_recv116, ICharCliOnHeroWords),
+    MSG_RECV_DEF(s_recv117, ICharCliOnHeroWords), MSG_RECV_DEF(s_recv118, ICharCliOnHeroWords),
+    MSG_RECV_DEF(s_recv119, ICharCliOnUnlockHeroList), MSG_RECV_DEF(s_recv120, ICharCliOnHeroWords),
+    MSG_RECV_DEF(s_recv121, ICharCliOnHint), MSG_RECV_DEF(s_recv122, ICharCliOnNoticeWords), MSG_RECV_DEF(s_recv123, ICharCliOnNoticeWords),
+    MSG_RECV_DEF(s_recv124, ICharCliOnNoticeWords), MSG_RECV_DEF(s_recv125, ICharCliOnNpcInteract), MSG_RECV_DEF(s_recv127, ICharCliOnTextFragment),
+    MSG_RECV_DEF(s_recv128, ICharCliOnAgentSpeech), MSG_RECV_DEF(s_recv129, ICharCliOnNoticeWords),
+    MSG_RECV_DEF(s_recv130, ICharCliOnServerNotice), MSG_RECV_DEF(s_recv131, ICharCliOnListAppend),
+    MSG_RECV_DEF(s_recv132, ICharCliOnAccumWords), MSG_RECV_DEF(s_recv133, ICharCliOnAccumWords),
     MSG_RECV_DEF(s_recv134, ICharCliOnMannequinBuild), MSG_RECV_DEF(s_recv135, ICharCliOnMannequinRemove),
-    MSG_RECV_DEF(s_recv136, ICharCliOnMannequinPlace), MSG_RECV_DEF(s_recv137, OnMessage),
-    MSG_RECV_DEF(s_recv138, OnMessage), MSG_RECV_DEF(s_recv139, OnMessage), MSG_RECV_DEF(s_recv140, OnMessage),
-    MSG_RECV_DEF(s_recv141, OnMessage), MSG_RECV_DEF(s_recv142, OnMessage), MSG_RECV_DEF(s_recv143, OnMessage),
+    MSG_RECV_DEF(s_recv136, ICharCliOnMannequinPlace), MSG_RECV_DEF(s_recv137, ICharCliOnMapInitData),
+    MSG_RECV_DEF(s_recv138, ICharCliOnMapInitStart), MSG_RECV_DEF(s_recv139, ICharCliOnMapExplored), MSG_RECV_DEF(s_recv140, ICharCliOnMarker),
+    MSG_RECV_DEF(s_recv141, ICharCliOnMarkerUpdate), MSG_RECV_DEF(s_recv142, ICharCliOnMarkerUpdate), MSG_RECV_DEF(s_recv143, ICharCliOnMarkerUpdate),
     MSG_RECV_DEF(s_recv144, ICharCliOnMinimapDraw), MSG_RECV_DEF(s_recv145, ICharCliOnMinimapPing),
     MSG_RECV_DEF(s_recv146, OnKeyValue), MSG_RECV_DEF(s_recv147, ICharCliOnMissionCompleteSets),
-    MSG_RECV_DEF(s_recv148, OnMessage), MSG_RECV_DEF(s_recv149, OnMessage), MSG_RECV_DEF(s_recv150, OnMessage),
-    MSG_RECV_DEF(s_recv151, OnMessage), MSG_RECV_DEF(s_recv152, OnMessage), MSG_RECV_DEF(s_recv153, OnMessage),
-    MSG_RECV_DEF(s_recv154, OnMessage), MSG_RECV_DEF(s_recv155, OnMessage), MSG_RECV_DEF(s_recv156, OnPoolFraction),
+    MSG_RECV_DEF(s_recv148, ICharCliOnStatWords), MSG_RECV_DEF(s_recv149, ICharCliOnNoticeWords), MSG_RECV_DEF(s_recv150, ICharCliOnMedal),
+    MSG_RECV_DEF(s_recv151, ICharCliOnAccumWords), MSG_RECV_DEF(s_recv152, ICharCliOnStatWords), MSG_RECV_DEF(s_recv153, ICharCliOnPlayerWords),
+    MSG_RECV_DEF(s_recv154, ICharCliOnAgentName), MSG_RECV_DEF(s_recv155, ICharCliOnObserverWords), MSG_RECV_DEF(s_recv156, OnPoolFraction),
     MSG_RECV_DEF(s_recv157, ICharCliOnGameDialogText), MSG_RECV_DEF(s_recv158, OnValue),
     MSG_RECV_DEF(s_recv159, OnValueWithSource), MSG_RECV_DEF(s_recv160, OnMessage),
     MSG_RECV_DEF(s_recv161, OnFloatValue), MSG_RECV_DEF(s_recv162, OnFloatValueWithSource),
-    MSG_RECV_DEF(s_recv163, OnMessage), MSG_RECV_DEF(s_recv164, OnMessage), MSG_RECV_DEF(s_recv165, OnMessage),
+    MSG_RECV_DEF(s_recv163, OnMessage), MSG_RECV_DEF(s_recv164, ICharCliOnAgentTextNotice), MSG_RECV_DEF(s_recv165, OnMessage),
     MSG_RECV_DEF(s_recv166, OnMessage), MSG_RECV_DEF(s_recv167, ICharCliOnSound), MSG_RECV_DEF(s_recv168, OnMessage),
     MSG_RECV_DEF(s_recv169, OnDisplayEntry), MSG_RECV_DEF(s_recv170, OnControlledClear),
-    MSG_RECV_DEF(s_recv171, OnMessage), MSG_RECV_DEF(s_recv172, OnMessage), MSG_RECV_DEF(s_recv173, ICharCliOnDisplayClass),
-    MSG_RECV_DEF(s_recv174, OnMessage), MSG_RECV_DEF(s_recv175, OnMessage), MSG_RECV_DEF(s_recv176, OnMessage),
-    MSG_RECV_DEF(s_recv177, OnMessage), MSG_RECV_DEF(s_recv178, OnMessage), MSG_RECV_DEF(s_recv179, OnMessage),
-    MSG_RECV_DEF(s_recv180, OnMessage), MSG_RECV_DEF(s_recv181, OnMessage), MSG_RECV_DEF(s_recv182, OnMessage),
-    MSG_RECV_DEF(s_recv183, OnMessage), MSG_RECV_DEF(s_recv184, OnMessage), MSG_RECV_DEF(s_recv185, OnMessage),
-    MSG_RECV_DEF(s_recv186, OnMessage), MSG_RECV_DEF(s_recv187, OnMessage), MSG_RECV_DEF(s_recv188, OnMessage),
-    MSG_RECV_DEF(s_recv189, OnAgentRefresh), MSG_RECV_DEF(s_recv190, OnMessage),
-    MSG_RECV_DEF(s_recv191, ICharCliOnGameDialogItem), MSG_RECV_DEF(s_recv192, OnMessage),
-    MSG_RECV_DEF(s_recv193, OnMessage), MSG_RECV_DEF(s_recv194, OnMessage), MSG_RECV_DEF(s_recv195, OnMessage),
-    MSG_RECV_DEF(s_recv196, OnMessage), MSG_RECV_DEF(s_recv197, OnMessage), MSG_RECV_DEF(s_recv198, OnMessage),
-    MSG_RECV_DEF(s_recv199, OnMessage), MSG_RECV_DEF(s_recv200, OnMessage), MSG_RECV_DEF(s_recv201, OnMessage),
-    MSG_RECV_DEF(s_recv202, OnMessage), MSG_RECV_DEF(s_recv203, OnMessage), MSG_RECV_DEF(s_recv204, OnMessage),
-    MSG_RECV_DEF(s_recv205, OnMessage), MSG_RECV_DEF(s_recv206, OnMessage), MSG_RECV_DEF(s_recv207, OnMessage),
-    MSG_RECV_DEF(s_recv208, OnMessage), MSG_RECV_DEF(s_recv209, OnMessage), MSG_RECV_DEF(s_recv210, OnMessage),
-    MSG_RECV_DEF(s_recv211, OnMessage), MSG_RECV_DEF(s_recv212, OnMessage), MSG_RECV_DEF(s_recv213, OnMessage),
-    MSG_RECV_DEF(s_recv214, OnMessage), MSG_RECV_DEF(s_recv215, OnMessage), MSG_RECV_DEF(s_recv216, OnMessage),
-    MSG_RECV_DEF(s_recv217, ICharCliOnSkillbarServerSet), MSG_RECV_DEF(s_recv218, OnMessage),
-    MSG_RECV_DEF(s_recv219, OnMessage), MSG_RECV_DEF(s_recv220, OnMessage), MSG_RECV_DEF(s_recv221, OnMessage),
-    MSG_RECV_DEF(s_recv222, OnMessage), MSG_RECV_DEF(s_recv223, OnMessage), MSG_RECV_DEF(s_recv224, OnMessage),
-    MSG_RECV_DEF(s_recv225, OnMessage), MSG_RECV_DEF(s_recv226, OnMessage), MSG_RECV_DEF(s_recv227, OnMessage),
-    MSG_RECV_DEF(s_recv228, OnMessage), MSG_RECV_DEF(s_recv229, OnMessage), MSG_RECV_DEF(s_recv230, OnMessage),
-    MSG_RECV_DEF(s_recv231, OnMessage), MSG_RECV_DEF(s_recv232, OnMessage), MSG_RECV_DEF(s_recv233, OnMessage),
-    MSG_RECV_DEF(s_recv234, OnMessage), MSG_RECV_DEF(s_recv235, OnMessage), MSG_RECV_DEF(s_recv236, OnMessage),
-    MSG_RECV_DEF(s_recv237, OnStat), MSG_RECV_DEF(s_recv238, OnMessage), MSG_RECV_DEF(s_recv239, OnStatus),
+    MSG_RECV_DEF(s_recv171, ICharCliOnObserverWords), MSG_RECV_DEF(s_recv172, ICharCliOnObserverWords), MSG_RECV_DEF(s_recv173, ICharCliOnDisplayClass),
+    MSG_RECV_DEF(s_recv174, ICharCliOnPlayerName), MSG_RECV_DEF(s_recv175, ICharCliOnPlayerWords), MSG_RECV_DEF(s_recv176, ICharCliOnPlayerWords),
+    MSG_RECV_DEF(s_recv177, ICharCliOnPetAdd), MSG_RECV_DEF(s_recv178, ICharCliOnPetChange), MSG_RECV_DEF(s_recv179, ICharCliOnPetChange),
+    MSG_RECV_DEF(s_recv180, ICharCliOnPrefs), MSG_RECV_DEF(s_recv181, ICharCliOnProfessionSecondaryBits), MSG_RECV_DEF(s_recv182, ICharCliOnProfessionSet),
+    MSG_RECV_DEF(s_recv183, ICharCliOnNoticeWords), MSG_RECV_DEF(s_recv184, ICharCliOnTextListAdd), MSG_RECV_DEF(s_recv185, ICharCliOnNoticeWords),
+    MSG_RECV_DEF(s_recv186, ICharCliOnQuestAdd), MSG_RECV_DEF(s_recv187, ICharCliOnNoticeWords), MSG_RECV_DEF(s_recv188, ICharCliOnQuestRename),
+    MSG_RECV_DEF(s_recv189, OnAgentRefresh), MSG_RECV_DEF(s_recv190, ICharCliOnListAppend),
+    MSG_RECV_DEF(s_recv191, ICharCliOnGameDialogItem), MSG_RECV_DEF(s_recv192, ICharCliOnAccumWords),
+    MSG_RECV_DEF(s_recv193, ICharCliOnAccumWords), MSG_RECV_DEF(s_recv194, ICharCliOnAccumWords), MSG_RECV_DEF(s_recv195, ICharCliOnAccumWords),
+    MSG_RECV_DEF(s_recv196, ICharCliOnDialogText), MSG_RECV_DEF(s_recv197, ICharCliOnAccumWords), MSG_RECV_DEF(s_recv198, ICharCliOnDialogList),
+    MSG_RECV_DEF(s_recv199, ICharCliOnAccumWords), MSG_RECV_DEF(s_recv200, ICharCliOnAccumWords), MSG_RECV_DEF(s_recv201, ICharCliOnAccumWords),
+    MSG_RECV_DEF(s_recv202, ICharCliOnAccumWords), MSG_RECV_DEF(s_recv203, ICharCliOnAccumWords), MSG_RECV_DEF(s_recv204, ICharCliOnAccumWords),
+    MSG_RECV_DEF(s_recv205, ICharCliOnAccumWords), MSG_RECV_DEF(s_recv206, ICharCliOnSkillbarAgent), MSG_RECV_DEF(s_recv207, ICharCliOnSkillbarAgent),
+    MSG_RECV_DEF(s_recv208, ICharCliOnSkillbarSkill), MSG_RECV_DEF(s_recv209, ICharCliOnSkillbarSkill), MSG_RECV_DEF(s_recv210, ICharCliOnSkillBits),
+    MSG_RECV_DEF(s_recv211, ICharCliOnAccumWords), MSG_RECV_DEF(s_recv212, ICharCliOnSkillCaptureStart), MSG_RECV_DEF(s_recv213, ICharCliOnSkillReplace),
+    MSG_RECV_DEF(s_recv214, ICharCliOnListAppend), MSG_RECV_DEF(s_recv215, ICharCliOnListAppend), MSG_RECV_DEF(s_recv216, ICharCliOnSkillbarAgent),
+    MSG_RECV_DEF(s_recv217, ICharCliOnSkillbarServerSet), MSG_RECV_DEF(s_recv218, ICharCliOnSkillBits),
+    MSG_RECV_DEF(s_recv219, ICharCliOnSkillCopies), MSG_RECV_DEF(s_recv220, ICharCliOnSkillCopies), MSG_RECV_DEF(s_recv221, ICharCliOnSkillCopies),
+    MSG_RECV_DEF(s_recv222, ICharCliOnNoticeWords), MSG_RECV_DEF(s_recv223, ICharCliOnListAppendSelected), MSG_RECV_DEF(s_recv224, ICharCliOnAccumWords),
+    MSG_RECV_DEF(s_recv225, ICharCliOnSkillbarSkill), MSG_RECV_DEF(s_recv226, ICharCliOnSkillbarSkill), MSG_RECV_DEF(s_recv227, ICharCliOnSkillbarSkill),
+    MSG_RECV_DEF(s_recv228, ICharCliOnSkillbarSkill), MSG_RECV_DEF(s_recv229, ICharCliOnSkillbarSkill), MSG_RECV_DEF(s_recv230, ICharCliOnSkillbarSkill),
+    MSG_RECV_DEF(s_recv231, ICharCliOnSkillbarSkill), MSG_RECV_DEF(s_recv232, ICharCliOnStatWords), MSG_RECV_DEF(s_recv233, ICharCliOnStatWords),
+    MSG_RECV_DEF(s_recv234, ICharCliOnStatWords), MSG_RECV_DEF(s_recv235, ICharCliOnStatWords), MSG_RECV_DEF(s_recv236, ICharCliOnStatWords),
+    MSG_RECV_DEF(s_recv237, ICharCliOnStatWords), MSG_RECV_DEF(s_recv238, ICharCliOnStatWords), MSG_RECV_DEF(s_recv239, OnStatus),
     MSG_RECV_DEF(s_recv240, OnStatus), MSG_RECV_DEF(s_recv241, OnPlayerTeamToken),
-    MSG_RECV_DEF(s_recv242, ICharCliOnTitleTier), MSG_RECV_DEF(s_recv243, OnMessage),
-    MSG_RECV_DEF(s_recv244, OnMessage), MSG_RECV_DEF(s_recv245, OnMessage), MSG_RECV_DEF(s_recv246, OnMessage),
-    MSG_RECV_DEF(s_recv247, OnAgentRemove), MSG_RECV_DEF(s_recv248, OnMessage), MSG_RECV_DEF(s_recv249, OnMessage),
-    MSG_RECV_DEF(s_recv250, OnMessage), MSG_RECV_DEF(s_recv251, OnMessage), MSG_RECV_DEF(s_recv252, OnMessage),
+    MSG_RECV_DEF(s_recv242, ICharCliOnTitleTier), MSG_RECV_DEF(s_recv243, ICharCliOnPlayerWords),
+    MSG_RECV_DEF(s_recv244, ICharCliOnPlayerWords), MSG_RECV_DEF(s_recv245, ICharCliOnTitle), MSG_RECV_DEF(s_recv246, ICharCliOnAccumWords),
+    MSG_RECV_DEF(s_recv247, OnAgentRemove), MSG_RECV_DEF(s_recv248, ICharCliOnListAppend), MSG_RECV_DEF(s_recv249, ICharCliOnLocations),
+    MSG_RECV_DEF(s_recv250, ICharCliOnStatWords), MSG_RECV_DEF(s_recv251, ICharCliOnStatWords), MSG_RECV_DEF(s_recv252, ICharCliOnPartySearchNotice),
 };
 const MsgTables s_tables = {s_sendDefs, uint32_t(std::size(s_sendDefs)), s_recvDefs, uint32_t(std::size(s_recvDefs))};
 

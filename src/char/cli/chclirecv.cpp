@@ -11,8 +11,8 @@
 #include "base/rtl/mem.h"
 #include "char/cli/chcliagentinterim.h"
 #include "char/cli/chcliint.h"
-#include "char/cli/chcliinterim.h"
 #include "char/cli/chclimsg.h"
+#include "const/constskill.h"
 #include "party/partycli.h"
 
 namespace {
@@ -46,13 +46,6 @@ struct PlayerTargetRecord {
     uint32_t id;
     uint32_t player;
     uint32_t value;
-};
-
-struct AttribEntriesRecord {
-    uint32_t id;
-    uint32_t agent;
-    uint32_t count;
-    uint32_t words[48];
 };
 
 struct TextLineRecord {
@@ -180,7 +173,7 @@ struct SkillbarRecord {
     uint32_t skills[8];
     uint32_t copyCount;
     uint32_t copies[8];
-    uint32_t value;
+    uint32_t create;
 };
 
 struct SoundRecord {
@@ -189,13 +182,6 @@ struct SoundRecord {
     float y;
     uint32_t plane;
     uint32_t fileId;
-};
-
-struct TitleTierRecord {
-    uint32_t id;
-    uint32_t tier;
-    uint32_t values[2];
-    wchar_t text[8];
 };
 
 }  // namespace
@@ -208,16 +194,6 @@ int ICharCliOnServerTextDialog(const void* record, void*) {
 int ICharCliOnPlayerTarget(const void* record, void*) {
     const PlayerTargetRecord* msg = As<PlayerTargetRecord>(record);
     PartyCliSetPlayerTarget(msg->player, msg->value);
-    return 1;
-}
-
-// Message 58: the array holds three equal runs (attributes, bases, values).
-int ICharCliOnAttribEntries(const void* record, void*) {
-    const AttribEntriesRecord* msg = As<AttribEntriesRecord>(record);
-    if (ICharCliBadAgent(msg->id, msg->agent))
-        return 1;
-    uint32_t run = msg->count / 3;
-    CharCliAttribSetEntries(msg->agent, run, msg->words, msg->words + run, msg->words + 2 * run);
     return 1;
 }
 
@@ -261,20 +237,25 @@ int ICharCliOnDisplayFlag(const void* record, void*) {
 int ICharCliOnChallenge(const void* record, void*) {
     const ChallengeRecord* msg = As<ChallengeRecord>(record);
     CharCliMsgPoint point = MsgPoint(msg->x, msg->y, msg->plane);
-    CharCliChallengeSet(msg->challenge, &point, msg->a, msg->b, msg->text1, msg->text2, msg->text3, msg->c);
+    if (ICharCliBadPoint(msg->id, point))
+        return 1;
+    CharCliChallengeAdd(msg->challenge, &point, msg->a, msg->b, msg->text1, msg->text2, msg->text3, msg->c);
     return 1;
 }
 
-// Messages 76, 80 and 82: the challenge, its point as a four-word record and the second 16-bit field.
+// Messages 76, 80 and 82: the challenge, its point as a four-word record and the second 16-bit
+// field; the challenge must be one the client holds.
 int ICharCliOnChallengePosition(const void* record, void*) {
     const ChallengePositionRecord* msg = As<ChallengePositionRecord>(record);
     CharCliMsgPoint point = MsgPoint(msg->x, msg->y, msg->plane);
+    if (ICharCliBadChallenge(msg->id, msg->challenge) || ICharCliBadPoint(msg->id, point))
+        return 1;
     switch (msg->id) {
     case 76:
         CharCliChallengeSetPosition(msg->challenge, &point, msg->value);
         break;
     case 80:
-        CharCliChallengeUpdatePosition(msg->challenge, &point, msg->value);
+        CharCliChallengeMove(msg->challenge, &point, msg->value);
         break;
     default:
         CharCliChallengeMakeCurrent(msg->challenge, &point, msg->value);
@@ -417,14 +398,11 @@ int ICharCliOnSkillbarServerSet(const void* record, void*) {
     if (msg->skillCount != msg->copyCount)
         LogMsg(2, "Game message %u: %u skills with %u copies; %u taken", msg->id, msg->skillCount, msg->copyCount,
                count);
-    CharCliSkillbarServerSet(msg->agent, count, msg->skills, msg->copies, msg->value);
-    return 1;
-}
-
-// Message 242: the first word, the next two by address, then the text.
-int ICharCliOnTitleTier(const void* record, void*) {
-    const TitleTierRecord* msg = As<TitleTierRecord>(record);
-    CharCliTitleTierSet(msg->tier, msg->values, msg->text);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (msg->skills[i] >= CONST_SKILLS)
+            return MsgWarnIgnored(msg->id, "skill", msg->skills[i]);
+    }
+    CharCliSkillbarServerSet(msg->agent, count, msg->skills, msg->copies, msg->create);
     return 1;
 }
 

@@ -116,8 +116,11 @@ void CharCliAgentValueInt(uint32_t type, uint32_t agent, uint32_t source, uint32
         ClearArgs(context);
         break;
     case VALUE_LEVEL:
+        ICharCliGetAgent(context, agent, true)->levelOverride = value;
+        break;
     case VALUE_HERO_LEVEL:
         ICharCliGetAgent(context, agent, true)->levelOverride = value;
+        HeroSetLevel(agent, value);
         break;
     case VALUE_NOTICE: {
         uint32_t notice[2] = {agent, value};
@@ -230,6 +233,12 @@ void CharCliAgentDisplayAdd(uint32_t agent, uint32_t a, uint32_t b) {
 
 void CharCliAgentRemove(uint32_t agent) {
     CharCliContext* context = ICharCliGetContext();
+    context->attribTable.Remove(agent);
+    context->buffTable.Remove(agent);
+    ICharCliProfessionRemove(context, agent);
+    ICharCliSkillbarRemove(context, agent);
+    HeroRemoveAgent(agent);
+    PetRemoveAgent(agent);
     for (uint32_t i = 0; i < context->idPairArray.Count(); ++i) {
         if (context->idPairArray[i].key == agent) {
             context->idPairArray.DeleteUnordered(i);
