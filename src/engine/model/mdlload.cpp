@@ -72,19 +72,6 @@ bool IsIdName(const wchar_t* name) {
     return ExtractArchiveFileId(name, nullptr) != 0;
 }
 
-// A name the model file may use for a file beside it: relative, without a drive, a root or "..".
-bool IsPlainRelative(const wchar_t* name) {
-    if (!*name || !PathIsRelative(name))
-        return false;
-    for (const wchar_t* at = name; *at; ++at) {
-        if (*at == L':')
-            return false;
-        if (at[0] == L'.' && at[1] == L'.' && (at == name || at[-1] == L'\\' || at[-1] == L'/'))
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool MdlResolveFileName(const wchar_t* modelFile, const wchar_t* name, wchar_t* out, size_t outChars) {
@@ -94,7 +81,7 @@ bool MdlResolveFileName(const wchar_t* modelFile, const wchar_t* name, wchar_t* 
         StrCopy(out, name, outChars);
         return true;
     }
-    if (!IsPlainRelative(name) || StrLen(name) >= MAX_PATH)
+    if (!PathIsPlainRelative(name) || StrLen(name) >= MAX_PATH)
         return false;
     wchar_t drive[MAX_PATH], dir[MAX_PATH], folder[MAX_PATH];
     PathSplitPath(modelFile, drive, dir, nullptr, nullptr);
@@ -383,7 +370,7 @@ uint32_t ReadSkeletonPart(CMdlSkel* skel, HRiff riff, const wchar_t* fileName) {
             StrCopy(path, name, MAX_PATH);
         } else {
             wchar_t drive[MAX_PATH], dir[MAX_PATH], folder[MAX_PATH];
-            if (byId || !IsPlainRelative(name) || StrLen(name) >= MAX_PATH) {
+            if (byId || !PathIsPlainRelative(name) || StrLen(name) >= MAX_PATH) {
                 LogMsgUnicode(2, L"Model: animation file '%s' may not be named so", name);
                 LogCode(fileName, MDL_LOAD_TRAILING);
                 ResetSkeleton(skel);

@@ -140,6 +140,18 @@ bool PathIsRelative(const wchar_t* path) {
     return !IsSlash(path[0]) && path[1] != L':';
 }
 
+bool PathIsPlainRelative(const wchar_t* path) {
+    if (!*path || !PathIsRelative(path))
+        return false;
+    for (const wchar_t* at = path; *at; ++at) {
+        if (*at == L':')
+            return false;
+        if (at[0] == L'.' && at[1] == L'.' && (at == path || IsSlash(at[-1])))
+            return false;
+    }
+    return true;
+}
+
 const wchar_t* PathGetFileName(const wchar_t* path) {
     const wchar_t* name = path + PathUncRootLength(path);
     for (const wchar_t* ch = name; *ch; ++ch) {

@@ -41,6 +41,10 @@ bool PathSetWorkingDirToProgram();
 // True for an empty path and one that neither starts with a separator nor names a drive.
 bool PathIsRelative(const wchar_t* path);
 
+// True for a name that stays below the folder it is taken from: not empty, relative, with no drive,
+// no ':' anywhere and no ".." part. Downloaded files name their neighbours so.
+bool PathIsPlainRelative(const wchar_t* path);
+
 // The part after the last separator or ':' (a UNC root \\server\share counts as a whole).
 const wchar_t* PathGetFileName(const wchar_t* path);
 

@@ -128,6 +128,15 @@ TEST(PathPartsTest, RelativeNamesAndExtensions) {
         EXPECT_STREQ(PathGetFileName(c.path), c.fileName) << c.path;
         EXPECT_STREQ(PathGetExtension(c.path), c.extension) << c.path;
     }
+    const struct {
+        const wchar_t* path;
+        bool plain;
+    } names[] = {
+        {L"a\\b.dds", true},  {L"..x", false},   {L"a\\..\\b", false}, {L"a/../b", false}, {L"a..b", true},
+        {L"", false},         {L"C:a", false},  {L"a:b", false},        {L"\\a", false},  {L"/a", false},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(PathIsPlainRelative(n.path), n.plain) << n.path;
 }
 
 TEST(PathPartsTest, MakeRelativeWalksUpFromTheCommonFolder) {

@@ -1,6 +1,7 @@
 // Texture context settings of terraintex.h.
 #include "engine/map/terrain/terraintex.h"
 
+#include "base/os/win32/ospath.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/file.h"
@@ -123,7 +124,7 @@ void TerrainTexSetShiny(TerrainTexContext* textures, const wchar_t* name, float 
     textures->shinyScale = scale;
     textures->nScale = nScale;
     textures->shinyHeight = height;
-    if (name && (ExtractArchiveFileId(name, nullptr) || TerrainTexIsPlainRelative(name)))
+    if (name && (ExtractArchiveFileId(name, nullptr) || PathIsPlainRelative(name)))
         textures->shinyTexture = GrTextureCreateFromFile(name, 0);
     if (!GrDeviceHasDefault())
         return;

@@ -202,18 +202,6 @@ void FreeImages(TerrainTexTile* entry) {
 
 }  // namespace
 
-bool TerrainTexIsPlainRelative(const wchar_t* name) {
-    if (!*name || !PathIsRelative(name))
-        return false;
-    for (const wchar_t* at = name; *at; ++at) {
-        if (*at == L':')
-            return false;
-        if (at[0] == L'.' && at[1] == L'.' && (at == name || at[-1] == L'\\' || at[-1] == L'/'))
-            return false;
-    }
-    return true;
-}
-
 void TerrainTileSetFree(TerrainTileSet* set) {
     for (uint32_t i = 0; i < set->named.Count(); ++i) {
         FreeImages(set->named[i]);

@@ -39,9 +39,6 @@ struct TerrainTileSet {
 
 void TerrainTileSetFree(TerrainTileSet* set);
 
-// Whether a texture name a map gives may be opened from disk: relative, without a drive, a root
-// or ".." (archive file-id names aside, which open the archive's files).
-bool TerrainTexIsPlainRelative(const wchar_t* name);
 // The entry of `name` (compared without case), or null.
 TerrainTexTile* TerrainTileSetFind(const TerrainTileSet* set, const wchar_t* name);
 

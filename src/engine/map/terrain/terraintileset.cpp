@@ -1,6 +1,7 @@
 // The texture context's tile set from the terrain's tile texture names, of terraintex.h.
 #include "engine/map/terrain/terraintex.h"
 
+#include "base/os/win32/ospath.h"
 #include "base/rtl/exe/filemgr.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
@@ -15,7 +16,7 @@ namespace {
 // is read and bloated in memory. Other names open nothing.
 HFile OpenTile(const wchar_t* name, bool* writable) {
     *writable = ExtractArchiveFileId(name, nullptr) != 0;
-    if (!*writable && !TerrainTexIsPlainRelative(name))
+    if (!*writable && !PathIsPlainRelative(name))
         return nullptr;
     HFile file = FileOpen(name, FILE_OPEN_READ, nullptr);
     if (file && *writable) {
