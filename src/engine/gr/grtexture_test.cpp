@@ -383,6 +383,31 @@ TEST_F(GrTexture, ChangedRectanglesReachTheDevicesHoldingTheTexture) {
     HandleClose(target);
 }
 
+TEST_F(GrTexture, ABltTheImageLibraryCannotServeIsLeftOutLogged) {
+    // A copy of a file that loads uncompressed takes a compressed file's alpha: nothing serves that
+    // conversion, and the formats are known only once both files have loaded.
+    std::wstring basePath = Convert(m_folder, Plain("16x16", "#10203040"), "plainbase.dds");
+    std::wstring alphaPath = Convert(m_folder, "-size 16x16 xc:'#ff000080' -define dds:compression=dxt5", "alpha.dds");
+    HGrTexture base = GrTextureCreateFromFile(basePath.c_str(), GR_TEXTURE_ENABLE_MODIFICATION);
+    HGrTexture alpha = GrTextureCreateFromFile(alphaPath.c_str(), GR_TEXTURE_ENABLE_MODIFICATION);
+    HGrTexture layer = GrTextureDuplicate(base);
+    GrTextureCopy(layer, {0, 0}, alpha, GR_BLT_PRESERVE_DEST_RGB);
+    CTestLogCapture log;
+    for (int frame = 0; frame < 20 && DataOf(layer)->m_modHead; ++frame)
+        EndFrame();  // the files arrive and the changes run
+    uint32_t alphaFormat = DataOf(alpha)->m_format;
+    ASSERT_EQ(GR_FORMAT_ARGB8888, DataOf(layer)->m_format);
+    ASSERT_FALSE(ImgBltCanConvert(GR_FORMAT_ARGB8888, alphaFormat, GR_BLT_PRESERVE_DEST_RGB, true));
+    EXPECT_EQ(nullptr, DataOf(layer)->m_modHead);
+    std::wstring line = L"ProcessBlt(): No blt from format " + std::to_wstring(alphaFormat) +
+                        L" into format 0 with flags 4; left out";
+    EXPECT_TRUE(log.Has(line.c_str()));
+    EXPECT_EQ(0x40102030u, PixelAt(layer, 3, 3));  // the base as it was
+    HandleClose(layer);
+    HandleClose(alpha);
+    HandleClose(base);
+}
+
 TEST_F(GrTexture, RemovingLevelsStopsAtTheBlock) {
     CTestLogCapture log;
     HGrTexture texture = GrTextureCreateEmpty(GR_FORMAT_DXT1, {8, 8}, 0, 0);
