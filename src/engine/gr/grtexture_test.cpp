@@ -384,24 +384,22 @@ TEST_F(GrTexture, ChangedRectanglesReachTheDevicesHoldingTheTexture) {
 }
 
 TEST_F(GrTexture, ABltTheImageLibraryCannotServeIsLeftOutLogged) {
-    // A copy of a file that loads uncompressed takes a compressed file's alpha: nothing serves that
-    // conversion, and the formats are known only once both files have loaded.
-    std::wstring basePath = Convert(m_folder, Plain("16x16", "#10203040"), "plainbase.dds");
-    std::wstring alphaPath = Convert(m_folder, "-size 16x16 xc:'#ff000080' -define dds:compression=dxt5", "alpha.dds");
-    HGrTexture base = GrTextureCreateFromFile(basePath.c_str(), GR_TEXTURE_ENABLE_MODIFICATION);
-    HGrTexture alpha = GrTextureCreateFromFile(alphaPath.c_str(), GR_TEXTURE_ENABLE_MODIFICATION);
+    // An uncompressed copy of a base takes a compressed layer's alpha: nothing serves that
+    // conversion. With files the formats are known only once both have loaded, after the change
+    // was queued.
+    ImgLevels baseImage = SolidImage({16, 16}, 0x40102030);
+    HGrTexture base = GrTextureCreate(baseImage, GR_FORMAT_ARGB8888, {16, 16}, 1, GR_TEXTURE_ENABLE_MODIFICATION);
+    MemFree(baseImage);
+    ImgLevels alphaImage = ImgAlloc(GR_FORMAT_DXT5, {16, 16}, 1, nullptr);
+    MemZero(alphaImage[0], ImgFmtCalcLevelSize(GR_FORMAT_DXT5, {16, 16}, 0));
+    HGrTexture alpha = GrTextureCreate(alphaImage, GR_FORMAT_DXT5, {16, 16}, 1, GR_TEXTURE_BLIT_SOURCE);
+    MemFree(alphaImage);
+    ASSERT_FALSE(ImgBltCanConvert(GR_FORMAT_ARGB8888, GR_FORMAT_DXT5, GR_BLT_PRESERVE_DEST_RGB, true));
     HGrTexture layer = GrTextureDuplicate(base);
-    GrTextureCopy(layer, {0, 0}, alpha, GR_BLT_PRESERVE_DEST_RGB);
     CTestLogCapture log;
-    for (int frame = 0; frame < 20 && DataOf(layer)->m_modHead; ++frame)
-        EndFrame();  // the files arrive and the changes run
-    uint32_t alphaFormat = DataOf(alpha)->m_format;
-    ASSERT_EQ(GR_FORMAT_ARGB8888, DataOf(layer)->m_format);
-    ASSERT_FALSE(ImgBltCanConvert(GR_FORMAT_ARGB8888, alphaFormat, GR_BLT_PRESERVE_DEST_RGB, true));
+    GrTextureCopy(layer, {0, 0}, alpha, GR_BLT_PRESERVE_DEST_RGB);
     EXPECT_EQ(nullptr, DataOf(layer)->m_modHead);
-    std::wstring line = L"ProcessBlt(): No blt from format " + std::to_wstring(alphaFormat) +
-                        L" into format 0 with flags 4; left out";
-    EXPECT_TRUE(log.Has(line.c_str()));
+    EXPECT_TRUE(log.Has(L"ProcessBlt(): No blt from format 19 into format 0 with flags 4; left out"));
     EXPECT_EQ(0x40102030u, PixelAt(layer, 3, 3));  // the base as it was
     HandleClose(layer);
     HandleClose(alpha);
