@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "agentview/avsound.h"
 #include "base/rtl/log.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grtransform.h"

@@ -43,8 +43,6 @@ void AvCharFlushPreview() {}
 void AvMusicStartup() {}
 void AvMusicShutdown() {}
 void AvMusicUpdate(float) {}
-void AvSoundStartup() {}
-void AvSoundShutdown() {}
 void TriggerResetClock() {}
 void TriggerUpdate(float) {}
 void TriggerShutdown() {}

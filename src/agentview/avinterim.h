@@ -50,8 +50,6 @@ void AvCharFlushPreview();
 void AvMusicStartup();
 void AvMusicShutdown();
 void AvMusicUpdate(float elapsed);
-void AvSoundStartup();
-void AvSoundShutdown();
 void TriggerResetClock();
 void TriggerUpdate(float elapsed);
 void TriggerShutdown();
