@@ -43,9 +43,6 @@ void AvCharFlushPreview() {}
 void AvMusicStartup() {}
 void AvMusicShutdown() {}
 void AvMusicUpdate(float) {}
-void TriggerResetClock() {}
-void TriggerUpdate(float) {}
-void TriggerShutdown() {}
 void AvShadowStartup() {}
 void AvShadowShutdown() {}
 void AvShadowFinishTransitions() {}
@@ -63,7 +60,6 @@ void MannequinCollect(TArray<HGrModel>*) {}
 void MannequinShutdown() {}
 void FlagShutdown() {}
 void CharAnimShutdown() {}
-void ActionPoolsFree() {}
 void AvItemViewsUpdateUnavailable() {}
 void AvGadgetReleaseListFree() {}
 void AvItemHeldBackFree() {}
