@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "agentview/avseq.h"
 #include "agentview/avsound.h"
 #include "agentview/avtrigger.h"
 #include "base/rtl/log.h"
@@ -36,6 +37,7 @@ void RenderList(AvManager& manager, const TList<CAgentView>& list, float elapsed
 }  // namespace
 
 void AvStartup() {
+    AvSeqInstallModelFallbacks();
     IManagerStartup();
     AvMapStartup();
     FootprintStartup();

@@ -63,7 +63,6 @@ void CharAnimShutdown() {}
 void AvItemViewsUpdateUnavailable() {}
 void AvGadgetReleaseListFree() {}
 void AvItemHeldBackFree() {}
-void AvActionPointsFree() {}
 
 void CompositeUpdate() {}
 

@@ -70,7 +70,6 @@ void CharAnimShutdown();
 void AvItemViewsUpdateUnavailable();
 void AvGadgetReleaseListFree();
 void AvItemHeldBackFree();
-void AvActionPointsFree();
 
 // Interim: composite models are not assembled yet; nothing to step.
 void CompositeUpdate();

@@ -48,7 +48,7 @@ for f in frames:
 print("\n".join(out))
 )";
 
-std::string Hex(float value) {
+std::string TriggerHex(float value) {
     char text[64];
     std::snprintf(text, sizeof(text), "%a", double(value));
     return text;
@@ -76,14 +76,14 @@ TEST_F(TriggerTest, TriggersFireInHeapqsOrder) {
     for (uint32_t i = 0; i < steps.size(); ++i) {
         float delay = float(steps[i]) / 1024.0f;
         TriggerCreateCallback(1, delay, i, nullptr, TriggerTestNote);
-        input += Hex(delay) + " ";
+        input += TriggerHex(delay) + " ";
     }
     input += "\n";
     std::uniform_real_distribution<float> frame(0.0f, 0.05f);
     std::string ours;
     for (int i = 0; i < 60; ++i) {
         float elapsed = frame(random);
-        input += Hex(elapsed) + " ";
+        input += TriggerHex(elapsed) + " ";
         s_fired.clear();
         TriggerUpdate(elapsed);
         for (size_t i = 0; i < s_fired.size(); ++i)
