@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include "agentview/avchardata.h"
+#include "agentview/avcharview.h"
+#include "agentview/avmapinfo.h"
 #include "agentview/avseq.h"
 #include "agentview/avsound.h"
 #include "agentview/avtrigger.h"

@@ -27,19 +27,9 @@ void SelectShutdown() {}
 void SelectTick(float) {}
 void SelectSuspend(uint32_t) {}
 void SelectOnViewDestroyed(AgentId, bool) {}
-void AvMapStartup() {}
-void AvMapShutdown() {}
 
 void AvCharRetryPendingGhosts() {}
-void AvCharInit() {}
-void AvCharShutdown() {}
 void AvCharSpinMarker(float) {}
-void AvCharSetControlled(AgentId, bool) {}
-void CCharDataStepAll(float) {}
-bool AvCharIsCongested() {
-    return false;
-}
-void AvCharFlushPreview() {}
 void AvMusicStartup() {}
 void AvMusicShutdown() {}
 void AvMusicUpdate(float) {}

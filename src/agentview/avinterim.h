@@ -34,19 +34,11 @@ void SelectShutdown();
 void SelectTick(float elapsed);
 void SelectSuspend(uint32_t on);
 void SelectOnViewDestroyed(AgentId agent, bool isCharacter);
-void AvMapStartup();
-void AvMapShutdown();
 
 // Interim: the other agent-view modules are not built; they have nothing to start, advance, draw
 // or free.
 void AvCharRetryPendingGhosts();
-void AvCharInit();
-void AvCharShutdown();
 void AvCharSpinMarker(float elapsed);
-void AvCharSetControlled(AgentId agent, bool controlled);
-void CCharDataStepAll(float elapsed);
-bool AvCharIsCongested();
-void AvCharFlushPreview();
 void AvMusicStartup();
 void AvMusicShutdown();
 void AvMusicUpdate(float elapsed);
