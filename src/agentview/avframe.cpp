@@ -11,6 +11,7 @@
 #include "agentview/avsound.h"
 #include "agentview/avtrigger.h"
 #include "base/rtl/log.h"
+#include "composite/composite.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grtransform.h"
 

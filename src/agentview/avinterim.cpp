@@ -54,8 +54,6 @@ void AvItemViewsUpdateUnavailable() {}
 void AvGadgetReleaseListFree() {}
 void AvItemHeldBackFree() {}
 
-void CompositeUpdate() {}
-
 uint32_t CharCliMarkerGetData(uint32_t, uint32_t record[9]) {
     std::memset(record, 0, 9 * sizeof(uint32_t));
     return 0;
