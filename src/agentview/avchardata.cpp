@@ -27,14 +27,12 @@ CharDataTable& Table() {
 
 const CharStat STAT_DEFAULT = {0, 0, 1, 1, 0};
 
-// The lower bound of a clamped change from `m`: 0 while something is left, else m itself.
+// `s`, a change from `m`, at most 1 and not below 0 while something is left, else not below m.
 float Clamp(float m, float s) {
     if (s > 1)
         return 1;
     float lower = m > 0 ? 0 : m;
-    if (s < lower)
-        return m > 0 ? 0 : m;
-    return s;
+    return s < lower ? lower : s;
 }
 
 }  // namespace
