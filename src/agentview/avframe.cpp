@@ -4,7 +4,14 @@
 
 #include <cmath>
 
+#include "agentview/avchardata.h"
+#include "agentview/avcharview.h"
+#include "agentview/avmapinfo.h"
+#include "agentview/avseq.h"
+#include "agentview/avsound.h"
+#include "agentview/avtrigger.h"
 #include "base/rtl/log.h"
+#include "composite/composite.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grtransform.h"
 #include "engine/map/mapvis.h"
@@ -15,9 +22,6 @@ namespace {
 // by the longest step they can express.
 const double AV_MAX_ADVANCE_MS = 2147483647.0;
 const float AV_CONGESTION_CLOCK = 30.0f;
-
-// The view clock the congestion check reads; the triggers keep their own.
-double s_viewClock;
 
 uint32_t ElapsedMs(float elapsed) {
     double ms = std::nearbyint(double(elapsed) * 1000.0);
@@ -38,6 +42,7 @@ void RenderList(AvManager& manager, const TList<CAgentView>& list, float elapsed
 }  // namespace
 
 void AvStartup() {
+    AvSeqInstallModelFallbacks();
     IManagerStartup();
     AvMapStartup();
     FootprintStartup();
@@ -47,7 +52,6 @@ void AvStartup() {
     AvSoundStartup();
     AvMusicStartup();
     TriggerResetClock();
-    s_viewClock = 0;
 }
 
 void AvShutdown() {
@@ -110,7 +114,6 @@ void AvUpdate(float elapsed) {
     AgentAdvance(ElapsedMs(elapsed));
     AvCharRetryPendingGhosts();
     AvMusicUpdate(elapsed);
-    s_viewClock += double(elapsed);
     TriggerUpdate(elapsed);
     ManagerUpdate(elapsed);
     SelectTick(elapsed);
@@ -123,7 +126,7 @@ void ManagerUpdate(float elapsed) {
         HandleClose(handle);
     manager.releaseLater.SetCount(0);
     CCharDataStepAll(elapsed);
-    if (AvCharIsCongested() && s_viewClock > AV_CONGESTION_CLOCK) {
+    if (AvCharIsCongested() && TriggerGetClock() > AV_CONGESTION_CLOCK) {
         LogMsg(2, "Sequence queue congestion");
         AvCharFlushPreview();
         for (CAgentView* view = manager.charViews.Head(); view; view = manager.charViews.Next(view))

@@ -12,27 +12,12 @@ void SelectShutdown() {}
 void SelectTick(float) {}
 void SelectSuspend(uint32_t) {}
 void SelectOnViewDestroyed(AgentId, bool) {}
-void AvMapStartup() {}
-void AvMapShutdown() {}
 
 void AvCharRetryPendingGhosts() {}
-void AvCharInit() {}
-void AvCharShutdown() {}
 void AvCharSpinMarker(float) {}
-void AvCharSetControlled(AgentId, bool) {}
-void CCharDataStepAll(float) {}
-bool AvCharIsCongested() {
-    return false;
-}
-void AvCharFlushPreview() {}
 void AvMusicStartup() {}
 void AvMusicShutdown() {}
 void AvMusicUpdate(float) {}
-void AvSoundStartup() {}
-void AvSoundShutdown() {}
-void TriggerResetClock() {}
-void TriggerUpdate(float) {}
-void TriggerShutdown() {}
 void AvShadowStartup() {}
 void AvShadowShutdown() {}
 void AvShadowFinishTransitions() {}
@@ -50,13 +35,9 @@ void MannequinCollect(TArray<HGrModel>*) {}
 void MannequinShutdown() {}
 void FlagShutdown() {}
 void CharAnimShutdown() {}
-void ActionPoolsFree() {}
 void AvItemViewsUpdateUnavailable() {}
 void AvGadgetReleaseListFree() {}
 void AvItemHeldBackFree() {}
-void AvActionPointsFree() {}
-
-void CompositeUpdate() {}
 
 uint32_t CharCliMarkerGetData(uint32_t, uint32_t record[9]) {
     std::memset(record, 0, 9 * sizeof(uint32_t));

@@ -22,27 +22,14 @@ void SelectShutdown();
 void SelectTick(float elapsed);
 void SelectSuspend(uint32_t on);
 void SelectOnViewDestroyed(AgentId agent, bool isCharacter);
-void AvMapStartup();
-void AvMapShutdown();
 
 // Interim: the other agent-view modules are not built; they have nothing to start, advance, draw
 // or free.
 void AvCharRetryPendingGhosts();
-void AvCharInit();
-void AvCharShutdown();
 void AvCharSpinMarker(float elapsed);
-void AvCharSetControlled(AgentId agent, bool controlled);
-void CCharDataStepAll(float elapsed);
-bool AvCharIsCongested();
-void AvCharFlushPreview();
 void AvMusicStartup();
 void AvMusicShutdown();
 void AvMusicUpdate(float elapsed);
-void AvSoundStartup();
-void AvSoundShutdown();
-void TriggerResetClock();
-void TriggerUpdate(float elapsed);
-void TriggerShutdown();
 void AvShadowStartup();
 void AvShadowShutdown();
 void AvShadowFinishTransitions();
@@ -60,14 +47,9 @@ void MannequinCollect(TArray<HGrModel>* models);
 void MannequinShutdown();
 void FlagShutdown();
 void CharAnimShutdown();
-void ActionPoolsFree();
 void AvItemViewsUpdateUnavailable();
 void AvGadgetReleaseListFree();
 void AvItemHeldBackFree();
-void AvActionPointsFree();
-
-// Interim: composite models are not assembled yet; nothing to step.
-void CompositeUpdate();
 
 // Interim: the character client keeps no map markers yet; 0 with a zeroed record (word 0 the
 // marker id, words 1 and 2 its x and y).

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "agentview/avcharview.h"
 #include "base/rtl/log.h"
 #include "base/rtl/pool.h"
 #include "char/cli/chcliapi.h"

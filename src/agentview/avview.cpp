@@ -99,7 +99,7 @@ uint32_t CAgentView::MatchKind(uint32_t mask, float* bias) {
     return m_kind & mask;
 }
 
-void CAgentView::OnTrigger(const void*) {}
+void CAgentView::OnTrigger(IAgentView::CTrigger*) {}
 
 void CAgentView::Update(float elapsed) {
     int turned = TurnToward(elapsed);

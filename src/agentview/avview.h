@@ -18,6 +18,10 @@
 #include "engine/model/model.h"
 #include "engine/services/partition.h"
 
+namespace IAgentView {
+struct CTrigger;
+}
+
 // View kinds; the codes are also the bits of the filter masks.
 const uint32_t AV_KIND_CHAR = 219;
 const uint32_t AV_KIND_GADGET = 512;
@@ -134,7 +138,7 @@ public:
     // Slot 7: kind AND mask; *bias (the pick prefers low biases) is 0.
     virtual uint32_t MatchKind(uint32_t mask, float* bias);
     // Slot 8: a trigger naming this view's agent fired.
-    virtual void OnTrigger(const void* trigger);
+    virtual void OnTrigger(IAgentView::CTrigger* trigger);
 
     // The ground height under `point` (one unit above the surface), cached per point; the normal
     // when asked. A point without ground keeps the last height and normal.

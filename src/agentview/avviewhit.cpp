@@ -34,10 +34,14 @@ bool AvRayHitCylinder(const Vec2& centre, float radius, float zFrom, float zTo, 
     if (!MathIntersectLineCircle2({centre.x, centre.y, radius}, {origin.x, origin.y}, {direction.x, direction.y},
                                   &t1, &t2))
         return false;
-    if (t1 > *distance && t2 > *distance)
+    // Only the part of the ray from its origin to the distance counts: a body behind the origin
+    // or beside the ray's reach is not hit.
+    float tIn = std::max(t1, 0.0f);
+    float tOut = std::min(t2, *distance);
+    if (tIn > tOut)
         return false;
-    float z1 = origin.z + t1 * direction.z;
-    float z2 = origin.z + t2 * direction.z;
+    float z1 = origin.z + tIn * direction.z;
+    float z2 = origin.z + tOut * direction.z;
     if ((zFrom >= z1 && zFrom >= z2) || (z1 >= zTo && z2 >= zTo))
         return false;
     *distance = std::min(t1, t2);

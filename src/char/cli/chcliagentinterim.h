@@ -4,10 +4,6 @@
 
 #include <cstdint>
 
-void AvCharDataReset(uint32_t agent);
-void AvCharSetClassBytes(uint32_t agent, uint32_t a, uint32_t b);
-void AvCharSetBaseModifier(uint32_t agent, float base, float modifier);
-void AvCharSetDisplayFlag(uint32_t agent, uint32_t value);
 void AvCharSetTagValue(uint32_t agent, uint32_t value);
 
 // Mannequins of the agent views (character creation and the stylist): built from appearance

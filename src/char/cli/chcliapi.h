@@ -17,6 +17,9 @@ const uint32_t CHAR_CLASS_PLAYER_BASE = 0x30000000;
 // Player ids lie below this.
 const uint32_t CHAR_PLAYER_ID_LIMIT = 0x10000000;
 
+// The status bit of a dead agent, in the character client's and the agent views' status words.
+const uint32_t CHAR_STATUS_DEAD = 0x10;
+
 // Client flags.
 const uint32_t CHAR_CLIENT_FLAG_SYNTH = 0x2;
 
@@ -44,6 +47,8 @@ void CharCliContextReset();
 // The class information of a monster class word or a player class word whose record exists; any
 // other word is a fatal assertion.
 const CharCliClassInfo* CharCliClassGetInfo(uint32_t classWord);
+// The same, or null for a word whose record does not exist.
+const CharCliClassInfo* CharCliClassFindInfo(uint32_t classWord);
 
 // The agent of the local player's record, 0 when the player is unknown.
 uint32_t CharCliAgentGetControlled();

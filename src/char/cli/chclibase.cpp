@@ -3,11 +3,11 @@
 #include <cstring>
 #include <utility>
 
+#include "agentview/avapi.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "char/chardata.h"
-#include "char/cli/chcliagentinterim.h"
 #include "char/cli/chcliint.h"
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
@@ -75,7 +75,7 @@ void CharCliAgentForget(uint32_t agent) {
         }
         context->agentDisplayArray.DeleteOrdered(index);
     }
-    AvCharDataReset(agent);
+    AvCharResetData(agent);
     if (CharCliAgentRecord* record = ICharCliGetAgent(context, agent, false))
         *record = CharCliAgentRecord();
     if (ArraySortedFind4(context->idList, agent, &index)) {
@@ -111,7 +111,7 @@ void CharCliPlayerSet(uint32_t player, uint32_t agent, const CharCliClassInfo* i
     record->classInfo.word[4] |= CLASS_FLAG_PLAYER_SET;
     SetPlayerNames(record, name);
     if (agent)
-        AvCharSetClassBytes(agent, record->classInfo.word[5], record->classInfo.word[6]);
+        AvCharSetProfessions(agent, record->classInfo.word[5], record->classInfo.word[6]);
 }
 
 void CharCliPlayerRemove(uint32_t player) {

@@ -195,19 +195,25 @@ CharCliAgentPools* ICharCliGetPools(CharCliContext* context, uint32_t agent) {
 }
 
 const CharCliClassInfo* CharCliClassGetInfo(uint32_t classWord) {
+    uint32_t base = classWord & CHAR_CLASS_BASE_MASK;
+    ASSERT_MSG(base == CHAR_CLASS_MONSTER_BASE || base == CHAR_CLASS_PLAYER_BASE,
+               "No valid case for switch variable 'baseClass'");
+    const CharCliClassInfo* info = CharCliClassFindInfo(classWord);
+    ASSERT_MSG(info, "index < m_count");
+    return info;
+}
+
+const CharCliClassInfo* CharCliClassFindInfo(uint32_t classWord) {
     CharCliContext* context = ICharCliGetContext();
     uint32_t index = classWord & ~CHAR_CLASS_BASE_MASK;
     switch (classWord & CHAR_CLASS_BASE_MASK) {
     case CHAR_CLASS_MONSTER_BASE:
-        ASSERT_MSG(index < context->monsterArray.Count(), "index < m_count");
-        return &context->monsterArray[index].classInfo;
+        return index < context->monsterArray.Count() ? &context->monsterArray[index].classInfo : nullptr;
     case CHAR_CLASS_PLAYER_BASE: {
         CharCliPlayer* player = context->playerTable.Find(index);
-        ASSERT_MSG(player, "index < m_count");
-        return &player->classInfo;
+        return player ? &player->classInfo : nullptr;
     }
     default:
-        ASSERT_MSG(false, "No valid case for switch variable 'baseClass'");
         return nullptr;
     }
 }

@@ -109,8 +109,7 @@ struct CharCliAcctNameData {
     wchar_t* buffer;  // owned
 };
 
-// Status bits of an agent (its pool record and its character).
-const uint32_t CHAR_STATUS_DEAD = 0x10;
+// A status bit of an agent (its pool record and its character); CHAR_STATUS_DEAD is public.
 const uint32_t CHAR_STATUS_STOPPED = 0x100;
 
 // Control flags of a client character.

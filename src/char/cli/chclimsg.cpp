@@ -4,8 +4,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "agentview/avapi.h"
 #include "char/chardata.h"
-#include "char/cli/chcliagentinterim.h"
 #include "char/cli/chcliapi.h"
 #include "char/cli/chcliint.h"
 #include "engine/text/text.h"
@@ -588,7 +588,7 @@ int OnBaseModifier(const void* record, void*) {
         return MsgWarnIgnored(msg->id, "base", base);
     if (!(modifier >= 0.0f))
         return MsgWarnIgnored(msg->id, "modifier", modifier);
-    AvCharSetBaseModifier(msg->agent, base, modifier);
+    AvCharSetAttackTiming(msg->agent, base, modifier);
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "agentview/avapi.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
@@ -229,7 +230,7 @@ int ICharCliOnDisplayFlag(const void* record, void*) {
     const AgentByteRecord* msg = As<AgentByteRecord>(record);
     if (ICharCliBadAgent(msg->id, msg->agent))
         return 1;
-    AvCharSetDisplayFlag(msg->agent, msg->value);
+    AvCharSetTint(msg->agent, msg->value);
     return 1;
 }
 

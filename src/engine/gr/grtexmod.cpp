@@ -148,6 +148,13 @@ void ProcessBlt(CIGrTexture2dData* target, const GrTexMod& record, CIGrTexture2d
     ASSERT_MSG(source->m_ready, "source.m_ready");
     if (!source->m_hasContent)
         return;
+    // A file's format is known only once it has loaded, after the change was queued: a conversion
+    // the image library does not serve is left out rather than stopping the program.
+    if (!ImgBltCanConvert(target->m_format, source->m_format, record.bltFlags, true)) {
+        LogMsgUnicode(2, L"ProcessBlt(): No blt from format %u into format %u with flags %u; left out",
+                      source->m_format, target->m_format, record.bltFlags);
+        return;
+    }
     if (!target->m_levels || record.levelOffset >= source->m_levels) {
         LogMsgUnicode(2, L"ProcessBlt(): Level offset beyond available level data");
         return;

@@ -383,6 +383,29 @@ TEST_F(GrTexture, ChangedRectanglesReachTheDevicesHoldingTheTexture) {
     HandleClose(target);
 }
 
+TEST_F(GrTexture, ABltTheImageLibraryCannotServeIsLeftOutLogged) {
+    // An uncompressed copy of a base takes a compressed layer's alpha: nothing serves that
+    // conversion. With files the formats are known only once both have loaded, after the change
+    // was queued.
+    ImgLevels baseImage = SolidImage({16, 16}, 0x40102030);
+    HGrTexture base = GrTextureCreate(baseImage, GR_FORMAT_ARGB8888, {16, 16}, 1, GR_TEXTURE_ENABLE_MODIFICATION);
+    MemFree(baseImage);
+    ImgLevels alphaImage = ImgAlloc(GR_FORMAT_DXT5, {16, 16}, 1, nullptr);
+    MemZero(alphaImage[0], ImgFmtCalcLevelSize(GR_FORMAT_DXT5, {16, 16}, 0));
+    HGrTexture alpha = GrTextureCreate(alphaImage, GR_FORMAT_DXT5, {16, 16}, 1, GR_TEXTURE_BLIT_SOURCE);
+    MemFree(alphaImage);
+    ASSERT_FALSE(ImgBltCanConvert(GR_FORMAT_ARGB8888, GR_FORMAT_DXT5, GR_BLT_PRESERVE_DEST_RGB, true));
+    HGrTexture layer = GrTextureDuplicate(base);
+    CTestLogCapture log;
+    GrTextureCopy(layer, {0, 0}, alpha, GR_BLT_PRESERVE_DEST_RGB);
+    EXPECT_EQ(nullptr, DataOf(layer)->m_modHead);
+    EXPECT_TRUE(log.Has(L"ProcessBlt(): No blt from format 19 into format 0 with flags 4; left out"));
+    EXPECT_EQ(0x40102030u, PixelAt(layer, 3, 3));  // the base as it was
+    HandleClose(layer);
+    HandleClose(alpha);
+    HandleClose(base);
+}
+
 TEST_F(GrTexture, RemovingLevelsStopsAtTheBlock) {
     CTestLogCapture log;
     HGrTexture texture = GrTextureCreateEmpty(GR_FORMAT_DXT1, {8, 8}, 0, 0);

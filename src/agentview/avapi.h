@@ -1,0 +1,134 @@
+// The agent view API: how the character, item, mission and cinematic clients and the interface
+// reach the agent views. Operations take the agent first and look its view up; without a view
+// each does what its comment says. Values from the game server are checked here: an agent id
+// outside 1..65535, a stat other than 0 and 1, a non-finite number or a zero attack timing is
+// logged and dropped.
+#pragma once
+
+#include <cstdint>
+
+#include "agentview/avchardata.h"
+#include "base/rtl/array.h"
+#include "base/rtl/math.h"
+#include "engine/agent/agent.h"
+
+class CCharView;
+
+// UI messages posted here.
+const uint32_t UI_MSG_AGENT_CHAR_CREATED = 0x10000007;
+const uint32_t UI_MSG_AGENT_CHAR_DESTROYED = 0x10000008;
+const uint32_t UI_MSG_CONTROLLED_AGENT_CHANGED = 0x10000022;
+
+// --- Character views: creation and removal ---
+
+// Creates the character view of `agent` (a view already there is removed first) and posts
+// UI_MSG_AGENT_CHAR_CREATED.
+void AvCharCreate(AgentId agent, uint32_t charId);
+void AvCharCreatePlayer(AgentId agent, uint32_t charId, uint32_t playerId);
+// Removes the view; posts UI_MSG_AGENT_CHAR_DESTROYED in any case.
+void AvCharDestroy(AgentId agent);
+// The pending data of `agent` back to its defaults.
+void AvCharResetData(AgentId agent);
+// The character view of `agent`, or null.
+CCharView* AvCharFind(AgentId agent);
+
+// --- Character views: queries (the pending data's answer without a view) ---
+
+uint32_t AvCharGetPlayerId(AgentId agent);  // 0 without a view
+uint32_t AvCharIsPlayer(AgentId agent);     // 0 without a view
+uint32_t AvCharExists(AgentId agent);       // without a view: whether the level is known
+void AvCharGetProfessions(AgentId agent, uint8_t* primary, uint8_t* secondary);
+uint8_t AvCharGetLevel(AgentId agent);       // AV_CHAR_LEVEL_UNKNOWN when nothing is known
+uint8_t AvCharGetRelation(AgentId agent);    // 7 without a view
+uint32_t AvCharGetFlags(AgentId agent);      // the status word
+uint8_t AvCharGetTeamColor(AgentId agent);   // 0 without a view
+uint8_t AvCharGetUiMark(AgentId agent);      // 0 without a view
+// Writes the name colour (0 without a view) and returns `color`.
+uint32_t* AvCharGetNameColor(uint32_t* color, AgentId agent, uint32_t variant);
+void AvCharGetEnergyStat(AgentId agent, AvCharStatInfo* out);
+void AvCharGetHealthStat(AgentId agent, AvCharStatInfo* out);
+uint32_t AvCharHasClassFlag10(AgentId agent);
+
+// --- Character views: data (written to the pending data also without a view) ---
+
+void AvCharSetProfessions(AgentId agent, uint32_t primary, uint32_t secondary);
+void AvCharSetLevel(AgentId agent, uint32_t level);
+void AvCharSetLevelQuiet(AgentId agent, uint32_t level);
+// 0, or the old value when unchanged.
+uint32_t AvCharSetGuild(AgentId agent, uint32_t guild);
+void AvCharSetGuildForce(AgentId agent, uint32_t guild);
+uint32_t AvCharSetTeamColor(AgentId agent, uint32_t color);
+void AvCharSetSeat(AgentId agent, uint32_t seat);
+void AvCharSetStatusFlags(AgentId agent, uint32_t flags);
+void AvCharChangeStatusFlags(AgentId agent, uint32_t flags);
+void AvCharSetStatValue2(AgentId agent, uint32_t stat, float value);
+void AvCharSetStatMax(AgentId agent, uint32_t stat, uint32_t max);
+void AvCharSetStatRate2(AgentId agent, uint32_t stat, float rate);
+void AvCharSetStatValueRate(AgentId agent, uint32_t stat, float value, float rate);
+void AvCharSetEnergy(AgentId agent, uint32_t stat, float value);
+void AvCharApplyDamage(AgentId agent, AgentId source, float amount, uint32_t skill, uint32_t flags);
+void AvCharApplyStatDelta(AgentId agent, AgentId source, uint32_t stat, float amount, uint32_t skill, uint32_t flags);
+
+// --- Character views: queued actions and effects (nothing without a view) ---
+
+void AvCharHoldRelease(AgentId agent);
+void AvCharHoldEnd(AgentId agent);
+void AvCharInterrupt(AgentId agent);
+void AvCharAttack(AgentId agent, AgentId target, uint32_t variant);
+void AvCharEmote(AgentId agent, uint32_t sequence, uint32_t variant, uint32_t flags);
+void AvCharPlayBodySequence(AgentId agent, uint32_t a, uint32_t b);
+void AvCharPlayHitSequence(AgentId agent, uint32_t sequence, uint32_t amount);
+void AvCharPlayStepSequence(AgentId agent, uint32_t sequence, uint32_t step);
+void AvCharEquip(AgentId agent, uint32_t slot, uint32_t item);
+void AvCharFireProjectile(AgentId agent, const AgentPoint& position, float flightTime, uint32_t effect,
+                          AgentId target);
+void AvCharWaitKey(AgentId agent, uint32_t key, uint32_t value);
+void AvCharPickUp(AgentId agent, AgentId item);
+void AvCharAddGeometry(AgentId agent);
+void AvCharHoldReleaseNotify(AgentId agent);
+void AvCharHoldEnd2(AgentId agent);
+void AvCharCancel(AgentId agent);
+void AvCharSkill(AgentId agent, AgentId target, uint32_t skill);
+void AvCharHoldHitNotify(AgentId agent);
+void AvCharStop(AgentId agent);
+void AvCharSkillDuration(AgentId agent, float duration);
+void AvCharSkillActivate(AgentId agent, AgentId target, uint32_t skill);
+void AvCharUnequip(AgentId agent, uint32_t slot);
+void AvCharSetAura(AgentId agent, uint32_t aura, uint32_t on);
+void AvCharShake(AgentId agent);
+void AvCharSetUiMark(AgentId agent, uint32_t mark);
+void AvCharFloatValue(AgentId agent, uint32_t value);
+void AvCharFloatKindValue(AgentId agent, uint32_t kind, uint32_t value);
+void AvCharHitResult(AgentId agent, AgentId target, uint32_t result);
+void AvCharSetRelation(AgentId agent, uint32_t relation);
+void AvCharPlayEffect(AgentId agent, AgentId aimedAt, uint32_t effect);
+void AvCharFloatNumber(AgentId agent, uint32_t a, uint32_t number);
+void AvCharCastTime(AgentId agent, float seconds);
+void AvPlayEffectAtPoint(const AgentPoint& point, uint32_t value, uint32_t effect, uint32_t scale, uint32_t mode);
+
+// --- Character views: presentation ---
+
+void AvCharSetAttackTiming(AgentId agent, float interval, float modifier);
+void AvCharSetTint(AgentId agent, uint32_t enabled);
+void AvAgentSetAlpha(AgentId agent, uint32_t alpha);
+void AvCharRefreshPartyMember(AgentId agent);
+void AvCharRefreshAllPartyMembers();
+
+// --- Module, frame and queries ---
+
+void AvEnumAgents(uint32_t mask, TArray<AgentId>* agents);
+uint32_t AvAgentGetKind(AgentId agent);  // 0 without a view
+// The view's position, facing and height; zeros without a view.
+void AvAgentGetPosition(Vec3* position, AgentId agent);
+void AvAgentGetFacing(Vec2* facing, AgentId agent);
+float AvAgentGetHeight(AgentId agent);
+AgentId AvGetControlledAgent();
+void AvSetControlledAgent(AgentId agent);
+uint32_t AvViewMatches(AgentId agent, uint32_t mask);
+uint32_t AvValidate(AgentId agent);
+void AvSetAlwaysTagMask(uint32_t mask);
+void AvSetNearTagMask(uint32_t mask);
+void AvSuspend();
+void AvResume();
+void AvSetSkillNoticeMode(uint32_t value);
+void AvLogSaved();

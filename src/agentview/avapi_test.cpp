@@ -1,0 +1,208 @@
+// The view API over character views: what each operation does without a view, pending data that
+// a view created later starts from, status and levels reaching the visible copy through effects,
+// the action queue's holds, deferred calls, long queues and flushes, and seeded call streams with
+// bad server values.
+#include "agentview/avapi.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "agentview/avapi_test.h"
+#include "agentview/avcharview.h"
+#include "agentview/avview_test.h"
+#include "char/cli/chcliapi.h"
+
+namespace {
+
+class AvApiTest : public AvTest {
+protected:
+    // A character agent at (x, y) with its character view.
+    static CCharView* AddChar(AgentId agent, float x = 50, float y = 50) {
+        CreateArgs args;
+        args.agent = agent;
+        args.x = x;
+        args.y = y;
+        Create(args);
+        AvCharCreate(agent, 0);
+        return AvCharFind(agent);
+    }
+};
+
+uint32_t s_deferredCalls;
+
+void CountDeferred() {
+    ++s_deferredCalls;
+}
+
+}  // namespace
+
+TEST_F(AvApiTest, WithoutAViewOperationsAnswerTheirDefaults) {
+    CAvUiCapture ui({UI_MSG_AGENT_CHAR_DESTROYED, UI_MSG_AGENT_LEVEL, UI_MSG_AGENT_PROFESSIONS});
+    AvCharDestroy(9);
+    EXPECT_EQ((std::vector<std::vector<uint32_t>>{{9, 0, 0, 0, 0, 0, 0, 0}}), ui.Of(UI_MSG_AGENT_CHAR_DESTROYED));
+    EXPECT_EQ(CHAR_RELATION_NONE, AvCharGetRelation(9));
+    EXPECT_EQ(AV_CHAR_LEVEL_UNKNOWN, AvCharGetLevel(9));
+    EXPECT_EQ(0u, AvCharExists(9));
+    AvCharSetLevel(9, 12);  // posted at once
+    ASSERT_EQ(1u, ui.Of(UI_MSG_AGENT_LEVEL).size());
+    EXPECT_EQ(12u, ui.Of(UI_MSG_AGENT_LEVEL)[0][1]);
+    EXPECT_EQ(1u, AvCharExists(9));
+    AvCharSetProfessions(9, 3, 4);
+    uint8_t primary = 0, secondary = 0;
+    AvCharGetProfessions(9, &primary, &secondary);
+    EXPECT_EQ(3, primary);
+    EXPECT_EQ(4, secondary);
+    AvCharStatInfo stat;
+    AvCharGetHealthStat(10, &stat);  // never had data
+    EXPECT_EQ(1.0f, stat.fraction);
+    EXPECT_EQ(0u, stat.max);
+    EXPECT_EQ(0.0f, stat.rate);
+    // Queued operations without a view do nothing; a missing view is no assertion.
+    AvCharAttack(9, 1, 0);
+    AvCharEquip(9, 0, 5);
+    AvCharUnequip(9, 1);
+    AvCharSetAttackTiming(9, 1, 1);
+    AvCharSetUiMark(9, 0);
+    EXPECT_EQ(0u, AvCharGetTeamColor(9));
+}
+
+TEST_F(AvApiTest, AViewStartsFromThePendingDataAndShowsLevelsThroughEffects) {
+    CAvUiCapture ui({UI_MSG_AGENT_LEVEL, UI_MSG_AGENT_CHAR_CREATED});
+    AvCharSetStatMax(5, AV_CHAR_STAT_HEALTH, 480);
+    AvCharApplyDamage(5, 0, -0.25f, 0, 0);
+    CCharView* view = AddChar(5);
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ(1u, ui.Of(UI_MSG_AGENT_CHAR_CREATED).size());
+    AvCharStatInfo health;
+    AvCharGetHealthStat(5, &health);
+    EXPECT_FLOAT_EQ(0.75f, health.fraction);
+    EXPECT_EQ(480u, health.max);
+    ui.Clear();
+    AvCharSetLevel(5, 20);  // waits for its effect
+    EXPECT_TRUE(ui.Of(UI_MSG_AGENT_LEVEL).empty());
+    AvUpdate(0.02f);
+    ASSERT_EQ(1u, ui.Of(UI_MSG_AGENT_LEVEL).size());
+    EXPECT_EQ(20u, AvCharGetLevel(5));
+}
+
+TEST_F(AvApiTest, ADeathIsShownAtTheNextFrameAndResetsWithTheView) {
+    CCharView* view = AddChar(6);
+    AvCharChangeStatusFlags(6, CHAR_STATUS_DEAD);
+    AvUpdate(0.02f);  // the status effect plays, then the action driver shows the death
+    EXPECT_FALSE(view->m_viewFlags & CHAR_VIEW_DEATH_PENDING);
+    EXPECT_TRUE(view->m_viewFlags & CHAR_VIEW_SHOWN_DEAD);
+    EXPECT_EQ(CHAR_ANIM_DYING, view->m_animation);
+    AvCharStatInfo health;
+    AvCharGetHealthStat(6, &health);
+    EXPECT_EQ(0.0f, health.fraction);
+    EXPECT_EQ(1.0f, health.value);  // a dead character's view reports value 1
+    AvCharDestroy(6);  // not a party member: its pending data returns to the defaults
+    EXPECT_EQ(0u, CCharDataGetStatus(6));
+}
+
+TEST_F(AvApiTest, DeferredCallsWaitForWhatIsQueuedBeforeThem) {
+    s_deferredCalls = 0;
+    AvCharDefer(CountDeferred);
+    EXPECT_EQ(1u, s_deferredCalls);  // nothing queued: at once
+    CCharView* view = AddChar(7);
+    AvCharHoldRelease(7);
+    AvCharHoldRelease(7);  // two casts back to back wait on one trigger
+    AvCharWaitKey(7, 3, 0);
+    AvUpdate(0.02f);
+    EXPECT_TRUE(view->m_animState & CHAR_ANIM_QUEUE_WAITS);
+    AvCharDefer(CountDeferred);
+    EXPECT_EQ(1u, s_deferredCalls);
+    uint32_t held = 0;
+    for (auto* a = view->m_actionSidelineQueue.Head(); a; a = view->m_actionSidelineQueue.Next(a))
+        ++held;
+    EXPECT_EQ(2u, held);
+    AvUpdate(0.02f);  // the hold's trigger fires: both casts finish together
+    EXPECT_EQ(2u, s_deferredCalls);
+    // A wait for a key leaves the list of everything queued at once: it delays nothing.
+    AvUpdate(0.02f);
+    AvCharDefer(CountDeferred);
+    EXPECT_EQ(3u, s_deferredCalls);
+}
+
+TEST_F(AvApiTest, ALongQueuePlaysOnAtTheNextFrameAndAFlushEndsAnyQueue) {
+    CCharView* view = AddChar(8);
+    for (int i = 0; i < 700; ++i)
+        AvCharEmote(8, 1, 0, 0);
+    AvUpdate(0.02f);
+    uint32_t left = 0;
+    for (auto* a = view->m_actionQueue.Head(); a; a = view->m_actionQueue.Next(a))
+        ++left;
+    EXPECT_EQ(200u, left);  // 500 a pass; the rest at the next frame
+    AvUpdate(0.02f);
+    EXPECT_EQ(nullptr, view->m_actionQueue.Head());
+
+    // Holds and plays alternate: one flush pass each; past 100 the rest is finished unplayed.
+    for (int i = 0; i < 150; ++i) {
+        AvCharHoldRelease(8);
+        AvCharEmote(8, 1, 0, 0);
+    }
+    view->Flush();
+    EXPECT_EQ(nullptr, view->m_actionQueue.Head());
+    EXPECT_EQ(nullptr, view->m_actionSidelineQueue.Head());
+    EXPECT_EQ(nullptr, view->m_triggerList.Head());
+}
+
+TEST_F(AvApiTest, TheNextActionFlagGoesWithOneAttack) {
+    CCharView* view = AddChar(11);
+    AvCharFlagNextAction(11);
+    AvCharAttack(11, 12, 0);
+    AvCharAttack(11, 12, 0);
+    auto* first = view->m_actionQueue.Head();
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(1u, first->arg[3]);
+    EXPECT_EQ(0u, view->m_actionQueue.Next(first)->arg[3]);
+    EXPECT_FALSE(AvCharIsCongested());  // the first 30 seconds never are
+}
+
+TEST_F(AvApiTest, SeededCallStreamsWithBadValuesNeitherCrashNorAssert) {
+    std::mt19937 random(46);
+    const AgentId agents[] = {0, 1, 2, 3, 65535, 65536, 0xFFFFFFFF};
+    const float numbers[] = {0.0f, -0.5f, 0.5f, 1.0f, NAN, INFINITY, -INFINITY, 1e30f};
+    auto agent = [&] { return agents[random() % 7]; };
+    auto number = [&] { return numbers[random() % 8]; };
+    auto word = [&] { return uint32_t(random() % 3 == 0 ? random() : random() % 12); };
+    for (AgentId id = 1; id <= 3; ++id) {
+        CreateArgs args;
+        args.agent = id;
+        args.x = 40.0f * id;
+        args.y = 40;
+        Create(args);
+    }
+    for (int step = 0; step < 4000; ++step) {
+        switch (random() % 24) {
+        case 0: AvCharCreate(1 + random() % 3, 0); break;
+        case 1: AvCharDestroy(agent()); break;
+        case 2: AvCharSetStatusFlags(agent(), word()); break;
+        case 3: AvCharChangeStatusFlags(agent(), word() & 0x10); break;
+        case 4: AvCharSetStatMax(agent(), word(), word()); break;
+        case 5: AvCharSetStatValueRate(agent(), word(), number(), number()); break;
+        case 6: AvCharApplyDamage(agent(), agent(), number(), word(), word()); break;
+        case 7: AvCharApplyStatDelta(agent(), agent(), word(), number(), word(), word()); break;
+        case 8: AvCharSetEnergy(agent(), word() % 2, number()); break;
+        case 9: AvCharHoldRelease(agent()); break;
+        case 10: AvCharAttack(agent(), agent(), word()); break;
+        case 11: AvCharEquip(agent(), word(), word()); break;
+        case 12: AvCharUnequip(agent(), word()); break;
+        case 13: AvCharSetUiMark(agent(), word() % 2); break;
+        case 14: AvCharSetAttackTiming(agent(), number(), number()); break;
+        case 15: AvCharSetLevel(agent(), word()); break;
+        case 16: AvCharWaitKey(agent(), word(), word()); break;
+        case 17: AvCharSkillDuration(agent(), number()); break;
+        case 18: AvCharHoldEnd(agent()); break;
+        case 19: AvCharSetRelation(agent(), word()); break;
+        case 20: AvCharSetStatRate2(agent(), word(), number()); break;
+        case 21: AvCharInterrupt(agent()); break;
+        case 22: AvCharEndWaitKey(word()); break;
+        default: AvUpdate(0.01f + float(random() % 100) / 100.0f); break;
+        }
+        AvCharStatInfo stat;
+        AvCharGetHealthStat(agent(), &stat);
+    }
+}

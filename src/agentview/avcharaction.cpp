@@ -1,0 +1,443 @@
+// Implements the action queue of avcharview.h: actions queued per view and in one module-wide
+// list, played one at a time, held on triggers until their moment, caught up when a view falls
+// behind, flushed, and the deferred calls that wait for everything queued before them.
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "agentview/avcharinterim.h"
+#include "agentview/avcharview.h"
+#include "agentview/avmanager.h"
+#include "agentview/avseq.h"
+#include "base/rtl/log.h"
+#include "engine/frame/frame.h"
+
+using IAgentView::ActionChar;
+using IAgentView::CTrigger;
+using IAgentView::EffectChar;
+
+namespace {
+
+// Action codes.
+enum : int32_t {
+    ACTION_HOLD_RELEASE = 0,
+    ACTION_HOLD_END = 1,
+    ACTION_INTERRUPT = 2,
+    ACTION_ATTACK = 3,
+    ACTION_EMOTE = 5,
+    ACTION_BODY_SEQUENCE = 6,
+    ACTION_HIT_SEQUENCE = 7,
+    ACTION_STEP_SEQUENCE = 8,
+    ACTION_EQUIP = 9,
+    ACTION_PROJECTILE = 11,
+    ACTION_WAIT_KEY = 12,
+    ACTION_PICK_UP = 13,
+    ACTION_ADD_GEOMETRY = 15,
+    ACTION_DEFERRED = 16,
+    ACTION_HOLD_RELEASE_NOTIFY = 17,
+    ACTION_HOLD_END2 = 18,
+    ACTION_CANCEL = 19,
+    ACTION_SKILL = 21,
+    ACTION_HOLD_HIT_NOTIFY = 22,
+    ACTION_STOP = 23,
+    ACTION_SKILL_DURATION = 24,
+    ACTION_SKILL_ACTIVATE = 25,
+    ACTION_UNEQUIP = 27,
+    ACTION_CODES = 28,
+};
+
+// Code flags: 1 held on kind 6 (kind 8 with 4), 2 held on kind 7, 8 attack and skill codes.
+const uint32_t ACTION_FLAG_HIT_POINT = 1;
+const uint32_t ACTION_FLAG_HELD_END = 2;
+const uint32_t ACTION_FLAG_CAST = 4;
+const uint32_t ACTION_CODE_FLAGS[ACTION_CODES] = {5, 2, 0, 8, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0,
+                                                  0, 0, 0, 5, 2, 0, 0, 8, 1, 0, 0, 8, 0, 0};
+
+// Passes of one PlayActions call and of one flush.
+const uint32_t PLAY_PASSES = 500;
+const uint32_t FLUSH_PASSES = 100;
+
+const float QUEUE_WAIT_LIMIT = 6.0f;
+const float QUEUE_BEHIND = 2.0f;
+const float QUEUE_CAUGHT_UP = 0.05f;
+const float CONGESTION_AGE = 5.0f;
+const double CONGESTION_CLOCK = 30.0;
+
+const uint32_t CHAR_ANIM_STANDING = 2;
+const uint32_t ANIM_PRIORITY_PICK_UP = 80;
+const uint32_t PICK_UP_EVENT = 1;
+
+struct ActionModule {
+    TList<ActionChar> actions{PriqLinkOffset(&ActionChar::sequenceLink)};
+    AgentId openAgent = 0;
+    int32_t openCode = 0;
+    bool nextActionFlag = false;
+    float skillDurationOverride = std::numeric_limits<float>::infinity();
+};
+
+ActionModule& Module() {
+    static ActionModule s_module;
+    return s_module;
+}
+
+float Now() {
+    return float(TriggerGetClock());
+}
+
+uint32_t FlagsOf(const ActionChar* action) {
+    return action->code >= 0 && action->code < ACTION_CODES ? ACTION_CODE_FLAGS[action->code] : 0;
+}
+
+// The kind of trigger that holds an action of these flags.
+uint32_t HoldKindOf(uint32_t flags) {
+    if (flags & ACTION_FLAG_HIT_POINT)
+        return flags & ACTION_FLAG_CAST ? CHAR_TRIGGER_CAST_RELEASE : CHAR_TRIGGER_HIT_POINT;
+    return CHAR_TRIGGER_HELD_END;
+}
+
+// Whether a flush fires (not cancels) a trigger of `kind`.
+bool FlushFires(uint32_t kind) {
+    return kind != CHAR_TRIGGER_IDLE && kind != CHAR_TRIGGER_FOOTSTEP;
+}
+
+typedef void (*DeferredCall)();
+
+void SetDeferred(ActionChar* action, DeferredCall fn) {
+    static_assert(sizeof(fn) <= 2 * sizeof(action->arg[0]), "a call fits two words");
+    std::memcpy(action->arg, &fn, sizeof(fn));
+}
+
+DeferredCall DeferredOf(const ActionChar* action) {
+    DeferredCall fn;
+    std::memcpy(&fn, action->arg, sizeof(fn));
+    return fn;
+}
+
+void RunDeferredCalls() {
+    ActionModule& module = Module();
+    while (ActionChar* head = module.actions.Head()) {
+        if (head->code != ACTION_DEFERRED)
+            break;
+        DeferredCall fn = DeferredOf(head);
+        head->sequenceLink.Unlink();
+        ActionCharFree(head);
+        fn();
+    }
+}
+
+void PostSkillCancelled(AgentId agent, uint16_t skill) {
+    uint32_t message[2] = {agent, skill};
+    FrameBroadcast(UI_MSG_AGENT_SKILL_CANCELLED, message, 0);
+}
+
+uint32_t CountTriggers(const TList<CTrigger>& list) {
+    uint32_t count = 0;
+    for (CTrigger* trigger = list.Head(); trigger; trigger = list.Next(trigger))
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+ActionChar* CCharView::QueueAction(int32_t code) {
+    ActionChar* action = ActionCharCreate();
+    action->agentId = m_agentId;
+    action->time = Now();
+    action->code = code;
+    m_actionQueue.Link(action);
+    Module().actions.Link(action);
+    return action;
+}
+
+void CCharView::FinishAction(ActionChar* action) {
+    while (EffectChar* effect = action->effects.Head()) {
+        effect->action = nullptr;
+        effect->effectLink.Unlink();
+    }
+    action->queueLink.Unlink();
+    action->triggerLink.Unlink();
+    action->sequenceLink.Unlink();
+    ActionCharFree(action);
+    RunDeferredCalls();
+}
+
+void CCharView::SidelineAction(ActionChar* action, bool releaseSequence) {
+    ASSERT_MSG(action->queueLink.IsLinked(), "action->queueLink.IsLinked()");
+    m_actionSidelineQueue.Link(action);
+    if (!releaseSequence)
+        return;
+    ASSERT_MSG(action->sequenceLink.IsLinked(), "action->sequenceLink.IsLinked()");
+    action->sequenceLink.Unlink();
+    RunDeferredCalls();
+}
+
+void CCharView::HoldAction(ActionChar* action, uint32_t kind) {
+    CTrigger* trigger = FindTrigger(kind);
+    if (!trigger)
+        trigger = AddTrigger(kind, 0);
+    trigger->actions.Link(action);
+    EnterAlert();
+    SidelineAction(action, false);
+    m_animState |= CHAR_ANIM_QUEUE_WAITS;
+}
+
+CTrigger* CCharView::FindTrigger(uint32_t kind) const {
+    for (CTrigger* trigger = m_triggerList.Head(); trigger; trigger = m_triggerList.Next(trigger)) {
+        if (trigger->type == kind)
+            return trigger;
+    }
+    return nullptr;
+}
+
+CTrigger* CCharView::AddTrigger(uint32_t kind, float delay, uintptr_t value) {
+    CTrigger* trigger = TriggerCreateForAgent(kind, delay, value, this, m_agentId);
+    m_triggerList.Link(trigger);
+    return trigger;
+}
+
+void CCharView::CancelFirstTrigger(uint32_t kind) {
+    if (CTrigger* trigger = FindTrigger(kind))
+        TriggerCancel(trigger);
+}
+
+void CCharView::DriveActions() {
+    if (m_viewFlags & CHAR_VIEW_DEATH_PENDING) {
+        m_animState &= ~CHAR_ANIM_QUEUE_WAITS;
+        m_viewFlags &= ~(CHAR_VIEW_DEATH_PENDING | CHAR_VIEW_ALERT);
+        CancelFirstTrigger(CHAR_TRIGGER_ALERT_END);
+        m_viewFlags |= CHAR_VIEW_SHOWN_DEAD;
+        ManagerApplyTagMasks(this);
+        FlushAll();
+        SetGroundAlign(true);
+        CharAnimPlay(this, CHAR_ANIM_DYING);
+        ReportTag(m_flags, m_flags, true);
+        return;
+    }
+    ActionChar* head = m_actionQueue.Head();
+    if (!head)
+        return;
+    if (m_animState & CHAR_ANIM_QUEUE_WAITS) {
+        if (Now() - head->time <= QUEUE_WAIT_LIMIT)
+            return;
+        LogMsg(2, "ActionChar queue congestion");
+        m_animState &= ~CHAR_ANIM_QUEUE_WAITS;
+    }
+    if (Now() - head->time < QUEUE_BEHIND) {
+        PlayActions();
+        return;
+    }
+    // Behind: every pass fires what the queue waits for and plays on, until the head is recent.
+    while ((head = m_actionQueue.Head()) && Now() - head->time >= QUEUE_CAUGHT_UP) {
+        for (uint32_t count = CountTriggers(m_triggerList); count && m_triggerList.Head(); --count)
+            TriggerFire(m_triggerList.Head());
+        PlayActions();
+    }
+}
+
+void CCharView::PlayActions() {
+    for (uint32_t pass = 0; pass < PLAY_PASSES; ++pass) {
+        ActionChar* action = m_actionQueue.Head();
+        if (!action)
+            return;
+        switch (action->code) {
+        case ACTION_HOLD_RELEASE:
+        case ACTION_PROJECTILE:
+        case ACTION_HOLD_RELEASE_NOTIFY:
+        case ACTION_HOLD_HIT_NOTIFY:
+        case ACTION_HOLD_END:
+        case ACTION_HOLD_END2:
+            HoldAction(action, HoldKindOf(FlagsOf(action)));
+            break;
+        case ACTION_INTERRUPT:
+        case ACTION_CANCEL:
+            Module().skillDurationOverride = std::numeric_limits<float>::infinity();
+            if (m_animState & CHAR_ANIM_MAIN_FOLLOW_UP)
+                CancelFirstTrigger(CHAR_TRIGGER_MAIN_FOLLOW_UP);
+            for (uint32_t kind : {CHAR_TRIGGER_SWING, CHAR_TRIGGER_IMPACT_SOUND, CHAR_TRIGGER_CAST_RELEASE,
+                                  CHAR_TRIGGER_HIT_POINT, CHAR_TRIGGER_HELD_END})
+                CancelFirstTrigger(kind);
+            if (action->code == ACTION_INTERRUPT
+                    ? m_animation == 35 || (m_animation >= 41 && m_animation <= 44)
+                    : m_animation == 45)
+                CharAnimPlay(this, CHAR_ANIM_STANDING);
+            if (action->code == ACTION_CANCEL)
+                PostSkillCancelled(m_agentId, m_skillId);
+            FinishAction(action);
+            m_skillId = 0;
+            m_streakClass = 0;
+            break;
+        case ACTION_ATTACK:
+        case ACTION_EMOTE:
+        case ACTION_BODY_SEQUENCE:
+        case ACTION_SKILL:
+        case ACTION_SKILL_ACTIVATE:
+            CharAnimPlayAction(this, action);
+            break;
+        case ACTION_HIT_SEQUENCE:
+        case ACTION_STEP_SEQUENCE:
+            if (m_model && AvSeqPick(m_model, action->arg[0], 0) >= 0)
+                CharAnimPlay(this, 12);
+            FinishAction(action);
+            break;
+        case ACTION_WAIT_KEY: {
+            SidelineAction(action, true);
+            CTrigger* trigger = nullptr;
+            for (CTrigger* t = m_triggerList.Head(); t && !trigger; t = m_triggerList.Next(t)) {
+                if (t->type == CHAR_TRIGGER_KEY_RELEASE && t->value == action->arg[0])
+                    trigger = t;
+            }
+            if (!trigger)
+                trigger = AddTrigger(CHAR_TRIGGER_KEY_RELEASE, 0, action->arg[0]);
+            trigger->actions.Link(action);
+            break;
+        }
+        case ACTION_PICK_UP: {
+            CharAnimPlay(this, CHAR_ANIM_PICK_UP);
+            float moment = m_model ? AvSeqGetEventTime(m_model, m_seqIndex, PICK_UP_EVENT) : 0.0f;
+            AddTrigger(CHAR_TRIGGER_PICK_UP, std::isfinite(moment) ? moment / m_animScale : 0.0f);
+            FinishAction(action);
+            break;
+        }
+        case ACTION_STOP:
+            Module().skillDurationOverride = std::numeric_limits<float>::infinity();
+            if (m_animState & CHAR_ANIM_OFF_FOLLOW_UP)
+                CancelFirstTrigger(CHAR_TRIGGER_OFF_FOLLOW_UP);
+            CancelFirstTrigger(CHAR_TRIGGER_HIT_POINT);
+            if (m_animState & CHAR_ANIM_WEAPON_DRAWN)
+                CharAnimPlay(this, CHAR_ANIM_STANDING);
+            PostSkillCancelled(m_agentId, m_skillId);
+            FinishAction(action);
+            m_skillId = 0;
+            m_streakClass = 0;
+            break;
+        case ACTION_SKILL_DURATION: {
+            float seconds;
+            std::memcpy(&seconds, &action->arg[0], sizeof(seconds));
+            Module().skillDurationOverride = seconds;
+            FinishAction(action);
+            break;
+        }
+        case ACTION_EQUIP:
+        case ACTION_ADD_GEOMETRY:
+        case ACTION_UNEQUIP:
+            // Equipment and composite geometry come with the character's model.
+            FinishAction(action);
+            break;
+        default:
+            ASSERT_MSG(false, "No valid case for switch variable 'action->code'");
+            return;
+        }
+        if (!(m_animState & CHAR_ANIM_QUEUE_WAITS))
+            continue;
+        while (ActionChar* next = m_actionQueue.Head()) {
+            uint32_t flags = FlagsOf(next);
+            if (!(flags & (ACTION_FLAG_HIT_POINT | ACTION_FLAG_HELD_END)))
+                return;
+            HoldAction(next, HoldKindOf(flags));
+        }
+        return;
+    }
+    // A queue this long is played on at the next frame.
+}
+
+void CCharView::FlushAll() {
+    if (!(m_animState & CHAR_ANIM_QUEUE_WAITS))
+        PlayActions();
+    auto resolve = [this] {
+        for (uint32_t count = CountTriggers(m_triggerList); count && m_triggerList.Head(); --count) {
+            CTrigger* trigger = m_triggerList.Head();
+            if (FlushFires(trigger->type))
+                TriggerFire(trigger);
+            else
+                TriggerCancel(trigger);
+        }
+    };
+    for (uint32_t pass = 0; pass < FLUSH_PASSES && (m_triggerList.Head() || m_actionQueue.Head()); ++pass) {
+        resolve();
+        PlayActions();
+    }
+    resolve();
+    // Whatever a long queue left is finished unplayed.
+    while (ActionChar* action = m_actionQueue.Head())
+        FinishAction(action);
+    while (ActionChar* action = m_actionSidelineQueue.Head())
+        FinishAction(action);
+    while (CTrigger* trigger = m_triggerList.Head())
+        TriggerCancel(trigger);
+    m_animState &= ~CHAR_ANIM_QUEUE_WAITS;
+}
+
+void CCharView::Flush() {
+    PlayAllEffects();
+    FlushAll();
+}
+
+void AvCharDefer(void (*fn)()) {
+    ActionModule& module = Module();
+    if (module.actions.IsEmpty()) {
+        fn();
+        return;
+    }
+    ActionChar* action = ActionCharCreate();
+    action->code = ACTION_DEFERRED;
+    action->time = Now();
+    SetDeferred(action, fn);
+    module.actions.Link(action);
+}
+
+void AvCharEndWaitKey(uint32_t key) {
+    CCharView* preview = AvCharPreview();
+    if (!preview)
+        return;
+    for (TList<ActionChar>* queue : {&preview->m_actionSidelineQueue, &preview->m_actionQueue}) {
+        for (ActionChar* action = queue->Head(); action; action = queue->Next(action)) {
+            if (action->code != ACTION_WAIT_KEY || action->arg[0] != key)
+                continue;
+            while (EffectChar* effect = action->effects.Head())
+                preview->PlayEffect(effect);
+            preview->FinishAction(action);
+            return;
+        }
+    }
+}
+
+bool AvCharIsCongested() {
+    ActionChar* head = Module().actions.Head();
+    return head && Now() - head->time > CONGESTION_AGE && TriggerGetClock() > CONGESTION_CLOCK;
+}
+
+void AvCharFlagNextAction(AgentId agent) {
+    if (AvCharViewOf(agent))
+        Module().nextActionFlag = true;
+}
+
+uint32_t AvCharTakeNextActionFlag() {
+    bool flag = Module().nextActionFlag;
+    Module().nextActionFlag = false;
+    return flag ? 1 : 0;
+}
+
+void AvCharSetOpenAction(AgentId agent, int32_t code) {
+    Module().openAgent = agent;
+    Module().openCode = code;
+}
+
+void AvCharGetOpenAction(AgentId* agent, int32_t* code) {
+    *agent = Module().openAgent;
+    *code = Module().openCode;
+}
+
+float AvCharGetSkillDurationOverride() {
+    return Module().skillDurationOverride;
+}
+
+void AvCharActionsReset() {
+    ActionModule& module = Module();
+    RunDeferredCalls();
+    while (ActionChar* action = module.actions.Head())
+        action->sequenceLink.Unlink();
+    module.openAgent = 0;
+    module.openCode = 0;
+    module.nextActionFlag = false;
+    module.skillDurationOverride = std::numeric_limits<float>::infinity();
+}

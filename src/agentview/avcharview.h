@@ -1,0 +1,175 @@
+// The character view: the agent view of every character (players, heroes, henchmen, pets,
+// monsters and non-player characters). Beside the base view it keeps the character's visible
+// presentation data, which follows the pending data as its queued effects play, the queue of
+// actions the character acts out, its relation to the local player and its status. The view API
+// (avapi.h) creates it and the view manager drives it every frame.
+#pragma once
+
+#include <cstdint>
+
+#include "agentview/avchardata.h"
+#include "agentview/avtrigger.h"
+#include "agentview/avview.h"
+
+// m_viewFlags.
+const uint32_t CHAR_VIEW_ALERT = 0x1;
+const uint32_t CHAR_VIEW_QUEST_MARKER = 0x2;
+const uint32_t CHAR_VIEW_OWN_PLAYER = 0x4;
+const uint32_t CHAR_VIEW_SHOWN_DEAD = 0x8;
+const uint32_t CHAR_VIEW_POST_DESTROYED = 0x10;
+const uint32_t CHAR_VIEW_BODY_TYPE_6 = 0x200;
+const uint32_t CHAR_VIEW_TINT_OFF = 0x1000;
+const uint32_t CHAR_VIEW_HIT_FLASH = 0x2000;
+const uint32_t CHAR_VIEW_DEATH_PENDING = 0x10000;
+const uint32_t CHAR_VIEW_PARTY_MEMBER = 0x20000;
+const uint32_t CHAR_VIEW_SEATED = 0x40000;
+const uint32_t CHAR_VIEW_CONTROLLED = 0x400000;
+
+// m_animState bits read outside the animation playback.
+const uint32_t CHAR_ANIM_WEAPON_DRAWN = 0x1;
+const uint32_t CHAR_ANIM_LOCOMOTION_MAY_OVERRIDE = 0x8;
+const uint32_t CHAR_ANIM_MAIN_FOLLOW_UP = 0x100;
+const uint32_t CHAR_ANIM_OFF_FOLLOW_UP = 0x200;
+const uint32_t CHAR_ANIM_QUEUE_WAITS = 0x400;
+
+// Character animations: 0..62, CHAR_ANIM_NONE for none.
+const uint32_t CHAR_ANIM_NONE = 63;
+const uint32_t CHAR_ANIM_PICK_UP = 33;
+const uint32_t CHAR_ANIM_GET_UP = 34;
+const uint32_t CHAR_ANIM_DYING = 62;
+
+// Relations to the local player.
+const uint8_t CHAR_RELATION_TEAM = 1;
+const uint8_t CHAR_RELATION_TOKEN = 2;
+const uint8_t CHAR_RELATION_HOSTILE = 3;
+const uint8_t CHAR_RELATION_NONE = 7;
+
+// Trigger kinds of the character view.
+const uint32_t CHAR_TRIGGER_ALERT_END = 1;
+const uint32_t CHAR_TRIGGER_SWING = 2;
+const uint32_t CHAR_TRIGGER_SEQUENCE_END = 3;
+const uint32_t CHAR_TRIGGER_MAIN_FOLLOW_UP = 4;
+const uint32_t CHAR_TRIGGER_OFF_FOLLOW_UP = 5;
+const uint32_t CHAR_TRIGGER_HIT_POINT = 6;
+const uint32_t CHAR_TRIGGER_HELD_END = 7;
+const uint32_t CHAR_TRIGGER_CAST_RELEASE = 8;
+const uint32_t CHAR_TRIGGER_IDLE = 9;
+const uint32_t CHAR_TRIGGER_FOOTSTEP = 10;
+const uint32_t CHAR_TRIGGER_HIT_FLASH_END = 13;
+const uint32_t CHAR_TRIGGER_KEY_RELEASE = 14;
+const uint32_t CHAR_TRIGGER_PICK_UP = 16;
+const uint32_t CHAR_TRIGGER_IMPACT_SOUND = 18;
+const uint32_t CHAR_TRIGGER_CAST_TIME = 19;
+const uint32_t CHAR_TRIGGER_LINK_FADE = 21;
+
+// UI messages of the character views.
+const uint32_t UI_MSG_AGENT_EFFECTS_CHANGED = 0x10000009;
+const uint32_t UI_MSG_AGENT_UI_MARK = 0x1000000a;
+const uint32_t UI_MSG_AGENT_LEVEL = 0x10000014;
+const uint32_t UI_MSG_AGENT_CHAR_VIEW_DESTROYED = 0x10000016;
+const uint32_t UI_MSG_AGENT_PROFESSIONS = 0x1000001d;
+const uint32_t UI_MSG_AGENT_HOLD_HIT = 0x10000024;
+const uint32_t UI_MSG_AGENT_SKILL_CANCELLED = 0x10000026;
+
+class CCharView : public CAgentView {
+public:
+    // A view of `agent` (0: the shared preview view) for the character of class word `charId`.
+    CCharView(AgentId agent, uint32_t charId, uint8_t relation, uint32_t playerId);
+    ~CCharView() override;
+
+    void GetSelectArt(uint32_t state, uint32_t* color, uint32_t* art) override;
+    void GetTagInfo(AvTagInfo* primary, AvTagInfo* secondary) override;
+    void Update(float elapsed) override;
+    void Flush() override;
+    bool HitTest(const Vec3& origin, const Vec3& direction, float* distance) override;
+    bool Render(bool culled, float elapsed, TArray<HGrModel>* models) override;
+    uint32_t MatchKind(uint32_t mask, float* bias) override;
+    void OnTrigger(IAgentView::CTrigger* trigger) override;
+
+    // The name colour; `light` asks for the light variant of a team colour.
+    uint32_t GetNameColor(bool light) const;
+    // The class flags of the character's record, 0 when the record is unknown.
+    uint32_t ClassFlags() const;
+    void SetControlled(bool on);
+    // Recomputes `partyMember`, keeping the manager's alert count.
+    void RefreshPartyMember();
+    // Enters the alert (combat) stance.
+    void EnterAlert();
+    // A replayed status effect toggled CHAR_STATUS_DEAD.
+    void OnStatusChanged(uint32_t status);
+
+    // --- Actions (avcharaction.cpp) ---
+    IAgentView::ActionChar* QueueAction(int32_t code);
+    void FinishAction(IAgentView::ActionChar* action);
+    void SidelineAction(IAgentView::ActionChar* action, bool releaseSequence);
+    void HoldAction(IAgentView::ActionChar* action, uint32_t kind);
+    void DriveActions();
+    void PlayActions();
+    void FlushAll();
+    // The first trigger of `kind` in the view's list, fired or not, or null.
+    IAgentView::CTrigger* FindTrigger(uint32_t kind) const;
+    IAgentView::CTrigger* AddTrigger(uint32_t kind, float delay, uintptr_t value = 0);
+    void CancelFirstTrigger(uint32_t kind);
+
+    // --- Effects (avchareffect.cpp) ---
+    IAgentView::EffectChar* QueueEffect(int32_t code);
+    void PlayEffect(IAgentView::EffectChar* effect);
+    void PlayDueEffects();
+    void PlayAllEffects();
+    void FreeEffects();
+
+    TList<IAgentView::ActionChar> m_actionQueue;
+    TList<IAgentView::ActionChar> m_actionSidelineQueue;
+    uint32_t m_animation;
+    float m_animScale;
+    float m_attackInterval;
+    float m_attackModifier;
+    uint32_t m_charId;
+    IAgentView::CCharData* m_charData;
+    IAgentView::CCharData m_dataVisible;
+    TList<IAgentView::EffectChar> m_effectQueue;
+    float m_fade;
+    float m_fadeRate;
+    float m_fadeTarget;
+    uint32_t m_animState;
+    uint32_t m_viewFlags;
+    uint32_t m_playerId;
+    int32_t m_seqIndex;
+    TList<IAgentView::CTrigger> m_triggerList;
+    uint8_t m_uiMark;
+    uint8_t m_relation;
+    uint8_t m_streakClass;
+    uint16_t m_skillId;
+};
+
+// The module: started and ended with the agent views of a map.
+void AvCharInit();
+void AvCharShutdown();
+// The shared preview view (agent 0), which takes effects bound to no agent.
+CCharView* AvCharPreview();
+void AvCharFlushPreview();
+// Sets or clears `controlled` on the character view of `agent`, when it has one.
+void AvCharSetControlled(AgentId agent, bool controlled);
+// The character view of `agent`, or null.
+CCharView* AvCharViewOf(AgentId agent);
+
+// --- The module-wide action list (avcharaction.cpp) ---
+
+// When nothing is queued on any view, calls `fn` now; else once everything queued before it
+// has been shown.
+void AvCharDefer(void (*fn)());
+// Ends the shared preview view's first wait for `key`.
+void AvCharEndWaitKey(uint32_t key);
+// Whether the oldest queued action is more than 5 seconds old and the clock past 30 seconds.
+bool AvCharIsCongested();
+// The next attack or skill action of `agent`'s view carries the next-action flag.
+void AvCharFlagNextAction(AgentId agent);
+// Consumes the next-action flag: 1 when it was set.
+uint32_t AvCharTakeNextActionFlag();
+// The effects queued next for `agent` attach to its latest action of `code`; agent 0 for none.
+void AvCharSetOpenAction(AgentId agent, int32_t code);
+void AvCharGetOpenAction(AgentId* agent, int32_t* code);
+// The skill duration override; +infinity when none.
+float AvCharGetSkillDurationOverride();
+// Frees the module-wide action state.
+void AvCharActionsReset();
