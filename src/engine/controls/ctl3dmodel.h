@@ -1,7 +1,8 @@
 // The 3D model view control: one animated model instance in a frame, lit by a light of its own and
 // seen from an eye point towards a target point. The owner creates the frame with
 // FRAME_STYLE_UNIT_COORDS, a viewport of its own that the render cache asks to render (message 49),
-// and sets a model and a light before the frame is first drawn. Interactive thread only.
+// and sets a model and a light; until both exist the frame draws nothing (logged once).
+// Interactive thread only.
 #pragma once
 
 #include <cstdint>
