@@ -371,6 +371,11 @@ MathRect FrameGetClipRect(uint32_t frameId);
 // The frame's non-client margins at its left, lower, right and upper edges (message 19).
 MathRect FrameGetNonClientMargins(uint32_t frameId);
 
+// Projects the frame's 3D view into its clip rectangle: `fov` radians (> 0) measured as
+// perspective type `type` (GR_PERSPECTIVE_*), far plane `zFar` (> 0). A field of view of another
+// type than the diagonal one is given for a 4:3 view and converted for the clip rectangle.
+void FrameSetModelCamera(uint32_t frameId, float fov, float zFar, int32_t type);
+
 // The default size; a zero dimension is taken from the frame's form control when it has one.
 Vec2 FrameGetDefSize(uint32_t frameId);
 
