@@ -13,6 +13,8 @@ namespace {
 
 const uint32_t EXTRA_CHUNKS[ZONE_LEVEL_COUNT] = {4, 1, 1, 1, 1};
 
+ZonePopulateProc s_populate = ZonePopulateChunk;
+
 float ChunkEdge(uint32_t level) {
     return ZONE_CHUNK_EDGE * float(1u << level);
 }
@@ -188,7 +190,7 @@ void ZoneMapReleaseWindow(CZoneMap* map, uint32_t level) {
 void ZoneMapPopulateRect(CZones* zones, uint32_t level, const ZoneChunkRect& rect) {
     for (int32_t cy = rect.y0; cy < rect.y1; ++cy)
         for (int32_t cx = rect.x0; cx < rect.x1; ++cx)
-            ZonePopulateChunk(zones, level, cx, cy);
+            s_populate(zones, level, cx, cy);
     zones->map.propsInvalid = 1;
 }
 
@@ -205,12 +207,7 @@ void ZoneMapRecentre(CZones* zones, uint32_t level, int32_t cx, int32_t cy) {
     ZoneChunkRect in = Intersect(n, o);
     if (RectEmpty(n) || RectEmpty(o) || RectEmpty(in)) {
         ZoneMapReleaseWindow(map, level);
-        zl.originX = n.x0;
-        zl.originY = n.y0;
-        zl.ringX = zl.ringY = 0;
-        zl.window = n;
-        if (!RectEmpty(n))
-            ZoneMapPopulateRect(zones, level, n);
+        ZoneMapSetWindow(zones, level, n);
         return;
     }
     // Columns beside the overlap, then the rows above and below it, each as one rectangle.
@@ -234,6 +231,23 @@ void ZoneMapRecentre(CZones* zones, uint32_t level, int32_t cx, int32_t cy) {
     for (const ZoneChunkRect& strip : entering)
         if (!RectEmpty(strip))
             ZoneMapPopulateRect(zones, level, strip);
+}
+
+void ZoneMapSetWindow(CZones* zones, uint32_t level, const ZoneChunkRect& rect) {
+    ZoneLevel& zl = zones->map.levels[level];
+    ASSERT_MSG(RectEmpty(zl.window), "the window is empty");
+    ASSERT_MSG(RectEmpty(rect) || (uint32_t(rect.x1 - rect.x0) <= zl.width && uint32_t(rect.y1 - rect.y0) <= zl.height),
+               "the window fits the slots");
+    zl.originX = rect.x0;
+    zl.originY = rect.y0;
+    zl.ringX = zl.ringY = 0;
+    zl.window = RectEmpty(rect) ? ZoneChunkRect{} : rect;
+    if (!RectEmpty(rect))
+        ZoneMapPopulateRect(zones, level, rect);
+}
+
+void ZoneMapTestSetPopulate(ZonePopulateProc proc) {
+    s_populate = proc ? proc : ZonePopulateChunk;
 }
 
 void ZoneMapRefresh(CZones* zones) {

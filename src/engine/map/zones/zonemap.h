@@ -105,3 +105,10 @@ void ZoneMapRefresh(CZones* zones);
 void ZoneMapReleaseWindow(CZoneMap* map, uint32_t level);
 // Populates the chunks of `rect`, which lies within the level's window.
 void ZoneMapPopulateRect(CZones* zones, uint32_t level, const ZoneChunkRect& rect);
+// Makes `rect` the window of `level`, its corner in the ring's first slot, and populates it; the
+// window must be empty.
+void ZoneMapSetWindow(CZones* zones, uint32_t level, const ZoneChunkRect& rect);
+
+// Test hook: populates chunks with `proc` instead of the zones' placement; null restores it.
+typedef void (*ZonePopulateProc)(CZones* zones, uint32_t level, int32_t cx, int32_t cy);
+void ZoneMapTestSetPopulate(ZonePopulateProc proc);

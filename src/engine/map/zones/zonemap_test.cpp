@@ -40,6 +40,31 @@ bool Inside(const ZoneChunkRect& r, int32_t x, int32_t y) {
     return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
 }
 
+// What the test population saw: each chunk it was asked for, and whether it was collecting.
+struct ZoneMapVisit {
+    uint32_t level;
+    int32_t cx;
+    int32_t cy;
+    bool collecting;
+};
+std::vector<ZoneMapVisit> s_zoneMapVisits;
+
+float ZoneMapMarker(uint32_t level, int32_t cx, int32_t cy) {
+    return float(level * 1000003 + uint32_t(cx + 500) * 1009 + uint32_t(cy + 500));
+}
+
+// Places one prop per chunk, marked by the chunk, and reports it when collecting.
+void ZoneMapTestPopulate(CZones* zones, uint32_t level, int32_t cx, int32_t cy) {
+    s_zoneMapVisits.push_back({level, cx, cy, zones->set.collect != nullptr});
+    ZoneProp prop = {};
+    prop.mipLevel = uint8_t(level);
+    prop.position = {0.0f, 0.0f, ZoneMapMarker(level, cx, cy)};
+    const bool used[ZONE_SLOTS_PER_CHUNK] = {false, true, false, false, false};
+    ZoneMapStoreChunk(&zones->map, level, cx, cy, 1, used, &prop);
+    if (zones->set.collect)
+        zones->set.collect->Add({L"m", prop.position, {1, 0, 0}, {0, 0, -1}, 1.0f, 1.0f});
+}
+
 class ZoneMapWorld : public MdlTestWorld {
 protected:
     void SetUp() override {
@@ -60,6 +85,8 @@ protected:
         m_layer.info = &m_infoPtr;
     }
     void TearDown() override {
+        ZoneMapTestSetPopulate(nullptr);
+        s_zoneMapVisits.clear();
         ZonesDestroy(m_zones);
         ModelShutdown();
         MdlRecordTestDestroyUnusedAll();
@@ -198,6 +225,89 @@ TEST_F(ZoneMapWorld, TheRingKeepsChunksThroughAWalk) {
     for (int32_t i = map.freeHeads[1]; i >= 0; i = map.pools[1][uint32_t(i)].nextFree)
         ++freeGroups;
     EXPECT_EQ(map.pools[1].Count() / 2, live + freeGroups);
+}
+
+// With a population that marks each chunk: a step populates exactly the chunks that enter each
+// window, once each, and every chunk of every window holds its own props, after walking away and
+// back as well.
+TEST_F(ZoneMapWorld, AStepPopulatesOnlyTheEnteringChunks) {
+    ZoneMapTestSetPopulate(ZoneMapTestPopulate);
+    CZoneMap& map = m_zones->map;
+    const float path[][2] = {{0, 0}, {96, 0}, {96, 96}, {500, -300}, {-2000, 100}, {-2096, 100}, {0, 0}, {11000, 11000}};
+    for (const auto& at : path) {
+        ZoneChunkRect before[ZONE_LEVEL_COUNT];
+        for (uint32_t level = 0; level < ZONE_LEVEL_COUNT; ++level)
+            before[level] = map.levels[level].window;
+        s_zoneMapVisits.clear();
+        ZonesUpdate(m_zones, {at[0], at[1], 0.0f}, {0.0f, 0.0f, 0.0f});
+        size_t entering = 0;
+        for (uint32_t level = 0; level < ZONE_LEVEL_COUNT; ++level) {
+            const ZoneChunkRect& w = map.levels[level].window;
+            for (int32_t cy = w.y0; cy < w.y1; ++cy) {
+                for (int32_t cx = w.x0; cx < w.x1; ++cx) {
+                    ZoneProp* first;
+                    uint32_t slots;
+                    ASSERT_EQ(1u, ZoneMapGetChunk(&map, level, cx, cy, &first, &slots));
+                    EXPECT_EQ(0x2u, slots);
+                    ASSERT_EQ(ZoneMapMarker(level, cx, cy), first->position.z) << level << " " << cx << " " << cy;
+                    entering += Inside(before[level], cx, cy) ? 0 : 1;
+                }
+            }
+        }
+        EXPECT_EQ(entering, s_zoneMapVisits.size()) << at[0] << " " << at[1];
+        for (const ZoneMapVisit& visit : s_zoneMapVisits)
+            EXPECT_FALSE(Inside(before[visit.level], visit.cx, visit.cy));
+    }
+}
+
+// Collecting placements visits every chunk of the levels asked for over the whole map while
+// collecting, and leaves the windows and their props as they were.
+TEST_F(ZoneMapWorld, CollectingPlacementsSweepsTheMapAndRestoresTheWindows) {
+    ZoneMapTestSetPopulate(ZoneMapTestPopulate);
+    CZoneMap& map = m_zones->map;
+    ZonesUpdate(m_zones, {3000.0f, -5000.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
+    ZoneChunkRect shown[ZONE_LEVEL_COUNT];
+    for (uint32_t level = 0; level < ZONE_LEVEL_COUNT; ++level)
+        shown[level] = map.levels[level].window;
+    s_zoneMapVisits.clear();
+    TArray<ZonePlacement> placements;
+    ZonesGetPlacements(m_zones, 2, true, &placements);
+    EXPECT_EQ(nullptr, m_zones->set.collect);
+    std::map<std::tuple<uint32_t, int32_t, int32_t>, int> collected;
+    size_t restoring = 0, collecting = 0;
+    for (const ZoneMapVisit& visit : s_zoneMapVisits) {
+        EXPECT_GE(visit.level, 2u);
+        if (visit.collecting) {
+            ++collected[{visit.level, visit.cx, visit.cy}];
+            ++collecting;
+        }
+        else
+            ++restoring;
+    }
+    EXPECT_EQ(collecting, placements.Count());
+    for (uint32_t level = 2; level < ZONE_LEVEL_COUNT; ++level) {
+        const ZoneChunkRect& b = map.levels[level].bounds;
+        for (int32_t cy = b.y0; cy < b.y1; ++cy) {
+            for (int32_t cx = b.x0; cx < b.x1; ++cx)
+                ASSERT_TRUE(collected.count({level, cx, cy})) << level << " " << cx << " " << cy;
+        }
+    }
+    size_t shownChunks = 0;
+    for (uint32_t level = 0; level < ZONE_LEVEL_COUNT; ++level) {
+        const ZoneChunkRect& w = map.levels[level].window;
+        EXPECT_TRUE(w.x0 == shown[level].x0 && w.y0 == shown[level].y0 && w.x1 == shown[level].x1 &&
+                    w.y1 == shown[level].y1);
+        for (int32_t cy = w.y0; cy < w.y1; ++cy) {
+            for (int32_t cx = w.x0; cx < w.x1; ++cx) {
+                ZoneProp* first;
+                uint32_t slots;
+                ASSERT_EQ(1u, ZoneMapGetChunk(&map, level, cx, cy, &first, &slots));
+                EXPECT_EQ(ZoneMapMarker(level, cx, cy), first->position.z);
+                shownChunks += level >= 2 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_EQ(shownChunks, restoring);
 }
 
 // A jump of more than 32 tiles centres every level's window on the camera's chunk of that level

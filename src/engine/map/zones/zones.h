@@ -51,6 +51,11 @@ void ZonesUpdate(CZones* zones, const Vec3& camera, const Vec3& focus);
 void ZonesGatherModels(CZones* zones, uint32_t view, float elapsed, float wind, uint32_t stamp,
                        TArray<HGrModel>* models);
 
+// Fills `placements` with every prop of levels `minLevel` (below 5) to 4 over the whole map, as
+// population places them (leaving out those of size 0 when `skipZero`), each chunk once. The
+// ground cover around the camera is as it was afterwards.
+void ZonesGetPlacements(CZones* zones, uint32_t minLevel, bool skipZero, TArray<ZonePlacement>* placements);
+
 // The program-wide detail factor of zones objects made afterwards; 0 sets 1.
 void ZonesSetDetail(uint32_t factor);
 uint32_t ZonesGetDetail();
