@@ -17,6 +17,7 @@
 #include "engine/map/mapvis.h"
 #include "engine/model/mdlinst.h"
 #include "engine/model/mdltest_test.h"
+#include "testkit/death.h"
 
 namespace {
 
@@ -415,6 +416,15 @@ TEST_F(ZoneMapWorld, GatheringAnimatesOncePerStampAndCullsByRadius) {
     EXPECT_EQ(after, MdlInstanceGet(near->model)->m_primary.time);
     EXPECT_EQ(8u, far->stamp);
     EXPECT_GT(reflected.Count(), 0u);
+}
+
+// The visibility lists hold places in the pools, which a population change may move: gathering
+// before the update has rebuilt them is a fatal assertion.
+TEST_F(ZoneMapWorld, GatheringAfterAChangeWithoutAnUpdateIsFatal) {
+    ZonesUpdate(m_zones, {0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f});
+    Place(2, 300.0f, 300.0f, false);
+    TArray<HGrModel> models;
+    EXPECT_ASSERTION(ZonesGatherModels(m_zones, 0, 0.1f, 0.0f, 1, &models), "!m_propsInvalid");
 }
 
 // A level-2 prop between the camera and its focus fades to 0.2 at 2 a second after its hold,
