@@ -20,6 +20,7 @@
 #include "engine/map/props/props.h"
 #include "engine/map/shore/shore.h"
 #include "engine/map/water.h"
+#include "engine/map/zones/zones.h"
 #include "engine/model/model.h"
 #include "engine/services/postproc/postprocrender.h"
 #include "engine/sound/sound.h"

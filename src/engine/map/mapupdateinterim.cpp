@@ -5,8 +5,6 @@
 void MapVisDebugUpdate() {}
 void MapVisDebugAddLines(TArray<HGrModel>*) {}
 void MapVisDebugAddQuad(TArray<HGrModel>*) {}
-void ZonesUpdate(CZones*, const Vec3&, const Vec3&) {}
-void ZonesGatherModels(CZones*, uint32_t, float, float, uint32_t, TArray<HGrModel>*) {}
 void MapOverlaysInvalidate() {}
 void MapOverlaysUpdate(Map*, float, TArray<HGrModel>*) {}
 void GrSetOccluders(uint32_t, const Vec3*) {}

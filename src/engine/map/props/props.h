@@ -107,3 +107,7 @@ void PropsUpdateView(Props* props, const Vec3& eye, const Vec3& target, float vi
 // take the render target) or in reflections (selector 1).
 void PropsAnimate(Props* props, uint32_t selector, float elapsed, uint32_t tick, TArray<HGrModel>* models,
                   TArray<HGrModel>* second);
+// One frame of the fade of a prop that does or does not hide the camera's target: it holds for
+// 1.5 s, fades to 0.2 at 2 per second, and after 0.5 s clear returns at 4 per second. The zones'
+// ground cover fades the same way.
+void PropFadeStep(bool occluding, float elapsed, float* opacity, float* delay);

@@ -140,6 +140,3 @@ void PropsAnimateVisible(Props* props, float elapsed, uint32_t tick, TArray<HGrM
                          TArray<HGrModel>* second);
 void PropsAnimateSecond(Props* props, float elapsed, uint32_t tick, TArray<HGrModel>* models);
 void PropsUpdateOpacity(Props* props, float elapsed, IProps::Prop* prop);
-// One frame of the fade of a prop that does or does not hide the camera's target: it holds for
-// 1.5 s, fades to 0.2 at 2 per second, and after 0.5 s clear returns at 4 per second.
-void PropFadeStep(bool occluding, float elapsed, float* opacity, float* delay);

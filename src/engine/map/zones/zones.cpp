@@ -11,7 +11,7 @@ uint32_t s_detail = 1;
 
 }  // namespace
 
-CZones::CZones(const float rect[4], uint32_t flags, bool runtime) : mapFlags(flags), set(rect, runtime) {
+CZones::CZones(const float rect[4], uint32_t flags, bool runtime) : map(rect, flags, runtime), mapFlags(flags), set(rect, runtime) {
     defs.detail = s_detail;
 }
 

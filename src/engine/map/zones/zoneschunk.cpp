@@ -332,6 +332,7 @@ CZones* ZonesImport(const MapParams& params, uint32_t mapFlags, uint32_t bytes, 
             return nullptr;
         }
     }
+    ZoneMapRefresh(zones);
     return zones;
 }
 

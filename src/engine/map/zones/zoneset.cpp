@@ -158,3 +158,8 @@ bool ZoneCoverageFits(const CZoneSet* set, const IZones::Zone* zone) {
         return false;
     return uint64_t(zone->coverageOffset) + GridBytes(c) <= set->coverage.Count();
 }
+
+void ZonePopSetCollect(CZoneSet* set, TArray<ZonePlacement>* placements, bool skipZero) {
+    set->collect = placements;
+    set->skipZero = placements && skipZero;
+}

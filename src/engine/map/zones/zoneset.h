@@ -46,6 +46,19 @@ struct Zone {
 
 }  // namespace IZones
 
+// One prop of the ground cover as the path and sight builders take it.
+struct ZonePlacement {
+    const wchar_t* name;  // the model file name, the zones' own copy
+    Vec3 position;
+    Vec3 forward;
+    Vec3 up;
+    float size;  // the scale times the model's collision radius
+    float scale;
+};
+#if defined(__i386__)
+static_assert(sizeof(ZonePlacement) == 48, "ZonePlacement");
+#endif
+
 struct CZoneSet {
     CZoneSet(const float rect[4], bool runtime);
     ~CZoneSet();
@@ -61,6 +74,8 @@ struct CZoneSet {
     TArray<Vec2> vertices{0x4000};
     TArray<IZones::Zone*> zones{64};
     float rect[4];  // the map rectangle x0, y0, x1, y1
+    TArray<ZonePlacement>* collect = nullptr;  // where population reports its props, when collecting
+    uint32_t skipZero = 0;  // collecting leaves out props of size 0
 };
 
 // A new zone of `count` (3..100, finite) vertices bound to definition `defId` (0: none), with its
@@ -73,6 +88,9 @@ void ZoneSetInsertZone(CZoneSet* set, IZones::Zone* zone);
 // Purges unused definitions, then releases every zone and its definition.
 void ZoneSetReleaseZones(CZoneSet* set, CZoneDefs* defs);
 void ZoneSetFinish(CZoneSet* set);
+// Population reports every prop it places into `placements` (leaving out those of size 0 when
+// `skipZero`), or, for null, stops reporting.
+void ZonePopSetCollect(CZoneSet* set, TArray<ZonePlacement>* placements, bool skipZero);
 // The bounds x0, y0, x1, y1 of `count` vertices.
 void ZoneGetBounds(uint32_t count, const Vec2* vertices, float bounds[4]);
 // The coverage code of cell `index` of `zone`.
