@@ -8,7 +8,6 @@
 #include "engine/controls/ctlprogress.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frtext.h"
-#include "engine/gr/grtransform.h"
 #include "ui/uictlprogressarrows.h"
 #include "ui/uictlprogressfill.h"
 
@@ -28,7 +27,6 @@ const uint32_t FILL_BASE_ART = 198581;
 const uint32_t FILL_MARKER_ART = 198582;
 // The engine's invalidation bits: value or maximum changed.
 const uint32_t CHANGED_BAR = 0x3;
-const int32_t MODEL_TRANSFORM = 2;
 
 UiCtlProgressFillSource s_fillBase;
 UiCtlProgressFillSource s_fillMarker;
@@ -58,18 +56,6 @@ void SetColor(HGrModel model, const UiCtlColorBlend& blend) {
     GrModelSetColor(model, &color);
 }
 
-// A strip of `source` placed like the toolkit's own content; the layer keeps a second handle.
-HGrModel AddStrip(uint32_t frameId, const UiCtlProgressFillSource& source, const MathRect& rect,
-                  const CtlProgressDraw& record, uint32_t layer) {
-    HGrModel model = UiCtlProgressStripModel(source, rect, float(record.current), float(record.max));
-    if (!model)
-        return nullptr;
-    GrTransformIdentity(MODEL_TRANSFORM);
-    GrModelSetTransform(model, 0);
-    FrameContentAddModels(frameId, 1, &model, layer, false);
-    return model;
-}
-
 void Build(ProgressBar* bar, const CtlProgressDraw& record) {
     uint32_t mask = record.build.invalidLayers;
     MathRect rect = record.build.client;
@@ -78,13 +64,15 @@ void Build(ProgressBar* bar, const CtlProgressDraw& record) {
         CtlProgressRotateRect(&rect);
     TArray<HGrModel> built;
     if (mask & LayerBit(LAYER_FILL)) {
-        Replace(&bar->fillModel, AddStrip(bar->frameId, s_fillBase, rect, record, LAYER_FILL));
+        Replace(&bar->fillModel, UiCtlProgressStripAdd(bar->frameId, &s_fillBase, rect, float(record.current),
+                                                       float(record.max), LAYER_FILL));
         SetColor(bar->fillModel, bar->fillBlend);
         if (bar->fillModel)
             built.Add(HandleDuplicate(bar->fillModel));
     }
     if (mask & LayerBit(LAYER_MARKER)) {
-        if (HGrModel marker = AddStrip(bar->frameId, s_fillMarker, rect, record, LAYER_MARKER))
+        if (HGrModel marker = UiCtlProgressStripAdd(bar->frameId, &s_fillMarker, rect, float(record.current),
+                                                    float(record.max), LAYER_MARKER))
             built.Add(marker);
     }
     if ((mask & LayerBit(LAYER_ARROWS)) && bar->rateArrows)
@@ -140,7 +128,9 @@ bool OnMessage(ProgressBar* bar, const FrameMsgHdr* hdr, void* data, void* resul
         *measure->result = {measure->availWidth, FrameGetFontHeight(hdr->frameId) + 2};
         return true;
     }
-    case CTLPROGRESS_MSG_DRAW_BAR: Build(bar, *static_cast<const CtlProgressDraw*>(data)); return true;
+    case CTLPROGRESS_MSG_DRAW_BAR:
+        Build(bar, *static_cast<const CtlProgressDraw*>(data));
+        return true;
     case CTLPROGRESS_MSG_INVALIDATE:
         if (uintptr_t(data) & CHANGED_BAR)
             FrameInvalidateLayers(hdr->frameId, LayerBit(LAYER_FILL) | LayerBit(LAYER_MARKER));
@@ -163,7 +153,8 @@ bool OnMessage(ProgressBar* bar, const FrameMsgHdr* hdr, void* data, void* resul
         }
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -171,9 +162,15 @@ bool OnMessage(ProgressBar* bar, const FrameMsgHdr* hdr, void* data, void* resul
 
 uint32_t UiCtlProgressProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
-    case FRAME_MSG_BASE_QUERY: static_cast<FrameBaseQuery*>(data)->baseProc = CtlProgressProc; return 0;
-    case FRAME_MSG_CLASS_INIT: ClassInit(); return 0;
-    case FRAME_MSG_CLASS_SHUTDOWN: ClassRelease(); return 0;
+    case FRAME_MSG_BASE_QUERY:
+        static_cast<FrameBaseQuery*>(data)->baseProc = CtlProgressProc;
+        return 0;
+    case FRAME_MSG_CLASS_INIT:
+        ClassInit();
+        return 0;
+    case FRAME_MSG_CLASS_SHUTDOWN:
+        ClassRelease();
+        return 0;
     case FRAME_MSG_CREATE: {
         ASSERT_MSG(!*hdr->param, "!*hdr.param");
         ProgressBar* bar = MemNewObject<ProgressBar>(__FILE__, __LINE__);
@@ -182,7 +179,8 @@ uint32_t UiCtlProgressProc(const FrameMsgHdr* hdr, void* data, void* result) {
         FrameSubscribe(hdr->frameId, FRAME_MSG_TIME);
         return FrameDefProc(hdr, data, result);
     }
-    default: break;
+    default:
+        break;
     }
     if (!hdr->frameId || !hdr->param || !*hdr->param)
         return FrameDefProc(hdr, data, result);
@@ -194,7 +192,9 @@ uint32_t UiCtlProgressProc(const FrameMsgHdr* hdr, void* data, void* result) {
         MemDeleteObject(bar);
         *hdr->param = nullptr;
         break;
-    case FRAME_MSG_TIME: OnTime(bar, static_cast<const FrameMsgTime*>(data)->raw); break;
+    case FRAME_MSG_TIME:
+        OnTime(bar, static_cast<const FrameMsgTime*>(data)->raw);
+        break;
     default:
         if (OnMessage(bar, hdr, data, result))
             return 0;

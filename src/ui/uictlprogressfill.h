@@ -22,8 +22,8 @@ struct UiCtlProgressFillSource {
 };
 
 // Makes the source's material from the art file `art`; the source must have none yet.
-void UiCtlProgressFillSourceCreate(UiCtlProgressFillSource* source, uint32_t art, uint32_t texOp,
-                                   uint32_t layerFlags, const UiCtlProgressFillImage& image);
+void UiCtlProgressFillSourceCreate(UiCtlProgressFillSource* source, uint32_t art, uint32_t texOp, uint32_t layerFlags,
+                                   const UiCtlProgressFillImage& image);
 // Releases the material, which must be there.
 void UiCtlProgressFillSourceRelease(UiCtlProgressFillSource* source);
 
@@ -39,6 +39,13 @@ const uint32_t UI_CTL_PROGRESS_STRIP_MAX_VERTICES = 8;
 uint32_t UiCtlProgressStripVertices(const UiCtlProgressFillImage& image, const MathRect& rect, float fraction,
                                     UiCtlProgressStripVertex (&vertices)[UI_CTL_PROGRESS_STRIP_MAX_VERTICES]);
 
-// The strip's model for `value` of `maximum`; the caller owns it.
-HGrModel UiCtlProgressStripModel(const UiCtlProgressFillSource& source, const MathRect& rect, float value,
+// The strip's model for `value` of `maximum`; the caller owns it. Without a source it is a plain
+// quad, its filled part in UI_CTL_PROGRESS_DEBUG_FILLED and the rest in UI_CTL_PROGRESS_DEBUG_EMPTY.
+HGrModel UiCtlProgressStripModel(const UiCtlProgressFillSource* source, const MathRect& rect, float value,
                                  float maximum);
+// The strip's model placed on `layer` of the frame, which must be being rebuilt; the layer keeps a
+// second handle, the caller owns the one answered (null when no model could be made).
+HGrModel UiCtlProgressStripAdd(uint32_t frameId, const UiCtlProgressFillSource* source, const MathRect& rect,
+                               float value, float maximum, uint32_t layer);
+const uint32_t UI_CTL_PROGRESS_DEBUG_FILLED = 0xFFFF00FF;
+const uint32_t UI_CTL_PROGRESS_DEBUG_EMPTY = 0xFF800080;

@@ -74,9 +74,9 @@ TEST(UiCtlProgressFill, RateArrowsBesideTheCentre) {
         float textWidth;
         std::vector<float> lefts;
     } cases[] = {
-        {2, 0, {115, 125}},          // from the centre + 1.5 arrows, rightwards
-        {-2, 0, {75, 65}},           // from the centre - 1.5 arrows, leftwards
-        {1, 40, {130}},              // beyond half the text and one arrow
+        {2, 0, {115, 125}},  // from the centre + 1.5 arrows, rightwards
+        {-2, 0, {75, 65}},   // from the centre - 1.5 arrows, leftwards
+        {1, 40, {130}},      // beyond half the text and one arrow
         {18, 0, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160, 170, 180}},
         {-19, 0, {190, 180, 170, 160, 150, 140, 130, 120, 110, 100, 90, 80, 70, 60, 50, 40, 30, 20, 10}},
         // A row that starts outside the bar stops at its first arrow.

@@ -101,7 +101,9 @@ void Destroy(const FrameMsgHdr* hdr, RectBar* bar) {
 // The bar's own messages; false for the ones the engine answers.
 bool OnMessage(RectBar* bar, const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
-    case FRAME_MSG_NC_MARGINS: *static_cast<MathRect*>(result) = MathRect{0, 0, 0, 0}; return true;
+    case FRAME_MSG_NC_MARGINS:
+        *static_cast<MathRect*>(result) = MathRect{0, 0, 0, 0};
+        return true;
     case FRAME_MSG_OPACITY: {
         float opacity = *static_cast<const float*>(data);
         if (opacity != bar->opacity) {
@@ -110,7 +112,9 @@ bool OnMessage(RectBar* bar, const FrameMsgHdr* hdr, void* data, void* result) {
         }
         return true;
     }
-    case FRAME_MSG_LAYOUT: ApplyLayout(bar); return false;
+    case FRAME_MSG_LAYOUT:
+        ApplyLayout(bar);
+        return false;
     case FRAME_MSG_MEASURE: {
         auto* measure = static_cast<FrameMsgMeasure*>(data);
         *measure->result = {measure->availWidth, HEIGHT_PIXELS * FrameGetPixelSize()};
@@ -136,7 +140,8 @@ bool OnMessage(RectBar* bar, const FrameMsgHdr* hdr, void* data, void* result) {
         }
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -173,7 +178,9 @@ void UiCtlProgressSpringStep(float* value, float* velocity, float target, float 
 
 uint32_t UiCtlProgressRectProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
-    case FRAME_MSG_BASE_QUERY: static_cast<FrameBaseQuery*>(data)->baseProc = CtlProgressProc; return 0;
+    case FRAME_MSG_BASE_QUERY:
+        static_cast<FrameBaseQuery*>(data)->baseProc = CtlProgressProc;
+        return 0;
     case FRAME_MSG_CLASS_INIT: {
         ASSERT_MSG(!s_whiteRectangle, "!sm_whiteRectangleModel");
         HGrMaterial white = GrMaterialCreateSolid(0xFFFFFFFF, WHITE_LAYER_FLAGS, 0);
@@ -193,13 +200,16 @@ uint32_t UiCtlProgressRectProc(const FrameMsgHdr* hdr, void* data, void* result)
         ApplyLayout(bar);
         return answer;
     }
-    default: break;
+    default:
+        break;
     }
     if (!hdr->frameId || !hdr->param || !*hdr->param)
         return FrameDefProc(hdr, data, result);
     RectBar* bar = static_cast<RectBar*>(*hdr->param);
     switch (hdr->msgId) {
-    case FRAME_MSG_DESTROY: Destroy(hdr, bar); break;
+    case FRAME_MSG_DESTROY:
+        Destroy(hdr, bar);
+        break;
     case FRAME_MSG_TIME:
         UiCtlProgressSpringStep(&bar->pulse, &bar->pulseVelocity, bar->pulseTarget,
                                 static_cast<const FrameMsgTime*>(data)->raw, bar->smoothing);
