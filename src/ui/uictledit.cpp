@@ -1,5 +1,4 @@
-// The text entry fields of uictledit.h. Not built: the auto-complete field, the input-method
-// candidate and reading windows and the caps-lock warning keep the engine's own looks.
+// The text entry fields of uictledit.h and their drawing class.
 #include "ui/uictledit.h"
 
 #include "base/os/win32/osimerecord.h"

@@ -142,4 +142,26 @@ TEST(UiCtlSkinsMore, PlusButton) {
     FrameDestroy(reference);
 }
 
+uint32_t SkinLayerCount(uint32_t frame, uint32_t layer) {
+    TArray<HGrModel> models;
+    IFrameContentAppendLayer(IFrameGet(frame), layer, &models);
+    return models.Count();
+}
+
+// Each skin puts its art on its layer.
+TEST(UiCtlSkinsMore, ArtOnItsLayer) {
+    const struct {
+        FrameProc proc;
+        uint32_t layer;
+    } cases[] = {{UiCtlTitleProc, 2}, {UiCtlTitledPanelProc, 0}, {UiCtlTabPageProc, 0}, {UiCtlDropListProc, 0}};
+    for (const auto& c : cases) {
+        uint32_t frame = FrameCreate(0, 0, 0, c.proc, nullptr, nullptr);
+        FrameSetRect(frame, Vec2{10, 10}, Vec2{200, 60});
+        IFrameLayoutPass();
+        IFrameContentPass(0);
+        EXPECT_EQ(SkinLayerCount(frame, c.layer), 1u) << c.layer;
+        FrameDestroy(frame);
+    }
+}
+
 }  // namespace
