@@ -104,6 +104,12 @@ void OnTime(ProgressBar* bar, float elapsed) {
         SetColor(bar->fillModel, bar->fillBlend);
 }
 
+// The engine below ends the frame's time subscription when its count arrives: a blend takes it again.
+void StartBlend(ProgressBar* bar, UiCtlColorBlend* blend, uint32_t color) {
+    UiCtlColorBlendStart(blend, color);
+    FrameSubscribe(bar->frameId, FRAME_MSG_TIME);
+}
+
 void ClassInit() {
     UiCtlProgressFillSourceCreate(&s_fillBase, FILL_BASE_ART, TEX_OP, FILL_LAYER_FLAGS, FILL_IMAGE);
     UiCtlProgressFillSourceCreate(&s_fillMarker, FILL_MARKER_ART, TEX_OP, FILL_LAYER_FLAGS, FILL_IMAGE);
@@ -138,12 +144,12 @@ bool OnMessage(ProgressBar* bar, const FrameMsgHdr* hdr, void* data, void* resul
     case UI_CTL_PROGRESS_MSG_SET_BORDER_COLOR:
         ASSERT_MSG(data, "borderColor");
         if (data)
-            UiCtlColorBlendStart(&bar->borderBlend, *static_cast<const uint32_t*>(data));
+            StartBlend(bar, &bar->borderBlend, *static_cast<const uint32_t*>(data));
         return true;
     case UI_CTL_PROGRESS_MSG_SET_FILL_COLOR:
         ASSERT_MSG(data, "fillColor");
         if (data)
-            UiCtlColorBlendStart(&bar->fillBlend, *static_cast<const uint32_t*>(data));
+            StartBlend(bar, &bar->fillBlend, *static_cast<const uint32_t*>(data));
         return true;
     case UI_CTL_PROGRESS_MSG_SET_RATE_ARROWS: {
         int32_t count = int32_t(uintptr_t(data));

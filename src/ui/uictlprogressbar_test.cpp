@@ -90,6 +90,21 @@ TEST_F(UiCtlProgressBarTest, ColoursBlendOverHalfASecond) {
     EXPECT_EQ(LayerColor(8), 0xFFFF0000u);
 }
 
+// The engine's count arriving ends the frame's time subscription; a later blend still runs.
+TEST_F(UiCtlProgressBarTest, BlendRunsAfterTheCountArrived) {
+    CtlProgressSetIncrementsPerSecond(m_bar, 1000);
+    FrameMsgTime time = {1, 1};
+    IFramePublish(FRAME_MSG_TIME, &time, 0);
+    uint32_t current = 0;
+    FrameSendMessage(m_bar, CTLPROGRESS_MSG_GET_CURRENT, nullptr, &current);
+    ASSERT_EQ(current, 200u);
+    uint32_t fill = 0xFF000000;
+    FrameSendMessage(m_bar, UI_CTL_PROGRESS_MSG_SET_FILL_COLOR, &fill, nullptr);
+    time = {0.25f, 0.25f};
+    IFramePublish(FRAME_MSG_TIME, &time, 0);
+    EXPECT_EQ(LayerColor(4), 0xFF7F7F7Fu);
+}
+
 TEST_F(UiCtlProgressBarTest, RateArrowsOnTheirLayer) {
     const struct {
         int32_t count;

@@ -195,10 +195,9 @@ uint32_t UiCtlProgressRectProc(const FrameMsgHdr* hdr, void* data, void* result)
         return 0;
     case FRAME_MSG_CREATE: {
         RectBar* bar = Create(hdr);
-        uint32_t answer = FrameDefProc(hdr, data, result);
         ApplyColors(bar);
         ApplyLayout(bar);
-        return answer;
+        return 0;
     }
     default:
         break;
