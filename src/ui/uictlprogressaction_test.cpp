@@ -94,6 +94,15 @@ TEST_F(UiCtlProgressActionTest, SkinsFadeOnlyBetweenRealSkins) {
     EXPECT_EQ(Layer(5).Count(), 0u);
 }
 
+// An empty or full bar still draws both parts of the debug quad, one of them empty.
+TEST_F(UiCtlProgressActionTest, DebugQuadAtTheEnds) {
+    for (uintptr_t value : {0, 100}) {
+        Send(CTLPROGRESS_MSG_SET_CURRENT, value);
+        Draw();
+        EXPECT_EQ(Colors(4).size(), 2u) << value;
+    }
+}
+
 TEST_F(UiCtlProgressActionTest, FlashRestartsAndEnds) {
     Send(UI_CTL_PROGRESS_ACTION_MSG_FLASH_1);
     Draw();
