@@ -1,5 +1,4 @@
-// The text entry fields of uictledit.h. Not built: the auto-complete field, the input-method
-// candidate and reading windows and the caps-lock warning keep the engine's own looks.
+// The text entry fields of uictledit.h and their drawing class.
 #include "ui/uictledit.h"
 
 #include "base/os/win32/osimerecord.h"
@@ -13,6 +12,9 @@
 #include "engine/frame/frinput.h"
 #include "engine/frame/frmodel.h"
 #include "engine/gr/grsolid.h"
+#include "engine/text/text.h"
+#include "ui/uictlskins.h"
+#include "ui/uictltip.h"
 
 namespace {
 
@@ -29,6 +31,8 @@ const uint32_t UI_EDIT_SELECTION_COLOR = 0x60A096DC;
 const uint32_t UI_EDIT_TEXT_COLOR = 0xFFF0F0F0;
 const uint32_t UI_EDIT_TEXT_DISABLED = 0xFFA0A0A0;
 const MathRect UI_EDIT_MARGINS = {6, 3, 6, 3};
+// The warning that Caps Lock is on.
+const uint32_t UI_EDIT_CAPS_TEXT = 42;
 
 // The indicator list: 24 images of 17 x 17 on a 128 x 128 page.
 const uint32_t UI_EDIT_IME_ART = 8959;
@@ -140,6 +144,14 @@ uint32_t UiCtlEditBoxProc(const FrameMsgHdr* hdr, void* data, void* result) {
         record.layout.style = 0;
         return FrameDefProc(hdr, &record, result);
     }
+    case CTLEDIT_MSG_GET_CAPS_NOTICE:
+        *static_cast<CtlEditCapsNotice*>(result) =
+            CtlEditCapsNotice{const_cast<wchar_t*>(TextEncode(UI_EDIT_CAPS_TEXT)), UiCtlTipProc};
+        break;
+    case CTLEDIT_MSG_GET_CHILD_CLASSES:
+        *static_cast<CtlEditChildClasses*>(result) =
+            CtlEditChildClasses{UiCtlImeCandProc, UiCtlImeReadingProc, UiCtlSpinnerProc};
+        break;
     default: break;
     }
     return FrameDefProc(hdr, data, result);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/frame/frame.h"
+
 // How long a colour change blends, in seconds.
 const float UI_CTL_PROGRESS_BLEND_SECONDS = 0.5f;
 
@@ -31,3 +33,12 @@ uint32_t UiCtlColorBlendGet(const UiCtlColorBlend& blend);
 void UiCtlColorBlendStart(UiCtlColorBlend* blend, uint32_t color);
 // Advances the blend by `elapsed` seconds; false when it had already ended.
 bool UiCtlColorBlendStep(UiCtlColorBlend* blend, float elapsed);
+
+// The plain product bar over the engine progress bar: a fill strip with a marker at its edge, a
+// border, rate arrows, and fill and border colours that blend to a new colour.
+uint32_t UiCtlProgressProc(const FrameMsgHdr* hdr, void* data, void* result);
+
+// Messages of the product bars beyond the engine's.
+const uint32_t UI_CTL_PROGRESS_MSG_SET_BORDER_COLOR = 80;  // data: pointer to ARGB
+const uint32_t UI_CTL_PROGRESS_MSG_SET_FILL_COLOR = 81;    // data: pointer to ARGB
+const uint32_t UI_CTL_PROGRESS_MSG_SET_RATE_ARROWS = 82;   // data: signed count, 0 none

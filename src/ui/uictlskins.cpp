@@ -1,5 +1,4 @@
-// The skins of uictlskins.h. Not built: the title, header and small texts, drop lists, lists,
-// pages, tabs, titled panels and the plus button.
+// The skins of uictlskins.h: message boxes, views, scroll bars and sliders.
 #include "ui/uictlskins.h"
 
 #include "base/rtl/file.h"
@@ -12,6 +11,7 @@
 #include "engine/frame/frimglist.h"
 #include "engine/frame/frmodel.h"
 #include "ui/uictlbtn.h"
+#include "ui/uictlskinsint.h"
 
 namespace {
 
@@ -36,22 +36,8 @@ const CtlSliderSizes UI_SLIDER_SIZES = {16, 32, 32};
 HFrameImageList s_arrowsHorizontal;
 HFrameImageList s_arrowsVertical;
 
-struct ArtName {
-    wchar_t name[FILE_ID_NAME_CHARS];
-    explicit ArtName(uint32_t fileId) { FileMakeIdName(fileId, name); }
-};
-
-void AddWhole(uint32_t frameId, const FrameMsgDrawLayer& request, uint32_t art, FrameArtDims dims) {
-    FrameContentAddArt(frameId, request.rect, ArtName(art).name, dims, Vec2{0, 0}, Vec2{float(dims.x), float(dims.y)},
-                       7, 0, request.layer, request.outModel);
-}
-
-void AddGrid(uint32_t frameId, const FrameMsgDrawLayer& request, uint32_t art, FrameArtDims dims) {
-    FrameContentAddArtBorder(frameId, request.rect, ArtName(art).name, dims, 7, 0, request.layer, request.outModel);
-}
-
 HFrameImageList Arrows(uint32_t art) {
-    return FrameImageListCreate(17, 7, 18, Coord2u(16, 16), Coord2u(64, 16), ArtName(art).name, 4);
+    return FrameImageListCreate(17, 7, 18, Coord2u(16, 16), Coord2u(64, 16), UiSkinArtName(art).name, 4);
 }
 
 template <typename H>
@@ -75,8 +61,12 @@ bool DrawSpinnerPart(const FrameMsgHdr* hdr, const FrameMsgDrawLayer& request) {
                                       request.layer, request.outModel);
         return true;
     }
-    case UI_SPIN_PART_THUMB: AddWhole(frameId, request, UI_SPIN_THUMB[vertical], FrameArtDims{16, 16}); return true;
-    case UI_SPIN_PART_TRACK: AddGrid(frameId, request, UI_SPIN_TRACK[vertical], FrameArtDims{16, 16}); return true;
+    case UI_SPIN_PART_THUMB:
+        UiSkinAddWhole(frameId, request, UI_SPIN_THUMB[vertical], FrameArtDims{16, 16});
+        return true;
+    case UI_SPIN_PART_TRACK:
+        UiSkinAddGrid(frameId, request, UI_SPIN_TRACK[vertical], FrameArtDims{16, 16});
+        return true;
     default: return false;
     }
 }
@@ -136,11 +126,11 @@ uint32_t UiCtlSliderProc(const FrameMsgHdr* hdr, void* data, void* result) {
         const FrameMsgDrawLayer& request = *static_cast<const FrameMsgDrawLayer*>(data);
         uint32_t state = FrameIsEnabled(frameId) ? 0 : 1;
         if (request.value1 == UI_SLIDER_PART_TRACK) {
-            AddGrid(frameId, request, UI_SLIDER_TRACK[state], FrameArtDims{32, 16});
+            UiSkinAddGrid(frameId, request, UI_SLIDER_TRACK[state], FrameArtDims{32, 16});
             return 1;
         }
         if (request.value1 == UI_SLIDER_PART_THUMB) {
-            AddWhole(frameId, request, UI_SLIDER_THUMB[state], FrameArtDims{32, 32});
+            UiSkinAddWhole(frameId, request, UI_SLIDER_THUMB[state], FrameArtDims{32, 32});
             return 1;
         }
         break;
@@ -150,4 +140,26 @@ uint32_t UiCtlSliderProc(const FrameMsgHdr* hdr, void* data, void* result) {
     default: break;
     }
     return FrameDefProc(hdr, data, result);
+}
+
+void UiSkinAddWhole(uint32_t frameId, const FrameMsgDrawLayer& request, uint32_t art, FrameArtDims dims) {
+    FrameContentAddArt(frameId, request.rect, UiSkinArtName(art).name, dims, Vec2{0, 0},
+                       Vec2{float(dims.x), float(dims.y)}, 7, 0, request.layer, request.outModel);
+}
+
+void UiSkinAddGrid(uint32_t frameId, const FrameMsgDrawLayer& request, uint32_t art, FrameArtDims dims) {
+    FrameContentAddArtBorder(frameId, request.rect, UiSkinArtName(art).name, dims, 7, 0, request.layer,
+                             request.outModel);
+}
+
+void UiSkinDrawText(uint32_t frameId, const FrameTextMessage& request, uint32_t alignmentAdd, uint32_t textFlags,
+                    uint32_t color) {
+    FrameTextLayout layout = {0xFFFFFFFF,
+                              request.rect,
+                              request.value + alignmentAdd,
+                              FRAME_TEXT_STYLE_DEFAULT,
+                              request.value2 | textFlags,
+                              color};
+    FrameContentAddText(frameId, request.text, layout, static_cast<FrameTextOutput*>(request.data),
+                        static_cast<TArray<HGrModel>*>(request.out), FRAME_CONTENT_LAYER_TEXT);
 }

@@ -1,5 +1,4 @@
-// The tooltip panel and the fixed product tooltip of uictltip.h. Not built: the tooltip button and
-// the factory tooltip.
+// The tooltip panel and the fixed product tooltip of uictltip.h.
 #include "ui/uictltip.h"
 
 #include "base/rtl/assertion.h"
@@ -12,6 +11,7 @@
 #include "engine/frame/frmodel.h"
 #include "engine/frame/frnonclient.h"
 #include "engine/gr/grsolid.h"
+#include "ui/uictltipint.h"
 
 namespace {
 
@@ -123,23 +123,32 @@ float UiTipWidthLimit(uint32_t style, float offered) {
     return offered < limit ? offered : limit;
 }
 
+void IUiTipCreateText(uint32_t frameId, const wchar_t* coded) {
+    uint32_t child = FrameCreate(frameId, UI_TIP_TEXT_STYLE, UI_TIP_CHILD_TEXT, CtlTextMlProc, nullptr, nullptr);
+    FrameSetMouseFlags(child, 0, 0xFFFFFFFF);
+    IUiTipSetText(frameId, coded);
+}
+
+void IUiTipSetText(uint32_t frameId, const wchar_t* coded) {
+    FrameSendMessage(FrameGetChild(frameId, UI_TIP_CHILD_TEXT), CTLTEXTML_MSG_SET_CODED_TEXT,
+                     const_cast<wchar_t*>(coded), nullptr);
+}
+
+void IUiTipMeasure(const FrameMsgHdr* hdr, const FrameMsgMeasure& measure) {
+    FrameMeasure(measure.result, FrameGetChild(hdr->frameId, UI_TIP_CHILD_TEXT),
+                 Vec2{UiTipWidthLimit(hdr->style, measure.availWidth), measure.availHeight});
+}
+
 uint32_t UiTipProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
     case FRAME_MSG_BASE_QUERY: static_cast<FrameBaseQuery*>(data)->baseProc = UiCtlTipProc; return 0;
     case FRAME_MSG_CREATE: {
         const wchar_t* text = *static_cast<const wchar_t* const*>(data);
         ASSERT_MSG(text, "msg.createParam");
-        uint32_t child = FrameCreate(hdr->frameId, UI_TIP_TEXT_STYLE, UI_TIP_CHILD_TEXT, CtlTextMlProc, nullptr, nullptr);
-        FrameSetMouseFlags(child, 0, 0xFFFFFFFF);
-        FrameSendMessage(child, CTLTEXTML_MSG_SET_CODED_TEXT, const_cast<wchar_t*>(text), nullptr);
+        IUiTipCreateText(hdr->frameId, text);
         return 0;
     }
-    case FRAME_MSG_MEASURE: {
-        const FrameMsgMeasure& measure = *static_cast<const FrameMsgMeasure*>(data);
-        FrameMeasure(measure.result, FrameGetChild(hdr->frameId, UI_TIP_CHILD_TEXT),
-                     Vec2{UiTipWidthLimit(hdr->style, measure.availWidth), measure.availHeight});
-        return 0;
-    }
+    case FRAME_MSG_MEASURE: IUiTipMeasure(hdr, *static_cast<const FrameMsgMeasure*>(data)); return 0;
     default: return FrameDefProc(hdr, data, result);
     }
 }

@@ -1,9 +1,11 @@
 // The tooltip look: a framed panel with an optional fill colour and close box, the class of every
-// product tooltip and of several panels; and the product tooltip that shows a fixed coded text.
+// product tooltip and of several panels; a button in that look; and the product tooltips, of a
+// fixed coded text or of a text that content made by a factory keeps up to date.
 #pragma once
 
 #include <cstdint>
 
+#include "base/rtl/array.h"
 #include "base/rtl/math.h"
 #include "engine/frame/frame.h"
 
@@ -29,3 +31,31 @@ uint32_t UiTipProc(const FrameMsgHdr* hdr, void* data, void* result);
 
 // The widest a tooltip of frame style `style` grows within `offered` units.
 float UiTipWidthLimit(uint32_t style, float offered);
+
+// A tooltip-styled panel holding one compact product button; its create parameter is the button's
+// coded caption. Control messages go on to the button, its notifications to the panel's parent.
+uint32_t UiCtlTipButtonProc(const FrameMsgHdr* hdr, void* data, void* result);
+
+// What a factory tooltip shows: made by the factory, ended (MemDeleteObject) with the tooltip.
+class UiTipContent {
+public:
+    virtual ~UiTipContent() = default;
+    // The coded text to show now.
+    virtual const wchar_t* Text() = 0;
+    // A message to the tooltip frame; true when the text must be shown again.
+    virtual bool OnMessage(const FrameMsgHdr* hdr, void* data, void* result) = 0;
+    // The global messages the tooltip frame is to receive.
+    virtual void Messages(TArray<uint32_t>* msgIds) = 0;
+};
+
+// The create parameter of UiTipFactoryProc starts with the factory; the caller's own data may
+// follow (FrameSetTooltip copies the whole record). The factory receives the record and answers a
+// content object, never null.
+struct UiTipFactoryRecord;
+typedef UiTipContent* (*UiTipFactory)(const UiTipFactoryRecord* record);
+struct UiTipFactoryRecord {
+    UiTipFactory factory;
+};
+
+// The product tooltip of a factory's content, for FrameSetTooltip.
+uint32_t UiTipFactoryProc(const FrameMsgHdr* hdr, void* data, void* result);

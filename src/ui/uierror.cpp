@@ -10,6 +10,7 @@
 #include "mission/missioncli.h"
 #include "net/gamelib/gc.h"
 #include "ui/uiapi.h"
+#include "ui/uiint.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ bool IsZero(const ExeSockAddr& addr) {
 const wchar_t* AddressText(const ExeSockAddr& addr) {
     wchar_t text[64];
     ExeAddrToString(&addr, text, sizeof(text) / sizeof(text[0]), EXE_ADDR_FORMAT_WITH_PORT);
-    return TextEncodeArgs(UI_TEXT_LITERAL, TEXT_PARAM_STR1, text, TEXT_PARAM_END);
+    return IUiLiteralText(text);
 }
 
 const wchar_t* WithParam(uint32_t text, const wchar_t* param) {
@@ -366,4 +367,8 @@ const wchar_t* UiErrorGetGenericText(uint32_t code) {
             return entry.nested ? Nested(entry.text, entry.nested) : TextEncode(entry.text);
     }
     return TextEncode(UI_TEXT_UNKNOWN);
+}
+
+const wchar_t* IUiLiteralText(const wchar_t* text) {
+    return TextEncodeArgs(UI_TEXT_LITERAL, TEXT_PARAM_STR1, text, TEXT_PARAM_END);
 }

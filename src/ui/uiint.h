@@ -66,3 +66,9 @@ struct EventHdr;
 // The handler of the login server's answers (event 35): a district-count answer updates its
 // record and is announced; a refused one ends the record's wait.
 void IUiDistrictCountsOnEvent(const EventHdr* hdr, const void* data);
+
+// --- Texts ---
+
+// `text` as it stands, as a coded text (valid until the text system's temporary buffers are
+// flushed).
+const wchar_t* IUiLiteralText(const wchar_t* text);

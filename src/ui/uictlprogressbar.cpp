@@ -1,0 +1,210 @@
+// The plain product bar of uictlprogress.h.
+#include "ui/uictlprogress.h"
+
+#include "base/rtl/assertion.h"
+#include "base/rtl/file.h"
+#include "base/rtl/handle.h"
+#include "base/rtl/mem.h"
+#include "engine/controls/ctlprogress.h"
+#include "engine/frame/frcontent.h"
+#include "engine/frame/frtext.h"
+#include "ui/uictlprogressarrows.h"
+#include "ui/uictlprogressfill.h"
+
+namespace {
+
+const uint32_t LAYER_FILL = 4;
+const uint32_t LAYER_MARKER = 5;
+const uint32_t LAYER_ARROWS = 6;
+const uint32_t LAYER_BORDER = 8;
+const uint32_t BORDER_ART = 198583;
+const float BORDER_GROWTH = 3;
+const uint32_t TEX_OP = 7;
+const uint32_t BORDER_LAYER_FLAGS = 26;
+const uint32_t FILL_LAYER_FLAGS = 410;
+const UiCtlProgressFillImage FILL_IMAGE = {0, 0, 1, 1, 16, 16, 6, 5};
+const uint32_t FILL_BASE_ART = 198581;
+const uint32_t FILL_MARKER_ART = 198582;
+// The engine's invalidation bits: value or maximum changed.
+const uint32_t CHANGED_BAR = 0x3;
+
+UiCtlProgressFillSource s_fillBase;
+UiCtlProgressFillSource s_fillMarker;
+
+struct ProgressBar {
+    uint32_t frameId = 0;
+    int32_t rateArrows = 0;
+    HGrModel borderModel = nullptr;
+    UiCtlColorBlend borderBlend;
+    HGrModel fillModel = nullptr;
+    UiCtlColorBlend fillBlend;
+};
+
+uint32_t LayerBit(uint32_t layer) {
+    return 1u << layer;
+}
+
+void Replace(HGrModel* kept, HGrModel model) {
+    HandleCloseSafe(*kept);
+    *kept = model;
+}
+
+void SetColor(HGrModel model, const UiCtlColorBlend& blend) {
+    if (!model)
+        return;
+    uint32_t color = UiCtlColorBlendGet(blend);
+    GrModelSetColor(model, &color);
+}
+
+void Build(ProgressBar* bar, const CtlProgressDraw& record) {
+    uint32_t mask = record.build.invalidLayers;
+    MathRect rect = record.build.client;
+    bool vertical = CtlProgressRectIsVertical(rect);
+    if (vertical)
+        CtlProgressRotateRect(&rect);
+    TArray<HGrModel> built;
+    if (mask & LayerBit(LAYER_FILL)) {
+        Replace(&bar->fillModel, UiCtlProgressStripAdd(bar->frameId, &s_fillBase, rect, float(record.current),
+                                                       float(record.max), LAYER_FILL));
+        SetColor(bar->fillModel, bar->fillBlend);
+        if (bar->fillModel)
+            built.Add(HandleDuplicate(bar->fillModel));
+    }
+    if (mask & LayerBit(LAYER_MARKER)) {
+        if (HGrModel marker = UiCtlProgressStripAdd(bar->frameId, &s_fillMarker, rect, float(record.current),
+                                                    float(record.max), LAYER_MARKER))
+            built.Add(marker);
+    }
+    if ((mask & LayerBit(LAYER_ARROWS)) && bar->rateArrows)
+        UiCtlRateArrowsDraw(bar->frameId, bar->rateArrows, FrameGetFontHeight(bar->frameId), 0, rect, LAYER_ARROWS,
+                            &built);
+    if (mask & LayerBit(LAYER_BORDER)) {
+        wchar_t art[FILE_ID_NAME_CHARS];
+        FileMakeIdName(BORDER_ART, art);
+        MathRect grown = {rect.x1 - BORDER_GROWTH, rect.y1 - BORDER_GROWTH, rect.x2 + BORDER_GROWTH,
+                          rect.y2 + BORDER_GROWTH};
+        HGrModel border = nullptr;
+        FrameContentAddArtBorder(bar->frameId, grown, art, FrameArtDims{16, 16}, TEX_OP, BORDER_LAYER_FLAGS,
+                                 LAYER_BORDER, &border);
+        Replace(&bar->borderModel, border);
+        SetColor(bar->borderModel, bar->borderBlend);
+        if (border)
+            built.Add(HandleDuplicate(border));
+    }
+    if (vertical)
+        CtlProgressRotateModels(built.Count(), built.Ptr());
+    for (HGrModel model : built)
+        HandleClose(model);
+}
+
+void OnTime(ProgressBar* bar, float elapsed) {
+    if (UiCtlColorBlendStep(&bar->borderBlend, elapsed))
+        SetColor(bar->borderModel, bar->borderBlend);
+    if (UiCtlColorBlendStep(&bar->fillBlend, elapsed))
+        SetColor(bar->fillModel, bar->fillBlend);
+}
+
+// The engine below ends the frame's time subscription when its count arrives: a blend takes it again.
+void StartBlend(ProgressBar* bar, UiCtlColorBlend* blend, uint32_t color) {
+    UiCtlColorBlendStart(blend, color);
+    FrameSubscribe(bar->frameId, FRAME_MSG_TIME);
+}
+
+void ClassInit() {
+    UiCtlProgressFillSourceCreate(&s_fillBase, FILL_BASE_ART, TEX_OP, FILL_LAYER_FLAGS, FILL_IMAGE);
+    UiCtlProgressFillSourceCreate(&s_fillMarker, FILL_MARKER_ART, TEX_OP, FILL_LAYER_FLAGS, FILL_IMAGE);
+    UiCtlRateArrowsAddRef();
+}
+
+void ClassRelease() {
+    UiCtlProgressFillSourceRelease(&s_fillBase);
+    UiCtlProgressFillSourceRelease(&s_fillMarker);
+    UiCtlRateArrowsRelease();
+}
+
+// The bar's own messages; false for the ones the engine answers.
+bool OnMessage(ProgressBar* bar, const FrameMsgHdr* hdr, void* data, void* result) {
+    switch (hdr->msgId) {
+    case FRAME_MSG_NC_MARGINS:
+        ASSERT_MSG(result, "clientBorder");
+        *static_cast<MathRect*>(result) = MathRect{2, 2, 2, 2};
+        return true;
+    case FRAME_MSG_MEASURE: {
+        auto* measure = static_cast<FrameMsgMeasure*>(data);
+        *measure->result = {measure->availWidth, FrameGetFontHeight(hdr->frameId) + 2};
+        return true;
+    }
+    case CTLPROGRESS_MSG_DRAW_BAR:
+        Build(bar, *static_cast<const CtlProgressDraw*>(data));
+        return true;
+    case CTLPROGRESS_MSG_INVALIDATE:
+        if (uintptr_t(data) & CHANGED_BAR)
+            FrameInvalidateLayers(hdr->frameId, LayerBit(LAYER_FILL) | LayerBit(LAYER_MARKER));
+        return true;
+    case UI_CTL_PROGRESS_MSG_SET_BORDER_COLOR:
+        ASSERT_MSG(data, "borderColor");
+        if (data)
+            StartBlend(bar, &bar->borderBlend, *static_cast<const uint32_t*>(data));
+        return true;
+    case UI_CTL_PROGRESS_MSG_SET_FILL_COLOR:
+        ASSERT_MSG(data, "fillColor");
+        if (data)
+            StartBlend(bar, &bar->fillBlend, *static_cast<const uint32_t*>(data));
+        return true;
+    case UI_CTL_PROGRESS_MSG_SET_RATE_ARROWS: {
+        int32_t count = int32_t(uintptr_t(data));
+        if (count != bar->rateArrows) {
+            bar->rateArrows = count;
+            FrameInvalidateLayers(hdr->frameId, LayerBit(LAYER_ARROWS));
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+uint32_t UiCtlProgressProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    switch (hdr->msgId) {
+    case FRAME_MSG_BASE_QUERY:
+        static_cast<FrameBaseQuery*>(data)->baseProc = CtlProgressProc;
+        return 0;
+    case FRAME_MSG_CLASS_INIT:
+        ClassInit();
+        return 0;
+    case FRAME_MSG_CLASS_SHUTDOWN:
+        ClassRelease();
+        return 0;
+    case FRAME_MSG_CREATE: {
+        ASSERT_MSG(!*hdr->param, "!*hdr.param");
+        ProgressBar* bar = MemNewObject<ProgressBar>(__FILE__, __LINE__);
+        bar->frameId = hdr->frameId;
+        *hdr->param = bar;
+        FrameSubscribe(hdr->frameId, FRAME_MSG_TIME);
+        return FrameDefProc(hdr, data, result);
+    }
+    default:
+        break;
+    }
+    if (!hdr->frameId || !hdr->param || !*hdr->param)
+        return FrameDefProc(hdr, data, result);
+    ProgressBar* bar = static_cast<ProgressBar*>(*hdr->param);
+    switch (hdr->msgId) {
+    case FRAME_MSG_DESTROY:
+        HandleCloseSafe(bar->borderModel);
+        HandleCloseSafe(bar->fillModel);
+        MemDeleteObject(bar);
+        *hdr->param = nullptr;
+        break;
+    case FRAME_MSG_TIME:
+        OnTime(bar, static_cast<const FrameMsgTime*>(data)->raw);
+        break;
+    default:
+        if (OnMessage(bar, hdr, data, result))
+            return 0;
+        break;
+    }
+    return FrameDefProc(hdr, data, result);
+}
