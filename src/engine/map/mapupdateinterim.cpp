@@ -9,5 +9,3 @@ void ZonesUpdate(CZones*, const Vec3&, const Vec3&) {}
 void ZonesGatherModels(CZones*, uint32_t, float, float, uint32_t, TArray<HGrModel>*) {}
 void MapOverlaysInvalidate() {}
 void MapOverlaysUpdate(Map*, float, TArray<HGrModel>*) {}
-void GrSetOccluders(uint32_t, const Vec3*) {}
-void ModelForceTexturesReady(uint32_t) {}

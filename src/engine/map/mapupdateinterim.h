@@ -24,7 +24,3 @@ void ZonesGatherModels(CZones* zones, uint32_t selector, float elapsed, float wi
 // Interim: no overlays to draw.
 void MapOverlaysInvalidate();
 void MapOverlaysUpdate(Map* map, float elapsed, TArray<HGrModel>* models);
-// Interim: the graphics core takes no occluders yet.
-void GrSetOccluders(uint32_t count, const Vec3* corners);
-// Interim: the models' texture-ready counter is not built; nothing to force.
-void ModelForceTexturesReady(uint32_t flag);
