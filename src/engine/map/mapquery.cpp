@@ -10,7 +10,6 @@
 #include "engine/map/map.h"
 #include "engine/map/cubemap/cubemap.h"
 #include "engine/map/mapint.h"
-#include "engine/map/mapupdateinterim.h"
 #include "engine/map/pathengine/pathengine.h"
 #include "engine/map/props/props.h"
 #include "engine/map/sight/sight.h"
