@@ -21,6 +21,8 @@
 #include "engine/event/event_test.h"
 #include "engine/frame/frame.h"
 #include "engine/gr/grdevice.h"
+#include "engine/map/map.h"
+#include "engine/map/mapquery.h"
 #include "lang/lang.h"
 #include "mission/missionmsg.h"
 #include "net/gamelib/gc.h"
@@ -342,6 +344,59 @@ TEST(MissionTravelTest, MapInformationBeforeTheConnectionResultArrivesOnce) {
 TEST(MissionTravelTest, AnAcceptedLoadInPlaceSendsTheMachineIdentity) {
     EXPECT_EXIT(RunStay("travel", true), ::testing::ExitedWithCode(0),
                 StayTrace("877", false, "8e ['machine id']"));
+}
+
+// --- Fireworks ---
+
+// Dispatches game-server message `id` whose only field is the 32-bit `value`.
+void DispatchValue(uint32_t id, uint32_t value) {
+    const MsgTables* tables = MissionMsgGetTables();
+    for (uint32_t i = 0; i < tables->recvCount; ++i) {
+        const MsgRecvDef& def = tables->recvDefs[i];
+        if (def.fields[0] != id)
+            continue;
+        const uint32_t record[2] = {id, value};
+        EXPECT_EQ(def.dispatch(record, nullptr), 1);
+        return;
+    }
+    ADD_FAILURE() << "no receive entry " << id;
+}
+
+float GlobalSunIntensity() {
+    uint32_t lights[5];
+    MapGetEnvColors(MAP_ENV_COLORS_BASE, lights);
+    float intensity;
+    std::memcpy(&intensity, &lights[3], sizeof intensity);
+    return intensity;
+}
+
+TEST_F(MissionContextTest, FireworksStartAndStopOnTheCurrentMapOnly) {
+    const uint32_t FIREWORKS_MESSAGE = 425;
+    // The show opens its archive files by id (the archive lacks them); the default archive is
+    // set outside any property context.
+    PropContextSet(nullptr);
+    const std::wstring path = TestScratchFolder() + L"fireworks.dat";
+    FileDelete(path.c_str(), nullptr);
+    HArchive archive = ArchiveOpen(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+    ASSERT_TRUE(archive);
+    ArchiveSetDefault(archive);
+    PropContextSet(m_context);
+    CTestLogCapture log;
+    DispatchValue(FIREWORKS_MESSAGE, 1);
+    EXPECT_TRUE(log.Has(L"MapStartFireworks: no map"));
+    MapCreate(L"(null)", nullptr, 0);
+    const float day = GlobalSunIntensity();
+    // The show's night: the global sun at 0.89609402 until it stops.
+    DispatchValue(FIREWORKS_MESSAGE, 0);
+    EXPECT_EQ(GlobalSunIntensity(), 0.89609402f);
+    DispatchValue(FIREWORKS_MESSAGE, 3);
+    EXPECT_EQ(GlobalSunIntensity(), 0.89609402f);
+    DispatchValue(FIREWORKS_MESSAGE, 2);
+    EXPECT_EQ(GlobalSunIntensity(), day);
+    MapDestroy();
+    PropContextSet(nullptr);
+    HandleClose(archive);
+    PropContextSet(m_context);
 }
 
 // --- Every receive entry over drawn records ---

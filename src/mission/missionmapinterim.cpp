@@ -3,14 +3,6 @@
 
 #include "base/rtl/log.h"
 
-void MapEnvFireworksStart(const uint32_t* fileIds, uint32_t variant) {
-    LogMsg(0, "MapEnvFireworksStart (interim) %u %u", fileIds[0], variant);
-}
-
-void MapEnvFireworksStop() {
-    LogMsg(0, "MapEnvFireworksStop (interim)");
-}
-
 void AgentSetPathMismatch() {
     LogMsg(0, "AgentSetPathMismatch (interim)");
 }

@@ -1,12 +1,8 @@
-// Map, agent and agent-view operations that the mission client calls before those modules have them.
+// Agent and agent-view operations that the mission client calls before those modules have them.
 // Each is interim: it does the least the caller needs and logs its call at debug level.
 #pragma once
 
 #include <cstdint>
-
-// Map: starts and stops the current environment's fireworks. Interim: do nothing.
-void MapEnvFireworksStart(const uint32_t* fileIds, uint32_t variant);
-void MapEnvFireworksStop();
 
 // Agents: marks the path data as out of step with the server. Interim: does nothing.
 void AgentSetPathMismatch();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "const/constmission.h"
 #include "engine/frame/frame.h"
@@ -124,8 +125,10 @@ struct FirstField {
 const uint32_t PLAYER_ID_BASE_MASK = 0xF0000000;
 const uint32_t MUSIC_THEME_LAST = 22;
 
-// The fireworks' archive files, in the order the environment takes them.
-const uint32_t FIREWORKS_FILES[] = {158346, 277110, 33265, 277110, 277110, 158358};
+// The fireworks' archive files: the four particle textures, the sky texture and the sound.
+const uint32_t FIREWORKS_TEXTURE_FILES[FIREWORKS_BUCKETS] = {158346, 277110, 33265, 277110};
+const uint32_t FIREWORKS_SKY_FILE = 277110;
+const uint32_t FIREWORKS_SOUND_FILE = 158358;
 
 uint64_t Time64(const uint8_t* bytes) {
     uint64_t time;
@@ -376,13 +379,26 @@ int OnTravelOrder(const void* record, void*) {
     return 1;
 }
 
+void StartFireworks(int32_t colorSet) {
+    wchar_t names[FIREWORKS_BUCKETS][FILE_ID_NAME_CHARS];
+    const wchar_t* textures[FIREWORKS_BUCKETS];
+    for (uint32_t i = 0; i < FIREWORKS_BUCKETS; ++i) {
+        FileMakeIdName(FIREWORKS_TEXTURE_FILES[i], names[i]);
+        textures[i] = names[i];
+    }
+    wchar_t sky[FILE_ID_NAME_CHARS], sound[FILE_ID_NAME_CHARS];
+    FileMakeIdName(FIREWORKS_SKY_FILE, sky);
+    FileMakeIdName(FIREWORKS_SOUND_FILE, sound);
+    MapStartFireworks(textures, sky, sound, colorSet);
+}
+
 // Message 425: fireworks start (0, 1) or stop (2).
 int OnFireworks(const void* record, void*) {
     uint32_t value = static_cast<const FirstField*>(record)->value;
     if (value <= 1)
-        MapEnvFireworksStart(FIREWORKS_FILES, value);
+        StartFireworks(int32_t(value));
     else if (value == 2)
-        MapEnvFireworksStop();
+        MapStopFireworks();
     return 1;
 }
 

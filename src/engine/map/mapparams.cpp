@@ -6,7 +6,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/str.h"
-#include "engine/map/mapmodelinterim.h"
+#include "engine/model/model.h"
 
 namespace {
 

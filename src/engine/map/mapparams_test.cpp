@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/map/maptest_test.h"
+#include "engine/model/model.h"
 #include "testkit/death.h"
 
 namespace {
@@ -54,6 +55,22 @@ TEST(MapParams, LevelZeroBecomesOneAndLevelsFromThreeGetTheVariantFlag) {
         ASSERT_TRUE(LoadPayload(&params, TestParamsPayload(-3072, -3072, 3072, 3072, c.flags)));
         EXPECT_EQ(params.flags, c.expected);
     }
+}
+
+TEST(MapParams, MapsFromLevelThreeDrawTheModelsMaterialVariant) {
+    const struct {
+        uint32_t flags;
+        uint32_t mode;
+    } cases[] = {{0x02000000, 0}, {0x03000000, 1}, {0x05000000, 1}, {0x00000000, 0}};
+    for (const auto& c : cases) {
+        MapParams params;
+        ASSERT_TRUE(LoadPayload(&params, TestParamsPayload(-3072, -3072, 3072, 3072, c.flags)));
+        MapParamsApplyMaterialMode(params);
+        EXPECT_EQ(ModelGetMaterialMode(), c.mode) << c.flags;
+    }
+    MapParamsApplyMaterialMode({{-3072, -3072, 3072, 3072}, 0x03000000, {}});
+    MapResetMaterialMode();
+    EXPECT_EQ(ModelGetMaterialMode(), 0u);
 }
 
 TEST(MapParams, KeysAreUnmaskedWithTheFileName) {

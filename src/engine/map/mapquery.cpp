@@ -10,7 +10,6 @@
 #include "engine/map/map.h"
 #include "engine/map/cubemap/cubemap.h"
 #include "engine/map/mapint.h"
-#include "engine/map/mapupdateinterim.h"
 #include "engine/map/pathengine/pathengine.h"
 #include "engine/map/props/props.h"
 #include "engine/map/sight/sight.h"
@@ -253,6 +252,39 @@ void MapEnvFade(uint32_t targetTag, uint32_t sourceTag, float) {
         return;
     }
     EnvFade(map->environment, targetTag, sourceTag);
+}
+
+void MapStartFireworks(const wchar_t* const textures[FIREWORKS_BUCKETS], const wchar_t* skyTexture,
+                       const wchar_t* sound, int32_t colorSet) {
+    Map* map = MapGetCurrent();
+    if (!map) {
+        LogMsg(2, "MapStartFireworks: no map");
+        return;
+    }
+    EnvStartFireworks(map->environment, textures, skyTexture, sound, colorSet);
+}
+
+void MapStopFireworks() {
+    Map* map = MapGetCurrent();
+    if (!map) {
+        LogMsg(2, "MapStopFireworks: no map");
+        return;
+    }
+    EnvStopFireworks(map->environment);
+}
+
+void MapGetEnvColors(uint32_t type, uint32_t out[5]) {
+    const Environment* environment = Current()->environment;
+    switch (type) {
+    case MAP_ENV_COLORS_CURRENT:
+        EnvGetLights(environment, out);
+        return;
+    case MAP_ENV_COLORS_BASE:
+        EnvGetBaseLights(environment, out);
+        return;
+    default:
+        ASSERT_FAIL("No valid case for switch variable 'type'");
+    }
 }
 
 void MapToggleOccluderDebug() {

@@ -7,6 +7,7 @@
 
 #include "base/rtl/math.h"
 #include "engine/gr/grtexcube.h"
+#include "engine/map/fireworks.h"
 #include "engine/map/mapmission.h"
 #include "engine/map/mapparams.h"
 #include "engine/map/path/path.h"
@@ -67,6 +68,21 @@ bool MapIsPathInSync();
 // Gives the environment tagged `targetTag` the settings of the one tagged `sourceTag` (a server
 // asks for it): logged and ignored while no map is current. The duration is not used.
 void MapEnvFade(uint32_t targetTag, uint32_t sourceTag, float seconds);
+
+// Starts a fireworks show over the map: the four particle textures, the sky texture, the sound (or
+// null) and the colour set; the global environment takes night settings until it stops. Nothing
+// while one runs. A server asks for both: logged and ignored while no map is current.
+void MapStartFireworks(const wchar_t* const textures[FIREWORKS_BUCKETS], const wchar_t* skyTexture,
+                       const wchar_t* sound, int32_t colorSet);
+// Ends the show and gives the global environment its own settings back.
+void MapStopFireworks();
+
+const uint32_t MAP_ENV_COLORS_CURRENT = 0;
+const uint32_t MAP_ENV_COLORS_BASE = 1;
+// The lights of the environment as it is now (MAP_ENV_COLORS_CURRENT) or of its global settings
+// (MAP_ENV_COLORS_BASE): second colour (ARGB), its intensity, sun colour, its intensity and the sun
+// angle, intensities and angle as float bits. Any other type is a fatal assertion.
+void MapGetEnvColors(uint32_t type, uint32_t out[5]);
 
 // The occluders' debug key: their outlines are drawn only by development builds, so it only logs.
 void MapToggleOccluderDebug();

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
+#include "engine/gr/grtestddi_test.h"
+#include "engine/map/env.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
 #include "engine/map/mapterrain.h"
@@ -135,6 +138,39 @@ TEST_F(MapQueryTest, MissionQueriesForwardToTheMissionRecord) {
     EXPECT_EQ(MapGetMissionStart(0, 1), nullptr);
 }
 
+float FloatOf(uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+TEST(MapQueryEnvTest, FireworksLightTheGlobalEnvironmentForTheirLength) {
+    CGrTestDdi ddi;
+    HGrDevice device = ddi.CreateDevice();
+    CGrTestClock clock;  // a property context for the show's random generator, holding the map
+    MapCreate(L"(null)", nullptr, 0);
+    uint32_t day[5], now[5], base[5];
+    MapGetEnvColors(MAP_ENV_COLORS_BASE, day);
+    const wchar_t* const textures[FIREWORKS_BUCKETS] = {L"a.dds", L"b.dds", L"c.dds", L"d.dds"};
+    MapStartFireworks(textures, L"night.dds", nullptr, 1);
+    ASSERT_NE(MapGetCurrent()->environment->fireworks, nullptr);
+    MapGetEnvColors(MAP_ENV_COLORS_BASE, base);
+    // Second colour blue 118, green 116, red 105 at 0.2; the sun blue 255, green 127, red 118.
+    EXPECT_EQ(base[0], 0xFF697476u);
+    EXPECT_EQ(FloatOf(base[1]), 0.2f);
+    EXPECT_EQ(base[2], 0xFF767FFFu);
+    EXPECT_EQ(FloatOf(base[3]), 0.89609402f);
+    // The current lights follow the global ones only as the environment updates.
+    MapGetEnvColors(MAP_ENV_COLORS_CURRENT, now);
+    EXPECT_NE(now[1], base[1]);
+    MapStopFireworks();
+    EXPECT_EQ(MapGetCurrent()->environment->fireworks, nullptr);
+    MapGetEnvColors(MAP_ENV_COLORS_BASE, base);
+    EXPECT_EQ(std::memcmp(base, day, sizeof day), 0);
+    MapDestroy();
+    HandleClose(device);
+}
+
 TEST_F(MapQueryTest, TheDefaultMapHasNoWalkableGround) {
     // Made without a file, its path data holds only a start point.
     EXPECT_FALSE(MapIsPointWalkable({0.0f, 0.0f, 0, nullptr}));
@@ -154,11 +190,27 @@ TEST(MapQueryNoMapTest, PathsAreInStepAndFadesIgnoredWhileNoMapIsCurrent) {
     CTestLogCapture log;
     MapEnvFade(3, 4, 1.5f);
     EXPECT_TRUE(log.Has(L"MapEnvFade: no map for environments 3, 4"));
+    // And fireworks (mission message 425).
+    const wchar_t* const textures[FIREWORKS_BUCKETS] = {L"a", L"b", L"c", L"d"};
+    MapStartFireworks(textures, L"e", nullptr, 0);
+    MapStopFireworks();
+    EXPECT_TRUE(log.Has(L"MapStartFireworks: no map"));
+    EXPECT_TRUE(log.Has(L"MapStopFireworks: no map"));
 }
 
 TEST(MapQueryDeathTest, OnlyTwoElementSizesExist) {
     Vec2 size;
     EXPECT_ASSERTION(MapGetElementSize(&size, MAP_ELEMENTS), "element < MAP_ELEMENTS");
+}
+
+TEST(MapQueryDeathTest, OnlyTwoKindsOfEnvironmentColours) {
+    uint32_t out[5];
+    EXPECT_ASSERTION(
+        {
+            MapCreate(L"(null)", nullptr, 0);
+            MapGetEnvColors(2, out);
+        },
+        "No valid case for switch variable 'type'");
 }
 
 }  // namespace

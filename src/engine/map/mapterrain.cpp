@@ -5,6 +5,9 @@
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
 #include "engine/map/terrain/terrain.h"
+#include "engine/map/terrain/terrainlighting.h"
+#include "engine/map/terrain/terrainquery.h"
+#include "engine/map/terrain/terraintexlight.h"
 #include "engine/map/terrain/terrainupdate.h"
 
 namespace {
@@ -40,6 +43,18 @@ MapGridIter* MapGetTileRect(MapGridIter* iter, const TerrainVertexRect& rect) {
 
 const uint32_t* MapGetTerrainTiles(uint32_t* count) {
     return TerrainGetTiles(CurrentTerrain(), count);
+}
+
+const uint16_t* MapGetTerrainColorTable(uint32_t* count) {
+    return TerrainGetColorTable(CurrentTerrain(), count);
+}
+
+HGrTexture MapGetTerrainLightTexture(const uint32_t coord[2]) {
+    return TerrainGetLightTexture(CurrentTerrain(), coord, nullptr);
+}
+
+bool MapQueryTerrainLine(const Vec2& start, const Vec2& end, TArray<Vec3>* points) {
+    return TerrainQueryLine(CurrentTerrain(), {start.x, start.y, 0.0f}, {end.x, end.y, 0.0f}, points) != 0;
 }
 
 void MapEnableTerrainUpdates(bool enable) {

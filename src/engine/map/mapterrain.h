@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "base/rtl/array.h"
+#include "base/rtl/math.h"
+#include "engine/gr/grtexture.h"
 #include "engine/map/mapparams.h"
 #include "engine/map/terrain/terraingrid.h"
 
@@ -20,5 +23,14 @@ bool MapRectToVertexRect(const MapRect& rect, uint32_t alignment, TerrainVertexR
 MapGridIter* MapGetTileRect(MapGridIter* iter, const TerrainVertexRect& rect);
 // The surface flags of every tile id, `*count` of them.
 const uint32_t* MapGetTerrainTiles(uint32_t* count);
+// One 5:6:5 colour per tile id, `*count` of them.
+const uint16_t* MapGetTerrainColorTable(uint32_t* count);
+// A new handle (the caller closes it) to the light texture of the chunk holding vertex `coord`
+// (within MapGetTerrainVertexRect); null while that chunk has none.
+HGrTexture MapGetTerrainLightTexture(const uint32_t coord[2]);
+// Appends the profile of the drawn ground along start -> end to `points`, in order from the start:
+// at least two points (the two ends at z = 0 when the segment misses the terrain). False when it
+// misses.
+bool MapQueryTerrainLine(const Vec2& start, const Vec2& end, TArray<Vec3>* points);
 void MapEnableTerrainUpdates(bool enable);
 void MapToggleTerrainDebug();

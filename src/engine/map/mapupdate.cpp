@@ -7,6 +7,7 @@
 
 #include "base/rtl/assertion.h"
 #include "engine/gr/grdevice.h"
+#include "engine/gr/grfrustum.h"
 #include "engine/gr/grtransform.h"
 #include "engine/map/env.h"
 #include "engine/map/map.h"
@@ -80,8 +81,8 @@ void LightTerrainAndShore(Map* map) {
 
 void ApplyOccluders(Map* map, const Vec3& eye) {
     TArray<Vec3> corners;
-    OccludersCollectPlanes(map->occluders, eye, &corners);
-    GrSetOccluders(corners.Count(), corners.Ptr());
+    const uint32_t count = OccludersCollectPlanes(map->occluders, eye, &corners);
+    GrFrustumSetOccluders(count, reinterpret_cast<const GrVec3(*)[4]>(corners.Ptr()));
 }
 
 void SetFrustumSince(const TArray<HGrModel>& models, uint32_t first) {
@@ -258,7 +259,7 @@ void MapRenderSnapshot(const Vec3& eye, const Vec3& target, const Vec3& up) {
     MapUpdate(0.0f, eye, target, up, &dir);
 
     ModelSuppressImpostors(1);
-    ModelForceTexturesReady(1);
+    ModelSetPlainMaterials(true);
     MapCollectRenderModels(0.0f, 0, nullptr);
     ModelViewSet(eye.x, eye.y, eye.z, dir.x, dir.y, dir.z);
     uint32_t renderFlags = map->renderFlags;
@@ -267,7 +268,7 @@ void MapRenderSnapshot(const Vec3& eye, const Vec3& target, const Vec3& up) {
     uint32_t clearColor = 0;
     MapRenderView(0.0f, &map->renderModels, nullptr, &clear, &clearColor);
     map->renderFlags = renderFlags;
-    ModelForceTexturesReady(0);
+    ModelSetPlainMaterials(false);
     ModelSuppressImpostors(0);
 
     PostProcRender(&map->renderModels, TArray<HGrModel>(), clear, clearColor);

@@ -1,12 +1,15 @@
 // The map's frame work on the default map: where the sound listener stands, the camera a snapshot
-// leaves behind, the direction of a map never updated, and the main view's clear colour.
+// leaves behind, the direction of a map never updated, the main view's clear colour and the
+// occluders it hands the view.
 #include "engine/map/mapupdate.h"
 
 #include <cmath>
 
+#include "engine/gr/grmodelint.h"
 #include "engine/gr/grtestddi_test.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
+#include "engine/map/occluders.h"
 
 namespace {
 
@@ -94,4 +97,19 @@ TEST_F(MapUpdateTest, WithoutWaterInViewTheMainViewAsksForNoClear) {
     MapRenderView(0.016f, &models, nullptr, &clear, &color);
     EXPECT_FALSE(clear);
     EXPECT_EQ(color, 0x12345678u);
+}
+
+TEST_F(MapUpdateTest, TheMainViewCullsWithFivePlanesForEachNearOccluder) {
+    const Vec3 near[4] = {{-100, 0, 0}, {100, 0, 0}, {100, 0, -300}, {-100, 0, -300}};
+    const Vec3 far[4] = {{-100, 30000, 0}, {100, 30000, 0}, {100, 30000, -300}, {-100, 30000, -300}};
+    OccludersAdd(MapGetCurrent()->occluders, near, 4, 1);
+    OccludersAdd(MapGetCurrent()->occluders, far, 4, 2);
+    Vec3 dir;
+    MapUpdate(0.016f, {0, -1000, -500}, {0, 0, 0}, {0, 0, -1}, &dir);
+    MapCollectRenderModels(0.016f, 0, nullptr);
+    TArray<HGrModel> models;
+    MapRenderView(0.016f, &models, nullptr, nullptr, nullptr);
+    // The ground comes first, culled with the camera's view; the environment after it with its own.
+    ASSERT_GT(models.Count(), 0u);
+    EXPECT_EQ(IGrModelGet(models[0])->m_frustum->m_occluders.Count(), GR_OCCLUDER_PLANES);
 }

@@ -7,5 +7,3 @@ void MapVisDebugAddLines(TArray<HGrModel>*) {}
 void MapVisDebugAddQuad(TArray<HGrModel>*) {}
 void MapOverlaysInvalidate() {}
 void MapOverlaysUpdate(Map*, float, TArray<HGrModel>*) {}
-void GrSetOccluders(uint32_t, const Vec3*) {}
-void ModelForceTexturesReady(uint32_t) {}

@@ -19,7 +19,3 @@ void MapVisDebugAddQuad(TArray<HGrModel>* models);
 // Interim: no overlays to draw.
 void MapOverlaysInvalidate();
 void MapOverlaysUpdate(Map* map, float elapsed, TArray<HGrModel>* models);
-// Interim: the graphics core takes no occluders yet.
-void GrSetOccluders(uint32_t count, const Vec3* corners);
-// Interim: the models' texture-ready counter is not built; nothing to force.
-void ModelForceTexturesReady(uint32_t flag);
