@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "base/rtl/array.h"
 #include "const/constitem.h"
 
 // The bag slots of an inventory 0..20 (21 means none) and its basic (backpack) ones.
@@ -92,6 +93,45 @@ uint32_t ItemCliGetFormulaQuantity(uint32_t itemId);
 uint32_t ItemCliGetItemDef(uint32_t itemId, uint32_t* definitionId);
 uint32_t ItemCliGetLootDef(uint32_t itemId, uint32_t* definitionId);
 
+// The equipment mask of item type `type`: 1 shifted by its slot, 0 when it has none.
+uint32_t ItemTypeGetEquipMask(uint32_t type);
+
+// Of an item with details (the item must exist and be detail high): whether it has a name tag;
+// whether it can be equipped (never from bag slot 6 nor of type 0); its equipment mask; its
+// profession (11 for none).
+uint32_t ItemCliHasNameTag(uint32_t itemId);
+uint32_t ItemCliIsEquippable(uint32_t itemId);
+uint32_t ItemCliGetEquipMask(uint32_t itemId);
+uint32_t ItemCliGetProfession(uint32_t itemId);
+
+// The item's modifiers, each past its table read as its `none`: dye (the full value into
+// `*colorWord`, 0 without; the result ITEM_COLORS without), element (41), damage type (14),
+// variant (0), upgrade target type (ITEM_TYPES; only components have one), tool kind (10), unlock
+// key (0), book (ITEM_BOOKS) and book page mask (0).
+uint32_t ItemCliGetDye(uint32_t itemId, uint32_t* colorWord);
+uint32_t ItemCliGetElement(uint32_t itemId);
+uint32_t ItemCliGetDamageType(uint32_t itemId);
+uint32_t ItemCliGetVariant(uint32_t itemId);
+uint32_t ItemCliGetUpgradeTargetType(uint32_t itemId);
+uint32_t ItemCliGetToolType(uint32_t itemId);
+uint32_t ItemCliGetUnlockKey(uint32_t itemId);
+uint32_t ItemCliGetBook(uint32_t itemId);
+uint32_t ItemCliGetBookPageMask(uint32_t itemId);
+
+// The PvP item index of a PvP item (item flag 0x10000000) whose table record is in use, else 0.
+uint32_t ItemCliGetPvpItemIndex(uint32_t itemId);
+
+// The four texts of page `page` of the item's book into `texts` and 1; four nulls and 0 when the
+// server sent no such page.
+uint32_t ItemCliGetBookPage(uint32_t itemId, uint32_t page, const wchar_t** texts);
+
+// The attribute and rank PvP item `pvpItemIndex` requires: 1 with its requirement modifier; 0
+// otherwise, the values of the last older-form requirement kept (attribute 51, rank 0 without).
+uint32_t ItemCliPvpItemGetRequirement(uint32_t pvpItemIndex, uint32_t* attribute, uint32_t* rank);
+
+// 1 when component item `componentItemId` can upgrade item `baseItemId`; both must have details.
+uint32_t ItemCliCanApplyUpgrade(uint32_t baseItemId, uint32_t componentItemId);
+
 // --- Inventories ---
 
 // 1 when the player inventory exists.
@@ -118,6 +158,21 @@ uint32_t ItemCliInventoryGetBagId(int32_t bagSlot);
 uint32_t ItemCliInventoryGetBagItemCount(int32_t bagSlot);
 uint32_t ItemCliInventoryGetBagSize(int32_t bagSlot);
 uint32_t ItemCliInventoryGetBagItem(int32_t bagSlot);
+
+// The item ids of the bag in `bagSlot` of the player inventory, slot by slot (0 for empty); `ids`
+// is left alone when the slot holds no bag.
+void ItemCliInventoryGetBag(int32_t bagSlot, TArray<uint32_t>* ids);
+
+// Of a bag item that provides a bag: that bag's bag slot and used slots; else ITEM_BAG_SLOTS and 0.
+void ItemCliBagItemGetBag(uint32_t itemId, uint32_t* bagSlot, uint32_t* count);
+
+// The next item after `previousItemId` (0 to start) in the player's backpack bags with definition
+// `definitionId`, 0 when there is none.
+uint32_t ItemCliFindInBackpack(uint32_t definitionId, uint32_t previousItemId);
+
+// The ids of the items in `ownerId`'s backpack bags, then its equipment bag, at most `capacity`,
+// into `ids` and their number into `*count`.
+void ItemCliInventoryEnumItems(uint32_t ownerId, uint32_t capacity, uint32_t* ids, uint32_t* count);
 
 // The item in equipment slot `slot` of `ownerId`'s inventory (0 for none) and whether it is active.
 uint32_t ItemCliGetEquippedItem(uint32_t ownerId, uint32_t slot, uint32_t* active);

@@ -390,6 +390,18 @@ TEST_F(ItemCliTest, TheResetForgetsItemsBagsAndInventoriesButNotBookTexts) {
     EXPECT_EQ(std::wstring((*context->bookTexts[3])[ITEM_BOOK_PAGE_TEXTS + 3]), L"d");
 }
 
+TEST_F(ItemCliTest, AMoveToTheFirstBackpackWithRoomFindsNoneWhenAllAreFull) {
+    Receive({323, OWNER, 0});
+    for (uint32_t slot = 0; slot <= ITEM_BAG_SLOT_BASIC_LAST; ++slot) {
+        Receive({318, OWNER, ITEM_BAG_BASIC, slot, 200 + slot, 1, 0});
+        General(10 + slot, WEAPON_TYPE);
+        Receive({317, OWNER, 10 + slot, 200 + slot, 0});
+    }
+    EXPECT_EQ(ItemCliMoveToBag(10, -1, 0), 0u);
+    Receive({332, OWNER, 13});
+    EXPECT_EQ(ItemCliMoveToBag(10, -1, 0), 1u);
+}
+
 // Seeded streams of item messages whose fields are drawn from small pools of the ids in play,
 // then read back through the accessors: nothing may crash or assert.
 TEST_F(ItemCliTest, DrawnMessageStreamsDoNoHarm) {
@@ -419,6 +431,133 @@ TEST_F(ItemCliTest, DrawnMessageStreamsDoNoHarm) {
             }
         }
         Heard();
+    }
+}
+
+uint32_t Modifier(uint32_t id, uint32_t high, uint32_t low = 0) {
+    return id << 20 | high << 8 | low;
+}
+
+TEST_F(ItemCliTest, EquippableItemsHaveASlotAndLieOutsideBagSlotSix) {
+    MakeInventory();
+    Receive({318, OWNER, ITEM_BAG_SLOT6, 6, 106, 2, 0});
+    const struct {
+        uint32_t type;
+        uint32_t bag;
+        uint32_t equippable;
+    } cases[] = {{0, BACKPACK, 0}, {WEAPON_TYPE, BACKPACK, 1}, {WEAPON_TYPE, 106, 0}, {ITEM_TYPE_BAG, BACKPACK, 0},
+                 {60, BACKPACK, 0}};
+    uint32_t item = 20;
+    for (const auto& c : cases) {
+        General(item, c.type);
+        Details(item, 1, {});
+        Receive({317, OWNER, item, c.bag, 0});
+        EXPECT_EQ(ItemCliIsEquippable(item), c.equippable) << c.type << " " << c.bag;
+        Receive({332, OWNER, item});
+        ++item;
+    }
+}
+
+TEST_F(ItemCliTest, ModifierValuesPastTheirTablesReadAsNone) {
+    General(5, ITEM_TYPE_COMPONENT, 0x10000000);
+    Details(5, 1, {Modifier(647, 0, 40), Modifier(592, 300), Modifier(603, 100), Modifier(630, 0, 1)});
+    EXPECT_EQ(ItemCliGetBook(5), ITEM_BOOKS);
+    EXPECT_EQ(ItemCliGetElement(5), 41u);
+    EXPECT_EQ(ItemCliGetUpgradeTargetType(5), ITEM_TYPES);
+    EXPECT_EQ(ItemCliGetPvpItemIndex(5), 1u);
+    General(7, ITEM_TYPE_COMPONENT, 0x10000000);
+    Details(7, 1, {Modifier(630, 1, 144)});
+    EXPECT_EQ(ItemCliGetPvpItemIndex(7), 0u) << "index 400 is past the table";
+    General(6, ITEM_TYPE_COMPONENT);
+    Details(6, 1, {Modifier(630, 0, 1), Modifier(647, 0, 7), Modifier(590, 0, 9)});
+    EXPECT_EQ(ItemCliGetPvpItemIndex(6), 0u) << "not a PvP item";
+    EXPECT_EQ(ItemCliGetBook(6), 7u);
+    uint32_t colour;
+    EXPECT_EQ(ItemCliGetDye(6, &colour), 9u);
+    EXPECT_EQ(colour, 9u);
+    EXPECT_EQ(ItemCliGetDye(5, &colour), ITEM_COLORS);
+    EXPECT_EQ(colour, 0u);
+}
+
+TEST_F(ItemCliTest, EnumeratingStopsAtTheCapacityBackpackFirst) {
+    MakeInventory();
+    Receive({318, OWNER, ITEM_BAG_BASIC, 1, 103, 8, 0});
+    const struct {
+        uint32_t backpack;
+        uint32_t equipped;
+        std::vector<uint32_t> ids;
+    } cases[] = {
+        {7, 2, {1, 2, 3, 4, 5, 6, 7, 11, 12}},
+        {8, 5, {1, 2, 3, 4, 5, 6, 7, 8, 11, 12}},
+    };
+    for (const auto& c : cases) {
+        ItemCliReset();
+        MakeInventory();
+        Receive({318, OWNER, ITEM_BAG_BASIC, 1, 103, 8, 0});
+        for (uint32_t i = 1; i <= c.backpack; ++i) {
+            General(i, WEAPON_TYPE);
+            Receive({317, OWNER, i, i <= 4 ? BACKPACK : 103, (i - 1) % 4});
+        }
+        for (uint32_t i = 0; i < c.equipped; ++i) {
+            General(11 + i, 20);
+            Receive({317, OWNER, 11 + i, EQUIP_BAG, 2 + i});
+        }
+        uint32_t ids[10] = {};
+        uint32_t count = 99;
+        ItemCliInventoryEnumItems(OWNER, 10, ids, &count);
+        EXPECT_EQ(std::vector<uint32_t>(ids, ids + count), c.ids);
+    }
+}
+
+TEST_F(ItemCliTest, BackpackSearchGoesOnAfterThePreviousItem) {
+    MakeInventory();
+    Receive({318, OWNER, ITEM_BAG_BASIC, 3, 103, 4, 0});
+    for (uint32_t item : {5u, 6u, 7u}) {
+        General(item, WEAPON_TYPE);
+        Details(item, 1, {});
+    }
+    Receive({317, OWNER, 5, BACKPACK, 2});
+    Receive({317, OWNER, 6, 103, 0});
+    Receive({317, OWNER, 7, STORAGE, 0});
+    EXPECT_EQ(ItemCliFindInBackpack(900, 0), 5u);
+    EXPECT_EQ(ItemCliFindInBackpack(900, 5), 6u);
+    EXPECT_EQ(ItemCliFindInBackpack(900, 6), 0u);
+    EXPECT_EQ(ItemCliFindInBackpack(900, 7), 0u) << "storage is no backpack";
+    EXPECT_EQ(ItemCliFindInBackpack(901, 0), 0u);
+}
+
+TEST_F(ItemCliTest, AnUpgradeFitsByKindProfessionAndTarget) {
+    const uint32_t KIND_A = 0x4000000, KIND_B = 0x10000, KIND_C = 0x100000;
+    const struct {
+        uint32_t baseType;
+        uint32_t baseFlags;
+        uint32_t componentFlags;
+        uint32_t target;
+        uint32_t profession;
+        uint32_t fits;
+    } cases[] = {
+        {WEAPON_TYPE, 0x8000000, KIND_A, WEAPON_TYPE, 11, 1},
+        {WEAPON_TYPE, 0, KIND_A, WEAPON_TYPE, 11, 0},
+        {WEAPON_TYPE, 0x8000000, KIND_A, 40, 11, 1},
+        {WEAPON_TYPE, 0x8000000, KIND_A, 0, 11, 0},
+        {WEAPON_TYPE, 0x8000000, KIND_A, 41, 11, 0},
+        {WEAPON_TYPE, 0, KIND_B | KIND_C, WEAPON_TYPE, 11, 0},
+        {WEAPON_TYPE, 0, KIND_B, WEAPON_TYPE, 11, 1},
+        {WEAPON_TYPE, 0x42, KIND_B, WEAPON_TYPE, 11, 0},
+        {WEAPON_TYPE, 0, KIND_C, WEAPON_TYPE, 11, 1},
+        {WEAPON_TYPE, 0x8000, KIND_C, WEAPON_TYPE, 11, 0},
+        {12, 0, KIND_C, 12, 11, 0},
+        {12, 0x400, KIND_C, 12, 11, 1},
+        {WEAPON_TYPE, 0, KIND_B, WEAPON_TYPE, 3, 0},
+    };
+    for (const auto& c : cases) {
+        General(1, c.baseType, c.baseFlags);
+        Details(1, 1, {});
+        General(2, ITEM_TYPE_COMPONENT, c.componentFlags);
+        Details(2, 1, {Modifier(603, 45), Modifier(603, c.target)});
+        Receive({345, 2, c.profession});
+        EXPECT_EQ(ItemCliCanApplyUpgrade(1, 2), c.fits)
+            << c.baseType << " " << c.baseFlags << " " << c.componentFlags << " " << c.target;
     }
 }
 

@@ -15,6 +15,21 @@ const uint32_t ITEM_BOOK_ROW_LIMIT = 1024;
 const uint32_t ITEM_BOOK_PAGE_LIMIT = 256;
 const uint32_t ITEM_BOOK_PAGE_TEXTS = 4;
 
+// The parts of a modifier word: its id, its high value (10 bits), low value (8 bits) and full
+// value (18 bits).
+inline uint32_t ItemModifierId(uint32_t word) {
+    return word >> 20 & 0x3FF;
+}
+inline uint32_t ItemModifierHighOf(uint32_t word) {
+    return word >> 8 & 0x3FF;
+}
+inline uint32_t ItemModifierLowOf(uint32_t word) {
+    return word & 0xFF;
+}
+inline uint32_t ItemModifierValueOf(uint32_t word) {
+    return word & 0x3FFFF;
+}
+
 // Internal flag bits of an item record.
 const uint32_t ITEM_FLAG_INTERNAL_ASSIGNED = 1;
 const uint32_t ITEM_FLAG_INTERNAL_DETAIL_HIGH = 2;

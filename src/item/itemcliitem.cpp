@@ -17,11 +17,6 @@ namespace {
 const uint32_t UI_MSG_ITEM_CHANGED = 0x10000104;
 const uint32_t FILE_WORD_FLAG = 0x80000000;
 
-const uint32_t MODIFIER_ID_SHIFT = 20;
-const uint32_t MODIFIER_ID_MASK = 0x3FF;
-const uint32_t MODIFIER_VALUE_MASK = 0x3FFFF;
-const uint32_t MODIFIER_HIGH_SHIFT = 8;
-const uint32_t MODIFIER_HIGH_MASK = 0x3FF;
 
 void* ContextCreate() {
     return MemNewObject<ItemCliContext>(__FILE__, __LINE__);
@@ -69,7 +64,7 @@ const uint32_t* FindModifier(const CItem* item, uint32_t id) {
     if (!item->modifiers)
         return nullptr;
     for (const uint32_t* word = item->modifiers; *word < ITEM_CODE_TERMINATOR; ++word) {
-        if ((*word >> MODIFIER_ID_SHIFT & MODIFIER_ID_MASK) == id)
+        if (ItemModifierId(*word) == id)
             return word;
     }
     return nullptr;
@@ -189,12 +184,12 @@ void IItemNotifyChanged(const CItem* item) {
 
 uint32_t IItemModifierHigh(const CItem* item, uint32_t id, uint32_t fallback) {
     const uint32_t* word = FindModifier(item, id);
-    return word ? *word >> MODIFIER_HIGH_SHIFT & MODIFIER_HIGH_MASK : fallback;
+    return word ? ItemModifierHighOf(*word) : fallback;
 }
 
 uint32_t IItemModifierValue(const CItem* item, uint32_t id, uint32_t fallback) {
     const uint32_t* word = FindModifier(item, id);
-    return word ? *word & MODIFIER_VALUE_MASK : fallback;
+    return word ? ItemModifierValueOf(*word) : fallback;
 }
 
 void IItemCliClear(ItemCliContext* context) {

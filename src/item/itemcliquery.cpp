@@ -34,6 +34,47 @@ CBag* PlayerBag(int32_t bagSlot) {
     return GetPlayerInventory()->bags[bagSlot];
 }
 
+// The bag slots that hold the bags of `kind`.
+struct KindSlots {
+    uint32_t first;
+    uint32_t last;
+};
+KindSlots SlotsOfKind(uint32_t kind) {
+    switch (kind) {
+    case ITEM_BAG_BASIC:
+        return {ITEM_BAG_SLOT_BASIC_FIRST, ITEM_BAG_SLOT_BASIC_LAST};
+    case ITEM_BAG_SLOT6:
+        return {ITEM_BAG_SLOT_SIXTH, ITEM_BAG_SLOT_SIXTH};
+    case ITEM_BAG_STORAGE:
+        return {ITEM_BAG_SLOT_STORAGE_FIRST, ITEM_BAG_SLOTS - 1};
+    case ITEM_BAG_SLOT5:
+        return {ITEM_BAG_SLOT_FIFTH, ITEM_BAG_SLOT_FIFTH};
+    default:
+        ASSERT_NO_SWITCH_CASE(bagType);
+    }
+}
+
+void CollectBag(const CBag* bag, uint32_t capacity, uint32_t* ids, uint32_t* count) {
+    if (!bag)
+        return;
+    for (uint32_t slot = 0; slot < bag->Capacity() && *count < capacity; ++slot) {
+        if (const CItem* item = bag->slots[slot])
+            ids[(*count)++] = item->itemId;
+    }
+}
+
+// Appends the ids of the items in the inventory's bags of `kind`, in bag then slot order, until
+// `*count` reaches `capacity`.
+void CollectItems(const CInventory* inventory, uint32_t kind, uint32_t capacity, uint32_t* ids, uint32_t* count) {
+    if (kind == ITEM_BAG_EQUIP) {
+        CollectBag(inventory->bagEquip, capacity, ids, count);
+        return;
+    }
+    KindSlots slots = SlotsOfKind(kind);
+    for (uint32_t bagSlot = slots.first; bagSlot <= slots.last; ++bagSlot)
+        CollectBag(inventory->bags[bagSlot], capacity, ids, count);
+}
+
 // The definition id when the item has details and its loot-definition flag is `loot`.
 uint32_t GetDefinition(uint32_t itemId, uint32_t* definitionId, bool loot) {
     const CItem* item = IItemFind(itemId);
@@ -202,4 +243,56 @@ uint32_t ItemCliGetEquipSpec(uint32_t ownerId, uint32_t* spec) {
 uint32_t ItemCliHasEquipSpec(uint32_t ownerId) {
     const CInventory* inventory = IInventoryFind(ownerId);
     return inventory && inventory->equipSpec && inventory->equipSpec->valid;
+}
+
+void ItemCliInventoryGetBag(int32_t bagSlot, TArray<uint32_t>* ids) {
+    const CBag* bag = PlayerBag(bagSlot);
+    if (!bag)
+        return;
+    ids->SetCount(bag->Capacity());
+    for (uint32_t slot = 0; slot < bag->Capacity(); ++slot)
+        (*ids)[slot] = bag->slots[slot] ? bag->slots[slot]->itemId : 0;
+}
+
+void ItemCliBagItemGetBag(uint32_t itemId, uint32_t* bagSlot, uint32_t* count) {
+    const CItem* item = GetItem(itemId);
+    *bagSlot = ITEM_BAG_SLOTS;
+    *count = 0;
+    if (item->data.type == ITEM_TYPE_BAG && item->ownBag) {
+        *bagSlot = item->ownBag->bagSlot;
+        *count = item->ownBag->usedSlots;
+    }
+}
+
+uint32_t ItemCliFindInBackpack(uint32_t definitionId, uint32_t previousItemId) {
+    const CInventory* inventory = GetPlayerInventory();
+    uint32_t bagSlot = ITEM_BAG_SLOT_BASIC_FIRST;
+    uint32_t slot = 0;
+    if (previousItemId) {
+        const CItem* previous = IItemFind(previousItemId);
+        ASSERT_MSG(previous, "prevItem");
+        const CBag* bag = previous->holdingBag;
+        if (!bag || bag->kind != ITEM_BAG_BASIC || bag->inventory != inventory)
+            return 0;
+        bagSlot = bag->bagSlot;
+        slot = previous->slot + 1u;
+    }
+    for (; bagSlot <= ITEM_BAG_SLOT_BASIC_LAST; ++bagSlot, slot = 0) {
+        const CBag* bag = inventory->bags[bagSlot];
+        if (!bag)
+            continue;
+        for (; slot < bag->Capacity(); ++slot) {
+            const CItem* item = bag->slots[slot];
+            if (item && item->definitionId == definitionId)
+                return item->itemId;
+        }
+    }
+    return 0;
+}
+
+void ItemCliInventoryEnumItems(uint32_t ownerId, uint32_t capacity, uint32_t* ids, uint32_t* count) {
+    const CInventory* inventory = GetInventory(ownerId);
+    *count = 0;
+    CollectItems(inventory, ITEM_BAG_BASIC, capacity, ids, count);
+    CollectItems(inventory, ITEM_BAG_EQUIP, capacity, ids, count);
 }
