@@ -185,6 +185,10 @@ uint32_t ItemCliGetEquippedItem(uint32_t slot);
 uint32_t ItemCliGetEquipSpec(uint32_t ownerId, uint32_t* spec);
 uint32_t ItemCliHasEquipSpec(uint32_t ownerId);
 
+// The coded string of `amount` gold in platinum (a thousand) and gold; with both, `flag` picks the
+// short form. A temporary string of the text system.
+const wchar_t* ItemCliFormatGold(uint32_t amount, uint32_t flag);
+
 // --- Requests to the game server; each sends nothing when its checks fail ---
 
 void ItemCliBookRequest(uint32_t itemId);
