@@ -337,6 +337,21 @@ TEST_F(ItemCliTest, ReplacedItemsAndBagsLeaveTheirPlacesFirst) {
     EXPECT_FALSE(ItemCliIsInInventory(9));
 }
 
+TEST_F(ItemCliTest, ADeletedItemLeavesTheSetsOfEveryInventory) {
+    Receive({323, 8, 0});
+    Receive({323, OWNER, 0});
+    General(5, WEAPON_TYPE);
+    Receive({326, 8, 0, 5, 0});
+    Receive({326, OWNER, 0, 5, 0});
+    Receive({321, 8});
+    Heard();
+    Receive({348, 0, 5});
+    EXPECT_EQ(Heard(), (Lines{"EE 7 5 0", "E9 7 0", "F7 5"}));
+    uint32_t first, second;
+    ItemCliGetEquipSetItems(0, &first, &second);
+    EXPECT_EQ(first, 0u);
+}
+
 TEST_F(ItemCliTest, AShrinkTakesOutTheItemsOfTheDroppedSlots) {
     MakeInventory();
     General(5, WEAPON_TYPE);

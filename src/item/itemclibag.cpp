@@ -437,8 +437,8 @@ void IInventoryRemoveItem(CItem* item) {
             item->slot = 0;
         }
     }
-    if (item->weaponSetMask)
-        LeaveEveryWeaponSet(item);
+    // Whatever its mask says: an inventory's end clears the masks of the items its sets named.
+    LeaveEveryWeaponSet(item);
 }
 
 void IInventorySwapBagSlots(CInventory* inventory, uint32_t slot1, uint32_t slot2) {
