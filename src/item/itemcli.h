@@ -96,6 +96,9 @@ uint32_t ItemCliGetLootDef(uint32_t itemId, uint32_t* definitionId);
 // The equipment mask of item type `type`: 1 shifted by its slot, 0 when it has none.
 uint32_t ItemTypeGetEquipMask(uint32_t type);
 
+// The text id of item type `type`'s name; LANG_TEXT_NONE for none and for types out of range.
+uint32_t ItemTypeGetNameText(uint32_t type);
+
 // Of an item with details (the item must exist and be detail high): whether it has a name tag;
 // whether it can be equipped (never from bag slot 6 nor of type 0); its equipment mask; its
 // profession (11 for none).

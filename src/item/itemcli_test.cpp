@@ -453,6 +453,21 @@ uint32_t Modifier(uint32_t id, uint32_t high, uint32_t low = 0) {
     return id << 20 | high << 8 | low;
 }
 
+TEST_F(ItemCliTest, TypesPastTheTableHaveNoSlotMaskOrName) {
+    const struct {
+        uint32_t type;
+        uint32_t slot;
+        uint32_t mask;
+        uint32_t name;
+    } cases[] = {{2, 0, 1, 37285}, {24, 1, 2, 37316}, {3, 9, 0, 100298}, {45, 8, 0x100, 89032}, {46, 9, 0, 100298},
+                 {255, 9, 0, 100298}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ItemCliTypeGetEquipSlot(c.type), c.slot) << c.type;
+        EXPECT_EQ(ItemTypeGetEquipMask(c.type), c.mask) << c.type;
+        EXPECT_EQ(ItemTypeGetNameText(c.type), c.name) << c.type;
+    }
+}
+
 TEST_F(ItemCliTest, EquippableItemsHaveASlotAndLieOutsideBagSlotSix) {
     MakeInventory();
     Receive({318, OWNER, ITEM_BAG_SLOT6, 6, 106, 2, 0});

@@ -2,6 +2,7 @@
 // compatibility test of upgrade components (itemcli.h).
 #include "base/rtl/assertion.h"
 #include "item/itemcliint.h"
+#include "lang/lang.h"
 
 using ItemClient::CItem;
 
@@ -92,6 +93,10 @@ bool KindFits(const CItem* base, uint32_t componentFlags) {
 uint32_t ItemTypeGetEquipMask(uint32_t type) {
     uint32_t slot = ItemCliTypeGetEquipSlot(type);
     return slot < ITEM_EQUIP_SLOTS ? 1u << slot : 0;
+}
+
+uint32_t ItemTypeGetNameText(uint32_t type) {
+    return type < ITEM_TYPES ? ConstItemGetType(type)->name : LANG_TEXT_NONE;
 }
 
 uint32_t ItemCliHasNameTag(uint32_t itemId) {
