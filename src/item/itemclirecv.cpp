@@ -52,6 +52,12 @@ int Ignored(uint32_t id, const char* what, uint32_t value) {
     return 1;
 }
 
+// A message that contradicts the client's records or itself.
+int Refused(uint32_t id, const char* what, uint32_t value) {
+    LogMsg(2, "Game message %u: %s %u; ignored", id, what, value);
+    return 1;
+}
+
 void Post(uint32_t msgId, std::initializer_list<uint32_t> words) {
     IItemCliBroadcast(msgId, words.begin());
 }
@@ -145,7 +151,7 @@ bool SlotTakes(uint32_t id, const CBag* bag, uint32_t slot, const CItem* item) {
     if (slot >= bag->Capacity())
         return !MsgWarnIgnored(id, "slot", slot);
     if (bag->slots[slot] && bag->slots[slot] != item)
-        return !MsgWarnIgnored(id, "occupied slot", slot);
+        return !Refused(id, "occupied slot", slot);
     return true;
 }
 
@@ -277,7 +283,7 @@ bool BagFits(const BagRecord* msg, const CInventory* inventory) {
         break;
     case ITEM_BAG_EQUIP:
         if (inventory->bagEquip && inventory->bagEquip->bagId != msg->bag)
-            return !MsgWarnIgnored(msg->id, "second equipment bag", msg->bag);
+            return !Refused(msg->id, "second equipment bag", msg->bag);
         return true;
     case ITEM_BAG_SLOT6:
     case ITEM_BAG_SLOT5:
@@ -290,7 +296,7 @@ bool BagFits(const BagRecord* msg, const CInventory* inventory) {
                                                   : msg->bagSlot;
     const CBag* occupant = slot < ITEM_BAG_SLOTS ? inventory->bags[slot] : nullptr;
     if (occupant && occupant->bagId != msg->bag)
-        return !MsgWarnIgnored(msg->id, "occupied bag slot", slot);
+        return !Refused(msg->id, "occupied bag slot", slot);
     return true;
 }
 
@@ -344,7 +350,7 @@ int ItemCliOnBagCompacted(const void* record, void*) {
 int ItemCliOnInventoryCreated(const void* record, void*) {
     const TwoWords* msg = As<TwoWords>(record);
     if (IInventoryFind(msg->a))
-        return MsgWarnIgnored(msg->id, "second inventory of owner", msg->a);
+        return Refused(msg->id, "second inventory of owner", msg->a);
     IInventoryCreate(msg->a, msg->b != 0);
     return 1;
 }
@@ -447,7 +453,7 @@ int ItemCliOnItemsSwapped(const void* record, void*) {
     if (!item2)
         return 1;
     if (item1 == item2)
-        return MsgWarnIgnored(msg->id, "item swapped with itself", msg->b);
+        return Refused(msg->id, "item swapped with itself", msg->b);
     for (const CItem* item : {item1, item2}) {
         if (!item->IsInInventory() || !item->holdingBag || item->holdingBag->inventory != inventory)
             return Ignored(msg->id, "inventory item", item->itemId);
@@ -464,7 +470,7 @@ int ItemCliOnBagItemUnequipped(const void* record, void*) {
     if (!target || !SlotTakes(msg->id, target, msg->d, item))
         return 1;
     if (item->ownBag == target)
-        return MsgWarnIgnored(msg->id, "bag placed in itself", msg->c);
+        return Refused(msg->id, "bag placed in itself", msg->c);
     const CBag* own = item->ownBag;
     if (own && own->kind != ITEM_BAG_EQUIP && own->bagSlot > ITEM_BAG_SLOT_BASIC_LAST)
         return MsgWarnIgnored(msg->id, "bag slot", own->bagSlot);
@@ -566,7 +572,7 @@ bool GeneralFits(uint32_t id, const General& general, const wchar_t* baseName) {
 
 bool DetailsFit(uint32_t id, const Details& details) {
     if (details.count && details.modifiers[details.count - 1] == ITEM_CODE_TERMINATOR)
-        return !MsgWarnIgnored(id, "modifier list ending in the terminator", details.count);
+        return !Refused(id, "modifier list ending in the terminator", details.count);
     return true;
 }
 
