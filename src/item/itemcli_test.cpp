@@ -459,8 +459,8 @@ TEST_F(ItemCliTest, TypesPastTheTableHaveNoSlotMaskOrName) {
         uint32_t slot;
         uint32_t mask;
         uint32_t name;
-    } cases[] = {{2, 0, 1, 37285}, {24, 1, 2, 37316}, {3, 9, 0, 100298}, {45, 8, 0x100, 89032}, {46, 9, 0, 100298},
-                 {255, 9, 0, 100298}};
+    } cases[] = {{2, 0, 1, 37285},      {24, 1, 2, 37316},  {3, 9, 0, 100298},
+                 {45, 8, 0x100, 89032}, {46, 9, 0, 100298}, {255, 9, 0, 100298}};
     for (const auto& c : cases) {
         EXPECT_EQ(ItemCliTypeGetEquipSlot(c.type), c.slot) << c.type;
         EXPECT_EQ(ItemTypeGetEquipMask(c.type), c.mask) << c.type;
@@ -475,7 +475,10 @@ TEST_F(ItemCliTest, EquippableItemsHaveASlotAndLieOutsideBagSlotSix) {
         uint32_t type;
         uint32_t bag;
         uint32_t equippable;
-    } cases[] = {{0, BACKPACK, 0}, {WEAPON_TYPE, BACKPACK, 1}, {WEAPON_TYPE, 106, 0}, {ITEM_TYPE_BAG, BACKPACK, 0},
+    } cases[] = {{0, BACKPACK, 0},
+                 {WEAPON_TYPE, BACKPACK, 1},
+                 {WEAPON_TYPE, 106, 0},
+                 {ITEM_TYPE_BAG, BACKPACK, 0},
                  {60, BACKPACK, 0}};
     uint32_t item = 20;
     for (const auto& c : cases) {

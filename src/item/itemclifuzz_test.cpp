@@ -120,7 +120,8 @@ void FeedStream(const uint8_t* data, size_t bytes, Check check) {
     RegisterItemTablesOnce();
     PropContext* context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
     PropContextSet(context);
-    MsgConn* conn = MsgConnCreate(nullptr, MSG_CHANNEL_GAME, [](void*, uint32_t) { return 1; }, 0, nullptr, 0, nullptr);
+    MsgConn* conn = MsgConnCreate(
+        nullptr, MSG_CHANNEL_GAME, [](void*, uint32_t) { return 1; }, 0, nullptr, 0, nullptr);
     std::string key = std::string("\x01\x16", 2) + std::string(reinterpret_cast<const char*>(FUZZ_SERVER_KEY), 20);
     MsgConnReceive(conn, key.data(), uint32_t(key.size()), nullptr);
     ICryptRc4 server = {};

@@ -30,12 +30,8 @@ TEST_F(ItemGoldTextTest, PlatinumIsAThousandGoldAndEmptyPartsAreLeftOut) {
         uint32_t flag;
         const wchar_t* text;
     } cases[] = {
-        {1500, 1, L"1p 500g"},
-        {1500, 0, L"1 Platinum 500 Gold"},
-        {1000, 0, L"1 Platinum"},
-        {999, 0, L"999 Gold"},
-        {0, 0, L"0 Gold"},
-        {4294967295u, 1, L"4,294,967p 295g"},
+        {1500, 1, L"1p 500g"}, {1500, 0, L"1 Platinum 500 Gold"},    {1000, 0, L"1 Platinum"}, {999, 0, L"999 Gold"},
+        {0, 0, L"0 Gold"},     {4294967295u, 1, L"4,294,967p 295g"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Decode(ItemCliFormatGold(c.amount, c.flag)), c.text) << c.amount;

@@ -165,8 +165,8 @@ ItemClient::CItem* IItemFind(uint32_t itemId);
 // General information of an item: creates it or refreshes it; `*existed` answers whether it was
 // there. The caller has checked the id against ITEM_ID_LIMIT.
 ItemClient::CItem* IItemSetGeneral(uint32_t itemId, uint32_t fileWord, uint32_t type, uint32_t material,
-                                   uint32_t colour, uint32_t formulaPlusOne, uint32_t formulaQuantity,
-                                   uint32_t flags, uint32_t value, bool* existed);
+                                   uint32_t colour, uint32_t formulaPlusOne, uint32_t formulaQuantity, uint32_t flags,
+                                   uint32_t value, bool* existed);
 
 // Details of an existing item: `count` modifiers without a terminator, and the base name.
 void IItemSetDetails(ItemClient::CItem* item, uint32_t definitionId, uint32_t quantity, const wchar_t* baseName,

@@ -17,7 +17,6 @@ namespace {
 const uint32_t UI_MSG_ITEM_CHANGED = 0x10000104;
 const uint32_t FILE_WORD_FLAG = 0x80000000;
 
-
 void* ContextCreate() {
     return MemNewObject<ItemCliContext>(__FILE__, __LINE__);
 }

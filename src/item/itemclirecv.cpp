@@ -169,11 +169,16 @@ struct Notice {
     uint32_t words;
 };
 const Notice NOTICES[] = {
-    {ITEM_MSG_BOOK_CLOSE, UI_MSG_ITEM_BOOK_CLOSE, 1},         {ITEM_MSG_BOOK_OPEN, UI_MSG_ITEM_BOOK_OPEN, 2},
-    {ITEM_MSG_OFFER, UI_MSG_ITEM_OFFER, 3},                   {ITEM_MSG_TOOL_END, UI_MSG_ITEM_TOOL_END, 0},
-    {ITEM_MSG_TOOL_NOTICE, UI_MSG_ITEM_TOOL_NOTICE, 0},       {ITEM_MSG_TOOL_CANCEL, UI_MSG_ITEM_TOOL_CANCEL, 0},
-    {ITEM_MSG_TOOL_RESULT, UI_MSG_ITEM_TOOL_RESULT, 1},       {ITEM_MSG_UPGRADE_OFFER, UI_MSG_ITEM_UPGRADE_OFFER, 2},
-    {ITEM_MSG_UPGRADE_END, UI_MSG_ITEM_UPGRADE_END, 0},       {ITEM_MSG_UPGRADE_NOTICE, UI_MSG_ITEM_UPGRADE_NOTICE, 0},
+    {ITEM_MSG_BOOK_CLOSE, UI_MSG_ITEM_BOOK_CLOSE, 1},
+    {ITEM_MSG_BOOK_OPEN, UI_MSG_ITEM_BOOK_OPEN, 2},
+    {ITEM_MSG_OFFER, UI_MSG_ITEM_OFFER, 3},
+    {ITEM_MSG_TOOL_END, UI_MSG_ITEM_TOOL_END, 0},
+    {ITEM_MSG_TOOL_NOTICE, UI_MSG_ITEM_TOOL_NOTICE, 0},
+    {ITEM_MSG_TOOL_CANCEL, UI_MSG_ITEM_TOOL_CANCEL, 0},
+    {ITEM_MSG_TOOL_RESULT, UI_MSG_ITEM_TOOL_RESULT, 1},
+    {ITEM_MSG_UPGRADE_OFFER, UI_MSG_ITEM_UPGRADE_OFFER, 2},
+    {ITEM_MSG_UPGRADE_END, UI_MSG_ITEM_UPGRADE_END, 0},
+    {ITEM_MSG_UPGRADE_NOTICE, UI_MSG_ITEM_UPGRADE_NOTICE, 0},
     {ITEM_MSG_UPGRADE_RESULT, UI_MSG_ITEM_UPGRADE_RESULT, 1},
 };
 
@@ -291,7 +296,7 @@ bool BagFits(const BagRecord* msg, const CInventory* inventory) {
     default:
         return !MsgWarnIgnored(msg->id, "bag kind", msg->kind);
     }
-    uint32_t slot = msg->kind == ITEM_BAG_SLOT6 ? ITEM_BAG_SLOT_SIXTH
+    uint32_t slot = msg->kind == ITEM_BAG_SLOT6   ? ITEM_BAG_SLOT_SIXTH
                     : msg->kind == ITEM_BAG_SLOT5 ? ITEM_BAG_SLOT_FIFTH
                                                   : msg->bagSlot;
     const CBag* occupant = slot < ITEM_BAG_SLOTS ? inventory->bags[slot] : nullptr;
