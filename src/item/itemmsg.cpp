@@ -1,8 +1,7 @@
-// The item client's message definitions and tables of channel 0 (itemmsg.h); bag slots beyond the
-// basic ones never reach the item client.
+// The item client's message definitions and tables of channel 0 (itemmsg.h).
 #include <iterator>
 
-#include "item/itemcli.h"
+#include "item/itemclirecv.h"
 #include "item/itemmsg.h"
 
 namespace {
@@ -103,29 +102,6 @@ const uint32_t s_recv362[] = {362};
 const uint32_t s_recv363[] = {363};
 const uint32_t s_recv364[] = {364, MSG_U8};
 
-int OnMessage(const void* record, void*) {
-    ItemCliReceive(record);
-    return 1;
-}
-
-// Message 331: two basic bag slots of an inventory swap their bags.
-struct BagSlotsSwapped {
-    uint32_t id;
-    uint32_t inventory;
-    uint32_t slots[2];
-};
-static_assert(sizeof(BagSlotsSwapped) == 16, "item message 331 is 16 bytes");
-
-int OnBagSlotsSwapped(const void* record, void*) {
-    const BagSlotsSwapped* msg = static_cast<const BagSlotsSwapped*>(record);
-    for (uint32_t slot : msg->slots) {
-        if (slot < ITEM_BAG_SLOT_BASIC_FIRST || slot > ITEM_BAG_SLOT_BASIC_LAST)
-            return MsgWarnIgnored(msg->id, "bag slot", slot);
-    }
-    ItemCliReceive(record);
-    return 1;
-}
-
 // Message 316 is taken and ignored: the item client has no use for it.
 int OnIgnored(const void*, void*) {
     return 1;
@@ -143,25 +119,25 @@ const MsgSendDef s_sendDefs[] = {
     MSG_SEND_DEF(s_send132), MSG_SEND_DEF(s_send133),
 };
 const MsgRecvDef s_recvDefs[] = {
-    MSG_RECV_DEF(s_recv308, OnMessage), MSG_RECV_DEF(s_recv309, OnMessage), MSG_RECV_DEF(s_recv310, OnMessage),
-    MSG_RECV_DEF(s_recv311, OnMessage), MSG_RECV_DEF(s_recv312, OnMessage), MSG_RECV_DEF(s_recv313, OnMessage),
-    MSG_RECV_DEF(s_recv314, OnMessage), MSG_RECV_DEF(s_recv315, OnMessage), MSG_RECV_DEF(s_recv316, OnIgnored),
-    MSG_RECV_DEF(s_recv317, OnMessage), MSG_RECV_DEF(s_recv318, OnMessage), MSG_RECV_DEF(s_recv319, OnMessage),
-    MSG_RECV_DEF(s_recv320, OnMessage), MSG_RECV_DEF(s_recv321, OnMessage), MSG_RECV_DEF(s_recv322, OnMessage),
-    MSG_RECV_DEF(s_recv323, OnMessage), MSG_RECV_DEF(s_recv324, OnMessage), MSG_RECV_DEF(s_recv325, OnMessage),
-    MSG_RECV_DEF(s_recv326, OnMessage), MSG_RECV_DEF(s_recv327, OnMessage), MSG_RECV_DEF(s_recv328, OnMessage),
-    MSG_RECV_DEF(s_recv330, OnMessage), MSG_RECV_DEF(s_recv331, OnBagSlotsSwapped), MSG_RECV_DEF(s_recv332, OnMessage),
-    MSG_RECV_DEF(s_recv333, OnMessage), MSG_RECV_DEF(s_recv334, OnMessage), MSG_RECV_DEF(s_recv335, OnMessage),
-    MSG_RECV_DEF(s_recv336, OnMessage), MSG_RECV_DEF(s_recv337, OnMessage), MSG_RECV_DEF(s_recv338, OnMessage),
-    MSG_RECV_DEF(s_recv339, OnMessage), MSG_RECV_DEF(s_recv340, OnMessage), MSG_RECV_DEF(s_recv341, OnMessage),
-    MSG_RECV_DEF(s_recv342, OnMessage), MSG_RECV_DEF(s_recv343, OnMessage), MSG_RECV_DEF(s_recv344, OnMessage),
-    MSG_RECV_DEF(s_recv345, OnMessage), MSG_RECV_DEF(s_recv346, OnMessage), MSG_RECV_DEF(s_recv347, OnMessage),
-    MSG_RECV_DEF(s_recv348, OnMessage), MSG_RECV_DEF(s_recv349, OnMessage), MSG_RECV_DEF(s_recv350, OnMessage),
-    MSG_RECV_DEF(s_recv351, OnMessage), MSG_RECV_DEF(s_recv352, OnMessage), MSG_RECV_DEF(s_recv353, OnMessage),
-    MSG_RECV_DEF(s_recv354, OnMessage), MSG_RECV_DEF(s_recv355, OnMessage), MSG_RECV_DEF(s_recv356, OnMessage),
-    MSG_RECV_DEF(s_recv357, OnMessage), MSG_RECV_DEF(s_recv358, OnMessage), MSG_RECV_DEF(s_recv359, OnMessage),
-    MSG_RECV_DEF(s_recv360, OnMessage), MSG_RECV_DEF(s_recv361, OnMessage), MSG_RECV_DEF(s_recv362, OnMessage),
-    MSG_RECV_DEF(s_recv363, OnMessage), MSG_RECV_DEF(s_recv364, OnMessage),
+    MSG_RECV_DEF(s_recv308, ItemCliOnNotBuilt), MSG_RECV_DEF(s_recv309, ItemCliOnNotice), MSG_RECV_DEF(s_recv310, ItemCliOnNotice),
+    MSG_RECV_DEF(s_recv311, ItemCliOnBookText), MSG_RECV_DEF(s_recv312, ItemCliOnQuantity), MSG_RECV_DEF(s_recv313, ItemCliOnNameTag),
+    MSG_RECV_DEF(s_recv314, ItemCliOnNotBuilt), MSG_RECV_DEF(s_recv315, ItemCliOnRefused), MSG_RECV_DEF(s_recv316, OnIgnored),
+    MSG_RECV_DEF(s_recv317, ItemCliOnItemPlaced), MSG_RECV_DEF(s_recv318, ItemCliOnBagCreated), MSG_RECV_DEF(s_recv319, ItemCliOnGold),
+    MSG_RECV_DEF(s_recv320, ItemCliOnGold), MSG_RECV_DEF(s_recv321, ItemCliOnInventoryDestroyed), MSG_RECV_DEF(s_recv322, ItemCliOnBagCompacted),
+    MSG_RECV_DEF(s_recv323, ItemCliOnInventoryCreated), MSG_RECV_DEF(s_recv324, ItemCliOnInventoryDestroyed), MSG_RECV_DEF(s_recv325, ItemCliOnBagItemEquipped),
+    MSG_RECV_DEF(s_recv326, ItemCliOnWeaponSet), MSG_RECV_DEF(s_recv327, ItemCliOnActiveSet), MSG_RECV_DEF(s_recv328, ItemCliOnBagResized),
+    MSG_RECV_DEF(s_recv330, ItemCliOnItemPlaced), MSG_RECV_DEF(s_recv331, ItemCliOnBagSlotsSwapped), MSG_RECV_DEF(s_recv332, ItemCliOnItemRemoved),
+    MSG_RECV_DEF(s_recv333, ItemCliOnBagDetached), MSG_RECV_DEF(s_recv334, ItemCliOnGold), MSG_RECV_DEF(s_recv335, ItemCliOnGold),
+    MSG_RECV_DEF(s_recv336, ItemCliOnHeldItem), MSG_RECV_DEF(s_recv337, ItemCliOnItemsSwapped), MSG_RECV_DEF(s_recv338, ItemCliOnBagItemUnequipped),
+    MSG_RECV_DEF(s_recv339, ItemCliOnNotice), MSG_RECV_DEF(s_recv340, ItemCliOnGoldNote), MSG_RECV_DEF(s_recv341, ItemCliOnGoldNote),
+    MSG_RECV_DEF(s_recv342, ItemCliOnNotBuilt), MSG_RECV_DEF(s_recv343, ItemCliOnNotBuilt), MSG_RECV_DEF(s_recv344, ItemCliOnQueued),
+    MSG_RECV_DEF(s_recv345, ItemCliOnProfession), MSG_RECV_DEF(s_recv346, ItemCliOnConfirmed), MSG_RECV_DEF(s_recv347, ItemCliOnEquipSpec),
+    MSG_RECV_DEF(s_recv348, ItemCliOnReplaced), MSG_RECV_DEF(s_recv349, ItemCliOnGeneral), MSG_RECV_DEF(s_recv350, ItemCliOnGeneral),
+    MSG_RECV_DEF(s_recv351, ItemCliOnDetails), MSG_RECV_DEF(s_recv352, ItemCliOnGeneralDetails), MSG_RECV_DEF(s_recv353, ItemCliOnGeneralDetails),
+    MSG_RECV_DEF(s_recv354, ItemCliOnPrompt), MSG_RECV_DEF(s_recv355, ItemCliOnNotice), MSG_RECV_DEF(s_recv356, ItemCliOnNotice),
+    MSG_RECV_DEF(s_recv357, ItemCliOnNotice), MSG_RECV_DEF(s_recv358, ItemCliOnNotice), MSG_RECV_DEF(s_recv359, ItemCliOnNotBuilt),
+    MSG_RECV_DEF(s_recv360, ItemCliOnNotice), MSG_RECV_DEF(s_recv361, ItemCliOnPrompt), MSG_RECV_DEF(s_recv362, ItemCliOnNotice),
+    MSG_RECV_DEF(s_recv363, ItemCliOnNotice), MSG_RECV_DEF(s_recv364, ItemCliOnNotice),
 };
 const MsgTables s_tables = {s_sendDefs, uint32_t(std::size(s_sendDefs)), s_recvDefs, uint32_t(std::size(s_recvDefs))};
 

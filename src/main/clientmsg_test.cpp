@@ -221,7 +221,7 @@ TEST(GameMsgWireTest, ServerMessagesOfEveryFieldShapeReachTheirModuleDecoded) {
         {"(262, False, 'w32.1 u32 u32 u8 s[32]', [100, 1, 2, 3, 'g' * 31])",
          "GadgetCliReceive (interim) 262: 100 1 2 3 \"ggggggggggggggggggggggggggggggg\""},
         {"(296, False, 's[20]', ['member'])", "GuildCliReceive (interim) 296: \"member\""},
-        {"(355, False, '', [])", "ItemCliReceive (interim) 355:"},
+        {"(355, False, '', [])", ""},
         {"(9, False, '', [])", "TradeCliReceive (interim) 9:"},
         {"(27, False, '', [])", "AccountCliReceive (interim) 27:"},
     };
@@ -295,7 +295,7 @@ TEST(GameMsgRangeTest, ValuesThatIndexATableAreCheckedAndTheMessageIgnoredWithAW
         {"(237, False, 'u32 u32', [15, 1])", "Game message 237: stat index 15 out of range; ignored"},
         {"(270, False, 'u16 u8', [3, 0])", "Game message 270: team colour 0 out of range; ignored"},
         {"(270, False, 'u16 u8', [3, 200])", "GadgetCliReceive (interim) 270: 3 200"},
-        {"(331, False, 'u16 u8 u8', [1, 0, 4])", "ItemCliReceive (interim) 331: 1 0 4"},
+        {"(331, False, 'u16 u8 u8', [1, 0, 4])", "Game message 331: inventory 1 unknown; ignored"},
         {"(331, False, 'u16 u8 u8', [1, 5, 4])", "Game message 331: bag slot 5 out of range; ignored"},
         {"(331, False, 'u16 u8 u8', [1, 0, 255])", "Game message 331: bag slot 255 out of range; ignored"},
         {"(400, False, 'u16', [876])", nullptr},  // taken: the mission client redirects
@@ -556,7 +556,7 @@ TEST(GameMsgPeerTest, AScriptedGameServersMessagesOfEveryModuleReachTheModulesDe
                                    "GadgetCliReceive (interim) 262: 100 1 2 3 \"gadget\"|"
                                    "GuildCliReceive (interim) 290: 000102030405060708090a0b0c0d0e0f \"Guild Name\" "
                                    "\"TAG\" \"member\" 1 2 3|"
-                                   "ItemCliReceive (interim) 331: 1 0 4|"
+                                   "Game message 331: inventory 1 unknown; ignored|"
                                    "Game message 331: bag slot 5 out of range; ignored|"
                                    "Game message 414: mission 877 out of range; ignored|"
                                    "PartyCliReceive (interim) 470: [1 2 3] 2 ( 1 2 3 ) ( 4 5 6 )|"

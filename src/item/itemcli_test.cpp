@@ -1,0 +1,597 @@
+// The item client through its receive entries: items, bags, inventories, weapon sets and gold, the
+// UI messages each posts, and what it drops of a server's mistakes.
+#include "item/itemcli.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/rtl/prop.h"
+#include "engine/frame/frame.h"
+#include "engine/frame/frameint.h"
+#include "item/itemcliint.h"
+#include "item/itemmsg.h"
+#include "testkit/logcapture.h"
+
+namespace {
+
+// Words each UI message of the item client carries.
+const std::map<uint32_t, uint32_t> UI_PAYLOAD_WORDS = {
+    {0x100000E1, 3}, {0x100000E2, 2}, {0x100000E3, 3}, {0x100000E4, 2}, {0x100000E5, 3}, {0x100000E7, 2},
+    {0x100000E8, 2}, {0x100000E9, 2}, {0x100000EA, 2}, {0x100000EB, 2}, {0x100000EC, 4}, {0x100000ED, 4},
+    {0x100000EE, 3}, {0x100000EF, 4}, {0x100000F0, 3}, {0x100000F1, 1}, {0x100000F2, 2}, {0x100000F5, 1},
+    {0x100000F6, 1}, {0x100000F7, 1}, {0x100000F8, 1}, {0x100000F9, 1}, {0x100000FB, 5}, {0x100000FC, 0},
+    {0x100000FD, 0}, {0x100000FE, 0}, {0x100000FF, 1}, {0x10000101, 3}, {0x10000104, 1}, {0x10000106, 5},
+    {0x10000107, 2}, {0x10000108, 0}, {0x10000109, 0}, {0x1000010A, 1},
+};
+
+const uint32_t OWNER = 7;
+const uint32_t EQUIP_BAG = 100;
+const uint32_t BACKPACK = 101;
+const uint32_t STORAGE = 102;
+const uint32_t WEAPON_TYPE = 2;   // equipment slot 0
+const uint32_t SHIELD_TYPE = 24;  // equipment slot 1
+const uint32_t HELD_TYPE = 6;
+
+std::vector<std::string>* s_heard = nullptr;
+
+uint32_t ListenProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    auto words = UI_PAYLOAD_WORDS.find(hdr->msgId);
+    if (words == UI_PAYLOAD_WORDS.end() || !s_heard)
+        return FrameDefProc(hdr, data, result);
+    char text[16];
+    std::snprintf(text, sizeof(text), "%X", unsigned(hdr->msgId & 0xFFF));
+    std::string line = text;
+    for (uint32_t i = 0; i < words->second; ++i)
+        line += " " + std::to_string(static_cast<const uint32_t*>(data)[i]);
+    s_heard->push_back(line);
+    return 0;
+}
+
+class ItemCliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
+        PropContextSet(m_context);
+        IFrameUiScaleUpdate(1024, 768);
+        IFrameRootCreate();
+        m_listener = FrameCreate(0, 0, 0, ListenProc, nullptr, nullptr);
+        for (const auto& entry : UI_PAYLOAD_WORDS)
+            FrameSubscribe(m_listener, entry.first);
+        s_heard = &m_heard;
+    }
+    void TearDown() override {
+        s_heard = nullptr;
+        FrameDestroy(m_listener);
+        IFrameRootDestroy();
+        IFrameReleaseParkedIds();
+        PropContextSet(nullptr);
+        PropContextDestroy(m_context);
+    }
+
+    // The receive entry of `words` (id first, one slot per field), with room for the longest record.
+    static void Receive(std::vector<uint32_t> words) {
+        words.resize(512);
+        const MsgTables* tables = ItemMsgGetTables();
+        for (uint32_t i = 0; i < tables->recvCount; ++i) {
+            if (tables->recvDefs[i].fields[0] == words[0]) {
+                EXPECT_EQ(tables->recvDefs[i].dispatch(words.data(), nullptr), 1) << words[0];
+                return;
+            }
+        }
+        ADD_FAILURE() << "no receive entry " << words[0];
+    }
+
+    static void General(uint32_t item, uint32_t type, uint32_t flags = 0, uint32_t formula = 0) {
+        Receive({349, item, 0x80000000 | 55, type, 1, 2, formula, 3, flags, 10});
+    }
+    // Details with the base name "N" and `modifiers`.
+    static void Details(uint32_t item, uint32_t quantity, std::vector<uint32_t> modifiers) {
+        std::vector<uint32_t> words = {351, item, 900, quantity, 'N'};
+        words.resize(4 + 32);
+        words.push_back(uint32_t(modifiers.size()));
+        words.insert(words.end(), modifiers.begin(), modifiers.end());
+        Receive(words);
+    }
+    // The player inventory with an equipment bag of 9 slots, a backpack of 4 in slot 0 and a
+    // storage bag of 4 in slot 8.
+    static void MakeInventory() {
+        Receive({323, OWNER, 0});
+        Receive({318, OWNER, ITEM_BAG_EQUIP, 21, EQUIP_BAG, 9, 0});
+        Receive({318, OWNER, ITEM_BAG_BASIC, 0, BACKPACK, 4, 0});
+        Receive({318, OWNER, ITEM_BAG_STORAGE, 8, STORAGE, 4, 0});
+    }
+    std::vector<std::string> Heard() {
+        std::vector<std::string> heard;
+        heard.swap(m_heard);
+        return heard;
+    }
+    static bool Logged(const CTestLogCapture& log, const wchar_t* what) {
+        for (const std::wstring& line : log.Lines()) {
+            if (line.find(what) != std::wstring::npos)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    PropContext* m_context = nullptr;
+    uint32_t m_listener = 0;
+    std::vector<std::string> m_heard;
+};
+
+using Lines = std::vector<std::string>;
+
+// What the decoder guarantees of a record: repeat counts within their groups, texts terminated
+// within their fields (the last slot of each text is zero).
+void KeepDecoderPromises(const MsgRecvDef& def, std::vector<uint32_t>* record) {
+    std::vector<uint32_t>& words = *record;
+    // Integer fields up to the first field of another kind hold no more than their bytes.
+    for (uint32_t i = 1; i < def.count && MSG_FIELD_TYPE_GET(def.fields[i]) == MSG_FIELD_INT; ++i) {
+        uint32_t bytes = MSG_FIELD_COUNT_GET(def.fields[i]);
+        if (bytes < 4)
+            words[i] &= (1u << bytes * 8) - 1;
+    }
+    switch (words[0]) {
+    case 311:
+        words[6] = words[10] = words[14] = words[18] = 0;
+        break;
+    case 313:
+        words[17] = 0;
+        break;
+    case 347:
+        words[2] %= ITEM_EQUIP_SPEC_ENTRIES + 1;
+        break;
+    case 351:
+        words[35] = 0;
+        words[36] %= 65;
+        break;
+    case 352:
+    case 353:
+        words[43] = 0;
+        words[44] %= 65;
+        break;
+    default:
+        break;
+    }
+}
+
+TEST_F(ItemCliTest, GeneralInformationStartsAnItemAndAFormulaFieldIsTheFormulaPlusOne) {
+    General(5, WEAPON_TYPE, 0, 0);
+    General(6, WEAPON_TYPE, 0, 5);
+    EXPECT_EQ(ItemCliGetFormula(5), ITEM_FORMULAS);
+    EXPECT_EQ(ItemCliGetFormulaQuantity(5), 0u);
+    EXPECT_EQ(ItemCliGetFormula(6), 4u);
+    EXPECT_EQ(ItemCliGetFormulaQuantity(6), 3u);
+    EXPECT_EQ(ItemCliGetQuantity(5), 1u);
+    ItemCliData data;
+    ItemCliGetData(5, &data);
+    EXPECT_EQ(data.fileId, 55u) << "the file word's top bit is no part of the id";
+    EXPECT_EQ(data.type, WEAPON_TYPE);
+    EXPECT_EQ(data.value, 10u);
+    EXPECT_TRUE(Heard().empty()) << "a new item is not a changed one";
+}
+
+TEST_F(ItemCliTest, NewGeneralInformationKeepsAnInventoryItemInItsSlotAndResetsTheQuantity) {
+    MakeInventory();
+    General(5, WEAPON_TYPE);
+    Details(5, 20, {});
+    Receive({317, OWNER, 5, BACKPACK, 2});
+    General(8, WEAPON_TYPE);
+    Heard();
+    General(5, WEAPON_TYPE);
+    General(8, WEAPON_TYPE);
+    EXPECT_EQ(Heard(), (Lines{"104 5", "104 8"}));
+    EXPECT_EQ(ItemCliGetQuantity(5), 1u);
+    EXPECT_EQ(ItemCliGetBagSlot(5), 0u);
+    EXPECT_EQ(ItemCliGetSlot(5), 2u);
+    EXPECT_EQ(ItemCliGetBagSlot(8), ITEM_BAG_SLOTS);
+    uint32_t definition;
+    EXPECT_EQ(ItemCliGetItemDef(5, &definition), 0u) << "details are gone until new ones come";
+}
+
+TEST_F(ItemCliTest, WhatTheServerGetsWrongIsLoggedAndDropped) {
+    CTestLogCapture log;
+    Receive({349, 5, 0, 4, 0, 0, 0, 0, 0, 0});
+    EXPECT_TRUE(Logged(log, L"FileId=0, type=4"));
+    EXPECT_FALSE(ItemCliValidate(5));
+    General(ITEM_ID_LIMIT, WEAPON_TYPE);
+    EXPECT_FALSE(ItemCliValidate(ITEM_ID_LIMIT));
+    General(5, WEAPON_TYPE);
+    Details(5, 3, {0x00100001, ITEM_CODE_TERMINATOR});
+    EXPECT_TRUE(Logged(log, L"modifier list ending in the terminator"));
+    uint32_t definition;
+    EXPECT_EQ(ItemCliGetItemDef(5, &definition), 0u);
+    Receive({312, 9, 4});
+    EXPECT_TRUE(Logged(log, L"Game message 312: item 9 unknown"));
+    Receive({312, 5, 4});
+    EXPECT_TRUE(Logged(log, L"Game message 312: details of item 5 unknown"));
+    Receive({317, 3, 5, 1, 0});
+    EXPECT_TRUE(Logged(log, L"Game message 317: inventory 3 unknown"));
+    Receive({323, OWNER, 0});
+    Receive({323, OWNER, 1});
+    EXPECT_TRUE(Logged(log, L"second inventory of owner 7"));
+    EXPECT_EQ(ItemCliGetPlayerInventory(), OWNER);
+}
+
+TEST_F(ItemCliTest, StorageBagsAreCountedAndOnlyBackpackBagsAnnounced) {
+    Receive({323, OWNER, 0});
+    Receive({318, OWNER, ITEM_BAG_EQUIP, 21, EQUIP_BAG, 9, 0});
+    EXPECT_TRUE(Heard().empty());
+    Receive({318, OWNER, ITEM_BAG_STORAGE, 8, STORAGE, 4, 0});
+    EXPECT_EQ(ItemCliGetStorageBagCount(), 1u);
+    Receive({318, OWNER, ITEM_BAG_BASIC, 21, BACKPACK, 4, 0});
+    EXPECT_TRUE(Heard().empty()) << "a basic bag in slot 21 is made but not attached";
+    Receive({333, OWNER, STORAGE});
+    EXPECT_EQ(ItemCliGetStorageBagCount(), 0u);
+    Receive({318, OWNER, ITEM_BAG_BASIC, 2, 103, 4, 0});
+    EXPECT_EQ(Heard(), (Lines{"E1 7 2 0"}));
+}
+
+TEST_F(ItemCliTest, AWeaponMovedToStorageLeavesItsSetsOneByOne) {
+    MakeInventory();
+    General(5, WEAPON_TYPE);
+    Receive({317, OWNER, 5, BACKPACK, 0});
+    Receive({326, OWNER, 0, 5, 0});
+    Receive({326, OWNER, 2, 5, 0});
+    EXPECT_EQ(ItemCliGetEquipSetMask(5), 5u);
+    Heard();
+    Receive({330, OWNER, 5, STORAGE, 1});
+    EXPECT_EQ(Heard(), (Lines{"EF 7 5 0 0", "EC 7 5 8 1", "EE 7 5 4", "E9 7 0", "EE 7 5 0", "E9 7 2"}));
+}
+
+TEST_F(ItemCliTest, AHeldWeaponAndATwoHandedItemDecideWhichHandIsActive) {
+    MakeInventory();
+    General(5, WEAPON_TYPE, ITEM_DATA_FLAG_TWO_HANDED);
+    General(6, SHIELD_TYPE);
+    General(7, HELD_TYPE);
+    Receive({317, OWNER, 6, EQUIP_BAG, 1});
+    Heard();
+    Receive({317, OWNER, 5, EQUIP_BAG, 0});
+    EXPECT_EQ(Heard(), (Lines{"ED 7 5 0 1", "ED 7 6 1 0", "EE 7 5 1", "E9 7 0"}));
+    uint32_t first, second;
+    ItemCliGetEquipSetItems(0, &first, &second);
+    EXPECT_EQ(first, 5u);
+    EXPECT_EQ(second, 0u) << "the off hand of a two-handed weapon reads as empty";
+    Receive({332, OWNER, 5});
+    EXPECT_EQ(Heard(), (Lines{"F0 7 5 0", "ED 7 6 1 1", "EF 7 5 21 0", "EE 7 5 0", "E9 7 0"}));
+    Receive({317, OWNER, 5, EQUIP_BAG, 0});
+    Heard();
+    Receive({336, OWNER, 7});
+    EXPECT_EQ(Heard(), (Lines{"ED 7 5 0 0", "ED 7 7 0 1", "ED 7 6 1 0"}));
+}
+
+TEST_F(ItemCliTest, BackpackSlotsSwapAndGoldSumsAreClampedToThirtyTwoBits) {
+    MakeInventory();
+    Receive({318, OWNER, ITEM_BAG_BASIC, 2, 103, 4, 0});
+    Heard();
+    Receive({331, OWNER, 2, 4});
+    EXPECT_EQ(Heard(), (Lines{"E3 7 2 4"}));
+    EXPECT_EQ(ItemCliInventoryGetBagId(4), 103u);
+    EXPECT_EQ(ItemCliInventoryGetBagId(2), 0u);
+    struct {
+        uint32_t msg;
+        uint32_t amount;
+        int32_t gold;
+    } const cases[] = {
+        {319, 1500, 1500},
+        {334, 2000, -500},
+        {319, 0x7FFFFFFF, INT32_MAX - 500},
+        {319, 0x7FFFFFFF, INT32_MAX},
+        {334, 0x80000000, INT32_MAX},
+        {334, 0x7FFFFFFF, 0},
+        {319, 0x80000000, INT32_MIN},
+        {319, 0x80000000, INT32_MIN},
+    };
+    for (const auto& c : cases) {
+        Receive({c.msg, OWNER, c.amount});
+        EXPECT_EQ(ItemCliGetGold(), c.gold) << c.msg << " " << c.amount;
+    }
+    Receive({320, OWNER, 5});
+    Receive({335, OWNER, 7});
+    EXPECT_EQ(ItemCliGetStorageGold(), -2);
+}
+
+TEST_F(ItemCliTest, AReplacementPostsWhatChanged) {
+    General(7, WEAPON_TYPE);
+    Heard();
+    Receive({348, 7, 7});
+    EXPECT_EQ(Heard(), (Lines{"F9 7"}));
+    Receive({348, 0, 7});
+    EXPECT_EQ(Heard(), (Lines{"F7 7"}));
+    EXPECT_FALSE(ItemCliValidate(7));
+    Receive({348, 8, 0});
+    EXPECT_EQ(Heard(), (Lines{"F6 8"}));
+}
+
+// Items and bags the server replaces while they are still in use leave their places first, so
+// nothing keeps a freed record.
+TEST_F(ItemCliTest, ReplacedItemsAndBagsLeaveTheirPlacesFirst) {
+    MakeInventory();
+    General(5, WEAPON_TYPE);
+    Receive({317, OWNER, 5, EQUIP_BAG, 0});
+    General(6, HELD_TYPE);
+    Receive({336, OWNER, 6});
+    Heard();
+    Receive({350, 5, 0x80000001, WEAPON_TYPE, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(ItemCliGetEquippedItem(0), 0u);
+    EXPECT_EQ(ItemCliGetBagSlot(5), ITEM_BAG_SLOTS);
+    uint32_t first, second;
+    ItemCliGetEquipSetItems(0, &first, &second);
+    EXPECT_EQ(first, 0u);
+    std::vector<uint32_t> words = {353, 6, 0x80000001, HELD_TYPE, 0, 0, 0, 0, 0, 0, 900, 1, 'N'};
+    words.resize(10 + 2 + 32);
+    words.push_back(0);
+    Receive(words);
+    Receive({336, OWNER, 0});
+    General(9, WEAPON_TYPE);
+    Receive({317, OWNER, 9, BACKPACK, 1});
+    Heard();
+    Receive({318, OWNER, ITEM_BAG_BASIC, 0, BACKPACK, 2, 0});
+    EXPECT_EQ(Heard(), (Lines{"EF 7 9 0 1", "E4 7 0", "E1 7 0 0"}));
+    EXPECT_EQ(ItemCliGetBagSlot(9), ITEM_BAG_SLOTS);
+    EXPECT_FALSE(ItemCliIsInInventory(9));
+}
+
+TEST_F(ItemCliTest, ADeletedItemLeavesTheSetsOfEveryInventory) {
+    Receive({323, 8, 0});
+    Receive({323, OWNER, 0});
+    General(5, WEAPON_TYPE);
+    Receive({326, 8, 0, 5, 0});
+    Receive({326, OWNER, 0, 5, 0});
+    Receive({321, 8});
+    Heard();
+    Receive({348, 0, 5});
+    EXPECT_EQ(Heard(), (Lines{"EE 7 5 0", "E9 7 0", "F7 5"}));
+    uint32_t first, second;
+    ItemCliGetEquipSetItems(0, &first, &second);
+    EXPECT_EQ(first, 0u);
+}
+
+TEST_F(ItemCliTest, AShrinkTakesOutTheItemsOfTheDroppedSlots) {
+    MakeInventory();
+    General(5, WEAPON_TYPE);
+    Receive({317, OWNER, 5, BACKPACK, 3});
+    Heard();
+    Receive({328, OWNER, BACKPACK, 2});
+    EXPECT_EQ(Heard(), (Lines{"EF 7 5 0 3", "E5 7 0 2"}));
+    EXPECT_FALSE(ItemCliIsInInventory(5));
+    EXPECT_EQ(ItemCliInventoryGetBagItemCount(0), 0u);
+}
+
+TEST_F(ItemCliTest, TheEquipmentSpecComesOnlyAfterARequestAndRefusesMoreThanThreeValues) {
+    MakeInventory();
+    std::vector<uint32_t> spec = {347, OWNER, 1, 4, 500, 2, 11, 12, 0, 600};
+    Receive(spec);
+    EXPECT_FALSE(ItemCliHasEquipSpec(OWNER));
+    ItemCliRequestEquipSpec(OWNER);
+    std::vector<uint32_t> bad = spec;
+    bad[5] = 4;
+    Receive(bad);
+    EXPECT_FALSE(ItemCliHasEquipSpec(OWNER));
+    Heard();
+    Receive(spec);
+    EXPECT_EQ(Heard(), (Lines{"F8 7"}));
+    uint32_t words[ITEM_EQUIP_SPEC_WORDS];
+    ASSERT_EQ(ItemCliGetEquipSpec(OWNER, words), 1u);
+    EXPECT_EQ(std::vector<uint32_t>(words, words + 8), (std::vector<uint32_t>{1, 4, 500, 2, 11, 12, 0, 600}));
+}
+
+TEST_F(ItemCliTest, NoticesPassTheirFieldsAndRefusalsOnlyOfKindThree) {
+    Receive({315, 2, 9});
+    Receive({315, 3, 9});
+    Receive({346, 4, 5});
+    Receive({346, 4, 4});
+    Receive({354, 3, 4, 2, 5, 6, 0});
+    Receive({355});
+    Receive({364, 8});
+    EXPECT_EQ(Heard(), (Lines{"E8 0 9", "F5 4", "FB 3 4 5 6 0", "FC", "10A 8"}));
+}
+
+TEST_F(ItemCliTest, TheResetForgetsItemsBagsAndInventoriesButNotBookTexts) {
+    MakeInventory();
+    General(5, WEAPON_TYPE);
+    Receive({317, OWNER, 5, BACKPACK, 0});
+    Receive({311, 3, 1, 'a', 0, 0, 0, 'b', 0, 0, 0, 'c', 0, 0, 0, 'd', 0, 0, 0});
+    ItemCliReset();
+    EXPECT_FALSE(ItemCliValidate(5));
+    EXPECT_FALSE(ItemCliHasPlayerInventory());
+    const ItemCliContext* context = IItemCliGetContext();
+    ASSERT_GT(context->bookTexts.Count(), 3u);
+    EXPECT_EQ(std::wstring((*context->bookTexts[3])[ITEM_BOOK_PAGE_TEXTS + 3]), L"d");
+}
+
+TEST_F(ItemCliTest, AMoveToTheFirstBackpackWithRoomFindsNoneWhenAllAreFull) {
+    Receive({323, OWNER, 0});
+    for (uint32_t slot = 0; slot <= ITEM_BAG_SLOT_BASIC_LAST; ++slot) {
+        Receive({318, OWNER, ITEM_BAG_BASIC, slot, 200 + slot, 1, 0});
+        General(10 + slot, WEAPON_TYPE);
+        Receive({317, OWNER, 10 + slot, 200 + slot, 0});
+    }
+    EXPECT_EQ(ItemCliMoveToBag(10, -1, 0), 0u);
+    Receive({332, OWNER, 13});
+    EXPECT_EQ(ItemCliMoveToBag(10, -1, 0), 1u);
+}
+
+// Seeded streams of item messages whose fields are drawn from small pools of the ids in play,
+// then read back through the accessors: nothing may crash or assert.
+TEST_F(ItemCliTest, DrawnMessageStreamsDoNoHarm) {
+    const MsgTables* tables = ItemMsgGetTables();
+    std::mt19937 random(49);
+    const uint32_t pool[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 20, 21, 100, 101, 102, 255, 0x80000005, 0xC0000000};
+    for (uint32_t round = 0; round < 20000; ++round) {
+        const MsgRecvDef& def = tables->recvDefs[random() % tables->recvCount];
+        std::vector<uint32_t> words(512);
+        words[0] = def.fields[0];
+        for (uint32_t i = 1; i < words.size(); ++i)
+            words[i] = random() % 4 ? pool[random() % std::size(pool)] : uint32_t(random());
+        words[1] = random() % 2 ? OWNER : words[1];
+        KeepDecoderPromises(def, &words);
+        def.dispatch(words.data(), nullptr);
+        if (ItemCliHasPlayerInventory()) {
+            for (int32_t slot = 0; slot < int32_t(ITEM_BAG_SLOTS); ++slot)
+                ItemCliInventoryGetBagItemCount(slot);
+            uint32_t first, second;
+            ItemCliGetEquipSetItems(round % 4, &first, &second);
+            ItemCliGetEquippedItem(round % 9);
+        }
+        for (uint32_t item = 0; item < 10; ++item) {
+            if (ItemCliValidate(item)) {
+                ItemCliGetBagSlot(item);
+                ItemCliItemGetInventoryId(item);
+            }
+        }
+        Heard();
+    }
+}
+
+uint32_t Modifier(uint32_t id, uint32_t high, uint32_t low = 0) {
+    return id << 20 | high << 8 | low;
+}
+
+TEST_F(ItemCliTest, TypesPastTheTableHaveNoSlotMaskOrName) {
+    const struct {
+        uint32_t type;
+        uint32_t slot;
+        uint32_t mask;
+        uint32_t name;
+    } cases[] = {{2, 0, 1, 37285},      {24, 1, 2, 37316},  {3, 9, 0, 100298},
+                 {45, 8, 0x100, 89032}, {46, 9, 0, 100298}, {255, 9, 0, 100298}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ItemCliTypeGetEquipSlot(c.type), c.slot) << c.type;
+        EXPECT_EQ(ItemTypeGetEquipMask(c.type), c.mask) << c.type;
+        EXPECT_EQ(ItemTypeGetNameText(c.type), c.name) << c.type;
+    }
+}
+
+TEST_F(ItemCliTest, EquippableItemsHaveASlotAndLieOutsideBagSlotSix) {
+    MakeInventory();
+    Receive({318, OWNER, ITEM_BAG_SLOT6, 6, 106, 2, 0});
+    const struct {
+        uint32_t type;
+        uint32_t bag;
+        uint32_t equippable;
+    } cases[] = {{0, BACKPACK, 0},
+                 {WEAPON_TYPE, BACKPACK, 1},
+                 {WEAPON_TYPE, 106, 0},
+                 {ITEM_TYPE_BAG, BACKPACK, 0},
+                 {60, BACKPACK, 0}};
+    uint32_t item = 20;
+    for (const auto& c : cases) {
+        General(item, c.type);
+        Details(item, 1, {});
+        Receive({317, OWNER, item, c.bag, 0});
+        EXPECT_EQ(ItemCliIsEquippable(item), c.equippable) << c.type << " " << c.bag;
+        Receive({332, OWNER, item});
+        ++item;
+    }
+}
+
+TEST_F(ItemCliTest, ModifierValuesPastTheirTablesReadAsNone) {
+    General(5, ITEM_TYPE_COMPONENT, 0x10000000);
+    Details(5, 1, {Modifier(647, 0, 40), Modifier(592, 300), Modifier(603, 100), Modifier(630, 0, 1)});
+    EXPECT_EQ(ItemCliGetBook(5), ITEM_BOOKS);
+    EXPECT_EQ(ItemCliGetElement(5), 41u);
+    EXPECT_EQ(ItemCliGetUpgradeTargetType(5), ITEM_TYPES);
+    EXPECT_EQ(ItemCliGetPvpItemIndex(5), 1u);
+    General(7, ITEM_TYPE_COMPONENT, 0x10000000);
+    Details(7, 1, {Modifier(630, 1, 144)});
+    EXPECT_EQ(ItemCliGetPvpItemIndex(7), 0u) << "index 400 is past the table";
+    General(6, ITEM_TYPE_COMPONENT);
+    Details(6, 1, {Modifier(630, 0, 1), Modifier(647, 0, 7), Modifier(590, 0, 9)});
+    EXPECT_EQ(ItemCliGetPvpItemIndex(6), 0u) << "not a PvP item";
+    EXPECT_EQ(ItemCliGetBook(6), 7u);
+    uint32_t colour;
+    EXPECT_EQ(ItemCliGetDye(6, &colour), 9u);
+    EXPECT_EQ(colour, 9u);
+    EXPECT_EQ(ItemCliGetDye(5, &colour), ITEM_COLORS);
+    EXPECT_EQ(colour, 0u);
+}
+
+TEST_F(ItemCliTest, EnumeratingStopsAtTheCapacityBackpackFirst) {
+    MakeInventory();
+    Receive({318, OWNER, ITEM_BAG_BASIC, 1, 103, 8, 0});
+    const struct {
+        uint32_t backpack;
+        uint32_t equipped;
+        std::vector<uint32_t> ids;
+    } cases[] = {
+        {7, 2, {1, 2, 3, 4, 5, 6, 7, 11, 12}},
+        {8, 5, {1, 2, 3, 4, 5, 6, 7, 8, 11, 12}},
+    };
+    for (const auto& c : cases) {
+        ItemCliReset();
+        MakeInventory();
+        Receive({318, OWNER, ITEM_BAG_BASIC, 1, 103, 8, 0});
+        for (uint32_t i = 1; i <= c.backpack; ++i) {
+            General(i, WEAPON_TYPE);
+            Receive({317, OWNER, i, i <= 4 ? BACKPACK : 103, (i - 1) % 4});
+        }
+        for (uint32_t i = 0; i < c.equipped; ++i) {
+            General(11 + i, 20);
+            Receive({317, OWNER, 11 + i, EQUIP_BAG, 2 + i});
+        }
+        uint32_t ids[10] = {};
+        uint32_t count = 99;
+        ItemCliInventoryEnumItems(OWNER, 10, ids, &count);
+        EXPECT_EQ(std::vector<uint32_t>(ids, ids + count), c.ids);
+    }
+}
+
+TEST_F(ItemCliTest, BackpackSearchGoesOnAfterThePreviousItem) {
+    MakeInventory();
+    Receive({318, OWNER, ITEM_BAG_BASIC, 3, 103, 4, 0});
+    for (uint32_t item : {5u, 6u, 7u}) {
+        General(item, WEAPON_TYPE);
+        Details(item, 1, {});
+    }
+    Receive({317, OWNER, 5, BACKPACK, 2});
+    Receive({317, OWNER, 6, 103, 0});
+    Receive({317, OWNER, 7, STORAGE, 0});
+    EXPECT_EQ(ItemCliFindInBackpack(900, 0), 5u);
+    EXPECT_EQ(ItemCliFindInBackpack(900, 5), 6u);
+    EXPECT_EQ(ItemCliFindInBackpack(900, 6), 0u);
+    EXPECT_EQ(ItemCliFindInBackpack(900, 7), 0u) << "storage is no backpack";
+    EXPECT_EQ(ItemCliFindInBackpack(901, 0), 0u);
+}
+
+TEST_F(ItemCliTest, AnUpgradeFitsByKindProfessionAndTarget) {
+    const uint32_t KIND_A = 0x4000000, KIND_B = 0x10000, KIND_C = 0x100000;
+    const struct {
+        uint32_t baseType;
+        uint32_t baseFlags;
+        uint32_t componentFlags;
+        uint32_t target;
+        uint32_t profession;
+        uint32_t fits;
+    } cases[] = {
+        {WEAPON_TYPE, 0x8000000, KIND_A, WEAPON_TYPE, 11, 1},
+        {WEAPON_TYPE, 0, KIND_A, WEAPON_TYPE, 11, 0},
+        {WEAPON_TYPE, 0x8000000, KIND_A, 40, 11, 1},
+        {WEAPON_TYPE, 0x8000000, KIND_A, 0, 11, 0},
+        {WEAPON_TYPE, 0x8000000, KIND_A, 41, 11, 0},
+        {WEAPON_TYPE, 0, KIND_B | KIND_C, WEAPON_TYPE, 11, 0},
+        {WEAPON_TYPE, 0, KIND_B, WEAPON_TYPE, 11, 1},
+        {WEAPON_TYPE, 0x42, KIND_B, WEAPON_TYPE, 11, 0},
+        {WEAPON_TYPE, 0, KIND_C, WEAPON_TYPE, 11, 1},
+        {WEAPON_TYPE, 0x8000, KIND_C, WEAPON_TYPE, 11, 0},
+        {12, 0, KIND_C, 12, 11, 0},
+        {12, 0x400, KIND_C, 12, 11, 1},
+        {WEAPON_TYPE, 0, KIND_B, WEAPON_TYPE, 3, 0},
+    };
+    for (const auto& c : cases) {
+        General(1, c.baseType, c.baseFlags);
+        Details(1, 1, {});
+        General(2, ITEM_TYPE_COMPONENT, c.componentFlags);
+        Details(2, 1, {Modifier(603, 45), Modifier(603, c.target)});
+        Receive({345, 2, c.profession});
+        EXPECT_EQ(ItemCliCanApplyUpgrade(1, 2), c.fits)
+            << c.baseType << " " << c.baseFlags << " " << c.componentFlags << " " << c.target;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+// The item client's record in its property slot, the item records with their general information,
+// details and modifier lookups, and the reset (itemcliint.h).
+#include <cstring>
+
+#include "base/rtl/assertion.h"
+#include "base/rtl/log.h"
+#include "base/rtl/mem.h"
+#include "base/rtl/prop.h"
+#include "base/rtl/str.h"
+#include "engine/frame/frame.h"
+#include "item/itemcliint.h"
+
+using ItemClient::CItem;
+
+namespace {
+
+const uint32_t UI_MSG_ITEM_CHANGED = 0x10000104;
+const uint32_t FILE_WORD_FLAG = 0x80000000;
+
+void* ContextCreate() {
+    return MemNewObject<ItemCliContext>(__FILE__, __LINE__);
+}
+
+void ContextDestroy(void* value) {
+    MemDeleteObject(static_cast<ItemCliContext*>(value));
+}
+
+const bool s_registered = [] {
+    PropRegisterCreate(PROP_SLOT_ITEM, ContextCreate);
+    PropRegisterDestroy(PROP_SLOT_ITEM, ContextDestroy);
+    return true;
+}();
+
+void FreeText(wchar_t** text) {
+    MemFree(*text);
+    *text = nullptr;
+}
+
+void ClearDetails(CItem* item) {
+    MemFree(item->modifiers);
+    item->modifiers = nullptr;
+    item->modifierWords = 0;
+    FreeText(&item->nameTag);
+    FreeText(&item->baseName);
+    item->internalFlags &= ~ITEM_FLAG_INTERNAL_DETAIL_HIGH;
+    item->goldNote = 0;
+}
+
+CItem* ItemTableCreate(ItemCliContext* context, uint32_t itemId) {
+    if (context->itemTable.Count() <= itemId) {
+        uint32_t old = context->itemTable.Count();
+        context->itemTable.SetCount(itemId + 1);
+        context->itemTable.ZeroRange(old, itemId + 1 - old);
+    }
+    CItem* item = MemNewObject<CItem>(__FILE__, __LINE__);
+    item->itemId = itemId;
+    context->itemTable[itemId] = item;
+    return item;
+}
+
+// The word of the first modifier with `id`, null when the item has none.
+const uint32_t* FindModifier(const CItem* item, uint32_t id) {
+    if (!item->modifiers)
+        return nullptr;
+    for (const uint32_t* word = item->modifiers; *word < ITEM_CODE_TERMINATOR; ++word) {
+        if (ItemModifierId(*word) == id)
+            return word;
+    }
+    return nullptr;
+}
+
+void FreeBookTexts(ItemCliContext* context) {
+    for (TArray<wchar_t*>* row : context->bookTexts) {
+        if (!row)
+            continue;
+        for (wchar_t* text : *row)
+            MemFree(text);
+        MemDeleteObject(row);
+    }
+    context->bookTexts.Clear();
+}
+
+}  // namespace
+
+ItemCliContext::~ItemCliContext() {
+    IItemCliClear(this);
+    FreeBookTexts(this);
+}
+
+ItemCliContext* IItemCliGetContext() {
+    ItemCliContext* context = static_cast<ItemCliContext*>(PropGet(PROP_SLOT_ITEM));
+    ASSERT(context);
+    return context;
+}
+
+void IItemCliBroadcast(uint32_t msgId, const uint32_t* words) {
+    FrameBroadcast(msgId, const_cast<uint32_t*>(words), 0);
+}
+
+CItem* IItemFind(uint32_t itemId) {
+    ItemCliContext* context = IItemCliGetContext();
+    return itemId < context->itemTable.Count() ? context->itemTable[itemId] : nullptr;
+}
+
+CItem* IItemSetGeneral(uint32_t itemId, uint32_t fileWord, uint32_t type, uint32_t material, uint32_t colour,
+                       uint32_t formulaPlusOne, uint32_t formulaQuantity, uint32_t flags, uint32_t value,
+                       bool* existed) {
+    ASSERT(itemId < ITEM_ID_LIMIT);
+    CItem* item = IItemFind(itemId);
+    *existed = item != nullptr;
+    uint32_t goldNote = 0;
+    uint32_t keptFlags = 0;
+    if (item) {
+        goldNote = item->goldNote;
+        keptFlags = item->internalFlags & ITEM_FLAG_INTERNAL_INVENTORY;
+        ClearDetails(item);
+    } else {
+        item = ItemTableCreate(IItemCliGetContext(), itemId);
+    }
+    item->data.type = uint8_t(type);
+    item->data.material = uint8_t(material);
+    item->data.color = uint16_t(colour);
+    item->data.value = value;
+    item->data.flags = flags;
+    item->data.fileId = fileWord & ~FILE_WORD_FLAG;
+    item->quantity = 1;
+    item->formula = uint16_t(formulaPlusOne ? formulaPlusOne - 1 : ITEM_FORMULA_NONE);
+    item->formulaQuantity = uint8_t(formulaPlusOne ? formulaQuantity : 0);
+    item->profession = ITEM_PROFESSION_NONE;
+    item->goldNote = goldNote;
+    item->internalFlags = keptFlags;
+    if (!keptFlags) {
+        item->holdingBag = nullptr;
+        item->slot = 0;
+        item->weaponSetMask = 0;
+    }
+    return item;
+}
+
+void IItemSetDetails(CItem* item, uint32_t definitionId, uint32_t quantity, const wchar_t* baseName, uint32_t count,
+                     const uint32_t* modifiers) {
+    ASSERT(!count || modifiers[count - 1] != ITEM_CODE_TERMINATOR);
+    item->definitionId = definitionId;
+    item->quantity = uint16_t(quantity);
+    MemFree(item->modifiers);
+    item->modifiers = static_cast<uint32_t*>(MemAlloc((count + 1) * sizeof(uint32_t), 0, __FILE__, __LINE__));
+    if (count)
+        std::memcpy(item->modifiers, modifiers, count * sizeof(uint32_t));
+    item->modifiers[count] = ITEM_CODE_TERMINATOR;
+    item->modifierWords = count + 1;
+    MemFree(item->baseName);
+    item->baseName = StrDup(baseName);
+    item->internalFlags |= ITEM_FLAG_INTERNAL_DETAIL_HIGH;
+}
+
+void IItemSetGoldNote(CItem* item, uint32_t value) {
+    item->goldNote = value;
+}
+
+void IItemSetNameTag(CItem* item, const wchar_t* text) {
+    MemFree(item->nameTag);
+    item->nameTag = StrDup(text);
+}
+
+void IItemDelete(CItem* item) {
+    IInventoryRemoveItem(item);
+    ItemCliContext* context = IItemCliGetContext();
+    for (ItemClient::CInventory* inventory : context->inventoryTable) {
+        if (inventory->heldItem == item)
+            IInventorySetHeldItem(inventory, nullptr);
+    }
+    if (item->ownBag)
+        item->ownBag->bagItem = nullptr;
+    ClearDetails(item);
+    ASSERT_MSG(context->itemTable[item->itemId] == item, "m_itemArray[itemId] == item");
+    context->itemTable[item->itemId] = nullptr;
+    MemDeleteObject(item);
+}
+
+void IItemNotifyChanged(const CItem* item) {
+    IItemCliBroadcast(UI_MSG_ITEM_CHANGED, &item->itemId);
+}
+
+uint32_t IItemModifierHigh(const CItem* item, uint32_t id, uint32_t fallback) {
+    const uint32_t* word = FindModifier(item, id);
+    return word ? ItemModifierHighOf(*word) : fallback;
+}
+
+uint32_t IItemModifierValue(const CItem* item, uint32_t id, uint32_t fallback) {
+    const uint32_t* word = FindModifier(item, id);
+    return word ? ItemModifierValueOf(*word) : fallback;
+}
+
+void IItemCliClear(ItemCliContext* context) {
+    while (context->inventoryTable.Count())
+        IInventoryDestroy(context->inventoryTable.Top());
+    context->playerInventory = nullptr;
+    for (ItemClient::CBag* bag : context->bagArray) {
+        if (!bag)
+            continue;
+        for (CItem* item : bag->slots) {
+            if (item && item->holdingBag == bag) {
+                item->internalFlags &= ~ITEM_FLAG_INTERNAL_INVENTORY;
+                item->holdingBag = nullptr;
+                item->slot = 0;
+            }
+        }
+        if (bag->bagItem)
+            bag->bagItem->ownBag = nullptr;
+        MemDeleteObject(bag);
+    }
+    context->bagArray.Clear();
+    context->freeBagIndexes.Clear();
+    for (CItem* item : context->itemTable) {
+        if (!item)
+            continue;
+        ClearDetails(item);
+        MemDeleteObject(item);
+    }
+    context->itemTable.Clear();
+}
+
+void ItemCliReset() {
+    IItemCliClear(IItemCliGetContext());
+}
+
+void ItemCliEnableFileNotify() {
+    LogMsg(0, "ItemCliEnableFileNotify (interim)");
+}
