@@ -263,6 +263,8 @@ TEST_F(CtlEditTest, FuzzedPastedTextIsFilteredAndDrawnByEveryKindOfEdit) {
     // better part of a second: each case is pasted into every edit, and the bounded run is short.
     size_t round = 0;
     TestFuzz({samples[0], samples[1]}, 37, 3, [&](const uint8_t* data, size_t bytes) {
+        // The back end's recordings would grow with every case of a long run.
+        m_ddi.Take();
         std::wstring pasted(bytes / 2, L' ');
         std::memcpy(pasted.data(), data, pasted.size() * 2);
         OsClipboardSetText(pasted.c_str());
