@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include "agentview/avseq.h"
 #include "base/rtl/assertion.h"
@@ -291,6 +292,19 @@ void CharAnimFlags(uint32_t current, uint32_t next, uint32_t* set, uint32_t* cle
 uint32_t CharAnimStanceKey(uint32_t base, uint32_t stance) {
     ASSERT(stance < CHAR_STANCES);
     return AvSeqStanceKey(base, CHAR_ANIM_STANCES[stance].letterIndex);
+}
+
+float CharAnimScale(float length, float duration, bool* limited) {
+    *limited = false;
+    // A duration of 0, below 0 or not a number would give an infinite, backward or NaN speed.
+    if (!(duration > 0) || std::isinf(duration))
+        return 1;
+    float scale = length / duration;
+    if (scale > CHAR_ANIM_SCALE_LIMIT) {
+        *limited = true;
+        return 1;
+    }
+    return scale;
 }
 
 CharAnimData* ICharAnimDataGet(const wchar_t* fileName, const TArray<uint32_t>& seqKeys,

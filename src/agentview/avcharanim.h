@@ -36,6 +36,12 @@ void CharAnimFlags(uint32_t current, uint32_t next, uint32_t* set, uint32_t* cle
 // The sequence key of `base` in `stance` (below CHAR_STANCES); wraps.
 uint32_t CharAnimStanceKey(uint32_t base, uint32_t stance);
 
+// The playback speed that makes a sequence of `length` seconds last `duration`: 1 for +infinity
+// (no wanted duration) and for a duration that is not a positive number; above
+// CHAR_ANIM_SCALE_LIMIT the answer is 1 and `*limited` is set.
+const float CHAR_ANIM_SCALE_LIMIT = 50.0f;
+float CharAnimScale(float length, float duration, bool* limited);
+
 // The shared record of one model file.
 struct CharAnimData;
 

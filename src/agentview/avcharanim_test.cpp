@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -262,4 +264,21 @@ TEST_F(CharAnimTest, ManyRunsAreCappedNotAsserted) {
     for (uint32_t animation = 0; animation < CHAR_ANIMATIONS; ++animation)
         for (uint32_t stance = 0; stance < CHAR_STANCES; ++stance)
             Resolved(data, stance, animation);
+}
+
+TEST_F(CharAnimTest, ScaleFitsTheWantedDurationAndFallsBackToOne) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float length, duration, scale;
+        bool limited;
+    } cases[] = {
+        {2, inf, 1, false},   {2, 1, 2, false},      {2, 4, 0.5f, false},         {2, 0.04f, 50, false},
+        {2, 0.039f, 1, true}, {2, 0, 1, false},      {2, -1, 1, false},           {2, -inf, 1, false},
+        {2, std::nanf(""), 1, false},
+    };
+    for (const Case& c : cases) {
+        bool limited = !c.limited;
+        EXPECT_FLOAT_EQ(c.scale, CharAnimScale(c.length, c.duration, &limited)) << c.duration;
+        EXPECT_EQ(c.limited, limited) << c.duration;
+    }
 }

@@ -64,10 +64,12 @@ const uint32_t RELATION_MASK_BITS[8] = {0, 0x1, 0x2, 0x8, 0x10, 0x40, 0x80, 0};
 
 CCharView::CCharView(AgentId agent, uint32_t charId, uint8_t relation, uint32_t playerId)
     : CAgentView(agent, AV_KIND_CHAR), m_actionQueue(PriqLinkOffset(&ActionChar::queueLink)),
-      m_actionSidelineQueue(PriqLinkOffset(&ActionChar::queueLink)), m_animation(CHAR_ANIM_NONE), m_animScale(1),
+      m_actionSidelineQueue(PriqLinkOffset(&ActionChar::queueLink)), m_animation(CHAR_ANIM_NONE), m_animData(nullptr),
+      m_animDataOverride(nullptr), m_animScale(1),
       m_attackInterval(0), m_attackModifier(1), m_charId(charId), m_charData(nullptr),
       m_dataVisible(CCharDataDefault()), m_effectQueue(PriqLinkOffset(&EffectChar::queueLink)), m_fade(1),
-      m_fadeRate(0), m_fadeTarget(1), m_animState(0), m_viewFlags(0), m_playerId(playerId), m_seqIndex(-1),
+      m_fadeRate(0), m_fadeTarget(1), m_animState(0), m_viewFlags(0), m_playerId(playerId), m_seqId(CHAR_ANIM_KEY_NONE), m_seqIndex(-1),
+      m_seqLength(1), m_stance(0),
       m_triggerList(PriqLinkOffset(&CTrigger::ownerLink)), m_uiMark(0), m_relation(relation), m_streakClass(0),
       m_skillId(0) {
     if (!agent)
@@ -85,7 +87,7 @@ CCharView::CCharView(AgentId agent, uint32_t charId, uint8_t relation, uint32_t 
         m_viewFlags |= CHAR_VIEW_SHOWN_DEAD;
         SetGroundAlign(true);
     }
-    CharAnimPlay(this, m_dataVisible.TestStatus(STATUS_SEATED) ? CHAR_ANIM_SEATED : CHAR_ANIM_IDLE);
+    PlayAnim(m_dataVisible.TestStatus(STATUS_SEATED) ? CHAR_ANIM_SEATED : CHAR_ANIM_IDLE);
     RefreshPartyMember();
 }
 
@@ -272,7 +274,7 @@ void CCharView::OnStatusChanged(uint32_t status) {
     m_viewFlags &= ~(CHAR_VIEW_DEATH_PENDING | CHAR_VIEW_SHOWN_DEAD);
     SetGroundAlign(false);
     ManagerApplyTagMasks(this);
-    CharAnimPlay(this, CHAR_ANIM_GET_UP);
+    PlayAnim(CHAR_ANIM_GET_UP);
     ReportTag(m_flags, m_flags, true);
 }
 
