@@ -44,3 +44,64 @@ TEST_F(AvCharPlayTest, EnteringAnimationsKeepsTheirStateMasks) {
     EXPECT_EQ(1.0f, view->m_animScale);
     EXPECT_EQ(1.0f, view->m_seqLength);
 }
+
+TEST_F(AvCharPlayTest, MotionChoosesTheLocomotionRowAndDirection) {
+    CCharView* view = AddPlayChar(4);
+    ASSERT_NE(nullptr, view);
+    view->m_facing = {1, 0};
+    struct Case {
+        float x, y;
+        uint32_t player, viewFlags, baseFlags;
+        uint32_t animation;
+    } cases[] = {
+        {0, 0, 0, 0, 0, CHAR_ANIM_NONE},
+        {0, 0, 0, 0, VIEW_FLAG_TURNING_LEFT, 31},
+        {0, 0, 0, 0, VIEW_FLAG_TURNING_RIGHT, 32},
+        {315, 0, 1, 0, 0, 30},                 // a player at exactly 315: the sprint row
+        {315, 0, 0, 0, 0, 24},                 // anyone else: the run row
+        {315, 0, 0, CHAR_VIEW_ALERT, 0, 21},   // or the alert row
+        {149, 0, 0, CHAR_VIEW_ALERT, 0, 17},   // walking
+        {-200, 0, 0, 0, 0, 18},                // backwards
+        {0, 200, 0, 0, 0, 26},                 // sideways, cross product below 0
+        {0, -200, 0, 0, 0, 25},                // sideways, cross product from 0
+        {200, 100, 0, 0, 0, 28},               // d = 0.894: between ahead and the side
+        {200, -100, 0, 0, 0, 27},
+        {-200, 100, 0, 0, 0, 20},
+        {-200, -100, 0, 0, 0, 19},
+    };
+    for (const Case& c : cases) {
+        view->m_motion = {c.x, c.y, 0};
+        view->m_playerId = c.player;
+        view->m_viewFlags = c.viewFlags;
+        view->m_flags = (view->m_flags & ~(VIEW_FLAG_TURNING_LEFT | VIEW_FLAG_TURNING_RIGHT)) | c.baseFlags;
+        EXPECT_EQ(c.animation, view->GetLocomotionAnimation()) << c.x << ", " << c.y;
+    }
+    view->m_playerId = 0;
+    view->m_viewFlags = 0;
+}
+
+TEST_F(AvCharPlayTest, StandingPlaysTheIdleOfTheStatusAndMotionTakesOverByPriority) {
+    CCharView* view = AddPlayChar(5);
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ(2u, view->m_animation);  // created standing: the default idle
+    view->m_motion = {300, 0, 0};
+    view->m_facing = {1, 0};
+    view->PlayLocomotion();
+    EXPECT_EQ(24u, view->m_animation);
+    view->PlayAnim(53);  // priority 384: the run does not replace it
+    view->PlayLocomotion();
+    EXPECT_EQ(53u, view->m_animation);
+    view->m_motion = {0, 0, 0};
+    view->PlayAnim(17);  // a walk lets the idle replace it once the motion stops
+    view->PlayLocomotion();
+    EXPECT_EQ(2u, view->m_animation);
+    view->m_viewFlags |= CHAR_VIEW_SHOWN_DEAD;
+    EXPECT_EQ(61u, view->GetStandAnimation());
+    view->m_viewFlags &= ~CHAR_VIEW_SHOWN_DEAD;
+    view->m_viewFlags |= CHAR_VIEW_ALERT;
+    for (int i = 0; i < 20; ++i) {
+        uint32_t idle = view->GetDefaultIdle();
+        EXPECT_TRUE(idle == 7 || idle == 3) << idle;
+    }
+    view->m_viewFlags &= ~CHAR_VIEW_ALERT;
+}

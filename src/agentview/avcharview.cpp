@@ -29,7 +29,6 @@ const uint32_t CLASS_INFO_LEVEL = 7;
 
 const uint32_t STATUS_SEATED = 0x1000;
 const uint32_t CHAR_ANIM_SEATED = 14;
-const uint32_t CHAR_ANIM_IDLE = 0;
 const uint32_t CHAR_ANIM_STANDING = 2;
 const uint32_t VIEW_SELECT_BITS = VIEW_FLAG_HIGHLIGHTED | VIEW_FLAG_TARGETED | VIEW_FLAG_SECOND_TARGET;
 
@@ -87,7 +86,7 @@ CCharView::CCharView(AgentId agent, uint32_t charId, uint8_t relation, uint32_t 
         m_viewFlags |= CHAR_VIEW_SHOWN_DEAD;
         SetGroundAlign(true);
     }
-    PlayAnim(m_dataVisible.TestStatus(STATUS_SEATED) ? CHAR_ANIM_SEATED : CHAR_ANIM_IDLE);
+    PlayAnim(m_dataVisible.TestStatus(STATUS_SEATED) ? CHAR_ANIM_SEATED : GetDefaultIdle());
     RefreshPartyMember();
 }
 
@@ -161,6 +160,7 @@ void CCharView::Update(float elapsed) {
         ManagerSetFocusPoint(m_position);
     PlayDueEffects();
     DriveActions();
+    PlayLocomotion();
     if (m_fade != m_fadeTarget) {
         float next = m_fade + m_fadeRate * elapsed;
         m_fade = m_fadeRate >= 0 ? std::min(next, m_fadeTarget) : std::max(next, m_fadeTarget);

@@ -110,6 +110,14 @@ public:
     void PlayAnim(uint32_t animation);
     // Starts sequence `index` (-1: none) of `key` to last `duration` seconds.
     void StartSequence(uint32_t key, int32_t index, float duration);
+    // The walking, running or turning animation of the base view's motion; CHAR_ANIM_NONE standing still.
+    uint32_t GetLocomotionAnimation() const;
+    // The idle animation of the character's state (a random variant in the combat stance).
+    uint32_t GetDefaultIdle() const;
+    // The dead pose, the locomotion animation, or the default idle when standing.
+    uint32_t GetStandAnimation() const;
+    // Lets the motion replace the running animation when its priority allows.
+    void PlayLocomotion();
 
     // --- Actions (avcharaction.cpp) ---
     IAgentView::ActionChar* QueueAction(int32_t code);
