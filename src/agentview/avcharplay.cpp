@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "agentview/avcharinterim.h"
+#include "agentview/avmanager.h"
 #include "agentview/avseq.h"
 #include "base/rtl/random.h"
 
@@ -46,6 +47,13 @@ namespace {
 const uint32_t CHAR_ANIM_DEAD = 61;
 const uint32_t CHAR_ANIM_TURN_LEFT = 31;
 const uint32_t CHAR_ANIM_TURN_RIGHT = 32;
+const uint32_t CHAR_ANIM_STANDING = 2;
+const uint32_t CHAR_ANIM_STANDING_ALERT = 3;
+const uint32_t CHAR_ANIM_FIDGET = 6;
+const uint32_t CHAR_ANIM_FIDGET_ALERT = 7;
+
+// The combat stance lasts this long after the last event that entered it.
+const float ALERT_SECONDS = 4.0f;
 
 // Visible status bits that choose the idle and locomotion animations.
 const uint32_t STATUS_LOCOMOTION_ROW = 0x8;
@@ -138,4 +146,38 @@ void CCharView::PlayLocomotion() {
     uint32_t current = m_animation < CHAR_ANIMATIONS ? CharAnimGetInfo(m_animation)->priority : 0;
     if (locomotion != m_animation && CharAnimGetInfo(locomotion)->priority >= current)
         PlayAnim(locomotion);
+}
+
+void CCharView::EnterAlert() {
+    if (m_viewFlags & CHAR_VIEW_ALERT) {
+        CancelUnfiredTrigger(CHAR_TRIGGER_ALERT_END);
+    } else {
+        if (m_viewFlags & CHAR_VIEW_PARTY_MEMBER)
+            ManagerAlertAddRef();
+        if (m_animation == CHAR_ANIM_STANDING || m_animation == CHAR_ANIM_FIDGET)
+            PlayAnim(CHAR_ANIM_STANDING_ALERT);
+        m_viewFlags |= CHAR_VIEW_ALERT;
+    }
+    AddTrigger(CHAR_TRIGGER_ALERT_END, ALERT_SECONDS);
+}
+
+void CCharView::LeaveAlert(bool fromTrigger) {
+    if (!(m_viewFlags & CHAR_VIEW_ALERT))
+        return;
+    m_viewFlags &= ~CHAR_VIEW_ALERT;
+    if (!fromTrigger)
+        CancelUnfiredTrigger(CHAR_TRIGGER_ALERT_END);
+    if (m_viewFlags & CHAR_VIEW_PARTY_MEMBER)
+        ManagerAlertRelease();
+    if (m_animation == CHAR_ANIM_STANDING_ALERT || m_animation == CHAR_ANIM_FIDGET_ALERT)
+        PlayAnim(CHAR_ANIM_STANDING);
+}
+
+void CCharView::CancelUnfiredTrigger(uint32_t kind) {
+    for (IAgentView::CTrigger* trigger = m_triggerList.Head(); trigger; trigger = m_triggerList.Next(trigger)) {
+        if (trigger->type == kind && !trigger->fired) {
+            TriggerCancel(trigger);
+            return;
+        }
+    }
 }

@@ -6,6 +6,7 @@
 
 #include "agentview/avapi.h"
 #include "agentview/avcharview.h"
+#include "agentview/avtrigger.h"
 #include "agentview/avview_test.h"
 
 namespace {
@@ -104,4 +105,26 @@ TEST_F(AvCharPlayTest, StandingPlaysTheIdleOfTheStatusAndMotionTakesOverByPriori
         EXPECT_TRUE(idle == 7 || idle == 3) << idle;
     }
     view->m_viewFlags &= ~CHAR_VIEW_ALERT;
+}
+
+TEST_F(AvCharPlayTest, TheAlertStanceLastsFourSecondsAfterItsLastEntry) {
+    CCharView* view = AddPlayChar(6);
+    ASSERT_NE(nullptr, view);
+    ASSERT_EQ(2u, view->m_animation);
+    view->EnterAlert();
+    EXPECT_EQ(3u, view->m_animation);
+    TriggerUpdate(3.5f);
+    EXPECT_TRUE(view->m_viewFlags & CHAR_VIEW_ALERT);
+    view->EnterAlert();  // renewed: four seconds from now
+    TriggerUpdate(3.5f);
+    EXPECT_TRUE(view->m_viewFlags & CHAR_VIEW_ALERT);
+    EXPECT_EQ(3u, view->m_animation);
+    TriggerUpdate(0.6f);
+    EXPECT_FALSE(view->m_viewFlags & CHAR_VIEW_ALERT);
+    EXPECT_EQ(2u, view->m_animation);
+    // Left early, its trigger goes with it.
+    view->EnterAlert();
+    view->LeaveAlert(false);
+    EXPECT_EQ(nullptr, view->FindTrigger(CHAR_TRIGGER_ALERT_END));
+    EXPECT_EQ(2u, view->m_animation);
 }

@@ -226,6 +226,10 @@ uint32_t CCharView::MatchKind(uint32_t mask, float* bias) {
 }
 
 void CCharView::OnTrigger(CTrigger* trigger) {
+    if (trigger->type == CHAR_TRIGGER_ALERT_END) {
+        LeaveAlert(true);
+        return;
+    }
     CharAnimOnTrigger(this, trigger);
 }
 
@@ -245,14 +249,6 @@ void CCharView::RefreshPartyMember() {
     m_viewFlags ^= CHAR_VIEW_PARTY_MEMBER;
     if (m_viewFlags & CHAR_VIEW_ALERT)
         member ? ManagerAlertAddRef() : ManagerAlertRelease();
-}
-
-void CCharView::EnterAlert() {
-    if (m_viewFlags & CHAR_VIEW_ALERT)
-        return;
-    m_viewFlags |= CHAR_VIEW_ALERT;
-    if (m_viewFlags & CHAR_VIEW_PARTY_MEMBER)
-        ManagerAlertAddRef();
 }
 
 void CCharView::OnStatusChanged(uint32_t status) {

@@ -97,8 +97,10 @@ public:
     void SetControlled(bool on);
     // Recomputes `partyMember`, keeping the manager's alert count.
     void RefreshPartyMember();
-    // Enters the alert (combat) stance.
+    // Enters the alert (combat) stance, or keeps it, for 4 more seconds.
     void EnterAlert();
+    // Leaves the alert stance; `fromTrigger` when its own trigger ended it.
+    void LeaveAlert(bool fromTrigger);
     // A replayed status effect toggled CHAR_STATUS_DEAD.
     void OnStatusChanged(uint32_t status);
 
@@ -118,6 +120,8 @@ public:
     uint32_t GetStandAnimation() const;
     // Lets the motion replace the running animation when its priority allows.
     void PlayLocomotion();
+    // Cancels the first trigger of `kind` that has not fired yet.
+    void CancelUnfiredTrigger(uint32_t kind);
 
     // --- Actions (avcharaction.cpp) ---
     IAgentView::ActionChar* QueueAction(int32_t code);
