@@ -209,7 +209,7 @@ void CCharView::DriveActions() {
         ManagerApplyTagMasks(this);
         FlushAll();
         SetGroundAlign(true);
-        CharAnimPlay(this, CHAR_ANIM_DYING);
+        PlayAnim(CHAR_ANIM_DYING);
         ReportTag(m_flags, m_flags, true);
         return;
     }
@@ -259,7 +259,7 @@ void CCharView::PlayActions() {
             if (action->code == ACTION_INTERRUPT
                     ? m_animation == 35 || (m_animation >= 41 && m_animation <= 44)
                     : m_animation == 45)
-                CharAnimPlay(this, CHAR_ANIM_STANDING);
+                PlayAnim(CHAR_ANIM_STANDING);
             if (action->code == ACTION_CANCEL)
                 PostSkillCancelled(m_agentId, m_skillId);
             FinishAction(action);
@@ -276,7 +276,7 @@ void CCharView::PlayActions() {
         case ACTION_HIT_SEQUENCE:
         case ACTION_STEP_SEQUENCE:
             if (m_model && AvSeqPick(m_model, action->arg[0], 0) >= 0)
-                CharAnimPlay(this, 12);
+                PlayAnim(12);
             FinishAction(action);
             break;
         case ACTION_WAIT_KEY: {
@@ -292,7 +292,7 @@ void CCharView::PlayActions() {
             break;
         }
         case ACTION_PICK_UP: {
-            CharAnimPlay(this, CHAR_ANIM_PICK_UP);
+            PlayAnim(CHAR_ANIM_PICK_UP);
             float moment = m_model ? AvSeqGetEventTime(m_model, m_seqIndex, PICK_UP_EVENT) : 0.0f;
             AddTrigger(CHAR_TRIGGER_PICK_UP, std::isfinite(moment) ? moment / m_animScale : 0.0f);
             FinishAction(action);
@@ -304,7 +304,7 @@ void CCharView::PlayActions() {
                 CancelFirstTrigger(CHAR_TRIGGER_OFF_FOLLOW_UP);
             CancelFirstTrigger(CHAR_TRIGGER_HIT_POINT);
             if (m_animState & CHAR_ANIM_WEAPON_DRAWN)
-                CharAnimPlay(this, CHAR_ANIM_STANDING);
+                PlayAnim(CHAR_ANIM_STANDING);
             PostSkillCancelled(m_agentId, m_skillId);
             FinishAction(action);
             m_skillId = 0;

@@ -3,10 +3,6 @@
 
 #include "agentview/avcharview.h"
 
-void CharAnimPlay(CCharView* view, uint32_t animation) {
-    view->m_animation = animation;
-}
-
 void CharAnimPlayAction(CCharView* view, IAgentView::ActionChar* action) {
     view->FinishAction(action);
 }

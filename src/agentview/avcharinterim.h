@@ -10,8 +10,6 @@
 
 class CCharView;
 
-// Animation playback: the view notes the animation; nothing plays.
-void CharAnimPlay(CCharView* view, uint32_t animation);
 // Animation playback of an attack, emote, body sequence, skill or activation action: nothing to
 // show, so the action is done at once.
 void CharAnimPlayAction(CCharView* view, IAgentView::ActionChar* action);

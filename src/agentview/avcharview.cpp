@@ -29,7 +29,6 @@ const uint32_t CLASS_INFO_LEVEL = 7;
 
 const uint32_t STATUS_SEATED = 0x1000;
 const uint32_t CHAR_ANIM_SEATED = 14;
-const uint32_t CHAR_ANIM_IDLE = 0;
 const uint32_t CHAR_ANIM_STANDING = 2;
 const uint32_t VIEW_SELECT_BITS = VIEW_FLAG_HIGHLIGHTED | VIEW_FLAG_TARGETED | VIEW_FLAG_SECOND_TARGET;
 
@@ -64,10 +63,12 @@ const uint32_t RELATION_MASK_BITS[8] = {0, 0x1, 0x2, 0x8, 0x10, 0x40, 0x80, 0};
 
 CCharView::CCharView(AgentId agent, uint32_t charId, uint8_t relation, uint32_t playerId)
     : CAgentView(agent, AV_KIND_CHAR), m_actionQueue(PriqLinkOffset(&ActionChar::queueLink)),
-      m_actionSidelineQueue(PriqLinkOffset(&ActionChar::queueLink)), m_animation(CHAR_ANIM_NONE), m_animScale(1),
+      m_actionSidelineQueue(PriqLinkOffset(&ActionChar::queueLink)), m_animation(CHAR_ANIM_NONE), m_animData(nullptr),
+      m_animDataOverride(nullptr), m_animScale(1),
       m_attackInterval(0), m_attackModifier(1), m_charId(charId), m_charData(nullptr),
       m_dataVisible(CCharDataDefault()), m_effectQueue(PriqLinkOffset(&EffectChar::queueLink)), m_fade(1),
-      m_fadeRate(0), m_fadeTarget(1), m_animState(0), m_viewFlags(0), m_playerId(playerId), m_seqIndex(-1),
+      m_fadeRate(0), m_fadeTarget(1), m_animState(0), m_viewFlags(0), m_playerId(playerId), m_seqId(CHAR_ANIM_KEY_NONE), m_seqIndex(-1),
+      m_seqLength(1), m_stance(0),
       m_triggerList(PriqLinkOffset(&CTrigger::ownerLink)), m_uiMark(0), m_relation(relation), m_streakClass(0),
       m_skillId(0) {
     if (!agent)
@@ -85,7 +86,7 @@ CCharView::CCharView(AgentId agent, uint32_t charId, uint8_t relation, uint32_t 
         m_viewFlags |= CHAR_VIEW_SHOWN_DEAD;
         SetGroundAlign(true);
     }
-    CharAnimPlay(this, m_dataVisible.TestStatus(STATUS_SEATED) ? CHAR_ANIM_SEATED : CHAR_ANIM_IDLE);
+    PlayAnim(m_dataVisible.TestStatus(STATUS_SEATED) ? CHAR_ANIM_SEATED : GetDefaultIdle());
     RefreshPartyMember();
 }
 
@@ -159,6 +160,7 @@ void CCharView::Update(float elapsed) {
         ManagerSetFocusPoint(m_position);
     PlayDueEffects();
     DriveActions();
+    PlayLocomotion();
     if (m_fade != m_fadeTarget) {
         float next = m_fade + m_fadeRate * elapsed;
         m_fade = m_fadeRate >= 0 ? std::min(next, m_fadeTarget) : std::max(next, m_fadeTarget);
@@ -224,6 +226,10 @@ uint32_t CCharView::MatchKind(uint32_t mask, float* bias) {
 }
 
 void CCharView::OnTrigger(CTrigger* trigger) {
+    if (trigger->type == CHAR_TRIGGER_ALERT_END) {
+        LeaveAlert(true);
+        return;
+    }
     CharAnimOnTrigger(this, trigger);
 }
 
@@ -245,14 +251,6 @@ void CCharView::RefreshPartyMember() {
         member ? ManagerAlertAddRef() : ManagerAlertRelease();
 }
 
-void CCharView::EnterAlert() {
-    if (m_viewFlags & CHAR_VIEW_ALERT)
-        return;
-    m_viewFlags |= CHAR_VIEW_ALERT;
-    if (m_viewFlags & CHAR_VIEW_PARTY_MEMBER)
-        ManagerAlertAddRef();
-}
-
 void CCharView::OnStatusChanged(uint32_t status) {
     ASSERT_MSG((status & CHAR_STATUS_DEAD) != (m_dataVisible.status & CHAR_STATUS_DEAD),
                "(status & CHAR_STATUS_DEAD) != m_dataVisible.TestStatus(CHAR_STATUS_DEAD)");
@@ -272,7 +270,7 @@ void CCharView::OnStatusChanged(uint32_t status) {
     m_viewFlags &= ~(CHAR_VIEW_DEATH_PENDING | CHAR_VIEW_SHOWN_DEAD);
     SetGroundAlign(false);
     ManagerApplyTagMasks(this);
-    CharAnimPlay(this, CHAR_ANIM_GET_UP);
+    PlayAnim(CHAR_ANIM_GET_UP);
     ReportTag(m_flags, m_flags, true);
 }
 

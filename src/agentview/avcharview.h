@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "agentview/avcharanim.h"
 #include "agentview/avchardata.h"
 #include "agentview/avtrigger.h"
 #include "agentview/avview.h"
@@ -23,10 +24,13 @@ const uint32_t CHAR_VIEW_HIT_FLASH = 0x2000;
 const uint32_t CHAR_VIEW_DEATH_PENDING = 0x10000;
 const uint32_t CHAR_VIEW_PARTY_MEMBER = 0x20000;
 const uint32_t CHAR_VIEW_SEATED = 0x40000;
+const uint32_t CHAR_VIEW_RESTART_SEQUENCE = 0x100000;
+const uint32_t CHAR_VIEW_NEW_SEQUENCE = 0x200000;
 const uint32_t CHAR_VIEW_CONTROLLED = 0x400000;
 
 // m_animState bits read outside the animation playback.
 const uint32_t CHAR_ANIM_WEAPON_DRAWN = 0x1;
+const uint32_t CHAR_ANIM_SEQUENCE_ONCE = 0x4;
 const uint32_t CHAR_ANIM_LOCOMOTION_MAY_OVERRIDE = 0x8;
 const uint32_t CHAR_ANIM_MAIN_FOLLOW_UP = 0x100;
 const uint32_t CHAR_ANIM_OFF_FOLLOW_UP = 0x200;
@@ -93,10 +97,31 @@ public:
     void SetControlled(bool on);
     // Recomputes `partyMember`, keeping the manager's alert count.
     void RefreshPartyMember();
-    // Enters the alert (combat) stance.
+    // Enters the alert (combat) stance, or keeps it, for 4 more seconds.
     void EnterAlert();
+    // Leaves the alert stance; `fromTrigger` when its own trigger ended it.
+    void LeaveAlert(bool fromTrigger);
     // A replayed status effect toggled CHAR_STATUS_DEAD.
     void OnStatusChanged(uint32_t status);
+
+    // --- Animation playback (avcharplay.cpp) ---
+    // Enters `animation` (below CHAR_ANIMATIONS) with its state masks and starts sequence `index`
+    // of `key` to last `duration` seconds (+infinity: its own length).
+    void PlayAnimation(uint32_t animation, uint32_t key, int32_t index, float duration);
+    // Plays `animation` in the view's stance at the sequence's own speed.
+    void PlayAnim(uint32_t animation);
+    // Starts sequence `index` (-1: none) of `key` to last `duration` seconds.
+    void StartSequence(uint32_t key, int32_t index, float duration);
+    // The walking, running or turning animation of the base view's motion; CHAR_ANIM_NONE standing still.
+    uint32_t GetLocomotionAnimation() const;
+    // The idle animation of the character's state (a random variant in the combat stance).
+    uint32_t GetDefaultIdle() const;
+    // The dead pose, the locomotion animation, or the default idle when standing.
+    uint32_t GetStandAnimation() const;
+    // Lets the motion replace the running animation when its priority allows.
+    void PlayLocomotion();
+    // Cancels the first trigger of `kind` that has not fired yet.
+    void CancelUnfiredTrigger(uint32_t kind);
 
     // --- Actions (avcharaction.cpp) ---
     IAgentView::ActionChar* QueueAction(int32_t code);
@@ -121,6 +146,8 @@ public:
     TList<IAgentView::ActionChar> m_actionQueue;
     TList<IAgentView::ActionChar> m_actionSidelineQueue;
     uint32_t m_animation;
+    CharAnimData* m_animData;
+    CharAnimData* m_animDataOverride;
     float m_animScale;
     float m_attackInterval;
     float m_attackModifier;
@@ -134,7 +161,10 @@ public:
     uint32_t m_animState;
     uint32_t m_viewFlags;
     uint32_t m_playerId;
+    uint32_t m_seqId;
     int32_t m_seqIndex;
+    float m_seqLength;
+    uint32_t m_stance;
     TList<IAgentView::CTrigger> m_triggerList;
     uint8_t m_uiMark;
     uint8_t m_relation;

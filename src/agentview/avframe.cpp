@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "agentview/avcharanim.h"
 #include "agentview/avchardata.h"
 #include "agentview/avcharview.h"
 #include "agentview/avmapinfo.h"

@@ -34,7 +34,6 @@ void StreakShutdown() {}
 void MannequinCollect(TArray<HGrModel>*) {}
 void MannequinShutdown() {}
 void FlagShutdown() {}
-void CharAnimShutdown() {}
 void AvItemViewsUpdateUnavailable() {}
 void AvGadgetReleaseListFree() {}
 void AvItemHeldBackFree() {}

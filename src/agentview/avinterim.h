@@ -46,7 +46,6 @@ void StreakShutdown();
 void MannequinCollect(TArray<HGrModel>* models);
 void MannequinShutdown();
 void FlagShutdown();
-void CharAnimShutdown();
 void AvItemViewsUpdateUnavailable();
 void AvGadgetReleaseListFree();
 void AvItemHeldBackFree();
