@@ -9,6 +9,7 @@
 #include "agentview/avcharview.h"
 #include "agentview/avmanager.h"
 #include "agentview/avmapinfo.h"
+#include "agentview/avselect.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "char/cli/chcliapi.h"
@@ -170,6 +171,7 @@ void Create(AgentId agent, uint32_t charId, uint32_t playerId) {
     CCharView* view =
         MemNewObject<CCharView>(__FILE__, __LINE__, agent, charId, AvCharRelationOf(agent), playerId);
     ManagerAddView(view);
+    SelectOnViewCreated(agent);
     Post(UI_MSG_AGENT_CHAR_CREATED, {agent});
 }
 

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "agentview/avcharview.h"
+#include "agentview/avcycle.h"
+#include "agentview/avselect.h"
 #include "base/rtl/log.h"
 #include "base/rtl/pool.h"
 #include "char/cli/chcliapi.h"
@@ -150,7 +152,8 @@ void ManagerAddView(CAgentView* view) {
 
 void ManagerRemoveView(CAgentView* view) {
     AvManager& manager = IAvManager();
-    view->m_selectLink.Unlink();
+    if (view->m_selectLink.IsLinked())
+        CycleRemove(view);
     if (view->m_flags & VIEW_FLAG_HOVERED) {
         for (uint32_t i = 0; i < manager.hovered.Count(); ++i) {
             if (manager.hovered[i] == view) {
