@@ -89,6 +89,11 @@ void IManagerStartup() {
     manager.alertCount = 0;
     manager.modes = 0;
     manager.suspendCount = 0;
+    manager.started = true;
+}
+
+bool ManagerIsStarted() {
+    return IAvManager().started;
 }
 
 void IManagerShutdown() {
@@ -110,6 +115,7 @@ void IManagerShutdown() {
     // Clearing only unlinks the tags; their blocks go back with the pool.
     MemPoolFreeAll(&manager.partition.m_tagPool);
     PartitionInit(&manager.partition);
+    manager.started = false;
 }
 
 CAgentView* ManagerFindAgent(AgentId agent) {

@@ -52,6 +52,9 @@ protected:
     void SetUp() override {
         OpenArchive();
         AgentTest::SetUp();
+        // The agent tests hand every agent a made-up owner record, which the character client would
+        // read as its character: the views' characters here have none.
+        AgentRegisterDef(KV_AGENTDEF_CHAR, CharFactory);
         MapCreate(L"(null)", nullptr, 0);
         const uint32_t keys[4] = {1, 2, 3, 4};
         std::string chunk = PathTestChunk({PathTestHoledSquare()}, {0});
@@ -94,6 +97,11 @@ protected:
         AvTestView* view = MemNewObject<AvTestView>(__FILE__, __LINE__, agent, kind);
         ManagerAddView(view);
         return view;
+    }
+
+    static void CharFactory(AgentId, uint32_t, uintptr_t, AgentNotifyFunc* func, void** data, float*, uint32_t*) {
+        *func = Note;
+        *data = nullptr;
     }
 
     HArchive m_archive = nullptr;
