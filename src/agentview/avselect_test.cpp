@@ -1,5 +1,5 @@
 // Selection: the target-change record and when it is posted, the second target, a character that
-// comes back as the manual target, suspension, and the edges of the automatic score.
+// comes back as the manual target, suspension, the edges of the automatic score and its hold.
 #include "agentview/avselect.h"
 
 #include <vector>
@@ -137,4 +137,31 @@ TEST_F(AvSelectTest, TheNearestRuleTakesAgentsWithin200UnitsOfTheFocus) {
     view->m_position = {1000, 1200.5f, 0};
     SelectUpdateAuto();
     EXPECT_EQ(AvSelectGetAutoTarget(), 0u);
+}
+
+TEST_F(AvSelectTest, TheAutomaticTargetHoldsAgainstTenPercentMoreWhileItsTimerRuns) {
+    // Both stand behind the focus point as seen from the camera, so only the near term scores:
+    // 95 units scores 6.9 percent more than 100, and 92 units 11 percent more.
+    AvSetCamera({1000, 1000, -100}, {1100, 1000, 0});
+    ManagerSetFocusPoint({1000, 1000, 0});
+    AvTestView* held = AddView(2, 50, 50, SELECT_TEST_SCORED_KIND);
+    held->m_position = {900, 1000, 0};
+    AvSelectSetAutoTargetScored(1);
+    ASSERT_EQ(AvSelectGetAutoTarget(), 2u);
+
+    AvTestView* challenger = AddView(3, 250, 50, SELECT_TEST_SCORED_KIND);
+    challenger->m_position = {905, 1000, 0};
+    SelectUpdateAuto();
+    EXPECT_EQ(AvSelectGetAutoTarget(), 2u);
+    challenger->m_position = {908, 1000, 0};
+    SelectUpdateAuto();
+    EXPECT_EQ(AvSelectGetAutoTarget(), 3u);
+
+    // Once the timer has run out the better score wins at the next choice.
+    challenger->m_position = {870, 1000, 0};
+    SelectUpdateAuto();
+    ASSERT_EQ(AvSelectGetAutoTarget(), 2u);  // the switch back started a new hold
+    challenger->m_position = {905, 1000, 0};
+    SelectTick(0.25f);
+    EXPECT_EQ(AvSelectGetAutoTarget(), 3u);
 }
