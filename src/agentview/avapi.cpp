@@ -9,6 +9,7 @@
 #include "agentview/avcharview.h"
 #include "agentview/avmanager.h"
 #include "agentview/avmapinfo.h"
+#include "agentview/avselect.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "char/cli/chcliapi.h"
@@ -165,11 +166,16 @@ void ZeroSecondValues(CCharData* data) {
 void Create(AgentId agent, uint32_t charId, uint32_t playerId) {
     if (!ValidAgent(agent, "AvCharCreate"))
         return;
+    if (!ManagerIsStarted()) {
+        LogMsg(2, "AvCharCreate: agent views are not started; agent %u gets no view", agent);
+        return;
+    }
     if (CAgentView* existing = ManagerFindAgent(agent))
         ManagerRemoveView(existing);
     CCharView* view =
-        MemNewObject<CCharView>(__FILE__, __LINE__, agent, charId, AvCharRelationOf(agent), playerId);
+        MemNewObject<CCharView>(__FILE__, __LINE__, agent, charId, CharCliAgentGetRelation(agent), playerId);
     ManagerAddView(view);
+    SelectOnViewCreated(agent);
     Post(UI_MSG_AGENT_CHAR_CREATED, {agent});
 }
 

@@ -125,6 +125,29 @@ float AvAgentGetHeight(AgentId agent);
 AgentId AvGetControlledAgent();
 void AvSetControlledAgent(AgentId agent);
 uint32_t AvViewMatches(AgentId agent, uint32_t mask);
+
+// --- Selection and target cycling ---
+
+// The manual target, else the automatic one; the stored ids.
+AgentId AvSelectGetTarget();
+AgentId AvSelectGetAutoTarget();
+AgentId AvSelectGetManualTarget();
+AgentId AvSelectGetHighlight();
+// An agent without a view counts as 0.
+void AvSelectSetTarget(AgentId agent);
+void AvSelectSetHighlight(AgentId agent);
+// Switch the automatic target's rules; a change between off and on chooses at once.
+void AvSelectSetAutoTargetScored(uint32_t on);
+void AvSelectSetAutoTargetNearest(uint32_t on);
+// One step of target cycling over the views passing `mask`; the result becomes the manual target
+// and is returned (0 when none, the manual target then cleared).
+AgentId AvTargetNearest(uint32_t mask);
+AgentId AvTargetNext(uint32_t mask);
+AgentId AvTargetPrevious(uint32_t mask);
+AgentId AvTargetRight(uint32_t mask);
+AgentId AvTargetLeft(uint32_t mask);
+// Resets the cycle and clears the manual target and the highlight.
+void AvTargetReset();
 uint32_t AvValidate(AgentId agent);
 void AvSetAlwaysTagMask(uint32_t mask);
 void AvSetNearTagMask(uint32_t mask);

@@ -176,7 +176,7 @@ TEST_F(AvApiTest, SeededCallStreamsWithBadValuesNeitherCrashNorAssert) {
         Create(args);
     }
     for (int step = 0; step < 4000; ++step) {
-        switch (random() % 24) {
+        switch (random() % 31) {
         case 0: AvCharCreate(1 + random() % 3, 0); break;
         case 1: AvCharDestroy(agent()); break;
         case 2: AvCharSetStatusFlags(agent(), word()); break;
@@ -200,9 +200,18 @@ TEST_F(AvApiTest, SeededCallStreamsWithBadValuesNeitherCrashNorAssert) {
         case 20: AvCharSetStatRate2(agent(), word(), number()); break;
         case 21: AvCharInterrupt(agent()); break;
         case 22: AvCharEndWaitKey(word()); break;
+        case 23: AvSelectSetTarget(agent()); break;
+        case 24: AvSelectSetHighlight(agent()); break;
+        case 25: AvSetControlledAgent(1 + random() % 3); break;
+        case 26: AvTargetNext(word() | AV_KIND_CHAR); break;
+        case 27: AvTargetPrevious(word()); break;
+        case 28: random() % 2 ? AvTargetRight(AV_KIND_CHAR) : AvTargetLeft(AV_KIND_CHAR); break;
+        case 29: random() % 2 ? AvTargetNearest(AV_KIND_CHAR) : (AvTargetReset(), 0u); break;
         default: AvUpdate(0.01f + float(random() % 100) / 100.0f); break;
         }
         AvCharStatInfo stat;
         AvCharGetHealthStat(agent(), &stat);
+        if (random() % 50 == 0)
+            AvSelectSetAutoTargetScored(random() % 2);
     }
 }

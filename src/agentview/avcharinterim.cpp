@@ -32,10 +32,6 @@ const wchar_t* AvCharNameText(AgentId) {
     return nullptr;
 }
 
-uint8_t AvCharRelationOf(AgentId) {
-    return CHAR_RELATION_NONE;
-}
-
 bool AvCharIsOwnPartyMember(AgentId, uint32_t, uint32_t) {
     return false;
 }

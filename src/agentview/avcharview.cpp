@@ -23,7 +23,6 @@ namespace {
 // Class record flags (word 4 of the class information).
 const uint32_t CLASS_FLAG_HENCHMAN = 0x10;
 const uint32_t CLASS_FLAG_HERO = 0x20;
-const uint32_t CLASS_FLAG_UNTARGETABLE = 0x10000;
 const uint32_t CLASS_INFO_FLAGS = 4;
 const uint32_t CLASS_INFO_LEVEL = 7;
 

@@ -42,6 +42,9 @@ const uint32_t CHAR_ANIM_PICK_UP = 33;
 const uint32_t CHAR_ANIM_GET_UP = 34;
 const uint32_t CHAR_ANIM_DYING = 62;
 
+// Class record flag: the character is never targeted (nor retargeted when its view returns).
+const uint32_t CLASS_FLAG_UNTARGETABLE = 0x10000;
+
 // Relations to the local player.
 const uint8_t CHAR_RELATION_TEAM = 1;
 const uint8_t CHAR_RELATION_TOKEN = 2;

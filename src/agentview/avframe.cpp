@@ -8,6 +8,7 @@
 #include "agentview/avchardata.h"
 #include "agentview/avcharview.h"
 #include "agentview/avmapinfo.h"
+#include "agentview/avselect.h"
 #include "agentview/avseq.h"
 #include "agentview/avsound.h"
 #include "agentview/avtrigger.h"

@@ -3,16 +3,6 @@
 
 #include <cstring>
 
-HMapOverlay SelectArtCreate(float, uint32_t) {
-    return nullptr;
-}
-
-void SelectStartup() {}
-void SelectShutdown() {}
-void SelectTick(float) {}
-void SelectSuspend(uint32_t) {}
-void SelectOnViewDestroyed(AgentId, bool) {}
-
 void AvCharRetryPendingGhosts() {}
 void AvCharSpinMarker(float) {}
 void AvMusicStartup() {}

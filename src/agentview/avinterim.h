@@ -13,16 +13,6 @@
 #include "engine/map/mapoverlayinterim.h"
 #include "engine/model/model.h"
 
-// Interim: no selection art exists yet; null.
-HMapOverlay SelectArtCreate(float radius, uint32_t art);
-
-// Interim: the selection module is not built; nothing is selected, so nothing changes.
-void SelectStartup();
-void SelectShutdown();
-void SelectTick(float elapsed);
-void SelectSuspend(uint32_t on);
-void SelectOnViewDestroyed(AgentId agent, bool isCharacter);
-
 // Interim: the other agent-view modules are not built; they have nothing to start, advance, draw
 // or free.
 void AvCharRetryPendingGhosts();

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "agentview/avcharview.h"
+#include "agentview/avcycle.h"
+#include "agentview/avselect.h"
 #include "base/rtl/log.h"
 #include "base/rtl/pool.h"
 #include "char/cli/chcliapi.h"
@@ -87,6 +89,11 @@ void IManagerStartup() {
     manager.alertCount = 0;
     manager.modes = 0;
     manager.suspendCount = 0;
+    manager.started = true;
+}
+
+bool ManagerIsStarted() {
+    return IAvManager().started;
 }
 
 void IManagerShutdown() {
@@ -108,6 +115,7 @@ void IManagerShutdown() {
     // Clearing only unlinks the tags; their blocks go back with the pool.
     MemPoolFreeAll(&manager.partition.m_tagPool);
     PartitionInit(&manager.partition);
+    manager.started = false;
 }
 
 CAgentView* ManagerFindAgent(AgentId agent) {
@@ -150,7 +158,8 @@ void ManagerAddView(CAgentView* view) {
 
 void ManagerRemoveView(CAgentView* view) {
     AvManager& manager = IAvManager();
-    view->m_selectLink.Unlink();
+    if (view->m_selectLink.IsLinked())
+        CycleRemove(view);
     if (view->m_flags & VIEW_FLAG_HOVERED) {
         for (uint32_t i = 0; i < manager.hovered.Count(); ++i) {
             if (manager.hovered[i] == view) {

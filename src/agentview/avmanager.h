@@ -36,6 +36,8 @@ float AvGetCameraDistance(const Vec3& point);
 
 // --- The view table ---
 
+// Whether the views are started for a map (between AvStartup and AvShutdown).
+bool ManagerIsStarted();
 // The view of `agent`, or null. The kind forms answer only a view of their kind.
 CAgentView* ManagerFindAgent(AgentId agent);
 CAgentView* AvManagerFindChar(AgentId agent);

@@ -13,6 +13,7 @@ struct AvManager {
     TArray<HGrModel> renderModels;
     TArray<CAgentView*> reusable;
     CPartition partition;
+    bool started = false;
     AgentId controlled = 0;
     uint32_t focusMarker = 0;
     Vec3 focusPoint = {0, 0, 0};

@@ -4,12 +4,14 @@
 #pragma once
 
 #include "agentview/avmanager.h"
+#include "base/rtl/file.h"
 #include "base/rtl/mem.h"
 #include "engine/agent/agent_test.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
 #include "engine/map/mapvis.h"
 #include "engine/map/path/pathtest_test.h"
+#include "testkit/child.h"
 
 // A view with a body cylinder of its own (no model), standing on the ground, that counts its updates and flushes and
 // notes its destruction.
@@ -48,7 +50,11 @@ protected:
     uint32_t ContextFlags() const override { return PROP_CONTEXT_INTERACTIVE; }
 
     void SetUp() override {
+        OpenArchive();
         AgentTest::SetUp();
+        // The agent tests hand every agent a made-up owner record, which the character client would
+        // read as its character: the views' characters here have none.
+        AgentRegisterDef(KV_AGENTDEF_CHAR, CharFactory);
         MapCreate(L"(null)", nullptr, 0);
         const uint32_t keys[4] = {1, 2, 3, 4};
         std::string chunk = PathTestChunk({PathTestHoledSquare()}, {0});
@@ -68,6 +74,17 @@ protected:
         AvShutdown();
         MapDestroy();
         AgentTest::TearDown();
+        HandleClose(m_archive);
+    }
+
+    // The selection rings' textures are archive files; an empty archive gives placeholders. The
+    // default archive is set, and cleared by its close, outside the agents' property context.
+    void OpenArchive() {
+        std::wstring archivePath = TestScratchFile(L"agentview.dat");
+        FileDelete(archivePath.c_str(), nullptr);
+        m_archive = ArchiveOpen(archivePath.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+        ASSERT_TRUE(m_archive);
+        ArchiveSetDefault(m_archive);
     }
 
     // An agent standing at (x, y), on the square outside its hole, with its test view filed.
@@ -81,4 +98,11 @@ protected:
         ManagerAddView(view);
         return view;
     }
+
+    static void CharFactory(AgentId, uint32_t, uintptr_t, AgentNotifyFunc* func, void** data, float*, uint32_t*) {
+        *func = Note;
+        *data = nullptr;
+    }
+
+    HArchive m_archive = nullptr;
 };

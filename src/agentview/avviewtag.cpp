@@ -3,6 +3,7 @@
 #include "agentview/avview.h"
 
 #include "agentview/avmanager.h"
+#include "agentview/avselect.h"
 #include "const/constskill.h"
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"

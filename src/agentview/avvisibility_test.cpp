@@ -40,13 +40,17 @@ PathTestMap AvVisWalkableSquare() {
 class AvVisibilityTest : public AvTest {
 protected:
     void SetUp() override {
+        OpenArchive();
         AgentTest::SetUp();
         // The device reads the game clock of the test's context.
         TimeSetContextTime(TIME_FILE_TIME_2001 + 1000000000ull, 5000);
         const float bounds[4] = {0, 0, AV_VIS_SIDE, AV_VIS_SIDE};
         AgentSetWorldBounds(bounds);
     }
-    void TearDown() override { AgentTest::TearDown(); }
+    void TearDown() override {
+        AgentTest::TearDown();
+        HandleClose(m_archive);
+    }
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "const/constchar.h"
 #include "const/constmisc.h"
 #include "engine/gr/grtexcube.h"
+#include "engine/map/mapquery.h"
 
 namespace {
 
@@ -106,8 +107,10 @@ HModel ICompositeCreateModel(uint32_t skeletonFileId, uint32_t resolution, const
         blitTexs[2] = CompositeCreateBlitTexture(2, resolution, BLIT_TEXTURE_FLAGS);
         blitTexs[0] = CompositeCreateBlitTexture(0, resolution, BLIT_TEXTURE_FLAGS);
     }
-    // The map's environment cube is not offered by the map yet: the default cube stands in.
-    blitTexs[4] = GrTextureCubeCreateFromFile(ICompositeFileName(CUBE_TEXTURE_FILE).text, 0);
+    // Maps without an environment of their own for characters reflect the default cube.
+    blitTexs[4] = MapGetCubeMapById(MAP_CUBE_MAP_PLAYER);
+    if (!blitTexs[4])
+        blitTexs[4] = GrTextureCubeCreateFromFile(ICompositeFileName(CUBE_TEXTURE_FILE).text, 0);
     HModel model = ModelCreateFromSkeleton(ICompositeFileName(skeletonFileId).text, position, modelFlags, blitTexs);
     ASSERT_MSG(model, "model");
     for (HGrTexture texture : blitTexs)

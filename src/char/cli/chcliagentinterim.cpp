@@ -41,11 +41,3 @@ void AvObserveFollowAgent(uint32_t agent) {
 void AvObserveFollowMarker(uint32_t marker) {
     LogMsg(0, "AvObserveFollowMarker (interim) %u", marker);
 }
-
-uint32_t AvSelectGetTarget() {
-    return 0;
-}
-
-void AvSelectSetTarget(uint32_t agent) {
-    LogMsg(0, "AvSelectSetTarget (interim) %u", agent);
-}

@@ -31,7 +31,3 @@ void AvDeferCall(void (*func)());
 // notice. Interim: logs it at debug level.
 void AvObserveFollowAgent(uint32_t agent);
 void AvObserveFollowMarker(uint32_t marker);
-// The agent the player selected by hand, 0 for none, and its change. Interim: none is ever
-// selected, 0; the change is logged at debug level.
-uint32_t AvSelectGetTarget();
-void AvSelectSetTarget(uint32_t agent);

@@ -780,6 +780,10 @@ const TArray<uint32_t>* CharCliMapGetLocationBits();
 // 0 for an agent that is no character, without a controlled character, and for types 8, 10, 17
 // and above 19.
 uint32_t CharCliSkillIsValidTarget(uint32_t targetType, AgentId targetAgent);
+// The relation of character `agent` to the local player's team: 1 the same team, 2 the animals'
+// team, 3 another team, 4 to 6 same-team monsters by their class flags; 7 (none) for an agent
+// that is unknown or no character.
+uint8_t CharCliAgentGetRelation(AgentId agent);
 
 // --- Requests and accessors of the interface ---
 

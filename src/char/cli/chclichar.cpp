@@ -3,6 +3,7 @@
 // the controlled character (chcliint.h, chcliapi.h).
 #include <cmath>
 
+#include "agentview/avapi.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-const uint32_t UI_MSG_AGENT_CHAR_CREATED = 0x10000007;
 const uint32_t UI_MSG_CONTROLLED_CHAR_CHANGED = 0x10000013;
 const uint32_t UI_MSG_CONTROLLED_PLAYER_SET = 0x10000021;
 const uint32_t UI_MSG_CONTROLLED_CHAR_STOPPED = 0x1000004f;
@@ -86,8 +86,10 @@ void OnCreate(CharCliContext* context, CharCliChar* character) {
     case CHAR_CLASS_PLAYER_BASE:
         if (context->playerId && ClassIndex(character->m_classWord) == context->playerId)
             MakeControlled(context, character);
+        AvCharCreatePlayer(character->m_agent, character->m_classWord, ClassIndex(character->m_classWord));
         break;
     case CHAR_CLASS_MONSTER_BASE:
+        AvCharCreate(character->m_agent, character->m_classWord);
         character->m_flags |= MonsterControlFlags(context, character->m_agent, character->m_classWord);
         break;
     default:
@@ -108,6 +110,11 @@ void OnDestroy(CharCliContext* context, CharCliChar* character) {
         if (CharCliAgentRecord* record = ICharCliGetAgent(context, character->m_agent, false))
             *record = CharCliAgentRecord();
     }
+    // Another team's player leaves for good: what its view was told must not greet a newcomer
+    // under the same agent id.
+    if (character->IsPlayer() && AgentGetTeamToken(character->m_agent) != context->playerTeamToken)
+        AvCharResetData(character->m_agent);
+    AvCharDestroy(character->m_agent);
     TArray<CharCliChar*>& list = context->charList;
     for (uint32_t i = 0; i < list.Count(); ++i) {
         if (list[i] == character) {
@@ -130,6 +137,7 @@ void OnControlChange(CharCliContext* context, CharCliChar* character, uint32_t b
         if (character->IsPlayer()) {
             MakeControlled(context, character);
             context->playerId = player;
+            AvSetControlledAgent(character->m_agent);
         } else {
             LogMsg(2, "Character agent %u: control of class word %08x, not a player's; ignored", character->m_agent,
                    character->m_classWord);
@@ -156,6 +164,9 @@ void Notify(const AgentNotify* notify) {
         break;
     case NOTIFY_SERVER:
         OnControlChange(context, character, notify->value);
+        break;
+    case NOTIFY_TEAM:
+        AvCharSetRelation(character->m_agent, CharCliAgentGetRelation(character->m_agent));
         break;
     case NOTIFY_MOVE_STOPPED:
     case NOTIFY_MOVE_DONE:

@@ -3,6 +3,7 @@
 // observer follows; with the receive entries of messages 155, 171 and 172 (chcliint.h).
 #include <algorithm>
 
+#include "agentview/avapi.h"
 #include "base/rtl/log.h"
 #include "char/cli/chcliagentinterim.h"
 #include "char/cli/chcliint.h"

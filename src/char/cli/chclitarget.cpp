@@ -1,5 +1,6 @@
 // The skill target check (chcliapi.h): whether an agent may be the target of a skill of a target
 // type, by the target's life, side, class flags and relation to the controlled character.
+#include "base/rtl/log.h"
 #include "char/cli/chcliint.h"
 #include "party/partycli.h"
 
@@ -20,6 +21,7 @@ const uint32_t CLASS_FLAG_MINION = 0x4000;
 const uint32_t STATUS_TYPE11 = 0x4;
 
 const uint32_t RELATION_FOE = 3;
+const uint8_t RELATION_NONE = 7;
 
 // The class flags of a character's class word; 0 for a class the client has no record of.
 uint32_t ClassFlags(CharCliContext* context, uint32_t classWord) {
@@ -68,6 +70,18 @@ CharCliChar* CharacterOf(AgentId agent, bool* isChar) {
 }
 
 }  // namespace
+
+uint8_t CharCliAgentGetRelation(AgentId agent) {
+    bool isChar = false;
+    CharCliChar* character = CharacterOf(agent, &isChar);
+    if (!character) {
+        LogMsg(2, "CharCliAgentGetRelation: agent %u is no character", agent);
+        return RELATION_NONE;
+    }
+    CharCliContext* context = ICharCliGetContext();
+    ICharCliGetAgent(context, agent, true);
+    return uint8_t(Relation(context, character, ClassFlags(context, character->m_classWord)));
+}
 
 uint32_t CharCliSkillIsValidTarget(uint32_t targetType, AgentId targetAgent) {
     ASSERT_MSG(targetAgent, "targetAgent");

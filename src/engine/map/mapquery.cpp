@@ -307,6 +307,8 @@ HGrTextureCube MapGetCubeMap(const Vec3& point) {
     return CubeMapGetNearest(Current()->cubeMap, point);
 }
 
+static_assert(MAP_CUBE_MAP_PLAYER == CUBEMAP_ID_PLAYER, "the map answers the cube kinds of its cube-map set");
+
 HGrTextureCube MapGetCubeMapById(uint32_t id) {
     Map* map = MapGetCurrent();
     return map ? CubeMapGetById(map->cubeMap, id) : nullptr;

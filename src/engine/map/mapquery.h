@@ -97,8 +97,10 @@ uint32_t MapGetWaterType();
 // The cube texture of the map's reflection sample nearest to `point`; the map keeps the handle
 // (the caller does not close it). Null when the map has none.
 HGrTextureCube MapGetCubeMap(const Vec3& point);
-// A new handle to the cube texture kept for kind `id` (1: player character models), or null,
-// also when no map is current.
+// The kind of cube texture that player character models reflect.
+const uint32_t MAP_CUBE_MAP_PLAYER = 1;
+// A new handle to the cube texture kept for kind `id` (MAP_CUBE_MAP_PLAYER), or null, also when
+// no map is current.
 HGrTextureCube MapGetCubeMapById(uint32_t id);
 
 // The mission record's overview camera and start points.

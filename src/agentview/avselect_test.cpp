@@ -1,0 +1,167 @@
+// Selection: the target-change record and when it is posted, the second target, a character that
+// comes back as the manual target, suspension, the edges of the automatic score and its hold.
+#include "agentview/avselect.h"
+
+#include <vector>
+
+#include "agentview/avapi.h"
+#include "agentview/avapi_test.h"
+#include "agentview/avcharview.h"
+#include "agentview/avview_test.h"
+
+namespace {
+
+// A kind bit that only the score rule's mask admits, as character views answer it.
+const uint32_t SELECT_TEST_SCORED_KIND = 0x800;
+
+using Words = std::vector<uint32_t>;
+
+// The target-change records seen, each its six words (the capture reads eight).
+std::vector<Words> TargetChanges(const CAvUiCapture& ui) {
+    std::vector<Words> records = ui.Of(UI_MSG_TARGET_CHANGED);
+    for (Words& words : records)
+        words.resize(6);
+    return records;
+}
+
+class AvSelectTest : public AvTest {
+protected:
+    static CCharView* AddCharView(AgentId agent) {
+        CreateArgs args;
+        args.agent = agent;
+        args.x = 50;
+        args.y = 50;
+        Create(args);
+        AvCharCreate(agent, 0);
+        return AvCharFind(agent);
+    }
+};
+
+}  // namespace
+
+TEST_F(AvSelectTest, EveryChangePostsItsSixWordsAndTheSameTargetsPostNothing) {
+    AddView(2, 50, 50);
+    AddView(3, 250, 50);
+    CAvUiCapture ui({UI_MSG_TARGET_CHANGED});
+    SelectSetTargets(2, 0);
+    SelectSetTargets(2, 3);
+    SelectSetTargets(2, 3);
+    SelectSetTargets(0, 3);
+    SelectSetTargets(9, 3);  // no view: taken as none
+    EXPECT_EQ(TargetChanges(ui), (std::vector<Words>{
+                                     {2, 1, 0, 0, 2, 1},
+                                     {2, 0, 3, 1, 2, 0},
+                                     {3, 1, 3, 0, 0, 1},
+                                 }));
+    EXPECT_TRUE(ManagerFindAgent(3)->m_flags & VIEW_FLAG_TARGETED);
+    EXPECT_FALSE(ManagerFindAgent(2)->m_flags & VIEW_FLAG_TARGETED);
+}
+
+TEST_F(AvSelectTest, TheAutomaticTargetIsTheSecondUnlessTheManualOneIsHostileOrTheSame) {
+    CCharView* manual = AddCharView(2);
+    AddView(3, 250, 50);
+    struct {
+        uint8_t relation;
+        AgentId autoTarget;
+        bool second;
+    } cases[] = {{CHAR_RELATION_NONE, 3, true}, {CHAR_RELATION_HOSTILE, 3, false}, {CHAR_RELATION_NONE, 2, false}};
+    for (const auto& c : cases) {
+        manual->m_relation = c.relation;
+        SelectSetTargets(2, c.autoTarget);
+        EXPECT_EQ((ManagerFindAgent(3)->m_flags & VIEW_FLAG_SECOND_TARGET) != 0, c.second) << int(c.relation);
+        SelectSetTargets(0, 0);
+        EXPECT_FALSE(ManagerFindAgent(3)->m_flags & VIEW_FLAG_SECOND_TARGET);
+    }
+}
+
+TEST_F(AvSelectTest, AManualCharacterComesBackWithItsViewUnlessANewTargetWasChosen) {
+    AddCharView(2);
+    AddView(3, 250, 50);
+    AvSelectSetTarget(2);
+    AvCharDestroy(2);
+    EXPECT_EQ(AvSelectGetTarget(), 0u);
+    AvCharCreate(2, 0);
+    EXPECT_EQ(AvSelectGetManualTarget(), 2u);
+
+    AvCharDestroy(2);
+    AvSelectSetTarget(3);
+    AvCharCreate(2, 0);
+    EXPECT_EQ(AvSelectGetManualTarget(), 3u);
+}
+
+TEST_F(AvSelectTest, ASuspensionClearsTheSelectionAndResumingRestoresIt) {
+    AddView(2, 50, 50);
+    AddView(3, 250, 50);
+    AvSelectSetTarget(2);
+    AvSelectSetHighlight(3);
+    ManagerSuspend();
+    EXPECT_EQ(AvSelectGetTarget(), 0u);
+    EXPECT_EQ(AvSelectGetHighlight(), 0u);
+    AvSelectSetTarget(3);  // ignored while suspended
+    ManagerResume();
+    EXPECT_EQ(AvSelectGetManualTarget(), 2u);
+    EXPECT_EQ(AvSelectGetHighlight(), 3u);
+    EXPECT_TRUE(ManagerFindAgent(3)->m_flags & VIEW_FLAG_HIGHLIGHTED);
+}
+
+TEST_F(AvSelectTest, TheScoreReachesExactly1250UnitsAndTheNearTermEndsAt168) {
+    // The camera looks along +x; the focus point is at (1000, 1000).
+    AvSetCamera({0, 1000, -100}, {100, 1000, 0});
+    ManagerSetFocusPoint({1000, 1000, 0});
+    struct {
+        float dx;
+        AgentId expected;
+    } cases[] = {
+        {1250, 2},  // straight ahead at the reach
+        {1251, 0},
+        {-167, 2},  // behind: only the near term counts
+        {-168, 0},
+        {0, 2},  // on the focus point
+    };
+    for (const auto& c : cases) {
+        AvTestView* view = AddView(2, 50, 50, SELECT_TEST_SCORED_KIND);
+        view->m_position = {1000 + c.dx, 1000, 0};
+        AvSelectSetAutoTargetScored(1);
+        EXPECT_EQ(AvSelectGetAutoTarget(), c.expected) << c.dx;
+        AvSelectSetAutoTargetScored(0);
+        ManagerRemoveView(view);
+    }
+}
+
+TEST_F(AvSelectTest, TheNearestRuleTakesAgentsWithin200UnitsOfTheFocus) {
+    ManagerSetFocusPoint({1000, 1000, 0});
+    AvTestView* view = AddView(2, 50, 50, AV_KIND_GADGET);
+    view->m_position = {1000, 1200, 0};
+    AvSelectSetAutoTargetNearest(1);
+    EXPECT_EQ(AvSelectGetAutoTarget(), 2u);
+    view->m_position = {1000, 1200.5f, 0};
+    SelectUpdateAuto();
+    EXPECT_EQ(AvSelectGetAutoTarget(), 0u);
+}
+
+TEST_F(AvSelectTest, TheAutomaticTargetHoldsAgainstTenPercentMoreWhileItsTimerRuns) {
+    // Both stand behind the focus point as seen from the camera, so only the near term scores:
+    // 95 units scores 6.9 percent more than 100, and 92 units 11 percent more.
+    AvSetCamera({1000, 1000, -100}, {1100, 1000, 0});
+    ManagerSetFocusPoint({1000, 1000, 0});
+    AvTestView* held = AddView(2, 50, 50, SELECT_TEST_SCORED_KIND);
+    held->m_position = {900, 1000, 0};
+    AvSelectSetAutoTargetScored(1);
+    ASSERT_EQ(AvSelectGetAutoTarget(), 2u);
+
+    AvTestView* challenger = AddView(3, 250, 50, SELECT_TEST_SCORED_KIND);
+    challenger->m_position = {905, 1000, 0};
+    SelectUpdateAuto();
+    EXPECT_EQ(AvSelectGetAutoTarget(), 2u);
+    challenger->m_position = {908, 1000, 0};
+    SelectUpdateAuto();
+    EXPECT_EQ(AvSelectGetAutoTarget(), 3u);
+
+    // Once the timer has run out the better score wins at the next choice.
+    challenger->m_position = {870, 1000, 0};
+    SelectUpdateAuto();
+    ASSERT_EQ(AvSelectGetAutoTarget(), 2u);  // the switch back started a new hold
+    challenger->m_position = {905, 1000, 0};
+    SelectTick(0.25f);
+    EXPECT_EQ(AvSelectGetAutoTarget(), 3u);
+}
