@@ -39,9 +39,9 @@ void CountDeferred() {
 }  // namespace
 
 TEST_F(AvApiTest, WithoutAViewOperationsAnswerTheirDefaults) {
-    CAvUiCapture ui({UI_MSG_AGENT_CHAR_DESTROYED, UI_MSG_AGENT_LEVEL, UI_MSG_AGENT_PROFESSIONS});
+    CAvUiCapture ui({{UI_MSG_AGENT_CHAR_DESTROYED, 1}, {UI_MSG_AGENT_LEVEL, 2}, {UI_MSG_AGENT_PROFESSIONS, 3}});
     AvCharDestroy(9);
-    EXPECT_EQ((std::vector<std::vector<uint32_t>>{{9, 0, 0, 0, 0, 0, 0, 0}}), ui.Of(UI_MSG_AGENT_CHAR_DESTROYED));
+    EXPECT_EQ((std::vector<std::vector<uint32_t>>{{9}}), ui.Of(UI_MSG_AGENT_CHAR_DESTROYED));
     EXPECT_EQ(CHAR_RELATION_NONE, AvCharGetRelation(9));
     EXPECT_EQ(AV_CHAR_LEVEL_UNKNOWN, AvCharGetLevel(9));
     EXPECT_EQ(0u, AvCharExists(9));
@@ -69,7 +69,7 @@ TEST_F(AvApiTest, WithoutAViewOperationsAnswerTheirDefaults) {
 }
 
 TEST_F(AvApiTest, AViewStartsFromThePendingDataAndShowsLevelsThroughEffects) {
-    CAvUiCapture ui({UI_MSG_AGENT_LEVEL, UI_MSG_AGENT_CHAR_CREATED});
+    CAvUiCapture ui({{UI_MSG_AGENT_LEVEL, 2}, {UI_MSG_AGENT_CHAR_CREATED, 1}});
     AvCharSetStatMax(5, AV_CHAR_STAT_HEALTH, 480);
     AvCharApplyDamage(5, 0, -0.25f, 0, 0);
     CCharView* view = AddChar(5);

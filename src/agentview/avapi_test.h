@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <map>
 #include <vector>
 
 #include "engine/frame/frameint.h"
@@ -16,13 +17,20 @@ struct AvUiMessage {
 
 class CAvUiCapture {
 public:
-    explicit CAvUiCapture(std::initializer_list<uint32_t> messages) {
+    // Each message with the number of words its record carries: no more are read.
+    struct Message {
+        uint32_t id;
+        uint32_t words;
+    };
+    explicit CAvUiCapture(std::initializer_list<Message> messages) {
         IFrameUiScaleUpdate(1024, 768);
         IFrameRootCreate();
         s_capture = this;
         m_frame = FrameCreate(0, 0, 0, Proc, nullptr, nullptr);
-        for (uint32_t message : messages)
-            FrameSubscribe(m_frame, message);
+        for (const Message& message : messages) {
+            m_words[message.id] = message.words;
+            FrameSubscribe(m_frame, message.id);
+        }
     }
     ~CAvUiCapture() {
         FrameDestroy(m_frame);
@@ -48,14 +56,15 @@ private:
     static uint32_t Proc(const FrameMsgHdr* hdr, void* data, void* result) {
         if (!s_capture || hdr->msgId < 0x10000000)
             return FrameDefProc(hdr, data, result);
-        std::vector<uint32_t> words(8);
+        std::vector<uint32_t> words(s_capture->m_words[hdr->msgId]);
         if (data)
-            std::memcpy(words.data(), data, 8 * sizeof(uint32_t));
+            std::memcpy(words.data(), data, words.size() * sizeof(uint32_t));
         s_capture->m_seen.push_back({hdr->msgId, words});
         return 0;
     }
 
     static inline CAvUiCapture* s_capture = nullptr;
     uint32_t m_frame = 0;
+    std::map<uint32_t, uint32_t> m_words;
     std::vector<AvUiMessage> m_seen;
 };

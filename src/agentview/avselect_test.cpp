@@ -16,12 +16,9 @@ const uint32_t SELECT_TEST_SCORED_KIND = 0x800;
 
 using Words = std::vector<uint32_t>;
 
-// The target-change records seen, each its six words (the capture reads eight).
+// The target-change records seen, each its six words.
 std::vector<Words> TargetChanges(const CAvUiCapture& ui) {
-    std::vector<Words> records = ui.Of(UI_MSG_TARGET_CHANGED);
-    for (Words& words : records)
-        words.resize(6);
-    return records;
+    return ui.Of(UI_MSG_TARGET_CHANGED);
 }
 
 class AvSelectTest : public AvTest {
@@ -42,7 +39,7 @@ protected:
 TEST_F(AvSelectTest, EveryChangePostsItsSixWordsAndTheSameTargetsPostNothing) {
     AddView(2, 50, 50);
     AddView(3, 250, 50);
-    CAvUiCapture ui({UI_MSG_TARGET_CHANGED});
+    CAvUiCapture ui({{UI_MSG_TARGET_CHANGED, 6}});
     SelectSetTargets(2, 0);
     SelectSetTargets(2, 3);
     SelectSetTargets(2, 3);
