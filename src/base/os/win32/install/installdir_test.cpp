@@ -153,7 +153,6 @@ TEST_F(InstallDirTest, DefaultFolderIsTheProgramsOwnWhenNothingIsInstalled) {
 // capacity: nothing past it is written.
 TEST_F(InstallDirTest, DefaultFolderStaysWithinTheCallersCapacity) {
     std::wstring installed = m_folder + L"a folder name long enough to pass any small buffer\\Kestravel";
-    const size_t CHARS = 12;
     const wchar_t UNTOUCHED = 0xCDCD;
     for (bool recorded : {true, false}) {
         InstallTestClearRegistry();
@@ -163,11 +162,16 @@ TEST_F(InstallDirTest, DefaultFolderStaysWithinTheCallersCapacity) {
             OsRegCloseKey(key);
         }
         std::wstring expected = recorded ? installed : TestProgramFolder().substr(0, TestProgramFolder().size() - 1);
+        // A cut right after a separator would leave a folder that ends in one, which the folder's
+        // own trimming takes off: where the cut falls depends on the temporary folder's name.
+        size_t chars = 12;
+        while (expected[chars - 2] == L'\\')
+            ++chars;
         wchar_t folder[MAX_PATH];
         std::fill(folder, folder + MAX_PATH, UNTOUCHED);
-        InstallGetDefaultFolder(CHARS, folder);
-        EXPECT_EQ(std::wstring(folder), expected.substr(0, CHARS - 1)) << recorded;
-        EXPECT_EQ(std::count(folder + CHARS, folder + MAX_PATH, UNTOUCHED), MAX_PATH - CHARS) << recorded;
+        InstallGetDefaultFolder(chars, folder);
+        EXPECT_EQ(std::wstring(folder), expected.substr(0, chars - 1)) << recorded;
+        EXPECT_EQ(std::count(folder + chars, folder + MAX_PATH, UNTOUCHED), MAX_PATH - chars) << recorded;
     }
     InstallTestClearRegistry();
 }
