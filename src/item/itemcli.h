@@ -24,7 +24,7 @@ const uint32_t ITEM_CODE_TERMINATOR = 0xC0000000;
 const uint32_t ITEM_DYE_MIX_MAX = 4;
 const uint32_t ITEM_UPGRADE_SLOTS = 3;
 
-// An equipment spec: the entry count, then seven entries of seven words.
+// An equipment description: the entry count, then seven entries of seven words.
 const uint32_t ITEM_EQUIP_SPEC_WORDS = 50;
 
 // Item flag: the item is a composite item, its file id a composite id.
@@ -183,9 +183,9 @@ uint32_t ItemCliGetEquippedItem(uint32_t ownerId, uint32_t slot, uint32_t* activ
 // The item in equipment slot `slot` of the player inventory, 0 for none or without a player inventory.
 uint32_t ItemCliGetEquippedItem(uint32_t slot);
 
-// `ownerId`'s equipment spec into `spec` (ITEM_EQUIP_SPEC_WORDS words) and 1 when the server has
-// answered the last spec request; otherwise zeros and 0.
-uint32_t ItemCliGetEquipSpec(uint32_t ownerId, uint32_t* spec);
+// `ownerId`'s equipment description into `words` (ITEM_EQUIP_SPEC_WORDS of them) and 1 when the
+// server has answered the last request for it; otherwise zeros and 0.
+uint32_t ItemCliGetEquipSpec(uint32_t ownerId, uint32_t* words);
 uint32_t ItemCliHasEquipSpec(uint32_t ownerId);
 
 // The coded string of `amount` gold in platinum (a thousand) and gold; with both, `flag` picks the
@@ -221,7 +221,7 @@ void ItemCliTargetItemRequest(uint32_t targetOwnerId, uint32_t targetItemId);
 void ItemCliUpgradeConfirm();
 void ItemCliUpgradeCancel();
 void ItemCliSetSlotColor(uint32_t equipSlot, uint32_t color);
-// Also marks `ownerId`'s spec as waiting for the answer.
+// Also marks `ownerId`'s equipment description as waiting for the answer.
 void ItemCliRequestEquipSpec(uint32_t ownerId);
 void ItemCliPvpEquipRequest(uint32_t ownerId, uint32_t pvpItemIndex, uint32_t unlockCount, const uint32_t* unlockIds,
                             uint32_t color, uint32_t equipSlot, uint32_t value);

@@ -363,18 +363,18 @@ TEST_F(ItemCliTest, AShrinkTakesOutTheItemsOfTheDroppedSlots) {
     EXPECT_EQ(ItemCliInventoryGetBagItemCount(0), 0u);
 }
 
-TEST_F(ItemCliTest, TheEquipmentSpecComesOnlyAfterARequestAndRefusesMoreThanThreeValues) {
+TEST_F(ItemCliTest, TheEquipmentDescriptionComesOnlyAfterARequestAndRefusesMoreThanThreeValues) {
     MakeInventory();
-    std::vector<uint32_t> spec = {347, OWNER, 1, 4, 500, 2, 11, 12, 0, 600};
-    Receive(spec);
+    std::vector<uint32_t> record = {347, OWNER, 1, 4, 500, 2, 11, 12, 0, 600};
+    Receive(record);
     EXPECT_FALSE(ItemCliHasEquipSpec(OWNER));
     ItemCliRequestEquipSpec(OWNER);
-    std::vector<uint32_t> bad = spec;
+    std::vector<uint32_t> bad = record;
     bad[5] = 4;
     Receive(bad);
     EXPECT_FALSE(ItemCliHasEquipSpec(OWNER));
     Heard();
-    Receive(spec);
+    Receive(record);
     EXPECT_EQ(Heard(), (Lines{"F8 7"}));
     uint32_t words[ITEM_EQUIP_SPEC_WORDS];
     ASSERT_EQ(ItemCliGetEquipSpec(OWNER, words), 1u);

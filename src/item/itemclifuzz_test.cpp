@@ -145,7 +145,7 @@ TEST(ItemCliFuzzTest, TheSampleStreamAppliesWhole) {
         EXPECT_EQ(ItemCliGetGold(), 1000);
         EXPECT_FALSE(ItemCliValidate(8)) << "replaced by item 0";
         EXPECT_EQ(ItemCliGetBagSlot(6), 8u);
-        EXPECT_TRUE(ItemCliHasEquipSpec(7) == 0u) << "no spec was asked for";
+        EXPECT_TRUE(ItemCliHasEquipSpec(7) == 0u) << "no equipment description was asked for";
         EXPECT_EQ(ItemCliInventoryGetBagSize(3), 0u) << "withdrawn when its bag item went to storage";
         EXPECT_EQ(ItemCliInventoryGetBagId(0), 0u) << "detached";
     });

@@ -58,7 +58,7 @@ const uint32_t ITEM_DATA_FLAG_NOT_SIMPLE = 0x80;
 const uint32_t ITEM_DATA_FLAG_QUEUED = 0x2000;
 const uint32_t ITEM_DATA_FLAG_TWO_HANDED = 0x200000;
 
-// The equipment spec of an inventory as the server describes it (50 words).
+// The equipment description of an inventory as the server sends it (50 words).
 const uint32_t ITEM_EQUIP_SPEC_ENTRIES = 7;
 const uint32_t ITEM_EQUIP_SPEC_VALUES = 3;
 struct ItemEquipSpecEntry {
@@ -72,7 +72,7 @@ struct ItemEquipSpec {
     uint32_t count;
     ItemEquipSpecEntry entries[ITEM_EQUIP_SPEC_ENTRIES];
 };
-static_assert(sizeof(ItemEquipSpec) == ITEM_EQUIP_SPEC_WORDS * 4, "the equipment spec is 50 words");
+static_assert(sizeof(ItemEquipSpec) == ITEM_EQUIP_SPEC_WORDS * 4, "the equipment description is 50 words");
 
 namespace ItemClient {
 
@@ -122,7 +122,7 @@ struct CWeaponSet {
 };
 
 struct CEquipSpecBlock {
-    ItemEquipSpec spec;
+    ItemEquipSpec description;
     uint32_t valid;
 };
 

@@ -232,11 +232,11 @@ uint32_t ItemCliGetEquippedItem(uint32_t slot) {
     return ItemCliGetEquippedItem(inventory->ownerId, slot, &active);
 }
 
-uint32_t ItemCliGetEquipSpec(uint32_t ownerId, uint32_t* spec) {
+uint32_t ItemCliGetEquipSpec(uint32_t ownerId, uint32_t* words) {
     const CInventory* inventory = GetInventory(ownerId);
     bool valid = inventory->equipSpec && inventory->equipSpec->valid;
-    const ItemEquipSpec copy = valid ? inventory->equipSpec->spec : ItemEquipSpec();
-    std::memcpy(spec, &copy, sizeof(copy));
+    const ItemEquipSpec copy = valid ? inventory->equipSpec->description : ItemEquipSpec();
+    std::memcpy(words, &copy, sizeof(copy));
     return valid;
 }
 

@@ -90,12 +90,12 @@ struct BagRecord {
 struct BagItemRecord {
     uint32_t id, owner, bagSlot, bag, capacity, bagItem;
 };
-struct SpecGroup {
+struct EquipGroup {
     uint32_t slot, value, count, values[ITEM_EQUIP_SPEC_VALUES], last;
 };
 struct EquipSpecRecord {
     uint32_t id, owner, count;
-    SpecGroup groups[ITEM_EQUIP_SPEC_ENTRIES];
+    EquipGroup groups[ITEM_EQUIP_SPEC_ENTRIES];
 };
 struct General {
     uint32_t item, fileWord, type, material, colour, formulaPlusOne, formulaQuantity, flags, value;
@@ -523,12 +523,12 @@ int ItemCliOnEquipSpec(const void* record, void*) {
         if (msg->groups[i].count > ITEM_EQUIP_SPEC_VALUES)
             return MsgWarnIgnored(msg->id, "value count", msg->groups[i].count);
     }
-    ItemEquipSpec& spec = inventory->equipSpec->spec;
-    spec = ItemEquipSpec();
-    spec.count = msg->count;
+    ItemEquipSpec& description = inventory->equipSpec->description;
+    description = ItemEquipSpec();
+    description.count = msg->count;
     for (uint32_t i = 0; i < msg->count; ++i) {
-        const SpecGroup& group = msg->groups[i];
-        ItemEquipSpecEntry& entry = spec.entries[i];
+        const EquipGroup& group = msg->groups[i];
+        ItemEquipSpecEntry& entry = description.entries[i];
         entry.slot = group.slot;
         entry.value = group.value;
         entry.count = group.count;

@@ -698,7 +698,7 @@ struct CharCliHeroData {
 };
 
 // Operations of the hero messages (97, 98, 101, 113 to 118, 120), of agent values and removal, and
-// of the interface's hero requests. Anomalies the Part names are warnings; an activated hero
+// of the interface's hero requests. Odd but harmless states are logged as warnings; an activated hero
 // whose pool record is missing is a fatal assertion.
 void HeroActivate(uint32_t hero, uint32_t agent, uint32_t inventoryId, uint32_t aiMode);
 void HeroDeactivate(uint32_t agent);

@@ -1,5 +1,6 @@
 // The sight tree built from props whose model files (from the test model writer) carry solids:
-// the serialized tree loads and blocks sight where the solids stand; the Part's small cases.
+// the serialized tree loads and blocks sight where the solids stand; and small cases worked out by
+// hand.
 #include "engine/map/sightbuild.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Zone trees against python3-shapely: point-in-polygon equals `contains`, a disc reported inside
-// lies inside, and segments are classified as shapely splits them; plus the Part's small cases.
+// lies inside, and segments are classified as shapely splits them; plus small cases worked out by hand.
 #include "engine/map/zones/zonebsp.h"
 
 #include <gtest/gtest.h>
