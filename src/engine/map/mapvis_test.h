@@ -14,6 +14,7 @@
 #include "engine/map/map.h"
 #include "engine/map/maptest_test.h"
 #include "engine/map/mapvis.h"
+#include "testkit/child.h"
 #include "testkit/files.h"
 
 // The vertex heights (world z) the double hands out: `visTestHeightsWidth` vertices a row.
@@ -39,7 +40,7 @@ public:
         std::string file = TestMapContainer(
             MAP_RIFF_TYPE_CLIENT, {{TestDataId(MAP_CHUNK_HEADER), TestHeaderPayload()},
                                    {TestDataId(MAP_CHUNK_PARAMETERS), TestParamsPayload(0, 0, size, size, 3u << 24)}});
-        m_path = TestTemporaryFolder() + L"mapvis_test.map";
+        m_path = TestScratchFile(L"mapvis_test.map");
         HFile out = FileOpen(m_path.c_str(), FILE_OPEN_WRITE, nullptr);
         FileWrite(out, file.data(), uint32_t(file.size()));
         HandleClose(out);

@@ -14,6 +14,7 @@
 #include "engine/sound/sndint.h"
 #include "engine/sound/sndsound.h"
 #include "engine/sound/sound.h"
+#include "testkit/child.h"
 #include "testkit/files.h"
 #include "testkit/linux.h"
 #include "testkit/winui.h"
@@ -34,8 +35,8 @@ std::string Narrow(const std::wstring& text) {
 class AudDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_folder = TestTemporaryFolder();
-        m_wav = m_folder + L"\\aud-out.wav";
+        m_folder = TestScratchFolder();
+        m_wav = m_folder + L"aud-out.wav";
         s_devClock = 5000;
         SndTestSetClock(DevClock);
         int window = 0;

@@ -14,6 +14,7 @@
 #include "engine/sound/sndint.h"
 #include "engine/sound/sndsound.h"
 #include "engine/sound/sound.h"
+#include "testkit/child.h"
 #include "testkit/files.h"
 #include "testkit/logcapture.h"
 #include "testkit/winui.h"
@@ -179,7 +180,7 @@ TEST_F(DsDeviceTest, ScriptCodeStaysCachedAcrossADeviceRestart) {
     TArray<uint8_t> saved;
     RiffSave(riff, &saved);
     HandleClose(riff);
-    std::wstring path = TestTemporaryFolder() + L"kv-wait.scr";
+    std::wstring path = TestScratchFile(L"kv-wait.scr");
     HFile file = FileOpen(path.c_str(), FILE_OPEN_WRITE, nullptr);
     ASSERT_TRUE(file);
     ASSERT_TRUE(FileWrite(file, saved.Ptr(), saved.Count()));
