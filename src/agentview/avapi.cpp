@@ -718,6 +718,17 @@ void AvSetControlledAgent(AgentId agent) {
     Post(UI_MSG_CONTROLLED_AGENT_CHANGED, {agent});
 }
 
+void AvFocusMarker(uint32_t marker) {
+    if (!ManagerFocusMarker(marker))
+        return;
+    CharCliMarkerData record;
+    CharCliMarkerGetData(marker, &record);
+    uint32_t x, y;
+    std::memcpy(&x, &record.x, sizeof(x));
+    std::memcpy(&y, &record.y, sizeof(y));
+    Post(UI_MSG_AGENT_INIT_REPORTING, {marker, x, y, record.plane, record.fourth});
+}
+
 uint32_t AvViewMatches(AgentId agent, uint32_t mask) {
     CAgentView* view = agent && agent <= AV_AGENT_LAST ? ManagerFindAgent(agent) : nullptr;
     float bias = 0;

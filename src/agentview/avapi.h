@@ -18,6 +18,7 @@ class CCharView;
 const uint32_t UI_MSG_AGENT_CHAR_CREATED = 0x10000007;
 const uint32_t UI_MSG_AGENT_CHAR_DESTROYED = 0x10000008;
 const uint32_t UI_MSG_CONTROLLED_AGENT_CHANGED = 0x10000022;
+const uint32_t UI_MSG_AGENT_INIT_REPORTING = 0x1000006F;  // {marker, x, y, plane, fourth word}
 
 // --- Character views: creation and removal ---
 
@@ -105,6 +106,9 @@ void AvCharPlayEffect(AgentId agent, AgentId aimedAt, uint32_t effect);
 void AvCharFloatNumber(AgentId agent, uint32_t a, uint32_t number);
 void AvCharCastTime(AgentId agent, float seconds);
 void AvPlayEffectAtPoint(const AgentPoint& point, uint32_t value, uint32_t effect, uint32_t scale, uint32_t mode);
+// When nothing is queued on any view, calls `fn` now; else once everything queued before it
+// has been shown.
+void AvCharDefer(void (*fn)());
 
 // --- Character views: presentation ---
 
@@ -124,6 +128,10 @@ void AvAgentGetFacing(Vec2* facing, AgentId agent);
 float AvAgentGetHeight(AgentId agent);
 AgentId AvGetControlledAgent();
 void AvSetControlledAgent(AgentId agent);
+// The views follow map marker `marker` instead of a controlled agent and post
+// UI_MSG_AGENT_INIT_REPORTING with the marker's id, x, y and the two words after them; an unknown
+// marker is logged and ignored.
+void AvFocusMarker(uint32_t marker);
 uint32_t AvViewMatches(AgentId agent, uint32_t mask);
 
 // --- Selection and target cycling ---

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "agentview/avapi_test.h"
 #include "agentview/avcharview.h"
+#include "agentview/avmanager.h"
 #include "agentview/avview_test.h"
 #include "char/cli/chcliapi.h"
 
@@ -214,4 +216,26 @@ TEST_F(AvApiTest, SeededCallStreamsWithBadValuesNeitherCrashNorAssert) {
         if (random() % 50 == 0)
             AvSelectSetAutoTargetScored(random() % 2);
     }
+}
+
+TEST_F(AvApiTest, AFocusedMarkerTakesTheControlledAgentsPlaceAndIsReported) {
+    CCharView* view = AddChar(8);
+    AvSetControlledAgent(8);
+    EXPECT_TRUE(view->m_viewFlags & CHAR_VIEW_CONTROLLED);
+    CharCliMarkerSet(12, 150.0f, 250.0f, 0, 1, 2, 3, L"Gate");
+    CAvUiCapture ui({{UI_MSG_AGENT_INIT_REPORTING, 5}});
+    AvFocusMarker(13);  // no such marker: nothing changes
+    EXPECT_EQ(AvGetControlledAgent(), 8u);
+    AvFocusMarker(12);
+    EXPECT_FALSE(view->m_viewFlags & CHAR_VIEW_CONTROLLED);
+    EXPECT_EQ(AvGetControlledAgent(), 0u);
+    Vec3 focus = ManagerGetFocusPoint();
+    EXPECT_EQ(focus.x, 150.0f);
+    EXPECT_EQ(focus.y, 250.0f);
+    uint32_t x, y;
+    float fx = 150.0f, fy = 250.0f;
+    std::memcpy(&x, &fx, sizeof(x));
+    std::memcpy(&y, &fy, sizeof(y));
+    EXPECT_EQ(ui.Of(UI_MSG_AGENT_INIT_REPORTING), (std::vector<std::vector<uint32_t>>{{12, x, y, 0, 0}}));
+    CharCliMarkerRemove(12);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "agentview/avapi.h"
 #include "agentview/avcharinterim.h"
 #include "agentview/avcharview.h"
 #include "agentview/avmanager.h"

@@ -188,9 +188,6 @@ CCharView* AvCharViewOf(AgentId agent);
 
 // --- The module-wide action list (avcharaction.cpp) ---
 
-// When nothing is queued on any view, calls `fn` now; else once everything queued before it
-// has been shown.
-void AvCharDefer(void (*fn)());
 // Ends the shared preview view's first wait for `key`.
 void AvCharEndWaitKey(uint32_t key);
 // Whether the oldest queued action is more than 5 seconds old and the clock past 30 seconds.

@@ -1,7 +1,6 @@
 // Implements avinterim.h: the least behaviour of the modules the views call before they exist.
 #include "agentview/avinterim.h"
 
-#include <cstring>
 
 void AvCharRetryPendingGhosts() {}
 void AvCharSpinMarker(float) {}
@@ -28,7 +27,3 @@ void AvItemViewsUpdateUnavailable() {}
 void AvGadgetReleaseListFree() {}
 void AvItemHeldBackFree() {}
 
-uint32_t CharCliMarkerGetData(uint32_t, uint32_t record[9]) {
-    std::memset(record, 0, 9 * sizeof(uint32_t));
-    return 0;
-}

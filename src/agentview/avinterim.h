@@ -40,6 +40,3 @@ void AvItemViewsUpdateUnavailable();
 void AvGadgetReleaseListFree();
 void AvItemHeldBackFree();
 
-// Interim: the character client keeps no map markers yet; 0 with a zeroed record (word 0 the
-// marker id, words 1 and 2 its x and y).
-uint32_t CharCliMarkerGetData(uint32_t marker, uint32_t record[9]);

@@ -239,25 +239,23 @@ AgentId ManagerGetControlledAgent() {
     return ManagerFindAgent(agent) ? agent : 0;
 }
 
-void ManagerFocusMarker(uint32_t marker) {
+bool ManagerFocusMarker(uint32_t marker) {
     AvManager& manager = IAvManager();
-    uint32_t record[9];
-    // The marker id comes from the UI, which takes it from server data: an unknown one is ignored.
-    if (!CharCliMarkerGetData(marker, record)) {
+    CharCliMarkerData record;
+    // The marker id comes from the server: an unknown one is ignored.
+    if (!CharCliMarkerGetData(marker, &record)) {
         LogMsg(2, "ManagerFocusMarker: unknown marker %u", marker);
-        return;
+        return false;
     }
     AgentId previous = manager.controlled;
     SetControlledFlag(previous, false);
     manager.modes |= AV_MODE_NOT_PLAYER;
     manager.controlled = 0;
     manager.focusMarker = marker;
-    float x, y;
-    std::memcpy(&x, &record[1], sizeof(x));
-    std::memcpy(&y, &record[2], sizeof(y));
-    manager.focusPoint = {x, y, MapGetAltitude({x, y, 0, nullptr}, 0)};
+    manager.focusPoint = {record.x, record.y, MapGetAltitude({record.x, record.y, record.plane, nullptr}, 0)};
     AvItemViewsUpdateUnavailable();
     ApplyTagMasksTo(previous);
+    return true;
 }
 
 void ManagerSetFocusPoint(const Vec3& point) {

@@ -66,8 +66,8 @@ void ManagerCollectRenderModels(float elapsed, TArray<HGrModel>* models);
 void ManagerSetControlledAgent(AgentId agent);
 // The controlled agent when it has a view, else 0.
 AgentId ManagerGetControlledAgent();
-// Focuses the map marker `marker` instead of an agent; an unknown marker is logged and ignored.
-void ManagerFocusMarker(uint32_t marker);
+// Focuses the map marker `marker` instead of an agent; false, logged, for an unknown marker.
+bool ManagerFocusMarker(uint32_t marker);
 void ManagerSetFocusPoint(const Vec3& point);
 Vec3 ManagerGetFocusPoint();
 

@@ -30,10 +30,9 @@ protected:
     }
 
     static std::vector<uint32_t> MapWords() {
-        uint32_t x = 0;
-        uint32_t y = 0;
-        const uint32_t* bits = CharCliGetMapBits(&x, &y);
-        return bits ? std::vector<uint32_t>(bits, bits + x * y / 32) : std::vector<uint32_t>();
+        const uint32_t* bits = CharCliMapGetBits();
+        const CharCliMapDims* dims = CharCliMapGetDims();
+        return bits ? std::vector<uint32_t>(bits, bits + dims->x * dims->y / 32) : std::vector<uint32_t>();
     }
 };
 

@@ -3,10 +3,6 @@
 
 #include "base/rtl/log.h"
 
-void AvCharSetTagValue(uint32_t agent, uint32_t value) {
-    LogMsg(0, "AvCharSetTagValue (interim) %u %u", agent, value);
-}
-
 void AvMannequinCreate(uint32_t index, uint32_t a, uint32_t b, const uint32_t* words, const uint32_t* halves,
                        const uint32_t* bytes) {
     LogMsg(0, "AvMannequinCreate (interim) %u %u %u words %u..%u halves %u..%u bytes %u..%u", index, a, b, words[0],
@@ -22,22 +18,11 @@ void AvMannequinPlace(uint32_t index, const float* position, const float* facing
            double(position[2]), double(facing[0]), double(facing[1]));
 }
 
-void AvEventSequence(void (*func)()) {
-    func();
+void AvGadgetFireAt(uint32_t agent, const AgentPoint& position, float flightTime, uint32_t effect, uint32_t extra) {
+    LogMsg(0, "AvGadgetFireAt (interim) %u (%g %g %u) %g %u %u", agent, double(position.position.x),
+           double(position.position.y), position.plane, double(flightTime), effect, extra);
 }
 
-void AvCharShowFloatingNumber(uint32_t agent, uint32_t kind, uint32_t value) {
-    LogMsg(0, "AvCharShowFloatingNumber (interim) %u kind %u value %u", agent, kind, value);
-}
-
-void AvDeferCall(void (*func)()) {
-    func();
-}
-
-void AvObserveFollowAgent(uint32_t agent) {
-    LogMsg(0, "AvObserveFollowAgent (interim) %u", agent);
-}
-
-void AvObserveFollowMarker(uint32_t marker) {
-    LogMsg(0, "AvObserveFollowMarker (interim) %u", marker);
+void AvGadgetWaitKey(uint32_t agent, uint32_t key, uint32_t value) {
+    LogMsg(0, "AvGadgetWaitKey (interim) %u %u %u", agent, key, value);
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-void AvCharSetTagValue(uint32_t agent, uint32_t value);
+#include "engine/agent/agent.h"
 
 // Mannequins of the agent views (character creation and the stylist): built from appearance
 // data, removed, and placed at a position facing a direction.
@@ -13,21 +13,7 @@ void AvMannequinCreate(uint32_t index, uint32_t a, uint32_t b, const uint32_t* w
 void AvMannequinRemove(uint32_t index);
 void AvMannequinPlace(uint32_t index, const float* position, const float* facing);
 
-// Runs `func` after the agent-view events queued before it. Interim: runs it at once (no agent-view
-// event is ever queued yet).
-void AvEventSequence(void (*func)());
-
-// The kinds of floating number the agent views show over an agent: experience, and faction points
-// of faction types 0 to 3 from CHAR_FLOATING_FACTION on.
-const uint32_t CHAR_FLOATING_EXPERIENCE = 0;
-const uint32_t CHAR_FLOATING_FACTION = 1;
-
-// Shows `value` of `kind` floating over `agent`. Interim: logs it at debug level.
-void AvCharShowFloatingNumber(uint32_t agent, uint32_t kind, uint32_t value);
-// Runs `func` once after the current update. Interim: runs it at once.
-void AvDeferCall(void (*func)());
-
-// The agent views' camera follows `agent`, respectively map marker `marker`, and posts its
-// notice. Interim: logs it at debug level.
-void AvObserveFollowAgent(uint32_t agent);
-void AvObserveFollowMarker(uint32_t marker);
+// A gadget fires at a point, respectively waits for a key, on its launch and release triggers.
+// Interim: the gadget views are not built; each logs its call at debug level.
+void AvGadgetFireAt(uint32_t agent, const AgentPoint& position, float flightTime, uint32_t effect, uint32_t extra);
+void AvGadgetWaitKey(uint32_t agent, uint32_t key, uint32_t value);

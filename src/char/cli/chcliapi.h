@@ -105,7 +105,9 @@ void CharCliAgentValueInt(uint32_t type, uint32_t agent, uint32_t source, uint32
 void CharCliAgentValueFloat(uint32_t type, uint32_t agent, uint32_t source, float x);
 // Pool 1 of `agent` at `fraction` (0 to 1) of its maximum, changing by `rate` of it per second.
 void CharCliAgentPoolSet(uint32_t agent, float fraction, float rate);
-void CharCliAgentStatusSet(uint32_t agent, uint32_t status);
+// Messages 239 and 240: the agent's status word, which the agent view takes as set, respectively as
+// changed, flags.
+void CharCliAgentStatusSet(uint32_t agent, uint32_t status, bool changed);
 void CharCliAgentKeyValueSet(uint32_t key, uint32_t value);
 void CharCliAgentDisplayAdd(uint32_t agent, uint32_t a, uint32_t b);
 void CharCliAgentRemove(uint32_t agent);
@@ -446,9 +448,11 @@ void CharCliAgentSetNameOverride(uint32_t agent, const wchar_t* name);
 
 // A map marker as the interface reads it.
 struct CharCliMarkerData {
+    uint32_t markerId;
     float x;
     float y;
     uint32_t plane;
+    uint32_t fourth;  // the position's fourth word
     uint32_t a;
     uint32_t b;
     uint32_t c;
@@ -578,8 +582,15 @@ void CharCliRequestContent(uint32_t fileId);
 void CharCliMapInitStart(uint32_t x, uint32_t y, uint32_t total);
 void CharCliMapInitAppend(uint32_t bytes, const void* data);
 void CharCliMapMarkExplored(uint32_t x, uint32_t y);
-// The explored cells, bit cx + cy * width counted from bit 0 of word 0; null before a transfer.
-const uint32_t* CharCliGetMapBits(uint32_t* width, uint32_t* height);
+struct CharCliMapDims {
+    uint32_t x;
+    uint32_t y;
+};
+
+// The explored map's width and height in cells, and its cells: bit cx + cy * width counted from bit
+// 0 of word 0; null before a transfer.
+const CharCliMapDims* CharCliMapGetDims();
+const uint32_t* CharCliMapGetBits();
 
 // The score table: 3 words per score (a bit of `mask`) per slice replace the table, respectively
 // add slice `timeSlice` (the next one).
@@ -765,13 +776,17 @@ void CharCliObserverRefresh();
 
 // --- Map progress queries ---
 
-// The next stored marker from `*index` into `out` with its id, moving the index; 0 at the end.
-uint32_t CharCliMarkerEnum(uint32_t* index, uint32_t* marker, CharCliMarkerData* out);
+// The next stored marker from `*index` into `out`, moving the index; 0 at the end.
+uint32_t CharCliMarkerEnum(uint32_t* index, CharCliMarkerData* out);
 // 2 when `map`'s bit is set in completion set 0 (respectively 2), plus 1 when set in 1 (3).
 uint32_t CharCliMissionGetCompletion(uint32_t map);
 uint32_t CharCliMissionGetAltCompletion(uint32_t map);
-// The completion sets 0 to 4 and the location bits.
-const TArray<uint32_t>* CharCliMissionGetCompleteSet(uint32_t set);
+// The completion sets 0 to 4: pair A, pair B (the alternate one) and the reachable maps.
+const TArray<uint32_t>* CharCliMissionGetCompleteSet();
+const TArray<uint32_t>* CharCliMissionGetCompleteSetSecond();
+const TArray<uint32_t>* CharCliMissionGetAltCompleteSet();
+const TArray<uint32_t>* CharCliMissionGetAltCompleteSetSecond();
+const TArray<uint32_t>* CharCliMissionGetReachableSet();
 const TArray<uint32_t>* CharCliMapGetLocationBits();
 
 // --- Skill target check ---
@@ -870,6 +885,15 @@ void CharCliVote(const wchar_t* name, uint32_t vote);
 // 4 when the published stats 1 and 3 are equal, else 1 when stat 3 is at least stat 1, else 0.
 uint32_t CharCliFactionCompare();
 uint32_t CharCliGetLastValue64Agent();
+// The monster class of the class word in `agent`'s display entry; null, logged, when the agent has
+// no entry or its word names no monster class the server described.
+const CharCliClassInfo* CharCliAgentGetDisplayClass(uint32_t agent);
+// The interface's names of the score table's lookups and of a skill-bar slot.
+uint32_t CharCliScoreGet(uint32_t* index);
+void CharCliScoreFill(uint32_t score, uint32_t value, TArray<uint32_t>* out);
+void CharCliSkillbarGetSkill(uint32_t agent, uint32_t hotKey, uint32_t* skill, uint32_t* copy);
+// The skill trainer's price at `index` (the last one past the table).
+uint32_t CharCliCostTableGet(uint32_t index);
 
 // Takes the character message `record` of the game server, its values checked against their
 // ranges. Interim: logs the message and its fields at debug level.

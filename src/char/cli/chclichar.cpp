@@ -256,6 +256,13 @@ CharCliChar* ICharCliFindChar(AgentId agent) {
     return static_cast<CharCliChar*>(data);
 }
 
+bool ICharCliIsGadget(AgentId agent) {
+    uint32_t def = 0;
+    void* data = nullptr;
+    // The gadget client owns two definitions, the second right after the first.
+    return AgentGetDef(agent, &def, &data) && (def == KV_AGENTDEF_GADGET || def == KV_AGENTDEF_GADGET + 1);
+}
+
 CharCliChar* ICharCliGetLiveControlled() {
     CharCliChar* character = ICharCliGetContext()->playerControlledChar;
     return character && character->IsAlive() ? character : nullptr;

@@ -286,11 +286,6 @@ struct CharCliMapInit {
     bool open = false;
 };
 
-struct CharCliMapDims {
-    uint32_t x;
-    uint32_t y;
-};
-
 struct CharCliScoreEntry {
     uint32_t value[3];
 };
@@ -428,6 +423,8 @@ CharCliAgentPools* ICharCliGetPools(CharCliContext* context, uint32_t agent);
 
 // The client character of `agent`, null when the agent is unknown or not a character.
 CharCliChar* ICharCliFindChar(AgentId agent);
+// Whether `agent` is one of the gadget client's agents.
+bool ICharCliIsGadget(AgentId agent);
 
 // The controlled character when it exists and is alive, else null.
 CharCliChar* ICharCliGetLiveControlled();
@@ -625,4 +622,6 @@ int ICharCliOnGameDialogItem(const void* record, void* param);
 int ICharCliOnSkillbarServerSet(const void* record, void* param);
 int ICharCliOnTitleTier(const void* record, void* param);
 int ICharCliOnSound(const void* record, void* param);
+int ICharCliOnPointEffect(const void* record, void* param);
+int ICharCliOnPointAction(const void* record, void* param);
 int ICharCliOnDisplayClass(const void* record, void* param);

@@ -147,10 +147,12 @@ void CharCliMapMarkExplored(uint32_t x, uint32_t y) {
     FrameBroadcast(UI_MSG_MAP_EXPLORED_CHANGED, nullptr, 0);
 }
 
-const uint32_t* CharCliGetMapBits(uint32_t* width, uint32_t* height) {
+const CharCliMapDims* CharCliMapGetDims() {
+    return &ICharCliGetContext()->mapDims;
+}
+
+const uint32_t* CharCliMapGetBits() {
     CharCliContext* context = ICharCliGetContext();
-    *width = context->mapDims.x;
-    *height = context->mapDims.y;
     return context->mapBits.Count() ? context->mapBits.Ptr() : nullptr;
 }
 

@@ -44,14 +44,13 @@ void OnExploredTimeout(const EventHdr*, const void*) {
 
 // The client's bits as the hexadecimal bytes the peer wrote for map `index`.
 std::string CompareMap(const std::string& index) {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    const uint32_t* bits = CharCliGetMapBits(&width, &height);
+    const uint32_t* bits = CharCliMapGetBits();
     if (!bits)
         return "map " + index + " missing";
+    const CharCliMapDims* dims = CharCliMapGetDims();
     std::string hex;
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(bits);
-    for (uint32_t i = 0; i < width * height / 8; ++i) {
+    for (uint32_t i = 0; i < dims->x * dims->y / 8; ++i) {
         static const char s_digits[] = "0123456789abcdef";
         hex += s_digits[bytes[i] >> 4];
         hex += s_digits[bytes[i] & 15];

@@ -496,17 +496,6 @@ TEST_F(CharMoveTest, ACharacterShowsOnlyAMonsterClassTheServerDescribed) {
     EXPECT_TRUE(MoveTestLogged(log, L"Game message 173: character agent 9"));
 }
 
-TEST_F(CharMoveTest, OnlyTheControlledAgentsTagMessageReachesTheView) {
-    MakeControlled();
-    MoveTestReceive({88, MOVE_TEST_PLAYER, MOVE_TEST_AGENT, 0, 0, 0, 0, 'K', 0});
-    MissionCliSetMapInfo(MOVE_TEST_PLAYER, 300, MISSION_MAP_OUTPOST, 1, 0, 0);
-    CTestLogCapture log;
-    MoveTestReceive({91, 7, 8, 5});
-    EXPECT_FALSE(MoveTestLogged(log, L"AvCharSetTagValue"));
-    MoveTestReceive({91, MOVE_TEST_AGENT, 8, 5});
-    EXPECT_TRUE(MoveTestLogged(log, L"AvCharSetTagValue (interim) 8 5"));
-}
-
 TEST_F(CharMoveTest, SoundsThatEndedGiveBackTheirHandlesAndTheResetStopsTheRest) {
     CTestLogCapture log;
     // Without a sound device no sound plays: each handle has ended by the next sound.

@@ -7,6 +7,7 @@
 #include "agentview/avapi.h"
 #include "char/chardata.h"
 #include "char/cli/chcliapi.h"
+#include "char/cli/chcliagentinterim.h"
 #include "char/cli/chcliint.h"
 #include "engine/text/text.h"
 #include "char/cli/chclimsg.h"
@@ -592,6 +593,29 @@ int OnBaseModifier(const void* record, void*) {
     return 1;
 }
 
+// Message 165: two display bytes of the agent's view.
+int OnDisplayBytes(const void* record, void*) {
+    const AgentTwoWordsRecord* msg = static_cast<const AgentTwoWordsRecord*>(record);
+    if (ICharCliBadAgent(msg->id, msg->agent))
+        return 1;
+    AvCharSetProfessions(msg->agent, msg->a, msg->b);
+    return 1;
+}
+
+// Message 166: a character or a gadget waits for a key.
+int OnWaitKey(const void* record, void*) {
+    const AgentTwoWordsRecord* msg = static_cast<const AgentTwoWordsRecord*>(record);
+    if (ICharCliBadAgent(msg->id, msg->agent))
+        return 1;
+    if (ICharCliFindChar(msg->agent))
+        AvCharWaitKey(msg->agent, msg->a, msg->b);
+    else if (ICharCliIsGadget(msg->agent))
+        AvGadgetWaitKey(msg->agent, msg->a, msg->b);
+    else
+        return MsgWarnIgnored(msg->id, "agent that is neither character nor gadget", msg->agent);
+    return 1;
+}
+
 int OnPoolFraction(const void* record, void*) {
     const AgentTwoWordsRecord* msg = static_cast<const AgentTwoWordsRecord*>(record);
     float fraction = AsFloat(msg->a);
@@ -605,7 +629,7 @@ int OnStatus(const void* record, void*) {
     const FirstFields* msg = Fields(record);
     if (ICharCliBadAgent(msg->id, msg->value[0]))
         return 1;
-    CharCliAgentStatusSet(msg->value[0], msg->value[1]);
+    CharCliAgentStatusSet(msg->value[0], msg->value[1], msg->id == 240);
     return 1;
 }
 
@@ -722,10 +746,10 @@ const MsgRecvDef s_recvDefs[] = {
     MSG_RECV_DEF(s_recv151, ICharCliOnAccumWords), MSG_RECV_DEF(s_recv152, ICharCliOnStatWords), MSG_RECV_DEF(s_recv153, ICharCliOnPlayerWords),
     MSG_RECV_DEF(s_recv154, ICharCliOnAgentName), MSG_RECV_DEF(s_recv155, ICharCliOnObserverWords), MSG_RECV_DEF(s_recv156, OnPoolFraction),
     MSG_RECV_DEF(s_recv157, ICharCliOnGameDialogText), MSG_RECV_DEF(s_recv158, OnValue),
-    MSG_RECV_DEF(s_recv159, OnValueWithSource), MSG_RECV_DEF(s_recv160, OnMessage),
+    MSG_RECV_DEF(s_recv159, OnValueWithSource), MSG_RECV_DEF(s_recv160, ICharCliOnPointEffect),
     MSG_RECV_DEF(s_recv161, OnFloatValue), MSG_RECV_DEF(s_recv162, OnFloatValueWithSource),
-    MSG_RECV_DEF(s_recv163, OnMessage), MSG_RECV_DEF(s_recv164, ICharCliOnAgentTextNotice), MSG_RECV_DEF(s_recv165, OnMessage),
-    MSG_RECV_DEF(s_recv166, OnMessage), MSG_RECV_DEF(s_recv167, ICharCliOnSound), MSG_RECV_DEF(s_recv168, OnMessage),
+    MSG_RECV_DEF(s_recv163, ICharCliOnPointAction), MSG_RECV_DEF(s_recv164, ICharCliOnAgentTextNotice), MSG_RECV_DEF(s_recv165, OnDisplayBytes),
+    MSG_RECV_DEF(s_recv166, OnWaitKey), MSG_RECV_DEF(s_recv167, ICharCliOnSound), MSG_RECV_DEF(s_recv168, OnMessage),
     MSG_RECV_DEF(s_recv169, OnDisplayEntry), MSG_RECV_DEF(s_recv170, OnControlledClear),
     MSG_RECV_DEF(s_recv171, ICharCliOnObserverWords), MSG_RECV_DEF(s_recv172, ICharCliOnObserverWords), MSG_RECV_DEF(s_recv173, ICharCliOnDisplayClass),
     MSG_RECV_DEF(s_recv174, ICharCliOnPlayerName), MSG_RECV_DEF(s_recv175, ICharCliOnPlayerWords), MSG_RECV_DEF(s_recv176, ICharCliOnPlayerWords),

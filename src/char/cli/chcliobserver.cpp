@@ -5,7 +5,6 @@
 
 #include "agentview/avapi.h"
 #include "base/rtl/log.h"
-#include "char/cli/chcliagentinterim.h"
 #include "char/cli/chcliint.h"
 #include "engine/frame/frame.h"
 #include "net/msg/msg.h"
@@ -145,7 +144,7 @@ void CharCliObserveAgent(uint32_t agent) {
     CharCliObserver& observer = Observer();
     observer.followedAgent = agent;
     observer.followedMarker = 0;
-    AvObserveFollowAgent(agent);
+    AvSetControlledAgent(agent);
     CharCliObserverRank();
 }
 
@@ -153,7 +152,7 @@ void CharCliObserveMarker(uint32_t marker) {
     CharCliObserver& observer = Observer();
     observer.followedAgent = 0;
     observer.followedMarker = marker;
-    AvObserveFollowMarker(marker);
+    AvFocusMarker(marker);
     CharCliObserverRank();
 }
 

@@ -224,11 +224,10 @@ void CharCliMarkerSetC(uint32_t marker, uint32_t c) {
     }
 }
 
-uint32_t CharCliMarkerEnum(uint32_t* index, uint32_t* marker, CharCliMarkerData* out) {
+uint32_t CharCliMarkerEnum(uint32_t* index, CharCliMarkerData* out) {
     const TArray<CharCliMarker>& markers = ICharCliGetContext()->markerArray;
     if (*index >= markers.Count())
         return 0;
-    *marker = markers[*index].id;
     return CharCliMarkerGetData(markers[(*index)++].id, out) ? 1 : 0;
 }
 
@@ -237,8 +236,8 @@ bool CharCliMarkerGetData(uint32_t marker, CharCliMarkerData* out) {
     const CharCliMarker* record = FindMarker(marker);
     if (!record)
         return false;
-    *out = {record->position.x, record->position.y, record->position.plane, record->a, record->b, record->c,
-            record->name.Get()};
+    *out = {record->id, record->position.x, record->position.y, record->position.plane, record->position.extra,
+            record->a, record->b, record->c, record->name.Get()};
     return true;
 }
 

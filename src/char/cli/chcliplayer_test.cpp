@@ -57,12 +57,18 @@ TEST_F(CharPlayerTest, MarkersChangeOnlyWhenTheyAreThere) {
     Receive({143, 12, 10});
     CharCliMarkerData marker = {};
     ASSERT_TRUE(CharCliMarkerGetData(12, &marker));
+    EXPECT_EQ(marker.markerId, 12u);
     EXPECT_EQ(marker.x, 1.5f);
     EXPECT_EQ(marker.plane, 3u);
     EXPECT_EQ(marker.a, 9u);
     EXPECT_EQ(marker.b, 5u);
     EXPECT_EQ(marker.c, 10u);
     EXPECT_EQ(std::wstring(marker.name), L"Gate");
+    uint32_t index = 0;
+    CharCliMarkerData listed = {};
+    ASSERT_EQ(CharCliMarkerEnum(&index, &listed), 1u);
+    EXPECT_EQ(listed.markerId, 12u);
+    EXPECT_EQ(CharCliMarkerEnum(&index, &listed), 0u);
     Receive({141, 12});
     EXPECT_FALSE(CharCliMarkerGetData(12, &marker));
     EXPECT_EQ(*heard, (std::vector<uint32_t>{12, 12, 12, 12}));

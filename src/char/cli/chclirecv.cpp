@@ -407,6 +407,55 @@ int ICharCliOnSkillbarServerSet(const void* record, void*) {
     return 1;
 }
 
+struct PointEffectRecord {
+    uint32_t id;
+    float x;
+    float y;
+    uint32_t plane;
+    uint32_t agent;
+    uint32_t effect;
+    uint32_t scale;
+    uint32_t mode;
+};
+
+struct PointActionRecord {
+    uint32_t id;
+    uint32_t agent;
+    float x;
+    float y;
+    uint32_t plane;
+    float flightTime;
+    uint32_t effect;
+    uint32_t target;
+    uint32_t unused;
+};
+
+// Message 160: an effect at a point, shown by the agent views' shared preview character.
+int ICharCliOnPointEffect(const void* record, void*) {
+    const PointEffectRecord* msg = As<PointEffectRecord>(record);
+    if (!std::isfinite(msg->x) || !std::isfinite(msg->y))
+        return MsgWarnIgnored(msg->id, "position", std::isfinite(msg->x) ? msg->y : msg->x);
+    AvPlayEffectAtPoint({{msg->x, msg->y}, msg->plane, 0}, msg->agent, msg->effect, msg->scale, msg->mode);
+    return 1;
+}
+
+// Message 163: a character or a gadget fires at a point.
+int ICharCliOnPointAction(const void* record, void*) {
+    const PointActionRecord* msg = As<PointActionRecord>(record);
+    if (ICharCliBadAgent(msg->id, msg->agent))
+        return 1;
+    if (!std::isfinite(msg->x) || !std::isfinite(msg->y))
+        return MsgWarnIgnored(msg->id, "position", std::isfinite(msg->x) ? msg->y : msg->x);
+    AgentPoint position = {{msg->x, msg->y}, msg->plane, 0};
+    if (ICharCliFindChar(msg->agent))
+        AvCharFireProjectile(msg->agent, position, msg->flightTime, msg->effect, msg->target);
+    else if (ICharCliIsGadget(msg->agent))
+        AvGadgetFireAt(msg->agent, position, msg->flightTime, msg->effect, msg->target);
+    else
+        return MsgWarnIgnored(msg->id, "agent that is neither character nor gadget", msg->agent);
+    return 1;
+}
+
 int ICharCliOnSound(const void* record, void*) {
     const SoundRecord* msg = As<SoundRecord>(record);
     if (!std::isfinite(msg->x) || !std::isfinite(msg->y))

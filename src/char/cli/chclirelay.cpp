@@ -1,7 +1,7 @@
 // Messages of the first block relayed to the interface, the camera and the agent views, and the
 // items a character wears (chcliapi.h).
+#include "agentview/avapi.h"
 #include "base/rtl/assertion.h"
-#include "char/cli/chcliagentinterim.h"
 #include "char/cli/chcliint.h"
 #include "engine/frame/frame.h"
 
@@ -62,7 +62,7 @@ void CharCliCameraFacePoint(float a, float b, const uint32_t* point) {
 
 void CharCliControlledSetTag(uint32_t agent, uint32_t other, uint32_t value) {
     if (agent == CharCliAgentGetControlled())
-        AvCharSetTagValue(other, value);
+        AvCharSetUiMark(other, value);
 }
 
 void CharCliAgentEquipmentSet(uint32_t agent, uint32_t first, uint32_t count, const uint32_t* items) {

@@ -1,5 +1,7 @@
 // The interface's character requests with their guards, hero and agent commands, skill use and
 // the thin accessors over the character client (chcliapi.h).
+#include "base/rtl/log.h"
+#include "char/chardata.h"
 #include "char/cli/chcliint.h"
 #include "char/cli/chclimsg.h"
 #include "const/constskill.h"
@@ -387,6 +389,37 @@ uint32_t CharCliFactionCompare() {
 
 uint32_t CharCliGetLastValue64Agent() {
     return ICharCliGetContext()->agentValue64;
+}
+
+const CharCliClassInfo* CharCliAgentGetDisplayClass(uint32_t agent) {
+    uint32_t index = 0;
+    // Display entries and their class words come from the server.
+    const CharCliDisplayEntry* display = ArraySortedFind(ICharCliGetContext()->agentDisplayArray, agent, &index);
+    if (!display) {
+        LogMsg(2, "CharCliAgentGetDisplayClass: agent %u has no display entry", agent);
+        return nullptr;
+    }
+    const CharCliClassInfo* info =
+        (display->b & CHAR_CLASS_BASE_MASK) == CHAR_CLASS_MONSTER_BASE ? CharCliClassFindInfo(display->b) : nullptr;
+    if (!info)
+        LogMsg(2, "CharCliAgentGetDisplayClass: agent %u shows class word 0x%08x, no monster class", agent, display->b);
+    return info;
+}
+
+uint32_t CharCliScoreGet(uint32_t* index) {
+    return CharCliScoreEnum(index);
+}
+
+void CharCliScoreFill(uint32_t score, uint32_t value, TArray<uint32_t>* out) {
+    CharCliScoreGetValues(score, value, out);
+}
+
+void CharCliSkillbarGetSkill(uint32_t agent, uint32_t hotKey, uint32_t* skill, uint32_t* copy) {
+    CharCliSkillbarGetSlot(agent, hotKey, skill, copy);
+}
+
+uint32_t CharCliCostTableGet(uint32_t index) {
+    return CharDataGetSkillPrice(index);
 }
 
 // --- Receive entries ---

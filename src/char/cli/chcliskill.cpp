@@ -6,10 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#include "agentview/avapi.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/time.h"
-#include "char/cli/chcliagentinterim.h"
 #include "char/cli/chcliint.h"
 #include "char/cli/chclimsg.h"
 #include "const/constmisc.h"
@@ -159,7 +159,7 @@ void CharCliSkillAdrenalineAdd(uint32_t agent, uint32_t amount) {
     } message = {agent, 25.0f};
     FrameBroadcast(UI_MSG_SKILL_ADRENALINE_GAINED, &message, 0);
     ICharCliGetContext()->skillAdrenalineUpdateArray.Add(agent);
-    AvEventSequence(CharCliSkillAdrenalineFlush);
+    AvCharDefer(CharCliSkillAdrenalineFlush);
 }
 
 void CharCliSkillAdrenalineFlush() {

@@ -2,8 +2,10 @@
 // together after their changes, the faction maxima, the equipment visibility flags, the mission
 // completion sets, the map location bits and the effects panel's value pair; with the receive
 // entries of messages 147, 148, 152 and 232 to 238 and 249 to 251 (chcliint.h).
+#include <iterator>
+
+#include "agentview/avapi.h"
 #include "base/rtl/log.h"
-#include "char/cli/chcliagentinterim.h"
 #include "char/cli/chcliint.h"
 #include "comm/commcli.h"
 #include "engine/frame/frame.h"
@@ -31,16 +33,21 @@ const uint32_t COMPLETION_SECOND = 0x2;
 const uint32_t COMPLETION_PAIR_B = 0x4;
 const uint32_t COMPLETION_SET_ALL = 4;
 
-// The floating numbers that stat gains show over the controlled character: experience for stat 0,
-// faction points of types 0 to 3 for stats 1, 3, 11 and 5.
-struct FloatingStat {
-    uint32_t stat;
-    uint32_t kind;
-};
-const FloatingStat s_floating[] = {
-    {0, CHAR_FLOATING_EXPERIENCE},   {1, CHAR_FLOATING_FACTION + 0},  {3, CHAR_FLOATING_FACTION + 1},
-    {11, CHAR_FLOATING_FACTION + 2}, {5, CHAR_FLOATING_FACTION + 3},
-};
+// The stat whose gains float as experience over the controlled character, and the stats whose
+// gains float as faction points of types 0 to 3.
+const uint32_t STAT_EXPERIENCE = 0;
+const uint32_t s_factionStats[] = {1, 3, 11, 5};
+
+void ShowGain(AgentId agent, uint32_t stat, uint32_t delta) {
+    if (stat == STAT_EXPERIENCE) {
+        AvCharFloatValue(agent, delta);
+        return;
+    }
+    for (uint32_t type = 0; type < std::size(s_factionStats); ++type) {
+        if (s_factionStats[type] == stat)
+            AvCharFloatKindValue(agent, type, delta);
+    }
+}
 
 void PostStat(uint32_t stat) {
     FrameBroadcast(UI_MSG_CHAR_STAT_CHANGED, nullptr, stat);
@@ -91,16 +98,12 @@ void CharCliStatAdd(uint32_t stat, uint32_t delta) {
     ASSERT_MSG(stat < CHAR_STATS, "stat < CHAR_STATS");
     CharCliContext* context = ICharCliGetContext();
     context->stat[stat].live += delta;
-    if (context->playerControlledChar && int32_t(delta) >= 0) {
-        for (const FloatingStat& floating : s_floating) {
-            if (floating.stat == stat)
-                AvCharShowFloatingNumber(context->playerControlledChar->m_agent, floating.kind, delta);
-        }
-    }
+    if (context->playerControlledChar && int32_t(delta) >= 0)
+        ShowGain(context->playerControlledChar->m_agent, stat, delta);
     if (context->pendingStat)
         return;
     context->pendingStat = 1;
-    AvDeferCall(CharCliStatPublish);
+    AvCharDefer(CharCliStatPublish);
 }
 
 void CharCliStatPublish() {
@@ -282,9 +285,24 @@ uint32_t CharCliMissionGetAltCompletion(uint32_t map) {
     return 2 * CharCliMissionCompleteIsSet(2, map) + CharCliMissionCompleteIsSet(3, map);
 }
 
-const TArray<uint32_t>* CharCliMissionGetCompleteSet(uint32_t set) {
-    ASSERT(set < CHAR_COMPLETION_SETS);
-    return &ICharCliGetContext()->missionCompleteSet[set];
+const TArray<uint32_t>* CharCliMissionGetCompleteSet() {
+    return &ICharCliGetContext()->missionCompleteSet[0];
+}
+
+const TArray<uint32_t>* CharCliMissionGetCompleteSetSecond() {
+    return &ICharCliGetContext()->missionCompleteSet[1];
+}
+
+const TArray<uint32_t>* CharCliMissionGetAltCompleteSet() {
+    return &ICharCliGetContext()->missionCompleteSet[2];
+}
+
+const TArray<uint32_t>* CharCliMissionGetAltCompleteSetSecond() {
+    return &ICharCliGetContext()->missionCompleteSet[3];
+}
+
+const TArray<uint32_t>* CharCliMissionGetReachableSet() {
+    return &ICharCliGetContext()->missionCompleteSet[4];
 }
 
 const TArray<uint32_t>* CharCliMapGetLocationBits() {

@@ -2,7 +2,7 @@
 // appearance, equipment and level words of the agents' records, display entries and key/value
 // entries (chcliapi.h). What only the agent views show is theirs to apply.
 #include "base/rtl/assertion.h"
-#include "char/cli/chcliagentinterim.h"
+#include "agentview/avapi.h"
 #include "char/cli/chcliint.h"
 #include "engine/agent/agenttimer.h"
 #include "engine/frame/frame.h"
@@ -186,7 +186,7 @@ void CharCliAgentPoolSet(uint32_t agent, float fraction, float rate) {
     SetRate(&pools->pool[1], now, rate);
 }
 
-void CharCliAgentStatusSet(uint32_t agent, uint32_t status) {
+void CharCliAgentStatusSet(uint32_t agent, uint32_t status, bool changed) {
     CharCliAgentPools* pools = ICharCliGetPools(ICharCliGetContext(), agent);
     pools->status = status;
     if (status & CHAR_STATUS_DEAD) {
@@ -196,6 +196,10 @@ void CharCliAgentStatusSet(uint32_t agent, uint32_t status) {
             CharPoolSetRate(&pool, now, 0.0f);
         }
     }
+    if (changed)
+        AvCharChangeStatusFlags(agent, status);
+    else
+        AvCharSetStatusFlags(agent, status);
     if (CharCliChar* character = ICharCliFindChar(agent))
         ICharCliCharSetStatus(character, status);
 }
