@@ -124,6 +124,28 @@ uint32_t CharCliAgentGetAppearance(uint32_t agent);
 uint32_t CharCliAgentGetEquipment(uint32_t agent, uint32_t slot);
 uint32_t CharCliAgentGetEquipmentParam(uint32_t agent, uint32_t slot);
 
+// Queries of a character agent. The display class is the character's display class word when it
+// has one, else its class word. An agent that is no character (the server may have removed it
+// since the caller learnt of it) is logged and answers 0, null or nothing.
+
+// From `*iterator` on, the next composite id of a monster's display class that the character's
+// skip mask (value type 13, bit position mod 32) leaves in: 1 with `*id` and the iterator past it,
+// 0 at the end or for a player's display class.
+uint32_t CharCliCharacterEnumCompositeData(AgentId agent, uint32_t* iterator, uint32_t* id);
+// A monster's appearance override when its top byte is set, else word 2 of the display class.
+uint32_t CharCliAgentGetAppearanceWord(AgentId agent);
+// The item carried as a bundle in the first item word; 0 for none or for no character.
+uint32_t CharCliAgentGetBundle(AgentId agent);
+const CharCliClassInfo* CharCliAgentGetClassInfo(AgentId agent);      // of the display class
+const CharCliClassInfo* CharCliAgentGetBaseClassInfo(AgentId agent);  // of the class word
+// The coded name: the local player's name, a name override, an active hero's name, text 3 for an
+// agent the agent module does not know, else the class word's monster or player name.
+const wchar_t* CharCliAgentGetName(AgentId agent);
+// The item worn in equip slot `slot` (0 to 8).
+uint32_t CharCliAgentGetEquippedItem(AgentId agent, uint32_t slot);
+// The level override when set, else word 7 of the display class.
+uint32_t CharCliAgentGetLevel(AgentId agent);
+
 // --- Client characters and the controlled character's movement ---
 
 // The creator of agent definition KV_AGENTDEF_CHAR: makes the client character of `agent` with
@@ -327,6 +349,19 @@ struct CharCliIdText {
 };
 // The name and flags of `quest`, which must be in the table.
 void CharCliIdTextGet(uint32_t quest, CharCliIdText* out);
+// From `*index` on, the next quest id of the table, moving the index; CHAR_ID_TEXT_END at the end.
+const uint32_t CHAR_ID_TEXT_END = 0xFFFFFFFF;
+uint32_t CharCliIdTextEnum(uint32_t* index);
+// The next id of the id list from `*index`, moving the index; 0 at the end.
+uint32_t CharCliIdListEnum(uint32_t* index);
+
+struct CharCliTextListEntry {
+    const wchar_t* text;
+    uint32_t word;
+};
+// The next entry of the text list from `*index` into `out`, moving the index; 0 with `out`
+// zeroed at the end.
+uint32_t CharCliTextListEnum(uint32_t* index, CharCliTextListEntry* out);
 
 // The text list (183 to 185).
 void CharCliTextListStart();
@@ -675,6 +710,8 @@ struct CharCliPoint {
     uint32_t plane;
     uint32_t extra;
 };
+// The map point the server last set.
+void CharCliGetServerPoint(CharCliPoint* out);
 
 // Hero ids run from 1 to CHAR_HEROES; 0 is no hero.
 const uint32_t CHAR_HEROES = 38;

@@ -128,9 +128,10 @@ const uint32_t CHAR_TIMERS = 2;
 
 // The path points a character keeps after the one it walks to.
 const uint32_t CHAR_PATH_POINTS = 8;
-// The item words of a character, and the type of an empty first one.
+// The item words of a character, the type of an empty first one and of a bundle carried in it.
 const uint32_t CHAR_ITEM_SLOTS = 9;
 const uint32_t CHAR_ITEM_TYPE_NONE = 46;
+const uint32_t CHAR_ITEM_TYPE_BUNDLE = 6;
 
 // A character agent's own record (agent definition KV_AGENTDEF_CHAR): its class words, items,
 // status and facing, and for the controlled character the movement the client predicts, with its

@@ -16,6 +16,7 @@
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
 #include "engine/map/path/pathtest_test.h"
+#include "engine/text/text.h"
 #include "mission/missioncli.h"
 #include "net/gamelib/gc.h"
 #include "net/gamelib/gcrequest.h"
@@ -509,4 +510,56 @@ TEST_F(CharMoveTest, SoundsThatEndedGiveBackTheirHandlesAndTheResetStopsTheRest)
     EXPECT_TRUE(MoveTestLogged(log, L"Game message 167: sound file 0"));
     CharCliContextReset();
     EXPECT_EQ(ICharCliGetContext()->soundArray.Count(), 0u);
+}
+
+TEST_F(CharMoveTest, AMonstersQueriesFollowItsClassItsOverridesAndItsSkipMask) {
+    MoveTestReceive({85, 3, 10, 11, 12, 13, 14, 15, 16, 'I' | ('m' << 16), 'p', 0, 0});
+    MoveTestReceive({86, 3, 3, 7, 8, 9, 0, 0, 0, 0, 0});
+    CreateArgs args;
+    args.agent = 5;
+    args.ownerKey = CHAR_CLASS_MONSTER_BASE + 3;
+    Create(args);
+    AgentAdvance(0);
+    MoveTestReceive({158, 13, 5, 2});  // the skip mask leaves out the second composite
+    std::vector<uint32_t> composites;
+    uint32_t iterator = 0;
+    uint32_t id = 0;
+    while (CharCliCharacterEnumCompositeData(5, &iterator, &id))
+        composites.push_back(id);
+    EXPECT_EQ(composites, (std::vector<uint32_t>{7, 9}));
+
+    EXPECT_EQ(std::wstring(CharCliAgentGetName(5)), L"Imp");
+    EXPECT_EQ(CharCliAgentGetLevel(5), 16u);
+    MoveTestReceive({158, 36, 5, 20});
+    EXPECT_EQ(CharCliAgentGetLevel(5), 20u);
+    EXPECT_EQ(CharCliAgentGetAppearanceWord(5), 12u);
+    MoveTestReceive({153, 5, 0x00FF0000});  // no top byte: the class's word stands
+    EXPECT_EQ(CharCliAgentGetAppearanceWord(5), 12u);
+    MoveTestReceive({153, 5, 0x01000005});
+    EXPECT_EQ(CharCliAgentGetAppearanceWord(5), 0x01000005u);
+    std::vector<uint32_t> emptyName(17, 0);
+    emptyName[0] = 154;
+    emptyName[1] = 5;
+    MoveTestReceive(emptyName);
+    EXPECT_EQ(std::wstring(CharCliAgentGetName(5)), L"");
+
+    MoveTestReceive({109, 5, 100, 101, 102, 103, 104, 105, 106, 107, 108});
+    const uint32_t worn[CHAR_ITEM_SLOTS] = {100, 101, 102, 104, 106, 103, 105, 107, 108};
+    for (uint32_t slot = 0; slot < CHAR_ITEM_SLOTS; ++slot)
+        EXPECT_EQ(CharCliAgentGetEquippedItem(5, slot), worn[slot]) << slot;
+}
+
+TEST_F(CharMoveTest, NamesOfThePlayerOfUnknownAgentsAndOfNoCharacter) {
+    MakeControlled();
+    MoveTestReceive({88, MOVE_TEST_PLAYER, MOVE_TEST_AGENT, 0, 0, 0, 0, 'K', 0});
+    // Without the player's own name the controlled character takes its player record's coded one.
+    const wchar_t* recordName = ICharCliGetPlayer(ICharCliGetContext(), MOVE_TEST_PLAYER)->codedName.Get();
+    ASSERT_NE(recordName, nullptr);
+    EXPECT_NE(std::wstring(recordName).find(L'K'), std::wstring::npos);
+    EXPECT_EQ(CharCliAgentGetName(MOVE_TEST_AGENT), recordName);
+    EXPECT_EQ(std::wstring(CharCliAgentGetName(77)), std::wstring(TextEncode(3)));
+    CTestLogCapture log;
+    EXPECT_EQ(CharCliAgentGetLevel(77), 0u);
+    EXPECT_EQ(CharCliAgentGetClassInfo(77), nullptr);
+    EXPECT_TRUE(MoveTestLogged(log, L"CharCliAgentGetLevel: agent 77 is no character"));
 }

@@ -13,8 +13,6 @@ namespace {
 
 const uint32_t UI_MSG_SKILL_CAPTURE_START = 0x10000053;
 
-// The item type of a carried bundle in the controlled character's first slot.
-const uint32_t ITEM_TYPE_BUNDLE = 6;
 // Skill types that are no use to send, and the ones (with the flag) used without stopping.
 const uint32_t SKILL_TYPE_NONE = 0;
 const uint32_t SKILL_TYPE_UNUSABLE = 17;
@@ -260,7 +258,7 @@ void CharCliCompassDraw(uint32_t value, uint32_t count, const CharKnot* knots) {
 
 void CharCliDropBundle() {
     const CharCliChar* controlled = Controlled();
-    if (controlled && controlled->m_items[0] && controlled->m_firstItemType == ITEM_TYPE_BUNDLE)
+    if (CharCliAgentGetBundle(controlled ? controlled->m_agent : 0))
         CharMsgSendDropBundle();
 }
 
