@@ -1,6 +1,13 @@
 # One static library per module folder, its tests beside the code as *_test.cpp,
 # one test executable per library run by CTest as a single process.
 
+# The test's cost from cmake/TestCosts.cmake, when it has one.
+function(kv_test_cost test)
+  if(DEFINED KV_TEST_COST_${test})
+    set_tests_properties(${test} PROPERTIES COST ${KV_TEST_COST_${test}})
+  endif()
+endfunction()
+
 function(kv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
@@ -59,9 +66,11 @@ function(kv_module name)
         add_test(NAME ${name}.${shard} COMMAND ${name}_test --gtest_color=no)
         set_tests_properties(${name}.${shard} PROPERTIES
                              ENVIRONMENT "GTEST_TOTAL_SHARDS=${M_SHARDS};GTEST_SHARD_INDEX=${shard}")
+        kv_test_cost(${name}.${shard})
       endforeach()
     else()
       add_test(NAME ${name} COMMAND ${name}_test --gtest_color=no)
+      kv_test_cost(${name})
     endif()
   endif()
 endfunction()
