@@ -49,6 +49,11 @@ void CompositeShutdown();
 // Does the pending work of every composite that asked for it; once per frame.
 void CompositeUpdate();
 
+// Where composites read the game server's configuration values (the mission client's, which
+// links above them); until it is set, every value is its default.
+typedef uint32_t (*CompositeConfigProc)(const char* name, uint32_t defaultValue);
+void CompositeSetConfigSource(CompositeConfigProc proc);
+
 // --- Composites ---
 
 // A composite of model file `modelFileId` and, when non-zero, geometry file `geometryFileId` on

@@ -17,6 +17,7 @@ const uint32_t KIND_FIRST_ITEM = 14;
 
 CICompositePlayer* s_controlledPlayer = nullptr;
 CompositeItemDataProc s_itemDataProc = nullptr;
+CompositeConfigProc s_configProc = nullptr;
 
 CIComposite* CompositeOf(HComposite comp) {
     ASSERT_MSG(comp, "composite");
@@ -58,6 +59,14 @@ void ICompositeGetItemData(uint32_t itemId, ItemCliData* data) {
         s_itemDataProc(itemId, data);
     else
         ItemCliGetData(itemId, data);
+}
+
+void CompositeSetConfigSource(CompositeConfigProc proc) {
+    s_configProc = proc;
+}
+
+uint32_t ICompositeConfigGet(const char* name, uint32_t defaultValue) {
+    return s_configProc ? s_configProc(name, defaultValue) : defaultValue;
 }
 
 void CompositeTestSetItemData(CompositeItemDataProc proc) {

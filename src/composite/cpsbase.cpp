@@ -19,9 +19,9 @@ const uint32_t s_costumePart[ITEM_EQUIP_SLOTS] = {
 // The armour slots a body costume re-sets, in this order.
 const uint32_t s_bodyCostumeSlots[] = {5, 3, 6, 2};
 
-// The mission configuration's CostumeRefreshFix: on unless the configuration turns it off, which
-// the mission client cannot yet do.
-const bool COSTUME_REFRESH_FIX = true;
+// The game server's setting that has a body costume re-set the slot-4 piece too; on unless the
+// server turns it off.
+const char COSTUME_REFRESH_FIX[] = "CostumeRefreshFix";
 
 const uint32_t LINK_MODEL_FLAGS = 2;
 
@@ -293,7 +293,7 @@ void CIComposite::PropagateCostume(uint32_t slot) {
     if (slot == COMPOSITE_SLOT_BODY_COSTUME) {
         for (uint32_t armour : s_bodyCostumeSlots)
             SetItem(armour, m_slotItemId[armour], 0);
-        if (COSTUME_REFRESH_FIX)
+        if (ICompositeConfigGet(COSTUME_REFRESH_FIX, 1))
             SetItem(COMPOSITE_SLOT_HEADGEAR, m_slotItemId[COMPOSITE_SLOT_HEADGEAR], 0);
     } else if (slot == COMPOSITE_SLOT_HEADGEAR_COSTUME) {
         SetItem(COMPOSITE_SLOT_HEADGEAR, m_slotItemId[COMPOSITE_SLOT_HEADGEAR], 0);

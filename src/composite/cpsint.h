@@ -93,6 +93,9 @@ TList<CIComposite>& ICompositeUpdates();
 // The item data lookup (ItemCliGetData unless a test replaced it).
 void ICompositeGetItemData(uint32_t itemId, ItemCliData* data);
 
+// The game server's configuration value `name`, `defaultValue` without a source.
+uint32_t ICompositeConfigGet(const char* name, uint32_t defaultValue);
+
 // The file-id name of an archive file.
 struct ICompositeFileName {
     explicit ICompositeFileName(uint32_t fileId);

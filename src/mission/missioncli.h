@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "base/os/win32/exe/exelookup.h"
+
 // Map kinds.
 const uint32_t MISSION_MAP_OUTPOST = 0;
 const uint32_t MISSION_MAP_GAME = 1;
@@ -138,6 +140,21 @@ void MissionCliCancelTravel();
 void MissionCliLeaveGame();
 // Copies the six words of the connection's server block into `block`.
 void MissionCliGetServerBlock(uint32_t* block);
+
+// The configuration value the game server sent under the 8-bit `name` (case counts), else
+// `defaultValue`.
+uint32_t MissionCliConfigGet(const char* name, uint32_t defaultValue);
+
+// --- The reconnect record: the game server the player was on, for ten minutes after it was last
+// written (on arrival, every minute of the stay, and when the connection was lost) ---
+
+void MissionCliReconnectClear();
+// 1 when a valid record exists for the character of the 16-byte `characterKey`.
+uint32_t MissionCliReconnectMatches(const uint8_t* characterKey);
+// The record's server block, zeros without a valid record.
+void MissionCliReconnectGetServerBlock(ExeSockAddr* out);
+// With a valid record: forgets the own guild and connects to the record's server; 1. Else 0.
+uint32_t MissionCliReconnect();
 
 // --- Operations of the game server's messages ---
 

@@ -45,6 +45,16 @@ struct MissionRequest {
     uint32_t characterGiven;
 };
 
+// The game server's named values (missionconfig.cpp).
+struct MissionConfig;
+MissionConfig* IMissionCliConfigCreate();
+void IMissionCliConfigDestroy(MissionConfig* config);
+// Messages 0x182, 0x184 and 0x183: a number, a configuration value and a text (at most 255
+// characters kept) under `name`, replacing the value the name had in its table.
+void IMissionCliConfigSetNumber(const wchar_t* name, uint32_t value);
+void IMissionCliConfigSetValue(const wchar_t* name, uint32_t value);
+void IMissionCliConfigSetText(const wchar_t* name, const wchar_t* text);
+
 struct MissionCliContext {
     uint8_t characterKey[MISSION_CHARACTER_KEY_BYTES];
     wchar_t characterName[MISSION_CHARACTER_NAME_CHARS];
@@ -67,10 +77,18 @@ struct MissionCliContext {
     int64_t serverTimeOffset;
     uint32_t itemValue;
     wchar_t accountName[MISSION_ACCOUNT_NAME_CHARS];
+    MissionConfig* config;  // owned; kept by the resets
 };
 
 // The calling thread's record.
 MissionCliContext* IMissionCliGetContext();
+
+// Starts the game connection to `travel`'s server; `notify` tells the server once the map loads.
+void IMissionCliStartConnection(MissionTravel travel, uint32_t notify);
+
+// Writes the reconnect record from the travel record; deletes it instead on a map entered as no
+// outpost, or while builds may be edited.
+void MissionCliReconnectWrite();
 
 // Back to the values for none, as when the game connection ends (the participant map, the
 // character key and the account name stay).

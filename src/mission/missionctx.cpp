@@ -48,11 +48,13 @@ void* ContextCreate() {
         static_cast<MissionCliContext*>(MemAlloc(sizeof(MissionCliContext), MEM_ZERO, __FILE__, __LINE__));
     context->participantMapId = MISSIONS;
     context->participantMapKind = MISSION_MAPS;
+    context->config = IMissionCliConfigCreate();
     IMissionCliContextReset(context);
     return context;
 }
 
 void ContextDestroy(void* value) {
+    IMissionCliConfigDestroy(static_cast<MissionCliContext*>(value)->config);
     MemFree(value);
 }
 

@@ -11,13 +11,6 @@ void MissionCliManifestEnd() {
     LogMsg(0, "MissionCliManifestEnd (interim)");
 }
 
-void MissionCliReconnectWrite() {
-    LogMsg(0, "MissionCliReconnectWrite (interim)");
-}
-
-void MissionCliReconnectClear() {
-    LogMsg(0, "MissionCliReconnectClear (interim)");
-}
 
 uint32_t MissionCliTeamGetPartyId(uint32_t team, uint32_t index) {
     LogMsg(0, "MissionCliTeamGetPartyId (interim) %u %u", team, index);

@@ -9,9 +9,5 @@
 void MissionCliManifestNextStep();
 void MissionCliManifestEnd();
 
-// Reconnect record: written from the travel record, and deleted. Interim: do nothing.
-void MissionCliReconnectWrite();
-void MissionCliReconnectClear();
-
 // The id of party `index` of `team`, 0 past the last. Interim: answers 0.
 uint32_t MissionCliTeamGetPartyId(uint32_t team, uint32_t index);

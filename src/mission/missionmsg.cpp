@@ -10,6 +10,7 @@
 #include "engine/map/mapquery.h"
 #include "item/itemcli.h"
 #include "mission/missioncli.h"
+#include "mission/missioncliint.h"
 #include "mission/missionmapinterim.h"
 #include "net/gamelib/gc.h"
 #include "mission/missionmsg.h"
@@ -150,6 +151,34 @@ struct NameRecord {
 
 int OnCharacterName(const void* record, void*) {
     MissionCliSetCharacterName(static_cast<const NameRecord*>(record)->name);
+    return 1;
+}
+
+// Messages 386 and 388: a named number, respectively configuration value; 387: a named text.
+struct NamedValueRecord {
+    uint32_t id;
+    wchar_t name[128];
+    uint32_t value;
+};
+
+struct NamedTextRecord {
+    uint32_t id;
+    wchar_t name[128];
+    wchar_t text[256];
+};
+
+int OnNamedValue(const void* record, void*) {
+    const NamedValueRecord* msg = static_cast<const NamedValueRecord*>(record);
+    if (msg->id == 386)
+        IMissionCliConfigSetNumber(msg->name, msg->value);
+    else
+        IMissionCliConfigSetValue(msg->name, msg->value);
+    return 1;
+}
+
+int OnNamedText(const void* record, void*) {
+    const NamedTextRecord* msg = static_cast<const NamedTextRecord*>(record);
+    IMissionCliConfigSetText(msg->name, msg->text);
     return 1;
 }
 
@@ -480,7 +509,7 @@ const MsgRecvDef s_recvDefs[] = {
     MSG_RECV_DEF(s_recv377, OnMessage), MSG_RECV_DEF(s_recv378, OnMessage), MSG_RECV_DEF(s_recv379, OnMessage),
     MSG_RECV_DEF(s_recv380, OnCharacterName), MSG_RECV_DEF(s_recv381, OnMessage), MSG_RECV_DEF(s_recv382, OnMessage),
     MSG_RECV_DEF(s_recv383, OnMessage), MSG_RECV_DEF(s_recv384, OnMessage), MSG_RECV_DEF(s_recv385, OnMessage),
-    MSG_RECV_DEF(s_recv386, OnMessage), MSG_RECV_DEF(s_recv387, OnMessage), MSG_RECV_DEF(s_recv388, OnMessage),
+    MSG_RECV_DEF(s_recv386, OnNamedValue), MSG_RECV_DEF(s_recv387, OnNamedText), MSG_RECV_DEF(s_recv388, OnNamedValue),
     MSG_RECV_DEF(s_recv389, OnIgnored), MSG_RECV_DEF(s_recv390, OnMessage), MSG_RECV_DEF(s_recv391, OnCharCreateData),
     MSG_RECV_DEF(s_recv392, OnBuildEditable), MSG_RECV_DEF(s_recv393, OnGameViewClose),
     MSG_RECV_DEF(s_recv394, OnCharCreateValue),

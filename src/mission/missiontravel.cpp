@@ -10,6 +10,7 @@
 #include "char/cli/chcliapi.h"
 #include "cinematic/cinematiccli.h"
 #include "comm/commcli.h"
+#include "composite/composite.h"
 #include "const/constmission.h"
 #include "engine/event/event.h"
 #include "guild/guildcli.h"
@@ -102,7 +103,9 @@ void PostTravelError(uint32_t error, const uint32_t* words, uint32_t extra) {
     IMissionCliPost(UI_MSG_MISSION_TRAVEL_ERROR, &message);
 }
 
-void StartConnection(MissionTravel travel, uint32_t notify) {
+}  // namespace
+
+void IMissionCliStartConnection(MissionTravel travel, uint32_t notify) {
     MissionCliContext* context = IMissionCliGetContext();
     uint32_t sameMap = context->mapId != MISSIONS && travel.mapId == context->mapId &&
                        context->mapKind == MISSION_MAP_OUTPOST && travel.outpost == 1;
@@ -116,6 +119,8 @@ void StartConnection(MissionTravel travel, uint32_t notify) {
     GcGameTransfer(travel.selector, travel.mapId, &travel.block, travel.serverValue, travel.guildValue,
                    travel.entryValue);
 }
+
+namespace {
 
 // The other client modules forget the stay, in this order.
 void EndStay(MissionCliContext* context) {
@@ -209,7 +214,7 @@ void OnTravelAnswer(const TravelAnswer& answer) {
                                 answer.serverValue,
                                 0,
                                 context->request.characterGiven};
-        StartConnection(travel, 1);
+        IMissionCliStartConnection(travel, 1);
         return;
     }
     if (answer.error == GC_ERROR_CANCELLED)
@@ -241,7 +246,7 @@ void OnTransferResult(const TransferResult& result) {
     PostTravelError(result.error, words, 0);
     if (context->travelFlags & MISSION_TRAVEL_PENDING) {
         context->travelFlags &= ~MISSION_TRAVEL_PENDING;
-        StartConnection(context->pending, 1);
+        IMissionCliStartConnection(context->pending, 1);
         return;
     }
     context->travelFlags |= MISSION_TRAVEL_CONNECT_RESULT;
@@ -322,10 +327,12 @@ void SetMapInfo(MissionCliContext* context, uint32_t playerId, uint32_t map, uin
 
 void MissionCliStartup() {
     EventRegisterHandler(EVENT_APP, OnAppEvent, 0);
+    CompositeSetConfigSource(MissionCliConfigGet);
 }
 
 void MissionCliShutdown() {
     EventUnregisterHandler(EVENT_APP, OnAppEvent);
+    CompositeSetConfigSource(nullptr);
     MissionCliContext* context = IMissionCliGetContext();
     if (context->playerFlags & PLAYER_FLAG_CONNECTED)
         EndStay(context);
@@ -448,7 +455,7 @@ void MissionCliTravelOrder(const uint8_t* block, uint32_t selector, int32_t terr
     MissionTravel travel = {selector, map, outpost, {}, serverValue, 0, 0};
     std::memcpy(&travel.block, block, sizeof(travel.block));
     if (!(context->travelFlags & MISSION_TRAVEL_CONNECTING)) {
-        StartConnection(travel, 1);
+        IMissionCliStartConnection(travel, 1);
         return;
     }
     context->pending = travel;

@@ -8,6 +8,7 @@
 #include "engine/frame/frtimer.h"
 #include "engine/sound/sound.h"
 #include "engine/text/text.h"
+#include "mission/missioncli.h"
 #include "net/gamelib/gc.h"
 #include "pref/pref.h"
 #include "ui/uicontext.h"
@@ -16,8 +17,8 @@
 
 namespace {
 
-// How long the game-server client gathers outgoing messages: the default of the mission client's
-// setting "MsgQueueFlushMs".
+// How long the game-server client gathers outgoing messages: the game server may tune it.
+const char UI_MSG_QUEUE_FLUSH_NAME[] = "MsgQueueFlushMs";
 const uint32_t UI_MSG_QUEUE_FLUSH_MS = 16;
 
 const uint32_t UI_PREF_VALUE_SCREEN_BORDERLESS = 38;
@@ -38,7 +39,7 @@ int32_t s_uiScale = UI_SCALE_SMALL_SCREEN - 1;
 }  // namespace
 
 void UiRootOnFrame(float elapsed) {
-    GcFlushOutgoing(UI_MSG_QUEUE_FLUSH_MS);
+    GcFlushOutgoing(MissionCliConfigGet(UI_MSG_QUEUE_FLUSH_NAME, UI_MSG_QUEUE_FLUSH_MS));
     TextUpdate(uint32_t(std::lround(elapsed * 1000)));
     TextFlushTempBuffers();
     SndUpdate();

@@ -64,6 +64,14 @@ struct THashKeyStrI {
     bool Equals(const wchar_t* key) const { return !StrCmpI(m_str, key); }
 };
 
+// An 8-bit name compared with regard to case; the node owns the text.
+struct THashKeyStrA {
+    using Arg = const char*;
+    const char* m_str;
+    static uint32_t Hash(const char* key) { return StrHashA(key); }
+    bool Equals(const char* key) const { return !StrCmpA(m_str, key); }
+};
+
 template <class T>
 struct THashLink {
     uint32_t m_hash = 0;          // written by Add
