@@ -2,14 +2,13 @@
 // name-tag masks, modes, suspension and alert counters.
 #include "agentview/avmanagerint.h"
 
-#include <cstring>
-
 #include "agentview/avcharview.h"
 #include "agentview/avcycle.h"
 #include "agentview/avselect.h"
 #include "base/rtl/log.h"
 #include "base/rtl/pool.h"
 #include "char/cli/chcliapi.h"
+#include "engine/map/map.h"
 #include "engine/map/mapquery.h"
 #include "mission/missioncli.h"
 
@@ -252,7 +251,9 @@ bool ManagerFocusMarker(uint32_t marker) {
     manager.modes |= AV_MODE_NOT_PLAYER;
     manager.controlled = 0;
     manager.focusMarker = marker;
-    manager.focusPoint = {record.x, record.y, MapGetAltitude({record.x, record.y, record.plane, nullptr}, 0)};
+    // The server may name a marker before a map is loaded: the ground is then at 0.
+    float ground = MapIsCreated() ? MapGetAltitude({record.x, record.y, record.plane, nullptr}, 0) : 0.0f;
+    manager.focusPoint = {record.x, record.y, ground};
     AvItemViewsUpdateUnavailable();
     ApplyTagMasksTo(previous);
     return true;

@@ -23,7 +23,6 @@ const uint32_t DOWNLOAD_CHECK_SLEEP_MS = 10;
 const uint32_t DOWNLOAD_START_MODE = 1;
 
 HArchive s_archive;
-bool s_enabled;
 bool s_fcStarted;
 
 // The start-up check without its window: waits until a file server has named the program file,
@@ -64,11 +63,6 @@ bool CheckAtStart(bool image) {
 
 }  // namespace
 
-void DownloadEnable(bool enable) {
-    LogMsg(0, "DownloadEnable (interim) %u", unsigned(enable));
-    s_enabled = enable;
-}
-
 bool DownloadOpenArchive() {
     LogMsg(0, "DownloadOpenArchive (interim)");
     ASSERT_MSG(PropIsDefault(), "PropIsDefault()");
@@ -106,11 +100,12 @@ bool DownloadStart(bool notInstalled, bool image, bool updateOrRepair, uint32_t,
            unsigned(fqdn));
     ASSERT_MSG(!PropIsDefault(), "!PropIsDefault()");
     ASSERT_MSG(PropIsInteractive(), "PropIsInteractive()");
-    if (!s_enabled)
+    if (!DownloadIsEnabled())
         return true;
     ASSERT(s_archive && !s_fcStarted);
     FcInitialize(s_archive, fqdn ? FC_HOST_FQDN : 0);
     s_fcStarted = true;
+    IDownloadSetFileClientRunning(true);
     FcSetMode(DOWNLOAD_START_MODE);
     return CheckAtStart(image);
 }
@@ -122,6 +117,7 @@ void DownloadStartDone() {
 void DownloadStop() {
     LogMsg(0, "DownloadStop (interim)");
     ASSERT_MSG(PropIsDefault(), "PropIsDefault()");
+    IDownloadSetFileClientRunning(false);
     if (s_fcStarted)
         FcShutdown();
     s_fcStarted = false;
@@ -133,12 +129,4 @@ void DownloadStop() {
 bool AlertShowNative(uint32_t embed, uint32_t style) {
     LogMsg(0, "AlertShowNative (interim) %u %u: %s", embed, style, ConstTextEmbGet(embed));
     return true;
-}
-
-void DownloadSetMode(uint32_t mode) {
-    LogMsg(0, "DownloadSetMode (interim) %u", mode);
-}
-
-void DownloadRequestFiles(uint32_t count, const uint32_t* fileIds, uint32_t flags) {
-    LogMsg(0, "DownloadRequestFiles (interim) %u files, first %u, flags 0x%x", count, count ? fileIds[0] : 0, flags);
 }

@@ -1,16 +1,33 @@
-// The content-download client: its archive, the start-up download check with its native windows,
-// and the native install dialog. Start-up and shutdown drive it on the main thread and on the main
-// event context's.
+// The content-download client: the front end through which every module asks for content files,
+// its archive, the start-up download check with its native windows, and the native install
+// dialog. Start-up and shutdown drive it on the main thread and on the main event context's; the
+// front end runs on the interactive main thread.
 //
-// Interim: the download front end is not built yet. Each function logs its call at debug level and
-// does the least start-up needs: the local archive beside the program is opened and kept, the file
-// client fetches the start-up content into it, and no window shows the progress.
+// Interim: the archive, the start-up check and their windows are not built yet. Those functions
+// log their call at debug level and do the least start-up needs: the local archive beside the
+// program is opened and kept, the file client fetches the start-up content into it, and no window
+// shows the progress.
 #pragma once
 
 #include <cstdint>
 
-// Switches content download on or off.
+#include "download/dntrack.h"
+#include "net/filecli/fc.h"
+
+// Request flags.
+const uint32_t DOWNLOAD_FLAG_CANCELABLE = 0x1;        // remembered: cancelled, paused, issued again
+const uint32_t DOWNLOAD_FLAG_END_HOLD = 0x2;          // the progress shown moves again afterwards
+const uint32_t DOWNLOAD_FLAG_TASK_1 = 0x4;            // only the listed files, not their dependencies
+const uint32_t DOWNLOAD_FLAG_LOW_PRIORITY = 0x8;      // must be cancelable; never while loading a map
+const uint32_t DOWNLOAD_FLAG_HIGH_PRIORITY = 0x10;
+const uint32_t DOWNLOAD_FLAG_TASK_4 = 0x20;           // every file of the manifest
+const uint32_t DOWNLOAD_FLAG_CANCELABLE_EXTRA = 0x10000;  // remembered apart (the manifests)
+
+// Switches content download on or off; off forgets the remembered requests without cancelling.
 void DownloadEnable(bool enable);
+bool DownloadIsEnabled();
+// Whether requests were handed to the file client since every requested file last arrived.
+bool DownloadIsBusy();
 
 // With no property context current: completes a pending self-update, checks that no other instance
 // runs, and opens the local archive as the default archive. False when the program must not go on.
@@ -54,10 +71,59 @@ const uint32_t DOWNLOAD_MODE_CHAR_CREATE = 2;
 const uint32_t DOWNLOAD_MODE_LOADING = 3;
 const uint32_t DOWNLOAD_MODE_WORLD = 4;
 
-// Sets the content-download mode (0 to 4), which decides what the file client fetches first.
-// Interim: there is no content download yet; the mode is logged.
+// Sets the content-download mode (0 to 4), which decides what the file client fetches first; a
+// mode other than 0 gathers requests into one batch.
 void DownloadSetMode(uint32_t mode);
 
-// Asks for the `count` archive files `fileIds` with `flags`. Interim: logs the request at debug
-// level; nothing is fetched.
+// Asks for the `count` archive files `fileIds` with `flags` (DOWNLOAD_FLAG_): the request entry
+// of every module. Nothing is asked for with no ids or with download off.
 void DownloadRequestFiles(uint32_t count, const uint32_t* fileIds, uint32_t flags);
+// Hands one request to the file client: its task id, or -1 for a cancelable request while
+// paused.
+int32_t DownloadRequest(uint32_t count, const uint32_t* fileIds, uint32_t flags);
+// Sends the batch gathered under a download mode.
+void DownloadFlushBatch();
+
+// Run once every requested file has arrived (`afterAll` false) or once the file client has
+// nothing left to do (true); at once when nothing is outstanding. A procedure is kept once.
+typedef void (*DownloadDoneProc)();
+void DownloadCallWhenDone(DownloadDoneProc proc, bool afterAll);
+void DownloadCancelCallback(DownloadDoneProc proc);
+
+// Cancels the remembered requests still running and forgets them all.
+void DownloadCancelAll();
+// Pausing cancels the remembered requests still running (the finished ones are forgotten) and
+// refuses new cancelable ones, still remembering them; resuming issues them all again.
+void DownloadSetPaused(bool paused);
+// Asks again for the two manifests of the pre-game, respectively the first one alone.
+void DownloadRequestManifests();
+void DownloadRequestManifest();
+
+// Once a frame: sends the batch and polls the file client. DownloadPoll only polls.
+void DownloadUpdate();
+void DownloadPoll();
+
+// Progress as a player sees it (dntrack.h), tracked between the two calls.
+void DownloadTrackBegin(bool hold, bool loadingScreen);
+void DownloadTrackEnd();
+// The bytes received since tracking began, 0 unless connected; runs the procedures due.
+void DownloadGetBytes(uint32_t* bytes);
+TrackAnswer DownloadGetTrackProgress();
+bool DownloadIsLoadingScreenActive();
+
+// --- For tests ---
+
+// The file client's operations the front end calls.
+struct DownloadFileClient {
+    uint32_t (*requestFiles)(const uint32_t* baseIds, uint32_t count, uint32_t flags);
+    void (*cancelTask)(uint32_t sequence);
+    uint32_t (*getTaskState)(uint32_t sequence);
+    uint32_t (*getProgress)(FcProgress* progress);
+    void (*setMode)(uint32_t mode);
+    uint32_t (*poll)();
+};
+// Replaces the file client, which counts as running (null: the real one, as it runs or not).
+void DownloadTestSetFileClient(const DownloadFileClient* fileClient);
+
+// The start-up's: requests reach the file client only while it runs.
+void IDownloadSetFileClientRunning(bool running);

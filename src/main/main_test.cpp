@@ -357,7 +357,6 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
     EXPECT_TRUE(InOrder(out,
                         {
                             // Start-up on the main thread.
-                            "DownloadEnable (interim) 1",
                             "DownloadOpenArchive (interim)",
                             // The start handler, on the thread that pumps the main context.
                             "DownloadStart (interim) 1 0 0 0",
