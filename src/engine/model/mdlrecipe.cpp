@@ -76,7 +76,7 @@ HGrMaterial Validated(HGrMaterial material) {
     return nullptr;
 }
 
-// Two layers through the glow program.
+// Two layers through the glow program, when the device runs it.
 HGrMaterial GlowProgramMaterial(const MdlMtlLayers& layers, uint32_t mtlFlags, uint32_t sort, bool opaque) {
     if (layers.count != 2)
         return nullptr;
@@ -91,7 +91,8 @@ HGrMaterial GlowProgramMaterial(const MdlMtlLayers& layers, uint32_t mtlFlags, u
 }
 
 // Two layers, or three whose third one is lit, through the built-in shader material of the
-// material mode. Flags that compiled material data cannot honour leave it to the passes.
+// material mode, when the device takes it. Flags that compiled material data cannot honour (the
+// effect-2 recipe's) leave the layers to the passes.
 HGrMaterial BuiltInShaderMaterial(const MdlMtlLayers& layers, uint32_t mtlFlags, bool opaque) {
     bool bright = MdlGetMaterialMode() != 0;
     EMdlShaderMaterial which;
@@ -483,6 +484,7 @@ HGrMaterial MdlMtlCreateSinglePass(const MdlMtlLayers& layers, uint32_t mtlFlags
 HGrMaterial MdlMtlCreateShader(const MdlMtlLayers& layers, uint32_t mtlFlags, uint32_t sort,
                                const AmetLayeredEffect* effect, uint32_t translucent) {
     uint32_t caps = GrDeviceHasDefault() ? GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) : 0;
+    // A shader material the device cannot draw would leave the model invisible: the passes then.
     bool opaque = sort == SORT_SHADER_ONLY && !translucent;
     HGrMaterial material = nullptr;
     if ((caps & CAPS_PIXEL_SHADERS) && (caps & CAPS_PROGRAMS))

@@ -54,7 +54,7 @@ const uint32_t TYPE_FIRST_PLAIN = 6;
 // Every level below the top gets one colour pair (RGB 565): red, green, then blue.
 const uint16_t s_mipColors[3][2] = {{0xF800, 0xF000}, {0x07E0, 0x07D0}, {0x001F, 0x001E}};
 
-// The glow program's constants, in the order its registers hold them.
+// The glow program's named constants, in the order the program lists them.
 const char* const s_glowConstants[] = {"grConstColor", "mdlGlowExtrude", "grCamera",     "mdlGlowAnim",
                                        "mdlGlowColor", "grZhot",         "grViewProjT0", "grViewProjT1",
                                        "grViewProjT2", "grViewProjT3",   "grOne",        "grHalf"};
@@ -147,7 +147,7 @@ void MdlTexInit() {
         s_materials[i] = MdlMtlCreateLayers(layer, d.mtlFlags, 0);
     }
     s_glowProgram = GrMaterialProgramCreate(GR_MATERIAL_PROGRAM_PIXEL, MDL_GLOW_PROGRAM_DATA.bytes,
-                                            MDL_GLOW_PROGRAM_DATA.data, sizeof(s_glowConstants) / sizeof(char*),
+                                            MDL_GLOW_PROGRAM_DATA.data, sizeof(s_glowConstants) / sizeof(s_glowConstants[0]),
                                             s_glowConstants);
     s_texInitialized = true;
 }
