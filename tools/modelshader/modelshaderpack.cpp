@@ -13,7 +13,9 @@ const uint32_t AMAT_VERSION = 4;
 // Sort codes of the material header: sort order 2 (drawn opaque) and 15 (blended, drawn late).
 const uint8_t SORT_CODE_OPAQUE = 1;
 const uint8_t SORT_CODE_BLENDED = 9;
-// Material bit of the header: the material blends into the frame.
+// Material bits of the header: the material is lit (the draw gathers the lights for its vertex
+// shader), and it blends into the frame.
+const uint8_t MATERIAL_BIT_LIT = 0x2;
 const uint8_t MATERIAL_BIT_TRANSLUCENT = 0x80;
 // The pass's lighting word: the generated vertex shader writes the lit colour to v0.
 const uint32_t LIGHTING_DIFFUSE = 1;
@@ -58,10 +60,11 @@ bool Assemble(const std::function<std::string(const std::string&)>& readText, co
     return false;
 }
 
-// The "GRMT" header: every layer reads coordinate set 0, no texture transforms, no cube textures.
+// The "GRMT" header: lit, every layer reads coordinate set 0, no texture transforms, no cube
+// textures.
 std::string MaterialHeader(const MaterialText& material) {
     uint8_t sortCode = material.blend ? SORT_CODE_BLENDED : SORT_CODE_OPAQUE;
-    uint8_t bits = material.blend ? MATERIAL_BIT_TRANSLUCENT : 0;
+    uint8_t bits = MATERIAL_BIT_LIT | (material.blend ? MATERIAL_BIT_TRANSLUCENT : 0);
     std::string header = {char(1), char(material.layerCount), 0, char(sortCode), char(bits), 0, 0, 0};
     for (int i = 0; i < 4; ++i)
         Put32(&header, (1u << material.layerCount) - 1);
