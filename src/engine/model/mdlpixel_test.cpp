@@ -185,13 +185,18 @@ TEST_F(MdlPixelWorld, DISABLED_ShaderMaterialsDrawByTheBuiltInMaterialOfTheMater
 }
 
 TEST(MdlPixelProcess, ShaderMaterialsDrawByTheBuiltInMaterialOfTheMaterialMode) {
+    // The child runs the one test whatever shard of the tests this process runs.
+    TestSetEnvironmentVariable(L"GTEST_TOTAL_SHARDS", nullptr);
+    TestSetEnvironmentVariable(L"GTEST_SHARD_INDEX", nullptr);
     TestChild child;
     std::wstring folder = TestScratchFolder();
     ASSERT_TRUE(TestChildStart(&child, TestProgramPath(),
                                L"--gtest_also_run_disabled_tests "
                                L"--gtest_filter=MdlPixelWorld.DISABLED_ShaderMaterialsDrawByTheBuiltInMaterialOfTheMaterialMode",
                                folder));
-    EXPECT_EQ(0u, TestChildWait(&child, 120000)) << TestReadFile(folder + L"stdout.txt");
+    EXPECT_EQ(0u, TestChildWait(&child, 120000));
+    std::string out = TestReadFile(folder + L"stdout.txt");
+    EXPECT_NE(std::string::npos, out.find("[  PASSED  ] 1 test.")) << out;
 }
 
 TEST_F(MdlPixelWorld, AMissingFileQueuesTheRingAndInstancesShareTheirMaterials) {
