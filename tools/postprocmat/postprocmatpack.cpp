@@ -1,9 +1,8 @@
 // The pass material packer of postprocmatpack.h.
 #include "postprocmat/postprocmatpack.h"
 
-#include <cstdio>
-
 #include "dx9s/dx9sasm.h"
+#include "dx9s/dx9ssource.h"
 #include "dx9s/dx9swriter.h"
 
 namespace {
@@ -205,15 +204,8 @@ std::string PostProcMatSource(const std::vector<PostProcMatBlob>& blobs) {
         "//     Z:<repo>/tools/postprocmat Z:<repo>/src/engine/services/postproc/postprocmatdata.cpp\n"
         "// Do not edit; change the shader text and run the command again.\n"
         "#include \"engine/services/postproc/postprocmat.h\"\n\nnamespace {\n";
-    for (const PostProcMatBlob& blob : blobs) {
-        source += "\nconst uint8_t " + blob.name + "[] = {";
-        for (size_t i = 0; i < blob.bytes.size(); ++i) {
-            char number[8];
-            snprintf(number, sizeof(number), "%u,", unsigned(uint8_t(blob.bytes[i])));
-            source += (i % 20 ? " " : "\n    ") + std::string(number);
-        }
-        source += "\n};\n";
-    }
+    for (const PostProcMatBlob& blob : blobs)
+        source += "\n" + Dx9sByteArraySource(blob.name, blob.bytes);
     source += "\n}  // namespace\n\nconst PostProcPassMaterial POSTPROC_PASS_MATERIALS[POSTPROC_MATERIALS] = {\n";
     for (const PostProcMatBlob& blob : blobs)
         source += "    {" + blob.name + ", sizeof(" + blob.name + ")},\n";

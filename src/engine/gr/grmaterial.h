@@ -26,6 +26,9 @@ const uint32_t GR_SORTS = 17;
 // Creation flags (bits by number).
 const uint32_t GR_MATERIAL_WAIT_TEXTURES = 1u << 1;  // ready only once every texture is
 const uint32_t GR_MATERIAL_DISABLE_CULLING = 1u << 7;
+// Creation flags that materials of compiled material data (data and files) cannot honour.
+const uint32_t GR_MATERIAL_COMPILED_INVALID_FLAGS =
+    (1u << 3) | (1u << 4) | (1u << 10) | (1u << 15) | (1u << 16) | (1u << 20) | (1u << 21) | (1u << 22);
 
 // Material program kinds.
 const uint32_t GR_MATERIAL_PROGRAM_PIXEL = 0;

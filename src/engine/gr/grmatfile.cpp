@@ -23,9 +23,6 @@ const uint32_t GRSN_BYTES = 24;
 const uint32_t GR_MATERIAL_MAX_RANGE = 8;
 // More layers than this no material has; a file claiming more is broken.
 const uint32_t GR_MATERIAL_MAX_LAYERS = 256;
-// Creation flags compiled materials cannot honour.
-const uint32_t GR_COMPILED_INVALID_FLAGS =
-    (1u << 3) | (1u << 4) | (1u << 10) | (1u << 15) | (1u << 16) | (1u << 20) | (1u << 21) | (1u << 22);
 
 uint32_t Load32(const uint8_t* p) {
     uint32_t value;
@@ -422,7 +419,7 @@ HGrMaterial GrMaterialCreateFromFile(const wchar_t* filename, uint32_t textureCo
     ASSERT(filename);
     ASSERT(!textureCount || texture);
     ASSERT(!texTransformCount || texTransform);
-    ASSERT_MSG(!(flags & GR_COMPILED_INVALID_FLAGS), "!(materialFlags & invalidFlags)");
+    ASSERT_MSG(!(flags & GR_MATERIAL_COMPILED_INVALID_FLAGS), "!(materialFlags & invalidFlags)");
     ASSERT(PropIsInteractive());
     GrMatFile* entry = s_files.Find(filename);
     CIGrMaterialSource* source;
@@ -458,7 +455,7 @@ HGrMaterial GrMaterialCreateFromData(uint32_t bytes, const void* data, uint32_t 
     ASSERT(bytes && data);
     ASSERT(!textureCount || texture);
     ASSERT(!texTransformCount || texTransform);
-    ASSERT_MSG(!(flags & GR_COMPILED_INVALID_FLAGS), "!(materialFlags & invalidFlags)");
+    ASSERT_MSG(!(flags & GR_MATERIAL_COMPILED_INVALID_FLAGS), "!(materialFlags & invalidFlags)");
     ASSERT(PropIsInteractive());
     uint32_t hash = GrHashBytes(HASH_SEED, data, bytes);
     SourceWanted wanted = {bytes, data};

@@ -2,8 +2,10 @@
 // they share.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "engine/model/mdldecomp.h"
 #include "engine/model/mdlinst.h"
 #include "engine/model/mdltest_test.h"
 #include "testkit/logcapture.h"
@@ -13,14 +15,18 @@ namespace {
 const char* TRIANGLE = R"("positions": [[0, 0, 0], [10, 0, 0], [0, 10, 0]], "indices": [0, 1, 2])";
 
 // One mesh of a layered material: render byte 1 draws without culling, layer flag 0x20 is the
-// allowed one and stored operation 4 the cluster operation.
-std::string Layered(uint32_t render, uint32_t texture, uint32_t meshes = 1) {
+// allowed one and stored operation 4 the cluster operation. `texture` is the file's texture entry.
+std::string Layered(uint32_t render, const std::string& texture, uint32_t meshes = 1) {
     std::string geosets;
     for (uint32_t m = 0; m < meshes; ++m)
         geosets += std::string(m ? "," : "") + R"({"material": 0, "uvs": [[[0, 0], [1, 0], [0, 1]]], )" + TRIANGLE + "}";
     return R"({"geometry": {"classFlags": 4096, "layered": [{"render": )" + std::to_string(render) +
            R"(, "layers": [{"flags": 32, "op": 4, "ref": 0}]}], "geosets": [)" + geosets +
-           R"(]}, "textures": [{"id": )" + std::to_string(texture) + "}]}";
+           R"(]}, "textures": [)" + texture + "]}";
+}
+
+std::string Layered(uint32_t render, uint32_t textureId, uint32_t meshes = 1) {
+    return Layered(render, R"({"id": )" + std::to_string(textureId) + "}", meshes);
 }
 
 class MdlClusterWorld : public MdlTestWorld {
@@ -72,6 +78,39 @@ TEST_F(MdlClusterWorld, PlainMeshesShareTexturesAndOthersAreLeftOut) {
         HandleCloseSafe(textures[t]);
     // Nothing was kept of the files.
     EXPECT_EQ(0u, MdlRecordTestCacheCount());
+}
+
+TEST_F(MdlClusterWorld, ARelativeTextureNameIsOneTextureOnlyWithinOneFolder) {
+    // Model files on disk, in two folders, all naming the texture "grass.tex" beside them.
+    std::string file = MdlTestWrite(Layered(1, R"("grass.tex")"));
+    Put(656, 0, file);
+    MdlDecompFile(656, uint32_t(file.size()), file.data(), nullptr);
+    std::string bloated = Get(656, MDL_STREAM_BLOATED);
+    ASSERT_FALSE(bloated.empty());
+    std::wstring folder = TestScratchFolder();
+    const std::wstring paths[] = {folder + L"meadow\\a.mdl", folder + L"meadow\\b.mdl", folder + L"shore\\a.mdl"};
+    const wchar_t* fileNames[3];
+    for (int i = 0; i < 3; ++i) {
+        std::filesystem::create_directories(std::filesystem::path(paths[i]).parent_path());
+        ASSERT_TRUE(TestWriteFile(paths[i], bloated));
+        fileNames[i] = paths[i].c_str();
+    }
+    HGrGeoset geosets[3] = {};
+    HGrTexture textures[3];
+    uint32_t indices[3], flags[3] = {}, count = 99;
+    ClusterModel(3, fileNames, geosets, &count, indices, textures, flags);
+    EXPECT_EQ(2u, count);
+    const uint32_t wantIndices[] = {0, 0, 1};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(geosets[i]) << i;
+        EXPECT_EQ(wantIndices[i], indices[i]) << i;
+    }
+    EXPECT_TRUE(textures[0] && textures[1]);
+    EXPECT_FALSE(textures[2]);
+    for (HGrGeoset geoset : geosets)
+        HandleCloseSafe(geoset);
+    for (uint32_t t = 0; t < count; ++t)
+        HandleCloseSafe(textures[t]);
 }
 
 }  // namespace

@@ -1,30 +1,51 @@
 // Models drawn through the whole engine on Wine's Direct3D 9 device: a model covers the back-buffer
-// pixels around the point its position projects to and nothing far from it, a file that is missing
-// queues the placeholder ring, a far model renders its impostor image into a sheet of the device,
-// and instances of one file share their material table.
+// pixels around the point its position projects to and nothing far from it, a layered shader
+// material takes the built-in shader material of the material mode, which the device takes and
+// draws lit as its shader says, a file that is missing queues the placeholder ring, a far model
+// renders its impostor image into a sheet of the device, and instances of one file share their
+// material table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/gr/grdevice.h"
+#include "engine/gr/grlight.h"
+#include "engine/gr/grmaterialint.h"
+#include "engine/gr/grsolid.h"
 #include "engine/gr/grtransform.h"
 #include "engine/gr/img/imgfmt.h"
 #include "engine/model/mdlimpostor.h"
 #include "engine/model/mdlinst.h"
+#include "engine/model/mdlmtl.h"
+#include "engine/model/mdlshader.h"
 #include "engine/model/mdltest_test.h"
 
 namespace {
 
 const uint32_t PIXELS = 64;
 const uint32_t CLEAR = 0xFF0000FFu;
+const uint32_t PIXEL_DX9S_TAG = 0x53395844;  // "DX9S"
 const float EYE_DISTANCE = 200.0f;
 
 // A square of 40 units in the x-y plane around the model's origin.
 const char* SQUARE = R"({"geometry": {"classFlags": 4096,
    "layered": [{"render": 3, "blend": 0, "shader": 1, "layers": [{"flags": 1, "ref": 0}]}],
    "geosets": [{"material": 0, "positions": [[-20, -20, 0], [20, -20, 0], [-20, 20, 0], [20, 20, 0]],
+                "indices": [0, 1, 2, 2, 1, 3, 0, 2, 1, 2, 3, 1]}]},
+ "textures": [{"id": 990}], "skeleton": {"sequences": [{"key": 1, "start": 0, "end": 100000}]}})";
+
+// The same square drawn by a two-layer shader material whose layers read blit slots 0 and 1
+// (stored types 1 and 2).
+const char* SHADED_SQUARE = R"({"geometry": {"classFlags": 4096, "texTypeFlag": 1,
+   "layered": [{"render": 3, "blend": 0, "shader": 1,
+                "layers": [{"flags": 1, "ref": 0, "type": 1}, {"flags": 1, "ref": 0, "type": 2, "op": 6}]}],
+   "geosets": [{"material": 0, "positions": [[-20, -20, 0], [20, -20, 0], [-20, 20, 0], [20, 20, 0]],
+                "normals": [[0, 0, -1], [0, 0, -1], [0, 0, -1], [0, 0, -1]],
+                "uvs": [[[0, 0], [1, 0], [0, 1], [1, 1]]],
                 "indices": [0, 1, 2, 2, 1, 3, 0, 2, 1, 2, 3, 1]}]},
  "textures": [{"id": 990}], "skeleton": {"sequences": [{"key": 1, "start": 0, "end": 100000}]}})";
 
@@ -107,6 +128,75 @@ TEST_F(MdlPixelWorld, AModelCoversThePixelsItsPositionProjectsTo) {
     EXPECT_EQ(CLEAR, At(pixels, mx, my));
     EXPECT_EQ(CLEAR, At(pixels, 1, 1));
     HandleClose(model);
+}
+
+// Run in a process of its own by the test below: a second device in one process does not get the
+// draws of these tests to its back buffer (the first test here, run twice, fails the same way).
+TEST_F(MdlPixelWorld, DISABLED_ShaderMaterialsDrawByTheBuiltInMaterialOfTheMaterialMode) {
+    // Pixel shaders, no material programs: the built-in materials' branch.
+    uint32_t caps = GrDeviceGetMetric(m_device, GR_METRIC_CAPS);
+    EXPECT_TRUE(caps & 0x8000);
+    EXPECT_FALSE(caps & 0x200);
+    Put(994, 0, MdlTestWrite(SHADED_SQUARE));
+    const HGrTexture shade = GrTextureCreateSolid(0xFF808080u), colour = GrTextureCreateSolid(0xFF40A0C0u);
+    const EMdlShaderMaterial expected[2] = {MDL_SHADER_TWO_LAYER, MDL_SHADER_TWO_LAYER_BRIGHT};
+    // A white light straight onto the square lights it white: the colour layer times the shading
+    // layer, doubled in the brighter material mode.
+    const uint8_t white[4] = {255, 255, 255, 255};
+    HGrLight light = GrLightCreate(GR_LIGHT_DIRECTIONAL, white, 1.0f);
+    GrLightSetDirection(light, {0, 0, 1}, 0);
+    GrLightEnable(light);
+    for (uint32_t mode = 0; mode < 2; ++mode) {
+        ModelSetMaterialMode(mode);
+        const float origin[3] = {0, 0, 0};
+        HModel model = Create(994, origin);
+        ModelSetTexture(model, 0, shade);
+        ModelSetTexture(model, 1, colour);
+        ASSERT_TRUE(ModelIsBuilt(model));
+        HGrMaterial material = MdlInstanceGet(model)->m_opaqueMtls->mtls[0];
+        // The material of the built-in data, which the device takes.
+        ASSERT_EQ(uint32_t(GR_SHADER_COMPILED), IGrMaterialGet(material)->m_shader->m_kind) << mode;
+        GrMaterialInfo info;
+        IGrMaterialGetInfo(IGrMaterialGet(material), &info);
+        uint32_t flags = 0, transforms = 0;
+        const uint32_t* indices = nullptr;
+        const uint8_t* chunk =
+            static_cast<const uint8_t*>(DdiShaderGetChunk(info.shaderId, PIXEL_DX9S_TAG, &flags, &transforms, &indices));
+        const MdlShaderData& data = MDL_SHADER_MATERIAL_DATA[expected[mode]];
+        const size_t chunkAt = 40;  // after the file header and the material header chunk
+        ASSERT_TRUE(chunk) << mode;
+        EXPECT_EQ(0, memcmp(chunk, data.data + chunkAt, data.bytes - chunkAt)) << mode;
+        EXPECT_TRUE(GrDeviceValidateMaterial(m_device, material)) << mode;
+        std::vector<uint32_t> pixels = Draw({model});
+        int cx, cy;
+        PixelOf(0, 0, 0, &cx, &cy);
+        uint32_t pixel = At(pixels, cx, cy);
+        const uint32_t channels[3] = {0x40, 0xA0, 0xC0};
+        for (int i = 0; i < 3; ++i) {
+            double wanted = std::min(255.0, channels[i] * (128.0 / 255.0) * (mode ? 2.0 : 1.0));
+            EXPECT_NEAR(wanted, double((pixel >> (16 - 8 * i)) & 0xFF), 3.0) << mode << " " << i;
+        }
+        HandleClose(model);
+    }
+    ModelSetMaterialMode(0);
+    HandleClose(light);
+    HandleClose(shade);
+    HandleClose(colour);
+}
+
+TEST(MdlPixelProcess, ShaderMaterialsDrawByTheBuiltInMaterialOfTheMaterialMode) {
+    // The child runs the one test whatever shard of the tests this process runs.
+    TestSetEnvironmentVariable(L"GTEST_TOTAL_SHARDS", nullptr);
+    TestSetEnvironmentVariable(L"GTEST_SHARD_INDEX", nullptr);
+    TestChild child;
+    std::wstring folder = TestScratchFolder();
+    ASSERT_TRUE(TestChildStart(&child, TestProgramPath(),
+                               L"--gtest_also_run_disabled_tests "
+                               L"--gtest_filter=MdlPixelWorld.DISABLED_ShaderMaterialsDrawByTheBuiltInMaterialOfTheMaterialMode",
+                               folder));
+    EXPECT_EQ(0u, TestChildWait(&child, 120000));
+    std::string out = TestReadFile(folder + L"stdout.txt");
+    EXPECT_NE(std::string::npos, out.find("[  PASSED  ] 1 test.")) << out;
 }
 
 TEST_F(MdlPixelWorld, AMissingFileQueuesTheRingAndInstancesShareTheirMaterials) {

@@ -12,6 +12,7 @@
 #include "engine/gr/grstage.h"
 #include "engine/model/mdlload.h"
 #include "engine/model/mdlmtl.h"
+#include "engine/model/mdlshader.h"
 #include "engine/model/mdltex.h"
 
 namespace {
@@ -23,6 +24,10 @@ const uint32_t SORT_SPECIAL = 11;
 const uint32_t SORT_SHADER_ONLY = 2;
 const uint32_t OP_OPAQUE = 0;
 const uint32_t OP_DECAL = 3;
+const uint32_t OP_LIT = 14;
+// Capability bits of the device: pixel shaders, and material programs beside them.
+const uint32_t CAPS_PIXEL_SHADERS = 0x8000;
+const uint32_t CAPS_PROGRAMS = 0x200;
 const uint32_t TEXFLAG_LIT = 0x22;
 const uint32_t TEXFLAG_LIT_SKIPPED = 0x200022;
 const uint32_t TEXFLAG_STAGE_MASK = ~0x4007Bu;
@@ -31,6 +36,7 @@ const uint32_t MTLFLAG_EFFECT2 = 0x10;
 const uint32_t MTLFLAG_MIP_VIEW = 0x10000;
 const uint32_t MTLFLAG_FILE_MODE0 = 0x4000;
 const uint32_t MTLFLAG_MODE_LIT = 0x2000;
+const uint32_t MTLFLAG_PROGRAM = 0x1800000;
 // Binary materials name at most 255 textures and UV animations; an effect entry may name more.
 const uint32_t MAX_BINARY_TEXTURES = 256;
 
@@ -68,6 +74,42 @@ HGrMaterial Validated(HGrMaterial material) {
         return material;
     HandleCloseSafe(material);
     return nullptr;
+}
+
+// Two layers through the glow program, when the device runs it.
+HGrMaterial GlowProgramMaterial(const MdlMtlLayers& layers, uint32_t mtlFlags, uint32_t sort, bool opaque) {
+    if (layers.count != 2)
+        return nullptr;
+    HGrTexture textures[2];
+    LayerTextures(layers, textures);
+    const HGrMaterialProgram program = MdlTexGetGlowProgram();
+    const uint32_t textureCount = 2;
+    const uint32_t frameBlend = opaque ? 0 : 7;
+    return Validated(GrMaterialCreateFromProgram(1, &program, nullptr, &textureCount, textures, layers.texFlags,
+                                                 layers.texArray, layers.texTransform, &frameBlend,
+                                                 mtlFlags | MTLFLAG_PROGRAM, sort));
+}
+
+// Two layers, or three whose third one is lit, through the built-in shader material of the
+// material mode, when the device takes it. Flags that compiled material data cannot honour (the
+// effect-2 recipe's) leave the layers to the passes.
+HGrMaterial BuiltInShaderMaterial(const MdlMtlLayers& layers, uint32_t mtlFlags, bool opaque) {
+    bool bright = MdlGetMaterialMode() != 0;
+    EMdlShaderMaterial which;
+    if (layers.count == 2 && opaque)
+        which = bright ? MDL_SHADER_TWO_LAYER_OPAQUE_BRIGHT : MDL_SHADER_TWO_LAYER_OPAQUE;
+    else if (layers.count == 2)
+        which = bright ? MDL_SHADER_TWO_LAYER_BRIGHT : MDL_SHADER_TWO_LAYER;
+    else if (layers.count == 3 && layers.texOp[2] == OP_LIT && bright)
+        which = MDL_SHADER_THREE_LAYER_BRIGHT;
+    else
+        return nullptr;
+    if (mtlFlags & GR_MATERIAL_COMPILED_INVALID_FLAGS)
+        return nullptr;
+    HGrTexture textures[3];
+    LayerTextures(layers, textures);
+    const MdlShaderData& data = MDL_SHADER_MATERIAL_DATA[which];
+    return Validated(GrMaterialCreateFromData(data.bytes, data.data, layers.count, textures, 0, nullptr, mtlFlags));
 }
 
 bool HasShader(const MdlLayeredMtl& mtl) {
@@ -441,9 +483,15 @@ HGrMaterial MdlMtlCreateSinglePass(const MdlMtlLayers& layers, uint32_t mtlFlags
 
 HGrMaterial MdlMtlCreateShader(const MdlMtlLayers& layers, uint32_t mtlFlags, uint32_t sort,
                                const AmetLayeredEffect* effect, uint32_t translucent) {
-    // Interim: the built-in shader materials and the glow program are not made yet, so a device
-    // that runs shaders draws these materials by the fixed-function passes as one without does.
-    return MdlMtlCreateShaderPasses(layers, mtlFlags, sort, effect, translucent);
+    uint32_t caps = GrDeviceHasDefault() ? GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) : 0;
+    // A shader material the device cannot draw would leave the model invisible: the passes then.
+    bool opaque = sort == SORT_SHADER_ONLY && !translucent;
+    HGrMaterial material = nullptr;
+    if ((caps & CAPS_PIXEL_SHADERS) && (caps & CAPS_PROGRAMS))
+        material = GlowProgramMaterial(layers, mtlFlags, sort, opaque);
+    else if (caps & CAPS_PIXEL_SHADERS)
+        material = BuiltInShaderMaterial(layers, mtlFlags, opaque);
+    return material ? material : MdlMtlCreateShaderPasses(layers, mtlFlags, sort, effect, translucent);
 }
 
 HGrMaterial MdlMtlCreateShaderPasses(const MdlMtlLayers& layers, uint32_t mtlFlags, uint32_t sort,

@@ -15,6 +15,7 @@
 #include "engine/model/amet/amet.h"
 #include "engine/model/mdlload.h"
 #include "engine/model/mdlmtl.h"
+#include "engine/model/mdlshader.h"
 
 namespace {
 
@@ -53,9 +54,15 @@ const uint32_t TYPE_FIRST_PLAIN = 6;
 // Every level below the top gets one colour pair (RGB 565): red, green, then blue.
 const uint16_t s_mipColors[3][2] = {{0xF800, 0xF000}, {0x07E0, 0x07D0}, {0x001F, 0x001E}};
 
+// The glow program's named constants, in the order the program lists them.
+const char* const s_glowConstants[] = {"grConstColor", "mdlGlowExtrude", "grCamera",     "mdlGlowAnim",
+                                       "mdlGlowColor", "grZhot",         "grViewProjT0", "grViewProjT1",
+                                       "grViewProjT2", "grViewProjT3",   "grOne",        "grHalf"};
+
 bool s_texInitialized = false;
 HGrTexture s_solids[MDL_TEX_SOLIDS];
 HGrMaterial s_materials[MDL_MTL_MATERIALS];
+HGrMaterialProgram s_glowProgram;
 
 // One DXT1 block: both colours white, every index 2.
 const uint8_t s_blankBlock[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xAA, 0xAA, 0xAA, 0xAA};
@@ -139,6 +146,9 @@ void MdlTexInit() {
         layer.texFlags[0] = d.texFlags;
         s_materials[i] = MdlMtlCreateLayers(layer, d.mtlFlags, 0);
     }
+    s_glowProgram = GrMaterialProgramCreate(GR_MATERIAL_PROGRAM_PIXEL, MDL_GLOW_PROGRAM_DATA.bytes,
+                                            MDL_GLOW_PROGRAM_DATA.data, sizeof(s_glowConstants) / sizeof(s_glowConstants[0]),
+                                            s_glowConstants);
     s_texInitialized = true;
 }
 
@@ -155,6 +165,8 @@ void MdlTexShutdown() {
         HandleCloseSafe(material);
         material = nullptr;
     }
+    HandleCloseSafe(s_glowProgram);
+    s_glowProgram = nullptr;
     s_texInitialized = false;
     // The idle tables point into the effect files: they go first.
     MdlMtlTableFlushIdle();
@@ -170,6 +182,11 @@ HGrTexture MdlTexGetSolid(MdlTexSolid which) {
 HGrMaterial MdlTexGetMaterial(MdlTexMaterial which) {
     ASSERT(s_texInitialized);
     return s_materials[which];
+}
+
+HGrMaterialProgram MdlTexGetGlowProgram() {
+    ASSERT(s_texInitialized);
+    return s_glowProgram;
 }
 
 HGrMaterial MdlTexErrorMaterial() {

@@ -48,6 +48,8 @@ void MdlTexShutdown();
 // references.
 HGrTexture MdlTexGetSolid(MdlTexSolid which);
 HGrMaterial MdlTexGetMaterial(MdlTexMaterial which);
+// The state's glow program (the state must exist); a stored handle.
+HGrMaterialProgram MdlTexGetGlowProgram();
 // A new handle to the error material, which stands in for a material that cannot be made.
 HGrMaterial MdlTexErrorMaterial();
 

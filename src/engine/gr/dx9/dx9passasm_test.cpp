@@ -1,5 +1,6 @@
-// The post-processing pass shaders: the tokens our own assembler makes from their text are the
-// tokens Direct3D's assembler (Wine's d3dx9) makes from the same text, and the passes drawn with
+// The post-processing pass shaders and the models' shader materials: the tokens our own assembler
+// makes from their text are the tokens Direct3D's assembler (Wine's d3dx9) makes from the same
+// text; and the post-processing passes drawn with
 // them on Wine's device give what their formulas give in numpy: the composites over uniform
 // images, the trail and the wave over a gradient.
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dx9s/dx9sasm.h"
@@ -37,8 +39,11 @@ const char* const PASS_SHADERS[] = {
     "bloom.psh", "blur.psh",       "downsample.psh", "motionblur.psh", "saturation.psh", "tint.psh", "screenbloom.psh",
 };
 
-std::string ShaderText(const std::string& name) {
-    LinuxResult text = LinuxRun({}, "cat " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/postprocmat/" + name));
+const char* const MODEL_SHADERS[] = {"twolayer.psh", "twolayerbright.psh", "threelayerbright.psh", "glow.psh"};
+
+std::string ShaderText(const std::string& name, const std::string& folder = "postprocmat") {
+    LinuxResult text =
+        LinuxRun({}, "cat " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/" + folder + "/" + name));
     EXPECT_EQ(0, text.exitCode) << name;
     return text.out;
 }
@@ -69,9 +74,14 @@ std::vector<uint32_t> Direct3dTokens(const std::string& text, std::string* error
     return tokens;
 }
 
-TEST(Dx9PassAsm, PassShadersAssembleAsDirect3dAssemblesThem) {
-    for (const char* name : PASS_SHADERS) {
-        std::string text = ShaderText(name);
+TEST(Dx9PassAsm, PassAndModelShadersAssembleAsDirect3dAssemblesThem) {
+    std::vector<std::pair<std::string, std::string>> shaders;
+    for (const char* name : PASS_SHADERS)
+        shaders.push_back({"postprocmat", name});
+    for (const char* name : MODEL_SHADERS)
+        shaders.push_back({"modelshader", name});
+    for (const auto& [folder, name] : shaders) {
+        std::string text = ShaderText(name, folder);
         std::string direct3dError;
         std::vector<uint32_t> expected = Direct3dTokens(text, &direct3dError);
         ASSERT_FALSE(expected.empty()) << name << ": " << direct3dError;
