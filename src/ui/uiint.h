@@ -72,3 +72,18 @@ void IUiDistrictCountsOnEvent(const EventHdr* hdr, const void* data);
 // `text` as it stands, as a coded text (valid until the text system's temporary buffers are
 // flushed).
 const wchar_t* IUiLiteralText(const wchar_t* text);
+
+// --- District preferences ---
+
+// What the district choice for a map starts from.
+struct IUiDistrictPrefInputs {
+    uint32_t lastTerritory;     // the preferences' last visited district territory
+    uint32_t lastLanguage;      // and language
+    int32_t loginTerritory;     // the territory the login server reported
+    int32_t homeTerritory;      // the account's home territory
+    uint32_t districtLanguage;  // the current district's language
+    bool sharedMap;             // the map is one every territory plays together (mission type 19)
+};
+
+// The territory and language UiGetMissionDistrictPrefs offers for `inputs`.
+void IUiCalcDistrictPrefs(const IUiDistrictPrefInputs& inputs, int32_t* territory, uint32_t* language);
