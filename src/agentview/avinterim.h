@@ -40,6 +40,10 @@ void AvItemViewsUpdateUnavailable();
 void AvGadgetReleaseListFree();
 void AvItemHeldBackFree();
 
+// Interim: the shadow module is not built; its setting (agent-view preference 0, 0 to 4) is
+// logged.
+void AvPrefSet(uint32_t pref, uint32_t value);
+
 // Interim: the character client keeps no map markers yet; 0 with a zeroed record (word 0 the
 // marker id, words 1 and 2 its x and y).
 uint32_t CharCliMarkerGetData(uint32_t marker, uint32_t record[9]);

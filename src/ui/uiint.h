@@ -87,3 +87,14 @@ struct IUiDistrictPrefInputs {
 
 // The territory and language UiGetMissionDistrictPrefs offers for `inputs`.
 void IUiCalcDistrictPrefs(const IUiDistrictPrefInputs& inputs, int32_t* territory, uint32_t* language);
+
+// --- Fonts, text styles and string files ---
+
+// Registers the constant fonts (each in its language, interface size and index, with its glyph
+// files over the shared character ranges) and the text styles with the frame toolkit. Once per
+// process: the toolkit keeps the registry for good.
+void IUiRegisterFonts();
+
+// Gives the text system the string files of every language, fetched through the download client
+// when missing.
+void IUiInitTextFiles();

@@ -6,7 +6,9 @@
 
 #include "base/rtl/log.h"
 #include "engine/frame/frame.h"
+#include "base/rtl/file.h"
 #include "engine/frame/frcontent.h"
+#include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "engine/gr/grsolid.h"
 #include "ui/uigame.h"
@@ -32,6 +34,11 @@ const float UI_SAMPLE_QUAD_WIDTH = 0.4f;  // of the sample frame, from its left 
 const float UI_SAMPLE_TEXT_LEFT = 0.5f;
 const uint32_t UI_SAMPLE_QUAD_LAYER = 2;
 const uint32_t UI_SOLID_MATERIAL_FLAGS = 0x3E0;
+// The pointer shown on the gamepad's focus: its art, size and the pixel that points.
+const uint32_t UI_POINTER_FILE = 134682;
+const Vec2 UI_POINTER_SIZE = {32, 32};
+const Vec2 UI_POINTER_HOTSPOT = {8, 0};
+
 // A child code the root's own children do not use.
 const uint32_t UI_ROOT_CHILD_SAMPLE = 9;
 
@@ -102,6 +109,9 @@ uint32_t SampleProc(const FrameMsgHdr* hdr, void* data, void* result) {
 
 void UiCreateRoot() {
     LogMsg(0, "UiCreateRoot (interim)");
+    wchar_t pointer[FILE_ID_NAME_CHARS];
+    FileMakeIdName(UI_POINTER_FILE, pointer);
+    FrameSetGamepadHighlight(pointer, UI_POINTER_SIZE, UI_POINTER_HOTSPOT);
     uint32_t rootId = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 0, RootProc, nullptr, L"Screen");
     FrameSubscribe(rootId, FRAME_MSG_UPDATE);
     FrameSubscribe(rootId, FRAME_MSG_RENDER);
