@@ -282,14 +282,7 @@ const wchar_t* MessageText(uint32_t context, uint32_t code, const ErrorRecord& r
         if (code == 235)
             return WithParam(87738, param);
         [[fallthrough]];
-    case UI_ERROR_CONTEXT_PARAM:
-        if (code == 25)
-            return WithParam(1273, param);
-        if (code == 29)
-            return WithParam(1274, param);
-        if (code == 31)
-            return WithParam(1275, param);
-        break;
+    case UI_ERROR_CONTEXT_PARAM: return UiErrorGetParamText(code, param);
     case UI_ERROR_CONTEXT_PORTAL:
     case UI_ERROR_CONTEXT_PORTAL_2:
     case UI_ERROR_CONTEXT_PORTAL_3:
@@ -359,6 +352,15 @@ const wchar_t* UiErrorGetText(uint32_t context, const void* record, uint32_t byt
     if (context == UI_ERROR_CONTEXT_LOGIN)
         message = AppendDetail(message, fields);
     return named ? message : AppendAddresses(message, context, error, fields);
+}
+
+const wchar_t* UiErrorGetParamText(uint32_t code, const wchar_t* param) {
+    switch (code) {
+    case 25: return WithParam(1273, param);
+    case 29: return WithParam(1274, param);
+    case 31: return WithParam(1275, param);
+    default: return UiErrorGetGenericText(code);
+    }
 }
 
 const wchar_t* UiErrorGetGenericText(uint32_t code) {
