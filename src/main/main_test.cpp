@@ -375,7 +375,7 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
                             // The sound profiles, which this archive does not hold.
                             "Sound: Failed to load category init file 0x02ac58",
                             "Sound: Failed to load eax init file 0x02ac57",
-                            "UiCreateRoot (interim)",
+                            "Ui: root created",
                             "DownloadStartDone (interim)",
                             // The window closed: the destroy handler, then shutdown on the main thread.
                             "Ui: shut down",

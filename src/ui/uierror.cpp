@@ -371,6 +371,13 @@ const wchar_t* UiErrorGetGenericText(uint32_t code) {
     return TextEncode(UI_TEXT_UNKNOWN);
 }
 
+std::wstring IUiLiteralPart(const wchar_t* text) {
+    const wchar_t* end = text;
+    while (*end >= STRING_CHAR_FIRST)
+        ++end;
+    return std::wstring(text, end);
+}
+
 const wchar_t* IUiLiteralText(const wchar_t* text) {
-    return TextEncodeArgs(UI_TEXT_LITERAL, TEXT_PARAM_STR1, text, TEXT_PARAM_END);
+    return TextEncodeArgs(UI_TEXT_LITERAL, TEXT_PARAM_STR1, IUiLiteralPart(text).c_str(), TEXT_PARAM_END);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/gr/grdevice.h"
@@ -70,8 +71,11 @@ void IUiDistrictCountsOnEvent(const EventHdr* hdr, const void* data);
 // --- Texts ---
 
 // `text` as it stands, as a coded text (valid until the text system's temporary buffers are
-// flushed).
+// flushed); cut before the first unit a literal cannot carry.
 const wchar_t* IUiLiteralText(const wchar_t* text);
+
+// `text` cut before the first unit a coded text's literal cannot carry, for a literal parameter.
+std::wstring IUiLiteralPart(const wchar_t* text);
 
 // --- District preferences ---
 
