@@ -22,7 +22,7 @@ const uint32_t UI_TEXT_FILE_LANGUAGES[] = {
 
 const uint32_t UI_OPAQUE = 0xFF000000;
 
-void DownloadTextFile(uint32_t fileId) {
+void UiTextDownloadFile(uint32_t fileId) {
     DownloadRequestFiles(1, &fileId, UI_TEXT_DOWNLOAD_FLAGS);
 }
 
@@ -48,8 +48,8 @@ void IUiRegisterFonts() {
     }
 }
 
-void IUiInitTextFiles() {
-    TextSetDownloadFunc(DownloadTextFile, CONST_STRINGS_PER_FILE);
+void UiInitTextFiles() {
+    TextSetDownloadFunc(UiTextDownloadFile, CONST_STRINGS_PER_FILE);
     for (uint32_t language : UI_TEXT_FILE_LANGUAGES)
         TextSetLanguageFiles(language, CONST_STRING_FILES, ConstTextGetFileIds(language));
 }

@@ -101,4 +101,4 @@ void IUiRegisterFonts();
 
 // Gives the text system the string files of every language, fetched through the download client
 // when missing.
-void IUiInitTextFiles();
+void UiInitTextFiles();

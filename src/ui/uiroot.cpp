@@ -70,7 +70,7 @@ struct CursorArt {
 const CursorArt UI_CURSOR_ART[FRAME_CURSORS] = {{8957, {0, 0}},     {134682, {8, 0}},   {134688, {16, 16}},
                                                 {134690, {16, 16}}, {134692, {16, 16}}, {134694, {16, 16}}};
 
-// Archive file 4 holds the content of the game's full version.
+// The application's flags word tells whether the archive holds file 4.
 const uint32_t UI_FULL_CONTENT_FILE = 4;
 
 // Character select shows the rating notice after a second, the login page hides it.

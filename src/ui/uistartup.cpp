@@ -197,7 +197,7 @@ bool UiStartup(ClientStartInfo* startInfo) {
     SelectStartLanguage(text, UI_LANGUAGE_USE_TEXT);
     bool audioFollowsText = PrefGetFlag(UI_PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT) != 0;
     SelectStartLanguage(audioFollowsText ? text : PrefGetValue(UI_PREF_VALUE_LANGUAGE_AUDIO), UI_LANGUAGE_USE_AUDIO);
-    IUiInitTextFiles();
+    UiInitTextFiles();
     FrameSetUiSize(PrefGetEnum(UI_PREF_ENUM_UI_SCALE));
     SndSetWindow(GrDeviceGetWindow(s_device));
     if (ParamGetFlag(PARAM_FLAG_NOUI)) {
