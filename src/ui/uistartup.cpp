@@ -60,6 +60,7 @@ const Vec2 UI_INLINE_IMAGE_OFFSET = {0, 3.0f};
 // Embedded texts of the native alerts.
 const uint32_t UI_EMBED_CONTINUE = 56;
 const uint32_t UI_EMBED_UNSUPPORTED_CARD = 57;
+const uint32_t UI_EMBED_DRIVER_ERROR = 58;
 const uint32_t UI_EMBED_NO_3D = 59;
 
 // Every capability the back end lets us switch off: the shader paths.
@@ -165,6 +166,14 @@ void InstallInput() {
         FrameSetGamepadButtons(map.modifier, GAMEPAD_BUTTON_COUNT, map.actions);
 }
 
+// The back end met a driver error it cannot recover from: the event layer's event 8 comes from
+// nothing else.
+void UiOnDeviceError(const EventHdr*, const void*) {
+    AlertShowNative(UI_EMBED_DRIVER_ERROR, ALERT_STYLE_FATAL);
+    LogMsg(2, "Driver internal error encountered.");
+    EventContextQuit();
+}
+
 void SetInlineImage() {
     wchar_t name[FILE_ID_NAME_CHARS];
     FileMakeIdName(UI_INLINE_IMAGE_FILE, name);
@@ -189,6 +198,7 @@ bool UiStartup(ClientStartInfo* startInfo) {
     }
     if (!CheckVideoCard())
         return Quit();
+    EventRegisterHandler(EVENT_DEVICE_LOST, UiOnDeviceError, 0);
     GrDeviceSetDefault(s_device);
     if (ParamGetFlag(PARAM_FLAG_NOSHADERS))
         GrDeviceDisableCaps(s_device, UI_NO_SHADER_CAPS);
@@ -217,6 +227,7 @@ bool UiStartup(ClientStartInfo* startInfo) {
 
 void UiShutdown() {
     CtlTextMlSetBulletImage(nullptr, Vec2{0, 0}, Vec2{0, 0}, Vec2{0, 0}, Vec2{0, 0});
+    EventUnregisterHandler(EVENT_DEVICE_LOST, UiOnDeviceError);
     SndSetWindow(nullptr);
     PostProcShutdown();
     FrameShutdown();
