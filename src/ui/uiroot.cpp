@@ -17,6 +17,7 @@
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "engine/gr/grsolid.h"
+#include "ui/uidnstatinterim.h"
 #include "ui/uigame.h"
 #include "ui/uiroot.h"
 
@@ -107,6 +108,7 @@ void CreateRoot(uint32_t rootId) {
                              FRAME_MSG_UPDATE, FRAME_MSG_RENDER, UI_MSG_OPEN_URL, FRAME_MSG_SCREEN_SIZE})
         FrameSubscribe(rootId, message);
     UiRootSubscribeChat(rootId);
+    UiDnStatSetEnabled(true);
     UiRootCreateWindowButtons(rootId);
     FrameSetDepth(FrameCreate(rootId, 0, UI_ROOT_CHILD_GAME, UiGameProc, nullptr, L"Game"), -1);
     FramePushClass(rootId, UiRootHotkeyProc, 0);
