@@ -14,11 +14,18 @@ namespace {
 const uint32_t UI_TEXT_DOWNLOAD_FLAGS = 0x10;
 
 // The order the text system learns the languages in; the languages without text are left out.
-const uint32_t UI_TEXT_FILE_LANGUAGES[] = {
-    LANGUAGE_ENGLISH,  LANGUAGE_KOREAN,  LANGUAGE_FRENCH,          LANGUAGE_GERMAN,
-    LANGUAGE_ITALIAN,  LANGUAGE_SPANISH, LANGUAGE_CHINESE_TRADITIONAL, LANGUAGE_JAPANESE,
-    LANGUAGE_EXTRA,    LANGUAGE_CHINESE_SIMPLIFIED, LANGUAGE_POLISH, LANGUAGE_RUSSIAN,
-};
+const uint32_t UI_TEXT_FILE_LANGUAGES[] = {LANGUAGE_ENGLISH,
+                                           LANGUAGE_KOREAN,
+                                           LANGUAGE_FRENCH,
+                                           LANGUAGE_GERMAN,
+                                           LANGUAGE_ITALIAN,
+                                           LANGUAGE_SPANISH,
+                                           LANGUAGE_CHINESE_TRADITIONAL,
+                                           LANGUAGE_JAPANESE,
+                                           LANGUAGE_EXTRA,
+                                           LANGUAGE_CHINESE_SIMPLIFIED,
+                                           LANGUAGE_POLISH,
+                                           LANGUAGE_RUSSIAN};
 
 const uint32_t UI_OPAQUE = 0xFF000000;
 

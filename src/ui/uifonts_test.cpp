@@ -90,7 +90,8 @@ void ExpectStringFilesOfEachLanguage() {
     } files[] = {{LANGUAGE_ENGLISH, L"Shell"}, {LANGUAGE_FRENCH, L"Coquille"}, {LANGUAGE_EXTRA, L"Kuori"}};
     for (const auto& file : files) {
         uint32_t fileId = ExtractArchiveFileId(ConstTextGetFileIds(file.language)[3], nullptr);
-        PutStartupArchiveFile(fileId, StrFileBuild({{id, file.text}}, 3 * CONST_STRINGS_PER_FILE, CONST_STRINGS_PER_FILE));
+        PutStartupArchiveFile(fileId,
+                              StrFileBuild({{id, file.text}}, 3 * CONST_STRINGS_PER_FILE, CONST_STRINGS_PER_FILE));
     }
     UiInitTextFiles();
     for (const auto& file : files)
