@@ -142,3 +142,5 @@ void DownloadSetMode(uint32_t mode) {
 void DownloadRequestFiles(uint32_t count, const uint32_t* fileIds, uint32_t flags) {
     LogMsg(0, "DownloadRequestFiles (interim) %u files, first %u, flags 0x%x", count, count ? fileIds[0] : 0, flags);
 }
+
+void DownloadPoll() {}

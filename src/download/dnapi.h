@@ -61,3 +61,7 @@ void DownloadSetMode(uint32_t mode);
 // Asks for the `count` archive files `fileIds` with `flags`. Interim: logs the request at debug
 // level; nothing is fetched.
 void DownloadRequestFiles(uint32_t count, const uint32_t* fileIds, uint32_t flags);
+
+// Advances the content-download client; on the interactive event context, every frame the
+// pre-game screens show. Interim: there is no content download to advance.
+void DownloadPoll();

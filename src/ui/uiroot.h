@@ -31,8 +31,8 @@ void UiRootOnOpenUrl(uint32_t rootId, const char* url);
 // The warning box's notifications at the root.
 void UiRootOnUrlWarningNotify(uint32_t rootId, const FrameNotifyRecord& notify);
 
-// The per-frame work while no world is shown: outgoing game messages, the text system's clock and
-// buffers, sound.
+// The per-frame work while no world is shown: the content download, outgoing game messages, the
+// text system's clock and buffers, sound.
 void UiRootOnFrame(float elapsed);
 
 // Keeps the device's display mode, borderless style and size in the preferences.

@@ -5,6 +5,7 @@
 #include "base/rtl/time.h"
 #include "comm/commcli.h"
 #include "const/consttime.h"
+#include "download/dnapi.h"
 #include "engine/frame/frtimer.h"
 #include "engine/sound/sound.h"
 #include "engine/text/text.h"
@@ -36,6 +37,7 @@ int32_t s_uiScale = UI_SCALE_SMALL_SCREEN - 1;
 }  // namespace
 
 void UiRootOnFrame(float elapsed) {
+    DownloadPoll();
     GcFlushOutgoing(UI_MSG_QUEUE_FLUSH_MS);
     TextUpdate(uint32_t(std::lround(elapsed * 1000)));
     TextFlushTempBuffers();
