@@ -12,7 +12,7 @@ namespace {
 const uint32_t UI_PREF_VALUE_WINDOW_POS_X = 30;
 const uint32_t UI_PREF_VALUE_WINDOW_POS_Y = 31;
 
-// The buttons' styles: shown with the root, and which of the three each is.
+// The buttons' frame styles: one for all three, and the bits that make a restore or a minimise button.
 const uint32_t UI_WINDOW_BUTTON_STYLE = 0x20000;
 const uint32_t UI_WINDOW_BUTTON_RESTORE = 0x1000000;
 const uint32_t UI_WINDOW_BUTTON_MINIMIZE = 0x800000;
