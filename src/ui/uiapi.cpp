@@ -31,8 +31,8 @@ const uint32_t UI_TERRITORY_TEXTS[] = {2576, 2580, 2578, 2581, 2579, 2577, 2577}
 const uint32_t UI_TERRITORY_TEXT_INTERNATIONAL = 2575;
 const uint32_t UI_TERRITORY_TEXT_UNKNOWN = 100298;
 
-const uint32_t UI_SOUND_FLAGS = 0x2042;
-const uint32_t UI_SOUND_FLAGS_LOUD = 0x2062;
+const uint32_t UI_SOUND_TYPE_INTERFACE = 2;
+const uint32_t UI_SOUND_FLAGS = SND_FLAG_PRIORITY | SND_FLAG_NO_HANDLE | UI_SOUND_TYPE_INTERFACE;
 
 // The last visited district, kept with the account.
 const uint32_t UI_PREF_VALUE_LAST_DISTRICT_LANGUAGE = 3;
@@ -126,10 +126,10 @@ uint32_t UiGetTerritoryText(int32_t territory) {
     return UI_TERRITORY_TEXTS[territory];
 }
 
-HSound UiPlaySound(uint32_t fileId, bool loud) {
+HSound UiPlaySound(uint32_t fileId, bool unique) {
     wchar_t name[FILE_ID_NAME_CHARS];
     FileMakeIdName(fileId, name);
-    return SndPlay(name, loud ? UI_SOUND_FLAGS_LOUD : UI_SOUND_FLAGS);
+    return SndPlay(name, UI_SOUND_FLAGS | (unique ? SND_FLAG_UNIQUE : 0));
 }
 
 void IUiCalcDistrictPrefs(const IUiDistrictPrefInputs& inputs, int32_t* territory, uint32_t* language) {

@@ -55,9 +55,9 @@ UiState UiGetState();
 
 // --- Sounds ---
 
-// Plays the interface sound of archive file `fileId`, with `loud` at the louder interface level;
-// the playing sound's handle, which the caller closes.
-HSound UiPlaySound(uint32_t fileId, bool loud);
+// Plays the interface sound of archive file `fileId` at interface priority, with `unique` not
+// while the same sound plays. Interface sounds play out without a handle: the answer is null.
+HSound UiPlaySound(uint32_t fileId, bool unique);
 
 // --- Web pages ---
 

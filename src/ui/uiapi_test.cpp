@@ -193,6 +193,11 @@ TEST(UiSkillIcon, FromTheSkillRecordAndNoneBeyondTheTable) {
     EXPECT_EQ(UiGetSkillIcon(0xFFFFFFFF), 0u);
 }
 
+TEST(UiSound, InterfaceSoundsPlayWithoutAHandle) {
+    EXPECT_EQ(UiPlaySound(0x7301, false), nullptr);
+    EXPECT_EQ(UiPlaySound(0x7301, true), nullptr);
+}
+
 TEST(UiPrefRange, EmptyUntilTheOwningWindowWidensIt) {
     for (uint32_t pref : {0u, 16u, 17u, 18u}) {
         uint32_t minimum = 7;
