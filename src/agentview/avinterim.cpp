@@ -2,12 +2,17 @@
 #include "agentview/avinterim.h"
 
 
+#include "base/rtl/log.h"
+
 void AvCharRetryPendingGhosts() {}
 void AvCharSpinMarker(float) {}
 void AvMusicStartup() {}
 void AvMusicShutdown() {}
 void AvMusicUpdate(float) {}
 void AvShadowStartup() {}
+void AvPrefSet(uint32_t pref, uint32_t value) {
+    LogMsg(0, "AvPrefSet (interim) %u = %u", pref, value);
+}
 void AvShadowShutdown() {}
 void AvShadowFinishTransitions() {}
 void AvShadowUpdateProximity(AgentId) {}

@@ -40,3 +40,6 @@ void AvItemViewsUpdateUnavailable();
 void AvGadgetReleaseListFree();
 void AvItemHeldBackFree();
 
+// Interim: the shadow module is not built; its setting (agent-view preference 0, 0 to 4) is
+// logged.
+void AvPrefSet(uint32_t pref, uint32_t value);

@@ -374,7 +374,7 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
                             // The sound profiles, which this archive does not hold.
                             "Sound: Failed to load category init file 0x02ac58",
                             "Sound: Failed to load eax init file 0x02ac57",
-                            "UiCreateRoot (interim)",
+                            "Ui: root created",
                             "DownloadStartDone (interim)",
                             // The window closed: the destroy handler, then shutdown on the main thread.
                             "Ui: shut down",
@@ -386,7 +386,32 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
     EXPECT_NE(out.find("exit 0\n"), std::string::npos);
 }
 
-// The program run by the test above in a folder of its own: every log line goes to standard output.
+// The back end's message for a driver error it met in a frame, which the window passes on as event 8.
+const unsigned DRIVER_ERROR_MESSAGE = 0x8000;
+
+TEST(ClientTest, ADriverErrorShowsItsAlertAndEndsTheProgram) {
+    TestChild child;
+    TestPeer peer;
+    std::wstring folder = StartCopy(&child, L"main_test.exe",
+                                    L"--gtest_filter=ClientProgram.DISABLED_EndsOnADriverError "
+                                    L"--gtest_also_run_disabled_tests",
+                                    &peer);
+    ASSERT_EQ(TestChildWait(&child, PROGRAM_TIMEOUT_MS), 0u) << TestReadFile(folder + L"stdout.txt");
+    std::string out = TestReadFile(folder + L"stdout.txt");
+    out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+    std::string missing;
+    EXPECT_TRUE(InOrder(out,
+                        {"Ui: root created", "DownloadStartDone (interim)", "Driver internal error encountered.",
+                         "Ui: shut down", "DownloadStop (interim)"},
+                        &missing))
+        << "missing or out of order: " << missing << "\n"
+        << out;
+    EXPECT_NE(out.find("log: AlertShowNative (interim) 58 6: "), std::string::npos);
+    EXPECT_NE(out.find("exit 0\n"), std::string::npos);
+}
+
+// The programs run by the tests above in a folder of their own: every log line goes to standard
+// output.
 std::atomic<bool> s_started;
 std::atomic<bool> s_ended;
 
@@ -403,6 +428,25 @@ void PrintLine(int, const wchar_t* text) {
     if (line == "log: Ui: shut down")
         s_ended = true;
     std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+TEST(ClientProgram, DISABLED_EndsOnADriverError) {
+    LogSinkAdd(PrintLine);
+    std::thread reporter([] {
+        for (int wait = 0; wait < 1200 && !s_started; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const std::string windowClass = DX9_WINDOW_CLASS;
+        void* window = TestFindVisibleWindow(std::wstring(windowClass.begin(), windowClass.end()).c_str(), L"Kestravel");
+        if (window)
+            TestWindowPost(window, DRIVER_ERROR_MESSAGE);
+        else
+            std::printf("no game window\n");
+    });
+    int code = ClientRun();
+    reporter.join();
+    LogSinkRemove(PrintLine);
+    std::printf("exit %d\n", code);
     std::fflush(stdout);
 }
 

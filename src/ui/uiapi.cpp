@@ -6,10 +6,20 @@
 #include <vector>
 
 #include "base/rtl/assertion.h"
+#include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
 #include "base/rtl/url.h"
+#include "const/constmission.h"
+#include "const/constskill.h"
 #include "engine/frame/frame.h"
+#include "lang/lang.h"
+#include "mission/missioncli.h"
+#include "net/gamelib/gc.h"
+#include "net/services/gameterritory.h"
+#include "pref/pref.h"
+#include "ui/game/gminterim.h"
+#include "ui/uiint.h"
 
 namespace {
 
@@ -20,6 +30,20 @@ const int32_t UI_TERRITORY_INTERNATIONAL = -2;
 const uint32_t UI_TERRITORY_TEXTS[] = {2576, 2580, 2578, 2581, 2579, 2577, 2577};
 const uint32_t UI_TERRITORY_TEXT_INTERNATIONAL = 2575;
 const uint32_t UI_TERRITORY_TEXT_UNKNOWN = 100298;
+
+const uint32_t UI_SOUND_TYPE_INTERFACE = 2;
+const uint32_t UI_SOUND_FLAGS = SND_FLAG_PRIORITY | SND_FLAG_NO_HANDLE | UI_SOUND_TYPE_INTERFACE;
+
+// The last visited district, kept with the account.
+const uint32_t UI_PREF_VALUE_LAST_DISTRICT_LANGUAGE = 3;
+const uint32_t UI_PREF_VALUE_LAST_DISTRICT_TERRITORY = 4;
+// Maps of this mission type are played by every territory together, in the international district.
+const uint32_t UI_MISSION_TYPE_SHARED = 19;
+const uint32_t UI_LAST_TERRITORY = 6;
+
+bool TerritoryOffers(uint32_t territory, uint32_t language) {
+    return language <= LANGUAGE_RUSSIAN && GameTerritoryLanguage(territory, language) == language;
+}
 
 bool StartsWithNoCase(const char* text, const char* prefix) {
     for (; *prefix; ++text, ++prefix) {
@@ -100,6 +124,67 @@ uint32_t UiGetTerritoryText(int32_t territory) {
     if (territory < 0 || uint32_t(territory) >= sizeof(UI_TERRITORY_TEXTS) / sizeof(UI_TERRITORY_TEXTS[0]))
         return UI_TERRITORY_TEXT_UNKNOWN;
     return UI_TERRITORY_TEXTS[territory];
+}
+
+HSound UiPlaySound(uint32_t fileId, bool unique) {
+    wchar_t name[FILE_ID_NAME_CHARS];
+    FileMakeIdName(fileId, name);
+    return SndPlay(name, UI_SOUND_FLAGS | (unique ? SND_FLAG_UNIQUE : 0));
+}
+
+void IUiCalcDistrictPrefs(const IUiDistrictPrefInputs& inputs, int32_t* territory, uint32_t* language) {
+    // Territories are compared as the stored words: the international one (-2) counts as beyond
+    // the table here.
+    uint32_t t = inputs.lastTerritory;
+    if (t > UI_LAST_TERRITORY)
+        t = uint32_t(inputs.loginTerritory);
+    if (t > UI_LAST_TERRITORY)
+        t = uint32_t(inputs.homeTerritory);
+    uint32_t l = inputs.lastLanguage;
+    if (!TerritoryOffers(t, l)) {
+        uint32_t current = inputs.districtLanguage;
+        l = TerritoryOffers(t, current) ? current : GameTerritoryLanguage(t, current);
+    }
+    if (inputs.sharedMap && GameTerritoryMatch(inputs.homeTerritory, TERRITORY_INTERNATIONAL)) {
+        t = uint32_t(TERRITORY_INTERNATIONAL);
+        l = GameTerritoryLanguage(t, l);
+    }
+    *territory = int32_t(t);
+    *language = l;
+}
+
+void UiGetMissionDistrictPrefs(uint32_t mapId, int32_t* territory, uint32_t* language) {
+    ASSERT_MSG(territory, "preferredTerritory");
+    ASSERT_MSG(language, "preferredLanguage");
+    IUiDistrictPrefInputs inputs = {};
+    inputs.lastTerritory = PrefGetValue(UI_PREF_VALUE_LAST_DISTRICT_TERRITORY);
+    inputs.lastLanguage = PrefGetValue(UI_PREF_VALUE_LAST_DISTRICT_LANGUAGE);
+    inputs.loginTerritory = GcGetTerritory();
+    inputs.homeTerritory = GcGetHomeTerritory();
+    inputs.districtLanguage = MissionCliGetDistrictLanguage();
+    if (mapId < MISSIONS)
+        inputs.sharedMap = ConstMissionGetClientData(mapId)->kind == UI_MISSION_TYPE_SHARED;
+    else
+        LogMsg(1, "Ui: district preferences of map %u, beyond the map table", mapId);
+    IUiCalcDistrictPrefs(inputs, territory, language);
+}
+
+uint32_t UiGetSkillIcon(uint32_t skillId) {
+    if (skillId >= CONST_SKILLS) {
+        LogMsg(1, "Ui: icon of skill %u, beyond the skill table", skillId);
+        return 0;
+    }
+    const ConstSkill* skill = ConstSkillGet(skillId);
+    // The record's second file word is the skill's icon in the alternative content.
+    if (MissionCliIsAltContentTerritory() && skill->data144)
+        return skill->data144;
+    return skill->fileId;
+}
+
+void UiPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum) {
+    *minimum = 0;
+    *maximum = 0;
+    GmPrefGetRange(pref, minimum, maximum);
 }
 
 void UiGetPrefMappingTable(uint32_t pref, const UiPrefMapping** table, uint32_t* tableSize) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/rtl/math.h"
+#include "engine/sound/sound.h"
 
 struct ClientStartInfo;
 
@@ -52,6 +53,12 @@ const uint32_t UI_MSG_QUERY_UI_STATE = 0x10000170;
 // Which screen is up, as the Game frame reckons it; UI_STATE_NONE without a Game frame.
 UiState UiGetState();
 
+// --- Sounds ---
+
+// Plays the interface sound of archive file `fileId` at interface priority, with `unique` not
+// while the same sound plays. Interface sounds play out without a handle: the answer is null.
+HSound UiPlaySound(uint32_t fileId, bool unique);
+
 // --- Web pages ---
 
 // The UI message that asks the root frame to open a web page: its data is the UTF-8 address.
@@ -90,6 +97,22 @@ uint32_t UiCalcEdgeSnap(Vec2 position, Vec2 size, Vec2 reference, bool noCentre)
 
 // The text id of a territory's name; 100298 for one outside the table.
 uint32_t UiGetTerritoryText(int32_t territory);
+
+// The district territory and language to offer for map `mapId`: the last visited ones where the
+// territory offers the language, else the account's and the current district's; the maps that are
+// played with every territory go to the international district. A map beyond the table (a
+// server's id) is logged and gets the preferences without that last step.
+void UiGetMissionDistrictPrefs(uint32_t mapId, int32_t* territory, uint32_t* language);
+
+// --- Skills and preferences ---
+
+// The icon file of skill `skillId`, the alternative one where the account's territory shows the
+// alternative content and the skill has one; 0 (no icon) for an id beyond the skill table.
+uint32_t UiGetSkillIcon(uint32_t skillId);
+
+// The range of the value preferences whose windows set it (the tournament party sort and the
+// skill list's filter, sort and view): 0..0 unless the owning window widens it.
+void UiPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum);
 
 // --- Interim ---
 

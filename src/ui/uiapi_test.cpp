@@ -11,7 +11,11 @@
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
 #include "engine/frame/frame.h"
+#include "const/constskill.h"
+#include "lang/lang.h"
+#include "net/services/gameterritory.h"
 #include "pref/pref.h"
+#include "ui/uiint.h"
 #include "testkit/child.h"
 
 namespace {
@@ -137,6 +141,71 @@ TEST(UiTerritory, NamesByTable) {
                  {6, 2577}, {-2, 2575}, {7, 100298}, {-1, 100298}, {-3, 100298}};
     for (const auto& c : cases)
         EXPECT_EQ(UiGetTerritoryText(c.territory), c.text) << c.territory;
+}
+
+TEST(UiDistrictPrefs, LastVisitedThenAccountThenCurrentDistrict) {
+    const uint32_t EUROPE = 2;
+    const uint32_t KOREA = 1;
+    const uint32_t NONE = 0xFFFFFFFF;
+    const uint32_t INTERNATIONAL = uint32_t(TERRITORY_INTERNATIONAL);
+    const struct {
+        IUiDistrictPrefInputs inputs;
+        int32_t territory;
+        uint32_t language;
+    } cases[] = {
+        // The last visited district where its territory offers its language.
+        {{EUROPE, LANGUAGE_GERMAN, 0, 0, LANGUAGE_ENGLISH, false}, 2, LANGUAGE_GERMAN},
+        // No stored territory: the login server's, then the home territory.
+        {{NONE, LANGUAGE_GERMAN, int32_t(EUROPE), 0, LANGUAGE_ENGLISH, false}, 2, LANGUAGE_GERMAN},
+        {{7, LANGUAGE_POLISH, -1, int32_t(EUROPE), LANGUAGE_ENGLISH, false}, 2, LANGUAGE_POLISH},
+        // A stored international district counts as none.
+        {{INTERNATIONAL, LANGUAGE_ENGLISH, int32_t(KOREA), 0, LANGUAGE_ENGLISH, false}, 1, LANGUAGE_ENGLISH},
+        // A language the territory lacks, or none: the current district's when offered, else English.
+        {{EUROPE, LANGUAGE_KOREAN, 0, 0, LANGUAGE_FRENCH, false}, 2, LANGUAGE_FRENCH},
+        {{EUROPE, 11, 0, 0, LANGUAGE_SPANISH, false}, 2, LANGUAGE_SPANISH},
+        {{KOREA, LANGUAGE_GERMAN, 0, 0, LANGUAGE_FRENCH, false}, 1, LANGUAGE_ENGLISH},
+        {{EUROPE, NONE, 0, 0, LANGUAGES, false}, 2, LANGUAGE_ENGLISH},
+        // Maps played together go to the international district when home is served with it.
+        {{EUROPE, LANGUAGE_GERMAN, 0, int32_t(EUROPE), LANGUAGE_ENGLISH, true}, -2, LANGUAGE_ENGLISH},
+        {{5, LANGUAGE_ENGLISH, 0, 5, LANGUAGE_ENGLISH, true}, 5, LANGUAGE_ENGLISH},
+    };
+    for (const auto& c : cases) {
+        int32_t territory = 99;
+        uint32_t language = 99;
+        IUiCalcDistrictPrefs(c.inputs, &territory, &language);
+        EXPECT_EQ(territory, c.territory) << c.inputs.lastTerritory << "/" << c.inputs.lastLanguage;
+        EXPECT_EQ(language, c.language) << c.inputs.lastTerritory << "/" << c.inputs.lastLanguage;
+    }
+}
+
+TEST(UiDistrictPrefs, MapBeyondTheTableIsServedWithoutTheSharedStep) {
+    int32_t territory = 99;
+    uint32_t language = 99;
+    UiGetMissionDistrictPrefs(0xFFFFFFF0, &territory, &language);
+    EXPECT_LE(territory, 6);
+    EXPECT_LE(language, uint32_t(LANGUAGE_RUSSIAN));
+}
+
+TEST(UiSkillIcon, FromTheSkillRecordAndNoneBeyondTheTable) {
+    for (uint32_t skill : {0u, 1u, 100u, CONST_SKILLS - 1})
+        EXPECT_EQ(UiGetSkillIcon(skill), ConstSkillGet(skill)->fileId) << skill;
+    EXPECT_EQ(UiGetSkillIcon(CONST_SKILLS), 0u);
+    EXPECT_EQ(UiGetSkillIcon(0xFFFFFFFF), 0u);
+}
+
+TEST(UiSound, InterfaceSoundsPlayWithoutAHandle) {
+    EXPECT_EQ(UiPlaySound(0x7301, false), nullptr);
+    EXPECT_EQ(UiPlaySound(0x7301, true), nullptr);
+}
+
+TEST(UiPrefRange, EmptyUntilTheOwningWindowWidensIt) {
+    for (uint32_t pref : {0u, 16u, 17u, 18u}) {
+        uint32_t minimum = 7;
+        uint32_t maximum = 9;
+        UiPrefGetRange(pref, &minimum, &maximum);
+        EXPECT_EQ(minimum, 0u);
+        EXPECT_EQ(maximum, 0u);
+    }
 }
 
 }  // namespace

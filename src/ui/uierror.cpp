@@ -282,14 +282,7 @@ const wchar_t* MessageText(uint32_t context, uint32_t code, const ErrorRecord& r
         if (code == 235)
             return WithParam(87738, param);
         [[fallthrough]];
-    case UI_ERROR_CONTEXT_PARAM:
-        if (code == 25)
-            return WithParam(1273, param);
-        if (code == 29)
-            return WithParam(1274, param);
-        if (code == 31)
-            return WithParam(1275, param);
-        break;
+    case UI_ERROR_CONTEXT_PARAM: return UiErrorGetParamText(code, param);
     case UI_ERROR_CONTEXT_PORTAL:
     case UI_ERROR_CONTEXT_PORTAL_2:
     case UI_ERROR_CONTEXT_PORTAL_3:
@@ -361,6 +354,15 @@ const wchar_t* UiErrorGetText(uint32_t context, const void* record, uint32_t byt
     return named ? message : AppendAddresses(message, context, error, fields);
 }
 
+const wchar_t* UiErrorGetParamText(uint32_t code, const wchar_t* param) {
+    switch (code) {
+    case 25: return WithParam(1273, param);
+    case 29: return WithParam(1274, param);
+    case 31: return WithParam(1275, param);
+    default: return UiErrorGetGenericText(code);
+    }
+}
+
 const wchar_t* UiErrorGetGenericText(uint32_t code) {
     for (const GenericText& entry : UI_GENERIC_TEXTS) {
         if (entry.code == code)
@@ -369,6 +371,13 @@ const wchar_t* UiErrorGetGenericText(uint32_t code) {
     return TextEncode(UI_TEXT_UNKNOWN);
 }
 
+std::wstring IUiLiteralPart(const wchar_t* text) {
+    const wchar_t* end = text;
+    while (*end >= STRING_CHAR_FIRST)
+        ++end;
+    return std::wstring(text, end);
+}
+
 const wchar_t* IUiLiteralText(const wchar_t* text) {
-    return TextEncodeArgs(UI_TEXT_LITERAL, TEXT_PARAM_STR1, text, TEXT_PARAM_END);
+    return TextEncodeArgs(UI_TEXT_LITERAL, TEXT_PARAM_STR1, IUiLiteralPart(text).c_str(), TEXT_PARAM_END);
 }

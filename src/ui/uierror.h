@@ -34,6 +34,10 @@ const wchar_t* UiErrorGetText(uint32_t context, const void* record, uint32_t byt
 // The generic text of error `code`, as a temporary coded text.
 const wchar_t* UiErrorGetGenericText(uint32_t code);
 
+// The text of error `code` that names `param` (a name or other literal) where the code has one
+// (25, 29, 31), else its generic text; a temporary coded text.
+const wchar_t* UiErrorGetParamText(uint32_t code, const wchar_t* param);
+
 // --- Dialogs ---
 // Each is a frame under `parent` (0: the toolkit's root) with child code `childCode`, holding a
 // message box; it tells its parent 6 when the player closes it (the confirmation: 6 confirm, 7
@@ -50,9 +54,18 @@ uint32_t UiMsgDialogCreate(uint32_t parent, uint32_t childCode, const wchar_t* c
 uint32_t UiErrorDialogCreate(uint32_t parent, uint32_t childCode, uint32_t context, const void* record,
                              uint32_t bytes);
 
-// The dialog for error `code` with its text `codedText`: a confirmation for code 104, else the
-// text with the code in a message dialog.
+// The dialog for error `code` with its text `codedText`: the re-authentication dialog for code
+// 14 (the text is not shown), a confirmation for code 104, else the text with the code in a
+// message dialog.
 uint32_t UiErrorDialogFromText(uint32_t parent, uint32_t childCode, const wchar_t* codedText, uint32_t code);
 
 // The dialog for error `code` with its generic text.
 uint32_t UiErrorDialogCreateForCode(uint32_t parent, uint32_t childCode, uint32_t code);
+
+// The dialog for error `code` whose text names `param` (UiErrorGetParamText), shown with its code:
+// a confirmation for code 104, else a message dialog.
+uint32_t UiErrorDialogCreateForType(uint32_t parent, uint32_t childCode, uint32_t code, const wchar_t* param);
+
+// The dialog that asks for the account's password again; its inner dialog's notification 6 reaches
+// the parent as 7, and 7 as 6.
+uint32_t UiReauthDialogCreate(uint32_t parent, uint32_t childCode);

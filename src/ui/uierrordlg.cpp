@@ -2,8 +2,9 @@
 #include "base/rtl/str.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/text/text.h"
-#include "ui/uictlskins.h"
+#include "ui/account/actinterim.h"
 #include "ui/uiapi.h"
+#include "ui/uictlskins.h"
 #include "ui/uictldlg.h"
 #include "ui/uierror.h"
 
@@ -18,8 +19,11 @@ const uint32_t UI_TEXT_CANCEL = 24;
 const uint32_t UI_TEXT_ERROR_WITH_CODE = 1240;
 // Login error 227 must stay above the screens that follow a failed login.
 const uint32_t UI_ERROR_CODE_ON_TOP = 227;
-// Errors that ask before they go on.
+// Errors that ask before they go on, respectively for the password again.
 const uint32_t UI_ERROR_CODE_CONFIRM = 104;
+const uint32_t UI_ERROR_CODE_REAUTH = 14;
+const uint32_t UI_REAUTH_STYLE = FRAME_STYLE_FILL_PARENT;
+const uint32_t UI_REAUTH_INNER_STYLE = FRAME_STYLE_MODAL | FRAME_STYLE_POPUP;
 
 // Box styles: OK alone (plain and wide), OK and Cancel.
 const uint32_t UI_BOX_OK = 0x188000;
@@ -79,6 +83,30 @@ uint32_t UiConfirmDialogProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return DialogProc(hdr, data, result, true);
 }
 
+uint32_t UiReauthDialogProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    uint32_t frameId = hdr->frameId;
+    switch (hdr->msgId) {
+    case FRAME_MSG_CREATE: {
+        uint32_t inner = FrameCreate(frameId, UI_REAUTH_INNER_STYLE, UI_CHILD_BOX, ActDlgAuthProc, nullptr, nullptr);
+        FramePushClass(inner, UiCtlDlgProc, 0);
+        return 0;
+    }
+    case FRAME_MSG_NOTIFY: {
+        const FrameNotifyRecord& notify = *static_cast<const FrameNotifyRecord*>(data);
+        if (notify.childCode != UI_CHILD_BOX)
+            break;
+        // The inner dialog's answers reach the parent swapped.
+        if (notify.notifyId == 6)
+            CloseAndTell(frameId, 7);
+        else if (notify.notifyId == 7)
+            CloseAndTell(frameId, 6);
+        return 0;
+    }
+    default: break;
+    }
+    return FrameDefProc(hdr, data, result);
+}
+
 const wchar_t* WithCode(const wchar_t* text, uint32_t code) {
     wchar_t digits[16];
     StrPrintf(digits, sizeof(digits) / sizeof(digits[0]), L"%03u", code);
@@ -100,6 +128,8 @@ uint32_t UiErrorDialogCreate(uint32_t parent, uint32_t childCode, uint32_t conte
 }
 
 uint32_t UiErrorDialogFromText(uint32_t parent, uint32_t childCode, const wchar_t* codedText, uint32_t code) {
+    if (code == UI_ERROR_CODE_REAUTH)
+        return UiReauthDialogCreate(parent, childCode);
     if (code == UI_ERROR_CODE_CONFIRM)
         return FrameCreate(parent, UI_DIALOG_STYLE, childCode, UiConfirmDialogProc, const_cast<wchar_t*>(codedText),
                            nullptr);
@@ -108,4 +138,14 @@ uint32_t UiErrorDialogFromText(uint32_t parent, uint32_t childCode, const wchar_
 
 uint32_t UiErrorDialogCreateForCode(uint32_t parent, uint32_t childCode, uint32_t code) {
     return UiErrorDialogFromText(parent, childCode, UiErrorGetGenericText(code), code);
+}
+
+uint32_t UiErrorDialogCreateForType(uint32_t parent, uint32_t childCode, uint32_t code, const wchar_t* param) {
+    const wchar_t* text = WithCode(UiErrorGetParamText(code, param), code);
+    FrameProc proc = code == UI_ERROR_CODE_CONFIRM ? UiConfirmDialogProc : UiMsgDialogProc;
+    return FrameCreate(parent, FRAME_STYLE_FILL_PARENT, childCode, proc, const_cast<wchar_t*>(text), nullptr);
+}
+
+uint32_t UiReauthDialogCreate(uint32_t parent, uint32_t childCode) {
+    return FrameCreate(parent, UI_REAUTH_STYLE, childCode, UiReauthDialogProc, nullptr, nullptr);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/gr/grdevice.h"
@@ -70,5 +71,34 @@ void IUiDistrictCountsOnEvent(const EventHdr* hdr, const void* data);
 // --- Texts ---
 
 // `text` as it stands, as a coded text (valid until the text system's temporary buffers are
-// flushed).
+// flushed); cut before the first unit a literal cannot carry.
 const wchar_t* IUiLiteralText(const wchar_t* text);
+
+// `text` cut before the first unit a coded text's literal cannot carry, for a literal parameter.
+std::wstring IUiLiteralPart(const wchar_t* text);
+
+// --- District preferences ---
+
+// What the district choice for a map starts from.
+struct IUiDistrictPrefInputs {
+    uint32_t lastTerritory;     // the preferences' last visited district territory
+    uint32_t lastLanguage;      // and language
+    int32_t loginTerritory;     // the territory the login server reported
+    int32_t homeTerritory;      // the account's home territory
+    uint32_t districtLanguage;  // the current district's language
+    bool sharedMap;             // the map is one every territory plays together (mission type 19)
+};
+
+// The territory and language UiGetMissionDistrictPrefs offers for `inputs`.
+void IUiCalcDistrictPrefs(const IUiDistrictPrefInputs& inputs, int32_t* territory, uint32_t* language);
+
+// --- Fonts, text styles and string files ---
+
+// Registers the constant fonts (each in its language, interface size and index, with its glyph
+// files over the shared character ranges) and the text styles with the frame toolkit. Once per
+// process: the toolkit keeps the registry for good.
+void IUiRegisterFonts();
+
+// Gives the text system the string files of every language, fetched through the download client
+// when missing.
+void UiInitTextFiles();

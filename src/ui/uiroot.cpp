@@ -1,14 +1,23 @@
-// The root frame of uiapi.h. Interim: of the root's work it holds the Game frame, opens web pages,
-// clears the window, runs the per-frame services in and out of the world (there is no in-game view
-// to run them), keeps the window placement, the interface scale and the play-time reminder; it
-// shows a sample quad and text until screens draw.
+// The root frame of uiapi.h: the one frame under the toolkit's root, holding the Game frame, the
+// window buttons, the exit menu and the options dialog. Interim: it clears the window and runs the
+// per-frame services in the world too (there is no in-game view to run them), and shows a sample
+// quad and text until screens draw.
 #include "ui/uiapi.h"
 
+#include "base/os/win32/osapp.h"
+#include "base/rtl/assertion.h"
+#include "base/rtl/file.h"
 #include "base/rtl/log.h"
+#include "chat/chatinterim.h"
+#include "engine/controls/ctldlgmsg.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frcontent.h"
+#include "engine/frame/frform.h"
+#include "engine/frame/frimglist.h"
+#include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "engine/gr/grsolid.h"
+#include "ui/uidnstatinterim.h"
 #include "ui/uigame.h"
 #include "ui/uiroot.h"
 
@@ -32,6 +41,11 @@ const float UI_SAMPLE_QUAD_WIDTH = 0.4f;  // of the sample frame, from its left 
 const float UI_SAMPLE_TEXT_LEFT = 0.5f;
 const uint32_t UI_SAMPLE_QUAD_LAYER = 2;
 const uint32_t UI_SOLID_MATERIAL_FLAGS = 0x3E0;
+// The pointer shown on the gamepad's focus: its art, size and the pixel that points.
+const uint32_t UI_POINTER_FILE = 134682;
+const Vec2 UI_POINTER_SIZE = {32, 32};
+const Vec2 UI_POINTER_HOTSPOT = {8, 0};
+
 // A child code the root's own children do not use.
 const uint32_t UI_ROOT_CHILD_SAMPLE = 9;
 
@@ -42,32 +56,138 @@ void PlaceSample(uint32_t rootId) {
                  Vec2{root.x * (UI_SAMPLE_X2 - UI_SAMPLE_X1), root.y * (UI_SAMPLE_Y2 - UI_SAMPLE_Y1)});
 }
 
+// The message-box icons: four 64 x 64 images.
+const uint32_t UI_MSG_BOX_ICONS_ART = 144535;
+const uint32_t UI_MSG_BOX_ICONS = 4;
+const uint32_t UI_MSG_BOX_ICONS_FORMAT = 3;
+const uint32_t UI_MSG_BOX_ICONS_TEX_OP = 7;
+
+// The system cursors' art and the pixel that points: the arrow, the pointer, and the four sizing
+// cursors, which point with their centre.
+struct CursorArt {
+    uint32_t file;
+    FrameCursorHotspot hotspot;
+};
+const CursorArt UI_CURSOR_ART[FRAME_CURSORS] = {{8957, {0, 0}},     {134682, {8, 0}},   {134688, {16, 16}},
+                                                {134690, {16, 16}}, {134692, {16, 16}}, {134694, {16, 16}}};
+
+// The application's flags word tells whether the archive holds file 4.
+const uint32_t UI_FULL_CONTENT_FILE = 4;
+
+// Character select shows the rating notice after a second, the login page hides it.
+const uint32_t UI_MSG_CHAR_SELECT_SHOWN = 0x10000142;
+const float UI_RATING_FIRST_SECONDS = 1;
+
+uint32_t s_rootCount;
+
+void SetMessageBoxIcons() {
+    wchar_t art[FILE_ID_NAME_CHARS];
+    FileMakeIdName(UI_MSG_BOX_ICONS_ART, art);
+    HFrameImageList icons = FrameImageListCreate(UI_MSG_BOX_ICONS_FORMAT, UI_MSG_BOX_ICONS_TEX_OP, 0, Coord2u(64, 64),
+                                                 Coord2u(256, 64), art, UI_MSG_BOX_ICONS);
+    if (!icons)
+        return;
+    DlgMsgSetImageList(icons);
+    HandleClose(icons);
+}
+
+void SetCursorArt() {
+    for (uint32_t cursor = 0; cursor < FRAME_CURSORS; ++cursor) {
+        wchar_t art[FILE_ID_NAME_CHARS];
+        FileMakeIdName(UI_CURSOR_ART[cursor].file, art);
+        FrameSetSystemCursorArt(cursor, art, UI_CURSOR_ART[cursor].hotspot);
+    }
+}
+
+void CreateRoot(uint32_t rootId) {
+    OsSetAppInfo("Kestravel", FileExistsId(nullptr, UI_FULL_CONTENT_FILE, 0) ? 1 : 0);
+    SetMessageBoxIcons();
+    SetCursorArt();
+    UiRootRegisterKeys(rootId);
+    for (uint32_t message : {UI_MSG_IN_WORLD_CHANGED, UI_MSG_LOGOUT, UI_MSG_CHAR_SELECT_SHOWN, UI_MSG_LOGIN_SHOWN,
+                             FRAME_MSG_UPDATE, FRAME_MSG_RENDER, UI_MSG_OPEN_URL, FRAME_MSG_SCREEN_SIZE})
+        FrameSubscribe(rootId, message);
+    UiRootSubscribeChat(rootId);
+    UiDnStatSetEnabled(true);
+    UiRootCreateWindowButtons(rootId);
+    FrameSetDepth(FrameCreate(rootId, 0, UI_ROOT_CHILD_GAME, UiGameProc, nullptr, L"Game"), -1);
+    FramePushClass(rootId, UiRootHotkeyProc, 0);
+    FrameLoadForm(rootId, L"UiRoot");
+}
+
+void DestroyRoot() {
+    ChatLogReset();
+    UiRootDestroyNetGraph();
+    UiRootDestroyWindowButtons();
+}
+
+void OnNotify(uint32_t rootId, const FrameNotifyRecord& notify) {
+    if (notify.childCode == UI_ROOT_CHILD_URL_WARNING)
+        UiRootOnUrlWarningNotify(rootId, notify);
+    else
+        UiRootOnWindowButtonNotify(notify);
+}
+
+void OnTimer(uint32_t rootId, uint32_t code) {
+    if (code == UI_ROOT_TIMER_REMINDER)
+        UiRootOnReminderTimer(rootId);
+    else if (code == UI_ROOT_TIMER_RATING)
+        UiRootOnRatingTimer(rootId);
+}
+
 uint32_t RootProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    uint32_t rootId = hdr->frameId;
     switch (hdr->msgId) {
+    case FRAME_MSG_CREATE:
+        ASSERT(!s_rootCount++);
+        CreateRoot(rootId);
+        break;
+    case FRAME_MSG_DESTROY:
+        ASSERT(!--s_rootCount);
+        DestroyRoot();
+        break;
+    case FRAME_MSG_KEY_DOWN:
+        UiRootOnKeyDown(*static_cast<const FrameMsgKey*>(data));
+        break;
+    case FRAME_MSG_KEY_UP:
+        UiRootOnKeyUp(*static_cast<const FrameMsgKey*>(data));
+        break;
+    case FRAME_MSG_NOTIFY:
+        OnNotify(rootId, *static_cast<const FrameNotifyRecord*>(data));
+        break;
     case FRAME_MSG_SCREEN_SIZE:
         UiRootApplyUiScale();
-        PlaceSample(hdr->frameId);
+        PlaceSample(rootId);
         break;
-    case FRAME_MSG_UPDATE: UiRootOnFrame(static_cast<const FrameMsgUpdate*>(data)->raw); break;
-    case FRAME_MSG_LAYOUT: UiRootStoreWindowState(); break;
+    case FRAME_MSG_UPDATE:
+        UiRootOnFrame(static_cast<const FrameMsgUpdate*>(data)->raw);
+        break;
+    case FRAME_MSG_LAYOUT:
+        UiRootStoreWindowState();
+        UiRootShowWindowButtons(rootId);
+        break;
     case FRAME_MSG_TIMER:
-        if (static_cast<const FrameMsgTimer*>(data)->code == UI_ROOT_TIMER_REMINDER)
-            UiRootOnReminderTimer(hdr->frameId);
+        OnTimer(rootId, static_cast<const FrameMsgTimer*>(data)->code);
         return 0;
-    case UI_MSG_IN_WORLD_CHANGED: UiRootOnInWorldChanged(hdr->frameId, *static_cast<const UiMsgInWorld*>(data)); break;
-    case FRAME_MSG_NOTIFY: {
-        const FrameNotifyRecord& notify = *static_cast<const FrameNotifyRecord*>(data);
-        if (notify.childCode == UI_ROOT_CHILD_URL_WARNING)
-            UiRootOnUrlWarningNotify(hdr->frameId, notify);
-        break;
-    }
-    case UI_MSG_OPEN_URL: UiRootOnOpenUrl(hdr->frameId, static_cast<const char*>(data)); return 0;
+    case UI_MSG_CHAR_SELECT_SHOWN:
+        FrameKillTimer(rootId, UI_ROOT_TIMER_RATING);
+        FrameSetTimer(rootId, UI_ROOT_TIMER_RATING, UI_RATING_FIRST_SECONDS);
+        return 0;
+    case UI_MSG_LOGIN_SHOWN:
+        FrameKillTimer(rootId, UI_ROOT_TIMER_RATING);
+        return 0;
+    case UI_MSG_OPEN_URL:
+        UiRootOnOpenUrl(rootId, static_cast<const char*>(data));
+        return 0;
     case FRAME_MSG_RENDER: {
         uint32_t color = UI_CLEAR_COLOR;
         GrDeviceClear(nullptr, UI_CLEAR_TARGET_AND_DEPTH, &color);
         break;
     }
-    default: break;
+    default:
+        if (UiRootOnChatMessage(rootId, hdr->msgId, data))
+            return 0;
+        break;
     }
     return FrameDefProc(hdr, data, result);
 }
@@ -101,14 +221,12 @@ uint32_t SampleProc(const FrameMsgHdr* hdr, void* data, void* result) {
 }  // namespace
 
 void UiCreateRoot() {
-    LogMsg(0, "UiCreateRoot (interim)");
-    uint32_t rootId = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 0, RootProc, nullptr, L"Screen");
-    FrameSubscribe(rootId, FRAME_MSG_UPDATE);
-    FrameSubscribe(rootId, FRAME_MSG_RENDER);
-    FrameSubscribe(rootId, UI_MSG_OPEN_URL);
-    FrameSubscribe(rootId, UI_MSG_IN_WORLD_CHANGED);
-    FrameSetDepth(FrameCreate(rootId, 0, UI_ROOT_CHILD_GAME, UiGameProc, nullptr, L"Game"), -1);
-    FrameSubscribe(rootId, FRAME_MSG_SCREEN_SIZE);
+    wchar_t pointer[FILE_ID_NAME_CHARS];
+    FileMakeIdName(UI_POINTER_FILE, pointer);
+    FrameSetGamepadHighlight(pointer, UI_POINTER_SIZE, UI_POINTER_HOTSPOT);
+    uint32_t rootId = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 0, RootProc, nullptr, L"Root");
+    FrameLoadForm(0, L"SCREEN");
+    LogMsg(0, "Ui: root created");
     FrameCreate(rootId, 0, UI_ROOT_CHILD_SAMPLE, SampleProc, nullptr, L"Sample");
     PlaceSample(rootId);
 }

@@ -6,8 +6,19 @@
 #include "engine/frame/frame.h"
 
 // Root child codes.
+const uint32_t UI_ROOT_CHILD_OPTIONS = 0;
+const uint32_t UI_ROOT_CHILD_EXIT_MENU = 1;
 const uint32_t UI_ROOT_CHILD_GAME = 2;
+const uint32_t UI_ROOT_CHILD_BTN_EXIT = 3;
+const uint32_t UI_ROOT_CHILD_BTN_RESTORE = 4;
+const uint32_t UI_ROOT_CHILD_BTN_MIN = 5;
+const uint32_t UI_ROOT_CHILD_RATING = 6;
 const uint32_t UI_ROOT_CHILD_URL_WARNING = 8;
+
+// The root's timers.
+const uint32_t UI_ROOT_TIMER_RATING = 0;
+const uint32_t UI_ROOT_TIMER_REMINDER = 1;
+const float UI_ROOT_REMINDER_SECONDS = 300;
 
 // Opens `url` in the system browser without asking: a full-screen game is minimised first. Only
 // web addresses leave the program; anything else is logged and dropped before the window goes.
@@ -20,11 +31,8 @@ void UiRootOnOpenUrl(uint32_t rootId, const char* url);
 // The warning box's notifications at the root.
 void UiRootOnUrlWarningNotify(uint32_t rootId, const FrameNotifyRecord& notify);
 
-// The root's timer of the play-time reminder.
-const uint32_t UI_ROOT_TIMER_REMINDER = 1;
-
-// The per-frame work while no world is shown: outgoing game messages, the text system's clock and
-// buffers, sound.
+// The per-frame work while no world is shown: the content download, outgoing game messages, the
+// text system's clock and buffers, sound.
 void UiRootOnFrame(float elapsed);
 
 // Keeps the device's display mode, borderless style and size in the preferences.
@@ -35,12 +43,52 @@ int32_t UiRootCalcUiScale(uint32_t width, uint32_t height);
 // Gives the toolkit the scale for the current display mode when it changed.
 void UiRootApplyUiScale();
 
-// UI message 0x10000050: the reminder runs while the player is in the world or signed in.
-struct UiMsgInWorld;
-void UiRootOnInWorldChanged(uint32_t rootId, const UiMsgInWorld& change);
 // The reminder's timer: an hour after the last reminder, the time played is printed in chat.
 void UiRootOnReminderTimer(uint32_t rootId);
 
 // Hands addresses to `browser` (null: the system browser) from now on.
 typedef bool (*UiRootBrowserFunc)(const wchar_t* url);
 void UiRootTestSetBrowser(UiRootBrowserFunc browser);
+
+// --- Keys (uiroothotkeys.cpp) ---
+
+struct FrameMsgKey;
+
+// Registers the root's own keys: the net graph (Shift), hiding the interface (Ctrl and Shift) and
+// the alternate language.
+void UiRootRegisterKeys(uint32_t rootId);
+// The root's keys going down and up.
+void UiRootOnKeyDown(const FrameMsgKey& key);
+void UiRootOnKeyUp(const FrameMsgKey& key);
+// Lets the net graph's graphs and timer go.
+void UiRootDestroyNetGraph();
+
+// The class pushed on the root for the exit-menu and options keys; map connection closes both.
+uint32_t UiRootHotkeyProc(const FrameMsgHdr* hdr, void* data, void* result);
+
+// For tests: whether net graph `graph` (0 traffic, 1 ping, 2 server context) is shown, and
+// whether the interface is hidden.
+bool UiRootTestIsNetGraphOn(uint32_t graph);
+bool UiRootTestIsUiHidden();
+
+// --- Window (uirootwindow.cpp) ---
+
+// Creates the exit, restore and minimise buttons and starts keeping the window position.
+void UiRootCreateWindowButtons(uint32_t rootId);
+void UiRootDestroyWindowButtons();
+// Shows the buttons while the game fills the screen (full screen or a borderless window).
+void UiRootShowWindowButtons(uint32_t rootId);
+// A window button's notification; false when `notify` is none of theirs.
+bool UiRootOnWindowButtonNotify(const FrameNotifyRecord& notify);
+
+// --- Chat log (uirootchat.cpp) ---
+
+// Subscribes the root to the world's arrival and to the changes of chat names.
+void UiRootSubscribeChat(uint32_t rootId);
+// The chat log's share of the root's UI messages; false for a message it does not handle.
+bool UiRootOnChatMessage(uint32_t rootId, uint32_t msgId, const void* data);
+
+// --- Rating notice (uirootrating.cpp) ---
+
+// The notice's hourly timer: shows the notice where the territory and the preference ask for it.
+void UiRootOnRatingTimer(uint32_t rootId);

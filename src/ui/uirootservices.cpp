@@ -5,6 +5,7 @@
 #include "base/rtl/time.h"
 #include "comm/commcli.h"
 #include "const/consttime.h"
+#include "download/dnapi.h"
 #include "engine/frame/frtimer.h"
 #include "engine/sound/sound.h"
 #include "engine/text/text.h"
@@ -12,7 +13,6 @@
 #include "net/gamelib/gc.h"
 #include "pref/pref.h"
 #include "ui/uicontext.h"
-#include "ui/uigame.h"
 #include "ui/uiroot.h"
 
 namespace {
@@ -27,7 +27,6 @@ const int32_t UI_SCALE_SMALL_SCREEN = -1;
 const uint32_t UI_SMALL_SCREEN_WIDTH = 800;
 const uint32_t UI_SMALL_SCREEN_HEIGHT = 600;
 
-const float UI_REMINDER_CHECK_SECONDS = 300;
 const uint32_t UI_REMINDER_MINUTES = 60;
 const uint32_t UI_REMINDER_LONG_MINUTES = 120;
 const uint32_t UI_TEXT_PLAYED = 31476;
@@ -39,6 +38,7 @@ int32_t s_uiScale = UI_SCALE_SMALL_SCREEN - 1;
 }  // namespace
 
 void UiRootOnFrame(float elapsed) {
+    DownloadUpdate();
     GcFlushOutgoing(MissionCliConfigGet(UI_MSG_QUEUE_FLUSH_NAME, UI_MSG_QUEUE_FLUSH_MS));
     TextUpdate(uint32_t(std::lround(elapsed * 1000)));
     TextFlushTempBuffers();
@@ -77,14 +77,8 @@ void UiRootApplyUiScale() {
     FrameSetUiSize(scale);
 }
 
-void UiRootOnInWorldChanged(uint32_t rootId, const UiMsgInWorld& change) {
-    FrameKillTimer(rootId, UI_ROOT_TIMER_REMINDER);
-    if (change.inWorld || change.word)
-        FrameSetTimer(rootId, UI_ROOT_TIMER_REMINDER, UI_REMINDER_CHECK_SECONDS);
-}
-
 void UiRootOnReminderTimer(uint32_t rootId) {
-    FrameSetTimer(rootId, UI_ROOT_TIMER_REMINDER, UI_REMINDER_CHECK_SECONDS);
+    FrameSetTimer(rootId, UI_ROOT_TIMER_REMINDER, UI_ROOT_REMINDER_SECONDS);
     UiContext* context = UiContextGet();
     uint32_t now = TimeGetMinutes();
     if (now - context->lastReminderMinutes < UI_REMINDER_MINUTES)

@@ -1,19 +1,27 @@
 // Start-up and shutdown of uiapi.h.
 #include "base/os/win32/osinput.h"
 #include "base/os/win32/oswindow.h"
+#include "agentview/avapi.h"
+#include "agentview/avinterim.h"
+#include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "const/constkey.h"
 #include "lang/lang.h"
 #include "download/dnapi.h"
 #include "engine/event/event.h"
+#include "engine/controls/ctltextml.h"
 #include "engine/frame/frame.h"
+#include "engine/frame/frform.h"
 #include "engine/frame/frinput.h"
 #include "engine/map/map.h"
 #include "engine/model/amet/amet.h"
+#include "engine/model/model.h"
+#include "engine/services/postproc/postprocrender.h"
 #include "engine/sound/sound.h"
 #include "main/client.h"
 #include "param/param.h"
 #include "pref/pref.h"
+#include "ui/game/gminterim.h"
 #include "ui/uiapi.h"
 #include "ui/uicontext.h"
 #include "ui/uilanguage.h"
@@ -35,12 +43,24 @@ const uint32_t UI_SOUND_TYPE_INTERFACE = 2;
 const uint32_t UI_SOUND_TYPE_MUSIC = 3;
 const uint32_t UI_SOUND_TYPE_DIALOG = 4;
 
-// The model effects every model may name.
+const uint32_t UI_PREF_VALUE_CAMERA_FOV = 36;
+const uint32_t UI_PREF_VALUE_CAMERA_ROTATION_SPEED = 37;  // in hundredths
+
+// The agent views' shadow setting.
+const uint32_t UI_AV_PREF_SHADOWS = 0;
+
+// Archive files: the model effects every model may name, the interface's forms and the image
+// markup texts show beside list items.
 const uint32_t UI_MODEL_EFFECTS_FILE = 206255;
+const uint32_t UI_FORM_FILE = 96337;
+const uint32_t UI_INLINE_IMAGE_FILE = 192402;
+const Vec2 UI_INLINE_IMAGE_SIZE = {16, 16};
+const Vec2 UI_INLINE_IMAGE_OFFSET = {0, 3.0f};
 
 // Embedded texts of the native alerts.
 const uint32_t UI_EMBED_CONTINUE = 56;
 const uint32_t UI_EMBED_UNSUPPORTED_CARD = 57;
+const uint32_t UI_EMBED_DRIVER_ERROR = 58;
 const uint32_t UI_EMBED_NO_3D = 59;
 
 // Every capability the back end lets us switch off: the shader paths.
@@ -109,12 +129,17 @@ void SelectStartLanguage(uint32_t preferred, uint32_t use) {
     }
 }
 
-// The display, map and sound settings the start record carries.
+// The display, map, camera, shadow and sound settings the start record carries.
 void ApplyStartSettings(const ClientStartInfo& info) {
+    if (info.postProcess)
+        PostProcInit();
     MapSetPref(MAP_PREF_REFLECTIONS, uint32_t(info.reflections));
     MapSetPref(MAP_PREF_TEX_QUALITY, uint32_t(info.terrainQuality));
     MapSetPref(MAP_PREF_FULL_DETAIL, info.noLod ? 1 : 0);
     MapApplyTerrainPrefs();
+    GmCamSetFov(float(PrefGetValue(UI_PREF_VALUE_CAMERA_FOV)));
+    GmCamSetRotateSpeed(float(PrefGetValue(UI_PREF_VALUE_CAMERA_ROTATION_SPEED)) / 100);
+    AvPrefSet(UI_AV_PREF_SHADOWS, uint32_t(info.shadowQuality));
     SndSetMasterVolume(float(info.volMaster) / 100);
     const struct {
         uint32_t type;
@@ -141,6 +166,26 @@ void InstallInput() {
         FrameSetGamepadButtons(map.modifier, GAMEPAD_BUTTON_COUNT, map.actions);
 }
 
+// The back end met a driver error it cannot recover from: the event layer's event 8 comes from
+// nothing else.
+void UiOnDeviceError(const EventHdr*, const void*) {
+    AlertShowNative(UI_EMBED_DRIVER_ERROR, ALERT_STYLE_FATAL);
+    LogMsg(2, "Driver internal error encountered.");
+    EventContextQuit();
+}
+
+void SetInlineImage() {
+    wchar_t name[FILE_ID_NAME_CHARS];
+    FileMakeIdName(UI_INLINE_IMAGE_FILE, name);
+    CtlTextMlSetBulletImage(name, UI_INLINE_IMAGE_SIZE, Vec2{0, 0}, UI_INLINE_IMAGE_SIZE, UI_INLINE_IMAGE_OFFSET);
+}
+
+void LoadForms() {
+    wchar_t name[FILE_ID_NAME_CHARS];
+    FileMakeIdName(UI_FORM_FILE, name);
+    FrameLoadFormFile(name);
+}
+
 }  // namespace
 
 bool UiStartup(ClientStartInfo* startInfo) {
@@ -153,6 +198,7 @@ bool UiStartup(ClientStartInfo* startInfo) {
     }
     if (!CheckVideoCard())
         return Quit();
+    EventRegisterHandler(EVENT_DEVICE_LOST, UiOnDeviceError, 0);
     GrDeviceSetDefault(s_device);
     if (ParamGetFlag(PARAM_FLAG_NOSHADERS))
         GrDeviceDisableCaps(s_device, UI_NO_SHADER_CAPS);
@@ -161,19 +207,29 @@ bool UiStartup(ClientStartInfo* startInfo) {
     SelectStartLanguage(text, UI_LANGUAGE_USE_TEXT);
     bool audioFollowsText = PrefGetFlag(UI_PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT) != 0;
     SelectStartLanguage(audioFollowsText ? text : PrefGetValue(UI_PREF_VALUE_LANGUAGE_AUDIO), UI_LANGUAGE_USE_AUDIO);
+    UiInitTextFiles();
     FrameSetUiSize(PrefGetEnum(UI_PREF_ENUM_UI_SCALE));
     SndSetWindow(GrDeviceGetWindow(s_device));
-    if (ParamGetFlag(PARAM_FLAG_NOUI))
+    if (ParamGetFlag(PARAM_FLAG_NOUI)) {
         FrameShowUi(false);
+        AvSuspend();
+    }
     InstallInput();
     ApplyStartSettings(*startInfo);
+    ModelImpostorsStartup();
     ModelEffectsLoad(UI_MODEL_EFFECTS_FILE, nullptr);
+    IUiRegisterFonts();
+    SetInlineImage();
+    LoadForms();
     LogMsg(0, "Ui: started");
     return true;
 }
 
 void UiShutdown() {
+    CtlTextMlSetBulletImage(nullptr, Vec2{0, 0}, Vec2{0, 0}, Vec2{0, 0}, Vec2{0, 0});
+    EventUnregisterHandler(EVENT_DEVICE_LOST, UiOnDeviceError);
     SndSetWindow(nullptr);
+    PostProcShutdown();
     FrameShutdown();
     CloseDevice();
     s_startInfo = nullptr;

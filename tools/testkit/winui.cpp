@@ -43,6 +43,10 @@ void TestWindowCloseFromTitleBar(void* window) {
     PostMessageW(static_cast<HWND>(window), WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
+void TestWindowPost(void* window, unsigned message) {
+    PostMessageW(static_cast<HWND>(window), message, 0, 0);
+}
+
 void* TestDesktopWindow() {
     return GetDesktopWindow();
 }

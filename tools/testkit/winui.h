@@ -28,5 +28,8 @@ void TestDialogPress(void* dialog, int id, bool waitForIt);
 // Closes `window` from its title bar, as the player's close box does.
 void TestWindowCloseFromTitleBar(void* window);
 
+// Posts the window message `message` with zero arguments to `window`, as a program's own code does.
+void TestWindowPost(void* window, unsigned message);
+
 // The desktop window: an owner for outputs that bind to a window (sound) in tests without one.
 void* TestDesktopWindow();

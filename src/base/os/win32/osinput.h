@@ -18,7 +18,7 @@
 enum OsMsgType : uint32_t {
     OS_MSG_CHAR = 0,
     OS_MSG_DEVICE_CHANGE = 1,
-    OS_MSG_APP_0 = 2,  // the graphics device must be reset
+    OS_MSG_APP_0 = 2,  // the graphics back end met a driver error
     OS_MSG_APP_1 = 3,  // the graphics device was reset
     // Input-method records, their payloads laid out in osimerecord.h.
     OS_MSG_IME_CANDIDATES_CHANGED = 4,  // data: candidate payload

@@ -1,0 +1,16 @@
+// The interim operations of gminterim.h.
+#include "ui/game/gminterim.h"
+
+#include "base/rtl/log.h"
+
+void GmPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum) {
+    LogMsg(0, "GmPrefGetRange (interim) %u: %u..%u", pref, *minimum, *maximum);
+}
+
+void GmCamSetFov(float degrees) {
+    LogMsg(0, "GmCamSetFov (interim) %g", degrees);
+}
+
+void GmCamSetRotateSpeed(float speed) {
+    LogMsg(0, "GmCamSetRotateSpeed (interim) %g", speed);
+}
