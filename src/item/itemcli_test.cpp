@@ -15,9 +15,13 @@
 #include "engine/frame/frameint.h"
 #include "item/itemcliint.h"
 #include "item/itemmsg.h"
+#include "item/itemtree_test.h"
 #include "testkit/logcapture.h"
 
 namespace {
+
+// A base name field holding the coded string of text 900 (its one word, then the terminator).
+const uint32_t ITEM_TEST_BASE_NAME = 0x100 + 900;
 
 // Words each UI message of the item client carries.
 const std::map<uint32_t, uint32_t> UI_PAYLOAD_WORDS = {
@@ -91,7 +95,7 @@ protected:
     }
     // Details with the base name "N" and `modifiers`.
     static void Details(uint32_t item, uint32_t quantity, std::vector<uint32_t> modifiers) {
-        std::vector<uint32_t> words = {351, item, 900, quantity, 'N'};
+        std::vector<uint32_t> words = {351, item, 900, quantity, ITEM_TEST_BASE_NAME};
         words.resize(4 + 32);
         words.push_back(uint32_t(modifiers.size()));
         words.insert(words.end(), modifiers.begin(), modifiers.end());
@@ -323,7 +327,7 @@ TEST_F(ItemCliTest, ReplacedItemsAndBagsLeaveTheirPlacesFirst) {
     uint32_t first, second;
     ItemCliGetEquipSetItems(0, &first, &second);
     EXPECT_EQ(first, 0u);
-    std::vector<uint32_t> words = {353, 6, 0x80000001, HELD_TYPE, 0, 0, 0, 0, 0, 0, 900, 1, 'N'};
+    std::vector<uint32_t> words = {353, 6, 0x80000001, HELD_TYPE, 0, 0, 0, 0, 0, 0, 900, 1, ITEM_TEST_BASE_NAME};
     words.resize(10 + 2 + 32);
     words.push_back(0);
     Receive(words);
@@ -595,3 +599,64 @@ TEST_F(ItemCliTest, AnUpgradeFitsByKindProfessionAndTarget) {
 }
 
 }  // namespace
+
+TEST_F(ItemCliTest, DetailsComposeTheStoredNamesThatAQuantityAndAGoldNoteRenew) {
+    const uint32_t lineWord = 580u << 20 | 7u << 8;
+    General(5, WEAPON_TYPE);
+    Details(5, 3, {lineWord});
+    const wchar_t* name = nullptr;
+    const wchar_t* full = nullptr;
+    EXPECT_EQ(Tree(ItemCliGetName(5, 3, 0)), "2365{c10=[2357{n1=3 c10=[900]}]}");
+    ItemCliBuildName(5, 0xFD, 0, 0, &name, &full);
+    EXPECT_EQ(Tree(name), "2365{c10=[900]}");
+    EXPECT_EQ(Tree(full), "2363{c10=[2464{n1=7}]}");
+    // A new quantity renews the name with the quantity only.
+    Receive({312, 5, 4});
+    ItemCliBuildName(5, 0xFF, 0, 0, &name, &full);
+    EXPECT_EQ(Tree(name), "2365{c10=[2357{n1=4 c10=[900]}]}");
+    ItemCliBuildName(5, 0xFD, 0, 0, &name, nullptr);
+    EXPECT_EQ(Tree(name), "2365{c10=[900]}");
+    // A gold note marks both names and adds its line.
+    Receive({340, 5, 1500});
+    EXPECT_EQ(Tree(ItemCliGetName(5, 3, 0)), "2365{c10=[2357{n1=4 c10=[900]}]} ~ 71729");
+    ItemCliBuildName(5, 0xFD, 0, 0, &name, &full);
+    EXPECT_EQ(Tree(name), "2365{c10=[900]} ~ 71729");
+    EXPECT_EQ(Tree(full), "2363{c10=[2464{n1=7}]} ~ 2 ~ 71727{c10=[2442{c10=[71728] c11=[2500{n1=1 n2=500}]}]}");
+    Receive({341, 5});
+    EXPECT_EQ(Tree(ItemCliGetName(5, 3, 0)), "2365{c10=[2357{n1=4 c10=[900]}]}");
+    // Other requests compose afresh: a given quantity, plain output.
+    EXPECT_EQ(Tree(ItemCliGetName(5, 2, 9)), "2357{n1=9 c10=[900]}");
+    EXPECT_EQ(Tree(ItemCliGetName(5, 0, 0)), "900");
+    EXPECT_EQ(Tree(ItemCliGetFullName(5, 0, 0)), "2464{n1=7}");
+}
+
+TEST_F(ItemCliTest, FullNamesGainTheNameTagAndTheClosingLineOnRequest) {
+    General(5, WEAPON_TYPE, 0x40000000);
+    Details(5, 1, {});
+    std::vector<uint32_t> tag = {313, 5, 'K' | 'e' << 16, 's'};
+    tag.resize(2 + 16 + 1);
+    Receive(tag);
+    const wchar_t* name = nullptr;
+    const wchar_t* full = nullptr;
+    ItemCliBuildName(5, 0xFD | 0x10, 0, 0, &name, &full);
+    EXPECT_EQ(Tree(full), "2503{s7='Kes'} ~ 2 ~ 77462");
+    EXPECT_EQ(Tree(ItemCliGetFullName(5, 0, 0)), "null");
+    EXPECT_EQ(Tree(ItemCliGetFullName(5, 0x10, 0)), "77462");
+    General(6, WEAPON_TYPE);
+    Details(6, 1, {580u << 20 | 7u << 8});
+    EXPECT_EQ(Tree(ItemCliGetFullName(6, 0x14, 0)), "2464{n1=7}");
+}
+
+TEST_F(ItemCliTest, DetailsWhoseBaseNameIsNoCodedTextAreRefused) {
+    General(5, WEAPON_TYPE);
+    CTestLogCapture log;
+    std::vector<uint32_t> words = {351, 5, 900, 1, 'N'};
+    words.resize(4 + 32);
+    words.push_back(0);
+    Receive(words);
+    EXPECT_TRUE(Logged(log, L"base name"));
+    uint32_t definition;
+    EXPECT_EQ(ItemCliGetItemDef(5, &definition), 0u);
+    EXPECT_EQ(Tree(ItemCliGetElementName(ITEM_ELEMENTS)), std::to_string(LANG_TEXT_NONE));
+    EXPECT_EQ(Tree(ItemCliGetElementName(0)), std::to_string(ConstItemGetElement(0)->name));
+}

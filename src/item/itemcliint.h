@@ -6,6 +6,7 @@
 
 #include "base/rtl/array.h"
 #include "item/itemcli.h"
+#include "item/itemname.h"
 
 // Item ids are the item table's indexes: the server chooses them, so the table is bounded.
 const uint32_t ITEM_ID_LIMIT = 0x40000;
@@ -89,7 +90,10 @@ struct CItem {
     wchar_t* nameTag = nullptr;
     ItemCliData data = {};
     uint32_t definitionId = 0;
+    wchar_t* fullName = nullptr;
     wchar_t* baseName = nullptr;
+    wchar_t* composedName = nullptr;
+    wchar_t* composedSingle = nullptr;
     uint32_t internalFlags = 0;
     uint32_t goldNote = 0;
     uint16_t formula = ITEM_FORMULA_NONE;
@@ -150,6 +154,7 @@ struct ItemCliContext {
     ItemClient::CInventory* playerInventory = nullptr;
     // Rows by book, pages by page, four coded strings a page (null when absent).
     TArray<TArray<wchar_t*>*> bookTexts{16};
+    CItemName nameComposer;
 
     ~ItemCliContext();
 };
@@ -162,6 +167,9 @@ ItemCliContext* IItemCliGetContext();
 // The item of `itemId`, null when it has none.
 ItemClient::CItem* IItemFind(uint32_t itemId);
 
+// The item of `itemId`, which must exist and have details.
+const ItemClient::CItem* IItemDetailed(uint32_t itemId);
+
 // General information of an item: creates it or refreshes it; `*existed` answers whether it was
 // there. The caller has checked the id against ITEM_ID_LIMIT.
 ItemClient::CItem* IItemSetGeneral(uint32_t itemId, uint32_t fileWord, uint32_t type, uint32_t material,
@@ -173,6 +181,13 @@ void IItemSetDetails(ItemClient::CItem* item, uint32_t definitionId, uint32_t qu
                      uint32_t count, const uint32_t* modifiers);
 
 void IItemSetGoldNote(ItemClient::CItem* item, uint32_t value);
+// A new stack size: the name with the quantity and the full name are composed again.
+void IItemSetQuantity(ItemClient::CItem* item, uint32_t quantity);
+
+// Composes a detailed item's names with `displayFlags`, `quantity` and `rangeLevel`; each result
+// asked for lives until the next composition.
+void IItemCompose(const ItemClient::CItem* item, uint32_t displayFlags, uint32_t quantity, uint32_t rangeLevel,
+                  const wchar_t** quantityForm, const wchar_t** singleForm, const wchar_t** fullText);
 void IItemSetNameTag(ItemClient::CItem* item, const wchar_t* text);
 
 // Takes the item out of every inventory place it holds (bag slot, weapon sets, hands), then frees it.

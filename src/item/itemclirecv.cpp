@@ -8,6 +8,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
+#include "engine/text/text.h"
 #include "item/itemcliint.h"
 #include "item/itemmsg.h"
 
@@ -243,7 +244,7 @@ int ItemCliOnQuantity(const void* record, void*) {
         return 1;
     if (!item->IsDetailHigh())
         return Ignored(msg->id, "details of item", msg->a);
-    item->quantity = uint16_t(msg->b);
+    IItemSetQuantity(item, msg->b);
     IItemNotifyChanged(item);
     return 1;
 }
@@ -578,6 +579,9 @@ bool GeneralFits(uint32_t id, const General& general, const wchar_t* baseName) {
 bool DetailsFit(uint32_t id, const Details& details) {
     if (details.count && details.modifiers[details.count - 1] == ITEM_CODE_TERMINATOR)
         return !Refused(id, "modifier list ending in the terminator", details.count);
+    // Names are built around the base name, so it must be a well-formed coded string.
+    if (!TextValidateCoded(details.baseName))
+        return !Refused(id, "base name that is no coded text of item", details.definitionId);
     return true;
 }
 

@@ -27,6 +27,9 @@
 
 namespace {
 
+// A base name field holding the coded string of text 900 (its one word, then the terminator).
+const uint32_t MOVE_TEST_BASE_NAME = 0x100 + 900;
+
 const uint32_t MOVE_TEST_PLAYER = 21;
 const AgentId MOVE_TEST_AGENT = 1;
 
@@ -423,7 +426,7 @@ void MoveTestItemReceive(std::vector<uint32_t> words) {
 // Item `item` holding a stack of `quantity`.
 void MoveTestItemStack(uint32_t item, uint32_t quantity) {
     MoveTestItemReceive({349, item, 0x80000000 | 55, 11, 1, 2, 0, 3, 0, 10});
-    std::vector<uint32_t> details = {351, item, 900, quantity, 'N'};
+    std::vector<uint32_t> details = {351, item, 900, quantity, MOVE_TEST_BASE_NAME};
     details.resize(36);
     details.push_back(0);
     MoveTestItemReceive(details);
@@ -492,15 +495,16 @@ TEST(CharMovePeerTest, TheCharacterRequestsReachTheGameServerAsTheirFields) {
         TestRunProgram(OnMovePeerStart);
     };
     EXPECT_EXIT(statement(), ::testing::ExitedWithCode(0),
-                TestLiteralPattern(std::string("trace: ") +
-                                   "peer 62 [inf, 1.0]|peer 62 [0.0, 1.0]|peer 69 [[50.0, 50.0], 0]|"
-                                   "peer 59 [[50.0, 50.0], 0, [0.0, 20.0], 1]|peer 60 [[0.0, 50.0], 0]|"
-                                   "peer 12 [5, 6, 7]|peer 13 [1, 0, 0]|peer 13 [1, 1, 0]|peer 17 []|peer 24 [5, [10.0, 20.0], 1]|"
-                                   "peer 52 [1, 'Guild of the Very Long Name Ind', 'TAGLO']|"
-                                   "peer 54 [1, 2, 3, 4, 5, 6, 700, 8]|peer 190 ['Kest', 3]|peer 31 [5, 6]|peer 38 []|peer 49 [7]|"
-                                   "peer 37 [4, 0, 1, 0]|peer 68 [11, 0, 1, 1]|"
-                                   "peer 72 [1, 2, [5, 6], 3, [9]]|peer 75 [1, 2, [5, 6], [2, 1], 3, [9], [1]]|"
-                                   "peer 70 [[1.5, -2.0], 3]|\n"));
+                TestLiteralPattern(
+                    std::string("trace: ") +
+                    "peer 62 [inf, 1.0]|peer 62 [0.0, 1.0]|peer 69 [[50.0, 50.0], 0]|"
+                    "peer 59 [[50.0, 50.0], 0, [0.0, 20.0], 1]|peer 60 [[0.0, 50.0], 0]|"
+                    "peer 12 [5, 6, 7]|peer 13 [1, 0, 0]|peer 13 [1, 1, 0]|peer 17 []|peer 24 [5, [10.0, 20.0], 1]|"
+                    "peer 52 [1, 'Guild of the Very Long Name Ind', 'TAGLO']|"
+                    "peer 54 [1, 2, 3, 4, 5, 6, 700, 8]|peer 190 ['Kest', 3]|peer 31 [5, 6]|peer 38 []|peer 49 [7]|"
+                    "peer 37 [4, 0, 1, 0]|peer 68 [11, 0, 1, 1]|"
+                    "peer 72 [1, 2, [5, 6], 3, [9]]|peer 75 [1, 2, [5, 6], [2, 1], 3, [9], [1]]|"
+                    "peer 70 [[1.5, -2.0], 3]|\n"));
 }
 
 // --- Display classes, tags and sounds ---
