@@ -75,6 +75,8 @@ struct ItemEquipSpec {
 };
 static_assert(sizeof(ItemEquipSpec) == ITEM_EQUIP_SPEC_WORDS * 4, "the equipment description is 50 words");
 
+class CItemTimer;
+
 namespace ItemClient {
 
 struct CBag;
@@ -155,6 +157,8 @@ struct ItemCliContext {
     // Rows by book, pages by page, four coded strings a page (null when absent).
     TArray<TArray<wchar_t*>*> bookTexts{16};
     CItemName nameComposer;
+    // The assignment timers, one per assigned item.
+    TArray<CItemTimer*> timers{8};
 
     ~ItemCliContext();
 };
@@ -201,6 +205,16 @@ uint32_t IItemModifierHigh(const ItemClient::CItem* item, uint32_t id, uint32_t 
 uint32_t IItemModifierValue(const ItemClient::CItem* item, uint32_t id, uint32_t fallback);
 
 void IItemCliBroadcast(uint32_t msgId, const uint32_t* words);
+
+// --- Assignments (itemcliassign.cpp) ---
+
+// Assigns a detailed item to `agent` for `seconds` of agent time, ending an older assignment
+// first; seconds that are no number or negative count as none.
+void IItemAssign(ItemClient::CItem* item, uint32_t agent, float seconds);
+// Ends the item's assignment, when it has one.
+void IItemUnassign(ItemClient::CItem* item);
+// Destroys every assignment timer (items are cleared with it).
+void IItemReleaseTimers(ItemCliContext* context);
 
 // --- Bags and inventories (itemclibag.cpp) ---
 

@@ -142,6 +142,7 @@ CItem* IItemSetGeneral(uint32_t itemId, uint32_t fileWord, uint32_t type, uint32
     uint32_t goldNote = 0;
     uint32_t keptFlags = 0;
     if (item) {
+        IItemUnassign(item);
         goldNote = item->goldNote;
         keptFlags = item->internalFlags & ITEM_FLAG_INTERNAL_INVENTORY;
         ClearDetails(item);
@@ -219,6 +220,7 @@ void IItemSetNameTag(CItem* item, const wchar_t* text) {
 }
 
 void IItemDelete(CItem* item) {
+    IItemUnassign(item);
     IInventoryRemoveItem(item);
     ItemCliContext* context = IItemCliGetContext();
     for (ItemClient::CInventory* inventory : context->inventoryTable) {
@@ -248,6 +250,7 @@ uint32_t IItemModifierValue(const CItem* item, uint32_t id, uint32_t fallback) {
 }
 
 void IItemCliClear(ItemCliContext* context) {
+    IItemReleaseTimers(context);
     while (context->inventoryTable.Count())
         IInventoryDestroy(context->inventoryTable.Top());
     context->playerInventory = nullptr;

@@ -192,6 +192,21 @@ int ItemCliOnNotBuilt(const void* record, void*) {
     return 1;
 }
 
+int ItemCliOnAssign(const void* record, void*) {
+    const ThreeWords* msg = As<ThreeWords>(record);
+    CItem* item = FindItem(msg->id, msg->a);
+    if (!item)
+        return 1;
+    if (!item->IsDetailHigh())
+        return Ignored(msg->id, "details of item", msg->a);
+    if (!msg->b)
+        return Refused(msg->id, "agent", msg->b);
+    float seconds;
+    std::memcpy(&seconds, &msg->c, sizeof(seconds));
+    IItemAssign(item, msg->b, seconds);
+    return 1;
+}
+
 int ItemCliOnNotice(const void* record, void*) {
     const uint32_t* words = static_cast<const uint32_t*>(record);
     for (const Notice& notice : NOTICES) {
@@ -496,8 +511,10 @@ int ItemCliOnGoldNote(const void* record, void*) {
 
 int ItemCliOnQueued(const void* record, void*) {
     const TwoWords* msg = As<TwoWords>(record);
-    if (CItem* item = FindItem(msg->id, msg->a))
+    if (CItem* item = FindItem(msg->id, msg->a)) {
+        IItemUnassign(item);
         item->data.flags &= ~ITEM_DATA_FLAG_QUEUED;
+    }
     return 1;
 }
 

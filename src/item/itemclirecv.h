@@ -55,6 +55,7 @@ int ItemCliOnItemsSwapped(const void* record, void* param);
 int ItemCliOnBagItemUnequipped(const void* record, void* param);
 int ItemCliOnGoldNote(const void* record, void* param);
 int ItemCliOnQueued(const void* record, void* param);
+int ItemCliOnAssign(const void* record, void* param);
 int ItemCliOnProfession(const void* record, void* param);
 int ItemCliOnConfirmed(const void* record, void* param);
 int ItemCliOnEquipSpec(const void* record, void* param);

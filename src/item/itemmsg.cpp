@@ -119,7 +119,7 @@ const MsgSendDef s_sendDefs[] = {
     MSG_SEND_DEF(s_send132), MSG_SEND_DEF(s_send133),
 };
 const MsgRecvDef s_recvDefs[] = {
-    MSG_RECV_DEF(s_recv308, ItemCliOnNotBuilt), MSG_RECV_DEF(s_recv309, ItemCliOnNotice), MSG_RECV_DEF(s_recv310, ItemCliOnNotice),
+    MSG_RECV_DEF(s_recv308, ItemCliOnAssign), MSG_RECV_DEF(s_recv309, ItemCliOnNotice), MSG_RECV_DEF(s_recv310, ItemCliOnNotice),
     MSG_RECV_DEF(s_recv311, ItemCliOnBookText), MSG_RECV_DEF(s_recv312, ItemCliOnQuantity), MSG_RECV_DEF(s_recv313, ItemCliOnNameTag),
     MSG_RECV_DEF(s_recv314, ItemCliOnNotBuilt), MSG_RECV_DEF(s_recv315, ItemCliOnRefused), MSG_RECV_DEF(s_recv316, OnIgnored),
     MSG_RECV_DEF(s_recv317, ItemCliOnItemPlaced), MSG_RECV_DEF(s_recv318, ItemCliOnBagCreated), MSG_RECV_DEF(s_recv319, ItemCliOnGold),
