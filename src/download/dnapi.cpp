@@ -1,5 +1,6 @@
 #include "download/dnapi.h"
 
+#include "base/os/win32/exe/exe.h"
 #include "base/os/win32/osinstance.h"
 #include "base/os/win32/ospatch.h"
 #include "base/rtl/assertion.h"
@@ -8,7 +9,6 @@
 #include "base/rtl/path.h"
 #include "base/rtl/product.h"
 #include "base/rtl/prop.h"
-#include "base/os/win32/exe/exe.h"
 #include "const/constmisc.h"
 #include "const/consttext.h"
 #include "net/filecli/fc.h"
@@ -141,4 +141,13 @@ void DownloadSetMode(uint32_t mode) {
 
 void DownloadRequestFiles(uint32_t count, const uint32_t* fileIds, uint32_t flags) {
     LogMsg(0, "DownloadRequestFiles (interim) %u files, first %u, flags 0x%x", count, count ? fileIds[0] : 0, flags);
+}
+
+void DownloadCallWhenDone(DownloadDoneFunc proc, bool afterAll) {
+    LogMsg(0, "DownloadCallWhenDone (interim) afterAll %d", afterAll ? 1 : 0);
+    proc();
+}
+
+void DownloadCancelCallback(DownloadDoneFunc) {
+    LogMsg(0, "DownloadCancelCallback (interim)");
 }

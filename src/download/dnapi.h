@@ -61,3 +61,16 @@ void DownloadSetMode(uint32_t mode);
 // Asks for the `count` archive files `fileIds` with `flags`. Interim: logs the request at debug
 // level; nothing is fetched.
 void DownloadRequestFiles(uint32_t count, const uint32_t* fileIds, uint32_t flags);
+
+// Download flags of a request.
+const uint32_t DOWNLOAD_FLAG_TASK_1 = 0x04;
+const uint32_t DOWNLOAD_FLAG_HIGH_PRIORITY = 0x10;
+
+typedef void (*DownloadDoneFunc)();
+
+// Calls `proc` once the outstanding downloads are done: after all of them (`afterAll`) or after
+// the requested files. Interim: nothing is ever outstanding, so `proc` runs at once and is not kept.
+void DownloadCallWhenDone(DownloadDoneFunc proc, bool afterAll);
+
+// Forgets `proc` if it waits. Interim: no procedure ever waits.
+void DownloadCancelCallback(DownloadDoneFunc proc);

@@ -43,11 +43,11 @@ struct ItemCliData {
 
 // --- Lifetime ---
 
-// Forgets every item, bag and inventory (book texts stay); the mission client calls it when the
-// game connection ends.
+// Forgets every item, bag and inventory, the files asked for and the marketplace lists (book texts
+// stay); the mission client calls it when the game connection ends.
 void ItemCliReset();
 
-// The item client may now post its file-arrival messages. Interim: logs its call at debug level.
+// The item client may now post its file-arrival messages (until the next reset).
 void ItemCliEnableFileNotify();
 
 // --- Item types ---

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/rtl/prop.h"
+#include "base/rtl/time.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frameint.h"
 #include "item/itemcliint.h"
@@ -30,7 +31,7 @@ const std::map<uint32_t, uint32_t> UI_PAYLOAD_WORDS = {
     {0x100000EE, 3}, {0x100000EF, 4}, {0x100000F0, 3}, {0x100000F1, 1}, {0x100000F2, 2}, {0x100000F5, 1},
     {0x100000F6, 1}, {0x100000F7, 1}, {0x100000F8, 1}, {0x100000F9, 1}, {0x100000FB, 5}, {0x100000FC, 0},
     {0x100000FD, 0}, {0x100000FE, 0}, {0x100000FF, 1}, {0x10000101, 3}, {0x10000104, 1}, {0x10000106, 5},
-    {0x10000107, 2}, {0x10000108, 0}, {0x10000109, 0}, {0x1000010A, 1},
+    {0x10000107, 2}, {0x10000108, 0}, {0x10000109, 0}, {0x1000010A, 1}, {0x100000F3, 1}, {0x10000105, 1},
 };
 
 const uint32_t OWNER = 7;
@@ -62,6 +63,8 @@ protected:
         m_context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
         PropContextSet(m_context);
         IFrameUiScaleUpdate(1024, 768);
+        // Marketplace entries are stamped with the game clock.
+        TimeSetContextTime(TimeSecondsToFileTime(500000000), 0);
         IFrameRootCreate();
         m_listener = FrameCreate(0, 0, 0, ListenProc, nullptr, nullptr);
         for (const auto& entry : UI_PAYLOAD_WORDS)
@@ -659,4 +662,70 @@ TEST_F(ItemCliTest, DetailsWhoseBaseNameIsNoCodedTextAreRefused) {
     EXPECT_EQ(ItemCliGetItemDef(5, &definition), 0u);
     EXPECT_EQ(Tree(ItemCliGetElementName(ITEM_ELEMENTS)), std::to_string(LANG_TEXT_NONE));
     EXPECT_EQ(Tree(ItemCliGetElementName(0)), std::to_string(ConstItemGetElement(0)->name));
+}
+
+namespace {
+
+uint32_t FileRequestsLogged(const CTestLogCapture& log) {
+    uint32_t count = 0;
+    for (const std::wstring& line : log.Lines())
+        count += line.find(L"DownloadRequestFiles") != std::wstring::npos;
+    return count;
+}
+
+}  // namespace
+
+TEST_F(ItemCliTest, AFileIsAskedForByTheFirstItemThatNamesItAndArrivalsAreToldOnceEnabled) {
+    CTestLogCapture log;
+    Receive({349, 5, 0x80000000 | 55, WEAPON_TYPE, 1, 2, 0, 3, 0, 10});
+    EXPECT_EQ(FileRequestsLogged(log), 1u);
+    EXPECT_EQ(Heard(), Lines{});
+    ItemCliEnableFileNotify();
+    Receive({349, 6, 0x80000000 | 56, WEAPON_TYPE, 1, 2, 0, 3, 0, 10});
+    Receive({349, 7, 0x80000000 | 56, WEAPON_TYPE, 1, 2, 0, 3, 0, 10});
+    Receive({349, 8, 57, WEAPON_TYPE, 1, 2, 0, 3, 0, 10});
+    Receive({349, 9, 0x80000000 | 58, WEAPON_TYPE, 1, 2, ITEM_FLAG_COMPOSITE, 3, ITEM_FLAG_COMPOSITE, 10});
+    Receive({314, 8, 57});
+    Receive({314, 8, 57});
+    EXPECT_EQ(FileRequestsLogged(log), 3u);
+    EXPECT_EQ(Heard(), (Lines{"105 6", "105 8"}));
+    // A reset forgets the files and the permission to tell.
+    ItemCliReset();
+    Heard();
+    Receive({349, 6, 0x80000000 | 56, WEAPON_TYPE, 1, 2, 0, 3, 0, 10});
+    EXPECT_EQ(FileRequestsLogged(log), 4u);
+    EXPECT_EQ(Heard(), Lines{});
+}
+
+TEST_F(ItemCliTest, MarketplaceListsTakeThePendingEntriesAndLoseDeletedItems) {
+    Receive({342, 5, 100, 200, 0});
+    Receive({342, 6, 101, 201, 10});
+    Receive({343, 2, 9});
+    const ItemClient::CMarket& market = IItemCliGetContext()->market;
+    ASSERT_TRUE(market.lists[2]);
+    EXPECT_EQ(market.lists[2]->entries.Count(), 2u);
+    EXPECT_EQ(market.lists[2]->value, 9u);
+    EXPECT_EQ(int32_t(market.lists[2]->entries[0].time - market.lists[2]->entries[1].time), 10);
+    Receive({343, 2, 4});
+    EXPECT_EQ(market.lists[2]->entries.Count(), 0u);
+    EXPECT_EQ(Heard(), (Lines{"F3 2", "F3 2"}));
+    // An item held by lists 0 and 4 leaves both when it is deleted.
+    General(5, WEAPON_TYPE);
+    for (uint32_t list : {4u, 0u}) {
+        Receive({342, 5, 100, 200, 0});
+        Receive({342, 6, 100, 200, 0});
+        Receive({343, list, 1});
+    }
+    Heard();
+    Receive({350, 5, 0x80000001, WEAPON_TYPE, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(Heard(), (Lines{"F3 0", "F3 4"}));
+    EXPECT_EQ(market.lists[0]->entries.Count(), 1u);
+    EXPECT_EQ(market.lists[0]->entries[0].key, 6u);
+    // Lists past the six are refused; a reset empties the lists there are.
+    CTestLogCapture log;
+    Receive({343, 6, 1});
+    EXPECT_TRUE(Logged(log, L"marketplace list 6"));
+    ItemCliReset();
+    EXPECT_EQ(Heard(), (Lines{"F3 0", "F3 2", "F3 4"}));
+    EXPECT_FALSE(market.lists[0]);
 }

@@ -8,6 +8,7 @@
 
 #include "base/crypt/rc4.h"
 #include "base/rtl/prop.h"
+#include "base/rtl/time.h"
 #include "engine/text/text.h"
 #include "item/itemcli.h"
 #include "item/itemmsg.h"
@@ -143,6 +144,8 @@ void FeedStream(const uint8_t* data, size_t bytes, Check check) {
     RegisterItemTablesOnce();
     PropContext* context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
     PropContextSet(context);
+    // Marketplace entries are stamped with the game clock.
+    TimeSetContextTime(TimeSecondsToFileTime(500000000), 0);
     MsgConn* conn = MsgConnCreate(
         nullptr, MSG_CHANNEL_GAME, [](void*, uint32_t) { return 1; }, 0, nullptr, 0, nullptr);
     std::string key = std::string("\x01\x16", 2) + std::string(reinterpret_cast<const char*>(FUZZ_SERVER_KEY), 20);

@@ -132,6 +132,25 @@ struct CEquipSpecBlock {
     uint32_t valid;
 };
 
+struct CMarketEntry {
+    uint32_t key;  // the item id
+    uint32_t value1;
+    uint32_t value2;
+    uint32_t time;  // seconds of TimeGetSeconds
+};
+
+struct CMarketList {
+    TArray<CMarketEntry> entries{16};
+    uint32_t value = 0;
+};
+
+struct CMarket {
+    TArray<CMarketEntry> pending{16};
+    CMarketList* lists[6] = {};
+
+    ~CMarket();
+};
+
 struct CInventory {
     uint32_t ownerId = 0;
     CBag* bags[ITEM_BAG_SLOTS] = {};
@@ -159,6 +178,13 @@ struct ItemCliContext {
     CItemName nameComposer;
     // The assignment timers, one per assigned item.
     TArray<CItemTimer*> timers{8};
+    // The file table: the files items named so far (sorted), the items waiting for their files
+    // since the last completion, and the completion callback's state.
+    TArray<uint32_t> fileDefinitions{8};
+    TArray<uint32_t> filesWaiting{64};
+    bool filesCallbackRegistered = false;
+    bool fileNotifyEnabled = false;
+    ItemClient::CMarket market;
 
     ~ItemCliContext();
 };
@@ -215,6 +241,25 @@ void IItemAssign(ItemClient::CItem* item, uint32_t agent, float seconds);
 void IItemUnassign(ItemClient::CItem* item);
 // Destroys every assignment timer (items are cleared with it).
 void IItemReleaseTimers(ItemCliContext* context);
+
+// --- Files (itemclifile.cpp) ---
+
+// Asks for the files an item names; only the first item to name a file asks for it.
+void IItemFilesRequest(uint32_t itemId, uint32_t count, const uint32_t* fileIds);
+void IItemFilesReset(ItemCliContext* context);
+
+// --- Marketplace (itemclimarket.cpp) ---
+
+const uint32_t ITEM_MARKET_LISTS = 6;
+// The server fills lists of a page or so; a stream of entries without a commit stops here.
+const uint32_t ITEM_MARKET_PENDING_LIMIT = 65536;
+
+// A pending entry `age` seconds old; the commit of list `index` (below ITEM_MARKET_LISTS) takes
+// the pending entries over. Each change of a list is posted.
+void IMarketAppend(uint32_t key, uint32_t value1, uint32_t value2, uint32_t age);
+void IMarketCommit(uint32_t index, uint32_t value);
+void IMarketRemoveKey(uint32_t key);
+void IMarketClear(ItemClient::CMarket* market);
 
 // --- Bags and inventories (itemclibag.cpp) ---
 

@@ -166,6 +166,8 @@ CItem* IItemSetGeneral(uint32_t itemId, uint32_t fileWord, uint32_t type, uint32
         item->slot = 0;
         item->weaponSetMask = 0;
     }
+    if ((fileWord & FILE_WORD_FLAG) && !(flags & ITEM_FLAG_COMPOSITE))
+        IItemFilesRequest(itemId, 1, &item->data.fileId);
     return item;
 }
 
@@ -280,9 +282,8 @@ void IItemCliClear(ItemCliContext* context) {
 }
 
 void ItemCliReset() {
-    IItemCliClear(IItemCliGetContext());
-}
-
-void ItemCliEnableFileNotify() {
-    LogMsg(0, "ItemCliEnableFileNotify (interim)");
+    ItemCliContext* context = IItemCliGetContext();
+    IItemCliClear(context);
+    IItemFilesReset(context);
+    IMarketClear(&context->market);
 }

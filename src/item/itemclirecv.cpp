@@ -207,6 +207,30 @@ int ItemCliOnAssign(const void* record, void*) {
     return 1;
 }
 
+int ItemCliOnFile(const void* record, void*) {
+    const TwoWords* msg = As<TwoWords>(record);
+    if (!msg->b)
+        return Refused(msg->id, "file id", msg->b);
+    IItemFilesRequest(msg->a, 1, &msg->b);
+    return 1;
+}
+
+int ItemCliOnMarketEntry(const void* record, void*) {
+    const FourWords* msg = As<FourWords>(record);
+    if (IItemCliGetContext()->market.pending.Count() >= ITEM_MARKET_PENDING_LIMIT)
+        return Refused(msg->id, "marketplace entry past the pending limit, key", msg->a);
+    IMarketAppend(msg->a, msg->b, msg->c, msg->d);
+    return 1;
+}
+
+int ItemCliOnMarketCommit(const void* record, void*) {
+    const TwoWords* msg = As<TwoWords>(record);
+    if (msg->a >= ITEM_MARKET_LISTS)
+        return Refused(msg->id, "marketplace list", msg->a);
+    IMarketCommit(msg->a, msg->b);
+    return 1;
+}
+
 int ItemCliOnNotice(const void* record, void*) {
     const uint32_t* words = static_cast<const uint32_t*>(record);
     for (const Notice& notice : NOTICES) {
@@ -604,8 +628,10 @@ bool DetailsFit(uint32_t id, const Details& details) {
 
 // A replacement drops the old record whole: out of its inventory first, with the usual messages.
 void DropOld(uint32_t itemId) {
-    if (CItem* item = IItemFind(itemId))
+    if (CItem* item = IItemFind(itemId)) {
         IItemDelete(item);
+        IMarketRemoveKey(itemId);
+    }
 }
 
 CItem* SetGeneral(const General& general, bool* existed) {

@@ -190,5 +190,8 @@ TEST_F(ItemTimerTest, AssignmentsOfUnknownOrUndetailedItemsOrToNoAgentAreIgnored
     EXPECT_FALSE(Assigned(6));
     EXPECT_FALSE(Assigned(7));
     EXPECT_EQ(Timers(), 0u);
-    EXPECT_EQ(log.Lines().size(), 3u);
+    uint32_t refused = 0;
+    for (const std::wstring& line : log.Lines())
+        refused += line.find(L"Game message 308") != std::wstring::npos;
+    EXPECT_EQ(refused, 3u);
 }
