@@ -222,7 +222,7 @@ TEST(GameMsgWireTest, ServerMessagesOfEveryFieldShapeReachTheirModuleDecoded) {
          "GadgetCliReceive (interim) 262: 100 1 2 3 \"ggggggggggggggggggggggggggggggg\""},
         {"(296, False, 's[20]', ['member'])", "GuildCliReceive (interim) 296: \"member\""},
         {"(355, False, '', [])", ""},
-        {"(9, False, '', [])", "TradeCliReceive (interim) 9:"},
+        {"(9, False, '', [])", ""},
         {"(27, False, '', [])", "AccountCliReceive (interim) 27:"},
     };
     std::vector<std::string> wire = PythonEncodeCases(cases);
@@ -304,7 +304,7 @@ TEST(GameMsgRangeTest, ValuesThatIndexATableAreCheckedAndTheMessageIgnoredWithAW
         {"(406, False, 'u8 u16 u32', [3, 1, 2])", "MissionCliReceive (interim) 406: 3 1 2"},
         {"(407, False, 'u8', [1])", "MissionCliReceive (interim) 407: 1"},
         {"(414, False, '{0-16: u16 u32}', [[[876, 1], [877, 2]]])", "Game message 414: mission 877 out of range; ignored"},
-        {"(2, False, 'u8 u32', [0, 3])", "TradeCliReceive (interim) 2: 0 3"},
+        {"(2, False, 'u8 u32', [0, 3])", nullptr},
         {"(2, False, 'u8 u32', [1, 3])", "Game message 2: trade status 1 out of range; ignored"},
         // Taken and ignored by their handlers.
         {"(316, False, 'u32 u16 u8', [1, 2, 3])", nullptr},
@@ -560,7 +560,6 @@ TEST(GameMsgPeerTest, AScriptedGameServersMessagesOfEveryModuleReachTheModulesDe
                                    "Game message 331: bag slot 5 out of range; ignored|"
                                    "Game message 414: mission 877 out of range; ignored|"
                                    "PartyCliReceive (interim) 470: [1 2 3] 2 ( 1 2 3 ) ( 4 5 6 )|"
-                                   "TradeCliReceive (interim) 2: 0 3|"
                                    "Game message 2: trade status 1 out of range; ignored|"
                                    "mission player 12 map 300|peer chat 77 137 #xx move [1.5, -2.0] 3|\n"));
 }
