@@ -1,8 +1,8 @@
 // The account client's interim operations (accountcli.h).
 #include "account/accountcli.h"
 
-#include "base/rtl/log.h"
 #include "account/accountmsg.h"
+#include "base/rtl/log.h"
 
 void AccountCliReceive(const void* record) {
     MsgLogInterim("AccountCliReceive", AccountMsgGetTables(), record);

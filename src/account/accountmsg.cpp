@@ -51,11 +51,11 @@ int OnUnlocksAdded(const void* record, void*) {
 }
 
 const MsgRecvDef s_recvDefs[] = {
-    MSG_RECV_DEF(s_recv15, OnMessage), MSG_RECV_DEF(s_recv16, OnMessage), MSG_RECV_DEF(s_recv17, OnMessage),
-    MSG_RECV_DEF(s_recv18, OnMessage), MSG_RECV_DEF(s_recv19, OnMessage), MSG_RECV_DEF(s_recv20, OnMessage),
-    MSG_RECV_DEF(s_recv21, OnMessage), MSG_RECV_DEF(s_recv22, OnMessage), MSG_RECV_DEF(s_recv23, OnMessage),
+    MSG_RECV_DEF(s_recv15, OnMessage), MSG_RECV_DEF(s_recv16, OnMessage),      MSG_RECV_DEF(s_recv17, OnMessage),
+    MSG_RECV_DEF(s_recv18, OnMessage), MSG_RECV_DEF(s_recv19, OnMessage),      MSG_RECV_DEF(s_recv20, OnMessage),
+    MSG_RECV_DEF(s_recv21, OnMessage), MSG_RECV_DEF(s_recv22, OnMessage),      MSG_RECV_DEF(s_recv23, OnMessage),
     MSG_RECV_DEF(s_recv24, OnMessage), MSG_RECV_DEF(s_recv25, OnUnlocksAdded), MSG_RECV_DEF(s_recv26, OnMessage),
-    MSG_RECV_DEF(s_recv27, OnMessage), MSG_RECV_DEF(s_recv28, OnMessage), MSG_RECV_DEF(s_recv29, OnMessage),
+    MSG_RECV_DEF(s_recv27, OnMessage), MSG_RECV_DEF(s_recv28, OnMessage),      MSG_RECV_DEF(s_recv29, OnMessage),
 };
 const MsgTables s_tables = {nullptr, 0, s_recvDefs, uint32_t(std::size(s_recvDefs))};
 
