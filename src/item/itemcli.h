@@ -150,6 +150,12 @@ void ItemCliBuildName(uint32_t itemId, uint32_t displayFlags, uint32_t quantity,
 void ItemCliBuildNameSimple(uint32_t itemId, uint32_t displayFlags, uint32_t quantity, const wchar_t** name,
                             const wchar_t** fullName);
 const wchar_t* ItemCliGetFullName(uint32_t itemId, uint32_t displayFlags, uint32_t rangeLevel);
+// The names of PvP item `pvpItemIndex` and of PvP unlock `unlockIndex` with the modifier words
+// given, composed from their constant records.
+void ItemCliGetPvpItemName(uint32_t pvpItemIndex, uint32_t displayFlags, const wchar_t** name,
+                           const wchar_t** fullName);
+void ItemCliGetPvpUnlockName(uint32_t unlockIndex, uint32_t displayFlags, uint32_t count, const uint32_t* modifiers,
+                             const wchar_t** name, const wchar_t** fullName);
 // The coded name of `element`; the text that means none for elements without a record.
 const wchar_t* ItemCliGetElementName(uint32_t element);
 

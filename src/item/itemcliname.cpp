@@ -1,5 +1,6 @@
 // The names and descriptions the interface asks for (itemcli.h): the stored names where they
 // answer the request, else the name composer's, with the name-tag and closing lines.
+#include "base/rtl/assertion.h"
 #include "const/constitem.h"
 #include "engine/text/text.h"
 #include "item/itemcliint.h"
@@ -83,4 +84,42 @@ const wchar_t* ItemCliGetFullName(uint32_t itemId, uint32_t displayFlags, uint32
 
 const wchar_t* ItemCliGetElementName(uint32_t element) {
     return TextEncode(element < ITEM_ELEMENTS ? ConstItemGetElement(element)->name : LANG_TEXT_NONE);
+}
+
+namespace {
+
+// The words of the constant records the names are built from.
+const uint32_t PVP_ITEM_NAME = 1;
+const uint32_t PVP_ITEM_TYPE = 2;
+const uint32_t PVP_ITEM_FLAGS = 3;
+const uint32_t PVP_UNLOCK_NAME = 1;
+const uint32_t PVP_UNLOCK_FLAGS = 2;
+const uint32_t PVP_UNLOCK_ITEM_TYPE = 8;
+// The value line stays off for these names.
+const uint32_t ITEM_FLAG_VALUE_SHOWN = 0x1;
+
+void ComposeRecord(TextId name, uint32_t type, uint32_t displayFlags, uint32_t itemFlags, uint32_t count,
+                   const uint32_t* modifiers, const wchar_t** outName, const wchar_t** outFullName) {
+    const wchar_t* baseName = TextEncode(name);
+    ItemNameInput input = {baseName, 1, type,  0,        displayFlags, itemFlags & ~ITEM_FLAG_VALUE_SHOWN,
+                           0,        0, count, modifiers};
+    IItemCliGetContext()->nameComposer.Compose(input, outName, nullptr, outFullName);
+}
+
+}  // namespace
+
+void ItemCliGetPvpItemName(uint32_t pvpItemIndex, uint32_t displayFlags, const wchar_t** name,
+                           const wchar_t** fullName) {
+    ASSERT_MSG(pvpItemIndex < ITEM_PVP_ITEM_COUNT, "pvpItemIndex < ITEM_PVP_ITEM_COUNT");
+    const ConstItemPvp* record = ConstItemPvpGetItem(pvpItemIndex);
+    ComposeRecord(record->data[PVP_ITEM_NAME], record->data[PVP_ITEM_TYPE], displayFlags, record->data[PVP_ITEM_FLAGS],
+                  record->modifierCount, record->modifiers, name, fullName);
+}
+
+void ItemCliGetPvpUnlockName(uint32_t unlockIndex, uint32_t displayFlags, uint32_t count, const uint32_t* modifiers,
+                             const wchar_t** name, const wchar_t** fullName) {
+    ASSERT_MSG(unlockIndex < ITEM_PVP_UNLOCK_COUNT, "unlockIndex < ITEM_PVP_UNLOCK_COUNT");
+    const ConstItemPvpUnlock* record = ConstItemPvpGetUnlock(unlockIndex);
+    ComposeRecord(record->data[PVP_UNLOCK_NAME], PVP_UNLOCK_ITEM_TYPE, displayFlags, record->data[PVP_UNLOCK_FLAGS],
+                  count, modifiers, name, fullName);
 }

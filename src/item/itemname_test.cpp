@@ -14,6 +14,7 @@
 #include "const/constitem.h"
 #include "const/constskill.h"
 #include "engine/text/text.h"
+#include "item/itemcli.h"
 #include "item/itemtree_test.h"
 
 namespace {
@@ -253,4 +254,17 @@ TEST_F(ItemNameTest, SeededModifierListsComposeToCodedText) {
         ASSERT_TRUE(forms[0] && forms[1]) << round;
         TextFlushTempBuffers();
     }
+}
+
+TEST_F(ItemNameTest, PvpItemsAndUnlocksAreNamedFromTheirConstantRecords) {
+    const wchar_t* name = nullptr;
+    const wchar_t* full = nullptr;
+    const uint32_t words[] = {Word(580, 7, 0)};
+    ItemCliGetPvpUnlockName(2, 0, 1, words, &name, &full);
+    EXPECT_EQ(Tree(name), std::to_string(ConstItemPvpGetUnlock(2)->data[1]));
+    EXPECT_EQ(Tree(full), "2464{n1=7}");
+    ItemCliGetPvpUnlockName(2, 0, 0, nullptr, &name, &full);
+    EXPECT_EQ(Tree(full), "null");
+    ItemCliGetPvpItemName(1, 0, &name, nullptr);
+    EXPECT_NE(Tree(name).find(std::to_string(ConstItemPvpGetItem(1)->data[1])), std::string::npos) << Tree(name);
 }
