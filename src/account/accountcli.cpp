@@ -1,4 +1,4 @@
-// The account client's interim operations (accountcli.h).
+// The account client's interim receive entry (accountcli.h).
 #include "account/accountcli.h"
 
 #include "account/accountmsg.h"
@@ -6,12 +6,4 @@
 
 void AccountCliReceive(const void* record) {
     MsgLogInterim("AccountCliReceive", AccountMsgGetTables(), record);
-}
-
-void AccountCliOnGameConnect() {
-    LogMsg(0, "AccountCliOnGameConnect (interim)");
-}
-
-void AccountCliOnGameDisconnect() {
-    LogMsg(0, "AccountCliOnGameDisconnect (interim)");
 }

@@ -1,22 +1,47 @@
-// The account client: the account-wide data of the game server (unlock lists, templates and account
-// values), kept from its account messages (accountmsg.h).
-//
-// Interim: the account client is not built yet; it logs what it receives.
+// The account client: the account-wide data of the game server (the unlocks of heroes, skills and
+// player-versus-player items) kept from its account messages (accountmsg.h), and the build
+// template codes. Its state lives in the property context's account slot.
 #pragma once
 
 #include <cstdint>
 
 #include "account/accttemplate.h"
+#include "base/rtl/bitarray.h"
 
-// Takes the message `record` of the game server, its values checked against their ranges.
-// Interim: logs the message and its fields at debug level.
+// Interim: messages 15, 19, 20 and 21 belong to no built operation; logs the message and its
+// fields at debug level.
 void AccountCliReceive(const void* record);
 
-// The game connection was made: the account client starts its stay. Interim: logs its call at debug level.
+// The game connection was made: nothing to do.
 void AccountCliOnGameConnect();
 
-// The game connection ended: the account client forgets the stay. Interim: logs its call at debug level.
+// The game connection ended: a list of item unlocks still being received is dropped; everything
+// else is kept.
 void AccountCliOnGameDisconnect();
+
+// --- Unlocks, from the account messages; unlock indexes are below ITEM_PVP_UNLOCK_COUNT ---
+
+void AccountCliHeroUnlocksSet(uint32_t count, const uint32_t* words);
+void AccountCliHeroUnlockAdd(uint32_t hero, uint32_t value, uint32_t look1, uint32_t look2, uint32_t quiet);
+void AccountCliHeroUnlockRemove(uint32_t hero);
+// Adds an item unlock or replaces its modifier words.
+void AccountCliUnlockAdd(uint32_t unlockIndex, uint32_t count, const uint32_t* words, uint32_t quiet);
+void AccountCliUnlockRemove(uint32_t unlockIndex);
+// A complete list arrives as pending adds, then the commit that makes it the live list.
+void AccountCliUnlockPendingAdd(uint32_t unlockIndex, uint32_t count, const uint32_t* words);
+void AccountCliUnlockCommit();
+void AccountCliSkillUnlocksSet(uint32_t count, const uint32_t* words);
+void AccountCliSkillUnlockAdd(uint32_t skill, uint32_t quiet);
+void AccountCliSkillUnlockRemove(uint32_t skill);
+
+// The unlocked items by unlock index and the unlocked skills by skill id.
+const TBitArray& AccountCliUnlockGetItemBits();
+const TBitArray& AccountCliUnlockGetSkillBits();
+// 1 once a complete item list has arrived.
+uint32_t AccountCliUnlockIsReceived();
+// The name and detail texts of item unlock `unlockIndex` with its unlocked modifier words, or its
+// default ones when it is not unlocked; valid until the next composition.
+void AccountCliUnlockGetItemText(uint32_t unlockIndex, uint32_t flags, const wchar_t** name, const wchar_t** detail);
 
 // --- Template codes (the codec of accttemplate.h) ---
 

@@ -315,7 +315,6 @@ std::string StayTrace(const char* mapAtConnection, bool infoFirst, const std::st
     return TestLiteralPattern(std::string("trace: ") + "connected yes map " + mapAtConnection + "|" +
                               "MissionCliReconnectClear (interim)|"
                               "MissionCliManifestEnd (interim)|"
-                              "AccountCliOnGameDisconnect (interim)|"
                               "CinematicCliReset (interim)|"
                               "PartyCliReset (interim)|"
                               "GuildCliReleaseGuilds (interim)|"
