@@ -57,3 +57,45 @@ bool AccountCliTemplateDecodeEquip(const wchar_t* code, AccountTemplateDataEquip
 uint32_t AccountCliTemplateCodeGetType(const wchar_t* code);
 void AccountCliTemplateClearUnusedSecondary(AccountTemplateDataSkill* data);
 uint32_t AccountCliTemplateUsesSecondary(const AccountTemplateDataSkill& data);
+
+// --- The build-template store: template files under the user-data folder ---
+
+const uint32_t ACCOUNT_TEMPLATE_TYPE_SKILL = 0;
+const uint32_t ACCOUNT_TEMPLATE_TYPE_EQUIP = 1;
+const uint32_t ACCOUNT_TEMPLATE_TYPES = 2;
+const uint32_t ACCOUNT_TEMPLATE_STORE_LOCAL = 0;
+const uint32_t ACCOUNT_TEMPLATE_STORES = 1;
+
+// `src` as a name or folder path the store keeps: leading blanks and dots skipped, characters a
+// file name cannot hold dropped (backslashes separate folders), each part trimmed of blanks, empty
+// parts dropped; at most `destChars` - 1 characters. False when nothing is left or a part is a
+// device name of Windows (CON, NUL, COM1...), which would open the device instead of a file.
+bool AccountTemplateFilterName(wchar_t* dest, size_t destChars, const wchar_t* src);
+
+// Lists the type's folders and templates once, until it is unloaded; no file is read.
+void AccountCliTemplateLoad(uint32_t type);
+uint32_t AccountCliTemplateIsReady(uint32_t type);
+void AccountCliTemplateUnload(uint32_t type);
+// The next folder, respectively template, after `*id` (0 to start) directly inside the folder
+// `filterPath` (empty for the top, else a path ending with a backslash); 0 and `*id` 0 at the end.
+uint32_t AccountCliTemplateDirEnum(uint32_t type, const wchar_t* filterPath, uint32_t* dirId);
+uint32_t AccountCliTemplateEnum(uint32_t type, const wchar_t* filterPath, uint32_t* templateId);
+const wchar_t* AccountCliTemplateDirGetPath(uint32_t dirId);
+// The template's name without its folders.
+const wchar_t* AccountCliTemplateGetName(uint32_t templateId);
+uint32_t AccountCliTemplateGetStore(uint32_t templateId);
+uint32_t AccountCliTemplateGetType(uint32_t templateId);
+// The type's folder under the user-data folder into `path` (MAX_PATH characters).
+void AccountCliTemplateGetFolder(uint32_t type, uint32_t ignored, wchar_t* path);
+// The template's data, read from its file on first use; 0 with the error otherwise. Errors may
+// be null.
+uint32_t AccountCliTemplateGetSkill(uint32_t templateId, AccountTemplateDataSkill* data, uint32_t* error);
+uint32_t AccountCliTemplateGetEquip(uint32_t templateId, AccountTemplateDataEquip* data, uint32_t* error);
+// Saves (or overwrites) template `name`; a failure keeps the file there was.
+uint32_t AccountCliTemplateSaveSkill(uint32_t store, const wchar_t* name, const AccountTemplateDataSkill& data,
+                                     uint32_t* error);
+uint32_t AccountCliTemplateSaveEquip(uint32_t store, const wchar_t* name, const AccountTemplateDataEquip& data,
+                                     uint32_t* error);
+// Saves the template under `newName`, which must not exist yet, then deletes the old one.
+uint32_t AccountCliTemplateRename(uint32_t templateId, const wchar_t* newName, uint32_t* error);
+uint32_t AccountCliTemplateDelete(uint32_t templateId, uint32_t* error);

@@ -1,9 +1,10 @@
-// The account client's state in its property slot: the account's unlocks (the build-template
-// store joins it when it is built).
+// The account client's state in its property slot: the build-template store and the account's
+// unlocks.
 #pragma once
 
 #include <cstdint>
 
+#include "account/accttemplate.h"
 #include "base/rtl/array.h"
 #include "base/rtl/bitarray.h"
 
@@ -26,7 +27,35 @@ struct AccountUnlockState {
     uint32_t flags = 0;
 };
 
+// A template folder: its path below the type folder, backslashes between its parts.
+struct AccountTemplateDir {
+    uint32_t id;
+    wchar_t* path;
+    uint32_t type;
+};
+
+// A template: its name (its file's path below the type folder without ".txt"), store and type,
+// and its data, all zero until read.
+struct AccountTemplateRecord {
+    uint32_t id;
+    wchar_t* name;
+    uint32_t store;
+    uint32_t type;
+    AccountTemplateDataSkill skill;
+    AccountTemplateDataEquip equip;
+};
+
+// Folders and templates by id; id 0 is never handed out and free ids hold null.
+struct AccountTemplateStore {
+    uint32_t state[2] = {};
+    TArray<AccountTemplateDir*> dirs{16};
+    TArray<AccountTemplateRecord*> templates{16};
+
+    ~AccountTemplateStore();
+};
+
 struct AccountCliContext {
+    AccountTemplateStore templates;
     AccountUnlockState unlocks;
 };
 
