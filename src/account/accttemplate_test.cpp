@@ -413,3 +413,23 @@ TEST(AccountTemplateTest, EquipmentThatBreaksTheRulesEncodesToNothing) {
     }
     EXPECT_TRUE(DecodesEquip(EncodeEquip(base)));
 }
+
+// Seeded random texts of the alphabet and a few other characters: every decoder answers.
+TEST(AccountTemplateTest, RandomTextsDecodeCleanly) {
+    std::mt19937 random(144);
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/= \x7f";
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(random() % 40, 'A');
+        for (char& ch : text)
+            ch = alphabet[random() % alphabet.size()];
+        // Typed headers half of the time, so that bodies are read.
+        if (text.size() > 1 && random() % 2)
+            text[0] = random() % 2 ? 'O' : 'P';
+        AccountTemplateDataSkill skill = {};
+        AccountTemplateDataEquip equip = {};
+        uint32_t error;
+        AccountCliTemplateDecodeSkill(Wide(text).c_str(), &skill, &error);
+        AccountCliTemplateDecodeEquip(Wide(text).c_str(), &equip, &error);
+        EXPECT_LE(Kind(text), TEMPLATE_CODE_KIND_INVALID);
+    }
+}
