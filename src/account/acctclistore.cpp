@@ -129,15 +129,15 @@ AccountTemplateRecord* CreateTemplate(const wchar_t* name, uint32_t store, uint3
     return record;
 }
 
-void DestroyTemplate(AccountTemplateRecord* record) {
-    Store()->templates[record->id] = nullptr;
+void DestroyTemplate(AccountTemplateStore* store, AccountTemplateRecord* record) {
+    store->templates[record->id] = nullptr;
     PostWord(UI_MSG_ACCOUNT_TEMPLATE_DELETED, record->id);
     MemFree(record->name);
     MemDeleteObject(record);
 }
 
-void DestroyDir(AccountTemplateDir* dir) {
-    Store()->dirs[dir->id] = nullptr;
+void DestroyDir(AccountTemplateStore* store, AccountTemplateDir* dir) {
+    store->dirs[dir->id] = nullptr;
     MemFree(dir->path);
     MemDeleteObject(dir);
 }
@@ -328,7 +328,7 @@ uint32_t DeleteTemplate(AccountTemplateRecord* record, uint32_t* error) {
             return 0;
         }
     }
-    DestroyTemplate(record);
+    DestroyTemplate(Store(), record);
     return 1;
 }
 
@@ -337,11 +337,11 @@ uint32_t DeleteTemplate(AccountTemplateRecord* record, uint32_t* error) {
 AccountTemplateStore::~AccountTemplateStore() {
     for (AccountTemplateRecord* record : templates) {
         if (record)
-            DestroyTemplate(record);
+            DestroyTemplate(this, record);
     }
     for (AccountTemplateDir* dir : dirs) {
         if (dir)
-            DestroyDir(dir);
+            DestroyDir(this, dir);
     }
 }
 
@@ -426,11 +426,11 @@ void AccountCliTemplateUnload(uint32_t type) {
     AccountTemplateStore* store = Store();
     for (AccountTemplateDir* dir : store->dirs) {
         if (dir && dir->type == type)
-            DestroyDir(dir);
+            DestroyDir(store, dir);
     }
     for (AccountTemplateRecord* record : store->templates) {
         if (record && record->type == type && record->store == ACCOUNT_TEMPLATE_STORE_LOCAL)
-            DestroyTemplate(record);
+            DestroyTemplate(store, record);
     }
     store->state[type] = STATE_NOT_LOADED;
 }

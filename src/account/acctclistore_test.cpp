@@ -145,9 +145,9 @@ protected:
     }
 
     std::string m_skills;
+    PropContext* m_context = nullptr;
 
 private:
-    PropContext* m_context = nullptr;
     uint32_t m_listener = 0;
     std::vector<std::string> m_heard;
 };
@@ -260,4 +260,16 @@ TEST_F(AccountStoreTest, TheNameFilter) {
     wchar_t small[4];
     EXPECT_TRUE(AccountTemplateFilterName(small, 4, L"abcdef"));
     EXPECT_EQ(Narrow(small), "abc");
+}
+
+TEST_F(AccountStoreTest, TheEndOfTheAccountClientDeletesEveryTemplate) {
+    PropContext* inner = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
+    PropContextSet(inner);
+    uint32_t error;
+    AccountCliTemplateSaveSkill(ACCOUNT_TEMPLATE_STORE_LOCAL, L"One", Skill(1), &error);
+    AccountCliTemplateSaveSkill(ACCOUNT_TEMPLATE_STORE_LOCAL, L"Two", Skill(1), &error);
+    Take();
+    PropContextSet(m_context);
+    PropContextDestroy(inner);
+    EXPECT_EQ(Take(), (Names{"3 1", "3 2"}));
 }
