@@ -1,5 +1,6 @@
 #include "download/dnapi.h"
 
+#include "base/os/win32/exe/exe.h"
 #include "base/os/win32/osinstance.h"
 #include "base/os/win32/ospatch.h"
 #include "base/rtl/assertion.h"
@@ -8,7 +9,6 @@
 #include "base/rtl/path.h"
 #include "base/rtl/product.h"
 #include "base/rtl/prop.h"
-#include "base/os/win32/exe/exe.h"
 #include "const/constmisc.h"
 #include "const/consttext.h"
 #include "net/filecli/fc.h"

@@ -43,11 +43,11 @@ struct ItemCliData {
 
 // --- Lifetime ---
 
-// Forgets every item, bag and inventory (book texts stay); the mission client calls it when the
-// game connection ends.
+// Forgets every item, bag and inventory, the files asked for and the marketplace lists (book texts
+// stay); the mission client calls it when the game connection ends.
 void ItemCliReset();
 
-// The item client may now post its file-arrival messages. Interim: logs its call at debug level.
+// The item client may now post its file-arrival messages (until the next reset).
 void ItemCliEnableFileNotify();
 
 // --- Item types ---
@@ -134,6 +134,30 @@ uint32_t ItemCliPvpItemGetRequirement(uint32_t pvpItemIndex, uint32_t* attribute
 
 // 1 when component item `componentItemId` can upgrade item `baseItemId`; both must have details.
 uint32_t ItemCliCanApplyUpgrade(uint32_t baseItemId, uint32_t componentItemId);
+
+// --- Names ---
+// Display flags: 1 coloured, 2 the name with the quantity (else the name for one), 4 the name
+// tag's line, 0x10 the closing line of items that have one; the others are the name composer's
+// (itemname.h). Names and full names are coded strings valid until the next composition; a full
+// name is null when it has no line.
+
+// The item's name; the stored one for flags 1 and 2 with quantity 0 (0 means the item's own).
+const wchar_t* ItemCliGetName(uint32_t itemId, uint32_t displayFlags, uint32_t quantity);
+// The item's name and full name (each unless null) for a quantity (0: the item's own) and range
+// level (0..20).
+void ItemCliBuildName(uint32_t itemId, uint32_t displayFlags, uint32_t quantity, uint32_t rangeLevel,
+                      const wchar_t** name, const wchar_t** fullName);
+void ItemCliBuildNameSimple(uint32_t itemId, uint32_t displayFlags, uint32_t quantity, const wchar_t** name,
+                            const wchar_t** fullName);
+const wchar_t* ItemCliGetFullName(uint32_t itemId, uint32_t displayFlags, uint32_t rangeLevel);
+// The names of PvP item `pvpItemIndex` and of PvP unlock `unlockIndex` with the modifier words
+// given, composed from their constant records.
+void ItemCliGetPvpItemName(uint32_t pvpItemIndex, uint32_t displayFlags, const wchar_t** name,
+                           const wchar_t** fullName);
+void ItemCliGetPvpUnlockName(uint32_t unlockIndex, uint32_t displayFlags, uint32_t count, const uint32_t* modifiers,
+                             const wchar_t** name, const wchar_t** fullName);
+// The coded name of `element`; the text that means none for elements without a record.
+const wchar_t* ItemCliGetElementName(uint32_t element);
 
 // --- Inventories ---
 

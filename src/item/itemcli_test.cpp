@@ -11,13 +11,18 @@
 #include <vector>
 
 #include "base/rtl/prop.h"
+#include "base/rtl/time.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frameint.h"
 #include "item/itemcliint.h"
 #include "item/itemmsg.h"
+#include "item/itemtree_test.h"
 #include "testkit/logcapture.h"
 
 namespace {
+
+// A base name field holding the coded string of text 900 (its one word, then the terminator).
+const uint32_t ITEM_TEST_BASE_NAME = 0x100 + 900;
 
 // Words each UI message of the item client carries.
 const std::map<uint32_t, uint32_t> UI_PAYLOAD_WORDS = {
@@ -26,7 +31,7 @@ const std::map<uint32_t, uint32_t> UI_PAYLOAD_WORDS = {
     {0x100000EE, 3}, {0x100000EF, 4}, {0x100000F0, 3}, {0x100000F1, 1}, {0x100000F2, 2}, {0x100000F5, 1},
     {0x100000F6, 1}, {0x100000F7, 1}, {0x100000F8, 1}, {0x100000F9, 1}, {0x100000FB, 5}, {0x100000FC, 0},
     {0x100000FD, 0}, {0x100000FE, 0}, {0x100000FF, 1}, {0x10000101, 3}, {0x10000104, 1}, {0x10000106, 5},
-    {0x10000107, 2}, {0x10000108, 0}, {0x10000109, 0}, {0x1000010A, 1},
+    {0x10000107, 2}, {0x10000108, 0}, {0x10000109, 0}, {0x1000010A, 1}, {0x100000F3, 1}, {0x10000105, 1},
 };
 
 const uint32_t OWNER = 7;
@@ -58,6 +63,8 @@ protected:
         m_context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
         PropContextSet(m_context);
         IFrameUiScaleUpdate(1024, 768);
+        // Marketplace entries are stamped with the game clock.
+        TimeSetContextTime(TimeSecondsToFileTime(500000000), 0);
         IFrameRootCreate();
         m_listener = FrameCreate(0, 0, 0, ListenProc, nullptr, nullptr);
         for (const auto& entry : UI_PAYLOAD_WORDS)
@@ -91,7 +98,7 @@ protected:
     }
     // Details with the base name "N" and `modifiers`.
     static void Details(uint32_t item, uint32_t quantity, std::vector<uint32_t> modifiers) {
-        std::vector<uint32_t> words = {351, item, 900, quantity, 'N'};
+        std::vector<uint32_t> words = {351, item, 900, quantity, ITEM_TEST_BASE_NAME};
         words.resize(4 + 32);
         words.push_back(uint32_t(modifiers.size()));
         words.insert(words.end(), modifiers.begin(), modifiers.end());
@@ -323,7 +330,7 @@ TEST_F(ItemCliTest, ReplacedItemsAndBagsLeaveTheirPlacesFirst) {
     uint32_t first, second;
     ItemCliGetEquipSetItems(0, &first, &second);
     EXPECT_EQ(first, 0u);
-    std::vector<uint32_t> words = {353, 6, 0x80000001, HELD_TYPE, 0, 0, 0, 0, 0, 0, 900, 1, 'N'};
+    std::vector<uint32_t> words = {353, 6, 0x80000001, HELD_TYPE, 0, 0, 0, 0, 0, 0, 900, 1, ITEM_TEST_BASE_NAME};
     words.resize(10 + 2 + 32);
     words.push_back(0);
     Receive(words);
@@ -595,3 +602,130 @@ TEST_F(ItemCliTest, AnUpgradeFitsByKindProfessionAndTarget) {
 }
 
 }  // namespace
+
+TEST_F(ItemCliTest, DetailsComposeTheStoredNamesThatAQuantityAndAGoldNoteRenew) {
+    const uint32_t lineWord = 580u << 20 | 7u << 8;
+    General(5, WEAPON_TYPE);
+    Details(5, 3, {lineWord});
+    const wchar_t* name = nullptr;
+    const wchar_t* full = nullptr;
+    EXPECT_EQ(Tree(ItemCliGetName(5, 3, 0)), "2365{c10=[2357{n1=3 c10=[900]}]}");
+    ItemCliBuildName(5, 0xFD, 0, 0, &name, &full);
+    EXPECT_EQ(Tree(name), "2365{c10=[900]}");
+    EXPECT_EQ(Tree(full), "2363{c10=[2464{n1=7}]}");
+    // A new quantity renews the name with the quantity only.
+    Receive({312, 5, 4});
+    ItemCliBuildName(5, 0xFF, 0, 0, &name, &full);
+    EXPECT_EQ(Tree(name), "2365{c10=[2357{n1=4 c10=[900]}]}");
+    ItemCliBuildName(5, 0xFD, 0, 0, &name, nullptr);
+    EXPECT_EQ(Tree(name), "2365{c10=[900]}");
+    // A gold note marks both names and adds its line.
+    Receive({340, 5, 1500});
+    EXPECT_EQ(Tree(ItemCliGetName(5, 3, 0)), "2365{c10=[2357{n1=4 c10=[900]}]} ~ 71729");
+    ItemCliBuildName(5, 0xFD, 0, 0, &name, &full);
+    EXPECT_EQ(Tree(name), "2365{c10=[900]} ~ 71729");
+    EXPECT_EQ(Tree(full), "2363{c10=[2464{n1=7}]} ~ 2 ~ 71727{c10=[2442{c10=[71728] c11=[2500{n1=1 n2=500}]}]}");
+    Receive({341, 5});
+    EXPECT_EQ(Tree(ItemCliGetName(5, 3, 0)), "2365{c10=[2357{n1=4 c10=[900]}]}");
+    // Other requests compose afresh: a given quantity, plain output.
+    EXPECT_EQ(Tree(ItemCliGetName(5, 2, 9)), "2357{n1=9 c10=[900]}");
+    EXPECT_EQ(Tree(ItemCliGetName(5, 0, 0)), "900");
+    EXPECT_EQ(Tree(ItemCliGetFullName(5, 0, 0)), "2464{n1=7}");
+}
+
+TEST_F(ItemCliTest, FullNamesGainTheNameTagAndTheClosingLineOnRequest) {
+    General(5, WEAPON_TYPE, 0x40000000);
+    Details(5, 1, {});
+    std::vector<uint32_t> tag = {313, 5, 'K' | 'e' << 16, 's'};
+    tag.resize(2 + 16 + 1);
+    Receive(tag);
+    const wchar_t* name = nullptr;
+    const wchar_t* full = nullptr;
+    ItemCliBuildName(5, 0xFD | 0x10, 0, 0, &name, &full);
+    EXPECT_EQ(Tree(full), "2503{s7='Kes'} ~ 2 ~ 77462");
+    EXPECT_EQ(Tree(ItemCliGetFullName(5, 0, 0)), "null");
+    EXPECT_EQ(Tree(ItemCliGetFullName(5, 0x10, 0)), "77462");
+    General(6, WEAPON_TYPE);
+    Details(6, 1, {580u << 20 | 7u << 8});
+    EXPECT_EQ(Tree(ItemCliGetFullName(6, 0x14, 0)), "2464{n1=7}");
+}
+
+TEST_F(ItemCliTest, DetailsWhoseBaseNameIsNoCodedTextAreRefused) {
+    General(5, WEAPON_TYPE);
+    CTestLogCapture log;
+    std::vector<uint32_t> words = {351, 5, 900, 1, 'N'};
+    words.resize(4 + 32);
+    words.push_back(0);
+    Receive(words);
+    EXPECT_TRUE(Logged(log, L"base name"));
+    uint32_t definition;
+    EXPECT_EQ(ItemCliGetItemDef(5, &definition), 0u);
+    EXPECT_EQ(Tree(ItemCliGetElementName(ITEM_ELEMENTS)), std::to_string(LANG_TEXT_NONE));
+    EXPECT_EQ(Tree(ItemCliGetElementName(0)), std::to_string(ConstItemGetElement(0)->name));
+}
+
+namespace {
+
+uint32_t FileRequestsLogged(const CTestLogCapture& log) {
+    uint32_t count = 0;
+    for (const std::wstring& line : log.Lines())
+        count += line.find(L"DownloadRequestFiles") != std::wstring::npos;
+    return count;
+}
+
+}  // namespace
+
+TEST_F(ItemCliTest, AFileIsAskedForByTheFirstItemThatNamesItAndArrivalsAreToldOnceEnabled) {
+    CTestLogCapture log;
+    Receive({349, 5, 0x80000000 | 55, WEAPON_TYPE, 1, 2, 0, 3, 0, 10});
+    EXPECT_EQ(FileRequestsLogged(log), 1u);
+    EXPECT_EQ(Heard(), Lines{});
+    ItemCliEnableFileNotify();
+    Receive({349, 6, 0x80000000 | 56, WEAPON_TYPE, 1, 2, 0, 3, 0, 10});
+    Receive({349, 7, 0x80000000 | 56, WEAPON_TYPE, 1, 2, 0, 3, 0, 10});
+    Receive({349, 8, 57, WEAPON_TYPE, 1, 2, 0, 3, 0, 10});
+    Receive({349, 9, 0x80000000 | 58, WEAPON_TYPE, 1, 2, ITEM_FLAG_COMPOSITE, 3, ITEM_FLAG_COMPOSITE, 10});
+    Receive({314, 8, 57});
+    Receive({314, 8, 57});
+    EXPECT_EQ(FileRequestsLogged(log), 3u);
+    EXPECT_EQ(Heard(), (Lines{"105 6", "105 8"}));
+    // A reset forgets the files and the permission to tell.
+    ItemCliReset();
+    Heard();
+    Receive({349, 6, 0x80000000 | 56, WEAPON_TYPE, 1, 2, 0, 3, 0, 10});
+    EXPECT_EQ(FileRequestsLogged(log), 4u);
+    EXPECT_EQ(Heard(), Lines{});
+}
+
+TEST_F(ItemCliTest, MarketplaceListsTakeThePendingEntriesAndLoseDeletedItems) {
+    Receive({342, 5, 100, 200, 0});
+    Receive({342, 6, 101, 201, 10});
+    Receive({343, 2, 9});
+    const ItemClient::CMarket& market = IItemCliGetContext()->market;
+    ASSERT_TRUE(market.lists[2]);
+    EXPECT_EQ(market.lists[2]->entries.Count(), 2u);
+    EXPECT_EQ(market.lists[2]->value, 9u);
+    EXPECT_EQ(int32_t(market.lists[2]->entries[0].time - market.lists[2]->entries[1].time), 10);
+    Receive({343, 2, 4});
+    EXPECT_EQ(market.lists[2]->entries.Count(), 0u);
+    EXPECT_EQ(Heard(), (Lines{"F3 2", "F3 2"}));
+    // An item held by lists 0 and 4 leaves both when it is deleted.
+    General(5, WEAPON_TYPE);
+    for (uint32_t list : {4u, 0u}) {
+        Receive({342, 5, 100, 200, 0});
+        Receive({342, 6, 100, 200, 0});
+        Receive({343, list, 1});
+    }
+    Heard();
+    Receive({350, 5, 0x80000001, WEAPON_TYPE, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(Heard(), (Lines{"F3 0", "F3 4"}));
+    EXPECT_EQ(market.lists[0]->entries.Count(), 1u);
+    EXPECT_EQ(market.lists[0]->entries[0].key, 6u);
+    // Lists past the six are refused; a reset empties the lists there are.
+    CTestLogCapture log;
+    Receive({343, 6, 1});
+    EXPECT_TRUE(Logged(log, L"marketplace list 6"));
+    ItemCliReset();
+    EXPECT_EQ(Heard(), (Lines{"F3 0", "F3 2", "F3 4"}));
+    EXPECT_FALSE(market.lists[0]);
+}

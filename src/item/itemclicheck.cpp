@@ -48,13 +48,6 @@ uint32_t Within(uint32_t value, uint32_t none) {
     return value < none ? value : none;
 }
 
-const CItem* DetailedItem(uint32_t itemId) {
-    const CItem* item = IItemFind(itemId);
-    ASSERT_MSG(item, "item");
-    ASSERT_MSG(item->IsDetailHigh(), "item->IsDetailHigh()");
-    return item;
-}
-
 uint32_t ClassBits(uint32_t type) {
     return type < ITEM_TYPES ? ConstItemGetType(type)->fitBits : 0;
 }
@@ -100,60 +93,60 @@ uint32_t ItemTypeGetNameText(uint32_t type) {
 }
 
 uint32_t ItemCliHasNameTag(uint32_t itemId) {
-    return DetailedItem(itemId)->nameTag != nullptr;
+    return IItemDetailed(itemId)->nameTag != nullptr;
 }
 
 uint32_t ItemCliIsEquippable(uint32_t itemId) {
-    const CItem* item = DetailedItem(itemId);
+    const CItem* item = IItemDetailed(itemId);
     if (item->holdingBag && item->holdingBag->bagSlot == ITEM_BAG_SLOT_SIXTH)
         return 0;
     return item->data.type != 0 && ItemTypeGetEquipMask(item->data.type);
 }
 
 uint32_t ItemCliGetEquipMask(uint32_t itemId) {
-    return ItemTypeGetEquipMask(DetailedItem(itemId)->data.type);
+    return ItemTypeGetEquipMask(IItemDetailed(itemId)->data.type);
 }
 
 uint32_t ItemCliGetProfession(uint32_t itemId) {
-    return DetailedItem(itemId)->profession;
+    return IItemDetailed(itemId)->profession;
 }
 
 uint32_t ItemCliGetDye(uint32_t itemId, uint32_t* colorWord) {
     ASSERT_MSG(colorWord, "components");
-    const CItem* item = DetailedItem(itemId);
+    const CItem* item = IItemDetailed(itemId);
     *colorWord = IItemModifierValue(item, MODIFIER_DYE, 0);
     return IItemModifierValue(item, MODIFIER_DYE, ITEM_COLORS);
 }
 
 uint32_t ItemCliGetElement(uint32_t itemId) {
-    return Within(IItemModifierHigh(DetailedItem(itemId), MODIFIER_ELEMENT, ELEMENT_NONE), ELEMENT_NONE);
+    return Within(IItemModifierHigh(IItemDetailed(itemId), MODIFIER_ELEMENT, ELEMENT_NONE), ELEMENT_NONE);
 }
 
 uint32_t ItemCliGetDamageType(uint32_t itemId) {
-    return Within(IItemModifierHigh(DetailedItem(itemId), MODIFIER_DAMAGE_TYPE, DAMAGE_TYPE_NONE), DAMAGE_TYPE_NONE);
+    return Within(IItemModifierHigh(IItemDetailed(itemId), MODIFIER_DAMAGE_TYPE, DAMAGE_TYPE_NONE), DAMAGE_TYPE_NONE);
 }
 
 uint32_t ItemCliGetVariant(uint32_t itemId) {
-    return IItemModifierValue(DetailedItem(itemId), MODIFIER_VARIANT, 0);
+    return IItemModifierValue(IItemDetailed(itemId), MODIFIER_VARIANT, 0);
 }
 
 uint32_t ItemCliGetUpgradeTargetType(uint32_t itemId) {
-    const CItem* item = DetailedItem(itemId);
+    const CItem* item = IItemDetailed(itemId);
     if (item->data.type != ITEM_TYPE_COMPONENT)
         return ITEM_TYPES;
     return Within(IItemModifierHigh(item, MODIFIER_UPGRADE_TARGET, ITEM_TYPES), ITEM_TYPES);
 }
 
 uint32_t ItemCliGetToolType(uint32_t itemId) {
-    return Within(IItemModifierHigh(DetailedItem(itemId), MODIFIER_TOOL, TOOL_NONE), TOOL_NONE);
+    return Within(IItemModifierHigh(IItemDetailed(itemId), MODIFIER_TOOL, TOOL_NONE), TOOL_NONE);
 }
 
 uint32_t ItemCliGetUnlockKey(uint32_t itemId) {
-    return IItemModifierValue(DetailedItem(itemId), MODIFIER_UNLOCK_KEY, 0);
+    return IItemModifierValue(IItemDetailed(itemId), MODIFIER_UNLOCK_KEY, 0);
 }
 
 uint32_t ItemCliGetPvpItemIndex(uint32_t itemId) {
-    const CItem* item = DetailedItem(itemId);
+    const CItem* item = IItemDetailed(itemId);
     if (!(item->data.flags & ITEM_DATA_FLAG_PVP))
         return 0;
     uint32_t index = IItemModifierValue(item, MODIFIER_PVP_ITEM, 0);
@@ -163,11 +156,11 @@ uint32_t ItemCliGetPvpItemIndex(uint32_t itemId) {
 }
 
 uint32_t ItemCliGetBook(uint32_t itemId) {
-    return Within(IItemModifierValue(DetailedItem(itemId), MODIFIER_BOOK, ITEM_BOOKS), ITEM_BOOKS);
+    return Within(IItemModifierValue(IItemDetailed(itemId), MODIFIER_BOOK, ITEM_BOOKS), ITEM_BOOKS);
 }
 
 uint32_t ItemCliGetBookPageMask(uint32_t itemId) {
-    return IItemModifierValue(DetailedItem(itemId), MODIFIER_BOOK_PAGES, 0);
+    return IItemModifierValue(IItemDetailed(itemId), MODIFIER_BOOK_PAGES, 0);
 }
 
 uint32_t ItemCliGetBookPage(uint32_t itemId, uint32_t page, const wchar_t** texts) {

@@ -8,6 +8,8 @@
 
 #include "base/crypt/rc4.h"
 #include "base/rtl/prop.h"
+#include "base/rtl/time.h"
+#include "engine/text/text.h"
 #include "item/itemcli.h"
 #include "item/itemmsg.h"
 #include "net/msg/msgint.h"
@@ -41,6 +43,11 @@ private:
     std::string m_bytes;
 };
 
+// The coded string of a text without parameters, as a base name.
+std::wstring FuzzBaseName(uint32_t text) {
+    return std::wstring(1, wchar_t(0x100 + text));
+}
+
 CWire FuzzGeneral(uint16_t id, uint32_t item, uint32_t type) {
     return CWire(id).U32(item).U32(0x80000001).U8(type).U8(1).U16(2).U16(0).U8(0).U32(0x200000).U32(5);
 }
@@ -55,7 +62,7 @@ std::string FuzzSample() {
     s += CWire(318).U16(owner).U8(4).U8(8).U16(102).U8(4).U32(0);
     s += FuzzGeneral(349, 5, 2);
     s += FuzzGeneral(349, 6, 3);
-    s += CWire(351).U32(5).U32(900).U32(3).Text(L"Sword").U8(2).U32(0x25000005).U32(0x28700000);
+    s += CWire(351).U32(5).U32(900).U32(3).Text(FuzzBaseName(900)).U8(2).U32(0x25000005).U32(0x28700000);
     s += CWire(317).U16(owner).U32(5).U16(100).U8(0);
     s += CWire(326).U16(owner).U8(1).U32(5).U32(0);
     s += CWire(325).U16(owner).U8(1).U16(103).U8(3).U32(6);
@@ -63,7 +70,7 @@ std::string FuzzSample() {
     s += CWire(336).U16(owner).U32(5);
     s += CWire(331).U16(owner).U8(1).U8(3);
     s += CWire(328).U16(owner).U16(103).U8(1);
-    s += FuzzGeneral(352, 8, 24).U32(901).U32(1).Text(L"Shield").U8(0);
+    s += FuzzGeneral(352, 8, 24).U32(901).U32(1).Text(FuzzBaseName(901)).U8(0);
     s += CWire(317).U16(owner).U32(8).U16(101).U8(1);
     s += CWire(338).U16(owner).U32(6).U16(102).U8(0);
     s += CWire(337).U16(owner).U32(5).U32(8);
@@ -75,6 +82,21 @@ std::string FuzzSample() {
     s += CWire(319).U16(owner).U32(1000);
     s += CWire(324).U16(owner);
     return s;
+}
+
+// The names of a detailed item, stored and composed, each well-formed.
+void ReadNames(uint32_t item) {
+    const wchar_t* name = nullptr;
+    const wchar_t* full = nullptr;
+    ItemCliBuildName(item, 0x1FF, 0, 0, &name, &full);
+    EXPECT_TRUE(TextValidateCoded(name));
+    EXPECT_TRUE(!full || TextValidateCoded(full));
+    ItemCliBuildName(item, 0x7FF, 2, 7, &name, &full);
+    EXPECT_TRUE(TextValidateCoded(name));
+    EXPECT_TRUE(TextValidateCoded(ItemCliGetName(item, 3, 0)));
+    full = ItemCliGetFullName(item, 0x15, 3);
+    EXPECT_TRUE(!full || TextValidateCoded(full));
+    TextFlushTempBuffers();
 }
 
 // Reads back what the stream left, as the interface would.
@@ -103,6 +125,8 @@ void ReadBack() {
         uint32_t definition;
         if (ItemCliGetItemDef(item, &definition))
             ItemCliGetPvpItemIndex(item);
+        if (ItemCliGetItemDef(item, &definition) || ItemCliGetLootDef(item, &definition))
+            ReadNames(item);
     }
 }
 
@@ -120,6 +144,8 @@ void FeedStream(const uint8_t* data, size_t bytes, Check check) {
     RegisterItemTablesOnce();
     PropContext* context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
     PropContextSet(context);
+    // Marketplace entries are stamped with the game clock.
+    TimeSetContextTime(TimeSecondsToFileTime(500000000), 0);
     MsgConn* conn = MsgConnCreate(
         nullptr, MSG_CHANNEL_GAME, [](void*, uint32_t) { return 1; }, 0, nullptr, 0, nullptr);
     std::string key = std::string("\x01\x16", 2) + std::string(reinterpret_cast<const char*>(FUZZ_SERVER_KEY), 20);

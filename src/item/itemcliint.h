@@ -6,6 +6,7 @@
 
 #include "base/rtl/array.h"
 #include "item/itemcli.h"
+#include "item/itemname.h"
 
 // Item ids are the item table's indexes: the server chooses them, so the table is bounded.
 const uint32_t ITEM_ID_LIMIT = 0x40000;
@@ -74,6 +75,8 @@ struct ItemEquipSpec {
 };
 static_assert(sizeof(ItemEquipSpec) == ITEM_EQUIP_SPEC_WORDS * 4, "the equipment description is 50 words");
 
+class CItemTimer;
+
 namespace ItemClient {
 
 struct CBag;
@@ -89,7 +92,10 @@ struct CItem {
     wchar_t* nameTag = nullptr;
     ItemCliData data = {};
     uint32_t definitionId = 0;
+    wchar_t* fullName = nullptr;
     wchar_t* baseName = nullptr;
+    wchar_t* composedName = nullptr;
+    wchar_t* composedSingle = nullptr;
     uint32_t internalFlags = 0;
     uint32_t goldNote = 0;
     uint16_t formula = ITEM_FORMULA_NONE;
@@ -126,6 +132,25 @@ struct CEquipSpecBlock {
     uint32_t valid;
 };
 
+struct CMarketEntry {
+    uint32_t key;  // the item id
+    uint32_t value1;
+    uint32_t value2;
+    uint32_t time;  // seconds of TimeGetSeconds
+};
+
+struct CMarketList {
+    TArray<CMarketEntry> entries{16};
+    uint32_t value = 0;
+};
+
+struct CMarket {
+    TArray<CMarketEntry> pending{16};
+    CMarketList* lists[6] = {};
+
+    ~CMarket();
+};
+
 struct CInventory {
     uint32_t ownerId = 0;
     CBag* bags[ITEM_BAG_SLOTS] = {};
@@ -150,6 +175,16 @@ struct ItemCliContext {
     ItemClient::CInventory* playerInventory = nullptr;
     // Rows by book, pages by page, four coded strings a page (null when absent).
     TArray<TArray<wchar_t*>*> bookTexts{16};
+    CItemName nameComposer;
+    // The assignment timers, one per assigned item.
+    TArray<CItemTimer*> timers{8};
+    // The file table: the files items named so far (sorted), the items waiting for their files
+    // since the last completion, and the completion callback's state.
+    TArray<uint32_t> fileDefinitions{8};
+    TArray<uint32_t> filesWaiting{64};
+    bool filesCallbackRegistered = false;
+    bool fileNotifyEnabled = false;
+    ItemClient::CMarket market;
 
     ~ItemCliContext();
 };
@@ -162,6 +197,9 @@ ItemCliContext* IItemCliGetContext();
 // The item of `itemId`, null when it has none.
 ItemClient::CItem* IItemFind(uint32_t itemId);
 
+// The item of `itemId`, which must exist and have details.
+const ItemClient::CItem* IItemDetailed(uint32_t itemId);
+
 // General information of an item: creates it or refreshes it; `*existed` answers whether it was
 // there. The caller has checked the id against ITEM_ID_LIMIT.
 ItemClient::CItem* IItemSetGeneral(uint32_t itemId, uint32_t fileWord, uint32_t type, uint32_t material,
@@ -173,6 +211,13 @@ void IItemSetDetails(ItemClient::CItem* item, uint32_t definitionId, uint32_t qu
                      uint32_t count, const uint32_t* modifiers);
 
 void IItemSetGoldNote(ItemClient::CItem* item, uint32_t value);
+// A new stack size: the name with the quantity and the full name are composed again.
+void IItemSetQuantity(ItemClient::CItem* item, uint32_t quantity);
+
+// Composes a detailed item's names with `displayFlags`, `quantity` and `rangeLevel`; each result
+// asked for lives until the next composition.
+void IItemCompose(const ItemClient::CItem* item, uint32_t displayFlags, uint32_t quantity, uint32_t rangeLevel,
+                  const wchar_t** quantityForm, const wchar_t** singleForm, const wchar_t** fullText);
 void IItemSetNameTag(ItemClient::CItem* item, const wchar_t* text);
 
 // Takes the item out of every inventory place it holds (bag slot, weapon sets, hands), then frees it.
@@ -186,6 +231,35 @@ uint32_t IItemModifierHigh(const ItemClient::CItem* item, uint32_t id, uint32_t 
 uint32_t IItemModifierValue(const ItemClient::CItem* item, uint32_t id, uint32_t fallback);
 
 void IItemCliBroadcast(uint32_t msgId, const uint32_t* words);
+
+// --- Assignments (itemcliassign.cpp) ---
+
+// Assigns a detailed item to `agent` for `seconds` of agent time, ending an older assignment
+// first; seconds that are no number or negative count as none.
+void IItemAssign(ItemClient::CItem* item, uint32_t agent, float seconds);
+// Ends the item's assignment, when it has one.
+void IItemUnassign(ItemClient::CItem* item);
+// Destroys every assignment timer (items are cleared with it).
+void IItemReleaseTimers(ItemCliContext* context);
+
+// --- Files (itemclifile.cpp) ---
+
+// Asks for the files an item names; only the first item to name a file asks for it.
+void IItemFilesRequest(uint32_t itemId, uint32_t count, const uint32_t* fileIds);
+void IItemFilesReset(ItemCliContext* context);
+
+// --- Marketplace (itemclimarket.cpp) ---
+
+const uint32_t ITEM_MARKET_LISTS = 6;
+// The server fills lists of a page or so; a stream of entries without a commit stops here.
+const uint32_t ITEM_MARKET_PENDING_LIMIT = 65536;
+
+// A pending entry `age` seconds old; the commit of list `index` (below ITEM_MARKET_LISTS) takes
+// the pending entries over. Each change of a list is posted.
+void IMarketAppend(uint32_t key, uint32_t value1, uint32_t value2, uint32_t age);
+void IMarketCommit(uint32_t index, uint32_t value);
+void IMarketRemoveKey(uint32_t key);
+void IMarketClear(ItemClient::CMarket* market);
 
 // --- Bags and inventories (itemclibag.cpp) ---
 

@@ -41,9 +41,33 @@ void ClearDetails(CItem* item) {
     item->modifiers = nullptr;
     item->modifierWords = 0;
     FreeText(&item->nameTag);
+    FreeText(&item->fullName);
     FreeText(&item->baseName);
+    FreeText(&item->composedName);
+    FreeText(&item->composedSingle);
     item->internalFlags &= ~ITEM_FLAG_INTERNAL_DETAIL_HIGH;
     item->goldNote = 0;
+}
+
+// The names an item keeps: composed with every display flag but the ones that only the
+// interface's own requests set.
+const uint32_t STORED_DISPLAY_FLAGS = 255;
+
+void ReplaceText(wchar_t** text, const wchar_t* value) {
+    MemFree(*text);
+    *text = value ? StrDup(value) : nullptr;
+}
+
+void ComposeStored(CItem* item, bool single) {
+    const wchar_t* quantityForm = nullptr;
+    const wchar_t* singleForm = nullptr;
+    const wchar_t* fullText = nullptr;
+    IItemCompose(item, STORED_DISPLAY_FLAGS, item->quantity, 0, &quantityForm, single ? &singleForm : nullptr,
+                 &fullText);
+    ReplaceText(&item->composedName, quantityForm);
+    if (single)
+        ReplaceText(&item->composedSingle, singleForm);
+    ReplaceText(&item->fullName, fullText);
 }
 
 CItem* ItemTableCreate(ItemCliContext* context, uint32_t itemId) {
@@ -93,6 +117,13 @@ ItemCliContext* IItemCliGetContext() {
     return context;
 }
 
+const CItem* IItemDetailed(uint32_t itemId) {
+    const CItem* item = IItemFind(itemId);
+    ASSERT_MSG(item, "item");
+    ASSERT_MSG(item->IsDetailHigh(), "item->IsDetailHigh()");
+    return item;
+}
+
 void IItemCliBroadcast(uint32_t msgId, const uint32_t* words) {
     FrameBroadcast(msgId, const_cast<uint32_t*>(words), 0);
 }
@@ -111,6 +142,7 @@ CItem* IItemSetGeneral(uint32_t itemId, uint32_t fileWord, uint32_t type, uint32
     uint32_t goldNote = 0;
     uint32_t keptFlags = 0;
     if (item) {
+        IItemUnassign(item);
         goldNote = item->goldNote;
         keptFlags = item->internalFlags & ITEM_FLAG_INTERNAL_INVENTORY;
         ClearDetails(item);
@@ -134,6 +166,8 @@ CItem* IItemSetGeneral(uint32_t itemId, uint32_t fileWord, uint32_t type, uint32
         item->slot = 0;
         item->weaponSetMask = 0;
     }
+    if ((fileWord & FILE_WORD_FLAG) && !(flags & ITEM_FLAG_COMPOSITE))
+        IItemFilesRequest(itemId, 1, &item->data.fileId);
     return item;
 }
 
@@ -150,11 +184,36 @@ void IItemSetDetails(CItem* item, uint32_t definitionId, uint32_t quantity, cons
     item->modifierWords = count + 1;
     MemFree(item->baseName);
     item->baseName = StrDup(baseName);
+    ComposeStored(item, true);
     item->internalFlags |= ITEM_FLAG_INTERNAL_DETAIL_HIGH;
 }
 
 void IItemSetGoldNote(CItem* item, uint32_t value) {
     item->goldNote = value;
+    if (item->IsDetailHigh())
+        ComposeStored(item, true);
+}
+
+void IItemSetQuantity(CItem* item, uint32_t quantity) {
+    ASSERT(item->IsDetailHigh());
+    item->quantity = uint16_t(quantity);
+    ComposeStored(item, false);
+}
+
+void IItemCompose(const CItem* item, uint32_t displayFlags, uint32_t quantity, uint32_t rangeLevel,
+                  const wchar_t** quantityForm, const wchar_t** singleForm, const wchar_t** fullText) {
+    ItemNameInput input;
+    input.baseName = item->baseName;
+    input.quantity = quantity;
+    input.type = item->data.type;
+    input.rangeLevel = rangeLevel;
+    input.displayFlags = displayFlags;
+    input.itemFlags = item->data.flags;
+    input.value = item->data.value;
+    input.goldNote = item->goldNote;
+    input.modifierCount = item->modifierWords ? item->modifierWords - 1 : 0;
+    input.modifiers = item->modifiers;
+    IItemCliGetContext()->nameComposer.Compose(input, quantityForm, singleForm, fullText);
 }
 
 void IItemSetNameTag(CItem* item, const wchar_t* text) {
@@ -163,6 +222,7 @@ void IItemSetNameTag(CItem* item, const wchar_t* text) {
 }
 
 void IItemDelete(CItem* item) {
+    IItemUnassign(item);
     IInventoryRemoveItem(item);
     ItemCliContext* context = IItemCliGetContext();
     for (ItemClient::CInventory* inventory : context->inventoryTable) {
@@ -192,6 +252,7 @@ uint32_t IItemModifierValue(const CItem* item, uint32_t id, uint32_t fallback) {
 }
 
 void IItemCliClear(ItemCliContext* context) {
+    IItemReleaseTimers(context);
     while (context->inventoryTable.Count())
         IInventoryDestroy(context->inventoryTable.Top());
     context->playerInventory = nullptr;
@@ -221,9 +282,8 @@ void IItemCliClear(ItemCliContext* context) {
 }
 
 void ItemCliReset() {
-    IItemCliClear(IItemCliGetContext());
-}
-
-void ItemCliEnableFileNotify() {
-    LogMsg(0, "ItemCliEnableFileNotify (interim)");
+    ItemCliContext* context = IItemCliGetContext();
+    IItemCliClear(context);
+    IItemFilesReset(context);
+    IMarketClear(&context->market);
 }

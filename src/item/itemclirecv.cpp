@@ -8,6 +8,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
+#include "engine/text/text.h"
 #include "item/itemcliint.h"
 #include "item/itemmsg.h"
 
@@ -191,6 +192,45 @@ int ItemCliOnNotBuilt(const void* record, void*) {
     return 1;
 }
 
+int ItemCliOnAssign(const void* record, void*) {
+    const ThreeWords* msg = As<ThreeWords>(record);
+    CItem* item = FindItem(msg->id, msg->a);
+    if (!item)
+        return 1;
+    if (!item->IsDetailHigh())
+        return Ignored(msg->id, "details of item", msg->a);
+    if (!msg->b)
+        return Refused(msg->id, "agent", msg->b);
+    float seconds;
+    std::memcpy(&seconds, &msg->c, sizeof(seconds));
+    IItemAssign(item, msg->b, seconds);
+    return 1;
+}
+
+int ItemCliOnFile(const void* record, void*) {
+    const TwoWords* msg = As<TwoWords>(record);
+    if (!msg->b)
+        return Refused(msg->id, "file id", msg->b);
+    IItemFilesRequest(msg->a, 1, &msg->b);
+    return 1;
+}
+
+int ItemCliOnMarketEntry(const void* record, void*) {
+    const FourWords* msg = As<FourWords>(record);
+    if (IItemCliGetContext()->market.pending.Count() >= ITEM_MARKET_PENDING_LIMIT)
+        return Refused(msg->id, "marketplace entry past the pending limit, key", msg->a);
+    IMarketAppend(msg->a, msg->b, msg->c, msg->d);
+    return 1;
+}
+
+int ItemCliOnMarketCommit(const void* record, void*) {
+    const TwoWords* msg = As<TwoWords>(record);
+    if (msg->a >= ITEM_MARKET_LISTS)
+        return Refused(msg->id, "marketplace list", msg->a);
+    IMarketCommit(msg->a, msg->b);
+    return 1;
+}
+
 int ItemCliOnNotice(const void* record, void*) {
     const uint32_t* words = static_cast<const uint32_t*>(record);
     for (const Notice& notice : NOTICES) {
@@ -243,7 +283,7 @@ int ItemCliOnQuantity(const void* record, void*) {
         return 1;
     if (!item->IsDetailHigh())
         return Ignored(msg->id, "details of item", msg->a);
-    item->quantity = uint16_t(msg->b);
+    IItemSetQuantity(item, msg->b);
     IItemNotifyChanged(item);
     return 1;
 }
@@ -495,8 +535,10 @@ int ItemCliOnGoldNote(const void* record, void*) {
 
 int ItemCliOnQueued(const void* record, void*) {
     const TwoWords* msg = As<TwoWords>(record);
-    if (CItem* item = FindItem(msg->id, msg->a))
+    if (CItem* item = FindItem(msg->id, msg->a)) {
+        IItemUnassign(item);
         item->data.flags &= ~ITEM_DATA_FLAG_QUEUED;
+    }
     return 1;
 }
 
@@ -578,13 +620,18 @@ bool GeneralFits(uint32_t id, const General& general, const wchar_t* baseName) {
 bool DetailsFit(uint32_t id, const Details& details) {
     if (details.count && details.modifiers[details.count - 1] == ITEM_CODE_TERMINATOR)
         return !Refused(id, "modifier list ending in the terminator", details.count);
+    // Names are built around the base name, so it must be a well-formed coded string.
+    if (!TextValidateCoded(details.baseName))
+        return !Refused(id, "base name that is no coded text of item", details.definitionId);
     return true;
 }
 
 // A replacement drops the old record whole: out of its inventory first, with the usual messages.
 void DropOld(uint32_t itemId) {
-    if (CItem* item = IItemFind(itemId))
+    if (CItem* item = IItemFind(itemId)) {
         IItemDelete(item);
+        IMarketRemoveKey(itemId);
+    }
 }
 
 CItem* SetGeneral(const General& general, bool* existed) {

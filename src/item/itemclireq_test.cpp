@@ -20,6 +20,9 @@
 
 namespace {
 
+// A base name field holding the coded string of text 900 (its one word, then the terminator).
+const uint32_t REQUEST_BASE_NAME = 0x100 + 900;
+
 const float REQUEST_PEER_SECONDS = 40.0f;
 const uint32_t REQUEST_OWNER = 7;
 
@@ -47,7 +50,7 @@ void BuildInventory() {
         ReceiveItemMessage({349, item, 0x80000001, 2, 0, 0, 0, 0, 0, 0});
     for (uint32_t item : {7u, 8u})
         ReceiveItemMessage({349, item, 0x80000001, ITEM_TYPE_BAG, 0, 0, 0, 0, 0, 0});
-    ReceiveItemMessage({351, 5, 900, 3, 'N'});
+    ReceiveItemMessage({351, 5, 900, 3, REQUEST_BASE_NAME});
     ReceiveItemMessage({318, REQUEST_OWNER, ITEM_BAG_BASIC, 0, 101, 2, 0});
     ReceiveItemMessage({318, REQUEST_OWNER, ITEM_BAG_BASIC, 1, 104, 3, 7});
     ReceiveItemMessage({318, REQUEST_OWNER, ITEM_BAG_SLOT6, 6, 106, 3, 0});

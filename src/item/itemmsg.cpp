@@ -86,10 +86,10 @@ const uint32_t s_recv348[] = {348, MSG_U32, MSG_U32};
 const uint32_t s_recv349[] = {349, MSG_U32, MSG_U32, MSG_U8, MSG_U8, MSG_U16, MSG_U16, MSG_U8, MSG_U32, MSG_U32};
 const uint32_t s_recv350[] = {350, MSG_U32, MSG_U32, MSG_U8, MSG_U8, MSG_U16, MSG_U16, MSG_U8, MSG_U32, MSG_U32};
 const uint32_t s_recv351[] = {351, MSG_U32, MSG_U32, MSG_U32, MSG_S(64), MSG_STRUCT(64), MSG_U32};
-const uint32_t s_recv352[] = {352, MSG_U32, MSG_U32, MSG_U8, MSG_U8, MSG_U16, MSG_U16, MSG_U8, MSG_U32, MSG_U32,
-    MSG_U32, MSG_U32, MSG_S(64), MSG_STRUCT(64), MSG_U32};
-const uint32_t s_recv353[] = {353, MSG_U32, MSG_U32, MSG_U8, MSG_U8, MSG_U16, MSG_U16, MSG_U8, MSG_U32, MSG_U32,
-    MSG_U32, MSG_U32, MSG_S(64), MSG_STRUCT(64), MSG_U32};
+const uint32_t s_recv352[] = {352,     MSG_U32, MSG_U32, MSG_U8,  MSG_U8,    MSG_U16,        MSG_U16, MSG_U8,
+                              MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_S(64), MSG_STRUCT(64), MSG_U32};
+const uint32_t s_recv353[] = {353,     MSG_U32, MSG_U32, MSG_U8,  MSG_U8,    MSG_U16,        MSG_U16, MSG_U8,
+                              MSG_U32, MSG_U32, MSG_U32, MSG_U32, MSG_S(64), MSG_STRUCT(64), MSG_U32};
 const uint32_t s_recv354[] = {354, MSG_U16, MSG_U32, MSG_U32_ARRAY(3)};
 const uint32_t s_recv355[] = {355};
 const uint32_t s_recv356[] = {356};
@@ -108,7 +108,7 @@ int OnIgnored(const void*, void*) {
 }
 
 const MsgSendDef s_sendDefs[] = {
-    MSG_SEND_DEF(s_send99), MSG_SEND_DEF(s_send100), MSG_SEND_DEF(s_send101), MSG_SEND_DEF(s_send102),
+    MSG_SEND_DEF(s_send99),  MSG_SEND_DEF(s_send100), MSG_SEND_DEF(s_send101), MSG_SEND_DEF(s_send102),
     MSG_SEND_DEF(s_send103), MSG_SEND_DEF(s_send104), MSG_SEND_DEF(s_send105), MSG_SEND_DEF(s_send106),
     MSG_SEND_DEF(s_send107), MSG_SEND_DEF(s_send108), MSG_SEND_DEF(s_send109), MSG_SEND_DEF(s_send110),
     MSG_SEND_DEF(s_send111), MSG_SEND_DEF(s_send112), MSG_SEND_DEF(s_send113), MSG_SEND_DEF(s_send114),
@@ -119,25 +119,62 @@ const MsgSendDef s_sendDefs[] = {
     MSG_SEND_DEF(s_send132), MSG_SEND_DEF(s_send133),
 };
 const MsgRecvDef s_recvDefs[] = {
-    MSG_RECV_DEF(s_recv308, ItemCliOnNotBuilt), MSG_RECV_DEF(s_recv309, ItemCliOnNotice), MSG_RECV_DEF(s_recv310, ItemCliOnNotice),
-    MSG_RECV_DEF(s_recv311, ItemCliOnBookText), MSG_RECV_DEF(s_recv312, ItemCliOnQuantity), MSG_RECV_DEF(s_recv313, ItemCliOnNameTag),
-    MSG_RECV_DEF(s_recv314, ItemCliOnNotBuilt), MSG_RECV_DEF(s_recv315, ItemCliOnRefused), MSG_RECV_DEF(s_recv316, OnIgnored),
-    MSG_RECV_DEF(s_recv317, ItemCliOnItemPlaced), MSG_RECV_DEF(s_recv318, ItemCliOnBagCreated), MSG_RECV_DEF(s_recv319, ItemCliOnGold),
-    MSG_RECV_DEF(s_recv320, ItemCliOnGold), MSG_RECV_DEF(s_recv321, ItemCliOnInventoryDestroyed), MSG_RECV_DEF(s_recv322, ItemCliOnBagCompacted),
-    MSG_RECV_DEF(s_recv323, ItemCliOnInventoryCreated), MSG_RECV_DEF(s_recv324, ItemCliOnInventoryDestroyed), MSG_RECV_DEF(s_recv325, ItemCliOnBagItemEquipped),
-    MSG_RECV_DEF(s_recv326, ItemCliOnWeaponSet), MSG_RECV_DEF(s_recv327, ItemCliOnActiveSet), MSG_RECV_DEF(s_recv328, ItemCliOnBagResized),
-    MSG_RECV_DEF(s_recv330, ItemCliOnItemPlaced), MSG_RECV_DEF(s_recv331, ItemCliOnBagSlotsSwapped), MSG_RECV_DEF(s_recv332, ItemCliOnItemRemoved),
-    MSG_RECV_DEF(s_recv333, ItemCliOnBagDetached), MSG_RECV_DEF(s_recv334, ItemCliOnGold), MSG_RECV_DEF(s_recv335, ItemCliOnGold),
-    MSG_RECV_DEF(s_recv336, ItemCliOnHeldItem), MSG_RECV_DEF(s_recv337, ItemCliOnItemsSwapped), MSG_RECV_DEF(s_recv338, ItemCliOnBagItemUnequipped),
-    MSG_RECV_DEF(s_recv339, ItemCliOnNotice), MSG_RECV_DEF(s_recv340, ItemCliOnGoldNote), MSG_RECV_DEF(s_recv341, ItemCliOnGoldNote),
-    MSG_RECV_DEF(s_recv342, ItemCliOnNotBuilt), MSG_RECV_DEF(s_recv343, ItemCliOnNotBuilt), MSG_RECV_DEF(s_recv344, ItemCliOnQueued),
-    MSG_RECV_DEF(s_recv345, ItemCliOnProfession), MSG_RECV_DEF(s_recv346, ItemCliOnConfirmed), MSG_RECV_DEF(s_recv347, ItemCliOnEquipSpec),
-    MSG_RECV_DEF(s_recv348, ItemCliOnReplaced), MSG_RECV_DEF(s_recv349, ItemCliOnGeneral), MSG_RECV_DEF(s_recv350, ItemCliOnGeneral),
-    MSG_RECV_DEF(s_recv351, ItemCliOnDetails), MSG_RECV_DEF(s_recv352, ItemCliOnGeneralDetails), MSG_RECV_DEF(s_recv353, ItemCliOnGeneralDetails),
-    MSG_RECV_DEF(s_recv354, ItemCliOnPrompt), MSG_RECV_DEF(s_recv355, ItemCliOnNotice), MSG_RECV_DEF(s_recv356, ItemCliOnNotice),
-    MSG_RECV_DEF(s_recv357, ItemCliOnNotice), MSG_RECV_DEF(s_recv358, ItemCliOnNotice), MSG_RECV_DEF(s_recv359, ItemCliOnNotBuilt),
-    MSG_RECV_DEF(s_recv360, ItemCliOnNotice), MSG_RECV_DEF(s_recv361, ItemCliOnPrompt), MSG_RECV_DEF(s_recv362, ItemCliOnNotice),
-    MSG_RECV_DEF(s_recv363, ItemCliOnNotice), MSG_RECV_DEF(s_recv364, ItemCliOnNotice),
+    MSG_RECV_DEF(s_recv308, ItemCliOnAssign),
+    MSG_RECV_DEF(s_recv309, ItemCliOnNotice),
+    MSG_RECV_DEF(s_recv310, ItemCliOnNotice),
+    MSG_RECV_DEF(s_recv311, ItemCliOnBookText),
+    MSG_RECV_DEF(s_recv312, ItemCliOnQuantity),
+    MSG_RECV_DEF(s_recv313, ItemCliOnNameTag),
+    MSG_RECV_DEF(s_recv314, ItemCliOnFile),
+    MSG_RECV_DEF(s_recv315, ItemCliOnRefused),
+    MSG_RECV_DEF(s_recv316, OnIgnored),
+    MSG_RECV_DEF(s_recv317, ItemCliOnItemPlaced),
+    MSG_RECV_DEF(s_recv318, ItemCliOnBagCreated),
+    MSG_RECV_DEF(s_recv319, ItemCliOnGold),
+    MSG_RECV_DEF(s_recv320, ItemCliOnGold),
+    MSG_RECV_DEF(s_recv321, ItemCliOnInventoryDestroyed),
+    MSG_RECV_DEF(s_recv322, ItemCliOnBagCompacted),
+    MSG_RECV_DEF(s_recv323, ItemCliOnInventoryCreated),
+    MSG_RECV_DEF(s_recv324, ItemCliOnInventoryDestroyed),
+    MSG_RECV_DEF(s_recv325, ItemCliOnBagItemEquipped),
+    MSG_RECV_DEF(s_recv326, ItemCliOnWeaponSet),
+    MSG_RECV_DEF(s_recv327, ItemCliOnActiveSet),
+    MSG_RECV_DEF(s_recv328, ItemCliOnBagResized),
+    MSG_RECV_DEF(s_recv330, ItemCliOnItemPlaced),
+    MSG_RECV_DEF(s_recv331, ItemCliOnBagSlotsSwapped),
+    MSG_RECV_DEF(s_recv332, ItemCliOnItemRemoved),
+    MSG_RECV_DEF(s_recv333, ItemCliOnBagDetached),
+    MSG_RECV_DEF(s_recv334, ItemCliOnGold),
+    MSG_RECV_DEF(s_recv335, ItemCliOnGold),
+    MSG_RECV_DEF(s_recv336, ItemCliOnHeldItem),
+    MSG_RECV_DEF(s_recv337, ItemCliOnItemsSwapped),
+    MSG_RECV_DEF(s_recv338, ItemCliOnBagItemUnequipped),
+    MSG_RECV_DEF(s_recv339, ItemCliOnNotice),
+    MSG_RECV_DEF(s_recv340, ItemCliOnGoldNote),
+    MSG_RECV_DEF(s_recv341, ItemCliOnGoldNote),
+    MSG_RECV_DEF(s_recv342, ItemCliOnMarketEntry),
+    MSG_RECV_DEF(s_recv343, ItemCliOnMarketCommit),
+    MSG_RECV_DEF(s_recv344, ItemCliOnQueued),
+    MSG_RECV_DEF(s_recv345, ItemCliOnProfession),
+    MSG_RECV_DEF(s_recv346, ItemCliOnConfirmed),
+    MSG_RECV_DEF(s_recv347, ItemCliOnEquipSpec),
+    MSG_RECV_DEF(s_recv348, ItemCliOnReplaced),
+    MSG_RECV_DEF(s_recv349, ItemCliOnGeneral),
+    MSG_RECV_DEF(s_recv350, ItemCliOnGeneral),
+    MSG_RECV_DEF(s_recv351, ItemCliOnDetails),
+    MSG_RECV_DEF(s_recv352, ItemCliOnGeneralDetails),
+    MSG_RECV_DEF(s_recv353, ItemCliOnGeneralDetails),
+    MSG_RECV_DEF(s_recv354, ItemCliOnPrompt),
+    MSG_RECV_DEF(s_recv355, ItemCliOnNotice),
+    MSG_RECV_DEF(s_recv356, ItemCliOnNotice),
+    MSG_RECV_DEF(s_recv357, ItemCliOnNotice),
+    MSG_RECV_DEF(s_recv358, ItemCliOnNotice),
+    MSG_RECV_DEF(s_recv359, ItemCliOnNotBuilt),
+    MSG_RECV_DEF(s_recv360, ItemCliOnNotice),
+    MSG_RECV_DEF(s_recv361, ItemCliOnPrompt),
+    MSG_RECV_DEF(s_recv362, ItemCliOnNotice),
+    MSG_RECV_DEF(s_recv363, ItemCliOnNotice),
+    MSG_RECV_DEF(s_recv364, ItemCliOnNotice),
 };
 const MsgTables s_tables = {s_sendDefs, uint32_t(std::size(s_sendDefs)), s_recvDefs, uint32_t(std::size(s_recvDefs))};
 

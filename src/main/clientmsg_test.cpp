@@ -222,8 +222,8 @@ TEST(GameMsgWireTest, ServerMessagesOfEveryFieldShapeReachTheirModuleDecoded) {
          "GadgetCliReceive (interim) 262: 100 1 2 3 \"ggggggggggggggggggggggggggggggg\""},
         {"(296, False, 's[20]', ['member'])", "GuildCliReceive (interim) 296: \"member\""},
         {"(355, False, '', [])", ""},
-        {"(9, False, '', [])", "TradeCliReceive (interim) 9:"},
-        {"(27, False, '', [])", "AccountCliReceive (interim) 27:"},
+        {"(9, False, '', [])", ""},
+        {"(27, False, '', [])", ""},
     };
     std::vector<std::string> wire = PythonEncodeCases(cases);
     TestGameConn conn;
@@ -247,8 +247,8 @@ TEST(GameMsgWireTest, CountsAndLengthsBeyondTheirFieldsFailTheConnection) {
         const char* python;
         uint32_t result;
     } cases[] = {
-        // A repeat group at its largest fills the whole record.
-        {"(25, False, 'u16 u8 {0-64: u32}', [1, 2, [[i] for i in range(64)]])", 1},
+        // A repeat group at its largest fills the whole record (the index past the table shows it arrived).
+        {"(25, False, 'u16 u8 {0-64: u32}', [390, 2, [[i] for i in range(64)]])", 1},
         // The reference coder writes what it is given, beyond the field or not.
         {"(25, False, 'u16 u8 {0-64: u32}', [1, 2, [[i] for i in range(65)]])", 0},
         {"(119, False, 'u8 {0-32: u16 u8 u32 u32 u8}', [1, [[2, 3, 4, 5, 6]] * 33])", 0},
@@ -279,8 +279,8 @@ TEST(GameMsgRangeTest, ValuesThatIndexATableAreCheckedAndTheMessageIgnoredWithAW
         {"(43, False, 'u32 f32 u8', [7, 2.0, 3])", "Game message 43: move speed 2 out of range; ignored"},
         {"(43, False, 'u32 f32 u8', [7, 0.005, 3])", "Game message 43: move speed 0.004999999888 out of range; ignored"},
         {"(43, False, 'u32 f32 u8', [7, float('nan'), 3])", "Game message 43: move speed nan out of range; ignored"},
-        {"(25, False, 'u16 u8 {0-64: u32}', [1, 2, [[5], [389]]])", "AccountCliReceive (interim) 25: 1 2 2 ( 5 ) ( 389 )"},
-        {"(25, False, 'u16 u8 {0-64: u32}', [1, 2, [[5], [390]]])", "Game message 25: unlock index 390 out of range; ignored"},
+        {"(25, False, 'u16 u8 {0-64: u32}', [1, 2, [[5], [389]]])", nullptr},
+        {"(25, False, 'u16 u8 {0-64: u32}', [390, 2, [[5]]])", "Game message 25: unlock index 390 out of range; ignored"},
         {"(121, False, 'u32 s[8] u32 u32 u32', [0x10000001, 'h', 1, 2, 3])",
          "Game message 121: hint id 268435457 out of range; ignored"},
         {"(121, False, 'u32 s[8] u32 u32 u32', [0x0FFFFFFF, 'h', 1, 2, 3])",
@@ -304,7 +304,7 @@ TEST(GameMsgRangeTest, ValuesThatIndexATableAreCheckedAndTheMessageIgnoredWithAW
         {"(406, False, 'u8 u16 u32', [3, 1, 2])", "MissionCliReceive (interim) 406: 3 1 2"},
         {"(407, False, 'u8', [1])", "MissionCliReceive (interim) 407: 1"},
         {"(414, False, '{0-16: u16 u32}', [[[876, 1], [877, 2]]])", "Game message 414: mission 877 out of range; ignored"},
-        {"(2, False, 'u8 u32', [0, 3])", "TradeCliReceive (interim) 2: 0 3"},
+        {"(2, False, 'u8 u32', [0, 3])", nullptr},
         {"(2, False, 'u8 u32', [1, 3])", "Game message 2: trade status 1 out of range; ignored"},
         // Taken and ignored by their handlers.
         {"(316, False, 'u32 u16 u8', [1, 2, 3])", nullptr},
@@ -549,7 +549,6 @@ TEST(GameMsgPeerTest, AScriptedGameServersMessagesOfEveryModuleReachTheModulesDe
                                    "chat sent yes|move sent yes|"
                                    "Game message 43: agent 7 is absent; ignored|"
                                    "Game message 43: move speed 2 out of range; ignored|"
-                                   "AccountCliReceive (interim) 25: 1 2 2 ( 5 ) ( 389 )|"
                                    "Game message 25: unlock index 390 out of range; ignored|"
                                    "AvMannequinPlace (interim) 1 (1 2 3) (-1.5 2.25)|"
                                    "CinematicCliReceive (interim) 257: 9 8 \"scene\"|"
@@ -560,7 +559,6 @@ TEST(GameMsgPeerTest, AScriptedGameServersMessagesOfEveryModuleReachTheModulesDe
                                    "Game message 331: bag slot 5 out of range; ignored|"
                                    "Game message 414: mission 877 out of range; ignored|"
                                    "PartyCliReceive (interim) 470: [1 2 3] 2 ( 1 2 3 ) ( 4 5 6 )|"
-                                   "TradeCliReceive (interim) 2: 0 3|"
                                    "Game message 2: trade status 1 out of range; ignored|"
                                    "mission player 12 map 300|peer chat 77 137 #xx move [1.5, -2.0] 3|\n"));
 }

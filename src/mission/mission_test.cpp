@@ -314,11 +314,9 @@ std::string StayTrace(const char* mapAtConnection, bool infoFirst, const std::st
     const char* arrival = "8f [0, 7] ";
     return TestLiteralPattern(std::string("trace: ") + "connected yes map " + mapAtConnection + "|" +
                               "MissionCliManifestEnd (interim)|"
-                              "AccountCliOnGameDisconnect (interim)|"
                               "CinematicCliReset (interim)|"
                               "PartyCliReset (interim)|"
                               "GuildCliReleaseGuilds (interim)|"
-                              "TradeCliReset (interim)|"
                               "after the stay: connected no map 877 participant 300 sent lines emptied|"
                               "peer " + (infoFirst ? arrival : "") +
                               "e [5, [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15], [100, 101, 102, "

@@ -1,5 +1,4 @@
-// The trade client's message definitions and tables of channel 0 (trademsg.h); a trade status
-// other than the offer count never reaches the trade client.
+// The trade client's message definitions and tables of channel 0 (trademsg.h).
 #include <iterator>
 
 #include "trade/tradecli.h"
@@ -29,12 +28,7 @@ const uint32_t s_recv7[] = {7};
 const uint32_t s_recv8[] = {8};
 const uint32_t s_recv9[] = {9};
 
-int OnMessage(const void* record, void*) {
-    TradeCliReceive(record);
-    return 1;
-}
-
-// Message 2: a trade status and its value.
+// Message 2: a trade status and its value; only the offer count reaches the trade client.
 struct Status {
     uint32_t id;
     uint32_t status;
@@ -42,23 +36,28 @@ struct Status {
 };
 static_assert(sizeof(Status) == 12, "trade message 2 is 12 bytes");
 
-int OnStatus(const void* record, void*) {
+int OnStatus(const void* record, void* param) {
     const Status* msg = static_cast<const Status*>(record);
     if (msg->status != TRADE_STATUS_OFFER_COUNT)
         return MsgWarnIgnored(msg->id, "trade status", msg->status);
-    TradeCliReceive(record);
-    return 1;
+    return TradeCliOnOfferCount(record, param);
 }
 
 const MsgSendDef s_sendDefs[] = {
-    MSG_SEND_DEF(s_send1), MSG_SEND_DEF(s_send0), MSG_SEND_DEF(s_send7), MSG_SEND_DEF(s_send2), MSG_SEND_DEF(s_send4),
-    MSG_SEND_DEF(s_send5), MSG_SEND_DEF(s_send6), MSG_SEND_DEF(s_send3),
+    MSG_SEND_DEF(s_send1), MSG_SEND_DEF(s_send0), MSG_SEND_DEF(s_send7), MSG_SEND_DEF(s_send2),
+    MSG_SEND_DEF(s_send4), MSG_SEND_DEF(s_send5), MSG_SEND_DEF(s_send6), MSG_SEND_DEF(s_send3),
 };
 const MsgRecvDef s_recvDefs[] = {
-    MSG_RECV_DEF(s_recv0, OnMessage), MSG_RECV_DEF(s_recv1, OnMessage), MSG_RECV_DEF(s_recv2, OnStatus),
-    MSG_RECV_DEF(s_recv3, OnMessage), MSG_RECV_DEF(s_recv4, OnMessage), MSG_RECV_DEF(s_recv5, OnMessage),
-    MSG_RECV_DEF(s_recv6, OnMessage), MSG_RECV_DEF(s_recv7, OnMessage), MSG_RECV_DEF(s_recv8, OnMessage),
-    MSG_RECV_DEF(s_recv9, OnMessage),
+    MSG_RECV_DEF(s_recv0, TradeCliOnAsked),
+    MSG_RECV_DEF(s_recv1, TradeCliOnAnswer),
+    MSG_RECV_DEF(s_recv2, OnStatus),
+    MSG_RECV_DEF(s_recv3, TradeCliOnFlags),
+    MSG_RECV_DEF(s_recv4, TradeCliOnPartnerItem),
+    MSG_RECV_DEF(s_recv5, TradeCliOnStarted),
+    MSG_RECV_DEF(s_recv6, TradeCliOnPartnerNotice),
+    MSG_RECV_DEF(s_recv7, TradeCliOnPartnerChanged),
+    MSG_RECV_DEF(s_recv8, TradeCliOnPartnerCleared),
+    MSG_RECV_DEF(s_recv9, TradeCliOnCompleted),
 };
 const MsgTables s_tables = {s_sendDefs, uint32_t(std::size(s_sendDefs)), s_recvDefs, uint32_t(std::size(s_recvDefs))};
 

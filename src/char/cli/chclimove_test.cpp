@@ -17,6 +17,7 @@
 #include "engine/map/mapint.h"
 #include "engine/map/path/pathtest_test.h"
 #include "engine/text/text.h"
+#include "item/itemmsg.h"
 #include "mission/missioncli.h"
 #include "net/gamelib/gc.h"
 #include "net/gamelib/gcrequest.h"
@@ -26,6 +27,9 @@
 #include "testkit/peer.h"
 
 namespace {
+
+// A base name field holding the coded string of text 900 (its one word, then the terminator).
+const uint32_t MOVE_TEST_BASE_NAME = 0x100 + 900;
 
 const uint32_t MOVE_TEST_PLAYER = 21;
 const AgentId MOVE_TEST_AGENT = 1;
@@ -343,7 +347,7 @@ std::string MovePeerSummary() {
         "out = []\n"
         "for line in open(sys.argv[1]):\n"
         "    e = json.loads(line)\n"
-        "    if e.get('msg') in (12, 13, 17, 28, 31, 37, 38, 49, 68, 24, 52, 54, 59, 60, 62, 69, 70, 190):\n"
+        "    if e.get('msg') in (12, 13, 17, 28, 31, 37, 38, 49, 68, 24, 52, 54, 59, 60, 62, 69, 70, 72, 75, 190):\n"
         "        out.append('%d %s' % (e['msg'], e['values']))\n"
         "print('\\n'.join(out))\n";
     std::string path = LinuxPathOf(s_movePeerRun->peer.folder + L"events");
@@ -407,6 +411,40 @@ void SendSkillUses() {
     EXPECT_EQ(CharCliSkillUse(MOVE_TEST_AGENT, 1, MOVE_TEST_AGENT, 0), 30000u);
 }
 
+// The item client's receive entry of `words`, with room for the longest record.
+void MoveTestItemReceive(std::vector<uint32_t> words) {
+    words.resize(512);
+    const MsgTables* tables = ItemMsgGetTables();
+    for (uint32_t i = 0; i < tables->recvCount; ++i) {
+        if (tables->recvDefs[i].fields[0] == words[0]) {
+            EXPECT_EQ(tables->recvDefs[i].dispatch(words.data(), nullptr), 1) << words[0];
+            return;
+        }
+    }
+    ADD_FAILURE() << "no item receive entry " << words[0];
+}
+
+// Item `item` holding a stack of `quantity`.
+void MoveTestItemStack(uint32_t item, uint32_t quantity) {
+    MoveTestItemReceive({349, item, 0x80000000 | 55, 11, 1, 2, 0, 3, 0, 10});
+    std::vector<uint32_t> details = {351, item, 900, quantity, MOVE_TEST_BASE_NAME};
+    details.resize(36);
+    details.push_back(0);
+    MoveTestItemReceive(details);
+}
+
+// Giving whole stacks drops the quantities (72); a part of a stack keeps them (75).
+void SendVendorTransacts() {
+    MoveTestItemStack(5, 3);
+    MoveTestItemStack(6, 1);
+    const uint32_t give[] = {5, 6};
+    const uint32_t receive[] = {9};
+    const uint8_t whole[] = {3, 1};
+    const uint8_t part[] = {2, 1};
+    CharCliVendorTransact(1, 2, 2, give, whole, 3, 1, receive, nullptr);
+    CharCliVendorTransact(1, 2, 2, give, part, 3, 1, receive, nullptr);
+}
+
 void OnMovePeerApp(const EventHdr*, const void* data) {
     EventAppHead head;
     std::memcpy(&head, data, sizeof(head));
@@ -418,6 +456,7 @@ void OnMovePeerApp(const EventHdr*, const void* data) {
         SendFieldRequests();
         SendGuardedRequests();
         SendSkillUses();
+        SendVendorTransacts();
         CharCliMoveToPoint(1.5f, -2.0f, 3);
     } else if (head.code == GC_EVENT_SERVER_TEXT) {
         std::string summary = MovePeerSummary();
@@ -457,14 +496,16 @@ TEST(CharMovePeerTest, TheCharacterRequestsReachTheGameServerAsTheirFields) {
         TestRunProgram(OnMovePeerStart);
     };
     EXPECT_EXIT(statement(), ::testing::ExitedWithCode(0),
-                TestLiteralPattern(std::string("trace: ") +
-                                   "peer 62 [inf, 1.0]|peer 62 [0.0, 1.0]|peer 69 [[50.0, 50.0], 0]|"
-                                   "peer 59 [[50.0, 50.0], 0, [0.0, 20.0], 1]|peer 60 [[0.0, 50.0], 0]|"
-                                   "peer 12 [5, 6, 7]|peer 13 [1, 0, 0]|peer 13 [1, 1, 0]|peer 17 []|peer 24 [5, [10.0, 20.0], 1]|"
-                                   "peer 52 [1, 'Guild of the Very Long Name Ind', 'TAGLO']|"
-                                   "peer 54 [1, 2, 3, 4, 5, 6, 700, 8]|peer 190 ['Kest', 3]|peer 31 [5, 6]|peer 38 []|peer 49 [7]|"
-                                   "peer 37 [4, 0, 1, 0]|peer 68 [11, 0, 1, 1]|"
-                                   "peer 70 [[1.5, -2.0], 3]|\n"));
+                TestLiteralPattern(
+                    std::string("trace: ") +
+                    "peer 62 [inf, 1.0]|peer 62 [0.0, 1.0]|peer 69 [[50.0, 50.0], 0]|"
+                    "peer 59 [[50.0, 50.0], 0, [0.0, 20.0], 1]|peer 60 [[0.0, 50.0], 0]|"
+                    "peer 12 [5, 6, 7]|peer 13 [1, 0, 0]|peer 13 [1, 1, 0]|peer 17 []|peer 24 [5, [10.0, 20.0], 1]|"
+                    "peer 52 [1, 'Guild of the Very Long Name Ind', 'TAGLO']|"
+                    "peer 54 [1, 2, 3, 4, 5, 6, 700, 8]|peer 190 ['Kest', 3]|peer 31 [5, 6]|peer 38 []|peer 49 [7]|"
+                    "peer 37 [4, 0, 1, 0]|peer 68 [11, 0, 1, 1]|"
+                    "peer 72 [1, 2, [5, 6], 3, [9]]|peer 75 [1, 2, [5, 6], [2, 1], 3, [9], [1]]|"
+                    "peer 70 [[1.5, -2.0], 3]|\n"));
 }
 
 // --- Display classes, tags and sounds ---

@@ -6,6 +6,7 @@
 #include "char/cli/chclimsg.h"
 #include "const/constskill.h"
 #include "engine/frame/frame.h"
+#include "item/itemcli.h"
 #include "mission/missioncli.h"
 #include "pref/pref.h"
 
@@ -24,6 +25,15 @@ const uint32_t SKILL_USE_DEAD = 3;
 const uint32_t SKILL_USE_UNUSABLE = 4;
 // The map kind an outpost's refusal answers, as 0 means sent.
 const uint32_t SKILL_USE_OUTPOST = 2;
+
+// Whole stacks need no quantities: the server gives what each item holds.
+bool GivesWholeStacks(uint32_t giveCount, const uint32_t* giveItems, const uint8_t* giveQuantities) {
+    for (uint32_t i = 0; i < giveCount; ++i) {
+        if (ItemCliGetQuantity(giveItems[i]) != giveQuantities[i])
+            return false;
+    }
+    return true;
+}
 
 bool InGameMap() {
     return MissionCliGetMap() == MISSION_MAP_GAME;
@@ -316,8 +326,11 @@ void CharCliNpcInteract(uint32_t value) {
 void CharCliVendorTransact(uint32_t a, uint32_t b, uint32_t giveCount, const uint32_t* giveItems,
                            const uint8_t* giveQuantities, uint32_t c, uint32_t recvCount, const uint32_t* recvItems,
                            const uint8_t* recvQuantities) {
-    if (Alive())
-        CharMsgSendVendorTransact(a, b, giveCount, giveItems, giveQuantities, c, recvCount, recvItems, recvQuantities);
+    if (!Alive())
+        return;
+    if (giveQuantities && GivesWholeStacks(giveCount, giveItems, giveQuantities))
+        giveQuantities = nullptr;
+    CharMsgSendVendorTransact(a, b, giveCount, giveItems, giveQuantities, c, recvCount, recvItems, recvQuantities);
 }
 
 void CharCliVendorQuote(uint32_t kind) {
