@@ -6,7 +6,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/handle.h"
-#include "engine/map/zones/zonepopinterim.h"
+#include "engine/map/zones/zonepop.h"
 #include "engine/map/zones/zones.h"
 
 namespace {
