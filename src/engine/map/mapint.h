@@ -9,6 +9,7 @@
 #include "base/rtl/math.h"
 #include "engine/map/mapfile.h"
 #include "engine/map/mapmission.h"
+#include "engine/map/mapoverlay.h"
 #include "engine/map/mapparams.h"
 #include "engine/map/path/path.h"
 
@@ -59,6 +60,7 @@ struct Map {
     MapVisData* visData;
     MapWater* water;
     CZones* zones;
+    MapOverlaySet overlays;
     TArray<HHandle> renderModels{64};  // render models of the pass being drawn; empty between passes
     Vec3 viewDir;  // unit eye-to-target direction of the last update that had one
 };
