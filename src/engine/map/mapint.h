@@ -14,7 +14,7 @@
 #include "engine/map/path/path.h"
 
 struct Locations;
-struct PathEngine;
+struct PathEngineAdapter;
 struct SightData;
 struct CubeMapSet;
 struct Environment;
@@ -39,7 +39,7 @@ struct Map {
     Locations* locations;
     MapMission mission;
     PathData* path;
-    PathEngine* pathEngine;
+    PathEngineAdapter* pathEngine;
     Props* props;
     SightData* sight;
     Terrain* terrain;
