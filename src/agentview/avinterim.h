@@ -10,7 +10,7 @@
 #include "base/rtl/math.h"
 #include "engine/agent/agent.h"
 #include "engine/gr/grmodel.h"
-#include "engine/map/mapoverlayinterim.h"
+#include "engine/map/mapoverlay.h"
 #include "engine/model/model.h"
 
 // Interim: the other agent-view modules are not built; they have nothing to start, advance, draw

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "engine/agent/agent.h"
-#include "engine/map/mapoverlayinterim.h"
+#include "engine/map/mapoverlay.h"
 
 // Selection art kinds: highlight, target, the base's default.
 const uint32_t SELECT_ART_HIGHLIGHT = 0;

@@ -18,6 +18,7 @@
 #include "engine/map/mappathbloat.h"
 #include "engine/map/maplight.h"
 #include "engine/map/terrain/terrain.h"
+#include "engine/map/pathengine/pathengine.h"
 #include "engine/map/zones/zones.h"
 #include "engine/map/mapvisdata.h"
 #include "engine/map/occluders.h"
@@ -30,21 +31,6 @@ namespace {
 
 void AssertBloatedStage(MapStage stage) {
     ASSERT_MSG(stage == MAP_STAGE_BLOAT, "No valid case for switch variable 'stage'");
-}
-
-// --- Interim steps of kinds whose module has not landed ---
-
-void InterimCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map*) {}
-
-void InterimDestroy(MapStage, Map*) {}
-
-bool InterimLoad(MapStage, const wchar_t*, MapType, uint32_t, const void*, const wchar_t*, MsProgress*, Map*) {
-    return true;
-}
-
-bool InterimBloat(MapStage, MapType, uint32_t, const void*, const wchar_t*, MapBloatState*, MsProgress*,
-                  TArray<uint8_t>*) {
-    return true;
 }
 
 // --- Header ---
@@ -502,12 +488,34 @@ bool SoundStepLoad(MapStage, const wchar_t*, MapType, uint32_t bytes, const void
     return map->sound != nullptr;
 }
 
-const MapChunkInfo INTERIM_CDLB = {nullptr, InterimCreate, InterimDestroy, InterimLoad, InterimBloat};
+// --- PathEngine ---
 
-MapChunkInfo WithName(const wchar_t* name, const MapChunkInfo& steps) {
-    MapChunkInfo info = steps;
-    info.name = name;
-    return info;
+void PathEngineStepCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map* map) {
+    ASSERT_MSG(!map->pathEngine, "!map->pathEngine");
+    map->pathEngine = PathEngineCreate();
+    ASSERT_MSG(map->pathEngine, "map->pathEngine");
+}
+
+void PathEngineStepDestroy(MapStage, Map* map) {
+    ASSERT_MSG(map->pathEngine, "map->pathEngine");
+    PathEngineDestroy(map->pathEngine);
+    map->pathEngine = nullptr;
+}
+
+bool PathEngineStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, const void* data, const wchar_t*,
+                        MsProgress*, Map* map) {
+    AssertBloatedStage(stage);
+    ASSERT_MSG(!map->pathEngine, "!map->pathEngine");
+    map->pathEngine = PathEngineImport(bytes, data);
+    return map->pathEngine != nullptr;
+}
+
+// The mesh is the library's own: it is copied as it came.
+bool PathEngineStepBloat(MapStage stage, MapType, uint32_t bytes, const void* data, const wchar_t*, MapBloatState*,
+                         MsProgress*, TArray<uint8_t>* buffer) {
+    if (stage == MAP_STAGE_BLOAT)
+        MapCopyChunk(bytes, data, buffer);
+    return true;
 }
 
 MapChunkInfo s_chunkInfo[MAP_CHUNK_IDS] = {
@@ -534,7 +542,7 @@ MapChunkInfo s_chunkInfo[MAP_CHUNK_IDS] = {
     {L"CubeMap", CubeMapStepCreate, CubeMapStepDestroy, CubeMapStepLoad, nullptr},
     {L"VisData", VisStepCreate, VisStepDestroy, VisStepLoad, nullptr},
     {L"Occluders", OccludersStepCreate, OccludersStepDestroy, OccludersStepLoad, nullptr},
-    WithName(L"PathEngine", INTERIM_CDLB),
+    {L"PathEngine", PathEngineStepCreate, PathEngineStepDestroy, PathEngineStepLoad, PathEngineStepBloat},
 };
 
 }  // namespace

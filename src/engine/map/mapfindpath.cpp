@@ -69,7 +69,7 @@ void MapFindPath(const PathPosition& start, const Vec2& move, uint32_t mode, uin
     ASSERT_MSG(pathCount, "pathCount");
     ASSERT_MSG(pathArray, "pathArray");
     PathData* path = CurrentPath();
-    PathEngine* adapter = MapGetCurrent()->pathEngine;
+    PathEngineAdapter* adapter = MapGetCurrent()->pathEngine;
     float length = std::sqrt(move.x * move.x + move.y * move.y);
     if (PathEngineIsActive(adapter)) {
         PathEngineMove(adapter, start, move, mode, maxCount, pathCount, pathArray);
@@ -94,7 +94,7 @@ void MapFindPathToPoint(const PathPosition& start, const PathPosition& goal, flo
         return;
     }
     PathData* path = CurrentPath();
-    PathEngine* adapter = MapGetCurrent()->pathEngine;
+    PathEngineAdapter* adapter = MapGetCurrent()->pathEngine;
     if (PathEngineIsActive(adapter)) {
         PathEngineFindPath(adapter, start, goal, 0, maxCost, maxCount, pathCount, pathArray);
         return;

@@ -9,11 +9,12 @@
 #include "base/rtl/math.h"
 #include "engine/map/mapfile.h"
 #include "engine/map/mapmission.h"
+#include "engine/map/mapoverlay.h"
 #include "engine/map/mapparams.h"
 #include "engine/map/path/path.h"
 
 struct Locations;
-struct PathEngine;
+struct PathEngineAdapter;
 struct SightData;
 struct CubeMapSet;
 struct Environment;
@@ -38,7 +39,7 @@ struct Map {
     Locations* locations;
     MapMission mission;
     PathData* path;
-    PathEngine* pathEngine;
+    PathEngineAdapter* pathEngine;
     Props* props;
     SightData* sight;
     Terrain* terrain;
@@ -59,6 +60,7 @@ struct Map {
     MapVisData* visData;
     MapWater* water;
     CZones* zones;
+    MapOverlaySet overlays;
     TArray<HHandle> renderModels{64};  // render models of the pass being drawn; empty between passes
     Vec3 viewDir;  // unit eye-to-target direction of the last update that had one
 };

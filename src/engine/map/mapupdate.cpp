@@ -151,7 +151,7 @@ void MapUpdate(float elapsed, const Vec3& eye, const Vec3& target, const Vec3& u
     SndUpdate();
 
     if (!SameCamera(map, eye, target, up)) {
-        MapOverlaysInvalidate();
+        MapOverlaysInvalidate(&map->overlays);
         StoreCamera(map, eye, target, up);
     }
     map->updateFlags |= MAP_UPDATE_DONE;
@@ -169,7 +169,7 @@ void MapRenderView(float elapsed, TArray<HGrModel>* models, TArray<HGrModel>* ex
     PropsAnimate(map->props, 0, elapsed, map->updateCounter, models, extra);
     ZonesGatherModels(map->zones, 0, elapsed, wind, map->updateCounter, models);
     if (map->renderFlags & MAP_RENDER_OVERLAYS)
-        MapOverlaysUpdate(map, elapsed, models);
+        MapOverlaysUpdate(&map->overlays, map, elapsed, models);
     TerrainRender(map->terrain, 0, models);
     if (map->renderFlags & MAP_RENDER_WATER_IN_VIEW)
         ShoreCollectModels(map->shore, models);

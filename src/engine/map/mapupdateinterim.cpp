@@ -5,5 +5,3 @@
 void MapVisDebugUpdate() {}
 void MapVisDebugAddLines(TArray<HGrModel>*) {}
 void MapVisDebugAddQuad(TArray<HGrModel>*) {}
-void MapOverlaysInvalidate() {}
-void MapOverlaysUpdate(Map*, float, TArray<HGrModel>*) {}

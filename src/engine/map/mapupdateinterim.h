@@ -1,6 +1,6 @@
-// Interim: the calls the map's per-frame update and drawing make into members not built yet (the
-// visibility levels' debug view, overlays). Each keeps its module's name and does the least
-// the map needs; each goes when its module lands.
+// Interim: the calls the map's per-frame update and drawing make into a member not built yet (the
+// visibility levels' debug view). It keeps its module's name and does the least the map needs; it
+// goes when its module lands.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,3 @@ struct Map;
 void MapVisDebugUpdate();
 void MapVisDebugAddLines(TArray<HGrModel>* models);
 void MapVisDebugAddQuad(TArray<HGrModel>* models);
-// Interim: no overlays to draw.
-void MapOverlaysInvalidate();
-void MapOverlaysUpdate(Map* map, float elapsed, TArray<HGrModel>* models);

@@ -14,17 +14,17 @@ namespace {
 const uint32_t CLASSES = 17;  // 8 x 8 up to 2048 x 2048
 const uint32_t ROOT_CLASS = CLASSES - 1;
 
-uint32_t ClassOf(uint32_t width, uint32_t height) {
-    bool sized = width >= 8 && width <= 512 && height >= 8 && height <= 512 && height <= width && width <= 2 * height;
-    return sized ? uint32_t(std::bit_width(width * height) - 1) - 6 : 0;
-}
-
 struct PackNode {
     uint32_t x;
     uint32_t y;
 };
 
 }  // namespace
+
+uint32_t ZoneClusterTextureClass(uint32_t width, uint32_t height) {
+    bool sized = width >= 8 && width <= 512 && height >= 8 && height <= 512 && height <= width && width <= 2 * height;
+    return sized ? uint32_t(std::bit_width(width * height) - 1) - 6 : 0;
+}
 
 void ZoneClusterPackTextures(uint32_t count, const uint32_t (*sizes)[2], uint32_t atlas[2], uint32_t (*positions)[2]) {
     ASSERT_MSG(count <= 0xFFFF, "count <= 0xFFFF");  // the sort key keeps the index in 16 bits
@@ -34,7 +34,7 @@ void ZoneClusterPackTextures(uint32_t count, const uint32_t (*sizes)[2], uint32_
     uint32_t counts[CLASSES] = {};
     std::vector<uint32_t> order(count);
     for (uint32_t i = 0; i < count; ++i) {
-        uint32_t c = ClassOf(sizes[i][0], sizes[i][1]);
+        uint32_t c = ZoneClusterTextureClass(sizes[i][0], sizes[i][1]);
         ++counts[c];
         order[i] = c << 16 | i;
     }

@@ -6,7 +6,8 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/handle.h"
-#include "engine/map/zones/zonepopinterim.h"
+#include "engine/map/zones/zoneclusters.h"
+#include "engine/map/zones/zonepop.h"
 #include "engine/map/zones/zones.h"
 
 namespace {
@@ -67,7 +68,16 @@ void ReleaseRect(CZoneMap* map, uint32_t level, const ZoneChunkRect& rect) {
             word = 0;
         }
     }
+    if (level == 0)
+        ZoneClustersReleaseRect(map, rect);
     map->propsInvalid = 1;
+}
+
+// Level 0 draws its props as the cluster models of 4 x 4 blocks, built once their chunks are
+// placed; collecting for the path and sight builders draws nothing.
+void BuildClusters(CZones* zones, uint32_t level, const ZoneChunkRect& rect) {
+    if (level == 0 && !zones->set.collect)
+        ZoneClustersBuildRect(zones, rect);
 }
 
 int32_t ReduceRing(int64_t value, uint32_t size) {
@@ -95,8 +105,10 @@ CZoneMap::CZoneMap(const float r[4], uint32_t flags, bool runtime) : mapFlags(fl
         pools[i].SetChunk(4);
         freeHeads[i] = -1;
     }
-    visibleProps[0].SetChunk(64);
-    visibleProps[1].SetChunk(64);
+    for (uint32_t view = 0; view < 2; ++view) {
+        visibleProps[view].SetChunk(64);
+        visibleClusters[view].SetChunk(64);
+    }
     propsInvalid = 1;
     detail = ZonesGetDetail();
     if (!runtime)
@@ -111,6 +123,11 @@ CZoneMap::CZoneMap(const float r[4], uint32_t flags, bool runtime) : mapFlags(fl
         level.bounds = {int32_t(std::lround(rect[0] / edge)), int32_t(std::lround(rect[1] / edge)),
                         int32_t(std::lround(rect[2] / edge)), int32_t(std::lround(rect[3] / edge))};
     }
+    // A window that is not aligned to blocks (at the map's edge) touches one block more.
+    clusterColumns = levels[0].width / ZONE_CLUSTER_CHUNKS + 1;
+    clusterRows = levels[0].height / ZONE_CLUSTER_CHUNKS + 1;
+    clusters.SetCount(clusterColumns * clusterRows);
+    clusters.ZeroRange(0, clusterColumns * clusterRows);
     // A point outside the map, so that the first update moves the camera.
     camera = {2.0f * rect[0] - rect[2], 2.0f * rect[3] - rect[1], 0.0f};
 }
@@ -118,6 +135,7 @@ CZoneMap::CZoneMap(const float r[4], uint32_t flags, bool runtime) : mapFlags(fl
 CZoneMap::~CZoneMap() {
     for (uint32_t level = 0; level < ZONE_LEVEL_COUNT; ++level)
         ZoneMapReleaseWindow(this, level);
+    ZoneClustersRelease(this);
 }
 
 uint32_t ZoneMapAllocGroup(CZoneMap* map, uint32_t count) {
@@ -191,6 +209,7 @@ void ZoneMapPopulateRect(CZones* zones, uint32_t level, const ZoneChunkRect& rec
     for (int32_t cy = rect.y0; cy < rect.y1; ++cy)
         for (int32_t cx = rect.x0; cx < rect.x1; ++cx)
             s_populate(zones, level, cx, cy);
+    BuildClusters(zones, level, rect);
     zones->map.propsInvalid = 1;
 }
 
@@ -231,6 +250,10 @@ void ZoneMapRecentre(CZones* zones, uint32_t level, int32_t cx, int32_t cy) {
     for (const ZoneChunkRect& strip : entering)
         if (!RectEmpty(strip))
             ZoneMapPopulateRect(zones, level, strip);
+    // A block cut by the window's edge that kept some of its chunks is built again from them.
+    for (const ZoneChunkRect& strip : leaving)
+        if (!RectEmpty(strip))
+            BuildClusters(zones, level, strip);
 }
 
 void ZoneMapSetWindow(CZones* zones, uint32_t level, const ZoneChunkRect& rect) {
@@ -251,6 +274,8 @@ void ZoneMapTestSetPopulate(ZonePopulateProc proc) {
 }
 
 void ZoneMapRefresh(CZones* zones) {
+    ZoneClustersRelease(&zones->map);
+    ZoneClustersSetup(zones);
     for (uint32_t level = ZONE_LEVEL_COUNT; level-- > 0;) {
         ZoneChunkRect window = zones->map.levels[level].window;
         ZoneMapReleaseWindow(&zones->map, level);

@@ -9,6 +9,9 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/math.h"
+#include "engine/gr/grgeoset.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grtexture.h"
 #include "engine/map/zones/zonedefs.h"
 #include "engine/model/model.h"
 
@@ -37,6 +40,32 @@ struct ZoneProp {
     uint32_t stamp;  // the frame stamp of the last gather that animated it
     int32_t nextFree;  // in a freed group's first record: the next free group, -1 none
 };
+
+// One 4 x 4 block of level-0 chunks drawn as one model, a part per prop.
+struct ZoneCluster {
+    float centreX;
+    float centreY;
+    float meanZ;
+    float lightOriginX;  // minus the world corner of the terrain chunk holding the block
+    float lightOriginY;
+    HGrModel model;  // none while the block is empty
+    uint8_t opacity;
+    uint8_t flags;
+};
+
+// ZoneCluster flags.
+const uint8_t ZONE_CLUSTER_WIND = 1;  // its models sway
+const uint8_t CLUSTER_FLAG_MULTITEXTURED = 2;  // its material samples the terrain's light map
+
+// A cluster model file: its geoset and where its texture lies in the atlas.
+struct ZoneClusterModel {
+    HGrGeoset geoset;
+    float uAxis[3];
+    float vAxis[3];
+    uint32_t flags;  // bit 0: it sways
+};
+
+const uint32_t ZONE_CLUSTER_CHUNKS = 4;  // a cluster's block, in level-0 chunks a side
 
 // Chunk rectangles are half-open.
 struct ZoneChunkRect {
@@ -75,7 +104,15 @@ struct CZoneMap {
     int32_t freeHeads[ZONE_SLOTS_PER_CHUNK];
     uint32_t propsInvalid;  // the visibility lists are stale
     uint32_t detail;
+    // Level 0's cluster models: the model table by cluster model id (entry 0 empty), the
+    // atlas of their textures, and one cluster per block the level-0 window can touch.
+    TArray<ZoneClusterModel> clusterModels{8};
+    HGrTexture atlas = nullptr;
+    TFArray<ZoneCluster> clusters;
+    uint32_t clusterColumns = 0;
+    uint32_t clusterRows = 0;
     TArray<ZoneProp*> visibleProps[2];  // normal view, reflection view
+    TArray<ZoneCluster*> visibleClusters[2];
 };
 
 // Half the window edge of `level` in chunks at detail `detail`.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/map/mapparams.h"
+#include "engine/map/terrain/terrain.h"
 #include "testkit/fuzz.h"
 #include "testkit/linux.h"
 #include "testkit/logcapture.h"
@@ -326,10 +327,18 @@ TEST(ZonesDefs, APurgedIdIsReusedFirst) {
 TEST(ZonesChunk, FuzzedChunksAreRefusedOrUsable) {
     std::string bloated;
     ASSERT_TRUE(ZoneTestBloat(ZoneTestStripped(ZoneTestSample()), &bloated));
-    TestFuzz({bloated}, 0x43141, 2000, [](const uint8_t* data, size_t bytes) {
+    // Every twentieth accepted chunk places its ground cover over a terrain, as the path build asks.
+    Terrain* terrain = TerrainNew(ZoneTestParams().rect, 0);
+    uint32_t accepted = 0;
+    TestFuzz({bloated}, 0x43141, 2000, [terrain, &accepted](const uint8_t* data, size_t bytes) {
         CZones* zones = ZonesImport(ZoneTestParams(), 0, uint32_t(bytes), data, ZONE_TEST_NAMES);
         if (!zones)
             return;
+        if (accepted++ % 20 == 0) {
+            ZonesSetTerrain(zones, terrain);
+            TArray<ZonePlacement> placements;
+            ZonesGetPlacements(zones, 1, true, &placements);
+        }
         for (const IZones::Zone* zone : zones->set.zones) {
             const ZoneCellRect& c = zone->coverage;
             uint64_t cells = uint64_t(int64_t(c.x1) - c.x0) * uint64_t(int64_t(c.y1) - c.y0);
@@ -349,6 +358,7 @@ TEST(ZonesChunk, FuzzedChunksAreRefusedOrUsable) {
         if (zones)
             ZonesDestroy(zones);
     });
+    TerrainDestroy(terrain);
 }
 
 }  // namespace

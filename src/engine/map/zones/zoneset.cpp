@@ -71,10 +71,11 @@ void ComputeCoverage(CZoneSet* set, IZones::Zone* zone) {
 
 }  // namespace
 
-CZoneSet::CZoneSet(const float mapRect[4], bool runtime) {
+CZoneSet::CZoneSet(const float mapRect[4], bool runtime) : collected(int32_t(offsetof(IZones::CPlacementChunk, link))) {
     for (int i = 0; i < 4; ++i)
         rect[i] = mapRect[i];
     MemPoolInit(&pool);
+    MemPoolInit(&collectedPool);
     if (runtime) {
         partition.m_recordOffset = uint32_t(offsetof(IZones::Zone, record));
         partition.m_queryStamp = 0;
@@ -84,6 +85,8 @@ CZoneSet::CZoneSet(const float mapRect[4], bool runtime) {
 
 CZoneSet::~CZoneSet() {
     ASSERT_MSG(!zones.Count(), "zones released");
+    ZonePopSetCollect(this, nullptr, false);
+    MemPoolFreeAll(&collectedPool);
     MemPoolFreeAll(&pool);
 }
 
@@ -162,4 +165,21 @@ bool ZoneCoverageFits(const CZoneSet* set, const IZones::Zone* zone) {
 void ZonePopSetCollect(CZoneSet* set, TArray<ZonePlacement>* placements, bool skipZero) {
     set->collect = placements;
     set->skipZero = placements && skipZero;
+    if (placements)
+        return;
+    while (IZones::CPlacementChunk* chunk = set->collected.Head()) {
+        set->collected.Remove(chunk);
+        MemPoolFree(&set->collectedPool, chunk);
+    }
+}
+
+bool ZonePopWasCollected(const CZoneSet* set, uint32_t level, int32_t cx, int32_t cy) {
+    return set->collected.Find({level, cx, cy}) != nullptr;
+}
+
+void ZonePopMarkCollected(CZoneSet* set, uint32_t level, int32_t cx, int32_t cy) {
+    auto* chunk = ::new (MemPoolAlloc(&set->collectedPool, sizeof(IZones::CPlacementChunk), __FILE__))
+        IZones::CPlacementChunk();
+    chunk->key = {level, cx, cy};
+    set->collected.Add(chunk, IZones::PlacementChunkKey::Hash(chunk->key));
 }

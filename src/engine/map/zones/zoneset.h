@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/rtl/array.h"
+#include "base/rtl/hash.h"
 #include "base/rtl/pool.h"
 #include "engine/map/zones/zonebsp.h"
 #include "engine/map/zones/zonedefs.h"
@@ -44,6 +45,28 @@ struct Zone {
     uint32_t firstVertex;
 };
 
+// A chunk whose placements collection mode has reported.
+struct PlacementChunkKey {
+    using Arg = const PlacementChunkKey&;
+    uint32_t level;
+    int32_t x;
+    int32_t y;
+    static uint32_t Hash(Arg key) { return ((key.level << 8) ^ uint32_t(key.x)) << 8 ^ uint32_t(key.y); }
+    bool Equals(Arg key) const { return level == key.level && x == key.x && y == key.y; }
+};
+
+struct CPlacementChunk {
+    PlacementChunkKey key;
+    THashLink<CPlacementChunk> link;
+};
+
+// A zone layer that grows in the chunk being populated, with the zone's coverage of the chunk.
+struct PopCandidate {
+    Zone* zone;
+    ZoneLayer* layer;
+    uint8_t coverage;
+};
+
 }  // namespace IZones
 
 // One prop of the ground cover as the path and sight builders take it.
@@ -76,6 +99,12 @@ struct CZoneSet {
     float rect[4];  // the map rectangle x0, y0, x1, y1
     TArray<ZonePlacement>* collect = nullptr;  // where population reports its props, when collecting
     uint32_t skipZero = 0;  // collecting leaves out props of size 0
+    // The chunks collection mode has reported, so that a second sweep over one reports nothing.
+    THashTable<IZones::CPlacementChunk, IZones::PlacementChunkKey> collected;
+    MemPool collectedPool;
+    // Population's scratch, empty between chunks.
+    TArray<IZones::Zone*> reusableZones;
+    TArray<IZones::PopCandidate> reusableLayers{21};
 };
 
 // A new zone of `count` (3..100, finite) vertices bound to definition `defId` (0: none), with its
@@ -89,8 +118,11 @@ void ZoneSetInsertZone(CZoneSet* set, IZones::Zone* zone);
 void ZoneSetReleaseZones(CZoneSet* set, CZoneDefs* defs);
 void ZoneSetFinish(CZoneSet* set);
 // Population reports every prop it places into `placements` (leaving out those of size 0 when
-// `skipZero`), or, for null, stops reporting.
+// `skipZero`), each chunk once, or, for null, stops reporting and forgets the chunks reported.
 void ZonePopSetCollect(CZoneSet* set, TArray<ZonePlacement>* placements, bool skipZero);
+// Whether collection mode has reported chunk (cx, cy) of `level`; marks it reported.
+bool ZonePopWasCollected(const CZoneSet* set, uint32_t level, int32_t cx, int32_t cy);
+void ZonePopMarkCollected(CZoneSet* set, uint32_t level, int32_t cx, int32_t cy);
 // The bounds x0, y0, x1, y1 of `count` vertices.
 void ZoneGetBounds(uint32_t count, const Vec2* vertices, float bounds[4]);
 // The coverage code of cell `index` of `zone`.

@@ -6,6 +6,7 @@
 #include "base/rtl/assertion.h"
 #include "engine/map/mapvis.h"
 #include "engine/map/props/props.h"
+#include "engine/map/zones/zoneclusters.h"
 #include "engine/map/zones/zones.h"
 
 namespace {
@@ -45,33 +46,53 @@ bool VisBit(const uint32_t* words, uint32_t wordsPerRow, uint32_t column, uint32
     return (words[row * wordsPerRow + column / 32] >> (column % 32)) & 1;
 }
 
-// Lists the props of level `level` (1..4) whose chunk either view sees; a chunk of the level is a
-// cell of visibility level `level` - 1 of the window around terrain chunk (chunkX, chunkY).
+// The visibility bits of level `level` - 1 of the window around terrain chunk (chunkX, chunkY),
+// whose cells are the chunks of zone level `level` (1..4).
+struct VisWindow {
+    const uint32_t* normal;
+    const uint32_t* reflect;
+    uint32_t size;  // cells a side
+    uint32_t wordsPerRow;
+    int64_t columnBase;
+    int64_t rowBase;
+
+    VisWindow(const CZoneMap* map, uint32_t level, int32_t chunkX, int32_t chunkY) {
+        const uint32_t visLevel = level - 1;
+        ASSERT_MSG(visLevel < MAP_VIS_MIP_LEVELS, "visLevel < MAP_VIS_MIP_LEVELS");
+        const uint32_t *normalTerm, *reflectTerm;
+        normal = MapGetVisLevel(MAP_VIS_NORMAL, visLevel, &normalTerm);
+        reflect = MapGetVisLevel(MAP_VIS_REFLECT, visLevel, &reflectTerm);
+        size = MAP_CX >> visLevel;
+        wordsPerRow = (size + 31) / 32;
+        ASSERT_MSG(normal + size * wordsPerRow <= normalTerm,
+                   "visNrmPtr >= visMapNormal && visNrmPtr < visMapNormalTerm");
+        ASSERT_MSG(reflect + size * wordsPerRow <= reflectTerm,
+                   "visRefPtr >= visMapReflect && visRefPtr < visMapReflectTerm");
+        const ZoneLevel& zl = map->levels[level];
+        const int32_t chunksPerTerrainChunk = int32_t(TILES_PER_TERRAIN_CHUNK >> level);
+        columnBase = int64_t(zl.bounds.x0) + int64_t(chunkX - VIS_CAMERA_CHUNK) * chunksPerTerrainChunk;
+        rowBase = int64_t(zl.bounds.y1) - 1 - int64_t(chunkY - VIS_CAMERA_CHUNK) * chunksPerTerrainChunk;
+    }
+    // Whether each view sees chunk (cx, cy) of the level; false for both beyond the window (the
+    // bits past a row's end belong to the next row).
+    bool Seen(int32_t cx, int32_t cy, bool seen[2]) const {
+        const int64_t column = cx - columnBase, row = rowBase - cy;
+        if (column < 0 || row < 0 || column >= int64_t(size) || row >= int64_t(size))
+            return false;
+        seen[0] = VisBit(normal, wordsPerRow, uint32_t(column), uint32_t(row));
+        seen[1] = VisBit(reflect, wordsPerRow, uint32_t(column), uint32_t(row));
+        return seen[0] || seen[1];
+    }
+};
+
+// Lists the props of level `level` (1..4) whose chunk either view sees.
 void ListVisibleProps(CZoneMap* map, uint32_t level, int32_t chunkX, int32_t chunkY) {
-    uint32_t visLevel = level - 1;
-    ASSERT_MSG(visLevel < MAP_VIS_MIP_LEVELS, "visLevel < MAP_VIS_MIP_LEVELS");
-    const uint32_t *normalTerm, *reflectTerm;
-    const uint32_t* normal = MapGetVisLevel(MAP_VIS_NORMAL, visLevel, &normalTerm);
-    const uint32_t* reflect = MapGetVisLevel(MAP_VIS_REFLECT, visLevel, &reflectTerm);
-    const uint32_t size = MAP_CX >> visLevel;
-    const uint32_t wordsPerRow = (size + 31) / 32;
-    ASSERT_MSG(normal + size * wordsPerRow <= normalTerm, "visNrmPtr >= visMapNormal && visNrmPtr < visMapNormalTerm");
-    ASSERT_MSG(reflect + size * wordsPerRow <= reflectTerm,
-               "visRefPtr >= visMapReflect && visRefPtr < visMapReflectTerm");
+    const VisWindow vis(map, level, chunkX, chunkY);
     const ZoneLevel& zl = map->levels[level];
-    const int32_t chunksPerTerrainChunk = int32_t(TILES_PER_TERRAIN_CHUNK >> level);
-    const int64_t columnBase = int64_t(zl.bounds.x0) + int64_t(chunkX - VIS_CAMERA_CHUNK) * chunksPerTerrainChunk;
-    const int64_t rowBase = int64_t(zl.bounds.y1) - 1 - int64_t(chunkY - VIS_CAMERA_CHUNK) * chunksPerTerrainChunk;
     for (int32_t cy = zl.window.y0; cy < zl.window.y1; ++cy) {
-        int64_t row = rowBase - cy;
         for (int32_t cx = zl.window.x0; cx < zl.window.x1; ++cx) {
-            int64_t column = cx - columnBase;
-            // Chunks beyond the window are not seen (the bits past a row's end belong to the next row).
-            if (column < 0 || row < 0 || column >= int64_t(size) || row >= int64_t(size))
-                continue;
-            bool seen[2] = {VisBit(normal, wordsPerRow, uint32_t(column), uint32_t(row)),
-                            VisBit(reflect, wordsPerRow, uint32_t(column), uint32_t(row))};
-            if (!seen[0] && !seen[1])
+            bool seen[2];
+            if (!vis.Seen(cx, cy, seen))
                 continue;
             ZoneProp* first;
             uint32_t slots;
@@ -83,6 +104,30 @@ void ListVisibleProps(CZoneMap* map, uint32_t level, int32_t chunkX, int32_t chu
     }
 }
 
+}  // namespace
+
+void ZoneClustersCollectVisible(CZoneMap* map, int32_t chunkX, int32_t chunkY) {
+    // A cluster's block is a chunk of level 2.
+    const uint32_t blockLevel = 2;
+    const VisWindow vis(map, blockLevel, chunkX, chunkY);
+    const ZoneChunkRect& w = map->levels[0].window;
+    const auto side = int32_t(ZONE_CLUSTER_CHUNKS);
+    for (int32_t by = w.y0 & ~(side - 1); by < w.y1; by += side) {
+        for (int32_t bx = w.x0 & ~(side - 1); bx < w.x1; bx += side) {
+            ZoneCluster* cluster = ZoneClusterOf(map, bx, by);
+            bool seen[2];
+            if (!cluster->model || !vis.Seen(bx / side, by / side, seen))
+                continue;
+            for (uint32_t view = 0; view < 2; ++view) {
+                if (seen[view])
+                    map->visibleClusters[view].Add(cluster);
+            }
+        }
+    }
+}
+
+namespace {
+
 void ListVisible(CZoneMap* map) {
     Vec3 toFocus = {map->focus.x - map->camera.x, map->focus.y - map->camera.y, map->focus.z - map->camera.z};
     map->viewDistance = std::sqrt(toFocus.x * toFocus.x + toFocus.y * toFocus.y + toFocus.z * toFocus.z);
@@ -93,10 +138,13 @@ void ListVisible(CZoneMap* map) {
     float y = std::fmin(std::fmax(map->camera.y, map->rect[1]), map->rect[3] - 1.0f);
     auto chunkX = int32_t(uint32_t(std::floor((x - map->rect[0]) / ZONE_CHUNK_EDGE)) / TILES_PER_TERRAIN_CHUNK);
     auto chunkY = int32_t(uint32_t(std::floor((map->rect[3] - y) / ZONE_CHUNK_EDGE)) / TILES_PER_TERRAIN_CHUNK);
-    map->visibleProps[0].SetCount(0);
-    map->visibleProps[1].SetCount(0);
+    for (uint32_t view = 0; view < 2; ++view) {
+        map->visibleProps[view].SetCount(0);
+        map->visibleClusters[view].SetCount(0);
+    }
     for (uint32_t level = 1; level < ZONE_LEVEL_COUNT; ++level)
         ListVisibleProps(map, level, chunkX, chunkY);
+    ZoneClustersCollectVisible(map, chunkX, chunkY);
 }
 
 bool SameXY(const Vec3& a, const Vec3& b) {
@@ -172,7 +220,7 @@ void ZonesUpdate(CZones* zones, const Vec3& camera, const Vec3& focus) {
     map->propsInvalid = 0;
 }
 
-// The wind sways the cluster models of level 0, which are not drawn yet.
+// The wind would sway cluster models of swaying materials, which are not made.
 void ZonesGatherModels(CZones* zones, uint32_t view, float elapsed, float /*wind*/, uint32_t stamp,
                        TArray<HGrModel>* models) {
     ASSERT_MSG(zones, "zones");
@@ -204,4 +252,5 @@ void ZonesGatherModels(CZones* zones, uint32_t view, float elapsed, float /*wind
             UpdateOpacity(zones, prop, elapsed, models->Ptr() + before, models->Count() - before);
         prop->stamp = stamp;
     }
+    ZoneClustersGather(map, view, models);
 }
