@@ -38,6 +38,12 @@ const std::map<std::string, uint32_t>& Opcodes() {
     return s_opcodes;
 }
 
+// The vertex inputs a declaration names, by their usage code.
+const std::map<std::string, uint32_t>& DeclarationUsages() {
+    static const std::map<std::string, uint32_t> s_usages = {{"dcl_position", 0}, {"dcl_normal", 3}};
+    return s_usages;
+}
+
 struct Register {
     uint32_t type;
     uint32_t number;
@@ -195,10 +201,11 @@ bool AssembleLine(const std::string& line, bool* pixel, std::vector<uint32_t>* t
         }
         return true;
     }
-    if (name == "dcl_position") {
+    auto usage = DeclarationUsages().find(name);
+    if (usage != DeclarationUsages().end()) {
         if (*pixel || operands.size() != 1 || !ParseDest(operands[0], false, 0, &dest) || (dest >> 28 & 7) != REG_INPUT)
             return false;
-        tokens->insert(tokens->end(), {OPCODE_DCL, TOKEN_PARAM, dest});
+        tokens->insert(tokens->end(), {OPCODE_DCL, TOKEN_PARAM | usage->second, dest});
         return true;
     }
     if (name == "tex") {
