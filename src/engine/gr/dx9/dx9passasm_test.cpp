@@ -1,7 +1,7 @@
-// The post-processing pass shaders: the tokens our own assembler makes from their text are the
-// tokens Direct3D's assembler (Wine's d3dx9) makes from the same text, and the passes drawn with
-// them on Wine's device give what their formulas give in numpy: the composites over uniform
-// images, the trail and the wave over a gradient.
+// The post-processing pass shaders and the terrain's: the tokens our own assembler makes from their
+// text are the tokens Direct3D's assembler (Wine's d3dx9) makes from the same text, and the
+// post-processing passes drawn with them on Wine's device give what their formulas give in numpy:
+// the composites over uniform images, the trail and the wave over a gradient.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -36,11 +36,19 @@ const char* const PASS_SHADERS[] = {
     "quad.vsh",  "downsample.vsh", "blurh.vsh",      "blurv.vsh",      "motionblur.vsh", "wave.vsh", "copy.psh",
     "bloom.psh", "blur.psh",       "downsample.psh", "motionblur.psh", "saturation.psh", "tint.psh", "screenbloom.psh",
 };
+// The terrain chunk materials' shaders (tools/terrainmat).
+const char* const TERRAIN_SHADERS[] = {
+    "atlas.psh", "atlas2x.psh", "blended.psh", "blended2x.psh", "shiny.psh", "shiny.vsh",
+};
+
+std::string ToolText(const std::string& path) {
+    LinuxResult text = LinuxRun({}, "cat " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/" + path));
+    EXPECT_EQ(0, text.exitCode) << path;
+    return text.out;
+}
 
 std::string ShaderText(const std::string& name) {
-    LinuxResult text = LinuxRun({}, "cat " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/postprocmat/" + name));
-    EXPECT_EQ(0, text.exitCode) << name;
-    return text.out;
+    return ToolText("postprocmat/" + name);
 }
 
 // Direct3D's tokens of `text`; empty with the assembler's message in `error` when it refuses.
@@ -70,8 +78,13 @@ std::vector<uint32_t> Direct3dTokens(const std::string& text, std::string* error
 }
 
 TEST(Dx9PassAsm, PassShadersAssembleAsDirect3dAssemblesThem) {
-    for (const char* name : PASS_SHADERS) {
-        std::string text = ShaderText(name);
+    std::vector<std::string> paths;
+    for (const char* name : PASS_SHADERS)
+        paths.push_back(std::string("postprocmat/") + name);
+    for (const char* name : TERRAIN_SHADERS)
+        paths.push_back(std::string("terrainmat/") + name);
+    for (const std::string& name : paths) {
+        std::string text = ToolText(name);
         std::string direct3dError;
         std::vector<uint32_t> expected = Direct3dTokens(text, &direct3dError);
         ASSERT_FALSE(expected.empty()) << name << ": " << direct3dError;
