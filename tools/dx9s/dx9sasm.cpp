@@ -16,6 +16,7 @@ const uint32_t OPCODE_TEX = 0x42;
 const uint32_t OPCODE_DEF = 0x51;
 const uint32_t RESULT_SATURATE = 0x00100000;
 const uint32_t SOURCE_NEGATE = 1;
+const uint32_t SOURCE_SIGNED_SCALE = 4;  // _bx2: 2 * (x - 0.5)
 const uint32_t SOURCE_COMPLEMENT = 6;
 const uint32_t SWIZZLE_IDENTITY = 0xE4;
 
@@ -35,6 +36,11 @@ const std::map<std::string, uint32_t>& Opcodes() {
         {"mov", 1}, {"add", 2},  {"sub", 3},  {"mad", 4},  {"mul", 5},  {"rcp", 6},  {"rsq", 7},  {"dp3", 8},
         {"dp4", 9}, {"min", 10}, {"max", 11}, {"slt", 12}, {"sge", 13}, {"frc", 19}, {"lrp", 18},
     };
+    return s_opcodes;
+}
+
+const std::map<std::string, uint32_t>& TextureMatrixOpcodes() {
+    static const std::map<std::string, uint32_t> s_opcodes = {{"texm3x3pad", 0x49}, {"texm3x3vspec", 0x4D}};
     return s_opcodes;
 }
 
@@ -148,6 +154,14 @@ bool ParseSource(std::string text, bool pixel, uint32_t* token) {
         modifier = SOURCE_NEGATE;
         text = Trim(text.substr(1));
     }
+    const std::string signedScale = "_bx2";
+    if (text.size() > signedScale.size() &&
+        text.compare(text.size() - signedScale.size(), std::string::npos, signedScale) == 0) {
+        if (modifier)
+            return false;
+        modifier = SOURCE_SIGNED_SCALE;
+        text.resize(text.size() - signedScale.size());
+    }
     size_t dot = text.find('.');
     Register reg;
     if (!ParseRegister(text.substr(0, dot), pixel, &reg))
@@ -213,6 +227,18 @@ bool AssembleLine(const std::string& line, bool* pixel, std::vector<uint32_t>* t
             (dest >> 28 & 7) != REG_TEXTURE)
             return false;
         tokens->insert(tokens->end(), {OPCODE_TEX, dest});
+        return true;
+    }
+    // Texture instructions that read the coordinates of their own stage through a matrix whose
+    // other rows earlier stages held.
+    auto matrixOp = TextureMatrixOpcodes().find(name);
+    if (matrixOp != TextureMatrixOpcodes().end()) {
+        uint32_t source = 0;
+        if (!*pixel || operands.size() != 2 || !ParseDest(operands[0], true, 0, &dest) ||
+            (dest >> 28 & 7) != REG_TEXTURE || !ParseSource(operands[1], true, &source) ||
+            (source >> 28 & 7) != REG_TEXTURE)
+            return false;
+        tokens->insert(tokens->end(), {matrixOp->second, dest, source});
         return true;
     }
     // An arithmetic instruction with its result modifiers.

@@ -16,6 +16,13 @@ const std::vector<std::pair<std::string, uint32_t>> SHINY_VERTEX_CONSTANTS = {
     {"trnShinyStep", 8 | 1u << 16},    {"trnShinyStrength", 10 | 1u << 16}, {"grCameraPosition", 11 | 1u << 16},
     {"trnConst0", 13 | 1u << 16},
 };
+// The bumped one reads the texture and normal scales as well.
+const std::vector<std::pair<std::string, uint32_t>> BUMPY_VERTEX_CONSTANTS = [] {
+    std::vector<std::pair<std::string, uint32_t>> constants = SHINY_VERTEX_CONSTANTS;
+    constants.push_back({"trnShinyScale", 12 | 1u << 16});
+    constants.push_back({"trnNScale", 14 | 1u << 16});
+    return constants;
+}();
 
 // Sampler states of Direct3D 9: bilinear filtering between linearly blended mip levels.
 const uint32_t SAMP_MAGFILTER = 5;
@@ -26,9 +33,10 @@ const std::vector<uint32_t> TRILINEAR = {1u << SAMP_MAGFILTER | 1u << SAMP_MINFI
                                          FILTER_LINEAR, FILTER_LINEAR, FILTER_LINEAR};
 
 // The reflection adds to the lit ground: D3DRS_SRCBLEND (19) and D3DRS_DESTBLEND (20) one,
-// D3DRS_ALPHABLENDENABLE (27) on; haze turns it black rather than adding the haze colour again.
+// D3DRS_ALPHABLENDENABLE (27) on (masks of states 0-31 and 32-63, then the values); haze turns it
+// black rather than adding the haze colour again.
 const uint32_t BLEND_ONE = 2;
-const std::vector<uint32_t> ADDITIVE = {1u << 19 | 1u << 20 | 1u << 27, BLEND_ONE, BLEND_ONE, 1};
+const std::vector<uint32_t> ADDITIVE = {1u << 19 | 1u << 20 | 1u << 27, 0, BLEND_ONE, BLEND_ONE, 1};
 const uint32_t PASS_FOG_BLACK = 0x80;
 
 // Layer operations of material data: load, and lay over by the layer's alpha.
@@ -74,10 +82,19 @@ uint32_t AddSampler(Dx9sChunk* chunk, uint32_t layer) {
     return uint32_t(chunk->samplers.size() - 1);
 }
 
-// A library material of the kind: the lit pass with a generated vertex shader, and with `shiny`
-// the reflection pass over the cube texture that follows the kind's textures.
+// The reflection pass a library material may add after its lit pass.
+enum EReflection { REFLECTION_NONE, REFLECTION_PLAIN, REFLECTION_BUMPED };
+
+// A sampler that feeds its stage no texture: a layer beyond the material's.
+const uint32_t NO_LAYER = 0xFF;
+
+// A library material of the kind: the lit pass with a generated vertex shader, and the reflection
+// pass over the textures that follow the kind's: the cube texture, or the normal texture and the
+// cube texture.
 bool LibraryMaterial(const std::function<std::string(const std::string&)>& readText, const ChunkKind& kind,
-                     bool doubled, bool shiny, std::string* bytes, std::string* error) {
+                     bool doubled, EReflection reflect, std::string* bytes, std::string* error) {
+    const bool shiny = reflect != REFLECTION_NONE;
+    const bool bumped = reflect == REFLECTION_BUMPED;
     Dx9sChunk chunk;
     chunk.shaders.resize(shiny ? 3 : 1);
     if (!Assemble(readText, doubled ? kind.pixelShader2x : kind.pixelShader, &chunk.shaders[0].tokens, error))
@@ -95,12 +112,17 @@ bool LibraryMaterial(const std::function<std::string(const std::string&)>& readT
     }
     technique.passes.push_back(lit);
     if (shiny) {
-        if (!Assemble(readText, "shiny.psh", &chunk.shaders[1].tokens, error) ||
-            !Assemble(readText, "shiny.vsh", &chunk.shaders[2].tokens, error))
+        if (!Assemble(readText, bumped ? "bumpy.psh" : "shiny.psh", &chunk.shaders[1].tokens, error) ||
+            !Assemble(readText, bumped ? "bumpy.vsh" : "shiny.vsh", &chunk.shaders[2].tokens, error))
             return false;
-        chunk.shaders[2].constants = SHINY_VERTEX_CONSTANTS;
+        chunk.shaders[2].constants = bumped ? BUMPY_VERTEX_CONSTANTS : SHINY_VERTEX_CONSTANTS;
         Dx9sPass reflection;
-        reflection.samplers.push_back(AddSampler(&chunk, textures));
+        // The bumped pass reads the normal texture in stage 0 and the cube texture in stage 3.
+        if (bumped) {
+            for (uint32_t layer : {textures, NO_LAYER, NO_LAYER})
+                reflection.samplers.push_back(AddSampler(&chunk, layer));
+        }
+        reflection.samplers.push_back(AddSampler(&chunk, textures + (bumped ? 1 : 0)));
         reflection.pixelShader = 1;
         reflection.vertexShader = 2;
         reflection.renderBlock = ADDITIVE;
@@ -111,9 +133,9 @@ bool LibraryMaterial(const std::function<std::string(const std::string&)>& readT
 
     AmatHeader header;
     header.texArrayRange = uint8_t(kind.texArrays.back() + 1);
-    header.textureCount = uint8_t(textures + shiny);
+    header.textureCount = uint8_t(textures + (shiny ? 1 : 0) + (bumped ? 1 : 0));
     header.sortCode = SORT_CODE_OPAQUE;
-    header.textureTypes = uint16_t(shiny ? 1u << textures : 0);
+    header.textureTypes = uint16_t(shiny ? 1u << (header.textureCount - 1) : 0);
     for (uint32_t& mask : header.textureMasks)
         mask = (1u << header.textureCount) - 1;
     // Without shaders the tile colours are laid over by the light map's colour where it is dark.
@@ -134,29 +156,29 @@ bool TerrainMatPack(const std::function<std::string(const std::string&)>& readTe
     blobs->clear();
     const struct {
         const char* name;
+        EReflection reflect;
+    } reflections[] = {{"", REFLECTION_NONE}, {"_SHINY", REFLECTION_PLAIN}, {"_BUMPY", REFLECTION_BUMPED}};
+    const struct {
+        const char* name;
         const ChunkKind* kind;
-        bool doubled;
-        bool shiny;
-    } materials[] = {
-        {"ATLAS", &ATLAS, false, false},          {"ATLAS_2X", &ATLAS, true, false},
-        {"BLENDED", &BLENDED, false, false},      {"BLENDED_2X", &BLENDED, true, false},
-        {"ATLAS_SHINY", &ATLAS, false, true},     {"ATLAS_SHINY_2X", &ATLAS, true, true},
-        {"BLENDED_SHINY", &BLENDED, false, true}, {"BLENDED_SHINY_2X", &BLENDED, true, true},
-    };
-    for (const auto& material : materials) {
-        std::string bytes;
-        if (!LibraryMaterial(readText, *material.kind, material.doubled, material.shiny, &bytes, error))
-            return false;
-        blobs->push_back({material.name, bytes});
+    } kinds[] = {{"ATLAS", &ATLAS}, {"BLENDED", &BLENDED}};
+    for (const auto& reflection : reflections) {
+        for (const auto& kind : kinds) {
+            for (bool doubled : {false, true}) {
+                std::string bytes;
+                if (!LibraryMaterial(readText, *kind.kind, doubled, reflection.reflect, &bytes, error))
+                    return false;
+                blobs->push_back({std::string(kind.name) + reflection.name + (doubled ? "_2X" : ""), bytes});
+            }
+        }
     }
     const struct {
         const char* name;
         const char* file;
     } programs[] = {
-        {"PROGRAM_ATLAS", "atlas.psh"},
-        {"PROGRAM_BLENDED", "blended.psh"},
-        {"PROGRAM_SHINY_PIXEL", "shiny.psh"},
-        {"PROGRAM_SHINY_VERTEX", "shiny.vsh"},
+        {"PROGRAM_ATLAS", "atlas.psh"},       {"PROGRAM_BLENDED", "blended.psh"},
+        {"PROGRAM_SHINY_PIXEL", "shiny.psh"}, {"PROGRAM_SHINY_VERTEX", "shiny.vsh"},
+        {"PROGRAM_BUMPY_PIXEL", "bumpy.psh"}, {"PROGRAM_BUMPY_VERTEX", "bumpy.vsh"},
     };
     for (const auto& program : programs) {
         std::vector<uint32_t> tokens;

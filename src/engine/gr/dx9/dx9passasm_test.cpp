@@ -38,7 +38,7 @@ const char* const PASS_SHADERS[] = {
 };
 // The terrain chunk materials' shaders (tools/terrainmat).
 const char* const TERRAIN_SHADERS[] = {
-    "atlas.psh", "atlas2x.psh", "blended.psh", "blended2x.psh", "shiny.psh", "shiny.vsh",
+    "atlas.psh", "atlas2x.psh", "blended.psh", "blended2x.psh", "shiny.psh", "shiny.vsh", "bumpy.psh", "bumpy.vsh",
 };
 
 std::string ToolText(const std::string& path) {

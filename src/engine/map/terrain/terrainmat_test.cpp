@@ -178,3 +178,22 @@ TEST_F(TerrainMatTest, ShinyProgramsAddAReflectionPassOrFallBack) {
     EXPECT_EQ(uint32_t(GR_SHADER_PROGRAM_KIND), KindOf(TerrainMatBlendedShiny(&m_textures, m_color, m_light, m_cube)));
     EXPECT_EQ(2u, m_validations);
 }
+
+TEST_F(TerrainMatTest, FromQualityThreeTheReflectionIsBumped) {
+    SetCaps(MAT_CAPS_SHINY);
+    m_textures.texQuality = 3;
+    HGrMaterial material = TerrainMatBlendedShiny(&m_textures, m_color, m_light, m_cube);
+    // Without a normal texture of its own the terrain keeps a flat one for every later chunk.
+    HGrTexture flat = m_textures.shinyTexture;
+    ASSERT_NE(nullptr, flat);
+    EXPECT_TRUE(IsLibrary(material, TERRAIN_MAT_BLENDED_BUMPY, {m_color, m_light, flat, m_cube}));
+    std::vector<HGrTexture> atlas = AtlasList();
+    atlas.insert(atlas.end(), {flat, m_cube});
+    EXPECT_TRUE(IsLibrary(TerrainMatAtlasShiny(&m_textures, m_light, m_cube), TERRAIN_MAT_ATLAS_BUMPY, atlas));
+    EXPECT_EQ(flat, m_textures.shinyTexture);
+    // A refused bumped reflection leaves the plain one.
+    RefuseFirst(1);
+    EXPECT_TRUE(IsLibrary(TerrainMatBlendedShiny(&m_textures, m_color, m_light, m_cube), TERRAIN_MAT_BLENDED_SHINY,
+                          {m_color, m_light, m_cube}));
+    EXPECT_EQ(2u, m_validations);
+}

@@ -34,6 +34,8 @@ protected:
         GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, RENDER_HEIGHT);
         GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
         ASSERT_TRUE(GrDeviceApplySettings(m_device));
+        // The chunk materials ask the default device; a device another test left open may be it.
+        GrDeviceSetDefault(m_device);
         m_caps = GrDeviceGetMetric(m_device, GR_METRIC_CAPS);
     }
     void TearDown() override {
@@ -48,6 +50,8 @@ protected:
 
     // Rolling ground, every chunk built and textured for a camera above its middle.
     void MakeTerrain(uint32_t quality) {
+        TerrainSetDetail(1);
+        TerrainSetLodScale(nullptr, 1.0f);
         TerrainSetPref(TERRAIN_PREF_TEX_QUALITY, quality);
         const float side = 3072.0f * RENDER_CHUNKS;
         m_terrain = TerrainNew({0, -side, side, 0}, 0);
@@ -96,6 +100,15 @@ protected:
         return pixels;
     }
 
+    uint32_t HighDetailChunks() const {
+        uint32_t n = 0;
+        for (uint32_t i = 0; i < m_terrain->chunkStore.grid.Count(); ++i) {
+            const TerrainChunk* chunk = m_terrain->chunkStore.grid[i];
+            n += chunk && chunk->FlagTest(CHUNK_FLAG_HI_DETAIL);
+        }
+        return n;
+    }
+
     static uint32_t Count(const std::vector<uint32_t>& pixels, uint32_t rgb) {
         uint32_t n = 0;
         for (uint32_t pixel : pixels)
@@ -129,11 +142,13 @@ TEST_F(TerrainRenderTest, EveryForcedPathCoversTheView) {
             const std::vector<uint32_t> pixels = Draw();
             EXPECT_EQ(0u, Count(pixels, MAGENTA & 0xFFFFFF)) << c.path << " at quality " << quality;
             const int32_t* states = m_terrain->textures.programOk;
-            // Below quality 2 no chunk is drawn in high detail: the atlas kinds are never asked for.
-            const int32_t atlasStates[2] = {quality >= 3 ? c.states[0] : 1, quality >= 3 ? c.states[1] : 1};
-            EXPECT_EQ(atlasStates[0], states[TERRAIN_PROGRAM_ATLAS_KIND]) << c.path << " at quality " << quality;
-            EXPECT_EQ(atlasStates[1], states[TERRAIN_PASSES_ATLAS_KIND]) << c.path << " at quality " << quality;
-            EXPECT_EQ(c.states[2], states[TERRAIN_PROGRAM_BLENDED_KIND]) << c.path << " at quality " << quality;
+            // From quality 2 on every chunk is near enough for high detail: atlas chunks only; below
+            // it blended chunks only. Each kind asks its own program kinds.
+            const bool atlas = quality >= 2;
+            EXPECT_EQ(atlas ? RENDER_CHUNKS * RENDER_CHUNKS : 0u, HighDetailChunks()) << quality;
+            const int32_t expected[3] = {atlas ? c.states[0] : 1, atlas ? c.states[1] : 1, atlas ? 1 : c.states[2]};
+            for (uint32_t kind = 0; kind < 3; ++kind)
+                EXPECT_EQ(expected[kind], states[kind]) << c.path << " at quality " << quality << ", kind " << kind;
             TerrainDestroy(m_terrain);
             m_terrain = nullptr;
         }
@@ -141,13 +156,18 @@ TEST_F(TerrainRenderTest, EveryForcedPathCoversTheView) {
 }
 
 TEST_F(TerrainRenderTest, TheLibraryShadersLightTheGroundWithTheLightConstants) {
-    MakeTerrain(3);
-    // A red ambient light and no diffuse light: every pixel is red, whatever the shadows; only the
-    // filtered tile colours dim it a little. Drawn unlit, the white ground would show.
-    TerrainSetLighting(m_terrain, 0xFF000000, 0, 0xFFFF0000, 1.0f, {0, 0, 1});
-    const std::vector<uint32_t> pixels = Draw();
-    uint32_t red = 0;
-    for (uint32_t pixel : pixels)
-        red += (pixel & 0xFFFF) == 0 && (pixel >> 16 & 0xFF) >= 0xE0;
-    EXPECT_EQ(RENDER_WIDTH * RENDER_HEIGHT, red);
+    // Blended chunks, then atlas chunks. A red ambient light and no diffuse light: every pixel is
+    // red, whatever the shadows; only the filtered tile colours dim it a little. Drawn unlit, the
+    // white ground would show.
+    for (uint32_t quality : {1u, 3u}) {
+        MakeTerrain(quality);
+        TerrainSetLighting(m_terrain, 0xFF000000, 0, 0xFFFF0000, 1.0f, {0, 0, 1});
+        const std::vector<uint32_t> pixels = Draw();
+        uint32_t red = 0;
+        for (uint32_t pixel : pixels)
+            red += (pixel & 0xFFFF) == 0 && (pixel >> 16 & 0xFF) >= 0xE0;
+        EXPECT_EQ(RENDER_WIDTH * RENDER_HEIGHT, red) << quality;
+        TerrainDestroy(m_terrain);
+        m_terrain = nullptr;
+    }
 }
