@@ -34,7 +34,7 @@ bool Pay(int32_t* budget, int32_t cost) {
 
 // The map's reflection at the chunk's highest point when its ground shines there; else null.
 HGrTextureCube ShinyCube(const TerrainTexContext* textures, const TerrainChunk* chunk) {
-    if (textures->shinyStrength == 0 || textures->shinyHeight < -chunk->greatestHeight || !MapGetCurrent())
+    if (!TerrainTexChunkShines(textures, chunk) || !MapGetCurrent())
         return nullptr;
     return MapGetCubeMap({chunk->origin[0], chunk->origin[1], chunk->greatestHeight});
 }
@@ -68,6 +68,10 @@ void Install(TerrainChunk* chunk, HGrTexture light, HGrMaterial material) {
 }
 
 }  // namespace
+
+bool TerrainTexChunkShines(const TerrainTexContext* textures, const TerrainChunk* chunk) {
+    return textures->shinyStrength != 0 && !(textures->shinyHeight < -chunk->greatestHeight);
+}
 
 bool TerrainTexFinishAtlas(TerrainTexContext* textures, TerrainTask* task, TerrainChunk* chunk, int32_t* budget) {
     ASSERT_MSG(task, "task");

@@ -9,6 +9,9 @@
 
 const int32_t TEX_COST_FINISH_ATLAS = 500;
 
+// Whether the chunk's ground reflects the map: a shiny strength is set and its highest point
+// reaches the shiny height.
+bool TerrainTexChunkShines(const TerrainTexContext* textures, const TerrainChunk* chunk);
 // A high-detail chunk (texture level 0); false when the budget is short.
 bool TerrainTexFinishAtlas(TerrainTexContext* textures, TerrainTask* task, TerrainChunk* chunk, int32_t* budget);
 // A blended chunk; false when the budget is short.
