@@ -1,18 +1,24 @@
 // A 128 x 128-tile terrain drawn by Wine's Direct3D 9 device over a magenta clear, seen from above
 // so that the ground fills the view: with every capability the device path could be given, its
 // chunks cover every pixel; the library materials' shaders light the ground with the light
-// constants; the program kinds Direct3D 9 refuses fall back to passes and layers that draw.
+// constants; the program kinds Direct3D 9 refuses fall back to passes and layers that draw; the
+// reflection pass adds the cube texture times the shiny strength, plain and bumped.
 #include "engine/map/terrain/terrainlighting.h"
 #include "engine/map/terrain/terrainmat.h"
 #include "engine/map/terrain/terrainupdate.h"
 
+#include "base/rtl/mem.h"
 #include "engine/gr/grdevice.h"
+#include "engine/gr/grsolid.h"
+#include "engine/gr/grtexcube.h"
 #include "engine/gr/grtransform.h"
+#include "engine/gr/img/imgmem.h"
 #include "engine/map/terrain/mapgrid.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -170,4 +176,48 @@ TEST_F(TerrainRenderTest, TheLibraryShadersLightTheGroundWithTheLightConstants) 
         TerrainDestroy(m_terrain);
         m_terrain = nullptr;
     }
+}
+
+TEST_F(TerrainRenderTest, TheReflectionAddsTheCubeTextureTimesTheStrength) {
+    ImgLevels* faces = ImgAllocCube(GR_FORMAT_ARGB8888, Coord2u(8, 8), 1);
+    for (uint32_t f = 0; f < 6; ++f) {
+        for (uint32_t i = 0; i < 64; ++i)
+            reinterpret_cast<uint32_t*>(faces[f][0])[i] = 0xFFFFFFFF;
+    }
+    HGrTextureCube cube = GrTextureCubeCreate(faces, GR_FORMAT_ARGB8888, Coord2u(8, 8), 1, 0);
+    MemFree(faces);
+    HGrTexture white = GrTextureCreateSolid(0xFFFFFFFF);
+    // Plain reflections on blended chunks, bumped ones on atlas chunks; the ground lies far below
+    // the height where the reflection fades, and no light reaches it: only the reflection shows.
+    for (uint32_t quality : {1u, 3u}) {
+        for (float strength : {1.0f, 0.5f}) {
+            MakeTerrain(quality);
+            TerrainTexContext* textures = &m_terrain->textures;
+            TerrainSetLighting(m_terrain, 0xFF000000, 0, 0xFF000000, 0, {0, 0, 1});
+            TerrainTexSetShiny(textures, nullptr, strength, 1000.0f, 1.0f, 10000.0f);
+            for (uint32_t i = 0; i < m_terrain->chunkStore.grid.Count(); ++i) {
+                TerrainChunk* chunk = m_terrain->chunkStore.grid[i];
+                HGrMaterial material = chunk->FlagTest(CHUNK_FLAG_HI_DETAIL)
+                                           ? TerrainMatAtlasShiny(textures, chunk->texture, cube)
+                                           : TerrainMatBlendedShiny(textures, white, chunk->texture, cube);
+                GrModelSetMaterial(chunk->model, 0, material);
+                HandleClose(material);
+            }
+            EXPECT_EQ(quality >= 3, textures->shinyTexture != nullptr) << quality;
+            const std::vector<uint32_t> pixels = Draw();
+            const uint32_t expected = uint32_t(255 * strength);
+            uint32_t reflected = 0;
+            for (uint32_t pixel : pixels) {
+                bool grey = true;
+                for (uint32_t shift : {0u, 8u, 16u})
+                    grey = grey && uint32_t(std::abs(int32_t(pixel >> shift & 0xFF) - int32_t(expected))) <= 8;
+                reflected += grey;
+            }
+            EXPECT_EQ(RENDER_WIDTH * RENDER_HEIGHT, reflected) << quality << " " << strength;
+            TerrainDestroy(m_terrain);
+            m_terrain = nullptr;
+        }
+    }
+    HandleClose(white);
+    HandleClose(cube);
 }
