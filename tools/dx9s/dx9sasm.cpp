@@ -16,6 +16,7 @@ const uint32_t OPCODE_TEX = 0x42;
 const uint32_t OPCODE_DEF = 0x51;
 const uint32_t RESULT_SATURATE = 0x00100000;
 const uint32_t SOURCE_NEGATE = 1;
+const uint32_t SOURCE_SIGNED_SCALE = 4;  // _bx2: 2 * (x - 0.5)
 const uint32_t SOURCE_COMPLEMENT = 6;
 const uint32_t SWIZZLE_IDENTITY = 0xE4;
 
@@ -36,6 +37,17 @@ const std::map<std::string, uint32_t>& Opcodes() {
         {"dp4", 9}, {"min", 10}, {"max", 11}, {"slt", 12}, {"sge", 13}, {"frc", 19}, {"lrp", 18},
     };
     return s_opcodes;
+}
+
+const std::map<std::string, uint32_t>& TextureMatrixOpcodes() {
+    static const std::map<std::string, uint32_t> s_opcodes = {{"texm3x3pad", 0x49}, {"texm3x3vspec", 0x4D}};
+    return s_opcodes;
+}
+
+// The vertex inputs a declaration names, by their usage code.
+const std::map<std::string, uint32_t>& DeclarationUsages() {
+    static const std::map<std::string, uint32_t> s_usages = {{"dcl_position", 0}, {"dcl_normal", 3}};
+    return s_usages;
 }
 
 struct Register {
@@ -142,6 +154,14 @@ bool ParseSource(std::string text, bool pixel, uint32_t* token) {
         modifier = SOURCE_NEGATE;
         text = Trim(text.substr(1));
     }
+    const std::string signedScale = "_bx2";
+    if (text.size() > signedScale.size() &&
+        text.compare(text.size() - signedScale.size(), std::string::npos, signedScale) == 0) {
+        if (modifier)
+            return false;
+        modifier = SOURCE_SIGNED_SCALE;
+        text.resize(text.size() - signedScale.size());
+    }
     size_t dot = text.find('.');
     Register reg;
     if (!ParseRegister(text.substr(0, dot), pixel, &reg))
@@ -195,10 +215,11 @@ bool AssembleLine(const std::string& line, bool* pixel, std::vector<uint32_t>* t
         }
         return true;
     }
-    if (name == "dcl_position") {
+    auto usage = DeclarationUsages().find(name);
+    if (usage != DeclarationUsages().end()) {
         if (*pixel || operands.size() != 1 || !ParseDest(operands[0], false, 0, &dest) || (dest >> 28 & 7) != REG_INPUT)
             return false;
-        tokens->insert(tokens->end(), {OPCODE_DCL, TOKEN_PARAM, dest});
+        tokens->insert(tokens->end(), {OPCODE_DCL, TOKEN_PARAM | usage->second, dest});
         return true;
     }
     if (name == "tex") {
@@ -206,6 +227,18 @@ bool AssembleLine(const std::string& line, bool* pixel, std::vector<uint32_t>* t
             (dest >> 28 & 7) != REG_TEXTURE)
             return false;
         tokens->insert(tokens->end(), {OPCODE_TEX, dest});
+        return true;
+    }
+    // Texture instructions that read the coordinates of their own stage through a matrix whose
+    // other rows earlier stages held.
+    auto matrixOp = TextureMatrixOpcodes().find(name);
+    if (matrixOp != TextureMatrixOpcodes().end()) {
+        uint32_t source = 0;
+        if (!*pixel || operands.size() != 2 || !ParseDest(operands[0], true, 0, &dest) ||
+            (dest >> 28 & 7) != REG_TEXTURE || !ParseSource(operands[1], true, &source) ||
+            (source >> 28 & 7) != REG_TEXTURE)
+            return false;
+        tokens->insert(tokens->end(), {matrixOp->second, dest, source});
         return true;
     }
     // An arithmetic instruction with its result modifiers.

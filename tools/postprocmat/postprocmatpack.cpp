@@ -7,7 +7,6 @@
 
 namespace {
 
-const uint32_t AMAT_VERSION = 4;
 // Named constants start at this register in every pass shader; the lower ones are the shaders' own.
 const uint32_t FIRST_NAMED_REGISTER = 4;
 
@@ -110,11 +109,6 @@ std::vector<uint32_t> SamplerBlock(const SamplerText& sampler) {
     return block;
 }
 
-void Put32(std::string* out, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        *out += char(value >> (8 * i));
-}
-
 bool Shader(const std::function<std::string(const std::string&)>& readText, const char* file,
             const std::vector<const char*>& constants, Dx9sShader* shader, std::string* error) {
     std::string message;
@@ -128,36 +122,13 @@ bool Shader(const std::function<std::string(const std::string&)>& readText, cons
     return true;
 }
 
-// The "GRMT" header: one texture array of the pass's textures, sort code 0, no material bits.
-std::string MaterialHeader(uint8_t textureCount) {
-    std::string header = {char(1), char(textureCount), 0, 0, 0, 0, 0, 0};
-    for (int i = 0; i < 4; ++i)
-        Put32(&header, (1u << textureCount) - 1);
-    return header;
-}
-
-// The "GRSN" layers, one per texture: each array counted from its own offset word. The layers only
-// say which texture feeds which sampler; the shaders do the blending.
-std::string MaterialLayers(uint8_t textureCount) {
-    const uint32_t n = textureCount;
-    const uint32_t arrays = 5;
-    std::string layers;
-    Put32(&layers, n);
-    for (uint32_t i = 0; i < arrays; ++i)
-        Put32(&layers, 4 * (arrays - i) + 4 * n * i);
-    for (uint32_t array = 0; array < arrays; ++array) {
-        for (uint32_t layer = 0; layer < n; ++layer) {
-            const uint32_t values[arrays] = {0, 0, 0xFFFFFFFF, 0, layer};  // op, set, transform, flags, texture
-            Put32(&layers, values[array]);
-        }
-    }
+// One layer per texture, each its own texture through a sampler of its own: the layers only say
+// which texture feeds which sampler; the shaders do the blending.
+std::vector<AmatLayer> MaterialLayers(uint8_t textureCount) {
+    std::vector<AmatLayer> layers(textureCount);
+    for (uint8_t i = 0; i < textureCount; ++i)
+        layers[i].texture = i;
     return layers;
-}
-
-void PutChunk(std::string* out, const char* tag, const std::string& contents) {
-    *out += tag;
-    Put32(out, uint32_t(contents.size()));
-    *out += contents;
 }
 
 }  // namespace
@@ -187,12 +158,13 @@ bool PostProcMatPack(const std::function<std::string(const std::string&)>& readT
         technique.passes[0].vertexShader = 1;
         chunk.techniques.push_back(technique);
 
-        std::string bytes = "AMAT";
-        Put32(&bytes, AMAT_VERSION);
-        PutChunk(&bytes, "GRMT", MaterialHeader(pass.textureCount));
-        PutChunk(&bytes, "GRSN", MaterialLayers(pass.textureCount));
-        bytes += Dx9sWrite(chunk);
-        blobs->push_back({pass.name, bytes});
+        // One texture array of the pass's textures, sort code 0, no material bits.
+        AmatHeader header;
+        header.texArrayRange = 1;
+        header.textureCount = pass.textureCount;
+        for (uint32_t& mask : header.textureMasks)
+            mask = (1u << pass.textureCount) - 1;
+        blobs->push_back({pass.name, AmatWrite(header, MaterialLayers(pass.textureCount), chunk)});
     }
     return true;
 }

@@ -1,8 +1,7 @@
-// The post-processing pass shaders and the models' shader materials: the tokens our own assembler
-// makes from their text are the tokens Direct3D's assembler (Wine's d3dx9) makes from the same
-// text; and the post-processing passes drawn with
-// them on Wine's device give what their formulas give in numpy: the composites over uniform
-// images, the trail and the wave over a gradient.
+// The post-processing pass shaders, the models' shader materials and the terrain's: the tokens our
+// own assembler makes from their text are the tokens Direct3D's assembler (Wine's d3dx9) makes from
+// the same text, and the post-processing passes drawn with them on Wine's device give what their
+// formulas give in numpy: the composites over uniform images, the trail and the wave over a gradient.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -38,14 +37,21 @@ const char* const PASS_SHADERS[] = {
     "quad.vsh",  "downsample.vsh", "blurh.vsh",      "blurv.vsh",      "motionblur.vsh", "wave.vsh", "copy.psh",
     "bloom.psh", "blur.psh",       "downsample.psh", "motionblur.psh", "saturation.psh", "tint.psh", "screenbloom.psh",
 };
+// The terrain chunk materials' shaders (tools/terrainmat).
+const char* const TERRAIN_SHADERS[] = {
+    "atlas.psh", "atlas2x.psh", "blended.psh", "blended2x.psh", "shiny.psh", "shiny.vsh", "bumpy.psh", "bumpy.vsh",
+};
+
+std::string ToolText(const std::string& path) {
+    LinuxResult text = LinuxRun({}, "cat " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/" + path));
+    EXPECT_EQ(0, text.exitCode) << path;
+    return text.out;
+}
 
 const char* const MODEL_SHADERS[] = {"twolayer.psh", "twolayerbright.psh", "threelayerbright.psh", "glow.psh"};
 
-std::string ShaderText(const std::string& name, const std::string& folder = "postprocmat") {
-    LinuxResult text =
-        LinuxRun({}, "cat " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/" + folder + "/" + name));
-    EXPECT_EQ(0, text.exitCode) << name;
-    return text.out;
+std::string ShaderText(const std::string& name) {
+    return ToolText("postprocmat/" + name);
 }
 
 // Direct3D's tokens of `text`; empty with the assembler's message in `error` when it refuses.
@@ -74,14 +80,16 @@ std::vector<uint32_t> Direct3dTokens(const std::string& text, std::string* error
     return tokens;
 }
 
-TEST(Dx9PassAsm, PassAndModelShadersAssembleAsDirect3dAssemblesThem) {
-    std::vector<std::pair<std::string, std::string>> shaders;
+TEST(Dx9PassAsm, PassModelAndTerrainShadersAssembleAsDirect3dAssemblesThem) {
+    std::vector<std::string> paths;
     for (const char* name : PASS_SHADERS)
-        shaders.push_back({"postprocmat", name});
+        paths.push_back(std::string("postprocmat/") + name);
     for (const char* name : MODEL_SHADERS)
-        shaders.push_back({"modelshader", name});
-    for (const auto& [folder, name] : shaders) {
-        std::string text = ShaderText(name, folder);
+        paths.push_back(std::string("modelshader/") + name);
+    for (const char* name : TERRAIN_SHADERS)
+        paths.push_back(std::string("terrainmat/") + name);
+    for (const std::string& name : paths) {
+        std::string text = ToolText(name);
         std::string direct3dError;
         std::vector<uint32_t> expected = Direct3dTokens(text, &direct3dError);
         ASSERT_FALSE(expected.empty()) << name << ": " << direct3dError;

@@ -627,7 +627,7 @@ void ChunkInstall(TerrainChunk* chunk, Terrain* terrain) {
         chunk->pendingGeoset = chunk->pendingMaterial = nullptr;
         chunk->model = GrModelCreate(1, &chunk->geoset, &chunk->material, nullptr, nullptr);
         GrTransformIdentity(MODEL_TRANSFORM_SLOT);
-        GrModelSetTransform(chunk->model, MODEL_TRANSFORM_SLOT);
+        GrModelSetTransform(chunk->model, 0);
         GrModelSetGroup(chunk->model, MODEL_GROUP);
         if (chunk->FlagTest(CHUNK_FLAG_HI_GEOSET) && chunk->FlagTest(CHUNK_FLAG_HI_MATERIAL))
             chunk->flags |= CHUNK_FLAG_HI_MODEL;

@@ -80,3 +80,23 @@ TEST(TerrainLighting, ShinyParametersBecomeConstantsAndOnlyPermittedNamesOpen) {
     TerrainTexFree(&textures);
     HandleClose(device);
 }
+
+TEST(TerrainLighting, TheTerrainColourIsDimmedToATintAndPackedInBothHalves) {
+    Terrain* terrain = TerrainNew({0, -3072.0f * 2, 3072.0f * 2, 0}, 0);
+    const struct {
+        uint8_t bgr[3];
+        uint32_t color;
+    } cases[] = {
+        {{0, 0, 255}, 5u << 11},                    // red 38 once dimmed
+        {{255, 255, 255}, 5u << 11 | 9u << 5 | 5},  // each channel 38
+        {{10, 30, 20}, 2u << 11 | 7u << 5 | 1},     // below the tint's brightness: kept
+        {{0, 0, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        TerrainTexSetColor(&terrain->textures, terrain, c.bgr);
+        EXPECT_EQ(c.color | c.color << 16, terrain->textures.color) << int(c.bgr[2]);
+    }
+    TerrainTexSetColor565(&terrain->textures, terrain, 0x1234);
+    EXPECT_EQ(0x12341234u, terrain->textures.color);
+    TerrainDestroy(terrain);
+}

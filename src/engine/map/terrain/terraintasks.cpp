@@ -8,7 +8,7 @@
 #include "engine/map/terrain/chunklod.h"
 #include "engine/map/terrain/terrainblend.h"
 #include "engine/map/terrain/terraingrid.h"
-#include "engine/map/terrain/terraintexinterim.h"
+#include "engine/map/terrain/terraintexfinish.h"
 #include "engine/map/terrain/terraintexlight.h"
 #include "engine/map/terrain/terrainupdate.h"
 
@@ -259,7 +259,10 @@ bool TerrainTaskTexture(TerrainUpdateState* update, Terrain* terrain, int32_t* b
         case 5: {
             TerrainChunk* chunk = ChunkStoreGet(&terrain->chunkStore, task->x, task->y);
             ASSERT_MSG(chunk, "chunk");
-            if (!TerrainTexFinishInterim(textures, chunk, budget))
+            const bool finished = chunk->FlagTest(CHUNK_FLAG_HI_DETAIL)
+                                      ? TerrainTexFinishAtlas(textures, task, chunk, budget)
+                                      : TerrainTexFinishBlended(textures, task, chunk, budget);
+            if (!finished)
                 return false;
             TerrainRequestInstall(update, chunk);
             chunk->flags &= ~CHUNK_FLAG_TEXTURING;

@@ -38,6 +38,8 @@ void TerrainTexInit(TerrainTexContext* textures) {
     textures->m_loResBuffer = nullptr;
     textures->atlas.atlas = nullptr;
     RandomMinStdSeed(&textures->random, 0);
+    for (int32_t& state : textures->programOk)
+        state = 1;
     textures->texQuality = 2;
     textures->modulate2x = 0;
     textures->ambient = 0.55f;
@@ -45,7 +47,7 @@ void TerrainTexInit(TerrainTexContext* textures) {
     textures->color = 0;
     textures->shinyStrength = 0;
     textures->shinyScale = 0;
-    textures->nScale = 0;
+    textures->nScale = 1.0f;
     textures->shinyHeight = 0;
     SetAngle(textures, 40.0f * 3.14159265f / 180.0f);
 }

@@ -1,8 +1,6 @@
 // The terrain's texture context: display quality, lighting and colour, shiny parameters and the
 // tile texture set. The chunk data and the preferences set it; the intensity bake and the chunk
 // materials read it.
-//
-// The chunk materials are not built yet: they will read the lighting values set here.
 #pragma once
 
 #include "base/rtl/array.h"
@@ -41,6 +39,9 @@ struct TerrainTexContext {
     ImgLevels m_lightMap;            // its DXT5 light map under construction
     ImgLevels m_loResBuffer;         // its DXT1 colour image under construction
     RandomMinStd random;             // tile variations, seeded per chunk
+    // Per program material kind (atlas program, atlas passes, blended program): bit 0 not yet
+    // validated, bit 1 validated; 0 refused by the device, never tried again.
+    int32_t programOk[3];
 };
 
 // The defaults: quality 2, ambient 0.55, diffuse 0.7, the sun at 40 degrees.
