@@ -13,6 +13,7 @@ const uint32_t TOKEN_PARAM = 0x80000000;
 const uint32_t TOKEN_END = 0x0000FFFF;
 const uint32_t OPCODE_DCL = 0x1F;
 const uint32_t OPCODE_TEX = 0x42;
+const uint32_t OPCODE_TEXBEM = 0x43;
 const uint32_t OPCODE_DEF = 0x51;
 const uint32_t RESULT_SATURATE = 0x00100000;
 const uint32_t SOURCE_NEGATE = 1;
@@ -36,6 +37,13 @@ const std::map<std::string, uint32_t>& Opcodes() {
         {"dp4", 9}, {"min", 10}, {"max", 11}, {"slt", 12}, {"sge", 13}, {"frc", 19}, {"lrp", 18},
     };
     return s_opcodes;
+}
+
+// Vertex input declarations and the usage each declares.
+const std::map<std::string, uint32_t>& Declarations() {
+    static const std::map<std::string, uint32_t> s_usages = {
+        {"dcl_position", 0}, {"dcl_normal", 3}, {"dcl_texcoord", 5}, {"dcl_color", 10}};
+    return s_usages;
 }
 
 struct Register {
@@ -195,10 +203,11 @@ bool AssembleLine(const std::string& line, bool* pixel, std::vector<uint32_t>* t
         }
         return true;
     }
-    if (name == "dcl_position") {
+    auto usage = Declarations().find(name);
+    if (usage != Declarations().end()) {
         if (*pixel || operands.size() != 1 || !ParseDest(operands[0], false, 0, &dest) || (dest >> 28 & 7) != REG_INPUT)
             return false;
-        tokens->insert(tokens->end(), {OPCODE_DCL, TOKEN_PARAM, dest});
+        tokens->insert(tokens->end(), {OPCODE_DCL, TOKEN_PARAM | usage->second, dest});
         return true;
     }
     if (name == "tex") {
@@ -206,6 +215,17 @@ bool AssembleLine(const std::string& line, bool* pixel, std::vector<uint32_t>* t
             (dest >> 28 & 7) != REG_TEXTURE)
             return false;
         tokens->insert(tokens->end(), {OPCODE_TEX, dest});
+        return true;
+    }
+    if (name == "texbem") {
+        // The destination stage reads at its coordinates moved by the source texture's (du, dv)
+        // through the stage's bump matrix.
+        uint32_t source = 0;
+        if (!*pixel || operands.size() != 2 || !ParseDest(operands[0], true, 0, &dest) ||
+            (dest >> 28 & 7) != REG_TEXTURE || !ParseSource(operands[1], true, &source) ||
+            (source >> 28 & 7) != REG_TEXTURE || (source & 0xFF) >= (dest & 0xFF))
+            return false;
+        tokens->insert(tokens->end(), {OPCODE_TEXBEM, dest, source});
         return true;
     }
     // An arithmetic instruction with its result modifiers.

@@ -1,14 +1,12 @@
 // The pass material packer of postprocmatpack.h.
 #include "postprocmat/postprocmatpack.h"
 
-#include <cstdio>
-
+#include "dx9s/dx9samat.h"
 #include "dx9s/dx9sasm.h"
 #include "dx9s/dx9swriter.h"
 
 namespace {
 
-const uint32_t AMAT_VERSION = 4;
 // Named constants start at this register in every pass shader; the lower ones are the shaders' own.
 const uint32_t FIRST_NAMED_REGISTER = 4;
 
@@ -85,37 +83,6 @@ const std::vector<PassText>& Passes() {
     return s_passes;
 }
 
-// Sampler-state numbers and values of Direct3D 9.
-const uint32_t SAMP_ADDRESSU = 1;
-const uint32_t SAMP_ADDRESSV = 2;
-const uint32_t SAMP_MAGFILTER = 5;
-const uint32_t SAMP_MINFILTER = 6;
-const uint32_t ADDRESS_CLAMP = 3;
-const uint32_t FILTER_LINEAR = 2;
-
-// The render-state block of a blending pass: D3DRS_SRCBLEND (19) source alpha, D3DRS_DESTBLEND (20)
-// inverse source alpha, D3DRS_ALPHABLENDENABLE (27) on.
-const std::vector<uint32_t> ALPHA_BLEND = {1u << 19 | 1u << 20 | 1u << 27, 0, 5, 6, 1};
-
-// The sampler-state block: a mask of the states set, then their values, lowest state first.
-std::vector<uint32_t> SamplerBlock(const SamplerText& sampler) {
-    std::vector<uint32_t> block = {0};
-    if (sampler.clamp) {
-        block[0] |= 1u << SAMP_ADDRESSU | 1u << SAMP_ADDRESSV;
-        block.insert(block.end(), {ADDRESS_CLAMP, ADDRESS_CLAMP});
-    }
-    if (sampler.bilinear) {
-        block[0] |= 1u << SAMP_MAGFILTER | 1u << SAMP_MINFILTER;
-        block.insert(block.end(), {FILTER_LINEAR, FILTER_LINEAR});
-    }
-    return block;
-}
-
-void Put32(std::string* out, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        *out += char(value >> (8 * i));
-}
-
 bool Shader(const std::function<std::string(const std::string&)>& readText, const char* file,
             const std::vector<const char*>& constants, Dx9sShader* shader, std::string* error) {
     std::string message;
@@ -127,38 +94,6 @@ bool Shader(const std::function<std::string(const std::string&)>& readText, cons
     for (const char* name : constants)
         shader->constants.push_back({name, reg++ | 1u << 16});
     return true;
-}
-
-// The "GRMT" header: one texture array of the pass's textures, sort code 0, no material bits.
-std::string MaterialHeader(uint8_t textureCount) {
-    std::string header = {char(1), char(textureCount), 0, 0, 0, 0, 0, 0};
-    for (int i = 0; i < 4; ++i)
-        Put32(&header, (1u << textureCount) - 1);
-    return header;
-}
-
-// The "GRSN" layers, one per texture: each array counted from its own offset word. The layers only
-// say which texture feeds which sampler; the shaders do the blending.
-std::string MaterialLayers(uint8_t textureCount) {
-    const uint32_t n = textureCount;
-    const uint32_t arrays = 5;
-    std::string layers;
-    Put32(&layers, n);
-    for (uint32_t i = 0; i < arrays; ++i)
-        Put32(&layers, 4 * (arrays - i) + 4 * n * i);
-    for (uint32_t array = 0; array < arrays; ++array) {
-        for (uint32_t layer = 0; layer < n; ++layer) {
-            const uint32_t values[arrays] = {0, 0, 0xFFFFFFFF, 0, layer};  // op, set, transform, flags, texture
-            Put32(&layers, values[array]);
-        }
-    }
-    return layers;
-}
-
-void PutChunk(std::string* out, const char* tag, const std::string& contents) {
-    *out += tag;
-    Put32(out, uint32_t(contents.size()));
-    *out += contents;
 }
 
 }  // namespace
@@ -178,22 +113,19 @@ bool PostProcMatPack(const std::function<std::string(const std::string&)>& readT
         for (const SamplerText& text : pass.samplers) {
             Dx9sSampler sampler;
             sampler.layer = text.layer;
-            sampler.block = SamplerBlock(text);
+            sampler.block = Dx9sSamplerBlock(text.bilinear, text.clamp);
             technique.passes[0].samplers.push_back(uint32_t(chunk.samplers.size()));
             chunk.samplers.push_back(sampler);
         }
         if (pass.blend)
-            technique.passes[0].renderBlock = ALPHA_BLEND;
+            technique.passes[0].renderBlock = Dx9sAlphaBlendBlock();
         technique.passes[0].pixelShader = 0;
         technique.passes[0].vertexShader = 1;
         chunk.techniques.push_back(technique);
 
-        std::string bytes = "AMAT";
-        Put32(&bytes, AMAT_VERSION);
-        PutChunk(&bytes, "GRMT", MaterialHeader(pass.textureCount));
-        PutChunk(&bytes, "GRSN", MaterialLayers(pass.textureCount));
-        bytes += Dx9sWrite(chunk);
-        blobs->push_back({pass.name, bytes});
+        Dx9sMaterialHeader header;
+        header.textureCount = pass.textureCount;
+        blobs->push_back({pass.name, Dx9sMaterialWrite(header, chunk)});
     }
     return true;
 }
@@ -205,15 +137,8 @@ std::string PostProcMatSource(const std::vector<PostProcMatBlob>& blobs) {
         "//     Z:<repo>/tools/postprocmat Z:<repo>/src/engine/services/postproc/postprocmatdata.cpp\n"
         "// Do not edit; change the shader text and run the command again.\n"
         "#include \"engine/services/postproc/postprocmat.h\"\n\nnamespace {\n";
-    for (const PostProcMatBlob& blob : blobs) {
-        source += "\nconst uint8_t " + blob.name + "[] = {";
-        for (size_t i = 0; i < blob.bytes.size(); ++i) {
-            char number[8];
-            snprintf(number, sizeof(number), "%u,", unsigned(uint8_t(blob.bytes[i])));
-            source += (i % 20 ? " " : "\n    ") + std::string(number);
-        }
-        source += "\n};\n";
-    }
+    for (const PostProcMatBlob& blob : blobs)
+        source += "\n" + Dx9sBlobSource({blob.name, blob.bytes});
     source += "\n}  // namespace\n\nconst PostProcPassMaterial POSTPROC_PASS_MATERIALS[POSTPROC_MATERIALS] = {\n";
     for (const PostProcMatBlob& blob : blobs)
         source += "    {" + blob.name + ", sizeof(" + blob.name + ")},\n";

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gr/grmaterialint.h"
 #include "engine/gr/grtestddi_test.h"
 #include "engine/map/waterint.h"
 #include "testkit/fuzz.h"
@@ -182,6 +183,68 @@ TEST_F(WaterTest, TheTechniqueFollowsTheSettingsAndTheDevice) {
         EXPECT_EQ(m_water->textureNoise[31] != nullptr, c.technique == WATER_TECHNIQUE_NOISE);
         EXPECT_EQ(m_water->material[31] != nullptr, c.technique == WATER_TECHNIQUE_NOISE);
         EXPECT_EQ(m_water->texturePerturbation != nullptr, c.technique == WATER_TECHNIQUE_PERTURBED);
+    }
+}
+
+// Answers validation as the Direct3D 9 back end does: a pass whose stages run a material program
+// cannot be drawn.
+void RefuseProgramPasses(CGrTestDdi* ddi) {
+    ddi->m_hooks[DDI_CMD_VALIDATE_MATERIAL] = [ddi](uint32_t, const uint32_t* record) {
+        uint32_t shaderId = reinterpret_cast<const DdiCmdValidateMaterial*>(record)->shaderId;
+        bool program = false;
+        if (!DdiShaderIsBinary(shaderId)) {
+            uint32_t counts[8] = {8};
+            DdiStageDef stages[8];
+            uint32_t flags = 0, isLast = 0;
+            if (ddi->m_callbacks->shaderGetStageDefs(shaderId, 0, counts, stages, &flags, &isLast)) {
+                for (uint32_t i = 0; i < counts[0] && i < 8; ++i)
+                    program = program || stages[i].pixelProgram != -1 || stages[i].vertexProgram != -1;
+            }
+        }
+        ddi->m_answers[DDI_CMD_VALIDATE_MATERIAL] = program ? DDI_RESULT_UNSUPPORTED : DDI_RESULT_OK;
+    };
+}
+
+TEST_F(WaterTest, TheProgrammableTechniquesTakeProgramsOrTheCompiledMaterialAndFallBack) {
+    const struct {
+        uint32_t caps;
+        bool refusePrograms;
+        float glint;
+        int32_t technique;
+        bool compiled;  // the chosen material is the compiled one
+    } cases[] = {
+        {ALL_WATER_CAPS, false, 1, WATER_TECHNIQUE_SPECULAR, false},
+        {ALL_WATER_CAPS, false, 0, WATER_TECHNIQUE_FRESNEL, false},
+        // The Direct3D 9 back end refuses program passes: the perturbed technique draws instead.
+        {ALL_WATER_CAPS, true, 1, WATER_TECHNIQUE_PERTURBED, false},
+        {ALL_WATER_CAPS & ~WATER_CAPS_PROGRAMS, true, 1, WATER_TECHNIQUE_SPECULAR, true},
+        {ALL_WATER_CAPS & ~WATER_CAPS_PROGRAMS, true, 0, WATER_TECHNIQUE_FRESNEL, true},
+        {ALL_WATER_CAPS & ~WATER_CAPS_DEPENDENT_READS, false, 1, WATER_TECHNIQUE_PERTURBED, false},
+        {ALL_WATER_CAPS & ~WATER_CAPS_TEXTURE_STAGES, false, 1, WATER_TECHNIQUE_PERTURBED, false},
+    };
+    for (const auto& c : cases) {
+        WaterDestroy(m_water);
+        m_water = WaterCreate();
+        m_ddi.m_hooks.clear();
+        if (c.refusePrograms)
+            RefuseProgramPasses(&m_ddi);
+        SetMetric(GR_METRIC_CAPS, c.caps);
+        WaterSettings settings = WaterTestSettings();
+        settings.waterParams[2] = 1;
+        settings.waterParams[6] = 0.5f;
+        settings.waterParams[7] = c.glint;
+        Update(settings);
+        m_ddi.m_hooks.clear();
+        m_ddi.m_answers.erase(DDI_CMD_VALIDATE_MATERIAL);
+        EXPECT_EQ(m_water->technique, c.technique) << c.caps << " " << c.refusePrograms << " " << c.glint;
+        ASSERT_NE(m_water->material[0], nullptr);
+        EXPECT_EQ(DdiShaderIsBinary(IGrMaterialGet(m_water->material[0])->m_shader->GetId()) != 0, c.compiled);
+        EXPECT_EQ(m_water->textureFresnel != nullptr, WaterUsesFresnel(c.technique));
+        EXPECT_EQ(m_water->textureSpecular != nullptr, WaterUsesSpecular(c.technique));
+        EXPECT_NE(m_water->programs[WATER_PROGRAM_PIXEL1], nullptr);
+        TArray<HGrModel> models;
+        WaterAddRenderModel(m_water, &models);
+        EXPECT_EQ(models.Count(), 1u);
     }
 }
 

@@ -37,8 +37,16 @@ const char* const PASS_SHADERS[] = {
     "bloom.psh", "blur.psh",       "downsample.psh", "motionblur.psh", "saturation.psh", "tint.psh", "screenbloom.psh",
 };
 
-std::string ShaderText(const std::string& name) {
-    LinuxResult text = LinuxRun({}, "cat " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/postprocmat/" + name));
+// The water's and the sky's shaders, in tools/atmosmat.
+const char* const ATMOSPHERE_SHADERS[] = {
+    "water.vsh",         "water.psh",         "waterglint.vsh",    "waterglint.psh",    "skyramp.psh",
+    "skycloud.psh",      "skyramp1.vsh",      "skyramp2.vsh",      "skycloud1.vsh",     "skycloud2.vsh",
+    "skyrampprog1.vsh",  "skyrampprog2.vsh",  "skycloudprog1.vsh", "skycloudprog2.vsh",
+};
+
+std::string ShaderText(const std::string& name, const char* folder = "postprocmat") {
+    LinuxResult text =
+        LinuxRun({}, "cat " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/" + folder + "/" + name));
     EXPECT_EQ(0, text.exitCode) << name;
     return text.out;
 }
@@ -69,17 +77,24 @@ std::vector<uint32_t> Direct3dTokens(const std::string& text, std::string* error
     return tokens;
 }
 
+void ExpectAssembledAsDirect3dDoes(const std::string& name, const std::string& text) {
+    std::string direct3dError;
+    std::vector<uint32_t> expected = Direct3dTokens(text, &direct3dError);
+    ASSERT_FALSE(expected.empty()) << name << ": " << direct3dError;
+    std::vector<uint32_t> tokens;
+    std::string error;
+    ASSERT_TRUE(Dx9sAssemble(text, &tokens, &error)) << name << ": " << error;
+    EXPECT_EQ(expected, tokens) << name;
+}
+
 TEST(Dx9PassAsm, PassShadersAssembleAsDirect3dAssemblesThem) {
-    for (const char* name : PASS_SHADERS) {
-        std::string text = ShaderText(name);
-        std::string direct3dError;
-        std::vector<uint32_t> expected = Direct3dTokens(text, &direct3dError);
-        ASSERT_FALSE(expected.empty()) << name << ": " << direct3dError;
-        std::vector<uint32_t> tokens;
-        std::string error;
-        ASSERT_TRUE(Dx9sAssemble(text, &tokens, &error)) << name << ": " << error;
-        EXPECT_EQ(expected, tokens) << name;
-    }
+    for (const char* name : PASS_SHADERS)
+        ExpectAssembledAsDirect3dDoes(name, ShaderText(name));
+}
+
+TEST(Dx9PassAsm, WaterAndSkyShadersAssembleAsDirect3dAssemblesThem) {
+    for (const char* name : ATMOSPHERE_SHADERS)
+        ExpectAssembledAsDirect3dDoes(name, ShaderText(name, "atmosmat"));
 }
 
 struct Composite {

@@ -1,0 +1,33 @@
+// Writer of compiled material data as the program carries it built in: "AMAT" with a "GRMT"
+// header, "GRSN" layers that only say which texture feeds which layer, and a "DX9S" chunk whose
+// shaders do the work; and of such byte blobs as C++ source arrays.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dx9s/dx9swriter.h"
+
+// A sampler-state block that reads bilinear instead of point and clamps instead of wrapping
+// where asked: the only states our passes change from the back end's defaults.
+std::vector<uint32_t> Dx9sSamplerBlock(bool bilinear, bool clamp);
+// The render-state block of a pass blended over the frame by its alpha.
+std::vector<uint32_t> Dx9sAlphaBlendBlock();
+
+struct Dx9sMaterialHeader {
+    uint8_t textureCount = 0;
+    uint8_t transformCount = 0;  // texture-transform indices the material's creator passes
+    uint8_t sortCode = 0;        // the material file's sort code
+};
+
+// The material data of `chunk` over `header.textureCount` textures.
+std::string Dx9sMaterialWrite(const Dx9sMaterialHeader& header, const Dx9sChunk& chunk);
+
+struct Dx9sBlob {
+    std::string name;  // the array's name in the source
+    std::string bytes;
+};
+
+// `blob` as the definition `const uint8_t NAME[] = {...};`, twenty bytes a line.
+std::string Dx9sBlobSource(const Dx9sBlob& blob);
