@@ -379,7 +379,7 @@ void EnvFade(Environment* env, uint32_t targetTag, uint32_t sourceTag) {
 
 void EnvCollectRenderModels(Environment* env, const Vec3& viewPoint, TArray<HGrModel>* models) {
     CloudCollectModels(&env->clouds, env->cloudWeights, viewPoint, models);
-    EnvSkyCollectModels(&env->sky, models);
+    EnvSkyCollectModels(&env->sky, env->current, models);
     if (env->fireworks)
         FireworksCollectRenderModels(env->fireworks, models);
 }

@@ -186,25 +186,6 @@ TEST_F(WaterTest, TheTechniqueFollowsTheSettingsAndTheDevice) {
     }
 }
 
-// Answers validation as the Direct3D 9 back end does: a pass whose stages run a material program
-// cannot be drawn.
-void RefuseProgramPasses(CGrTestDdi* ddi) {
-    ddi->m_hooks[DDI_CMD_VALIDATE_MATERIAL] = [ddi](uint32_t, const uint32_t* record) {
-        uint32_t shaderId = reinterpret_cast<const DdiCmdValidateMaterial*>(record)->shaderId;
-        bool program = false;
-        if (!DdiShaderIsBinary(shaderId)) {
-            uint32_t counts[8] = {8};
-            DdiStageDef stages[8];
-            uint32_t flags = 0, isLast = 0;
-            if (ddi->m_callbacks->shaderGetStageDefs(shaderId, 0, counts, stages, &flags, &isLast)) {
-                for (uint32_t i = 0; i < counts[0] && i < 8; ++i)
-                    program = program || stages[i].pixelProgram != -1 || stages[i].vertexProgram != -1;
-            }
-        }
-        ddi->m_answers[DDI_CMD_VALIDATE_MATERIAL] = program ? DDI_RESULT_UNSUPPORTED : DDI_RESULT_OK;
-    };
-}
-
 TEST_F(WaterTest, TheProgrammableTechniquesTakeProgramsOrTheCompiledMaterialAndFallBack) {
     const struct {
         uint32_t caps;
@@ -227,7 +208,7 @@ TEST_F(WaterTest, TheProgrammableTechniquesTakeProgramsOrTheCompiledMaterialAndF
         m_water = WaterCreate();
         m_ddi.m_hooks.clear();
         if (c.refusePrograms)
-            RefuseProgramPasses(&m_ddi);
+            m_ddi.RefuseProgramPasses();
         SetMetric(GR_METRIC_CAPS, c.caps);
         WaterSettings settings = WaterTestSettings();
         settings.waterParams[2] = 1;
@@ -238,7 +219,9 @@ TEST_F(WaterTest, TheProgrammableTechniquesTakeProgramsOrTheCompiledMaterialAndF
         m_ddi.m_answers.erase(DDI_CMD_VALIDATE_MATERIAL);
         EXPECT_EQ(m_water->technique, c.technique) << c.caps << " " << c.refusePrograms << " " << c.glint;
         ASSERT_NE(m_water->material[0], nullptr);
-        EXPECT_EQ(DdiShaderIsBinary(IGrMaterialGet(m_water->material[0])->m_shader->GetId()) != 0, c.compiled);
+        uint32_t shaderId = IGrMaterialGet(m_water->material[0])->m_shader->GetId();
+        EXPECT_EQ(DdiShaderIsBinary(shaderId) != 0, c.compiled);
+        EXPECT_EQ(GrTestShaderRunsPrograms(shaderId), !c.compiled && c.technique >= WATER_TECHNIQUE_FRESNEL);
         EXPECT_EQ(m_water->textureFresnel != nullptr, WaterUsesFresnel(c.technique));
         EXPECT_EQ(m_water->textureSpecular != nullptr, WaterUsesSpecular(c.technique));
         EXPECT_NE(m_water->programs[WATER_PROGRAM_PIXEL1], nullptr);
