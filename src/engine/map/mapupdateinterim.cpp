@@ -2,8 +2,5 @@
 // they exist.
 #include "engine/map/mapupdateinterim.h"
 
-void MapVisDebugUpdate() {}
-void MapVisDebugAddLines(TArray<HGrModel>*) {}
-void MapVisDebugAddQuad(TArray<HGrModel>*) {}
 void MapOverlaysInvalidate() {}
 void MapOverlaysUpdate(Map*, float, TArray<HGrModel>*) {}

@@ -1,6 +1,6 @@
 // Interim: the calls the map's per-frame update and drawing make into members not built yet (the
-// visibility levels' debug view, overlays). Each keeps its module's name and does the least
-// the map needs; each goes when its module lands.
+// overlays). Each keeps its module's name and does the least the map needs; each goes when its
+// module lands.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +12,6 @@
 
 struct Map;
 
-// Interim: the visibility levels' debug view is not built; nothing to show.
-void MapVisDebugUpdate();
-void MapVisDebugAddLines(TArray<HGrModel>* models);
-void MapVisDebugAddQuad(TArray<HGrModel>* models);
 // Interim: no overlays to draw.
 void MapOverlaysInvalidate();
 void MapOverlaysUpdate(Map* map, float elapsed, TArray<HGrModel>* models);
