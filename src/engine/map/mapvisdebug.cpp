@@ -136,10 +136,10 @@ void ShowPicture(VisDebug& debug) {
         HandleClose(material);
         return;
     }
-    const QuadVertex vertices[4] = {{{QUAD_LEFT, QUAD_TOP, 0.5f}, {0, 0}},
-                                    {{1, QUAD_TOP, 0.5f}, {1, 0}},
-                                    {{QUAD_LEFT, -1, 0.5f}, {0, 1}},
-                                    {{1, -1, 0.5f}, {1, 1}}};
+    const QuadVertex vertices[4] = {{{QUAD_LEFT, QUAD_TOP, 0}, {0, 0}},
+                                    {{1, QUAD_TOP, 0}, {1, 0}},
+                                    {{QUAD_LEFT, -1, 0}, {0, 1}},
+                                    {{1, -1, 0}, {1, 1}}};
     const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
     HGrGeometry geoset = GrGeosetCreate(4, GR_FVF_POSITION | GR_FVF_TEXCOORDS(1), vertices, 6, indices, 0);
     debug.quad = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
@@ -229,11 +229,14 @@ void MapVisDebugUpdate() {
 void MapVisDebugAddQuad(TArray<HGrModel>* models) {
     if (!s_debug || !s_debug->quad)
         return;
-    // Drawn straight onto the screen: identity view and projection.
+    // Drawn straight onto the screen, in front of everything: an identity view and a projection
+    // that keeps x, y and z as they are, flagged orthographic so that culling sees a box rather
+    // than a pyramid.
     GrTransformPush(GR_TRANSFORM_VIEW);
     GrTransformPush(GR_TRANSFORM_PROJECTION);
     GrTransformIdentity(GR_TRANSFORM_VIEW);
     GrTransformIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformOrtho(GR_TRANSFORM_PROJECTION, GrRect{-1, -1, 1, 1}, 1);
     GrModelSetFrustum(s_debug->quad);
     GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
     GrTransformPop(GR_TRANSFORM_VIEW, 1);
