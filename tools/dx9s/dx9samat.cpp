@@ -2,6 +2,8 @@
 #include "dx9s/dx9samat.h"
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -91,4 +93,27 @@ std::string Dx9sBlobSource(const Dx9sBlob& blob) {
         source += (i % 20 ? " " : "\n    ") + std::string(number);
     }
     return source + "\n};\n";
+}
+
+int Dx9sGeneratorMain(int argc, char** argv, const char* tool,
+                      const std::function<bool(const Dx9sReadText&, std::string* source, std::string* error)>& make) {
+    if (argc != 3) {
+        fprintf(stderr, "usage: %s SHADER-FOLDER OUTPUT\n", tool);
+        return 2;
+    }
+    const std::string folder = argv[1];
+    auto readText = [&folder](const std::string& name) {
+        std::ifstream file(folder + "/" + name, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    };
+    std::string source, error;
+    if (!make(readText, &source, &error)) {
+        fprintf(stderr, "%s: %s\n", tool, error.c_str());
+        return 1;
+    }
+    std::ofstream output(argv[2], std::ios::binary);
+    output << source;
+    return output.good() ? 0 : 1;
 }

@@ -1,9 +1,11 @@
 // Writer of compiled material data as the program carries it built in: "AMAT" with a "GRMT"
 // header, "GRSN" layers that only say which texture feeds which layer, and a "DX9S" chunk whose
-// shaders do the work; and of such byte blobs as C++ source arrays.
+// shaders do the work; of such byte blobs as C++ source arrays; and the main of the generators
+// that write that source from shader text.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,3 +33,11 @@ struct Dx9sBlob {
 
 // `blob` as the definition `const uint8_t NAME[] = {...};`, twenty bytes a line.
 std::string Dx9sBlobSource(const Dx9sBlob& blob);
+
+// Gives the text of a shader file by name.
+using Dx9sReadText = std::function<std::string(const std::string&)>;
+
+// The main of a generator "TOOL SHADER-FOLDER OUTPUT" that writes into OUTPUT the source `make`
+// builds from the shader text in SHADER-FOLDER; `make` returns false with a message when it cannot.
+int Dx9sGeneratorMain(int argc, char** argv, const char* tool,
+                      const std::function<bool(const Dx9sReadText&, std::string* source, std::string* error)>& make);
