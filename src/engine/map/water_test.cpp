@@ -319,8 +319,11 @@ TEST_F(WaterTest, MutatedChunksAndNameListsAreRefusedOrDrawn) {
         WaterDestroy(m_water);
         m_water = water;
         WaterSettings settings = WaterTestSettings();
-        for (float p2 : {0.0f, 1.0f}) {
+        // The noise, perturbed and glint techniques in turn.
+        for (float p2 : {0.0f, 1.0f, 2.0f}) {
             settings.waterParams[2] = p2;
+            settings.waterParams[6] = p2 > 1 ? 0.5f : 0.0f;
+            settings.waterParams[7] = p2 > 1 ? 1.0f : 0.0f;
             Update(settings);
             TArray<HGrModel> models;
             WaterAddRenderModel(m_water, &models);
