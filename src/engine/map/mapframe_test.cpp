@@ -17,9 +17,10 @@
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
 #include "engine/map/mapupdate.h"
+#include "engine/map/env.h"
 #include "engine/map/maptest_test.h"
-#include "engine/map/waterint.h"
 #include "engine/map/mapvisint.h"
+#include "engine/map/waterint.h"
 #include "testkit/child.h"
 #include "testkit/linux.h"
 #include "testkit/logcapture.h"
@@ -68,8 +69,10 @@ std::vector<TestMapChunk> FrameShore() {
 }
 
 std::string FrameMap() {
+    EnvTestChunk environment;
+    environment.skyClouds = 1;
     std::vector<TestMapChunk> chunks = {
-        {TestDataId(MAP_CHUNK_ENVIRONMENT), EnvTestPayload(EnvTestChunk())},
+        {TestDataId(MAP_CHUNK_ENVIRONMENT), EnvTestPayload(environment)},
         {TestDepsId(MAP_CHUNK_ENVIRONMENT), TestDepsPayload({FrameIdName(0x100), FrameIdName(0x101)})}};
     for (const auto& more : {FrameWater(), FrameShore()})
         chunks.insert(chunks.end(), more.begin(), more.end());
@@ -110,11 +113,14 @@ protected:
     }
     void WriteMap(const std::string& data) { WriteFile(FRAME_MAP_FILE, 1, data); }
     // The global sky's ramp (the environment's first name): deep blue overhead to pale at the
-    // horizon.
-    void WriteSkyRamp() {
+    // horizon; and its second name, its alpha, cloud and sun texture: a white puff fading out.
+    void WriteSkyTextures() {
         LinuxResult ramp = LinuxRun({"imagemagick"}, "convert -size 64x64 gradient:'#1030a0'-'#d0e8ff' -depth 8 tga:-");
         ASSERT_EQ(ramp.exitCode, 0) << ramp.err;
         WriteFile(0x100, 0, ramp.out);
+        LinuxResult puff = LinuxRun({"imagemagick"}, "convert -size 64x64 radial-gradient:white-none -depth 8 tga:-");
+        ASSERT_EQ(puff.exitCode, 0) << puff.err;
+        WriteFile(0x101, 0, puff.out);
     }
     // Draws `frames` frames along the usual path; the last one's pixels into `pixels`.
     void DrawFrames(uint32_t frames, std::vector<uint32_t>* pixels) {
@@ -155,7 +161,7 @@ protected:
 
 TEST_F(MapFrameTest, SkyCloudsWaterAndShoreDrawSixtyFrames) {
     WriteMap(FrameMap());
-    WriteSkyRamp();
+    WriteSkyTextures();
     CTestLogCapture log;  // the textures the map names are not in the archive
     ASSERT_TRUE(MapCreate(FrameIdName(FRAME_MAP_FILE).c_str(), nullptr, 0));
     ASSERT_FALSE(log.Has(L"Creating default map"));
@@ -171,6 +177,9 @@ TEST_F(MapFrameTest, SkyCloudsWaterAndShoreDrawSixtyFrames) {
     }
     // The ramp's gradient alone gives dozens of colours.
     EXPECT_GT(colors.size(), 20u);
+    // The clouds' dome is drawn with the sky's.
+    EXPECT_EQ(map->environment->sky.cloudsPresent, 1u);
+    ASSERT_NE(map->environment->sky.cloudDome, nullptr);
     // The technique Wine's device gives the water.
     std::printf("water technique %d, level %.3f; %zu colours in the last frame\n", int(map->water->technique),
                 double(WaterGetLevel(map->water)), colors.size());
