@@ -194,8 +194,6 @@ TEST_F(MapFrameTest, TheVisibilityDebugPictureShowsInTheLowerRightCorner) {
     std::vector<uint32_t> pixels;
     DrawFrames(3, &pixels);
     MapSetPref(MAP_PREF_VIS_DEBUG, 0);
-    { FILE* f = fopen("Z:/tmp/atmosdbg.ppm", "wb"); fprintf(f, "P6 %u %u 255\n", FRAME_WIDTH, FRAME_HEIGHT);
-      for (uint32_t p : pixels) { unsigned char rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)}; fwrite(rgb, 1, 3, f); } fclose(f); }
     const uint16_t* image = MapVisDebugTestImage();
     ASSERT_NE(image, nullptr);
     // A 5:6:5 colour as the screen shows it.
