@@ -1,10 +1,11 @@
 // The committed water and sky programs and materials are what the packer makes from the shader
-// text today, and Wine's Direct3D 9 back end takes each compiled material and draws it with its
-// own shaders.
+// text today, Wine's Direct3D 9 back end takes each compiled material and draws it with its own
+// shaders, and the water's draws the colour its formula gives over uniform textures.
 #include "engine/map/atmosmat.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,13 @@
 #include "engine/gr/dx9/dx9shader.h"
 #include "engine/gr/dx9/dx9vshader.h"
 #include "engine/gr/grdevice.h"
+#include "engine/gr/grfrustum.h"
+#include "engine/gr/grfvf.h"
+#include "engine/gr/grgeoset.h"
+#include "engine/gr/grmatconst.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grtransform.h"
+#include "engine/gr/img/imgfmt.h"
 #include "engine/gr/grdeviceint.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grmaterialint.h"
@@ -82,4 +90,81 @@ TEST(AtmosMat, TheBackEndTakesEveryCompiledMaterial) {
     HandleClose(device);
 }
 
+HGrDevice AtmosTestDevice(uint32_t side) {
+    HGrDevice device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+    if (!device)
+        return nullptr;
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, side);
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, side);
+    GrDeviceSetMode(device, GR_MODE_WINDOWED);
+    GrDeviceApplySettings(device);
+    return device;
+}
+
+void AtmosTestSetConstant(HGrDevice device, const char* name, const float value[4]) {
+    GrDeviceSetConstant(device, GrMaterialConstGet(name), value);
+}
+
 }  // namespace
+
+// Uniform textures and no perturbation: the reflection over the absorption colour by the Fresnel
+// share, the pattern in its colour added, all laid over the frame by the absorption's alpha.
+TEST(AtmosMat, TheWaterOverUniformTexturesGivesItsFormulasColour) {
+    const uint32_t side = 64;
+    HGrDevice device = AtmosTestDevice(side);
+    ASSERT_NE(nullptr, device);
+    const HGrTexture textures[4] = {GrTextureCreateSolid(0x00000000),   // perturbation: no offset
+                                    GrTextureCreateSolid(0xFF40C020),   // reflection
+                                    GrTextureCreateSolid(0x40FFFFFF),   // Fresnel share 64 / 255
+                                    GrTextureCreateSolid(0xFF808080)};  // pattern
+    const uint32_t transforms[3] = {0, 1, 2};
+    const AtmosMaterialData& data = ATMOS_MATERIAL_DATA[ATMOS_WATER_MATERIAL];
+    HGrMaterial material = GrMaterialCreateFromData(data.bytes, data.data, 4, textures, 3, transforms, 64);
+    const float absorption[4] = {0.2f, 0.4f, 0.8f, 0.75f}, fresnel[4] = {1, 1, 1, 1}, pattern[4] = {0.5f, 0, 0.25f, 1};
+    AtmosTestSetConstant(device, "waterAbsorption", absorption);
+    AtmosTestSetConstant(device, "waterFresnel", fresnel);
+    AtmosTestSetConstant(device, "waterPattern", pattern);
+    // A square facing the camera, filling the view.
+    const float vertices[4][6] = {{-100, -100, 0, 0, 0, -1}, {100, -100, 0, 0, 0, -1},
+                                  {-100, 100, 0, 0, 0, -1},  {100, 100, 0, 0, 0, -1}};
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    HGrGeometry geoset = GrGeosetCreate(4, GR_FVF_POSITION | GR_FVF_NORMAL, vertices, 6, indices, 0);
+    HGrModel model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
+    ASSERT_NE(nullptr, model);
+    for (int32_t t = 0; t < GR_TRANSFORMS; ++t)
+        GrTransformIdentity(t);
+    GrModelSetTransform(model, 0);
+    for (uint32_t i = 0; i < 3; ++i) {
+        GrModelSetTexTransform0(model, i);
+        GrModelSetTexTransform1(model, i);
+    }
+    GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.0f, 1000.0f, 1.0f, GR_PERSPECTIVE_VERTICAL);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, {0, 0, -10}, {0, 0, 0}, {0, 1, 0});
+    GrModelSetFrustum(model);
+    const uint32_t clearColor = 0xFF000000;
+    GrDeviceClear(device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &clearColor);
+    GrDeviceDraw(device, 1, &model, 0);
+    std::vector<uint32_t> pixels(side * side);
+    const GrPoint2u dims = {side, side};
+    ASSERT_TRUE(GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB8888, &dims, pixels.data()));
+    GrDeviceEndFrame(device);
+    const uint32_t centre = pixels[side / 2 * side + side / 2];
+    // share f = 64/255; colour = (f reflection + (1 - f) absorption + pattern texture x pattern
+    // colour) x alpha over black.
+    const float f = 64.0f / 255.0f, alpha = 0.75f;
+    const float reflection[3] = {0x40 / 255.0f, 0xC0 / 255.0f, 0x20 / 255.0f};
+    const float patternTexture = 0x80 / 255.0f;
+    for (uint32_t c = 0; c < 3; ++c) {
+        float colour = f * reflection[c] + (1 - f) * absorption[c] + patternTexture * pattern[c];
+        colour = std::fmin(colour, 1.0f) * alpha;
+        const uint32_t shown = (centre >> (16 - 8 * c)) & 0xFF;
+        EXPECT_NEAR(float(shown), colour * 255.0f, 3.0f) << c << std::hex << " " << centre;
+    }
+    HandleClose(model);
+    HandleClose(geoset);
+    HandleClose(material);
+    for (HGrTexture texture : textures)
+        HandleClose(texture);
+    IGrFrustumCacheDestroy();
+    HandleClose(device);
+}
