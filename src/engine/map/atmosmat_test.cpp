@@ -36,6 +36,25 @@ std::string AtmosShaderText(const std::string& name) {
     return text.out;
 }
 
+HGrDevice AtmosTestDevice(uint32_t side) {
+    HGrDevice device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+    if (!device)
+        return nullptr;
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, side);
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, side);
+    GrDeviceSetMode(device, GR_MODE_WINDOWED);
+    if (GrDeviceApplySettings(device))
+        return device;
+    HandleClose(device);
+    return nullptr;
+}
+
+void AtmosTestSetConstant(HGrDevice device, const char* name, const float value[4]) {
+    GrDeviceSetConstant(device, GrMaterialConstGet(name), value);
+}
+
+}  // namespace
+
 TEST(AtmosMat, CommittedDataIsTheShaderTextPackedAgain) {
     std::vector<AtmosMatBlob> blobs;
     std::string error;
@@ -51,12 +70,8 @@ TEST(AtmosMat, CommittedDataIsTheShaderTextPackedAgain) {
 }
 
 TEST(AtmosMat, TheBackEndTakesEveryCompiledMaterial) {
-    HGrDevice device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+    HGrDevice device = AtmosTestDevice(64);
     ASSERT_NE(nullptr, device);
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, 64);
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, 64);
-    GrDeviceSetMode(device, GR_MODE_WINDOWED);
-    ASSERT_TRUE(GrDeviceApplySettings(device));
     const struct {
         EAtmosMaterial material;
         uint32_t textures;
@@ -89,23 +104,6 @@ TEST(AtmosMat, TheBackEndTakesEveryCompiledMaterial) {
         HandleClose(texture);
     HandleClose(device);
 }
-
-HGrDevice AtmosTestDevice(uint32_t side) {
-    HGrDevice device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
-    if (!device)
-        return nullptr;
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, side);
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, side);
-    GrDeviceSetMode(device, GR_MODE_WINDOWED);
-    GrDeviceApplySettings(device);
-    return device;
-}
-
-void AtmosTestSetConstant(HGrDevice device, const char* name, const float value[4]) {
-    GrDeviceSetConstant(device, GrMaterialConstGet(name), value);
-}
-
-}  // namespace
 
 // Uniform textures and no perturbation: the reflection over the absorption colour by the Fresnel
 // share, the pattern in its colour added, all laid over the frame by the absorption's alpha.
