@@ -113,3 +113,22 @@ TEST(MapVisDebug, BoxesAroundTheCameraTakeTheRaysColours) {
     EXPECT_GT(colours[1], 100u);
     MapVisDebugDestroy();
 }
+
+TEST(MapVisDebug, BlocksOffTheMapGetNoBoxes) {
+    CVisTestMap map(25);
+    CVisTestMap::LookDown(100.0f, DEBUG_TEST_CENTRE, 200000.0f);
+    uint32_t changed = 0, anyReflect = 0;
+    // At the map's left edge the window reaches 12 chunks past it: the 16 columns of blocks left
+    // of the camera's lie off the map.
+    MapVisUpdate(100.0f, DEBUG_TEST_CENTRE, -300.0f, 0.0f, &changed, &anyReflect);
+    MapVisDebugUpdate();
+    uint32_t count = 0;
+    const MapVisDebugVertex* lines = MapVisDebugTestLines(&count);
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(count, 16u * 32u * 36u);
+    for (uint32_t i = 0; i < count; ++i) {
+        for (float coordinate : lines[i].position)
+            ASSERT_TRUE(std::isfinite(coordinate) && std::fabs(coordinate) < 1e6f) << i;
+    }
+    MapVisDebugDestroy();
+}
