@@ -269,6 +269,11 @@ bool EnvRegionWeight(const EnvRegion& region, float x, float y, float* weight) {
 }
 
 void EnvUpdate(Environment* env, MapWater* water, float dt, const Vec3& focus, const Vec3& viewDir) {
+    // Clouds, sky, water and fireworks are models: without a device (the environment's own tests)
+    // they stay.
+    const bool drawn = GrDeviceHasDefault();
+    if (env->fireworks && drawn)
+        FireworksUpdate(env->fireworks, dt, focus, viewDir);
     env->cloudWeights.entries.SetCount(0);
     env->skyWeights.entries.SetCount(0);
     CPartition* partition = &env->partition;
@@ -348,10 +353,6 @@ void EnvUpdate(Environment* env, MapWater* water, float dt, const Vec3& focus, c
         SendHazeHeight(next);
     EnvUpdateWind(env, dt, previous, next);
     // The sun's angle is the global environment's: `next` started as its copy.
-    // Clouds, sky and water are models: without a device (the environment's own tests) they stay.
-    const bool drawn = GrDeviceHasDefault();
-    if (env->fireworks && drawn)
-        FireworksUpdate(env->fireworks, dt, focus, viewDir);
     if (drawn)
         CloudUpdate(&env->clouds, &env->cloudWeights, dt, env->windDirection);
     EnvLightUpdate(&env->lights, viewDir, previous, next);
