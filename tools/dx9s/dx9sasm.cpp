@@ -39,14 +39,18 @@ const std::map<std::string, uint32_t>& Opcodes() {
     return s_opcodes;
 }
 
-const std::map<std::string, uint32_t>& TextureMatrixOpcodes() {
-    static const std::map<std::string, uint32_t> s_opcodes = {{"texm3x3pad", 0x49}, {"texm3x3vspec", 0x4D}};
+// Texture instructions that read at their own stage's coordinates moved or transformed by what
+// earlier stages read (texbem's bump offset, the rows of a 3 x 3 matrix).
+const std::map<std::string, uint32_t>& TextureReadOpcodes() {
+    static const std::map<std::string, uint32_t> s_opcodes = {
+        {"texbem", 0x43}, {"texm3x3pad", 0x49}, {"texm3x3vspec", 0x4D}};
     return s_opcodes;
 }
 
-// The vertex inputs a declaration names, by their usage code.
-const std::map<std::string, uint32_t>& DeclarationUsages() {
-    static const std::map<std::string, uint32_t> s_usages = {{"dcl_position", 0}, {"dcl_normal", 3}};
+// Vertex input declarations and the usage each declares.
+const std::map<std::string, uint32_t>& Declarations() {
+    static const std::map<std::string, uint32_t> s_usages = {
+        {"dcl_position", 0}, {"dcl_normal", 3}, {"dcl_texcoord", 5}, {"dcl_color", 10}};
     return s_usages;
 }
 
@@ -215,8 +219,8 @@ bool AssembleLine(const std::string& line, bool* pixel, std::vector<uint32_t>* t
         }
         return true;
     }
-    auto usage = DeclarationUsages().find(name);
-    if (usage != DeclarationUsages().end()) {
+    auto usage = Declarations().find(name);
+    if (usage != Declarations().end()) {
         if (*pixel || operands.size() != 1 || !ParseDest(operands[0], false, 0, &dest) || (dest >> 28 & 7) != REG_INPUT)
             return false;
         tokens->insert(tokens->end(), {OPCODE_DCL, TOKEN_PARAM | usage->second, dest});
@@ -229,16 +233,14 @@ bool AssembleLine(const std::string& line, bool* pixel, std::vector<uint32_t>* t
         tokens->insert(tokens->end(), {OPCODE_TEX, dest});
         return true;
     }
-    // Texture instructions that read the coordinates of their own stage through a matrix whose
-    // other rows earlier stages held.
-    auto matrixOp = TextureMatrixOpcodes().find(name);
-    if (matrixOp != TextureMatrixOpcodes().end()) {
+    auto readOp = TextureReadOpcodes().find(name);
+    if (readOp != TextureReadOpcodes().end()) {
         uint32_t source = 0;
         if (!*pixel || operands.size() != 2 || !ParseDest(operands[0], true, 0, &dest) ||
             (dest >> 28 & 7) != REG_TEXTURE || !ParseSource(operands[1], true, &source) ||
-            (source >> 28 & 7) != REG_TEXTURE)
+            (source >> 28 & 7) != REG_TEXTURE || (source & 0xFF) >= (dest & 0xFF))
             return false;
-        tokens->insert(tokens->end(), {matrixOp->second, dest, source});
+        tokens->insert(tokens->end(), {readOp->second, dest, source});
         return true;
     }
     // An arithmetic instruction with its result modifiers.

@@ -1,6 +1,7 @@
 // Assembler of the Direct3D 9 shader text our built-in materials are written in: pixel shader 1.1
-// and vertex shader 1.1, the instructions and modifiers those materials use. It turns the text into
-// the shader tokens a DX9S chunk carries, so that the program itself never assembles anything.
+// and vertex shader 1.1, the instructions, declarations and modifiers those materials use. It
+// turns the text into the shader tokens a DX9S chunk or a material program carries, so that the
+// program itself never assembles anything.
 #pragma once
 
 #include <cstdint>

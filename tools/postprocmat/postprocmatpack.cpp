@@ -148,12 +148,12 @@ bool PostProcMatPack(const std::function<std::string(const std::string&)>& readT
         for (const SamplerText& text : pass.samplers) {
             Dx9sSampler sampler;
             sampler.layer = text.layer;
-            sampler.block = SamplerBlock(text);
+            sampler.block = Dx9sSamplerBlock(text.bilinear, text.clamp);
             technique.passes[0].samplers.push_back(uint32_t(chunk.samplers.size()));
             chunk.samplers.push_back(sampler);
         }
         if (pass.blend)
-            technique.passes[0].renderBlock = ALPHA_BLEND;
+            technique.passes[0].renderBlock = Dx9sAlphaBlendBlock();
         technique.passes[0].pixelShader = 0;
         technique.passes[0].vertexShader = 1;
         chunk.techniques.push_back(technique);

@@ -11,6 +11,7 @@
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
 #include "engine/gr/grdeviceint.h"
+#include "engine/gr/grmaterialint.h"
 #include "testkit/child.h"
 
 namespace {
@@ -80,6 +81,34 @@ int32_t CGrTestDdi::Process(uint32_t deviceId, uint32_t byteCount, const void* b
         at += (code == DDI_CMD_DRAW_BATCH ? record[3] : record[0]) / 4;
     }
     return answer;
+}
+
+void CGrTestDdi::RefuseProgramPasses() {
+    m_hooks[DDI_CMD_VALIDATE_MATERIAL] = [this](uint32_t, const uint32_t* record) {
+        uint32_t shaderId = reinterpret_cast<const DdiCmdValidateMaterial*>(record)->shaderId;
+        m_answers[DDI_CMD_VALIDATE_MATERIAL] = GrTestShaderRunsPrograms(shaderId) ? DDI_RESULT_UNSUPPORTED : DDI_RESULT_OK;
+    };
+}
+
+bool GrTestShaderRunsPrograms(uint32_t shaderId) {
+    if (DdiShaderIsBinary(shaderId))
+        return false;
+    const uint32_t passes = 8, room = 8;
+    uint32_t counts[passes] = {};
+    for (uint32_t pass = 0; pass < passes; ++pass) {
+        counts[pass] = room;
+        DdiStageDef stages[room];
+        uint32_t flags = 0, isLast = 1;
+        if (!s_current->m_callbacks->shaderGetStageDefs(shaderId, pass, counts, stages, &flags, &isLast))
+            return false;
+        for (uint32_t i = 0; i < counts[pass] && i < room; ++i) {
+            if (stages[i].pixelProgram != -1 || stages[i].vertexProgram != -1)
+                return true;
+        }
+        if (isLast)
+            return false;
+    }
+    return false;
 }
 
 std::vector<uint32_t> GrTestPeekQueue(HGrDevice device, uint32_t queue) {

@@ -27,6 +27,9 @@ public:
 
     // A device on this back end, with the recordings of its creation dropped.
     HGrDevice CreateDevice();
+    // From now on answers material validation as the Direct3D 9 back end does: a material whose
+    // passes run material programs cannot be drawn, every other one can.
+    void RefuseProgramPasses();
     // The buffers recorded so far, then forgets them.
     std::vector<GrTestBuffer> Take();
     // Every top-level record of the buffers recorded so far (batches whole), then forgets them.
@@ -60,6 +63,9 @@ public:
 private:
     struct PropContext* m_context;
 };
+
+// Whether a pass of the material shader `shaderId` runs a material program.
+bool GrTestShaderRunsPrograms(uint32_t shaderId);
 
 // A 4 x 4 ARGB 8888 texture of one colour.
 HGrTexture GrTestSolidTexture(uint32_t argb);

@@ -14,6 +14,7 @@
 #include "engine/gr/grdevice.h"
 #include "engine/map/envint.h"
 #include "engine/services/polygon.h"
+#include "engine/services/postproc/postproc.h"
 
 namespace {
 
@@ -95,7 +96,8 @@ void SetField(EnvRecord* record, const BlendField& field, float value) {
     *at = uint8_t(std::clamp(std::lrint(value), 0L, 255L));
 }
 
-uint32_t HazeColorWord(const EnvColor3& color) {
+// An opaque A8R8G8B8 word of a colour of the settings.
+uint32_t ColorWord(const EnvColor3& color) {
     return uint32_t(color.b) | uint32_t(color.g) << 8 | uint32_t(color.r) << 16 | 0xFF000000u;
 }
 
@@ -103,7 +105,7 @@ uint32_t HazeColorWord(const EnvColor3& color) {
 void SendHaze(const EnvRecord& record, float scale) {
     if (!GrDeviceHasDefault())
         return;
-    const uint32_t color = HazeColorWord(record.hazeColor);
+    const uint32_t color = ColorWord(record.hazeColor);
     GrDeviceSetHaze(nullptr, &color, record.hazeStart, record.hazeEnd * scale);
 }
 
@@ -234,6 +236,7 @@ void EnvDestroy(Environment* env) {
     EnvRecord cleared = {};
     SendHaze(cleared, 0);
     SendHazeHeight(cleared);
+    PostProcResetBase();
 }
 
 bool EnvRegionWeight(const EnvRegion& region, float x, float y, float* weight) {
@@ -266,6 +269,11 @@ bool EnvRegionWeight(const EnvRegion& region, float x, float y, float* weight) {
 }
 
 void EnvUpdate(Environment* env, MapWater* water, float dt, const Vec3& focus, const Vec3& viewDir) {
+    // Clouds, sky, water and fireworks are models: without a device (the environment's own tests)
+    // they stay.
+    const bool drawn = GrDeviceHasDefault();
+    if (env->fireworks && drawn)
+        FireworksUpdate(env->fireworks, dt, focus, viewDir);
     env->cloudWeights.entries.SetCount(0);
     env->skyWeights.entries.SetCount(0);
     CPartition* partition = &env->partition;
@@ -335,16 +343,16 @@ void EnvUpdate(Environment* env, MapWater* water, float dt, const Vec3& focus, c
         waterSource.waterPerturbationTexture ? waterSource.waterPerturbationTexture : global.waterPerturbationTexture;
 
     const EnvRecord& previous = env->current;
+    PostProcSetBloom(next.screenValue0, 0);
+    PostProcSetColorBase(next.screenValue2, ColorWord(next.screenColor), next.screenValue1);
+    PostProcEffectUpdate(dt);
     if (s_hazeScale != env->hazeScaleSent || !SameColor(next.hazeColor, previous.hazeColor) ||
         next.hazeStart != previous.hazeStart || next.hazeEnd != previous.hazeEnd)
         SendHaze(next, s_hazeScale);
     if (next.hazeHeight0 != previous.hazeHeight0 || next.hazeHeight1 != previous.hazeHeight1)
         SendHazeHeight(next);
+    EnvUpdateWind(env, dt, previous, next);
     // The sun's angle is the global environment's: `next` started as its copy.
-    // Clouds, sky and water are models: without a device (the environment's own tests) they stay.
-    const bool drawn = GrDeviceHasDefault();
-    if (env->fireworks && drawn)
-        FireworksUpdate(env->fireworks, dt, focus, viewDir);
     if (drawn)
         CloudUpdate(&env->clouds, &env->cloudWeights, dt, env->windDirection);
     EnvLightUpdate(&env->lights, viewDir, previous, next);
@@ -379,7 +387,7 @@ void EnvFade(Environment* env, uint32_t targetTag, uint32_t sourceTag) {
 
 void EnvCollectRenderModels(Environment* env, const Vec3& viewPoint, TArray<HGrModel>* models) {
     CloudCollectModels(&env->clouds, env->cloudWeights, viewPoint, models);
-    EnvSkyCollectModels(&env->sky, models);
+    EnvSkyCollectModels(&env->sky, env->current, models);
     if (env->fireworks)
         FireworksCollectRenderModels(env->fireworks, models);
 }

@@ -33,6 +33,7 @@ struct EnvTestChunk {
     bool withPolygons = false;
     std::vector<EnvTestPolygon> polygons;
     uint16_t firstTableCount = 2;  // entries of the cloud table
+    uint16_t skyClouds = 0xFFFF;   // the name of the global sky's cloud texture; none
 };
 
 // Every table holds entry 0 and a distinct entry 1 (names 0 and 1 of the list); the global
@@ -77,7 +78,7 @@ inline std::string EnvTestPayload(const EnvTestChunk& chunk) {
     table(5, 2);
     for (int i = 0; i < 2; ++i) {
         bytes({i ? 128 : 0});
-        for (uint32_t name : {0u, 1u, 0xFFFFu, 1u})
+        for (uint32_t name : {0u, 1u, uint32_t(chunk.skyClouds), 1u})
             u16(i ? name : 0xFFFF);
         bytes({i ? 64 : 0});
         u16(i ? 49152 : 32768);

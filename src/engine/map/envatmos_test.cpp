@@ -208,7 +208,7 @@ TEST_F(EnvAtmosTest, TheSkyShowsItsDomeAndASunOnlyWithATextureAndASize) {
         m_env->current.sunTexture = global.sunTexture;
         m_env->current.sunSize = global.sunSize;
         TArray<HGrModel> models;
-        EnvSkyCollectModels(&m_env->sky, &models);
+        EnvSkyCollectModels(&m_env->sky, m_env->current, &models);
         EXPECT_EQ(models.Count(), c.models) << c.size;
     }
 }

@@ -15,3 +15,10 @@ void EnvBindWater(const Environment* env, MapWater* water);
 // water's wish for its reflection pass.
 void EnvUpdateWater(Environment* env, MapWater* water, float dt, const Vec3& focus, const EnvRecord& previous,
                     const EnvRecord& next);
+
+// The wind at `clock` seconds: the unit direction of `yaw` and `pitch` into `*direction`, and,
+// returned, that direction moved toward a slowly turning horizontal one by the `gust` share, of
+// length `speed`.
+Vec3 EnvGustingWind(float clock, float yaw, float pitch, float gust, float speed, Vec3* direction);
+// Steps the wind when it gusts or its settings changed, and hands it to the models.
+void EnvUpdateWind(Environment* env, float dt, const EnvRecord& previous, const EnvRecord& next);

@@ -1,5 +1,5 @@
-// Implements envsky.h. The sky runs on the fixed-function materials: the shader dome and its
-// drifting cloud dome wait for their programs.
+// Implements envsky.h: the domes, the texture cache, the sun and the per-frame and per-view steps;
+// the materials are envskymat.cpp's.
 #include "engine/map/envsky.h"
 
 #include <cmath>
@@ -11,6 +11,7 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
+#include "engine/gr/grdevice.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grgeoset.h"
 #include "engine/gr/grimage.h"
@@ -18,6 +19,7 @@
 #include "engine/gr/grsolid.h"
 #include "engine/gr/grtransform.h"
 #include "engine/map/env.h"
+#include "engine/map/envskyint.h"
 
 namespace {
 
@@ -72,17 +74,6 @@ void SetIdentity(HGrModel model) {
     GrModelSetTransform(model, 0);
 }
 
-const EnvRecord& RecordOf(const Environment* env, int32_t key) {
-    return key < 0 ? env->envGlobal.record : env->envArray[uint32_t(key)]->record;
-}
-
-const EnvSkyTexture* Cached(const EnvSky* sky, const wchar_t* name) {
-    for (const EnvSkyTexture* entry : sky->cache) {
-        if (StrCmp(entry->name.Ptr(), name) == 0)
-            return entry;
-    }
-    return nullptr;
-}
 
 // The image of a sky file as an RGB 565 texture, or the placeholder when the file cannot serve.
 HGrTexture LoadFixedFunctionTexture(const EnvSky* sky, const wchar_t* name) {
@@ -143,100 +134,79 @@ void BuildSun(EnvSky* sky, const EnvRecord& record, const Vec3& sunDirection) {
     HandleClose(texture);
 }
 
+HGrModel CreateDome(float radius) {
+    HGrGeoset geoset = CreateDomeGeoset(radius);
+    HGrMaterial material = GrMaterialCreateSolidDefault(0);
+    HGrModel dome = nullptr;
+    if (geoset && material) {
+        HGrGeometry geometry = geoset;
+        dome = GrModelCreate(1, &geometry, &material, nullptr, nullptr);
+    }
+    ASSERT_MSG(dome, "dome");
+    GrModelSetGroup(dome, SKY_GROUP);
+    SetIdentity(dome);
+    HandleClose(geoset);
+    HandleClose(material);
+    return dome;
+}
+
 void Create(EnvSky* sky, const EnvRecord& record, const Vec3& sunDirection) {
     sky->domeRadius = sky->farDistance;
     sky->created = 1;
     sky->placeholder = GrTextureCreateSolid(0);
-    HGrGeoset geoset = CreateDomeGeoset(sky->domeRadius);
-    HGrMaterial material = GrMaterialCreateSolidDefault(0);
-    if (geoset && material) {
-        HGrGeometry geometry = geoset;
-        sky->dome = GrModelCreate(1, &geometry, &material, nullptr, nullptr);
+    sky->useShaders = (GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) & ENV_SKY_CAPS_SHADERS) == ENV_SKY_CAPS_SHADERS;
+    sky->dome = CreateDome(sky->domeRadius);
+    if (sky->useShaders) {
+        sky->cloudDome = CreateDome(sky->domeRadius);
+        EnvSkyCreatePrograms(sky);
     }
-    ASSERT_MSG(sky->dome, "dome");
-    GrModelSetGroup(sky->dome, SKY_GROUP);
-    SetIdentity(sky->dome);
-    HandleClose(geoset);
-    HandleClose(material);
     BuildSun(sky, record, sunDirection);
     LoadAllTextures(sky);
 }
 
-HGrTexture RampTexture(const EnvSky* sky, const wchar_t* name) {
-    if (!name)
-        return HandleDuplicate(sky->placeholder);
-    const EnvSkyTexture* cached = Cached(sky, name);
-    return cached ? HandleDuplicate(cached->texture) : GrTextureCreateFromFile(name, 0);
-}
-
-HGrTexture AlphaTexture(const EnvSky* sky, const wchar_t* name) {
-    return name ? GrTextureCreateFromFile(name, 0) : HandleDuplicate(sky->placeholder);
-}
-
-// The ramps, and their alpha textures where a setting has one, faded into each other.
-HGrMaterial CreateMaterial(uint32_t count, const HGrTexture* ramps, const HGrTexture* alphas, bool anyAlpha) {
-    const uint32_t flags = 448, sort = 3;
-    if (count == 1 && !anyAlpha) {
-        const uint32_t op = 0, layerFlags = 768;
-        return GrMaterialCreate(1, ramps, &op, &layerFlags, nullptr, nullptr, flags, sort);
-    }
-    if (count == 1) {
-        const HGrTexture textures[2] = {ramps[0], alphas[0]};
-        const uint32_t ops[2] = {0, 7}, layerFlags[2] = {768, 2816};
-        const int32_t arrays[2] = {0, 0};
-        return GrMaterialCreate(2, textures, ops, layerFlags, arrays, nullptr, flags, sort);
-    }
-    if (!anyAlpha) {
-        const HGrTexture textures[2] = {ramps[0], ramps[1]};
-        const uint32_t ops[2] = {0, 7}, layerFlags[2] = {768, 786};
-        const int32_t arrays[2] = {0, 0};
-        return GrMaterialCreate(2, textures, ops, layerFlags, arrays, nullptr, flags, sort);
-    }
-    const HGrTexture textures[4] = {ramps[0], alphas[0], ramps[1], alphas[1]};
-    const uint32_t ops[4] = {0, 7, 7, 7}, layerFlags[4] = {768, 2816, 786, 2834};
-    const int32_t arrays[4] = {0, 0, 0, 0}, transforms[4] = {-1, 0, -1, 0};
-    return GrMaterialCreate(4, textures, ops, layerFlags, arrays, transforms, flags, sort);
-}
-
-void BuildMaterial(EnvSky* sky, const EnvWeightList& weights) {
-    const uint32_t count = weights.entries.Count();
-    ASSERT_MSG(count && count <= ENV_WEIGHT_MAX_SHOWN, "count");
-    HGrTexture ramps[ENV_WEIGHT_MAX_SHOWN] = {}, alphas[ENV_WEIGHT_MAX_SHOWN] = {};
-    bool anyAlpha = false;
-    for (uint32_t i = 0; i < count; ++i) {
-        const EnvRecord& record = RecordOf(sky->environment, weights.entries[i].key);
-        ramps[i] = RampTexture(sky, record.skyRamp);
-        alphas[i] = AlphaTexture(sky, record.skyAlpha);
-        anyAlpha = anyAlpha || record.skyAlpha;
-    }
-    HGrMaterial material = CreateMaterial(count, ramps, alphas, anyAlpha);
-    GrModelSetMaterialAll(sky->dome, material);
-    HandleClose(material);
-    for (uint32_t i = 0; i < count; ++i) {
-        HandleClose(ramps[i]);
-        HandleClose(alphas[i]);
-    }
+void SetConstant(const EnvSky* sky, EnvSkyConstant constant, float x, float y, float z, float w) {
+    const float value[4] = {x, y, z, w};
+    GrDeviceSetConstant(nullptr, sky->constants[constant], value);
 }
 
 }  // namespace
 
+HGrTexture EnvSkyFindCached(const EnvSky* sky, const wchar_t* name) {
+    for (const EnvSkyTexture* entry : sky->cache) {
+        if (StrCmp(entry->name.Ptr(), name) == 0)
+            return entry->texture;
+    }
+    return nullptr;
+}
+
 void EnvSkyInit(EnvSky* sky) {
+    for (uint32_t& constant : sky->constants)
+        constant = 0;
     sky->shownKeys.SetCount(0);
+    sky->cloudsPresent = 1;
     sky->environment = nullptr;
     sky->domeRadius = 0;
     sky->farDistance = 0;
     sky->created = 0;
     sky->dome = nullptr;
+    sky->cloudDome = nullptr;
+    for (HGrMaterialProgram& program : sky->programs)
+        program = nullptr;
     sky->placeholder = nullptr;
     sky->scroll1 = 0;
     sky->scroll2 = 1.5707964f;
     sky->sun = nullptr;
+    sky->useShaders = 0;
 }
 
 void EnvSkyDestroy(EnvSky* sky) {
-    for (HGrModel* model : {&sky->dome, &sky->sun}) {
+    for (HGrModel* model : {&sky->dome, &sky->cloudDome, &sky->sun}) {
         HandleCloseSafe(*model);
         *model = nullptr;
+    }
+    for (HGrMaterialProgram& program : sky->programs) {
+        HandleCloseSafe(program);
+        program = nullptr;
     }
     HandleCloseSafe(sky->placeholder);
     sky->placeholder = nullptr;
@@ -259,11 +229,11 @@ void EnvSkyInvalidate(EnvSky* sky) {
 
 void EnvSkyLoadTexture(EnvSky* sky, const wchar_t* name) {
     ASSERT_MSG(sky->placeholder, "m_placeHolderTexture");
-    if (!name || Cached(sky, name))
+    if (!name || EnvSkyFindCached(sky, name))
         return;
     EnvSkyTexture* entry = MemNewObject<EnvSkyTexture>(__FILE__, __LINE__);
     entry->name.Set(name, uint32_t(wcslen(name) + 1));
-    entry->texture = LoadFixedFunctionTexture(sky, name);
+    entry->texture = sky->useShaders ? GrTextureCreateFromFile(name, 0) : LoadFixedFunctionTexture(sky, name);
     sky->cache.Add(entry);
 }
 
@@ -280,26 +250,58 @@ void EnvSkyUpdate(EnvSky* sky, float dt, EnvWeightList* weights, const EnvRecord
     EnvWeightListSelect(weights);
     if (!sky->shownKeys.Count() || !EnvWeightListSameKeys(*weights, sky->shownKeys)) {
         EnvWeightListKeepKeys(*weights, &sky->shownKeys);
-        BuildMaterial(sky, *weights);
+        EnvSkyBuildMaterials(sky, *weights);
     }
+    ASSERT_MSG(weights->entries.Count() <= ENV_WEIGHT_MAX_SHOWN, "m_selectArray.Count() <= MAX_LAYERS");
     if (weights->entries.Count() > 1) {
-        const uint32_t color = EnvSkyBlendColor(weights->entries[0].weight);
-        GrModelSetColor(sky->dome, &color);
+        if (sky->useShaders) {
+            SetConstant(sky, ENV_SKY_BLEND_WEIGHTS0, 0, 0, 0, weights->entries[0].weight);
+            SetConstant(sky, ENV_SKY_BLEND_WEIGHTS1, 0, 0, 0, weights->entries[1].weight);
+        } else {
+            const uint32_t color = EnvSkyBlendColor(weights->entries[0].weight);
+            GrModelSetColor(sky->dome, &color);
+        }
     }
     sky->scroll1 += current.skyScroll1 * dt * SKY_SCROLL_RATE;
     sky->scroll2 += current.skyScroll2 * dt * SKY_SCROLL_RATE;
 }
 
-void EnvSkyCollectModels(EnvSky* sky, TArray<HGrModel>* models) {
+void EnvSkyCollectModels(EnvSky* sky, const EnvRecord& current, TArray<HGrModel>* models) {
     if (!sky->created)
         return;
     float s1 = std::fmod(sky->scroll1 / TWO_PI, 1.0f);
-    GrTransformIdentity(GR_TRANSFORM_TEXTURE0);
-    GrTransformTranslate(GR_TRANSFORM_TEXTURE0, {s1, 0, 0});
-    GrModelSetTexTransform0(sky->dome, 0);
+    if (sky->useShaders) {
+        float haze[4];
+        EnvSkyHazeScale(current.skyHazeRange, current.skyHazeOffset, haze);
+        GrDeviceSetConstant(nullptr, sky->constants[ENV_SKY_HAZE_SCALE], haze);
+        SetConstant(sky, ENV_SKY_CLOUD_SCROLL1, s1, 0, 0, 0);
+        if (sky->cloudDome)
+            SetConstant(sky, ENV_SKY_CLOUD_SCROLL2, std::fmod(sky->scroll2 / TWO_PI, 1.0f), 0, 0, 0);
+    } else {
+        GrTransformIdentity(GR_TRANSFORM_TEXTURE0);
+        GrTransformTranslate(GR_TRANSFORM_TEXTURE0, {s1, 0, 0});
+        GrModelSetTexTransform0(sky->dome, 0);
+    }
     models->Add(sky->dome);
+    if (sky->cloudDome && sky->cloudsPresent) {
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        GrTransformScale(GR_TRANSFORM_WORLD, EnvSkyCloudDomeScale(current.skyCloudDomeScale));
+        GrModelSetTransform(sky->cloudDome, 0);
+        models->Add(sky->cloudDome);
+    }
     if (sky->sun)
         models->Add(sky->sun);
+}
+
+void EnvSkyHazeScale(float range, float offset, float out[4]) {
+    out[0] = range == 0 ? 1e8f : 1 / (range * range);
+    out[1] = -offset;
+    out[2] = 0;
+    out[3] = 0;
+}
+
+float EnvSkyCloudDomeScale(float setting) {
+    return std::fmin(setting, 0.95f) * 0.5f + 0.5f;
 }
 
 uint32_t EnvSkyBlendColor(float firstWeight) {

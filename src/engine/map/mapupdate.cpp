@@ -13,7 +13,6 @@
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
 #include "engine/map/mapsounds.h"
-#include "engine/map/mapupdateinterim.h"
 #include "engine/map/terrain/terrainlighting.h"
 #include "engine/map/terrain/terrainupdate.h"
 #include "engine/map/mapvis.h"

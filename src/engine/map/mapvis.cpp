@@ -345,8 +345,14 @@ void MapVisToggleHeights() {
     MapVisReset();
 }
 
-// The debug view is not drawn yet: nothing to release.
-void MapVisDebugDestroy() {}
+MapVisDebugSource IMapVisGetDebugSource() {
+    const VisState& vis = State();
+    const TileRect& in = vis.intersection;
+    return {vis.grid,    vis.raw[MAP_VIS_NORMAL], vis.windowX0,
+            vis.windowY0, vis.originX,             vis.originY,
+            {in.x0, in.y0, in.x1, in.y1},          {vis.cameraBlock[0], vis.cameraBlock[1]},
+            vis.reflectZ};
+}
 
 void MapVisTestSetHeights(MapVisHeightsProc proc) {
     State().heightsProc = proc ? proc : ReadTerrainHeights;

@@ -11,6 +11,9 @@
 
 #include <cstdint>
 
+#include "base/rtl/array.h"
+#include "engine/gr/grmodel.h"
+
 // MAP_VIS_MIP_LEVELS and the tiles per block (2 x 2 tiles, 192 x 192 world units) are the
 // partition's too, which files objects by the same blocks.
 #include "engine/services/partition.h"
@@ -48,8 +51,19 @@ void MapVisSetEyeOffset(float offset);
 // Flips whether the vis data's heights may raise block tops, then resets as MapVisReset.
 void MapVisToggleHeights();
 
-// Releases the debug view's textures, materials and models (the map is going).
+// The debug view (while the map's debug preference is 1): a 256 x 256 picture of the window's
+// ground, above or below the reflection height, darkened where blocks are hidden, on a quad in a
+// corner of the screen; and the boxes of the blocks around the camera's, green where seen, red
+// where hidden, blue for the camera's own. The map update refreshes both after its visibility
+// update; the map's drawing appends their models.
+void MapVisDebugUpdate();
+// Appends the screen quad (after the first debug update).
+void MapVisDebugAddQuad(TArray<HGrModel>* models);
+// Appends the box lines (after the first debug update).
+void MapVisDebugAddLines(TArray<HGrModel>* models);
+// Releases the debug view's textures, materials, models and vertex sets (the map is going).
 void MapVisDebugDestroy();
+
 
 // Where the visibility reads the ground: the 33 x 33 heights (world z, row by row, rows counted
 // from the map's top edge) of the vertices (x0 .. x0 + 32, y0 .. y0 + 32).

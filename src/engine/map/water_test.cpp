@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gr/grmaterialint.h"
 #include "engine/gr/grtestddi_test.h"
 #include "engine/map/waterint.h"
 #include "testkit/fuzz.h"
@@ -185,6 +186,51 @@ TEST_F(WaterTest, TheTechniqueFollowsTheSettingsAndTheDevice) {
     }
 }
 
+TEST_F(WaterTest, TheProgrammableTechniquesTakeProgramsOrTheCompiledMaterialAndFallBack) {
+    const struct {
+        uint32_t caps;
+        bool refusePrograms;
+        float glint;
+        int32_t technique;
+        bool compiled;  // the chosen material is the compiled one
+    } cases[] = {
+        {ALL_WATER_CAPS, false, 1, WATER_TECHNIQUE_SPECULAR, false},
+        {ALL_WATER_CAPS, false, 0, WATER_TECHNIQUE_FRESNEL, false},
+        // The Direct3D 9 back end refuses program passes: the perturbed technique draws instead.
+        {ALL_WATER_CAPS, true, 1, WATER_TECHNIQUE_PERTURBED, false},
+        {ALL_WATER_CAPS & ~WATER_CAPS_PROGRAMS, true, 1, WATER_TECHNIQUE_SPECULAR, true},
+        {ALL_WATER_CAPS & ~WATER_CAPS_PROGRAMS, true, 0, WATER_TECHNIQUE_FRESNEL, true},
+        {ALL_WATER_CAPS & ~WATER_CAPS_DEPENDENT_READS, false, 1, WATER_TECHNIQUE_PERTURBED, false},
+        {ALL_WATER_CAPS & ~WATER_CAPS_TEXTURE_STAGES, false, 1, WATER_TECHNIQUE_PERTURBED, false},
+    };
+    for (const auto& c : cases) {
+        WaterDestroy(m_water);
+        m_water = WaterCreate();
+        m_ddi.m_hooks.clear();
+        if (c.refusePrograms)
+            m_ddi.RefuseProgramPasses();
+        SetMetric(GR_METRIC_CAPS, c.caps);
+        WaterSettings settings = WaterTestSettings();
+        settings.waterParams[2] = 1;
+        settings.waterParams[6] = 0.5f;
+        settings.waterParams[7] = c.glint;
+        Update(settings);
+        m_ddi.m_hooks.clear();
+        m_ddi.m_answers.erase(DDI_CMD_VALIDATE_MATERIAL);
+        EXPECT_EQ(m_water->technique, c.technique) << c.caps << " " << c.refusePrograms << " " << c.glint;
+        ASSERT_NE(m_water->material[0], nullptr);
+        uint32_t shaderId = IGrMaterialGet(m_water->material[0])->m_shader->GetId();
+        EXPECT_EQ(DdiShaderIsBinary(shaderId) != 0, c.compiled);
+        EXPECT_EQ(GrTestShaderRunsPrograms(shaderId), !c.compiled && c.technique >= WATER_TECHNIQUE_FRESNEL);
+        EXPECT_EQ(m_water->textureFresnel != nullptr, WaterUsesFresnel(c.technique));
+        EXPECT_EQ(m_water->textureSpecular != nullptr, WaterUsesSpecular(c.technique));
+        EXPECT_NE(m_water->programs[WATER_PROGRAM_PIXEL1], nullptr);
+        TArray<HGrModel> models;
+        WaterAddRenderModel(m_water, &models);
+        EXPECT_EQ(models.Count(), 1u);
+    }
+}
+
 TEST_F(WaterTest, ANewNameOrSettingRebuildsOnTheNextUpdateOnly) {
     SetMetric(GR_METRIC_CAPS, ALL_WATER_CAPS);
     WaterSettings settings = WaterTestSettings();
@@ -273,8 +319,11 @@ TEST_F(WaterTest, MutatedChunksAndNameListsAreRefusedOrDrawn) {
         WaterDestroy(m_water);
         m_water = water;
         WaterSettings settings = WaterTestSettings();
-        for (float p2 : {0.0f, 1.0f}) {
+        // The noise, perturbed and glint techniques in turn.
+        for (float p2 : {0.0f, 1.0f, 2.0f}) {
             settings.waterParams[2] = p2;
+            settings.waterParams[6] = p2 > 1 ? 0.5f : 0.0f;
+            settings.waterParams[7] = p2 > 1 ? 1.0f : 0.0f;
             Update(settings);
             TArray<HGrModel> models;
             WaterAddRenderModel(m_water, &models);

@@ -86,9 +86,11 @@ void WaterReleaseUnused(MapWater* water, int32_t technique);
 void WaterReleaseTextures(MapWater* water);
 
 // Materials and model (watermodel.cpp). The material of `technique` for noise layer `layer`
-// (layer 0 for every technique but the noise one); null when the technique cannot be built here.
+// (layer 0 for every technique but the noise one); null while a texture it reads is missing.
 HGrMaterial WaterCreateMaterial(MapWater* water, int32_t technique, uint32_t layer);
 void WaterReleaseMaterials(MapWater* water);
+// Creates the programmable techniques' four programs that are missing.
+void WaterCreatePrograms(MapWater* water);
 void WaterBuildModel(MapWater* water);
 void WaterReleaseModel(MapWater* water);
 

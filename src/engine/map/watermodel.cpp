@@ -7,7 +7,9 @@
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grgeoset.h"
 #include "engine/gr/grstage.h"
+#include "engine/gr/grdevice.h"
 #include "engine/gr/grtransform.h"
+#include "engine/map/atmosmat.h"
 #include "engine/map/waterint.h"
 
 namespace {
@@ -34,6 +36,7 @@ const uint32_t BUFFER_BLEND = 7;
 const int32_t TRANSFORM_PATTERN = 0;
 const int32_t TRANSFORM_REFLECTION = 1;
 const int32_t TRANSFORM_NOISE = 2;
+const int32_t TRANSFORM_SPECULAR = 3;
 
 struct Stage {
     HGrTexture texture;
@@ -97,7 +100,56 @@ HGrMaterial CreatePatternMaterial(const MapWater* water) {
                             WATER_SORT_ORDER);
 }
 
+// The programmable techniques: with programs preferred, one pass of the first pair over the
+// perturbation, reflection, Fresnel ramp and pattern, and for the glint a second pass of the second
+// pair over the perturbation, glint and Fresnel ramp; otherwise the compiled material of the first
+// pass alone. Null while a texture it reads is missing.
+HGrMaterial CreateProgrammableMaterial(const MapWater* water, int32_t technique) {
+    const HGrTexture textures[7] = {water->texturePerturbation, water->textureReflection, water->textureFresnel,
+                                    water->texturePattern,      water->texturePerturbation, water->textureSpecular,
+                                    water->textureFresnel};
+    const bool glint = technique == WATER_TECHNIQUE_SPECULAR;
+    const uint32_t used = glint ? 7 : 4;
+    for (uint32_t i = 0; i < used; ++i) {
+        if (!textures[i])
+            return nullptr;
+    }
+    if (!(GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) & WATER_CAPS_PROGRAMS)) {
+        const AtmosMaterialData& data = ATMOS_MATERIAL_DATA[ATMOS_WATER_MATERIAL];
+        const uint32_t transforms[3] = {TRANSFORM_PATTERN, TRANSFORM_REFLECTION, TRANSFORM_NOISE};
+        return GrMaterialCreateFromData(data.bytes, data.data, 4, textures, 3, transforms, WATER_MATERIAL_FLAGS);
+    }
+    const HGrMaterialProgram pixel[2] = {water->programs[WATER_PROGRAM_PIXEL0], water->programs[WATER_PROGRAM_PIXEL1]};
+    const HGrMaterialProgram vertex[2] = {water->programs[WATER_PROGRAM_VERTEX0],
+                                          water->programs[WATER_PROGRAM_VERTEX1]};
+    const uint32_t textureCount[2] = {4, 3};
+    const int32_t transforms[7] = {TRANSFORM_NOISE, TRANSFORM_REFLECTION, NO_TRANSFORM, TRANSFORM_PATTERN,
+                                   TRANSFORM_NOISE, TRANSFORM_SPECULAR,   NO_TRANSFORM};
+    uint32_t flags[7];
+    int32_t arrays[7];
+    for (uint32_t i = 0; i < 7; ++i) {
+        flags[i] = transforms[i] == NO_TRANSFORM ? 0 : STAGE_TRANSFORMED;
+        arrays[i] = GENERATED_COORDS;
+    }
+    const uint32_t frameBlend[2] = {BUFFER_BLEND, BUFFER_BLEND};
+    return GrMaterialCreateFromProgram(glint ? 2 : 1, pixel, vertex, textureCount, textures, flags, arrays, transforms,
+                                       frameBlend, WATER_MATERIAL_FLAGS, WATER_SORT_ORDER);
+}
+
 }  // namespace
+
+void WaterCreatePrograms(MapWater* water) {
+    const EAtmosMaterial data[WATER_PROGRAMS] = {ATMOS_WATER_VERTEX0, ATMOS_WATER_VERTEX1, ATMOS_WATER_PIXEL0,
+                                                 ATMOS_WATER_PIXEL1};
+    for (uint32_t i = 0; i < WATER_PROGRAMS; ++i) {
+        if (water->programs[i])
+            continue;
+        const AtmosMaterialData& program = ATMOS_MATERIAL_DATA[data[i]];
+        const uint32_t kind = i < WATER_PROGRAM_PIXEL0 ? GR_MATERIAL_PROGRAM_VERTEX : GR_MATERIAL_PROGRAM_PIXEL;
+        water->programs[i] =
+            GrMaterialProgramCreate(kind, program.bytes, program.data, program.constantCount, program.constants);
+    }
+}
 
 HGrMaterial WaterCreateMaterial(MapWater* water, int32_t technique, uint32_t layer) {
     ASSERT(layer < WATER_NOISE_LAYERS);
@@ -108,8 +160,11 @@ HGrMaterial WaterCreateMaterial(MapWater* water, int32_t technique, uint32_t lay
         return CreateNoiseMaterial(water, layer);
     case WATER_TECHNIQUE_PERTURBED:
         return CreatePerturbedMaterial(water);
+    case WATER_TECHNIQUE_FRESNEL:
+    case WATER_TECHNIQUE_SPECULAR:
+        return CreateProgrammableMaterial(water, technique);
     default:
-        // The programmable techniques' programs and compiled material are not built yet.
+        ASSERT_MSG(false, "No valid case for switch variable 'm_technique'");
         return nullptr;
     }
 }

@@ -139,8 +139,8 @@ void Refresh(MapWater* water, const WaterSettings& settings) {
         return;
     }
     BuildTextures(water);
-    if (!water->programs[0])
-        FetchConstants(water);
+    FetchConstants(water);
+    WaterCreatePrograms(water);
     ApplyDeviceLimits(water);
     water->technique = ChooseTechnique(water, wanted);
     if (water->technique == WATER_TECHNIQUE_PATTERN)

@@ -50,6 +50,13 @@ std::string ToolText(const std::string& path) {
 
 const char* const MODEL_SHADERS[] = {"twolayer.psh", "twolayerbright.psh", "threelayerbright.psh", "glow.psh"};
 
+// The water's and the sky's shaders, in tools/atmosmat.
+const char* const ATMOSPHERE_SHADERS[] = {
+    "water.vsh",         "water.psh",         "waterglint.vsh",    "waterglint.psh",    "skyramp.psh",
+    "skycloud.psh",      "skyramp1.vsh",      "skyramp2.vsh",      "skycloud1.vsh",     "skycloud2.vsh",
+    "skyrampprog1.vsh",  "skyrampprog2.vsh",  "skycloudprog1.vsh", "skycloudprog2.vsh",
+};
+
 std::string ShaderText(const std::string& name) {
     return ToolText("postprocmat/" + name);
 }
@@ -80,7 +87,7 @@ std::vector<uint32_t> Direct3dTokens(const std::string& text, std::string* error
     return tokens;
 }
 
-TEST(Dx9PassAsm, PassModelAndTerrainShadersAssembleAsDirect3dAssemblesThem) {
+TEST(Dx9PassAsm, EveryShaderOfOursAssemblesAsDirect3dAssemblesIt) {
     std::vector<std::string> paths;
     for (const char* name : PASS_SHADERS)
         paths.push_back(std::string("postprocmat/") + name);
@@ -88,6 +95,8 @@ TEST(Dx9PassAsm, PassModelAndTerrainShadersAssembleAsDirect3dAssemblesThem) {
         paths.push_back(std::string("modelshader/") + name);
     for (const char* name : TERRAIN_SHADERS)
         paths.push_back(std::string("terrainmat/") + name);
+    for (const char* name : ATMOSPHERE_SHADERS)
+        paths.push_back(std::string("atmosmat/") + name);
     for (const std::string& name : paths) {
         std::string text = ToolText(name);
         std::string direct3dError;

@@ -1,7 +1,0 @@
-// Implements mapupdateinterim.h: the least behaviour of the members the frame work calls before
-// they exist.
-#include "engine/map/mapupdateinterim.h"
-
-void MapVisDebugUpdate() {}
-void MapVisDebugAddLines(TArray<HGrModel>*) {}
-void MapVisDebugAddQuad(TArray<HGrModel>*) {}

@@ -1,0 +1,248 @@
+// The packer of atmosmatpack.h.
+#include "atmosmat/atmosmatpack.h"
+
+#include "dx9s/dx9samat.h"
+#include "dx9s/dx9sasm.h"
+
+namespace {
+
+// A named constant of a shader: its first register and how many it takes.
+struct Constant {
+    const char* name;
+    uint32_t first;
+    uint32_t count;
+};
+
+using Constants = std::vector<Constant>;
+
+struct ProgramText {
+    const char* name;
+    const char* file;
+    const Constants* constants;
+};
+
+struct SamplerText {
+    uint32_t layer;
+    bool clamp;
+};
+
+// A coordinate set the pass's own vertex shader writes, as the back end should treat it: whether
+// it is projected, and which of the material's texture transforms it reads (-1 none), through the
+// stage's bump matrix or not.
+struct CoordText {
+    bool projected;
+    int32_t transform;
+    bool bump;
+};
+
+struct MaterialText {
+    const char* name;
+    const char* vertexShader;
+    const Constants* vertexConstants;
+    const char* pixelShader;
+    const Constants* pixelConstants;
+    Dx9sMaterialHeader header;
+    std::vector<SamplerText> samplers;  // sampler i feeds stage i
+    std::vector<CoordText> coords;
+    bool blend;
+};
+
+// The sky programs' one table, register by register.
+const Constants SKY_PROGRAM_CONSTANTS = {
+    {"grWorldViewProj", 0, 3}, {"skyCloudScroll1", 3, 1}, {"skyHazeScale", 4, 1},
+    {"skyCloudScroll2", 5, 1}, {"grFogColor", 6, 1},      {"skyBlendWeights0", 7, 1},
+};
+const Constants SKY_VERTEX_CONSTANTS = {
+    {"grWorldViewProj", 0, 4}, {"skyCloudScroll1", 4, 1}, {"skyCloudScroll2", 5, 1},
+    {"skyHazeScale", 6, 1},    {"skyBlendWeights0", 7, 1},
+};
+const Constants SKY_PIXEL_CONSTANTS = {{"grHazeColor", 6, 1}};
+const Constants WATER_VERTEX_CONSTANTS = {
+    {"grWorldViewProj", 0, 4}, {"grWorldView", 4, 3},  {"grTexTrans0", 7, 4},
+    {"grTexTrans1", 11, 4},    {"grTexTrans3", 15, 4},
+};
+const Constants WATER_GLINT_CONSTANTS = {
+    {"grWorldViewProj", 0, 4}, {"grWorldView", 4, 3}, {"grTexTrans0", 7, 4}, {"grTexTrans1", 11, 4}};
+const Constants WATER_PIXEL_CONSTANTS = {
+    {"waterAbsorption", 0, 1}, {"waterFresnel", 1, 1}, {"waterPattern", 2, 1}, {"waterSpecularColor", 3, 1}};
+
+// Material file sort codes of the back end's sort orders 3, 6 and 7.
+const uint8_t SORT_CODE_3 = 2;
+const uint8_t SORT_CODE_6 = 6;
+const uint8_t SORT_CODE_7 = 4;
+
+// Programs, in the order of EAtmosMaterial.
+const std::vector<ProgramText>& Programs() {
+    static const std::vector<ProgramText> s_programs = {
+        {"WATER_VERTEX0", "water.vsh", &WATER_VERTEX_CONSTANTS},
+        {"WATER_VERTEX1", "waterglint.vsh", &WATER_GLINT_CONSTANTS},
+        {"WATER_PIXEL0", "water.psh", &WATER_PIXEL_CONSTANTS},
+        {"WATER_PIXEL1", "waterglint.psh", &WATER_PIXEL_CONSTANTS},
+        {"SKY_RAMP_PROGRAM1", "skyrampprog1.vsh", &SKY_PROGRAM_CONSTANTS},
+        {"SKY_RAMP_PROGRAM2", "skyrampprog2.vsh", &SKY_PROGRAM_CONSTANTS},
+        {"SKY_CLOUD_PROGRAM1", "skycloudprog1.vsh", &SKY_PROGRAM_CONSTANTS},
+        {"SKY_CLOUD_PROGRAM2", "skycloudprog2.vsh", &SKY_PROGRAM_CONSTANTS},
+        {"SKY_CLOUD_PIXEL", "skycloud.psh", &SKY_PROGRAM_CONSTANTS},
+        {"SKY_RAMP_PIXEL", "skyramp.psh", &SKY_PROGRAM_CONSTANTS},
+    };
+    return s_programs;
+}
+
+// Compiled materials, after the programs.
+const std::vector<MaterialText>& Materials() {
+    static const std::vector<MaterialText> s_materials = {
+        // Perturbation, reflection, Fresnel ramp and pattern; transforms pattern, reflection, noise.
+        {"WATER_MATERIAL",
+         "water.vsh",
+         &WATER_VERTEX_CONSTANTS,
+         "water.psh",
+         &WATER_PIXEL_CONSTANTS,
+         {4, 3, SORT_CODE_6},
+         {{0, false}, {1, true}, {2, true}, {3, false}},
+         {{false, 2, false}, {true, 1, true}, {false, -1, false}, {false, 0, false}},
+         true},
+        {"SKY_RAMP_MATERIAL1", "skyramp1.vsh", &SKY_VERTEX_CONSTANTS, "skyramp.psh", &SKY_PIXEL_CONSTANTS,
+         {2, 0, SORT_CODE_3}, {{0, false}, {1, false}}, {}, false},
+        {"SKY_RAMP_MATERIAL2", "skyramp2.vsh", &SKY_VERTEX_CONSTANTS, "skyramp.psh", &SKY_PIXEL_CONSTANTS,
+         {4, 0, SORT_CODE_3}, {{0, false}, {1, false}, {2, false}, {3, false}}, {}, false},
+        {"SKY_CLOUD_MATERIAL1", "skycloud1.vsh", &SKY_VERTEX_CONSTANTS, "skycloud.psh", &SKY_PIXEL_CONSTANTS,
+         {1, 0, SORT_CODE_7}, {{0, false}, {0, false}}, {}, true},
+        {"SKY_CLOUD_MATERIAL2", "skycloud2.vsh", &SKY_VERTEX_CONSTANTS, "skycloud.psh", &SKY_PIXEL_CONSTANTS,
+         {2, 0, SORT_CODE_7}, {{0, false}, {0, false}, {1, false}, {1, false}}, {}, true},
+    };
+    return s_materials;
+}
+
+// The back end's coordinate-generator words and pass flags.
+const uint32_t TEXGEN_NONE = 0xFFFFFFFF;
+const uint32_t TEXGEN_VIEW_POSITION = 12 | 2 << 4;
+const uint32_t TEXGEN_XYZW = 0x100;
+const uint32_t TEXGEN_MATRIX3 = 0x10000;
+const uint32_t TRANSFORM_BUMP = 0x100;
+const uint32_t PASS_PERTURBATION = 0x400;
+const uint32_t PASS_TEX_TRANSFORMS = 0x800;
+
+bool Assemble(const std::function<std::string(const std::string&)>& readText, const char* file,
+              std::vector<uint32_t>* tokens, std::string* error) {
+    std::string message;
+    if (Dx9sAssemble(readText(file), tokens, &message))
+        return true;
+    *error = std::string(file) + ": " + message;
+    return false;
+}
+
+bool Shader(const std::function<std::string(const std::string&)>& readText, const char* file,
+            const Constants& constants, Dx9sShader* shader, std::string* error) {
+    if (!Assemble(readText, file, &shader->tokens, error))
+        return false;
+    for (const Constant& constant : constants)
+        shader->constants.push_back({constant.name, constant.first | constant.count << 16});
+    return true;
+}
+
+std::string TokenBytes(const std::vector<uint32_t>& tokens) {
+    std::string bytes;
+    for (uint32_t token : tokens) {
+        for (int i = 0; i < 4; ++i)
+            bytes += char(token >> (8 * i));
+    }
+    return bytes;
+}
+
+// One name per register from c0: a constant of several registers names each by its row.
+bool ProgramConstants(const ProgramText& program, std::vector<std::string>* names, std::string* error) {
+    for (const Constant& constant : *program.constants) {
+        if (constant.first != names->size()) {
+            *error = std::string(program.file) + ": register c" + std::to_string(names->size()) + " has no name";
+            return false;
+        }
+        for (uint32_t row = 0; row < constant.count; ++row)
+            names->push_back(constant.count > 1 ? constant.name + std::string("T") + std::to_string(row) : constant.name);
+    }
+    return true;
+}
+
+bool Material(const std::function<std::string(const std::string&)>& readText, const MaterialText& text,
+              std::string* bytes, std::string* error) {
+    Dx9sChunk chunk;
+    chunk.shaders.resize(2);
+    if (!Shader(readText, text.pixelShader, *text.pixelConstants, &chunk.shaders[0], error) ||
+        !Shader(readText, text.vertexShader, *text.vertexConstants, &chunk.shaders[1], error))
+        return false;
+    Dx9sTechnique technique;
+    technique.name = "high";
+    technique.passes.resize(1);
+    Dx9sPass& pass = technique.passes[0];
+    for (const SamplerText& sampler : text.samplers) {
+        pass.samplers.push_back(uint32_t(chunk.samplers.size()));
+        chunk.samplers.push_back({sampler.layer, Dx9sSamplerBlock(true, sampler.clamp)});
+    }
+    for (const CoordText& coord : text.coords) {
+        pass.texGen.push_back(coord.transform < 0 ? TEXGEN_NONE
+                                                  : TEXGEN_VIEW_POSITION | TEXGEN_MATRIX3 | (coord.projected ? TEXGEN_XYZW : 0));
+        pass.transforms.push_back(coord.transform < 0 ? 0xFFFFFFFF
+                                                      : uint32_t(coord.transform) | (coord.bump ? TRANSFORM_BUMP : 0));
+        if (coord.transform >= 0)
+            pass.flags |= PASS_TEX_TRANSFORMS;
+        if (coord.bump)
+            pass.flags |= PASS_PERTURBATION;
+    }
+    if (text.blend)
+        pass.renderBlock = Dx9sAlphaBlendBlock();
+    pass.pixelShader = 0;
+    pass.vertexShader = 1;
+    chunk.techniques.push_back(technique);
+    *bytes = Dx9sMaterialWrite(text.header, chunk);
+    return true;
+}
+
+}  // namespace
+
+bool AtmosMatPack(const std::function<std::string(const std::string&)>& readText, std::vector<AtmosMatBlob>* blobs,
+                  std::string* error) {
+    blobs->clear();
+    for (const ProgramText& program : Programs()) {
+        AtmosMatBlob blob;
+        blob.name = program.name;
+        std::vector<uint32_t> tokens;
+        if (!Assemble(readText, program.file, &tokens, error) || !ProgramConstants(program, &blob.constants, error))
+            return false;
+        blob.bytes = TokenBytes(tokens);
+        blobs->push_back(blob);
+    }
+    for (const MaterialText& material : Materials()) {
+        AtmosMatBlob blob;
+        blob.name = material.name;
+        if (!Material(readText, material, &blob.bytes, error))
+            return false;
+        blobs->push_back(blob);
+    }
+    return true;
+}
+
+std::string AtmosMatSource(const std::vector<AtmosMatBlob>& blobs) {
+    std::string source =
+        "// The water's and the sky's programs and compiled materials, written by tools/atmosmat from the\n"
+        "// shader text there:\n"
+        "//   scripts/wine-exec build/x86_64 build/x86_64/tools/atmosmat/kv_atmosmatgen.exe\n"
+        "//     Z:<repo>/tools/atmosmat Z:<repo>/src/engine/map/atmosmatdata.cpp\n"
+        "// Do not edit; change the shader text and run the command again.\n"
+        "#include \"engine/map/atmosmat.h\"\n\nnamespace {\n";
+    for (const AtmosMatBlob& blob : blobs) {
+        source += "\n" + Dx9sBlobSource({blob.name, blob.bytes});
+        if (blob.constants.empty())
+            continue;
+        source += "const char* const " + blob.name + "_CONSTANTS[] = {";
+        for (size_t i = 0; i < blob.constants.size(); ++i)
+            source += (i % 4 ? " \"" : "\n    \"") + blob.constants[i] + "\",";
+        source += "\n};\n";
+    }
+    source += "\n}  // namespace\n\nconst AtmosMaterialData ATMOS_MATERIAL_DATA[ATMOS_MATERIALS] = {\n";
+    for (const AtmosMatBlob& blob : blobs) {
+        source += "    {" + blob.name + ", sizeof(" + blob.name + "), ";
+        source += blob.constants.empty() ? std::string("0, nullptr},\n")
+                                         : std::to_string(blob.constants.size()) + ", " + blob.name + "_CONSTANTS},\n";
+    }
+    source += "};\n";
+    return source;
+}
