@@ -1,8 +1,8 @@
 // The pass material packer of postprocmatpack.h.
 #include "postprocmat/postprocmatpack.h"
 
+#include "dx9s/dx9samat.h"
 #include "dx9s/dx9sasm.h"
-#include "dx9s/dx9ssource.h"
 #include "dx9s/dx9swriter.h"
 
 namespace {
@@ -83,32 +83,6 @@ const std::vector<PassText>& Passes() {
     return s_passes;
 }
 
-// Sampler-state numbers and values of Direct3D 9.
-const uint32_t SAMP_ADDRESSU = 1;
-const uint32_t SAMP_ADDRESSV = 2;
-const uint32_t SAMP_MAGFILTER = 5;
-const uint32_t SAMP_MINFILTER = 6;
-const uint32_t ADDRESS_CLAMP = 3;
-const uint32_t FILTER_LINEAR = 2;
-
-// The render-state block of a blending pass: D3DRS_SRCBLEND (19) source alpha, D3DRS_DESTBLEND (20)
-// inverse source alpha, D3DRS_ALPHABLENDENABLE (27) on.
-const std::vector<uint32_t> ALPHA_BLEND = {1u << 19 | 1u << 20 | 1u << 27, 0, 5, 6, 1};
-
-// The sampler-state block: a mask of the states set, then their values, lowest state first.
-std::vector<uint32_t> SamplerBlock(const SamplerText& sampler) {
-    std::vector<uint32_t> block = {0};
-    if (sampler.clamp) {
-        block[0] |= 1u << SAMP_ADDRESSU | 1u << SAMP_ADDRESSV;
-        block.insert(block.end(), {ADDRESS_CLAMP, ADDRESS_CLAMP});
-    }
-    if (sampler.bilinear) {
-        block[0] |= 1u << SAMP_MAGFILTER | 1u << SAMP_MINFILTER;
-        block.insert(block.end(), {FILTER_LINEAR, FILTER_LINEAR});
-    }
-    return block;
-}
-
 bool Shader(const std::function<std::string(const std::string&)>& readText, const char* file,
             const std::vector<const char*>& constants, Dx9sShader* shader, std::string* error) {
     std::string message;
@@ -120,15 +94,6 @@ bool Shader(const std::function<std::string(const std::string&)>& readText, cons
     for (const char* name : constants)
         shader->constants.push_back({name, reg++ | 1u << 16});
     return true;
-}
-
-// One layer per texture, each its own texture through a sampler of its own: the layers only say
-// which texture feeds which sampler; the shaders do the blending.
-std::vector<AmatLayer> MaterialLayers(uint8_t textureCount) {
-    std::vector<AmatLayer> layers(textureCount);
-    for (uint8_t i = 0; i < textureCount; ++i)
-        layers[i].texture = i;
-    return layers;
 }
 
 }  // namespace
@@ -158,13 +123,9 @@ bool PostProcMatPack(const std::function<std::string(const std::string&)>& readT
         technique.passes[0].vertexShader = 1;
         chunk.techniques.push_back(technique);
 
-        // One texture array of the pass's textures, sort code 0, no material bits.
-        AmatHeader header;
-        header.texArrayRange = 1;
+        Dx9sMaterialHeader header;
         header.textureCount = pass.textureCount;
-        for (uint32_t& mask : header.textureMasks)
-            mask = (1u << pass.textureCount) - 1;
-        blobs->push_back({pass.name, AmatWrite(header, MaterialLayers(pass.textureCount), chunk)});
+        blobs->push_back({pass.name, Dx9sMaterialWrite(header, chunk)});
     }
     return true;
 }
@@ -177,7 +138,7 @@ std::string PostProcMatSource(const std::vector<PostProcMatBlob>& blobs) {
         "// Do not edit; change the shader text and run the command again.\n"
         "#include \"engine/services/postproc/postprocmat.h\"\n\nnamespace {\n";
     for (const PostProcMatBlob& blob : blobs)
-        source += "\n" + Dx9sByteArraySource(blob.name, blob.bytes);
+        source += "\n" + Dx9sBlobSource({blob.name, blob.bytes});
     source += "\n}  // namespace\n\nconst PostProcPassMaterial POSTPROC_PASS_MATERIALS[POSTPROC_MATERIALS] = {\n";
     for (const PostProcMatBlob& blob : blobs)
         source += "    {" + blob.name + ", sizeof(" + blob.name + ")},\n";
