@@ -12,6 +12,7 @@
 
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
+#include "download/dnapi.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frameint.h"
 #include "item/itemcliint.h"
@@ -666,35 +667,55 @@ TEST_F(ItemCliTest, DetailsWhoseBaseNameIsNoCodedTextAreRefused) {
 
 namespace {
 
-uint32_t FileRequestsLogged(const CTestLogCapture& log) {
-    uint32_t count = 0;
-    for (const std::wstring& line : log.Lines())
-        count += line.find(L"DownloadRequestFiles") != std::wstring::npos;
-    return count;
+// The requests the download front end hands to the file client.
+uint32_t s_fileRequests;
+
+uint32_t CountRequest(const uint32_t*, uint32_t, uint32_t) {
+    return ++s_fileRequests;
 }
+void IgnoreTask(uint32_t) {}
+uint32_t TaskRuns(uint32_t) {
+    return FC_STATE_CONNECTED;
+}
+// Every file requested has arrived and nothing is left to do.
+uint32_t AllArrived(FcProgress* progress) {
+    *progress = {};
+    return FC_STATE_DONE;
+}
+void IgnoreMode(uint32_t) {}
+uint32_t NothingPolled() {
+    return 0;
+}
+const DownloadFileClient s_countingClient = {CountRequest, IgnoreTask, TaskRuns, AllArrived, IgnoreMode, NothingPolled};
 
 }  // namespace
 
 TEST_F(ItemCliTest, AFileIsAskedForByTheFirstItemThatNamesItAndArrivalsAreToldOnceEnabled) {
-    CTestLogCapture log;
+    s_fileRequests = 0;
+    DownloadTestSetFileClient(&s_countingClient);
     Receive({349, 5, 0x80000000 | 55, WEAPON_TYPE, 1, 2, 0, 3, 0, 10});
-    EXPECT_EQ(FileRequestsLogged(log), 1u);
+    EXPECT_EQ(s_fileRequests, 1u);
     EXPECT_EQ(Heard(), Lines{});
     ItemCliEnableFileNotify();
     Receive({349, 6, 0x80000000 | 56, WEAPON_TYPE, 1, 2, 0, 3, 0, 10});
     Receive({349, 7, 0x80000000 | 56, WEAPON_TYPE, 1, 2, 0, 3, 0, 10});
+    uint32_t bytes = 0;
+    DownloadGetBytes(&bytes);  // the front end runs the procedures of what arrived
     Receive({349, 8, 57, WEAPON_TYPE, 1, 2, 0, 3, 0, 10});
     Receive({349, 9, 0x80000000 | 58, WEAPON_TYPE, 1, 2, ITEM_FLAG_COMPOSITE, 3, ITEM_FLAG_COMPOSITE, 10});
     Receive({314, 8, 57});
     Receive({314, 8, 57});
-    EXPECT_EQ(FileRequestsLogged(log), 3u);
+    DownloadGetBytes(&bytes);
+    EXPECT_EQ(s_fileRequests, 3u);
     EXPECT_EQ(Heard(), (Lines{"105 6", "105 8"}));
     // A reset forgets the files and the permission to tell.
     ItemCliReset();
     Heard();
     Receive({349, 6, 0x80000000 | 56, WEAPON_TYPE, 1, 2, 0, 3, 0, 10});
-    EXPECT_EQ(FileRequestsLogged(log), 4u);
+    EXPECT_EQ(s_fileRequests, 4u);
     EXPECT_EQ(Heard(), Lines{});
+    DownloadCancelAll();
+    DownloadTestSetFileClient(nullptr);
 }
 
 TEST_F(ItemCliTest, MarketplaceListsTakeThePendingEntriesAndLoseDeletedItems) {
