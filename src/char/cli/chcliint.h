@@ -424,6 +424,11 @@ CharCliAgentPools* ICharCliGetPools(CharCliContext* context, uint32_t agent);
 
 // The client character of `agent`, null when the agent is unknown or not a character.
 CharCliChar* ICharCliFindChar(AgentId agent);
+// The agent values the agent views show, by value type; `staged` is the value type 10 kept for
+// them.
+void ICharCliViewIntValue(uint32_t type, uint32_t agent, uint32_t source, uint32_t value);
+void ICharCliViewFloatValue(uint32_t type, uint32_t agent, uint32_t source, float x, uint32_t staged);
+
 // Whether `agent` is one of the gadget client's agents.
 bool ICharCliIsGadget(AgentId agent);
 

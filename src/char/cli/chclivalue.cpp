@@ -132,10 +132,10 @@ void CharCliAgentValueInt(uint32_t type, uint32_t agent, uint32_t source, uint32
             context->agentValueArgs[type - VALUE_ARG_FIRST] = value;
         break;
     }
+    ICharCliViewIntValue(type, agent, source, value);
 }
 
 void CharCliAgentValueFloat(uint32_t type, uint32_t agent, uint32_t source, float x) {
-    (void)source;
     CharCliContext* context = ICharCliGetContext();
     CharCliAgentPools* pools = ICharCliGetPools(context, agent);
     uint32_t now = AgentGetTime();
@@ -173,6 +173,7 @@ void CharCliAgentValueFloat(uint32_t type, uint32_t agent, uint32_t source, floa
         character->m_floatValue = x;
     if (context->clientFlags & CHAR_CLIENT_FLAG_SYNTH)
         return;
+    ICharCliViewFloatValue(type, agent, source, x, context->agentValue10);
     // The agent view took the staged value with these types.
     if (type == FLOAT_POOL2_ADD || type == FLOAT_VIEW_STAGED_A || type == FLOAT_VIEW_STAGED_B ||
         type == FLOAT_POOL2_ADD_STAGED || type == FLOAT_VIEW_STAGED_C)
@@ -184,6 +185,7 @@ void CharCliAgentPoolSet(uint32_t agent, float fraction, float rate) {
     uint32_t now = AgentGetTime();
     CharPoolSetFraction(&pools->pool[1], now, fraction);
     SetRate(&pools->pool[1], now, rate);
+    AvCharSetStatValueRate(agent, 0, fraction, rate);
 }
 
 void CharCliAgentStatusSet(uint32_t agent, uint32_t status, bool changed) {

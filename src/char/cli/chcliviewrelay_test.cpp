@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "agentview/avchardata.h"
 #include "char/cli/chcliapi.h"
 #include "char/cli/chcliui_test.h"
 
@@ -86,4 +87,29 @@ TEST_F(CharViewRelayTest, TheDisplayClassIsTheMonsterClassOfTheEntrysClassWord) 
         EXPECT_EQ(CharCliAgentGetDisplayClass(c.agent), nullptr) << c.agent;
         EXPECT_TRUE(Logged(log, c.logged)) << c.agent;
     }
+}
+
+TEST_F(CharViewRelayTest, AgentValuesReachTheStatsTheViewsWillShow) {
+    auto* heard = HearThree({0x10000014});
+    const uint32_t agent = 4010;
+    const IAgentView::CCharData* data = CCharDataGet(agent);
+    Receive({158, 41, agent, 500});  // both pools' maximum: the view's energy
+    Receive({158, 42, agent, 300});
+    EXPECT_EQ(data->stat[0].max, 500u);
+    EXPECT_EQ(data->stat[1].max, 300u);
+    Receive({161, 33, agent, Bits(0.75f)});
+    Receive({161, 44, agent, Bits(0.5f)});
+    EXPECT_EQ(data->stat[0].value2, 0.75f);
+    EXPECT_EQ(data->stat[1].rate2, 0.5f);
+    // Damage moves the health the view will show; with flags 2 it is only shown.
+    Receive({158, 32, agent, 0});
+    Receive({162, 16, agent, 0, Bits(-0.25f)});
+    EXPECT_FLOAT_EQ(data->stat[1].value2, 0.75f);
+    Receive({162, 18, agent, 0, Bits(-0.25f)});
+    EXPECT_FLOAT_EQ(data->stat[1].value2, 0.75f);
+    Receive({158, 36, agent, 12});
+    EXPECT_EQ(*heard, (std::vector<std::vector<uint32_t>>{{0x10000014, agent, 12, 0}}));
+    Receive({156, agent, Bits(0.5f), Bits(0.125f)});
+    EXPECT_EQ(data->stat[0].value, 0.5f);
+    EXPECT_EQ(data->stat[0].rate, 0.125f);
 }
