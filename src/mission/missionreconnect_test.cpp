@@ -13,6 +13,7 @@
 #include "base/rtl/time.h"
 #include "mission/missioncli.h"
 #include "mission/missioncliint.h"
+#include "testkit/archive.h"
 #include "testkit/child.h"
 #include "testkit/hex.h"
 #include "testkit/linux.h"
@@ -51,15 +52,7 @@ std::string FromHex(const std::string& hex) {
 }
 
 std::string ReadRecordFile() {
-    HFile file = FileOpenId(RECORD_FILE, FILE_OPEN_READ, nullptr);
-    if (!file)
-        return std::string();
-    uint32_t bytes = 0;
-    const void* data = FileLockData(file, &bytes);
-    std::string contents(static_cast<const char*>(data), bytes);
-    FileUnlockData(file, data);
-    HandleClose(file);
-    return contents;
+    return TestReadArchiveFile(nullptr, RECORD_FILE);
 }
 
 void WriteRecordFile(const std::string& contents) {

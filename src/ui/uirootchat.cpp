@@ -15,9 +15,6 @@ namespace {
 
 // The chat messages: a printed line, a server message with a name, a server text with its sender
 // and a tag, a player's line.
-const uint32_t UI_MSG_CHAT_SERVER_MESSAGE = 0x1000007F;
-const uint32_t UI_MSG_CHAT_SERVER_TEXT = 0x10000080;
-const uint32_t UI_MSG_CHAT_PLAYER_TEXT = 0x10000081;
 const uint32_t UI_CHAT_MESSAGES[] = {UI_MSG_CHAT_PRINT, UI_MSG_CHAT_SERVER_MESSAGE, UI_MSG_CHAT_SERVER_TEXT,
                                      UI_MSG_CHAT_PLAYER_TEXT};
 
@@ -32,25 +29,6 @@ const uint32_t UI_TEXT_CHAT_LINE = 1643;  // {10 = who, 11 = what}, or {7 = who,
 const uint32_t UI_TEXT_CHAT_LINE_OBSERVER = 1644;
 const uint32_t UI_TEXT_SENDER_WITH_TAG = 2067;  // {7 = sender, 8 = tag}
 const uint32_t UI_CHANNEL_OBSERVED_TEAM = 11;
-
-struct ChatServerMessage {
-    uint32_t channel;
-    const wchar_t* text;
-    const wchar_t* name;
-};
-
-struct ChatServerText {
-    uint32_t channel;
-    const wchar_t* text;
-    const wchar_t* sender;
-    const wchar_t* tag;
-};
-
-struct ChatPlayerText {
-    uint32_t channel;
-    const wchar_t* text;
-    uint32_t playerId;
-};
 
 // A name that came as coded text is nested as it is; anything else becomes a literal, so that no
 // server's text can break the line it goes into.
@@ -113,12 +91,12 @@ bool UiRootOnChatMessage(uint32_t rootId, uint32_t msgId, const void* data) {
         return true;
     }
     case UI_MSG_CHAT_SERVER_MESSAGE: {
-        const ChatServerMessage& line = *static_cast<const ChatServerMessage*>(data);
+        const CharCliChatServerMessageLine& line = *static_cast<const CharCliChatServerMessageLine*>(data);
         AddLine(line.channel, NameText(line.name), line.text);
         return true;
     }
     case UI_MSG_CHAT_SERVER_TEXT: {
-        const ChatServerText& line = *static_cast<const ChatServerText*>(data);
+        const CharCliChatServerTextLine& line = *static_cast<const CharCliChatServerTextLine*>(data);
         if (!line.text || !TextValidateCoded(line.text))
             return true;
         if (line.tag && *line.tag) {
@@ -133,7 +111,7 @@ bool UiRootOnChatMessage(uint32_t rootId, uint32_t msgId, const void* data) {
         return true;
     }
     case UI_MSG_CHAT_PLAYER_TEXT: {
-        const ChatPlayerText& line = *static_cast<const ChatPlayerText*>(data);
+        const CharCliChatPlayerLine& line = *static_cast<const CharCliChatPlayerLine*>(data);
         bool observer = line.channel == UI_CHANNEL_OBSERVED_TEAM && MissionCliIsObserver();
         AddLine(line.channel, NameText(CharCliPlayerGetName(line.playerId)), line.text,
                 observer ? UI_TEXT_CHAT_LINE_OBSERVER : UI_TEXT_CHAT_LINE);

@@ -324,6 +324,30 @@ void CharCliTextAppendSpeech(const wchar_t* fragment);
 void CharCliChatPrint(uint32_t playerId, uint32_t channel);
 void CharCliServerMessageText(uint32_t agent, uint32_t value, const wchar_t* name);
 void CharCliChatServerText(uint32_t value, const wchar_t* sender, const wchar_t* tag);
+
+// The chat lines posted: a server message with a speaker's name, a server text with its sender
+// and tag, a player's line on a channel.
+const uint32_t UI_MSG_CHAT_SERVER_MESSAGE = 0x1000007F;
+const uint32_t UI_MSG_CHAT_SERVER_TEXT = 0x10000080;
+const uint32_t UI_MSG_CHAT_PLAYER_TEXT = 0x10000081;
+struct CharCliChatServerMessageLine {
+    uint32_t channel;
+    const wchar_t* text;
+    const wchar_t* name;
+    uint32_t agent;
+    uint32_t zero;
+};
+struct CharCliChatServerTextLine {
+    uint32_t channel;
+    const wchar_t* text;
+    const wchar_t* sender;
+    const wchar_t* tag;
+};
+struct CharCliChatPlayerLine {
+    uint32_t channel;
+    const wchar_t* text;
+    uint32_t playerId;
+};
 void CharCliChatPlayerText(uint32_t playerId, uint32_t channel);
 void CharCliAgentSpeech(uint32_t agent);
 // Message 121: a server hint (without HINT_ID_BIT_CLIENT) shown `seconds` and half a second more.

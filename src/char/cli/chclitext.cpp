@@ -15,9 +15,6 @@
 namespace {
 
 const uint32_t UI_MSG_CHAT_PRINT = 0x1000007e;
-const uint32_t UI_MSG_SERVER_MESSAGE_TEXT = 0x1000007f;
-const uint32_t UI_MSG_CHAT_SERVER_TEXT = 0x10000080;
-const uint32_t UI_MSG_CHAT_PLAYER_TEXT = 0x10000081;
 const uint32_t UI_MSG_AGENT_SPEECH = 0x100000a4;
 const uint32_t UI_MSG_HINT = 0x100000df;
 
@@ -31,27 +28,6 @@ const uint32_t COMM_TYPES = 15;
 struct ChatPrintMessage {
     uint32_t channel;
     const wchar_t* text;
-};
-
-struct ServerMessageTextMessage {
-    uint32_t value;
-    const wchar_t* text;
-    const wchar_t* name;
-    uint32_t agent;
-    uint32_t zero;
-};
-
-struct ChatServerTextMessage {
-    uint32_t value;
-    const wchar_t* text;
-    const wchar_t* sender;
-    const wchar_t* tag;
-};
-
-struct ChatPlayerTextMessage {
-    uint32_t channel;
-    const wchar_t* text;
-    uint32_t playerId;
 };
 
 struct AgentSpeechMessage {
@@ -144,8 +120,8 @@ void CharCliServerMessageText(uint32_t agent, uint32_t value, const wchar_t* nam
     CharCliContext* context = ICharCliGetContext();
     if (!TakeText(&context->accumText))
         return;
-    ServerMessageTextMessage message = {value, Text(context->accumText), name, agent, 0};
-    FrameBroadcast(UI_MSG_SERVER_MESSAGE_TEXT, &message, 0);
+    CharCliChatServerMessageLine message = {value, Text(context->accumText), name, agent, 0};
+    FrameBroadcast(UI_MSG_CHAT_SERVER_MESSAGE, &message, 0);
     context->accumText.SetCount(0);
 }
 
@@ -159,7 +135,7 @@ void CharCliChatServerText(uint32_t value, const wchar_t* sender, const wchar_t*
     if (!TakeText(&context->accumText))
         return;
     if (!FriendCliIsIgnored(sender)) {
-        ChatServerTextMessage message = {value, Text(context->accumText), sender, tag};
+        CharCliChatServerTextLine message = {value, Text(context->accumText), sender, tag};
         FrameBroadcast(UI_MSG_CHAT_SERVER_TEXT, &message, 0);
     }
     context->accumText.SetCount(0);
@@ -170,7 +146,7 @@ void CharCliChatPlayerText(uint32_t playerId, uint32_t channel) {
     if (!TakeText(&context->accumText))
         return;
     if (!IsIgnoredPlayer(context, playerId)) {
-        ChatPlayerTextMessage message = {channel, PlayerText(context), playerId};
+        CharCliChatPlayerLine message = {channel, PlayerText(context), playerId};
         FrameBroadcast(UI_MSG_CHAT_PLAYER_TEXT, &message, 0);
     }
     context->accumText.SetCount(0);
