@@ -189,15 +189,47 @@ CTrigger* CCharView::FindTrigger(uint32_t kind) const {
     return nullptr;
 }
 
-CTrigger* CCharView::AddTrigger(uint32_t kind, float delay, uintptr_t value) {
-    CTrigger* trigger = TriggerCreateForAgent(kind, delay, value, this, m_agentId);
+CTrigger* CCharView::AddTrigger(uint32_t kind, float delay, uintptr_t a, uint32_t b) {
+    m_animState |= CharTriggerStateBits(kind);
+    // The second argument travels in the owner word: the view is found by the agent id.
+    CTrigger* trigger = TriggerCreateForAgent(kind, delay, a, reinterpret_cast<void*>(uintptr_t(b)), m_agentId);
     m_triggerList.Link(trigger);
     return trigger;
 }
 
+bool CCharView::HasPendingTrigger(uint32_t kind, const CTrigger* except) const {
+    for (CTrigger* trigger = m_triggerList.Head(); trigger; trigger = m_triggerList.Next(trigger)) {
+        if (trigger != except && trigger->type == kind && !trigger->fired)
+            return true;
+    }
+    return false;
+}
+
+void CCharView::CancelTriggers(uint32_t kind) {
+    bool holding = false;
+    CTrigger* next = nullptr;
+    for (CTrigger* trigger = m_triggerList.Head(); trigger; trigger = next) {
+        next = m_triggerList.Next(trigger);
+        if (trigger->type != kind || trigger->fired)
+            continue;
+        if (trigger->actions.IsEmpty())
+            TriggerCancel(trigger);
+        else
+            holding = true;
+    }
+    if (!holding)
+        m_animState &= ~CharTriggerStateBits(kind);
+}
+
 void CCharView::CancelFirstTrigger(uint32_t kind) {
-    if (CTrigger* trigger = FindTrigger(kind))
+    for (CTrigger* trigger = m_triggerList.Head(); trigger; trigger = m_triggerList.Next(trigger)) {
+        if (trigger->type != kind || trigger->fired || !trigger->actions.IsEmpty())
+            continue;
         TriggerCancel(trigger);
+        if (!HasPendingTrigger(kind))
+            m_animState &= ~CharTriggerStateBits(kind);
+        return;
+    }
 }
 
 void CCharView::DriveActions() {

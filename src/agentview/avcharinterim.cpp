@@ -7,22 +7,16 @@ void CharAnimPlayAction(CCharView* view, IAgentView::ActionChar* action) {
     view->FinishAction(action);
 }
 
-void CharAnimOnTrigger(CCharView* view, IAgentView::CTrigger* trigger) {
-    switch (trigger->type) {
-    case CHAR_TRIGGER_HIT_POINT:
-    case CHAR_TRIGGER_HELD_END:
-    case CHAR_TRIGGER_CAST_RELEASE:
-    case CHAR_TRIGGER_KEY_RELEASE:
-        while (IAgentView::ActionChar* action = trigger->actions.Head())
-            view->FinishAction(action);
-        view->m_animState &= ~CHAR_ANIM_QUEUE_WAITS;
-        break;
-    default:
-        break;
-    }
-}
-
 void AvCharBuildModel(CCharView*) {}
+void AvCharAttachLinkObject(CCharView*, int32_t, int32_t, uint32_t, uint32_t) {}
+void AvCharDetachLinkObject(CCharView*, int32_t, int32_t) {}
+void AvCharEndFadingLinkObject(CCharView*, int32_t, int32_t) {}
+void AvCharFootstep(CCharView*, uint32_t) {}
+void AvCharLaunchProjectile(CCharView*, IAgentView::ActionChar*) {}
+void AvCharHitReaction(CCharView*, AgentId, uint32_t, uint32_t) {}
+void AvCharWeaponStreak(CCharView*, uint32_t, float) {}
+void AvCharPlayWeaponSound(CCharView*) {}
+void AvItemFinishPickUps(AgentId) {}
 
 uint32_t AvCharTeamColor(uint8_t) {
     return 0xFFFFFFFF;

@@ -1,6 +1,7 @@
-// Interim: what the character view asks of modules not built yet (its animation playback, model
-// and equipment, the character client's names, the party and mission clients' team
-// queries). Each has the least behaviour the view needs and goes when its module lands.
+// Interim: what the character view asks of modules not built yet (its model, equipment and
+// attachments, its attacks and hit reactions, its ghosts and projectiles, the item views, the
+// weapon sounds, the character client's names, the party and mission clients' team queries).
+// Each has the least behaviour the view needs and goes when its module lands.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +14,24 @@ class CCharView;
 // Animation playback of an attack, emote, body sequence, skill or activation action: nothing to
 // show, so the action is done at once.
 void CharAnimPlayAction(CCharView* view, IAgentView::ActionChar* action);
-// A trigger of the view fired: held actions are released at their trigger, as the playback will
-// do at their moments, and the queue goes on.
-void CharAnimOnTrigger(CCharView* view, IAgentView::CTrigger* trigger);
 // Model and equipment: characters have no model yet.
 void AvCharBuildModel(CCharView* view);
+// Link objects (effect models at attach points): none are shown yet.
+void AvCharAttachLinkObject(CCharView* view, int32_t kind, int32_t key, uint32_t fileId, uint32_t flags);
+void AvCharDetachLinkObject(CCharView* view, int32_t kind, int32_t key);
+void AvCharEndFadingLinkObject(CCharView* view, int32_t kind, int32_t key);
+// A footfall of `foot`: no sound nor footprint yet.
+void AvCharFootstep(CCharView* view, uint32_t foot);
+// The projectile of a held code-11 action: none flies yet.
+void AvCharLaunchProjectile(CCharView* view, IAgentView::ActionChar* action);
+// The hit reaction `view` plays on `victim`: none yet.
+void AvCharHitReaction(CCharView* view, AgentId victim, uint32_t flags, uint32_t argument);
+// A weapon streak of `streakClass` for `seconds`: none yet.
+void AvCharWeaponStreak(CCharView* view, uint32_t streakClass, float seconds);
+// The weapon's impact sound: none yet.
+void AvCharPlayWeaponSound(CCharView* view);
+// The item views `picker` picks up finish: there are no item views yet.
+void AvItemFinishPickUps(AgentId picker);
 // The colour of team colour `id`: white until the colour table lands.
 uint32_t AvCharTeamColor(uint8_t id);
 // The character client's name of `agent`: none yet, so no name tag.

@@ -85,6 +85,7 @@ CCharView::CCharView(AgentId agent, uint32_t charId, uint8_t relation, uint32_t 
         m_viewFlags |= CHAR_VIEW_SHOWN_DEAD;
         SetGroundAlign(true);
     }
+    ArmIdleTimer();
     PlayAnim(m_dataVisible.TestStatus(STATUS_SEATED) ? CHAR_ANIM_SEATED : GetDefaultIdle());
     RefreshPartyMember();
 }
@@ -164,9 +165,7 @@ void CCharView::Update(float elapsed) {
         float next = m_fade + m_fadeRate * elapsed;
         m_fade = m_fadeRate >= 0 ? std::min(next, m_fadeTarget) : std::max(next, m_fadeTarget);
     }
-    uint8_t alpha = uint8_t(std::clamp(m_fade, 0.0f, 1.0f) * 255);
-    SetAlpha(alpha);
-    SetKeepAlpha(alpha < 255);
+    ApplyFade();
     if (!(m_viewFlags & CHAR_VIEW_SHOWN_DEAD)) {
         for (CharStat& stat : m_dataVisible.stat)
             stat.Step(elapsed);
@@ -188,6 +187,8 @@ bool CCharView::Render(bool culled, float elapsed, TArray<HGrModel>* models) {
     (void)elapsed;
     (void)models;
     SetFlag(VIEW_FLAG_DRAWN, !culled && m_model);
+    if (m_viewFlags & (CHAR_VIEW_RESTART_SEQUENCE | CHAR_VIEW_NEW_SEQUENCE))
+        BeginSequence();
     return false;
 }
 
@@ -222,14 +223,6 @@ uint32_t CCharView::MatchKind(uint32_t mask, float* bias) {
     if ((mask & 0x8000000) && m_relation == 6)
         *bias = 1;
     return 1;
-}
-
-void CCharView::OnTrigger(CTrigger* trigger) {
-    if (trigger->type == CHAR_TRIGGER_ALERT_END) {
-        LeaveAlert(true);
-        return;
-    }
-    CharAnimOnTrigger(this, trigger);
 }
 
 void CCharView::SetControlled(bool on) {

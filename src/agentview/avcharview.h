@@ -30,8 +30,12 @@ const uint32_t CHAR_VIEW_CONTROLLED = 0x400000;
 
 // m_animState bits read outside the animation playback.
 const uint32_t CHAR_ANIM_WEAPON_DRAWN = 0x1;
+const uint32_t CHAR_ANIM_AGENT_MUSIC = 0x2;
 const uint32_t CHAR_ANIM_SEQUENCE_ONCE = 0x4;
 const uint32_t CHAR_ANIM_LOCOMOTION_MAY_OVERRIDE = 0x8;
+const uint32_t CHAR_ANIM_CASTING = 0x10;
+const uint32_t CHAR_ANIM_END_PENDING = 0x40;
+const uint32_t CHAR_ANIM_FOOTSTEP_PENDING = 0x80;
 const uint32_t CHAR_ANIM_MAIN_FOLLOW_UP = 0x100;
 const uint32_t CHAR_ANIM_OFF_FOLLOW_UP = 0x200;
 const uint32_t CHAR_ANIM_QUEUE_WAITS = 0x400;
@@ -68,6 +72,11 @@ const uint32_t CHAR_TRIGGER_PICK_UP = 16;
 const uint32_t CHAR_TRIGGER_IMPACT_SOUND = 18;
 const uint32_t CHAR_TRIGGER_CAST_TIME = 19;
 const uint32_t CHAR_TRIGGER_LINK_FADE = 21;
+
+// The m_animState bits set while a trigger of `kind` is pending.
+uint32_t CharTriggerStateBits(uint32_t kind);
+// The second argument of a character view's trigger (its first is `value`).
+uint32_t CharTriggerArgB(const IAgentView::CTrigger* trigger);
 
 // UI messages of the character views.
 const uint32_t UI_MSG_AGENT_EFFECTS_CHANGED = 0x10000009;
@@ -123,8 +132,51 @@ public:
     uint32_t GetStandAnimation() const;
     // Lets the motion replace the running animation when its priority allows.
     void PlayLocomotion();
-    // Cancels the first trigger of `kind` that has not fired yet.
-    void CancelUnfiredTrigger(uint32_t kind);
+    // Restarts the idle variation timer: a kind-9 trigger after a random delay, none while a
+    // cut-scene runs.
+    void ArmIdleTimer();
+    // Sits down on the character's seat (`on`), or stands up from it.
+    void PlaySeated(bool on);
+    // Plays a variant (0: random) of `key` as the scripted animation, looping or once, unless a
+    // more important animation runs; whether it plays.
+    bool PlayScriptSequence(uint32_t key, bool loop, uint32_t variant);
+    // Ends a looping scripted animation with the stand animation.
+    void EndScriptLoop();
+    // A cut-scene's sequences on the model's deformer bones.
+    void ScriptSeqPlay(uint32_t key, bool loop);
+    void ScriptSeqStop(uint32_t key);
+    void ScriptSeqSetPhase(uint32_t key, float phase);
+    // Fades the opacity to `target` (0..1) over `milliseconds` (0: at once).
+    void SetFade(float target, uint32_t milliseconds);
+    // The base view's alpha from the opacity.
+    void ApplyFade();
+    // Starts on the model the sequence the last StartSequence chose and schedules its end and
+    // footstep triggers; Render calls it before the model advances.
+    void BeginSequence();
+
+    // The active animation data: the transformation's when there is one.
+    CharAnimData* ActiveAnimData() const { return m_animDataOverride ? m_animDataOverride : m_animData; }
+    // Whether the model has a sequence of `animation` in the view's stance: its key and index.
+    bool ResolveAnimation(uint32_t animation, uint32_t* key, int32_t* index) const;
+
+    // --- Triggers (avchartrigger.cpp) ---
+    // What follows when the sequence that animation `animation` started has ended.
+    void OnSequenceEnd(uint32_t animation);
+    // The strike or skill animation held back until its moment.
+    void PlayHeldStrike(IAgentView::CTrigger* trigger);
+    // The held actions reach their hit point, respectively their end.
+    void OnHitPoint(IAgentView::CTrigger* trigger);
+    void OnHeldEnd(IAgentView::CTrigger* trigger);
+    // The held casting actions are released: the hit reaction of their damage, then they wait
+    // for the hit point.
+    void OnReleaseTrigger(IAgentView::CTrigger* trigger);
+    void ReactToHeldDamage(IAgentView::CTrigger* trigger);
+    // Finishes the trigger's held actions; whether it held any.
+    bool FinishHeldActions(IAgentView::CTrigger* trigger);
+    // The idle variation timer fired.
+    void PlayIdleVariation();
+    // Plays one of the model's idle variation keys; whether it could.
+    bool PlayIdleKey();
 
     // --- Actions (avcharaction.cpp) ---
     IAgentView::ActionChar* QueueAction(int32_t code);
@@ -136,8 +188,15 @@ public:
     void FlushAll();
     // The first trigger of `kind` in the view's list, fired or not, or null.
     IAgentView::CTrigger* FindTrigger(uint32_t kind) const;
-    IAgentView::CTrigger* AddTrigger(uint32_t kind, float delay, uintptr_t value = 0);
+    // A trigger of `kind` due after `delay` seconds with arguments `a` and `b`; the kind's state
+    // bits are set while it is pending.
+    IAgentView::CTrigger* AddTrigger(uint32_t kind, float delay, uintptr_t a = 0, uint32_t b = 0);
+    // Cancels every pending trigger of `kind` that holds no actions.
+    void CancelTriggers(uint32_t kind);
+    // Cancels the first pending trigger of `kind` that holds no actions.
     void CancelFirstTrigger(uint32_t kind);
+    // Whether a trigger of `kind` other than `except` is pending.
+    bool HasPendingTrigger(uint32_t kind, const IAgentView::CTrigger* except = nullptr) const;
 
     // --- Effects (avchareffect.cpp) ---
     IAgentView::EffectChar* QueueEffect(int32_t code);
