@@ -31,7 +31,9 @@ const uint32_t ANIM_CAST_END = 58;
 const uint32_t ANIM_SCRIPT_LOOP = 60;
 const uint32_t ANIM_FIDGET = 6;
 
-const uint32_t PRIORITY_CAST_LOOP_BELOW = 513;
+// The cast's loop follows its start unless something above the start has taken over (the start
+// itself has priority 513).
+const uint32_t PRIORITY_CAST_LOOP_MAX = 513;
 const uint32_t PRIORITY_CAST_END_MAX = 513;
 
 // Class record flag: the model's idle variation keys take part in the idle variations.
@@ -203,7 +205,7 @@ void CCharView::OnSequenceEnd(uint32_t animation) {
     case ANIM_CAST_START: {
         uint32_t key = 0;
         int32_t index = -1;
-        if (PriorityOf(m_animation) < PRIORITY_CAST_LOOP_BELOW && ResolveAnimation(ANIM_CAST_LOOP, &key, &index))
+        if (PriorityOf(m_animation) <= PRIORITY_CAST_LOOP_MAX && ResolveAnimation(ANIM_CAST_LOOP, &key, &index))
             PlayAnimation(ANIM_CAST_LOOP, key, index, NO_DURATION);
         return;
     }

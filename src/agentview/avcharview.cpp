@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "agentview/avcharinterim.h"
+#include "agentview/avinterim.h"
 #include "agentview/avmanagerint.h"
 #include "agentview/avmapinfo.h"
 #include "base/rtl/log.h"
@@ -98,6 +99,8 @@ CCharView::~CCharView() {
         FinishAction(action);
     while (ActionChar* action = m_actionSidelineQueue.Head())
         FinishAction(action);
+    if (m_playerId && (m_animState & CHAR_ANIM_AGENT_MUSIC))
+        AvMusicForgetAgent(m_agentId);
     if (m_viewFlags & CHAR_VIEW_ALERT) {
         m_viewFlags &= ~CHAR_VIEW_ALERT;
         CancelFirstTrigger(CHAR_TRIGGER_ALERT_END);
@@ -107,6 +110,10 @@ CCharView::~CCharView() {
     if (m_viewFlags & CHAR_VIEW_POST_DESTROYED) {
         uint32_t agent = m_agentId;
         FrameBroadcast(UI_MSG_AGENT_CHAR_VIEW_DESTROYED, &agent, 0);
+    }
+    for (CharAnimData* data : {m_animData, m_animDataOverride}) {
+        if (data)
+            CharAnimDataRelease(data);
     }
     m_triggerList.UnlinkAll();
 }
