@@ -30,6 +30,20 @@ enum : int32_t {
     EFFECT_STATUS = 18,
 };
 
+// Status bits with a presentation of their own: a model effect, and the seated and the two idle
+// stances, each entered and left by an animation.
+const uint32_t STATUS_MARKED = 0x4;
+const uint32_t MODEL_EFFECT_MARKED = 3;
+const uint32_t STATUS_SEATED = 0x1000;
+const uint32_t STATUS_IDLE_STANDING = 0x2000;
+const uint32_t STATUS_IDLE_NEUTRAL = 0x4000;
+const uint32_t ANIM_SIT_DOWN = 14;
+const uint32_t ANIM_STAND_UP = 16;
+const uint32_t ANIM_ENTER_STANDING = 10;
+const uint32_t ANIM_LEAVE_STANDING = 11;
+const uint32_t ANIM_ENTER_NEUTRAL = 8;
+const uint32_t ANIM_LEAVE_NEUTRAL = 9;
+
 const uint32_t DAMAGE_NO_CHANGE = 2;
 const uint32_t STAT_CHANGE_NO_DELTA = 1;
 
@@ -126,10 +140,16 @@ void CCharView::PlayEffect(EffectChar* effect) {
         if (status == visible)
             break;
         uint32_t changed = (visible ^ status) & AV_CHAR_STATUS_REPORTED;
+        if (((visible ^ status) & STATUS_MARKED) && m_model) {
+            if (status & STATUS_MARKED)
+                ModelEffectAdd(m_model, MODEL_EFFECT_MARKED);
+            else
+                ModelEffectRemove(m_model, MODEL_EFFECT_MARKED);
+        }
         if ((visible ^ status) & CHAR_STATUS_DEAD)
             OnStatusChanged(status);
-        m_viewFlags = status & 0x1000 ? m_viewFlags | CHAR_VIEW_SEATED : m_viewFlags & ~CHAR_VIEW_SEATED;
         m_dataVisible.status = status;
+        PlayStatusAnimations(visible, status);
         if (changed) {
             uint32_t message[3] = {m_agentId, status & AV_CHAR_STATUS_REPORTED, changed};
             FrameBroadcast(UI_MSG_AGENT_EFFECTS_CHANGED, message, 0);
@@ -142,6 +162,20 @@ void CCharView::PlayEffect(EffectChar* effect) {
         break;
     }
     FreeEffect(effect);
+}
+
+void CCharView::PlayStatusAnimations(uint32_t before, uint32_t after) {
+    uint32_t changed = before ^ after;
+    if (changed & STATUS_SEATED) {
+        if (after & STATUS_SEATED)
+            PlayAnim(ANIM_SIT_DOWN);
+        else if (!(m_viewFlags & CHAR_VIEW_SEATED))
+            PlayAnim(ANIM_STAND_UP);
+    }
+    if (changed & STATUS_IDLE_STANDING)
+        PlayAnim(after & STATUS_IDLE_STANDING ? ANIM_ENTER_STANDING : ANIM_LEAVE_STANDING);
+    if (changed & STATUS_IDLE_NEUTRAL)
+        PlayAnim(after & STATUS_IDLE_NEUTRAL ? ANIM_ENTER_NEUTRAL : ANIM_LEAVE_NEUTRAL);
 }
 
 void CCharView::PlayDueEffects() {

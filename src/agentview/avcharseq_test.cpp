@@ -409,3 +409,24 @@ TEST_F(AvCharSeqTest, AFadeJumpsOrRunsAtItsRate) {
     EXPECT_EQ(255u, view->m_alpha);
     EXPECT_FALSE(view->m_flags & VIEW_FLAG_KEEP_ALPHA);
 }
+
+TEST_F(AvCharSeqTest, StanceStatusBitsPlayTheirEnteringAndLeavingAnimations) {
+    CCharView* view = AddModelChar(20);
+    ASSERT_NE(nullptr, view);
+    struct Case {
+        uint32_t status;
+        bool seated;  // seated by PlaySeated
+        uint32_t animation;
+    } cases[] = {
+        {0x1000, false, 14}, {0, false, 16}, {0x1000, true, 14}, {0, true, 14},
+        {0x2000, false, 10}, {0, false, 11}, {0x4000, false, 8}, {0, false, 9},
+    };
+    for (const Case& c : cases) {
+        view->m_viewFlags = c.seated ? view->m_viewFlags | CHAR_VIEW_SEATED : view->m_viewFlags & ~CHAR_VIEW_SEATED;
+        IAgentView::EffectChar* effect = view->QueueEffect(18);
+        effect->arg[0] = c.status;
+        view->PlayEffect(effect);
+        EXPECT_EQ(c.animation, view->m_animation) << std::hex << c.status;
+        EXPECT_EQ(c.status, view->m_dataVisible.status);
+    }
+}

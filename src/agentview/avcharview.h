@@ -202,6 +202,8 @@ public:
     IAgentView::EffectChar* QueueEffect(int32_t code);
     void PlayEffect(IAgentView::EffectChar* effect);
     void PlayDueEffects();
+    // The animations of the stance bits that changed from `before` to `after`.
+    void PlayStatusAnimations(uint32_t before, uint32_t after);
     void PlayAllEffects();
     void FreeEffects();
 
