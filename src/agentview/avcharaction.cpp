@@ -282,6 +282,7 @@ void CCharView::PlayActions() {
             break;
         case ACTION_INTERRUPT:
         case ACTION_CANCEL:
+            DetachLinkObject(LINK_KIND_SWING, 0);
             Module().skillDurationOverride = std::numeric_limits<float>::infinity();
             if (m_animState & CHAR_ANIM_MAIN_FOLLOW_UP)
                 CancelFirstTrigger(CHAR_TRIGGER_MAIN_FOLLOW_UP);

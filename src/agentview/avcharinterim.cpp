@@ -7,10 +7,6 @@ void CharAnimPlayAction(CCharView* view, IAgentView::ActionChar* action) {
     view->FinishAction(action);
 }
 
-void AvCharBuildModel(CCharView*) {}
-void AvCharAttachLinkObject(CCharView*, int32_t, int32_t, uint32_t, uint32_t) {}
-void AvCharDetachLinkObject(CCharView*, int32_t, int32_t) {}
-void AvCharEndFadingLinkObject(CCharView*, int32_t, int32_t) {}
 void AvCharFootstep(CCharView*, uint32_t) {}
 void AvCharLaunchProjectile(CCharView*, IAgentView::ActionChar*) {}
 void AvCharHitReaction(CCharView*, AgentId, uint32_t, uint32_t) {}

@@ -14,12 +14,6 @@ class CCharView;
 // Animation playback of an attack, emote, body sequence, skill or activation action: nothing to
 // show, so the action is done at once.
 void CharAnimPlayAction(CCharView* view, IAgentView::ActionChar* action);
-// Model and equipment: characters have no model yet.
-void AvCharBuildModel(CCharView* view);
-// Link objects (effect models at attach points): none are shown yet.
-void AvCharAttachLinkObject(CCharView* view, int32_t kind, int32_t key, uint32_t fileId, uint32_t flags);
-void AvCharDetachLinkObject(CCharView* view, int32_t kind, int32_t key);
-void AvCharEndFadingLinkObject(CCharView* view, int32_t kind, int32_t key);
 // A footfall of `foot`: no sound nor footprint yet.
 void AvCharFootstep(CCharView* view, uint32_t foot);
 // The projectile of a held code-11 action: none flies yet.

@@ -17,7 +17,6 @@
 #include "agentview/avcharview.h"
 #include "agentview/avtrigger.h"
 #include "agentview/avview_test.h"
-#include "base/rtl/time.h"
 #include "engine/model/mdltest_test.h"
 
 using IAgentView::ActionChar;
@@ -55,7 +54,8 @@ std::string SeqTestModel(std::vector<SeqTestSequence> seqs) {
     // A triangle of geometry makes the model one that builds.
     return R"({"geometry": {"layered": [{"render": 2, "blend": 0, "shader": 1, "layers": [{"flags": 1, "ref": 0}]}],
                  "geosets": [{"material": 0, "positions": [[0, 0, 0], [10, 0, 0], [0, 10, 0]], "indices": [0, 1, 2]}]},
-               "textures": ["t.tex"], "skeleton": {"events": [)" +
+               "textures": ["t.tex"], "skeleton": {"actionPoints": [[1595533979, 0, 0, 0, 0, 0], [36543, 0, 0, 0, 0, 0]],
+                                                   "events": [)" +
            events.str() + "], \"sequences\": [" + sequences.str() + "]}}";
 }
 
@@ -63,9 +63,6 @@ class AvCharSeqTest : public AvTest {
 protected:
     void SetUp() override {
         AvTest::SetUp();
-        // The animation records keep the millisecond clock of their last use.
-        TimeSetMode();
-        TimeSetContextTime(TIME_FILE_TIME_2001, 5000);
         std::string model = MdlTestWrite(SeqTestModel({
             {SeqTestAnimKey(2), 200000, {{50000, 2}, {150000, 6}}},
             {SeqTestAnimKey(13), 100000, {}},
@@ -80,11 +77,6 @@ protected:
         ASSERT_TRUE(file);
         ASSERT_TRUE(FileWrite(file, model.data(), uint32_t(model.size())));
         HandleClose(file);
-    }
-
-    void TearDown() override {
-        AvTest::TearDown();
-        TimeClearMode();
     }
 
     // A character standing at (50, 50) whose view shows the test model.
@@ -106,7 +98,7 @@ protected:
         EXPECT_TRUE(ModelIsBuilt(model));
         view->SetModel(model);
         HandleClose(model);
-        view->m_animData = CharAnimDataGet(view->m_model, true);
+        view->TakeAnimData();
         return view;
     }
 
@@ -144,6 +136,10 @@ uint32_t SeqTestFloatWord(float value) {
 TEST_F(AvCharSeqTest, DrawingStartsTheSequenceWithItsEndAndFootfallsAtThePlayedSpeed) {
     CCharView* view = AddModelChar(11);
     ASSERT_NE(nullptr, view);
+    // The animation data taken from the built model resolved the running idle.
+    ASSERT_NE(nullptr, view->m_animData);
+    EXPECT_EQ(2u, view->m_animation);
+    EXPECT_EQ(SeqTestAnimKey(2), view->m_seqId);
     view->m_viewFlags |= CHAR_VIEW_OWN_PLAYER;  // footfalls are heard off game maps for the own character
     view->PlayAnim(2);
     ASSERT_EQ(SeqTestAnimKey(2), view->m_seqId);

@@ -55,10 +55,8 @@ const uint32_t DAMAGE_FLAGS = 4;
 const uint32_t DAMAGE_FATAL = 0x10000;
 const uint32_t DAMAGE_REACTED = 0x20000;
 
-// The swing model: link object kind 0.
-const int32_t LINK_SWING = 0;
+// The swing model.
 const uint32_t SWING_FILE_ID = 8502;
-const uint32_t LINK_ONCE = 1;
 
 const uint32_t MODEL_EFFECT_HIT_FLASH = 8;
 const uint32_t UI_MSG_AGENT_DEATH_SHOWN = 0x1000008b;
@@ -117,7 +115,7 @@ void CCharView::OnTrigger(CTrigger* trigger) {
         LeaveAlert(true);
         break;
     case CHAR_TRIGGER_SWING:
-        AvCharAttachLinkObject(this, LINK_SWING, 0, SWING_FILE_ID, LINK_ONCE);
+        AttachLinkObjectId(LINK_KIND_SWING, 0, SWING_FILE_ID, LINK_ONCE);
         break;
     case CHAR_TRIGGER_SEQUENCE_END:
         OnSequenceEnd(uint32_t(trigger->value));
@@ -167,7 +165,7 @@ void CCharView::OnTrigger(CTrigger* trigger) {
         }
         break;
     case CHAR_TRIGGER_LINK_FADE:
-        AvCharEndFadingLinkObject(this, int32_t(trigger->value), int32_t(CharTriggerArgB(trigger)));
+        EndFadingLinkObject(int32_t(trigger->value), int32_t(CharTriggerArgB(trigger)));
         break;
     default:
         break;
@@ -265,7 +263,7 @@ void CCharView::OnHitPoint(CTrigger* trigger) {
         held = true;
         switch (action->code) {
         case ACTION_HOLD_RELEASE:
-            AvCharDetachLinkObject(this, LINK_SWING, 0);
+            DetachLinkObject(LINK_KIND_SWING, 0);
             break;
         case ACTION_PROJECTILE:
             AvCharLaunchProjectile(this, action);

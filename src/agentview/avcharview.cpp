@@ -65,8 +65,9 @@ CCharView::CCharView(AgentId agent, uint32_t charId, uint8_t relation, uint32_t 
     : CAgentView(agent, AV_KIND_CHAR), m_actionQueue(PriqLinkOffset(&ActionChar::queueLink)),
       m_actionSidelineQueue(PriqLinkOffset(&ActionChar::queueLink)), m_animation(CHAR_ANIM_NONE), m_animData(nullptr),
       m_animDataOverride(nullptr), m_animScale(1),
-      m_attackInterval(0), m_attackModifier(1), m_charId(charId), m_charData(nullptr),
-      m_dataVisible(CCharDataDefault()), m_effectQueue(PriqLinkOffset(&EffectChar::queueLink)), m_fade(1),
+      m_attackInterval(0), m_attackModifier(1), m_charId(charId), m_composite(nullptr), m_charData(nullptr),
+      m_dataVisible(CCharDataDefault()), m_effectQueue(PriqLinkOffset(&EffectChar::queueLink)),
+      m_linkObjects(PriqLinkOffset(&IAgentView::LinkObject::link)), m_fade(1),
       m_fadeRate(0), m_fadeTarget(1), m_animState(0), m_viewFlags(0), m_playerId(playerId), m_seqId(CHAR_ANIM_KEY_NONE), m_seqIndex(-1),
       m_seqLength(1), m_stance(0),
       m_triggerList(PriqLinkOffset(&CTrigger::ownerLink)), m_uiMark(0), m_relation(relation), m_streakClass(0),
@@ -75,7 +76,7 @@ CCharView::CCharView(AgentId agent, uint32_t charId, uint8_t relation, uint32_t 
         return;
     if (m_playerId && m_playerId == MissionCliGetPlayerId())
         m_viewFlags |= CHAR_VIEW_OWN_PLAYER;
-    AvCharBuildModel(this);
+    BuildModel();
     m_charData = CCharDataGet(agent);
     if (m_charData->level == AV_CHAR_LEVEL_UNKNOWN) {
         if (const CharCliClassInfo* info = m_charId ? CharCliClassFindInfo(m_charId) : nullptr)
@@ -111,10 +112,12 @@ CCharView::~CCharView() {
         uint32_t agent = m_agentId;
         FrameBroadcast(UI_MSG_AGENT_CHAR_VIEW_DESTROYED, &agent, 0);
     }
-    for (CharAnimData* data : {m_animData, m_animDataOverride}) {
-        if (data)
-            CharAnimDataRelease(data);
-    }
+    // Every link object goes with the view, whatever its kind.
+    RemoveAllLinkObjects();
+    ReleaseAnimData();
+    if (m_animDataOverride)
+        CharAnimDataRelease(m_animDataOverride);
+    HandleCloseSafe(m_composite);
     m_triggerList.UnlinkAll();
 }
 
@@ -163,6 +166,8 @@ void CCharView::GetTagInfo(AvTagInfo* primary, AvTagInfo* secondary) {
 
 void CCharView::Update(float elapsed) {
     CAgentView::Update(elapsed);
+    if (!m_animData)
+        TakeAnimData();
     if (m_viewFlags & CHAR_VIEW_CONTROLLED)
         ManagerSetFocusPoint(m_position);
     PlayDueEffects();
@@ -294,6 +299,7 @@ void AvCharShutdown() {
         s_module.preview = nullptr;
     }
     AvCharActionsReset();
+    AvCharLinkPoolFree();
     CCharDataFreeAll();
 }
 

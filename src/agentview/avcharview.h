@@ -11,6 +11,7 @@
 #include "agentview/avchardata.h"
 #include "agentview/avtrigger.h"
 #include "agentview/avview.h"
+#include "composite/composite.h"
 
 // m_viewFlags.
 const uint32_t CHAR_VIEW_ALERT = 0x1;
@@ -86,6 +87,28 @@ const uint32_t UI_MSG_AGENT_CHAR_VIEW_DESTROYED = 0x10000016;
 const uint32_t UI_MSG_AGENT_PROFESSIONS = 0x1000001d;
 const uint32_t UI_MSG_AGENT_HOLD_HIT = 0x10000024;
 const uint32_t UI_MSG_AGENT_SKILL_CANCELLED = 0x10000026;
+
+// AttachLinkObject flags: nothing when one of the kind and key is attached and not fading; attach
+// even while the model file is not loaded yet.
+const uint32_t LINK_ONCE = 0x1;
+const uint32_t LINK_EVEN_UNLOADED = 0x2;
+// Link object kinds: the weapon's swing; the kind no model rebuild removes.
+const int32_t LINK_KIND_SWING = 0;
+const int32_t LINK_KIND_KEPT = 11;
+
+namespace IAgentView {
+
+// An effect model (or a pair for kinds 4, 5 and 7) linked to attach points of a character's model.
+struct LinkObject {
+    int32_t kind;
+    int32_t key;            // the caller's key within the kind
+    uint32_t fading = 0;    // 1 while its particles run out before it goes
+    HModel models[2] = {};
+    uint32_t points[2] = {};  // the attach point each model is linked at
+    TLink<LinkObject> link;
+};
+
+}  // namespace IAgentView
 
 class CCharView : public CAgentView {
 public:
@@ -198,6 +221,32 @@ public:
     // Whether a trigger of `kind` other than `except` is pending.
     bool HasPendingTrigger(uint32_t kind, const IAgentView::CTrigger* except = nullptr) const;
 
+    // --- Model (avcharmodel.cpp) ---
+    // Makes the character's composite and shows its model.
+    void BuildModel();
+    // Takes the model's animation data once the model is built.
+    void TakeAnimData();
+    void ReleaseAnimData();
+
+    // --- Link objects (avcharlink.cpp) ---
+    // Links the model file `fileName` (`scale` 0 or 1: unscaled) as a link object of `kind` and
+    // `key`; nothing while shown dead or without a model (flags LINK_*).
+    void AttachLinkObject(int32_t kind, int32_t key, const wchar_t* fileName, float scale, uint32_t flags);
+    void AttachLinkObjectId(int32_t kind, int32_t key, uint32_t fileId, uint32_t flags);
+    // Removes the link objects of `kind` and `key`, leaving those whose particles still live to
+    // fade until a kind-21 trigger ends them.
+    void DetachLinkObject(int32_t kind, int32_t key);
+    // Removes, or with `immediate` false lets fade, every link object not of `exceptKind`.
+    void DetachLinkObjects(bool immediate, int32_t exceptKind);
+    // Removes the fading link objects of `kind` and `key`.
+    void EndFadingLinkObject(int32_t kind, int32_t key);
+    void RemoveAllLinkObjects();
+    // The attach point of model `index` of a link object of `kind`.
+    uint32_t LinkAttachKey(int32_t kind, HModel model, uint32_t index) const;
+    float LinkEffectTime(IAgentView::LinkObject* link) const;
+    void FadeOrRemoveLinkObject(IAgentView::LinkObject* link);
+    void RemoveLinkObject(IAgentView::LinkObject* link);
+
     // --- Effects (avchareffect.cpp) ---
     IAgentView::EffectChar* QueueEffect(int32_t code);
     void PlayEffect(IAgentView::EffectChar* effect);
@@ -216,9 +265,11 @@ public:
     float m_attackInterval;
     float m_attackModifier;
     uint32_t m_charId;
+    HComposite m_composite;
     IAgentView::CCharData* m_charData;
     IAgentView::CCharData m_dataVisible;
     TList<IAgentView::EffectChar> m_effectQueue;
+    TList<IAgentView::LinkObject> m_linkObjects;
     float m_fade;
     float m_fadeRate;
     float m_fadeTarget;
@@ -239,6 +290,11 @@ public:
 // The module: started and ended with the agent views of a map.
 void AvCharInit();
 void AvCharShutdown();
+// The scale a character model is shown at: `scale` when it lies strictly between 0.05 and 20,
+// else the nearest value inside, with a warning.
+float CharModelScale(float scale);
+// Frees the link object records; every view must have removed its own.
+void AvCharLinkPoolFree();
 // The shared preview view (agent 0), which takes effects bound to no agent.
 CCharView* AvCharPreview();
 void AvCharFlushPreview();

@@ -1,0 +1,86 @@
+// Implements the model of avcharview.h: the composite the character is shown by, its scale, and
+// the animation data taken once the model is built.
+#include <algorithm>
+#include <cmath>
+
+#include "agentview/avcharview.h"
+#include "agentview/avmapinfo.h"
+#include "base/rtl/log.h"
+#include "char/cli/chcliapi.h"
+#include "composite/composite.h"
+#include "mission/missioncli.h"
+#include "pref/pref.h"
+
+namespace {
+
+// Preference flag: full-resolution textures for every character.
+const uint32_t PREF_FLAG_FULL_TEXTURES = 82;
+// Class record word of the appearance.
+const uint32_t CLASS_INFO_APPEARANCE = 2;
+// Class record flag: the model's idle variation keys are kept with its animation data.
+const uint32_t CLASS_FLAG_IDLE_KEYS = 0x200;
+// Map types whose players carry the map marker over their heads.
+const uint32_t MAP_TYPE_MARKED_A = 3;
+const uint32_t MAP_TYPE_MARKED_B = 19;
+const int32_t LINK_KIND_MAP_MARKER = 2;
+const uint32_t MAP_MARKER_FILE_ID = 14930;
+
+// The scales a model may be shown at, both excluded.
+const float SCALE_MIN = 0.05f;
+const float SCALE_MAX = 20.0f;
+
+}  // namespace
+
+float CharModelScale(float scale) {
+    if (scale > SCALE_MIN && scale < SCALE_MAX)
+        return scale;
+    // A monster's size byte comes from the server: a size outside the range is shown at its edge.
+    LogMsg(2, "Character model scale %g is out of range", double(scale));
+    return scale >= SCALE_MAX ? std::nextafter(SCALE_MAX, 0.0f) : std::nextafter(SCALE_MIN, SCALE_MAX);
+}
+
+void CCharView::BuildModel() {
+    DetachLinkObjects(true, LINK_KIND_KEPT);
+    bool own = (m_viewFlags & CHAR_VIEW_OWN_PLAYER) != 0;
+    uint32_t resolution = own || AvMapGetKind() == MISSION_MAP_GAME || PrefGetFlag(PREF_FLAG_FULL_TEXTURES) ? 0 : 1;
+    ReleaseAnimData();
+    HandleCloseSafe(m_composite);
+    const float position[3] = {m_position.x, m_position.y, m_position.z};
+    HModel model = nullptr;
+    float scale = 1.0f;
+    if (m_playerId) {
+        const CharCliClassInfo* info = m_charId ? CharCliClassFindInfo(m_charId) : nullptr;
+        uint32_t appearance = info ? info->word[CLASS_INFO_APPEARANCE] : 0;
+        m_composite = CompositeCreatePlayer(own ? COMPOSITE_FLAG_MODEL_FLAG : 0, resolution, appearance, position,
+                                            &model, &scale);
+    } else {
+        m_composite = CompositeCreateMonster(m_agentId, m_charId, position, &model, &scale);
+    }
+    if (model) {
+        SetModel(model);
+        HandleClose(model);
+    }
+    TakeAnimData();
+    uint32_t mapType = AvMapGetType();
+    if (m_playerId && (mapType == MAP_TYPE_MARKED_A || mapType == MAP_TYPE_MARKED_B))
+        AttachLinkObjectId(LINK_KIND_MAP_MARKER, 0, MAP_MARKER_FILE_ID, 0);
+    if (own)
+        CompositeSetControlledPlayer(m_composite);
+    float shown = CharModelScale(scale);
+    SetScale(shown, shown != scale);
+}
+
+void CCharView::TakeAnimData() {
+    // The record lists the sequences the model has when it is made: a model still being built
+    // is asked again once it is.
+    if (m_animData || !m_model || !ModelIsBuilt(m_model))
+        return;
+    m_animData = CharAnimDataGet(m_model, (ClassFlags() & CLASS_FLAG_IDLE_KEYS) != 0);
+    PlayAnim(m_animation < CHAR_ANIMATIONS ? m_animation : GetDefaultIdle());
+}
+
+void CCharView::ReleaseAnimData() {
+    if (m_animData)
+        CharAnimDataRelease(m_animData);
+    m_animData = nullptr;
+}
