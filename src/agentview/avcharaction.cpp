@@ -300,6 +300,8 @@ void CCharView::PlayActions() {
             m_streakClass = 0;
             break;
         case ACTION_ATTACK:
+            PlayAttack(action);
+            break;
         case ACTION_EMOTE:
         case ACTION_BODY_SEQUENCE:
         case ACTION_SKILL:

@@ -11,8 +11,8 @@
 
 class CCharView;
 
-// Animation playback of an attack, emote, body sequence, skill or activation action: nothing to
-// show, so the action is done at once.
+// Animation playback of an emote, body sequence, skill or activation action: nothing to show, so
+// the action is done at once.
 void CharAnimPlayAction(CCharView* view, IAgentView::ActionChar* action);
 // A footfall of `foot`: no sound nor footprint yet.
 void AvCharFootstep(CCharView* view, uint32_t foot);

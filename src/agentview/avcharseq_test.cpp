@@ -27,6 +27,7 @@ namespace {
 const uint32_t SEQ_TEST_MODEL_ID = 0x5A31;
 const uint32_t SEQ_TEST_SCRIPT_KEY = 0x12345678;
 const uint32_t SEQ_TEST_SEAT_KEY = 0xB0C99972;  // seat 1
+const uint32_t SEQ_TEST_STRIKE_KEY = 0x22222222;
 const float SEQ_TEST_NO_DURATION = std::numeric_limits<float>::infinity();
 
 uint32_t SeqTestAnimKey(uint32_t animation) {
@@ -72,6 +73,11 @@ protected:
             {SEQ_TEST_SEAT_KEY, 100000, {}},
             {SEQ_TEST_SCRIPT_KEY, 100000, {}},
             {SEQ_TEST_SCRIPT_KEY, 300000, {}},
+            {SeqTestAnimKey(41), 160000, {{80000, 1}}},
+            {SEQ_TEST_STRIKE_KEY, 200000, {{120000, 1}}},
+            {SEQ_TEST_STRIKE_KEY, 200000, {{97000, 1}}},
+            {SEQ_TEST_STRIKE_KEY, 200000, {{90000, 1}}},
+            {SEQ_TEST_STRIKE_KEY, 200000, {{50000, 1}, {150000, 21}}},
         }));
         HFile file = FileOpenArchiveId(nullptr, SEQ_TEST_MODEL_ID, 0, FILE_OPEN_WRITE, nullptr);
         ASSERT_TRUE(file);
@@ -116,6 +122,11 @@ protected:
         }
         std::sort(pending.begin(), pending.end());
         return pending;
+    }
+
+    static void CancelAll(CCharView* view) {
+        while (CTrigger* trigger = view->m_triggerList.Head())
+            TriggerCancel(trigger);
     }
 
     static void Fire(CCharView* view, uint32_t kind) {
@@ -425,4 +436,85 @@ TEST_F(AvCharSeqTest, StanceStatusBitsPlayTheirEnteringAndLeavingAnimations) {
         EXPECT_EQ(c.animation, view->m_animation) << std::hex << c.status;
         EXPECT_EQ(c.status, view->m_dataVisible.status);
     }
+}
+
+TEST_F(AvCharSeqTest, StrikesHitAtHalfTheIntervalWhateverTheirHitEvent) {
+    CCharView* view = AddModelChar(22);
+    ASSERT_NE(nullptr, view);
+    uint32_t first = 0, count = 0;
+    ModelSeqFind(view->m_model, SEQ_TEST_STRIKE_KEY, &count, &first);
+    ASSERT_EQ(4u, count);
+    using Due = std::vector<std::pair<float, uintptr_t>>;
+    struct Case {
+        float hitEvent;
+        bool heldBack;
+        float scaleOrHold;  // the speed of a sequence played at once, the ready pose's time of one held back
+    } cases[] = {{1.2f, false, 1.2f}, {0.97f, false, 0.97f}, {0.9f, true, 0.1f}, {0.5f, true, 0.5f}};
+    for (uint32_t i = 0; i < 4; ++i) {
+        const Case& c = cases[i];
+        CancelAll(view);
+        CharStrike strike = view->PlayStrike(41, SEQ_TEST_STRIKE_KEY, int32_t(first + i), false, 2.0f, 1);
+        EXPECT_EQ(1.0f, strike.hitTime);
+        EXPECT_EQ(Due({{1.0f, 0}}), Pending(view, CHAR_TRIGGER_HIT_POINT)) << c.hitEvent;
+        EXPECT_EQ(Due({{0.95f, 0}}), Pending(view, CHAR_TRIGGER_CAST_RELEASE)) << c.hitEvent;
+        if (!c.heldBack) {
+            EXPECT_EQ(41u, view->m_animation);
+            EXPECT_FLOAT_EQ(c.scaleOrHold, view->m_animScale) << c.hitEvent;
+            EXPECT_FLOAT_EQ(2.0f / c.scaleOrHold, strike.duration);
+            EXPECT_TRUE(Pending(view, CHAR_TRIGGER_MAIN_FOLLOW_UP).empty());
+            continue;
+        }
+        EXPECT_EQ(35u, view->m_animation) << c.hitEvent;
+        EXPECT_EQ(2.0f, strike.duration);
+        auto held = Pending(view, CHAR_TRIGGER_MAIN_FOLLOW_UP);
+        ASSERT_EQ(1u, held.size());
+        EXPECT_FLOAT_EQ(c.scaleOrHold, held[0].first);
+        CTrigger* trigger = view->FindTrigger(CHAR_TRIGGER_MAIN_FOLLOW_UP);
+        EXPECT_EQ(((41u << 8 | 1u) << 16) | (first + i), CharTriggerArgB(trigger));
+        // Its moment plays the strike at its own speed.
+        TriggerFire(trigger);
+        EXPECT_EQ(41u, view->m_animation);
+        EXPECT_EQ(int32_t(first + i), view->m_seqIndex);
+        EXPECT_EQ(1.0f, view->m_animScale);
+    }
+    // The last one ends at its end event, moved by the hold.
+    EXPECT_EQ(Due({{2.0f, 0}}), Pending(view, CHAR_TRIGGER_HELD_END));
+    EXPECT_EQ(Due({{0.9f, 0}, {1.95f, 0}}), Pending(view, CHAR_TRIGGER_IMPACT_SOUND));
+}
+
+TEST_F(AvCharSeqTest, AnAttackBeforeAnyTimingPlaysAtItsOwnSpeed) {
+    CCharView* view = AddModelChar(23);
+    ASSERT_NE(nullptr, view);
+    using Due = std::vector<std::pair<float, uintptr_t>>;
+    view->QueueAction(3);
+    view->PlayActions();
+    EXPECT_EQ(41u, view->m_animation);
+    EXPECT_EQ(1.0f, view->m_animScale);
+    auto hit = Pending(view, CHAR_TRIGGER_HIT_POINT);
+    ASSERT_EQ(1u, hit.size());
+    EXPECT_FLOAT_EQ(0.8f, hit[0].first);
+    EXPECT_EQ(nullptr, view->m_actionQueue.Head());
+
+    // With a timing of 2 seconds the hit event at 0.8 s comes early: the ready pose first.
+    CancelAll(view);
+    view->m_attackInterval = 2.0f;
+    view->m_attackModifier = 1.0f;
+    view->QueueAction(3);
+    view->PlayActions();
+    EXPECT_EQ(35u, view->m_animation);
+    EXPECT_EQ(Due({{1.0f, 0}}), Pending(view, CHAR_TRIGGER_HIT_POINT));
+    auto held = Pending(view, CHAR_TRIGGER_MAIN_FOLLOW_UP);
+    ASSERT_EQ(1u, held.size());
+    EXPECT_FLOAT_EQ(0.2f, held[0].first);
+
+    // A flagged attack takes a longer interval and hits at 0.4 of it.
+    CancelAll(view);
+    ActionChar* flagged = view->QueueAction(3);
+    flagged->arg[3] = 1;
+    view->PlayActions();
+    EXPECT_EQ(Due({{1.0f, 0}}), Pending(view, CHAR_TRIGGER_HIT_POINT));
+    // Its end comes 0.3 of the interval after the hit point, moved by the 0.2 s of the ready pose.
+    auto end = Pending(view, CHAR_TRIGGER_HELD_END);
+    ASSERT_EQ(1u, end.size());
+    EXPECT_FLOAT_EQ(1.95f, end[0].first);
 }

@@ -110,6 +110,13 @@ struct LinkObject {
 
 }  // namespace IAgentView
 
+// How a strike was played: the duration it was given (the interval when it was held back) and
+// the time of its hit point, in seconds from its start.
+struct CharStrike {
+    float duration;
+    float hitTime;
+};
+
 class CCharView : public CAgentView {
 public:
     // A view of `agent` (0: the shared preview view) for the character of class word `charId`.
@@ -227,6 +234,15 @@ public:
     // Takes the model's animation data once the model is built.
     void TakeAnimData();
     void ReleaseAnimData();
+
+    // --- Attacks (avcharattack.cpp) ---
+    // Plays sequence `index` of `key` as `animation` so that its hit event falls at half the
+    // interval (0.4 when `slow`): faster, slightly slower, or after the ready pose (held back by a
+    // kind-4 trigger) when the event comes too early; schedules the strike's triggers.
+    CharStrike PlayStrike(uint32_t animation, uint32_t key, int32_t index, bool slow, float interval,
+                          uint32_t streakClass);
+    // Plays an attack action (code 3) and finishes it.
+    void PlayAttack(IAgentView::ActionChar* action);
 
     // --- Link objects (avcharlink.cpp) ---
     // Links the model file `fileName` (`scale` 0 or 1: unscaled) as a link object of `kind` and
