@@ -7,7 +7,7 @@ void CharAnimPlayAction(CCharView* view, IAgentView::ActionChar* action) {
     view->FinishAction(action);
 }
 
-void AvCharFootstep(CCharView*, uint32_t) {}
+void AvCharFootstepSound(CCharView*, uint32_t) {}
 void AvCharLaunchProjectile(CCharView*, IAgentView::ActionChar*) {}
 void AvCharHitReaction(CCharView*, AgentId, uint32_t, uint32_t) {}
 void AvCharWeaponStreak(CCharView*, uint32_t, float) {}

@@ -14,8 +14,8 @@ class CCharView;
 // Animation playback of an emote, body sequence, skill or activation action: nothing to show, so
 // the action is done at once.
 void CharAnimPlayAction(CCharView* view, IAgentView::ActionChar* action);
-// A footfall of `foot`: no sound nor footprint yet.
-void AvCharFootstep(CCharView* view, uint32_t foot);
+// The sounds of a footfall of `foot` (surface, splash, step and armour): none yet.
+void AvCharFootstepSound(CCharView* view, uint32_t foot);
 // The projectile of a held code-11 action: none flies yet.
 void AvCharLaunchProjectile(CCharView* view, IAgentView::ActionChar* action);
 // The hit reaction `view` plays on `victim`: none yet.

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "agentview/avcharinterim.h"
 #include "agentview/avcharview.h"
+#include "agentview/avfootprint.h"
+#include "agentview/avseq.h"
 #include "agentview/avmapinfo.h"
 #include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
@@ -24,6 +27,11 @@ const uint32_t MAP_TYPE_MARKED_A = 3;
 const uint32_t MAP_TYPE_MARKED_B = 19;
 const int32_t LINK_KIND_MAP_MARKER = 2;
 const uint32_t MAP_MARKER_FILE_ID = 14930;
+
+// The action points of the feet.
+const uint32_t FOOT_POINTS[2] = {0x932A411, 0x5F19F6F2};
+// Footprint kinds: the body type's own pair, else the common pair.
+const uint32_t PRINT_KIND_COMMON = 2;
 
 // The scales a model may be shown at, both excluded.
 const float SCALE_MIN = 0.05f;
@@ -83,4 +91,15 @@ void CCharView::ReleaseAnimData() {
     if (m_animData)
         CharAnimDataRelease(m_animData);
     m_animData = nullptr;
+}
+
+void CCharView::Footstep(uint32_t foot) {
+    foot &= 1;
+    AvCharFootstepSound(this, foot);
+    Vec3 point = m_position;
+    Vec3 found;
+    if (m_model && !(m_flags & VIEW_FLAG_GROUND_FAILED) && AvModelGetActionPoint(m_model, FOOT_POINTS[foot], &found))
+        point = found;
+    uint32_t kind = (m_viewFlags & CHAR_VIEW_BODY_TYPE_6) ? foot : foot + PRINT_KIND_COMMON;
+    FootprintAdd({{m_position.x, m_position.y}, m_plane, 0}, point, m_facing, m_scale, kind);
 }

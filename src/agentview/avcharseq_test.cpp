@@ -15,6 +15,7 @@
 #include "agentview/avapi.h"
 #include "agentview/avapi_test.h"
 #include "agentview/avcharview.h"
+#include "agentview/avfootprint.h"
 #include "agentview/avtrigger.h"
 #include "agentview/avview_test.h"
 #include "engine/model/mdltest_test.h"
@@ -517,4 +518,16 @@ TEST_F(AvCharSeqTest, AnAttackBeforeAnyTimingPlaysAtItsOwnSpeed) {
     auto end = Pending(view, CHAR_TRIGGER_HELD_END);
     ASSERT_EQ(1u, end.size());
     EXPECT_FLOAT_EQ(1.95f, end[0].first);
+}
+
+TEST_F(AvCharSeqTest, AFootfallLeavesAFootprintWhereTheCharacterStands) {
+    CCharView* view = AddModelChar(24);
+    ASSERT_NE(nullptr, view);
+    TArray<uint32_t> prints;
+    uint32_t vertices = 0;
+    EXPECT_FALSE(FootprintTestChunk(0, 0, &prints, &vertices));
+    view->AddTrigger(CHAR_TRIGGER_FOOTSTEP, 0, 1);
+    Fire(view, CHAR_TRIGGER_FOOTSTEP);
+    ASSERT_TRUE(FootprintTestChunk(0, 0, &prints, &vertices));
+    EXPECT_EQ(1u, prints.Count());
 }

@@ -137,7 +137,7 @@ void CCharView::OnTrigger(CTrigger* trigger) {
         PlayIdleVariation();
         break;
     case CHAR_TRIGGER_FOOTSTEP:
-        AvCharFootstep(this, uint32_t(trigger->value));
+        Footstep(uint32_t(trigger->value));
         break;
     case CHAR_TRIGGER_HIT_FLASH_END:
         m_viewFlags &= ~CHAR_VIEW_HIT_FLASH;

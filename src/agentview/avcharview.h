@@ -234,6 +234,8 @@ public:
     // Takes the model's animation data once the model is built.
     void TakeAnimData();
     void ReleaseAnimData();
+    // A footfall of `foot` (0 or 1): its sounds and its footprint.
+    void Footstep(uint32_t foot);
 
     // --- Attacks (avcharattack.cpp) ---
     // Plays sequence `index` of `key` as `animation` so that its hit event falls at half the

@@ -7,6 +7,7 @@
 #include "agentview/avcharanim.h"
 #include "agentview/avchardata.h"
 #include "agentview/avcharview.h"
+#include "agentview/avfootprint.h"
 #include "agentview/avmapinfo.h"
 #include "agentview/avselect.h"
 #include "agentview/avseq.h"

@@ -14,9 +14,6 @@ void AvShadowStartup() {}
 void AvShadowShutdown() {}
 void AvShadowFinishTransitions() {}
 void AvShadowUpdateProximity(AgentId) {}
-void FootprintStartup() {}
-void FootprintShutdown() {}
-void FootprintCollect(TArray<HGrModel>*) {}
 void GhostUpdateAll(float, TArray<HGrModel>*) {}
 void GhostShutdown() {}
 void ProjectileUpdateAll(float, TArray<HGrModel>*) {}
