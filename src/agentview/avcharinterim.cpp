@@ -8,7 +8,6 @@ void CharAnimPlayAction(CCharView* view, IAgentView::ActionChar* action) {
 }
 
 void AvCharFootstepSound(CCharView*, uint32_t) {}
-void AvCharLaunchProjectile(CCharView*, IAgentView::ActionChar*) {}
 void AvCharHitReaction(CCharView*, AgentId, uint32_t, uint32_t) {}
 void AvCharWeaponStreak(CCharView*, uint32_t, float) {}
 void AvCharPlayWeaponSound(CCharView*) {}

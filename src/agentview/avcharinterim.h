@@ -16,8 +16,6 @@ class CCharView;
 void CharAnimPlayAction(CCharView* view, IAgentView::ActionChar* action);
 // The sounds of a footfall of `foot` (surface, splash, step and armour): none yet.
 void AvCharFootstepSound(CCharView* view, uint32_t foot);
-// The projectile of a held code-11 action: none flies yet.
-void AvCharLaunchProjectile(CCharView* view, IAgentView::ActionChar* action);
 // The hit reaction `view` plays on `victim`: none yet.
 void AvCharHitReaction(CCharView* view, AgentId victim, uint32_t flags, uint32_t argument);
 // A weapon streak of `streakClass` for `seconds`: none yet.

@@ -16,6 +16,8 @@
 #include "agentview/avapi_test.h"
 #include "agentview/avcharview.h"
 #include "agentview/avfootprint.h"
+#include "agentview/avprojectile.h"
+#include "const/constmisc.h"
 #include "agentview/avtrigger.h"
 #include "agentview/avview_test.h"
 #include "engine/model/mdltest_test.h"
@@ -530,4 +532,24 @@ TEST_F(AvCharSeqTest, AFootfallLeavesAFootprintWhereTheCharacterStands) {
     Fire(view, CHAR_TRIGGER_FOOTSTEP);
     ASSERT_TRUE(FootprintTestChunk(0, 0, &prints, &vertices));
     EXPECT_EQ(1u, prints.Count());
+}
+
+TEST_F(AvCharSeqTest, ARangedHitPointLaunchesItsProjectileAndHoldsTheTargetsWaitForTheFlight) {
+    CCharView* view = AddModelChar(25);
+    ASSERT_NE(nullptr, view);
+    using Due = std::vector<std::pair<float, uintptr_t>>;
+    struct Case {
+        uint32_t effect;
+        uint32_t flying;
+    } cases[] = {{1, 1}, {CONST_EFFECTS, 0}, {0xFFFFFFFF, 0}};
+    for (const Case& c : cases) {
+        AvCharFireProjectile(25, {{300, 300}, 0, 0}, 1.0f, c.effect, 31);
+        view->PlayActions();
+        Fire(view, CHAR_TRIGGER_HIT_POINT);
+        EXPECT_EQ(c.flying, ProjectileTestCount()) << c.effect;
+        EXPECT_EQ(Due({{1.0f, 31}}), Pending(view, CHAR_TRIGGER_KEY_RELEASE));
+        TArray<HGrModel> models;
+        ProjectileUpdateAll(1.5f, &models);
+        CancelAll(view);
+    }
 }

@@ -266,7 +266,7 @@ void CCharView::OnHitPoint(CTrigger* trigger) {
             DetachLinkObject(LINK_KIND_SWING, 0);
             break;
         case ACTION_PROJECTILE:
-            AvCharLaunchProjectile(this, action);
+            LaunchProjectile(action);
             break;
         case ACTION_HOLD_RELEASE_NOTIFY:
         case ACTION_HOLD_HIT_NOTIFY: {

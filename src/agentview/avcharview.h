@@ -246,6 +246,9 @@ public:
     // Plays an attack action (code 3) and finishes it.
     void PlayAttack(IAgentView::ActionChar* action);
 
+    // Launches the projectile of a held ranged action (code 11) at its hit point.
+    void LaunchProjectile(IAgentView::ActionChar* action);
+
     // --- Link objects (avcharlink.cpp) ---
     // Links the model file `fileName` (`scale` 0 or 1: unscaled) as a link object of `kind` and
     // `key`; nothing while shown dead or without a model (flags LINK_*).
@@ -311,6 +314,9 @@ void AvCharShutdown();
 // The scale a character model is shown at: `scale` when it lies strictly between 0.05 and 20,
 // else the nearest value inside, with a warning.
 float CharModelScale(float scale);
+// The model file id of effect `effect` (the alternate one in alternate-content territories); 0
+// for none and for ids past the effect table.
+uint32_t CharEffectFileId(uint32_t effect);
 // Frees the link object records; every view must have removed its own.
 void AvCharLinkPoolFree();
 // The shared preview view (agent 0), which takes effects bound to no agent.

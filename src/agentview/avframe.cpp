@@ -8,6 +8,7 @@
 #include "agentview/avchardata.h"
 #include "agentview/avcharview.h"
 #include "agentview/avfootprint.h"
+#include "agentview/avprojectile.h"
 #include "agentview/avmapinfo.h"
 #include "agentview/avselect.h"
 #include "agentview/avseq.h"

@@ -29,9 +29,11 @@ void AvShadowFinishTransitions();
 void AvShadowUpdateProximity(AgentId controlled);
 void GhostUpdateAll(float elapsed, TArray<HGrModel>* models);
 void GhostShutdown();
-void ProjectileUpdateAll(float elapsed, TArray<HGrModel>* models);
-void ProjectileShutdown();
 void StreakUpdateAll(float elapsed, TArray<HGrModel>* models);
+// Interim: streaks are not drawn yet.
+void StreakCreate(uint32_t streakClass, HModel model, float seconds);
+// Interim: the agent sounds are not played yet.
+void AvSoundPlayModelSound(HModel model, uint32_t index, const Vec3& point, uint32_t flags);
 void StreakShutdown();
 void MannequinCollect(TArray<HGrModel>* models);
 void MannequinShutdown();
