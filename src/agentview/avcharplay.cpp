@@ -11,6 +11,7 @@
 #include "agentview/avinterim.h"
 #include "agentview/avmanager.h"
 #include "agentview/avmapinfo.h"
+#include "agentview/avmusic.h"
 #include "agentview/avseq.h"
 #include "base/rtl/random.h"
 #include "cinematic/cinematiccli.h"

@@ -9,6 +9,7 @@
 #include "agentview/avinterim.h"
 #include "agentview/avmanagerint.h"
 #include "agentview/avmapinfo.h"
+#include "agentview/avmusic.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "char/cli/chcliapi.h"

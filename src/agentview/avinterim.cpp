@@ -5,11 +5,6 @@
 
 void AvCharRetryPendingGhosts() {}
 void AvCharSpinMarker(float) {}
-void AvMusicStartup() {}
-void AvMusicShutdown() {}
-void AvMusicUpdate(float) {}
-void AvMusicEvent(AgentId, const Vec3&, uint32_t) {}
-void AvMusicForgetAgent(AgentId) {}
 void AvShadowStartup() {}
 void AvShadowShutdown() {}
 void AvShadowFinishTransitions() {}

@@ -17,12 +17,6 @@
 // or free.
 void AvCharRetryPendingGhosts();
 void AvCharSpinMarker(float elapsed);
-void AvMusicStartup();
-void AvMusicShutdown();
-void AvMusicUpdate(float elapsed);
-// Interim: the music keeps no agents' musical events yet.
-void AvMusicEvent(AgentId agent, const Vec3& position, uint32_t key);
-void AvMusicForgetAgent(AgentId agent);
 void AvShadowStartup();
 void AvShadowShutdown();
 void AvShadowFinishTransitions();
