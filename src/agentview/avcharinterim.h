@@ -14,8 +14,6 @@ class CCharView;
 // Animation playback of an emote, body sequence, skill or activation action: nothing to show, so
 // the action is done at once.
 void CharAnimPlayAction(CCharView* view, IAgentView::ActionChar* action);
-// The sounds of a footfall of `foot` (surface, splash, step and armour): none yet.
-void AvCharFootstepSound(CCharView* view, uint32_t foot);
 // The hit reaction `view` plays on `victim`: none yet.
 void AvCharHitReaction(CCharView* view, AgentId victim, uint32_t flags, uint32_t argument);
 // A weapon streak of `streakClass` for `seconds`: none yet.

@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "agentview/avcharinterim.h"
 #include "agentview/avcharview.h"
 #include "agentview/avfootprint.h"
 #include "agentview/avseq.h"
+#include "agentview/avsound.h"
 #include "agentview/avmapinfo.h"
 #include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
 #include "composite/composite.h"
+#include "engine/map/map.h"
+#include "engine/map/mapquery.h"
 #include "mission/missioncli.h"
 #include "pref/pref.h"
 
@@ -32,6 +34,20 @@ const uint32_t MAP_MARKER_FILE_ID = 14930;
 const uint32_t FOOT_POINTS[2] = {0x932A411, 0x5F19F6F2};
 // Footprint kinds: the body type's own pair, else the common pair.
 const uint32_t PRINT_KIND_COMMON = 2;
+
+// Footstep surfaces: water, deep water, and the defaults of an unknown surface off and on the
+// ground plane; the map whose water takes no water steps.
+const uint32_t SURFACE_WATER = 32;
+const uint32_t SURFACE_DEEP_WATER = 36;
+const uint32_t SURFACE_PLANE_DEFAULT = 12;
+const uint32_t SURFACE_GROUND_DEFAULT = 4;
+const uint32_t MAP_ID_DRY_WATER = 677;
+const uint32_t CLASS_INFO_PROFESSION = 5;
+
+// Equipment class or geometry flags to the sound flags of the struck equipment.
+const uint32_t ITEM_SOUND_BITS[9][2] = {{0x1, 0x1},     {0x8, 0x40},   {0x10, 0x20},   {0x80, 0x80},  {0x400, 0x4},
+                                        {0x800, 0x2},   {0x100, 0x100}, {0x2000, 0x10}, {0x4000, 0x200}};
+const uint32_t ITEM_SOUND_NONE = 0x8;
 
 // The scales a model may be shown at, both excluded.
 const float SCALE_MIN = 0.05f;
@@ -93,9 +109,38 @@ void CCharView::ReleaseAnimData() {
     m_animData = nullptr;
 }
 
+uint32_t CCharView::ItemSoundFlags(uint32_t slot) const {
+    uint32_t source = m_playerId ? (m_composite ? CompositeGetItemClassFlags(m_composite, slot) : 0)
+                                 : (m_model ? ModelGetGeometryFlags(m_model) : 0);
+    uint32_t flags = 0;
+    for (const auto& pair : ITEM_SOUND_BITS) {
+        if (source & pair[0])
+            flags |= pair[1];
+    }
+    return flags ? flags : ITEM_SOUND_NONE;
+}
+
+uint32_t CCharView::FootSurface() const {
+    if ((m_viewFlags & CHAR_VIEW_IN_WATER) && MissionCliGetMapId() != MAP_ID_DRY_WATER)
+        return (m_viewFlags & CHAR_VIEW_DEEP_WATER) ? SURFACE_DEEP_WATER : SURFACE_WATER;
+    if (!MapIsCreated())
+        return 0;
+    return MapGetSurfaceType({m_position.x, m_position.y, m_plane, nullptr});
+}
+
 void CCharView::Footstep(uint32_t foot) {
     foot &= 1;
-    AvCharFootstepSound(this, foot);
+    uint32_t surface = FootSurface();
+    if (!surface)
+        surface = m_plane ? SURFACE_PLANE_DEFAULT : SURFACE_GROUND_DEFAULT;
+    bool listener = (m_viewFlags & CHAR_VIEW_CONTROLLED) != 0;
+    uint32_t profession = m_dataVisible.profession;
+    if (!profession) {
+        const CharCliClassInfo* info = m_charId ? CharCliClassFindInfo(m_charId) : nullptr;
+        profession = info ? info->word[CLASS_INFO_PROFESSION] : 0;
+    }
+    AvSoundPlayFootstep(m_model, foot, profession, surface / 4, m_position, listener);
+    AvSoundPlayArmorFoley(0, ItemSoundFlags(3) | ItemSoundFlags(2), m_position, listener);
     Vec3 point = m_position;
     Vec3 found;
     if (m_model && !(m_flags & VIEW_FLAG_GROUND_FAILED) && AvModelGetActionPoint(m_model, FOOT_POINTS[foot], &found))

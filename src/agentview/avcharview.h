@@ -22,6 +22,8 @@ const uint32_t CHAR_VIEW_POST_DESTROYED = 0x10;
 const uint32_t CHAR_VIEW_BODY_TYPE_6 = 0x200;
 const uint32_t CHAR_VIEW_TINT_OFF = 0x1000;
 const uint32_t CHAR_VIEW_HIT_FLASH = 0x2000;
+const uint32_t CHAR_VIEW_IN_WATER = 0x4000;
+const uint32_t CHAR_VIEW_DEEP_WATER = 0x8000;
 const uint32_t CHAR_VIEW_DEATH_PENDING = 0x10000;
 const uint32_t CHAR_VIEW_PARTY_MEMBER = 0x20000;
 const uint32_t CHAR_VIEW_SEATED = 0x40000;
@@ -236,6 +238,10 @@ public:
     void ReleaseAnimData();
     // A footfall of `foot` (0 or 1): its sounds and its footprint.
     void Footstep(uint32_t foot);
+    // The surface under the character's feet.
+    uint32_t FootSurface() const;
+    // The sound flags of the equipment in attachment slot `slot`.
+    uint32_t ItemSoundFlags(uint32_t slot) const;
 
     // --- Attacks (avcharattack.cpp) ---
     // Plays sequence `index` of `key` as `animation` so that its hit event falls at half the

@@ -13,7 +13,6 @@ void GhostUpdateAll(float, TArray<HGrModel>*) {}
 void GhostShutdown() {}
 void StreakUpdateAll(float, TArray<HGrModel>*) {}
 void StreakCreate(uint32_t, HModel, float) {}
-void AvSoundPlayModelSound(HModel, uint32_t, const Vec3&, uint32_t) {}
 void StreakShutdown() {}
 void MannequinCollect(TArray<HGrModel>*) {}
 void MannequinShutdown() {}

@@ -26,8 +26,6 @@ void GhostShutdown();
 void StreakUpdateAll(float elapsed, TArray<HGrModel>* models);
 // Interim: streaks are not drawn yet.
 void StreakCreate(uint32_t streakClass, HModel model, float seconds);
-// Interim: the agent sounds are not played yet.
-void AvSoundPlayModelSound(HModel model, uint32_t index, const Vec3& point, uint32_t flags);
 void StreakShutdown();
 void MannequinCollect(TArray<HGrModel>* models);
 void MannequinShutdown();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "agentview/avinterim.h"
+#include "agentview/avsound.h"
 #include "base/rtl/list.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
@@ -187,7 +188,7 @@ void ProjectileUpdateAll(float elapsed, TArray<HGrModel>* models) {
         p->elapsed += elapsed;
         if (p->flightTime < p->elapsed) {
             if (p->elapsed - p->flightTime < IMPACT_LATE)
-                AvSoundPlayModelSound(p->model, 0, PositionAt(*p, p->flightTime), 0);
+                HandleCloseSafe(AvSoundPlayModelSound(p->model, 0, PositionAt(*p, p->flightTime), false));
             Retire(p);
             continue;
         }
