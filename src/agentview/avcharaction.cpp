@@ -353,9 +353,15 @@ void CCharView::PlayActions() {
             break;
         }
         case ACTION_EQUIP:
-        case ACTION_ADD_GEOMETRY:
+            Equip(action->arg[0], action->arg[1]);
+            FinishAction(action);
+            break;
         case ACTION_UNEQUIP:
-            // Equipment and composite geometry come with the character's model.
+            Unequip(action->arg[0]);
+            FinishAction(action);
+            break;
+        case ACTION_ADD_GEOMETRY:
+            // The composite's extra geometry comes with the composite API.
             FinishAction(action);
             break;
         default:

@@ -30,13 +30,15 @@ enum : int32_t {
     EFFECT_STATUS = 18,
 };
 
-// Status bits with a presentation of their own: a model effect, and the seated and the two idle
-// stances, each entered and left by an animation.
+// Status bits with a presentation of their own: a model effect, the seated and the two idle
+// stances, each entered and left by an animation, and the held items' override codes and stow bit.
 const uint32_t STATUS_MARKED = 0x4;
 const uint32_t MODEL_EFFECT_MARKED = 3;
 const uint32_t STATUS_SEATED = 0x1000;
 const uint32_t STATUS_IDLE_STANDING = 0x2000;
 const uint32_t STATUS_IDLE_NEUTRAL = 0x4000;
+const uint32_t STATUS_STOWED = 0x8000;
+const uint32_t STATUS_HELD_OVERRIDES = 0x7FFF0000;
 const uint32_t ANIM_SIT_DOWN = 14;
 const uint32_t ANIM_STAND_UP = 16;
 const uint32_t ANIM_ENTER_STANDING = 10;
@@ -149,7 +151,7 @@ void CCharView::PlayEffect(EffectChar* effect) {
         if ((visible ^ status) & CHAR_STATUS_DEAD)
             OnStatusChanged(status);
         m_dataVisible.status = status;
-        PlayStatusAnimations(visible, status);
+        ShowStatusChange(visible, status);
         if (changed) {
             uint32_t message[3] = {m_agentId, status & AV_CHAR_STATUS_REPORTED, changed};
             FrameBroadcast(UI_MSG_AGENT_EFFECTS_CHANGED, message, 0);
@@ -164,7 +166,7 @@ void CCharView::PlayEffect(EffectChar* effect) {
     FreeEffect(effect);
 }
 
-void CCharView::PlayStatusAnimations(uint32_t before, uint32_t after) {
+void CCharView::ShowStatusChange(uint32_t before, uint32_t after) {
     uint32_t changed = before ^ after;
     if (changed & STATUS_SEATED) {
         if (after & STATUS_SEATED)
@@ -176,6 +178,10 @@ void CCharView::PlayStatusAnimations(uint32_t before, uint32_t after) {
         PlayAnim(after & STATUS_IDLE_STANDING ? ANIM_ENTER_STANDING : ANIM_LEAVE_STANDING);
     if (changed & STATUS_IDLE_NEUTRAL)
         PlayAnim(after & STATUS_IDLE_NEUTRAL ? ANIM_ENTER_NEUTRAL : ANIM_LEAVE_NEUTRAL);
+    if (changed & STATUS_HELD_OVERRIDES)
+        ShowHeldItems();
+    if (changed & STATUS_STOWED)
+        ShowStowedItem();
 }
 
 void CCharView::PlayDueEffects() {

@@ -12,6 +12,10 @@ void AvCharWeaponStreak(CCharView*, uint32_t, float) {}
 void AvCharPlayWeaponSound(CCharView*) {}
 void AvItemFinishPickUps(AgentId) {}
 
+uint32_t AvCharItemAttribute(uint32_t, uint32_t) {
+    return 0;
+}
+
 uint32_t AvCharTeamColor(uint8_t) {
     return 0xFFFFFFFF;
 }

@@ -22,6 +22,8 @@ void AvCharWeaponStreak(CCharView* view, uint32_t streakClass, float seconds);
 void AvCharPlayWeaponSound(CCharView* view);
 // The item views `picker` picks up finish: there are no item views yet.
 void AvItemFinishPickUps(AgentId picker);
+// Item attribute `attribute` of `itemId`: the item client keeps no attributes yet, so 0.
+uint32_t AvCharItemAttribute(uint32_t itemId, uint32_t attribute);
 // The colour of team colour `id`: white until the colour table lands.
 uint32_t AvCharTeamColor(uint8_t id);
 // The character client's name of `agent`: none yet, so no name tag.

@@ -90,6 +90,9 @@ const uint32_t UI_MSG_AGENT_PROFESSIONS = 0x1000001d;
 const uint32_t UI_MSG_AGENT_HOLD_HIT = 0x10000024;
 const uint32_t UI_MSG_AGENT_SKILL_CANCELLED = 0x10000026;
 
+// Equipment slots of a character's composite.
+const uint32_t CHAR_EQUIP_SLOTS = 9;
+
 // AttachLinkObject flags: nothing when one of the kind and key is attached and not fading; attach
 // even while the model file is not loaded yet.
 const uint32_t LINK_ONCE = 0x1;
@@ -255,6 +258,22 @@ public:
     // Launches the projectile of a held ranged action (code 11) at its hit point.
     void LaunchProjectile(IAgentView::ActionChar* action);
 
+    // --- Held items (avcharheld.cpp) ---
+    // Holds `mainItem` and `offItem` (0: none), taking the stance and impact sound class of
+    // their classes.
+    void SetHeldItems(uint32_t mainItem, uint32_t offItem);
+    // Shows the held items as the status's override codes ask, replacing them by models.
+    void ShowHeldItems();
+    // Shows the main-hand item stowed when the status's stow bit asks.
+    void ShowStowedItem();
+    // Equips `itemId` in `slot`, respectively empties `slot` (equipment slots 0..8).
+    void Equip(uint32_t slot, uint32_t itemId);
+    void Unequip(uint32_t slot);
+    // The stance changed while standing: the standing animation again in the new stance.
+    void ReplayStance();
+    void SetCompositeSlot(uint32_t slot, uint32_t item);
+    void DetachHeldModels();
+
     // --- Link objects (avcharlink.cpp) ---
     // Links the model file `fileName` (`scale` 0 or 1: unscaled) as a link object of `kind` and
     // `key`; nothing while shown dead or without a model (flags LINK_*).
@@ -278,8 +297,8 @@ public:
     IAgentView::EffectChar* QueueEffect(int32_t code);
     void PlayEffect(IAgentView::EffectChar* effect);
     void PlayDueEffects();
-    // The animations of the stance bits that changed from `before` to `after`.
-    void PlayStatusAnimations(uint32_t before, uint32_t after);
+    // The animations and held-item displays of the status bits that changed from `before` to `after`.
+    void ShowStatusChange(uint32_t before, uint32_t after);
     void PlayAllEffects();
     void FreeEffects();
 
@@ -293,6 +312,9 @@ public:
     float m_attackModifier;
     uint32_t m_charId;
     HComposite m_composite;
+    uint16_t m_itemId[2];   // main and off hand, 0 for none
+    uint8_t m_itemClass[2];  // their item classes, '.' for none
+    uint8_t m_soundClass;
     IAgentView::CCharData* m_charData;
     IAgentView::CCharData m_dataVisible;
     TList<IAgentView::EffectChar> m_effectQueue;

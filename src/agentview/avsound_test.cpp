@@ -15,7 +15,7 @@ namespace {
 
 class AvSoundTest : public AvTest {};
 
-std::wstring SoundTestName(uint32_t fileId) {
+std::wstring AgentSoundFileName(uint32_t fileId) {
     wchar_t name[FILE_ID_NAME_CHARS];
     FileMakeIdName(fileId, name);
     return name;
@@ -48,8 +48,8 @@ TEST(AvSoundChoice, ArmourRustleTakesTheFirstBitInItsOrderAndClassesFollowDamage
 
 TEST_F(AvSoundTest, ImpactFilesComeFromTheTableOrTheClassDefault) {
     EXPECT_EQ(std::wstring(AvSoundFindImpactFile(1, 1)), AvSoundImpactFile(nullptr, 1, 1));
-    EXPECT_EQ(SoundTestName(111858), AvSoundImpactFile(nullptr, 8, 1));
-    EXPECT_EQ(SoundTestName(111860), AvSoundImpactFile(nullptr, 14, 0x200));
+    EXPECT_EQ(AgentSoundFileName(111858), AvSoundImpactFile(nullptr, 8, 1));
+    EXPECT_EQ(AgentSoundFileName(111860), AvSoundImpactFile(nullptr, 14, 0x200));
     // Class 0 without model sounds: the table's group 3.
     EXPECT_EQ(std::wstring(AvSoundFindImpactFile(3, 2)), AvSoundImpactFile(nullptr, 0, 2));
 }
