@@ -7,6 +7,8 @@
 #include "agentview/avcharinterim.h"
 #include "agentview/avcharview.h"
 #include "agentview/avseq.h"
+#include "agentview/avsound.h"
+#include "base/rtl/random.h"
 
 using IAgentView::ActionChar;
 
@@ -36,6 +38,20 @@ const uint32_t ANIM_ATTACK_VARIANT = 43;
 const uint32_t ANIM_ATTACK_ALTERNATE = 44;
 const uint32_t ANIM_STATE_ALTERNATE = 0x20;
 const uint32_t STREAK_DEFAULT = 1;
+
+// Hit reaction flags: a heavy blow (the other impact flavour), no flinch, no impact sound, and
+// a key action whose argument names the damage type.
+const uint32_t HIT_HEAVY = 0x1;
+const uint32_t HIT_NO_FLINCH = 0x10000;
+const uint32_t HIT_SILENT = 0x40000;
+const uint32_t HIT_KEY_ACTION = 0x80000;
+// Ranged attacks by the controlled character sound from this distance.
+const float RANGED_DISTANCE = 2000.0f;
+// The attachment slots an impact strikes, by weight.
+const uint32_t IMPACT_SLOTS[8] = {2, 2, 2, 3, 3, 4, 5, 6};
+const uint32_t ANIM_FLINCH = 53;
+const uint32_t ANIM_FLINCH_NEUTRAL = 54;
+const uint32_t STATUS_FLINCH_NEUTRAL = 0x4000;
 
 float EventTime(HModel model, int32_t index, uint32_t event) {
     return model ? AvSeqGetEventTime(model, index, event) : std::numeric_limits<float>::infinity();
@@ -107,4 +123,31 @@ void CCharView::PlayAttack(ActionChar* action) {
     if (CCharView* target = AvCharViewOf(action->arg[0]))
         target->EnterAlert();
     FinishAction(action);
+}
+
+void CCharView::HitReaction(CCharView* victim, uint32_t flags, uint32_t argument) {
+    bool listener = ((m_viewFlags | victim->m_viewFlags) & CHAR_VIEW_CONTROLLED) != 0;
+    bool ranged = (m_viewFlags & CHAR_VIEW_CONTROLLED) && (m_stance == 4 || m_stance == 7 || m_stance == 8);
+    bool heavy = (flags & HIT_HEAVY) != 0;
+    bool dead = victim->m_charData && !(victim->m_charData->stat[AV_CHAR_STAT_HEALTH].Fraction() > 0);
+    uint32_t soundClass = (flags & HIT_KEY_ACTION) ? AvSoundGetSoundClass(argument) : m_soundClass;
+    if (!(flags & HIT_SILENT)) {
+        uint32_t slot = IMPACT_SLOTS[RandomGet() % (sizeof(IMPACT_SLOTS) / sizeof(IMPACT_SLOTS[0]))];
+        AvSoundPlayImpact(m_model, soundClass, victim->ItemSoundFlags(slot), victim->m_position,
+                          ranged ? RANGED_DISTANCE : 0.0f, heavy, dead, listener);
+    }
+    if ((flags & HIT_NO_FLINCH) || (victim->m_animState & CHAR_ANIM_CASTING) ||
+        (victim->m_viewFlags & CHAR_VIEW_SHOWN_DEAD) || !victim->m_model)
+        return;
+    uint32_t key = 0;
+    int32_t index = -1;
+    bool flinch = (victim->m_dataVisible.TestStatus(STATUS_FLINCH_NEUTRAL) &&
+                   victim->ResolveAnimation(ANIM_FLINCH_NEUTRAL, &key, &index)) ||
+                  victim->ResolveAnimation(ANIM_FLINCH, &key, &index);
+    if (!flinch)
+        return;
+    if (heavy)
+        ModelSeqBlend(victim->m_model, uint32_t(index), 0, 0.4f, 0.1f, 0.3f, 0.8f);
+    else
+        ModelSeqBlend(victim->m_model, uint32_t(index), 0, 0.25f, 0.05f, 0.2f, 0.5f);
 }

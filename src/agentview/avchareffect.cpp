@@ -6,6 +6,7 @@
 #include "agentview/avcharview.h"
 #include "agentview/avmanager.h"
 #include "agentview/avmapinfo.h"
+#include "agentview/avmusic.h"
 #include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
 #include "engine/frame/frame.h"
@@ -47,6 +48,13 @@ const uint32_t ANIM_ENTER_NEUTRAL = 8;
 const uint32_t ANIM_LEAVE_NEUTRAL = 9;
 
 const uint32_t DAMAGE_NO_CHANGE = 2;
+const uint32_t DAMAGE_REACTED = 0x20000;
+// The attacker's hit reaction: without sound for a held hit that notifies, with the damage type
+// of a key action.
+const int32_t ACTION_WAIT_KEY = 12;
+const int32_t ACTION_HOLD_HIT_NOTIFY = 22;
+const uint32_t HIT_SILENT = 0x40000;
+const uint32_t HIT_KEY_ACTION = 0x80000;
 const uint32_t STAT_CHANGE_NO_DELTA = 1;
 
 float FloatOf(uint32_t word) {
@@ -95,6 +103,7 @@ void CCharView::PlayEffect(EffectChar* effect) {
         if (!(arg[4] & DAMAGE_NO_CHANGE) && !dead)
             m_dataVisible.stat[AV_CHAR_STAT_HEALTH].Add(FloatOf(arg[2]));
         EnterAlert();
+        ReactToBlow(effect);
         break;
     case EFFECT_STAT_CHANGE:
         if (!(arg[5] & STAT_CHANGE_NO_DELTA) && !(stat == AV_CHAR_STAT_HEALTH && dead))
@@ -182,6 +191,26 @@ void CCharView::ShowStatusChange(uint32_t before, uint32_t after) {
         ShowHeldItems();
     if (changed & STATUS_STOWED)
         ShowStowedItem();
+}
+
+void CCharView::ReactToBlow(const EffectChar* damage) {
+    CCharView* attacker = damage->action ? AvCharViewOf(damage->action->agentId) : nullptr;
+    if (!attacker)
+        return;
+    attacker->EnterAlert();
+    if (((attacker->m_viewFlags ^ m_viewFlags) & CHAR_VIEW_PARTY_MEMBER) != 0)
+        AvMusicResetBattleTimer();
+    uint32_t flags = damage->arg[4];
+    if (flags & DAMAGE_REACTED)
+        return;
+    uint32_t argument = 0;
+    if (damage->action->code == ACTION_HOLD_HIT_NOTIFY)
+        flags |= HIT_SILENT;
+    if (damage->action->code == ACTION_WAIT_KEY) {
+        flags |= HIT_KEY_ACTION;
+        argument = damage->action->arg[1];
+    }
+    attacker->HitReaction(this, flags, argument);
 }
 
 void CCharView::PlayDueEffects() {

@@ -7,7 +7,6 @@ void CharAnimPlayAction(CCharView* view, IAgentView::ActionChar* action) {
     view->FinishAction(action);
 }
 
-void AvCharHitReaction(CCharView*, AgentId, uint32_t, uint32_t) {}
 void AvCharWeaponStreak(CCharView*, uint32_t, float) {}
 void AvCharPlayWeaponSound(CCharView*) {}
 void AvItemFinishPickUps(AgentId) {}

@@ -14,8 +14,6 @@ class CCharView;
 // Animation playback of an emote, body sequence, skill or activation action: nothing to show, so
 // the action is done at once.
 void CharAnimPlayAction(CCharView* view, IAgentView::ActionChar* action);
-// The hit reaction `view` plays on `victim`: none yet.
-void AvCharHitReaction(CCharView* view, AgentId victim, uint32_t flags, uint32_t argument);
 // A weapon streak of `streakClass` for `seconds`: none yet.
 void AvCharWeaponStreak(CCharView* view, uint32_t streakClass, float seconds);
 // The weapon's impact sound: none yet.

@@ -553,3 +553,28 @@ TEST_F(AvCharSeqTest, ARangedHitPointLaunchesItsProjectileAndHoldsTheTargetsWait
         CancelAll(view);
     }
 }
+
+TEST_F(AvCharSeqTest, AHitPointPlaysTheEffectsThatWaitedForItsAction) {
+    CCharView* attacker = AddModelChar(26);
+    CCharView* victim = AddModelChar(27);
+    ASSERT_NE(nullptr, attacker);
+    ASSERT_NE(nullptr, victim);
+    victim->m_dataVisible.stat[AV_CHAR_STAT_HEALTH].value = 1.0f;
+    victim->m_dataVisible.stat[AV_CHAR_STAT_HEALTH].value2 = 1.0f;
+    attacker->QueueAction(22);  // a held hit that notifies
+    AvCharSetOpenAction(26, 22);
+    IAgentView::EffectChar* damage = victim->QueueEffect(2);
+    AvCharSetOpenAction(0, 0);
+    ASSERT_NE(nullptr, damage->action);
+    float quarter = -0.25f;
+    std::memcpy(&damage->arg[2], &quarter, sizeof(quarter));
+    attacker->PlayActions();
+    victim->PlayDueEffects();  // the damage waits for its action
+    EXPECT_EQ(1.0f, victim->m_dataVisible.stat[AV_CHAR_STAT_HEALTH].Fraction());
+    attacker->LeaveAlert(false);
+    Fire(attacker, CHAR_TRIGGER_HIT_POINT);
+    EXPECT_EQ(0.75f, victim->m_dataVisible.stat[AV_CHAR_STAT_HEALTH].Fraction());
+    EXPECT_EQ(nullptr, victim->m_effectQueue.Head());
+    EXPECT_TRUE(attacker->m_viewFlags & CHAR_VIEW_ALERT);  // the attacker of a blow that landed
+    EXPECT_TRUE(victim->m_viewFlags & CHAR_VIEW_ALERT);
+}

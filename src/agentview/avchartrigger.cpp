@@ -54,6 +54,8 @@ const int32_t EFFECT_HIT_RESULT = 19;
 const uint32_t DAMAGE_FLAGS = 4;
 const uint32_t DAMAGE_FATAL = 0x10000;
 const uint32_t DAMAGE_REACTED = 0x20000;
+// The end of a strike shows no second flinch.
+const uint32_t HELD_END_REACTION = 0x10000;
 
 // The swing model.
 const uint32_t SWING_FILE_ID = 8502;
@@ -281,6 +283,7 @@ void CCharView::OnHitPoint(CTrigger* trigger) {
         default:
             break;
         }
+        ReleaseActionEffects(action);
         FinishAction(action);
     }
     if (held && !HasPendingTrigger(CHAR_TRIGGER_HELD_END)) {
@@ -290,8 +293,8 @@ void CCharView::OnHitPoint(CTrigger* trigger) {
 }
 
 void CCharView::OnHeldEnd(CTrigger* trigger) {
-    if (trigger->value)
-        AvCharHitReaction(this, AgentId(trigger->value), 0x10000, 0);
+    if (CCharView* victim = trigger->value ? AvCharViewOf(AgentId(trigger->value)) : nullptr)
+        HitReaction(victim, HELD_END_REACTION, 0);
     m_animState &= ~CHAR_ANIM_QUEUE_WAITS;
     if (FinishHeldActions(trigger)) {
         m_skillId = 0;
@@ -329,7 +332,8 @@ void CCharView::ReactToHeldDamage(CTrigger* trigger) {
         return;
     if (fatal)
         damage->arg[DAMAGE_FLAGS] |= DAMAGE_FATAL;
-    AvCharHitReaction(this, damage->agentId, damage->arg[DAMAGE_FLAGS], 0);
+    if (CCharView* victim = AvCharViewOf(damage->agentId))
+        HitReaction(victim, damage->arg[DAMAGE_FLAGS], 0);
     if (CTrigger* end = FindTrigger(CHAR_TRIGGER_HELD_END))
         end->value = damage->agentId;
     damage->arg[DAMAGE_FLAGS] |= DAMAGE_REACTED;
@@ -339,9 +343,45 @@ bool CCharView::FinishHeldActions(CTrigger* trigger) {
     bool held = false;
     while (ActionChar* action = trigger->actions.Head()) {
         held = true;
+        ReleaseActionEffects(action);
         FinishAction(action);
     }
     return held;
+}
+
+void CCharView::ReleaseActionEffects(ActionChar* action) {
+    while (EffectChar* effect = action->effects.Head()) {
+        CCharView* view = effect->agentId ? AvCharViewOf(effect->agentId) : AvCharPreview();
+        if (!view) {
+            effect->queueLink.Unlink();
+            effect->effectLink.Unlink();
+            EffectCharFree(effect);
+            continue;
+        }
+        // A blow whose effects kill: the damage before a death is marked fatal.
+        EffectChar* damage = nullptr;
+        bool death = false;
+        for (EffectChar* e = view->m_effectQueue.Head(); e && e != effect; e = view->m_effectQueue.Next(e)) {
+            if (e->code == EFFECT_DAMAGE)
+                damage = e;
+            else if (e->code == EFFECT_HIT_RESULT || (e->code == EFFECT_STATUS && (e->arg[0] & CHAR_STATUS_DEAD)))
+                death = true;
+        }
+        if (damage && death)
+            damage->arg[DAMAGE_FLAGS] |= DAMAGE_FATAL;
+        EffectChar* head = nullptr;
+        while ((head = view->m_effectQueue.Head()) && head != effect)
+            view->PlayEffect(head);
+        if (head)
+            view->PlayEffect(head);
+        else
+            EffectCharFree(effect);
+        while (EffectChar* next = view->m_effectQueue.Head()) {
+            if (next->action)
+                break;
+            view->PlayEffect(next);
+        }
+    }
 }
 
 void CCharView::PlayIdleVariation() {

@@ -206,6 +206,9 @@ public:
     // for the hit point.
     void OnReleaseTrigger(IAgentView::CTrigger* trigger);
     void ReactToHeldDamage(IAgentView::CTrigger* trigger);
+    // Plays, before `action` finishes, the effects that waited for it, with those queued before
+    // them on their views.
+    void ReleaseActionEffects(IAgentView::ActionChar* action);
     // Finishes the trigger's held actions; whether it held any.
     bool FinishHeldActions(IAgentView::CTrigger* trigger);
     // The idle variation timer fired.
@@ -254,6 +257,10 @@ public:
                           uint32_t streakClass);
     // Plays an attack action (code 3) and finishes it.
     void PlayAttack(IAgentView::ActionChar* action);
+    // This attacker's blow lands on `victim`: the impact sound of the equipment struck and the
+    // victim's flinch (flags: 0x1 heavy, 0x10000 no flinch, 0x40000 no sound, 0x80000 `argument`
+    // is the damage type of a key action).
+    void HitReaction(CCharView* victim, uint32_t flags, uint32_t argument);
 
     // Launches the projectile of a held ranged action (code 11) at its hit point.
     void LaunchProjectile(IAgentView::ActionChar* action);
@@ -297,6 +304,9 @@ public:
     IAgentView::EffectChar* QueueEffect(int32_t code);
     void PlayEffect(IAgentView::EffectChar* effect);
     void PlayDueEffects();
+    // A damage effect of this character plays: its attacker enters the combat stance and plays
+    // its hit reaction on this character, unless it already did.
+    void ReactToBlow(const IAgentView::EffectChar* damage);
     // The animations and held-item displays of the status bits that changed from `before` to `after`.
     void ShowStatusChange(uint32_t before, uint32_t after);
     void PlayAllEffects();
