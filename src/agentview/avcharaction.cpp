@@ -9,6 +9,7 @@
 #include "agentview/avcharview.h"
 #include "agentview/avmanager.h"
 #include "agentview/avseq.h"
+#include "agentview/avsound.h"
 #include "base/rtl/log.h"
 #include "engine/frame/frame.h"
 
@@ -340,6 +341,7 @@ void CCharView::PlayActions() {
             CancelFirstTrigger(CHAR_TRIGGER_HIT_POINT);
             if (m_animState & CHAR_ANIM_WEAPON_DRAWN)
                 PlayAnim(CHAR_ANIM_STANDING);
+            AvSoundPlayEffect(0, m_position, (m_viewFlags & CHAR_VIEW_CONTROLLED) != 0);
             PostSkillCancelled(m_agentId, m_skillId);
             FinishAction(action);
             m_skillId = 0;

@@ -16,8 +16,6 @@ class CCharView;
 void CharAnimPlayAction(CCharView* view, IAgentView::ActionChar* action);
 // A weapon streak of `streakClass` for `seconds`: none yet.
 void AvCharWeaponStreak(CCharView* view, uint32_t streakClass, float seconds);
-// The weapon's impact sound: none yet.
-void AvCharPlayWeaponSound(CCharView* view);
 // The item views `picker` picks up finish: there are no item views yet.
 void AvItemFinishPickUps(AgentId picker);
 // Item attribute `attribute` of `itemId`: the item client keeps no attributes yet, so 0.

@@ -5,6 +5,7 @@
 
 #include "agentview/avcharview.h"
 #include "agentview/avprojectile.h"
+#include "agentview/avsound.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "const/constmisc.h"
@@ -20,6 +21,9 @@ namespace {
 const uint32_t POINT_LAUNCH = 0xAFF10225;
 const uint32_t POINT_HAND = 0x5F19EA9B;
 const float GROUND_RADIUS = 5.0f;
+// Bows sound the flights that last long enough to hear.
+const uint32_t STANCE_BOW = 4;
+const float FLIGHT_SOUND_MIN = 0.25f;
 // The target point is this far above its ground.
 const float TARGET_HEIGHT = 24.0f;
 
@@ -61,6 +65,8 @@ void CCharView::LaunchProjectile(ActionChar* action) {
         Projectile* projectile = ProjectileCreate(name, start, end, flightTime, 0);
         if (projectile && m_streakClass)
             ProjectileSetStreak(projectile, m_streakClass);
+        if (m_stance == STANCE_BOW && flightTime > FLIGHT_SOUND_MIN)
+            AvSoundPlayProjectile(flightTime, start, end, (m_viewFlags & CHAR_VIEW_CONTROLLED) != 0);
     }
     // Actions that wait for the target's hit wait the flight out, whether or not it shows.
     AddTrigger(CHAR_TRIGGER_KEY_RELEASE, flightTime, action->arg[0]);

@@ -7,6 +7,7 @@
 #include "agentview/avcharinterim.h"
 #include "agentview/avcharview.h"
 #include "agentview/avseq.h"
+#include "agentview/avsound.h"
 #include "base/rtl/random.h"
 #include "char/cli/chcliapi.h"
 #include "cinematic/cinematiccli.h"
@@ -54,6 +55,8 @@ const int32_t EFFECT_HIT_RESULT = 19;
 const uint32_t DAMAGE_FLAGS = 4;
 const uint32_t DAMAGE_FATAL = 0x10000;
 const uint32_t DAMAGE_REACTED = 0x20000;
+// The impact sound a weapon model plays at its strike.
+const uint32_t WEAPON_SOUND_SIZE = 5;
 // The end of a strike shows no second flinch.
 const uint32_t HELD_END_REACTION = 0x10000;
 
@@ -154,7 +157,7 @@ void CCharView::OnTrigger(CTrigger* trigger) {
         break;
     case CHAR_TRIGGER_IMPACT_SOUND:
         if (m_flags & VIEW_FLAG_DRAWN)
-            AvCharPlayWeaponSound(this);
+            PlayWeaponSound();
         break;
     case CHAR_TRIGGER_CAST_TIME:
         if ((m_animState & CHAR_ANIM_CASTING) && PriorityOf(m_animation) <= PRIORITY_CAST_END_MAX) {
@@ -402,6 +405,13 @@ void CCharView::PlayIdleVariation() {
         break;
     }
     ArmIdleTimer();
+}
+
+void CCharView::PlayWeaponSound() {
+    HModel weapon = m_itemClass[0] != '.' && m_composite ? CompositeGetLinkModel(m_composite, 0) : nullptr;
+    HModel model = weapon ? weapon : m_model;
+    HandleCloseSafe(AvSoundPlayModelSound(model, WEAPON_SOUND_SIZE, m_position, (m_viewFlags & CHAR_VIEW_CONTROLLED) != 0));
+    HandleCloseSafe(weapon);
 }
 
 bool CCharView::PlayIdleKey() {

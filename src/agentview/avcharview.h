@@ -211,6 +211,8 @@ public:
     void ReleaseActionEffects(IAgentView::ActionChar* action);
     // Finishes the trigger's held actions; whether it held any.
     bool FinishHeldActions(IAgentView::CTrigger* trigger);
+    // The weapon (the character's own model when the main hand is empty) sounds its impact.
+    void PlayWeaponSound();
     // The idle variation timer fired.
     void PlayIdleVariation();
     // Plays one of the model's idle variation keys; whether it could.
