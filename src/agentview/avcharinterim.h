@@ -1,7 +1,7 @@
-// Interim: what the character view asks of modules not built yet (its model, equipment and
-// attachments, its attacks and hit reactions, its ghosts and projectiles, the item views, the
-// weapon sounds, the character client's names, the party and mission clients' team queries).
-// Each has the least behaviour the view needs and goes when its module lands.
+// Interim: what the character view asks of modules not built yet (its emotes and skills, weapon
+// streaks, the item views, the item client's attributes, the team colours, the character
+// client's names, the party and mission clients' team queries). Each has the least behaviour the
+// view needs and goes when its module lands.
 #pragma once
 
 #include <cstdint>
