@@ -304,6 +304,8 @@ void CCharView::PlayActions() {
             PlayAttack(action);
             break;
         case ACTION_EMOTE:
+            PlayEmote(action);
+            break;
         case ACTION_BODY_SEQUENCE:
         case ACTION_SKILL:
         case ACTION_SKILL_ACTIVATE:

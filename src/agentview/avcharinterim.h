@@ -1,4 +1,4 @@
-// Interim: what the character view asks of modules not built yet (its emotes and skills, weapon
+// Interim: what the character view asks of modules not built yet (its skills, weapon
 // streaks, the item views, the item client's attributes, the team colours, the character
 // client's names, the party and mission clients' team queries). Each has the least behaviour the
 // view needs and goes when its module lands.
@@ -11,8 +11,8 @@
 
 class CCharView;
 
-// Animation playback of an emote, body sequence, skill or activation action: nothing to show, so
-// the action is done at once.
+// Animation playback of a body sequence, skill or activation action: nothing to show, so the
+// action is done at once.
 void CharAnimPlayAction(CCharView* view, IAgentView::ActionChar* action);
 // A weapon streak of `streakClass` for `seconds`: none yet.
 void AvCharWeaponStreak(CCharView* view, uint32_t streakClass, float seconds);

@@ -42,7 +42,6 @@ const uint32_t SURFACE_DEEP_WATER = 36;
 const uint32_t SURFACE_PLANE_DEFAULT = 12;
 const uint32_t SURFACE_GROUND_DEFAULT = 4;
 const uint32_t MAP_ID_DRY_WATER = 677;
-const uint32_t CLASS_INFO_PROFESSION = 5;
 
 // Equipment class or geometry flags to the sound flags of the struck equipment.
 const uint32_t ITEM_SOUND_BITS[9][2] = {{0x1, 0x1},     {0x8, 0x40},   {0x10, 0x20},   {0x80, 0x80},  {0x400, 0x4},
@@ -134,12 +133,7 @@ void CCharView::Footstep(uint32_t foot) {
     if (!surface)
         surface = m_plane ? SURFACE_PLANE_DEFAULT : SURFACE_GROUND_DEFAULT;
     bool listener = (m_viewFlags & CHAR_VIEW_CONTROLLED) != 0;
-    uint32_t profession = m_dataVisible.profession;
-    if (!profession) {
-        const CharCliClassInfo* info = m_charId ? CharCliClassFindInfo(m_charId) : nullptr;
-        profession = info ? info->word[CLASS_INFO_PROFESSION] : 0;
-    }
-    AvSoundPlayFootstep(m_model, foot, profession, surface / 4, m_position, listener);
+    AvSoundPlayFootstep(m_model, foot, Profession(), surface / 4, m_position, listener);
     AvSoundPlayArmorFoley(0, ItemSoundFlags(3) | ItemSoundFlags(2), m_position, listener);
     Vec3 point = m_position;
     Vec3 found;

@@ -77,6 +77,7 @@ protected:
             {SEQ_TEST_SCRIPT_KEY, 100000, {}},
             {SEQ_TEST_SCRIPT_KEY, 300000, {}},
             {SeqTestAnimKey(41), 160000, {{80000, 1}}},
+            {0x31939CBB, 100000, {}},  // the plain dance
             {SEQ_TEST_STRIKE_KEY, 200000, {{120000, 1}}},
             {SEQ_TEST_STRIKE_KEY, 200000, {{97000, 1}}},
             {SEQ_TEST_STRIKE_KEY, 200000, {{90000, 1}}},
@@ -577,4 +578,42 @@ TEST_F(AvCharSeqTest, AHitPointPlaysTheEffectsThatWaitedForItsAction) {
     EXPECT_EQ(nullptr, victim->m_effectQueue.Head());
     EXPECT_TRUE(attacker->m_viewFlags & CHAR_VIEW_ALERT);  // the attacker of a blow that landed
     EXPECT_TRUE(victim->m_viewFlags & CHAR_VIEW_ALERT);
+}
+
+TEST_F(AvCharSeqTest, EmotesPlayTheirVariantUnlessSomethingMoreImportantRuns) {
+    CCharView* view = AddModelChar(28);
+    ASSERT_NE(nullptr, view);
+    uint32_t first = 0, count = 0;
+    ModelSeqFind(view->m_model, SEQ_TEST_SCRIPT_KEY, &count, &first);
+    auto emote = [view](uint32_t key, uint32_t flags, uint32_t variant) {
+        ActionChar* action = view->QueueAction(5);
+        action->arg[0] = key;
+        action->arg[1] = flags;
+        action->arg[2] = variant;
+        view->PlayActions();
+        EXPECT_EQ(nullptr, view->m_actionQueue.Head());
+    };
+    emote(SEQ_TEST_SCRIPT_KEY, 0, 2);
+    EXPECT_EQ(12u, view->m_animation);
+    EXPECT_EQ(int32_t(first + 1), view->m_seqIndex);
+    emote(SEQ_TEST_SCRIPT_KEY, 0x10, 1);  // looping
+    EXPECT_EQ(13u, view->m_animation);
+    EXPECT_EQ(int32_t(first), view->m_seqIndex);
+    emote(SEQ_TEST_SCRIPT_KEY, 0x18, 2);  // the loop already running: dropped
+    EXPECT_EQ(int32_t(first), view->m_seqIndex);
+    emote(0x0BADBEEF, 0, 0);  // a key the model lacks: the stand animation
+    EXPECT_EQ(2u, view->m_animation);
+    emote(0x43394F1D, 0, 0);  // the dance of a profession without its own
+    EXPECT_EQ(12u, view->m_animation);
+    EXPECT_EQ(0x31939CBBu, view->m_seqId);
+    // A prop comes once.
+    emote(SEQ_TEST_SCRIPT_KEY, 0x1, 1);
+    emote(SEQ_TEST_SCRIPT_KEY, 0x1, 1);
+    uint32_t props = 0;
+    for (IAgentView::LinkObject* link = view->m_linkObjects.Head(); link; link = view->m_linkObjects.Next(link))
+        props += link->kind == 5;
+    EXPECT_EQ(1u, props);
+    view->PlayAnim(41);  // an attack outranks an emote
+    emote(SEQ_TEST_SCRIPT_KEY, 0, 1);
+    EXPECT_EQ(41u, view->m_animation);
 }

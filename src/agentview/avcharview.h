@@ -283,6 +283,12 @@ public:
     void SetCompositeSlot(uint32_t slot, uint32_t item);
     void DetachHeldModels();
 
+    // --- Emotes (avcharemote.cpp) ---
+    // Plays an emote action (code 5) unless a more important animation runs, and finishes it.
+    void PlayEmote(IAgentView::ActionChar* action);
+    // The visible profession, else the character record's.
+    uint32_t Profession() const;
+
     // --- Link objects (avcharlink.cpp) ---
     // Links the model file `fileName` (`scale` 0 or 1: unscaled) as a link object of `kind` and
     // `key`; nothing while shown dead or without a model (flags LINK_*).
