@@ -67,7 +67,8 @@ class AvCharSeqTest : public AvTest {
 protected:
     void SetUp() override {
         AvTest::SetUp();
-        std::string model = MdlTestWrite(SeqTestModel({
+        // Written once: the writer runs on the Linux side.
+        static const std::string model = MdlTestWrite(SeqTestModel({
             {SeqTestAnimKey(2), 200000, {{50000, 2}, {150000, 6}}},
             {SeqTestAnimKey(13), 100000, {}},
             {SeqTestAnimKey(17), 100000, {}},
