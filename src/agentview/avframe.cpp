@@ -8,6 +8,7 @@
 #include "agentview/avchardata.h"
 #include "agentview/avcharview.h"
 #include "agentview/avfootprint.h"
+#include "agentview/avghost.h"
 #include "agentview/avmapinfo.h"
 #include "agentview/avmusic.h"
 #include "agentview/avprojectile.h"

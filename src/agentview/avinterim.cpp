@@ -9,8 +9,6 @@ void AvShadowStartup() {}
 void AvShadowShutdown() {}
 void AvShadowFinishTransitions() {}
 void AvShadowUpdateProximity(AgentId) {}
-void GhostUpdateAll(float, TArray<HGrModel>*) {}
-void GhostShutdown() {}
 void StreakUpdateAll(float, TArray<HGrModel>*) {}
 void StreakCreate(uint32_t, HModel, float) {}
 void StreakShutdown() {}

@@ -21,8 +21,6 @@ void AvShadowStartup();
 void AvShadowShutdown();
 void AvShadowFinishTransitions();
 void AvShadowUpdateProximity(AgentId controlled);
-void GhostUpdateAll(float elapsed, TArray<HGrModel>* models);
-void GhostShutdown();
 void StreakUpdateAll(float elapsed, TArray<HGrModel>* models);
 // Interim: streaks are not drawn yet.
 void StreakCreate(uint32_t streakClass, HModel model, float seconds);
