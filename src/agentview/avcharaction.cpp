@@ -1,6 +1,7 @@
 // Implements the action queue of avcharview.h: actions queued per view and in one module-wide
 // list, played one at a time, held on triggers until their moment, caught up when a view falls
 // behind, flushed, and the deferred calls that wait for everything queued before them.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -65,6 +66,11 @@ const float CONGESTION_AGE = 5.0f;
 const double CONGESTION_CLOCK = 30.0;
 
 const uint32_t CHAR_ANIM_STANDING = 2;
+const uint32_t CHAR_ANIM_SEQUENCE = 12;
+const uint32_t GHOST_SKILL_CANCELLED = 22223;
+const uint32_t HIT_GHOSTS[5] = {143808, 143811, 151825, 157995, 345363};
+const uint32_t STEP_GHOSTS[12] = {344776, 344787, 344798, 344801, 344804, 344807,
+                                  344810, 344813, 344816, 344819, 344822, 344825};
 const uint32_t ANIM_PRIORITY_PICK_UP = 80;
 const uint32_t PICK_UP_EVENT = 1;
 
@@ -294,8 +300,10 @@ void CCharView::PlayActions() {
                     ? m_animation == 35 || (m_animation >= 41 && m_animation <= 44)
                     : m_animation == 45)
                 PlayAnim(CHAR_ANIM_STANDING);
-            if (action->code == ACTION_CANCEL)
+            if (action->code == ACTION_CANCEL) {
+                SpawnGhostByFileId(GHOST_SKILL_CANCELLED, 0, CHAR_GHOST_LINKED);
                 PostSkillCancelled(m_agentId, m_skillId);
+            }
             FinishAction(action);
             m_skillId = 0;
             m_streakClass = 0;
@@ -313,8 +321,7 @@ void CCharView::PlayActions() {
             break;
         case ACTION_HIT_SEQUENCE:
         case ACTION_STEP_SEQUENCE:
-            if (m_model && AvSeqPick(m_model, action->arg[0], 0) >= 0)
-                PlayAnim(12);
+            PlaySequenceWithGhost(action);
             FinishAction(action);
             break;
         case ACTION_WAIT_KEY: {
@@ -343,6 +350,7 @@ void CCharView::PlayActions() {
             CancelFirstTrigger(CHAR_TRIGGER_HIT_POINT);
             if (m_animState & CHAR_ANIM_WEAPON_DRAWN)
                 PlayAnim(CHAR_ANIM_STANDING);
+            SpawnGhostByFileId(GHOST_SKILL_CANCELLED, 0, CHAR_GHOST_LINKED);
             AvSoundPlayEffect(0, m_position, (m_viewFlags & CHAR_VIEW_CONTROLLED) != 0);
             PostSkillCancelled(m_agentId, m_skillId);
             FinishAction(action);
@@ -383,6 +391,19 @@ void CCharView::PlayActions() {
         return;
     }
     // A queue this long is played on at the next frame.
+}
+
+void CCharView::PlaySequenceWithGhost(ActionChar* action) {
+    int32_t index = m_model ? AvSeqPick(m_model, action->arg[0], 0) : -1;
+    if (index >= 0)
+        PlayAnimation(CHAR_ANIM_SEQUENCE, action->arg[0], index, std::numeric_limits<float>::infinity());
+    if (action->code == ACTION_HIT_SEQUENCE) {
+        int64_t number = std::clamp<int64_t>((int64_t(int32_t(action->arg[1])) - 3) / 3, 0, 4);
+        SpawnGhostByFileId(HIT_GHOSTS[number], 0, CHAR_GHOST_LINKED);
+    } else if (action->arg[1]) {
+        uint32_t number = std::clamp(action->arg[1], 1u, 12u);
+        SpawnGhostByFileId(STEP_GHOSTS[number - 1], 0, CHAR_GHOST_LINKED);
+    }
 }
 
 void CCharView::FlushAll() {

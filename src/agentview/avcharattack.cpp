@@ -52,6 +52,9 @@ const uint32_t IMPACT_SLOTS[8] = {2, 2, 2, 3, 3, 4, 5, 6};
 const uint32_t ANIM_FLINCH = 53;
 const uint32_t ANIM_FLINCH_NEUTRAL = 54;
 const uint32_t STATUS_FLINCH_NEUTRAL = 0x4000;
+// Contact ghost kinds of a light and a heavy blow.
+const uint32_t CONTACT_LIGHT = 0;
+const uint32_t CONTACT_HEAVY = 2;
 
 float EventTime(HModel model, int32_t index, uint32_t event) {
     return model ? AvSeqGetEventTime(model, index, event) : std::numeric_limits<float>::infinity();
@@ -136,6 +139,7 @@ void CCharView::HitReaction(CCharView* victim, uint32_t flags, uint32_t argument
         AvSoundPlayImpact(m_model, soundClass, victim->ItemSoundFlags(slot), victim->m_position,
                           ranged ? RANGED_DISTANCE : 0.0f, heavy, dead, listener);
     }
+    victim->SpawnContactGhost(m_agentId, heavy ? CONTACT_HEAVY : CONTACT_LIGHT);
     if ((flags & HIT_NO_FLINCH) || (victim->m_animState & CHAR_ANIM_CASTING) ||
         (victim->m_viewFlags & CHAR_VIEW_SHOWN_DEAD) || !victim->m_model)
         return;

@@ -618,3 +618,23 @@ TEST_F(AvCharSeqTest, EmotesPlayTheirVariantUnlessSomethingMoreImportantRuns) {
     emote(SEQ_TEST_SCRIPT_KEY, 0, 1);
     EXPECT_EQ(41u, view->m_animation);
 }
+
+TEST_F(AvCharSeqTest, HitAndStepSequencesSpawnTheirGhosts) {
+    CCharView* view = AddModelChar(29);
+    ASSERT_NE(nullptr, view);
+    struct Case {
+        int32_t code;
+        uint32_t amount;
+        uint32_t ghosts;
+    } cases[] = {{7, 9, 1}, {7, 0x80000000, 1}, {8, 0, 0}, {8, 40, 1}};
+    for (const Case& c : cases) {
+        uint32_t before = GhostTestCount() + AvCharTestPendingGhosts();
+        ActionChar* action = view->QueueAction(c.code);
+        action->arg[0] = SEQ_TEST_SCRIPT_KEY;
+        action->arg[1] = c.amount;
+        view->PlayActions();
+        EXPECT_EQ(12u, view->m_animation);
+        EXPECT_EQ(SEQ_TEST_SCRIPT_KEY, view->m_seqId);
+        EXPECT_EQ(before + c.ghosts, GhostTestCount() + AvCharTestPendingGhosts()) << c.code << " " << c.amount;
+    }
+}

@@ -102,6 +102,7 @@ CCharView::~CCharView() {
         FinishAction(action);
     while (ActionChar* action = m_actionSidelineQueue.Head())
         FinishAction(action);
+    AvCharDiscardGhosts(this);
     if (m_playerId && (m_animState & CHAR_ANIM_AGENT_MUSIC))
         AvMusicForgetAgent(m_agentId);
     if (m_viewFlags & CHAR_VIEW_ALERT) {

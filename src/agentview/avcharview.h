@@ -9,6 +9,7 @@
 
 #include "agentview/avcharanim.h"
 #include "agentview/avchardata.h"
+#include "agentview/avghost.h"
 #include "agentview/avtrigger.h"
 #include "agentview/avview.h"
 #include "composite/composite.h"
@@ -89,6 +90,14 @@ const uint32_t UI_MSG_AGENT_CHAR_VIEW_DESTROYED = 0x10000016;
 const uint32_t UI_MSG_AGENT_PROFESSIONS = 0x1000001d;
 const uint32_t UI_MSG_AGENT_HOLD_HIT = 0x10000024;
 const uint32_t UI_MSG_AGENT_SKILL_CANCELLED = 0x10000026;
+
+// Ghost spawn modes: linked to the model where it has the ghost's attach point, scaled by the
+// body, following the agent, standing at a point; and the model flag of the controlled view's.
+const uint32_t CHAR_GHOST_LINKED = 0x1;
+const uint32_t CHAR_GHOST_SCALED = 0x2;
+const uint32_t CHAR_GHOST_FOLLOW = 0x4;
+const uint32_t CHAR_GHOST_AT_POINT = 0x8;
+const uint32_t GHOST_MODEL_CONTROLLED = 8;
 
 // Equipment slots of a character's composite.
 const uint32_t CHAR_EQUIP_SLOTS = 9;
@@ -226,6 +235,8 @@ public:
     void DriveActions();
     void PlayActions();
     void FlushAll();
+    // A hit or step sequence (codes 7 and 8) with its ghost.
+    void PlaySequenceWithGhost(IAgentView::ActionChar* action);
     // The first trigger of `kind` in the view's list, fired or not, or null.
     IAgentView::CTrigger* FindTrigger(uint32_t kind) const;
     // A trigger of `kind` due after `delay` seconds with arguments `a` and `b`; the kind's state
@@ -288,6 +299,15 @@ public:
     void PlayEmote(IAgentView::ActionChar* action);
     // The visible profession, else the character record's.
     uint32_t Profession() const;
+
+    // --- Ghosts (avcharghost.cpp) ---
+    // Spawns the effect model of file `fileId` for this view (modes CHAR_GHOST_*), aimed at
+    // `target` (0: none); waits while the file downloads.
+    void SpawnGhostByFileId(uint32_t fileId, AgentId target, uint32_t mode);
+    // A ghost of file `fileId` standing at `point` (ghost flags GHOST_FLAG_*).
+    void SpawnGhostAt(uint32_t fileId, const Vec3& point, uint32_t ghostFlags);
+    // The contact effect of kind `kind` (0..2) at this character's side toward `other`.
+    void SpawnContactGhost(AgentId other, uint32_t kind);
 
     // --- Link objects (avcharlink.cpp) ---
     // Links the model file `fileName` (`scale` 0 or 1: unscaled) as a link object of `kind` and
@@ -363,6 +383,12 @@ float CharModelScale(float scale);
 // The model file id of effect `effect` (the alternate one in alternate-content territories); 0
 // for none and for ids past the effect table.
 uint32_t CharEffectFileId(uint32_t effect);
+// Spawns the waiting ghosts whose model files have arrived; once per frame.
+void AvCharRetryPendingGhosts();
+// Forgets the waiting ghosts of `view` and those aimed at its agent.
+void AvCharDiscardGhosts(const CCharView* view);
+// For tests: the ghosts waiting for their files.
+uint32_t AvCharTestPendingGhosts();
 // Frees the link object records; every view must have removed its own.
 void AvCharLinkPoolFree();
 // The shared preview view (agent 0), which takes effects bound to no agent.

@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-void AvCharRetryPendingGhosts() {}
 void AvCharSpinMarker(float) {}
 void AvShadowStartup() {}
 void AvShadowShutdown() {}

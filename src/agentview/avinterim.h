@@ -15,7 +15,6 @@
 
 // Interim: the other agent-view modules are not built; they have nothing to start, advance, draw
 // or free.
-void AvCharRetryPendingGhosts();
 void AvCharSpinMarker(float elapsed);
 void AvShadowStartup();
 void AvShadowShutdown();
