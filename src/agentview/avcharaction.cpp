@@ -337,7 +337,8 @@ void CCharView::PlayActions() {
             break;
         }
         case ACTION_PICK_UP: {
-            PlayAnim(CHAR_ANIM_PICK_UP);
+            if (m_animation >= CHAR_ANIMATIONS || CharAnimGetInfo(m_animation)->priority < ANIM_PRIORITY_PICK_UP)
+                PlayAnim(CHAR_ANIM_PICK_UP);
             float moment = m_model ? AvSeqGetEventTime(m_model, m_seqIndex, PICK_UP_EVENT) : 0.0f;
             AddTrigger(CHAR_TRIGGER_PICK_UP, std::isfinite(moment) ? moment / m_animScale : 0.0f);
             FinishAction(action);

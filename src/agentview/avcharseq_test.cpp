@@ -638,3 +638,17 @@ TEST_F(AvCharSeqTest, HitAndStepSequencesSpawnTheirGhosts) {
         EXPECT_EQ(before + c.ghosts, GhostTestCount() + AvCharTestPendingGhosts()) << c.code << " " << c.amount;
     }
 }
+
+TEST_F(AvCharSeqTest, APickUpBowsOnlyToMoreImportantAnimations) {
+    CCharView* view = AddModelChar(30);
+    ASSERT_NE(nullptr, view);
+    view->PlayAnim(41);  // an attack: the pick-up waits for no animation of its own
+    view->QueueAction(13);
+    view->PlayActions();
+    EXPECT_EQ(41u, view->m_animation);
+    EXPECT_EQ(1u, Pending(view, CHAR_TRIGGER_PICK_UP).size());
+    view->PlayAnim(2);
+    view->QueueAction(13);
+    view->PlayActions();
+    EXPECT_EQ(33u, view->m_animation);
+}
