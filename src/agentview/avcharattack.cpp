@@ -2,6 +2,7 @@
 // at a fixed fraction of the attack interval, with the triggers of its moments.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "agentview/avcharinterim.h"
@@ -52,6 +53,11 @@ const uint32_t IMPACT_SLOTS[8] = {2, 2, 2, 3, 3, 4, 5, 6};
 const uint32_t ANIM_FLINCH = 53;
 const uint32_t ANIM_FLINCH_NEUTRAL = 54;
 const uint32_t STATUS_FLINCH_NEUTRAL = 0x4000;
+// The cast's start, loop and end, and the priority a cast must stay under.
+const uint32_t ANIM_CAST_START = 56;
+const uint32_t ANIM_CAST_LOOP = 57;
+const uint32_t ANIM_CAST_END = 58;
+const uint32_t CAST_PRIORITY_BELOW = 514;
 // Contact ghost kinds of a light and a heavy blow.
 const uint32_t CONTACT_LIGHT = 0;
 const uint32_t CONTACT_HEAVY = 2;
@@ -154,4 +160,31 @@ void CCharView::HitReaction(CCharView* victim, uint32_t flags, uint32_t argument
         ModelSeqBlend(victim->m_model, uint32_t(index), 0, 0.4f, 0.1f, 0.3f, 0.8f);
     else
         ModelSeqBlend(victim->m_model, uint32_t(index), 0, 0.25f, 0.05f, 0.2f, 0.5f);
+}
+
+void CCharView::PlayCastTime(float duration) {
+    if (m_animation < CHAR_ANIMATIONS && CharAnimGetInfo(m_animation)->priority >= CAST_PRIORITY_BELOW)
+        return;
+    uint32_t startKey = 0, endKey = 0;
+    int32_t start = -1, end = -1;
+    if (!m_model || !ResolveAnimation(ANIM_CAST_START, &startKey, &start) ||
+        !ResolveAnimation(ANIM_CAST_END, &endKey, &end)) {
+        ResolveAnimation(ANIM_CAST_END, &endKey, &end);
+        PlayAnimation(ANIM_CAST_END, endKey, end, duration);
+        return;
+    }
+    float startLength = AvSeqGetDuration(m_model, start), endLength = AvSeqGetDuration(m_model, end);
+    // A cast shorter than its two sequences plays both faster in proportion.
+    if (duration < startLength + endLength) {
+        float k = duration / (startLength + endLength);
+        startLength *= k;
+        endLength *= k;
+    }
+    if ((m_animState & CHAR_ANIM_CASTING) && (m_animation == ANIM_CAST_START || m_animation == ANIM_CAST_LOOP))
+        CancelFirstTrigger(CHAR_TRIGGER_CAST_TIME);
+    else
+        PlayAnimation(ANIM_CAST_START, startKey, start, startLength);
+    uint32_t endWord;
+    std::memcpy(&endWord, &endLength, sizeof(endWord));
+    AddTrigger(CHAR_TRIGGER_CAST_TIME, duration - endLength, endWord);
 }

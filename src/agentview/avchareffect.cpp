@@ -29,6 +29,7 @@ enum : int32_t {
     EFFECT_ENERGY_DELTA = 16,
     EFFECT_STATUS_NOW = 17,
     EFFECT_STATUS = 18,
+    EFFECT_CAST_TIME = 19,
 };
 
 // Status bits with a presentation of their own: a model effect, the seated and the two idle
@@ -167,9 +168,12 @@ void CCharView::PlayEffect(EffectChar* effect) {
         }
         break;
     }
+    case EFFECT_CAST_TIME:
+        PlayCastTime(FloatOf(arg[0]));
+        break;
     default:
-        // Auras, shakes, floating texts, hit results, effect models and cast timing show
-        // nothing until the views' effects exist.
+        // Auras, shakes, floating texts, hit results and effect models show nothing until the
+        // views' effects exist.
         break;
     }
     FreeEffect(effect);

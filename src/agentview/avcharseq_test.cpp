@@ -72,6 +72,7 @@ protected:
             {SeqTestAnimKey(2), 200000, {{50000, 2}, {150000, 6}}},
             {SeqTestAnimKey(13), 100000, {}},
             {SeqTestAnimKey(17), 100000, {}},
+            {SeqTestAnimKey(56), 100000, {}},
             {SeqTestAnimKey(57), 100000, {}},
             {SeqTestAnimKey(58), 100000, {}},
             {SEQ_TEST_SEAT_KEY, 100000, {}},
@@ -651,4 +652,34 @@ TEST_F(AvCharSeqTest, APickUpBowsOnlyToMoreImportantAnimations) {
     view->QueueAction(13);
     view->PlayActions();
     EXPECT_EQ(33u, view->m_animation);
+}
+
+TEST_F(AvCharSeqTest, ACastPlaysItsStartAndTimesItsEndToFinishWithIt) {
+    CCharView* view = AddModelChar(32);
+    ASSERT_NE(nullptr, view);
+    struct Case {
+        float duration;
+        float startScale;
+        float endDelay, endLength;
+    } cases[] = {{4.0f, 1.0f, 3.0f, 1.0f}, {1.0f, 2.0f, 0.5f, 0.5f}};
+    for (const Case& c : cases) {
+        CancelAll(view);
+        view->PlayAnim(2);
+        view->PlayCastTime(c.duration);
+        EXPECT_EQ(56u, view->m_animation);
+        EXPECT_EQ(c.startScale, view->m_animScale);
+        auto end = Pending(view, CHAR_TRIGGER_CAST_TIME);
+        ASSERT_EQ(1u, end.size());
+        EXPECT_EQ(c.endDelay, end[0].first);
+        EXPECT_EQ(SeqTestFloatWord(c.endLength), uint32_t(end[0].second));
+    }
+    // A cast renewed while it runs keeps its start and moves its end.
+    view->PlayCastTime(2.0f);
+    EXPECT_EQ(1u, Pending(view, CHAR_TRIGGER_CAST_TIME).size());
+    // Something more important runs: no cast.
+    CancelAll(view);
+    view->PlayAnim(61);
+    view->PlayCastTime(2.0f);
+    EXPECT_EQ(61u, view->m_animation);
+    EXPECT_TRUE(Pending(view, CHAR_TRIGGER_CAST_TIME).empty());
 }

@@ -51,7 +51,7 @@ const int32_t ACTION_HOLD_HIT_NOTIFY = 22;
 // Effects a release trigger looks for among its actions' effects.
 const int32_t EFFECT_DAMAGE = 2;
 const int32_t EFFECT_STATUS = 18;
-const int32_t EFFECT_HIT_RESULT = 19;
+const int32_t EFFECT_CAST_TIME = 19;
 const uint32_t DAMAGE_FLAGS = 4;
 const uint32_t DAMAGE_FATAL = 0x10000;
 const uint32_t DAMAGE_REACTED = 0x20000;
@@ -326,7 +326,7 @@ void CCharView::ReactToHeldDamage(CTrigger* trigger) {
         for (EffectChar* effect = action->effects.Head(); effect; effect = action->effects.Next(effect)) {
             if (effect->code == EFFECT_DAMAGE)
                 damage = effect;
-            else if (effect->code == EFFECT_HIT_RESULT ||
+            else if (effect->code == EFFECT_CAST_TIME ||
                      (effect->code == EFFECT_STATUS && (effect->arg[0] & CHAR_STATUS_DEAD)))
                 fatal = true;
         }
@@ -367,7 +367,7 @@ void CCharView::ReleaseActionEffects(ActionChar* action) {
         for (EffectChar* e = view->m_effectQueue.Head(); e && e != effect; e = view->m_effectQueue.Next(e)) {
             if (e->code == EFFECT_DAMAGE)
                 damage = e;
-            else if (e->code == EFFECT_HIT_RESULT || (e->code == EFFECT_STATUS && (e->arg[0] & CHAR_STATUS_DEAD)))
+            else if (e->code == EFFECT_CAST_TIME || (e->code == EFFECT_STATUS && (e->arg[0] & CHAR_STATUS_DEAD)))
                 death = true;
         }
         if (damage && death)

@@ -270,6 +270,9 @@ public:
                           uint32_t streakClass);
     // Plays an attack action (code 3) and finishes it.
     void PlayAttack(IAgentView::ActionChar* action);
+    // A cast of `duration` seconds: its start sequence, then its end timed to finish with it
+    // (a kind-19 trigger); the end alone when the model lacks the start.
+    void PlayCastTime(float duration);
     // This attacker's blow lands on `victim`: the impact sound of the equipment struck and the
     // victim's flinch (flags: 0x1 heavy, 0x10000 no flinch, 0x40000 no sound, 0x80000 `argument`
     // is the damage type of a key action).
