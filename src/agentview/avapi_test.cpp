@@ -13,6 +13,7 @@
 #include "agentview/avapi_test.h"
 #include "agentview/avcharview.h"
 #include "agentview/avmanager.h"
+#include "agentview/avprojectile.h"
 #include "agentview/avview_test.h"
 #include "char/cli/chcliapi.h"
 
@@ -178,7 +179,7 @@ TEST_F(AvApiTest, SeededCallStreamsWithBadValuesNeitherCrashNorAssert) {
         Create(args);
     }
     for (int step = 0; step < 4000; ++step) {
-        switch (random() % 31) {
+        switch (random() % 35) {
         case 0: AvCharCreate(1 + random() % 3, 0); break;
         case 1: AvCharDestroy(agent()); break;
         case 2: AvCharSetStatusFlags(agent(), word()); break;
@@ -209,6 +210,20 @@ TEST_F(AvApiTest, SeededCallStreamsWithBadValuesNeitherCrashNorAssert) {
         case 27: AvTargetPrevious(word()); break;
         case 28: random() % 2 ? AvTargetRight(AV_KIND_CHAR) : AvTargetLeft(AV_KIND_CHAR); break;
         case 29: random() % 2 ? AvTargetNearest(AV_KIND_CHAR) : (AvTargetReset(), 0u); break;
+        case 30: AvCharFireProjectile(agent(), {{number() * 300, 40}, word() % 3, 0}, number(), word(), agent()); break;
+        case 31: AvCharPickUp(agent(), agent()); break;
+        case 32: AvCharHoldReleaseNotify(agent()); break;
+        case 33: {
+            // Drawing starts the sequences and schedules their triggers; without a device the
+            // views are drawn one by one.
+            TArray<HGrModel> models;
+            for (AgentId id = 1; id <= 3; ++id) {
+                if (CCharView* view = AvCharFind(id))
+                    view->Render(random() % 2 == 0, 0.01f, &models);
+            }
+            ProjectileUpdateAll(float(random() % 100) / 100.0f, &models);
+            break;
+        }
         default: AvUpdate(0.01f + float(random() % 100) / 100.0f); break;
         }
         AvCharStatInfo stat;

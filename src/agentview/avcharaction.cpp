@@ -1,6 +1,7 @@
 // Implements the action queue of avcharview.h: actions queued per view and in one module-wide
 // list, played one at a time, held on triggers until their moment, caught up when a view falls
 // behind, flushed, and the deferred calls that wait for everything queued before them.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -10,6 +11,7 @@
 #include "agentview/avcharview.h"
 #include "agentview/avmanager.h"
 #include "agentview/avseq.h"
+#include "agentview/avsound.h"
 #include "base/rtl/log.h"
 #include "engine/frame/frame.h"
 
@@ -65,6 +67,11 @@ const float CONGESTION_AGE = 5.0f;
 const double CONGESTION_CLOCK = 30.0;
 
 const uint32_t CHAR_ANIM_STANDING = 2;
+const uint32_t CHAR_ANIM_SEQUENCE = 12;
+const uint32_t GHOST_SKILL_CANCELLED = 22223;
+const uint32_t HIT_GHOSTS[5] = {143808, 143811, 151825, 157995, 345363};
+const uint32_t STEP_GHOSTS[12] = {344776, 344787, 344798, 344801, 344804, 344807,
+                                  344810, 344813, 344816, 344819, 344822, 344825};
 const uint32_t ANIM_PRIORITY_PICK_UP = 80;
 const uint32_t PICK_UP_EVENT = 1;
 
@@ -190,15 +197,47 @@ CTrigger* CCharView::FindTrigger(uint32_t kind) const {
     return nullptr;
 }
 
-CTrigger* CCharView::AddTrigger(uint32_t kind, float delay, uintptr_t value) {
-    CTrigger* trigger = TriggerCreateForAgent(kind, delay, value, this, m_agentId);
+CTrigger* CCharView::AddTrigger(uint32_t kind, float delay, uintptr_t a, uint32_t b) {
+    m_animState |= CharTriggerStateBits(kind);
+    // The second argument travels in the owner word: the view is found by the agent id.
+    CTrigger* trigger = TriggerCreateForAgent(kind, delay, a, reinterpret_cast<void*>(uintptr_t(b)), m_agentId);
     m_triggerList.Link(trigger);
     return trigger;
 }
 
+bool CCharView::HasPendingTrigger(uint32_t kind, const CTrigger* except) const {
+    for (CTrigger* trigger = m_triggerList.Head(); trigger; trigger = m_triggerList.Next(trigger)) {
+        if (trigger != except && trigger->type == kind && !trigger->fired)
+            return true;
+    }
+    return false;
+}
+
+void CCharView::CancelTriggers(uint32_t kind) {
+    bool holding = false;
+    CTrigger* next = nullptr;
+    for (CTrigger* trigger = m_triggerList.Head(); trigger; trigger = next) {
+        next = m_triggerList.Next(trigger);
+        if (trigger->type != kind || trigger->fired)
+            continue;
+        if (trigger->actions.IsEmpty())
+            TriggerCancel(trigger);
+        else
+            holding = true;
+    }
+    if (!holding)
+        m_animState &= ~CharTriggerStateBits(kind);
+}
+
 void CCharView::CancelFirstTrigger(uint32_t kind) {
-    if (CTrigger* trigger = FindTrigger(kind))
+    for (CTrigger* trigger = m_triggerList.Head(); trigger; trigger = m_triggerList.Next(trigger)) {
+        if (trigger->type != kind || trigger->fired || !trigger->actions.IsEmpty())
+            continue;
         TriggerCancel(trigger);
+        if (!HasPendingTrigger(kind))
+            m_animState &= ~CharTriggerStateBits(kind);
+        return;
+    }
 }
 
 void CCharView::DriveActions() {
@@ -251,6 +290,7 @@ void CCharView::PlayActions() {
             break;
         case ACTION_INTERRUPT:
         case ACTION_CANCEL:
+            DetachLinkObject(LINK_KIND_SWING, 0);
             Module().skillDurationOverride = std::numeric_limits<float>::infinity();
             if (m_animState & CHAR_ANIM_MAIN_FOLLOW_UP)
                 CancelFirstTrigger(CHAR_TRIGGER_MAIN_FOLLOW_UP);
@@ -261,14 +301,20 @@ void CCharView::PlayActions() {
                     ? m_animation == 35 || (m_animation >= 41 && m_animation <= 44)
                     : m_animation == 45)
                 PlayAnim(CHAR_ANIM_STANDING);
-            if (action->code == ACTION_CANCEL)
+            if (action->code == ACTION_CANCEL) {
+                SpawnGhostByFileId(GHOST_SKILL_CANCELLED, 0, CHAR_GHOST_LINKED);
                 PostSkillCancelled(m_agentId, m_skillId);
+            }
             FinishAction(action);
             m_skillId = 0;
             m_streakClass = 0;
             break;
         case ACTION_ATTACK:
+            PlayAttack(action);
+            break;
         case ACTION_EMOTE:
+            PlayEmote(action);
+            break;
         case ACTION_BODY_SEQUENCE:
         case ACTION_SKILL:
         case ACTION_SKILL_ACTIVATE:
@@ -276,8 +322,7 @@ void CCharView::PlayActions() {
             break;
         case ACTION_HIT_SEQUENCE:
         case ACTION_STEP_SEQUENCE:
-            if (m_model && AvSeqPick(m_model, action->arg[0], 0) >= 0)
-                PlayAnim(12);
+            PlaySequenceWithGhost(action);
             FinishAction(action);
             break;
         case ACTION_WAIT_KEY: {
@@ -293,7 +338,8 @@ void CCharView::PlayActions() {
             break;
         }
         case ACTION_PICK_UP: {
-            PlayAnim(CHAR_ANIM_PICK_UP);
+            if (m_animation >= CHAR_ANIMATIONS || CharAnimGetInfo(m_animation)->priority < ANIM_PRIORITY_PICK_UP)
+                PlayAnim(CHAR_ANIM_PICK_UP);
             float moment = m_model ? AvSeqGetEventTime(m_model, m_seqIndex, PICK_UP_EVENT) : 0.0f;
             AddTrigger(CHAR_TRIGGER_PICK_UP, std::isfinite(moment) ? moment / m_animScale : 0.0f);
             FinishAction(action);
@@ -306,6 +352,8 @@ void CCharView::PlayActions() {
             CancelFirstTrigger(CHAR_TRIGGER_HIT_POINT);
             if (m_animState & CHAR_ANIM_WEAPON_DRAWN)
                 PlayAnim(CHAR_ANIM_STANDING);
+            SpawnGhostByFileId(GHOST_SKILL_CANCELLED, 0, CHAR_GHOST_LINKED);
+            AvSoundPlayEffect(0, m_position, (m_viewFlags & CHAR_VIEW_CONTROLLED) != 0);
             PostSkillCancelled(m_agentId, m_skillId);
             FinishAction(action);
             m_skillId = 0;
@@ -319,9 +367,15 @@ void CCharView::PlayActions() {
             break;
         }
         case ACTION_EQUIP:
-        case ACTION_ADD_GEOMETRY:
+            Equip(action->arg[0], action->arg[1]);
+            FinishAction(action);
+            break;
         case ACTION_UNEQUIP:
-            // Equipment and composite geometry come with the character's model.
+            Unequip(action->arg[0]);
+            FinishAction(action);
+            break;
+        case ACTION_ADD_GEOMETRY:
+            // The composite's extra geometry comes with the composite API.
             FinishAction(action);
             break;
         default:
@@ -339,6 +393,19 @@ void CCharView::PlayActions() {
         return;
     }
     // A queue this long is played on at the next frame.
+}
+
+void CCharView::PlaySequenceWithGhost(ActionChar* action) {
+    int32_t index = m_model ? AvSeqPick(m_model, action->arg[0], 0) : -1;
+    if (index >= 0)
+        PlayAnimation(CHAR_ANIM_SEQUENCE, action->arg[0], index, std::numeric_limits<float>::infinity());
+    if (action->code == ACTION_HIT_SEQUENCE) {
+        int64_t number = std::clamp<int64_t>((int64_t(int32_t(action->arg[1])) - 3) / 3, 0, 4);
+        SpawnGhostByFileId(HIT_GHOSTS[number], 0, CHAR_GHOST_LINKED);
+    } else if (action->arg[1]) {
+        uint32_t number = std::clamp(action->arg[1], 1u, 12u);
+        SpawnGhostByFileId(STEP_GHOSTS[number - 1], 0, CHAR_GHOST_LINKED);
+    }
 }
 
 void CCharView::FlushAll() {

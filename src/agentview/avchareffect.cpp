@@ -6,6 +6,7 @@
 #include "agentview/avcharview.h"
 #include "agentview/avmanager.h"
 #include "agentview/avmapinfo.h"
+#include "agentview/avmusic.h"
 #include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
 #include "engine/frame/frame.h"
@@ -28,9 +29,33 @@ enum : int32_t {
     EFFECT_ENERGY_DELTA = 16,
     EFFECT_STATUS_NOW = 17,
     EFFECT_STATUS = 18,
+    EFFECT_CAST_TIME = 19,
 };
 
+// Status bits with a presentation of their own: a model effect, the seated and the two idle
+// stances, each entered and left by an animation, and the held items' override codes and stow bit.
+const uint32_t STATUS_MARKED = 0x4;
+const uint32_t MODEL_EFFECT_MARKED = 3;
+const uint32_t STATUS_SEATED = 0x1000;
+const uint32_t STATUS_IDLE_STANDING = 0x2000;
+const uint32_t STATUS_IDLE_NEUTRAL = 0x4000;
+const uint32_t STATUS_STOWED = 0x8000;
+const uint32_t STATUS_HELD_OVERRIDES = 0x7FFF0000;
+const uint32_t ANIM_SIT_DOWN = 14;
+const uint32_t ANIM_STAND_UP = 16;
+const uint32_t ANIM_ENTER_STANDING = 10;
+const uint32_t ANIM_LEAVE_STANDING = 11;
+const uint32_t ANIM_ENTER_NEUTRAL = 8;
+const uint32_t ANIM_LEAVE_NEUTRAL = 9;
+
 const uint32_t DAMAGE_NO_CHANGE = 2;
+const uint32_t DAMAGE_REACTED = 0x20000;
+// The attacker's hit reaction: without sound for a held hit that notifies, with the damage type
+// of a key action.
+const int32_t ACTION_WAIT_KEY = 12;
+const int32_t ACTION_HOLD_HIT_NOTIFY = 22;
+const uint32_t HIT_SILENT = 0x40000;
+const uint32_t HIT_KEY_ACTION = 0x80000;
 const uint32_t STAT_CHANGE_NO_DELTA = 1;
 
 float FloatOf(uint32_t word) {
@@ -79,6 +104,7 @@ void CCharView::PlayEffect(EffectChar* effect) {
         if (!(arg[4] & DAMAGE_NO_CHANGE) && !dead)
             m_dataVisible.stat[AV_CHAR_STAT_HEALTH].Add(FloatOf(arg[2]));
         EnterAlert();
+        ReactToBlow(effect);
         break;
     case EFFECT_STAT_CHANGE:
         if (!(arg[5] & STAT_CHANGE_NO_DELTA) && !(stat == AV_CHAR_STAT_HEALTH && dead))
@@ -126,22 +152,69 @@ void CCharView::PlayEffect(EffectChar* effect) {
         if (status == visible)
             break;
         uint32_t changed = (visible ^ status) & AV_CHAR_STATUS_REPORTED;
+        if (((visible ^ status) & STATUS_MARKED) && m_model) {
+            if (status & STATUS_MARKED)
+                ModelEffectAdd(m_model, MODEL_EFFECT_MARKED);
+            else
+                ModelEffectRemove(m_model, MODEL_EFFECT_MARKED);
+        }
         if ((visible ^ status) & CHAR_STATUS_DEAD)
             OnStatusChanged(status);
-        m_viewFlags = status & 0x1000 ? m_viewFlags | CHAR_VIEW_SEATED : m_viewFlags & ~CHAR_VIEW_SEATED;
         m_dataVisible.status = status;
+        ShowStatusChange(visible, status);
         if (changed) {
             uint32_t message[3] = {m_agentId, status & AV_CHAR_STATUS_REPORTED, changed};
             FrameBroadcast(UI_MSG_AGENT_EFFECTS_CHANGED, message, 0);
         }
         break;
     }
+    case EFFECT_CAST_TIME:
+        PlayCastTime(FloatOf(arg[0]));
+        break;
     default:
-        // Auras, shakes, floating texts, hit results, effect models and cast timing show
-        // nothing until the views' effects exist.
+        // Auras, shakes, floating texts, hit results and effect models show nothing until the
+        // views' effects exist.
         break;
     }
     FreeEffect(effect);
+}
+
+void CCharView::ShowStatusChange(uint32_t before, uint32_t after) {
+    uint32_t changed = before ^ after;
+    if (changed & STATUS_SEATED) {
+        if (after & STATUS_SEATED)
+            PlayAnim(ANIM_SIT_DOWN);
+        else if (!(m_viewFlags & CHAR_VIEW_SEATED))
+            PlayAnim(ANIM_STAND_UP);
+    }
+    if (changed & STATUS_IDLE_STANDING)
+        PlayAnim(after & STATUS_IDLE_STANDING ? ANIM_ENTER_STANDING : ANIM_LEAVE_STANDING);
+    if (changed & STATUS_IDLE_NEUTRAL)
+        PlayAnim(after & STATUS_IDLE_NEUTRAL ? ANIM_ENTER_NEUTRAL : ANIM_LEAVE_NEUTRAL);
+    if (changed & STATUS_HELD_OVERRIDES)
+        ShowHeldItems();
+    if (changed & STATUS_STOWED)
+        ShowStowedItem();
+}
+
+void CCharView::ReactToBlow(const EffectChar* damage) {
+    CCharView* attacker = damage->action ? AvCharViewOf(damage->action->agentId) : nullptr;
+    if (!attacker)
+        return;
+    attacker->EnterAlert();
+    if (((attacker->m_viewFlags ^ m_viewFlags) & CHAR_VIEW_PARTY_MEMBER) != 0)
+        AvMusicResetBattleTimer();
+    uint32_t flags = damage->arg[4];
+    if (flags & DAMAGE_REACTED)
+        return;
+    uint32_t argument = 0;
+    if (damage->action->code == ACTION_HOLD_HIT_NOTIFY)
+        flags |= HIT_SILENT;
+    if (damage->action->code == ACTION_WAIT_KEY) {
+        flags |= HIT_KEY_ACTION;
+        argument = damage->action->arg[1];
+    }
+    attacker->HitReaction(this, flags, argument);
 }
 
 void CCharView::PlayDueEffects() {

@@ -7,22 +7,12 @@ void CharAnimPlayAction(CCharView* view, IAgentView::ActionChar* action) {
     view->FinishAction(action);
 }
 
-void CharAnimOnTrigger(CCharView* view, IAgentView::CTrigger* trigger) {
-    switch (trigger->type) {
-    case CHAR_TRIGGER_HIT_POINT:
-    case CHAR_TRIGGER_HELD_END:
-    case CHAR_TRIGGER_CAST_RELEASE:
-    case CHAR_TRIGGER_KEY_RELEASE:
-        while (IAgentView::ActionChar* action = trigger->actions.Head())
-            view->FinishAction(action);
-        view->m_animState &= ~CHAR_ANIM_QUEUE_WAITS;
-        break;
-    default:
-        break;
-    }
-}
+void AvCharWeaponStreak(CCharView*, uint32_t, float) {}
+void AvItemFinishPickUps(AgentId) {}
 
-void AvCharBuildModel(CCharView*) {}
+uint32_t AvCharItemAttribute(uint32_t, uint32_t) {
+    return 0;
+}
 
 uint32_t AvCharTeamColor(uint8_t) {
     return 0xFFFFFFFF;

@@ -1,6 +1,7 @@
-// Interim: what the character view asks of modules not built yet (its animation playback, model
-// and equipment, the character client's names, the party and mission clients' team
-// queries). Each has the least behaviour the view needs and goes when its module lands.
+// Interim: what the character view asks of modules not built yet (its skills, weapon
+// streaks, the item views, the item client's attributes, the team colours, the character
+// client's names, the party and mission clients' team queries). Each has the least behaviour the
+// view needs and goes when its module lands.
 #pragma once
 
 #include <cstdint>
@@ -10,14 +11,15 @@
 
 class CCharView;
 
-// Animation playback of an attack, emote, body sequence, skill or activation action: nothing to
-// show, so the action is done at once.
+// Animation playback of a body sequence, skill or activation action: nothing to show, so the
+// action is done at once.
 void CharAnimPlayAction(CCharView* view, IAgentView::ActionChar* action);
-// A trigger of the view fired: held actions are released at their trigger, as the playback will
-// do at their moments, and the queue goes on.
-void CharAnimOnTrigger(CCharView* view, IAgentView::CTrigger* trigger);
-// Model and equipment: characters have no model yet.
-void AvCharBuildModel(CCharView* view);
+// A weapon streak of `streakClass` for `seconds`: none yet.
+void AvCharWeaponStreak(CCharView* view, uint32_t streakClass, float seconds);
+// The item views `picker` picks up finish: there are no item views yet.
+void AvItemFinishPickUps(AgentId picker);
+// Item attribute `attribute` of `itemId`: the item client keeps no attributes yet, so 0.
+uint32_t AvCharItemAttribute(uint32_t itemId, uint32_t attribute);
 // The colour of team colour `id`: white until the colour table lands.
 uint32_t AvCharTeamColor(uint8_t id);
 // The character client's name of `agent`: none yet, so no name tag.

@@ -6,8 +6,10 @@
 #include <cmath>
 
 #include "agentview/avcharinterim.h"
+#include "agentview/avinterim.h"
 #include "agentview/avmanagerint.h"
 #include "agentview/avmapinfo.h"
+#include "agentview/avmusic.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "char/cli/chcliapi.h"
@@ -64,8 +66,10 @@ CCharView::CCharView(AgentId agent, uint32_t charId, uint8_t relation, uint32_t 
     : CAgentView(agent, AV_KIND_CHAR), m_actionQueue(PriqLinkOffset(&ActionChar::queueLink)),
       m_actionSidelineQueue(PriqLinkOffset(&ActionChar::queueLink)), m_animation(CHAR_ANIM_NONE), m_animData(nullptr),
       m_animDataOverride(nullptr), m_animScale(1),
-      m_attackInterval(0), m_attackModifier(1), m_charId(charId), m_charData(nullptr),
-      m_dataVisible(CCharDataDefault()), m_effectQueue(PriqLinkOffset(&EffectChar::queueLink)), m_fade(1),
+      m_attackInterval(0), m_attackModifier(1), m_charId(charId), m_composite(nullptr), m_itemId{0, 0}, m_itemClass{'.', '.'}, m_soundClass(0),
+      m_charData(nullptr),
+      m_dataVisible(CCharDataDefault()), m_effectQueue(PriqLinkOffset(&EffectChar::queueLink)),
+      m_linkObjects(PriqLinkOffset(&IAgentView::LinkObject::link)), m_fade(1),
       m_fadeRate(0), m_fadeTarget(1), m_animState(0), m_viewFlags(0), m_playerId(playerId), m_seqId(CHAR_ANIM_KEY_NONE), m_seqIndex(-1),
       m_seqLength(1), m_stance(0),
       m_triggerList(PriqLinkOffset(&CTrigger::ownerLink)), m_uiMark(0), m_relation(relation), m_streakClass(0),
@@ -74,7 +78,7 @@ CCharView::CCharView(AgentId agent, uint32_t charId, uint8_t relation, uint32_t 
         return;
     if (m_playerId && m_playerId == MissionCliGetPlayerId())
         m_viewFlags |= CHAR_VIEW_OWN_PLAYER;
-    AvCharBuildModel(this);
+    BuildModel();
     m_charData = CCharDataGet(agent);
     if (m_charData->level == AV_CHAR_LEVEL_UNKNOWN) {
         if (const CharCliClassInfo* info = m_charId ? CharCliClassFindInfo(m_charId) : nullptr)
@@ -85,6 +89,7 @@ CCharView::CCharView(AgentId agent, uint32_t charId, uint8_t relation, uint32_t 
         m_viewFlags |= CHAR_VIEW_SHOWN_DEAD;
         SetGroundAlign(true);
     }
+    ArmIdleTimer();
     PlayAnim(m_dataVisible.TestStatus(STATUS_SEATED) ? CHAR_ANIM_SEATED : GetDefaultIdle());
     RefreshPartyMember();
 }
@@ -97,6 +102,9 @@ CCharView::~CCharView() {
         FinishAction(action);
     while (ActionChar* action = m_actionSidelineQueue.Head())
         FinishAction(action);
+    AvCharDiscardGhosts(this);
+    if (m_playerId && (m_animState & CHAR_ANIM_AGENT_MUSIC))
+        AvMusicForgetAgent(m_agentId);
     if (m_viewFlags & CHAR_VIEW_ALERT) {
         m_viewFlags &= ~CHAR_VIEW_ALERT;
         CancelFirstTrigger(CHAR_TRIGGER_ALERT_END);
@@ -107,6 +115,12 @@ CCharView::~CCharView() {
         uint32_t agent = m_agentId;
         FrameBroadcast(UI_MSG_AGENT_CHAR_VIEW_DESTROYED, &agent, 0);
     }
+    // Every link object goes with the view, whatever its kind.
+    RemoveAllLinkObjects();
+    ReleaseAnimData();
+    if (m_animDataOverride)
+        CharAnimDataRelease(m_animDataOverride);
+    HandleCloseSafe(m_composite);
     m_triggerList.UnlinkAll();
 }
 
@@ -155,6 +169,8 @@ void CCharView::GetTagInfo(AvTagInfo* primary, AvTagInfo* secondary) {
 
 void CCharView::Update(float elapsed) {
     CAgentView::Update(elapsed);
+    if (!m_animData)
+        TakeAnimData();
     if (m_viewFlags & CHAR_VIEW_CONTROLLED)
         ManagerSetFocusPoint(m_position);
     PlayDueEffects();
@@ -164,9 +180,7 @@ void CCharView::Update(float elapsed) {
         float next = m_fade + m_fadeRate * elapsed;
         m_fade = m_fadeRate >= 0 ? std::min(next, m_fadeTarget) : std::max(next, m_fadeTarget);
     }
-    uint8_t alpha = uint8_t(std::clamp(m_fade, 0.0f, 1.0f) * 255);
-    SetAlpha(alpha);
-    SetKeepAlpha(alpha < 255);
+    ApplyFade();
     if (!(m_viewFlags & CHAR_VIEW_SHOWN_DEAD)) {
         for (CharStat& stat : m_dataVisible.stat)
             stat.Step(elapsed);
@@ -188,6 +202,8 @@ bool CCharView::Render(bool culled, float elapsed, TArray<HGrModel>* models) {
     (void)elapsed;
     (void)models;
     SetFlag(VIEW_FLAG_DRAWN, !culled && m_model);
+    if (m_viewFlags & (CHAR_VIEW_RESTART_SEQUENCE | CHAR_VIEW_NEW_SEQUENCE))
+        BeginSequence();
     return false;
 }
 
@@ -222,14 +238,6 @@ uint32_t CCharView::MatchKind(uint32_t mask, float* bias) {
     if ((mask & 0x8000000) && m_relation == 6)
         *bias = 1;
     return 1;
-}
-
-void CCharView::OnTrigger(CTrigger* trigger) {
-    if (trigger->type == CHAR_TRIGGER_ALERT_END) {
-        LeaveAlert(true);
-        return;
-    }
-    CharAnimOnTrigger(this, trigger);
 }
 
 void CCharView::SetControlled(bool on) {
@@ -294,6 +302,7 @@ void AvCharShutdown() {
         s_module.preview = nullptr;
     }
     AvCharActionsReset();
+    AvCharLinkPoolFree();
     CCharDataFreeAll();
 }
 

@@ -9,8 +9,10 @@
 
 #include "agentview/avcharanim.h"
 #include "agentview/avchardata.h"
+#include "agentview/avghost.h"
 #include "agentview/avtrigger.h"
 #include "agentview/avview.h"
+#include "composite/composite.h"
 
 // m_viewFlags.
 const uint32_t CHAR_VIEW_ALERT = 0x1;
@@ -21,6 +23,8 @@ const uint32_t CHAR_VIEW_POST_DESTROYED = 0x10;
 const uint32_t CHAR_VIEW_BODY_TYPE_6 = 0x200;
 const uint32_t CHAR_VIEW_TINT_OFF = 0x1000;
 const uint32_t CHAR_VIEW_HIT_FLASH = 0x2000;
+const uint32_t CHAR_VIEW_IN_WATER = 0x4000;
+const uint32_t CHAR_VIEW_DEEP_WATER = 0x8000;
 const uint32_t CHAR_VIEW_DEATH_PENDING = 0x10000;
 const uint32_t CHAR_VIEW_PARTY_MEMBER = 0x20000;
 const uint32_t CHAR_VIEW_SEATED = 0x40000;
@@ -30,8 +34,12 @@ const uint32_t CHAR_VIEW_CONTROLLED = 0x400000;
 
 // m_animState bits read outside the animation playback.
 const uint32_t CHAR_ANIM_WEAPON_DRAWN = 0x1;
+const uint32_t CHAR_ANIM_AGENT_MUSIC = 0x2;
 const uint32_t CHAR_ANIM_SEQUENCE_ONCE = 0x4;
 const uint32_t CHAR_ANIM_LOCOMOTION_MAY_OVERRIDE = 0x8;
+const uint32_t CHAR_ANIM_CASTING = 0x10;
+const uint32_t CHAR_ANIM_END_PENDING = 0x40;
+const uint32_t CHAR_ANIM_FOOTSTEP_PENDING = 0x80;
 const uint32_t CHAR_ANIM_MAIN_FOLLOW_UP = 0x100;
 const uint32_t CHAR_ANIM_OFF_FOLLOW_UP = 0x200;
 const uint32_t CHAR_ANIM_QUEUE_WAITS = 0x400;
@@ -69,6 +77,11 @@ const uint32_t CHAR_TRIGGER_IMPACT_SOUND = 18;
 const uint32_t CHAR_TRIGGER_CAST_TIME = 19;
 const uint32_t CHAR_TRIGGER_LINK_FADE = 21;
 
+// The m_animState bits set while a trigger of `kind` is pending.
+uint32_t CharTriggerStateBits(uint32_t kind);
+// The second argument of a character view's trigger (its first is `value`).
+uint32_t CharTriggerArgB(const IAgentView::CTrigger* trigger);
+
 // UI messages of the character views.
 const uint32_t UI_MSG_AGENT_EFFECTS_CHANGED = 0x10000009;
 const uint32_t UI_MSG_AGENT_UI_MARK = 0x1000000a;
@@ -77,6 +90,46 @@ const uint32_t UI_MSG_AGENT_CHAR_VIEW_DESTROYED = 0x10000016;
 const uint32_t UI_MSG_AGENT_PROFESSIONS = 0x1000001d;
 const uint32_t UI_MSG_AGENT_HOLD_HIT = 0x10000024;
 const uint32_t UI_MSG_AGENT_SKILL_CANCELLED = 0x10000026;
+
+// Ghost spawn modes: linked to the model where it has the ghost's attach point, scaled by the
+// body, following the agent, standing at a point; and the model flag of the controlled view's.
+const uint32_t CHAR_GHOST_LINKED = 0x1;
+const uint32_t CHAR_GHOST_SCALED = 0x2;
+const uint32_t CHAR_GHOST_FOLLOW = 0x4;
+const uint32_t CHAR_GHOST_AT_POINT = 0x8;
+const uint32_t GHOST_MODEL_CONTROLLED = 8;
+
+// Equipment slots of a character's composite.
+const uint32_t CHAR_EQUIP_SLOTS = 9;
+
+// AttachLinkObject flags: nothing when one of the kind and key is attached and not fading; attach
+// even while the model file is not loaded yet.
+const uint32_t LINK_ONCE = 0x1;
+const uint32_t LINK_EVEN_UNLOADED = 0x2;
+// Link object kinds: the weapon's swing; the kind no model rebuild removes.
+const int32_t LINK_KIND_SWING = 0;
+const int32_t LINK_KIND_KEPT = 11;
+
+namespace IAgentView {
+
+// An effect model (or a pair for kinds 4, 5 and 7) linked to attach points of a character's model.
+struct LinkObject {
+    int32_t kind;
+    int32_t key;            // the caller's key within the kind
+    uint32_t fading = 0;    // 1 while its particles run out before it goes
+    HModel models[2] = {};
+    uint32_t points[2] = {};  // the attach point each model is linked at
+    TLink<LinkObject> link;
+};
+
+}  // namespace IAgentView
+
+// How a strike was played: the duration it was given (the interval when it was held back) and
+// the time of its hit point, in seconds from its start.
+struct CharStrike {
+    float duration;
+    float hitTime;
+};
 
 class CCharView : public CAgentView {
 public:
@@ -123,8 +176,56 @@ public:
     uint32_t GetStandAnimation() const;
     // Lets the motion replace the running animation when its priority allows.
     void PlayLocomotion();
-    // Cancels the first trigger of `kind` that has not fired yet.
-    void CancelUnfiredTrigger(uint32_t kind);
+    // Restarts the idle variation timer: a kind-9 trigger after a random delay, none while a
+    // cut-scene runs.
+    void ArmIdleTimer();
+    // Sits down on the character's seat (`on`), or stands up from it.
+    void PlaySeated(bool on);
+    // Plays a variant (0: random) of `key` as the scripted animation, looping or once, unless a
+    // more important animation runs; whether it plays.
+    bool PlayScriptSequence(uint32_t key, bool loop, uint32_t variant);
+    // Ends a looping scripted animation with the stand animation.
+    void EndScriptLoop();
+    // A cut-scene's sequences on the model's deformer bones.
+    void ScriptSeqPlay(uint32_t key, bool loop);
+    void ScriptSeqStop(uint32_t key);
+    void ScriptSeqSetPhase(uint32_t key, float phase);
+    // Fades the opacity to `target` (0..1) over `milliseconds` (0: at once).
+    void SetFade(float target, uint32_t milliseconds);
+    // The base view's alpha from the opacity.
+    void ApplyFade();
+    // Starts on the model the sequence the last StartSequence chose and schedules its end and
+    // footstep triggers; Render calls it before the model advances.
+    void BeginSequence();
+
+    // The active animation data: the transformation's when there is one.
+    CharAnimData* ActiveAnimData() const { return m_animDataOverride ? m_animDataOverride : m_animData; }
+    // Whether the model has a sequence of `animation` in the view's stance: its key and index.
+    bool ResolveAnimation(uint32_t animation, uint32_t* key, int32_t* index) const;
+
+    // --- Triggers (avchartrigger.cpp) ---
+    // What follows when the sequence that animation `animation` started has ended.
+    void OnSequenceEnd(uint32_t animation);
+    // The strike or skill animation held back until its moment.
+    void PlayHeldStrike(IAgentView::CTrigger* trigger);
+    // The held actions reach their hit point, respectively their end.
+    void OnHitPoint(IAgentView::CTrigger* trigger);
+    void OnHeldEnd(IAgentView::CTrigger* trigger);
+    // The held casting actions are released: the hit reaction of their damage, then they wait
+    // for the hit point.
+    void OnReleaseTrigger(IAgentView::CTrigger* trigger);
+    void ReactToHeldDamage(IAgentView::CTrigger* trigger);
+    // Plays, before `action` finishes, the effects that waited for it, with those queued before
+    // them on their views.
+    void ReleaseActionEffects(IAgentView::ActionChar* action);
+    // Finishes the trigger's held actions; whether it held any.
+    bool FinishHeldActions(IAgentView::CTrigger* trigger);
+    // The weapon (the character's own model when the main hand is empty) sounds its impact.
+    void PlayWeaponSound();
+    // The idle variation timer fired.
+    void PlayIdleVariation();
+    // Plays one of the model's idle variation keys; whether it could.
+    bool PlayIdleKey();
 
     // --- Actions (avcharaction.cpp) ---
     IAgentView::ActionChar* QueueAction(int32_t code);
@@ -134,15 +235,111 @@ public:
     void DriveActions();
     void PlayActions();
     void FlushAll();
+    // A hit or step sequence (codes 7 and 8) with its ghost.
+    void PlaySequenceWithGhost(IAgentView::ActionChar* action);
     // The first trigger of `kind` in the view's list, fired or not, or null.
     IAgentView::CTrigger* FindTrigger(uint32_t kind) const;
-    IAgentView::CTrigger* AddTrigger(uint32_t kind, float delay, uintptr_t value = 0);
+    // A trigger of `kind` due after `delay` seconds with arguments `a` and `b`; the kind's state
+    // bits are set while it is pending.
+    IAgentView::CTrigger* AddTrigger(uint32_t kind, float delay, uintptr_t a = 0, uint32_t b = 0);
+    // Cancels every pending trigger of `kind` that holds no actions.
+    void CancelTriggers(uint32_t kind);
+    // Cancels the first pending trigger of `kind` that holds no actions.
     void CancelFirstTrigger(uint32_t kind);
+    // Whether a trigger of `kind` other than `except` is pending.
+    bool HasPendingTrigger(uint32_t kind, const IAgentView::CTrigger* except = nullptr) const;
+
+    // --- Model (avcharmodel.cpp) ---
+    // Makes the character's composite and shows its model.
+    void BuildModel();
+    // Takes the model's animation data once the model is built.
+    void TakeAnimData();
+    void ReleaseAnimData();
+    // A footfall of `foot` (0 or 1): its sounds and its footprint.
+    void Footstep(uint32_t foot);
+    // The surface under the character's feet.
+    uint32_t FootSurface() const;
+    // The sound flags of the equipment in attachment slot `slot`.
+    uint32_t ItemSoundFlags(uint32_t slot) const;
+
+    // --- Attacks (avcharattack.cpp) ---
+    // Plays sequence `index` of `key` as `animation` so that its hit event falls at half the
+    // interval (0.4 when `slow`): faster, slightly slower, or after the ready pose (held back by a
+    // kind-4 trigger) when the event comes too early; schedules the strike's triggers.
+    CharStrike PlayStrike(uint32_t animation, uint32_t key, int32_t index, bool slow, float interval,
+                          uint32_t streakClass);
+    // Plays an attack action (code 3) and finishes it.
+    void PlayAttack(IAgentView::ActionChar* action);
+    // A cast of `duration` seconds: its start sequence, then its end timed to finish with it
+    // (a kind-19 trigger); the end alone when the model lacks the start.
+    void PlayCastTime(float duration);
+    // This attacker's blow lands on `victim`: the impact sound of the equipment struck and the
+    // victim's flinch (flags: 0x1 heavy, 0x10000 no flinch, 0x40000 no sound, 0x80000 `argument`
+    // is the damage type of a key action).
+    void HitReaction(CCharView* victim, uint32_t flags, uint32_t argument);
+
+    // Launches the projectile of a held ranged action (code 11) at its hit point.
+    void LaunchProjectile(IAgentView::ActionChar* action);
+
+    // --- Held items (avcharheld.cpp) ---
+    // Holds `mainItem` and `offItem` (0: none), taking the stance and impact sound class of
+    // their classes.
+    void SetHeldItems(uint32_t mainItem, uint32_t offItem);
+    // Shows the held items as the status's override codes ask, replacing them by models.
+    void ShowHeldItems();
+    // Shows the main-hand item stowed when the status's stow bit asks.
+    void ShowStowedItem();
+    // Equips `itemId` in `slot`, respectively empties `slot` (equipment slots 0..8).
+    void Equip(uint32_t slot, uint32_t itemId);
+    void Unequip(uint32_t slot);
+    // The stance changed while standing: the standing animation again in the new stance.
+    void ReplayStance();
+    void SetCompositeSlot(uint32_t slot, uint32_t item);
+    void DetachHeldModels();
+
+    // --- Emotes (avcharemote.cpp) ---
+    // Plays an emote action (code 5) unless a more important animation runs, and finishes it.
+    void PlayEmote(IAgentView::ActionChar* action);
+    // The visible profession, else the character record's.
+    uint32_t Profession() const;
+
+    // --- Ghosts (avcharghost.cpp) ---
+    // Spawns the effect model of file `fileId` for this view (modes CHAR_GHOST_*), aimed at
+    // `target` (0: none); waits while the file downloads.
+    void SpawnGhostByFileId(uint32_t fileId, AgentId target, uint32_t mode);
+    // A ghost of file `fileId` standing at `point` (ghost flags GHOST_FLAG_*).
+    void SpawnGhostAt(uint32_t fileId, const Vec3& point, uint32_t ghostFlags);
+    // The contact effect of kind `kind` (0..2) at this character's side toward `other`.
+    void SpawnContactGhost(AgentId other, uint32_t kind);
+
+    // --- Link objects (avcharlink.cpp) ---
+    // Links the model file `fileName` (`scale` 0 or 1: unscaled) as a link object of `kind` and
+    // `key`; nothing while shown dead or without a model (flags LINK_*).
+    void AttachLinkObject(int32_t kind, int32_t key, const wchar_t* fileName, float scale, uint32_t flags);
+    void AttachLinkObjectId(int32_t kind, int32_t key, uint32_t fileId, uint32_t flags);
+    // Removes the link objects of `kind` and `key`, leaving those whose particles still live to
+    // fade until a kind-21 trigger ends them.
+    void DetachLinkObject(int32_t kind, int32_t key);
+    // Removes, or with `immediate` false lets fade, every link object not of `exceptKind`.
+    void DetachLinkObjects(bool immediate, int32_t exceptKind);
+    // Removes the fading link objects of `kind` and `key`.
+    void EndFadingLinkObject(int32_t kind, int32_t key);
+    void RemoveAllLinkObjects();
+    // The attach point of model `index` of a link object of `kind`.
+    uint32_t LinkAttachKey(int32_t kind, HModel model, uint32_t index) const;
+    float LinkEffectTime(IAgentView::LinkObject* link) const;
+    void FadeOrRemoveLinkObject(IAgentView::LinkObject* link);
+    void RemoveLinkObject(IAgentView::LinkObject* link);
 
     // --- Effects (avchareffect.cpp) ---
     IAgentView::EffectChar* QueueEffect(int32_t code);
     void PlayEffect(IAgentView::EffectChar* effect);
     void PlayDueEffects();
+    // A damage effect of this character plays: its attacker enters the combat stance and plays
+    // its hit reaction on this character, unless it already did.
+    void ReactToBlow(const IAgentView::EffectChar* damage);
+    // The animations and held-item displays of the status bits that changed from `before` to `after`.
+    void ShowStatusChange(uint32_t before, uint32_t after);
     void PlayAllEffects();
     void FreeEffects();
 
@@ -155,9 +352,14 @@ public:
     float m_attackInterval;
     float m_attackModifier;
     uint32_t m_charId;
+    HComposite m_composite;
+    uint16_t m_itemId[2];   // main and off hand, 0 for none
+    uint8_t m_itemClass[2];  // their item classes, '.' for none
+    uint8_t m_soundClass;
     IAgentView::CCharData* m_charData;
     IAgentView::CCharData m_dataVisible;
     TList<IAgentView::EffectChar> m_effectQueue;
+    TList<IAgentView::LinkObject> m_linkObjects;
     float m_fade;
     float m_fadeRate;
     float m_fadeTarget;
@@ -178,6 +380,20 @@ public:
 // The module: started and ended with the agent views of a map.
 void AvCharInit();
 void AvCharShutdown();
+// The scale a character model is shown at: `scale` when it lies strictly between 0.05 and 20,
+// else the nearest value inside, with a warning.
+float CharModelScale(float scale);
+// The model file id of effect `effect` (the alternate one in alternate-content territories); 0
+// for none and for ids past the effect table.
+uint32_t CharEffectFileId(uint32_t effect);
+// Spawns the waiting ghosts whose model files have arrived; once per frame.
+void AvCharRetryPendingGhosts();
+// Forgets the waiting ghosts of `view` and those aimed at its agent.
+void AvCharDiscardGhosts(const CCharView* view);
+// For tests: the ghosts waiting for their files.
+uint32_t AvCharTestPendingGhosts();
+// Frees the link object records; every view must have removed its own.
+void AvCharLinkPoolFree();
 // The shared preview view (agent 0), which takes effects bound to no agent.
 CCharView* AvCharPreview();
 void AvCharFlushPreview();

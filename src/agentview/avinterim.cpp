@@ -4,11 +4,7 @@
 
 #include "base/rtl/log.h"
 
-void AvCharRetryPendingGhosts() {}
 void AvCharSpinMarker(float) {}
-void AvMusicStartup() {}
-void AvMusicShutdown() {}
-void AvMusicUpdate(float) {}
 void AvShadowStartup() {}
 void AvPrefSet(uint32_t pref, uint32_t value) {
     LogMsg(0, "AvPrefSet (interim) %u = %u", pref, value);
@@ -16,14 +12,8 @@ void AvPrefSet(uint32_t pref, uint32_t value) {
 void AvShadowShutdown() {}
 void AvShadowFinishTransitions() {}
 void AvShadowUpdateProximity(AgentId) {}
-void FootprintStartup() {}
-void FootprintShutdown() {}
-void FootprintCollect(TArray<HGrModel>*) {}
-void GhostUpdateAll(float, TArray<HGrModel>*) {}
-void GhostShutdown() {}
-void ProjectileUpdateAll(float, TArray<HGrModel>*) {}
-void ProjectileShutdown() {}
 void StreakUpdateAll(float, TArray<HGrModel>*) {}
+void StreakCreate(uint32_t, HModel, float) {}
 void StreakShutdown() {}
 void MannequinCollect(TArray<HGrModel>*) {}
 void MannequinShutdown() {}

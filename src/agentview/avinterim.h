@@ -15,23 +15,14 @@
 
 // Interim: the other agent-view modules are not built; they have nothing to start, advance, draw
 // or free.
-void AvCharRetryPendingGhosts();
 void AvCharSpinMarker(float elapsed);
-void AvMusicStartup();
-void AvMusicShutdown();
-void AvMusicUpdate(float elapsed);
 void AvShadowStartup();
 void AvShadowShutdown();
 void AvShadowFinishTransitions();
 void AvShadowUpdateProximity(AgentId controlled);
-void FootprintStartup();
-void FootprintShutdown();
-void FootprintCollect(TArray<HGrModel>* models);
-void GhostUpdateAll(float elapsed, TArray<HGrModel>* models);
-void GhostShutdown();
-void ProjectileUpdateAll(float elapsed, TArray<HGrModel>* models);
-void ProjectileShutdown();
 void StreakUpdateAll(float elapsed, TArray<HGrModel>* models);
+// Interim: streaks are not drawn yet.
+void StreakCreate(uint32_t streakClass, HModel model, float seconds);
 void StreakShutdown();
 void MannequinCollect(TArray<HGrModel>* models);
 void MannequinShutdown();

@@ -5,12 +5,14 @@
 
 #include "agentview/avmanager.h"
 #include "base/rtl/file.h"
+#include "base/rtl/time.h"
 #include "base/rtl/mem.h"
 #include "engine/agent/agent_test.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
 #include "engine/map/mapvis.h"
 #include "engine/map/path/pathtest_test.h"
+#include "pref/pref.h"
 #include "testkit/child.h"
 
 // A view with a body cylinder of its own (no model), standing on the ground, that counts its updates and flushes and
@@ -52,6 +54,8 @@ protected:
     void SetUp() override {
         OpenArchive();
         AgentTest::SetUp();
+        // The views' records and the preferences keep the context's game clock.
+        TimeSetContextTime(TIME_FILE_TIME_2001, 5000);
         // The agent tests hand every agent a made-up owner record, which the character client would
         // read as its character: the views' characters here have none.
         AgentRegisterDef(KV_AGENTDEF_CHAR, CharFactory);
@@ -68,6 +72,9 @@ protected:
         map->path = path;
         // As the map's first update does: everything counts as seen.
         MapVisSetAllVisible();
+        // The views read preferences, which the client sets up once at its start.
+        static bool s_prefsReady = (PrefInitialize(), true);
+        (void)s_prefsReady;
         AvStartup();
     }
     void TearDown() override {

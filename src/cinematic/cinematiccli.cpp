@@ -11,3 +11,7 @@ void CinematicCliReceive(const void* record) {
 void CinematicCliReset() {
     LogMsg(0, "CinematicCliReset (interim)");
 }
+
+uint32_t CinematicCliIsRunning() {
+    return 0;
+}

@@ -12,3 +12,6 @@ void CinematicCliReceive(const void* record);
 
 // The game connection ended: any cut-scene ends and is forgotten. Interim: logs its call at debug level.
 void CinematicCliReset();
+
+// Whether a cut-scene runs. Interim: none does yet.
+uint32_t CinematicCliIsRunning();

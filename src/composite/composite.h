@@ -62,6 +62,12 @@ void CompositeSetConfigSource(CompositeConfigProc proc);
 HComposite CompositeCreate(uint32_t modelFileId, uint32_t geometryFileId, const float position[3], HModel* model,
                            float* scale);
 
+// The composite of monster `agent` of class word `monsterClass` at `position`; `*model` and
+// `*scale` (each may be null) receive a new handle to its model and its scale. Interim: the
+// monster class models are not kept yet: null, with no model and scale 1.
+HComposite CompositeCreateMonster(uint32_t agent, uint32_t monsterClass, const float position[3], HModel* model,
+                                  float* scale);
+
 // Player composite creation flags.
 const uint32_t COMPOSITE_FLAG_ALT_SKELETON = 0x1;  // the alternate skeleton list
 const uint32_t COMPOSITE_FLAG_MODEL_FLAG = 0x2;    // the skeleton model at full detail

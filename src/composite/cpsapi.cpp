@@ -103,6 +103,14 @@ HComposite CompositeCreate(uint32_t modelFileId, uint32_t geometryFileId, const 
     return CreateHandle(composite);
 }
 
+HComposite CompositeCreateMonster(uint32_t, uint32_t, const float[3], HModel* model, float* scale) {
+    if (model)
+        *model = nullptr;
+    if (scale)
+        *scale = 1.0f;
+    return nullptr;
+}
+
 HCompositePlayer CompositeCreatePlayer(uint32_t flags, uint32_t resolution, uint32_t appearance,
                                       const float position[3], HModel* model, float* scale) {
     CICompositePlayer* player =

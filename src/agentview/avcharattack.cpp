@@ -1,0 +1,190 @@
+// Implements the strikes of avcharview.h: an attack's sequence timed so that its hit event falls
+// at a fixed fraction of the attack interval, with the triggers of its moments.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "agentview/avcharinterim.h"
+#include "agentview/avcharview.h"
+#include "agentview/avseq.h"
+#include "agentview/avsound.h"
+#include "base/rtl/random.h"
+
+using IAgentView::ActionChar;
+
+namespace {
+
+// Sequence events of a strike.
+const uint32_t EVENT_HIT = 1;
+const uint32_t EVENT_END = 21;
+// A sequence without a hit event hits at once.
+const float HIT_WITHOUT_EVENT = 0.001f;
+// The hit point's place in the interval, for a plain and for a slow (flagged) strike.
+const float HIT_FRACTION = 0.5f;
+const float HIT_FRACTION_SLOW = 0.4f;
+const float SLOW_END_FRACTION = 0.3f;
+const float SLOW_INTERVAL = 1.25f;
+// The impact sound comes this long before the hit point, the release a little after it; a
+// sequence whose hit event is at most this much early is slowed down instead of held back.
+const float IMPACT_LEAD = 0.1f;
+const float RELEASE_AFTER_IMPACT = 0.05f;
+const float HIT_TOLERANCE = 0.05f;
+const float END_SOUND_LEAD = 0.05f;
+
+const uint32_t ANIM_READY = 35;
+const uint32_t ANIM_ATTACK = 41;
+const uint32_t ANIM_ATTACK_FLAGGED = 42;
+const uint32_t ANIM_ATTACK_VARIANT = 43;
+const uint32_t ANIM_ATTACK_ALTERNATE = 44;
+const uint32_t ANIM_STATE_ALTERNATE = 0x20;
+const uint32_t STREAK_DEFAULT = 1;
+
+// Hit reaction flags: a heavy blow (the other impact flavour), no flinch, no impact sound, and
+// a key action whose argument names the damage type.
+const uint32_t HIT_HEAVY = 0x1;
+const uint32_t HIT_NO_FLINCH = 0x10000;
+const uint32_t HIT_SILENT = 0x40000;
+const uint32_t HIT_KEY_ACTION = 0x80000;
+// Ranged attacks by the controlled character sound from this distance.
+const float RANGED_DISTANCE = 2000.0f;
+// The attachment slots an impact strikes, by weight.
+const uint32_t IMPACT_SLOTS[8] = {2, 2, 2, 3, 3, 4, 5, 6};
+const uint32_t ANIM_FLINCH = 53;
+const uint32_t ANIM_FLINCH_NEUTRAL = 54;
+const uint32_t STATUS_FLINCH_NEUTRAL = 0x4000;
+// The cast's start, loop and end, and the priority a cast must stay under.
+const uint32_t ANIM_CAST_START = 56;
+const uint32_t ANIM_CAST_LOOP = 57;
+const uint32_t ANIM_CAST_END = 58;
+const uint32_t CAST_PRIORITY_BELOW = 514;
+// Contact ghost kinds of a light and a heavy blow.
+const uint32_t CONTACT_LIGHT = 0;
+const uint32_t CONTACT_HEAVY = 2;
+
+float EventTime(HModel model, int32_t index, uint32_t event) {
+    return model ? AvSeqGetEventTime(model, index, event) : std::numeric_limits<float>::infinity();
+}
+
+}  // namespace
+
+CharStrike CCharView::PlayStrike(uint32_t animation, uint32_t key, int32_t index, bool slow, float interval,
+                                 uint32_t streakClass) {
+    float hit = EventTime(m_model, index, EVENT_HIT);
+    if (!std::isfinite(hit))
+        hit = HIT_WITHOUT_EVENT;
+    float spark = std::numeric_limits<float>::infinity();
+    float hitPoint = interval * (slow ? HIT_FRACTION_SLOW : HIT_FRACTION);
+    float impact = hitPoint - IMPACT_LEAD;
+    float end = EventTime(m_model, index, EVENT_END);
+    if (!std::isfinite(end) && slow)
+        end = hitPoint + SLOW_END_FRACTION * interval;
+    CharStrike strike = {interval, hitPoint};
+    if (hitPoint <= hit + HIT_TOLERANCE) {
+        float ratio = hitPoint / hit;
+        strike.duration = (m_model ? AvSeqGetDuration(m_model, index) : 1.0f) * ratio;
+        spark *= ratio;
+        end *= ratio;
+        PlayAnimation(animation, key, index, strike.duration);
+        if (streakClass && (m_flags & VIEW_FLAG_DRAWN))
+            AvCharWeaponStreak(this, streakClass, hitPoint);
+    } else {
+        float hold = hitPoint - hit;
+        spark += hold;
+        end += hold;
+        PlayAnim(ANIM_READY);
+        uint32_t held = ((m_animDataOverride ? 0x80u : 0u) | animation << 8 | (streakClass & 0x7F)) << 16 |
+                        (uint32_t(index) & 0xFFFF);
+        AddTrigger(CHAR_TRIGGER_MAIN_FOLLOW_UP, hold, key, held);
+    }
+    AddTrigger(CHAR_TRIGGER_IMPACT_SOUND, impact);
+    AddTrigger(CHAR_TRIGGER_CAST_RELEASE, impact + RELEASE_AFTER_IMPACT);
+    AddTrigger(CHAR_TRIGGER_HIT_POINT, hitPoint);
+    if (std::isfinite(spark))
+        AddTrigger(CHAR_TRIGGER_SWING, spark);
+    if (std::isfinite(end)) {
+        AddTrigger(CHAR_TRIGGER_IMPACT_SOUND, std::max(end - END_SOUND_LEAD, 0.0f));
+        AddTrigger(CHAR_TRIGGER_HELD_END, end);
+    }
+    return strike;
+}
+
+void CCharView::PlayAttack(ActionChar* action) {
+    bool flagged = action->arg[3] != 0;
+    uint32_t animation = flagged ? ANIM_ATTACK_FLAGGED
+                         : action->arg[2] ? ANIM_ATTACK_VARIANT
+                         : (m_animState & ANIM_STATE_ALTERNATE) ? ANIM_ATTACK_ALTERNATE
+                                                                : ANIM_ATTACK;
+    uint32_t key = 0;
+    int32_t index = -1;
+    ResolveAnimation(animation, &key, &index);
+    float interval;
+    if (m_attackInterval > 0) {
+        interval = m_attackModifier * m_attackInterval * (flagged ? SLOW_INTERVAL : 1.0f);
+    } else {
+        // No timing has come yet: the interval that puts the hit point on the sequence's own hit
+        // event plays the sequence at its own speed.
+        float hit = EventTime(m_model, index, EVENT_HIT);
+        interval = (std::isfinite(hit) ? hit : HIT_WITHOUT_EVENT) / (flagged ? HIT_FRACTION_SLOW : HIT_FRACTION);
+    }
+    PlayStrike(animation, key, index, flagged, interval, STREAK_DEFAULT);
+    m_streakClass = uint8_t(action->arg[1]);
+    if (CCharView* target = AvCharViewOf(action->arg[0]))
+        target->EnterAlert();
+    FinishAction(action);
+}
+
+void CCharView::HitReaction(CCharView* victim, uint32_t flags, uint32_t argument) {
+    bool listener = ((m_viewFlags | victim->m_viewFlags) & CHAR_VIEW_CONTROLLED) != 0;
+    bool ranged = (m_viewFlags & CHAR_VIEW_CONTROLLED) && (m_stance == 4 || m_stance == 7 || m_stance == 8);
+    bool heavy = (flags & HIT_HEAVY) != 0;
+    bool dead = victim->m_charData && !(victim->m_charData->stat[AV_CHAR_STAT_HEALTH].Fraction() > 0);
+    uint32_t soundClass = (flags & HIT_KEY_ACTION) ? AvSoundGetSoundClass(argument) : m_soundClass;
+    if (!(flags & HIT_SILENT)) {
+        uint32_t slot = IMPACT_SLOTS[RandomGet() % (sizeof(IMPACT_SLOTS) / sizeof(IMPACT_SLOTS[0]))];
+        AvSoundPlayImpact(m_model, soundClass, victim->ItemSoundFlags(slot), victim->m_position,
+                          ranged ? RANGED_DISTANCE : 0.0f, heavy, dead, listener);
+    }
+    victim->SpawnContactGhost(m_agentId, heavy ? CONTACT_HEAVY : CONTACT_LIGHT);
+    if ((flags & HIT_NO_FLINCH) || (victim->m_animState & CHAR_ANIM_CASTING) ||
+        (victim->m_viewFlags & CHAR_VIEW_SHOWN_DEAD) || !victim->m_model)
+        return;
+    uint32_t key = 0;
+    int32_t index = -1;
+    bool flinch = (victim->m_dataVisible.TestStatus(STATUS_FLINCH_NEUTRAL) &&
+                   victim->ResolveAnimation(ANIM_FLINCH_NEUTRAL, &key, &index)) ||
+                  victim->ResolveAnimation(ANIM_FLINCH, &key, &index);
+    if (!flinch)
+        return;
+    if (heavy)
+        ModelSeqBlend(victim->m_model, uint32_t(index), 0, 0.4f, 0.1f, 0.3f, 0.8f);
+    else
+        ModelSeqBlend(victim->m_model, uint32_t(index), 0, 0.25f, 0.05f, 0.2f, 0.5f);
+}
+
+void CCharView::PlayCastTime(float duration) {
+    if (m_animation < CHAR_ANIMATIONS && CharAnimGetInfo(m_animation)->priority >= CAST_PRIORITY_BELOW)
+        return;
+    uint32_t startKey = 0, endKey = 0;
+    int32_t start = -1, end = -1;
+    if (!m_model || !ResolveAnimation(ANIM_CAST_START, &startKey, &start) ||
+        !ResolveAnimation(ANIM_CAST_END, &endKey, &end)) {
+        ResolveAnimation(ANIM_CAST_END, &endKey, &end);
+        PlayAnimation(ANIM_CAST_END, endKey, end, duration);
+        return;
+    }
+    float startLength = AvSeqGetDuration(m_model, start), endLength = AvSeqGetDuration(m_model, end);
+    // A cast shorter than its two sequences plays both faster in proportion.
+    if (duration < startLength + endLength) {
+        float k = duration / (startLength + endLength);
+        startLength *= k;
+        endLength *= k;
+    }
+    if ((m_animState & CHAR_ANIM_CASTING) && (m_animation == ANIM_CAST_START || m_animation == ANIM_CAST_LOOP))
+        CancelFirstTrigger(CHAR_TRIGGER_CAST_TIME);
+    else
+        PlayAnimation(ANIM_CAST_START, startKey, start, startLength);
+    uint32_t endWord;
+    std::memcpy(&endWord, &endLength, sizeof(endWord));
+    AddTrigger(CHAR_TRIGGER_CAST_TIME, duration - endLength, endWord);
+}

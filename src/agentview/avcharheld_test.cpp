@@ -1,0 +1,144 @@
+// Held items of a character view with items the item client was told of: the stance and sound
+// class of each main-hand class, the off-hand shield's stance, override and stowed models as
+// link objects, and equipping an item nobody reported.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "agentview/avapi.h"
+#include "agentview/avcharview.h"
+#include "agentview/avview_test.h"
+#include "engine/model/mdltest_test.h"
+#include "item/itemcli.h"
+#include "item/itemmsg.h"
+#include "net/msg/msg.h"
+
+using IAgentView::LinkObject;
+
+namespace {
+
+const uint32_t HELD_TEST_BODY_ID = 0x5A61;
+
+class AvCharHeldTest : public AvTest {
+protected:
+    void SetUp() override {
+        AvTest::SetUp();
+        std::string model = MdlTestWrite(R"({"geometry": {"layered": [{"render": 2, "blend": 0, "shader": 1,
+              "layers": [{"flags": 1, "ref": 0}]}], "geosets": [{"material": 0,
+              "positions": [[0, 0, 0], [10, 0, 0], [0, 10, 0]], "indices": [0, 1, 2]}]},
+              "textures": ["t.tex"], "skeleton": {"sequences": [{"key": 1}]}})");
+        HFile file = FileOpenArchiveId(nullptr, HELD_TEST_BODY_ID, 0, FILE_OPEN_WRITE, nullptr);
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(FileWrite(file, model.data(), uint32_t(model.size())));
+        HandleClose(file);
+    }
+    // The item client learns of item `item` of item class `type`.
+    static void Item(uint32_t item, uint32_t type) {
+        std::vector<uint32_t> words = {349, item, 0x80000000 | 55, type, 1, 2, 0, 3, 0, 10};
+        words.resize(512);
+        const MsgTables* tables = ItemMsgGetTables();
+        for (uint32_t i = 0; i < tables->recvCount; ++i) {
+            if (tables->recvDefs[i].fields[0] == 349) {
+                tables->recvDefs[i].dispatch(words.data(), nullptr);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no item message";
+    }
+    static CCharView* AddHolder(AgentId agent) {
+        CreateArgs args;
+        args.agent = agent;
+        args.x = 250;
+        args.y = 40;
+        Create(args);
+        AvCharCreate(agent, 0);
+        CCharView* view = AvCharFind(agent);
+        EXPECT_NE(nullptr, view);
+        if (!view)
+            return nullptr;
+        wchar_t name[FILE_ID_NAME_CHARS];
+        FileMakeIdName(HELD_TEST_BODY_ID, name);
+        const float origin[3] = {250, 40, 0};
+        HModel model = ModelCreate(name, origin, 0, nullptr);
+        view->SetModel(model);
+        HandleClose(model);
+        return view;
+    }
+    static std::vector<int32_t> Kinds(CCharView* view) {
+        std::vector<int32_t> kinds;
+        for (LinkObject* link = view->m_linkObjects.Head(); link; link = view->m_linkObjects.Next(link))
+            kinds.push_back(link->kind);
+        return kinds;
+    }
+};
+
+}  // namespace
+
+TEST_F(AvCharHeldTest, TheMainHandsClassGivesTheStanceAndSoundClass) {
+    CCharView* view = AddHolder(31);
+    ASSERT_NE(nullptr, view);
+    struct Case {
+        uint32_t type, stance, soundClass;
+    } cases[] = {{2, 2, 2},  {5, 4, 1},  {6, 6, 0},   {15, 3, 3},  {22, 7, 3}, {26, 8, 3},
+                 {27, 2, 7}, {28, 5, 0}, {42, 5, 0},  {32, 9, 4},  {35, 10, 5}, {36, 11, 6}, {24, 0, 0}};
+    uint32_t item = 100;
+    for (const Case& c : cases) {
+        Item(++item, c.type);
+        view->Equip(0, item);
+        EXPECT_EQ(c.stance, view->m_stance) << c.type;
+        EXPECT_EQ(c.soundClass, view->m_soundClass) << c.type;
+        EXPECT_EQ(c.type, view->m_itemClass[0]);
+    }
+    // A shield in the off hand: stance 1 beside a class-2 weapon, the weapon's own beside class 22.
+    Item(200, 24);
+    Item(201, 2);
+    Item(202, 22);
+    view->Equip(1, 200);
+    view->Equip(0, 201);
+    EXPECT_EQ(1u, view->m_stance);
+    view->Equip(0, 202);
+    EXPECT_EQ(7u, view->m_stance);
+    view->Unequip(0);
+    EXPECT_EQ(1u, view->m_stance);
+    EXPECT_EQ('.', view->m_itemClass[0]);
+    // An item nobody reported is not equipped.
+    view->Equip(0, 999);
+    EXPECT_EQ('.', view->m_itemClass[0]);
+}
+
+TEST_F(AvCharHeldTest, StatusOverridesAndTheStowBitShowModelsInPlaceOfTheItems) {
+    CCharView* view = AddHolder(32);
+    ASSERT_NE(nullptr, view);
+    Item(300, 5);
+    Item(301, 2);
+    view->Equip(0, 300);
+    // Override code 3 needs a main-hand class of 2 or 27: with a bow nothing shows.
+    view->m_dataVisible.status = 3u << 16;
+    view->ShowHeldItems();
+    EXPECT_TRUE(Kinds(view).empty());
+    EXPECT_EQ(4u, view->m_stance);
+    view->m_dataVisible.status = 0;
+    view->Equip(0, 301);
+    view->m_dataVisible.status = 3u << 16;
+    view->ShowHeldItems();
+    EXPECT_EQ(std::vector<int32_t>({9}), Kinds(view));
+    EXPECT_EQ(1u, view->m_stance);
+    // Code 4 adds the off-hand model at kind 8.
+    view->m_dataVisible.status = 4u << 16;
+    view->ShowHeldItems();
+    EXPECT_EQ(std::vector<int32_t>({9, 8}), Kinds(view));
+    EXPECT_EQ(9u, view->m_stance);
+    // Both hands empty: only code 5 still shows its model.
+    view->m_dataVisible.status = 0;
+    view->Unequip(0);
+    view->m_dataVisible.status = 5u << 16;
+    view->ShowHeldItems();
+    EXPECT_EQ(std::vector<int32_t>({9}), Kinds(view));
+    // Stowed: a class-2 weapon goes to its stowed model of kind 9.
+    view->m_dataVisible.status = 0;
+    view->ShowHeldItems();
+    view->Equip(0, 301);
+    view->m_dataVisible.status = 0x8000;
+    view->ShowStowedItem();
+    EXPECT_EQ(std::vector<int32_t>({9}), Kinds(view));
+}

@@ -1,0 +1,148 @@
+// A character's link objects on a model written by the test model writer: attach points by kind,
+// once-only attachment, one or two models, removal by kind and key, what a rebuild keeps, and the
+// scales a character model is shown at.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "agentview/avapi.h"
+#include "agentview/avcharview.h"
+#include "agentview/avtrigger.h"
+#include "agentview/avview_test.h"
+#include "engine/model/mdlinst.h"
+#include "engine/model/mdltest_test.h"
+
+using IAgentView::LinkObject;
+
+namespace {
+
+const uint32_t LINK_TEST_BODY_ID = 0x5A41;
+const uint32_t LINK_TEST_AURA_ID = 0x5A42;
+const uint32_t LINK_TEST_HAND = 0x5F19EA9B;
+const uint32_t LINK_TEST_BODY = 0x8EBF;
+
+class AvCharLinkTest : public AvTest {
+protected:
+    void SetUp() override {
+        AvTest::SetUp();
+        const char* geometry = R"("geometry": {"layered": [{"render": 2, "blend": 0, "shader": 1,
+                                                          "layers": [{"flags": 1, "ref": 0}]}],
+              "geosets": [{"material": 0, "positions": [[0, 0, 0], [10, 0, 0], [0, 10, 0]], "indices": [0, 1, 2]}]},
+            "textures": ["t.tex"])";
+        PutModel(LINK_TEST_BODY_ID, std::string("{") + geometry + R"(, "skeleton": {"actionPoints":
+            [[1595533979, 0, 0, 0, 0, 0], [36543, 0, 0, 0, 0, 0]], "sequences": [{"key": 1}]}})");
+        PutModel(LINK_TEST_AURA_ID, std::string("{") + geometry + R"(, "skeleton": {"sequences": [{"key": 1}]}})");
+    }
+    static void PutModel(uint32_t id, const std::string& json) {
+        std::string model = MdlTestWrite(json);
+        HFile file = FileOpenArchiveId(nullptr, id, 0, FILE_OPEN_WRITE, nullptr);
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(FileWrite(file, model.data(), uint32_t(model.size())));
+        HandleClose(file);
+    }
+    static CCharView* AddBodyChar(AgentId agent) {
+        CreateArgs args;
+        args.agent = agent;
+        args.x = 60;
+        args.y = 60;
+        Create(args);
+        AvCharCreate(agent, 0);
+        CCharView* view = AvCharFind(agent);
+        EXPECT_NE(nullptr, view);
+        if (!view)
+            return nullptr;
+        wchar_t name[FILE_ID_NAME_CHARS];
+        FileMakeIdName(LINK_TEST_BODY_ID, name);
+        const float origin[3] = {60, 60, 0};
+        HModel model = ModelCreate(name, origin, 0, nullptr);
+        view->SetModel(model);
+        HandleClose(model);
+        view->TakeAnimData();
+        return view;
+    }
+    static uint32_t Count(CCharView* view, int32_t kind) {
+        uint32_t count = 0;
+        for (LinkObject* link = view->m_linkObjects.Head(); link; link = view->m_linkObjects.Next(link))
+            count += link->kind == kind;
+        return count;
+    }
+    static uint32_t Children(CCharView* view) { return MdlInstanceGet(view->m_model)->m_linkedChildCount; }
+};
+
+}  // namespace
+
+TEST_F(AvCharLinkTest, LinkObjectsTakeTheirKindsAttachPointsAndGoByKindAndKey) {
+    CCharView* view = AddBodyChar(21);
+    ASSERT_NE(nullptr, view);
+    ASSERT_NE(nullptr, view->m_animData);
+    view->AttachLinkObjectId(0, 0, LINK_TEST_AURA_ID, LINK_ONCE);
+    view->AttachLinkObjectId(0, 0, LINK_TEST_AURA_ID, LINK_ONCE);  // already there
+    view->AttachLinkObjectId(4, 7, LINK_TEST_AURA_ID, 0);
+    view->AttachLinkObjectId(LINK_KIND_KEPT, 0, LINK_TEST_AURA_ID, 0);
+    EXPECT_EQ(1u, Count(view, 0));
+    ASSERT_EQ(1u, Count(view, 4));
+    EXPECT_EQ(4u, Children(view));
+    const LinkObject* link = view->m_linkObjects.Head();
+    EXPECT_EQ(LINK_TEST_HAND, link->points[0]);
+    EXPECT_EQ(nullptr, link->models[1]);
+    link = view->m_linkObjects.Next(const_cast<LinkObject*>(link));
+    // The back point is not among the model's action points: the body takes it.
+    EXPECT_EQ(LINK_TEST_BODY, link->points[0]);
+    EXPECT_EQ(LINK_TEST_HAND, link->points[1]);
+    ASSERT_NE(nullptr, link->models[1]);
+
+    view->DetachLinkObject(4, 6);  // another key: stays
+    EXPECT_EQ(1u, Count(view, 4));
+    view->DetachLinkObject(4, 7);
+    EXPECT_EQ(0u, Count(view, 4));
+    EXPECT_EQ(2u, Children(view));
+
+    // A fading object ends only by its trigger's call, a non-fading one never by it.
+    view->m_linkObjects.Head()->fading = 1;
+    view->EndFadingLinkObject(LINK_KIND_KEPT, 0);
+    EXPECT_EQ(1u, Count(view, LINK_KIND_KEPT));
+    view->AddTrigger(CHAR_TRIGGER_LINK_FADE, 0, 0, 0);
+    TriggerFire(view->FindTrigger(CHAR_TRIGGER_LINK_FADE));
+    EXPECT_EQ(0u, Count(view, 0));
+
+    // The swing trigger attaches the swing once; a rebuild keeps only the kept kind.
+    view->AddTrigger(CHAR_TRIGGER_SWING, 0);
+    TriggerFire(view->FindTrigger(CHAR_TRIGGER_SWING));
+    EXPECT_EQ(1u, Count(view, LINK_KIND_SWING));
+    view->DetachLinkObjects(true, LINK_KIND_KEPT);
+    EXPECT_EQ(0u, Count(view, LINK_KIND_SWING));
+    EXPECT_EQ(1u, Count(view, LINK_KIND_KEPT));
+    EXPECT_EQ(1u, Children(view));
+
+    // Nothing is attached to a character shown dead.
+    view->m_viewFlags |= CHAR_VIEW_SHOWN_DEAD;
+    view->AttachLinkObjectId(1, 0, LINK_TEST_AURA_ID, 0);
+    EXPECT_EQ(0u, Count(view, 1));
+    view->m_viewFlags &= ~CHAR_VIEW_SHOWN_DEAD;
+}
+
+TEST(AvCharModelScale, ScalesOutsideTheRangeAreShownAtItsEdge) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float scale;
+        float shown;
+    } cases[] = {
+        {1.0f, 1.0f},
+        {0.06f, 0.06f},
+        {19.5f, 19.5f},
+        {0.05f, std::nextafter(0.05f, 1.0f)},  // a size byte of 5
+        {0.01f, std::nextafter(0.05f, 1.0f)},
+        {0.0f, std::nextafter(0.05f, 1.0f)},
+        {-2.0f, std::nextafter(0.05f, 1.0f)},
+        {nan, std::nextafter(0.05f, 1.0f)},
+        {20.0f, std::nextafter(20.0f, 0.0f)},
+        {2.55f * 100, std::nextafter(20.0f, 0.0f)},
+    };
+    for (const Case& c : cases) {
+        float shown = CharModelScale(c.scale);
+        EXPECT_EQ(c.shown, shown) << c.scale;
+        EXPECT_TRUE(shown > 0.05f && shown < 20.0f) << c.scale;
+    }
+}

@@ -1,0 +1,144 @@
+// Implements the model of avcharview.h: the composite the character is shown by, its scale, and
+// the animation data taken once the model is built.
+#include <algorithm>
+#include <cmath>
+
+#include "agentview/avcharview.h"
+#include "agentview/avfootprint.h"
+#include "agentview/avseq.h"
+#include "agentview/avsound.h"
+#include "agentview/avmapinfo.h"
+#include "base/rtl/log.h"
+#include "char/cli/chcliapi.h"
+#include "composite/composite.h"
+#include "engine/map/map.h"
+#include "engine/map/mapquery.h"
+#include "mission/missioncli.h"
+#include "pref/pref.h"
+
+namespace {
+
+// Preference flag: full-resolution textures for every character.
+const uint32_t PREF_FLAG_FULL_TEXTURES = 82;
+// Class record word of the appearance.
+const uint32_t CLASS_INFO_APPEARANCE = 2;
+// Class record flag: the model's idle variation keys are kept with its animation data.
+const uint32_t CLASS_FLAG_IDLE_KEYS = 0x200;
+// Map types whose players carry the map marker over their heads.
+const uint32_t MAP_TYPE_MARKED_A = 3;
+const uint32_t MAP_TYPE_MARKED_B = 19;
+const int32_t LINK_KIND_MAP_MARKER = 2;
+const uint32_t MAP_MARKER_FILE_ID = 14930;
+
+// The action points of the feet.
+const uint32_t FOOT_POINTS[2] = {0x932A411, 0x5F19F6F2};
+// Footprint kinds: the body type's own pair, else the common pair.
+const uint32_t PRINT_KIND_COMMON = 2;
+
+// Footstep surfaces: water, deep water, and the defaults of an unknown surface off and on the
+// ground plane; the map whose water takes no water steps.
+const uint32_t SURFACE_WATER = 32;
+const uint32_t SURFACE_DEEP_WATER = 36;
+const uint32_t SURFACE_PLANE_DEFAULT = 12;
+const uint32_t SURFACE_GROUND_DEFAULT = 4;
+const uint32_t MAP_ID_DRY_WATER = 677;
+
+// Equipment class or geometry flags to the sound flags of the struck equipment.
+const uint32_t ITEM_SOUND_BITS[9][2] = {{0x1, 0x1},     {0x8, 0x40},   {0x10, 0x20},   {0x80, 0x80},  {0x400, 0x4},
+                                        {0x800, 0x2},   {0x100, 0x100}, {0x2000, 0x10}, {0x4000, 0x200}};
+const uint32_t ITEM_SOUND_NONE = 0x8;
+
+// The scales a model may be shown at, both excluded.
+const float SCALE_MIN = 0.05f;
+const float SCALE_MAX = 20.0f;
+
+}  // namespace
+
+float CharModelScale(float scale) {
+    if (scale > SCALE_MIN && scale < SCALE_MAX)
+        return scale;
+    // A monster's size byte comes from the server: a size outside the range is shown at its edge.
+    LogMsg(2, "Character model scale %g is out of range", double(scale));
+    return scale >= SCALE_MAX ? std::nextafter(SCALE_MAX, 0.0f) : std::nextafter(SCALE_MIN, SCALE_MAX);
+}
+
+void CCharView::BuildModel() {
+    DetachLinkObjects(true, LINK_KIND_KEPT);
+    bool own = (m_viewFlags & CHAR_VIEW_OWN_PLAYER) != 0;
+    uint32_t resolution = own || AvMapGetKind() == MISSION_MAP_GAME || PrefGetFlag(PREF_FLAG_FULL_TEXTURES) ? 0 : 1;
+    ReleaseAnimData();
+    HandleCloseSafe(m_composite);
+    const float position[3] = {m_position.x, m_position.y, m_position.z};
+    HModel model = nullptr;
+    float scale = 1.0f;
+    if (m_playerId) {
+        const CharCliClassInfo* info = m_charId ? CharCliClassFindInfo(m_charId) : nullptr;
+        uint32_t appearance = info ? info->word[CLASS_INFO_APPEARANCE] : 0;
+        m_composite = CompositeCreatePlayer(own ? COMPOSITE_FLAG_MODEL_FLAG : 0, resolution, appearance, position,
+                                            &model, &scale);
+    } else {
+        m_composite = CompositeCreateMonster(m_agentId, m_charId, position, &model, &scale);
+    }
+    if (model) {
+        SetModel(model);
+        HandleClose(model);
+    }
+    TakeAnimData();
+    uint32_t mapType = AvMapGetType();
+    if (m_playerId && (mapType == MAP_TYPE_MARKED_A || mapType == MAP_TYPE_MARKED_B))
+        AttachLinkObjectId(LINK_KIND_MAP_MARKER, 0, MAP_MARKER_FILE_ID, 0);
+    if (own)
+        CompositeSetControlledPlayer(m_composite);
+    float shown = CharModelScale(scale);
+    SetScale(shown, shown != scale);
+}
+
+void CCharView::TakeAnimData() {
+    // The record lists the sequences the model has when it is made: a model still being built
+    // is asked again once it is.
+    if (m_animData || !m_model || !ModelIsBuilt(m_model))
+        return;
+    m_animData = CharAnimDataGet(m_model, (ClassFlags() & CLASS_FLAG_IDLE_KEYS) != 0);
+    PlayAnim(m_animation < CHAR_ANIMATIONS ? m_animation : GetDefaultIdle());
+}
+
+void CCharView::ReleaseAnimData() {
+    if (m_animData)
+        CharAnimDataRelease(m_animData);
+    m_animData = nullptr;
+}
+
+uint32_t CCharView::ItemSoundFlags(uint32_t slot) const {
+    uint32_t source = m_playerId ? (m_composite ? CompositeGetItemClassFlags(m_composite, slot) : 0)
+                                 : (m_model ? ModelGetGeometryFlags(m_model) : 0);
+    uint32_t flags = 0;
+    for (const auto& pair : ITEM_SOUND_BITS) {
+        if (source & pair[0])
+            flags |= pair[1];
+    }
+    return flags ? flags : ITEM_SOUND_NONE;
+}
+
+uint32_t CCharView::FootSurface() const {
+    if ((m_viewFlags & CHAR_VIEW_IN_WATER) && MissionCliGetMapId() != MAP_ID_DRY_WATER)
+        return (m_viewFlags & CHAR_VIEW_DEEP_WATER) ? SURFACE_DEEP_WATER : SURFACE_WATER;
+    if (!MapIsCreated())
+        return 0;
+    return MapGetSurfaceType({m_position.x, m_position.y, m_plane, nullptr});
+}
+
+void CCharView::Footstep(uint32_t foot) {
+    foot &= 1;
+    uint32_t surface = FootSurface();
+    if (!surface)
+        surface = m_plane ? SURFACE_PLANE_DEFAULT : SURFACE_GROUND_DEFAULT;
+    bool listener = (m_viewFlags & CHAR_VIEW_CONTROLLED) != 0;
+    AvSoundPlayFootstep(m_model, foot, Profession(), surface / 4, m_position, listener);
+    AvSoundPlayArmorFoley(0, ItemSoundFlags(3) | ItemSoundFlags(2), m_position, listener);
+    Vec3 point = m_position;
+    Vec3 found;
+    if (m_model && !(m_flags & VIEW_FLAG_GROUND_FAILED) && AvModelGetActionPoint(m_model, FOOT_POINTS[foot], &found))
+        point = found;
+    uint32_t kind = (m_viewFlags & CHAR_VIEW_BODY_TYPE_6) ? foot : foot + PRINT_KIND_COMMON;
+    FootprintAdd({{m_position.x, m_position.y}, m_plane, 0}, point, m_facing, m_scale, kind);
+}
