@@ -1,9 +1,10 @@
 // Models drawn through the whole engine on Wine's Direct3D 9 device: a model covers the back-buffer
-// pixels around the point its position projects to and nothing far from it, a layered shader
+// pixels around the point its position projects to and nothing far from it, as does a device made
+// after the first went, which also takes textures made while there was no device; a layered shader
 // material takes the built-in shader material of the material mode, which the device takes and
-// draws lit as its shader says, a file that is missing queues the placeholder ring, a far model
-// renders its impostor image into a sheet of the device, and instances of one file share their
-// material table.
+// draws lit as its shader says; a file that is missing queues and draws the placeholder ring; a far
+// model renders its impostor image into a sheet of the device; and instances of one file share
+// their material table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +31,9 @@ const uint32_t PIXELS = 64;
 const uint32_t CLEAR = 0xFF0000FFu;
 const uint32_t PIXEL_DX9S_TAG = 0x53395844;  // "DX9S"
 const float EYE_DISTANCE = 200.0f;
+// The two layers of the shaded square: a mid-grey shading layer and a colour layer.
+const uint32_t PIXEL_SHADE = 0xFF808080u;
+const uint32_t PIXEL_COLOUR = 0xFF40A0C0u;
 
 // A square of 40 units in the x-y plane around the model's origin.
 const char* SQUARE = R"({"geometry": {"classFlags": 4096,
@@ -53,26 +57,39 @@ class MdlPixelWorld : public MdlTestWorld {
 protected:
     void SetUp() override {
         MdlTestWorld::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OpenDevice());
+        ModelSetPlainMaterials(true);
+        Put(991, 0, MdlTestWrite(SQUARE));
+    }
+    void TearDown() override {
+        ModelSetPlainMaterials(false);
+        ModelShutdown();
+        MdlRecordTestDestroyUnusedAll();
+        CloseDevice();
+        MdlTestWorld::TearDown();
+    }
+    // A windowed device of PIXELS x PIXELS, and the camera looking at the origin from straight
+    // above (up is -z in the world).
+    void OpenDevice() {
         m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
         ASSERT_NE(nullptr, m_device);
         GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, PIXELS);
         GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, PIXELS);
         GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
         ASSERT_TRUE(GrDeviceApplySettings(m_device));
-        ModelSetPlainMaterials(true);
-        Put(991, 0, MdlTestWrite(SQUARE));
-        // Looking at the origin from straight above (up is -z in the world).
+        // The transform slots outlive devices and tests, and the camera operations multiply onto
+        // what they hold: without a fresh start an earlier test's or device's camera is multiplied
+        // in again and the model falls behind the near plane.
+        GrTransformIdentity(GR_TRANSFORM_PROJECTION);
+        GrTransformIdentity(GR_TRANSFORM_VIEW);
         GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.0f, 5000.0f, 1.0f, GR_PERSPECTIVE_VERTICAL);
         GrTransformLookAt(GR_TRANSFORM_VIEW, {0, 0, -EYE_DISTANCE}, {0, 0, 0}, {0, 1, 0});
         ModelViewSet(0, 0, -EYE_DISTANCE, 0, 0, 1);
     }
-    void TearDown() override {
-        ModelSetPlainMaterials(false);
-        ModelShutdown();
-        MdlRecordTestDestroyUnusedAll();
+    void CloseDevice() {
         if (m_device)
             HandleClose(m_device);
-        MdlTestWorld::TearDown();
+        m_device = nullptr;
     }
     HModel Create(uint32_t id, const float position[3]) {
         return ModelCreate(IdName(id).c_str(), position, MODEL_CREATE_MATERIALS_READY, nullptr);
@@ -105,6 +122,52 @@ protected:
     static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) {
         return pixels[size_t(y) * PIXELS + size_t(x)] | 0xFF000000u;
     }
+    // Expects the square of SQUARE at `at` on every pixel well inside its projection, and the
+    // mirrored place and a corner clear.
+    static void ExpectSquareAt(const std::vector<uint32_t>& pixels, const float at[3]) {
+        int cx, cy, ex, ey;
+        PixelOf(at[0], at[1], at[2], &cx, &cy);
+        PixelOf(at[0] + 20, at[1] + 20, at[2], &ex, &ey);
+        int half = std::abs(ex - cx);
+        ASSERT_GT(half, 3);
+        for (int dy = -half + 2; dy <= half - 2; ++dy)
+            for (int dx = -half + 2; dx <= half - 2; ++dx)
+                EXPECT_NE(CLEAR, At(pixels, cx + dx, cy + dy)) << cx + dx << ", " << cy + dy;
+        int mx, my;
+        PixelOf(-at[0], -at[1], at[2], &mx, &my);
+        EXPECT_EQ(CLEAR, At(pixels, mx, my));
+        EXPECT_EQ(CLEAR, At(pixels, 1, 1));
+    }
+
+    // The square of SHADED_SQUARE at the origin drawing `shade` and `colour`.
+    HModel CreateShadedSquare(HGrTexture shade, HGrTexture colour) {
+        Put(994, 0, MdlTestWrite(SHADED_SQUARE));
+        const float origin[3] = {0, 0, 0};
+        HModel model = Create(994, origin);
+        ModelSetTexture(model, 0, shade);
+        ModelSetTexture(model, 1, colour);
+        return model;
+    }
+    // A white light straight onto the shaded square.
+    static HGrLight LightTheSquareWhite() {
+        const uint8_t white[4] = {255, 255, 255, 255};
+        HGrLight light = GrLightCreate(GR_LIGHT_DIRECTIONAL, white, 1.0f);
+        GrLightSetDirection(light, {0, 0, 1}, 0);
+        GrLightEnable(light);
+        return light;
+    }
+    // A white light lights the shaded square white: it draws the colour layer times the shading
+    // layer, times `brightness`.
+    static void ExpectShadedColourAtTheOrigin(const std::vector<uint32_t>& pixels, double brightness) {
+        int cx, cy;
+        PixelOf(0, 0, 0, &cx, &cy);
+        uint32_t pixel = At(pixels, cx, cy);
+        const double shade = (PIXEL_SHADE & 0xFF) / 255.0;
+        for (int shift = 16; shift >= 0; shift -= 8) {
+            double wanted = std::min(255.0, ((PIXEL_COLOUR >> shift) & 0xFF) * shade * brightness);
+            EXPECT_NEAR(wanted, double((pixel >> shift) & 0xFF), 3.0) << brightness << " " << shift;
+        }
+    }
 
     HGrDevice m_device = nullptr;
 };
@@ -113,45 +176,48 @@ TEST_F(MdlPixelWorld, AModelCoversThePixelsItsPositionProjectsTo) {
     const float at[3] = {50, 30, 0};
     HModel model = Create(991, at);
     ASSERT_TRUE(ModelIsBuilt(model));
-    std::vector<uint32_t> pixels = Draw({model});
-    int cx, cy, ex, ey;
-    PixelOf(at[0], at[1], at[2], &cx, &cy);
-    PixelOf(at[0] + 20, at[1] + 20, at[2], &ex, &ey);
-    int half = std::abs(ex - cx);
-    ASSERT_GT(half, 3);
-    for (int dy = -half + 2; dy <= half - 2; ++dy)
-        for (int dx = -half + 2; dx <= half - 2; ++dx)
-            EXPECT_NE(CLEAR, At(pixels, cx + dx, cy + dy)) << cx + dx << ", " << cy + dy;
-    // The mirrored place and the corners stay clear.
-    int mx, my;
-    PixelOf(-at[0], -at[1], at[2], &mx, &my);
-    EXPECT_EQ(CLEAR, At(pixels, mx, my));
-    EXPECT_EQ(CLEAR, At(pixels, 1, 1));
+    ExpectSquareAt(Draw({model}), at);
     HandleClose(model);
 }
 
-// Run in a process of its own by the test below: a second device in one process does not get the
-// draws of these tests to its back buffer (the first test here, run twice, fails the same way).
-TEST_F(MdlPixelWorld, DISABLED_ShaderMaterialsDrawByTheBuiltInMaterialOfTheMaterialMode) {
+TEST_F(MdlPixelWorld, ADeviceMadeAfterTheFirstWentDrawsTheSameModel) {
+    // The model's materials, geometry and textures were made for the first device, whose ids the
+    // second may take again.
+    const float at[3] = {-40, 20, 0};
+    HModel model = Create(991, at);
+    ASSERT_TRUE(ModelIsBuilt(model));
+    ExpectSquareAt(Draw({model}), at);
+    CloseDevice();
+    ASSERT_NO_FATAL_FAILURE(OpenDevice());
+    ExpectSquareAt(Draw({model}), at);
+    HandleClose(model);
+}
+
+TEST_F(MdlPixelWorld, TexturesMadeWithoutAnyDeviceReachTheDeviceMadeLater) {
+    CloseDevice();
+    const HGrTexture shade = GrTextureCreateSolid(PIXEL_SHADE), colour = GrTextureCreateSolid(PIXEL_COLOUR);
+    ASSERT_NO_FATAL_FAILURE(OpenDevice());
+    HGrLight light = LightTheSquareWhite();
+    HModel model = CreateShadedSquare(shade, colour);
+    ASSERT_TRUE(ModelIsBuilt(model));
+    ExpectShadedColourAtTheOrigin(Draw({model}), 1.0);
+    HandleClose(model);
+    HandleClose(light);
+    HandleClose(shade);
+    HandleClose(colour);
+}
+
+TEST_F(MdlPixelWorld, ShaderMaterialsDrawByTheBuiltInMaterialOfTheMaterialMode) {
     // Pixel shaders, no material programs: the built-in materials' branch.
     uint32_t caps = GrDeviceGetMetric(m_device, GR_METRIC_CAPS);
     EXPECT_TRUE(caps & 0x8000);
     EXPECT_FALSE(caps & 0x200);
-    Put(994, 0, MdlTestWrite(SHADED_SQUARE));
-    const HGrTexture shade = GrTextureCreateSolid(0xFF808080u), colour = GrTextureCreateSolid(0xFF40A0C0u);
+    const HGrTexture shade = GrTextureCreateSolid(PIXEL_SHADE), colour = GrTextureCreateSolid(PIXEL_COLOUR);
     const EMdlShaderMaterial expected[2] = {MDL_SHADER_TWO_LAYER, MDL_SHADER_TWO_LAYER_BRIGHT};
-    // A white light straight onto the square lights it white: the colour layer times the shading
-    // layer, doubled in the brighter material mode.
-    const uint8_t white[4] = {255, 255, 255, 255};
-    HGrLight light = GrLightCreate(GR_LIGHT_DIRECTIONAL, white, 1.0f);
-    GrLightSetDirection(light, {0, 0, 1}, 0);
-    GrLightEnable(light);
+    HGrLight light = LightTheSquareWhite();
     for (uint32_t mode = 0; mode < 2; ++mode) {
         ModelSetMaterialMode(mode);
-        const float origin[3] = {0, 0, 0};
-        HModel model = Create(994, origin);
-        ModelSetTexture(model, 0, shade);
-        ModelSetTexture(model, 1, colour);
+        HModel model = CreateShadedSquare(shade, colour);
         ASSERT_TRUE(ModelIsBuilt(model));
         HGrMaterial material = MdlInstanceGet(model)->m_opaqueMtls->mtls[0];
         // The material of the built-in data, which the device takes.
@@ -167,15 +233,8 @@ TEST_F(MdlPixelWorld, DISABLED_ShaderMaterialsDrawByTheBuiltInMaterialOfTheMater
         ASSERT_TRUE(chunk) << mode;
         EXPECT_EQ(0, memcmp(chunk, data.data + chunkAt, data.bytes - chunkAt)) << mode;
         EXPECT_TRUE(GrDeviceValidateMaterial(m_device, material)) << mode;
-        std::vector<uint32_t> pixels = Draw({model});
-        int cx, cy;
-        PixelOf(0, 0, 0, &cx, &cy);
-        uint32_t pixel = At(pixels, cx, cy);
-        const uint32_t channels[3] = {0x40, 0xA0, 0xC0};
-        for (int i = 0; i < 3; ++i) {
-            double wanted = std::min(255.0, channels[i] * (128.0 / 255.0) * (mode ? 2.0 : 1.0));
-            EXPECT_NEAR(wanted, double((pixel >> (16 - 8 * i)) & 0xFF), 3.0) << mode << " " << i;
-        }
+        // The brighter material mode doubles the colour.
+        ExpectShadedColourAtTheOrigin(Draw({model}), mode ? 2.0 : 1.0);
         HandleClose(model);
     }
     ModelSetMaterialMode(0);
@@ -184,32 +243,24 @@ TEST_F(MdlPixelWorld, DISABLED_ShaderMaterialsDrawByTheBuiltInMaterialOfTheMater
     HandleClose(colour);
 }
 
-TEST(MdlPixelProcess, ShaderMaterialsDrawByTheBuiltInMaterialOfTheMaterialMode) {
-    // The child runs the one test whatever shard of the tests this process runs.
-    TestSetEnvironmentVariable(L"GTEST_TOTAL_SHARDS", nullptr);
-    TestSetEnvironmentVariable(L"GTEST_SHARD_INDEX", nullptr);
-    TestChild child;
-    std::wstring folder = TestScratchFolder();
-    ASSERT_TRUE(TestChildStart(&child, TestProgramPath(),
-                               L"--gtest_also_run_disabled_tests "
-                               L"--gtest_filter=MdlPixelWorld.DISABLED_ShaderMaterialsDrawByTheBuiltInMaterialOfTheMaterialMode",
-                               folder));
-    EXPECT_EQ(0u, TestChildWait(&child, 120000));
-    std::string out = TestReadFile(folder + L"stdout.txt");
-    EXPECT_NE(std::string::npos, out.find("[  PASSED  ] 1 test.")) << out;
-}
-
 TEST_F(MdlPixelWorld, AMissingFileQueuesTheRingAndInstancesShareTheirMaterials) {
     const float origin[3] = {0, 0, 0};
     HModel ring = Create(992, origin);
     EXPECT_FALSE(ModelIsBuilt(ring));
-    // Its render model, the ring, is what the frame queues. (Whether its pixels reach the back
-    // buffer depends on the shared solid texture reaching this test's device: run alone they do,
-    // after device-less tests made that texture they do not.)
+    // Its render model, the ring, is what the frame queues.
     TArray<HGrModel> queue;
     ModelAnimate(ring, 0.0f, &queue, 0);
     ASSERT_EQ(1u, queue.Count());
     EXPECT_EQ(MdlInstanceGet(ring)->m_grModel, queue[0]);
+    // The ring is drawn solid white: its corners halfway up, and nothing far away.
+    std::vector<uint32_t> pixels = Draw({ring});
+    const float corners[4][3] = {{36, 0, -36}, {-36, 0, -36}, {0, 36, -36}, {0, -36, -36}};
+    for (const auto& p : corners) {
+        int x, y;
+        PixelOf(p[0], p[1], p[2], &x, &y);
+        EXPECT_EQ(0xFFFFFFFFu, At(pixels, x, y)) << p[0] << ", " << p[1];
+    }
+    EXPECT_EQ(CLEAR, At(pixels, 1, 1));
     HandleClose(ring);
 
     HModel a = Create(991, origin), b = Create(991, origin);
