@@ -1,28 +1,133 @@
-// The party client: the player's party, invitations and the party search, kept from the game
-// server's party messages (partymsg.h).
+// The party client: the player's own party and the other parties that matter to it (parties that
+// invited it, parties it invited, parties of a mission), each with its players, heroes, henchmen
+// and minions, kept in property slot 19 from the game server's party messages (partymsg.h). The
+// interface reads them through the accessors and sends the player's requests; the character
+// client reports minions and party targets; the mission client resets it on a map change.
 //
-// Interim: the party client is not built yet; it logs what it receives.
+// A party is named by its id; 0 in an argument means the own party. In every UI message a party
+// id that equals the own party's is passed as 0.
 #pragma once
 
 #include <cstdint>
 
-// Takes the message `record` of the game server, its values checked against their ranges.
-// Interim: logs the message and its fields at debug level.
-void PartyCliReceive(const void* record);
+#include "base/rtl/array.h"
 
-// The game connection ended: every party record is forgotten. Interim: logs its call at debug level.
-void PartyCliReset();
+struct PartyCliPlayer {
+    uint32_t playerId;
+    uint32_t target;  // 0 = none
+    uint32_t flags;   // PARTY_PLAYER_FLAG_...
+};
 
-// A party member targets the agent `value`. Interim: logs its call at debug level.
-void PartyCliSetPlayerTarget(uint32_t player, uint32_t value);
+// Bits of a player's flags; bit 1 is the player's own toggle.
+const uint32_t PARTY_PLAYER_FLAG_0 = 1;
+const uint32_t PARTY_PLAYER_FLAG_TOGGLE = 2;
+const uint32_t PARTY_PLAYER_FLAG_2 = 4;
 
-// The agent stops being a minion of `party`. Interim: logs its call at debug level.
-void PartyCliMinionRemove(uint32_t party, uint32_t agent);
+const uint32_t PARTY_NAME_CHARS = 20;
 
-// The agent becomes a minion of `party`. Interim: logs its call at debug level.
+struct PartyCliHenchman {
+    uint32_t agent;
+    wchar_t name[PARTY_NAME_CHARS];  // terminated within
+    uint32_t values[2];              // as the server sent them
+};
+
+struct PartyCliHero {
+    uint32_t agent;
+    uint32_t owner;  // player id
+    uint32_t heroId;
+    uint32_t reserved[2];
+    uint32_t value;
+};
+
+// An entry of the member list, which merges every kind of member: each player followed by the
+// heroes it owns, then the henchmen, then the minions.
+const uint32_t PARTY_MEMBER_PLAYER = 0;
+const uint32_t PARTY_MEMBER_AGENT = 1;
+struct PartyCliMember {
+    uint32_t position;
+    uint32_t kind;  // PARTY_MEMBER_...
+    uint32_t id;    // player id or agent id
+};
+
+// The payload of the UI messages that name a party and one of its entries: valid only while the
+// message is broadcast.
+struct PartyCliUiEntry {
+    uint32_t party;
+    const void* entry;
+};
+
+// --- The own party and the invitation lists ---
+
+// The own party's id, 0 when there is none.
+uint32_t PartyCliGetPlayerPartyId();
+// Appends the ids of the parties that invited the own party, respectively that it invited, in
+// the order they arrived.
+void PartyCliGetInvitesIn(TArray<uint32_t>* ids);
+void PartyCliGetInvitesOut(TArray<uint32_t>* ids);
+// 1 when a party the own party invited holds the player, else 0.
+uint32_t PartyCliIsPlayerInvited(uint32_t playerId);
+// The own party's player whose target was set `i`-th most recently (0 = latest), null when fewer
+// players have a target.
+const PartyCliPlayer* PartyCliGetTargetPlayer(uint32_t i);
+// 1 when the local player leads the own party.
+uint32_t PartyCliIsLeader();
+
+// --- A party's members (null or 0 for an unknown party or an index past the end) ---
+
+uint32_t PartyCliPartyGetPlayerCount(uint32_t party);
+const PartyCliPlayer* PartyCliPartyGetPlayer(uint32_t party, uint32_t index);
+// 1 and the player's index in `*index` (may be null) when the party holds the player, else 0.
+uint32_t PartyCliPartyFindPlayer(uint32_t party, uint32_t playerId, uint32_t* index);
+uint32_t PartyCliPartyGetHenchmanCount(uint32_t party);
+const PartyCliHenchman* PartyCliPartyGetHenchman(uint32_t party, uint32_t index);
+uint32_t PartyCliPartyFindHenchman(uint32_t party, uint32_t agent, uint32_t* index);
+uint32_t PartyCliPartyGetHeroCount(uint32_t party);
+const PartyCliHero* PartyCliPartyGetHero(uint32_t party, uint32_t index);
+// 1 and the hero's owner in `*owner` (may be null; 0 when not found) when the agent is a hero of
+// the party, else 0.
+uint32_t PartyCliPartyFindHero(uint32_t party, uint32_t agent, uint32_t* owner);
+uint32_t PartyCliPartyGetMinionCount(uint32_t party);
+const uint32_t* PartyCliPartyGetMinion(uint32_t party, uint32_t index);
+// The member count the server sets beside the member arrays.
+uint32_t PartyCliPartyGetExtraCount(uint32_t party);
+// The member list's entry at `position`, or the entry of a hero, henchman or minion agent, or of
+// a player; null when there is none.
+const PartyCliMember* PartyCliPartyGetMember(uint32_t party, uint32_t position);
+const PartyCliMember* PartyCliPartyFindMemberByAgent(uint32_t party, uint32_t agent);
+const PartyCliMember* PartyCliPartyFindMemberByPlayer(uint32_t party, uint32_t playerId);
+// The player's own toggle (0 or 1); 1 for an unknown party. The player must be in the party.
+uint32_t PartyCliPartyGetPlayerToggle(uint32_t party, uint32_t playerId);
+
+// --- Membership requests (an own party must be known; a request whose guard fails sends nothing) ---
+
+// Accept or decline the invitation of `party` (in the incoming list), cancel the own party's
+// invitation of `party` (in the outgoing list): the leader only.
+void PartyCliInviteAccept(uint32_t party);
+void PartyCliInviteDecline(uint32_t party);
+void PartyCliInviteCancel(uint32_t party);
+// Invite a henchman, a player, a player by name (cut to 19 characters); kick a henchman or a
+// player: the leader only.
+void PartyCliInviteHenchman(uint32_t agent);
+void PartyCliInvitePlayer(uint32_t playerId);
+void PartyCliInvitePlayerByName(const wchar_t* name);
+void PartyCliKickHenchman(uint32_t agent);
+void PartyCliKickPlayer(uint32_t playerId);
+// Leave the own party, unless the local player is its only member.
+void PartyCliLeave();
+// Set the local player's own toggle.
+void PartyCliSetPlayerToggle(uint32_t flag);
+
+// --- Operations of the character client ---
+
+// The agent becomes a minion of `party`, whose record is made when it is unknown; a second call
+// for the same agent changes nothing.
 void PartyCliMinionAdd(uint32_t party, uint32_t agent);
+// The agent stops being a minion of `party`.
+void PartyCliMinionRemove(uint32_t party, uint32_t agent);
+// A player of the own party targets `value` (0 = nothing): the target order follows.
+void PartyCliSetPlayerTarget(uint32_t playerId, uint32_t value);
 
-// Whether the player's own party holds player `player`, respectively the agent `agent` (a hero,
-// henchman or minion). Interim: the party is not kept, 0.
-uint32_t PartyCliOwnPartyHasPlayer(uint32_t player);
-uint32_t PartyCliOwnPartyHasAgent(uint32_t agent);
+// --- Lifecycle ---
+
+// The map changes: every party, battle, invitation and flag is forgotten. Posts nothing.
+void PartyCliReset();
