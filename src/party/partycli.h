@@ -56,6 +56,40 @@ struct PartyCliUiEntry {
     const void* entry;
 };
 
+const uint32_t PARTY_BATTLE_NAME_CHARS = 32;
+
+// A battle the server offers while the battle list is open, in its battle slot.
+struct PartyCliBattle {
+    uint32_t battleId;  // the slot
+    uint32_t type;
+    wchar_t name[PARTY_BATTLE_NAME_CHARS];  // terminated within
+    uint32_t value;
+    uint32_t byteValue;
+    uint32_t tournament;  // 0 = none
+};
+
+// A record that arrives with the mission list; kept as the server sent it.
+struct PartyCliMissionTriple {
+    uint32_t words[3];
+};
+
+// Payloads of the UI messages that carry a text code and its coded text, an answer to a request
+// (kind 8 for a code or a literal text, else the index of a party notice) and a waiting text.
+struct PartyCliUiText {
+    uint32_t code;
+    const wchar_t* text;
+};
+struct PartyCliUiAnswer {
+    uint32_t code;
+    uint32_t kind;
+    const wchar_t* text;
+};
+struct PartyCliUiWait {
+    const wchar_t* text;
+    uint32_t flag;
+    uint32_t value;
+};
+
 // --- The own party and the invitation lists ---
 
 // The own party's id, 0 when there is none.
@@ -117,6 +151,51 @@ void PartyCliLeave();
 // Set the local player's own toggle.
 void PartyCliSetPlayerToggle(uint32_t flag);
 
+// --- Party state: flags, battles and the membership lock ---
+
+uint32_t PartyCliGetModeFlag();
+uint32_t PartyCliIsBattleListOpen();
+uint32_t PartyCliIsObserverPartyShown();
+// 1 while the battle list is open or the party is engaged: membership is frozen.
+uint32_t PartyCliIsMembershipLocked();
+// 1 while the party is committed to entering a match or mission.
+uint32_t PartyCliIsEngaged();
+// 1 when the party's start is pending: engagement state 3, or a battle-list request waiting.
+uint32_t PartyCliIsStartPending();
+// The battle in `slot`, null when the slot is out of range or empty.
+const PartyCliBattle* PartyCliBattleGet(uint32_t slot);
+// The next battle the player may see from `*cursor` (start at 0) on, the cursor moved past it;
+// null at the end.
+const PartyCliBattle* PartyCliBattleNextVisible(uint32_t* cursor);
+
+// --- Party requests: a refused one shows its party text and sends nothing ---
+
+// Open or close the battle list (the leader, with no request waiting).
+void PartyCliBattleListOpen();
+void PartyCliBattleListClose();
+// Posts the mission list when it has arrived, else asks the server for it.
+void PartyCliRequestMissionList();
+// Sets the mode flag and tells the server. An own party must be known.
+void PartyCliSetModeFlag(uint32_t flag);
+// Abort the pending start, unless an abort or another request is waiting.
+void PartyCliAbort();
+// Join the battle of `slot` with `text` (cut to 63 characters); join the first visible battle of a
+// tournament. The leader, with the battle list open, not engaged, no request waiting.
+void PartyCliBattleJoin(uint32_t slot, const wchar_t* text);
+void PartyCliBattleJoinByTournament(uint32_t tournamentId);
+// Enter the mission of the current map, or of map `map` (MISSIONS: the current one), as the leader
+// of a party that is not engaged and waits for no answer.
+void PartyCliEnterMission(uint32_t flag);
+void PartyCliEnterMissionAt(uint32_t map, uint32_t value, uint32_t flag);
+// Accept the server's redirect offer: only as leader, with nothing pending and not engaged.
+void PartyCliAcceptRedirect();
+// The party search window's leader action: the leader only.
+void PartyCliSearchLeaderAction();
+// Travel requests of the interface's stored travel record (kinds 0, 1 and 2).
+void PartyCliTravelByKey(const uint8_t key[16], uint32_t flag);
+void PartyCliTravelToDistrict(uint32_t map, uint32_t region, uint32_t district, uint32_t language, uint32_t flag);
+void PartyCliTravelOther(uint32_t flag);
+
 // --- Operations of the character client ---
 
 // The agent becomes a minion of `party`, whose record is made when it is unknown; a second call
@@ -129,5 +208,6 @@ void PartyCliSetPlayerTarget(uint32_t playerId, uint32_t value);
 
 // --- Lifecycle ---
 
-// The map changes: every party, battle, invitation and flag is forgotten. Posts nothing.
+// The map changes: every party, battle, invitation, flag and the mission list are forgotten.
+// Posts nothing.
 void PartyCliReset();

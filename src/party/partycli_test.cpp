@@ -1,131 +1,14 @@
 // The party client through its receive entries: building, membership, the member list and its
 // lookups, invitations, minions and targets, the UI messages each posts, and what it drops of a
 // server's mistakes.
-#include "party/partycli.h"
+#include "party/partycli_test.h"
 
-#include <gtest/gtest.h>
-
-#include <map>
-#include <string>
-#include <vector>
-
-#include "base/rtl/prop.h"
-#include "engine/frame/frame.h"
-#include "engine/frame/frameint.h"
 #include "party/partycliint.h"
-#include "party/partymsg.h"
 #include "testkit/logcapture.h"
 
 namespace {
 
-// Words each UI message carries; -1 marks the {party, pointer} payloads, written with the
-// pointer's first word.
-const std::map<uint32_t, int> PARTY_UI_WORDS = {
-    {0x10000112, 1},  {0x10000113, 3},  {0x10000119, -1}, {0x1000011A, 2},  {0x1000011B, 1},  {0x1000011C, -1},
-    {0x1000011D, 4},  {0x1000011E, 1},  {0x1000011F, 1},  {0x10000120, 0},  {0x10000121, -1}, {0x10000122, -1},
-    {0x10000123, -1}, {0x10000124, -1}, {0x10000125, -1}, {0x10000126, 2},  {0x10000127, -1}, {0x1000012F, 2},
-    {0x10000130, 2},  {0x10000139, -1}, {0x1000013A, 2},
-};
-
-std::vector<std::string>* s_partyHeard = nullptr;
-
-uint32_t PartyListenProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    auto words = PARTY_UI_WORDS.find(hdr->msgId);
-    if (words == PARTY_UI_WORDS.end() || !s_partyHeard)
-        return FrameDefProc(hdr, data, result);
-    char text[16];
-    std::snprintf(text, sizeof(text), "%X", unsigned(hdr->msgId & 0xFFF));
-    std::string line = text;
-    if (words->second < 0) {
-        const PartyCliUiEntry* entry = static_cast<const PartyCliUiEntry*>(data);
-        line += " " + std::to_string(entry->party) + " " +
-                std::to_string(*static_cast<const uint32_t*>(entry->entry));
-    }
-    for (int i = 0; i < words->second; ++i)
-        line += " " + std::to_string(static_cast<const uint32_t*>(data)[i]);
-    s_partyHeard->push_back(line);
-    return 0;
-}
-
-class PartyCliTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
-        PropContextSet(m_context);
-        IFrameUiScaleUpdate(1024, 768);
-        IFrameRootCreate();
-        m_listener = FrameCreate(0, 0, 0, PartyListenProc, nullptr, nullptr);
-        for (const auto& entry : PARTY_UI_WORDS)
-            FrameSubscribe(m_listener, entry.first);
-        s_partyHeard = &m_heard;
-    }
-    void TearDown() override {
-        s_partyHeard = nullptr;
-        FrameDestroy(m_listener);
-        IFrameRootDestroy();
-        IFrameReleaseParkedIds();
-        PropContextSet(nullptr);
-        PropContextDestroy(m_context);
-    }
-
-    // The receive entry of `words` (id first, one slot per field), with room for the longest record.
-    static void Receive(std::vector<uint32_t> words) {
-        words.resize(512);
-        const MsgTables* tables = PartyMsgGetTables();
-        for (uint32_t i = 0; i < tables->recvCount; ++i) {
-            if (tables->recvDefs[i].fields[0] == words[0]) {
-                EXPECT_EQ(tables->recvDefs[i].dispatch(words.data(), nullptr), 1) << words[0];
-                return;
-            }
-        }
-        ADD_FAILURE() << "no receive entry " << words[0];
-    }
-    static void Henchman(uint32_t party, uint32_t agent) {
-        std::vector<uint32_t> words = {446, party, agent, 'H', 0};
-        words.resize(3 + PARTY_NAME_CHARS);
-        words.push_back(5);
-        words.push_back(6);
-        Receive(words);
-    }
-    // Party `party` built with `players` (the first leads).
-    static void Build(uint32_t party, std::vector<uint32_t> players) {
-        Receive({465, party});
-        for (uint32_t player : players)
-            Receive({458, party, player, 0});
-        Receive({466, party});
-    }
-    std::vector<std::string> Heard() {
-        std::vector<std::string> heard;
-        heard.swap(m_heard);
-        return heard;
-    }
-    static std::vector<uint32_t> Invites(bool incoming) {
-        TArray<uint32_t> ids;
-        incoming ? PartyCliGetInvitesIn(&ids) : PartyCliGetInvitesOut(&ids);
-        return std::vector<uint32_t>(ids.begin(), ids.end());
-    }
-    static std::vector<std::string> Members(uint32_t party) {
-        std::vector<std::string> members;
-        for (uint32_t i = 0; const PartyCliMember* member = PartyCliPartyGetMember(party, i); ++i) {
-            EXPECT_EQ(member->position, i);
-            members.push_back((member->kind == PARTY_MEMBER_PLAYER ? "p" : "a") + std::to_string(member->id));
-        }
-        return members;
-    }
-
-    PropContext* m_context = nullptr;
-    uint32_t m_listener = 0;
-    std::vector<std::string> m_heard;
-};
-
-using Lines = std::vector<std::string>;
-
-size_t DroppedLines(const CTestLogCapture& capture) {
-    size_t count = 0;
-    for (const std::wstring& line : capture.Lines())
-        count += line.find(L"; ignored") != std::wstring::npos;
-    return count;
-}
+using Lines = PartyLines;
 
 TEST_F(PartyCliTest, WithoutAnOwnPartyEveryAccessorAnswersNothing) {
     EXPECT_EQ(PartyCliGetPlayerPartyId(), 0u);
@@ -316,7 +199,7 @@ TEST_F(PartyCliTest, MessagesThatContradictTheRecordsAreLoggedAndDropped) {
     for (const std::vector<uint32_t>& words : drops) {
         CTestLogCapture capture;
         Receive(words);
-        EXPECT_EQ(DroppedLines(capture), 1u) << words[0];
+        EXPECT_EQ(PartyDroppedLines(capture), 1u) << words[0];
     }
     Receive({466, 3});
     Receive({453, 3});  // in no list
@@ -325,7 +208,7 @@ TEST_F(PartyCliTest, MessagesThatContradictTheRecordsAreLoggedAndDropped) {
         CTestLogCapture capture;
         PartyCliReset();
         Receive({433, 0, 1});  // no own party to keep
-        EXPECT_EQ(DroppedLines(capture), 1u);
+        EXPECT_EQ(PartyDroppedLines(capture), 1u);
     }
 }
 

@@ -81,6 +81,8 @@ PartyCliContext::PartyCliContext() {
 
 PartyCliContext::~PartyCliContext() {
     FreeParties(this);
+    for (PartyCliBattle* battle : battles)
+        MemDeleteObject(battle);
 }
 
 PartyCliContext* IPartyCliGetContext() {
@@ -222,6 +224,12 @@ const PartyCliPlayer* PartyCliGetTargetPlayer(uint32_t i) {
 void PartyCliReset() {
     PartyCliContext* context = IPartyCliGetContext();
     context->partyFlags = 0;
+    context->contextFlags = 0;
+    context->lockCount = 0;
+    context->engagement = 0;
     FreeParties(context);
+    IPartyBattlesClear();
     context->targetOrder.Clear();
+    context->missions.Clear();
+    context->missionTriples.Clear();
 }

@@ -18,5 +18,26 @@ int PartyCliOnPlayerRemove(const void* record, void* param);     // 463
 int PartyCliOnBuildBegin(const void* record, void* param);       // 465
 int PartyCliOnBuildEnd(const void* record, void* param);         // 466
 int PartyCliOnExtraCount(const void* record, void* param);       // 473
+int PartyCliOnBattleAdd(const void* record, void* param);               // 434, 436
+int PartyCliOnBattlesCleared(const void* record, void* param);          // 435
+int PartyCliOnBattlesChanged(const void* record, void* param);          // 437
+int PartyCliOnBattleRemove(const void* record, void* param);            // 438
+int PartyCliOnBattleListAnswer(const void* record, void* param);        // 439
+int PartyCliOnBattleListOpened(const void* record, void* param);        // 440
+int PartyCliOnBattleListClosed(const void* record, void* param);        // 441
+int PartyCliOnWaitText(const void* record, void* param);                // 442
+int PartyCliOnRefused(const void* record, void* param);                 // 443
+int PartyCliOnStatus(const void* record, void* param);                  // 444
+int PartyCliOnModeFlag(const void* record, void* param);                // 445
+int PartyCliOnServerDialogText(const void* record, void* param);        // 467
+int PartyCliOnObserverShown(const void* record, void* param);           // 468
+int PartyCliOnAbortAnswer(const void* record, void* param);             // 469
+int PartyCliOnMissionList(const void* record, void* param);             // 470
+int PartyCliOnRedirectOffered(const void* record, void* param);         // 471
+int PartyCliOnEngagement(const void* record, void* param);              // 472
+int PartyCliOnRequestAnswer(const void* record, void* param);           // 481
+int PartyCliOnRequestAnswerText(const void* record, void* param);       // 482
+int PartyCliOnRequestAnswerNotice(const void* record, void* param);     // 483
+int PartyCliOnNotice(const void* record, void* param);                  // 484
 // Messages whose operations are not built yet: logged. Interim.
 int PartyCliOnNotBuilt(const void* record, void* param);

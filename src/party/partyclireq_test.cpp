@@ -75,6 +75,41 @@ void SendMembershipRequests() {
     PartyCliLeave();
 }
 
+// As the leader of party 3: the battle list, mission, abort, redirect and travel requests, each
+// answered where the next needs its pending flag cleared; then the refusals, which send nothing.
+void SendPartyRequests() {
+    PartyCliBattleListOpen();
+    ReceivePartyMessage({440});
+    PartyCliBattleListClose();
+    ReceivePartyMessage({439, 0});
+    PartyCliRequestMissionList();
+    PartyCliSetModeFlag(1);
+    PartyCliAbort();
+    PartyCliAbort();  // an abort is waiting
+    ReceivePartyMessage({469, 0});
+    ReceivePartyMessage({434, 3, 1, 'B', 0});
+    PartyCliBattleJoin(3, L"a text of more than sixty-three characters, which the field cannot hold");
+    ReceivePartyMessage({481, 0});
+    PartyCliEnterMission(1);
+    ReceivePartyMessage({481, 0});
+    PartyCliEnterMissionAt(300, 9, 0);
+    PartyCliAcceptRedirect();  // no redirect offered, and a request is waiting
+    ReceivePartyMessage({481, 0});
+    ReceivePartyMessage({471});
+    PartyCliAcceptRedirect();
+    PartyCliSearchLeaderAction();
+    const uint8_t key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    PartyCliTravelByKey(key, 1);
+    PartyCliTravelToDistrict(300, 2, 7, 1, 0);
+    PartyCliTravelOther(1);
+    ReceivePartyMessage({457, 0});
+    PartyCliBattleListOpen();
+    PartyCliSearchLeaderAction();
+    PartyCliBattleJoin(3, L"");
+    ReceivePartyMessage({472, 1, 0, 0});
+    PartyCliEnterMission(1);
+}
+
 void OnPartyTimeout(const EventHdr*, const void*);
 
 void FinishPartyRun() {
@@ -111,6 +146,7 @@ void OnPartyApp(const EventHdr*, const void* data) {
         return;
     if (head.code == GC_EVENT_GAME_TRANSFER) {
         SendMembershipRequests();
+        SendPartyRequests();
         // The move request ends the script: the server answers it with a text.
         const AgentPoint point = {{1, 2}, 0, 0};
         CharMsgSendMoveToPoint(&point);
@@ -140,7 +176,7 @@ void OnPartyStart(const EventHdr*, const void*) {
 
 }  // namespace
 
-TEST(PartyRequestPeerTest, TheMembershipRequestsReachTheGameServerAsTheirFields) {
+TEST(PartyRequestPeerTest, ThePartyRequestsReachTheGameServerAsTheirFields) {
     auto statement = [] {
         static PartyPeerRun run;
         s_partyRun = &run;
@@ -155,5 +191,9 @@ TEST(PartyRequestPeerTest, TheMembershipRequestsReachTheGameServerAsTheirFields)
     EXPECT_EXIT(statement(), ::testing::ExitedWithCode(0),
                 TestLiteralPattern(std::string("trace: ") +
                                    "154 [5]|156 [5]|155 [6]|157 [40]|158 [70]|159 ['abcdefghijklmnopqrs']|160 []|"
-                                   "166 [41]|167 [2]|173 [1]|173 [0]|\n"));
+                                   "166 [41]|167 [2]|173 [1]|173 [0]|"
+                                   "150 []|151 []|152 []|153 [1]|161 []|"
+                                   "162 [3, 'a text of more than sixty-three characters, which the field can']|"
+                                   "163 [1]|164 [300, 9, 0]|165 []|169 []|"
+                                   "174 ['0102030405060708090a0b0c0d0e0f10', 1]|175 [300, 2, 7, 1, 0]|176 [1]|\n"));
 }

@@ -20,6 +20,9 @@
 
 typedef uint32_t TextId;
 
+// The text id that stands for no text: tables of text ids hold it where an entry has none.
+const TextId TEXTSTRS = 100298;
+
 const wchar_t TERM_FINAL = 0;
 const wchar_t TERM_INTERMEDIATE = 1;
 const wchar_t CONCAT_CODED = 2;
