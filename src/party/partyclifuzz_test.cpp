@@ -9,6 +9,7 @@
 #include "base/rtl/prop.h"
 #include "net/msg/msgint.h"
 #include "party/partycli.h"
+#include "party/partycliint.h"
 #include "party/partymsg.h"
 #include "testkit/fuzz.h"
 
@@ -22,6 +23,7 @@ public:
     explicit CPartyWire(uint16_t id) { U16(id); }
     CPartyWire& U8(uint32_t value) { return Raw(value, 1); }
     CPartyWire& U16(uint32_t value) { return Raw(value, 2); }
+    CPartyWire& U32(uint32_t value) { return Raw(value, 4); }
     CPartyWire& Text(const std::wstring& text) {
         U16(uint32_t(text.size()));
         for (wchar_t unit : text)
@@ -62,6 +64,20 @@ std::string PartyFuzzSample() {
     s += CPartyWire(454).U16(3);
     s += CPartyWire(451).U16(3);
     s += CPartyWire(448).U16(3);
+    s += CPartyWire(440);
+    s += CPartyWire(434).U8(3).U8(1).Text(L"Battle").U32(7).U8(8).U32(0);
+    s += CPartyWire(436).U8(4).U8(6).Text(L"Entered").U32(7).U8(8).U32(9);
+    s += CPartyWire(437);
+    s += CPartyWire(438).U8(4);
+    s += CPartyWire(470).U16(2).U16(7).U16(300).U8(1).U32(1).U32(2).U32(3);
+    s += CPartyWire(472).U8(1).U8(1).Text(L"Wait");
+    s += CPartyWire(442).U16(5).U8(1).Text(L"Text");
+    s += CPartyWire(481).U8(3);
+    s += CPartyWire(482).Text(L"Answer");
+    s += CPartyWire(483).U8(1);
+    s += CPartyWire(484).U8(2);
+    s += CPartyWire(441);
+    s += CPartyWire(472).U8(0).U8(0).Text(L"");
     s += CPartyWire(457).U8(0);
     return s;
 }
@@ -86,6 +102,9 @@ void PartyReadBack() {
     PartyCliIsPlayerInvited(30);
     for (uint32_t i = 0; PartyCliGetTargetPlayer(i); ++i) {
     }
+    for (uint32_t cursor = 0; const PartyCliBattle* battle = PartyCliBattleNextVisible(&cursor);)
+        PartyCliBattleGet(battle->battleId);
+    PartyCliRequestMissionList();
 }
 
 void RegisterPartyTablesOnce() {
@@ -142,6 +161,13 @@ TEST(PartyCliFuzzTest, TheSampleStreamAppliesWhole) {
     EXPECT_EQ(PartyCliPartyGetHeroCount(3), 0u);
     EXPECT_EQ(PartyCliPartyGetExtraCount(3), 5u);
     EXPECT_EQ(PartyCliIsPlayerInvited(31), 1u);
+    EXPECT_EQ(PartyCliIsMembershipLocked(), 0u);
+    EXPECT_EQ(PartyCliBattleGet(3), nullptr) << "the list closed";
+    EXPECT_EQ(PartyCliIsEngaged(), 0u);
+    const PartyCliContext* party = IPartyCliGetContext();
+    EXPECT_EQ(party->missions.Count(), 2u);
+    EXPECT_EQ(party->missions[1], 300u);
+    EXPECT_EQ(party->missionTriples.Count(), 1u);
     MsgConnDestroy(conn, 0, 0);
     PropContextSet(nullptr);
     PropContextDestroy(context);
