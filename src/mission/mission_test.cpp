@@ -317,7 +317,6 @@ std::string StayTrace(const char* mapAtConnection, bool infoFirst, const std::st
                               "MissionCliManifestEnd (interim)|"
                               "AccountCliOnGameDisconnect (interim)|"
                               "CinematicCliReset (interim)|"
-                              "GuildCliReleaseGuilds (interim)|"
                               "TradeCliReset (interim)|"
                               "after the stay: connected no map 877 participant 300 sent lines emptied|"
                               "peer " + (infoFirst ? arrival : "") +
