@@ -471,4 +471,19 @@ TEST_F(GuildCliTest, MessagesForUnknownGuildsAreLoggedAndDropped) {
     EXPECT_EQ(Heard(), Lines{});
 }
 
+TEST_F(GuildCliTest, RequestsRefusedHereAnswerTheirTransactionAtOnce) {
+    Record(5, Guid(1), L"Own", 1);
+    OwnGuild(5, 4);
+    Heard();
+    GuildCliInviteAlliance(L"Ally", 1);
+    GuildCliRequest183(6, 2);
+    GuildCliAcceptInvite(1, 3);
+    GuildCliDeclineInvite(0, 4);
+    GuildCliLeaveAlliance(5);  // the own guild leads: silently nothing
+    GuildCliInviteGuest(L"Guest", 6);
+    EXPECT_EQ(Heard(), (Lines{"DD 1 25", "DD 2 25", "DD 3 17", "DD 4 17"}));
+    Receive(CRecord(305).W(7).W(3));
+    EXPECT_EQ(Heard(), Lines{"DD 7 3"});
+}
+
 }  // namespace

@@ -1,32 +1,12 @@
 // The party requests against the loopback game server, which reads them by its own definitions:
 // what each sends, and which send nothing.
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <string>
 #include <vector>
 
-#include "base/rtl/file.h"
-#include "char/cli/chclimsg.h"
-#include "engine/event/event_test.h"
-#include "net/gamelib/gc.h"
-#include "net/gamelib/gcrequest.h"
+#include "net/gamelib/gcpeer_test.h"
 #include "party/partycli.h"
 #include "party/partymsg.h"
-#include "testkit/child.h"
-#include "testkit/linux.h"
-#include "testkit/peer.h"
 
 namespace {
-
-const float PARTY_PEER_SECONDS = 40.0f;
-
-struct PartyPeerRun {
-    TestPeer peer;
-    std::vector<std::string> trace;
-};
-
-PartyPeerRun* s_partyRun = nullptr;
 
 void ReceivePartyMessage(std::vector<uint32_t> words) {
     words.resize(512);
@@ -110,85 +90,15 @@ void SendPartyRequests() {
     PartyCliEnterMission(1);
 }
 
-void OnPartyTimeout(const EventHdr*, const void*);
-
-void FinishPartyRun() {
-    EventKillTimer(OnPartyTimeout, 0);
-    GcApiShutdown();
-    for (const std::string& line : s_partyRun->trace)
-        TestTraceAdd("%s|", line.c_str());
-    EventContextQuit();
-}
-
-void OnPartyTimeout(const EventHdr*, const void*) {
-    s_partyRun->trace.push_back("timeout");
-    FinishPartyRun();
-}
-
-// The party requests the game server received, one a line in order.
-std::string PartyRequestSummary() {
-    const char* script =
-        "import json, sys\n"
-        "out = []\n"
-        "for line in open(sys.argv[1]):\n"
-        "    e = json.loads(line)\n"
-        "    if 150 <= e.get('msg', 0) <= 176:\n"
-        "        out.append('%d %s' % (e['msg'], e['values']))\n"
-        "print('\\n'.join(out))\n";
-    std::string path = LinuxPathOf(s_partyRun->peer.folder + L"events");
-    return LinuxRun({"python3"}, "/usr/bin/python3 -c " + LinuxQuote(script) + " " + LinuxQuote(path)).out;
-}
-
-void OnPartyApp(const EventHdr*, const void* data) {
-    EventAppHead head;
-    std::memcpy(&head, data, sizeof(head));
-    if (head.sourceId)
-        return;
-    if (head.code == GC_EVENT_GAME_TRANSFER) {
-        SendMembershipRequests();
-        SendPartyRequests();
-        // The move request ends the script: the server answers it with a text.
-        const AgentPoint point = {{1, 2}, 0, 0};
-        CharMsgSendMoveToPoint(&point);
-    } else if (head.code == GC_EVENT_SERVER_TEXT) {
-        std::string summary = PartyRequestSummary();
-        for (size_t start = 0, end; (end = summary.find('\n', start)) != std::string::npos; start = end + 1)
-            s_partyRun->trace.push_back(summary.substr(start, end - start));
-        FinishPartyRun();
-    }
-}
-
-void OnPartyFrame(const EventHdr*, const void*) {
-    GcFlushOutgoing(16);
-}
-
-void OnPartyStart(const EventHdr*, const void*) {
-    GcSetAuthServer((L"127.0.0.1:" + std::to_wstring(TestClosedPort())).c_str());
-    uint32_t gamePort = uint32_t(std::atoi(s_partyRun->peer.File(L"gameport", 5000).c_str()));
-    EXPECT_TRUE(GcApiInitialize(gamePort));
-    EventRegisterHandler(EVENT_APP, OnPartyApp, 0);
-    EventRegisterHandler(EVENT_FRAME, OnPartyFrame, 0);
-    EventSetTimer(PARTY_PEER_SECONDS, OnPartyTimeout, 0);
-    ExeSockAddr address = {};
-    ExeAddrParse(&address, L"127.0.0.1", 1);
-    GcGameTransfer(1, 2, &address, 3, 4, 5);
-}
-
 }  // namespace
 
 TEST(PartyRequestPeerTest, ThePartyRequestsReachTheGameServerAsTheirFields) {
-    auto statement = [] {
-        static PartyPeerRun run;
-        s_partyRun = &run;
-        CharMsgRegister();
-        PartyMsgRegister();
-        run.peer = TestPeerStart({"python3", "python3-cryptography", "openssl"}, KV_SOURCE_ROOT, "loginpeer.py",
-                                 "--game --game-script moves --seconds 60");
-        uint32_t error = 0;
-        ArchiveSetDefault(ArchiveOpen((TestScratchFolder() + L"Kv.dat").c_str(), FILE_OPEN_WRITE, &error, nullptr));
-        TestRunProgram(OnPartyStart);
-    };
-    EXPECT_EXIT(statement(), ::testing::ExitedWithCode(0),
+    const TestGameRequestRun run = {PartyMsgRegister, [] {
+                                        SendMembershipRequests();
+                                        SendPartyRequests();
+                                    },
+                                    150, 176};
+    EXPECT_EXIT(TestGameRequestsRun(run), ::testing::ExitedWithCode(0),
                 TestLiteralPattern(std::string("trace: ") +
                                    "154 [5]|156 [5]|155 [6]|157 [40]|158 [70]|159 ['abcdefghijklmnopqrs']|160 []|"
                                    "166 [41]|167 [2]|173 [1]|173 [0]|"
