@@ -454,6 +454,12 @@ TEST_F(GuildCliTest, TheMessageOfTheDayGoesToTheChatUnlessEmpty) {
     Receive(CRecord(302).S(L"", GUILD_MOTD_CHARS).S(L"Author", GUILD_MEMBER_NAME_CHARS));
     EXPECT_EQ(Heard(), Lines{});
     EXPECT_STREQ(GuildCliGetMotdAuthor(), L"") << "an empty message has an empty author";
+    // A control character cannot be the literal of the chat line's coded text.
+    CTestLogCapture capture;
+    Receive(CRecord(302).S(L"Bad\x01", GUILD_MOTD_CHARS).S(L"Author", GUILD_MEMBER_NAME_CHARS));
+    Receive(CRecord(302).S(L"Fine", GUILD_MOTD_CHARS).S(L"\x09", GUILD_MEMBER_NAME_CHARS));
+    EXPECT_EQ(Dropped(capture), 2u);
+    EXPECT_EQ(Heard(), Lines{});
 }
 
 TEST_F(GuildCliTest, MessagesForUnknownGuildsAreLoggedAndDropped) {

@@ -554,6 +554,7 @@ TEST(GameMsgPeerTest, AScriptedGameServersMessagesOfEveryModuleReachTheModulesDe
                                    "AvMannequinPlace (interim) 1 (1 2 3) (-1.5 2.25)|"
                                    "CinematicCliReceive (interim) 257: 9 8 \"scene\"|"
                                    "GadgetCliReceive (interim) 262: 100 1 2 3 \"gadget\"|"
+                                   "Game message 290: invitation kind 3; ignored|"
                                    "Game message 331: inventory 1 unknown; ignored|"
                                    "Game message 331: bag slot 5 out of range; ignored|"
                                    "Game message 414: mission 877 out of range; ignored|"
