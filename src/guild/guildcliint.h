@@ -7,6 +7,7 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/hash.h"
+#include "base/rtl/idmgr.h"
 #include "base/rtl/list.h"
 #include "base/rtl/pool.h"
 #include "guild/guildcli.h"
@@ -30,43 +31,11 @@ const uint32_t GUILD_UPDATE_RANK = 8;
 const uint32_t GUILD_INVITE_ALLIANCE = 0;
 const uint32_t GUILD_INVITE_MEMBER = 2;
 
-// A table whose index 0 is never given out, with its freed indexes reused last freed first.
+// The record of an index of `table`, null when the index is not in use.
 template <class T>
-struct TGuildSlotTable {
-    TArray<T*> slots{64};
-    TArray<uint32_t> freed{64};
-
-    TGuildSlotTable() { Reset(); }
-    // Takes an index and stores `record` there.
-    uint32_t Store(T* record) {
-        uint32_t index = freed.Count() ? freed.Pop() : slots.Count();
-        if (index >= slots.Count()) {
-            uint32_t old = slots.Count();
-            slots.SetCount(index + 1);
-            slots.ZeroRange(old, index + 1 - old);
-        }
-        slots[index] = record;
-        return index;
-    }
-    void Free(uint32_t index) {
-        freed.Add(index);
-        slots[index] = nullptr;
-    }
-    T* Get(uint32_t index) const { return index < slots.Count() ? slots[index] : nullptr; }
-    T* Next(uint32_t* cursor) const {
-        while (*cursor < slots.Count()) {
-            if (T* record = slots[(*cursor)++])
-                return record;
-        }
-        return nullptr;
-    }
-    // Empties the table, which keeps its unused entry 0; the records belong to the caller.
-    void Reset() {
-        slots.Clear();
-        freed.Clear();
-        slots.Add(nullptr);
-    }
-};
+T* IGuildSlotGet(const TIdMgr<T>& table, uint32_t index) {
+    return table.Exists(index) ? table.Peek(index) : nullptr;
+}
 
 struct GuildMemberKey {
     using Arg = const wchar_t*;
@@ -127,9 +96,9 @@ struct GuildCliContext {
     THashTable<GuildClient::Guild, GuildGuidKey> guildHash;
 
     // Invitations and members.
-    TGuildSlotTable<GuildCliInvite> invites;
+    TIdMgr<GuildCliInvite> invites;
     uint32_t inviteCounts[GUILD_INVITE_KINDS] = {};
-    TGuildSlotTable<GuildCliMember> members;
+    TIdMgr<GuildCliMember> members;
     uint32_t memberCount = 0;
     uint32_t rankCounts[GUILD_RANKS] = {};
     THashTable<GuildCliMember, GuildMemberKey> memberHash;

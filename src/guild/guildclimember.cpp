@@ -26,7 +26,7 @@ struct MemberUpdated {
 
 void RemoveMember(GuildCliContext* context, GuildCliMember* member) {
     uint32_t index = member->view.index;
-    context->members.Free(index);
+    context->members.Delete(index);
     --context->memberCount;
     --context->rankCounts[member->view.rank];
     MemDeleteObject(member);
@@ -35,7 +35,7 @@ void RemoveMember(GuildCliContext* context, GuildCliMember* member) {
 
 void RemoveInvite(GuildCliContext* context, GuildCliInvite* invite, bool post) {
     uint32_t slot = invite->slot;
-    context->invites.Free(slot);
+    context->invites.Delete(slot);
     --context->inviteCounts[invite->kind];
     MemDeleteObject(invite);
     if (post)
@@ -57,7 +57,7 @@ void IGuildMemberAdd(const GuildCliMemberView& fields) {
     if (!member->view.characterName[0])
         StrCopy(member->view.characterName, member->view.name, GUILD_MEMBER_NAME_CHARS);
     member->view.statusTime = TimeGetMs();
-    member->view.index = context->members.Store(member);
+    member->view.index = context->members.New(member);
     context->memberHash.Add(member, GuildMemberKey::Hash(member->view.name));
     ++context->memberCount;
     ++context->rankCounts[member->view.rank];
@@ -109,9 +109,9 @@ bool IGuildMemberApply(const wchar_t* name) {
 
 void IGuildMembersEmpty() {
     GuildCliContext* context = IGuildCliGetContext();
-    for (GuildCliMember* member : context->members.slots)
+    for (uint32_t cursor = 0; GuildCliMember* member = context->members.Next(&cursor);)
         MemDeleteObject(member);
-    context->members.Reset();
+    context->members.Clear();
     context->memberCount = 0;
     std::memset(context->rankCounts, 0, sizeof(context->rankCounts));
     MemDeleteObject(context->memberUpdate);
@@ -119,7 +119,7 @@ void IGuildMembersEmpty() {
 }
 
 const GuildCliMemberView* GuildCliGetMember(uint32_t index) {
-    const GuildCliMember* member = IGuildCliGetContext()->members.Get(index);
+    const GuildCliMember* member = IGuildSlotGet(IGuildCliGetContext()->members, index);
     return member ? &member->view : nullptr;
 }
 
@@ -140,7 +140,7 @@ void IGuildInviteAdd(const GuildCliInvite& fields) {
     GuildCliContext* context = IGuildCliGetContext();
     GuildCliInvite* invite = MemNewObject<GuildCliInvite>(__FILE__, __LINE__, fields);
     invite->arrivalTime = TimeGetMs();
-    invite->slot = context->invites.Store(invite);
+    invite->slot = context->invites.New(invite);
     ++context->inviteCounts[invite->kind];
     IGuildBroadcast(UI_MSG_GUILD_INVITE_ADDED, invite);
 }
@@ -165,14 +165,14 @@ void IGuildInvitesDrop(uint32_t kind, bool post) {
 
 void IGuildInvitesEmpty() {
     GuildCliContext* context = IGuildCliGetContext();
-    for (GuildCliInvite* invite : context->invites.slots)
+    for (uint32_t cursor = 0; GuildCliInvite* invite = context->invites.Next(&cursor);)
         MemDeleteObject(invite);
-    context->invites.Reset();
+    context->invites.Clear();
     std::memset(context->inviteCounts, 0, sizeof(context->inviteCounts));
 }
 
 const GuildCliInvite* GuildCliGetInvite(uint32_t slot) {
-    return IGuildCliGetContext()->invites.Get(slot);
+    return IGuildSlotGet(IGuildCliGetContext()->invites, slot);
 }
 
 const GuildCliInvite* GuildCliNextInvite(uint32_t* cursor) {

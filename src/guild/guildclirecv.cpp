@@ -163,15 +163,6 @@ void PostRecord(uint32_t msgId, Guild* guild) {
     IGuildBroadcast(msgId, &payload);
 }
 
-// The first character of `text` that the literal of a coded text cannot carry, 0 when none.
-wchar_t UnfitForLiteral(const wchar_t* text) {
-    for (; *text; ++text) {
-        if (*text < STRING_CHAR_FIRST)
-            return *text;
-    }
-    return 0;
-}
-
 void CopyLocalName(GuildCliContext* context) {
     const wchar_t* name = MissionCliGetCharacterName();
     StrCopy(context->localName, name ? name : L"", GUILD_MEMBER_NAME_CHARS);
@@ -412,7 +403,7 @@ int GuildCliOnMotd(const void* record, void*) {
     const MotdRecord* msg = As<MotdRecord>(record);
     // Both go into the chat line's coded text.
     for (const wchar_t* text : {msg->motd, msg->author}) {
-        if (wchar_t c = UnfitForLiteral(text))
+        if (wchar_t c = TextLiteralUnfit(text))
             return Dropped(msg->id, "text character", uint32_t(c));
     }
     GuildCliContext* context = IGuildCliGetContext();

@@ -127,6 +127,10 @@ public:
 // 0: the check for coded strings from the servers or stored by players before anything uses them.
 uint32_t TextValidateCoded(const wchar_t* text);
 
+// The first character of `text` that a literal parameter cannot carry (one below
+// STRING_CHAR_FIRST), 0 when there is none: the check for server texts before they are encoded.
+wchar_t TextLiteralUnfit(const wchar_t* text);
+
 // --- Context, string files and cache ----------------------------------------------------------
 
 // Asks for the archive file `fileId` to be downloaded.
