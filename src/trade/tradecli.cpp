@@ -11,3 +11,7 @@ void TradeCliReceive(const void* record) {
 void TradeCliReset() {
     LogMsg(0, "TradeCliReset (interim)");
 }
+
+uint32_t TradeCliIsPartner(const wchar_t*) {
+    return 0;
+}

@@ -15,3 +15,6 @@ void TradeCliReceive(const void* record);
 
 // The game connection ended: any trade is forgotten. Interim: logs its call at debug level.
 void TradeCliReset();
+
+// 1 when the player trades with the character `name`. Interim: no trade is kept, 0.
+uint32_t TradeCliIsPartner(const wchar_t* name);
