@@ -37,8 +37,8 @@ void ChatCliLogDump();
 // Copies the name `source` into `dest` (of `destChars`, terminated) without its bracketed suffix:
 // word by word, stopping before the first word that begins with '(' or '['.
 void ChatCliStripNameSuffix(wchar_t* dest, const wchar_t* source, size_t destChars);
-// Points the chat dumps and "ChatFilter.ini" at `folder` instead of the user-data folder; null
-// goes back to it. For tests.
+// Points the chat dumps and "ChatFilter.ini" at `folder` instead of the user-data folder (null
+// goes back to it); the filter reads its file again. For tests.
 void ChatCliTestSetUserFolder(const wchar_t* folder);
 
 // --- Whispers (chatwhisper.cpp) ---

@@ -174,6 +174,14 @@ bool ServerListReady(FilterState& state) {
 
 }  // namespace
 
+void IChatFilterForgetUserFile() {
+    FilterState& state = State();
+    state.userLoaded = false;
+    state.userStamp = 0;
+    state.userCensor.Reset();
+    state.userSuppress.Reset();
+}
+
 void ChatCliFilterText(wchar_t* text, uint32_t level) {
     ASSERT(text);
     ConstFilterChat(text, level);

@@ -61,5 +61,8 @@ void IChatOnLoginEvent(const EventHdr* hdr, const void* data);
 void IChatOnLoginReport(const EventAppHead& head, const uint8_t* body);
 void IChatFreeWhisper(ChatWhisper* whisper);
 
+// Forgets the user's filter file, which is read again at the next filtering.
+void IChatFilterForgetUserFile();
+
 // The edit state's reset at the log's start (`starting`) and end (chatedit.cpp).
 void IChatEditReset(bool starting);

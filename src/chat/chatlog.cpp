@@ -139,6 +139,7 @@ void IChatUserPath(const wchar_t* name, wchar_t* out, size_t chars) {
 
 void ChatCliTestSetUserFolder(const wchar_t* folder) {
     StrCopy(s_testFolder, folder ? folder : L"", MAX_PATH);
+    IChatFilterForgetUserFile();
 }
 
 void ChatCliStartup() {
