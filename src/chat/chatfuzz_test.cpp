@@ -9,6 +9,7 @@
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
 #include "chat/chatint.h"
+#include "engine/text/text.h"
 #include "testkit/child.h"
 #include "testkit/fuzz.h"
 
@@ -61,6 +62,9 @@ TEST(ChatFuzzTest, MutatedLoginReportsDoNoHarm) {
         TArray<wchar_t> names;
         ChatCliGetNameSet(&names);
         ChatCliGetLastWhisperName();
+        // The texts the prints encoded live in the thread's temporary buffers until flushed, as
+        // the frame loop does every frame.
+        TextFlushTempBuffers();
     });
     ChatCliDisableNames();
     ChatCliShutdown();

@@ -7,6 +7,7 @@
 
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
+#include "engine/text/text.h"
 #include "guild/guildcli.h"
 #include "guild/guildmsg.h"
 #include "net/msg/msgfeed_test.h"
@@ -119,6 +120,9 @@ void FeedGuildStream(const std::string& data, Check check) {
         GuildCliReleaseGuilds();
         GuildReadBack();
         GuildCliReset();
+        // The chat lines' texts live in the thread's temporary buffers until flushed, as every
+        // frame does.
+        TextFlushTempBuffers();
     }
     PropContextSet(nullptr);
     PropContextDestroy(context);

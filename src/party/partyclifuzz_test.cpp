@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/rtl/prop.h"
+#include "engine/text/text.h"
 #include "net/msg/msgfeed_test.h"
 #include "party/partycli.h"
 #include "party/partycliint.h"
@@ -100,6 +101,8 @@ void FeedPartyStream(const uint8_t* data, size_t bytes) {
             PartyCliSetPlayerTarget(player, player & 1);
         PartyReadBack();
         PartyCliReset();
+        // The party texts live in the thread's temporary buffers until flushed, as every frame does.
+        TextFlushTempBuffers();
     }
     PropContextSet(nullptr);
     PropContextDestroy(context);
