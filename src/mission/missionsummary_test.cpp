@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/rtl/mem.h"
+#include "testkit/fuzz.h"
 #include "testkit/hex.h"
 #include "testkit/linux.h"
 
@@ -131,4 +132,20 @@ TEST(MissionSummaryTest, AnEncodedRecordReadsBackWhole) {
     EXPECT_EQ(back.words[23], 24u);
     EXPECT_EQ(back.words[22], 23u & 0x1F);
     EXPECT_EQ(back.words[21], 22u);
+}
+
+TEST(MissionSummaryFuzzTest, MutatedSummaryBlocksDoNoHarm) {
+    std::vector<std::string> blocks = PackedBlocks();
+    ASSERT_EQ(blocks.size(), 6u);
+    TestFuzz(blocks, 0x1B0, 3000, [](const uint8_t* data, size_t bytes) {
+        MissionCliCharSummary summary = {};
+        uint32_t converted = 0;
+        if (!MissionCliCharSummaryDecode(uint32_t(bytes), data, &summary, &converted))
+            return;
+        // What was read is written again, as the screens send it back.
+        TArray<uint8_t> block;
+        MissionCliCharSummaryEncode(summary, &block);
+        MissionCliCharSummary again = {};
+        EXPECT_EQ(MissionCliCharSummaryDecode(block.Count(), block.Ptr(), &again, &converted), 1u);
+    });
 }
