@@ -5,6 +5,7 @@
 
 #include "base/os/win32/exe/exelookup.h"
 #include "mission/missioncli.h"
+#include "mission/missionprogress.h"
 
 // Travel-state flags.
 const uint32_t MISSION_TRAVEL_BUILD_EDIT = 0x1;
@@ -45,6 +46,8 @@ struct MissionRequest {
     uint32_t characterGiven;
 };
 
+struct MissionProgressBar;
+
 struct MissionCliContext {
     uint8_t characterKey[MISSION_CHARACTER_KEY_BYTES];
     wchar_t characterName[MISSION_CHARACTER_NAME_CHARS];
@@ -67,6 +70,7 @@ struct MissionCliContext {
     int64_t serverTimeOffset;
     uint32_t itemValue;
     wchar_t accountName[MISSION_ACCOUNT_NAME_CHARS];
+    MissionProgressBar* progressBars[MISSION_PROGRESS_BARS];  // by id, null = none
 };
 
 // The calling thread's record.
@@ -75,6 +79,9 @@ MissionCliContext* IMissionCliGetContext();
 // Back to the values for none, as when the game connection ends (the participant map, the
 // character key and the account name stay).
 void IMissionCliContextReset(MissionCliContext* context);
+
+// Frees every progress bar.
+void IMissionCliProgressClear(MissionCliContext* context);
 
 // The outpost flag of a map: 1 for the map types of towns and outposts.
 uint32_t IMissionCliIsOutpostMap(uint32_t mapId);

@@ -53,6 +53,7 @@ void* ContextCreate() {
 }
 
 void ContextDestroy(void* value) {
+    IMissionCliProgressClear(static_cast<MissionCliContext*>(value));
     MemFree(value);
 }
 
@@ -93,6 +94,7 @@ void IMissionCliContextReset(MissionCliContext* context) {
     context->playerFlags = 0;
     context->serverTimeOffset = 0;
     context->itemValue = 0;
+    IMissionCliProgressClear(context);
 }
 
 uint32_t IMissionCliIsOutpostMap(uint32_t mapId) {
