@@ -47,6 +47,7 @@ struct MissionRequest {
 };
 
 struct MissionProgressBar;
+struct MissionObserveTable;
 
 struct MissionCliContext {
     uint8_t characterKey[MISSION_CHARACTER_KEY_BYTES];
@@ -71,6 +72,7 @@ struct MissionCliContext {
     uint32_t itemValue;
     wchar_t accountName[MISSION_ACCOUNT_NAME_CHARS];
     MissionProgressBar* progressBars[MISSION_PROGRESS_BARS];  // by id, null = none
+    MissionObserveTable* observeTable;                        // made at its first use
 };
 
 // The calling thread's record.
@@ -80,6 +82,8 @@ MissionCliContext* IMissionCliGetContext();
 // character key and the account name stay).
 void IMissionCliContextReset(MissionCliContext* context);
 
+// Empties the observe table and forgets its last request.
+void IMissionCliObserveClear(MissionCliContext* context);
 // Frees every progress bar.
 void IMissionCliProgressClear(MissionCliContext* context);
 

@@ -54,6 +54,7 @@ void* ContextCreate() {
 
 void ContextDestroy(void* value) {
     IMissionCliProgressClear(static_cast<MissionCliContext*>(value));
+    IMissionCliObserveClear(static_cast<MissionCliContext*>(value));
     MemFree(value);
 }
 
@@ -90,7 +91,7 @@ void IMissionCliContextReset(MissionCliContext* context) {
     context->districtLanguage = LANGUAGES;
     context->mapId = MISSIONS;
     context->mapKind = MISSION_MAPS;
-    context->observeRefreshTime = 0;
+    IMissionCliObserveClear(context);
     context->playerFlags = 0;
     context->serverTimeOffset = 0;
     context->itemValue = 0;

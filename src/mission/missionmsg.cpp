@@ -11,6 +11,7 @@
 #include "item/itemcli.h"
 #include "mission/missioncli.h"
 #include "mission/missionmapinterim.h"
+#include "mission/missionobserve.h"
 #include "mission/missionprogress.h"
 #include "net/gamelib/gc.h"
 #include "mission/missionmsg.h"
@@ -493,8 +494,8 @@ const MsgRecvDef s_recvDefs[] = {
     MSG_RECV_DEF(s_recv407, OnManifestPhase), MSG_RECV_DEF(s_recv408, OnMapInfo),
     MSG_RECV_DEF(s_recv409, OnServerStats),
     MSG_RECV_DEF(s_recv410, OnMusicTheme), MSG_RECV_DEF(s_recv411, OnServerDialogText),
-    MSG_RECV_DEF(s_recv412, OnMessage),
-    MSG_RECV_DEF(s_recv413, OnMessage), MSG_RECV_DEF(s_recv414, OnMissionList), MSG_RECV_DEF(s_recv415, MissionCliOnProgressAdd),
+    MSG_RECV_DEF(s_recv412, MissionCliOnObserveEntry),
+    MSG_RECV_DEF(s_recv413, MissionCliOnObserveListEnd), MSG_RECV_DEF(s_recv414, OnMissionList), MSG_RECV_DEF(s_recv415, MissionCliOnProgressAdd),
     MSG_RECV_DEF(s_recv416, MissionCliOnProgressRemove), MSG_RECV_DEF(s_recv417, MissionCliOnProgressValues), MSG_RECV_DEF(s_recv418, MissionCliOnProgressCaptions),
     MSG_RECV_DEF(s_recv419, OnMapInfoLoad), MSG_RECV_DEF(s_recv420, OnTravelOrder), MSG_RECV_DEF(s_recv421, OnMessage),
     MSG_RECV_DEF(s_recv422, OnMessage), MSG_RECV_DEF(s_recv423, OnMessage), MSG_RECV_DEF(s_recv424, OnMessage),
