@@ -1,0 +1,78 @@
+// Mutated streams of the mission's observe and progress messages on a game connection without a
+// socket, then read back and advanced as the interface does. Nothing may crash, hang or assert.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/rtl/file.h"
+#include "base/rtl/prop.h"
+#include "base/rtl/time.h"
+#include "mission/missionmsg.h"
+#include "mission/missionobserve.h"
+#include "mission/missionprogress.h"
+#include "net/msg/msgfeed_test.h"
+#include "testkit/child.h"
+#include "testkit/fuzz.h"
+
+namespace {
+
+std::string MissionFuzzSample() {
+    std::string s;
+    for (uint32_t key : {70u, 80u}) {
+        CTestWire entry(0x19C);
+        entry.U32(key).U16(300).U16(12).U8(1).U8(2).U8(3).U8(2);
+        for (int team = 0; team < 2; ++team)
+            entry.U8(3).U8(9).U8(1).U8(2).U8(3).U8(4).U8(5).U16(600).U8(7).Text(L"Team");
+        s += entry;
+    }
+    s += CTestWire(0x19D);
+    s += CTestWire(0x19F).U8(3).Text(L"Capture").Text(L"").U8(0xFF).U32(0x3F000000).U32(0x3F666666).U32(7).U32(8);
+    s += CTestWire(0x19F).U8(4).Text(L"").Text(L"Escort").U8(1).U32(0xC0000000).U32(0x3F000000).U32(1).U32(2);
+    s += CTestWire(0x1A1).U8(4).U8(2).U32(0x3E800000).U32(0x3F000000).U32(1).U32(2);
+    s += CTestWire(0x1A2).U8(3).Text(L"Renamed").Text(L"Second");
+    s += CTestWire(0x1A0).U8(4);
+    return s;
+}
+
+void ReadBackMission() {
+    for (uint32_t i = 0; const MissionCliObserveEntry* entry = MissionCliObserveGetEntry(i); ++i) {
+        MissionCliObserveFind(entry->gameKey);
+        for (uint32_t t = 0; t < entry->teamCount; ++t)
+            (void)entry->teams[t].name[0];
+    }
+    MissionCliProgressAdvance(0.5f);
+    for (uint32_t id = 0; id <= MISSION_PROGRESS_BARS; ++id) {
+        MissionCliProgress bar;
+        if (MissionCliProgressGet(id, &bar) && bar.caption1)
+            (void)bar.caption1[0];
+    }
+}
+
+void RegisterMissionTablesOnce() {
+    static const bool s_registered = [] {
+        // Other mission messages that a mutation makes reach for the archive's files.
+        ArchiveSetDefault(
+            ArchiveOpen((TestScratchFolder() + L"mission.dat").c_str(), FILE_OPEN_WRITE, nullptr, nullptr));
+        MissionMsgRegister();
+        return true;
+    }();
+    (void)s_registered;
+}
+
+}  // namespace
+
+TEST(MissionFuzzTest, MutatedObserveAndProgressStreamsDoNoHarm) {
+    RegisterMissionTablesOnce();
+    TestFuzz({MissionFuzzSample()}, 0x19C, 1500, [](const uint8_t* data, size_t bytes) {
+        PropContext* context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
+        PropContextSet(context);
+        TimeSetContextTime(1, 1000);
+        {
+            CTestGameFeed feed;
+            feed.Feed(data, bytes);
+            ReadBackMission();
+        }
+        PropContextSet(nullptr);
+        PropContextDestroy(context);
+    });
+}
