@@ -196,6 +196,46 @@ void PartyCliTravelByKey(const uint8_t key[16], uint32_t flag);
 void PartyCliTravelToDistrict(uint32_t map, uint32_t region, uint32_t district, uint32_t language, uint32_t flag);
 void PartyCliTravelOther(uint32_t flag);
 
+// --- Party search ---
+
+const uint32_t PARTY_SEARCH_TEXT_CHARS = 32;
+
+// A party's advertisement in the party search of the current district.
+struct PartyCliSearchEntry {
+    uint32_t searchId;
+    uint32_t type;
+    uint32_t flags;
+    uint32_t district;
+    uint32_t districtLanguage;
+    uint32_t partySize;
+    uint32_t secondCount;
+    wchar_t description[PARTY_SEARCH_TEXT_CHARS];
+    wchar_t leaderName[PARTY_NAME_CHARS];
+    uint32_t primaryProfession;
+    uint32_t secondaryProfession;
+    uint32_t level;
+    uint32_t sortKey;
+};
+
+// The entry of `searchId`, null when there is none.
+const PartyCliSearchEntry* PartyCliSearchGetEntry(uint32_t searchId);
+// The next entry from `*cursor` (start at 0) on, the cursor moved past it; null at the end.
+const PartyCliSearchEntry* PartyCliSearchNext(uint32_t* cursor);
+// The own party's entry, 0 when none.
+uint32_t PartyCliSearchGetOwnId();
+// Whether the entry of `searchId` has a request out to the own entry, respectively the own entry
+// one to it.
+uint32_t PartyCliSearchHasIncoming(uint32_t searchId);
+uint32_t PartyCliSearchHasOutgoing(uint32_t searchId);
+// Advertises the own party with `type` and `description` (cut to 31 characters), naming its entry
+// `searchId` when there is one: the leader only.
+void PartyCliSearchSetOwn(uint32_t type, const wchar_t* description, uint32_t searchId);
+// The window's actions on another entry, which must exist.
+void PartyCliSearchPrimaryAction(uint32_t searchId);
+void PartyCliSearchSecondaryAction(uint32_t searchId);
+// Changes the own entry's type; nothing before the server named the own entry.
+void PartyCliSearchSetOwnType(uint32_t type);
+
 // --- Operations of the character client ---
 
 // The agent becomes a minion of `party`, whose record is made when it is unknown; a second call

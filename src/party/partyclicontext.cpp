@@ -81,6 +81,8 @@ PartyCliContext::PartyCliContext() {
 
 PartyCliContext::~PartyCliContext() {
     FreeParties(this);
+    for (PartyCliSearchEntry* entry : searchEntries)
+        MemDeleteObject(entry);
     for (PartyCliBattle* battle : battles)
         MemDeleteObject(battle);
 }
@@ -229,6 +231,7 @@ void PartyCliReset() {
     context->engagement = 0;
     FreeParties(context);
     IPartyBattlesClear();
+    IPartySearchClear();
     context->targetOrder.Clear();
     context->missions.Clear();
     context->missionTriples.Clear();

@@ -52,6 +52,15 @@ std::string PartyFuzzSample() {
     s += CTestWire(484).U8(2);
     s += CTestWire(441);
     s += CTestWire(472).U8(0).U8(0).Text(L"");
+    for (uint32_t id : {1u, 2u})
+        s += CTestWire(476).U16(id).U16(4).U8(1).U8(3).U8(2).U8(1).U8(0).Text(L"Looking").Text(L"Leader").U8(5).U8(6)
+                 .U8(20).U32(1000);
+    s += CTestWire(477).U16(1);
+    s += CTestWire(474).U16(1).U16(2);
+    s += CTestWire(479).U16(2).U8(6).U8(1);
+    s += CTestWire(480).U16(2).U8(3).U8(1);
+    s += CTestWire(475).U16(1).U16(2);
+    s += CTestWire(478).U16(2);
     s += CTestWire(457).U8(0);
     return s;
 }
@@ -79,6 +88,10 @@ void PartyReadBack() {
     for (uint32_t cursor = 0; const PartyCliBattle* battle = PartyCliBattleNextVisible(&cursor);)
         PartyCliBattleGet(battle->battleId);
     PartyCliRequestMissionList();
+    for (uint32_t cursor = 0; const PartyCliSearchEntry* entry = PartyCliSearchNext(&cursor);) {
+        PartyCliSearchHasIncoming(entry->searchId);
+        PartyCliSearchHasOutgoing(entry->searchId);
+    }
 }
 
 void RegisterPartyTablesOnce() {
@@ -131,6 +144,9 @@ TEST(PartyCliFuzzTest, TheSampleStreamAppliesWhole) {
         EXPECT_EQ(party->missions.Count(), 2u);
         EXPECT_EQ(party->missions[1], 300u);
         EXPECT_EQ(party->missionTriples.Count(), 1u);
+        EXPECT_NE(PartyCliSearchGetEntry(1), nullptr);
+        EXPECT_EQ(PartyCliSearchGetEntry(2), nullptr);
+        EXPECT_EQ(PartyCliSearchGetOwnId(), 1u);
     }
     PropContextSet(nullptr);
     PropContextDestroy(context);

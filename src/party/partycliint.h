@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/rtl/array.h"
+#include "base/rtl/bitarray.h"
 #include "base/rtl/list.h"
 #include "base/rtl/pool.h"
 #include "party/partycli.h"
@@ -90,6 +91,11 @@ struct PartyCliContext {
     TArray<uint32_t> targetOrder{64};
     TArray<uint32_t> missions{64};
     TArray<PartyCliMissionTriple> missionTriples{21};
+    // Party search: the own entry, the requests between it and others, the entries by id.
+    uint32_t ownSearchId = 0;
+    TBitArray searchOutgoing{64};
+    TBitArray searchIncoming{64};
+    TArray<PartyCliSearchEntry*> searchEntries{64};
 };
 
 PartyCliContext* IPartyCliGetContext();
@@ -155,6 +161,8 @@ void IPartyPostMissionList();
 // a party notice, null for an index beyond the table.
 const wchar_t* IPartyCodeText(uint32_t code);
 const wchar_t* IPartyNoticeText(uint32_t index);
+// Frees every search entry; the own entry's id and the request bits stay.
+void IPartySearchClear();
 // Stores a battle in its slot, unless the table is full; frees a battle; frees every battle.
 void IPartyBattleAdd(const PartyCliBattle& battle);
 void IPartyBattleRemove(uint32_t slot);

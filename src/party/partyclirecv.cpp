@@ -60,11 +60,6 @@ bool FindPlayer(uint32_t id, uint32_t party, uint32_t playerId, uint32_t* index)
 
 }  // namespace
 
-int PartyCliOnNotBuilt(const void* record, void*) {
-    MsgLogInterim("PartyCliReceive", PartyMsgGetTables(), record);
-    return 1;
-}
-
 int PartyCliOnOwnParty(const void* record, void*) {
     const PartyValueRecord* msg = As<PartyValueRecord>(record);
     Party* party = msg->party ? FindParty(msg->id, msg->party) : nullptr;

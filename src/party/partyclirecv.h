@@ -39,5 +39,10 @@ int PartyCliOnRequestAnswer(const void* record, void* param);           // 481
 int PartyCliOnRequestAnswerText(const void* record, void* param);       // 482
 int PartyCliOnRequestAnswerNotice(const void* record, void* param);     // 483
 int PartyCliOnNotice(const void* record, void* param);                  // 484
-// Messages whose operations are not built yet: logged. Interim.
-int PartyCliOnNotBuilt(const void* record, void* param);
+int PartyCliOnSearchRequest(const void* record, void* param);          // 474
+int PartyCliOnSearchRequestEnded(const void* record, void* param);     // 475
+int PartyCliOnSearchEntry(const void* record, void* param);            // 476
+int PartyCliOnSearchOwn(const void* record, void* param);              // 477
+int PartyCliOnSearchRemove(const void* record, void* param);           // 478
+int PartyCliOnSearchSize(const void* record, void* param);             // 479
+int PartyCliOnSearchTypeFlags(const void* record, void* param);        // 480

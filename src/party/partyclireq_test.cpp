@@ -78,11 +78,19 @@ void SendPartyRequests() {
     ReceivePartyMessage({471});
     PartyCliAcceptRedirect();
     PartyCliSearchLeaderAction();
+    ReceivePartyMessage({476, 4});
+    ReceivePartyMessage({477, 4});
+    PartyCliSearchSetOwn(2, L"desc", 4);
+    PartyCliSearchSetOwn(2, L"x", 9);  // no entry 9: sent as 0
+    PartyCliSearchPrimaryAction(4);
+    PartyCliSearchSecondaryAction(9);
+    PartyCliSearchSetOwnType(3);
     const uint8_t key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     PartyCliTravelByKey(key, 1);
     PartyCliTravelToDistrict(300, 2, 7, 1, 0);
     PartyCliTravelOther(1);
     ReceivePartyMessage({457, 0});
+    PartyCliSearchSetOwn(2, L"desc", 4);
     PartyCliBattleListOpen();
     PartyCliSearchLeaderAction();
     PartyCliBattleJoin(3, L"");
@@ -104,6 +112,6 @@ TEST(PartyRequestPeerTest, ThePartyRequestsReachTheGameServerAsTheirFields) {
                                    "166 [41]|167 [2]|173 [1]|173 [0]|"
                                    "150 []|151 []|152 []|153 [1]|161 []|"
                                    "162 [3, 'a text of more than sixty-three characters, which the field can']|"
-                                   "163 [1]|164 [300, 9, 0]|165 []|169 []|"
+                                   "163 [1]|164 [300, 9, 0]|165 []|169 []|168 [2, 'desc', 4]|168 [2, 'x', 0]|170 [4]|172 [3]|"
                                    "174 ['0102030405060708090a0b0c0d0e0f10', 1]|175 [300, 2, 7, 1, 0]|176 [1]|\n"));
 }

@@ -113,9 +113,9 @@ const MsgRecvDef s_recvDefs[] = {
     MSG_RECV_DEF(s_recv463, PartyCliOnPlayerRemove), MSG_RECV_DEF(s_recv464, PartyCliOnPlayerFlag), MSG_RECV_DEF(s_recv465, PartyCliOnBuildBegin),
     MSG_RECV_DEF(s_recv466, PartyCliOnBuildEnd), MSG_RECV_DEF(s_recv467, PartyCliOnServerDialogText), MSG_RECV_DEF(s_recv468, PartyCliOnObserverShown),
     MSG_RECV_DEF(s_recv469, PartyCliOnAbortAnswer), MSG_RECV_DEF(s_recv470, PartyCliOnMissionList), MSG_RECV_DEF(s_recv471, PartyCliOnRedirectOffered),
-    MSG_RECV_DEF(s_recv472, PartyCliOnEngagement), MSG_RECV_DEF(s_recv473, PartyCliOnExtraCount), MSG_RECV_DEF(s_recv474, PartyCliOnNotBuilt),
-    MSG_RECV_DEF(s_recv475, PartyCliOnNotBuilt), MSG_RECV_DEF(s_recv476, PartyCliOnNotBuilt), MSG_RECV_DEF(s_recv477, PartyCliOnNotBuilt),
-    MSG_RECV_DEF(s_recv478, PartyCliOnNotBuilt), MSG_RECV_DEF(s_recv479, PartyCliOnNotBuilt), MSG_RECV_DEF(s_recv480, PartyCliOnNotBuilt),
+    MSG_RECV_DEF(s_recv472, PartyCliOnEngagement), MSG_RECV_DEF(s_recv473, PartyCliOnExtraCount), MSG_RECV_DEF(s_recv474, PartyCliOnSearchRequest),
+    MSG_RECV_DEF(s_recv475, PartyCliOnSearchRequestEnded), MSG_RECV_DEF(s_recv476, PartyCliOnSearchEntry), MSG_RECV_DEF(s_recv477, PartyCliOnSearchOwn),
+    MSG_RECV_DEF(s_recv478, PartyCliOnSearchRemove), MSG_RECV_DEF(s_recv479, PartyCliOnSearchSize), MSG_RECV_DEF(s_recv480, PartyCliOnSearchTypeFlags),
     MSG_RECV_DEF(s_recv481, PartyCliOnRequestAnswer), MSG_RECV_DEF(s_recv482, PartyCliOnRequestAnswerText), MSG_RECV_DEF(s_recv483, PartyCliOnRequestAnswerNotice),
     MSG_RECV_DEF(s_recv484, PartyCliOnNotice),
 };

@@ -297,7 +297,8 @@ GAME_CLIENT.update({i: parse_definition(t) for i, t in {
 # The party requests, as the game server reads them.
 GAME_CLIENT.update({i: parse_definition(t) for i, t in {
     150: "", 151: "", 152: "", 153: "u8", 154: "u16", 155: "u16", 156: "u16", 157: "u16", 158: "u16", 159: "s[20]",
-    160: "", 161: "", 162: "u8 s[64]", 163: "u8", 164: "u16 u32 u8", 165: "", 166: "u16", 167: "u16", 169: "",
+    160: "", 161: "", 162: "u8 s[64]", 163: "u8", 164: "u16 u32 u8", 165: "", 166: "u16", 167: "u16",
+    168: "u8 s[32] u16", 169: "", 170: "u16", 171: "u16", 172: "u8",
     173: "u8", 174: "b[16] u8", 175: "u16 u8 u16 u8 u8", 176: "u8"}.items()})
 # The guild requests, as the game server reads them.
 GAME_CLIENT.update({i: parse_definition(t) for i, t in {
