@@ -48,6 +48,7 @@ struct MissionRequest {
 
 struct MissionProgressBar;
 struct MissionObserveTable;
+struct MissionScoreTables;
 
 struct MissionCliContext {
     uint8_t characterKey[MISSION_CHARACTER_KEY_BYTES];
@@ -73,6 +74,7 @@ struct MissionCliContext {
     wchar_t accountName[MISSION_ACCOUNT_NAME_CHARS];
     MissionProgressBar* progressBars[MISSION_PROGRESS_BARS];  // by id, null = none
     MissionObserveTable* observeTable;                        // made at its first use
+    MissionScoreTables* scoreTables;                          // made at its first use
 };
 
 // The calling thread's record.
@@ -84,6 +86,8 @@ void IMissionCliContextReset(MissionCliContext* context);
 
 // Empties the observe table and forgets its last request.
 void IMissionCliObserveClear(MissionCliContext* context);
+// Ends every score and team party.
+void IMissionCliScoresClear(MissionCliContext* context);
 // Frees every progress bar.
 void IMissionCliProgressClear(MissionCliContext* context);
 

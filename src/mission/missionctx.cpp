@@ -55,6 +55,7 @@ void* ContextCreate() {
 void ContextDestroy(void* value) {
     IMissionCliProgressClear(static_cast<MissionCliContext*>(value));
     IMissionCliObserveClear(static_cast<MissionCliContext*>(value));
+    IMissionCliScoresClear(static_cast<MissionCliContext*>(value));
     MemFree(value);
 }
 
@@ -92,6 +93,7 @@ void IMissionCliContextReset(MissionCliContext* context) {
     context->mapId = MISSIONS;
     context->mapKind = MISSION_MAPS;
     IMissionCliObserveClear(context);
+    IMissionCliScoresClear(context);
     context->playerFlags = 0;
     context->serverTimeOffset = 0;
     context->itemValue = 0;

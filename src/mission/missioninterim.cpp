@@ -19,7 +19,3 @@ void MissionCliReconnectClear() {
     LogMsg(0, "MissionCliReconnectClear (interim)");
 }
 
-uint32_t MissionCliTeamGetPartyId(uint32_t team, uint32_t index) {
-    LogMsg(0, "MissionCliTeamGetPartyId (interim) %u %u", team, index);
-    return 0;
-}

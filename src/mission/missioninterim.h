@@ -13,5 +13,3 @@ void MissionCliManifestEnd();
 void MissionCliReconnectWrite();
 void MissionCliReconnectClear();
 
-// The id of party `index` of `team`, 0 past the last. Interim: answers 0.
-uint32_t MissionCliTeamGetPartyId(uint32_t team, uint32_t index);

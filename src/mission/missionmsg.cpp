@@ -13,6 +13,7 @@
 #include "mission/missionmapinterim.h"
 #include "mission/missionobserve.h"
 #include "mission/missionprogress.h"
+#include "mission/missionscore.h"
 #include "net/gamelib/gc.h"
 #include "mission/missionmsg.h"
 
@@ -497,10 +498,10 @@ const MsgRecvDef s_recvDefs[] = {
     MSG_RECV_DEF(s_recv412, MissionCliOnObserveEntry),
     MSG_RECV_DEF(s_recv413, MissionCliOnObserveListEnd), MSG_RECV_DEF(s_recv414, OnMissionList), MSG_RECV_DEF(s_recv415, MissionCliOnProgressAdd),
     MSG_RECV_DEF(s_recv416, MissionCliOnProgressRemove), MSG_RECV_DEF(s_recv417, MissionCliOnProgressValues), MSG_RECV_DEF(s_recv418, MissionCliOnProgressCaptions),
-    MSG_RECV_DEF(s_recv419, OnMapInfoLoad), MSG_RECV_DEF(s_recv420, OnTravelOrder), MSG_RECV_DEF(s_recv421, OnMessage),
-    MSG_RECV_DEF(s_recv422, OnMessage), MSG_RECV_DEF(s_recv423, OnMessage), MSG_RECV_DEF(s_recv424, OnMessage),
-    MSG_RECV_DEF(s_recv425, OnFireworks), MSG_RECV_DEF(s_recv426, OnItemValue), MSG_RECV_DEF(s_recv427, OnMessage),
-    MSG_RECV_DEF(s_recv428, OnMessage), MSG_RECV_DEF(s_recv429, OnMessage), MSG_RECV_DEF(s_recv430, OnMessage),
+    MSG_RECV_DEF(s_recv419, OnMapInfoLoad), MSG_RECV_DEF(s_recv420, OnTravelOrder), MSG_RECV_DEF(s_recv421, MissionCliOnScoreSet),
+    MSG_RECV_DEF(s_recv422, MissionCliOnScoreRemove), MSG_RECV_DEF(s_recv423, MissionCliOnScoreStart), MSG_RECV_DEF(s_recv424, MissionCliOnScoreStop),
+    MSG_RECV_DEF(s_recv425, OnFireworks), MSG_RECV_DEF(s_recv426, OnItemValue), MSG_RECV_DEF(s_recv427, MissionCliOnTeamAccount),
+    MSG_RECV_DEF(s_recv428, MissionCliOnTeamPartyAdd), MSG_RECV_DEF(s_recv429, MissionCliOnTeamGuild), MSG_RECV_DEF(s_recv430, OnMessage),
     MSG_RECV_DEF(s_recv431, OnDistrict), MSG_RECV_DEF(s_recv432, OnSummaryRefresh),
 };
 const MsgTables s_tables = {s_sendDefs, uint32_t(std::size(s_sendDefs)), s_recvDefs, uint32_t(std::size(s_recvDefs))};
