@@ -10,6 +10,8 @@
 #include "mission/missionmsg.h"
 #include "mission/missionobserve.h"
 #include "mission/missionprogress.h"
+#include "mission/missionscore.h"
+#include "engine/text/text.h"
 #include "net/msg/msgfeed_test.h"
 #include "testkit/child.h"
 #include "testkit/fuzz.h"
@@ -31,6 +33,17 @@ std::string MissionFuzzSample() {
     s += CTestWire(0x1A1).U8(4).U8(2).U32(0x3E800000).U32(0x3F000000).U32(1).U32(2);
     s += CTestWire(0x1A2).U8(3).Text(L"Renamed").Text(L"Second");
     s += CTestWire(0x1A0).U8(4);
+    s += CTestWire(0x1A5).U8(2).U8(2).U32(30000).Text(L"Score").U32(5).Text(L"").U32(6).U8(1).U8(2);
+    s += CTestWire(0x1A8).U8(2).U32(1000);
+    s += CTestWire(0x1A7).U8(2).U32(0);
+    s += CTestWire(0x1A5).U8(3).U8(0).U32(0).Text(L"").U32(1).Text(L"Two").U32(2).U8(0).U8(0);
+    s += CTestWire(0x1A6).U8(3);
+    s += CTestWire(408).U32(12).U16(300).U8(1).U32(4).U8(2).U8(0);
+    s += CTestWire(0x1AC).U16(6).U32(100).U8(7).U8(3).U8(5).Text(L"Party");
+    s += CTestWire(0x1AC).U16(7).U32(100).U8(1).U8(2).U8(5).Text(L"Other");
+    s += CTestWire(0x1AB).U16(7).U32(50).U32(51).Text(L"Account");
+    s += CTestWire(0x1AD).U16(6).U8(1).U8(2).U8(3).U8(4).U8(5).U16(6).U8(7).U32(40).U32(41).Text(L"Guild")
+             .Text(L"TAG");
     return s;
 }
 
@@ -41,6 +54,18 @@ void ReadBackMission() {
             (void)entry->teams[t].name[0];
     }
     MissionCliProgressAdvance(0.5f);
+    for (uint32_t id = 0; id < 8; ++id)
+        MissionCliScoreGetTime(id);
+    TArray<uint32_t> teams;
+    MissionCliTeamGetAll(&teams);
+    for (uint32_t team : teams) {
+        for (uint32_t i = 0; uint32_t party = MissionCliTeamGetPartyId(team, i); ++i) {
+            MissionCliPartyGetName(party);
+            MissionCliPartyGetEmblem(party);
+            MissionCliPartyGetValue1(party);
+        }
+    }
+    TextFlushTempBuffers();
     for (uint32_t id = 0; id <= MISSION_PROGRESS_BARS; ++id) {
         MissionCliProgress bar;
         if (MissionCliProgressGet(id, &bar) && bar.caption1)
