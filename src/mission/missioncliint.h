@@ -49,6 +49,7 @@ struct MissionRequest {
 struct MissionProgressBar;
 struct MissionObserveTable;
 struct MissionScoreTables;
+struct MissionStatus;
 
 struct MissionCliContext {
     uint8_t characterKey[MISSION_CHARACTER_KEY_BYTES];
@@ -75,6 +76,7 @@ struct MissionCliContext {
     MissionProgressBar* progressBars[MISSION_PROGRESS_BARS];  // by id, null = none
     MissionObserveTable* observeTable;                        // made at its first use
     MissionScoreTables* scoreTables;                          // made at its first use
+    MissionStatus* status;                                    // clock, status text, feats
 };
 
 // The calling thread's record.
@@ -86,6 +88,8 @@ void IMissionCliContextReset(MissionCliContext* context);
 
 // Empties the observe table and forgets its last request.
 void IMissionCliObserveClear(MissionCliContext* context);
+// Ends the clock, the status text and every feat group.
+void IMissionCliStatusClear(MissionCliContext* context);
 // Ends every score and team party.
 void IMissionCliScoresClear(MissionCliContext* context);
 // Frees every progress bar.

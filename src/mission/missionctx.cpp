@@ -56,6 +56,7 @@ void ContextDestroy(void* value) {
     IMissionCliProgressClear(static_cast<MissionCliContext*>(value));
     IMissionCliObserveClear(static_cast<MissionCliContext*>(value));
     IMissionCliScoresClear(static_cast<MissionCliContext*>(value));
+    IMissionCliStatusClear(static_cast<MissionCliContext*>(value));
     MemFree(value);
 }
 
@@ -94,6 +95,7 @@ void IMissionCliContextReset(MissionCliContext* context) {
     context->mapKind = MISSION_MAPS;
     IMissionCliObserveClear(context);
     IMissionCliScoresClear(context);
+    IMissionCliStatusClear(context);
     context->playerFlags = 0;
     context->serverTimeOffset = 0;
     context->itemValue = 0;
