@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/rtl/file.h"
 #include "base/rtl/prop.h"
@@ -11,6 +12,7 @@
 #include "mission/missionobserve.h"
 #include "mission/missionprogress.h"
 #include "mission/missionscore.h"
+#include "mission/missionstatus.h"
 #include "engine/text/text.h"
 #include "net/msg/msgfeed_test.h"
 #include "testkit/child.h"
@@ -42,6 +44,20 @@ std::string MissionFuzzSample() {
     s += CTestWire(0x1AC).U16(6).U32(100).U8(7).U8(3).U8(5).Text(L"Party");
     s += CTestWire(0x1AC).U16(7).U32(100).U8(1).U8(2).U8(5).Text(L"Other");
     s += CTestWire(0x1AB).U16(7).U32(50).U32(51).Text(L"Account");
+    s += CTestWire(0x17F).Text(L"Clock").U8(1).U32(500).U32(60000);
+    s += CTestWire(0x17E).U32(100);
+    s += CTestWire(0x181).Text(L"Caption").U8(0);
+    s += CTestWire(0x180).U32(900);
+    s += CTestWire(0x1AE).Text(L"status");
+    s += CTestWire(0x179).U8(1);
+    s += CTestWire(0x1AE).Text(L"more");
+    s += CTestWire(0x17A);
+    s += CTestWire(0x186).U32(42);
+    s += CTestWire(0x18F).U8(16).U32(6);
+    s += CTestWire(0x18F).U8(2).U32(0);
+    s += CTestWire(0x191).U16(5).U8(1).U8(2).U8(3).U32(99).Text(L"Feat").U8(2).Text(L"a").Text(L"b");
+    s += CTestWire(0x192).U16(5).U8(2);
+    s += CTestWire(0x17D);
     s += CTestWire(0x1AD).U16(6).U8(1).U8(2).U8(3).U8(4).U8(5).U16(6).U8(7).U32(40).U32(41).Text(L"Guild")
              .Text(L"TAG");
     return s;
@@ -65,6 +81,9 @@ void ReadBackMission() {
             MissionCliPartyGetValue1(party);
         }
     }
+    uint32_t ms = 0;
+    MissionCliClockGet(&ms);
+    MissionCliFeatGetEntry(5, 2, 3);
     TextFlushTempBuffers();
     for (uint32_t id = 0; id <= MISSION_PROGRESS_BARS; ++id) {
         MissionCliProgress bar;
@@ -73,12 +92,31 @@ void ReadBackMission() {
     }
 }
 
+// The messages of the mission's status, observe table, progress bars, scores and team parties,
+// with the map information that makes a game map: the others travel and connect, which needs a
+// login server.
+bool IsFuzzedMessage(uint32_t id) {
+    static const uint32_t FUZZED[] = {377, 378, 381, 382, 383, 384, 385, 390, 399, 401, 402, 408, 412,
+                                      413, 415, 416, 417, 418, 421, 422, 423, 424, 427, 428, 429, 430};
+    for (uint32_t fuzzed : FUZZED) {
+        if (fuzzed == id)
+            return true;
+    }
+    return false;
+}
+
 void RegisterMissionTablesOnce() {
     static const bool s_registered = [] {
-        // Other mission messages that a mutation makes reach for the archive's files.
         ArchiveSetDefault(
             ArchiveOpen((TestScratchFolder() + L"mission.dat").c_str(), FILE_OPEN_WRITE, nullptr, nullptr));
-        MissionMsgRegister();
+        static std::vector<MsgRecvDef> s_recvDefs;
+        const MsgTables* all = MissionMsgGetTables();
+        for (uint32_t i = 0; i < all->recvCount; ++i) {
+            if (IsFuzzedMessage(all->recvDefs[i].fields[0]))
+                s_recvDefs.push_back(all->recvDefs[i]);
+        }
+        static const MsgTables s_tables = {nullptr, 0, s_recvDefs.data(), uint32_t(s_recvDefs.size())};
+        MsgTablesRegister(MSG_CHANNEL_GAME, &s_tables);
         return true;
     }();
     (void)s_registered;
