@@ -58,8 +58,8 @@ int main() {
     std::wstring folder = TestScratchFolder() + L"chatfilterbench";
     PathCreateDirectory(folder.c_str(), PATH_DIR_ALL);
     std::string linuxFolder = LinuxPathOf(folder);
-    LinuxRun({"libc-bin", "coreutils"},
-             "iconv -f UTF-8 -t UTF-16LE > " + LinuxQuote(linuxFolder + "/ChatFilter.ini"), ini);
+    LinuxRun({"libc-bin", "coreutils"}, "iconv -f UTF-8 -t UTF-16LE > " + LinuxQuote(linuxFolder + "/ChatFilter.ini"),
+             ini);
     LinuxRun({"coreutils"}, "cat > " + LinuxQuote(linuxFolder + "/words"), wordFile);
     LinuxRun({"coreutils"}, "cat > " + LinuxQuote(linuxFolder + "/corpus"), corpus);
     ChatCliTestSetUserFolder(folder.c_str());
@@ -86,8 +86,9 @@ int main() {
     LinuxResult reference = LinuxRun({"grep", "coreutils"}, script);
     double grepNs = std::atof(reference.out.c_str());
     double theirs = grepNs > 0 ? double(corpus.size()) / (grepNs * 1e-9) / 1e6 : 0;
-    std::printf("chat filter, %d whole words on %d lines: ours %.1f MB/s (%zu lines censored), grep -F -i -w %.1f MB/s\n",
-                WORDS, LINES, ours, censored, theirs);
+    std::printf(
+        "chat filter, %d whole words on %d lines: ours %.1f MB/s (%zu lines censored), grep -F -i -w %.1f MB/s\n",
+        WORDS, LINES, ours, censored, theirs);
     BenchFigure("chatfilter_mbps", ours, theirs, theirs > 0 ? ours / theirs : 0);
     ChatCliTestSetUserFolder(nullptr);
     PropContextSet(nullptr);

@@ -241,7 +241,8 @@ void CCharView::RefreshPartyMember() {
     bool member;
     if (AvMapGetKind() == MISSION_MAP_GAME)
         member = m_playerId ? PartyCliPartyFindPlayer(0, m_playerId, nullptr) != 0
-                            : PartyCliPartyFindHenchman(0, m_agentId, nullptr) || PartyCliPartyFindHero(0, m_agentId, nullptr);
+                            : PartyCliPartyFindHenchman(0, m_agentId, nullptr) ||
+                                  PartyCliPartyFindHero(0, m_agentId, nullptr);
     else
         member = m_playerId || (ClassFlags() & CLASS_FLAG_HENCHMAN);
     bool was = (m_viewFlags & CHAR_VIEW_PARTY_MEMBER) != 0;

@@ -6,8 +6,8 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/priqueue.h"
 #include "base/rtl/str.h"
-#include "chat/chatint.h"
 #include "char/cli/chcliapi.h"
+#include "chat/chatint.h"
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
 #include "friend/friendcli.h"
@@ -156,8 +156,8 @@ void PlaceCursor() {
     HistoryNode* after = state.browse ? state.history.Next(state.browse) : nullptr;
     // The cursor is a link of the list's kind: linking it before `after` (or at the end) goes
     // through a node whose link it is.
-    HistoryNode* cursorNode = reinterpret_cast<HistoryNode*>(reinterpret_cast<char*>(&state.cursor) -
-                                                             offsetof(HistoryNode, link));
+    HistoryNode* cursorNode =
+        reinterpret_cast<HistoryNode*>(reinterpret_cast<char*>(&state.cursor) - offsetof(HistoryNode, link));
     state.history.Link(cursorNode, LIST_LINK_BEFORE, after);
 }
 

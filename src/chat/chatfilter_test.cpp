@@ -57,9 +57,9 @@ TEST_F(ChatFilterTest, TheUsersWordsCensorOrSuppressAsTheFileSays) {
         const wchar_t* text;
         const wchar_t* filtered;
     } cases[] = {
-        {L"a giant.", L"a giant."},          {L"an ant.", L"an ---."},          {L"ANT", L"---"},
-        {L"ugly, ugly", L"----, ugly"},      {L"so uglyish", L"so ----ish"},    {L"it went boom today", L""},
-        {L"skip this", L"skip this"},        {L"alone", L"a----"},              {L"\"ant\"", L"\"---\""},
+        {L"a giant.", L"a giant."},     {L"an ant.", L"an ---."},       {L"ANT", L"---"},
+        {L"ugly, ugly", L"----, ugly"}, {L"so uglyish", L"so ----ish"}, {L"it went boom today", L""},
+        {L"skip this", L"skip this"},   {L"alone", L"a----"},           {L"\"ant\"", L"\"---\""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Filtered(c.text), c.filtered) << c.text;

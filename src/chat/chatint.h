@@ -12,7 +12,7 @@
 
 struct ChatLine {
     uint32_t type;
-    uint64_t time;  // file time of its arrival
+    uint64_t time;    // file time of its arrival
     wchar_t text[1];  // the coded text, terminated; the record is allocated to hold it
 };
 

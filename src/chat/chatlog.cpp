@@ -8,8 +8,8 @@
 #include "base/os/win32/ospath.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/file.h"
-#include "base/rtl/path.h"
 #include "base/rtl/mem.h"
+#include "base/rtl/path.h"
 #include "base/rtl/priqueue.h"
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
@@ -33,8 +33,8 @@ ChatLog* s_log = nullptr;
 wchar_t s_testFolder[MAX_PATH] = {};
 
 // The preference flag that hides each channel type; PREF_FLAGS for none.
-const uint32_t TYPE_PREFS[COMM_TYPES] = {4, 9, PREF_FLAGS, 8, PREF_FLAGS, PREF_FLAGS, 6, PREF_FLAGS,
-                                         PREF_FLAGS, 7, PREF_FLAGS, 9, 10, PREF_FLAGS, PREF_FLAGS};
+const uint32_t TYPE_PREFS[COMM_TYPES] = {4,          9, PREF_FLAGS, 8, PREF_FLAGS, PREF_FLAGS, 6,         PREF_FLAGS,
+                                         PREF_FLAGS, 7, PREF_FLAGS, 9, 10,         PREF_FLAGS, PREF_FLAGS};
 
 bool IsSpace(wchar_t c) {
     return (c >= 9 && c <= 13) || c == ' ';
@@ -162,8 +162,8 @@ uint32_t ChatCliLogAddLine(const wchar_t* codedText, uint32_t commType) {
     if (commType == CHAT_TYPE_FRIEND)
         return 1;
     size_t chars = StrLen(codedText);
-    ChatLine* line = MemNewObjectSized<ChatLine>(offsetof(ChatLine, text) + (chars + 1) * sizeof(wchar_t), __FILE__,
-                                                  __LINE__);
+    ChatLine* line =
+        MemNewObjectSized<ChatLine>(offsetof(ChatLine, text) + (chars + 1) * sizeof(wchar_t), __FILE__, __LINE__);
     line->type = commType;
     line->time = TimeGetFileTime();
     std::memcpy(line->text, codedText, (chars + 1) * sizeof(wchar_t));

@@ -131,8 +131,12 @@ TEST_F(ChatLogTest, DecoratedNamesLoseTheirBracketedSuffix) {
         size_t chars;
         const wchar_t* plain;
     } cases[] = {
-        {L"Two Words [TAG]", 32, L"Two Words"}, {L" Lead (x)", 32, L" Lead"},   {L"Trail ", 32, L"Trail"},
-        {L"In(side) word", 32, L"In(side) word"}, {L"(tag) name", 32, L""},     {L"Four Five", 5, L"Four"},
+        {L"Two Words [TAG]", 32, L"Two Words"},
+        {L" Lead (x)", 32, L" Lead"},
+        {L"Trail ", 32, L"Trail"},
+        {L"In(side) word", 32, L"In(side) word"},
+        {L"(tag) name", 32, L""},
+        {L"Four Five", 5, L"Four"},
         {L"Tab\t[x]", 32, L"Tab"},
     };
     for (const auto& c : cases) {
@@ -153,8 +157,9 @@ TEST_F(ChatLogTest, ADumpTakesTheNextNumberAndIconvReadsItsLines) {
     std::vector<std::wstring> prints = AwaitPrints();
     ASSERT_EQ(prints.size(), 1u);
     EXPECT_EQ(Decoded(prints[0]), L"written " + path);
-    LinuxResult shown = LinuxRun({"libc-bin", "coreutils"}, "iconv -f UTF-16LE -t UTF-8 " + LinuxQuote(LinuxPathOf(path)) +
-                                                                " | od -An -c | tr -s ' ' | tr -d '\\n'");
+    LinuxResult shown =
+        LinuxRun({"libc-bin", "coreutils"}, "iconv -f UTF-16LE -t UTF-8 " + LinuxQuote(LinuxPathOf(path)) +
+                                                " | od -An -c | tr -s ' ' | tr -d '\\n'");
     EXPECT_EQ(shown.out, " a \\r \\n \\r \\n b \\r \\n \\r \\n \\0");
 }
 

@@ -9,8 +9,8 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
-#include "chat/chatint.h"
 #include "char/cli/chcliapi.h"
+#include "chat/chatint.h"
 #include "comm/commcli.h"
 #include "engine/frame/frame.h"
 #include "engine/sound/sound.h"
@@ -113,8 +113,8 @@ void Deliver(const ChatWhisper* whisper) {
     if (ChatLog* log = IChatGetLog())
         NoteWhisperer(log, whisper->sender);
     ChatCliAddWhisperName(whisper->sender);
-    Print(CHAT_TYPE_WHISPER,
-          TextEncodeArgs(TEXT_WHISPER, TEXT_PARAM_STR1, whisper->sender, TEXT_PARAM_STR2, whisper->text, TEXT_PARAM_END));
+    Print(CHAT_TYPE_WHISPER, TextEncodeArgs(TEXT_WHISPER, TEXT_PARAM_STR1, whisper->sender, TEXT_PARAM_STR2,
+                                            whisper->text, TEXT_PARAM_END));
 }
 
 // A text of at most `chars` units from `at`, cut at `end` and terminated, into `out`.
@@ -146,8 +146,8 @@ void OnWhisper(const uint8_t* body, uint32_t bytes) {
     TakeText(body + 4, body + 4 + sizeof(sender), sender, CHAT_WHISPER_NAME_CHARS);
     const uint8_t* textAt = body + 4 + sizeof(sender);
     size_t chars = (bytes - (textAt - body)) / 2 + 1;
-    ChatWhisper* whisper = MemNewObjectSized<ChatWhisper>(offsetof(ChatWhisper, text) + chars * sizeof(wchar_t),
-                                                          __FILE__, __LINE__);
+    ChatWhisper* whisper =
+        MemNewObjectSized<ChatWhisper>(offsetof(ChatWhisper, text) + chars * sizeof(wchar_t), __FILE__, __LINE__);
     whisper->senderWord = Word(body);
     TakeText(textAt, body + bytes, whisper->text, chars);
     StrCopy(whisper->sender, sender, CHAT_WHISPER_NAME_CHARS);
@@ -233,11 +233,16 @@ void OnCount(const uint8_t* body) {
 // The bytes each event must hold at least.
 uint32_t MinimumBytes(uint32_t code) {
     switch (code) {
-    case EVENT_WHISPER: return 4 + CHAT_WHISPER_NAME_CHARS * 2;
-    case EVENT_STATUS: return 8 + 2 * STATUS_TEXT_CHARS * 2;
-    case EVENT_KEY: return GC_ID_BYTES;
-    case EVENT_STATUS_TEXT: return STATUS_TEXT_OFFSET;
-    default: return 4;
+    case EVENT_WHISPER:
+        return 4 + CHAT_WHISPER_NAME_CHARS * 2;
+    case EVENT_STATUS:
+        return 8 + 2 * STATUS_TEXT_CHARS * 2;
+    case EVENT_KEY:
+        return GC_ID_BYTES;
+    case EVENT_STATUS_TEXT:
+        return STATUS_TEXT_OFFSET;
+    default:
+        return 4;
     }
 }
 
@@ -263,15 +268,25 @@ void IChatOnLoginReport(const EventAppHead& head, const uint8_t* body) {
         return;
     }
     switch (head.code) {
-    case EVENT_WHISPER: OnWhisper(body, head.bytes); break;
-    case EVENT_STATUS: OnStatus(body); break;
+    case EVENT_WHISPER:
+        OnWhisper(body, head.bytes);
+        break;
+    case EVENT_STATUS:
+        OnStatus(body);
+        break;
     case EVENT_FLAG:
         if (Word(body))
             Print(CHAT_TYPE_LOGIN_NOTICE, TextEncode(TEXT_FLAG));
         break;
-    case EVENT_KEY: OnKey(body); break;
-    case EVENT_STATUS_TEXT: OnStatusText(body, head.bytes); break;
-    default: OnCount(body); break;
+    case EVENT_KEY:
+        OnKey(body);
+        break;
+    case EVENT_STATUS_TEXT:
+        OnStatusText(body, head.bytes);
+        break;
+    default:
+        OnCount(body);
+        break;
     }
 }
 

@@ -80,8 +80,8 @@ protected:
         Report(45, Word(9) + Units(sender, CHAT_WHISPER_NAME_CHARS) + Units(text, text.size() + 1));
     }
     static std::wstring Shown(const std::wstring& sender, const std::wstring& text) {
-        return L"14 " + std::wstring(TextEncodeArgs(1645, TEXT_PARAM_STR1, sender.c_str(), TEXT_PARAM_STR2, text.c_str(),
-                                                    TEXT_PARAM_END));
+        return L"14 " + std::wstring(TextEncodeArgs(1645, TEXT_PARAM_STR1, sender.c_str(), TEXT_PARAM_STR2,
+                                                    text.c_str(), TEXT_PARAM_END));
     }
     std::vector<std::wstring> Prints() {
         std::vector<std::wstring> prints;
@@ -179,14 +179,17 @@ TEST_F(ChatWhisperTest, NoticesPrintTheirStrings) {
         {47, Word(1), {L"13 " + std::wstring(TextEncode(1925))}},
         {47, Word(0), {}},
         {50, Word(29), {L"10 " + std::wstring(TextEncodeArgs(1892, TEXT_PARAM_NUM1, 29u, TEXT_PARAM_END))}},
-        {50, Word(30),
+        {50,
+         Word(30),
          {L"10 " + std::wstring(TextEncodeArgs(1892, TEXT_PARAM_NUM1, 30u, TEXT_PARAM_END)),
           L"10 " + std::wstring(TextEncode(1926))}},
         {46, Word(7) + Word(1) + Units(L"a", 512) + Units(L"b", 512), {}},
-        {46, Word(44) + Word(3) + Units(L"a", 512) + Units(L"b", 512),
+        {46,
+         Word(44) + Word(3) + Units(L"a", 512) + Units(L"b", 512),
          {L"10 " + std::wstring(TextEncodeArgs(1268, TEXT_PARAM_NUM1, 3u, TEXT_PARAM_STR1, L"a", TEXT_PARAM_STR2, L"b",
                                                TEXT_PARAM_END))}},
-        {49, Word(0) + std::string(40, '\0') + Units(L"t", 2),
+        {49,
+         Word(0) + std::string(40, '\0') + Units(L"t", 2),
          {L"10 " + std::wstring(TextEncodeArgs(1890, TEXT_PARAM_STR1, L"t", TEXT_PARAM_END))}},
         {51, Word(1), {}},
     };

@@ -30,11 +30,27 @@ const int GUILD_UI_RECORD = -4;  // {guild, record}: the guild and the record's 
 const int GUILD_UI_INVITE = -5;  // an invitation: its slot and kind
 const int GUILD_UI_CHAT = -6;    // a chat line: its channel
 const std::map<uint32_t, int> GUILD_UI_WORDS = {
-    {0x1000007E, GUILD_UI_CHAT},   {0x100000C6, GUILD_UI_ENTRY},  {0x100000C7, 1}, {0x100000C8, 0}, {0x100000CA, 0},
-    {0x100000CB, 0},               {0x100000CC, 0},               {0x100000CD, 1}, {0x100000CE, GUILD_UI_RECORD},
-    {0x100000CF, GUILD_UI_RECORD}, {0x100000D0, 1},               {0x100000D2, 2}, {0x100000D3, GUILD_UI_INVITE},
-    {0x100000D4, 1},               {0x100000D5, 2},               {0x100000D6, GUILD_UI_MEMBER},
-    {0x100000D7, 1},               {0x100000D8, GUILD_UI_UPDATE}, {0x100000D9, 1}, {0x100000DB, 1}, {0x100000DC, 1},
+    {0x1000007E, GUILD_UI_CHAT},
+    {0x100000C6, GUILD_UI_ENTRY},
+    {0x100000C7, 1},
+    {0x100000C8, 0},
+    {0x100000CA, 0},
+    {0x100000CB, 0},
+    {0x100000CC, 0},
+    {0x100000CD, 1},
+    {0x100000CE, GUILD_UI_RECORD},
+    {0x100000CF, GUILD_UI_RECORD},
+    {0x100000D0, 1},
+    {0x100000D2, 2},
+    {0x100000D3, GUILD_UI_INVITE},
+    {0x100000D4, 1},
+    {0x100000D5, 2},
+    {0x100000D6, GUILD_UI_MEMBER},
+    {0x100000D7, 1},
+    {0x100000D8, GUILD_UI_UPDATE},
+    {0x100000D9, 1},
+    {0x100000DB, 1},
+    {0x100000DC, 1},
     {0x100000DD, 2},
 };
 
@@ -68,8 +84,8 @@ uint32_t GuildListenProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case GUILD_UI_UPDATE: {
         const GuildCliMemberView* member = *static_cast<const GuildCliMemberView* const*>(data);
         const uint32_t* after = reinterpret_cast<const uint32_t*>(static_cast<const char*>(data) + sizeof(void*));
-        line += " " + Narrow(member->name) + " " + Narrow(member->characterName) + " r" +
-                std::to_string(member->rank) + " was " + std::to_string(after[1]);
+        line += " " + Narrow(member->name) + " " + Narrow(member->characterName) + " r" + std::to_string(member->rank) +
+                " was " + std::to_string(after[1]);
         break;
     }
     case GUILD_UI_RECORD: {
@@ -186,12 +202,17 @@ protected:
     }
     static void Member(const std::wstring& name, uint32_t rank, const std::wstring& character = L"") {
         CRecord record(294);
-        record.S(name, GUILD_MEMBER_NAME_CHARS).S(character, GUILD_MEMBER_NAME_CHARS).S(L"third", GUILD_MEMBER_NAME_CHARS);
+        record.S(name, GUILD_MEMBER_NAME_CHARS)
+            .S(character, GUILD_MEMBER_NAME_CHARS)
+            .S(L"third", GUILD_MEMBER_NAME_CHARS);
         Receive(record.S(L"", GUILD_TEXT_CHARS).W(0).W(5).W(6).W(1).W(rank));
     }
     static void Invite(const GuildGuid& guid, uint32_t kind) {
         CRecord record(290);
-        record.G(guid).S(L"Inviting", GUILD_NAME_CHARS).S(L"IN", GUILD_TAG_CHARS).S(L"someone", GUILD_MEMBER_NAME_CHARS);
+        record.G(guid)
+            .S(L"Inviting", GUILD_NAME_CHARS)
+            .S(L"IN", GUILD_TAG_CHARS)
+            .S(L"someone", GUILD_MEMBER_NAME_CHARS);
         Receive(record.W(1).W(2).W(kind));
     }
     std::vector<std::string> Heard() {

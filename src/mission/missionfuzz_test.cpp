@@ -8,12 +8,12 @@
 #include "base/rtl/file.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
+#include "engine/text/text.h"
 #include "mission/missionmsg.h"
 #include "mission/missionobserve.h"
 #include "mission/missionprogress.h"
 #include "mission/missionscore.h"
 #include "mission/missionstatus.h"
-#include "engine/text/text.h"
 #include "net/msg/msgfeed_test.h"
 #include "testkit/child.h"
 #include "testkit/fuzz.h"
@@ -58,8 +58,7 @@ std::string MissionFuzzSample() {
     s += CTestWire(0x191).U16(5).U8(1).U8(2).U8(3).U32(99).Text(L"Feat").U8(2).Text(L"a").Text(L"b");
     s += CTestWire(0x192).U16(5).U8(2);
     s += CTestWire(0x17D);
-    s += CTestWire(0x1AD).U16(6).U8(1).U8(2).U8(3).U8(4).U8(5).U16(6).U8(7).U32(40).U32(41).Text(L"Guild")
-             .Text(L"TAG");
+    s += CTestWire(0x1AD).U16(6).U8(1).U8(2).U8(3).U8(4).U8(5).U16(6).U8(7).U32(40).U32(41).Text(L"Guild").Text(L"TAG");
     return s;
 }
 

@@ -62,8 +62,7 @@ void SetCaptions(MissionProgressBar* bar, const wchar_t (*captions)[CAPTION_CHAR
     bar->copy.caption2 = bar->captions[1];
 }
 
-void SetValues(MissionProgressBar* bar, uint32_t value, uint32_t rate, uint32_t level, uint32_t word1,
-               uint32_t word2) {
+void SetValues(MissionProgressBar* bar, uint32_t value, uint32_t rate, uint32_t level, uint32_t word1, uint32_t word2) {
     bar->copy.value = int8_t(uint8_t(value));
     bar->copy.rate = FloatOf(rate);
     bar->copy.level = FloatOf(level);

@@ -169,8 +169,8 @@ int MissionCliOnScoreSet(const void* record, void*) {
     }
     MissionScoreTables::FreeScore(scores[msg->id]);
     Score* score = MemNewObject<Score>(__FILE__, __LINE__);
-    *score = {msg->flags, msg->limit, CopyText(msg->text1), msg->value1, CopyText(msg->text2), msg->value2,
-              msg->byte1, msg->byte2, 0};
+    *score = {msg->flags, msg->limit, CopyText(msg->text1), msg->value1, CopyText(msg->text2), msg->value2, msg->byte1,
+              msg->byte2, 0};
     if (score->flags & MISSION_SCORE_TIMED) {
         score->flags |= MISSION_SCORE_RUNNING;
         score->time = TimeGetMs();
@@ -180,7 +180,7 @@ int MissionCliOnScoreSet(const void* record, void*) {
         uint32_t id;
         const MissionCliScore* copy;
     } payload;
-    const MissionCliScore copy = {score->flags, score->limit, score->text1, score->value1,
+    const MissionCliScore copy = {score->flags, score->limit,  score->text1, score->value1,
                                   score->text2, score->value2, score->byte1, score->byte2};
     payload = {msg->id, &copy};
     IMissionCliPost(UI_MSG_SCORE_UPDATED, &payload);
@@ -312,8 +312,8 @@ const wchar_t* MissionCliPartyGetName(uint32_t partyId) {
     if (party->account && !TextLiteralUnfit(party->account->name))
         return TextEncodeArgs(TEXT_ACCOUNT_PARTY, TEXT_PARAM_STR1, party->account->name, TEXT_PARAM_END);
     if (party->guild && !TextLiteralUnfit(party->guild->name) && !TextLiteralUnfit(party->guild->tag)) {
-        return TextEncodeArgs(TEXT_GUILD_PARTY, TEXT_PARAM_STR1, party->guild->name, TEXT_PARAM_STR2,
-                              party->guild->tag, TEXT_PARAM_END);
+        return TextEncodeArgs(TEXT_GUILD_PARTY, TEXT_PARAM_STR1, party->guild->name, TEXT_PARAM_STR2, party->guild->tag,
+                              TEXT_PARAM_END);
     }
     if (TextLiteralUnfit(party->name))
         return TextEncode(TEXT_NO_PARTY);

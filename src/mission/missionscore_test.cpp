@@ -137,8 +137,7 @@ TEST_F(MissionScoreTest, TeamPartiesAnswerOnAGameMapOnly) {
     EXPECT_EQ(MissionCliPartyGetEmblem(6)[6], 7u);
     EXPECT_EQ(MissionCliPartyGetValue1(6), 40u);
     EXPECT_EQ(MissionCliPartyGetValue2(7), 51u);
-    EXPECT_EQ(std::wstring(MissionCliPartyGetName(7)),
-              TextEncodeArgs(8, TEXT_PARAM_STR1, L"A", TEXT_PARAM_END));
+    EXPECT_EQ(std::wstring(MissionCliPartyGetName(7)), TextEncodeArgs(8, TEXT_PARAM_STR1, L"A", TEXT_PARAM_END));
     EXPECT_EQ(std::wstring(MissionCliPartyGetName(8)), TextEncodeArgs(2656, TEXT_PARAM_STR1, L"P", TEXT_PARAM_END));
     EXPECT_EQ(std::wstring(MissionCliPartyGetName(9)), TextEncode(3));
     TArray<uint32_t> teams;
@@ -150,7 +149,7 @@ TEST_F(MissionScoreTest, TeamPartyMistakesAreLoggedAndDropped) {
     GameMap();
     Party(6, 100, 0);
     CTestLogCapture capture;
-    Party(6, 200, 0);               // twice
+    Party(6, 200, 0);                // twice
     Receive({0x1AB, 6, 1, 2, 'A'});  // without the account flag
     Receive({0x1AD, 6});             // without the guild flag
     Receive({0x1AB, 9, 1, 2, 'A'});  // unknown

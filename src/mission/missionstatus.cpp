@@ -255,28 +255,45 @@ Line LineOf(uint32_t kind, bool own, bool observing, uint32_t colour) {
     };
     uint32_t contest = own ? RED : observing ? WHITE : GREEN;
     switch (kind) {
-    case 0: return own && playing ? Line{2628, false, RED, 0} : Line{};
-    case 1: return own && playing ? Line{2629, false, RED, 0} : Line{};
-    case 2: return choose(2630, 2631, 2632);
-    case 3: return choose(37712, 54519, 54520);
-    case 4: return own ? Line{2636, false, colour, 0} : Line{2638, true, colour, 0};
-    case 5: return choose(2633, 2634, 2635);
-    case 6: return playing ? (own ? Line{2639, false, RED, 0} : Line{}) : Line{2640, true, colour, 0};
-    case 7: return {2641, false, WHITE, 0};
-    case 8: return {2642, false, WHITE, 0};
-    case 9: return choose(2643, 2644, 2645);
-    case 10: return {28139, false, colour, 0};
+    case 0:
+        return own && playing ? Line{2628, false, RED, 0} : Line{};
+    case 1:
+        return own && playing ? Line{2629, false, RED, 0} : Line{};
+    case 2:
+        return choose(2630, 2631, 2632);
+    case 3:
+        return choose(37712, 54519, 54520);
+    case 4:
+        return own ? Line{2636, false, colour, 0} : Line{2638, true, colour, 0};
+    case 5:
+        return choose(2633, 2634, 2635);
+    case 6:
+        return playing ? (own ? Line{2639, false, RED, 0} : Line{}) : Line{2640, true, colour, 0};
+    case 7:
+        return {2641, false, WHITE, 0};
+    case 8:
+        return {2642, false, WHITE, 0};
+    case 9:
+        return choose(2643, 2644, 2645);
+    case 10:
+        return {28139, false, colour, 0};
     case 11: {
         Line line = choose(54746, 54745, 54747);
         line.colour = contest;
         return line;
     }
-    case 12: return {58608, false, contest, 0};
-    case 14: return {2646, false, WHITE, TEXT_KIND_14_SECOND};
-    case 15: return {2647, false, WHITE, 0};
-    case 16: return playing ? (own ? Line{2648, false, colour, 0} : Line{}) : Line{2649, true, colour, 0};
-    case 17: return playing ? (own ? Line{2650, false, colour, 0} : Line{}) : Line{2651, true, colour, 0};
-    default: return {};
+    case 12:
+        return {58608, false, contest, 0};
+    case 14:
+        return {2646, false, WHITE, TEXT_KIND_14_SECOND};
+    case 15:
+        return {2647, false, WHITE, 0};
+    case 16:
+        return playing ? (own ? Line{2648, false, colour, 0} : Line{}) : Line{2649, true, colour, 0};
+    case 17:
+        return playing ? (own ? Line{2650, false, colour, 0} : Line{}) : Line{2651, true, colour, 0};
+    default:
+        return {};
     }
 }
 

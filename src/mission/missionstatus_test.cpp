@@ -80,8 +80,8 @@ protected:
         IFrameUiScaleUpdate(1024, 768);
         IFrameRootCreate();
         m_listener = FrameCreate(0, 0, 0, StatusProc, nullptr, nullptr);
-        for (uint32_t id : {UI_MSG_TEXT_LINE, UI_MSG_FEAT_READY, UI_MSG_CLOCK_REMOVED, UI_MSG_CLOCK_CHANGED,
-                            UI_MSG_TEXT_FLUSH})
+        for (uint32_t id :
+             {UI_MSG_TEXT_LINE, UI_MSG_FEAT_READY, UI_MSG_CLOCK_REMOVED, UI_MSG_CLOCK_CHANGED, UI_MSG_TEXT_FLUSH})
             FrameSubscribe(m_listener, id);
         s_statusPosts = &m_posts;
     }
@@ -151,8 +151,8 @@ TEST_F(MissionStatusTest, ACountDownClockShowsWhatIsLeftAndStopsAtZero) {
     EXPECT_EQ(ClockMs(), 700u) << "stopped";
     Receive({0x17D});
     Receive({0x17D});
-    EXPECT_EQ(Posts(), (std::vector<std::string>{"clock 1 0", "clock removed", "clock 0 1", "clock 0 1",
-                                                 "clock removed"}));
+    EXPECT_EQ(Posts(),
+              (std::vector<std::string>{"clock 1 0", "clock removed", "clock 0 1", "clock 0 1", "clock removed"}));
 }
 
 TEST_F(MissionStatusTest, StatusTextIsCollectedUntilFlushed) {

@@ -6,10 +6,10 @@
 
 namespace {
 
-const uint32_t HEAD_BYTES = 37;     // version 4 to 6: the fixed part before the entries
-const uint32_t HEAD_BYTES_V3 = 33;  // version 3: no bit field and no reserved bytes
-const uint32_t ENTRY_BYTES = 5;     // version 6
-const uint32_t ENTRY_BYTES_OLD = 4; // versions 3 to 5
+const uint32_t HEAD_BYTES = 37;      // version 4 to 6: the fixed part before the entries
+const uint32_t HEAD_BYTES_V3 = 33;   // version 3: no bit field and no reserved bytes
+const uint32_t ENTRY_BYTES = 5;      // version 6
+const uint32_t ENTRY_BYTES_OLD = 4;  // versions 3 to 5
 const uint32_t OFFSET_MAP = 2;
 const uint32_t OFFSET_VALUE = 4;
 const uint32_t OFFSET_APPEARANCE = 8;
@@ -109,8 +109,8 @@ void MissionCliCharSummaryEncode(const MissionCliCharSummary& summary, TArray<ui
     Write32(o + OFFSET_APPEARANCE, w[0]);
     for (uint32_t i = 0; i < 4; ++i)
         Write32(o + OFFSET_GUILD + 4 * i, w[2 + i]);
-    Write32(o + OFFSET_BITS, (w[1] & 0xF) | (w[22] & 0x1F) << 4 | (w[25] & 1) << 9 | (w[26] & 0xF) << 10 |
-                                 (w[27] & 1) << 14);
+    Write32(o + OFFSET_BITS,
+            (w[1] & 0xF) | (w[22] & 0x1F) << 4 | (w[25] & 1) << 9 | (w[26] & 0xF) << 10 | (w[27] & 1) << 14);
     o[OFFSET_COUNT] = uint8_t(count);
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t* entry = o + HEAD_BYTES + ENTRY_BYTES * i;

@@ -63,9 +63,9 @@ TEST(MissionSummaryTest, BlocksOfEveryVersionReadAsTheirWords) {
     ASSERT_EQ(blocks.size(), 6u);
     // w0, w1, w2-w5, n, first values, second values, third values, level, map, value, pvp, second
     // profession, visibility.
-    const std::vector<uint32_t> v6 = {0xABCD0123, 3, 0x11111111, 0x22222222, 0x33333333, 0x44444444, 2,
-                                      100, 300, 0, 0, 0, 200, 400, 0, 0, 0, 7, 9, 0, 0, 0,
-                                      17, 300, 77, 1, 5, 1};
+    const std::vector<uint32_t> v6 = {0xABCD0123, 3, 0x11111111, 0x22222222, 0x33333333, 0x44444444, 2, 100, 300, 0,
+                                      0,          0, 200,        400,        0,          0,          0, 7,   9,   0,
+                                      0,          0, 17,         300,        77,         1,          5, 1};
     std::vector<uint32_t> v5 = v6;
     v5[17] = v5[18] = 0;  // four-byte entries have no third value
     const struct {
@@ -73,9 +73,7 @@ TEST(MissionSummaryTest, BlocksOfEveryVersionReadAsTheirWords) {
         std::vector<uint32_t> words;
         uint32_t converted;
     } cases[] = {
-        {0, v6, 0},
-        {1, v5, 0},
-        {2, v5, 0},  // version 4 reads with the visibility bit set
+        {0, v6, 0}, {1, v5, 0}, {2, v5, 0},  // version 4 reads with the visibility bit set
     };
     for (const auto& c : cases) {
         MissionCliCharSummary summary = {};

@@ -17,7 +17,6 @@
 #include "party/partymsg.h"
 #include "testkit/logcapture.h"
 
-
 // How a payload is written: its number of words, or one of the forms below.
 const int PARTY_UI_ENTRY = -1;    // {party, pointer}: the party and the pointer's first word
 const int PARTY_UI_TEXT = -2;     // {code, coded text}
@@ -27,14 +26,43 @@ const int PARTY_UI_LITERAL = -5;  // the text itself
 const int PARTY_UI_LIST = -6;     // the mission list
 const int PARTY_UI_CHAT = -7;     // a chat line: its channel and text
 const std::map<uint32_t, int> PARTY_UI_WORDS = {
-    {0x1000007E, PARTY_UI_CHAT}, {0x100000A8, PARTY_UI_LITERAL}, {0x10000114, 0}, {0x10000115, PARTY_UI_TEXT}, {0x10000116, 1},
-    {0x10000117, PARTY_UI_TEXT}, {0x10000118, 1}, {0x10000128, 1}, {0x10000129, 0}, {0x1000012A, PARTY_UI_TEXT},
-    {0x1000012B, PARTY_UI_WAIT}, {0x1000012C, PARTY_UI_LIST}, {0x1000012D, 0}, {0x1000012E, 1},
-    {0x10000138, PARTY_UI_ANSWER}, {0x1000013C, PARTY_UI_TEXT},
-    {0x10000112, 1},  {0x10000113, 3},  {0x10000119, -1}, {0x1000011A, 2},  {0x1000011B, 1},  {0x1000011C, -1},
-    {0x1000011D, 4},  {0x1000011E, 1},  {0x1000011F, 1},  {0x10000120, 0},  {0x10000121, -1}, {0x10000122, -1},
-    {0x10000123, -1}, {0x10000124, -1}, {0x10000125, -1}, {0x10000126, 2},  {0x10000127, -1}, {0x1000012F, 2},
-    {0x10000130, 2},  {0x10000139, -1}, {0x1000013A, 2},
+    {0x1000007E, PARTY_UI_CHAT},
+    {0x100000A8, PARTY_UI_LITERAL},
+    {0x10000114, 0},
+    {0x10000115, PARTY_UI_TEXT},
+    {0x10000116, 1},
+    {0x10000117, PARTY_UI_TEXT},
+    {0x10000118, 1},
+    {0x10000128, 1},
+    {0x10000129, 0},
+    {0x1000012A, PARTY_UI_TEXT},
+    {0x1000012B, PARTY_UI_WAIT},
+    {0x1000012C, PARTY_UI_LIST},
+    {0x1000012D, 0},
+    {0x1000012E, 1},
+    {0x10000138, PARTY_UI_ANSWER},
+    {0x1000013C, PARTY_UI_TEXT},
+    {0x10000112, 1},
+    {0x10000113, 3},
+    {0x10000119, -1},
+    {0x1000011A, 2},
+    {0x1000011B, 1},
+    {0x1000011C, -1},
+    {0x1000011D, 4},
+    {0x1000011E, 1},
+    {0x1000011F, 1},
+    {0x10000120, 0},
+    {0x10000121, -1},
+    {0x10000122, -1},
+    {0x10000123, -1},
+    {0x10000124, -1},
+    {0x10000125, -1},
+    {0x10000126, 2},
+    {0x10000127, -1},
+    {0x1000012F, 2},
+    {0x10000130, 2},
+    {0x10000139, -1},
+    {0x1000013A, 2},
 };
 
 // `text` packed into record words, two UTF-16 units a word as a record's text field holds them,
@@ -82,7 +110,8 @@ inline uint32_t PartyListenProc(const FrameMsgHdr* hdr, void* data, void* result
     }
     case PARTY_UI_ANSWER: {
         const PartyCliUiAnswer* answer = static_cast<const PartyCliUiAnswer*>(data);
-        line += " " + std::to_string(answer->code) + " " + std::to_string(answer->kind) + " " + PartyTextLine(answer->text);
+        line +=
+            " " + std::to_string(answer->code) + " " + std::to_string(answer->kind) + " " + PartyTextLine(answer->text);
         break;
     }
     case PARTY_UI_WAIT: {
@@ -190,7 +219,6 @@ inline std::string PartyCoded(TextId id) {
     return PartyTextLine(TextEncode(id));
 }
 
-
 // The lines of `capture` that say a message was dropped.
 inline size_t PartyDroppedLines(const CTestLogCapture& capture) {
     size_t count = 0;
@@ -198,4 +226,3 @@ inline size_t PartyDroppedLines(const CTestLogCapture& capture) {
         count += line.find(L"; ignored") != std::wstring::npos;
     return count;
 }
-

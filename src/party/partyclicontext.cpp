@@ -206,8 +206,7 @@ void PartyCliSetPlayerTarget(uint32_t playerId, uint32_t value) {
         return;
     }
     const PartyCliPlayer* latest = removedLast ? PartyCliGetTargetPlayer(0) : nullptr;
-    IPartyPost(UI_MSG_PARTY_TARGET_CHANGED,
-               {latest ? latest->playerId : 0, latest ? latest->target : 0, playerId});
+    IPartyPost(UI_MSG_PARTY_TARGET_CHANGED, {latest ? latest->playerId : 0, latest ? latest->target : 0, playerId});
 }
 
 const PartyCliPlayer* PartyCliGetTargetPlayer(uint32_t i) {

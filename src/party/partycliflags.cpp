@@ -177,9 +177,9 @@ void PartyCliEnterMission(uint32_t flag) {
 
 void PartyCliEnterMissionAt(uint32_t map, uint32_t value, uint32_t flag) {
     const PartyCliContext* context = IPartyCliGetContext();
-    uint32_t code = context->engagement                          ? PARTY_CODE_NOT_NOW
+    uint32_t code = context->engagement                       ? PARTY_CODE_NOT_NOW
                     : context->partyFlags & PARTY_FLAG_LEADER ? PARTY_CODE_ALLOWED
-                                                                 : PARTY_CODE_NOT_LEADER;
+                                                              : PARTY_CODE_NOT_LEADER;
     if (context->partyFlags & PARTY_FLAG_PENDING_MASK)
         code = PARTY_CODE_PENDING;
     if (code != PARTY_CODE_ALLOWED) {

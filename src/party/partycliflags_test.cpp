@@ -140,7 +140,8 @@ TEST_F(PartyFlagsTest, AnswersAndNoticesCarryTheirTexts) {
         {{443, 0}, "117 0 " + PartyCoded(59896)},
         {{443, 90}, "117 90 " + PartyCoded(2599)},  // beyond the table
         {{469, 3}, "12A 3 " + PartyCoded(2582)},
-        {{481, 70}, "138 70 8 " + PartyTextLine(TextEncodeArgs(82876, TEXT_PARAM_SEG1, TextEncode(82779), TEXT_PARAM_END))},
+        {{481, 70},
+         "138 70 8 " + PartyTextLine(TextEncodeArgs(82876, TEXT_PARAM_SEG1, TextEncode(82779), TEXT_PARAM_END))},
         {Words(482, L"hi"), "138 80 8 68.69."},
         {{483, 1}, "138 80 1 " + PartyCoded(2620)},
         {{484, 7}, "13C 7 " + PartyCoded(51804)},

@@ -53,8 +53,20 @@ std::string PartyFuzzSample() {
     s += CTestWire(441);
     s += CTestWire(472).U8(0).U8(0).Text(L"");
     for (uint32_t id : {1u, 2u})
-        s += CTestWire(476).U16(id).U16(4).U8(1).U8(3).U8(2).U8(1).U8(0).Text(L"Looking").Text(L"Leader").U8(5).U8(6)
-                 .U8(20).U32(1000);
+        s += CTestWire(476)
+                 .U16(id)
+                 .U16(4)
+                 .U8(1)
+                 .U8(3)
+                 .U8(2)
+                 .U8(1)
+                 .U8(0)
+                 .Text(L"Looking")
+                 .Text(L"Leader")
+                 .U8(5)
+                 .U8(6)
+                 .U8(20)
+                 .U32(1000);
     s += CTestWire(477).U16(1);
     s += CTestWire(474).U16(1).U16(2);
     s += CTestWire(479).U16(2).U8(6).U8(1);

@@ -101,17 +101,19 @@ void SendPartyRequests() {
 }  // namespace
 
 TEST(PartyRequestPeerTest, ThePartyRequestsReachTheGameServerAsTheirFields) {
-    const TestGameRequestRun run = {PartyMsgRegister, [] {
+    const TestGameRequestRun run = {PartyMsgRegister,
+                                    [] {
                                         SendMembershipRequests();
                                         SendPartyRequests();
                                     },
                                     150, 176};
-    EXPECT_EXIT(TestGameRequestsRun(run), ::testing::ExitedWithCode(0),
-                TestLiteralPattern(std::string("trace: ") +
-                                   "154 [5]|156 [5]|155 [6]|157 [40]|158 [70]|159 ['abcdefghijklmnopqrs']|160 []|"
-                                   "166 [41]|167 [2]|173 [1]|173 [0]|"
-                                   "150 []|151 []|152 []|153 [1]|161 []|"
-                                   "162 [3, 'a text of more than sixty-three characters, which the field can']|"
-                                   "163 [1]|164 [300, 9, 0]|165 []|169 []|168 [2, 'desc', 4]|168 [2, 'x', 0]|170 [4]|172 [3]|"
-                                   "174 ['0102030405060708090a0b0c0d0e0f10', 1]|175 [300, 2, 7, 1, 0]|176 [1]|\n"));
+    EXPECT_EXIT(
+        TestGameRequestsRun(run), ::testing::ExitedWithCode(0),
+        TestLiteralPattern(std::string("trace: ") +
+                           "154 [5]|156 [5]|155 [6]|157 [40]|158 [70]|159 ['abcdefghijklmnopqrs']|160 []|"
+                           "166 [41]|167 [2]|173 [1]|173 [0]|"
+                           "150 []|151 []|152 []|153 [1]|161 []|"
+                           "162 [3, 'a text of more than sixty-three characters, which the field can']|"
+                           "163 [1]|164 [300, 9, 0]|165 []|169 []|168 [2, 'desc', 4]|168 [2, 'x', 0]|170 [4]|172 [3]|"
+                           "174 ['0102030405060708090a0b0c0d0e0f10', 1]|175 [300, 2, 7, 1, 0]|176 [1]|\n"));
 }

@@ -129,8 +129,9 @@ int PartyCliOnSearchEntry(const void* record, void*) {
     bool added = !entry;
     if (added)
         entry = entries[msg->searchId] = MemNewObject<PartyCliSearchEntry>(__FILE__, __LINE__);
-    *entry = {msg->searchId, msg->type,  msg->flags,   msg->district, msg->language, msg->size,    msg->secondCount,
-              {},            {},         msg->primary, msg->secondary, msg->level,   msg->sortKey};
+    *entry = {msg->searchId,    msg->type, msg->flags, msg->district, msg->language,  msg->size,
+              msg->secondCount, {},        {},         msg->primary,  msg->secondary, msg->level,
+              msg->sortKey};
     StrCopy(entry->description, msg->description, PARTY_SEARCH_TEXT_CHARS);
     StrCopy(entry->leaderName, msg->leader, PARTY_NAME_CHARS);
     if (added)

@@ -90,8 +90,8 @@ TEST_F(PartySearchTest, RequestsBetweenEntriesFollowTheOwnEntry) {
     EXPECT_EQ(PartyCliSearchGetEntry(3), nullptr);
     Receive({474, 3, 1});
     Receive({477, 1});
-    EXPECT_EQ(m_searchPosts, (std::vector<std::string>{"1 1", "1 2", "1 3", "2 1", "7 2", "5 3", "6 2", "6 3", "3 3",
-                                                       "2 1"}));
+    EXPECT_EQ(m_searchPosts,
+              (std::vector<std::string>{"1 1", "1 2", "1 3", "2 1", "7 2", "5 3", "6 2", "6 3", "3 3", "2 1"}));
     PartyCliReset();
     EXPECT_EQ(PartyCliSearchGetEntry(1), nullptr);
     EXPECT_EQ(PartyCliSearchGetOwnId(), 1u) << "the own id stays";

@@ -61,7 +61,8 @@ inline std::string Requests() {
         "import json, sys\n"
         "for line in open(sys.argv[1]):\n"
         "    e = json.loads(line)\n"
-        "    if " + std::to_string(state.run.firstId) + " <= e.get('msg', 0) <= " + std::to_string(state.run.lastId) +
+        "    if " +
+        std::to_string(state.run.firstId) + " <= e.get('msg', 0) <= " + std::to_string(state.run.lastId) +
         ":\n"
         "        print('%d %s|' % (e['msg'], e['values']), end='')\n";
     std::string path = LinuxPathOf(state.peer.folder + L"events");

@@ -28,7 +28,9 @@ public:
         ICryptRc4Apply(&m_server, &cipher[0], data, uint32_t(bytes));
         return MsgConnReceive(m_conn, cipher.data(), uint32_t(cipher.size()), nullptr);
     }
-    uint32_t Feed(const std::string& bytes) { return Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()); }
+    uint32_t Feed(const std::string& bytes) {
+        return Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
 
 private:
     static constexpr uint8_t KEY[MSG_KEY_BYTES] = {2, 7, 1, 8, 2, 8, 1, 8, 2, 8, 4, 5, 9, 0, 4, 5, 2, 3, 5, 3};
