@@ -21,8 +21,8 @@ const uint32_t CHAT_WHISPER_NAME_CHARS = 20;
 void ChatCliStartup();
 // Destroys the log, with its held whispers, and clears the chat edit state.
 void ChatCliShutdown();
-// Keeps the coded line of `commType` (below COMM_TYPES); lines of the friend channel (7) are not
-// kept. 0 without a log, else 1.
+// Keeps the coded line of `commType`; lines of the friend channel (7) are not kept, a type of
+// COMM_TYPES or above is logged and dropped. 0 without a log, else 1.
 uint32_t ChatCliLogAddLine(const wchar_t* codedText, uint32_t commType);
 // The kept lines, oldest first: `*index` starts at 0 and moves past each line answered. Null at
 // the end, with type COMM_TYPES and time 0.

@@ -8,6 +8,7 @@
 #include "base/os/win32/ospath.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/file.h"
+#include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/path.h"
 #include "base/rtl/priqueue.h"
@@ -158,7 +159,11 @@ uint32_t ChatCliLogAddLine(const wchar_t* codedText, uint32_t commType) {
     if (!s_log)
         return 0;
     ASSERT_MSG(codedText, "text");
-    ASSERT_MSG(commType < COMM_TYPES, "commType < COMM_TYPES");
+    // The channel type of a server's chat line comes with the line.
+    if (commType >= COMM_TYPES) {
+        LogMsg(2, "ChatCliLogAddLine: channel type %u; ignored", commType);
+        return 1;
+    }
     if (commType == CHAT_TYPE_FRIEND)
         return 1;
     size_t chars = StrLen(codedText);

@@ -18,6 +18,7 @@
 #include "pref/pref.h"
 #include "testkit/child.h"
 #include "testkit/linux.h"
+#include "testkit/logcapture.h"
 
 namespace {
 
@@ -123,6 +124,13 @@ TEST_F(ChatLogTest, TheLogKeepsTheLast512LinesOldestFirstAndNoFriendLines) {
     EXPECT_EQ(count, CHAT_LOG_LINES) << "line 0 overwritten, line 5 never kept";
     EXPECT_EQ(type, COMM_TYPES);
     EXPECT_EQ(time, 0u);
+    CTestLogCapture capture;
+    ChatCliLogAddLine(TextEncode(DUMP_LINE_A), COMM_TYPES);
+    EXPECT_EQ(capture.Lines().size(), 1u) << "a channel type beyond the table";
+    index = 0;
+    EXPECT_EQ(std::wstring(ChatCliLogEnum(&index, &type, &time)),
+              TextEncodeArgs(DUMP_LINE_A, TEXT_PARAM_NUM1, 1u, TEXT_PARAM_END))
+        << "nothing overwritten";
 }
 
 TEST_F(ChatLogTest, DecoratedNamesLoseTheirBracketedSuffix) {
