@@ -50,6 +50,7 @@ struct MissionProgressBar;
 struct MissionObserveTable;
 struct MissionScoreTables;
 struct MissionStatus;
+struct MissionTournState;
 
 struct MissionCliContext {
     uint8_t characterKey[MISSION_CHARACTER_KEY_BYTES];
@@ -77,6 +78,7 @@ struct MissionCliContext {
     MissionObserveTable* observeTable;                        // made at its first use
     MissionScoreTables* scoreTables;                          // made at its first use
     MissionStatus* status;                                    // clock, status text, feats
+    MissionTournState* tournaments;                           // made at its first use
 };
 
 // The calling thread's record.
@@ -88,6 +90,8 @@ void IMissionCliContextReset(MissionCliContext* context);
 
 // Empties the observe table and forgets its last request.
 void IMissionCliObserveClear(MissionCliContext* context);
+// Ends every tournament, entry and match.
+void IMissionCliTournClear(MissionCliContext* context);
 // Ends the clock, the status text and every feat group.
 void IMissionCliStatusClear(MissionCliContext* context);
 // Ends every score and team party.

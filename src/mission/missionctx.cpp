@@ -57,6 +57,7 @@ void ContextDestroy(void* value) {
     IMissionCliObserveClear(static_cast<MissionCliContext*>(value));
     IMissionCliScoresClear(static_cast<MissionCliContext*>(value));
     IMissionCliStatusClear(static_cast<MissionCliContext*>(value));
+    IMissionCliTournClear(static_cast<MissionCliContext*>(value));
     MemFree(value);
 }
 
@@ -96,6 +97,7 @@ void IMissionCliContextReset(MissionCliContext* context) {
     IMissionCliObserveClear(context);
     IMissionCliScoresClear(context);
     IMissionCliStatusClear(context);
+    IMissionCliTournClear(context);
     context->playerFlags = 0;
     context->serverTimeOffset = 0;
     context->itemValue = 0;

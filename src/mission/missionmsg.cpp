@@ -15,6 +15,7 @@
 #include "mission/missionprogress.h"
 #include "mission/missionscore.h"
 #include "mission/missionstatus.h"
+#include "mission/missiontourn.h"
 #include "net/gamelib/gc.h"
 #include "mission/missionmsg.h"
 
@@ -477,10 +478,10 @@ const MsgSendDef s_sendDefs[] = {
     MSG_SEND_DEF(s_send146), MSG_SEND_DEF(s_send147), MSG_SEND_DEF(s_send148),
 };
 const MsgRecvDef s_recvDefs[] = {
-    MSG_RECV_DEF(s_recv365, OnServerFlags), MSG_RECV_DEF(s_recv366, OnMessage), MSG_RECV_DEF(s_recv367, OnMessage),
-    MSG_RECV_DEF(s_recv368, OnMessage), MSG_RECV_DEF(s_recv369, OnMessage), MSG_RECV_DEF(s_recv370, OnMessage),
-    MSG_RECV_DEF(s_recv371, OnMessage), MSG_RECV_DEF(s_recv372, OnMessage), MSG_RECV_DEF(s_recv373, OnMessage),
-    MSG_RECV_DEF(s_recv374, OnMessage), MSG_RECV_DEF(s_recv375, OnMessage), MSG_RECV_DEF(s_recv376, OnMessage),
+    MSG_RECV_DEF(s_recv365, OnServerFlags), MSG_RECV_DEF(s_recv366, MissionCliOnTournBatchBegin), MSG_RECV_DEF(s_recv367, MissionCliOnTournBatchEnd),
+    MSG_RECV_DEF(s_recv368, MissionCliOnTournAdd), MSG_RECV_DEF(s_recv369, MissionCliOnTournRemove), MSG_RECV_DEF(s_recv370, MissionCliOnTournStagesCleared),
+    MSG_RECV_DEF(s_recv371, MissionCliOnTournAdd), MSG_RECV_DEF(s_recv372, MissionCliOnTournEntryAdd), MSG_RECV_DEF(s_recv373, MissionCliOnTournEntryRemove),
+    MSG_RECV_DEF(s_recv374, MissionCliOnTournEntryChange), MSG_RECV_DEF(s_recv375, MissionCliOnTournMatch), MSG_RECV_DEF(s_recv376, MissionCliOnTournMatchesStored),
     MSG_RECV_DEF(s_recv377, MissionCliOnTextFlushColored), MSG_RECV_DEF(s_recv378, MissionCliOnTextFlush),
     MSG_RECV_DEF(s_recv379, OnMessage), MSG_RECV_DEF(s_recv380, OnCharacterName),
     MSG_RECV_DEF(s_recv381, MissionCliOnClockRemove), MSG_RECV_DEF(s_recv382, MissionCliOnClockAdjust),

@@ -2,7 +2,7 @@
 // (partycliint.h, partycli.h).
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
-#include "mission/missiontourninterim.h"
+#include "mission/missiontourn.h"
 #include "party/partycliint.h"
 
 namespace {

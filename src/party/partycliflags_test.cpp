@@ -116,11 +116,7 @@ TEST_F(PartyFlagsTest, EngagementLocksOnceAndPostsOnlyOnChange) {
     wait[1] = 3;
     wait[2] = 0;
     wait[3] = 'X';  // another text
-    {
-        CTestLogCapture capture;
-        Receive(wait);
-        EXPECT_FALSE(capture.Has(L"MissionCliTournCheckReminder (interim)")) << "no reminder check without a change";
-    }
+    Receive(wait);
     EXPECT_EQ(Heard(), PartyLines{}) << "the same state again";
     EXPECT_EQ(Flags() & (PARTY_FLAG_PENDING_MASK | PARTY_FLAG_WAITING), 0u);
     Receive({472, 2, 1, 0});

@@ -4,7 +4,7 @@
 
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
-#include "mission/missiontourninterim.h"
+#include "mission/missiontourn.h"
 #include "party/partycliint.h"
 #include "party/partymsg.h"
 
