@@ -14,6 +14,7 @@
 #include "mission/missionprogress.h"
 #include "mission/missionscore.h"
 #include "mission/missionstatus.h"
+#include "mission/missiontourn.h"
 #include "net/msg/msgfeed_test.h"
 #include "testkit/child.h"
 #include "testkit/fuzz.h"
@@ -58,6 +59,44 @@ std::string MissionFuzzSample() {
     s += CTestWire(0x191).U16(5).U8(1).U8(2).U8(3).U32(99).Text(L"Feat").U8(2).Text(L"a").Text(L"b");
     s += CTestWire(0x192).U16(5).U8(2);
     s += CTestWire(0x17D);
+    for (uint16_t id : {0x170, 0x16E, 0x170, 0x173}) {
+        CTestWire tournament(id);
+        tournament.U32(3).U8(1).U32(5000).U32(1).U32(0).U32(2).U32(3).U32(600);
+        for (int i = 0; i < 5; ++i)
+            tournament.U8(4 + i);
+        for (int i = 0; i < 5; ++i)
+            tournament.U16(9 + i);
+        s += tournament.U32(14).U8(16).U8(15).U32(17).U8(2);
+    }
+    s += CTestWire(0x16F);
+    s += CTestWire(0x174).U32(3).U16(7).U8(1).Text(L"Entry");
+    s += CTestWire(0x176).U32(3).U16(8).U8(4).Text(L"Changed");
+    CTestWire match(0x177);
+    match.U16(5)
+        .Text(L"Match")
+        .Text(L"TAG")
+        .U16(0xFFFF)
+        .U8(1)
+        .U8(2)
+        .U8(3)
+        .U8(4)
+        .U16(5)
+        .U16(6)
+        .U8(7)
+        .U8(8)
+        .U8(9)
+        .U8(10)
+        .U16(11)
+        .U16(12)
+        .U32(13)
+        .U32(14)
+        .U32(15)
+        .U8(16);
+    s += match;
+    s += CTestWire(0x178).U32(3).U16(2).U8(1);
+    s += CTestWire(0x172).U32(3);
+    s += CTestWire(0x175).U32(3).U16(0);
+    s += CTestWire(0x171).U32(3);
     s += CTestWire(0x1AD).U16(6).U8(1).U8(2).U8(3).U8(4).U8(5).U16(6).U8(7).U32(40).U32(41).Text(L"Guild").Text(L"TAG");
     return s;
 }
@@ -83,6 +122,12 @@ void ReadBackMission() {
     uint32_t ms = 0;
     MissionCliClockGet(&ms);
     MissionCliFeatGetEntry(5, 2, 3);
+    for (uint32_t cursor = 0; const MissionCliTournament* tournament = MissionCliTournNext(&cursor);) {
+        for (uint32_t i = 0; i < MissionCliTournGetMatchCount(tournament->id, 2); ++i)
+            MissionCliTournGetMatch(tournament->id, 2, i);
+        MissionCliTournRequestMatches(tournament->id, 2);
+    }
+    MissionCliTournCheckReminder();
     TextFlushTempBuffers();
     for (uint32_t id = 0; id <= MISSION_PROGRESS_BARS; ++id) {
         MissionCliProgress bar;
@@ -95,8 +140,9 @@ void ReadBackMission() {
 // with the map information that makes a game map: the others travel and connect, which needs a
 // login server.
 bool IsFuzzedMessage(uint32_t id) {
-    static const uint32_t FUZZED[] = {377, 378, 381, 382, 383, 384, 385, 390, 399, 401, 402, 408, 412,
-                                      413, 415, 416, 417, 418, 421, 422, 423, 424, 427, 428, 429, 430};
+    static const uint32_t FUZZED[] = {366, 367, 368, 369, 370, 371, 372, 373, 374, 375, 376, 377, 378,
+                                      381, 382, 383, 384, 385, 390, 399, 401, 402, 408, 412, 413, 415,
+                                      416, 417, 418, 421, 422, 423, 424, 427, 428, 429, 430};
     for (uint32_t fuzzed : FUZZED) {
         if (fuzzed == id)
             return true;

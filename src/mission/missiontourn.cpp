@@ -34,8 +34,8 @@ const uint32_t MAP_TYPE_A = 4;
 const uint32_t MAP_TYPE_B = 15;
 const uint32_t ENTRY_TEXT_CHARS = 64;
 // Entry kinds (modulo 32) that a reminder considers.
-const uint32_t REMINDED_KINDS = 1u << 1 | 1u << 4 | 1u << 6 | 1u << 7 | 1u << 8 | 1u << 9 | 1u << 10 | 1u << 11 |
-                                1u << 12;
+const uint32_t REMINDED_KINDS =
+    1u << 1 | 1u << 4 | 1u << 6 | 1u << 7 | 1u << 8 | 1u << 9 | 1u << 10 | 1u << 11 | 1u << 12;
 
 struct Stage {
     uint32_t requestMs = 0;  // 0 = never requested

@@ -10,10 +10,10 @@ const uint32_t MISSION_TOURN_NAME_CHARS = 32;
 
 struct MissionCliTournament {
     uint32_t id;
-    uint32_t selector;  // 1: maps of type 4; 0: maps of type 15; else everywhere
-    uint32_t name;      // text id
+    uint32_t selector;                          // 1: maps of type 4; 0: maps of type 15; else everywhere
+    uint32_t name;                              // text id
     uint32_t values[MISSION_TOURN_VALUES + 1];  // values 1 to 17 at their numbers
-    uint32_t delay;     // seconds from the reference time to the next event
+    uint32_t delay;                             // seconds from the reference time to the next event
     uint32_t state;
     uint32_t referenceTime;  // seconds since 2001-01-01
 };
@@ -23,7 +23,7 @@ struct MissionCliTournMatch {
     wchar_t name[MISSION_TOURN_NAME_CHARS];
     wchar_t tag[5];
     int32_t values[MISSION_TOURN_VALUES + 1];  // values 1 to 17 at their numbers; value 1 may be -1
-    uint32_t sequence;  // 1, 2, 3 ... in the order stored
+    uint32_t sequence;                         // 1, 2, 3 ... in the order stored
 };
 
 // The tournament of `id` in the current table, null when none.
@@ -44,7 +44,7 @@ void MissionCliTournCheckReminder();
 // Receive entries of messages 0x16E to 0x178 (missionmsg.cpp).
 int MissionCliOnTournBatchBegin(const void* record, void* param);
 int MissionCliOnTournBatchEnd(const void* record, void* param);
-int MissionCliOnTournAdd(const void* record, void* param);      // 0x170 and 0x173
+int MissionCliOnTournAdd(const void* record, void* param);  // 0x170 and 0x173
 int MissionCliOnTournRemove(const void* record, void* param);
 int MissionCliOnTournStagesCleared(const void* record, void* param);
 int MissionCliOnTournEntryAdd(const void* record, void* param);
