@@ -22,10 +22,6 @@ const wchar_t* AvCharNameText(AgentId) {
     return nullptr;
 }
 
-bool AvCharIsOwnPartyMember(AgentId, uint32_t, uint32_t) {
-    return false;
-}
-
 uint32_t MissionCliGetTeamCount() {
     return 0;
 }

@@ -1,7 +1,7 @@
-// Interim: what the character view asks of modules not built yet (its skills, weapon
-// streaks, the item views, the item client's attributes, the team colours, the character
-// client's names, the party and mission clients' team queries). Each has the least behaviour the
-// view needs and goes when its module lands.
+// Interim: what the character view asks of modules not built yet (its skills, weapon streaks, the
+// item views, the item client's attributes, the team colours, the character client's names, the
+// mission client's team queries). Each has the least behaviour the view needs and goes when its
+// module lands.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +24,5 @@ uint32_t AvCharItemAttribute(uint32_t itemId, uint32_t attribute);
 uint32_t AvCharTeamColor(uint8_t id);
 // The character client's name of `agent`: none yet, so no name tag.
 const wchar_t* AvCharNameText(AgentId agent);
-// Whether the own party has the character (the party client keeps no parties yet): no.
-bool AvCharIsOwnPartyMember(AgentId agent, uint32_t playerId, uint32_t classFlags);
 // The mission client's number of teams: none known yet.
 uint32_t MissionCliGetTeamCount();

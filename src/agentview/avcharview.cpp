@@ -15,6 +15,7 @@
 #include "char/cli/chcliapi.h"
 #include "engine/frame/frame.h"
 #include "mission/missioncli.h"
+#include "party/partycli.h"
 
 using IAgentView::ActionChar;
 using IAgentView::CTrigger;
@@ -247,7 +248,9 @@ void CCharView::SetControlled(bool on) {
 void CCharView::RefreshPartyMember() {
     bool member;
     if (AvMapGetKind() == MISSION_MAP_GAME)
-        member = AvCharIsOwnPartyMember(m_agentId, m_playerId, ClassFlags());
+        member = m_playerId ? PartyCliPartyFindPlayer(0, m_playerId, nullptr) != 0
+                            : PartyCliPartyFindHenchman(0, m_agentId, nullptr) ||
+                                  PartyCliPartyFindHero(0, m_agentId, nullptr);
     else
         member = m_playerId || (ClassFlags() & CLASS_FLAG_HENCHMAN);
     bool was = (m_viewFlags & CHAR_VIEW_PARTY_MEMBER) != 0;

@@ -1,7 +1,7 @@
 // The guild client's message definitions and tables of channel 0 (guildmsg.h).
 #include <iterator>
 
-#include "guild/guildcli.h"
+#include "guild/guildclirecv.h"
 #include "guild/guildmsg.h"
 
 namespace {
@@ -58,11 +58,6 @@ const uint32_t s_recv305[] = {305, MSG_U32, MSG_U8};
 const uint32_t s_recv306[] = {306, MSG_U32};
 const uint32_t s_recv307[] = {307};
 
-int OnMessage(const void* record, void*) {
-    GuildCliReceive(record);
-    return 1;
-}
-
 const MsgSendDef s_sendDefs[] = {
     MSG_SEND_DEF(s_send177), MSG_SEND_DEF(s_send178), MSG_SEND_DEF(s_send179), MSG_SEND_DEF(s_send180),
     MSG_SEND_DEF(s_send181), MSG_SEND_DEF(s_send182), MSG_SEND_DEF(s_send183), MSG_SEND_DEF(s_send184),
@@ -70,17 +65,22 @@ const MsgSendDef s_sendDefs[] = {
     MSG_SEND_DEF(s_send189),
 };
 const MsgRecvDef s_recvDefs[] = {
-    MSG_RECV_DEF(s_recv277, OnMessage), MSG_RECV_DEF(s_recv278, OnMessage), MSG_RECV_DEF(s_recv279, OnMessage),
-    MSG_RECV_DEF(s_recv280, OnMessage), MSG_RECV_DEF(s_recv281, OnMessage), MSG_RECV_DEF(s_recv282, OnMessage),
-    MSG_RECV_DEF(s_recv283, OnMessage), MSG_RECV_DEF(s_recv284, OnMessage), MSG_RECV_DEF(s_recv285, OnMessage),
-    MSG_RECV_DEF(s_recv286, OnMessage), MSG_RECV_DEF(s_recv287, OnMessage), MSG_RECV_DEF(s_recv288, OnMessage),
-    MSG_RECV_DEF(s_recv289, OnMessage), MSG_RECV_DEF(s_recv290, OnMessage), MSG_RECV_DEF(s_recv291, OnMessage),
-    MSG_RECV_DEF(s_recv292, OnMessage), MSG_RECV_DEF(s_recv293, OnMessage), MSG_RECV_DEF(s_recv294, OnMessage),
-    MSG_RECV_DEF(s_recv295, OnMessage), MSG_RECV_DEF(s_recv296, OnMessage), MSG_RECV_DEF(s_recv297, OnMessage),
-    MSG_RECV_DEF(s_recv298, OnMessage), MSG_RECV_DEF(s_recv299, OnMessage), MSG_RECV_DEF(s_recv300, OnMessage),
-    MSG_RECV_DEF(s_recv301, OnMessage), MSG_RECV_DEF(s_recv302, OnMessage), MSG_RECV_DEF(s_recv303, OnMessage),
-    MSG_RECV_DEF(s_recv304, OnMessage), MSG_RECV_DEF(s_recv305, OnMessage), MSG_RECV_DEF(s_recv306, OnMessage),
-    MSG_RECV_DEF(s_recv307, OnMessage),
+    MSG_RECV_DEF(s_recv277, GuildCliOnAllianceSet), MSG_RECV_DEF(s_recv278, GuildCliOnAllianceRemove),
+    MSG_RECV_DEF(s_recv279, GuildCliOnOwnGuildSet), MSG_RECV_DEF(s_recv280, GuildCliOnOwnGuildCleared),
+    MSG_RECV_DEF(s_recv281, GuildCliOnTerritoryAdd), MSG_RECV_DEF(s_recv282, GuildCliOnTerritoryEnd),
+    MSG_RECV_DEF(s_recv283, GuildCliOnReady), MSG_RECV_DEF(s_recv284, GuildCliOnRank),
+    MSG_RECV_DEF(s_recv285, GuildCliOnGuildValue), MSG_RECV_DEF(s_recv286, GuildCliOnEvent),
+    MSG_RECV_DEF(s_recv287, GuildCliOnRecord), MSG_RECV_DEF(s_recv288, GuildCliOnFullRecord),
+    MSG_RECV_DEF(s_recv289, GuildCliOnGuildValue), MSG_RECV_DEF(s_recv290, GuildCliOnInviteAdd),
+    MSG_RECV_DEF(s_recv291, GuildCliOnInviteRemove), MSG_RECV_DEF(s_recv292, GuildCliOnGuildValue),
+    MSG_RECV_DEF(s_recv293, GuildCliOnGuildValue), MSG_RECV_DEF(s_recv294, GuildCliOnMemberAdd),
+    MSG_RECV_DEF(s_recv295, GuildCliOnMemberRemove), MSG_RECV_DEF(s_recv296, GuildCliOnMemberPart),
+    MSG_RECV_DEF(s_recv297, GuildCliOnMemberApply), MSG_RECV_DEF(s_recv298, GuildCliOnMemberPart),
+    MSG_RECV_DEF(s_recv299, GuildCliOnMemberPart), MSG_RECV_DEF(s_recv300, GuildCliOnMemberPart),
+    MSG_RECV_DEF(s_recv301, GuildCliOnHallMap), MSG_RECV_DEF(s_recv302, GuildCliOnMotd),
+    MSG_RECV_DEF(s_recv303, GuildCliOnGuildValue), MSG_RECV_DEF(s_recv304, GuildCliOnAllCleared),
+    MSG_RECV_DEF(s_recv305, GuildCliOnTransactionResult), MSG_RECV_DEF(s_recv306, GuildCliOnTravelValue),
+    MSG_RECV_DEF(s_recv307, GuildCliOnRefresh),
 };
 const MsgTables s_tables = {s_sendDefs, uint32_t(std::size(s_sendDefs)), s_recvDefs, uint32_t(std::size(s_recvDefs))};
 

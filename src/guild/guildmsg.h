@@ -4,6 +4,17 @@
 
 #include "net/msg/msg.h"
 
+// The message ids whose entries tell one message from another.
+const uint32_t GUILD_MSG_STATUS_C = 285;
+const uint32_t GUILD_MSG_FACTION = 289;
+const uint32_t GUILD_MSG_STATUS_A = 292;
+const uint32_t GUILD_MSG_LEVEL = 293;
+const uint32_t GUILD_MSG_MEMBER_CHARACTER_NAME = 296;
+const uint32_t GUILD_MSG_MEMBER_TEXT = 298;
+const uint32_t GUILD_MSG_MEMBER_STATUS = 299;
+const uint32_t GUILD_MSG_MEMBER_RANK = 300;
+const uint32_t GUILD_MSG_STATUS_B = 303;
+
 // The guild tables of channel 0.
 const MsgTables* GuildMsgGetTables();
 

@@ -214,13 +214,13 @@ TEST(GameMsgWireTest, ServerMessagesOfEveryFieldShapeReachTheirModuleDecoded) {
         {"(147, False, 'u32[0-32] u32[0-32] u32[0-32] u32[0-32] u32[0-32]', [[1], [], [2, 3], [4], [5]])",
          ""},
         {"(470, False, 'u16[0-16] {0-16: u32 u32 u32}', [[1, 2, 3], [[1, 2, 3], [4, 5, 6]]])",
-         "PartyCliReceive (interim) 470: [1 2 3] 2 ( 1 2 3 ) ( 4 5 6 )"},
-        {"(470, False, 'u16[0-16] {0-16: u32 u32 u32}', [[], []])", "PartyCliReceive (interim) 470: [] 0"},
+         ""},
+        {"(470, False, 'u16[0-16] {0-16: u32 u32 u32}', [[], []])", ""},
         {"(261, False, 'u32', [42])", ""},
         {"(257, False, 'u32 u16 s[80]', [9, 8, 'scene'])", "CinematicCliReceive (interim) 257: 9 8 \"scene\""},
         {"(262, False, 'w32.1 u32 u32 u8 s[32]', [100, 1, 2, 3, 'g' * 31])",
          "GadgetCliReceive (interim) 262: 100 1 2 3 \"ggggggggggggggggggggggggggggggg\""},
-        {"(296, False, 's[20]', ['member'])", "GuildCliReceive (interim) 296: \"member\""},
+        {"(296, False, 's[20]', ['member'])", ""},
         {"(355, False, '', [])", ""},
         {"(9, False, '', [])", ""},
         {"(27, False, '', [])", ""},
@@ -553,12 +553,10 @@ TEST(GameMsgPeerTest, AScriptedGameServersMessagesOfEveryModuleReachTheModulesDe
                                    "AvMannequinPlace (interim) 1 (1 2 3) (-1.5 2.25)|"
                                    "CinematicCliReceive (interim) 257: 9 8 \"scene\"|"
                                    "GadgetCliReceive (interim) 262: 100 1 2 3 \"gadget\"|"
-                                   "GuildCliReceive (interim) 290: 000102030405060708090a0b0c0d0e0f \"Guild Name\" "
-                                   "\"TAG\" \"member\" 1 2 3|"
+                                   "Game message 290: invitation kind 3; ignored|"
                                    "Game message 331: inventory 1 unknown; ignored|"
                                    "Game message 331: bag slot 5 out of range; ignored|"
                                    "Game message 414: mission 877 out of range; ignored|"
-                                   "PartyCliReceive (interim) 470: [1 2 3] 2 ( 1 2 3 ) ( 4 5 6 )|"
                                    "Game message 2: trade status 1 out of range; ignored|"
                                    "mission player 12 map 300|peer chat 77 137 #xx move [1.5, -2.0] 3|\n"));
 }

@@ -315,8 +315,6 @@ std::string StayTrace(const char* mapAtConnection, bool infoFirst, const std::st
     return TestLiteralPattern(std::string("trace: ") + "connected yes map " + mapAtConnection + "|" +
                               "MissionCliManifestEnd (interim)|"
                               "CinematicCliReset (interim)|"
-                              "PartyCliReset (interim)|"
-                              "GuildCliReleaseGuilds (interim)|"
                               "after the stay: connected no map 877 participant 300 sent lines emptied|"
                               "peer " + (infoFirst ? arrival : "") +
                               "e [5, [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15], [100, 101, 102, "

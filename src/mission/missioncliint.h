@@ -5,6 +5,7 @@
 
 #include "base/os/win32/exe/exelookup.h"
 #include "mission/missioncli.h"
+#include "mission/missionprogress.h"
 
 // Travel-state flags.
 const uint32_t MISSION_TRAVEL_BUILD_EDIT = 0x1;
@@ -54,6 +55,11 @@ void IMissionCliConfigDestroy(MissionConfig* config);
 void IMissionCliConfigSetNumber(const wchar_t* name, uint32_t value);
 void IMissionCliConfigSetValue(const wchar_t* name, uint32_t value);
 void IMissionCliConfigSetText(const wchar_t* name, const wchar_t* text);
+struct MissionProgressBar;
+struct MissionObserveTable;
+struct MissionScoreTables;
+struct MissionStatus;
+struct MissionTournState;
 
 struct MissionCliContext {
     uint8_t characterKey[MISSION_CHARACTER_KEY_BYTES];
@@ -78,6 +84,11 @@ struct MissionCliContext {
     uint32_t itemValue;
     wchar_t accountName[MISSION_ACCOUNT_NAME_CHARS];
     MissionConfig* config;  // owned; kept by the resets
+    MissionProgressBar* progressBars[MISSION_PROGRESS_BARS];  // by id, null = none
+    MissionObserveTable* observeTable;                        // made at its first use
+    MissionScoreTables* scoreTables;                          // made at its first use
+    MissionStatus* status;                                    // clock, status text, feats
+    MissionTournState* tournaments;                           // made at its first use
 };
 
 // The calling thread's record.
@@ -93,6 +104,17 @@ void MissionCliReconnectWrite();
 // Back to the values for none, as when the game connection ends (the participant map, the
 // character key and the account name stay).
 void IMissionCliContextReset(MissionCliContext* context);
+
+// Empties the observe table and forgets its last request.
+void IMissionCliObserveClear(MissionCliContext* context);
+// Ends every tournament, entry and match.
+void IMissionCliTournClear(MissionCliContext* context);
+// Ends the clock, the status text and every feat group.
+void IMissionCliStatusClear(MissionCliContext* context);
+// Ends every score and team party.
+void IMissionCliScoresClear(MissionCliContext* context);
+// Frees every progress bar.
+void IMissionCliProgressClear(MissionCliContext* context);
 
 // The outpost flag of a map: 1 for the map types of towns and outposts.
 uint32_t IMissionCliIsOutpostMap(uint32_t mapId);

@@ -54,6 +54,11 @@ void* ContextCreate() {
 }
 
 void ContextDestroy(void* value) {
+    IMissionCliProgressClear(static_cast<MissionCliContext*>(value));
+    IMissionCliObserveClear(static_cast<MissionCliContext*>(value));
+    IMissionCliScoresClear(static_cast<MissionCliContext*>(value));
+    IMissionCliStatusClear(static_cast<MissionCliContext*>(value));
+    IMissionCliTournClear(static_cast<MissionCliContext*>(value));
     IMissionCliConfigDestroy(static_cast<MissionCliContext*>(value)->config);
     MemFree(value);
 }
@@ -91,10 +96,14 @@ void IMissionCliContextReset(MissionCliContext* context) {
     context->districtLanguage = LANGUAGES;
     context->mapId = MISSIONS;
     context->mapKind = MISSION_MAPS;
-    context->observeRefreshTime = 0;
+    IMissionCliObserveClear(context);
+    IMissionCliScoresClear(context);
+    IMissionCliStatusClear(context);
+    IMissionCliTournClear(context);
     context->playerFlags = 0;
     context->serverTimeOffset = 0;
     context->itemValue = 0;
+    IMissionCliProgressClear(context);
 }
 
 uint32_t IMissionCliIsOutpostMap(uint32_t mapId) {

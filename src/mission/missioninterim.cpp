@@ -12,11 +12,6 @@ void MissionCliManifestEnd() {
 }
 
 
-uint32_t MissionCliTeamGetPartyId(uint32_t team, uint32_t index) {
-    LogMsg(0, "MissionCliTeamGetPartyId (interim) %u %u", team, index);
-    return 0;
-}
-
 void MissionCliSendJoinCancel() {
     LogMsg(0, "MissionCliSendJoinCancel (interim)");
 }

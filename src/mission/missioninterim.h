@@ -9,9 +9,6 @@
 void MissionCliManifestNextStep();
 void MissionCliManifestEnd();
 
-// The id of party `index` of `team`, 0 past the last. Interim: answers 0.
-uint32_t MissionCliTeamGetPartyId(uint32_t team, uint32_t index);
-
 // The login server's join request: its cancel, sent once while a join is pending, and the four
 // remembered travel values set back to none. Interim: logged; joins are not built.
 void MissionCliSendJoinCancel();

@@ -12,6 +12,11 @@
 #include "mission/missioncli.h"
 #include "mission/missioncliint.h"
 #include "mission/missionmapinterim.h"
+#include "mission/missionobserve.h"
+#include "mission/missionprogress.h"
+#include "mission/missionscore.h"
+#include "mission/missionstatus.h"
+#include "mission/missiontourn.h"
 #include "net/gamelib/gc.h"
 #include "mission/missionmsg.h"
 
@@ -502,32 +507,35 @@ const MsgSendDef s_sendDefs[] = {
     MSG_SEND_DEF(s_send146), MSG_SEND_DEF(s_send147), MSG_SEND_DEF(s_send148),
 };
 const MsgRecvDef s_recvDefs[] = {
-    MSG_RECV_DEF(s_recv365, OnServerFlags), MSG_RECV_DEF(s_recv366, OnMessage), MSG_RECV_DEF(s_recv367, OnMessage),
-    MSG_RECV_DEF(s_recv368, OnMessage), MSG_RECV_DEF(s_recv369, OnMessage), MSG_RECV_DEF(s_recv370, OnMessage),
-    MSG_RECV_DEF(s_recv371, OnMessage), MSG_RECV_DEF(s_recv372, OnMessage), MSG_RECV_DEF(s_recv373, OnMessage),
-    MSG_RECV_DEF(s_recv374, OnMessage), MSG_RECV_DEF(s_recv375, OnMessage), MSG_RECV_DEF(s_recv376, OnMessage),
-    MSG_RECV_DEF(s_recv377, OnMessage), MSG_RECV_DEF(s_recv378, OnMessage), MSG_RECV_DEF(s_recv379, OnMessage),
-    MSG_RECV_DEF(s_recv380, OnCharacterName), MSG_RECV_DEF(s_recv381, OnMessage), MSG_RECV_DEF(s_recv382, OnMessage),
-    MSG_RECV_DEF(s_recv383, OnMessage), MSG_RECV_DEF(s_recv384, OnMessage), MSG_RECV_DEF(s_recv385, OnMessage),
-    MSG_RECV_DEF(s_recv386, OnNamedValue), MSG_RECV_DEF(s_recv387, OnNamedText), MSG_RECV_DEF(s_recv388, OnNamedValue),
-    MSG_RECV_DEF(s_recv389, OnIgnored), MSG_RECV_DEF(s_recv390, OnMessage), MSG_RECV_DEF(s_recv391, OnCharCreateData),
+    MSG_RECV_DEF(s_recv365, OnServerFlags), MSG_RECV_DEF(s_recv366, MissionCliOnTournBatchBegin), MSG_RECV_DEF(s_recv367, MissionCliOnTournBatchEnd),
+    MSG_RECV_DEF(s_recv368, MissionCliOnTournAdd), MSG_RECV_DEF(s_recv369, MissionCliOnTournRemove), MSG_RECV_DEF(s_recv370, MissionCliOnTournStagesCleared),
+    MSG_RECV_DEF(s_recv371, MissionCliOnTournAdd), MSG_RECV_DEF(s_recv372, MissionCliOnTournEntryAdd), MSG_RECV_DEF(s_recv373, MissionCliOnTournEntryRemove),
+    MSG_RECV_DEF(s_recv374, MissionCliOnTournEntryChange), MSG_RECV_DEF(s_recv375, MissionCliOnTournMatch), MSG_RECV_DEF(s_recv376, MissionCliOnTournMatchesStored),
+    MSG_RECV_DEF(s_recv377, MissionCliOnTextFlushColored), MSG_RECV_DEF(s_recv378, MissionCliOnTextFlush),
+    MSG_RECV_DEF(s_recv379, OnMessage), MSG_RECV_DEF(s_recv380, OnCharacterName),
+    MSG_RECV_DEF(s_recv381, MissionCliOnClockRemove), MSG_RECV_DEF(s_recv382, MissionCliOnClockAdjust),
+    MSG_RECV_DEF(s_recv383, MissionCliOnClockStart), MSG_RECV_DEF(s_recv384, MissionCliOnClockStop),
+    MSG_RECV_DEF(s_recv385, MissionCliOnClockCaption), MSG_RECV_DEF(s_recv386, OnNamedValue),
+    MSG_RECV_DEF(s_recv387, OnNamedText), MSG_RECV_DEF(s_recv388, OnNamedValue), MSG_RECV_DEF(s_recv389, OnIgnored),
+    MSG_RECV_DEF(s_recv390, MissionCliOnStatusNumber), MSG_RECV_DEF(s_recv391, OnCharCreateData),
     MSG_RECV_DEF(s_recv392, OnBuildEditable), MSG_RECV_DEF(s_recv393, OnGameViewClose),
-    MSG_RECV_DEF(s_recv394, OnCharCreateValue),
-    MSG_RECV_DEF(s_recv395, OnMissionNotice), MSG_RECV_DEF(s_recv396, OnIgnored),
-    MSG_RECV_DEF(s_recv397, OnArrivalComplete),
-    MSG_RECV_DEF(s_recv398, OnEnvFade), MSG_RECV_DEF(s_recv399, OnMessage), MSG_RECV_DEF(s_recv400, OnRedirect),
-    MSG_RECV_DEF(s_recv401, OnMessage), MSG_RECV_DEF(s_recv402, OnMessage), MSG_RECV_DEF(s_recv403, OnMissionMode),
-    MSG_RECV_DEF(s_recv404, OnMapLoadInPlace), MSG_RECV_DEF(s_recv405, OnMessage), MSG_RECV_DEF(s_recv406, OnManifest),
-    MSG_RECV_DEF(s_recv407, OnManifestPhase), MSG_RECV_DEF(s_recv408, OnMapInfo),
-    MSG_RECV_DEF(s_recv409, OnServerStats),
-    MSG_RECV_DEF(s_recv410, OnMusicTheme), MSG_RECV_DEF(s_recv411, OnServerDialogText),
-    MSG_RECV_DEF(s_recv412, OnMessage),
-    MSG_RECV_DEF(s_recv413, OnMessage), MSG_RECV_DEF(s_recv414, OnMissionList), MSG_RECV_DEF(s_recv415, OnMessage),
-    MSG_RECV_DEF(s_recv416, OnMessage), MSG_RECV_DEF(s_recv417, OnMessage), MSG_RECV_DEF(s_recv418, OnMessage),
-    MSG_RECV_DEF(s_recv419, OnMapInfoLoad), MSG_RECV_DEF(s_recv420, OnTravelOrder), MSG_RECV_DEF(s_recv421, OnMessage),
-    MSG_RECV_DEF(s_recv422, OnMessage), MSG_RECV_DEF(s_recv423, OnMessage), MSG_RECV_DEF(s_recv424, OnMessage),
-    MSG_RECV_DEF(s_recv425, OnFireworks), MSG_RECV_DEF(s_recv426, OnItemValue), MSG_RECV_DEF(s_recv427, OnMessage),
-    MSG_RECV_DEF(s_recv428, OnMessage), MSG_RECV_DEF(s_recv429, OnMessage), MSG_RECV_DEF(s_recv430, OnMessage),
+    MSG_RECV_DEF(s_recv394, OnCharCreateValue), MSG_RECV_DEF(s_recv395, OnMissionNotice),
+    MSG_RECV_DEF(s_recv396, OnIgnored), MSG_RECV_DEF(s_recv397, OnArrivalComplete), MSG_RECV_DEF(s_recv398, OnEnvFade),
+    MSG_RECV_DEF(s_recv399, MissionCliOnTeamAnnouncement), MSG_RECV_DEF(s_recv400, OnRedirect),
+    MSG_RECV_DEF(s_recv401, MissionCliOnFeatEntry), MSG_RECV_DEF(s_recv402, MissionCliOnFeatComplete),
+    MSG_RECV_DEF(s_recv403, OnMissionMode), MSG_RECV_DEF(s_recv404, OnMapLoadInPlace),
+    MSG_RECV_DEF(s_recv405, OnMessage), MSG_RECV_DEF(s_recv406, OnManifest), MSG_RECV_DEF(s_recv407, OnManifestPhase),
+    MSG_RECV_DEF(s_recv408, OnMapInfo), MSG_RECV_DEF(s_recv409, OnServerStats), MSG_RECV_DEF(s_recv410, OnMusicTheme),
+    MSG_RECV_DEF(s_recv411, OnServerDialogText), MSG_RECV_DEF(s_recv412, MissionCliOnObserveEntry),
+    MSG_RECV_DEF(s_recv413, MissionCliOnObserveListEnd), MSG_RECV_DEF(s_recv414, OnMissionList),
+    MSG_RECV_DEF(s_recv415, MissionCliOnProgressAdd), MSG_RECV_DEF(s_recv416, MissionCliOnProgressRemove),
+    MSG_RECV_DEF(s_recv417, MissionCliOnProgressValues), MSG_RECV_DEF(s_recv418, MissionCliOnProgressCaptions),
+    MSG_RECV_DEF(s_recv419, OnMapInfoLoad), MSG_RECV_DEF(s_recv420, OnTravelOrder),
+    MSG_RECV_DEF(s_recv421, MissionCliOnScoreSet), MSG_RECV_DEF(s_recv422, MissionCliOnScoreRemove),
+    MSG_RECV_DEF(s_recv423, MissionCliOnScoreStart), MSG_RECV_DEF(s_recv424, MissionCliOnScoreStop),
+    MSG_RECV_DEF(s_recv425, OnFireworks), MSG_RECV_DEF(s_recv426, OnItemValue),
+    MSG_RECV_DEF(s_recv427, MissionCliOnTeamAccount), MSG_RECV_DEF(s_recv428, MissionCliOnTeamPartyAdd),
+    MSG_RECV_DEF(s_recv429, MissionCliOnTeamGuild), MSG_RECV_DEF(s_recv430, MissionCliOnTextAppend),
     MSG_RECV_DEF(s_recv431, OnDistrict), MSG_RECV_DEF(s_recv432, OnSummaryRefresh),
 };
 const MsgTables s_tables = {s_sendDefs, uint32_t(std::size(s_sendDefs)), s_recvDefs, uint32_t(std::size(s_recvDefs))};

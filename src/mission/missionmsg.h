@@ -8,6 +8,9 @@
 
 #include "net/msg/msg.h"
 
+// The tournament replacement, whose entry is the addition's.
+const uint32_t MISSION_MSG_TOURN_REPLACE = 0x173;
+
 // The mission tables of channel 0.
 const MsgTables* MissionMsgGetTables();
 

@@ -1,7 +1,7 @@
 // The party client's message definitions and tables of channel 0 (partymsg.h).
 #include <iterator>
 
-#include "party/partycli.h"
+#include "party/partyclirecv.h"
 #include "party/partymsg.h"
 
 namespace {
@@ -90,11 +90,6 @@ const uint32_t s_recv482[] = {482, MSG_S(122)};
 const uint32_t s_recv483[] = {483, MSG_U8};
 const uint32_t s_recv484[] = {484, MSG_U8};
 
-int OnMessage(const void* record, void*) {
-    PartyCliReceive(record);
-    return 1;
-}
-
 const MsgSendDef s_sendDefs[] = {
     MSG_SEND_DEF(s_send150), MSG_SEND_DEF(s_send151), MSG_SEND_DEF(s_send152), MSG_SEND_DEF(s_send153),
     MSG_SEND_DEF(s_send154), MSG_SEND_DEF(s_send155), MSG_SEND_DEF(s_send156), MSG_SEND_DEF(s_send157),
@@ -105,24 +100,32 @@ const MsgSendDef s_sendDefs[] = {
     MSG_SEND_DEF(s_send174), MSG_SEND_DEF(s_send175), MSG_SEND_DEF(s_send176),
 };
 const MsgRecvDef s_recvDefs[] = {
-    MSG_RECV_DEF(s_recv433, OnMessage), MSG_RECV_DEF(s_recv434, OnMessage), MSG_RECV_DEF(s_recv435, OnMessage),
-    MSG_RECV_DEF(s_recv436, OnMessage), MSG_RECV_DEF(s_recv437, OnMessage), MSG_RECV_DEF(s_recv438, OnMessage),
-    MSG_RECV_DEF(s_recv439, OnMessage), MSG_RECV_DEF(s_recv440, OnMessage), MSG_RECV_DEF(s_recv441, OnMessage),
-    MSG_RECV_DEF(s_recv442, OnMessage), MSG_RECV_DEF(s_recv443, OnMessage), MSG_RECV_DEF(s_recv444, OnMessage),
-    MSG_RECV_DEF(s_recv445, OnMessage), MSG_RECV_DEF(s_recv446, OnMessage), MSG_RECV_DEF(s_recv447, OnMessage),
-    MSG_RECV_DEF(s_recv448, OnMessage), MSG_RECV_DEF(s_recv449, OnMessage), MSG_RECV_DEF(s_recv450, OnMessage),
-    MSG_RECV_DEF(s_recv451, OnMessage), MSG_RECV_DEF(s_recv452, OnMessage), MSG_RECV_DEF(s_recv453, OnMessage),
-    MSG_RECV_DEF(s_recv454, OnMessage), MSG_RECV_DEF(s_recv455, OnMessage), MSG_RECV_DEF(s_recv456, OnMessage),
-    MSG_RECV_DEF(s_recv457, OnMessage), MSG_RECV_DEF(s_recv458, OnMessage), MSG_RECV_DEF(s_recv459, OnMessage),
-    MSG_RECV_DEF(s_recv460, OnMessage), MSG_RECV_DEF(s_recv461, OnMessage), MSG_RECV_DEF(s_recv462, OnMessage),
-    MSG_RECV_DEF(s_recv463, OnMessage), MSG_RECV_DEF(s_recv464, OnMessage), MSG_RECV_DEF(s_recv465, OnMessage),
-    MSG_RECV_DEF(s_recv466, OnMessage), MSG_RECV_DEF(s_recv467, OnMessage), MSG_RECV_DEF(s_recv468, OnMessage),
-    MSG_RECV_DEF(s_recv469, OnMessage), MSG_RECV_DEF(s_recv470, OnMessage), MSG_RECV_DEF(s_recv471, OnMessage),
-    MSG_RECV_DEF(s_recv472, OnMessage), MSG_RECV_DEF(s_recv473, OnMessage), MSG_RECV_DEF(s_recv474, OnMessage),
-    MSG_RECV_DEF(s_recv475, OnMessage), MSG_RECV_DEF(s_recv476, OnMessage), MSG_RECV_DEF(s_recv477, OnMessage),
-    MSG_RECV_DEF(s_recv478, OnMessage), MSG_RECV_DEF(s_recv479, OnMessage), MSG_RECV_DEF(s_recv480, OnMessage),
-    MSG_RECV_DEF(s_recv481, OnMessage), MSG_RECV_DEF(s_recv482, OnMessage), MSG_RECV_DEF(s_recv483, OnMessage),
-    MSG_RECV_DEF(s_recv484, OnMessage),
+    MSG_RECV_DEF(s_recv433, PartyCliOnOwnParty), MSG_RECV_DEF(s_recv434, PartyCliOnBattleAdd),
+    MSG_RECV_DEF(s_recv435, PartyCliOnBattlesCleared), MSG_RECV_DEF(s_recv436, PartyCliOnBattleAdd),
+    MSG_RECV_DEF(s_recv437, PartyCliOnBattlesChanged), MSG_RECV_DEF(s_recv438, PartyCliOnBattleRemove),
+    MSG_RECV_DEF(s_recv439, PartyCliOnBattleListAnswer), MSG_RECV_DEF(s_recv440, PartyCliOnBattleListOpened),
+    MSG_RECV_DEF(s_recv441, PartyCliOnBattleListClosed), MSG_RECV_DEF(s_recv442, PartyCliOnWaitText),
+    MSG_RECV_DEF(s_recv443, PartyCliOnRefused), MSG_RECV_DEF(s_recv444, PartyCliOnStatus),
+    MSG_RECV_DEF(s_recv445, PartyCliOnModeFlag), MSG_RECV_DEF(s_recv446, PartyCliOnHenchmanAdd),
+    MSG_RECV_DEF(s_recv447, PartyCliOnHenchmanRemove), MSG_RECV_DEF(s_recv448, PartyCliOnHenchmenClear),
+    MSG_RECV_DEF(s_recv449, PartyCliOnHeroAdd), MSG_RECV_DEF(s_recv450, PartyCliOnHeroRemove),
+    MSG_RECV_DEF(s_recv451, PartyCliOnInviteAdd), MSG_RECV_DEF(s_recv452, PartyCliOnInviteAdd),
+    MSG_RECV_DEF(s_recv453, PartyCliOnInviteRemove), MSG_RECV_DEF(s_recv454, PartyCliOnInviteRemove),
+    MSG_RECV_DEF(s_recv455, PartyCliOnInviteRemove), MSG_RECV_DEF(s_recv456, PartyCliOnInviteRemove),
+    MSG_RECV_DEF(s_recv457, PartyCliOnLeader), MSG_RECV_DEF(s_recv458, PartyCliOnPlayerAdd),
+    MSG_RECV_DEF(s_recv459, PartyCliOnPlayerFlag), MSG_RECV_DEF(s_recv460, PartyCliOnPlayerFlag),
+    MSG_RECV_DEF(s_recv461, PartyCliOnPlayerFlag), MSG_RECV_DEF(s_recv462, PartyCliOnPlayerFlag),
+    MSG_RECV_DEF(s_recv463, PartyCliOnPlayerRemove), MSG_RECV_DEF(s_recv464, PartyCliOnPlayerFlag),
+    MSG_RECV_DEF(s_recv465, PartyCliOnBuildBegin), MSG_RECV_DEF(s_recv466, PartyCliOnBuildEnd),
+    MSG_RECV_DEF(s_recv467, PartyCliOnServerDialogText), MSG_RECV_DEF(s_recv468, PartyCliOnObserverShown),
+    MSG_RECV_DEF(s_recv469, PartyCliOnAbortAnswer), MSG_RECV_DEF(s_recv470, PartyCliOnMissionList),
+    MSG_RECV_DEF(s_recv471, PartyCliOnRedirectOffered), MSG_RECV_DEF(s_recv472, PartyCliOnEngagement),
+    MSG_RECV_DEF(s_recv473, PartyCliOnExtraCount), MSG_RECV_DEF(s_recv474, PartyCliOnSearchRequest),
+    MSG_RECV_DEF(s_recv475, PartyCliOnSearchRequestEnded), MSG_RECV_DEF(s_recv476, PartyCliOnSearchEntry),
+    MSG_RECV_DEF(s_recv477, PartyCliOnSearchOwn), MSG_RECV_DEF(s_recv478, PartyCliOnSearchRemove),
+    MSG_RECV_DEF(s_recv479, PartyCliOnSearchSize), MSG_RECV_DEF(s_recv480, PartyCliOnSearchTypeFlags),
+    MSG_RECV_DEF(s_recv481, PartyCliOnRequestAnswer), MSG_RECV_DEF(s_recv482, PartyCliOnRequestAnswerText),
+    MSG_RECV_DEF(s_recv483, PartyCliOnRequestAnswerNotice), MSG_RECV_DEF(s_recv484, PartyCliOnNotice),
 };
 const MsgTables s_tables = {s_sendDefs, uint32_t(std::size(s_sendDefs)), s_recvDefs, uint32_t(std::size(s_recvDefs))};
 

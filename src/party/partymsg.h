@@ -4,6 +4,16 @@
 
 #include "net/msg/msg.h"
 
+// The message ids whose entries tell one message from another.
+const uint32_t PARTY_MSG_BATTLE_ADD = 434;
+const uint32_t PARTY_MSG_INVITE_OUT_ADDED = 451;
+const uint32_t PARTY_MSG_INVITE_OUT_REMOVED = 453;  // then 454 to 456
+const uint32_t PARTY_MSG_PLAYER_FLAG2_CLEARED = 459;
+const uint32_t PARTY_MSG_PLAYER_FLAG2_SET = 460;
+const uint32_t PARTY_MSG_PLAYER_FLAG0_SET = 461;
+const uint32_t PARTY_MSG_PLAYER_FLAG0_CLEARED = 462;
+const uint32_t PARTY_MSG_PLAYER_TOGGLE = 464;
+
 // The party tables of channel 0.
 const MsgTables* PartyMsgGetTables();
 

@@ -401,3 +401,4 @@ int TradeCliOnCompleted(const void*, void*) {
     EndTrade(UI_MSG_TRADE_COMPLETED);
     return 1;
 }
+

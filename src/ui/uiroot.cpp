@@ -8,7 +8,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
-#include "chat/chatinterim.h"
+#include "chat/chatcli.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frcontent.h"
@@ -116,7 +116,7 @@ void CreateRoot(uint32_t rootId) {
 }
 
 void DestroyRoot() {
-    ChatLogReset();
+    ChatCliShutdown();
     UiRootDestroyNetGraph();
     UiRootDestroyWindowButtons();
 }

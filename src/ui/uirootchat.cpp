@@ -1,7 +1,7 @@
 // The chat log's lines and state at the root frame (uiroot.h): the chat messages written to the
 // log, the log enabled in the world and queued outside it, and the name completions refreshed.
 #include "char/cli/chcliapi.h"
-#include "chat/chatinterim.h"
+#include "chat/chatcli.h"
 #include "comm/commcli.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
@@ -45,7 +45,7 @@ std::wstring Plain(const wchar_t* text) {
 void AddLine(uint32_t channel, const wchar_t* who, const wchar_t* text, uint32_t textId = UI_TEXT_CHAT_LINE) {
     if (!text || !TextValidateCoded(text))
         return;
-    ChatLogAddLine(TextEncodeArgs(textId, TEXT_PARAM_SEG1, who, TEXT_PARAM_SEG2, text, TEXT_PARAM_END), channel);
+    ChatCliLogAddLine(TextEncodeArgs(textId, TEXT_PARAM_SEG1, who, TEXT_PARAM_SEG2, text, TEXT_PARAM_END), channel);
 }
 
 void SubscribeAll(uint32_t rootId, const uint32_t* messages, size_t count) {
@@ -66,10 +66,10 @@ bool UiRootOnChatMessage(uint32_t rootId, uint32_t msgId, const void* data) {
     case UI_MSG_AGENT_INIT_REPORTING:
         for (uint32_t message : UI_WORLD_MESSAGES)
             FrameUnsubscribe(rootId, message);
-        ChatLogEnable();
+        ChatCliReleaseWhispers();
         return true;
     case UI_MSG_LOGOUT:
-        ChatLogDisable();
+        ChatCliHoldWhispers();
         MissionCliSendJoinCancel();
         SubscribeAll(rootId, UI_WORLD_MESSAGES, std::size(UI_WORLD_MESSAGES));
         return true;
@@ -79,7 +79,7 @@ bool UiRootOnChatMessage(uint32_t rootId, uint32_t msgId, const void* data) {
         FrameKillTimer(rootId, UI_ROOT_TIMER_REMINDER);
         if (!change.inWorld && !change.word)
             return true;
-        ChatLogResetEntries();
+        ChatCliStartup();
         SubscribeAll(rootId, UI_CHAT_MESSAGES, std::size(UI_CHAT_MESSAGES));
         FrameSetTimer(rootId, UI_ROOT_TIMER_REMINDER, UI_ROOT_REMINDER_SECONDS);
         return true;
@@ -87,7 +87,7 @@ bool UiRootOnChatMessage(uint32_t rootId, uint32_t msgId, const void* data) {
     case UI_MSG_CHAT_PRINT: {
         const CommChatPrint& line = *static_cast<const CommChatPrint*>(data);
         if (line.text && TextValidateCoded(line.text))
-            ChatLogAddLine(line.text, line.commType);
+            ChatCliLogAddLine(line.text, line.commType);
         return true;
     }
     case UI_MSG_CHAT_SERVER_MESSAGE: {
@@ -104,7 +104,7 @@ bool UiRootOnChatMessage(uint32_t rootId, uint32_t msgId, const void* data) {
                                                 TEXT_PARAM_STR2, Plain(line.tag).c_str(), TEXT_PARAM_END);
             AddLine(line.channel, who, line.text);
         } else {
-            ChatLogAddLine(TextEncodeArgs(UI_TEXT_CHAT_LINE, TEXT_PARAM_STR1, Plain(line.sender).c_str(),
+            ChatCliLogAddLine(TextEncodeArgs(UI_TEXT_CHAT_LINE, TEXT_PARAM_STR1, Plain(line.sender).c_str(),
                                           TEXT_PARAM_SEG2, line.text, TEXT_PARAM_END),
                            line.channel);
         }
@@ -122,7 +122,7 @@ bool UiRootOnChatMessage(uint32_t rootId, uint32_t msgId, const void* data) {
     }
     for (uint32_t message : UI_NAME_MESSAGES) {
         if (msgId == message) {
-            ChatEditRefreshNames();
+            ChatCliRebuildNames();
             return true;
         }
     }

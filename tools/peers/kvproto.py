@@ -297,3 +297,14 @@ GAME_CLIENT.update({i: parse_definition(t) for i, t in {
     115: "u32 u32 u16 u8", 117: "u16 u32 u32", 118: "", 119: "", 120: "", 121: "u8", 122: "u32 u32",
     123: "u32 u16 u8", 124: "u32", 125: "u8 u32", 126: "u16 u32", 127: "", 128: "", 130: "u8 u8", 131: "u16",
     132: "u16 u16 u16[0-4] u8 u8 u8"}.items()})
+# The party requests, as the game server reads them.
+GAME_CLIENT.update({i: parse_definition(t) for i, t in {
+    150: "", 151: "", 152: "", 153: "u8", 154: "u16", 155: "u16", 156: "u16", 157: "u16", 158: "u16", 159: "s[20]",
+    160: "", 161: "", 162: "u8 s[64]", 163: "u8", 164: "u16 u32 u8", 165: "", 166: "u16", 167: "u16",
+    168: "u8 s[32] u16", 169: "", 170: "u16", 171: "u16", 172: "u8",
+    173: "u8", 174: "b[16] u8", 175: "u16 u8 u16 u8 u8", 176: "u8"}.items()})
+# The guild requests, as the game server reads them.
+GAME_CLIENT.update({i: parse_definition(t) for i, t in {
+    177: "u32 s[20]", 178: "u32 s[20]", 179: "u32 s[32] u8", 180: "u32 b[16] u8", 181: "u32 b[16] u8", 182: "u32 s[20]",
+    183: "u32 u16", 184: "u32 s[20]", 185: "u32", 186: "u32", 187: "u32 s[20]", 188: "u32 s[256]",
+    189: "u32 u8 s[32]"}.items()})

@@ -59,6 +59,22 @@ public:
         m_freeArray.Add(index);
     }
 
+    // The next object in use from id `*cursor` on, the cursor moved past it; null at the end.
+    T* Next(uint32_t* cursor) const {
+        while (*cursor < m_refArray.Count()) {
+            if (T* object = m_refArray[(*cursor)++])
+                return object;
+        }
+        return nullptr;
+    }
+
+    // Releases every id; the objects belong to the caller.
+    void Clear() {
+        m_refArray.Clear();
+        m_freeArray.Clear();
+        m_refArray.Add(nullptr);
+    }
+
 private:
     TArray<T*> m_refArray;
     TArray<uint32_t> m_freeArray;

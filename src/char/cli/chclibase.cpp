@@ -12,7 +12,7 @@
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
 #include "mission/missioncli.h"
-#include "mission/missioninterim.h"
+#include "mission/missionscore.h"
 #include "party/partycli.h"
 
 namespace {

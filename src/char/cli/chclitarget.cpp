@@ -52,8 +52,8 @@ uint32_t Relation(CharCliContext* context, const CharCliChar* target, uint32_t f
 
 bool InOwnParty(const CharCliChar* target) {
     if (target->IsPlayer())
-        return PartyCliOwnPartyHasPlayer(target->m_classWord & ~CHAR_CLASS_BASE_MASK) != 0;
-    return PartyCliOwnPartyHasAgent(target->m_agent) != 0;
+        return PartyCliPartyFindMemberByPlayer(0, target->m_classWord & ~CHAR_CLASS_BASE_MASK) != nullptr;
+    return PartyCliPartyFindMemberByAgent(0, target->m_agent) != nullptr;
 }
 
 bool IsOwnDeadPet(const CharCliChar* target, const CharCliChar* controlled) {

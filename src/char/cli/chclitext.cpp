@@ -8,7 +8,7 @@
 #include "char/cli/chcliint.h"
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
-#include "friend/friendinterim.h"
+#include "friend/friendcli.h"
 #include "mission/missioncli.h"
 #include "net/msg/msg.h"
 

@@ -7,7 +7,7 @@
 #include "engine/agent/agenttimer.h"
 #include "engine/frame/frame.h"
 #include "mission/missioncli.h"
-#include "mission/missioninterim.h"
+#include "mission/missionscore.h"
 #include "party/partycli.h"
 
 namespace {

@@ -20,6 +20,9 @@
 
 typedef uint32_t TextId;
 
+// The text id that stands for no text: tables of text ids hold it where an entry has none.
+const TextId TEXTSTRS = 100298;
+
 const wchar_t TERM_FINAL = 0;
 const wchar_t TERM_INTERMEDIATE = 1;
 const wchar_t CONCAT_CODED = 2;
@@ -123,6 +126,10 @@ public:
 // 1 when `text` is a coded string that begins with an item and validates to its terminator, else
 // 0: the check for coded strings from the servers or stored by players before anything uses them.
 uint32_t TextValidateCoded(const wchar_t* text);
+
+// The first character of `text` that a literal parameter cannot carry (one below
+// STRING_CHAR_FIRST), 0 when there is none: the check for server texts before they are encoded.
+wchar_t TextLiteralUnfit(const wchar_t* text);
 
 // --- Context, string files and cache ----------------------------------------------------------
 

@@ -211,3 +211,11 @@ uint64_t ITextReadKey(const wchar_t** data) {
             return value;
     }
 }
+
+wchar_t TextLiteralUnfit(const wchar_t* text) {
+    for (; *text; ++text) {
+        if (*text < STRING_CHAR_FIRST)
+            return *text;
+    }
+    return 0;
+}

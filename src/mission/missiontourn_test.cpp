@@ -1,0 +1,183 @@
+// The tournaments through their receive entries: batches that keep the old table readable, entries,
+// stage matches and their requests, the reminder, and what is dropped of a server's mistakes.
+#include "mission/missiontourn.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/rtl/prop.h"
+#include "base/rtl/time.h"
+#include "const/constmission.h"
+#include "engine/frame/frame.h"
+#include "engine/frame/frameint.h"
+#include "mission/missionmsg.h"
+#include "testkit/logcapture.h"
+
+namespace {
+
+const uint32_t UI_MSG_BATTLES_CHANGED = 0x10000114;
+const uint32_t UI_MSG_REMINDER = 0x1000013B;
+const uint32_t UI_MSG_TABLE_CHANGED = 0x1000015B;
+const uint32_t UI_MSG_MATCHES_CHANGED = 0x1000015C;
+
+std::vector<std::string>* s_tournPosts = nullptr;
+
+uint32_t TournProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (!s_tournPosts)
+        return FrameDefProc(hdr, data, result);
+    const uint32_t* words = static_cast<const uint32_t*>(data);
+    switch (hdr->msgId) {
+    case UI_MSG_BATTLES_CHANGED:
+        s_tournPosts->push_back("battles");
+        return 0;
+    case UI_MSG_TABLE_CHANGED:
+        s_tournPosts->push_back("table");
+        return 0;
+    case UI_MSG_MATCHES_CHANGED:
+        s_tournPosts->push_back("matches " + std::to_string(words[0]) + " " + std::to_string(words[1]));
+        return 0;
+    case UI_MSG_REMINDER: {
+        const uint32_t* after = reinterpret_cast<const uint32_t*>(static_cast<const char*>(data) + sizeof(void*));
+        s_tournPosts->push_back("reminder " + std::to_string(after[0]) + " " + std::to_string(after[1]) + " " +
+                                std::to_string(after[2]));
+        return 0;
+    }
+    default:
+        return FrameDefProc(hdr, data, result);
+    }
+}
+
+class MissionTournTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
+        PropContextSet(m_context);
+        TimeSetContextTime(TIME_FILE_TIME_2001 + 1000000000ull, 1000);
+        IFrameUiScaleUpdate(1024, 768);
+        IFrameRootCreate();
+        m_listener = FrameCreate(0, 0, 0, TournProc, nullptr, nullptr);
+        for (uint32_t id : {UI_MSG_BATTLES_CHANGED, UI_MSG_REMINDER, UI_MSG_TABLE_CHANGED, UI_MSG_MATCHES_CHANGED})
+            FrameSubscribe(m_listener, id);
+        s_tournPosts = &m_posts;
+    }
+    void TearDown() override {
+        s_tournPosts = nullptr;
+        FrameDestroy(m_listener);
+        IFrameRootDestroy();
+        IFrameReleaseParkedIds();
+        PropContextSet(nullptr);
+        PropContextDestroy(m_context);
+    }
+    static void Receive(std::vector<uint32_t> words) {
+        words.resize(512);
+        const MsgTables* tables = MissionMsgGetTables();
+        for (uint32_t i = 0; i < tables->recvCount; ++i) {
+            if (tables->recvDefs[i].fields[0] == words[0]) {
+                tables->recvDefs[i].dispatch(words.data(), nullptr);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no receive entry " << words[0];
+    }
+    // Message 0x170 (or 0x173) of tournament `id` in `state`, due in `delay` seconds, relevant on
+    // maps of type 4 (selector 1).
+    static void Tournament(uint32_t id, uint32_t state = 1, uint32_t delay = 600, uint32_t msg = 0x170) {
+        std::vector<uint32_t> words = {msg, id, 1, 5000, 1, 0, 2, 3, delay};
+        for (uint32_t i = 4; i <= 13; ++i)
+            words.push_back(i);
+        words.insert(words.end(), {14, 16, 15, 17, state});
+        Receive(words);
+    }
+    static void Entry(uint32_t key, uint32_t value, uint32_t kind = 1) { Receive({0x174, key, value, kind, 'E'}); }
+    std::vector<std::string> Posts() {
+        std::vector<std::string> posts;
+        posts.swap(m_posts);
+        return posts;
+    }
+
+    PropContext* m_context = nullptr;
+    uint32_t m_listener = 0;
+    std::vector<std::string> m_posts;
+};
+
+TEST_F(MissionTournTest, ABatchKeepsTheOldTableUntilItEnds) {
+    Tournament(3);
+    EXPECT_EQ(Posts(), std::vector<std::string>{"table"});
+    Receive({0x16E});
+    Tournament(4);
+    EXPECT_NE(MissionCliTournGetEntry(3), nullptr) << "the old table is read meanwhile";
+    EXPECT_EQ(MissionCliTournGetEntry(4), nullptr);
+    EXPECT_EQ(Posts(), std::vector<std::string>{});
+    Receive({0x16F});
+    EXPECT_EQ(Posts(), (std::vector<std::string>{"battles", "table"}));
+    EXPECT_EQ(MissionCliTournGetEntry(3), nullptr);
+    ASSERT_NE(MissionCliTournGetEntry(4), nullptr);
+    EXPECT_EQ(MissionCliTournGetEntry(4)->values[16], 16u);
+    EXPECT_EQ(MissionCliGetTournamentCount(), 1u);
+    uint32_t cursor = 0;
+    EXPECT_EQ(MissionCliTournNext(&cursor)->id, 4u);
+    EXPECT_EQ(MissionCliTournNext(&cursor), nullptr);
+}
+
+TEST_F(MissionTournTest, MistakenBatchesAndUnknownTournamentsAreLoggedAndDropped) {
+    Tournament(3);
+    CTestLogCapture capture;
+    Receive({0x16F});  // alone
+    Receive({0x16E});
+    Receive({0x16E});  // twice
+    Receive({0x171, 9});
+    Receive({0x172, 9});
+    Tournament(9, 1, 600, 0x173);
+    Tournament(0x10000);
+    EXPECT_EQ(capture.Lines().size(), 6u);
+    Receive({0x16F});
+    EXPECT_EQ(MissionCliGetTournamentCount(), 0u) << "the batch was empty";
+}
+
+TEST_F(MissionTournTest, EntriesAndStageMatches) {
+    Tournament(3);
+    Entry(3, 7);
+    Entry(3, 8);
+    EXPECT_EQ(MissionCliTournGetEntryValue(3), 7u);
+    Receive({0x175, 3, 0});  // any value
+    EXPECT_EQ(MissionCliTournGetEntryValue(3), 8u);
+    Receive({0x176, 3, 9, 1, 'N'});
+    EXPECT_EQ(MissionCliTournGetEntryValue(3), 9u);
+    EXPECT_EQ(MissionCliTournGetEntryValue(4), 0u);
+    std::vector<uint32_t> match = {0x177, 5, 'M'};
+    match.resize(3 + 31 + 3);
+    match.push_back(0xFFFF);
+    for (uint32_t i = 2; i <= 17; ++i)
+        match.push_back(i);
+    Receive(match);
+    Receive(match);
+    Receive({0x178, 3, 2, 11});
+    ASSERT_EQ(MissionCliTournGetMatchCount(3, 2), 2u);
+    const MissionCliTournMatch* second = MissionCliTournGetMatch(3, 2, 1);
+    EXPECT_EQ(second->values[1], -1);
+    EXPECT_EQ(second->values[6], 7) << "m7";
+    EXPECT_EQ(second->values[7], 6) << "m6";
+    EXPECT_EQ(second->sequence, 2u);
+    EXPECT_STREQ(second->name, L"M");
+    EXPECT_EQ(MissionCliTournGetMatch(3, 1, 0), nullptr);
+    // A request within two seconds answers the time since the last and sends nothing.
+    TimeAdvance(1500);
+    EXPECT_EQ(MissionCliTournRequestMatches(3, 2), 1500u);
+    TimeAdvance(500);
+    EXPECT_EQ(MissionCliTournRequestMatches(3, 2), 0u);
+    EXPECT_EQ(MissionCliTournRequestMatches(3, 2), 0u + 0u) << "asked just now";
+}
+
+TEST_F(MissionTournTest, NoReminderShowsOnMapsOfOtherTypes) {
+    // Map 1 is of type 1: tournaments remind on maps of types 4 and 15 only.
+    ASSERT_EQ(ConstMissionGetClientData(1)->kind, 1u);
+    Receive({408, 12, 1, 1, 4, 2, 0});
+    Tournament(3, 1, 600);
+    Entry(3, 1, 1);
+    for (const std::string& post : Posts())
+        EXPECT_EQ(post.find("reminder"), std::string::npos) << post;
+}
+
+}  // namespace
