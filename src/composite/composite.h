@@ -54,6 +54,34 @@ void CompositeUpdate();
 typedef uint32_t (*CompositeConfigProc)(const char* name, uint32_t defaultValue);
 void CompositeSetConfigSource(CompositeConfigProc proc);
 
+// --- What composites ask of the game clients ---
+
+// The character client links above the composites, so monster composites ask it through this
+// source, which it hands over as it starts. Until then monsters have no class, parts or model
+// parameters.
+struct CompositeMonsterClass {
+    uint32_t modelFileId;  // 0: none
+    uint32_t skinFileId;   // the skin texture (blit 0), 0 for none
+    uint32_t flags;        // the class flags
+};
+struct CompositeCharSource {
+    // The files and flags of monster class word `classWord`; false, zeroed, for an unknown class.
+    bool (*getClass)(uint32_t classWord, CompositeMonsterClass* out);
+    // The class flags of the character of agent `agent`; 0 for no character.
+    uint32_t (*getAgentClassFlags)(uint32_t agent);
+    // The model parameters of a character: byte 3 the size in percent, bytes 0..2 the signed hue,
+    // saturation and value shifts of its skin.
+    uint32_t (*getModelParams)(uint32_t agent);
+    // From `*iterator` on, the next composite id of the character's parts: 1 with `*id` and the
+    // iterator past it, 0 at the end.
+    uint32_t (*enumCompositeData)(uint32_t agent, uint32_t* iterator, uint32_t* id);
+};
+void CompositeSetCharSource(const CompositeCharSource* source);
+
+// Whether the current map is an outpost (the mission client's answer; no until it is set).
+typedef bool (*CompositeOutpostProc)();
+void CompositeSetOutpostSource(CompositeOutpostProc proc);
+
 // --- Composites ---
 
 // A composite of model file `modelFileId` and, when non-zero, geometry file `geometryFileId` on
@@ -61,6 +89,17 @@ void CompositeSetConfigSource(CompositeConfigProc proc);
 // (may be null) receives 1.0.
 HComposite CompositeCreate(uint32_t modelFileId, uint32_t geometryFileId, const float position[3], HModel* model,
                            float* scale);
+
+// A composite of monster class word `monsterClass` as agent `agent` shows it: the class's model,
+// the agent's parts on its skeleton when the class is built of parts, its skin shifted by the
+// agent's model parameters and its size. `*model` (non-null) receives a new handle to its model,
+// `*scale` (may be null) the size. A class without a model file gives an empty model.
+HComposite CompositeCreateMonster(uint32_t agent, uint32_t monsterClass, const float position[3], HModel* model,
+                                  float* scale);
+
+// Adds to the model of `comp` (non-null) the parts of agent `agent` (non-zero) when its class is
+// built of parts.
+void CompositeAddAgentGeometry(HComposite comp, uint32_t agent);
 
 // Player composite creation flags.
 const uint32_t COMPOSITE_FLAG_ALT_SKELETON = 0x1;  // the alternate skeleton list

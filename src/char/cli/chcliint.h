@@ -424,6 +424,9 @@ CharCliAgentPools* ICharCliGetPools(CharCliContext* context, uint32_t agent);
 
 // The client character of `agent`, null when the agent is unknown or not a character.
 CharCliChar* ICharCliFindChar(AgentId agent);
+
+// Hands the composite models, which link below the character client, what they ask of it.
+void ICharCliAnswerComposites();
 // Whether `agent` is one of the gadget client's agents.
 bool ICharCliIsGadget(AgentId agent);
 
