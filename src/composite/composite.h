@@ -167,6 +167,11 @@ void CompositeClearTabard(HCompositePlayer comp);
 // with the summary zeroed, when there is neither.
 bool CompositeGetSummary(HCompositePlayer comp, CompositeSummary* summary);
 
+// A model of composite item `itemId` (non-zero, a composite item) on its own, for the controlled
+// player's sex: its stand-alone model, else its geometry on its profession's skeleton with its
+// textures and colour. An item without either gives an empty model.
+HModel CompositeCreateItemModel(uint32_t itemId, const float position[3]);
+
 // --- Tabard textures ---
 
 // An empty tabard texture at `resolution`, for a preview.

@@ -228,6 +228,10 @@ bool CompositeGetSummary(HCompositePlayer comp, CompositeSummary* summary) {
     return true;
 }
 
+HModel CompositeCreateItemModel(uint32_t itemId, const float position[3]) {
+    return CICompositePlayer::CreateItemModel(s_controlledPlayer, itemId, position);
+}
+
 uint32_t CompositeGetGeometry(uint32_t id) {
     return CICompositePlayer::GetCompositeGeometry(id, s_controlledPlayer);
 }
