@@ -172,6 +172,22 @@ bool CompositeGetSummary(HCompositePlayer comp, CompositeSummary* summary);
 // textures and colour. An item without either gives an empty model.
 HModel CompositeCreateItemModel(uint32_t itemId, const float position[3]);
 
+// --- Icons (UI textures) ---
+
+// The icon of model file `fileId`, or with ITEM_FLAG_COMPOSITE in `itemFlags` of composite item
+// `fileId` (its geometry for the controlled player's sex), tinted by `color` and `material` where
+// the icon's mask lets the tint show. A new texture: white without a model file, the default icon
+// when the model has none.
+HGrTexture LoadUiTexture(uint32_t fileId, uint32_t itemFlags, uint32_t color, uint32_t material);
+// LoadUiTexture of model file `fileId` (non-zero), untinted.
+HGrTexture CompositeLoadUiTexture(uint32_t fileId);
+// LoadUiTexture of `fileId` (non-zero with ITEM_FLAG_COMPOSITE) and `itemFlags`, untinted.
+HGrTexture CompositeLoadUiTextureFlags(uint32_t fileId, uint32_t itemFlags);
+// LoadUiTexture of `fileId` (non-zero with ITEM_FLAG_COMPOSITE) tinted by `color` and `material`.
+HGrTexture CompositeLoadUiTextureColored(uint32_t fileId, uint32_t itemFlags, uint32_t color, uint32_t material);
+// The icon of item `itemId` (non-zero) as the item client describes it.
+HGrTexture CompositeLoadItemUiTexture(uint32_t itemId);
+
 // --- Tabard textures ---
 
 // An empty tabard texture at `resolution`, for a preview.
