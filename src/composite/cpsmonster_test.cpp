@@ -16,6 +16,7 @@
 #include "engine/model/mdlinst.h"
 #include "engine/model/mdlload.h"
 #include "engine/model/mdltest_test.h"
+#include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
 
 namespace {
@@ -319,6 +320,48 @@ TEST_F(CpsMonster, AClassWithoutAModelFileShowsAnEmptyModel) {
     // Without the character client nothing is known of any class.
     CompositeSetCharSource(nullptr);
     EXPECT_EQ(L"", CpsMonFileName(Create(72)));
+}
+
+// Streams of calls as server values drive them: class records, model parameters, parts, class
+// words and item icons. Each step is 16 bytes: the call, an agent, a class, a count, three words.
+TEST_F(CpsMonster, FuzzedCallStreamsNeverCrashOrAssert) {
+    ModelSetKeepUnused(0);  // every file id the stream names would stay loaded
+    PutParts(2);
+    std::string stream;
+    const uint32_t steps[][4] = {
+        {0x00000700, CPSMON_SKELETON_FILE, CPSMON_SKIN_FILE, 0x8004}, {0x02070101, 0x96F60A14, 4, CPSMON_PART_FILE},
+        {0x00070102, 0, 0, 0},                                        {0x00070103, 0, 0, 0},
+        {0x00000005, 1, 0, 0},                                        {0x00070202, 0, 0, 0},
+        {0x00000004, 0, 0, 0},                                        {0x03000006, CPSMON_SKELETON_FILE, ITEM_FLAG_DYED, 2},
+    };
+    for (const auto& step : steps)
+        stream.append(reinterpret_cast<const char*>(step), sizeof(step));
+    TestFuzz({stream}, 0x60B1, 8, [this](const uint8_t* data, size_t bytes) {
+        for (size_t at = 0; at + 16 <= bytes; at += 16) {
+            uint32_t words[4];
+            std::memcpy(words, data + at, sizeof(words));
+            uint32_t agent = words[0] >> 8 & 0xFF;
+            uint32_t classWord = 0x20000000 | (words[0] >> 16 & 0xFF);
+            uint32_t count = words[0] >> 24;
+            switch (words[0] % 7) {
+            case 0: CpsMon().classes[classWord] = {words[1], words[2], words[3]}; break;
+            case 1:
+                CpsMon().params[agent] = words[1];
+                CpsMon().classFlags[agent] = words[2];
+                CpsMon().parts[agent] = std::vector<uint32_t>(count % 12, words[3]);
+                break;
+            case 2: Create(agent, words[1] & 1 ? classWord : words[2]); break;
+            case 3:
+                if (!m_handles.empty() && agent)
+                    CompositeAddAgentGeometry(m_handles.back(), agent);
+                break;
+            case 4: CloseAll(); break;
+            case 5: CpsMon().outpost = words[1] & 1; break;
+            case 6: HandleClose(LoadUiTexture(words[1], words[2], uint16_t(words[3]), count)); break;
+            }
+        }
+        CloseAll();
+    });
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ HGrTexture Tint(HGrTexture icon, HGrTexture mask, const ConstColorInfo& shift) {
 
 HGrTexture LoadUiTexture(uint32_t fileId, uint32_t itemFlags, uint32_t color, uint32_t material) {
     uint32_t modelFileId = (itemFlags & ITEM_FLAG_COMPOSITE) ? CompositeGetGeometry(fileId) : fileId;
-    if (!modelFileId) {
+    // Item data comes from the game server: an id that names no file has no geometry either.
+    if (!ICompositeIsFileId(modelFileId)) {
         LogMsg(2, "LoadUiTexture(): Composite %u does not have geometry.", fileId);
         return GrTextureCreateSolid(NO_GEOMETRY_COLOR);
     }

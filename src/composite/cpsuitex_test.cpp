@@ -173,12 +173,21 @@ TEST_F(CpsUiTexture, AModelWithoutIconShowsTheDefaultIcon) {
     }
 }
 
-TEST_F(CpsUiTexture, ACompositeItemWithoutGeometryIsWhite) {
-    CTestLogCapture log;
-    HGrTexture icon = CompositeLoadUiTextureFlags(5, ITEM_FLAG_COMPOSITE);
-    EXPECT_EQ(0xFFFFFFFFu, CpsUiAt(CpsUiPixels(icon), 1, 1));  // a solid texture is one 4 x 4 block
-    EXPECT_TRUE(CpsUiLogged(log, L"LoadUiTexture(): Composite 5 does not have geometry."));
-    HandleClose(icon);
+TEST_F(CpsUiTexture, AnItemWithoutGeometryIsWhite) {
+    const struct {
+        uint32_t fileId, flags;
+        const wchar_t* logged;
+    } cases[] = {
+        {5, ITEM_FLAG_COMPOSITE, L"LoadUiTexture(): Composite 5 does not have geometry."},
+        {0xFFFFFFF0, 0, L"LoadUiTexture(): Composite 4294967280 does not have geometry."},  // no file id
+    };
+    for (const auto& c : cases) {
+        CTestLogCapture log;
+        HGrTexture icon = CompositeLoadUiTextureFlags(c.fileId, c.flags);
+        EXPECT_EQ(0xFFFFFFFFu, CpsUiAt(CpsUiPixels(icon), 1, 1));  // a solid texture is one 4 x 4 block
+        EXPECT_TRUE(CpsUiLogged(log, c.logged)) << c.fileId;
+        HandleClose(icon);
+    }
 }
 
 }  // namespace
