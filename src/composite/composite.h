@@ -54,6 +54,34 @@ void CompositeUpdate();
 typedef uint32_t (*CompositeConfigProc)(const char* name, uint32_t defaultValue);
 void CompositeSetConfigSource(CompositeConfigProc proc);
 
+// --- What composites ask of the game clients ---
+
+// The character client links above the composites, so monster composites ask it through this
+// source, which it hands over as it starts. Until then monsters have no class, parts or model
+// parameters.
+struct CompositeMonsterClass {
+    uint32_t modelFileId;  // 0: none
+    uint32_t skinFileId;   // the skin texture (blit 0), 0 for none
+    uint32_t flags;        // the class flags
+};
+struct CompositeCharSource {
+    // The files and flags of monster class word `classWord`; false, zeroed, for an unknown class.
+    bool (*getClass)(uint32_t classWord, CompositeMonsterClass* out);
+    // The class flags of the character of agent `agent`; 0 for no character.
+    uint32_t (*getAgentClassFlags)(uint32_t agent);
+    // The model parameters of a character: byte 3 the size in percent, bytes 0..2 the signed hue,
+    // saturation and value shifts of its skin.
+    uint32_t (*getModelParams)(uint32_t agent);
+    // From `*iterator` on, the next composite id of the character's parts: 1 with `*id` and the
+    // iterator past it, 0 at the end.
+    uint32_t (*enumCompositeData)(uint32_t agent, uint32_t* iterator, uint32_t* id);
+};
+void CompositeSetCharSource(const CompositeCharSource* source);
+
+// Whether the current map is an outpost (the mission client's answer; no until it is set).
+typedef bool (*CompositeOutpostProc)();
+void CompositeSetOutpostSource(CompositeOutpostProc proc);
+
 // --- Composites ---
 
 // A composite of model file `modelFileId` and, when non-zero, geometry file `geometryFileId` on
@@ -62,11 +90,16 @@ void CompositeSetConfigSource(CompositeConfigProc proc);
 HComposite CompositeCreate(uint32_t modelFileId, uint32_t geometryFileId, const float position[3], HModel* model,
                            float* scale);
 
-// The composite of monster `agent` of class word `monsterClass` at `position`; `*model` and
-// `*scale` (each may be null) receive a new handle to its model and its scale. Interim: the
-// monster class models are not kept yet: null, with no model and scale 1.
+// A composite of monster class word `monsterClass` as agent `agent` shows it: the class's model,
+// the agent's parts on its skeleton when the class is built of parts, its skin shifted by the
+// agent's model parameters and its size. `*model` (non-null) receives a new handle to its model,
+// `*scale` (may be null) the size. A class without a model file gives an empty model.
 HComposite CompositeCreateMonster(uint32_t agent, uint32_t monsterClass, const float position[3], HModel* model,
                                   float* scale);
+
+// Adds to the model of `comp` (non-null) the parts of agent `agent` (non-zero) when its class is
+// built of parts.
+void CompositeAddAgentGeometry(HComposite comp, uint32_t agent);
 
 // Player composite creation flags.
 const uint32_t COMPOSITE_FLAG_ALT_SKELETON = 0x1;  // the alternate skeleton list
@@ -133,6 +166,27 @@ void CompositeClearTabard(HCompositePlayer comp);
 // Fills `*summary` (non-null) from `comp`, or the controlled player when `comp` is null; false,
 // with the summary zeroed, when there is neither.
 bool CompositeGetSummary(HCompositePlayer comp, CompositeSummary* summary);
+
+// A model of composite item `itemId` (non-zero, a composite item) on its own, for the controlled
+// player's sex: its stand-alone model, else its geometry on its profession's skeleton with its
+// textures and colour. An item without either gives an empty model.
+HModel CompositeCreateItemModel(uint32_t itemId, const float position[3]);
+
+// --- Icons (UI textures) ---
+
+// The icon of model file `fileId`, or with ITEM_FLAG_COMPOSITE in `itemFlags` of composite item
+// `fileId` (its geometry for the controlled player's sex), tinted by `color` and `material` where
+// the icon's mask lets the tint show. A new texture: white without a model file, the default icon
+// when the model has none.
+HGrTexture LoadUiTexture(uint32_t fileId, uint32_t itemFlags, uint32_t color, uint32_t material);
+// LoadUiTexture of model file `fileId` (non-zero), untinted.
+HGrTexture CompositeLoadUiTexture(uint32_t fileId);
+// LoadUiTexture of `fileId` (non-zero with ITEM_FLAG_COMPOSITE) and `itemFlags`, untinted.
+HGrTexture CompositeLoadUiTextureFlags(uint32_t fileId, uint32_t itemFlags);
+// LoadUiTexture of `fileId` (non-zero with ITEM_FLAG_COMPOSITE) tinted by `color` and `material`.
+HGrTexture CompositeLoadUiTextureColored(uint32_t fileId, uint32_t itemFlags, uint32_t color, uint32_t material);
+// The icon of item `itemId` (non-zero) as the item client describes it.
+HGrTexture CompositeLoadItemUiTexture(uint32_t itemId);
 
 // --- Tabard textures ---
 

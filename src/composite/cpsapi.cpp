@@ -103,12 +103,26 @@ HComposite CompositeCreate(uint32_t modelFileId, uint32_t geometryFileId, const 
     return CreateHandle(composite);
 }
 
-HComposite CompositeCreateMonster(uint32_t, uint32_t, const float[3], HModel* model, float* scale) {
-    if (model)
-        *model = nullptr;
+HComposite CompositeCreateMonster(uint32_t agent, uint32_t monsterClass, const float position[3], HModel* model,
+                                  float* scale) {
+    ASSERT(model);
+    float size = 1.0f;
+    CIComposite* composite =
+        MemNewObject<CICompositeMonster>(__FILE__, __LINE__, agent, monsterClass, position, &size);
+    *model = HandleDuplicate(composite->m_model);
     if (scale)
-        *scale = 1.0f;
-    return nullptr;
+        *scale = size;
+    return CreateHandle(composite);
+}
+
+void CompositeAddAgentGeometry(HComposite comp, uint32_t agent) {
+    ASSERT_MSG(agent, "agentId");
+    CIComposite* composite = CompositeOf(comp);
+    if (!(ICompositeGetAgentClassFlags(agent) & COMPOSITE_CLASS_FLAG_PARTS))
+        return;
+    uint32_t ids[COMPOSITE_AGENT_PARTS];
+    if (uint32_t count = ICompositeCollectAgentParts(agent, ids))
+        ModelAddGeometryIds(composite->m_model, count, ids, nullptr);
 }
 
 HCompositePlayer CompositeCreatePlayer(uint32_t flags, uint32_t resolution, uint32_t appearance,
@@ -212,6 +226,10 @@ bool CompositeGetSummary(HCompositePlayer comp, CompositeSummary* summary) {
     }
     player->GetSummary(summary);
     return true;
+}
+
+HModel CompositeCreateItemModel(uint32_t itemId, const float position[3]) {
+    return CICompositePlayer::CreateItemModel(s_controlledPlayer, itemId, position);
 }
 
 uint32_t CompositeGetGeometry(uint32_t id) {

@@ -22,15 +22,28 @@ const uint32_t HALF_KEY_BIT = 0x80000000u;
 const uint32_t SOLID_COLOR = 0xFF808080u;
 const uint32_t SOLID_SIDE = 4;
 
-THashTable<CacheEntry, THashKeyVal<uint32_t>>& Textures() {
-    static THashTable<CacheEntry, THashKeyVal<uint32_t>> s_textures(PriqLinkOffset(&CacheEntry::hashLink));
+typedef THashTable<CacheEntry, THashKeyVal<uint32_t>> CacheTable;
+
+CacheTable& Textures() {
+    static CacheTable s_textures(PriqLinkOffset(&CacheEntry::hashLink));
     return s_textures;
 }
 
-void FreeEntry(CacheEntry* entry) {
-    Textures().Remove(entry);
+// Keyed by monster class word.
+CacheTable& Skins() {
+    static CacheTable s_skins(PriqLinkOffset(&CacheEntry::hashLink));
+    return s_skins;
+}
+
+void FreeEntry(CacheTable& table, CacheEntry* entry) {
+    table.Remove(entry);
     HandleClose(entry->texture);
     MemDeleteObject(entry);
+}
+
+void FreeAll(CacheTable& table) {
+    while (CacheEntry* entry = table.Head())
+        FreeEntry(table, entry);
 }
 
 bool IsPowerOfTwo(uint32_t value) {
@@ -94,7 +107,7 @@ HGrTexture CompositeCacheGetTexture(uint32_t fileId, uint32_t mode, bool* placeh
 
     CacheEntry* entry = Textures().Find(key);
     if (entry && entry->placeholder && exists) {
-        FreeEntry(entry);
+        FreeEntry(Textures(), entry);
         entry = nullptr;
     }
     if (!entry) {
@@ -120,7 +133,22 @@ HGrTexture CompositeCacheGetTexture(uint32_t fileId, uint32_t mode, bool* placeh
     return GrTextureDuplicate(entry->texture);
 }
 
+HGrTexture CompositeCacheFindSkin(uint32_t monsterClass) {
+    CacheEntry* entry = Skins().Find(monsterClass);
+    return entry ? HandleDuplicate(entry->texture) : nullptr;
+}
+
+void CompositeCacheAddSkin(uint32_t monsterClass, HGrTexture texture) {
+    ASSERT(texture);
+    if (CacheEntry* old = Skins().Find(monsterClass))
+        FreeEntry(Skins(), old);
+    CacheEntry* entry = MemNewObject<CacheEntry>(__FILE__, __LINE__);
+    entry->key.m_value = monsterClass;
+    entry->texture = HandleDuplicate(texture);
+    Skins().Add(entry, THashKeyVal<uint32_t>::Hash(monsterClass));
+}
+
 void CompositeCacheFlush() {
-    while (CacheEntry* entry = Textures().Head())
-        FreeEntry(entry);
+    FreeAll(Textures());
+    FreeAll(Skins());
 }

@@ -8,6 +8,7 @@
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/list.h"
+#include "composite/composite.h"
 #include "const/constitem.h"
 #include "engine/model/model.h"
 #include "item/itemcli.h"
@@ -84,6 +85,8 @@ class CICompositeMonster : public CIComposite {
 public:
     // From model file `modelFileId` and, when non-zero, one geometry file on its skeleton.
     CICompositeMonster(uint32_t modelFileId, uint32_t geometryFileId, const float position[3]);
+    // Monster class word `monsterClass` as agent `agent` shows it, scaled by the agent's size.
+    CICompositeMonster(uint32_t agent, uint32_t monsterClass, const float position[3], float* scale);
 };
 
 // Every composite, and those with pending work in the order they asked for it.
@@ -95,6 +98,26 @@ void ICompositeGetItemData(uint32_t itemId, ItemCliData* data);
 
 // The game server's configuration value `name`, `defaultValue` without a source.
 uint32_t ICompositeConfigGet(const char* name, uint32_t defaultValue);
+
+// The character client's answers (CompositeSetCharSource); without a source, none.
+bool ICompositeGetMonsterClass(uint32_t classWord, CompositeMonsterClass* out);
+uint32_t ICompositeGetAgentClassFlags(uint32_t agent);
+uint32_t ICompositeGetModelParams(uint32_t agent);
+// Whether the current map is an outpost (CompositeSetOutpostSource); no without a source.
+bool ICompositeIsOutpost();
+
+// The class flag of characters built of parts (their composite ids) on the class model's skeleton.
+const uint32_t COMPOSITE_CLASS_FLAG_PARTS = 0x4;
+// The most parts a character's model takes.
+const uint32_t COMPOSITE_AGENT_PARTS = 8;
+// The composite ids of agent `agent`'s parts into `ids`, at most COMPOSITE_AGENT_PARTS; their
+// count. Ids that name no file and those past the most are logged and left out.
+uint32_t ICompositeCollectAgentParts(uint32_t agent, uint32_t ids[COMPOSITE_AGENT_PARTS]);
+
+// Whether a file id from outside names an archive file.
+inline bool ICompositeIsFileId(uint32_t id) {
+    return id && id <= FILE_ID_NAME_LAST;
+}
 
 // The file-id name of an archive file.
 struct ICompositeFileName {

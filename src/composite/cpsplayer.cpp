@@ -697,3 +697,72 @@ uint32_t CICompositePlayer::GetCompositeGeometry(uint32_t id, CICompositePlayer*
         LogMsg(2, "CICompositePlayer::GetCompositeGeometry(): Composite id %u does not have a geometry file.", id);
     return fileId;
 }
+
+namespace {
+
+// What CreateItemModel answers for an item it cannot show.
+HModel EmptyItemModel() {
+    const float origin[3] = {0, 0, 0};
+    return ModelCreateFromFile(L"", origin);
+}
+
+// The skeleton of an item of `profession` for `sex`: the first of its chapter's race; 0 when none.
+uint32_t ItemSkeletonFile(uint32_t profession, uint32_t sex) {
+    if (profession >= CHAR_PROFESSIONS)
+        return 0;
+    uint32_t chapter = ConstCharGetProfessionChapter(profession);
+    return FirstFile(TYPE_SKELETON, chapter ? chapter - 1 : 0, profession, sex);
+}
+
+}  // namespace
+
+HModel CICompositePlayer::CreateItemModel(CICompositePlayer* player, uint32_t itemId, const float position[3]) {
+    ASSERT_MSG(itemId, "itemId");
+    ItemCliData data;
+    ICompositeGetItemData(itemId, &data);
+    ASSERT_MSG(data.flags & ITEM_FLAG_COMPOSITE, "data.flags & ITEM_FLAG_COMPOSITE");
+    uint32_t id = data.fileId;
+    const CompositeDataItem* record = id ? CompositeDataGetItem(id) : nullptr;
+    if (!record || CompositeItemKind(record->word) < KIND_FIRST_ITEM) {
+        LogMsg(2, "CICompositePlayer::CreateItemModel(): Composite id %u is not an item.", id);
+        return EmptyItemModel();
+    }
+    const uint32_t modelSlot = 10;
+    if (record->file[modelSlot]) {
+        const float origin[3] = {0, 0, 0};
+        return ModelCreateFromFile(ICompositeFileName(record->file[modelSlot]).text, origin);
+    }
+    uint32_t sex = player ? player->m_sex : 0;
+    uint32_t geometry = record->file[sex ? FILE_BASE_SEX1 : 0];
+    if (!geometry) {
+        sex = 1 - sex;
+        geometry = record->file[sex ? FILE_BASE_SEX1 : 0];
+    }
+    if (!geometry) {
+        LogMsg(2, "CICompositePlayer::CreateItemModel(): No geometry defined for composite id %u.", id);
+        return EmptyItemModel();
+    }
+    uint32_t profession = CompositeItemProfession(record->word);
+    uint32_t skeleton = ItemSkeletonFile(profession, sex);
+    if (!skeleton) {
+        LogMsg(2, "Composite: Failed to find skeleton for composite item %u", id);
+        return EmptyItemModel();
+    }
+
+    const uint32_t resolution = 1;
+    const uint32_t modelFlagsArmourOnly = 1;
+    HModel model = ICompositeCreateModel(skeleton, resolution, position, modelFlagsArmourOnly);
+    ICompositeFileName geometryName(geometry);
+    const wchar_t* names[1] = {geometryName.text};
+    ModelAddGeometry(model, 1, names, nullptr);
+    CompositeComponent component = {};
+    component.SetId(id, sex, resolution);
+    if (!ConstItemColorIsIdentity(data.color, data.flags)) {
+        ConstColorInfo shift;
+        ConstItemColorGetShift(data.color, data.flags, data.material, &shift);
+        component.SetBoth(shift);
+    }
+    component.Blit(model, profession, sex, ComponentOfKind(CompositeItemKind(record->word)), resolution);
+    component.Reset();
+    return model;
+}

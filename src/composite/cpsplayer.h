@@ -45,6 +45,9 @@ public:
     // The composite id of an item's geometry for `player`'s sex (sex 0 without a player); 0, logged,
     // for ids that are not items or lack geometry.
     static uint32_t GetCompositeGeometry(uint32_t id, CICompositePlayer* player);
+    // A model of composite item `itemId` (non-zero, a composite item) for `player`'s sex (sex 0
+    // without a player); an empty model, logged, when the item has nothing to show.
+    static HModel CreateItemModel(CICompositePlayer* player, uint32_t itemId, const float position[3]);
 
     uint32_t m_appearance = 0;
     CompositeComponent m_componentBase[COMPOSITE_COMPONENTS] = {};

@@ -28,6 +28,7 @@ const uint32_t CPSPLAYER_OTHER_PROF = 24;
 const uint32_t CPSPLAYER_RED_BOOTS = 25;  // kind 15 with a texture for blit 1
 const uint32_t CPSPLAYER_HOOD_GEOMETRY = 0x7120;
 const uint32_t CPSPLAYER_RED_TEXTURE = 0x7180;
+const uint32_t CPSPLAYER_ITEM_MODEL = 0x7300;
 
 // The composite module's own lines among those captured.
 size_t CpsPlayerCompositeLines(const CTestLogCapture& log) {
@@ -71,6 +72,11 @@ std::string CpsPlayerData(uint32_t race) {
              CpsPlayerRecord(15, 1, 0x7140) + ", " + CpsPlayerRecord(15, 1, 0x7150, COMPOSITE_ITEM_DEVELOPMENT) + ", " +
              CpsPlayerRecord(15, 2, 0x7160) + ", {\"word\": " + std::to_string(15u << 22 | 1u << 18) +
              ", \"files\": {\"0\": 29040, \"1\": " + std::to_string(CPSPLAYER_RED_TEXTURE) + "}}";
+    // Items 26..28: a stand-alone model, a geometry for sex 1 only, no geometry.
+    const std::string boots = std::to_string(15u << 22 | 1u << 18);
+    items += ", {\"word\": " + boots + ", \"files\": {\"0\": 29041, \"10\": " +
+             std::to_string(CPSPLAYER_ITEM_MODEL) + "}}, {\"word\": " + boots +
+             ", \"files\": {\"5\": 29042}}, {\"word\": " + boots + "}";
     return CpsTestWrite("{\"races\": 3, \"lists\": [" + lists + "], \"items\": [" + items + "]}");
 }
 
@@ -309,36 +315,67 @@ TEST_F(CpsPlayer, TheControlledPlayerKeepsItsCompositeUntilTheShutdown) {
 }
 
 // A 512 x 512 DDS of one colour, made by ImageMagick, uncompressed or in `compression`.
-std::string CpsPlayerDds(const std::string& color, const std::string& compression = "none") {
-    LinuxResult result = LinuxRun({"imagemagick"}, "convert -size 512x512 xc:'" + color +
+std::string CpsPlayerDds(const std::string& color, const std::string& compression = "none",
+                         const std::string& size = "512x512") {
+    LinuxResult result = LinuxRun({"imagemagick"}, "convert -size " + size + " xc:'" + color +
                                                        "' -alpha on -define dds:compression=" + compression +
                                                        " dds:-");
     EXPECT_EQ(0, result.exitCode) << result.err;
     return result.out;
 }
 
-// Pillow's mask of the rectangles of component 3 of blit texture 1 (profession 1, sex 0): one
-// byte per pixel, 255 inside.
-std::string CpsPlayerPillowMask() {
+// Pillow's mask of the rectangles of component 3 of blit texture 1 (profession 1, sex 0) at
+// 1 / `scale` of full resolution: one byte per pixel, 255 inside.
+std::string CpsPlayerPillowMask(uint32_t scale = 1) {
     uint32_t count = 0;
     const ConstCompositeRect* rects = ConstCompositeGetBlitInfo(CPSPLAYER_PROFESSION, 0, 1, 3, &count);
     std::string boxes = "[";
     for (uint32_t i = 0; i < count; ++i)
         boxes += std::string(i ? "," : "") + "[" + std::to_string(rects[i].x0) + "," + std::to_string(rects[i].y0) +
-                 "," + std::to_string(rects[i].x1 - 1) + "," + std::to_string(rects[i].y1 - 1) + "]";
+                 "," + std::to_string(rects[i].x1) + "," + std::to_string(rects[i].y1) + "]";
     boxes += "]";
     const std::string script = R"(
 import json, sys
 from PIL import Image, ImageDraw
-out = Image.new("L", (512, 512))
+s = int(sys.argv[2])
+out = Image.new("L", (512 // s, 512 // s))
 draw = ImageDraw.Draw(out)
-for box in json.loads(sys.argv[1]):
-    draw.rectangle(box, fill=255)
+for x0, y0, x1, y1 in json.loads(sys.argv[1]):
+    draw.rectangle([x0 // s, y0 // s, x1 // s - 1, y1 // s - 1], fill=255)
 sys.stdout.buffer.write(out.tobytes())
 )";
-    LinuxResult result = LinuxRun({"python3", "python3-pil"}, "python3 -c " + LinuxQuote(script) + " " + LinuxQuote(boxes));
+    LinuxResult result = LinuxRun({"python3", "python3-pil"}, "python3 -c " + LinuxQuote(script) + " " +
+                                                                  LinuxQuote(boxes) + " " + std::to_string(scale));
     EXPECT_EQ(0, result.exitCode) << result.err;
     return result.out;
+}
+
+// Blit texture 1 of `model` (at 1 / `scale` of full resolution) is red exactly inside Pillow's
+// rectangles of component 3.
+void CpsPlayerExpectRedInsideOnly(HModel model, uint32_t scale) {
+    HGrTexture blit = nullptr;
+    ModelGetTexture(model, 1, &blit, nullptr);
+    ASSERT_TRUE(blit);
+    CIGrTexture2dData* data = IGrTexture2dOf(IGrTextureGet(blit));
+    ASSERT_TRUE(data && data->m_bits);
+    const uint32_t side = 512 / scale;
+    ASSERT_EQ(side, data->m_dims.x);
+    std::string mask = CpsPlayerPillowMask(scale);
+    ASSERT_EQ(side * side, mask.size());
+    uint32_t inside = 0;
+    uint32_t wrong = 0;
+    for (uint32_t at = 0; at < side * side; ++at) {
+        uint32_t pixel;
+        std::memcpy(&pixel, data->m_bits[0] + 4 * at, 4);
+        bool red = (pixel & 0xFFFFFF) == 0xFF0000;
+        bool masked = mask[at] != 0;
+        inside += masked;
+        if (red != masked && wrong++ < 5)
+            ADD_FAILURE() << "at " << at % side << "," << at / side << ": " << std::hex << pixel;
+    }
+    EXPECT_NE(0u, inside);
+    EXPECT_EQ(0u, wrong);
+    HandleClose(blit);
 }
 
 TEST_F(CpsPlayer, AnItemsTextureIsBlittedIntoItsRectanglesOfTheModelsBlitTexture) {
@@ -353,29 +390,72 @@ TEST_F(CpsPlayer, AnItemsTextureIsBlittedIntoItsRectanglesOfTheModelsBlitTexture
     player->SetItem(CPSPLAYER_RED_BOOTS, 0, 0, 0);
     CompositeUpdate();
 
-    HGrTexture blit = nullptr;
-    ModelGetTexture(player->m_model, 1, &blit, nullptr);
-    ASSERT_TRUE(blit);
-    CIGrTexture2dData* data = IGrTexture2dOf(IGrTextureGet(blit));
-    ASSERT_TRUE(data && data->m_bits);
-    std::string mask = CpsPlayerPillowMask();
-    ASSERT_EQ(512u * 512u, mask.size());
-    uint32_t inside = 0;
-    uint32_t wrong = 0;
-    for (uint32_t at = 0; at < 512 * 512; ++at) {
-        uint32_t pixel;
-        std::memcpy(&pixel, data->m_bits[0] + 4 * at, 4);
-        bool red = (pixel & 0xFFFFFF) == 0xFF0000;
-        bool masked = mask[at] != 0;
-        inside += masked;
-        if (red != masked && wrong++ < 5)
-            ADD_FAILURE() << "at " << at % 512 << "," << at / 512 << ": " << std::hex << pixel;
-    }
-    EXPECT_NE(0u, inside);
-    EXPECT_EQ(0u, wrong);
-    HandleClose(blit);
+    CpsPlayerExpectRedInsideOnly(player->m_model, 1);
     GrTextureTestSetFileArrival(GR_TEXTURE_TEST_ARRIVAL_REAL);
     GrTextureSetThrottle(true);
+}
+
+// Composite items by item id, as the item client would hand them.
+ItemCliData CpsPlayerItem(uint32_t itemId) {
+    ItemCliData data = ItemCliData();
+    data.fileId = itemId - 1000;
+    data.flags = ITEM_FLAG_COMPOSITE;
+    return data;
+}
+
+void CpsPlayerItemData(uint32_t itemId, ItemCliData* data) {
+    *data = CpsPlayerItem(itemId);
+}
+
+std::wstring CpsPlayerModelName(HModel model) {
+    wchar_t name[260] = {};
+    ModelGetFileName(model, 260, name);
+    return name;
+}
+
+std::wstring CpsPlayerIdName(uint32_t id) {
+    wchar_t name[FILE_ID_NAME_CHARS];
+    FileMakeIdName(id, name);
+    return name;
+}
+
+TEST_F(CpsPlayer, AnItemModelStandsAloneOrWearsItsGeometryOnItsProfessionsSkeleton) {
+    CompositeTestSetItemData(CpsPlayerItemData);
+    GrTextureSetThrottle(false);
+    GrTextureTestSetFileArrival(GR_TEXTURE_TEST_ARRIVAL_ALWAYS);
+    Put(CPSPLAYER_RED_TEXTURE + 1, 0, CpsPlayerDds("#ff0000", "none", "256x256"));
+    const struct {
+        uint32_t composite;
+        std::wstring file;
+        const wchar_t* logged;
+    } cases[] = {
+        {CPSPLAYER_RED_BOOTS, CpsPlayerIdName(0x7000), nullptr},
+        {26, CpsPlayerIdName(CPSPLAYER_ITEM_MODEL), nullptr},
+        {27, CpsPlayerIdName(0x7001), nullptr},  // sex 0 has no geometry: sex 1's on its skeleton
+        {28, L"", L"CICompositePlayer::CreateItemModel(): No geometry defined for composite id 28."},
+        {2, L"", L"CICompositePlayer::CreateItemModel(): Composite id 2 is not an item."},
+    };
+    const float origin[3] = {0, 0, 0};
+    for (const auto& c : cases) {
+        CTestLogCapture log;
+        HModel model = CompositeCreateItemModel(1000 + c.composite, origin);
+        EXPECT_EQ(c.file, CpsPlayerModelName(model)) << c.composite;
+        bool logged = false;
+        for (const std::wstring& line : log.Lines())
+            logged |= c.logged && line == c.logged;
+        EXPECT_EQ(c.logged != nullptr, logged) << c.composite;
+        if (c.composite == CPSPLAYER_RED_BOOTS) {
+            // Half resolution, without skin and tabard textures.
+            CpsPlayerExpectRedInsideOnly(model, 2);
+            HGrTexture skin = nullptr;
+            ModelGetTexture(model, 0, &skin, nullptr);
+            EXPECT_FALSE(skin);
+        }
+        HandleClose(model);
+    }
+    GrTextureTestSetFileArrival(GR_TEXTURE_TEST_ARRIVAL_REAL);
+    GrTextureSetThrottle(true);
+    CompositeTestSetItemData(nullptr);
 }
 
 // Log lines of refused blits among those captured.

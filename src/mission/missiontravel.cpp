@@ -328,11 +328,13 @@ void SetMapInfo(MissionCliContext* context, uint32_t playerId, uint32_t map, uin
 void MissionCliStartup() {
     EventRegisterHandler(EVENT_APP, OnAppEvent, 0);
     CompositeSetConfigSource(MissionCliConfigGet);
+    CompositeSetOutpostSource([] { return MissionCliGetMap() == MISSION_MAP_OUTPOST; });
 }
 
 void MissionCliShutdown() {
     EventUnregisterHandler(EVENT_APP, OnAppEvent);
     CompositeSetConfigSource(nullptr);
+    CompositeSetOutpostSource(nullptr);
     MissionCliContext* context = IMissionCliGetContext();
     if (context->playerFlags & PLAYER_FLAG_CONNECTED)
         EndStay(context);

@@ -27,6 +27,11 @@ const uint32_t CHAR_CLIENT_FLAG_SYNTH = 0x2;
 struct CharCliClassInfo {
     uint32_t word[8];
 };
+// Words of the class information that the composite models read. A monster class's first two
+// words name its model file and its skin texture file (0 for none); players have neither.
+const uint32_t CHAR_CLASS_WORD_MODEL_FILE = 0;
+const uint32_t CHAR_CLASS_WORD_SKIN_FILE = 1;
+const uint32_t CHAR_CLASS_WORD_FLAGS = 4;
 
 // Composite ids of a monster class.
 const uint32_t CHAR_MONSTER_COMPOSITE_MAX = 8;
@@ -134,6 +139,9 @@ uint32_t CharCliAgentGetEquipmentParam(uint32_t agent, uint32_t slot);
 uint32_t CharCliCharacterEnumCompositeData(AgentId agent, uint32_t* iterator, uint32_t* id);
 // A monster's appearance override when its top byte is set, else word 2 of the display class.
 uint32_t CharCliAgentGetAppearanceWord(AgentId agent);
+// The model parameters of a character, its appearance word: byte 3 the model's size in percent,
+// bytes 0..2 the signed hue, saturation and value shifts of a monster's skin.
+uint32_t CharCliAgentGetModelParams(AgentId agent);
 // The item carried as a bundle in the first item word; 0 for none or for no character.
 uint32_t CharCliAgentGetBundle(AgentId agent);
 const CharCliClassInfo* CharCliAgentGetClassInfo(AgentId agent);      // of the display class

@@ -30,6 +30,7 @@ void ContextDestroy(void* value) {
 const bool s_registered = [] {
     PropRegisterCreate(PROP_SLOT_CHARACTER, ContextCreate);
     PropRegisterDestroy(PROP_SLOT_CHARACTER, ContextDestroy);
+    ICharCliAnswerComposites();
     return true;
 }();
 

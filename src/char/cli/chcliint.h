@@ -429,6 +429,8 @@ CharCliChar* ICharCliFindChar(AgentId agent);
 void ICharCliViewIntValue(uint32_t type, uint32_t agent, uint32_t source, uint32_t value);
 void ICharCliViewFloatValue(uint32_t type, uint32_t agent, uint32_t source, float x, uint32_t staged);
 
+// Hands the composite models, which link below the character client, what they ask of it.
+void ICharCliAnswerComposites();
 // Whether `agent` is one of the gadget client's agents.
 bool ICharCliIsGadget(AgentId agent);
 

@@ -8,14 +8,17 @@
 #include <vector>
 
 #include "base/rtl/file.h"
+#include "base/rtl/time.h"
 #include "char/cli/chcliapi.h"
 #include "char/cli/chcliint.h"
 #include "char/cli/chclimsg.h"
 #include "engine/agent/agent_test.h"
 #include "engine/event/event_test.h"
+#include "composite/composite.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
 #include "engine/map/path/pathtest_test.h"
+#include "engine/model/mdlinst.h"
 #include "engine/text/text.h"
 #include "item/itemmsg.h"
 #include "mission/missioncli.h"
@@ -588,6 +591,50 @@ TEST_F(CharMoveTest, AMonstersQueriesFollowItsClassItsOverridesAndItsSkipMask) {
     const uint32_t worn[CHAR_ITEM_SLOTS] = {100, 101, 102, 104, 106, 103, 105, 107, 108};
     for (uint32_t slot = 0; slot < CHAR_ITEM_SLOTS; ++slot)
         EXPECT_EQ(CharCliAgentGetEquippedItem(5, slot), worn[slot]) << slot;
+}
+
+// The character client's answers reach the composite models: a monster's class names its model
+// file (word 0) and flags (word 4), its appearance word its size.
+TEST_F(CharMoveTest, AMonsterCompositeTakesItsClassesModelFileAndItsAgentsSize) {
+    // The default archive is set, and cleared by its close, outside any property context.
+    PropContextSet(nullptr);
+    HArchive archive = ArchiveOpen((TestScratchFolder() + L"Kv.dat").c_str(), FILE_OPEN_WRITE, nullptr, nullptr);
+    ArchiveSetDefault(archive);
+    PropContextSet(m_context);
+    ASSERT_TRUE(archive);
+    // Models keep the game clock.
+    TimeSetMode();
+    TimeSetContextTime(TIME_FILE_TIME_2001 + 1000000000ull, 5000);
+    const uint32_t modelFile = 0x6200;
+    MoveTestReceive({85, 3, modelFile, 0, 150u << 24, 0, 0x8004, 15, 16, 'I' | ('m' << 16), 'p', 0, 0});
+    MoveTestReceive({86, 3, 2, 0x6210, 0x6211, 0, 0, 0, 0, 0, 0});
+    CreateArgs args;
+    args.agent = 5;
+    args.ownerKey = CHAR_CLASS_MONSTER_BASE + 3;
+    Create(args);
+    AgentAdvance(0);
+    EXPECT_EQ(CharCliAgentGetModelParams(5), 150u << 24);
+
+    const float origin[3] = {0, 0, 0};
+    HModel model = nullptr;
+    float scale = 0;
+    HComposite composite = CompositeCreateMonster(5, CHAR_CLASS_MONSTER_BASE + 3, origin, &model, &scale);
+    EXPECT_FLOAT_EQ(scale, 1.5f);
+    wchar_t name[16] = {};
+    ModelGetFileName(model, 16, name);
+    wchar_t expected[FILE_ID_NAME_CHARS];
+    FileMakeIdName(modelFile, expected);
+    EXPECT_EQ(std::wstring(name), std::wstring(expected));
+    // Flag 0x8000 tells the model so; flag 4 has it built of the class's parts.
+    CMdlInstance* instance = MdlInstanceGet(model);
+    ASSERT_EQ(instance->m_soundValues.Count(), 1u);
+    EXPECT_EQ(instance->m_soundValues[0].key, 0xD0997AE3u);
+    HandleClose(model);
+    HandleClose(composite);
+    TimeClearMode();
+    PropContextSet(nullptr);
+    HandleClose(archive);
+    PropContextSet(m_context);
 }
 
 TEST_F(CharMoveTest, NamesOfThePlayerOfUnknownAgentsAndOfNoCharacter) {

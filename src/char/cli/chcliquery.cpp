@@ -63,6 +63,10 @@ uint32_t CharCliAgentGetAppearanceWord(AgentId agent) {
     return CharCliClassGetInfo(displayClass)->word[2];
 }
 
+uint32_t CharCliAgentGetModelParams(AgentId agent) {
+    return CharCliAgentGetAppearanceWord(agent);
+}
+
 uint32_t CharCliAgentGetBundle(AgentId agent) {
     const CharCliChar* character = ICharCliFindChar(agent);
     return character && character->m_firstItemType == CHAR_ITEM_TYPE_BUNDLE ? character->m_items[0] : 0;
