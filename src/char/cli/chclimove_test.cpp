@@ -650,4 +650,17 @@ TEST_F(CharMoveTest, NamesOfThePlayerOfUnknownAgentsAndOfNoCharacter) {
     EXPECT_EQ(CharCliAgentGetLevel(77), 0u);
     EXPECT_EQ(CharCliAgentGetClassInfo(77), nullptr);
     EXPECT_TRUE(MoveTestLogged(log, L"CharCliAgentGetLevel: agent 77 is no character"));
+    // A monster whose class the server has not described yet answers the defaults.
+    CreateArgs args;
+    args.agent = 6;
+    args.ownerKey = CHAR_CLASS_MONSTER_BASE + 50;
+    Create(args);
+    AgentAdvance(0);
+    EXPECT_EQ(CharCliAgentGetLevel(6), 0u);
+    EXPECT_EQ(CharCliAgentGetAppearanceWord(6), 0u);
+    EXPECT_EQ(std::wstring(CharCliAgentGetName(6)), L"");
+    uint32_t iterator = 0;
+    uint32_t id = 0;
+    EXPECT_EQ(CharCliCharacterEnumCompositeData(6, &iterator, &id), 0u);
+    EXPECT_TRUE(MoveTestLogged(log, L"CharCliAgentGetLevel: class word 0x20000032 is not described"));
 }

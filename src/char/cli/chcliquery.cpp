@@ -30,6 +30,15 @@ bool IsMonsterClass(uint32_t classWord) {
     return (classWord & CHAR_CLASS_BASE_MASK) == CHAR_CLASS_MONSTER_BASE;
 }
 
+// The class information of `classWord`; null, logged, for a class the server has not described
+// (an agent can be made before its class arrives).
+const CharCliClassInfo* ClassInfo(uint32_t classWord, const char* query) {
+    const CharCliClassInfo* info = CharCliClassFindInfo(classWord);
+    if (!info)
+        LogMsg(2, "%s: class word 0x%08x is not described", query, classWord);
+    return info;
+}
+
 }  // namespace
 
 uint32_t CharCliCharacterEnumCompositeData(AgentId agent, uint32_t* iterator, uint32_t* id) {
@@ -37,6 +46,8 @@ uint32_t CharCliCharacterEnumCompositeData(AgentId agent, uint32_t* iterator, ui
     if (!character || !IsMonsterClass(DisplayClass(character)))
         return 0;
     uint32_t monsterClass = DisplayClass(character) & ~CHAR_CLASS_BASE_MASK;
+    if (monsterClass >= ICharCliGetContext()->monsterArray.Count())
+        return 0;
     const TArray<uint32_t>& composite = ICharCliGetContext()->monsterArray[monsterClass].composite;
     uint32_t skipMask = character->m_value13;
     for (uint32_t position = *iterator; position < composite.Count(); ++position) {
@@ -60,7 +71,8 @@ uint32_t CharCliAgentGetAppearanceWord(AgentId agent) {
         if (record && (record->appearanceOverride >> 24))
             return record->appearanceOverride;
     }
-    return CharCliClassGetInfo(displayClass)->word[2];
+    const CharCliClassInfo* info = ClassInfo(displayClass, "CharCliAgentGetAppearanceWord");
+    return info ? info->word[2] : 0;
 }
 
 uint32_t CharCliAgentGetModelParams(AgentId agent) {
@@ -74,12 +86,12 @@ uint32_t CharCliAgentGetBundle(AgentId agent) {
 
 const CharCliClassInfo* CharCliAgentGetClassInfo(AgentId agent) {
     const CharCliChar* character = QueryChar(agent, "CharCliAgentGetClassInfo");
-    return character ? CharCliClassGetInfo(DisplayClass(character)) : nullptr;
+    return character ? ClassInfo(DisplayClass(character), "CharCliAgentGetClassInfo") : nullptr;
 }
 
 const CharCliClassInfo* CharCliAgentGetBaseClassInfo(AgentId agent) {
     const CharCliChar* character = QueryChar(agent, "CharCliAgentGetBaseClassInfo");
-    return character ? CharCliClassGetInfo(character->m_classWord) : nullptr;
+    return character ? ClassInfo(character->m_classWord, "CharCliAgentGetBaseClassInfo") : nullptr;
 }
 
 const wchar_t* CharCliAgentGetName(AgentId agent) {
@@ -101,8 +113,11 @@ const wchar_t* CharCliAgentGetName(AgentId agent) {
         return TextEncode(TEXT_UNKNOWN_AGENT);
     }
     uint32_t index = character->m_classWord & ~CHAR_CLASS_BASE_MASK;
-    const wchar_t* name = IsMonsterClass(character->m_classWord) ? context->monsterArray[index].name.Get()
-                                                                    : ICharCliGetPlayer(context, index)->codedName.Get();
+    const wchar_t* name = nullptr;
+    if (!IsMonsterClass(character->m_classWord))
+        name = ICharCliGetPlayer(context, index)->codedName.Get();
+    else if (index < context->monsterArray.Count())
+        name = context->monsterArray[index].name.Get();
     return name ? name : L"";
 }
 
@@ -119,7 +134,8 @@ uint32_t CharCliAgentGetLevel(AgentId agent) {
     const CharCliAgentRecord* record = ICharCliGetAgent(ICharCliGetContext(), agent, false);
     if (record && record->levelOverride)
         return record->levelOverride;
-    return CharCliClassGetInfo(DisplayClass(character))->word[7];
+    const CharCliClassInfo* info = ClassInfo(DisplayClass(character), "CharCliAgentGetLevel");
+    return info ? info->word[7] : 0;
 }
 
 void CharCliGetServerPoint(CharCliPoint* out) {
