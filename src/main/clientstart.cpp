@@ -19,6 +19,7 @@
 #include "engine/text/text.h"
 #include "main/clientint.h"
 #include "main/clientmsg.h"
+#include "mission/missioncli.h"
 #include "net/filecli/fc.h"
 #include "net/gamelib/gc.h"
 #include "net/services/gamerandom.h"
@@ -43,6 +44,8 @@ struct GameTablesAtStart {
 // The start record the UI keeps for the whole run.
 ClientStartInfo s_startInfo;
 bool s_active;
+// Whether the mission client was started, so that the context's end stops it.
+bool s_missionStarted;
 
 void SetActive(bool active) {
     if (active == s_active)
@@ -78,6 +81,8 @@ void OnDestroy(const EventHdr*, const void*) {
     // No login took the password from the record: it goes now.
     MemWipe(s_startInfo.password, sizeof(s_startInfo.password));
     AgentClear(1);
+    if (s_missionStarted)
+        MissionCliShutdown();
     GcApiShutdown();
     CompositeShutdown();
     ModelShutdown();
@@ -206,6 +211,11 @@ void ClientOnStart(const EventHdr* hdr, const void* data) {
     if (started) {
         CompositeStartup();
         started = GcApiInitialize(FcGetServerPort());
+    }
+    // The mission client hears the game server's connection results from here on.
+    if (started) {
+        MissionCliStartup();
+        s_missionStarted = true;
     }
     if (!started) {
         EventQuitAll();
