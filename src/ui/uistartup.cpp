@@ -18,6 +18,7 @@
 #include "engine/model/model.h"
 #include "engine/services/postproc/postprocrender.h"
 #include "engine/sound/sound.h"
+#include "friend/friendcli.h"
 #include "main/client.h"
 #include "param/param.h"
 #include "pref/pref.h"
@@ -217,6 +218,7 @@ bool UiStartup(ClientStartInfo* startInfo) {
     InstallInput();
     ApplyStartSettings(*startInfo);
     ModelImpostorsStartup();
+    FriendCliStartup();
     ModelEffectsLoad(UI_MODEL_EFFECTS_FILE, nullptr);
     IUiRegisterFonts();
     SetInlineImage();
@@ -226,6 +228,7 @@ bool UiStartup(ClientStartInfo* startInfo) {
 }
 
 void UiShutdown() {
+    FriendCliShutdown();
     CtlTextMlSetBulletImage(nullptr, Vec2{0, 0}, Vec2{0, 0}, Vec2{0, 0}, Vec2{0, 0});
     EventUnregisterHandler(EVENT_DEVICE_LOST, UiOnDeviceError);
     SndSetWindow(nullptr);
