@@ -1,7 +1,7 @@
 // The packer of atmosmatpack.h.
 #include "atmosmat/atmosmatpack.h"
 
-#include "dx9s/dx9samat.h"
+#include "dx9s/amatwriter.h"
 #include "dx9s/dx9sasm.h"
 
 namespace {
@@ -35,13 +35,20 @@ struct CoordText {
     bool bump;
 };
 
+// The material's textures, the texture-transform indices its creator passes, and its sort code.
+struct HeaderText {
+    uint8_t textureCount;
+    uint8_t transformCount;
+    uint8_t sortCode;
+};
+
 struct MaterialText {
     const char* name;
     const char* vertexShader;
     const Constants* vertexConstants;
     const char* pixelShader;
     const Constants* pixelConstants;
-    Dx9sMaterialHeader header;
+    HeaderText header;
     std::vector<SamplerText> samplers;  // sampler i feeds stage i
     std::vector<CoordText> coords;
     bool blend;
@@ -122,31 +129,13 @@ const uint32_t TRANSFORM_BUMP = 0x100;
 const uint32_t PASS_PERTURBATION = 0x400;
 const uint32_t PASS_TEX_TRANSFORMS = 0x800;
 
-bool Assemble(const std::function<std::string(const std::string&)>& readText, const char* file,
-              std::vector<uint32_t>* tokens, std::string* error) {
-    std::string message;
-    if (Dx9sAssemble(readText(file), tokens, &message))
-        return true;
-    *error = std::string(file) + ": " + message;
-    return false;
-}
-
-bool Shader(const std::function<std::string(const std::string&)>& readText, const char* file,
+bool Shader(const Dx9sReadText& readText, const char* file,
             const Constants& constants, Dx9sShader* shader, std::string* error) {
-    if (!Assemble(readText, file, &shader->tokens, error))
+    if (!Dx9sAssembleFile(readText, file, &shader->tokens, error))
         return false;
     for (const Constant& constant : constants)
         shader->constants.push_back({constant.name, constant.first | constant.count << 16});
     return true;
-}
-
-std::string TokenBytes(const std::vector<uint32_t>& tokens) {
-    std::string bytes;
-    for (uint32_t token : tokens) {
-        for (int i = 0; i < 4; ++i)
-            bytes += char(token >> (8 * i));
-    }
-    return bytes;
 }
 
 // One name per register from c0: a constant of several registers names each by its row.
@@ -162,7 +151,7 @@ bool ProgramConstants(const ProgramText& program, std::vector<std::string>* name
     return true;
 }
 
-bool Material(const std::function<std::string(const std::string&)>& readText, const MaterialText& text,
+bool Material(const Dx9sReadText& readText, const MaterialText& text,
               std::string* bytes, std::string* error) {
     Dx9sChunk chunk;
     chunk.shaders.resize(2);
@@ -192,22 +181,24 @@ bool Material(const std::function<std::string(const std::string&)>& readText, co
     pass.pixelShader = 0;
     pass.vertexShader = 1;
     chunk.techniques.push_back(technique);
-    *bytes = Dx9sMaterialWrite(text.header, chunk);
+    AmatHeader header = AmatHeaderOfTextures(text.header.textureCount, text.header.sortCode);
+    header.transformCount = text.header.transformCount;
+    *bytes = AmatWrite(header, AmatTextureLayers(text.header.textureCount), chunk);
     return true;
 }
 
 }  // namespace
 
-bool AtmosMatPack(const std::function<std::string(const std::string&)>& readText, std::vector<AtmosMatBlob>* blobs,
+bool AtmosMatPack(const Dx9sReadText& readText, std::vector<AtmosMatBlob>* blobs,
                   std::string* error) {
     blobs->clear();
     for (const ProgramText& program : Programs()) {
         AtmosMatBlob blob;
         blob.name = program.name;
         std::vector<uint32_t> tokens;
-        if (!Assemble(readText, program.file, &tokens, error) || !ProgramConstants(program, &blob.constants, error))
+        if (!Dx9sAssembleFile(readText, program.file, &tokens, error) || !ProgramConstants(program, &blob.constants, error))
             return false;
-        blob.bytes = TokenBytes(tokens);
+        blob.bytes = Dx9sTokenBytes(tokens);
         blobs->push_back(blob);
     }
     for (const MaterialText& material : Materials()) {
@@ -229,7 +220,7 @@ std::string AtmosMatSource(const std::vector<AtmosMatBlob>& blobs) {
         "// Do not edit; change the shader text and run the command again.\n"
         "#include \"engine/map/atmosmat.h\"\n\nnamespace {\n";
     for (const AtmosMatBlob& blob : blobs) {
-        source += "\n" + Dx9sBlobSource({blob.name, blob.bytes});
+        source += CppByteArraySource({blob.name, blob.bytes});
         if (blob.constants.empty())
             continue;
         source += "const char* const " + blob.name + "_CONSTANTS[] = {";

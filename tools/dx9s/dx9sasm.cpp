@@ -295,3 +295,12 @@ bool Dx9sAssemble(const std::string& text, std::vector<uint32_t>* tokens, std::s
     tokens->push_back(TOKEN_END);
     return true;
 }
+
+std::string Dx9sTokenBytes(const std::vector<uint32_t>& tokens) {
+    std::string bytes;
+    for (uint32_t token : tokens) {
+        for (int i = 0; i < 4; ++i)
+            bytes += char(token >> (8 * i));
+    }
+    return bytes;
+}

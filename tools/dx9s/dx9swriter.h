@@ -54,5 +54,11 @@ struct Dx9sChunk {
 // The chunk's bytes, its 8-byte header {id, size} first.
 std::string Dx9sWrite(const Dx9sChunk& chunk);
 
+// A sampler-state block that reads bilinear instead of point and clamps instead of wrapping
+// where asked.
+std::vector<uint32_t> Dx9sSamplerBlock(bool bilinear, bool clamp);
+// The render-state block of a pass blended over the frame by its alpha.
+std::vector<uint32_t> Dx9sAlphaBlendBlock();
+
 // The smallest pixel shader a device takes: ps_1_1 writing its diffuse colour (mov r0, v0; end).
 std::vector<uint32_t> Dx9sPixelShaderDiffuse();

@@ -29,7 +29,7 @@ std::string ShaderText(const std::string& name) {
 }
 
 TEST(PostProcMat, CommittedMaterialsAreTheShaderTextPackedAgain) {
-    std::vector<PostProcMatBlob> blobs;
+    std::vector<CppByteArray> blobs;
     std::string error;
     ASSERT_TRUE(PostProcMatPack(ShaderText, &blobs, &error)) << error;
     ASSERT_EQ(size_t(POSTPROC_MATERIALS), blobs.size());
