@@ -60,7 +60,7 @@ const Constants SKY_PROGRAM_CONSTANTS = {
     {"skyCloudScroll2", 5, 1}, {"grFogColor", 6, 1},      {"skyBlendWeights0", 7, 1},
 };
 const Constants SKY_VERTEX_CONSTANTS = {
-    {"grWorldViewProj", 0, 4}, {"skyCloudScroll1", 4, 1}, {"skyCloudScroll2", 5, 1},
+    {"grWorldViewProj", 0, 4}, {"skyCloudScroll1", 4, 1},  {"skyCloudScroll2", 5, 1},
     {"skyHazeScale", 6, 1},    {"skyBlendWeights0", 7, 1},
 };
 const Constants SKY_PIXEL_CONSTANTS = {{"grHazeColor", 6, 1}};
@@ -108,14 +108,42 @@ const std::vector<MaterialText>& Materials() {
          {{0, false}, {1, true}, {2, true}, {3, false}},
          {{false, 2, false}, {true, 1, true}, {false, -1, false}, {false, 0, false}},
          true},
-        {"SKY_RAMP_MATERIAL1", "skyramp1.vsh", &SKY_VERTEX_CONSTANTS, "skyramp.psh", &SKY_PIXEL_CONSTANTS,
-         {2, 0, SORT_CODE_3}, {{0, false}, {1, false}}, {}, false},
-        {"SKY_RAMP_MATERIAL2", "skyramp2.vsh", &SKY_VERTEX_CONSTANTS, "skyramp.psh", &SKY_PIXEL_CONSTANTS,
-         {4, 0, SORT_CODE_3}, {{0, false}, {1, false}, {2, false}, {3, false}}, {}, false},
-        {"SKY_CLOUD_MATERIAL1", "skycloud1.vsh", &SKY_VERTEX_CONSTANTS, "skycloud.psh", &SKY_PIXEL_CONSTANTS,
-         {1, 0, SORT_CODE_7}, {{0, false}, {0, false}}, {}, true},
-        {"SKY_CLOUD_MATERIAL2", "skycloud2.vsh", &SKY_VERTEX_CONSTANTS, "skycloud.psh", &SKY_PIXEL_CONSTANTS,
-         {2, 0, SORT_CODE_7}, {{0, false}, {0, false}, {1, false}, {1, false}}, {}, true},
+        {"SKY_RAMP_MATERIAL1",
+         "skyramp1.vsh",
+         &SKY_VERTEX_CONSTANTS,
+         "skyramp.psh",
+         &SKY_PIXEL_CONSTANTS,
+         {2, 0, SORT_CODE_3},
+         {{0, false}, {1, false}},
+         {},
+         false},
+        {"SKY_RAMP_MATERIAL2",
+         "skyramp2.vsh",
+         &SKY_VERTEX_CONSTANTS,
+         "skyramp.psh",
+         &SKY_PIXEL_CONSTANTS,
+         {4, 0, SORT_CODE_3},
+         {{0, false}, {1, false}, {2, false}, {3, false}},
+         {},
+         false},
+        {"SKY_CLOUD_MATERIAL1",
+         "skycloud1.vsh",
+         &SKY_VERTEX_CONSTANTS,
+         "skycloud.psh",
+         &SKY_PIXEL_CONSTANTS,
+         {1, 0, SORT_CODE_7},
+         {{0, false}, {0, false}},
+         {},
+         true},
+        {"SKY_CLOUD_MATERIAL2",
+         "skycloud2.vsh",
+         &SKY_VERTEX_CONSTANTS,
+         "skycloud.psh",
+         &SKY_PIXEL_CONSTANTS,
+         {2, 0, SORT_CODE_7},
+         {{0, false}, {0, false}, {1, false}, {1, false}},
+         {},
+         true},
     };
     return s_materials;
 }
@@ -129,8 +157,8 @@ const uint32_t TRANSFORM_BUMP = 0x100;
 const uint32_t PASS_PERTURBATION = 0x400;
 const uint32_t PASS_TEX_TRANSFORMS = 0x800;
 
-bool Shader(const Dx9sReadText& readText, const char* file,
-            const Constants& constants, Dx9sShader* shader, std::string* error) {
+bool Shader(const Dx9sReadText& readText, const char* file, const Constants& constants, Dx9sShader* shader,
+            std::string* error) {
     if (!Dx9sAssembleFile(readText, file, &shader->tokens, error))
         return false;
     for (const Constant& constant : constants)
@@ -146,13 +174,13 @@ bool ProgramConstants(const ProgramText& program, std::vector<std::string>* name
             return false;
         }
         for (uint32_t row = 0; row < constant.count; ++row)
-            names->push_back(constant.count > 1 ? constant.name + std::string("T") + std::to_string(row) : constant.name);
+            names->push_back(constant.count > 1 ? constant.name + std::string("T") + std::to_string(row)
+                                                : constant.name);
     }
     return true;
 }
 
-bool Material(const Dx9sReadText& readText, const MaterialText& text,
-              std::string* bytes, std::string* error) {
+bool Material(const Dx9sReadText& readText, const MaterialText& text, std::string* bytes, std::string* error) {
     Dx9sChunk chunk;
     chunk.shaders.resize(2);
     if (!Shader(readText, text.pixelShader, *text.pixelConstants, &chunk.shaders[0], error) ||
@@ -167,8 +195,9 @@ bool Material(const Dx9sReadText& readText, const MaterialText& text,
         chunk.samplers.push_back({sampler.layer, Dx9sSamplerBlock(true, sampler.clamp)});
     }
     for (const CoordText& coord : text.coords) {
-        pass.texGen.push_back(coord.transform < 0 ? TEXGEN_NONE
-                                                  : TEXGEN_VIEW_POSITION | TEXGEN_MATRIX3 | (coord.projected ? TEXGEN_XYZW : 0));
+        pass.texGen.push_back(coord.transform < 0
+                                  ? TEXGEN_NONE
+                                  : TEXGEN_VIEW_POSITION | TEXGEN_MATRIX3 | (coord.projected ? TEXGEN_XYZW : 0));
         pass.transforms.push_back(coord.transform < 0 ? 0xFFFFFFFF
                                                       : uint32_t(coord.transform) | (coord.bump ? TRANSFORM_BUMP : 0));
         if (coord.transform >= 0)
@@ -189,14 +218,14 @@ bool Material(const Dx9sReadText& readText, const MaterialText& text,
 
 }  // namespace
 
-bool AtmosMatPack(const Dx9sReadText& readText, std::vector<AtmosMatBlob>* blobs,
-                  std::string* error) {
+bool AtmosMatPack(const Dx9sReadText& readText, std::vector<AtmosMatBlob>* blobs, std::string* error) {
     blobs->clear();
     for (const ProgramText& program : Programs()) {
         AtmosMatBlob blob;
         blob.name = program.name;
         std::vector<uint32_t> tokens;
-        if (!Dx9sAssembleFile(readText, program.file, &tokens, error) || !ProgramConstants(program, &blob.constants, error))
+        if (!Dx9sAssembleFile(readText, program.file, &tokens, error) ||
+            !ProgramConstants(program, &blob.constants, error))
             return false;
         blob.bytes = Dx9sTokenBytes(tokens);
         blobs->push_back(blob);
@@ -212,28 +241,23 @@ bool AtmosMatPack(const Dx9sReadText& readText, std::vector<AtmosMatBlob>* blobs
 }
 
 std::string AtmosMatSource(const std::vector<AtmosMatBlob>& blobs) {
-    std::string source =
-        "// The water's and the sky's programs and compiled materials, written by tools/atmosmat from the\n"
-        "// shader text there:\n"
-        "//   scripts/wine-exec build/x86_64 build/x86_64/tools/atmosmat/kv_atmosmatgen.exe\n"
-        "//     Z:<repo>/tools/atmosmat Z:<repo>/src/engine/map/atmosmatdata.cpp\n"
-        "// Do not edit; change the shader text and run the command again.\n"
-        "#include \"engine/map/atmosmat.h\"\n\nnamespace {\n";
+    std::string definitions;
+    std::string table = "const AtmosMaterialData ATMOS_MATERIAL_DATA[ATMOS_MATERIALS] = {\n";
     for (const AtmosMatBlob& blob : blobs) {
-        source += CppByteArraySource({blob.name, blob.bytes});
-        if (blob.constants.empty())
+        definitions += CppByteArraySource({blob.name, blob.bytes});
+        table += "    {" + blob.name + ", sizeof(" + blob.name + "), ";
+        if (blob.constants.empty()) {
+            table += "0, nullptr},\n";
             continue;
-        source += "const char* const " + blob.name + "_CONSTANTS[] = {";
+        }
+        definitions += "const char* const " + blob.name + "_CONSTANTS[] = {";
         for (size_t i = 0; i < blob.constants.size(); ++i)
-            source += (i % 4 ? " \"" : "\n    \"") + blob.constants[i] + "\",";
-        source += "\n};\n";
+            definitions += (i % 4 ? " \"" : "\n    \"") + blob.constants[i] + "\",";
+        definitions += "\n};\n";
+        table += std::to_string(blob.constants.size()) + ", " + blob.name + "_CONSTANTS},\n";
     }
-    source += "\n}  // namespace\n\nconst AtmosMaterialData ATMOS_MATERIAL_DATA[ATMOS_MATERIALS] = {\n";
-    for (const AtmosMatBlob& blob : blobs) {
-        source += "    {" + blob.name + ", sizeof(" + blob.name + "), ";
-        source += blob.constants.empty() ? std::string("0, nullptr},\n")
-                                         : std::to_string(blob.constants.size()) + ", " + blob.name + "_CONSTANTS},\n";
-    }
-    source += "};\n";
-    return source;
+    return CppGeneratedSource(
+        "// The water's and the sky's programs and compiled materials, written by tools/atmosmat from the\n"
+        "// shader text there:\n",
+        "atmosmat", "src/engine/map/atmosmatdata.cpp", "engine/map/atmosmat.h", definitions, table + "};\n");
 }

@@ -26,6 +26,29 @@ std::string CppByteArraySource(const CppByteArray& array) {
     return source + "\n};\n";
 }
 
+std::string CppByteArraysSource(const std::vector<CppByteArray>& arrays) {
+    std::string source;
+    for (const CppByteArray& array : arrays)
+        source += CppByteArraySource(array);
+    return source;
+}
+
+std::string CppByteArrayTable(const std::string& type, const std::string& name,
+                              const std::vector<CppByteArray>& arrays) {
+    std::string source = "const " + type + " " + name + " = {\n";
+    for (const CppByteArray& array : arrays)
+        source += "    {" + array.name + ", sizeof(" + array.name + ")},\n";
+    return source + "};\n";
+}
+
+std::string CppGeneratedSource(const std::string& about, const std::string& tool, const std::string& output,
+                               const std::string& header, const std::string& definitions, const std::string& tables) {
+    return about + "//   scripts/wine-exec build/x86_64 build/x86_64/tools/" + tool + "/kv_" + tool + "gen.exe\n" +
+           "//     Z:<repo>/tools/" + tool + " Z:<repo>/" + output + "\n" +
+           "// Do not edit; change the shader text and run the command again.\n" + "#include \"" + header +
+           "\"\n\nnamespace {\n" + definitions + "\n}  // namespace\n\n" + tables;
+}
+
 int Dx9sGeneratorMain(int argc, char** argv, const char* tool,
                       const std::function<bool(const Dx9sReadText&, std::string* source, std::string* error)>& make) {
     if (argc != 3) {

@@ -25,6 +25,20 @@ struct CppByteArray {
 // A blank line, then `array` as the definition "const uint8_t NAME[] = {...};", twenty bytes a line.
 std::string CppByteArraySource(const CppByteArray& array);
 
+// The definitions of `arrays`, one after another.
+std::string CppByteArraysSource(const std::vector<CppByteArray>& arrays);
+
+// The table "const TYPE NAME = {...};" of one entry {array, sizeof(array)} per array of `arrays`.
+std::string CppByteArrayTable(const std::string& type, const std::string& name,
+                              const std::vector<CppByteArray>& arrays);
+
+// A generated source file: `about` (comment lines on what it holds, ending "written by tools/TOOL
+// from the shader text there:"), the command that writes it again with the generator of
+// tools/TOOL into `output` (a path from the repository root), the include of `header`,
+// `definitions` in an anonymous namespace, then `tables`.
+std::string CppGeneratedSource(const std::string& about, const std::string& tool, const std::string& output,
+                               const std::string& header, const std::string& definitions, const std::string& tables);
+
 // Writes into OUTPUT the source `make` builds from the shader text in SHADER-FOLDER; `make` returns
 // false with a message when it cannot.
 int Dx9sGeneratorMain(int argc, char** argv, const char* tool,

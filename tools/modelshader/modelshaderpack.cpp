@@ -86,19 +86,12 @@ bool ModelShaderPack(const Dx9sReadText& readText, std::vector<CppByteArray>* bl
 }
 
 std::string ModelShaderSource(const std::vector<CppByteArray>& blobs) {
-    std::string source =
+    const std::vector<CppByteArray> materials(blobs.begin(), blobs.end() - 1);
+    const std::string& glow = blobs.back().name;
+    return CppGeneratedSource(
         "// The built-in shader materials of models and their glow program, written by tools/modelshader\n"
-        "// from the shader text there:\n"
-        "//   scripts/wine-exec build/x86_64 build/x86_64/tools/modelshader/kv_modelshadergen.exe\n"
-        "//     Z:<repo>/tools/modelshader Z:<repo>/src/engine/model/mdlshaderdata.cpp\n"
-        "// Do not edit; change the shader text and run the command again.\n"
-        "#include \"engine/model/mdlshader.h\"\n\nnamespace {\n";
-    for (const CppByteArray& blob : blobs)
-        source += CppByteArraySource(blob);
-    source += "\n}  // namespace\n\nconst MdlShaderData MDL_SHADER_MATERIAL_DATA[MDL_SHADER_MATERIALS] = {\n";
-    for (size_t i = 0; i + 1 < blobs.size(); ++i)
-        source += "    {" + blobs[i].name + ", sizeof(" + blobs[i].name + ")},\n";
-    source += "};\n\nconst MdlShaderData MDL_GLOW_PROGRAM_DATA = {" + blobs.back().name + ", sizeof(" +
-              blobs.back().name + ")};\n";
-    return source;
+        "// from the shader text there:\n",
+        "modelshader", "src/engine/model/mdlshaderdata.cpp", "engine/model/mdlshader.h", CppByteArraysSource(blobs),
+        CppByteArrayTable("MdlShaderData", "MDL_SHADER_MATERIAL_DATA[MDL_SHADER_MATERIALS]", materials) +
+            "\nconst MdlShaderData MDL_GLOW_PROGRAM_DATA = {" + glow + ", sizeof(" + glow + ")};\n");
 }

@@ -124,17 +124,9 @@ bool PostProcMatPack(const Dx9sReadText& readText, std::vector<CppByteArray>* bl
 }
 
 std::string PostProcMatSource(const std::vector<CppByteArray>& blobs) {
-    std::string source =
-        "// The post-processing pass materials, written by tools/postprocmat from the shader text there:\n"
-        "//   scripts/wine-exec build/x86_64 build/x86_64/tools/postprocmat/kv_postprocmatgen.exe\n"
-        "//     Z:<repo>/tools/postprocmat Z:<repo>/src/engine/services/postproc/postprocmatdata.cpp\n"
-        "// Do not edit; change the shader text and run the command again.\n"
-        "#include \"engine/services/postproc/postprocmat.h\"\n\nnamespace {\n";
-    for (const CppByteArray& blob : blobs)
-        source += CppByteArraySource(blob);
-    source += "\n}  // namespace\n\nconst PostProcPassMaterial POSTPROC_PASS_MATERIALS[POSTPROC_MATERIALS] = {\n";
-    for (const CppByteArray& blob : blobs)
-        source += "    {" + blob.name + ", sizeof(" + blob.name + ")},\n";
-    source += "};\n";
-    return source;
+    return CppGeneratedSource(
+        "// The post-processing pass materials, written by tools/postprocmat from the shader text there:\n",
+        "postprocmat", "src/engine/services/postproc/postprocmatdata.cpp", "engine/services/postproc/postprocmat.h",
+        CppByteArraysSource(blobs),
+        CppByteArrayTable("PostProcPassMaterial", "POSTPROC_PASS_MATERIALS[POSTPROC_MATERIALS]", blobs));
 }

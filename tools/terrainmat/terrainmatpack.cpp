@@ -167,17 +167,9 @@ bool TerrainMatPack(const Dx9sReadText& readText, std::vector<CppByteArray>* blo
 }
 
 std::string TerrainMatSource(const std::vector<CppByteArray>& blobs) {
-    std::string source =
-        "// The terrain chunk materials and programs, written by tools/terrainmat from the shader text there:\n"
-        "//   scripts/wine-exec build/x86_64 build/x86_64/tools/terrainmat/kv_terrainmatgen.exe\n"
-        "//     Z:<repo>/tools/terrainmat Z:<repo>/src/engine/map/terrain/terrainmatdata.cpp\n"
-        "// Do not edit; change the shader text and run the command again.\n"
-        "#include \"engine/map/terrain/terrainmatdata.h\"\n\nnamespace {\n";
-    for (const CppByteArray& blob : blobs)
-        source += CppByteArraySource(blob);
-    source += "\n}  // namespace\n\nconst TerrainMatBlob TERRAIN_MAT_BLOBS[TERRAIN_MAT_BLOB_COUNT] = {\n";
-    for (const CppByteArray& blob : blobs)
-        source += "    {" + blob.name + ", sizeof(" + blob.name + ")},\n";
-    source += "};\n";
-    return source;
+    return CppGeneratedSource(
+        "// The terrain chunk materials and programs, written by tools/terrainmat from the shader text there:\n",
+        "terrainmat", "src/engine/map/terrain/terrainmatdata.cpp", "engine/map/terrain/terrainmatdata.h",
+        CppByteArraysSource(blobs),
+        CppByteArrayTable("TerrainMatBlob", "TERRAIN_MAT_BLOBS[TERRAIN_MAT_BLOB_COUNT]", blobs));
 }
