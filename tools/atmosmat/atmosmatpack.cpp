@@ -148,15 +148,6 @@ const std::vector<MaterialText>& Materials() {
     return s_materials;
 }
 
-// The back end's coordinate-generator words and pass flags.
-const uint32_t TEXGEN_NONE = 0xFFFFFFFF;
-const uint32_t TEXGEN_VIEW_POSITION = 12 | 2 << 4;
-const uint32_t TEXGEN_XYZW = 0x100;
-const uint32_t TEXGEN_MATRIX3 = 0x10000;
-const uint32_t TRANSFORM_BUMP = 0x100;
-const uint32_t PASS_PERTURBATION = 0x400;
-const uint32_t PASS_TEX_TRANSFORMS = 0x800;
-
 bool Shader(const Dx9sReadText& readText, const char* file, const Constants& constants, Dx9sShader* shader,
             std::string* error) {
     if (!Dx9sAssembleFile(readText, file, &shader->tokens, error))
@@ -195,15 +186,15 @@ bool Material(const Dx9sReadText& readText, const MaterialText& text, std::strin
         chunk.samplers.push_back({sampler.layer, Dx9sSamplerBlock(true, sampler.clamp)});
     }
     for (const CoordText& coord : text.coords) {
-        pass.texGen.push_back(coord.transform < 0
-                                  ? TEXGEN_NONE
-                                  : TEXGEN_VIEW_POSITION | TEXGEN_MATRIX3 | (coord.projected ? TEXGEN_XYZW : 0));
-        pass.transforms.push_back(coord.transform < 0 ? 0xFFFFFFFF
-                                                      : uint32_t(coord.transform) | (coord.bump ? TRANSFORM_BUMP : 0));
+        pass.texGen.push_back(coord.transform < 0 ? DX9S_TEXGEN_NONE
+                                                  : DX9S_TEXGEN_VIEW_POSITION | DX9S_TEXGEN_MATRIX3 |
+                                                        (coord.projected ? DX9S_TEXGEN_XYZW : 0));
+        pass.transforms.push_back(
+            coord.transform < 0 ? 0xFFFFFFFF : uint32_t(coord.transform) | (coord.bump ? DX9S_TRANSFORM_BUMP : 0));
         if (coord.transform >= 0)
-            pass.flags |= PASS_TEX_TRANSFORMS;
+            pass.flags |= DX9S_PASS_TEX_TRANSFORMS;
         if (coord.bump)
-            pass.flags |= PASS_PERTURBATION;
+            pass.flags |= DX9S_PASS_PERTURBATION;
     }
     if (text.blend)
         pass.renderBlock = Dx9sAlphaBlendBlock();

@@ -170,7 +170,8 @@ TEST_F(ZoneClusterWorld, ABlockIsOneModelWithAPartPerProp) {
         EXPECT_EQ(b.lightX, cluster->lightOriginX);
         EXPECT_EQ(b.lightY, cluster->lightOriginY);
         EXPECT_EQ(255, cluster->opacity);
-        EXPECT_EQ(ZONE_CLUSTER_WIND, cluster->flags);
+        // A device without shaders: the atlas alone, which neither sways nor reads a light map.
+        EXPECT_EQ(0, cluster->flags);
         // A full pattern fills 5 slots of each of the 16 chunks; a triangle a prop.
         EXPECT_EQ(80u, BlockProps(b.bx, b.by));
         EXPECT_EQ(3u * 80u, IndexCount(cluster->model));
