@@ -16,6 +16,15 @@ bool Dx9sAssembleFile(const Dx9sReadText& readText, const std::string& file, std
     return false;
 }
 
+bool Dx9sAddProgram(const Dx9sReadText& readText, const std::string& name, const std::string& file,
+                    std::vector<CppByteArray>* arrays, std::string* error) {
+    std::vector<uint32_t> tokens;
+    if (!Dx9sAssembleFile(readText, file, &tokens, error))
+        return false;
+    arrays->push_back({name, Dx9sTokenBytes(tokens)});
+    return true;
+}
+
 std::string CppByteArraySource(const CppByteArray& array) {
     std::string source = "\nconst uint8_t " + array.name + "[] = {";
     for (size_t i = 0; i < array.bytes.size(); ++i) {

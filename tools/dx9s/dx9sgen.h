@@ -22,6 +22,11 @@ struct CppByteArray {
     std::string bytes;
 };
 
+// Appends to `arrays` the material program `name`: the tokens of the shader file `file`. False with
+// a message when it does not assemble.
+bool Dx9sAddProgram(const Dx9sReadText& readText, const std::string& name, const std::string& file,
+                    std::vector<CppByteArray>* arrays, std::string* error);
+
 // A blank line, then `array` as the definition "const uint8_t NAME[] = {...};", twenty bytes a line.
 std::string CppByteArraySource(const CppByteArray& array);
 

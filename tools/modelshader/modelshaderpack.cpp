@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "dx9s/amatwriter.h"
-#include "dx9s/dx9sasm.h"
 
 namespace {
 
@@ -79,10 +78,7 @@ bool ModelShaderPack(const Dx9sReadText& readText, std::vector<CppByteArray>* bl
             return false;
         blobs->push_back({material.name, AmatWrite(MaterialHeader(material), MaterialChunk(material, tokens))});
     }
-    if (!Dx9sAssembleFile(readText, GLOW_PROGRAM, &tokens, error))
-        return false;
-    blobs->push_back({"GLOW_PROGRAM", Dx9sTokenBytes(tokens)});
-    return true;
+    return Dx9sAddProgram(readText, "GLOW_PROGRAM", GLOW_PROGRAM, blobs, error);
 }
 
 std::string ModelShaderSource(const std::vector<CppByteArray>& blobs) {

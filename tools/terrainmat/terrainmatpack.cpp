@@ -2,7 +2,6 @@
 #include "terrainmat/terrainmatpack.h"
 
 #include "dx9s/amatwriter.h"
-#include "dx9s/dx9sasm.h"
 
 namespace {
 
@@ -158,10 +157,8 @@ bool TerrainMatPack(const Dx9sReadText& readText, std::vector<CppByteArray>* blo
         {"PROGRAM_BUMPY_PIXEL", "bumpy.psh"}, {"PROGRAM_BUMPY_VERTEX", "bumpy.vsh"},
     };
     for (const auto& program : programs) {
-        std::vector<uint32_t> tokens;
-        if (!Dx9sAssembleFile(readText, program.file, &tokens, error))
+        if (!Dx9sAddProgram(readText, program.name, program.file, blobs, error))
             return false;
-        blobs->push_back({program.name, Dx9sTokenBytes(tokens)});
     }
     return true;
 }

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "dx9s/amatwriter.h"
-#include "dx9s/dx9sasm.h"
 
 namespace {
 
@@ -98,10 +97,8 @@ bool ZoneMatPack(const Dx9sReadText& readText, std::vector<CppByteArray>* blobs,
         const char* file;
     } programs[] = {{"PROGRAM_PIXEL", "cluster.psh"}, {"PROGRAM_SWAY", "clustersway.vsh"}};
     for (const auto& program : programs) {
-        std::vector<uint32_t> tokens;
-        if (!Dx9sAssembleFile(readText, program.file, &tokens, error))
+        if (!Dx9sAddProgram(readText, program.name, program.file, blobs, error))
             return false;
-        blobs->push_back({program.name, Dx9sTokenBytes(tokens)});
     }
     return true;
 }
