@@ -1,7 +1,7 @@
 // The packer of atmosmatpack.h.
 #include "atmosmat/atmosmatpack.h"
 
-#include "dx9s/dx9samat.h"
+#include "dx9s/amatwriter.h"
 #include "dx9s/dx9sasm.h"
 
 namespace {
@@ -35,13 +35,20 @@ struct CoordText {
     bool bump;
 };
 
+// The material's textures, the texture-transform indices its creator passes, and its sort code.
+struct HeaderText {
+    uint8_t textureCount;
+    uint8_t transformCount;
+    uint8_t sortCode;
+};
+
 struct MaterialText {
     const char* name;
     const char* vertexShader;
     const Constants* vertexConstants;
     const char* pixelShader;
     const Constants* pixelConstants;
-    Dx9sMaterialHeader header;
+    HeaderText header;
     std::vector<SamplerText> samplers;  // sampler i feeds stage i
     std::vector<CoordText> coords;
     bool blend;
@@ -53,7 +60,7 @@ const Constants SKY_PROGRAM_CONSTANTS = {
     {"skyCloudScroll2", 5, 1}, {"grFogColor", 6, 1},      {"skyBlendWeights0", 7, 1},
 };
 const Constants SKY_VERTEX_CONSTANTS = {
-    {"grWorldViewProj", 0, 4}, {"skyCloudScroll1", 4, 1}, {"skyCloudScroll2", 5, 1},
+    {"grWorldViewProj", 0, 4}, {"skyCloudScroll1", 4, 1},  {"skyCloudScroll2", 5, 1},
     {"skyHazeScale", 6, 1},    {"skyBlendWeights0", 7, 1},
 };
 const Constants SKY_PIXEL_CONSTANTS = {{"grHazeColor", 6, 1}};
@@ -101,52 +108,53 @@ const std::vector<MaterialText>& Materials() {
          {{0, false}, {1, true}, {2, true}, {3, false}},
          {{false, 2, false}, {true, 1, true}, {false, -1, false}, {false, 0, false}},
          true},
-        {"SKY_RAMP_MATERIAL1", "skyramp1.vsh", &SKY_VERTEX_CONSTANTS, "skyramp.psh", &SKY_PIXEL_CONSTANTS,
-         {2, 0, SORT_CODE_3}, {{0, false}, {1, false}}, {}, false},
-        {"SKY_RAMP_MATERIAL2", "skyramp2.vsh", &SKY_VERTEX_CONSTANTS, "skyramp.psh", &SKY_PIXEL_CONSTANTS,
-         {4, 0, SORT_CODE_3}, {{0, false}, {1, false}, {2, false}, {3, false}}, {}, false},
-        {"SKY_CLOUD_MATERIAL1", "skycloud1.vsh", &SKY_VERTEX_CONSTANTS, "skycloud.psh", &SKY_PIXEL_CONSTANTS,
-         {1, 0, SORT_CODE_7}, {{0, false}, {0, false}}, {}, true},
-        {"SKY_CLOUD_MATERIAL2", "skycloud2.vsh", &SKY_VERTEX_CONSTANTS, "skycloud.psh", &SKY_PIXEL_CONSTANTS,
-         {2, 0, SORT_CODE_7}, {{0, false}, {0, false}, {1, false}, {1, false}}, {}, true},
+        {"SKY_RAMP_MATERIAL1",
+         "skyramp1.vsh",
+         &SKY_VERTEX_CONSTANTS,
+         "skyramp.psh",
+         &SKY_PIXEL_CONSTANTS,
+         {2, 0, SORT_CODE_3},
+         {{0, false}, {1, false}},
+         {},
+         false},
+        {"SKY_RAMP_MATERIAL2",
+         "skyramp2.vsh",
+         &SKY_VERTEX_CONSTANTS,
+         "skyramp.psh",
+         &SKY_PIXEL_CONSTANTS,
+         {4, 0, SORT_CODE_3},
+         {{0, false}, {1, false}, {2, false}, {3, false}},
+         {},
+         false},
+        {"SKY_CLOUD_MATERIAL1",
+         "skycloud1.vsh",
+         &SKY_VERTEX_CONSTANTS,
+         "skycloud.psh",
+         &SKY_PIXEL_CONSTANTS,
+         {1, 0, SORT_CODE_7},
+         {{0, false}, {0, false}},
+         {},
+         true},
+        {"SKY_CLOUD_MATERIAL2",
+         "skycloud2.vsh",
+         &SKY_VERTEX_CONSTANTS,
+         "skycloud.psh",
+         &SKY_PIXEL_CONSTANTS,
+         {2, 0, SORT_CODE_7},
+         {{0, false}, {0, false}, {1, false}, {1, false}},
+         {},
+         true},
     };
     return s_materials;
 }
 
-// The back end's coordinate-generator words and pass flags.
-const uint32_t TEXGEN_NONE = 0xFFFFFFFF;
-const uint32_t TEXGEN_VIEW_POSITION = 12 | 2 << 4;
-const uint32_t TEXGEN_XYZW = 0x100;
-const uint32_t TEXGEN_MATRIX3 = 0x10000;
-const uint32_t TRANSFORM_BUMP = 0x100;
-const uint32_t PASS_PERTURBATION = 0x400;
-const uint32_t PASS_TEX_TRANSFORMS = 0x800;
-
-bool Assemble(const std::function<std::string(const std::string&)>& readText, const char* file,
-              std::vector<uint32_t>* tokens, std::string* error) {
-    std::string message;
-    if (Dx9sAssemble(readText(file), tokens, &message))
-        return true;
-    *error = std::string(file) + ": " + message;
-    return false;
-}
-
-bool Shader(const std::function<std::string(const std::string&)>& readText, const char* file,
-            const Constants& constants, Dx9sShader* shader, std::string* error) {
-    if (!Assemble(readText, file, &shader->tokens, error))
+bool Shader(const Dx9sReadText& readText, const char* file, const Constants& constants, Dx9sShader* shader,
+            std::string* error) {
+    if (!Dx9sAssembleFile(readText, file, &shader->tokens, error))
         return false;
     for (const Constant& constant : constants)
         shader->constants.push_back({constant.name, constant.first | constant.count << 16});
     return true;
-}
-
-std::string TokenBytes(const std::vector<uint32_t>& tokens) {
-    std::string bytes;
-    for (uint32_t token : tokens) {
-        for (int i = 0; i < 4; ++i)
-            bytes += char(token >> (8 * i));
-    }
-    return bytes;
 }
 
 // One name per register from c0: a constant of several registers names each by its row.
@@ -157,13 +165,13 @@ bool ProgramConstants(const ProgramText& program, std::vector<std::string>* name
             return false;
         }
         for (uint32_t row = 0; row < constant.count; ++row)
-            names->push_back(constant.count > 1 ? constant.name + std::string("T") + std::to_string(row) : constant.name);
+            names->push_back(constant.count > 1 ? constant.name + std::string("T") + std::to_string(row)
+                                                : constant.name);
     }
     return true;
 }
 
-bool Material(const std::function<std::string(const std::string&)>& readText, const MaterialText& text,
-              std::string* bytes, std::string* error) {
+bool Material(const Dx9sReadText& readText, const MaterialText& text, std::string* bytes, std::string* error) {
     Dx9sChunk chunk;
     chunk.shaders.resize(2);
     if (!Shader(readText, text.pixelShader, *text.pixelConstants, &chunk.shaders[0], error) ||
@@ -178,36 +186,39 @@ bool Material(const std::function<std::string(const std::string&)>& readText, co
         chunk.samplers.push_back({sampler.layer, Dx9sSamplerBlock(true, sampler.clamp)});
     }
     for (const CoordText& coord : text.coords) {
-        pass.texGen.push_back(coord.transform < 0 ? TEXGEN_NONE
-                                                  : TEXGEN_VIEW_POSITION | TEXGEN_MATRIX3 | (coord.projected ? TEXGEN_XYZW : 0));
-        pass.transforms.push_back(coord.transform < 0 ? 0xFFFFFFFF
-                                                      : uint32_t(coord.transform) | (coord.bump ? TRANSFORM_BUMP : 0));
+        pass.texGen.push_back(coord.transform < 0 ? DX9S_TEXGEN_NONE
+                                                  : DX9S_TEXGEN_VIEW_POSITION | DX9S_TEXGEN_MATRIX3 |
+                                                        (coord.projected ? DX9S_TEXGEN_XYZW : 0));
+        pass.transforms.push_back(
+            coord.transform < 0 ? 0xFFFFFFFF : uint32_t(coord.transform) | (coord.bump ? DX9S_TRANSFORM_BUMP : 0));
         if (coord.transform >= 0)
-            pass.flags |= PASS_TEX_TRANSFORMS;
+            pass.flags |= DX9S_PASS_TEX_TRANSFORMS;
         if (coord.bump)
-            pass.flags |= PASS_PERTURBATION;
+            pass.flags |= DX9S_PASS_PERTURBATION;
     }
     if (text.blend)
         pass.renderBlock = Dx9sAlphaBlendBlock();
     pass.pixelShader = 0;
     pass.vertexShader = 1;
     chunk.techniques.push_back(technique);
-    *bytes = Dx9sMaterialWrite(text.header, chunk);
+    AmatHeader header = AmatHeaderOfTextures(text.header.textureCount, text.header.sortCode);
+    header.transformCount = text.header.transformCount;
+    *bytes = AmatWrite(header, AmatTextureLayers(text.header.textureCount), chunk);
     return true;
 }
 
 }  // namespace
 
-bool AtmosMatPack(const std::function<std::string(const std::string&)>& readText, std::vector<AtmosMatBlob>* blobs,
-                  std::string* error) {
+bool AtmosMatPack(const Dx9sReadText& readText, std::vector<AtmosMatBlob>* blobs, std::string* error) {
     blobs->clear();
     for (const ProgramText& program : Programs()) {
         AtmosMatBlob blob;
         blob.name = program.name;
         std::vector<uint32_t> tokens;
-        if (!Assemble(readText, program.file, &tokens, error) || !ProgramConstants(program, &blob.constants, error))
+        if (!Dx9sAssembleFile(readText, program.file, &tokens, error) ||
+            !ProgramConstants(program, &blob.constants, error))
             return false;
-        blob.bytes = TokenBytes(tokens);
+        blob.bytes = Dx9sTokenBytes(tokens);
         blobs->push_back(blob);
     }
     for (const MaterialText& material : Materials()) {
@@ -221,28 +232,23 @@ bool AtmosMatPack(const std::function<std::string(const std::string&)>& readText
 }
 
 std::string AtmosMatSource(const std::vector<AtmosMatBlob>& blobs) {
-    std::string source =
-        "// The water's and the sky's programs and compiled materials, written by tools/atmosmat from the\n"
-        "// shader text there:\n"
-        "//   scripts/wine-exec build/x86_64 build/x86_64/tools/atmosmat/kv_atmosmatgen.exe\n"
-        "//     Z:<repo>/tools/atmosmat Z:<repo>/src/engine/map/atmosmatdata.cpp\n"
-        "// Do not edit; change the shader text and run the command again.\n"
-        "#include \"engine/map/atmosmat.h\"\n\nnamespace {\n";
+    std::string definitions;
+    std::string table = "const AtmosMaterialData ATMOS_MATERIAL_DATA[ATMOS_MATERIALS] = {\n";
     for (const AtmosMatBlob& blob : blobs) {
-        source += "\n" + Dx9sBlobSource({blob.name, blob.bytes});
-        if (blob.constants.empty())
+        definitions += CppByteArraySource({blob.name, blob.bytes});
+        table += "    {" + blob.name + ", sizeof(" + blob.name + "), ";
+        if (blob.constants.empty()) {
+            table += "0, nullptr},\n";
             continue;
-        source += "const char* const " + blob.name + "_CONSTANTS[] = {";
+        }
+        definitions += "const char* const " + blob.name + "_CONSTANTS[] = {";
         for (size_t i = 0; i < blob.constants.size(); ++i)
-            source += (i % 4 ? " \"" : "\n    \"") + blob.constants[i] + "\",";
-        source += "\n};\n";
+            definitions += (i % 4 ? " \"" : "\n    \"") + blob.constants[i] + "\",";
+        definitions += "\n};\n";
+        table += std::to_string(blob.constants.size()) + ", " + blob.name + "_CONSTANTS},\n";
     }
-    source += "\n}  // namespace\n\nconst AtmosMaterialData ATMOS_MATERIAL_DATA[ATMOS_MATERIALS] = {\n";
-    for (const AtmosMatBlob& blob : blobs) {
-        source += "    {" + blob.name + ", sizeof(" + blob.name + "), ";
-        source += blob.constants.empty() ? std::string("0, nullptr},\n")
-                                         : std::to_string(blob.constants.size()) + ", " + blob.name + "_CONSTANTS},\n";
-    }
-    source += "};\n";
-    return source;
+    return CppGeneratedSource(
+        "// The water's and the sky's programs and compiled materials, written by tools/atmosmat from the\n"
+        "// shader text there:\n",
+        "atmosmat", "src/engine/map/atmosmatdata.cpp", "engine/map/atmosmat.h", definitions, table + "};\n");
 }

@@ -5,9 +5,10 @@
 // program is built with; tests pack again and compare with what was committed.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "dx9s/dx9sgen.h"
 
 struct AtmosMatBlob {
     std::string name;  // as the source names its array
@@ -18,8 +19,7 @@ struct AtmosMatBlob {
 // The blobs in the order of EAtmosMaterial (engine/map/atmosmat.h); `readText` gives the text of a
 // shader file of tools/atmosmat by name. False with a message when a shader does not assemble or
 // a program's constants leave a register unnamed.
-bool AtmosMatPack(const std::function<std::string(const std::string&)>& readText, std::vector<AtmosMatBlob>* blobs,
-                  std::string* error);
+bool AtmosMatPack(const Dx9sReadText& readText, std::vector<AtmosMatBlob>* blobs, std::string* error);
 
 // The C++ source of engine/map/atmosmatdata.cpp holding `blobs`.
 std::string AtmosMatSource(const std::vector<AtmosMatBlob>& blobs);

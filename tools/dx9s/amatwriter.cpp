@@ -1,8 +1,6 @@
 // The material data writer of amatwriter.h.
 #include "dx9s/amatwriter.h"
 
-#include <cstdio>
-
 namespace {
 
 const uint32_t AMAT_VERSION = 4;
@@ -19,11 +17,9 @@ void PutChunk(std::string* out, const char* tag, const std::string& contents) {
 }
 
 std::string MaterialHeader(const AmatHeader& header) {
-    // No texture transforms and no material bits.
-    const uint8_t texTransformRange = 0;
-    std::string bytes = {
-        char(header.texArrayRange), char(header.textureCount),     char(texTransformRange), char(header.sortCode), 0, 0,
-        char(header.textureTypes),  char(header.textureTypes >> 8)};
+    std::string bytes = {char(header.texArrayRange), char(header.textureCount),     char(header.transformCount),
+                         char(header.sortCode),      char(header.materialBits),     0,
+                         char(header.textureTypes),  char(header.textureTypes >> 8)};
     for (uint32_t mask : header.textureMasks)
         Put32(&bytes, mask);
     return bytes;
@@ -47,26 +43,37 @@ std::string MaterialLayers(const std::vector<AmatLayer>& layers) {
     return bytes;
 }
 
-}  // namespace
-
-std::string AmatWrite(const AmatHeader& header, const std::vector<AmatLayer>& layers, const Dx9sChunk& chunk) {
+std::string Material(const AmatHeader& header, const std::vector<AmatLayer>* layers, const Dx9sChunk& chunk) {
     std::string bytes = "AMAT";
     Put32(&bytes, AMAT_VERSION);
     PutChunk(&bytes, "GRMT", MaterialHeader(header));
-    PutChunk(&bytes, "GRSN", MaterialLayers(layers));
+    if (layers)
+        PutChunk(&bytes, "GRSN", MaterialLayers(*layers));
     return bytes + Dx9sWrite(chunk);
 }
 
-std::string CppByteArrays(const std::vector<CppByteArray>& arrays) {
-    std::string source;
-    for (const CppByteArray& array : arrays) {
-        source += "\nconst uint8_t " + array.name + "[] = {";
-        for (size_t i = 0; i < array.bytes.size(); ++i) {
-            char number[8];
-            snprintf(number, sizeof(number), "%u,", unsigned(uint8_t(array.bytes[i])));
-            source += (i % 20 ? " " : "\n    ") + std::string(number);
-        }
-        source += "\n};\n";
-    }
-    return source;
+}  // namespace
+
+AmatHeader AmatHeaderOfTextures(uint8_t textureCount, uint8_t sortCode) {
+    AmatHeader header;
+    header.textureCount = textureCount;
+    header.sortCode = sortCode;
+    for (uint32_t& mask : header.textureMasks)
+        mask = (1u << textureCount) - 1;
+    return header;
+}
+
+std::vector<AmatLayer> AmatTextureLayers(uint8_t textureCount) {
+    std::vector<AmatLayer> layers(textureCount);
+    for (uint8_t i = 0; i < textureCount; ++i)
+        layers[i].texture = i;
+    return layers;
+}
+
+std::string AmatWrite(const AmatHeader& header, const std::vector<AmatLayer>& layers, const Dx9sChunk& chunk) {
+    return Material(header, &layers, chunk);
+}
+
+std::string AmatWrite(const AmatHeader& header, const Dx9sChunk& chunk) {
+    return Material(header, nullptr, chunk);
 }

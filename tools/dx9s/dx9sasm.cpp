@@ -219,11 +219,17 @@ bool AssembleLine(const std::string& line, bool* pixel, std::vector<uint32_t>* t
         }
         return true;
     }
-    auto usage = Declarations().find(name);
+    // A declaration's name may end in its usage index: dcl_texcoord2 is coordinate set 2.
+    const size_t indexDigits = name.find_last_not_of("0123456789") + 1;
+    auto usage = Declarations().find(name.substr(0, indexDigits));
     if (usage != Declarations().end()) {
-        if (*pixel || operands.size() != 1 || !ParseDest(operands[0], false, 0, &dest) || (dest >> 28 & 7) != REG_INPUT)
+        uint32_t index = 0;
+        if (indexDigits < name.size() && !ParseNumber(name.substr(indexDigits), &index))
             return false;
-        tokens->insert(tokens->end(), {OPCODE_DCL, TOKEN_PARAM | usage->second, dest});
+        if (*pixel || index > 15 || operands.size() != 1 || !ParseDest(operands[0], false, 0, &dest) ||
+            (dest >> 28 & 7) != REG_INPUT)
+            return false;
+        tokens->insert(tokens->end(), {OPCODE_DCL, TOKEN_PARAM | usage->second | index << 16, dest});
         return true;
     }
     if (name == "tex") {
@@ -294,4 +300,13 @@ bool Dx9sAssemble(const std::string& text, std::vector<uint32_t>* tokens, std::s
     }
     tokens->push_back(TOKEN_END);
     return true;
+}
+
+std::string Dx9sTokenBytes(const std::vector<uint32_t>& tokens) {
+    std::string bytes;
+    for (uint32_t token : tokens) {
+        for (int i = 0; i < 4; ++i)
+            bytes += char(token >> (8 * i));
+    }
+    return bytes;
 }

@@ -11,3 +11,6 @@
 // The tokens of `text`, version token first and end token last; false with a message naming the
 // line when the text holds anything this assembler does not know.
 bool Dx9sAssemble(const std::string& text, std::vector<uint32_t>* tokens, std::string* error);
+
+// The tokens as little-endian bytes: a material program's data.
+std::string Dx9sTokenBytes(const std::vector<uint32_t>& tokens);

@@ -5,6 +5,14 @@
 
 namespace {
 
+// Sampler-state numbers and values of Direct3D 9.
+const uint32_t SAMP_ADDRESSU = 1;
+const uint32_t SAMP_ADDRESSV = 2;
+const uint32_t SAMP_MAGFILTER = 5;
+const uint32_t SAMP_MINFILTER = 6;
+const uint32_t ADDRESS_CLAMP = 3;
+const uint32_t FILTER_LINEAR = 2;
+
 // Bytes under construction, with offsets patched once their targets are placed.
 class CWriter {
 public:
@@ -152,6 +160,25 @@ std::string Dx9sWrite(const Dx9sChunk& chunk) {
     }
     w.Set(size, w.Pos() - 8);
     return w.Bytes();
+}
+
+std::vector<uint32_t> Dx9sSamplerBlock(bool bilinear, bool clamp) {
+    std::vector<uint32_t> block = {0};
+    if (clamp) {
+        block[0] |= 1u << SAMP_ADDRESSU | 1u << SAMP_ADDRESSV;
+        block.insert(block.end(), {ADDRESS_CLAMP, ADDRESS_CLAMP});
+    }
+    if (bilinear) {
+        block[0] |= 1u << SAMP_MAGFILTER | 1u << SAMP_MINFILTER;
+        block.insert(block.end(), {FILTER_LINEAR, FILTER_LINEAR});
+    }
+    return block;
+}
+
+std::vector<uint32_t> Dx9sAlphaBlendBlock() {
+    // D3DRS_SRCBLEND (19) source alpha, D3DRS_DESTBLEND (20) inverse source alpha,
+    // D3DRS_ALPHABLENDENABLE (27) on.
+    return {1u << 19 | 1u << 20 | 1u << 27, 0, 5, 6, 1};
 }
 
 std::vector<uint32_t> Dx9sPixelShaderDiffuse() {

@@ -9,9 +9,21 @@
 #include <utility>
 #include <vector>
 
-const uint32_t DX9S_CHUNK_ID = 0x53395844;     // "DX9S"
+const uint32_t DX9S_CHUNK_ID = 0x53395844;      // "DX9S"
 const uint32_t DX9S_TECHNIQUE_ID = 0x48434554;  // "TECH"
 const uint32_t DX9S_PASS_ID = 0x53534150;       // "PASS"
+
+// A pass's coordinate-generator words: none, or the camera-space position (its x, y and z, or
+// with DX9S_TEXGEN_XYZW all four) through a full matrix with DX9S_TEXGEN_MATRIX3.
+const uint32_t DX9S_TEXGEN_NONE = 0xFFFFFFFF;
+const uint32_t DX9S_TEXGEN_VIEW_POSITION = 12 | 2 << 4;
+const uint32_t DX9S_TEXGEN_XYZW = 0x100;
+const uint32_t DX9S_TEXGEN_MATRIX3 = 0x10000;
+// A pass's transform word that reads the stage's bump matrix; the pass flags that make the back
+// end set the transforms' constants and the bump matrices.
+const uint32_t DX9S_TRANSFORM_BUMP = 0x100;
+const uint32_t DX9S_PASS_PERTURBATION = 0x400;
+const uint32_t DX9S_PASS_TEX_TRANSFORMS = 0x800;
 
 struct Dx9sSampler {
     uint32_t layer = 0;
@@ -53,6 +65,12 @@ struct Dx9sChunk {
 
 // The chunk's bytes, its 8-byte header {id, size} first.
 std::string Dx9sWrite(const Dx9sChunk& chunk);
+
+// A sampler-state block that reads bilinear instead of point and clamps instead of wrapping
+// where asked.
+std::vector<uint32_t> Dx9sSamplerBlock(bool bilinear, bool clamp);
+// The render-state block of a pass blended over the frame by its alpha.
+std::vector<uint32_t> Dx9sAlphaBlendBlock();
 
 // The smallest pixel shader a device takes: ps_1_1 writing its diffuse colour (mov r0, v0; end).
 std::vector<uint32_t> Dx9sPixelShaderDiffuse();

@@ -3,13 +3,10 @@
 
 #include <cstdint>
 
-#include "dx9s/dx9sasm.h"
-#include "dx9s/dx9ssource.h"
-#include "dx9s/dx9swriter.h"
+#include "dx9s/amatwriter.h"
 
 namespace {
 
-const uint32_t AMAT_VERSION = 4;
 // Sort codes of the material header: sort order 2 (drawn opaque) and 15 (blended, drawn late).
 const uint8_t SORT_CODE_OPAQUE = 1;
 const uint8_t SORT_CODE_BLENDED = 9;
@@ -19,9 +16,6 @@ const uint8_t MATERIAL_BIT_LIT = 0x2;
 const uint8_t MATERIAL_BIT_TRANSLUCENT = 0x80;
 // The pass's lighting word: the generated vertex shader writes the lit colour to v0.
 const uint32_t LIGHTING_DIFFUSE = 1;
-// The render-state block of a blending pass: D3DRS_SRCBLEND (19) source alpha, D3DRS_DESTBLEND (20)
-// inverse source alpha, D3DRS_ALPHABLENDENABLE (27) on.
-const std::vector<uint32_t> ALPHA_BLEND = {1u << 19 | 1u << 20 | 1u << 27, 0, 5, 6, 1};
 
 struct MaterialText {
     const char* name;
@@ -40,34 +34,11 @@ const MaterialText MATERIALS[] = {
 };
 const char* const GLOW_PROGRAM = "glow.psh";
 
-void Put32(std::string* out, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        *out += char(value >> (8 * i));
-}
-
-void PutChunk(std::string* out, const char* tag, const std::string& contents) {
-    *out += tag;
-    Put32(out, uint32_t(contents.size()));
-    *out += contents;
-}
-
-bool Assemble(const std::function<std::string(const std::string&)>& readText, const char* file,
-              std::vector<uint32_t>* tokens, std::string* error) {
-    std::string message;
-    if (Dx9sAssemble(readText(file), tokens, &message))
-        return true;
-    *error = std::string(file) + ": " + message;
-    return false;
-}
-
-// The "GRMT" header: lit, every layer reads coordinate set 0, no texture transforms, no cube
-// textures.
-std::string MaterialHeader(const MaterialText& material) {
-    uint8_t sortCode = material.blend ? SORT_CODE_BLENDED : SORT_CODE_OPAQUE;
-    uint8_t bits = MATERIAL_BIT_LIT | (material.blend ? MATERIAL_BIT_TRANSLUCENT : 0);
-    std::string header = {char(1), char(material.layerCount), 0, char(sortCode), char(bits), 0, 0, 0};
-    for (int i = 0; i < 4; ++i)
-        Put32(&header, (1u << material.layerCount) - 1);
+// The header: lit, every layer reads coordinate set 0, no texture transforms, no cube textures.
+AmatHeader MaterialHeader(const MaterialText& material) {
+    AmatHeader header =
+        AmatHeaderOfTextures(material.layerCount, material.blend ? SORT_CODE_BLENDED : SORT_CODE_OPAQUE);
+    header.materialBits = MATERIAL_BIT_LIT | (material.blend ? MATERIAL_BIT_TRANSLUCENT : 0);
     return header;
 }
 
@@ -90,7 +61,7 @@ Dx9sChunk MaterialChunk(const MaterialText& material, const std::vector<uint32_t
         pass.transforms.push_back(0xFFFFFFFF);
     }
     if (material.blend)
-        pass.renderBlock = ALPHA_BLEND;
+        pass.renderBlock = Dx9sAlphaBlendBlock();
     pass.pixelShader = 0;
     pass.lighting = LIGHTING_DIFFUSE;
     chunk.techniques.push_back(technique);
@@ -99,42 +70,24 @@ Dx9sChunk MaterialChunk(const MaterialText& material, const std::vector<uint32_t
 
 }  // namespace
 
-bool ModelShaderPack(const std::function<std::string(const std::string&)>& readText,
-                     std::vector<ModelShaderBlob>* blobs, std::string* error) {
+bool ModelShaderPack(const Dx9sReadText& readText, std::vector<CppByteArray>* blobs, std::string* error) {
     blobs->clear();
     std::vector<uint32_t> tokens;
     for (const MaterialText& material : MATERIALS) {
-        if (!Assemble(readText, material.pixelShader, &tokens, error))
+        if (!Dx9sAssembleFile(readText, material.pixelShader, &tokens, error))
             return false;
-        std::string bytes = "AMAT";
-        Put32(&bytes, AMAT_VERSION);
-        PutChunk(&bytes, "GRMT", MaterialHeader(material));
-        bytes += Dx9sWrite(MaterialChunk(material, tokens));
-        blobs->push_back({material.name, bytes});
+        blobs->push_back({material.name, AmatWrite(MaterialHeader(material), MaterialChunk(material, tokens))});
     }
-    if (!Assemble(readText, GLOW_PROGRAM, &tokens, error))
-        return false;
-    std::string program;
-    for (uint32_t token : tokens)
-        Put32(&program, token);
-    blobs->push_back({"GLOW_PROGRAM", program});
-    return true;
+    return Dx9sAddProgram(readText, "GLOW_PROGRAM", GLOW_PROGRAM, blobs, error);
 }
 
-std::string ModelShaderSource(const std::vector<ModelShaderBlob>& blobs) {
-    std::string source =
+std::string ModelShaderSource(const std::vector<CppByteArray>& blobs) {
+    const std::vector<CppByteArray> materials(blobs.begin(), blobs.end() - 1);
+    const std::string& glow = blobs.back().name;
+    return CppGeneratedSource(
         "// The built-in shader materials of models and their glow program, written by tools/modelshader\n"
-        "// from the shader text there:\n"
-        "//   scripts/wine-exec build/x86_64 build/x86_64/tools/modelshader/kv_modelshadergen.exe\n"
-        "//     Z:<repo>/tools/modelshader Z:<repo>/src/engine/model/mdlshaderdata.cpp\n"
-        "// Do not edit; change the shader text and run the command again.\n"
-        "#include \"engine/model/mdlshader.h\"\n\nnamespace {\n";
-    for (const ModelShaderBlob& blob : blobs)
-        source += "\n" + Dx9sByteArraySource(blob.name, blob.bytes);
-    source += "\n}  // namespace\n\nconst MdlShaderData MDL_SHADER_MATERIAL_DATA[MDL_SHADER_MATERIALS] = {\n";
-    for (size_t i = 0; i + 1 < blobs.size(); ++i)
-        source += "    {" + blobs[i].name + ", sizeof(" + blobs[i].name + ")},\n";
-    source += "};\n\nconst MdlShaderData MDL_GLOW_PROGRAM_DATA = {" + blobs.back().name + ", sizeof(" +
-              blobs.back().name + ")};\n";
-    return source;
+        "// from the shader text there:\n",
+        "modelshader", "src/engine/model/mdlshaderdata.cpp", "engine/model/mdlshader.h", CppByteArraysSource(blobs),
+        CppByteArrayTable("MdlShaderData", "MDL_SHADER_MATERIAL_DATA[MDL_SHADER_MATERIALS]", materials) +
+            "\nconst MdlShaderData MDL_GLOW_PROGRAM_DATA = {" + glow + ", sizeof(" + glow + ")};\n");
 }

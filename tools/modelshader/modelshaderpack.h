@@ -6,20 +6,15 @@
 // was committed.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
-struct ModelShaderBlob {
-    std::string name;  // as the source names its array
-    std::string bytes;
-};
+#include "dx9s/dx9sgen.h"
 
 // The materials in the order of EMdlShaderMaterial (engine/model/mdlshader.h), then the glow
 // program; `readText` gives the text of a shader file of tools/modelshader by name. False with a
 // message when a shader does not assemble.
-bool ModelShaderPack(const std::function<std::string(const std::string&)>& readText,
-                     std::vector<ModelShaderBlob>* blobs, std::string* error);
+bool ModelShaderPack(const Dx9sReadText& readText, std::vector<CppByteArray>* blobs, std::string* error);
 
 // The C++ source of engine/model/mdlshaderdata.cpp holding `blobs`.
-std::string ModelShaderSource(const std::vector<ModelShaderBlob>& blobs);
+std::string ModelShaderSource(const std::vector<CppByteArray>& blobs);

@@ -1,9 +1,7 @@
 // The pass material packer of postprocmatpack.h.
 #include "postprocmat/postprocmatpack.h"
 
-#include "dx9s/dx9samat.h"
-#include "dx9s/dx9sasm.h"
-#include "dx9s/dx9swriter.h"
+#include "dx9s/amatwriter.h"
 
 namespace {
 
@@ -83,13 +81,10 @@ const std::vector<PassText>& Passes() {
     return s_passes;
 }
 
-bool Shader(const std::function<std::string(const std::string&)>& readText, const char* file,
-            const std::vector<const char*>& constants, Dx9sShader* shader, std::string* error) {
-    std::string message;
-    if (!Dx9sAssemble(readText(file), &shader->tokens, &message)) {
-        *error = std::string(file) + ": " + message;
+bool Shader(const Dx9sReadText& readText, const char* file, const std::vector<const char*>& constants,
+            Dx9sShader* shader, std::string* error) {
+    if (!Dx9sAssembleFile(readText, file, &shader->tokens, error))
         return false;
-    }
     uint32_t reg = FIRST_NAMED_REGISTER;
     for (const char* name : constants)
         shader->constants.push_back({name, reg++ | 1u << 16});
@@ -98,8 +93,7 @@ bool Shader(const std::function<std::string(const std::string&)>& readText, cons
 
 }  // namespace
 
-bool PostProcMatPack(const std::function<std::string(const std::string&)>& readText,
-                     std::vector<PostProcMatBlob>* blobs, std::string* error) {
+bool PostProcMatPack(const Dx9sReadText& readText, std::vector<CppByteArray>* blobs, std::string* error) {
     blobs->clear();
     for (const PassText& pass : Passes()) {
         Dx9sChunk chunk;
@@ -123,25 +117,16 @@ bool PostProcMatPack(const std::function<std::string(const std::string&)>& readT
         technique.passes[0].vertexShader = 1;
         chunk.techniques.push_back(technique);
 
-        Dx9sMaterialHeader header;
-        header.textureCount = pass.textureCount;
-        blobs->push_back({pass.name, Dx9sMaterialWrite(header, chunk)});
+        const AmatHeader header = AmatHeaderOfTextures(pass.textureCount, 0);
+        blobs->push_back({pass.name, AmatWrite(header, AmatTextureLayers(pass.textureCount), chunk)});
     }
     return true;
 }
 
-std::string PostProcMatSource(const std::vector<PostProcMatBlob>& blobs) {
-    std::string source =
-        "// The post-processing pass materials, written by tools/postprocmat from the shader text there:\n"
-        "//   scripts/wine-exec build/x86_64 build/x86_64/tools/postprocmat/kv_postprocmatgen.exe\n"
-        "//     Z:<repo>/tools/postprocmat Z:<repo>/src/engine/services/postproc/postprocmatdata.cpp\n"
-        "// Do not edit; change the shader text and run the command again.\n"
-        "#include \"engine/services/postproc/postprocmat.h\"\n\nnamespace {\n";
-    for (const PostProcMatBlob& blob : blobs)
-        source += "\n" + Dx9sBlobSource({blob.name, blob.bytes});
-    source += "\n}  // namespace\n\nconst PostProcPassMaterial POSTPROC_PASS_MATERIALS[POSTPROC_MATERIALS] = {\n";
-    for (const PostProcMatBlob& blob : blobs)
-        source += "    {" + blob.name + ", sizeof(" + blob.name + ")},\n";
-    source += "};\n";
-    return source;
+std::string PostProcMatSource(const std::vector<CppByteArray>& blobs) {
+    return CppGeneratedSource(
+        "// The post-processing pass materials, written by tools/postprocmat from the shader text there:\n",
+        "postprocmat", "src/engine/services/postproc/postprocmatdata.cpp", "engine/services/postproc/postprocmat.h",
+        CppByteArraysSource(blobs),
+        CppByteArrayTable("PostProcPassMaterial", "POSTPROC_PASS_MATERIALS[POSTPROC_MATERIALS]", blobs));
 }

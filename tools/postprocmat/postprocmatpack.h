@@ -4,21 +4,15 @@
 // the program is built with; tests pack again and compare with what was committed.
 #pragma once
 
-#include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
-struct PostProcMatBlob {
-    std::string name;  // the pass, as the source names its array
-    std::string bytes;
-};
+#include "dx9s/dx9sgen.h"
 
 // The materials in the order of EPostProcMaterial (engine/services/postproc/postprocmat.h);
 // `readText` gives the text of a shader file of tools/postprocmat by name. False with a message
 // when a shader does not assemble.
-bool PostProcMatPack(const std::function<std::string(const std::string&)>& readText,
-                     std::vector<PostProcMatBlob>* blobs, std::string* error);
+bool PostProcMatPack(const Dx9sReadText& readText, std::vector<CppByteArray>* blobs, std::string* error);
 
 // The C++ source of engine/services/postproc/postprocmatdata.cpp holding `blobs`.
-std::string PostProcMatSource(const std::vector<PostProcMatBlob>& blobs);
+std::string PostProcMatSource(const std::vector<CppByteArray>& blobs);

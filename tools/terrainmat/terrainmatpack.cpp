@@ -1,8 +1,7 @@
 // The terrain material packer of terrainmatpack.h.
 #include "terrainmat/terrainmatpack.h"
 
-#include "dx9s/dx9sasm.h"
-#include "dx9s/dx9swriter.h"
+#include "dx9s/amatwriter.h"
 
 namespace {
 
@@ -56,24 +55,6 @@ struct ChunkKind {
 const ChunkKind ATLAS = {"atlas.psh", "atlas2x.psh", {0, 1, 2, 3}};
 const ChunkKind BLENDED = {"blended.psh", "blended2x.psh", {0, 0}};
 
-bool Assemble(const std::function<std::string(const std::string&)>& readText, const std::string& file,
-              std::vector<uint32_t>* tokens, std::string* error) {
-    std::string message;
-    if (Dx9sAssemble(readText(file), tokens, &message))
-        return true;
-    *error = file + ": " + message;
-    return false;
-}
-
-std::string TokenBytes(const std::vector<uint32_t>& tokens) {
-    std::string bytes;
-    for (uint32_t token : tokens) {
-        for (int i = 0; i < 4; ++i)
-            bytes += char(token >> (8 * i));
-    }
-    return bytes;
-}
-
 uint32_t AddSampler(Dx9sChunk* chunk, uint32_t layer) {
     Dx9sSampler sampler;
     sampler.layer = layer;
@@ -91,13 +72,13 @@ const uint32_t NO_LAYER = 0xFF;
 // A library material of the kind: the lit pass with a generated vertex shader, and the reflection
 // pass over the textures that follow the kind's: the cube texture, or the normal texture and the
 // cube texture.
-bool LibraryMaterial(const std::function<std::string(const std::string&)>& readText, const ChunkKind& kind,
-                     bool doubled, EReflection reflect, std::string* bytes, std::string* error) {
+bool LibraryMaterial(const Dx9sReadText& readText, const ChunkKind& kind, bool doubled, EReflection reflect,
+                     std::string* bytes, std::string* error) {
     const bool shiny = reflect != REFLECTION_NONE;
     const bool bumped = reflect == REFLECTION_BUMPED;
     Dx9sChunk chunk;
     chunk.shaders.resize(shiny ? 3 : 1);
-    if (!Assemble(readText, doubled ? kind.pixelShader2x : kind.pixelShader, &chunk.shaders[0].tokens, error))
+    if (!Dx9sAssembleFile(readText, doubled ? kind.pixelShader2x : kind.pixelShader, &chunk.shaders[0].tokens, error))
         return false;
     for (uint32_t i = 0; i < LIGHT_CONSTANTS.size(); ++i)
         chunk.shaders[0].constants.push_back({LIGHT_CONSTANTS[i], i | 1u << 16});
@@ -112,8 +93,8 @@ bool LibraryMaterial(const std::function<std::string(const std::string&)>& readT
     }
     technique.passes.push_back(lit);
     if (shiny) {
-        if (!Assemble(readText, bumped ? "bumpy.psh" : "shiny.psh", &chunk.shaders[1].tokens, error) ||
-            !Assemble(readText, bumped ? "bumpy.vsh" : "shiny.vsh", &chunk.shaders[2].tokens, error))
+        if (!Dx9sAssembleFile(readText, bumped ? "bumpy.psh" : "shiny.psh", &chunk.shaders[1].tokens, error) ||
+            !Dx9sAssembleFile(readText, bumped ? "bumpy.vsh" : "shiny.vsh", &chunk.shaders[2].tokens, error))
             return false;
         chunk.shaders[2].constants = bumped ? BUMPY_VERTEX_CONSTANTS : SHINY_VERTEX_CONSTANTS;
         Dx9sPass reflection;
@@ -131,13 +112,9 @@ bool LibraryMaterial(const std::function<std::string(const std::string&)>& readT
     }
     chunk.techniques.push_back(technique);
 
-    AmatHeader header;
+    AmatHeader header = AmatHeaderOfTextures(uint8_t(textures + (shiny ? 1 : 0) + (bumped ? 1 : 0)), SORT_CODE_OPAQUE);
     header.texArrayRange = uint8_t(kind.texArrays.back() + 1);
-    header.textureCount = uint8_t(textures + (shiny ? 1 : 0) + (bumped ? 1 : 0));
-    header.sortCode = SORT_CODE_OPAQUE;
     header.textureTypes = uint16_t(shiny ? 1u << (header.textureCount - 1) : 0);
-    for (uint32_t& mask : header.textureMasks)
-        mask = (1u << header.textureCount) - 1;
     // Without shaders the tile colours are laid over by the light map's colour where it is dark.
     std::vector<AmatLayer> layers(textures);
     for (uint32_t layer = 0; layer < textures; ++layer) {
@@ -151,8 +128,7 @@ bool LibraryMaterial(const std::function<std::string(const std::string&)>& readT
 
 }  // namespace
 
-bool TerrainMatPack(const std::function<std::string(const std::string&)>& readText, std::vector<CppByteArray>* blobs,
-                    std::string* error) {
+bool TerrainMatPack(const Dx9sReadText& readText, std::vector<CppByteArray>* blobs, std::string* error) {
     blobs->clear();
     const struct {
         const char* name;
@@ -181,25 +157,16 @@ bool TerrainMatPack(const std::function<std::string(const std::string&)>& readTe
         {"PROGRAM_BUMPY_PIXEL", "bumpy.psh"}, {"PROGRAM_BUMPY_VERTEX", "bumpy.vsh"},
     };
     for (const auto& program : programs) {
-        std::vector<uint32_t> tokens;
-        if (!Assemble(readText, program.file, &tokens, error))
+        if (!Dx9sAddProgram(readText, program.name, program.file, blobs, error))
             return false;
-        blobs->push_back({program.name, TokenBytes(tokens)});
     }
     return true;
 }
 
 std::string TerrainMatSource(const std::vector<CppByteArray>& blobs) {
-    std::string source =
-        "// The terrain chunk materials and programs, written by tools/terrainmat from the shader text there:\n"
-        "//   scripts/wine-exec build/x86_64 build/x86_64/tools/terrainmat/kv_terrainmatgen.exe\n"
-        "//     Z:<repo>/tools/terrainmat Z:<repo>/src/engine/map/terrain/terrainmatdata.cpp\n"
-        "// Do not edit; change the shader text and run the command again.\n"
-        "#include \"engine/map/terrain/terrainmatdata.h\"\n\nnamespace {\n";
-    source += CppByteArrays(blobs);
-    source += "\n}  // namespace\n\nconst TerrainMatBlob TERRAIN_MAT_BLOBS[TERRAIN_MAT_BLOB_COUNT] = {\n";
-    for (const CppByteArray& blob : blobs)
-        source += "    {" + blob.name + ", sizeof(" + blob.name + ")},\n";
-    source += "};\n";
-    return source;
+    return CppGeneratedSource(
+        "// The terrain chunk materials and programs, written by tools/terrainmat from the shader text there:\n",
+        "terrainmat", "src/engine/map/terrain/terrainmatdata.cpp", "engine/map/terrain/terrainmatdata.h",
+        CppByteArraysSource(blobs),
+        CppByteArrayTable("TerrainMatBlob", "TERRAIN_MAT_BLOBS[TERRAIN_MAT_BLOB_COUNT]", blobs));
 }

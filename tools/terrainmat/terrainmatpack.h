@@ -5,17 +5,15 @@
 // tests pack again and compare with what was committed.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "dx9s/amatwriter.h"
+#include "dx9s/dx9sgen.h"
 
 // The blobs in the order of ETerrainMatBlob (engine/map/terrain/terrainmatdata.h); `readText`
 // gives the text of a shader file of tools/terrainmat by name. False with a message when a shader
 // does not assemble.
-bool TerrainMatPack(const std::function<std::string(const std::string&)>& readText, std::vector<CppByteArray>* blobs,
-                    std::string* error);
+bool TerrainMatPack(const Dx9sReadText& readText, std::vector<CppByteArray>* blobs, std::string* error);
 
 // The C++ source of engine/map/terrain/terrainmatdata.cpp holding `blobs`.
 std::string TerrainMatSource(const std::vector<CppByteArray>& blobs);

@@ -12,6 +12,7 @@
 
 #include "atmosmat/atmosmatpack.h"
 #include "engine/gr/dx9/dx9.h"
+#include "engine/gr/dx9/dx9matdevice_test.h"
 #include "engine/gr/dx9/dx9shader.h"
 #include "engine/gr/dx9/dx9vshader.h"
 #include "engine/gr/grdevice.h"
@@ -35,19 +36,6 @@ std::string AtmosShaderText(const std::string& name) {
     LinuxResult text = LinuxRun({}, "cat " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/atmosmat/" + name));
     EXPECT_EQ(0, text.exitCode) << name;
     return text.out;
-}
-
-HGrDevice AtmosTestDevice(uint32_t side) {
-    HGrDevice device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
-    if (!device)
-        return nullptr;
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, side);
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, side);
-    GrDeviceSetMode(device, GR_MODE_WINDOWED);
-    if (GrDeviceApplySettings(device))
-        return device;
-    HandleClose(device);
-    return nullptr;
 }
 
 void AtmosTestSetConstant(HGrDevice device, const char* name, const float value[4]) {
@@ -117,7 +105,7 @@ TEST(AtmosMat, CommittedDataIsTheShaderTextPackedAgain) {
 }
 
 TEST(AtmosMat, TheBackEndTakesEveryCompiledMaterial) {
-    HGrDevice device = AtmosTestDevice(64);
+    HGrDevice device = Dx9TestMaterialDevice(64);
     ASSERT_NE(nullptr, device);
     const struct {
         EAtmosMaterial material;
@@ -137,14 +125,7 @@ TEST(AtmosMat, TheBackEndTakesEveryCompiledMaterial) {
         HGrMaterial material = GrMaterialCreateFromData(data.bytes, data.data, c.textures, textures.data(),
                                                         uint32_t(c.transforms.size()), c.transforms.data(), c.flags);
         ASSERT_NE(nullptr, material) << c.material;
-        EXPECT_TRUE(GrDeviceValidateMaterial(device, material)) << c.material;
-        // Drawn by its own shaders, not by the fixed-function stages that replace refused data.
-        DxDeviceContext* context = Dx9TestGetContext(IGrDeviceGet(device)->GetId());
-        DxShaderObject* shader = Dx9ShaderGet(context, IGrMaterialGet(material)->m_shader->GetId());
-        ASSERT_EQ(1u, shader->GetPassCount()) << c.material;
-        DxPassInfo info = {};
-        shader->GetPassInfo(0, &info);
-        EXPECT_NE(DX_SHADER_GENERATED, info.vertexShaderId) << c.material;
+        EXPECT_TRUE(Dx9TestDrawsWithOwnShaders(device, material)) << c.material;
         HandleClose(material);
     }
     for (HGrTexture texture : textures)
@@ -156,7 +137,7 @@ TEST(AtmosMat, TheBackEndTakesEveryCompiledMaterial) {
 // share, the pattern in its colour added, all laid over the frame by the absorption's alpha.
 TEST(AtmosMat, TheWaterOverUniformTexturesGivesItsFormulasColour) {
     const uint32_t side = 64;
-    HGrDevice device = AtmosTestDevice(side);
+    HGrDevice device = Dx9TestMaterialDevice(side);
     ASSERT_NE(nullptr, device);
     const HGrTexture textures[4] = {GrTextureCreateSolid(0x00000000),   // perturbation: no offset
                                     GrTextureCreateSolid(0xFF40C020),   // reflection
@@ -189,7 +170,7 @@ TEST(AtmosMat, TheWaterOverUniformTexturesGivesItsFormulasColour) {
 // no haze range the haze stays away, with a zero scale the haze colour (none set: black) covers
 // everything.
 TEST(AtmosMat, TheSkyOverUniformTexturesMixesItsLayersByTheirWeight) {
-    HGrDevice device = AtmosTestDevice(64);
+    HGrDevice device = Dx9TestMaterialDevice(64);
     ASSERT_NE(nullptr, device);
     const HGrTexture textures[4] = {GrTextureCreateSolid(0xFF2040C0), GrTextureCreateSolid(0x40FFFFFF),
                                     GrTextureCreateSolid(0xFFE0A000), GrTextureCreateSolid(0x00000000)};

@@ -307,7 +307,7 @@ bool SightStepBloat(MapStage stage, MapType, uint32_t bytes, const void* data, c
     if (!state->props)
         return false;
     SightBuilt built;
-    SightBuild(state->props, &state->params.rect.x0, &built);
+    SightBuild(state->props, state->zones, &state->params.rect.x0, &built);
     return SightBloat(bytes, data, built, buffer);
 }
 

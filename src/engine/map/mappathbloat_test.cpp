@@ -2,15 +2,19 @@
 // map's conversion from the map's own terrain, then loaded with the map.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/map/mapfile.h"
 #include "engine/map/mapint.h"
 #include "engine/map/maptest_test.h"
 #include "engine/map/path/path.h"
 #include "engine/map/props/propcollisionpoint.h"
+#include "engine/map/zones/zones.h"
 #include "engine/model/mdltest_test.h"
 #include "testkit/linux.h"
 #include "testkit/logcapture.h"
@@ -19,9 +23,10 @@ namespace {
 
 // The Stripped Terrain chunk of a seeded 2 x 2 chunk terrain from the Python writer.
 std::string PathBloatTestTerrain(uint32_t seed) {
-    const LinuxResult run = LinuxRun({"python3", "python3-numpy"},
-                                     "python3 " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/terrain/terrainstrip.py") +
-                                         " " + std::to_string(seed) + " 2 2");
+    const LinuxResult run =
+        LinuxRun({"python3", "python3-numpy"},
+                 "python3 " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/terrain/terrainstrip.py") + " " +
+                     std::to_string(seed) + " 2 2");
     EXPECT_EQ(0, run.exitCode) << run.err;
     if (run.out.size() < 4)
         return std::string();
@@ -87,16 +92,32 @@ std::string PathBloatTestConvert(const std::string& file) {
     return std::string(reinterpret_cast<const char*>(out.Ptr()), out.Count());
 }
 
+// Ground cover of every level but 0, reported by the zones' placement sweep in place of their
+// population: {level, x, y, size}.
+const float PATH_BLOAT_COVER[][4] = {{1, -500, 300, 50},  {2, 300, 300, 40}, {3, 600, -600, NAN},
+                                     {4, -700, -700, 70}, {2, 900, 900, 0},  {3, -900, 900, -30}};
+
+void PathBloatTestCover(CZones* zones, uint32_t level, int32_t cx, int32_t cy) {
+    if (!zones->set.collect)
+        return;
+    const float edge = 96.0f * float(1u << level);
+    for (const auto& cover : PATH_BLOAT_COVER) {
+        if (uint32_t(cover[0]) == level && int32_t(std::floor(cover[1] / edge)) == cx &&
+            int32_t(std::floor(cover[2] / edge)) == cy)
+            zones->set.collect->Add({L"cover", {cover[1], cover[2], 0.0f}, {0, 1, 0}, {0, 0, -1}, cover[3], 1.0f});
+    }
+}
+
 }  // namespace
 
 TEST(MapPathBloat, DownloadedPathChunkIsBuiltFromTheTerrainAndLoads) {
     const std::string terrain = PathBloatTestTerrain(21);
     ASSERT_FALSE(terrain.empty());
-    const std::string bloated =
-        PathBloatTestConvert(TestClientMap({{TestDataId(MAP_CHUNK_TERRAIN, MAP_STAGE_STRIP), terrain},
-                                            {TestDataId(MAP_CHUNK_PROPS, MAP_STAGE_STRIP), PathBloatTestNoProps()},
-                                            {TestDataId(MAP_CHUNK_PATH, MAP_STAGE_STRIP), PathBloatTestStripped(100, -200)}},
-                                           MAP_STAGE_STRIP));
+    const std::string bloated = PathBloatTestConvert(
+        TestClientMap({{TestDataId(MAP_CHUNK_TERRAIN, MAP_STAGE_STRIP), terrain},
+                       {TestDataId(MAP_CHUNK_PROPS, MAP_STAGE_STRIP), PathBloatTestNoProps()},
+                       {TestDataId(MAP_CHUNK_PATH, MAP_STAGE_STRIP), PathBloatTestStripped(100, -200)}},
+                      MAP_STAGE_STRIP));
     ASSERT_FALSE(bloated.empty());
     MsProgress progress;
     MsProgressInit(&progress, nullptr, 0);
@@ -134,13 +155,13 @@ TEST_F(MapPathBloatProps, APropsDeckBecomesAPathMapOfItsOwn) {
     MapPathWrite(names.c_str(), &deps);
     const std::string terrain = PathBloatTestTerrain(21);
     ASSERT_FALSE(terrain.empty());
-    const std::string bloated = PathBloatTestConvert(TestClientMap(
-        {{TestDataId(MAP_CHUNK_TERRAIN, MAP_STAGE_STRIP), terrain},
-         {TestDataId(MAP_CHUNK_PROPS, MAP_STAGE_STRIP), PathBloatTestOneProp(1000, 1000)},
-         {MapMakeChunkId(MAP_CHUNK_PROPS, MAP_CHUNK_TYPE_DEPENDENCIES, MAP_STAGE_STRIP),
-          std::string(reinterpret_cast<const char*>(deps.Ptr()), deps.Count())},
-         {TestDataId(MAP_CHUNK_PATH, MAP_STAGE_STRIP), PathBloatTestStripped(100, -200)}},
-        MAP_STAGE_STRIP));
+    const std::string bloated = PathBloatTestConvert(
+        TestClientMap({{TestDataId(MAP_CHUNK_TERRAIN, MAP_STAGE_STRIP), terrain},
+                       {TestDataId(MAP_CHUNK_PROPS, MAP_STAGE_STRIP), PathBloatTestOneProp(1000, 1000)},
+                       {MapMakeChunkId(MAP_CHUNK_PROPS, MAP_CHUNK_TYPE_DEPENDENCIES, MAP_STAGE_STRIP),
+                        std::string(reinterpret_cast<const char*>(deps.Ptr()), deps.Count())},
+                       {TestDataId(MAP_CHUNK_PATH, MAP_STAGE_STRIP), PathBloatTestStripped(100, -200)}},
+                      MAP_STAGE_STRIP));
     ASSERT_FALSE(bloated.empty());
     MsProgress progress;
     MsProgressInit(&progress, nullptr, 0);
@@ -150,6 +171,36 @@ TEST_F(MapPathBloatProps, APropsDeckBecomesAPathMapOfItsOwn) {
     EXPECT_EQ(PathGetMapIndex(map->path, 0, 0), 1u);
     EXPECT_NE(FindTrapezoid(map->path, {1000, 1000, 1, nullptr}), nullptr);
     EXPECT_EQ(FindTrapezoid(map->path, {1300, 1000, 1, nullptr}), nullptr);
+    MapDataDestroy(map);
+}
+
+TEST(MapPathBloat, GroundCoverOfLevelTwoAndCoarserBecomesObstacles) {
+    const std::string terrain = PathBloatTestTerrain(21);
+    ASSERT_FALSE(terrain.empty());
+    ZoneMapTestSetPopulate(PathBloatTestCover);
+    const std::string bloated = PathBloatTestConvert(
+        TestClientMap({{TestDataId(MAP_CHUNK_TERRAIN, MAP_STAGE_STRIP), terrain},
+                       {TestDataId(MAP_CHUNK_ZONES, MAP_STAGE_STRIP), TestZonesStripped()},
+                       {TestDataId(MAP_CHUNK_PROPS, MAP_STAGE_STRIP), PathBloatTestNoProps()},
+                       {TestDataId(MAP_CHUNK_PATH, MAP_STAGE_STRIP), PathBloatTestStripped(100, -200)}},
+                      MAP_STAGE_STRIP));
+    ZoneMapTestSetPopulate(nullptr);
+    ASSERT_FALSE(bloated.empty());
+    MsProgress progress;
+    MsProgressInit(&progress, nullptr, 0);
+    Map* map = MapDataLoad(MAP_TYPE_CLIENT, L"x", uint32_t(bloated.size()), bloated.data(), &progress);
+    ASSERT_NE(map, nullptr);
+    // Levels 2 and 4; not level 1, nor a size of 0, nor a negative one or one that is not a number
+    // (both fatal to the grid).
+    const TArray<PathObstacleCircle>& circles = map->path->staticData->obstacles.circles;
+    std::vector<std::vector<float>> found;
+    for (const PathObstacleCircle& circle : circles) {
+        std::vector<float> c = {circle.x, circle.y, circle.radius};
+        if (std::find(found.begin(), found.end(), c) == found.end())
+            found.push_back(c);
+    }
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ((std::vector<std::vector<float>>{{-700, -700, 70}, {300, 300, 40}}), found);
     MapDataDestroy(map);
 }
 

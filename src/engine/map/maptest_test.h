@@ -104,8 +104,7 @@ const uint32_t TEST_DUMMY_KIND = MAP_CHUNK_CUBEMAP;
 
 inline void TestDummyCreate(const MapWorldSize&, MapType, MapStage, MsProgress*, Map*) {}
 inline void TestDummyDestroy(MapStage, Map*) {}
-inline bool TestDummyLoad(MapStage, const wchar_t*, MapType, uint32_t, const void*, const wchar_t*, MsProgress*,
-                          Map*) {
+inline bool TestDummyLoad(MapStage, const wchar_t*, MapType, uint32_t, const void*, const wchar_t*, MsProgress*, Map*) {
     return true;
 }
 
@@ -115,3 +114,26 @@ public:
         : CTestStepHook(TEST_DUMMY_KIND, {MapGetChunkInfo(TEST_DUMMY_KIND).name, TestDummyCreate, TestDummyDestroy,
                                           TestDummyLoad, nullptr}) {}
 };
+
+// A downloaded Zones chunk: one zone without a definition, a triangle.
+inline std::string TestZonesStripped() {
+    std::string out;
+    TestAppend(&out, uint32_t(0x59220320));
+    TestAppend(&out, uint8_t(10));
+    TestAppend(&out, uint8_t(1));
+    TestAppend(&out, uint32_t(0));
+    TestAppend(&out, uint8_t(2));
+    TestAppend(&out, uint32_t(1));
+    TestAppend(&out, uint8_t(0));
+    TestAppend(&out, uint8_t(3));
+    TestAppend(&out, uint32_t(1));
+    TestAppend(&out, uint32_t(0));
+    TestAppend(&out, uint8_t(3));
+    TestAppend(&out, uint16_t(32768));
+    TestAppend(&out, uint32_t(3));
+    for (float f : {-1000.0f, -1000.0f, -1000.0f, 1000.0f, 1000.0f, 1000.0f})
+        TestAppend(&out, f);
+    TestAppend(&out, uint8_t(255));
+    TestAppend(&out, uint32_t(0));
+    return out;
+}

@@ -12,29 +12,6 @@
 
 namespace {
 
-// One zone without a definition: a triangle.
-std::string ZonesMapTestStripped() {
-    std::string out;
-    TestAppend(&out, uint32_t(0x59220320));
-    TestAppend(&out, uint8_t(10));
-    TestAppend(&out, uint8_t(1));
-    TestAppend(&out, uint32_t(0));
-    TestAppend(&out, uint8_t(2));
-    TestAppend(&out, uint32_t(1));
-    TestAppend(&out, uint8_t(0));
-    TestAppend(&out, uint8_t(3));
-    TestAppend(&out, uint32_t(1));
-    TestAppend(&out, uint32_t(0));
-    TestAppend(&out, uint8_t(3));
-    TestAppend(&out, uint16_t(32768));
-    TestAppend(&out, uint32_t(3));
-    for (float f : {-1000.0f, -1000.0f, -1000.0f, 1000.0f, 1000.0f, 1000.0f})
-        TestAppend(&out, f);
-    TestAppend(&out, uint8_t(255));
-    TestAppend(&out, uint32_t(0));
-    return out;
-}
-
 std::string ZonesMapTestConvert(const std::string& file) {
     MsProgress progress;
     MsProgressInit(&progress, nullptr, 0);
@@ -49,7 +26,7 @@ std::string ZonesMapTestConvert(const std::string& file) {
 
 TEST(MapZones, ADownloadedZonesChunkBloatsAndLoads) {
     const std::string bloated = ZonesMapTestConvert(
-        TestClientMap({{TestDataId(MAP_CHUNK_ZONES, MAP_STAGE_STRIP), ZonesMapTestStripped()}}, MAP_STAGE_STRIP));
+        TestClientMap({{TestDataId(MAP_CHUNK_ZONES, MAP_STAGE_STRIP), TestZonesStripped()}}, MAP_STAGE_STRIP));
     ASSERT_FALSE(bloated.empty());
     MsProgress progress;
     MsProgressInit(&progress, nullptr, 0);
@@ -66,11 +43,11 @@ TEST(MapZones, ADownloadedZonesChunkBloatsAndLoads) {
 }
 
 TEST(MapZones, AMalformedZonesChunkFailsTheConversion) {
-    std::string stripped = ZonesMapTestStripped();
+    std::string stripped = TestZonesStripped();
     stripped[4] = 9;
     CTestLogCapture log;
-    EXPECT_EQ(ZonesMapTestConvert(TestClientMap({{TestDataId(MAP_CHUNK_ZONES, MAP_STAGE_STRIP), stripped}},
-                                                MAP_STAGE_STRIP)),
-              std::string());
+    EXPECT_EQ(
+        ZonesMapTestConvert(TestClientMap({{TestDataId(MAP_CHUNK_ZONES, MAP_STAGE_STRIP), stripped}}, MAP_STAGE_STRIP)),
+        std::string());
     EXPECT_TRUE(log.Has(L"Map 'z' corrupt chunk 'Zones Stripped Data'"));
 }

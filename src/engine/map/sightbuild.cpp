@@ -12,6 +12,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/file.h"
 #include "engine/map/props/props.h"
+#include "engine/map/zones/zones.h"
 #include "engine/model/model.h"
 
 namespace {
@@ -222,7 +223,8 @@ void WriteModel(SolidModel* model, TArray<uint8_t>* out) {
         ASSERT_MSG(!solid.planes.empty(), "solid.planes.Count()");
         Append(out, solid.flags);
         Append(out, uint32_t(solid.planes.size()));
-        out->AddRange(reinterpret_cast<const uint8_t*>(solid.planes.data()), uint32_t(solid.planes.size() * sizeof(Plane)));
+        out->AddRange(reinterpret_cast<const uint8_t*>(solid.planes.data()),
+                      uint32_t(solid.planes.size() * sizeof(Plane)));
     }
 }
 
@@ -252,6 +254,17 @@ struct Builder {
     std::unordered_map<std::wstring, std::unique_ptr<SolidModel>> byName;
     std::vector<SolidModel*> models;  // in creation order
     std::vector<std::unique_ptr<BuildPlacement>> placements;
+
+    void Add(const wchar_t* modelName, const Vec3& p, const Vec3& f, const Vec3& u, float scale, uint32_t id) {
+        auto placement = std::make_unique<BuildPlacement>();
+        placement->model = ModelOf(modelName);
+        const float position[3] = {p.x, p.y, p.z};
+        const float forward[3] = {f.x, f.y, f.z};
+        const float up[3] = {u.x, u.y, u.z};
+        ModelCalcAxes(position, forward, up, scale, placement->rows);
+        placement->id = id;
+        placements.push_back(std::move(placement));
+    }
 
     SolidModel* ModelOf(const wchar_t* name) {
         std::unique_ptr<SolidModel>& slot = byName[FoldName(name)];
@@ -285,7 +298,7 @@ void LoadSolids(SolidModel* model) {
 
 }  // namespace
 
-void SightBuild(const Props* props, const float rect[4], SightBuilt* built) {
+void SightBuild(const Props* props, CZones* zones, const float rect[4], SightBuilt* built) {
     TreeNode root;
     std::memcpy(root.rect, rect, sizeof(root.rect));
     root.split = (rect[0] + rect[2]) / 2.0f;
@@ -294,17 +307,19 @@ void SightBuild(const Props* props, const float rect[4], SightBuilt* built) {
         TArray<PropPlacement> placements{16384};
         PropsGetPlacements(props, &placements);
         for (const PropPlacement& p : placements) {
-            if (p.flags & PROP_FLAG_NO_SIGHT)
-                continue;
-            auto placement = std::make_unique<BuildPlacement>();
-            placement->model = builder.ModelOf(p.modelName);
-            const float position[3] = {p.position.x, p.position.y, p.position.z};
-            const float forward[3] = {p.forward.x, p.forward.y, p.forward.z};
-            const float up[3] = {p.up.x, p.up.y, p.up.z};
-            ModelCalcAxes(position, forward, up, p.scale, placement->rows);
-            placement->id = p.id;
-            builder.placements.push_back(std::move(placement));
+            if (!(p.flags & PROP_FLAG_NO_SIGHT))
+                builder.Add(p.modelName, p.position, p.forward, p.up, p.scale, p.id);
         }
+    }
+    if (zones) {
+        // Ground cover is filed facing y whatever its turn about its up axis, which changes little
+        // of what it hides.
+        const uint32_t SIGHT_LEVEL = 1;
+        const uint32_t NO_ID = 0xFFFFFFFF;
+        TArray<ZonePlacement> placements{16384};
+        ZonesGetPlacements(zones, SIGHT_LEVEL, true, &placements);
+        for (const ZonePlacement& p : placements)
+            builder.Add(p.name, p.position, {0.0f, 1.0f, 0.0f}, p.up, p.scale, NO_ID);
     }
     for (SolidModel* model : builder.models) {
         if (model->file)

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/map/mapparams.h"
 #include "engine/map/props/props.h"
+#include "engine/map/zones/zones.h"
 #include "engine/model/mdltest_test.h"
 #include "testkit/fuzz.h"
 
@@ -23,8 +25,8 @@ const uint32_t SIGHT_SLAB_ID = 0x4405;
 // A box of half-widths (hx, hy) and height 100 above z = 0 (z grows downward: z from -100 to 0).
 std::string SightBoxModel(float hx, float hy) {
     auto plane = [](float a, float b, float c, float d) {
-        return "[" + std::to_string(a) + ", " + std::to_string(b) + ", " + std::to_string(c) + ", " + std::to_string(d) +
-               "]";
+        return "[" + std::to_string(a) + ", " + std::to_string(b) + ", " + std::to_string(c) + ", " +
+               std::to_string(d) + "]";
     };
     return MdlTestWrite("{\"planes\": [[4, [" + plane(1, 0, 0, -hx) + ", " + plane(-1, 0, 0, -hx) + ", " +
                         plane(0, 1, 0, -hy) + ", " + plane(0, -1, 0, -hy) + ", " + plane(0, 0, 1, 0) + ", " +
@@ -69,6 +71,24 @@ std::string SightPropsPayload(const std::vector<SightProp>& props) {
     return out;
 }
 
+// The cube model's name, for the ground cover the sweep reports.
+std::wstring s_sightCoverName;
+
+// Cubes as ground cover of levels 0 to 2, each where its level's sweep passes over it: {level, x, y}.
+const float SIGHT_COVER[][3] = {{0, -1500, -1500}, {1, 500, 500}, {2, -1500, 1500}};
+
+void SightBuildTestCover(CZones* zones, uint32_t level, int32_t cx, int32_t cy) {
+    if (!zones->set.collect)
+        return;
+    const float edge = 96.0f * float(1u << level);
+    for (const auto& cover : SIGHT_COVER) {
+        if (uint32_t(cover[0]) == level && int32_t(std::floor(cover[1] / edge)) == cx &&
+            int32_t(std::floor(cover[2] / edge)) == cy)
+            zones->set.collect->Add(
+                {s_sightCoverName.c_str(), {cover[1], cover[2], 0.0f}, {1, 0, 0}, {0, 0, -1}, 14.0f, 1.0f});
+    }
+}
+
 class SightBuildWorld : public MdlTestWorld {
 protected:
     void SetUp() override {
@@ -77,14 +97,21 @@ protected:
         Put(SIGHT_POLE_ID, 0, SightBoxModel(0, 0));
         Put(SIGHT_SLAB_ID, 0, SightBoxModel(2100, 2100));
         m_names = IdName(SIGHT_CUBE_ID) + L'\0' + IdName(SIGHT_POLE_ID) + L'\0' + IdName(SIGHT_SLAB_ID) + L'\0';
+        s_sightCoverName = IdName(SIGHT_CUBE_ID);
     }
-    SightData* Build(const std::vector<SightProp>& props, SightBuilt* built) {
+    // With `cover` the ground cover of a zones object whose placement sweep reports it.
+    SightData* Build(const std::vector<SightProp>& props, SightBuilt* built, ZonePopulateProc cover = nullptr) {
         MapParams params = {};
         params.rect = {-4096, -4096, 4096, 4096};
         std::string payload = SightPropsPayload(props);
         Props* set = PropsImport(params, uint32_t(payload.size()), payload.data(), m_names.c_str(), false);
         EXPECT_TRUE(set);
-        SightBuild(set, &params.rect.x0, built);
+        CZones* zones = cover ? ZonesCreate(params, 0) : nullptr;
+        ZoneMapTestSetPopulate(cover);
+        SightBuild(set, zones, &params.rect.x0, built);
+        ZoneMapTestSetPopulate(nullptr);
+        if (zones)
+            ZonesDestroy(zones);
         PropsDestroy(set);
         std::string stripped = "THGS";
         SightPut(&stripped, uint32_t(2));
@@ -118,6 +145,20 @@ TEST_F(SightBuildWorld, PropsWithSolidsBlockSightWhereTheyStand) {
     EXPECT_FALSE(SightQueryLine(sight, {0, 100, -150}, {200, 100, -150}, 0, &fraction, 0.0f));
     // One model: six planes, its eight corners bounding the cube.
     EXPECT_EQ(4u + 4u + 8u + 6u * 16u, built.models.Count());
+    SightDestroy(sight);
+}
+
+TEST_F(SightBuildWorld, GroundCoverOfLevelOneAndCoarserBlocksSightToo) {
+    SightBuilt built;
+    SightData* sight = Build({{0, 100, 100, 0}}, &built, SightBuildTestCover);
+    ASSERT_TRUE(sight);
+    // The prop and the cover of levels 1 and 2, not that of level 0.
+    EXPECT_EQ(3u, sight->placements.Count());
+    float fraction;
+    EXPECT_TRUE(SightQueryLine(sight, {400, 500, -50}, {600, 500, -50}, 0, &fraction, 0.0f));
+    EXPECT_NEAR(0.45f, fraction, 1e-4f);
+    EXPECT_TRUE(SightQueryLine(sight, {-1500, 1400, -50}, {-1500, 1600, -50}, 0, &fraction, 0.0f));
+    EXPECT_FALSE(SightQueryLine(sight, {-1600, -1500, -50}, {-1400, -1500, -50}, 0, &fraction, 0.0f));
     SightDestroy(sight);
 }
 

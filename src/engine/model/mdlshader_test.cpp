@@ -29,7 +29,7 @@ std::string DataBytes(const MdlShaderData& data) {
 }
 
 TEST(MdlShaderData, CommittedDataIsTheShaderTextPackedAgain) {
-    std::vector<ModelShaderBlob> blobs;
+    std::vector<CppByteArray> blobs;
     std::string error;
     ASSERT_TRUE(ModelShaderPack(ModelShaderText, &blobs, &error)) << error;
     ASSERT_EQ(size_t(MDL_SHADER_MATERIALS) + 1, blobs.size());

@@ -1,7 +1,8 @@
-// The post-processing pass shaders, the models' shader materials and the terrain's: the tokens our
-// own assembler makes from their text are the tokens Direct3D's assembler (Wine's d3dx9) makes from
-// the same text, and the post-processing passes drawn with them on Wine's device give what their
-// formulas give in numpy: the composites over uniform images, the trail and the wave over a gradient.
+// The post-processing pass shaders, the models' shader materials, the terrain's and the zones':
+// the tokens our own assembler makes from their text are the tokens Direct3D's assembler (Wine's
+// d3dx9) makes from the same text, and the post-processing passes drawn with them on Wine's device
+// give what their formulas give in numpy: the composites over uniform images, the trail and the wave
+// over a gradient.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -52,10 +53,13 @@ const char* const MODEL_SHADERS[] = {"twolayer.psh", "twolayerbright.psh", "thre
 
 // The water's and the sky's shaders, in tools/atmosmat.
 const char* const ATMOSPHERE_SHADERS[] = {
-    "water.vsh",         "water.psh",         "waterglint.vsh",    "waterglint.psh",    "skyramp.psh",
-    "skycloud.psh",      "skyramp1.vsh",      "skyramp2.vsh",      "skycloud1.vsh",     "skycloud2.vsh",
-    "skyrampprog1.vsh",  "skyrampprog2.vsh",  "skycloudprog1.vsh", "skycloudprog2.vsh",
+    "water.vsh",        "water.psh",        "waterglint.vsh",    "waterglint.psh",    "skyramp.psh",
+    "skycloud.psh",     "skyramp1.vsh",     "skyramp2.vsh",      "skycloud1.vsh",     "skycloud2.vsh",
+    "skyrampprog1.vsh", "skyrampprog2.vsh", "skycloudprog1.vsh", "skycloudprog2.vsh",
 };
+
+// The zones' cluster shaders, in tools/zonemat.
+const char* const ZONE_SHADERS[] = {"cluster.psh", "cluster2x.psh", "cluster.vsh", "clustersway.vsh"};
 
 std::string ShaderText(const std::string& name) {
     return ToolText("postprocmat/" + name);
@@ -97,6 +101,8 @@ TEST(Dx9PassAsm, EveryShaderOfOursAssemblesAsDirect3dAssemblesIt) {
         paths.push_back(std::string("terrainmat/") + name);
     for (const char* name : ATMOSPHERE_SHADERS)
         paths.push_back(std::string("atmosmat/") + name);
+    for (const char* name : ZONE_SHADERS)
+        paths.push_back(std::string("zonemat/") + name);
     for (const std::string& name : paths) {
         std::string text = ToolText(name);
         std::string direct3dError;

@@ -15,6 +15,7 @@
 #include "engine/map/mapparams.h"
 #include "engine/map/mapvis.h"
 #include "engine/map/terrain/terrain.h"
+#include "engine/map/terrain/terrainchunk.h"
 #include "engine/map/zones/zonepop.h"
 #include "engine/map/zones/zones.h"
 #include "engine/model/mdlrecord.h"
@@ -33,7 +34,8 @@ std::string ClusterModelText(uint32_t classFlags, uint32_t texture) {
     return R"({"geometry": {"classFlags": )" + std::to_string(classFlags) +
            R"(, "layered": [{"render": 1, "layers": [{"flags": 32, "op": 4, "ref": 0}]}], "geosets": [{"material": 0,
            "uvs": [[[0, 0], [1, 0], [0, 1]]], "positions": [[0, 0, 0], [10, 0, 0], [0, 10, 0]], "indices": [0, 1, 2]}]},
-           "textures": [{"id": )" + std::to_string(texture) + "}]}";
+           "textures": [{"id": )" +
+           std::to_string(texture) + "}]}";
 }
 
 class ZoneClusterWorld : public MdlTestWorld {
@@ -75,11 +77,12 @@ protected:
         const float probability[] = {placed == 0 ? 1.0f : 0.0f, placed <= 1 ? 1.0f : 0.0f, 1.0f};
         const uint32_t flags[] = {0, 0, 0};
         const wchar_t* models[] = {m_names[0].c_str(), m_names[1].c_str(), m_names[2].c_str()};
-        ZoneDefData data = {0, nullptr, 1, fade, spacing, exclusion, dens, scale, pattern, counts, probability, flags, models};
+        ZoneDefData data = {0,     nullptr, 1,      fade,        spacing, exclusion, dens,
+                            scale, pattern, counts, probability, flags,   models};
         uint32_t id = ZoneDefCreate(&m_zones->defs, data)->id;
         const Vec2 everywhere[] = {{-6000, -6000}, {-6000, 6000}, {6000, 6000}, {6000, -6000}};
-        IZones::Zone* zone = ZoneSetAddZone(&m_zones->set, &m_zones->defs, id, 4, everywhere, 7, 0.0f,
-                                            ZONE_COVERAGE_COMPUTE, {});
+        IZones::Zone* zone =
+            ZoneSetAddZone(&m_zones->set, &m_zones->defs, id, 4, everywhere, 7, 0.0f, ZONE_COVERAGE_COMPUTE, {});
         ZoneSetInsertZone(&m_zones->set, zone);
     }
     // The number of props the block at (bx, by) holds.
@@ -170,11 +173,40 @@ TEST_F(ZoneClusterWorld, ABlockIsOneModelWithAPartPerProp) {
         EXPECT_EQ(b.lightX, cluster->lightOriginX);
         EXPECT_EQ(b.lightY, cluster->lightOriginY);
         EXPECT_EQ(255, cluster->opacity);
-        EXPECT_EQ(ZONE_CLUSTER_WIND, cluster->flags);
+        // A device without shaders: the atlas alone, which neither sways nor reads a light map.
+        EXPECT_EQ(0, cluster->flags);
         // A full pattern fills 5 slots of each of the 16 chunks; a triangle a prop.
         EXPECT_EQ(80u, BlockProps(b.bx, b.by));
         EXPECT_EQ(3u * 80u, IndexCount(cluster->model));
     }
+}
+
+TEST_F(ZoneClusterWorld, ABlockReadsTheLightMapOfTheTerrainChunkItLiesIn) {
+    // A device with shaders; only the top-left terrain chunk (x -6144..-3072, y 3072..6144) has
+    // a light map.
+    GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
+    GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_CAPS, 0x808000);
+    ChunkStoreGetOrCreate(&m_terrain->chunkStore, 0, 0, m_terrain->worldRect)->texture = GrTestSolidTexture(0x40FFFFFF);
+    Define({0, 1, 2}, {2, 2, 2}, 0);
+    ZoneMapRefresh(m_zones);
+    const struct {
+        ZoneChunkRect window;
+        int32_t bx, by;
+        uint8_t flags;
+    } cases[] = {
+        {{-64, 56, -56, 64}, -64, 60, CLUSTER_FLAG_MULTITEXTURED | ZONE_CLUSTER_WIND},  // the chunk's top-left block
+        {{-36, 32, -28, 40}, -36, 32, CLUSTER_FLAG_MULTITEXTURED | ZONE_CLUSTER_WIND},  // its bottom-right block
+        {{-32, 56, -24, 64}, -32, 60, 0},                                               // the next chunk to the right
+        {{-64, 28, -56, 36}, -64, 28, 0},                                               // the next one down
+    };
+    for (const auto& c : cases) {
+        ZoneMapReleaseWindow(&m_zones->map, 0);
+        ZoneMapSetWindow(m_zones, 0, c.window);
+        ZoneCluster* cluster = ZoneClusterOf(&m_zones->map, c.bx, c.by);
+        ASSERT_TRUE(cluster->model) << c.bx << " " << c.by;
+        EXPECT_EQ(c.flags, cluster->flags) << c.bx << " " << c.by;
+    }
+    ZoneMapReleaseWindow(&m_zones->map, 0);
 }
 
 TEST_F(ZoneClusterWorld, ClustersFollowTheWindowAndAreDrawnByDistance) {
@@ -210,7 +242,9 @@ TEST_F(ZoneClusterWorld, ClustersFollowTheWindowAndAreDrawnByDistance) {
     uint32_t shown = 0, faded = 0;
     for (ZoneCluster* cluster : m_zones->map.visibleClusters[0]) {
         float d = std::hypot(cluster->centreX, cluster->centreY);
-        EXPECT_EQ(d <= 1440.0f ? 255 : d > 2208.0f ? 0 : int(std::lround(255.0f * (1.0f - (d - 1440.0f) / 768.0f))),
+        EXPECT_EQ(d <= 1440.0f  ? 255
+                  : d > 2208.0f ? 0
+                                : int(std::lround(255.0f * (1.0f - (d - 1440.0f) / 768.0f))),
                   int(cluster->opacity))
             << d;
         shown += cluster->opacity != 0;
@@ -231,8 +265,8 @@ TEST_F(ZoneClusterWorld, OpacityFadesOverTheLastTilesOfTheReach) {
         uint32_t detail;
         float distance;
         int opacity;
-    } cases[] = {{1, 0, 255},    {1, 1440, 255}, {1, 1824, 128}, {1, 2207, 0},   {1, 2209, 0},
-                 {2, 7200, 255}, {2, 7584, 128}, {2, 7967, 0},    {2, 7969, 0}};
+    } cases[] = {{1, 0, 255},    {1, 1440, 255}, {1, 1824, 128}, {1, 2207, 0}, {1, 2209, 0},
+                 {2, 7200, 255}, {2, 7584, 128}, {2, 7967, 0},   {2, 7969, 0}};
     for (const auto& c : cases) {
         m_zones->map.detail = c.detail;
         m_zones->map.camera = {cluster->centreX + c.distance, cluster->centreY, 0};

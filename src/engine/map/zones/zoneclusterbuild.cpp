@@ -1,4 +1,4 @@
-// Implements the cluster building, materials and fading of zoneclusters.h.
+// Implements the cluster building, fading and gathering of zoneclusters.h.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -6,6 +6,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/handle.h"
 #include "engine/gr/grtransform.h"
+#include "engine/map/terrain/terraintexlight.h"
 #include "engine/map/zones/zoneclusters.h"
 #include "engine/map/zones/zones.h"
 
@@ -16,10 +17,6 @@ const uint32_t OPAQUE_WHITE = 0xFFFFFFFF;
 // Texture coordinate sets of swaying models: set 1 zeros, set 2 the placement's x and y, which
 // the swaying offsets the phase by.
 const uint32_t WIND_TEXCOORD_CODES = 0x120;
-const uint32_t TEXOP_MODULATE = 7;
-const uint32_t LAYER_FLAGS = 18;
-const uint32_t SINGLE_MATERIAL_FLAGS = 0x10080;
-const uint32_t MATERIAL_SORT = 10;
 const float FADE_BAND = 768.0f;
 
 // Every cluster build shares this list of the block's props.
@@ -44,6 +41,18 @@ void ForBlocks(const ZoneChunkRect& rect, F visit) {
     for (int32_t by = BlockOf(rect.y0); by < rect.y1; by += int32_t(ZONE_CLUSTER_CHUNKS))
         for (int32_t bx = BlockOf(rect.x0); bx < rect.x1; bx += int32_t(ZONE_CLUSTER_CHUNKS))
             visit(bx, by);
+}
+
+// A new reference to the terrain's light map of the block whose first chunk is (bx, by): the
+// light map of the tile column and row (counted down from the top) of its top-left corner.
+HGrTexture BlockLightMap(const CZones* zones, int32_t bx, int32_t by) {
+    const Terrain* terrain = zones->set.terrain;
+    const ZoneChunkRect& bounds = zones->map.levels[0].bounds;
+    const int64_t column = int64_t(bx) - bounds.x0, row = int64_t(bounds.y1) - (int64_t(by) + ZONE_CLUSTER_CHUNKS);
+    if (!terrain || column < 0 || row < 0 || column >= terrain->dims[0] || row >= terrain->dims[1])
+        return nullptr;
+    const uint32_t coord[2] = {uint32_t(column), uint32_t(row)};
+    return TerrainGetLightTexture(terrain, coord, nullptr);
 }
 
 // The distance at which clusters have faded out, and the band over which they fade.
@@ -96,7 +105,8 @@ void ZoneClusterBuild(CZones* zones, int32_t bx, int32_t by, ZoneCluster* cluste
             const uint32_t count = ZoneMapGetChunk(map, 0, cx, cy, &first, &slots);
             for (uint32_t i = 0; i < count; ++i) {
                 const ZoneProp& prop = first[i];
-                if (!prop.clusterModel || prop.clusterModel >= tableCount || !map->clusterModels[prop.clusterModel].geoset)
+                if (!prop.clusterModel || prop.clusterModel >= tableCount ||
+                    !map->clusterModels[prop.clusterModel].geoset)
                     continue;
                 s_scratch.Add(&prop);
                 sumZ += prop.position.z;
@@ -137,14 +147,15 @@ void ZoneClusterBuild(CZones* zones, int32_t bx, int32_t by, ZoneCluster* cluste
         std::copy(model.vAxis, model.vAxis + 3, &vAxes[3 * size_t(i)]);
         wind = wind || (model.flags & 1);
     }
-    cluster->flags = wind ? ZONE_CLUSTER_WIND : 0;
-    HGrMaterial material = ZoneClusterCreateMaterial(map->atlas, cluster);
+    HGrTexture light = BlockLightMap(zones, bx, by);
+    HGrMaterial material = ZoneClusterCreateMaterial(map, map->atlas, light, cluster, wind);
+    HandleCloseSafe(light);
     cluster->opacity = 255;
     cluster->model = GrModelCreateWithTransforms(
         n, geosets.data(), material, reinterpret_cast<const float(*)[4]>(x.data()),
         reinterpret_cast<const float(*)[4]>(y.data()), reinterpret_cast<const float(*)[4]>(z.data()),
         reinterpret_cast<const float(*)[3]>(uAxes.data()), reinterpret_cast<const float(*)[3]>(vAxes.data()),
-        wind ? WIND_TEXCOORD_CODES : 0);
+        (cluster->flags & ZONE_CLUSTER_WIND) ? WIND_TEXCOORD_CODES : 0);
     HandleCloseSafe(material);
     if (!cluster->model)
         return;
@@ -152,12 +163,6 @@ void ZoneClusterBuild(CZones* zones, int32_t bx, int32_t by, ZoneCluster* cluste
     GrTransformIdentity(GR_TRANSFORM_WORLD);
     GrModelSetTransform(cluster->model, 0);
     GrModelSetGroup(cluster->model, CLUSTER_GROUP);
-}
-
-HGrMaterial ZoneClusterCreateMaterial(HGrTexture atlas, ZoneCluster* cluster) {
-    cluster->flags &= uint8_t(~CLUSTER_FLAG_MULTITEXTURED);
-    const uint32_t texOp = TEXOP_MODULATE, layerFlags = LAYER_FLAGS;
-    return GrMaterialCreate(1, &atlas, &texOp, &layerFlags, nullptr, nullptr, SINGLE_MATERIAL_FLAGS, MATERIAL_SORT);
 }
 
 void ZoneClusterUpdateOpacity(const CZoneMap* map, ZoneCluster* cluster) {
@@ -175,12 +180,15 @@ void ZoneClusterUpdateOpacity(const CZoneMap* map, ZoneCluster* cluster) {
     GrModelSetPartColor(cluster->model, 0, &colour);
 }
 
-void ZoneClustersGather(CZoneMap* map, uint32_t view, TArray<HGrModel>* models) {
+void ZoneClustersGather(CZoneMap* map, uint32_t view, float elapsed, float wind, TArray<HGrModel>* models) {
     for (ZoneCluster* cluster : map->visibleClusters[view]) {
         ZoneClusterUpdateOpacity(map, cluster);
+        if (cluster->flags & CLUSTER_FLAG_MULTITEXTURED)
+            ZoneClusterSetLightMapTransform(cluster);
         if (cluster->opacity)
             models->Add(cluster->model);
     }
+    ZoneClustersUpdateWind(map, elapsed, wind);
 }
 
 void ZoneClustersRelease(CZoneMap* map) {

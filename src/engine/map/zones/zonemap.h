@@ -27,7 +27,7 @@ const uint32_t ZONE_SLOT_FLAGS_SHIFT = 24;
 const uint32_t ZONE_SLOT_COUNT_SHIFT = 29;
 
 struct ZoneProp {
-    HModel model;  // none at level 0, whose props are drawn through cluster models
+    HModel model;           // none at level 0, whose props are drawn through cluster models
     uint32_t clusterModel;  // level 0: the cluster model id
     uint8_t mipLevel;
     uint8_t modelIndex;  // in the layer's model list
@@ -35,9 +35,9 @@ struct ZoneProp {
     Vec3 forward;
     Vec3 up;
     float fadeTimer;  // seconds
-    float opacity;  // 0..1
+    float opacity;    // 0..1
     const ZoneLayer* layer;
-    uint32_t stamp;  // the frame stamp of the last gather that animated it
+    uint32_t stamp;    // the frame stamp of the last gather that animated it
     int32_t nextFree;  // in a freed group's first record: the next free group, -1 none
 };
 
@@ -54,7 +54,7 @@ struct ZoneCluster {
 };
 
 // ZoneCluster flags.
-const uint8_t ZONE_CLUSTER_WIND = 1;  // its models sway
+const uint8_t ZONE_CLUSTER_WIND = 1;           // its models sway
 const uint8_t CLUSTER_FLAG_MULTITEXTURED = 2;  // its material samples the terrain's light map
 
 // A cluster model file: its geoset and where its texture lies in the atlas.
@@ -67,6 +67,11 @@ struct ZoneClusterModel {
 
 const uint32_t ZONE_CLUSTER_CHUNKS = 4;  // a cluster's block, in level-0 chunks a side
 
+// The program material's state: not tried on the device yet; taken by it. Neither: refused.
+const uint32_t ZONE_PROGRAM_UNTRIED = 1;
+const uint32_t ZONE_PROGRAM_VALIDATED = 2;
+const uint32_t ZONE_NO_CONSTANT = 0xFFFFFFFF;
+
 // Chunk rectangles are half-open.
 struct ZoneChunkRect {
     int32_t x0;
@@ -78,7 +83,7 @@ struct ZoneChunkRect {
 struct ZoneLevel {
     ZoneChunkRect window = {};  // populated now; all 0 when empty
     ZoneChunkRect bounds = {};  // the map rectangle in chunks of the level
-    TFArray<uint32_t> slots;  // slot words, width x height
+    TFArray<uint32_t> slots;    // slot words, width x height
     uint32_t width = 0;
     uint32_t height = 0;
     int32_t originX = 0;  // the window's corner chunk...
@@ -97,7 +102,7 @@ struct CZoneMap {
     uint32_t mapFlags;
     ZoneLevel levels[ZONE_LEVEL_COUNT];
     Vec3 camera;
-    Vec3 focus;  // what the camera looks at
+    Vec3 focus;    // what the camera looks at
     Vec3 viewDir;  // unit, camera to focus; zero when they meet
     float viewDistance;
     TArray<ZoneProp> pools[ZONE_SLOTS_PER_CHUNK];  // by prop count - 1
@@ -113,6 +118,10 @@ struct CZoneMap {
     uint32_t clusterRows = 0;
     TArray<ZoneProp*> visibleProps[2];  // normal view, reflection view
     TArray<ZoneCluster*> visibleClusters[2];
+    // The sway's phase (radians), the program material's state and the wind constant's id.
+    float windPhase = 0.0f;
+    uint32_t programState = ZONE_PROGRAM_UNTRIED;
+    uint32_t windConstant = ZONE_NO_CONSTANT;
 };
 
 // Half the window edge of `level` in chunks at detail `detail`.
@@ -128,8 +137,7 @@ void ZoneMapStoreChunk(CZoneMap* map, uint32_t level, int32_t cx, int32_t cy, ui
                        const bool used[ZONE_SLOTS_PER_CHUNK], const ZoneProp* props);
 // The props of chunk (cx, cy) of `level`: their count (0 for an empty chunk or one outside the
 // window), the first of them (null when none) and the slot bits (bit s for slot s).
-uint32_t ZoneMapGetChunk(CZoneMap* map, uint32_t level, int32_t cx, int32_t cy, ZoneProp** first,
-                         uint32_t* slotFlags);
+uint32_t ZoneMapGetChunk(CZoneMap* map, uint32_t level, int32_t cx, int32_t cy, ZoneProp** first, uint32_t* slotFlags);
 // The distance fade of a prop of level 1..4 seen from the map's camera.
 float ZoneMapComputeOpacity(const CZoneMap* map, const ZoneProp& prop);
 

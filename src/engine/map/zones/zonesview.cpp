@@ -221,7 +221,7 @@ void ZonesUpdate(CZones* zones, const Vec3& camera, const Vec3& focus) {
 }
 
 // The wind would sway cluster models of swaying materials, which are not made.
-void ZonesGatherModels(CZones* zones, uint32_t view, float elapsed, float /*wind*/, uint32_t stamp,
+void ZonesGatherModels(CZones* zones, uint32_t view, float elapsed, float wind, uint32_t stamp,
                        TArray<HGrModel>* models) {
     ASSERT_MSG(zones, "zones");
     ASSERT_MSG(models, "models");
@@ -252,5 +252,5 @@ void ZonesGatherModels(CZones* zones, uint32_t view, float elapsed, float /*wind
             UpdateOpacity(zones, prop, elapsed, models->Ptr() + before, models->Count() - before);
         prop->stamp = stamp;
     }
-    ZoneClustersGather(map, view, models);
+    ZoneClustersGather(map, view, elapsed, wind, models);
 }

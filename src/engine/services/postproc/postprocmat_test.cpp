@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/gr/dx9/dx9.h"
+#include "engine/gr/dx9/dx9matdevice_test.h"
 #include "engine/gr/dx9/dx9shader.h"
 #include "engine/gr/dx9/dx9vshader.h"
 #include "engine/gr/grdevice.h"
@@ -29,7 +30,7 @@ std::string ShaderText(const std::string& name) {
 }
 
 TEST(PostProcMat, CommittedMaterialsAreTheShaderTextPackedAgain) {
-    std::vector<PostProcMatBlob> blobs;
+    std::vector<CppByteArray> blobs;
     std::string error;
     ASSERT_TRUE(PostProcMatPack(ShaderText, &blobs, &error)) << error;
     ASSERT_EQ(size_t(POSTPROC_MATERIALS), blobs.size());
@@ -41,12 +42,8 @@ TEST(PostProcMat, CommittedMaterialsAreTheShaderTextPackedAgain) {
 }
 
 TEST(PostProcMat, TheBackEndTakesEveryMaterial) {
-    HGrDevice device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+    HGrDevice device = Dx9TestMaterialDevice(64);
     ASSERT_NE(nullptr, device);
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, 64);
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, 64);
-    GrDeviceSetMode(device, GR_MODE_WINDOWED);
-    ASSERT_TRUE(GrDeviceApplySettings(device));
     const HGrTexture targets[2] = {GrTextureCreateTargetEx({64, 64}, GR_FORMAT_XRGB8888, false),
                                    GrTextureCreateTargetEx({16, 16}, GR_FORMAT_XRGB8888, false)};
     for (uint32_t i = 0; i < POSTPROC_MATERIALS; ++i) {
@@ -54,14 +51,7 @@ TEST(PostProcMat, TheBackEndTakesEveryMaterial) {
         uint32_t textureCount = i >= POSTPROC_MAT_BLOOM && i != POSTPROC_MAT_MOTION_BLUR ? 2 : 1;
         HGrMaterial material = GrMaterialCreateFromData(data.bytes, data.data, textureCount, targets, 0, nullptr, 992);
         ASSERT_NE(nullptr, material) << i;
-        EXPECT_TRUE(GrDeviceValidateMaterial(device, material)) << i;
-        // Drawn by its own shaders, not by the fixed-function stages that replace refused data.
-        DxDeviceContext* context = Dx9TestGetContext(IGrDeviceGet(device)->GetId());
-        DxShaderObject* shader = Dx9ShaderGet(context, IGrMaterialGet(material)->m_shader->GetId());
-        ASSERT_EQ(1u, shader->GetPassCount()) << i;
-        DxPassInfo info = {};
-        shader->GetPassInfo(0, &info);
-        EXPECT_NE(DX_SHADER_GENERATED, info.vertexShaderId) << i;
+        EXPECT_TRUE(Dx9TestDrawsWithOwnShaders(device, material)) << i;
         HandleClose(material);
     }
     for (HGrTexture target : targets)
