@@ -7,8 +7,8 @@
 #include "composite/composite.h"
 #include "const/constitem.h"
 #include "const/constskill.h"
-#include "engine/gr/img/imgfmt.h"
 #include "engine/frame/frame.h"
+#include "engine/gr/img/imgfmt.h"
 #include "ui/uiapi.h"
 #include "ui/uiiconcache.h"
 
@@ -189,9 +189,9 @@ void UiIconCreateOverlays() {
     if (s_overlaysSkills)
         return;
     const ImageListLayer& art = UI_ICON_OVERLAY_ART_LAYER;
-    s_overlaysSkills = FrameImageListCreate(art.format, art.texOp, art.layerFlags, Coord2u(UI_ICON_SIDE, UI_ICON_SIDE),
-                                            UI_ICON_OVERLAY_ART_DIMS, FileIdName(UI_ICON_OVERLAY_ART).text,
-                                            UI_ICON_OVERLAYS);
+    s_overlaysSkills =
+        FrameImageListCreate(art.format, art.texOp, art.layerFlags, Coord2u(UI_ICON_SIDE, UI_ICON_SIDE),
+                             UI_ICON_OVERLAY_ART_DIMS, FileIdName(UI_ICON_OVERLAY_ART).text, UI_ICON_OVERLAYS);
 }
 
 void UiIconSetSkill(HFrameImageList list, uint32_t index, uint32_t skillId, uint32_t flags) {

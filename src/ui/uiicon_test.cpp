@@ -61,8 +61,9 @@ void IconTestPut(uint32_t fileId, const std::string& bytes) {
 
 // A skill picture: red margin, blue inside, a green block just inside the margin's top left.
 std::string IconTestSkillPicture() {
-    return IconTestPicture("64x64", "xc:'#ff0000' -fill '#0000ff' -draw 'rectangle 4,4 59,59' "
-                                    "-fill '#00ff00' -draw 'rectangle 4,4 7,7'");
+    return IconTestPicture("64x64",
+                           "xc:'#ff0000' -fill '#0000ff' -draw 'rectangle 4,4 59,59' "
+                           "-fill '#00ff00' -draw 'rectangle 4,4 7,7'");
 }
 
 // The five overlays, one 56 x 56 cell each (four to a row), transparent but for a patch of colour
@@ -73,8 +74,8 @@ std::string IconTestOverlayArt() {
         IconTestSpot spot;
         const char* color;
     } overlays[] = {
-        {0, 0, ICON_TEST_FRAME_SPOT, "#ffff00"},     {56, 0, ICON_TEST_EMPTY_FRAME_SPOT, "#00ffff"},
-        {112, 0, ICON_TEST_ELITE_SPOT, "#ff00ff"},   {168, 0, ICON_TEST_MARK_A_SPOT, "#ffffff"},
+        {0, 0, ICON_TEST_FRAME_SPOT, "#ffff00"},   {56, 0, ICON_TEST_EMPTY_FRAME_SPOT, "#00ffff"},
+        {112, 0, ICON_TEST_ELITE_SPOT, "#ff00ff"}, {168, 0, ICON_TEST_MARK_A_SPOT, "#ffffff"},
         {0, 56, ICON_TEST_MARK_B_SPOT, "#000000"},
     };
     std::string draw = "xc:'#00000000' -alpha on";
@@ -204,8 +205,8 @@ TEST_F(UiIconTest, SkillIconsAreThePictureInItsFrameWithBorderAndMarks) {
             for (const auto& p : probes) {
                 uint32_t at = IconTestAt(pixels, p.spot);
                 if (p.expected != none)
-                    EXPECT_TRUE(IconTestNear(at, p.expected)) << std::hex << at << " at " << std::dec << p.spot.x
-                                                              << ", " << p.spot.y;
+                    EXPECT_TRUE(IconTestNear(at, p.expected))
+                        << std::hex << at << " at " << std::dec << p.spot.x << ", " << p.spot.y;
                 else
                     EXPECT_EQ(at >> 24, 0u) << std::hex << at << " at " << std::dec << p.spot.x << ", " << p.spot.y;
             }

@@ -123,8 +123,10 @@ TEST(FrameImageListTest, WritingALayersFirstImageOnAPageRemakesThePagesMaterialW
     HandleClose(list);
 }
 
+namespace {
+
 // The first texel of image `index` as it draws, its layers composed.
-uint32_t ComposedTexel(HFrameImageList list, uint32_t index) {
+uint32_t ImageListComposedTexel(HFrameImageList list, uint32_t index) {
     Vec2 size, pos;
     HGrTexture copy = FrameImageListCopyImage(list, index, &size, &pos);
     CIGrTexture* object = IGrTextureGet(copy);
@@ -137,9 +139,11 @@ uint32_t ComposedTexel(HFrameImageList list, uint32_t index) {
     return texel;
 }
 
-uint32_t Channel(uint32_t argb, uint32_t shift) {
+uint32_t ImageListChannel(uint32_t argb, uint32_t shift) {
     return (argb >> shift) & 255;
 }
+
+}  // namespace
 
 TEST(FrameImageListTest, AnImageOfAnotherListGoesOnTheLayerItsFlagsNameReplacingOrBlended) {
     // Overlays as another list holds them: an opaque red one and a half-transparent green one. The
@@ -160,25 +164,25 @@ TEST(FrameImageListTest, AnImageOfAnotherListGoesOnTheLayerItsFlagsNameReplacing
 
     // Flags 2: layer 1, replacing what was there; the picture below still shows through.
     FrameImageListCopy(list, index, overlays, red, 2);
-    EXPECT_EQ(ComposedTexel(list, index), 0xFFFF0000u);
+    EXPECT_EQ(ImageListComposedTexel(list, index), 0xFFFF0000u);
     FrameImageListCopy(list, index, overlays, halfGreen, 2);
-    uint32_t replaced = ComposedTexel(list, index);
-    EXPECT_EQ(Channel(replaced, 16), 0u) << std::hex << replaced;
-    EXPECT_NEAR(Channel(replaced, 8), 128, 12) << std::hex << replaced;
-    EXPECT_NEAR(Channel(replaced, 0), 127, 12) << std::hex << replaced;
+    uint32_t replaced = ImageListComposedTexel(list, index);
+    EXPECT_EQ(ImageListChannel(replaced, 16), 0u) << std::hex << replaced;
+    EXPECT_NEAR(ImageListChannel(replaced, 8), 128, 12) << std::hex << replaced;
+    EXPECT_NEAR(ImageListChannel(replaced, 0), 127, 12) << std::hex << replaced;
     // Flags 3: layer 1, blended over what is there.
     FrameImageListCopy(list, index, overlays, red, 2);
     FrameImageListCopy(list, index, overlays, halfGreen, 3);
-    uint32_t blended = ComposedTexel(list, index);
-    EXPECT_NEAR(Channel(blended, 16), 127, 12) << std::hex << blended;
-    EXPECT_NEAR(Channel(blended, 8), 128, 12) << std::hex << blended;
-    EXPECT_EQ(Channel(blended, 0), 0u) << std::hex << blended;
+    uint32_t blended = ImageListComposedTexel(list, index);
+    EXPECT_NEAR(ImageListChannel(blended, 16), 127, 12) << std::hex << blended;
+    EXPECT_NEAR(ImageListChannel(blended, 8), 128, 12) << std::hex << blended;
+    EXPECT_EQ(ImageListChannel(blended, 0), 0u) << std::hex << blended;
     // Flags 0: layer 0, the picture itself.
     FrameImageListCopy(list, index, overlays, red, 0);
     FrameImageListCopy(list, index, overlays, halfGreen, 2);
-    uint32_t picture = ComposedTexel(list, index);
-    EXPECT_NEAR(Channel(picture, 16), 127, 12) << std::hex << picture;
-    EXPECT_EQ(Channel(picture, 0), 0u) << std::hex << picture;
+    uint32_t picture = ImageListComposedTexel(list, index);
+    EXPECT_NEAR(ImageListChannel(picture, 16), 127, 12) << std::hex << picture;
+    EXPECT_EQ(ImageListChannel(picture, 0), 0u) << std::hex << picture;
 
     for (HGrTexture texture : {redTexture, halfGreenTexture, blueTexture})
         HandleClose(texture);
