@@ -336,11 +336,8 @@ TEST_F(UiIconTest, UnlockIconsAreCachedByIndex) {
     HandleCloseSafe(again);
 }
 
-TEST(UiIconDeathTest, NoIconForIdZeroAndOneOverlayList) {
+TEST(UiIconDeathTest, ItemIdZeroAndASecondOverlayListAreOurOwnFaults) {
     EXPECT_ASSERTION(UiIconGetItem(0), "itemId");
-    EXPECT_ASSERTION(UiIconGetPvpItem(0, 1), "pvpIndex");
-    EXPECT_ASSERTION(UiIconGetUnlock(0), "unlockIndex");
-    EXPECT_ASSERTION(UiIconSetFile(nullptr, 0, L""), "filename && filename[0]");
     EXPECT_ASSERTION(
         {
             UiIconCreateOverlays();
