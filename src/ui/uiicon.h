@@ -17,7 +17,8 @@ const uint32_t UI_ICON_SIDE = 56;
 // Published with a pointer to the item id when an item's icon was dropped to be built again.
 const uint32_t UI_MSG_ITEM_ICON_REFRESHED = 0x10000172;
 
-// How UiIconSetSkill composes the image.
+// How UiIconSetSkill composes the image: greyed, the blank icon instead of the skill, and the two
+// state marks the callers give their own meaning.
 const uint32_t UI_ICON_SKILL_GREYED = 0x01;
 const uint32_t UI_ICON_SKILL_BLANK = 0x04;
 const uint32_t UI_ICON_SKILL_MARK_A = 0x08;
