@@ -3,8 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "base/rtl/hash.h"
+#include "base/rtl/list.h"
 #include "engine/gr/grtexture.h"
 
 class CUiIconCache {
@@ -12,7 +13,7 @@ public:
     // Builds the texture of `key` (not 0); null when there is none to show.
     typedef HGrTexture (*CreateFunc)(uint64_t key);
 
-    CUiIconCache(uint32_t maximum, CreateFunc create) : m_maximum(maximum), m_create(create) {}
+    CUiIconCache(uint32_t maximum, CreateFunc create);
     ~CUiIconCache() { Flush(); }
     CUiIconCache(const CUiIconCache&) = delete;
     CUiIconCache& operator=(const CUiIconCache&) = delete;
@@ -24,19 +25,21 @@ public:
     void Drop(uint64_t key);
     // Lets every texture go.
     void Flush();
-    uint32_t Count() const { return uint32_t(m_entries.size()); }
+    uint32_t Count() const { return m_count; }
 
 private:
     struct Entry {
-        uint64_t key;
-        HGrTexture texture;
-        uint64_t lastUse;
+        THashKeyVal<uint64_t> m_key;  // first, as the hash table reads it
+        HGrTexture m_texture;
+        THashLink<Entry> m_hashLink;
+        TLink<Entry> m_useLink;
     };
 
-    void Release(Entry& entry);
+    void Destroy(Entry* entry);
 
     uint32_t m_maximum;
     CreateFunc m_create;
-    uint64_t m_clock = 0;
-    std::vector<Entry> m_entries;
+    uint32_t m_count = 0;
+    TList<Entry> m_byUse;  // least recently used at the head
+    THashTable<Entry, THashKeyVal<uint64_t>> m_byKey;
 };

@@ -59,7 +59,8 @@ void FrameImageListSetImage(HFrameImageList list, uint32_t index, HGrTexture sou
 void FrameImageListSetImageEx(HFrameImageList list, uint32_t index, HGrTexture source, const Coord2u& pos,
                               uint32_t levelOffset, uint32_t flags);
 // Copies image `srcIndex` of `srcList`'s layer 0 into image `dstIndex` of `dstList` on layer
-// (flags >> 1) & 1; both lists must have one image size ("dstList", "srcList" for null lists).
+// (flags >> 1) & 1, blended over what is there with flag bit 0: how icons get their overlays.
+// Both lists must have one image size ("dstList", "srcList" for null lists).
 void FrameImageListCopy(HFrameImageList dstList, uint32_t dstIndex, HFrameImageList srcList, uint32_t srcIndex,
                         uint32_t flags);
 // The image size in texels; 0 x 0 for a null list.

@@ -123,6 +123,73 @@ TEST(FrameImageListTest, WritingALayersFirstImageOnAPageRemakesThePagesMaterialW
     HandleClose(list);
 }
 
+namespace {
+
+// The first texel of image `index` as it draws, its layers composed.
+uint32_t ImageListComposedTexel(HFrameImageList list, uint32_t index) {
+    Vec2 size, pos;
+    HGrTexture copy = FrameImageListCopyImage(list, index, &size, &pos);
+    CIGrTexture* object = IGrTextureGet(copy);
+    IGrTexturePrepare(object);
+    const CIGrTexture2dData* pixels = IGrTexture2dOf(object);
+    uint32_t texel = 0;
+    if (pixels->m_bits)
+        std::memcpy(&texel, pixels->m_bits[0], sizeof(texel));
+    HandleClose(copy);
+    return texel;
+}
+
+uint32_t ImageListChannel(uint32_t argb, uint32_t shift) {
+    return (argb >> shift) & 255;
+}
+
+}  // namespace
+
+TEST(FrameImageListTest, AnImageOfAnotherListGoesOnTheLayerItsFlagsNameReplacingOrBlended) {
+    // Overlays as another list holds them: an opaque red one and a half-transparent green one. The
+    // blender weighs by alpha in coarser steps than 1/255, hence the margins.
+    HFrameImageList overlays = FrameImageListCreateBlank(GR_FORMAT_ARGB8888, 0, 0, Coord2u(4, 4));
+    const uint32_t red = FrameImageListAllocIndex(overlays);
+    const uint32_t halfGreen = FrameImageListAllocIndex(overlays);
+    HGrTexture redTexture = GrTestSolidTexture(0xFFFF0000);
+    HGrTexture halfGreenTexture = GrTestSolidTexture(0x8000FF00);
+    FrameImageListSetImageEx(overlays, red, redTexture, Coord2u(0, 0), 0, 0);
+    FrameImageListSetImageEx(overlays, halfGreen, halfGreenTexture, Coord2u(0, 0), 0, 0);
+    // A blue picture on layer 0 with room for overlays on layer 1.
+    HFrameImageList list = FrameImageListCreateBlank(GR_FORMAT_ARGB8888, 0, 0, Coord2u(4, 4));
+    FrameImageListAdd(list, GR_FORMAT_ARGB8888, 0, 0);
+    const uint32_t index = FrameImageListAllocIndex(list);
+    HGrTexture blueTexture = GrTestSolidTexture(0xFF0000FF);
+    FrameImageListSetImageEx(list, index, blueTexture, Coord2u(0, 0), 0, 0);
+
+    // Flags 2: layer 1, replacing what was there; the picture below still shows through.
+    FrameImageListCopy(list, index, overlays, red, 2);
+    EXPECT_EQ(ImageListComposedTexel(list, index), 0xFFFF0000u);
+    FrameImageListCopy(list, index, overlays, halfGreen, 2);
+    uint32_t replaced = ImageListComposedTexel(list, index);
+    EXPECT_EQ(ImageListChannel(replaced, 16), 0u) << std::hex << replaced;
+    EXPECT_NEAR(ImageListChannel(replaced, 8), 128, 12) << std::hex << replaced;
+    EXPECT_NEAR(ImageListChannel(replaced, 0), 127, 12) << std::hex << replaced;
+    // Flags 3: layer 1, blended over what is there.
+    FrameImageListCopy(list, index, overlays, red, 2);
+    FrameImageListCopy(list, index, overlays, halfGreen, 3);
+    uint32_t blended = ImageListComposedTexel(list, index);
+    EXPECT_NEAR(ImageListChannel(blended, 16), 127, 12) << std::hex << blended;
+    EXPECT_NEAR(ImageListChannel(blended, 8), 128, 12) << std::hex << blended;
+    EXPECT_EQ(ImageListChannel(blended, 0), 0u) << std::hex << blended;
+    // Flags 0: layer 0, the picture itself.
+    FrameImageListCopy(list, index, overlays, red, 0);
+    FrameImageListCopy(list, index, overlays, halfGreen, 2);
+    uint32_t picture = ImageListComposedTexel(list, index);
+    EXPECT_NEAR(ImageListChannel(picture, 16), 127, 12) << std::hex << picture;
+    EXPECT_EQ(ImageListChannel(picture, 0), 0u) << std::hex << picture;
+
+    for (HGrTexture texture : {redTexture, halfGreenTexture, blueTexture})
+        HandleClose(texture);
+    HandleClose(list);
+    HandleClose(overlays);
+}
+
 TEST(FrameImageListTest, ArgumentsAreChecked) {
     HFrameImageList list = FrameImageListCreateBlank(GR_FORMAT_ARGB8888, 0, 0, Coord2u(16, 16));
     Vec2 size, pos;
