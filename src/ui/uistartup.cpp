@@ -24,6 +24,7 @@
 #include "pref/pref.h"
 #include "ui/game/gminterim.h"
 #include "ui/uiapi.h"
+#include "ui/uiicon.h"
 #include "ui/uicontext.h"
 #include "ui/uilanguage.h"
 #include "ui/uiint.h"
@@ -229,6 +230,8 @@ bool UiStartup(ClientStartInfo* startInfo) {
 
 void UiShutdown() {
     FriendCliShutdown();
+    // Icons still cached hold graphics handles, which must go before the graphics core does.
+    UiIconFlush();
     CtlTextMlSetBulletImage(nullptr, Vec2{0, 0}, Vec2{0, 0}, Vec2{0, 0}, Vec2{0, 0});
     EventUnregisterHandler(EVENT_DEVICE_LOST, UiOnDeviceError);
     SndSetWindow(nullptr);
