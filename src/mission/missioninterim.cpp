@@ -3,15 +3,6 @@
 
 #include "base/rtl/log.h"
 
-void MissionCliManifestNextStep() {
-    LogMsg(0, "MissionCliManifestNextStep (interim)");
-}
-
-void MissionCliManifestEnd() {
-    LogMsg(0, "MissionCliManifestEnd (interim)");
-}
-
-
 uint32_t MissionCliTeamGetPartyId(uint32_t team, uint32_t index) {
     LogMsg(0, "MissionCliTeamGetPartyId (interim) %u %u", team, index);
     return 0;

@@ -1,13 +1,8 @@
-// Operations of the mission client's manifests and reconnect record, called before they are built.
+// Operations of the mission client's teams and joins, called before they are built.
 // Each is interim: it does the least the caller needs and logs its call at debug level.
 #pragma once
 
 #include <cstdint>
-
-// Mission manifests: the next manifest step on arrival, and the end of the manifest download when
-// the connection ends. Interim: do nothing.
-void MissionCliManifestNextStep();
-void MissionCliManifestEnd();
 
 // The id of party `index` of `team`, 0 past the last. Interim: answers 0.
 uint32_t MissionCliTeamGetPartyId(uint32_t team, uint32_t index);
