@@ -217,7 +217,7 @@ TEST(GameMsgWireTest, ServerMessagesOfEveryFieldShapeReachTheirModuleDecoded) {
          "PartyCliReceive (interim) 470: [1 2 3] 2 ( 1 2 3 ) ( 4 5 6 )"},
         {"(470, False, 'u16[0-16] {0-16: u32 u32 u32}', [[], []])", "PartyCliReceive (interim) 470: [] 0"},
         {"(261, False, 'u32', [42])", ""},
-        {"(257, False, 'u32 u16 s[80]', [9, 8, 'scene'])", "CinematicCliReceive (interim) 257: 9 8 \"scene\""},
+        {"(257, False, 'u32 u16 s[80]', [9, 8, 'scene'])", ""},
         {"(262, False, 'w32.1 u32 u32 u8 s[32]', [100, 1, 2, 3, 'g' * 31])",
          "GadgetCliReceive (interim) 262: 100 1 2 3 \"ggggggggggggggggggggggggggggggg\""},
         {"(296, False, 's[20]', ['member'])", "GuildCliReceive (interim) 296: \"member\""},
@@ -301,8 +301,8 @@ TEST(GameMsgRangeTest, ValuesThatIndexATableAreCheckedAndTheMessageIgnoredWithAW
         {"(400, False, 'u16', [876])", nullptr},  // taken: the mission client redirects
         {"(400, False, 'u16', [877])", "Game message 400: map 877 out of range; ignored"},
         {"(406, False, 'u8 u16 u32', [4, 1, 2])", "Game message 406: manifest type 4 out of range; ignored"},
-        {"(406, False, 'u8 u16 u32', [3, 1, 2])", "MissionCliReceive (interim) 406: 3 1 2"},
-        {"(407, False, 'u8', [1])", "MissionCliReceive (interim) 407: 1"},
+        {"(406, False, 'u8 u16 u32', [3, 1, 2])", nullptr},
+        {"(407, False, 'u8', [1])", nullptr},
         {"(414, False, '{0-16: u16 u32}', [[[876, 1], [877, 2]]])", "Game message 414: mission 877 out of range; ignored"},
         {"(2, False, 'u8 u32', [0, 3])", nullptr},
         {"(2, False, 'u8 u32', [1, 3])", "Game message 2: trade status 1 out of range; ignored"},
@@ -551,7 +551,6 @@ TEST(GameMsgPeerTest, AScriptedGameServersMessagesOfEveryModuleReachTheModulesDe
                                    "Game message 43: move speed 2 out of range; ignored|"
                                    "Game message 25: unlock index 390 out of range; ignored|"
                                    "AvMannequinPlace (interim) 1 (1 2 3) (-1.5 2.25)|"
-                                   "CinematicCliReceive (interim) 257: 9 8 \"scene\"|"
                                    "GadgetCliReceive (interim) 262: 100 1 2 3 \"gadget\"|"
                                    "GuildCliReceive (interim) 290: 000102030405060708090a0b0c0d0e0f \"Guild Name\" "
                                    "\"TAG\" \"member\" 1 2 3|"

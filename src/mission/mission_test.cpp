@@ -312,7 +312,6 @@ void RunStay(const std::string& script, bool acceptLoad = false) {
 std::string StayTrace(const char* mapAtConnection, bool infoFirst, const std::string& loadAnswer = "8a []") {
     const char* arrival = "8f [0, 7] ";
     return TestLiteralPattern(std::string("trace: ") + "connected yes map " + mapAtConnection + "|" +
-                              "CinematicCliReset (interim)|"
                               "PartyCliReset (interim)|"
                               "GuildCliReleaseGuilds (interim)|"
                               "after the stay: connected no map 877 participant 300 sent lines emptied|"
