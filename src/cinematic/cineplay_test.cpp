@@ -201,3 +201,17 @@ TEST_F(CinePlay, ASkipDropsTheEventsAndPutsTheStartCameraBack) {
     EXPECT_NEAR(position.x, s_cineCamera.position.x, 1e-2f);
     EXPECT_NEAR(position.z, s_cineCamera.position.z, 1e-2f);
 }
+
+TEST_F(CinePlay, ASoundCategoryPastTheTableIsIgnoredAndAVolumePastFullIsFull) {
+    CCineBytes bytes;
+    bytes.Timed(13, 0, 0).U8(4).U8(10).U16(0).Timed(13, 0, 0).U8(1).U8(250).U16(100);
+    Load(bytes);
+    CineScriptStartScene(m_script, 0);
+    CTestLogCapture log;
+    CineScriptAdvance(m_script, 0.0f);
+    EXPECT_TRUE(m_script->flags & CINE_SCRIPT_SOUND_SCALED);
+    bool ignored = false;
+    for (const std::wstring& line : log.Lines())
+        ignored |= line.find(L"Cinematic sound category 4 ignored") != std::wstring::npos;
+    EXPECT_TRUE(ignored);
+}
