@@ -15,6 +15,7 @@
 #include "cinematic/cinescript.h"
 #include "cinematic/cinescriptint.h"
 #include "engine/frame/frame.h"
+#include "engine/map/map.h"
 #include "engine/map/mapquery.h"
 #include "engine/map/mapterrain.h"
 #include "engine/model/model.h"
@@ -388,7 +389,11 @@ void RunEvent(CineScript* script, const CineTimedEvent& event) {
         break;
     }
     case 89:
-        MapEnableTerrainUpdates(a[0] != 0);
+        // A script may run before its map has loaded; the terrain switch needs one.
+        if (MapIsCreated())
+            MapEnableTerrainUpdates(a[0] != 0);
+        else
+            LogMsg(2, "Cinematic terrain switch without a map ignored");
         break;
     case 90:
         Repeat(script, event);

@@ -197,7 +197,7 @@ TEST_F(CineScriptParse, MutatedScriptsParseAndPlayWithoutHarm) {
     grouped.Timed(90, 1, 20, 2).U8(2).Timed(34, 1, 5).Text(L"x").U8(1).Timed(33, 1, 0).U8(4);
     grouped.Timed(30, 2, 0).U8(7).U8(0x19).U8(8).U8(7).U32(1).U32(2).U32(3);
     CCineBytes plain;
-    plain.Timed(24, 0, 0).U8(0x12).Timed(26, 0, 100).U8(8).Timed(12, 1, 5).U16(9).U8(3);
+    plain.Timed(24, 0, 0).U8(0x12).Timed(26, 0, 100).U8(8).Timed(12, 1, 5).U16(9).U8(3).Timed(89, 0, 10).U8(1);
     plain.Timed(41, 1, 1).U32(3).Text(L"a").Text(L"b").Timed(31, 1, 9).U8(1).U8(0x8).U8(3);
     std::vector<std::string> samples = {std::string(grouped.Bytes().begin(), grouped.Bytes().end()),
                                         std::string(plain.Bytes().begin(), plain.Bytes().end())};
