@@ -215,3 +215,35 @@ TEST_F(CinePlay, ASoundCategoryPastTheTableIsIgnoredAndAVolumePastFullIsFull) {
         ignored |= line.find(L"Cinematic sound category 4 ignored") != std::wstring::npos;
     EXPECT_TRUE(ignored);
 }
+
+TEST_F(CinePlay, TheLookAtBlendsBetweenPositionTokensAndSaysSoWhileItMoves) {
+    CCineBytes bytes;
+    bytes.U8(8).U8(3).U32(0).U32(0).U32(0).U8(8).U8(5).U32(100).U32(0).U32(0);
+    bytes.Timed(30, 0, 0).U8(3).U8(0).Timed(30, 0, 2000).U8(5).U8(0x01).Timed(32, 0, 3000).U8(0);
+    bytes.Timed(30, 0, 4000).U8(9).U8(0);
+    Load(bytes);
+    CineScriptStartScene(m_script, 0);
+    Vec3 position, lookAt;
+    float fov;
+    uint32_t flags = 0;
+    CineScriptAdvance(m_script, 1.0f);
+    CineCameraGet(m_script, &position, &lookAt, &fov, &flags);
+    EXPECT_FLOAT_EQ(lookAt.x, 50.0f);
+    EXPECT_EQ(flags, CINE_CAMERA_LOOK_AT_MOVING);
+    flags = 0;
+    CineScriptAdvance(m_script, 1.5f);
+    CineCameraGet(m_script, &position, &lookAt, &fov, &flags);
+    EXPECT_FLOAT_EQ(lookAt.x, 100.0f);
+    EXPECT_EQ(flags, 0u);
+    CineScriptAdvance(m_script, 1.0f);  // back to where the game camera looked
+    CineCameraGet(m_script, &position, &lookAt, &fov, &flags);
+    EXPECT_EQ(lookAt.x, s_cineCamera.lookAt.x);
+    CTestLogCapture log;
+    CineScriptAdvance(m_script, 1.0f);  // a missing token keeps the look-at
+    CineCameraGet(m_script, &position, &lookAt, &fov, &flags);
+    EXPECT_EQ(lookAt.x, s_cineCamera.lookAt.x);
+    bool logged = false;
+    for (const std::wstring& line : log.Lines())
+        logged |= line.find(L"Position token 9 unavailable for resolution") != std::wstring::npos;
+    EXPECT_TRUE(logged);
+}
