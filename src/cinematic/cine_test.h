@@ -21,6 +21,7 @@ struct CineHeard {
     uintptr_t pointer;
     float f[3];
     uint32_t w[3];
+    std::wstring text;  // of UI_MSG_CINEMATIC_TEXT, with its time in w[0]
 };
 
 // The game camera the listener answers with.
@@ -43,7 +44,7 @@ inline uint32_t CineListen(const FrameMsgHdr* hdr, void* data, void* result) {
     }
     if (!s_cineHeard || hdr->msgId < 0x10000070 || hdr->msgId > 0x1000007C)
         return FrameDefProc(hdr, data, result);
-    CineHeard heard = {hdr->msgId, reinterpret_cast<uintptr_t>(data), {}, {}};
+    CineHeard heard = {hdr->msgId, reinterpret_cast<uintptr_t>(data), {}, {}, {}};
     bool words = hdr->msgId != UI_MSG_CINEMATIC_STARTED && data;
     if (words) {
         std::memcpy(heard.f, data, hdr->msgId == UI_MSG_CINEMATIC_FADE_IN ? 4 : 8);
@@ -52,6 +53,11 @@ inline uint32_t CineListen(const FrameMsgHdr* hdr, void* data, void* result) {
             std::memcpy(heard.f, data, 12);
             std::memcpy(heard.w, data, 12);
         }
+    }
+    if (hdr->msgId == UI_MSG_CINEMATIC_TEXT) {
+        const CineText* text = static_cast<const CineText*>(data);
+        heard.text = text->text;
+        heard.w[0] = text->ms;
     }
     s_cineHeard->push_back(heard);
     return 0;

@@ -6,6 +6,8 @@
 
 #include "cinematic/cine_test.h"
 #include "cinematic/cinescript.h"
+#include "engine/sound/sound.h"
+#include "engine/text/text.h"
 #include "testkit/logcapture.h"
 
 namespace {
@@ -246,4 +248,34 @@ TEST_F(CinePlay, TheLookAtBlendsBetweenPositionTokensAndSaysSoWhileItMoves) {
     for (const std::wstring& line : log.Lines())
         logged |= line.find(L"Position token 9 unavailable for resolution") != std::wstring::npos;
     EXPECT_TRUE(logged);
+}
+
+TEST_F(CinePlay, SpeakerLinesNameTheirCharacterAndTheSecondWaitsForTheSound) {
+    // Coded texts: text 5 as the speaker's name, texts 6 and 7 as the lines.
+    std::wstring name = TextEncode(5);
+    std::wstring first = TextEncode(6);
+    std::wstring second = TextEncode(7);
+    CCineBytes bytes;
+    bytes.Timed(41, 0, 0).U32(3).Text(first).Text(second).Timed(40, 0, 0).U32(4).Text(first);
+    Load(bytes);
+    CineScriptAddCharToken(m_script, 3, 7, name.c_str());
+    CineScriptAddCharToken(m_script, 4, 8, L"Plain");  // no coded text: nothing shown
+    CineScriptStartScene(m_script, 0);
+    CTestLogCapture log;
+    CineScriptAdvance(m_script, 0.0f);
+    std::vector<CineHeard> texts = Heard(UI_MSG_CINEMATIC_TEXT);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].w[0], 10000u);
+    EXPECT_EQ(texts[0].text, std::wstring(TextEncodeArgs(754, TEXT_PARAM_SEG1, name.c_str(), TEXT_PARAM_SEG2,
+                                                         first.c_str(), TEXT_PARAM_END)));
+    SndCallScriptFunc(0x9F04894D);
+    texts = Heard(UI_MSG_CINEMATIC_TEXT);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[1].text, std::wstring(TextEncodeArgs(754, TEXT_PARAM_SEG1, name.c_str(), TEXT_PARAM_SEG2,
+                                                         second.c_str(), TEXT_PARAM_END)));
+    // The script's end takes the second line and the hook away.
+    CineScriptDestroy(m_script);
+    m_script = nullptr;
+    SndCallScriptFunc(0x9F04894D);
+    EXPECT_EQ(Heard(UI_MSG_CINEMATIC_TEXT).size(), 2u);
 }
