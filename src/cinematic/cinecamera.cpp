@@ -157,12 +157,12 @@ void UpdateFov(CineScript* script) {
         script->fov = CINE_DEFAULT_FOV;
 }
 
-// A character's rendered position into `point`, lowered by `drop` times its height; false when its
-// agent has no view.
-bool CharacterPoint(const CineScript* script, uint32_t token, const char* missing, Vec3* point, float drop) {
+// Where the camera looks at a character: below its rendered position by part of its height. False
+// when its agent has no view.
+bool CharacterPoint(const CineScript* script, uint32_t token, Vec3* point) {
     const CineCharToken* entry = CineScriptFindCharToken(script, token);
     if (!entry) {
-        LogMsg(2, missing, int(token));
+        LogMsg(2, "Character token %d unavailable for resolution", int(token));
         return false;
     }
     if (!AvValidate(entry->agent))
@@ -171,7 +171,7 @@ bool CharacterPoint(const CineScript* script, uint32_t token, const char* missin
     AvAgentGetPosition(&position, entry->agent);
     point->x = position.x;
     point->y = position.y;
-    point->z = position.z - drop * AvAgentGetHeight(entry->agent);
+    point->z = position.z - CHARACTER_LOOK_HEIGHT * AvAgentGetHeight(entry->agent);
     return true;
 }
 
@@ -191,22 +191,23 @@ void Resolve(const CineScript* script, CineLookAtEvent* event) {
     switch (event->statement) {
     case 29:
     case 33:
-        resolved = CharacterPoint(script, event->token, "Character token %d unavailable for resolution",
-                                  &event->point, CHARACTER_LOOK_HEIGHT);
+        resolved = CharacterPoint(script, event->token, &event->point);
         break;
     case 30:
         resolved = PositionPoint(script, event->token, &event->point);
         break;
     case 31: {
-        Vec3 position;
-        if (!PositionPoint(script, event->token, &position))
+        // The point stands the character's height above the position.
+        if (!PositionPoint(script, event->token, &event->point))
             break;
-        event->point = position;
-        Vec3 character;
-        resolved = CharacterPoint(script, event->relativeToken, "Relative token %d unavailable for resolution",
-                                  &character, 1.0f);
+        const CineCharToken* relative = CineScriptFindCharToken(script, event->relativeToken);
+        if (!relative) {
+            LogMsg(2, "Relative token %d unavailable for resolution", int(event->relativeToken));
+            break;
+        }
+        resolved = AvValidate(relative->agent) != 0;
         if (resolved)
-            event->point.z = character.z;
+            event->point.z -= AvAgentGetHeight(relative->agent);
         break;
     }
     case 32:
