@@ -9,6 +9,8 @@
 
 #include "cinematic/cine_test.h"
 #include "cinematic/cinematicmsg.h"
+#include "engine/agent/agent.h"
+#include "engine/agent/agentmsg.h"
 #include "testkit/logcapture.h"
 
 namespace {
@@ -151,4 +153,25 @@ TEST_F(CinematicCli, MessagesThatNeedAScriptAreDroppedWithoutOne) {
     Receive({257, 3, 65536});
     Receive({257, 3, 65535});
     CinematicCliRequestSkip();  // no game connection: nothing sent
+}
+
+TEST_F(CinematicCli, TheCutSceneAgentIsRecordedWhileItExists) {
+    const float bounds[4] = {0, 0, 8192, 8192};
+    AgentSetWorldBounds(bounds);
+    auto dispatch = [](std::vector<uint32_t> words) {
+        words.resize(512);
+        const MsgTables* tables = AgentMsgGetTables();
+        for (uint32_t i = 0; i < tables->recvCount; ++i) {
+            if (tables->recvDefs[i].fields[0] == words[0])
+                tables->recvDefs[i].dispatch(words.data(), nullptr);
+        }
+        AgentAdvance(0);
+    };
+    const uint32_t one = 0x3F800000, hundred = 0x42C80000;
+    dispatch({32, 9, 0, KV_AGENTDEF_CINEMATIC, 0, hundred, hundred, 0, one, 0, 0, one, one, one, 0, one, 0, 0, 0, 0,
+              0, 0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(CinematicCliGetAgent(), 9u);
+    dispatch({33, 9});
+    EXPECT_EQ(CinematicCliGetAgent(), 0u);
+    AgentClear(1);
 }
