@@ -221,6 +221,10 @@ const uint16_t* CompositeGetTypeList(uint32_t type, uint32_t race, uint32_t prof
 // marked for development are left out, duplicates are kept.
 void CompositeEnumManifestFiles(uint32_t idCount, const uint32_t* ids, TArray<uint32_t>* files);
 
+// Appends the file ids of every composite record but the development ones that the default
+// archive does not hold yet to `files` (non-null), duplicates kept.
+void CompositeEnumDefaultFiles(TArray<uint32_t>* files);
+
 // Appends the file ids of every composite record but the development ones to `files` (non-null),
 // textures by their half-resolution file.
 void CompositeEnumAllFiles(TArray<uint32_t>* files);

@@ -3,6 +3,7 @@
 #include "composite/composite.h"
 
 #include "base/rtl/assertion.h"
+#include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "composite/cpscache.h"
@@ -269,6 +270,21 @@ void CompositeEnumManifestFiles(uint32_t idCount, const uint32_t* ids, TArray<ui
         if (record->word & COMPOSITE_ITEM_DEVELOPMENT)
             continue;
         AppendFiles(*record, false, files);
+    }
+}
+
+void CompositeEnumDefaultFiles(TArray<uint32_t>* files) {
+    ASSERT_MSG(files, "files");
+    uint32_t count = 0;
+    const CompositeDataItem* items = CompositeDataGetItems(&count);
+    for (uint32_t id = 1; id < count; ++id) {
+        if (items[id].word & COMPOSITE_ITEM_DEVELOPMENT)
+            continue;
+        for (uint32_t slot = 0; slot < COMPOSITE_DATA_FILE_SLOTS; ++slot) {
+            uint32_t fileId = items[id].file[slot];
+            if (fileId && !CompositeDataIsFileLocal(fileId) && !FileExistsId(nullptr, fileId, 0))
+                files->Add(fileId);
+        }
     }
 }
 

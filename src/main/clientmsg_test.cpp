@@ -201,9 +201,9 @@ TEST(GameMsgWireTest, ServerMessagesOfEveryFieldShapeReachTheirModuleDecoded) {
         const char* line;  // what the module logs: its interim operation, or a warning; empty for a built one
     } cases[] = {
         {"(32, False, 'u32 u32 u8 u8 v2.1 u16 v2 u8 f32.2 f32 u32 u32 u32 u32 u32 u32 u32 v2 v2.1 u16 u32 v2.1 u16', "
-         "[1, 2, 3, 4, [0.5, -0.25], 5, [6.0, 7.0], 8, 0.75, -9.5, 10, 11, 12, 13, 14, 15, 4294967295, [1.0, 2.0], "
+         "[1, 2, 7, 4, [0.5, -0.25], 5, [6.0, 7.0], 8, 0.75, -9.5, 10, 11, 12, 13, 14, 15, 4294967295, [1.0, 2.0], "
          "[3.0, 4.0], 65535, 17, [5.0, 6.0], 18])",
-         "Game message 32: definition 3 out of range; ignored"},
+         "Game message 32: definition 7 out of range; ignored"},
         {"(136, False, 'u8 v3 v2.1', [1, [1.0, 2.0, 3.0], [-1.5, 2.25]])",
          "AvMannequinPlace (interim) 1 (1 2 3) (-1.5 2.25)"},
         // The map information reaches the mission client, which keeps it (checked below).
@@ -217,9 +217,8 @@ TEST(GameMsgWireTest, ServerMessagesOfEveryFieldShapeReachTheirModuleDecoded) {
          ""},
         {"(470, False, 'u16[0-16] {0-16: u32 u32 u32}', [[], []])", ""},
         {"(261, False, 'u32', [42])", ""},
-        {"(257, False, 'u32 u16 s[80]', [9, 8, 'scene'])", "CinematicCliReceive (interim) 257: 9 8 \"scene\""},
-        {"(262, False, 'w32.1 u32 u32 u8 s[32]', [100, 1, 2, 3, 'g' * 31])",
-         "GadgetCliReceive (interim) 262: 100 1 2 3 \"ggggggggggggggggggggggggggggggg\""},
+        {"(257, False, 'u32 u16 s[80]', [9, 8, 'scene'])", ""},
+        {"(262, False, 'w32.1 u32 u32 u8 s[32]', [100, 1, 2, 3, 'g' * 31])", ""},
         {"(296, False, 's[20]', ['member'])", ""},
         {"(355, False, '', [])", ""},
         {"(9, False, '', [])", ""},
@@ -253,8 +252,8 @@ TEST(GameMsgWireTest, CountsAndLengthsBeyondTheirFieldsFailTheConnection) {
         {"(25, False, 'u16 u8 {0-64: u32}', [1, 2, [[i] for i in range(65)]])", 0},
         {"(119, False, 'u8 {0-32: u16 u8 u32 u32 u8}', [1, [[2, 3, 4, 5, 6]] * 33])", 0},
         // A string of N characters in an s[N] field is refused, one less is taken.
-        {"(274, False, 'u32 s[32]', [1, 'n' * 31])", 1},
-        {"(274, False, 'u32 s[32]', [1, 'n' * 32])", 0},
+        {"(274, False, 'u32 s[32]', [0, 'n' * 31])", 1},  // taken: agent 0 is then warned about
+        {"(274, False, 'u32 s[32]', [0, 'n' * 32])", 0},
         {"(259, False, 'u8[0-1024]', [[1] * 1025])", 0},
         {"(78, False, '', [])", 0},
         {"(485, False, '', [])", 0},
@@ -293,16 +292,16 @@ TEST(GameMsgRangeTest, ValuesThatIndexATableAreCheckedAndTheMessageIgnoredWithAW
          "Game message 159: equipment slot 5 out of range; ignored"},
         {"(237, False, 'u32 u32', [14, 1])", nullptr},
         {"(237, False, 'u32 u32', [15, 1])", "Game message 237: stat index 15 out of range; ignored"},
-        {"(270, False, 'u16 u8', [3, 0])", "Game message 270: team colour 0 out of range; ignored"},
-        {"(270, False, 'u16 u8', [3, 200])", "GadgetCliReceive (interim) 270: 3 200"},
+        {"(270, False, 'u16 u8', [3, 0])", nullptr},  // colour 0 puts the prop's textures back
+        {"(270, False, 'u16 u8', [3, 200])", nullptr},
         {"(331, False, 'u16 u8 u8', [1, 0, 4])", "Game message 331: inventory 1 unknown; ignored"},
         {"(331, False, 'u16 u8 u8', [1, 5, 4])", "Game message 331: bag slot 5 out of range; ignored"},
         {"(331, False, 'u16 u8 u8', [1, 0, 255])", "Game message 331: bag slot 255 out of range; ignored"},
         {"(400, False, 'u16', [876])", nullptr},  // taken: the mission client redirects
         {"(400, False, 'u16', [877])", "Game message 400: map 877 out of range; ignored"},
         {"(406, False, 'u8 u16 u32', [4, 1, 2])", "Game message 406: manifest type 4 out of range; ignored"},
-        {"(406, False, 'u8 u16 u32', [3, 1, 2])", "MissionCliReceive (interim) 406: 3 1 2"},
-        {"(407, False, 'u8', [1])", "MissionCliReceive (interim) 407: 1"},
+        {"(406, False, 'u8 u16 u32', [3, 1, 2])", nullptr},
+        {"(407, False, 'u8', [1])", nullptr},
         {"(414, False, '{0-16: u16 u32}', [[[876, 1], [877, 2]]])", "Game message 414: mission 877 out of range; ignored"},
         {"(2, False, 'u8 u32', [0, 3])", nullptr},
         {"(2, False, 'u8 u32', [1, 3])", "Game message 2: trade status 1 out of range; ignored"},
@@ -551,8 +550,6 @@ TEST(GameMsgPeerTest, AScriptedGameServersMessagesOfEveryModuleReachTheModulesDe
                                    "Game message 43: move speed 2 out of range; ignored|"
                                    "Game message 25: unlock index 390 out of range; ignored|"
                                    "AvMannequinPlace (interim) 1 (1 2 3) (-1.5 2.25)|"
-                                   "CinematicCliReceive (interim) 257: 9 8 \"scene\"|"
-                                   "GadgetCliReceive (interim) 262: 100 1 2 3 \"gadget\"|"
                                    "Game message 290: invitation kind 3; ignored|"
                                    "Game message 331: inventory 1 unknown; ignored|"
                                    "Game message 331: bag slot 5 out of range; ignored|"

@@ -160,8 +160,7 @@ void OnTimeout(const EventHdr*, const void*) {
 void TraceResets() {
     for (const std::wstring& line : s_stay->log->Lines()) {
         if (line.find(L"Reset (interim)") != std::wstring::npos ||
-            line.find(L"Disconnect (interim)") != std::wstring::npos || line.find(L"Release") != std::wstring::npos ||
-            line.find(L"ManifestEnd") != std::wstring::npos)
+            line.find(L"Disconnect (interim)") != std::wstring::npos || line.find(L"Release") != std::wstring::npos)
             s_stay->trace.push_back(std::string(line.begin(), line.end()));
     }
 }
@@ -313,8 +312,6 @@ void RunStay(const std::string& script, bool acceptLoad = false) {
 std::string StayTrace(const char* mapAtConnection, bool infoFirst, const std::string& loadAnswer = "8a []") {
     const char* arrival = "8f [0, 7] ";
     return TestLiteralPattern(std::string("trace: ") + "connected yes map " + mapAtConnection + "|" +
-                              "MissionCliManifestEnd (interim)|"
-                              "CinematicCliReset (interim)|"
                               "after the stay: connected no map 877 participant 300 sent lines emptied|"
                               "peer " + (infoFirst ? arrival : "") +
                               "e [5, [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15], [100, 101, 102, "

@@ -6,6 +6,10 @@
 #include "base/os/win32/exe/exelookup.h"
 #include "mission/missioncli.h"
 #include "mission/missionprogress.h"
+#include "mission/missionmanifest.h"
+
+// No manifest buffer receives data.
+const uint32_t MANIFEST_PHASE_NONE = 2;
 
 // Travel-state flags.
 const uint32_t MISSION_TRAVEL_BUILD_EDIT = 0x1;
@@ -89,6 +93,7 @@ struct MissionCliContext {
     MissionScoreTables* scoreTables;                          // made at its first use
     MissionStatus* status;                                    // clock, status text, feats
     MissionTournState* tournaments;                           // made at its first use
+    MissionManifest* manifest;  // owned; kept by the resets
 };
 
 // The calling thread's record.
@@ -124,3 +129,7 @@ void IMissionCliPost(uint32_t msgId, void* data);
 
 // Sends the game message record of `bytes` bytes; false without a game connection.
 bool IMissionCliSend(uint32_t bytes, const void* record);
+
+// For tests: takes the records IMissionCliSend would send (null: the game connection again).
+typedef bool (*MissionCliSendProc)(uint32_t bytes, const void* record);
+void MissionCliTestSetSend(MissionCliSendProc proc);

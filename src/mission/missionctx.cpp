@@ -21,7 +21,7 @@
 
 namespace {
 
-const uint32_t MANIFEST_PHASE_NONE = 2;
+MissionCliSendProc s_testSend;
 
 // Map types that an outpost flag of 1 goes with, and the map type of the special maps.
 const uint32_t MAP_TYPE_OUTPOSTS[] = {2, 14, 18};
@@ -49,6 +49,7 @@ void* ContextCreate() {
     context->participantMapId = MISSIONS;
     context->participantMapKind = MISSION_MAPS;
     context->config = IMissionCliConfigCreate();
+    context->manifest = IMissionManifestCreate();
     IMissionCliContextReset(context);
     return context;
 }
@@ -59,6 +60,7 @@ void ContextDestroy(void* value) {
     IMissionCliScoresClear(static_cast<MissionCliContext*>(value));
     IMissionCliStatusClear(static_cast<MissionCliContext*>(value));
     IMissionCliTournClear(static_cast<MissionCliContext*>(value));
+    IMissionManifestDestroy(static_cast<MissionCliContext*>(value)->manifest);
     IMissionCliConfigDestroy(static_cast<MissionCliContext*>(value)->config);
     MemFree(value);
 }
@@ -120,8 +122,14 @@ void IMissionCliPost(uint32_t msgId, void* data) {
 }
 
 bool IMissionCliSend(uint32_t bytes, const void* record) {
+    if (s_testSend)
+        return s_testSend(bytes, record);
     MsgConn* conn = GcGameGetConn();
     return conn && MsgSend(conn, bytes, record);
+}
+
+void MissionCliTestSetSend(MissionCliSendProc proc) {
+    s_testSend = proc;
 }
 
 uint32_t MissionCliGetMap() {

@@ -3,15 +3,6 @@
 
 #include "base/rtl/log.h"
 
-void MissionCliManifestNextStep() {
-    LogMsg(0, "MissionCliManifestNextStep (interim)");
-}
-
-void MissionCliManifestEnd() {
-    LogMsg(0, "MissionCliManifestEnd (interim)");
-}
-
-
 void MissionCliSendJoinCancel() {
     LogMsg(0, "MissionCliSendJoinCancel (interim)");
 }

@@ -1,13 +1,8 @@
-// Operations of the mission client's manifests and reconnect record, called before they are built.
+// Operations of the mission client's joins, called before they are built.
 // Each is interim: it does the least the caller needs and logs its call at debug level.
 #pragma once
 
 #include <cstdint>
-
-// Mission manifests: the next manifest step on arrival, and the end of the manifest download when
-// the connection ends. Interim: do nothing.
-void MissionCliManifestNextStep();
-void MissionCliManifestEnd();
 
 // The login server's join request: its cancel, sent once while a join is pending, and the four
 // remembered travel values set back to none. Interim: logged; joins are not built.

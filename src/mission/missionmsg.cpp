@@ -11,6 +11,7 @@
 #include "item/itemcli.h"
 #include "mission/missioncli.h"
 #include "mission/missioncliint.h"
+#include "mission/missionmanifest.h"
 #include "mission/missionmapinterim.h"
 #include "mission/missionobserve.h"
 #include "mission/missionprogress.h"
@@ -458,12 +459,32 @@ int OnSummaryRefresh(const void* record, void*) {
     return 1;
 }
 
-// Message 406: a map's download manifest of the type of the first field.
+// Message 405: a piece of the manifest being received.
+struct ManifestDataRecord {
+    uint32_t id;
+    uint32_t count;
+    uint8_t bytes[1024];
+};
+
+int OnManifestData(const void* record, void*) {
+    const ManifestDataRecord* msg = static_cast<const ManifestDataRecord*>(record);
+    MissionCliManifestAppend(msg->count, msg->bytes);
+    return 1;
+}
+
+// Message 406: a map's download manifest is complete.
+struct ManifestRecord {
+    uint32_t id;
+    uint32_t type;
+    uint32_t mission;
+    uint32_t value;
+};
+
 int OnManifest(const void* record, void*) {
-    const FirstField* msg = static_cast<const FirstField*>(record);
-    if (msg->value >= MANIFEST_TYPES)
-        return MsgWarnIgnored(msg->id, "manifest type", msg->value);
-    MissionCliReceive(record);
+    const ManifestRecord* msg = static_cast<const ManifestRecord*>(record);
+    if (msg->type >= MANIFEST_TYPES)
+        return MsgWarnIgnored(msg->id, "manifest type", msg->type);
+    MissionCliManifestComplete(msg->type, msg->mission, msg->value);
     return 1;
 }
 
@@ -474,11 +495,11 @@ int OnManifestPhase(const void* record, void*) {
         LogMsg(2, "Invalid manifest phase");
         return MsgWarnIgnored(msg->id, "manifest phase", msg->value);
     }
-    MissionCliReceive(record);
+    MissionCliManifestSetPhase(msg->value);
     return 1;
 }
 
-// Message 414: a list of missions, each with a value.
+// Message 414: the server's manifest versions of up to 16 missions.
 struct MissionList {
     uint32_t id;
     uint32_t count;
@@ -491,14 +512,16 @@ static_assert(sizeof(MissionList) == 136, "mission message 414 is 136 bytes");
 
 int OnMissionList(const void* record, void*) {
     const MissionList* msg = static_cast<const MissionList*>(record);
+    uint32_t missions[16], versions[16];
     for (uint32_t i = 0; i < msg->count; ++i) {
         if (msg->entries[i].mission >= MISSIONS)
             return MsgWarnIgnored(msg->id, "mission", msg->entries[i].mission);
+        missions[i] = msg->entries[i].mission;
+        versions[i] = msg->entries[i].value;
     }
-    MissionCliReceive(record);
+    MissionCliManifestVersions(msg->count, missions, versions);
     return 1;
 }
-
 
 const MsgSendDef s_sendDefs[] = {
     MSG_SEND_DEF(s_send134), MSG_SEND_DEF(s_send135), MSG_SEND_DEF(s_send136), MSG_SEND_DEF(s_send137),
@@ -524,7 +547,7 @@ const MsgRecvDef s_recvDefs[] = {
     MSG_RECV_DEF(s_recv399, MissionCliOnTeamAnnouncement), MSG_RECV_DEF(s_recv400, OnRedirect),
     MSG_RECV_DEF(s_recv401, MissionCliOnFeatEntry), MSG_RECV_DEF(s_recv402, MissionCliOnFeatComplete),
     MSG_RECV_DEF(s_recv403, OnMissionMode), MSG_RECV_DEF(s_recv404, OnMapLoadInPlace),
-    MSG_RECV_DEF(s_recv405, OnMessage), MSG_RECV_DEF(s_recv406, OnManifest), MSG_RECV_DEF(s_recv407, OnManifestPhase),
+    MSG_RECV_DEF(s_recv405, OnManifestData), MSG_RECV_DEF(s_recv406, OnManifest), MSG_RECV_DEF(s_recv407, OnManifestPhase),
     MSG_RECV_DEF(s_recv408, OnMapInfo), MSG_RECV_DEF(s_recv409, OnServerStats), MSG_RECV_DEF(s_recv410, OnMusicTheme),
     MSG_RECV_DEF(s_recv411, OnServerDialogText), MSG_RECV_DEF(s_recv412, MissionCliOnObserveEntry),
     MSG_RECV_DEF(s_recv413, MissionCliOnObserveListEnd), MSG_RECV_DEF(s_recv414, OnMissionList),

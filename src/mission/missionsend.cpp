@@ -11,8 +11,6 @@
 
 namespace {
 
-const uint32_t MISSION_MASK_BYTES = 112;
-
 struct WordsRecord {
     uint32_t id;
     uint32_t words[3];
@@ -60,9 +58,14 @@ bool MissionMsgSendObserveListRequest() {
 bool MissionMsgSendMissionMask(uint32_t bytes, const uint8_t* mask) {
     ASSERT(bytes <= MISSION_MASK_BYTES);
     ASSERT(mask || !bytes);
-    MsgConn* conn = GcGameGetConn();
-    const uintptr_t words[] = {0x90, bytes, reinterpret_cast<uintptr_t>(mask)};
-    return conn && MsgSendArgs(conn, words, 3);
+    struct {
+        uint32_t id;
+        uint32_t count;
+        uint8_t mask[MISSION_MASK_BYTES];
+    } record = {0x90, bytes, {}};
+    if (bytes)
+        std::memcpy(record.mask, mask, bytes);
+    return IMissionCliSend(sizeof(record), &record);
 }
 
 bool MissionMsgSendManifestRequest(uint32_t mission) {

@@ -240,6 +240,7 @@ void OnTransferResult(const TransferResult& result) {
         }
         context->playerFlags |= PLAYER_FLAG_CONNECTED;
         AccountCliOnGameConnect();
+        MissionCliBuildSkillIdSet();
         GuildCliClearOwnGuild();
     }
     const uint32_t words[6] = {result.values[0], result.values[1], result.more[0], result.more[1], result.more[2], 0};

@@ -144,6 +144,12 @@ float MapGetTerrainAltitude(const Vec2& point, float radius) {
     return altitude;
 }
 
+bool MapQueryTerrainAltitude(const Vec2& point, float radius, float* altitude) {
+    ASSERT(altitude);
+    Map* map = MapGetCurrent();
+    return map && map->terrain && TerrainQueryAltitude(map->terrain, {point.x, point.y, radius}, altitude, nullptr);
+}
+
 uint32_t MapGetSurfaceType(const PathPosition& position) {
     Map* map = Current();
     uint32_t propIndex, propLayer;

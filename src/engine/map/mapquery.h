@@ -29,6 +29,8 @@ float MapGetAltitude(const PathPosition& position, float radius);
 
 // The terrain's altitude under a disc; the terrain must answer.
 float MapGetTerrainAltitude(const Vec2& point, float radius);
+// The same for points from outside: false, `*altitude` untouched, without a map or off its terrain.
+bool MapQueryTerrainAltitude(const Vec2& point, float radius, float* altitude);
 
 // Shortens *length (in units of the unit `direction`) to the first hit of the ray from `start`
 // with the terrain; unchanged when it meets none.
