@@ -199,9 +199,14 @@ TEST(ClientTest, TheProgramShowsItsWindowAndEndsWhenItIsClosed) {
     TestChild child;
     TestPeer peer;
     std::wstring folder = StartCopy(&child, L"Kv.exe", L"-windowed", &peer);
-    LinuxResult shown = LinuxRun({"xdotool", "x11-utils"}, std::string("xdotool search --sync --onlyvisible --name ") +
-                                                               GAME_WINDOW_TITLE + " >/dev/null && xwininfo -name " +
-                                                               GAME_WINDOW_TITLE);
+    // xdotool's search fails with BadWindow when any window of the display goes while it walks
+    // them (the program's start-up makes and ends windows of its own): it is asked again.
+    LinuxResult shown;
+    for (int attempt = 0; attempt < 3 && shown.exitCode != 0; ++attempt) {
+        shown = LinuxRun({"xdotool", "x11-utils"}, std::string("xdotool search --sync --onlyvisible --name ") +
+                                                       GAME_WINDOW_TITLE + " >/dev/null && xwininfo -name " +
+                                                       GAME_WINDOW_TITLE);
+    }
     EXPECT_EQ(shown.exitCode, 0) << shown.err;
     // The window preference's default is a borderless window over the whole screen.
     const std::string windowClass = DX9_WINDOW_CLASS;
