@@ -18,6 +18,7 @@
 #include "ui/uidlgnetcancel.h"
 #include "ui/uierror.h"
 #include "ui/uigamescreens.h"
+#include "ui/uipregame.h"
 
 namespace {
 

@@ -8,3 +8,13 @@ uint32_t ActDlgAuthProc(const FrameMsgHdr* hdr, void* data, void* result) {
         LogMsg(0, "ActDlgAuthProc (interim)");
     return FrameDefProc(hdr, data, result);
 }
+
+uint32_t ActFrLoginProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == FRAME_MSG_CREATE)
+        LogMsg(0, "ActFrLoginProc (interim)");
+    return FrameDefProc(hdr, data, result);
+}
+
+void ActFrLoginSubmitPassword(uint32_t loginFrame, const wchar_t*) {
+    LogMsg(0, "ActFrLoginSubmitPassword (interim) %u", loginFrame);
+}

@@ -5,6 +5,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/file.h"
+#include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/random.h"
 #include "char/chardata.h"
@@ -130,8 +131,14 @@ void UiCharModelClearItems(UiCharModel* model) {
 
 void UiCharModelDressStarterItems(UiCharModel* model, uint32_t chapter, uint32_t dye) {
     UiCharModelClearItems(model);
-    uint32_t color = CreationDye(dye);
     uint32_t profession = CharDataAppearanceUnpack(CHAR_APPEARANCE_PROFESSION, model->m_appearance);
+    // Both may come from a server's summary: a campaign or profession without starter items
+    // wears none.
+    if (!chapter || chapter > MISSION_CHAPTER_COUNT || profession >= CHAR_PROFESSIONS) {
+        LogMsg(1, "UiCharModel: no starter items for chapter %u, profession %u", chapter, profession);
+        return;
+    }
+    uint32_t color = CreationDye(dye);
     for (uint32_t type = 0; type < CHAR_STARTER_TYPES; ++type) {
         uint32_t value = 0;
         if (uint32_t item = ConstItemGetStarterItems(chapter, profession, type, &value))

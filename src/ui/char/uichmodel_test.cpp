@@ -34,6 +34,7 @@ TEST(UiChModel, AModelWithoutAppearanceDrawsNothing) {
     EXPECT_EQ(pair[1], 0);
     EXPECT_EQ(height, 0);
     EXPECT_EQ(UiCharModelGetScale(model), 1);
+    EXPECT_ASSERTION(UiCharModelClearItems(model), "m_composite");
     UiCharModelRelease(model);
 }
 
