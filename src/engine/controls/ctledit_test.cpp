@@ -88,14 +88,14 @@ TEST_F(CtlEditTest, APasswordLeavesNoCopyBehind) {
     uint32_t id = Edit(CTL_EDIT_STYLE_PASSWORD);
     CtlEditSetMaxCharCount(id, 101);
     const wchar_t* buffer = Object(id)->m_text.Ptr();
-    Type(id, L"hunter2hunter2");
+    Type(id, std::wstring(86, L'x') + L"hunter2hunter2");
     EXPECT_EQ(Object(id)->m_text.Ptr(), buffer);
     Press(id, KEY_BACKSPACE);
     Press(id, KEY_BACKSPACE);
-    EXPECT_EQ(buffer[13], 0);
-    EXPECT_EQ(buffer[12], 0);
+    EXPECT_EQ(buffer[99], 0);
+    EXPECT_EQ(buffer[98], 0);
     CtlEditSetText(id, L"");
-    for (uint32_t i = 0; i < 14; ++i)
+    for (uint32_t i = 0; i < 100; ++i)
         EXPECT_EQ(buffer[i], 0) << i;
 }
 
