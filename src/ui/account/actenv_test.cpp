@@ -1,0 +1,8 @@
+// The account screens' tests run in the interface's environment.
+#include "ui/ui_test.h"
+
+namespace {
+
+const ::testing::Environment* const s_accountEnvironment = ::testing::AddGlobalTestEnvironment(new UiTestEnvironment);
+
+}  // namespace

@@ -1,0 +1,56 @@
+// What the login screen's parts share: the defaults the login fields start with, the credentials
+// record they hand out, and the messages of the login control and its page.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/frame/frame.h"
+#include "net/gamelib/gc.h"
+
+const uint32_t ACT_PASSWORD_CHARS = 101;
+const uint32_t ACT_LOGIN_TERRITORIES = 3;
+// No login territory chosen yet.
+const uint32_t ACT_LOGIN_TERRITORY_NONE = 3;
+
+struct ActLoginDefaults {
+    const wchar_t* accountName;    // null: none
+    const wchar_t* characterName;  // null: none
+};
+
+// Filled by ACT_LOGIN_MSG_GET_CREDENTIALS; whoever fills one wipes it once the request is built.
+struct ActLoginCredentials {
+    wchar_t accountName[GC_ACCOUNT_NAME_CHARS];
+    wchar_t password[ACT_PASSWORD_CHARS];
+};
+
+// Messages of the login control, which its page answers.
+const uint32_t ACT_LOGIN_MSG_GET_CREDENTIALS = 1070;  // data: ActLoginCredentials to fill
+const uint32_t ACT_LOGIN_MSG_CLEAR = 1071;            // both fields, focus on the account
+const uint32_t ACT_LOGIN_MSG_CLEAR_PASSWORD = 1072;
+const uint32_t ACT_LOGIN_MSG_MAY_LOG_IN = 1073;       // result: int, 1 when a login may be tried
+const uint32_t ACT_LOGIN_MSG_FOCUS_ACCOUNT = 1074;
+const uint32_t ACT_LOGIN_MSG_FOCUS_FIRST_EMPTY = 1075;
+const uint32_t ACT_LOGIN_MSG_SET_TERRITORY = 1076;    // data: uint32, the login territory 0..2
+
+// Page styles: the account field is locked; there is no remember box.
+const uint32_t ACT_LOGIN_STYLE_ACCOUNT_LOCKED = 0x1000;
+const uint32_t ACT_LOGIN_STYLE_NO_REMEMBER = 0x4000;
+
+// Wipes the credentials where they lie.
+void ActLoginWipe(ActLoginCredentials* credentials);
+
+// The page where the account name and password are typed; the create parameter is the
+// ActLoginDefaults. It notifies its parent 6 with the may-log-in value after every change.
+uint32_t ActCtlLoginLegacyProc(const FrameMsgHdr* hdr, void* data, void* result);
+
+// --- Rules of the page ---
+
+// Whether a login may be tried: an account name, and a password unless the name holds a backslash.
+bool ActLoginMayLogIn(const wchar_t* accountName, const wchar_t* password);
+// Marks in `flags` (one per character of `text`) the characters that cannot stand in an account name.
+void ActLoginMarkAccountChars(const wchar_t* text, uint32_t length, uint32_t* flags);
+// The territory whose login-name suffix follows a typed name without '@' (7: none), from the chosen
+// login territory, the text language and the login server's territory.
+uint32_t ActLoginSuffixTerritory(uint32_t loginTerritory, uint32_t textLanguage, int32_t serverTerritory);
+// The suffix of suffix territory `territory` (1, 3, 4, 5 or 6); null for others.
+const wchar_t* ActLoginSuffix(uint32_t territory);
