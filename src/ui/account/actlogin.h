@@ -6,6 +6,7 @@
 
 #include "engine/frame/frame.h"
 #include "net/gamelib/gc.h"
+#include "net/gamelib/gcrequest.h"
 
 const uint32_t ACT_PASSWORD_CHARS = 101;
 const uint32_t ACT_LOGIN_TERRITORIES = 3;
@@ -54,3 +55,23 @@ void ActLoginMarkAccountChars(const wchar_t* text, uint32_t length, uint32_t* fl
 uint32_t ActLoginSuffixTerritory(uint32_t loginTerritory, uint32_t textLanguage, int32_t serverTerritory);
 // The suffix of suffix territory `territory` (1, 3, 4, 5 or 6); null for others.
 const wchar_t* ActLoginSuffix(uint32_t territory);
+
+// --- The login control and the login dialog ---
+
+// What the login dialog reports with its notification 6: the accepted login and the e-mail
+// validation status that came with it.
+struct ActLoginResult {
+    const GcLoginResult* record;
+    uint32_t emailStatus;
+};
+
+// The host of the login page: passes the page's messages on and its notifications up (6 with the
+// may-log-in value, and ids above 6 unchanged). The create parameter is the ActLoginDefaults.
+uint32_t ActCtlLoginProc(const FrameMsgHdr* hdr, void* data, void* result);
+
+// The login dialog: it signs in with what the login page holds. Notifications: 6 signed in
+// (value: ActLoginResult*), 7 create an account, 10 secondary authentication (value: the word).
+uint32_t ActDlgLoginProc(const FrameMsgHdr* hdr, void* data, void* result);
+// Its messages: log in with the page's account name and `data` as password; clear the fields.
+const uint32_t ACT_DLG_LOGIN_MSG_SUBMIT = 70;
+const uint32_t ACT_DLG_LOGIN_MSG_CLEAR = 71;

@@ -1,6 +1,7 @@
 // The rules of the login page of actlogin.h.
 #include <cstring>
 
+#include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "ui/account/actlogin.h"
 
@@ -31,10 +32,7 @@ bool IsAccountChar(wchar_t c) {
 }  // namespace
 
 void ActLoginWipe(ActLoginCredentials* credentials) {
-    // Through a volatile pointer: the compiler may not drop stores to a record about to die.
-    volatile uint8_t* bytes = reinterpret_cast<volatile uint8_t*>(credentials);
-    for (size_t i = 0; i < sizeof(*credentials); ++i)
-        bytes[i] = 0;
+    MemWipe(credentials, sizeof(*credentials));
 }
 
 bool ActLoginMayLogIn(const wchar_t* accountName, const wchar_t* password) {
