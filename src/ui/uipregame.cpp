@@ -12,7 +12,7 @@
 #include "engine/frame/frcontent.h"
 #include "engine/sound/sound.h"
 #include "net/gamelib/gcrequest.h"
-#include "ui/account/actinterim.h"
+#include "ui/account/actlogin.h"
 #include "ui/char/chinterim.h"
 #include "ui/game/gminterim.h"
 #include "ui/uiapi.h"

@@ -9,12 +9,40 @@ uint32_t ActDlgAuthProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }
 
-uint32_t ActFrLoginProc(const FrameMsgHdr* hdr, void* data, void* result) {
+namespace {
+
+uint32_t EmptyDialog(const char* name, const FrameMsgHdr* hdr, void* data, void* result) {
     if (hdr->msgId == FRAME_MSG_CREATE)
-        LogMsg(0, "ActFrLoginProc (interim)");
+        LogMsg(0, "%s (interim)", name);
     return FrameDefProc(hdr, data, result);
 }
 
-void ActFrLoginSubmitPassword(uint32_t loginFrame, const wchar_t*) {
-    LogMsg(0, "ActFrLoginSubmitPassword (interim) %u", loginFrame);
+}  // namespace
+
+uint32_t ActDlgEulaProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    return EmptyDialog("ActDlgEulaProc", hdr, data, result);
+}
+
+uint32_t ActMatrixCardProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    return EmptyDialog("ActMatrixCardProc", hdr, data, result);
+}
+
+uint32_t ActCtlChangeEmailProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    return EmptyDialog("ActCtlChangeEmailProc", hdr, data, result);
+}
+
+uint32_t ActDlgValidationErrorProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    return EmptyDialog("ActDlgValidationErrorProc", hdr, data, result);
+}
+
+uint32_t ActDlgChooseAcctProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    return EmptyDialog("ActDlgChooseAcctProc", hdr, data, result);
+}
+
+uint32_t ActDlgSecondaryAuthProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    return EmptyDialog("ActDlgSecondaryAuthProc", hdr, data, result);
+}
+
+uint32_t ActMotdProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    return EmptyDialog("ActMotdProc", hdr, data, result);
 }

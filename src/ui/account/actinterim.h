@@ -10,9 +10,12 @@
 // reports; its creator's notifications are tested by sending them for it.
 uint32_t ActDlgAuthProc(const FrameMsgHdr* hdr, void* data, void* result);
 
-// The login page of the pre-game screen. Interim: an empty frame; sign-in is not built.
-uint32_t ActFrLoginProc(const FrameMsgHdr* hdr, void* data, void* result);
-
-// Signs in from the login page with the account name it holds and `password`. Interim: logged
-// without the password; sign-in is not built.
-void ActFrLoginSubmitPassword(uint32_t loginFrame, const wchar_t* password);
+// The dialogs of the login screen that stand between an accepted login and character select,
+// and its message-of-the-day window. Interim: empty frames that never report.
+uint32_t ActDlgEulaProc(const FrameMsgHdr* hdr, void* data, void* result);
+uint32_t ActMatrixCardProc(const FrameMsgHdr* hdr, void* data, void* result);
+uint32_t ActCtlChangeEmailProc(const FrameMsgHdr* hdr, void* data, void* result);
+uint32_t ActDlgValidationErrorProc(const FrameMsgHdr* hdr, void* data, void* result);
+uint32_t ActDlgChooseAcctProc(const FrameMsgHdr* hdr, void* data, void* result);
+uint32_t ActDlgSecondaryAuthProc(const FrameMsgHdr* hdr, void* data, void* result);
+uint32_t ActMotdProc(const FrameMsgHdr* hdr, void* data, void* result);

@@ -75,3 +75,29 @@ uint32_t ActDlgLoginProc(const FrameMsgHdr* hdr, void* data, void* result);
 // Its messages: log in with the page's account name and `data` as password; clear the fields.
 const uint32_t ACT_DLG_LOGIN_MSG_SUBMIT = 70;
 const uint32_t ACT_DLG_LOGIN_MSG_CLEAR = 71;
+
+// --- The login screen ---
+
+// The login screen, child 0 of the pre-game screen: the login dialog and the steps between an
+// accepted login and character select. It notifies its parent 6 when signed in (value: the
+// GcLoginResult it keeps), 7 to create an account (value: pointer to the territory), 8 passed on.
+uint32_t ActFrLoginProc(const FrameMsgHdr* hdr, void* data, void* result);
+// Signs in from the login screen's dialog with the account name it holds and `password`.
+void ActFrLoginSubmitPassword(uint32_t loginFrame, const wchar_t* password);
+
+// The steps of the login screen, by dialog (child code = dialog + 10).
+enum ActLoginDialog : uint32_t {
+    DLG_EULA,
+    DLG_LOGIN,
+    DLG_MATRIX_CARD,
+    DLG_CHANGE_EMAIL,
+    DLG_VALIDATION_ERROR,
+    DLG_CHOOSE_ACCOUNT,
+    DLG_SECONDARY_AUTH,
+    DIALOGS
+};
+const uint32_t ACT_LOGIN_DIALOG_CODE = 10;
+
+// The agreement version the account must accept before going on, 0 for none: the home
+// territory's agreement when it is newer than `accepted`. Territories outside the table have none.
+uint32_t ActLoginEulaToAccept(int32_t homeTerritory, uint32_t accepted);
