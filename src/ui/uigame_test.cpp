@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
+#include <string>
 #include <random>
 #include <vector>
 
 #include "mission/missioncli.h"
+#include "net/gamelib/gcrequest.h"
 #include "ui/uiapi.h"
 
 namespace {
@@ -68,6 +71,17 @@ TEST_F(UiGameTest, LeavingWithoutAFullLogoutGoesToCharacterSelect) {
         EXPECT_EQ(UiGetState(), c.after) << "logout " << c.logout << " complete " << c.complete;
         EXPECT_FALSE(Has(UI_GAME_CHILD_LEFT_ERROR));
     }
+}
+
+// A signed-in login page hands the record to character select and the account to the mission client.
+TEST_F(UiGameTest, SigningInOpensCharacterSelect) {
+    EXPECT_EQ(UiGetState(), UI_STATE_LOGIN);
+    uint32_t pregame = FrameGetChild(m_game, UI_GAME_CHILD_PREGAME);
+    GcLoginResult record = {};
+    std::wcscpy(record.accountName, L"pilot@example.org");
+    FrameNotify(FrameGetChild(pregame, 0), 6, reinterpret_cast<uintptr_t>(&record), nullptr);
+    EXPECT_EQ(UiGetState(), UI_STATE_CHAR_SELECT);
+    EXPECT_EQ(std::wstring(MissionCliGetAccountName()), L"pilot@example.org");
 }
 
 TEST_F(UiGameTest, AReasonToLeaveIsShown) {
