@@ -101,3 +101,11 @@ const uint32_t ACT_LOGIN_DIALOG_CODE = 10;
 // The agreement version the account must accept before going on, 0 for none: the home
 // territory's agreement when it is newer than `accepted`. Territories outside the table have none.
 uint32_t ActLoginEulaToAccept(int32_t homeTerritory, uint32_t accepted);
+
+// --- The licence agreement ---
+
+// The agreement dialog of the login screen; its create parameter is the territory (below 7). It
+// notifies 6 with the agreement's version when accepted, 7 when declined.
+uint32_t ActDlgEulaProc(const FrameMsgHdr* hdr, void* data, void* result);
+// The agreement file of `territory`'s row for text language `language` (11 and up use slot 0).
+const wchar_t* ActEulaFile(uint32_t territory, uint32_t language);
