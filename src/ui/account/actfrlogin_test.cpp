@@ -78,6 +78,33 @@ TEST_F(ActFrLoginTest, ASecondRequestForSecondaryAuthenticationReusesTheDialog) 
     EXPECT_TRUE(FrameIsVisible(Dialog(DLG_LOGIN)));
 }
 
+// The login result reaches the dialog too: success is the login dialog's to report, the failures
+// it knows end it quietly, any other ends it with the cancel button off.
+TEST_F(ActFrLoginTest, TheSecondFactorDialogLeavesASuccessToTheLoginDialog) {
+    const struct {
+        uint32_t result;
+        bool done;
+        bool cancelEnabled;
+    } cases[] = {{0, false, true}, {42, true, true}, {244, true, true}, {7, true, false}};
+    for (const auto& c : cases) {
+        FrameNotify(Dialog(DLG_LOGIN), 10, 4, nullptr);
+        uint32_t dialog = Dialog(DLG_SECONDARY_AUTH);
+        ASSERT_TRUE(dialog);
+        GcLoginResult record = {};
+        record.error = c.result;
+        FrameMsgApp app = {0, GC_EVENT_LOGIN, sizeof(record), &record};
+        IFrameSend(IFrameGet(dialog), FRAME_MSG_APP, &app, nullptr);
+        EXPECT_EQ(Dialog(DLG_SECONDARY_AUTH) == 0, c.done) << c.result;
+        if (!c.done) {
+            EXPECT_TRUE(FrameIsEnabled(FrameGetChild(dialog, 6)));
+            FrameNotify(FrameGetChild(dialog, 6), 6, 0, nullptr);
+            EXPECT_FALSE(Dialog(DLG_SECONDARY_AUTH));
+        }
+        EXPECT_TRUE(FrameIsVisible(Dialog(DLG_LOGIN)));
+    }
+    EXPECT_TRUE(s_screenNotes.empty());
+}
+
 TEST(ActFrLogin, HomeTerritoriesOutsideTheTableHaveNoAgreement) {
     const struct {
         int32_t home;

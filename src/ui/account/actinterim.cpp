@@ -35,10 +35,6 @@ uint32_t ActDlgChooseAcctProc(const FrameMsgHdr* hdr, void* data, void* result) 
     return EmptyDialog("ActDlgChooseAcctProc", hdr, data, result);
 }
 
-uint32_t ActDlgSecondaryAuthProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    return EmptyDialog("ActDlgSecondaryAuthProc", hdr, data, result);
-}
-
 uint32_t ActMotdProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return EmptyDialog("ActMotdProc", hdr, data, result);
 }

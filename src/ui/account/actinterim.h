@@ -16,5 +16,4 @@ uint32_t ActMatrixCardProc(const FrameMsgHdr* hdr, void* data, void* result);
 uint32_t ActCtlChangeEmailProc(const FrameMsgHdr* hdr, void* data, void* result);
 uint32_t ActDlgValidationErrorProc(const FrameMsgHdr* hdr, void* data, void* result);
 uint32_t ActDlgChooseAcctProc(const FrameMsgHdr* hdr, void* data, void* result);
-uint32_t ActDlgSecondaryAuthProc(const FrameMsgHdr* hdr, void* data, void* result);
 uint32_t ActMotdProc(const FrameMsgHdr* hdr, void* data, void* result);

@@ -109,3 +109,10 @@ uint32_t ActLoginEulaToAccept(int32_t homeTerritory, uint32_t accepted);
 uint32_t ActDlgEulaProc(const FrameMsgHdr* hdr, void* data, void* result);
 // The agreement file of `territory`'s row for text language `language` (11 and up use slot 0).
 const wchar_t* ActEulaFile(uint32_t territory, uint32_t language);
+
+// --- Secondary authentication ---
+
+// The dialog that asks for the second factor the login-client library wants; its create parameter
+// is the word of the request. It notifies 6 when finished or cancelled, and leaves a login that
+// succeeded to the login dialog.
+uint32_t ActDlgSecondaryAuthProc(const FrameMsgHdr* hdr, void* data, void* result);
