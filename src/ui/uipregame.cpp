@@ -13,7 +13,7 @@
 #include "engine/sound/sound.h"
 #include "net/gamelib/gcrequest.h"
 #include "ui/account/actlogin.h"
-#include "ui/char/chinterim.h"
+#include "ui/char/uichselect.h"
 #include "ui/game/gminterim.h"
 #include "ui/uiapi.h"
 #include "ui/uidnstatinterim.h"

@@ -9,6 +9,7 @@
 #include "testkit/death.h"
 #include "ui/char/uichmodel.h"
 #include "net/gamelib/gc.h"
+#include "net/gamelib/gcint.h"
 #include "ui/uiapi.h"
 
 namespace {
@@ -25,6 +26,9 @@ class UiPregameTest : public ::testing::Test {
 protected:
     void SetUp() override {
         s_pregameShown = 0;
+        // One character on the account: character select lists it and an empty slot.
+        GcCharactersClear();
+        GcCharacterAdd(L"Aster Vale")->summaryBytes = 8;
         m_listener = FrameCreate(0, 0, 0, PregameListenerProc, nullptr, nullptr);
         FrameSubscribe(m_listener, UI_MSG_CHAR_SELECT_SHOWN);
     }
@@ -135,6 +139,7 @@ TEST_F(UiPregameTest, CreationAppendsASlotWhenEveryOneIsTaken) {
     std::wcscpy(record.name, L"Aster Vale");
     UiCharModel* model = UiCharModelCreate();
     void* pair[2] = {&record, model};
+    Tell(UI_PREGAME_CHILD_CHAR_SELECT, 9);
     Tell(UI_PREGAME_CHILD_CHAR_SELECT, 7, reinterpret_cast<uintptr_t>(pair));
     Tell(UI_PREGAME_CHILD_CHAR_SELECT, 8, 0);
     FrameSendMessage(m_pregame, UI_PREGAME_MSG_PREPARE_CREATION, nullptr, nullptr);
@@ -144,13 +149,20 @@ TEST_F(UiPregameTest, CreationAppendsASlotWhenEveryOneIsTaken) {
     EXPECT_EQ(model->RefCount(), 1);
 }
 
+// An account without characters goes on to character creation at once.
+TEST_F(UiPregameTest, AnAccountWithoutCharactersGoesOnToCreation) {
+    GcCharactersClear();
+    Open(false);
+    EXPECT_EQ(State(), uint32_t(UI_STATE_CHAR_CREATE_PREPARE));
+    EXPECT_FALSE(FrameIsVisible(Child(UI_PREGAME_CHILD_CHAR_SELECT)));
+}
+
 TEST_F(UiPregameTest, MisuseIsFatal) {
     Open(false);
     EXPECT_ASSERTION(FrameSendMessage(m_pregame, UI_PREGAME_MSG_QUERY_STATE, nullptr, nullptr), "state");
     UiPregameAutoLogin login = {L"a@b", L"secret", L""};
     EXPECT_ASSERTION(FrameSendMessage(m_pregame, UI_PREGAME_MSG_AUTO_LOGIN, &login, nullptr), "IsStateLogin()");
-    AddEmptySlots(1);
-    EXPECT_ASSERTION(Tell(UI_PREGAME_CHILD_CHAR_SELECT, 8, 1), "slot < m_charSlots.Count()");
+    EXPECT_ASSERTION(Tell(UI_PREGAME_CHILD_CHAR_SELECT, 8, 99), "slot < m_charSlots.Count()");
 }
 
 }  // namespace

@@ -20,3 +20,7 @@ void GcAcceptEula(uint32_t version) {
 void GcSendMatrixCardAnswer(const wchar_t* answer) {
     LogMsg(0, "GcSendMatrixCardAnswer (interim) %u characters", answer ? unsigned(StrLen(answer)) : 0u);
 }
+
+uint32_t GcGetAccountValue(uint32_t) {
+    return 0;
+}
