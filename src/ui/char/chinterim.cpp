@@ -23,10 +23,6 @@ uint32_t UiCharSelectorProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return Empty("UiCharSelectorProc", hdr, data, result);
 }
 
-uint32_t UiCharInfoProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    return Empty("UiCharInfoProc", hdr, data, result);
-}
-
 uint32_t UiCharRenameProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return Empty("UiCharRenameProc", hdr, data, result);
 }

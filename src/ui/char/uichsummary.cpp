@@ -148,6 +148,10 @@ uint32_t UiCharSummaryGetPrimaryProfession(const UiCharSummary& summary) {
     return CharDataAppearanceUnpack(CHAR_APPEARANCE_PROFESSION, summary.appearance);
 }
 
+uint32_t UiCharSummaryGetSex(const UiCharSummary& summary) {
+    return CharDataAppearanceUnpack(CHAR_APPEARANCE_SEX, summary.appearance);
+}
+
 uint32_t UiCharSummaryGetRace(const UiCharSummary& summary) {
     return CharDataAppearanceUnpack(CHAR_APPEARANCE_RACE, summary.appearance);
 }

@@ -41,6 +41,8 @@ void UiCharSummaryEncode(const UiCharSummary& summary, TArray<uint8_t>* out);
 void UiCharSummaryCopy(UiCharSummary* summary, const UiCharSummary& source);
 
 uint32_t UiCharSummaryGetPrimaryProfession(const UiCharSummary& summary);
+// The sex of the appearance (slot 6).
+uint32_t UiCharSummaryGetSex(const UiCharSummary& summary);
 // The race of the appearance (slot 4 of the appearance word).
 uint32_t UiCharSummaryGetRace(const UiCharSummary& summary);
 bool UiCharSummaryHasInstanceKey(const UiCharSummary& summary);
