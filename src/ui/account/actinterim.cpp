@@ -23,10 +23,6 @@ uint32_t ActMatrixCardProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return EmptyDialog("ActMatrixCardProc", hdr, data, result);
 }
 
-uint32_t ActCtlChangeEmailProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    return EmptyDialog("ActCtlChangeEmailProc", hdr, data, result);
-}
-
 uint32_t ActDlgValidationErrorProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return EmptyDialog("ActDlgValidationErrorProc", hdr, data, result);
 }

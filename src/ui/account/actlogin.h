@@ -116,3 +116,13 @@ const wchar_t* ActEulaFile(uint32_t territory, uint32_t language);
 // is the word of the request. It notifies 6 when finished or cancelled, and leaves a login that
 // succeeded to the login dialog.
 uint32_t ActDlgSecondaryAuthProc(const FrameMsgHdr* hdr, void* data, void* result);
+
+// --- Changing a rejected e-mail address ---
+
+// The dialog that takes a new address twice and the password and asks the login server to change
+// the account's address. Notifications: 6 changed (value: the reply record), 7 cancelled.
+uint32_t ActCtlChangeEmailProc(const FrameMsgHdr* hdr, void* data, void* result);
+// The message that refuses a new address, 0 when it may be sent: malformed (text 1276, with the
+// marked address in `marked` of GC_ACCOUNT_NAME_CHARS + 1), the current one (317), or not
+// confirmed by the second entry (316).
+uint32_t ActChangeEmailCheck(const wchar_t* address, const wchar_t* confirm, const wchar_t* current, wchar_t* marked);
