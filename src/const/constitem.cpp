@@ -1,5 +1,7 @@
 #include "const/constitem.h"
 
+#include <iterator>
+
 #include "base/rtl/assertion.h"
 #include "base/rtl/math.h"
 #include "base/services/color.h"
@@ -237,6 +239,11 @@ const ConstItemElement* ConstItemGetElement(uint32_t element) {
 const ConstItemFormula* ConstItemGetFormula(uint32_t formula) {
     ASSERT_MSG(formula < ITEM_FORMULAS, "formula < ITEM_FORMULAS");
     return &s_itemFormula[formula];
+}
+
+uint32_t ConstItemGetCreationDye(uint32_t index) {
+    static const uint32_t s_creationDyes[] = {9, 2, 3, 4, 5, 6, 7, 8};
+    return index < std::size(s_creationDyes) ? s_creationDyes[index] : 0;
 }
 
 uint32_t ConstItemGetStarterItems(uint32_t chapter, uint32_t profession, uint32_t type, uint32_t* second) {

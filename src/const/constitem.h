@@ -118,6 +118,9 @@ uint32_t ConstItemGetDescription(uint32_t description);
 const ConstItemElement* ConstItemGetElement(uint32_t element);
 const ConstItemFormula* ConstItemGetFormula(uint32_t formula);
 
+// Entry `index` of the colours a new character may be dyed in; 0 past the last (index 8 and up).
+uint32_t ConstItemGetCreationDye(uint32_t index);
+
 // The starter item of `type` for `profession` in chapter 1 to MISSION_CHAPTER_COUNT, the second
 // value of its cell in `*second` unless null.
 uint32_t ConstItemGetStarterItems(uint32_t chapter, uint32_t profession, uint32_t type, uint32_t* second);

@@ -119,3 +119,10 @@ TEST(ConstItemTest, ItemTablesHaveTheirRows) {
     EXPECT_ASSERTION(ConstItemGetFormula(ITEM_FORMULAS), "formula < ITEM_FORMULAS");
     EXPECT_ASSERTION(ConstItemGetColor(ITEM_COLORS, 0), "color < ITEM_COLORS");
 }
+
+TEST(ConstItemTest, CreationDyesEndAfterEight) {
+    const uint32_t expected[] = {9, 2, 3, 4, 5, 6, 7, 8, 0, 0};
+    for (uint32_t i = 0; i < 10; ++i)
+        EXPECT_EQ(ConstItemGetCreationDye(i), expected[i]) << i;
+    EXPECT_EQ(ConstItemGetCreationDye(0xFFFFFFFF), 0u);
+}

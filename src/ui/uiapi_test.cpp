@@ -15,40 +15,13 @@
 #include "lang/lang.h"
 #include "net/services/gameterritory.h"
 #include "pref/pref.h"
+#include "ui/ui_test.h"
 #include "ui/uiint.h"
 #include "testkit/child.h"
 
 namespace {
 
-// One store of preferences over an archive of the program's own, an event context on the test
-// thread and the frame toolkit, as the UI runs in the program.
-class UiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        m_archive = ArchiveOpen(TestScratchFile(L"uiprefs.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr,
-                                nullptr);
-        ASSERT_TRUE(m_archive);
-        ArchiveSetDefault(m_archive);
-        PrefInitialize();
-        // The language rules read the installed territory; the test prefix has none.
-        InstallRegistryFolderInit();
-        PropContextSet(PropContextCreate(PROP_CONTEXT_INTERACTIVE));
-        TimeSetContextTime(ExeTimeGetFileTime(), ExeClockMs());
-        m_device = GrDeviceCreate(0, 0, nullptr);
-        FrameInit(m_device);
-    }
-    void TearDown() override {
-        FrameShutdown();
-        HandleClose(m_device);
-        PropContextDestroy(PropContextGet());
-    }
-
-private:
-    HArchive m_archive = nullptr;
-    HGrDevice m_device = nullptr;
-};
-
-const ::testing::Environment* const s_uiEnvironment = ::testing::AddGlobalTestEnvironment(new UiEnvironment);
+const ::testing::Environment* const s_uiEnvironment = ::testing::AddGlobalTestEnvironment(new UiTestEnvironment);
 
 // What a subscriber of the UI's own messages heard.
 std::vector<std::string> s_openedUrls;

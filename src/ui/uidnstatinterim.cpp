@@ -6,3 +6,7 @@
 void UiDnStatSetEnabled(bool enabled) {
     LogMsg(0, "UiDnStatSetEnabled (interim) %d", int(enabled));
 }
+
+uint32_t UiDnStatProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    return FrameDefProc(hdr, data, result);
+}

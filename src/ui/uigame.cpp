@@ -18,6 +18,7 @@
 #include "ui/uidlgnetcancel.h"
 #include "ui/uierror.h"
 #include "ui/uigamescreens.h"
+#include "ui/uipregame.h"
 
 namespace {
 
@@ -292,8 +293,22 @@ void OnTravelErrorNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
     }
 }
 
+// The pre-game screen signed in: the account's e-mail goes to the mission client, and character
+// select opens with the login record.
+void OnSignedIn(uint32_t frameId, const GcLoginResult* record) {
+    MissionCliSetAccountName(record->accountName);
+    if (uint32_t pregame = FrameGetChild(frameId, UI_GAME_CHILD_PREGAME))
+        FrameSendMessage(pregame, UI_PREGAME_MSG_SIGNED_IN, const_cast<GcLoginResult*>(record), nullptr);
+}
+
+void OnPregameNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
+    if (notify.notifyId == UI_PREGAME_NOTIFY_SIGNED_IN && notify.value)
+        OnSignedIn(frameId, reinterpret_cast<const GcLoginResult*>(notify.value));
+}
+
 void OnChildNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
     switch (notify.childCode) {
+    case UI_GAME_CHILD_PREGAME: OnPregameNotify(frameId, notify); break;
     case UI_GAME_CHILD_PREPARE_WAIT:
     case UI_GAME_CHILD_TRAVEL_WAIT: OnWaitNotify(frameId, notify); break;
     case UI_GAME_CHILD_TRAVEL_ERROR: OnTravelErrorNotify(frameId, notify); break;

@@ -3,17 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
+#include <string>
 #include <random>
 #include <vector>
 
 #include "mission/missioncli.h"
+#include "net/gamelib/gcint.h"
+#include "net/gamelib/gcrequest.h"
 #include "ui/uiapi.h"
 
 namespace {
 
 class UiGameTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_game = FrameCreate(0, 0, 2, UiGameProc, nullptr, L"Game"); }
+    void SetUp() override {
+        // A character on the account, so that character select stays up.
+        GcCharactersClear();
+        GcCharacterAdd(L"Aster Vale")->summaryBytes = 8;
+        m_game = FrameCreate(0, 0, 2, UiGameProc, nullptr, L"Game");
+    }
     void TearDown() override { FrameDestroy(m_game); }
 
     void Post(uint32_t msgId, void* data = nullptr) { FrameBroadcast(msgId, data, 0); }
@@ -68,6 +77,17 @@ TEST_F(UiGameTest, LeavingWithoutAFullLogoutGoesToCharacterSelect) {
         EXPECT_EQ(UiGetState(), c.after) << "logout " << c.logout << " complete " << c.complete;
         EXPECT_FALSE(Has(UI_GAME_CHILD_LEFT_ERROR));
     }
+}
+
+// A signed-in login page hands the record to character select and the account to the mission client.
+TEST_F(UiGameTest, SigningInOpensCharacterSelect) {
+    EXPECT_EQ(UiGetState(), UI_STATE_LOGIN);
+    uint32_t pregame = FrameGetChild(m_game, UI_GAME_CHILD_PREGAME);
+    GcLoginResult record = {};
+    std::wcscpy(record.accountName, L"pilot@example.org");
+    FrameNotify(FrameGetChild(pregame, 0), 6, reinterpret_cast<uintptr_t>(&record), nullptr);
+    EXPECT_EQ(UiGetState(), UI_STATE_CHAR_SELECT);
+    EXPECT_EQ(std::wstring(MissionCliGetAccountName()), L"pilot@example.org");
 }
 
 TEST_F(UiGameTest, AReasonToLeaveIsShown) {
@@ -139,8 +159,10 @@ TEST_F(UiGameTest, FuzzedMessagesKeepAValidState) {
             word = random() % 3 ? random() % 12 : uint32_t(random());
         Post(messages[random() % (sizeof(messages) / sizeof(messages[0]))], words);
         UiState state = UiGetState();
-        ASSERT_TRUE(state == UI_STATE_LOGIN || state == UI_STATE_CHAR_SELECT || state == UI_STATE_LOADING ||
-                    state == UI_STATE_IN_WORLD || state == UI_STATE_LOGGING_OUT)
+        // Leaving to the login page logs out, which empties the list: character select then goes on
+        // to creation.
+        ASSERT_TRUE(state == UI_STATE_LOGIN || state == UI_STATE_CHAR_SELECT || state == UI_STATE_CHAR_CREATE_PREPARE ||
+                    state == UI_STATE_LOADING || state == UI_STATE_IN_WORLD || state == UI_STATE_LOGGING_OUT)
             << "case " << i << " state " << state;
         // Dialogs pile up otherwise; the player would close them.
         for (uint32_t code = UI_GAME_CHILD_NOTICE; code < UI_GAME_CHILDREN; ++code) {

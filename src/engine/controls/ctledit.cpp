@@ -42,6 +42,10 @@ CtlEdit::CtlEdit(uint32_t frameId) : m_frameId(frameId), m_clauses(21), m_marks(
     m_text.Add(0);
 }
 
+CtlEdit::~CtlEdit() {
+    ShrinkText(0);
+}
+
 bool CtlEdit::HasImeFocus() const {
     return m_imeOn && FrameHasFocus(m_frameId);
 }
@@ -158,7 +162,7 @@ void CtlEdit::OnComposition(const CtlEditComposition& composition) {
         return;
     m_composing = composition.composing != 0;
     m_blinkSelection = composition.blink != 0;
-    m_text.SetCount(0);
+    ShrinkText(0);
     uint32_t length = composition.text && composition.length ? composition.length - 1 : 0;
     for (uint32_t i = 0; i < length && composition.text[i]; ++i)
         m_text.Add(composition.text[i]);

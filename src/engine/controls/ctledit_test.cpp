@@ -82,6 +82,23 @@ TEST_F(CtlEditTest, TheLimitAdmitsOneCharacterLessAndCutsALongerText) {
     EXPECT_ASSERTION(CtlEditSetSelection(id, 3, 0), "selection.cursorIndex < m_text.Count()");
 }
 
+// What a password edit drops is zeroed where it lay, and its buffer does not move while the
+// password is typed, so no copy stays behind in memory.
+TEST_F(CtlEditTest, APasswordLeavesNoCopyBehind) {
+    uint32_t id = Edit(CTL_EDIT_STYLE_PASSWORD);
+    CtlEditSetMaxCharCount(id, 101);
+    const wchar_t* buffer = Object(id)->m_text.Ptr();
+    Type(id, std::wstring(86, L'x') + L"hunter2hunter2");
+    EXPECT_EQ(Object(id)->m_text.Ptr(), buffer);
+    Press(id, KEY_BACKSPACE);
+    Press(id, KEY_BACKSPACE);
+    EXPECT_EQ(buffer[99], 0);
+    EXPECT_EQ(buffer[98], 0);
+    CtlEditSetText(id, L"");
+    for (uint32_t i = 0; i < 100; ++i)
+        EXPECT_EQ(buffer[i], 0) << i;
+}
+
 TEST_F(CtlEditTest, KeysMoveDeleteAndTellAsTheTableSays) {
     struct Case {
         const wchar_t* text;

@@ -91,7 +91,8 @@ inline bool CtlEditIsWhitespace(wchar_t c) {
 class CtlEdit {
 public:
     explicit CtlEdit(uint32_t frameId);
-    virtual ~CtlEdit() = default;
+    // Zeroes the text it held: a password typed here leaves no copy behind.
+    virtual ~CtlEdit();
     CtlEdit(const CtlEdit&) = delete;
     CtlEdit& operator=(const CtlEdit&) = delete;
 
@@ -117,6 +118,8 @@ public:
     uint32_t Room() const;
     void Type(wchar_t c);
     void DeleteSelection();
+    // Cuts the text to `count` units (the terminator included), zeroing what it drops.
+    void ShrinkText(uint32_t count);
     bool Copy();
     bool Paste();
     void ReplaceText(const wchar_t* text, uint32_t cursor);

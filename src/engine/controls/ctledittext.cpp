@@ -85,12 +85,12 @@ void CtlEdit::Validate(bool whole, bool sync) {
                 --m_anchor;
         }
         m_text[kept] = 0;
-        m_text.SetCount(kept + 1);
+        ShrinkText(kept + 1);
         changed = true;
     }
     uint32_t counted = m_text.Count() - (m_composing ? SelectionMax() - SelectionMin() : 0);
     if (m_maxCharCount < counted) {
-        m_text.SetCount(m_maxCharCount);
+        ShrinkText(m_maxCharCount);
         m_text[m_maxCharCount - 1] = 0;
         m_cursor = std::min(m_cursor, Length());
         m_anchor = std::min(m_anchor, Length());
@@ -125,12 +125,18 @@ void InsertAt(TArray<wchar_t>* text, uint32_t index, const wchar_t* insert, uint
 
 }  // namespace
 
+void CtlEdit::ShrinkText(uint32_t count) {
+    if (count < m_text.Count())
+        m_text.ZeroRange(count, m_text.Count() - count);
+    m_text.SetCount(count);
+}
+
 void CtlEdit::DeleteSelection() {
     CtlEditRange clip = {SelectionMin(), SelectionMax()};
     ASSERT_MSG(clip.min <= clip.max, "clip.min <= clip.max");
     ASSERT_MSG(clip.max <= Length(), "clip.max <= length");
     m_text.Move(clip.min, clip.max, m_text.Count() - clip.max);
-    m_text.SetCount(m_text.Count() - (clip.max - clip.min));
+    ShrinkText(m_text.Count() - (clip.max - clip.min));
     m_cursor = m_anchor = clip.min;
 }
 
@@ -192,6 +198,13 @@ bool CtlEdit::Paste() {
 void CtlEdit::SetMaxCharCount(uint32_t charCount) {
     ASSERT_MSG(charCount >= 1, "charCount >= 1");
     m_maxCharCount = charCount;
+    // A password's buffer never moves while it is typed: a moved buffer would leave a copy in the
+    // freed block. Room for the longest text, its terminator and the key being inserted.
+    if (Style(CTL_EDIT_STYLE_PASSWORD) && m_text.Count() < charCount + 2) {
+        uint32_t count = m_text.Count();
+        m_text.SetCount(charCount + 2);
+        m_text.SetCount(count);
+    }
     if (m_text.Count() > m_maxCharCount) {
         Validate(false, true);
         Redraw();
@@ -213,7 +226,7 @@ void CtlEdit::SetText(const wchar_t* text) {
 }
 
 void CtlEdit::ReplaceText(const wchar_t* text, uint32_t cursor) {
-    m_text.SetCount(0);
+    ShrinkText(0);
     m_text.AddRange(text, uint32_t(StrLen(text)) + 1);
     m_cursor = m_anchor = cursor;
     CompleteComposition();

@@ -1,6 +1,9 @@
 // The interim operations of gcinterim.h.
 #include "net/gamelib/gcinterim.h"
 
+#include "base/rtl/log.h"
+#include "base/rtl/str.h"
+
 uint32_t GcGetAccountType() {
     return 0;
 }
@@ -8,4 +11,16 @@ uint32_t GcGetAccountType() {
 void GcGetNetGraphValues(float* cpu, uint32_t* tickRate) {
     *cpu = 0;
     *tickRate = 0;
+}
+
+void GcAcceptEula(uint32_t version) {
+    LogMsg(0, "GcAcceptEula (interim) %u", version);
+}
+
+void GcSendMatrixCardAnswer(const wchar_t* answer) {
+    LogMsg(0, "GcSendMatrixCardAnswer (interim) %u characters", answer ? unsigned(StrLen(answer)) : 0u);
+}
+
+uint32_t GcGetAccountValue(uint32_t) {
+    return 0;
 }

@@ -9,3 +9,11 @@ uint32_t GcGetAccountType();
 
 // The two values of the server context the net graph shows. Interim: both 0.
 void GcGetNetGraphValues(float* cpu, uint32_t* tickRate);
+
+// The account accepts licence agreement `version`, and the answer to a matrix-card challenge.
+// Interim: logged (the answer's length only); the login server's replies are not built.
+void GcAcceptEula(uint32_t version);
+void GcSendMatrixCardAnswer(const wchar_t* answer);
+
+// The account value under `key` (key 1: the character slots beyond the first two). Interim: 0.
+uint32_t GcGetAccountValue(uint32_t key);

@@ -8,3 +8,29 @@ uint32_t ActDlgAuthProc(const FrameMsgHdr* hdr, void* data, void* result) {
         LogMsg(0, "ActDlgAuthProc (interim)");
     return FrameDefProc(hdr, data, result);
 }
+
+namespace {
+
+uint32_t EmptyDialog(const char* name, const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == FRAME_MSG_CREATE)
+        LogMsg(0, "%s (interim)", name);
+    return FrameDefProc(hdr, data, result);
+}
+
+}  // namespace
+
+uint32_t ActMatrixCardProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    return EmptyDialog("ActMatrixCardProc", hdr, data, result);
+}
+
+uint32_t ActDlgValidationErrorProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    return EmptyDialog("ActDlgValidationErrorProc", hdr, data, result);
+}
+
+uint32_t ActDlgChooseAcctProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    return EmptyDialog("ActDlgChooseAcctProc", hdr, data, result);
+}
+
+uint32_t ActMotdProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    return EmptyDialog("ActMotdProc", hdr, data, result);
+}

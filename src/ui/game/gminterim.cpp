@@ -14,3 +14,9 @@ void GmCamSetFov(float degrees) {
 void GmCamSetRotateSpeed(float speed) {
     LogMsg(0, "GmCamSetRotateSpeed (interim) %g", speed);
 }
+
+uint32_t UiCharCreatePvpProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == FRAME_MSG_CREATE)
+        LogMsg(0, "UiCharCreatePvpProc (interim)");
+    return FrameDefProc(hdr, data, result);
+}

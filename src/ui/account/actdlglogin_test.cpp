@@ -1,0 +1,102 @@
+#include "ui/account/actlogin.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/controls/ctledit.h"
+#include "engine/frame/frameint.h"
+#include "engine/frame/frinput.h"
+#include "pref/pref.h"
+
+namespace {
+
+std::vector<uint32_t> s_dialogNotes;
+ActLoginResult s_signedIn;
+
+uint32_t LoginParentProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == FRAME_MSG_NOTIFY && static_cast<const FrameNotifyRecord*>(data)->notifyId >= 6) {
+        const auto& note = *static_cast<const FrameNotifyRecord*>(data);
+        s_dialogNotes.push_back(note.notifyId);
+        if (note.notifyId == 6)
+            s_signedIn = *reinterpret_cast<const ActLoginResult*>(note.value);
+        return 0;
+    }
+    return FrameDefProc(hdr, data, result);
+}
+
+class ActDlgLoginTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        s_dialogNotes.clear();
+        m_parent = FrameCreate(0, 0, 0, LoginParentProc, nullptr, nullptr);
+        m_dialog = FrameCreate(m_parent, 0, 11, ActDlgLoginProc, nullptr, nullptr);
+    }
+    void TearDown() override { FrameDestroy(m_parent); }
+    uint32_t Page() { return FrameGetChild(FrameGetChild(m_dialog, 1), 0); }
+    void Type(uint32_t code, const std::wstring& text) {
+        for (wchar_t c : text) {
+            FrameMsgKey key = {uint32_t(c), 0, 0};
+            IFrameSend(IFrameGet(FrameGetChild(Page(), code)), FRAME_MSG_CHAR, &key, nullptr);
+        }
+    }
+    void Reply(uint32_t error, uint32_t bytes = sizeof(GcLoginResult)) {
+        GcLoginResult record = {};
+        record.error = error;
+        std::wcscpy(record.accountName, L"pilot@example.org");
+        FrameMsgApp app = {0, GC_EVENT_LOGIN, bytes, &record};
+        IFrameSend(IFrameGet(m_dialog), FRAME_MSG_APP, &app, nullptr);
+    }
+    void LogIn() { FrameNotify(FrameGetChild(m_dialog, 2), 6, 0, nullptr); }
+
+    uint32_t m_parent = 0;
+    uint32_t m_dialog = 0;
+};
+
+TEST_F(ActDlgLoginTest, AMalformedAccountNameNeverReachesTheServer) {
+    Type(1, L"no-at-sign");
+    Type(4, L"pw");
+    LogIn();
+    EXPECT_TRUE(FrameGetChild(m_dialog, 12));
+    EXPECT_FALSE(FrameGetChild(m_dialog, 11));
+    EXPECT_FALSE(FrameIsEnabled(m_dialog));
+    FrameNotify(FrameGetChild(m_dialog, 12), 6, 0, nullptr);
+    EXPECT_FALSE(FrameGetChild(m_dialog, 12));
+    EXPECT_TRUE(FrameIsEnabled(m_dialog));
+    EXPECT_EQ(CtlEditGetTextLength(FrameGetChild(Page(), 4)), 0u);
+}
+
+// The password is gone from its field once the request is made; the answer signs in.
+TEST_F(ActDlgLoginTest, ASignInWipesThePasswordAndReportsTheRecord) {
+    PrefSetFlag(45, 1);
+    Type(1, L"pilot@example.org");
+    Type(4, L"s3cret");
+    LogIn();
+    EXPECT_EQ(CtlEditGetTextLength(FrameGetChild(Page(), 4)), 0u);
+    Reply(0, 12);  // a short record is ignored
+    EXPECT_TRUE(s_dialogNotes.empty());
+    Reply(0);
+    ASSERT_EQ(s_dialogNotes, std::vector<uint32_t>{6});
+    EXPECT_EQ(std::wstring(s_signedIn.record->accountName), L"pilot@example.org");
+    EXPECT_EQ(std::wstring(PrefGetString(0)), L"pilot@example.org");
+    PrefSetFlag(45, 0);
+}
+
+TEST_F(ActDlgLoginTest, FailuresReenableTheDialog) {
+    Type(1, L"pilot@example.org");
+    Type(4, L"s3cret");
+    LogIn();
+    Reply(1);
+    EXPECT_TRUE(FrameIsEnabled(m_dialog));
+    EXPECT_FALSE(FrameGetChild(m_dialog, 12));
+    Type(4, L"again");
+    LogIn();
+    Reply(3039);
+    EXPECT_TRUE(FrameGetChild(m_dialog, 10));
+    EXPECT_TRUE(FrameIsEnabled(m_dialog));
+    EXPECT_TRUE(s_dialogNotes.empty());
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// The delete confirmation and the rename reply rules of uichdelete.h.
+#include "ui/char/uichdelete.h"
+
+#include "base/rtl/assertion.h"
+#include "base/rtl/log.h"
+#include "base/rtl/mem.h"
+#include "base/rtl/str.h"
+#include "engine/controls/ctledit.h"
+#include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctltext.h"
+#include "engine/frame/frinput.h"
+#include "engine/text/text.h"
+#include "net/services/gamename.h"
+#include "ui/uictlbtn.h"
+#include "ui/uictldlg.h"
+#include "ui/uictledit.h"
+
+namespace {
+
+enum DeleteChild : uint32_t {
+    CHILD_TEXT = 0,
+    CHILD_EDIT = 1,
+    CHILD_DELETE = 2,
+    CHILD_CANCEL = 3,
+};
+
+const uint32_t DELETE_TEXT = 469;
+const uint32_t DELETE_BUTTON_TEXT = 448;
+const uint32_t CANCEL_BUTTON_TEXT = 24;
+const uint32_t TEXT_STYLE = 0x300;
+const uint32_t EDIT_STYLE = 0x2C300;
+const uint32_t DELETE_STYLE = 0x24300;
+const uint32_t CANCEL_STYLE = 0x22300;
+const uint32_t DIALOG_TEXT_STYLE = 8;
+const uint32_t NOTIFY_CLICKED = 6;
+const uint32_t NOTIFY_CONFIRMED = 6;
+const uint32_t NOTIFY_CANCELLED = 7;
+// Room for a typed name with spaces to spare; anything longer is no name.
+const uint32_t TYPED_CHARS = 64;
+
+const wchar_t* Name(const FrameMsgHdr* hdr) {
+    return static_cast<const wchar_t*>(*hdr->param);
+}
+
+void Check(uint32_t dialog, const wchar_t* name) {
+    wchar_t typed[TYPED_CHARS];
+    CtlEditGetText(FrameGetChild(dialog, CHILD_EDIT), typed, TYPED_CHARS);
+    FrameEnable(FrameGetChild(dialog, CHILD_DELETE), UiCharTypedNameMatches(typed, name));
+}
+
+void Create(const FrameMsgHdr* hdr, void* data) {
+    const wchar_t* const* nameParam = *static_cast<const wchar_t* const* const*>(data);
+    ASSERT_MSG(nameParam && *nameParam, "msg.createParam");
+    uint32_t dialog = hdr->frameId;
+    size_t chars = StrLen(*nameParam) + 1;
+    wchar_t* name = static_cast<wchar_t*>(MemAlloc(chars * sizeof(wchar_t), 0, __FILE__, __LINE__));
+    StrCopy(name, *nameParam, chars);
+    *hdr->param = name;
+    FrameSetTextStyle(dialog, DIALOG_TEXT_STYLE);
+    uint32_t text = FrameCreate(dialog, TEXT_STYLE, CHILD_TEXT, CtlTextProc, nullptr, nullptr);
+    CtlTextSetCodedText(text, TextEncodeArgs(DELETE_TEXT, TEXT_PARAM_STR1, name, TEXT_PARAM_END));
+    uint32_t edit = FrameCreate(dialog, EDIT_STYLE, CHILD_EDIT, UiCtlEditProc, nullptr, nullptr);
+    uint32_t remove = FrameCreate(dialog, DELETE_STYLE, CHILD_DELETE, UiCtlBtnProc, nullptr, nullptr);
+    CtlBtnSetCodedText(remove, TextEncode(DELETE_BUTTON_TEXT));
+    uint32_t cancel = FrameCreate(dialog, CANCEL_STYLE, CHILD_CANCEL, UiCtlBtnProc, nullptr, nullptr);
+    CtlBtnSetCodedText(cancel, TextEncode(CANCEL_BUTTON_TEXT));
+    FramePushClass(dialog, UiCtlDlgProc, 0);
+    Check(dialog, name);
+    FrameSetFocus(edit);
+}
+
+void OnNotify(const FrameMsgHdr* hdr, const FrameNotifyRecord& note) {
+    uint32_t dialog = hdr->frameId;
+    if (note.childCode == CHILD_EDIT && note.notifyId == CTLEDIT_NOTIFY_CHANGED) {
+        Check(dialog, Name(hdr));
+    } else if (note.childCode == CHILD_DELETE && note.notifyId == NOTIFY_CLICKED) {
+        FrameNotify(dialog, NOTIFY_CONFIRMED, reinterpret_cast<uintptr_t>(Name(hdr)), nullptr);
+        if (FrameIsValid(dialog))
+            FrameDestroy(dialog);
+    } else if (note.childCode == CHILD_CANCEL && note.notifyId == NOTIFY_CLICKED) {
+        FrameNotify(dialog, NOTIFY_CANCELLED, 0, nullptr);
+        if (FrameIsValid(dialog))
+            FrameDestroy(dialog);
+    }
+}
+
+}  // namespace
+
+bool UiCharTypedNameMatches(const wchar_t* typed, const wchar_t* name) {
+    wchar_t normal[TYPED_CHARS];
+    StrCopy(normal, typed, TYPED_CHARS);
+    if (GameNameNormalize(normal))
+        return false;
+    return !StrCmp(normal, name);
+}
+
+bool UiCharRenameReplyFor(const UiCharRenameReply& reply, const wchar_t* oldName, wchar_t* newName) {
+    if (StrCmp(reply.oldName, oldName, GC_CHARACTER_NAME_CHARS)) {
+        LogMsg(1, "UiCharRename: a reply for another character ignored");
+        return false;
+    }
+    StrCopy(newName, reply.newName, GC_CHARACTER_NAME_CHARS);
+    return true;
+}
+
+uint32_t UiCharDeleteProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    switch (hdr->msgId) {
+    case FRAME_MSG_CREATE: Create(hdr, data); break;
+    case FRAME_MSG_DESTROY:
+        MemFree(*hdr->param);
+        *hdr->param = nullptr;
+        break;
+    case FRAME_MSG_NOTIFY: OnNotify(hdr, *static_cast<const FrameNotifyRecord*>(data)); return 0;
+    default: break;
+    }
+    return FrameDefProc(hdr, data, result);
+}

@@ -1,0 +1,74 @@
+#include "ui/char/uichdelete.h"
+
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "engine/controls/ctledit.h"
+#include "engine/frame/frameint.h"
+#include "engine/frame/frinput.h"
+
+namespace {
+
+TEST(UiChDelete, TypedNamesAreNormalisedBeforeTheyAreCompared) {
+    const struct {
+        const wchar_t* typed;
+        bool matches;
+    } cases[] = {
+        {L"Aster Vale", true},   {L"  aster   vale ", true}, {L"ASTER VALE", true},
+        {L"Aster Vales", false}, {L"AsterVale", false},     {L"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UiCharTypedNameMatches(c.typed, L"Aster Vale"), c.matches) << std::wstring(c.typed).size();
+}
+
+TEST(UiChDelete, ARenameReplyForAnotherCharacterIsIgnoredAndTheServersNewNameTaken) {
+    UiCharRenameReply reply = {0, L"Aster Vale", L"Old Name"};
+    wchar_t name[GC_CHARACTER_NAME_CHARS] = L"-";
+    EXPECT_FALSE(UiCharRenameReplyFor(reply, L"Other Name", name));
+    EXPECT_EQ(std::wstring(name), L"-");
+    EXPECT_TRUE(UiCharRenameReplyFor(reply, L"Old Name", name));
+    EXPECT_EQ(std::wstring(name), L"Aster Vale");
+    // A name filling its field without a terminator comes out cut and terminated.
+    for (wchar_t& c : reply.newName)
+        c = L'a';
+    EXPECT_TRUE(UiCharRenameReplyFor(reply, L"Old Name", name));
+    EXPECT_EQ(std::wstring(name).size(), GC_CHARACTER_NAME_CHARS - 1);
+}
+
+std::vector<uint32_t> s_deleteNotes;
+std::wstring s_deletedName;
+
+uint32_t DeleteParentProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == FRAME_MSG_NOTIFY && static_cast<const FrameNotifyRecord*>(data)->notifyId >= 6) {
+        const auto& note = *static_cast<const FrameNotifyRecord*>(data);
+        s_deleteNotes.push_back(note.notifyId);
+        if (note.notifyId == 6)
+            s_deletedName = reinterpret_cast<const wchar_t*>(note.value);
+        return 0;
+    }
+    return FrameDefProc(hdr, data, result);
+}
+
+TEST(UiChDelete, DeleteNeedsTheTypedName) {
+    s_deleteNotes.clear();
+    uint32_t parent = FrameCreate(0, 0, 0, DeleteParentProc, nullptr, nullptr);
+    const wchar_t* name = L"Aster Vale";
+    uint32_t dialog = FrameCreate(parent, 0, 15, UiCharDeleteProc, &name, nullptr);
+    uint32_t remove = FrameGetChild(dialog, 2);
+    EXPECT_FALSE(FrameIsEnabled(remove));
+    for (wchar_t c : std::wstring(L"aster  vale")) {
+        FrameMsgKey key = {uint32_t(c), 0, 0};
+        IFrameSend(IFrameGet(FrameGetChild(dialog, 1)), FRAME_MSG_CHAR, &key, nullptr);
+    }
+    EXPECT_TRUE(FrameIsEnabled(remove));
+    FrameNotify(remove, 6, 0, nullptr);
+    EXPECT_EQ(s_deleteNotes, std::vector<uint32_t>{6});
+    EXPECT_EQ(s_deletedName, L"Aster Vale");
+    EXPECT_FALSE(FrameIsValid(dialog) && !FrameIsDestroying(dialog));
+    FrameDestroy(parent);
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// For the interface's test programs only: the environment every one of them runs in.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "base/os/win32/exe/exe.h"
+#include "base/os/win32/installreg.h"
+#include "base/rtl/file.h"
+#include "base/rtl/handle.h"
+#include "base/rtl/prop.h"
+#include "base/rtl/time.h"
+#include "engine/frame/frame.h"
+#include "engine/gr/grdevice.h"
+#include "pref/pref.h"
+#include "testkit/child.h"
+
+// One store of preferences over an archive of the program's own, an event context on the test
+// thread and the frame toolkit, as the UI runs in the program.
+class UiTestEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        m_archive = ArchiveOpen(TestScratchFile(L"uiprefs.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr,
+                                nullptr);
+        ASSERT_TRUE(m_archive);
+        ArchiveSetDefault(m_archive);
+        PrefInitialize();
+        // The language rules read the installed territory; the test prefix has none.
+        InstallRegistryFolderInit();
+        PropContextSet(PropContextCreate(PROP_CONTEXT_INTERACTIVE));
+        TimeSetContextTime(ExeTimeGetFileTime(), ExeClockMs());
+        m_device = GrDeviceCreate(0, 0, nullptr);
+        FrameInit(m_device);
+    }
+    void TearDown() override {
+        FrameShutdown();
+        HandleClose(m_device);
+        PropContextDestroy(PropContextGet());
+    }
+
+private:
+    HArchive m_archive = nullptr;
+    HGrDevice m_device = nullptr;
+};
+

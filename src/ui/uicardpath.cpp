@@ -1,0 +1,85 @@
+// The carousel geometry of uicardpath.h.
+#include "ui/uicardpath.h"
+
+#include <cmath>
+
+#include "base/rtl/assertion.h"
+
+namespace {
+
+const float CARD_WIDE_FOV = 1.308997f;           // 75 degrees: the plane z = 0 shows 2 units
+const float CARD_HALF_TAN = 0.3836635f;          // tan(37.5 degrees) / 2
+const float CARD_MIN_VISIBLE_HEIGHT = 1.2f;      // in card heights
+const float CARD_PI = 3.14159265f;
+const float CARD_FADE_SPREAD = 0.5f;             // seconds over which the cards start
+
+Vec3 Combine(float a, const Vec3& p0, float b, const Vec3& p1, float c, const Vec3& p2, float d, const Vec3& p3) {
+    return Vec3{a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y,
+                a * p0.z + b * p1.z + c * p2.z + d * p3.z};
+}
+
+}  // namespace
+
+float UiCardPathFov(float width, float height, float cardHeight, float* visibleWidth) {
+    float aspect = width > 0 && height > 0 ? width / height : 1;
+    if (2 / aspect > CARD_MIN_VISIBLE_HEIGHT * cardHeight) {
+        *visibleWidth = 2;
+        return CARD_WIDE_FOV;
+    }
+    *visibleWidth = aspect * CARD_MIN_VISIBLE_HEIGHT * cardHeight;
+    return 2 * std::atan(*visibleWidth * CARD_HALF_TAN);
+}
+
+void UiCardPathPoints(float cardWidth, float visibleWidth, float edgeDepth, float curveDepth, uint32_t visibleCards,
+                      TArray<Vec3>* points) {
+    ASSERT_MSG(visibleCards >= 2, "m_params.visibleCards >= 2");
+    float e = 0.5f * cardWidth + 0.5f * visibleWidth;
+    float f = e * (curveDepth - edgeDepth);
+    uint32_t count = visibleCards - 1;
+    points->SetCount(0);
+    for (uint32_t k = 0; k < count; ++k) {
+        // Two places make one point: it stands in the middle of the view.
+        float g = count > 1 ? float(k) / float(count - 1) * CARD_PI : CARD_PI / 2;
+        points->Add(Vec3{-e * std::cos(g), 0, edgeDepth + f * std::sin(g)});
+    }
+}
+
+void UiCardPathEval(const Vec3* points, uint32_t count, float t, Vec3* position, Vec3* tangent) {
+    ASSERT_MSG(t >= 0.0f && t <= 1.0f, "t >= 0.0f && t <= 1.0f");
+    ASSERT(count);
+    float b = t * float(count - 1);
+    uint32_t i0 = uint32_t(std::floor(b));
+    if (i0 >= count - 1)
+        i0 = count > 1 ? count - 2 : 0;
+    // The segment always runs to the next knot, so that a card standing exactly on a knot gets
+    // the knot's own tangent and not half of the one before it.
+    uint32_t i1 = count > 1 ? i0 + 1 : 0;
+    float s = b - float(i0);
+    const Vec3& p0 = points[i0 ? i0 - 1 : 0];
+    const Vec3& p1 = points[i0];
+    const Vec3& p2 = points[i1];
+    const Vec3& p3 = points[i1 + 1 < count ? i1 + 1 : i1];
+    Vec3 a = Combine(-0.5f, p0, 1.5f, p1, -1.5f, p2, 0.5f, p3);
+    Vec3 bb = Combine(1.0f, p0, -2.5f, p1, 2.0f, p2, -0.5f, p3);
+    Vec3 c = Combine(-0.5f, p0, 0, p1, 0.5f, p2, 0, p3);
+    *position = Vec3{((a.x * s + bb.x) * s + c.x) * s + p1.x, ((a.y * s + bb.y) * s + c.y) * s + p1.y,
+                     ((a.z * s + bb.z) * s + c.z) * s + p1.z};
+    *tangent = Vec3{(3 * a.x * s + 2 * bb.x) * s + c.x, (3 * a.y * s + 2 * bb.y) * s + c.y,
+                    (3 * a.z * s + 2 * bb.z) * s + c.z};
+}
+
+float UiCardPathParam(uint32_t index, uint32_t count, uint32_t visibleCards, float scroll) {
+    float places = float(visibleCards - 1);
+    return 0.5f - 0.5f * float(count ? count - 1 : 0) / places + float(index) / places + scroll;
+}
+
+float UiCardPathScrollLimit(uint32_t count, uint32_t visibleCards) {
+    if (count + 2 <= visibleCards)
+        return 0;
+    float limit = (0.5f * float(count - 1) - (0.5f * float(visibleCards) - 2)) / float(visibleCards - 1);
+    return limit < 0 ? 0 : limit;
+}
+
+float UiCardPathFadeDelay(uint32_t index, uint32_t count) {
+    return count > 1 ? CARD_FADE_SPREAD * float(index) / float(count - 1) : 0;
+}

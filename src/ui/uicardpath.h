@@ -1,0 +1,29 @@
+// The geometry of the card-select carousel: the camera's field of view for a frame size, the path
+// the cards follow (a half ellipse of control points joined by a Catmull-Rom spline), where each
+// card stands on it, how far the row may scroll and when each card starts to swing in.
+#pragma once
+
+#include <cstdint>
+
+#include "base/rtl/array.h"
+#include "base/rtl/math.h"
+
+// The horizontal field of view for a frame of `width` x `height` that shows cards `cardHeight`
+// high, and the width of the visible plane at depth 0 in `*visibleWidth`.
+float UiCardPathFov(float width, float height, float cardHeight, float* visibleWidth);
+
+// The control points for `visibleCards` places (at least 2): visibleCards - 1 points on a half
+// ellipse from half a card beyond the left edge of the view to half a card beyond the right one.
+void UiCardPathPoints(float cardWidth, float visibleWidth, float edgeDepth, float curveDepth, uint32_t visibleCards,
+                      TArray<Vec3>* points);
+
+// The position and tangent (per unit of the knot index) at parameter `t` (0..1) of the spline
+// through `count` points; the ends repeat their end point as the outer neighbour.
+void UiCardPathEval(const Vec3* points, uint32_t count, float t, Vec3* position, Vec3* tangent);
+
+// The path parameter of card `index` of `count` cards; the card is on the path within 0..1.
+float UiCardPathParam(uint32_t index, uint32_t count, uint32_t visibleCards, float scroll);
+// How far the row may scroll either way; 0 when every card fits.
+float UiCardPathScrollLimit(uint32_t count, uint32_t visibleCards);
+// Seconds after the fade starts at which card `index` of `count` swings in; a lone card at once.
+float UiCardPathFadeDelay(uint32_t index, uint32_t count);

@@ -1,0 +1,96 @@
+#include "ui/uicardpath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+
+#include "testkit/linux.h"
+
+namespace {
+
+// The path against scipy's cubic Hermite spline with Catmull-Rom tangents (half the difference of
+// the neighbours, an end repeating itself), positions and tangents, on and between the knots.
+TEST(UiCardPath, TheSplineIsCatmullRomAsScipyHasIt) {
+    TArray<Vec3> points;
+    UiCardPathPoints(0.4f, 2, -0.2f, 1.0f, 8, &points);
+    ASSERT_EQ(points.Count(), 7u);
+    std::ostringstream input;
+    input.precision(9);
+    for (uint32_t i = 0; i < points.Count(); ++i)
+        input << points[i].x << " " << points[i].y << " " << points[i].z << "\n";
+    input << "--\n";
+    std::string ours;
+    const uint32_t steps = 60;
+    for (uint32_t k = 0; k <= steps; ++k) {
+        float t = float(k) / steps;
+        input << t << "\n";
+        Vec3 position, tangent;
+        UiCardPathEval(points.Ptr(), points.Count(), t, &position, &tangent);
+        char line[160];
+        std::snprintf(line, sizeof(line), "%.4f %.4f %.4f %.4f\n", position.x, position.z, tangent.x, tangent.z);
+        ours += line;
+    }
+    LinuxResult reference = LinuxRun({"python3", "python3-numpy", "python3-scipy"},
+                                     "python3 -c '\n"
+                                     "import sys, numpy as np\n"
+                                     "from scipy.interpolate import CubicHermiteSpline\n"
+                                     "text = sys.stdin.read().split(\"--\")\n"
+                                     "p = np.array([list(map(float, l.split())) for l in text[0].split(\"\\n\") if l.strip()])\n"
+                                     "ts = [float(l) for l in text[1].split()]\n"
+                                     "n = len(p)\n"
+                                     "m = np.array([0.5 * (p[min(i + 1, n - 1)] - p[max(i - 1, 0)]) for i in range(n)])\n"
+                                     "s = CubicHermiteSpline(np.arange(n), p, m)\n"
+                                     "for t in ts:\n"
+                                     "    b = t * (n - 1)\n"
+                                     "    q, d = s(b), s(b, 1)\n"
+                                     "    print(\"%.4f %.4f %.4f %.4f\" % (q[0] + 0.0, q[2] + 0.0, d[0] + 0.0, d[2] + 0.0))\n"
+                                     "'",
+                                     input.str());
+    ASSERT_EQ(reference.exitCode, 0) << reference.err;
+    EXPECT_EQ(ours, reference.out);
+}
+
+TEST(UiCardPath, PointsSpanTheViewAsAHalfEllipse) {
+    TArray<Vec3> points;
+    UiCardPathPoints(0.4f, 2, -0.2f, 1.0f, 8, &points);
+    const float e = 0.2f + 1.0f;
+    EXPECT_NEAR(points[0].x, -e, 1e-6);
+    EXPECT_NEAR(points[0].z, -0.2f, 1e-6);
+    EXPECT_NEAR(points[3].x, 0, 1e-6);
+    EXPECT_NEAR(points[3].z, -0.2f + e * 1.2f, 1e-5);
+    EXPECT_NEAR(points[6].x, e, 1e-6);
+    // Two places: one point, in the middle.
+    UiCardPathPoints(0.4f, 2, 0, 1.0f, 2, &points);
+    ASSERT_EQ(points.Count(), 1u);
+    EXPECT_NEAR(points[0].x, 0, 1e-6);
+    Vec3 position, tangent;
+    UiCardPathEval(points.Ptr(), 1, 1, &position, &tangent);
+    EXPECT_NEAR(position.z, 1.2f, 1e-6);
+}
+
+TEST(UiCardPath, FieldOfViewKeepsTheCardsInSight) {
+    float visible = 0;
+    EXPECT_FLOAT_EQ(UiCardPathFov(800, 600, 0.4f, &visible), 1.308997f);
+    EXPECT_EQ(visible, 2);
+    // A very wide frame: the visible height stays 1.2 cards.
+    float fov = UiCardPathFov(1000, 100, 0.6f, &visible);
+    EXPECT_FLOAT_EQ(visible, 10 * 0.72f);
+    EXPECT_FLOAT_EQ(fov, 2 * std::atan(7.2f * 0.3836635f));
+    EXPECT_FLOAT_EQ(UiCardPathFov(0, 0, 0.4f, &visible), 1.308997f);
+}
+
+TEST(UiCardPath, FewCardsStayCentredAndALoneCardStartsAtOnce) {
+    EXPECT_EQ(UiCardPathScrollLimit(6, 8), 0);
+    EXPECT_EQ(UiCardPathScrollLimit(1, 8), 0);
+    EXPECT_FLOAT_EQ(UiCardPathScrollLimit(10, 8), (4.5f - 2) / 7);
+    EXPECT_FLOAT_EQ(UiCardPathParam(0, 1, 8, 0), 0.5f);
+    EXPECT_FLOAT_EQ(UiCardPathParam(1, 3, 8, 0), 0.5f);
+    EXPECT_FLOAT_EQ(UiCardPathParam(0, 3, 8, 0.1f), 0.5f - 1.0f / 7 + 0.1f);
+    EXPECT_EQ(UiCardPathFadeDelay(0, 1), 0);
+    EXPECT_FALSE(std::isnan(UiCardPathFadeDelay(0, 1)));
+    EXPECT_FLOAT_EQ(UiCardPathFadeDelay(3, 4), 0.5f);
+}
+
+}  // namespace
