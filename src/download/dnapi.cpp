@@ -11,6 +11,7 @@
 #include "base/rtl/prop.h"
 #include "const/constmisc.h"
 #include "const/consttext.h"
+#include "download/dnbloat.h"
 #include "net/filecli/fc.h"
 
 namespace {
@@ -103,6 +104,7 @@ bool DownloadStart(bool notInstalled, bool image, bool updateOrRepair, uint32_t,
     if (!DownloadIsEnabled())
         return true;
     ASSERT(s_archive && !s_fcStarted);
+    DownloadInstallExpander();
     FcInitialize(s_archive, fqdn ? FC_HOST_FQDN : 0);
     s_fcStarted = true;
     IDownloadSetFileClientRunning(true);
