@@ -5,6 +5,7 @@
 #include "base/os/win32/ossysinfo.h"
 #include "base/rtl/array.h"
 #include "base/rtl/mem.h"
+#include "base/rtl/product.h"
 
 namespace {
 
@@ -13,6 +14,9 @@ const DlgRect LOGO_AREA = {28, 50, 488, 186};
 const uint32_t WHOLE_LOGO_CODE_PAGE_GROUP = 3;
 const uint32_t WHOLE_LOGO_LANGUAGE = 6;
 const uint32_t ART_CLEAR = 0xFFFFFFFF;
+const uint32_t TITLE_CHARS = 64;
+const DlgRect FAILURE_PANEL = {32, 158, 480, 294};
+const DlgRect FAILURE_OK = {388, 258, 468, 282};
 
 uint32_t To565(uint32_t rgb) {
     return (rgb >> 19 & 0x1F) << 11 | (rgb >> 10 & 0x3F) << 5 | (rgb >> 3 & 0x1F);
@@ -142,4 +146,24 @@ void DlgAddBackgroundAndLogo(NativeDialog* dialog, int32_t windowWidth, int32_t 
     dialog->AddControls({DlgNewBackground({0, 0, windowWidth, windowHeight}),
                          MemNewObject<DlgImageControl>(__FILE__, __LINE__, 0u,
                                                        DlgLogoRect(logo, windowWidth, windowHeight), logo, false)});
+}
+
+const char* DlgWindowTitle() {
+    static char s_title[TITLE_CHARS];
+    if (!s_title[0]) {
+        const wchar_t* name = ProductGetName();
+        for (uint32_t i = 0; i + 1 < TITLE_CHARS && name[i]; ++i)
+            s_title[i] = char(name[i]);
+    }
+    return s_title;
+}
+
+void DlgAddFailureBox(NativeDialog* dialog, const char* message, uint32_t key, const DlgRect& textRect,
+                      const char* okText) {
+    dialog->AddControls(
+        {MemNewObject<DlgFillControl>(__FILE__, __LINE__, 0u, FAILURE_PANEL, 0xF0804040u),
+         MemNewObject<DlgFrameControl>(__FILE__, __LINE__, 0u, FAILURE_PANEL, 0xFF000000u),
+         MemNewObject<DlgTextControl>(__FILE__, __LINE__, 0u, textRect, 0xFFFFFFFFu, DLG_TEXT_WRAP | DLG_TEXT_BOLD,
+                                      message),
+         DlgNewDownloadButton(key, FAILURE_OK, 0xFFD4D0C8u, 0xFF000000u, 0, okText)});
 }

@@ -16,6 +16,14 @@ const DlgImage& DlgArtEmblem();  // 80 x 64
 // a 512 x 360 window, then pushed back inside the window.
 DlgRect DlgLogoRect(const DlgImage& logo, int32_t windowWidth, int32_t windowHeight);
 
+// The title of the download windows, the product's name.
+const char* DlgWindowTitle();
+
+// The failure box drawn over a download window: a dark red panel with `message` in `textRect` and
+// an OK button of `key` labelled `okText`.
+void DlgAddFailureBox(NativeDialog* dialog, const char* message, uint32_t key, const DlgRect& textRect,
+                      const char* okText);
+
 // The grey stripes over `rect`.
 DialogControl* DlgNewBackground(const DlgRect& rect);
 // The stripes over the whole window and the logo on them: the start of every download window.

@@ -59,6 +59,10 @@ uint32_t FontSlot(uint32_t style) {
 
 }  // namespace
 
+uint32_t DlgFont(const DlgCanvas& canvas, uint32_t style) {
+    return canvas.fonts[FontSlot(style)];
+}
+
 void DlgBlendPixel(uint8_t* pixel, uint32_t argb) {
     uint32_t alpha = argb >> 24;
     pixel[0] = BlendChannel(Channel(argb, 0), alpha, pixel[0]);
@@ -129,7 +133,7 @@ void DlgBevel(const DlgCanvas& canvas, uint32_t argb, const DlgRect& rect, int32
 
 void DlgText(const DlgCanvas& canvas, uint32_t argb, const DlgRect& rect, uint32_t style, const char* text) {
     const uint8_t colour[3] = {uint8_t(Channel(argb, 0)), uint8_t(Channel(argb, 8)), uint8_t(Channel(argb, 16))};
-    uint32_t font = canvas.fonts[FontSlot(style)];
+    uint32_t font = DlgFont(canvas, style);
     uint32_t placement = style & (DLG_TEXT_CENTER | DLG_TEXT_RIGHT | DLG_TEXT_VCENTER | DLG_TEXT_BOTTOM | DLG_TEXT_WRAP);
     if (!(style & DLG_TEXT_WRAP)) {
         OsWindowDrawText(canvas.owner, font, colour, rect, placement, text, nullptr);

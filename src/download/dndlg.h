@@ -52,6 +52,8 @@ void DlgDottedBox(const DlgCanvas& canvas, uint32_t argb, const DlgRect& rect);
 void DlgBevel(const DlgCanvas& canvas, uint32_t argb, const DlgRect& rect, int32_t lightWidth, int32_t darkWidth,
               int32_t lightOffset, int32_t darkOffset);
 void DlgText(const DlgCanvas& canvas, uint32_t argb, const DlgRect& rect, uint32_t style, const char* text);
+// The canvas's font for text of `style`.
+uint32_t DlgFont(const DlgCanvas& canvas, uint32_t style);
 // One blended pixel.
 void DlgBlendPixel(uint8_t* pixel, uint32_t argb);
 
