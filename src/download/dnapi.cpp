@@ -4,26 +4,22 @@
 #include "base/os/win32/osinstance.h"
 #include "base/os/win32/ospatch.h"
 #include "base/rtl/assertion.h"
-#include "base/rtl/file.h"
 #include "base/rtl/log.h"
-#include "base/rtl/path.h"
 #include "base/rtl/product.h"
 #include "base/rtl/prop.h"
 #include "const/constmisc.h"
 #include "const/consttext.h"
+#include "download/dnarchive.h"
 #include "download/dnbloat.h"
+#include "download/dnerror.h"
 #include "net/filecli/fc.h"
 
 namespace {
 
-const uint32_t DOWNLOAD_PATH_CHARS = 260;
 const uint32_t DOWNLOAD_EMBED_INSTANCE_TIMED_OUT = 11;
 
 const uint32_t DOWNLOAD_CHECK_SLEEP_MS = 10;
-// The file client's mode word at start: files below normal priority wait unexpanded.
-const uint32_t DOWNLOAD_START_MODE = 1;
 
-HArchive s_archive;
 bool s_fcStarted;
 
 // The start-up check without its window: waits until a file server has named the program file,
@@ -64,31 +60,22 @@ bool CheckAtStart(bool image) {
 
 }  // namespace
 
-bool DownloadOpenArchive() {
-    LogMsg(0, "DownloadOpenArchive (interim)");
+bool DownloadStartup() {
     ASSERT_MSG(PropIsDefault(), "PropIsDefault()");
-    if (!OsPatchFinish())
+    // The patch copy has started the real program, or another copy runs: this one ends, holding a
+    // reference that shutdown drops.
+    if (!OsPatchFinish()) {
+        ArchiveOpenRef(false);
         return false;
+    }
     uint32_t timedOut = 0;
     if (OsSingleInstance(ProductGetName(), &timedOut)) {
         if (timedOut)
-            LogMsg(2, "%s", ConstTextEmbGet(DOWNLOAD_EMBED_INSTANCE_TIMED_OUT));
+            DownloadErrorShow(ConstTextEmbGet(DOWNLOAD_EMBED_INSTANCE_TIMED_OUT));
+        ArchiveOpenRef(false);
         return false;
     }
-    wchar_t folder[DOWNLOAD_PATH_CHARS];
-    wchar_t name[DOWNLOAD_PATH_CHARS];
-    wchar_t path[DOWNLOAD_PATH_CHARS];
-    PathGetProgramDir(folder, DOWNLOAD_PATH_CHARS);
-    PathAddFilename(name, folder, ProductGetAbbrev(), DOWNLOAD_PATH_CHARS);
-    PathSetExtension(path, name, L".dat", DOWNLOAD_PATH_CHARS);
-    uint32_t error = 0;
-    s_archive = ArchiveOpen(path, FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
-    if (!s_archive) {
-        LogMsg(2, "Download: the archive cannot be opened (error %u)", error);
-        return false;
-    }
-    ArchiveSetDefault(s_archive);
-    return true;
+    return ArchiveOpenRef(true);
 }
 
 uint32_t DownloadInstallDialog(const wchar_t*, bool uninstall, bool start) {
@@ -96,36 +83,33 @@ uint32_t DownloadInstallDialog(const wchar_t*, bool uninstall, bool start) {
     return DOWNLOAD_INSTALL_CONTINUE;
 }
 
-bool DownloadStart(bool notInstalled, bool image, bool updateOrRepair, uint32_t, bool fqdn) {
-    LogMsg(0, "DownloadStart (interim) %u %u %u %u", unsigned(notInstalled), unsigned(image), unsigned(updateOrRepair),
-           unsigned(fqdn));
+bool DownloadCheckAtStart(bool installRun, bool image, bool updateOrRepair, uint32_t patchFlag, bool fqdn) {
+    LogMsg(0, "DownloadCheckAtStart (interim) %u %u %u %u %u", unsigned(installRun), unsigned(image),
+           unsigned(updateOrRepair), unsigned(patchFlag), unsigned(fqdn));
     ASSERT_MSG(!PropIsDefault(), "!PropIsDefault()");
     ASSERT_MSG(PropIsInteractive(), "PropIsInteractive()");
     if (!DownloadIsEnabled())
         return true;
-    ASSERT(s_archive && !s_fcStarted);
+    ASSERT(!s_fcStarted);
     DownloadInstallExpander();
-    FcInitialize(s_archive, fqdn ? FC_HOST_FQDN : 0);
+    FcInitialize(ArchiveGetInterface(), fqdn ? FC_HOST_FQDN : 0);
     s_fcStarted = true;
     IDownloadSetFileClientRunning(true);
-    FcSetMode(DOWNLOAD_START_MODE);
+    DownloadSetMode(0);
     return CheckAtStart(image);
 }
 
-void DownloadStartDone() {
-    LogMsg(0, "DownloadStartDone (interim)");
+void DownloadCloseProgressWindow() {
+    LogMsg(0, "DownloadCloseProgressWindow (interim)");
 }
 
-void DownloadStop() {
-    LogMsg(0, "DownloadStop (interim)");
+void DownloadShutdown() {
     ASSERT_MSG(PropIsDefault(), "PropIsDefault()");
     IDownloadSetFileClientRunning(false);
     if (s_fcStarted)
         FcShutdown();
     s_fcStarted = false;
-    if (s_archive)
-        HandleClose(s_archive);
-    s_archive = nullptr;
+    ArchiveReleaseRef();
 }
 
 bool AlertShowNative(uint32_t embed, uint32_t style) {

@@ -356,10 +356,8 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
     std::string missing;
     EXPECT_TRUE(InOrder(out,
                         {
-                            // Start-up on the main thread.
-                            "DownloadOpenArchive (interim)",
                             // The start handler, on the thread that pumps the main context.
-                            "DownloadStart (interim) 1 0 0 0",
+                            "DownloadCheckAtStart (interim) 1 0 0 0 0",
                             // The start-up content comes from the file server before the game goes on.
                             "Download: the file server names program file 0x1006",
                             // The manifest, a word and one record of three, and the file.
@@ -375,10 +373,9 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
                             "Sound: Failed to load category init file 0x02ac58",
                             "Sound: Failed to load eax init file 0x02ac57",
                             "Ui: root created",
-                            "DownloadStartDone (interim)",
+                            "DownloadCloseProgressWindow (interim)",
                             // The window closed: the destroy handler, then shutdown on the main thread.
                             "Ui: shut down",
-                            "DownloadStop (interim)",
                         },
                         &missing))
         << "missing or out of order: " << missing << "\n"
@@ -401,8 +398,8 @@ TEST(ClientTest, ADriverErrorShowsItsAlertAndEndsTheProgram) {
     out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
     std::string missing;
     EXPECT_TRUE(InOrder(out,
-                        {"Ui: root created", "DownloadStartDone (interim)", "Driver internal error encountered.",
-                         "Ui: shut down", "DownloadStop (interim)"},
+                        {"Ui: root created", "DownloadCloseProgressWindow (interim)", "Driver internal error encountered.",
+                         "Ui: shut down"},
                         &missing))
         << "missing or out of order: " << missing << "\n"
         << out;
@@ -423,7 +420,7 @@ void PrintLine(int, const wchar_t* text) {
     std::string line = "log: ";
     for (const wchar_t* c = text; *c; ++c)
         line += *c < 128 ? char(*c) : '?';
-    if (line == "log: DownloadStartDone (interim)")
+    if (line == "log: DownloadCloseProgressWindow (interim)")
         s_started = true;
     if (line == "log: Ui: shut down")
         s_ended = true;
