@@ -111,8 +111,3 @@ void DownloadShutdown() {
     s_fcStarted = false;
     ArchiveReleaseRef();
 }
-
-bool AlertShowNative(uint32_t embed, uint32_t style) {
-    LogMsg(0, "AlertShowNative (interim) %u %u: %s", embed, style, ConstTextEmbGet(embed));
-    return true;
-}

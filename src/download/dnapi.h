@@ -55,16 +55,6 @@ void DownloadCloseProgressWindow();
 // With no property context current: stops the file client and releases the archive.
 void DownloadShutdown();
 
-// Styles of the native alert: one OK button (1), continue or stop (2), a fatal error (6).
-const uint32_t ALERT_STYLE_OK = 1;
-const uint32_t ALERT_STYLE_CONTINUE = 2;
-const uint32_t ALERT_STYLE_FATAL = 6;
-
-// Shows the embedded text `embed` (ConstTextEmbGet) in a native window of `style` and waits until
-// it closes; true when the player answered to go on. Interim: there is no window; the text is
-// logged and the answer is to go on.
-bool AlertShowNative(uint32_t embed, uint32_t style);
-
 // Content-download modes: 1 pre-game, 2 character creation, 3 loading a map, 4 in the world.
 const uint32_t DOWNLOAD_MODE_PREGAME = 1;
 const uint32_t DOWNLOAD_MODE_CHAR_CREATE = 2;

@@ -393,7 +393,20 @@ TEST(ClientTest, ADriverErrorShowsItsAlertAndEndsTheProgram) {
                                     L"--gtest_filter=ClientProgram.DISABLED_EndsOnADriverError "
                                     L"--gtest_also_run_disabled_tests",
                                     &peer);
-    ASSERT_EQ(TestChildWait(&child, PROGRAM_TIMEOUT_MS), 0u) << TestReadFile(folder + L"stdout.txt");
+    // The player answers the alert, the program's window of the alert's size, with Enter.
+    std::thread player([] {
+        LinuxResult answer = LinuxRun(
+            {"xdotool"},
+            "for i in $(seq 600); do for w in $(xdotool search --onlyvisible --name Kestravel); do "
+            "eval $(xdotool getwindowgeometry --shell $w); if [ $WIDTH -lt 700 ] && [ $HEIGHT -lt 300 ]; then "
+            "xdotool windowfocus --sync $w mousemove --window $w 10 40 click 1 sleep 0.5 key Return; exit 0; fi; "
+            "done; sleep 0.1; done; exit 1",
+            std::string(), PROGRAM_TIMEOUT_MS);
+        EXPECT_EQ(0, answer.exitCode) << answer.err;
+    });
+    uint32_t ended = TestChildWait(&child, PROGRAM_TIMEOUT_MS);
+    player.join();
+    ASSERT_EQ(ended, 0u) << TestReadFile(folder + L"stdout.txt");
     std::string out = TestReadFile(folder + L"stdout.txt");
     out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
     std::string missing;
@@ -403,7 +416,6 @@ TEST(ClientTest, ADriverErrorShowsItsAlertAndEndsTheProgram) {
                         &missing))
         << "missing or out of order: " << missing << "\n"
         << out;
-    EXPECT_NE(out.find("log: AlertShowNative (interim) 58 6: "), std::string::npos);
     EXPECT_NE(out.find("exit 0\n"), std::string::npos);
 }
 
