@@ -11,6 +11,7 @@
 #include "const/consttext.h"
 #include "download/dnarchive.h"
 #include "download/dnbloat.h"
+#include "download/dndisc.h"
 #include "download/dnerror.h"
 #include "net/filecli/fc.h"
 
@@ -23,9 +24,10 @@ const uint32_t DOWNLOAD_CHECK_SLEEP_MS = 10;
 bool s_fcStarted;
 
 // The start-up check without its window: waits until a file server has named the program file,
-// then fetches the start-up content (with `image` the whole manifest). A failed connection ends
-// it with false; `image` asks for no game after it.
-bool CheckAtStart(bool image) {
+// installs from disc when installing or repairing, then fetches the start-up content (with
+// `image` the whole manifest). A failed connection or install ends it with false; `image` asks
+// for no game after it.
+bool CheckAtStart(bool discInstall, bool image) {
     uint32_t programFileId = 0;
     uint32_t state;
     while ((state = FcGetProgramFile(&programFileId)) < FC_STATE_DONE) {
@@ -37,6 +39,8 @@ bool CheckAtStart(bool image) {
         return false;
     }
     LogMsg(1, "Download: the file server names program file %#x", unsigned(programFileId));
+    if (discInstall && !InstallFromDisc())
+        return false;
     uint32_t count = 0;
     const uint32_t* startIds = ConstManifestGet(0, &count);
     uint32_t task = FcRequestFiles(startIds, count, FC_PRIORITY_URGENT | (image ? FC_REQUEST_ALL : 0));
@@ -96,7 +100,7 @@ bool DownloadCheckAtStart(bool installRun, bool image, bool updateOrRepair, uint
     s_fcStarted = true;
     IDownloadSetFileClientRunning(true);
     DownloadSetMode(0);
-    return CheckAtStart(image);
+    return CheckAtStart(installRun || updateOrRepair, image);
 }
 
 void DownloadCloseProgressWindow() {
