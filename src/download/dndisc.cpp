@@ -35,15 +35,6 @@ const uint32_t DISC_LIGHT = 0xFFE0E0E0;
 const uint32_t DISC_DARK = 0xFF464646;
 const wchar_t DISC_SECTION[] = L"CDROM";
 
-// What a disc's description says; zeros where it says nothing usable.
-struct DiscDescription {
-    uint64_t partBytes;
-    uint64_t seriesBytes;
-    uint32_t disc;
-    uint32_t discCount;
-    int32_t chapter;
-};
-
 uint64_t ReadBytes(HProfile profile, uint32_t index) {
     const wchar_t* text = ProfileGetString(profile, DISC_SECTION, L"Bytes", L"1", index);
     wchar_t* end = nullptr;
@@ -51,8 +42,9 @@ uint64_t ReadBytes(HProfile profile, uint32_t index) {
     return end != text ? uint64_t(value) : 0;
 }
 
-// False when the description file cannot be read.
-bool ReadDescription(const wchar_t* discFolder, DiscDescription* description) {
+}  // namespace
+
+bool IDiscReadDescription(const wchar_t* discFolder, DiscDescription* description) {
     wchar_t path[DISC_PATH_CHARS];
     PathAddFilename(path, discFolder, L"..\\CDROM.ini", DISC_PATH_CHARS);
     HProfile profile = ProfileCreate();
@@ -67,6 +59,8 @@ bool ReadDescription(const wchar_t* discFolder, DiscDescription* description) {
     HandleClose(profile);
     return read;
 }
+
+namespace {
 
 void PartPath(const wchar_t* discFolder, uint32_t disc, wchar_t* path) {
     wchar_t name[DISC_PATH_CHARS];
@@ -167,7 +161,7 @@ bool AcceptDisc(DiscInstallWindow* window, const wchar_t* folder, uint32_t disc,
                 Series* series, uint64_t* partBytes) {
     for (;;) {
         DiscDescription description = {};
-        if (ReadDescription(folder, &description)) {
+        if (IDiscReadDescription(folder, &description)) {
             bool usable = description.seriesBytes && description.discCount;
             if (usable && !series->bytes)
                 *series = {description.seriesBytes, description.discCount, description.chapter};

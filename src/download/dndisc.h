@@ -14,3 +14,15 @@ bool InstallFromDisc();
 // starts at `sectionStart` and holds `sectionBytes` of `seriesBytes`: never above 100.
 uint32_t IDiscCopyPercent(uint64_t copied, uint64_t toCopy, uint64_t sectionStart, uint64_t sectionBytes,
                           uint64_t seriesBytes);
+
+// What a disc's description says; zeros where it says nothing usable.
+struct DiscDescription {
+    uint64_t partBytes;
+    uint64_t seriesBytes;
+    uint32_t disc;
+    uint32_t discCount;
+    int32_t chapter;
+};
+
+// Reads the description beside the disc folder `discFolder`; false when it cannot be read.
+bool IDiscReadDescription(const wchar_t* discFolder, DiscDescription* description);

@@ -14,6 +14,7 @@
 #include "testkit/archive.h"
 #include "testkit/child.h"
 #include "testkit/files.h"
+#include "testkit/fuzz.h"
 #include "testkit/linux.h"
 #include "testkit/registry.h"
 
@@ -102,6 +103,24 @@ TEST_F(DiscInstallTest, WrongDiscAsksAgainAndTheFirstDescriptionHolds) {
     player.join();
     EXPECT_EQ(std::string(DISC_FILE_CONTENT, sizeof(DISC_FILE_CONTENT)),
               TestReadArchiveFile(ArchiveGetInterface(), DISC_FILE_ID));
+}
+
+// Mutated descriptions are read as a disc is, and what was read drives the progress shown.
+TEST(DiscDescriptionFuzz, ReaderTakesAnyText) {
+    std::wstring base = TestScratchFolder();
+    std::wstring folder = base + L"Data";
+    ASSERT_TRUE(TestMakeFolder(folder));
+    std::wstring ini = base + L"CDROM.ini";
+    const std::vector<std::string> samples = {
+        "[CDROM]\r\nBytes=650000000,1950000000\r\nDisc=2,3\r\nChapter=1\r\n",
+        "[CDROM]\nBytes=\"1\",18446744073709551615\nDisc=0,0\nChapter=-7\n"};
+    TestFuzz(samples, 0x1162, 200, [&](const uint8_t* data, size_t bytes) {
+        WriteText(ini, std::string(reinterpret_cast<const char*>(data), bytes));
+        DiscDescription description = {};
+        if (IDiscReadDescription(folder.c_str(), &description))
+            IDiscCopyPercent(description.partBytes / 2, description.partBytes, description.seriesBytes / 3,
+                             description.partBytes, description.seriesBytes);
+    });
 }
 
 }  // namespace
