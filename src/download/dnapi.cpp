@@ -4,31 +4,30 @@
 #include "base/os/win32/osinstance.h"
 #include "base/os/win32/ospatch.h"
 #include "base/rtl/assertion.h"
-#include "base/rtl/file.h"
 #include "base/rtl/log.h"
-#include "base/rtl/path.h"
 #include "base/rtl/product.h"
 #include "base/rtl/prop.h"
 #include "const/constmisc.h"
 #include "const/consttext.h"
+#include "download/dnarchive.h"
+#include "download/dnbloat.h"
+#include "download/dndisc.h"
+#include "download/dnerror.h"
 #include "net/filecli/fc.h"
 
 namespace {
 
-const uint32_t DOWNLOAD_PATH_CHARS = 260;
 const uint32_t DOWNLOAD_EMBED_INSTANCE_TIMED_OUT = 11;
 
 const uint32_t DOWNLOAD_CHECK_SLEEP_MS = 10;
-// The file client's mode word at start: files below normal priority wait unexpanded.
-const uint32_t DOWNLOAD_START_MODE = 1;
 
-HArchive s_archive;
 bool s_fcStarted;
 
 // The start-up check without its window: waits until a file server has named the program file,
-// then fetches the start-up content (with `image` the whole manifest). A failed connection ends
-// it with false; `image` asks for no game after it.
-bool CheckAtStart(bool image) {
+// installs from disc when installing or repairing, then fetches the start-up content (with
+// `image` the whole manifest). A failed connection or install ends it with false; `image` asks
+// for no game after it.
+bool CheckAtStart(bool discInstall, bool image) {
     uint32_t programFileId = 0;
     uint32_t state;
     while ((state = FcGetProgramFile(&programFileId)) < FC_STATE_DONE) {
@@ -40,6 +39,8 @@ bool CheckAtStart(bool image) {
         return false;
     }
     LogMsg(1, "Download: the file server names program file %#x", unsigned(programFileId));
+    if (discInstall && !InstallFromDisc())
+        return false;
     uint32_t count = 0;
     const uint32_t* startIds = ConstManifestGet(0, &count);
     uint32_t task = FcRequestFiles(startIds, count, FC_PRIORITY_URGENT | (image ? FC_REQUEST_ALL : 0));
@@ -63,31 +64,22 @@ bool CheckAtStart(bool image) {
 
 }  // namespace
 
-bool DownloadOpenArchive() {
-    LogMsg(0, "DownloadOpenArchive (interim)");
+bool DownloadStartup() {
     ASSERT_MSG(PropIsDefault(), "PropIsDefault()");
-    if (!OsPatchFinish())
+    // The patch copy has started the real program, or another copy runs: this one ends, holding a
+    // reference that shutdown drops.
+    if (!OsPatchFinish()) {
+        ArchiveOpenRef(false);
         return false;
+    }
     uint32_t timedOut = 0;
     if (OsSingleInstance(ProductGetName(), &timedOut)) {
         if (timedOut)
-            LogMsg(2, "%s", ConstTextEmbGet(DOWNLOAD_EMBED_INSTANCE_TIMED_OUT));
+            DownloadErrorShow(ConstTextEmbGet(DOWNLOAD_EMBED_INSTANCE_TIMED_OUT));
+        ArchiveOpenRef(false);
         return false;
     }
-    wchar_t folder[DOWNLOAD_PATH_CHARS];
-    wchar_t name[DOWNLOAD_PATH_CHARS];
-    wchar_t path[DOWNLOAD_PATH_CHARS];
-    PathGetProgramDir(folder, DOWNLOAD_PATH_CHARS);
-    PathAddFilename(name, folder, ProductGetAbbrev(), DOWNLOAD_PATH_CHARS);
-    PathSetExtension(path, name, L".dat", DOWNLOAD_PATH_CHARS);
-    uint32_t error = 0;
-    s_archive = ArchiveOpen(path, FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
-    if (!s_archive) {
-        LogMsg(2, "Download: the archive cannot be opened (error %u)", error);
-        return false;
-    }
-    ArchiveSetDefault(s_archive);
-    return true;
+    return ArchiveOpenRef(true);
 }
 
 uint32_t DownloadInstallDialog(const wchar_t*, bool uninstall, bool start) {
@@ -95,38 +87,31 @@ uint32_t DownloadInstallDialog(const wchar_t*, bool uninstall, bool start) {
     return DOWNLOAD_INSTALL_CONTINUE;
 }
 
-bool DownloadStart(bool notInstalled, bool image, bool updateOrRepair, uint32_t, bool fqdn) {
-    LogMsg(0, "DownloadStart (interim) %u %u %u %u", unsigned(notInstalled), unsigned(image), unsigned(updateOrRepair),
-           unsigned(fqdn));
+bool DownloadCheckAtStart(bool installRun, bool image, bool updateOrRepair, uint32_t patchFlag, bool fqdn) {
+    LogMsg(0, "DownloadCheckAtStart (interim) %u %u %u %u %u", unsigned(installRun), unsigned(image),
+           unsigned(updateOrRepair), unsigned(patchFlag), unsigned(fqdn));
     ASSERT_MSG(!PropIsDefault(), "!PropIsDefault()");
     ASSERT_MSG(PropIsInteractive(), "PropIsInteractive()");
     if (!DownloadIsEnabled())
         return true;
-    ASSERT(s_archive && !s_fcStarted);
-    FcInitialize(s_archive, fqdn ? FC_HOST_FQDN : 0);
+    ASSERT(!s_fcStarted);
+    DownloadInstallExpander();
+    FcInitialize(ArchiveGetInterface(), fqdn ? FC_HOST_FQDN : 0);
     s_fcStarted = true;
     IDownloadSetFileClientRunning(true);
-    FcSetMode(DOWNLOAD_START_MODE);
-    return CheckAtStart(image);
+    DownloadSetMode(0);
+    return CheckAtStart(installRun || updateOrRepair, image);
 }
 
-void DownloadStartDone() {
-    LogMsg(0, "DownloadStartDone (interim)");
+void DownloadCloseProgressWindow() {
+    LogMsg(0, "DownloadCloseProgressWindow (interim)");
 }
 
-void DownloadStop() {
-    LogMsg(0, "DownloadStop (interim)");
+void DownloadShutdown() {
     ASSERT_MSG(PropIsDefault(), "PropIsDefault()");
     IDownloadSetFileClientRunning(false);
     if (s_fcStarted)
         FcShutdown();
     s_fcStarted = false;
-    if (s_archive)
-        HandleClose(s_archive);
-    s_archive = nullptr;
-}
-
-bool AlertShowNative(uint32_t embed, uint32_t style) {
-    LogMsg(0, "AlertShowNative (interim) %u %u: %s", embed, style, ConstTextEmbGet(embed));
-    return true;
+    ArchiveReleaseRef();
 }

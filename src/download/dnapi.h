@@ -3,10 +3,9 @@
 // dialog. Start-up and shutdown drive it on the main thread and on the main event context's; the
 // front end runs on the interactive main thread.
 //
-// Interim: the archive, the start-up check and their windows are not built yet. Those functions
-// log their call at debug level and do the least start-up needs: the local archive beside the
-// program is opened and kept, the file client fetches the start-up content into it, and no window
-// shows the progress.
+// Interim: the start-up check, its windows and the install dialog are not built yet. Those
+// functions log their call at debug level and do the least start-up needs: the file client
+// fetches the start-up content into the archive, and no window shows the progress.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +29,9 @@ bool DownloadIsEnabled();
 bool DownloadIsBusy();
 
 // With no property context current: completes a pending self-update, checks that no other instance
-// runs, and opens the local archive as the default archive. False when the program must not go on.
-bool DownloadOpenArchive();
+// runs (telling the player when that cannot be known), and opens the content archive as the
+// default archive. False when the program must not go on; DownloadShutdown is due either way.
+bool DownloadStartup();
 
 // Answers of the native install dialog.
 const uint32_t DOWNLOAD_INSTALL_RUN_INSTALLED = 0;
@@ -47,23 +47,13 @@ uint32_t DownloadInstallDialog(const wchar_t* installedPath, bool uninstall, boo
 // server names with `fqdn`) and runs the start-up download check; false when that fails or, with
 // `image`, when it is done. Interim: the check waits without a window for the server's program
 // file and the start-up content; a new program file is not installed.
-bool DownloadStart(bool notInstalled, bool image, bool updateOrRepair, uint32_t reserved, bool fqdn);
+bool DownloadCheckAtStart(bool installRun, bool image, bool updateOrRepair, uint32_t patchFlag, bool fqdn);
 
-// Tells the download client that start-up is complete.
-void DownloadStartDone();
+// At the end of start-up: the start-up progress window goes. Interim: there is none yet.
+void DownloadCloseProgressWindow();
 
-// With no property context current: stops the file client and closes the archive.
-void DownloadStop();
-
-// Styles of the native alert: one OK button (1), continue or stop (2), a fatal error (6).
-const uint32_t ALERT_STYLE_OK = 1;
-const uint32_t ALERT_STYLE_CONTINUE = 2;
-const uint32_t ALERT_STYLE_FATAL = 6;
-
-// Shows the embedded text `embed` (ConstTextEmbGet) in a native window of `style` and waits until
-// it closes; true when the player answered to go on. Interim: there is no window; the text is
-// logged and the answer is to go on.
-bool AlertShowNative(uint32_t embed, uint32_t style);
+// With no property context current: stops the file client and releases the archive.
+void DownloadShutdown();
 
 // Content-download modes: 1 pre-game, 2 character creation, 3 loading a map, 4 in the world.
 const uint32_t DOWNLOAD_MODE_PREGAME = 1;

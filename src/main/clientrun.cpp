@@ -93,7 +93,7 @@ void ClientStartup() {
                 GcSetAuthServer(ParamGetString(PARAM_STRING_AUTHSRV));
             s_downloadStarted = true;
             DownloadEnable(true);
-            if (DownloadOpenArchive()) {
+            if (DownloadStartup()) {
                 PrefInitialize();
                 CreateMainContext();
                 return;
@@ -107,7 +107,7 @@ void ClientStartup() {
 void ClientShutdown() {
     if (s_downloadStarted) {
         s_downloadStarted = false;
-        DownloadStop();
+        DownloadShutdown();
     }
     LogQueueClose(s_logReader);
     s_logReader = nullptr;

@@ -205,9 +205,9 @@ void ClientOnStart(const EventHdr* hdr, const void* data) {
     if (territory < 0 || territory > CLIENT_TERRITORY_LAST)
         InstallSetTerritory(int32_t(PrefGetValue(PREF_VALUE_TERRITORY)));
 
-    bool started = DownloadStart(!IClientIsInstalled(), ParamGetFlag(PARAM_FLAG_IMAGE) != 0,
-                                 ParamGetFlag(PARAM_FLAG_UPDATE) || ParamGetFlag(PARAM_FLAG_REPAIR), 0,
-                                 ParamGetFlag(PARAM_FLAG_FQDN) != 0);
+    bool started = DownloadCheckAtStart(!IClientIsInstalled(), ParamGetFlag(PARAM_FLAG_IMAGE) != 0,
+                                        ParamGetFlag(PARAM_FLAG_UPDATE) || ParamGetFlag(PARAM_FLAG_REPAIR), 0,
+                                        ParamGetFlag(PARAM_FLAG_FQDN) != 0);
     if (started) {
         CompositeStartup();
         started = GcApiInitialize(FcGetServerPort());
@@ -230,5 +230,5 @@ void ClientOnStart(const EventHdr* hdr, const void* data) {
         ModelForceFullDetail(1);
         ModelSuppressImpostors(1);
     }
-    DownloadStartDone();
+    DownloadCloseProgressWindow();
 }

@@ -361,10 +361,8 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
     std::string missing;
     EXPECT_TRUE(InOrder(out,
                         {
-                            // Start-up on the main thread.
-                            "DownloadOpenArchive (interim)",
                             // The start handler, on the thread that pumps the main context.
-                            "DownloadStart (interim) 1 0 0 0",
+                            "DownloadCheckAtStart (interim) 1 0 0 0 0",
                             // The start-up content comes from the file server before the game goes on.
                             "Download: the file server names program file 0x1006",
                             // The manifest, a word and one record of three, and the file.
@@ -380,10 +378,9 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
                             "Sound: Failed to load category init file 0x02ac58",
                             "Sound: Failed to load eax init file 0x02ac57",
                             "Ui: root created",
-                            "DownloadStartDone (interim)",
+                            "DownloadCloseProgressWindow (interim)",
                             // The window closed: the destroy handler, then shutdown on the main thread.
                             "Ui: shut down",
-                            "DownloadStop (interim)",
                         },
                         &missing))
         << "missing or out of order: " << missing << "\n"
@@ -401,17 +398,29 @@ TEST(ClientTest, ADriverErrorShowsItsAlertAndEndsTheProgram) {
                                     L"--gtest_filter=ClientProgram.DISABLED_EndsOnADriverError "
                                     L"--gtest_also_run_disabled_tests",
                                     &peer);
-    ASSERT_EQ(TestChildWait(&child, PROGRAM_TIMEOUT_MS), 0u) << TestReadFile(folder + L"stdout.txt");
+    // The player answers the alert, the program's window of the alert's size, with Enter.
+    std::thread player([] {
+        LinuxResult answer = LinuxRun(
+            {"xdotool"},
+            "for i in $(seq 600); do for w in $(xdotool search --onlyvisible --name Kestravel); do "
+            "eval $(xdotool getwindowgeometry --shell $w); if [ $WIDTH -lt 700 ] && [ $HEIGHT -lt 300 ]; then "
+            "xdotool windowfocus --sync $w mousemove --window $w 10 40 click 1 sleep 0.5 key Return; exit 0; fi; "
+            "done; sleep 0.1; done; exit 1",
+            std::string(), PROGRAM_TIMEOUT_MS);
+        EXPECT_EQ(0, answer.exitCode) << answer.err;
+    });
+    uint32_t ended = TestChildWait(&child, PROGRAM_TIMEOUT_MS);
+    player.join();
+    ASSERT_EQ(ended, 0u) << TestReadFile(folder + L"stdout.txt");
     std::string out = TestReadFile(folder + L"stdout.txt");
     out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
     std::string missing;
     EXPECT_TRUE(InOrder(out,
-                        {"Ui: root created", "DownloadStartDone (interim)", "Driver internal error encountered.",
-                         "Ui: shut down", "DownloadStop (interim)"},
+                        {"Ui: root created", "DownloadCloseProgressWindow (interim)", "Driver internal error encountered.",
+                         "Ui: shut down"},
                         &missing))
         << "missing or out of order: " << missing << "\n"
         << out;
-    EXPECT_NE(out.find("log: AlertShowNative (interim) 58 6: "), std::string::npos);
     EXPECT_NE(out.find("exit 0\n"), std::string::npos);
 }
 
@@ -428,7 +437,7 @@ void PrintLine(int, const wchar_t* text) {
     std::string line = "log: ";
     for (const wchar_t* c = text; *c; ++c)
         line += *c < 128 ? char(*c) : '?';
-    if (line == "log: DownloadStartDone (interim)")
+    if (line == "log: DownloadCloseProgressWindow (interim)")
         s_started = true;
     if (line == "log: Ui: shut down")
         s_ended = true;

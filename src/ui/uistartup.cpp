@@ -5,9 +5,11 @@
 #include "agentview/avinterim.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
+#include "base/rtl/url.h"
 #include "const/constkey.h"
+#include "const/consttext.h"
 #include "lang/lang.h"
-#include "download/dnapi.h"
+#include "alert/alert.h"
 #include "engine/event/event.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/frame/frame.h"
@@ -64,6 +66,7 @@ const uint32_t UI_EMBED_CONTINUE = 56;
 const uint32_t UI_EMBED_UNSUPPORTED_CARD = 57;
 const uint32_t UI_EMBED_DRIVER_ERROR = 58;
 const uint32_t UI_EMBED_NO_3D = 59;
+const uint32_t UI_EMBED_CONTINUE_QUESTION = 56;
 
 // Every capability the back end lets us switch off: the shader paths.
 const uint32_t UI_NO_SHADER_CAPS = 0xC08000;
@@ -115,7 +118,7 @@ bool CheckVideoCard() {
     LogMsg(1, "Ui: unsupported video card %04x:%04x", vendor, device);
     HWND window = static_cast<HWND>(GrDeviceGetWindow(s_device));
     OsWindowMinimize(window);
-    if (!AlertShowNative(UI_EMBED_UNSUPPORTED_CARD, ALERT_STYLE_CONTINUE))
+    if (!AlertAsk(ConstTextEmbGet(UI_EMBED_UNSUPPORTED_CARD), ConstTextEmbGet(UI_EMBED_CONTINUE_QUESTION), URL_ID_NEWS))
         return false;
     OsWindowRestore(window);
     return GrDeviceApplySettings(s_device);
@@ -171,7 +174,7 @@ void InstallInput() {
 // The back end met a driver error it cannot recover from: the event layer's event 8 comes from
 // nothing else.
 void UiOnDeviceError(const EventHdr*, const void*) {
-    AlertShowNative(UI_EMBED_DRIVER_ERROR, ALERT_STYLE_FATAL);
+    AlertShow(ConstTextEmbGet(UI_EMBED_DRIVER_ERROR), URL_ID_SYSTEM_REQUIREMENTS);
     LogMsg(2, "Driver internal error encountered.");
     EventContextQuit();
 }
@@ -195,7 +198,7 @@ bool UiStartup(ClientStartInfo* startInfo) {
     s_startInfo = startInfo;
     if (!CreateDevice(startInfo->altCtrlShiftHeld != 0)) {
         LogMsg(2, "Ui: no graphics device takes a display mode");
-        AlertShowNative(UI_EMBED_NO_3D, ALERT_STYLE_OK);
+        AlertShow(ConstTextEmbGet(UI_EMBED_NO_3D), URL_ID_HOME);
         return Quit();
     }
     if (!CheckVideoCard())

@@ -1,0 +1,67 @@
+// The content archive's references: opened once, held by counted references, closed by the last
+// release; an archive that cannot be opened is tried 10 times before the error window shows.
+#include "download/dnarchive.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "testkit/child.h"
+#include "testkit/files.h"
+#include "testkit/linux.h"
+#include "testkit/logcapture.h"
+
+namespace {
+
+class ArchiveRefTest : public testing::Test {
+protected:
+    void TearDown() override { ArchiveTestSetPath(nullptr, 500); }
+};
+
+TEST_F(ArchiveRefTest, OpensOnceAndClosesWithTheLastReference) {
+    std::wstring path = TestScratchFile(L"Kv.dat");
+    ArchiveTestSetPath(path.c_str(), 1);
+    ASSERT_TRUE(ArchiveOpenRef(true));
+    HArchive archive = ArchiveGetInterface();
+    EXPECT_TRUE(archive);
+    EXPECT_TRUE(ArchiveOpenRef(true));
+    EXPECT_TRUE(ArchiveOpenRef(false));
+    EXPECT_EQ(archive, ArchiveGetInterface());
+    ArchiveReleaseRef();
+    ArchiveReleaseRef();
+    EXPECT_EQ(archive, ArchiveGetInterface());
+    ArchiveReleaseRef();
+    EXPECT_TRUE(TestPathExists(path));
+    // Closed: the file can be opened as an archive again.
+    ASSERT_TRUE(ArchiveOpenRef(true));
+    ArchiveReleaseRef();
+}
+
+TEST_F(ArchiveRefTest, AReferenceWithoutOpeningKeepsShutdownBalanced) {
+    EXPECT_TRUE(ArchiveOpenRef(false));
+    ArchiveReleaseRef();
+}
+
+TEST_F(ArchiveRefTest, AnArchiveThatCannotBeOpenedIsTriedTenTimesThenShown) {
+    // A folder where the archive should be: no attempt can open it.
+    std::wstring folder = TestScratchFolder() + L"Kv.dat";
+    ASSERT_TRUE(TestMakeFolder(folder));
+    ArchiveTestSetPath(folder.c_str(), 1);
+    CTestLogCapture log;
+    std::thread player([] {
+        LinuxResult result = LinuxRun({"xdotool"}, "xdotool search --sync --onlyvisible --name Kestravel "
+                                                   "windowfocus --sync %1 mousemove --window %1 10 40 click 1 "
+                                                   "sleep 0.5 key Return");
+        EXPECT_EQ(0, result.exitCode) << result.err;
+    });
+    EXPECT_FALSE(ArchiveOpenRef(true));
+    player.join();
+    ArchiveReleaseRef();
+    size_t attempts = 0;
+    for (const std::wstring& line : log.Lines())
+        attempts += line.find(L"Download: the archive cannot be opened") != std::wstring::npos;
+    EXPECT_EQ(10u, attempts);
+}
+
+}  // namespace
