@@ -7,8 +7,10 @@
 #include "agentview/avcharanim.h"
 #include "agentview/avchardata.h"
 #include "agentview/avcharview.h"
+#include "agentview/avflag.h"
 #include "agentview/avfootprint.h"
 #include "agentview/avghost.h"
+#include "agentview/avmannequin.h"
 #include "agentview/avmapinfo.h"
 #include "agentview/avmusic.h"
 #include "agentview/avprojectile.h"
@@ -194,7 +196,7 @@ void ManagerCollectRenderModels(float elapsed, TArray<HGrModel>* models) {
         GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
     }
     RenderList(manager, manager.otherViews, elapsed);
-    MannequinCollect(&manager.renderModels);
+    MannequinRender(&manager.renderModels);
     for (HGrModel model : manager.renderModels)
         models->Add(HandleDuplicate(model));
 }

@@ -15,9 +15,6 @@ void AvShadowUpdateProximity(AgentId) {}
 void StreakUpdateAll(float, TArray<HGrModel>*) {}
 void StreakCreate(uint32_t, HModel, float) {}
 void StreakShutdown() {}
-void MannequinCollect(TArray<HGrModel>*) {}
-void MannequinShutdown() {}
-void FlagShutdown() {}
 void AvItemViewsUpdateUnavailable() {}
 void AvGadgetReleaseListFree() {}
 void AvItemHeldBackFree() {}

@@ -24,9 +24,6 @@ void StreakUpdateAll(float elapsed, TArray<HGrModel>* models);
 // Interim: streaks are not drawn yet.
 void StreakCreate(uint32_t streakClass, HModel model, float seconds);
 void StreakShutdown();
-void MannequinCollect(TArray<HGrModel>* models);
-void MannequinShutdown();
-void FlagShutdown();
 void AvItemViewsUpdateUnavailable();
 void AvGadgetReleaseListFree();
 void AvItemHeldBackFree();
