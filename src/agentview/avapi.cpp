@@ -7,6 +7,7 @@
 
 #include "agentview/avcharinterim.h"
 #include "agentview/avcharview.h"
+#include "agentview/avgadget.h"
 #include "agentview/avmanager.h"
 #include "agentview/avmapinfo.h"
 #include "agentview/avselect.h"
@@ -193,6 +194,60 @@ void AvCharDestroy(AgentId agent) {
     if (CCharView* view = AvCharFind(agent))
         ManagerRemoveView(view);
     Post(UI_MSG_AGENT_CHAR_DESTROYED, {agent});
+}
+
+void AvGadgetCreate(AgentId agent, uint32_t defIndex) {
+    if (!ValidAgent(agent, "AvGadgetCreate"))
+        return;
+    if (!ManagerIsStarted() || ManagerFindAgent(agent)) {
+        LogMsg(2, "AvGadgetCreate: agent %u already has a view or views are not started; ignored", agent);
+        return;
+    }
+    const GadgetCliDef* def = GadgetCliGetDef(defIndex);
+    if (!def)
+        LogMsg(2, "AvGadgetCreate: gadget definition %u unknown; agent %u shows nothing", defIndex, agent);
+    ManagerAddView(MemNewObject<CGadgetView>(__FILE__, __LINE__, agent, defIndex, def));
+}
+
+void AvGadgetDestroy(AgentId agent) {
+    if (CGadgetView* view = AvGadgetViewOf(agent))
+        ManagerRemoveView(view);
+}
+
+uint32_t AvGadgetGetFlags(AgentId agent) {
+    CGadgetView* view = AvGadgetViewOf(agent);
+    return view ? view->m_defFlags : 0;
+}
+
+void AvGadgetPlayActivate(AgentId agent, uint32_t flags) {
+    if (CGadgetView* view = AvGadgetViewOf(agent))
+        view->PlayActivate(flags);
+}
+
+void AvGadgetPlayIdle(AgentId agent, uint32_t flags) {
+    if (CGadgetView* view = AvGadgetViewOf(agent))
+        view->PlayIdle(flags);
+}
+
+void AvGadgetLaunch(AgentId agent) {
+    if (CGadgetView* view = AvGadgetViewOf(agent))
+        view->Launch();
+}
+
+void AvGadgetFireAt(AgentId agent, const AgentPoint& position, float flightTime, uint32_t effect, uint32_t extra) {
+    CGadgetView* view = AvGadgetViewOf(agent);
+    if (view && ValidNumbers({position.position.x, position.position.y, flightTime}, "AvGadgetFireAt"))
+        view->FireAt(position, flightTime, effect, extra);
+}
+
+void AvGadgetWaitKey(AgentId agent, uint32_t key, uint32_t value) {
+    if (CGadgetView* view = AvGadgetViewOf(agent))
+        view->WaitKey(key, value);
+}
+
+void AvGadgetSetHidden(AgentId agent, uint32_t hidden) {
+    if (CGadgetView* view = AvGadgetViewOf(agent))
+        view->SetHidden(hidden != 0);
 }
 
 void AvCharResetData(AgentId agent) {

@@ -118,6 +118,20 @@ void AvAgentSetAlpha(AgentId agent, uint32_t alpha);
 void AvCharRefreshPartyMember(AgentId agent);
 void AvCharRefreshAllPartyMembers();
 
+// --- Gadget views (nothing without a gadget view; a server's odd values are logged and dropped) ---
+
+// A gadget view of `agent` shown by gadget definition `defIndex`; an agent that has a view keeps it.
+void AvGadgetCreate(AgentId agent, uint32_t defIndex);
+void AvGadgetDestroy(AgentId agent);
+// The flag word of the gadget's definition; 0 without a view.
+uint32_t AvGadgetGetFlags(AgentId agent);
+void AvGadgetPlayActivate(AgentId agent, uint32_t flags);
+void AvGadgetPlayIdle(AgentId agent, uint32_t flags);
+void AvGadgetLaunch(AgentId agent);
+void AvGadgetFireAt(AgentId agent, const AgentPoint& position, float flightTime, uint32_t effect, uint32_t extra);
+void AvGadgetWaitKey(AgentId agent, uint32_t key, uint32_t value);
+void AvGadgetSetHidden(AgentId agent, uint32_t hidden);
+
 // --- Module, frame and queries ---
 
 void AvEnumAgents(uint32_t mask, TArray<AgentId>* agents);

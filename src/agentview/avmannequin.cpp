@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "agentview/avmanager.h"
+#include "agentview/avview.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
@@ -112,7 +113,6 @@ void AvMannequinPlace(uint32_t slot, const float position[3], const float facing
 
 void MannequinRender(TArray<HGrModel>* models) {
     Vec3 eye = AvGetCameraPosition();
-    TArray<HGrModel> drawn;
     for (Mannequin* mannequin : Table()) {
         if (!mannequin || !mannequin->model)
             continue;
@@ -120,10 +120,8 @@ void MannequinRender(TArray<HGrModel>* models) {
         float dy = mannequin->position[1] - eye.y;
         float dz = mannequin->position[2] - eye.z;
         if (dx * dx + dy * dy + dz * dz < MANNEQUIN_DRAW_DISTANCE_SQ)
-            ModelAnimate(mannequin->model, 0, &drawn, 0);
+            AvAnimateOwned(mannequin->model, 0, models);
     }
-    for (HGrModel model : drawn)
-        models->Add(HandleDuplicate(model));
 }
 
 void MannequinShutdown() {

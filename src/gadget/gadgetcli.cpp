@@ -6,3 +6,11 @@
 void GadgetCliReceive(const void* record) {
     MsgLogInterim("GadgetCliReceive", GadgetMsgGetTables(), record);
 }
+
+const GadgetCliDef* GadgetCliGetDef(uint32_t) {
+    return nullptr;
+}
+
+const wchar_t* GadgetCliAgentGetName(uint32_t) {
+    return nullptr;
+}

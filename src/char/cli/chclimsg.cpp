@@ -7,7 +7,6 @@
 #include "agentview/avapi.h"
 #include "char/chardata.h"
 #include "char/cli/chcliapi.h"
-#include "char/cli/chcliagentinterim.h"
 #include "char/cli/chcliint.h"
 #include "engine/text/text.h"
 #include "char/cli/chclimsg.h"

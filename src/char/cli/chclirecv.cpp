@@ -11,7 +11,6 @@
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
-#include "char/cli/chcliagentinterim.h"
 #include "char/cli/chcliint.h"
 #include "char/cli/chclimsg.h"
 #include "const/constskill.h"
