@@ -8,6 +8,7 @@
 #include "agentview/avcharinterim.h"
 #include "agentview/avcharview.h"
 #include "agentview/avgadget.h"
+#include "agentview/avitem.h"
 #include "agentview/avmanager.h"
 #include "agentview/avmapinfo.h"
 #include "agentview/avselect.h"
@@ -248,6 +249,54 @@ void AvGadgetWaitKey(AgentId agent, uint32_t key, uint32_t value) {
 void AvGadgetSetHidden(AgentId agent, uint32_t hidden) {
     if (CGadgetView* view = AvGadgetViewOf(agent))
         view->SetHidden(hidden != 0);
+}
+
+void AvItemCreate(AgentId agent, uint32_t itemId) {
+    if (!ValidAgent(agent, "AvItemCreate"))
+        return;
+    if (!ManagerIsStarted()) {
+        LogMsg(2, "AvItemCreate: agent views are not started; agent %u gets no view", agent);
+        return;
+    }
+    if (CAgentView* existing = ManagerFindAgent(agent)) {
+        LogMsg(2, "Agentview type %d replaced by item", int(existing->m_kind));
+        ManagerRemoveView(existing);
+    }
+    ManagerAddView(MemNewObject<CItemView>(__FILE__, __LINE__, agent, itemId));
+}
+
+void AvItemAttachTo(AgentId item, AgentId holder) {
+    if (ValidAgent(item, "AvItemAttachTo"))
+        AvItemHoldBack(item, holder);
+}
+
+void AvItemSetOwner(AgentId agent, AgentId owner) {
+    if (CItemView* view = AvItemViewOf(agent))
+        view->SetOwner(owner);
+}
+
+uint32_t AvItemGetItemId(AgentId agent) {
+    CItemView* view = AvItemViewOf(agent);
+    return view ? view->m_itemId : 0;
+}
+
+void AvItemRefresh(AgentId agent) {
+    if (CItemView* view = AvItemViewOf(agent))
+        view->Refresh();
+}
+
+void AvItemRemove(AgentId agent) {
+    CItemView* view = AvItemViewOf(agent);
+    if (view && !(view->m_flags & ITEM_FLAG_PICKING_UP))
+        ManagerRemoveView(view);
+}
+
+void AvItemPickUp(AgentId item, AgentId picker) {
+    CItemView* view = AvItemViewOf(item);
+    if (view && AvCharViewOf(picker))
+        view->StartPickUp(picker);
+    else
+        AvItemRemove(item);
 }
 
 void AvCharResetData(AgentId agent) {

@@ -132,6 +132,21 @@ void AvGadgetFireAt(AgentId agent, const AgentPoint& position, float flightTime,
 void AvGadgetWaitKey(AgentId agent, uint32_t key, uint32_t value);
 void AvGadgetSetHidden(AgentId agent, uint32_t hidden);
 
+// --- Item views (nothing without an item view) ---
+
+// An item view of `agent` showing item `itemId`; a view the agent had is replaced.
+void AvItemCreate(AgentId agent, uint32_t itemId);
+// The item stays hidden inside `holder` until the holder lets it out.
+void AvItemAttachTo(AgentId item, AgentId holder);
+void AvItemSetOwner(AgentId agent, AgentId owner);
+uint32_t AvItemGetItemId(AgentId agent);  // 0 without a view
+void AvItemRefresh(AgentId agent);
+// Removes the view unless it is being picked up.
+void AvItemRemove(AgentId agent);
+// A character picks the item up when its pick-up reaches its moment; without a character view
+// the item goes at once unless it is being picked up.
+void AvItemPickUp(AgentId item, AgentId picker);
+
 // --- Module, frame and queries ---
 
 void AvEnumAgents(uint32_t mask, TArray<AgentId>* agents);

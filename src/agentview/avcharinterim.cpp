@@ -8,7 +8,6 @@ void CharAnimPlayAction(CCharView* view, IAgentView::ActionChar* action) {
 }
 
 void AvCharWeaponStreak(CCharView*, uint32_t, float) {}
-void AvItemFinishPickUps(AgentId) {}
 
 uint32_t AvCharItemAttribute(uint32_t, uint32_t) {
     return 0;

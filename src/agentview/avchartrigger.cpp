@@ -6,6 +6,7 @@
 
 #include "agentview/avcharinterim.h"
 #include "agentview/avcharview.h"
+#include "agentview/avitem.h"
 #include "agentview/avseq.h"
 #include "agentview/avsound.h"
 #include "base/rtl/random.h"

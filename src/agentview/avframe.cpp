@@ -10,6 +10,7 @@
 #include "agentview/avflag.h"
 #include "agentview/avfootprint.h"
 #include "agentview/avghost.h"
+#include "agentview/avitem.h"
 #include "agentview/avmannequin.h"
 #include "agentview/avmapinfo.h"
 #include "agentview/avmusic.h"
@@ -73,11 +74,10 @@ void AvShutdown() {
     TriggerShutdown();
     SelectShutdown();
     FlagShutdown();
-    AvItemHeldBackFree();
+    AvItemListsFree();
     AvCharShutdown();
     MannequinShutdown();
     CharAnimShutdown();
-    AvGadgetReleaseListFree();
     AvShadowShutdown();
     FootprintShutdown();
     AvMapShutdown();

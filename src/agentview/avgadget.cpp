@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "agentview/avcharview.h"
+#include "agentview/avitem.h"
 #include "agentview/avmanager.h"
 #include "agentview/avprojectile.h"
 #include "agentview/avseq.h"
@@ -79,7 +80,8 @@ void FreeAction(ActionChar* action) {
 CGadgetView::CGadgetView(AgentId agent, uint32_t defIndex, const GadgetCliDef* def)
     : CAgentView(agent, AV_KIND_GADGET), m_actions(PriqLinkOffset(&ActionChar::queueLink)),
       m_triggers(PriqLinkOffset(&CTrigger::ownerLink)), m_defIndex(defIndex), m_defFlags(def ? def->flags : 0) {
-    if (!def)
+    // A definition without a model file shows nothing.
+    if (!def || !def->modelFileId)
         return;
     wchar_t name[FILE_ID_NAME_CHARS + 1] = {};
     FileMakeIdName(def->modelFileId, name);
@@ -141,6 +143,10 @@ uint32_t CGadgetView::MatchKind(uint32_t mask, float* bias) {
 void CGadgetView::OnTrigger(CTrigger* trigger) {
     TriggerDetach(trigger);
     switch (trigger->type) {
+    case GADGET_TRIGGER_ACTIVATION:
+        if (trigger->value == KEY_ACTIVATION)
+            AvItemReleaseHeldBy(m_agentId);
+        break;
     case GADGET_TRIGGER_LANDED:
         while (ActionChar* action = trigger->actions.Head()) {
             AvCharEndWaitKey(action->arg[0]);

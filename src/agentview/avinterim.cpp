@@ -15,7 +15,4 @@ void AvShadowUpdateProximity(AgentId) {}
 void StreakUpdateAll(float, TArray<HGrModel>*) {}
 void StreakCreate(uint32_t, HModel, float) {}
 void StreakShutdown() {}
-void AvItemViewsUpdateUnavailable() {}
-void AvGadgetReleaseListFree() {}
-void AvItemHeldBackFree() {}
 

@@ -24,9 +24,6 @@ void StreakUpdateAll(float elapsed, TArray<HGrModel>* models);
 // Interim: streaks are not drawn yet.
 void StreakCreate(uint32_t streakClass, HModel model, float seconds);
 void StreakShutdown();
-void AvItemViewsUpdateUnavailable();
-void AvGadgetReleaseListFree();
-void AvItemHeldBackFree();
 
 // Interim: the shadow module is not built; its setting (agent-view preference 0, 0 to 4) is
 // logged.
