@@ -749,6 +749,17 @@ void AvPlayEffectAtPoint(const AgentPoint& point, uint32_t value, uint32_t effec
         preview->PlayEffect(queued);
 }
 
+void AvCharPlayVoice(AgentId agent, uint32_t fileId, uint32_t flags) {
+    CCharView* view = AvCharFind(agent);
+    if (!view)
+        return;
+    if (!fileId) {
+        LogMsg(2, "AvCharPlayVoice: no sound file; dropped");
+        return;
+    }
+    view->PlayVoice(fileId, flags);
+}
+
 void AvCharSetAttackTiming(AgentId agent, float interval, float modifier) {
     CCharView* view = AvCharFind(agent);
     if (!view || !ValidNumbers({interval, modifier}, "AvCharSetAttackTiming"))

@@ -113,6 +113,9 @@ void AvCharDefer(void (*fn)());
 // --- Character views: presentation ---
 
 void AvCharSetAttackTiming(AgentId agent, float interval, float modifier);
+// Speaks sound file `fileId` (non-zero) with the sound flags `flags`, unless the character's last
+// voice still plays.
+void AvCharPlayVoice(AgentId agent, uint32_t fileId, uint32_t flags);
 void AvCharSetTint(AgentId agent, uint32_t enabled);
 void AvAgentSetAlpha(AgentId agent, uint32_t alpha);
 void AvCharRefreshPartyMember(AgentId agent);

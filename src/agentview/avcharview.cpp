@@ -103,6 +103,7 @@ CCharView::~CCharView() {
         FinishAction(action);
     while (ActionChar* action = m_actionSidelineQueue.Head())
         FinishAction(action);
+    HandleCloseSafe(m_voice);
     AvCharDiscardGhosts(this);
     if (m_viewFlags & CHAR_VIEW_SHOWN_DEAD)
         AvItemReleaseHeldBy(m_agentId);

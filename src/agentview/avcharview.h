@@ -13,6 +13,7 @@
 #include "agentview/avtrigger.h"
 #include "agentview/avview.h"
 #include "composite/composite.h"
+#include "engine/sound/sound.h"
 
 // m_viewFlags.
 const uint32_t CHAR_VIEW_ALERT = 0x1;
@@ -159,6 +160,10 @@ public:
     void LeaveAlert(bool fromTrigger);
     // A replayed status effect toggled CHAR_STATUS_DEAD.
     void OnStatusChanged(uint32_t status);
+
+    // --- Voice (avcharvoice.cpp) ---
+    // Plays sound file `fileId` at the character with `flags`, unless its last voice still plays.
+    void PlayVoice(uint32_t fileId, uint32_t flags);
 
     // --- Animation playback (avcharplay.cpp) ---
     // Enters `animation` (below CHAR_ANIMATIONS) with its state masks and starts sequence `index`
@@ -366,6 +371,7 @@ public:
     uint32_t m_animState;
     uint32_t m_viewFlags;
     uint32_t m_playerId;
+    HSound m_voice = nullptr;
     uint32_t m_seqId;
     int32_t m_seqIndex;
     float m_seqLength;

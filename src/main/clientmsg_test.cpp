@@ -295,6 +295,7 @@ TEST(GameMsgRangeTest, ValuesThatIndexATableAreCheckedAndTheMessageIgnoredWithAW
         {"(134, False, 'u8 u32 u32 u32 u32 u32 u32 u32 u16 u16 u16 u16 u16 u8 u8 u8 u8 u8', "
          "[1, 2, 6, 3, 4, 5, 6, 7, 1, 2, 3, 4, 5, 1, 2, 3, 4, 5])",
          "Game message 134: mannequin item count 6 out of range; ignored"},
+        {"(168, False, 'w32.1 u32', [4, 0])", "Game message 168: sound file 0 out of range; ignored"},
         {"(270, False, 'u16 u8', [3, 0])", "Game message 270: team colour 0 out of range; ignored"},
         {"(270, False, 'u16 u8', [3, 200])", "GadgetCliReceive (interim) 270: 3 200"},
         {"(331, False, 'u16 u8 u8', [1, 0, 4])", "Game message 331: inventory 1 unknown; ignored"},
