@@ -12,6 +12,7 @@
 #include "agentview/avmanager.h"
 #include "agentview/avmapinfo.h"
 #include "agentview/avselect.h"
+#include "agentview/avshadow.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "char/cli/chcliapi.h"
@@ -297,6 +298,20 @@ void AvItemPickUp(AgentId item, AgentId picker) {
         view->StartPickUp(picker);
     else
         AvItemRemove(item);
+}
+
+uint32_t AvPrefGet(uint32_t pref) {
+    if (pref == AV_PREF_SHADOWS)
+        return AvShadowGetMode();
+    LogMsg(2, "AvPrefGet: preference %u unknown", pref);
+    return 0;
+}
+
+void AvPrefSet(uint32_t pref, uint32_t value) {
+    if (pref == AV_PREF_SHADOWS)
+        AvShadowSetMode(value);
+    else
+        LogMsg(2, "AvPrefSet: preference %u unknown; ignored", pref);
 }
 
 void AvCharResetData(AgentId agent) {

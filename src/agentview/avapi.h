@@ -150,6 +150,14 @@ void AvItemRemove(AgentId agent);
 // the item goes at once unless it is being picked up.
 void AvItemPickUp(AgentId item, AgentId picker);
 
+// --- Preferences ---
+
+const uint32_t AV_PREF_SHADOWS = 0;
+// The views' preference `pref` (only AV_PREF_SHADOWS: the shadow mode); others are logged and
+// read 0, respectively ignored.
+uint32_t AvPrefGet(uint32_t pref);
+void AvPrefSet(uint32_t pref, uint32_t value);
+
 // --- Module, frame and queries ---
 
 void AvEnumAgents(uint32_t mask, TArray<AgentId>* agents);

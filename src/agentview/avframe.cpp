@@ -16,6 +16,7 @@
 #include "agentview/avmusic.h"
 #include "agentview/avprojectile.h"
 #include "agentview/avselect.h"
+#include "agentview/avshadow.h"
 #include "agentview/avseq.h"
 #include "agentview/avsound.h"
 #include "agentview/avtrigger.h"

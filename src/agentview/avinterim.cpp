@@ -5,11 +5,6 @@
 #include "base/rtl/log.h"
 
 void AvCharSpinMarker(float) {}
-void AvShadowStartup() {}
-void AvPrefSet(uint32_t pref, uint32_t value) {
-    LogMsg(0, "AvPrefSet (interim) %u = %u", pref, value);
-}
-void AvShadowShutdown() {}
 void AvShadowFinishTransitions() {}
 void AvShadowUpdateProximity(AgentId) {}
 void StreakUpdateAll(float, TArray<HGrModel>*) {}
