@@ -19,6 +19,7 @@
 #include "agentview/avshadow.h"
 #include "agentview/avseq.h"
 #include "agentview/avsound.h"
+#include "agentview/avstreak.h"
 #include "agentview/avtrigger.h"
 #include "base/rtl/log.h"
 #include "composite/composite.h"

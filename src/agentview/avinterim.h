@@ -19,7 +19,3 @@ void AvCharSpinMarker(float elapsed);
 // Interim: shadows are blobs only; rendered shadows, which these steps drive, are not built.
 void AvShadowFinishTransitions();
 void AvShadowUpdateProximity(AgentId controlled);
-void StreakUpdateAll(float elapsed, TArray<HGrModel>* models);
-// Interim: streaks are not drawn yet.
-void StreakCreate(uint32_t streakClass, HModel model, float seconds);
-void StreakShutdown();
