@@ -283,6 +283,10 @@ public:
     // is the damage type of a key action).
     void HitReaction(CCharView* victim, uint32_t flags, uint32_t argument);
 
+    // A streak of `streakClass` on the weapon (the main-hand item's model, else the body) for
+    // `seconds`, when the view is drawn; classes past the table are logged and left out.
+    void WeaponStreak(uint32_t streakClass, float seconds);
+
     // Launches the projectile of a held ranged action (code 11) at its hit point.
     void LaunchProjectile(IAgentView::ActionChar* action);
 

@@ -8,8 +8,11 @@
 #include <cmath>
 #include <string>
 
+#include "agentview/avapi.h"
+#include "agentview/avcharview.h"
 #include "agentview/avview_test.h"
 #include "engine/model/mdltest_test.h"
+#include "testkit/logcapture.h"
 
 namespace {
 
@@ -107,4 +110,26 @@ TEST_F(AvStreakTest, StreaksThatCouldNotShowOrEndAreRefusedAndLongOnesCappedBelo
     EXPECT_EQ(128u, StreakTestSegments(slow));
     HandleClose(endless);
     HandleClose(slow);
+}
+
+TEST_F(AvStreakTest, AWeaponStreakTrailsADrawnCharactersBodyWhenItsHandIsEmpty) {
+    CreateArgs args;
+    args.agent = 71;
+    args.x = 100;
+    args.y = 100;
+    Create(args);
+    AvCharCreate(71, 0);
+    CCharView* view = AvCharFind(71);
+    ASSERT_NE(nullptr, view);
+    view->SetModel(m_model);
+    view->WeaponStreak(3, 0.5f);
+    EXPECT_EQ(0u, StreakTestCount());
+    view->m_flags |= VIEW_FLAG_DRAWN;
+    CTestLogCapture log;
+    view->WeaponStreak(STREAK_CLASSES, 0.5f);
+    view->WeaponStreak(3, 0);
+    EXPECT_EQ(0u, StreakTestCount());
+    EXPECT_EQ(1u, log.Lines().size());
+    view->WeaponStreak(3, 0.5f);
+    EXPECT_EQ(1u, StreakTestCount());
 }
