@@ -795,6 +795,21 @@ void AvCharSetTint(AgentId agent, uint32_t enabled) {
     view->m_viewFlags ^= CHAR_VIEW_TINT_OFF;
 }
 
+uint32_t AvCharSetGlow(AgentId agent, uint32_t glowId) {
+    CCharView* view = AvCharFind(agent);
+    return view && view->SetGlow(glowId) ? 1 : 0;
+}
+
+void AvCharSetQuestMarker(AgentId agent, uint32_t markerId) {
+    if (CCharView* view = AvCharFind(agent))
+        view->SetQuestMarker(markerId);
+}
+
+void AvCharClearQuestMarker(AgentId agent) {
+    if (CCharView* view = AvCharFind(agent))
+        view->ClearQuestMarker();
+}
+
 void AvAgentSetAlpha(AgentId agent, uint32_t alpha) {
     if (CAgentView* view = agent && agent <= AV_AGENT_LAST ? ManagerFindAgent(agent) : nullptr)
         view->SetAlpha(uint8_t(alpha));

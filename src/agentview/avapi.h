@@ -117,6 +117,10 @@ void AvCharSetAttackTiming(AgentId agent, float interval, float modifier);
 // voice still plays.
 void AvCharPlayVoice(AgentId agent, uint32_t fileId, uint32_t flags);
 void AvCharSetTint(AgentId agent, uint32_t enabled);
+// 1 when the glow was set, 0 without a view or for an unknown glow.
+uint32_t AvCharSetGlow(AgentId agent, uint32_t glowId);
+void AvCharSetQuestMarker(AgentId agent, uint32_t markerId);
+void AvCharClearQuestMarker(AgentId agent);
 void AvAgentSetAlpha(AgentId agent, uint32_t alpha);
 void AvCharRefreshPartyMember(AgentId agent);
 void AvCharRefreshAllPartyMembers();

@@ -12,7 +12,9 @@
 #include "agentview/avtrigger.h"
 #include "agentview/avview_test.h"
 #include "engine/model/mdlinst.h"
+#include "const/constmisc.h"
 #include "engine/model/mdltest_test.h"
+#include "testkit/logcapture.h"
 
 using IAgentView::LinkObject;
 
@@ -145,4 +147,28 @@ TEST(AvCharModelScale, ScalesOutsideTheRangeAreShownAtItsEdge) {
         EXPECT_EQ(c.shown, shown) << c.scale;
         EXPECT_TRUE(shown > 0.05f && shown < 20.0f) << c.scale;
     }
+}
+
+TEST_F(AvCharLinkTest, OneQuestMarkerShowsAtATimeAndAGlowNeedsAKnownColour) {
+    CCharView* view = AddBodyChar(24);
+    ASSERT_NE(nullptr, view);
+    AvCharSetQuestMarker(24, 2);
+    EXPECT_EQ(1u, Count(view, 3));
+    EXPECT_TRUE(view->m_viewFlags & CHAR_VIEW_QUEST_MARKER);
+    AvCharSetQuestMarker(24, 2);
+    AvCharSetQuestMarker(24, 5);
+    EXPECT_EQ(1u, Count(view, 3));
+    EXPECT_EQ(5, view->m_linkObjects.Head()->key);
+    CTestLogCapture log;
+    AvCharSetQuestMarker(24, CONST_NPC_BANGS);
+    EXPECT_EQ(1u, Count(view, 3));
+    AvCharClearQuestMarker(24);
+    EXPECT_EQ(0u, Count(view, 3));
+    EXPECT_FALSE(view->m_viewFlags & CHAR_VIEW_QUEST_MARKER);
+    EXPECT_EQ(0u, AvCharSetGlow(24, CONST_GLOWS));
+    EXPECT_FALSE(view->m_viewFlags & CHAR_VIEW_GLOW);
+    EXPECT_EQ(2u, log.Lines().size());
+    EXPECT_EQ(1u, AvCharSetGlow(24, 3));
+    EXPECT_TRUE(view->m_viewFlags & CHAR_VIEW_GLOW);
+    EXPECT_EQ(0u, AvCharSetGlow(25, 3));
 }

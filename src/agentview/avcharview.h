@@ -22,6 +22,8 @@ const uint32_t CHAR_VIEW_OWN_PLAYER = 0x4;
 const uint32_t CHAR_VIEW_SHOWN_DEAD = 0x8;
 const uint32_t CHAR_VIEW_POST_DESTROYED = 0x10;
 const uint32_t CHAR_VIEW_BODY_TYPE_6 = 0x200;
+const uint32_t CHAR_VIEW_TINTED = 0x400;
+const uint32_t CHAR_VIEW_GLOW = 0x800;
 const uint32_t CHAR_VIEW_TINT_OFF = 0x1000;
 const uint32_t CHAR_VIEW_HIT_FLASH = 0x2000;
 const uint32_t CHAR_VIEW_IN_WATER = 0x4000;
@@ -321,6 +323,14 @@ public:
     // The contact effect of kind `kind` (0..2) at this character's side toward `other`.
     void SpawnContactGhost(AgentId other, uint32_t kind);
 
+    // --- Quest marker and glow (avcharmarker.cpp) ---
+    // Shows marker `markerId`'s model over the head (its variant by the character record), in
+    // place of any other; ids past the marker table are logged and show nothing.
+    void SetQuestMarker(uint32_t markerId);
+    void ClearQuestMarker();
+    // Glows in the colour of glow `glowId`; false, logged, for ids past the glow table or without a model.
+    bool SetGlow(uint32_t glowId);
+
     // --- Link objects (avcharlink.cpp) ---
     // Links the model file `fileName` (`scale` 0 or 1: unscaled) as a link object of `kind` and
     // `key`; nothing while shown dead or without a model (flags LINK_*).
@@ -338,6 +348,8 @@ public:
     uint32_t LinkAttachKey(int32_t kind, HModel model, uint32_t index) const;
     float LinkEffectTime(IAgentView::LinkObject* link) const;
     void FadeOrRemoveLinkObject(IAgentView::LinkObject* link);
+    // Removes, or lets fade, the quest markers whose key is not `keptKey`.
+    void DetachQuestMarkersBut(int32_t keptKey);
     void RemoveLinkObject(IAgentView::LinkObject* link);
 
     // --- Effects (avchareffect.cpp) ---
