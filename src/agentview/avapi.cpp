@@ -795,6 +795,14 @@ void AvCharSetTint(AgentId agent, uint32_t enabled) {
     view->m_viewFlags ^= CHAR_VIEW_TINT_OFF;
 }
 
+uint32_t AvCharRebuildModel(AgentId agent) {
+    CCharView* view = AvCharFind(agent);
+    if (!view)
+        return 0;
+    view->RebuildModel();
+    return 1;
+}
+
 uint32_t AvCharSetGlow(AgentId agent, uint32_t glowId) {
     CCharView* view = AvCharFind(agent);
     return view && view->SetGlow(glowId) ? 1 : 0;

@@ -117,6 +117,8 @@ void AvCharSetAttackTiming(AgentId agent, float interval, float modifier);
 // voice still plays.
 void AvCharPlayVoice(AgentId agent, uint32_t fileId, uint32_t flags);
 void AvCharSetTint(AgentId agent, uint32_t enabled);
+// Rebuilds the character's model keeping what it wears: 1, or 0 without a view.
+uint32_t AvCharRebuildModel(AgentId agent);
 // 1 when the glow was set, 0 without a view or for an unknown glow.
 uint32_t AvCharSetGlow(AgentId agent, uint32_t glowId);
 void AvCharSetQuestMarker(AgentId agent, uint32_t markerId);

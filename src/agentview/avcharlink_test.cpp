@@ -172,3 +172,21 @@ TEST_F(AvCharLinkTest, OneQuestMarkerShowsAtATimeAndAGlowNeedsAKnownColour) {
     EXPECT_TRUE(view->m_viewFlags & CHAR_VIEW_GLOW);
     EXPECT_EQ(0u, AvCharSetGlow(25, 3));
 }
+
+TEST_F(AvCharLinkTest, ARebuiltPlayerModelWearsWhatItWore) {
+    CreateArgs args;
+    args.agent = 23;
+    args.x = 60;
+    args.y = 60;
+    Create(args);
+    AvCharCreatePlayer(23, 0, 5);
+    CCharView* view = AvCharFind(23);
+    ASSERT_NE(nullptr, view);
+    ASSERT_NE(nullptr, view->m_composite);
+    CompositeSetSlotItem(view->m_composite, 3, 77, 0);
+    EXPECT_EQ(1u, AvCharRebuildModel(23));
+    ASSERT_NE(nullptr, view->m_composite);
+    EXPECT_EQ(77u, CompositeGetSlotItem(view->m_composite, 3));
+    EXPECT_EQ(0u, CompositeGetSlotItem(view->m_composite, 4));
+    EXPECT_EQ(0u, AvCharRebuildModel(24));
+}

@@ -11,6 +11,7 @@
 #include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
 #include "composite/composite.h"
+#include "const/constitem.h"
 #include "engine/map/map.h"
 #include "engine/map/mapquery.h"
 #include "mission/missioncli.h"
@@ -18,6 +19,8 @@
 
 namespace {
 
+// The idle fidget a rebuilt model starts with.
+const uint32_t CHAR_ANIM_REBUILT = 6;
 // Preference flag: full-resolution textures for every character.
 const uint32_t PREF_FLAG_FULL_TEXTURES = 82;
 // Class record word of the appearance.
@@ -91,6 +94,16 @@ void CCharView::BuildModel() {
         CompositeSetControlledPlayer(m_composite);
     float shown = CharModelScale(scale);
     SetScale(shown, shown != scale);
+}
+
+void CCharView::RebuildModel() {
+    uint32_t items[ITEM_EQUIP_SLOTS] = {};
+    for (uint32_t slot = 0; m_composite && slot < ITEM_EQUIP_SLOTS; ++slot)
+        items[slot] = CompositeGetSlotItem(m_composite, slot);
+    BuildModel();
+    for (uint32_t slot = 0; m_composite && slot < ITEM_EQUIP_SLOTS; ++slot)
+        CompositeSetSlotItem(m_composite, slot, items[slot], 0);
+    PlayAnim(CHAR_ANIM_REBUILT);
 }
 
 void CCharView::TakeAnimData() {

@@ -259,6 +259,8 @@ public:
     // --- Model (avcharmodel.cpp) ---
     // Makes the character's composite and shows its model.
     void BuildModel();
+    // Makes the composite anew with the items it wore and plays the idle.
+    void RebuildModel();
     // Takes the model's animation data once the model is built.
     void TakeAnimData();
     void ReleaseAnimData();
