@@ -795,6 +795,13 @@ void AvCharSetTint(AgentId agent, uint32_t enabled) {
     view->m_viewFlags ^= CHAR_VIEW_TINT_OFF;
 }
 
+void AvCharGetPortraitModel(AgentId agent, HModel* model, HComposite* composite) {
+    *model = nullptr;
+    *composite = nullptr;
+    if (CCharView* view = AvCharFind(agent))
+        view->MakePortraitModel(model, composite);
+}
+
 uint32_t AvCharRebuildModel(AgentId agent) {
     CCharView* view = AvCharFind(agent);
     if (!view)

@@ -10,7 +10,9 @@
 #include "agentview/avchardata.h"
 #include "base/rtl/array.h"
 #include "base/rtl/math.h"
+#include "composite/composite.h"
 #include "engine/agent/agent.h"
+#include "engine/model/model.h"
 
 class CCharView;
 
@@ -117,6 +119,9 @@ void AvCharSetAttackTiming(AgentId agent, float interval, float modifier);
 // voice still plays.
 void AvCharPlayVoice(AgentId agent, uint32_t fileId, uint32_t flags);
 void AvCharSetTint(AgentId agent, uint32_t enabled);
+// A copy of the character's model for a UI portrait and its composite, which the caller closes;
+// both null without a view.
+void AvCharGetPortraitModel(AgentId agent, HModel* model, HComposite* composite);
 // Rebuilds the character's model keeping what it wears: 1, or 0 without a view.
 uint32_t AvCharRebuildModel(AgentId agent);
 // 1 when the glow was set, 0 without a view or for an unknown glow.

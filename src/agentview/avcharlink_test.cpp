@@ -190,3 +190,29 @@ TEST_F(AvCharLinkTest, ARebuiltPlayerModelWearsWhatItWore) {
     EXPECT_EQ(0u, CompositeGetSlotItem(view->m_composite, 4));
     EXPECT_EQ(0u, AvCharRebuildModel(24));
 }
+
+TEST_F(AvCharLinkTest, APortraitIsASeparateCopyWearingThePlayersItems) {
+    CreateArgs args;
+    args.agent = 22;
+    args.x = 60;
+    args.y = 60;
+    Create(args);
+    AvCharCreatePlayer(22, 0, 5);
+    CCharView* view = AvCharFind(22);
+    ASSERT_NE(nullptr, view);
+    CompositeSetSlotItem(view->m_composite, 4, 78, 0);
+    HModel model = nullptr;
+    HComposite composite = nullptr;
+    AvCharGetPortraitModel(22, &model, &composite);
+    ASSERT_NE(nullptr, model);
+    ASSERT_NE(nullptr, composite);
+    EXPECT_EQ(78u, CompositeGetSlotItem(composite, 4));
+    // The portrait is its own: the character's model keeps its slots apart from it.
+    CompositeSetSlotItem(composite, 4, 0, 0);
+    EXPECT_EQ(78u, CompositeGetSlotItem(view->m_composite, 4));
+    HandleClose(model);
+    HandleClose(composite);
+    AvCharGetPortraitModel(99, &model, &composite);
+    EXPECT_EQ(nullptr, model);
+    EXPECT_EQ(nullptr, composite);
+}

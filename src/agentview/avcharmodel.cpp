@@ -19,6 +19,8 @@
 
 namespace {
 
+// The stand a portrait shows (animation 2 in stance 'u').
+const uint32_t PORTRAIT_SEQUENCE_KEY = 0x8985FC38;
 // The idle fidget a rebuilt model starts with.
 const uint32_t CHAR_ANIM_REBUILT = 6;
 // Preference flag: full-resolution textures for every character.
@@ -75,10 +77,8 @@ void CCharView::BuildModel() {
     HModel model = nullptr;
     float scale = 1.0f;
     if (m_playerId) {
-        const CharCliClassInfo* info = m_charId ? CharCliClassFindInfo(m_charId) : nullptr;
-        uint32_t appearance = info ? info->word[CLASS_INFO_APPEARANCE] : 0;
-        m_composite = CompositeCreatePlayer(own ? COMPOSITE_FLAG_MODEL_FLAG : 0, resolution, appearance, position,
-                                            &model, &scale);
+        m_composite = CompositeCreatePlayer(own ? COMPOSITE_FLAG_MODEL_FLAG : 0, resolution, RecordAppearance(),
+                                            position, &model, &scale);
     } else {
         m_composite = CompositeCreateMonster(m_agentId, m_charId, position, &model, &scale);
     }
@@ -94,6 +94,24 @@ void CCharView::BuildModel() {
         CompositeSetControlledPlayer(m_composite);
     float shown = CharModelScale(scale);
     SetScale(shown, shown != scale);
+}
+
+uint32_t CCharView::RecordAppearance() const {
+    const CharCliClassInfo* info = m_charId ? CharCliClassFindInfo(m_charId) : nullptr;
+    return info ? info->word[CLASS_INFO_APPEARANCE] : 0;
+}
+
+void CCharView::MakePortraitModel(HModel* model, HComposite* composite) const {
+    const float position[3] = {m_position.x, m_position.y, m_position.z};
+    if (m_playerId) {
+        *composite = CompositeCreatePlayer(0, 0, RecordAppearance(), position, model, nullptr);
+        for (uint32_t slot = 0; m_composite && slot < ITEM_EQUIP_SLOTS; ++slot)
+            CompositeSetSlotItem(*composite, slot, CompositeGetSlotItem(m_composite, slot), 0);
+    } else {
+        *composite = CompositeCreateMonster(m_agentId, m_charId, position, model, nullptr);
+    }
+    if (*model)
+        ModelSeqStart(*model, PORTRAIT_SEQUENCE_KEY, 0);
 }
 
 void CCharView::RebuildModel() {

@@ -261,6 +261,11 @@ public:
     void BuildModel();
     // Makes the composite anew with the items it wore and plays the idle.
     void RebuildModel();
+    // A separate copy of the character's model for a UI portrait, standing; the caller closes both
+    // (either may be null).
+    void MakePortraitModel(HModel* model, HComposite* composite) const;
+    // The appearance word of the character's record; 0 without one.
+    uint32_t RecordAppearance() const;
     // Takes the model's animation data once the model is built.
     void TakeAnimData();
     void ReleaseAnimData();
