@@ -39,27 +39,18 @@ const float HIT_MIN_HEIGHT = 25.0f;
 // Types drawn while a cinematic runs.
 const uint8_t CINEMATIC_TYPES[] = {6, 21};
 
-const uint32_t DEFAULT_DROP_FILE = 91607;
-const uint32_t DEFAULT_PICK_UP_FILE = 91614;
-
-struct ItemSounds {
-    uint8_t types[4];
-    uint32_t drop, pickUp;
+// The drop and pick-up sound files of the item types' sound groups; group 0 is the default.
+const uint32_t ITEM_SOUND_FILES[][2] = {
+    {91607, 91614}, {91602, 91603}, {91612, 91613}, {91617, 91618},
+    {91626, 91627}, {91604, 91605}, {91619, 91620}, {91606, 91611},
 };
-const ItemSounds ITEM_SOUNDS[] = {
-    {{0, 19, 0, 0}, 91602, 91603},   {{2, 15, 16, 24}, 91612, 91613}, {{4, 13, 27, 32}, 91617, 91618},
-    {{5, 26, 5, 5}, 91626, 91627},   {{7, 7, 7, 7}, 91604, 91605},    {{10, 10, 10, 10}, 91619, 91620},
-    {{20, 20, 20, 20}, 91606, 91611},
+// The sound group of each item type.
+const uint8_t ITEM_SOUND_GROUP[ITEM_SOUND_TYPES] = {
+    1, 0, 2, 0, 3, 4, 0, 5, 0, 0, 6, 0, 0, 3, 0, 2, 2, 0, 0, 1, 7, 0, 0, 0, 2, 0, 4, 3, 0, 0, 0, 0, 3,
 };
 
-const ItemSounds* SoundsOf(uint32_t type) {
-    if (type >= ITEM_SOUND_TYPES)
-        return nullptr;
-    for (const ItemSounds& sounds : ITEM_SOUNDS) {
-        if (std::find(std::begin(sounds.types), std::end(sounds.types), type) != std::end(sounds.types))
-            return &sounds;
-    }
-    return nullptr;
+const uint32_t* SoundsOf(uint32_t type) {
+    return ITEM_SOUND_FILES[type < ITEM_SOUND_TYPES ? ITEM_SOUND_GROUP[type] : 0];
 }
 
 struct ItemPair {
@@ -113,13 +104,11 @@ bool RemoveFirst(TArray<ItemPair>& list, Match match) {
 }  // namespace
 
 uint32_t AvItemDropSoundFile(uint32_t type) {
-    const ItemSounds* sounds = SoundsOf(type);
-    return sounds ? sounds->drop : DEFAULT_DROP_FILE;
+    return SoundsOf(type)[0];
 }
 
 uint32_t AvItemPickUpSoundFile(uint32_t type) {
-    const ItemSounds* sounds = SoundsOf(type);
-    return sounds ? sounds->pickUp : DEFAULT_PICK_UP_FILE;
+    return SoundsOf(type)[1];
 }
 
 CItemView::CItemView(AgentId agent, uint32_t itemId)

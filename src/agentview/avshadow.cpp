@@ -35,7 +35,6 @@ public:
     float fadeRate = 0;  // per second; positive fades out
     float alpha = 0;
     HMapOverlay overlay = nullptr;
-    Vec3 position = {0, 0, 0};
 
     ~CShadow() override { HandleCloseSafe(overlay); }
 };
@@ -123,16 +122,14 @@ void AvShadowShutdown() {
     Module().blob = nullptr;
 }
 
-HShadow AvShadowCreate(HModel model, const Vec3& position, bool) {
+HShadow AvShadowCreate(HModel model) {
     CShadow* shadow = MemNewObject<CShadow>(__FILE__, __LINE__);
-    shadow->position = position;
     BuildBlob(shadow, model);
     return HandleCreate(shadow, "HShadow", 0, nullptr, nullptr);
 }
 
 bool AvShadowUpdate(HShadow shadow, const Vec3& position, uint32_t plane, float seconds, float distance) {
     CShadow* object = ShadowOf(shadow);
-    object->position = position;
     object->alpha = Fade(object, seconds, distance);
     if (object->alpha == 0)
         return false;

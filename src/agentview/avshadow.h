@@ -17,8 +17,8 @@ const uint32_t AV_SHADOW_MODES = 5;
 void AvShadowStartup();
 void AvShadowShutdown();
 
-// A shadow of `model` at `position`; `first` marks the focus agent's. Closing the handle ends it.
-HShadow AvShadowCreate(HModel model, const Vec3& position, bool first);
+// A blob shadow sized to `model` (null: the smallest). Closing the handle ends it.
+HShadow AvShadowCreate(HModel model);
 // Lays the shadow at `position` on `plane`, fading it over `seconds` and by the camera
 // `distance`; whether it shows.
 bool AvShadowUpdate(HShadow shadow, const Vec3& position, uint32_t plane, float seconds, float distance);

@@ -15,7 +15,7 @@ class AvShadowTest : public AvTest {};
 }  // namespace
 
 TEST_F(AvShadowTest, AShadowFadesWithTheCameraDistanceAndOverTime) {
-    HShadow shadow = AvShadowCreate(nullptr, {100, 100, 0}, false);
+    HShadow shadow = AvShadowCreate(nullptr);
     ASSERT_NE(nullptr, shadow);
     struct Case {
         float distance, alpha;
