@@ -793,6 +793,7 @@ void AvCharSetTint(AgentId agent, uint32_t enabled) {
     if (!view || bool(enabled) == !(view->m_viewFlags & CHAR_VIEW_TINT_OFF))
         return;
     view->m_viewFlags ^= CHAR_VIEW_TINT_OFF;
+    view->RefreshTint();
 }
 
 void AvCharGetPortraitModel(AgentId agent, HModel* model, HComposite* composite) {

@@ -216,3 +216,18 @@ TEST_F(AvCharLinkTest, APortraitIsASeparateCopyWearingThePlayersItems) {
     EXPECT_EQ(nullptr, model);
     EXPECT_EQ(nullptr, composite);
 }
+
+TEST_F(AvCharLinkTest, OutsideTeamColourMapsATintGoesWhenRefreshedButAGlowStays) {
+    CCharView* view = AddBodyChar(21);
+    ASSERT_NE(nullptr, view);
+    view->m_dataVisible.teamColor = 3;
+    view->m_viewFlags |= CHAR_VIEW_TINTED;
+    AvCharSetTint(21, 0);  // not drawn: nothing is refreshed
+    EXPECT_TRUE(view->m_viewFlags & CHAR_VIEW_TINTED);
+    view->m_flags |= VIEW_FLAG_DRAWN;
+    AvCharSetTint(21, 1);
+    EXPECT_FALSE(view->m_viewFlags & CHAR_VIEW_TINTED);
+    EXPECT_EQ(1u, AvCharSetGlow(21, 2));
+    AvCharSetTint(21, 0);
+    EXPECT_TRUE(view->m_viewFlags & CHAR_VIEW_TINTED);
+}

@@ -1,8 +1,10 @@
-// Implements the marker and glow of avcharview.h: the model over the head of characters with a
-// quest, and a fixed glow colour.
+// Implements the marker, tint and glow of avcharview.h: the model over the head of characters
+// with a quest, the team colour a character is tinted or dressed in, and a fixed glow colour.
 #include "agentview/avcharview.h"
 
+#include "agentview/avcharinterim.h"
 #include "agentview/avmanager.h"
+#include "agentview/avmapinfo.h"
 #include "base/rtl/log.h"
 #include "const/constmisc.h"
 
@@ -16,6 +18,14 @@ const uint32_t CLASS_FLAG_MARKER_THIRD = 0x40;
 const uint32_t CLASS_FLAG_MARKER_FIRST = 0x80;
 const uint32_t MODEL_EFFECT_TINT = 10;
 const uint32_t MATERIAL_COLOR = 0;
+// Maps whose characters show their team colours whatever the tint setting.
+const uint32_t MAP_FLAG_TEAM_COLORS = 0x40000;
+
+void SetMaterialColor(HModel model, uint32_t argb) {
+    const float color[4] = {float(argb >> 16 & 0xFF) / 255.0f, float(argb >> 8 & 0xFF) / 255.0f,
+                            float(argb & 0xFF) / 255.0f, float(argb >> 24) / 255.0f};
+    ModelSetMaterialColor(model, MATERIAL_COLOR, color);
+}
 
 }  // namespace
 
@@ -53,6 +63,37 @@ void CCharView::DetachQuestMarkersBut(int32_t keptKey) {
     }
 }
 
+void CCharView::RefreshTint() {
+    if (!(m_flags & VIEW_FLAG_DRAWN))
+        return;
+    bool teamMap = (AvMapGetFlags() & MAP_FLAG_TEAM_COLORS) != 0;
+    uint8_t teamColor = m_dataVisible.teamColor;
+    bool show = !(m_viewFlags & CHAR_VIEW_TINT_OFF) || (teamMap && teamColor);
+    uint8_t color = show ? teamColor : 0;
+    if (!m_playerId) {
+        if (!color || !teamMap) {
+            if ((m_viewFlags & CHAR_VIEW_TINTED) && !(m_viewFlags & CHAR_VIEW_GLOW)) {
+                if (m_model)
+                    ModelEffectRemove(m_model, MODEL_EFFECT_TINT);
+                m_viewFlags &= ~CHAR_VIEW_TINTED;
+            }
+        } else if (m_model) {
+            if (!(m_viewFlags & CHAR_VIEW_TINTED)) {
+                ModelEffectAdd(m_model, MODEL_EFFECT_TINT);
+                m_viewFlags |= CHAR_VIEW_TINTED;
+            }
+            SetMaterialColor(m_model, AvCharTeamColor(color));
+        }
+    } else if (m_composite) {
+        CompositeClearTabard(m_composite);
+        // A guild's emblem on the tabard waits for the guild client's emblems.
+        if (show && color)
+            CompositeSetTeamColor(m_composite, color);
+    }
+    if (IsTagged())
+        ReportTag(m_flags, m_flags, true);
+}
+
 bool CCharView::SetGlow(uint32_t glowId) {
     if (glowId >= CONST_GLOWS || !m_model) {
         LogMsg(2, "Glow %u out of range or no model; none shown", glowId);
@@ -60,8 +101,7 @@ bool CCharView::SetGlow(uint32_t glowId) {
     }
     const ConstGlow* glow = ConstEffectGlowGet(glowId);
     m_viewFlags |= CHAR_VIEW_TINTED | CHAR_VIEW_GLOW;
-    const float color[4] = {glow->red / 255.0f, glow->green / 255.0f, glow->blue / 255.0f, 1.0f};
-    ModelSetMaterialColor(m_model, MATERIAL_COLOR, color);
+    SetMaterialColor(m_model, 0xFF000000 | uint32_t(glow->red) << 16 | uint32_t(glow->green) << 8 | glow->blue);
     ModelEffectAdd(m_model, MODEL_EFFECT_TINT);
     return true;
 }

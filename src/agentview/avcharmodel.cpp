@@ -121,6 +121,7 @@ void CCharView::RebuildModel() {
     BuildModel();
     for (uint32_t slot = 0; m_composite && slot < ITEM_EQUIP_SLOTS; ++slot)
         CompositeSetSlotItem(m_composite, slot, items[slot], 0);
+    RefreshTint();
     PlayAnim(CHAR_ANIM_REBUILT);
 }
 

@@ -330,11 +330,14 @@ public:
     // The contact effect of kind `kind` (0..2) at this character's side toward `other`.
     void SpawnContactGhost(AgentId other, uint32_t kind);
 
-    // --- Quest marker and glow (avcharmarker.cpp) ---
+    // --- Quest marker, tint and glow (avcharmarker.cpp) ---
     // Shows marker `markerId`'s model over the head (its variant by the character record), in
     // place of any other; ids past the marker table are logged and show nothing.
     void SetQuestMarker(uint32_t markerId);
     void ClearQuestMarker();
+    // While drawn: tints a non-player by its team colour on maps that show team colours, dresses a
+    // player's composite in it, unless the tint is switched off; then reports the name tag again.
+    void RefreshTint();
     // Glows in the colour of glow `glowId`; false, logged, for ids past the glow table or without a model.
     bool SetGlow(uint32_t glowId);
 
