@@ -7,9 +7,12 @@
 
 #include "agentview/avcharinterim.h"
 #include "agentview/avcharview.h"
+#include "agentview/avgadget.h"
+#include "agentview/avitem.h"
 #include "agentview/avmanager.h"
 #include "agentview/avmapinfo.h"
 #include "agentview/avselect.h"
+#include "agentview/avshadow.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "char/cli/chcliapi.h"
@@ -193,6 +196,122 @@ void AvCharDestroy(AgentId agent) {
     if (CCharView* view = AvCharFind(agent))
         ManagerRemoveView(view);
     Post(UI_MSG_AGENT_CHAR_DESTROYED, {agent});
+}
+
+void AvGadgetCreate(AgentId agent, uint32_t defIndex) {
+    if (!ValidAgent(agent, "AvGadgetCreate"))
+        return;
+    if (!ManagerIsStarted() || ManagerFindAgent(agent)) {
+        LogMsg(2, "AvGadgetCreate: agent %u already has a view or views are not started; ignored", agent);
+        return;
+    }
+    const GadgetDef* def = GadgetCliGetDef(defIndex);
+    if (!def)
+        LogMsg(2, "AvGadgetCreate: gadget definition %u unknown; agent %u shows nothing", defIndex, agent);
+    ManagerAddView(MemNewObject<CGadgetView>(__FILE__, __LINE__, agent, defIndex, def));
+}
+
+void AvGadgetDestroy(AgentId agent) {
+    if (CGadgetView* view = AvGadgetViewOf(agent))
+        ManagerRemoveView(view);
+}
+
+uint32_t AvGadgetGetFlags(AgentId agent) {
+    CGadgetView* view = AvGadgetViewOf(agent);
+    return view ? view->m_defFlags : 0;
+}
+
+void AvGadgetPlayActivate(AgentId agent, uint32_t flags) {
+    if (CGadgetView* view = AvGadgetViewOf(agent))
+        view->PlayActivate(flags);
+}
+
+void AvGadgetPlayIdle(AgentId agent, uint32_t flags) {
+    if (CGadgetView* view = AvGadgetViewOf(agent))
+        view->PlayIdle(flags);
+}
+
+void AvGadgetLaunch(AgentId agent) {
+    if (CGadgetView* view = AvGadgetViewOf(agent))
+        view->Launch();
+}
+
+void AvGadgetFireAt(AgentId agent, const AgentPoint& position, float flightTime, uint32_t effect, uint32_t extra) {
+    CGadgetView* view = AvGadgetViewOf(agent);
+    if (view && ValidNumbers({position.position.x, position.position.y, flightTime}, "AvGadgetFireAt"))
+        view->FireAt(position, flightTime, effect, extra);
+}
+
+void AvGadgetWaitKey(AgentId agent, uint32_t key, uint32_t value) {
+    if (CGadgetView* view = AvGadgetViewOf(agent))
+        view->WaitKey(key, value);
+}
+
+void AvGadgetSetHidden(AgentId agent, uint32_t hidden) {
+    if (CGadgetView* view = AvGadgetViewOf(agent))
+        view->SetHidden(hidden != 0);
+}
+
+void AvItemCreate(AgentId agent, uint32_t itemId) {
+    if (!ValidAgent(agent, "AvItemCreate"))
+        return;
+    if (!ManagerIsStarted()) {
+        LogMsg(2, "AvItemCreate: agent views are not started; agent %u gets no view", agent);
+        return;
+    }
+    if (CAgentView* existing = ManagerFindAgent(agent)) {
+        LogMsg(2, "Agentview type %d replaced by item", int(existing->m_kind));
+        ManagerRemoveView(existing);
+    }
+    ManagerAddView(MemNewObject<CItemView>(__FILE__, __LINE__, agent, itemId));
+}
+
+void AvItemAttachTo(AgentId item, AgentId holder) {
+    if (ValidAgent(item, "AvItemAttachTo"))
+        AvItemHoldBack(item, holder);
+}
+
+void AvItemSetOwner(AgentId agent, AgentId owner) {
+    if (CItemView* view = AvItemViewOf(agent))
+        view->SetOwner(owner);
+}
+
+uint32_t AvItemGetItemId(AgentId agent) {
+    CItemView* view = AvItemViewOf(agent);
+    return view ? view->m_itemId : 0;
+}
+
+void AvItemRefresh(AgentId agent) {
+    if (CItemView* view = AvItemViewOf(agent))
+        view->Refresh();
+}
+
+void AvItemRemove(AgentId agent) {
+    CItemView* view = AvItemViewOf(agent);
+    if (view && !(view->m_flags & ITEM_FLAG_PICKING_UP))
+        ManagerRemoveView(view);
+}
+
+void AvItemPickUp(AgentId item, AgentId picker) {
+    CItemView* view = AvItemViewOf(item);
+    if (view && AvCharViewOf(picker))
+        view->StartPickUp(picker);
+    else
+        AvItemRemove(item);
+}
+
+uint32_t AvPrefGet(uint32_t pref) {
+    if (pref == AV_PREF_SHADOWS)
+        return AvShadowGetMode();
+    LogMsg(2, "AvPrefGet: preference %u unknown", pref);
+    return 0;
+}
+
+void AvPrefSet(uint32_t pref, uint32_t value) {
+    if (pref == AV_PREF_SHADOWS)
+        AvShadowSetMode(value);
+    else
+        LogMsg(2, "AvPrefSet: preference %u unknown; ignored", pref);
 }
 
 void AvCharResetData(AgentId agent) {
@@ -645,6 +764,17 @@ void AvPlayEffectAtPoint(const AgentPoint& point, uint32_t value, uint32_t effec
         preview->PlayEffect(queued);
 }
 
+void AvCharPlayVoice(AgentId agent, uint32_t fileId, uint32_t flags) {
+    CCharView* view = AvCharFind(agent);
+    if (!view)
+        return;
+    if (!fileId) {
+        LogMsg(2, "AvCharPlayVoice: no sound file; dropped");
+        return;
+    }
+    view->PlayVoice(fileId, flags);
+}
+
 void AvCharSetAttackTiming(AgentId agent, float interval, float modifier) {
     CCharView* view = AvCharFind(agent);
     if (!view || !ValidNumbers({interval, modifier}, "AvCharSetAttackTiming"))
@@ -663,6 +793,37 @@ void AvCharSetTint(AgentId agent, uint32_t enabled) {
     if (!view || bool(enabled) == !(view->m_viewFlags & CHAR_VIEW_TINT_OFF))
         return;
     view->m_viewFlags ^= CHAR_VIEW_TINT_OFF;
+    view->RefreshTint();
+}
+
+void AvCharGetPortraitModel(AgentId agent, HModel* model, HComposite* composite) {
+    *model = nullptr;
+    *composite = nullptr;
+    if (CCharView* view = AvCharFind(agent))
+        view->MakePortraitModel(model, composite);
+}
+
+uint32_t AvCharRebuildModel(AgentId agent) {
+    CCharView* view = AvCharFind(agent);
+    if (!view)
+        return 0;
+    view->RebuildModel();
+    return 1;
+}
+
+uint32_t AvCharSetGlow(AgentId agent, uint32_t glowId) {
+    CCharView* view = AvCharFind(agent);
+    return view && view->SetGlow(glowId) ? 1 : 0;
+}
+
+void AvCharSetQuestMarker(AgentId agent, uint32_t markerId) {
+    if (CCharView* view = AvCharFind(agent))
+        view->SetQuestMarker(markerId);
+}
+
+void AvCharClearQuestMarker(AgentId agent) {
+    if (CCharView* view = AvCharFind(agent))
+        view->ClearQuestMarker();
 }
 
 void AvAgentSetAlpha(AgentId agent, uint32_t alpha) {

@@ -10,7 +10,9 @@
 #include "agentview/avchardata.h"
 #include "base/rtl/array.h"
 #include "base/rtl/math.h"
+#include "composite/composite.h"
 #include "engine/agent/agent.h"
+#include "engine/model/model.h"
 
 class CCharView;
 
@@ -113,10 +115,59 @@ void AvCharDefer(void (*fn)());
 // --- Character views: presentation ---
 
 void AvCharSetAttackTiming(AgentId agent, float interval, float modifier);
+// Speaks sound file `fileId` (non-zero) with the sound flags `flags`, unless the character's last
+// voice still plays.
+void AvCharPlayVoice(AgentId agent, uint32_t fileId, uint32_t flags);
 void AvCharSetTint(AgentId agent, uint32_t enabled);
+// A copy of the character's model for a UI portrait and its composite, which the caller closes;
+// both null without a view.
+void AvCharGetPortraitModel(AgentId agent, HModel* model, HComposite* composite);
+// Rebuilds the character's model keeping what it wears: 1, or 0 without a view.
+uint32_t AvCharRebuildModel(AgentId agent);
+// 1 when the glow was set, 0 without a view or for an unknown glow.
+uint32_t AvCharSetGlow(AgentId agent, uint32_t glowId);
+void AvCharSetQuestMarker(AgentId agent, uint32_t markerId);
+void AvCharClearQuestMarker(AgentId agent);
 void AvAgentSetAlpha(AgentId agent, uint32_t alpha);
 void AvCharRefreshPartyMember(AgentId agent);
 void AvCharRefreshAllPartyMembers();
+
+// --- Gadget views (nothing without a gadget view; a server's odd values are logged and dropped) ---
+
+// A gadget view of `agent` shown by gadget definition `defIndex`; an agent that has a view keeps it.
+void AvGadgetCreate(AgentId agent, uint32_t defIndex);
+void AvGadgetDestroy(AgentId agent);
+// The flag word of the gadget's definition; 0 without a view.
+uint32_t AvGadgetGetFlags(AgentId agent);
+void AvGadgetPlayActivate(AgentId agent, uint32_t flags);
+void AvGadgetPlayIdle(AgentId agent, uint32_t flags);
+void AvGadgetLaunch(AgentId agent);
+void AvGadgetFireAt(AgentId agent, const AgentPoint& position, float flightTime, uint32_t effect, uint32_t extra);
+void AvGadgetWaitKey(AgentId agent, uint32_t key, uint32_t value);
+void AvGadgetSetHidden(AgentId agent, uint32_t hidden);
+
+// --- Item views (nothing without an item view) ---
+
+// An item view of `agent` showing item `itemId`; a view the agent had is replaced.
+void AvItemCreate(AgentId agent, uint32_t itemId);
+// The item stays hidden inside `holder` until the holder lets it out.
+void AvItemAttachTo(AgentId item, AgentId holder);
+void AvItemSetOwner(AgentId agent, AgentId owner);
+uint32_t AvItemGetItemId(AgentId agent);  // 0 without a view
+void AvItemRefresh(AgentId agent);
+// Removes the view unless it is being picked up.
+void AvItemRemove(AgentId agent);
+// A character picks the item up when its pick-up reaches its moment; without a character view
+// the item goes at once unless it is being picked up.
+void AvItemPickUp(AgentId item, AgentId picker);
+
+// --- Preferences ---
+
+const uint32_t AV_PREF_SHADOWS = 0;
+// The views' preference `pref` (only AV_PREF_SHADOWS: the shadow mode); others are logged and
+// read 0, respectively ignored.
+uint32_t AvPrefGet(uint32_t pref);
+void AvPrefSet(uint32_t pref, uint32_t value);
 
 // --- Module, frame and queries ---
 

@@ -171,7 +171,9 @@ TEST_F(AvApiTest, SeededCallStreamsWithBadValuesNeitherCrashNorAssert) {
     auto agent = [&] { return agents[random() % 7]; };
     auto number = [&] { return numbers[random() % 8]; };
     auto word = [&] { return uint32_t(random() % 3 == 0 ? random() : random() % 12); };
-    for (AgentId id = 1; id <= 3; ++id) {
+    // Agents 4 and 5 become gadgets or items (3 may be a character).
+    auto gadget = [&] { return AgentId(3 + random() % 3); };
+    for (AgentId id = 1; id <= 5; ++id) {
         CreateArgs args;
         args.agent = id;
         args.x = 40.0f * id;
@@ -179,7 +181,7 @@ TEST_F(AvApiTest, SeededCallStreamsWithBadValuesNeitherCrashNorAssert) {
         Create(args);
     }
     for (int step = 0; step < 4000; ++step) {
-        switch (random() % 35) {
+        switch (random() % 45) {
         case 0: AvCharCreate(1 + random() % 3, 0); break;
         case 1: AvCharDestroy(agent()); break;
         case 2: AvCharSetStatusFlags(agent(), word()); break;
@@ -224,6 +226,16 @@ TEST_F(AvApiTest, SeededCallStreamsWithBadValuesNeitherCrashNorAssert) {
             ProjectileUpdateAll(float(random() % 100) / 100.0f, &models);
             break;
         }
+        case 35: AvGadgetCreate(gadget(), word()); break;
+        case 36: random() % 2 ? AvGadgetDestroy(gadget()) : AvGadgetSetHidden(gadget(), word() % 2); break;
+        case 37: AvGadgetLaunch(gadget()); break;
+        case 38: AvGadgetFireAt(gadget(), {{number() * 300, 40}, word() % 3, 0}, number(), word(), word()); break;
+        case 39: AvGadgetWaitKey(gadget(), word(), word()); break;
+        case 40: random() % 2 ? AvGadgetPlayActivate(gadget(), word()) : AvGadgetPlayIdle(gadget(), word()); break;
+        case 41: AvItemCreate(gadget(), word()); break;
+        case 42: AvItemAttachTo(gadget(), agent()); break;
+        case 43: random() % 2 ? AvItemPickUp(gadget(), agent()) : AvItemRemove(gadget()); break;
+        case 44: AvItemSetOwner(gadget(), agent()); break;
         default: AvUpdate(0.01f + float(random() % 100) / 100.0f); break;
         }
         AvCharStatInfo stat;

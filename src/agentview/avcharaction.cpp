@@ -9,6 +9,7 @@
 #include "agentview/avapi.h"
 #include "agentview/avcharinterim.h"
 #include "agentview/avcharview.h"
+#include "agentview/avitem.h"
 #include "agentview/avmanager.h"
 #include "agentview/avseq.h"
 #include "agentview/avsound.h"
@@ -246,6 +247,7 @@ void CCharView::DriveActions() {
         m_viewFlags &= ~(CHAR_VIEW_DEATH_PENDING | CHAR_VIEW_ALERT);
         CancelFirstTrigger(CHAR_TRIGGER_ALERT_END);
         m_viewFlags |= CHAR_VIEW_SHOWN_DEAD;
+        AvItemReleaseHeldBy(m_agentId);
         ManagerApplyTagMasks(this);
         FlushAll();
         SetGroundAlign(true);

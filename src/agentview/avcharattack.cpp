@@ -9,6 +9,8 @@
 #include "agentview/avcharview.h"
 #include "agentview/avseq.h"
 #include "agentview/avsound.h"
+#include "agentview/avstreak.h"
+#include "base/rtl/log.h"
 #include "base/rtl/random.h"
 
 using IAgentView::ActionChar;
@@ -86,8 +88,8 @@ CharStrike CCharView::PlayStrike(uint32_t animation, uint32_t key, int32_t index
         spark *= ratio;
         end *= ratio;
         PlayAnimation(animation, key, index, strike.duration);
-        if (streakClass && (m_flags & VIEW_FLAG_DRAWN))
-            AvCharWeaponStreak(this, streakClass, hitPoint);
+        if (streakClass)
+            WeaponStreak(streakClass, hitPoint);
     } else {
         float hold = hitPoint - hit;
         spark += hold;
@@ -187,4 +189,16 @@ void CCharView::PlayCastTime(float duration) {
     uint32_t endWord;
     std::memcpy(&endWord, &endLength, sizeof(endWord));
     AddTrigger(CHAR_TRIGGER_CAST_TIME, duration - endLength, endWord);
+}
+
+void CCharView::WeaponStreak(uint32_t streakClass, float seconds) {
+    if (!(seconds > 0) || !(m_flags & VIEW_FLAG_DRAWN))
+        return;
+    if (streakClass >= STREAK_CLASSES) {
+        LogMsg(2, "Weapon streak class %u out of range; no streak", streakClass);
+        return;
+    }
+    HModel weapon = m_itemId[0] && m_composite ? CompositeGetLinkModel(m_composite, 0) : nullptr;
+    StreakCreate(streakClass, weapon ? weapon : m_model, seconds, STREAK_NO_HANDLE);
+    HandleCloseSafe(weapon);
 }

@@ -7,8 +7,6 @@ void CharAnimPlayAction(CCharView* view, IAgentView::ActionChar* action) {
     view->FinishAction(action);
 }
 
-void AvCharWeaponStreak(CCharView*, uint32_t, float) {}
-void AvItemFinishPickUps(AgentId) {}
 
 uint32_t AvCharItemAttribute(uint32_t, uint32_t) {
     return 0;

@@ -12,7 +12,9 @@
 #include "agentview/avtrigger.h"
 #include "agentview/avview_test.h"
 #include "engine/model/mdlinst.h"
+#include "const/constmisc.h"
 #include "engine/model/mdltest_test.h"
+#include "testkit/logcapture.h"
 
 using IAgentView::LinkObject;
 
@@ -145,4 +147,87 @@ TEST(AvCharModelScale, ScalesOutsideTheRangeAreShownAtItsEdge) {
         EXPECT_EQ(c.shown, shown) << c.scale;
         EXPECT_TRUE(shown > 0.05f && shown < 20.0f) << c.scale;
     }
+}
+
+TEST_F(AvCharLinkTest, OneQuestMarkerShowsAtATimeAndAGlowNeedsAKnownColour) {
+    CCharView* view = AddBodyChar(24);
+    ASSERT_NE(nullptr, view);
+    AvCharSetQuestMarker(24, 2);
+    EXPECT_EQ(1u, Count(view, 3));
+    EXPECT_TRUE(view->m_viewFlags & CHAR_VIEW_QUEST_MARKER);
+    AvCharSetQuestMarker(24, 2);
+    AvCharSetQuestMarker(24, 5);
+    EXPECT_EQ(1u, Count(view, 3));
+    EXPECT_EQ(5, view->m_linkObjects.Head()->key);
+    CTestLogCapture log;
+    AvCharSetQuestMarker(24, CONST_NPC_BANGS);
+    EXPECT_EQ(1u, Count(view, 3));
+    AvCharClearQuestMarker(24);
+    EXPECT_EQ(0u, Count(view, 3));
+    EXPECT_FALSE(view->m_viewFlags & CHAR_VIEW_QUEST_MARKER);
+    EXPECT_EQ(0u, AvCharSetGlow(24, CONST_GLOWS));
+    EXPECT_FALSE(view->m_viewFlags & CHAR_VIEW_GLOW);
+    EXPECT_EQ(2u, log.Lines().size());
+    EXPECT_EQ(1u, AvCharSetGlow(24, 3));
+    EXPECT_TRUE(view->m_viewFlags & CHAR_VIEW_GLOW);
+    EXPECT_EQ(0u, AvCharSetGlow(25, 3));
+}
+
+TEST_F(AvCharLinkTest, ARebuiltPlayerModelWearsWhatItWore) {
+    CreateArgs args;
+    args.agent = 23;
+    args.x = 60;
+    args.y = 60;
+    Create(args);
+    AvCharCreatePlayer(23, 0, 5);
+    CCharView* view = AvCharFind(23);
+    ASSERT_NE(nullptr, view);
+    ASSERT_NE(nullptr, view->m_composite);
+    CompositeSetSlotItem(view->m_composite, 3, 77, 0);
+    EXPECT_EQ(1u, AvCharRebuildModel(23));
+    ASSERT_NE(nullptr, view->m_composite);
+    EXPECT_EQ(77u, CompositeGetSlotItem(view->m_composite, 3));
+    EXPECT_EQ(0u, CompositeGetSlotItem(view->m_composite, 4));
+    EXPECT_EQ(0u, AvCharRebuildModel(24));
+}
+
+TEST_F(AvCharLinkTest, APortraitIsASeparateCopyWearingThePlayersItems) {
+    CreateArgs args;
+    args.agent = 22;
+    args.x = 60;
+    args.y = 60;
+    Create(args);
+    AvCharCreatePlayer(22, 0, 5);
+    CCharView* view = AvCharFind(22);
+    ASSERT_NE(nullptr, view);
+    CompositeSetSlotItem(view->m_composite, 4, 78, 0);
+    HModel model = nullptr;
+    HComposite composite = nullptr;
+    AvCharGetPortraitModel(22, &model, &composite);
+    ASSERT_NE(nullptr, model);
+    ASSERT_NE(nullptr, composite);
+    EXPECT_EQ(78u, CompositeGetSlotItem(composite, 4));
+    // The portrait is its own: the character's model keeps its slots apart from it.
+    CompositeSetSlotItem(composite, 4, 0, 0);
+    EXPECT_EQ(78u, CompositeGetSlotItem(view->m_composite, 4));
+    HandleClose(model);
+    HandleClose(composite);
+    AvCharGetPortraitModel(99, &model, &composite);
+    EXPECT_EQ(nullptr, model);
+    EXPECT_EQ(nullptr, composite);
+}
+
+TEST_F(AvCharLinkTest, OutsideTeamColourMapsATintGoesWhenRefreshedButAGlowStays) {
+    CCharView* view = AddBodyChar(21);
+    ASSERT_NE(nullptr, view);
+    view->m_dataVisible.teamColor = 3;
+    view->m_viewFlags |= CHAR_VIEW_TINTED;
+    AvCharSetTint(21, 0);  // not drawn: nothing is refreshed
+    EXPECT_TRUE(view->m_viewFlags & CHAR_VIEW_TINTED);
+    view->m_flags |= VIEW_FLAG_DRAWN;
+    AvCharSetTint(21, 1);
+    EXPECT_FALSE(view->m_viewFlags & CHAR_VIEW_TINTED);
+    EXPECT_EQ(1u, AvCharSetGlow(21, 2));
+    AvCharSetTint(21, 0);
+    EXPECT_TRUE(view->m_viewFlags & CHAR_VIEW_TINTED);
 }

@@ -11,6 +11,7 @@
 #include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
 #include "composite/composite.h"
+#include "const/constitem.h"
 #include "engine/map/map.h"
 #include "engine/map/mapquery.h"
 #include "mission/missioncli.h"
@@ -18,6 +19,10 @@
 
 namespace {
 
+// The stand a portrait shows (animation 2 in stance 'u').
+const uint32_t PORTRAIT_SEQUENCE_KEY = 0x8985FC38;
+// The idle fidget a rebuilt model starts with.
+const uint32_t CHAR_ANIM_REBUILT = 6;
 // Preference flag: full-resolution textures for every character.
 const uint32_t PREF_FLAG_FULL_TEXTURES = 82;
 // Class record word of the appearance.
@@ -72,10 +77,8 @@ void CCharView::BuildModel() {
     HModel model = nullptr;
     float scale = 1.0f;
     if (m_playerId) {
-        const CharCliClassInfo* info = m_charId ? CharCliClassFindInfo(m_charId) : nullptr;
-        uint32_t appearance = info ? info->word[CLASS_INFO_APPEARANCE] : 0;
-        m_composite = CompositeCreatePlayer(own ? COMPOSITE_FLAG_MODEL_FLAG : 0, resolution, appearance, position,
-                                            &model, &scale);
+        m_composite = CompositeCreatePlayer(own ? COMPOSITE_FLAG_MODEL_FLAG : 0, resolution, RecordAppearance(),
+                                            position, &model, &scale);
     } else {
         m_composite = CompositeCreateMonster(m_agentId, m_charId, position, &model, &scale);
     }
@@ -91,6 +94,35 @@ void CCharView::BuildModel() {
         CompositeSetControlledPlayer(m_composite);
     float shown = CharModelScale(scale);
     SetScale(shown, shown != scale);
+}
+
+uint32_t CCharView::RecordAppearance() const {
+    const CharCliClassInfo* info = m_charId ? CharCliClassFindInfo(m_charId) : nullptr;
+    return info ? info->word[CLASS_INFO_APPEARANCE] : 0;
+}
+
+void CCharView::MakePortraitModel(HModel* model, HComposite* composite) const {
+    const float position[3] = {m_position.x, m_position.y, m_position.z};
+    if (m_playerId) {
+        *composite = CompositeCreatePlayer(0, 0, RecordAppearance(), position, model, nullptr);
+        for (uint32_t slot = 0; m_composite && slot < ITEM_EQUIP_SLOTS; ++slot)
+            CompositeSetSlotItem(*composite, slot, CompositeGetSlotItem(m_composite, slot), 0);
+    } else {
+        *composite = CompositeCreateMonster(m_agentId, m_charId, position, model, nullptr);
+    }
+    if (*model)
+        ModelSeqStart(*model, PORTRAIT_SEQUENCE_KEY, 0);
+}
+
+void CCharView::RebuildModel() {
+    uint32_t items[ITEM_EQUIP_SLOTS] = {};
+    for (uint32_t slot = 0; m_composite && slot < ITEM_EQUIP_SLOTS; ++slot)
+        items[slot] = CompositeGetSlotItem(m_composite, slot);
+    BuildModel();
+    for (uint32_t slot = 0; m_composite && slot < ITEM_EQUIP_SLOTS; ++slot)
+        CompositeSetSlotItem(m_composite, slot, items[slot], 0);
+    RefreshTint();
+    PlayAnim(CHAR_ANIM_REBUILT);
 }
 
 void CCharView::TakeAnimData() {

@@ -6,6 +6,7 @@
 
 #include "agentview/avcharinterim.h"
 #include "agentview/avcharview.h"
+#include "agentview/avitem.h"
 #include "agentview/avseq.h"
 #include "agentview/avsound.h"
 #include "base/rtl/random.h"
@@ -256,7 +257,7 @@ void CCharView::PlayHeldStrike(CTrigger* trigger) {
     for (CTrigger* hit = m_triggerList.Head(); hit; hit = m_triggerList.Next(hit)) {
         if (hit->type != CHAR_TRIGGER_HIT_POINT || hit->fired || !(hit->queueLink.m_priority > now))
             continue;
-        AvCharWeaponStreak(this, strike.streakClass, float(hit->queueLink.m_priority - now));
+        WeaponStreak(strike.streakClass, float(hit->queueLink.m_priority - now));
         return;
     }
 }

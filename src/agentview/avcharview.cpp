@@ -7,6 +7,7 @@
 
 #include "agentview/avcharinterim.h"
 #include "agentview/avinterim.h"
+#include "agentview/avitem.h"
 #include "agentview/avmanagerint.h"
 #include "agentview/avmapinfo.h"
 #include "agentview/avmusic.h"
@@ -103,7 +104,10 @@ CCharView::~CCharView() {
         FinishAction(action);
     while (ActionChar* action = m_actionSidelineQueue.Head())
         FinishAction(action);
+    HandleCloseSafe(m_voice);
     AvCharDiscardGhosts(this);
+    if (m_viewFlags & CHAR_VIEW_SHOWN_DEAD)
+        AvItemReleaseHeldBy(m_agentId);
     if (m_playerId && (m_animState & CHAR_ANIM_AGENT_MUSIC))
         AvMusicForgetAgent(m_agentId);
     if (m_viewFlags & CHAR_VIEW_ALERT) {

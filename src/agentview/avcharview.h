@@ -13,6 +13,7 @@
 #include "agentview/avtrigger.h"
 #include "agentview/avview.h"
 #include "composite/composite.h"
+#include "engine/sound/sound.h"
 
 // m_viewFlags.
 const uint32_t CHAR_VIEW_ALERT = 0x1;
@@ -21,6 +22,8 @@ const uint32_t CHAR_VIEW_OWN_PLAYER = 0x4;
 const uint32_t CHAR_VIEW_SHOWN_DEAD = 0x8;
 const uint32_t CHAR_VIEW_POST_DESTROYED = 0x10;
 const uint32_t CHAR_VIEW_BODY_TYPE_6 = 0x200;
+const uint32_t CHAR_VIEW_TINTED = 0x400;
+const uint32_t CHAR_VIEW_GLOW = 0x800;
 const uint32_t CHAR_VIEW_TINT_OFF = 0x1000;
 const uint32_t CHAR_VIEW_HIT_FLASH = 0x2000;
 const uint32_t CHAR_VIEW_IN_WATER = 0x4000;
@@ -160,6 +163,10 @@ public:
     // A replayed status effect toggled CHAR_STATUS_DEAD.
     void OnStatusChanged(uint32_t status);
 
+    // --- Voice (avcharvoice.cpp) ---
+    // Plays sound file `fileId` at the character with `flags`, unless its last voice still plays.
+    void PlayVoice(uint32_t fileId, uint32_t flags);
+
     // --- Animation playback (avcharplay.cpp) ---
     // Enters `animation` (below CHAR_ANIMATIONS) with its state masks and starts sequence `index`
     // of `key` to last `duration` seconds (+infinity: its own length).
@@ -252,6 +259,13 @@ public:
     // --- Model (avcharmodel.cpp) ---
     // Makes the character's composite and shows its model.
     void BuildModel();
+    // Makes the composite anew with the items it wore and plays the idle.
+    void RebuildModel();
+    // A separate copy of the character's model for a UI portrait, standing; the caller closes both
+    // (either may be null).
+    void MakePortraitModel(HModel* model, HComposite* composite) const;
+    // The appearance word of the character's record; 0 without one.
+    uint32_t RecordAppearance() const;
     // Takes the model's animation data once the model is built.
     void TakeAnimData();
     void ReleaseAnimData();
@@ -277,6 +291,10 @@ public:
     // victim's flinch (flags: 0x1 heavy, 0x10000 no flinch, 0x40000 no sound, 0x80000 `argument`
     // is the damage type of a key action).
     void HitReaction(CCharView* victim, uint32_t flags, uint32_t argument);
+
+    // A streak of `streakClass` on the weapon (the main-hand item's model, else the body) for
+    // `seconds`, when the view is drawn; classes past the table are logged and left out.
+    void WeaponStreak(uint32_t streakClass, float seconds);
 
     // Launches the projectile of a held ranged action (code 11) at its hit point.
     void LaunchProjectile(IAgentView::ActionChar* action);
@@ -312,6 +330,17 @@ public:
     // The contact effect of kind `kind` (0..2) at this character's side toward `other`.
     void SpawnContactGhost(AgentId other, uint32_t kind);
 
+    // --- Quest marker, tint and glow (avcharmarker.cpp) ---
+    // Shows marker `markerId`'s model over the head (its variant by the character record), in
+    // place of any other; ids past the marker table are logged and show nothing.
+    void SetQuestMarker(uint32_t markerId);
+    void ClearQuestMarker();
+    // While drawn: tints a non-player by its team colour on maps that show team colours, dresses a
+    // player's composite in it, unless the tint is switched off; then reports the name tag again.
+    void RefreshTint();
+    // Glows in the colour of glow `glowId`; false, logged, for ids past the glow table or without a model.
+    bool SetGlow(uint32_t glowId);
+
     // --- Link objects (avcharlink.cpp) ---
     // Links the model file `fileName` (`scale` 0 or 1: unscaled) as a link object of `kind` and
     // `key`; nothing while shown dead or without a model (flags LINK_*).
@@ -329,6 +358,8 @@ public:
     uint32_t LinkAttachKey(int32_t kind, HModel model, uint32_t index) const;
     float LinkEffectTime(IAgentView::LinkObject* link) const;
     void FadeOrRemoveLinkObject(IAgentView::LinkObject* link);
+    // Removes, or lets fade, the quest markers whose key is not `keptKey`.
+    void DetachQuestMarkersBut(int32_t keptKey);
     void RemoveLinkObject(IAgentView::LinkObject* link);
 
     // --- Effects (avchareffect.cpp) ---
@@ -366,6 +397,7 @@ public:
     uint32_t m_animState;
     uint32_t m_viewFlags;
     uint32_t m_playerId;
+    HSound m_voice = nullptr;
     uint32_t m_seqId;
     int32_t m_seqIndex;
     float m_seqLength;

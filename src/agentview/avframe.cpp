@@ -7,14 +7,19 @@
 #include "agentview/avcharanim.h"
 #include "agentview/avchardata.h"
 #include "agentview/avcharview.h"
+#include "agentview/avflag.h"
 #include "agentview/avfootprint.h"
 #include "agentview/avghost.h"
+#include "agentview/avitem.h"
+#include "agentview/avmannequin.h"
 #include "agentview/avmapinfo.h"
 #include "agentview/avmusic.h"
 #include "agentview/avprojectile.h"
 #include "agentview/avselect.h"
+#include "agentview/avshadow.h"
 #include "agentview/avseq.h"
 #include "agentview/avsound.h"
+#include "agentview/avstreak.h"
 #include "agentview/avtrigger.h"
 #include "base/rtl/log.h"
 #include "composite/composite.h"
@@ -71,11 +76,10 @@ void AvShutdown() {
     TriggerShutdown();
     SelectShutdown();
     FlagShutdown();
-    AvItemHeldBackFree();
+    AvItemListsFree();
     AvCharShutdown();
     MannequinShutdown();
     CharAnimShutdown();
-    AvGadgetReleaseListFree();
     AvShadowShutdown();
     FootprintShutdown();
     AvMapShutdown();
@@ -194,7 +198,7 @@ void ManagerCollectRenderModels(float elapsed, TArray<HGrModel>* models) {
         GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
     }
     RenderList(manager, manager.otherViews, elapsed);
-    MannequinCollect(&manager.renderModels);
+    MannequinRender(&manager.renderModels);
     for (HGrModel model : manager.renderModels)
         models->Add(HandleDuplicate(model));
 }

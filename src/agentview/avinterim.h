@@ -16,21 +16,6 @@
 // Interim: the other agent-view modules are not built; they have nothing to start, advance, draw
 // or free.
 void AvCharSpinMarker(float elapsed);
-void AvShadowStartup();
-void AvShadowShutdown();
+// Interim: shadows are blobs only; rendered shadows, which these steps drive, are not built.
 void AvShadowFinishTransitions();
 void AvShadowUpdateProximity(AgentId controlled);
-void StreakUpdateAll(float elapsed, TArray<HGrModel>* models);
-// Interim: streaks are not drawn yet.
-void StreakCreate(uint32_t streakClass, HModel model, float seconds);
-void StreakShutdown();
-void MannequinCollect(TArray<HGrModel>* models);
-void MannequinShutdown();
-void FlagShutdown();
-void AvItemViewsUpdateUnavailable();
-void AvGadgetReleaseListFree();
-void AvItemHeldBackFree();
-
-// Interim: the shadow module is not built; its setting (agent-view preference 0, 0 to 4) is
-// logged.
-void AvPrefSet(uint32_t pref, uint32_t value);

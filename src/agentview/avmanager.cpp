@@ -4,6 +4,7 @@
 
 #include "agentview/avcharview.h"
 #include "agentview/avcycle.h"
+#include "agentview/avitem.h"
 #include "agentview/avselect.h"
 #include "base/rtl/log.h"
 #include "base/rtl/pool.h"

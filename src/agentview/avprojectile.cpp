@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "agentview/avinterim.h"
+#include "agentview/avstreak.h"
 #include "agentview/avsound.h"
 #include "base/rtl/list.h"
 #include "base/rtl/log.h"
@@ -40,7 +40,6 @@ const uint32_t FLIGHT_SEQUENCE_FLAGS = 6;
 const uint32_t MODEL_FLAGS = 2;
 const uint32_t FLAG_TAIL_FIRST = 0x1;
 const float IMPACT_LATE = 1.0f;
-const uint32_t STREAK_CLASSES = 12;
 // Streaks last less than a minute; a longer flight trails one for its last minute's worth.
 const float STREAK_SECONDS_MAX = 59.0f;
 
@@ -195,7 +194,8 @@ void ProjectileUpdateAll(float elapsed, TArray<HGrModel>* models) {
         Place(*p, p->elapsed);
         ModelAnimate(p->model, elapsed, models, 0);
         if (old == 0 && p->streakClass)
-            StreakCreate(p->streakClass, p->model, std::min(std::max(p->flightTime - p->elapsed, 0.0f), STREAK_SECONDS_MAX));
+            StreakCreate(p->streakClass, p->model,
+                         std::min(std::max(p->flightTime - p->elapsed, 0.0f), STREAK_SECONDS_MAX), STREAK_NO_HANDLE);
     }
 }
 

@@ -262,6 +262,13 @@ void CAgentView::SetKeepAlpha(bool on) {
     m_flags = on ? m_flags | VIEW_FLAG_KEEP_ALPHA : m_flags & ~VIEW_FLAG_KEEP_ALPHA;
 }
 
+void AvAnimateOwned(HModel model, float seconds, TArray<HGrModel>* models) {
+    TArray<HGrModel> drawn;
+    ModelAnimate(model, seconds, &drawn, 0);
+    for (HGrModel part : drawn)
+        models->Add(HandleDuplicate(part));
+}
+
 void CAgentView::UpdateDistanceFade() {
     float d = AvGetCameraDistance(m_position);
     if (d > AV_FADE_END) {

@@ -112,6 +112,10 @@ struct AvFloatRecord {
     int32_t value;
 };
 
+// Animates `model` by `seconds` and adds new handles to what it draws to `models`, whose owner
+// closes them.
+void AvAnimateOwned(HModel model, float seconds, TArray<HGrModel>* models);
+
 class CAgentView {
 public:
     // A view of `agentId` (0: a view without an agent) of kind `kindMask`; placed where the agent

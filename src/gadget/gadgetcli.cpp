@@ -1,6 +1,7 @@
 // The gadget client's definitions, agent records and message operations (gadgetcli.h).
 #include "gadget/gadgetcli.h"
 
+#include "agentview/avapi.h"
 #include "base/rtl/array.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
@@ -13,6 +14,7 @@
 #include "engine/map/map.h"
 #include "engine/map/mapprops.h"
 #include "gadget/gadgetinterim.h"
+#include "mission/missionscore.h"
 
 namespace {
 
@@ -184,11 +186,11 @@ uint32_t GadgetCliAgentGetState(uint32_t agent) {
     return record ? record->state : 0;
 }
 
-void GadgetCliSetDef(uint32_t id, uint32_t a, uint32_t flags, uint32_t c, const wchar_t* name) {
+void GadgetCliSetDef(uint32_t id, uint32_t modelFileId, uint32_t flags, uint32_t scale, const wchar_t* name) {
     GadgetDef* def = GrowTo(id);
-    def->a = a;
+    def->modelFileId = modelFileId;
     def->flags = flags;
-    def->c = uint8_t(c);
+    def->scale = uint8_t(scale);
     ReplaceName(&def->name, name);
 }
 
@@ -265,7 +267,7 @@ void GadgetCliPropBlocking(uint32_t prop, uint32_t states, uint32_t mask) {
 
 void GadgetCliSetColor(uint32_t agent, uint32_t color) {
     if (FindView(agent))
-        AvGadgetSetColor(agent, color);
+        AvGadgetSetTeamColor(agent, color);
 }
 
 void GadgetCliSetName(uint32_t agent, const wchar_t* name) {
@@ -280,7 +282,7 @@ void GadgetCliSetTeam(uint32_t agent, uint32_t teamToken) {
         LogMsg(2, "Gadget %u of unknown team %u left as it is", agent, teamToken);
         return;
     }
-    AvGadgetSetTeam(agent, teamToken);
+    AvGadgetSetParty(agent, teamToken);
 }
 
 void GadgetCliSetState(uint32_t agent, uint32_t state) {
@@ -292,9 +294,9 @@ void GadgetCliSetState(uint32_t agent, uint32_t state) {
     if (record->flags & GADGET_FLAG_NO_VIEW)
         return;
     if (state & STATE_OPEN)
-        AvGadgetOpen(agent, state);
+        AvGadgetPlayActivate(agent, state);
     else
-        AvGadgetClose(agent, state);
+        AvGadgetPlayIdle(agent, state);
     if ((old ^ state) & STATE_HIDDEN)
         AvGadgetSetHidden(agent, state & STATE_HIDDEN ? 1 : 0);
 }

@@ -25,9 +25,9 @@ const uint32_t GADGET_FLAG_NO_VIEW = 0x1;
 const uint32_t KV_AGENTDEF_GADGET_PLAIN = 3;
 
 struct GadgetDef {
-    uint32_t a;
+    uint32_t modelFileId;
     uint32_t flags;
-    uint8_t c;
+    uint8_t scale;  // percent
     wchar_t* name;  // owned, null when none
 };
 
@@ -39,7 +39,7 @@ const wchar_t* GadgetCliAgentGetName(uint32_t agent);
 
 // --- Operations of the game server's messages; agents are gadgets' ids or ignored ---
 
-void GadgetCliSetDef(uint32_t id, uint32_t a, uint32_t flags, uint32_t c, const wchar_t* name);  // 262
+void GadgetCliSetDef(uint32_t id, uint32_t modelFileId, uint32_t flags, uint32_t scale, const wchar_t* name);  // 262
 void GadgetCliMarkDef(uint32_t id);                                                              // 263
 void GadgetCliText(uint32_t id, const wchar_t* text);                                            // 264
 void GadgetCliAppendSpeech(const wchar_t* text);                                                 // 266

@@ -155,8 +155,8 @@ TEST_F(GadgetCli, AnEmptyNameKeepsThePreviousOne) {
     ReceiveText(262, {7, 1, 0, 2}, L"Chest");
     ReceiveText(262, {7, 5, 0, 9}, L"");
     EXPECT_EQ(std::wstring(GadgetCliGetDef(7)->name), L"Chest");
-    EXPECT_EQ(GadgetCliGetDef(7)->a, 5u);
-    EXPECT_EQ(GadgetCliGetDef(7)->c, 9u);
+    EXPECT_EQ(GadgetCliGetDef(7)->modelFileId, 5u);
+    EXPECT_EQ(GadgetCliGetDef(7)->scale, 9u);
     CreateGadget(100, 7);
     ReceiveText(274, {100}, L"Old chest");
     ReceiveText(274, {100}, L"");

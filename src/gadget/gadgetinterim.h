@@ -6,19 +6,11 @@
 
 #include "engine/agent/agent.h"
 #include "engine/gr/grtexture.h"
-#include "mission/missionscore.h"
 
-// The gadget view of `agent`: created for definition `definition`, destroyed, its launch, open
-// and close animations played, its team colour, team and hidden switch set. Interim: there are no
-// gadget views.
-void AvGadgetCreate(AgentId agent, uint32_t definition);
-void AvGadgetDestroy(AgentId agent);
-void AvGadgetLaunch(AgentId agent);
-void AvGadgetOpen(AgentId agent, uint32_t state);
-void AvGadgetClose(AgentId agent, uint32_t state);
-void AvGadgetSetColor(AgentId agent, uint32_t color);
-void AvGadgetSetTeam(AgentId agent, uint32_t teamToken);
-void AvGadgetSetHidden(AgentId agent, uint32_t hidden);
+// The gadget view's banner recoloured with team colour `color`, respectively from a party of team
+// `team`. Interim: the views keep their colours.
+void AvGadgetSetTeamColor(AgentId agent, uint32_t color);
+void AvGadgetSetParty(AgentId agent, uint32_t team);
 
 // Paints the seven words of guild emblem `emblem` into `texture` in team colour `color`. Interim:
 // the texture is left as it is.

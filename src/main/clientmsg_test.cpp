@@ -204,8 +204,7 @@ TEST(GameMsgWireTest, ServerMessagesOfEveryFieldShapeReachTheirModuleDecoded) {
          "[1, 2, 7, 4, [0.5, -0.25], 5, [6.0, 7.0], 8, 0.75, -9.5, 10, 11, 12, 13, 14, 15, 4294967295, [1.0, 2.0], "
          "[3.0, 4.0], 65535, 17, [5.0, 6.0], 18])",
          "Game message 32: definition 7 out of range; ignored"},
-        {"(136, False, 'u8 v3 v2.1', [1, [1.0, 2.0, 3.0], [-1.5, 2.25]])",
-         "AvMannequinPlace (interim) 1 (1 2 3) (-1.5 2.25)"},
+        {"(136, False, 'u8 v3 v2.1', [1, [1.0, 2.0, 3.0], [-1.5, 2.25]])", ""},
         // The map information reaches the mission client, which keeps it (checked below).
         {"(408, False, 'w32.5 u16 u8 u32 u8 u8', [12, 300, 1, 4, 2, 0])", ""},
         {"(391, False, 'b[16] s[20] u16 u8[0-1024]', [bytes(range(16)), 'abc', 7, [1, 2, 255]])", ""},
@@ -292,6 +291,10 @@ TEST(GameMsgRangeTest, ValuesThatIndexATableAreCheckedAndTheMessageIgnoredWithAW
          "Game message 159: equipment slot 5 out of range; ignored"},
         {"(237, False, 'u32 u32', [14, 1])", nullptr},
         {"(237, False, 'u32 u32', [15, 1])", "Game message 237: stat index 15 out of range; ignored"},
+        {"(134, False, 'u8 u32 u32 u32 u32 u32 u32 u32 u16 u16 u16 u16 u16 u8 u8 u8 u8 u8', "
+         "[1, 2, 6, 3, 4, 5, 6, 7, 1, 2, 3, 4, 5, 1, 2, 3, 4, 5])",
+         "Game message 134: mannequin item count 6 out of range; ignored"},
+        {"(168, False, 'w32.1 u32', [4, 0])", "Game message 168: sound file 0 out of range; ignored"},
         {"(270, False, 'u16 u8', [3, 0])", nullptr},  // colour 0 puts the prop's textures back
         {"(270, False, 'u16 u8', [3, 200])", nullptr},
         {"(331, False, 'u16 u8 u8', [1, 0, 4])", "Game message 331: inventory 1 unknown; ignored"},
@@ -549,7 +552,6 @@ TEST(GameMsgPeerTest, AScriptedGameServersMessagesOfEveryModuleReachTheModulesDe
                                    "Game message 43: agent 7 is absent; ignored|"
                                    "Game message 43: move speed 2 out of range; ignored|"
                                    "Game message 25: unlock index 390 out of range; ignored|"
-                                   "AvMannequinPlace (interim) 1 (1 2 3) (-1.5 2.25)|"
                                    "Game message 290: invitation kind 3; ignored|"
                                    "Game message 331: inventory 1 unknown; ignored|"
                                    "Game message 331: bag slot 5 out of range; ignored|"

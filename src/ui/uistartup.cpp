@@ -2,7 +2,6 @@
 #include "base/os/win32/osinput.h"
 #include "base/os/win32/oswindow.h"
 #include "agentview/avapi.h"
-#include "agentview/avinterim.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/url.h"

@@ -1,7 +1,6 @@
 // The character client's senders for the interface and its interim receive entry (chcliapi.h).
 #include "char/cli/chcliapi.h"
 
-#include "base/rtl/log.h"
 #include "char/cli/chclimsg.h"
 #include "net/gamelib/gc.h"
 
@@ -13,8 +12,4 @@ void CharCliSetPrefs(uint32_t bytes, const void* data) {
 bool CharCliMoveToPoint(float x, float y, uint32_t plane) {
     const AgentPoint point = {{x, y}, plane, 0};
     return CharMsgSendMoveToPoint(&point);
-}
-
-void CharCliReceive(const void* record) {
-    MsgLogInterim("CharCliReceive", CharMsgGetTables(), record);
 }

@@ -963,7 +963,3 @@ void CharCliScoreFill(uint32_t score, uint32_t value, TArray<uint32_t>* out);
 void CharCliSkillbarGetSkill(uint32_t agent, uint32_t hotKey, uint32_t* skill, uint32_t* copy);
 // The skill trainer's price at `index` (the last one past the table).
 uint32_t CharCliCostTableGet(uint32_t index);
-
-// Takes the character message `record` of the game server, its values checked against their
-// ranges. Interim: logs the message and its fields at debug level.
-void CharCliReceive(const void* record);

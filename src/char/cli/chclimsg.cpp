@@ -7,7 +7,6 @@
 #include "agentview/avapi.h"
 #include "char/chardata.h"
 #include "char/cli/chcliapi.h"
-#include "char/cli/chcliagentinterim.h"
 #include "char/cli/chcliint.h"
 #include "engine/text/text.h"
 #include "char/cli/chclimsg.h"
@@ -313,12 +312,6 @@ const uint32_t s_recv250[] = {250, MSG_U16, MSG_U32, MSG_U32};
 const uint32_t s_recv251[] = {251, MSG_U32, MSG_U32};
 const uint32_t s_recv252[] = {252, MSG_S(32), MSG_U8};
 
-int OnMessage(const void* record, void*) {
-    CharCliReceive(record);
-    return 1;
-}
-
-
 // --- Checks of what the server names ---
 
 // The first fields of a message, which the checks read.
@@ -602,6 +595,17 @@ int OnDisplayBytes(const void* record, void*) {
     return 1;
 }
 
+// Message 168: the character speaks a sound file.
+int OnVoice(const void* record, void*) {
+    const AgentTwoWordsRecord* msg = static_cast<const AgentTwoWordsRecord*>(record);
+    if (ICharCliBadAgent(msg->id, msg->agent))
+        return 1;
+    if (!msg->a)
+        return MsgWarnIgnored(msg->id, "sound file", msg->a);
+    AvCharPlayVoice(msg->agent, msg->a, 0);
+    return 1;
+}
+
 // Message 166: a character or a gadget waits for a key.
 int OnWaitKey(const void* record, void*) {
     const AgentTwoWordsRecord* msg = static_cast<const AgentTwoWordsRecord*>(record);
@@ -749,7 +753,7 @@ const MsgRecvDef s_recvDefs[] = {
     MSG_RECV_DEF(s_recv159, OnValueWithSource), MSG_RECV_DEF(s_recv160, ICharCliOnPointEffect),
     MSG_RECV_DEF(s_recv161, OnFloatValue), MSG_RECV_DEF(s_recv162, OnFloatValueWithSource),
     MSG_RECV_DEF(s_recv163, ICharCliOnPointAction), MSG_RECV_DEF(s_recv164, ICharCliOnAgentTextNotice), MSG_RECV_DEF(s_recv165, OnDisplayBytes),
-    MSG_RECV_DEF(s_recv166, OnWaitKey), MSG_RECV_DEF(s_recv167, ICharCliOnSound), MSG_RECV_DEF(s_recv168, OnMessage),
+    MSG_RECV_DEF(s_recv166, OnWaitKey), MSG_RECV_DEF(s_recv167, ICharCliOnSound), MSG_RECV_DEF(s_recv168, OnVoice),
     MSG_RECV_DEF(s_recv169, OnDisplayEntry), MSG_RECV_DEF(s_recv170, OnControlledClear),
     MSG_RECV_DEF(s_recv171, ICharCliOnObserverWords), MSG_RECV_DEF(s_recv172, ICharCliOnObserverWords), MSG_RECV_DEF(s_recv173, ICharCliOnDisplayClass),
     MSG_RECV_DEF(s_recv174, ICharCliOnPlayerName), MSG_RECV_DEF(s_recv175, ICharCliOnPlayerWords), MSG_RECV_DEF(s_recv176, ICharCliOnPlayerWords),

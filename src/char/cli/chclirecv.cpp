@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "agentview/avapi.h"
+#include "agentview/avmannequin.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
-#include "char/cli/chcliagentinterim.h"
 #include "char/cli/chcliint.h"
 #include "char/cli/chclimsg.h"
 #include "const/constskill.h"
@@ -324,16 +324,18 @@ int ICharCliOnServerNotice(const void* record, void*) {
     return 1;
 }
 
-// Message 134: the byte and the first two words, then the other five words, the five 16-bit and
-// the five byte fields by address.
+// Message 134: the slot, the appearance and the number of items, then the items' ids, colours
+// and dye values.
 int ICharCliOnMannequinBuild(const void* record, void*) {
     const MannequinRecord* msg = As<MannequinRecord>(record);
-    AvMannequinCreate(msg->index, msg->a, msg->b, msg->words, msg->halves, msg->bytes);
+    if (msg->b > std::size(msg->words))
+        return MsgWarnIgnored(msg->id, "mannequin item count", msg->b);
+    AvMannequinSet(msg->index, msg->a, msg->b, msg->words, msg->halves, msg->bytes);
     return 1;
 }
 
 int ICharCliOnMannequinRemove(const void* record, void*) {
-    AvMannequinRemove(As<MannequinRecord>(record)->index);
+    AvMannequinClear(As<MannequinRecord>(record)->index);
     return 1;
 }
 

@@ -1,0 +1,138 @@
+// Item views of items the item client does not hold (type 0, no model): held back in a gadget
+// until its activation event, reserved for others, picked up by a character at its moment, and
+// the sound table with its defaults.
+#include "agentview/avitem.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "agentview/avapi.h"
+#include "agentview/avapi_test.h"
+#include "agentview/avcharview.h"
+#include "agentview/avgadget.h"
+#include "agentview/avview_test.h"
+
+namespace {
+
+const AgentId ITEM_TEST_ITEM = 50;
+const AgentId ITEM_TEST_GADGET = 51;
+const AgentId ITEM_TEST_CHAR = 52;
+const AgentId ITEM_TEST_OTHER = 53;
+
+class AvItemTest : public AvTest {
+protected:
+    static void AddAgent(AgentId agent) {
+        CreateArgs args;
+        args.agent = agent;
+        args.x = 60;
+        args.y = 60;
+        Create(args);
+    }
+    static CItemView* AddItem(AgentId agent) {
+        AddAgent(agent);
+        AvItemCreate(agent, 9);
+        return AvItemViewOf(agent);
+    }
+};
+
+}  // namespace
+
+TEST(AvItemSounds, TypesTakeTheirTableSoundsAndOthersTheDefaults) {
+    struct Case {
+        uint32_t type, drop, pickUp;
+    } cases[] = {{0, 91602, 91603},   {19, 91602, 91603}, {24, 91612, 91613}, {32, 91617, 91618},
+                 {26, 91626, 91627},  {7, 91604, 91605},  {10, 91619, 91620}, {20, 91606, 91611},
+                 {1, 91607, 91614},   {31, 91607, 91614}, {33, 91607, 91614}, {255, 91607, 91614}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.drop, AvItemDropSoundFile(c.type)) << c.type;
+        EXPECT_EQ(c.pickUp, AvItemPickUpSoundFile(c.type)) << c.type;
+    }
+}
+
+TEST_F(AvItemTest, AnItemHeldByAGadgetShowsOnlyAtItsActivationEvent) {
+    AddAgent(ITEM_TEST_GADGET);
+    const GadgetDef def = {0, 0x2, 100, nullptr};
+    CGadgetView* gadget = MemNewObject<CGadgetView>(__FILE__, __LINE__, ITEM_TEST_GADGET, 0u, &def);
+    ManagerAddView(gadget);
+    AvItemAttachTo(ITEM_TEST_ITEM, ITEM_TEST_GADGET);
+    CItemView* item = AddItem(ITEM_TEST_ITEM);
+    ASSERT_NE(nullptr, item);
+    EXPECT_FALSE(item->m_flags & ITEM_FLAG_LANDED);
+    EXPECT_EQ(nullptr, item->m_sparkle);
+    AvGadgetPlayActivate(ITEM_TEST_GADGET, 0);
+    EXPECT_FALSE(item->m_flags & ITEM_FLAG_LANDED);
+    TriggerUpdate(0.01f);
+    EXPECT_TRUE(item->m_flags & ITEM_FLAG_LANDED);
+    EXPECT_NE(nullptr, item->m_sparkle);
+    // An item made without a holder lands at once; one held by an agent without a view too.
+    AvItemAttachTo(ITEM_TEST_OTHER, 77);
+    CItemView* other = AddItem(ITEM_TEST_OTHER);
+    EXPECT_TRUE(other->m_flags & ITEM_FLAG_LANDED);
+}
+
+TEST_F(AvItemTest, AnItemReservedForAnotherIsGreyAndLeftOutOfAvailableMatches) {
+    AddAgent(ITEM_TEST_CHAR);
+    AddAgent(ITEM_TEST_OTHER);
+    AvCharCreate(ITEM_TEST_CHAR, 0);
+    AvSetControlledAgent(ITEM_TEST_CHAR);
+    CItemView* item = AddItem(ITEM_TEST_ITEM);
+    float bias = 1;
+    EXPECT_FALSE(item->m_flags & VIEW_FLAG_NO_NEAR_TAG);
+    EXPECT_TRUE(item->MatchKind(AV_KIND_ITEM | 0x1000000, &bias));
+    AvItemSetOwner(ITEM_TEST_ITEM, ITEM_TEST_OTHER);
+    EXPECT_TRUE(item->m_flags & VIEW_FLAG_NO_NEAR_TAG);
+    EXPECT_FALSE(item->MatchKind(AV_KIND_ITEM | 0x1000000, &bias));
+    EXPECT_TRUE(item->MatchKind(AV_KIND_ITEM, &bias));
+    EXPECT_FALSE(item->MatchKind(AV_KIND_GADGET, &bias));
+    AvItemSetOwner(ITEM_TEST_ITEM, ITEM_TEST_CHAR);
+    EXPECT_FALSE(item->m_flags & VIEW_FLAG_NO_NEAR_TAG);
+    // The controlled agent changing re-evaluates every item.
+    AvItemSetOwner(ITEM_TEST_ITEM, ITEM_TEST_OTHER);
+    AvCharCreate(ITEM_TEST_OTHER, 0);
+    AvSetControlledAgent(ITEM_TEST_OTHER);
+    EXPECT_FALSE(item->m_flags & VIEW_FLAG_NO_NEAR_TAG);
+    EXPECT_EQ(9u, AvItemGetItemId(ITEM_TEST_ITEM));
+}
+
+TEST_F(AvItemTest, APickUpRemovesTheItemAtThePickersMomentAndReportsItForTheControlledAgent) {
+    AddAgent(ITEM_TEST_CHAR);
+    AddAgent(ITEM_TEST_OTHER);
+    AvCharCreate(ITEM_TEST_CHAR, 0);
+    AvCharCreate(ITEM_TEST_OTHER, 0);
+    AvSetControlledAgent(ITEM_TEST_CHAR);
+    CAvUiCapture ui({{UI_MSG_ITEM_PICKED_UP, 1}});
+    CItemView* item = AddItem(ITEM_TEST_ITEM);
+    AvItemPickUp(ITEM_TEST_ITEM, ITEM_TEST_CHAR);
+    EXPECT_TRUE(item->m_flags & ITEM_FLAG_PICKING_UP);
+    float bias;
+    EXPECT_FALSE(item->MatchKind(AV_KIND_ITEM, &bias));
+    AvItemRemove(ITEM_TEST_ITEM);
+    EXPECT_EQ(item, AvItemViewOf(ITEM_TEST_ITEM));
+    AvItemFinishPickUps(ITEM_TEST_OTHER);
+    EXPECT_EQ(item, AvItemViewOf(ITEM_TEST_ITEM));
+    AvItemFinishPickUps(ITEM_TEST_CHAR);
+    EXPECT_EQ(nullptr, AvItemViewOf(ITEM_TEST_ITEM));
+    EXPECT_EQ(ui.Of(UI_MSG_ITEM_PICKED_UP), (std::vector<std::vector<uint32_t>>{{9}}));
+    // Another's pick-up is silent; a picker without a character view takes it at once.
+    AvItemCreate(ITEM_TEST_ITEM, 9);
+    AvItemPickUp(ITEM_TEST_ITEM, ITEM_TEST_OTHER);
+    AvItemFinishPickUps(ITEM_TEST_OTHER);
+    EXPECT_EQ(nullptr, AvItemViewOf(ITEM_TEST_ITEM));
+    AvItemCreate(ITEM_TEST_ITEM, 9);
+    AvItemPickUp(ITEM_TEST_ITEM, ITEM_TEST_GADGET);
+    EXPECT_EQ(nullptr, AvItemViewOf(ITEM_TEST_ITEM));
+    EXPECT_EQ(1u, ui.Of(UI_MSG_ITEM_PICKED_UP).size());
+}
+
+TEST_F(AvItemTest, DuringACinematicOnlyItemsOfTheShownTypesAreDrawn) {
+    CItemView* item = AddItem(ITEM_TEST_ITEM);
+    AvSetCamera({60, 400, -100}, {60, 60, 0});
+    TArray<HGrModel> models;
+    EXPECT_TRUE(item->Render(false, 0.1f, &models));
+    ManagerSetModes(AV_MODE_CINEMATIC);
+    EXPECT_FALSE(item->Render(false, 0.1f, &models));
+    ManagerClearModes(AV_MODE_CINEMATIC);
+    for (HGrModel model : models)
+        HandleClose(model);
+}

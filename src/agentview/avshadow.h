@@ -1,0 +1,33 @@
+// Agent shadows: dark overlays laid on the ground under characters, faded with the camera
+// distance and tinted by the map's light. Every shadow is a blob, one shared round texture scaled
+// to its model. The shadow mode (0 to 4) is the views' shadow preference. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "base/rtl/handle.h"
+#include "base/rtl/math.h"
+#include "engine/agent/agent.h"
+#include "engine/model/model.h"
+
+typedef HHandle HShadow;
+
+const uint32_t AV_SHADOW_MODES = 5;
+
+void AvShadowStartup();
+void AvShadowShutdown();
+
+// A blob shadow sized to `model` (null: the smallest). Closing the handle ends it.
+HShadow AvShadowCreate(HModel model);
+// Lays the shadow at `position` on `plane`, fading it over `seconds` and by the camera
+// `distance`; whether it shows.
+bool AvShadowUpdate(HShadow shadow, const Vec3& position, uint32_t plane, float seconds, float distance);
+// Fades the shadow out over `seconds` (0: it stays).
+void AvShadowSetFade(HShadow shadow, float seconds);
+
+// The shadow mode; a mode of AV_SHADOW_MODES or more is logged and the mode stays.
+void AvShadowSetMode(uint32_t mode);
+uint32_t AvShadowGetMode();
+
+// For tests: the alpha (0..1) of the shadow's last update.
+float AvShadowTestAlpha(HShadow shadow);

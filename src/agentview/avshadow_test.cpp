@@ -1,0 +1,52 @@
+// Blob shadows: the fade by camera distance (half at 1250 of 1500), the fade-out over time, and
+// the shadow mode kept by the views' preference, whose values past 4 leave it as it was.
+#include "agentview/avshadow.h"
+
+#include <gtest/gtest.h>
+
+#include "agentview/avapi.h"
+#include "agentview/avview_test.h"
+#include "testkit/logcapture.h"
+
+namespace {
+
+class AvShadowTest : public AvTest {};
+
+}  // namespace
+
+TEST_F(AvShadowTest, AShadowFadesWithTheCameraDistanceAndOverTime) {
+    HShadow shadow = AvShadowCreate(nullptr);
+    ASSERT_NE(nullptr, shadow);
+    struct Case {
+        float distance, alpha;
+        bool shows;
+    } cases[] = {{0, 1, true}, {1000, 1, true}, {1250, 0.5f, true}, {1500, 0, false}, {4000, 0, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.shows, AvShadowUpdate(shadow, {100, 100, 0}, 0, 0, c.distance)) << c.distance;
+        EXPECT_FLOAT_EQ(c.alpha, AvShadowTestAlpha(shadow)) << c.distance;
+    }
+    AvShadowSetFade(shadow, 2.0f);
+    AvShadowUpdate(shadow, {100, 100, 0}, 0, 0.5f, 0);
+    EXPECT_FLOAT_EQ(0.75f, AvShadowTestAlpha(shadow));
+    // The nearer of the two fades counts.
+    AvShadowUpdate(shadow, {100, 100, 0}, 0, 0.5f, 1250);
+    EXPECT_FLOAT_EQ(0.5f, AvShadowTestAlpha(shadow));
+    EXPECT_FALSE(AvShadowUpdate(shadow, {100, 100, 0}, 0, 5.0f, 0));
+    EXPECT_FALSE(AvShadowUpdate(shadow, {100, 100, 0}, 0, 5.0f, 0));
+    HandleClose(shadow);
+}
+
+TEST_F(AvShadowTest, TheShadowModeStaysWhenAskedForOnePastFour) {
+    for (uint32_t mode = 0; mode < AV_SHADOW_MODES; ++mode) {
+        AvPrefSet(AV_PREF_SHADOWS, mode);
+        EXPECT_EQ(mode, AvPrefGet(AV_PREF_SHADOWS));
+    }
+    CTestLogCapture log;
+    AvPrefSet(AV_PREF_SHADOWS, 5);
+    AvPrefSet(AV_PREF_SHADOWS, 0xFFFFFFFF);
+    AvPrefSet(1, 2);
+    EXPECT_EQ(4u, AvPrefGet(AV_PREF_SHADOWS));
+    EXPECT_EQ(0u, AvPrefGet(1));
+    EXPECT_EQ(4u, log.Lines().size());
+    AvPrefSet(AV_PREF_SHADOWS, 0);
+}
