@@ -18,6 +18,14 @@
 
 namespace {
 
+const GadgetViewOps s_realViews = {AvGadgetCreate,   AvGadgetDestroy,       AvGadgetLaunch,   AvGadgetPlayActivate,
+                                   AvGadgetPlayIdle, AvGadgetSetHidden,     AvGadgetSetTeamColor, AvGadgetSetParty};
+const GadgetViewOps* s_views = &s_realViews;
+
+const GadgetViewOps* Views() {
+    return s_views;
+}
+
 const uint32_t DEF_TABLE_CHUNK = 16;
 // A speech longer than this is no server's: further pieces are dropped.
 const uint32_t SPEECH_CHARS_MAX = 0x10000;
@@ -78,10 +86,10 @@ void OnGadgetNotify(const AgentNotify* notify) {
     bool view = !(record->flags & GADGET_FLAG_NO_VIEW);
     if (notify->code == NOTIFY_CREATE) {
         if (view)
-            AvGadgetCreate(record->agent, record->definition);
+            Views()->create(record->agent, record->definition);
     } else if (notify->code == NOTIFY_DESTROY) {
         if (view)
-            AvGadgetDestroy(record->agent);
+            Views()->destroy(record->agent);
         MemFree(record->name);
         MemDeleteObject(record);
     }
@@ -224,7 +232,7 @@ void GadgetCliLaunch(uint32_t agent) {
     GadgetAgent* record = FindView(agent);
     if (!record)
         return;
-    AvGadgetLaunch(agent);
+    Views()->launch(agent);
     record->state &= ~STATE_OPEN;
 }
 
@@ -267,7 +275,7 @@ void GadgetCliPropBlocking(uint32_t prop, uint32_t states, uint32_t mask) {
 
 void GadgetCliSetColor(uint32_t agent, uint32_t color) {
     if (FindView(agent))
-        AvGadgetSetTeamColor(agent, color);
+        Views()->setTeamColor(agent, color);
 }
 
 void GadgetCliSetName(uint32_t agent, const wchar_t* name) {
@@ -282,7 +290,7 @@ void GadgetCliSetTeam(uint32_t agent, uint32_t teamToken) {
         LogMsg(2, "Gadget %u of unknown team %u left as it is", agent, teamToken);
         return;
     }
-    AvGadgetSetParty(agent, teamToken);
+    Views()->setParty(agent, teamToken);
 }
 
 void GadgetCliSetState(uint32_t agent, uint32_t state) {
@@ -294,9 +302,13 @@ void GadgetCliSetState(uint32_t agent, uint32_t state) {
     if (record->flags & GADGET_FLAG_NO_VIEW)
         return;
     if (state & STATE_OPEN)
-        AvGadgetPlayActivate(agent, state);
+        Views()->playActivate(agent, state);
     else
-        AvGadgetPlayIdle(agent, state);
+        Views()->playIdle(agent, state);
     if ((old ^ state) & STATE_HIDDEN)
-        AvGadgetSetHidden(agent, state & STATE_HIDDEN ? 1 : 0);
+        Views()->setHidden(agent, state & STATE_HIDDEN ? 1 : 0);
+}
+
+void GadgetCliTestSetViews(const GadgetViewOps* views) {
+    s_views = views ? views : &s_realViews;
 }

@@ -57,3 +57,19 @@ void GadgetCliSetState(uint32_t agent, uint32_t state);                         
 
 // The state word of gadget agent `agent`, 0 when it is none.
 uint32_t GadgetCliAgentGetState(uint32_t agent);
+
+// --- For tests ---
+
+// The gadget views' operations the client calls.
+struct GadgetViewOps {
+    void (*create)(uint32_t agent, uint32_t definition);
+    void (*destroy)(uint32_t agent);
+    void (*launch)(uint32_t agent);
+    void (*playActivate)(uint32_t agent, uint32_t state);
+    void (*playIdle)(uint32_t agent, uint32_t state);
+    void (*setHidden)(uint32_t agent, uint32_t hidden);
+    void (*setTeamColor)(uint32_t agent, uint32_t color);
+    void (*setParty)(uint32_t agent, uint32_t team);
+};
+// Replaces the views' operations (null: the real ones).
+void GadgetCliTestSetViews(const GadgetViewOps* views);

@@ -1,11 +1,12 @@
 // The gadget client through its receive entries: definitions, the records of gadget agents made
 // by the agent engine's create message, their states, names and views, speech pieces, and what
-// the client drops of a server's mistakes. Views are interim: their calls are read from the log.
+// the client drops of a server's mistakes. The views are recorded: what the client hands them.
 #include "gadget/gadgetcli.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,27 @@ uint32_t GadgetListen(const FrameMsgHdr* hdr, void* data, void* result) {
     return 0;
 }
 
+// The gadget views' operations as the client called them, each with its arguments.
+std::vector<std::string> s_viewCalls;
+
+void RecordViewCall(const char* name, std::initializer_list<uint32_t> args) {
+    std::string call = name;
+    for (uint32_t arg : args)
+        call += " " + std::to_string(arg);
+    s_viewCalls.push_back(call);
+}
+
+const GadgetViewOps s_recordedViews = {
+    [](uint32_t agent, uint32_t definition) { RecordViewCall("AvGadgetCreate", {agent, definition}); },
+    [](uint32_t agent) { RecordViewCall("AvGadgetDestroy", {agent}); },
+    [](uint32_t agent) { RecordViewCall("AvGadgetLaunch", {agent}); },
+    [](uint32_t agent, uint32_t state) { RecordViewCall("AvGadgetPlayActivate", {agent, state}); },
+    [](uint32_t agent, uint32_t state) { RecordViewCall("AvGadgetPlayIdle", {agent, state}); },
+    [](uint32_t agent, uint32_t hidden) { RecordViewCall("AvGadgetSetHidden", {agent, hidden}); },
+    [](uint32_t agent, uint32_t color) { RecordViewCall("AvGadgetSetTeamColor", {agent, color}); },
+    [](uint32_t agent, uint32_t team) { RecordViewCall("AvGadgetSetParty", {agent, team}); },
+};
+
 uint32_t GadgetBits(float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof(bits));
@@ -56,8 +78,11 @@ protected:
         FrameSubscribe(m_listener, UI_MSG_GADGET_TEXT);
         FrameSubscribe(m_listener, UI_MSG_AGENT_SPEECH);
         s_gadgetHeard = &m_heard;
+        s_viewCalls.clear();
+        GadgetCliTestSetViews(&s_recordedViews);
     }
     void TearDown() override {
+        GadgetCliTestSetViews(nullptr);
         s_gadgetHeard = nullptr;
         AgentClear(1);
         FrameDestroy(m_listener);
@@ -97,19 +122,8 @@ protected:
         Dispatch(AgentMsgGetTables(), {33, agent});
         AgentAdvance(0);
     }
-    // The interim view calls logged, in order.
-    static std::vector<std::string> ViewCalls(const CTestLogCapture& log) {
-        std::vector<std::string> calls;
-        for (const std::wstring& line : log.Lines()) {
-            if (line.find(L"AvGadget") == std::wstring::npos)
-                continue;
-            std::string narrow;
-            for (wchar_t c : line.substr(0, line.find(L" (interim)")) + line.substr(line.find(L")") + 1))
-                narrow += char(c);
-            calls.push_back(narrow);
-        }
-        return calls;
-    }
+    // The view calls made, in order.
+    static std::vector<std::string> ViewCalls() { return s_viewCalls; }
 
     std::vector<GadgetHeard> m_heard;
     PropContext* m_context = nullptr;
@@ -122,7 +136,6 @@ TEST_F(GadgetCli, ADefinitionGivesItsAgentsAViewAndNameUnlessMarked) {
     ReceiveText(262, {7, 1, 0, 2}, L"Lever");
     ReceiveText(262, {8, 1, 0, 2}, L"Door");
     Receive({263, 8});
-    CTestLogCapture log;
     CreateGadget(100, 7);
     CreateGadget(101, 8);
     EXPECT_EQ(std::wstring(GadgetCliAgentGetName(100)), L"Lever");
@@ -133,22 +146,22 @@ TEST_F(GadgetCli, ADefinitionGivesItsAgentsAViewAndNameUnlessMarked) {
     EXPECT_EQ(GadgetCliAgentGetState(101), 0x21u);
     RemoveAgent(101);
     RemoveAgent(100);
-    EXPECT_EQ(ViewCalls(log), (std::vector<std::string>{"AvGadgetCreate 100 7", "AvGadgetDestroy 100"}));
+    EXPECT_EQ(ViewCalls(), (std::vector<std::string>{"AvGadgetCreate 100 7", "AvGadgetDestroy 100"}));
     EXPECT_EQ(GadgetCliAgentGetName(100), nullptr);
 }
 
 TEST_F(GadgetCli, StatesOpenCloseAndHideTheView) {
     ReceiveText(262, {7, 1, 0, 2}, L"Gate");
     CreateGadget(100, 7);
-    CTestLogCapture log;
+    s_viewCalls.clear();
     Receive({276, 100, 0x01});
     Receive({276, 100, 0x21});
     Receive({276, 100, 0x00});
     Receive({268, 100});
     EXPECT_EQ(GadgetCliAgentGetState(100), 0u);
-    EXPECT_EQ(ViewCalls(log), (std::vector<std::string>{"AvGadgetOpen 100 1", "AvGadgetOpen 100 33",
-                                                         "AvGadgetSetHidden 100 1", "AvGadgetClose 100 0",
-                                                         "AvGadgetSetHidden 100 0", "AvGadgetLaunch 100"}));
+    EXPECT_EQ(ViewCalls(), (std::vector<std::string>{"AvGadgetPlayActivate 100 1", "AvGadgetPlayActivate 100 33",
+                                                      "AvGadgetSetHidden 100 1", "AvGadgetPlayIdle 100 0",
+                                                      "AvGadgetSetHidden 100 0", "AvGadgetLaunch 100"}));
 }
 
 TEST_F(GadgetCli, AnEmptyNameKeepsThePreviousOne) {
@@ -196,7 +209,7 @@ TEST_F(GadgetCli, WhatTheServerGetsWrongIsDropped) {
     Receive({270, 1, 0});
     EXPECT_EQ(GadgetCliAgentGetState(100), 1u);
     EXPECT_EQ(GadgetCliAgentGetState(101), 0u);
-    EXPECT_TRUE(ViewCalls(log).empty());
+    EXPECT_TRUE(ViewCalls().empty());
     uint32_t warned = 0;
     for (const std::wstring& line : log.Lines())
         warned += line.find(L"out of range") != std::wstring::npos || line.find(L"dropped") != std::wstring::npos ||
