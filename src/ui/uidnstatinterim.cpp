@@ -1,8 +1,0 @@
-// The interim download indicator of uidnstatinterim.h.
-#include "ui/uidnstatinterim.h"
-
-#include "base/rtl/log.h"
-
-void UiDnStatSetEnabled(bool enabled) {
-    LogMsg(0, "UiDnStatSetEnabled (interim) %d", int(enabled));
-}
