@@ -18,6 +18,7 @@
 #include "ui/uidlgnetcancel.h"
 #include "ui/uierror.h"
 #include "ui/uigamescreens.h"
+#include "ui/uireconnect.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ const uint32_t UI_NOTIFY_CANCEL = 7;
 
 // Reasons of leaving the game that need no word to the player.
 const uint32_t UI_LEFT_NORMALLY = 1;
+// The connection was lost: the game may still be rejoined.
+const uint32_t UI_LEFT_CONNECTION_LOST = 7;
 
 // Travel errors that end the connection to the login server, respectively send the player to the
 // account page.
@@ -50,6 +53,14 @@ const uint32_t UI_TRAVEL_ERROR_ACCOUNT_B = 116;
 const uint32_t UI_TEXT_ACCOUNT_NEEDED = 1260;
 const uint32_t UI_TRAVEL_RECORD_FLAG = 12;
 const uint32_t UI_TRAVEL_RECORD_ADDRESS = 56;
+// Travel errors after which the game last played may still be rejoined.
+const uint32_t UI_TRAVEL_ERROR_REJOINABLE_A = 5;
+const uint32_t UI_TRAVEL_ERROR_REJOINABLE_B = 187;
+
+const uint32_t UI_GAME_CHILD_RECONNECT_STYLE = 0x20;
+const uint32_t UI_TEXT_RECONNECT_AFTER_LEAVING = 47342;
+const uint32_t UI_TEXT_RECONNECT_AFTER_ERROR = 47343;
+const uint32_t UI_TEXT_RECONNECT_FAILED = 47358;
 
 // The last visited districts, outposts only (map types 4 and 19 are not districts).
 const uint32_t UI_PREF_VALUE_LAST_DISTRICT_LANGUAGE = 3;
@@ -221,6 +232,15 @@ void OnLogout(const UiMsgLogout& logout) {
         s_flags |= UI_GAME_FULL_LOGOUT;
 }
 
+bool CanRejoin() {
+    return MissionCliReconnectMatches(MissionCliGetCharacter()) != 0;
+}
+
+void OfferReconnect(uint32_t frameId, uint32_t countdown, uint32_t text) {
+    UiReconnectParam param = {countdown, TextEncode(text)};
+    FrameCreate(frameId, UI_GAME_CHILD_RECONNECT_STYLE, UI_GAME_CHILD_RECONNECT, UiReconnectProc, &param, nullptr);
+}
+
 void OnLeftGame(uint32_t frameId, uint32_t reason) {
     DestroyChild(frameId, UI_GAME_CHILD_GAME_VIEW);
     LeaveWorld();
@@ -231,6 +251,9 @@ void OnLeftGame(uint32_t frameId, uint32_t reason) {
         if (uint32_t pregame = FrameGetChild(frameId, UI_GAME_CHILD_PREGAME))
             FrameSendMessage(pregame, UI_SCREEN_MSG_CLOSE, nullptr, nullptr);
         RequestDownloadMode(frameId, DOWNLOAD_MODE_PREGAME);
+    } else if (reason == UI_LEFT_CONNECTION_LOST && CanRejoin()) {
+        OfferReconnect(frameId, 0, UI_TEXT_RECONNECT_AFTER_LEAVING);
+        return;
     } else if (s_flags & (UI_GAME_PREPARING | UI_GAME_FULL_LOGOUT)) {
         s_flags &= ~(UI_GAME_PREPARING | UI_GAME_FULL_LOGOUT);
         ReturnToLogin(frameId);
@@ -246,6 +269,11 @@ void OnTravelError(uint32_t frameId, const MissionTravelError& error) {
     if (!error.error)
         return;
     DestroyChild(frameId, UI_GAME_CHILD_PREPARE_WAIT);
+    if ((error.error == UI_TRAVEL_ERROR_REJOINABLE_A || error.error == UI_TRAVEL_ERROR_REJOINABLE_B) && CanRejoin()) {
+        OfferReconnect(frameId, 1, UI_TEXT_RECONNECT_AFTER_ERROR);
+        return;
+    }
+    MissionCliReconnectClear();
     if (error.error == UI_TRAVEL_ERROR_LOGIN) {
         if (!(s_flags & UI_GAME_PREPARING))
             ReturnToLogin(frameId);
@@ -292,11 +320,25 @@ void OnTravelErrorNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
     }
 }
 
+void OnReconnectNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
+    if (notify.notifyId == UI_NOTIFY_CANCEL) {
+        MissionCliReconnectClear();
+        ReturnToLogin(frameId);
+    } else if (notify.notifyId == UI_NOTIFY_CONFIRM) {
+        FrameDestroy(notify.childId);
+        if (MissionCliReconnect())
+            return;
+        ReturnToLogin(frameId);
+        UiMsgDialogCreate(frameId, UI_GAME_CHILD_LEFT_ERROR, TextEncode(UI_TEXT_RECONNECT_FAILED), false, false);
+    }
+}
+
 void OnChildNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
     switch (notify.childCode) {
     case UI_GAME_CHILD_PREPARE_WAIT:
     case UI_GAME_CHILD_TRAVEL_WAIT: OnWaitNotify(frameId, notify); break;
     case UI_GAME_CHILD_TRAVEL_ERROR: OnTravelErrorNotify(frameId, notify); break;
+    case UI_GAME_CHILD_RECONNECT: OnReconnectNotify(frameId, notify); break;
     default: break;
     }
 }

@@ -16,6 +16,7 @@ const uint32_t UI_GAME_CHILD_CHAR_CREATE = 3;
 const uint32_t UI_GAME_CHILD_PREGAME = 5;
 const uint32_t UI_GAME_CHILD_GAME_VIEW = 6;
 const uint32_t UI_GAME_CHILD_PREPARE_WAIT = 8;
+const uint32_t UI_GAME_CHILD_RECONNECT = 9;
 const uint32_t UI_GAME_CHILD_NOTICE = 11;
 const uint32_t UI_GAME_CHILD_QUESTION = 12;
 const uint32_t UI_GAME_CHILD_TRAVEL_WAIT = 13;
