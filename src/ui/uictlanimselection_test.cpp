@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <vector>
 
 #include "engine/frame/frameint.h"
@@ -51,6 +50,13 @@ protected:
         uint32_t base = 0, position = 0;
         IGrGeosetAppend(ring, vertices->data(), (1u << 8) | GR_FVF_POSITION, indices->data(), &base, &position,
                         nullptr, nullptr);
+    }
+    static int Inside(const RingVertexRead& a, const RingVertexRead& b, const RingVertexRead& c, float x, float y) {
+        auto side = [x, y](const RingVertexRead& p, const RingVertexRead& q) {
+            return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x);
+        };
+        float ab = side(a, b), bc = side(b, c), ca = side(c, a);
+        return (ab > 0 && bc > 0 && ca > 0) || (ab < 0 && bc < 0 && ca < 0) ? 1 : 0;
     }
     void Run(uint32_t ticks) {
         for (uint32_t i = 0; i < ticks; ++i)
@@ -109,16 +115,18 @@ TEST_F(UiAnimSelectionTest, TheRingCoversTheBorderOfTheUnitSquareOnce) {
             Ring(part, &vertices, &indices);
             ASSERT_EQ(vertices.size(), 10u);
             ASSERT_EQ(indices.size(), 24u);
-            // The triangles' areas add up to the square less the inner square: no gap, no overlap.
-            float area = 0;
-            for (size_t i = 0; i < indices.size(); i += 3) {
-                const RingVertexRead& a = vertices[indices[i]];
-                const RingVertexRead& b = vertices[indices[i + 1]];
-                const RingVertexRead& d = vertices[indices[i + 2]];
-                area += std::fabs((b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y)) / 2;
+            // Every point of the border lies in exactly one triangle, no point inside it in any.
+            for (int gx = 0; gx < 50; ++gx) {
+                for (int gy = 0; gy < 50; ++gy) {
+                    float px = (float(gx) + 0.5f) / 50, py = (float(gy) + 0.37f) / 50;
+                    bool inBorder = px < c.width || px > 1 - c.width || py < c.width || py > 1 - c.width;
+                    int covered = 0;
+                    for (size_t i = 0; i < indices.size(); i += 3)
+                        covered += Inside(vertices[indices[i]], vertices[indices[i + 1]], vertices[indices[i + 2]],
+                                          px, py);
+                    ASSERT_EQ(covered, inBorder ? 1 : 0) << c.style << " part " << part << " at " << px << ", " << py;
+                }
             }
-            float inner = 1 - 2 * c.width;
-            EXPECT_NEAR(area, 1 - inner * inner, 1e-5f) << c.style << " part " << part;
             // The texture runs once around; each part shows one half of the art.
             EXPECT_EQ(vertices[0].u, 0.0f);
             EXPECT_EQ(vertices[4].u, 1.0f);
