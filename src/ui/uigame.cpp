@@ -18,6 +18,7 @@
 #include "ui/uidlgnetcancel.h"
 #include "ui/uierror.h"
 #include "ui/uigamescreens.h"
+#include "ui/uiloading.h"
 #include "ui/uireconnect.h"
 
 namespace {
@@ -154,8 +155,8 @@ void OpenLoadingScreen(uint32_t frameId, MissionTravelStart* start) {
         return;
     s_flags = 0;
     FrameDestroyChildren(frameId);
-    uint32_t loading = FrameCreate(frameId, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_LOADING, UiInterimScreenProc,
-                                   start, L"Loading");
+    uint32_t loading =
+        FrameCreate(frameId, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_LOADING, LdFrameProc, start, L"Loading");
     FrameSetDepth(loading, 0);
     RequestDownloadMode(frameId, DOWNLOAD_MODE_LOADING);
 }

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/frame/frameint.h"
 #include "mission/missioncli.h"
 #include "mission/missioncliint.h"
 #include "ui/uiapi.h"
@@ -48,6 +49,11 @@ TEST_F(UiGameTest, StatesOfTheMainRoad) {
     EXPECT_FALSE(Has(UI_GAME_CHILD_PREGAME));
     Post(UI_MSG_AGENT_INIT_REPORTING);
     EXPECT_EQ(UiGetState(), UI_STATE_IN_WORLD);
+    // The loading screen fades out over a second and a half, then goes.
+    IFrameContentPass(1.0f);
+    EXPECT_TRUE(Has(UI_GAME_CHILD_LOADING));
+    IFrameContentPass(0.6f);
+    IFrameContentPass(0);
     EXPECT_FALSE(Has(UI_GAME_CHILD_LOADING));
     Logout(1, 0);
     EXPECT_EQ(UiGetState(), UI_STATE_LOGGING_OUT);

@@ -1,5 +1,5 @@
-// The top-level screens the Game frame opens. Interim: the loading screen, the pre-game screens,
-// character creation and the in-game view are not built; each is an empty frame that lives as the
+// The top-level screens the Game frame opens. Interim: the pre-game screens, character creation
+// and the in-game view are not built; each is an empty frame that lives as the
 // real screen would, and the pre-game screen answers its page's state.
 #pragma once
 
@@ -11,5 +11,5 @@
 // character select.
 uint32_t UiPregameProc(const FrameMsgHdr* hdr, void* data, void* result);
 
-// The loading screen, character creation and the in-game view.
+// Character creation and the in-game view.
 uint32_t UiInterimScreenProc(const FrameMsgHdr* hdr, void* data, void* result);
