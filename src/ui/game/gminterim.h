@@ -12,3 +12,7 @@ void GmPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum);
 // logged; the camera is made with the in-game view.
 void GmCamSetFov(float degrees);
 void GmCamSetRotateSpeed(float speed);
+
+// The description of skill `skillId` as coded text, concise or full. Interim: the skill record's
+// texts without the values the in-game view fills in.
+const wchar_t* GmGetSkillDescription(uint32_t skillId, uint32_t concise);
