@@ -20,6 +20,7 @@
 #include "ui/uigamescreens.h"
 #include "ui/uiloading.h"
 #include "ui/uireconnect.h"
+#include "ui/uitravel.h"
 
 namespace {
 
@@ -77,7 +78,8 @@ const uint32_t UI_GAME_MESSAGES[] = {
     UI_MSG_CONTROLLED_CHAR_CHANGED, UI_MSG_AGENT_INIT_REPORTING, UI_MSG_CINEMATIC_STARTED,
     UI_MSG_MAP_LOAD,                UI_MSG_LOGOUT,               UI_MSG_GAME_DISCONNECTED,
     UI_MSG_MISSION_TRAVEL_ERROR,    UI_MSG_MAP_TRAVEL_START,     UI_MSG_SERVER_DIALOG_TEXT,
-    UI_MSG_QUERY_UI_STATE,
+    UI_MSG_QUERY_UI_STATE,          UI_MSG_TRAVEL_TO_FIXED_MAP,  UI_MSG_TRAVEL_TO_INSTANCE,
+    UI_MSG_TRAVEL_TO_PARTICIPANT_MAP, UI_MSG_TRAVEL_LEAVE_INSTANCE, UI_MSG_TRAVEL_TO_MAP,
 };
 
 uint32_t s_instance;
@@ -291,19 +293,12 @@ void OnTravelError(uint32_t frameId, const MissionTravelError& error) {
     UiErrorDialogCreate(frameId, UI_GAME_CHILD_TRAVEL_ERROR, UI_ERROR_CONTEXT_TRAVEL, record, sizeof(record));
 }
 
-void EnableScreens(uint32_t frameId, bool enable) {
-    for (uint32_t code : {UI_GAME_CHILD_CHAR_CREATE, UI_GAME_CHILD_PREGAME, UI_GAME_CHILD_GAME_VIEW}) {
-        if (uint32_t child = FrameGetChild(frameId, code))
-            FrameEnable(child, enable);
-    }
-}
-
 void OnWaitNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
     if (notify.notifyId == FRAME_NOTIFY_DESTROYING) {
-        EnableScreens(frameId, true);
+        UiGameEnableScreens(frameId, true);
     } else if (notify.notifyId == UI_NOTIFY_CANCEL) {
         MissionCliCancelTravel();
-        EnableScreens(frameId, true);
+        UiGameEnableScreens(frameId, true);
         FrameDestroy(notify.childId);
         if (notify.childCode == UI_GAME_CHILD_TRAVEL_WAIT)
             FrameBroadcast(UI_MSG_TRAVEL_CANCELLED, nullptr, 0);
@@ -316,7 +311,7 @@ void OnTravelErrorNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
         FrameBroadcast(UI_MSG_TRAVEL_CANCELLED, nullptr, 0);
     } else if (notify.notifyId == UI_NOTIFY_CANCEL) {
         FrameCreate(frameId, 0, UI_GAME_CHILD_TRAVEL_WAIT, DlgNetCancelProc, nullptr, nullptr);
-        EnableScreens(frameId, false);
+        UiGameEnableScreens(frameId, false);
         MissionCliRetryRequest();
     }
 }
@@ -370,6 +365,13 @@ void Create(uint32_t frameId) {
 
 }  // namespace
 
+void UiGameEnableScreens(uint32_t frameId, bool enable) {
+    for (uint32_t code : {UI_GAME_CHILD_CHAR_CREATE, UI_GAME_CHILD_PREGAME, UI_GAME_CHILD_GAME_VIEW}) {
+        if (uint32_t child = FrameGetChild(frameId, code))
+            FrameEnable(child, enable);
+    }
+}
+
 uint32_t UiGameProc(const FrameMsgHdr* hdr, void* data, void* result) {
     uint32_t frameId = hdr->frameId;
     switch (hdr->msgId) {
@@ -399,7 +401,12 @@ uint32_t UiGameProc(const FrameMsgHdr* hdr, void* data, void* result) {
         ASSERT_MSG(result, "state");
         *static_cast<uint32_t*>(result) = State(frameId);
         break;
-    default: break;
+    default: {
+        UiTravelRequest request;
+        if (UiTravelFromMessage(hdr->msgId, data, &request))
+            UiGameRequestTravel(frameId, request);
+        break;
+    }
     }
     return 0;
 }

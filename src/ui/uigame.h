@@ -46,5 +46,8 @@ struct UiMsgInWorld {
 // Messages the pre-game screen answers.
 const uint32_t UI_PREGAME_MSG_QUERY_STATE = 78;  // result: the UI state of its page
 
+// Enables or disables the screens a waiting dialog stands over.
+void UiGameEnableScreens(uint32_t frameId, bool enable);
+
 // The Game frame's class; create it under the root with FrameCreate.
 uint32_t UiGameProc(const FrameMsgHdr* hdr, void* data, void* result);
