@@ -5,7 +5,13 @@
 
 #include "base/rtl/log.h"
 #include "const/constmission.h"
+#include "friend/friendcli.h"
 #include "mission/missioncli.h"
+#include "mission/missionsummary.h"
+#include "net/gamelib/gc.h"
+#include "net/services/gameterritory.h"
+#include "param/param.h"
+#include "ui/uiapi.h"
 #include "ui/uidlgnetcancel.h"
 #include "ui/uigame.h"
 
@@ -22,6 +28,17 @@ const uint32_t UI_OUTPOST_MAP_TYPES[] = {2, 14, 18};
 
 const UiTravelRequests DEFAULT_REQUESTS = {RedirectMission, MissionCliRequestGameType};
 const UiTravelRequests* s_requests = &DEFAULT_REQUESTS;
+
+// A map where no character may start.
+const uint32_t UI_MAP_TYPE_NO_START = 21;
+const uint32_t UI_START_MAP = 0;
+// The character record's summary holds at most this many bytes.
+const uint32_t UI_SUMMARY_BYTES_MAX = 64;
+// Words of the decoded summary: the instance key and the last map.
+const uint32_t UI_SUMMARY_WORD_KEY = 2;
+const uint32_t UI_SUMMARY_WORD_MAP = 23;
+const uint32_t UI_FRIEND_STATUS_PLAYING = 4;
+const uint32_t UI_FRIEND_STATUS_ONLINE = 1;
 
 UiTravelRequest Request(const uint8_t* key, uint32_t district, int32_t language, uint32_t map, int32_t territory,
                         uint32_t kind) {
@@ -42,7 +59,65 @@ uint32_t GameTypeOf(uint32_t map) {
     return MissionCliGetGameType(map, outpost);
 }
 
+// Where the character's summary says it was, when the summary is valid.
+bool RequestFromSummary(uint32_t bytes, const uint8_t* block, UiTravelRequest* request) {
+    if (bytes > UI_SUMMARY_BYTES_MAX) {
+        LogMsg(1, "Ui: a character summary of %u bytes is ignored", bytes);
+        return false;
+    }
+    MissionCliCharSummary summary;
+    uint32_t converted = 0;
+    if (!block || !MissionCliCharSummaryDecode(bytes, block, &summary, &converted) || converted)
+        return false;
+    uint8_t key[UI_TRAVEL_KEY_BYTES];
+    std::memcpy(key, &summary.words[UI_SUMMARY_WORD_KEY], sizeof(key));
+    if (!UiTravelKeyIsZero(key)) {
+        *request = UiTravelToInstance(key);
+        return true;
+    }
+    uint32_t map = summary.words[UI_SUMMARY_WORD_MAP];
+    // The district preferences are the table's: a map beyond it starts on the first map.
+    if (map >= MISSIONS) {
+        *request = UiTravelToMap(UI_START_MAP);
+        return true;
+    }
+    int32_t territory = 0;
+    uint32_t language = 0;
+    UiGetMissionDistrictPrefs(map, &territory, &language);
+    *request = GameTerritoryMatch(GcGetHomeTerritory(), territory)
+                   ? UiTravelToDistrict(map, 0, int32_t(language), territory)
+                   : UiTravelToMap(map);
+    return true;
+}
+
 }  // namespace
+
+UiTravelRequest UiTravelEntryRequest(uint32_t map, const uint8_t* key, uint32_t summaryBytes,
+                                     const uint8_t* summary) {
+    UiTravelRequest request;
+    if (map != MISSIONS)
+        request = UiTravelToMap(map);
+    else if (key && !UiTravelKeyIsZero(key))
+        request = UiTravelToInstance(key);
+    else if (ParamGetFlag(PARAM_FLAG_RESETMAP))
+        request = UiTravelToMap(UI_START_MAP);
+    else if (!RequestFromSummary(summaryBytes, summary, &request))
+        request = UiTravelToMap(UI_START_MAP);
+    if (request.kind == UI_TRAVEL_TO_MAP &&
+        (request.map >= MISSIONS || ConstMissionGetClientData(request.map)->kind == UI_MAP_TYPE_NO_START))
+        request = UiTravelToMap(UI_START_MAP);
+    return request;
+}
+
+void UiGameEnterWorld(uint32_t gameFrame, uint32_t map, const uint8_t* key, uint32_t friendStatus,
+                      uint32_t summaryBytes, const uint8_t* summary) {
+    UiMsgInWorld inWorld = {1, 0};
+    FrameBroadcast(UI_MSG_IN_WORLD_CHANGED, &inWorld, 0);
+    if (friendStatus != UI_FRIEND_STATUS_PLAYING && friendStatus >= FRIEND_STATUSES)
+        LogMsg(1, "Ui: friend status %u of the character record is not known", friendStatus);
+    FriendCliSetStatus(friendStatus < FRIEND_STATUSES ? friendStatus : UI_FRIEND_STATUS_ONLINE);
+    UiGameRequestTravel(gameFrame, UiTravelEntryRequest(map, key, summaryBytes, summary));
+}
 
 void UiTravelTestSetRequests(const UiTravelRequests* requests) {
     s_requests = requests ? requests : &DEFAULT_REQUESTS;

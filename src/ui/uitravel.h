@@ -45,6 +45,16 @@ struct UiMsgTravelToMap {
 // Asks the mission client for the journey behind the Game frame's server-wait dialog. A map
 // outside the table, or one no game type serves, is logged and not asked for.
 void UiGameRequestTravel(uint32_t gameFrame, const UiTravelRequest& request);
+// Enters the world with a character: to `map` when it is not MISSIONS, else to the instance of
+// `key` when it is not zero, else to map 0 with the command-line flag resetmap, else where the
+// character's summary says it was, else to map 0. A summary map beyond the table or of map type 21
+// is map 0. `friendStatus` is the character record's.
+void UiGameEnterWorld(uint32_t gameFrame, uint32_t map, const uint8_t* key, uint32_t friendStatus,
+                      uint32_t summaryBytes, const uint8_t* summary);
+// The journey UiGameEnterWorld asks for.
+UiTravelRequest UiTravelEntryRequest(uint32_t map, const uint8_t* key, uint32_t summaryBytes,
+                                     const uint8_t* summary);
+
 // The mission client's requests a journey makes; tests replace them.
 struct UiTravelRequests {
     void (*redirect)(uint32_t gameType, uint32_t map, int32_t territory, uint32_t district, uint32_t language);

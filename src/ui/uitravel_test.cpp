@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "const/constmission.h"
+#include "base/rtl/array.h"
 #include "mission/missioncli.h"
+#include "mission/missionsummary.h"
+#include "param/param.h"
 #include "ui/uigame.h"
 
 namespace {
@@ -131,4 +135,84 @@ TEST_F(UiTravelTest, WithoutAParticipantMapNothingIsAsked) {
     FrameBroadcast(UI_MSG_TRAVEL_TO_PARTICIPANT_MAP, nullptr, 0);
     EXPECT_FALSE(Waiting());
     EXPECT_EQ(Asked().kind, 0u);
+}
+
+namespace {
+
+// A character summary of `map` and `key`, as the login server keeps it.
+std::vector<uint8_t> Summary(uint32_t map, const uint8_t* key) {
+    MissionCliCharSummary summary = {};
+    summary.words[23] = map;
+    if (key)
+        std::memcpy(&summary.words[2], key, 16);
+    TArray<uint8_t> block;
+    MissionCliCharSummaryEncode(summary, &block);
+    return std::vector<uint8_t>(block.Ptr(), block.Ptr() + block.Count());
+}
+
+// The first map after map 0 of map type 21, where no character may start, respectively of another.
+uint32_t FirstMap(bool noStart) {
+    for (uint32_t map = 1; map < MISSIONS; ++map) {
+        if ((ConstMissionGetClientData(map)->kind == 21) == noStart)
+            return map;
+    }
+    return MISSIONS;
+}
+
+}  // namespace
+
+TEST(UiWorldEntry, TheFirstRuleThatHoldsChoosesTheJourney) {
+    const uint8_t key[16] = {5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    const uint8_t zero[16] = {};
+    uint32_t noStart = FirstMap(true);
+    uint32_t start = FirstMap(false);
+    ASSERT_LT(noStart, MISSIONS);
+    ASSERT_LT(start, MISSIONS);
+    std::vector<uint8_t> atStart = Summary(start, nullptr);
+    std::vector<uint8_t> inInstance = Summary(start, key);
+    std::vector<uint8_t> beyond = Summary(1000, nullptr);
+    std::vector<uint8_t> atNoStart = Summary(noStart, nullptr);
+    std::vector<uint8_t> broken = {6, 0, 148};
+    std::vector<uint8_t> tooLong = atStart;
+    tooLong.resize(65, 0);
+    const struct {
+        const char* what;
+        uint32_t map;
+        const uint8_t* key;
+        const std::vector<uint8_t>* summary;
+        bool resetmap;
+        uint32_t kind;
+        uint32_t expectedMap;
+    } cases[] = {
+        {"map", start, key, &atStart, true, UI_TRAVEL_TO_MAP, start},
+        {"key", MISSIONS, key, &atStart, true, UI_TRAVEL_JOIN_INSTANCE, MISSIONS},
+        {"resetmap", MISSIONS, zero, &atStart, true, UI_TRAVEL_TO_MAP, 0},
+        {"valid summary", MISSIONS, zero, &atStart, false, UI_TRAVEL_TO_MAP, start},
+        {"summary in an instance", MISSIONS, nullptr, &inInstance, false, UI_TRAVEL_JOIN_INSTANCE, MISSIONS},
+        {"invalid summary", MISSIONS, zero, &broken, false, UI_TRAVEL_TO_MAP, 0},
+        {"summary over 64 bytes", MISSIONS, zero, &tooLong, false, UI_TRAVEL_TO_MAP, 0},
+        {"summary map 1000", MISSIONS, zero, &beyond, false, UI_TRAVEL_TO_MAP, 0},
+        {"map 877", MISSIONS, zero, nullptr, false, UI_TRAVEL_TO_MAP, 0},
+        {"map 1000", 1000, zero, nullptr, false, UI_TRAVEL_TO_MAP, 0},
+        {"summary map of type 21", MISSIONS, zero, &atNoStart, false, UI_TRAVEL_TO_MAP, 0},
+        {"map of type 21", noStart, zero, nullptr, false, UI_TRAVEL_TO_MAP, 0},
+    };
+    for (const auto& c : cases) {
+        ParamSetFlag(PARAM_FLAG_RESETMAP, c.resetmap ? 1 : 0);
+        const std::vector<uint8_t>* summary = c.summary;
+        UiTravelRequest request = UiTravelEntryRequest(c.map, c.key, summary ? uint32_t(summary->size()) : 0,
+                                                       summary ? summary->data() : nullptr);
+        EXPECT_EQ(request.kind, c.kind) << c.what;
+        EXPECT_EQ(request.map, c.expectedMap) << c.what;
+    }
+    ParamSetFlag(PARAM_FLAG_RESETMAP, 0);
+}
+
+TEST_F(UiTravelTest, EnteringTheWorldAsksForTheChosenJourney) {
+    uint32_t map = ServedMap();
+    ASSERT_LT(map, MISSIONS);
+    UiGameEnterWorld(m_game, map, nullptr, 9, 0, nullptr);
+    EXPECT_TRUE(Waiting());
+    EXPECT_EQ(Asked().kind, 1u);
+    EXPECT_EQ(Asked().map, map);
 }
