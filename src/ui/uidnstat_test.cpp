@@ -7,7 +7,9 @@
 #include "download/dnapi.h"
 #include "engine/frame/frameint.h"
 #include "engine/text/text.h"
+#include "mission/missioncli.h"
 #include "net/filecli/fc.h"
+#include "ui/uigame.h"
 
 namespace {
 
@@ -140,4 +142,19 @@ TEST_F(UiDnStatTest, SwitchingTheIndicatorOffHidesTheActivityAtTheNextTime) {
     UiDnStatSetEnabled(true);
     Pass(0.1f);
     EXPECT_TRUE(ActivityShown());
+}
+
+TEST_F(UiDnStatTest, TheIndicatorRestsWhileAMapLoads) {
+    uint32_t game = FrameCreate(0, 0, 2, UiGameProc, nullptr, L"Game");
+    StartDownload();
+    Pass(0.1f);
+    ASSERT_TRUE(ActivityShown());
+    MissionTravelStart start = {7, 0, 0};
+    FrameBroadcast(UI_MSG_MAP_TRAVEL_START, &start, 0);
+    Pass(0.1f);
+    EXPECT_FALSE(ActivityShown());
+    FrameBroadcast(UI_MSG_AGENT_INIT_REPORTING, nullptr, 0);
+    Pass(0.1f);
+    EXPECT_TRUE(ActivityShown());
+    FrameDestroy(game);
 }

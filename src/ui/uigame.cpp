@@ -16,6 +16,7 @@
 #include "pref/pref.h"
 #include "ui/uiapi.h"
 #include "ui/uidlgnetcancel.h"
+#include "ui/uidnstat.h"
 #include "ui/uierror.h"
 #include "ui/uigamescreens.h"
 #include "ui/uiloading.h"
@@ -156,6 +157,7 @@ void OpenLoadingScreen(uint32_t frameId, MissionTravelStart* start) {
     if (s_flags & UI_GAME_PREPARING)
         return;
     s_flags = 0;
+    UiDnStatSetEnabled(false);
     FrameDestroyChildren(frameId);
     uint32_t loading =
         FrameCreate(frameId, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_LOADING, LdFrameProc, start, L"Loading");
@@ -222,6 +224,7 @@ void CreateView(uint32_t frameId) {
                    "(s_missionConnectFlags = %u)",
                    s_flags, s_missionConnectFlags);
     }
+    UiDnStatSetEnabled(true);
     RememberDistrict();
 }
 
