@@ -5,13 +5,12 @@
 
 #include <cstdint>
 
-#include "const/constskill.h"  // CHAR_PROFESSIONS
+#include "const/constchar.h"  // CHAR_APPEARANCES, CHAR_PROFESSIONS
 
 // The slots of the appearance word.
 const uint32_t CHAR_APPEARANCE_PROFESSION = 3;
 const uint32_t CHAR_APPEARANCE_RACE = 4;
 const uint32_t CHAR_APPEARANCE_SEX = 6;
-const uint32_t CHAR_APPEARANCES = 8;
 
 const uint32_t CHAR_APPEARANCE_RACES = 3;
 const uint32_t CHAR_APPEARANCE_SEXES = 2;

@@ -16,9 +16,13 @@
 #include "pref/pref.h"
 #include "ui/uiapi.h"
 #include "ui/uidlgnetcancel.h"
+#include "ui/uidnstat.h"
 #include "ui/uierror.h"
 #include "ui/uigamescreens.h"
+#include "ui/uiloading.h"
 #include "ui/uipregame.h"
+#include "ui/uireconnect.h"
+#include "ui/uitravel.h"
 
 namespace {
 
@@ -42,6 +46,8 @@ const uint32_t UI_NOTIFY_CANCEL = 7;
 
 // Reasons of leaving the game that need no word to the player.
 const uint32_t UI_LEFT_NORMALLY = 1;
+// The connection was lost: the game may still be rejoined.
+const uint32_t UI_LEFT_CONNECTION_LOST = 7;
 
 // Travel errors that end the connection to the login server, respectively send the player to the
 // account page.
@@ -51,6 +57,14 @@ const uint32_t UI_TRAVEL_ERROR_ACCOUNT_B = 116;
 const uint32_t UI_TEXT_ACCOUNT_NEEDED = 1260;
 const uint32_t UI_TRAVEL_RECORD_FLAG = 12;
 const uint32_t UI_TRAVEL_RECORD_ADDRESS = 56;
+// Travel errors after which the game last played may still be rejoined.
+const uint32_t UI_TRAVEL_ERROR_REJOINABLE_A = 5;
+const uint32_t UI_TRAVEL_ERROR_REJOINABLE_B = 187;
+
+const uint32_t UI_GAME_CHILD_RECONNECT_STYLE = 0x20;
+const uint32_t UI_TEXT_RECONNECT_AFTER_LEAVING = 47342;
+const uint32_t UI_TEXT_RECONNECT_AFTER_ERROR = 47343;
+const uint32_t UI_TEXT_RECONNECT_FAILED = 47358;
 
 // The last visited districts, outposts only (map types 4 and 19 are not districts).
 const uint32_t UI_PREF_VALUE_LAST_DISTRICT_LANGUAGE = 3;
@@ -66,7 +80,8 @@ const uint32_t UI_GAME_MESSAGES[] = {
     UI_MSG_CONTROLLED_CHAR_CHANGED, UI_MSG_AGENT_INIT_REPORTING, UI_MSG_CINEMATIC_STARTED,
     UI_MSG_MAP_LOAD,                UI_MSG_LOGOUT,               UI_MSG_GAME_DISCONNECTED,
     UI_MSG_MISSION_TRAVEL_ERROR,    UI_MSG_MAP_TRAVEL_START,     UI_MSG_SERVER_DIALOG_TEXT,
-    UI_MSG_QUERY_UI_STATE,
+    UI_MSG_QUERY_UI_STATE,          UI_MSG_TRAVEL_TO_FIXED_MAP,  UI_MSG_TRAVEL_TO_INSTANCE,
+    UI_MSG_TRAVEL_TO_PARTICIPANT_MAP, UI_MSG_TRAVEL_LEAVE_INSTANCE, UI_MSG_TRAVEL_TO_MAP,
 };
 
 uint32_t s_instance;
@@ -143,9 +158,10 @@ void OpenLoadingScreen(uint32_t frameId, MissionTravelStart* start) {
     if (s_flags & UI_GAME_PREPARING)
         return;
     s_flags = 0;
+    UiDnStatSetEnabled(false);
     FrameDestroyChildren(frameId);
-    uint32_t loading = FrameCreate(frameId, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_LOADING, UiInterimScreenProc,
-                                   start, L"Loading");
+    uint32_t loading =
+        FrameCreate(frameId, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_LOADING, LdFrameProc, start, L"Loading");
     FrameSetDepth(loading, 0);
     RequestDownloadMode(frameId, DOWNLOAD_MODE_LOADING);
 }
@@ -209,6 +225,7 @@ void CreateView(uint32_t frameId) {
                    "(s_missionConnectFlags = %u)",
                    s_flags, s_missionConnectFlags);
     }
+    UiDnStatSetEnabled(true);
     RememberDistrict();
 }
 
@@ -222,6 +239,15 @@ void OnLogout(const UiMsgLogout& logout) {
         s_flags |= UI_GAME_FULL_LOGOUT;
 }
 
+bool CanRejoin() {
+    return MissionCliReconnectMatches(MissionCliGetCharacter()) != 0;
+}
+
+void OfferReconnect(uint32_t frameId, uint32_t countdown, uint32_t text) {
+    UiReconnectParam param = {countdown, TextEncode(text)};
+    FrameCreate(frameId, UI_GAME_CHILD_RECONNECT_STYLE, UI_GAME_CHILD_RECONNECT, UiReconnectProc, &param, nullptr);
+}
+
 void OnLeftGame(uint32_t frameId, uint32_t reason) {
     DestroyChild(frameId, UI_GAME_CHILD_GAME_VIEW);
     LeaveWorld();
@@ -232,6 +258,9 @@ void OnLeftGame(uint32_t frameId, uint32_t reason) {
         if (uint32_t pregame = FrameGetChild(frameId, UI_GAME_CHILD_PREGAME))
             FrameSendMessage(pregame, UI_SCREEN_MSG_CLOSE, nullptr, nullptr);
         RequestDownloadMode(frameId, DOWNLOAD_MODE_PREGAME);
+    } else if (reason == UI_LEFT_CONNECTION_LOST && CanRejoin()) {
+        OfferReconnect(frameId, 0, UI_TEXT_RECONNECT_AFTER_LEAVING);
+        return;
     } else if (s_flags & (UI_GAME_PREPARING | UI_GAME_FULL_LOGOUT)) {
         s_flags &= ~(UI_GAME_PREPARING | UI_GAME_FULL_LOGOUT);
         ReturnToLogin(frameId);
@@ -247,6 +276,11 @@ void OnTravelError(uint32_t frameId, const MissionTravelError& error) {
     if (!error.error)
         return;
     DestroyChild(frameId, UI_GAME_CHILD_PREPARE_WAIT);
+    if ((error.error == UI_TRAVEL_ERROR_REJOINABLE_A || error.error == UI_TRAVEL_ERROR_REJOINABLE_B) && CanRejoin()) {
+        OfferReconnect(frameId, 1, UI_TEXT_RECONNECT_AFTER_ERROR);
+        return;
+    }
+    MissionCliReconnectClear();
     if (error.error == UI_TRAVEL_ERROR_LOGIN) {
         if (!(s_flags & UI_GAME_PREPARING))
             ReturnToLogin(frameId);
@@ -263,19 +297,12 @@ void OnTravelError(uint32_t frameId, const MissionTravelError& error) {
     UiErrorDialogCreate(frameId, UI_GAME_CHILD_TRAVEL_ERROR, UI_ERROR_CONTEXT_TRAVEL, record, sizeof(record));
 }
 
-void EnableScreens(uint32_t frameId, bool enable) {
-    for (uint32_t code : {UI_GAME_CHILD_CHAR_CREATE, UI_GAME_CHILD_PREGAME, UI_GAME_CHILD_GAME_VIEW}) {
-        if (uint32_t child = FrameGetChild(frameId, code))
-            FrameEnable(child, enable);
-    }
-}
-
 void OnWaitNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
     if (notify.notifyId == FRAME_NOTIFY_DESTROYING) {
-        EnableScreens(frameId, true);
+        UiGameEnableScreens(frameId, true);
     } else if (notify.notifyId == UI_NOTIFY_CANCEL) {
         MissionCliCancelTravel();
-        EnableScreens(frameId, true);
+        UiGameEnableScreens(frameId, true);
         FrameDestroy(notify.childId);
         if (notify.childCode == UI_GAME_CHILD_TRAVEL_WAIT)
             FrameBroadcast(UI_MSG_TRAVEL_CANCELLED, nullptr, 0);
@@ -288,7 +315,7 @@ void OnTravelErrorNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
         FrameBroadcast(UI_MSG_TRAVEL_CANCELLED, nullptr, 0);
     } else if (notify.notifyId == UI_NOTIFY_CANCEL) {
         FrameCreate(frameId, 0, UI_GAME_CHILD_TRAVEL_WAIT, DlgNetCancelProc, nullptr, nullptr);
-        EnableScreens(frameId, false);
+        UiGameEnableScreens(frameId, false);
         MissionCliRetryRequest();
     }
 }
@@ -306,12 +333,26 @@ void OnPregameNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
         OnSignedIn(frameId, reinterpret_cast<const GcLoginResult*>(notify.value));
 }
 
+void OnReconnectNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
+    if (notify.notifyId == UI_NOTIFY_CANCEL) {
+        MissionCliReconnectClear();
+        ReturnToLogin(frameId);
+    } else if (notify.notifyId == UI_NOTIFY_CONFIRM) {
+        FrameDestroy(notify.childId);
+        if (MissionCliReconnect())
+            return;
+        ReturnToLogin(frameId);
+        UiMsgDialogCreate(frameId, UI_GAME_CHILD_LEFT_ERROR, TextEncode(UI_TEXT_RECONNECT_FAILED), false, false);
+    }
+}
+
 void OnChildNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
     switch (notify.childCode) {
     case UI_GAME_CHILD_PREGAME: OnPregameNotify(frameId, notify); break;
     case UI_GAME_CHILD_PREPARE_WAIT:
     case UI_GAME_CHILD_TRAVEL_WAIT: OnWaitNotify(frameId, notify); break;
     case UI_GAME_CHILD_TRAVEL_ERROR: OnTravelErrorNotify(frameId, notify); break;
+    case UI_GAME_CHILD_RECONNECT: OnReconnectNotify(frameId, notify); break;
     default: break;
     }
 }
@@ -342,6 +383,13 @@ void Create(uint32_t frameId) {
 
 }  // namespace
 
+void UiGameEnableScreens(uint32_t frameId, bool enable) {
+    for (uint32_t code : {UI_GAME_CHILD_CHAR_CREATE, UI_GAME_CHILD_PREGAME, UI_GAME_CHILD_GAME_VIEW}) {
+        if (uint32_t child = FrameGetChild(frameId, code))
+            FrameEnable(child, enable);
+    }
+}
+
 uint32_t UiGameProc(const FrameMsgHdr* hdr, void* data, void* result) {
     uint32_t frameId = hdr->frameId;
     switch (hdr->msgId) {
@@ -371,7 +419,12 @@ uint32_t UiGameProc(const FrameMsgHdr* hdr, void* data, void* result) {
         ASSERT_MSG(result, "state");
         *static_cast<uint32_t*>(result) = State(frameId);
         break;
-    default: break;
+    default: {
+        UiTravelRequest request;
+        if (UiTravelFromMessage(hdr->msgId, data, &request))
+            UiGameRequestTravel(frameId, request);
+        break;
+    }
     }
     return 0;
 }

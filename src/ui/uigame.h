@@ -16,6 +16,7 @@ const uint32_t UI_GAME_CHILD_CHAR_CREATE = 3;
 const uint32_t UI_GAME_CHILD_PREGAME = 5;
 const uint32_t UI_GAME_CHILD_GAME_VIEW = 6;
 const uint32_t UI_GAME_CHILD_PREPARE_WAIT = 8;
+const uint32_t UI_GAME_CHILD_RECONNECT = 9;
 const uint32_t UI_GAME_CHILD_NOTICE = 11;
 const uint32_t UI_GAME_CHILD_QUESTION = 12;
 const uint32_t UI_GAME_CHILD_TRAVEL_WAIT = 13;
@@ -44,6 +45,9 @@ struct UiMsgInWorld {
 
 // Messages the pre-game screen answers.
 const uint32_t UI_PREGAME_MSG_QUERY_STATE = 78;  // result: the UI state of its page
+
+// Enables or disables the screens a waiting dialog stands over.
+void UiGameEnableScreens(uint32_t frameId, bool enable);
 
 // The Game frame's class; create it under the root with FrameCreate.
 uint32_t UiGameProc(const FrameMsgHdr* hdr, void* data, void* result);

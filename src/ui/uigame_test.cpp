@@ -8,7 +8,9 @@
 #include <random>
 #include <vector>
 
+#include "engine/frame/frameint.h"
 #include "mission/missioncli.h"
+#include "mission/missioncliint.h"
 #include "net/gamelib/gcint.h"
 #include "net/gamelib/gcrequest.h"
 #include "ui/uiapi.h"
@@ -40,6 +42,11 @@ protected:
         Post(UI_MSG_MISSION_TRAVEL_ERROR, &error);
     }
     bool Has(uint32_t code) { return FrameGetChild(m_game, code) != 0; }
+    void DestroyChildren() {
+        for (uint32_t code = UI_GAME_CHILD_RECONNECT; code < UI_GAME_CHILDREN; ++code)
+            if (uint32_t child = FrameGetChild(m_game, code))
+                FrameDestroy(child);
+    }
 
     uint32_t m_game = 0;
 };
@@ -51,6 +58,11 @@ TEST_F(UiGameTest, StatesOfTheMainRoad) {
     EXPECT_FALSE(Has(UI_GAME_CHILD_PREGAME));
     Post(UI_MSG_AGENT_INIT_REPORTING);
     EXPECT_EQ(UiGetState(), UI_STATE_IN_WORLD);
+    // The loading screen fades out over a second and a half, then goes.
+    IFrameContentPass(1.0f);
+    EXPECT_TRUE(Has(UI_GAME_CHILD_LOADING));
+    IFrameContentPass(0.6f);
+    IFrameContentPass(0);
     EXPECT_FALSE(Has(UI_GAME_CHILD_LOADING));
     Logout(1, 0);
     EXPECT_EQ(UiGetState(), UI_STATE_LOGGING_OUT);
@@ -173,3 +185,82 @@ TEST_F(UiGameTest, FuzzedMessagesKeepAValidState) {
 }
 
 }  // namespace
+
+namespace {
+
+// A game the player was in a moment ago, kept for the character playing now.
+class UiGameRejoinTest : public UiGameTest {
+protected:
+    void SetUp() override {
+        UiGameTest::SetUp();
+        const uint8_t key[MISSION_CHARACTER_KEY_BYTES] = {7, 1, 7};
+        MissionCliSetCharacter(key);
+        IMissionCliGetContext()->travel.outpost = 1;
+        MissionCliReconnectWrite();
+        ASSERT_TRUE(MissionCliReconnectMatches(key));
+    }
+    void TearDown() override {
+        MissionCliReconnectClear();
+        IMissionCliGetContext()->travel.outpost = 0;
+        UiGameTest::TearDown();
+    }
+    void Answer(uint32_t notifyId) { FrameNotify(FrameGetChild(m_game, UI_GAME_CHILD_RECONNECT), notifyId, 0, nullptr); }
+    bool Rejoinable() { return MissionCliReconnectMatches(MissionCliGetCharacter()) != 0; }
+};
+
+}  // namespace
+
+TEST_F(UiGameRejoinTest, ALostConnectionOffersToRejoin) {
+    Connect();
+    Post(UI_MSG_AGENT_INIT_REPORTING);
+    Left(7);
+    EXPECT_TRUE(Has(UI_GAME_CHILD_RECONNECT));
+    EXPECT_FALSE(Has(UI_GAME_CHILD_LEFT_ERROR));
+    EXPECT_FALSE(Has(UI_GAME_CHILD_PREGAME));
+    Answer(7);
+    EXPECT_FALSE(Rejoinable());
+    EXPECT_EQ(UiGetState(), UI_STATE_LOGIN);
+}
+
+TEST_F(UiGameRejoinTest, OtherReasonsAndOtherCharactersGoBackAsBefore) {
+    Connect();
+    Post(UI_MSG_AGENT_INIT_REPORTING);
+    Left(8);
+    EXPECT_FALSE(Has(UI_GAME_CHILD_RECONNECT));
+    EXPECT_EQ(UiGetState(), UI_STATE_CHAR_SELECT);
+    const uint8_t other[MISSION_CHARACTER_KEY_BYTES] = {9};
+    MissionCliSetCharacter(other);
+    Connect();
+    Post(UI_MSG_AGENT_INIT_REPORTING);
+    Left(7);
+    EXPECT_FALSE(Has(UI_GAME_CHILD_RECONNECT));
+    EXPECT_EQ(UiGetState(), UI_STATE_CHAR_SELECT);
+}
+
+TEST_F(UiGameRejoinTest, TravelErrorsOfALostServerOfferToRejoinOthersForgetTheGame) {
+    const struct {
+        uint32_t code;
+        bool offered;
+    } cases[] = {{5, true}, {187, true}, {7, false}};
+    for (const auto& c : cases) {
+        TravelError(c.code);
+        EXPECT_EQ(Has(UI_GAME_CHILD_RECONNECT), c.offered) << c.code;
+        EXPECT_EQ(Has(UI_GAME_CHILD_TRAVEL_ERROR), !c.offered) << c.code;
+        EXPECT_EQ(Rejoinable(), c.offered) << c.code;
+        DestroyChildren();
+    }
+}
+
+TEST_F(UiGameRejoinTest, YesRejoinsOrSaysItCannot) {
+    TravelError(5);
+    Answer(6);
+    EXPECT_FALSE(Has(UI_GAME_CHILD_RECONNECT));
+    EXPECT_FALSE(Has(UI_GAME_CHILD_LEFT_ERROR));
+    MissionCliCancelTravel();
+    TravelError(5);
+    MissionCliReconnectClear();
+    Answer(6);
+    EXPECT_FALSE(Has(UI_GAME_CHILD_RECONNECT));
+    EXPECT_TRUE(Has(UI_GAME_CHILD_LEFT_ERROR));
+    EXPECT_EQ(UiGetState(), UI_STATE_LOGIN);
+}

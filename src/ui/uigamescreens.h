@@ -1,10 +1,10 @@
-// The top-level screens the Game frame opens. Interim: the loading screen, character creation and
-// the in-game view are not built; each is an empty frame that lives as the real screen would.
+// The top-level screens the Game frame opens. Interim: character creation and the in-game view are
+// not built; each is an empty frame that lives as the real screen would.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/frame/frame.h"
 
-// The loading screen, character creation and the in-game view.
+// Character creation and the in-game view.
 uint32_t UiInterimScreenProc(const FrameMsgHdr* hdr, void* data, void* result);

@@ -16,7 +16,7 @@
 #include "ui/char/uichselect.h"
 #include "ui/game/gminterim.h"
 #include "ui/uiapi.h"
-#include "ui/uidnstatinterim.h"
+#include "ui/uidnstat.h"
 #include "ui/uipregamescene.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "engine/gr/grsolid.h"
-#include "ui/uidnstatinterim.h"
+#include "ui/uidnstat.h"
 #include "ui/uigame.h"
 #include "ui/uiroot.h"
 

@@ -277,3 +277,9 @@ void MapRenderSnapshot(const Vec3& eye, const Vec3& target, const Vec3& up) {
     map->renderModels.SetCount(0);
     MapUpdate(0.0f, saved[0], saved[1], saved[2], &dir);
 }
+
+void MapGetLastView(Vec3* eye, Vec3* target) {
+    const Map* map = Current();
+    *eye = StoredCamera(map, 0);
+    *target = StoredCamera(map, 1);
+}

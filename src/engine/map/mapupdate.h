@@ -28,6 +28,9 @@ void MapRenderView(float elapsed, TArray<HGrModel>* models, TArray<HGrModel>* ex
 // every member to the camera of the last update.
 void MapRenderSnapshot(const Vec3& eye, const Vec3& target, const Vec3& up);
 
+// The eye and target of the last update.
+void MapGetLastView(Vec3* eye, Vec3* target);
+
 // Where the sound listener stands: at the eye in cinematic mode or within 360 units of the
 // target, else 360 units from the target toward the eye along the unit `dir`.
 Vec3 MapListenerPosition(const Vec3& eye, const Vec3& target, const Vec3& dir, bool cinematic);

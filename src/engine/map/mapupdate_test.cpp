@@ -71,6 +71,10 @@ TEST_F(MapUpdateTest, ASnapshotLeavesTheCameraOfTheLastUpdate) {
     MapUpdateExpectSameVec(eye, MapUpdateTestCamera(0));
     MapUpdateExpectSameVec(target, MapUpdateTestCamera(1));
     MapUpdateExpectSameVec(up, MapUpdateTestCamera(2));
+    Vec3 lastEye, lastTarget;
+    MapGetLastView(&lastEye, &lastTarget);
+    MapUpdateExpectSameVec(eye, lastEye);
+    MapUpdateExpectSameVec(target, lastTarget);
     EXPECT_TRUE(MapGetCurrent()->updateFlags & MAP_UPDATE_DONE);
     EXPECT_EQ(MapGetCurrent()->renderModels.Count(), 0u);
 }

@@ -2,6 +2,8 @@
 #include "ui/game/gminterim.h"
 
 #include "base/rtl/log.h"
+#include "const/constskill.h"
+#include "engine/text/text.h"
 
 void GmPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum) {
     LogMsg(0, "GmPrefGetRange (interim) %u: %u..%u", pref, *minimum, *maximum);
@@ -19,4 +21,9 @@ uint32_t UiCharCreatePvpProc(const FrameMsgHdr* hdr, void* data, void* result) {
     if (hdr->msgId == FRAME_MSG_CREATE)
         LogMsg(0, "UiCharCreatePvpProc (interim)");
     return FrameDefProc(hdr, data, result);
+}
+
+const wchar_t* GmGetSkillDescription(uint32_t skillId, uint32_t concise) {
+    const ConstSkill* skill = ConstSkillGet(skillId);
+    return TextEncode(concise ? skill->shortDescription : skill->description);
 }

@@ -17,3 +17,7 @@ void GmCamSetRotateSpeed(float speed);
 
 // The PvP/roleplay choice before character creation. Interim: an empty frame; creation is not built.
 uint32_t UiCharCreatePvpProc(const FrameMsgHdr* hdr, void* data, void* result);
+
+// The description of skill `skillId` as coded text, concise or full. Interim: the skill record's
+// texts without the values the in-game view fills in.
+const wchar_t* GmGetSkillDescription(uint32_t skillId, uint32_t concise);

@@ -1,0 +1,101 @@
+#include "ui/uireconnect.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/rtl/array.h"
+#include "engine/controls/ctltext.h"
+#include "engine/frame/frameint.h"
+#include "engine/text/text.h"
+#include "ui/uicountdown.h"
+
+namespace {
+
+std::vector<uint32_t> s_reconnectNotes;
+
+uint32_t ReconnectParentProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == FRAME_MSG_NOTIFY && static_cast<const FrameNotifyRecord*>(data)->notifyId >= 6)
+        s_reconnectNotes.push_back(static_cast<const FrameNotifyRecord*>(data)->notifyId);
+    return FrameDefProc(hdr, data, result);
+}
+
+class UiReconnectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        s_reconnectNotes.clear();
+        m_parent = FrameCreate(0, 0, 0, ReconnectParentProc, nullptr, nullptr);
+    }
+    void TearDown() override { FrameDestroy(m_parent); }
+
+    void Open(uint32_t countdown) {
+        UiReconnectParam param = {countdown, TextEncode(47343)};
+        m_dialog = FrameCreate(m_parent, 0x20, 9, UiReconnectProc, &param, nullptr);
+    }
+    void Pass(float seconds) {
+        FrameMsgTime time = {seconds, seconds};
+        IFramePublish(FRAME_MSG_TIME, &time, 0);
+    }
+    uint32_t Child(uint32_t code) { return FrameGetChild(m_dialog, code); }
+    bool YesEnabled() { return FrameIsEnabled(Child(UI_RECONNECT_CHILD_YES)); }
+    // The timer text as the count shows it, or "gone".
+    std::wstring Timer() {
+        if (!Child(UI_RECONNECT_CHILD_TIMER) || FrameIsDestroying(Child(UI_RECONNECT_CHILD_TIMER)))
+            return L"gone";
+        TArray<wchar_t> coded;
+        CtlTextGetCodedText(Child(UI_RECONNECT_CHILD_TIMER), &coded);
+        return coded.Ptr();
+    }
+    static std::wstring Shows(int32_t seconds) {
+        float counter = 0;
+        TimeCountdownSet(&counter, seconds);
+        return TimeCountdownFormat(counter);
+    }
+
+    uint32_t m_parent = 0;
+    uint32_t m_dialog = 0;
+};
+
+}  // namespace
+
+TEST_F(UiReconnectTest, YesWaitsThreeSecondsCountedDown) {
+    Open(1);
+    EXPECT_EQ(Timer(), Shows(-3));
+    EXPECT_FALSE(YesEnabled());
+    const struct {
+        float step;
+        int32_t shown;
+    } steps[] = {{1.0f, -2}, {1.0f, -1}, {0.5f, -1}};
+    for (const auto& s : steps) {
+        Pass(s.step);
+        EXPECT_EQ(Timer(), Shows(s.shown));
+        EXPECT_FALSE(YesEnabled());
+    }
+    Pass(0.5f);
+    EXPECT_EQ(Timer(), L"gone");
+    EXPECT_TRUE(YesEnabled());
+}
+
+TEST_F(UiReconnectTest, OneLongStepEnablesYesAtOnce) {
+    Open(1);
+    Pass(3.5f);
+    EXPECT_EQ(Timer(), L"gone");
+    EXPECT_TRUE(YesEnabled());
+}
+
+TEST_F(UiReconnectTest, WithoutTheCountdownYesIsReadyAndNoTimerExists) {
+    Open(0);
+    EXPECT_EQ(Child(UI_RECONNECT_CHILD_TIMER), 0u);
+    EXPECT_TRUE(YesEnabled());
+    FrameNotify(Child(UI_RECONNECT_CHILD_YES), 6, 0, nullptr);
+    EXPECT_EQ(s_reconnectNotes, std::vector<uint32_t>{6});
+    EXPECT_TRUE(FrameIsValid(m_dialog));
+}
+
+TEST_F(UiReconnectTest, NoAnswersWhileTheCountRuns) {
+    Open(1);
+    Pass(1.0f);
+    FrameNotify(Child(UI_RECONNECT_CHILD_NO), 6, 0, nullptr);
+    EXPECT_EQ(s_reconnectNotes, std::vector<uint32_t>{7});
+}

@@ -1,0 +1,218 @@
+#include "ui/uitravel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "const/constmission.h"
+#include "base/rtl/array.h"
+#include "mission/missioncli.h"
+#include "mission/missionsummary.h"
+#include "param/param.h"
+#include "ui/uigame.h"
+
+namespace {
+
+// What the mission client was asked for last.
+struct AskedTravel {
+    uint32_t kind;  // 0 none, 1 redirect, 2 join
+    uint32_t gameType;
+    uint32_t map;
+    int32_t territory;
+    uint32_t district;
+    uint32_t language;
+    uint8_t key[16];
+};
+AskedTravel s_asked;
+
+void RecordRedirect(uint32_t gameType, uint32_t map, int32_t territory, uint32_t district, uint32_t language) {
+    s_asked = {1, gameType, map, territory, district, language, {}};
+}
+void RecordJoin(uint32_t gameType, const uint8_t* key) {
+    s_asked = {2, gameType, 0, 0, 0, 0, {}};
+    std::memcpy(s_asked.key, key, 16);
+}
+const UiTravelRequests s_travelRecorder = {RecordRedirect, RecordJoin};
+
+class UiTravelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UiTravelTestSetRequests(&s_travelRecorder);
+        s_asked = {};
+        m_game = FrameCreate(0, 0, 2, UiGameProc, nullptr, L"Game");
+    }
+    void TearDown() override {
+        FrameDestroy(m_game);
+        UiTravelTestSetRequests(nullptr);
+    }
+
+    bool Waiting() { return FrameGetChild(m_game, UI_GAME_CHILD_TRAVEL_WAIT) != 0; }
+    const AskedTravel& Asked() { return s_asked; }
+    void Forget() {
+        if (uint32_t wait = FrameGetChild(m_game, UI_GAME_CHILD_TRAVEL_WAIT))
+            FrameDestroy(wait);
+        s_asked = {};
+    }
+
+    uint32_t m_game = 0;
+};
+
+// A map that some game type serves.
+uint32_t ServedMap() {
+    for (uint32_t map = 0; map < MISSIONS; ++map) {
+        if (MissionCliGetGameType(map, 0) < GAME_TYPES || MissionCliGetGameType(map, 1) < GAME_TYPES)
+            return map;
+    }
+    return MISSIONS;
+}
+
+}  // namespace
+
+TEST(UiTravelBuilders, NoneAndTheOthers) {
+    UiTravelRequest none = UiTravelNone();
+    EXPECT_TRUE(UiTravelKeyIsZero(none.key));
+    EXPECT_EQ(none.map, MISSIONS);
+    EXPECT_EQ(none.language, -1);
+    EXPECT_EQ(none.territory, -3);
+    EXPECT_EQ(none.kind, UI_TRAVEL_NOTHING);
+    const uint8_t key[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9};
+    UiTravelRequest instance = UiTravelToInstance(key);
+    EXPECT_FALSE(UiTravelKeyIsZero(instance.key));
+    EXPECT_EQ(instance.kind, UI_TRAVEL_JOIN_INSTANCE);
+    UiTravelRequest district = UiTravelToDistrict(148, 2, 4, 1);
+    EXPECT_EQ(district.kind, UI_TRAVEL_TO_MAP);
+    EXPECT_EQ(district.district, 2u);
+    EXPECT_EQ(district.language, 4);
+    EXPECT_EQ(district.territory, 1);
+}
+
+TEST_F(UiTravelTest, AMapIsAskedForBehindTheWaitDialog) {
+    uint32_t map = ServedMap();
+    ASSERT_LT(map, MISSIONS);
+    UiMsgTravelToMap travel = {map, 2, 3, 4};
+    FrameBroadcast(UI_MSG_TRAVEL_TO_MAP, &travel, 0);
+    EXPECT_TRUE(Waiting());
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(m_game, UI_GAME_CHILD_PREGAME)));
+    EXPECT_EQ(Asked().kind, 1u);
+    EXPECT_LT(Asked().gameType, GAME_TYPES);
+    EXPECT_EQ(Asked().map, map);
+    EXPECT_EQ(Asked().territory, 2);
+    EXPECT_EQ(Asked().district, 4u);
+    EXPECT_EQ(Asked().language, 3u);
+}
+
+TEST_F(UiTravelTest, MapsOutsideTheTableAreNotAskedFor) {
+    for (uint32_t map : {MISSIONS, 1000u, 0xFFFFFFFFu}) {
+        UiMsgTravelToMap travel = {map, -3, -1, 0};
+        FrameBroadcast(UI_MSG_TRAVEL_TO_MAP, &travel, 0);
+        EXPECT_FALSE(Waiting()) << map;
+        EXPECT_EQ(Asked().kind, 0u) << map;
+    }
+}
+
+TEST_F(UiTravelTest, InstancesAreJoinedByKeyAndLeftForTheirEntrance) {
+    uint8_t key[16];
+    for (uint32_t i = 0; i < 16; ++i)
+        key[i] = uint8_t(i * 7 + 1);
+    FrameBroadcast(UI_MSG_TRAVEL_TO_INSTANCE, key, 0);
+    EXPECT_TRUE(Waiting());
+    EXPECT_EQ(Asked().kind, 2u);
+    EXPECT_EQ(Asked().gameType, 2u);
+    EXPECT_EQ(std::memcmp(Asked().key, key, 16), 0);
+    Forget();
+    FrameBroadcast(UI_MSG_TRAVEL_LEAVE_INSTANCE, nullptr, 0);
+    EXPECT_TRUE(Waiting());
+    EXPECT_EQ(Asked().kind, 1u);
+    EXPECT_EQ(Asked().gameType, 1u);
+    EXPECT_EQ(Asked().map, 0u);
+    EXPECT_EQ(Asked().territory, -3);
+    EXPECT_EQ(Asked().language, 0xFFFFFFFFu);
+}
+
+TEST_F(UiTravelTest, WithoutAParticipantMapNothingIsAsked) {
+    ASSERT_EQ(MissionCliGetParticipantMapId(), MISSIONS);
+    FrameBroadcast(UI_MSG_TRAVEL_TO_PARTICIPANT_MAP, nullptr, 0);
+    EXPECT_FALSE(Waiting());
+    EXPECT_EQ(Asked().kind, 0u);
+}
+
+namespace {
+
+// A character summary of `map` and `key`, as the login server keeps it.
+std::vector<uint8_t> Summary(uint32_t map, const uint8_t* key) {
+    MissionCliCharSummary summary = {};
+    summary.words[23] = map;
+    if (key)
+        std::memcpy(&summary.words[2], key, 16);
+    TArray<uint8_t> block;
+    MissionCliCharSummaryEncode(summary, &block);
+    return std::vector<uint8_t>(block.Ptr(), block.Ptr() + block.Count());
+}
+
+// The first map after map 0 of map type 21, where no character may start, respectively of another.
+uint32_t FirstMap(bool noStart) {
+    for (uint32_t map = 1; map < MISSIONS; ++map) {
+        if ((ConstMissionGetClientData(map)->kind == 21) == noStart)
+            return map;
+    }
+    return MISSIONS;
+}
+
+}  // namespace
+
+TEST(UiWorldEntry, TheFirstRuleThatHoldsChoosesTheJourney) {
+    const uint8_t key[16] = {5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    const uint8_t zero[16] = {};
+    uint32_t noStart = FirstMap(true);
+    uint32_t start = FirstMap(false);
+    ASSERT_LT(noStart, MISSIONS);
+    ASSERT_LT(start, MISSIONS);
+    std::vector<uint8_t> atStart = Summary(start, nullptr);
+    std::vector<uint8_t> inInstance = Summary(start, key);
+    std::vector<uint8_t> beyond = Summary(1000, nullptr);
+    std::vector<uint8_t> atNoStart = Summary(noStart, nullptr);
+    std::vector<uint8_t> broken = {6, 0, 148};
+    std::vector<uint8_t> tooLong = atStart;
+    tooLong.resize(65, 0);
+    const struct {
+        const char* what;
+        uint32_t map;
+        const uint8_t* key;
+        const std::vector<uint8_t>* summary;
+        bool resetmap;
+        uint32_t kind;
+        uint32_t expectedMap;
+    } cases[] = {
+        {"map", start, key, &atStart, true, UI_TRAVEL_TO_MAP, start},
+        {"key", MISSIONS, key, &atStart, true, UI_TRAVEL_JOIN_INSTANCE, MISSIONS},
+        {"resetmap", MISSIONS, zero, &atStart, true, UI_TRAVEL_TO_MAP, 0},
+        {"valid summary", MISSIONS, zero, &atStart, false, UI_TRAVEL_TO_MAP, start},
+        {"summary in an instance", MISSIONS, nullptr, &inInstance, false, UI_TRAVEL_JOIN_INSTANCE, MISSIONS},
+        {"invalid summary", MISSIONS, zero, &broken, false, UI_TRAVEL_TO_MAP, 0},
+        {"summary over 64 bytes", MISSIONS, zero, &tooLong, false, UI_TRAVEL_TO_MAP, 0},
+        {"summary map 1000", MISSIONS, zero, &beyond, false, UI_TRAVEL_TO_MAP, 0},
+        {"map 877", MISSIONS, zero, nullptr, false, UI_TRAVEL_TO_MAP, 0},
+        {"map 1000", 1000, zero, nullptr, false, UI_TRAVEL_TO_MAP, 0},
+        {"summary map of type 21", MISSIONS, zero, &atNoStart, false, UI_TRAVEL_TO_MAP, 0},
+        {"map of type 21", noStart, zero, nullptr, false, UI_TRAVEL_TO_MAP, 0},
+    };
+    for (const auto& c : cases) {
+        ParamSetFlag(PARAM_FLAG_RESETMAP, c.resetmap ? 1 : 0);
+        const std::vector<uint8_t>* summary = c.summary;
+        UiTravelRequest request = UiTravelEntryRequest(c.map, c.key, summary ? uint32_t(summary->size()) : 0,
+                                                       summary ? summary->data() : nullptr);
+        EXPECT_EQ(request.kind, c.kind) << c.what;
+        EXPECT_EQ(request.map, c.expectedMap) << c.what;
+    }
+    ParamSetFlag(PARAM_FLAG_RESETMAP, 0);
+}
+
+TEST_F(UiTravelTest, EnteringTheWorldAsksForTheChosenJourney) {
+    uint32_t map = ServedMap();
+    ASSERT_LT(map, MISSIONS);
+    UiGameEnterWorld(m_game, map, nullptr, 9, 0, nullptr);
+    EXPECT_TRUE(Waiting());
+    EXPECT_EQ(Asked().kind, 1u);
+    EXPECT_EQ(Asked().map, map);
+}
