@@ -789,7 +789,6 @@ protected:
         DownloadCancelAll();
         DownloadTestSetFileClient(nullptr);
         ItemCliSetCompositeSink(nullptr);
-        ItemCliReset();
         ItemCliTest::TearDown();
     }
 };
