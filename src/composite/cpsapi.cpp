@@ -20,6 +20,9 @@ CICompositePlayer* s_controlledPlayer = nullptr;
 CompositeItemDataProc s_itemDataProc = nullptr;
 CompositeConfigProc s_configProc = nullptr;
 
+// The item client links below the composites and asks them through this sink.
+const ItemCliCompositeSink s_itemSink = {CompositeRefreshItem, CompositeEnumManifestFiles};
+
 CIComposite* CompositeOf(HComposite comp) {
     ASSERT_MSG(comp, "composite");
     CIComposite* composite = static_cast<CIComposite*>(HandleGet(comp, COMPOSITE_KEY));
@@ -76,6 +79,7 @@ void CompositeTestSetItemData(CompositeItemDataProc proc) {
 
 void CompositeStartup() {
     CompositeDataLoad(COMPOSITE_DATA_FILE_ID);
+    ItemCliSetCompositeSink(&s_itemSink);
 }
 
 void CompositeShutdown() {

@@ -50,6 +50,17 @@ void ItemCliReset();
 // The item client may now post its file-arrival messages (until the next reset).
 void ItemCliEnableFileNotify();
 
+// The composite models link above the item client, so what it asks of them goes through this
+// table, which they hand over as they start. Until then changed items refresh no composite and
+// composite items ask for no model files.
+struct ItemCliCompositeSink {
+    // Every composite that shows item `itemId` (non-zero) takes its current data.
+    void (*refreshItem)(uint32_t itemId);
+    // Appends the model files of the `idCount` composite ids `ids` to `files`.
+    void (*enumManifestFiles)(uint32_t idCount, const uint32_t* ids, TArray<uint32_t>* files);
+};
+void ItemCliSetCompositeSink(const ItemCliCompositeSink* sink);
+
 // --- Item types ---
 
 // The equipment slot of item type `type`; ITEM_EQUIP_SLOTS for none and for types out of range.

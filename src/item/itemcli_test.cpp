@@ -750,3 +750,86 @@ TEST_F(ItemCliTest, MarketplaceListsTakeThePendingEntriesAndLoseDeletedItems) {
     EXPECT_EQ(Heard(), (Lines{"F3 0", "F3 2", "F3 4"}));
     EXPECT_FALSE(market.lists[0]);
 }
+
+namespace {
+
+// What the composite models were asked, and the model files they name for every composite id.
+std::vector<uint32_t> s_refreshedItems;
+const uint32_t MODEL_FILES_PER_COMPOSITE = 3;
+std::vector<uint32_t> s_requestedFiles;
+
+void RecordRefresh(uint32_t itemId) {
+    s_refreshedItems.push_back(itemId);
+}
+void NameModelFiles(uint32_t idCount, const uint32_t* ids, TArray<uint32_t>* files) {
+    for (uint32_t i = 0; i < idCount; ++i) {
+        for (uint32_t k = 0; k < MODEL_FILES_PER_COMPOSITE; ++k)
+            files->Add(ids[i] * 10 + k);
+    }
+}
+const ItemCliCompositeSink s_recordingSink = {RecordRefresh, NameModelFiles};
+
+uint32_t RecordRequest(const uint32_t* ids, uint32_t count, uint32_t) {
+    s_requestedFiles.insert(s_requestedFiles.end(), ids, ids + count);
+    return 1;
+}
+const DownloadFileClient s_recordingClient = {RecordRequest, IgnoreTask, TaskRuns, AllArrived, IgnoreMode,
+                                              NothingPolled};
+
+class ItemCliCompositeTest : public ItemCliTest {
+protected:
+    void SetUp() override {
+        ItemCliTest::SetUp();
+        s_refreshedItems.clear();
+        s_requestedFiles.clear();
+        ItemCliSetCompositeSink(&s_recordingSink);
+        DownloadTestSetFileClient(&s_recordingClient);
+    }
+    void TearDown() override {
+        DownloadCancelAll();
+        DownloadTestSetFileClient(nullptr);
+        ItemCliSetCompositeSink(nullptr);
+        ItemCliTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(ItemCliCompositeTest, AChangedItemRefreshesTheCompositesThatShowItButItemZeroNone) {
+    for (uint32_t item : {5u, 0u}) {
+        General(item, WEAPON_TYPE);
+        Details(item, 1, {});
+        Receive({312, item, 4});
+        Receive({313, item, 'A', 0});
+    }
+    EXPECT_EQ(s_refreshedItems, (std::vector<uint32_t>{5, 5}));
+    EXPECT_EQ(Heard(), (Lines{"104 5", "104 5", "104 0", "104 0"}));
+    // Before the composites hand their sink over, nothing is asked of them.
+    ItemCliSetCompositeSink(nullptr);
+    Receive({312, 5, 2});
+    EXPECT_EQ(s_refreshedItems.size(), 2u);
+}
+
+TEST_F(ItemCliCompositeTest, AnItemPlacedInABagAsksForItsModelFilesOnlyWhenComposite) {
+    MakeInventory();
+    const struct {
+        uint32_t message;
+        uint32_t composite;
+        uint32_t flags;
+        std::vector<uint32_t> files;
+    } cases[] = {
+        {317, 55, ITEM_FLAG_COMPOSITE, {550, 551, 552}},
+        {317, 66, ITEM_FLAG_COMPOSITE, {660, 661, 662}},  // each request names its own files only
+        {317, 66, 0, {}},
+        {330, 66, ITEM_FLAG_COMPOSITE, {}},  // a move within the inventory wants nothing new
+    };
+    for (const auto& c : cases) {
+        // The file word's flag is clear: the composite id is not asked for as an item file.
+        Receive({349, 5, c.composite, WEAPON_TYPE, 1, 2, 0, 3, c.flags, 10});
+        s_requestedFiles.clear();
+        Receive({c.message, OWNER, 5, BACKPACK, 1});
+        EXPECT_EQ(ItemCliGetSlot(5), 1u) << c.message;
+        EXPECT_EQ(s_requestedFiles, c.files) << c.message << " " << c.composite << " " << c.flags;
+        Receive({332, OWNER, 5});
+    }
+}

@@ -48,6 +48,13 @@ void IItemFilesRequest(uint32_t itemId, uint32_t count, const uint32_t* fileIds)
     }
 }
 
+void IItemFilesRequestComposite(uint32_t compositeId) {
+    TArray<uint32_t>& files = IItemCliGetContext()->manifestScratch;
+    files.SetCount(0);
+    IItemCompositeEnumFiles(compositeId, &files);
+    DownloadRequestFiles(files.Count(), files.Ptr(), DOWNLOAD_FLAG_HIGH_PRIORITY);
+}
+
 void IItemFilesReset(ItemCliContext* context) {
     context->fileDefinitions.Clear();
     context->fileNotifyEnabled = false;

@@ -182,6 +182,8 @@ struct ItemCliContext {
     // since the last completion, and the completion callback's state.
     TArray<uint32_t> fileDefinitions{8};
     TArray<uint32_t> filesWaiting{64};
+    // The model files of one composite item, collected for a request.
+    TArray<uint32_t> manifestScratch{64};
     bool filesCallbackRegistered = false;
     bool fileNotifyEnabled = false;
     ItemClient::CMarket market;
@@ -246,7 +248,15 @@ void IItemReleaseTimers(ItemCliContext* context);
 
 // Asks for the files an item names; only the first item to name a file asks for it.
 void IItemFilesRequest(uint32_t itemId, uint32_t count, const uint32_t* fileIds);
+// Asks for the model files of composite `compositeId`; nothing keeps track of them.
+void IItemFilesRequestComposite(uint32_t compositeId);
 void IItemFilesReset(ItemCliContext* context);
+
+// --- Composite models (itemclicomposite.cpp) ---
+
+// What the composites' sink answers; nothing before they hand it over.
+void IItemCompositeRefresh(uint32_t itemId);
+void IItemCompositeEnumFiles(uint32_t compositeId, TArray<uint32_t>* files);
 
 // --- Marketplace (itemclimarket.cpp) ---
 

@@ -239,6 +239,7 @@ void IItemDelete(CItem* item) {
 
 void IItemNotifyChanged(const CItem* item) {
     IItemCliBroadcast(UI_MSG_ITEM_CHANGED, &item->itemId);
+    IItemCompositeRefresh(item->itemId);
 }
 
 uint32_t IItemModifierHigh(const CItem* item, uint32_t id, uint32_t fallback) {

@@ -310,8 +310,12 @@ int ItemCliOnItemPlaced(const void* record, void*) {
     CInventory* inventory = FindInventory(msg->id, msg->a);
     CItem* item = inventory ? FindItem(msg->id, msg->b) : nullptr;
     CBag* bag = item ? FindBag(msg->id, msg->c) : nullptr;
-    if (bag && SlotTakes(msg->id, bag, msg->d, item))
-        IInventoryMoveItem(inventory, item, bag, msg->d);
+    if (!bag || !SlotTakes(msg->id, bag, msg->d, item))
+        return 1;
+    IInventoryMoveItem(inventory, item, bag, msg->d);
+    // An item placed anew may be worn at once: its model files are wanted now.
+    if (msg->id == ITEM_MSG_ITEM_PLACED && (item->data.flags & ITEM_FLAG_COMPOSITE))
+        IItemFilesRequestComposite(item->data.fileId);
     return 1;
 }
 

@@ -8,6 +8,7 @@
 // The message ids whose entries tell one message from another.
 const uint32_t ITEM_MSG_BOOK_CLOSE = 309;
 const uint32_t ITEM_MSG_BOOK_OPEN = 310;
+const uint32_t ITEM_MSG_ITEM_PLACED = 317;
 const uint32_t ITEM_MSG_GOLD_ADD = 319;
 const uint32_t ITEM_MSG_STORAGE_GOLD_ADD = 320;
 const uint32_t ITEM_MSG_GOLD_SUBTRACT = 334;
