@@ -112,8 +112,7 @@ void IMissionCliStartConnection(MissionTravel travel, uint32_t notify) {
     MissionTravelStart start = {travel.mapId, sameMap, notify};
     IMissionCliPost(UI_MSG_MAP_TRAVEL_START, &start);
     context->travelFlags |= MISSION_TRAVEL_CONNECTING;
-    // The guild client does not keep a guild value yet.
-    travel.guildValue = 0;
+    travel.guildValue = GuildCliGetTravelValue();
     context->travel = travel;
     EventContextSetMapId(travel.mapId);
     GcGameTransfer(travel.selector, travel.mapId, &travel.block, travel.serverValue, travel.guildValue,
