@@ -93,4 +93,35 @@ TEST(UiCardPath, FewCardsStayCentredAndALoneCardStartsAtOnce) {
     EXPECT_FLOAT_EQ(UiCardPathFadeDelay(3, 4), 0.5f);
 }
 
+struct ShowCase {
+    uint32_t selection;
+    float scroll;
+    bool moves;
+    float target;
+};
+
+// Twelve cards on eight places, scrolled a little off the places so that no card sits on an end:
+// the first on the path is card 2. A card past 0.9 slides to where the card five after the first
+// one stands, one below 0.1 to where the second one stands; cards well inside stay.
+TEST(UiCardPath, SelectionNearAnEndIsBroughtIntoView) {
+    const ShowCase cases[] = {
+        {9, 0.01f, true, 0.01f - 2.0f / 7},
+        {2, 0.01f, true, 0.01f + 1.0f / 7},
+        {5, 0.01f, false, 0},
+        {8, 0.01f, false, 0},
+        // Scrolled left by two places: card 4 is first on the path.
+        {11, 0.01f - 2.0f / 7, true, 0.01f - 4.0f / 7},
+    };
+    for (const ShowCase& c : cases) {
+        float target = 99;
+        EXPECT_EQ(UiCardPathScrollToShow(c.selection, 12, 8, c.scroll, &target), c.moves) << c.selection;
+        EXPECT_FLOAT_EQ(target, c.moves ? c.target : 99) << c.selection;
+        if (c.moves) {
+            float shown = UiCardPathParam(c.selection, 12, 8, target);
+            EXPECT_GE(shown, 0.1f);
+            EXPECT_LE(shown, 0.9f);
+        }
+    }
+}
+
 }  // namespace
