@@ -12,6 +12,11 @@ const float CARD_HALF_TAN = 0.3836635f;          // tan(37.5 degrees) / 2
 const float CARD_MIN_VISIBLE_HEIGHT = 1.2f;      // in card heights
 const float CARD_PI = 3.14159265f;
 const float CARD_FADE_SPREAD = 0.5f;             // seconds over which the cards start
+// The mouse scrolls the row beyond this part of the frame's half width.
+const float CARD_EDGE_ZONE = 0.75f;
+const float CARD_EDGE_GAIN = 4;
+const float CARD_EDGE_SPEED = 8;  // in places per second at full gain
+const float CARD_MIN_TANGENT_SQUARED = 1e-8f;
 // A selected card beyond these path parameters is brought further in.
 const float CARD_SHOW_LOW = 0.1f;
 const float CARD_SHOW_HIGH = 0.9f;
@@ -25,6 +30,10 @@ Vec3 Combine(float a, const Vec3& p0, float b, const Vec3& p1, float c, const Ve
 float ParamAt(float index, uint32_t count, uint32_t visibleCards, float scroll) {
     float places = float(visibleCards - 1);
     return 0.5f - 0.5f * float(count ? count - 1 : 0) / places + index / places + scroll;
+}
+
+Vec3 Cross(const Vec3& a, const Vec3& b) {
+    return Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
 }  // namespace
@@ -106,6 +115,29 @@ bool UiCardPathScrollToShow(uint32_t selection, uint32_t count, uint32_t visible
     // The anchor may lie beyond the row's ends; its parameter is still where that place stands.
     *target = scroll - (selected - ParamAt(float(anchor), count, visibleCards, scroll));
     return true;
+}
+
+float UiCardPathEdgeScroll(float mouseX, uint32_t visibleCards, float dt) {
+    float speed = CARD_EDGE_SPEED / float(visibleCards) * dt;
+    if (mouseX < -CARD_EDGE_ZONE) {
+        float s = (-CARD_EDGE_ZONE - mouseX) * CARD_EDGE_GAIN;
+        return s * s * speed;
+    }
+    if (mouseX > CARD_EDGE_ZONE) {
+        float s = (mouseX - CARD_EDGE_ZONE) * CARD_EDGE_GAIN;
+        return -s * s * speed;
+    }
+    return 0;
+}
+
+void UiCardPathAxes(const Vec3& tangent, Vec3* along, Vec3* up, Vec3* normal) {
+    *along = tangent;
+    if (tangent.x * tangent.x + tangent.y * tangent.y + tangent.z * tangent.z < CARD_MIN_TANGENT_SQUARED)
+        *along = Vec3{1, 0, 0};
+    else
+        MathNormalizeFast3(along);
+    MathNormalizeCopy3(normal, Cross(*along, Vec3{0, 1, 0}));
+    *up = Cross(*normal, *along);
 }
 
 float UiCardPathFadeDelay(uint32_t index, uint32_t count) {

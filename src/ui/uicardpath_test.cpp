@@ -124,4 +124,43 @@ TEST(UiCardPath, SelectionNearAnEndIsBroughtIntoView) {
     }
 }
 
+// Eight places: at the very edge the row moves by 8 / 8 x 1 place parameter per second.
+TEST(UiCardPath, EdgeScrollGrowsTowardTheEdge) {
+    EXPECT_EQ(UiCardPathEdgeScroll(0, 8, 1), 0);
+    EXPECT_EQ(UiCardPathEdgeScroll(0.75f, 8, 1), 0);
+    EXPECT_EQ(UiCardPathEdgeScroll(-0.75f, 8, 1), 0);
+    EXPECT_FLOAT_EQ(UiCardPathEdgeScroll(-1, 8, 1), 1);
+    EXPECT_FLOAT_EQ(UiCardPathEdgeScroll(1, 8, 0.5f), -0.5f);
+    EXPECT_FLOAT_EQ(UiCardPathEdgeScroll(0.875f, 4, 1), -0.5f);
+}
+
+// The card's axes are orthonormal, run along the path and keep the card upright in y (within the
+// fast reciprocal square root's error of a fraction of a percent).
+TEST(UiCardPath, CardAxesFollowThePath) {
+    const Vec3 tangents[] = {{2, 0, 0}, {1, 0, 1}, {0.3f, 0, -0.7f}, {0, 0, 0}, {1e-5f, 0, 0}};
+    for (const Vec3& tangent : tangents) {
+        Vec3 along, up, normal;
+        UiCardPathAxes(tangent, &along, &up, &normal);
+        const Vec3* axes[] = {&along, &up, &normal};
+        for (uint32_t a = 0; a < 3; ++a) {
+            for (uint32_t b = 0; b < 3; ++b) {
+                float dot = axes[a]->x * axes[b]->x + axes[a]->y * axes[b]->y + axes[a]->z * axes[b]->z;
+                EXPECT_NEAR(dot, a == b ? 1 : 0, 1e-2f) << tangent.x << " " << tangent.z << " " << a << b;
+            }
+        }
+        EXPECT_NEAR(up.y, 1, 1e-2f);
+        float length = std::sqrt(tangent.x * tangent.x + tangent.z * tangent.z);
+        if (length > 1e-3f) {
+            EXPECT_NEAR(along.x, tangent.x / length, 1e-2f);
+            EXPECT_NEAR(along.z, tangent.z / length, 1e-2f);
+        } else {
+            EXPECT_EQ(along.x, 1);
+        }
+    }
+    // Running right, the normal points away from the camera, into the scene.
+    Vec3 along, up, normal;
+    UiCardPathAxes(Vec3{1, 0, 0}, &along, &up, &normal);
+    EXPECT_NEAR(normal.z, 1, 1e-2f);
+}
+
 }  // namespace
