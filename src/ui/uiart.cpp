@@ -19,7 +19,6 @@ namespace {
 
 const uint32_t UI_ART_HIGHLIGHT[] = {122679, 122681, 122683};  // highlighted, selected, both
 const uint32_t UI_ART_BOTTOM_BAR = 164426;
-const uint32_t UI_ART_BAND = 205455;
 const uint32_t UI_ART_PANEL = 164437;
 const uint32_t UI_ART_SMALL_BUTTON = 151338;
 const uint32_t UI_ART_BULLET = 192402;
@@ -27,12 +26,6 @@ const uint32_t UI_ART_BULLET = 192402;
 const uint32_t UI_ART_TEX_OP = 7;
 const float UI_ART_BOTTOM_BAR_HEIGHT = 64;
 
-// The band: 128 units high, caps of 384 units showing 0.75 of the art's width.
-const float UI_ART_BAND_HEIGHT = 128;
-const float UI_ART_BAND_CAP = 384;
-const float UI_ART_BAND_CAP_EXTENT = 0.75f;
-const uint32_t UI_ART_BAND_TEXTURE_FLAGS = 0x20;
-const uint32_t UI_ART_BAND_LAYER_FLAGS = 18;
 const uint32_t UI_ART_BAND_MATERIAL_FLAGS = 992;
 const uint16_t UI_ART_BAND_INDICES[] = {0, 2, 3, 0, 3, 1, 2, 4, 5, 2, 5, 3, 4, 6, 7, 4, 7, 5};
 const uint32_t UI_ART_MODEL_TRANSFORM = 2;
@@ -54,6 +47,9 @@ struct ArtName {
 
 }  // namespace
 
+// Caps of 384 units showing three quarters of the art's width.
+const UiArtBand UI_ART_BAND_TOP = {205455, 0x20, 18, 128, 384, 0.75f, 256};
+
 bool UiArtDrawHighlight(uint32_t frameId, const MathRect& rect, uint32_t layer, bool selected, bool highlighted,
                         HGrModel* out) {
     if (!selected && !highlighted)
@@ -71,34 +67,36 @@ void UiArtDrawBottomBar(uint32_t frameId, Vec2 size, uint32_t layer) {
                        Vec2{256, 64}, UI_ART_TEX_OP, 18, layer, nullptr);
 }
 
-void UiArtBandVertices(Vec2 size, UiArtBandVertex (&vertices)[UI_ART_BAND_VERTICES]) {
-    float cap = UI_ART_BAND_CAP;
-    float extent = UI_ART_BAND_CAP_EXTENT;
-    float rightCap = size.x - UI_ART_BAND_CAP;
+void UiArtBandVertices(Vec2 size, const UiArtBand& band, UiArtBandVertex (&vertices)[UI_ART_BAND_VERTICES]) {
+    float cap = band.cap;
+    float extent = band.capExtent;
+    float rightCap = size.x - band.cap;
     // Too narrow for both caps: they meet in the middle and show less of the art.
-    if (size.x - UI_ART_BAND_CAP < UI_ART_BAND_CAP) {
+    if (size.x - band.cap < band.cap) {
         cap = size.x / 2;
         rightCap = size.x / 2;
-        extent = (size.x / 2) / UI_ART_BAND_CAP;
+        extent = (size.x / 2) / band.cap;
     }
     const float xs[] = {0, cap, rightCap, size.x};
     const float us[] = {1.0f / 1024, extent, extent, 0};
+    const float top = 1 / band.artHeight;
+    const float bottom = (band.artHeight - 1) / band.artHeight;
     for (uint32_t i = 0; i < 4; ++i) {
-        vertices[2 * i] = UiArtBandVertex{xs[i], size.y, 0, us[i], 1.0f / 256};
-        vertices[2 * i + 1] = UiArtBandVertex{xs[i], size.y - UI_ART_BAND_HEIGHT, 0, us[i], 255.0f / 256};
+        vertices[2 * i] = UiArtBandVertex{xs[i], size.y, 0, us[i], top};
+        vertices[2 * i + 1] = UiArtBandVertex{xs[i], size.y - band.height, 0, us[i], bottom};
     }
 }
 
-void UiArtDrawBand(uint32_t frameId, Vec2 size, uint32_t layer) {
-    HGrTexture texture = GrTextureCreateFromFile(ArtName(UI_ART_BAND).name, UI_ART_BAND_TEXTURE_FLAGS);
+void UiArtDrawBand(uint32_t frameId, Vec2 size, uint32_t layer, const UiArtBand& band) {
+    HGrTexture texture = GrTextureCreateFromFile(ArtName(band.file).name, band.textureFlags);
     const uint32_t texOp = UI_ART_TEX_OP;
-    const uint32_t layerFlags = UI_ART_BAND_LAYER_FLAGS;
+    const uint32_t layerFlags = band.layerFlags;
     HGrMaterial material =
         GrMaterialCreate(1, &texture, &texOp, &layerFlags, nullptr, nullptr, UI_ART_BAND_MATERIAL_FLAGS, 0);
     if (texture)
         HandleClose(texture);
     UiArtBandVertex vertices[UI_ART_BAND_VERTICES];
-    UiArtBandVertices(Vec2{FrameRoundToPixel(size.x), FrameRoundToPixel(size.y)}, vertices);
+    UiArtBandVertices(Vec2{FrameRoundToPixel(size.x), FrameRoundToPixel(size.y)}, band, vertices);
     HGrGeoset geoset = GrGeosetCreate(UI_ART_BAND_VERTICES, GR_FVF_POSITION | UI_ART_FVF_TEX1, vertices,
                                       sizeof(UI_ART_BAND_INDICES) / sizeof(UI_ART_BAND_INDICES[0]),
                                       UI_ART_BAND_INDICES, 0);

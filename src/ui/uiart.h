@@ -17,9 +17,23 @@ bool UiArtDrawHighlight(uint32_t frameId, const MathRect& rect, uint32_t layer, 
 // The bar art along the lower 64 units of a frame of `size`.
 void UiArtDrawBottomBar(uint32_t frameId, Vec2 size, uint32_t layer);
 
-// The band art over the upper 128 units of a frame of `size`: a left cap, a stretched middle and a
-// mirrored right cap; it becomes the layer's only model.
-void UiArtDrawBand(uint32_t frameId, Vec2 size, uint32_t layer);
+// A band of art across the upper part of a frame: a left cap, a stretched middle and a mirrored
+// right cap. `height` units high; the caps are `cap` units wide and show `capExtent` of the art's
+// width; the art is `artHeight` texels high, of which the band leaves out the outer two rows.
+struct UiArtBand {
+    uint32_t file;
+    uint32_t textureFlags;
+    uint32_t layerFlags;
+    float height;
+    float cap;
+    float capExtent;
+    float artHeight;
+};
+// The band over the upper 128 units of the pre-game screens.
+extern const UiArtBand UI_ART_BAND_TOP;
+
+// Draws `band` across a frame of `size`; it becomes the layer's only model.
+void UiArtDrawBand(uint32_t frameId, Vec2 size, uint32_t layer, const UiArtBand& band);
 
 // A quad of `size` with `count` texture sets, set k running from origins[k] over extents[k]; the
 // caller owns the geoset.
@@ -37,4 +51,4 @@ struct UiArtBandVertex {
 const uint32_t UI_ART_BAND_VERTICES = 8;
 
 // The band's vertices for a frame of `size` (pixel rounding left to the caller).
-void UiArtBandVertices(Vec2 size, UiArtBandVertex (&vertices)[UI_ART_BAND_VERTICES]);
+void UiArtBandVertices(Vec2 size, const UiArtBand& band, UiArtBandVertex (&vertices)[UI_ART_BAND_VERTICES]);

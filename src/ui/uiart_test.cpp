@@ -18,7 +18,7 @@ TEST(UiArt, BandCapsAndMiddle) {
     };
     for (const BandCase& c : cases) {
         UiArtBandVertex v[UI_ART_BAND_VERTICES];
-        UiArtBandVertices(Vec2{c.width, 700}, v);
+        UiArtBandVertices(Vec2{c.width, 700}, UI_ART_BAND_TOP, v);
         EXPECT_EQ(v[0].x, 0);
         EXPECT_EQ(v[0].u, 1.0f / 1024);
         EXPECT_EQ(v[2].x, c.capRight) << c.width;

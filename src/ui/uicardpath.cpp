@@ -12,10 +12,28 @@ const float CARD_HALF_TAN = 0.3836635f;          // tan(37.5 degrees) / 2
 const float CARD_MIN_VISIBLE_HEIGHT = 1.2f;      // in card heights
 const float CARD_PI = 3.14159265f;
 const float CARD_FADE_SPREAD = 0.5f;             // seconds over which the cards start
+// The mouse scrolls the row beyond this part of the frame's half width.
+const float CARD_EDGE_ZONE = 0.75f;
+const float CARD_EDGE_GAIN = 4;
+const float CARD_EDGE_SPEED = 8;  // in places per second at full gain
+const float CARD_MIN_TANGENT_SQUARED = 1e-8f;
+// A selected card beyond these path parameters is brought further in.
+const float CARD_SHOW_LOW = 0.1f;
+const float CARD_SHOW_HIGH = 0.9f;
 
 Vec3 Combine(float a, const Vec3& p0, float b, const Vec3& p1, float c, const Vec3& p2, float d, const Vec3& p3) {
     return Vec3{a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y,
                 a * p0.z + b * p1.z + c * p2.z + d * p3.z};
+}
+
+// The path parameter of the place `index` (which may lie beyond the row) among `count` cards.
+float ParamAt(float index, uint32_t count, uint32_t visibleCards, float scroll) {
+    float places = float(visibleCards - 1);
+    return 0.5f - 0.5f * float(count ? count - 1 : 0) / places + index / places + scroll;
+}
+
+Vec3 Cross(const Vec3& a, const Vec3& b) {
+    return Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
 }  // namespace
@@ -69,8 +87,7 @@ void UiCardPathEval(const Vec3* points, uint32_t count, float t, Vec3* position,
 }
 
 float UiCardPathParam(uint32_t index, uint32_t count, uint32_t visibleCards, float scroll) {
-    float places = float(visibleCards - 1);
-    return 0.5f - 0.5f * float(count ? count - 1 : 0) / places + float(index) / places + scroll;
+    return ParamAt(float(index), count, visibleCards, scroll);
 }
 
 float UiCardPathScrollLimit(uint32_t count, uint32_t visibleCards) {
@@ -78,6 +95,49 @@ float UiCardPathScrollLimit(uint32_t count, uint32_t visibleCards) {
         return 0;
     float limit = (0.5f * float(count - 1) - (0.5f * float(visibleCards) - 2)) / float(visibleCards - 1);
     return limit < 0 ? 0 : limit;
+}
+
+bool UiCardPathScrollToShow(uint32_t selection, uint32_t count, uint32_t visibleCards, float scroll, float* target) {
+    int32_t firstOnPath = -1;
+    for (uint32_t i = 0; i < count && firstOnPath < 0; ++i) {
+        float u = UiCardPathParam(i, count, visibleCards, scroll);
+        if (u >= 0 && u <= 1)
+            firstOnPath = int32_t(i);
+    }
+    float selected = UiCardPathParam(selection, count, visibleCards, scroll);
+    int32_t anchor;
+    if (selected > CARD_SHOW_HIGH)
+        anchor = int32_t(visibleCards) + firstOnPath - 3;
+    else if (selected < CARD_SHOW_LOW)
+        anchor = firstOnPath + 1;
+    else
+        return false;
+    // The anchor may lie beyond the row's ends; its parameter is still where that place stands.
+    *target = scroll - (selected - ParamAt(float(anchor), count, visibleCards, scroll));
+    return true;
+}
+
+float UiCardPathEdgeScroll(float mouseX, uint32_t visibleCards, float dt) {
+    float speed = CARD_EDGE_SPEED / float(visibleCards) * dt;
+    if (mouseX < -CARD_EDGE_ZONE) {
+        float s = (-CARD_EDGE_ZONE - mouseX) * CARD_EDGE_GAIN;
+        return s * s * speed;
+    }
+    if (mouseX > CARD_EDGE_ZONE) {
+        float s = (mouseX - CARD_EDGE_ZONE) * CARD_EDGE_GAIN;
+        return -s * s * speed;
+    }
+    return 0;
+}
+
+void UiCardPathAxes(const Vec3& tangent, Vec3* along, Vec3* up, Vec3* normal) {
+    *along = tangent;
+    if (tangent.x * tangent.x + tangent.y * tangent.y + tangent.z * tangent.z < CARD_MIN_TANGENT_SQUARED)
+        *along = Vec3{1, 0, 0};
+    else
+        MathNormalizeFast3(along);
+    MathNormalizeCopy3(normal, Cross(*along, Vec3{0, 1, 0}));
+    *up = Cross(*normal, *along);
 }
 
 float UiCardPathFadeDelay(uint32_t index, uint32_t count) {

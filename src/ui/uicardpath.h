@@ -25,5 +25,16 @@ void UiCardPathEval(const Vec3* points, uint32_t count, float t, Vec3* position,
 float UiCardPathParam(uint32_t index, uint32_t count, uint32_t visibleCards, float scroll);
 // How far the row may scroll either way; 0 when every card fits.
 float UiCardPathScrollLimit(uint32_t count, uint32_t visibleCards);
+// The scroll that brings card `selection` into view: a card near either end of the path slides to
+// the place one card in from that end, taking the first card on the path as the reference. False,
+// leaving `*target` alone, when the card stands well inside the path.
+bool UiCardPathScrollToShow(uint32_t selection, uint32_t count, uint32_t visibleCards, float scroll, float* target);
+// How far holding the mouse at `mouseX` (-1..1 across the frame) scrolls the row in `dt` seconds:
+// nothing over the middle three quarters, then the faster the nearer the edge; positive (the row
+// moving right) at the left edge.
+float UiCardPathEdgeScroll(float mouseX, uint32_t visibleCards, float dt);
+// The axes of a card standing where the path runs along `tangent`: along the path, up the card,
+// and its normal. A tangent too short to have a direction counts as running along x.
+void UiCardPathAxes(const Vec3& tangent, Vec3* along, Vec3* up, Vec3* normal);
 // Seconds after the fade starts at which card `index` of `count` swings in; a lone card at once.
 float UiCardPathFadeDelay(uint32_t index, uint32_t count);

@@ -93,4 +93,74 @@ TEST(UiCardPath, FewCardsStayCentredAndALoneCardStartsAtOnce) {
     EXPECT_FLOAT_EQ(UiCardPathFadeDelay(3, 4), 0.5f);
 }
 
+struct ShowCase {
+    uint32_t selection;
+    float scroll;
+    bool moves;
+    float target;
+};
+
+// Twelve cards on eight places, scrolled a little off the places so that no card sits on an end:
+// the first on the path is card 2. A card past 0.9 slides to where the card five after the first
+// one stands, one below 0.1 to where the second one stands; cards well inside stay.
+TEST(UiCardPath, SelectionNearAnEndIsBroughtIntoView) {
+    const ShowCase cases[] = {
+        {9, 0.01f, true, 0.01f - 2.0f / 7},
+        {2, 0.01f, true, 0.01f + 1.0f / 7},
+        {5, 0.01f, false, 0},
+        {8, 0.01f, false, 0},
+        // Scrolled left by two places: card 4 is first on the path.
+        {11, 0.01f - 2.0f / 7, true, 0.01f - 4.0f / 7},
+    };
+    for (const ShowCase& c : cases) {
+        float target = 99;
+        EXPECT_EQ(UiCardPathScrollToShow(c.selection, 12, 8, c.scroll, &target), c.moves) << c.selection;
+        EXPECT_FLOAT_EQ(target, c.moves ? c.target : 99) << c.selection;
+        if (c.moves) {
+            float shown = UiCardPathParam(c.selection, 12, 8, target);
+            EXPECT_GE(shown, 0.1f);
+            EXPECT_LE(shown, 0.9f);
+        }
+    }
+}
+
+// Eight places: at the very edge the row moves by 8 / 8 x 1 place parameter per second.
+TEST(UiCardPath, EdgeScrollGrowsTowardTheEdge) {
+    EXPECT_EQ(UiCardPathEdgeScroll(0, 8, 1), 0);
+    EXPECT_EQ(UiCardPathEdgeScroll(0.75f, 8, 1), 0);
+    EXPECT_EQ(UiCardPathEdgeScroll(-0.75f, 8, 1), 0);
+    EXPECT_FLOAT_EQ(UiCardPathEdgeScroll(-1, 8, 1), 1);
+    EXPECT_FLOAT_EQ(UiCardPathEdgeScroll(1, 8, 0.5f), -0.5f);
+    EXPECT_FLOAT_EQ(UiCardPathEdgeScroll(0.875f, 4, 1), -0.5f);
+}
+
+// The card's axes are orthonormal, run along the path and keep the card upright in y (within the
+// fast reciprocal square root's error of a fraction of a percent).
+TEST(UiCardPath, CardAxesFollowThePath) {
+    const Vec3 tangents[] = {{2, 0, 0}, {1, 0, 1}, {0.3f, 0, -0.7f}, {0, 0, 0}, {1e-5f, 0, 0}};
+    for (const Vec3& tangent : tangents) {
+        Vec3 along, up, normal;
+        UiCardPathAxes(tangent, &along, &up, &normal);
+        const Vec3* axes[] = {&along, &up, &normal};
+        for (uint32_t a = 0; a < 3; ++a) {
+            for (uint32_t b = 0; b < 3; ++b) {
+                float dot = axes[a]->x * axes[b]->x + axes[a]->y * axes[b]->y + axes[a]->z * axes[b]->z;
+                EXPECT_NEAR(dot, a == b ? 1 : 0, 1e-2f) << tangent.x << " " << tangent.z << " " << a << b;
+            }
+        }
+        EXPECT_NEAR(up.y, 1, 1e-2f);
+        float length = std::sqrt(tangent.x * tangent.x + tangent.z * tangent.z);
+        if (length > 1e-3f) {
+            EXPECT_NEAR(along.x, tangent.x / length, 1e-2f);
+            EXPECT_NEAR(along.z, tangent.z / length, 1e-2f);
+        } else {
+            EXPECT_EQ(along.x, 1);
+        }
+    }
+    // Running right, the normal points away from the camera, into the scene.
+    Vec3 along, up, normal;
+    UiCardPathAxes(Vec3{1, 0, 0}, &along, &up, &normal);
+    EXPECT_NEAR(normal.z, 1, 1e-2f);
+}
+
 }  // namespace
