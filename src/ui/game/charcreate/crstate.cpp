@@ -195,7 +195,7 @@ uint32_t CharCreateStateProc(const FrameMsgHdr* hdr, void* data, void* result) {
         break;
     case FRAME_MSG_DRAWN: {
         const FrameMsgDraw& draw = *static_cast<const FrameMsgDraw*>(data);
-        UiArtDrawBand(hdr->frameId, Vec2{draw.windowWidth, draw.windowHeight}, 0);
+        UiArtDrawBand(hdr->frameId, Vec2{draw.windowWidth, draw.windowHeight}, 0, UI_ART_BAND_TOP);
         break;
     }
     case FRAME_MSG_NOTIFY: OnClick(hdr->frameId, bar, *static_cast<const FrameNotifyRecord*>(data)); break;
