@@ -25,12 +25,13 @@ std::wstring ReadClipboard(uint32_t maxChars) {
 
 }  // namespace
 
-// Runs first: the program taking the clipboard afterwards ends the xclip that serves it.
+// Runs first: the program taking the clipboard afterwards ends the xclip that serves it. On a
+// loaded machine xclip can take seconds to serve the selection of a display that has just started.
 TEST(OsClipboardTest, TextPutThereByXclipIsRead) {
     LinuxResult xclip = LinuxRun(
         {"coreutils", "xclip"},
         "cat >text && (timeout 30 xclip -quiet -selection clipboard -i text >/dev/null 2>&1 &) && "
-        "for i in $(seq 50); do [ \"$(xclip -selection clipboard -o 2>/dev/null)\" = \"$(cat text)\" ] && exit 0; "
+        "for i in $(seq 300); do [ \"$(xclip -selection clipboard -o 2>/dev/null)\" = \"$(cat text)\" ] && exit 0; "
         "sleep 0.1; done; exit 1",
         XCLIP_TEXT_UTF8);
     ASSERT_EQ(xclip.exitCode, 0) << xclip.err;
