@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/rtl/handle.h"
+#include "engine/event/event.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtext.h"
@@ -93,6 +94,13 @@ protected:
         FrameMsgMouse mouse = {0, doubleClick, x, y, 1, 1, 0};
         IFrameSend(IFrameGet(m_carousel), FRAME_MSG_MOUSE_DOWN, &mouse, nullptr);
     }
+    // Moves the mouse over the carousel at `x` (-1..1 across it), half way up.
+    void HoldMouseAt(float x) {
+        Vec2 root = FrameGetRootSize();
+        EventMouse event = {5, 0, (x + 1) / 2 * 800 / root.x, 200 / root.y, 0, 0};
+        EventHdr hdr = {EVENT_MODE_SOURCE, EVENT_MOUSE_MOVE, sizeof(event), nullptr, nullptr};
+        IFrameOnMouseMove(&hdr, &event);
+    }
     UiCardSelectTestCard Card(uint32_t index) {
         UiCardSelectTestCard card = {};
         EXPECT_TRUE(UiCardSelectTestGetCard(m_carousel, index, &card));
@@ -117,18 +125,21 @@ protected:
 
 const UiCardSelectParams PORTRAITS = {0.4f, 0.4f, 0.0f, 1.0f, 1.0f, 8};
 
-// Fourteen cards on sixteen places: choosing the last card (far enough out to ask for a scroll)
-// leaves the row centred.
-TEST_F(UiCardSelectTest, ARowThatFitsNeverScrolls) {
-    Make(UiCardSelectParams{0.2f, 0.2f, 0.0f, 1.0f, 1.0f, 16}, 14);
-    Key(KEY_LEFT);
-    ASSERT_EQ(Selection(), 13);
-    Run(2);
-    float value = 1, target = 1;
-    UiCardSelectTestGetScroll(m_carousel, &value, &target);
-    EXPECT_EQ(value, 0);
-    EXPECT_EQ(target, 0);
-    EXPECT_FLOAT_EQ(Card(0).pathParam + Card(13).pathParam, 1.0f);
+// Holding the mouse near the right edge scrolls a long row to its end and no further; a row
+// that fits stays centred.
+TEST_F(UiCardSelectTest, EdgeScrollingStopsAtTheRowsEnd) {
+    for (uint32_t count : {12u, 6u}) {
+        Make(PORTRAITS, count);
+        HoldMouseAt(0.95f);
+        ASSERT_TRUE(FrameIsMouseOver(m_carousel));
+        Run(3);
+        float value = 1, target = 1;
+        UiCardSelectTestGetScroll(m_carousel, &value, &target);
+        float limit = count == 12 ? (0.5f * 11 - (0.5f * 8 - 2)) / 7 : 0;
+        EXPECT_FLOAT_EQ(value, -limit) << count;
+        EXPECT_FLOAT_EQ(Card(0).pathParam + Card(count - 1).pathParam, 1.0f - 2 * limit) << count;
+        FrameDestroy(m_carousel);
+    }
 }
 
 // Twelve cards on eight places: the last card starts beyond the path and scrolls in when chosen,
@@ -188,6 +199,10 @@ TEST_F(UiCardSelectTest, DisablingTheSelectionMovesItOn) {
 // tells the parent, a double click chooses without enlarging the card.
 TEST_F(UiCardSelectTest, ClicksPickTheCardUnderTheMouse) {
     Make(PORTRAITS, 3, {1});
+    // Placed but not yet swung in, the cards stand edge-on to the view.
+    Run(1.5f * CAROUSEL_STEP);
+    Click(0, 0, 0);
+    EXPECT_TRUE(s_carouselNotes.empty());
     Run(1.5f);
     s_carouselNotes.clear();
     Click(0, 0, 0);
@@ -259,6 +274,9 @@ TEST_F(UiCardSelectTest, RestartedFadeStaggersTheCards) {
         EXPECT_EQ(Card(i).fade, 0);
         EXPECT_FALSE(Card(i).flags & UI_CARD_FADE_SOUNDED);
     }
+    // The choice moves with the restart: the change it makes in the first update is not heard.
+    FrameSendMessage(m_carousel, UI_CARD_SELECT_MSG_SET_SELECTION, reinterpret_cast<void*>(uintptr_t(1)), nullptr);
+    s_carouselNotes.clear();
     // Two updates count the phases; from the third, card i starts after 0.125 i seconds.
     std::vector<uint32_t> startedAt(count, 0);
     for (uint32_t step = 1; step <= 40; ++step) {
@@ -275,6 +293,7 @@ TEST_F(UiCardSelectTest, RestartedFadeStaggersTheCards) {
     }
     EXPECT_EQ(SoundsOf(UI_CARD_SOUND_FADE_IN), count);
     EXPECT_EQ(SoundsOf(UI_CARD_SOUND_HOVER), 0u);
+    EXPECT_EQ(s_carouselNotes.size(), 2u);
 }
 
 // A lone card swings in at once instead of waiting for a stagger of 0 / 0.
