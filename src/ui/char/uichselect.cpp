@@ -23,6 +23,7 @@
 #include "ui/char/uichlist.h"
 #include "ui/char/uichmodel.h"
 #include "ui/char/uichorder.h"
+#include "ui/char/uichselector.h"
 #include "ui/char/uichsummary.h"
 #include "ui/uiapi.h"
 #include "ui/uictlbtn.h"
@@ -77,13 +78,6 @@ const float FADE_SECONDS = 0.25f;
 const uint32_t NAME_CHARS = 64;
 const uint32_t UI_MSG_IN_WORLD_CHANGED = 0x10000050;
 
-// Selector messages.
-const uint32_t SELECTOR_MSG_ADD = 70;
-const uint32_t SELECTOR_MSG_DROP_ALL = 71;
-const uint32_t SELECTOR_MSG_SELECT = 72;
-const uint32_t SELECTOR_MSG_GET_INDEX = 73;
-const uint32_t SELECTOR_MSG_REMOVE = 74;
-const uint32_t SELECTOR_MSG_RENAME = 75;
 const uint32_t INFO_MSG_SHOW = 75;
 
 // Screen messages the pre-game screen sends.
@@ -95,15 +89,8 @@ const uint32_t NOTIFY_CREATED = 2;
 const uint32_t NOTIFY_DESTROYED = 3;
 const uint32_t NOTIFY_CLICKED = 6;
 const uint32_t NOTIFY_CANCEL = 7;
-const uint32_t SELECTOR_NOTIFY_PICKED = 7;
 const uint32_t REQUEST_DELETE = 12;
 const uint32_t REQUEST_SELECT = 17;
-
-struct SelectorPick {
-    const wchar_t* name;
-    uint32_t activate;
-    int32_t index;
-};
 
 struct CharSelect {
     wchar_t m_selectedChar[NAME_CHARS] = {};
@@ -176,7 +163,7 @@ void Select(uint32_t screen, CharSelect* state, const wchar_t* name, bool notify
     UpdateButtons(screen, *state);
     if (notify)
         FrameNotify(screen, UI_CHAR_SELECT_NOTIFY_SELECTED, reinterpret_cast<uintptr_t>(name), nullptr);
-    FrameSendMessage(Child(screen, CHILD_SELECTOR), SELECTOR_MSG_SELECT, const_cast<wchar_t*>(name), nullptr);
+    FrameSendMessage(Child(screen, CHILD_SELECTOR), UI_CHAR_SELECTOR_MSG_SELECT, const_cast<wchar_t*>(name), nullptr);
 }
 
 TArray<uint8_t> SavedSlotOrder() {
@@ -244,18 +231,18 @@ void Rebuild(uint32_t screen, CharSelect* state, uint32_t sortOrder) {
     ApplySortOrder(state, &entries);
     FrameNotify(screen, UI_CHAR_SELECT_NOTIFY_REBUILD, 0, nullptr);
     uint32_t selector = Child(screen, CHILD_SELECTOR);
-    FrameSendMessage(selector, SELECTOR_MSG_DROP_ALL, nullptr, nullptr);
+    FrameSendMessage(selector, UI_CHAR_SELECTOR_MSG_CLEAR, nullptr, nullptr);
     for (const UiCharListEntry& entry : entries) {
-        void* pair[2] = {nullptr, nullptr};
+        UiCharSelectorAdd pair = {nullptr, nullptr};
         UiCharModel* model = nullptr;
         if (entry.name) {
             model = UiCharModelCreate();
             UiCharModelAddRef(model);
-            pair[0] = const_cast<GcCharacterEntry*>(FindRecord(*state, entry.name));
-            pair[1] = model;
+            pair.record = FindRecord(*state, entry.name);
+            pair.model = model;
         }
-        FrameNotify(screen, UI_CHAR_SELECT_NOTIFY_ENTRY, reinterpret_cast<uintptr_t>(pair), nullptr);
-        FrameSendMessage(selector, SELECTOR_MSG_ADD, pair, nullptr);
+        FrameNotify(screen, UI_CHAR_SELECT_NOTIFY_ENTRY, reinterpret_cast<uintptr_t>(&pair), nullptr);
+        FrameSendMessage(selector, UI_CHAR_SELECTOR_MSG_ADD, &pair, nullptr);
         if (model)
             UiCharModelRelease(model);
     }
@@ -267,7 +254,7 @@ void Rebuild(uint32_t screen, CharSelect* state, uint32_t sortOrder) {
         Select(screen, state, listed ? active.name : nullptr, true);
     }
     int32_t index = -1;
-    FrameSendMessage(selector, SELECTOR_MSG_GET_INDEX, nullptr, &index);
+    FrameSendMessage(selector, UI_CHAR_SELECTOR_MSG_GET_INDEX, nullptr, &index);
     state->m_selectorIndex = index < 0 ? 0 : index;
 }
 
@@ -311,7 +298,7 @@ void CharacterDeleted(uint32_t screen, CharSelect* state, const wchar_t* name) {
     FrameNotify(screen, UI_CHAR_SELECT_NOTIFY_DELETED, reinterpret_cast<uintptr_t>(name), nullptr);
     if (!FrameIsValid(screen) || FrameIsDestroying(screen))
         return;
-    FrameSendMessage(Child(screen, CHILD_SELECTOR), SELECTOR_MSG_REMOVE, const_cast<wchar_t*>(name), nullptr);
+    FrameSendMessage(Child(screen, CHILD_SELECTOR), UI_CHAR_SELECTOR_MSG_REMOVE, const_cast<wchar_t*>(name), nullptr);
     Select(screen, state, nullptr, false);
     // The deleted character's place is freed in the saved order: the others keep theirs.
     TArray<UiCharListEntry> entries;
@@ -395,7 +382,7 @@ void OnNotify(uint32_t screen, CharSelect* state, const FrameNotifyRecord& note)
     case CHILD_CREATE_NO_CHAR:
         if (clicked) {
             int32_t index = -1;
-            FrameSendMessage(Child(screen, CHILD_SELECTOR), SELECTOR_MSG_GET_INDEX, nullptr, &index);
+            FrameSendMessage(Child(screen, CHILD_SELECTOR), UI_CHAR_SELECTOR_MSG_GET_INDEX, nullptr, &index);
             if (index < 0)
                 index = state->m_selectorIndex;
             FrameNotify(screen, UI_CHAR_SELECT_NOTIFY_CREATE, uintptr_t(index), nullptr);
@@ -430,13 +417,13 @@ void OnNotify(uint32_t screen, CharSelect* state, const FrameNotifyRecord& note)
             ShowInfo(screen, names + GC_CHARACTER_NAME_CHARS);
             StrCopy(state->m_selectedChar, names + GC_CHARACTER_NAME_CHARS, NAME_CHARS);
             FrameNotify(screen, UI_CHAR_SELECT_NOTIFY_RENAMED, note.value, nullptr);
-            FrameSendMessage(Child(screen, CHILD_SELECTOR), SELECTOR_MSG_RENAME, reinterpret_cast<void*>(note.value),
+            FrameSendMessage(Child(screen, CHILD_SELECTOR), UI_CHAR_SELECTOR_MSG_RENAME, reinterpret_cast<void*>(note.value),
                              nullptr);
         }
         break;
     case CHILD_SELECTOR:
-        if (note.notifyId == SELECTOR_NOTIFY_PICKED && note.value) {
-            const auto& pick = *reinterpret_cast<const SelectorPick*>(note.value);
+        if (note.notifyId == UI_CHAR_SELECTOR_NOTIFY_PICKED && note.value) {
+            const auto& pick = *reinterpret_cast<const UiCharSelectorPick*>(note.value);
             Select(screen, state, pick.name, true);
             state->m_selectorIndex = pick.index < 0 ? 0 : pick.index;
             if (pick.activate)
