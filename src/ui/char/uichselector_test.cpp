@@ -165,6 +165,23 @@ TEST_F(UiChSelectorTest, PortraitsReplaceTheEmptyCardUntilDeleted) {
     EXPECT_TRUE(ShowsEmptyCard(3));
 }
 
+// Portraits are rendered only for cards on the path.
+TEST_F(UiChSelectorTest, CardsBeyondThePathGetNoPortrait) {
+    for (uint32_t i = 0; i < 8; ++i) {
+        UiCharSelectorAdd empty = {nullptr, nullptr};
+        FrameSendMessage(m_selector, UI_CHAR_SELECTOR_MSG_ADD, &empty, nullptr);
+    }
+    UiCharModel* model = UiCharModelCreate();
+    UiCharModelAddRef(model);
+    const GcCharacterEntry cael = SelectorRecord(L"Cael");
+    UiCharSelectorAdd add = {&cael, model};
+    FrameSendMessage(m_selector, UI_CHAR_SELECTOR_MSG_ADD, &add, nullptr);
+    UiCharModelRelease(model);
+    float dt = 0.1f;
+    IFrameSend(IFrameGet(m_selector), FRAME_MSG_RENDER, &dt, nullptr);
+    EXPECT_TRUE(ShowsEmptyCard(11));
+}
+
 // A hidden selector renders no portraits.
 TEST_F(UiChSelectorTest, HiddenSelectorRendersNothing) {
     UiCharModel* model = UiCharModelCreate();
@@ -177,6 +194,14 @@ TEST_F(UiChSelectorTest, HiddenSelectorRendersNothing) {
     float dt = 0.1f;
     IFrameSend(IFrameGet(m_selector), FRAME_MSG_RENDER, &dt, nullptr);
     EXPECT_TRUE(ShowsEmptyCard(3));
+}
+
+// The band behind the cards is the selector's own art on its lowest layer.
+TEST_F(UiChSelectorTest, DrawsTheBandBehindTheCards) {
+    IFrameContentPass(0);
+    TArray<HGrModel> models;
+    IFrameContentAppendLayer(IFrameGet(m_selector), 0, &models);
+    EXPECT_EQ(models.Count(), 1u);
 }
 
 // Clearing drops the cards of the selector and the carousel.
