@@ -9,6 +9,7 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frform.h"
@@ -24,10 +25,12 @@
 #include "ui/char/uichmodel.h"
 #include "ui/char/uichorder.h"
 #include "ui/char/uichselector.h"
+#include "ui/char/uichsort.h"
 #include "ui/char/uichsummary.h"
 #include "ui/uiapi.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictldlg.h"
+#include "ui/uictlskins.h"
 #include "ui/uidlgnetcancel.h"
 #include "ui/uierror.h"
 
@@ -44,10 +47,12 @@ enum SelectChild : uint32_t {
     CHILD_INFO = 14,
     CHILD_DELETE_DIALOG = 15,
     CHILD_RENAME = 16,
+    CHILD_STATUS = 17,
     CHILD_RENAME_DIALOG = 19,
     CHILD_FORCED_RENAME = 20,
     CHILD_SELECTOR = 21,
     CHILD_SLOT_COUNT = 22,
+    CHILD_SORT = 23,
     CHILD_DELETE_WAIT = 24,
     CHILD_SELECT_WAIT = 25,
     CHILD_ERROR = 26,
@@ -66,14 +71,16 @@ const uint32_t SLOT_COUNT_STYLE = 0x4000;
 const uint32_t DIALOG_STYLE = 0x30;
 const uint32_t CLICK_SOUND = 175328;
 const uint32_t ACCOUNT_VALUE_SLOTS = 1;
-const uint32_t PREF_ENUM_SORT = 0;
 const uint32_t PREF_STRING_SLOT_ORDER = 1;
-const uint32_t SORT_SLOT_ORDER = 0;
-const uint32_t SORT_NAME = 1;
-const uint32_t SORT_PVP_FIRST = 2;
 const uint32_t RESTRICTION_RENAME = 107;
-// The status a character enters the game with: the first of the status list.
-const uint32_t DEFAULT_ONLINE_STATUS = 1;
+// The online statuses a character may enter the game with, in the list's order: the first is
+// chosen at creation.
+const struct {
+    TextId text;
+    uint32_t status;
+} ONLINE_STATUSES[] = {{71971, 1}, {71968, 3}, {71969, 2}, {71970, 0}};
+const uint32_t SORT_STYLE = 0x300;
+const int32_t SORT_DEPTH = 2;
 const float FADE_SECONDS = 0.25f;
 const uint32_t NAME_CHARS = 64;
 const uint32_t UI_MSG_IN_WORLD_CHANGED = 0x10000050;
@@ -124,6 +131,7 @@ void UpdateButtons(uint32_t screen, const CharSelect& state) {
     bool room = state.m_charCount < state.m_slotCount;
     FrameShow(Child(screen, CHILD_PLAY), selected);
     FrameEnable(Child(screen, CHILD_PLAY), selected && enabled);
+    FrameEnable(Child(screen, CHILD_STATUS), selected && enabled);
     FrameShow(Child(screen, CHILD_PLAY_NO_CHAR), !selected);
     FrameEnable(Child(screen, CHILD_PLAY_NO_CHAR), false);
     FrameShow(Child(screen, CHILD_CREATE), selected);
@@ -205,9 +213,9 @@ void BuildEntries(const CharSelect& state, const wchar_t* extra, TArray<UiCharLi
 }
 
 void ApplySortOrder(CharSelect* state, TArray<UiCharListEntry>* entries) {
-    if (state->m_sortOrder == SORT_NAME)
+    if (state->m_sortOrder == UI_CHAR_SORT_NAME)
         return;
-    if (state->m_sortOrder == SORT_PVP_FIRST) {
+    if (state->m_sortOrder == UI_CHAR_SORT_PVP_FIRST) {
         UiCharSortPvpFirst(entries->Ptr(), entries->Count());
         return;
     }
@@ -258,6 +266,14 @@ void Rebuild(uint32_t screen, CharSelect* state, uint32_t sortOrder) {
     state->m_selectorIndex = index < 0 ? 0 : index;
 }
 
+// The status chosen in the list, which holds only values below UI_CHAR_ONLINE_STATUSES.
+uint32_t ChosenStatus(uint32_t screen) {
+    uint32_t list = Child(screen, CHILD_STATUS);
+    uint32_t status = CtlDropListGetItemValue(list, CtlDropListGetSelection(list));
+    ASSERT_MSG(status < UI_CHAR_ONLINE_STATUSES, "status < FRIEND_STATUSES");
+    return status;
+}
+
 void Play(uint32_t screen, CharSelect* state) {
     ASSERT_MSG(state->m_selectedChar[0], "m_selectedChar[0]");
     const GcCharacterEntry* record = FindRecord(*state, state->m_selectedChar);
@@ -278,7 +294,7 @@ void Play(uint32_t screen, CharSelect* state) {
     }
     GcCharacterEntry active;
     if (GcFindCharacter(nullptr, &active) && !StrCmp(active.name, state->m_selectedChar, GC_CHARACTER_NAME_CHARS)) {
-        UiCharMakePlayRecord(*record, DEFAULT_ONLINE_STATUS, &state->m_play);
+        UiCharMakePlayRecord(*record, ChosenStatus(screen), &state->m_play);
         FrameNotify(screen, UI_CHAR_SELECT_NOTIFY_PLAY, reinterpret_cast<uintptr_t>(&state->m_play), nullptr);
         return;
     }
@@ -344,7 +360,7 @@ void OnApp(uint32_t screen, CharSelect* state, const FrameMsgApp& app) {
         UpdateButtons(screen, *state);
         if (result == GC_ERROR_NONE) {
             if (const GcCharacterEntry* record = FindRecord(*state, state->m_selectedChar)) {
-                UiCharMakePlayRecord(*record, DEFAULT_ONLINE_STATUS, &state->m_play);
+                UiCharMakePlayRecord(*record, ChosenStatus(screen), &state->m_play);
                 FrameNotify(screen, UI_CHAR_SELECT_NOTIFY_PLAY, reinterpret_cast<uintptr_t>(&state->m_play), nullptr);
             }
         } else if (result != GC_ERROR_CANCELLED) {
@@ -421,6 +437,12 @@ void OnNotify(uint32_t screen, CharSelect* state, const FrameNotifyRecord& note)
                              nullptr);
         }
         break;
+    case CHILD_SORT:
+        if (note.notifyId == UI_CHAR_SORT_NOTIFY_PICKED && note.value < UI_CHAR_SORT_ORDERS) {
+            PrefSetEnum(UI_CHAR_SORT_PREF, int32_t(note.value));
+            Rebuild(screen, state, uint32_t(note.value));
+        }
+        break;
     case CHILD_SELECTOR:
         if (note.notifyId == UI_CHAR_SELECTOR_NOTIFY_PICKED && note.value) {
             const auto& pick = *reinterpret_cast<const UiCharSelectorPick*>(note.value);
@@ -448,14 +470,20 @@ void Create(uint32_t screen, CharSelect* state) {
         uint32_t id = FrameCreate(screen, button.style, button.code, UiCtlBtnProc, nullptr, nullptr);
         CtlBtnSetCodedText(id, TextEncode(button.text));
     }
+    uint32_t status = FrameCreate(screen, 0, CHILD_STATUS, UiCtlDropListProc, nullptr, L"StatusOverride");
+    for (const auto& choice : ONLINE_STATUSES)
+        CtlDropListAddItem(status, TextEncode(choice.text), choice.status);
+    CtlDropListSetSelection(status, 0);
     uint32_t selector = FrameCreate(screen, 0, CHILD_SELECTOR, UiCharSelectorProc, nullptr, L"Selector");
     FrameSetDepth(selector, -1);
+    uint32_t sort = FrameCreate(screen, SORT_STYLE, CHILD_SORT, UiCharSortProc, nullptr, L"Sort");
+    FrameSetDepth(sort, SORT_DEPTH);
     FrameCreate(screen, SLOT_COUNT_STYLE, CHILD_SLOT_COUNT, CtlTextProc, nullptr, L"SlotCount");
     FrameLoadForm(screen, L"UiCharSelect");
     FrameSubscribe(screen, FRAME_MSG_APP);
     state->m_selectedChar[0] = 0;
-    int32_t sort = PrefGetEnum(PREF_ENUM_SORT);
-    Rebuild(screen, state, sort < 0 ? SORT_SLOT_ORDER : uint32_t(sort));
+    int32_t order = PrefGetEnum(UI_CHAR_SORT_PREF);
+    Rebuild(screen, state, order < 0 ? UI_CHAR_SORT_SLOT_ORDER : uint32_t(order));
     FrameFadeOpacity(screen, 0, 1, FADE_SECONDS, FRAME_FADE_FROM_SOURCE);
     if (!state->m_charCount)
         CtlBtnPress(Child(screen, CHILD_CREATE));
