@@ -3,15 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <cwchar>
 
 #include "base/rtl/array.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
-#include "base/rtl/log.h"
 #include "base/rtl/mem.h"
-#include "engine/frame/frcache.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtext.h"
 #include "engine/gr/grdevice.h"
