@@ -130,6 +130,10 @@ const UiCardSelectParams PORTRAITS = {0.4f, 0.4f, 0.0f, 1.0f, 1.0f, 8};
 TEST_F(UiCardSelectTest, EdgeScrollingStopsAtTheRowsEnd) {
     for (uint32_t count : {12u, 6u}) {
         Make(PORTRAITS, count);
+        // Short of the edge zone the row stays put.
+        HoldMouseAt(0.5f);
+        Run(1);
+        EXPECT_FLOAT_EQ(Card(0).pathParam + Card(count - 1).pathParam, 1.0f) << count;
         HoldMouseAt(0.95f);
         ASSERT_TRUE(FrameIsMouseOver(m_carousel));
         Run(3);
