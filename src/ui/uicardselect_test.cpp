@@ -165,6 +165,18 @@ TEST_F(UiCardSelectTest, ChoosingACardBeyondThePathScrollsItIn) {
     EXPECT_NEAR(value, target, 1e-3f);
 }
 
+// While a scroll the player asked for runs, holding the mouse at the other edge does not fight it.
+TEST_F(UiCardSelectTest, EdgeScrollingWaitsForAScrollToSettle) {
+    Make(PORTRAITS, 12);
+    HoldMouseAt(-0.95f);
+    Key(KEY_LEFT);
+    Run(1);
+    float value = 0, target = 0;
+    UiCardSelectTestGetScroll(m_carousel, &value, &target);
+    EXPECT_FLOAT_EQ(target, -(0.5f * 11 - (0.5f * 8 - 2)) / 7);
+    EXPECT_LT(value, -0.4f);
+}
+
 // Keys with every card disabled do nothing; with one enabled card they select it again each time.
 TEST_F(UiCardSelectTest, KeysSkipDisabledCards) {
     Make(PORTRAITS, 3, {0, 1, 2});
