@@ -488,6 +488,8 @@ void FrameSetUserData(uint32_t frameId, uintptr_t value);
 
 // Stores the frame's text style, which frames created later under it inherit; message 53 tells it.
 void FrameSetTextStyle(uint32_t frameId, int32_t style);
+// The frame's text style, for text a frame lays out itself (FrameTextLayoutModels).
+int32_t FrameGetTextStyle(uint32_t frameId);
 
 // Counts shows and hides of the whole interface; answers whether it is now shown (the count is 0
 // or more).

@@ -119,6 +119,11 @@ void FrameSetTextStyle(uint32_t frameId, int32_t style) {
     IFrameSend(frame, FRAME_MSG_TEXT_STYLE, nullptr, nullptr);
 }
 
+int32_t FrameGetTextStyle(uint32_t frameId) {
+    Frame* frame = Checked(frameId);
+    return frame ? frame->textStyle : 0;
+}
+
 bool FrameShowUi(bool show) {
     s_uiShown += show ? 1 : -1;
     FrameCacheInvalidate();

@@ -5,8 +5,6 @@
 
 namespace {
 
-const uint32_t SELECTOR_MSG_GET_INDEX = 73;
-
 uint32_t Empty(const char* name, const FrameMsgHdr* hdr, void* data, void* result) {
     if (hdr->msgId == FRAME_MSG_CREATE)
         LogMsg(0, "%s (interim)", name);
@@ -14,14 +12,6 @@ uint32_t Empty(const char* name, const FrameMsgHdr* hdr, void* data, void* resul
 }
 
 }  // namespace
-
-uint32_t UiCharSelectorProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    if (hdr->msgId == SELECTOR_MSG_GET_INDEX && result) {
-        *static_cast<int32_t*>(result) = -1;
-        return 0;
-    }
-    return Empty("UiCharSelectorProc", hdr, data, result);
-}
 
 uint32_t UiCharRenameProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return Empty("UiCharRenameProc", hdr, data, result);

@@ -9,6 +9,7 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frform.h"
@@ -23,10 +24,13 @@
 #include "ui/char/uichlist.h"
 #include "ui/char/uichmodel.h"
 #include "ui/char/uichorder.h"
+#include "ui/char/uichselector.h"
+#include "ui/char/uichsort.h"
 #include "ui/char/uichsummary.h"
 #include "ui/uiapi.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictldlg.h"
+#include "ui/uictlskins.h"
 #include "ui/uidlgnetcancel.h"
 #include "ui/uierror.h"
 
@@ -43,10 +47,12 @@ enum SelectChild : uint32_t {
     CHILD_INFO = 14,
     CHILD_DELETE_DIALOG = 15,
     CHILD_RENAME = 16,
+    CHILD_STATUS = 17,
     CHILD_RENAME_DIALOG = 19,
     CHILD_FORCED_RENAME = 20,
     CHILD_SELECTOR = 21,
     CHILD_SLOT_COUNT = 22,
+    CHILD_SORT = 23,
     CHILD_DELETE_WAIT = 24,
     CHILD_SELECT_WAIT = 25,
     CHILD_ERROR = 26,
@@ -65,25 +71,20 @@ const uint32_t SLOT_COUNT_STYLE = 0x4000;
 const uint32_t DIALOG_STYLE = 0x30;
 const uint32_t CLICK_SOUND = 175328;
 const uint32_t ACCOUNT_VALUE_SLOTS = 1;
-const uint32_t PREF_ENUM_SORT = 0;
 const uint32_t PREF_STRING_SLOT_ORDER = 1;
-const uint32_t SORT_SLOT_ORDER = 0;
-const uint32_t SORT_NAME = 1;
-const uint32_t SORT_PVP_FIRST = 2;
 const uint32_t RESTRICTION_RENAME = 107;
-// The status a character enters the game with: the first of the status list.
-const uint32_t DEFAULT_ONLINE_STATUS = 1;
+// The online statuses a character may enter the game with, in the list's order: the first is
+// chosen at creation.
+const struct {
+    TextId text;
+    uint32_t status;
+} ONLINE_STATUSES[] = {{71971, 1}, {71968, 3}, {71969, 2}, {71970, 0}};
+const uint32_t SORT_STYLE = 0x300;
+const int32_t SORT_DEPTH = 2;
 const float FADE_SECONDS = 0.25f;
 const uint32_t NAME_CHARS = 64;
 const uint32_t UI_MSG_IN_WORLD_CHANGED = 0x10000050;
 
-// Selector messages.
-const uint32_t SELECTOR_MSG_ADD = 70;
-const uint32_t SELECTOR_MSG_DROP_ALL = 71;
-const uint32_t SELECTOR_MSG_SELECT = 72;
-const uint32_t SELECTOR_MSG_GET_INDEX = 73;
-const uint32_t SELECTOR_MSG_REMOVE = 74;
-const uint32_t SELECTOR_MSG_RENAME = 75;
 const uint32_t INFO_MSG_SHOW = 75;
 
 // Screen messages the pre-game screen sends.
@@ -95,15 +96,8 @@ const uint32_t NOTIFY_CREATED = 2;
 const uint32_t NOTIFY_DESTROYED = 3;
 const uint32_t NOTIFY_CLICKED = 6;
 const uint32_t NOTIFY_CANCEL = 7;
-const uint32_t SELECTOR_NOTIFY_PICKED = 7;
 const uint32_t REQUEST_DELETE = 12;
 const uint32_t REQUEST_SELECT = 17;
-
-struct SelectorPick {
-    const wchar_t* name;
-    uint32_t activate;
-    int32_t index;
-};
 
 struct CharSelect {
     wchar_t m_selectedChar[NAME_CHARS] = {};
@@ -137,6 +131,7 @@ void UpdateButtons(uint32_t screen, const CharSelect& state) {
     bool room = state.m_charCount < state.m_slotCount;
     FrameShow(Child(screen, CHILD_PLAY), selected);
     FrameEnable(Child(screen, CHILD_PLAY), selected && enabled);
+    FrameEnable(Child(screen, CHILD_STATUS), selected && enabled);
     FrameShow(Child(screen, CHILD_PLAY_NO_CHAR), !selected);
     FrameEnable(Child(screen, CHILD_PLAY_NO_CHAR), false);
     FrameShow(Child(screen, CHILD_CREATE), selected);
@@ -176,7 +171,7 @@ void Select(uint32_t screen, CharSelect* state, const wchar_t* name, bool notify
     UpdateButtons(screen, *state);
     if (notify)
         FrameNotify(screen, UI_CHAR_SELECT_NOTIFY_SELECTED, reinterpret_cast<uintptr_t>(name), nullptr);
-    FrameSendMessage(Child(screen, CHILD_SELECTOR), SELECTOR_MSG_SELECT, const_cast<wchar_t*>(name), nullptr);
+    FrameSendMessage(Child(screen, CHILD_SELECTOR), UI_CHAR_SELECTOR_MSG_SELECT, const_cast<wchar_t*>(name), nullptr);
 }
 
 TArray<uint8_t> SavedSlotOrder() {
@@ -218,9 +213,9 @@ void BuildEntries(const CharSelect& state, const wchar_t* extra, TArray<UiCharLi
 }
 
 void ApplySortOrder(CharSelect* state, TArray<UiCharListEntry>* entries) {
-    if (state->m_sortOrder == SORT_NAME)
+    if (state->m_sortOrder == UI_CHAR_SORT_NAME)
         return;
-    if (state->m_sortOrder == SORT_PVP_FIRST) {
+    if (state->m_sortOrder == UI_CHAR_SORT_PVP_FIRST) {
         UiCharSortPvpFirst(entries->Ptr(), entries->Count());
         return;
     }
@@ -244,18 +239,18 @@ void Rebuild(uint32_t screen, CharSelect* state, uint32_t sortOrder) {
     ApplySortOrder(state, &entries);
     FrameNotify(screen, UI_CHAR_SELECT_NOTIFY_REBUILD, 0, nullptr);
     uint32_t selector = Child(screen, CHILD_SELECTOR);
-    FrameSendMessage(selector, SELECTOR_MSG_DROP_ALL, nullptr, nullptr);
+    FrameSendMessage(selector, UI_CHAR_SELECTOR_MSG_CLEAR, nullptr, nullptr);
     for (const UiCharListEntry& entry : entries) {
-        void* pair[2] = {nullptr, nullptr};
+        UiCharSelectorAdd pair = {nullptr, nullptr};
         UiCharModel* model = nullptr;
         if (entry.name) {
             model = UiCharModelCreate();
             UiCharModelAddRef(model);
-            pair[0] = const_cast<GcCharacterEntry*>(FindRecord(*state, entry.name));
-            pair[1] = model;
+            pair.record = FindRecord(*state, entry.name);
+            pair.model = model;
         }
-        FrameNotify(screen, UI_CHAR_SELECT_NOTIFY_ENTRY, reinterpret_cast<uintptr_t>(pair), nullptr);
-        FrameSendMessage(selector, SELECTOR_MSG_ADD, pair, nullptr);
+        FrameNotify(screen, UI_CHAR_SELECT_NOTIFY_ENTRY, reinterpret_cast<uintptr_t>(&pair), nullptr);
+        FrameSendMessage(selector, UI_CHAR_SELECTOR_MSG_ADD, &pair, nullptr);
         if (model)
             UiCharModelRelease(model);
     }
@@ -267,8 +262,16 @@ void Rebuild(uint32_t screen, CharSelect* state, uint32_t sortOrder) {
         Select(screen, state, listed ? active.name : nullptr, true);
     }
     int32_t index = -1;
-    FrameSendMessage(selector, SELECTOR_MSG_GET_INDEX, nullptr, &index);
+    FrameSendMessage(selector, UI_CHAR_SELECTOR_MSG_GET_INDEX, nullptr, &index);
     state->m_selectorIndex = index < 0 ? 0 : index;
+}
+
+// The status chosen in the list, which holds only values below UI_CHAR_ONLINE_STATUSES.
+uint32_t ChosenStatus(uint32_t screen) {
+    uint32_t list = Child(screen, CHILD_STATUS);
+    uint32_t status = CtlDropListGetItemValue(list, CtlDropListGetSelection(list));
+    ASSERT_MSG(status < UI_CHAR_ONLINE_STATUSES, "status < FRIEND_STATUSES");
+    return status;
 }
 
 void Play(uint32_t screen, CharSelect* state) {
@@ -291,7 +294,7 @@ void Play(uint32_t screen, CharSelect* state) {
     }
     GcCharacterEntry active;
     if (GcFindCharacter(nullptr, &active) && !StrCmp(active.name, state->m_selectedChar, GC_CHARACTER_NAME_CHARS)) {
-        UiCharMakePlayRecord(*record, DEFAULT_ONLINE_STATUS, &state->m_play);
+        UiCharMakePlayRecord(*record, ChosenStatus(screen), &state->m_play);
         FrameNotify(screen, UI_CHAR_SELECT_NOTIFY_PLAY, reinterpret_cast<uintptr_t>(&state->m_play), nullptr);
         return;
     }
@@ -311,7 +314,7 @@ void CharacterDeleted(uint32_t screen, CharSelect* state, const wchar_t* name) {
     FrameNotify(screen, UI_CHAR_SELECT_NOTIFY_DELETED, reinterpret_cast<uintptr_t>(name), nullptr);
     if (!FrameIsValid(screen) || FrameIsDestroying(screen))
         return;
-    FrameSendMessage(Child(screen, CHILD_SELECTOR), SELECTOR_MSG_REMOVE, const_cast<wchar_t*>(name), nullptr);
+    FrameSendMessage(Child(screen, CHILD_SELECTOR), UI_CHAR_SELECTOR_MSG_REMOVE, const_cast<wchar_t*>(name), nullptr);
     Select(screen, state, nullptr, false);
     // The deleted character's place is freed in the saved order: the others keep theirs.
     TArray<UiCharListEntry> entries;
@@ -357,7 +360,7 @@ void OnApp(uint32_t screen, CharSelect* state, const FrameMsgApp& app) {
         UpdateButtons(screen, *state);
         if (result == GC_ERROR_NONE) {
             if (const GcCharacterEntry* record = FindRecord(*state, state->m_selectedChar)) {
-                UiCharMakePlayRecord(*record, DEFAULT_ONLINE_STATUS, &state->m_play);
+                UiCharMakePlayRecord(*record, ChosenStatus(screen), &state->m_play);
                 FrameNotify(screen, UI_CHAR_SELECT_NOTIFY_PLAY, reinterpret_cast<uintptr_t>(&state->m_play), nullptr);
             }
         } else if (result != GC_ERROR_CANCELLED) {
@@ -395,7 +398,7 @@ void OnNotify(uint32_t screen, CharSelect* state, const FrameNotifyRecord& note)
     case CHILD_CREATE_NO_CHAR:
         if (clicked) {
             int32_t index = -1;
-            FrameSendMessage(Child(screen, CHILD_SELECTOR), SELECTOR_MSG_GET_INDEX, nullptr, &index);
+            FrameSendMessage(Child(screen, CHILD_SELECTOR), UI_CHAR_SELECTOR_MSG_GET_INDEX, nullptr, &index);
             if (index < 0)
                 index = state->m_selectorIndex;
             FrameNotify(screen, UI_CHAR_SELECT_NOTIFY_CREATE, uintptr_t(index), nullptr);
@@ -430,13 +433,19 @@ void OnNotify(uint32_t screen, CharSelect* state, const FrameNotifyRecord& note)
             ShowInfo(screen, names + GC_CHARACTER_NAME_CHARS);
             StrCopy(state->m_selectedChar, names + GC_CHARACTER_NAME_CHARS, NAME_CHARS);
             FrameNotify(screen, UI_CHAR_SELECT_NOTIFY_RENAMED, note.value, nullptr);
-            FrameSendMessage(Child(screen, CHILD_SELECTOR), SELECTOR_MSG_RENAME, reinterpret_cast<void*>(note.value),
+            FrameSendMessage(Child(screen, CHILD_SELECTOR), UI_CHAR_SELECTOR_MSG_RENAME, reinterpret_cast<void*>(note.value),
                              nullptr);
         }
         break;
+    case CHILD_SORT:
+        if (note.notifyId == UI_CHAR_SORT_NOTIFY_PICKED && note.value < UI_CHAR_SORT_ORDERS) {
+            PrefSetEnum(UI_CHAR_SORT_PREF, int32_t(note.value));
+            Rebuild(screen, state, uint32_t(note.value));
+        }
+        break;
     case CHILD_SELECTOR:
-        if (note.notifyId == SELECTOR_NOTIFY_PICKED && note.value) {
-            const auto& pick = *reinterpret_cast<const SelectorPick*>(note.value);
+        if (note.notifyId == UI_CHAR_SELECTOR_NOTIFY_PICKED && note.value) {
+            const auto& pick = *reinterpret_cast<const UiCharSelectorPick*>(note.value);
             Select(screen, state, pick.name, true);
             state->m_selectorIndex = pick.index < 0 ? 0 : pick.index;
             if (pick.activate)
@@ -461,14 +470,20 @@ void Create(uint32_t screen, CharSelect* state) {
         uint32_t id = FrameCreate(screen, button.style, button.code, UiCtlBtnProc, nullptr, nullptr);
         CtlBtnSetCodedText(id, TextEncode(button.text));
     }
+    uint32_t status = FrameCreate(screen, 0, CHILD_STATUS, UiCtlDropListProc, nullptr, L"StatusOverride");
+    for (const auto& choice : ONLINE_STATUSES)
+        CtlDropListAddItem(status, TextEncode(choice.text), choice.status);
+    CtlDropListSetSelection(status, 0);
     uint32_t selector = FrameCreate(screen, 0, CHILD_SELECTOR, UiCharSelectorProc, nullptr, L"Selector");
     FrameSetDepth(selector, -1);
+    uint32_t sort = FrameCreate(screen, SORT_STYLE, CHILD_SORT, UiCharSortProc, nullptr, L"Sort");
+    FrameSetDepth(sort, SORT_DEPTH);
     FrameCreate(screen, SLOT_COUNT_STYLE, CHILD_SLOT_COUNT, CtlTextProc, nullptr, L"SlotCount");
     FrameLoadForm(screen, L"UiCharSelect");
     FrameSubscribe(screen, FRAME_MSG_APP);
     state->m_selectedChar[0] = 0;
-    int32_t sort = PrefGetEnum(PREF_ENUM_SORT);
-    Rebuild(screen, state, sort < 0 ? SORT_SLOT_ORDER : uint32_t(sort));
+    int32_t order = PrefGetEnum(UI_CHAR_SORT_PREF);
+    Rebuild(screen, state, order < 0 ? UI_CHAR_SORT_SLOT_ORDER : uint32_t(order));
     FrameFadeOpacity(screen, 0, 1, FADE_SECONDS, FRAME_FADE_FROM_SOURCE);
     if (!state->m_charCount)
         CtlBtnPress(Child(screen, CHILD_CREATE));

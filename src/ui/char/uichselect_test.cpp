@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/controls/ctldroplist.h"
 #include "engine/frame/frameint.h"
 #include "net/gamelib/gcint.h"
 #include "net/gamelib/gcrequest.h"
+#include "pref/pref.h"
 #include "ui/char/uichlist.h"
 #include "ui/char/uichmodel.h"
 
@@ -110,6 +112,35 @@ TEST_F(UiChSelectTest, PlayingSendsTheRecordWithItsSummary) {
     reply[0] = 1;
     IFrameSend(IFrameGet(m_screen), FRAME_MSG_APP, &app, nullptr);
     EXPECT_EQ(Ids(), "14 ");
+}
+
+// The status chosen in the list goes into the play record; the list starts at its first status.
+TEST_F(UiChSelectTest, PlayingTakesTheChosenStatus) {
+    GcCharacterAdd(L"Aster Vale")->summaryBytes = 8;
+    std::wcscpy(GcGetLoginState()->characterName, L"Aster Vale");
+    Open();
+    FrameSendMessage(m_screen, 72, const_cast<wchar_t*>(L"Aster Vale"), nullptr);
+    uint32_t play = FrameGetChild(m_screen, 7);
+    FrameNotify(play, 6, 0, nullptr);
+    EXPECT_EQ(s_played.status, 1u);
+    CtlDropListSetSelection(FrameGetChild(m_screen, 17), 2);
+    FrameNotify(play, 6, 0, nullptr);
+    EXPECT_EQ(s_played.status, 2u);
+    CtlDropListSetSelection(FrameGetChild(m_screen, 17), 3);
+    FrameNotify(play, 6, 0, nullptr);
+    EXPECT_EQ(s_played.status, 0u);
+    GcGetLoginState()->characterName[0] = 0;
+}
+
+// Picking an order keeps it in the preference and lists the characters again.
+TEST_F(UiChSelectTest, PickingAnOrderRebuildsTheList) {
+    GcCharacterAdd(L"Aster Vale")->summaryBytes = 8;
+    Open();
+    s_selectNotes.clear();
+    FrameNotify(FrameGetChild(FrameGetChild(m_screen, 23), 0), 6, 1, nullptr);
+    EXPECT_EQ(PrefGetEnum(0), 1);
+    EXPECT_EQ(Ids(), "9 7r 7 15 ");
+    PrefSetEnum(0, 0);
 }
 
 // A delete reply when nothing is listed is the server's mistake: logged, nothing deleted.
