@@ -55,6 +55,7 @@ const uint32_t UI_TRAVEL_ERROR_LOGIN = 1;
 const uint32_t UI_TRAVEL_ERROR_ACCOUNT_A = 106;
 const uint32_t UI_TRAVEL_ERROR_ACCOUNT_B = 116;
 const uint32_t UI_TEXT_ACCOUNT_NEEDED = 1260;
+const uint32_t UI_ACCOUNT_EDIT_STYLE_NEEDED = 0x4000;
 const uint32_t UI_TRAVEL_RECORD_FLAG = 12;
 const uint32_t UI_TRAVEL_RECORD_ADDRESS = 56;
 // Travel errors after which the game last played may still be rejoined.
@@ -287,6 +288,7 @@ void OnTravelError(uint32_t frameId, const MissionTravelError& error) {
         return;
     }
     if (error.error == UI_TRAVEL_ERROR_ACCOUNT_A || error.error == UI_TRAVEL_ERROR_ACCOUNT_B) {
+        UiGameOpenAccountEdit(frameId, UI_ACCOUNT_EDIT_STYLE_NEEDED);
         UiMsgDialogCreate(frameId, UI_GAME_CHILD_MESSAGE, TextEncode(UI_TEXT_ACCOUNT_NEEDED), false, false);
         return;
     }
@@ -331,6 +333,8 @@ void OnSignedIn(uint32_t frameId, const GcLoginResult* record) {
 void OnPregameNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
     if (notify.notifyId == UI_PREGAME_NOTIFY_SIGNED_IN && notify.value)
         OnSignedIn(frameId, reinterpret_cast<const GcLoginResult*>(notify.value));
+    else
+        UiGameOnAccountNotify(frameId, notify);
 }
 
 void OnReconnectNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
@@ -353,7 +357,7 @@ void OnChildNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
     case UI_GAME_CHILD_TRAVEL_WAIT: OnWaitNotify(frameId, notify); break;
     case UI_GAME_CHILD_TRAVEL_ERROR: OnTravelErrorNotify(frameId, notify); break;
     case UI_GAME_CHILD_RECONNECT: OnReconnectNotify(frameId, notify); break;
-    default: break;
+    default: UiGameOnAccountNotify(frameId, notify); break;
     }
 }
 
