@@ -96,6 +96,8 @@ bool MissionCliIsObserver();
 bool MissionCliIsBuildEditable();
 bool MissionCliIsTravelPending();
 uint32_t MissionCliGetItemValue();
+// Whether the current map is one the player keeps to alone (its map flag 1); false without a map.
+bool MissionCliIsExclusiveMap();
 
 // Words of the current map's constant record; a current map must exist.
 uint32_t MissionCliGetMapFlags();

@@ -10,3 +10,7 @@ void MissionCliSendJoinCancel() {
 void MissionCliResetTravelChoice() {
     LogMsg(0, "MissionCliResetTravelChoice (interim)");
 }
+
+bool MissionCliIsPartyTravel() {
+    return false;
+}
