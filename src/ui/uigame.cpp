@@ -43,6 +43,8 @@ const uint32_t UI_SCREEN_MSG_CLOSE = 70;
 // What the product's dialogs tell their parent.
 const uint32_t UI_NOTIFY_CONFIRM = 6;
 const uint32_t UI_NOTIFY_CANCEL = 7;
+const uint32_t UI_NOTIFY_QUESTION_GIVE_UP = 9;
+const uint32_t UI_NOTIFY_QUESTION_REPEAT = 11;
 
 // Reasons of leaving the game that need no word to the player.
 const uint32_t UI_LEFT_NORMALLY = 1;
@@ -350,8 +352,17 @@ void OnReconnectNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
     }
 }
 
+// The party's question about the journey: ask again, or give it up.
+void OnQuestionNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
+    if (notify.notifyId == UI_NOTIFY_QUESTION_REPEAT)
+        UiGameRepeatTravel(frameId);
+    else if (notify.notifyId == UI_NOTIFY_QUESTION_GIVE_UP)
+        FrameBroadcast(UI_MSG_TRAVEL_CANCELLED, nullptr, 0);
+}
+
 void OnChildNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
     switch (notify.childCode) {
+    case UI_GAME_CHILD_QUESTION: OnQuestionNotify(frameId, notify); break;
     case UI_GAME_CHILD_PREGAME: OnPregameNotify(frameId, notify); break;
     case UI_GAME_CHILD_PREPARE_WAIT:
     case UI_GAME_CHILD_TRAVEL_WAIT: OnWaitNotify(frameId, notify); break;
@@ -425,8 +436,9 @@ uint32_t UiGameProc(const FrameMsgHdr* hdr, void* data, void* result) {
         break;
     default: {
         UiTravelRequest request;
-        if (UiTravelFromMessage(hdr->msgId, data, &request))
-            UiGameRequestTravel(frameId, request);
+        uint32_t flag = 0;
+        if (UiTravelFromMessage(hdr->msgId, data, &request, &flag))
+            UiGameRequestTravel(frameId, request, flag);
         break;
     }
     }
