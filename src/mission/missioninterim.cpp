@@ -14,3 +14,7 @@ void MissionCliResetTravelChoice() {
 bool MissionCliIsPartyTravel() {
     return false;
 }
+
+uint32_t MissionCliGetMapValue() {
+    return 0;
+}

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "composite/composite.h"
+
 const uint32_t UI_TRAVEL_KEY_BYTES = 16;
 
 // Kinds of journey.
@@ -74,3 +76,18 @@ void UiTravelTestSetRequests(const UiTravelRequests* requests);
 // The request a travel message asks for and the flag it goes with; false for a message that asks
 // for none.
 bool UiTravelFromMessage(uint32_t msgId, const void* data, UiTravelRequest* request, uint32_t* flag);
+
+// Sends the current character's summary to the login server: its composite's appearance and
+// items, where it is (`map`, or the current map for MISSIONS, with `value`), its second profession
+// and level. Nothing is sent without a composite or a current map, nor for a composite showing a
+// profession or item the client does not know (logged), nor for a summary over 64 bytes.
+void UiGameSaveCharSummary(uint32_t map, uint32_t value);
+
+// Where the summary comes from and goes to; tests replace them.
+struct UiSummarySaveHooks {
+    bool (*composite)(HCompositePlayer comp, CompositeSummary* summary);
+    bool (*isItem)(uint32_t compositeId);
+    void (*store)(const wchar_t* name, const uint8_t* id, uint32_t bytes, const void* summary);
+};
+// Null: the composite system's and the login server's.
+void UiSummarySaveTestSetHooks(const UiSummarySaveHooks* hooks);
