@@ -5,6 +5,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
+#include "const/constmission.h"
 #include "download/dnapi.h"
 #include "engine/map/map.h"
 #include "engine/sound/sound.h"
@@ -84,7 +85,7 @@ const uint32_t UI_GAME_MESSAGES[] = {
     UI_MSG_MAP_LOAD,                UI_MSG_LOGOUT,               UI_MSG_GAME_DISCONNECTED,
     UI_MSG_MISSION_TRAVEL_ERROR,    UI_MSG_MAP_TRAVEL_START,     UI_MSG_SERVER_DIALOG_TEXT,
     UI_MSG_QUERY_UI_STATE,          UI_MSG_TRAVEL_TO_FIXED_MAP,  UI_MSG_TRAVEL_TO_INSTANCE,
-    UI_MSG_TRAVEL_TO_PARTICIPANT_MAP, UI_MSG_TRAVEL_LEAVE_INSTANCE, UI_MSG_TRAVEL_TO_MAP,
+    UI_MSG_TRAVEL_TO_PARTICIPANT_MAP, UI_MSG_TRAVEL_LEAVE_INSTANCE, UI_MSG_TRAVEL_TO_MAP, UI_MSG_CHAR_SUMMARY_REFRESH,
 };
 
 uint32_t s_instance;
@@ -152,7 +153,10 @@ void ReturnToCharSelect(uint32_t frameId) {
     FrameCreate(frameId, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, UiPregameProc, nullptr, L"Pregame");
 }
 
+// The character's summary keeps where it was, unless the character was being made.
 void LeaveWorld() {
+    if (!(s_flags & UI_GAME_PREPARING) && !Query(UI_MSG_QUERY_CHAR_CREATE_CANCELLED))
+        UiGameSaveCharSummary(MISSIONS, 0);
     if (MapIsCreated())
         MapDestroy();
 }
@@ -423,6 +427,12 @@ uint32_t UiGameProc(const FrameMsgHdr* hdr, void* data, void* result) {
         break;
     case UI_MSG_MAP_LOAD: LoadMap(frameId, *static_cast<const MissionMapLoad*>(data)); break;
     case UI_MSG_LOGOUT: OnLogout(*static_cast<const UiMsgLogout*>(data)); break;
+    case UI_MSG_CHAR_SUMMARY_REFRESH: {
+        // {map, a word not used here, value}
+        const uint32_t* save = static_cast<const uint32_t*>(data);
+        UiGameSaveCharSummary(save[0], save[2]);
+        break;
+    }
     case UI_MSG_GAME_DISCONNECTED: OnLeftGame(frameId, data ? *static_cast<const uint32_t*>(data) : 0); break;
     case UI_MSG_MAP_TRAVEL_START: OpenLoadingScreen(frameId, static_cast<MissionTravelStart*>(data)); break;
     case UI_MSG_MISSION_TRAVEL_ERROR: OnTravelError(frameId, *static_cast<const MissionTravelError*>(data)); break;
