@@ -185,6 +185,10 @@ uint32_t MissionCliGetItemValue() {
     return IMissionCliGetContext()->itemValue;
 }
 
+void MissionCliGetServerAddr(ExeSockAddr* address) {
+    *address = IMissionCliGetContext()->travel.block;
+}
+
 bool MissionCliIsExclusiveMap() {
     uint32_t mapId = IMissionCliGetContext()->mapId;
     return mapId < MISSIONS && (ConstMissionGetClientData(mapId)->flags & MAP_FLAG_EXCLUSIVE);
