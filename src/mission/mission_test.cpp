@@ -24,6 +24,7 @@
 #include "engine/map/map.h"
 #include "engine/map/mapquery.h"
 #include "lang/lang.h"
+#include "mission/missioncliint.h"
 #include "mission/missionmsg.h"
 #include "net/gamelib/gc.h"
 #include "net/gamelib/gcrequest.h"
@@ -81,6 +82,15 @@ TEST_F(MissionContextTest, ObservingKeepsTheParticipantMap) {
     EXPECT_EQ(MissionCliGetMapId(), 301u);
     EXPECT_EQ(MissionCliGetParticipantMapId(), 300u);
     EXPECT_TRUE(MissionCliIsObserver());
+}
+
+// No map of the table keeps the player alone: none carries map flag 1.
+TEST_F(MissionContextTest, NoMapOrASharedMapIsNotExclusive) {
+    EXPECT_FALSE(MissionCliIsExclusiveMap());
+    for (uint32_t map = 0; map < MISSIONS; ++map) {
+        IMissionCliGetContext()->mapId = map;
+        EXPECT_EQ(MissionCliIsExclusiveMap(), (ConstMissionGetClientData(map)->flags & 1) != 0) << map;
+    }
 }
 
 TEST_F(MissionContextTest, TheFirstRowOfTheGameTypeTableWins) {

@@ -96,6 +96,11 @@ bool MissionCliIsObserver();
 bool MissionCliIsBuildEditable();
 bool MissionCliIsTravelPending();
 uint32_t MissionCliGetItemValue();
+// The address of the game server of the map being entered or played; its first byte is 0 while
+// none is known.
+void MissionCliGetServerAddr(ExeSockAddr* address);
+// Whether the current map is one the player keeps to alone (its map flag 1); false without a map.
+bool MissionCliIsExclusiveMap();
 
 // Words of the current map's constant record; a current map must exist.
 uint32_t MissionCliGetMapFlags();

@@ -28,6 +28,7 @@ const uint32_t MAP_TYPE_OUTPOSTS[] = {2, 14, 18};
 const uint32_t MAP_TYPE_SPECIAL = 4;
 const uint32_t MAP_TYPE_SPECIAL_GAME = 6;
 const uint32_t MAP_FLAG_SPECIAL_GAME = 0x40000;
+const uint32_t MAP_FLAG_EXCLUSIVE = 0x1;
 const int32_t TERRITORY_SPECIAL = -2;
 
 // {game type, not-outpost flag, map type}; the first row that matches wins.
@@ -182,6 +183,15 @@ bool MissionCliIsTravelPending() {
 
 uint32_t MissionCliGetItemValue() {
     return IMissionCliGetContext()->itemValue;
+}
+
+void MissionCliGetServerAddr(ExeSockAddr* address) {
+    *address = IMissionCliGetContext()->travel.block;
+}
+
+bool MissionCliIsExclusiveMap() {
+    uint32_t mapId = IMissionCliGetContext()->mapId;
+    return mapId < MISSIONS && (ConstMissionGetClientData(mapId)->flags & MAP_FLAG_EXCLUSIVE);
 }
 
 uint32_t MissionCliGetMapFlags() {

@@ -10,3 +10,11 @@ void MissionCliSendJoinCancel() {
 void MissionCliResetTravelChoice() {
     LogMsg(0, "MissionCliResetTravelChoice (interim)");
 }
+
+bool MissionCliIsPartyTravel() {
+    return false;
+}
+
+uint32_t MissionCliGetMapValue() {
+    return 0;
+}

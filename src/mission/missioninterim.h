@@ -8,3 +8,11 @@
 // remembered travel values set back to none. Interim: logged; joins are not built.
 void MissionCliSendJoinCancel();
 void MissionCliResetTravelChoice();
+
+// Whether the player travels with a party, so that a journey is asked for by the party. Interim:
+// false; the mission client keeps no party-travel state yet, so every journey goes alone.
+bool MissionCliIsPartyTravel();
+
+// The value word of the current map that the character summary stores. Interim: 0; the mission
+// client does not keep it yet.
+uint32_t MissionCliGetMapValue();

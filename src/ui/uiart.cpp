@@ -9,6 +9,7 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frimglist.h"
+#include "engine/frame/frinput.h"
 #include "engine/frame/frmodel.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grmodel.h"
@@ -124,6 +125,20 @@ HGrGeoset UiArtCreateQuadGeoset(Vec2 size, uint32_t count, const Vec2* extents, 
     static const uint16_t indices[] = {0, 1, 2, 1, 3, 2};
     uint32_t fvf = (((1u << count) - 1) << 8) | GR_FVF_POSITION;
     return GrGeosetCreate(4, fvf, vertices.data(), 6, indices, 0);
+}
+
+uint32_t UiArtBottomBarProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    switch (hdr->msgId) {
+    case FRAME_MSG_CREATE: FrameSetMouseFlags(hdr->frameId, 0, 0xFFFFFFFF); break;
+    case FRAME_MSG_DRAWN: {
+        const FrameMsgDraw& draw = *static_cast<const FrameMsgDraw*>(data);
+        if (draw.invalidLayers & 0x1)
+            UiArtDrawBottomBar(hdr->frameId, Vec2{draw.client.x2, draw.client.y2}, 0);
+        break;
+    }
+    default: break;
+    }
+    return FrameDefProc(hdr, data, result);
 }
 
 uint32_t UiArtPanelProc(const FrameMsgHdr* hdr, void* data, void* result) {

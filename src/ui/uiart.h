@@ -40,6 +40,8 @@ void UiArtDrawBand(uint32_t frameId, Vec2 size, uint32_t layer, const UiArtBand&
 HGrGeoset UiArtCreateQuadGeoset(Vec2 size, uint32_t count, const Vec2* extents, const Vec2* origins);
 
 // Frame classes: a framed panel, a small three-state button (32 x 16), a bullet left of a link.
+// A frame of its own for the bottom bar, which lets the mouse through to what lies under it.
+uint32_t UiArtBottomBarProc(const FrameMsgHdr* hdr, void* data, void* result);
 uint32_t UiArtPanelProc(const FrameMsgHdr* hdr, void* data, void* result);
 uint32_t UiArtSmallButtonProc(const FrameMsgHdr* hdr, void* data, void* result);
 uint32_t UiArtBulletProc(const FrameMsgHdr* hdr, void* data, void* result);

@@ -5,6 +5,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
+#include "const/constmission.h"
 #include "download/dnapi.h"
 #include "engine/map/map.h"
 #include "engine/sound/sound.h"
@@ -43,6 +44,8 @@ const uint32_t UI_SCREEN_MSG_CLOSE = 70;
 // What the product's dialogs tell their parent.
 const uint32_t UI_NOTIFY_CONFIRM = 6;
 const uint32_t UI_NOTIFY_CANCEL = 7;
+const uint32_t UI_NOTIFY_QUESTION_GIVE_UP = 9;
+const uint32_t UI_NOTIFY_QUESTION_REPEAT = 11;
 
 // Reasons of leaving the game that need no word to the player.
 const uint32_t UI_LEFT_NORMALLY = 1;
@@ -55,6 +58,7 @@ const uint32_t UI_TRAVEL_ERROR_LOGIN = 1;
 const uint32_t UI_TRAVEL_ERROR_ACCOUNT_A = 106;
 const uint32_t UI_TRAVEL_ERROR_ACCOUNT_B = 116;
 const uint32_t UI_TEXT_ACCOUNT_NEEDED = 1260;
+const uint32_t UI_ACCOUNT_EDIT_STYLE_NEEDED = 0x4000;
 const uint32_t UI_TRAVEL_RECORD_FLAG = 12;
 const uint32_t UI_TRAVEL_RECORD_ADDRESS = 56;
 // Travel errors after which the game last played may still be rejoined.
@@ -81,7 +85,7 @@ const uint32_t UI_GAME_MESSAGES[] = {
     UI_MSG_MAP_LOAD,                UI_MSG_LOGOUT,               UI_MSG_GAME_DISCONNECTED,
     UI_MSG_MISSION_TRAVEL_ERROR,    UI_MSG_MAP_TRAVEL_START,     UI_MSG_SERVER_DIALOG_TEXT,
     UI_MSG_QUERY_UI_STATE,          UI_MSG_TRAVEL_TO_FIXED_MAP,  UI_MSG_TRAVEL_TO_INSTANCE,
-    UI_MSG_TRAVEL_TO_PARTICIPANT_MAP, UI_MSG_TRAVEL_LEAVE_INSTANCE, UI_MSG_TRAVEL_TO_MAP,
+    UI_MSG_TRAVEL_TO_PARTICIPANT_MAP, UI_MSG_TRAVEL_LEAVE_INSTANCE, UI_MSG_TRAVEL_TO_MAP, UI_MSG_CHAR_SUMMARY_REFRESH,
 };
 
 uint32_t s_instance;
@@ -149,7 +153,10 @@ void ReturnToCharSelect(uint32_t frameId) {
     FrameCreate(frameId, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, UiPregameProc, nullptr, L"Pregame");
 }
 
+// The character's summary keeps where it was, unless the character was being made.
 void LeaveWorld() {
+    if (!(s_flags & UI_GAME_PREPARING) && !Query(UI_MSG_QUERY_CHAR_CREATE_CANCELLED))
+        UiGameSaveCharSummary(MISSIONS, 0);
     if (MapIsCreated())
         MapDestroy();
 }
@@ -287,6 +294,7 @@ void OnTravelError(uint32_t frameId, const MissionTravelError& error) {
         return;
     }
     if (error.error == UI_TRAVEL_ERROR_ACCOUNT_A || error.error == UI_TRAVEL_ERROR_ACCOUNT_B) {
+        UiGameOpenAccountEdit(frameId, UI_ACCOUNT_EDIT_STYLE_NEEDED);
         UiMsgDialogCreate(frameId, UI_GAME_CHILD_MESSAGE, TextEncode(UI_TEXT_ACCOUNT_NEEDED), false, false);
         return;
     }
@@ -331,6 +339,8 @@ void OnSignedIn(uint32_t frameId, const GcLoginResult* record) {
 void OnPregameNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
     if (notify.notifyId == UI_PREGAME_NOTIFY_SIGNED_IN && notify.value)
         OnSignedIn(frameId, reinterpret_cast<const GcLoginResult*>(notify.value));
+    else
+        UiGameOnAccountNotify(frameId, notify);
 }
 
 void OnReconnectNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
@@ -346,14 +356,23 @@ void OnReconnectNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
     }
 }
 
+// The party's question about the journey: ask again, or give it up.
+void OnQuestionNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
+    if (notify.notifyId == UI_NOTIFY_QUESTION_REPEAT)
+        UiGameRepeatTravel(frameId);
+    else if (notify.notifyId == UI_NOTIFY_QUESTION_GIVE_UP)
+        FrameBroadcast(UI_MSG_TRAVEL_CANCELLED, nullptr, 0);
+}
+
 void OnChildNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
     switch (notify.childCode) {
+    case UI_GAME_CHILD_QUESTION: OnQuestionNotify(frameId, notify); break;
     case UI_GAME_CHILD_PREGAME: OnPregameNotify(frameId, notify); break;
     case UI_GAME_CHILD_PREPARE_WAIT:
     case UI_GAME_CHILD_TRAVEL_WAIT: OnWaitNotify(frameId, notify); break;
     case UI_GAME_CHILD_TRAVEL_ERROR: OnTravelErrorNotify(frameId, notify); break;
     case UI_GAME_CHILD_RECONNECT: OnReconnectNotify(frameId, notify); break;
-    default: break;
+    default: UiGameOnAccountNotify(frameId, notify); break;
     }
 }
 
@@ -408,6 +427,12 @@ uint32_t UiGameProc(const FrameMsgHdr* hdr, void* data, void* result) {
         break;
     case UI_MSG_MAP_LOAD: LoadMap(frameId, *static_cast<const MissionMapLoad*>(data)); break;
     case UI_MSG_LOGOUT: OnLogout(*static_cast<const UiMsgLogout*>(data)); break;
+    case UI_MSG_CHAR_SUMMARY_REFRESH: {
+        // {map, a word not used here, value}
+        const uint32_t* save = static_cast<const uint32_t*>(data);
+        UiGameSaveCharSummary(save[0], save[2]);
+        break;
+    }
     case UI_MSG_GAME_DISCONNECTED: OnLeftGame(frameId, data ? *static_cast<const uint32_t*>(data) : 0); break;
     case UI_MSG_MAP_TRAVEL_START: OpenLoadingScreen(frameId, static_cast<MissionTravelStart*>(data)); break;
     case UI_MSG_MISSION_TRAVEL_ERROR: OnTravelError(frameId, *static_cast<const MissionTravelError*>(data)); break;
@@ -421,8 +446,9 @@ uint32_t UiGameProc(const FrameMsgHdr* hdr, void* data, void* result) {
         break;
     default: {
         UiTravelRequest request;
-        if (UiTravelFromMessage(hdr->msgId, data, &request))
-            UiGameRequestTravel(frameId, request);
+        uint32_t flag = 0;
+        if (UiTravelFromMessage(hdr->msgId, data, &request, &flag))
+            UiGameRequestTravel(frameId, request, flag);
         break;
     }
     }

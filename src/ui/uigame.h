@@ -49,5 +49,14 @@ const uint32_t UI_PREGAME_MSG_QUERY_STATE = 78;  // result: the UI state of its 
 // Enables or disables the screens a waiting dialog stands over.
 void UiGameEnableScreens(uint32_t frameId, bool enable);
 
+// The account wizards over the pre-game screen, whose page hides meanwhile: creation (style and
+// create parameter of ActCreateProc; with Chinese text in the territories served apart, their web
+// site instead) and edit (style of ActEditProc). A wizard already open stays as it is.
+void UiGameOpenAccountCreate(uint32_t frameId, uint32_t style, void* param);
+void UiGameOpenAccountEdit(uint32_t frameId, uint32_t style);
+// Handles the notifications of the pre-game screen that ask for a wizard, and the wizards' own;
+// false for any other.
+bool UiGameOnAccountNotify(uint32_t frameId, const FrameNotifyRecord& notify);
+
 // The Game frame's class; create it under the root with FrameCreate.
 uint32_t UiGameProc(const FrameMsgHdr* hdr, void* data, void* result);

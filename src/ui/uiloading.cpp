@@ -40,6 +40,7 @@ const uint32_t LD_REGION_ART[] = {
 const uint32_t LD_TOP_BAND_ART = 205453;
 // A map never shown in a still.
 const uint32_t LD_MAP_WITHOUT_STILL = 855;
+const uint32_t LD_SERVER_CHARS = 32;
 
 // The loading screen draws at most 60 frames a second, in a window and full screen.
 const uint32_t LD_MODE_FULL_SCREEN = 0;
@@ -231,14 +232,31 @@ void Create(uint32_t frameId, const MissionTravelStart& start) {
     SetBackground(frameId, start.sameMap);
     FrameSubscribe(frameId, FRAME_MSG_TIME);
     DownloadCancelAll();
+    DownloadRequestManifest();
     s_lastToken = 0;
     DownloadTrackBegin(start.notify != 0, true);
     BuildContent(frameId);
 }
 
+// The game server's address, once the mission client knows it; it stays until the screen goes.
+void ShowServerAddress(uint32_t frameId) {
+    uint32_t server = FrameGetChild(frameId, UI_LOADING_CHILD_SERVER);
+    if (FrameIsShown(server))
+        return;
+    ExeSockAddr address = {};
+    MissionCliGetServerAddr(&address);
+    if (!*reinterpret_cast<const uint8_t*>(&address))
+        return;
+    wchar_t text[LD_SERVER_CHARS];
+    ExeAddrToString(&address, text, LD_SERVER_CHARS, EXE_ADDR_FORMAT_ADDRESS);
+    CtlTextSetCodedText(server, TextEncodeArgs(LD_TEXT_SERVER, TEXT_PARAM_STR1, text, TEXT_PARAM_END));
+    FrameShow(server, true);
+}
+
 void Update(uint32_t frameId) {
     if (s_ldFlags & LD_FLAG_CLOSING)
         return;
+    ShowServerAddress(frameId);
     TrackAnswer answer = DownloadGetTrackProgress();
     uint32_t now = TimeGetMs();
     if (now - s_lastUpdateMs < LD_UPDATE_MS || answer.token == s_lastToken)

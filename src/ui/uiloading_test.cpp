@@ -7,6 +7,7 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/time.h"
+#include "const/constmisc.h"
 #include "const/constmission.h"
 #include "download/dnapi.h"
 #include "engine/controls/ctltext.h"
@@ -16,6 +17,7 @@
 #include "engine/gr/img/imgfmt.h"
 #include "engine/text/text.h"
 #include "mission/missioncli.h"
+#include "mission/missioncliint.h"
 #include "testkit/linux.h"
 
 namespace {
@@ -133,7 +135,9 @@ TEST(UiLoadingStill, ScaledLikeImageMagickToPowersOfTwo) {
 // The file client as the loading screen sees it: connected, its bytes set by the test.
 FcProgress s_loadingProgress;
 
-uint32_t LoadingRequest(const uint32_t*, uint32_t, uint32_t) {
+uint32_t s_loadingRequested;
+uint32_t LoadingRequest(const uint32_t*, uint32_t count, uint32_t) {
+    s_loadingRequested += count;
     return 1;
 }
 void LoadingCancel(uint32_t) {}
@@ -224,4 +228,38 @@ TEST_F(UiLoadingTest, ProgressShowsAtMostEveryTenthOfASecondAndNotOnceClosing) {
     IFrameContentPass(1.6f);
     IFrameContentPass(0);
     EXPECT_FALSE(FrameIsValid(m_screen));
+}
+
+// The game server's address shows once the mission client knows it, and stays.
+TEST_F(UiLoadingTest, TheServerAddressShowsOnceKnown) {
+    MissionCliContext* context = IMissionCliGetContext();
+    ExeSockAddr saved = context->travel.block;
+    context->travel.block = {};
+    Open(0, 0);
+    uint32_t server = FrameGetChild(m_screen, UI_LOADING_CHILD_SERVER);
+    Pass(150);
+    EXPECT_FALSE(FrameIsShown(server));
+    context->travel.block.family = 2;
+    context->travel.block.address = 0x0401000A;  // 10.0.1.4, network order
+    Pass(1);
+    EXPECT_TRUE(FrameIsShown(server));
+    TArray<wchar_t> coded;
+    CtlTextGetCodedText(server, &coded);
+    EXPECT_NE(std::wstring(coded.Ptr()).find(L"10.0.1.4"), std::wstring::npos);
+    context->travel.block = {};
+    Pass(150);
+    EXPECT_TRUE(FrameIsShown(server));
+    context->travel.block = saved;
+}
+
+// The files of the first manifest are asked for as the screen opens.
+TEST_F(UiLoadingTest, OpeningAsksForTheLoadingManifest) {
+    uint32_t count = 0;
+    ASSERT_TRUE(ConstManifestGet(1, &count));
+    ASSERT_TRUE(count);
+    s_loadingRequested = 0;
+    Open(0, 0);
+    DownloadFlushBatch();
+    EXPECT_GT(s_loadingRequested, 0u);
+    EXPECT_LE(s_loadingRequested, count);
 }

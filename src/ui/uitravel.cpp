@@ -10,7 +10,9 @@
 #include "mission/missionsummary.h"
 #include "net/gamelib/gc.h"
 #include "net/services/gameterritory.h"
+#include "mission/missioninterim.h"
 #include "param/param.h"
+#include "party/partycli.h"
 #include "ui/uiapi.h"
 #include "ui/uidlgnetcancel.h"
 #include "ui/uigame.h"
@@ -26,8 +28,18 @@ const uint32_t UI_GAME_TYPE_LEAVE = 1;
 // Map types served by the game type of outposts.
 const uint32_t UI_OUTPOST_MAP_TYPES[] = {2, 14, 18};
 
-const UiTravelRequests DEFAULT_REQUESTS = {RedirectMission, MissionCliRequestGameType};
+// With a party the whole party travels, unless the player only watches or keeps to a map alone.
+bool PartyTravels() {
+    return MissionCliIsPartyTravel() && !MissionCliIsObserver() && !MissionCliIsExclusiveMap();
+}
+
+const UiTravelRequests DEFAULT_REQUESTS = {RedirectMission,   MissionCliRequestGameType, PartyTravels,
+                                           PartyCliTravelToDistrict, PartyCliTravelByKey,  PartyCliTravelOther};
 const UiTravelRequests* s_requests = &DEFAULT_REQUESTS;
+
+// The journey last asked for and its flag, for a repeat.
+UiTravelRequest s_stored = {{}, 0, UI_TRAVEL_ANY_LANGUAGE, MISSIONS, UI_TRAVEL_CURRENT_TERRITORY, UI_TRAVEL_NOTHING};
+uint32_t s_storedFlag;
 
 // A map where no character may start.
 const uint32_t UI_MAP_TYPE_NO_START = 21;
@@ -116,7 +128,7 @@ void UiGameEnterWorld(uint32_t gameFrame, uint32_t map, const uint8_t* key, uint
     if (friendStatus != UI_FRIEND_STATUS_PLAYING && friendStatus >= FRIEND_STATUSES)
         LogMsg(1, "Ui: friend status %u of the character record is not known", friendStatus);
     FriendCliSetStatus(friendStatus < FRIEND_STATUSES ? friendStatus : UI_FRIEND_STATUS_ONLINE);
-    UiGameRequestTravel(gameFrame, UiTravelEntryRequest(map, key, summaryBytes, summary));
+    UiGameRequestTravel(gameFrame, UiTravelEntryRequest(map, key, summaryBytes, summary), 0);
 }
 
 void UiTravelTestSetRequests(const UiTravelRequests* requests) {
@@ -147,10 +159,30 @@ bool UiTravelKeyIsZero(const uint8_t* key) {
     return true;
 }
 
-void UiGameRequestTravel(uint32_t gameFrame, const UiTravelRequest& request) {
+// The party's request for the journey.
+void AskParty(const UiTravelRequest& request, uint32_t flag) {
+    switch (request.kind) {
+    case UI_TRAVEL_TO_MAP:
+        // The party message carries the language in a byte.
+        s_requests->partyToMap(request.map, uint32_t(request.territory), request.district,
+                               uint32_t(request.language) & 0xFF, flag);
+        break;
+    case UI_TRAVEL_JOIN_INSTANCE: s_requests->partyToInstance(request.key, flag); break;
+    case UI_TRAVEL_LEAVE_INSTANCE: s_requests->partyLeave(flag); break;
+    default: break;
+    }
+}
+
+void UiGameRequestTravel(uint32_t gameFrame, const UiTravelRequest& request, uint32_t flag) {
     uint32_t gameType = request.kind == UI_TRAVEL_TO_MAP ? GameTypeOf(request.map) : 0;
     if (request.kind == UI_TRAVEL_TO_MAP && gameType >= GAME_TYPES) {
         LogMsg(2, "Ui: no game type serves map %u; the journey is not asked for", request.map);
+        return;
+    }
+    s_stored = request;
+    s_storedFlag = flag;
+    if (s_requests->partyTravels()) {
+        AskParty(request, flag);
         return;
     }
     FrameCreate(gameFrame, 0, UI_GAME_CHILD_TRAVEL_WAIT, DlgNetCancelProc, nullptr, nullptr);
@@ -167,7 +199,13 @@ void UiGameRequestTravel(uint32_t gameFrame, const UiTravelRequest& request) {
     }
 }
 
-bool UiTravelFromMessage(uint32_t msgId, const void* data, UiTravelRequest* request) {
+void UiGameRepeatTravel(uint32_t gameFrame) {
+    UiGameRequestTravel(gameFrame, s_stored, s_storedFlag);
+}
+
+bool UiTravelFromMessage(uint32_t msgId, const void* data, UiTravelRequest* request, uint32_t* flag) {
+    // Journeys the player asks for; the participant map is the server's suggestion.
+    *flag = msgId == UI_MSG_TRAVEL_TO_PARTICIPANT_MAP ? 0 : 1;
     switch (msgId) {
     case UI_MSG_TRAVEL_TO_MAP: {
         const UiMsgTravelToMap& travel = *static_cast<const UiMsgTravelToMap*>(data);

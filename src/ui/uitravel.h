@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "composite/composite.h"
+
 const uint32_t UI_TRAVEL_KEY_BYTES = 16;
 
 // Kinds of journey.
@@ -42,9 +44,13 @@ struct UiMsgTravelToMap {
     uint32_t district;
 };
 
-// Asks the mission client for the journey behind the Game frame's server-wait dialog. A map
-// outside the table, or one no game type serves, is logged and not asked for.
-void UiGameRequestTravel(uint32_t gameFrame, const UiTravelRequest& request);
+// Asks for the journey: the party asks for it when the player travels with one (not as an
+// observer, nor from an exclusive map), else the mission client, behind the Game frame's
+// server-wait dialog. `flag` goes with a party's request. A map outside the table, or one no game
+// type serves, is logged and not asked for. The request is kept for UiGameRepeatTravel.
+void UiGameRequestTravel(uint32_t gameFrame, const UiTravelRequest& request, uint32_t flag);
+// Asks again for the journey last asked for; nothing before the first.
+void UiGameRepeatTravel(uint32_t gameFrame);
 // Enters the world with a character: to `map` when it is not MISSIONS, else to the instance of
 // `key` when it is not zero, else to map 0 with the command-line flag resetmap, else where the
 // character's summary says it was, else to map 0. A summary map beyond the table or of map type 21
@@ -55,13 +61,33 @@ void UiGameEnterWorld(uint32_t gameFrame, uint32_t map, const uint8_t* key, uint
 UiTravelRequest UiTravelEntryRequest(uint32_t map, const uint8_t* key, uint32_t summaryBytes,
                                      const uint8_t* summary);
 
-// The mission client's requests a journey makes; tests replace them.
+// The requests a journey makes of the mission client, or of the party; tests replace them.
 struct UiTravelRequests {
     void (*redirect)(uint32_t gameType, uint32_t map, int32_t territory, uint32_t district, uint32_t language);
     void (*join)(uint32_t gameType, const uint8_t* key);
+    bool (*partyTravels)();
+    void (*partyToMap)(uint32_t map, uint32_t territory, uint32_t district, uint32_t language, uint32_t flag);
+    void (*partyToInstance)(const uint8_t key[UI_TRAVEL_KEY_BYTES], uint32_t flag);
+    void (*partyLeave)(uint32_t flag);
 };
 // Null: the mission client's.
 void UiTravelTestSetRequests(const UiTravelRequests* requests);
 
-// The request a travel message asks for; false for a message that asks for none.
-bool UiTravelFromMessage(uint32_t msgId, const void* data, UiTravelRequest* request);
+// The request a travel message asks for and the flag it goes with; false for a message that asks
+// for none.
+bool UiTravelFromMessage(uint32_t msgId, const void* data, UiTravelRequest* request, uint32_t* flag);
+
+// Sends the current character's summary to the login server: its composite's appearance and
+// items, where it is (`map`, or the current map for MISSIONS, with `value`), its second profession
+// and level. Nothing is sent without a composite or a current map, nor for a composite showing a
+// profession or item the client does not know (logged), nor for a summary over 64 bytes.
+void UiGameSaveCharSummary(uint32_t map, uint32_t value);
+
+// Where the summary comes from and goes to; tests replace them.
+struct UiSummarySaveHooks {
+    bool (*composite)(HCompositePlayer comp, CompositeSummary* summary);
+    bool (*isItem)(uint32_t compositeId);
+    void (*store)(const wchar_t* name, const uint8_t* id, uint32_t bytes, const void* summary);
+};
+// Null: the composite system's and the login server's.
+void UiSummarySaveTestSetHooks(const UiSummarySaveHooks* hooks);

@@ -14,32 +14,56 @@
 
 namespace {
 
-// What the mission client was asked for last.
+// What the mission client, or the party, was asked for last.
 struct AskedTravel {
-    uint32_t kind;  // 0 none, 1 redirect, 2 join
+    uint32_t kind;  // 0 none, 1 redirect, 2 join; the party's: 3 to a map, 4 to an instance, 5 leave
     uint32_t gameType;
     uint32_t map;
     int32_t territory;
     uint32_t district;
     uint32_t language;
     uint8_t key[16];
+    uint32_t flag;
 };
 AskedTravel s_asked;
+bool s_inParty;
+uint32_t s_askedCount;
 
 void RecordRedirect(uint32_t gameType, uint32_t map, int32_t territory, uint32_t district, uint32_t language) {
-    s_asked = {1, gameType, map, territory, district, language, {}};
+    s_asked = {1, gameType, map, territory, district, language, {}, 0};
+    ++s_askedCount;
 }
 void RecordJoin(uint32_t gameType, const uint8_t* key) {
-    s_asked = {2, gameType, 0, 0, 0, 0, {}};
+    s_asked = {2, gameType, 0, 0, 0, 0, {}, 0};
     std::memcpy(s_asked.key, key, 16);
+    ++s_askedCount;
 }
-const UiTravelRequests s_travelRecorder = {RecordRedirect, RecordJoin};
+bool InParty() {
+    return s_inParty;
+}
+void RecordPartyToMap(uint32_t map, uint32_t territory, uint32_t district, uint32_t language, uint32_t flag) {
+    s_asked = {3, 0, map, int32_t(territory), district, language, {}, flag};
+    ++s_askedCount;
+}
+void RecordPartyToInstance(const uint8_t key[16], uint32_t flag) {
+    s_asked = {4, 0, 0, 0, 0, 0, {}, flag};
+    std::memcpy(s_asked.key, key, 16);
+    ++s_askedCount;
+}
+void RecordPartyLeave(uint32_t flag) {
+    s_asked = {5, 0, 0, 0, 0, 0, {}, flag};
+    ++s_askedCount;
+}
+const UiTravelRequests s_travelRecorder = {RecordRedirect,   RecordJoin,           InParty,
+                                           RecordPartyToMap, RecordPartyToInstance, RecordPartyLeave};
 
 class UiTravelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         UiTravelTestSetRequests(&s_travelRecorder);
         s_asked = {};
+        s_inParty = false;
+        s_askedCount = 0;
         m_game = FrameCreate(0, 0, 2, UiGameProc, nullptr, L"Game");
     }
     void TearDown() override {
@@ -128,6 +152,60 @@ TEST_F(UiTravelTest, InstancesAreJoinedByKeyAndLeftForTheirEntrance) {
     EXPECT_EQ(Asked().map, 0u);
     EXPECT_EQ(Asked().territory, -3);
     EXPECT_EQ(Asked().language, 0xFFFFFFFFu);
+}
+
+// With a party the party asks, with the flag of the request and the language in a byte; nobody
+// waits for the login server.
+TEST_F(UiTravelTest, InAPartyThePartyTravels) {
+    uint32_t map = ServedMap();
+    ASSERT_LT(map, MISSIONS);
+    s_inParty = true;
+    UiMsgTravelToMap travel = {map, 2, 0x103, 4};
+    FrameBroadcast(UI_MSG_TRAVEL_TO_MAP, &travel, 0);
+    EXPECT_FALSE(Waiting());
+    EXPECT_EQ(Asked().kind, 3u);
+    EXPECT_EQ(Asked().map, map);
+    EXPECT_EQ(Asked().territory, 2);
+    EXPECT_EQ(Asked().district, 4u);
+    EXPECT_EQ(Asked().language, 3u);
+    EXPECT_EQ(Asked().flag, 1u);
+    uint8_t key[16] = {1, 2, 3};
+    FrameBroadcast(UI_MSG_TRAVEL_TO_INSTANCE, key, 0);
+    EXPECT_EQ(Asked().kind, 4u);
+    EXPECT_EQ(std::memcmp(Asked().key, key, 16), 0);
+    FrameBroadcast(UI_MSG_TRAVEL_LEAVE_INSTANCE, nullptr, 0);
+    EXPECT_EQ(Asked().kind, 5u);
+    EXPECT_EQ(Asked().flag, 1u);
+    UiGameEnterWorld(m_game, map, nullptr, 1, 0, nullptr);
+    EXPECT_EQ(Asked().kind, 3u);
+    EXPECT_EQ(Asked().flag, 0u);
+    EXPECT_FALSE(Waiting());
+}
+
+TEST_F(UiTravelTest, TheLastJourneyIsAskedForAgain) {
+    uint32_t map = ServedMap();
+    ASSERT_LT(map, MISSIONS);
+    UiMsgTravelToMap travel = {map, 2, 3, 4};
+    FrameBroadcast(UI_MSG_TRAVEL_TO_MAP, &travel, 0);
+    Forget();
+    UiGameRepeatTravel(m_game);
+    EXPECT_TRUE(Waiting());
+    EXPECT_EQ(Asked().kind, 1u);
+    EXPECT_EQ(Asked().map, map);
+    EXPECT_EQ(Asked().district, 4u);
+    // The party's question asks for it again.
+    Forget();
+    uint32_t question = FrameCreate(m_game, 0, UI_GAME_CHILD_QUESTION, FrameDefProc, nullptr, nullptr);
+    FrameNotify(question, 11, 0, nullptr);
+    EXPECT_TRUE(Waiting());
+    EXPECT_EQ(Asked().map, map);
+    FrameDestroy(question);
+    // A map no game type serves was not asked for, and is not what a repeat asks for.
+    UiMsgTravelToMap beyond = {MISSIONS, -3, -1, 0};
+    FrameBroadcast(UI_MSG_TRAVEL_TO_MAP, &beyond, 0);
+    Forget();
+    UiGameRepeatTravel(m_game);
+    EXPECT_EQ(Asked().map, map);
 }
 
 TEST_F(UiTravelTest, WithoutAParticipantMapNothingIsAsked) {

@@ -3,6 +3,8 @@
 
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
+#include "net/gamelib/gc.h"
+#include "net/gamelib/gcint.h"
 
 uint32_t GcGetAccountType() {
     return 0;
@@ -23,4 +25,10 @@ void GcSendMatrixCardAnswer(const wchar_t* answer) {
 
 uint32_t GcGetAccountValue(uint32_t) {
     return 0;
+}
+
+void GcCreateAccount(const wchar_t* address, const wchar_t*) {
+    LogMsg(0, "GcCreateAccount (interim) %u characters", address ? unsigned(StrLen(address)) : 0u);
+    uint32_t error = GC_ERROR_CANCELLED;
+    GcPostEvent(GC_EVENT_ACCOUNT_CREATED, &error, sizeof(error));
 }

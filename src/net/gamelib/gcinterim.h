@@ -15,5 +15,10 @@ void GcGetNetGraphValues(float* cpu, uint32_t* tickRate);
 void GcAcceptEula(uint32_t version);
 void GcSendMatrixCardAnswer(const wchar_t* answer);
 
+// Asks the login server for a new account with e-mail `address` and `password`
+// (GC_EVENT_ACCOUNT_CREATED {error}). Interim: the login link has no request for it yet, so the
+// request is logged (the address's length only) and answered at once as cancelled.
+void GcCreateAccount(const wchar_t* address, const wchar_t* password);
+
 // The account value under `key` (key 1: the character slots beyond the first two). Interim: 0.
 uint32_t GcGetAccountValue(uint32_t key);

@@ -1,6 +1,7 @@
 #include "net/services/gamename.h"
 
 #include "base/rtl/assertion.h"
+#include "base/rtl/str.h"
 #include "base/services/strchar.h"
 
 namespace {
@@ -407,6 +408,11 @@ uint32_t GameNameNormalize(wchar_t* name) {
     }
     name[out] = 0;
     return letters < 2 ? GAME_NAME_ERROR_MALFORMED : 0;
+}
+
+bool GamePasswordIsValid(const wchar_t* password) {
+    const uint32_t GAME_PASSWORD_MIN_CHARS = 7;
+    return StrLen(password) >= GAME_PASSWORD_MIN_CHARS;
 }
 
 bool GameEmailCharIsValid(wchar_t ch, uint32_t flags) {

@@ -80,6 +80,9 @@ uint32_t GameNameNormalize(wchar_t* name);
 // GAME_NAME_ERROR_INVALID_CHAR or GAME_NAME_ERROR_TOO_LONG (`dst` then holds what fitted).
 uint32_t GameEmailValidate(wchar_t* dst, const wchar_t* src, uint32_t dstChars, uint32_t flags);
 
+// Whether `password` is long enough for a new account: more than six characters.
+bool GamePasswordIsValid(const wchar_t* password);
+
 // Whether `ch` may stand in an e-mail address: + - . 0-9 @ _ a-z, and with
 // GAME_EMAIL_FLAG_BACKSLASH also ; and '\'.
 bool GameEmailCharIsValid(wchar_t ch, uint32_t flags);

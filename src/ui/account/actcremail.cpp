@@ -1,0 +1,203 @@
+// The creation wizard's e-mail page and its field checks, of actwizard.h and actcreateint.h.
+#include "base/rtl/assertion.h"
+#include "base/rtl/file.h"
+#include "base/rtl/handle.h"
+#include "base/rtl/mem.h"
+#include "base/rtl/str.h"
+#include "engine/controls/ctledit.h"
+#include "engine/controls/ctlimglist.h"
+#include "engine/controls/ctltext.h"
+#include "engine/controls/ctltextbtn.h"
+#include "engine/frame/frform.h"
+#include "engine/frame/frimglist.h"
+#include "engine/frame/frinput.h"
+#include "engine/text/text.h"
+#include "net/services/gamename.h"
+#include "ui/account/actcreateint.h"
+#include "ui/account/actwizard.h"
+#include "ui/uictlborder.h"
+#include "ui/uictledit.h"
+
+namespace {
+
+enum EmailChild : uint32_t {
+    EMAIL_EXPLAIN,
+    EMAIL_POLICY_TEXT,
+    EMAIL_AGE_TEXT,
+    EMAIL_TEXT,
+    EMAIL_EDIT,
+    EMAIL_VERIFY_TEXT,
+    EMAIL_VERIFY_EDIT,
+    PASSWORD_TEXT,
+    PASSWORD_EDIT,
+    PASSWORD_VERIFY_TEXT,
+    PASSWORD_VERIFY_EDIT,
+    EMAIL_BORDER,
+    ERROR_EMAIL_IMG,
+    ERROR_EMAIL_VERIFY_IMG,
+    ERROR_PASSWORD_IMG,
+    ERROR_PASSWORD_VERIFY_IMG,
+    ERROR_EMAIL = 17,
+    ERROR_EMAIL_VERIFY,
+    ERROR_PASSWORD,
+    ERROR_PASSWORD_VERIFY,
+};
+
+// The four checked fields, in the order of the fault bits; each with its status image and a hint
+// that, clicked, takes the player to the field.
+const uint32_t FIELDS = 4;
+const EmailChild FIELD_EDITS[FIELDS] = {EMAIL_EDIT, EMAIL_VERIFY_EDIT, PASSWORD_EDIT, PASSWORD_VERIFY_EDIT};
+const EmailChild FIELD_IMAGES[FIELDS] = {ERROR_EMAIL_IMG, ERROR_EMAIL_VERIFY_IMG, ERROR_PASSWORD_IMG,
+                                         ERROR_PASSWORD_VERIFY_IMG};
+const EmailChild FIELD_HINTS[FIELDS] = {ERROR_EMAIL, ERROR_EMAIL_VERIFY, ERROR_PASSWORD, ERROR_PASSWORD_VERIFY};
+const wchar_t* const FIELD_IMAGE_NAMES[FIELDS] = {L"ErrorEmailImg", L"ErrorEmailVerifyImg", L"ErrorPasswordImg",
+                                                  L"ErrorPasswordVerifyImg"};
+const wchar_t* const FIELD_HINT_NAMES[FIELDS] = {L"ErrorEmail", L"ErrorEmailVerify", L"ErrorPassword",
+                                                 L"ErrorPasswordVerify"};
+const TextId FIELD_HINT_TEXTS[FIELDS] = {52, 129, 297, 53};
+
+struct EmailLabel {
+    EmailChild code;
+    const wchar_t* name;
+    TextId text;
+    bool policy;  // drawn in the policy texts' style
+};
+const EmailLabel LABELS[] = {
+    {EMAIL_EXPLAIN, L"EmailExplain", 31429, false},      {EMAIL_POLICY_TEXT, L"EmailPolicyText", 54, true},
+    {EMAIL_AGE_TEXT, L"EmailAgeText", 79267, true},       {EMAIL_TEXT, L"EmailText", 55, false},
+    {EMAIL_VERIFY_TEXT, L"EmailVerifyText", 56, false},   {PASSWORD_TEXT, L"PasswordText", 172, false},
+    {PASSWORD_VERIFY_TEXT, L"PasswordVerifyText", 57, false},
+};
+
+const int32_t POLICY_TEXT_STYLE = 8;
+const uint32_t HINT_STYLE = 0x2000;
+// The shortest password the hint names.
+const uint32_t HINT_PASSWORD_CHARS = 7;
+const uint32_t EMAIL_CHARS = 64;
+const uint32_t EMAIL_CHECK_FLAGS = 0;  // "*@*.*"
+
+// The pass and fail marks of the field checks, shared with the name rules' marks.
+const uint32_t MARK_ART = 157942;
+const uint32_t MARK_VALID = 1;
+const uint32_t MARK_INVALID = 3;
+HFrameImageList sm_imageList;
+
+uint32_t Child(uint32_t page, uint32_t code) {
+    return FrameGetChild(page, code);
+}
+
+// A field's text; `text` holds `chars` characters.
+void FieldText(uint32_t page, uint32_t code, wchar_t* text, uint32_t chars) {
+    CtlEditGetText(Child(page, code), text, chars);
+}
+
+uint32_t Edit(uint32_t page, EmailChild code, uint32_t style, uint32_t chars, const wchar_t* name) {
+    uint32_t edit = FrameCreate(page, style, code, UiCtlEditProc, nullptr, name);
+    CtlEditSetMaxCharCount(edit, chars);
+    return edit;
+}
+
+void Create(uint32_t page) {
+    for (const EmailLabel& label : LABELS) {
+        uint32_t text = FrameCreate(page, 0, label.code, CtlTextProc, const_cast<wchar_t*>(TextEncode(label.text)),
+                                    label.name);
+        if (label.policy)
+            FrameSetTextStyle(text, POLICY_TEXT_STYLE);
+    }
+    Edit(page, EMAIL_EDIT, 0, EMAIL_CHARS, L"EmailEdit");
+    Edit(page, EMAIL_VERIFY_EDIT, 0, EMAIL_CHARS, L"EmailVerifyEdit");
+    Edit(page, PASSWORD_EDIT, CTL_EDIT_STYLE_PASSWORD, ACT_PASSWORD_CHARS, L"PasswordEdit");
+    Edit(page, PASSWORD_VERIFY_EDIT, CTL_EDIT_STYLE_PASSWORD, ACT_PASSWORD_CHARS, L"PasswordVerifyEdit");
+    uint32_t border = FrameCreate(page, 0, EMAIL_BORDER, UiCtlBorderProc, nullptr, L"Border");
+    FrameSetDepth(border, -1);
+    FrameSetMouseFlags(border, 0, 0xFFFFFFFF);
+    for (uint32_t field = 0; field < FIELDS; ++field) {
+        CtlImageListImage mark = {sm_imageList, MARK_INVALID};
+        FrameCreate(page, 0, FIELD_IMAGES[field], CtlImageListProc, sm_imageList ? &mark : nullptr,
+                    FIELD_IMAGE_NAMES[field]);
+        const wchar_t* hint = field == 2 ? TextEncodeArgs(FIELD_HINT_TEXTS[field], TEXT_PARAM_NUM1,
+                                                          HINT_PASSWORD_CHARS, TEXT_PARAM_END)
+                                         : TextEncode(FIELD_HINT_TEXTS[field]);
+        FrameCreate(page, HINT_STYLE, FIELD_HINTS[field], CtlTextBtnProc, const_cast<wchar_t*>(hint),
+                    FIELD_HINT_NAMES[field]);
+    }
+    FrameLoadForm(page, L"ActCrEmail");
+}
+
+void Check(uint32_t page) {
+    wchar_t address[EMAIL_CHARS + 1], addressVerify[EMAIL_CHARS + 1];
+    wchar_t password[ACT_PASSWORD_CHARS], passwordVerify[ACT_PASSWORD_CHARS];
+    FieldText(page, EMAIL_EDIT, address, EMAIL_CHARS + 1);
+    FieldText(page, EMAIL_VERIFY_EDIT, addressVerify, EMAIL_CHARS + 1);
+    FieldText(page, PASSWORD_EDIT, password, ACT_PASSWORD_CHARS);
+    FieldText(page, PASSWORD_VERIFY_EDIT, passwordVerify, ACT_PASSWORD_CHARS);
+    uint32_t faults = ActEmailCheck(address, addressVerify, password, passwordVerify);
+    MemWipe(password, sizeof(password));
+    MemWipe(passwordVerify, sizeof(passwordVerify));
+    for (uint32_t field = 0; field < FIELDS; ++field) {
+        if (uint32_t image = Child(page, FIELD_IMAGES[field]))
+            CtlImageListSetImageIndex(image, (faults >> field) & 1 ? MARK_INVALID : MARK_VALID);
+    }
+    FrameNotify(page, faults ? ACT_EMAIL_NOTIFY_INVALID : ACT_EMAIL_NOTIFY_VALID, 0, nullptr);
+}
+
+void OnNotify(uint32_t page, const FrameNotifyRecord& note) {
+    for (uint32_t field = 0; field < FIELDS; ++field) {
+        if (note.childCode == FIELD_EDITS[field] && note.notifyId == CTLEDIT_NOTIFY_CHANGED)
+            Check(page);
+        else if (note.childCode == FIELD_HINTS[field] && note.notifyId == CTLTEXTBTN_NOTIFY_CLICK)
+            FrameSetFocus(Child(page, FIELD_EDITS[field]));
+    }
+}
+
+// The password is handed out once: its fields keep no copy while the request is on its way, and
+// a second try needs it typed again.
+void GetCredentials(uint32_t page, ActLoginCredentials* credentials) {
+    FieldText(page, EMAIL_EDIT, credentials->accountName, GC_ACCOUNT_NAME_CHARS);
+    FieldText(page, PASSWORD_EDIT, credentials->password, ACT_PASSWORD_CHARS);
+    CtlEditSetText(Child(page, PASSWORD_EDIT), L"");
+    CtlEditSetText(Child(page, PASSWORD_VERIFY_EDIT), L"");
+    Check(page);
+}
+
+}  // namespace
+
+uint32_t ActEmailCheck(const wchar_t* address, const wchar_t* addressVerify, const wchar_t* password,
+                       const wchar_t* passwordVerify) {
+    wchar_t checked[EMAIL_CHARS + 1];
+    bool addressValid = !GameEmailValidate(checked, address, EMAIL_CHARS + 1, EMAIL_CHECK_FLAGS);
+    bool passwordValid = GamePasswordIsValid(password);
+    uint32_t faults = 0;
+    if (!addressValid)
+        faults |= ACT_EMAIL_FAULT_ADDRESS;
+    if (!addressValid || StrCmp(address, addressVerify))
+        faults |= ACT_EMAIL_FAULT_ADDRESS_VERIFY;
+    if (!passwordValid)
+        faults |= ACT_EMAIL_FAULT_PASSWORD;
+    if (!passwordValid || StrCmp(password, passwordVerify))
+        faults |= ACT_EMAIL_FAULT_PASSWORD_VERIFY;
+    return faults;
+}
+
+uint32_t ActCrEmailProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    uint32_t page = hdr->frameId;
+    switch (hdr->msgId) {
+    case FRAME_MSG_CLASS_INIT: {
+        ASSERT_MSG(!sm_imageList, "!sm_imageList");
+        wchar_t art[FILE_ID_NAME_CHARS];
+        FileMakeIdName(MARK_ART, art);
+        sm_imageList = FrameImageListCreate(0, 7, 26, Coord2u(32, 32), Coord2u(64, 64), art, 4);
+        break;
+    }
+    case FRAME_MSG_CLASS_SHUTDOWN:
+        ASSERT_MSG(sm_imageList, "sm_imageList");
+        HandleCloseSafe(sm_imageList);
+        sm_imageList = nullptr;
+        break;
+    case FRAME_MSG_CREATE: Create(page); break;
+    case FRAME_MSG_NOTIFY: OnNotify(page, *static_cast<const FrameNotifyRecord*>(data)); return 0;
+    case ACT_EMAIL_MSG_GET_CREDENTIALS: GetCredentials(page, static_cast<ActLoginCredentials*>(data)); return 0;
+    default: break;
+    }
+    return FrameDefProc(hdr, data, result);
+}
