@@ -1,0 +1,6 @@
+// The interim pages of crinterim.h.
+#include "ui/game/charcreate/crinterim.h"
+
+uint32_t CharCreateInterimPageProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    return FrameDefProc(hdr, data, result);
+}

@@ -1,0 +1,9 @@
+// Interim: the creation pages not built yet (chapter, profession, sex, appearance, preview doll,
+// item colours, name) are empty frames that live and show as the pages would.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/frame/frame.h"
+
+uint32_t CharCreateInterimPageProc(const FrameMsgHdr* hdr, void* data, void* result);
