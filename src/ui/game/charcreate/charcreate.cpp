@@ -20,6 +20,7 @@
 #include "ui/game/charcreate/crbodyscale.h"
 #include "ui/game/charcreate/crcontext.h"
 #include "ui/game/charcreate/crinterim.h"
+#include "ui/game/charcreate/crname.h"
 #include "ui/game/charcreate/crslotorder.h"
 #include "ui/game/charcreate/crstate.h"
 #include "ui/game/charcreate/crwizardparts.h"
@@ -65,7 +66,7 @@ const Page PAGES[CHAR_CREATE_PAGES] = {
     {L"Chapter", CharCreateInterimPageProc, 1u << 0, 0, false},
     {L"Doll", CharCreateInterimPageProc, 0x38, 0, false},
     {L"ItemColor", CharCreateInterimPageProc, 1u << 4, 0, false},
-    {L"Name", CharCreateInterimPageProc, 1u << 5, 0, true},
+    {L"Name", CharCreateNameProc, 1u << 5, 0, true},
     {L"Profession", CharCreateInterimPageProc, 1u << 1, 0, false},
     {L"Sex", CharCreateInterimPageProc, 1u << 2, 0, true},
     {L"State", CharCreateStateProc, 0xFFFFFFFF, 0, false},

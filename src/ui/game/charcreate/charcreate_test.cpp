@@ -11,8 +11,11 @@
 #include "net/gamelib/gc.h"
 #include "net/gamelib/gcint.h"
 #include "pref/pref.h"
+#include "engine/controls/ctledit.h"
 #include "ui/game/charcreate/crcontext.h"
+#include "ui/game/charcreate/crname.h"
 #include "ui/game/charcreate/crslotorder.h"
+#include "ui/uinamecreator.h"
 #include "ui/uipregame.h"
 
 namespace {
@@ -323,4 +326,20 @@ TEST_F(CharCreateWizardTest, TheSlotOrderHoldsAtMost253Characters) {
             expected.push_back(252);
         EXPECT_EQ(SavedOrder(), expected) << count;
     }
+}
+
+TEST_F(CharCreateWizardTest, CreateIsOfferedWhileTheTypedNamePasses) {
+    GoTo(5);
+    uint32_t create = Page(CHAR_CREATE_CHILD_CREATE);
+    EXPECT_FALSE(FrameIsEnabled(create));
+    uint32_t edit = FrameGetChild(FrameGetChild(Page(CHAR_CREATE_CHILD_NAME), CHAR_CREATE_NAME_ENTRY),
+                                  UI_NAME_CREATOR_CHILD_EDIT);
+    for (const wchar_t* name : {L"Alice Bob", L"Alice B0b", L"Mira Tand"}) {
+        CtlEditSetText(edit, name);
+        FrameNotify(edit, CTLEDIT_NOTIFY_CHANGED, 0, nullptr);
+        EXPECT_EQ(FrameIsEnabled(create), name[7] != L'0') << Narrow(name);
+    }
+    Press(CHAR_CREATE_CHILD_CREATE);
+    ASSERT_EQ(s_wizardSent.size(), 1u);
+    EXPECT_EQ(s_wizardSent[0].rfind("137 Mira Tand ", 0), 0u) << s_wizardSent[0];
 }

@@ -1,5 +1,5 @@
-// Interim: the creation pages not built yet (chapter, profession, sex, appearance, preview doll,
-// item colours, name) are empty frames that live and show as the pages would.
+// Interim: the creation pages not built yet (chapter, profession, sex, appearance, preview doll and
+// item colours) are empty frames that live and show as the pages would.
 #pragma once
 
 #include <cstdint>
