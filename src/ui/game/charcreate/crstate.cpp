@@ -21,6 +21,7 @@
 #include "ui/game/charcreate/crwizardparts.h"
 #include "ui/uiapi.h"
 #include "ui/uiart.h"
+#include "ui/uipregame.h"
 
 namespace {
 
@@ -79,8 +80,7 @@ void Update(uint32_t frameId, StateBar* bar) {
     uint32_t pregame = bar->context->PregameFrame();
     uint32_t framing = Framing(bar, state);
     if (pregame && FrameIsValid(pregame))
-        FrameSendMessage(pregame, UI_PREGAME_MSG_FRAME_CHARACTER, reinterpret_cast<void*>(uintptr_t(framing)),
-                         nullptr);
+        FrameSendMessage(pregame, UI_PREGAME_MSG_VIEW_MODE, &framing, nullptr);
 }
 
 void CreateBar(const FrameMsgHdr* hdr, CharCreateContext* context) {
