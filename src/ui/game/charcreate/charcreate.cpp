@@ -17,6 +17,7 @@
 #include "net/gamelib/gc.h"
 #include "net/gamelib/gcrequest.h"
 #include "pref/pref.h"
+#include "ui/game/charcreate/crappearancedoll.h"
 #include "ui/game/charcreate/crbodyscale.h"
 #include "ui/game/charcreate/crcontext.h"
 #include "ui/game/charcreate/crinterim.h"
@@ -64,7 +65,7 @@ const Page PAGES[CHAR_CREATE_PAGES] = {
     {L"BodyScale", CharCreateBodyScaleProc, 1u << 4, 0, false},
     {L"CameraHelp", CharCreateCameraHelpProc, 1u << 5, 0, false},
     {L"Chapter", CharCreateInterimPageProc, 1u << 0, 0, false},
-    {L"Doll", CharCreateInterimPageProc, 0x38, 0, false},
+    {L"Doll", CharCreateDollProc, 0x38, 0, false},
     {L"ItemColor", CharCreateInterimPageProc, 1u << 4, 0, false},
     {L"Name", CharCreateNameProc, 1u << 5, 0, true},
     {L"Profession", CharCreateInterimPageProc, 1u << 1, 0, false},

@@ -172,6 +172,11 @@ uint32_t CharCreateContext::SlotItem(uint32_t slot) const {
     return ItemCliGetEquippedItem(equipSlot);
 }
 
+uint32_t CharCreateContext::EquipSlot(uint32_t slot) {
+    ASSERT_MSG(slot < CREATE_SLOTS, "slot < EQUIPMENT_SLOTS");
+    return CREATE_EQUIP_SLOTS[slot];
+}
+
 bool CharCreateContext::SlotBusy(uint32_t slot) const {
     return ((m_deferredSlots | m_requestedSlots) >> slot) & 1;
 }

@@ -58,6 +58,8 @@ public:
     bool SlotBusy(uint32_t slot) const;
     bool IsReady() const;
     static bool ProfessionAvailable(uint32_t profession, uint32_t chapter);
+    // The item equipment slot a creation slot dresses; ITEM_EQUIP_SLOTS for none.
+    static uint32_t EquipSlot(uint32_t slot);
 
     // Property by the pages' local index: face 0, hair colour 1, hair style 2, body height 5, skin 7.
     void SetPropertyIndex(uint32_t property, uint32_t index);

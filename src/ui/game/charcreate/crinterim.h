@@ -1,4 +1,4 @@
-// Interim: the creation pages not built yet (chapter, profession, sex, appearance, preview doll and
+// Interim: the creation pages not built yet (chapter, profession, sex, appearance and
 // item colours) are empty frames that live and show as the pages would.
 #pragma once
 

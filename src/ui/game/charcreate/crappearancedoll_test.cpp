@@ -1,0 +1,107 @@
+#include "ui/game/charcreate/crappearancedoll.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/game/charcreate/crcontext.h"
+#include "ui/uipregame.h"
+
+namespace {
+
+// What the pre-game scene heard, as "74", "75 item slot" and "76 flag".
+std::vector<std::string> s_dollHeard;
+
+uint32_t DollSceneProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    switch (hdr->msgId) {
+    case UI_PREGAME_MSG_CREATION_APPEARANCE: s_dollHeard.push_back("74"); return 0;
+    case UI_PREGAME_MSG_CREATION_EQUIP: {
+        const auto& equip = *static_cast<const UiPregameEquip*>(data);
+        s_dollHeard.push_back("75 " + std::to_string(equip.item) + " " + std::to_string(equip.slot));
+        return 0;
+    }
+    case UI_PREGAME_MSG_CREATION_SELECT:
+        s_dollHeard.push_back("76 " + std::to_string(*static_cast<const uint32_t*>(data)));
+        return 0;
+    default: return FrameDefProc(hdr, data, result);
+    }
+}
+
+void DollNoProfession(uint32_t, uint32_t) {}
+void DollNoDye(uint32_t, uint32_t) {}
+const CharCreateRequests s_dollQuiet = {DollNoProfession, DollNoDye};
+
+std::vector<std::string> Cleared(std::vector<uint32_t> slots) {
+    std::vector<std::string> lines;
+    for (uint32_t slot : slots)
+        lines.push_back("75 0 " + std::to_string(slot));
+    return lines;
+}
+
+class CharCreateDollTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CharCreateTestSetRequests(&s_dollQuiet);
+        s_dollHeard.clear();
+        m_scene = FrameCreate(0, 0, 0, DollSceneProc, nullptr, nullptr);
+        m_context = new CharCreateContext(m_scene);
+        m_context->SetPvp(false);
+        m_doll = FrameCreate(m_scene, 0, 4, CharCreateDollProc, m_context, L"Doll");
+    }
+    void TearDown() override {
+        FrameDestroy(m_scene);
+        delete m_context;
+        CharCreateTestSetRequests(nullptr);
+    }
+
+    uint32_t m_scene = 0;
+    CharCreateContext* m_context = nullptr;
+    uint32_t m_doll = 0;
+};
+
+}  // namespace
+
+TEST(CharCreateDollItems, WeaponsAndTheHelmShowOnlyOnTheBodyStep) {
+    const struct {
+        uint32_t equipSlot, state;
+        bool headgear;
+        uint32_t shown;
+    } cases[] = {
+        {0, 4, false, 7}, {1, 4, true, 7}, {0, 3, true, 0}, {1, 5, true, 0},
+        {4, 4, true, 7},  {4, 4, false, 0}, {4, 3, true, 0}, {4, 5, true, 0},
+        {2, 3, false, 7}, {5, 5, false, 7}, {6, 0, false, 7},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CharCreateDollShownItem(c.equipSlot, 7, c.state, c.headgear), c.shown)
+            << c.equipSlot << " " << c.state << " " << c.headgear;
+}
+
+TEST_F(CharCreateDollTest, TheSceneGetsTheAppearanceAndEverySlot) {
+    std::vector<std::string> expected = {"74"};
+    for (const std::string& line : Cleared({4, 2, 3, 6, 5, 0, 1}))
+        expected.push_back(line);
+    EXPECT_EQ(s_dollHeard, expected);
+}
+
+TEST_F(CharCreateDollTest, OnlyAChangeOfSexProfessionOrCampaignRedressesTheCharacter) {
+    // The first event finds the impossible caches: a full refresh.
+    FrameBroadcast(CHAR_CREATE_MSG_APPEARANCE, nullptr, 0);
+    s_dollHeard.clear();
+    m_context->SetPropertyIndex(2, 1);
+    EXPECT_EQ(s_dollHeard, std::vector<std::string>{"74"});
+    s_dollHeard.clear();
+    m_context->SetSex(1 - m_context->Sex());
+    std::vector<std::string> expected = Cleared({0, 1, 2, 3, 4, 5, 6, 7, 8});
+    expected.push_back("74");
+    for (const std::string& line : Cleared({4, 2, 3, 6, 5, 0, 1}))
+        expected.push_back(line);
+    EXPECT_EQ(s_dollHeard, expected);
+}
+
+TEST_F(CharCreateDollTest, ShowingTheDollMarksTheCreationSlot) {
+    s_dollHeard.clear();
+    FrameShow(m_doll, false);
+    FrameShow(m_doll, true);
+    EXPECT_EQ(s_dollHeard, (std::vector<std::string>{"76 0", "76 1"}));
+}
