@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/rtl/file.h"
+#include "engine/frame/frameint.h"
+#include "item/itemcli.h"
+#include "item/itemcliint.h"
+#include "item/itemmsg.h"
 #include "ui/game/charcreate/crcontext.h"
 #include "ui/uipregame.h"
 
@@ -104,4 +109,50 @@ TEST_F(CharCreateDollTest, ShowingTheDollMarksTheCreationSlot) {
     FrameShow(m_doll, false);
     FrameShow(m_doll, true);
     EXPECT_EQ(s_dollHeard, (std::vector<std::string>{"76 0", "76 1"}));
+}
+
+namespace {
+
+// The item client's receive entry of `words` (id first, one slot per field).
+void DollReceive(std::vector<uint32_t> words) {
+    words.resize(512);
+    const MsgTables* tables = ItemMsgGetTables();
+    for (uint32_t i = 0; i < tables->recvCount; ++i) {
+        if (tables->recvDefs[i].fields[0] == words[0]) {
+            EXPECT_EQ(tables->recvDefs[i].dispatch(words.data(), nullptr), 1) << words[0];
+            return;
+        }
+    }
+    ADD_FAILURE() << "no item message " << words[0];
+}
+
+}  // namespace
+
+// The torso item's file is not in the archive: the slot waits in the download list, bare.
+TEST_F(CharCreateDollTest, AnItemWithoutItsFilesWaitsForThem) {
+    const uint32_t owner = 7, equipBag = 100, item = 5, torso = 2;
+    uint32_t type = 0;
+    while (type < 256 && ItemCliTypeGetEquipSlot(type) != torso)
+        ++type;
+    ASSERT_LT(type, 256u);
+    DollReceive({323, owner, 0});
+    DollReceive({318, owner, ITEM_BAG_EQUIP, 21, equipBag, 9, 0});
+    DollReceive({349, item, 0x80000000 | 0x7E0055, type, 1, 2, 0, 3, 0, 10});
+    DollReceive({317, owner, item, equipBag, torso});
+    ASSERT_EQ(ItemCliGetEquippedItem(torso), item);
+    ItemCliData data;
+    ItemCliGetData(item, &data);
+    uint32_t error = 0;
+    ASSERT_FALSE(FileOpenId(data.fileId, FILE_OPEN_READ, &error));
+
+    s_dollHeard.clear();
+    uint32_t slot = 1;
+    FrameBroadcast(CHAR_CREATE_MSG_SLOT_ITEM, &slot, 0);
+    EXPECT_EQ(s_dollHeard, Cleared({torso}));
+    uint32_t download = FrameGetChild(m_doll, CHAR_CREATE_DOLL_DOWNLOAD);
+    EXPECT_TRUE(FrameGetChild(download, torso + 1));
+    float seconds = 0.1f;
+    IFramePublish(FRAME_MSG_RENDER, &seconds, 0);
+    EXPECT_EQ(s_dollHeard, Cleared({torso}));
+    ItemCliReset();
 }
