@@ -19,9 +19,11 @@
 #include "pref/pref.h"
 #include "ui/game/charcreate/crappearancedoll.h"
 #include "ui/game/charcreate/crbodyscale.h"
+#include "ui/game/charcreate/crchapter.h"
 #include "ui/game/charcreate/crcontext.h"
 #include "ui/game/charcreate/crinterim.h"
 #include "ui/game/charcreate/crname.h"
+#include "ui/game/charcreate/crprofession.h"
 #include "ui/game/charcreate/crslotorder.h"
 #include "ui/game/charcreate/crstate.h"
 #include "ui/game/charcreate/crwizardparts.h"
@@ -64,11 +66,11 @@ const Page PAGES[CHAR_CREATE_PAGES] = {
     {L"Appearance", CharCreateInterimPageProc, 1u << 3, 0, false},
     {L"BodyScale", CharCreateBodyScaleProc, 1u << 4, 0, false},
     {L"CameraHelp", CharCreateCameraHelpProc, 1u << 5, 0, false},
-    {L"Chapter", CharCreateInterimPageProc, 1u << 0, 0, false},
+    {L"Chapter", CharCreateChapterProc, 1u << 0, 0, false},
     {L"Doll", CharCreateDollProc, 0x38, 0, false},
     {L"ItemColor", CharCreateInterimPageProc, 1u << 4, 0, false},
     {L"Name", CharCreateNameProc, 1u << 5, 0, true},
-    {L"Profession", CharCreateInterimPageProc, 1u << 1, 0, false},
+    {L"Profession", CharCreateProfessionProc, 1u << 1, 0, false},
     {L"Sex", CharCreateInterimPageProc, 1u << 2, 0, true},
     {L"State", CharCreateStateProc, 0xFFFFFFFF, 0, false},
     {L"StateCancel", UiCtlBtnPrevProc, 1u << 0, 2, false},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/rtl/str.h"
+#include "char/cli/chcliapi.h"
 #include "engine/frame/frameint.h"
 #include "net/gamelib/gc.h"
 #include "net/gamelib/gcint.h"
@@ -334,6 +335,12 @@ TEST_F(CharCreateWizardTest, CreateIsOfferedWhileTheTypedNamePasses) {
     EXPECT_FALSE(FrameIsEnabled(create));
     uint32_t edit = FrameGetChild(FrameGetChild(Page(CHAR_CREATE_CHILD_NAME), CHAR_CREATE_NAME_ENTRY),
                                   UI_NAME_CREATOR_CHILD_EDIT);
+    CtlEditSetText(edit, L"Alice Bob");
+    FrameNotify(edit, CTLEDIT_NOTIFY_CHANGED, 0, nullptr);
+    // The chapter page asked for the starting profession: no creation before the server answers.
+    EXPECT_FALSE(FrameIsEnabled(create));
+    uint32_t professionChanged[3] = {CharCliAgentGetControlled(), 1, 0};
+    FrameBroadcast(0x1000004E, professionChanged, 0);
     for (const wchar_t* name : {L"Alice Bob", L"Alice B0b", L"Mira Tand"}) {
         CtlEditSetText(edit, name);
         FrameNotify(edit, CTLEDIT_NOTIFY_CHANGED, 0, nullptr);

@@ -4,3 +4,7 @@
 uint32_t CharCreateInterimPageProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }
+
+uint32_t CharCreateInterimCardSelectProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    return FrameDefProc(hdr, data, result);
+}

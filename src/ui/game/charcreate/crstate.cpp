@@ -139,7 +139,7 @@ void DrawLabelBackground(uint32_t frameId, float width, float height) {
     };
     static const uint16_t indices[] = {0, 2, 3, 0, 3, 1, 2, 4, 5, 2, 5, 3, 4, 6, 7, 4, 7, 5};
     HGrGeoset geoset = GrGeosetCreate(8, (1u << 8) | GR_FVF_POSITION, vertices, std::size(indices), indices, 0);
-    HGrMaterial material = CharCreateArtMaterial(LABEL_BACKGROUND_ART, 0x30, 7, 0x3E0);
+    HGrMaterial material = CharCreateArtMaterial(LABEL_BACKGROUND_ART, 0x30, 7, 0, 0x3E0);
     HGrModel model = geoset && material ? GrModelCreate(1, &geoset, &material, nullptr, nullptr) : nullptr;
     if (model)
         FrameContentSetModels(frameId, 1, &model, 1);

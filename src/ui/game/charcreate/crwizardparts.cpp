@@ -34,7 +34,7 @@ void CreateCameraHelp(uint32_t frameId) {
     CtlTextSetColor(text, 0xFFFFFFFF);
     CtlTextSetTextStyle(text, HELP_TEXT_FONT_STYLE);
     uint32_t image = FrameCreate(frameId, 0, HELP_IMAGE_CHILD, CtlImgProc, nullptr, L"ImgHelp");
-    HGrMaterial material = CharCreateArtMaterial(HELP_ART, 0x30, 7, 0x3E0);
+    HGrMaterial material = CharCreateArtMaterial(HELP_ART, 0x30, 7, 0, 0x3E0);
     CtlImgSetImage(image, material, HELP_IMAGE_SIZE, Vec2{1, 1}, Vec2{0, 0});
     HandleCloseSafe(material);
     FramePushClass(frameId, UiArtPanelProc, 0);
@@ -43,13 +43,13 @@ void CreateCameraHelp(uint32_t frameId) {
 
 }  // namespace
 
-HGrMaterial CharCreateArtMaterial(uint32_t art, uint32_t textureFlags, uint32_t texOp, uint32_t materialFlags) {
+HGrMaterial CharCreateArtMaterial(uint32_t art, uint32_t textureFlags, uint32_t texOp, uint32_t layerFlags,
+                                  uint32_t materialFlags) {
     wchar_t name[FILE_ID_NAME_CHARS];
     FileMakeIdName(art, name);
     HGrTexture texture = GrTextureCreateFromFile(name, textureFlags);
     if (!texture)
         return nullptr;
-    const uint32_t layerFlags = 0;
     HGrMaterial material = GrMaterialCreate(1, &texture, &texOp, &layerFlags, nullptr, nullptr, materialFlags, 0);
     HandleCloseSafe(texture);
     return material;
