@@ -24,6 +24,7 @@
 #include "ui/game/charcreate/crinterim.h"
 #include "ui/game/charcreate/crname.h"
 #include "ui/game/charcreate/crprofession.h"
+#include "ui/game/charcreate/crsex.h"
 #include "ui/game/charcreate/crslotorder.h"
 #include "ui/game/charcreate/crstate.h"
 #include "ui/game/charcreate/crwizardparts.h"
@@ -71,7 +72,7 @@ const Page PAGES[CHAR_CREATE_PAGES] = {
     {L"ItemColor", CharCreateInterimPageProc, 1u << 4, 0, false},
     {L"Name", CharCreateNameProc, 1u << 5, 0, true},
     {L"Profession", CharCreateProfessionProc, 1u << 1, 0, false},
-    {L"Sex", CharCreateInterimPageProc, 1u << 2, 0, true},
+    {L"Sex", CharCreateSexProc, 1u << 2, 0, true},
     {L"State", CharCreateStateProc, 0xFFFFFFFF, 0, false},
     {L"StateCancel", UiCtlBtnPrevProc, 1u << 0, 2, false},
     {L"StateCreate", CharCreateCreateButtonProc, 1u << 5, 2, false},

@@ -1,5 +1,5 @@
-// Interim: the creation pages not built yet (sex, appearance and item colours) are empty frames
-// that live and show as the pages would; the card-select carousel the chapter and profession
+// Interim: the creation pages not built yet (appearance and item colours) are empty frames
+// that live and show as the pages would; the card-select carousel the chapter, profession and sex
 // pages show their cards in is not built either: an empty frame takes its messages.
 #pragma once
 

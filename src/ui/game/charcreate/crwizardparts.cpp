@@ -44,13 +44,14 @@ void CreateCameraHelp(uint32_t frameId) {
 }  // namespace
 
 HGrMaterial CharCreateArtMaterial(uint32_t art, uint32_t textureFlags, uint32_t texOp, uint32_t layerFlags,
-                                  uint32_t materialFlags) {
+                                  uint32_t materialFlags, uint32_t sortOrder) {
     wchar_t name[FILE_ID_NAME_CHARS];
     FileMakeIdName(art, name);
     HGrTexture texture = GrTextureCreateFromFile(name, textureFlags);
     if (!texture)
         return nullptr;
-    HGrMaterial material = GrMaterialCreate(1, &texture, &texOp, &layerFlags, nullptr, nullptr, materialFlags, 0);
+    HGrMaterial material =
+        GrMaterialCreate(1, &texture, &texOp, &layerFlags, nullptr, nullptr, materialFlags, sortOrder);
     HandleCloseSafe(texture);
     return material;
 }

@@ -13,6 +13,7 @@ uint32_t CharCreateCreateButtonProc(const FrameMsgHdr* hdr, void* data, void* re
 uint32_t CharCreateTitleProc(const FrameMsgHdr* hdr, void* data, void* result);
 
 // A one-layer material of art file `art` loaded with `textureFlags`, drawn with texture op
-// `texOp`, `layerFlags` and `materialFlags`; null when the art cannot be had. The caller closes it.
+// `texOp`, `layerFlags`, `materialFlags` and `sortOrder`; null when the art cannot be had. The
+// caller closes it.
 HGrMaterial CharCreateArtMaterial(uint32_t art, uint32_t textureFlags, uint32_t texOp, uint32_t layerFlags,
-                                  uint32_t materialFlags);
+                                  uint32_t materialFlags, uint32_t sortOrder = 0);

@@ -13,6 +13,7 @@
 #include "ui/game/charcreate/crcards.h"
 #include "ui/game/charcreate/crchapter.h"
 #include "ui/game/charcreate/crcontext.h"
+#include "ui/game/charcreate/crsex.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ struct CarouselSeen {
     uint32_t visibleCards = 0;
     std::vector<std::wstring> captions;
     std::vector<uint32_t> selected;
+    std::vector<uint32_t> enabled;
     uint32_t fadeIns = 0;
 };
 CarouselSeen s_carousel;
@@ -36,6 +38,7 @@ uint32_t CarouselRecorderProc(const FrameMsgHdr* hdr, void* data, void* result) 
         return 0;
     case CARD_SELECT_MSG_SELECT: s_carousel.selected.push_back(*static_cast<const uint32_t*>(data)); return 0;
     case CARD_SELECT_MSG_FADE_IN: ++s_carousel.fadeIns; return 0;
+    case CARD_SELECT_MSG_ENABLE: s_carousel.enabled.push_back(*static_cast<const uint32_t*>(data)); return 0;
     default: break;
     }
     return FrameDefProc(hdr, data, result);
@@ -146,4 +149,23 @@ TEST_F(CharCreateCardPagesTest, TheProfessionNameShowsInSomeLanguagesOnly) {
         IFramePublish(FRAME_MSG_TEXT_LANGUAGE, &message, 0);
         EXPECT_EQ(FrameIsShown(name), language == 1 || (language >= 6 && language <= 8)) << language;
     }
+}
+
+TEST_F(CharCreateCardPagesTest, TheSexPageOffersBothSexes) {
+    m_context->SetSex(1);
+    uint32_t page = Open(CharCreateSexProc);
+    EXPECT_EQ(s_carousel.captions, (std::vector<std::wstring>{TextEncode(421), TextEncode(420)}));
+    EXPECT_EQ(s_carousel.selected, std::vector<uint32_t>{1});
+    EXPECT_EQ(s_carousel.enabled, (std::vector<uint32_t>{0, 1}));
+    Choose(page, 0, false);
+    EXPECT_EQ(m_context->Sex(), 0u);
+    Choose(page, 1, true);
+    EXPECT_EQ(m_context->Sex(), 1u);
+    EXPECT_EQ(s_pageNotes, std::vector<uint32_t>{CHAR_CREATE_NOTIFY_CLICK});
+    // A profession event brings both portraits up to date at once.
+    s_carousel.enabled.clear();
+    m_context->OnServerProfession(3);
+    EXPECT_EQ(s_carousel.enabled, (std::vector<uint32_t>{0, 1}));
+    float seconds = 0.1f;
+    IFramePublish(FRAME_MSG_RENDER, &seconds, 0);
 }
