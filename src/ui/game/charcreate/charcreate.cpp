@@ -22,6 +22,7 @@
 #include "ui/game/charcreate/crchapter.h"
 #include "ui/game/charcreate/crcontext.h"
 #include "ui/game/charcreate/crinterim.h"
+#include "ui/game/charcreate/critemcolor.h"
 #include "ui/game/charcreate/crname.h"
 #include "ui/game/charcreate/crprofession.h"
 #include "ui/game/charcreate/crsex.h"
@@ -69,7 +70,7 @@ const Page PAGES[CHAR_CREATE_PAGES] = {
     {L"CameraHelp", CharCreateCameraHelpProc, 1u << 5, 0, false},
     {L"Chapter", CharCreateChapterProc, 1u << 0, 0, false},
     {L"Doll", CharCreateDollProc, 0x38, 0, false},
-    {L"ItemColor", CharCreateInterimPageProc, 1u << 4, 0, false},
+    {L"ItemColor", CharCreateItemColorProc, 1u << 4, 0, false},
     {L"Name", CharCreateNameProc, 1u << 5, 0, true},
     {L"Profession", CharCreateProfessionProc, 1u << 1, 0, false},
     {L"Sex", CharCreateSexProc, 1u << 2, 0, true},

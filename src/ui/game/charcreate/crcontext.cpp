@@ -24,8 +24,6 @@ const uint32_t CHAPTER_4 = 4;
 
 // The item equipment slot of each creation slot; the last two take no item and no dye.
 const uint32_t CREATE_EQUIP_SLOTS[CREATE_SLOTS] = {4, 2, 3, 6, 5, 0, 1, ITEM_EQUIP_SLOTS, ITEM_EQUIP_SLOTS};
-// The dye colours a new character may start with.
-const uint32_t CREATE_DYES[] = {9, 2, 3, 4, 5, 6, 7, 8};
 
 // Flag preferences creation starts with.
 const uint32_t CREATE_PREF_FLAG_ON = 13;
@@ -111,6 +109,8 @@ uint32_t RandomDye() {
 }
 
 }  // namespace
+
+const uint32_t CREATE_DYES[CREATE_DYE_COUNT] = {9, 2, 3, 4, 5, 6, 7, 8};
 
 void CharCreateTestSetRequests(const CharCreateRequests* requests) {
     s_requests = requests ? requests : &DEFAULT_REQUESTS;

@@ -26,6 +26,10 @@ const uint32_t CREATE_SLOTS = 9;
 const uint32_t CREATE_CAMPAIGNS = 3;
 const uint32_t CREATE_WORDS = CREATE_CAMPAIGNS * CHAR_APPEARANCE_SEXES * CHAR_PROFESSIONS;
 
+// The dye colours a new character may start with, by index.
+const uint32_t CREATE_DYE_COUNT = 8;
+extern const uint32_t CREATE_DYES[CREATE_DYE_COUNT];
+
 // Option flags.
 const uint32_t CHAR_CREATE_OPTION_HEADGEAR = 0x1;
 const uint32_t CHAR_CREATE_OPTION_PVP = 0x2;

@@ -8,3 +8,11 @@ uint32_t CharCreateInterimPageProc(const FrameMsgHdr* hdr, void* data, void* res
 uint32_t CharCreateInterimCardSelectProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }
+
+uint32_t CharCreateInterimItemImageProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    return FrameDefProc(hdr, data, result);
+}
+
+uint32_t CharCreateInterimColorPickerProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    return FrameDefProc(hdr, data, result);
+}

@@ -1,6 +1,7 @@
-// Interim: the creation pages not built yet (appearance and item colours) are empty frames
-// that live and show as the pages would; the card-select carousel the chapter, profession and sex
-// pages show their cards in is not built either: an empty frame takes its messages.
+// Interim: the appearance page is not built yet: an empty frame lives and shows as the page would.
+// The card-select carousel the chapter, profession and sex pages show their cards in, and the
+// in-game view's item image and colour picker controls the item colour page uses, are not built
+// either: empty frames take their messages.
 #pragma once
 
 #include <cstdint>
@@ -47,3 +48,27 @@ struct CardSelectChoice {
 
 // The carousel; its create parameter is a CardSelectParams.
 uint32_t CharCreateInterimCardSelectProc(const FrameMsgHdr* hdr, void* data, void* result);
+
+// The item image control: shows an item (message 75, data ItemImageShow), drawn again on 72.
+const uint32_t ITEM_IMAGE_MSG_INVALIDATE = 72;
+const uint32_t ITEM_IMAGE_MSG_SHOW = 75;
+struct ItemImageShow {
+    uint32_t zero;
+    uint32_t item;
+    uint32_t flags;
+};
+uint32_t CharCreateInterimItemImageProc(const FrameMsgHdr* hdr, void* data, void* result);
+
+// The colour picker control: a row of colours; message 71 selects one by index (data: pointer to
+// it), notification 6 tells the parent the index picked (value).
+const uint32_t COLOR_PICKER_MSG_SELECT = 71;
+const uint32_t COLOR_PICKER_NOTIFY_PICKED = 6;
+struct ColorPickerParams {
+    const uint32_t* colors;
+    uint32_t a;
+    uint32_t b;
+    uint32_t count;
+    uint32_t rows;
+    int32_t selected;
+};
+uint32_t CharCreateInterimColorPickerProc(const FrameMsgHdr* hdr, void* data, void* result);
