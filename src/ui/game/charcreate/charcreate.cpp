@@ -17,11 +17,11 @@
 #include "net/gamelib/gc.h"
 #include "net/gamelib/gcrequest.h"
 #include "pref/pref.h"
+#include "ui/game/charcreate/crappearance.h"
 #include "ui/game/charcreate/crappearancedoll.h"
 #include "ui/game/charcreate/crbodyscale.h"
 #include "ui/game/charcreate/crchapter.h"
 #include "ui/game/charcreate/crcontext.h"
-#include "ui/game/charcreate/crinterim.h"
 #include "ui/game/charcreate/critemcolor.h"
 #include "ui/game/charcreate/crname.h"
 #include "ui/game/charcreate/crprofession.h"
@@ -65,7 +65,7 @@ struct Page {
 };
 
 const Page PAGES[CHAR_CREATE_PAGES] = {
-    {L"Appearance", CharCreateInterimPageProc, 1u << 3, 0, false},
+    {L"Appearance", CharCreateAppearanceProc, 1u << 3, 0, false},
     {L"BodyScale", CharCreateBodyScaleProc, 1u << 4, 0, false},
     {L"CameraHelp", CharCreateCameraHelpProc, 1u << 5, 0, false},
     {L"Chapter", CharCreateChapterProc, 1u << 0, 0, false},

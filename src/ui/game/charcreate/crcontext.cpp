@@ -205,6 +205,33 @@ void CharCreateContext::SetMusic() const {
     SndSetMusicParams(MUSIC_PARAM_CREATION, int32_t(PROFESSION_MUSIC[m_profession]));
 }
 
+uint32_t CharCreateContext::PropertyCount(uint32_t property) const {
+    switch (property) {
+    case APPEARANCE_FACE: return CompositeCount(FACE_KINDS[m_sex], m_campaign, m_profession);
+    case APPEARANCE_HAIR_STYLE: return CompositeCount(HAIR_STYLE_KINDS[m_sex], m_campaign, m_profession);
+    case APPEARANCE_HAIR_COLOR: return HairColorCount(m_campaign, m_sex, m_profession);
+    case APPEARANCE_SKIN: return SkinCount(m_campaign, m_sex, m_profession);
+    default: ASSERT_MSG(false, "No valid case for switch variable 'property'"); return 0;
+    }
+}
+
+// The first index whose value is the current one; a value no index has stands as it is.
+uint32_t CharCreateContext::PropertyIndex(uint32_t property) const {
+    uint32_t value = Property(property);
+    uint32_t count = PropertyCount(property);
+    for (uint32_t index = 0; index < count; ++index) {
+        if (IndexToValue(property, index, m_campaign, m_sex, m_profession) == value)
+            return index;
+    }
+    return value;
+}
+
+uint32_t CharCreateContext::VariantWord(uint32_t property, uint32_t index) const {
+    uint32_t value = IndexToValue(property, index, m_campaign, m_sex, m_profession);
+    uint32_t word = (Word() & ~CharDataAppearancePack(property, 0xFFFFFFFF)) | CharDataAppearancePack(property, value);
+    return word | CharDataAppearancePack(APPEARANCE_HEIGHT, 0xFFFFFFFF);
+}
+
 void CharCreateContext::SetPropertyIndex(uint32_t property, uint32_t index) {
     ASSERT_MSG(property < CHAR_APPEARANCES && property != CHAR_APPEARANCE_PROFESSION &&
                    property != CHAR_APPEARANCE_SEX && property != CHAR_APPEARANCE_RACE,

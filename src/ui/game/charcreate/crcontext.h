@@ -65,6 +65,12 @@ public:
     // The item equipment slot a creation slot dresses; ITEM_EQUIP_SLOTS for none.
     static uint32_t EquipSlot(uint32_t slot);
 
+    // The values of an appearance choice (face 0, hair colour 1, hair style 2, skin 7) for the
+    // current campaign, sex and profession; the local index of its current value; the current word
+    // with the choice set to the value of `index` and the body height bits all set.
+    uint32_t PropertyCount(uint32_t property) const;
+    uint32_t PropertyIndex(uint32_t property) const;
+    uint32_t VariantWord(uint32_t property, uint32_t index) const;
     // Property by the pages' local index: face 0, hair colour 1, hair style 2, body height 5, skin 7.
     void SetPropertyIndex(uint32_t property, uint32_t index);
     void SetSex(uint32_t sex);

@@ -1,9 +1,5 @@
-// The interim pages of crinterim.h.
+// The interim controls of crinterim.h.
 #include "ui/game/charcreate/crinterim.h"
-
-uint32_t CharCreateInterimPageProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    return FrameDefProc(hdr, data, result);
-}
 
 uint32_t CharCreateInterimCardSelectProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
@@ -14,5 +10,9 @@ uint32_t CharCreateInterimItemImageProc(const FrameMsgHdr* hdr, void* data, void
 }
 
 uint32_t CharCreateInterimColorPickerProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    return FrameDefProc(hdr, data, result);
+}
+
+uint32_t CharCreateInterimDollProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }

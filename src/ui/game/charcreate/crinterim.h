@@ -1,15 +1,12 @@
-// Interim: the appearance page is not built yet: an empty frame lives and shows as the page would.
-// The card-select carousel the chapter, profession and sex pages show their cards in, and the
-// in-game view's item image and colour picker controls the item colour page uses, are not built
-// either: empty frames take their messages.
+// Interim: the card-select carousel the chapter, profession and sex pages show their cards in,
+// and the in-game view's item image, colour picker and 3D doll controls the item colour and
+// appearance pages use, are not built: empty frames take their messages.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/frame/frame.h"
 #include "engine/gr/grmaterial.h"
-
-uint32_t CharCreateInterimPageProc(const FrameMsgHdr* hdr, void* data, void* result);
 
 // The carousel's messages and notification, as the pages use them.
 const uint32_t CARD_SELECT_MSG_ADD = 70;      // data: CardSelectAdd
@@ -72,3 +69,17 @@ struct ColorPickerParams {
     int32_t selected;
 };
 uint32_t CharCreateInterimColorPickerProc(const FrameMsgHdr* hdr, void* data, void* result);
+
+// The 3D doll control: a character head in a cell (data of each message: pointer to a word).
+const uint32_t DOLL_MSG_ANIMATION_OFFSET = 70;  // float seconds
+const uint32_t DOLL_MSG_APPEARANCE = 71;        // the packed appearance word
+const uint32_t DOLL_MSG_COMPONENTS = 73;        // int32 component mask
+const uint32_t DOLL_MSG_CAMERA = 77;            // DollView {0, 0, view}
+const uint32_t DOLL_MSG_OPACITY = 78;           // float
+const uint32_t DOLL_MSG_VIEW = 82;              // DollView {view, 1}
+struct DollView {
+    uint32_t a;
+    uint32_t b;
+    uint32_t c;
+};
+uint32_t CharCreateInterimDollProc(const FrameMsgHdr* hdr, void* data, void* result);
