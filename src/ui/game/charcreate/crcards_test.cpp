@@ -9,6 +9,7 @@
 #include "const/constchar.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frtext.h"
+#include "engine/gr/grdevice.h"
 #include "ui/game/charcreate/charcreate.h"
 #include "ui/game/charcreate/crcards.h"
 #include "ui/game/charcreate/crchapter.h"
@@ -166,6 +167,8 @@ TEST_F(CharCreateCardPagesTest, TheSexPageOffersBothSexes) {
     s_carousel.enabled.clear();
     m_context->OnServerProfession(3);
     EXPECT_EQ(s_carousel.enabled, (std::vector<uint32_t>{0, 1}));
+    // The portraits go into the device's frame, which ends before the page does.
     float seconds = 0.1f;
     IFramePublish(FRAME_MSG_RENDER, &seconds, 0);
+    GrDevicePresent(nullptr);
 }
