@@ -109,3 +109,36 @@ TEST_F(CharCreateAppearanceTest, TheColumnsHangFromTheTop) {
     EXPECT_EQ(skin.x, face.x);
     EXPECT_EQ(skin.y + skinSize.y, face.y - 40);
 }
+
+TEST_F(CharCreateAppearanceTest, APointedOrSelectedPreviewGrowsInPlace) {
+    Point(List(CHAR_CREATE_APPEARANCE_HAIR_COLOR));
+    m_context->SetPropertyIndex(HAIR_COLOR, 0);
+    IFrameLayoutPass();
+    uint32_t cell = Cell(CHAR_CREATE_APPEARANCE_HAIR_COLOR, 1), selected = Cell(CHAR_CREATE_APPEARANCE_HAIR_COLOR, 0);
+    auto settle = [] {
+        for (uint32_t i = 0; i < 60; ++i) {
+            FrameMsgTime time = {0.02f, 0.02f};
+            IFramePublish(FRAME_MSG_TIME, &time, 0);
+        }
+        IFrameLayoutPass();
+    };
+    auto rect = [](uint32_t frameId) {
+        Vec2 position = {}, size = {};
+        FrameGetRects(frameId, &position, &size, nullptr, nullptr);
+        return std::vector<float>{position.x, size.x};
+    };
+    settle();
+    // Cell 1 rests at its grid place; the selected cell 0 has grown around its own.
+    EXPECT_NEAR(rect(cell)[0], 73 + 8, 0.01f);
+    EXPECT_NEAR(rect(cell)[1], 68, 0.01f);
+    EXPECT_NEAR(rect(selected)[0], 8 - 5.1f, 0.01f);
+    EXPECT_NEAR(rect(selected)[1], 78.2f, 0.01f);
+    uint32_t entered = 1;
+    IFrameSend(IFrameGet(cell), FRAME_MSG_MOUSE_OVER, reinterpret_cast<void*>(uintptr_t(entered)), nullptr);
+    settle();
+    EXPECT_NEAR(rect(cell)[0], 73 + 8 - 5.1f, 0.01f);
+    EXPECT_NEAR(rect(cell)[1], 78.2f, 0.01f);
+    IFrameSend(IFrameGet(cell), FRAME_MSG_MOUSE_OVER, nullptr, nullptr);
+    settle();
+    EXPECT_NEAR(rect(cell)[1], 68, 0.01f);
+}

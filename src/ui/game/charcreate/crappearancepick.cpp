@@ -3,6 +3,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/random.h"
 #include "base/rtl/str.h"
@@ -37,6 +38,11 @@ const int32_t LABEL_TEXT_STYLE = 8;
 const uint32_t LABEL_FONT_STYLE = 16;
 const int32_t DOLL_COMPONENTS = -16;
 const uint32_t PICK_SOUND = 175330;
+const float CELL_SMOOTH_SECONDS = 0.075f;
+const float GROWN_SIDE = 78.2f;
+const float GROWN_OFFSET = 5.1f;
+const uint32_t CELL_MSG_SELECTED = 84;  // data: pointer to the flag
+const uint32_t CELL_MSG_PLACE = 90;     // data: the grid place, Vec2
 const uint32_t KEYS[] = {CHAR_CREATE_KEY_DOWN, CHAR_CREATE_KEY_LEFT, CHAR_CREATE_KEY_RIGHT, CHAR_CREATE_KEY_UP};
 
 struct PickList {
@@ -57,10 +63,16 @@ struct CellParam {
     uint32_t dollView;
 };
 
+// A preview grows when pointed at or selected, smoothly, staying centred on its grid place.
 struct Cell {
     CharCreateContext* context;
     uint32_t property;
     uint32_t index;
+    Vec2 place;
+    MathSmoothCdRecord offset;
+    MathSmoothCdRecord size;
+    bool hovered;
+    bool selected;
 };
 
 // The cells a list shows: as many as there are values, at most one grid's worth.
@@ -103,11 +115,21 @@ void RestartFilling(PickList* list) {
     FillNext(list);
 }
 
+void MarkSelected(const PickList& list) {
+    uint32_t count = ShownCount(list);
+    uint32_t current = list.context->PropertyIndex(list.property);
+    for (uint32_t index = 0; index < count; ++index) {
+        uint32_t selected = index == current ? 1 : 0;
+        FrameSendMessage(CellFrame(list, index), CELL_MSG_SELECTED, &selected, nullptr);
+    }
+}
+
 void RefreshAll(PickList* list) {
     list->staleList = false;
     uint32_t count = ShownCount(*list);
     for (uint32_t index = 0; index < count; ++index)
         SendVariant(*list, index);
+    MarkSelected(*list);
     for (uint32_t index = count; index < CHAR_CREATE_PICK_CELLS; ++index)
         FrameShow(CellFrame(*list, index), false);
     FrameInvalidateLayout(list->frameId);
@@ -157,6 +179,7 @@ void OnKey(PickList* list, uint32_t key) {
 
 void OnAppearance(PickList* list, uint32_t property) {
     if (property == list->property) {
+        MarkSelected(*list);
         FrameInvalidateLayout(list->frameId);
         return;
     }
@@ -185,14 +208,27 @@ void OnState(PickList* list) {
 
 void LayOut(const PickList& list, float height) {
     uint32_t count = ShownCount(list);
-    for (uint32_t index = 0; index < count; ++index)
-        FrameSetRect(CellFrame(list, index), CellPosition(index, height), Vec2{CELL_SIDE, CELL_SIDE});
+    for (uint32_t index = 0; index < count; ++index) {
+        Vec2 place = CellPosition(index, height);
+        FrameSendMessage(CellFrame(list, index), CELL_MSG_PLACE, &place, nullptr);
+    }
     uint32_t current = list.context->PropertyIndex(list.property);
     if (current < count) {
         Vec2 at = CellPosition(current, height);
         FrameSetRect(FrameGetChild(list.frameId, CHAR_CREATE_PICK_SELECTION),
                      Vec2{at.x - SELECTION_OFFSET.x, at.y - SELECTION_OFFSET.y}, Vec2{SELECTION_SIDE, SELECTION_SIDE});
     }
+}
+
+void PlaceCell(uint32_t frameId, const Cell& cell) {
+    FrameSetRect(frameId, Vec2{cell.place.x - cell.offset.value, cell.place.y - cell.offset.value},
+                 Vec2{cell.size.value, cell.size.value});
+}
+
+void Grow(uint32_t frameId, Cell* cell, bool grown) {
+    cell->offset.target = grown ? GROWN_OFFSET : 0;
+    cell->size.target = grown ? GROWN_SIDE : CELL_SIDE;
+    FrameSetDepth(frameId, grown ? 2 : 1);
 }
 
 uint32_t CellProc(const FrameMsgHdr* hdr, void* data, void* result) {
@@ -202,9 +238,41 @@ uint32_t CellProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_CREATE: {
         const CellParam& param = **static_cast<const CellParam* const*>(data);
         cell = MemNewObject<Cell>(__FILE__, __LINE__);
-        *cell = Cell{param.context, param.property, param.index};
+        *cell = Cell{param.context,
+                     param.property,
+                     param.index,
+                     Vec2{0, 0},
+                     MathSmoothCdRecord{CELL_SMOOTH_SECONDS, 0, 0, 0},
+                     MathSmoothCdRecord{CELL_SMOOTH_SECONDS, CELL_SIDE, CELL_SIDE, 0},
+                     false,
+                     false};
         *hdr->param = cell;
+        FrameSubscribe(hdr->frameId, FRAME_MSG_TIME);
         break;
+    }
+    case FRAME_MSG_MOUSE_OVER:
+        cell->hovered = data != nullptr;
+        if (!cell->selected)
+            Grow(hdr->frameId, cell, cell->hovered);
+        break;
+    case FRAME_MSG_TIME: {
+        float seconds = static_cast<const FrameMsgTime*>(data)->raw;
+        MathSmoothCd(&cell->offset, seconds);
+        MathSmoothCd(&cell->size, seconds);
+        PlaceCell(hdr->frameId, *cell);
+        break;
+    }
+    case CELL_MSG_PLACE:
+        cell->place = *static_cast<const Vec2*>(data);
+        PlaceCell(hdr->frameId, *cell);
+        return 0;
+    case CELL_MSG_SELECTED: {
+        bool selected = *static_cast<const uint32_t*>(data) != 0;
+        if (selected != cell->selected) {
+            cell->selected = selected;
+            Grow(hdr->frameId, cell, selected || cell->hovered);
+        }
+        return 0;
     }
     case FRAME_MSG_DESTROY:
         MemDeleteObject(cell);
