@@ -142,3 +142,27 @@ TEST_F(CharCreateAppearanceTest, APointedOrSelectedPreviewGrowsInPlace) {
     settle();
     EXPECT_NEAR(rect(cell)[1], 68, 0.01f);
 }
+
+namespace {
+
+uint32_t LooksLayerModels(uint32_t frameId, uint32_t layer) {
+    TArray<HGrModel> models;
+    IFrameContentAppendLayer(IFrameGet(frameId), layer, &models);
+    return models.Count();
+}
+
+}  // namespace
+
+TEST_F(CharCreateAppearanceTest, TheListsDrawTheirArt) {
+    Point(List(CHAR_CREATE_APPEARANCE_HAIR_COLOR));
+    uint32_t list = List(CHAR_CREATE_APPEARANCE_HAIR_COLOR);
+    // The form places the label; here it is placed by hand.
+    FrameSetRect(FrameGetChild(list, CHAR_CREATE_PICK_LABEL), Vec2{10, 10}, Vec2{100, 20});
+    IFrameLayoutPass();
+    IFrameContentPass(0);
+    uint32_t background = FrameGetChild(list, CHAR_CREATE_PICK_BACKGROUND);
+    EXPECT_EQ(IFrameNonClientMargins(IFrameGet(background)).x1, 13);
+    EXPECT_EQ(IFrameNonClientMargins(IFrameGet(background)).y2, 13);
+    for (uint32_t child : {background, FrameGetChild(list, CHAR_CREATE_PICK_LABEL), Cell(CHAR_CREATE_APPEARANCE_HAIR_COLOR, 0)})
+        EXPECT_EQ(LooksLayerModels(child, 0), 1u) << FrameGetChildCode(child);
+}

@@ -2,6 +2,7 @@
 #include "ui/game/charcreate/crappearancepick.h"
 
 #include "base/rtl/assertion.h"
+#include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/math.h"
 #include "base/rtl/mem.h"
@@ -14,6 +15,7 @@
 #include "engine/text/text.h"
 #include "ui/game/charcreate/crcontext.h"
 #include "ui/game/charcreate/crinterim.h"
+#include "ui/game/charcreate/crwizardparts.h"
 #include "ui/uiapi.h"
 #include "ui/uictlanimselection.h"
 
@@ -43,6 +45,10 @@ const float GROWN_SIDE = 78.2f;
 const float GROWN_OFFSET = 5.1f;
 const uint32_t CELL_MSG_SELECTED = 84;  // data: pointer to the flag
 const uint32_t CELL_MSG_PLACE = 90;     // data: the grid place, Vec2
+const uint32_t BACKGROUND_ART = 164437;
+const MathRect BACKGROUND_MARGINS = {13, 10, 11, 13};
+const uint32_t CELL_ART = 164435;
+const float CELL_ART_REACH = 2.5f;
 const uint32_t KEYS[] = {CHAR_CREATE_KEY_DOWN, CHAR_CREATE_KEY_LEFT, CHAR_CREATE_KEY_RIGHT, CHAR_CREATE_KEY_UP};
 
 struct PickList {
@@ -231,9 +237,38 @@ void Grow(uint32_t frameId, Cell* cell, bool grown) {
     FrameSetDepth(frameId, grown ? 2 : 1);
 }
 
+// The list's backing: a framed panel.
+uint32_t BackgroundProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    switch (hdr->msgId) {
+    case FRAME_MSG_NC_MARGINS: *static_cast<MathRect*>(result) = BACKGROUND_MARGINS; return 0;
+    case FRAME_MSG_DRAWN: {
+        const FrameMsgDraw& draw = *static_cast<const FrameMsgDraw*>(data);
+        if (draw.invalidLayers & 1) {
+            wchar_t art[FILE_ID_NAME_CHARS];
+            FileMakeIdName(BACKGROUND_ART, art);
+            FrameContentAddArtBorder(hdr->frameId, draw.window, art, FrameArtDims{128, 128}, 7, 0, 0, nullptr);
+        }
+        break;
+    }
+    default: break;
+    }
+    return FrameDefProc(hdr, data, result);
+}
+
 uint32_t CellProc(const FrameMsgHdr* hdr, void* data, void* result) {
     Cell* cell = hdr->param ? static_cast<Cell*>(*hdr->param) : nullptr;
     switch (hdr->msgId) {
+    case FRAME_MSG_DRAWN: {
+        const FrameMsgDraw& draw = *static_cast<const FrameMsgDraw*>(data);
+        if (draw.invalidLayers & 1) {
+            const MathRect& rect = draw.window;
+            CharCreateDrawArt(hdr->frameId,
+                              MathRect{rect.x1 - CELL_ART_REACH, rect.y1 - CELL_ART_REACH, rect.x2 + CELL_ART_REACH,
+                                       rect.y2 + CELL_ART_REACH},
+                              CELL_ART, 64, 64);
+        }
+        break;
+    }
     case FRAME_MSG_BASE_QUERY: static_cast<FrameBaseQuery*>(data)->baseProc = CharCreateInterimDollProc; break;
     case FRAME_MSG_CREATE: {
         const CellParam& param = **static_cast<const CellParam* const*>(data);
@@ -308,7 +343,8 @@ void Create(const FrameMsgHdr* hdr, const CharCreatePickParam& param) {
     PickList* list = MemNewObject<PickList>(__FILE__, __LINE__);
     *list = PickList{param.property, param.context, hdr->frameId, true, false, true, APPEARANCE_STATE, 0};
     *hdr->param = list;
-    uint32_t background = FrameCreate(hdr->frameId, 0, CHAR_CREATE_PICK_BACKGROUND, FrameDefProc, nullptr, L"Background");
+    uint32_t background =
+        FrameCreate(hdr->frameId, 0, CHAR_CREATE_PICK_BACKGROUND, BackgroundProc, nullptr, L"Background");
     FrameSetDepth(background, 0);
     FrameSetOpacity(background, RESTING);
     uint32_t label = FrameCreate(hdr->frameId, 0, CHAR_CREATE_PICK_LABEL, CtlTextProc,
@@ -316,6 +352,7 @@ void Create(const FrameMsgHdr* hdr, const CharCreatePickParam& param) {
     CtlTextSetColor(label, LABEL_COLOR);
     FrameSetTextStyle(label, LABEL_TEXT_STYLE);
     CtlTextSetTextStyle(label, LABEL_FONT_STYLE);
+    FramePushClass(label, CharCreateLabelArtProc, 0);
     uint32_t selection =
         FrameCreate(hdr->frameId, 0, CHAR_CREATE_PICK_SELECTION, UiCtlAnimSelectionProc, nullptr, L"Selection");
     FrameSetOpacity(selection, 0);

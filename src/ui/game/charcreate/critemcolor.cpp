@@ -13,6 +13,7 @@
 #include "mission/missioncli.h"
 #include "ui/game/charcreate/crcontext.h"
 #include "ui/game/charcreate/crinterim.h"
+#include "ui/game/charcreate/crwizardparts.h"
 #include "ui/uiapi.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictltip.h"
@@ -184,6 +185,7 @@ void CreatePage(const FrameMsgHdr* hdr, CharCreateContext* context) {
         FrameSetTextStyle(label, LABEL_TEXT_STYLE);
         CtlTextSetColor(label, LABEL_COLOR);
         CtlTextSetTextStyle(label, LABEL_FONT_STYLE);
+        FramePushClass(label, CharCreateLabelArtProc, 0);
         uint32_t color = context->SlotColor(slot), item = context->SlotItem(slot);
         FrameSendMessage(picker, CHAR_CREATE_PICKER_MSG_COLOR, &color, nullptr);
         FrameSendMessage(picker, CHAR_CREATE_PICKER_MSG_ITEM, &item, nullptr);

@@ -5,6 +5,7 @@
 #include "base/rtl/handle.h"
 #include "engine/controls/ctlimg.h"
 #include "engine/controls/ctltext.h"
+#include "engine/frame/frcontent.h"
 #include "engine/frame/frform.h"
 #include "engine/gr/grtexture.h"
 #include "engine/text/text.h"
@@ -26,6 +27,9 @@ const Vec2 HELP_IMAGE_SIZE = {64, 128};
 const uint32_t CREATE_TEXT = 447;
 const uint32_t CREATE_STYLE = 0x4000 | UI_CTL_BTN_STYLE_ART;
 const uint32_t TITLE_TEXT = 348;
+const uint32_t LABEL_ART = 164439;
+const uint32_t ART_TEX_OP = 7;
+const uint32_t ART_LAYER = 0;
 const uint32_t TITLE_STYLE = 0x24000;
 
 void CreateCameraHelp(uint32_t frameId) {
@@ -79,6 +83,25 @@ uint32_t CharCreateTitleProc(const FrameMsgHdr* hdr, void* data, void* result) {
         *query->style |= TITLE_STYLE;
         query->baseParam = const_cast<wchar_t*>(TextEncode(TITLE_TEXT));
         query->baseProc = UiCtlTitleProc;
+    }
+    return FrameDefProc(hdr, data, result);
+}
+
+void CharCreateDrawArt(uint32_t frameId, const MathRect& rect, uint32_t art, uint32_t width, uint32_t height) {
+    wchar_t name[FILE_ID_NAME_CHARS];
+    FileMakeIdName(art, name);
+    FrameContentAddArt(frameId, rect, name, FrameArtDims{width, height}, Vec2{0, 0},
+                       Vec2{float(width), float(height)}, ART_TEX_OP, 0, ART_LAYER, nullptr);
+}
+
+uint32_t CharCreateLabelArtProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == FRAME_MSG_DRAWN) {
+        const FrameMsgDraw& draw = *static_cast<const FrameMsgDraw*>(data);
+        if (draw.invalidLayers & (1u << ART_LAYER)) {
+            const MathRect& label = draw.window;
+            CharCreateDrawArt(hdr->frameId, MathRect{label.x1 - 5, label.y1 + 8, label.x2, label.y2 + 8}, LABEL_ART,
+                              256, 64);
+        }
     }
     return FrameDefProc(hdr, data, result);
 }
