@@ -61,6 +61,16 @@ struct MissionMapLoad {
     uint32_t* accept;
 };
 
+// UI_MSG_CHAR_CREATE_DATA: the character the game server created, with the map it starts in and
+// its summary; `summaryBytes` is the server's count, not checked against anything.
+struct MissionCharCreated {
+    const uint8_t* key;  // MISSION_CHARACTER_KEY_BYTES
+    const wchar_t* name;  // MISSION_CHARACTER_NAME_CHARS
+    uint32_t mapId;
+    uint32_t summaryBytes;
+    const uint8_t* summary;
+};
+
 struct MissionTravelStart {
     uint32_t mapId;
     uint32_t sameMap;

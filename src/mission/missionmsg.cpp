@@ -201,13 +201,7 @@ static_assert(sizeof(CharCreateRecord) == 1092, "mission message 391 is 1092 byt
 
 int OnCharCreateData(const void* record, void*) {
     const CharCreateRecord* msg = static_cast<const CharCreateRecord*>(record);
-    struct {
-        const uint8_t* key;
-        const wchar_t* name;
-        uint32_t value;
-        uint32_t count;
-        const uint8_t* bytes;
-    } data = {msg->key, msg->name, msg->value, msg->count, msg->bytes};
+    MissionCharCreated data = {msg->key, msg->name, msg->value, msg->count, msg->bytes};
     FrameBroadcast(UI_MSG_CHAR_CREATE_DATA, &data, 0);
     return 1;
 }

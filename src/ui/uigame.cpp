@@ -15,29 +15,35 @@
 #include "net/gamelib/gcrequest.h"
 #include "net/services/gameterritory.h"
 #include "pref/pref.h"
+#include "ui/game/charcreate/charcreate.h"
 #include "ui/uiapi.h"
 #include "ui/uidlgnetcancel.h"
 #include "ui/uidnstat.h"
 #include "ui/uierror.h"
 #include "ui/uigamescreens.h"
 #include "ui/uiloading.h"
+#include "ui/uimissioninterim.h"
 #include "ui/uipregame.h"
 #include "ui/uireconnect.h"
 #include "ui/uitravel.h"
 
 namespace {
 
-// s_flags: a character is being prepared for creation or play; the pending
-// logout is a full one (back to the login page); a logout is pending.
+// s_flags: a character is being prepared for creation or play, a player-versus-player one; the
+// pending logout is a full one (back to the login page); a logout is pending.
 const uint32_t UI_GAME_PREPARING = 0x1;
+const uint32_t UI_GAME_PREPARING_PVP = 0x2;
 const uint32_t UI_GAME_FULL_LOGOUT = 0x4;
 const uint32_t UI_GAME_LOGOUT_PENDING = 0x8;
 
 // Connect flags of a map: entered without a loading screen to hand over from.
 const uint32_t UI_CONNECT_NO_LOADING_SCREEN = 0x1;
 
-const uint32_t UI_MSG_QUERY_CHAR_CREATE_CANCELLED = 0x10000167;
-const uint32_t UI_MSG_QUERY_CHAR_CREATE_PLAY_PENDING = 0x10000168;
+// The creation character the mission client prepared is ready.
+const uint32_t UI_MSG_CHAR_CREATE_MAP_READY = 0x10000093;
+const uint32_t UI_GAME_CHAR_CREATE_DEPTH = 1;
+// The friend status a created character enters the world with.
+const uint32_t UI_CREATED_FRIEND_STATUS = 4;
 
 const uint32_t UI_SCREEN_MSG_CLOSE = 70;
 
@@ -86,6 +92,7 @@ const uint32_t UI_GAME_MESSAGES[] = {
     UI_MSG_MISSION_TRAVEL_ERROR,    UI_MSG_MAP_TRAVEL_START,     UI_MSG_SERVER_DIALOG_TEXT,
     UI_MSG_QUERY_UI_STATE,          UI_MSG_TRAVEL_TO_FIXED_MAP,  UI_MSG_TRAVEL_TO_INSTANCE,
     UI_MSG_TRAVEL_TO_PARTICIPANT_MAP, UI_MSG_TRAVEL_LEAVE_INSTANCE, UI_MSG_TRAVEL_TO_MAP, UI_MSG_CHAR_SUMMARY_REFRESH,
+    UI_MSG_CHAR_CREATE_MAP_READY,
 };
 
 uint32_t s_instance;
@@ -336,11 +343,69 @@ void OnSignedIn(uint32_t frameId, const GcLoginResult* record) {
         FrameSendMessage(pregame, UI_PREGAME_MSG_SIGNED_IN, const_cast<GcLoginResult*>(record), nullptr);
 }
 
+void PrepareCreationCharacter(uint32_t frameId, uint32_t pvp) {
+    FrameCreate(frameId, 0, UI_GAME_CHILD_PREPARE_WAIT, DlgNetCancelProc, nullptr, nullptr);
+    UiGameEnableScreens(frameId, false);
+    s_flags = (s_flags | UI_GAME_PREPARING) & ~UI_GAME_PREPARING_PVP;
+    if (pvp)
+        s_flags |= UI_GAME_PREPARING_PVP;
+    MissionCliPrepareCreationCharacter(pvp);
+}
+
 void OnPregameNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
     if (notify.notifyId == UI_PREGAME_NOTIFY_SIGNED_IN && notify.value)
         OnSignedIn(frameId, reinterpret_cast<const GcLoginResult*>(notify.value));
+    else if (notify.notifyId == UI_PREGAME_NOTIFY_PREPARE_CREATION)
+        PrepareCreationCharacter(frameId, uint32_t(notify.value));
     else
         UiGameOnAccountNotify(frameId, notify);
+}
+
+// The server's word that the creation character is ready opens creation over the pre-game
+// screen's choice; a word that finds no such screen, or creation open already, is dropped.
+void OpenCharCreate(uint32_t frameId) {
+    DownloadCancelAll();
+    RequestDownloadMode(frameId, DOWNLOAD_MODE_CHAR_CREATE);
+    uint32_t pregame = FrameGetChild(frameId, UI_GAME_CHILD_PREGAME);
+    if (pregame)
+        FrameSendMessage(pregame, UI_PREGAME_MSG_PREPARE_CREATION, nullptr, nullptr);
+    uint32_t state = UiGetState();
+    if (FrameGetChild(frameId, UI_GAME_CHILD_CHAR_CREATE) || state != UI_STATE_CHAR_CREATE_PREPARE) {
+        LogMsg(1, "Ui: a creation character ready in UI state %u is ignored", state);
+        return;
+    }
+    CharCreateParam param = {s_flags & UI_GAME_PREPARING_PVP ? 1u : 0u, pregame};
+    uint32_t wizard = FrameCreate(frameId, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_CHAR_CREATE, CharCreateProc,
+                                  &param, nullptr);
+    FrameSetDepth(wizard, UI_GAME_CHAR_CREATE_DEPTH);
+}
+
+void OnCharCreateMapReady(uint32_t frameId) {
+    DestroyChild(frameId, UI_GAME_CHILD_PREPARE_WAIT);
+    if (s_flags & UI_GAME_PREPARING)
+        OpenCharCreate(frameId);
+}
+
+void OnCharCreateNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
+    switch (notify.notifyId) {
+    case CHAR_CREATE_NOTIFY_LEAVE: ReturnToLogin(frameId); break;
+    case CHAR_CREATE_NOTIFY_CANCELLED: {
+        s_flags &= ~UI_GAME_PREPARING;
+        UiMsgLogout none = {0, 0};
+        FrameBroadcast(UI_MSG_LOGOUT, &none, 0);
+        break;
+    }
+    case CHAR_CREATE_NOTIFY_CREATED: {
+        s_flags &= ~UI_GAME_PREPARING;
+        const CharCreateResult& created = *reinterpret_cast<const CharCreateResult*>(notify.value);
+        MissionCliSetCharacter(reinterpret_cast<const uint8_t*>(created.key));
+        MissionCliSetCharacterName(created.name);
+        UiGameEnterWorld(frameId, created.mapId, nullptr, UI_CREATED_FRIEND_STATUS, created.summaryBytes,
+                         created.summary);
+        break;
+    }
+    default: break;
+    }
 }
 
 void OnReconnectNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
@@ -368,6 +433,7 @@ void OnChildNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
     switch (notify.childCode) {
     case UI_GAME_CHILD_QUESTION: OnQuestionNotify(frameId, notify); break;
     case UI_GAME_CHILD_PREGAME: OnPregameNotify(frameId, notify); break;
+    case UI_GAME_CHILD_CHAR_CREATE: OnCharCreateNotify(frameId, notify); break;
     case UI_GAME_CHILD_PREPARE_WAIT:
     case UI_GAME_CHILD_TRAVEL_WAIT: OnWaitNotify(frameId, notify); break;
     case UI_GAME_CHILD_TRAVEL_ERROR: OnTravelErrorNotify(frameId, notify); break;
@@ -425,6 +491,7 @@ uint32_t UiGameProc(const FrameMsgHdr* hdr, void* data, void* result) {
         if ((s_missionConnectFlags & UI_CONNECT_NO_LOADING_SCREEN) && FrameGetChild(frameId, UI_GAME_CHILD_LOADING))
             FrameSendMessage(FrameGetChild(frameId, UI_GAME_CHILD_LOADING), UI_SCREEN_MSG_CLOSE, nullptr, nullptr);
         break;
+    case UI_MSG_CHAR_CREATE_MAP_READY: OnCharCreateMapReady(frameId); break;
     case UI_MSG_MAP_LOAD: LoadMap(frameId, *static_cast<const MissionMapLoad*>(data)); break;
     case UI_MSG_LOGOUT: OnLogout(*static_cast<const UiMsgLogout*>(data)); break;
     case UI_MSG_CHAR_SUMMARY_REFRESH: {

@@ -9,11 +9,16 @@
 #include <vector>
 
 #include "engine/frame/frameint.h"
+#include "const/constmission.h"
 #include "mission/missioncli.h"
 #include "mission/missioncliint.h"
 #include "net/gamelib/gcint.h"
 #include "net/gamelib/gcrequest.h"
+#include "ui/game/charcreate/charcreate.h"
+#include "ui/game/charcreate/crcontext.h"
 #include "ui/uiapi.h"
+#include "ui/uipregame.h"
+#include "ui/uitravel.h"
 
 namespace {
 
@@ -263,4 +268,93 @@ TEST_F(UiGameRejoinTest, YesRejoinsOrSaysItCannot) {
     EXPECT_FALSE(Has(UI_GAME_CHILD_RECONNECT));
     EXPECT_TRUE(Has(UI_GAME_CHILD_LEFT_ERROR));
     EXPECT_EQ(UiGetState(), UI_STATE_LOGIN);
+}
+
+namespace {
+
+// The maps creation asked to enter.
+std::vector<uint32_t> s_createdMaps;
+
+void CreationRedirect(uint32_t, uint32_t map, int32_t, uint32_t, uint32_t) {
+    s_createdMaps.push_back(map);
+}
+void CreationJoin(uint32_t, const uint8_t*) {}
+const UiTravelRequests s_creationTravel = {CreationRedirect, CreationJoin};
+
+void CreationNoProfession(uint32_t, uint32_t) {}
+void CreationNoDye(uint32_t, uint32_t) {}
+const CharCreateRequests s_creationQuiet = {CreationNoProfession, CreationNoDye};
+
+// An account without characters, signed in: character select hands over to the PvP/roleplay choice.
+class UiGameCreationTest : public UiGameTest {
+protected:
+    void SetUp() override {
+        UiGameTest::SetUp();
+        UiTravelTestSetRequests(&s_creationTravel);
+        CharCreateTestSetRequests(&s_creationQuiet);
+        s_createdMaps.clear();
+        GcCharactersClear();
+        GcLoginResult record = {};
+        std::wcscpy(record.accountName, L"pilot@example.org");
+        FrameNotify(FrameGetChild(Pregame(), UI_PREGAME_CHILD_LOGIN), 6, reinterpret_cast<uintptr_t>(&record),
+                    nullptr);
+    }
+    void TearDown() override {
+        UiGameTest::TearDown();
+        CharCreateTestSetRequests(nullptr);
+        UiTravelTestSetRequests(nullptr);
+    }
+    uint32_t Pregame() { return FrameGetChild(m_game, UI_GAME_CHILD_PREGAME); }
+    uint32_t Wizard() { return FrameGetChild(m_game, UI_GAME_CHILD_CHAR_CREATE); }
+    void Choose(uint32_t pvp) {
+        FrameNotify(FrameGetChild(Pregame(), UI_PREGAME_CHILD_PVP_CHOICE), 7, pvp, nullptr);
+    }
+};
+
+}  // namespace
+
+TEST_F(UiGameCreationTest, TheReadyCreationCharacterOpensTheWizard) {
+    ASSERT_EQ(UiGetState(), UI_STATE_CHAR_CREATE_PREPARE);
+    // A word of the server before anything was asked opens nothing.
+    Post(UI_MSG_GAME_VIEW_CLOSE);
+    EXPECT_FALSE(Wizard());
+    Choose(1);
+    EXPECT_TRUE(Has(UI_GAME_CHILD_PREPARE_WAIT));
+    EXPECT_FALSE(FrameIsEnabled(Pregame()));
+    Post(UI_MSG_GAME_VIEW_CLOSE);
+    EXPECT_FALSE(Has(UI_GAME_CHILD_PREPARE_WAIT));
+    ASSERT_TRUE(Wizard());
+    EXPECT_EQ(UiGetState(), UI_STATE_CHAR_CREATE);
+    EXPECT_TRUE(FrameIsEnabled(Pregame()));
+    // Once open, a repeated word changes nothing.
+    Post(UI_MSG_GAME_VIEW_CLOSE);
+    EXPECT_EQ(UiGetState(), UI_STATE_CHAR_CREATE);
+}
+
+TEST_F(UiGameCreationTest, ACancelledWizardGoesWhenTheGameIsLeft) {
+    Choose(0);
+    Post(UI_MSG_GAME_VIEW_CLOSE);
+    ASSERT_TRUE(Wizard());
+    FrameNotify(FrameGetChild(Wizard(), CHAR_CREATE_CHILD_CANCEL), CHAR_CREATE_NOTIFY_CLICK, 0, nullptr);
+    EXPECT_TRUE(Wizard());
+    Left(1);
+    EXPECT_FALSE(Wizard());
+    EXPECT_EQ(UiGetState(), UI_STATE_CHAR_CREATE_PREPARE);
+}
+
+TEST_F(UiGameCreationTest, TheCreatedCharacterEntersTheWorld) {
+    Choose(0);
+    Post(UI_MSG_GAME_VIEW_CLOSE);
+    ASSERT_TRUE(Wizard());
+    // A map other than the start map that a game server serves and a character may start in.
+    uint32_t map = 1;
+    while (map < MISSIONS && (UiTravelEntryRequest(map, nullptr, 0, nullptr).map != map ||
+                              (MissionCliGetGameType(map, 0) >= GAME_TYPES && MissionCliGetGameType(map, 1) >= GAME_TYPES)))
+        ++map;
+    ASSERT_LT(map, MISSIONS);
+    CharCreateResult created = {{1, 2, 3, 4}, L"Mira Tand", map, 0, {}};
+    FrameNotify(Wizard(), CHAR_CREATE_NOTIFY_CREATED, reinterpret_cast<uintptr_t>(&created), nullptr);
+    EXPECT_EQ(std::wstring(MissionCliGetCharacterName()), L"Mira Tand");
+    EXPECT_EQ(MissionCliGetCharacter()[4], 2u);
+    EXPECT_EQ(s_createdMaps, std::vector<uint32_t>{map});
 }

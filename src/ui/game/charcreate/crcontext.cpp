@@ -24,8 +24,6 @@ const uint32_t CHAPTER_4 = 4;
 
 // The item equipment slot of each creation slot; the last two take no item and no dye.
 const uint32_t CREATE_EQUIP_SLOTS[CREATE_SLOTS] = {4, 2, 3, 6, 5, 0, 1, ITEM_EQUIP_SLOTS, ITEM_EQUIP_SLOTS};
-// The dye colours a new character may start with.
-const uint32_t CREATE_DYES[] = {9, 2, 3, 4, 5, 6, 7, 8};
 
 // Flag preferences creation starts with.
 const uint32_t CREATE_PREF_FLAG_ON = 13;
@@ -112,6 +110,8 @@ uint32_t RandomDye() {
 
 }  // namespace
 
+const uint32_t CREATE_DYES[CREATE_DYE_COUNT] = {9, 2, 3, 4, 5, 6, 7, 8};
+
 void CharCreateTestSetRequests(const CharCreateRequests* requests) {
     s_requests = requests ? requests : &DEFAULT_REQUESTS;
 }
@@ -172,6 +172,11 @@ uint32_t CharCreateContext::SlotItem(uint32_t slot) const {
     return ItemCliGetEquippedItem(equipSlot);
 }
 
+uint32_t CharCreateContext::EquipSlot(uint32_t slot) {
+    ASSERT_MSG(slot < CREATE_SLOTS, "slot < EQUIPMENT_SLOTS");
+    return CREATE_EQUIP_SLOTS[slot];
+}
+
 bool CharCreateContext::SlotBusy(uint32_t slot) const {
     return ((m_deferredSlots | m_requestedSlots) >> slot) & 1;
 }
@@ -198,6 +203,33 @@ void CharCreateContext::SetPending(bool pending) {
 
 void CharCreateContext::SetMusic() const {
     SndSetMusicParams(MUSIC_PARAM_CREATION, int32_t(PROFESSION_MUSIC[m_profession]));
+}
+
+uint32_t CharCreateContext::PropertyCount(uint32_t property) const {
+    switch (property) {
+    case APPEARANCE_FACE: return CompositeCount(FACE_KINDS[m_sex], m_campaign, m_profession);
+    case APPEARANCE_HAIR_STYLE: return CompositeCount(HAIR_STYLE_KINDS[m_sex], m_campaign, m_profession);
+    case APPEARANCE_HAIR_COLOR: return HairColorCount(m_campaign, m_sex, m_profession);
+    case APPEARANCE_SKIN: return SkinCount(m_campaign, m_sex, m_profession);
+    default: ASSERT_MSG(false, "No valid case for switch variable 'property'"); return 0;
+    }
+}
+
+// The first index whose value is the current one; a value no index has stands as it is.
+uint32_t CharCreateContext::PropertyIndex(uint32_t property) const {
+    uint32_t value = Property(property);
+    uint32_t count = PropertyCount(property);
+    for (uint32_t index = 0; index < count; ++index) {
+        if (IndexToValue(property, index, m_campaign, m_sex, m_profession) == value)
+            return index;
+    }
+    return value;
+}
+
+uint32_t CharCreateContext::VariantWord(uint32_t property, uint32_t index) const {
+    uint32_t value = IndexToValue(property, index, m_campaign, m_sex, m_profession);
+    uint32_t word = (Word() & ~CharDataAppearancePack(property, 0xFFFFFFFF)) | CharDataAppearancePack(property, value);
+    return word | CharDataAppearancePack(APPEARANCE_HEIGHT, 0xFFFFFFFF);
 }
 
 void CharCreateContext::SetPropertyIndex(uint32_t property, uint32_t index) {

@@ -26,6 +26,10 @@ const uint32_t CREATE_SLOTS = 9;
 const uint32_t CREATE_CAMPAIGNS = 3;
 const uint32_t CREATE_WORDS = CREATE_CAMPAIGNS * CHAR_APPEARANCE_SEXES * CHAR_PROFESSIONS;
 
+// The dye colours a new character may start with, by index.
+const uint32_t CREATE_DYE_COUNT = 8;
+extern const uint32_t CREATE_DYES[CREATE_DYE_COUNT];
+
 // Option flags.
 const uint32_t CHAR_CREATE_OPTION_HEADGEAR = 0x1;
 const uint32_t CHAR_CREATE_OPTION_PVP = 0x2;
@@ -58,7 +62,15 @@ public:
     bool SlotBusy(uint32_t slot) const;
     bool IsReady() const;
     static bool ProfessionAvailable(uint32_t profession, uint32_t chapter);
+    // The item equipment slot a creation slot dresses; ITEM_EQUIP_SLOTS for none.
+    static uint32_t EquipSlot(uint32_t slot);
 
+    // The values of an appearance choice (face 0, hair colour 1, hair style 2, skin 7) for the
+    // current campaign, sex and profession; the local index of its current value; the current word
+    // with the choice set to the value of `index` and the body height bits all set.
+    uint32_t PropertyCount(uint32_t property) const;
+    uint32_t PropertyIndex(uint32_t property) const;
+    uint32_t VariantWord(uint32_t property, uint32_t index) const;
     // Property by the pages' local index: face 0, hair colour 1, hair style 2, body height 5, skin 7.
     void SetPropertyIndex(uint32_t property, uint32_t index);
     void SetSex(uint32_t sex);

@@ -18,8 +18,10 @@
 #include "engine/gr/grtexture.h"
 #include "engine/text/text.h"
 #include "ui/game/charcreate/crcontext.h"
+#include "ui/game/charcreate/crwizardparts.h"
 #include "ui/uiapi.h"
 #include "ui/uiart.h"
+#include "ui/uipregame.h"
 
 namespace {
 
@@ -78,8 +80,7 @@ void Update(uint32_t frameId, StateBar* bar) {
     uint32_t pregame = bar->context->PregameFrame();
     uint32_t framing = Framing(bar, state);
     if (pregame && FrameIsValid(pregame))
-        FrameSendMessage(pregame, UI_PREGAME_MSG_FRAME_CHARACTER, reinterpret_cast<void*>(uintptr_t(framing)),
-                         nullptr);
+        FrameSendMessage(pregame, UI_PREGAME_MSG_VIEW_MODE, &framing, nullptr);
 }
 
 void CreateBar(const FrameMsgHdr* hdr, CharCreateContext* context) {
@@ -138,18 +139,12 @@ void DrawLabelBackground(uint32_t frameId, float width, float height) {
     };
     static const uint16_t indices[] = {0, 2, 3, 0, 3, 1, 2, 4, 5, 2, 5, 3, 4, 6, 7, 4, 7, 5};
     HGrGeoset geoset = GrGeosetCreate(8, (1u << 8) | GR_FVF_POSITION, vertices, std::size(indices), indices, 0);
-    wchar_t art[FILE_ID_NAME_CHARS];
-    FileMakeIdName(LABEL_BACKGROUND_ART, art);
-    HGrTexture texture = GrTextureCreateFromFile(art, 0x30);
-    const uint32_t texOp = 7, layerFlags = 0;
-    HGrMaterial material =
-        texture ? GrMaterialCreate(1, &texture, &texOp, &layerFlags, nullptr, nullptr, 0x3E0, 0) : nullptr;
+    HGrMaterial material = CharCreateArtMaterial(LABEL_BACKGROUND_ART, 0x30, 7, 0, 0x3E0);
     HGrModel model = geoset && material ? GrModelCreate(1, &geoset, &material, nullptr, nullptr) : nullptr;
     if (model)
         FrameContentSetModels(frameId, 1, &model, 1);
     HandleCloseSafe(model);
     HandleCloseSafe(material);
-    HandleCloseSafe(texture);
     HandleCloseSafe(geoset);
 }
 

@@ -8,8 +8,7 @@
 
 #include "engine/frame/frame.h"
 
-// Sent to the pre-game frame: how the camera frames the character (data: the framing).
-const uint32_t UI_PREGAME_MSG_FRAME_CHARACTER = 81;
+// How the pre-game camera frames the character, told with UI_PREGAME_MSG_VIEW_MODE.
 const uint32_t CHAR_CREATE_FRAMING_START = 0;
 const uint32_t CHAR_CREATE_FRAMING_FACE = 1;
 const uint32_t CHAR_CREATE_FRAMING_APPEARANCE = 2;

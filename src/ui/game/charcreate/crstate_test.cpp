@@ -7,6 +7,7 @@
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
 #include "ui/game/charcreate/crcontext.h"
+#include "ui/uipregame.h"
 
 namespace {
 
@@ -14,8 +15,8 @@ namespace {
 std::vector<uint32_t> s_framings;
 
 uint32_t FramingRecorderProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    if (hdr->msgId == UI_PREGAME_MSG_FRAME_CHARACTER)
-        s_framings.push_back(uint32_t(reinterpret_cast<uintptr_t>(data)));
+    if (hdr->msgId == UI_PREGAME_MSG_VIEW_MODE)
+        s_framings.push_back(*static_cast<const uint32_t*>(data));
     return FrameDefProc(hdr, data, result);
 }
 
