@@ -18,7 +18,9 @@ const uint32_t UI_MSG_ITEM_CHANGED = 0x10000104;
 const uint32_t FILE_WORD_FLAG = 0x80000000;
 
 void* ContextCreate() {
-    return MemNewObject<ItemCliContext>(__FILE__, __LINE__);
+    ItemCliContext* context = MemNewObject<ItemCliContext>(__FILE__, __LINE__);
+    IItemGroundRegister();
+    return context;
 }
 
 void ContextDestroy(void* value) {
@@ -238,6 +240,8 @@ void IItemDelete(CItem* item) {
 }
 
 void IItemNotifyChanged(const CItem* item) {
+    if (item->groundAgent)
+        IItemViewRefresh(item->groundAgent);
     IItemCliBroadcast(UI_MSG_ITEM_CHANGED, &item->itemId);
     IItemCompositeRefresh(item->itemId);
 }
