@@ -342,8 +342,8 @@ void AvItemListsFree() {
 }
 
 void AvItemConnectItemClient() {
-    static const ItemCliAgentViewSink sink = {AvItemCreate, AvItemSetOwner, AvItemRemove,
-                                              AvItemRefresh, AvItemPickUp, AvItemAttachTo};
+    static const ItemCliAgentViewSink sink = {AvItemCreate,  AvItemSetOwner, AvItemRemove,
+                                              AvItemRefresh, AvItemPickUp,   AvItemAttachTo};
     ItemCliSetAgentViewSink(&sink);
 }
 

@@ -4,6 +4,7 @@
 // follows the answers.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "base/rtl/file.h"
@@ -153,20 +154,20 @@ void FriendOnStart(const EventHdr*, const void*) {
     FileWrite(file, library.data(), uint32_t(library.size()));
     HandleClose(file);
     ArchiveSetDefault(archive);
-    s_run.peer = TestPeerStart({"python3", "python3-cryptography", "openssl"}, KV_SOURCE_ROOT, "loginpeer.py",
-                               "--seconds 60");
+    s_run.peer =
+        TestPeerStart({"python3", "python3-cryptography", "openssl"}, KV_SOURCE_ROOT, "loginpeer.py", "--seconds 60");
     TestRunProgram(FriendOnStart);
 }
 
 }  // namespace
 
 TEST(FriendLoginTest, RequestsReachTheLoginServerAndItsAnswersMakeTheTable) {
-    const std::string none(40, '0');
+    // The answers give the entries no GUID: the requests by GUID carry zeros.
+    const std::string noGuid = "'" + std::string(32, '0') + "'";
+    const std::string requests =
+        "26 [1, 'Char One', 'Friend One']|14 [2]|26 [3, 'Char Two', 'Friend Two']|"
+        "26 [2, 'Char Three', 'Friend Three']|27 [" +
+        noGuid + ", 'Friend Uno']|14 [3]|12 [1, " + noGuid + "]|12 [0, " + noGuid + "]|14 [0]|";
     EXPECT_EXIT(FriendLoginRunProgram(), ::testing::ExitedWithCode(0),
-                TestLiteralPattern("trace: table Friend One:1 Friend Three:2|table Friend Three:1|"
-                                   "26 [1, 'Char One', 'Friend One']|14 [2]|26 [3, 'Char Two', 'Friend Two']|"
-                                   "26 [2, 'Char Three', 'Friend Three']|"
-                                   "27 ['" + none.substr(0, 32) + "', 'Friend Uno']|14 [3]|"
-                                   "12 [1, '" + none.substr(0, 32) + "']|"
-                                   "12 [0, '" + none.substr(0, 32) + "']|14 [0]|\n"));
+                TestLiteralPattern("trace: table Friend One:1 Friend Three:2|table Friend Three:1|" + requests + "\n"));
 }

@@ -87,9 +87,8 @@ protected:
     // The server puts agent `agent` of the ground-item definition into the world, showing `itemId`.
     static void Drop(AgentId agent, uint32_t itemId) {
         const float x = 1000, y = 1000;
-        Agent({32, agent, itemId, KV_AGENTDEF_ITEM, 0, GroundFloatBits(x), GroundFloatBits(y), 0,
-               GroundFloatBits(1), 0, 0, GroundFloatBits(200), GroundFloatBits(1), GroundFloatBits(20), 0,
-               GroundFloatBits(10)});
+        Agent({32, agent, itemId, KV_AGENTDEF_ITEM, 0, GroundFloatBits(x), GroundFloatBits(y), 0, GroundFloatBits(1), 0,
+               0, GroundFloatBits(200), GroundFloatBits(1), GroundFloatBits(20), 0, GroundFloatBits(10)});
     }
     static void Lift(AgentId agent) { Agent({33, agent}); }
     static void Elapse(uint32_t ms) { Agent({30, ms}); }

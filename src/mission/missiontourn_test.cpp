@@ -257,11 +257,11 @@ TEST_F(MissionTournReminderTest, EachStateRemindsWithItsTextTheFormatOfValuesOne
 TEST_F(MissionTournReminderTest, TheSoonestTournamentOfTheMapsTypeIsShownUntilACheckThereFindsNone) {
     EnterMap(MAP_OF_TYPE_15);
     Receive({0x16E});
-    Tournament(3, 1, 100);                 // maps of type 4 only
-    Tournament(4, 1, 500, 0x170, 0);       // maps of type 15 only
-    Tournament(5, 1, 300, 0x170, 2);       // every map
-    Tournament(6, 1, 50, 0x170, 2);        // soonest, but nobody entered it
-    Tournament(7, 1, 400, 0x170, 2);       // later than 5
+    Tournament(3, 1, 100);            // maps of type 4 only
+    Tournament(4, 1, 500, 0x170, 0);  // maps of type 15 only
+    Tournament(5, 1, 300, 0x170, 2);  // every map
+    Tournament(6, 1, 50, 0x170, 2);   // soonest, but nobody entered it
+    Tournament(7, 1, 400, 0x170, 2);  // later than 5
     Receive({0x16F});
     for (uint32_t id : {3u, 4u, 5u, 7u})
         Entry(id, 1);
