@@ -14,6 +14,7 @@
 #include "engine/frame/frameint.h"
 #include "item/itemtree_test.h"
 #include "mission/missionmsg.h"
+#include "party/partymsg.h"
 #include "testkit/logcapture.h"
 
 namespace {
@@ -252,6 +253,30 @@ TEST_F(MissionTournReminderTest, EachStateRemindsWithItsTextTheFormatOfValuesOne
         EXPECT_EQ(Reminders(), std::vector<std::string>{}) << c.state << " " << c.entryKind;
         Receive({0x171, 3});
     }
+}
+
+TEST_F(MissionTournReminderTest, APartyWhoseStartIsPendingIsRemindedToStartAndItsLeaderMayStartIt) {
+    EnterMap(MAP_OF_TYPE_4);
+    Tournament(3, 2);
+    Entry(3, 1, 4);
+    const MsgTables* party = PartyMsgGetTables();
+    auto partyMessage = [party](std::vector<uint32_t> words) {
+        words.resize(64);
+        for (uint32_t i = 0; i < party->recvCount; ++i) {
+            if (party->recvDefs[i].fields[0] == words[0])
+                party->recvDefs[i].dispatch(words.data(), nullptr);
+        }
+    };
+    Reminders();
+    const std::string params = "{n1=6 n2=8 c10=[5000] s8='E' c12=[73499{n1=2 n2=3}]}";
+    // The party's start becomes pending (engagement 3): the check runs with it.
+    partyMessage({472, 3, 0, 0});
+    EXPECT_EQ(Reminders(), std::vector<std::string>{"reminder 59885" + params + " 4 3 600"});
+    partyMessage({457, 1});
+    Receive({0x176, 3, 1, 4, 'E'});
+    EXPECT_EQ(Reminders(), std::vector<std::string>{"reminder 59885" + params + " 6 3 600"});
+    partyMessage({472, 0, 0, 0});
+    EXPECT_EQ(Reminders(), std::vector<std::string>{"reminder 61782" + params + " 5 3 600"});
 }
 
 TEST_F(MissionTournReminderTest, TheSoonestTournamentOfTheMapsTypeIsShownUntilACheckThereFindsNone) {
