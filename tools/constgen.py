@@ -323,6 +323,38 @@ def chapter_maps(chapter):
     return CHAPTER_MAPS[chapter] if chapter < len(CHAPTER_MAPS) else [MISSIONS] * 3
 
 
+# The books in use: book id -> (type, flags, page definitions); the other rows are empty.
+BOOK_ROWS = {0: (0, 1, 4), 1: (3, 0, 3), 2: (2, 0, 3), 3: (1, 0, 1), 4: (2, 0, 7), 6: (2, 1, 6), 7: (0, 1, 13),
+             8: (0, 0, 18), 9: (0, 0, 18), 10: (0, 0, 16), 11: (0, 0, 16), 12: (1, 0, 9), 13: (3, 0, 1),
+             14: (3, 0, 1), 15: (3, 0, 1), 32: (3, 0, 1), 20: (0, 3, 6), 21: (0, 3, 6), 22: (0, 3, 6),
+             23: (0, 3, 6), 24: (0, 3, 5), 25: (0, 0, 11), 26: (0, 0, 11), 27: (0, 0, 17), 28: (0, 0, 17),
+             29: (0, 0, 18), 30: (0, 0, 18), 31: (0, 0, 13)}
+BOOK_NO_ITEM = 0xFFFFFFFF
+
+
+def book_pages():
+    """Each book's page definitions {item kind, page number, flags, image file id}: the telling rows
+    as described (book 0's item kinds and flags, book 4's flags, book 20's images, the notes' single
+    empty page), placeholders elsewhere, some pages without an image."""
+    books = []
+    for book in range(33):
+        count = BOOK_ROWS.get(book, (0, 0, 0))[2]
+        pages = []
+        for n in range(count):
+            kind, flags, image = 30 + (book * 7 + n) % 40, n % 8, 0 if n % 5 == 4 else 0x64000 + book * 32 + n
+            if book == 0:
+                kind, flags = 26 + n, 7 if n == 0 else 5
+            elif book == 4:
+                flags = 7
+            elif book == 20:
+                kind, image = BOOK_NO_ITEM, 337395 + 2 * n
+            elif book in (13, 14, 15, 32):
+                kind, flags, image = BOOK_NO_ITEM, 0, 0
+            pages.append([kind, n, flags, image])
+        books.append(pages)
+    return books
+
+
 def gen_missions(writer, rng):
     world = []
     for w, count in enumerate(WORLD_MISSIONS):
@@ -420,9 +452,11 @@ def gen_items(writer, rng):
         modifier_lists.append(codes)
         if count:
             body.append("const uint32_t s_pvpMods%d[] = {%s};\n" % (i, ", ".join("0x%08X" % c for c in codes)))
-    for i in range(33):
-        body.append("const uint32_t s_bookPages%d[] = {%s, 0};\n" % (i, ", ".join(str(0x62000 + i * 16 + n) for n in range(1 + i % 5))))
-        body.append("const uint32_t s_bookFiles%d[] = {%d, 0};\n" % (i, 0x63000 + i))
+    for i, pages in enumerate(book_pages()):
+        if pages:
+            body.append("const ConstItemBookPage s_bookPages%d[] = {\n%s};\n" %
+                        (i, "".join("    {%s},\n" % ", ".join("ITEM_BOOK_PAGE_NO_ITEM" if w == BOOK_NO_ITEM else str(w)
+                                                                 for w in page) for page in pages)))
     for i in range(1498):
         if i % 5:
             body.append("const uint32_t s_ingredients%d[] = {%s};\n" % (i, ", ".join(str((i * 17 + n) % 2000) for n in range(i % 5))))
@@ -442,8 +476,14 @@ def gen_items(writer, rng):
     body.append("const uint32_t s_itemAttribute[ITEM_ATTRIBUTES] = {\n%s\n};\n\n" %
                 lines((TEXT_NONE if i % 6 else 78000 + i) for i in range(549)))
     body.append("const ConstItemBook s_itemBook[ITEM_BOOKS] = {\n")
-    for i in range(33):
-        body.append("    {%d, %d, %d, %d, %d, s_bookPages%d, s_bookFiles%d},\n" % (i, i % 3, 1 + i % 5, 79000 + i, i % 2, i, i))
+    for i, pages in enumerate(book_pages()):
+        row = BOOK_ROWS.get(i)
+        if not row:
+            body.append("    {ITEM_BOOKS, 4, 0, %d, 0, nullptr, nullptr},\n" % TEXT_NONE)
+            continue
+        title, art = {20: (77031, 339651)}.get(i, (79000 + i, 0x63000 + i if i % 2 else 0))
+        body.append("    {%d, %d, %d, %d, %d, s_bookPages%d, s_bookPages%d + %d},\n" %
+                    (i, row[0], row[1], title, art, i, i, len(pages)))
     body.append("};\n\n")
     body.append("const uint32_t s_itemDescription[ITEM_DESCRIPTIONS] = {\n%s\n};\n\n" % lines(79100 + i for i in range(355)))
     body.append("const ConstItemElement s_itemElement[ITEM_ELEMENTS] = {\n")

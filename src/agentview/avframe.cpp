@@ -63,10 +63,12 @@ void AvStartup() {
     AvSoundStartup();
     AvMusicStartup();
     TriggerResetClock();
+    AvItemConnectItemClient();
 }
 
 void AvShutdown() {
     AgentClear(1);
+    AvItemDisconnectItemClient();
     AvActionPointsFree();
     GhostShutdown();
     StreakShutdown();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "agentview/avapi.h"
 #include "agentview/avmanager.h"
 #include "agentview/avselect.h"
 #include "agentview/avseq.h"
@@ -338,4 +339,14 @@ void AvItemListsFree() {
     lists.heldBack.Clear();
     lists.held.Clear();
     lists.pickUps.Clear();
+}
+
+void AvItemConnectItemClient() {
+    static const ItemCliAgentViewSink sink = {AvItemCreate,  AvItemSetOwner, AvItemRemove,
+                                              AvItemRefresh, AvItemPickUp,   AvItemAttachTo};
+    ItemCliSetAgentViewSink(&sink);
+}
+
+void AvItemDisconnectItemClient() {
+    ItemCliSetAgentViewSink(nullptr);
 }

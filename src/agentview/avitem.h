@@ -68,3 +68,7 @@ void AvItemHoldBack(AgentId item, AgentId holder);
 void AvItemReleaseHeldBy(AgentId holder);
 // Empties the module lists (held back, held, picked up).
 void AvItemListsFree();
+// Hands the item client the operations it asks of item views as the views start, and takes them
+// back as they shut down.
+void AvItemConnectItemClient();
+void AvItemDisconnectItemClient();

@@ -12,6 +12,8 @@
 #include "agentview/avcharview.h"
 #include "agentview/avgadget.h"
 #include "agentview/avview_test.h"
+#include "item/itemcli.h"
+#include "item/itemmsg.h"
 
 namespace {
 
@@ -28,6 +30,15 @@ protected:
         args.x = 60;
         args.y = 60;
         Create(args);
+    }
+    // An item message of the game server, id first, one slot per field.
+    static void ItemMessage(std::vector<uint32_t> words) {
+        words.resize(64);
+        const MsgTables* tables = ItemMsgGetTables();
+        for (uint32_t i = 0; i < tables->recvCount; ++i) {
+            if (tables->recvDefs[i].fields[0] == words[0])
+                tables->recvDefs[i].dispatch(words.data(), nullptr);
+        }
     }
     static CItemView* AddItem(AgentId agent) {
         AddAgent(agent);
@@ -135,4 +146,32 @@ TEST_F(AvItemTest, DuringACinematicOnlyItemsOfTheShownTypesAreDrawn) {
     ManagerClearModes(AV_MODE_CINEMATIC);
     for (HGrModel model : models)
         HandleClose(model);
+}
+
+TEST_F(AvItemTest, TheItemClientsGroundAgentsGetTheirViewsThroughTheTableTheViewsHandedOver) {
+    // Item 9 of the item client, of type 2, lying on the ground as agent ITEM_TEST_ITEM.
+    ItemMessage({349, 9, 55, 2, 1, 2, 0, 3, 0, 10});
+    CreateArgs args;
+    args.agent = ITEM_TEST_ITEM;
+    args.ownerKey = 9;
+    args.agentDef = KV_AGENTDEF_ITEM;
+    args.x = 60;
+    args.y = 60;
+    Create(args);
+    CItemView* item = AvItemViewOf(ITEM_TEST_ITEM);
+    ASSERT_NE(nullptr, item);
+    EXPECT_EQ(9u, item->m_itemId);
+    // The server queues the item for a character: its pick-up starts and ends at its moment.
+    AddAgent(ITEM_TEST_CHAR);
+    AvCharCreate(ITEM_TEST_CHAR, 0);
+    ItemMessage({344, 9, ITEM_TEST_CHAR});
+    EXPECT_TRUE(item->m_flags & ITEM_FLAG_PICKING_UP);
+    AvItemFinishPickUps(ITEM_TEST_CHAR);
+    EXPECT_EQ(nullptr, AvItemViewOf(ITEM_TEST_ITEM));
+    // Dropped again, it goes with its agent.
+    Send({33, ITEM_TEST_ITEM});
+    Create(args);
+    ASSERT_NE(nullptr, AvItemViewOf(ITEM_TEST_ITEM));
+    Send({33, ITEM_TEST_ITEM});
+    EXPECT_EQ(nullptr, AvItemViewOf(ITEM_TEST_ITEM));
 }

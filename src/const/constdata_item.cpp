@@ -312,72 +312,314 @@ const uint32_t s_pvpMods335[] = {0x0173ED4F, 0x0183EE56, 0x0193EF5D};
 const uint32_t s_pvpMods337[] = {0x0193F351};
 const uint32_t s_pvpMods338[] = {0x01A3F652, 0x01B3F759};
 const uint32_t s_pvpMods339[] = {0x01B3F953, 0x01C3FA5A, 0x01D3FB61};
-const uint32_t s_bookPages0[] = {401408, 0};
-const uint32_t s_bookFiles0[] = {405504, 0};
-const uint32_t s_bookPages1[] = {401424, 401425, 0};
-const uint32_t s_bookFiles1[] = {405505, 0};
-const uint32_t s_bookPages2[] = {401440, 401441, 401442, 0};
-const uint32_t s_bookFiles2[] = {405506, 0};
-const uint32_t s_bookPages3[] = {401456, 401457, 401458, 401459, 0};
-const uint32_t s_bookFiles3[] = {405507, 0};
-const uint32_t s_bookPages4[] = {401472, 401473, 401474, 401475, 401476, 0};
-const uint32_t s_bookFiles4[] = {405508, 0};
-const uint32_t s_bookPages5[] = {401488, 0};
-const uint32_t s_bookFiles5[] = {405509, 0};
-const uint32_t s_bookPages6[] = {401504, 401505, 0};
-const uint32_t s_bookFiles6[] = {405510, 0};
-const uint32_t s_bookPages7[] = {401520, 401521, 401522, 0};
-const uint32_t s_bookFiles7[] = {405511, 0};
-const uint32_t s_bookPages8[] = {401536, 401537, 401538, 401539, 0};
-const uint32_t s_bookFiles8[] = {405512, 0};
-const uint32_t s_bookPages9[] = {401552, 401553, 401554, 401555, 401556, 0};
-const uint32_t s_bookFiles9[] = {405513, 0};
-const uint32_t s_bookPages10[] = {401568, 0};
-const uint32_t s_bookFiles10[] = {405514, 0};
-const uint32_t s_bookPages11[] = {401584, 401585, 0};
-const uint32_t s_bookFiles11[] = {405515, 0};
-const uint32_t s_bookPages12[] = {401600, 401601, 401602, 0};
-const uint32_t s_bookFiles12[] = {405516, 0};
-const uint32_t s_bookPages13[] = {401616, 401617, 401618, 401619, 0};
-const uint32_t s_bookFiles13[] = {405517, 0};
-const uint32_t s_bookPages14[] = {401632, 401633, 401634, 401635, 401636, 0};
-const uint32_t s_bookFiles14[] = {405518, 0};
-const uint32_t s_bookPages15[] = {401648, 0};
-const uint32_t s_bookFiles15[] = {405519, 0};
-const uint32_t s_bookPages16[] = {401664, 401665, 0};
-const uint32_t s_bookFiles16[] = {405520, 0};
-const uint32_t s_bookPages17[] = {401680, 401681, 401682, 0};
-const uint32_t s_bookFiles17[] = {405521, 0};
-const uint32_t s_bookPages18[] = {401696, 401697, 401698, 401699, 0};
-const uint32_t s_bookFiles18[] = {405522, 0};
-const uint32_t s_bookPages19[] = {401712, 401713, 401714, 401715, 401716, 0};
-const uint32_t s_bookFiles19[] = {405523, 0};
-const uint32_t s_bookPages20[] = {401728, 0};
-const uint32_t s_bookFiles20[] = {405524, 0};
-const uint32_t s_bookPages21[] = {401744, 401745, 0};
-const uint32_t s_bookFiles21[] = {405525, 0};
-const uint32_t s_bookPages22[] = {401760, 401761, 401762, 0};
-const uint32_t s_bookFiles22[] = {405526, 0};
-const uint32_t s_bookPages23[] = {401776, 401777, 401778, 401779, 0};
-const uint32_t s_bookFiles23[] = {405527, 0};
-const uint32_t s_bookPages24[] = {401792, 401793, 401794, 401795, 401796, 0};
-const uint32_t s_bookFiles24[] = {405528, 0};
-const uint32_t s_bookPages25[] = {401808, 0};
-const uint32_t s_bookFiles25[] = {405529, 0};
-const uint32_t s_bookPages26[] = {401824, 401825, 0};
-const uint32_t s_bookFiles26[] = {405530, 0};
-const uint32_t s_bookPages27[] = {401840, 401841, 401842, 0};
-const uint32_t s_bookFiles27[] = {405531, 0};
-const uint32_t s_bookPages28[] = {401856, 401857, 401858, 401859, 0};
-const uint32_t s_bookFiles28[] = {405532, 0};
-const uint32_t s_bookPages29[] = {401872, 401873, 401874, 401875, 401876, 0};
-const uint32_t s_bookFiles29[] = {405533, 0};
-const uint32_t s_bookPages30[] = {401888, 0};
-const uint32_t s_bookFiles30[] = {405534, 0};
-const uint32_t s_bookPages31[] = {401904, 401905, 0};
-const uint32_t s_bookFiles31[] = {405535, 0};
-const uint32_t s_bookPages32[] = {401920, 401921, 401922, 0};
-const uint32_t s_bookFiles32[] = {405536, 0};
+const ConstItemBookPage s_bookPages0[] = {
+    {26, 0, 7, 409600},
+    {27, 1, 5, 409601},
+    {28, 2, 5, 409602},
+    {29, 3, 5, 409603},
+};
+const ConstItemBookPage s_bookPages1[] = {
+    {37, 0, 0, 409632},
+    {38, 1, 1, 409633},
+    {39, 2, 2, 409634},
+};
+const ConstItemBookPage s_bookPages2[] = {
+    {44, 0, 0, 409664},
+    {45, 1, 1, 409665},
+    {46, 2, 2, 409666},
+};
+const ConstItemBookPage s_bookPages3[] = {
+    {51, 0, 0, 409696},
+};
+const ConstItemBookPage s_bookPages4[] = {
+    {58, 0, 7, 409728},
+    {59, 1, 7, 409729},
+    {60, 2, 7, 409730},
+    {61, 3, 7, 409731},
+    {62, 4, 7, 0},
+    {63, 5, 7, 409733},
+    {64, 6, 7, 409734},
+};
+const ConstItemBookPage s_bookPages6[] = {
+    {32, 0, 0, 409792},
+    {33, 1, 1, 409793},
+    {34, 2, 2, 409794},
+    {35, 3, 3, 409795},
+    {36, 4, 4, 0},
+    {37, 5, 5, 409797},
+};
+const ConstItemBookPage s_bookPages7[] = {
+    {39, 0, 0, 409824},
+    {40, 1, 1, 409825},
+    {41, 2, 2, 409826},
+    {42, 3, 3, 409827},
+    {43, 4, 4, 0},
+    {44, 5, 5, 409829},
+    {45, 6, 6, 409830},
+    {46, 7, 7, 409831},
+    {47, 8, 0, 409832},
+    {48, 9, 1, 0},
+    {49, 10, 2, 409834},
+    {50, 11, 3, 409835},
+    {51, 12, 4, 409836},
+};
+const ConstItemBookPage s_bookPages8[] = {
+    {46, 0, 0, 409856},
+    {47, 1, 1, 409857},
+    {48, 2, 2, 409858},
+    {49, 3, 3, 409859},
+    {50, 4, 4, 0},
+    {51, 5, 5, 409861},
+    {52, 6, 6, 409862},
+    {53, 7, 7, 409863},
+    {54, 8, 0, 409864},
+    {55, 9, 1, 0},
+    {56, 10, 2, 409866},
+    {57, 11, 3, 409867},
+    {58, 12, 4, 409868},
+    {59, 13, 5, 409869},
+    {60, 14, 6, 0},
+    {61, 15, 7, 409871},
+    {62, 16, 0, 409872},
+    {63, 17, 1, 409873},
+};
+const ConstItemBookPage s_bookPages9[] = {
+    {53, 0, 0, 409888},
+    {54, 1, 1, 409889},
+    {55, 2, 2, 409890},
+    {56, 3, 3, 409891},
+    {57, 4, 4, 0},
+    {58, 5, 5, 409893},
+    {59, 6, 6, 409894},
+    {60, 7, 7, 409895},
+    {61, 8, 0, 409896},
+    {62, 9, 1, 0},
+    {63, 10, 2, 409898},
+    {64, 11, 3, 409899},
+    {65, 12, 4, 409900},
+    {66, 13, 5, 409901},
+    {67, 14, 6, 0},
+    {68, 15, 7, 409903},
+    {69, 16, 0, 409904},
+    {30, 17, 1, 409905},
+};
+const ConstItemBookPage s_bookPages10[] = {
+    {60, 0, 0, 409920},
+    {61, 1, 1, 409921},
+    {62, 2, 2, 409922},
+    {63, 3, 3, 409923},
+    {64, 4, 4, 0},
+    {65, 5, 5, 409925},
+    {66, 6, 6, 409926},
+    {67, 7, 7, 409927},
+    {68, 8, 0, 409928},
+    {69, 9, 1, 0},
+    {30, 10, 2, 409930},
+    {31, 11, 3, 409931},
+    {32, 12, 4, 409932},
+    {33, 13, 5, 409933},
+    {34, 14, 6, 0},
+    {35, 15, 7, 409935},
+};
+const ConstItemBookPage s_bookPages11[] = {
+    {67, 0, 0, 409952},
+    {68, 1, 1, 409953},
+    {69, 2, 2, 409954},
+    {30, 3, 3, 409955},
+    {31, 4, 4, 0},
+    {32, 5, 5, 409957},
+    {33, 6, 6, 409958},
+    {34, 7, 7, 409959},
+    {35, 8, 0, 409960},
+    {36, 9, 1, 0},
+    {37, 10, 2, 409962},
+    {38, 11, 3, 409963},
+    {39, 12, 4, 409964},
+    {40, 13, 5, 409965},
+    {41, 14, 6, 0},
+    {42, 15, 7, 409967},
+};
+const ConstItemBookPage s_bookPages12[] = {
+    {34, 0, 0, 409984},
+    {35, 1, 1, 409985},
+    {36, 2, 2, 409986},
+    {37, 3, 3, 409987},
+    {38, 4, 4, 0},
+    {39, 5, 5, 409989},
+    {40, 6, 6, 409990},
+    {41, 7, 7, 409991},
+    {42, 8, 0, 409992},
+};
+const ConstItemBookPage s_bookPages13[] = {
+    {ITEM_BOOK_PAGE_NO_ITEM, 0, 0, 0},
+};
+const ConstItemBookPage s_bookPages14[] = {
+    {ITEM_BOOK_PAGE_NO_ITEM, 0, 0, 0},
+};
+const ConstItemBookPage s_bookPages15[] = {
+    {ITEM_BOOK_PAGE_NO_ITEM, 0, 0, 0},
+};
+const ConstItemBookPage s_bookPages20[] = {
+    {ITEM_BOOK_PAGE_NO_ITEM, 0, 0, 337395},
+    {ITEM_BOOK_PAGE_NO_ITEM, 1, 1, 337397},
+    {ITEM_BOOK_PAGE_NO_ITEM, 2, 2, 337399},
+    {ITEM_BOOK_PAGE_NO_ITEM, 3, 3, 337401},
+    {ITEM_BOOK_PAGE_NO_ITEM, 4, 4, 337403},
+    {ITEM_BOOK_PAGE_NO_ITEM, 5, 5, 337405},
+};
+const ConstItemBookPage s_bookPages21[] = {
+    {57, 0, 0, 410272},
+    {58, 1, 1, 410273},
+    {59, 2, 2, 410274},
+    {60, 3, 3, 410275},
+    {61, 4, 4, 0},
+    {62, 5, 5, 410277},
+};
+const ConstItemBookPage s_bookPages22[] = {
+    {64, 0, 0, 410304},
+    {65, 1, 1, 410305},
+    {66, 2, 2, 410306},
+    {67, 3, 3, 410307},
+    {68, 4, 4, 0},
+    {69, 5, 5, 410309},
+};
+const ConstItemBookPage s_bookPages23[] = {
+    {31, 0, 0, 410336},
+    {32, 1, 1, 410337},
+    {33, 2, 2, 410338},
+    {34, 3, 3, 410339},
+    {35, 4, 4, 0},
+    {36, 5, 5, 410341},
+};
+const ConstItemBookPage s_bookPages24[] = {
+    {38, 0, 0, 410368},
+    {39, 1, 1, 410369},
+    {40, 2, 2, 410370},
+    {41, 3, 3, 410371},
+    {42, 4, 4, 0},
+};
+const ConstItemBookPage s_bookPages25[] = {
+    {45, 0, 0, 410400},
+    {46, 1, 1, 410401},
+    {47, 2, 2, 410402},
+    {48, 3, 3, 410403},
+    {49, 4, 4, 0},
+    {50, 5, 5, 410405},
+    {51, 6, 6, 410406},
+    {52, 7, 7, 410407},
+    {53, 8, 0, 410408},
+    {54, 9, 1, 0},
+    {55, 10, 2, 410410},
+};
+const ConstItemBookPage s_bookPages26[] = {
+    {52, 0, 0, 410432},
+    {53, 1, 1, 410433},
+    {54, 2, 2, 410434},
+    {55, 3, 3, 410435},
+    {56, 4, 4, 0},
+    {57, 5, 5, 410437},
+    {58, 6, 6, 410438},
+    {59, 7, 7, 410439},
+    {60, 8, 0, 410440},
+    {61, 9, 1, 0},
+    {62, 10, 2, 410442},
+};
+const ConstItemBookPage s_bookPages27[] = {
+    {59, 0, 0, 410464},
+    {60, 1, 1, 410465},
+    {61, 2, 2, 410466},
+    {62, 3, 3, 410467},
+    {63, 4, 4, 0},
+    {64, 5, 5, 410469},
+    {65, 6, 6, 410470},
+    {66, 7, 7, 410471},
+    {67, 8, 0, 410472},
+    {68, 9, 1, 0},
+    {69, 10, 2, 410474},
+    {30, 11, 3, 410475},
+    {31, 12, 4, 410476},
+    {32, 13, 5, 410477},
+    {33, 14, 6, 0},
+    {34, 15, 7, 410479},
+    {35, 16, 0, 410480},
+};
+const ConstItemBookPage s_bookPages28[] = {
+    {66, 0, 0, 410496},
+    {67, 1, 1, 410497},
+    {68, 2, 2, 410498},
+    {69, 3, 3, 410499},
+    {30, 4, 4, 0},
+    {31, 5, 5, 410501},
+    {32, 6, 6, 410502},
+    {33, 7, 7, 410503},
+    {34, 8, 0, 410504},
+    {35, 9, 1, 0},
+    {36, 10, 2, 410506},
+    {37, 11, 3, 410507},
+    {38, 12, 4, 410508},
+    {39, 13, 5, 410509},
+    {40, 14, 6, 0},
+    {41, 15, 7, 410511},
+    {42, 16, 0, 410512},
+};
+const ConstItemBookPage s_bookPages29[] = {
+    {33, 0, 0, 410528},
+    {34, 1, 1, 410529},
+    {35, 2, 2, 410530},
+    {36, 3, 3, 410531},
+    {37, 4, 4, 0},
+    {38, 5, 5, 410533},
+    {39, 6, 6, 410534},
+    {40, 7, 7, 410535},
+    {41, 8, 0, 410536},
+    {42, 9, 1, 0},
+    {43, 10, 2, 410538},
+    {44, 11, 3, 410539},
+    {45, 12, 4, 410540},
+    {46, 13, 5, 410541},
+    {47, 14, 6, 0},
+    {48, 15, 7, 410543},
+    {49, 16, 0, 410544},
+    {50, 17, 1, 410545},
+};
+const ConstItemBookPage s_bookPages30[] = {
+    {40, 0, 0, 410560},
+    {41, 1, 1, 410561},
+    {42, 2, 2, 410562},
+    {43, 3, 3, 410563},
+    {44, 4, 4, 0},
+    {45, 5, 5, 410565},
+    {46, 6, 6, 410566},
+    {47, 7, 7, 410567},
+    {48, 8, 0, 410568},
+    {49, 9, 1, 0},
+    {50, 10, 2, 410570},
+    {51, 11, 3, 410571},
+    {52, 12, 4, 410572},
+    {53, 13, 5, 410573},
+    {54, 14, 6, 0},
+    {55, 15, 7, 410575},
+    {56, 16, 0, 410576},
+    {57, 17, 1, 410577},
+};
+const ConstItemBookPage s_bookPages31[] = {
+    {47, 0, 0, 410592},
+    {48, 1, 1, 410593},
+    {49, 2, 2, 410594},
+    {50, 3, 3, 410595},
+    {51, 4, 4, 0},
+    {52, 5, 5, 410597},
+    {53, 6, 6, 410598},
+    {54, 7, 7, 410599},
+    {55, 8, 0, 410600},
+    {56, 9, 1, 0},
+    {57, 10, 2, 410602},
+    {58, 11, 3, 410603},
+    {59, 12, 4, 410604},
+};
+const ConstItemBookPage s_bookPages32[] = {
+    {ITEM_BOOK_PAGE_NO_ITEM, 0, 0, 0},
+};
 const uint32_t s_ingredients1[] = {17};
 const uint32_t s_ingredients2[] = {34, 35};
 const uint32_t s_ingredients3[] = {51, 52, 53};
@@ -2365,39 +2607,39 @@ const uint32_t s_itemAttribute[ITEM_ATTRIBUTES] = {
 };
 
 const ConstItemBook s_itemBook[ITEM_BOOKS] = {
-    {0, 0, 1, 79000, 0, s_bookPages0, s_bookFiles0},
-    {1, 1, 2, 79001, 1, s_bookPages1, s_bookFiles1},
-    {2, 2, 3, 79002, 0, s_bookPages2, s_bookFiles2},
-    {3, 0, 4, 79003, 1, s_bookPages3, s_bookFiles3},
-    {4, 1, 5, 79004, 0, s_bookPages4, s_bookFiles4},
-    {5, 2, 1, 79005, 1, s_bookPages5, s_bookFiles5},
-    {6, 0, 2, 79006, 0, s_bookPages6, s_bookFiles6},
-    {7, 1, 3, 79007, 1, s_bookPages7, s_bookFiles7},
-    {8, 2, 4, 79008, 0, s_bookPages8, s_bookFiles8},
-    {9, 0, 5, 79009, 1, s_bookPages9, s_bookFiles9},
-    {10, 1, 1, 79010, 0, s_bookPages10, s_bookFiles10},
-    {11, 2, 2, 79011, 1, s_bookPages11, s_bookFiles11},
-    {12, 0, 3, 79012, 0, s_bookPages12, s_bookFiles12},
-    {13, 1, 4, 79013, 1, s_bookPages13, s_bookFiles13},
-    {14, 2, 5, 79014, 0, s_bookPages14, s_bookFiles14},
-    {15, 0, 1, 79015, 1, s_bookPages15, s_bookFiles15},
-    {16, 1, 2, 79016, 0, s_bookPages16, s_bookFiles16},
-    {17, 2, 3, 79017, 1, s_bookPages17, s_bookFiles17},
-    {18, 0, 4, 79018, 0, s_bookPages18, s_bookFiles18},
-    {19, 1, 5, 79019, 1, s_bookPages19, s_bookFiles19},
-    {20, 2, 1, 79020, 0, s_bookPages20, s_bookFiles20},
-    {21, 0, 2, 79021, 1, s_bookPages21, s_bookFiles21},
-    {22, 1, 3, 79022, 0, s_bookPages22, s_bookFiles22},
-    {23, 2, 4, 79023, 1, s_bookPages23, s_bookFiles23},
-    {24, 0, 5, 79024, 0, s_bookPages24, s_bookFiles24},
-    {25, 1, 1, 79025, 1, s_bookPages25, s_bookFiles25},
-    {26, 2, 2, 79026, 0, s_bookPages26, s_bookFiles26},
-    {27, 0, 3, 79027, 1, s_bookPages27, s_bookFiles27},
-    {28, 1, 4, 79028, 0, s_bookPages28, s_bookFiles28},
-    {29, 2, 5, 79029, 1, s_bookPages29, s_bookFiles29},
-    {30, 0, 1, 79030, 0, s_bookPages30, s_bookFiles30},
-    {31, 1, 2, 79031, 1, s_bookPages31, s_bookFiles31},
-    {32, 2, 3, 79032, 0, s_bookPages32, s_bookFiles32},
+    {0, 0, 1, 79000, 0, s_bookPages0, s_bookPages0 + 4},
+    {1, 3, 0, 79001, 405505, s_bookPages1, s_bookPages1 + 3},
+    {2, 2, 0, 79002, 0, s_bookPages2, s_bookPages2 + 3},
+    {3, 1, 0, 79003, 405507, s_bookPages3, s_bookPages3 + 1},
+    {4, 2, 0, 79004, 0, s_bookPages4, s_bookPages4 + 7},
+    {ITEM_BOOKS, 4, 0, 100298, 0, nullptr, nullptr},
+    {6, 2, 1, 79006, 0, s_bookPages6, s_bookPages6 + 6},
+    {7, 0, 1, 79007, 405511, s_bookPages7, s_bookPages7 + 13},
+    {8, 0, 0, 79008, 0, s_bookPages8, s_bookPages8 + 18},
+    {9, 0, 0, 79009, 405513, s_bookPages9, s_bookPages9 + 18},
+    {10, 0, 0, 79010, 0, s_bookPages10, s_bookPages10 + 16},
+    {11, 0, 0, 79011, 405515, s_bookPages11, s_bookPages11 + 16},
+    {12, 1, 0, 79012, 0, s_bookPages12, s_bookPages12 + 9},
+    {13, 3, 0, 79013, 405517, s_bookPages13, s_bookPages13 + 1},
+    {14, 3, 0, 79014, 0, s_bookPages14, s_bookPages14 + 1},
+    {15, 3, 0, 79015, 405519, s_bookPages15, s_bookPages15 + 1},
+    {ITEM_BOOKS, 4, 0, 100298, 0, nullptr, nullptr},
+    {ITEM_BOOKS, 4, 0, 100298, 0, nullptr, nullptr},
+    {ITEM_BOOKS, 4, 0, 100298, 0, nullptr, nullptr},
+    {ITEM_BOOKS, 4, 0, 100298, 0, nullptr, nullptr},
+    {20, 0, 3, 77031, 339651, s_bookPages20, s_bookPages20 + 6},
+    {21, 0, 3, 79021, 405525, s_bookPages21, s_bookPages21 + 6},
+    {22, 0, 3, 79022, 0, s_bookPages22, s_bookPages22 + 6},
+    {23, 0, 3, 79023, 405527, s_bookPages23, s_bookPages23 + 6},
+    {24, 0, 3, 79024, 0, s_bookPages24, s_bookPages24 + 5},
+    {25, 0, 0, 79025, 405529, s_bookPages25, s_bookPages25 + 11},
+    {26, 0, 0, 79026, 0, s_bookPages26, s_bookPages26 + 11},
+    {27, 0, 0, 79027, 405531, s_bookPages27, s_bookPages27 + 17},
+    {28, 0, 0, 79028, 0, s_bookPages28, s_bookPages28 + 17},
+    {29, 0, 0, 79029, 405533, s_bookPages29, s_bookPages29 + 18},
+    {30, 0, 0, 79030, 0, s_bookPages30, s_bookPages30 + 18},
+    {31, 0, 0, 79031, 405535, s_bookPages31, s_bookPages31 + 13},
+    {32, 3, 0, 79032, 0, s_bookPages32, s_bookPages32 + 1},
 };
 
 const uint32_t s_itemDescription[ITEM_DESCRIPTIONS] = {

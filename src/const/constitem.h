@@ -59,14 +59,26 @@ struct ConstItemPvpUnlock {
     uint32_t data[10];
 };
 
+// A page of a book: the kind of the page's item, its number (from 0), its flags (bits 0 to 2) and
+// the file of its image.
+const uint32_t ITEM_BOOK_PAGE_NO_ITEM = 0xFFFFFFFF;
+struct ConstItemBookPage {
+    uint32_t itemKind;  // ITEM_BOOK_PAGE_NO_ITEM when the page has no item
+    uint32_t number;
+    uint32_t flags;
+    uint32_t imageFileId;  // 0 for none
+};
+
+// A row of the book table: a book and the run of its page definitions. An empty row has the book
+// id ITEM_BOOKS, type 4 and no pages.
 struct ConstItemBook {
-    uint32_t index;
-    uint32_t value1;
-    uint32_t value2;
-    uint32_t name;
-    uint32_t value4;
-    const uint32_t* pages;  // lists ended by 0
-    const uint32_t* files;
+    uint32_t bookId;
+    uint32_t type;   // 0 to 3
+    uint32_t flags;  // bit 1: its pages show the command button
+    uint32_t titleText;
+    uint32_t artFileId;  // 0 for none
+    const ConstItemBookPage* pageStart;
+    const ConstItemBookPage* pageEnd;
 };
 
 struct ConstItemElement {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "lang/lang.h"
@@ -125,4 +127,56 @@ TEST(ConstItemTest, CreationDyesEndAfterEight) {
     for (uint32_t i = 0; i < 10; ++i)
         EXPECT_EQ(ConstItemGetCreationDye(i), expected[i]) << i;
     EXPECT_EQ(ConstItemGetCreationDye(0xFFFFFFFF), 0u);
+}
+
+TEST(ConstItemTest, BooksHaveTheRowsAndTellingPagesTheirTableDescribes) {
+    // Book id: type, flags, page definitions; the rows left out are empty.
+    const struct {
+        uint32_t book, type, flags, pages;
+    } rows[] = {{0, 0, 1, 4},   {1, 3, 0, 3},   {2, 2, 0, 3},   {3, 1, 0, 1},   {4, 2, 0, 7},   {6, 2, 1, 6},
+                {7, 0, 1, 13},  {8, 0, 0, 18},  {9, 0, 0, 18},  {10, 0, 0, 16}, {11, 0, 0, 16}, {12, 1, 0, 9},
+                {13, 3, 0, 1},  {14, 3, 0, 1},  {15, 3, 0, 1},  {20, 0, 3, 6},  {21, 0, 3, 6},  {22, 0, 3, 6},
+                {23, 0, 3, 6},  {24, 0, 3, 5},  {25, 0, 0, 11}, {26, 0, 0, 11}, {27, 0, 0, 17}, {28, 0, 0, 17},
+                {29, 0, 0, 18}, {30, 0, 0, 18}, {31, 0, 0, 13}, {32, 3, 0, 1}};
+    uint32_t used = 0;
+    for (uint32_t book = 0; book < ITEM_BOOKS; ++book) {
+        const ConstItemBook* row = ConstItemGetBook(book);
+        const auto* listed =
+            std::find_if(std::begin(rows), std::end(rows), [&](const auto& r) { return r.book == book; });
+        if (listed == std::end(rows)) {
+            EXPECT_EQ(row->bookId, ITEM_BOOKS) << book;
+            EXPECT_EQ(row->type, 4u) << book;
+            EXPECT_EQ(row->pageStart, row->pageEnd) << book;
+            continue;
+        }
+        ++used;
+        EXPECT_EQ(row->bookId, book);
+        EXPECT_EQ(row->type, listed->type) << book;
+        EXPECT_EQ(row->flags, listed->flags) << book;
+        ASSERT_EQ(uint32_t(row->pageEnd - row->pageStart), listed->pages) << book;
+        for (uint32_t page = 0; page < listed->pages; ++page) {
+            EXPECT_EQ(row->pageStart[page].number, page) << book;
+            EXPECT_LE(row->pageStart[page].flags, 7u) << book;
+        }
+    }
+    EXPECT_EQ(used, std::size(rows));
+    const ConstItemBook* album = ConstItemGetBook(20);
+    EXPECT_EQ(album->titleText, 77031u);
+    EXPECT_EQ(album->artFileId, 339651u);
+    for (uint32_t page = 0; page < 6; ++page) {
+        EXPECT_EQ(album->pageStart[page].itemKind, ITEM_BOOK_PAGE_NO_ITEM);
+        EXPECT_EQ(album->pageStart[page].imageFileId, 337395 + 2 * page);
+    }
+    const ConstItemBookPage* first = ConstItemGetBook(0)->pageStart;
+    const uint32_t kinds[] = {26, 27, 28, 29}, flags[] = {7, 5, 5, 5};
+    for (uint32_t page = 0; page < 4; ++page) {
+        EXPECT_EQ(first[page].itemKind, kinds[page]);
+        EXPECT_EQ(first[page].flags, flags[page]);
+    }
+    for (uint32_t page = 0; page < 7; ++page)
+        EXPECT_EQ(ConstItemGetBook(4)->pageStart[page].flags, 7u);
+    for (uint32_t note : {13u, 14u, 15u, 32u}) {
+        EXPECT_EQ(ConstItemGetBook(note)->pageStart->itemKind, ITEM_BOOK_PAGE_NO_ITEM) << note;
+        EXPECT_EQ(ConstItemGetBook(note)->pageStart->imageFileId, 0u) << note;
+    }
 }

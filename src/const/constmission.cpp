@@ -16,6 +16,9 @@ const ChapterTexts s_chapterText[CHAPTERS] = {
     {41847, 40926, 40927}, {57896, 57897, 57898}, {72577, 72578, 72579},
 };
 
+// The maps a test supplies, null for the generated ones.
+const ConstMissionClientData* s_testMaps = nullptr;
+
 enum TileLevel { TILE_CHUNK, TILE_PARCHMENT, TILE_SATELLITE };
 
 // The file of `tile` in a level of `columns` x `rows` tiles; null for a world without tiles.
@@ -38,7 +41,11 @@ static_assert(sizeof(ConstMissionChapterData) == 20, "a chapter record is 20 byt
 
 const ConstMissionClientData* ConstMissionGetClientData(uint32_t mapId) {
     ASSERT_MSG(mapId < MISSIONS, "index < arrsize(s_missionClientData)");
-    return &s_missionClientData[mapId];
+    return s_testMaps ? &s_testMaps[mapId] : &s_missionClientData[mapId];
+}
+
+void ConstMissionTestSetClientData(const ConstMissionClientData* maps) {
+    s_testMaps = maps;
 }
 
 const ConstMissionChapterData* ConstMissionGetChapterData(uint32_t chapter) {

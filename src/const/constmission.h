@@ -65,6 +65,9 @@ struct ConstTile {
 
 // Map `mapId` (below MISSIONS), chapter `chapter` (below CHAPTERS) and world `world` (below WORLDS).
 const ConstMissionClientData* ConstMissionGetClientData(uint32_t mapId);
+// Tests put MISSIONS map records of their own in place of the generated ones (which lack some map
+// types); null gives the generated records back.
+void ConstMissionTestSetClientData(const ConstMissionClientData* maps);
 const ConstMissionChapterData* ConstMissionGetChapterData(uint32_t chapter);
 const ConstWorld* ConstWorldGet(uint32_t world);
 

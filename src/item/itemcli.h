@@ -8,6 +8,10 @@
 
 #include "base/rtl/array.h"
 #include "const/constitem.h"
+#include "engine/agent/agent.h"
+
+// The agent definition of items lying on the ground; an agent's creation value is its item id.
+const uint32_t KV_AGENTDEF_ITEM = 4;
 
 // The bag slots of an inventory 0..20 (21 means none) and its basic (backpack) ones.
 const uint32_t ITEM_BAG_SLOTS = 21;
@@ -60,6 +64,25 @@ struct ItemCliCompositeSink {
     void (*enumManifestFiles)(uint32_t idCount, const uint32_t* ids, TArray<uint32_t>* files);
 };
 void ItemCliSetCompositeSink(const ItemCliCompositeSink* sink);
+
+// The agent views link above the item client too: what it asks of the views of items lying on the
+// ground goes through this table, which they hand over as they start. Until then no ground item
+// gets a view.
+struct ItemCliAgentViewSink {
+    // Shows item `itemId` as agent `agent`, replacing a view the agent had.
+    void (*createItem)(AgentId agent, uint32_t itemId);
+    // The agent the item is assigned to (0 for none).
+    void (*setAssignee)(AgentId agent, AgentId assignee);
+    // Removes the item view unless it is being picked up.
+    void (*remove)(AgentId agent);
+    // Rebuilds the item view from the item's current data.
+    void (*refresh)(AgentId agent);
+    // `other` picks the item up when it has a character view; else the view goes.
+    void (*queueAgent)(AgentId agent, AgentId other);
+    // The item agent `agent` waits hidden in `holder` until the holder lets it out.
+    void (*queuePair)(AgentId agent, AgentId holder);
+};
+void ItemCliSetAgentViewSink(const ItemCliAgentViewSink* sink);
 
 // --- Item types ---
 

@@ -833,3 +833,33 @@ TEST_F(ItemCliCompositeTest, AnItemPlacedInABagAsksForItsModelFilesOnlyWhenCompo
         Receive({332, OWNER, 5});
     }
 }
+
+TEST_F(ItemCliCompositeTest, ABookAsksForItsPagesImagesThenItsArtUnlessItNamesNoBook) {
+    const uint32_t bookType = 43;
+    const uint32_t bookModifier = 647u << 20;
+    CTestLogCapture log;
+    const struct {
+        uint32_t type;
+        std::vector<uint32_t> modifiers;
+        std::vector<uint32_t> files;
+    } cases[] = {
+        // The six pages of book 20 and its art.
+        {bookType, {0x01400005, bookModifier | 20}, {337395, 337397, 337399, 337401, 337403, 337405, 339651}},
+        {bookType, {bookModifier | 20, bookModifier | 14}, {337395, 337397, 337399, 337401, 337403, 337405, 339651}},
+        {bookType, {bookModifier | 14}, {}},  // a note without image or art
+        {bookType, {bookModifier | 33}, {}},  // no book
+        {bookType, {bookModifier | 40}, {}},  // past the table
+        {bookType, {bookModifier | 0x3FFFF}, {}},
+        {bookType, {}, {}},
+        {WEAPON_TYPE, {bookModifier | 20}, {}},
+    };
+    for (const auto& c : cases) {
+        ItemCliReset();
+        Receive({349, 5, 55, c.type, 1, 2, 0, 3, 0, 10});
+        s_requestedFiles.clear();
+        Details(5, 1, c.modifiers);
+        EXPECT_EQ(s_requestedFiles, c.files) << c.type << " " << (c.modifiers.empty() ? 0 : c.modifiers.back());
+    }
+    EXPECT_TRUE(Logged(log, L"book 40 unknown"));
+    EXPECT_TRUE(Logged(log, L"book 262143 unknown"));
+}

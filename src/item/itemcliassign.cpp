@@ -48,6 +48,8 @@ void CAssignTimer::Expire(uint32_t first, uint32_t) {
     CItem* item = IItemFind(GetKey());
     ASSERT_MSG(item, "item");
     ASSERT_MSG(item->internalFlags & ITEM_FLAG_INTERNAL_ASSIGNED, "item->IsAssigned()");
+    if (item->groundAgent)
+        IItemViewSetAssignee(item->groundAgent, 0);
     item->internalFlags &= ~ITEM_FLAG_INTERNAL_ASSIGNED;
     ItemTimerCancel(this, first);
     ReleaseTimer(this);
@@ -76,7 +78,16 @@ void IItemUnassign(CItem* item) {
         return;
     if (CAssignTimer* timer = FindTimer(item->itemId))
         ReleaseTimer(timer);
+    if (item->groundAgent)
+        IItemViewSetAssignee(item->groundAgent, 0);
     item->internalFlags &= ~ITEM_FLAG_INTERNAL_ASSIGNED;
+}
+
+AgentId IItemAssignee(const CItem* item) {
+    if (!(item->internalFlags & ITEM_FLAG_INTERNAL_ASSIGNED))
+        return 0;
+    const CAssignTimer* timer = FindTimer(item->itemId);
+    return timer ? timer->assignee : 0;
 }
 
 void IItemReleaseTimers(ItemCliContext* context) {

@@ -78,6 +78,11 @@ std::string FuzzSample() {
     s += CWire(311).U32(3).U8(1).Text(L"a").Text(L"b").Text(L"").Text(L"d");
     s += CWire(350).U32(5).U32(0x80000001).U8(2).U8(0).U16(0).U16(0).U8(0).U32(0).U32(0);
     s += CWire(348).U32(0).U32(8);
+    // A book, named by its modifier; a queued item and an item handed to a holder.
+    s += FuzzGeneral(349, 9, 43);
+    s += CWire(351).U32(9).U32(902).U32(1).Text(FuzzBaseName(902)).U8(1).U32(0x28700014);
+    s += CWire(344).U32(9).U16(12);
+    s += CWire(359).U16(13).U16(14);
     s += CWire(333).U16(owner).U16(101);
     s += CWire(319).U16(owner).U32(1000);
     s += CWire(324).U16(owner);

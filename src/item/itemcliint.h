@@ -241,6 +241,8 @@ void IItemCliBroadcast(uint32_t msgId, const uint32_t* words);
 void IItemAssign(ItemClient::CItem* item, uint32_t agent, float seconds);
 // Ends the item's assignment, when it has one.
 void IItemUnassign(ItemClient::CItem* item);
+// The agent an assigned item is assigned to; 0 when it is not assigned.
+AgentId IItemAssignee(const ItemClient::CItem* item);
 // Destroys every assignment timer (items are cleared with it).
 void IItemReleaseTimers(ItemCliContext* context);
 
@@ -257,6 +259,19 @@ void IItemFilesReset(ItemCliContext* context);
 // What the composites' sink answers; nothing before they hand it over.
 void IItemCompositeRefresh(uint32_t itemId);
 void IItemCompositeEnumFiles(uint32_t compositeId, TArray<uint32_t>* files);
+
+// --- Agent views of ground items (itemcliview.cpp, itemcliground.cpp) ---
+
+// What the agent views' sink answers; nothing before they hand it over.
+void IItemViewCreate(AgentId agent, uint32_t itemId);
+void IItemViewSetAssignee(AgentId agent, AgentId assignee);
+void IItemViewRemove(AgentId agent);
+void IItemViewRefresh(AgentId agent);
+void IItemViewQueueAgent(AgentId agent, AgentId other);
+void IItemViewQueuePair(AgentId agent, AgentId holder);
+
+// Registers the creator of ground-item agents with the agent module.
+void IItemGroundRegister();
 
 // --- Marketplace (itemclimarket.cpp) ---
 

@@ -18,7 +18,9 @@ const uint32_t UI_MSG_ITEM_CHANGED = 0x10000104;
 const uint32_t FILE_WORD_FLAG = 0x80000000;
 
 void* ContextCreate() {
-    return MemNewObject<ItemCliContext>(__FILE__, __LINE__);
+    ItemCliContext* context = MemNewObject<ItemCliContext>(__FILE__, __LINE__);
+    IItemGroundRegister();
+    return context;
 }
 
 void ContextDestroy(void* value) {
@@ -91,6 +93,34 @@ const uint32_t* FindModifier(const CItem* item, uint32_t id) {
             return word;
     }
     return nullptr;
+}
+
+const uint32_t ITEM_TYPE_BOOK = 43;
+const uint32_t MODIFIER_BOOK = 647;
+
+// The files a book item shows: its pages' images, then the book's art. A book the item names
+// outside the table is the server's mistake: logged, nothing asked for.
+void RequestBookFiles(const CItem* item) {
+    const uint32_t* word = FindModifier(item, MODIFIER_BOOK);
+    if (!word)
+        return;
+    // Book ITEM_BOOKS is none; a negative book, read as 18 bits, lies past the table too.
+    const uint32_t book = ItemModifierValueOf(*word);
+    if (book == ITEM_BOOKS)
+        return;
+    if (book > ITEM_BOOKS) {
+        LogMsg(2, "Item %u: book %u unknown; its files are not asked for", item->itemId, book);
+        return;
+    }
+    const ConstItemBook* row = ConstItemGetBook(book);
+    TArray<uint32_t> files{32};
+    for (const ConstItemBookPage* page = row->pageStart; page != row->pageEnd; ++page) {
+        if (page->imageFileId)
+            files.Add(page->imageFileId);
+    }
+    if (row->artFileId)
+        files.Add(row->artFileId);
+    IItemFilesRequest(item->itemId, files.Count(), files.Ptr());
 }
 
 void FreeBookTexts(ItemCliContext* context) {
@@ -186,6 +216,8 @@ void IItemSetDetails(CItem* item, uint32_t definitionId, uint32_t quantity, cons
     item->baseName = StrDup(baseName);
     ComposeStored(item, true);
     item->internalFlags |= ITEM_FLAG_INTERNAL_DETAIL_HIGH;
+    if (item->data.type == ITEM_TYPE_BOOK)
+        RequestBookFiles(item);
 }
 
 void IItemSetGoldNote(CItem* item, uint32_t value) {
@@ -238,6 +270,8 @@ void IItemDelete(CItem* item) {
 }
 
 void IItemNotifyChanged(const CItem* item) {
+    if (item->groundAgent)
+        IItemViewRefresh(item->groundAgent);
     IItemCliBroadcast(UI_MSG_ITEM_CHANGED, &item->itemId);
     IItemCompositeRefresh(item->itemId);
 }

@@ -187,11 +187,6 @@ const Notice NOTICES[] = {
 
 // --- Entries ---
 
-int ItemCliOnNotBuilt(const void* record, void*) {
-    MsgLogInterim("ItemCliReceive", ItemMsgGetTables(), record);
-    return 1;
-}
-
 int ItemCliOnAssign(const void* record, void*) {
     const ThreeWords* msg = As<ThreeWords>(record);
     CItem* item = FindItem(msg->id, msg->a);
@@ -542,7 +537,15 @@ int ItemCliOnQueued(const void* record, void*) {
     if (CItem* item = FindItem(msg->id, msg->a)) {
         IItemUnassign(item);
         item->data.flags &= ~ITEM_DATA_FLAG_QUEUED;
+        if (item->groundAgent)
+            IItemViewQueueAgent(item->groundAgent, msg->b);
     }
+    return 1;
+}
+
+int ItemCliOnAgentPair(const void* record, void*) {
+    const TwoWords* msg = As<TwoWords>(record);
+    IItemViewQueuePair(msg->a, msg->b);
     return 1;
 }
 

@@ -31,8 +31,6 @@ const uint32_t ITEM_MSG_UPGRADE_RESULT = 364;
 
 // Messages that only pass fields on to the interface (book, offer, tool and upgrade notices).
 int ItemCliOnNotice(const void* record, void* param);
-// Messages whose operations are not built yet: logged. Interim.
-int ItemCliOnNotBuilt(const void* record, void* param);
 
 int ItemCliOnBookText(const void* record, void* param);
 int ItemCliOnQuantity(const void* record, void* param);
@@ -56,6 +54,7 @@ int ItemCliOnItemsSwapped(const void* record, void* param);
 int ItemCliOnBagItemUnequipped(const void* record, void* param);
 int ItemCliOnGoldNote(const void* record, void* param);
 int ItemCliOnQueued(const void* record, void* param);
+int ItemCliOnAgentPair(const void* record, void* param);
 int ItemCliOnAssign(const void* record, void* param);
 int ItemCliOnFile(const void* record, void* param);
 int ItemCliOnMarketEntry(const void* record, void* param);

@@ -169,7 +169,7 @@ const MsgRecvDef s_recvDefs[] = {
     MSG_RECV_DEF(s_recv356, ItemCliOnNotice),
     MSG_RECV_DEF(s_recv357, ItemCliOnNotice),
     MSG_RECV_DEF(s_recv358, ItemCliOnNotice),
-    MSG_RECV_DEF(s_recv359, ItemCliOnNotBuilt),
+    MSG_RECV_DEF(s_recv359, ItemCliOnAgentPair),
     MSG_RECV_DEF(s_recv360, ItemCliOnNotice),
     MSG_RECV_DEF(s_recv361, ItemCliOnPrompt),
     MSG_RECV_DEF(s_recv362, ItemCliOnNotice),

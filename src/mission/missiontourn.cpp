@@ -453,11 +453,13 @@ void MissionCliTournCheckReminder() {
     } reminder = {};
     uint32_t mapId = IMissionCliGetContext()->mapId;
     uint32_t mapType = mapId < MISSIONS ? MissionCliGetMapType() : 0;
-    bool considered = !state->IsBatching() && state->current->live && mapId < MISSIONS &&
-                      (mapType == MAP_TYPE_A || mapType == MAP_TYPE_B);
+    // Elsewhere a shown reminder stays until a check on such a map finds none.
+    if (state->IsBatching() || !state->current->live || mapId >= MISSIONS ||
+        (mapType != MAP_TYPE_A && mapType != MAP_TYPE_B))
+        return;
     uint32_t best = UINT32_MAX;
-    uint32_t now = considered ? TimeGetSeconds() : 0;
-    for (uint32_t cursor = 0; considered;) {
+    uint32_t now = TimeGetSeconds();
+    for (uint32_t cursor = 0;;) {
         const MissionCliTournament* r = MissionCliTournNext(&cursor);
         if (!r)
             break;

@@ -12,7 +12,9 @@
 #include "const/constmission.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frameint.h"
+#include "item/itemtree_test.h"
 #include "mission/missionmsg.h"
+#include "party/partymsg.h"
 #include "testkit/logcapture.h"
 
 namespace {
@@ -39,8 +41,10 @@ uint32_t TournProc(const FrameMsgHdr* hdr, void* data, void* result) {
         s_tournPosts->push_back("matches " + std::to_string(words[0]) + " " + std::to_string(words[1]));
         return 0;
     case UI_MSG_REMINDER: {
+        const wchar_t* text = *static_cast<const wchar_t* const*>(data);
         const uint32_t* after = reinterpret_cast<const uint32_t*>(static_cast<const char*>(data) + sizeof(void*));
-        s_tournPosts->push_back("reminder " + std::to_string(after[0]) + " " + std::to_string(after[1]) + " " +
+        s_tournPosts->push_back("reminder " + (text ? CTreeReader(text).Body() : "none") + " " +
+                                std::to_string(after[0]) + " " + std::to_string(after[1]) + " " +
                                 std::to_string(after[2]));
         return 0;
     }
@@ -82,9 +86,11 @@ protected:
         ADD_FAILURE() << "no receive entry " << words[0];
     }
     // Message 0x170 (or 0x173) of tournament `id` in `state`, due in `delay` seconds, relevant on
-    // maps of type 4 (selector 1).
-    static void Tournament(uint32_t id, uint32_t state = 1, uint32_t delay = 600, uint32_t msg = 0x170) {
-        std::vector<uint32_t> words = {msg, id, 1, 5000, 1, 0, 2, 3, delay};
+    // maps of type 4 (selector 1), of format kind 1 with the numbers 2 and 3 (values 1 to 3), and
+    // values 6 and 8 of 6 and 8.
+    static void Tournament(uint32_t id, uint32_t state = 1, uint32_t delay = 600, uint32_t msg = 0x170,
+                           uint32_t selector = 1) {
+        std::vector<uint32_t> words = {msg, id, selector, 5000, 1, 0, 2, 3, delay};
         for (uint32_t i = 4; i <= 13; ++i)
             words.push_back(i);
         words.insert(words.end(), {14, 16, 15, 17, state});
@@ -178,6 +184,127 @@ TEST_F(MissionTournTest, NoReminderShowsOnMapsOfOtherTypes) {
     Entry(3, 1, 1);
     for (const std::string& post : Posts())
         EXPECT_EQ(post.find("reminder"), std::string::npos) << post;
+}
+
+// On maps of their own: map 1 of type 4, map 2 of type 15, map 3 of type 1.
+class MissionTournReminderTest : public MissionTournTest {
+protected:
+    static const uint32_t MAP_OF_TYPE_4 = 1;
+    static const uint32_t MAP_OF_TYPE_15 = 2;
+    static const uint32_t MAP_OF_OTHER_TYPE = 3;
+
+    void SetUp() override {
+        MissionTournTest::SetUp();
+        const ConstMissionClientData* generated = ConstMissionGetClientData(0);
+        m_maps.assign(generated, generated + MISSIONS);
+        m_maps[MAP_OF_TYPE_4].kind = 4;
+        m_maps[MAP_OF_TYPE_15].kind = 15;
+        m_maps[MAP_OF_OTHER_TYPE].kind = 1;
+        ConstMissionTestSetClientData(m_maps.data());
+    }
+    void TearDown() override {
+        ConstMissionTestSetClientData(nullptr);
+        MissionTournTest::TearDown();
+    }
+    static void EnterMap(uint32_t map) { Receive({408, 12, map, 1, 4, 2, 0}); }
+    // The reminders posted since the last look.
+    std::vector<std::string> Reminders() {
+        std::vector<std::string> reminders;
+        for (const std::string& post : Posts()) {
+            if (post.rfind("reminder", 0) == 0)
+                reminders.push_back(post);
+        }
+        return reminders;
+    }
+
+private:
+    std::vector<ConstMissionClientData> m_maps;
+};
+
+TEST_F(MissionTournReminderTest, EachStateRemindsWithItsTextTheFormatOfValuesOneToThreeAndValuesSixAndEight) {
+    EnterMap(MAP_OF_TYPE_4);
+    const struct {
+        uint32_t state;
+        uint32_t entryKind;
+        std::string reminder;
+    } cases[] = {
+        {1, 1, "reminder 59884{c10=[5000]} 4 3 600"},
+        {1, 33, "reminder 59884{c10=[5000]} 4 3 600"},  // kinds count modulo 32
+        {3, 4, "reminder 59901{c10=[5000] c11=[73499{n1=2 n2=3}] n1=6 n2=8} 4 3 600"},
+        {2, 1, "reminder 63053{n1=6 n2=8 c10=[5000] s8='E' c12=[73499{n1=2 n2=3}]} 4 3 600"},
+        // Without a party whose start is pending.
+        {2, 12, "reminder 61782{n1=6 n2=8 c10=[5000] s8='E' c12=[73499{n1=2 n2=3}]} 5 3 600"},
+    };
+    for (const auto& c : cases) {
+        Tournament(3, c.state);
+        Reminders();  // the check of the addition, which finds no entry yet
+        Entry(3, 1, c.entryKind);
+        EXPECT_EQ(Reminders(), std::vector<std::string>{c.reminder}) << c.state << " " << c.entryKind;
+        Receive({0x171, 3});
+    }
+    // Other states and entry kinds remind of nothing.
+    const struct {
+        uint32_t state, entryKind;
+    } silent[] = {{4, 1}, {0, 1}, {1, 2}, {1, 3}, {1, 5}, {1, 13}};
+    for (const auto& c : silent) {
+        Tournament(3, c.state);
+        Reminders();
+        Entry(3, 1, c.entryKind);
+        EXPECT_EQ(Reminders(), std::vector<std::string>{}) << c.state << " " << c.entryKind;
+        Receive({0x171, 3});
+    }
+}
+
+TEST_F(MissionTournReminderTest, APartyWhoseStartIsPendingIsRemindedToStartAndItsLeaderMayStartIt) {
+    EnterMap(MAP_OF_TYPE_4);
+    Tournament(3, 2);
+    Entry(3, 1, 4);
+    const MsgTables* party = PartyMsgGetTables();
+    auto partyMessage = [party](std::vector<uint32_t> words) {
+        words.resize(64);
+        for (uint32_t i = 0; i < party->recvCount; ++i) {
+            if (party->recvDefs[i].fields[0] == words[0])
+                party->recvDefs[i].dispatch(words.data(), nullptr);
+        }
+    };
+    Reminders();
+    const std::string params = "{n1=6 n2=8 c10=[5000] s8='E' c12=[73499{n1=2 n2=3}]}";
+    // The party's start becomes pending (engagement 3): the check runs with it.
+    partyMessage({472, 3, 0, 0});
+    EXPECT_EQ(Reminders(), std::vector<std::string>{"reminder 59885" + params + " 4 3 600"});
+    partyMessage({457, 1});
+    Receive({0x176, 3, 1, 4, 'E'});
+    EXPECT_EQ(Reminders(), std::vector<std::string>{"reminder 59885" + params + " 6 3 600"});
+    partyMessage({472, 0, 0, 0});
+    EXPECT_EQ(Reminders(), std::vector<std::string>{"reminder 61782" + params + " 5 3 600"});
+}
+
+TEST_F(MissionTournReminderTest, TheSoonestTournamentOfTheMapsTypeIsShownUntilACheckThereFindsNone) {
+    EnterMap(MAP_OF_TYPE_15);
+    Receive({0x16E});
+    Tournament(3, 1, 100);            // maps of type 4 only
+    Tournament(4, 1, 500, 0x170, 0);  // maps of type 15 only
+    Tournament(5, 1, 300, 0x170, 2);  // every map
+    Tournament(6, 1, 50, 0x170, 2);   // soonest, but nobody entered it
+    Tournament(7, 1, 400, 0x170, 2);  // later than 5
+    Receive({0x16F});
+    for (uint32_t id : {3u, 4u, 5u, 7u})
+        Entry(id, 1);
+    EXPECT_EQ(Reminders().back(), "reminder 59884{c10=[5000]} 4 5 300");
+    TimeAdvance(1000 * 1000);
+    Receive({0x175, 5, 0});
+    EXPECT_EQ(Reminders(), std::vector<std::string>{"reminder 59884{c10=[5000]} 4 4 0"}) << "past due";
+    EnterMap(MAP_OF_TYPE_4);
+    Entry(8, 1);  // of no tournament: only the check
+    EXPECT_EQ(Reminders(), std::vector<std::string>{"reminder 59884{c10=[5000]} 4 3 0"});
+    // Elsewhere a check changes nothing; back on such a map, one that finds none hides it.
+    EnterMap(MAP_OF_OTHER_TYPE);
+    Receive({0x175, 3, 0});
+    Receive({0x175, 7, 0});
+    EXPECT_EQ(Reminders(), std::vector<std::string>{});
+    EnterMap(MAP_OF_TYPE_4);
+    Receive({0x175, 8, 0});
+    EXPECT_EQ(Reminders(), std::vector<std::string>{"reminder none 0 0 0"});
 }
 
 }  // namespace
