@@ -279,7 +279,12 @@ void CreationRedirect(uint32_t, uint32_t map, int32_t, uint32_t, uint32_t) {
     s_createdMaps.push_back(map);
 }
 void CreationJoin(uint32_t, const uint8_t*) {}
-const UiTravelRequests s_creationTravel = {CreationRedirect, CreationJoin};
+bool CreationAlone() { return false; }
+void CreationNoPartyMap(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
+void CreationNoPartyInstance(const uint8_t*, uint32_t) {}
+void CreationNoPartyLeave(uint32_t) {}
+const UiTravelRequests s_creationTravel = {CreationRedirect,   CreationJoin,           CreationAlone,
+                                           CreationNoPartyMap, CreationNoPartyInstance, CreationNoPartyLeave};
 
 void CreationNoProfession(uint32_t, uint32_t) {}
 void CreationNoDye(uint32_t, uint32_t) {}
