@@ -92,6 +92,7 @@ CCharView::CCharView(AgentId agent, uint32_t charId, uint8_t relation, uint32_t 
         SetGroundAlign(true);
     }
     ArmIdleTimer();
+    m_healthBar.SetColor(GetNameColor(false));
     PlayAnim(m_dataVisible.TestStatus(STATUS_SEATED) ? CHAR_ANIM_SEATED : GetDefaultIdle());
     RefreshPartyMember();
 }
@@ -126,6 +127,7 @@ CCharView::~CCharView() {
     if (m_animDataOverride)
         CharAnimDataRelease(m_animDataOverride);
     HandleCloseSafe(m_composite);
+    HandleCloseSafe(m_shadow);
     m_triggerList.UnlinkAll();
 }
 
@@ -189,6 +191,7 @@ void CCharView::Update(float elapsed) {
     if (!(m_viewFlags & CHAR_VIEW_SHOWN_DEAD)) {
         for (CharStat& stat : m_dataVisible.stat)
             stat.Step(elapsed);
+        FollowHealth();
     }
 }
 
@@ -204,12 +207,14 @@ bool CCharView::HitTest(const Vec3& origin, const Vec3& direction, float* distan
 }
 
 bool CCharView::Render(bool culled, float elapsed, TArray<HGrModel>* models) {
-    (void)elapsed;
-    (void)models;
-    SetFlag(VIEW_FLAG_DRAWN, !culled && m_model);
     if (m_viewFlags & (CHAR_VIEW_RESTART_SEQUENCE | CHAR_VIEW_NEW_SEQUENCE))
         BeginSequence();
-    return false;
+    UpdateShadow(culled, elapsed, m_animScale, models);
+    bool drawn = !culled && m_model;
+    if (!culled)
+        DrawHealthBar(models);
+    SetFlag(VIEW_FLAG_DRAWN, drawn);
+    return drawn;
 }
 
 uint32_t CCharView::MatchKind(uint32_t mask, float* bias) {
@@ -284,6 +289,9 @@ void CCharView::OnStatusChanged(uint32_t status) {
     m_viewFlags &= ~(CHAR_VIEW_DEATH_PENDING | CHAR_VIEW_SHOWN_DEAD);
     SetGroundAlign(false);
     ManagerApplyTagMasks(this);
+    m_healthBar.SetColor(GetNameColor(false));
+    if (m_shadow)
+        AvShadowSetFade(m_shadow, 0);
     PlayAnim(CHAR_ANIM_GET_UP);
     ReportTag(m_flags, m_flags, true);
 }
@@ -295,6 +303,7 @@ CCharView* AvCharViewOf(AgentId agent) {
 void AvCharInit() {
     ASSERT_MSG(!s_module.preview, "!s_material");
     AvCharActionsReset();
+    AvCharBarStartup();
     s_module.preview = MemNewObject<CCharView>(__FILE__, __LINE__, AgentId(0), 0u, CHAR_RELATION_TEAM, 0u);
 }
 
@@ -308,6 +317,7 @@ void AvCharShutdown() {
         MemDeleteObject(s_module.preview);
         s_module.preview = nullptr;
     }
+    AvCharBarShutdown();
     AvCharActionsReset();
     AvCharLinkPoolFree();
     CCharDataFreeAll();

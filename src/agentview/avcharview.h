@@ -8,8 +8,10 @@
 #include <cstdint>
 
 #include "agentview/avcharanim.h"
+#include "agentview/avcharbar.h"
 #include "agentview/avchardata.h"
 #include "agentview/avghost.h"
+#include "agentview/avshadow.h"
 #include "agentview/avtrigger.h"
 #include "agentview/avview.h"
 #include "composite/composite.h"
@@ -330,6 +332,16 @@ public:
     // The contact effect of kind `kind` (0..2) at this character's side toward `other`.
     void SpawnContactGhost(AgentId other, uint32_t kind);
 
+    // --- Health bar and shadow (avcharshow.cpp) ---
+    // The bar's gauge follows the shown health while the character is wounded or selected.
+    void FollowHealth();
+    // Draws the health bar (and the target's marker) over a wounded or selected character that
+    // is not the local player's own nor dead, outside outposts, 100 to 3000 units from the camera.
+    void DrawHealthBar(TArray<HGrModel>* models);
+    // Advances the model by `elapsed` x `scale` into `models`, with the shadow under it unless
+    // `hidden` or out of reach; a rendered shadow has advanced the model already.
+    void UpdateShadow(bool hidden, float elapsed, float scale, TArray<HGrModel>* models);
+
     // --- Quest marker, tint and glow (avcharmarker.cpp) ---
     // Shows marker `markerId`'s model over the head (its variant by the character record), in
     // place of any other; ids past the marker table are logged and show nothing.
@@ -391,6 +403,8 @@ public:
     IAgentView::CCharData m_dataVisible;
     TList<IAgentView::EffectChar> m_effectQueue;
     TList<IAgentView::LinkObject> m_linkObjects;
+    CharHealthBar m_healthBar;
+    HShadow m_shadow = nullptr;
     float m_fade;
     float m_fadeRate;
     float m_fadeTarget;

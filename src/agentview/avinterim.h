@@ -13,9 +13,6 @@
 #include "engine/map/mapoverlay.h"
 #include "engine/model/model.h"
 
-// Interim: the other agent-view modules are not built; they have nothing to start, advance, draw
-// or free.
-void AvCharSpinMarker(float elapsed);
 // Interim: shadows are blobs only; rendered shadows, which these steps drive, are not built.
 void AvShadowFinishTransitions();
 void AvShadowUpdateProximity(AgentId controlled);

@@ -96,7 +96,7 @@ uint32_t ShadowColor(float alpha) {
 
 // The shadow's alpha after `seconds` at camera `distance`.
 float Fade(CShadow* shadow, float seconds, float distance) {
-    float far = PrefGetEnum(PREF_DETAIL) == DETAIL_HIGHEST ? FADE_FAR_DETAILED : FADE_FAR;
+    float far = AvShadowFarDistance();
     float distanceAlpha = distance > FADE_NEAR ? (far - distance) / (far - FADE_NEAR) : 1.0f;
     if (shadow->fadeRate != 0) {
         shadow->fade = std::clamp(shadow->fade - shadow->fadeRate * seconds, 0.0f, 1.0f);
@@ -122,20 +122,29 @@ void AvShadowShutdown() {
     Module().blob = nullptr;
 }
 
-HShadow AvShadowCreate(HModel model) {
+HShadow AvShadowCreate(HModel model, const Vec3& position, bool first) {
+    (void)position;
+    (void)first;
     CShadow* shadow = MemNewObject<CShadow>(__FILE__, __LINE__);
     BuildBlob(shadow, model);
     return HandleCreate(shadow, "HShadow", 0, nullptr, nullptr);
 }
 
-bool AvShadowUpdate(HShadow shadow, const Vec3& position, uint32_t plane, float seconds, float distance) {
+bool AvShadowUpdate(HShadow shadow, HModel model, const Vec3& position, uint32_t plane, float seconds, float rate,
+                    float distance) {
+    (void)model;
+    (void)rate;
     CShadow* object = ShadowOf(shadow);
     object->alpha = Fade(object, seconds, distance);
     if (object->alpha == 0)
         return false;
     if (object->overlay)
         MapOverlayUpdate(object->overlay, {{position.x, position.y}, plane, 0}, {0, 1});
-    return true;
+    return false;
+}
+
+float AvShadowFarDistance() {
+    return PrefGetEnum(PREF_DETAIL) == DETAIL_HIGHEST ? FADE_FAR_DETAILED : FADE_FAR;
 }
 
 void AvShadowSetFade(HShadow shadow, float seconds) {

@@ -17,11 +17,16 @@ const uint32_t AV_SHADOW_MODES = 5;
 void AvShadowStartup();
 void AvShadowShutdown();
 
-// A blob shadow sized to `model` (null: the smallest). Closing the handle ends it.
-HShadow AvShadowCreate(HModel model);
+// A shadow of `model` (null: the smallest blob) at `position`; `first` marks the focus agent's.
+// Closing the handle ends it.
+HShadow AvShadowCreate(HModel model, const Vec3& position, bool first);
 // Lays the shadow at `position` on `plane`, fading it over `seconds` and by the camera
-// `distance`; whether it shows.
-bool AvShadowUpdate(HShadow shadow, const Vec3& position, uint32_t plane, float seconds, float distance);
+// `distance`; whether it drew `model` advanced by `seconds` x `rate` (the caller's model then
+// advances by 0 this frame).
+bool AvShadowUpdate(HShadow shadow, HModel model, const Vec3& position, uint32_t plane, float seconds, float rate,
+                    float distance);
+// The camera distance at which shadows have faded out: farther with the highest detail setting.
+float AvShadowFarDistance();
 // Fades the shadow out over `seconds` (0: it stays).
 void AvShadowSetFade(HShadow shadow, float seconds);
 
