@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "agentview/avcharinterim.h"
-#include "agentview/avinterim.h"
 #include "agentview/avitem.h"
 #include "agentview/avmanagerint.h"
 #include "agentview/avmapinfo.h"
