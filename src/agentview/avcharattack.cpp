@@ -111,6 +111,15 @@ CharStrike CCharView::PlayStrike(uint32_t animation, uint32_t key, int32_t index
     return strike;
 }
 
+float CCharView::StrikeInterval(float base, int32_t index, bool slow) const {
+    if (base > 0)
+        return m_attackModifier * base * (slow ? SLOW_INTERVAL : 1.0f);
+    // No timing has come yet: the interval that puts the hit point on the sequence's own hit
+    // event plays the sequence at its own speed.
+    float hit = EventTime(m_model, index, EVENT_HIT);
+    return (std::isfinite(hit) ? hit : HIT_WITHOUT_EVENT) / (slow ? HIT_FRACTION_SLOW : HIT_FRACTION);
+}
+
 void CCharView::PlayAttack(ActionChar* action) {
     bool flagged = action->arg[3] != 0;
     uint32_t animation = flagged ? ANIM_ATTACK_FLAGGED
@@ -120,16 +129,7 @@ void CCharView::PlayAttack(ActionChar* action) {
     uint32_t key = 0;
     int32_t index = -1;
     ResolveAnimation(animation, &key, &index);
-    float interval;
-    if (m_attackInterval > 0) {
-        interval = m_attackModifier * m_attackInterval * (flagged ? SLOW_INTERVAL : 1.0f);
-    } else {
-        // No timing has come yet: the interval that puts the hit point on the sequence's own hit
-        // event plays the sequence at its own speed.
-        float hit = EventTime(m_model, index, EVENT_HIT);
-        interval = (std::isfinite(hit) ? hit : HIT_WITHOUT_EVENT) / (flagged ? HIT_FRACTION_SLOW : HIT_FRACTION);
-    }
-    PlayStrike(animation, key, index, flagged, interval, STREAK_DEFAULT);
+    PlayStrike(animation, key, index, flagged, StrikeInterval(m_attackInterval, index, flagged), STREAK_DEFAULT);
     m_streakClass = uint8_t(action->arg[1]);
     if (CCharView* target = AvCharViewOf(action->arg[0]))
         target->EnterAlert();

@@ -3,10 +3,6 @@
 
 #include "agentview/avcharview.h"
 
-void CharAnimPlayAction(CCharView* view, IAgentView::ActionChar* action) {
-    view->FinishAction(action);
-}
-
 
 uint32_t AvCharItemAttribute(uint32_t, uint32_t) {
     return 0;

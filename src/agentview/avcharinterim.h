@@ -1,4 +1,4 @@
-// Interim: what the character view asks of modules not built yet (its skills, the item client's
+// Interim: what the character view asks of modules not built yet (the item client's
 // attributes, the team colours, the character client's names, the mission client's team queries).
 // Each has the least behaviour the view needs and goes when its module lands.
 #pragma once
@@ -10,9 +10,6 @@
 
 class CCharView;
 
-// Animation playback of a body sequence, skill or activation action: nothing to show, so the
-// action is done at once.
-void CharAnimPlayAction(CCharView* view, IAgentView::ActionChar* action);
 // Item attribute `attribute` of `itemId`: the item client keeps no attributes yet, so 0.
 uint32_t AvCharItemAttribute(uint32_t itemId, uint32_t attribute);
 // The colour of team colour `id`: white until the colour table lands.

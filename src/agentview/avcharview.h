@@ -284,8 +284,25 @@ public:
     // kind-4 trigger) when the event comes too early; schedules the strike's triggers.
     CharStrike PlayStrike(uint32_t animation, uint32_t key, int32_t index, bool slow, float interval,
                           uint32_t streakClass);
+    // The interval a strike of sequence `index` times its hit point by: `base` seconds times the
+    // attack modifier (1.25 times longer when `slow`); without a base, the interval that plays the
+    // sequence at its own speed.
+    float StrikeInterval(float base, int32_t index, bool slow) const;
     // Plays an attack action (code 3) and finishes it.
     void PlayAttack(IAgentView::ActionChar* action);
+    // Plays a skill action (code 21): a weapon skill strikes like an attack timed by the skill's
+    // activation; posts the skill's timing to the UI and finishes the action.
+    void PlaySkill(IAgentView::ActionChar* action);
+    // Plays a skill activation (code 25) so that its sequence's hit event falls at the end of the
+    // activation, holding the ready pose first when the sequence is short; posts its timing to the
+    // UI and finishes the action.
+    void PlaySkillActivate(IAgentView::ActionChar* action);
+    // The ghosts a skill shows as it starts; false, logged, for a skill id past the table.
+    bool SpawnSkillGhosts(uint32_t skillId);
+    // Loads the models of skill `skillId`'s effects ahead of use.
+    void PreloadSkill(uint32_t skillId);
+    // Plays the body-type sequence of action code 6 with its ghost, and finishes the action.
+    void PlayBodySequence(IAgentView::ActionChar* action);
     // A cast of `duration` seconds: its start sequence, then its end timed to finish with it
     // (a kind-19 trigger); the end alone when the model lacks the start.
     void PlayCastTime(float duration);
@@ -461,7 +478,7 @@ uint32_t AvCharTakeNextActionFlag();
 // The effects queued next for `agent` attach to its latest action of `code`; agent 0 for none.
 void AvCharSetOpenAction(AgentId agent, int32_t code);
 void AvCharGetOpenAction(AgentId* agent, int32_t* code);
-// The skill duration override; +infinity when none.
-float AvCharGetSkillDurationOverride();
+// The skill duration override, which the next activation takes; +infinity when none.
+float AvCharTakeSkillDurationOverride();
 // Frees the module-wide action state.
 void AvCharActionsReset();
