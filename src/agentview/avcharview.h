@@ -440,6 +440,16 @@ public:
     uint16_t m_skillId;
 };
 
+struct GuildCliEmblem;
+
+// What a shown player's tabard carries: the guild's emblem (null: none) and the team colour
+// (0: none), which only maps of team colours show.
+struct CharTabard {
+    const GuildCliEmblem* emblem;
+    uint8_t color;
+};
+CharTabard CharTabardOf(bool teamMap, uint8_t teamColor, const GuildCliEmblem* emblem);
+
 // The module: started and ended with the agent views of a map.
 void AvCharInit();
 void AvCharShutdown();
