@@ -126,6 +126,7 @@ CCharView::~CCharView() {
     if (m_animDataOverride)
         CharAnimDataRelease(m_animDataOverride);
     HandleCloseSafe(m_composite);
+    HandleCloseSafe(m_compositeOverride);
     HandleCloseSafe(m_shadow);
     m_triggerList.UnlinkAll();
 }
@@ -175,8 +176,7 @@ void CCharView::GetTagInfo(AvTagInfo* primary, AvTagInfo* secondary) {
 
 void CCharView::Update(float elapsed) {
     CAgentView::Update(elapsed);
-    if (!m_animData)
-        TakeAnimData();
+    TakeAnimData();
     if (m_viewFlags & CHAR_VIEW_CONTROLLED)
         ManagerSetFocusPoint(m_position);
     PlayDueEffects();

@@ -55,6 +55,9 @@ const uint32_t CHAR_ANIM_PICK_UP = 33;
 const uint32_t CHAR_ANIM_GET_UP = 34;
 const uint32_t CHAR_ANIM_DYING = 62;
 
+// The model effect of the hit flash.
+const uint32_t CHAR_MODEL_EFFECT_HIT_FLASH = 8;
+
 // Class record flag: the character is never targeted (nor retargeted when its view returns).
 const uint32_t CLASS_FLAG_UNTARGETABLE = 0x10000;
 
@@ -263,6 +266,15 @@ public:
     void BuildModel();
     // Makes the composite anew with the items it wore and plays the idle.
     void RebuildModel();
+    // Shows the character as the creature of class `modelId` (a class the character client knows;
+    // others are logged and ignored), holding its items, until Untransform.
+    void Transform(uint32_t modelId);
+    // Shows the character's own composite again; nothing while not transformed.
+    void Untransform();
+    // A player on a map of marked players carries the map marker.
+    void AttachMapMarker();
+    // Ends the transformation's composite and animation data.
+    void ReleaseOverride();
     // A separate copy of the character's model for a UI portrait, standing; the caller closes both
     // (either may be null).
     void MakePortraitModel(HModel* model, HComposite* composite) const;
@@ -413,6 +425,8 @@ public:
     float m_attackModifier;
     uint32_t m_charId;
     HComposite m_composite;
+    HComposite m_compositeOverride = nullptr;  // the transformation's
+    uint32_t m_transformModel = 0;             // its class, 0 for none
     uint16_t m_itemId[2];   // main and off hand, 0 for none
     uint8_t m_itemClass[2];  // their item classes, '.' for none
     uint8_t m_soundClass;
