@@ -16,6 +16,10 @@ const wchar_t* AvCharNameText(AgentId) {
     return nullptr;
 }
 
+const wchar_t* AvItemExtraLine(uint32_t) {
+    return nullptr;
+}
+
 uint32_t MissionCliGetTeamCount() {
     return 0;
 }

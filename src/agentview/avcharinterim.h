@@ -16,5 +16,7 @@ uint32_t AvCharItemAttribute(uint32_t itemId, uint32_t attribute);
 uint32_t AvCharTeamColor(uint8_t id);
 // The character client's name of `agent`: none yet, so no name tag.
 const wchar_t* AvCharNameText(AgentId agent);
+// The item client's extra tag line of `itemId`: the item client keeps none yet, so null.
+const wchar_t* AvItemExtraLine(uint32_t itemId);
 // The mission client's number of teams: none known yet.
 uint32_t MissionCliGetTeamCount();
