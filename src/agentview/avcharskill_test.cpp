@@ -28,6 +28,7 @@ using IAgentView::CTrigger;
 namespace {
 
 const uint32_t SKILL_TEST_MODEL_ID = 0x5A61;
+const uint32_t SKILL_TEST_BARE_MODEL_ID = 0x5A62;
 const uint32_t SKILL_TEST_TIMING = 0x10000027;
 const uint32_t SKILL_TEST_BODY_KEY = 0x51A96BA6;  // profession 3, plain body type
 
@@ -77,13 +78,22 @@ protected:
                  "textures": ["t.tex"], "skeleton": {"events": [)" +
                 events.str() + "], \"sequences\": [" + sequences.str() + "]}}");
         }();
-        HFile file = FileOpenArchiveId(nullptr, SKILL_TEST_MODEL_ID, 0, FILE_OPEN_WRITE, nullptr);
+        Put(SKILL_TEST_MODEL_ID, model);
+        // A model with one sequence that no animation names.
+        static const std::string bare = MdlTestWrite(
+            R"({"geometry": {"layered": [{"render": 2, "blend": 0, "shader": 1, "layers": [{"flags": 1, "ref": 0}]}],
+                 "geosets": [{"material": 0, "positions": [[0, 0, 0], [10, 0, 0], [0, 10, 0]], "indices": [0, 1, 2]}]},
+                 "textures": ["t.tex"], "skeleton": {"sequences": [{"key": 1, "end": 100000}]}})");
+        Put(SKILL_TEST_BARE_MODEL_ID, bare);
+    }
+    static void Put(uint32_t id, const std::string& model) {
+        HFile file = FileOpenArchiveId(nullptr, id, 0, FILE_OPEN_WRITE, nullptr);
         ASSERT_TRUE(file);
         ASSERT_TRUE(FileWrite(file, model.data(), uint32_t(model.size())));
         HandleClose(file);
     }
 
-    static CCharView* AddSkillChar(AgentId agent) {
+    static CCharView* AddSkillChar(AgentId agent, uint32_t modelId = SKILL_TEST_MODEL_ID) {
         CreateArgs args;
         args.agent = agent;
         args.x = 50;
@@ -95,7 +105,7 @@ protected:
         if (!view)
             return nullptr;
         wchar_t name[FILE_ID_NAME_CHARS];
-        FileMakeIdName(SKILL_TEST_MODEL_ID, name);
+        FileMakeIdName(modelId, name);
         const float origin[3] = {50, 50, 0};
         HModel model = ModelCreate(name, origin, 0, nullptr);
         EXPECT_TRUE(ModelIsBuilt(model));
@@ -240,4 +250,17 @@ TEST_F(AvCharSkillTest, TheBodySequenceFollowsTheProfession) {
     view->PlayBodySequence(Action(view, 6, {0, 0}));
     EXPECT_EQ(2u, view->m_animation);
     EXPECT_EQ(ghosts + 1, GhostTestCount() + AvCharTestPendingGhosts());
+}
+
+TEST_F(AvCharSkillTest, AHeldActivationWhoseModelLacksItsSequencePlaysWithoutOne) {
+    CCharView* view = AddSkillChar(7, SKILL_TEST_BARE_MODEL_ID);
+    ASSERT_NE(nullptr, view);
+    uint32_t skill = SkillTestFind([](const ConstSkill& s) { return SkillTestPlain(s) && s.activation > 1.5f; });
+    ASSERT_LT(skill, CONST_SKILLS);
+    view->PlaySkillActivate(Action(view, 25, {9, skill}));
+    ASSERT_EQ(1u, Delays(view, CHAR_TRIGGER_OFF_FOLLOW_UP).size());
+    TriggerUpdate(Delays(view, CHAR_TRIGGER_OFF_FOLLOW_UP)[0] + 0.01f);
+    EXPECT_EQ(49u, view->m_animation);
+    EXPECT_EQ(-1, view->m_seqIndex);
+    CancelAll(view);
 }

@@ -246,7 +246,9 @@ void CCharView::PlayHeldStrike(CTrigger* trigger) {
         return;
     if (strike.overrideBit == (m_animDataOverride != nullptr)) {
         uint32_t key = uint32_t(trigger->value);
-        PlayAnimation(strike.animation, key, key ? int32_t(b & 0xFFFF) : -1, NO_DURATION);
+        // A strike held back without a sequence of its own carries index 0xFFFF (-1).
+        bool sequence = key && key != CHAR_ANIM_KEY_NONE && (b & 0xFFFF) != 0xFFFF;
+        PlayAnimation(strike.animation, key, sequence ? int32_t(b & 0xFFFF) : -1, NO_DURATION);
     } else {
         PlayAnim(strike.animation);
     }
