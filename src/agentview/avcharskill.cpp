@@ -49,6 +49,7 @@ const uint32_t ANIM_STANCE = 46, ANIM_STANCE_READY = 38;
 // Activations shorter than this, and holds no longer than it, play at once.
 const float ACTIVATION_AT_ONCE = 0.1f;
 const uint32_t EVENT_HIT = 1;
+const uint32_t PROJECTILE_DEFAULT = 2;
 
 // Body-type sequence keys by profession 0..10 (0 for the others): with appearance value 6 of 1,
 // and otherwise.
@@ -133,12 +134,14 @@ void CCharView::PlaySkill(ActionChar* action) {
     SpawnSkillGhosts(skillId);
     float hitTime = t, duration = t;
     if (skill->type == SKILL_TYPE_WEAPON) {
-        // The skill records name no base keys nor streak class: the attack's sequence, no streak.
+        // The skill records name no base keys nor streak class: the attack's sequence, no streak,
+        // the default projectile.
         uint32_t key = 0;
         int32_t index = -1;
         ResolveAnimation(flagged ? ANIM_ATTACK_FLAGGED : ANIM_ATTACK, &key, &index);
         float interval = StrikeInterval(t > 0 ? t : m_attackInterval, index, flagged);
-        CharStrike strike = PlayStrike(ANIM_SKILL_STRIKE, key, index, flagged, interval, 0);
+        CharStrike strike =
+            PlayStrike(ANIM_SKILL_STRIKE, key, index, flagged, interval, 0, PROJECTILE_DEFAULT, &action->arg[1]);
         m_streakClass = uint8_t(action->arg[1]);
         if (CCharView* target = AvCharViewOf(action->arg[0]))
             target->EnterAlert();

@@ -1,7 +1,9 @@
 // Skills on a character view with a model written by the test model writer: an activation plays
 // its animation at once when the sequence's hit event comes near the end of the activation, else
 // the ready pose until then; an activation of a server-given 0.05 s only schedules its hit point; a weapon skill
-// strikes by its activation; the body-type sequence by profession. Skills come from the constant
+// strikes by its activation; a strike that shoots writes its projectile class, one released at its
+// sequence's release event swings there; the off-hand code 2 streaks by the main hand's class; the
+// body-type sequence by profession. Skills come from the constant
 // table, picked by their records.
 #include <gtest/gtest.h>
 
@@ -29,6 +31,8 @@ namespace {
 
 const uint32_t SKILL_TEST_MODEL_ID = 0x5A61;
 const uint32_t SKILL_TEST_BARE_MODEL_ID = 0x5A62;
+const uint32_t SKILL_TEST_SHOT_MODEL_ID = 0x5A63;
+const uint32_t SKILL_TEST_SHOT_KEY = 0x44444444;
 const uint32_t SKILL_TEST_TIMING = 0x10000027;
 const uint32_t SKILL_TEST_BODY_KEY = 0x51A96BA6;  // profession 3, plain body type
 
@@ -85,6 +89,14 @@ protected:
                  "geosets": [{"material": 0, "positions": [[0, 0, 0], [10, 0, 0], [0, 10, 0]], "indices": [0, 1, 2]}]},
                  "textures": ["t.tex"], "skeleton": {"sequences": [{"key": 1, "end": 100000}]}})");
         Put(SKILL_TEST_BARE_MODEL_ID, bare);
+        // A shot: released at 0.6 s, hitting at 0.8 s.
+        static const std::string shot = MdlTestWrite(
+            R"({"geometry": {"layered": [{"render": 2, "blend": 0, "shader": 1, "layers": [{"flags": 1, "ref": 0}]}],
+                 "geosets": [{"material": 0, "positions": [[0, 0, 0], [10, 0, 0], [0, 10, 0]], "indices": [0, 1, 2]}]},
+                 "textures": ["t.tex"], "skeleton": {"events": [[60000, 19], [80000, 1]],
+                 "sequences": [{"key": )" + std::to_string(SKILL_TEST_SHOT_KEY) +
+            R"(, "end": 100000, "first": 0, "endEvent": 2}]}})");
+        Put(SKILL_TEST_SHOT_MODEL_ID, shot);
     }
     static void Put(uint32_t id, const std::string& model) {
         HFile file = FileOpenArchiveId(nullptr, id, 0, FILE_OPEN_WRITE, nullptr);
@@ -263,4 +275,49 @@ TEST_F(AvCharSkillTest, AHeldActivationWhoseModelLacksItsSequencePlaysWithoutOne
     EXPECT_EQ(49u, view->m_animation);
     EXPECT_EQ(-1, view->m_seqIndex);
     CancelAll(view);
+}
+
+TEST_F(AvCharSkillTest, AStrikeThatShootsWritesItsProjectileClassAndAReleasedShotSwingsAtItsRelease) {
+    CCharView* view = AddSkillChar(8, SKILL_TEST_SHOT_MODEL_ID);
+    ASSERT_NE(nullptr, view);
+    struct Case {
+        uint8_t mainClass;
+        uint32_t slot;
+        std::vector<float> swing;
+    } cases[] = {{5, 2, {0.8f}}, {28, 2, {}}, {'.', 77, {}}};
+    for (const Case& c : cases) {
+        CancelAll(view);
+        view->m_itemClass[0] = c.mainClass;
+        uint32_t slot = 77;
+        // The hit event at 0.8 s comes 0.2 s before the hit point of a 2 s interval: held back.
+        view->PlayStrike(41, SKILL_TEST_SHOT_KEY, 0, false, 2.0f, 1, 2, &slot);
+        EXPECT_EQ(c.slot, slot) << int(c.mainClass);
+        std::vector<float> swing = Delays(view, CHAR_TRIGGER_SWING);
+        ASSERT_EQ(c.swing.size(), swing.size()) << int(c.mainClass);
+        for (size_t i = 0; i < swing.size(); ++i)
+            EXPECT_NEAR(c.swing[i], swing[i], 1e-4f);
+    }
+    CancelAll(view);
+    view->m_itemClass[0] = '.';
+}
+
+TEST_F(AvCharSkillTest, UnderTheOffHandCodeTwoAnAttacksStreakAndProjectileFollowTheMainHand) {
+    CCharView* view = AddSkillChar(9);
+    ASSERT_NE(nullptr, view);
+    view->m_attackInterval = 2.0f;
+    struct Case {
+        uint32_t offHandCode;
+        uint8_t mainClass;
+        uint8_t streakClass;
+    } cases[] = {{2, 36, 10}, {2, 35, 7}, {0, 36, 7}, {3, 36, 7}};
+    for (const Case& c : cases) {
+        CancelAll(view);
+        view->m_dataVisible.status = c.offHandCode << 24;
+        view->m_itemClass[0] = c.mainClass;
+        view->PlayAttack(Action(view, 3, {0, 7, 0, 0}));
+        EXPECT_EQ(c.streakClass, view->m_streakClass) << c.offHandCode << " " << int(c.mainClass);
+    }
+    CancelAll(view);
+    view->m_dataVisible.status = 0;
+    view->m_itemClass[0] = '.';
 }

@@ -293,9 +293,11 @@ public:
     // --- Attacks (avcharattack.cpp) ---
     // Plays sequence `index` of `key` as `animation` so that its hit event falls at half the
     // interval (0.4 when `slow`): faster, slightly slower, or after the ready pose (held back by a
-    // kind-4 trigger) when the event comes too early; schedules the strike's triggers.
+    // kind-4 trigger) when the event comes too early; schedules the strike's triggers. A main hand
+    // that shoots writes `projectileClass` into `*projectileSlot` (unless null); one released at its
+    // sequence's release event makes the swing trigger there.
     CharStrike PlayStrike(uint32_t animation, uint32_t key, int32_t index, bool slow, float interval,
-                          uint32_t streakClass);
+                          uint32_t streakClass, uint32_t projectileClass = 0, uint32_t* projectileSlot = nullptr);
     // The interval a strike of sequence `index` times its hit point by: `base` seconds times the
     // attack modifier (1.25 times longer when `slow`); without a base, the interval that plays the
     // sequence at its own speed.
