@@ -9,7 +9,6 @@
 #include "agentview/avcharview.h"
 #include "agentview/avseq.h"
 #include "base/rtl/log.h"
-#include "char/chardata.h"
 #include "const/constskill.h"
 #include "engine/frame/frame.h"
 #include "engine/model/mdlpreload.h"
@@ -57,7 +56,6 @@ const uint32_t BODY_KEYS[11][2] = {
     {0x3730E023, 0x3730E023}, {0x3730E013, 0x3730E023}, {0x3730E013, 0x3730E013}, {0x4EF90442, 0x51A96BA6},
     {0x352AB742, 0x3730E013}, {0x4FA342D5, 0x352AB742}, {0x51A96BB6, 0x3730E013}, {0x3730E015, 0x352AB742},
     {0x3730E015, 0x3730E015}, {0xD18C4B39, 0xD18C4B3A}, {0xD559E6F2, 0xD559E6F2}};
-const uint32_t APPEARANCE_BODY_TYPE = 6;
 const uint32_t BODY_GHOSTS[2] = {352171, 352174};
 
 const ConstSkill* SkillOf(uint32_t skillId) {
@@ -198,7 +196,7 @@ void CCharView::PlaySkillActivate(ActionChar* action) {
 
 void CCharView::PlayBodySequence(ActionChar* action) {
     uint32_t profession = Profession();
-    bool bodyType = CharDataAppearanceUnpack(APPEARANCE_BODY_TYPE, RecordAppearance()) == 1;
+    bool bodyType = RecordAppearanceBodyType() == 1;
     uint32_t key = BODY_KEYS[profession <= 10 ? profession : 0][bodyType ? 0 : 1];
     int32_t index = m_model ? AvSeqPick(m_model, key, 0) : -1;
     if (index >= 0)

@@ -1,9 +1,9 @@
 // Skills on a character view with a model written by the test model writer: an activation plays
 // its animation at once when the sequence's hit event comes near the end of the activation, else
-// the ready pose until then; an activation of a server-given 0.05 s only schedules its hit point; a weapon skill
-// strikes by its activation; a strike that shoots writes its projectile class, one released at its
-// sequence's release event swings there; the off-hand code 2 streaks by the main hand's class; the
-// body-type sequence by profession. Skills come from the constant
+// the ready pose until then; an activation of a server-given 0.05 s only schedules its hit point;
+// a weapon skill strikes by its activation; a strike that shoots writes its projectile class, one
+// released at its sequence's release event swings there; off-hand code 2 streaks by the main
+// hand's class; the body-type sequence by profession; dancers. Skills come from the constant
 // table, picked by their records.
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "agentview/avapi_test.h"
 #include "agentview/avcharview.h"
 #include "agentview/avghost.h"
+#include "agentview/avmanager.h"
 #include "agentview/avtrigger.h"
 #include "agentview/avview_test.h"
 #include "const/constskill.h"
@@ -320,4 +321,35 @@ TEST_F(AvCharSkillTest, UnderTheOffHandCodeTwoAnAttacksStreakAndProjectileFollow
     CancelAll(view);
     view->m_dataVisible.status = 0;
     view->m_itemClass[0] = '.';
+}
+
+TEST_F(AvCharSkillTest, ADancerDancesBesideProfessionSevenUntilAnEmoteWithoutKeep) {
+    Put(193187, MdlTestWrite(
+                    R"({"geometry": {"layered": [{"render": 2, "blend": 0, "shader": 1, "layers": [{"flags": 1, "ref": 0}]}],
+                 "geosets": [{"material": 0, "positions": [[0, 0, 0], [10, 0, 0], [0, 10, 0]], "indices": [0, 1, 2]}]},
+                 "textures": ["t.tex"], "skeleton": {"sequences": [{"key": 1127829277, "end": 100000}]}})"));
+    CCharView* view = AddSkillChar(10);
+    ASSERT_NE(nullptr, view);
+    view->m_dataVisible.profession = 7;
+    uint32_t ghosts = GhostTestCount();
+    const uint32_t dance = 0x43394F1D;
+    view->PlayEmote(Action(view, 5, {dance, 0x2 | 0x8, 0}));
+    EXPECT_TRUE(AvCharHasDancer(10));
+    EXPECT_TRUE(view->m_viewFlags & 0x80);
+    EXPECT_EQ(ghosts + 1, GhostTestCount());
+    // One dancer a character; another profession none.
+    view->PlayEmote(Action(view, 5, {dance, 0x2 | 0x8, 0}));
+    EXPECT_EQ(ghosts + 1, GhostTestCount());
+    view->PlayEmote(Action(view, 5, {dance, 0, 0}));
+    EXPECT_FALSE(AvCharHasDancer(10));
+    EXPECT_FALSE(view->m_viewFlags & 0x80);
+    view->m_dataVisible.profession = 3;
+    view->PlayEmote(Action(view, 5, {dance, 0x2, 0}));
+    EXPECT_FALSE(AvCharHasDancer(10));
+    // A view that goes takes its dancers along.
+    view->m_dataVisible.profession = 7;
+    view->PlayEmote(Action(view, 5, {dance, 0x2, 0}));
+    EXPECT_TRUE(AvCharHasDancer(10));
+    ManagerRemoveView(view);
+    EXPECT_FALSE(AvCharHasDancer(10));
 }

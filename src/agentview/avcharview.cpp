@@ -106,6 +106,7 @@ CCharView::~CCharView() {
         FinishAction(action);
     HandleCloseSafe(m_voice);
     AvCharDiscardGhosts(this);
+    AvCharRemoveDancers(m_agentId);
     if (m_viewFlags & CHAR_VIEW_SHOWN_DEAD)
         AvItemReleaseHeldBy(m_agentId);
     if (m_playerId && (m_animState & CHAR_ANIM_AGENT_MUSIC))

@@ -353,6 +353,11 @@ public:
     void PlayEmote(IAgentView::ActionChar* action);
     // The visible profession, else the character record's.
     uint32_t Profession() const;
+    // Value 6 (the body type) of the character record's appearance.
+    uint32_t RecordAppearanceBodyType() const;
+    // A dancer of model file `fileId` dancing beside the character until the emote ends; none while
+    // the file is still downloading.
+    void AddDancer(uint32_t fileId);
 
     // --- Ghosts (avcharghost.cpp) ---
     // Spawns the effect model of file `fileId` for this view (modes CHAR_GHOST_*), aimed at
@@ -479,6 +484,12 @@ uint32_t CharEffectFileId(uint32_t effect);
 void AvCharRetryPendingGhosts();
 // Forgets the waiting ghosts of `view` and those aimed at its agent.
 void AvCharDiscardGhosts(const CCharView* view);
+// The dancers beside characters: `agent` gets `ghost`; whether it has one; its dancers end; all
+// are forgotten (the ghosts end with the ghost module).
+void AvCharAddDancer(AgentId agent, Ghost* ghost);
+bool AvCharHasDancer(AgentId agent);
+void AvCharRemoveDancers(AgentId agent);
+void AvCharForgetDancers();
 // For tests: the ghosts waiting for their files.
 uint32_t AvCharTestPendingGhosts();
 // Frees the link object records; every view must have removed its own.

@@ -69,6 +69,7 @@ void AvStartup() {
 void AvShutdown() {
     AgentClear(1);
     AvActionPointsFree();
+    AvCharForgetDancers();
     GhostShutdown();
     StreakShutdown();
     ProjectileShutdown();
