@@ -110,7 +110,8 @@ void CharHealthBar::SetColor(uint32_t argb) {
 }
 
 void CharHealthBar::Follow(float gauge) {
-    if (std::fabs(gauge - m_value) < FOLLOW_STEP && !(gauge == 0 && m_value != 0))
+    // The shown health comes from the server: a gauge that is no number leaves the bar as it is.
+    if (!std::isfinite(gauge) || (std::fabs(gauge - m_value) < FOLLOW_STEP && !(gauge == 0 && m_value != 0)))
         return;
     m_value = gauge;
     Build();

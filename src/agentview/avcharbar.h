@@ -29,7 +29,7 @@ public:
     // Tints the bar and the marker.
     void SetColor(uint32_t argb);
     // Follows the health fraction `gauge` (0..1): the bar is rebuilt when it moved by 0.005 or
-    // more, or reached 0.
+    // more, or reached 0; a gauge that is no number is ignored.
     void Follow(float gauge);
     // Adds the bar at `top` (the top of the character) to `models`, facing the camera's horizontal
     // forward `forward`; `selectBits` are the view's highlight and target bits, and a targeted view

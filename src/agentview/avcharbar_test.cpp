@@ -83,7 +83,8 @@ TEST_F(AvCharBarTest, TheGaugeFollowsByHalfPercentStepsAndAlwaysToZero) {
     CharHealthBar bar;
     struct Step {
         float gauge, shown;
-    } steps[] = {{0.996f, 1.0f}, {0.99f, 0.99f}, {0.986f, 0.99f}, {0.5f, 0.5f}, {0.003f, 0.003f}, {0.0f, 0.0f}};
+    } steps[] = {{0.996f, 1.0f}, {0.99f, 0.99f}, {0.986f, 0.99f}, {0.5f, 0.5f},
+                 {std::nanf(""), 0.5f}, {0.003f, 0.003f}, {0.0f, 0.0f}};
     for (const Step& step : steps) {
         bar.Follow(step.gauge);
         EXPECT_FLOAT_EQ(step.shown, bar.Value()) << step.gauge;
