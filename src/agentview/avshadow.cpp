@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "agentview/avmanager.h"
 #include "agentview/avshadowextent.h"
@@ -359,6 +360,9 @@ void SortShadows(const Vec3& point) {
     for (CShadow* shadow : shadows) {
         float dx = shadow->position.x - point.x, dy = shadow->position.y - point.y, dz = shadow->position.z - point.z;
         shadow->sortKey = shadow->first ? 0 : dx * dx + dy * dy + dz * dz + SORT_BIAS;
+        // A point that is no number sorts last, keeping the order strict.
+        if (!(shadow->sortKey < std::numeric_limits<float>::max()))
+            shadow->sortKey = std::numeric_limits<float>::max();
     }
     std::sort(shadows.Ptr(), shadows.Ptr() + shadows.Count(),
               [](const CShadow* a, const CShadow* b) { return a->sortKey < b->sortKey; });

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -265,4 +266,14 @@ TEST_F(AvShadowGroupTest, ACharacterCastsAShadowWithinTheLimitUnlessHiddenOrSeat
         models.SetCount(0);
     }
     view->m_dataVisible.status = 0;
+}
+
+TEST_F(AvShadowGroupTest, AShadowAtNoNumberSortsLast) {
+    AvShadowSetMode(2);
+    HShadow lost = Add(std::nanf(""));
+    HShadow near = Add(300);
+    Add(std::numeric_limits<float>::infinity());
+    AvShadowUpdateProximity(0);
+    EXPECT_TRUE(AvShadowTestInTransition(near));
+    EXPECT_FALSE(AvShadowTestInTransition(lost));
 }
