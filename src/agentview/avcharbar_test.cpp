@@ -1,15 +1,21 @@
-// The health bar: its four quads for a fraction (caps, middle, empty rest), how closely it follows
-// the shown health, and when a character view draws it and the target marker.
+// The health bar: its four quads for a fraction (caps, middle, empty rest), checked against
+// python3-shapely too (they tile the bar once, the filled part as long as the fraction, textures
+// mapped evenly), how closely it follows the shown health, and when a character view draws it and
+// the target marker.
 #include "agentview/avcharbar.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
 
 #include "agentview/avapi.h"
 #include "agentview/avcharview.h"
 #include "agentview/avmanagerint.h"
 #include "agentview/avview_test.h"
+#include "testkit/linux.h"
 
 namespace {
 
@@ -163,4 +169,99 @@ TEST_F(AvCharBarTest, TheMarkerSpinsEightRadiansASecondWrappedToATurn) {
     float before = AvCharMarkerAngle();
     AvCharSpinMarker(std::nanf(""));
     EXPECT_EQ(before, AvCharMarkerAngle());
+}
+
+namespace {
+
+// For each fraction: "G g", then one "T" line per triangle with three (along, across, u, v, second u).
+// Prints one line per fraction: "ok" or what failed.
+const char* BAR_SHAPELY_CHECK = R"(
+import sys
+import numpy as np
+from shapely.geometry import Polygon, box
+from shapely.ops import unary_union
+def check(g, tris):
+    bar = box(-13.5, -1.5, 13.5, 1.5)
+    polys = [Polygon([(t[0], t[1]) for t in tri]) for tri in tris]
+    if abs(sum(p.area for p in polys) - bar.area) > 1e-4:
+        return "areas %g %g" % (sum(p.area for p in polys), bar.area)
+    if unary_union([p for p in polys if p.area > 0]).symmetric_difference(bar).area > 1e-4:
+        return "union differs"
+    filled = sum(p.area for p, tri in zip(polys, tris) if abs(tri[0][3] * 128 - 66) < 1e-3)
+    if abs(filled - g * 27 * 3) > 1e-3:
+        return "filled %g expected %g" % (filled, g * 27 * 3)
+    points = np.array([(t[0], t[4]) for tri in tris for t in tri])
+    a = np.vstack([points[:, 0], np.ones(len(points))]).T
+    coef, res, _, _ = np.linalg.lstsq(a, points[:, 1], rcond=None)
+    if np.max(np.abs(a @ coef - points[:, 1])) > 1e-5:
+        return "second u not affine"
+    if abs(coef[0] * -13.5 + coef[1] - 2 / 256) > 1e-5 or abs(coef[0] * 13.5 + coef[1] - 254 / 256) > 1e-5:
+        return "second u spans %g..%g" % (coef[0] * -13.5 + coef[1], coef[0] * 13.5 + coef[1])
+    for tri, p in zip(tris, polys):
+        if p.area < 1e-6:
+            continue
+        t = np.array(tri)
+        m = np.vstack([t[:, 0], np.ones(3)]).T
+        slope = np.linalg.lstsq(m, t[:, 2], rcond=None)[0][0]
+        if abs(slope - 252 / 256 / 27) > 1e-5:
+            return "first u slope %g" % slope
+    return "ok"
+g = None
+tris = []
+for line in sys.stdin.read().split("\n") + ["G"]:
+    f = line.split()
+    if not f:
+        continue
+    if f[0] == "G":
+        if g is not None:
+            print(check(g, tris))
+        if len(f) == 1:
+            break
+        g = float.fromhex(f[1])
+        tris = []
+    else:
+        v = [float.fromhex(x) for x in f[1:]]
+        tris.append([tuple(v[5 * k:5 * k + 5]) for k in range(3)])
+)";
+
+std::string BarHex(float value) {
+    char text[48];
+    std::snprintf(text, sizeof(text), " %a", double(value));
+    return text;
+}
+
+}  // namespace
+
+TEST_F(AvCharBarTest, TheQuadsTileTheBarOnceAndMapTheTextureEvenly) {
+    CharHealthBar bar;
+    const uint16_t quadTriangles[6] = {0, 2, 1, 1, 2, 3};
+    const float fractions[] = {1.0f, 0.5f, 0.02f, 0.0317f, 0.031746034f, 0.75f, 0.001f, 0.999f, 0.0f};
+    std::ostringstream input;
+    for (float g : fractions) {
+        bar.Follow(g);
+        input << "G" << BarHex(bar.Value()) << "\n";
+        const auto& v = bar.Vertices();
+        for (uint32_t quad = 0; quad < 4; ++quad) {
+            for (uint32_t t = 0; t < 6; t += 3) {
+                input << "T";
+                for (uint32_t k = 0; k < 3; ++k) {
+                    const float* p = v[quad * 4 + quadTriangles[t + k]];
+                    input << BarHex(p[1]) << BarHex(p[2]) << BarHex(p[3]) << BarHex(p[4]) << BarHex(p[5]);
+                }
+                input << "\n";
+            }
+        }
+    }
+    LinuxResult result =
+        LinuxRun({"python3", "python3-numpy", "python3-shapely"}, "python3 -c " + LinuxQuote(BAR_SHAPELY_CHECK),
+                 input.str());
+    ASSERT_EQ(0, result.exitCode) << result.err;
+    std::istringstream lines(result.out);
+    std::string line;
+    uint32_t checked = 0;
+    while (std::getline(lines, line)) {
+        EXPECT_EQ("ok", line) << "fraction " << fractions[checked];
+        ++checked;
+    }
+    EXPECT_EQ(sizeof(fractions) / sizeof(fractions[0]), checked);
 }
