@@ -145,6 +145,8 @@ void AvGadgetLaunch(AgentId agent);
 void AvGadgetFireAt(AgentId agent, const AgentPoint& position, float flightTime, uint32_t effect, uint32_t extra);
 void AvGadgetWaitKey(AgentId agent, uint32_t key, uint32_t value);
 void AvGadgetSetHidden(AgentId agent, uint32_t hidden);
+void AvGadgetSetTeamColor(AgentId agent, uint32_t color);
+void AvGadgetSetParty(AgentId agent, uint32_t team);
 
 // --- Item views (nothing without an item view) ---
 

@@ -318,9 +318,13 @@ void CCharView::PlayActions() {
             PlayEmote(action);
             break;
         case ACTION_BODY_SEQUENCE:
+            PlayBodySequence(action);
+            break;
         case ACTION_SKILL:
+            PlaySkill(action);
+            break;
         case ACTION_SKILL_ACTIVATE:
-            CharAnimPlayAction(this, action);
+            PlaySkillActivate(action);
             break;
         case ACTION_HIT_SEQUENCE:
         case ACTION_STEP_SEQUENCE:
@@ -497,8 +501,10 @@ void AvCharGetOpenAction(AgentId* agent, int32_t* code) {
     *code = Module().openCode;
 }
 
-float AvCharGetSkillDurationOverride() {
-    return Module().skillDurationOverride;
+float AvCharTakeSkillDurationOverride() {
+    float seconds = Module().skillDurationOverride;
+    Module().skillDurationOverride = std::numeric_limits<float>::infinity();
+    return seconds;
 }
 
 void AvCharActionsReset() {

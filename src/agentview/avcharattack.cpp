@@ -41,6 +41,17 @@ const uint32_t ANIM_ATTACK_VARIANT = 43;
 const uint32_t ANIM_ATTACK_ALTERNATE = 44;
 const uint32_t ANIM_STATE_ALTERNATE = 0x20;
 const uint32_t STREAK_DEFAULT = 1;
+const uint32_t PROJECTILE_DEFAULT = 2;
+// Main-hand item classes: those whose strikes shoot (one of them at its sequence's release event),
+// and those whose strikes streak in their own class under the off-hand override code below.
+const uint8_t ITEM_CLASS_RELEASED_SHOT = 5;
+const uint8_t ITEM_CLASS_SHOT = 28;
+const uint8_t ITEM_CLASS_STREAK_9 = 35;
+const uint8_t ITEM_CLASS_STREAK_10 = 27;
+const uint8_t ITEM_CLASS_OWN_PROJECTILE = 36;
+const uint8_t ITEM_CLASS_STREAK_11 = 15;
+const uint32_t OFF_HAND_CODE_CLASS_STREAKS = 2;
+const uint32_t EVENT_RELEASE = 19;
 
 // Hit reaction flags: a heavy blow (the other impact flavour), no flinch, no impact sound, and
 // a key action whose argument names the damage type.
@@ -71,11 +82,18 @@ float EventTime(HModel model, int32_t index, uint32_t event) {
 }  // namespace
 
 CharStrike CCharView::PlayStrike(uint32_t animation, uint32_t key, int32_t index, bool slow, float interval,
-                                 uint32_t streakClass) {
+                                 uint32_t streakClass, uint32_t projectileClass, uint32_t* projectileSlot) {
     float hit = EventTime(m_model, index, EVENT_HIT);
     if (!std::isfinite(hit))
         hit = HIT_WITHOUT_EVENT;
     float spark = std::numeric_limits<float>::infinity();
+    uint8_t mainClass = m_itemClass[0];
+    if (mainClass == ITEM_CLASS_RELEASED_SHOT || mainClass == ITEM_CLASS_SHOT) {
+        if (projectileSlot)
+            *projectileSlot = projectileClass;
+        if (mainClass == ITEM_CLASS_RELEASED_SHOT)
+            spark = EventTime(m_model, index, EVENT_RELEASE);
+    }
     float hitPoint = interval * (slow ? HIT_FRACTION_SLOW : HIT_FRACTION);
     float impact = hitPoint - IMPACT_LEAD;
     float end = EventTime(m_model, index, EVENT_END);
@@ -111,6 +129,15 @@ CharStrike CCharView::PlayStrike(uint32_t animation, uint32_t key, int32_t index
     return strike;
 }
 
+float CCharView::StrikeInterval(float base, int32_t index, bool slow) const {
+    if (base > 0)
+        return m_attackModifier * base * (slow ? SLOW_INTERVAL : 1.0f);
+    // No timing has come yet: the interval that puts the hit point on the sequence's own hit
+    // event plays the sequence at its own speed.
+    float hit = EventTime(m_model, index, EVENT_HIT);
+    return (std::isfinite(hit) ? hit : HIT_WITHOUT_EVENT) / (slow ? HIT_FRACTION_SLOW : HIT_FRACTION);
+}
+
 void CCharView::PlayAttack(ActionChar* action) {
     bool flagged = action->arg[3] != 0;
     uint32_t animation = flagged ? ANIM_ATTACK_FLAGGED
@@ -120,16 +147,29 @@ void CCharView::PlayAttack(ActionChar* action) {
     uint32_t key = 0;
     int32_t index = -1;
     ResolveAnimation(animation, &key, &index);
-    float interval;
-    if (m_attackInterval > 0) {
-        interval = m_attackModifier * m_attackInterval * (flagged ? SLOW_INTERVAL : 1.0f);
-    } else {
-        // No timing has come yet: the interval that puts the hit point on the sequence's own hit
-        // event plays the sequence at its own speed.
-        float hit = EventTime(m_model, index, EVENT_HIT);
-        interval = (std::isfinite(hit) ? hit : HIT_WITHOUT_EVENT) / (flagged ? HIT_FRACTION_SLOW : HIT_FRACTION);
+    uint32_t streak = STREAK_DEFAULT, projectile = PROJECTILE_DEFAULT;
+    if ((m_dataVisible.status >> 24 & 0x7F) == OFF_HAND_CODE_CLASS_STREAKS) {
+        switch (m_itemClass[0]) {
+        case ITEM_CLASS_STREAK_9:
+            streak = 9;
+            break;
+        case ITEM_CLASS_STREAK_10:
+            streak = 10;
+            break;
+        case ITEM_CLASS_OWN_PROJECTILE:
+            streak = 10;
+            projectile = 10;
+            action->arg[1] = projectile;
+            break;
+        case ITEM_CLASS_STREAK_11:
+            streak = 11;
+            break;
+        default:
+            break;
+        }
     }
-    PlayStrike(animation, key, index, flagged, interval, STREAK_DEFAULT);
+    PlayStrike(animation, key, index, flagged, StrikeInterval(m_attackInterval, index, flagged), streak, projectile,
+               &action->arg[1]);
     m_streakClass = uint8_t(action->arg[1]);
     if (CCharView* target = AvCharViewOf(action->arg[0]))
         target->EnterAlert();

@@ -4,6 +4,8 @@
 
 #include "agentview/avcharview.h"
 #include "agentview/avseq.h"
+#include "base/rtl/file.h"
+#include "char/chardata.h"
 #include "char/cli/chcliapi.h"
 
 using IAgentView::ActionChar;
@@ -27,6 +29,7 @@ const uint32_t VIEW_PROPS = 0x40;
 
 const uint32_t DANCE_KEY = 0x43394F1D;
 const uint32_t PLAIN_DANCE_KEY = 0x31939CBB;
+const uint32_t APPEARANCE_BODY_TYPE = 6;
 const int32_t LINK_KIND_DANCE = 1;
 const int32_t LINK_KIND_EMOTE_PROP = 5;
 // Dance props of professions 9 and 10.
@@ -35,8 +38,25 @@ const uint32_t DANCE_PROPS[2] = {272500, 272495};
 const uint32_t EMOTE_PROPS[11] = {144780, 144781, 144782, 144780, 144779, 144776,
                                   175338, 175337, 175343, 275022, 275021};
 const uint32_t CLASS_INFO_PROFESSION = 5;
+// The dancers beside professions 7 and 8, by body type (appearance value 6 zero or not).
+const uint32_t DANCER_FILES[2][2] = {{193187, 193192}, {193193, 193194}};
 
 }  // namespace
+
+void CCharView::AddDancer(uint32_t fileId) {
+    wchar_t name[FILE_ID_NAME_CHARS];
+    FileMakeIdName(fileId, name);
+    // A dancer whose model is still downloading is left out of this dance.
+    Ghost* dancer = GhostCreateFromFile(name, DANCE_KEY, std::numeric_limits<float>::infinity(), m_position, 0);
+    if (!dancer)
+        return;
+    AvCharAddDancer(m_agentId, dancer);
+    m_viewFlags |= VIEW_DANCERS;
+}
+
+uint32_t CCharView::RecordAppearanceBodyType() const {
+    return CharDataAppearanceUnpack(APPEARANCE_BODY_TYPE, RecordAppearance());
+}
 
 uint32_t CCharView::Profession() const {
     if (m_dataVisible.profession)
@@ -54,7 +74,7 @@ void CCharView::PlayEmote(ActionChar* action) {
         return;
     }
     if (!(flags & EMOTE_KEEP)) {
-        // Dancer ghosts come with the ghost effects; a character has none until then.
+        AvCharRemoveDancers(m_agentId);
         m_viewFlags &= ~VIEW_DANCERS;
     }
     if (loop)
@@ -65,7 +85,10 @@ void CCharView::PlayEmote(ActionChar* action) {
         if ((profession == 9 || profession == 10) && (flags & EMOTE_DANCE_PROPS)) {
             AttachLinkObjectId(LINK_KIND_DANCE, 0, DANCE_PROPS[profession - 9], 0);
             m_viewFlags |= VIEW_PROPS;
-        } else if (!((profession == 7 || profession == 8) && (flags & EMOTE_DANCER) && !transformed)) {
+        } else if ((profession == 7 || profession == 8) && (flags & EMOTE_DANCER) && !transformed) {
+            if (!AvCharHasDancer(m_agentId))
+                AddDancer(DANCER_FILES[profession - 7][RecordAppearanceBodyType() != 0]);
+        } else {
             key = PLAIN_DANCE_KEY;
         }
     } else if ((flags & EMOTE_PROP) && !transformed && !(m_viewFlags & VIEW_PROPS)) {

@@ -179,6 +179,61 @@ void AvCharDiscardGhosts(const CCharView* view) {
     }
 }
 
+namespace {
+
+struct Dancer {
+    AgentId agent;
+    Ghost* ghost;
+};
+
+// Sorted by agent.
+TArray<Dancer>& Dancers() {
+    static TArray<Dancer> s_dancers;
+    return s_dancers;
+}
+
+uint32_t FirstDancerFrom(AgentId agent) {
+    const TArray<Dancer>& dancers = Dancers();
+    uint32_t low = 0, high = dancers.Count();
+    while (low < high) {
+        uint32_t middle = (low + high) / 2;
+        if (dancers[middle].agent < agent)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+}  // namespace
+
+void AvCharAddDancer(AgentId agent, Ghost* ghost) {
+    TArray<Dancer>& dancers = Dancers();
+    uint32_t at = FirstDancerFrom(agent + 1);
+    dancers.Add({});
+    for (uint32_t i = dancers.Count() - 1; i > at; --i)
+        dancers[i] = dancers[i - 1];
+    dancers[at] = {agent, ghost};
+}
+
+bool AvCharHasDancer(AgentId agent) {
+    uint32_t at = FirstDancerFrom(agent);
+    return at < Dancers().Count() && Dancers()[at].agent == agent;
+}
+
+void AvCharRemoveDancers(AgentId agent) {
+    TArray<Dancer>& dancers = Dancers();
+    uint32_t at = FirstDancerFrom(agent);
+    while (at < dancers.Count() && dancers[at].agent == agent) {
+        GhostRelease(dancers[at].ghost);
+        dancers.DeleteOrdered(at);
+    }
+}
+
+void AvCharForgetDancers() {
+    Dancers().Clear();
+}
+
 uint32_t AvCharTestPendingGhosts() {
     uint32_t count = 0;
     for (CharPendingGhost* pending = Pending().Head(); pending; pending = Pending().Next(pending))

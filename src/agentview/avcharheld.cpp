@@ -106,6 +106,8 @@ void CCharView::ReplayStance() {
 void CCharView::SetCompositeSlot(uint32_t slot, uint32_t item) {
     if (m_composite)
         CompositeSetSlotItem(m_composite, slot, item, 0);
+    if (m_compositeOverride && slot <= 1)
+        CompositeSetSlotItem(m_compositeOverride, slot, item, 0);
 }
 
 void CCharView::DetachHeldModels() {

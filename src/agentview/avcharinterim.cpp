@@ -3,10 +3,6 @@
 
 #include "agentview/avcharview.h"
 
-void CharAnimPlayAction(CCharView* view, IAgentView::ActionChar* action) {
-    view->FinishAction(action);
-}
-
 
 uint32_t AvCharItemAttribute(uint32_t, uint32_t) {
     return 0;
@@ -17,6 +13,10 @@ uint32_t AvCharTeamColor(uint8_t) {
 }
 
 const wchar_t* AvCharNameText(AgentId) {
+    return nullptr;
+}
+
+const wchar_t* AvItemExtraLine(uint32_t) {
     return nullptr;
 }
 

@@ -1,5 +1,6 @@
 // Implements the marker, tint and glow of avcharview.h: the model over the head of characters
-// with a quest, the team colour a character is tinted or dressed in, and a fixed glow colour.
+// with a quest, the team colour a character is tinted in or the tabard a player wears, and a fixed
+// glow colour.
 #include "agentview/avcharview.h"
 
 #include "agentview/avcharinterim.h"
@@ -7,6 +8,7 @@
 #include "agentview/avmapinfo.h"
 #include "base/rtl/log.h"
 #include "const/constmisc.h"
+#include "guild/guildcli.h"
 
 using IAgentView::LinkObject;
 
@@ -28,6 +30,10 @@ void SetMaterialColor(HModel model, uint32_t argb) {
 }
 
 }  // namespace
+
+CharTabard CharTabardOf(bool teamMap, uint8_t teamColor, const GuildCliEmblem* emblem) {
+    return {emblem, teamMap ? teamColor : uint8_t(0)};
+}
 
 void CCharView::SetQuestMarker(uint32_t markerId) {
     if (markerId >= CONST_NPC_BANGS) {
@@ -86,9 +92,16 @@ void CCharView::RefreshTint() {
         }
     } else if (m_composite) {
         CompositeClearTabard(m_composite);
-        // A guild's emblem on the tabard waits for the guild client's emblems.
-        if (show && color)
-            CompositeSetTeamColor(m_composite, color);
+        if (show) {
+            CharTabard tabard = CharTabardOf(teamMap, color, GuildCliGuildGetEmblem(m_dataVisible.guild));
+            if (tabard.emblem) {
+                const uint32_t* w = tabard.emblem->words;
+                const CompositeTabard emblem = {w[0], w[1], w[2], w[3], w[4], w[5], w[6]};
+                CompositeSetTabard(m_composite, &emblem, tabard.color);
+            } else if (tabard.color) {
+                CompositeSetTeamColor(m_composite, tabard.color);
+            }
+        }
     }
     if (IsTagged())
         ReportTag(m_flags, m_flags, true);

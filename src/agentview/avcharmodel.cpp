@@ -21,8 +21,9 @@ namespace {
 
 // The stand a portrait shows (animation 2 in stance 'u').
 const uint32_t PORTRAIT_SEQUENCE_KEY = 0x8985FC38;
-// The idle fidget a rebuilt model starts with.
+// The idle fidget a rebuilt model starts with, and what a transformed one starts with.
 const uint32_t CHAR_ANIM_REBUILT = 6;
+const uint32_t CHAR_ANIM_TRANSFORMED = 15;
 // Preference flag: full-resolution textures for every character.
 const uint32_t PREF_FLAG_FULL_TEXTURES = 82;
 // Class record word of the appearance.
@@ -82,18 +83,77 @@ void CCharView::BuildModel() {
     } else {
         m_composite = CompositeCreateMonster(m_agentId, m_charId, position, &model, &scale);
     }
-    if (model) {
+    // A transformation keeps showing its own model.
+    if (model && !m_compositeOverride)
         SetModel(model);
-        HandleClose(model);
-    }
+    HandleCloseSafe(model);
     TakeAnimData();
-    uint32_t mapType = AvMapGetType();
-    if (m_playerId && (mapType == MAP_TYPE_MARKED_A || mapType == MAP_TYPE_MARKED_B))
-        AttachLinkObjectId(LINK_KIND_MAP_MARKER, 0, MAP_MARKER_FILE_ID, 0);
+    AttachMapMarker();
     if (own)
         CompositeSetControlledPlayer(m_composite);
     float shown = CharModelScale(scale);
     SetScale(shown, shown != scale);
+}
+
+void CCharView::AttachMapMarker() {
+    uint32_t mapType = AvMapGetType();
+    if (m_playerId && (mapType == MAP_TYPE_MARKED_A || mapType == MAP_TYPE_MARKED_B))
+        AttachLinkObjectId(LINK_KIND_MAP_MARKER, 0, MAP_MARKER_FILE_ID, 0);
+}
+
+void CCharView::Transform(uint32_t modelId) {
+    // The model id comes from the server.
+    if (!modelId || !CharCliClassFindInfo(modelId)) {
+        LogMsg(2, "(AgentId=%u) transformation into unknown model %u ignored", m_agentId, modelId);
+        return;
+    }
+    m_transformModel = modelId;
+    DetachLinkObjects(true, LINK_KIND_KEPT);
+    ReleaseOverride();
+    m_viewFlags &= ~CHAR_VIEW_HIT_FLASH;
+    if (m_model)
+        ModelEffectRemove(m_model, CHAR_MODEL_EFFECT_HIT_FLASH);
+    const float position[3] = {m_position.x, m_position.y, m_position.z};
+    HModel model = nullptr;
+    float scale = 1.0f;
+    m_compositeOverride = CompositeCreateMonster(m_agentId, modelId, position, &model, &scale);
+    if (model) {
+        SetModel(model);
+        HandleClose(model);
+    }
+    float shown = CharModelScale(scale);
+    SetScale(shown, shown != scale);
+    CompositeSetSlotItem(m_compositeOverride, 0, m_itemId[0], 0);
+    CompositeSetSlotItem(m_compositeOverride, 1, m_itemId[1], 0);
+    TakeAnimData();
+    uint32_t key = 0;
+    int32_t index = -1;
+    PlayAnim(ResolveAnimation(CHAR_ANIM_TRANSFORMED, &key, &index) ? CHAR_ANIM_TRANSFORMED : GetDefaultIdle());
+    ShowHeldItems();
+}
+
+void CCharView::Untransform() {
+    if (!m_compositeOverride)
+        return;
+    DetachLinkObjects(true, LINK_KIND_KEPT);
+    ReleaseOverride();
+    ASSERT_MSG(m_composite, "m_composite");
+    HModel model = CompositeGetModel(m_composite);
+    SetModel(model);
+    HandleClose(model);
+    AttachMapMarker();
+    SetScale(CharModelScale(ModelGetScale(m_model)), false);
+    m_transformModel = 0;
+    PlayAnim(GetDefaultIdle());
+    ShowHeldItems();
+}
+
+void CCharView::ReleaseOverride() {
+    if (m_animDataOverride)
+        CharAnimDataRelease(m_animDataOverride);
+    m_animDataOverride = nullptr;
+    HandleCloseSafe(m_compositeOverride);
+    m_compositeOverride = nullptr;
 }
 
 uint32_t CCharView::RecordAppearance() const {
@@ -103,7 +163,9 @@ uint32_t CCharView::RecordAppearance() const {
 
 void CCharView::MakePortraitModel(HModel* model, HComposite* composite) const {
     const float position[3] = {m_position.x, m_position.y, m_position.z};
-    if (m_playerId) {
+    if (m_transformModel) {
+        *composite = CompositeCreateMonster(m_agentId, m_transformModel, position, model, nullptr);
+    } else if (m_playerId) {
         *composite = CompositeCreatePlayer(0, 0, RecordAppearance(), position, model, nullptr);
         for (uint32_t slot = 0; m_composite && slot < ITEM_EQUIP_SLOTS; ++slot)
             CompositeSetSlotItem(*composite, slot, CompositeGetSlotItem(m_composite, slot), 0);
@@ -128,9 +190,13 @@ void CCharView::RebuildModel() {
 void CCharView::TakeAnimData() {
     // The record lists the sequences the model has when it is made: a model still being built
     // is asked again once it is.
-    if (m_animData || !m_model || !ModelIsBuilt(m_model))
+    CharAnimData* taken = m_compositeOverride ? m_animDataOverride : m_animData;
+    if (taken || !m_model || !ModelIsBuilt(m_model))
         return;
-    m_animData = CharAnimDataGet(m_model, (ClassFlags() & CLASS_FLAG_IDLE_KEYS) != 0);
+    if (m_compositeOverride)
+        m_animDataOverride = CharAnimDataGet(m_model, false);
+    else
+        m_animData = CharAnimDataGet(m_model, (ClassFlags() & CLASS_FLAG_IDLE_KEYS) != 0);
     PlayAnim(m_animation < CHAR_ANIMATIONS ? m_animation : GetDefaultIdle());
 }
 

@@ -8,7 +8,6 @@
 #include <limits>
 
 #include "agentview/avcharinterim.h"
-#include "agentview/avinterim.h"
 #include "agentview/avmanager.h"
 #include "agentview/avmapinfo.h"
 #include "agentview/avmusic.h"

@@ -117,6 +117,8 @@ protected:
     static void Draw(CCharView* view) {
         TArray<HGrModel> models;
         view->Render(false, 0, &models);
+        for (HGrModel model : models)
+            HandleClose(model);
     }
 
     // The pending triggers of `kind`: their delays from now and first arguments, in due order.

@@ -64,7 +64,6 @@ const uint32_t HELD_END_REACTION = 0x10000;
 // The swing model.
 const uint32_t SWING_FILE_ID = 8502;
 
-const uint32_t MODEL_EFFECT_HIT_FLASH = 8;
 const uint32_t UI_MSG_AGENT_DEATH_SHOWN = 0x1000008b;
 
 // The held strike's second argument: animation in bits 24..31 (attacks) or 16..23 (skills), the
@@ -148,7 +147,7 @@ void CCharView::OnTrigger(CTrigger* trigger) {
     case CHAR_TRIGGER_HIT_FLASH_END:
         m_viewFlags &= ~CHAR_VIEW_HIT_FLASH;
         if (m_model)
-            ModelEffectRemove(m_model, MODEL_EFFECT_HIT_FLASH);
+            ModelEffectRemove(m_model, CHAR_MODEL_EFFECT_HIT_FLASH);
         break;
     case CHAR_TRIGGER_KEY_RELEASE:
         FinishHeldActions(trigger);
@@ -247,7 +246,9 @@ void CCharView::PlayHeldStrike(CTrigger* trigger) {
         return;
     if (strike.overrideBit == (m_animDataOverride != nullptr)) {
         uint32_t key = uint32_t(trigger->value);
-        PlayAnimation(strike.animation, key, key ? int32_t(b & 0xFFFF) : -1, NO_DURATION);
+        // A strike held back without a sequence of its own carries index 0xFFFF (-1).
+        bool sequence = key && key != CHAR_ANIM_KEY_NONE && (b & 0xFFFF) != 0xFFFF;
+        PlayAnimation(strike.animation, key, sequence ? int32_t(b & 0xFFFF) : -1, NO_DURATION);
     } else {
         PlayAnim(strike.animation);
     }

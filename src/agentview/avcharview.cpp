@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "agentview/avcharinterim.h"
-#include "agentview/avinterim.h"
 #include "agentview/avitem.h"
 #include "agentview/avmanagerint.h"
 #include "agentview/avmapinfo.h"
@@ -92,6 +91,7 @@ CCharView::CCharView(AgentId agent, uint32_t charId, uint8_t relation, uint32_t 
         SetGroundAlign(true);
     }
     ArmIdleTimer();
+    m_healthBar.SetColor(GetNameColor(false));
     PlayAnim(m_dataVisible.TestStatus(STATUS_SEATED) ? CHAR_ANIM_SEATED : GetDefaultIdle());
     RefreshPartyMember();
 }
@@ -106,6 +106,7 @@ CCharView::~CCharView() {
         FinishAction(action);
     HandleCloseSafe(m_voice);
     AvCharDiscardGhosts(this);
+    AvCharRemoveDancers(m_agentId);
     if (m_viewFlags & CHAR_VIEW_SHOWN_DEAD)
         AvItemReleaseHeldBy(m_agentId);
     if (m_playerId && (m_animState & CHAR_ANIM_AGENT_MUSIC))
@@ -126,6 +127,8 @@ CCharView::~CCharView() {
     if (m_animDataOverride)
         CharAnimDataRelease(m_animDataOverride);
     HandleCloseSafe(m_composite);
+    HandleCloseSafe(m_compositeOverride);
+    HandleCloseSafe(m_shadow);
     m_triggerList.UnlinkAll();
 }
 
@@ -174,8 +177,7 @@ void CCharView::GetTagInfo(AvTagInfo* primary, AvTagInfo* secondary) {
 
 void CCharView::Update(float elapsed) {
     CAgentView::Update(elapsed);
-    if (!m_animData)
-        TakeAnimData();
+    TakeAnimData();
     if (m_viewFlags & CHAR_VIEW_CONTROLLED)
         ManagerSetFocusPoint(m_position);
     PlayDueEffects();
@@ -189,6 +191,7 @@ void CCharView::Update(float elapsed) {
     if (!(m_viewFlags & CHAR_VIEW_SHOWN_DEAD)) {
         for (CharStat& stat : m_dataVisible.stat)
             stat.Step(elapsed);
+        FollowHealth();
     }
 }
 
@@ -204,12 +207,14 @@ bool CCharView::HitTest(const Vec3& origin, const Vec3& direction, float* distan
 }
 
 bool CCharView::Render(bool culled, float elapsed, TArray<HGrModel>* models) {
-    (void)elapsed;
-    (void)models;
-    SetFlag(VIEW_FLAG_DRAWN, !culled && m_model);
     if (m_viewFlags & (CHAR_VIEW_RESTART_SEQUENCE | CHAR_VIEW_NEW_SEQUENCE))
         BeginSequence();
-    return false;
+    UpdateShadow(culled, elapsed, m_animScale, models);
+    bool drawn = !culled && m_model;
+    if (!culled)
+        DrawHealthBar(models);
+    SetFlag(VIEW_FLAG_DRAWN, drawn);
+    return drawn;
 }
 
 uint32_t CCharView::MatchKind(uint32_t mask, float* bias) {
@@ -284,6 +289,9 @@ void CCharView::OnStatusChanged(uint32_t status) {
     m_viewFlags &= ~(CHAR_VIEW_DEATH_PENDING | CHAR_VIEW_SHOWN_DEAD);
     SetGroundAlign(false);
     ManagerApplyTagMasks(this);
+    m_healthBar.SetColor(GetNameColor(false));
+    if (m_shadow)
+        AvShadowSetFade(m_shadow, 0);
     PlayAnim(CHAR_ANIM_GET_UP);
     ReportTag(m_flags, m_flags, true);
 }
@@ -295,6 +303,7 @@ CCharView* AvCharViewOf(AgentId agent) {
 void AvCharInit() {
     ASSERT_MSG(!s_module.preview, "!s_material");
     AvCharActionsReset();
+    AvCharBarStartup();
     s_module.preview = MemNewObject<CCharView>(__FILE__, __LINE__, AgentId(0), 0u, CHAR_RELATION_TEAM, 0u);
 }
 
@@ -308,6 +317,7 @@ void AvCharShutdown() {
         MemDeleteObject(s_module.preview);
         s_module.preview = nullptr;
     }
+    AvCharBarShutdown();
     AvCharActionsReset();
     AvCharLinkPoolFree();
     CCharDataFreeAll();

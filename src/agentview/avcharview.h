@@ -8,8 +8,10 @@
 #include <cstdint>
 
 #include "agentview/avcharanim.h"
+#include "agentview/avcharbar.h"
 #include "agentview/avchardata.h"
 #include "agentview/avghost.h"
+#include "agentview/avshadow.h"
 #include "agentview/avtrigger.h"
 #include "agentview/avview.h"
 #include "composite/composite.h"
@@ -52,6 +54,9 @@ const uint32_t CHAR_ANIM_NONE = 63;
 const uint32_t CHAR_ANIM_PICK_UP = 33;
 const uint32_t CHAR_ANIM_GET_UP = 34;
 const uint32_t CHAR_ANIM_DYING = 62;
+
+// The model effect of the hit flash.
+const uint32_t CHAR_MODEL_EFFECT_HIT_FLASH = 8;
 
 // Class record flag: the character is never targeted (nor retargeted when its view returns).
 const uint32_t CLASS_FLAG_UNTARGETABLE = 0x10000;
@@ -261,6 +266,15 @@ public:
     void BuildModel();
     // Makes the composite anew with the items it wore and plays the idle.
     void RebuildModel();
+    // Shows the character as the creature of class `modelId` (a class the character client knows;
+    // others are logged and ignored), holding its items, until Untransform.
+    void Transform(uint32_t modelId);
+    // Shows the character's own composite again; nothing while not transformed.
+    void Untransform();
+    // A player on a map of marked players carries the map marker.
+    void AttachMapMarker();
+    // Ends the transformation's composite and animation data.
+    void ReleaseOverride();
     // A separate copy of the character's model for a UI portrait, standing; the caller closes both
     // (either may be null).
     void MakePortraitModel(HModel* model, HComposite* composite) const;
@@ -279,11 +293,30 @@ public:
     // --- Attacks (avcharattack.cpp) ---
     // Plays sequence `index` of `key` as `animation` so that its hit event falls at half the
     // interval (0.4 when `slow`): faster, slightly slower, or after the ready pose (held back by a
-    // kind-4 trigger) when the event comes too early; schedules the strike's triggers.
+    // kind-4 trigger) when the event comes too early; schedules the strike's triggers. A main hand
+    // that shoots writes `projectileClass` into `*projectileSlot` (unless null); one released at its
+    // sequence's release event makes the swing trigger there.
     CharStrike PlayStrike(uint32_t animation, uint32_t key, int32_t index, bool slow, float interval,
-                          uint32_t streakClass);
+                          uint32_t streakClass, uint32_t projectileClass = 0, uint32_t* projectileSlot = nullptr);
+    // The interval a strike of sequence `index` times its hit point by: `base` seconds times the
+    // attack modifier (1.25 times longer when `slow`); without a base, the interval that plays the
+    // sequence at its own speed.
+    float StrikeInterval(float base, int32_t index, bool slow) const;
     // Plays an attack action (code 3) and finishes it.
     void PlayAttack(IAgentView::ActionChar* action);
+    // Plays a skill action (code 21): a weapon skill strikes like an attack timed by the skill's
+    // activation; posts the skill's timing to the UI and finishes the action.
+    void PlaySkill(IAgentView::ActionChar* action);
+    // Plays a skill activation (code 25) so that its sequence's hit event falls at the end of the
+    // activation, holding the ready pose first when the sequence is short; posts its timing to the
+    // UI and finishes the action.
+    void PlaySkillActivate(IAgentView::ActionChar* action);
+    // The ghosts a skill shows as it starts; false, logged, for a skill id past the table.
+    bool SpawnSkillGhosts(uint32_t skillId);
+    // Loads the models of skill `skillId`'s effects ahead of use.
+    void PreloadSkill(uint32_t skillId);
+    // Plays the body-type sequence of action code 6 with its ghost, and finishes the action.
+    void PlayBodySequence(IAgentView::ActionChar* action);
     // A cast of `duration` seconds: its start sequence, then its end timed to finish with it
     // (a kind-19 trigger); the end alone when the model lacks the start.
     void PlayCastTime(float duration);
@@ -320,6 +353,11 @@ public:
     void PlayEmote(IAgentView::ActionChar* action);
     // The visible profession, else the character record's.
     uint32_t Profession() const;
+    // Value 6 (the body type) of the character record's appearance.
+    uint32_t RecordAppearanceBodyType() const;
+    // A dancer of model file `fileId` dancing beside the character until the emote ends; none while
+    // the file is still downloading.
+    void AddDancer(uint32_t fileId);
 
     // --- Ghosts (avcharghost.cpp) ---
     // Spawns the effect model of file `fileId` for this view (modes CHAR_GHOST_*), aimed at
@@ -329,6 +367,16 @@ public:
     void SpawnGhostAt(uint32_t fileId, const Vec3& point, uint32_t ghostFlags);
     // The contact effect of kind `kind` (0..2) at this character's side toward `other`.
     void SpawnContactGhost(AgentId other, uint32_t kind);
+
+    // --- Health bar and shadow (avcharshow.cpp) ---
+    // The bar's gauge follows the shown health while the character is wounded or selected.
+    void FollowHealth();
+    // Draws the health bar (and the target's marker) over a wounded or selected character that
+    // is not the local player's own nor dead, outside outposts, 100 to 3000 units from the camera.
+    void DrawHealthBar(TArray<HGrModel>* models);
+    // Advances the model by `elapsed` x `scale` into `models`, with the shadow under it unless
+    // `hidden` or out of reach; a rendered shadow has advanced the model already.
+    void UpdateShadow(bool hidden, float elapsed, float scale, TArray<HGrModel>* models);
 
     // --- Quest marker, tint and glow (avcharmarker.cpp) ---
     // Shows marker `markerId`'s model over the head (its variant by the character record), in
@@ -384,6 +432,8 @@ public:
     float m_attackModifier;
     uint32_t m_charId;
     HComposite m_composite;
+    HComposite m_compositeOverride = nullptr;  // the transformation's
+    uint32_t m_transformModel = 0;             // its class, 0 for none
     uint16_t m_itemId[2];   // main and off hand, 0 for none
     uint8_t m_itemClass[2];  // their item classes, '.' for none
     uint8_t m_soundClass;
@@ -391,6 +441,8 @@ public:
     IAgentView::CCharData m_dataVisible;
     TList<IAgentView::EffectChar> m_effectQueue;
     TList<IAgentView::LinkObject> m_linkObjects;
+    CharHealthBar m_healthBar;
+    HShadow m_shadow = nullptr;
     float m_fade;
     float m_fadeRate;
     float m_fadeTarget;
@@ -409,6 +461,16 @@ public:
     uint16_t m_skillId;
 };
 
+struct GuildCliEmblem;
+
+// What a shown player's tabard carries: the guild's emblem (null: none) and the team colour
+// (0: none), which only maps of team colours show.
+struct CharTabard {
+    const GuildCliEmblem* emblem;
+    uint8_t color;
+};
+CharTabard CharTabardOf(bool teamMap, uint8_t teamColor, const GuildCliEmblem* emblem);
+
 // The module: started and ended with the agent views of a map.
 void AvCharInit();
 void AvCharShutdown();
@@ -422,6 +484,12 @@ uint32_t CharEffectFileId(uint32_t effect);
 void AvCharRetryPendingGhosts();
 // Forgets the waiting ghosts of `view` and those aimed at its agent.
 void AvCharDiscardGhosts(const CCharView* view);
+// The dancers beside characters: `agent` gets `ghost`; whether it has one; its dancers end; all
+// are forgotten (the ghosts end with the ghost module).
+void AvCharAddDancer(AgentId agent, Ghost* ghost);
+bool AvCharHasDancer(AgentId agent);
+void AvCharRemoveDancers(AgentId agent);
+void AvCharForgetDancers();
 // For tests: the ghosts waiting for their files.
 uint32_t AvCharTestPendingGhosts();
 // Frees the link object records; every view must have removed its own.
@@ -447,7 +515,7 @@ uint32_t AvCharTakeNextActionFlag();
 // The effects queued next for `agent` attach to its latest action of `code`; agent 0 for none.
 void AvCharSetOpenAction(AgentId agent, int32_t code);
 void AvCharGetOpenAction(AgentId* agent, int32_t* code);
-// The skill duration override; +infinity when none.
-float AvCharGetSkillDurationOverride();
+// The skill duration override, which the next activation takes; +infinity when none.
+float AvCharTakeSkillDurationOverride();
 // Frees the module-wide action state.
 void AvCharActionsReset();

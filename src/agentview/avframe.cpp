@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "agentview/avcharanim.h"
+#include "agentview/avcharbar.h"
 #include "agentview/avchardata.h"
 #include "agentview/avcharview.h"
 #include "agentview/avflag.h"
@@ -70,6 +71,7 @@ void AvShutdown() {
     AgentClear(1);
     AvItemDisconnectItemClient();
     AvActionPointsFree();
+    AvCharForgetDancers();
     GhostShutdown();
     StreakShutdown();
     ProjectileShutdown();

@@ -177,3 +177,15 @@ TEST_F(AvGadgetTest, AGadgetDrawsNearTheCameraUnlessCulled) {
     EXPECT_FALSE(view->Render(false, 0.1f, &models));
     EXPECT_EQ(0u, models.Count());
 }
+
+TEST_F(AvGadgetTest, ABannerOfATeamWithoutAPartyIsLeftAsItIs) {
+    AddGadget(GADGET_TEST_AGENT);
+    CTestLogCapture log;
+    AvGadgetSetParty(GADGET_TEST_AGENT, 4);
+    EXPECT_EQ(1u, log.Lines().size());
+    // A model without banner textures takes no colour; agents without a gadget view nothing.
+    AvGadgetSetTeamColor(GADGET_TEST_AGENT, 3);
+    AvGadgetSetTeamColor(GADGET_TEST_AGENT + 7, 3);
+    AvGadgetSetParty(GADGET_TEST_AGENT + 7, 4);
+    EXPECT_EQ(1u, log.Lines().size());
+}

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "agentview/avapi.h"
+#include "agentview/avcharinterim.h"
 #include "agentview/avmanager.h"
 #include "agentview/avselect.h"
 #include "agentview/avseq.h"
@@ -13,6 +14,8 @@
 #include "const/constitem.h"
 #include "engine/frame/frame.h"
 #include "engine/gr/grtexture.h"
+#include "char/cli/chcliapi.h"
+#include "engine/text/text.h"
 #include "item/itemcli.h"
 
 using IAgentView::CTrigger;
@@ -33,6 +36,8 @@ const uint32_t ART_COLOR_TARGET = 0xFF00FF00;
 const uint32_t ART_COLOR_HIGHLIGHT = 0x6000FF00;
 const uint32_t ART_ITEM = 1;
 const uint32_t TAG_GREY = 0xFF808080;
+// The line naming the character an item is reserved for.
+const TextId TEXT_RESERVED_FOR = 2502;
 const uint32_t NAME_OWN = 255;
 const uint32_t NAME_OTHERS = 254;
 const float HIT_RADIUS_FACTOR = 1.5f;
@@ -238,6 +243,24 @@ void CItemView::GetTagInfo(AvTagInfo* primary, AvTagInfo* secondary) {
     }
     uint32_t color = viewerOwns ? 0 : TAG_GREY;
     *primary = {ItemCliGetName(m_itemId, viewerOwns ? NAME_OWN : NAME_OTHERS, 0), 1, color, color, 0};
+    if (!secondary)
+        return;
+    if (!ownerCounts)
+        m_owner = 0;
+    uint32_t def = 0;
+    bool ownerIsCharacter = ownerCounts && AgentGetDef(m_owner, &def, nullptr) && def == KV_AGENTDEF_CHAR;
+    const wchar_t* line =
+        AvItemTagLine(&m_tagLine, AvItemExtraLine(m_itemId), ownerIsCharacter ? CharCliAgentGetName(m_owner) : nullptr);
+    *secondary = {line, 0, 0, 0, 0};
+}
+
+const wchar_t* AvItemTagLine(TArray<wchar_t>* buffer, const wchar_t* extraLine, const wchar_t* ownerName) {
+    if (!ownerName)
+        return extraLine;
+    buffer->SetCount(0);
+    if (extraLine)
+        TextAppendCodedTo(buffer, extraLine);
+    return TextAppendArgsTo(buffer, TEXT_RESERVED_FOR, TEXT_PARAM_SEG1, ownerName, TEXT_PARAM_END);
 }
 
 void CItemView::Update(float elapsed) {

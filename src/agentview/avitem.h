@@ -46,11 +46,17 @@ public:
     uint32_t m_itemId;
     HModel m_popOut;
     HModel m_sparkle;
+    TArray<wchar_t> m_tagLine;  // the tag's second line when it names the owner
 
 private:
     void BuildModel();
     void Drop();
 };
+
+// The coded second line of an item's tag: its extra line (null: none) followed by the owner's
+// coded name (null: none) as the character it is reserved for, built in `buffer` when there is a
+// name; null when there is neither.
+const wchar_t* AvItemTagLine(TArray<wchar_t>* buffer, const wchar_t* extraLine, const wchar_t* ownerName);
 
 // The item view of `agent`, or null.
 CItemView* AvItemViewOf(AgentId agent);

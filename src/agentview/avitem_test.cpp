@@ -1,10 +1,11 @@
 // Item views of items the item client does not hold (type 0, no model): held back in a gadget
 // until its activation event, reserved for others, picked up by a character at its moment, and
-// the sound table with its defaults.
+// the sound table with its defaults, and the second line of the tag.
 #include "agentview/avitem.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "agentview/avapi.h"
@@ -12,6 +13,7 @@
 #include "agentview/avcharview.h"
 #include "agentview/avgadget.h"
 #include "agentview/avview_test.h"
+#include "engine/text/text.h"
 #include "item/itemcli.h"
 #include "item/itemmsg.h"
 
@@ -174,4 +176,16 @@ TEST_F(AvItemTest, TheItemClientsGroundAgentsGetTheirViewsThroughTheTableTheView
     ASSERT_NE(nullptr, AvItemViewOf(ITEM_TEST_ITEM));
     Send({33, ITEM_TEST_ITEM});
     EXPECT_EQ(nullptr, AvItemViewOf(ITEM_TEST_ITEM));
+}
+
+TEST_F(AvItemTest, TheTagsSecondLineAddsTheReservingCharactersName) {
+    std::wstring extra = TextEncode(5), name = TextEncode(7);
+    TArray<wchar_t> buffer;
+    EXPECT_EQ(nullptr, AvItemTagLine(&buffer, nullptr, nullptr));
+    EXPECT_EQ(extra.c_str(), AvItemTagLine(&buffer, extra.c_str(), nullptr));
+    std::wstring alone = TextEncodeArgs(2502, TEXT_PARAM_SEG1, name.c_str(), TEXT_PARAM_END);
+    EXPECT_EQ(alone, AvItemTagLine(&buffer, nullptr, name.c_str()));
+    std::wstring appended = TextConcatArgs(extra.c_str(), 2502, TEXT_PARAM_SEG1, name.c_str(), TEXT_PARAM_END);
+    EXPECT_EQ(appended, AvItemTagLine(&buffer, extra.c_str(), name.c_str()));
+    EXPECT_NE(alone, appended);
 }

@@ -15,24 +15,25 @@ class AvShadowTest : public AvTest {};
 }  // namespace
 
 TEST_F(AvShadowTest, AShadowFadesWithTheCameraDistanceAndOverTime) {
-    HShadow shadow = AvShadowCreate(nullptr);
+    HShadow shadow = AvShadowCreate(nullptr, {100, 100, 0}, false);
     ASSERT_NE(nullptr, shadow);
     struct Case {
         float distance, alpha;
-        bool shows;
-    } cases[] = {{0, 1, true}, {1000, 1, true}, {1250, 0.5f, true}, {1500, 0, false}, {4000, 0, false}};
+    } cases[] = {{0, 1}, {1000, 1}, {1250, 0.5f}, {1500, 0}, {4000, 0}};
     for (const Case& c : cases) {
-        EXPECT_EQ(c.shows, AvShadowUpdate(shadow, {100, 100, 0}, 0, 0, c.distance)) << c.distance;
+        AvShadowUpdate(shadow, nullptr, {100, 100, 0}, 0, 0, 1, c.distance);
         EXPECT_FLOAT_EQ(c.alpha, AvShadowTestAlpha(shadow)) << c.distance;
     }
     AvShadowSetFade(shadow, 2.0f);
-    AvShadowUpdate(shadow, {100, 100, 0}, 0, 0.5f, 0);
+    AvShadowUpdate(shadow, nullptr, {100, 100, 0}, 0, 0.5f, 1, 0);
     EXPECT_FLOAT_EQ(0.75f, AvShadowTestAlpha(shadow));
     // The nearer of the two fades counts.
-    AvShadowUpdate(shadow, {100, 100, 0}, 0, 0.5f, 1250);
+    AvShadowUpdate(shadow, nullptr, {100, 100, 0}, 0, 0.5f, 1, 1250);
     EXPECT_FLOAT_EQ(0.5f, AvShadowTestAlpha(shadow));
-    EXPECT_FALSE(AvShadowUpdate(shadow, {100, 100, 0}, 0, 5.0f, 0));
-    EXPECT_FALSE(AvShadowUpdate(shadow, {100, 100, 0}, 0, 5.0f, 0));
+    AvShadowUpdate(shadow, nullptr, {100, 100, 0}, 0, 5.0f, 1, 0);
+    EXPECT_EQ(0.0f, AvShadowTestAlpha(shadow));
+    AvShadowUpdate(shadow, nullptr, {100, 100, 0}, 0, 5.0f, 1, 0);
+    EXPECT_EQ(0.0f, AvShadowTestAlpha(shadow));
     HandleClose(shadow);
 }
 

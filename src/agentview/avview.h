@@ -8,13 +8,13 @@
 
 #include <cstdint>
 
-#include "agentview/avinterim.h"
 #include "base/rtl/array.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/list.h"
 #include "base/rtl/math.h"
 #include "engine/agent/agent.h"
 #include "engine/gr/grmodel.h"
+#include "engine/map/mapoverlay.h"
 #include "engine/model/model.h"
 #include "engine/services/partition.h"
 

@@ -1,7 +1,0 @@
-// Implements avinterim.h: the least behaviour of the modules the views call before they exist.
-#include "agentview/avinterim.h"
-
-void AvCharSpinMarker(float) {}
-void AvShadowFinishTransitions() {}
-void AvShadowUpdateProximity(AgentId) {}
-
