@@ -198,6 +198,10 @@ void AvSelectSetHighlight(AgentId agent);
 // Switch the automatic target's rules; a change between off and on chooses at once.
 void AvSelectSetAutoTargetScored(uint32_t on);
 void AvSelectSetAutoTargetNearest(uint32_t on);
+// Marks the ground under `point` with the target cursor for one run of its sequence, in place of
+// the one shown before; none while the views are suspended. A point that is not finite is logged
+// and ignored.
+void AvSelectSetTargetCursor(const AgentPoint& point);
 // One step of target cycling over the views passing `mask`; the result becomes the manual target
 // and is returned (0 when none, the manual target then cleared).
 AgentId AvTargetNearest(uint32_t mask);
