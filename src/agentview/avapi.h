@@ -132,6 +132,31 @@ void AvAgentSetAlpha(AgentId agent, uint32_t alpha);
 void AvCharRefreshPartyMember(AgentId agent);
 void AvCharRefreshAllPartyMembers();
 
+// --- Cut-scenes (nothing without a character view) ---
+
+// Plays a variant (0: random) of sequence `key` as the scripted animation, looping or once, unless
+// a more important animation runs or the model lacks the key; whether it plays.
+bool AvCharPlayScriptedAnimation(AgentId agent, uint32_t key, uint32_t looping, uint32_t variant);
+// Ends a looping scripted animation with the stand animation.
+void AvCharEndScriptedAnimation(AgentId agent);
+// Sequences of the model's own, beside its animation: played once or looping, stopped, and set to
+// a phase.
+void AvCharSeqPlay(AgentId agent, uint32_t key, uint32_t loop);
+void AvCharSeqStop(AgentId agent, uint32_t key);
+void AvCharSeqSetPhase(AgentId agent, uint32_t key, float phase);
+// With `unequip` puts both hands' items away, else takes up the items the character client holds
+// for them.
+void AvCharRestoreEquipment(AgentId agent, uint32_t unequip);
+// Fades the character to `alpha` (0..1) over `milliseconds` (0: at once): 1, or 0 without a view
+// or for an alpha that is not a number.
+uint32_t AvCharFadeTo(AgentId agent, float alpha, uint32_t milliseconds);
+// The views' cut-scene mode: suspended, with the cut-scene's shadows; its end returns every
+// character to its stand animation and held items and the shadows to their mode before the
+// begin. A begin during a cut-scene and an end outside one are logged and ignored.
+void AvBeginCinematic();
+void AvEndCinematic();
+uint32_t AvIsCinematic();
+
 // --- Gadget views (nothing without a gadget view; a server's odd values are logged and dropped) ---
 
 // A gadget view of `agent` shown by gadget definition `defIndex`; an agent that has a view keeps it.

@@ -181,7 +181,7 @@ TEST_F(AvApiTest, SeededCallStreamsWithBadValuesNeitherCrashNorAssert) {
         Create(args);
     }
     for (int step = 0; step < 4000; ++step) {
-        switch (random() % 45) {
+        switch (random() % 48) {
         case 0: AvCharCreate(1 + random() % 3, 0); break;
         case 1: AvCharDestroy(agent()); break;
         case 2: AvCharSetStatusFlags(agent(), word()); break;
@@ -236,6 +236,12 @@ TEST_F(AvApiTest, SeededCallStreamsWithBadValuesNeitherCrashNorAssert) {
         case 42: AvItemAttachTo(gadget(), agent()); break;
         case 43: random() % 2 ? AvItemPickUp(gadget(), agent()) : AvItemRemove(gadget()); break;
         case 44: AvItemSetOwner(gadget(), agent()); break;
+        case 45: AvCharFadeTo(agent(), number(), word()); break;
+        case 46: random() % 2 ? AvBeginCinematic() : AvEndCinematic(); break;
+        case 47:
+            AvCharSeqSetPhase(agent(), word(), number());
+            AvSelectSetTargetCursor({{number() * 300, 40}, word() % 3, 0});
+            break;
         default: AvUpdate(0.01f + float(random() % 100) / 100.0f); break;
         }
         AvCharStatInfo stat;
@@ -243,6 +249,7 @@ TEST_F(AvApiTest, SeededCallStreamsWithBadValuesNeitherCrashNorAssert) {
         if (random() % 50 == 0)
             AvSelectSetAutoTargetScored(random() % 2);
     }
+    AvEndCinematic();
 }
 
 TEST_F(AvApiTest, AFocusedMarkerTakesTheControlledAgentsPlaceAndIsReported) {
