@@ -197,17 +197,28 @@ void AvPrefSet(uint32_t pref, uint32_t value);
 // --- Module, frame and queries ---
 
 void AvEnumAgents(uint32_t mask, TArray<AgentId>* agents);
+// The same for the views filed where `rect` (x0, y0, x1, y1) lies.
+void AvEnumAgentsInRect(const float rect[4], uint32_t mask, TArray<AgentId>* agents);
+// The agent of the view under the projection-space point (x, y) (-1..1 each) that passes `mask`;
+// 0 for none.
+AgentId AvPickAgent(uint32_t mask, float x, float y);
 uint32_t AvAgentGetKind(AgentId agent);  // 0 without a view
 // The view's position, facing and height; zeros without a view.
 void AvAgentGetPosition(Vec3* position, AgentId agent);
 void AvAgentGetFacing(Vec2* facing, AgentId agent);
 float AvAgentGetHeight(AgentId agent);
+// The view's motion over the last frame; zeros without a view.
+void AvAgentGetMotion(Vec3* motion, AgentId agent);
 AgentId AvGetControlledAgent();
 void AvSetControlledAgent(AgentId agent);
 // The views follow map marker `marker` instead of a controlled agent and post
 // UI_MSG_AGENT_INIT_REPORTING with the marker's id, x, y and the two words after them; an unknown
 // marker is logged and ignored.
 void AvFocusMarker(uint32_t marker);
+// The focused marker; 0 while an agent has the focus.
+uint32_t AvGetFocusMarker();
+// The footprint visit grid: its cells, width and height.
+const uint16_t* AvGetTrailGrid(uint32_t* width, uint32_t* height);
 uint32_t AvViewMatches(AgentId agent, uint32_t mask);
 
 // --- Selection and target cycling ---

@@ -260,7 +260,9 @@ TEST_F(AvApiTest, AFocusedMarkerTakesTheControlledAgentsPlaceAndIsReported) {
     CAvUiCapture ui({{UI_MSG_AGENT_INIT_REPORTING, 5}});
     AvFocusMarker(13);  // no such marker: nothing changes
     EXPECT_EQ(AvGetControlledAgent(), 8u);
+    EXPECT_EQ(AvGetFocusMarker(), 0u);
     AvFocusMarker(12);
+    EXPECT_EQ(AvGetFocusMarker(), 12u);
     EXPECT_FALSE(view->m_viewFlags & CHAR_VIEW_CONTROLLED);
     EXPECT_EQ(AvGetControlledAgent(), 0u);
     Vec3 focus = ManagerGetFocusPoint();
@@ -271,5 +273,8 @@ TEST_F(AvApiTest, AFocusedMarkerTakesTheControlledAgentsPlaceAndIsReported) {
     std::memcpy(&x, &fx, sizeof(x));
     std::memcpy(&y, &fy, sizeof(y));
     EXPECT_EQ(ui.Of(UI_MSG_AGENT_INIT_REPORTING), (std::vector<std::vector<uint32_t>>{{12, x, y, 0, 0}}));
+    // An agent takes the focus back from the marker.
+    AvSetControlledAgent(8);
+    EXPECT_EQ(AvGetFocusMarker(), 0u);
     CharCliMarkerRemove(12);
 }
