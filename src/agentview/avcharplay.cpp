@@ -166,13 +166,17 @@ uint32_t CCharView::GetStandAnimation() const {
 void CCharView::PlayLocomotion() {
     uint32_t locomotion = GetLocomotionAnimation();
     if (locomotion == CHAR_ANIM_NONE) {
-        if (m_animState & CHAR_ANIM_LOCOMOTION_MAY_OVERRIDE)
+        if (m_animState & CHAR_ANIM_LOCOMOTION_MAY_OVERRIDE) {
             PlayAnim(GetDefaultIdle());
+            PlayWaterSequence(false);
+        }
         return;
     }
     uint32_t current = m_animation < CHAR_ANIMATIONS ? CharAnimGetInfo(m_animation)->priority : 0;
-    if (locomotion != m_animation && CharAnimGetInfo(locomotion)->priority >= current)
+    if (locomotion != m_animation && CharAnimGetInfo(locomotion)->priority >= current) {
         PlayAnim(locomotion);
+        PlayWaterSequence(true);
+    }
 }
 
 void CCharView::EnterAlert() {

@@ -13,6 +13,7 @@
 #include "agentview/avmusic.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
+#include "char/chardata.h"
 #include "char/cli/chcliapi.h"
 #include "engine/frame/frame.h"
 #include "mission/missioncli.h"
@@ -31,6 +32,8 @@ const uint32_t CLASS_INFO_FLAGS = 4;
 const uint32_t CLASS_INFO_LEVEL = 7;
 
 const uint32_t STATUS_SEATED = 0x1000;
+// The appearance field whose value 1 marks the second body type.
+const uint32_t APPEARANCE_BODY_TYPE = 6;
 const uint32_t CHAR_ANIM_SEATED = 14;
 const uint32_t CHAR_ANIM_STANDING = 2;
 const uint32_t VIEW_SELECT_BITS = VIEW_FLAG_HIGHLIGHTED | VIEW_FLAG_TARGETED | VIEW_FLAG_SECOND_TARGET;
@@ -81,6 +84,9 @@ CCharView::CCharView(AgentId agent, uint32_t charId, uint8_t relation, uint32_t 
     if (m_playerId && m_playerId == MissionCliGetPlayerId())
         m_viewFlags |= CHAR_VIEW_OWN_PLAYER;
     BuildModel();
+    // A player's class record holds the appearance; a monster's holds its model parameters there.
+    if (m_playerId && CharDataAppearanceUnpack(APPEARANCE_BODY_TYPE, RecordAppearance()) == 1)
+        m_viewFlags |= CHAR_VIEW_BODY_TYPE_6;
     m_charData = CCharDataGet(agent);
     if (m_charData->level == AV_CHAR_LEVEL_UNKNOWN) {
         if (const CharCliClassInfo* info = m_charId ? CharCliClassFindInfo(m_charId) : nullptr)
@@ -106,6 +112,8 @@ CCharView::~CCharView() {
         FinishAction(action);
     HandleCloseSafe(m_voice);
     AvCharDiscardGhosts(this);
+    // The water ghost lasts until it is ended: it must not outlive the character it follows.
+    EndWaterGhost();
     if (m_viewFlags & CHAR_VIEW_SHOWN_DEAD)
         AvItemReleaseHeldBy(m_agentId);
     if (m_playerId && (m_animState & CHAR_ANIM_AGENT_MUSIC))
@@ -178,6 +186,7 @@ void CCharView::Update(float elapsed) {
         TakeAnimData();
     if (m_viewFlags & CHAR_VIEW_CONTROLLED)
         ManagerSetFocusPoint(m_position);
+    UpdateWater();
     PlayDueEffects();
     DriveActions();
     PlayLocomotion();
@@ -277,6 +286,7 @@ void CCharView::OnStatusChanged(uint32_t status) {
         m_viewFlags &= ~CHAR_VIEW_HIT_FLASH;
         m_animState &= ~CHAR_ANIM_QUEUE_WAITS;
         m_viewFlags |= CHAR_VIEW_DEATH_PENDING;
+        EndWaterGhost();
         return;
     }
     if (m_dataVisible.stat[AV_CHAR_STAT_HEALTH].Fraction() != 0)

@@ -327,6 +327,18 @@ public:
     void SpawnGhostByFileId(uint32_t fileId, AgentId target, uint32_t mode);
     // A ghost of file `fileId` standing at `point` (ghost flags GHOST_FLAG_*).
     void SpawnGhostAt(uint32_t fileId, const Vec3& point, uint32_t ghostFlags);
+    // A ghost of file `fileId` at the agent playing `key` for `lifetime` seconds (+infinity: until
+    // ended); a water ghost follows the agent and is found by it.
+    void SpawnGhostAtAgent(uint32_t fileId, uint32_t key, float lifetime, uint32_t ghostFlags);
+
+    // --- Water (avcharwater.cpp) ---
+    // The water bits from the height under the map's water level; the controlled character's
+    // splash and water ghost on the way in, the water ghost's end on the way out.
+    void UpdateWater();
+    // Ends the agent's water ghost at once.
+    void EndWaterGhost();
+    // In water, the water ghost plays the sequence of moving (`moving`) or standing.
+    void PlayWaterSequence(bool moving);
     // The contact effect of kind `kind` (0..2) at this character's side toward `other`.
     void SpawnContactGhost(AgentId other, uint32_t kind);
 

@@ -3,8 +3,10 @@
 #include "agentview/avapi.h"
 #include "agentview/avcharview.h"
 #include "agentview/avview_test.h"
+#include "char/chardata.h"
 #include "char/cli/chcliapi.h"
 #include "char/cli/chcliint.h"
+#include "char/cli/chclimsg.h"
 
 namespace {
 
@@ -16,6 +18,16 @@ protected:
         AvTest::SetUp();
         AgentRegisterDef(KV_AGENTDEF_CHAR, CharCliAgentDefCreate);
         ICharCliGetContext()->playerTeamToken = CLIENT_CHAR_TEST_TOKEN;
+    }
+
+    // The server's description of monster class `index` (message 85).
+    static void DescribeMonster(uint32_t index) {
+        const uint32_t words[] = {85, index, 0, 0, 0, 0, 0, 1, 2, 'M', 0, 0, 0};
+        const MsgTables* tables = CharMsgGetTables();
+        for (uint32_t i = 0; i < tables->recvCount; ++i) {
+            if (tables->recvDefs[i].fields[0] == words[0])
+                tables->recvDefs[i].dispatch(words, nullptr);
+        }
     }
 
     static void CreateCharacter(AgentId agent, uint32_t classWord, uint32_t token) {
@@ -55,4 +67,32 @@ TEST_F(AvClientCharTest, CharactersGetTheirViewsWithTheirRelationAndLoseThemWith
         EXPECT_FALSE(AvCharFind(2));
     }
     EXPECT_EQ(CharCliAgentGetRelation(2), CHAR_RELATION_NONE);
+}
+
+TEST_F(AvClientCharTest, APlayersSecondBodyTypeMarksItsViewAndAMonstersParametersDoNot) {
+    const uint32_t bodyType2 = CharDataAppearancePack(6, 1);
+    struct {
+        uint32_t classWord;
+        uint32_t appearance;
+        bool marked;
+    } cases[] = {
+        {CHAR_CLASS_PLAYER_BASE + 21, bodyType2, true},
+        {CHAR_CLASS_PLAYER_BASE + 22, 0, false},
+        {CHAR_CLASS_MONSTER_BASE + 5, bodyType2, false},
+    };
+    for (const auto& c : cases) {
+        if (c.classWord >= CHAR_CLASS_PLAYER_BASE)
+            ICharCliGetPlayer(ICharCliGetContext(), c.classWord - CHAR_CLASS_PLAYER_BASE);
+        else
+            DescribeMonster(c.classWord - CHAR_CLASS_MONSTER_BASE);
+        CharCliClassInfo* info = const_cast<CharCliClassInfo*>(CharCliClassFindInfo(c.classWord));
+        ASSERT_TRUE(info) << std::hex << c.classWord;
+        info->word[2] = c.appearance;
+        CreateCharacter(2, c.classWord, CLIENT_CHAR_TEST_TOKEN);
+        CCharView* view = AvCharFind(2);
+        ASSERT_TRUE(view) << std::hex << c.classWord;
+        EXPECT_EQ((view->m_viewFlags & CHAR_VIEW_BODY_TYPE_6) != 0, c.marked) << std::hex << c.classWord;
+        Send({33, 2});
+        AgentAdvance(0);
+    }
 }
