@@ -195,6 +195,16 @@ void CCharView::Update(float elapsed) {
         m_fade = m_fadeRate >= 0 ? std::min(next, m_fadeTarget) : std::max(next, m_fadeTarget);
     }
     ApplyFade();
+    // An emote's props go once another animation has taken over.
+    if ((m_viewFlags & (CHAR_VIEW_EMOTE_PROPS | CHAR_VIEW_DANCERS)) && m_animation != CHAR_ANIM_EMOTE &&
+        m_animation != CHAR_ANIM_EMOTE_LOOP) {
+        if (m_viewFlags & CHAR_VIEW_EMOTE_PROPS) {
+            DetachLinkObject(LINK_KIND_EMOTE_PROP, 0);
+            DetachLinkObject(LINK_KIND_DANCE_PROP, 0);
+        }
+        // Dancer ghosts come with the dancer table; until then the bit alone goes.
+        m_viewFlags &= ~(CHAR_VIEW_EMOTE_PROPS | CHAR_VIEW_DANCERS);
+    }
     if (!(m_viewFlags & CHAR_VIEW_SHOWN_DEAD)) {
         for (CharStat& stat : m_dataVisible.stat)
             stat.Step(elapsed);

@@ -21,6 +21,8 @@ const uint32_t CHAR_VIEW_QUEST_MARKER = 0x2;
 const uint32_t CHAR_VIEW_OWN_PLAYER = 0x4;
 const uint32_t CHAR_VIEW_SHOWN_DEAD = 0x8;
 const uint32_t CHAR_VIEW_POST_DESTROYED = 0x10;
+const uint32_t CHAR_VIEW_EMOTE_PROPS = 0x40;
+const uint32_t CHAR_VIEW_DANCERS = 0x80;
 const uint32_t CHAR_VIEW_BODY_TYPE_6 = 0x200;
 const uint32_t CHAR_VIEW_TINTED = 0x400;
 const uint32_t CHAR_VIEW_GLOW = 0x800;
@@ -49,6 +51,8 @@ const uint32_t CHAR_ANIM_QUEUE_WAITS = 0x400;
 
 // Character animations: 0..62, CHAR_ANIM_NONE for none.
 const uint32_t CHAR_ANIM_NONE = 63;
+const uint32_t CHAR_ANIM_EMOTE = 12;
+const uint32_t CHAR_ANIM_EMOTE_LOOP = 13;
 const uint32_t CHAR_ANIM_PICK_UP = 33;
 const uint32_t CHAR_ANIM_GET_UP = 34;
 const uint32_t CHAR_ANIM_DYING = 62;
@@ -109,8 +113,11 @@ const uint32_t CHAR_EQUIP_SLOTS = 9;
 // even while the model file is not loaded yet.
 const uint32_t LINK_ONCE = 0x1;
 const uint32_t LINK_EVEN_UNLOADED = 0x2;
-// Link object kinds: the weapon's swing; the kind no model rebuild removes.
+// Link object kinds: the weapon's swing; an emote's dance and other props; the kind no model
+// rebuild removes.
 const int32_t LINK_KIND_SWING = 0;
+const int32_t LINK_KIND_DANCE_PROP = 1;
+const int32_t LINK_KIND_EMOTE_PROP = 5;
 const int32_t LINK_KIND_KEPT = 11;
 
 namespace IAgentView {

@@ -38,7 +38,9 @@ protected:
         return view;
     }
     // The water surface `depth` units above the character's feet (z grows downward).
-    static void SetDepth(const CCharView* view, float depth) { MapGetCurrent()->water->level = view->m_position.z - depth; }
+    static void SetDepth(const CCharView* view, float depth) {
+        MapGetCurrent()->water->level = view->m_position.z - depth;
+    }
     static void Frame() {
         AvUpdate(0.01f);
         TriggerUpdate(0.01f);
