@@ -16,10 +16,6 @@ uint32_t AvCharTeamColor(uint8_t) {
     return 0xFFFFFFFF;
 }
 
-const wchar_t* AvCharNameText(AgentId) {
-    return nullptr;
-}
-
 uint32_t MissionCliGetTeamCount() {
     return 0;
 }

@@ -1,5 +1,5 @@
 // Interim: what the character view asks of modules not built yet (its skills, the item client's
-// attributes, the team colours, the character client's names, the mission client's team queries).
+// attributes, the team colours, the mission client's team queries).
 // Each has the least behaviour the view needs and goes when its module lands.
 #pragma once
 
@@ -17,7 +17,5 @@ void CharAnimPlayAction(CCharView* view, IAgentView::ActionChar* action);
 uint32_t AvCharItemAttribute(uint32_t itemId, uint32_t attribute);
 // The colour of team colour `id`: white until the colour table lands.
 uint32_t AvCharTeamColor(uint8_t id);
-// The character client's name of `agent`: none yet, so no name tag.
-const wchar_t* AvCharNameText(AgentId agent);
 // The mission client's number of teams: none known yet.
 uint32_t MissionCliGetTeamCount();

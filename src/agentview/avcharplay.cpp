@@ -15,6 +15,7 @@
 #include "agentview/avseq.h"
 #include "base/rtl/random.h"
 #include "cinematic/cinematiccli.h"
+#include "engine/text/text.h"
 #include "mission/missioncli.h"
 
 void CCharView::PlayAnimation(uint32_t animation, uint32_t key, int32_t index, float duration) {
@@ -60,7 +61,8 @@ void CCharView::StartSequence(uint32_t key, int32_t index, float duration) {
     bool limited = false;
     m_animScale = CharAnimScale(m_seqLength, duration, &limited);
     if (limited) {
-        if (const wchar_t* name = AvCharNameText(m_agentId))
+        const wchar_t* name = GetNameText();
+        if (name && TextValidateCoded(name))
             AvWarnAgent(2, name, L"Animation scale limit exceeded");
         else
             AvWarn(2, L"Animation scale limit exceeded");

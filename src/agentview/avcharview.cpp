@@ -175,7 +175,7 @@ void CCharView::GetSelectArt(uint32_t state, uint32_t* color, uint32_t* art) {
 
 void CCharView::GetTagInfo(AvTagInfo* primary, AvTagInfo* secondary) {
     uint32_t color = GetNameColor(true);
-    *primary = {AvCharNameText(m_agentId), 0, color, WithAlpha(color, SELECT_ALPHA_TARGET), 0};
+    *primary = {GetNameText(), 0, color, WithAlpha(color, SELECT_ALPHA_TARGET), 0};
     if (secondary)
         *secondary = {};
 }

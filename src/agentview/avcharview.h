@@ -156,6 +156,9 @@ public:
     uint32_t MatchKind(uint32_t mask, float* bias) override;
     void OnTrigger(IAgentView::CTrigger* trigger) override;
 
+    // The name shown over the character (coded text, valid until the frame's temporary texts go):
+    // with a player's guild tag, or as a dead non-player's.
+    const wchar_t* GetNameText() const;
     // The name colour; `light` asks for the light variant of a team colour.
     uint32_t GetNameColor(bool light) const;
     // The class flags of the character's record, 0 when the record is unknown.

@@ -1,12 +1,20 @@
 // The character client's characters and their views: a player's and a monster's character each
-// get their view with the relation the client answers, and the view goes with the agent.
+// get their view with the relation the client answers, and the view goes with the agent; a
+// player's second body type and guild tag, and a dead monster's name.
 #include "agentview/avapi.h"
+
+#include <string>
+#include <vector>
+
 #include "agentview/avcharview.h"
 #include "agentview/avview_test.h"
 #include "char/chardata.h"
 #include "char/cli/chcliapi.h"
 #include "char/cli/chcliint.h"
 #include "char/cli/chclimsg.h"
+#include "engine/text/text.h"
+#include "guild/guildcli.h"
+#include "guild/guildmsg.h"
 
 namespace {
 
@@ -95,4 +103,56 @@ TEST_F(AvClientCharTest, APlayersSecondBodyTypeMarksItsViewAndAMonstersParameter
         Send({33, 2});
         AgentAdvance(0);
     }
+}
+
+namespace {
+
+// The guild client's record of guild `guild` with tag `tag` (message 287).
+void ClientCharGuildRecord(uint32_t guild, const std::wstring& tag) {
+    std::vector<uint32_t> words = {287, guild, 1, 2, 3, 4};
+    auto text = [&words](const std::wstring& value, uint32_t chars) {
+        for (uint32_t i = 0; i < chars; i += 2) {
+            uint32_t low = i < value.size() ? value[i] : 0;
+            uint32_t high = i + 1 < value.size() ? value[i + 1] : 0;
+            words.push_back(low | high << 16);
+        }
+    };
+    text(L"Guild", GUILD_NAME_CHARS);
+    text(tag, GUILD_TAG_CHARS);
+    words.push_back(50);
+    words.resize(1024);
+    const MsgTables* tables = GuildMsgGetTables();
+    for (uint32_t i = 0; i < tables->recvCount; ++i) {
+        if (tables->recvDefs[i].fields[0] == words[0]) {
+            EXPECT_EQ(tables->recvDefs[i].dispatch(words.data(), nullptr), 1);
+        }
+    }
+}
+
+}  // namespace
+
+TEST_F(AvClientCharTest, ANameCarriesAPlayersGuildTagAndADeadMonstersCorpseText) {
+    const wchar_t* coded = TextEncodeArgs(1, TEXT_PARAM_STR1, L"Kest", TEXT_PARAM_END);
+    std::wstring name = coded;
+    ICharCliGetPlayer(ICharCliGetContext(), 21)->codedName.Set(coded);
+    CreateCharacter(2, CHAR_CLASS_PLAYER_BASE + 21, CLIENT_CHAR_TEST_TOKEN);
+    CCharView* player = AvCharFind(2);
+    ASSERT_TRUE(player);
+    EXPECT_EQ(std::wstring(player->GetNameText()), name);
+    AvCharSetGuild(2, 5);
+    EXPECT_EQ(std::wstring(player->GetNameText()), name) << "a guild without a record has no tag";
+    ClientCharGuildRecord(5, L"TG");
+    std::wstring tagged = TextEncodeArgs(2067, TEXT_PARAM_SEG1, name.c_str(), TEXT_PARAM_STR2, L"TG", TEXT_PARAM_END);
+    EXPECT_EQ(std::wstring(player->GetNameText()), tagged);
+
+    DescribeMonster(6);
+    ICharCliGetContext()->monsterArray[6].name.Set(coded);
+    CreateCharacter(3, CHAR_CLASS_MONSTER_BASE + 6, CLIENT_CHAR_TEST_TOKEN);
+    CCharView* monster = AvCharFind(3);
+    ASSERT_TRUE(monster);
+    AvCharSetGuild(3, 5);
+    EXPECT_EQ(std::wstring(monster->GetNameText()), name) << "only players show a guild";
+    monster->m_viewFlags |= CHAR_VIEW_SHOWN_DEAD;
+    std::wstring corpse = TextEncodeArgs(2027, TEXT_PARAM_SEG1, name.c_str(), TEXT_PARAM_END);
+    EXPECT_EQ(std::wstring(monster->GetNameText()), corpse);
 }
