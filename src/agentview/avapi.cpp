@@ -254,6 +254,16 @@ void AvGadgetSetHidden(AgentId agent, uint32_t hidden) {
         view->SetHidden(hidden != 0);
 }
 
+void AvGadgetSetTeamColor(AgentId agent, uint32_t color) {
+    if (CGadgetView* view = AvGadgetViewOf(agent))
+        view->SetTeamColor(color);
+}
+
+void AvGadgetSetParty(AgentId agent, uint32_t team) {
+    if (CGadgetView* view = AvGadgetViewOf(agent))
+        view->SetParty(team);
+}
+
 void AvItemCreate(AgentId agent, uint32_t itemId) {
     if (!ValidAgent(agent, "AvItemCreate"))
         return;

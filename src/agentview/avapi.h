@@ -170,6 +170,10 @@ void AvGadgetLaunch(AgentId agent);
 void AvGadgetFireAt(AgentId agent, const AgentPoint& position, float flightTime, uint32_t effect, uint32_t extra);
 void AvGadgetWaitKey(AgentId agent, uint32_t key, uint32_t value);
 void AvGadgetSetHidden(AgentId agent, uint32_t hidden);
+// The banner recoloured in team colour `color` (0: the model's own), respectively in the colour
+// and emblem of the first party of team `team`.
+void AvGadgetSetTeamColor(AgentId agent, uint32_t color);
+void AvGadgetSetParty(AgentId agent, uint32_t team);
 
 // --- Item views (nothing without an item view) ---
 

@@ -181,7 +181,7 @@ TEST_F(AvApiTest, SeededCallStreamsWithBadValuesNeitherCrashNorAssert) {
         Create(args);
     }
     for (int step = 0; step < 4000; ++step) {
-        switch (random() % 48) {
+        switch (random() % 49) {
         case 0: AvCharCreate(1 + random() % 3, 0); break;
         case 1: AvCharDestroy(agent()); break;
         case 2: AvCharSetStatusFlags(agent(), word()); break;
@@ -238,6 +238,7 @@ TEST_F(AvApiTest, SeededCallStreamsWithBadValuesNeitherCrashNorAssert) {
         case 44: AvItemSetOwner(gadget(), agent()); break;
         case 45: AvCharFadeTo(agent(), number(), word()); break;
         case 46: random() % 2 ? AvBeginCinematic() : AvEndCinematic(); break;
+        case 48: random() % 2 ? AvGadgetSetTeamColor(gadget(), word()) : AvGadgetSetParty(gadget(), word()); break;
         case 47:
             AvCharSeqSetPhase(agent(), word(), number());
             AvSelectSetTargetCursor({{number() * 300, 40}, word() % 3, 0});

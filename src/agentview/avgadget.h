@@ -42,6 +42,11 @@ public:
     // The shared preview character waits for `key` until the gadget's shot lands.
     void WaitKey(uint32_t key, uint32_t value);
     void SetHidden(bool on);
+    // The banner restored from the model file and recoloured in team colour `colorId` (0: none).
+    void SetTeamColor(uint32_t colorId);
+    // The banner in the colour of the first party of `team`, with its emblem when it shows one;
+    // a team without a party is logged and leaves the banner.
+    void SetParty(uint32_t team);
 
     TList<IAgentView::ActionChar> m_actions;  // through queueLink
     TList<IAgentView::CTrigger> m_triggers;   // through ownerLink
