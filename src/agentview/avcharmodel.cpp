@@ -87,13 +87,17 @@ void CCharView::BuildModel() {
         HandleClose(model);
     }
     TakeAnimData();
-    uint32_t mapType = AvMapGetType();
-    if (m_playerId && (mapType == MAP_TYPE_MARKED_A || mapType == MAP_TYPE_MARKED_B))
-        AttachLinkObjectId(LINK_KIND_MAP_MARKER, 0, MAP_MARKER_FILE_ID, 0);
+    AttachMapMarker();
     if (own)
         CompositeSetControlledPlayer(m_composite);
     float shown = CharModelScale(scale);
     SetScale(shown, shown != scale);
+}
+
+void CCharView::AttachMapMarker() {
+    uint32_t mapType = AvMapGetType();
+    if (m_playerId && (mapType == MAP_TYPE_MARKED_A || mapType == MAP_TYPE_MARKED_B))
+        AttachLinkObjectId(LINK_KIND_MAP_MARKER, 0, MAP_MARKER_FILE_ID, 0);
 }
 
 uint32_t CCharView::RecordAppearance() const {

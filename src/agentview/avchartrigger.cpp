@@ -64,7 +64,6 @@ const uint32_t HELD_END_REACTION = 0x10000;
 // The swing model.
 const uint32_t SWING_FILE_ID = 8502;
 
-const uint32_t MODEL_EFFECT_HIT_FLASH = 8;
 const uint32_t UI_MSG_AGENT_DEATH_SHOWN = 0x1000008b;
 
 // The held strike's second argument: animation in bits 24..31 (attacks) or 16..23 (skills), the
@@ -148,7 +147,7 @@ void CCharView::OnTrigger(CTrigger* trigger) {
     case CHAR_TRIGGER_HIT_FLASH_END:
         m_viewFlags &= ~CHAR_VIEW_HIT_FLASH;
         if (m_model)
-            ModelEffectRemove(m_model, MODEL_EFFECT_HIT_FLASH);
+            ModelEffectRemove(m_model, CHAR_MODEL_EFFECT_HIT_FLASH);
         break;
     case CHAR_TRIGGER_KEY_RELEASE:
         FinishHeldActions(trigger);

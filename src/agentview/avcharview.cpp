@@ -11,6 +11,7 @@
 #include "agentview/avmanagerint.h"
 #include "agentview/avmapinfo.h"
 #include "agentview/avmusic.h"
+#include "agentview/avselect.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "char/chardata.h"
@@ -32,6 +33,10 @@ const uint32_t CLASS_INFO_FLAGS = 4;
 const uint32_t CLASS_INFO_LEVEL = 7;
 
 const uint32_t STATUS_SEATED = 0x1000;
+// Status bits that drive the held-item display.
+const uint32_t STATUS_STOWED = 0x8000;
+const uint32_t STATUS_HELD_OVERRIDES = 0x7FFF0000;
+const uint32_t CHAR_HANDS = 2;
 // The appearance field whose value 1 marks the second body type.
 const uint32_t APPEARANCE_BODY_TYPE = 6;
 const uint32_t CHAR_ANIM_SEATED = 14;
@@ -289,23 +294,51 @@ void CCharView::OnStatusChanged(uint32_t status) {
                "(status & CHAR_STATUS_DEAD) != m_dataVisible.TestStatus(CHAR_STATUS_DEAD)");
     m_dataVisible.status = (m_dataVisible.status & ~CHAR_STATUS_DEAD) | (status & CHAR_STATUS_DEAD);
     if (status & CHAR_STATUS_DEAD) {
-        for (CharStat& stat : m_dataVisible.stat) {
-            stat.value2 = 0;
-            stat.rate2 = 0;
-        }
-        m_viewFlags &= ~CHAR_VIEW_HIT_FLASH;
-        m_animState &= ~CHAR_ANIM_QUEUE_WAITS;
-        m_viewFlags |= CHAR_VIEW_DEATH_PENDING;
-        EndWaterGhost();
+        OnDeath(status);
         return;
     }
     if (m_dataVisible.stat[AV_CHAR_STAT_HEALTH].Fraction() != 0)
         LogMsg(2, "Health non-zero on resurrect");
+    if (!m_playerId) {
+        for (uint32_t hand = 0; hand < CHAR_HANDS; ++hand) {
+            if (uint32_t item = CharCliAgentGetEquippedItem(m_agentId, hand))
+                Equip(hand, item);
+        }
+    }
+    AttachMapMarker();
     m_viewFlags &= ~(CHAR_VIEW_DEATH_PENDING | CHAR_VIEW_SHOWN_DEAD);
     SetGroundAlign(false);
     ManagerApplyTagMasks(this);
     PlayAnim(CHAR_ANIM_GET_UP);
+    if (m_viewFlags & CHAR_VIEW_CONTROLLED)
+        FrameBroadcast(UI_MSG_CONTROLLED_RESURRECTED, nullptr, 0);
     ReportTag(m_flags, m_flags, true);
+    SelectRefreshAgent(m_agentId);
+}
+
+void CCharView::OnDeath(uint32_t status) {
+    for (CharStat& stat : m_dataVisible.stat) {
+        stat.value2 = 0;
+        stat.rate2 = 0;
+    }
+    // A team member stays selectable for resurrection; others leave the selection.
+    if (m_relation != CHAR_RELATION_TEAM)
+        SelectOnViewDestroyed(m_agentId, false);
+    DetachLinkObjects(false, LINK_KIND_DANCE_PROP);
+    m_viewFlags &= ~CHAR_VIEW_HIT_FLASH;
+    if (m_model)
+        ModelEffectRemove(m_model, CHAR_MODEL_EFFECT_HIT_FLASH);
+    if (!m_playerId) {
+        SetHeldItems(0, 0);
+        for (uint32_t hand = 0; hand < CHAR_HANDS; ++hand)
+            SetCompositeSlot(hand, 0);
+        if (status & (STATUS_HELD_OVERRIDES | STATUS_STOWED))
+            ShowHeldItems();
+    }
+    AvItemReleaseHeldBy(m_agentId);
+    m_animState &= ~CHAR_ANIM_QUEUE_WAITS;
+    m_viewFlags |= CHAR_VIEW_DEATH_PENDING;
+    EndWaterGhost();
 }
 
 CCharView* AvCharViewOf(AgentId agent) {

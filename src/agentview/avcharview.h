@@ -106,6 +106,12 @@ const uint32_t CHAR_GHOST_FOLLOW = 0x4;
 const uint32_t CHAR_GHOST_AT_POINT = 0x8;
 const uint32_t GHOST_MODEL_CONTROLLED = 8;
 
+// The model effect of the hit flash.
+const uint32_t CHAR_MODEL_EFFECT_HIT_FLASH = 8;
+
+// UI message without payload: the controlled character got up from death.
+const uint32_t UI_MSG_CONTROLLED_RESURRECTED = 0x1000008c;
+
 // Equipment slots of a character's composite.
 const uint32_t CHAR_EQUIP_SLOTS = 9;
 
@@ -172,6 +178,10 @@ public:
     void LeaveAlert(bool fromTrigger);
     // A replayed status effect toggled CHAR_STATUS_DEAD.
     void OnStatusChanged(uint32_t status);
+    // The death half of it: out of the selection (but for team members), the effects and a
+    // non-player's hands emptied, the items held back let out; the dying animation waits for the
+    // next frame.
+    void OnDeath(uint32_t status);
 
     // --- Voice (avcharvoice.cpp) ---
     // Plays sound file `fileId` at the character with `flags`, unless its last voice still plays.
@@ -269,6 +279,8 @@ public:
     // --- Model (avcharmodel.cpp) ---
     // Makes the character's composite and shows its model.
     void BuildModel();
+    // A player on a map of the marked types carries the map marker over its head.
+    void AttachMapMarker();
     // Makes the composite anew with the items it wore and plays the idle.
     void RebuildModel();
     // A separate copy of the character's model for a UI portrait, standing; the caller closes both

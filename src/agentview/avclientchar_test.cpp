@@ -1,11 +1,13 @@
 // The character client's characters and their views: a player's and a monster's character each
 // get their view with the relation the client answers, and the view goes with the agent; a
-// player's second body type and guild tag, and a dead monster's name.
+// player's second body type and guild tag, a dead monster's name, and what death and getting up
+// do to the selection, a non-player's hands and the interface.
 #include "agentview/avapi.h"
 
 #include <string>
 #include <vector>
 
+#include "agentview/avapi_test.h"
 #include "agentview/avcharview.h"
 #include "agentview/avview_test.h"
 #include "char/chardata.h"
@@ -15,6 +17,7 @@
 #include "engine/text/text.h"
 #include "guild/guildcli.h"
 #include "guild/guildmsg.h"
+#include "testkit/logcapture.h"
 
 namespace {
 
@@ -155,4 +158,68 @@ TEST_F(AvClientCharTest, ANameCarriesAPlayersGuildTagAndADeadMonstersCorpseText)
     monster->m_viewFlags |= CHAR_VIEW_SHOWN_DEAD;
     std::wstring corpse = TextEncodeArgs(2027, TEXT_PARAM_SEG1, name.c_str(), TEXT_PARAM_END);
     EXPECT_EQ(std::wstring(monster->GetNameText()), corpse);
+}
+
+TEST_F(AvClientCharTest, ADeadCharacterLeavesTheSelectionUnlessItIsOnTheTeam) {
+    struct {
+        uint32_t classWord;
+        bool kept;
+    } cases[] = {{CHAR_CLASS_PLAYER_BASE + 21, true}, {CHAR_CLASS_MONSTER_BASE + 5, false}};
+    DescribeMonster(5);
+    for (const auto& c : cases) {
+        CreateCharacter(2, c.classWord, CLIENT_CHAR_TEST_TOKEN);
+        CCharView* view = AvCharFind(2);
+        ASSERT_TRUE(view) << std::hex << c.classWord;
+        AvSelectSetTarget(2);
+        AvSelectSetHighlight(2);
+        view->OnStatusChanged(CHAR_STATUS_DEAD);
+        EXPECT_EQ(AvSelectGetTarget() == 2, c.kept) << std::hex << c.classWord;
+        EXPECT_EQ(AvSelectGetHighlight() == 2, c.kept) << std::hex << c.classWord;
+        AvTargetReset();
+        Send({33, 2});
+        AgentAdvance(0);
+    }
+}
+
+TEST_F(AvClientCharTest, ANonPlayerDropsItsHandsAtDeathAndTakesUpItsItemsAgainOnResurrection) {
+    DescribeMonster(5);
+    CreateCharacter(3, CHAR_CLASS_MONSTER_BASE + 5, CLIENT_CHAR_TEST_TOKEN);
+    CCharView* view = AvCharFind(3);
+    ASSERT_TRUE(view);
+    view->SetHeldItems(40, 41);
+    view->OnStatusChanged(CHAR_STATUS_DEAD);
+    EXPECT_EQ(view->m_itemId[0], 0u);
+    EXPECT_EQ(view->m_itemId[1], 0u);
+    // The item client knows no items here: the equip of the client's main-hand item is tried and
+    // logged; an empty off hand is not.
+    ICharCliFindChar(3)->m_items[0] = 77;
+    CTestLogCapture log;
+    view->OnStatusChanged(0);
+    size_t tried = 0;
+    for (const std::wstring& line : log.Lines())
+        tried += line.find(L"equipped unreported item") != std::wstring::npos;
+    EXPECT_EQ(tried, 1u);
+    EXPECT_FALSE(view->m_viewFlags & CHAR_VIEW_SHOWN_DEAD);
+
+    // A player keeps its hands.
+    CreateCharacter(4, CHAR_CLASS_PLAYER_BASE + 22, CLIENT_CHAR_TEST_TOKEN);
+    CCharView* player = AvCharFind(4);
+    ASSERT_TRUE(player);
+    player->SetHeldItems(40, 0);
+    player->OnStatusChanged(CHAR_STATUS_DEAD);
+    EXPECT_EQ(player->m_itemId[0], 40u);
+}
+
+TEST_F(AvClientCharTest, TheControlledCharacterGettingUpIsPosted) {
+    CreateCharacter(2, CHAR_CLASS_PLAYER_BASE + 21, CLIENT_CHAR_TEST_TOKEN);
+    CreateCharacter(3, CHAR_CLASS_PLAYER_BASE + 22, CLIENT_CHAR_TEST_TOKEN);
+    AvSetControlledAgent(2);
+    CAvUiCapture ui({{UI_MSG_CONTROLLED_RESURRECTED, 0}});
+    for (AgentId agent : {AgentId(2), AgentId(3)}) {
+        CCharView* view = AvCharFind(agent);
+        ASSERT_TRUE(view);
+        view->OnStatusChanged(CHAR_STATUS_DEAD);
+        view->OnStatusChanged(0);
+    }
+    EXPECT_EQ(ui.Of(UI_MSG_CONTROLLED_RESURRECTED).size(), 1u);
 }
