@@ -279,3 +279,16 @@ TEST_F(AvApiTest, AFocusedMarkerTakesTheControlledAgentsPlaceAndIsReported) {
     EXPECT_EQ(AvGetFocusMarker(), 0u);
     CharCliMarkerRemove(12);
 }
+
+TEST_F(AvApiTest, AViewCreatedForALinkedStatusCarriesItsLinkObject) {
+    AvCharSetStatusFlags(12, CHAR_STATUS_LINKED);
+    for (AgentId agent : {AgentId(12), AgentId(13)}) {
+        CCharView* view = AddChar(agent);
+        ASSERT_NE(nullptr, view);
+        ASSERT_TRUE(view->m_model);
+        uint32_t linked = 0;
+        for (auto* link = view->m_linkObjects.Head(); link; link = view->m_linkObjects.Next(link))
+            linked += link->kind == LINK_KIND_STATUS;
+        EXPECT_EQ(linked, agent == 12 ? 1u : 0u) << agent;
+    }
+}

@@ -37,6 +37,8 @@ const uint32_t STATUS_SEATED = 0x1000;
 const uint32_t STATUS_STOWED = 0x8000;
 const uint32_t STATUS_HELD_OVERRIDES = 0x7FFF0000;
 const uint32_t CHAR_HANDS = 2;
+// The model of the linked status.
+const uint32_t STATUS_LINK_FILE_ID = 195371;
 // The appearance field whose value 1 marks the second body type.
 const uint32_t APPEARANCE_BODY_TYPE = 6;
 const uint32_t CHAR_ANIM_SEATED = 14;
@@ -98,12 +100,16 @@ CCharView::CCharView(AgentId agent, uint32_t charId, uint8_t relation, uint32_t 
             m_charData->level = uint8_t(info->word[CLASS_INFO_LEVEL]);
     }
     m_dataVisible = *m_charData;
+    if ((m_dataVisible.status & CHAR_STATUS_MARKED) && m_model)
+        ModelEffectAdd(m_model, CHAR_MODEL_EFFECT_MARKED);
     if (m_dataVisible.TestStatus(CHAR_STATUS_DEAD)) {
         m_viewFlags |= CHAR_VIEW_SHOWN_DEAD;
         SetGroundAlign(true);
     }
     ArmIdleTimer();
     PlayAnim(m_dataVisible.TestStatus(STATUS_SEATED) ? CHAR_ANIM_SEATED : GetDefaultIdle());
+    if (m_dataVisible.status & CHAR_STATUS_LINKED)
+        AttachLinkObjectId(LINK_KIND_STATUS, 0, STATUS_LINK_FILE_ID, 0);
     RefreshPartyMember();
 }
 

@@ -106,7 +106,11 @@ const uint32_t CHAR_GHOST_FOLLOW = 0x4;
 const uint32_t CHAR_GHOST_AT_POINT = 0x8;
 const uint32_t GHOST_MODEL_CONTROLLED = 8;
 
-// The model effect of the hit flash.
+// Status bits shown on the model: a model effect, a link object.
+const uint32_t CHAR_STATUS_MARKED = 0x4;
+const uint32_t CHAR_STATUS_LINKED = 0x200;
+// The model effects of the marked status and of the hit flash.
+const uint32_t CHAR_MODEL_EFFECT_MARKED = 3;
 const uint32_t CHAR_MODEL_EFFECT_HIT_FLASH = 8;
 
 // UI message without payload: the controlled character got up from death.
@@ -124,6 +128,7 @@ const uint32_t LINK_EVEN_UNLOADED = 0x2;
 const int32_t LINK_KIND_SWING = 0;
 const int32_t LINK_KIND_DANCE_PROP = 1;
 const int32_t LINK_KIND_EMOTE_PROP = 5;
+const int32_t LINK_KIND_STATUS = 6;
 const int32_t LINK_KIND_KEPT = 11;
 
 namespace IAgentView {
