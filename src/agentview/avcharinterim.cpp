@@ -12,10 +12,6 @@ uint32_t AvCharItemAttribute(uint32_t, uint32_t) {
     return 0;
 }
 
-uint32_t AvCharTeamColor(uint8_t) {
-    return 0xFFFFFFFF;
-}
-
 uint32_t MissionCliGetTeamCount() {
     return 0;
 }

@@ -1,5 +1,5 @@
 // Interim: what the character view asks of modules not built yet (its skills, the item client's
-// attributes, the team colours, the mission client's team queries).
+// attributes, the mission client's team queries).
 // Each has the least behaviour the view needs and goes when its module lands.
 #pragma once
 
@@ -15,7 +15,5 @@ class CCharView;
 void CharAnimPlayAction(CCharView* view, IAgentView::ActionChar* action);
 // Item attribute `attribute` of `itemId`: the item client keeps no attributes yet, so 0.
 uint32_t AvCharItemAttribute(uint32_t itemId, uint32_t attribute);
-// The colour of team colour `id`: white until the colour table lands.
-uint32_t AvCharTeamColor(uint8_t id);
 // The mission client's number of teams: none known yet.
 uint32_t MissionCliGetTeamCount();

@@ -16,6 +16,7 @@
 #include "base/rtl/mem.h"
 #include "char/chardata.h"
 #include "char/cli/chcliapi.h"
+#include "const/constcolor.h"
 #include "engine/frame/frame.h"
 #include "mission/missioncli.h"
 #include "party/partycli.h"
@@ -154,14 +155,14 @@ uint32_t CCharView::ClassFlags() const {
 }
 
 uint32_t CCharView::GetNameColor(bool light) const {
-    (void)light;  // the light variants come with the team colour table of the models
     bool dead = (m_viewFlags & CHAR_VIEW_SHOWN_DEAD) != 0;
     uint32_t kind = AvMapGetKind();
     if (m_playerId && kind == MISSION_MAP_OUTPOST)
         return (m_viewFlags & CHAR_VIEW_OWN_PLAYER) ? 0xFF40FF40 : 0xFF6060FF;
     if (kind == MISSION_MAP_GAME && (AvMapGetFlags() & AV_MAP_FLAG_TEAM_COLORS)) {
         if (m_dataVisible.teamColor) {
-            uint32_t color = AvCharTeamColor(m_dataVisible.teamColor);
+            uint8_t id = m_dataVisible.teamColor;
+            uint32_t color = light ? ConstColorGetArgbLight(id) : ConstColorGetArgb(id);
             return dead ? ThreeQuarters(color) : color;
         }
         if (MissionCliGetTeamCount() >= 2 && m_relation == CHAR_RELATION_HOSTILE)
