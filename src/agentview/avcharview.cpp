@@ -201,6 +201,7 @@ void CCharView::Update(float elapsed) {
     UpdateWater();
     PlayDueEffects();
     DriveActions();
+    FollowVoice();
     PlayLocomotion();
     if (m_fade != m_fadeTarget) {
         float next = m_fade + m_fadeRate * elapsed;

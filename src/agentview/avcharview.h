@@ -191,6 +191,8 @@ public:
     // --- Voice (avcharvoice.cpp) ---
     // Plays sound file `fileId` at the character with `flags`, unless its last voice still plays.
     void PlayVoice(uint32_t fileId, uint32_t flags);
+    // The voice moves with the character; one that has ended is let go.
+    void FollowVoice();
 
     // --- Animation playback (avcharplay.cpp) ---
     // Enters `animation` (below CHAR_ANIMATIONS) with its state masks and starts sequence `index`
