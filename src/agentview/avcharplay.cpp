@@ -169,6 +169,9 @@ void CCharView::PlayLocomotion() {
     uint32_t locomotion = GetLocomotionAnimation();
     if (locomotion == CHAR_ANIM_NONE) {
         if (m_animState & CHAR_ANIM_LOCOMOTION_MAY_OVERRIDE) {
+            // A player's idle variations count from the moment it stopped.
+            if (m_playerId)
+                ArmIdleTimer();
             PlayAnim(GetDefaultIdle());
             PlayWaterSequence(false);
         }
