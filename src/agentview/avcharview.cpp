@@ -307,6 +307,8 @@ void CCharView::OnStatusChanged(uint32_t status) {
     }
     if (m_dataVisible.stat[AV_CHAR_STAT_HEALTH].Fraction() != 0)
         LogMsg(2, "Health non-zero on resurrect");
+    // Shown dead, the view takes no link objects: the hands and the marker come once it is up.
+    m_viewFlags &= ~(CHAR_VIEW_DEATH_PENDING | CHAR_VIEW_SHOWN_DEAD);
     if (!m_playerId) {
         for (uint32_t hand = 0; hand < CHAR_HANDS; ++hand) {
             if (uint32_t item = CharCliAgentGetEquippedItem(m_agentId, hand))
@@ -314,7 +316,6 @@ void CCharView::OnStatusChanged(uint32_t status) {
         }
     }
     AttachMapMarker();
-    m_viewFlags &= ~(CHAR_VIEW_DEATH_PENDING | CHAR_VIEW_SHOWN_DEAD);
     SetGroundAlign(false);
     ManagerApplyTagMasks(this);
     PlayAnim(CHAR_ANIM_GET_UP);

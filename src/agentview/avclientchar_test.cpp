@@ -9,6 +9,7 @@
 
 #include "agentview/avapi_test.h"
 #include "agentview/avcharview.h"
+#include "agentview/avmapinfo.h"
 #include "agentview/avview_test.h"
 #include "char/chardata.h"
 #include "char/cli/chcliapi.h"
@@ -17,6 +18,7 @@
 #include "engine/text/text.h"
 #include "guild/guildcli.h"
 #include "guild/guildmsg.h"
+#include "mission/missioncli.h"
 #include "testkit/logcapture.h"
 
 namespace {
@@ -222,4 +224,45 @@ TEST_F(AvClientCharTest, TheControlledCharacterGettingUpIsPosted) {
         view->OnStatusChanged(0);
     }
     EXPECT_EQ(ui.Of(UI_MSG_CONTROLLED_RESURRECTED).size(), 1u);
+}
+
+namespace {
+
+uint32_t ClientCharMarkers(const CCharView* view) {
+    uint32_t markers = 0;
+    for (auto* link = view->m_linkObjects.Head(); link; link = view->m_linkObjects.Next(link))
+        markers += link->kind == 2;
+    return markers;
+}
+
+}  // namespace
+
+TEST_F(AvClientCharTest, APlayerOnAMarkedMapCarriesOneMapMarkerOnceUpAgain) {
+    // The first map of the constant tables whose players carry the map marker.
+    bool found = false;
+    for (uint32_t mapId = 0; mapId < 2000 && !found; ++mapId) {
+        MissionCliSetMapInfo(1, mapId, MISSION_MAP_GAME, 0, 0, 0);
+        AvMapStartup();
+        found = AvMapGetType() == 3 || AvMapGetType() == 19;
+    }
+    ASSERT_TRUE(found);
+    CreateCharacter(2, CHAR_CLASS_PLAYER_BASE + 21, CLIENT_CHAR_TEST_TOKEN);
+    CCharView* view = AvCharFind(2);
+    ASSERT_TRUE(view && view->m_model);
+    EXPECT_EQ(ClientCharMarkers(view), 1u);
+    view->OnStatusChanged(CHAR_STATUS_DEAD);
+    EXPECT_EQ(ClientCharMarkers(view), 0u);
+    AvUpdate(0.01f);  // the next frame shows it dead
+    ASSERT_TRUE(view->m_viewFlags & CHAR_VIEW_SHOWN_DEAD);
+    view->OnStatusChanged(0);
+    EXPECT_EQ(ClientCharMarkers(view), 1u);
+
+    // Created dead, it has its marker from the start and no second one.
+    AvCharSetStatusFlags(3, CHAR_STATUS_DEAD);
+    CreateCharacter(3, CHAR_CLASS_PLAYER_BASE + 22, CLIENT_CHAR_TEST_TOKEN);
+    view = AvCharFind(3);
+    ASSERT_TRUE(view && view->m_model);
+    view->OnStatusChanged(0);
+    EXPECT_EQ(ClientCharMarkers(view), 1u);
+    AvMapShutdown();
 }
