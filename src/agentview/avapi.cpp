@@ -9,7 +9,9 @@
 #include "agentview/avcharview.h"
 #include "agentview/avgadget.h"
 #include "agentview/avitem.h"
+#include "agentview/avfootprint.h"
 #include "agentview/avmanager.h"
+#include "agentview/avmanagerint.h"
 #include "agentview/avmapinfo.h"
 #include "agentview/avselect.h"
 #include "agentview/avshadow.h"
@@ -860,6 +862,15 @@ void AvEnumAgents(uint32_t mask, TArray<AgentId>* agents) {
     ManagerEnumAgents(mask, agents);
 }
 
+void AvEnumAgentsInRect(const float rect[4], uint32_t mask, TArray<AgentId>* agents) {
+    ManagerEnumAgentsInRect(rect, mask, agents);
+}
+
+AgentId AvPickAgent(uint32_t mask, float x, float y) {
+    CAgentView* view = ManagerPickAgent(mask, x, y);
+    return view ? view->m_agentId : 0;
+}
+
 uint32_t AvAgentGetKind(AgentId agent) {
     CAgentView* view = agent && agent <= AV_AGENT_LAST ? ManagerFindAgent(agent) : nullptr;
     return view ? view->m_kind : 0;
@@ -868,6 +879,13 @@ uint32_t AvAgentGetKind(AgentId agent) {
 void AvAgentGetPosition(Vec3* position, AgentId agent) {
     CAgentView* view = agent && agent <= AV_AGENT_LAST ? ManagerFindAgent(agent) : nullptr;
     *position = view ? view->m_position : Vec3{0, 0, 0};
+}
+
+void AvAgentGetMotion(Vec3* motion, AgentId agent) {
+    CAgentView* view = agent && agent <= AV_AGENT_LAST ? ManagerFindAgent(agent) : nullptr;
+    *motion = Vec3{0, 0, 0};
+    if (view)
+        view->GetMotion(motion);
 }
 
 void AvAgentGetFacing(Vec2* facing, AgentId agent) {
@@ -898,6 +916,16 @@ void AvFocusMarker(uint32_t marker) {
     std::memcpy(&x, &record.x, sizeof(x));
     std::memcpy(&y, &record.y, sizeof(y));
     Post(UI_MSG_AGENT_INIT_REPORTING, {marker, x, y, record.plane, record.fourth});
+}
+
+uint32_t AvGetFocusMarker() {
+    return IAvManager().focusMarker;
+}
+
+const uint16_t* AvGetTrailGrid(uint32_t* width, uint32_t* height) {
+    const uint16_t* cells = nullptr;
+    FootprintGetVisitGrid(width, height, &cells);
+    return cells;
 }
 
 uint32_t AvViewMatches(AgentId agent, uint32_t mask) {

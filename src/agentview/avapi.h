@@ -132,6 +132,31 @@ void AvAgentSetAlpha(AgentId agent, uint32_t alpha);
 void AvCharRefreshPartyMember(AgentId agent);
 void AvCharRefreshAllPartyMembers();
 
+// --- Cut-scenes (nothing without a character view) ---
+
+// Plays a variant (0: random) of sequence `key` as the scripted animation, looping or once, unless
+// a more important animation runs or the model lacks the key; whether it plays.
+bool AvCharPlayScriptedAnimation(AgentId agent, uint32_t key, uint32_t looping, uint32_t variant);
+// Ends a looping scripted animation with the stand animation.
+void AvCharEndScriptedAnimation(AgentId agent);
+// Sequences of the model's own, beside its animation: played once or looping, stopped, and set to
+// a phase.
+void AvCharSeqPlay(AgentId agent, uint32_t key, uint32_t loop);
+void AvCharSeqStop(AgentId agent, uint32_t key);
+void AvCharSeqSetPhase(AgentId agent, uint32_t key, float phase);
+// With `unequip` puts both hands' items away, else takes up the items the character client holds
+// for them.
+void AvCharRestoreEquipment(AgentId agent, uint32_t unequip);
+// Fades the character to `alpha` (0..1) over `milliseconds` (0: at once): 1, or 0 without a view
+// or for an alpha that is not a number.
+uint32_t AvCharFadeTo(AgentId agent, float alpha, uint32_t milliseconds);
+// The views' cut-scene mode: suspended, with the cut-scene's shadows; its end returns every
+// character to its stand animation and held items and the shadows to their mode before the
+// begin. A begin during a cut-scene and an end outside one are logged and ignored.
+void AvBeginCinematic();
+void AvEndCinematic();
+uint32_t AvIsCinematic();
+
 // --- Gadget views (nothing without a gadget view; a server's odd values are logged and dropped) ---
 
 // A gadget view of `agent` shown by gadget definition `defIndex`; an agent that has a view keeps it.
@@ -145,6 +170,8 @@ void AvGadgetLaunch(AgentId agent);
 void AvGadgetFireAt(AgentId agent, const AgentPoint& position, float flightTime, uint32_t effect, uint32_t extra);
 void AvGadgetWaitKey(AgentId agent, uint32_t key, uint32_t value);
 void AvGadgetSetHidden(AgentId agent, uint32_t hidden);
+// The banner recoloured in team colour `color` (0: the model's own), respectively in the colour
+// and emblem of the first party of team `team`.
 void AvGadgetSetTeamColor(AgentId agent, uint32_t color);
 void AvGadgetSetParty(AgentId agent, uint32_t team);
 
@@ -174,17 +201,28 @@ void AvPrefSet(uint32_t pref, uint32_t value);
 // --- Module, frame and queries ---
 
 void AvEnumAgents(uint32_t mask, TArray<AgentId>* agents);
+// The same for the views filed where `rect` (x0, y0, x1, y1) lies.
+void AvEnumAgentsInRect(const float rect[4], uint32_t mask, TArray<AgentId>* agents);
+// The agent of the view under the projection-space point (x, y) (-1..1 each) that passes `mask`;
+// 0 for none.
+AgentId AvPickAgent(uint32_t mask, float x, float y);
 uint32_t AvAgentGetKind(AgentId agent);  // 0 without a view
 // The view's position, facing and height; zeros without a view.
 void AvAgentGetPosition(Vec3* position, AgentId agent);
 void AvAgentGetFacing(Vec2* facing, AgentId agent);
 float AvAgentGetHeight(AgentId agent);
+// The view's motion over the last frame; zeros without a view.
+void AvAgentGetMotion(Vec3* motion, AgentId agent);
 AgentId AvGetControlledAgent();
 void AvSetControlledAgent(AgentId agent);
 // The views follow map marker `marker` instead of a controlled agent and post
 // UI_MSG_AGENT_INIT_REPORTING with the marker's id, x, y and the two words after them; an unknown
 // marker is logged and ignored.
 void AvFocusMarker(uint32_t marker);
+// The focused marker; 0 while an agent has the focus.
+uint32_t AvGetFocusMarker();
+// The footprint visit grid: its cells, width and height.
+const uint16_t* AvGetTrailGrid(uint32_t* width, uint32_t* height);
 uint32_t AvViewMatches(AgentId agent, uint32_t mask);
 
 // --- Selection and target cycling ---
@@ -200,6 +238,10 @@ void AvSelectSetHighlight(AgentId agent);
 // Switch the automatic target's rules; a change between off and on chooses at once.
 void AvSelectSetAutoTargetScored(uint32_t on);
 void AvSelectSetAutoTargetNearest(uint32_t on);
+// Marks the ground under `point` with the target cursor for one run of its sequence, in place of
+// the one shown before; none while the views are suspended. A point that is not finite is logged
+// and ignored.
+void AvSelectSetTargetCursor(const AgentPoint& point);
 // One step of target cycling over the views passing `mask`; the result becomes the manual target
 // and is returned (0 when none, the manual target then cleared).
 AgentId AvTargetNearest(uint32_t mask);

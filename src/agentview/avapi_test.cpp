@@ -181,7 +181,7 @@ TEST_F(AvApiTest, SeededCallStreamsWithBadValuesNeitherCrashNorAssert) {
         Create(args);
     }
     for (int step = 0; step < 4000; ++step) {
-        switch (random() % 45) {
+        switch (random() % 49) {
         case 0: AvCharCreate(1 + random() % 3, 0); break;
         case 1: AvCharDestroy(agent()); break;
         case 2: AvCharSetStatusFlags(agent(), word()); break;
@@ -236,6 +236,13 @@ TEST_F(AvApiTest, SeededCallStreamsWithBadValuesNeitherCrashNorAssert) {
         case 42: AvItemAttachTo(gadget(), agent()); break;
         case 43: random() % 2 ? AvItemPickUp(gadget(), agent()) : AvItemRemove(gadget()); break;
         case 44: AvItemSetOwner(gadget(), agent()); break;
+        case 45: AvCharFadeTo(agent(), number(), word()); break;
+        case 46: random() % 2 ? AvBeginCinematic() : AvEndCinematic(); break;
+        case 48: random() % 2 ? AvGadgetSetTeamColor(gadget(), word()) : AvGadgetSetParty(gadget(), word()); break;
+        case 47:
+            AvCharSeqSetPhase(agent(), word(), number());
+            AvSelectSetTargetCursor({{number() * 300, 40}, word() % 3, 0});
+            break;
         default: AvUpdate(0.01f + float(random() % 100) / 100.0f); break;
         }
         AvCharStatInfo stat;
@@ -243,6 +250,7 @@ TEST_F(AvApiTest, SeededCallStreamsWithBadValuesNeitherCrashNorAssert) {
         if (random() % 50 == 0)
             AvSelectSetAutoTargetScored(random() % 2);
     }
+    AvEndCinematic();
 }
 
 TEST_F(AvApiTest, AFocusedMarkerTakesTheControlledAgentsPlaceAndIsReported) {
@@ -253,7 +261,9 @@ TEST_F(AvApiTest, AFocusedMarkerTakesTheControlledAgentsPlaceAndIsReported) {
     CAvUiCapture ui({{UI_MSG_AGENT_INIT_REPORTING, 5}});
     AvFocusMarker(13);  // no such marker: nothing changes
     EXPECT_EQ(AvGetControlledAgent(), 8u);
+    EXPECT_EQ(AvGetFocusMarker(), 0u);
     AvFocusMarker(12);
+    EXPECT_EQ(AvGetFocusMarker(), 12u);
     EXPECT_FALSE(view->m_viewFlags & CHAR_VIEW_CONTROLLED);
     EXPECT_EQ(AvGetControlledAgent(), 0u);
     Vec3 focus = ManagerGetFocusPoint();
@@ -264,5 +274,21 @@ TEST_F(AvApiTest, AFocusedMarkerTakesTheControlledAgentsPlaceAndIsReported) {
     std::memcpy(&x, &fx, sizeof(x));
     std::memcpy(&y, &fy, sizeof(y));
     EXPECT_EQ(ui.Of(UI_MSG_AGENT_INIT_REPORTING), (std::vector<std::vector<uint32_t>>{{12, x, y, 0, 0}}));
+    // An agent takes the focus back from the marker.
+    AvSetControlledAgent(8);
+    EXPECT_EQ(AvGetFocusMarker(), 0u);
     CharCliMarkerRemove(12);
+}
+
+TEST_F(AvApiTest, AViewCreatedForALinkedStatusCarriesItsLinkObject) {
+    AvCharSetStatusFlags(12, CHAR_STATUS_LINKED);
+    for (AgentId agent : {AgentId(12), AgentId(13)}) {
+        CCharView* view = AddChar(agent);
+        ASSERT_NE(nullptr, view);
+        ASSERT_TRUE(view->m_model);
+        uint32_t linked = 0;
+        for (auto* link = view->m_linkObjects.Head(); link; link = view->m_linkObjects.Next(link))
+            linked += link->kind == LINK_KIND_STATUS;
+        EXPECT_EQ(linked, agent == 12 ? 1u : 0u) << agent;
+    }
 }

@@ -1,8 +1,11 @@
 // Implements the selection and target-cycling part of avapi.h.
 #include "agentview/avapi.h"
 
+#include <cmath>
+
 #include "agentview/avcycle.h"
 #include "agentview/avselect.h"
+#include "base/rtl/log.h"
 
 namespace {
 
@@ -44,6 +47,14 @@ void AvSelectSetAutoTargetScored(uint32_t on) {
 
 void AvSelectSetAutoTargetNearest(uint32_t on) {
     SelectSetNearestMode(on);
+}
+
+void AvSelectSetTargetCursor(const AgentPoint& point) {
+    if (!std::isfinite(point.position.x) || !std::isfinite(point.position.y)) {
+        LogMsg(2, "AvSelectSetTargetCursor: point not a finite number; ignored");
+        return;
+    }
+    SelectSetTargetCursor(point);
 }
 
 AgentId AvTargetNearest(uint32_t mask) {

@@ -34,8 +34,6 @@ enum : int32_t {
 
 // Status bits with a presentation of their own: a model effect, the seated and the two idle
 // stances, each entered and left by an animation, and the held items' override codes and stow bit.
-const uint32_t STATUS_MARKED = 0x4;
-const uint32_t MODEL_EFFECT_MARKED = 3;
 const uint32_t STATUS_SEATED = 0x1000;
 const uint32_t STATUS_IDLE_STANDING = 0x2000;
 const uint32_t STATUS_IDLE_NEUTRAL = 0x4000;
@@ -152,11 +150,11 @@ void CCharView::PlayEffect(EffectChar* effect) {
         if (status == visible)
             break;
         uint32_t changed = (visible ^ status) & AV_CHAR_STATUS_REPORTED;
-        if (((visible ^ status) & STATUS_MARKED) && m_model) {
-            if (status & STATUS_MARKED)
-                ModelEffectAdd(m_model, MODEL_EFFECT_MARKED);
+        if (((visible ^ status) & CHAR_STATUS_MARKED) && m_model) {
+            if (status & CHAR_STATUS_MARKED)
+                ModelEffectAdd(m_model, CHAR_MODEL_EFFECT_MARKED);
             else
-                ModelEffectRemove(m_model, MODEL_EFFECT_MARKED);
+                ModelEffectRemove(m_model, CHAR_MODEL_EFFECT_MARKED);
         }
         if ((visible ^ status) & CHAR_STATUS_DEAD)
             OnStatusChanged(status);

@@ -13,8 +13,6 @@ using IAgentView::ActionChar;
 namespace {
 
 const uint32_t EMOTE_PRIORITY_MAX = 32;
-const uint32_t ANIM_EMOTE = 12;
-const uint32_t ANIM_EMOTE_LOOP = 13;
 
 // Emote flags.
 const uint32_t EMOTE_PROP = 0x1;
@@ -23,15 +21,9 @@ const uint32_t EMOTE_DANCE_PROPS = 0x4;
 const uint32_t EMOTE_KEEP = 0x8;
 const uint32_t EMOTE_LOOP = 0x10;
 
-// View flags: the character has dancer ghosts; props are attached.
-const uint32_t VIEW_DANCERS = 0x80;
-const uint32_t VIEW_PROPS = 0x40;
-
 const uint32_t DANCE_KEY = 0x43394F1D;
 const uint32_t PLAIN_DANCE_KEY = 0x31939CBB;
 const uint32_t APPEARANCE_BODY_TYPE = 6;
-const int32_t LINK_KIND_DANCE = 1;
-const int32_t LINK_KIND_EMOTE_PROP = 5;
 // Dance props of professions 9 and 10.
 const uint32_t DANCE_PROPS[2] = {272500, 272495};
 // Emote props by profession 0..10 (the default for professions without their own).
@@ -51,7 +43,7 @@ void CCharView::AddDancer(uint32_t fileId) {
     if (!dancer)
         return;
     AvCharAddDancer(m_agentId, dancer);
-    m_viewFlags |= VIEW_DANCERS;
+    m_viewFlags |= CHAR_VIEW_DANCERS;
 }
 
 uint32_t CCharView::RecordAppearanceBodyType() const {
@@ -75,7 +67,7 @@ void CCharView::PlayEmote(ActionChar* action) {
     }
     if (!(flags & EMOTE_KEEP)) {
         AvCharRemoveDancers(m_agentId);
-        m_viewFlags &= ~VIEW_DANCERS;
+        m_viewFlags &= ~CHAR_VIEW_DANCERS;
     }
     if (loop)
         m_viewFlags |= CHAR_VIEW_RESTART_SEQUENCE;
@@ -83,22 +75,23 @@ void CCharView::PlayEmote(ActionChar* action) {
     bool transformed = m_animDataOverride != nullptr;
     if (key == DANCE_KEY) {
         if ((profession == 9 || profession == 10) && (flags & EMOTE_DANCE_PROPS)) {
-            AttachLinkObjectId(LINK_KIND_DANCE, 0, DANCE_PROPS[profession - 9], 0);
-            m_viewFlags |= VIEW_PROPS;
+            AttachLinkObjectId(LINK_KIND_DANCE_PROP, 0, DANCE_PROPS[profession - 9], 0);
+            m_viewFlags |= CHAR_VIEW_EMOTE_PROPS;
         } else if ((profession == 7 || profession == 8) && (flags & EMOTE_DANCER) && !transformed) {
             if (!AvCharHasDancer(m_agentId))
                 AddDancer(DANCER_FILES[profession - 7][RecordAppearanceBodyType() != 0]);
         } else {
             key = PLAIN_DANCE_KEY;
         }
-    } else if ((flags & EMOTE_PROP) && !transformed && !(m_viewFlags & VIEW_PROPS)) {
+    } else if ((flags & EMOTE_PROP) && !transformed && !(m_viewFlags & CHAR_VIEW_EMOTE_PROPS)) {
         AttachLinkObjectId(LINK_KIND_EMOTE_PROP, 0, EMOTE_PROPS[profession <= 10 ? profession : 0], 0);
-        m_viewFlags |= VIEW_PROPS;
+        m_viewFlags |= CHAR_VIEW_EMOTE_PROPS;
     }
     int32_t index = m_model ? AvSeqPick(m_model, key, variant) : -1;
     if (index < 0)
         PlayAnim(GetStandAnimation());
     else
-        PlayAnimation(loop ? ANIM_EMOTE_LOOP : ANIM_EMOTE, key, index, std::numeric_limits<float>::infinity());
+        PlayAnimation(loop ? CHAR_ANIM_EMOTE_LOOP : CHAR_ANIM_EMOTE, key, index,
+                      std::numeric_limits<float>::infinity());
     FinishAction(action);
 }

@@ -129,6 +129,18 @@ void CCharView::SpawnGhostByFileId(uint32_t fileId, AgentId target, uint32_t mod
     SpawnOrWait(pending);
 }
 
+void CCharView::SpawnGhostAtAgent(uint32_t fileId, uint32_t key, float lifetime, uint32_t ghostFlags) {
+    CharPendingGhost* pending = MemNewObject<CharPendingGhost>(__FILE__, __LINE__);
+    pending->view = this;
+    pending->fileId = fileId;
+    pending->key = key;
+    pending->param = lifetime;
+    pending->ghostFlags = ghostFlags;
+    pending->modelFlags = (m_viewFlags & CHAR_VIEW_CONTROLLED) ? GHOST_MODEL_CONTROLLED : 0;
+    pending->position = m_position;
+    SpawnOrWait(pending);
+}
+
 void CCharView::SpawnGhostAt(uint32_t fileId, const Vec3& point, uint32_t ghostFlags) {
     CharPendingGhost* pending = MemNewObject<CharPendingGhost>(__FILE__, __LINE__);
     pending->view = this;

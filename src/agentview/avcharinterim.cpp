@@ -8,14 +8,6 @@ uint32_t AvCharItemAttribute(uint32_t, uint32_t) {
     return 0;
 }
 
-uint32_t AvCharTeamColor(uint8_t) {
-    return 0xFFFFFFFF;
-}
-
-const wchar_t* AvCharNameText(AgentId) {
-    return nullptr;
-}
-
 const wchar_t* AvItemExtraLine(uint32_t) {
     return nullptr;
 }

@@ -231,3 +231,29 @@ TEST_F(AvCharLinkTest, OutsideTeamColourMapsATintGoesWhenRefreshedButAGlowStays)
     AvCharSetTint(21, 0);
     EXPECT_TRUE(view->m_viewFlags & CHAR_VIEW_TINTED);
 }
+
+TEST_F(AvCharLinkTest, AnEmotesPropsGoOnceAnotherAnimationHasTakenOver) {
+    CCharView* view = AddBodyChar(23);
+    ASSERT_NE(nullptr, view);
+    struct {
+        uint32_t animation;
+        bool kept;
+    } cases[] = {{CHAR_ANIM_EMOTE, true}, {CHAR_ANIM_EMOTE_LOOP, true}, {2, false}};
+    for (const auto& c : cases) {
+        view->AttachLinkObjectId(LINK_KIND_EMOTE_PROP, 0, LINK_TEST_AURA_ID, LINK_ONCE);
+        view->AttachLinkObjectId(LINK_KIND_DANCE_PROP, 0, LINK_TEST_AURA_ID, LINK_ONCE);
+        view->m_viewFlags |= CHAR_VIEW_EMOTE_PROPS | CHAR_VIEW_DANCERS;
+        view->m_animation = c.animation;
+        view->m_animState = 0;
+        view->Update(0.01f);
+        EXPECT_EQ(Count(view, LINK_KIND_EMOTE_PROP), c.kept ? 1u : 0u) << c.animation;
+        EXPECT_EQ(Count(view, LINK_KIND_DANCE_PROP), c.kept ? 1u : 0u) << c.animation;
+        EXPECT_EQ((view->m_viewFlags & (CHAR_VIEW_EMOTE_PROPS | CHAR_VIEW_DANCERS)) != 0, c.kept) << c.animation;
+    }
+    // The dancers' bit alone goes too, and leaves other props.
+    view->AttachLinkObjectId(LINK_KIND_EMOTE_PROP, 0, LINK_TEST_AURA_ID, LINK_ONCE);
+    view->m_viewFlags |= CHAR_VIEW_DANCERS;
+    view->Update(0.01f);
+    EXPECT_FALSE(view->m_viewFlags & CHAR_VIEW_DANCERS);
+    EXPECT_EQ(Count(view, LINK_KIND_EMOTE_PROP), 1u);
+}

@@ -3,10 +3,10 @@
 // glow colour.
 #include "agentview/avcharview.h"
 
-#include "agentview/avcharinterim.h"
 #include "agentview/avmanager.h"
 #include "agentview/avmapinfo.h"
 #include "base/rtl/log.h"
+#include "const/constcolor.h"
 #include "const/constmisc.h"
 #include "guild/guildcli.h"
 
@@ -88,7 +88,7 @@ void CCharView::RefreshTint() {
                 ModelEffectAdd(m_model, MODEL_EFFECT_TINT);
                 m_viewFlags |= CHAR_VIEW_TINTED;
             }
-            SetMaterialColor(m_model, AvCharTeamColor(color));
+            SetMaterialColor(m_model, ConstColorGetArgb(color));
         }
     } else if (m_composite) {
         CompositeClearTabard(m_composite);

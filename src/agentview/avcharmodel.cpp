@@ -98,7 +98,7 @@ void CCharView::BuildModel() {
 void CCharView::AttachMapMarker() {
     uint32_t mapType = AvMapGetType();
     if (m_playerId && (mapType == MAP_TYPE_MARKED_A || mapType == MAP_TYPE_MARKED_B))
-        AttachLinkObjectId(LINK_KIND_MAP_MARKER, 0, MAP_MARKER_FILE_ID, 0);
+        AttachLinkObjectId(LINK_KIND_MAP_MARKER, 0, MAP_MARKER_FILE_ID, LINK_ONCE);
 }
 
 void CCharView::Transform(uint32_t modelId) {

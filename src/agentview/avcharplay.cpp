@@ -14,6 +14,7 @@
 #include "agentview/avseq.h"
 #include "base/rtl/random.h"
 #include "cinematic/cinematiccli.h"
+#include "engine/text/text.h"
 #include "mission/missioncli.h"
 
 void CCharView::PlayAnimation(uint32_t animation, uint32_t key, int32_t index, float duration) {
@@ -59,7 +60,8 @@ void CCharView::StartSequence(uint32_t key, int32_t index, float duration) {
     bool limited = false;
     m_animScale = CharAnimScale(m_seqLength, duration, &limited);
     if (limited) {
-        if (const wchar_t* name = AvCharNameText(m_agentId))
+        const wchar_t* name = GetNameText();
+        if (name && TextValidateCoded(name))
             AvWarnAgent(2, name, L"Animation scale limit exceeded");
         else
             AvWarn(2, L"Animation scale limit exceeded");
@@ -165,13 +167,20 @@ uint32_t CCharView::GetStandAnimation() const {
 void CCharView::PlayLocomotion() {
     uint32_t locomotion = GetLocomotionAnimation();
     if (locomotion == CHAR_ANIM_NONE) {
-        if (m_animState & CHAR_ANIM_LOCOMOTION_MAY_OVERRIDE)
+        if (m_animState & CHAR_ANIM_LOCOMOTION_MAY_OVERRIDE) {
+            // A player's idle variations count from the moment it stopped.
+            if (m_playerId)
+                ArmIdleTimer();
             PlayAnim(GetDefaultIdle());
+            PlayWaterSequence(false);
+        }
         return;
     }
     uint32_t current = m_animation < CHAR_ANIMATIONS ? CharAnimGetInfo(m_animation)->priority : 0;
-    if (locomotion != m_animation && CharAnimGetInfo(locomotion)->priority >= current)
+    if (locomotion != m_animation && CharAnimGetInfo(locomotion)->priority >= current) {
         PlayAnim(locomotion);
+        PlayWaterSequence(true);
+    }
 }
 
 void CCharView::EnterAlert() {

@@ -685,3 +685,16 @@ TEST_F(AvCharSeqTest, ACastPlaysItsStartAndTimesItsEndToFinishWithIt) {
     EXPECT_EQ(61u, view->m_animation);
     EXPECT_TRUE(Pending(view, CHAR_TRIGGER_CAST_TIME).empty());
 }
+
+TEST_F(AvCharSeqTest, StoppingRearmsAPlayersIdleTimerOnly) {
+    CCharView* view = AddModelChar(18);
+    ASSERT_NE(nullptr, view);
+    for (uint32_t player : {0u, 9u}) {
+        view->m_playerId = player;
+        CancelAll(view);
+        view->m_animState |= CHAR_ANIM_LOCOMOTION_MAY_OVERRIDE;
+        view->PlayLocomotion();  // standing: the idle again
+        EXPECT_EQ(Pending(view, CHAR_TRIGGER_IDLE).size(), player ? 1u : 0u) << player;
+    }
+    view->m_playerId = 0;
+}

@@ -10,9 +10,12 @@
 #include "agentview/avmanagerint.h"
 #include "agentview/avmapinfo.h"
 #include "agentview/avmusic.h"
+#include "agentview/avselect.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
+#include "char/chardata.h"
 #include "char/cli/chcliapi.h"
+#include "const/constcolor.h"
 #include "engine/frame/frame.h"
 #include "mission/missioncli.h"
 #include "party/partycli.h"
@@ -30,6 +33,14 @@ const uint32_t CLASS_INFO_FLAGS = 4;
 const uint32_t CLASS_INFO_LEVEL = 7;
 
 const uint32_t STATUS_SEATED = 0x1000;
+// Status bits that drive the held-item display.
+const uint32_t STATUS_STOWED = 0x8000;
+const uint32_t STATUS_HELD_OVERRIDES = 0x7FFF0000;
+const uint32_t CHAR_HANDS = 2;
+// The model of the linked status.
+const uint32_t STATUS_LINK_FILE_ID = 195371;
+// The appearance field whose value 1 marks the second body type.
+const uint32_t APPEARANCE_BODY_TYPE = 6;
 const uint32_t CHAR_ANIM_SEATED = 14;
 const uint32_t CHAR_ANIM_STANDING = 2;
 const uint32_t VIEW_SELECT_BITS = VIEW_FLAG_HIGHLIGHTED | VIEW_FLAG_TARGETED | VIEW_FLAG_SECOND_TARGET;
@@ -80,12 +91,17 @@ CCharView::CCharView(AgentId agent, uint32_t charId, uint8_t relation, uint32_t 
     if (m_playerId && m_playerId == MissionCliGetPlayerId())
         m_viewFlags |= CHAR_VIEW_OWN_PLAYER;
     BuildModel();
+    // A player's class record holds the appearance; a monster's holds its model parameters there.
+    if (m_playerId && CharDataAppearanceUnpack(APPEARANCE_BODY_TYPE, RecordAppearance()) == 1)
+        m_viewFlags |= CHAR_VIEW_BODY_TYPE_6;
     m_charData = CCharDataGet(agent);
     if (m_charData->level == AV_CHAR_LEVEL_UNKNOWN) {
         if (const CharCliClassInfo* info = m_charId ? CharCliClassFindInfo(m_charId) : nullptr)
             m_charData->level = uint8_t(info->word[CLASS_INFO_LEVEL]);
     }
     m_dataVisible = *m_charData;
+    if ((m_dataVisible.status & CHAR_STATUS_MARKED) && m_model)
+        ModelEffectAdd(m_model, CHAR_MODEL_EFFECT_MARKED);
     if (m_dataVisible.TestStatus(CHAR_STATUS_DEAD)) {
         m_viewFlags |= CHAR_VIEW_SHOWN_DEAD;
         SetGroundAlign(true);
@@ -93,6 +109,8 @@ CCharView::CCharView(AgentId agent, uint32_t charId, uint8_t relation, uint32_t 
     ArmIdleTimer();
     m_healthBar.SetColor(GetNameColor(false));
     PlayAnim(m_dataVisible.TestStatus(STATUS_SEATED) ? CHAR_ANIM_SEATED : GetDefaultIdle());
+    if (m_dataVisible.status & CHAR_STATUS_LINKED)
+        AttachLinkObjectId(LINK_KIND_STATUS, 0, STATUS_LINK_FILE_ID, 0);
     RefreshPartyMember();
 }
 
@@ -107,6 +125,8 @@ CCharView::~CCharView() {
     HandleCloseSafe(m_voice);
     AvCharDiscardGhosts(this);
     AvCharRemoveDancers(m_agentId);
+    // The water ghost lasts until it is ended: it must not outlive the character it follows.
+    EndWaterGhost();
     if (m_viewFlags & CHAR_VIEW_SHOWN_DEAD)
         AvItemReleaseHeldBy(m_agentId);
     if (m_playerId && (m_animState & CHAR_ANIM_AGENT_MUSIC))
@@ -138,14 +158,14 @@ uint32_t CCharView::ClassFlags() const {
 }
 
 uint32_t CCharView::GetNameColor(bool light) const {
-    (void)light;  // the light variants come with the team colour table of the models
     bool dead = (m_viewFlags & CHAR_VIEW_SHOWN_DEAD) != 0;
     uint32_t kind = AvMapGetKind();
     if (m_playerId && kind == MISSION_MAP_OUTPOST)
         return (m_viewFlags & CHAR_VIEW_OWN_PLAYER) ? 0xFF40FF40 : 0xFF6060FF;
     if (kind == MISSION_MAP_GAME && (AvMapGetFlags() & AV_MAP_FLAG_TEAM_COLORS)) {
         if (m_dataVisible.teamColor) {
-            uint32_t color = AvCharTeamColor(m_dataVisible.teamColor);
+            uint8_t id = m_dataVisible.teamColor;
+            uint32_t color = light ? ConstColorGetArgbLight(id) : ConstColorGetArgb(id);
             return dead ? ThreeQuarters(color) : color;
         }
         if (MissionCliGetTeamCount() >= 2 && m_relation == CHAR_RELATION_HOSTILE)
@@ -170,7 +190,7 @@ void CCharView::GetSelectArt(uint32_t state, uint32_t* color, uint32_t* art) {
 
 void CCharView::GetTagInfo(AvTagInfo* primary, AvTagInfo* secondary) {
     uint32_t color = GetNameColor(true);
-    *primary = {AvCharNameText(m_agentId), 0, color, WithAlpha(color, SELECT_ALPHA_TARGET), 0};
+    *primary = {GetNameText(), 0, color, WithAlpha(color, SELECT_ALPHA_TARGET), 0};
     if (secondary)
         *secondary = {};
 }
@@ -180,14 +200,27 @@ void CCharView::Update(float elapsed) {
     TakeAnimData();
     if (m_viewFlags & CHAR_VIEW_CONTROLLED)
         ManagerSetFocusPoint(m_position);
+    UpdateWater();
     PlayDueEffects();
     DriveActions();
+    FollowVoice();
     PlayLocomotion();
     if (m_fade != m_fadeTarget) {
         float next = m_fade + m_fadeRate * elapsed;
         m_fade = m_fadeRate >= 0 ? std::min(next, m_fadeTarget) : std::max(next, m_fadeTarget);
     }
     ApplyFade();
+    // An emote's props go once another animation has taken over.
+    if ((m_viewFlags & (CHAR_VIEW_EMOTE_PROPS | CHAR_VIEW_DANCERS)) && m_animation != CHAR_ANIM_EMOTE &&
+        m_animation != CHAR_ANIM_EMOTE_LOOP) {
+        if (m_viewFlags & CHAR_VIEW_EMOTE_PROPS) {
+            DetachLinkObject(LINK_KIND_EMOTE_PROP, 0);
+            DetachLinkObject(LINK_KIND_DANCE_PROP, 0);
+        }
+        if (m_viewFlags & CHAR_VIEW_DANCERS)
+            AvCharRemoveDancers(m_agentId);
+        m_viewFlags &= ~(CHAR_VIEW_EMOTE_PROPS | CHAR_VIEW_DANCERS);
+    }
     if (!(m_viewFlags & CHAR_VIEW_SHOWN_DEAD)) {
         for (CharStat& stat : m_dataVisible.stat)
             stat.Step(elapsed);
@@ -275,25 +308,55 @@ void CCharView::OnStatusChanged(uint32_t status) {
                "(status & CHAR_STATUS_DEAD) != m_dataVisible.TestStatus(CHAR_STATUS_DEAD)");
     m_dataVisible.status = (m_dataVisible.status & ~CHAR_STATUS_DEAD) | (status & CHAR_STATUS_DEAD);
     if (status & CHAR_STATUS_DEAD) {
-        for (CharStat& stat : m_dataVisible.stat) {
-            stat.value2 = 0;
-            stat.rate2 = 0;
-        }
-        m_viewFlags &= ~CHAR_VIEW_HIT_FLASH;
-        m_animState &= ~CHAR_ANIM_QUEUE_WAITS;
-        m_viewFlags |= CHAR_VIEW_DEATH_PENDING;
+        OnDeath(status);
         return;
     }
     if (m_dataVisible.stat[AV_CHAR_STAT_HEALTH].Fraction() != 0)
         LogMsg(2, "Health non-zero on resurrect");
+    // Shown dead, the view takes no link objects: the hands and the marker come once it is up.
     m_viewFlags &= ~(CHAR_VIEW_DEATH_PENDING | CHAR_VIEW_SHOWN_DEAD);
+    if (!m_playerId) {
+        for (uint32_t hand = 0; hand < CHAR_HANDS; ++hand) {
+            if (uint32_t item = CharCliAgentGetEquippedItem(m_agentId, hand))
+                Equip(hand, item);
+        }
+    }
+    AttachMapMarker();
     SetGroundAlign(false);
     ManagerApplyTagMasks(this);
     m_healthBar.SetColor(GetNameColor(false));
     if (m_shadow)
         AvShadowSetFade(m_shadow, 0);
     PlayAnim(CHAR_ANIM_GET_UP);
+    if (m_viewFlags & CHAR_VIEW_CONTROLLED)
+        FrameBroadcast(UI_MSG_CONTROLLED_RESURRECTED, nullptr, 0);
     ReportTag(m_flags, m_flags, true);
+    SelectRefreshAgent(m_agentId);
+}
+
+void CCharView::OnDeath(uint32_t status) {
+    for (CharStat& stat : m_dataVisible.stat) {
+        stat.value2 = 0;
+        stat.rate2 = 0;
+    }
+    // A team member stays selectable for resurrection; others leave the selection.
+    if (m_relation != CHAR_RELATION_TEAM)
+        SelectOnViewDestroyed(m_agentId, false);
+    DetachLinkObjects(false, LINK_KIND_DANCE_PROP);
+    m_viewFlags &= ~CHAR_VIEW_HIT_FLASH;
+    if (m_model)
+        ModelEffectRemove(m_model, CHAR_MODEL_EFFECT_HIT_FLASH);
+    if (!m_playerId) {
+        SetHeldItems(0, 0);
+        for (uint32_t hand = 0; hand < CHAR_HANDS; ++hand)
+            SetCompositeSlot(hand, 0);
+        if (status & (STATUS_HELD_OVERRIDES | STATUS_STOWED))
+            ShowHeldItems();
+    }
+    AvItemReleaseHeldBy(m_agentId);
+    m_animState &= ~CHAR_ANIM_QUEUE_WAITS;
+    m_viewFlags |= CHAR_VIEW_DEATH_PENDING;
+    EndWaterGhost();
 }
 
 CCharView* AvCharViewOf(AgentId agent) {

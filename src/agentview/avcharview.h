@@ -23,6 +23,8 @@ const uint32_t CHAR_VIEW_QUEST_MARKER = 0x2;
 const uint32_t CHAR_VIEW_OWN_PLAYER = 0x4;
 const uint32_t CHAR_VIEW_SHOWN_DEAD = 0x8;
 const uint32_t CHAR_VIEW_POST_DESTROYED = 0x10;
+const uint32_t CHAR_VIEW_EMOTE_PROPS = 0x40;
+const uint32_t CHAR_VIEW_DANCERS = 0x80;
 const uint32_t CHAR_VIEW_BODY_TYPE_6 = 0x200;
 const uint32_t CHAR_VIEW_TINTED = 0x400;
 const uint32_t CHAR_VIEW_GLOW = 0x800;
@@ -51,6 +53,8 @@ const uint32_t CHAR_ANIM_QUEUE_WAITS = 0x400;
 
 // Character animations: 0..62, CHAR_ANIM_NONE for none.
 const uint32_t CHAR_ANIM_NONE = 63;
+const uint32_t CHAR_ANIM_EMOTE = 12;
+const uint32_t CHAR_ANIM_EMOTE_LOOP = 13;
 const uint32_t CHAR_ANIM_PICK_UP = 33;
 const uint32_t CHAR_ANIM_GET_UP = 34;
 const uint32_t CHAR_ANIM_DYING = 62;
@@ -107,6 +111,16 @@ const uint32_t CHAR_GHOST_FOLLOW = 0x4;
 const uint32_t CHAR_GHOST_AT_POINT = 0x8;
 const uint32_t GHOST_MODEL_CONTROLLED = 8;
 
+// Status bits shown on the model: a model effect, a link object.
+const uint32_t CHAR_STATUS_MARKED = 0x4;
+const uint32_t CHAR_STATUS_LINKED = 0x200;
+// The model effects of the marked status and of the hit flash.
+const uint32_t CHAR_MODEL_EFFECT_MARKED = 3;
+const uint32_t CHAR_MODEL_EFFECT_HIT_FLASH = 8;
+
+// UI message without payload: the controlled character got up from death.
+const uint32_t UI_MSG_CONTROLLED_RESURRECTED = 0x1000008c;
+
 // Equipment slots of a character's composite.
 const uint32_t CHAR_EQUIP_SLOTS = 9;
 
@@ -114,8 +128,12 @@ const uint32_t CHAR_EQUIP_SLOTS = 9;
 // even while the model file is not loaded yet.
 const uint32_t LINK_ONCE = 0x1;
 const uint32_t LINK_EVEN_UNLOADED = 0x2;
-// Link object kinds: the weapon's swing; the kind no model rebuild removes.
+// Link object kinds: the weapon's swing; an emote's dance and other props; the kind no model
+// rebuild removes.
 const int32_t LINK_KIND_SWING = 0;
+const int32_t LINK_KIND_DANCE_PROP = 1;
+const int32_t LINK_KIND_EMOTE_PROP = 5;
+const int32_t LINK_KIND_STATUS = 6;
 const int32_t LINK_KIND_KEPT = 11;
 
 namespace IAgentView {
@@ -154,6 +172,9 @@ public:
     uint32_t MatchKind(uint32_t mask, float* bias) override;
     void OnTrigger(IAgentView::CTrigger* trigger) override;
 
+    // The name shown over the character (coded text, valid until the frame's temporary texts go):
+    // with a player's guild tag, or as a dead non-player's.
+    const wchar_t* GetNameText() const;
     // The name colour; `light` asks for the light variant of a team colour.
     uint32_t GetNameColor(bool light) const;
     // The class flags of the character's record, 0 when the record is unknown.
@@ -167,10 +188,16 @@ public:
     void LeaveAlert(bool fromTrigger);
     // A replayed status effect toggled CHAR_STATUS_DEAD.
     void OnStatusChanged(uint32_t status);
+    // The death half of it: out of the selection (but for team members), the effects and a
+    // non-player's hands emptied, the items held back let out; the dying animation waits for the
+    // next frame.
+    void OnDeath(uint32_t status);
 
     // --- Voice (avcharvoice.cpp) ---
     // Plays sound file `fileId` at the character with `flags`, unless its last voice still plays.
     void PlayVoice(uint32_t fileId, uint32_t flags);
+    // The voice moves with the character; one that has ended is let go.
+    void FollowVoice();
 
     // --- Animation playback (avcharplay.cpp) ---
     // Enters `animation` (below CHAR_ANIMATIONS) with its state masks and starts sequence `index`
@@ -264,6 +291,8 @@ public:
     // --- Model (avcharmodel.cpp) ---
     // Makes the character's composite and shows its model.
     void BuildModel();
+    // A player on a map of the marked types carries the map marker over its head.
+    void AttachMapMarker();
     // Makes the composite anew with the items it wore and plays the idle.
     void RebuildModel();
     // Shows the character as the creature of class `modelId` (a class the character client knows;
@@ -365,6 +394,18 @@ public:
     void SpawnGhostByFileId(uint32_t fileId, AgentId target, uint32_t mode);
     // A ghost of file `fileId` standing at `point` (ghost flags GHOST_FLAG_*).
     void SpawnGhostAt(uint32_t fileId, const Vec3& point, uint32_t ghostFlags);
+    // A ghost of file `fileId` at the agent playing `key` for `lifetime` seconds (+infinity: until
+    // ended); a water ghost follows the agent and is found by it.
+    void SpawnGhostAtAgent(uint32_t fileId, uint32_t key, float lifetime, uint32_t ghostFlags);
+
+    // --- Water (avcharwater.cpp) ---
+    // The water bits from the height under the map's water level; the controlled character's
+    // splash and water ghost on the way in, the water ghost's end on the way out.
+    void UpdateWater();
+    // Ends the agent's water ghost at once.
+    void EndWaterGhost();
+    // In water, the water ghost plays the sequence of moving (`moving`) or standing.
+    void PlayWaterSequence(bool moving);
     // The contact effect of kind `kind` (0..2) at this character's side toward `other`.
     void SpawnContactGhost(AgentId other, uint32_t kind);
 

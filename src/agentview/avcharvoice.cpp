@@ -16,3 +16,14 @@ void CCharView::PlayVoice(uint32_t fileId, uint32_t flags) {
     FileMakeIdName(fileId, name);
     m_voice = SndPlay3d(name, flags, {m_position.x, m_position.y, m_position.z}, 0);
 }
+
+void CCharView::FollowVoice() {
+    if (!m_voice)
+        return;
+    if (!SndIsActive(m_voice)) {
+        HandleClose(m_voice);
+        m_voice = nullptr;
+        return;
+    }
+    SndSetPosition(m_voice, {m_position.x, m_position.y, m_position.z});
+}

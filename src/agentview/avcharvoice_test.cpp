@@ -38,3 +38,19 @@ TEST_F(AvCharVoiceTest, TheViewKeepsItsVoiceAndTakesAnotherOnceItHasEnded) {
     AvCharPlayVoice(61, 0, 0);
     EXPECT_EQ(1u, log.Lines().size());
 }
+
+TEST_F(AvCharVoiceTest, AVoiceThatHasEndedIsLetGoAtTheNextFrame) {
+    CreateArgs args;
+    args.agent = 63;
+    args.x = 60;
+    args.y = 60;
+    Create(args);
+    AvCharCreate(63, 0);
+    CCharView* view = AvCharFind(63);
+    ASSERT_NE(nullptr, view);
+    AvCharPlayVoice(63, VOICE_TEST_FIRST, 0);
+    ASSERT_NE(nullptr, view->m_voice);
+    // No sound device runs here: the voice has ended by the next frame.
+    AvUpdate(0.01f);
+    EXPECT_EQ(nullptr, view->m_voice);
+}

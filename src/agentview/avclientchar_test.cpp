@@ -1,10 +1,25 @@
 // The character client's characters and their views: a player's and a monster's character each
-// get their view with the relation the client answers, and the view goes with the agent.
+// get their view with the relation the client answers, and the view goes with the agent; a
+// player's second body type and guild tag, a dead monster's name, and what death and getting up
+// do to the selection, a non-player's hands and the interface.
 #include "agentview/avapi.h"
+
+#include <string>
+#include <vector>
+
+#include "agentview/avapi_test.h"
 #include "agentview/avcharview.h"
+#include "agentview/avmapinfo.h"
 #include "agentview/avview_test.h"
+#include "char/chardata.h"
 #include "char/cli/chcliapi.h"
 #include "char/cli/chcliint.h"
+#include "char/cli/chclimsg.h"
+#include "engine/text/text.h"
+#include "guild/guildcli.h"
+#include "guild/guildmsg.h"
+#include "mission/missioncli.h"
+#include "testkit/logcapture.h"
 
 namespace {
 
@@ -16,6 +31,16 @@ protected:
         AvTest::SetUp();
         AgentRegisterDef(KV_AGENTDEF_CHAR, CharCliAgentDefCreate);
         ICharCliGetContext()->playerTeamToken = CLIENT_CHAR_TEST_TOKEN;
+    }
+
+    // The server's description of monster class `index` (message 85).
+    static void DescribeMonster(uint32_t index) {
+        const uint32_t words[] = {85, index, 0, 0, 0, 0, 0, 1, 2, 'M', 0, 0, 0};
+        const MsgTables* tables = CharMsgGetTables();
+        for (uint32_t i = 0; i < tables->recvCount; ++i) {
+            if (tables->recvDefs[i].fields[0] == words[0])
+                tables->recvDefs[i].dispatch(words, nullptr);
+        }
     }
 
     static void CreateCharacter(AgentId agent, uint32_t classWord, uint32_t token) {
@@ -55,4 +80,189 @@ TEST_F(AvClientCharTest, CharactersGetTheirViewsWithTheirRelationAndLoseThemWith
         EXPECT_FALSE(AvCharFind(2));
     }
     EXPECT_EQ(CharCliAgentGetRelation(2), CHAR_RELATION_NONE);
+}
+
+TEST_F(AvClientCharTest, APlayersSecondBodyTypeMarksItsViewAndAMonstersParametersDoNot) {
+    const uint32_t bodyType2 = CharDataAppearancePack(6, 1);
+    struct {
+        uint32_t classWord;
+        uint32_t appearance;
+        bool marked;
+    } cases[] = {
+        {CHAR_CLASS_PLAYER_BASE + 21, bodyType2, true},
+        {CHAR_CLASS_PLAYER_BASE + 22, 0, false},
+        {CHAR_CLASS_MONSTER_BASE + 5, bodyType2, false},
+    };
+    for (const auto& c : cases) {
+        if (c.classWord >= CHAR_CLASS_PLAYER_BASE)
+            ICharCliGetPlayer(ICharCliGetContext(), c.classWord - CHAR_CLASS_PLAYER_BASE);
+        else
+            DescribeMonster(c.classWord - CHAR_CLASS_MONSTER_BASE);
+        CharCliClassInfo* info = const_cast<CharCliClassInfo*>(CharCliClassFindInfo(c.classWord));
+        ASSERT_TRUE(info) << std::hex << c.classWord;
+        info->word[2] = c.appearance;
+        CreateCharacter(2, c.classWord, CLIENT_CHAR_TEST_TOKEN);
+        CCharView* view = AvCharFind(2);
+        ASSERT_TRUE(view) << std::hex << c.classWord;
+        EXPECT_EQ((view->m_viewFlags & CHAR_VIEW_BODY_TYPE_6) != 0, c.marked) << std::hex << c.classWord;
+        Send({33, 2});
+        AgentAdvance(0);
+    }
+}
+
+namespace {
+
+// The guild client's record of guild `guild` with tag `tag` (message 287).
+void ClientCharGuildRecord(uint32_t guild, const std::wstring& tag) {
+    std::vector<uint32_t> words = {287, guild, 1, 2, 3, 4};
+    auto text = [&words](const std::wstring& value, uint32_t chars) {
+        for (uint32_t i = 0; i < chars; i += 2) {
+            uint32_t low = i < value.size() ? value[i] : 0;
+            uint32_t high = i + 1 < value.size() ? value[i + 1] : 0;
+            words.push_back(low | high << 16);
+        }
+    };
+    text(L"Guild", GUILD_NAME_CHARS);
+    text(tag, GUILD_TAG_CHARS);
+    words.push_back(50);
+    words.resize(1024);
+    const MsgTables* tables = GuildMsgGetTables();
+    for (uint32_t i = 0; i < tables->recvCount; ++i) {
+        if (tables->recvDefs[i].fields[0] == words[0]) {
+            EXPECT_EQ(tables->recvDefs[i].dispatch(words.data(), nullptr), 1);
+        }
+    }
+}
+
+}  // namespace
+
+TEST_F(AvClientCharTest, ANameCarriesAPlayersGuildTagAndADeadMonstersCorpseText) {
+    const wchar_t* coded = TextEncodeArgs(1, TEXT_PARAM_STR1, L"Kest", TEXT_PARAM_END);
+    std::wstring name = coded;
+    ICharCliGetPlayer(ICharCliGetContext(), 21)->codedName.Set(coded);
+    CreateCharacter(2, CHAR_CLASS_PLAYER_BASE + 21, CLIENT_CHAR_TEST_TOKEN);
+    CCharView* player = AvCharFind(2);
+    ASSERT_TRUE(player);
+    EXPECT_EQ(std::wstring(player->GetNameText()), name);
+    AvCharSetGuild(2, 5);
+    EXPECT_EQ(std::wstring(player->GetNameText()), name) << "a guild without a record has no tag";
+    ClientCharGuildRecord(5, L"TG");
+    std::wstring tagged = TextEncodeArgs(2067, TEXT_PARAM_SEG1, name.c_str(), TEXT_PARAM_STR2, L"TG", TEXT_PARAM_END);
+    EXPECT_EQ(std::wstring(player->GetNameText()), tagged);
+
+    DescribeMonster(6);
+    ICharCliGetContext()->monsterArray[6].name.Set(coded);
+    CreateCharacter(3, CHAR_CLASS_MONSTER_BASE + 6, CLIENT_CHAR_TEST_TOKEN);
+    CCharView* monster = AvCharFind(3);
+    ASSERT_TRUE(monster);
+    AvCharSetGuild(3, 5);
+    EXPECT_EQ(std::wstring(monster->GetNameText()), name) << "only players show a guild";
+    monster->m_viewFlags |= CHAR_VIEW_SHOWN_DEAD;
+    std::wstring corpse = TextEncodeArgs(2027, TEXT_PARAM_SEG1, name.c_str(), TEXT_PARAM_END);
+    EXPECT_EQ(std::wstring(monster->GetNameText()), corpse);
+}
+
+TEST_F(AvClientCharTest, ADeadCharacterLeavesTheSelectionUnlessItIsOnTheTeam) {
+    struct {
+        uint32_t classWord;
+        bool kept;
+    } cases[] = {{CHAR_CLASS_PLAYER_BASE + 21, true}, {CHAR_CLASS_MONSTER_BASE + 5, false}};
+    DescribeMonster(5);
+    for (const auto& c : cases) {
+        CreateCharacter(2, c.classWord, CLIENT_CHAR_TEST_TOKEN);
+        CCharView* view = AvCharFind(2);
+        ASSERT_TRUE(view) << std::hex << c.classWord;
+        AvSelectSetTarget(2);
+        AvSelectSetHighlight(2);
+        view->OnStatusChanged(CHAR_STATUS_DEAD);
+        EXPECT_EQ(AvSelectGetTarget() == 2, c.kept) << std::hex << c.classWord;
+        EXPECT_EQ(AvSelectGetHighlight() == 2, c.kept) << std::hex << c.classWord;
+        AvTargetReset();
+        Send({33, 2});
+        AgentAdvance(0);
+    }
+}
+
+TEST_F(AvClientCharTest, ANonPlayerDropsItsHandsAtDeathAndTakesUpItsItemsAgainOnResurrection) {
+    DescribeMonster(5);
+    CreateCharacter(3, CHAR_CLASS_MONSTER_BASE + 5, CLIENT_CHAR_TEST_TOKEN);
+    CCharView* view = AvCharFind(3);
+    ASSERT_TRUE(view);
+    view->SetHeldItems(40, 41);
+    view->OnStatusChanged(CHAR_STATUS_DEAD);
+    EXPECT_EQ(view->m_itemId[0], 0u);
+    EXPECT_EQ(view->m_itemId[1], 0u);
+    // The item client knows no items here: the equip of the client's main-hand item is tried and
+    // logged; an empty off hand is not.
+    ICharCliFindChar(3)->m_items[0] = 77;
+    CTestLogCapture log;
+    view->OnStatusChanged(0);
+    size_t tried = 0;
+    for (const std::wstring& line : log.Lines())
+        tried += line.find(L"equipped unreported item") != std::wstring::npos;
+    EXPECT_EQ(tried, 1u);
+    EXPECT_FALSE(view->m_viewFlags & CHAR_VIEW_SHOWN_DEAD);
+
+    // A player keeps its hands.
+    CreateCharacter(4, CHAR_CLASS_PLAYER_BASE + 22, CLIENT_CHAR_TEST_TOKEN);
+    CCharView* player = AvCharFind(4);
+    ASSERT_TRUE(player);
+    player->SetHeldItems(40, 0);
+    player->OnStatusChanged(CHAR_STATUS_DEAD);
+    EXPECT_EQ(player->m_itemId[0], 40u);
+}
+
+TEST_F(AvClientCharTest, TheControlledCharacterGettingUpIsPosted) {
+    CreateCharacter(2, CHAR_CLASS_PLAYER_BASE + 21, CLIENT_CHAR_TEST_TOKEN);
+    CreateCharacter(3, CHAR_CLASS_PLAYER_BASE + 22, CLIENT_CHAR_TEST_TOKEN);
+    AvSetControlledAgent(2);
+    CAvUiCapture ui({{UI_MSG_CONTROLLED_RESURRECTED, 0}});
+    for (AgentId agent : {AgentId(2), AgentId(3)}) {
+        CCharView* view = AvCharFind(agent);
+        ASSERT_TRUE(view);
+        view->OnStatusChanged(CHAR_STATUS_DEAD);
+        view->OnStatusChanged(0);
+    }
+    EXPECT_EQ(ui.Of(UI_MSG_CONTROLLED_RESURRECTED).size(), 1u);
+}
+
+namespace {
+
+uint32_t ClientCharMarkers(const CCharView* view) {
+    uint32_t markers = 0;
+    for (auto* link = view->m_linkObjects.Head(); link; link = view->m_linkObjects.Next(link))
+        markers += link->kind == 2;
+    return markers;
+}
+
+}  // namespace
+
+TEST_F(AvClientCharTest, APlayerOnAMarkedMapCarriesOneMapMarkerOnceUpAgain) {
+    // The first map of the constant tables whose players carry the map marker.
+    bool found = false;
+    for (uint32_t mapId = 0; mapId < 2000 && !found; ++mapId) {
+        MissionCliSetMapInfo(1, mapId, MISSION_MAP_GAME, 0, 0, 0);
+        AvMapStartup();
+        found = AvMapGetType() == 3 || AvMapGetType() == 19;
+    }
+    ASSERT_TRUE(found);
+    CreateCharacter(2, CHAR_CLASS_PLAYER_BASE + 21, CLIENT_CHAR_TEST_TOKEN);
+    CCharView* view = AvCharFind(2);
+    ASSERT_TRUE(view && view->m_model);
+    EXPECT_EQ(ClientCharMarkers(view), 1u);
+    view->OnStatusChanged(CHAR_STATUS_DEAD);
+    EXPECT_EQ(ClientCharMarkers(view), 0u);
+    AvUpdate(0.01f);  // the next frame shows it dead
+    ASSERT_TRUE(view->m_viewFlags & CHAR_VIEW_SHOWN_DEAD);
+    view->OnStatusChanged(0);
+    EXPECT_EQ(ClientCharMarkers(view), 1u);
+
+    // Created dead, it has its marker from the start and no second one.
+    AvCharSetStatusFlags(3, CHAR_STATUS_DEAD);
+    CreateCharacter(3, CHAR_CLASS_PLAYER_BASE + 22, CLIENT_CHAR_TEST_TOKEN);
+    view = AvCharFind(3);
+    ASSERT_TRUE(view && view->m_model);
+    view->OnStatusChanged(0);
+    EXPECT_EQ(ClientCharMarkers(view), 1u);
+    AvMapShutdown();
 }

@@ -42,10 +42,10 @@ public:
     // The shared preview character waits for `key` until the gadget's shot lands.
     void WaitKey(uint32_t key, uint32_t value);
     void SetHidden(bool on);
-    // Restores the banner (the model's emblem banner texture, else its plain one) and recolours it
-    // in team colour `color` (0: left as the file has it).
-    void SetTeamColor(uint32_t color);
-    // The banner in the colour of team `team`'s first party, with its emblem when it shows one.
+    // The banner restored from the model file and recoloured in team colour `colorId` (0: none).
+    void SetTeamColor(uint32_t colorId);
+    // The banner in the colour of the first party of `team`, with its emblem when it shows one;
+    // a team without a party is logged and leaves the banner.
     void SetParty(uint32_t team);
 
     TList<IAgentView::ActionChar> m_actions;  // through queueLink

@@ -1,68 +1,67 @@
-// Implements the banner colours of avgadget.h: a gadget's banner texture restored from its model
-// file and recoloured in a team colour, or in the colour of a team's first party with that
-// party's emblem on the banner.
+// Implements the banner of avgadget.h: the gadget model's banner texture (blit texture 2, else 1)
+// restored from its model file and recoloured in a team colour, or painted with a party's emblem.
 #include "agentview/avgadget.h"
-
 #include "base/rtl/log.h"
+#include "composite/composite.h"
 #include "const/constcolor.h"
 #include "engine/gr/grtexture.h"
-#include "gadget/gadgetinterim.h"
 #include "mission/missionscore.h"
 
 namespace {
 
-// The model's blit textures a banner takes: the emblem banner, else the plain one.
-const uint32_t BANNER_EMBLEM_TEXTURE = 2;
-const uint32_t BANNER_PLAIN_TEXTURE = 1;
+const uint32_t BLIT_EMBLEM = 2;
+const uint32_t BLIT_PLAIN = 1;
+const uint32_t EMBLEM_RESOLUTION = 0;
 
-HGrTexture BlitTexture(HModel model, uint32_t blitTexture) {
+// The model's blit texture `blit` restored from the model file, or null when it has none.
+HGrTexture RestoredBlit(HModel model, uint32_t blit) {
     HGrTexture texture = nullptr;
-    ModelGetTexture(model, blitTexture, &texture, nullptr);
+    ModelGetTexture(model, blit, &texture, nullptr);
+    if (texture)
+        ModelBlitTexture(model, blit);
     return texture;
 }
 
-void Recolor(HGrTexture texture, uint32_t color) {
-    if (!color)
+void Recolour(HGrTexture texture, uint32_t colorId) {
+    if (!colorId)
         return;
-    const ConstColorInfo* info = ConstColorGetInfo(color);
-    GrTextureAdjustColor(texture, info->brightness, info->contrast, info->hue, info->saturation, info->value);
+    const ConstColorInfo* color = ConstColorGetInfo(colorId);
+    GrTextureAdjustColor(texture, color->brightness, color->contrast, color->hue, color->saturation, color->value);
 }
 
 }  // namespace
 
-void CGadgetView::SetTeamColor(uint32_t color) {
+void CGadgetView::SetTeamColor(uint32_t colorId) {
     if (!m_model)
         return;
-    uint32_t blitTexture = BANNER_EMBLEM_TEXTURE;
-    HGrTexture texture = BlitTexture(m_model, blitTexture);
-    if (!texture) {
-        blitTexture = BANNER_PLAIN_TEXTURE;
-        texture = BlitTexture(m_model, blitTexture);
-    }
+    HGrTexture texture = RestoredBlit(m_model, BLIT_EMBLEM);
+    if (!texture)
+        texture = RestoredBlit(m_model, BLIT_PLAIN);
     if (!texture)
         return;
-    ModelBlitTexture(m_model, blitTexture);
-    Recolor(texture, color);
+    Recolour(texture, colorId);
     HandleClose(texture);
 }
 
 void CGadgetView::SetParty(uint32_t team) {
-    // The team comes from the server: one without a party leaves the banner as it is.
+    // The team comes from the server and may have no party (yet).
     uint32_t party = MissionCliTeamGetPartyId(team, 0);
     if (!party) {
-        LogMsg(2, "Gadget banner of team %u without a party left as it is", team);
+        LogMsg(2, "Gadget view %u: team %u has no party; the banner stays", m_agentId, team);
         return;
     }
-    uint32_t color = MissionCliPartyGetTeamColor(party);
-    HGrTexture texture = m_model ? BlitTexture(m_model, BANNER_EMBLEM_TEXTURE) : nullptr;
+    uint32_t colorId = MissionCliPartyGetTeamColor(party);
+    if (!m_model)
+        return;
+    HGrTexture texture = RestoredBlit(m_model, BLIT_EMBLEM);
     if (!texture) {
-        SetTeamColor(color);
+        SetTeamColor(colorId);
         return;
     }
-    ModelBlitTexture(m_model, BANNER_EMBLEM_TEXTURE);
-    if (const uint32_t* emblem = MissionCliPartyGetEmblem(party))
-        CompositePaintEmblem(texture, 0, emblem, color);
+    const uint32_t* emblem = MissionCliPartyGetEmblem(party);
+    if (emblem)
+        CompositeBuildTabardWords(texture, EMBLEM_RESOLUTION, emblem, colorId);
     else
-        Recolor(texture, color);
+        Recolour(texture, colorId);
     HandleClose(texture);
 }

@@ -42,6 +42,7 @@ struct Ghost {
     AgentId agent = 0;
     uint32_t attachKey = 0;
     Vec2 direction = {1, 0};
+    void (*endCallback)(Ghost* ghost) = nullptr;
     uint32_t flags = 0;
     HModel model = nullptr;
     AgentId secondAgent = 0;
@@ -103,6 +104,8 @@ void Ended(CTrigger* trigger) {
     TriggerDetach(trigger);
     switch (trigger->type) {
     case TRIGGER_TYPE_GHOST_DESTROY_START: {
+        if (ghost->endCallback)
+            ghost->endCallback(ghost);
         float remaining = ModelGetCloudTime(ghost->model, 1);
         if (remaining > 0) {
             AddTrigger(ghost, TRIGGER_TYPE_GHOST_DESTROY_FINAL, remaining);
@@ -138,6 +141,7 @@ Ghost* Create(HModel model, uint32_t key, float lifetime, const Vec3& point, uin
     ghost->agent = 0;
     ghost->attachKey = 0;
     ghost->direction = {1, 0};
+    ghost->endCallback = nullptr;
     ghost->flags = flags;
     ghost->model = model;
     ghost->secondAgent = 0;
@@ -273,6 +277,10 @@ void GhostDestroyLater(Ghost* ghost, float delay) {
     if (ghost->flags & GHOST_FLAG_WATER_EFFECT)
         ForgetWater(ghost);
     AddTrigger(ghost, TRIGGER_TYPE_GHOST_DESTROY_START, delay);
+}
+
+void GhostSetEndCallback(Ghost* ghost, void (*func)(Ghost* ghost)) {
+    ghost->endCallback = func;
 }
 
 void GhostRelease(Ghost* ghost) {

@@ -41,6 +41,9 @@ void GhostPlaySequence(Ghost* ghost, uint32_t key);
 Ghost* GhostFindWater(AgentId agent);
 // Ends the ghost after `delay` seconds (and its particles).
 void GhostDestroyLater(Ghost* ghost, float delay);
+// `func` is called with the ghost when its lifetime ends (not when it is released): a holder of
+// the ghost forgets it there.
+void GhostSetEndCallback(Ghost* ghost, void (*func)(Ghost* ghost));
 // Ends the ghost now; the caller's reference is gone.
 void GhostRelease(Ghost* ghost);
 // Advances every ghost by `elapsed` seconds and adds their models to `models`.

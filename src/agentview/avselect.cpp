@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "agentview/avcharview.h"
+#include "agentview/avghost.h"
 #include "agentview/avmanager.h"
 #include "agentview/avmapinfo.h"
 #include "base/rtl/file.h"
@@ -34,6 +35,7 @@ const float SELECT_FAR_RANGE = 12499.997f;
 const float SELECT_HOLD_SECONDS = 0.2f;
 const float SELECT_HOLD_BONUS = 0.100000024f;
 const uint32_t SELECT_CHOICE_INTERVAL = 2;
+const uint32_t SELECT_CURSOR_MODEL_FILE = 9097;
 
 struct SelectState {
     AgentId autoTarget = 0;
@@ -48,6 +50,7 @@ struct SelectState {
     HGrTexture texSelectDashed = nullptr;
     AgentId savedManual = 0;
     AgentId savedHighlight = 0;
+    Ghost* targetCursor = nullptr;
 };
 
 SelectState s_select;
@@ -187,6 +190,12 @@ AgentId Nearest() {
     return nearest;
 }
 
+// The cursor's ghost goes by itself once its sequence has played.
+void SelectCursorEnded(Ghost* ghost) {
+    ASSERT_MSG(ghost == s_select.targetCursor, "ghost == s_targetCursor");
+    s_select.targetCursor = nullptr;
+}
+
 }  // namespace
 
 void SelectStartup() {
@@ -199,6 +208,26 @@ void SelectShutdown() {
     HandleCloseSafe(s_select.texSelect);
     HandleCloseSafe(s_select.texSelectDashed);
     s_select = SelectState();
+}
+
+void SelectSetTargetCursor(const AgentPoint& point) {
+    if (s_select.targetCursor) {
+        GhostRelease(s_select.targetCursor);
+        s_select.targetCursor = nullptr;
+    }
+    if (!ManagerIsActive())
+        return;
+    wchar_t name[FILE_ID_NAME_CHARS + 1] = {};
+    FileMakeIdName(SELECT_CURSOR_MODEL_FILE, name);
+    s_select.targetCursor =
+        GhostCreateFromFile(name, 0, 0, AvGroundPoint(point.position.x, point.position.y, point.plane),
+                            GHOST_FLAG_NO_PRELOAD);
+    ASSERT_MSG(s_select.targetCursor, "s_targetCursor");
+    GhostSetEndCallback(s_select.targetCursor, SelectCursorEnded);
+}
+
+const Ghost* SelectTestTargetCursor() {
+    return s_select.targetCursor;
 }
 
 HMapOverlay SelectArtCreate(float radius, uint32_t art) {

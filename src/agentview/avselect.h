@@ -10,6 +10,8 @@
 #include "engine/agent/agent.h"
 #include "engine/map/mapoverlay.h"
 
+struct Ghost;
+
 // Selection art kinds: highlight, target, the base's default.
 const uint32_t SELECT_ART_HIGHLIGHT = 0;
 const uint32_t SELECT_ART_TARGET = 1;
@@ -50,6 +52,12 @@ void SelectSetScoreMode(uint32_t on);
 void SelectSetNearestMode(uint32_t on);
 // Chooses the automatic target now.
 void SelectUpdateAuto();
+
+// Marks the ground point under `point` with the target cursor, which plays its sequence once, in
+// place of the one shown before; none while the views are suspended.
+void SelectSetTargetCursor(const AgentPoint& point);
+// For tests: the target cursor's ghost, null when none.
+const Ghost* SelectTestTargetCursor();
 
 // View lifetime, suspension and the frame tick, from the view API and the view manager.
 void SelectOnViewCreated(AgentId agent);

@@ -2,14 +2,23 @@
 // comes back as the manual target, suspension, the edges of the automatic score and its hold.
 #include "agentview/avselect.h"
 
+#include <string>
 #include <vector>
 
 #include "agentview/avapi.h"
 #include "agentview/avapi_test.h"
 #include "agentview/avcharview.h"
+#include "agentview/avflag.h"
+#include "agentview/avghost.h"
+#include "agentview/avtrigger.h"
 #include "agentview/avview_test.h"
+#include "engine/map/mapquery.h"
+#include "engine/model/mdltest_test.h"
 
 namespace {
+
+// The target cursor's model file.
+const uint32_t SELECT_TEST_CURSOR_FILE = 9097;
 
 // A kind bit that only the score rule's mask admits, as character views answer it.
 const uint32_t SELECT_TEST_SCORED_KIND = 0x800;
@@ -161,4 +170,57 @@ TEST_F(AvSelectTest, TheAutomaticTargetHoldsAgainstTenPercentMoreWhileItsTimerRu
     challenger->m_position = {905, 1000, 0};
     SelectTick(0.25f);
     EXPECT_EQ(AvSelectGetAutoTarget(), 3u);
+}
+
+namespace {
+
+// The target cursor's model with a half-second sequence of key 0, as the cursor plays it.
+void WriteCursorModel() {
+    static const std::string model =
+        MdlTestWrite(R"({"skeleton": {"sequences": [{"key": 0, "start": 0, "end": 50000}]}})");
+    HFile file = FileOpenArchiveId(nullptr, SELECT_TEST_CURSOR_FILE, 0, FILE_OPEN_WRITE, nullptr);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(FileWrite(file, model.data(), uint32_t(model.size())));
+    HandleClose(file);
+}
+
+void CursorFrame() {
+    TArray<HGrModel> models;
+    GhostUpdateAll(0.01f, &models);
+}
+
+}  // namespace
+
+TEST_F(AvSelectTest, TheTargetCursorStandsOnTheGroundReplacesTheLastAndGoesAfterItsSequence) {
+    WriteCursorModel();
+    AvSelectSetTargetCursor({{250, 60}, 0, 0});
+    const Ghost* first = SelectTestTargetCursor();
+    ASSERT_NE(first, nullptr);
+    Vec3 at = GhostTestPosition(first);
+    EXPECT_EQ(at.x, 250.0f);
+    EXPECT_EQ(at.y, 60.0f);
+    // The map's ground there (the test map lies at -100), not the point's own height.
+    EXPECT_EQ(at.z, MapGetAltitude({250, 60, 0, nullptr}, 1.0f));
+    EXPECT_NE(at.z, 0.0f);
+    AvSelectSetTargetCursor({{40, 70}, 0, 0});
+    EXPECT_EQ(GhostTestCount(), 1u);
+    EXPECT_EQ(GhostTestPosition(SelectTestTargetCursor()).x, 40.0f);
+
+    // Its sequence played, the cursor is gone and forgotten: its record, reused by a party flag,
+    // is not released by the next cursor.
+    TriggerUpdate(0.51f);
+    EXPECT_EQ(GhostTestCount(), 0u);
+    EXPECT_EQ(SelectTestTargetCursor(), nullptr);
+    CursorFrame();
+    AvFlagSet(0, {{100, 100}, 0, 0});
+    AvSelectSetTargetCursor({{40, 70}, 0, 0});
+    EXPECT_EQ(GhostTestCount(), 2u);
+
+    // Suspended views show none; the one shown goes.
+    AvSuspend();
+    AvSelectSetTargetCursor({{40, 70}, 0, 0});
+    EXPECT_EQ(SelectTestTargetCursor(), nullptr);
+    EXPECT_EQ(GhostTestCount(), 1u);
+    AvResume();
+    AvFlagClear(0);
 }

@@ -1,11 +1,11 @@
 // The cinematic client's record and operations (cinematiccli.h).
 #include "cinematic/cinematiccli.h"
 
+#include "agentview/avapi.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
-#include "cinematic/cineinterim.h"
 #include "cinematic/cinescript.h"
 #include "download/dnapi.h"
 #include "engine/agent/agent.h"

@@ -220,14 +220,14 @@ void RunCharacterEvent(CineScript* script, const CineTimedEvent& event) {
         script->heightOffset = AvAgentGetHeight(agent) - HEIGHT_OFFSET_BASE;
         return;
     case 37:
-        AvCharSetOpacity(agent, float(a[1]) / 100.0f, a[2]);
+        AvCharFadeTo(agent, float(a[1]) / 100.0f, a[2]);
         return;
     case 44:
-        AvCharHideHeldItems(agent, a[1]);
+        AvCharRestoreEquipment(agent, a[1]);
         return;
     case 50:
     case 51:
-        AvCharAnimate(agent, a[1], event.statement == 51, 0);
+        AvCharPlayScriptedAnimation(agent, a[1], event.statement == 51, 0);
         return;
     case 52:
     case 53:
@@ -236,10 +236,10 @@ void RunCharacterEvent(CineScript* script, const CineTimedEvent& event) {
                           ? "CharacterAnimateOffset will choose a random animation if offset is 0!"
                           : "CharacterAnimateLoopBeginOffset will choose a random animation if offset is 0!");
         }
-        AvCharAnimate(agent, a[1], event.statement == 53, a[2]);
+        AvCharPlayScriptedAnimation(agent, a[1], event.statement == 53, a[2]);
         return;
     case 54:
-        AvCharStopLoop(agent);
+        AvCharEndScriptedAnimation(agent);
         return;
     default:
         break;
@@ -522,7 +522,7 @@ void CineScriptDestroy(CineScript* script) {
     for (uint32_t token : script->charTokenNumbers) {
         uint32_t agent = TokenAgent(script, token);
         if (agent)
-            AvCharSetOpacity(agent, 1.0f, 0);
+            AvCharFadeTo(agent, 1.0f, 0);
     }
     MemDeleteObject(script);
     s_secondLine.Clear();

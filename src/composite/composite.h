@@ -198,6 +198,8 @@ HGrTexture CompositeCreateTabardTexture(uint32_t resolution);
 // tables are logged and left out.
 void CompositeBuildTabard(HGrTexture texture, uint32_t resolution, const CompositeTabard* tabard,
                           uint32_t teamColorId);
+// The same of an emblem record as the seven words the server sends.
+void CompositeBuildTabardWords(HGrTexture texture, uint32_t resolution, const uint32_t* words, uint32_t teamColorId);
 
 // --- The composite data ---
 

@@ -2,6 +2,8 @@
 // pattern, trim and emblem laid over it.
 #include "composite/composite.h"
 
+#include <cstring>
+
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "composite/cpscache.h"
@@ -126,4 +128,11 @@ void CompositeBuildTabard(HGrTexture texture, uint32_t resolution, const Composi
         HandleClose(emblem);
     }
     HandleClose(base);
+}
+
+void CompositeBuildTabardWords(HGrTexture texture, uint32_t resolution, const uint32_t* words, uint32_t teamColorId) {
+    CompositeTabard tabard;
+    static_assert(sizeof(tabard) == 7 * sizeof(uint32_t), "an emblem record is seven words");
+    std::memcpy(&tabard, words, sizeof(tabard));
+    CompositeBuildTabard(texture, resolution, &tabard, teamColorId);
 }

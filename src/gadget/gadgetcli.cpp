@@ -8,12 +8,12 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/str.h"
+#include "composite/composite.h"
 #include "const/constcolor.h"
 #include "engine/agent/agent.h"
 #include "engine/frame/frame.h"
 #include "engine/map/map.h"
 #include "engine/map/mapprops.h"
-#include "gadget/gadgetinterim.h"
 #include "mission/missionscore.h"
 
 namespace {
@@ -163,7 +163,7 @@ void PaintTeamTexture(HGrTexture texture, uint32_t teamToken, uint32_t emblemSlo
     uint32_t color = MissionCliPartyGetTeamColor(party);
     const uint32_t* emblem = MissionCliPartyGetEmblem(party);
     if (emblemSlot && emblem) {
-        CompositePaintEmblem(texture, 0, emblem, color);
+        CompositeBuildTabardWords(texture, 0, emblem, color);
         return;
     }
     if (!color)
