@@ -59,9 +59,6 @@ const uint32_t CHAR_ANIM_PICK_UP = 33;
 const uint32_t CHAR_ANIM_GET_UP = 34;
 const uint32_t CHAR_ANIM_DYING = 62;
 
-// The model effect of the hit flash.
-const uint32_t CHAR_MODEL_EFFECT_HIT_FLASH = 8;
-
 // Class record flag: the character is never targeted (nor retargeted when its view returns).
 const uint32_t CLASS_FLAG_UNTARGETABLE = 0x10000;
 
@@ -300,8 +297,6 @@ public:
     void Transform(uint32_t modelId);
     // Shows the character's own composite again; nothing while not transformed.
     void Untransform();
-    // A player on a map of marked players carries the map marker.
-    void AttachMapMarker();
     // Ends the transformation's composite and animation data.
     void ReleaseOverride();
     // A separate copy of the character's model for a UI portrait, standing; the caller closes both
