@@ -1,8 +1,7 @@
-// The delete confirmation and the rename reply rules of uichdelete.h.
+// The delete confirmation and the typed-name check of uichdelete.h.
 #include "ui/char/uichdelete.h"
 
 #include "base/rtl/assertion.h"
-#include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctledit.h"
@@ -43,9 +42,7 @@ const wchar_t* Name(const FrameMsgHdr* hdr) {
 }
 
 void Check(uint32_t dialog, const wchar_t* name) {
-    wchar_t typed[TYPED_CHARS];
-    CtlEditGetText(FrameGetChild(dialog, CHILD_EDIT), typed, TYPED_CHARS);
-    FrameEnable(FrameGetChild(dialog, CHILD_DELETE), UiCharTypedNameMatches(typed, name));
+    FrameEnable(FrameGetChild(dialog, CHILD_DELETE), UiCharEditHoldsName(FrameGetChild(dialog, CHILD_EDIT), name));
 }
 
 void Create(const FrameMsgHdr* hdr, void* data) {
@@ -94,13 +91,10 @@ bool UiCharTypedNameMatches(const wchar_t* typed, const wchar_t* name) {
     return !StrCmp(normal, name);
 }
 
-bool UiCharRenameReplyFor(const UiCharRenameReply& reply, const wchar_t* oldName, wchar_t* newName) {
-    if (StrCmp(reply.oldName, oldName, GC_CHARACTER_NAME_CHARS)) {
-        LogMsg(1, "UiCharRename: a reply for another character ignored");
-        return false;
-    }
-    StrCopy(newName, reply.newName, GC_CHARACTER_NAME_CHARS);
-    return true;
+bool UiCharEditHoldsName(uint32_t edit, const wchar_t* name) {
+    wchar_t typed[TYPED_CHARS];
+    CtlEditGetText(edit, typed, TYPED_CHARS);
+    return UiCharTypedNameMatches(typed, name);
 }
 
 uint32_t UiCharDeleteProc(const FrameMsgHdr* hdr, void* data, void* result) {

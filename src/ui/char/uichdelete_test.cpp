@@ -24,20 +24,6 @@ TEST(UiChDelete, TypedNamesAreNormalisedBeforeTheyAreCompared) {
         EXPECT_EQ(UiCharTypedNameMatches(c.typed, L"Aster Vale"), c.matches) << std::wstring(c.typed).size();
 }
 
-TEST(UiChDelete, ARenameReplyForAnotherCharacterIsIgnoredAndTheServersNewNameTaken) {
-    UiCharRenameReply reply = {0, L"Aster Vale", L"Old Name"};
-    wchar_t name[GC_CHARACTER_NAME_CHARS] = L"-";
-    EXPECT_FALSE(UiCharRenameReplyFor(reply, L"Other Name", name));
-    EXPECT_EQ(std::wstring(name), L"-");
-    EXPECT_TRUE(UiCharRenameReplyFor(reply, L"Old Name", name));
-    EXPECT_EQ(std::wstring(name), L"Aster Vale");
-    // A name filling its field without a terminator comes out cut and terminated.
-    for (wchar_t& c : reply.newName)
-        c = L'a';
-    EXPECT_TRUE(UiCharRenameReplyFor(reply, L"Old Name", name));
-    EXPECT_EQ(std::wstring(name).size(), GC_CHARACTER_NAME_CHARS - 1);
-}
-
 std::vector<uint32_t> s_deleteNotes;
 std::wstring s_deletedName;
 

@@ -19,6 +19,7 @@
 #include "pref/pref.h"
 #include "ui/char/chinterim.h"
 #include "ui/char/uichdelete.h"
+#include "ui/char/uichrename.h"
 #include "ui/char/uichinfo.h"
 #include "ui/char/uichlist.h"
 #include "ui/char/uichmodel.h"
