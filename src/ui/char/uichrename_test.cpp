@@ -224,4 +224,54 @@ TEST_F(UiChRenameTest, TheCurrentNameAsTheNewOneIsNoRename) {
     EXPECT_FALSE(FrameIsEnabled(FrameGetChild(dialog, 1)));
 }
 
+struct PlacedChild {
+    Vec2 position, size;
+};
+
+PlacedChild Placed(uint32_t dialog, uint32_t code) {
+    PlacedChild placed = {};
+    FrameGetRects(FrameGetChild(dialog, code), &placed.position, &placed.size, nullptr, nullptr);
+    return placed;
+}
+
+// Children run down from the top in their order, the buttons last and side by side, each at least
+// 100 wide; measured, neither dialog asks for more than 450 across.
+TEST_F(UiChRenameTest, TheDialogsStackTheirChildrenDownward) {
+    const struct {
+        FrameProc proc;
+        uint32_t code;
+        std::vector<uint32_t> column;
+    } cases[] = {
+        {UiCharRenameProc, FORCED_CODE, {5, FORCED_ENTRY, 1}},
+        {UiCharRenameServiceProc, SERVICE_CODE, {7, SERVICE_CURRENT, 12, 8, SERVICE_ENTRY, 1}},
+    };
+    for (const auto& c : cases) {
+        uint32_t dialog = Open(c.proc, c.code);
+        FrameSetRect(dialog, Vec2{0, 0}, Vec2{440, 600});
+        IFrameLayoutPass();
+        float previous = 1e9f;
+        for (uint32_t child : c.column) {
+            PlacedChild placed = Placed(dialog, child);
+            EXPECT_LE(placed.position.y + placed.size.y, previous + 0.01f) << c.code << " " << child;
+            previous = placed.position.y;
+        }
+        PlacedChild accept = Placed(dialog, 1);
+        PlacedChild cancel = Placed(dialog, 0);
+        EXPECT_EQ(accept.position.y + accept.size.y, cancel.position.y + cancel.size.y) << c.code;
+        EXPECT_GE(cancel.position.x, accept.position.x + accept.size.x) << c.code;
+        EXPECT_GE(accept.size.x, 100.0f) << c.code;
+        EXPECT_GE(cancel.size.x, 100.0f) << c.code;
+        Vec2 measured;
+        FrameMeasure(&measured, dialog, Vec2{2000, 2000});
+        EXPECT_LE(measured.x, 450.0f) << c.code;
+        EXPECT_GE(measured.x, cancel.position.x + cancel.size.x - accept.position.x) << c.code;
+        FrameDestroy(dialog);
+    }
+    uint32_t service = Open(UiCharRenameServiceProc, SERVICE_CODE);
+    FrameSetRect(service, Vec2{0, 0}, Vec2{440, 600});
+    IFrameLayoutPass();
+    EXPECT_EQ(Placed(service, SERVICE_CURRENT).size.x, 250.0f);
+    EXPECT_EQ(Placed(service, 12).position.x - Placed(service, 11).position.x, 32.0f);
+}
+
 }  // namespace
