@@ -17,6 +17,7 @@
 #include "ui/account/actinterim.h"
 #include "ui/account/actlogin.h"
 #include "ui/account/actmatrix.h"
+#include "ui/account/actmatrixdlg.h"
 #include "ui/uiart.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictldlg.h"

@@ -12,7 +12,6 @@ uint32_t ActDlgAuthProc(const FrameMsgHdr* hdr, void* data, void* result);
 
 // The dialogs of the login screen that stand between an accepted login and character select,
 // and its message-of-the-day window. Interim: empty frames that never report.
-uint32_t ActMatrixCardProc(const FrameMsgHdr* hdr, void* data, void* result);
 uint32_t ActDlgValidationErrorProc(const FrameMsgHdr* hdr, void* data, void* result);
 uint32_t ActDlgChooseAcctProc(const FrameMsgHdr* hdr, void* data, void* result);
 uint32_t ActMotdProc(const FrameMsgHdr* hdr, void* data, void* result);
