@@ -14,6 +14,7 @@
 #include "engine/frame/frnonclient.h"
 #include "engine/text/text.h"
 #include "net/gamelib/gcinterim.h"
+#include "ui/account/actdlgchooseacct.h"
 #include "ui/account/actinterim.h"
 #include "ui/account/actlogin.h"
 #include "ui/account/actmatrix.h"
