@@ -21,10 +21,6 @@ uint32_t EmptyDialog(const char* name, const FrameMsgHdr* hdr, void* data, void*
 
 }  // namespace
 
-uint32_t ActDlgValidationErrorProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    return EmptyDialog("ActDlgValidationErrorProc", hdr, data, result);
-}
-
 uint32_t ActMotdProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return EmptyDialog("ActMotdProc", hdr, data, result);
 }

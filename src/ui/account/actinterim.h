@@ -10,9 +10,7 @@
 // reports; its creator's notifications are tested by sending them for it.
 uint32_t ActDlgAuthProc(const FrameMsgHdr* hdr, void* data, void* result);
 
-// The dialogs of the login screen that stand between an accepted login and character select,
-// and its message-of-the-day window. Interim: empty frames that never report.
-uint32_t ActDlgValidationErrorProc(const FrameMsgHdr* hdr, void* data, void* result);
+// The message-of-the-day window of the login screen. Interim: an empty frame that never reports.
 uint32_t ActMotdProc(const FrameMsgHdr* hdr, void* data, void* result);
 
 // The account's display name in the character client. Interim: the character client keeps no

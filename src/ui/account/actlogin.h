@@ -119,6 +119,14 @@ uint32_t ActDlgSecondaryAuthProc(const FrameMsgHdr* hdr, void* data, void* resul
 
 // --- Changing a rejected e-mail address ---
 
+// The dialog that explains a rejected or returned address; its create parameter is the
+// ActLoginResult, whose status must be one of those. Notifications: 6 change the address,
+// 7 cancelled, 8 go on without validating, 9 the validation mail was sent again.
+uint32_t ActDlgValidationErrorProc(const FrameMsgHdr* hdr, void* data, void* result);
+// For tests: the resend request and its cancellation go to `resend` and `cancel` (null: the game
+// library's).
+void ActDlgValidationErrorTestSetRequests(void (*resend)(), void (*cancel)(uint32_t code));
+
 // The dialog that takes a new address twice and the password and asks the login server to change
 // the account's address. Notifications: 6 changed (value: the reply record), 7 cancelled.
 uint32_t ActCtlChangeEmailProc(const FrameMsgHdr* hdr, void* data, void* result);
