@@ -19,6 +19,7 @@
 #include "ui/account/actlogin.h"
 #include "ui/account/actmatrix.h"
 #include "ui/account/actmatrixdlg.h"
+#include "ui/account/actmotd.h"
 #include "ui/uiart.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictldlg.h"

@@ -11,20 +11,6 @@ uint32_t ActDlgAuthProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }
 
-namespace {
-
-uint32_t EmptyDialog(const char* name, const FrameMsgHdr* hdr, void* data, void* result) {
-    if (hdr->msgId == FRAME_MSG_CREATE)
-        LogMsg(0, "%s (interim)", name);
-    return FrameDefProc(hdr, data, result);
-}
-
-}  // namespace
-
-uint32_t ActMotdProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    return EmptyDialog("ActMotdProc", hdr, data, result);
-}
-
 const wchar_t* ActAccountDisplayName() {
     return nullptr;
 }

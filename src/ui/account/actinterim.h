@@ -10,8 +10,6 @@
 // reports; its creator's notifications are tested by sending them for it.
 uint32_t ActDlgAuthProc(const FrameMsgHdr* hdr, void* data, void* result);
 
-// The message-of-the-day window of the login screen. Interim: an empty frame that never reports.
-uint32_t ActMotdProc(const FrameMsgHdr* hdr, void* data, void* result);
 
 // The account's display name in the character client. Interim: the character client keeps no
 // account record yet, so there is none (null).
