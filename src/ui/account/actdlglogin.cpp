@@ -3,8 +3,10 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctltextbtn.h"
 #include "engine/frame/frform.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "mission/missioninterim.h"
 #include "net/services/gamename.h"
@@ -22,7 +24,7 @@ const uint32_t CONTROL_CHILD_PAGE = 0;
 const uint32_t CONTROL_NOTIFY_CHANGED = 6;
 
 enum LoginChild : uint32_t {
-    CHILD_LOGIN = 1,
+    CHILD_LOGIN = ACT_DLG_LOGIN_CHILD_LOGIN,
     CHILD_BTN_LOGIN = 2,
     CHILD_BTN_CREATE = 3,
     CHILD_BTN_FORGOT = 6,
@@ -176,6 +178,10 @@ void OnNotify(uint32_t dialog, const FrameNotifyRecord& note) {
         if (note.notifyId == NOTIFY_CLICKED)
             UiOpenUrlId(URL_FORGOT_PASSWORD);
         break;
+    case ACT_DLG_LOGIN_CHILD_TERRITORY:
+        if (note.notifyId == CTL_DROPLIST_NOTIFY_SELECTED)
+            ActDlgLoginOnTerritoryChosen(dialog);
+        break;
     case CHILD_WAIT:
         if (note.notifyId == NOTIFY_CANCEL) {
             GcCancelRequest(LOGIN_CANCEL_CODE);
@@ -207,12 +213,15 @@ void Create(uint32_t dialog) {
     FrameSetDepth(login, -1);
     uint32_t button = FrameCreate(dialog, BTN_LOGIN_STYLE, CHILD_BTN_LOGIN, UiCtlBtnProc, nullptr, L"BtnLogin");
     CtlBtnSetCodedText(button, TextEncode(TEXT_LOG_IN));
+    ActDlgLoginCreateTerritory(dialog);
+    ActDlgLoginUpdateTerritory(dialog, TextGetLanguage());
     uint32_t create = FrameCreate(dialog, 0, CHILD_BTN_CREATE, CtlTextBtnProc, nullptr, L"BtnCreate");
     CtlTextBtnSetCodedText(create, TextEncode(TEXT_CREATE));
     uint32_t forgot = FrameCreate(dialog, 0, CHILD_BTN_FORGOT, CtlTextBtnProc, nullptr, L"BtnForgot");
     CtlTextBtnSetCodedText(forgot, TextEncode(TEXT_FORGOT));
     UpdateLoginButton(dialog);
     FrameLoadForm(dialog, L"ActDlgLogin");
+    FrameSubscribe(dialog, FRAME_MSG_TEXT_LANGUAGE);
 }
 
 }  // namespace
@@ -251,6 +260,7 @@ uint32_t ActDlgLoginProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_DESTROY: MemDeleteObject(Dialog(hdr)); *hdr->param = nullptr; break;
     case FRAME_MSG_NOTIFY: OnNotify(dialog, *static_cast<const FrameNotifyRecord*>(data)); return 0;
     case FRAME_MSG_APP: OnApp(hdr, *static_cast<const FrameMsgApp*>(data)); return 0;
+    case FRAME_MSG_TEXT_LANGUAGE: ActDlgLoginUpdateTerritory(dialog, TextGetLanguage()); break;
     case ACT_DLG_LOGIN_MSG_SUBMIT: SubmitFromPage(dialog, static_cast<const wchar_t*>(data)); return 0;
     case ACT_DLG_LOGIN_MSG_CLEAR:
         FrameSendMessage(Child(dialog, CHILD_LOGIN), ACT_LOGIN_MSG_CLEAR, nullptr, nullptr);

@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctledit.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
+#include "engine/frame/frtext.h"
+#include "engine/text/text.h"
+#include "lang/lang.h"
 #include "pref/pref.h"
 
 namespace {
@@ -97,6 +101,54 @@ TEST_F(ActDlgLoginTest, FailuresReenableTheDialog) {
     EXPECT_TRUE(FrameGetChild(m_dialog, 10));
     EXPECT_TRUE(FrameIsEnabled(m_dialog));
     EXPECT_TRUE(s_dialogNotes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Language 7 always takes row 1; otherwise the server's territory 5 or 6 picks its row, and any
+// other (none reported included) the first row.
+TEST(ActLoginTerritory, TheRowFollowsLanguageAndServerTerritory) {
+    const struct {
+        uint32_t language;
+        int32_t server;
+        uint32_t row, loginTerritory;
+    } cases[] = {{7, 6, 1, 1}, {7, -1, 1, 1}, {0, 5, 1, 1}, {0, 6, 2, 2}, {0, 2, 0, 0}, {0, -1, 0, 0}, {3, 7, 0, 0}};
+    for (const auto& c : cases) {
+        uint32_t loginTerritory = 99;
+        EXPECT_EQ(ActLoginTerritoryRow(c.language, c.server, &loginTerritory), c.row) << c.language << c.server;
+        EXPECT_EQ(loginTerritory, c.loginTerritory) << c.language << " " << c.server;
+    }
+    EXPECT_TRUE(ActLoginTerritoryShown(5, 0));
+    EXPECT_TRUE(ActLoginTerritoryShown(6, 0));
+    EXPECT_TRUE(ActLoginTerritoryShown(2, 7));
+    EXPECT_FALSE(ActLoginTerritoryShown(2, 0));
+    EXPECT_FALSE(ActLoginTerritoryShown(-1, 0));
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t TerritoryRowShown(uint32_t dialog) {
+    uint32_t row = 99;
+    FrameSendMessage(FrameGetChild(dialog, ACT_DLG_LOGIN_CHILD_TERRITORY), CTL_DROPLIST_MSG_GET_SELECTION, &row,
+                     nullptr);
+    return row;
+}
+
+// Without an installed territory of its own the choice hides, on its first row; language 7 shows
+// it on row 1 as soon as the language changes.
+TEST_F(ActDlgLoginTest, TheTerritoryChoiceFollowsTheTextLanguage) {
+    EXPECT_EQ(TerritoryRowShown(m_dialog), 0u);
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(m_dialog, ACT_DLG_LOGIN_CHILD_TERRITORY)));
+    TextSetLanguage(7);
+    IFrameSend(IFrameGet(m_dialog), FRAME_MSG_TEXT_LANGUAGE, nullptr, nullptr);
+    TextSetLanguage(LANGUAGE_ENGLISH);
+    EXPECT_EQ(TerritoryRowShown(m_dialog), 1u);
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(m_dialog, ACT_DLG_LOGIN_CHILD_TERRITORY)));
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(m_dialog, ACT_DLG_LOGIN_CHILD_TERRITORY_TEXT)));
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ const uint32_t ACT_LOGIN_MSG_CLEAR_PASSWORD = 1072;
 const uint32_t ACT_LOGIN_MSG_MAY_LOG_IN = 1073;       // result: int, 1 when a login may be tried
 const uint32_t ACT_LOGIN_MSG_FOCUS_ACCOUNT = 1074;
 const uint32_t ACT_LOGIN_MSG_FOCUS_FIRST_EMPTY = 1075;
-const uint32_t ACT_LOGIN_MSG_SET_TERRITORY = 1076;    // data: uint32, the login territory 0..2
+const uint32_t ACT_LOGIN_MSG_SET_TERRITORY = 1076;    // data: pointer to the login territory 0..2
 
 // Page styles: the account field is locked; there is no remember box.
 const uint32_t ACT_LOGIN_STYLE_ACCOUNT_LOCKED = 0x1000;
@@ -75,6 +75,22 @@ uint32_t ActDlgLoginProc(const FrameMsgHdr* hdr, void* data, void* result);
 // Its messages: log in with the page's account name and `data` as password; clear the fields.
 const uint32_t ACT_DLG_LOGIN_MSG_SUBMIT = 70;
 const uint32_t ACT_DLG_LOGIN_MSG_CLEAR = 71;
+
+// --- The territory choice of the login dialog ---
+
+// Which row of the territory choice suits text language `language` and the login server's
+// territory (-1: none reported yet); `*loginTerritory` is the row's login territory.
+uint32_t ActLoginTerritoryRow(uint32_t language, int32_t serverTerritory, uint32_t* loginTerritory);
+// Whether the territory choice shows: the installed territory is 5 or 6, or the language is 7.
+bool ActLoginTerritoryShown(int32_t installedTerritory, uint32_t language);
+// Builds the choice ("TxtTerritory" and "DrpTerritory") in the login dialog, respectively brings it
+// up to date for `language`; the choice sends its login territory to the dialog's "Login".
+void ActDlgLoginCreateTerritory(uint32_t dialog);
+void ActDlgLoginUpdateTerritory(uint32_t dialog, uint32_t language);
+void ActDlgLoginOnTerritoryChosen(uint32_t dialog);
+const uint32_t ACT_DLG_LOGIN_CHILD_LOGIN = 1;
+const uint32_t ACT_DLG_LOGIN_CHILD_TERRITORY = 4;
+const uint32_t ACT_DLG_LOGIN_CHILD_TERRITORY_TEXT = 5;
 
 // --- The login screen ---
 
