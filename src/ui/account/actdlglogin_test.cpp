@@ -13,7 +13,12 @@
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "lang/lang.h"
+#include "base/os/win32/ospath.h"
+#include "base/rtl/url.h"
 #include "pref/pref.h"
+#include "testkit/child.h"
+#include "ui/uiapi.h"
+#include "ui/uictlurl.h"
 
 namespace {
 
@@ -149,6 +154,65 @@ TEST_F(ActDlgLoginTest, TheTerritoryChoiceFollowsTheTextLanguage) {
     EXPECT_EQ(TerritoryRowShown(m_dialog), 1u);
     EXPECT_TRUE(FrameIsShown(FrameGetChild(m_dialog, ACT_DLG_LOGIN_CHILD_TERRITORY)));
     EXPECT_TRUE(FrameIsShown(FrameGetChild(m_dialog, ACT_DLG_LOGIN_CHILD_TERRITORY_TEXT)));
+}
+
+}  // namespace
+
+namespace {
+
+std::wstring s_diagLog;
+std::string s_openedUrl;
+
+void RecordNetDiag(const wchar_t* logPath) {
+    s_diagLog = logPath;
+}
+
+uint32_t UrlListenerProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == UI_MSG_OPEN_URL) {
+        s_openedUrl = static_cast<const char*>(data);
+        return 0;
+    }
+    return FrameDefProc(hdr, data, result);
+}
+
+// The diagnosis writes its log into the user's data folder, made when missing.
+TEST_F(ActDlgLoginTest, TheNetworkDiagnosisLogsIntoTheUsersDataFolder) {
+    std::wstring folder = TestScratchFolder() + L"user data";
+    ActDlgLoginTestSetNetDiag(RecordNetDiag, folder.c_str());
+    s_diagLog.clear();
+    FrameNotify(FrameGetChild(m_dialog, 9), 6, 0, nullptr);
+    ActDlgLoginTestSetNetDiag(nullptr, nullptr);
+    EXPECT_EQ(s_diagLog, folder + L"\\NetworkDiag.log");
+    EXPECT_EQ(PathCreateDirectory(folder.c_str(), PATH_DIR_EXIST_FAILS), PATH_CREATE_DIR_EXISTS);
+}
+
+TEST_F(ActDlgLoginTest, TheSupportLinkOpensItsPage) {
+    uint32_t listener = FrameCreate(0, 0, 0, UrlListenerProc, nullptr, nullptr);
+    FrameSubscribe(listener, UI_MSG_OPEN_URL);
+    s_openedUrl.clear();
+    FrameNotify(FrameGetChild(m_dialog, 8), 6, 0, nullptr);
+    FrameDestroy(listener);
+    char expected[256];
+    UrlGet(UiCtlUrlId(13), sizeof(expected), expected);
+    EXPECT_EQ(UiCtlUrlId(13), 17u);
+    EXPECT_EQ(s_openedUrl, expected);
+}
+
+// Losing the focus drops a typed password, but not while it is being used; the credentials are
+// there to read until then.
+TEST_F(ActDlgLoginTest, LosingTheFocusDropsThePassword) {
+    Type(1, L"pilot@example.org");
+    Type(4, L"s3cret");
+    ActLoginCredentials credentials = {};
+    FrameSendMessage(m_dialog, ACT_DLG_LOGIN_MSG_GET_CREDENTIALS, &credentials, nullptr);
+    EXPECT_EQ(std::wstring(credentials.password), L"s3cret");
+    FrameCreate(m_dialog, 0, 11, FrameDefProc, nullptr, nullptr);
+    IFrameSend(IFrameGet(m_dialog), FRAME_MSG_FOCUS, nullptr, nullptr);
+    EXPECT_EQ(CtlEditGetTextLength(FrameGetChild(Page(), 4)), 6u);
+    FrameDestroy(FrameGetChild(m_dialog, 11));
+    IFrameSend(IFrameGet(m_dialog), FRAME_MSG_SHOW, nullptr, nullptr);
+    EXPECT_EQ(CtlEditGetTextLength(FrameGetChild(Page(), 4)), 0u);
+    EXPECT_EQ(CtlEditGetTextLength(FrameGetChild(Page(), 1)), 17u);
 }
 
 }  // namespace

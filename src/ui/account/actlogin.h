@@ -72,9 +72,15 @@ uint32_t ActCtlLoginProc(const FrameMsgHdr* hdr, void* data, void* result);
 // The login dialog: it signs in with what the login page holds. Notifications: 6 signed in
 // (value: ActLoginResult*), 7 create an account, 10 secondary authentication (value: the word).
 uint32_t ActDlgLoginProc(const FrameMsgHdr* hdr, void* data, void* result);
-// Its messages: log in with the page's account name and `data` as password; clear the fields.
+// Its messages: log in with the page's account name and `data` as password; clear the fields;
+// clear the password; get the credentials.
 const uint32_t ACT_DLG_LOGIN_MSG_SUBMIT = 70;
 const uint32_t ACT_DLG_LOGIN_MSG_CLEAR = 71;
+const uint32_t ACT_DLG_LOGIN_MSG_CLEAR_PASSWORD = 72;
+const uint32_t ACT_DLG_LOGIN_MSG_GET_CREDENTIALS = 73;  // data: ActLoginCredentials to fill
+// For tests: the network diagnosis runs `run` (null: the diagnostic dialog) with its log in
+// `userFolder` (null: the user's data folder).
+void ActDlgLoginTestSetNetDiag(void (*run)(const wchar_t* logPath), const wchar_t* userFolder);
 
 // --- The territory choice of the login dialog ---
 
