@@ -104,6 +104,15 @@ const uint32_t ACT_DLG_LOGIN_CHILD_TERRITORY_TEXT = 5;
 // accepted login and character select. It notifies its parent 6 when signed in (value: the
 // GcLoginResult it keeps), 7 to create an account (value: pointer to the territory), 8 passed on.
 uint32_t ActFrLoginProc(const FrameMsgHdr* hdr, void* data, void* result);
+// The children of the login screen that show the game-rating notice.
+const uint32_t ACT_FR_LOGIN_CHILD_RATING = 2;
+const uint32_t ACT_FR_LOGIN_CHILD_RATING_REASONS = 3;
+const uint32_t ACT_FR_LOGIN_CHILD_RATING_TEXT = 9;
+// Builds the game-rating notice when the effective territory is 1 and removes it otherwise;
+// nothing changes while the notice already suits the territory.
+void ActFrLoginUpdateRating(uint32_t frame, int32_t territory);
+// The border around the rating's reasons.
+uint32_t ActFrLoginRatingBorderProc(const FrameMsgHdr* hdr, void* data, void* result);
 // Signs in from the login screen's dialog with the account name it holds and `password`.
 void ActFrLoginSubmitPassword(uint32_t loginFrame, const wchar_t* password);
 
