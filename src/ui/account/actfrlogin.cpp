@@ -9,6 +9,7 @@
 #include "const/constmisc.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/frame/frcontent.h"
+#include "engine/frame/frtext.h"
 #include "engine/frame/frform.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frnonclient.h"
@@ -412,6 +413,7 @@ void Create(uint32_t frame, void* param) {
     if (!FrameGetChild(frame, CHILD_MOTD))
         CreateMotd(frame, false);
     FrameLoadForm(frame, L"ActFrLogin");
+    FrameSubscribe(frame, FRAME_MSG_TEXT_LANGUAGE);
 }
 
 }  // namespace
@@ -447,6 +449,8 @@ uint32_t ActFrLoginProc(const FrameMsgHdr* hdr, void* data, void* result) {
             Reset(frame);
         break;
     case FRAME_MSG_APP: OnApp(frame, *static_cast<const FrameMsgApp*>(data)); return 0;
+    // The logo depends on the text language.
+    case FRAME_MSG_TEXT_LANGUAGE: FrameInvalidate(frame); break;
     default: break;
     }
     return FrameDefProc(hdr, data, result);
