@@ -17,7 +17,6 @@
 #include "net/gamelib/gcinterim.h"
 #include "pref/pref.h"
 #include "ui/account/actdlgchooseacct.h"
-#include "ui/account/actinterim.h"
 #include "ui/account/actlogin.h"
 #include "ui/account/actmatrix.h"
 #include "ui/account/actmatrixdlg.h"

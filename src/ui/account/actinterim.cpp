@@ -1,15 +1,8 @@
-// The interim frames of actinterim.h.
+// The interim stand-ins of actinterim.h.
 #include "ui/account/actinterim.h"
 
 #include "base/rtl/array.h"
-#include "base/rtl/log.h"
 #include "base/rtl/str.h"
-
-uint32_t ActDlgAuthProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    if (hdr->msgId == FRAME_MSG_CREATE)
-        LogMsg(0, "ActDlgAuthProc (interim)");
-    return FrameDefProc(hdr, data, result);
-}
 
 const wchar_t* ActAccountDisplayName() {
     return nullptr;

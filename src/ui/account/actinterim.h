@@ -1,15 +1,10 @@
-// Frames of the login and account screens, used before those screens are built. Each is interim:
-// it does the least its caller needs.
+// Stand-ins for what the login screens use from parts not built yet. Each is interim: it does the
+// least its caller needs.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/frame/frame.h"
-
-// The dialog that asks for the account's password again. Interim: an empty frame that never
-// reports; its creator's notifications are tested by sending them for it.
-uint32_t ActDlgAuthProc(const FrameMsgHdr* hdr, void* data, void* result);
-
 
 // The account's display name in the character client. Interim: the character client keeps no
 // account record yet, so there is none (null).

@@ -133,6 +133,12 @@ const uint32_t ACT_LOGIN_DIALOG_CODE = 10;
 // territory's agreement when it is newer than `accepted`. Territories outside the table have none.
 uint32_t ActLoginEulaToAccept(int32_t homeTerritory, uint32_t accepted);
 
+// --- Signing in again ---
+
+// The dialog that has the player sign in again with the current account and character: 6 when
+// signed in, 7 when cancelled.
+uint32_t ActDlgAuthProc(const FrameMsgHdr* hdr, void* data, void* result);
+
 // --- The licence agreement ---
 
 // The agreement dialog of the login screen; its create parameter is the territory (below 7). It
