@@ -58,3 +58,30 @@ TEST(UiChDelete, DeleteNeedsTheTypedName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The buttons sit side by side under the edit box, each at least 120 wide; measured, the dialog
+// is at least 240 wide.
+TEST(UiChDelete, TheButtonsSitSideBySideUnderTheEditBox) {
+    uint32_t parent = FrameCreate(0, 0, 0, FrameDefProc, nullptr, nullptr);
+    const wchar_t* name = L"Aster Vale";
+    uint32_t dialog = FrameCreate(parent, 0, 15, UiCharDeleteProc, &name, nullptr);
+    FrameSetRect(dialog, Vec2{0, 0}, Vec2{400, 300});
+    IFrameLayoutPass();
+    Vec2 edit, remove, removeSize, cancel, cancelSize;
+    FrameGetRects(FrameGetChild(dialog, 1), &edit, nullptr, nullptr, nullptr);
+    FrameGetRects(FrameGetChild(dialog, 2), &remove, &removeSize, nullptr, nullptr);
+    FrameGetRects(FrameGetChild(dialog, 3), &cancel, &cancelSize, nullptr, nullptr);
+    EXPECT_LT(remove.y + removeSize.y, edit.y + 0.01f);
+    EXPECT_EQ(remove.y, cancel.y);
+    EXPECT_GE(cancel.x, remove.x + removeSize.x);
+    EXPECT_GE(removeSize.x, 120.0f);
+    EXPECT_GE(cancelSize.x, 120.0f);
+    Vec2 measured;
+    FrameMeasure(&measured, dialog, Vec2{0, 0});
+    EXPECT_GE(measured.x, 240.0f);
+    FrameDestroy(parent);
+}
+
+}  // namespace
