@@ -2,7 +2,7 @@
 #include "base/rtl/str.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/text/text.h"
-#include "ui/account/actinterim.h"
+#include "ui/account/actlogin.h"
 #include "ui/uiapi.h"
 #include "ui/uictlskins.h"
 #include "ui/uictldlg.h"

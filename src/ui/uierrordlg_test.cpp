@@ -6,7 +6,7 @@
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
-#include "ui/account/actinterim.h"
+#include "ui/account/actlogin.h"
 #include "ui/uierror.h"
 
 namespace {

@@ -42,6 +42,7 @@ const uint32_t GC_EVENT_CONTACT_COUNT = 50;       // {u32 contacts}
 const uint32_t GC_EVENT_PROFILE_CHANGED = 51;     // no data
 const uint32_t GC_EVENT_LATENCY = 162;            // no data
 const uint32_t GC_EVENT_LOGIN_CODE = 191;
+const uint32_t GC_EVENT_RENAME_CHARACTER_SERVICE = 203;
 const uint32_t GC_EVENT_SECONDARY_AUTH = 205;     // {u32 value}, answered with GcLoginSecondaryAuth
 
 // --- Errors the client sets itself; every other value comes from a server ---

@@ -461,6 +461,45 @@ TEST(GcLoginTest, ALoginServerOffLoopbackIsRefusedWithoutKeyExchangeSettings) {
     EXPECT_SCENARIO_TRACE(statement, "login 250 Kest Ravel|refused 2|");
 }
 
+namespace {
+
+// A rename reply: the event, its result and the new and old names as they arrive.
+std::string RenameFact(uint32_t code, const std::string& data) {
+    wchar_t names[2][GC_CHARACTER_NAME_CHARS] = {};
+    if (data.size() >= 4 + sizeof(names))
+        std::memcpy(names, data.data() + 4, sizeof(names));
+    return "rename " + std::to_string(code) + " " + std::to_string(Word(data)) + " " + Narrow(names[0]) + "/" +
+           Narrow(names[1]);
+}
+
+}  // namespace
+
+// The rename the player asks for and the forced one go out as the same request; each answer comes
+// as its own event, and the listed character takes the new name.
+TEST(GcLoginTest, BothRenamesRenameTheListedCharacterEachAnsweredByItsOwnEvent) {
+    auto statement = [] {
+        static Scenario scenario;
+        scenario.begin = [] { GcLogin(L"player@example.com", L"secret", L"Kest Ravel"); };
+        scenario.onResult = [](uint32_t code, const std::string& data) {
+            if (code == GC_EVENT_LOGIN) {
+                Fact(LoginFact(data));
+                GcRenameCharacterService(L"Rowan Ash", L"Kest Ravel");
+            } else if (code == GC_EVENT_RENAME_CHARACTER_SERVICE) {
+                Fact(RenameFact(code, data));
+                GcCharacterEntry entry;
+                Fact(GcFindCharacter(L"Rowan Ash", &entry) ? "listed" : "unlisted");
+                GcRenameCharacter(L"Kest Ravel", L"Rowan Ash");
+            } else if (code == GC_EVENT_RENAME_CHARACTER) {
+                Fact(RenameFact(code, data));
+                Finish();
+            }
+        };
+        RunScenario("--seconds 60", &scenario);
+    };
+    EXPECT_SCENARIO_TRACE(statement,
+                          "listed|login 0 Kest Ravel|rename 203 0 Rowan Ash/Kest Ravel|rename 37 0 Kest Ravel/Rowan Ash|");
+}
+
 TEST(GcLoginTest, WithoutTheLibraryALoginFailsAtOnce) {
     auto statement = [] {
         static Scenario scenario;

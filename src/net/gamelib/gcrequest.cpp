@@ -485,6 +485,14 @@ CGcCharacterTrans* NewCharacterTrans(uint32_t type, uint32_t event, uint32_t mes
     return trans;
 }
 
+// Renames character `oldName`, posting `event`.
+void Rename(uint32_t event, const wchar_t* newName, const wchar_t* oldName) {
+    CGcCharacterTrans* trans = NewCharacterTrans(19, event, AUTH_SEND_RENAME, oldName);
+    GcCopyName(trans->m_newName, newName, GC_CHARACTER_NAME_CHARS);
+    CFields(&trans->m_fields).Text(oldName, GC_CHARACTER_NAME_CHARS).Text(newName, GC_CHARACTER_NAME_CHARS);
+    GcTransPollAll();
+}
+
 // The current login link's message: nothing without one.
 void SendWord(uint32_t message, uint32_t value) {
     CRecord record;
@@ -617,10 +625,11 @@ void GcStoreCharacterSummary(const wchar_t* name, const uint8_t* id, uint32_t by
 }
 
 void GcRenameCharacter(const wchar_t* newName, const wchar_t* oldName) {
-    CGcCharacterTrans* trans = NewCharacterTrans(19, GC_EVENT_RENAME_CHARACTER, AUTH_SEND_RENAME, oldName);
-    GcCopyName(trans->m_newName, newName, GC_CHARACTER_NAME_CHARS);
-    CFields(&trans->m_fields).Text(oldName, GC_CHARACTER_NAME_CHARS).Text(newName, GC_CHARACTER_NAME_CHARS);
-    GcTransPollAll();
+    Rename(GC_EVENT_RENAME_CHARACTER, newName, oldName);
+}
+
+void GcRenameCharacterService(const wchar_t* newName, const wchar_t* oldName) {
+    Rename(GC_EVENT_RENAME_CHARACTER_SERVICE, newName, oldName);
 }
 
 void GcQueryDistricts(uint32_t a, uint32_t b, uint32_t c) {

@@ -114,6 +114,9 @@ void GcPlayCharacter(const wchar_t* name);
 void GcStoreCharacterSummary(const wchar_t* name, const uint8_t* id, uint32_t bytes, const void* summary);
 // GC_EVENT_RENAME_CHARACTER {error, new name, old name}.
 void GcRenameCharacter(const wchar_t* newName, const wchar_t* oldName);
+// The rename the player asks for, as GcRenameCharacter, answered by
+// GC_EVENT_RENAME_CHARACTER_SERVICE.
+void GcRenameCharacterService(const wchar_t* newName, const wchar_t* oldName);
 
 // --- Districts, travel and transfer ---
 

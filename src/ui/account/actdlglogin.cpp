@@ -1,31 +1,44 @@
 // The login control and the login dialog of actlogin.h.
+#include "base/os/win32/install/install.h"
+#include "base/os/win32/ospath.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
+#include "base/rtl/path.h"
+#include "base/rtl/str.h"
 #include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctltextbtn.h"
 #include "engine/frame/frform.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
+#include "engine/sound/sound.h"
 #include "mission/missioninterim.h"
+#include "net/diaglib/diag.h"
 #include "net/services/gamename.h"
 #include "param/param.h"
 #include "pref/pref.h"
 #include "ui/account/actlogin.h"
 #include "ui/uiapi.h"
+#include "ui/uiart.h"
 #include "ui/uictlbtn.h"
 #include "ui/uidlgnetcancel.h"
+#include "ui/uictlurl.h"
 #include "ui/uierror.h"
 
 namespace {
 
+const size_t MAX_PATH_CHARS = 260;
 const uint32_t CONTROL_CHILD_PAGE = 0;
 const uint32_t CONTROL_NOTIFY_CHANGED = 6;
 
 enum LoginChild : uint32_t {
-    CHILD_LOGIN = 1,
+    CHILD_LOGIN = ACT_DLG_LOGIN_CHILD_LOGIN,
     CHILD_BTN_LOGIN = 2,
     CHILD_BTN_CREATE = 3,
     CHILD_BTN_FORGOT = 6,
+    CHILD_URL_SUPPORT = 8,
+    CHILD_BTN_NET_DIAG = 9,
     CHILD_ERROR_RETRY = 10,
     CHILD_WAIT = 11,
     CHILD_ERROR = 12,
@@ -35,6 +48,11 @@ const uint32_t BTN_LOGIN_STYLE = 0x224002;
 const uint32_t TEXT_LOG_IN = 173;
 const uint32_t TEXT_CREATE = 174;
 const uint32_t TEXT_FORGOT = 177;
+const uint32_t TEXT_NET_DIAG = 82770;
+const uint32_t URL_ROW_SUPPORT = 13;
+const uint32_t LINK_COLOR = 0xFFFFEAB8;
+const uint32_t LINK_HOVER_COLOR = 0xFFFFF5DF;
+const uint32_t NET_DIAG_FADE_MS = 100;
 const uint32_t TEXT_BAD_ACCOUNT = 1276;
 const uint32_t URL_FORGOT_PASSWORD = 11;
 const uint32_t EMAIL_CHECK_FLAGS = 0x6;  // "*@*", a backslash standing for '@'
@@ -158,6 +176,34 @@ void OnApp(const FrameMsgHdr* hdr, const FrameMsgApp& app) {
     }
 }
 
+// Losing the focus or the screen, the dialog drops a typed password unless it is being used;
+// back, it asks for what is missing.
+void OnAttention(uint32_t dialog, bool gained) {
+    if (gained) {
+        FrameSendMessage(Child(dialog, CHILD_LOGIN), ACT_LOGIN_MSG_FOCUS_FIRST_EMPTY, nullptr, nullptr);
+        UpdateLoginButton(dialog);
+    } else if (!Child(dialog, CHILD_WAIT)) {
+        FrameSendMessage(Child(dialog, CHILD_LOGIN), ACT_LOGIN_MSG_CLEAR_PASSWORD, nullptr, nullptr);
+    }
+}
+
+void (*s_netDiag)(const wchar_t* logPath) = DiagRunDialog;
+wchar_t s_testUserFolder[MAX_PATH_CHARS];
+
+// The network diagnosis, its log in the user's data folder; the game's sounds make way for it.
+void RunNetDiag() {
+    SndFadeOut(NET_DIAG_FADE_MS);
+    wchar_t folder[MAX_PATH_CHARS];
+    if (s_testUserFolder[0])
+        StrCopy(folder, s_testUserFolder, MAX_PATH_CHARS);
+    else
+        InstallGetUserDataPath(folder, MAX_PATH_CHARS);
+    PathCreateDirectory(folder, PATH_DIR_ALL);
+    wchar_t logPath[MAX_PATH_CHARS];
+    PathAddFilename(logPath, folder, DiagGetLogName(), MAX_PATH_CHARS);
+    s_netDiag(logPath);
+}
+
 void OnNotify(uint32_t dialog, const FrameNotifyRecord& note) {
     switch (note.childCode) {
     case CHILD_LOGIN:
@@ -175,6 +221,14 @@ void OnNotify(uint32_t dialog, const FrameNotifyRecord& note) {
     case CHILD_BTN_FORGOT:
         if (note.notifyId == NOTIFY_CLICKED)
             UiOpenUrlId(URL_FORGOT_PASSWORD);
+        break;
+    case CHILD_BTN_NET_DIAG:
+        if (note.notifyId == NOTIFY_CLICKED)
+            RunNetDiag();
+        break;
+    case ACT_DLG_LOGIN_CHILD_TERRITORY:
+        if (note.notifyId == CTL_DROPLIST_NOTIFY_SELECTED)
+            ActDlgLoginOnTerritoryChosen(dialog);
         break;
     case CHILD_WAIT:
         if (note.notifyId == NOTIFY_CANCEL) {
@@ -194,6 +248,16 @@ void OnNotify(uint32_t dialog, const FrameNotifyRecord& note) {
 
 ActLoginDefaults s_defaults;
 
+// A link-like text button with the bullet art beside it.
+void CreateTextButton(uint32_t dialog, uint32_t code, uint32_t text, const wchar_t* name) {
+    uint32_t button = FrameCreate(dialog, 0, code, CtlTextBtnProc, nullptr, name);
+    CtlTextBtnSetCodedText(button, TextEncode(text));
+    FramePushClass(button, UiArtBulletProc, 0);
+    uint32_t color = LINK_COLOR, hover = LINK_HOVER_COLOR;
+    FrameSendMessage(button, CTLTEXTBTN_MSG_SET_COLOR, &color, nullptr);
+    FrameSendMessage(button, CTLTEXTBTN_MSG_SET_HOVER_COLOR, &hover, nullptr);
+}
+
 void Create(uint32_t dialog) {
     // The remembered account, unless the command line names one.
     bool remember = PrefGetFlag(PREF_FLAG_REMEMBER_ACCOUNT) != 0;
@@ -207,15 +271,25 @@ void Create(uint32_t dialog) {
     FrameSetDepth(login, -1);
     uint32_t button = FrameCreate(dialog, BTN_LOGIN_STYLE, CHILD_BTN_LOGIN, UiCtlBtnProc, nullptr, L"BtnLogin");
     CtlBtnSetCodedText(button, TextEncode(TEXT_LOG_IN));
-    uint32_t create = FrameCreate(dialog, 0, CHILD_BTN_CREATE, CtlTextBtnProc, nullptr, L"BtnCreate");
-    CtlTextBtnSetCodedText(create, TextEncode(TEXT_CREATE));
-    uint32_t forgot = FrameCreate(dialog, 0, CHILD_BTN_FORGOT, CtlTextBtnProc, nullptr, L"BtnForgot");
-    CtlTextBtnSetCodedText(forgot, TextEncode(TEXT_FORGOT));
+    ActDlgLoginCreateTerritory(dialog);
+    ActDlgLoginUpdateTerritory(dialog, TextGetLanguage());
+    CreateTextButton(dialog, CHILD_BTN_CREATE, TEXT_CREATE, L"BtnCreate");
+    CreateTextButton(dialog, CHILD_BTN_FORGOT, TEXT_FORGOT, L"BtnForgot");
+    CreateTextButton(dialog, CHILD_BTN_NET_DIAG, TEXT_NET_DIAG, L"BtnNetDiag");
+    uint32_t support = FrameCreate(dialog, 0, CHILD_URL_SUPPORT, UiCtlUrlProc,
+                                   reinterpret_cast<void*>(uintptr_t(URL_ROW_SUPPORT)), L"UrlSupport");
+    FramePushClass(support, UiArtBulletProc, 0);
     UpdateLoginButton(dialog);
     FrameLoadForm(dialog, L"ActDlgLogin");
+    FrameSubscribe(dialog, FRAME_MSG_TEXT_LANGUAGE);
 }
 
 }  // namespace
+
+void ActDlgLoginTestSetNetDiag(void (*run)(const wchar_t* logPath), const wchar_t* userFolder) {
+    s_netDiag = run ? run : DiagRunDialog;
+    StrCopy(s_testUserFolder, userFolder ? userFolder : L"", MAX_PATH_CHARS);
+}
 
 uint32_t ActCtlLoginProc(const FrameMsgHdr* hdr, void* data, void* result) {
     uint32_t control = hdr->frameId;
@@ -251,10 +325,19 @@ uint32_t ActDlgLoginProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_DESTROY: MemDeleteObject(Dialog(hdr)); *hdr->param = nullptr; break;
     case FRAME_MSG_NOTIFY: OnNotify(dialog, *static_cast<const FrameNotifyRecord*>(data)); return 0;
     case FRAME_MSG_APP: OnApp(hdr, *static_cast<const FrameMsgApp*>(data)); return 0;
+    case FRAME_MSG_TEXT_LANGUAGE: ActDlgLoginUpdateTerritory(dialog, TextGetLanguage()); break;
     case ACT_DLG_LOGIN_MSG_SUBMIT: SubmitFromPage(dialog, static_cast<const wchar_t*>(data)); return 0;
     case ACT_DLG_LOGIN_MSG_CLEAR:
         FrameSendMessage(Child(dialog, CHILD_LOGIN), ACT_LOGIN_MSG_CLEAR, nullptr, nullptr);
         return 0;
+    case ACT_DLG_LOGIN_MSG_CLEAR_PASSWORD:
+        FrameSendMessage(Child(dialog, CHILD_LOGIN), ACT_LOGIN_MSG_CLEAR_PASSWORD, nullptr, nullptr);
+        return 0;
+    case ACT_DLG_LOGIN_MSG_GET_CREDENTIALS:
+        FrameSendMessage(Child(dialog, CHILD_LOGIN), ACT_LOGIN_MSG_GET_CREDENTIALS, data, nullptr);
+        return 0;
+    case FRAME_MSG_FOCUS:
+    case FRAME_MSG_SHOW: OnAttention(dialog, data != nullptr); break;
     default: break;
     }
     return FrameDefProc(hdr, data, result);

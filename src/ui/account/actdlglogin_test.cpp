@@ -6,10 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/controls/ctldroplist.h"
 #include "engine/controls/ctledit.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
+#include "engine/frame/frtext.h"
+#include "engine/text/text.h"
+#include "lang/lang.h"
+#include "base/os/win32/ospath.h"
+#include "base/rtl/url.h"
 #include "pref/pref.h"
+#include "testkit/child.h"
+#include "ui/uiapi.h"
+#include "ui/uictlurl.h"
 
 namespace {
 
@@ -97,6 +106,113 @@ TEST_F(ActDlgLoginTest, FailuresReenableTheDialog) {
     EXPECT_TRUE(FrameGetChild(m_dialog, 10));
     EXPECT_TRUE(FrameIsEnabled(m_dialog));
     EXPECT_TRUE(s_dialogNotes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Language 7 always takes row 1; otherwise the server's territory 5 or 6 picks its row, and any
+// other (none reported included) the first row.
+TEST(ActLoginTerritory, TheRowFollowsLanguageAndServerTerritory) {
+    const struct {
+        uint32_t language;
+        int32_t server;
+        uint32_t row, loginTerritory;
+    } cases[] = {{7, 6, 1, 1}, {7, -1, 1, 1}, {0, 5, 1, 1}, {0, 6, 2, 2}, {0, 2, 0, 0}, {0, -1, 0, 0}, {3, 7, 0, 0}};
+    for (const auto& c : cases) {
+        uint32_t loginTerritory = 99;
+        EXPECT_EQ(ActLoginTerritoryRow(c.language, c.server, &loginTerritory), c.row) << c.language << c.server;
+        EXPECT_EQ(loginTerritory, c.loginTerritory) << c.language << " " << c.server;
+    }
+    EXPECT_TRUE(ActLoginTerritoryShown(5, 0));
+    EXPECT_TRUE(ActLoginTerritoryShown(6, 0));
+    EXPECT_TRUE(ActLoginTerritoryShown(2, 7));
+    EXPECT_FALSE(ActLoginTerritoryShown(2, 0));
+    EXPECT_FALSE(ActLoginTerritoryShown(-1, 0));
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t TerritoryRowShown(uint32_t dialog) {
+    uint32_t row = 99;
+    FrameSendMessage(FrameGetChild(dialog, ACT_DLG_LOGIN_CHILD_TERRITORY), CTL_DROPLIST_MSG_GET_SELECTION, &row,
+                     nullptr);
+    return row;
+}
+
+// Without an installed territory of its own the choice hides, on its first row; language 7 shows
+// it on row 1 as soon as the language changes.
+TEST_F(ActDlgLoginTest, TheTerritoryChoiceFollowsTheTextLanguage) {
+    EXPECT_EQ(TerritoryRowShown(m_dialog), 0u);
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(m_dialog, ACT_DLG_LOGIN_CHILD_TERRITORY)));
+    TextSetLanguage(7);
+    IFrameSend(IFrameGet(m_dialog), FRAME_MSG_TEXT_LANGUAGE, nullptr, nullptr);
+    TextSetLanguage(LANGUAGE_ENGLISH);
+    EXPECT_EQ(TerritoryRowShown(m_dialog), 1u);
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(m_dialog, ACT_DLG_LOGIN_CHILD_TERRITORY)));
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(m_dialog, ACT_DLG_LOGIN_CHILD_TERRITORY_TEXT)));
+}
+
+}  // namespace
+
+namespace {
+
+std::wstring s_diagLog;
+std::string s_openedUrl;
+
+void RecordNetDiag(const wchar_t* logPath) {
+    s_diagLog = logPath;
+}
+
+uint32_t UrlListenerProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == UI_MSG_OPEN_URL) {
+        s_openedUrl = static_cast<const char*>(data);
+        return 0;
+    }
+    return FrameDefProc(hdr, data, result);
+}
+
+// The diagnosis writes its log into the user's data folder, made when missing.
+TEST_F(ActDlgLoginTest, TheNetworkDiagnosisLogsIntoTheUsersDataFolder) {
+    std::wstring folder = TestScratchFolder() + L"user data";
+    ActDlgLoginTestSetNetDiag(RecordNetDiag, folder.c_str());
+    s_diagLog.clear();
+    FrameNotify(FrameGetChild(m_dialog, 9), 6, 0, nullptr);
+    ActDlgLoginTestSetNetDiag(nullptr, nullptr);
+    EXPECT_EQ(s_diagLog, folder + L"\\NetworkDiag.log");
+    EXPECT_EQ(PathCreateDirectory(folder.c_str(), PATH_DIR_EXIST_FAILS), PATH_CREATE_DIR_EXISTS);
+}
+
+TEST_F(ActDlgLoginTest, TheSupportLinkOpensItsPage) {
+    uint32_t listener = FrameCreate(0, 0, 0, UrlListenerProc, nullptr, nullptr);
+    FrameSubscribe(listener, UI_MSG_OPEN_URL);
+    s_openedUrl.clear();
+    FrameNotify(FrameGetChild(m_dialog, 8), 6, 0, nullptr);
+    FrameDestroy(listener);
+    char expected[256];
+    UrlGet(UiCtlUrlId(13), sizeof(expected), expected);
+    EXPECT_EQ(UiCtlUrlId(13), 17u);
+    EXPECT_EQ(s_openedUrl, expected);
+}
+
+// Losing the focus drops a typed password, but not while it is being used; the credentials are
+// there to read until then.
+TEST_F(ActDlgLoginTest, LosingTheFocusDropsThePassword) {
+    Type(1, L"pilot@example.org");
+    Type(4, L"s3cret");
+    ActLoginCredentials credentials = {};
+    FrameSendMessage(m_dialog, ACT_DLG_LOGIN_MSG_GET_CREDENTIALS, &credentials, nullptr);
+    EXPECT_EQ(std::wstring(credentials.password), L"s3cret");
+    FrameCreate(m_dialog, 0, 11, FrameDefProc, nullptr, nullptr);
+    IFrameSend(IFrameGet(m_dialog), FRAME_MSG_FOCUS, nullptr, nullptr);
+    EXPECT_EQ(CtlEditGetTextLength(FrameGetChild(Page(), 4)), 6u);
+    FrameDestroy(FrameGetChild(m_dialog, 11));
+    IFrameSend(IFrameGet(m_dialog), FRAME_MSG_SHOW, nullptr, nullptr);
+    EXPECT_EQ(CtlEditGetTextLength(FrameGetChild(Page(), 4)), 0u);
+    EXPECT_EQ(CtlEditGetTextLength(FrameGetChild(Page(), 1)), 17u);
 }
 
 }  // namespace

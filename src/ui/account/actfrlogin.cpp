@@ -9,16 +9,22 @@
 #include "const/constmisc.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/frame/frcontent.h"
+#include "engine/frame/frtext.h"
 #include "engine/frame/frform.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frnonclient.h"
 #include "engine/text/text.h"
 #include "net/gamelib/gcinterim.h"
-#include "ui/account/actinterim.h"
+#include "pref/pref.h"
+#include "ui/account/actdlgchooseacct.h"
 #include "ui/account/actlogin.h"
 #include "ui/account/actmatrix.h"
+#include "ui/account/actmatrixdlg.h"
+#include "ui/account/actmotd.h"
 #include "ui/uiart.h"
+#include "ui/uictlborder.h"
 #include "ui/uictlbtn.h"
+#include "ui/uictlhideui.h"
 #include "ui/uictldlg.h"
 #include "ui/uierror.h"
 #include "ui/uilanguage.h"
@@ -26,6 +32,7 @@
 namespace {
 
 const uint32_t CHILD_BOTTOM_BAR = 0;
+const uint32_t CHILD_HIDE_UI = 1;
 const uint32_t CHILD_MOTD = 4;
 const uint32_t CHILD_OPTIONS = 5;
 const uint32_t CHILD_VALIDATION_NOTICE = 6;
@@ -41,6 +48,7 @@ const uint32_t UI_MSG_OPEN_OPTIONS = 0x1000016D;
 const uint32_t EMAIL_REJECTED = 2;
 const uint32_t EMAIL_RETURNED = 3;
 const uint32_t APP_TERRITORY = 10;
+const uint32_t PREF_FLAG_HIDE_UI = 20;
 const uint32_t APP_PROFILE = 51;
 const uint32_t APP_MATRIX_REPLY = 191;
 const uint32_t LOGIN_CANCEL_CODE = 1;
@@ -289,6 +297,10 @@ void OnStepDialog(uint32_t frame, const FrameNotifyRecord& note) {
 
 void OnNotify(uint32_t frame, const FrameNotifyRecord& note) {
     switch (note.childCode) {
+    case CHILD_HIDE_UI:
+        if (note.notifyId == CTLBTN_NOTIFY_CHECKED || note.notifyId == CTLBTN_NOTIFY_UNCHECKED)
+            PrefSetFlag(PREF_FLAG_HIDE_UI, note.notifyId == CTLBTN_NOTIFY_CHECKED);
+        break;
     case CHILD_OPTIONS:
         if (note.notifyId == NOTIFY_CONFIRM)
             FrameBroadcast(UI_MSG_OPEN_OPTIONS, nullptr, 0);
@@ -314,7 +326,10 @@ void OnNotify(uint32_t frame, const FrameNotifyRecord& note) {
 void OnApp(uint32_t frame, const FrameMsgApp& app) {
     uint32_t word = app.bytes >= sizeof(uint32_t) ? *static_cast<const uint32_t*>(app.data) : 0;
     switch (app.code) {
-    case APP_TERRITORY: State(frame)->m_territory = int32_t(word); break;
+    case APP_TERRITORY:
+        State(frame)->m_territory = int32_t(word);
+        ActFrLoginUpdateRating(frame, EffectiveTerritory(*State(frame)));
+        break;
     case APP_PROFILE:
         if (!FrameGetChild(frame, CHILD_MOTD))
             CreateMotd(frame, GetDialog(frame, DLG_SECONDARY_AUTH) != 0);
@@ -378,6 +393,10 @@ void Create(uint32_t frame, void* param) {
     ASSERT_MSG(!State(frame), "!obj");
     ActFrLoginState* state = MemNewObject<ActFrLoginState>(__FILE__, __LINE__);
     FrameSetUserData(frame, reinterpret_cast<uintptr_t>(state));
+    uint32_t hide = FrameCreate(frame, 0, CHILD_HIDE_UI, UiCtlHideUiProc, nullptr, L"HideUi");
+    FramePushClass(hide, UiCtlBorderProc, UI_CTL_BORDER_LIST);
+    if (PrefGetFlag(PREF_FLAG_HIDE_UI))
+        CtlBtnSetChecked(hide, true);
     OpenDialog(frame, DLG_LOGIN, 0, param);
     uint32_t options = FrameCreate(frame, OPTIONS_STYLE, CHILD_OPTIONS, UiCtlBtnProc, nullptr, L"OptionsBtn");
     CtlBtnSetCodedText(options, TextEncode(TEXT_OPTIONS));
@@ -388,10 +407,12 @@ void Create(uint32_t frame, void* param) {
     FrameSubscribe(frame, FRAME_MSG_APP);
     if (GcGetTerritory() >= 0)
         state->m_territory = GcGetTerritory();
+    ActFrLoginUpdateRating(frame, EffectiveTerritory(*state));
     Reset(frame);
     if (!FrameGetChild(frame, CHILD_MOTD))
         CreateMotd(frame, false);
     FrameLoadForm(frame, L"ActFrLogin");
+    FrameSubscribe(frame, FRAME_MSG_TEXT_LANGUAGE);
 }
 
 }  // namespace
@@ -427,6 +448,8 @@ uint32_t ActFrLoginProc(const FrameMsgHdr* hdr, void* data, void* result) {
             Reset(frame);
         break;
     case FRAME_MSG_APP: OnApp(frame, *static_cast<const FrameMsgApp*>(data)); return 0;
+    // The logo depends on the text language.
+    case FRAME_MSG_TEXT_LANGUAGE: FrameInvalidate(frame); break;
     default: break;
     }
     return FrameDefProc(hdr, data, result);

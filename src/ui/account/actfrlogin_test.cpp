@@ -5,7 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctlimglist.h"
 #include "engine/frame/frameint.h"
+#include "pref/pref.h"
 
 namespace {
 
@@ -112,6 +115,49 @@ TEST(ActFrLogin, HomeTerritoriesOutsideTheTableHaveNoAgreement) {
     } cases[] = {{0, 0, 17}, {0, 17, 0}, {2, 1, 23}, {4, 0, 0}, {-1, 0, 0}, {7, 0, 0}, {99, 3, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(ActLoginEulaToAccept(c.home, c.accepted), c.shown) << c.home;
+}
+
+}  // namespace
+
+namespace {
+
+void ReportTerritory(uint32_t screen, uint32_t territory) {
+    FrameMsgApp app = {0, 10, sizeof(territory), &territory};
+    IFrameSend(IFrameGet(screen), FRAME_MSG_APP, &app, nullptr);
+}
+
+// A territory change to 1 builds the rating notice, once; a change away removes it.
+TEST_F(ActFrLoginTest, TheRatingNoticeFollowsTheTerritory) {
+    EXPECT_FALSE(FrameGetChild(m_screen, ACT_FR_LOGIN_CHILD_RATING));
+    ReportTerritory(m_screen, 1);
+    uint32_t rating = FrameGetChild(m_screen, ACT_FR_LOGIN_CHILD_RATING);
+    ASSERT_TRUE(rating);
+    EXPECT_TRUE(FrameGetChild(m_screen, ACT_FR_LOGIN_CHILD_RATING_REASONS));
+    EXPECT_TRUE(FrameGetChild(m_screen, ACT_FR_LOGIN_CHILD_RATING_TEXT));
+    uint32_t index = 0;
+    CtlImageListGetImageIndex(rating, &index);
+    EXPECT_EQ(index, 2u);
+    ReportTerritory(m_screen, 1);
+    EXPECT_EQ(FrameGetChild(m_screen, ACT_FR_LOGIN_CHILD_RATING), rating);
+    ReportTerritory(m_screen, 2);
+    EXPECT_FALSE(FrameGetChild(m_screen, ACT_FR_LOGIN_CHILD_RATING));
+    EXPECT_FALSE(FrameGetChild(m_screen, ACT_FR_LOGIN_CHILD_RATING_REASONS));
+    EXPECT_FALSE(FrameGetChild(m_screen, ACT_FR_LOGIN_CHILD_RATING_TEXT));
+}
+
+// The hide-interface button keeps its state in preference flag 20 and starts from it.
+TEST_F(ActFrLoginTest, TheHideInterfaceButtonIsRemembered) {
+    uint32_t hide = FrameGetChild(m_screen, 1);
+    ASSERT_TRUE(hide);
+    EXPECT_FALSE(CtlBtnIsChecked(hide));
+    FrameNotify(hide, 7, 0, nullptr);
+    EXPECT_EQ(PrefGetFlag(20), 1u);
+    FrameDestroy(m_screen);
+    m_screen = FrameCreate(m_parent, FRAME_STYLE_FILL_PARENT, 0, ActFrLoginProc, nullptr, nullptr);
+    hide = FrameGetChild(m_screen, 1);
+    EXPECT_TRUE(CtlBtnIsChecked(hide));
+    FrameNotify(hide, 8, 0, nullptr);
+    EXPECT_EQ(PrefGetFlag(20), 0u);
 }
 
 }  // namespace

@@ -1,36 +1,18 @@
-// The interim frames of actinterim.h.
+// The interim stand-ins of actinterim.h.
 #include "ui/account/actinterim.h"
 
-#include "base/rtl/log.h"
+#include "base/rtl/array.h"
+#include "base/rtl/str.h"
 
-uint32_t ActDlgAuthProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    if (hdr->msgId == FRAME_MSG_CREATE)
-        LogMsg(0, "ActDlgAuthProc (interim)");
-    return FrameDefProc(hdr, data, result);
+const wchar_t* ActAccountDisplayName() {
+    return nullptr;
 }
 
-namespace {
-
-uint32_t EmptyDialog(const char* name, const FrameMsgHdr* hdr, void* data, void* result) {
-    if (hdr->msgId == FRAME_MSG_CREATE)
-        LogMsg(0, "%s (interim)", name);
-    return FrameDefProc(hdr, data, result);
-}
-
-}  // namespace
-
-uint32_t ActMatrixCardProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    return EmptyDialog("ActMatrixCardProc", hdr, data, result);
-}
-
-uint32_t ActDlgValidationErrorProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    return EmptyDialog("ActDlgValidationErrorProc", hdr, data, result);
-}
-
-uint32_t ActDlgChooseAcctProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    return EmptyDialog("ActDlgChooseAcctProc", hdr, data, result);
-}
-
-uint32_t ActMotdProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    return EmptyDialog("ActMotdProc", hdr, data, result);
+uint32_t VnAcctNameCompare(uint32_t rowA, uint32_t rowB) {
+    const uint32_t rowMsgGetName = 72;
+    TArray<wchar_t> nameA, nameB;
+    FrameSendMessage(rowA, rowMsgGetName, nullptr, &nameA);
+    FrameSendMessage(rowB, rowMsgGetName, nullptr, &nameB);
+    uint32_t chars = nameA.Count() < nameB.Count() ? nameA.Count() : nameB.Count();
+    return chars && StrCmp(nameA.Ptr(), nameB.Ptr(), chars) > 0;
 }

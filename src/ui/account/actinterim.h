@@ -1,18 +1,16 @@
-// Frames of the login and account screens, used before those screens are built. Each is interim:
-// it does the least its caller needs.
+// Stand-ins for what the login screens use from parts not built yet. Each is interim: it does the
+// least its caller needs.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/frame/frame.h"
 
-// The dialog that asks for the account's password again. Interim: an empty frame that never
-// reports; its creator's notifications are tested by sending them for it.
-uint32_t ActDlgAuthProc(const FrameMsgHdr* hdr, void* data, void* result);
+// The account's display name in the character client. Interim: the character client keeps no
+// account record yet, so there is none (null).
+const wchar_t* ActAccountDisplayName();
 
-// The dialogs of the login screen that stand between an accepted login and character select,
-// and its message-of-the-day window. Interim: empty frames that never report.
-uint32_t ActMatrixCardProc(const FrameMsgHdr* hdr, void* data, void* result);
-uint32_t ActDlgValidationErrorProc(const FrameMsgHdr* hdr, void* data, void* result);
-uint32_t ActDlgChooseAcctProc(const FrameMsgHdr* hdr, void* data, void* result);
-uint32_t ActMotdProc(const FrameMsgHdr* hdr, void* data, void* result);
+// The sort handler of lists of account names, which answers 1 when row a's name (message 72,
+// TArray<wchar_t> result) sorts after row b's: ascending and case-sensitive. Interim: the vendor
+// window's name page, which owns it, is not built yet.
+uint32_t VnAcctNameCompare(uint32_t rowA, uint32_t rowB);

@@ -31,7 +31,7 @@ const uint32_t ACT_LOGIN_MSG_CLEAR_PASSWORD = 1072;
 const uint32_t ACT_LOGIN_MSG_MAY_LOG_IN = 1073;       // result: int, 1 when a login may be tried
 const uint32_t ACT_LOGIN_MSG_FOCUS_ACCOUNT = 1074;
 const uint32_t ACT_LOGIN_MSG_FOCUS_FIRST_EMPTY = 1075;
-const uint32_t ACT_LOGIN_MSG_SET_TERRITORY = 1076;    // data: uint32, the login territory 0..2
+const uint32_t ACT_LOGIN_MSG_SET_TERRITORY = 1076;    // data: pointer to the login territory 0..2
 
 // Page styles: the account field is locked; there is no remember box.
 const uint32_t ACT_LOGIN_STYLE_ACCOUNT_LOCKED = 0x1000;
@@ -72,9 +72,31 @@ uint32_t ActCtlLoginProc(const FrameMsgHdr* hdr, void* data, void* result);
 // The login dialog: it signs in with what the login page holds. Notifications: 6 signed in
 // (value: ActLoginResult*), 7 create an account, 10 secondary authentication (value: the word).
 uint32_t ActDlgLoginProc(const FrameMsgHdr* hdr, void* data, void* result);
-// Its messages: log in with the page's account name and `data` as password; clear the fields.
+// Its messages: log in with the page's account name and `data` as password; clear the fields;
+// clear the password; get the credentials.
 const uint32_t ACT_DLG_LOGIN_MSG_SUBMIT = 70;
 const uint32_t ACT_DLG_LOGIN_MSG_CLEAR = 71;
+const uint32_t ACT_DLG_LOGIN_MSG_CLEAR_PASSWORD = 72;
+const uint32_t ACT_DLG_LOGIN_MSG_GET_CREDENTIALS = 73;  // data: ActLoginCredentials to fill
+// For tests: the network diagnosis runs `run` (null: the diagnostic dialog) with its log in
+// `userFolder` (null: the user's data folder).
+void ActDlgLoginTestSetNetDiag(void (*run)(const wchar_t* logPath), const wchar_t* userFolder);
+
+// --- The territory choice of the login dialog ---
+
+// Which row of the territory choice suits text language `language` and the login server's
+// territory (-1: none reported yet); `*loginTerritory` is the row's login territory.
+uint32_t ActLoginTerritoryRow(uint32_t language, int32_t serverTerritory, uint32_t* loginTerritory);
+// Whether the territory choice shows: the installed territory is 5 or 6, or the language is 7.
+bool ActLoginTerritoryShown(int32_t installedTerritory, uint32_t language);
+// Builds the choice ("TxtTerritory" and "DrpTerritory") in the login dialog, respectively brings it
+// up to date for `language`; the choice sends its login territory to the dialog's "Login".
+void ActDlgLoginCreateTerritory(uint32_t dialog);
+void ActDlgLoginUpdateTerritory(uint32_t dialog, uint32_t language);
+void ActDlgLoginOnTerritoryChosen(uint32_t dialog);
+const uint32_t ACT_DLG_LOGIN_CHILD_LOGIN = 1;
+const uint32_t ACT_DLG_LOGIN_CHILD_TERRITORY = 4;
+const uint32_t ACT_DLG_LOGIN_CHILD_TERRITORY_TEXT = 5;
 
 // --- The login screen ---
 
@@ -82,6 +104,15 @@ const uint32_t ACT_DLG_LOGIN_MSG_CLEAR = 71;
 // accepted login and character select. It notifies its parent 6 when signed in (value: the
 // GcLoginResult it keeps), 7 to create an account (value: pointer to the territory), 8 passed on.
 uint32_t ActFrLoginProc(const FrameMsgHdr* hdr, void* data, void* result);
+// The children of the login screen that show the game-rating notice.
+const uint32_t ACT_FR_LOGIN_CHILD_RATING = 2;
+const uint32_t ACT_FR_LOGIN_CHILD_RATING_REASONS = 3;
+const uint32_t ACT_FR_LOGIN_CHILD_RATING_TEXT = 9;
+// Builds the game-rating notice when the effective territory is 1 and removes it otherwise;
+// nothing changes while the notice already suits the territory.
+void ActFrLoginUpdateRating(uint32_t frame, int32_t territory);
+// The border around the rating's reasons.
+uint32_t ActFrLoginRatingBorderProc(const FrameMsgHdr* hdr, void* data, void* result);
 // Signs in from the login screen's dialog with the account name it holds and `password`.
 void ActFrLoginSubmitPassword(uint32_t loginFrame, const wchar_t* password);
 
@@ -102,6 +133,12 @@ const uint32_t ACT_LOGIN_DIALOG_CODE = 10;
 // territory's agreement when it is newer than `accepted`. Territories outside the table have none.
 uint32_t ActLoginEulaToAccept(int32_t homeTerritory, uint32_t accepted);
 
+// --- Signing in again ---
+
+// The dialog that has the player sign in again with the current account and character: 6 when
+// signed in, 7 when cancelled.
+uint32_t ActDlgAuthProc(const FrameMsgHdr* hdr, void* data, void* result);
+
 // --- The licence agreement ---
 
 // The agreement dialog of the login screen; its create parameter is the territory (below 7). It
@@ -118,6 +155,14 @@ const wchar_t* ActEulaFile(uint32_t territory, uint32_t language);
 uint32_t ActDlgSecondaryAuthProc(const FrameMsgHdr* hdr, void* data, void* result);
 
 // --- Changing a rejected e-mail address ---
+
+// The dialog that explains a rejected or returned address; its create parameter is the
+// ActLoginResult, whose status must be one of those. Notifications: 6 change the address,
+// 7 cancelled, 8 go on without validating, 9 the validation mail was sent again.
+uint32_t ActDlgValidationErrorProc(const FrameMsgHdr* hdr, void* data, void* result);
+// For tests: the resend request and its cancellation go to `resend` and `cancel` (null: the game
+// library's).
+void ActDlgValidationErrorTestSetRequests(void (*resend)(), void (*cancel)(uint32_t code));
 
 // The dialog that takes a new address twice and the password and asks the login server to change
 // the account's address. Notifications: 6 changed (value: the reply record), 7 cancelled.

@@ -7,6 +7,7 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/profile.h"
+#include "engine/frame/frame.h"
 
 // The text id that means "use the entry's strings".
 const uint32_t ACT_MOTD_NO_TEXT = 100298;
@@ -50,3 +51,19 @@ void ActMotdCollectWeekly(uint32_t valueA, uint32_t valueB, TArray<MotdEntry>* e
 // Seconds since 1970-01-01 UTC of a civil date and hour, and the calendar year of such a time.
 int64_t ActMotdUnixTime(int32_t year, uint32_t month, uint32_t day, uint32_t hour);
 int32_t ActMotdYearOf(int64_t unixTime);
+
+// --- The window ---
+
+// The message-of-the-day window "Motd", child 4 of the login screen: invisible until a rebuild
+// finds an entry; rebuilt when the login server reports the territory or a new profile and when
+// the text language changes.
+uint32_t ActMotdProc(const FrameMsgHdr* hdr, void* data, void* result);
+// For tests: the time the seasonal notices are compared with (seconds since 1970, UTC; null: now).
+void ActMotdTestSetClock(int64_t (*now)());
+
+// One entry of the window's list: its header, and its text shown while expanded. Create
+// parameter: the MotdEntry (its strings are copied).
+uint32_t ActMotdEntryProc(const FrameMsgHdr* hdr, void* data, void* result);
+const uint32_t ACT_MOTD_ENTRY_CHILD_EXPAND = 0;
+const uint32_t ACT_MOTD_ENTRY_CHILD_HEADER = 1;
+const uint32_t ACT_MOTD_ENTRY_CHILD_BODY = 2;

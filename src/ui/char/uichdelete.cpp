@@ -1,14 +1,16 @@
-// The delete confirmation and the rename reply rules of uichdelete.h.
+// The delete confirmation and the typed-name check of uichdelete.h.
 #include "ui/char/uichdelete.h"
 
+#include <algorithm>
+
 #include "base/rtl/assertion.h"
-#include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frinput.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "net/services/gamename.h"
 #include "ui/uictlbtn.h"
@@ -37,15 +39,16 @@ const uint32_t NOTIFY_CONFIRMED = 6;
 const uint32_t NOTIFY_CANCELLED = 7;
 // Room for a typed name with spaces to spare; anything longer is no name.
 const uint32_t TYPED_CHARS = 64;
+const float TEXT_MEASURE_WIDTH = 300;
+const float BUTTON_WIDTH = 120;
+const float MIN_WIDTH = 240;
 
 const wchar_t* Name(const FrameMsgHdr* hdr) {
     return static_cast<const wchar_t*>(*hdr->param);
 }
 
 void Check(uint32_t dialog, const wchar_t* name) {
-    wchar_t typed[TYPED_CHARS];
-    CtlEditGetText(FrameGetChild(dialog, CHILD_EDIT), typed, TYPED_CHARS);
-    FrameEnable(FrameGetChild(dialog, CHILD_DELETE), UiCharTypedNameMatches(typed, name));
+    FrameEnable(FrameGetChild(dialog, CHILD_DELETE), UiCharEditHoldsName(FrameGetChild(dialog, CHILD_EDIT), name));
 }
 
 void Create(const FrameMsgHdr* hdr, void* data) {
@@ -84,6 +87,43 @@ void OnNotify(const FrameMsgHdr* hdr, const FrameNotifyRecord& note) {
     }
 }
 
+Vec2 Measured(uint32_t dialog, uint32_t code, float width) {
+    Vec2 size;
+    FrameMeasure(&size, FrameGetChild(dialog, code), Vec2{width, 0});
+    return size;
+}
+
+Vec2 ButtonSize(uint32_t dialog, uint32_t code) {
+    Vec2 size = Measured(dialog, code, BUTTON_WIDTH);
+    size.x = std::max(size.x, BUTTON_WIDTH);
+    return size;
+}
+
+// From the top: the text, the edit box and the two buttons side by side, a font height apart.
+void Layout(uint32_t dialog, float width, float height) {
+    float gap = FrameGetFontHeight(dialog);
+    float top = height;
+    for (uint32_t code : {CHILD_TEXT, CHILD_EDIT}) {
+        Vec2 size = Measured(dialog, code, width);
+        top -= size.y;
+        FrameSetRect(FrameGetChild(dialog, code), Vec2{0, top}, Vec2{width, size.y});
+        top -= gap;
+    }
+    Vec2 remove = ButtonSize(dialog, CHILD_DELETE), cancel = ButtonSize(dialog, CHILD_CANCEL);
+    float row = std::max(remove.y, cancel.y);
+    FrameSetRect(FrameGetChild(dialog, CHILD_DELETE), Vec2{0, top - row}, remove);
+    FrameSetRect(FrameGetChild(dialog, CHILD_CANCEL), Vec2{remove.x, top - row}, cancel);
+}
+
+Vec2 Measure(uint32_t dialog) {
+    float gap = FrameGetFontHeight(dialog);
+    Vec2 text = Measured(dialog, CHILD_TEXT, TEXT_MEASURE_WIDTH);
+    Vec2 edit = Measured(dialog, CHILD_EDIT, TEXT_MEASURE_WIDTH);
+    Vec2 remove = ButtonSize(dialog, CHILD_DELETE), cancel = ButtonSize(dialog, CHILD_CANCEL);
+    float width = std::max({MIN_WIDTH, text.x, edit.x, remove.x + cancel.x});
+    return Vec2{width, text.y + gap + edit.y + gap + std::max(remove.y, cancel.y)};
+}
+
 }  // namespace
 
 bool UiCharTypedNameMatches(const wchar_t* typed, const wchar_t* name) {
@@ -94,13 +134,10 @@ bool UiCharTypedNameMatches(const wchar_t* typed, const wchar_t* name) {
     return !StrCmp(normal, name);
 }
 
-bool UiCharRenameReplyFor(const UiCharRenameReply& reply, const wchar_t* oldName, wchar_t* newName) {
-    if (StrCmp(reply.oldName, oldName, GC_CHARACTER_NAME_CHARS)) {
-        LogMsg(1, "UiCharRename: a reply for another character ignored");
-        return false;
-    }
-    StrCopy(newName, reply.newName, GC_CHARACTER_NAME_CHARS);
-    return true;
+bool UiCharEditHoldsName(uint32_t edit, const wchar_t* name) {
+    wchar_t typed[TYPED_CHARS];
+    CtlEditGetText(edit, typed, TYPED_CHARS);
+    return UiCharTypedNameMatches(typed, name);
 }
 
 uint32_t UiCharDeleteProc(const FrameMsgHdr* hdr, void* data, void* result) {
@@ -111,6 +148,12 @@ uint32_t UiCharDeleteProc(const FrameMsgHdr* hdr, void* data, void* result) {
         *hdr->param = nullptr;
         break;
     case FRAME_MSG_NOTIFY: OnNotify(hdr, *static_cast<const FrameNotifyRecord*>(data)); return 0;
+    case FRAME_MSG_LAYOUT: {
+        const auto& layout = *static_cast<const FrameMsgLayout*>(data);
+        Layout(hdr->frameId, layout.clientWidth, layout.clientHeight);
+        break;
+    }
+    case FRAME_MSG_MEASURE: *static_cast<FrameMsgMeasure*>(data)->result = Measure(hdr->frameId); return 0;
     default: break;
     }
     return FrameDefProc(hdr, data, result);

@@ -24,20 +24,6 @@ TEST(UiChDelete, TypedNamesAreNormalisedBeforeTheyAreCompared) {
         EXPECT_EQ(UiCharTypedNameMatches(c.typed, L"Aster Vale"), c.matches) << std::wstring(c.typed).size();
 }
 
-TEST(UiChDelete, ARenameReplyForAnotherCharacterIsIgnoredAndTheServersNewNameTaken) {
-    UiCharRenameReply reply = {0, L"Aster Vale", L"Old Name"};
-    wchar_t name[GC_CHARACTER_NAME_CHARS] = L"-";
-    EXPECT_FALSE(UiCharRenameReplyFor(reply, L"Other Name", name));
-    EXPECT_EQ(std::wstring(name), L"-");
-    EXPECT_TRUE(UiCharRenameReplyFor(reply, L"Old Name", name));
-    EXPECT_EQ(std::wstring(name), L"Aster Vale");
-    // A name filling its field without a terminator comes out cut and terminated.
-    for (wchar_t& c : reply.newName)
-        c = L'a';
-    EXPECT_TRUE(UiCharRenameReplyFor(reply, L"Old Name", name));
-    EXPECT_EQ(std::wstring(name).size(), GC_CHARACTER_NAME_CHARS - 1);
-}
-
 std::vector<uint32_t> s_deleteNotes;
 std::wstring s_deletedName;
 
@@ -68,6 +54,33 @@ TEST(UiChDelete, DeleteNeedsTheTypedName) {
     EXPECT_EQ(s_deleteNotes, std::vector<uint32_t>{6});
     EXPECT_EQ(s_deletedName, L"Aster Vale");
     EXPECT_FALSE(FrameIsValid(dialog) && !FrameIsDestroying(dialog));
+    FrameDestroy(parent);
+}
+
+}  // namespace
+
+namespace {
+
+// The buttons sit side by side under the edit box, each at least 120 wide; measured, the dialog
+// is at least 240 wide.
+TEST(UiChDelete, TheButtonsSitSideBySideUnderTheEditBox) {
+    uint32_t parent = FrameCreate(0, 0, 0, FrameDefProc, nullptr, nullptr);
+    const wchar_t* name = L"Aster Vale";
+    uint32_t dialog = FrameCreate(parent, 0, 15, UiCharDeleteProc, &name, nullptr);
+    FrameSetRect(dialog, Vec2{0, 0}, Vec2{400, 300});
+    IFrameLayoutPass();
+    Vec2 edit, remove, removeSize, cancel, cancelSize;
+    FrameGetRects(FrameGetChild(dialog, 1), &edit, nullptr, nullptr, nullptr);
+    FrameGetRects(FrameGetChild(dialog, 2), &remove, &removeSize, nullptr, nullptr);
+    FrameGetRects(FrameGetChild(dialog, 3), &cancel, &cancelSize, nullptr, nullptr);
+    EXPECT_LT(remove.y + removeSize.y, edit.y + 0.01f);
+    EXPECT_EQ(remove.y, cancel.y);
+    EXPECT_GE(cancel.x, remove.x + removeSize.x);
+    EXPECT_GE(removeSize.x, 120.0f);
+    EXPECT_GE(cancelSize.x, 120.0f);
+    Vec2 measured;
+    FrameMeasure(&measured, dialog, Vec2{0, 0});
+    EXPECT_GE(measured.x, 240.0f);
     FrameDestroy(parent);
 }
 
