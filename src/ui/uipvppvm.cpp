@@ -69,15 +69,11 @@ void UiPvpPvm::OnAfterDraw(void* data) {
 
 void UiPvpPvm::AddCard(uint32_t carousel, uint32_t index) {
     const PvpCard& card = PVP_CARDS[index];
-    UiCardSelectAdd add = {1,
-                           UiArtMaterial(card.art, CARD_TEXTURE_FLAGS, CARD_LAYER_OP, CARD_LAYER_FLAGS,
-                                         CARD_MATERIAL_FLAGS, 0),
-                           0,
-                           0,
-                           1,
-                           1};
+    HGrMaterial material =
+        UiArtMaterial(card.art, CARD_TEXTURE_FLAGS, CARD_LAYER_OP, CARD_LAYER_FLAGS, CARD_MATERIAL_FLAGS, 0);
+    UiCardSelectAdd add = {1, material, 0, 0, 1, 1};
     FrameSendMessage(carousel, UI_CARD_SELECT_MSG_ADD, &add, nullptr);
-    HandleCloseSafe(add.material);
+    HandleCloseSafe(material);
     UiCardSelectCaption caption = {index, 0, carousel, TextEncode(card.caption)};
     FrameSendMessage(carousel, UI_CARD_SELECT_MSG_SET_CAPTION, &caption, nullptr);
 }
