@@ -25,7 +25,7 @@ const uint32_t UI_ART_SMALL_BUTTON = 151338;
 const uint32_t UI_ART_BULLET = 192402;
 
 const uint32_t UI_ART_TEX_OP = 7;
-const float UI_ART_BOTTOM_BAR_HEIGHT = 64;
+const float UI_ART_BAR_HEIGHT = 64;
 
 const uint32_t UI_ART_BAND_MATERIAL_FLAGS = 992;
 const uint16_t UI_ART_BAND_INDICES[] = {0, 2, 3, 0, 3, 1, 2, 4, 5, 2, 5, 3, 4, 6, 7, 4, 7, 5};
@@ -46,6 +46,11 @@ struct ArtName {
     explicit ArtName(uint32_t fileId) { FileMakeIdName(fileId, name); }
 };
 
+void DrawBarArt(uint32_t frameId, const MathRect& rect, uint32_t layer) {
+    FrameContentAddArt(frameId, rect, ArtName(UI_ART_BOTTOM_BAR).name, FrameArtDims{256, 64}, Vec2{0, 0},
+                       Vec2{256, 64}, UI_ART_TEX_OP, 18, layer, nullptr);
+}
+
 }  // namespace
 
 // Caps of 384 units showing three quarters of the art's width.
@@ -63,9 +68,11 @@ bool UiArtDrawHighlight(uint32_t frameId, const MathRect& rect, uint32_t layer, 
 }
 
 void UiArtDrawBottomBar(uint32_t frameId, Vec2 size, uint32_t layer) {
-    MathRect rect = {0, 0, size.x, UI_ART_BOTTOM_BAR_HEIGHT};
-    FrameContentAddArt(frameId, rect, ArtName(UI_ART_BOTTOM_BAR).name, FrameArtDims{256, 64}, Vec2{0, 0},
-                       Vec2{256, 64}, UI_ART_TEX_OP, 18, layer, nullptr);
+    DrawBarArt(frameId, MathRect{0, 0, size.x, UI_ART_BAR_HEIGHT}, layer);
+}
+
+void UiArtDrawHeader(uint32_t frameId, Vec2 size, uint32_t layer) {
+    DrawBarArt(frameId, MathRect{0, size.y - UI_ART_BAR_HEIGHT, size.x, size.y}, layer);
 }
 
 void UiArtBandVertices(Vec2 size, const UiArtBand& band, UiArtBandVertex (&vertices)[UI_ART_BAND_VERTICES]) {
@@ -109,6 +116,16 @@ void UiArtDrawBand(uint32_t frameId, Vec2 size, uint32_t layer, const UiArtBand&
     GrModelSetTransform(model, 0);
     FrameContentSetModels(frameId, 1, &model, layer);
     HandleClose(model);
+}
+
+HGrMaterial UiArtMaterial(uint32_t fileId, uint32_t textureFlags, uint32_t layerOp, uint32_t layerFlags,
+                          uint32_t materialFlags, uint32_t sort) {
+    HGrTexture texture = GrTextureCreateFromFile(ArtName(fileId).name, textureFlags);
+    if (!texture)
+        return nullptr;
+    HGrMaterial material = GrMaterialCreate(1, &texture, &layerOp, &layerFlags, nullptr, nullptr, materialFlags, sort);
+    HandleClose(texture);
+    return material;
 }
 
 HGrGeoset UiArtCreateQuadGeoset(Vec2 size, uint32_t count, const Vec2* extents, const Vec2* origins) {

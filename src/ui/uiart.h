@@ -8,6 +8,7 @@
 #include "base/rtl/math.h"
 #include "engine/frame/frame.h"
 #include "engine/gr/grgeoset.h"
+#include "engine/gr/grmaterial.h"
 
 // Draws the highlight art around `rect` (grown by 2) on `layer`: selected, highlighted or both;
 // false, drawing nothing, when neither. `out` as FrameContentAddArtBorder's.
@@ -16,6 +17,8 @@ bool UiArtDrawHighlight(uint32_t frameId, const MathRect& rect, uint32_t layer, 
 
 // The bar art along the lower 64 units of a frame of `size`.
 void UiArtDrawBottomBar(uint32_t frameId, Vec2 size, uint32_t layer);
+// The same art as a header along the upper 64 units.
+void UiArtDrawHeader(uint32_t frameId, Vec2 size, uint32_t layer);
 
 // A band of art across the upper part of a frame: a left cap, a stretched middle and a mirrored
 // right cap. `height` units high; the caps are `cap` units wide and show `capExtent` of the art's
@@ -38,6 +41,10 @@ void UiArtDrawBand(uint32_t frameId, Vec2 size, uint32_t layer, const UiArtBand&
 // A quad of `size` with `count` texture sets, set k running from origins[k] over extents[k]; the
 // caller owns the geoset.
 HGrGeoset UiArtCreateQuadGeoset(Vec2 size, uint32_t count, const Vec2* extents, const Vec2* origins);
+
+// A material of one layer showing the art file `fileId`, or null when its texture cannot be made.
+HGrMaterial UiArtMaterial(uint32_t fileId, uint32_t textureFlags, uint32_t layerOp, uint32_t layerFlags,
+                          uint32_t materialFlags, uint32_t sort);
 
 // Frame classes: a framed panel, a small three-state button (32 x 16), a bullet left of a link.
 // A frame of its own for the bottom bar, which lets the mouse through to what lies under it.

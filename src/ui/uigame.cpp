@@ -14,11 +14,13 @@
 #include "net/gamelib/gc.h"
 #include "net/gamelib/gcrequest.h"
 #include "net/services/gameterritory.h"
+#include "party/partycli.h"
 #include "pref/pref.h"
 #include "ui/game/charcreate/charcreate.h"
 #include "ui/uiapi.h"
 #include "ui/uidlgnetcancel.h"
 #include "ui/uidnstat.h"
+#include "ui/uigamebox.h"
 #include "ui/uierror.h"
 #include "ui/uigamescreens.h"
 #include "ui/uiloading.h"
@@ -50,8 +52,6 @@ const uint32_t UI_SCREEN_MSG_CLOSE = 70;
 // What the product's dialogs tell their parent.
 const uint32_t UI_NOTIFY_CONFIRM = 6;
 const uint32_t UI_NOTIFY_CANCEL = 7;
-const uint32_t UI_NOTIFY_QUESTION_GIVE_UP = 9;
-const uint32_t UI_NOTIFY_QUESTION_REPEAT = 11;
 
 // Reasons of leaving the game that need no word to the player.
 const uint32_t UI_LEFT_NORMALLY = 1;
@@ -89,7 +89,7 @@ const uint32_t UI_DISTRICT_LANGUAGES = 11;
 const uint32_t UI_GAME_MESSAGES[] = {
     UI_MSG_CONTROLLED_CHAR_CHANGED, UI_MSG_AGENT_INIT_REPORTING, UI_MSG_CINEMATIC_STARTED,
     UI_MSG_MAP_LOAD,                UI_MSG_LOGOUT,               UI_MSG_GAME_DISCONNECTED,
-    UI_MSG_MISSION_TRAVEL_ERROR,    UI_MSG_MAP_TRAVEL_START,     UI_MSG_SERVER_DIALOG_TEXT,
+    UI_MSG_MISSION_TRAVEL_ERROR,    UI_MSG_MAP_TRAVEL_START,     UI_MSG_PARTY_TEXT, UI_MSG_SERVER_DIALOG_TEXT,
     UI_MSG_QUERY_UI_STATE,          UI_MSG_TRAVEL_TO_FIXED_MAP,  UI_MSG_TRAVEL_TO_INSTANCE,
     UI_MSG_TRAVEL_TO_PARTICIPANT_MAP, UI_MSG_TRAVEL_LEAVE_INSTANCE, UI_MSG_TRAVEL_TO_MAP, UI_MSG_CHAR_SUMMARY_REFRESH,
     UI_MSG_CHAR_CREATE_MAP_READY,
@@ -423,9 +423,9 @@ void OnReconnectNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
 
 // The party's question about the journey: ask again, or give it up.
 void OnQuestionNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
-    if (notify.notifyId == UI_NOTIFY_QUESTION_REPEAT)
+    if (notify.notifyId == UI_GAME_QUESTION_REPEAT)
         UiGameRepeatTravel(frameId);
-    else if (notify.notifyId == UI_NOTIFY_QUESTION_GIVE_UP)
+    else if (notify.notifyId == UI_GAME_QUESTION_GIVE_UP)
         FrameBroadcast(UI_MSG_TRAVEL_CANCELLED, nullptr, 0);
 }
 
@@ -505,8 +505,15 @@ uint32_t UiGameProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case UI_MSG_MISSION_TRAVEL_ERROR: OnTravelError(frameId, *static_cast<const MissionTravelError*>(data)); break;
     case UI_MSG_SERVER_DIALOG_TEXT:
         if (data)
-            UiMsgDialogCreate(frameId, UI_GAME_CHILD_NOTICE, static_cast<const wchar_t*>(data), false, false);
+            FrameCreate(frameId, 0, UI_GAME_CHILD_NOTICE, UiGameNoticeProc, data, nullptr);
         break;
+    case UI_MSG_PARTY_TEXT: {
+        const auto* question = static_cast<const PartyCliUiText*>(data);
+        if (question && question->text)
+            FrameCreate(frameId, 0, UI_GAME_CHILD_QUESTION, UiGameQuestionProc, const_cast<wchar_t*>(question->text),
+                        nullptr);
+        break;
+    }
     case UI_MSG_QUERY_UI_STATE:
         ASSERT_MSG(result, "state");
         *static_cast<uint32_t*>(result) = State(frameId);

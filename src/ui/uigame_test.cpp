@@ -8,12 +8,16 @@
 #include <random>
 #include <vector>
 
-#include "engine/frame/frameint.h"
 #include "const/constmission.h"
+#include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctldlgmsg.h"
+#include "engine/frame/frameint.h"
+#include "engine/text/text.h"
 #include "mission/missioncli.h"
 #include "mission/missioncliint.h"
 #include "net/gamelib/gcint.h"
 #include "net/gamelib/gcrequest.h"
+#include "party/partycli.h"
 #include "ui/game/charcreate/charcreate.h"
 #include "ui/game/charcreate/crcontext.h"
 #include "ui/uiapi.h"
@@ -161,6 +165,46 @@ TEST_F(UiGameTest, RetryingATravelWaitsUntilCancelled) {
     TravelError(0);
     EXPECT_FALSE(Has(UI_GAME_CHILD_TRAVEL_WAIT));
     EXPECT_TRUE(FrameIsEnabled(FrameGetChild(m_game, UI_GAME_CHILD_PREGAME)));
+}
+
+uint32_t s_travelCancelled;
+
+uint32_t TravelCancelledProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == UI_MSG_TRAVEL_CANCELLED)
+        ++s_travelCancelled;
+    return FrameDefProc(hdr, data, result);
+}
+
+// The party's question: two answers, no OK; its left answer gives the journey up.
+TEST_F(UiGameTest, ThePartysQuestionOffersTwoAnswers) {
+    PartyCliUiText none = {0, nullptr};
+    Post(UI_MSG_PARTY_TEXT, &none);
+    Post(UI_MSG_PARTY_TEXT, nullptr);
+    EXPECT_FALSE(Has(UI_GAME_CHILD_QUESTION));
+    PartyCliUiText text = {0, TextEncode(25)};
+    Post(UI_MSG_PARTY_TEXT, &text);
+    uint32_t question = FrameGetChild(m_game, UI_GAME_CHILD_QUESTION);
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(FrameGetChild(question, DLGMSG_CHILD_BUTTON_4));
+    EXPECT_TRUE(FrameGetChild(question, DLGMSG_CHILD_BUTTON_6));
+    EXPECT_FALSE(FrameGetChild(question, DLGMSG_CHILD_BUTTON_5));
+    s_travelCancelled = 0;
+    uint32_t listener = FrameCreate(0, 0, 0, TravelCancelledProc, nullptr, nullptr);
+    FrameSubscribe(listener, UI_MSG_TRAVEL_CANCELLED);
+    CtlBtnPress(FrameGetChild(question, DLGMSG_CHILD_BUTTON_4));
+    EXPECT_EQ(s_travelCancelled, 1u);
+    EXPECT_FALSE(Has(UI_GAME_CHILD_QUESTION));
+    FrameDestroy(listener);
+}
+
+// A server notice: OK alone, which closes it.
+TEST_F(UiGameTest, AServerNoticeHasOneButton) {
+    Post(UI_MSG_SERVER_DIALOG_TEXT, const_cast<wchar_t*>(TextEncode(23)));
+    uint32_t notice = FrameGetChild(m_game, UI_GAME_CHILD_NOTICE);
+    ASSERT_TRUE(notice);
+    EXPECT_FALSE(FrameGetChild(notice, DLGMSG_CHILD_BUTTON_4));
+    CtlBtnPress(FrameGetChild(notice, DLGMSG_CHILD_BUTTON_5));
+    EXPECT_FALSE(Has(UI_GAME_CHILD_NOTICE));
 }
 
 // Payloads of every UI message the frame hears, filled at random: no crash, no assertion, and the

@@ -14,10 +14,10 @@
 #include "net/gamelib/gcrequest.h"
 #include "ui/account/actlogin.h"
 #include "ui/char/uichselect.h"
-#include "ui/game/gminterim.h"
 #include "ui/uiapi.h"
 #include "ui/uidnstat.h"
 #include "ui/uipregamescene.h"
+#include "ui/uipvppvm.h"
 
 namespace {
 
@@ -140,7 +140,7 @@ void CreateInSlot(uint32_t frameId, uint32_t select, int32_t slot) {
     ASSERT_MSG(slot >= 0 && uint32_t(slot) < s_scene->m_charSlots.Count(), "slot < m_charSlots.Count()");
     s_scene->m_createSlot = slot;
     FrameShow(select, false);
-    FrameCreate(frameId, FRAME_STYLE_FILL_PARENT, UI_PREGAME_CHILD_PVP_CHOICE, UiCharCreatePvpProc, nullptr, nullptr);
+    FrameCreate(frameId, FRAME_STYLE_FILL_PARENT, UI_PREGAME_CHILD_PVP_CHOICE, UiPvpPvmProc, nullptr, UI_PVP_PVM_NAME);
     PregameSceneSetPreset(s_scene, UI_PREGAME_VIEW_LANDSCAPE);
     s_scene->m_selectedSlot = -1;
 }

@@ -7,8 +7,12 @@
 
 #include "const/constmission.h"
 #include "base/rtl/array.h"
+#include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctldlgmsg.h"
+#include "engine/text/text.h"
 #include "mission/missioncli.h"
 #include "mission/missionsummary.h"
+#include "party/partycli.h"
 #include "param/param.h"
 #include "ui/uigame.h"
 
@@ -193,13 +197,16 @@ TEST_F(UiTravelTest, TheLastJourneyIsAskedForAgain) {
     EXPECT_EQ(Asked().kind, 1u);
     EXPECT_EQ(Asked().map, map);
     EXPECT_EQ(Asked().district, 4u);
-    // The party's question asks for it again.
+    // The party's question asks for it again when the player answers with its right button.
     Forget();
-    uint32_t question = FrameCreate(m_game, 0, UI_GAME_CHILD_QUESTION, FrameDefProc, nullptr, nullptr);
-    FrameNotify(question, 11, 0, nullptr);
+    PartyCliUiText text = {0, TextEncode(25)};
+    FrameBroadcast(UI_MSG_PARTY_TEXT, &text, 0);
+    uint32_t question = FrameGetChild(m_game, UI_GAME_CHILD_QUESTION);
+    ASSERT_TRUE(question);
+    CtlBtnPress(FrameGetChild(question, DLGMSG_CHILD_BUTTON_6));
     EXPECT_TRUE(Waiting());
     EXPECT_EQ(Asked().map, map);
-    FrameDestroy(question);
+    EXPECT_FALSE(FrameGetChild(m_game, UI_GAME_CHILD_QUESTION));
     // A map no game type serves was not asked for, and is not what a repeat asks for.
     UiMsgTravelToMap beyond = {MISSIONS, -3, -1, 0};
     FrameBroadcast(UI_MSG_TRAVEL_TO_MAP, &beyond, 0);

@@ -375,20 +375,6 @@ void DrawLogo(uint32_t frame, const FrameMsgDraw& draw) {
                        LOGO_LAYER, nullptr);
 }
 
-uint32_t ActFrLoginBottomBarProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: FrameSetMouseFlags(hdr->frameId, 0, 0xFFFFFFFF); break;
-    case FRAME_MSG_DRAWN: {
-        const auto& draw = *static_cast<const FrameMsgDraw*>(data);
-        if (draw.invalidLayers & 1)
-            UiArtDrawBottomBar(hdr->frameId, Vec2{draw.client.x2, draw.client.y2}, 0);
-        break;
-    }
-    default: break;
-    }
-    return FrameDefProc(hdr, data, result);
-}
-
 void Create(uint32_t frame, void* param) {
     ASSERT_MSG(!State(frame), "!obj");
     ActFrLoginState* state = MemNewObject<ActFrLoginState>(__FILE__, __LINE__);
@@ -400,7 +386,7 @@ void Create(uint32_t frame, void* param) {
     OpenDialog(frame, DLG_LOGIN, 0, param);
     uint32_t options = FrameCreate(frame, OPTIONS_STYLE, CHILD_OPTIONS, UiCtlBtnProc, nullptr, L"OptionsBtn");
     CtlBtnSetCodedText(options, TextEncode(TEXT_OPTIONS));
-    uint32_t bar = FrameCreate(frame, 0, CHILD_BOTTOM_BAR, ActFrLoginBottomBarProc, nullptr, L"BottomBar");
+    uint32_t bar = FrameCreate(frame, 0, CHILD_BOTTOM_BAR, UiArtBottomBarProc, nullptr, L"BottomBar");
     FrameSetDepth(bar, -1);
     int32_t locale = OsGetLocaleTerritory();
     state->m_localeTerritory = locale < 0 ? 0 : locale;

@@ -17,12 +17,6 @@ void GmCamSetRotateSpeed(float speed) {
     LogMsg(0, "GmCamSetRotateSpeed (interim) %g", speed);
 }
 
-uint32_t UiCharCreatePvpProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    if (hdr->msgId == FRAME_MSG_CREATE)
-        LogMsg(0, "UiCharCreatePvpProc (interim)");
-    return FrameDefProc(hdr, data, result);
-}
-
 const wchar_t* GmGetSkillDescription(uint32_t skillId, uint32_t concise) {
     const ConstSkill* skill = ConstSkillGet(skillId);
     return TextEncode(concise ? skill->shortDescription : skill->description);

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-#include "engine/frame/frame.h"
-
 // Lets the window that owns value preference `pref` widen the range `*minimum`..`*maximum` its
 // caller set. Interim: no such window exists, so the range stays as given.
 void GmPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum);
@@ -14,9 +12,6 @@ void GmPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum);
 // logged; the camera is made with the in-game view.
 void GmCamSetFov(float degrees);
 void GmCamSetRotateSpeed(float speed);
-
-// The PvP/roleplay choice before character creation. Interim: an empty frame; creation is not built.
-uint32_t UiCharCreatePvpProc(const FrameMsgHdr* hdr, void* data, void* result);
 
 // The description of skill `skillId` as coded text, concise or full. Interim: the skill record's
 // texts without the values the in-game view fills in.
