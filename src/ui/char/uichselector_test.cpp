@@ -60,7 +60,12 @@ protected:
         }
         IFrameLayoutPass();
     }
-    void TearDown() override { FrameDestroy(m_parent); }
+    void TearDown() override {
+        FrameDestroy(m_parent);
+        // Portraits drawn into render targets leave the device's frame open; a process that ends
+        // with it open is killed in Wine's teardown instead of exiting.
+        GrDevicePresent(nullptr);
+    }
 
     int32_t CarouselSelection() {
         int32_t index = -2;
