@@ -79,6 +79,8 @@ struct PartyCliUiText {
     uint32_t code;
     const wchar_t* text;
 };
+// The party's text for the player (PartyCliUiText), which the Game frame shows as its question.
+const uint32_t UI_MSG_PARTY_TEXT = 0x1000013C;
 struct PartyCliUiAnswer {
     uint32_t code;
     uint32_t kind;

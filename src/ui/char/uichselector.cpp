@@ -75,12 +75,7 @@ HGrMaterial CardMaterial(HGrTexture texture, uint32_t flags, uint32_t sort) {
 }
 
 HGrMaterial ArtMaterial(uint32_t fileId, uint32_t textureFlags, uint32_t flags, uint32_t sort) {
-    wchar_t art[FILE_ID_NAME_CHARS];
-    FileMakeIdName(fileId, art);
-    HGrTexture texture = GrTextureCreateFromFile(art, textureFlags);
-    HGrMaterial material = CardMaterial(texture, flags, sort);
-    HandleCloseSafe(texture);
-    return material;
+    return UiArtMaterial(fileId, textureFlags, CARD_LAYER_OP, CARD_LAYER_FLAGS, flags, sort);
 }
 
 // The region picture as a quad that fills whatever target it is drawn into: its own

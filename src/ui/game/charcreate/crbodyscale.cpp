@@ -22,6 +22,7 @@
 #include "engine/text/text.h"
 #include "ui/game/charcreate/crcontext.h"
 #include "ui/uiapi.h"
+#include "ui/uiart.h"
 
 namespace {
 
@@ -38,6 +39,10 @@ const uint32_t BODY_MSG_TRACK = 71;
 const uint32_t TRACK_ART = 164459;
 const uint32_t DIVIDER_ART = 164461;
 const uint32_t MARKER_ART = 164463;
+// The art's texture, its layer's operation and the material it is drawn with.
+const uint32_t ART_TEXTURE_FLAGS = 0x30;
+const uint32_t ART_LAYER_OP = 7;
+const uint32_t ART_MATERIAL_FLAGS = 992;
 const float SHIMMER_SPEED = 5.737337f;
 const float SHIMMER_AMPLITUDE = 0.011021f;
 // The slider moves only when the character's projected top changed by more than a tenth.
@@ -62,15 +67,8 @@ float HalfRootWidth() {
     return root.x * 0.5f;
 }
 
-HGrMaterial ArtMaterial(uint32_t fileId, uint32_t secondWord) {
-    wchar_t art[FILE_ID_NAME_CHARS];
-    FileMakeIdName(fileId, art);
-    HGrTexture texture = GrTextureCreateFromFile(art, 0x30);
-    const uint32_t texOp = 7;
-    HGrMaterial material =
-        texture ? GrMaterialCreate(1, &texture, &texOp, &secondWord, nullptr, nullptr, 992, 0) : nullptr;
-    HandleCloseSafe(texture);
-    return material;
+HGrMaterial ArtMaterial(uint32_t fileId, uint32_t layerFlags) {
+    return UiArtMaterial(fileId, ART_TEXTURE_FLAGS, ART_LAYER_OP, layerFlags, ART_MATERIAL_FLAGS, 0);
 }
 
 // A model of `count` vertices {x, y, z, u, v} and `indexCount` indices; null when it cannot be made.
