@@ -27,6 +27,7 @@
 #include "testkit/files.h"
 #include "testkit/linux.h"
 #include "testkit/peer.h"
+#include "testkit/registry.h"
 #include "testkit/winui.h"
 
 namespace {
@@ -344,6 +345,42 @@ TEST_F(StartupCheckTest, AnInstallRunInstallsTheProgramIntoTheChosenFolder) {
     EXPECT_EQ(s_handed.path, chosen + L"\\Kv.exe");
     // Handed over, the program ends without waiting for the player.
     EXPECT_EQ(player.answersAfterHandOver.load(), 0u);
+}
+
+// A recorded installation needs no folder choice: the program goes into its folder at once.
+TEST_F(StartupCheckTest, AnInstallRunOverARecordedInstallationSkipsTheFolderChoice) {
+    const std::string program = "MZ the program over the recorded one";
+    std::wstring recorded = TestScratchFolder() + L"Recorded";
+    ASSERT_TRUE(TestMakeFolder(recorded));
+    CTestRegistryValueSwap path(TEST_REGISTRY_USER, InstallGetRegistryFolder(), L"Path", recorded + L"\\Kv.exe");
+    Serve(START_NEW_PROGRAM, program);
+    EXPECT_FALSE(DownloadCheckAtStart(true, false, false, 0, false));
+    EXPECT_EQ(s_handed.browses.load(), 0u);
+    EXPECT_EQ(s_handed.installRuns, 1u);
+    EXPECT_EQ(s_handed.image, program);
+    EXPECT_EQ(s_handed.path, recorded + L"\\Kv.exe");
+}
+
+// With the repair option the disc of the registry's "CD" is installed before the start-up content.
+TEST_F(StartupCheckTest, ARepairInstallsFromDiscFirst) {
+    const uint32_t discFile = 0x3002;
+    const std::string discContent = "a file of the install disc";
+    std::wstring disc = TestScratchFolder() + L"Disc";
+    ASSERT_TRUE(TestMakeFolder(disc));
+    ASSERT_TRUE(TestMakeFolder(disc + L"\\Data"));
+    HArchive part = ArchiveOpen((disc + L"\\Data\\Kv.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+    ASSERT_TRUE(part);
+    HFile file = FileOpenArchiveId(part, discFile, 0, FILE_OPEN_WRITE, nullptr);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(FileWrite(file, discContent.data(), uint32_t(discContent.size())));
+    HandleClose(file);
+    HandleClose(part);
+    ASSERT_TRUE(TestWriteFile(disc + L"\\CDROM.ini", "[CDROM]\r\nBytes=100,100\r\nDisc=1,1\r\nChapter=1\r\n"));
+    CTestRegistryValueSwap cd(TEST_REGISTRY_USER, InstallGetRegistryFolder(), L"CD", disc + L"\\Data");
+    Serve(ConstGetProgramFileId());
+    EXPECT_TRUE(DownloadCheckAtStart(false, false, true, 0, false));
+    EXPECT_EQ(Stored(discFile), discContent);
+    EXPECT_EQ(Stored(FirstManifestFile()), START_CONTENT);
 }
 
 // The installer refuses the program: the window says it could not install, until the player's OK.
