@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "base/rtl/file.h"
+#include "base/rtl/handle.h"
 #include "testkit/child.h"
 #include "testkit/files.h"
 #include "testkit/linux.h"
@@ -35,6 +37,31 @@ TEST_F(ArchiveRefTest, OpensOnceAndClosesWithTheLastReference) {
     EXPECT_TRUE(TestPathExists(path));
     // Closed: the file can be opened as an archive again.
     ASSERT_TRUE(ArchiveOpenRef(true));
+    ArchiveReleaseRef();
+}
+
+// While commits wait to be asked for, a written file's data reaches the disk without the table
+// that names it; switching back commits the table at once. The disk is read from the Linux side,
+// past the archive's sharing.
+TEST_F(ArchiveRefTest, SwitchingCommitsBackOnWritesWhatWasPending) {
+    std::wstring path = TestScratchFile(L"commit.dat");
+    ArchiveTestSetPath(path.c_str(), 1);
+    ASSERT_TRUE(ArchiveOpenRef(true));
+    auto onDisk = [&path] {
+        LinuxResult sum = LinuxRun({"coreutils"}, "sha256sum < " + LinuxQuote(LinuxPathOf(path)));
+        EXPECT_EQ(sum.exitCode, 0) << sum.err;
+        return sum.out;
+    };
+    ArchiveCommitDefault(false);
+    const std::string content = "a file written while commits wait";
+    HFile file = FileOpenArchiveId(nullptr, 0x4001, 0, FILE_OPEN_WRITE, nullptr);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(FileWrite(file, content.data(), uint32_t(content.size())));
+    HandleClose(file);
+    std::string pending = onDisk();
+    EXPECT_EQ(onDisk(), pending);
+    ArchiveCommitDefault(true);
+    EXPECT_NE(onDisk(), pending);
     ArchiveReleaseRef();
 }
 
