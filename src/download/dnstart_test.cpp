@@ -13,6 +13,7 @@
 
 #include "base/os/win32/install/install_test.h"
 #include "base/os/win32/install/installdir.h"
+#include "base/os/win32/ospath.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/profile.h"
@@ -205,7 +206,7 @@ protected:
         DownloadTestSetInstaller(nullptr);
         FcTestSetHosts(nullptr, 0);
         wchar_t exe[260];
-        GetModuleFileNameW(nullptr, exe, 260);
+        PathGetExeName(exe, 260);
         std::wstring probe(exe);
         TestDeleteFile(probe.substr(0, probe.rfind(L'.')) + L".tmp");
     }
