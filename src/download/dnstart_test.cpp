@@ -16,11 +16,13 @@
 #include "base/os/win32/ospath.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
+#include "base/rtl/mem.h"
 #include "base/rtl/profile.h"
 #include "base/rtl/prop.h"
 #include "const/constmisc.h"
 #include "const/consttext.h"
 #include "download/dnarchive.h"
+#include "download/dnarchive_test.h"
 #include "download/dninstall.h"
 #include "download/dnsplash.h"
 #include "testkit/archive.h"
@@ -69,6 +71,51 @@ TEST(SplashTexts, RemainingFilesAreCountedOrLeftEmptyWhenUnknown) {
         IDownloadRemainingText(c.remaining, text, sizeof(text));
         EXPECT_STREQ(text, c.text) << c.remaining;
     }
+}
+
+uint32_t s_splashNow;
+
+uint32_t SplashClock() {
+    return s_splashNow;
+}
+
+// The text of the first control of `key`.
+std::string ControlText(const NativeDialog& dialog, uint32_t key) {
+    for (uint32_t i = 0; i < dialog.ControlCount(); ++i) {
+        if (dialog.Control(i)->m_key == key)
+            return dialog.Control(i)->Text();
+    }
+    return "(none)";
+}
+
+TEST(SplashTexts, TextsChangeAtMostEvery200MillisecondsButAtOnceAtAHundredPercent) {
+    const uint32_t phaseKey = 3;
+    CTestContentArchive archive(L"splash.dat");
+    DownloadEnable(true);
+    s_splashNow = 10000;
+    DownloadTestSetWindowClock(SplashClock);
+    TrackTestSetClock(SplashClock);
+    FcProgress progress = {};
+    progress.indexTotal = 4;
+    progress.size = 100000;
+    StartupWindow* window = DownloadNewSplashWindow(progress);
+    progress.totalReceived = 2048;
+    window->Update(FC_STATE_CONNECTED, progress);
+    EXPECT_EQ(ControlText(*window, phaseKey).substr(0, 16), "Downloading 2KB ");
+    s_splashNow += 150;
+    progress.totalReceived = 4096;
+    window->Update(FC_STATE_CONNECTED, progress);
+    EXPECT_EQ(ControlText(*window, phaseKey).substr(0, 16), "Downloading 2KB ");
+    s_splashNow += 50;
+    window->Update(FC_STATE_CONNECTED, progress);
+    EXPECT_EQ(ControlText(*window, phaseKey).substr(0, 16), "Downloading 4KB ");
+    s_splashNow += 10;
+    progress.downloadIndex = progress.bloatIndex = 4;
+    window->Update(FC_STATE_DONE, progress);
+    EXPECT_EQ(ControlText(*window, phaseKey), "Loading");
+    MemDeleteObject(window);
+    DownloadTestSetWindowClock(nullptr);
+    TrackTestSetClock(nullptr);
 }
 
 TEST(InstallConnectingBar, FillsQuicklyAtFirstThenEverMoreSlowlyAndStopsFull) {
