@@ -27,6 +27,7 @@ const uint32_t s_guildServicePrice[GUILD_SERVICES] = {1000,   10000, 100000, 500
 
 const uint32_t MERCENARY_FIRST = 28;
 const uint32_t SPLASH_FILE = 381396;
+const uint32_t PROGRAM_FILE_ID = 4102;
 const uint32_t COUNTRY_NAME_FIRST = 203;
 
 // The licence agreements' files, named as archive file-id names.
@@ -251,6 +252,10 @@ const uint32_t* ConstManifestGet(uint32_t manifest, uint32_t* count) {
 
 uint32_t ConstManifestGetSplashFile() {
     return SPLASH_FILE;
+}
+
+uint32_t ConstGetProgramFileId() {
+    return PROGRAM_FILE_ID;
 }
 
 const ConstCredit* ConstTextGroupFindNext(uint32_t group, uint32_t* cursor) {

@@ -178,6 +178,10 @@ const uint32_t* ConstManifestGet(uint32_t kind, uint32_t* count);
 // The archive file id of the download's splash screen.
 uint32_t ConstManifestGetSplashFile();
 
+// The file id this build's program file was published under; a file server naming another one
+// has a newer program.
+uint32_t ConstGetProgramFileId();
+
 // The credit record at `*cursor` when it belongs to `group`, moving the cursor on; null at the
 // group's end. A cursor of 0 starts at the group's first record.
 const ConstCredit* ConstTextGroupFindNext(uint32_t group, uint32_t* cursor);

@@ -2,12 +2,9 @@
 // its archive, the start-up download check with its native windows, and the native install
 // dialog. Start-up and shutdown drive it on the main thread and on the main event context's; the
 // front end runs on the interactive main thread.
-//
-// Interim: the start-up check, its windows and the install dialog are not built yet. Those
-// functions log their call at debug level and do the least start-up needs: the file client
-// fetches the start-up content into the archive, and no window shows the progress.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "download/dntrack.h"
@@ -39,17 +36,27 @@ const uint32_t DOWNLOAD_INSTALL_CONTINUE = 1;
 const uint32_t DOWNLOAD_INSTALL_UNINSTALL = 2;
 const uint32_t DOWNLOAD_INSTALL_QUIT = 3;
 
-// Runs the native install dialog for the installation at `installedPath` until it has an answer.
-// Interim: there is no dialog; the answer is to go on with this copy.
-uint32_t DownloadInstallDialog(const wchar_t* installedPath, bool uninstall, bool start);
+// Asks the player, in a window of its own, what to do about the installation at `installPath`:
+// run it, install this copy over it, or (`uninstall` offers only these two) uninstall it.
+// DOWNLOAD_INSTALL_QUIT when the window was closed.
+uint32_t InstallDialogRun(const wchar_t* installPath, bool uninstall);
 
 // On the interactive context's thread: starts the file client on the archive (fully qualified
-// server names with `fqdn`) and runs the start-up download check; false when that fails or, with
-// `image`, when it is done. Interim: the check waits without a window for the server's program
-// file and the start-up content; a new program file is not installed.
+// server names with `fqdn`) and runs the start-up check in its window. A newer program, or any
+// program in an install run (`installRun`: this is not the installed copy), is downloaded and
+// handed over to run (`patchFlag` passes the image option on); discs are installed from when
+// installing or with `updateOrRepair`; then the start-up content is fetched, every file of it with
+// `image`. True when the game may start; false when the program must end: a new program runs, the
+// player quit, something failed (the window said so), or `image` is done.
 bool DownloadCheckAtStart(bool installRun, bool image, bool updateOrRepair, uint32_t patchFlag, bool fqdn);
 
-// At the end of start-up: the start-up progress window goes. Interim: there is none yet.
+// Writes the program file `programFileId` of the archive as the installed executable and hands it
+// over to run (an install run installs it first), the image option with `patchFlag`. True when
+// the new program runs; false when the file is missing or empty or the program was refused (it
+// must carry the running program's signature).
+bool DownloadWriteProgramFile(uint32_t programFileId, uint32_t patchFlag);
+
+// At the end of start-up: the start-up window goes.
 void DownloadCloseProgressWindow();
 
 // With no property context current: stops the file client and releases the archive.
@@ -117,3 +124,16 @@ void DownloadTestSetFileClient(const DownloadFileClient* fileClient);
 
 // The start-up's: requests reach the file client only while it runs.
 void IDownloadSetFileClientRunning(bool running);
+
+// What the start-up check hands the new program to, and the folder dialog of the install window.
+struct DownloadInstaller {
+    bool (*browseFolder)(wchar_t* path, size_t chars);
+    bool (*patchRun)(const void* image, uint32_t bytes, const wchar_t* path, bool imageFlag);
+    bool (*installRun)(const void* image, uint32_t bytes, const wchar_t* path, bool imageFlag);
+};
+// Replaces them (null: the installer's and the self-patcher's own).
+void DownloadTestSetInstaller(const DownloadInstaller* installer);
+const DownloadInstaller& IDownloadInstaller();
+
+// The start-up check after the file client started.
+bool IDownloadRunStartupCheck(bool installRun, bool image, bool updateOrRepair, uint32_t patchFlag);

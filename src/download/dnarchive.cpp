@@ -106,6 +106,12 @@ HArchive ArchiveGetInterface() {
     return s_archive;
 }
 
+void ArchiveCommitDefault(bool on) {
+    ASSERT_MSG(s_archive, "s_archive");
+    ASSERT_MSG(s_refCount, "s_archiveRefCount");
+    FileSetAutoCommit(nullptr, on);
+}
+
 void ArchiveRepairProgress(uint32_t done, uint32_t total) {
     if (done != total) {
         if (!s_repairWindow)

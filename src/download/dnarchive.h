@@ -16,6 +16,11 @@ void ArchiveReleaseRef();
 // The open archive, for the file client.
 HArchive ArchiveGetInterface();
 
+// Commits what is pending in the content archive at once, and from now on after every change
+// (`on`) or only when asked: tracking a download keeps the file table's writes few. The archive
+// must be open.
+void ArchiveCommitDefault(bool on);
+
 // The repair's progress as the archive reports it: `done` of `total`.
 void ArchiveRepairProgress(uint32_t done, uint32_t total);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "base/os/win32/install/install_test.h"
 #include "base/os/win32/installreg.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
@@ -46,8 +47,7 @@ void WriteText(const std::wstring& path, const std::string& text) {
 class DiscInstallTest : public testing::Test {
 protected:
     void SetUp() override {
-        static bool s_folderReady = (InstallRegistryFolderInit(), true);
-        (void)s_folderReady;
+        InstallTestInit();
         m_base = TestScratchFolder();
         m_disc = m_base + L"Disc\\Data";
         ASSERT_TRUE(TestMakeFolder(m_base + L"Disc"));

@@ -3,6 +3,8 @@
 // words, the procedures run when downloads finish, and the hold of the progress shown.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <map>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/prop.h"
 #include "download/dnapi.h"
+#include "download/dnarchive_test.h"
 #include "testkit/child.h"
 
 namespace {
@@ -72,9 +75,7 @@ class DownloadFrontTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // The tracker commits the default archive; it is set outside any property context.
-        m_archive = ArchiveOpen(TestScratchFile(L"front.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr,
-                                nullptr);
-        ArchiveSetDefault(m_archive);
+        m_archive.emplace(L"front.dat");
         m_context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
         PropContextSet(m_context);
         s_fake = &m_fake;
@@ -95,7 +96,7 @@ protected:
         s_fake = nullptr;
         PropContextSet(nullptr);
         PropContextDestroy(m_context);
-        HandleClose(m_archive);
+        m_archive.reset();
     }
 
     // The file client has received every requested file.
@@ -105,7 +106,7 @@ protected:
     }
 
     FakeFileClient m_fake;
-    HArchive m_archive = nullptr;
+    std::optional<CTestContentArchive> m_archive;
     PropContext* m_context = nullptr;
 };
 

@@ -2,8 +2,8 @@
 
 #include "base/os/win32/exe/exe.h"
 #include "base/rtl/assertion.h"
-#include "base/rtl/file.h"
 #include "download/dnapi.h"
+#include "download/dnarchive.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ uint32_t TrackBytesSinceStart(const FcProgress& progress) {
 }
 
 void TrackBegin(bool hold, bool loadingScreen, const FcProgress& start) {
-    FileSetAutoCommit(nullptr, false);
+    ArchiveCommitDefault(false);
     s_track.flags = (s_track.flags & ~(TRACK_FLAG_HOLD | TRACK_FLAG_LOADING_SCREEN)) | (hold ? TRACK_FLAG_HOLD : 0) |
                     (loadingScreen ? TRACK_FLAG_LOADING_SCREEN : 0);
     s_track.start = start;
@@ -112,7 +112,7 @@ void TrackBegin(bool hold, bool loadingScreen, const FcProgress& start) {
 }
 
 void TrackEnd() {
-    FileSetAutoCommit(nullptr, true);
+    ArchiveCommitDefault(true);
     s_track.flags = 0;
 }
 
@@ -179,7 +179,7 @@ TrackAnswer TrackQuery(uint32_t state, const FcProgress& progress) {
     uint32_t now = Now();
     if (now - s_track.lastFlush >= TRACK_COMMIT_MS) {
         s_track.lastFlush = now;
-        FileSetAutoCommit(nullptr, false);
+        ArchiveCommitDefault(false);
     }
     answer.fraction = TrackSmooth(progress);
     answer.percent = answer.fraction * 100 / TRACK_FRACTION_WHOLE;

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <random>
 
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/prop.h"
 #include "download/dnapi.h"
+#include "download/dnarchive_test.h"
 #include "testkit/child.h"
 
 namespace {
@@ -24,9 +27,7 @@ uint32_t TrackTestClock() {
 class DownloadTrackTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_archive = ArchiveOpen(TestScratchFile(L"track.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr,
-                                nullptr);
-        ArchiveSetDefault(m_archive);
+        m_archive.emplace(L"track.dat");
         m_context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
         PropContextSet(m_context);
         s_trackNow = 1000;
@@ -38,9 +39,9 @@ protected:
         TrackTestSetClock(nullptr);
         PropContextSet(nullptr);
         PropContextDestroy(m_context);
-        HandleClose(m_archive);
+        m_archive.reset();
     }
-    HArchive m_archive = nullptr;
+    std::optional<CTestContentArchive> m_archive;
     PropContext* m_context = nullptr;
 };
 

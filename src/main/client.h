@@ -55,7 +55,7 @@ void ClientBuildStartInfo(ClientStartInfo* info);
 
 // Whether this copy of the program may go on: true when no installation is registered, when it is
 // the registered one or holds its archive beside it, or when the install dialog says to go on.
-bool ClientCheckInstall(bool start);
+bool ClientCheckInstall();
 
 // The main event context's create handler: starts every client module and the UI.
 void ClientOnStart(const EventHdr* hdr, const void* data);

@@ -28,10 +28,10 @@ bool HasArchiveBeside() {
     return PathIsFile(archive);
 }
 
-bool AskInstallDialog(const wchar_t* installed, bool start) {
+bool AskInstallDialog(const wchar_t* installed) {
     if (!InstallCheckAdmin())
         return false;
-    uint32_t inst = DownloadInstallDialog(installed, ParamGetFlag(PARAM_FLAG_UNINSTALL) != 0, start);
+    uint32_t inst = InstallDialogRun(installed, ParamGetFlag(PARAM_FLAG_UNINSTALL) != 0);
     switch (inst) {
     case DOWNLOAD_INSTALL_RUN_INSTALLED:
         if (!PathIsFile(installed))
@@ -51,7 +51,7 @@ bool IClientIsInstalled() {
     return s_installed;
 }
 
-bool ClientCheckInstall(bool start) {
+bool ClientCheckInstall() {
     wchar_t installed[CLIENT_PATH_CHARS];
     if (!InstallGetPath(CLIENT_PATH_CHARS, installed) || !installed[0])
         return true;
@@ -65,5 +65,5 @@ bool ClientCheckInstall(bool start) {
             return true;
         }
     }
-    return AskInstallDialog(installed, start);
+    return AskInstallDialog(installed);
 }

@@ -88,7 +88,7 @@ void ClientStartup() {
             OsGetDataDir(CLIENT_PATH_CHARS, dataDir);
             PathAddFilename(logPath, dataDir, DiagGetLogName(), CLIENT_PATH_CHARS);
             DiagRunDialog(logPath);
-        } else if (ClientCheckInstall(false)) {
+        } else if (ClientCheckInstall()) {
             if (ParamGetString(PARAM_STRING_AUTHSRV)[0])
                 GcSetAuthServer(ParamGetString(PARAM_STRING_AUTHSRV));
             s_downloadStarted = true;

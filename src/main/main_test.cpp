@@ -91,15 +91,32 @@ TestPeer ServeStartContent(const std::wstring& folder) {
 }
 
 // Starts a copy of `program` (in the test program's folder) in a scratch folder of its own, the
-// file server of `*peer` named in its archive.
+// file server of `*peer` named in its archive. With `installed`, the registry names the copy the
+// installed program while `*installed` lives, so that it starts as a player's does, not as an
+// install.
 std::wstring StartCopy(TestChild* child, const std::wstring& program, const std::wstring& arguments,
-                       TestPeer* peer = nullptr) {
+                       TestPeer* peer = nullptr, std::optional<CTestRegistryValueSwap>* installed = nullptr) {
     std::wstring folder = TestScratchFolder();
     if (peer)
         *peer = ServeStartContent(folder);
+    if (installed)
+        installed->emplace(TEST_REGISTRY_USER, L"Software\\Tulvanic\\Kestravel", L"Path", folder + program);
     EXPECT_TRUE(TestCopyFile(TestProgramFolder() + program, folder + program));
     EXPECT_TRUE(TestChildStart(child, folder + program, arguments, folder));
     return folder;
+}
+
+const uint32_t POLL_MS = 50;
+
+// Waits at most `timeoutMs` for `done`.
+template <class Done>
+bool WaitFor(uint32_t timeoutMs, Done done) {
+    for (uint32_t waited = 0; waited < timeoutMs; waited += POLL_MS) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
+    }
+    return done();
 }
 
 // --- Choices of start-up ---
@@ -198,7 +215,8 @@ TEST(ClientTest, ExitEndsAtOnceWritingNothing) {
 TEST(ClientTest, TheProgramShowsItsWindowAndEndsWhenItIsClosed) {
     TestChild child;
     TestPeer peer;
-    std::wstring folder = StartCopy(&child, L"Kv.exe", L"-windowed", &peer);
+    std::optional<CTestRegistryValueSwap> installed;
+    std::wstring folder = StartCopy(&child, L"Kv.exe", L"-windowed", &peer, &installed);
     // xdotool's search fails with BadWindow when any window of the display goes while it walks
     // them (the program's start-up makes and ends windows of its own): it is asked again.
     LinuxResult shown;
@@ -208,9 +226,14 @@ TEST(ClientTest, TheProgramShowsItsWindowAndEndsWhenItIsClosed) {
                                                        GAME_WINDOW_TITLE);
     }
     EXPECT_EQ(shown.exitCode, 0) << shown.err;
-    // The window preference's default is a borderless window over the whole screen.
+    // The window preference's default is a borderless window over the whole screen. The start-up
+    // window of the same title may show first.
     const std::string windowClass = DX9_WINDOW_CLASS;
-    void* window = TestFindVisibleWindow(std::wstring(windowClass.begin(), windowClass.end()).c_str(), L"Kestravel");
+    void* window = nullptr;
+    WaitFor(PROGRAM_TIMEOUT_MS, [&] {
+        window = TestFindVisibleWindow(std::wstring(windowClass.begin(), windowClass.end()).c_str(), L"Kestravel");
+        return window != nullptr;
+    });
     ASSERT_TRUE(window);
     int width = 0, height = 0;
     ASSERT_TRUE(TestWindowClientSize(window, &width, &height));
@@ -244,19 +267,6 @@ const uint32_t DIAG_DONE_TIMEOUT_MS = 180000;
 const int DIAG_ROWS = 6;
 const int DIAG_LABEL_ID = 2000;
 const int DIAG_STATUS_ID = 3000;
-const uint32_t POLL_MS = 50;
-
-// Waits at most `timeoutMs` for `done`.
-template <class Done>
-bool WaitFor(uint32_t timeoutMs, Done done) {
-    for (uint32_t waited = 0; waited < timeoutMs; waited += POLL_MS) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
-    }
-    return done();
-}
-
 std::string Narrow(const std::wstring& text) {
     std::string narrow;
     for (wchar_t c : text)
@@ -351,19 +361,19 @@ bool InOrder(const std::string& text, const std::vector<std::string>& lines, std
 TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) {
     TestChild child;
     TestPeer peer;
+    std::optional<CTestRegistryValueSwap> installed;
     std::wstring folder = StartCopy(&child, L"main_test.exe",
                                     L"--gtest_filter=ClientProgram.DISABLED_RunsUntilItsWindowIsClosed "
                                     L"--gtest_also_run_disabled_tests",
-                                    &peer);
+                                    &peer, &installed);
     ASSERT_EQ(TestChildWait(&child, PROGRAM_TIMEOUT_MS), 0u) << TestReadFile(folder + L"stdout.txt");
     std::string out = TestReadFile(folder + L"stdout.txt");
     out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
     std::string missing;
     EXPECT_TRUE(InOrder(out,
                         {
-                            // The start handler, on the thread that pumps the main context.
-                            "DownloadCheckAtStart (interim) 1 0 0 0 0",
-                            // The start-up content comes from the file server before the game goes on.
+                            // The start handler, on the thread that pumps the main context: the
+                            // start-up content comes from the file server before the game goes on.
                             "Download: the file server names program file 0x1006",
                             // The manifest, a word and one record of three, and the file.
                             "Download: start-up content complete: 2 files, 2 fetched, " +
@@ -378,7 +388,6 @@ TEST(ClientTest, AStartRunsItsStepsInOrderAndAClosedWindowTheDestroyersInOrder) 
                             "Sound: Failed to load category init file 0x02ac58",
                             "Sound: Failed to load eax init file 0x02ac57",
                             "Ui: root created",
-                            "DownloadCloseProgressWindow (interim)",
                             // The window closed: the destroy handler, then shutdown on the main thread.
                             "Ui: shut down",
                         },
@@ -394,10 +403,11 @@ const unsigned DRIVER_ERROR_MESSAGE = 0x8000;
 TEST(ClientTest, ADriverErrorShowsItsAlertAndEndsTheProgram) {
     TestChild child;
     TestPeer peer;
+    std::optional<CTestRegistryValueSwap> installed;
     std::wstring folder = StartCopy(&child, L"main_test.exe",
                                     L"--gtest_filter=ClientProgram.DISABLED_EndsOnADriverError "
                                     L"--gtest_also_run_disabled_tests",
-                                    &peer);
+                                    &peer, &installed);
     // The player answers the alert, the program's window of the alert's size, with Enter.
     std::thread player([] {
         LinuxResult answer = LinuxRun(
@@ -415,10 +425,7 @@ TEST(ClientTest, ADriverErrorShowsItsAlertAndEndsTheProgram) {
     std::string out = TestReadFile(folder + L"stdout.txt");
     out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
     std::string missing;
-    EXPECT_TRUE(InOrder(out,
-                        {"Ui: root created", "DownloadCloseProgressWindow (interim)", "Driver internal error encountered.",
-                         "Ui: shut down"},
-                        &missing))
+    EXPECT_TRUE(InOrder(out, {"Ui: root created", "Driver internal error encountered.", "Ui: shut down"}, &missing))
         << "missing or out of order: " << missing << "\n"
         << out;
     EXPECT_NE(out.find("exit 0\n"), std::string::npos);
@@ -437,7 +444,7 @@ void PrintLine(int, const wchar_t* text) {
     std::string line = "log: ";
     for (const wchar_t* c = text; *c; ++c)
         line += *c < 128 ? char(*c) : '?';
-    if (line == "log: DownloadCloseProgressWindow (interim)")
+    if (line == "log: Ui: root created")
         s_started = true;
     if (line == "log: Ui: shut down")
         s_ended = true;
@@ -466,7 +473,7 @@ TEST(ClientProgram, DISABLED_EndsOnADriverError) {
 
 TEST(ClientProgram, DISABLED_ChecksItsInstallation) {
     ClientInitInstallStrings();
-    bool check = ClientCheckInstall(false);
+    bool check = ClientCheckInstall();
     std::printf("check=%d installed=%d\n", int(check), int(IClientIsInstalled()));
     std::fflush(stdout);
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <cstring>
 #include <random>
 #include <string>
@@ -18,6 +20,7 @@
 #include "const/constmission.h"
 #include "const/constskill.h"
 #include "download/dnapi.h"
+#include "download/dnarchive_test.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frameint.h"
 #include "mission/missioncliint.h"
@@ -114,9 +117,7 @@ std::vector<uint8_t> EncodeManifest(const std::vector<uint32_t>& ids) {
 class MissionManifestTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_archive = ArchiveOpen(TestScratchFile(L"manifest.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr,
-                                nullptr);
-        ArchiveSetDefault(m_archive);
+        m_archive.emplace(L"manifest.dat");
         // The cache's day is measured on the context's clock.
         TimeSetMode();
         m_context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
@@ -145,7 +146,7 @@ protected:
         PropContextSet(nullptr);
         PropContextDestroy(m_context);
         TimeClearMode();
-        HandleClose(m_archive);
+        m_archive.reset();
     }
 
     static void Receive(std::vector<uint32_t> words) {
@@ -207,7 +208,7 @@ protected:
     }
 
     ManifestWorld m_world;
-    HArchive m_archive = nullptr;
+    std::optional<CTestContentArchive> m_archive;
     PropContext* m_context = nullptr;
     uint32_t m_listener = 0;
 };

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "base/os/win32/exe/exe.h"
 #include "base/os/win32/installreg.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
+#include "download/dnarchive_test.h"
 #include "engine/frame/frame.h"
 #include "engine/gr/grdevice.h"
 #include "pref/pref.h"
@@ -19,10 +22,7 @@
 class UiTestEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        m_archive = ArchiveOpen(TestScratchFile(L"uiprefs.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr,
-                                nullptr);
-        ASSERT_TRUE(m_archive);
-        ArchiveSetDefault(m_archive);
+        m_archive.emplace(L"uiprefs.dat");
         PrefInitialize();
         // The language rules read the installed territory; the test prefix has none.
         InstallRegistryFolderInit();
@@ -35,10 +35,11 @@ public:
         FrameShutdown();
         HandleClose(m_device);
         PropContextDestroy(PropContextGet());
+        m_archive.reset();
     }
 
 private:
-    HArchive m_archive = nullptr;
+    std::optional<CTestContentArchive> m_archive;
     HGrDevice m_device = nullptr;
 };
 

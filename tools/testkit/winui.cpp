@@ -32,6 +32,15 @@ bool TestWindowClientSize(void* window, int* width, int* height) {
     return true;
 }
 
+bool TestWindowClientOrigin(void* window, int* x, int* y) {
+    POINT origin = {0, 0};
+    if (!ClientToScreen(static_cast<HWND>(window), &origin))
+        return false;
+    *x = origin.x;
+    *y = origin.y;
+    return true;
+}
+
 void TestDialogPress(void* dialog, int id, bool waitForIt) {
     if (waitForIt)
         SendMessageW(static_cast<HWND>(dialog), WM_COMMAND, WPARAM(id), 0);

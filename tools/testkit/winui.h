@@ -22,6 +22,9 @@ bool TestWindowExists(void* window);
 // The size of `window`'s client area in pixels; false when the window is gone.
 bool TestWindowClientSize(void* window, int* width, int* height);
 
+// Where the client area of `window` begins on the screen; false when it is no window.
+bool TestWindowClientOrigin(void* window, int* x, int* y);
+
 // Presses the button `id` of `dialog`: queued, or, with `waitForIt`, handled before the call returns.
 void TestDialogPress(void* dialog, int id, bool waitForIt);
 

@@ -1,0 +1,14 @@
+// The install window of an install run: it connects, lets the player choose the install folder,
+// prepares it and shows the new program arriving, or tells why the install cannot go on.
+#pragma once
+
+#include <cstdint>
+
+#include "download/dnsplash.h"
+
+// The folder `installFolder` (260 characters) is the window's to change while it lives.
+StartupWindow* DownloadNewInstallWindow(const FcProgress& start, wchar_t* installFolder);
+
+// The connecting bar's value, 0 to 4096, after `elapsedMs` without a connection: it fills quickly
+// at first and ever more slowly.
+uint32_t IInstallConnectingValue(uint32_t elapsedMs);
