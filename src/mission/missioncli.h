@@ -147,6 +147,10 @@ void MissionCliRequestGameType(uint32_t gameType, const uint8_t* block);
 // Asks for a game server of `gameType` on `map`; a game type whose low 5 bits reach GAME_TYPES is
 // logged and refused.
 void RedirectMission(uint32_t gameType, uint32_t map, int32_t territory, uint32_t district, uint32_t value);
+// Asks the login server for a game server that prepares a character for creation (`pvp` non-zero:
+// a player-versus-player one); the game server tells the interface when it is ready
+// (UI_MSG_GAME_VIEW_CLOSE), a refusal comes as UI_MSG_MISSION_TRAVEL_ERROR.
+void MissionCliPrepareCreationCharacter(uint32_t pvp);
 // Repeats the last request with its arguments; nothing without one.
 void MissionCliRetryRequest();
 // Cancels the request and the connection in progress, once each.

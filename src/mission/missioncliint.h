@@ -26,6 +26,7 @@ const uint32_t MISSION_TRAVEL_REQUESTING = 0x200;
 const uint32_t MISSION_REQUEST_ENTER = 1;
 const uint32_t MISSION_REQUEST_GAME_TYPE = 2;
 const uint32_t MISSION_REQUEST_REDIRECT = 3;
+const uint32_t MISSION_REQUEST_PREPARE_CREATION = 4;
 
 // A game server to connect to, and the values the connection carries.
 struct MissionTravel {

@@ -380,6 +380,15 @@ void RedirectMission(uint32_t gameType, uint32_t map, int32_t territory, uint32_
              request->block, value);
 }
 
+void MissionCliPrepareCreationCharacter(uint32_t pvp) {
+    MissionRequest* request = NewRequest(MISSION_REQUEST_PREPARE_CREATION);
+    request->gameType = TRAVEL_GAME_TYPE_ENTER;
+    request->territory = TERRITORY_CURRENT;
+    request->value = pvp;
+    // The character to be made has neither name nor key yet: the entry names none.
+    GcTravel(int32_t(TRAVEL_GAME_TYPE_ENTER), 0, 0, TERRITORY_CURRENT, L"", nullptr, nullptr, pvp);
+}
+
 void MissionCliRetryRequest() {
     MissionRequest request = IMissionCliGetContext()->request;
     switch (request.kind) {
@@ -391,6 +400,9 @@ void MissionCliRetryRequest() {
         break;
     case MISSION_REQUEST_REDIRECT:
         RedirectMission(request.gameType, request.mapId, request.territory, request.district, request.value);
+        break;
+    case MISSION_REQUEST_PREPARE_CREATION:
+        MissionCliPrepareCreationCharacter(request.value);
         break;
     default:
         break;

@@ -24,7 +24,6 @@
 #include "ui/uierror.h"
 #include "ui/uigamescreens.h"
 #include "ui/uiloading.h"
-#include "ui/uimissioninterim.h"
 #include "ui/uipregame.h"
 #include "ui/uireconnect.h"
 #include "ui/uitravel.h"
@@ -349,7 +348,7 @@ void PrepareCreationCharacter(uint32_t frameId, uint32_t pvp) {
     s_flags = (s_flags | UI_GAME_PREPARING) & ~UI_GAME_PREPARING_PVP;
     if (pvp)
         s_flags |= UI_GAME_PREPARING_PVP;
-    MissionCliPrepareCreationCharacter(pvp);
+    UiTravelPrepareCreation(pvp);
 }
 
 void OnPregameNotify(uint32_t frameId, const FrameNotifyRecord& notify) {

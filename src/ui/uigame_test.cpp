@@ -327,8 +327,14 @@ bool CreationAlone() { return false; }
 void CreationNoPartyMap(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
 void CreationNoPartyInstance(const uint8_t*, uint32_t) {}
 void CreationNoPartyLeave(uint32_t) {}
-const UiTravelRequests s_creationTravel = {CreationRedirect,   CreationJoin,           CreationAlone,
-                                           CreationNoPartyMap, CreationNoPartyInstance, CreationNoPartyLeave};
+// The PvP flags of the creation characters asked for.
+std::vector<uint32_t> s_preparedPvp;
+void CreationPrepare(uint32_t pvp) {
+    s_preparedPvp.push_back(pvp);
+}
+const UiTravelRequests s_creationTravel = {CreationRedirect,   CreationJoin,            CreationAlone,
+                                           CreationNoPartyMap, CreationNoPartyInstance, CreationNoPartyLeave,
+                                           CreationPrepare};
 
 void CreationNoProfession(uint32_t, uint32_t) {}
 void CreationNoDye(uint32_t, uint32_t) {}
@@ -342,6 +348,7 @@ protected:
         UiTravelTestSetRequests(&s_creationTravel);
         CharCreateTestSetRequests(&s_creationQuiet);
         s_createdMaps.clear();
+        s_preparedPvp.clear();
         GcCharactersClear();
         GcLoginResult record = {};
         std::wcscpy(record.accountName, L"pilot@example.org");
@@ -368,6 +375,7 @@ TEST_F(UiGameCreationTest, TheReadyCreationCharacterOpensTheWizard) {
     Post(UI_MSG_GAME_VIEW_CLOSE);
     EXPECT_FALSE(Wizard());
     Choose(1);
+    EXPECT_EQ(s_preparedPvp, std::vector<uint32_t>{1});
     EXPECT_TRUE(Has(UI_GAME_CHILD_PREPARE_WAIT));
     EXPECT_FALSE(FrameIsEnabled(Pregame()));
     Post(UI_MSG_GAME_VIEW_CLOSE);
@@ -382,6 +390,7 @@ TEST_F(UiGameCreationTest, TheReadyCreationCharacterOpensTheWizard) {
 
 TEST_F(UiGameCreationTest, ACancelledWizardGoesWhenTheGameIsLeft) {
     Choose(0);
+    EXPECT_EQ(s_preparedPvp, std::vector<uint32_t>{0});
     Post(UI_MSG_GAME_VIEW_CLOSE);
     ASSERT_TRUE(Wizard());
     FrameNotify(FrameGetChild(Wizard(), CHAR_CREATE_CHILD_CANCEL), CHAR_CREATE_NOTIFY_CLICK, 0, nullptr);

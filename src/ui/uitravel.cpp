@@ -33,8 +33,9 @@ bool PartyTravels() {
     return MissionCliIsPartyTravel() && !MissionCliIsObserver() && !MissionCliIsExclusiveMap();
 }
 
-const UiTravelRequests DEFAULT_REQUESTS = {RedirectMission,   MissionCliRequestGameType, PartyTravels,
-                                           PartyCliTravelToDistrict, PartyCliTravelByKey,  PartyCliTravelOther};
+const UiTravelRequests DEFAULT_REQUESTS = {RedirectMission,          MissionCliRequestGameType, PartyTravels,
+                                           PartyCliTravelToDistrict, PartyCliTravelByKey,       PartyCliTravelOther,
+                                           MissionCliPrepareCreationCharacter};
 const UiTravelRequests* s_requests = &DEFAULT_REQUESTS;
 
 // The journey last asked for and its flag, for a repeat.
@@ -129,6 +130,10 @@ void UiGameEnterWorld(uint32_t gameFrame, uint32_t map, const uint8_t* key, uint
         LogMsg(1, "Ui: friend status %u of the character record is not known", friendStatus);
     FriendCliSetStatus(friendStatus < FRIEND_STATUSES ? friendStatus : UI_FRIEND_STATUS_ONLINE);
     UiGameRequestTravel(gameFrame, UiTravelEntryRequest(map, key, summaryBytes, summary), 0);
+}
+
+void UiTravelPrepareCreation(uint32_t pvp) {
+    s_requests->prepareCreation(pvp);
 }
 
 void UiTravelTestSetRequests(const UiTravelRequests* requests) {

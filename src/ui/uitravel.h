@@ -69,9 +69,13 @@ struct UiTravelRequests {
     void (*partyToMap)(uint32_t map, uint32_t territory, uint32_t district, uint32_t language, uint32_t flag);
     void (*partyToInstance)(const uint8_t key[UI_TRAVEL_KEY_BYTES], uint32_t flag);
     void (*partyLeave)(uint32_t flag);
+    void (*prepareCreation)(uint32_t pvp);
 };
 // Null: the mission client's.
 void UiTravelTestSetRequests(const UiTravelRequests* requests);
+
+// Asks for the character that creation dresses, a player-versus-player one when `pvp` is not 0.
+void UiTravelPrepareCreation(uint32_t pvp);
 
 // The request a travel message asks for and the flag it goes with; false for a message that asks
 // for none.

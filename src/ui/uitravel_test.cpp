@@ -58,8 +58,10 @@ void RecordPartyLeave(uint32_t flag) {
     s_asked = {5, 0, 0, 0, 0, 0, {}, flag};
     ++s_askedCount;
 }
-const UiTravelRequests s_travelRecorder = {RecordRedirect,   RecordJoin,           InParty,
-                                           RecordPartyToMap, RecordPartyToInstance, RecordPartyLeave};
+void RecordNoPreparation(uint32_t) {}
+const UiTravelRequests s_travelRecorder = {RecordRedirect,   RecordJoin,            InParty,
+                                           RecordPartyToMap, RecordPartyToInstance, RecordPartyLeave,
+                                           RecordNoPreparation};
 
 class UiTravelTest : public ::testing::Test {
 protected:

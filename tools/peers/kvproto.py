@@ -277,6 +277,9 @@ GAME_CLIENT.update({i: parse_definition(t) for i, t in {
     14: "w32.1 u32[0-16] u32[0-16]", 41: "u32 u32[0-16]", 72: "u8 u32 u32[0-16] u32 u32[0-16]",
     75: "u8 u32 u32[0-16] u8[0-16] u32 u32[0-16] u8[0-16]"}.items()})
 GAME_SERVER.update({i: parse_definition(t) for i, t in {0x194: "u32 v2.1 u16 u8 u8 b[8]"}.items()})
+# The creation character's map: the server's word that it is ready, and the client's answer.
+GAME_SERVER.update({393: parse_definition("")})
+GAME_CLIENT.update({0x88: parse_definition("")})
 # The explored map's transfer.
 GAME_SERVER.update({i: parse_definition(t) for i, t in {137: "u32[0-64]", 138: "u32 u32 u32"}.items()})
 # The controlled character's movement requests.

@@ -18,7 +18,8 @@ of each client module of channel 0 (CATALOGUE_SCRIPT), values out of range among
 the client has sent a move request (message 70) the text {1, 2, "catalogue", "done"} (14); with
 --game-script moves it sends nothing of its own and answers the move request with {1, 2, "moves",
 "done"}. With --game-script travel it plays a stay on a map (serve_travel); travel-early-info sends
-that stay's map information in the segment of its key exchange. With --game-script explored-map
+that stay's map information in the segment of its key exchange. With --game-script creation it
+plays the map of a character to be created (serve_creation). With --game-script explored-map
 it sends random explored-map bitmaps (exploredmap.py).
 
 Files written into --dir: "port" and "gameport" once listening, "dhparams" (the client's
@@ -176,6 +177,9 @@ def serve_game(args, group, events, connection, number):
     if args.game_script == "travel":
         serve_travel(events, channel, number)
         return
+    if args.game_script == "creation":
+        serve_creation(events, channel, number)
+        return
     if args.game_script == "explored-map":
         exploredmap.serve(events, channel, number, args.dir, write_file)
         return
@@ -220,6 +224,23 @@ def serve_travel(events, channel, number, send_info=True):
                 return
 
 
+def serve_creation(events, channel, number):
+    """The map of a character to be created: asks for the client's frame time (12); once the client
+    has answered, says that the character is ready (393); the client's answer to that (0x88) ends
+    the stay with reason 9."""
+    channel.send(12)
+    ready_sent = False
+    while True:
+        for message_id, values in channel.receive():
+            events.add(conn=number, server="game", msg=message_id, values=values)
+            if message_id == 0x88:
+                channel.send(11, 9)
+                return
+            if not ready_sent:
+                channel.send(393)
+                ready_sent = True
+
+
 def serve(handler, args, group, events, connection, number):
     guarded(events, connection, number, args.seconds, lambda: handler(args, group, events, connection, number))
 
@@ -231,7 +252,7 @@ def main():
     parser.add_argument("--game", action="store_true")
     parser.add_argument("--game-port", type=int, default=0)
     parser.add_argument("--game-reason", type=int, default=0)
-    parser.add_argument("--game-script", choices=["", "catalogue", "moves", "travel", "travel-early-info", "explored-map"], default="")
+    parser.add_argument("--game-script", choices=["", "catalogue", "moves", "travel", "travel-early-info", "creation", "explored-map"], default="")
     parser.add_argument("--account", default="player@example.com")
     parser.add_argument("--password", default="secret")
     parser.add_argument("--character", default="Kest Ravel")

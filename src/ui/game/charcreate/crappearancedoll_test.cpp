@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/os/win32/exe/exe.h"
 #include "base/rtl/file.h"
+#include "base/rtl/handle.h"
 #include "engine/frame/frameint.h"
+#include "engine/frame/frcontent.h"
 #include "item/itemcli.h"
 #include "item/itemcliint.h"
 #include "item/itemmsg.h"
@@ -154,5 +157,30 @@ TEST_F(CharCreateDollTest, AnItemWithoutItsFilesWaitsForThem) {
     float seconds = 0.1f;
     IFramePublish(FRAME_MSG_RENDER, &seconds, 0);
     EXPECT_EQ(s_dollHeard, Cleared({torso}));
+
+    // The file arrives: once its read has finished the slot is dressed on that frame and leaves the
+    // download list.
+    HFile arrived = FileOpenId(data.fileId, FILE_OPEN_WRITE, &error);
+    ASSERT_TRUE(arrived);
+    ASSERT_TRUE(FileWrite(arrived, "model", 5));
+    HandleClose(arrived);
+    const std::string dressed = "75 " + std::to_string(item) + " " + std::to_string(torso);
+    // The doll's read of it runs on the file system's thread: frames go on, a millisecond apart,
+    // until it is done (at most ten seconds).
+    for (uint32_t frame = 0; frame < 10000 && s_dollHeard.back() != dressed; ++frame) {
+        IFramePublish(FRAME_MSG_RENDER, &seconds, 0);
+        ExeSleep(1);
+    }
+    std::vector<std::string> expected = Cleared({torso});
+    expected.push_back(dressed);
+    EXPECT_EQ(s_dollHeard, expected);
+    // The icon fades out; once faded it is gone.
+    for (float fade : {0.0f, 0.6f, 0.0f})
+        IFrameContentPass(fade);
+    EXPECT_FALSE(FrameGetChild(download, torso + 1));
+    // Dressed, the slot no longer waits: later frames send nothing.
+    IFramePublish(FRAME_MSG_RENDER, &seconds, 0);
+    EXPECT_EQ(s_dollHeard, expected);
+    FileDeleteId(nullptr, data.fileId);
     ItemCliReset();
 }

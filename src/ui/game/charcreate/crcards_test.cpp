@@ -18,32 +18,59 @@
 
 namespace {
 
-// The last carousel made: its places, its cards' captions and the cards selected.
+// The last carousel made, the real one: its places and its cards' captions as the page gave them.
 struct CarouselSeen {
+    uint32_t frame = 0;
     uint32_t visibleCards = 0;
     std::vector<std::wstring> captions;
-    std::vector<uint32_t> selected;
-    std::vector<uint32_t> enabled;
-    uint32_t fadeIns = 0;
+    std::vector<uint32_t> enabled;  // the cards the page enabled, in order
 };
 CarouselSeen s_carousel;
 
-uint32_t CarouselRecorderProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    switch (hdr->msgId) {
-    case FRAME_MSG_CREATE:
+uint32_t CarouselWatchProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == FRAME_MSG_CREATE) {
         s_carousel = CarouselSeen{};
-        s_carousel.visibleCards = (*static_cast<const CardSelectParams* const*>(data))->visibleCards;
-        break;
-    case CARD_SELECT_MSG_CAPTION:
-        s_carousel.captions.push_back(static_cast<const CardSelectCaption*>(data)->codedText);
-        return 0;
-    case CARD_SELECT_MSG_SELECT: s_carousel.selected.push_back(*static_cast<const uint32_t*>(data)); return 0;
-    case CARD_SELECT_MSG_FADE_IN: ++s_carousel.fadeIns; return 0;
-    case CARD_SELECT_MSG_ENABLE: s_carousel.enabled.push_back(*static_cast<const uint32_t*>(data)); return 0;
-    default: break;
+        s_carousel.frame = hdr->frameId;
+        s_carousel.visibleCards = (*static_cast<const UiCardSelectParams* const*>(data))->visibleCards;
+    } else if (hdr->msgId == UI_CARD_SELECT_MSG_SET_CAPTION) {
+        s_carousel.captions.push_back(static_cast<const UiCardSelectCaption*>(data)->codedText);
+    } else if (hdr->msgId == UI_CARD_SELECT_MSG_ENABLE) {
+        s_carousel.enabled.push_back(uint32_t(uintptr_t(data)));
     }
-    return FrameDefProc(hdr, data, result);
+    return UiCardSelectProc(hdr, data, result);
 }
+
+int32_t CarouselSelection() {
+    int32_t selection = -1;
+    FrameSendMessage(s_carousel.frame, UI_CARD_SELECT_MSG_GET_SELECTION, nullptr, &selection);
+    return selection;
+}
+
+// The state bits `mask` of each card of the carousel.
+std::vector<uint32_t> CarouselCardFlags(uint32_t mask) {
+    std::vector<uint32_t> flags;
+    UiCardSelectTestCard card = {};
+    for (uint32_t i = 0; UiCardSelectTestGetCard(s_carousel.frame, i, &card); ++i)
+        flags.push_back(card.flags & mask);
+    return flags;
+}
+
+// Lets the carousel's cards swing in for `seconds`.
+void CarouselRun(float seconds) {
+    const float step = 1.0f / 30;
+    for (float t = 0; t < seconds; t += step) {
+        float dt = step;
+        IFrameSend(IFrameGet(s_carousel.frame), FRAME_MSG_RENDER, &dt, nullptr);
+    }
+}
+
+float CarouselFade(uint32_t index) {
+    UiCardSelectTestCard card = {};
+    EXPECT_TRUE(UiCardSelectTestGetCard(s_carousel.frame, index, &card));
+    return card.fade;
+}
+
+void CarouselSilentSound(uint32_t) {}
 
 std::vector<uint32_t> s_pageNotes;
 uint32_t PageParentProc(const FrameMsgHdr* hdr, void* data, void* result) {
@@ -70,7 +97,8 @@ std::vector<std::wstring> ProfessionCaptions(std::vector<uint32_t> professions) 
 class CharCreateCardPagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CharCreateCardsTestSetProc(CarouselRecorderProc);
+        CharCreateCardsTestSetProc(CarouselWatchProc);
+        UiCardSelectTestSetSound(CarouselSilentSound);
         CharCreateTestSetRequests(&s_pageRequests);
         s_pageNotes.clear();
         s_pageProfessions.clear();
@@ -83,11 +111,12 @@ protected:
         delete m_context;
         CharCreateTestSetRequests(nullptr);
         CharCreateCardsTestSetProc(nullptr);
+        UiCardSelectTestSetSound(nullptr);
     }
     uint32_t Open(FrameProc proc) { return FrameCreate(m_parent, 0, 3, proc, m_context, nullptr); }
     void Choose(uint32_t page, uint32_t index, bool doubleClick) {
-        CardSelectChoice choice = {doubleClick ? 1u : 0u, index};
-        FrameNotify(FrameGetChild(page, CHAR_CREATE_CARDS), CARD_SELECT_NOTIFY_CHOSEN,
+        UiCardSelectChoice choice = {doubleClick ? 1u : 0u, index};
+        FrameNotify(FrameGetChild(page, CHAR_CREATE_CARDS), UI_CARD_SELECT_NOTIFY_SELECT,
                     reinterpret_cast<uintptr_t>(&choice), nullptr);
     }
 
@@ -100,7 +129,9 @@ protected:
 TEST_F(CharCreateCardPagesTest, TheChapterPageStartsOnTheThirdChapter) {
     uint32_t page = Open(CharCreateChapterProc);
     EXPECT_EQ(s_carousel.captions.size(), 3u);
-    EXPECT_EQ(s_carousel.selected, std::vector<uint32_t>{2});
+    EXPECT_EQ(CarouselCardFlags(UI_CARD_ENABLED | UI_CARD_VERTICAL_CAPTION),
+              std::vector<uint32_t>(3, UI_CARD_ENABLED));
+    EXPECT_EQ(CarouselSelection(), 2);
     EXPECT_EQ(m_context->Chapter(), 3u);
     Choose(page, 0, false);
     EXPECT_EQ(m_context->Chapter(), 1u);
@@ -109,9 +140,12 @@ TEST_F(CharCreateCardPagesTest, TheChapterPageStartsOnTheThirdChapter) {
     Choose(page, 1, true);
     EXPECT_EQ(m_context->Chapter(), 2u);
     EXPECT_EQ(s_pageNotes, std::vector<uint32_t>{CHAR_CREATE_NOTIFY_CLICK});
+    // Shown again, the cards swing in again.
+    CarouselRun(3);
+    EXPECT_GT(CarouselFade(0), 0.99f);
     FrameShow(page, false);
     FrameShow(page, true);
-    EXPECT_EQ(s_carousel.fadeIns, 1u);
+    EXPECT_EQ(CarouselFade(0), 0.0f);
 }
 
 TEST_F(CharCreateCardPagesTest, EachChapterOffersItsProfessions) {
@@ -129,8 +163,12 @@ TEST_F(CharCreateCardPagesTest, EachChapterOffersItsProfessions) {
         m_context->SetChapter(c.chapter);
         EXPECT_EQ(s_carousel.visibleCards, c.visibleCards) << c.chapter;
         EXPECT_EQ(s_carousel.captions, ProfessionCaptions(c.professions)) << c.chapter;
+        // Captions run up the cards' sides.
+        EXPECT_EQ(CarouselCardFlags(UI_CARD_ENABLED | UI_CARD_VERTICAL_CAPTION),
+                  std::vector<uint32_t>(c.professions.size(), UI_CARD_ENABLED | UI_CARD_VERTICAL_CAPTION))
+            << c.chapter;
         // The rebuilt cards always select profession 1's.
-        EXPECT_EQ(s_carousel.selected, std::vector<uint32_t>{0}) << c.chapter;
+        EXPECT_EQ(CarouselSelection(), 0) << c.chapter;
     }
     // The pick reaches the server once the request before it was answered and the picks rest.
     Choose(page, 7, true);
@@ -156,7 +194,9 @@ TEST_F(CharCreateCardPagesTest, TheSexPageOffersBothSexes) {
     m_context->SetSex(1);
     uint32_t page = Open(CharCreateSexProc);
     EXPECT_EQ(s_carousel.captions, (std::vector<std::wstring>{TextEncode(421), TextEncode(420)}));
-    EXPECT_EQ(s_carousel.selected, std::vector<uint32_t>{1});
+    EXPECT_EQ(CarouselSelection(), 1);
+    EXPECT_EQ(CarouselCardFlags(UI_CARD_ENABLED | UI_CARD_VERTICAL_CAPTION),
+              (std::vector<uint32_t>{UI_CARD_ENABLED, UI_CARD_ENABLED}));
     EXPECT_EQ(s_carousel.enabled, (std::vector<uint32_t>{0, 1}));
     Choose(page, 0, false);
     EXPECT_EQ(m_context->Sex(), 0u);

@@ -13,7 +13,7 @@
 namespace {
 
 const uint32_t s_chapterTexture[] = {164429, 164431, 205456};
-const CardSelectParams CHAPTER_CARDS = {0.5f, 0.5f, 0.0f, 0.5f, 1.0f, 5};
+const UiCardSelectParams CHAPTER_CARDS = {0.5f, 0.5f, 0.0f, 0.5f, 1.0f, 5};
 const uint32_t FIRST_CARD = 2;
 
 class ChapterPage : public UiCtlBase {
@@ -30,9 +30,9 @@ public:
     }
     void OnChildNotify(void* data) override {
         const FrameNotifyRecord& notify = *static_cast<const FrameNotifyRecord*>(data);
-        if (notify.childCode != CHAR_CREATE_CARDS || notify.notifyId != CARD_SELECT_NOTIFY_CHOSEN)
+        if (notify.childCode != CHAR_CREATE_CARDS || notify.notifyId != UI_CARD_SELECT_NOTIFY_SELECT)
             return;
-        const CardSelectChoice& choice = *reinterpret_cast<const CardSelectChoice*>(notify.value);
+        const UiCardSelectChoice& choice = *reinterpret_cast<const UiCardSelectChoice*>(notify.value);
         ASSERT_MSG(choice.index < std::size(s_chapterTexture), "chapter");
         m_context->SetChapter(choice.index + 1);
         if (choice.doubleClick)
@@ -40,7 +40,7 @@ public:
     }
     void OnShown(void* data) override {
         if (data)
-            FrameSendMessage(FrameGetChild(ThisFrame(), CHAR_CREATE_CARDS), CARD_SELECT_MSG_FADE_IN, nullptr, nullptr);
+            FrameSendMessage(FrameGetChild(ThisFrame(), CHAR_CREATE_CARDS), UI_CARD_SELECT_MSG_RESTART_FADE, nullptr, nullptr);
     }
 
 private:

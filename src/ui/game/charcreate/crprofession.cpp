@@ -48,9 +48,9 @@ public:
     void OnUiScale(void* data) override { ApplyLanguage(static_cast<const FrameMsgTextLanguage*>(data)->language); }
     void OnChildNotify(void* data) override {
         const FrameNotifyRecord& notify = *static_cast<const FrameNotifyRecord*>(data);
-        if (notify.childCode != CHAR_CREATE_CARDS || notify.notifyId != CARD_SELECT_NOTIFY_CHOSEN)
+        if (notify.childCode != CHAR_CREATE_CARDS || notify.notifyId != UI_CARD_SELECT_NOTIFY_SELECT)
             return;
-        const CardSelectChoice& choice = *reinterpret_cast<const CardSelectChoice*>(notify.value);
+        const UiCardSelectChoice& choice = *reinterpret_cast<const UiCardSelectChoice*>(notify.value);
         ASSERT_MSG(choice.index < m_professions.Count(), "index < m_professions.Count()");
         m_context->ChooseProfession(m_professions[choice.index]);
         if (choice.doubleClick)
@@ -65,7 +65,7 @@ public:
     }
     void OnShown(void* data) override {
         if (data)
-            FrameSendMessage(FrameGetChild(ThisFrame(), CHAR_CREATE_CARDS), CARD_SELECT_MSG_FADE_IN, nullptr, nullptr);
+            FrameSendMessage(FrameGetChild(ThisFrame(), CHAR_CREATE_CARDS), UI_CARD_SELECT_MSG_RESTART_FADE, nullptr, nullptr);
     }
 
     void OnCreationEvent(uint32_t msgId) {
@@ -77,7 +77,7 @@ public:
 
 private:
     void BuildCards() {
-        CardSelectParams params = {0.33296215f, 1.3f, 0.0f, 0.988989f, 1.0f, m_context->Chapter() == 1 ? 8u : 10u};
+        UiCardSelectParams params = {0.33296215f, 1.3f, 0.0f, 0.988989f, 1.0f, m_context->Chapter() == 1 ? 8u : 10u};
         uint32_t carousel = CharCreateCardsCreate(ThisFrame(), params);
         m_professions.SetCount(0);
         for (uint32_t profession = 1; profession < CHAR_PROFESSIONS; ++profession) {

@@ -13,7 +13,6 @@
 #include "engine/gr/grtexture.h"
 #include "engine/gr/grtransform.h"
 #include "engine/model/model.h"
-#include "engine/text/text.h"
 #include "ui/char/uichmodel.h"
 #include "ui/game/charcreate/charcreate.h"
 #include "ui/game/charcreate/crcards.h"
@@ -28,7 +27,7 @@ const uint32_t SEXES = CHAR_APPEARANCE_SEXES;
 const uint32_t BACKGROUND_ART[SEXES] = {164467, 164465};
 const uint32_t CAPTION_TEXT[SEXES] = {421, 420};
 const Coord2u TARGET_SIZE = {256, 512};
-const CardSelectParams SEX_CARDS = {0.4f, 0.4f * 512 / 256, -0.2f, 0.0f, 1.0f, 4};
+const UiCardSelectParams SEX_CARDS = {0.4f, 0.4f * 512 / 256, -0.2f, 0.0f, 1.0f, 4};
 const uint32_t CAPS_RENDER_TO_TEXTURE = 0x80000;
 const uint32_t PORTRAIT_POINT = 0x8EBF;
 const uint32_t TARGET_LAYER_FLAGS = 384;
@@ -100,10 +99,8 @@ public:
             CreateBackground(i);
         uint32_t carousel = CharCreateCardsCreate(ThisFrame(), SEX_CARDS);
         for (uint32_t i = 0; i < SEXES; ++i) {
-            CardSelectAdd card = {1, s_target[i] ? s_material[i] : m_backgroundMaterial[i], 0, 0, 1, 1};
-            FrameSendMessage(carousel, CARD_SELECT_MSG_ADD, &card, nullptr);
-            CardSelectCaption caption = {i, 0, carousel, TextEncode(CAPTION_TEXT[i])};
-            FrameSendMessage(carousel, CARD_SELECT_MSG_CAPTION, &caption, nullptr);
+            CharCreateCardsAddMaterial(carousel, i, s_target[i] ? s_material[i] : m_backgroundMaterial[i], 1, 1, 0,
+                                       CAPTION_TEXT[i]);
         }
         CharCreateCardsSelect(carousel, m_context->Sex());
         UpdateModels();
@@ -121,16 +118,16 @@ public:
     }
     void OnChildNotify(void* data) override {
         const FrameNotifyRecord& notify = *static_cast<const FrameNotifyRecord*>(data);
-        if (notify.childCode != CHAR_CREATE_CARDS || notify.notifyId != CARD_SELECT_NOTIFY_CHOSEN)
+        if (notify.childCode != CHAR_CREATE_CARDS || notify.notifyId != UI_CARD_SELECT_NOTIFY_SELECT)
             return;
-        const CardSelectChoice& choice = *reinterpret_cast<const CardSelectChoice*>(notify.value);
+        const UiCardSelectChoice& choice = *reinterpret_cast<const UiCardSelectChoice*>(notify.value);
         m_context->SetSex(choice.index);
         if (choice.doubleClick)
             FrameNotify(ThisFrame(), CHAR_CREATE_NOTIFY_CLICK, 0, nullptr);
     }
     void OnShown(void* data) override {
         if (data)
-            FrameSendMessage(FrameGetChild(ThisFrame(), CHAR_CREATE_CARDS), CARD_SELECT_MSG_FADE_IN, nullptr, nullptr);
+            FrameSendMessage(FrameGetChild(ThisFrame(), CHAR_CREATE_CARDS), UI_CARD_SELECT_MSG_RESTART_FADE, nullptr, nullptr);
     }
     void OnRender(void* data) override {
         if (m_renderToTexture && s_target[0] && FrameIsShown(ThisFrame()))
@@ -142,7 +139,7 @@ public:
         for (uint32_t i = 0; i < SEXES; ++i) {
             UiCharModelSetAppearance(m_models[i], m_context->WordForSex(i));
             UiCharModelDressStarterItems(m_models[i], chapter ? chapter : 1, m_context->SlotColor(0));
-            FrameSendMessage(FrameGetChild(ThisFrame(), CHAR_CREATE_CARDS), CARD_SELECT_MSG_ENABLE, &i, nullptr);
+            CharCreateCardsEnable(FrameGetChild(ThisFrame(), CHAR_CREATE_CARDS), i);
         }
     }
 
