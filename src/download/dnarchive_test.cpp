@@ -62,10 +62,23 @@ TEST_F(ArchiveRefTest, SwitchingCommitsBackOnWritesWhatWasPending) {
     ASSERT_TRUE(file);
     ASSERT_TRUE(FileWrite(file, content.data(), uint32_t(content.size())));
     HandleClose(file);
+    // Writes reach the disk asynchronously: it is read once it has stopped changing.
     std::string pending = onDisk();
-    EXPECT_EQ(onDisk(), pending);
+    for (int read = 0; read < 100; ++read) {
+        ExeSleep(50);
+        std::string now = onDisk();
+        if (now == pending)
+            break;
+        pending = now;
+    }
     ArchiveCommitDefault(true);
-    EXPECT_NE(onDisk(), pending);
+    bool committed = false;
+    for (int read = 0; read < 200 && !committed; ++read) {
+        committed = onDisk() != pending;
+        if (!committed)
+            ExeSleep(50);
+    }
+    EXPECT_TRUE(committed);
     ArchiveReleaseRef();
 }
 

@@ -217,13 +217,18 @@ void ClientOnStart(const EventHdr* hdr, const void* data) {
         MissionCliStartup();
         s_missionStarted = true;
     }
+    // The splash belongs to this thread: it is closed here on every way out, as shutdown runs on
+    // another thread that cannot destroy it.
     if (!started) {
+        DownloadCloseProgressWindow();
         EventQuitAll();
         return;
     }
     // A UI that cannot start has shown its error and asked the context to quit.
-    if (!UiStartup(&s_startInfo))
+    if (!UiStartup(&s_startInfo)) {
+        DownloadCloseProgressWindow();
         return;
+    }
     StartSound();
     UiCreateRoot();
     if (ParamGetFlag(PARAM_FLAG_LODFULL)) {
