@@ -244,19 +244,7 @@ void OnFrame(const EventHdr*, const void*) {
 // The travel answer as the game-server client posts it: the game server on the loopback address,
 // map 300.
 void PostTravelAnswer() {
-    struct {
-        uint32_t error;
-        uint32_t mode;
-        uint32_t values[2];
-        int32_t territory;
-        uint32_t value;
-        uint8_t id[16];
-        ExeSockAddr address;
-        uint32_t selector;
-        uint32_t mapId;
-        uint32_t serverValue;
-        uint32_t zero[2];
-    } answer = {};
+    GcTravelResult answer = {};
     ExeAddrParse(&answer.address, L"127.0.0.1", 1);
     answer.selector = 7;
     answer.mapId = 300;

@@ -52,22 +52,6 @@ const float RECONNECT_REWRITE_SECONDS = 60.0f;
 const float PI = 3.14159265358979f;
 
 
-// GC_EVENT_TRAVEL's data.
-struct TravelAnswer {
-    uint32_t error;
-    uint32_t mode;
-    uint32_t values[2];
-    int32_t territory;
-    uint32_t value;
-    uint8_t id[16];
-    ExeSockAddr address;
-    uint32_t selector;
-    uint32_t mapId;
-    uint32_t serverValue;
-    uint32_t zero[2];
-};
-static_assert(sizeof(TravelAnswer) == 84, "the travel answer is 84 bytes");
-
 // GC_EVENT_GAME_TRANSFER's data.
 struct TransferResult {
     uint32_t error;
@@ -198,7 +182,7 @@ void OnReconnectTimer(const EventHdr*, const void*) {
     EventSetTimer(RECONNECT_REWRITE_SECONDS, OnReconnectTimer, 0);
 }
 
-void OnTravelAnswer(const TravelAnswer& answer) {
+void OnTravelAnswer(const GcTravelResult& answer) {
     MissionCliContext* context = IMissionCliGetContext();
     context->travelFlags &= ~(MISSION_TRAVEL_REQUESTING | MISSION_TRAVEL_REQUEST_CANCELLED);
     if (answer.error == GC_ERROR_NONE) {
@@ -278,7 +262,7 @@ void OnAppEvent(const EventHdr*, const void* data) {
     const uint8_t* body = static_cast<const uint8_t*>(data) + sizeof(head);
     switch (head.code) {
     case GC_EVENT_TRAVEL: {
-        TravelAnswer answer = {};
+        GcTravelResult answer = {};
         std::memcpy(&answer, body, head.bytes < sizeof(answer) ? head.bytes : sizeof(answer));
         OnTravelAnswer(answer);
         break;

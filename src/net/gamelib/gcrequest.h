@@ -36,6 +36,22 @@ struct GcLoginResult {
 };
 static_assert(sizeof(GcLoginResult) == 304, "the login result is 304 bytes");
 
+// GC_EVENT_TRAVEL: the request as it was asked and the game server the login server answered.
+struct GcTravelResult {
+    uint32_t error;
+    uint32_t mode;
+    uint32_t values[2];
+    int32_t territory;
+    uint32_t value;
+    uint8_t id[GC_ID_BYTES];
+    ExeSockAddr address;
+    uint32_t selector;
+    uint32_t mapId;
+    uint32_t serverValue;
+    uint32_t zero[2];
+};
+static_assert(sizeof(GcTravelResult) == 84, "the travel result is 84 bytes");
+
 // GC_EVENT_SERVER_TEXT: two values and two texts of the server.
 struct GcServerText {
     uint32_t values[2];
