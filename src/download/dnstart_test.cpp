@@ -14,10 +14,7 @@
 #include "base/os/win32/install/install_test.h"
 #include "base/os/win32/install/installdir.h"
 #include "base/os/win32/ospath.h"
-#include "base/rtl/file.h"
-#include "base/rtl/handle.h"
 #include "base/rtl/mem.h"
-#include "base/rtl/profile.h"
 #include "base/rtl/prop.h"
 #include "const/constmisc.h"
 #include "const/consttext.h"
@@ -25,6 +22,7 @@
 #include "download/dnarchive_test.h"
 #include "download/dninstall.h"
 #include "download/dnsplash.h"
+#include "net/filecli/fcsettings_test.h"
 #include "testkit/archive.h"
 #include "testkit/child.h"
 #include "testkit/files.h"
@@ -275,17 +273,7 @@ protected:
                                "--content " + LinuxQuote(LinuxPathOf(content)) + " --program-file " +
                                    std::to_string(programFileId) + " --seconds 120");
         ASSERT_NE(m_peer.port, 0u);
-        NameServers({L"127.0.0.1:" + std::to_wstring(m_peer.port)});
-    }
-
-    void NameServers(const std::vector<std::wstring>& hosts) {
-        HProfile profile = ProfileCreate();
-        for (uint32_t i = 0; i < hosts.size(); ++i)
-            ProfileSetString(profile, L"File", L"Host", hosts[i].c_str(), i);
-        wchar_t name[FILE_ID_NAME_CHARS];
-        FileMakeIdName(FC_SETTINGS_FILE_ID, name);
-        EXPECT_TRUE(ProfileSave(profile, name));
-        HandleClose(profile);
+        FcTestStoreSettings({L"127.0.0.1:" + std::to_wstring(m_peer.port)});
     }
 
     std::string Stored(uint32_t baseId) { return TestReadArchiveFile(ArchiveGetInterface(), baseId); }

@@ -17,6 +17,7 @@
 #include "base/rtl/profile.h"
 #include "net/filecli/fc.h"
 #include "net/filecli/fcint.h"
+#include "net/filecli/fcsettings_test.h"
 #include "testkit/archive.h"
 #include "testkit/child.h"
 
@@ -95,15 +96,7 @@ public:
         return {low, high};
     }
     // Writes the client's settings: the file servers it looks up.
-    void StoreSettings(const std::vector<std::wstring>& hosts) {
-        HProfile profile = ProfileCreate();
-        for (uint32_t i = 0; i < hosts.size(); ++i)
-            ProfileSetString(profile, L"File", L"Host", hosts[i].c_str(), i);
-        wchar_t name[FILE_ID_NAME_CHARS];
-        FileMakeIdName(FC_SETTINGS_FILE_ID, name);
-        EXPECT_TRUE(ProfileSave(profile, name));
-        HandleClose(profile);
-    }
+    void StoreSettings(const std::vector<std::wstring>& hosts) { FcTestStoreSettings(hosts); }
 
 private:
     std::wstring m_folder;
