@@ -10,6 +10,7 @@
 #include "base/rtl/array.h"
 #include "base/rtl/math.h"
 #include "engine/agent/agent.h"
+#include "engine/gr/grdynamic.h"
 #include "engine/gr/grmodel.h"
 
 // Vertices a chunk keeps before new footprints overwrite the oldest; chunks kept at most.
@@ -34,3 +35,7 @@ void FootprintGetVisitGrid(uint32_t* width, uint32_t* height, const uint16_t** c
 // For tests: the footprints (index count, vertex count) of the chunk of cell (cx, cy), oldest
 // first, and its vertex count; false when the chunk does not exist.
 bool FootprintTestChunk(int32_t cx, int32_t cy, TArray<uint32_t>* footprintVertices, uint32_t* vertexCount);
+// For tests: the vertex set of the chunk of cell (cx, cy) (null when the chunk does not exist), and
+// the footprints' material.
+HGrDynaset FootprintTestChunkVertices(int32_t cx, int32_t cy);
+HGrMaterial FootprintTestMaterial();
