@@ -27,8 +27,10 @@ const uint32_t TEXGEN_LIGHT_IN_FRAME = TEXGEN_LIGHT | TEXGEN_SPACE_TANGENT | TEX
 const uint32_t NO_TRANSFORM = 0xFFFFFFFF;
 
 // A sort code of material data giving sort order 4, that of the footprints' layered material; the
-// material bit of materials blended into the frame.
+// material bits of lit materials (the draw gathers the lights for them) and of materials blended
+// into the frame.
 const uint8_t SORT_CODE_ORDER_4 = 3;
+const uint8_t MATERIAL_BIT_LIT = 0x2;
 const uint8_t MATERIAL_BIT_TRANSLUCENT = 0x80;
 
 // One pass over the print texture, blended over the ground by its alpha.
@@ -61,7 +63,7 @@ bool FootMatPack(const Dx9sReadText& readText, std::vector<CppByteArray>* blobs,
     if (!Dx9sAssembleFile(readText, BUMP_PIXEL_SHADER, &tokens, error))
         return false;
     AmatHeader header = AmatHeaderOfTextures(1, SORT_CODE_ORDER_4);
-    header.materialBits = MATERIAL_BIT_TRANSLUCENT;
+    header.materialBits = MATERIAL_BIT_LIT | MATERIAL_BIT_TRANSLUCENT;
     // Only devices that run shaders take the bumped prints: no layers for the others.
     blobs->push_back({"BUMP", AmatWrite(header, BumpChunk(tokens))});
     return true;
