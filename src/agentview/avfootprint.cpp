@@ -17,6 +17,7 @@
 #include "engine/gr/grdynamic.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grtexture.h"
+#include "engine/gr/grtransform.h"
 #include "engine/map/map.h"
 #include "engine/map/mapquery.h"
 
@@ -164,6 +165,9 @@ FootChunk* GetChunk(int32_t cx, int32_t cy) {
     chunk->vertices = GrDynasetCreate(state.bump ? BUMP_VERTEX_FORMAT : VERTEX_FORMAT, 0);
     HGrGeometry geometry = chunk->vertices;
     chunk->model = GrModelCreate(1, &geometry, &state.material, nullptr, nullptr);
+    // The vertices are in world units: without a world matrix of its own the model draws nothing.
+    GrTransformIdentity(GR_TRANSFORM_WORLD);
+    GrModelSetTransform(chunk->model, 0);
     GrModelSetGroup(chunk->model, RENDER_GROUP);
     state.chunks.Add(chunk);
     state.byUse.Link(chunk);
