@@ -1,8 +1,9 @@
 // Footprints on the ground and the visit grid. The character view asks for a footprint at each
 // footfall; footprints are kept per terrain chunk in a ring of vertices, never fade, and the
-// chunks around the camera are drawn each frame. The visit grid records, in cells of 1152 units,
-// where the player's own character has been on the current map. Main thread only; started and
-// ended with the agent views of a map.
+// chunks around the camera are drawn each frame; on devices with both shader kinds the prints are
+// bumped, their vertices carrying the print's frame for the built-in material (avfootmatdata.h).
+// The visit grid records, in cells of 1152 units, where the player's own character has been on
+// the current map. Main thread only; started and ended with the agent views of a map.
 #pragma once
 
 #include <cstdint>
