@@ -1,6 +1,6 @@
 // Bumped footprints: the committed material is the shader text of tools/footmat packed again; the
 // device's capability word chooses the bumped texture, material and 56-byte vertices, whose frame
-// (ground normal, side and back vectors) numpy finds to be the print's own.
+// (ground normal, side and back vectors) numpy finds to be the print's own, scaled by the surface.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,7 +17,10 @@
 #include "engine/gr/grmaterialint.h"
 #include "engine/gr/grtestddi_test.h"
 #include "engine/gr/grtexture.h"
+#include "engine/map/mapint.h"
 #include "engine/map/mapquery.h"
+#include "engine/map/terrain/terrain.h"
+#include "engine/map/terrain/terrainmap.h"
 #include "footmat/footmatpack.h"
 #include "testkit/linux.h"
 
@@ -221,6 +224,44 @@ TEST_F(FootBumpTest, BumpedVerticesCarryThePrintsFrame) {
         ++checked;
     }
     EXPECT_EQ(4u, checked);
+}
+
+TEST_F(FootBumpTest, TheSurfaceScalesThePrintsFrameAndPicksItsRow) {
+    StartOn(BUMP_CAPS);
+    // Every tile of the test map is of the one tile type: its flags give the surface kind.
+    TerrainMapMgr* tiles = &MapGetCurrent()->terrain->mapMgr;
+    const struct {
+        uint32_t surface;
+        float factor;  // -1: no print
+        float vTop;
+    } cases[] = {
+        {4, 1, 0},     {8, -1, 0},    {12, -1, 0},  {16, 4, 0},   {20, 1, 0},   {24, 0.1f, 0}, {28, -1, 0},
+        {32, 1, 0},    {36, 1, 0},    {40, -1, 0},  {44, 0.15f, 0}, {48, 4, 0.5f}, {52, 1, 0},  {60, 1, 0},
+    };
+    float x = 500;
+    for (const auto& c : cases) {
+        TerrainMapMgrSetTileFlags(tiles, 1, &c.surface);
+        TArray<uint32_t> prints;
+        uint32_t before = 0, count = 0;
+        FootprintTestChunk(0, 0, &prints, &before);
+        x += 20;
+        // Facing +x on level ground: the side vector is (0, -3.5), the back vector (-7, 0).
+        Print(x, 420, {1, 0}, 1.0f, 0);
+        uint32_t format = 0;
+        if (c.factor < 0) {
+            FootprintTestChunk(0, 0, &prints, &count);
+            EXPECT_EQ(before, count) << c.surface;
+            continue;
+        }
+        std::vector<uint8_t> bytes = ChunkVertices(&format, &count);
+        ASSERT_GT(count, before) << c.surface;
+        const auto& v = reinterpret_cast<const FootBumpTestVertex*>(bytes.data())[before];
+        EXPECT_FLOAT_EQ(-3.5f * c.factor, v.side[1]) << c.surface;
+        EXPECT_FLOAT_EQ(-7.0f * c.factor, v.back[0]) << c.surface;
+        EXPECT_FLOAT_EQ(c.vTop, v.uv[1]) << c.surface;
+    }
+    const uint32_t none = 0;
+    TerrainMapMgrSetTileFlags(tiles, 1, &none);
 }
 
 }  // namespace
