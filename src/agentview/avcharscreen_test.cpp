@@ -29,8 +29,9 @@ const uint32_t SCREEN_CLEAR = 0xFF808080u;
 const uint32_t SCREEN_BAR_FILE = 95099;
 const uint32_t SCREEN_MARKER_FILE = 104587;
 const uint32_t SCREEN_BLOB_FILE = 9087;
-const char* const SCREEN_BAR_PICTURE = "-size 256x128 xc:none -fill '#00c000' -draw 'rectangle 0,64 255,95' "
-                                       "-fill '#c00000' -draw 'rectangle 0,96 255,127'";
+const char* const SCREEN_BAR_PICTURE =
+    "-size 256x128 xc:none -fill '#00c000' -draw 'rectangle 0,64 255,95' "
+    "-fill '#c00000' -draw 'rectangle 0,96 255,127'";
 const float SCREEN_HEALTH = 0.3f;
 const AgentId SCREEN_AGENT = 7;
 // The character's model: a wall 40 wide and 80 high in a body cylinder of radius 30.

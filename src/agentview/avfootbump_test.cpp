@@ -105,7 +105,7 @@ TEST_F(FootBumpTest, TheCapabilityWordChoosesBumpedPrints) {
         uint32_t caps;
         bool bump;
     } cases[] = {
-        {0, false},       {0x8000, false},      {0x800000, false},     {BUMP_CAPS, true},
+        {0, false},        {0x8000, false},    {0x800000, false},       {BUMP_CAPS, true},
         {0x808200, false}, {0x80808000, true}, {0x808000 | 0x7F, true}, {0x200, false},
     };
     for (const auto& c : cases) {
@@ -213,8 +213,8 @@ TEST_F(FootBumpTest, BumpedVerticesCarryThePrintsFrame) {
         }
         seen = count;
     }
-    LinuxResult result = LinuxRun({"python3", "python3-numpy"}, "python3 -c " + LinuxQuote(FOOT_FRAME_CHECK),
-                                  input.str());
+    LinuxResult result =
+        LinuxRun({"python3", "python3-numpy"}, "python3 -c " + LinuxQuote(FOOT_FRAME_CHECK), input.str());
     ASSERT_EQ(0, result.exitCode) << result.err;
     std::istringstream lines(result.out);
     std::string line;
@@ -235,8 +235,8 @@ TEST_F(FootBumpTest, TheSurfaceScalesThePrintsFrameAndPicksItsRow) {
         float factor;  // -1: no print
         float vTop;
     } cases[] = {
-        {4, 1, 0},     {8, -1, 0},    {12, -1, 0},  {16, 4, 0},   {20, 1, 0},   {24, 0.1f, 0}, {28, -1, 0},
-        {32, 1, 0},    {36, 1, 0},    {40, -1, 0},  {44, 0.15f, 0}, {48, 4, 0.5f}, {52, 1, 0},  {60, 1, 0},
+        {4, 1, 0},  {8, -1, 0}, {12, -1, 0}, {16, 4, 0},     {20, 1, 0},    {24, 0.1f, 0}, {28, -1, 0},
+        {32, 1, 0}, {36, 1, 0}, {40, -1, 0}, {44, 0.15f, 0}, {48, 4, 0.5f}, {52, 1, 0},    {60, 1, 0},
     };
     float x = 500;
     for (const auto& c : cases) {

@@ -132,9 +132,8 @@ TEST_F(FootBumpPixelTest, TheDentIsLitOnTheSideFacingTheSun) {
             const int base = int(unlit >> shift & 0xFF);
             const int expected = std::min(255, base + int(std::lround(c.lit * BUMP_TONE[k] * 255)));
             const int got = int(pixel >> shift & 0xFF);
-            EXPECT_LE(std::abs(expected - got), 4)
-                << "sun " << c.direction.y << ", " << c.direction.z << " channel " << k << std::hex << " pixel "
-                << pixel << " unlit " << unlit;
+            EXPECT_LE(std::abs(expected - got), 4) << "sun " << c.direction.y << ", " << c.direction.z << " channel "
+                                                   << k << std::hex << " pixel " << pixel << " unlit " << unlit;
         }
     }
 }
