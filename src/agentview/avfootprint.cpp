@@ -6,15 +6,18 @@
 #include <cstring>
 
 #include "agentview/avfootgeom.h"
+#include "agentview/avfootmatdata.h"
 #include "agentview/avmanager.h"
 #include "base/rtl/file.h"
 #include "base/rtl/list.h"
 #include "base/rtl/priqueue.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
+#include "engine/gr/grdevice.h"
 #include "engine/gr/grdynamic.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grtexture.h"
+#include "engine/gr/grtransform.h"
 #include "engine/map/map.h"
 #include "engine/map/mapquery.h"
 
@@ -28,13 +31,34 @@ const float VISIT_NEAR_SQUARED = FOOTPRINT_VISIT_CELL * FOOTPRINT_VISIT_CELL;
 const uint16_t VISIT_MARKED = 0x8000;
 
 const uint32_t TEXTURE_FILE_ID = 87548;
+const uint32_t BUMP_TEXTURE_FILE_ID = 191423;
 const uint32_t TEXTURE_FLAGS = 16;
 const uint32_t MATERIAL_TEX_OP = 14;
 const uint32_t MATERIAL_LAYER = 0x180;
 const uint32_t MATERIAL_FLAGS = 0x40;
 const uint32_t MATERIAL_SORT = 4;
-const uint32_t VERTEX_FORMAT = 257;  // x, y, z, u, v
+const uint32_t VERTEX_FORMAT = 257;       // x, y, z, u, v
+const uint32_t BUMP_VERTEX_FORMAT = 309;  // x, y, z, normal, tangent, binormal, u, v
 const uint32_t RENDER_GROUP = 2;
+// Devices with both shader kinds and without material programs draw the bumped prints.
+const uint32_t CAPS_BUMP_MASK = 0x808200;
+const uint32_t CAPS_BUMP = 0x808000;
+
+// A bumped print's vertex: the print's frame rides along for the material's lighting.
+struct FootBumpVertex {
+    float x, y, z;
+    Vec3 normal;
+    Vec3 side;
+    Vec3 back;
+    float u, v;
+};
+static_assert(sizeof(FootBumpVertex) == 56, "the bumped vertex format's size");
+
+struct FootFrame {
+    Vec3 normal;
+    Vec3 side;
+    Vec3 back;
+};
 
 // Surfaces that take no footprint (water and props), and those whose print uses the upper row.
 bool SurfaceTakesNoPrint(uint32_t surface) {
@@ -42,6 +66,21 @@ bool SurfaceTakesNoPrint(uint32_t surface) {
 }
 uint32_t SurfaceRow(uint32_t surface) {
     return surface == 24 || surface == 44 || surface == 48 ? 0 : 1;
+}
+
+// Bumped prints, by surface kind / 4: how deep the dent looks (its frame's side and back vectors
+// are scaled by it) and the texture row.
+struct BumpSurface {
+    float factor;
+    uint32_t row;
+};
+const BumpSurface BUMP_SURFACES[] = {
+    {0, 0}, {1, 0},    {1, 0}, {4, 0}, {4, 0},    {1, 0}, {0.1f, 0},
+    {4, 0}, {1, 0},    {1, 0}, {2, 0}, {0.15f, 0}, {4, 1},
+};
+BumpSurface BumpSurfaceOf(uint32_t surface) {
+    const uint32_t kind = surface / 4;
+    return kind < sizeof(BUMP_SURFACES) / sizeof(BUMP_SURFACES[0]) ? BUMP_SURFACES[kind] : BumpSurface{1, 0};
 }
 
 struct FootQueued {
@@ -63,6 +102,7 @@ struct FootChunk {
 };
 
 struct FootState {
+    bool bump = false;
     HGrTexture texture = nullptr;
     HGrMaterial material = nullptr;
     bool hasLast = false;
@@ -122,24 +162,34 @@ FootChunk* GetChunk(int32_t cx, int32_t cy) {
     FootChunk* chunk = MemNewObject<FootChunk>(__FILE__, __LINE__);
     chunk->cx = cx;
     chunk->cy = cy;
-    chunk->vertices = GrDynasetCreate(VERTEX_FORMAT, 0);
+    chunk->vertices = GrDynasetCreate(state.bump ? BUMP_VERTEX_FORMAT : VERTEX_FORMAT, 0);
     HGrGeometry geometry = chunk->vertices;
     chunk->model = GrModelCreate(1, &geometry, &state.material, nullptr, nullptr);
+    // The vertices are in world units: without a world matrix of its own the model draws nothing.
+    GrTransformIdentity(GR_TRANSFORM_WORLD);
+    GrModelSetTransform(chunk->model, 0);
     GrModelSetGroup(chunk->model, RENDER_GROUP);
     state.chunks.Add(chunk);
     state.byUse.Link(chunk);
     return chunk;
 }
 
-void WriteVertex(FootVertex* slot, const FootVertex& vertex) {
-    std::memcpy(slot, &vertex, sizeof(FootVertex));
+// Writes `vertex` into slot `slot` of the locked vertices, with the print's frame when bumped.
+void WriteVertex(void* vertices, uint32_t slot, const FootVertex& vertex, const FootFrame& frame) {
+    if (!State().bump) {
+        std::memcpy(static_cast<FootVertex*>(vertices) + slot, &vertex, sizeof(FootVertex));
+        return;
+    }
+    const FootBumpVertex bumped = {vertex.x,   vertex.y, vertex.z, frame.normal, frame.side,
+                                   frame.back, vertex.u, vertex.v};
+    std::memcpy(static_cast<FootBumpVertex*>(vertices) + slot, &bumped, sizeof(FootBumpVertex));
 }
 
-void Append(FootChunk* chunk, const FootBuild& build) {
+void Append(FootChunk* chunk, const FootBuild& build, const FootFrame& frame) {
     uint32_t count = build.vertices.Count();
-    auto* vertices = static_cast<FootVertex*>(GrDynasetLockVertices(chunk->vertices, chunk->vertexCount + count));
+    void* vertices = GrDynasetLockVertices(chunk->vertices, chunk->vertexCount + count);
     for (uint32_t i = 0; i < count; ++i)
-        WriteVertex(vertices + chunk->vertexCount + i, build.vertices[i]);
+        WriteVertex(vertices, chunk->vertexCount + i, build.vertices[i], frame);
     chunk->vertexCount += count;
     for (uint16_t index : build.indices)
         chunk->indices.Add(index);
@@ -147,7 +197,7 @@ void Append(FootChunk* chunk, const FootBuild& build) {
 
 // A full chunk: the oldest footprints give up their vertices, which the ring position hands to
 // the new footprint in order.
-void Overwrite(FootChunk* chunk, const FootBuild& build, uint32_t base) {
+void Overwrite(FootChunk* chunk, const FootBuild& build, const FootFrame& frame, uint32_t base) {
     uint32_t count = build.vertices.Count();
     ASSERT_MSG(chunk->ring < chunk->vertexCount, "chunk->vertexIndex < chunk->vertexCount");
     ASSERT_MSG(count < chunk->vertexCount, "s_bufferVertex.Count() < chunk->vertexCount");
@@ -161,9 +211,9 @@ void Overwrite(FootChunk* chunk, const FootBuild& build, uint32_t base) {
         chunk->queue[i - dropped] = chunk->queue[i];
     chunk->queue.SetCount(chunk->queue.Count() - dropped);
     TArray<uint16_t> slots;
-    auto* vertices = static_cast<FootVertex*>(GrDynasetLockVertices(chunk->vertices, chunk->vertexCount));
+    void* vertices = GrDynasetLockVertices(chunk->vertices, chunk->vertexCount);
     for (uint32_t i = 0; i < count; ++i) {
-        WriteVertex(vertices + chunk->ring, build.vertices[i]);
+        WriteVertex(vertices, chunk->ring, build.vertices[i], frame);
         slots.Add(uint16_t(chunk->ring));
         chunk->ring = (chunk->ring + 1) % chunk->vertexCount;
     }
@@ -180,11 +230,18 @@ void Overwrite(FootChunk* chunk, const FootBuild& build, uint32_t base) {
 
 void FootprintStartup() {
     FootState& state = State();
+    state.bump = GrDeviceHasDefault() && (GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) & CAPS_BUMP_MASK) == CAPS_BUMP;
     wchar_t name[FILE_ID_NAME_CHARS];
-    FileMakeIdName(TEXTURE_FILE_ID, name);
+    FileMakeIdName(state.bump ? BUMP_TEXTURE_FILE_ID : TEXTURE_FILE_ID, name);
     state.texture = GrTextureCreateFromFile(name, TEXTURE_FLAGS);
-    const uint32_t op = MATERIAL_TEX_OP, layer = MATERIAL_LAYER;
-    state.material = GrMaterialCreate(1, &state.texture, &op, &layer, nullptr, nullptr, MATERIAL_FLAGS, MATERIAL_SORT);
+    if (state.bump) {
+        state.material = GrMaterialCreateFromData(FOOT_MAT_BUMP.bytes, FOOT_MAT_BUMP.data, 1, &state.texture, 0,
+                                                  nullptr, 0);
+    } else {
+        const uint32_t op = MATERIAL_TEX_OP, layer = MATERIAL_LAYER;
+        state.material =
+            GrMaterialCreate(1, &state.texture, &op, &layer, nullptr, nullptr, MATERIAL_FLAGS, MATERIAL_SORT);
+    }
     state.hasLast = false;
     state.rect = {};
     if (MapIsCreated())
@@ -231,6 +288,7 @@ void FootprintAdd(const AgentPoint& position, const Vec3& foot, const Vec2& faci
     uint32_t surface = MapGetSurfaceType(where);
     if (SurfaceTakesNoPrint(surface))
         return;
+    const BumpSurface look = state.bump ? BumpSurfaceOf(surface) : BumpSurface{1, SurfaceRow(surface)};
     FootChunk* chunk = GetChunk(int32_t(std::floor(foot.x / CHUNK)), int32_t(std::floor(foot.y / CHUNK)));
     Vec3 n = {0, 0, -1};
     MapGetSurfaceNormal(where, 0, &n);
@@ -240,7 +298,7 @@ void FootprintAdd(const AgentPoint& position, const Vec3& foot, const Vec2& faci
     Vec3 along = {n.y * across.z - n.z * across.y, n.z * across.x - n.x * across.z, n.x * across.y - n.y * across.x};
     MathNormalize3(&along);
     uint32_t base = chunk->vertexCount;
-    FootprintBuild(foot, along, n, size, kind, SurfaceRow(surface), base, GroundOfTerrain, nullptr, &state.scratch);
+    FootprintBuild(foot, along, n, size, kind, look.row, base, GroundOfTerrain, nullptr, &state.scratch);
     const FootBuild& build = state.scratch;
     if (!build.vertices.Count())
         return;
@@ -249,13 +307,16 @@ void FootprintAdd(const AgentPoint& position, const Vec3& foot, const Vec2& faci
         LogMsg(2, "Footprint of size %g has too many pieces", double(size));
         return;
     }
+    FootFrame frame = {n, {}, {}};
+    MathScale3(&frame.side, build.side, look.factor);
+    MathScale3(&frame.back, build.back, look.factor);
     bool empty = !chunk->queue.Count() && !chunk->vertexCount;
     chunk->zMin = empty ? foot.z - HALF_LENGTH : std::min(chunk->zMin, foot.z - HALF_LENGTH);
     chunk->zMax = empty ? foot.z + HALF_LENGTH : std::max(chunk->zMax, foot.z + HALF_LENGTH);
     if (chunk->vertexCount + build.vertices.Count() <= FOOTPRINT_CHUNK_VERTICES)
-        Append(chunk, build);
+        Append(chunk, build, frame);
     else
-        Overwrite(chunk, build, base);
+        Overwrite(chunk, build, frame, base);
     float x0 = float(chunk->cx) * CHUNK, y0 = float(chunk->cy) * CHUNK;
     GrDynasetUnlockVertices(chunk->vertices, {x0, y0, chunk->zMin}, {x0 + CHUNK, y0 + CHUNK, chunk->zMax});
     GrDynasetSetIndices(chunk->vertices, chunk->indices.Count(), chunk->indices.Ptr());
@@ -306,6 +367,15 @@ void FootprintGetVisitGrid(uint32_t* width, uint32_t* height, const uint16_t** c
     *width = state.visitWidth;
     *height = state.visitHeight;
     *cells = state.visits.Ptr();
+}
+
+HGrDynaset FootprintTestChunkVertices(int32_t cx, int32_t cy) {
+    FootChunk* chunk = FindChunk(cx, cy);
+    return chunk ? chunk->vertices : nullptr;
+}
+
+HGrMaterial FootprintTestMaterial() {
+    return State().material;
 }
 
 bool FootprintTestChunk(int32_t cx, int32_t cy, TArray<uint32_t>* footprintVertices, uint32_t* vertexCount) {

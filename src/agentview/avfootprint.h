@@ -1,8 +1,9 @@
 // Footprints on the ground and the visit grid. The character view asks for a footprint at each
 // footfall; footprints are kept per terrain chunk in a ring of vertices, never fade, and the
-// chunks around the camera are drawn each frame. The visit grid records, in cells of 1152 units,
-// where the player's own character has been on the current map. Main thread only; started and
-// ended with the agent views of a map.
+// chunks around the camera are drawn each frame; on devices with both shader kinds the prints are
+// bumped, their vertices carrying the print's frame for the built-in material (avfootmatdata.h).
+// The visit grid records, in cells of 1152 units, where the player's own character has been on
+// the current map. Main thread only; started and ended with the agent views of a map.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "base/rtl/array.h"
 #include "base/rtl/math.h"
 #include "engine/agent/agent.h"
+#include "engine/gr/grdynamic.h"
 #include "engine/gr/grmodel.h"
 
 // Vertices a chunk keeps before new footprints overwrite the oldest; chunks kept at most.
@@ -34,3 +36,7 @@ void FootprintGetVisitGrid(uint32_t* width, uint32_t* height, const uint16_t** c
 // For tests: the footprints (index count, vertex count) of the chunk of cell (cx, cy), oldest
 // first, and its vertex count; false when the chunk does not exist.
 bool FootprintTestChunk(int32_t cx, int32_t cy, TArray<uint32_t>* footprintVertices, uint32_t* vertexCount);
+// For tests: the vertex set of the chunk of cell (cx, cy) (null when the chunk does not exist), and
+// the footprints' material.
+HGrDynaset FootprintTestChunkVertices(int32_t cx, int32_t cy);
+HGrMaterial FootprintTestMaterial();

@@ -1,8 +1,8 @@
-// The post-processing pass shaders, the models' shader materials, the terrain's and the zones':
-// the tokens our own assembler makes from their text are the tokens Direct3D's assembler (Wine's
-// d3dx9) makes from the same text, and the post-processing passes drawn with them on Wine's device
-// give what their formulas give in numpy: the composites over uniform images, the trail and the wave
-// over a gradient.
+// The post-processing pass shaders, the models' shader materials, the terrain's, the zones' and the
+// footprints': the tokens our own assembler makes from their text are the tokens Direct3D's
+// assembler (Wine's d3dx9) makes from the same text, and the post-processing passes drawn with them
+// on Wine's device give what their formulas give in numpy: the composites over uniform images, the
+// trail and the wave over a gradient.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -61,6 +61,9 @@ const char* const ATMOSPHERE_SHADERS[] = {
 // The zones' cluster shaders, in tools/zonemat.
 const char* const ZONE_SHADERS[] = {"cluster.psh", "cluster2x.psh", "cluster.vsh", "clustersway.vsh"};
 
+// The footprints' bumped material's shader, in tools/footmat.
+const char* const FOOT_SHADERS[] = {"footbump.psh"};
+
 std::string ShaderText(const std::string& name) {
     return ToolText("postprocmat/" + name);
 }
@@ -103,6 +106,8 @@ TEST(Dx9PassAsm, EveryShaderOfOursAssemblesAsDirect3dAssemblesIt) {
         paths.push_back(std::string("atmosmat/") + name);
     for (const char* name : ZONE_SHADERS)
         paths.push_back(std::string("zonemat/") + name);
+    for (const char* name : FOOT_SHADERS)
+        paths.push_back(std::string("footmat/") + name);
     for (const std::string& name : paths) {
         std::string text = ToolText(name);
         std::string direct3dError;

@@ -1,0 +1,252 @@
+// A targeted, wounded character on Wine's Direct3D 9 device, over the map's ground: the back
+// buffer read back shows its health bar in the filled colour over the health fraction and the
+// empty colour over the rest, the target marker over the bar, and its shadow darkening the ground
+// around the character's feet.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "agentview/avapi.h"
+#include "agentview/avcharview.h"
+#include "agentview/avshadow.h"
+#include "agentview/avview_test.h"
+#include "engine/gr/grdevice.h"
+#include "engine/gr/grtexture.h"
+#include "engine/gr/grtransform.h"
+#include "engine/gr/img/imgfmt.h"
+#include "engine/map/mapupdate.h"
+#include "engine/model/mdltest_test.h"
+#include "testkit/linux.h"
+
+namespace {
+
+const uint32_t SCREEN_PIXELS = 128;
+const uint32_t SCREEN_CLEAR = 0xFF808080u;
+// The bar picture (rows of 32 texels: the two mode rows clear, the filled row green, the empty
+// row red), the marker all yellow, the shadow blob white.
+const uint32_t SCREEN_BAR_FILE = 95099;
+const uint32_t SCREEN_MARKER_FILE = 104587;
+const uint32_t SCREEN_BLOB_FILE = 9087;
+const char* const SCREEN_BAR_PICTURE =
+    "-size 256x128 xc:none -fill '#00c000' -draw 'rectangle 0,64 255,95' "
+    "-fill '#c00000' -draw 'rectangle 0,96 255,127'";
+const float SCREEN_HEALTH = 0.3f;
+const AgentId SCREEN_AGENT = 7;
+// The character's model: a wall 40 wide and 80 high in a body cylinder of radius 30.
+const uint32_t SCREEN_MODEL_FILE = 0x5B50;
+const char* const SCREEN_MODEL = R"({"geometry": {"layered": [{"render": 2, "blend": 0, "shader": 1,
+    "layers": [{"flags": 1, "ref": 0}]}], "geosets": [{"material": 0, "positions": [[-20, 0, 0], [20, 0, 0],
+    [-20, 0, -80], [20, 0, -80]], "indices": [0, 1, 2, 2, 1, 3, 0, 2, 1, 2, 3, 1]}]}, "textures": ["t.tex"],
+    "skeleton": {"cylinders": [[0, 30, 80, 0], [0, 30, 80, 0], [0, 30, 80, 0]], "sequences": [{"key": 1}]}})";
+
+struct ScreenPixel {
+    int r, g, b;
+    int Sum() const { return r + g + b; }
+};
+
+ScreenPixel Channels(uint32_t argb) {
+    return {int(argb >> 16 & 0xFF), int(argb >> 8 & 0xFF), int(argb & 0xFF)};
+}
+bool IsGreen(const ScreenPixel& p) {
+    return p.g > 150 && p.r < 60 && p.b < 60;
+}
+bool IsRed(const ScreenPixel& p) {
+    return p.r > 150 && p.g < 60 && p.b < 60;
+}
+bool IsYellow(const ScreenPixel& p) {
+    return p.r > 150 && p.g > 150 && p.b < 60;
+}
+
+class AvCharScreenTest : public AvTest {
+protected:
+    void SetUp() override {
+        AvTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(PutTexture(SCREEN_BAR_FILE, SCREEN_BAR_PICTURE));
+        ASSERT_NO_FATAL_FAILURE(PutTexture(SCREEN_MARKER_FILE, "-size 64x64 xc:'#ffff00'"));
+        ASSERT_NO_FATAL_FAILURE(PutTexture(SCREEN_BLOB_FILE, "-size 64x64 xc:white"));
+        ASSERT_NO_FATAL_FAILURE(PutFile(SCREEN_MODEL_FILE, MdlTestWrite(SCREEN_MODEL)));
+        GrTextureTestSetFileArrival(GR_TEXTURE_TEST_ARRIVAL_ALWAYS);
+        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+        ASSERT_NE(nullptr, m_device);
+        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, SCREEN_PIXELS);
+        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, SCREEN_PIXELS);
+        GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
+        ASSERT_TRUE(GrDeviceApplySettings(m_device));
+        // The views' shared textures are read again, from the archive that now holds them.
+        AvShutdown();
+        AvStartup();
+        wchar_t name[FILE_ID_NAME_CHARS];
+        FileMakeIdName(SCREEN_MODEL_FILE, name);
+        const float origin[3] = {0, 0, 0};
+        m_model = ModelCreate(name, origin, 0, nullptr);
+        ASSERT_TRUE(m_model);
+    }
+    void TearDown() override {
+        DropShadow();
+        HandleCloseSafe(m_model);
+        AvShutdown();
+        if (m_device)
+            HandleClose(m_device);
+        GrTextureTestSetFileArrival(GR_TEXTURE_TEST_ARRIVAL_REAL);
+        AvStartup();
+        AvTest::TearDown();
+    }
+    static void PutFile(uint32_t fileId, const std::string& bytes) {
+        HFile file = FileOpenArchiveId(nullptr, fileId, 0, FILE_OPEN_WRITE, nullptr);
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(FileWrite(file, bytes.data(), uint32_t(bytes.size())));
+        HandleClose(file);
+    }
+    static void PutTexture(uint32_t fileId, const std::string& picture) {
+        const std::wstring path = TestScratchFile(L"screen" + std::to_wstring(fileId) + L".dds");
+        LinuxResult made = LinuxRun({"imagemagick"}, "convert " + picture +
+                                                         " -alpha on -define dds:compression=none "
+                                                         "-define dds:mipmaps=0 " +
+                                                         LinuxQuote(LinuxPathOf(path)));
+        ASSERT_EQ(0, made.exitCode) << made.err;
+        const std::string bytes = TestReadFile(path);
+        ASSERT_FALSE(bytes.empty());
+        PutFile(fileId, bytes);
+    }
+    void DropShadow() {
+        if (m_shadow)
+            HandleClose(m_shadow);
+        m_shadow = nullptr;
+    }
+    // One frame seen from `eye` towards the character's middle, as the window's frame would draw
+    // it: the shadows render first, then the map (ground and overlays) and the character's bar.
+    std::vector<uint32_t> Frame(CCharView* view, const Vec3& eye, bool shadow) {
+        const Vec3 feet = view->m_position;
+        const Vec3 target = {feet.x, feet.y, feet.z - 60};
+        AvSetCamera(eye, target);
+        if (shadow && !m_shadow)
+            m_shadow = AvShadowCreate(m_model, feet, true);
+        if (!shadow)
+            DropShadow();
+        AvShadowUpdateProximity(SCREEN_AGENT);
+        if (m_shadow)
+            AvShadowUpdate(m_shadow, m_model, feet, 0, 0.1f, 1, AvGetCameraDistance(feet));
+        AvShadowFinishTransitions();
+        // A rendered shadow leaves the device drawing into its texture from the sun.
+        GrDeviceSetRenderTarget(m_device, nullptr, true);
+        GrTransformIdentity(GR_TRANSFORM_PROJECTION);
+        GrTransformIdentity(GR_TRANSFORM_VIEW);
+        GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.0f, 5000.0f, 1.0f, GR_PERSPECTIVE_VERTICAL);
+        GrTransformLookAt(GR_TRANSFORM_VIEW, {eye.x, eye.y, eye.z}, {target.x, target.y, target.z}, {0, 0, -1});
+        // The map keeps the terrain around the camera live and gathers it with the overlays.
+        Vec3 sunDirection;
+        MapUpdate(0.1f, eye, target, {0, 0, -1}, &sunDirection);
+        MapCollectRenderModels(0.1f, 0, nullptr);
+        TArray<HGrModel> models;
+        bool mapClear = false;
+        uint32_t mapClearColor = 0;
+        MapRenderView(0.1f, &models, nullptr, &mapClear, &mapClearColor);
+        const uint32_t mapModels = models.Count();
+        view->DrawHealthBar(&models);
+        GrModelsSetFrustum(models.Count(), models.Ptr());
+        const uint32_t clear = SCREEN_CLEAR;
+        GrDeviceClear(m_device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &clear);
+        GrDeviceDraw(m_device, models.Count(), models.Ptr(), 0);
+        std::vector<uint32_t> pixels(SCREEN_PIXELS * SCREEN_PIXELS);
+        const GrPoint2u dims = {SCREEN_PIXELS, SCREEN_PIXELS};
+        EXPECT_TRUE(GrDeviceReadBackBuffer(m_device, GR_FORMAT_ARGB8888, &dims, pixels.data()));
+        GrDeviceEndFrame(m_device);
+        GrDevicePresent(m_device);
+        for (uint32_t i = mapModels; i < models.Count(); ++i)
+            HandleClose(models[i]);
+        return pixels;
+    }
+    // The pixel a world point projects to with the last frame's camera.
+    static void PixelOf(const Vec3& point, float* px, float* py) {
+        GrVec3 p = {point.x, point.y, point.z};
+        GrTransformPoints(GR_TRANSFORM_VIEW, 0, 1, &p);
+        GrVec4 h = {p.x, p.y, p.z, 1.0f};
+        GrTransformProjectPoints(1, &h);
+        *px = (h.x / h.w + 1.0f) * 0.5f * SCREEN_PIXELS;
+        *py = (1.0f - h.y / h.w) * 0.5f * SCREEN_PIXELS;
+    }
+
+    HGrDevice m_device = nullptr;
+    HShadow m_shadow = nullptr;
+    HModel m_model = nullptr;
+};
+
+TEST_F(AvCharScreenTest, ATargetedWoundedCharacterShowsItsBarMarkerAndShadow) {
+    CreateArgs args;
+    args.agent = SCREEN_AGENT;
+    args.x = 50;
+    args.y = 50;
+    Create(args);
+    AvCharCreate(SCREEN_AGENT, 0);
+    CCharView* view = AvCharFind(SCREEN_AGENT);
+    ASSERT_NE(nullptr, view);
+    CharStat& health = view->m_dataVisible.stat[AV_CHAR_STAT_HEALTH];
+    health.value = health.value2 = SCREEN_HEALTH;
+    view->m_flags |= VIEW_FLAG_TARGETED;
+    view->m_healthBar.SetColor(0xFFFFFFFF);
+    view->FollowHealth();
+    const Vec3 feet = view->m_position;
+    const Vec3 eye = {feet.x, feet.y - 250, feet.z - 80};
+    std::vector<uint32_t> pixels;
+    // The textures arrive over some frames.
+    for (uint32_t frame = 0; frame < 30; ++frame)
+        pixels = Frame(view, eye, true);
+
+    // The bar: the row with the most bar colours holds one run of each, the filled one as long
+    // as the health fraction of the whole.
+    uint32_t barRow = 0, barPixels = 0;
+    for (uint32_t y = 0; y < SCREEN_PIXELS; ++y) {
+        uint32_t count = 0;
+        for (uint32_t x = 0; x < SCREEN_PIXELS; ++x) {
+            const ScreenPixel p = Channels(pixels[y * SCREEN_PIXELS + x]);
+            count += IsGreen(p) || IsRed(p);
+        }
+        if (count > barPixels) {
+            barPixels = count;
+            barRow = y;
+        }
+    }
+    ASSERT_GE(barPixels, 20u);
+    uint32_t filled = 0, changes = 0;
+    bool last = false, started = false;
+    for (uint32_t x = 0; x < SCREEN_PIXELS; ++x) {
+        const ScreenPixel p = Channels(pixels[barRow * SCREEN_PIXELS + x]);
+        if (!IsGreen(p) && !IsRed(p))
+            continue;
+        filled += IsGreen(p);
+        changes += started && IsGreen(p) != last;
+        last = IsGreen(p);
+        started = true;
+    }
+    EXPECT_EQ(1u, changes);
+    EXPECT_NEAR(SCREEN_HEALTH, float(filled) / float(barPixels), 1.5f / float(barPixels));
+
+    // The marker: yellow over the bar.
+    uint32_t marker = 0;
+    for (uint32_t y = 0; y < barRow; ++y) {
+        for (uint32_t x = 0; x < SCREEN_PIXELS; ++x)
+            marker += IsYellow(Channels(pixels[y * SCREEN_PIXELS + x]));
+    }
+    EXPECT_GE(marker, 4u);
+
+    // The shadow: against the same frame without it, a darker region about the feet.
+    float fx = 0, fy = 0;
+    PixelOf(feet, &fx, &fy);
+    const std::vector<uint32_t> bare = Frame(view, eye, false);
+    uint32_t darker = 0;
+    double sx = 0, sy = 0;
+    for (uint32_t i = 0; i < pixels.size(); ++i) {
+        if (Channels(pixels[i]).Sum() + 30 < Channels(bare[i]).Sum()) {
+            ++darker;
+            sx += double(i % SCREEN_PIXELS);
+            sy += double(i / SCREEN_PIXELS);
+        }
+    }
+    ASSERT_GE(darker, 100u);
+    EXPECT_NEAR(fx, sx / darker, 4.0);
+    EXPECT_NEAR(fy, sy / darker, 4.0);
+}
+
+}  // namespace
