@@ -1,5 +1,5 @@
 // Interim: what the character view asks of modules not built yet (the item client's
-// attributes and extra tag lines, the mission client's team queries).
+// attributes, the mission client's team queries).
 // Each has the least behaviour the view needs and goes when its module lands.
 #pragma once
 
@@ -12,7 +12,5 @@ class CCharView;
 
 // Item attribute `attribute` of `itemId`: the item client keeps no attributes yet, so 0.
 uint32_t AvCharItemAttribute(uint32_t itemId, uint32_t attribute);
-// The item client's extra tag line of `itemId`: the item client keeps none yet, so null.
-const wchar_t* AvItemExtraLine(uint32_t itemId);
 // The mission client's number of teams: none known yet.
 uint32_t MissionCliGetTeamCount();
