@@ -823,6 +823,16 @@ uint32_t AvCharRebuildModel(AgentId agent) {
     return 1;
 }
 
+void AvCharTransform(AgentId agent, uint32_t modelId) {
+    if (CCharView* view = AvCharFind(agent))
+        view->Transform(modelId);
+}
+
+void AvCharUntransform(AgentId agent) {
+    if (CCharView* view = AvCharFind(agent))
+        view->Untransform();
+}
+
 uint32_t AvCharSetGlow(AgentId agent, uint32_t glowId) {
     CCharView* view = AvCharFind(agent);
     return view && view->SetGlow(glowId) ? 1 : 0;
