@@ -5,7 +5,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "agentview/avcharinterim.h"
 #include "agentview/avcharview.h"
 #include "agentview/avgadget.h"
 #include "agentview/avitem.h"

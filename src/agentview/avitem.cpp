@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "agentview/avapi.h"
-#include "agentview/avcharinterim.h"
 #include "agentview/avmanager.h"
 #include "agentview/avselect.h"
 #include "agentview/avseq.h"
