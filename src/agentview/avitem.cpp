@@ -236,7 +236,8 @@ void CItemView::GetTagInfo(AvTagInfo* primary, AvTagInfo* secondary) {
     bool viewerOwns = !ownerCounts || m_owner == ManagerGetControlledAgent();
     if (secondary)
         *secondary = {};
-    if (!ItemCliValidate(m_itemId)) {
+    // The names are composed from the item's details: without them there is nothing to show yet.
+    if (!ItemCliHasDetails(m_itemId)) {
         *primary = {};
         return;
     }

@@ -224,3 +224,23 @@ TEST_F(AvItemTest, TheTagsSecondLineIsTheItemsDescriptionWithItsNameTag) {
     std::string described = Tree(secondary.text);
     EXPECT_EQ(described.rfind("2363{c10=[2464{n1=7}]} ~ 2 ~ 2503{s7='Kes'} ~ 2502{", 0), 0u) << described;
 }
+
+TEST_F(AvItemTest, AnItemWhoseDetailsHaveNotComeHasNoTagYet) {
+    ItemMessage({349, 9, 0x80000000 | 55, 2, 1, 2, 0, 3, 0, 10});
+    CreateArgs args;
+    args.agent = ITEM_TEST_ITEM;
+    args.ownerKey = 9;
+    args.agentDef = KV_AGENTDEF_ITEM;
+    args.x = 60;
+    args.y = 60;
+    Create(args);
+    CItemView* item = AvItemViewOf(ITEM_TEST_ITEM);
+    ASSERT_NE(nullptr, item);
+    AvTagInfo primary = {L"", 1, 1, 1, 1};
+    AvTagInfo secondary = {L"", 1, 1, 1, 1};
+    item->GetTagInfo(&primary, &secondary);
+    EXPECT_EQ(nullptr, primary.text);
+    EXPECT_EQ(nullptr, secondary.text);
+    AvSelectSetHighlight(ITEM_TEST_ITEM);  // reports its tag
+    EXPECT_EQ(ITEM_TEST_ITEM, AvSelectGetHighlight());
+}
