@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "agentview/avcharinterim.h"
 #include "agentview/avitem.h"
 #include "agentview/avmanagerint.h"
 #include "agentview/avmapinfo.h"
@@ -18,6 +17,7 @@
 #include "const/constcolor.h"
 #include "engine/frame/frame.h"
 #include "mission/missioncli.h"
+#include "mission/missionscore.h"
 #include "party/partycli.h"
 
 using IAgentView::ActionChar;
@@ -177,7 +177,7 @@ uint32_t CCharView::GetNameColor(bool light) const {
             uint32_t color = light ? ConstColorGetArgbLight(id) : ConstColorGetArgb(id);
             return dead ? ThreeQuarters(color) : color;
         }
-        if (MissionCliGetTeamCount() >= 2 && m_relation == CHAR_RELATION_HOSTILE)
+        if (MissionCliTeamGetPartyCount() >= 2 && m_relation == CHAR_RELATION_HOSTILE)
             return 0xFFA0A0A0;
     }
     if (dead)

@@ -15,10 +15,12 @@
 #include "char/cli/chcliapi.h"
 #include "char/cli/chcliint.h"
 #include "char/cli/chclimsg.h"
+#include "const/constmission.h"
 #include "engine/text/text.h"
 #include "guild/guildcli.h"
 #include "guild/guildmsg.h"
 #include "mission/missioncli.h"
+#include "mission/missionmsg.h"
 #include "testkit/logcapture.h"
 
 namespace {
@@ -278,6 +280,36 @@ TEST_F(AvClientCharTest, InAnOutpostAPlayersNameColourFollowsItsGroupAndItsTitle
     EXPECT_EQ(nullptr, secondary.text);
     EXPECT_EQ(other->GetNameColor(false), 0xFF00FF00u);
     AvMapShutdown();
+}
+
+TEST_F(AvClientCharTest, OnATeamColouredMapAFoeWithoutColourIsGreyOnceTwoPartiesPlay) {
+    // Map 1 of the constant tables, with coloured teams.
+    std::vector<ConstMissionClientData> maps(ConstMissionGetClientData(0), ConstMissionGetClientData(0) + MISSIONS);
+    maps[1].flags |= AV_MAP_FLAG_TEAM_COLORS;
+    ConstMissionTestSetClientData(maps.data());
+    ClientCharEnterMap(21, MISSION_MAP_GAME);
+    CreateCharacter(3, CHAR_CLASS_PLAYER_BASE + 22, CLIENT_CHAR_TEST_TOKEN + 1);
+    CCharView* foe = AvCharFind(3);
+    ASSERT_TRUE(foe);
+    ASSERT_EQ(foe->m_relation, CHAR_RELATION_HOSTILE);
+    auto addParty = [](uint32_t party, uint32_t team) {
+        std::vector<uint32_t> words = {0x1AC, party, team, 0, 3, 5, 'P'};
+        words.resize(64);
+        const MsgTables* tables = MissionMsgGetTables();
+        for (uint32_t i = 0; i < tables->recvCount; ++i) {
+            if (tables->recvDefs[i].fields[0] == words[0])
+                tables->recvDefs[i].dispatch(words.data(), nullptr);
+        }
+    };
+    EXPECT_EQ(foe->GetNameColor(false), 0xFFFF0000u);
+    addParty(1, 1);
+    EXPECT_EQ(foe->GetNameColor(false), 0xFFFF0000u) << "one party";
+    addParty(2, 2);
+    EXPECT_EQ(foe->GetNameColor(false), 0xFFA0A0A0u);
+    foe->m_dataVisible.teamColor = 2;
+    EXPECT_NE(foe->GetNameColor(false), 0xFFA0A0A0u) << "a team colour comes first";
+    AvMapShutdown();
+    ConstMissionTestSetClientData(nullptr);
 }
 
 TEST_F(AvClientCharTest, ADeadCharacterLeavesTheSelectionUnlessItIsOnTheTeam) {
