@@ -5,7 +5,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "agentview/avcharinterim.h"
 #include "agentview/avcharview.h"
 #include "agentview/avgadget.h"
 #include "agentview/avitem.h"
@@ -821,6 +820,16 @@ uint32_t AvCharRebuildModel(AgentId agent) {
         return 0;
     view->RebuildModel();
     return 1;
+}
+
+void AvCharTransform(AgentId agent, uint32_t modelId) {
+    if (CCharView* view = AvCharFind(agent))
+        view->Transform(modelId);
+}
+
+void AvCharUntransform(AgentId agent) {
+    if (CCharView* view = AvCharFind(agent))
+        view->Untransform();
 }
 
 uint32_t AvCharSetGlow(AgentId agent, uint32_t glowId) {

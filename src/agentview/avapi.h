@@ -124,6 +124,10 @@ void AvCharSetTint(AgentId agent, uint32_t enabled);
 void AvCharGetPortraitModel(AgentId agent, HModel* model, HComposite* composite);
 // Rebuilds the character's model keeping what it wears: 1, or 0 without a view.
 uint32_t AvCharRebuildModel(AgentId agent);
+// Shows the character as the creature of class `modelId`, holding its items, until
+// AvCharUntransform gives it its own model back; nothing without a view.
+void AvCharTransform(AgentId agent, uint32_t modelId);
+void AvCharUntransform(AgentId agent);
 // 1 when the glow was set, 0 without a view or for an unknown glow.
 uint32_t AvCharSetGlow(AgentId agent, uint32_t glowId);
 void AvCharSetQuestMarker(AgentId agent, uint32_t markerId);

@@ -181,7 +181,7 @@ TEST_F(AvApiTest, SeededCallStreamsWithBadValuesNeitherCrashNorAssert) {
         Create(args);
     }
     for (int step = 0; step < 4000; ++step) {
-        switch (random() % 49) {
+        switch (random() % 50) {
         case 0: AvCharCreate(1 + random() % 3, 0); break;
         case 1: AvCharDestroy(agent()); break;
         case 2: AvCharSetStatusFlags(agent(), word()); break;
@@ -243,6 +243,7 @@ TEST_F(AvApiTest, SeededCallStreamsWithBadValuesNeitherCrashNorAssert) {
             AvCharSeqSetPhase(agent(), word(), number());
             AvSelectSetTargetCursor({{number() * 300, 40}, word() % 3, 0});
             break;
+        case 49: random() % 2 ? AvCharTransform(agent(), word()) : AvCharUntransform(agent()); break;
         default: AvUpdate(0.01f + float(random() % 100) / 100.0f); break;
         }
         AvCharStatInfo stat;

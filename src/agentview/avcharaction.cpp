@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "agentview/avapi.h"
-#include "agentview/avcharinterim.h"
 #include "agentview/avcharview.h"
 #include "agentview/avitem.h"
 #include "agentview/avmanager.h"

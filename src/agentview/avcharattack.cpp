@@ -5,7 +5,6 @@
 #include <cstring>
 #include <limits>
 
-#include "agentview/avcharinterim.h"
 #include "agentview/avcharview.h"
 #include "agentview/avseq.h"
 #include "agentview/avsound.h"

@@ -1,7 +1,6 @@
 // Implements the held items of avcharview.h: the items in the two hands with the stance and
 // impact sound class they give, the models that replace them when the status asks (special
 // carried objects, stowed weapons), and equipping and unequipping the composite's slots.
-#include "agentview/avcharinterim.h"
 #include "agentview/avcharview.h"
 #include "agentview/avsound.h"
 #include "base/rtl/log.h"
@@ -34,9 +33,6 @@ const uint32_t MODEL_L7 = 230701;
 // The item class whose items are never replaced by another model.
 const uint8_t CLASS_NEVER_REPLACED = 6;
 
-// Item attributes that refine a class: its sound class, and the stance of class 6.
-const uint32_t ATTRIBUTE_SOUND = 587;
-const uint32_t ATTRIBUTE_STANCE = 598;
 
 const uint32_t ANIM_STANDING = 2;
 const uint32_t ANIM_STANDING_ALERT = 3;
@@ -51,6 +47,16 @@ const StowedModel STOWED_MODELS[] = {
     {2, 9, 153621},  {5, 8, 153624},  {15, 8, 153627},  {22, 9, 153630},  {26, 9, 153633},
     {27, 9, 153636}, {32, 7, 164529}, {35, 8, 265607},  {36, 9, 265608},
 };
+
+// What refines a weapon class: the sound class of its damage type, and for class 6 its variant,
+// which picks the stance. Until its details come, an item counts as one without either.
+uint32_t DamageSoundClass(uint32_t itemId) {
+    return AvSoundGetSoundClass(ItemCliHasDetails(itemId) ? ItemCliGetDamageType(itemId) : ITEM_DAMAGE_TYPE_NONE);
+}
+
+uint32_t Variant(uint32_t itemId) {
+    return ItemCliHasDetails(itemId) ? ItemCliGetVariant(itemId) : 0;
+}
 
 uint8_t ClassOf(uint32_t itemId) {
     if (!itemId)
@@ -72,10 +78,10 @@ void CCharView::SetHeldItems(uint32_t mainItem, uint32_t offItem) {
     switch (m_itemClass[MAIN]) {
     case 2: stance = 2; soundClass = 2; break;
     case 5: stance = 4; soundClass = 1; break;
-    case 6: stance = AvCharItemAttribute(mainItem, ATTRIBUTE_STANCE) ? 3 : 6; break;
+    case 6: stance = Variant(mainItem) ? 3 : 6; break;
     case 15: stance = 3; soundClass = 3; break;
-    case 22: stance = 7; soundClass = AvSoundGetSoundClass(AvCharItemAttribute(mainItem, ATTRIBUTE_SOUND)); break;
-    case 26: stance = 8; soundClass = AvSoundGetSoundClass(AvCharItemAttribute(mainItem, ATTRIBUTE_SOUND)); break;
+    case 22: stance = 7; soundClass = DamageSoundClass(mainItem); break;
+    case 26: stance = 8; soundClass = DamageSoundClass(mainItem); break;
     case 27: stance = 2; soundClass = 7; break;
     case 28:
     case 42: stance = 5; break;

@@ -1,6 +1,7 @@
 // Held items of a character view with items the item client was told of: the stance and sound
-// class of each main-hand class, the off-hand shield's stance, override and stowed models as
-// link objects, and equipping an item nobody reported.
+// class of each main-hand class, refined by a weapon's details once they come, the off-hand
+// shield's stance, override and stowed models as link objects, and equipping an item nobody
+// reported.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -32,18 +33,29 @@ protected:
         ASSERT_TRUE(FileWrite(file, model.data(), uint32_t(model.size())));
         HandleClose(file);
     }
-    // The item client learns of item `item` of item class `type`.
-    static void Item(uint32_t item, uint32_t type) {
-        std::vector<uint32_t> words = {349, item, 0x80000000 | 55, type, 1, 2, 0, 3, 0, 10};
+    static void HeldItemMessage(std::vector<uint32_t> words) {
         words.resize(512);
         const MsgTables* tables = ItemMsgGetTables();
         for (uint32_t i = 0; i < tables->recvCount; ++i) {
-            if (tables->recvDefs[i].fields[0] == 349) {
+            if (tables->recvDefs[i].fields[0] == words[0]) {
                 tables->recvDefs[i].dispatch(words.data(), nullptr);
                 return;
             }
         }
-        ADD_FAILURE() << "no item message";
+        ADD_FAILURE() << "no item message " << words[0];
+    }
+    // The item client learns of item `item` of item class `type`.
+    static void Item(uint32_t item, uint32_t type) {
+        HeldItemMessage({349, item, 0x80000000 | 55, type, 1, 2, 0, 3, 0, 10});
+    }
+    // ... and then of its details: base name text 900 and the one modifier `modifier`.
+    static void DetailedItem(uint32_t item, uint32_t type, uint32_t modifier) {
+        Item(item, type);
+        std::vector<uint32_t> words = {351, item, 900, 1, 0x100 + 900};
+        words.resize(4 + 32);
+        words.push_back(1);
+        words.push_back(modifier);
+        HeldItemMessage(words);
     }
     static CCharView* AddHolder(AgentId agent) {
         CreateArgs args;
@@ -141,4 +153,23 @@ TEST_F(AvCharHeldTest, StatusOverridesAndTheStowBitShowModelsInPlaceOfTheItems) 
     view->m_dataVisible.status = 0x8000;
     view->ShowStowedItem();
     EXPECT_EQ(std::vector<int32_t>({9}), Kinds(view));
+}
+
+TEST_F(AvCharHeldTest, AWeaponsDetailsRefineItsStanceAndSoundClass) {
+    CCharView* view = AddHolder(31);
+    ASSERT_NE(nullptr, view);
+    // Modifier words: id in the top 12 bits, high value in bits 8..19.
+    const uint32_t variant = 598u << 20 | 1;
+    const uint32_t damageType5 = 587u << 20 | 5u << 8;
+    struct Case {
+        uint32_t type, modifier, stance, soundClass;
+    } cases[] = {{6, variant, 3, 0}, {6, damageType5, 6, 0}, {22, damageType5, 7, 13},
+                 {26, damageType5, 8, 13}, {22, variant, 7, 3}};
+    uint32_t item = 300;
+    for (const Case& c : cases) {
+        DetailedItem(++item, c.type, c.modifier);
+        view->Equip(0, item);
+        EXPECT_EQ(c.stance, view->m_stance) << c.type << " " << std::hex << c.modifier;
+        EXPECT_EQ(c.soundClass, view->m_soundClass) << c.type << " " << std::hex << c.modifier;
+    }
 }

@@ -9,9 +9,13 @@
 
 namespace {
 
-// {name, tag}: any guild's tag, the local player's own guild's tag in an outpost.
+// {name, tag}: any guild's tag, the local player's own guild's tag in an outpost, and there the tag
+// of a guild allied with it.
 const TextId TEXT_NAME_WITH_TAG = 2067;
 const TextId TEXT_NAME_WITH_OWN_TAG = 2068;
+const TextId TEXT_NAME_WITH_ALLIED_TAG = 32577;
+// The alliance rank from which an allied guild's tag is shown as allied.
+const uint32_t ALLIED_TAG_MIN_RANK = 2;
 // {name}: a dead non-player.
 const TextId TEXT_NAME_DEAD = 2027;
 
@@ -34,10 +38,14 @@ const wchar_t* CCharView::GetNameText() const {
     }
     uint32_t guild = m_charData ? m_charData->guild : 0;
     const wchar_t* tag = guild ? GuildCliGuildGetTag(guild) : nullptr;
-    if (!tag || !*tag)
+    if (!tag || !*tag || ((m_viewFlags & CHAR_VIEW_OWN_PLAYER) && CharCliHideOwnGuildTag()))
         return name;
     TextId text = TEXT_NAME_WITH_TAG;
-    if (AvMapGetKind() == MISSION_MAP_OUTPOST && guild == GuildCliGetPlayerGuild())
-        text = TEXT_NAME_WITH_OWN_TAG;
+    if (AvMapGetKind() == MISSION_MAP_OUTPOST) {
+        if (guild == GuildCliGetPlayerGuild())
+            text = TEXT_NAME_WITH_OWN_TAG;
+        else if (GuildCliGuildIsAllianceMember(guild) && GuildCliAllianceGetRank(guild) >= ALLIED_TAG_MIN_RANK)
+            text = TEXT_NAME_WITH_ALLIED_TAG;
+    }
     return TextEncodeArgs(text, NameParam(name), name, TEXT_PARAM_STR2, tag, TEXT_PARAM_END);
 }

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <limits>
 
-#include "agentview/avcharinterim.h"
 #include "agentview/avmanager.h"
 #include "agentview/avmapinfo.h"
 #include "agentview/avmusic.h"

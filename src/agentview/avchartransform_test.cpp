@@ -1,6 +1,6 @@
 // A transformation shows the character as another creature's composite, holding its items, and
 // its end gives the character its own model back; a class the character client does not know is
-// ignored.
+// ignored; the agent view API does the same for an agent by id, and nothing for one without a view.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -78,4 +78,30 @@ TEST_F(AvCharTransformTest, ATransformationShowsTheCreatureAndItsEndTheOwnModel)
     view->Transform(0);
     EXPECT_EQ(2u, log.Lines().size());
     EXPECT_EQ(nullptr, view->m_compositeOverride);
+}
+
+TEST_F(AvCharTransformTest, TheApiTransformsACharactersViewAndPassesOverAgentsWithoutOne) {
+    CreateArgs args;
+    args.agent = 3;
+    args.x = 50;
+    args.y = 50;
+    Create(args);
+    AvCharCreate(3, 0);
+    CCharView* view = AvCharFind(3);
+    ASSERT_NE(nullptr, view);
+    AvCharTransform(3, CHAR_CLASS_MONSTER_BASE | TRANSFORM_TEST_CLASS);
+    EXPECT_EQ(CHAR_CLASS_MONSTER_BASE | TRANSFORM_TEST_CLASS, view->m_transformModel);
+    EXPECT_NE(nullptr, view->m_compositeOverride);
+    AvCharUntransform(3);
+    EXPECT_EQ(0u, view->m_transformModel);
+    EXPECT_EQ(nullptr, view->m_compositeOverride);
+    // Agent 4 exists but has no view, agent 0 is none.
+    args.agent = 4;
+    Create(args);
+    for (AgentId agent : {AgentId(0), AgentId(4)}) {
+        AvCharTransform(agent, CHAR_CLASS_MONSTER_BASE | TRANSFORM_TEST_CLASS);
+        AvCharUntransform(agent);
+        EXPECT_EQ(nullptr, AvCharFind(agent));
+    }
+    EXPECT_EQ(0u, view->m_transformModel);
 }

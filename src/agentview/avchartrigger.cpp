@@ -4,7 +4,6 @@
 #include <cstring>
 #include <limits>
 
-#include "agentview/avcharinterim.h"
 #include "agentview/avcharview.h"
 #include "agentview/avitem.h"
 #include "agentview/avseq.h"

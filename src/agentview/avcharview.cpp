@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "agentview/avcharinterim.h"
 #include "agentview/avitem.h"
 #include "agentview/avmanagerint.h"
 #include "agentview/avmapinfo.h"
@@ -18,6 +17,7 @@
 #include "const/constcolor.h"
 #include "engine/frame/frame.h"
 #include "mission/missioncli.h"
+#include "mission/missionscore.h"
 #include "party/partycli.h"
 
 using IAgentView::ActionChar;
@@ -47,6 +47,9 @@ const uint32_t VIEW_SELECT_BITS = VIEW_FLAG_HIGHLIGHTED | VIEW_FLAG_TARGETED | V
 
 const float HIT_BODY_FROM = 0.2f;
 const float HIT_BODY_TO = 0.8f;
+
+// A player's group value from which an outpost shows its name in the plain player colour.
+const uint32_t GROUP_VALUE_PLAIN_COLOR = 2;
 
 // Selection colours' alpha bytes.
 const uint32_t SELECT_ALPHA_TARGET = 192;
@@ -160,15 +163,21 @@ uint32_t CCharView::ClassFlags() const {
 uint32_t CCharView::GetNameColor(bool light) const {
     bool dead = (m_viewFlags & CHAR_VIEW_SHOWN_DEAD) != 0;
     uint32_t kind = AvMapGetKind();
-    if (m_playerId && kind == MISSION_MAP_OUTPOST)
-        return (m_viewFlags & CHAR_VIEW_OWN_PLAYER) ? 0xFF40FF40 : 0xFF6060FF;
+    if (m_playerId && kind == MISSION_MAP_OUTPOST) {
+        if (m_viewFlags & CHAR_VIEW_OWN_PLAYER)
+            return 0xFF40FF40;
+        uint32_t leader = 0;
+        uint32_t groupValue = 0;
+        CharCliPlayerGetGroup(m_playerId, &leader, &groupValue);
+        return groupValue < GROUP_VALUE_PLAIN_COLOR ? 0xFF9BBEFF : 0xFF6060FF;
+    }
     if (kind == MISSION_MAP_GAME && (AvMapGetFlags() & AV_MAP_FLAG_TEAM_COLORS)) {
         if (m_dataVisible.teamColor) {
             uint8_t id = m_dataVisible.teamColor;
             uint32_t color = light ? ConstColorGetArgbLight(id) : ConstColorGetArgb(id);
             return dead ? ThreeQuarters(color) : color;
         }
-        if (MissionCliGetTeamCount() >= 2 && m_relation == CHAR_RELATION_HOSTILE)
+        if (MissionCliTeamGetPartyCount() >= 2 && m_relation == CHAR_RELATION_HOSTILE)
             return 0xFFA0A0A0;
     }
     if (dead)
@@ -191,8 +200,27 @@ void CCharView::GetSelectArt(uint32_t state, uint32_t* color, uint32_t* art) {
 void CCharView::GetTagInfo(AvTagInfo* primary, AvTagInfo* secondary) {
     uint32_t color = GetNameColor(true);
     *primary = {GetNameText(), 0, color, WithAlpha(color, SELECT_ALPHA_TARGET), 0};
-    if (secondary)
-        *secondary = {};
+    if (!secondary)
+        return;
+    *secondary = {};
+    if (const wchar_t* title = GetTitleText()) {
+        uint32_t titleColor = ThreeQuarters(GetNameColor(false));
+        *secondary = {title, 0, titleColor, titleColor, 0};
+    }
+}
+
+const wchar_t* CCharView::GetTitleText() const {
+    if (!m_playerId || AvMapGetKind() != MISSION_MAP_OUTPOST)
+        return nullptr;
+    uint32_t tier = CharCliPlayerGetTitle(m_playerId);
+    if (!tier)
+        return nullptr;
+    if (!CharCliTitleHasTier(tier)) {
+        LogMsg(2, "Player %u shows title tier %u, which the server never described", m_playerId, tier);
+        return nullptr;
+    }
+    // The tier's name follows the body type, as the title page words it.
+    return CharCliTierGetText(tier, RecordAppearanceBodyType(), true);
 }
 
 void CCharView::Update(float elapsed) {

@@ -174,6 +174,9 @@ public:
     const wchar_t* GetNameText() const;
     // The name colour; `light` asks for the light variant of a team colour.
     uint32_t GetNameColor(bool light) const;
+    // The title tier a player shows in an outpost, with its value (coded text, temporary); null
+    // for none or for a tier the server has not described.
+    const wchar_t* GetTitleText() const;
     // The class flags of the character's record, 0 when the record is unknown.
     uint32_t ClassFlags() const;
     void SetControlled(bool on);

@@ -15,10 +15,12 @@
 #include "char/cli/chcliapi.h"
 #include "char/cli/chcliint.h"
 #include "char/cli/chclimsg.h"
+#include "const/constmission.h"
 #include "engine/text/text.h"
 #include "guild/guildcli.h"
 #include "guild/guildmsg.h"
 #include "mission/missioncli.h"
+#include "mission/missionmsg.h"
 #include "testkit/logcapture.h"
 
 namespace {
@@ -33,15 +35,18 @@ protected:
         ICharCliGetContext()->playerTeamToken = CLIENT_CHAR_TEST_TOKEN;
     }
 
-    // The server's description of monster class `index` (message 85).
-    static void DescribeMonster(uint32_t index) {
-        const uint32_t words[] = {85, index, 0, 0, 0, 0, 0, 1, 2, 'M', 0, 0, 0};
+    // A character message of the game server, id first, one slot per field.
+    static void CharMessage(std::vector<uint32_t> words) {
+        words.resize(64);
         const MsgTables* tables = CharMsgGetTables();
         for (uint32_t i = 0; i < tables->recvCount; ++i) {
             if (tables->recvDefs[i].fields[0] == words[0])
-                tables->recvDefs[i].dispatch(words, nullptr);
+                tables->recvDefs[i].dispatch(words.data(), nullptr);
         }
     }
+
+    // The server's description of monster class `index` (message 85).
+    static void DescribeMonster(uint32_t index) { CharMessage({85, index, 0, 0, 0, 0, 0, 1, 2, 'M'}); }
 
     static void CreateCharacter(AgentId agent, uint32_t classWord, uint32_t token) {
         CreateArgs args;
@@ -112,9 +117,20 @@ TEST_F(AvClientCharTest, APlayersSecondBodyTypeMarksItsViewAndAMonstersParameter
 
 namespace {
 
-// The guild client's record of guild `guild` with tag `tag` (message 287).
-void ClientCharGuildRecord(uint32_t guild, const std::wstring& tag) {
-    std::vector<uint32_t> words = {287, guild, 1, 2, 3, 4};
+void ClientCharGuildMessage(std::vector<uint32_t> words) {
+    words.resize(1024);
+    const MsgTables* tables = GuildMsgGetTables();
+    for (uint32_t i = 0; i < tables->recvCount; ++i) {
+        if (tables->recvDefs[i].fields[0] == words[0]) {
+            EXPECT_EQ(tables->recvDefs[i].dispatch(words.data(), nullptr), 1);
+        }
+    }
+}
+
+// The guild client's record of guild `guild` with tag `tag` (message 287), told apart from other
+// guilds by `key`.
+void ClientCharGuildRecord(uint32_t guild, const std::wstring& tag, uint32_t key = 1) {
+    std::vector<uint32_t> words = {287, guild, key, 2, 3, 4};
     auto text = [&words](const std::wstring& value, uint32_t chars) {
         for (uint32_t i = 0; i < chars; i += 2) {
             uint32_t low = i < value.size() ? value[i] : 0;
@@ -126,12 +142,7 @@ void ClientCharGuildRecord(uint32_t guild, const std::wstring& tag) {
     text(tag, GUILD_TAG_CHARS);
     words.push_back(50);
     words.resize(1024);
-    const MsgTables* tables = GuildMsgGetTables();
-    for (uint32_t i = 0; i < tables->recvCount; ++i) {
-        if (tables->recvDefs[i].fields[0] == words[0]) {
-            EXPECT_EQ(tables->recvDefs[i].dispatch(words.data(), nullptr), 1);
-        }
-    }
+    ClientCharGuildMessage(words);
 }
 
 }  // namespace
@@ -160,6 +171,145 @@ TEST_F(AvClientCharTest, ANameCarriesAPlayersGuildTagAndADeadMonstersCorpseText)
     monster->m_viewFlags |= CHAR_VIEW_SHOWN_DEAD;
     std::wstring corpse = TextEncodeArgs(2027, TEXT_PARAM_SEG1, name.c_str(), TEXT_PARAM_END);
     EXPECT_EQ(std::wstring(monster->GetNameText()), corpse);
+}
+
+namespace {
+
+// Guild `guild` in the own guild's alliance at `rank` (message 277), keyed as its record.
+void ClientCharAllianceEntry(uint32_t guild, uint32_t key, uint32_t rank) {
+    ClientCharGuildMessage({277, guild, key, 2, 3, 4, rank, 0});
+}
+
+// The map the views start on: an outpost or a game map, the local player being `player`.
+void ClientCharEnterMap(uint32_t player, uint32_t kind) {
+    MissionCliSetMapInfo(player, 1, kind, 0, 0, 0);
+    AvMapStartup();
+}
+
+}  // namespace
+
+TEST_F(AvClientCharTest, InAnOutpostTheOwnTagMayBeHiddenAndAnAlliedGuildsTagIsMarked) {
+    const std::wstring plain = TextEncodeArgs(1, TEXT_PARAM_STR1, L"Kest", TEXT_PARAM_END);
+    ICharCliGetPlayer(ICharCliGetContext(), 21)->codedName.Set(plain.c_str());
+    ICharCliGetPlayer(ICharCliGetContext(), 22)->codedName.Set(plain.c_str());
+    ClientCharGuildRecord(5, L"OWN", 1);
+    ClientCharGuildRecord(6, L"ALY", 2);
+    ClientCharEnterMap(21, MISSION_MAP_OUTPOST);
+    CreateCharacter(2, CHAR_CLASS_PLAYER_BASE + 21, CLIENT_CHAR_TEST_TOKEN);
+    CreateCharacter(3, CHAR_CLASS_PLAYER_BASE + 22, CLIENT_CHAR_TEST_TOKEN);
+    CCharView* own = AvCharFind(2);
+    CCharView* other = AvCharFind(3);
+    ASSERT_TRUE(own && other);
+    ASSERT_TRUE(own->m_viewFlags & CHAR_VIEW_OWN_PLAYER);
+    auto tagged = [&plain](TextId text, const wchar_t* tag) {
+        return std::wstring(TextEncodeArgs(text, TEXT_PARAM_SEG1, plain.c_str(), TEXT_PARAM_STR2, tag, TEXT_PARAM_END));
+    };
+    AvCharSetGuild(2, 5);
+    EXPECT_EQ(std::wstring(own->GetNameText()), tagged(2067, L"OWN"));
+    CharCliSetHideOwnGuildTag(1);
+    EXPECT_EQ(std::wstring(own->GetNameText()), plain);
+    AvCharSetGuild(3, 5);
+    EXPECT_EQ(std::wstring(other->GetNameText()), tagged(2067, L"OWN")) << "only the own character hides it";
+    CharCliSetHideOwnGuildTag(0);
+    EXPECT_EQ(std::wstring(own->GetNameText()), tagged(2067, L"OWN"));
+
+    // An allied guild of the second rank or above is marked as allied; a lower rank is not.
+    AvCharSetGuild(3, 6);
+    EXPECT_EQ(std::wstring(other->GetNameText()), tagged(2067, L"ALY"));
+    const struct {
+        uint32_t rank;
+        TextId text;
+    } ranks[] = {{1, 2067}, {2, 32577}, {3, 32577}};
+    for (const auto& r : ranks) {
+        ClientCharAllianceEntry(6, 2, r.rank);
+        EXPECT_EQ(std::wstring(other->GetNameText()), tagged(r.text, L"ALY")) << r.rank;
+    }
+    // Leaving the alliance takes the mark away, and outside outposts there is none.
+    ClientCharGuildMessage({278, 2, 2, 3, 4});
+    EXPECT_EQ(std::wstring(other->GetNameText()), tagged(2067, L"ALY"));
+    ClientCharAllianceEntry(6, 2, 2);
+    ClientCharEnterMap(21, MISSION_MAP_GAME);
+    EXPECT_EQ(std::wstring(other->GetNameText()), tagged(2067, L"ALY"));
+    AvMapShutdown();
+}
+
+TEST_F(AvClientCharTest, InAnOutpostAPlayersNameColourFollowsItsGroupAndItsTitleIsTheSecondLine) {
+    ClientCharEnterMap(21, MISSION_MAP_OUTPOST);
+    CreateCharacter(2, CHAR_CLASS_PLAYER_BASE + 21, CLIENT_CHAR_TEST_TOKEN);
+    ICharCliGetPlayer(ICharCliGetContext(), 22);
+    const_cast<CharCliClassInfo*>(CharCliClassFindInfo(CHAR_CLASS_PLAYER_BASE + 22))->word[2] =
+        CharDataAppearancePack(6, 1);
+    CreateCharacter(3, CHAR_CLASS_PLAYER_BASE + 22, CLIENT_CHAR_TEST_TOKEN);
+    CCharView* own = AvCharFind(2);
+    CCharView* other = AvCharFind(3);
+    ASSERT_TRUE(own && other);
+    EXPECT_EQ(own->GetNameColor(false), 0xFF40FF40u);
+    EXPECT_EQ(other->GetNameColor(false), 0xFF9BBEFFu) << "a player in no group";
+    // Player 22 leads a group of value 2, then of value 1.
+    CharMessage({176, 22, 22});
+    CharMessage({175, 22, 2});
+    EXPECT_EQ(other->GetNameColor(false), 0xFF6060FFu);
+    CharMessage({175, 22, 1});
+    EXPECT_EQ(other->GetNameColor(false), 0xFF9BBEFFu);
+
+    AvTagInfo primary = {};
+    AvTagInfo secondary = {};
+    other->GetTagInfo(&primary, &secondary);
+    EXPECT_EQ(nullptr, secondary.text) << "no title";
+    // Tier 40 with its value; the player shows it with the value, worded for its body type.
+    CharMessage({242, 40, 0, 125, 0x100 + 901});  // named by text 901
+    CharMessage({243, 22, 40});
+    other->GetTagInfo(&primary, &secondary);
+    ASSERT_NE(nullptr, secondary.text);
+    EXPECT_EQ(std::wstring(secondary.text), std::wstring(CharCliTierGetText(40, 1, true)));
+    EXPECT_NE(std::wstring(secondary.text), std::wstring(CharCliTierGetText(40, 0, true)));
+    EXPECT_EQ(secondary.color, 0xFF748EBFu) << "the name colour at three quarters";
+    other->GetTagInfo(&primary, nullptr);  // not highlighted: no second line asked for
+    // A tier the server never described shows nothing, logged.
+    {
+        CTestLogCapture log;
+        CharMessage({243, 22, 41});
+        other->GetTagInfo(&primary, &secondary);
+        EXPECT_EQ(nullptr, secondary.text);
+        EXPECT_EQ(log.Lines().size(), 1u);
+    }
+    // Outside outposts neither the title nor the group colours show.
+    CharMessage({243, 22, 40});
+    ClientCharEnterMap(21, MISSION_MAP_GAME);
+    other->GetTagInfo(&primary, &secondary);
+    EXPECT_EQ(nullptr, secondary.text);
+    EXPECT_EQ(other->GetNameColor(false), 0xFF00FF00u);
+    AvMapShutdown();
+}
+
+TEST_F(AvClientCharTest, OnATeamColouredMapAFoeWithoutColourIsGreyOnceTwoPartiesPlay) {
+    // Map 1 of the constant tables, with coloured teams.
+    std::vector<ConstMissionClientData> maps(ConstMissionGetClientData(0), ConstMissionGetClientData(0) + MISSIONS);
+    maps[1].flags |= AV_MAP_FLAG_TEAM_COLORS;
+    ConstMissionTestSetClientData(maps.data());
+    ClientCharEnterMap(21, MISSION_MAP_GAME);
+    CreateCharacter(3, CHAR_CLASS_PLAYER_BASE + 22, CLIENT_CHAR_TEST_TOKEN + 1);
+    CCharView* foe = AvCharFind(3);
+    ASSERT_TRUE(foe);
+    ASSERT_EQ(foe->m_relation, CHAR_RELATION_HOSTILE);
+    auto addParty = [](uint32_t party, uint32_t team) {
+        std::vector<uint32_t> words = {0x1AC, party, team, 0, 3, 5, 'P'};
+        words.resize(64);
+        const MsgTables* tables = MissionMsgGetTables();
+        for (uint32_t i = 0; i < tables->recvCount; ++i) {
+            if (tables->recvDefs[i].fields[0] == words[0])
+                tables->recvDefs[i].dispatch(words.data(), nullptr);
+        }
+    };
+    EXPECT_EQ(foe->GetNameColor(false), 0xFFFF0000u);
+    addParty(1, 1);
+    EXPECT_EQ(foe->GetNameColor(false), 0xFFFF0000u) << "one party";
+    addParty(2, 2);
+    EXPECT_EQ(foe->GetNameColor(false), 0xFFA0A0A0u);
+    foe->m_dataVisible.teamColor = 2;
+    EXPECT_NE(foe->GetNameColor(false), 0xFFA0A0A0u) << "a team colour comes first";
+    AvMapShutdown();
+    ConstMissionTestSetClientData(nullptr);
 }
 
 TEST_F(AvClientCharTest, ADeadCharacterLeavesTheSelectionUnlessItIsOnTheTeam) {

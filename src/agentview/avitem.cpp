@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "agentview/avapi.h"
-#include "agentview/avcharinterim.h"
 #include "agentview/avmanager.h"
 #include "agentview/avselect.h"
 #include "agentview/avseq.h"
@@ -237,7 +236,8 @@ void CItemView::GetTagInfo(AvTagInfo* primary, AvTagInfo* secondary) {
     bool viewerOwns = !ownerCounts || m_owner == ManagerGetControlledAgent();
     if (secondary)
         *secondary = {};
-    if (!ItemCliValidate(m_itemId)) {
+    // The names are composed from the item's details: without them there is nothing to show yet.
+    if (!ItemCliHasDetails(m_itemId)) {
         *primary = {};
         return;
     }
@@ -248,9 +248,10 @@ void CItemView::GetTagInfo(AvTagInfo* primary, AvTagInfo* secondary) {
     if (!ownerCounts)
         m_owner = 0;
     uint32_t def = 0;
-    bool ownerIsCharacter = ownerCounts && AgentGetDef(m_owner, &def, nullptr) && def == KV_AGENTDEF_CHAR;
-    const wchar_t* line =
-        AvItemTagLine(&m_tagLine, AvItemExtraLine(m_itemId), ownerIsCharacter ? CharCliAgentGetName(m_owner) : nullptr);
+    void* data = nullptr;
+    bool ownerIsCharacter = ownerCounts && AgentGetDef(m_owner, &def, &data) && def == KV_AGENTDEF_CHAR;
+    const wchar_t* ownerName = ownerIsCharacter ? CharCliAgentGetName(m_owner) : nullptr;
+    const wchar_t* line = AvItemTagLine(&m_tagLine, ItemCliGetFullName(m_itemId, NAME_OWN, 0), ownerName);
     *secondary = {line, 0, 0, 0, 0};
 }
 

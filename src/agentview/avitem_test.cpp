@@ -1,6 +1,7 @@
 // Item views of items the item client does not hold (type 0, no model): held back in a gadget
 // until its activation event, reserved for others, picked up by a character at its moment, and
-// the sound table with its defaults, and the second line of the tag.
+// the sound table with its defaults, and the second line of the tag: the item's description with
+// the reserving character's name.
 #include "agentview/avitem.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "engine/text/text.h"
 #include "item/itemcli.h"
 #include "item/itemmsg.h"
+#include "item/itemtree_test.h"
 
 namespace {
 
@@ -188,4 +190,57 @@ TEST_F(AvItemTest, TheTagsSecondLineAddsTheReservingCharactersName) {
     std::wstring appended = TextConcatArgs(extra.c_str(), 2502, TEXT_PARAM_SEG1, name.c_str(), TEXT_PARAM_END);
     EXPECT_EQ(appended, AvItemTagLine(&buffer, extra.c_str(), name.c_str()));
     EXPECT_NE(alone, appended);
+}
+
+TEST_F(AvItemTest, TheTagsSecondLineIsTheItemsDescriptionWithItsNameTag) {
+    // Item 9 of type 2, detailed with the base name 900 and one line modifier, then named "Kes".
+    ItemMessage({349, 9, 0x80000000 | 55, 2, 1, 2, 0, 3, 0, 10});
+    std::vector<uint32_t> details = {351, 9, 900, 1, 0x100 + 900};
+    details.resize(4 + 32);
+    details.push_back(1);
+    details.push_back(580u << 20 | 7u << 8);
+    ItemMessage(details);
+    std::vector<uint32_t> tag = {313, 9, 'K' | 'e' << 16, 's'};
+    ItemMessage(tag);
+    CreateArgs args;
+    args.agent = ITEM_TEST_ITEM;
+    args.ownerKey = 9;
+    args.agentDef = KV_AGENTDEF_ITEM;
+    args.x = 60;
+    args.y = 60;
+    Create(args);
+    CItemView* item = AvItemViewOf(ITEM_TEST_ITEM);
+    ASSERT_NE(nullptr, item);
+    AvTagInfo primary = {};
+    AvTagInfo secondary = {};
+    item->GetTagInfo(&primary, &secondary);
+    EXPECT_EQ(Tree(primary.text), "2365{c10=[900]}");
+    EXPECT_EQ(Tree(secondary.text), "2363{c10=[2464{n1=7}]} ~ 2 ~ 2503{s7='Kes'}");
+    // Reserved for a character: its name follows.
+    AddAgent(ITEM_TEST_CHAR);
+    AvCharCreate(ITEM_TEST_CHAR, 0);
+    AvItemSetOwner(ITEM_TEST_ITEM, ITEM_TEST_CHAR);
+    item->GetTagInfo(&primary, &secondary);
+    std::string described = Tree(secondary.text);
+    EXPECT_EQ(described.rfind("2363{c10=[2464{n1=7}]} ~ 2 ~ 2503{s7='Kes'} ~ 2502{", 0), 0u) << described;
+}
+
+TEST_F(AvItemTest, AnItemWhoseDetailsHaveNotComeHasNoTagYet) {
+    ItemMessage({349, 9, 0x80000000 | 55, 2, 1, 2, 0, 3, 0, 10});
+    CreateArgs args;
+    args.agent = ITEM_TEST_ITEM;
+    args.ownerKey = 9;
+    args.agentDef = KV_AGENTDEF_ITEM;
+    args.x = 60;
+    args.y = 60;
+    Create(args);
+    CItemView* item = AvItemViewOf(ITEM_TEST_ITEM);
+    ASSERT_NE(nullptr, item);
+    AvTagInfo primary = {L"", 1, 1, 1, 1};
+    AvTagInfo secondary = {L"", 1, 1, 1, 1};
+    item->GetTagInfo(&primary, &secondary);
+    EXPECT_EQ(nullptr, primary.text);
+    EXPECT_EQ(nullptr, secondary.text);
+    AvSelectSetHighlight(ITEM_TEST_ITEM);  // reports its tag
+    EXPECT_EQ(ITEM_TEST_ITEM, AvSelectGetHighlight());
 }

@@ -93,6 +93,8 @@ uint32_t ItemCliTypeGetEquipSlot(uint32_t type);
 
 // 1 when item `itemId` has a record, else 0.
 uint32_t ItemCliValidate(uint32_t itemId);
+// 1 when item `itemId` has a record with its details, which the accessors that read them require.
+uint32_t ItemCliHasDetails(uint32_t itemId);
 
 // The data record of item `itemId` into `*data`; a zeroed record for an item the client does not hold.
 void ItemCliGetData(uint32_t itemId, ItemCliData* data);
@@ -145,6 +147,7 @@ uint32_t ItemCliGetProfession(uint32_t itemId);
 // `*colorWord`, 0 without; the result ITEM_COLORS without), element (41), damage type (14),
 // variant (0), upgrade target type (ITEM_TYPES; only components have one), tool kind (10), unlock
 // key (0), book (ITEM_BOOKS) and book page mask (0).
+const uint32_t ITEM_DAMAGE_TYPE_NONE = 14;
 uint32_t ItemCliGetDye(uint32_t itemId, uint32_t* colorWord);
 uint32_t ItemCliGetElement(uint32_t itemId);
 uint32_t ItemCliGetDamageType(uint32_t itemId);

@@ -863,3 +863,13 @@ TEST_F(ItemCliCompositeTest, ABookAsksForItsPagesImagesThenItsArtUnlessItNamesNo
     EXPECT_TRUE(Logged(log, L"book 40 unknown"));
     EXPECT_TRUE(Logged(log, L"book 262143 unknown"));
 }
+
+TEST_F(ItemCliTest, AnItemHasDetailsFromItsDetailsMessageUntilNewGeneralInformation) {
+    EXPECT_EQ(ItemCliHasDetails(5), 0u);
+    General(5, WEAPON_TYPE);
+    EXPECT_EQ(ItemCliHasDetails(5), 0u);
+    Details(5, 1, {});
+    EXPECT_EQ(ItemCliHasDetails(5), 1u);
+    General(5, WEAPON_TYPE);
+    EXPECT_EQ(ItemCliHasDetails(5), 0u);
+}

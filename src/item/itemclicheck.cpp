@@ -22,7 +22,6 @@ const uint32_t MODIFIER_BOOK = 647;
 const uint32_t MODIFIER_BOOK_PAGES = 648;
 
 const uint32_t ELEMENT_NONE = 41;
-const uint32_t DAMAGE_TYPE_NONE = 14;
 const uint32_t TOOL_NONE = 10;
 const uint32_t ATTRIBUTE_NONE = 51;
 
@@ -123,7 +122,7 @@ uint32_t ItemCliGetElement(uint32_t itemId) {
 }
 
 uint32_t ItemCliGetDamageType(uint32_t itemId) {
-    return Within(IItemModifierHigh(IItemDetailed(itemId), MODIFIER_DAMAGE_TYPE, DAMAGE_TYPE_NONE), DAMAGE_TYPE_NONE);
+    return Within(IItemModifierHigh(IItemDetailed(itemId), MODIFIER_DAMAGE_TYPE, ITEM_DAMAGE_TYPE_NONE), ITEM_DAMAGE_TYPE_NONE);
 }
 
 uint32_t ItemCliGetVariant(uint32_t itemId) {

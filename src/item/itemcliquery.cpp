@@ -95,6 +95,11 @@ uint32_t ItemCliValidate(uint32_t itemId) {
     return IItemFind(itemId) != nullptr;
 }
 
+uint32_t ItemCliHasDetails(uint32_t itemId) {
+    const CItem* item = IItemFind(itemId);
+    return item && item->IsDetailHigh();
+}
+
 void ItemCliGetData(uint32_t itemId, ItemCliData* data) {
     const CItem* item = IItemFind(itemId);
     *data = item ? item->data : ItemCliData();

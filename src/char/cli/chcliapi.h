@@ -85,6 +85,10 @@ void CharCliPlayerSetNames(uint32_t player, const wchar_t* name);
 void CharCliPlayerSet(uint32_t player, uint32_t agent, const CharCliClassInfo* info, const wchar_t* name);
 void CharCliPlayerRemove(uint32_t player);
 void CharCliSetClientFlags(uint32_t flags);
+// The player's option of not showing the own guild's tag beside the own character's name: off at
+// start, kept across maps.
+void CharCliSetHideOwnGuildTag(uint32_t hide);
+uint32_t CharCliHideOwnGuildTag();
 
 // Relays to the interface (messages 51, 60, 68 to 70): a server text dialog, a text line with its
 // value and colour (an empty text passed as none), and the camera's turns.
@@ -558,6 +562,8 @@ uint32_t CharCliTitleGetValue(uint32_t title);
 void CharCliTitleTierSet(uint32_t tier, const uint32_t* values, const wchar_t* name);
 // Fills `out` with `tier`, which must be in the table.
 void CharCliTitleGetTier(uint32_t tier, CharCliTierData* out);
+// Whether the server described `tier`: a player's title names a tier the server may not have sent.
+bool CharCliTitleHasTier(uint32_t tier);
 // `value` as a coded text: in tenths (string 33145) with flag bit 0, else whole (string 4).
 const wchar_t* CharCliTitleFormatValue(uint32_t flags, uint32_t value);
 // The tier's name; `withValue`: a coded text of the tier's name and value for a player whose

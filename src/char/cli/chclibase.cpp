@@ -136,3 +136,11 @@ void CharCliPlayerRemove(uint32_t player) {
 void CharCliSetClientFlags(uint32_t flags) {
     ICharCliGetContext()->clientFlags = flags;
 }
+
+void CharCliSetHideOwnGuildTag(uint32_t hide) {
+    ICharCliGetContext()->hideOwnGuildTag = hide != 0;
+}
+
+uint32_t CharCliHideOwnGuildTag() {
+    return ICharCliGetContext()->hideOwnGuildTag;
+}

@@ -348,6 +348,7 @@ struct CharCliContext {
     TArray<CharCliDisplayEntry> agentDisplayArray{21};
     CharCliPoint serverPoint;
     uint32_t clientFlags = 0;
+    uint32_t hideOwnGuildTag = 0;  // an option of the player's: not cleared by a reset
     uint32_t agentValueArgs[5] = {};
     TArray<uint32_t> idList{64};
     TArray<CharCliIdPair> idPairArray{32};

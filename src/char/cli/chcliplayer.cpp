@@ -313,6 +313,10 @@ void CharCliTitleTierSet(uint32_t tier, const uint32_t* values, const wchar_t* n
     record->name.Set(name);
 }
 
+bool CharCliTitleHasTier(uint32_t tier) {
+    return tier < ICharCliGetContext()->titleTierArray.Count();
+}
+
 void CharCliTitleGetTier(uint32_t tier, CharCliTierData* out) {
     const CharCliTitleTier& record = Tier(tier);
     *out = {record.flags, record.value, record.name.Get()};

@@ -169,3 +169,17 @@ TEST_F(CharPlayerTest, ProgressValuesFollowTheirMessages) {
     EXPECT_EQ(CharCliMissionCompleteIsSet(2, 70), 1u);
     EXPECT_EQ(CharCliLocationIsSet(40), 1u);
 }
+
+TEST_F(CharPlayerTest, TheOwnTagOptionOutlivesAResetAndATierIsKnownOnceTheServerSentIt) {
+    EXPECT_EQ(CharCliHideOwnGuildTag(), 0u);
+    CharCliSetHideOwnGuildTag(5);
+    EXPECT_EQ(CharCliHideOwnGuildTag(), 1u);
+    CharCliContextReset();
+    EXPECT_EQ(CharCliHideOwnGuildTag(), 1u);
+    CharCliSetHideOwnGuildTag(0);
+    EXPECT_EQ(CharCliHideOwnGuildTag(), 0u);
+    EXPECT_FALSE(CharCliTitleHasTier(0));
+    Receive(Join({242, 3, 1, 125}, TextSlots(TextEncode(77), 8)));
+    EXPECT_TRUE(CharCliTitleHasTier(3));
+    EXPECT_FALSE(CharCliTitleHasTier(4));
+}

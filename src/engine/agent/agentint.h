@@ -10,7 +10,7 @@
 
 const uint32_t WORLD_SYNC = 0;
 const uint32_t WORLD_ASYNC = 1;
-const uint32_t WORLDS = 2;
+const uint32_t AGENT_WORLDS = 2;
 
 // Engine flag bits of an agent; the server's bits are 0 to 7 and bits 16 to 21 survive a flags message.
 const uint32_t INTERNAL_FLAG_DESTROYING = 0x10000;
@@ -171,7 +171,7 @@ struct AgentDef {
 struct AgentContext {
     AgentDef def[AGENT_MAX_DEF_COUNT] = {};
     AgentNotifyQueue notifyQueue;
-    AgentWorld world[WORLDS];
+    AgentWorld world[AGENT_WORLDS];
     float worldDims[4] = {0, 0, 0, 0};
     int32_t clockOffset = 0;
     uint32_t msSinceServerTime = 0;

@@ -59,7 +59,7 @@ void DeliverQueue(uint32_t index) {
         entry.func(&entry.record);
         if (entry.record.code != NOTIFY_DESTROY)
             continue;
-        for (uint32_t world = 0; world < WORLDS; ++world) {
+        for (uint32_t world = 0; world < AGENT_WORLDS; ++world) {
             CAgent* copy = IAgentFind(world, entry.record.targetAgent);
             ASSERT_MSG(copy, "agentPtr");
             IAgentDelete(copy);

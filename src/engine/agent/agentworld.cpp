@@ -310,7 +310,7 @@ void AgentSetWorldBounds(const float rect[4]) {
     cells.y0 = int16_t(MathFloorToInt(dims[1] * CELL_SCALE));
     cells.x1 = int16_t(MathFloorToInt(dims[2] * CELL_SCALE) + 1);
     cells.y1 = int16_t(MathFloorToInt(dims[3] * CELL_SCALE) + 1);
-    for (uint32_t w = 0; w < WORLDS; ++w) {
+    for (uint32_t w = 0; w < AGENT_WORLDS; ++w) {
         AgentWorld& world = context->world[w];
         for (CAgent* agent : world.agentArray) {
             if (agent)
