@@ -26,6 +26,7 @@ namespace {
 const uint32_t SCENE_PIXEL_GROUND_ART = 0x7A00;
 const uint32_t SCENE_PIXEL_PLATFORM_ART = 0x7A01;
 const uint32_t SCENE_PIXEL_CHARACTER_ART = 0x7A02;
+const uint32_t SCENE_PIXEL_BACKDROP_ART = 0x7A03;
 const uint32_t SCENE_PIXEL_CHARACTER = 0x7A10;
 const uint32_t SCENE_PIXEL_SKELETON = 0x7A11;
 
@@ -95,9 +96,13 @@ protected:
         ScenePixelPut(SCENE_PIXEL_GROUND_ART, ScenePixelArt("#00c000"));
         ScenePixelPut(SCENE_PIXEL_PLATFORM_ART, ScenePixelArt("#0000ff"));
         ScenePixelPut(SCENE_PIXEL_CHARACTER_ART, ScenePixelArt("#ff0000"));
+        ScenePixelPut(SCENE_PIXEL_BACKDROP_ART, ScenePixelArt("#ff0000"));
         const std::string nothing = ScenePixelNothing();
-        for (uint32_t file : {301072u, 300852u, 300851u, 229360u, 301069u, 301016u, 301026u})
+        for (uint32_t file : {301072u, 300852u, 300851u, 229360u, 301016u, 301026u})
             ScenePixelPut(file, nothing);
+        // The backdrop: a wall 1200 wide and 3000 high, 2500 along -y from the origin.
+        const float backdrop[4][3] = {{-600, -2500, 0}, {600, -2500, 0}, {600, -2500, -3000}, {-600, -2500, -3000}};
+        ScenePixelPut(301069, ScenePixelQuad(backdrop, SCENE_PIXEL_BACKDROP_ART));
         // The ground, with the spot 200 along x and 300 along y.
         const float ground[4][3] = {{-3000, -3000, 0}, {3000, -3000, 0}, {3000, 3000, 0}, {-3000, 3000, 0}};
         ScenePixelPut(301007, ScenePixelQuad(ground, SCENE_PIXEL_GROUND_ART,
@@ -188,6 +193,9 @@ bool ScenePixelIsFigure(uint32_t p) {
 bool ScenePixelIsPlatform(uint32_t p) {
     return (p & 0xFF) > 200 && (p >> 16 & 0xFF) < 150;
 }
+bool ScenePixelIsBackdrop(uint32_t p) {
+    return (p >> 16 & 0xFF) > 150 && (p >> 8 & 0xFF) < 100 && (p & 0xFF) < 100;
+}
 bool ScenePixelIsGround(uint32_t p) {
     return (p >> 8 & 0xFF) > 150 && (p >> 16 & 0xFF) < 100;
 }
@@ -204,7 +212,7 @@ TEST_F(UiPregamePixels, TheLandscapeAloneUntilACharacterIsShown) {
         if (slot)
             AddCharacter(L"Aster Vale");
         const std::vector<uint32_t> pixels = Draw(1);
-        for (uint32_t x : {0u, UI_PIXELS / 2, UI_PIXELS - 1}) {
+        for (uint32_t x : {0u, UI_PIXELS / 8, UI_PIXELS - 1}) {
             for (uint32_t y : {0u, UI_PIXELS / 4})
                 EXPECT_TRUE(NearColour(sky, pixels[y * UI_PIXELS + x])) << x << ", " << y;
             EXPECT_TRUE(ScenePixelIsGround(pixels[(UI_PIXELS - 1) * UI_PIXELS + x])) << x;
@@ -245,6 +253,21 @@ TEST_F(UiPregamePixels, AShownCharacterStandsOnThePlatformInTheMiddleOfTheView) 
     pixels = Draw(1);
     EXPECT_EQ(0u, ScenePixelCount(pixels, ScenePixelIsFigure));
     EXPECT_EQ(0u, ScenePixelCount(pixels, ScenePixelIsPlatform));
+}
+
+// The backdrop keeps to the horizon: it is drawn as if the camera stood above the origin, looking
+// the same way. The wall straight ahead of the origin stands in the middle of the sky, not shifted
+// by the spot's 200 units to the side.
+TEST_F(UiPregamePixels, TheBackdropIsSeenFromAboveTheOrigin) {
+    PregameSceneSetPreset(m_scene, UI_PREGAME_VIEW_CHARACTER);
+    const std::vector<uint32_t> pixels = Draw(12);
+    std::vector<uint32_t> columns;
+    for (uint32_t x = 0; x < UI_PIXELS; ++x)
+        if (ScenePixelIsBackdrop(pixels[UI_PIXELS / 4 * UI_PIXELS + x]))
+            columns.push_back(x);
+    ASSERT_FALSE(columns.empty());
+    EXPECT_NEAR(UI_PIXELS / 2.0, (columns.front() + columns.back() + 1) / 2.0, 2);
+    EXPECT_EQ(columns.back() - columns.front() + 1, uint32_t(columns.size()));
 }
 
 }  // namespace
