@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -27,6 +28,7 @@ const uint32_t SCENE_PIXEL_GROUND_ART = 0x7A00;
 const uint32_t SCENE_PIXEL_PLATFORM_ART = 0x7A01;
 const uint32_t SCENE_PIXEL_CHARACTER_ART = 0x7A02;
 const uint32_t SCENE_PIXEL_BACKDROP_ART = 0x7A03;
+const uint32_t SCENE_PIXEL_MARKER_ART = 0x7A04;
 const uint32_t SCENE_PIXEL_CHARACTER = 0x7A10;
 const uint32_t SCENE_PIXEL_SKELETON = 0x7A11;
 
@@ -97,9 +99,13 @@ protected:
         ScenePixelPut(SCENE_PIXEL_PLATFORM_ART, ScenePixelArt("#0000ff"));
         ScenePixelPut(SCENE_PIXEL_CHARACTER_ART, ScenePixelArt("#ff0000"));
         ScenePixelPut(SCENE_PIXEL_BACKDROP_ART, ScenePixelArt("#ff0000"));
+        ScenePixelPut(SCENE_PIXEL_MARKER_ART, ScenePixelArt("#ffff00"));
         const std::string nothing = ScenePixelNothing();
-        for (uint32_t file : {301072u, 300852u, 300851u, 229360u, 301016u, 301026u})
+        for (uint32_t file : {300852u, 300851u, 229360u, 301016u, 301026u})
             ScenePixelPut(file, nothing);
+        // The marker: a yellow square 6 across, upright.
+        const float marker[4][3] = {{-3, 0, 3}, {3, 0, 3}, {3, 0, -3}, {-3, 0, -3}};
+        ScenePixelPut(301072, ScenePixelQuad(marker, SCENE_PIXEL_MARKER_ART));
         // The backdrop: a wall 1200 wide and 3000 high, 2500 along -y from the origin.
         const float backdrop[4][3] = {{-600, -2500, 0}, {600, -2500, 0}, {600, -2500, -3000}, {-600, -2500, -3000}};
         ScenePixelPut(301069, ScenePixelQuad(backdrop, SCENE_PIXEL_BACKDROP_ART));
@@ -116,7 +122,9 @@ protected:
                       ScenePixelQuad(figure, SCENE_PIXEL_CHARACTER_ART, R"("signature": 7, )",
                                      R"("normals": [[0, 1, 0], [0, 1, 0], [0, 1, 0], [0, 1, 0]], "groups": [[2, [0]], [2, [0]]], )",
                                      R"("signature": 7, )"));
+        // The body's marker point lies 20 to its side, half way up.
         ScenePixelPut(SCENE_PIXEL_SKELETON, MdlTestWrite(R"({"skeleton": {"flags": 1, "signature": 7,
+   "actionPoints": [[39456, 20, 0, -35, 0, 0]],
    "geoAnims": {"flags": 1, "nodes": [{"rest": [0, 0, 0], "flags": 512}]},
    "sequences": [{"key": 1, "start": 0, "end": 100000}]}})"));
     }
@@ -196,6 +204,9 @@ bool ScenePixelIsPlatform(uint32_t p) {
 bool ScenePixelIsBackdrop(uint32_t p) {
     return (p >> 16 & 0xFF) > 150 && (p >> 8 & 0xFF) < 100 && (p & 0xFF) < 100;
 }
+bool ScenePixelIsMarker(uint32_t p) {
+    return (p >> 16 & 0xFF) > 150 && (p >> 8 & 0xFF) > 150 && (p & 0xFF) < 100;
+}
 bool ScenePixelIsGround(uint32_t p) {
     return (p >> 8 & 0xFF) > 150 && (p >> 16 & 0xFF) < 100;
 }
@@ -205,7 +216,7 @@ size_t ScenePixelCount(const std::vector<uint32_t>& pixels, bool (*is)(uint32_t)
 }
 
 // Before any character is shown the camera pans over the landscape: sky in the haze colour above,
-// ground below, and neither the platform nor a character, also once a slot holds one.
+// ground below, and neither the platform, the marker nor a character, also once a slot holds one.
 TEST_F(UiPregamePixels, TheLandscapeAloneUntilACharacterIsShown) {
     const uint32_t sky = ScenePixelSkyByNumpy();
     for (bool slot : {false, true}) {
@@ -219,12 +230,13 @@ TEST_F(UiPregamePixels, TheLandscapeAloneUntilACharacterIsShown) {
         }
         EXPECT_EQ(0u, ScenePixelCount(pixels, ScenePixelIsFigure)) << slot;
         EXPECT_EQ(0u, ScenePixelCount(pixels, ScenePixelIsPlatform)) << slot;
+        EXPECT_EQ(0u, ScenePixelCount(pixels, ScenePixelIsMarker)) << slot;
     }
 }
 
 // Character select's camera: the character stands on the platform at the landscape's spot, which
-// the camera orbits, and a character shorter than the view is framed on its middle. Deselected, it
-// and the platform go.
+// the camera orbits, and a character shorter than the view is framed on its middle; the marker
+// stands at the character's marker point. Deselected, the three go.
 TEST_F(UiPregamePixels, AShownCharacterStandsOnThePlatformInTheMiddleOfTheView) {
     AddCharacter(L"Aster Vale");
     PregameSceneSetPreset(m_scene, UI_PREGAME_VIEW_CHARACTER);
@@ -248,11 +260,27 @@ TEST_F(UiPregamePixels, AShownCharacterStandsOnThePlatformInTheMiddleOfTheView) 
     EXPECT_LT(bottom, UI_PIXELS - 4);
     for (uint32_t below = bottom + 1; below < bottom + 4; ++below)
         EXPECT_TRUE(ScenePixelIsPlatform(pixels[below * UI_PIXELS + UI_PIXELS / 2])) << below;
+    // The marker at the body's marker point: beside it, half way up.
+    double markerX = 0, markerY = 0;
+    size_t marker = 0;
+    for (uint32_t y = 0; y < UI_PIXELS; ++y) {
+        for (uint32_t x = 0; x < UI_PIXELS; ++x) {
+            if (ScenePixelIsMarker(pixels[y * UI_PIXELS + x])) {
+                markerX += x;
+                markerY += y;
+                ++marker;
+            }
+        }
+    }
+    ASSERT_GT(marker, 0u);
+    EXPECT_NEAR((top + bottom) / 2.0, markerY / marker, 3);
+    EXPECT_NEAR(30, std::fabs(markerX / marker - UI_PIXELS / 2.0), 6);
 
     PregameSceneSelectSlot(m_scene, nullptr);
     pixels = Draw(1);
     EXPECT_EQ(0u, ScenePixelCount(pixels, ScenePixelIsFigure));
     EXPECT_EQ(0u, ScenePixelCount(pixels, ScenePixelIsPlatform));
+    EXPECT_EQ(0u, ScenePixelCount(pixels, ScenePixelIsMarker));
 }
 
 // The backdrop keeps to the horizon: it is drawn as if the camera stood above the origin, looking
