@@ -9,6 +9,7 @@
 #include "base/rtl/handle.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grsolid.h"
+#include "engine/frame/frtext.h"
 #include "engine/gr/grtexture.h"
 #include "testkit/linux.h"
 #include "ui/uicardselect.h"
@@ -158,6 +159,35 @@ TEST_F(UiCardPixels, TheRingGoesRoundTheSelectionOnly) {
             EXPECT_EQ(c.ringed[card], ringed > 20) << "selection " << c.selection << " card " << card << ": " << ringed;
             EXPECT_FALSE(CardColumns(pixels, card).empty()) << "selection " << c.selection << " card " << card;
         }
+    }
+}
+
+// A caption is drawn with its card, at its lower edge: white while the card is enabled, grey once
+// it is disabled. The card without a caption shows none.
+TEST_F(UiCardPixels, CaptionsShowWhiteOrGreyByTheCardsState) {
+    // A caption scale of 4 draws the text large enough to count its pixels at this size.
+    Make(UiCardSelectParams{0.6f, 0.6f, -0.2f, 0.0f, 4.0f, 4}, 2);
+    FrameMsgTextDecoded decoded = {1, L"WWWWW"};
+    IFrameSend(IFrameGet(m_carousel), FRAME_MSG_TEXT_DECODED, &decoded, nullptr);
+    for (bool enabled : {true, false}) {
+        if (!enabled)
+            FrameSendMessage(m_carousel, UI_CARD_SELECT_MSG_DISABLE, reinterpret_cast<void*>(uintptr_t(1)), nullptr);
+        Run(1);
+        const std::vector<uint32_t> pixels = DrawInterface(CARD_PIXEL_BACKGROUND);
+        const std::vector<uint32_t> face = CardColumns(pixels, 1);
+        ASSERT_FALSE(face.empty());
+        uint32_t white[2] = {}, grey[2] = {};  // left and right of the middle
+        for (uint32_t y = UI_PIXELS / 2; y < UI_PIXELS; ++y) {
+            for (uint32_t x = 0; x < UI_PIXELS; ++x) {
+                const uint32_t p = pixels[y * UI_PIXELS + x];
+                const uint32_t side = x < UI_PIXELS / 2 ? 0 : 1;
+                white[side] += NearColour(0xFFFFFFFF, p, 0x20);
+                grey[side] += NearColour(0xFFA0A0A0, p, 0x10);
+            }
+        }
+        EXPECT_EQ(0u, white[0] + grey[0]) << enabled;
+        EXPECT_EQ(enabled, white[1] > 10) << white[1];
+        EXPECT_GT(grey[1], 10u) << enabled;
     }
 }
 
