@@ -194,7 +194,8 @@ uint32_t ScenePixelSkyByNumpy() {
     return 0xFF000000u | r << 16 | g << 8 | b;
 }
 
-// Lit and bloomed, the figure's skin, the blue platform and the green ground stay apart.
+// Lit and bloomed, the figure's skin, the blue platform, the red backdrop, the yellow marker and
+// the green ground stay apart.
 bool ScenePixelIsFigure(uint32_t p) {
     return (p >> 16 & 0xFF) > 150 && (p & 0xFF) > 100 && (p & 0xFF) < 230;
 }
