@@ -315,9 +315,11 @@ void PregameSceneDraw(CPregameScene* scene, float seconds) {
     if (scene->effectList.Count())
         GrModelsSetFrustum(scene->effectList.Count(), scene->effectList.Ptr());
 
-    // The backdrop stays at the horizon: it is seen from straight above the origin.
+    // The backdrop stays at the horizon: it is seen from straight above the origin. A look-at
+    // multiplies onto the slot, so the view starts afresh.
     uint32_t first = scene->drawList.Count();
     Animate(scene->models[PREGAME_MODEL_BACKDROP], seconds, &scene->drawList);
+    GrTransformIdentity(GR_TRANSFORM_VIEW);
     GrTransformLookAt(GR_TRANSFORM_VIEW, GrVec3{0, 0, pose.eye.z},
                       GrVec3{pose.focus.x - pose.eye.x, pose.focus.y - pose.eye.y, pose.focus.z}, SCENE_UP);
     if (scene->drawList.Count() > first)

@@ -1,0 +1,67 @@
+// For the interface's pixel tests: the test environment's device, Wine's Direct3D 9, as a small
+// window; the interface drawn into it as the program draws a frame, and its back buffer read.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/frame/frame.h"
+#include "engine/frame/frameint.h"
+#include "engine/gr/grdevice.h"
+#include "engine/gr/img/imgfmt.h"
+
+class UiPixelTest : public ::testing::Test {
+protected:
+    static constexpr uint32_t UI_PIXELS = 200;
+
+    void SetUp() override {
+        GrDeviceSetModeMetric(nullptr, GR_MODE_WINDOWED, GR_METRIC_WIDTH, UI_PIXELS);
+        GrDeviceSetModeMetric(nullptr, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, UI_PIXELS);
+        GrDeviceSetMode(nullptr, GR_MODE_WINDOWED);
+        ASSERT_TRUE(GrDeviceApplySettings(nullptr));
+    }
+    void TearDown() override {
+        // A program that ends with the device's frame open is killed in Wine's teardown.
+        GrDeviceEndFrame(nullptr);
+        GrDevicePresent(nullptr);
+    }
+
+    // One frame of the whole interface over `background` (ARGB): the back buffer, rows from the top.
+    std::vector<uint32_t> DrawInterface(uint32_t background, float seconds = 0) {
+        GrDeviceClear(nullptr, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &background);
+        IFrameLayoutPass();
+        IFrameContentPass(seconds);
+        IFrameCacheRender(seconds);
+        return ReadBack();
+    }
+    // The back buffer as it stands; ends the frame.
+    std::vector<uint32_t> ReadBack() {
+        std::vector<uint32_t> pixels(UI_PIXELS * UI_PIXELS);
+        const GrPoint2u dims = {UI_PIXELS, UI_PIXELS};
+        EXPECT_TRUE(GrDeviceReadBackBuffer(nullptr, GR_FORMAT_ARGB8888, &dims, pixels.data()));
+        GrDeviceEndFrame(nullptr);
+        GrDevicePresent(nullptr);
+        return pixels;
+    }
+    // The pixel under the interface point `at` (units of the root frame, y upward).
+    static uint32_t PixelAt(const std::vector<uint32_t>& pixels, Vec2 at) {
+        Vec2 root = FrameGetRootSize();
+        int32_t x = int32_t(std::floor(at.x / root.x * UI_PIXELS));
+        int32_t y = int32_t(UI_PIXELS) - 1 - int32_t(std::floor(at.y / root.y * UI_PIXELS));
+        if (x < 0 || y < 0 || x >= int32_t(UI_PIXELS) || y >= int32_t(UI_PIXELS))
+            return 0;
+        return pixels[uint32_t(y) * UI_PIXELS + uint32_t(x)];
+    }
+    // Each of the red, green and blue bytes of `pixel` within `tolerance` of those of `expected`.
+    static ::testing::AssertionResult NearColour(uint32_t expected, uint32_t pixel, int tolerance = 2) {
+        for (int shift : {16, 8, 0}) {
+            int want = int(expected >> shift & 0xFF), got = int(pixel >> shift & 0xFF);
+            if (std::abs(want - got) > tolerance)
+                return ::testing::AssertionFailure() << std::hex << "pixel 0x" << (pixel & 0xFFFFFF)
+                                                     << " is not near 0x" << (expected & 0xFFFFFF);
+        }
+        return ::testing::AssertionSuccess();
+    }
+};
