@@ -4,6 +4,7 @@
 // around the character's feet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -57,6 +58,42 @@ bool IsRed(const ScreenPixel& p) {
 }
 bool IsYellow(const ScreenPixel& p) {
     return p.r > 150 && p.g > 150 && p.b < 60;
+}
+
+// The health bar as read back: the row with the most bar colours, its count of them, how many of
+// them are filled, how often the colour changes along it and the mean column of each colour.
+struct ScreenBar {
+    uint32_t row = 0, pixels = 0, filled = 0, changes = 0;
+    float filledX = 0, emptyX = 0;
+};
+
+ScreenBar ScreenBarOf(const std::vector<uint32_t>& pixels) {
+    ScreenBar bar;
+    for (uint32_t y = 0; y < SCREEN_PIXELS; ++y) {
+        uint32_t count = 0;
+        for (uint32_t x = 0; x < SCREEN_PIXELS; ++x) {
+            const ScreenPixel p = Channels(pixels[y * SCREEN_PIXELS + x]);
+            count += IsGreen(p) || IsRed(p);
+        }
+        if (count > bar.pixels) {
+            bar.pixels = count;
+            bar.row = y;
+        }
+    }
+    bool last = false, started = false;
+    for (uint32_t x = 0; x < SCREEN_PIXELS; ++x) {
+        const ScreenPixel p = Channels(pixels[bar.row * SCREEN_PIXELS + x]);
+        if (!IsGreen(p) && !IsRed(p))
+            continue;
+        bar.filled += IsGreen(p);
+        (IsGreen(p) ? bar.filledX : bar.emptyX) += float(x);
+        bar.changes += started && IsGreen(p) != last;
+        last = IsGreen(p);
+        started = true;
+    }
+    bar.filledX /= float(std::max(bar.filled, 1u));
+    bar.emptyX /= float(std::max(bar.pixels - bar.filled, 1u));
+    return bar;
 }
 
 class AvCharScreenTest : public AvTest {
@@ -158,6 +195,24 @@ protected:
             HandleClose(models[i]);
         return pixels;
     }
+    // The character, targeted and wounded to the screen's health fraction.
+    static CCharView* WoundedTarget() {
+        CreateArgs args;
+        args.agent = SCREEN_AGENT;
+        args.x = 50;
+        args.y = 50;
+        Create(args);
+        AvCharCreate(SCREEN_AGENT, 0);
+        CCharView* view = AvCharFind(SCREEN_AGENT);
+        if (!view)
+            return nullptr;
+        CharStat& health = view->m_dataVisible.stat[AV_CHAR_STAT_HEALTH];
+        health.value = health.value2 = SCREEN_HEALTH;
+        view->m_flags |= VIEW_FLAG_TARGETED;
+        view->m_healthBar.SetColor(0xFFFFFFFF);
+        view->FollowHealth();
+        return view;
+    }
     // The pixel a world point projects to with the last frame's camera.
     static void PixelOf(const Vec3& point, float* px, float* py) {
         GrVec3 p = {point.x, point.y, point.z};
@@ -174,19 +229,8 @@ protected:
 };
 
 TEST_F(AvCharScreenTest, ATargetedWoundedCharacterShowsItsBarMarkerAndShadow) {
-    CreateArgs args;
-    args.agent = SCREEN_AGENT;
-    args.x = 50;
-    args.y = 50;
-    Create(args);
-    AvCharCreate(SCREEN_AGENT, 0);
-    CCharView* view = AvCharFind(SCREEN_AGENT);
+    CCharView* view = WoundedTarget();
     ASSERT_NE(nullptr, view);
-    CharStat& health = view->m_dataVisible.stat[AV_CHAR_STAT_HEALTH];
-    health.value = health.value2 = SCREEN_HEALTH;
-    view->m_flags |= VIEW_FLAG_TARGETED;
-    view->m_healthBar.SetColor(0xFFFFFFFF);
-    view->FollowHealth();
     const Vec3 feet = view->m_position;
     const Vec3 eye = {feet.x, feet.y - 250, feet.z - 80};
     std::vector<uint32_t> pixels;
@@ -194,34 +238,14 @@ TEST_F(AvCharScreenTest, ATargetedWoundedCharacterShowsItsBarMarkerAndShadow) {
     for (uint32_t frame = 0; frame < 30; ++frame)
         pixels = Frame(view, eye, true);
 
-    // The bar: the row with the most bar colours holds one run of each, the filled one as long
-    // as the health fraction of the whole.
-    uint32_t barRow = 0, barPixels = 0;
-    for (uint32_t y = 0; y < SCREEN_PIXELS; ++y) {
-        uint32_t count = 0;
-        for (uint32_t x = 0; x < SCREEN_PIXELS; ++x) {
-            const ScreenPixel p = Channels(pixels[y * SCREEN_PIXELS + x]);
-            count += IsGreen(p) || IsRed(p);
-        }
-        if (count > barPixels) {
-            barPixels = count;
-            barRow = y;
-        }
-    }
-    ASSERT_GE(barPixels, 20u);
-    uint32_t filled = 0, changes = 0;
-    bool last = false, started = false;
-    for (uint32_t x = 0; x < SCREEN_PIXELS; ++x) {
-        const ScreenPixel p = Channels(pixels[barRow * SCREEN_PIXELS + x]);
-        if (!IsGreen(p) && !IsRed(p))
-            continue;
-        filled += IsGreen(p);
-        changes += started && IsGreen(p) != last;
-        last = IsGreen(p);
-        started = true;
-    }
-    EXPECT_EQ(1u, changes);
-    EXPECT_NEAR(SCREEN_HEALTH, float(filled) / float(barPixels), 1.5f / float(barPixels));
+    // The bar: one run of each colour, the filled one on the left and as long as the health
+    // fraction of the whole.
+    const ScreenBar bar = ScreenBarOf(pixels);
+    ASSERT_GE(bar.pixels, 20u);
+    EXPECT_EQ(1u, bar.changes);
+    EXPECT_LT(bar.filledX, bar.emptyX);
+    EXPECT_NEAR(SCREEN_HEALTH, float(bar.filled) / float(bar.pixels), 1.5f / float(bar.pixels));
+    const uint32_t barRow = bar.row;
 
     // The marker: yellow over the bar.
     uint32_t marker = 0;
@@ -247,6 +271,25 @@ TEST_F(AvCharScreenTest, ATargetedWoundedCharacterShowsItsBarMarkerAndShadow) {
     ASSERT_GE(darker, 100u);
     EXPECT_NEAR(fx, sx / darker, 4.0);
     EXPECT_NEAR(fy, sy / darker, 4.0);
+}
+
+// Seen from any side, the bar lies across the screen and fills from the left.
+TEST_F(AvCharScreenTest, TheBarFacesTheCameraAndFillsFromTheLeftFromEverySide) {
+    CCharView* view = WoundedTarget();
+    ASSERT_NE(nullptr, view);
+    const Vec3 feet = view->m_position;
+    const float turns[] = {0.0f, 0.785398f, 2.356194f, 3.5f, 5.0f};
+    for (float turn : turns) {
+        SCOPED_TRACE(turn);
+        const Vec3 eye = {feet.x - 250 * std::sin(turn), feet.y - 250 * std::cos(turn), feet.z - 80};
+        std::vector<uint32_t> pixels;
+        for (uint32_t frame = 0; frame < 10; ++frame)
+            pixels = Frame(view, eye, false);
+        const ScreenBar bar = ScreenBarOf(pixels);
+        EXPECT_GE(bar.pixels, 20u);
+        EXPECT_EQ(1u, bar.changes);
+        EXPECT_LT(bar.filledX, bar.emptyX);
+    }
 }
 
 }  // namespace
