@@ -35,11 +35,11 @@ const char* const SCREEN_BAR_PICTURE =
     "-fill '#c00000' -draw 'rectangle 0,96 255,127'";
 const float SCREEN_HEALTH = 0.3f;
 const AgentId SCREEN_AGENT = 7;
-// The character's model: a wall 40 wide and 80 high in a body cylinder of radius 30.
+// The character's model: a wall 40 wide and 80 high facing the sun, in a body cylinder of radius 30.
 const uint32_t SCREEN_MODEL_FILE = 0x5B50;
 const char* const SCREEN_MODEL = R"({"geometry": {"layered": [{"render": 2, "blend": 0, "shader": 1,
-    "layers": [{"flags": 1, "ref": 0}]}], "geosets": [{"material": 0, "positions": [[-20, 0, 0], [20, 0, 0],
-    [-20, 0, -80], [20, 0, -80]], "indices": [0, 1, 2, 2, 1, 3, 0, 2, 1, 2, 3, 1]}]}, "textures": ["t.tex"],
+    "layers": [{"flags": 1, "ref": 0}]}], "geosets": [{"material": 0, "positions": [[0, -20, 0], [0, 20, 0],
+    [0, -20, -80], [0, 20, -80]], "indices": [0, 1, 2, 2, 1, 3, 0, 2, 1, 2, 3, 1]}]}, "textures": ["t.tex"],
     "skeleton": {"cylinders": [[0, 30, 80, 0], [0, 30, 80, 0], [0, 30, 80, 0]], "sequences": [{"key": 1}]}})";
 
 struct ScreenPixel {
@@ -117,11 +117,12 @@ protected:
         wchar_t name[FILE_ID_NAME_CHARS];
         FileMakeIdName(SCREEN_MODEL_FILE, name);
         const float origin[3] = {0, 0, 0};
-        m_model = ModelCreate(name, origin, 0, nullptr);
+        m_model = ModelCreate(name, origin, MODEL_CREATE_MATERIALS_READY, nullptr);
         ASSERT_TRUE(m_model);
     }
     void TearDown() override {
         DropShadow();
+        AvShadowSetMode(0);
         HandleCloseSafe(m_model);
         AvShutdown();
         if (m_device)
@@ -290,6 +291,66 @@ TEST_F(AvCharScreenTest, TheBarFacesTheCameraAndFillsFromTheLeftFromEverySide) {
         EXPECT_EQ(1u, bar.changes);
         EXPECT_LT(bar.filledX, bar.emptyX);
     }
+}
+
+// In the rendered shadow mode the character's model, drawn from the sun, darkens the ground on
+// the side away from the sun within the shadow's rectangle; all other ground keeps its colour.
+TEST_F(AvCharScreenTest, ARenderedShadowDarkensOnlyTheGroundUnderIt) {
+    CCharView* view = WoundedTarget();
+    ASSERT_NE(nullptr, view);
+    const Vec3 feet = view->m_position;
+    const float at[3] = {feet.x, feet.y, feet.z};
+    ModelSetPositionOnly(m_model, at);
+    AvShadowSetMode(3);
+    const Vec3 eye = {feet.x, feet.y - 250, feet.z - 80};
+    std::vector<uint32_t> bare;
+    for (uint32_t frame = 0; frame < 10; ++frame)
+        bare = Frame(view, eye, false);
+    std::vector<uint32_t> shaded;
+    for (uint32_t frame = 0; frame < 10; ++frame)
+        shaded = Frame(view, eye, true);
+    ASSERT_GE(AvShadowTestIndex(m_shadow), 0);
+
+    // The shadow's rectangle about the feet, with room: the wall's extents grown by their steps,
+    // its height laid along the sun.
+    const float sine = AvShadowTestSunSine();
+    const float reach = 70 + 100 * std::sqrt(1 - sine * sine) / sine;
+    const Vec3 corners[4] = {{feet.x - 70, feet.y - 70, feet.z},
+                             {feet.x + reach, feet.y - 70, feet.z},
+                             {feet.x + reach, feet.y + 70, feet.z},
+                             {feet.x - 70, feet.y + 70, feet.z}};
+    float cx[4], cy[4];
+    for (uint32_t i = 0; i < 4; ++i)
+        PixelOf(corners[i], &cx[i], &cy[i]);
+    const auto inside = [&](float x, float y) {
+        bool left = false, right = false;
+        for (uint32_t i = 0; i < 4; ++i) {
+            const uint32_t j = (i + 1) % 4;
+            const float cross = (cx[j] - cx[i]) * (y - cy[i]) - (cy[j] - cy[i]) * (x - cx[i]);
+            left |= cross < 0;
+            right |= cross > 0;
+        }
+        return !(left && right);
+    };
+    float fx = 0, fy = 0;
+    PixelOf(feet, &fx, &fy);
+    uint32_t darker = 0, changedOutside = 0;
+    double sx = 0;
+    for (uint32_t i = 0; i < shaded.size(); ++i) {
+        const float x = float(i % SCREEN_PIXELS) + 0.5f, y = float(i / SCREEN_PIXELS) + 0.5f;
+        const int drop = Channels(bare[i]).Sum() - Channels(shaded[i]).Sum();
+        if (!inside(x, y)) {
+            changedOutside += std::abs(drop) > 6;
+            continue;
+        }
+        if (drop > 30) {
+            ++darker;
+            sx += x;
+        }
+    }
+    EXPECT_EQ(0u, changedOutside);
+    ASSERT_GE(darker, 30u);
+    EXPECT_GT(sx / darker, fx);
 }
 
 }  // namespace
