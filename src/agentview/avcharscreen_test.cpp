@@ -1,7 +1,8 @@
 // A targeted, wounded character on Wine's Direct3D 9 device, over the map's ground: the back
-// buffer read back shows its health bar in the filled colour over the health fraction and the
-// empty colour over the rest, the target marker over the bar, and its shadow darkening the ground
-// around the character's feet.
+// buffer read back shows its health bar across the screen from every side, filled from the left
+// over the health fraction, the target marker over the bar, and its shadow darkening the ground
+// about its feet only: the blob, and in the rendered mode the model drawn from the sun, cast away
+// from it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,7 +27,8 @@ namespace {
 const uint32_t SCREEN_PIXELS = 128;
 const uint32_t SCREEN_CLEAR = 0xFF808080u;
 // The bar picture (rows of 32 texels: the two mode rows clear, the filled row green, the empty
-// row red), the marker all yellow, the shadow blob white.
+// row red), the marker all yellow, the shadow blob a white disc on black (the overlay darkens where
+// its picture is light, and its edge spreads over all the ground the overlay copies).
 const uint32_t SCREEN_BAR_FILE = 95099;
 const uint32_t SCREEN_MARKER_FILE = 104587;
 const uint32_t SCREEN_BLOB_FILE = 9087;
@@ -102,7 +104,8 @@ protected:
         AvTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(PutTexture(SCREEN_BAR_FILE, SCREEN_BAR_PICTURE));
         ASSERT_NO_FATAL_FAILURE(PutTexture(SCREEN_MARKER_FILE, "-size 64x64 xc:'#ffff00'"));
-        ASSERT_NO_FATAL_FAILURE(PutTexture(SCREEN_BLOB_FILE, "-size 64x64 xc:white"));
+        ASSERT_NO_FATAL_FAILURE(
+            PutTexture(SCREEN_BLOB_FILE, "-size 64x64 xc:black -fill white -draw 'circle 32,32 32,4'"));
         ASSERT_NO_FATAL_FAILURE(PutFile(SCREEN_MODEL_FILE, MdlTestWrite(SCREEN_MODEL)));
         GrTextureTestSetFileArrival(GR_TEXTURE_TEST_ARRIVAL_ALWAYS);
         m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
@@ -167,7 +170,8 @@ protected:
         if (m_shadow)
             AvShadowUpdate(m_shadow, m_model, feet, 0, 0.1f, 1, AvGetCameraDistance(feet));
         AvShadowFinishTransitions();
-        // A rendered shadow leaves the device drawing into its texture from the sun.
+        // A rendered shadow leaves the device drawing into its texture from the sun: the frame's
+        // collection of the character views sets the back buffer and the camera again.
         GrDeviceSetRenderTarget(m_device, nullptr, true);
         GrTransformIdentity(GR_TRANSFORM_PROJECTION);
         GrTransformIdentity(GR_TRANSFORM_VIEW);
@@ -195,6 +199,46 @@ protected:
         for (uint32_t i = mapModels; i < models.Count(); ++i)
             HandleClose(models[i]);
         return pixels;
+    }
+    // How a shadow changed the frame against the bare one, split by the ground rectangle
+    // `corners` (world points in order around it): the pixels inside that darkened clearly, their
+    // mean pixel, and the pixels outside that changed at all.
+    struct ShadowChange {
+        uint32_t darker = 0, changedOutside = 0;
+        float x = 0, y = 0;
+    };
+    static ShadowChange ShadowChangeOf(const std::vector<uint32_t>& bare, const std::vector<uint32_t>& shaded,
+                                       const Vec3 (&corners)[4]) {
+        float cx[4], cy[4];
+        for (uint32_t i = 0; i < 4; ++i)
+            PixelOf(corners[i], &cx[i], &cy[i]);
+        const auto inside = [&](float x, float y) {
+            bool left = false, right = false;
+            for (uint32_t i = 0; i < 4; ++i) {
+                const uint32_t j = (i + 1) % 4;
+                const float cross = (cx[j] - cx[i]) * (y - cy[i]) - (cy[j] - cy[i]) * (x - cx[i]);
+                left |= cross < 0;
+                right |= cross > 0;
+            }
+            return !(left && right);
+        };
+        ShadowChange change;
+        for (uint32_t i = 0; i < shaded.size(); ++i) {
+            const float x = float(i % SCREEN_PIXELS) + 0.5f, y = float(i / SCREEN_PIXELS) + 0.5f;
+            const int drop = Channels(bare[i]).Sum() - Channels(shaded[i]).Sum();
+            if (!inside(x, y)) {
+                change.changedOutside += std::abs(drop) > 6;
+            } else if (drop > 30) {
+                ++change.darker;
+                change.x += x;
+                change.y += y;
+            }
+        }
+        if (change.darker) {
+            change.x /= float(change.darker);
+            change.y /= float(change.darker);
+        }
+        return change;
     }
     // The character, targeted and wounded to the screen's health fraction.
     static CCharView* WoundedTarget() {
@@ -260,18 +304,16 @@ TEST_F(AvCharScreenTest, ATargetedWoundedCharacterShowsItsBarMarkerAndShadow) {
     float fx = 0, fy = 0;
     PixelOf(feet, &fx, &fy);
     const std::vector<uint32_t> bare = Frame(view, eye, false);
-    uint32_t darker = 0;
-    double sx = 0, sy = 0;
-    for (uint32_t i = 0; i < pixels.size(); ++i) {
-        if (Channels(pixels[i]).Sum() + 30 < Channels(bare[i]).Sum()) {
-            ++darker;
-            sx += double(i % SCREEN_PIXELS);
-            sy += double(i / SCREEN_PIXELS);
-        }
-    }
-    ASSERT_GE(darker, 100u);
-    EXPECT_NEAR(fx, sx / darker, 4.0);
-    EXPECT_NEAR(fy, sy / darker, 4.0);
+    // The blob: a disc of 0.75 of the body's radius about the feet.
+    const Vec3 square[4] = {{feet.x - 30, feet.y - 30, feet.z},
+                            {feet.x + 30, feet.y - 30, feet.z},
+                            {feet.x + 30, feet.y + 30, feet.z},
+                            {feet.x - 30, feet.y + 30, feet.z}};
+    const ShadowChange change = ShadowChangeOf(bare, pixels, square);
+    EXPECT_EQ(0u, change.changedOutside);
+    ASSERT_GE(change.darker, 40u);
+    EXPECT_NEAR(fx, change.x, 3.0);
+    EXPECT_NEAR(fy, change.y, 3.0);
 }
 
 // Seen from any side, the bar lies across the screen and fills from the left.
@@ -319,38 +361,12 @@ TEST_F(AvCharScreenTest, ARenderedShadowDarkensOnlyTheGroundUnderIt) {
                              {feet.x + reach, feet.y - 70, feet.z},
                              {feet.x + reach, feet.y + 70, feet.z},
                              {feet.x - 70, feet.y + 70, feet.z}};
-    float cx[4], cy[4];
-    for (uint32_t i = 0; i < 4; ++i)
-        PixelOf(corners[i], &cx[i], &cy[i]);
-    const auto inside = [&](float x, float y) {
-        bool left = false, right = false;
-        for (uint32_t i = 0; i < 4; ++i) {
-            const uint32_t j = (i + 1) % 4;
-            const float cross = (cx[j] - cx[i]) * (y - cy[i]) - (cy[j] - cy[i]) * (x - cx[i]);
-            left |= cross < 0;
-            right |= cross > 0;
-        }
-        return !(left && right);
-    };
     float fx = 0, fy = 0;
     PixelOf(feet, &fx, &fy);
-    uint32_t darker = 0, changedOutside = 0;
-    double sx = 0;
-    for (uint32_t i = 0; i < shaded.size(); ++i) {
-        const float x = float(i % SCREEN_PIXELS) + 0.5f, y = float(i / SCREEN_PIXELS) + 0.5f;
-        const int drop = Channels(bare[i]).Sum() - Channels(shaded[i]).Sum();
-        if (!inside(x, y)) {
-            changedOutside += std::abs(drop) > 6;
-            continue;
-        }
-        if (drop > 30) {
-            ++darker;
-            sx += x;
-        }
-    }
-    EXPECT_EQ(0u, changedOutside);
-    ASSERT_GE(darker, 30u);
-    EXPECT_GT(sx / darker, fx);
+    const ShadowChange change = ShadowChangeOf(bare, shaded, corners);
+    EXPECT_EQ(0u, change.changedOutside);
+    ASSERT_GE(change.darker, 30u);
+    EXPECT_GT(change.x, fx);
 }
 
 }  // namespace
