@@ -73,11 +73,12 @@ HGrTexture LoadTexture(uint32_t fileId) {
     return GrTextureCreateFromFile(name, TEXTURE_FLAGS);
 }
 
-// Places the world transform: along runs across the screen, across up, at `origin` scaled by `scale`.
+// Places the world transform at `origin` scaled by `scale`: the first axis faces the camera,
+// along runs to the camera's right (the bar fills from the left), across up.
 void FaceCamera(const Vec2& f, const Vec3& origin, float scale) {
     GrTransformIdentity(GR_TRANSFORM_WORLD);
-    GrTransformMultiplyAxes(GR_TRANSFORM_WORLD, GrAxis{-f.x * scale, -f.y * scale, 0, origin.x},
-                            GrAxis{f.y * scale, -f.x * scale, 0, origin.y}, GrAxis{0, 0, -scale, origin.z});
+    GrTransformMultiplyAxes(GR_TRANSFORM_WORLD, GrAxis{-f.x * scale, f.y * scale, 0, origin.x},
+                            GrAxis{-f.y * scale, -f.x * scale, 0, origin.y}, GrAxis{0, 0, -scale, origin.z});
 }
 
 }  // namespace
@@ -122,8 +123,8 @@ void CharHealthBar::Build() {
     float e = g < 2 * CAP ? g / 2 : CAP;
     struct Quad {
         float start, textureStart, length, row;
-    } quads[4] = {{0, 0, e, ROW_FILLED}, {e, e, g - 2 * e, ROW_FILLED}, {g - e, 1 - e, e, ROW_FILLED},
-                  {g, g, 1 - g, ROW_EMPTY}};
+    } quads[4] = {
+        {0, 0, e, ROW_FILLED}, {e, e, g - 2 * e, ROW_FILLED}, {g - e, 1 - e, e, ROW_FILLED}, {g, g, 1 - g, ROW_EMPTY}};
     float v2 = (TEXTURE_ROW * float(m_mode) + TEXTURE_MARGIN) / TEXTURE_HEIGHT;
     for (uint32_t q = 0; q < 4; ++q) {
         const Quad& quad = quads[q];

@@ -178,9 +178,9 @@ void CreateTarget() {
     GrDeviceMarkTexturesUsed(nullptr, 1, &module.target);
     HGrMaterial material = GrMaterialCreate(1, &module.target, &GR_TEXOP_LOAD, nullptr, nullptr, nullptr,
                                             GR_MATERIAL_DISABLE_CULLING, GR_SORT_DEFAULT);
-    // The copy covers the whole target, shifted by half a texel.
-    module.quad = GrBuildQuadModel({-1 - HALF_TEXEL, -1 - HALF_TEXEL, 1 - HALF_TEXEL, 1 - HALF_TEXEL}, HALF_TEXEL,
-                                   1, material);
+    // With identity transforms w follows z: a square as wide as it is deep covers the whole target,
+    // and at the haze's start it is not hazed.
+    module.quad = GrBuildQuadModel({-HALF_TEXEL, -HALF_TEXEL, HALF_TEXEL, HALF_TEXEL}, HALF_TEXEL, 1, material);
     HandleClose(material);
     const int32_t slots[3] = {GR_TRANSFORM_WORLD, GR_TRANSFORM_VIEW, GR_TRANSFORM_PROJECTION};
     for (int32_t slot : slots) {
