@@ -38,6 +38,18 @@ std::string ReadBytes(const std::wstring& path) {
     return bytes.str();
 }
 
+// The sign a program the test started leaves once it runs. The file can show before its bytes
+// are written: it is read until it holds some.
+std::string AwaitSign(const std::wstring& path) {
+    std::string sign;
+    for (ULONGLONG start = GetTickCount64(); GetTickCount64() - start < PATCH_CHILD_TIMEOUT_MS; Sleep(50)) {
+        sign = ReadBytes(path);
+        if (!sign.empty())
+            break;
+    }
+    return sign;
+}
+
 void WriteBytes(const std::wstring& path, const std::string& bytes) {
     std::ofstream out(path.c_str(), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
@@ -220,9 +232,7 @@ TEST_F(OsPatchTest, SignedImageReplacesTheExecutable) {
     ASSERT_EQ(RunChild(program, L"DISABLED_Replace", sm_folder + L"new.exe", done), CHILD_STARTED_COPY);
 
     // The copy and then the new executable run on their own; the latter leaves the sign.
-    for (ULONGLONG start = GetTickCount64(); !TestPathExists(done) && GetTickCount64() - start < PATCH_CHILD_TIMEOUT_MS;)
-        Sleep(50);
-    EXPECT_EQ(ReadBytes(done), "replaced");
+    EXPECT_EQ(AwaitSign(done), "replaced");
     EXPECT_EQ(Sha256(program), Sha256(sm_folder + L"new.exe"));
     EXPECT_NE(Sha256(program), Sha256(sm_folder + L"old.exe"));
     // The new executable emptied the temporary copy.
@@ -264,9 +274,7 @@ TEST_F(OsPatchTest, RestartStartsOnlyAProgramSignedLikeTheRunningOne) {
         std::wstring done = Replace(target, L".done");
         ASSERT_EQ(RunChild(program, L"DISABLED_Restart", target, done), c.exitCode) << c.source;
         if (c.exitCode == CHILD_STARTED_COPY) {
-            for (ULONGLONG start = GetTickCount64(); !TestPathExists(done) && GetTickCount64() - start < PATCH_CHILD_TIMEOUT_MS;)
-                Sleep(50);
-            EXPECT_EQ(ReadBytes(done), "started");
+            EXPECT_EQ(AwaitSign(done), "started");
         }
     }
 }
