@@ -36,18 +36,22 @@ protected:
         info.word[CHAR_CLASS_WORD_MODEL_FILE] = TRANSFORM_TEST_MODEL_ID;
         CharCliMonsterClassSet(TRANSFORM_TEST_CLASS, &info, L"Beast");
     }
+    // Agent 3 with its character view.
+    static CCharView* AddCharacterThree() {
+        CreateArgs args;
+        args.agent = 3;
+        args.x = 50;
+        args.y = 50;
+        Create(args);
+        AvCharCreate(3, 0);
+        return AvCharFind(3);
+    }
 };
 
 }  // namespace
 
 TEST_F(AvCharTransformTest, ATransformationShowsTheCreatureAndItsEndTheOwnModel) {
-    CreateArgs args;
-    args.agent = 3;
-    args.x = 50;
-    args.y = 50;
-    Create(args);
-    AvCharCreate(3, 0);
-    CCharView* view = AvCharFind(3);
+    CCharView* view = AddCharacterThree();
     ASSERT_NE(nullptr, view);
     CMdlInstance* own = MdlInstanceGet(view->m_model);
     view->m_itemId[0] = 12;
@@ -81,13 +85,7 @@ TEST_F(AvCharTransformTest, ATransformationShowsTheCreatureAndItsEndTheOwnModel)
 }
 
 TEST_F(AvCharTransformTest, TheApiTransformsACharactersViewAndPassesOverAgentsWithoutOne) {
-    CreateArgs args;
-    args.agent = 3;
-    args.x = 50;
-    args.y = 50;
-    Create(args);
-    AvCharCreate(3, 0);
-    CCharView* view = AvCharFind(3);
+    CCharView* view = AddCharacterThree();
     ASSERT_NE(nullptr, view);
     AvCharTransform(3, CHAR_CLASS_MONSTER_BASE | TRANSFORM_TEST_CLASS);
     EXPECT_EQ(CHAR_CLASS_MONSTER_BASE | TRANSFORM_TEST_CLASS, view->m_transformModel);
@@ -96,7 +94,10 @@ TEST_F(AvCharTransformTest, TheApiTransformsACharactersViewAndPassesOverAgentsWi
     EXPECT_EQ(0u, view->m_transformModel);
     EXPECT_EQ(nullptr, view->m_compositeOverride);
     // Agent 4 exists but has no view, agent 0 is none.
+    CreateArgs args;
     args.agent = 4;
+    args.x = 50;
+    args.y = 50;
     Create(args);
     for (AgentId agent : {AgentId(0), AgentId(4)}) {
         AvCharTransform(agent, CHAR_CLASS_MONSTER_BASE | TRANSFORM_TEST_CLASS);

@@ -44,6 +44,17 @@ protected:
                 tables->recvDefs[i].dispatch(words.data(), nullptr);
         }
     }
+    // Item 9 of the item client lying on the ground as ITEM_TEST_ITEM, made by the item client's
+    // agent definition.
+    static void DropItemNine() {
+        CreateArgs args;
+        args.agent = ITEM_TEST_ITEM;
+        args.ownerKey = 9;
+        args.agentDef = KV_AGENTDEF_ITEM;
+        args.x = 60;
+        args.y = 60;
+        Create(args);
+    }
     static CItemView* AddItem(AgentId agent) {
         AddAgent(agent);
         AvItemCreate(agent, 9);
@@ -155,13 +166,7 @@ TEST_F(AvItemTest, DuringACinematicOnlyItemsOfTheShownTypesAreDrawn) {
 TEST_F(AvItemTest, TheItemClientsGroundAgentsGetTheirViewsThroughTheTableTheViewsHandedOver) {
     // Item 9 of the item client, of type 2, lying on the ground as agent ITEM_TEST_ITEM.
     ItemMessage({349, 9, 55, 2, 1, 2, 0, 3, 0, 10});
-    CreateArgs args;
-    args.agent = ITEM_TEST_ITEM;
-    args.ownerKey = 9;
-    args.agentDef = KV_AGENTDEF_ITEM;
-    args.x = 60;
-    args.y = 60;
-    Create(args);
+    DropItemNine();
     CItemView* item = AvItemViewOf(ITEM_TEST_ITEM);
     ASSERT_NE(nullptr, item);
     EXPECT_EQ(9u, item->m_itemId);
@@ -174,7 +179,7 @@ TEST_F(AvItemTest, TheItemClientsGroundAgentsGetTheirViewsThroughTheTableTheView
     EXPECT_EQ(nullptr, AvItemViewOf(ITEM_TEST_ITEM));
     // Dropped again, it goes with its agent.
     Send({33, ITEM_TEST_ITEM});
-    Create(args);
+    DropItemNine();
     ASSERT_NE(nullptr, AvItemViewOf(ITEM_TEST_ITEM));
     Send({33, ITEM_TEST_ITEM});
     EXPECT_EQ(nullptr, AvItemViewOf(ITEM_TEST_ITEM));
@@ -202,13 +207,7 @@ TEST_F(AvItemTest, TheTagsSecondLineIsTheItemsDescriptionWithItsNameTag) {
     ItemMessage(details);
     std::vector<uint32_t> tag = {313, 9, 'K' | 'e' << 16, 's'};
     ItemMessage(tag);
-    CreateArgs args;
-    args.agent = ITEM_TEST_ITEM;
-    args.ownerKey = 9;
-    args.agentDef = KV_AGENTDEF_ITEM;
-    args.x = 60;
-    args.y = 60;
-    Create(args);
+    DropItemNine();
     CItemView* item = AvItemViewOf(ITEM_TEST_ITEM);
     ASSERT_NE(nullptr, item);
     AvTagInfo primary = {};
@@ -227,13 +226,7 @@ TEST_F(AvItemTest, TheTagsSecondLineIsTheItemsDescriptionWithItsNameTag) {
 
 TEST_F(AvItemTest, AnItemWhoseDetailsHaveNotComeHasNoTagYet) {
     ItemMessage({349, 9, 0x80000000 | 55, 2, 1, 2, 0, 3, 0, 10});
-    CreateArgs args;
-    args.agent = ITEM_TEST_ITEM;
-    args.ownerKey = 9;
-    args.agentDef = KV_AGENTDEF_ITEM;
-    args.x = 60;
-    args.y = 60;
-    Create(args);
+    DropItemNine();
     CItemView* item = AvItemViewOf(ITEM_TEST_ITEM);
     ASSERT_NE(nullptr, item);
     AvTagInfo primary = {L"", 1, 1, 1, 1};
