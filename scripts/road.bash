@@ -1,0 +1,107 @@
+# The road of scripts/run --road, sourced by it: signs in as a player does, with xdotool on the
+# program's own Xvfb display, and checks each step in the window's pictures (ImageMagick, saved as
+# build/run/road-*.png) and in what the peers logged. Each step that fails says what it expected;
+# walk_road then answers non-zero.
+
+# The account of the login peer, typed as the player types it.
+road_account=player@example.com
+road_password=Road-Pass-4711
+
+# How many messages $3 the $2 server ("login" or "game") of the peer writing folder $1 logged.
+peer_messages() {
+  "$python" - "$1/events" "$2" "$3" <<'PYTHON'
+import json
+import sys
+
+events, server, message = sys.argv[1], sys.argv[2], int(sys.argv[3])
+count = 0
+try:
+    for line in open(events):
+        event = json.loads(line)
+        count += event.get("server") == server and event.get("msg") == message
+except FileNotFoundError:
+    pass
+print(count)
+PYTHON
+}
+
+# Waits up to $4 seconds until the peer of folder $1 has logged message $3 of its server $2.
+await_message() {
+  for _ in $(seq $(($4 * 10))); do
+    [ "$(peer_messages "$1" "$2" "$3")" -gt 0 ] && return 0
+    sleep 0.1
+  done
+  echo "run: road: the $2 peer logged no message $3 within $4 s" >&2
+  return 1
+}
+
+# Whether any file under build/run holds the password, as UTF-8 or as UTF-16LE.
+password_kept() {
+  local utf16
+  utf16=$(printf '%s' "$road_password" | iconv -f UTF-8 -t UTF-16LE | od -An -tx1 | tr -d ' \n' | sed 's/../\\x&/g')
+  grep -rlF -- "$road_password" "$run" 2>/dev/null
+  grep -rlaP -- "$utf16" "$run" 2>/dev/null
+}
+
+# Where art file $2's colour shows in picture $1 (of the window): the box around it, as
+# "width height left top", empty when it does not show.
+art_box() {
+  local color box
+  color=$(art_color "$2")
+  box=$(convert "$run/$1" -alpha off -fuzz 3% -fill white -opaque "#$color" -fill black +opaque white \
+    -format '%@' info: 2>/dev/null)
+  [[ "$box" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
+  [ "${BASH_REMATCH[1]}" -gt 0 ] || return 1
+  echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]} ${BASH_REMATCH[3]} ${BASH_REMATCH[4]}"
+}
+
+# Clicks the middle of where art file $2 shows in picture $1 of the window.
+click_art() {
+  local box w h x y window
+  if ! box=$(art_box "$1" "$2"); then
+    echo "run: road: $1 shows no art $2 to click" >&2
+    return 1
+  fi
+  read -r w h x y <<<"$box"
+  window=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | tail -n 1)
+  xdotool mousemove --window "$window" $((x + w / 2)) $((y + h / 2)) && sleep 0.3 && xdotool click 1 && sleep 0.3
+}
+
+# The login screen; the player types the account, Tab, the password and Return.
+road_sign_in() {
+  screenshot road-login.png
+  check_login road-login.png || return 1
+  # The player clicks into the focused account field, which the window's keys then reach.
+  click_art road-login.png 134717 || return 1
+  xdotool type --delay 60 "$road_account" && xdotool key Tab &&
+    xdotool type --delay 60 "$road_password" && xdotool key Return
+  await_message "$run/peer" login 56 15 || return 1
+  local logins
+  logins=$(peer_messages "$run/peer" login 56)
+  if [ "$logins" -ne 1 ]; then
+    echo "run: road: the login peer logged $logins logins (message 56), expected one" >&2
+    return 1
+  fi
+  echo "run: road: the login peer logged one login (message 56)"
+}
+
+# Character select after the login.
+road_select() {
+  sleep 4
+  screenshot road-select.png
+}
+
+road_password_gone() {
+  local holders
+  holders=$(password_kept)
+  if [ -n "$holders" ]; then
+    echo "run: road: these files hold the password, expected none:" >&2
+    echo "$holders" | sed 's/^/run:   /' >&2
+    return 1
+  fi
+  echo "run: road: no file under $run holds the password (UTF-8, UTF-16LE)"
+}
+
+walk_road() {
+  road_sign_in && road_select && road_password_gone
+}
