@@ -58,12 +58,19 @@ enum SelectChild : uint32_t {
     CHILD_ERROR = 26,
 };
 
+// The product buttons; their names bind them to the form "UiCharSelect".
 const struct {
     uint32_t code, style, text;
+    const wchar_t* name;
 } SELECT_BUTTONS[] = {
-    {CHILD_LOGOUT, 0x222000, 450},  {CHILD_PLAY, 0x620000, 451},         {CHILD_PLAY_NO_CHAR, 0x220000, 451},
-    {CHILD_CREATE, 0x220000, 447},  {CHILD_CREATE_NO_CHAR, 0x620000, 447}, {CHILD_DELETE, 0x220002, 448},
-    {CHILD_EDIT_ACCOUNT, 0x220000, 449}, {CHILD_RENAME, 0x220002, 87533},
+    {CHILD_LOGOUT, 0x222000, 450, L"Logout"},
+    {CHILD_PLAY, 0x620000, 451, L"Play"},
+    {CHILD_PLAY_NO_CHAR, 0x220000, 451, L"PlayNoChar"},
+    {CHILD_CREATE, 0x220000, 447, L"CharCreate"},
+    {CHILD_CREATE_NO_CHAR, 0x620000, 447, L"CharCreateNoChar"},
+    {CHILD_DELETE, 0x220002, 448, L"CharDelete"},
+    {CHILD_EDIT_ACCOUNT, 0x220000, 449, L"EditAcct"},
+    {CHILD_RENAME, 0x220002, 87533, L"CharRename"},
 };
 
 const uint32_t TEXT_SLOT_COUNT = 41843;
@@ -467,7 +474,7 @@ void OnNotify(uint32_t screen, CharSelect* state, const FrameNotifyRecord& note)
 void Create(uint32_t screen, CharSelect* state) {
     FrameSetMouseFlags(screen, 0, 0xFFFFFFFF);
     for (const auto& button : SELECT_BUTTONS) {
-        uint32_t id = FrameCreate(screen, button.style, button.code, UiCtlBtnProc, nullptr, nullptr);
+        uint32_t id = FrameCreate(screen, button.style, button.code, UiCtlBtnProc, nullptr, button.name);
         CtlBtnSetCodedText(id, TextEncode(button.text));
     }
     uint32_t status = FrameCreate(screen, 0, CHILD_STATUS, UiCtlDropListProc, nullptr, L"StatusOverride");
