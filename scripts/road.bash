@@ -6,6 +6,8 @@
 # The account of the login peer, typed as the player types it.
 road_account=player@example.com
 road_password=Road-Pass-4711
+# The licence agreement version the account has accepted: the current one of its home territory.
+road_accepted_eula=1
 
 # How many messages $3 the $2 server ("login" or "game") of the peer writing folder $1 logged.
 peer_messages() {
@@ -48,7 +50,7 @@ password_kept() {
 art_box() {
   local color box
   color=$(art_color "$2")
-  box=$(convert "$run/$1" -alpha off -fuzz 3% -fill white -opaque "#$color" -fill black +opaque white \
+  box=$(convert "$run/$1" -alpha off -fuzz 3% -fill black +opaque "#$color" -fill white -opaque "#$color" \
     -format '%@' info: 2>/dev/null)
   [[ "$box" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
   [ "${BASH_REMATCH[1]}" -gt 0 ] || return 1
@@ -85,10 +87,21 @@ road_sign_in() {
   echo "run: road: the login peer logged one login (message 56)"
 }
 
-# Character select after the login.
+# Character select after the login: the selector's band across the window, the account's one
+# character's card (map 0's region picture) and the empty card beside it, the Info panel of the
+# selected character and the Play button.
 road_select() {
   sleep 4
   screenshot road-select.png
+  local png="$run/road-select.png" w h ok=0
+  read -r w h <<<"$(convert "$png" -format '%w %h' info:)"
+  expect_art "$png" 200570 $((w * 150)) || ok=1
+  expect_art "$png" 164400 $((64 * 64)) || ok=1
+  expect_art "$png" 164398 $((64 * 64)) || ok=1
+  expect_art "$png" 296984 $((64 * 64)) || ok=1
+  expect_art "$png" 134703 $((96 * 24)) || ok=1
+  [ $ok -eq 0 ] && echo "run: road: road-select.png shows the selector's band, two cards, Info and Play"
+  return $ok
 }
 
 road_password_gone() {
