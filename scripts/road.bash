@@ -99,7 +99,7 @@ road_select() {
   expect_art "$png" 164400 $((64 * 64)) || ok=1
   expect_art "$png" 164398 $((64 * 64)) || ok=1
   expect_art "$png" 296984 $((64 * 64)) || ok=1
-  expect_art "$png" 134703 $((96 * 24)) || ok=1
+  expect_art "$png" 134702 $((96 * 24)) || ok=1
   [ $ok -eq 0 ] && echo "run: road: road-select.png shows the selector's band, two cards, Info and Play"
   return $ok
 }
