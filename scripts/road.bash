@@ -115,6 +115,66 @@ road_password_gone() {
   echo "run: road: no file under $run holds the password (UTF-8, UTF-16LE)"
 }
 
+# Waits up to $4 seconds until the peer of folder $1 has logged message $3 of its server $2 after
+# message $5 (the order of the two).
+await_after() {
+  for _ in $(seq $(($4 * 10))); do
+    "$python" - "$1/events" "$2" "$5" "$3" <<'PYTHON' && return 0
+import json
+import sys
+
+events, server, first, then = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+seen = []
+for line in open(events):
+    event = json.loads(line)
+    if event.get("server") == server and "msg" in event:
+        seen.append(event["msg"])
+sys.exit(0 if first in seen and then in seen[seen.index(first) + 1:] else 1)
+PYTHON
+    sleep 0.1
+  done
+  echo "run: road: the $2 peer logged no message $3 after message $5 within $4 s" >&2
+  return 1
+}
+
+# The player clicks Play: the login peer logs a travel request, the loading screen shows map 0's
+# region art, and the game server sees the arrival (0x8F) and then the map load's answer: the
+# road's end.
+road_play() {
+  click_art road-select.png 134702 || return 1
+  local travel=0
+  for _ in $(seq 150); do
+    travel=$(($(peer_messages "$run/peer" login 37) + $(peer_messages "$run/peer" login 41)))
+    [ "$travel" -gt 0 ] && break
+    sleep 0.1
+  done
+  if [ "$travel" -eq 0 ]; then
+    screenshot road-play.png
+    echo "run: road: the login peer logged no travel request (message 37 or 41) within 15 s" >&2
+    return 1
+  fi
+  echo "run: road: the login peer logged a travel request"
+  # The loading screen lasts until the map is loaded: its picture is taken at once.
+  screenshot road-loading.png
+  # The game server's part is checked whatever the picture showed.
+  local ok=0
+  if expect_art "$run/road-loading.png" 134761 $((512 * 384)); then
+    echo "run: road: road-loading.png shows the loading art of map 0's region"
+  else
+    ok=1
+  fi
+  # The map's answer: refused (0x8A) while the map is interim, accepted (0x8E) once it loads.
+  if await_after "$run/filepeer" game $((0x8A)) 20 $((0x8F)) 2>/dev/null; then
+    echo "run: road: the game peer logged the arrival (0x8F), then the refused map load (0x8A)"
+  elif await_after "$run/filepeer" game $((0x8E)) 1 $((0x8F)) 2>/dev/null; then
+    echo "run: road: the game peer logged the arrival (0x8F), then the accepted map load (0x8E)"
+  else
+    echo "run: road: the game peer logged no arrival (0x8F) followed by a map load's answer (0x8A or 0x8E)" >&2
+    ok=1
+  fi
+  return $ok
+}
+
 walk_road() {
-  road_sign_in && road_select && road_password_gone
+  road_sign_in && road_select && road_password_gone && road_play
 }
