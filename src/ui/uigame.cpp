@@ -16,6 +16,7 @@
 #include "net/services/gameterritory.h"
 #include "party/partycli.h"
 #include "pref/pref.h"
+#include "ui/char/uichlist.h"
 #include "ui/game/charcreate/charcreate.h"
 #include "ui/uiapi.h"
 #include "ui/uidlgnetcancel.h"
@@ -351,9 +352,19 @@ void PrepareCreationCharacter(uint32_t frameId, uint32_t pvp) {
     UiTravelPrepareCreation(pvp);
 }
 
+// The player plays a character of the list: the mission client takes it, and the world is entered
+// where its summary says, the map no choice of the player's.
+void PlayCharacter(uint32_t frameId, const UiCharPlayRecord& record) {
+    MissionCliSetCharacter(record.id);
+    MissionCliSetCharacterName(record.name);
+    UiGameEnterWorld(frameId, MISSIONS, nullptr, record.status, record.summaryBytes, record.summary);
+}
+
 void OnPregameNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
     if (notify.notifyId == UI_PREGAME_NOTIFY_SIGNED_IN && notify.value)
         OnSignedIn(frameId, reinterpret_cast<const GcLoginResult*>(notify.value));
+    else if (notify.notifyId == UI_PREGAME_NOTIFY_PLAY && notify.value)
+        PlayCharacter(frameId, *reinterpret_cast<const UiCharPlayRecord*>(notify.value));
     else if (notify.notifyId == UI_PREGAME_NOTIFY_PREPARE_CREATION)
         PrepareCreationCharacter(frameId, uint32_t(notify.value));
     else

@@ -18,6 +18,8 @@
 #include "net/gamelib/gcint.h"
 #include "net/gamelib/gcrequest.h"
 #include "party/partycli.h"
+#include "ui/char/uichlist.h"
+#include "ui/char/uichsummary.h"
 #include "ui/game/charcreate/charcreate.h"
 #include "ui/game/charcreate/crcontext.h"
 #include "ui/uiapi.h"
@@ -365,6 +367,15 @@ protected:
     void Choose(uint32_t pvp) {
         FrameNotify(FrameGetChild(Pregame(), UI_PREGAME_CHILD_PVP_CHOICE), 7, pvp, nullptr);
     }
+    // A map other than the start map that a game server serves and a character may start in.
+    static uint32_t ServedMap() {
+        uint32_t map = 1;
+        while (map < MISSIONS && (UiTravelEntryRequest(map, nullptr, 0, nullptr).map != map ||
+                                  (MissionCliGetGameType(map, 0) >= GAME_TYPES &&
+                                   MissionCliGetGameType(map, 1) >= GAME_TYPES)))
+            ++map;
+        return map;
+    }
 };
 
 }  // namespace
@@ -404,15 +415,29 @@ TEST_F(UiGameCreationTest, TheCreatedCharacterEntersTheWorld) {
     Choose(0);
     Post(UI_MSG_GAME_VIEW_CLOSE);
     ASSERT_TRUE(Wizard());
-    // A map other than the start map that a game server serves and a character may start in.
-    uint32_t map = 1;
-    while (map < MISSIONS && (UiTravelEntryRequest(map, nullptr, 0, nullptr).map != map ||
-                              (MissionCliGetGameType(map, 0) >= GAME_TYPES && MissionCliGetGameType(map, 1) >= GAME_TYPES)))
-        ++map;
+    uint32_t map = ServedMap();
     ASSERT_LT(map, MISSIONS);
     CharCreateResult created = {{1, 2, 3, 4}, L"Mira Tand", map, 0, {}};
     FrameNotify(Wizard(), CHAR_CREATE_NOTIFY_CREATED, reinterpret_cast<uintptr_t>(&created), nullptr);
     EXPECT_EQ(std::wstring(MissionCliGetCharacterName()), L"Mira Tand");
     EXPECT_EQ(MissionCliGetCharacter()[4], 2u);
+    EXPECT_EQ(s_createdMaps, std::vector<uint32_t>{map});
+}
+
+// Character select's play record: the mission client takes the character, and the world is asked
+// for where its summary says.
+TEST_F(UiGameCreationTest, PlayingACharacterEntersTheWorldWhereItsSummarySays) {
+    uint32_t map = ServedMap();
+    ASSERT_LT(map, MISSIONS);
+    UiCharSummary summary;
+    summary.map = map;
+    TArray<uint8_t> bytes;
+    UiCharSummaryEncode(summary, &bytes);
+    ASSERT_LE(bytes.Count(), 64u);
+    UiCharPlayRecord record = {{5, 6, 7, 8}, L"Kest Ravel", bytes.Count(), {}, 1};
+    std::memcpy(record.summary, bytes.Ptr(), bytes.Count());
+    FrameNotify(Pregame(), UI_PREGAME_NOTIFY_PLAY, reinterpret_cast<uintptr_t>(&record), nullptr);
+    EXPECT_EQ(std::wstring(MissionCliGetCharacterName()), L"Kest Ravel");
+    EXPECT_EQ(MissionCliGetCharacter()[1], 6u);
     EXPECT_EQ(s_createdMaps, std::vector<uint32_t>{map});
 }

@@ -1,7 +1,6 @@
 // The root frame of uiapi.h: the one frame under the toolkit's root, holding the Game frame, the
 // window buttons, the exit menu and the options dialog. Interim: it clears the window and runs the
-// per-frame services in the world too (there is no in-game view to run them), and shows a sample
-// quad and text until screens draw.
+// per-frame services in the world too (there is no in-game view to run them).
 #include "ui/uiapi.h"
 
 #include "base/os/win32/osapp.h"
@@ -11,12 +10,10 @@
 #include "chat/chatcli.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/frame/frame.h"
-#include "engine/frame/frcontent.h"
 #include "engine/frame/frform.h"
 #include "engine/frame/frimglist.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
-#include "engine/gr/grsolid.h"
 #include "ui/uidnstat.h"
 #include "ui/uigame.h"
 #include "ui/uiroot.h"
@@ -27,34 +24,10 @@ namespace {
 const uint32_t UI_CLEAR_COLOR = 0xFF1E2A3A;
 const uint32_t UI_CLEAR_TARGET_AND_DEPTH = 0x3;
 
-// The sample the root shows until screens exist: a solid quad and a line of text, drawn through the
-// frame toolkit's models and the back end's draw batches. scripts/run checks them in its screenshot
-// by these colours and fractions of the client area (x from the left, y from the bottom).
-const uint32_t UI_SAMPLE_QUAD_COLOR = 0xFF40A060;
-const uint32_t UI_SAMPLE_TEXT_COLOR = 0xFFF0D020;
-const wchar_t UI_SAMPLE_TEXT[] = L"Kestravel draws";
-const float UI_SAMPLE_X1 = 0.1f;  // the sample frame
-const float UI_SAMPLE_X2 = 0.9f;
-const float UI_SAMPLE_Y1 = 0.35f;
-const float UI_SAMPLE_Y2 = 0.65f;
-const float UI_SAMPLE_QUAD_WIDTH = 0.4f;  // of the sample frame, from its left edge
-const float UI_SAMPLE_TEXT_LEFT = 0.5f;
-const uint32_t UI_SAMPLE_QUAD_LAYER = 2;
-const uint32_t UI_SOLID_MATERIAL_FLAGS = 0x3E0;
 // The pointer shown on the gamepad's focus: its art, size and the pixel that points.
 const uint32_t UI_POINTER_FILE = 134682;
 const Vec2 UI_POINTER_SIZE = {32, 32};
 const Vec2 UI_POINTER_HOTSPOT = {8, 0};
-
-// A child code the root's own children do not use.
-const uint32_t UI_ROOT_CHILD_SAMPLE = 9;
-
-// The sample keeps its place in fractions of the screen, whatever size the window takes.
-void PlaceSample(uint32_t rootId) {
-    Vec2 root = FrameGetRootSize();
-    FrameSetRect(FrameGetChild(rootId, UI_ROOT_CHILD_SAMPLE), Vec2{root.x * UI_SAMPLE_X1, root.y * UI_SAMPLE_Y1},
-                 Vec2{root.x * (UI_SAMPLE_X2 - UI_SAMPLE_X1), root.y * (UI_SAMPLE_Y2 - UI_SAMPLE_Y1)});
-}
 
 // The message-box icons: four 64 x 64 images.
 const uint32_t UI_MSG_BOX_ICONS_ART = 144535;
@@ -157,7 +130,6 @@ uint32_t RootProc(const FrameMsgHdr* hdr, void* data, void* result) {
         break;
     case FRAME_MSG_SCREEN_SIZE:
         UiRootApplyUiScale();
-        PlaceSample(rootId);
         break;
     case FRAME_MSG_UPDATE:
         UiRootOnFrame(static_cast<const FrameMsgUpdate*>(data)->raw);
@@ -192,41 +164,13 @@ uint32_t RootProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }
 
-uint32_t SampleProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    if (hdr->msgId != FRAME_MSG_DRAWN)
-        return FrameDefProc(hdr, data, result);
-    const FrameMsgDraw& draw = *static_cast<const FrameMsgDraw*>(data);
-    const MathRect& client = draw.client;
-    float width = client.x2 - client.x1;
-    if (draw.invalidLayers & (1u << UI_SAMPLE_QUAD_LAYER)) {
-        HGrMaterial material = GrMaterialCreateSolid(UI_SAMPLE_QUAD_COLOR, UI_SOLID_MATERIAL_FLAGS, 0);
-        MathRect rect = client;
-        rect.x2 = client.x1 + width * UI_SAMPLE_QUAD_WIDTH;
-        FrameContentQuad quad = {hdr->frameId, rect, material, Vec2{0, 0}, Vec2{1, 1}, UI_SAMPLE_QUAD_LAYER, nullptr};
-        FrameContentAddQuad(quad);
-        HandleClose(material);
-    }
-    if (draw.invalidLayers & (1u << FRAME_CONTENT_LAYER_TEXT)) {
-        FrameTextLayout layout = {};
-        layout.limit = 0xFFFFFFFF;
-        layout.rect = client;
-        layout.rect.x1 = client.x1 + width * UI_SAMPLE_TEXT_LEFT;
-        layout.style = 0;
-        layout.color = UI_SAMPLE_TEXT_COLOR;
-        FrameContentAddText(hdr->frameId, UI_SAMPLE_TEXT, layout, nullptr, nullptr, FRAME_CONTENT_LAYER_TEXT);
-    }
-    return FrameDefProc(hdr, data, result);
-}
-
 }  // namespace
 
 void UiCreateRoot() {
     wchar_t pointer[FILE_ID_NAME_CHARS];
     FileMakeIdName(UI_POINTER_FILE, pointer);
     FrameSetGamepadHighlight(pointer, UI_POINTER_SIZE, UI_POINTER_HOTSPOT);
-    uint32_t rootId = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 0, RootProc, nullptr, L"Root");
+    FrameCreate(0, FRAME_STYLE_FILL_PARENT, 0, RootProc, nullptr, L"Root");
     FrameLoadForm(0, L"SCREEN");
     LogMsg(0, "Ui: root created");
-    FrameCreate(rootId, 0, UI_ROOT_CHILD_SAMPLE, SampleProc, nullptr, L"Sample");
-    PlaceSample(rootId);
 }

@@ -18,7 +18,8 @@ Modes (--mode):
 With --info-delay the server information goes out that many seconds after the greeting.
 
 With --game, connections whose first byte is not the file greeting's get the loopback game server
-of loginpeer.py, so that one port serves both, as the client's one server port asks.
+of loginpeer.py, so that one port serves both, as the client's one server port asks; with
+--game-script travel it plays loginpeer.py's stay on a map.
 
 Files written into --dir: "port" once listening, and "events" (one JSON object per line: what each
 connection sent and what was served). It ends by itself after --seconds.
@@ -227,7 +228,7 @@ def serve(args, shared, events, connection, number):
             import loginpeer
             import kvproto
             events.add(conn=number, game=True)
-            game_args = argparse.Namespace(game_reason=0, seconds=args.seconds)
+            game_args = argparse.Namespace(game_reason=0, game_script=args.game_script, seconds=args.seconds)
             loginpeer.serve_game(game_args, kvproto.loopback_group(), events, connection, number)
             return
         FileConnection(shared, events, connection, number).serve()
@@ -248,6 +249,7 @@ def main():
     parser.add_argument("--fault-bytes", type=int, default=0)
     parser.add_argument("--info-delay", type=float, default=0)
     parser.add_argument("--game", action="store_true")
+    parser.add_argument("--game-script", choices=["", "travel", "travel-early-info"], default="")
     parser.add_argument("--seconds", type=float, default=60)
     args = parser.parse_args()
 

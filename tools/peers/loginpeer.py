@@ -3,7 +3,11 @@
 
 It runs the key exchange and RC4 of the message channels (kvproto.py), greets the client and
 answers its login (message 56) for the one account of --account and --password, whose user id and
-token it recomputes as the login-client stand-in (tools/standin/kvloginclient) makes them. A wrong
+token it recomputes as the login-client stand-in (tools/standin/kvloginclient) makes them: home
+territory 1, one character (--character) with an 8-byte summary. The login ends with the login
+server's address (message 8), or with --accepted-eula N with the final values (message 27), the
+first of which is the licence agreement version the account has accepted: territory 1's current
+one is 1, for which the client asks for no agreement. A wrong
 token is answered with message 3 and error --bad-login-error.
 
 Modes:
@@ -68,6 +72,13 @@ CATALOGUE_SCRIPT = [
     (2, 0, 3), (2, 1, 3),
 ]
 
+
+# The account's home territory, as the accepted login (message 17) gives it.
+HOME_TERRITORY = 1
+# The account's one character: its play restriction (0: it may play) and its summary, 8 bytes, the
+# appearance alone (map 0).
+PLAYABLE = 0
+CHARACTER_SUMMARY = [0x21, 0, 0, 0, 0, 0, 0, 0]
 
 # The map information of the travel scripts: player 12 on map 300, an outpost of district 4.
 TRAVEL_MAP_INFO = (0x198, 12, 300, 0, 4, 2, 0)
@@ -143,15 +154,19 @@ def serve_login(args, group, events, connection, number):
             if their_user != user_id or their_token != token:
                 channel.send(3, serial, args.bad_login_error)
                 continue
-            accepted = kvproto.message(kvproto.AUTH_SERVER, 17, serial, 1, 2, b"\x11" * 8, b"\x22" * 8,
+            accepted = kvproto.message(kvproto.AUTH_SERVER, 17, serial, HOME_TERRITORY, 2, b"\x11" * 8, b"\x22" * 8,
                                        b"\xAA" * 16, b"\xCC" * 16, 3, [], 4, 5)
             if args.mode == "close-mid-message":
                 channel.send_raw(accepted[:len(accepted) // 2])
                 return
             channel.send_raw(accepted)
             channel.send(22, serial, [1, 2, 3])
-            channel.send(7, serial, b"\xCC" * 16, 9, character or args.character, [])
+            channel.send(7, serial, b"\xCC" * 16, PLAYABLE, character or args.character, CHARACTER_SUMMARY)
             channel.send(20, serial, 0)
+            if args.accepted_eula:
+                # The login's end with the final values, the accepted agreement's version first.
+                channel.send(27, serial, args.accepted_eula, 0, 0)
+                continue
             address = struct.pack("<HHI", 2, 0, 0x0100007F).ljust(24, b"\0")
             channel.send(8, serial, 1, address, 0)
 
@@ -257,6 +272,7 @@ def main():
     parser.add_argument("--password", default="secret")
     parser.add_argument("--character", default="Kest Ravel")
     parser.add_argument("--bad-login-error", type=int, default=24)
+    parser.add_argument("--accepted-eula", type=int, default=0)
     parser.add_argument("--mode", choices=["normal", "close-mid-message", "bad-districts"], default="normal")
     parser.add_argument("--fresh-group", action="store_true")
     parser.add_argument("--seconds", type=float, default=60)

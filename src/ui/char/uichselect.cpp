@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/rtl/assertion.h"
+#include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
@@ -58,14 +59,27 @@ enum SelectChild : uint32_t {
     CHILD_ERROR = 26,
 };
 
+// The product buttons; their names bind them to the form "UiCharSelect".
 const struct {
     uint32_t code, style, text;
+    const wchar_t* name;
 } SELECT_BUTTONS[] = {
-    {CHILD_LOGOUT, 0x222000, 450},  {CHILD_PLAY, 0x620000, 451},         {CHILD_PLAY_NO_CHAR, 0x220000, 451},
-    {CHILD_CREATE, 0x220000, 447},  {CHILD_CREATE_NO_CHAR, 0x620000, 447}, {CHILD_DELETE, 0x220002, 448},
-    {CHILD_EDIT_ACCOUNT, 0x220000, 449}, {CHILD_RENAME, 0x220002, 87533},
+    {CHILD_LOGOUT, 0x222000, 450, L"Logout"},
+    {CHILD_PLAY, 0x620000, 451, L"Play"},
+    {CHILD_PLAY_NO_CHAR, 0x220000, 451, L"PlayNoChar"},
+    {CHILD_CREATE, 0x220000, 447, L"CharCreate"},
+    {CHILD_CREATE_NO_CHAR, 0x620000, 447, L"CharCreateNoChar"},
+    {CHILD_DELETE, 0x220002, 448, L"CharDelete"},
+    {CHILD_EDIT_ACCOUNT, 0x220000, 449, L"EditAcct"},
+    {CHILD_RENAME, 0x220002, 87533, L"CharRename"},
 };
 
+// The info panel's background art: 128 x 128, on content layer 1, reaching 36 units above the panel.
+const uint32_t INFO_ART = 296984;
+const uint32_t INFO_ART_SIDE = 128;
+const uint32_t INFO_ART_LAYER = 1;
+const float INFO_ART_RAISE = 36;
+const uint32_t INFO_ART_TEX_OP = 7;
 const uint32_t TEXT_SLOT_COUNT = 41843;
 const uint32_t SLOT_COUNT_STYLE = 0x4000;
 const uint32_t DIALOG_STYLE = 0x30;
@@ -145,6 +159,23 @@ void UpdateButtons(uint32_t screen, const CharSelect& state) {
     FrameEnable(Child(screen, CHILD_LOGOUT), enabled);
 }
 
+// The info panel's background: its art over the drawn panel, the upper edge raised.
+uint32_t InfoBackgroundProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == FRAME_MSG_DRAWN && data) {
+        const auto& draw = *static_cast<const FrameMsgDraw*>(data);
+        if (draw.invalidLayers & (1u << INFO_ART_LAYER)) {
+            wchar_t art[FILE_ID_NAME_CHARS];
+            FileMakeIdName(INFO_ART, art);
+            MathRect rect = draw.window;
+            rect.y2 += INFO_ART_RAISE;
+            FrameContentAddArt(hdr->frameId, rect, art, FrameArtDims{INFO_ART_SIDE, INFO_ART_SIDE}, Vec2{0, 0},
+                               Vec2{float(INFO_ART_SIDE), float(INFO_ART_SIDE)}, INFO_ART_TEX_OP, 0, INFO_ART_LAYER,
+                               nullptr);
+        }
+    }
+    return FrameDefProc(hdr, data, result);
+}
+
 void ShowInfo(uint32_t screen, const wchar_t* name) {
     if (uint32_t info = Child(screen, CHILD_INFO)) {
         FrameSendMessage(info, INFO_MSG_SHOW, const_cast<wchar_t*>(name), nullptr);
@@ -153,6 +184,7 @@ void ShowInfo(uint32_t screen, const wchar_t* name) {
     }
     uint32_t info = FrameCreate(screen, 0, CHILD_INFO, UiCharInfoProc, const_cast<wchar_t*>(name), L"Info");
     FrameLoadForm(screen, L"UiCharSelect");
+    FramePushClass(info, InfoBackgroundProc, 0);
     FrameSetDepth(info, 1);
     FrameFadeOpacity(info, 0, 1, FADE_SECONDS, FRAME_FADE_FROM_SOURCE);
 }
@@ -467,7 +499,7 @@ void OnNotify(uint32_t screen, CharSelect* state, const FrameNotifyRecord& note)
 void Create(uint32_t screen, CharSelect* state) {
     FrameSetMouseFlags(screen, 0, 0xFFFFFFFF);
     for (const auto& button : SELECT_BUTTONS) {
-        uint32_t id = FrameCreate(screen, button.style, button.code, UiCtlBtnProc, nullptr, nullptr);
+        uint32_t id = FrameCreate(screen, button.style, button.code, UiCtlBtnProc, nullptr, button.name);
         CtlBtnSetCodedText(id, TextEncode(button.text));
     }
     uint32_t status = FrameCreate(screen, 0, CHILD_STATUS, UiCtlDropListProc, nullptr, L"StatusOverride");

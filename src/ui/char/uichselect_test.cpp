@@ -8,9 +8,12 @@
 
 #include "engine/controls/ctldroplist.h"
 #include "engine/frame/frameint.h"
+#include "engine/frame/frform.h"
 #include "net/gamelib/gcint.h"
 #include "net/gamelib/gcrequest.h"
 #include "pref/pref.h"
+#include "testkit/child.h"
+#include "testkit/linux.h"
 #include "ui/char/uichlist.h"
 #include "ui/char/uichmodel.h"
 
@@ -155,3 +158,30 @@ TEST_F(UiChSelectTest, ADeleteReplyWithNothingListedIsIgnored) {
 }
 
 }  // namespace
+
+// The product buttons bind to the form by their names: a form file written by iconv sizes each.
+TEST_F(UiChSelectTest, TheButtonsTakeTheirPlacesFromTheForm) {
+    struct Button {
+        uint32_t code;
+        const char* name;
+    };
+    const Button buttons[] = {{6, "Logout"},      {7, "Play"},       {8, "PlayNoChar"}, {10, "CharCreate"},
+                              {11, "CharCreateNoChar"}, {12, "CharDelete"}, {13, "EditAcct"},   {16, "CharRename"}};
+    std::string form = "\xEF\xBB\xBF[UiCharSelect]\r\nDefSize=1024,768\r\n";
+    for (const Button& button : buttons)
+        form += std::string(button.name) + "=10,20," + std::to_string(40 + button.code) + ",30,LT\r\n";
+    LinuxResult utf16 = LinuxRun({"libc-bin"}, "iconv -f UTF-8 -t UTF-16LE", form);
+    ASSERT_EQ(utf16.exitCode, 0) << utf16.err;
+    std::wstring path = TestScratchFile(L"selectform.ini");
+    TestWriteFile(path, utf16.out);
+    FrameLoadFormFile(path.c_str());
+    Open();
+    IFrameLayoutPass();
+    for (const Button& button : buttons) {
+        SCOPED_TRACE(button.name);
+        Vec2 size = {};
+        FrameGetRects(FrameGetChild(m_screen, button.code), nullptr, &size, nullptr, nullptr);
+        EXPECT_EQ(size.x, float(40 + button.code));
+        EXPECT_EQ(size.y, 30.0f);
+    }
+}

@@ -304,6 +304,9 @@ void UiCharSelector::RenderPortrait(SelectorCard* card, HGrTexture target) {
     if (card->background)
         card->models.Add(card->background);
 
+    // What the frame drew so far goes to the screen first: the device takes another target only
+    // between its sub-frames, and the screen's render message comes after the first drawing.
+    GrDeviceValidate(nullptr);
     GrDeviceSetRenderTarget(nullptr, target, true);
     const uint32_t none = 0;
     GrDeviceClear(nullptr, GR_CLEAR_DEPTH, &none);

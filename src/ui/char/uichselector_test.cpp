@@ -170,6 +170,23 @@ TEST_F(UiChSelectorTest, PortraitsReplaceTheEmptyCardUntilDeleted) {
     EXPECT_TRUE(ShowsEmptyCard(3));
 }
 
+// The screen's render message reaches the selector after others drew in the frame (the window's
+// clear): the portraits still go into their targets.
+TEST_F(UiChSelectorTest, PortraitsFollowWhatTheFrameDrewBefore) {
+    ASSERT_TRUE(UiCharSelectorTestPortraits(m_selector));
+    UiCharModel* model = UiCharModelCreate();
+    UiCharModelAddRef(model);
+    const GcCharacterEntry cael = SelectorRecord(L"Cael");
+    UiCharSelectorAdd add = {&cael, model};
+    FrameSendMessage(m_selector, UI_CHAR_SELECTOR_MSG_ADD, &add, nullptr);
+    UiCharModelRelease(model);
+    const uint32_t clearColor = 0xFF1E2A3A;
+    GrDeviceClear(nullptr, 0x3, &clearColor);
+    float dt = 0.1f;
+    IFrameSend(IFrameGet(m_selector), FRAME_MSG_RENDER, &dt, nullptr);
+    EXPECT_FALSE(ShowsEmptyCard(3));
+}
+
 // Portraits are rendered only for cards on the path.
 TEST_F(UiChSelectorTest, CardsBeyondThePathGetNoPortrait) {
     for (uint32_t i = 0; i < 8; ++i) {

@@ -1,0 +1,180 @@
+# The road of scripts/run --road, sourced by it: signs in as a player does, with xdotool on the
+# program's own Xvfb display, and checks each step in the window's pictures (ImageMagick, saved as
+# build/run/road-*.png) and in what the peers logged. Each step that fails says what it expected;
+# walk_road then answers non-zero.
+
+# The account of the login peer, typed as the player types it.
+road_account=player@example.com
+road_password=Road-Pass-4711
+# The licence agreement version the account has accepted: the current one of its home territory.
+road_accepted_eula=1
+
+# How many messages $3 the $2 server ("login" or "game") of the peer writing folder $1 logged.
+peer_messages() {
+  "$python" - "$1/events" "$2" "$3" <<'PYTHON'
+import json
+import sys
+
+events, server, message = sys.argv[1], sys.argv[2], int(sys.argv[3])
+count = 0
+try:
+    for line in open(events):
+        event = json.loads(line)
+        count += event.get("server") == server and event.get("msg") == message
+except FileNotFoundError:
+    pass
+print(count)
+PYTHON
+}
+
+# Waits up to $4 seconds until the peer of folder $1 has logged message $3 of its server $2.
+await_message() {
+  for _ in $(seq $(($4 * 10))); do
+    [ "$(peer_messages "$1" "$2" "$3")" -gt 0 ] && return 0
+    sleep 0.1
+  done
+  echo "run: road: the $2 peer logged no message $3 within $4 s" >&2
+  return 1
+}
+
+# Whether any file under build/run holds the password, as UTF-8 or as UTF-16LE.
+password_kept() {
+  local utf16
+  utf16=$(printf '%s' "$road_password" | iconv -f UTF-8 -t UTF-16LE | od -An -tx1 | tr -d ' \n' | sed 's/../\\x&/g')
+  grep -rlF -- "$road_password" "$run" 2>/dev/null
+  grep -rlaP -- "$utf16" "$run" 2>/dev/null
+}
+
+# Where art file $2's colour shows in picture $1 (of the window): the box around it, as
+# "width height left top", empty when it does not show.
+art_box() {
+  local color box
+  color=$(art_color "$2")
+  box=$(convert "$run/$1" -alpha off -fuzz 3% -fill black +opaque "#$color" -fill white -opaque "#$color" \
+    -format '%@' info: 2>/dev/null)
+  [[ "$box" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
+  [ "${BASH_REMATCH[1]}" -gt 0 ] || return 1
+  echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]} ${BASH_REMATCH[3]} ${BASH_REMATCH[4]}"
+}
+
+# Clicks the middle of where art file $2 shows in picture $1 of the window.
+click_art() {
+  local box w h x y window
+  if ! box=$(art_box "$1" "$2"); then
+    echo "run: road: $1 shows no art $2 to click" >&2
+    return 1
+  fi
+  read -r w h x y <<<"$box"
+  window=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | tail -n 1)
+  xdotool mousemove --window "$window" $((x + w / 2)) $((y + h / 2)) && sleep 0.3 && xdotool click 1 && sleep 0.3
+}
+
+# The login screen; the player types the account, Tab, the password and Return.
+road_sign_in() {
+  screenshot road-login.png
+  check_login road-login.png || return 1
+  # The player clicks into the focused account field, which the window's keys then reach.
+  click_art road-login.png 134717 || return 1
+  xdotool type --delay 60 "$road_account" && xdotool key Tab &&
+    xdotool type --delay 60 "$road_password" && xdotool key Return
+  await_message "$run/peer" login 56 15 || return 1
+  local logins
+  logins=$(peer_messages "$run/peer" login 56)
+  if [ "$logins" -ne 1 ]; then
+    echo "run: road: the login peer logged $logins logins (message 56), expected one" >&2
+    return 1
+  fi
+  echo "run: road: the login peer logged one login (message 56)"
+}
+
+# Character select after the login: the selector's band across the window, the account's one
+# character's card (map 0's region picture) and the empty card beside it, the Info panel of the
+# selected character and the Play button.
+road_select() {
+  sleep 4
+  screenshot road-select.png
+  local png="$run/road-select.png" w h ok=0
+  read -r w h <<<"$(convert "$png" -format '%w %h' info:)"
+  expect_art "$png" 200570 $((w * 150)) || ok=1
+  expect_art "$png" 164400 $((64 * 64)) || ok=1
+  expect_art "$png" 164398 $((64 * 64)) || ok=1
+  expect_art "$png" 296984 $((64 * 64)) || ok=1
+  expect_art "$png" 134702 $((96 * 24)) || ok=1
+  [ $ok -eq 0 ] && echo "run: road: road-select.png shows the selector's band, two cards, Info and Play"
+  return $ok
+}
+
+road_password_gone() {
+  local holders
+  holders=$(password_kept)
+  if [ -n "$holders" ]; then
+    echo "run: road: these files hold the password, expected none:" >&2
+    echo "$holders" | sed 's/^/run:   /' >&2
+    return 1
+  fi
+  echo "run: road: no file under $run holds the password (UTF-8, UTF-16LE)"
+}
+
+# Waits up to $4 seconds until the peer of folder $1 has logged message $3 of its server $2 after
+# message $5 (the order of the two).
+await_after() {
+  for _ in $(seq $(($4 * 10))); do
+    "$python" - "$1/events" "$2" "$5" "$3" <<'PYTHON' && return 0
+import json
+import sys
+
+events, server, first, then = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+seen = []
+for line in open(events):
+    event = json.loads(line)
+    if event.get("server") == server and "msg" in event:
+        seen.append(event["msg"])
+sys.exit(0 if first in seen and then in seen[seen.index(first) + 1:] else 1)
+PYTHON
+    sleep 0.1
+  done
+  echo "run: road: the $2 peer logged no message $3 after message $5 within $4 s" >&2
+  return 1
+}
+
+# The player clicks Play: the login peer logs a travel request, the loading screen shows map 0's
+# region art, and the game server sees the arrival (0x8F) and then the map load's answer: the
+# road's end.
+road_play() {
+  click_art road-select.png 134702 || return 1
+  local travel=0
+  for _ in $(seq 150); do
+    travel=$(($(peer_messages "$run/peer" login 37) + $(peer_messages "$run/peer" login 41)))
+    [ "$travel" -gt 0 ] && break
+    sleep 0.1
+  done
+  if [ "$travel" -eq 0 ]; then
+    screenshot road-play.png
+    echo "run: road: the login peer logged no travel request (message 37 or 41) within 15 s" >&2
+    return 1
+  fi
+  echo "run: road: the login peer logged a travel request"
+  # The loading screen lasts until the map is loaded: its picture is taken at once.
+  screenshot road-loading.png
+  # The game server's part is checked whatever the picture showed.
+  local ok=0
+  if expect_art "$run/road-loading.png" 134761 $((512 * 384)); then
+    echo "run: road: road-loading.png shows the loading art of map 0's region"
+  else
+    ok=1
+  fi
+  # The map's answer: refused (0x8A) while the map is interim, accepted (0x8E) once it loads.
+  if await_after "$run/filepeer" game $((0x8A)) 20 $((0x8F)) 2>/dev/null; then
+    echo "run: road: the game peer logged the arrival (0x8F), then the refused map load (0x8A)"
+  elif await_after "$run/filepeer" game $((0x8E)) 1 $((0x8F)) 2>/dev/null; then
+    echo "run: road: the game peer logged the arrival (0x8F), then the accepted map load (0x8E)"
+  else
+    echo "run: road: the game peer logged no arrival (0x8F) followed by a map load's answer (0x8A or 0x8E)" >&2
+    ok=1
+  fi
+  return $ok
+}
+
+walk_road() {
+  road_sign_in && road_select && road_password_gone && road_play
+}
