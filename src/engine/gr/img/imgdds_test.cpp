@@ -82,6 +82,35 @@ TEST(ImgDds, ReadsImageMagickBlockFiles) {
     }
 }
 
+// Uncompressed files as ImageMagick writes them: three bytes a pixel without alpha, four with,
+// each with and without a mip chain. Every texel reads as ImageMagick reads it, and the chain is
+// read whole.
+TEST(ImgDds, ReadsImageMagickUncompressedFiles) {
+    const Coord2u dims(16, 8);
+    const struct {
+        bool alpha;
+        bool mipmaps;
+        uint32_t format;
+    } cases[] = {{false, false, GR_FORMAT_RGB888},
+                 {false, true, GR_FORMAT_RGB888},
+                 {true, false, GR_FORMAT_ARGB8888},
+                 {true, true, GR_FORMAT_ARGB8888}};
+    for (const auto& c : cases) {
+        std::vector<uint32_t> picture = TestImgPicture(dims, 11, c.alpha);
+        std::string file = TestImgRun({"imagemagick"}, std::string("convert -size 16x8 -depth 8 rgba:- ") +
+                                                           (c.alpha ? "" : "-alpha off ") +
+                                                           "-define dds:compression=none" +
+                                                           (c.mipmaps ? "" : " -define dds:mipmaps=0") + " dds:-",
+                                       TestImgToRgba(picture.data(), picture.size()));
+        TestImgDecoded decoded;
+        ASSERT_TRUE(TestImgDecode(file, ReadPlain, ImgDdsDecode, &decoded)) << c.alpha << c.mipmaps;
+        EXPECT_EQ(c.format, decoded.format) << c.alpha << c.mipmaps;
+        EXPECT_EQ(c.mipmaps ? ImgCalcLevelCount(dims) : 1u, decoded.levels) << c.alpha << c.mipmaps;
+        EXPECT_EQ(TestImgMagickRgba(file, "dds"), TestImgLevelToRgba(decoded.format, decoded.image[0], nullptr, dims))
+            << c.alpha << c.mipmaps;
+    }
+}
+
 TEST(ImgDds, WrittenFilesReadBackHereAndInImageMagick) {
     const Coord2u dims(7, 5);
     std::vector<uint32_t> picture = TestImgPicture(dims, 3, true);
@@ -107,12 +136,14 @@ TEST(ImgDds, WrittenFilesReadBackHereAndInImageMagick) {
         uint32_t format;
         bool readable;
     } kinds[] = {{GR_FORMAT_A8, true}, {GR_FORMAT_RGB565, true}, {GR_FORMAT_AL88, true}, {GR_FORMAT_VU88, true},
-                 {GR_FORMAT_L8, true},  {GR_FORMAT_DXTN, true},  {GR_FORMAT_R32F, false}};
+                 {GR_FORMAT_L8, true},  {GR_FORMAT_DXTN, true},  {GR_FORMAT_RGB888, true}, {GR_FORMAT_XRGB8888, true},
+                 {GR_FORMAT_R32F, false}};
     for (const auto& k : kinds) {
         std::string written = Write(k.format, Coord2u(4, 4), 3, 9);
         TestImgDecoded decoded;
-        EXPECT_EQ(k.readable, TestImgDecode(written, ReadPlain, ImgDdsDecode, &decoded)) << k.format;
-        if (!k.readable)
+        bool read = TestImgDecode(written, ReadPlain, ImgDdsDecode, &decoded);
+        EXPECT_EQ(k.readable, read) << k.format;
+        if (!read)
             continue;
         EXPECT_EQ(k.format, decoded.format);
         EXPECT_EQ(3u, decoded.levels);
