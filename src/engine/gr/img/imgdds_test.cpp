@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/rtl/mem.h"
+#include "engine/gr/img/imgblt.h"
 #include "engine/gr/img/imgdxt.h"
 #include "engine/gr/img/imgint.h"
 #include "engine/gr/img/imgref_test.h"
@@ -158,6 +159,33 @@ TEST(ImgDds, WrittenFilesReadBackHereAndInImageMagick) {
     EXPECT_FALSE(ImgDdsWrite(paletted, palette, GR_FORMAT_P8, Coord2u(4, 4), 1, &none));
     EXPECT_EQ(0u, none.Count());
     MemFree(paletted);
+}
+
+// The packed formats ImageMagick reads as DDS (it refuses RGB 555, A 8 and the formats of
+// luminance with alpha) read back there as here; it widens five and six bits by scaling where
+// this library repeats the top bits, one step apart at most.
+TEST(ImgDds, PackedFilesReadTheSameInImageMagick) {
+    const Coord2u dims(8, 4);
+    std::vector<uint32_t> picture = TestImgPicture(dims, 5, true);
+    ImgLevels source = ImgAlloc(GR_FORMAT_ARGB8888, dims, 1, nullptr);
+    std::memcpy(source[0], picture.data(), picture.size() * 4);
+    const struct {
+        uint32_t format;
+        int tolerance;
+    } cases[] = {{GR_FORMAT_ARGB8888, 0}, {GR_FORMAT_XRGB8888, 0}, {GR_FORMAT_RGB888, 0}, {GR_FORMAT_ARGB4444, 0},
+                 {GR_FORMAT_ARGB1555, 1}, {GR_FORMAT_RGB565, 1},   {GR_FORMAT_L8, 0}};
+    for (const auto& c : cases) {
+        ImgLevels image = ImgAlloc(c.format, dims, 1, nullptr);
+        ImgBlt(image, nullptr, c.format, nullptr, source, nullptr, GR_FORMAT_ARGB8888, nullptr, dims, 1, 0, nullptr);
+        TArray<uint8_t> out(0x10000);
+        ASSERT_TRUE(ImgDdsWrite(image, nullptr, c.format, dims, 1, &out));
+        std::string file = TestImgBytes(out.Ptr(), out.Count());
+        EXPECT_LE(TestImgMaxDiff(TestImgMagickRgba(file, "dds"), TestImgDecodedRgba(file, ReadPlain, ImgDdsDecode)),
+                  c.tolerance)
+            << "format " << c.format;
+        MemFree(image);
+    }
+    MemFree(source);
 }
 
 TEST(ImgDds, HeaderChecks) {
