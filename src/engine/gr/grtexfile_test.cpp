@@ -98,16 +98,16 @@ uint32_t TexFileOverBlack(uint32_t pixel) {
 
 // The pixels whose colour (alpha left out) differs from the expected one by more than
 // `tolerance` in a channel; the first few fail the test by name.
-uint32_t TexFileCountWrong(const std::vector<uint32_t>& drawn, const std::vector<uint32_t>& expected,
-                           int tolerance, const char* how) {
+uint32_t TexFileCountWrong(const std::vector<uint32_t>& drawn, const std::vector<uint32_t>& expected, int tolerance,
+                           const char* how) {
     uint32_t wrong = 0;
     for (size_t i = 0; i < drawn.size(); ++i) {
         bool within = true;
         for (uint32_t shift : {0u, 8u, 16u})
             within = within && std::abs(int(drawn[i] >> shift & 0xFF) - int(expected[i] >> shift & 0xFF)) <= tolerance;
         if (!within && wrong++ < 4)
-            ADD_FAILURE() << how << " texel " << i % TEXFILE_SIDE << "," << i / TEXFILE_SIDE << std::hex
-                          << ": drawn 0x" << (drawn[i] & 0xFFFFFF) << ", expected 0x" << (expected[i] & 0xFFFFFF);
+            ADD_FAILURE() << how << " texel " << i % TEXFILE_SIDE << "," << i / TEXFILE_SIDE << std::hex << ": drawn 0x"
+                          << (drawn[i] & 0xFFFFFF) << ", expected 0x" << (expected[i] & 0xFFFFFF);
     }
     return wrong;
 }

@@ -98,11 +98,11 @@ TEST(ImgDds, ReadsImageMagickUncompressedFiles) {
                  {true, true, GR_FORMAT_ARGB8888}};
     for (const auto& c : cases) {
         std::vector<uint32_t> picture = TestImgPicture(dims, 11, c.alpha);
-        std::string file = TestImgRun({"imagemagick"}, std::string("convert -size 16x8 -depth 8 rgba:- ") +
-                                                           (c.alpha ? "" : "-alpha off ") +
-                                                           "-define dds:compression=none" +
-                                                           (c.mipmaps ? "" : " -define dds:mipmaps=0") + " dds:-",
-                                       TestImgToRgba(picture.data(), picture.size()));
+        std::string file =
+            TestImgRun({"imagemagick"},
+                       std::string("convert -size 16x8 -depth 8 rgba:- ") + (c.alpha ? "" : "-alpha off ") +
+                           "-define dds:compression=none" + (c.mipmaps ? "" : " -define dds:mipmaps=0") + " dds:-",
+                       TestImgToRgba(picture.data(), picture.size()));
         TestImgDecoded decoded;
         ASSERT_TRUE(TestImgDecode(file, ReadPlain, ImgDdsDecode, &decoded)) << c.alpha << c.mipmaps;
         EXPECT_EQ(c.format, decoded.format) << c.alpha << c.mipmaps;
@@ -136,9 +136,9 @@ TEST(ImgDds, WrittenFilesReadBackHereAndInImageMagick) {
     struct {
         uint32_t format;
         bool readable;
-    } kinds[] = {{GR_FORMAT_A8, true}, {GR_FORMAT_RGB565, true}, {GR_FORMAT_AL88, true}, {GR_FORMAT_VU88, true},
-                 {GR_FORMAT_L8, true},  {GR_FORMAT_DXTN, true},  {GR_FORMAT_RGB888, true}, {GR_FORMAT_XRGB8888, true},
-                 {GR_FORMAT_R32F, false}};
+    } kinds[] = {{GR_FORMAT_A8, true},     {GR_FORMAT_RGB565, true},   {GR_FORMAT_AL88, true},
+                 {GR_FORMAT_VU88, true},   {GR_FORMAT_L8, true},       {GR_FORMAT_DXTN, true},
+                 {GR_FORMAT_RGB888, true}, {GR_FORMAT_XRGB8888, true}, {GR_FORMAT_R32F, false}};
     for (const auto& k : kinds) {
         std::string written = Write(k.format, Coord2u(4, 4), 3, 9);
         TestImgDecoded decoded;
@@ -244,8 +244,9 @@ TEST(ImgDds, HeaderChecks) {
 }
 
 TEST(ImgDds, FuzzedFilesNeverCrash) {
-    std::vector<std::string> samples = {Write(GR_FORMAT_DXT5, Coord2u(16, 8), 5, 1), Write(GR_FORMAT_ARGB8888, Coord2u(5, 3), 3, 2),
-                                        Write(GR_FORMAT_VU88, Coord2u(4, 4), 1, 3)};
+    std::vector<std::string> samples = {
+        Write(GR_FORMAT_DXT5, Coord2u(16, 8), 5, 1), Write(GR_FORMAT_ARGB8888, Coord2u(5, 3), 3, 2),
+        Write(GR_FORMAT_VU88, Coord2u(4, 4), 1, 3), Write(GR_FORMAT_RGB888, Coord2u(5, 3), 3, 4)};
     TestFuzz(samples, 0xDD5, 20000, [](const uint8_t* data, size_t bytes) {
         uint32_t format, levels, kind;
         Coord2u dims;
