@@ -136,6 +136,12 @@ TEST_F(GrTexture, UnusableFilesGiveTheTransparentPlaceholder) {
     std::wstring odd = Convert(m_folder, Plain("48x64", "red"), "odd.dds");
     std::wstring junk = m_folder + L"junk.dds";
     ASSERT_TRUE(TestWriteFile(junk, std::string(300, 'x')));
+    // Red in the low byte and blue in the third (A8B8G8R8): a DDS layout no texture format has.
+    std::wstring swapped = Convert(m_folder, Plain("8x8", "red"), "swapped.dds");
+    std::string bytes = TestReadFile(swapped);
+    ASSERT_GE(bytes.size(), 104u);
+    std::swap_ranges(bytes.begin() + 92, bytes.begin() + 96, bytes.begin() + 100);
+    ASSERT_TRUE(TestWriteFile(swapped, bytes));
     std::wstring missing = m_folder + L"missing.dds";
     const struct {
         std::wstring path;
@@ -144,6 +150,7 @@ TEST_F(GrTexture, UnusableFilesGiveTheTransparentPlaceholder) {
         {small, L"Texture '%s' dimensions too small"},
         {odd, L"Texture '%s' dimensions not a power of two"},
         {junk, L"Texture '%s' format unrecognized"},
+        {swapped, L"Texture '%s' format unrecognized"},
         {missing, L"Texture '%s' file not found"},
     };
     for (const auto& c : cases) {

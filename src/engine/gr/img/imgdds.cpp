@@ -49,7 +49,12 @@ uint32_t FormatOf(const uint8_t* file) {
         masks.mask[0] = masks.mask[1] = 0;
     if (flags & (DDPF_ALPHAPIXELS | DDPF_ALPHA))
         masks.mask[3] = IImgLoad32(file + 104);
-    return ImgFmtFromMasks(masks, luminance);
+    uint32_t format = ImgFmtFromMasks(masks, luminance);
+    // The masks of XRGB 8888 are those of RGB 888 too; only the bit count tells a file of three
+    // bytes a pixel (as ImageMagick and this writer make them) from one of four.
+    if (format == GR_FORMAT_XRGB8888 && IImgLoad32(file + 88) == ImgFmtGetBitCount(GR_FORMAT_RGB888))
+        return GR_FORMAT_RGB888;
+    return format;
 }
 
 void CopyLevels(const uint8_t* file, size_t bytes, size_t* offset, uint32_t format, const Coord2u& dims,

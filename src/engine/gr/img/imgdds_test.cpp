@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/rtl/mem.h"
+#include "engine/gr/img/imgblt.h"
 #include "engine/gr/img/imgdxt.h"
 #include "engine/gr/img/imgint.h"
 #include "engine/gr/img/imgref_test.h"
@@ -82,6 +83,35 @@ TEST(ImgDds, ReadsImageMagickBlockFiles) {
     }
 }
 
+// Uncompressed files as ImageMagick writes them: three bytes a pixel without alpha, four with,
+// each with and without a mip chain. Every texel reads as ImageMagick reads it, and the chain is
+// read whole.
+TEST(ImgDds, ReadsImageMagickUncompressedFiles) {
+    const Coord2u dims(16, 8);
+    const struct {
+        bool alpha;
+        bool mipmaps;
+        uint32_t format;
+    } cases[] = {{false, false, GR_FORMAT_RGB888},
+                 {false, true, GR_FORMAT_RGB888},
+                 {true, false, GR_FORMAT_ARGB8888},
+                 {true, true, GR_FORMAT_ARGB8888}};
+    for (const auto& c : cases) {
+        std::vector<uint32_t> picture = TestImgPicture(dims, 11, c.alpha);
+        std::string file =
+            TestImgRun({"imagemagick"},
+                       std::string("convert -size 16x8 -depth 8 rgba:- ") + (c.alpha ? "" : "-alpha off ") +
+                           "-define dds:compression=none" + (c.mipmaps ? "" : " -define dds:mipmaps=0") + " dds:-",
+                       TestImgToRgba(picture.data(), picture.size()));
+        TestImgDecoded decoded;
+        ASSERT_TRUE(TestImgDecode(file, ReadPlain, ImgDdsDecode, &decoded)) << c.alpha << c.mipmaps;
+        EXPECT_EQ(c.format, decoded.format) << c.alpha << c.mipmaps;
+        EXPECT_EQ(c.mipmaps ? ImgCalcLevelCount(dims) : 1u, decoded.levels) << c.alpha << c.mipmaps;
+        EXPECT_EQ(TestImgMagickRgba(file, "dds"), TestImgLevelToRgba(decoded.format, decoded.image[0], nullptr, dims))
+            << c.alpha << c.mipmaps;
+    }
+}
+
 TEST(ImgDds, WrittenFilesReadBackHereAndInImageMagick) {
     const Coord2u dims(7, 5);
     std::vector<uint32_t> picture = TestImgPicture(dims, 3, true);
@@ -106,13 +136,15 @@ TEST(ImgDds, WrittenFilesReadBackHereAndInImageMagick) {
     struct {
         uint32_t format;
         bool readable;
-    } kinds[] = {{GR_FORMAT_A8, true}, {GR_FORMAT_RGB565, true}, {GR_FORMAT_AL88, true}, {GR_FORMAT_VU88, true},
-                 {GR_FORMAT_L8, true},  {GR_FORMAT_DXTN, true},  {GR_FORMAT_R32F, false}};
+    } kinds[] = {{GR_FORMAT_A8, true},     {GR_FORMAT_RGB565, true},   {GR_FORMAT_AL88, true},
+                 {GR_FORMAT_VU88, true},   {GR_FORMAT_L8, true},       {GR_FORMAT_DXTN, true},
+                 {GR_FORMAT_RGB888, true}, {GR_FORMAT_XRGB8888, true}, {GR_FORMAT_R32F, false}};
     for (const auto& k : kinds) {
         std::string written = Write(k.format, Coord2u(4, 4), 3, 9);
         TestImgDecoded decoded;
-        EXPECT_EQ(k.readable, TestImgDecode(written, ReadPlain, ImgDdsDecode, &decoded)) << k.format;
-        if (!k.readable)
+        bool read = TestImgDecode(written, ReadPlain, ImgDdsDecode, &decoded);
+        EXPECT_EQ(k.readable, read) << k.format;
+        if (!read)
             continue;
         EXPECT_EQ(k.format, decoded.format);
         EXPECT_EQ(3u, decoded.levels);
@@ -127,6 +159,33 @@ TEST(ImgDds, WrittenFilesReadBackHereAndInImageMagick) {
     EXPECT_FALSE(ImgDdsWrite(paletted, palette, GR_FORMAT_P8, Coord2u(4, 4), 1, &none));
     EXPECT_EQ(0u, none.Count());
     MemFree(paletted);
+}
+
+// The packed formats ImageMagick reads as DDS (it refuses RGB 555, A 8 and the formats of
+// luminance with alpha) read back there as here; it widens five and six bits by scaling where
+// this library repeats the top bits, one step apart at most.
+TEST(ImgDds, PackedFilesReadTheSameInImageMagick) {
+    const Coord2u dims(8, 4);
+    std::vector<uint32_t> picture = TestImgPicture(dims, 5, true);
+    ImgLevels source = ImgAlloc(GR_FORMAT_ARGB8888, dims, 1, nullptr);
+    std::memcpy(source[0], picture.data(), picture.size() * 4);
+    const struct {
+        uint32_t format;
+        int tolerance;
+    } cases[] = {{GR_FORMAT_ARGB8888, 0}, {GR_FORMAT_XRGB8888, 0}, {GR_FORMAT_RGB888, 0}, {GR_FORMAT_ARGB4444, 0},
+                 {GR_FORMAT_ARGB1555, 1}, {GR_FORMAT_RGB565, 1},   {GR_FORMAT_L8, 0}};
+    for (const auto& c : cases) {
+        ImgLevels image = ImgAlloc(c.format, dims, 1, nullptr);
+        ImgBlt(image, nullptr, c.format, nullptr, source, nullptr, GR_FORMAT_ARGB8888, nullptr, dims, 1, 0, nullptr);
+        TArray<uint8_t> out(0x10000);
+        ASSERT_TRUE(ImgDdsWrite(image, nullptr, c.format, dims, 1, &out));
+        std::string file = TestImgBytes(out.Ptr(), out.Count());
+        EXPECT_LE(TestImgMaxDiff(TestImgMagickRgba(file, "dds"), TestImgDecodedRgba(file, ReadPlain, ImgDdsDecode)),
+                  c.tolerance)
+            << "format " << c.format;
+        MemFree(image);
+    }
+    MemFree(source);
 }
 
 TEST(ImgDds, HeaderChecks) {
@@ -185,8 +244,9 @@ TEST(ImgDds, HeaderChecks) {
 }
 
 TEST(ImgDds, FuzzedFilesNeverCrash) {
-    std::vector<std::string> samples = {Write(GR_FORMAT_DXT5, Coord2u(16, 8), 5, 1), Write(GR_FORMAT_ARGB8888, Coord2u(5, 3), 3, 2),
-                                        Write(GR_FORMAT_VU88, Coord2u(4, 4), 1, 3)};
+    std::vector<std::string> samples = {
+        Write(GR_FORMAT_DXT5, Coord2u(16, 8), 5, 1), Write(GR_FORMAT_ARGB8888, Coord2u(5, 3), 3, 2),
+        Write(GR_FORMAT_VU88, Coord2u(4, 4), 1, 3), Write(GR_FORMAT_RGB888, Coord2u(5, 3), 3, 4)};
     TestFuzz(samples, 0xDD5, 20000, [](const uint8_t* data, size_t bytes) {
         uint32_t format, levels, kind;
         Coord2u dims;
