@@ -1,5 +1,7 @@
 #include "download/dninstall.h"
 
+#include <atomic>
+
 #include "base/os/win32/install/installdir.h"
 #include "base/os/win32/installreg.h"
 #include "base/os/win32/osstr.h"
@@ -9,6 +11,10 @@
 #include "download/dnart.h"
 
 namespace {
+
+// Whether an install window waits on the folder choice, for tests that answer it from another
+// thread: keys sent before it shows would land on another page.
+std::atomic<bool> s_choosing{false};
 
 const uint32_t INSTALL_WIDTH = 512;
 const uint32_t INSTALL_HEIGHT = 360;
@@ -89,6 +95,7 @@ public:
             return;
         case INSTALL_KEY_FINISHED:
             m_state = FINISHED;
+            s_choosing = false;
             return;
         default:
             return;
@@ -102,6 +109,7 @@ private:
         RemoveAllControls();
         DlgAddBackgroundAndLogo(this, INSTALL_WIDTH, INSTALL_HEIGHT);
         m_state = state;
+        s_choosing = state == CHOOSING;
     }
 
     void EndLayout() { OsWindowRepaint(this); }
@@ -297,4 +305,8 @@ uint32_t InstallDialogRun(const wchar_t* installPath, bool uninstall) {
             return DOWNLOAD_INSTALL_QUIT;
     }
     return uint32_t(window.m_result);
+}
+
+bool DownloadTestInstallChoosing() {
+    return s_choosing;
 }

@@ -12,3 +12,6 @@ StartupWindow* DownloadNewInstallWindow(const FcProgress& start, wchar_t* instal
 // The connecting bar's value, 0 to 4096, after `elapsedMs` without a connection: it fills quickly
 // at first and ever more slowly.
 uint32_t IInstallConnectingValue(uint32_t elapsedMs);
+
+// Whether an install window shows the folder choice now; for tests that answer it.
+bool DownloadTestInstallChoosing();

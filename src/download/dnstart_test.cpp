@@ -324,11 +324,14 @@ struct StartPlayer {
         std::lock_guard<std::mutex> guard(s_handed.lock);
         return s_handed.installRuns + s_handed.patchRuns != 0;
     }
+    void GiveUp() {
+        gaveUp = true;
+        TestWindowCloseFromTitleBar(OsWindowGetActive());
+    }
     // Sends `keys` to the window; false once the player has waited long enough.
     bool Send(const std::string& keys, uint32_t* rounds) {
         if (++*rounds > 90) {
-            gaveUp = true;
-            TestWindowCloseFromTitleBar(OsWindowGetActive());
+            GiveUp();
             return false;
         }
         LinuxRun({"xdotool"},
@@ -336,12 +339,22 @@ struct StartPlayer {
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         return true;
     }
-    // An install run: Tab and Enter press "Change..." once the folder choice shows (before that
-    // nothing can be pressed); then Enter presses OK, and after the hand-over answers what shows.
+    // An install run: Tab and Enter press "Change..." once the folder choice shows (keys sent
+    // before would land on the page before it, or straddle the change and press OK); then Enter
+    // presses OK, and after the hand-over answers what shows.
     void PlayInstallRun() {
         thread = std::thread([this] {
             uint32_t rounds = 0;
-            while (!s_handed.browses && !ended && Send("Tab Return", &rounds)) {
+            for (uint32_t waits = 0; !s_handed.browses && !ended;) {
+                if (DownloadTestInstallChoosing()) {
+                    if (!Send("Tab Return", &rounds))
+                        break;
+                } else if (++waits > 1800) {
+                    GiveUp();
+                    break;
+                } else {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
             }
             while (!ended) {
                 if (HandedOver())
