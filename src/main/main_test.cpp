@@ -45,8 +45,10 @@ const char CLEAR_PIXEL[] = "srgb(30,42,58)";
 bool CloseGameWindow(bool (*closed)(void* param), void* param) {
     const std::string close = std::string("xdotool search --sync --onlyvisible --name ") + GAME_WINDOW_TITLE +
                               " mousemove --window %1 20 20 && sleep 0.3 && xdotool key alt+F4";
+    // Each attempt is bounded well below the program's own limit: a search that finds no window
+    // waits for one.
     for (int attempt = 0; attempt < 10; ++attempt) {
-        LinuxRun({"xdotool", "coreutils"}, close);
+        LinuxRun({"xdotool", "coreutils"}, close, std::string(), 15000);
         for (int wait = 0; wait < 40; ++wait) {
             if (closed(param))
                 return true;
@@ -240,13 +242,14 @@ TEST(ClientTest, TheProgramShowsItsWindowAndEndsWhenItIsClosed) {
     LinuxResult screen = LinuxRun({"x11-utils", "mawk"}, "xwininfo -root | awk '/Width:|Height:/ { printf \"%s \", $2 }'");
     EXPECT_EQ(screen.out, std::to_string(width) + " " + std::to_string(height) + " ");
     // Every frame clears the window: its corner shows the clear colour once the first frames
-    // are presented.
-    LinuxResult cleared =
-        LinuxRun({"xdotool", "imagemagick", "coreutils", "grep"},
-                 std::string("id=$(xdotool search --sync --onlyvisible --name ") + GAME_WINDOW_TITLE +
-                     " | head -n 1); for i in $(seq 100); do import -window $id -crop 1x1+16+16 txt:- "
-                     "| grep -qF '" +
-                     CLEAR_PIXEL + "' && exit 0; sleep 0.1; done; exit 1");
+    // are presented. The screen is read where the window lies: a search by title may find the
+    // start-up window of the same title, gone by the time it is read.
+    int left = 0, top = 0;
+    ASSERT_TRUE(TestWindowClientOrigin(window, &left, &top));
+    LinuxResult cleared = LinuxRun({"imagemagick", "coreutils", "grep"},
+                                   "for i in $(seq 100); do import -window root -crop 1x1+" + std::to_string(left + 16) +
+                                       "+" + std::to_string(top + 16) + " txt:- | grep -qF '" + CLEAR_PIXEL +
+                                       "' && exit 0; sleep 0.1; done; exit 1");
     EXPECT_EQ(cleared.exitCode, 0) << cleared.err;
     EXPECT_TRUE(CloseGameWindow(ChildEnded, &child));
     ASSERT_EQ(TestChildWait(&child, PROGRAM_TIMEOUT_MS), 0u);
