@@ -16,6 +16,7 @@
 #include "testkit/child.h"
 #include "testkit/fuzz.h"
 #include "engine/frame/frame.h"
+#include "engine/frame/frdevice_test.h"
 #include "testkit/linux.h"
 #include "pref/prefint.h"
 
@@ -37,11 +38,7 @@ public:
         m_device = GrDeviceCreate(0, 0, nullptr);
         FrameInit(m_device);
     }
-    void TearDown() override {
-        FrameShutdown();
-        HandleClose(m_device);
-        PropContextDestroy(PropContextGet());
-    }
+    void TearDown() override { TestEndFrameDevice(m_device); }
 
 private:
     HArchive m_archive = nullptr;

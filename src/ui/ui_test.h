@@ -8,11 +8,11 @@
 #include "base/os/win32/exe/exe.h"
 #include "base/os/win32/installreg.h"
 #include "base/rtl/file.h"
-#include "base/rtl/handle.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
 #include "download/dnarchive_test.h"
 #include "engine/frame/frame.h"
+#include "engine/frame/frdevice_test.h"
 #include "engine/gr/grdevice.h"
 #include "pref/pref.h"
 #include "testkit/child.h"
@@ -32,9 +32,7 @@ public:
         FrameInit(m_device);
     }
     void TearDown() override {
-        FrameShutdown();
-        HandleClose(m_device);
-        PropContextDestroy(PropContextGet());
+        TestEndFrameDevice(m_device);
         m_archive.reset();
     }
 

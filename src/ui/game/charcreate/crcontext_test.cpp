@@ -10,6 +10,7 @@
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
 #include "engine/frame/frame.h"
+#include "engine/frame/frdevice_test.h"
 #include "engine/gr/grdevice.h"
 #include "pref/pref.h"
 #include "testkit/child.h"
@@ -31,11 +32,7 @@ public:
         m_device = GrDeviceCreate(0, 0, nullptr);
         FrameInit(m_device);
     }
-    void TearDown() override {
-        FrameShutdown();
-        HandleClose(m_device);
-        PropContextDestroy(PropContextGet());
-    }
+    void TearDown() override { TestEndFrameDevice(m_device); }
 
 private:
     HArchive m_archive = nullptr;
