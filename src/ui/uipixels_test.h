@@ -23,7 +23,7 @@ protected:
         ASSERT_TRUE(GrDeviceApplySettings(nullptr));
     }
     void TearDown() override {
-        // A program that ends with the device's frame open is killed in Wine's teardown.
+        // The next test starts with no frame of the device open.
         GrDeviceEndFrame(nullptr);
         GrDevicePresent(nullptr);
     }

@@ -62,8 +62,8 @@ protected:
     }
     void TearDown() override {
         FrameDestroy(m_parent);
-        // Portraits drawn into render targets leave the device's frame open; a process that ends
-        // with it open is killed in Wine's teardown instead of exiting.
+        // Portraits drawn into render targets leave the device's frame open: the next test starts
+        // with none.
         GrDevicePresent(nullptr);
     }
 
