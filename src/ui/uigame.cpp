@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/os/win32/exe/errdump/errmail.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
@@ -351,10 +352,11 @@ void OnTravelErrorNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
     }
 }
 
-// The pre-game screen signed in: the account's e-mail goes to the mission client, and character
-// select opens with the login record.
+// The pre-game screen signed in: the account's e-mail goes to the mission client and into crash
+// reports, and character select opens with the login record.
 void OnSignedIn(uint32_t frameId, const GcLoginResult* record) {
     MissionCliSetAccountName(record->accountName);
+    ErrMailSetSender(record->accountName);
     if (uint32_t pregame = FrameGetChild(frameId, UI_GAME_CHILD_PREGAME))
         FrameSendMessage(pregame, UI_PREGAME_MSG_SIGNED_IN, const_cast<GcLoginResult*>(record), nullptr);
 }
@@ -489,8 +491,10 @@ void Create(uint32_t frameId) {
     ASSERT(!MapIsCreated());
     for (uint32_t msgId : UI_GAME_MESSAGES)
         FrameSubscribe(frameId, msgId);
-    if (const ClientStartInfo* start = UiGetStartInfo())
+    if (const ClientStartInfo* start = UiGetStartInfo()) {
         MissionCliSetAccountName(start->email);
+        ErrMailSetSender(start->email);
+    }
     CreatePregame(frameId);
 }
 
