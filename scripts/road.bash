@@ -8,6 +8,8 @@ road_account=player@example.com
 road_password=Road-Pass-4711
 # The licence agreement version the account has accepted: the current one of its home territory.
 road_accepted_eula=1
+# The character the second walk names on the command line: the login peer's one character.
+road_character="Kest Ravel"
 
 # How many messages $3 the $2 server ("login" or "game") of the peer writing folder $1 logged.
 peer_messages() {
@@ -89,18 +91,19 @@ road_sign_in() {
 
 # Character select after the login: the selector's band across the window, the account's one
 # character's card (map 0's region picture) and the empty card beside it, the Info panel of the
-# selected character and the Play button.
+# selected character and the Play button; in picture $1 (road-select.png when not given).
 road_select() {
+  local picture=${1:-road-select.png}
   sleep 4
-  screenshot road-select.png
-  local png="$run/road-select.png" w h ok=0
+  screenshot "$picture"
+  local png="$run/$picture" w h ok=0
   read -r w h <<<"$(convert "$png" -format '%w %h' info:)"
   expect_art "$png" 200570 $((w * 150)) || ok=1
   expect_art "$png" 164400 $((64 * 64)) || ok=1
   expect_art "$png" 164398 $((64 * 64)) || ok=1
   expect_art "$png" 296984 $((64 * 64)) || ok=1
   expect_art "$png" 134702 $((96 * 24)) || ok=1
-  [ $ok -eq 0 ] && echo "run: road: road-select.png shows the selector's band, two cards, Info and Play"
+  [ $ok -eq 0 ] && echo "run: road: $picture shows the selector's band, two cards, Info and Play"
   return $ok
 }
 
@@ -177,4 +180,86 @@ road_play() {
 
 walk_road() {
   road_sign_in && road_select && road_password_gone && road_play
+}
+
+# The pieces of art file $2's colour in picture $1 of the window, one line "width height left top"
+# each, pieces of fewer than 64 pixels left out.
+art_pieces() {
+  local color
+  color=$(art_color "$2")
+  convert "$run/$1" -alpha off -fuzz 3% -fill black +opaque "#$color" -fill white -opaque "#$color" \
+    -define connected-components:verbose=true -define connected-components:area-threshold=64 \
+    -connected-components 8 null: 2>/dev/null |
+    sed -nE 's/^ *[0-9]+: ([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+) .*(srgb\(255,255,255\)|gray\(255\))$/\1 \2 \3 \4/p'
+}
+
+# How many logins (message 56) the login peer logged after the first $1.
+logins_since() {
+  echo $(($(peer_messages "$run/peer" login 56) - $1))
+}
+
+# The player clicks Logout on character select (picture $1), the regular button nearest to Play:
+# the login page shows again, and within 5 s the login peer logs no login after the one of the
+# $2 logged before this walk.
+road_logout() {
+  local box w h x y window logins
+  box=$(art_pieces "$1" 134705 | sort -k3,3n | tail -n 1)
+  if [ -z "$box" ]; then
+    echo "run: road: $1 shows no regular button to click for Logout" >&2
+    return 1
+  fi
+  read -r w h x y <<<"$box"
+  window=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | tail -n 1)
+  xdotool mousemove --window "$window" $((x + w / 2)) $((y + h / 2)) && sleep 0.3 && xdotool click 1
+  sleep 5
+  screenshot road-logout.png
+  check_login road-logout.png || return 1
+  logins=$(logins_since "$2")
+  if [ "$logins" -ne 1 ]; then
+    echo "run: road: after Logout the login peer logged $logins logins (message 56) in this walk, expected one" >&2
+    return 1
+  fi
+  echo "run: road: Logout shows the login page, and the login peer logged no second login"
+}
+
+# The second walk signs in from the command line: the login page signs in by itself, once (the
+# login peer logs one login within 15 s after the $1 logged before this walk).
+road_command_line_sign_in() {
+  local logins=0
+  for _ in $(seq 150); do
+    logins=$(logins_since "$1")
+    [ "$logins" -gt 0 ] && break
+    sleep 0.1
+  done
+  sleep 2
+  logins=$(logins_since "$1")
+  if [ "$logins" -ne 1 ]; then
+    screenshot road-cmdline-login.png
+    echo "run: road: started with -email, -password and -character, the program signed in $logins times (message 56), expected once" >&2
+    return 1
+  fi
+  echo "run: road: started with -email, -password and -character, the program signed in once by itself"
+}
+
+# The road's second walk, a new run of the program from a new archive, started with the account,
+# the password and the character on its command line: it signs in by itself, shows character
+# select, keeps the password in no file, and Logout brings back the login page without a second
+# login. Runs after the first walk's program has ended.
+walk_command_line() {
+  local before ok=0
+  before=$(peer_messages "$run/peer" login 56)
+  cp "$run/stage/Kv.dat" "$run/game/Kv.dat" || return 1
+  start_program -email "$road_account" -password "$road_password" -character "$road_character"
+  if ! window_shown; then
+    echo "run: road: the second run showed no window" >&2
+    kill "$program" 2>/dev/null
+    return 1
+  fi
+  sleep 3
+  road_command_line_sign_in "$before" && road_select road-cmdline-select.png &&
+    road_logout road-cmdline-select.png "$before" || ok=1
+  close_window
+  wait "$program"
+  road_password_gone || ok=1
+  return $ok
 }

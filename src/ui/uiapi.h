@@ -32,6 +32,9 @@ void UiSetFrameRateCap(uint32_t fps);
 // The start record UiStartup keeps; null outside start-up and shutdown.
 ClientStartInfo* UiGetStartInfo();
 
+// Keeps `startInfo` as UiStartup does, without making a device: for screens tried without one.
+void UiKeepStartInfo(ClientStartInfo* startInfo);
+
 // --- UI state ---
 
 enum UiState : uint32_t {

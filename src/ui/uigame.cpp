@@ -3,13 +3,16 @@
 
 #include <cstring>
 
+#include "base/os/win32/exe/errdump/errmail.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
+#include "base/rtl/mem.h"
 #include "const/constmission.h"
 #include "download/dnapi.h"
 #include "engine/map/map.h"
 #include "engine/sound/sound.h"
 #include "engine/text/text.h"
+#include "main/client.h"
 #include "mission/missioncli.h"
 #include "net/gamelib/gc.h"
 #include "net/gamelib/gcrequest.h"
@@ -137,12 +140,26 @@ void PublishInWorld(uint32_t inWorld) {
     FrameBroadcast(UI_MSG_IN_WORLD_CHANGED, &data, 0);
 }
 
+// A command line that gives account, password and character signs in by itself. The password
+// goes from the start record once the login request holds it, so that the login page shown again
+// after a logout waits for the player.
+void SignInFromStartRecord(uint32_t pregame) {
+    ClientStartInfo* start = UiGetStartInfo();
+    const wchar_t* account = MissionCliGetAccountName();
+    if (!start || !*account || !start->password[0] || !start->securityCharacterName[0])
+        return;
+    UiPregameAutoLogin login = {account, start->password, start->securityCharacterName};
+    FrameSendMessage(pregame, UI_PREGAME_MSG_AUTO_LOGIN, &login, nullptr);
+    MemWipe(start->password, sizeof(start->password));
+}
+
 void CreatePregame(uint32_t frameId) {
     s_flags = 0;
     RequestDownloadMode(frameId, DOWNLOAD_MODE_PREGAME);
     FrameDestroyChildren(frameId);
-    FrameCreate(frameId, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, UiPregameProc,
-                const_cast<wchar_t*>(MissionCliGetAccountName()), L"Pregame");
+    uint32_t pregame = FrameCreate(frameId, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, UiPregameProc,
+                                   const_cast<wchar_t*>(MissionCliGetAccountName()), L"Pregame");
+    SignInFromStartRecord(pregame);
     FrameBroadcast(UI_MSG_LOGIN_SHOWN, nullptr, 0);
 }
 
@@ -335,10 +352,11 @@ void OnTravelErrorNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
     }
 }
 
-// The pre-game screen signed in: the account's e-mail goes to the mission client, and character
-// select opens with the login record.
+// The pre-game screen signed in: the account's e-mail goes to the mission client and into crash
+// reports, and character select opens with the login record.
 void OnSignedIn(uint32_t frameId, const GcLoginResult* record) {
     MissionCliSetAccountName(record->accountName);
+    ErrMailSetSender(record->accountName);
     if (uint32_t pregame = FrameGetChild(frameId, UI_GAME_CHILD_PREGAME))
         FrameSendMessage(pregame, UI_PREGAME_MSG_SIGNED_IN, const_cast<GcLoginResult*>(record), nullptr);
 }
@@ -473,6 +491,10 @@ void Create(uint32_t frameId) {
     ASSERT(!MapIsCreated());
     for (uint32_t msgId : UI_GAME_MESSAGES)
         FrameSubscribe(frameId, msgId);
+    if (const ClientStartInfo* start = UiGetStartInfo()) {
+        MissionCliSetAccountName(start->email);
+        ErrMailSetSender(start->email);
+    }
     CreatePregame(frameId);
 }
 

@@ -8,15 +8,18 @@
 #include <random>
 #include <vector>
 
+#include "base/os/win32/exe/errdump/errmail.h"
 #include "const/constmission.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/frame/frameint.h"
 #include "engine/text/text.h"
+#include "main/client.h"
 #include "mission/missioncli.h"
 #include "mission/missioncliint.h"
 #include "net/gamelib/gcint.h"
 #include "net/gamelib/gcrequest.h"
+#include "param/param.h"
 #include "party/partycli.h"
 #include "ui/char/uichlist.h"
 #include "ui/char/uichsummary.h"
@@ -102,7 +105,15 @@ TEST_F(UiGameTest, LeavingWithoutAFullLogoutGoesToCharacterSelect) {
     }
 }
 
-// A signed-in login page hands the record to character select and the account to the mission client.
+// The address crash reports give as the player's, when the player lets them.
+std::string CrashReportSender() {
+    ErrMailRecord mail = {};
+    ErrMailPrepare(&mail, "127.0.0.1:25", "text", "title", "Kv.exe", "file", 1, "", true);
+    return mail.sender;
+}
+
+// A signed-in login page hands the record to character select and the account to the mission
+// client and to crash reports.
 TEST_F(UiGameTest, SigningInOpensCharacterSelect) {
     EXPECT_EQ(UiGetState(), UI_STATE_LOGIN);
     uint32_t pregame = FrameGetChild(m_game, UI_GAME_CHILD_PREGAME);
@@ -111,6 +122,7 @@ TEST_F(UiGameTest, SigningInOpensCharacterSelect) {
     FrameNotify(FrameGetChild(pregame, 0), 6, reinterpret_cast<uintptr_t>(&record), nullptr);
     EXPECT_EQ(UiGetState(), UI_STATE_CHAR_SELECT);
     EXPECT_EQ(std::wstring(MissionCliGetAccountName()), L"pilot@example.org");
+    EXPECT_EQ(CrashReportSender(), "pilot@example.org");
 }
 
 TEST_F(UiGameTest, AReasonToLeaveIsShown) {
@@ -441,3 +453,61 @@ TEST_F(UiGameCreationTest, PlayingACharacterEntersTheWorldWhereItsSummarySays) {
     EXPECT_EQ(MissionCliGetCharacter()[1], 6u);
     EXPECT_EQ(s_createdMaps, std::vector<uint32_t>{map});
 }
+
+namespace {
+
+// Whether the login page of Game frame `game` has a login running (its server-wait dialog).
+bool SignInRuns(uint32_t game) {
+    uint32_t pregame = FrameGetChild(game, UI_GAME_CHILD_PREGAME);
+    uint32_t page = FrameGetChild(pregame, UI_PREGAME_CHILD_LOGIN);
+    return FrameGetChild(FrameGetChild(page, 11), 11) != 0;
+}
+
+// A start record with account, password and character signs in by itself, once: the password
+// goes, and the login page shown again after a full logout waits for the player. Without one of
+// the three nothing is sent and the password stays for nobody but the record's owner to wipe.
+TEST(UiGameStartRecordTest, AllThreeGivenSignInOnce) {
+    const struct {
+        const wchar_t* email;
+        const wchar_t* password;
+        const wchar_t* character;
+        bool signsIn;
+    } cases[] = {
+        {L"pilot@example.org", L"s3cret", L"Aster Vale", true},
+        {L"", L"s3cret", L"Aster Vale", false},
+        {L"pilot@example.org", L"", L"Aster Vale", false},
+        {L"pilot@example.org", L"s3cret", L"", false},
+    };
+    for (const auto& c : cases) {
+        ClientStartInfo start = {};
+        std::wcscpy(start.email, c.email);
+        std::wcscpy(start.password, c.password);
+        std::wcscpy(start.securityCharacterName, c.character);
+        // The login page's account field takes the command line's account, as the record did.
+        ParamSetString(PARAM_STRING_EMAIL, c.email);
+        ErrMailSetSender(L"");
+        UiKeepStartInfo(&start);
+        uint32_t game = FrameCreate(0, 0, 2, UiGameProc, nullptr, L"Game");
+        EXPECT_EQ(SignInRuns(game), c.signsIn) << "account '" << c.email << "' character '" << c.character << "'";
+        EXPECT_EQ(std::wstring(start.password), c.signsIn ? L"" : c.password);
+        EXPECT_EQ(std::wstring(MissionCliGetAccountName()), c.email);
+        EXPECT_EQ(CrashReportSender(), *c.email ? "pilot@example.org" : "");
+        if (c.signsIn) {
+            MissionTravelStart travel = {7, 0, 0};
+            FrameBroadcast(UI_MSG_MAP_TRAVEL_START, &travel, 0);
+            FrameBroadcast(UI_MSG_CONTROLLED_CHAR_CHANGED, nullptr, 0);
+            UiMsgLogout logout = {1, 0};
+            FrameBroadcast(UI_MSG_LOGOUT, &logout, 0);
+            uint32_t reason = 1;
+            FrameBroadcast(UI_MSG_GAME_DISCONNECTED, &reason, 0);
+            ASSERT_EQ(UiGetState(), UI_STATE_LOGIN);
+            EXPECT_FALSE(SignInRuns(game));
+        }
+        FrameDestroy(game);
+        UiKeepStartInfo(nullptr);
+    }
+    ParamSetString(PARAM_STRING_EMAIL, L"");
+    MissionCliSetAccountName(L"");
+}
+
+}  // namespace

@@ -194,7 +194,7 @@ void LoadForms() {
 
 bool UiStartup(ClientStartInfo* startInfo) {
     UiContextCreate();
-    s_startInfo = startInfo;
+    UiKeepStartInfo(startInfo);
     if (!CreateDevice(startInfo->altCtrlShiftHeld != 0)) {
         LogMsg(2, "Ui: no graphics device takes a display mode");
         AlertShow(ConstTextEmbGet(UI_EMBED_NO_3D), URL_ID_HOME);
@@ -247,4 +247,8 @@ void UiShutdown() {
 
 ClientStartInfo* UiGetStartInfo() {
     return s_startInfo;
+}
+
+void UiKeepStartInfo(ClientStartInfo* startInfo) {
+    s_startInfo = startInfo;
 }
