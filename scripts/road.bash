@@ -169,15 +169,22 @@ road_play() {
   else
     expect_art "$run/road-loading.png" 134761 $((512 * 384))
   fi
-  # The map's answer: refused (0x8A) while the map is interim, accepted (0x8E) once it loads.
-  if await_after "$run/filepeer" game $((0x8A)) 20 $((0x8F)) 2>/dev/null; then
-    echo "run: road: the game peer logged the arrival (0x8F), then the refused map load (0x8A)"
-  elif await_after "$run/filepeer" game $((0x8E)) 1 $((0x8F)) 2>/dev/null; then
-    echo "run: road: the game peer logged the arrival (0x8F), then the accepted map load (0x8E)"
-  else
-    echo "run: road: the game peer logged no arrival (0x8F) followed by a map load's answer (0x8A or 0x8E)" >&2
-    ok=1
-  fi
+  # The map's answer, whichever comes within 20 s: refused (0x8A) while the map is interim,
+  # accepted (0x8E) once it loads.
+  local answer=
+  for _ in $(seq 10); do
+    for candidate in 8A 8E; do
+      await_after "$run/filepeer" game $((0x$candidate)) 1 $((0x8F)) 2>/dev/null && answer=$candidate && break 2
+    done
+  done
+  case "$answer" in
+    8A) echo "run: road: the game peer logged the arrival (0x8F), then the refused map load (0x8A)" ;;
+    8E) echo "run: road: the game peer logged the arrival (0x8F), then the accepted map load (0x8E)" ;;
+    *)
+      echo "run: road: the game peer logged no arrival (0x8F) followed by a map load's answer (0x8A or 0x8E)" >&2
+      ok=1
+      ;;
+  esac
   return $ok
 }
 
