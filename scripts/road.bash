@@ -157,24 +157,37 @@ road_play() {
     return 1
   fi
   echo "run: road: the login peer logged a travel request"
-  # The loading screen lasts until the map is loaded: its picture is taken at once.
-  screenshot road-loading.png
+  # The loading screen opens once the login server has answered the request and lasts until the
+  # map is loaded, which the game server holds back until the art has shown (for up to 10 s).
+  local ok=1
+  for _ in $(seq 40); do
+    screenshot road-loading.png >/dev/null
+    expect_art "$run/road-loading.png" 134761 $((512 * 384)) 2>/dev/null && ok=0 && break
+    sleep 0.2
+  done
+  touch "$run/filepeer/release"
   # The game server's part is checked whatever the picture showed.
-  local ok=0
-  if expect_art "$run/road-loading.png" 134761 $((512 * 384)); then
+  if [ $ok -eq 0 ]; then
     echo "run: road: road-loading.png shows the loading art of map 0's region"
   else
-    ok=1
+    expect_art "$run/road-loading.png" 134761 $((512 * 384))
   fi
-  # The map's answer: refused (0x8A) while the map is interim, accepted (0x8E) once it loads.
-  if await_after "$run/filepeer" game $((0x8A)) 20 $((0x8F)) 2>/dev/null; then
-    echo "run: road: the game peer logged the arrival (0x8F), then the refused map load (0x8A)"
-  elif await_after "$run/filepeer" game $((0x8E)) 1 $((0x8F)) 2>/dev/null; then
-    echo "run: road: the game peer logged the arrival (0x8F), then the accepted map load (0x8E)"
-  else
-    echo "run: road: the game peer logged no arrival (0x8F) followed by a map load's answer (0x8A or 0x8E)" >&2
-    ok=1
-  fi
+  # The map's answer, whichever comes within 20 s: refused (0x8A) while the map is interim,
+  # accepted (0x8E) once it loads.
+  local answer=
+  for _ in $(seq 10); do
+    for candidate in 8A 8E; do
+      await_after "$run/filepeer" game $((0x$candidate)) 1 $((0x8F)) 2>/dev/null && answer=$candidate && break 2
+    done
+  done
+  case "$answer" in
+    8A) echo "run: road: the game peer logged the arrival (0x8F), then the refused map load (0x8A)" ;;
+    8E) echo "run: road: the game peer logged the arrival (0x8F), then the accepted map load (0x8E)" ;;
+    *)
+      echo "run: road: the game peer logged no arrival (0x8F) followed by a map load's answer (0x8A or 0x8E)" >&2
+      ok=1
+      ;;
+  esac
   return $ok
 }
 

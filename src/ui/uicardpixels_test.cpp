@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grsolid.h"
@@ -28,18 +27,11 @@ std::string CardPixelArt(const std::string& colour) {
     return made.out;
 }
 
-void CardPixelPut(uint32_t fileId, const std::string& bytes) {
-    HFile file = FileOpenArchiveId(nullptr, fileId, 0, FILE_OPEN_WRITE, nullptr);
-    ASSERT_TRUE(file);
-    ASSERT_TRUE(FileWrite(file, bytes.data(), uint32_t(bytes.size())));
-    HandleClose(file);
-}
-
 class UiCardPixels : public UiPixelTest {
 protected:
     static void SetUpTestSuite() {
-        CardPixelPut(164307, CardPixelArt("#000000"));  // the frame
-        CardPixelPut(164397, CardPixelArt("#0000ff"));  // the ring
+        UiPixelPutArchiveFile(164307, CardPixelArt("#000000"));  // the frame
+        UiPixelPutArchiveFile(164397, CardPixelArt("#0000ff"));  // the ring
     }
     void SetUp() override {
         UiPixelTest::SetUp();

@@ -104,8 +104,9 @@ struct Picture {
     Vec2 size;
 };
 
+// The picture's colour with the drawing's alpha (the texture factor), so the screen fades as a whole.
 HGrMaterial BackgroundMaterial(HGrTexture texture) {
-    const uint32_t bufferOp = 7, stages = 1, argMask = 0, colorOp = 9, alphaOp = 0, stageFlags = 0x20612;
+    const uint32_t bufferOp = 7, stages = 1, argMask = 0x9, colorOp = 0, alphaOp = 0, stageFlags = 0x20612;
     return GrMaterialCreateFromPasses(1, &bufferOp, &stages, 1, &argMask, &texture, &colorOp, &alphaOp, &stageFlags,
                                       nullptr, nullptr, 992, 0);
 }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/rtl/array.h"
 #include "base/rtl/time.h"
@@ -14,11 +17,13 @@
 #include "engine/frame/frameint.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grimage.h"
+#include "engine/gr/grtexture.h"
 #include "engine/gr/img/imgfmt.h"
 #include "engine/text/text.h"
 #include "mission/missioncli.h"
 #include "mission/missioncliint.h"
 #include "testkit/linux.h"
+#include "ui/uipixels_test.h"
 
 namespace {
 
@@ -262,4 +267,97 @@ TEST_F(UiLoadingTest, OpeningAsksForTheLoadingManifest) {
     DownloadFlushBatch();
     EXPECT_GT(s_loadingRequested, 0u);
     EXPECT_LE(s_loadingRequested, count);
+}
+
+namespace {
+
+// The region art of map 0 as the road stages it (an uncompressed 32-bit picture twice as wide as
+// high), in two rows of four colour columns, so that the pixels tell which part of it shows where.
+const uint32_t LOADING_ART_TOP[4] = {0xFFC02020, 0xFF20C020, 0xFF2020C0, 0xFFC0C020};
+const uint32_t LOADING_ART_BOTTOM[4] = {0xFF20C0C0, 0xFFC020C0, 0xFF808080, 0xFFE0A060};
+const uint32_t LOADING_PIXEL_BACKGROUND = 0xFF000000;
+
+std::string LoadingArtColour(uint32_t argb) {
+    char name[8];
+    snprintf(name, sizeof(name), "#%06X", argb & 0xFFFFFF);
+    return name;
+}
+
+std::string LoadingRegionArt() {
+    std::string command = "convert";
+    for (const uint32_t* row : {LOADING_ART_TOP, LOADING_ART_BOTTOM}) {
+        command += " '('";
+        for (uint32_t column = 0; column < 4; ++column)
+            command += " -size 64x64 xc:'" + LoadingArtColour(row[column]) + "'";
+        command += " +append ')'";
+    }
+    command += " -append -alpha set -define dds:compression=none -define dds:mipmaps=0 dds:-";
+    LinuxResult made = LinuxRun({"imagemagick"}, command);
+    EXPECT_EQ(0, made.exitCode) << made.err;
+    return made.out;
+}
+
+class UiLoadingPixels : public UiPixelTest {
+protected:
+    static void SetUpTestSuite() { UiPixelPutArchiveFile(LdFrameRegionArt(0), LoadingRegionArt()); }
+    void SetUp() override {
+        UiPixelTest::SetUp();
+        GrTextureSetThrottle(false);
+        GrTextureTestSetFileArrival(GR_TEXTURE_TEST_ARRIVAL_ALWAYS);
+        s_loadingProgress = {};
+        DownloadTestSetFileClient(&s_loadingClient);
+        MissionTravelStart start = {0, 0, 0};
+        m_screen = FrameCreate(0, FRAME_STYLE_FILL_PARENT, 0, LdFrameProc, &start, L"Loading");
+    }
+    void TearDown() override {
+        if (FrameIsValid(m_screen))
+            FrameDestroy(m_screen);
+        DownloadTestSetFileClient(nullptr);
+        GrTextureTestSetFileArrival(GR_TEXTURE_TEST_ARRIVAL_REAL);
+        GrTextureSetThrottle(true);
+        UiPixelTest::TearDown();
+    }
+    // Where across the art window column x samples, in art columns: the 1024 x 768 picture covers
+    // the interface's 4:3 root whole, so the art's full width spans the window.
+    static float ArtColumn(uint32_t x) { return 4 * (float(x) + 0.5f) / float(UI_PIXELS); }
+    // The art's colour expected at window pixel (x, y), rows from the top.
+    static uint32_t ArtAt(uint32_t x, uint32_t y) {
+        return (y < UI_PIXELS / 2 ? LOADING_ART_TOP : LOADING_ART_BOTTOM)[uint32_t(ArtColumn(x))];
+    }
+    // Window pixels in the middle of each row of the art, away from its column edges.
+    static std::vector<std::pair<uint32_t, uint32_t>> Samples() {
+        std::vector<std::pair<uint32_t, uint32_t>> samples;
+        for (uint32_t y : {UI_PIXELS * 3 / 10, UI_PIXELS * 7 / 10}) {
+            for (uint32_t x = 2; x < UI_PIXELS; x += 4) {
+                if (std::fabs(ArtColumn(x) - std::round(ArtColumn(x))) > 0.05f)
+                    samples.push_back({x, y});
+            }
+        }
+        return samples;
+    }
+
+    uint32_t m_screen = 0;
+};
+
+}  // namespace
+
+// Wine's Direct3D 9 device draws the region art behind the screen: the 1024 x 768 picture over
+// the whole window, its top up; as the screen fades on closing, the art fades with it.
+TEST_F(UiLoadingPixels, TheRegionArtCoversTheWindowAndFadesWithTheScreen) {
+    ASSERT_TRUE(FrameGetChild(m_screen, UI_LOADING_CHILD_BACKGROUND));
+    std::vector<uint32_t> pixels = DrawInterface(LOADING_PIXEL_BACKGROUND);
+    const auto samples = Samples();
+    ASSERT_GT(samples.size(), 50u);
+    for (auto [x, y] : samples)
+        ASSERT_TRUE(NearColour(ArtAt(x, y), pixels[y * UI_PIXELS + x], 3)) << x << ", " << y;
+
+    FrameSendMessage(m_screen, UI_LOADING_MSG_CLOSE, nullptr, nullptr);
+    pixels = DrawInterface(LOADING_PIXEL_BACKGROUND, 0.75f);
+    for (auto [x, y] : samples) {
+        const uint32_t art = ArtAt(x, y);
+        uint32_t half = 0xFF000000;
+        for (int shift : {16, 8, 0})
+            half |= ((art >> shift & 0xFF) / 2) << shift;
+        ASSERT_TRUE(NearColour(half, pixels[y * UI_PIXELS + x], 12)) << x << ", " << y;
+    }
 }

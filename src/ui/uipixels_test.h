@@ -5,12 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "base/rtl/file.h"
+#include "base/rtl/handle.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frameint.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/img/imgfmt.h"
+
+// Puts `bytes` into the test's archive as file `fileId`: the art a pixel test draws.
+inline void UiPixelPutArchiveFile(uint32_t fileId, const std::string& bytes) {
+    HFile file = FileOpenArchiveId(nullptr, fileId, 0, FILE_OPEN_WRITE, nullptr);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(FileWrite(file, bytes.data(), uint32_t(bytes.size())));
+    HandleClose(file);
+}
 
 class UiPixelTest : public ::testing::Test {
 protected:
@@ -54,13 +66,18 @@ protected:
             return 0;
         return pixels[uint32_t(y) * UI_PIXELS + uint32_t(x)];
     }
+    // The colour part of an ARGB pixel as RRGGBB (an assertion message takes no stream manipulators).
+    static std::string Hex(uint32_t pixel) {
+        char text[8];
+        snprintf(text, sizeof(text), "%06X", pixel & 0xFFFFFF);
+        return text;
+    }
     // Each of the red, green and blue bytes of `pixel` within `tolerance` of those of `expected`.
     static ::testing::AssertionResult NearColour(uint32_t expected, uint32_t pixel, int tolerance = 2) {
         for (int shift : {16, 8, 0}) {
             int want = int(expected >> shift & 0xFF), got = int(pixel >> shift & 0xFF);
             if (std::abs(want - got) > tolerance)
-                return ::testing::AssertionFailure() << std::hex << "pixel 0x" << (pixel & 0xFFFFFF)
-                                                     << " is not near 0x" << (expected & 0xFFFFFF);
+                return ::testing::AssertionFailure() << "pixel " << Hex(pixel) << " is not near " << Hex(expected);
         }
         return ::testing::AssertionSuccess();
     }

@@ -228,7 +228,8 @@ def serve(args, shared, events, connection, number):
             import loginpeer
             import kvproto
             events.add(conn=number, game=True)
-            game_args = argparse.Namespace(game_reason=0, game_script=args.game_script, seconds=args.seconds)
+            game_args = argparse.Namespace(game_reason=0, game_script=args.game_script, seconds=args.seconds,
+                                           hold_map_load=args.hold_map_load)
             loginpeer.serve_game(game_args, kvproto.loopback_group(), events, connection, number)
             return
         FileConnection(shared, events, connection, number).serve()
@@ -250,6 +251,8 @@ def main():
     parser.add_argument("--info-delay", type=float, default=0)
     parser.add_argument("--game", action="store_true")
     parser.add_argument("--game-script", choices=["", "travel", "travel-early-info"], default="")
+    # travel-early-info: the map load waits until this file exists (the road's loading screen).
+    parser.add_argument("--hold-map-load")
     parser.add_argument("--seconds", type=float, default=60)
     args = parser.parse_args()
 

@@ -41,8 +41,10 @@ archive file 376457.
 """
 import argparse
 import hashlib
+import os
 import secrets
 import struct
+import time
 
 import exploredmap
 import kvproto
@@ -182,7 +184,7 @@ def serve_game(args, group, events, connection, number):
         ciphers, reply = key_exchange_reply(connection, group)
         channel = Channel(connection, ciphers, kvproto.GAME_CLIENT, kvproto.GAME_SERVER)
         connection.sendall(reply + ciphers.send.update(kvproto.message(kvproto.GAME_SERVER, *TRAVEL_MAP_INFO)))
-        serve_travel(events, channel, number, send_info=False)
+        serve_travel(events, channel, number, send_info=False, hold=getattr(args, "hold_map_load", None))
         return
     channel = Channel(connection, key_exchange(connection, group), kvproto.GAME_CLIENT, kvproto.GAME_SERVER)
     if args.game_script in ("catalogue", "moves"):
@@ -221,11 +223,12 @@ def serve_scripted(events, channel, number, script, name):
                 channel.send(14, 1, 2, name, "done")
 
 
-def serve_travel(events, channel, number, send_info=True):
+def serve_travel(events, channel, number, send_info=True, hold=None):
     """A stay on map 300: the map information (unless sent already) once the client has sent its
     first message, so after the client handled its connection result; after the client's arrival
     (0x8F) a map load (0x194) that the client refuses (0x8A) or accepts (0x8E), and then the end of
-    the stay with reason 9."""
+    the stay with reason 9. With `hold` (a file's path) the map load waits until that file exists,
+    at most 30 s: the client stays on its loading screen until its watcher lets it go on."""
     while True:
         for message_id, values in channel.receive():
             events.add(conn=number, server="game", msg=message_id, values=values)
@@ -233,6 +236,10 @@ def serve_travel(events, channel, number, send_info=True):
                 channel.send(*TRAVEL_MAP_INFO)
                 send_info = False
             if message_id == 0x8F:
+                for _ in range(300 if hold else 0):
+                    if os.path.exists(hold):
+                        break
+                    time.sleep(0.1)
                 channel.send(0x194, 5000, [1.0, 2.0], 7, 128, 9, bytes(8))
             elif message_id in (0x8A, 0x8E):
                 channel.send(11, 9)
