@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "base/os/win32/exe/errdump/errmail.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"

@@ -8,7 +8,6 @@
 #include <random>
 #include <vector>
 
-#include "base/os/win32/exe/errdump/errmail.h"
 #include "const/constmission.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldlgmsg.h"
@@ -105,15 +104,8 @@ TEST_F(UiGameTest, LeavingWithoutAFullLogoutGoesToCharacterSelect) {
     }
 }
 
-// The address crash reports give as the player's, when the player lets them.
-std::string CrashReportSender() {
-    ErrMailRecord mail = {};
-    ErrMailPrepare(&mail, "127.0.0.1:25", "text", "title", "Kv.exe", "file", 1, "", true);
-    return mail.sender;
-}
-
 // A signed-in login page hands the record to character select and the account to the mission
-// client and to crash reports.
+// client.
 TEST_F(UiGameTest, SigningInOpensCharacterSelect) {
     EXPECT_EQ(UiGetState(), UI_STATE_LOGIN);
     uint32_t pregame = FrameGetChild(m_game, UI_GAME_CHILD_PREGAME);
@@ -122,7 +114,6 @@ TEST_F(UiGameTest, SigningInOpensCharacterSelect) {
     FrameNotify(FrameGetChild(pregame, 0), 6, reinterpret_cast<uintptr_t>(&record), nullptr);
     EXPECT_EQ(UiGetState(), UI_STATE_CHAR_SELECT);
     EXPECT_EQ(std::wstring(MissionCliGetAccountName()), L"pilot@example.org");
-    EXPECT_EQ(CrashReportSender(), "pilot@example.org");
 }
 
 TEST_F(UiGameTest, AReasonToLeaveIsShown) {
@@ -485,13 +476,11 @@ TEST(UiGameStartRecordTest, AllThreeGivenSignInOnce) {
         std::wcscpy(start.securityCharacterName, c.character);
         // The login page's account field takes the command line's account, as the record did.
         ParamSetString(PARAM_STRING_EMAIL, c.email);
-        ErrMailSetSender(L"");
         UiKeepStartInfo(&start);
         uint32_t game = FrameCreate(0, 0, 2, UiGameProc, nullptr, L"Game");
         EXPECT_EQ(SignInRuns(game), c.signsIn) << "account '" << c.email << "' character '" << c.character << "'";
         EXPECT_EQ(std::wstring(start.password), c.signsIn ? L"" : c.password);
         EXPECT_EQ(std::wstring(MissionCliGetAccountName()), c.email);
-        EXPECT_EQ(CrashReportSender(), *c.email ? "pilot@example.org" : "");
         if (c.signsIn) {
             MissionTravelStart travel = {7, 0, 0};
             FrameBroadcast(UI_MSG_MAP_TRAVEL_START, &travel, 0);

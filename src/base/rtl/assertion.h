@@ -30,6 +30,10 @@
 // later report carries. Takes no lock: for the main event thread and the shutdown code.
 void ErrDumpAddSection(const char* title, const char* text);
 
+// The player's e-mail address, which goes into a crash report's body when the player lets it; the
+// account screens set it when they know it. Converted to the ANSI code page, at most 127 bytes.
+void ErrMailSetSender(const wchar_t* address);
+
 // Crash-dialog texts, registered by start-up in the player's language; the English ones stand
 // until then.
 enum ErrDumpTextId : uint32_t {

@@ -5,15 +5,15 @@
 
 #include <cstdint>
 
+#include "base/rtl/assertion.h"
+
 // Defaults of the settings.
 extern const char ERR_MAIL_DEFAULT_SERVER[];      // host, ':' and the report server's port 6112
 extern const char ERR_MAIL_DEFAULT_NO_REPLY[];    // the sender of every report
 extern const char ERR_MAIL_DEFAULT_RECIPIENTS[];  // addresses separated by ';'
 extern const char ERR_MAIL_DEFAULT_HELO[];        // the domain the client names itself by
 
-// The player's e-mail address, which goes into the report's body when the player lets it; the
-// account screens set it when they know it. Converted to the ANSI code page, at most 127 bytes.
-void ErrMailSetSender(const wchar_t* address);
+// The player's address for the report: `ErrMailSetSender` in base/rtl/assertion.h.
 
 // Settings: the server as "host:port" (port decimal, 0x hexadecimal or 0 octal; 25 without ':'),
 // the no-reply sender, the recipients separated by ';' and the HELO domain. Each is copied, cut to
