@@ -262,8 +262,7 @@ walk_command_line() {
   local before ok=0
   before=$(peer_messages "$run/peer" login 56)
   cp "$run/stage/Kv.dat" "$run/game/Kv.dat" || return 1
-  start_program -email "$road_account" -password "$road_password" -character "$road_character"
-  if ! window_shown; then
+  if ! start_program -email "$road_account" -password "$road_password" -character "$road_character"; then
     echo "run: road: the second run showed no window" >&2
     kill "$program" 2>/dev/null
     return 1
@@ -274,5 +273,68 @@ walk_command_line() {
   close_window
   wait "$program"
   road_password_gone || ok=1
+  return $ok
+}
+
+# The creation walk: its own run of the program, from a new archive, for an account without
+# characters, whose game server makes the character the wizard asks for.
+road_create_name="Wren Ashdown"
+
+# Signs in as road_sign_in does, the login peer of the creation walk logging the login.
+road_create_sign_in() {
+  screenshot road-create-login.png
+  check_login road-create-login.png || return 1
+  click_art road-create-login.png 134717 || return 1
+  xdotool type --delay 60 "$road_account" && xdotool key Tab &&
+    xdotool type --delay 60 "$road_password" && xdotool key Return
+  await_message "$run/create-peer" login 56 15
+}
+
+# Saves road-create-$1.png after a moment for the page to show.
+road_create_shot() {
+  sleep "${2:-2}"
+  screenshot "road-create-$1.png"
+}
+
+# Whether road-create-$1.png shows at least $3 pixels of each art file of $2 (a list), saying
+# what it showed as $4.
+road_create_expect() {
+  local png="$run/road-create-$1.png" art ok=0
+  for art in $2; do expect_art "$png" "$art" "$3" || ok=1; done
+  [ $ok -eq 0 ] && echo "run: road: road-create-$1.png shows $4"
+  return $ok
+}
+
+road_create_steps() {
+  road_create_sign_in || return 1
+  # No character: creation opens at once with the choice of a roleplay or a PvP character.
+  road_create_shot choice 5
+  road_create_expect choice "164471 164473" $((64 * 64)) "the roleplay and PvP cards" || return 1
+  # Enter is Next: the creation map is asked for, whose game server says when it is ready.
+  xdotool key Return
+  await_message "$run/create-filepeer" game $((0x88)) 20 || return 1
+  road_create_shot wizard 3
+  road_create_expect wizard 164429 $((64 * 64)) "the wizard's chapter page" || return 1
+  xdotool key Return
+  road_create_shot profession 2
+  road_create_expect profession 164455 $((64 * 64)) "the profession page" || return 1
+}
+
+walk_creation() {
+  kill "$peer_pid" "$file_pid" 2>/dev/null
+  wait "$peer_pid" "$file_pid" 2>/dev/null
+  cp "$run/stage/Kv.dat" "$run/game/Kv.dat" || return 1
+  echo "run: road: the creation walk, for an account without characters"
+  start_login_peer "$run/create-peer" --no-character
+  start_file_peer "$run/create-filepeer" --game-script create-character
+  if ! start_program; then
+    echo "run: road: the creation walk's window did not appear" >&2
+    close_window
+    return 1
+  fi
+  sleep 3
+  local ok=0
+  road_create_steps || ok=1
+  close_window
   return $ok
 }

@@ -280,6 +280,10 @@ GAME_SERVER.update({i: parse_definition(t) for i, t in {0x194: "u32 v2.1 u16 u8 
 # The creation character's map: the server's word that it is ready, and the client's answer.
 GAME_SERVER.update({393: parse_definition("")})
 GAME_CLIENT.update({0x88: parse_definition("")})
+# The creation wizard's profession request, the character's data block and the creation request,
+# and the game server's word that the character is made.
+GAME_CLIENT.update({i: parse_definition(t) for i, t in {94: "u8 u8", 67: "u8[0-256]", 137: "s[20] b[8]"}.items()})
+GAME_SERVER.update({391: parse_definition("b[16] s[20] u16 u8[0-1024]")})
 # The explored map's transfer.
 GAME_SERVER.update({i: parse_definition(t) for i, t in {137: "u32[0-64]", 138: "u32 u32 u32"}.items()})
 # The controlled character's movement requests.

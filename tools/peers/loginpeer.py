@@ -4,7 +4,7 @@
 It runs the key exchange and RC4 of the message channels (kvproto.py), greets the client and
 answers its login (message 56) for the one account of --account and --password, whose user id and
 token it recomputes as the login-client stand-in (tools/standin/kvloginclient) makes them: home
-territory 1, one character (--character) with an 8-byte summary. The login ends with the login
+territory 1, one character (--character) with an 8-byte summary, or none with --no-character. The login ends with the login
 server's address (message 8), or with --accepted-eula N with the final values (message 27), the
 first of which is the licence agreement version the account has accepted: territory 1's current
 one is 1, for which the client asks for no agreement. A wrong
@@ -23,7 +23,9 @@ the client has sent a move request (message 70) the text {1, 2, "catalogue", "do
 --game-script moves it sends nothing of its own and answers the move request with {1, 2, "moves",
 "done"}. With --game-script travel it plays a stay on a map (serve_travel); travel-early-info sends
 that stay's map information in the segment of its key exchange. With --game-script creation it
-plays the map of a character to be created (serve_creation). With --game-script explored-map
+plays the map of a character to be created (serve_creation); with create-character it stays
+on that map, answers the creation request and then plays travel-early-info's stay on the created
+character's connections. With --game-script explored-map
 it sends random explored-map bitmaps (exploredmap.py).
 
 Files written into --dir: "port" and "gameport" once listening, "dhparams" (the client's
@@ -81,6 +83,9 @@ HOME_TERRITORY = 1
 # appearance alone (map 0).
 PLAYABLE = 0
 CHARACTER_SUMMARY = [0x21, 0, 0, 0, 0, 0, 0, 0]
+
+# Whether the creation script has made a character, whose connections then play a stay on a map.
+CREATED = False
 
 # The map information of the travel scripts: player 12 on map 300, an outpost of district 4.
 TRAVEL_MAP_INFO = (0x198, 12, 300, 0, 4, 2, 0)
@@ -163,7 +168,8 @@ def serve_login(args, group, events, connection, number):
                 return
             channel.send_raw(accepted)
             channel.send(22, serial, [1, 2, 3])
-            channel.send(7, serial, b"\xCC" * 16, PLAYABLE, character or args.character, CHARACTER_SUMMARY)
+            if not args.no_character:
+                channel.send(7, serial, b"\xCC" * 16, PLAYABLE, character or args.character, CHARACTER_SUMMARY)
             channel.send(20, serial, 0)
             if args.accepted_eula:
                 # The login's end with the final values, the accepted agreement's version first.
@@ -178,7 +184,7 @@ def serve_game(args, group, events, connection, number):
     events.add(conn=number, server="game", initial=list(words))
     if words[0] != GAME_HELLO:
         raise ValueError("game hello %#x" % words[0])
-    if args.game_script == "travel-early-info":
+    if args.game_script == "travel-early-info" or (args.game_script == "create-character" and CREATED):
         # The map information rides in the key exchange's segment: the client reads it before it
         # handles its own connection result.
         ciphers, reply = key_exchange_reply(connection, group)
@@ -194,8 +200,8 @@ def serve_game(args, group, events, connection, number):
     if args.game_script == "travel":
         serve_travel(events, channel, number)
         return
-    if args.game_script == "creation":
-        serve_creation(events, channel, number)
+    if args.game_script in ("creation", "create-character"):
+        serve_creation(events, channel, number, stay=args.game_script == "create-character")
         return
     if args.game_script == "explored-map":
         exploredmap.serve(events, channel, number, args.dir, write_file)
@@ -246,18 +252,25 @@ def serve_travel(events, channel, number, send_info=True, hold=None):
                 return
 
 
-def serve_creation(events, channel, number):
+def serve_creation(events, channel, number, stay=False):
     """The map of a character to be created: asks for the client's frame time (12); once the client
     has answered, says that the character is ready (393); the client's answer to that (0x88) ends
-    the stay with reason 9."""
+    the stay with reason 9, unless it is to `stay`: then a creation request (137) is answered with
+    the made character (391): a new key, the requested name, map 0 and the 8-byte summary, and the
+    game connections that follow are that character's."""
+    global CREATED
     channel.send(12)
     ready_sent = False
     while True:
         for message_id, values in channel.receive():
             events.add(conn=number, server="game", msg=message_id, values=values)
-            if message_id == 0x88:
+            if message_id == 0x88 and not stay:
                 channel.send(11, 9)
                 return
+            if stay and message_id == 137:
+                CREATED = True
+                channel.send(391, secrets.token_bytes(16), values[0], 0, CHARACTER_SUMMARY)
+                continue
             if not ready_sent:
                 channel.send(393)
                 ready_sent = True
@@ -274,10 +287,11 @@ def main():
     parser.add_argument("--game", action="store_true")
     parser.add_argument("--game-port", type=int, default=0)
     parser.add_argument("--game-reason", type=int, default=0)
-    parser.add_argument("--game-script", choices=["", "catalogue", "moves", "travel", "travel-early-info", "creation", "explored-map"], default="")
+    parser.add_argument("--game-script", choices=["", "catalogue", "moves", "travel", "travel-early-info", "creation", "create-character", "explored-map"], default="")
     parser.add_argument("--account", default="player@example.com")
     parser.add_argument("--password", default="secret")
     parser.add_argument("--character", default="Kest Ravel")
+    parser.add_argument("--no-character", action="store_true")
     parser.add_argument("--bad-login-error", type=int, default=24)
     parser.add_argument("--accepted-eula", type=int, default=0)
     parser.add_argument("--mode", choices=["normal", "close-mid-message", "bad-districts"], default="normal")

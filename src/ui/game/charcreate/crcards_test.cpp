@@ -208,7 +208,36 @@ TEST_F(CharCreateCardPagesTest, TheSexPageOffersBothSexes) {
     m_context->OnServerProfession(3);
     EXPECT_EQ(s_carousel.enabled, (std::vector<uint32_t>{0, 1}));
     // The portraits go into the device's frame, which ends before the page does.
+    FrameMsgUpdate update = {0.1f, 0.1f, nullptr};
+    IFramePublish(FRAME_MSG_UPDATE, &update, 0);
+    GrDevicePresent(nullptr);
+}
+
+namespace {
+
+// The root's part of every frame: it clears the screen when the render message comes, before the
+// pages that subscribed after it.
+uint32_t SexScreenClearProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == FRAME_MSG_RENDER) {
+        const uint32_t black = 0;
+        GrDeviceClear(nullptr, 2, &black);
+        return 0;
+    }
+    return FrameDefProc(hdr, data, result);
+}
+
+}  // namespace
+
+// The portraits go into their targets before the screen's drawing begins, which a target may not
+// interrupt.
+TEST_F(CharCreateCardPagesTest, TheSexPortraitsAreDrawnBeforeTheScreenIsCleared) {
+    uint32_t screen = FrameCreate(0, 0, 0, SexScreenClearProc, nullptr, nullptr);
+    FrameSubscribe(screen, FRAME_MSG_RENDER);
+    Open(CharCreateSexProc);
     float seconds = 0.1f;
+    FrameMsgUpdate update = {seconds, seconds, nullptr};
+    IFramePublish(FRAME_MSG_UPDATE, &update, 0);
     IFramePublish(FRAME_MSG_RENDER, &seconds, 0);
     GrDevicePresent(nullptr);
+    FrameDestroy(screen);
 }

@@ -104,7 +104,9 @@ public:
         }
         CharCreateCardsSelect(carousel, m_context->Sex());
         UpdateModels();
-        FrameSubscribe(ThisFrame(), FRAME_MSG_RENDER);
+        // Before the render message: its first receiver, the root, clears the screen, and a render
+        // target may not be set while the screen's drawing is open.
+        FrameSubscribe(ThisFrame(), FRAME_MSG_UPDATE);
         FrameSubscribe(ThisFrame(), CHAR_CREATE_MSG_PROFESSION);
     }
     void OnDestroy() override {
@@ -129,9 +131,9 @@ public:
         if (data)
             FrameSendMessage(FrameGetChild(ThisFrame(), CHAR_CREATE_CARDS), UI_CARD_SELECT_MSG_RESTART_FADE, nullptr, nullptr);
     }
-    void OnRender(void* data) override {
+    void OnFrameUpdate(void* data) override {
         if (m_renderToTexture && s_target[0] && FrameIsShown(ThisFrame()))
-            RenderPortraits(*static_cast<const float*>(data));
+            RenderPortraits(static_cast<const FrameMsgUpdate*>(data)->smoothed);
     }
 
     void UpdateModels() {
