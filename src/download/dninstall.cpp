@@ -285,7 +285,8 @@ StartupWindow* DownloadNewInstallWindow(const FcProgress& start, wchar_t* instal
 }
 
 uint32_t IInstallConnectingValue(uint32_t elapsedMs) {
-    if (elapsedMs * PROGRESS_WHOLE < CONNECT_STEP_START)
+    // The products in 64 bits: in 32 they wrapped after 17.5 minutes and the full bar fell back.
+    if (uint64_t(elapsedMs) * PROGRESS_WHOLE < CONNECT_STEP_START)
         return 0;
     uint32_t remaining = elapsedMs;
     uint32_t step = CONNECT_STEP_START;
@@ -294,7 +295,7 @@ uint32_t IInstallConnectingValue(uint32_t elapsedMs) {
         remaining -= step / PROGRESS_WHOLE;
         step += step / 1024;
         ++value;
-    } while (value != PROGRESS_WHOLE && remaining * PROGRESS_WHOLE / step != 0);
+    } while (value != PROGRESS_WHOLE && uint64_t(remaining) * PROGRESS_WHOLE / step != 0);
     return value;
 }
 

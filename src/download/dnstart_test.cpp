@@ -126,6 +126,9 @@ TEST(InstallConnectingBar, FillsQuicklyAtFirstThenEverMoreSlowlyAndStopsFull) {
         last = value;
     }
     EXPECT_EQ(last, 4096u);
+    // A bar that waits for long stays full.
+    for (uint32_t ms : {1048575u, 1048576u, 1048577u, 3600000u, 0xFFFFFFFFu})
+        EXPECT_EQ(IInstallConnectingValue(ms), 4096u) << ms;
     // The first second moves the bar further than the second ten seconds together.
     EXPECT_GT(IInstallConnectingValue(1000), IInstallConnectingValue(20000) - IInstallConnectingValue(10000));
     EXPECT_LT(IInstallConnectingValue(5000), 4096u / 2 + 100);
