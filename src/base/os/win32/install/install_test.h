@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/os/win32/install/install.h"
+#include "base/os/win32/install/installint.h"
 #include "base/os/win32/installreg.h"
 #include "base/os/win32/osreg.h"
 #include "testkit/linux.h"
@@ -39,6 +40,9 @@ inline void InstallTestInit() {
         };
         const GUID gameId = {0x5B1C2E7A, 0x42D0, 0x4E8F, {0x9A, 0x31, 0x6C, 0x0D, 0x7E, 0x21, 0xB4, 0x55}};
         InstallInit(s_strings, gameId);
+        // Folder checks pass on a machine with little free space too; the test of the check sets
+        // its own amount.
+        IInstallSetRequiredSpace(1);
     });
 }
 

@@ -23,6 +23,8 @@ const wchar_t* const s_setupNames[] = {L"KvSetup.exe", L"KvSetupFull.exe"};
 const wchar_t INSTALL_VERSION_KEY[] = L"Software\\Microsoft\\Windows\\CurrentVersion";
 const uint32_t INSTALL_ERROR_TEXT_CHARS = 256;
 
+uint32_t s_requiredMb = INSTALL_REQUIRED_MB;
+
 // The length of the longest leading part of the full path `path` that names an existing folder
 // (at least its root), so that the folders made after it can be removed again.
 size_t ExistingLength(const wchar_t* path) {
@@ -111,6 +113,10 @@ bool IInstallDiskSpaceMessage(uint64_t freeBytes, uint32_t requiredMb, wchar_t* 
     return true;
 }
 
+void IInstallSetRequiredSpace(uint32_t requiredMb) {
+    s_requiredMb = requiredMb;
+}
+
 uint32_t InstallPrepareFolder(size_t chars, const wchar_t* path, wchar_t* fullPath) {
     ASSERT(path);
     ASSERT(fullPath);
@@ -138,7 +144,7 @@ bool InstallCheckFolder(HWND owner, size_t chars, wchar_t* path) {
         OsGetErrorText(error, INSTALL_ERROR_TEXT_CHARS, system);
         StrPrintf(message, INSTALL_STRING_CHARS, L"%s %s (%u)", lead, system, unsigned(error));
     } else {
-        IInstallDiskSpaceMessage(OsGetDiskFreeSpace(path), INSTALL_REQUIRED_MB, message, INSTALL_STRING_CHARS);
+        IInstallDiskSpaceMessage(OsGetDiskFreeSpace(path), s_requiredMb, message, INSTALL_STRING_CHARS);
     }
     if (full[0])
         RemoveMadeFolders(full, keep);

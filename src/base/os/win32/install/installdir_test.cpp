@@ -130,6 +130,19 @@ TEST_F(InstallDirTest, CheckingAFolderLeavesNoFolderItMadeBehind) {
     EXPECT_TRUE(TestPathExists(before));
 }
 
+// A disk short of the needed space refuses the folder with the warning and leaves nothing made.
+TEST_F(InstallDirTest, CheckRefusesAFolderOnADiskShortOfSpace) {
+    std::wstring chosen = m_folder + L"short\\Kestravel";
+    wchar_t path[MAX_PATH];
+    wcscpy(path, chosen.c_str());
+    IInstallSetRequiredSpace(UINT32_MAX);
+    std::future<std::wstring> box = InstallTestAnswerBox(L"Invalid folder name");
+    EXPECT_FALSE(InstallCheckFolder(nullptr, MAX_PATH, path));
+    IInstallSetRequiredSpace(1);
+    EXPECT_NE(box.get().find(L"Required:  4294967295 MB"), std::wstring::npos);
+    EXPECT_FALSE(TestPathExists(m_folder + L"short"));
+}
+
 TEST(InstallDirSpaceTest, TooLittleSpaceGivesTheMessageWithBothAmounts) {
     InstallTestInit();
     wchar_t message[INSTALL_STRING_CHARS] = {};

@@ -161,6 +161,10 @@ const uint32_t INSTALL_REQUIRED_MB = 3600;
 // `freeBytes` fall short of `requiredMb` units; false, leaving `message` alone, when they do not.
 bool IInstallDiskSpaceMessage(uint64_t freeBytes, uint32_t requiredMb, wchar_t* message, size_t chars);
 
+// The free space InstallCheckFolder asks of a folder's disk, INSTALL_REQUIRED_MB unless set. Tests
+// set it: the machine that runs them may have less free, or more than any amount they could count on.
+void IInstallSetRequiredSpace(uint32_t requiredMb);
+
 // --- Administrator check ---
 
 const uint32_t INSTALL_ADMIN_OK = 0;       // go on installing
