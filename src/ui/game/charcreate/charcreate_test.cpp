@@ -193,6 +193,19 @@ TEST_F(CharCreateWizardTest, SteppingBackKeepsThePageFrames) {
     EXPECT_TRUE(FrameIsShown(Page(CHAR_CREATE_CHILD_DOLL)));
 }
 
+// Each time the name step shows, what the player types goes into the name field.
+TEST_F(CharCreateWizardTest, TheNameStepHasTheKeyboardFocusInTheNameField) {
+    GoTo(5);
+    for (uint32_t visit = 0; visit < 2; ++visit) {
+        uint32_t entry = FrameGetChild(Page(CHAR_CREATE_CHILD_NAME), CHAR_CREATE_NAME_ENTRY);
+        uint32_t field = FrameGetChild(entry, UI_NAME_CREATOR_CHILD_EDIT);
+        ASSERT_NE(field, 0u);
+        EXPECT_TRUE(FrameIsAncestor(field, FrameGetFocus())) << visit;
+        Press(CHAR_CREATE_CHILD_PREV);
+        Press(CHAR_CREATE_CHILD_NEXT);
+    }
+}
+
 TEST_F(CharCreateWizardTest, CancelTellsTheGameFrame) {
     GoTo(1);
     Press(CHAR_CREATE_CHILD_PREV);

@@ -67,6 +67,11 @@ uint32_t CharCreateNameProc(const FrameMsgHdr* hdr, void* data, void* result) {
         MemDeleteObject(page);
         *hdr->param = nullptr;
         break;
+    case FRAME_MSG_FOCUS:
+        // The wizard focuses the page each time it shows; the keys belong in the name field.
+        if (data)
+            FrameSetFocus(FrameGetChild(frameId, CHAR_CREATE_NAME_ENTRY));
+        break;
     case FRAME_MSG_NOTIFY: {
         const FrameNotifyRecord& notify = *static_cast<const FrameNotifyRecord*>(data);
         if (notify.childCode == CHAR_CREATE_NAME_ENTRY && notify.notifyId == UI_NAME_CREATOR_NOTIFY_CHANGED) {
