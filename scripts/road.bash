@@ -318,6 +318,73 @@ road_create_steps() {
   xdotool key Return
   road_create_shot profession 2
   road_create_expect profession 164455 $((64 * 64)) "the profession page" || return 1
+  # Enter steps on through the sex, appearance and body pages to the name page, where Create waits
+  # for a name: the game server has granted the profession the wizard asked for (182).
+  local page
+  for page in sex appearance body name; do
+    xdotool key Return
+    road_create_shot "$page" 2
+  done
+  road_create_expect name 134703 $((24 * 24)) "the name page with Create disabled" || return 1
+  # The name field has the keys: a valid name enables Create, whose click sends the creation request.
+  xdotool type --delay 80 "$road_create_name"
+  road_create_shot named 2
+  road_create_expect named 134702 $((24 * 24)) "Create enabled, the default button" || return 1
+  click_art road-create-named.png 134702 || return 1
+  await_message "$run/create-filepeer" game 137 10 || return 1
+  road_create_requested_name || return 1
+  # The made character (391) is selected for play at the login server, and the world is entered.
+  await_message "$run/create-peer" login 10 15 || return 1
+  echo "run: road: the login peer logged the play request (message 10) for the new character"
+  road_create_loading
+}
+
+# Whether the creation request (137) carried the typed name, which its 20 UTF-16 units hold.
+road_create_requested_name() {
+  local name
+  name=$("$python" - "$run/create-filepeer/events" <<'PYTHON'
+import json
+import sys
+
+for line in open(sys.argv[1]):
+    event = json.loads(line)
+    if event.get("server") == "game" and event.get("msg") == 137:
+        print(event["values"][0])
+        break
+PYTHON
+)
+  if [ "$name" != "$road_create_name" ]; then
+    echo "run: road: the creation request (137) named \"$name\", expected \"$road_create_name\"" >&2
+    return 1
+  fi
+  echo "run: road: the game peer logged the creation request (137) for \"$name\""
+}
+
+# The created character enters the world: the login peer logs a travel request and the loading
+# screen shows map 0's region art.
+road_create_loading() {
+  local travel=0 ok=1
+  for _ in $(seq 150); do
+    travel=$(($(peer_messages "$run/create-peer" login 37) + $(peer_messages "$run/create-peer" login 41)))
+    [ "$travel" -gt 0 ] && break
+    sleep 0.1
+  done
+  if [ "$travel" -eq 0 ]; then
+    echo "run: road: the login peer logged no travel request (message 37 or 41) for the new character within 15 s" >&2
+    return 1
+  fi
+  echo "run: road: the login peer logged the new character's travel request"
+  for _ in $(seq 40); do
+    road_create_shot loading 0.2 >/dev/null
+    expect_art "$run/road-create-loading.png" 134761 $((512 * 384)) 2>/dev/null && ok=0 && break
+  done
+  touch "$run/create-filepeer/release"
+  if [ $ok -eq 0 ]; then
+    echo "run: road: road-create-loading.png shows the loading art of map 0's region"
+  else
+    expect_art "$run/road-create-loading.png" 134761 $((512 * 384))
+  fi
+  return $ok
 }
 
 walk_creation() {
@@ -325,8 +392,10 @@ walk_creation() {
   wait "$peer_pid" "$file_pid" 2>/dev/null
   cp "$run/stage/Kv.dat" "$run/game/Kv.dat" || return 1
   echo "run: road: the creation walk, for an account without characters"
-  start_login_peer "$run/create-peer" --no-character
-  start_file_peer "$run/create-filepeer" --game-script create-character
+  # An account of home territory 0, whose character names are English only (territory 1 offers
+  # Korean names first), and which has accepted that territory's current agreement (17).
+  start_login_peer "$run/create-peer" --no-character --home-territory 0 --accepted-eula 17
+  start_file_peer "$run/create-filepeer" --game-script create-character --hold-map-load "$run/create-filepeer/release"
   if ! start_program; then
     echo "run: road: the creation walk's window did not appear" >&2
     close_window

@@ -284,6 +284,8 @@ GAME_CLIENT.update({0x88: parse_definition("")})
 # and the game server's word that the character is made.
 GAME_CLIENT.update({i: parse_definition(t) for i, t in {94: "u8 u8", 67: "u8[0-256]", 137: "s[20] b[8]"}.items()})
 GAME_SERVER.update({391: parse_definition("b[16] s[20] u16 u8[0-1024]")})
+# The creation character's player and agent, and the professions the server gives that agent.
+GAME_SERVER.update({i: parse_definition(t) for i, t in {88: "u32 w32.1 u32 u8 u32 u32 s[32]", 182: "w32.1 u8 u8 u8"}.items()})
 # The explored map's transfer.
 GAME_SERVER.update({i: parse_definition(t) for i, t in {137: "u32[0-64]", 138: "u32 u32 u32"}.items()})
 # The controlled character's movement requests.

@@ -4,7 +4,7 @@
 It runs the key exchange and RC4 of the message channels (kvproto.py), greets the client and
 answers its login (message 56) for the one account of --account and --password, whose user id and
 token it recomputes as the login-client stand-in (tools/standin/kvloginclient) makes them: home
-territory 1, one character (--character) with an 8-byte summary, or none with --no-character. The login ends with the login
+territory --home-territory (1 unless given), one character (--character) with an 8-byte summary, or none with --no-character. The login ends with the login
 server's address (message 8), or with --accepted-eula N with the final values (message 27), the
 first of which is the licence agreement version the account has accepted: territory 1's current
 one is 1, for which the client asks for no agreement. A wrong
@@ -24,8 +24,9 @@ the client has sent a move request (message 70) the text {1, 2, "catalogue", "do
 "done"}. With --game-script travel it plays a stay on a map (serve_travel); travel-early-info sends
 that stay's map information in the segment of its key exchange. With --game-script creation it
 plays the map of a character to be created (serve_creation); with create-character it stays
-on that map, answers the creation request and then plays travel-early-info's stay on the created
-character's connections. With --game-script explored-map
+on that map, gives its player an agent, grants that agent the professions the client asks for,
+answers the creation request and then plays travel-early-info's stay on the created character's
+connections. With --game-script explored-map
 it sends random explored-map bitmaps (exploredmap.py).
 
 Files written into --dir: "port" and "gameport" once listening, "dhparams" (the client's
@@ -77,8 +78,6 @@ CATALOGUE_SCRIPT = [
 ]
 
 
-# The account's home territory, as the accepted login (message 17) gives it.
-HOME_TERRITORY = 1
 # The account's one character: its play restriction (0: it may play) and its summary, 8 bytes, the
 # appearance alone (map 0).
 PLAYABLE = 0
@@ -89,6 +88,10 @@ CREATED = False
 
 # The map information of the travel scripts: player 12 on map 300, an outpost of district 4.
 TRAVEL_MAP_INFO = (0x198, 12, 300, 0, 4, 2, 0)
+# The character being created: player 12 again, whose agent is 5 (message 88: player, agent,
+# appearance, a byte value, flags, an unused word, the name still empty).
+CREATION_AGENT = 5
+CREATION_PLAYER = (88, 12, CREATION_AGENT, 0, 0, 0, 0, "")
 
 
 def key_exchange_reply(connection, group):
@@ -161,7 +164,7 @@ def serve_login(args, group, events, connection, number):
             if their_user != user_id or their_token != token:
                 channel.send(3, serial, args.bad_login_error)
                 continue
-            accepted = kvproto.message(kvproto.AUTH_SERVER, 17, serial, HOME_TERRITORY, 2, b"\x11" * 8, b"\x22" * 8,
+            accepted = kvproto.message(kvproto.AUTH_SERVER, 17, serial, args.home_territory, 2, b"\x11" * 8, b"\x22" * 8,
                                        b"\xAA" * 16, b"\xCC" * 16, 3, [], 4, 5)
             if args.mode == "close-mid-message":
                 channel.send_raw(accepted[:len(accepted) // 2])
@@ -255,9 +258,11 @@ def serve_travel(events, channel, number, send_info=True, hold=None):
 def serve_creation(events, channel, number, stay=False):
     """The map of a character to be created: asks for the client's frame time (12); once the client
     has answered, says that the character is ready (393); the client's answer to that (0x88) ends
-    the stay with reason 9, unless it is to `stay`: then a creation request (137) is answered with
-    the made character (391): a new key, the requested name, map 0 and the 8-byte summary, and the
-    game connections that follow are that character's."""
+    the stay with reason 9, unless it is to `stay`: then the map information and the player's
+    agent (88) come before the ready word, each profession request (94) is granted to that agent
+    (182), and a creation request (137) is answered with the made character (391): a new key, the
+    requested name, map 0 and the 8-byte summary, and the game connections that follow are that
+    character's."""
     global CREATED
     channel.send(12)
     ready_sent = False
@@ -267,11 +272,16 @@ def serve_creation(events, channel, number, stay=False):
             if message_id == 0x88 and not stay:
                 channel.send(11, 9)
                 return
+            if stay and message_id == 94:
+                channel.send(182, CREATION_AGENT, values[1], 0, 0)
             if stay and message_id == 137:
                 CREATED = True
                 channel.send(391, secrets.token_bytes(16), values[0], 0, CHARACTER_SUMMARY)
                 continue
             if not ready_sent:
+                if stay:
+                    channel.send(*TRAVEL_MAP_INFO)
+                    channel.send(*CREATION_PLAYER)
                 channel.send(393)
                 ready_sent = True
 
@@ -292,6 +302,7 @@ def main():
     parser.add_argument("--password", default="secret")
     parser.add_argument("--character", default="Kest Ravel")
     parser.add_argument("--no-character", action="store_true")
+    parser.add_argument("--home-territory", type=int, default=1)
     parser.add_argument("--bad-login-error", type=int, default=24)
     parser.add_argument("--accepted-eula", type=int, default=0)
     parser.add_argument("--mode", choices=["normal", "close-mid-message", "bad-districts"], default="normal")
