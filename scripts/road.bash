@@ -140,6 +140,20 @@ PYTHON
   return 1
 }
 
+# What loading screen picture $1 (under build/run) must show besides the region art, which the
+# caller waited for: the top band along the upper edge, the loading bar's frame and the bottom bar
+# along the lower edge, whose middle the bar covers.
+loading_shows() {
+  local png="$run/$1" w h band ok=0
+  read -r w h <<<"$(convert "$png" -format '%w %h' info:)"
+  band=$((h * 100 / 768))
+  expect_art "$png" 205453 $((w * band * 9 / 10)) "${w}x${band}+0+0" || ok=1
+  expect_art "$png" 205424 $((w * 8 / 10 * 8)) || ok=1
+  expect_art "$png" 164426 $((w * 20)) "${w}x64+0+$((h - 64))" || ok=1
+  [ $ok -eq 0 ] && echo "run: road: $1 shows the loading art of map 0's region, the top band, the loading bar and the bottom bar"
+  return $ok
+}
+
 # The player clicks Play: the login peer logs a travel request, the loading screen shows map 0's
 # region art, and the game server sees the arrival (0x8F) and then the map load's answer: the
 # road's end.
@@ -168,7 +182,7 @@ road_play() {
   touch "$run/filepeer/release"
   # The game server's part is checked whatever the picture showed.
   if [ $ok -eq 0 ]; then
-    echo "run: road: road-loading.png shows the loading art of map 0's region"
+    loading_shows road-loading.png || ok=1
   else
     expect_art "$run/road-loading.png" 134761 $((512 * 384))
   fi
@@ -380,7 +394,7 @@ road_create_loading() {
   done
   touch "$run/create-filepeer/release"
   if [ $ok -eq 0 ]; then
-    echo "run: road: road-create-loading.png shows the loading art of map 0's region"
+    loading_shows road-create-loading.png || ok=1
   else
     expect_art "$run/road-create-loading.png" 134761 $((512 * 384))
   fi

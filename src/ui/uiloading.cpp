@@ -289,8 +289,10 @@ void Layout(uint32_t frameId, float width, float height) {
     FrameShow(files, fits);
     if (fits)
         FrameSetRect(files, Vec2{x + barSize.x - filesSize.x, y + barSize.y + 4}, filesSize);
-    FrameSetRect(FrameGetChild(frameId, UI_LOADING_CHILD_TOP_BAND), Vec2{0, 0},
-                 Vec2{width, height * (100.0f / 768)});
+    // Y grows upward here: the band's corner at the origin would lay it over the bottom band.
+    float bandHeight = height * (100.0f / 768);
+    FrameSetRect(FrameGetChild(frameId, UI_LOADING_CHILD_TOP_BAND), Vec2{0, height - bandHeight},
+                 Vec2{width, bandHeight});
 }
 
 void Destroy(uint32_t frameId) {

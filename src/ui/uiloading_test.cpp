@@ -235,6 +235,20 @@ TEST_F(UiLoadingTest, ProgressShowsAtMostEveryTenthOfASecondAndNotOnceClosing) {
     EXPECT_FALSE(FrameIsValid(m_screen));
 }
 
+// The top band runs along the window's upper edge: at the lower one it would hide the bottom
+// band and the bar over it.
+TEST_F(UiLoadingTest, TheTopBandRunsAlongTheUpperEdge) {
+    Open(0, 0);
+    FrameSetRect(m_screen, Vec2{0, 0}, Vec2{1024, 768});
+    IFrameLayoutPass();
+    Vec2 position = {}, size = {};
+    FrameGetRects(FrameGetChild(m_screen, UI_LOADING_CHILD_TOP_BAND), &position, &size, nullptr, nullptr);
+    EXPECT_FLOAT_EQ(position.x, 0);
+    EXPECT_FLOAT_EQ(position.y, 668);
+    EXPECT_FLOAT_EQ(size.x, 1024);
+    EXPECT_FLOAT_EQ(size.y, 100);
+}
+
 // The game server's address shows once the mission client knows it, and stays.
 TEST_F(UiLoadingTest, TheServerAddressShowsOnceKnown) {
     MissionCliContext* context = IMissionCliGetContext();
