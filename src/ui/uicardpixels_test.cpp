@@ -10,7 +10,6 @@
 #include "engine/gr/grsolid.h"
 #include "engine/frame/frtext.h"
 #include "engine/gr/grtexture.h"
-#include "testkit/linux.h"
 #include "ui/uicardselect.h"
 #include "ui/uipixels_test.h"
 
@@ -19,19 +18,11 @@ namespace {
 const uint32_t CARD_PIXEL_BACKGROUND = 0xFF204060;
 const uint32_t CARD_FACES[] = {0xFFE00000, 0xFF00E000, 0xFFE0E000, 0xFF00E0E0, 0xFFE000E0, 0xFF808000};
 
-// A one-colour picture, block-compressed as the game's art is.
-std::string CardPixelArt(const std::string& colour) {
-    LinuxResult made = LinuxRun({"imagemagick"}, "convert -size 16x16 xc:'" + colour +
-                                                     "' -define dds:compression=dxt5 -define dds:mipmaps=0 dds:-");
-    EXPECT_EQ(0, made.exitCode) << made.err;
-    return made.out;
-}
-
 class UiCardPixels : public UiPixelTest {
 protected:
     static void SetUpTestSuite() {
-        UiPixelPutArchiveFile(164307, CardPixelArt("#000000"));  // the frame
-        UiPixelPutArchiveFile(164397, CardPixelArt("#0000ff"));  // the ring
+        UiPixelPutArchiveFile(164307, UiPixelFlatArt("#000000", 16, "dxt5"));  // the frame
+        UiPixelPutArchiveFile(164397, UiPixelFlatArt("#0000ff", 16, "dxt5"));  // the ring
     }
     void SetUp() override {
         UiPixelTest::SetUp();

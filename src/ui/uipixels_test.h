@@ -15,6 +15,7 @@
 #include "engine/frame/frameint.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/img/imgfmt.h"
+#include "testkit/linux.h"
 
 // Puts `bytes` into the test's archive as file `fileId`: the art a pixel test draws.
 inline void UiPixelPutArchiveFile(uint32_t fileId, const std::string& bytes) {
@@ -22,6 +23,17 @@ inline void UiPixelPutArchiveFile(uint32_t fileId, const std::string& bytes) {
     ASSERT_TRUE(file);
     ASSERT_TRUE(FileWrite(file, bytes.data(), uint32_t(bytes.size())));
     HandleClose(file);
+}
+
+// A one-colour DDS picture `size` texels square, made by ImageMagick: `compression` "dxt5" as the
+// game's art is, "none" as the program's run writes its stand-in art.
+inline std::string UiPixelFlatArt(const std::string& colour, uint32_t size, const std::string& compression) {
+    const std::string side = std::to_string(size);
+    LinuxResult made = LinuxRun({"imagemagick"}, "convert -size " + side + "x" + side + " xc:'" + colour +
+                                                     "' -alpha set -define dds:compression=" + compression +
+                                                     " -define dds:mipmaps=0 dds:-");
+    EXPECT_EQ(0, made.exitCode) << made.err;
+    return made.out;
 }
 
 class UiPixelTest : public ::testing::Test {

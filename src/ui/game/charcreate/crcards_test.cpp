@@ -238,6 +238,8 @@ TEST_F(CharCreateCardPagesTest, TheSexPortraitsAreDrawnBeforeTheScreenIsCleared)
     FrameMsgUpdate update = {seconds, seconds, nullptr};
     IFramePublish(FRAME_MSG_UPDATE, &update, 0);
     IFramePublish(FRAME_MSG_RENDER, &seconds, 0);
+    // The frame ends as the program ends it, so the next test finds the device outside it.
+    GrDeviceEndFrame(nullptr);
     GrDevicePresent(nullptr);
     FrameDestroy(screen);
 }

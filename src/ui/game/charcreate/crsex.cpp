@@ -160,6 +160,9 @@ private:
         GrTransformIdentity(GR_TRANSFORM_WORLD);
         GrModelSetTransform(m_background[sex], 0);
         GrTransformIdentity(GR_TRANSFORM_VIEW);
+        // The ortho multiplies onto the projection, and the wizard makes its pages while the
+        // interface's is current: on top of that, the quad would shrink to a dot.
+        GrTransformIdentity(GR_TRANSFORM_PROJECTION);
         GrTransformOrtho(GR_TRANSFORM_PROJECTION, GrRect{-1, -1, 1, 1}, 1);
         GrModelSetFrustum(m_background[sex]);
         GrTransformPop(GR_TRANSFORM_WORLD, 1);
