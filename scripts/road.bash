@@ -334,8 +334,11 @@ road_create_steps() {
   road_create_expect profession 164455 $((64 * 64)) "the profession page" || return 1
   # Enter steps on through the sex, appearance and body pages to the name page, where Create waits
   # for a name: the game server has granted the profession the wizard asked for (182).
+  xdotool key Return
+  road_create_shot sex 2
+  road_create_expect sex "164467 164465" $((64 * 64)) "the sex page's two portraits on their backgrounds" || return 1
   local page
-  for page in sex appearance body name; do
+  for page in appearance body name; do
     xdotool key Return
     road_create_shot "$page" 2
   done
