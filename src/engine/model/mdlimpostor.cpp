@@ -83,7 +83,7 @@ void Projection(ImpTargetSet* set, const CMdlSkel* skel) {
     axisX = {axisX.x / lx, axisX.y / lx, axisX.z / lx};
     GrVec3 axisY = GrVec3Cross(axisZ, axisX);
     float px[8], py[8], pz[8];
-    float nearest = 0;
+    float nearest = 0, farthest = 0;
     for (int c = 0; c < 8; ++c) {
         GrVec3 corner = {(c & 1) ? r : -r, (c & 2) ? r : -r, (c & 4) ? -t : -b};
         GrVec3 d = {corner.x - eye.x, corner.y - eye.y, corner.z - eye.z};
@@ -91,8 +91,10 @@ void Projection(ImpTargetSet* set, const CMdlSkel* skel) {
         py[c] = GrVec3Dot(d, axisY);
         pz[c] = GrVec3Dot(d, axisZ);
         nearest = c ? std::min(nearest, pz[c]) : pz[c];
+        farthest = c ? std::max(farthest, pz[c]) : pz[c];
     }
     set->nearDistance = nearest;
+    set->farDistance = farthest;
     float box[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
     for (int c = 0; c < 8; ++c) {
         float k = pz[c] > 0 ? nearest / pz[c] : 1.0f;

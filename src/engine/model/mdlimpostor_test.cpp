@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "engine/gr/ddi.h"
 #include "engine/gr/grtestddi_test.h"
+#include "engine/gr/grtransform.h"
 #include "engine/model/mdlanim.h"
 #include "engine/model/mdlimpostorint.h"
 #include "engine/model/mdltest_test.h"
@@ -143,6 +146,114 @@ TEST_F(MdlImpostorWorld, AnImpostorDistanceThatPutsNoCameraBesideTheModelDrawsTh
     EXPECT_FALSE(IMdlImpostorDecide(id, farView, 0.0f, 1000, 0, &considered));
     EXPECT_FALSE(IMdlImpostorTestBillboard(id));
     HandleClose(model);
+}
+
+// The view and projection the back end fetches for a part it is asked to draw (4 x 4, row vectors).
+struct ImpostorDrawnCamera {
+    float view[16];
+    float projection[16];
+};
+
+// `point` (w = 1) times the 4 x 4 `m`, as the back end multiplies.
+GrVec4 ImpostorTimes(const float m[16], const GrVec4& point) {
+    const float v[4] = {point.x, point.y, point.z, point.w};
+    float out[4] = {};
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            out[j] += v[i] * m[4 * i + j];
+    return {out[0], out[1], out[2], out[3]};
+}
+
+class MdlImpostorCamera : public MdlImpostorWorld {
+protected:
+    void SetUp() override {
+        MdlImpostorWorld::SetUp();
+        ModelSetPlainMaterials(true);
+        m_ddi.m_hooks[DDI_CMD_DRAW_BATCH] = [this](uint32_t, const uint32_t* batch) {
+            for (uint32_t at = 4; at < batch[3] / 4; at += batch[at] / 4) {
+                if (batch[at + 1] != DDI_CMD_DRAW_GEOSET && batch[at + 1] != DDI_CMD_DRAW_DYNASET)
+                    continue;
+                const auto* part = reinterpret_cast<const DdiCmdDrawPart*>(batch + at);
+                ImpostorDrawnCamera drawn;
+                float eye[3];
+                m_ddi.m_callbacks->frustumGetMatrices(uint32_t(part->frustumId), drawn.view, drawn.projection, eye);
+                m_drawn.push_back(drawn);
+            }
+        };
+    }
+    void TearDown() override {
+        ModelSetPlainMaterials(false);
+        GrTransformIdentity(GR_TRANSFORM_PROJECTION);
+        GrTransformIdentity(GR_TRANSFORM_VIEW);
+        MdlImpostorWorld::TearDown();
+    }
+    // Renders the image of a new instance seen from far off and returns what its parts were drawn
+    // through, with the target that was rendered.
+    std::vector<ImpostorDrawnCamera> RenderImage(ImpTarget* rendered, ImpTargetSet* set) {
+        m_drawn.clear();
+        const float origin[3] = {0, 0, 0}, farView[3] = {2000, 0, 0};
+        HModel model = Create(origin);
+        uint32_t id = MdlInstanceGet(model)->m_impostorId;
+        bool considered = false;
+        EXPECT_TRUE(IMdlImpostorDecide(id, farView, 1e6f, 1000, 0, &considered));
+        GrDeviceEndFrame(m_device);
+        m_ddi.Take();
+        CImpostorManager& manager = IMdlImpostorManager();
+        *set = manager.m_sets[manager.Record(id).targetId];
+        for (const ImpTarget& target : set->targets) {
+            if (target.image)
+                *rendered = target;
+        }
+        HandleClose(model);
+        return m_drawn;
+    }
+
+    std::vector<ImpostorDrawnCamera> m_drawn;
+};
+
+TEST_F(MdlImpostorCamera, TheImageIsRenderedThroughItsOwnCameraWhateverCameraIsCurrent) {
+    ImpTarget target;
+    ImpTargetSet set;
+    GrTransformIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformIdentity(GR_TRANSFORM_VIEW);
+    const std::vector<ImpostorDrawnCamera> alone = RenderImage(&target, &set);
+    ASSERT_FALSE(alone.empty());
+    // The world's camera, as the game has it current while it animates the models it draws.
+    GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.2f, 8000.0f, 4 / 3.0f, GR_PERSPECTIVE_VERTICAL);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, {300, -900, -400}, {0, 0, -50}, {0, 0, -1});
+    const std::vector<ImpostorDrawnCamera> underCamera = RenderImage(&target, &set);
+    ASSERT_EQ(alone.size(), underCamera.size());
+    for (size_t d = 0; d < alone.size(); ++d) {
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_NEAR(alone[d].view[i], underCamera[d].view[i], 1e-3f) << d << " view " << i;
+            EXPECT_NEAR(alone[d].projection[i], underCamera[d].projection[i], 1e-5f) << d << " projection " << i;
+        }
+    }
+    // The camera stands at the target's eye looking at the point 76 above the model's base, and
+    // the set's window at the near distance fills the image.
+    const ImpostorDrawnCamera& drawn = underCamera[0];
+    GrVec4 eye = ImpostorTimes(drawn.view, {target.eye.x, target.eye.y, target.eye.z, 1});
+    EXPECT_NEAR(0, std::fabs(eye.x) + std::fabs(eye.y) + std::fabs(eye.z), 1e-2f);
+    GrVec4 aim = ImpostorTimes(drawn.view, {set.position.x, set.position.y, set.position.z - 76, 1});
+    EXPECT_NEAR(0, aim.x, 1e-2f);
+    EXPECT_NEAR(0, aim.y, 1e-2f);
+    EXPECT_GT(aim.z, 0);
+    const struct {
+        float x, y, clipX, clipY;
+    } corners[] = {{set.window[0], set.window[1], -1, -1}, {set.window[2], set.window[3], 1, 1}};
+    for (const auto& c : corners) {
+        GrVec4 clip = ImpostorTimes(drawn.projection, {c.x, c.y, set.nearDistance, 1});
+        EXPECT_NEAR(c.clipX, clip.x / clip.w, 1e-3f) << c.x;
+        EXPECT_NEAR(c.clipY, clip.y / clip.w, 1e-3f) << c.y;
+    }
+    // The model, inside its bounding cylinder, lies between the near and the far plane: the
+    // centres of the cylinder's base and top, and a point on its rim farthest from the eye.
+    const GrVec4 inside[] = {{0, 0, 0, 1}, {0, 0, -60, 1}, {-target.eye.x / 50, -target.eye.y / 50, -60, 1}};
+    for (const GrVec4& point : inside) {
+        GrVec4 clip = ImpostorTimes(drawn.projection, ImpostorTimes(drawn.view, point));
+        EXPECT_GT(clip.z / clip.w, 0) << point.x << ", " << point.y << ", " << point.z;
+        EXPECT_LT(clip.z / clip.w, 1) << point.x << ", " << point.y << ", " << point.z;
+    }
 }
 
 TEST_F(MdlImpostorWorld, WhenTheSheetsAreFullARefreshMakesRoomForTheImagesInUse) {

@@ -40,6 +40,7 @@ struct ImpTargetSet {
     float facing[2] = {};
     float window[4] = {};
     float nearDistance = 0;
+    float farDistance = 0;  // of the cylinder's corner farthest from the eye
     ImpTarget targets[MODEL_IMPOSTOR_ANGLES];
 };
 

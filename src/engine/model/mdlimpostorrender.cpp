@@ -107,10 +107,17 @@ void CImpostorManager::Render(uint32_t setIndex, uint32_t angle) {
     const float up[3] = {0, 0, -1};
     ModelSetPosition(model, origin, forward, up);
     MdlSeqStartByKey(instance, RENDER_SEQUENCE, MDL_SEQ_NO_CROSSFADE);
+    // The image has a camera of its own: the world's, current while the world animates its
+    // models, must not be multiplied in.
     GrTransformPush(GR_TRANSFORM_PROJECTION);
+    GrTransformIdentity(GR_TRANSFORM_PROJECTION);
     GrTransformPush(GR_TRANSFORM_VIEW);
-    GrTransformFrustum(GR_TRANSFORM_PROJECTION, {set.window[0], set.window[1], set.window[2], set.window[3]},
-                       set.nearDistance);
+    GrTransformIdentity(GR_TRANSFORM_VIEW);
+    // A frustum's rectangle lies on its far plane: the window, taken at the nearest corner, moves
+    // out to the farthest one so that the whole model lies in front of the far plane.
+    float k = set.nearDistance > 0 ? set.farDistance / set.nearDistance : 1.0f;
+    const GrRect window = {k * set.window[0], k * set.window[1], k * set.window[2], k * set.window[3]};
+    GrTransformFrustum(GR_TRANSFORM_PROJECTION, window, k * set.nearDistance);
     GrTransformLookAt(GR_TRANSFORM_VIEW, target.eye, {set.position.x, set.position.y, set.position.z - LOOK_HEIGHT},
                       {0, 0, -1});
     TArray<HGrModel> models;

@@ -289,9 +289,13 @@ TEST_F(MdlPixelWorld, AFarModelRendersItsImpostorImageIntoASheetAndQueuesItsBill
     ASSERT_EQ(1u, queue.Count());
     EXPECT_EQ(IMdlImpostorTestBillboard(MdlInstanceGet(model)->m_impostorId), queue[0]);
     EXPECT_TRUE(IMdlImpostorTestImage(MdlInstanceGet(model)->m_impostorId));
-    // The billboard draws the image blended by its alpha; which texels of the image the model
-    // covered is not read back here.
-    Draw({model});
+    // The billboard draws the image blended by its alpha: the model's squares show where the
+    // model stands, and nothing shows far from it.
+    std::vector<uint32_t> pixels = Draw({model});
+    int x, y;
+    PixelOf(0, 0, 0, &x, &y);
+    EXPECT_NE(CLEAR, At(pixels, x, y)) << x << ", " << y;
+    EXPECT_EQ(CLEAR, At(pixels, 1, 1));
     HandleClose(model);
 }
 
