@@ -182,12 +182,14 @@ HGrGeoset CreateGrid() {
 }
 
 // Identity world, view and projection stored in the model with a view snapshot of them, the
-// caller's transforms kept.
-void SetIdentityTransforms(HGrModel model) {
+// caller's transforms kept. With `orthoRect` the projection maps that rectangle onto the screen.
+void SetIdentityTransforms(HGrModel model, const GrRect* orthoRect = nullptr) {
     for (int32_t transform : {GR_TRANSFORM_PROJECTION, GR_TRANSFORM_VIEW, GR_TRANSFORM_WORLD}) {
         GrTransformPush(transform);
         GrTransformIdentity(transform);
     }
+    if (orthoRect)
+        GrTransformOrtho(GR_TRANSFORM_PROJECTION, *orthoRect, 1);
     GrModelSetTransform(model, 0);
     GrModelSetFrustum(model);
     for (int32_t transform : {GR_TRANSFORM_WORLD, GR_TRANSFORM_VIEW, GR_TRANSFORM_PROJECTION})
@@ -272,10 +274,8 @@ void AddBrightnessQuad(TArray<HGrModel>* scene) {
         const uint32_t opWord = 26;
         HGrMaterial material = GrMaterialCreate(1, &white, &op, &opWord, nullptr, nullptr, PASS_MATERIAL_FLAGS, 15);
         s_state.brightnessQuad = GrBuildQuadModel(MathRect{0, 0, 1, 1}, 0, 0, material);
-        GrTransformPush(GR_TRANSFORM_PROJECTION);
-        GrTransformOrtho(GR_TRANSFORM_PROJECTION, GrRect{0, 0, 1, 1}, 1);
-        SetIdentityTransforms(s_state.brightnessQuad);
-        GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
+        const GrRect unitSquare = {0, 0, 1, 1};
+        SetIdentityTransforms(s_state.brightnessQuad, &unitSquare);
         HandleClose(material);
         HandleClose(white);
     }

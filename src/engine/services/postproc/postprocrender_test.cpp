@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "engine/gr/ddi.h"
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grdeviceint.h"
@@ -14,6 +15,7 @@
 #include "engine/gr/grmodelint.h"
 #include "engine/gr/grsolid.h"
 #include "engine/gr/grtestddi_test.h"
+#include "engine/gr/grtransform.h"
 #include "engine/gr/grtextureint.h"
 #include "engine/services/postproc/postproc.h"
 
@@ -55,9 +57,14 @@ protected:
         std::vector<uint32_t> targets;
         m_copies = 0;
         m_batches = 0;
+        m_frustumIds.clear();
         for (const std::vector<uint32_t>& record : m_ddi.TakeRecords()) {
             m_copies += record[1] == DDI_CMD_COPY_RENDER_TARGET;
             m_batches += record[1] == DDI_CMD_DRAW_BATCH;
+            for (uint32_t at = 4; record[1] == DDI_CMD_DRAW_BATCH && at < record.size(); at += record[at] / 4) {
+                if (record[at + 1] == DDI_CMD_DRAW_GEOSET)
+                    m_frustumIds.push_back(reinterpret_cast<const DdiCmdDrawPart*>(&record[at])->frustumId);
+            }
             if (record[1] != DDI_CMD_SET_RENDER_TARGET)
                 continue;
             uint32_t index = 0;
@@ -78,6 +85,7 @@ protected:
     HGrDevice m_device = nullptr;
     uint32_t m_copies = 0;   // back-buffer copies of the last frame
     uint32_t m_batches = 0;  // draw batches of the last frame
+    std::vector<uint32_t> m_frustumIds;  // of the parts the last frame drew
 };
 
 TEST_F(PostProcRenderTest, BloomFrameDownsamplesBlursTwiceAndComposites) {
@@ -229,6 +237,49 @@ TEST_F(PostProcRenderTest, WithoutTheDeviceBloomIsAGreyQuadOverTheScene) {
     TArray<HGrModel> scene;
     PostProcRender(&scene, TArray<HGrModel>(), true, 0);
     EXPECT_EQ(0u, scene.Count());
+}
+
+// The corners of a part's mesh mapped the way the back end maps them: through the view and the
+// projection the back end fetches for the part's view snapshot (4 x 4, row vectors), to the screen.
+GrVec4 PostProcDrawnAt(const float view[16], const float projection[16], const GrVec3& p) {
+    const float in[4] = {p.x, p.y, p.z, 1};
+    float mid[4] = {}, out[4] = {};
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            mid[j] += in[i] * view[4 * i + j];
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            out[j] += mid[i] * projection[4 * i + j];
+    return {out[0] / out[3], out[1] / out[3], out[2] / out[3], out[3]};
+}
+
+TEST_F(PostProcRenderTest, TheGreyQuadCoversTheWholeScreenWhateverCameraIsCurrent) {
+    SetMetric(GR_METRIC_VIDEO_MEMORY, 0);
+    PostProcInit();
+    PostProcSetBloom(0.3f, 0);
+    // The world's camera, current while the scene is drawn.
+    GrTransformPush(GR_TRANSFORM_PROJECTION);
+    GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.2f, 8000.0f, 4 / 3.0f, GR_PERSPECTIVE_VERTICAL);
+    GrTransformPush(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, {300, -900, -400}, {0, 0, -50}, {0, 0, -1});
+    RenderFrame();
+    GrTransformPop(GR_TRANSFORM_VIEW, 1);
+    GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
+    ASSERT_EQ(1u, m_batches);
+    ASSERT_EQ(1u, m_frustumIds.size());
+    float view[16], projection[16], eye[3];
+    m_ddi.m_callbacks->frustumGetMatrices(m_frustumIds[0], view, projection, eye);
+    const struct {
+        GrVec3 corner;
+        float x, y;
+    } CASES[] = {{{0, 0, 0}, -1, -1}, {{1, 0, 0}, 1, -1}, {{0, 1, 0}, -1, 1}, {{1, 1, 0}, 1, 1}};
+    for (const auto& c : CASES) {
+        GrVec4 at = PostProcDrawnAt(view, projection, c.corner);
+        EXPECT_FLOAT_EQ(c.x, at.x) << c.corner.x << ", " << c.corner.y;
+        EXPECT_FLOAT_EQ(c.y, at.y) << c.corner.x << ", " << c.corner.y;
+        EXPECT_GE(at.z, 0) << c.corner.x << ", " << c.corner.y;
+        EXPECT_LE(at.z, 1) << c.corner.x << ", " << c.corner.y;
+    }
 }
 
 TEST_F(PostProcRenderTest, AZeroSizedBackBufferHasNoTargets) {
