@@ -1,6 +1,7 @@
 // Post-processing frames drawn through the whole engine on Wine's Direct3D 9 device: over a uniform
 // scene colour, the back buffer read after the bright pass, the blurs and each composite holds what
-// the composites' formulas give in numpy, and the device samples as each pass asks.
+// the composites' formulas give in numpy, and the device samples as each pass asks; without
+// shaders, bloom's grey quad brightens the whole screen whatever camera the scene left current.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "engine/gr/dx9/dx9.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grdeviceint.h"
+#include "engine/gr/grtransform.h"
 #include "engine/gr/img/imgfmt.h"
 #include "engine/services/postproc/postproc.h"
 #include "engine/services/postproc/postprocrender.h"
@@ -129,6 +131,28 @@ TEST_F(PostProcFrame, CompositesOverAUniformSceneMatchTheFormulasInNumpy) {
         // Stages 2 and 3 were last set by the blurs' four bilinear taps, clamped at the edges.
         for (DWORD stage = 2; stage < STAGES; ++stage)
             EXPECT_EQ((Sampler{true, true}), m_samplers[stage]) << f.name << " stage " << stage;
+    }
+}
+
+TEST_F(PostProcFrame, WithoutShadersBloomBrightensTheWholeScreenUnderTheWorldsCamera) {
+    const uint32_t SCENE = 0x604020;
+    GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_SHADER_LEVEL, 0);
+    PostProcSetBloom(0.3f, 0);
+    // The world's camera, current while the scene is drawn.
+    GrTransformPush(GR_TRANSFORM_PROJECTION);
+    GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.2f, 8000.0f, 1.0f, GR_PERSPECTIVE_VERTICAL);
+    GrTransformPush(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, {300, -900, -400}, {0, 0, -50}, {0, 0, -1});
+    std::vector<uint32_t> pixels = DrawFrame(SCENE);
+    GrTransformPop(GR_TRANSFORM_VIEW, 1);
+    GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
+    // The corners and the centre: one colour, brighter than the scene in every channel.
+    const uint32_t first = pixels[0] & 0xFFFFFF;
+    for (uint32_t at : {0u, SIZE - 1, SIZE / 2 * SIZE + SIZE / 2, SIZE * (SIZE - 1), SIZE * SIZE - 1}) {
+        const uint32_t pixel = pixels[at] & 0xFFFFFF;
+        EXPECT_EQ(first, pixel) << "pixel " << at;
+        for (int shift : {16, 8, 0})
+            EXPECT_GT(pixel >> shift & 0xFF, SCENE >> shift & 0xFF) << "pixel " << at << " shift " << shift;
     }
 }
 
