@@ -61,27 +61,35 @@ art_box() {
 
 # Clicks the middle of where art file $2 shows in picture $1 of the window.
 click_art() {
-  local box w h x y window
+  local box
   if ! box=$(art_box "$1" "$2"); then
     echo "run: road: $1 shows no art $2 to click" >&2
     return 1
   fi
-  read -r w h x y <<<"$box"
+  click_box "$box"
+}
+
+# Clicks the middle of box $1 ("width height left top") of the window.
+click_box() {
+  local w h x y window
+  read -r w h x y <<<"$1"
   window=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | tail -n 1)
   xdotool mousemove --window "$window" $((x + w / 2)) $((y + h / 2)) && sleep 0.3 && xdotool click 1 && sleep 0.3
 }
 
-# The login screen; the player types the account, Tab, the password and Return.
+# The login screen (picture $1, road-login.png when not given); the player types the account, Tab,
+# the password and Return, and the login peer of folder $2 ($run/peer when not given) logs one login.
 road_sign_in() {
-  screenshot road-login.png
-  check_login road-login.png || return 1
+  local picture=${1:-road-login.png} peer=${2:-$run/peer}
+  screenshot "$picture"
+  check_login "$picture" || return 1
   # The player clicks into the focused account field, which the window's keys then reach.
-  click_art road-login.png 134717 || return 1
+  click_art "$picture" 134717 || return 1
   xdotool type --delay 60 "$road_account" && xdotool key Tab &&
     xdotool type --delay 60 "$road_password" && xdotool key Return
-  await_message "$run/peer" login 56 15 || return 1
+  await_message "$peer" login 56 15 || return 1
   local logins
-  logins=$(peer_messages "$run/peer" login 56)
+  logins=$(peer_messages "$peer" login 56)
   if [ "$logins" -ne 1 ]; then
     echo "run: road: the login peer logged $logins logins (message 56), expected one" >&2
     return 1
@@ -154,38 +162,53 @@ loading_shows() {
   return $ok
 }
 
+# Waits up to 15 s until the login peer of folder $1 has logged a travel request (message 37 or
+# 41) for $2.
+await_travel() {
+  local travel=0
+  for _ in $(seq 150); do
+    travel=$(($(peer_messages "$1" login 37) + $(peer_messages "$1" login 41)))
+    [ "$travel" -gt 0 ] && break
+    sleep 0.1
+  done
+  if [ "$travel" -eq 0 ]; then
+    echo "run: road: the login peer logged no travel request (message 37 or 41) for $2 within 15 s" >&2
+    return 1
+  fi
+  echo "run: road: the login peer logged a travel request for $2"
+}
+
+# The loading screen opens once the login server has answered the travel request and lasts until
+# the map is loaded, which the game server of the file peer of folder $2 holds back until the art
+# has shown (for up to 10 s): saves it as picture $1 once map 0's region art shows, lets the map
+# load go on, and checks the rest of what the screen shows.
+await_loading() {
+  local ok=1
+  for _ in $(seq 40); do
+    screenshot "$1" >/dev/null
+    expect_art "$run/$1" 134761 $((512 * 384)) 2>/dev/null && ok=0 && break
+    sleep 0.2
+  done
+  touch "$2/release"
+  if [ $ok -ne 0 ]; then
+    expect_art "$run/$1" 134761 $((512 * 384))
+    return 1
+  fi
+  loading_shows "$1"
+}
+
 # The player clicks Play: the login peer logs a travel request, the loading screen shows map 0's
 # region art, and the game server sees the arrival (0x8F) and then the map load's answer: the
 # road's end.
 road_play() {
   click_art road-select.png 134702 || return 1
-  local travel=0
-  for _ in $(seq 150); do
-    travel=$(($(peer_messages "$run/peer" login 37) + $(peer_messages "$run/peer" login 41)))
-    [ "$travel" -gt 0 ] && break
-    sleep 0.1
-  done
-  if [ "$travel" -eq 0 ]; then
+  if ! await_travel "$run/peer" "the character"; then
     screenshot road-play.png
-    echo "run: road: the login peer logged no travel request (message 37 or 41) within 15 s" >&2
     return 1
   fi
-  echo "run: road: the login peer logged a travel request"
-  # The loading screen opens once the login server has answered the request and lasts until the
-  # map is loaded, which the game server holds back until the art has shown (for up to 10 s).
-  local ok=1
-  for _ in $(seq 40); do
-    screenshot road-loading.png >/dev/null
-    expect_art "$run/road-loading.png" 134761 $((512 * 384)) 2>/dev/null && ok=0 && break
-    sleep 0.2
-  done
-  touch "$run/filepeer/release"
   # The game server's part is checked whatever the picture showed.
-  if [ $ok -eq 0 ]; then
-    loading_shows road-loading.png || ok=1
-  else
-    expect_art "$run/road-loading.png" 134761 $((512 * 384))
-  fi
+  local ok=0
+  await_loading road-loading.png "$run/filepeer" || ok=1
   # The map's answer, whichever comes within 20 s: refused (0x8A) while the map is interim,
   # accepted (0x8E) once it loads.
   local answer=
@@ -229,15 +252,13 @@ logins_since() {
 # the login page shows again, and within 5 s the login peer logs no login after the one of the
 # $2 logged before this walk.
 road_logout() {
-  local box w h x y window logins
+  local box logins
   box=$(art_pieces "$1" 134705 | sort -k3,3n | tail -n 1)
   if [ -z "$box" ]; then
     echo "run: road: $1 shows no regular button to click for Logout" >&2
     return 1
   fi
-  read -r w h x y <<<"$box"
-  window=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | tail -n 1)
-  xdotool mousemove --window "$window" $((x + w / 2)) $((y + h / 2)) && sleep 0.3 && xdotool click 1
+  click_box "$box"
   sleep 5
   screenshot road-logout.png
   check_login road-logout.png || return 1
@@ -294,16 +315,6 @@ walk_command_line() {
 # characters, whose game server makes the character the wizard asks for.
 road_create_name="Wren Ashdown"
 
-# Signs in as road_sign_in does, the login peer of the creation walk logging the login.
-road_create_sign_in() {
-  screenshot road-create-login.png
-  check_login road-create-login.png || return 1
-  click_art road-create-login.png 134717 || return 1
-  xdotool type --delay 60 "$road_account" && xdotool key Tab &&
-    xdotool type --delay 60 "$road_password" && xdotool key Return
-  await_message "$run/create-peer" login 56 15
-}
-
 # Saves road-create-$1.png after a moment for the page to show.
 road_create_shot() {
   sleep "${2:-2}"
@@ -320,7 +331,7 @@ road_create_expect() {
 }
 
 road_create_steps() {
-  road_create_sign_in || return 1
+  road_sign_in road-create-login.png "$run/create-peer" || return 1
   # No character: creation opens at once with the choice of a roleplay or a PvP character.
   road_create_shot choice 5
   road_create_expect choice "164471 164473" $((64 * 64)) "the roleplay and PvP cards" || return 1
@@ -378,30 +389,9 @@ PYTHON
 }
 
 # The created character enters the world: the login peer logs a travel request and the loading
-# screen shows map 0's region art.
+# screen shows.
 road_create_loading() {
-  local travel=0 ok=1
-  for _ in $(seq 150); do
-    travel=$(($(peer_messages "$run/create-peer" login 37) + $(peer_messages "$run/create-peer" login 41)))
-    [ "$travel" -gt 0 ] && break
-    sleep 0.1
-  done
-  if [ "$travel" -eq 0 ]; then
-    echo "run: road: the login peer logged no travel request (message 37 or 41) for the new character within 15 s" >&2
-    return 1
-  fi
-  echo "run: road: the login peer logged the new character's travel request"
-  for _ in $(seq 40); do
-    road_create_shot loading 0.2 >/dev/null
-    expect_art "$run/road-create-loading.png" 134761 $((512 * 384)) 2>/dev/null && ok=0 && break
-  done
-  touch "$run/create-filepeer/release"
-  if [ $ok -eq 0 ]; then
-    loading_shows road-create-loading.png || ok=1
-  else
-    expect_art "$run/road-create-loading.png" 134761 $((512 * 384))
-  fi
-  return $ok
+  await_travel "$run/create-peer" "the new character" && await_loading road-create-loading.png "$run/create-filepeer"
 }
 
 walk_creation() {
