@@ -17,6 +17,7 @@
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grtexture.h"
 #include "engine/gr/grtransform.h"
+#include "engine/gr/grwindowed_test.h"
 #include "engine/gr/img/imgfmt.h"
 #include "engine/map/mapupdate.h"
 #include "engine/model/mdltest_test.h"
@@ -108,12 +109,8 @@ protected:
             PutTexture(SCREEN_BLOB_FILE, "-size 64x64 xc:black -fill white -draw 'circle 32,32 32,4'"));
         ASSERT_NO_FATAL_FAILURE(PutFile(SCREEN_MODEL_FILE, MdlTestWrite(SCREEN_MODEL)));
         GrTextureTestSetFileArrival(GR_TEXTURE_TEST_ARRIVAL_ALWAYS);
-        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+        m_device = GrTestWindowedDevice(SCREEN_PIXELS, SCREEN_PIXELS);
         ASSERT_NE(nullptr, m_device);
-        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, SCREEN_PIXELS);
-        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, SCREEN_PIXELS);
-        GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
-        ASSERT_TRUE(GrDeviceApplySettings(m_device));
         // The views' shared textures are read again, from the archive that now holds them.
         AvShutdown();
         AvStartup();

@@ -15,6 +15,7 @@
 #include "engine/gr/grlight.h"
 #include "engine/gr/grtexture.h"
 #include "engine/gr/grtransform.h"
+#include "engine/gr/grwindowed_test.h"
 #include "engine/gr/img/imgfmt.h"
 #include "engine/map/env.h"
 #include "engine/map/mapint.h"
@@ -38,12 +39,8 @@ protected:
         AvTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(PutTexture());
         GrTextureTestSetFileArrival(GR_TEXTURE_TEST_ARRIVAL_ALWAYS);
-        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+        m_device = GrTestWindowedDevice(BUMP_PIXELS, BUMP_PIXELS);
         ASSERT_NE(nullptr, m_device);
-        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, BUMP_PIXELS);
-        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, BUMP_PIXELS);
-        GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
-        ASSERT_TRUE(GrDeviceApplySettings(m_device));
         m_ground = MapGetAltitude({BUMP_X, BUMP_Y, 0, nullptr}, 0) - 1.0f;
         GrTransformIdentity(GR_TRANSFORM_PROJECTION);
         GrTransformIdentity(GR_TRANSFORM_VIEW);

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "base/rtl/file.h"
-#include "base/rtl/handle.h"
 #include "base/rtl/str.h"
 #include "composite/data/cpsdata.h"
 #include "composite/data/cpsdata_test.h"
@@ -31,20 +29,6 @@ const uint32_t SCENE_PIXEL_BACKDROP_ART = 0x7A03;
 const uint32_t SCENE_PIXEL_MARKER_ART = 0x7A04;
 const uint32_t SCENE_PIXEL_CHARACTER = 0x7A10;
 const uint32_t SCENE_PIXEL_SKELETON = 0x7A11;
-
-std::string ScenePixelArt(const std::string& colour) {
-    LinuxResult made = LinuxRun({"imagemagick"}, "convert -size 16x16 xc:'" + colour +
-                                                     "' -define dds:compression=dxt5 -define dds:mipmaps=0 dds:-");
-    EXPECT_EQ(0, made.exitCode) << made.err;
-    return made.out;
-}
-
-void ScenePixelPut(uint32_t fileId, const std::string& bytes) {
-    HFile file = FileOpenArchiveId(nullptr, fileId, 0, FILE_OPEN_WRITE, nullptr);
-    ASSERT_TRUE(file);
-    ASSERT_TRUE(FileWrite(file, bytes.data(), uint32_t(bytes.size())));
-    HandleClose(file);
-}
 
 std::string ScenePixelNumber(float v) {
     char text[32];
@@ -95,35 +79,35 @@ std::string ScenePixelCompositeData(uint32_t skeleton, uint32_t body) {
 class UiPregamePixels : public UiPixelTest {
 protected:
     static void SetUpTestSuite() {
-        ScenePixelPut(SCENE_PIXEL_GROUND_ART, ScenePixelArt("#00c000"));
-        ScenePixelPut(SCENE_PIXEL_PLATFORM_ART, ScenePixelArt("#0000ff"));
-        ScenePixelPut(SCENE_PIXEL_CHARACTER_ART, ScenePixelArt("#ff0000"));
-        ScenePixelPut(SCENE_PIXEL_BACKDROP_ART, ScenePixelArt("#ff0000"));
-        ScenePixelPut(SCENE_PIXEL_MARKER_ART, ScenePixelArt("#ffff00"));
+        UiPixelPutArchiveFile(SCENE_PIXEL_GROUND_ART, UiPixelFlatArt("#00c000", 16, "dxt5"));
+        UiPixelPutArchiveFile(SCENE_PIXEL_PLATFORM_ART, UiPixelFlatArt("#0000ff", 16, "dxt5"));
+        UiPixelPutArchiveFile(SCENE_PIXEL_CHARACTER_ART, UiPixelFlatArt("#ff0000", 16, "dxt5"));
+        UiPixelPutArchiveFile(SCENE_PIXEL_BACKDROP_ART, UiPixelFlatArt("#ff0000", 16, "dxt5"));
+        UiPixelPutArchiveFile(SCENE_PIXEL_MARKER_ART, UiPixelFlatArt("#ffff00", 16, "dxt5"));
         const std::string nothing = ScenePixelNothing();
         for (uint32_t file : {300852u, 300851u, 229360u, 301016u, 301026u})
-            ScenePixelPut(file, nothing);
+            UiPixelPutArchiveFile(file, nothing);
         // The marker: a yellow square 6 across, upright.
         const float marker[4][3] = {{-3, 0, 3}, {3, 0, 3}, {3, 0, -3}, {-3, 0, -3}};
-        ScenePixelPut(301072, ScenePixelQuad(marker, SCENE_PIXEL_MARKER_ART));
+        UiPixelPutArchiveFile(301072, ScenePixelQuad(marker, SCENE_PIXEL_MARKER_ART));
         // The backdrop: a wall 1200 wide and 3000 high, 2500 along -y from the origin.
         const float backdrop[4][3] = {{-600, -2500, 0}, {600, -2500, 0}, {600, -2500, -3000}, {-600, -2500, -3000}};
-        ScenePixelPut(301069, ScenePixelQuad(backdrop, SCENE_PIXEL_BACKDROP_ART));
+        UiPixelPutArchiveFile(301069, ScenePixelQuad(backdrop, SCENE_PIXEL_BACKDROP_ART));
         // The ground, with the spot 200 along x and 300 along y.
         const float ground[4][3] = {{-3000, -3000, 0}, {3000, -3000, 0}, {3000, 3000, 0}, {-3000, 3000, 0}};
-        ScenePixelPut(301007, ScenePixelQuad(ground, SCENE_PIXEL_GROUND_ART,
+        UiPixelPutArchiveFile(301007, ScenePixelQuad(ground, SCENE_PIXEL_GROUND_ART,
                                              R"("actionPoints": [[36543, 200, 300, 0, 0, 0]], )"));
         const float platform[4][3] = {{-25, -25, -0.5f}, {25, -25, -0.5f}, {25, 25, -0.5f}, {-25, 25, -0.5f}};
-        ScenePixelPut(164377, ScenePixelQuad(platform, SCENE_PIXEL_PLATFORM_ART));
+        UiPixelPutArchiveFile(164377, ScenePixelQuad(platform, SCENE_PIXEL_PLATFORM_ART));
         // The body: a figure 70 high and 8 wide, upright (up is -z); thin as a body is, so that the
         // height measured round it is about its own.
         const float figure[4][3] = {{-4, 0, 0}, {4, 0, 0}, {4, 0, -70}, {-4, 0, -70}};
-        ScenePixelPut(SCENE_PIXEL_CHARACTER,
+        UiPixelPutArchiveFile(SCENE_PIXEL_CHARACTER,
                       ScenePixelQuad(figure, SCENE_PIXEL_CHARACTER_ART, R"("signature": 7, )",
                                      R"("normals": [[0, 1, 0], [0, 1, 0], [0, 1, 0], [0, 1, 0]], "groups": [[2, [0]], [2, [0]]], )",
                                      R"("signature": 7, )"));
         // The body's marker point lies 20 to its side, half way up.
-        ScenePixelPut(SCENE_PIXEL_SKELETON, MdlTestWrite(R"({"skeleton": {"flags": 1, "signature": 7,
+        UiPixelPutArchiveFile(SCENE_PIXEL_SKELETON, MdlTestWrite(R"({"skeleton": {"flags": 1, "signature": 7,
    "actionPoints": [[39456, 20, 0, -35, 0, 0]],
    "geoAnims": {"flags": 1, "nodes": [{"rest": [0, 0, 0], "flags": 512}]},
    "sequences": [{"key": 1, "start": 0, "end": 100000}]}})"));

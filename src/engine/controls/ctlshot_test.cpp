@@ -22,6 +22,7 @@
 #include "engine/controls/ctltextsel.h"
 #include "engine/frame/fr_test.h"
 #include "engine/gr/grdevice.h"
+#include "engine/gr/grwindowed_test.h"
 #include "testkit/linux.h"
 
 namespace {
@@ -71,12 +72,8 @@ protected:
         CtlTest::SetUp();
         FrameTestRegisterFonts();
         ShotDrawRects().clear();
-        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+        m_device = GrTestWindowedDevice(SHOT_WIDTH, SHOT_HEIGHT);
         ASSERT_NE(nullptr, m_device);
-        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, SHOT_WIDTH);
-        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, SHOT_HEIGHT);
-        GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
-        ASSERT_TRUE(GrDeviceApplySettings(m_device));
     }
     void TearDown() override {
         CtlTest::TearDown();

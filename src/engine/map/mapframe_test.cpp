@@ -12,6 +12,7 @@
 #include "base/rtl/file.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grtransform.h"
+#include "engine/gr/grwindowed_test.h"
 #include "engine/gr/img/imgfmt.h"
 #include "engine/map/env_test.h"
 #include "engine/map/map.h"
@@ -90,12 +91,8 @@ protected:
         m_archive = ArchiveOpen(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
         ASSERT_TRUE(m_archive);
         ArchiveSetDefault(m_archive);
-        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+        m_device = GrTestWindowedDevice(FRAME_WIDTH, FRAME_HEIGHT);
         ASSERT_NE(m_device, nullptr);
-        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, FRAME_WIDTH);
-        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, FRAME_HEIGHT);
-        GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
-        ASSERT_TRUE(GrDeviceApplySettings(m_device));
     }
     void TearDown() override {
         GrTransformPop(GR_TRANSFORM_VIEW, 1);

@@ -18,6 +18,7 @@
 #include "engine/gr/grmaterialint.h"
 #include "engine/gr/grsolid.h"
 #include "engine/gr/grtransform.h"
+#include "engine/gr/grwindowed_test.h"
 #include "engine/gr/img/imgfmt.h"
 #include "engine/model/mdlimpostor.h"
 #include "engine/model/mdlinst.h"
@@ -71,12 +72,8 @@ protected:
     // A windowed device of PIXELS x PIXELS, and the camera looking at the origin from straight
     // above (up is -z in the world).
     void OpenDevice() {
-        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+        m_device = GrTestWindowedDevice(PIXELS, PIXELS);
         ASSERT_NE(nullptr, m_device);
-        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, PIXELS);
-        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, PIXELS);
-        GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
-        ASSERT_TRUE(GrDeviceApplySettings(m_device));
         // The transform slots outlive devices and tests, and the camera operations multiply onto
         // what they hold: without a fresh start an earlier test's or device's camera is multiplied
         // in again and the model falls behind the near plane.

@@ -75,6 +75,15 @@ protected:
     void SelectName(const wchar_t* name) {
         FrameSendMessage(m_selector, UI_CHAR_SELECTOR_MSG_SELECT, const_cast<wchar_t*>(name), nullptr);
     }
+    // Cael, whose card has a model to draw its portrait from, after the cards there are.
+    void AddCaelWithModel() {
+        UiCharModel* model = UiCharModelCreate();
+        UiCharModelAddRef(model);
+        const GcCharacterEntry cael = SelectorRecord(L"Cael");
+        UiCharSelectorAdd add = {&cael, model};
+        FrameSendMessage(m_selector, UI_CHAR_SELECTOR_MSG_ADD, &add, nullptr);
+        UiCharModelRelease(model);
+    }
     bool ShowsEmptyCard(uint32_t index) {
         HGrModel face = nullptr, frame = nullptr, ring = nullptr;
         UiCardSelectTestCardModels(m_carousel, index, &face, &frame, &ring);
@@ -153,12 +162,7 @@ TEST_F(UiChSelectorTest, PicksArePassedOnWithTheName) {
 // (here a model that draws nothing yet); deleting the character puts the empty card back.
 TEST_F(UiChSelectorTest, PortraitsReplaceTheEmptyCardUntilDeleted) {
     ASSERT_TRUE(UiCharSelectorTestPortraits(m_selector));
-    UiCharModel* model = UiCharModelCreate();
-    UiCharModelAddRef(model);
-    const GcCharacterEntry cael = SelectorRecord(L"Cael");
-    UiCharSelectorAdd add = {&cael, model};
-    FrameSendMessage(m_selector, UI_CHAR_SELECTOR_MSG_ADD, &add, nullptr);
-    UiCharModelRelease(model);
+    AddCaelWithModel();
     float dt = 0.1f;
     IFrameSend(IFrameGet(m_selector), FRAME_MSG_RENDER, &dt, nullptr);
     // Only the card with a model has a portrait to show.
@@ -174,12 +178,7 @@ TEST_F(UiChSelectorTest, PortraitsReplaceTheEmptyCardUntilDeleted) {
 // clear): the portraits still go into their targets.
 TEST_F(UiChSelectorTest, PortraitsFollowWhatTheFrameDrewBefore) {
     ASSERT_TRUE(UiCharSelectorTestPortraits(m_selector));
-    UiCharModel* model = UiCharModelCreate();
-    UiCharModelAddRef(model);
-    const GcCharacterEntry cael = SelectorRecord(L"Cael");
-    UiCharSelectorAdd add = {&cael, model};
-    FrameSendMessage(m_selector, UI_CHAR_SELECTOR_MSG_ADD, &add, nullptr);
-    UiCharModelRelease(model);
+    AddCaelWithModel();
     const uint32_t clearColor = 0xFF1E2A3A;
     GrDeviceClear(nullptr, 0x3, &clearColor);
     float dt = 0.1f;
@@ -193,12 +192,7 @@ TEST_F(UiChSelectorTest, CardsBeyondThePathGetNoPortrait) {
         UiCharSelectorAdd empty = {nullptr, nullptr};
         FrameSendMessage(m_selector, UI_CHAR_SELECTOR_MSG_ADD, &empty, nullptr);
     }
-    UiCharModel* model = UiCharModelCreate();
-    UiCharModelAddRef(model);
-    const GcCharacterEntry cael = SelectorRecord(L"Cael");
-    UiCharSelectorAdd add = {&cael, model};
-    FrameSendMessage(m_selector, UI_CHAR_SELECTOR_MSG_ADD, &add, nullptr);
-    UiCharModelRelease(model);
+    AddCaelWithModel();
     float dt = 0.1f;
     IFrameSend(IFrameGet(m_selector), FRAME_MSG_RENDER, &dt, nullptr);
     EXPECT_TRUE(ShowsEmptyCard(11));
@@ -206,12 +200,7 @@ TEST_F(UiChSelectorTest, CardsBeyondThePathGetNoPortrait) {
 
 // A hidden selector renders no portraits.
 TEST_F(UiChSelectorTest, HiddenSelectorRendersNothing) {
-    UiCharModel* model = UiCharModelCreate();
-    UiCharModelAddRef(model);
-    const GcCharacterEntry cael = SelectorRecord(L"Cael");
-    UiCharSelectorAdd add = {&cael, model};
-    FrameSendMessage(m_selector, UI_CHAR_SELECTOR_MSG_ADD, &add, nullptr);
-    UiCharModelRelease(model);
+    AddCaelWithModel();
     FrameShow(m_selector, false);
     float dt = 0.1f;
     IFrameSend(IFrameGet(m_selector), FRAME_MSG_RENDER, &dt, nullptr);

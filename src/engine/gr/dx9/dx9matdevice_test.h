@@ -11,19 +11,11 @@
 #include "engine/gr/grdeviceint.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grmaterialint.h"
+#include "engine/gr/grwindowed_test.h"
 
 // A windowed device of `side` x `side` pixels on the back end; null when it cannot be made.
 inline HGrDevice Dx9TestMaterialDevice(uint32_t side) {
-    HGrDevice device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
-    if (!device)
-        return nullptr;
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, side);
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, side);
-    GrDeviceSetMode(device, GR_MODE_WINDOWED);
-    if (GrDeviceApplySettings(device))
-        return device;
-    HandleClose(device);
-    return nullptr;
+    return GrTestWindowedDevice(side, side);
 }
 
 // Whether `device` takes `material` and draws it in one pass by the material's own shaders, not by

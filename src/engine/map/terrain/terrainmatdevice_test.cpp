@@ -1,5 +1,6 @@
 // Wine's Direct3D 9 device takes every library material of the chunks with its own shaders, not
 // with the fixed-function stages that replace data it refuses.
+#include "engine/gr/grwindowed_test.h"
 #include "engine/map/terrain/terrainmatdata.h"
 
 #include "engine/gr/dx9/dx9.h"
@@ -20,12 +21,8 @@ namespace {
 class TerrainMatDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+        m_device = GrTestWindowedDevice(64, 64);
         ASSERT_NE(m_device, nullptr);
-        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, 64);
-        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, 64);
-        GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
-        ASSERT_TRUE(GrDeviceApplySettings(m_device));
         // The chunk materials ask the default device; a device another test left open may be it.
         GrDeviceSetDefault(m_device);
     }

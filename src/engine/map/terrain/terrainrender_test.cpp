@@ -3,6 +3,7 @@
 // chunks cover every pixel; the library materials' shaders light the ground with the light
 // constants; the program kinds Direct3D 9 refuses fall back to passes and layers that draw; the
 // reflection pass adds the cube texture times the shiny strength, plain and bumped.
+#include "engine/gr/grwindowed_test.h"
 #include "engine/map/terrain/terrainlighting.h"
 #include "engine/map/terrain/terrainmat.h"
 #include "engine/map/terrain/terrainupdate.h"
@@ -34,12 +35,8 @@ protected:
     void SetUp() override {
         GrTransformPush(GR_TRANSFORM_PROJECTION);
         GrTransformPush(GR_TRANSFORM_VIEW);
-        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+        m_device = GrTestWindowedDevice(RENDER_WIDTH, RENDER_HEIGHT);
         ASSERT_NE(m_device, nullptr);
-        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, RENDER_WIDTH);
-        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, RENDER_HEIGHT);
-        GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
-        ASSERT_TRUE(GrDeviceApplySettings(m_device));
         // The chunk materials ask the default device; a device another test left open may be it.
         GrDeviceSetDefault(m_device);
         m_caps = GrDeviceGetMetric(m_device, GR_METRIC_CAPS);

@@ -12,6 +12,7 @@
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grdeviceint.h"
 #include "engine/gr/grtransform.h"
+#include "engine/gr/grwindowed_test.h"
 #include "engine/gr/img/imgfmt.h"
 #include "engine/services/postproc/postproc.h"
 #include "engine/services/postproc/postprocrender.h"
@@ -25,12 +26,8 @@ const float FRAME_STEP = 1.0f / 60;
 class PostProcFrame : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+        m_device = GrTestWindowedDevice(SIZE, SIZE);
         ASSERT_NE(nullptr, m_device);
-        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, SIZE);
-        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, SIZE);
-        GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
-        ASSERT_TRUE(GrDeviceApplySettings(m_device));
         PostProcResetBase();
         PostProcInit();
         ASSERT_NE(nullptr, PostProcGetRenderTarget(POSTPROC_TARGET_SCENE));
