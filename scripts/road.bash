@@ -77,12 +77,49 @@ click_box() {
   xdotool mousemove --window "$window" $((x + w / 2)) $((y + h / 2)) && sleep 0.3 && xdotool click 1 && sleep 0.3
 }
 
+# The words tesseract reads in picture $1 of the window, in the part $2 (an ImageMagick geometry;
+# the whole picture when empty), on one line in lower case. The interface's text is small and light
+# on dark art: the part is grown four times and made dark on light first.
+picture_words() {
+  local crop=()
+  [ -n "${2:-}" ] && crop=(-crop "$2" +repage)
+  convert "$run/$1" "${crop[@]}" -alpha off -colorspace gray -resize 400% -negate png:- 2>/dev/null |
+    tesseract stdin stdout --psm 11 2>/dev/null | tr -s '\n ' ' ' | tr '[:upper:]' '[:lower:]'
+}
+
+# Whether picture $1 shows each of the words $2 (a list) in the part $3, as tesseract reads them,
+# in any case; $4 says whose words they are. Says what it expected and what it read when not.
+expect_words() {
+  local read word missing=()
+  read=$(picture_words "$1" "${3:-}")
+  for word in $2; do
+    [[ "$read" == *"${word,,}"* ]] || missing+=("$word")
+  done
+  if [ ${#missing[@]} -ne 0 ]; then
+    echo "run: road: $1 shows no \"${missing[*]}\", expected the words \"$2\" of $4; tesseract read \"$read\"" >&2
+    return 1
+  fi
+  echo "run: road: $1 shows the words \"$2\" of $4"
+}
+
+# Waits up to $2 seconds until picture $1 of the window shows the login screen: a new archive's
+# program first downloads its manifest in a window of the same title, which a loaded machine shows
+# for a while. Checks the last picture out loud either way.
+await_login() {
+  for _ in $(seq "$2"); do
+    screenshot "$1" >/dev/null
+    check_login "$1" >/dev/null 2>&1 && break
+    sleep 1
+  done
+  check_login "$1"
+}
+
 # The login screen (picture $1, road-login.png when not given); the player types the account, Tab,
 # the password and Return, and the login peer of folder $2 ($run/peer when not given) logs one login.
 road_sign_in() {
-  local picture=${1:-road-login.png} peer=${2:-$run/peer}
-  screenshot "$picture"
-  check_login "$picture" || return 1
+  local picture=${1:-road-login.png} peer=${2:-$run/peer} ok=0
+  await_login "$picture" 60 || return 1
+  expect_words "$picture" "Account Password Log" "" "the login dialog's labels and its Log In button" || ok=1
   # The player clicks into the focused account field, which the window's keys then reach.
   click_art "$picture" 134717 || return 1
   xdotool type --delay 60 "$road_account" && xdotool key Tab &&
@@ -95,6 +132,7 @@ road_sign_in() {
     return 1
   fi
   echo "run: road: the login peer logged one login (message 56)"
+  return $ok
 }
 
 # Character select after the login: the selector's band across the window, the account's one
@@ -111,6 +149,7 @@ road_select() {
   expect_art "$png" 164398 $((64 * 64)) || ok=1
   expect_art "$png" 296984 $((64 * 64)) || ok=1
   expect_art "$png" 134702 $((96 * 24)) || ok=1
+  expect_words "$picture" Play "" "the Play button" || ok=1
   [ $ok -eq 0 ] && echo "run: road: $picture shows the selector's band, two cards, Info and Play"
   return $ok
 }
