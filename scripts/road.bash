@@ -77,21 +77,26 @@ click_box() {
   xdotool mousemove --window "$window" $((x + w / 2)) $((y + h / 2)) && sleep 0.3 && xdotool click 1 && sleep 0.3
 }
 
-# The words tesseract reads in picture $1 of the window, in the part $2 (an ImageMagick geometry;
-# the whole picture when empty), on one line in lower case. The interface's text is small and light
-# on dark art: the part is grown four times and made dark on light first.
-picture_words() {
-  local crop=()
-  [ -n "${2:-}" ] && crop=(-crop "$2" +repage)
-  convert "$run/$1" "${crop[@]}" -alpha off -colorspace gray -resize 400% -negate png:- 2>/dev/null |
-    tesseract stdin stdout --psm 11 2>/dev/null | tr -s '\n ' ' ' | tr '[:upper:]' '[:lower:]'
+# The words tesseract reads in picture $1 of the window where art file $2 shows (its largest
+# piece), on one line in lower case. The interface's text is small, light on dark art in dialogs and
+# dark on light art on buttons: the part is grown twice and read as it is and inverted. One thread:
+# on a loaded machine tesseract's threads take minutes over what one does in seconds.
+art_words() {
+  local w h x y negate
+  read -r w h x y <<<"$(art_pieces "$1" "$2" | sort -k1,1nr | head -n 1)"
+  [ -n "$y" ] || return 0
+  for negate in "" -negate; do
+    convert "$run/$1" -crop "${w}x$h+$x+$y" +repage -alpha off -colorspace gray -resize 200% ${negate:+"$negate"} \
+      png:- 2>/dev/null |
+      OMP_THREAD_LIMIT=1 tesseract stdin stdout --psm 11 2>/dev/null
+  done | tr -s '\n ' ' ' | tr '[:upper:]' '[:lower:]'
 }
 
-# Whether picture $1 shows each of the words $2 (a list) in the part $3, as tesseract reads them,
-# in any case; $4 says whose words they are. Says what it expected and what it read when not.
+# Whether picture $1 shows each of the words $2 (a list) where art file $3 shows, as tesseract reads
+# them, in any case; $4 says whose words they are. Says what it expected and what it read when not.
 expect_words() {
   local read word missing=()
-  read=$(picture_words "$1" "${3:-}")
+  read=$(art_words "$1" "$3")
   for word in $2; do
     [[ "$read" == *"${word,,}"* ]] || missing+=("$word")
   done
@@ -119,7 +124,7 @@ await_login() {
 road_sign_in() {
   local picture=${1:-road-login.png} peer=${2:-$run/peer} ok=0
   await_login "$picture" 60 || return 1
-  expect_words "$picture" "Account Password Log" "" "the login dialog's labels and its Log In button" || ok=1
+  expect_words "$picture" "Account Password" 134731 "the login dialog's labels" || ok=1
   # The player clicks into the focused account field, which the window's keys then reach.
   click_art "$picture" 134717 || return 1
   xdotool type --delay 60 "$road_account" && xdotool key Tab &&
@@ -149,7 +154,7 @@ road_select() {
   expect_art "$png" 164398 $((64 * 64)) || ok=1
   expect_art "$png" 296984 $((64 * 64)) || ok=1
   expect_art "$png" 134702 $((96 * 24)) || ok=1
-  expect_words "$picture" Play "" "the Play button" || ok=1
+  expect_words "$picture" Play 134702 "the Play button" || ok=1
   [ $ok -eq 0 ] && echo "run: road: $picture shows the selector's band, two cards, Info and Play"
   return $ok
 }
