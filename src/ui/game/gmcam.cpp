@@ -346,4 +346,5 @@ void GmCamComputeStartView(const Vec2& point, float yaw, Vec3* eye, Vec3* target
 void GmCamTestReset() {
     s_globals = {0, 0, 0, START_FOV, 1.0f, 1.0f};
     GmCamReset();
+    GmCamViewInit(&IGmCamGet()->m_view, s_globals.fov);
 }

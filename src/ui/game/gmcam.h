@@ -110,5 +110,5 @@ void GmCamFreeKeyUp(uint32_t key);
 void GmCamFreeRegisterKeys(uint32_t frame);
 
 // For tests: the program-wide settings and states that outlive resets back to their start (first
-// person, free keys and speed, field of view, rotation speed), then GmCamReset.
+// person, free keys and speed, field of view, rotation speed), GmCamReset, and the view as made.
 void GmCamTestReset();

@@ -45,7 +45,8 @@ GmCamController* GmCamCreateCinematic() {
 }
 
 bool GmCamCinematicStep(GmCamView* view, float dt, const Vec3& eye, const Vec3& target, float fov, uint32_t flags) {
-    if (fov == 0 || !std::isfinite(fov)) {
+    // Smoothing between two positive fields of view never reaches 0.
+    if (!(fov > 0) || !std::isfinite(fov)) {
         LogMsg(2, "Cinematic camera field of view %f ignored", double(fov));
         fov = view->m_fov.goal;
     }

@@ -74,8 +74,8 @@ GmCamController* GmCamCreateObserverOverview(GmCamView* view, AgentId agent, uin
 
 // One step of the cut-scene camera from the script's eye, target, field of view and flags
 // (CINEMATIC_UPDATE_ of the cinematic client): the view's eye, look-behind eye (the eye mirrored
-// through the target), target and field of view, smoothed or taken at once. A field of view of 0
-// or one that is no number is logged and the last one kept. True when the script ended.
+// through the target), target and field of view, smoothed or taken at once. A field of view that
+// is not above 0 or no number is logged and the last one kept. True when the script ended.
 bool GmCamCinematicStep(GmCamView* view, float dt, const Vec3& eye, const Vec3& target, float fov, uint32_t flags);
 
 // --- The camera object ---

@@ -19,12 +19,16 @@ Vec3 Cross(const Vec3& a, const Vec3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-// The first time t >= 0 at which |m + t d| reaches `radius` for a point moving along `d` from
-// offset `m`, from A t^2 + 2 B t + C = 0; false when it never does or moves away.
-bool FirstRoot(float a, float b, float c, float* t) {
+// The first time t >= 0 at which |m + t d| comes down to `radius` for a point moving along `d`
+// from offset `m`; false when it never does or moves away. The sphere starts far off: the
+// discriminant is taken as a r^2 - |m x d|^2, which keeps its few units where b^2 - a c would
+// lose them to the square of the distance.
+bool FirstRoot(const Vec3& m, const Vec3& d, float radius, float* t) {
+    const float a = Dot(d, d), b = Dot(m, d);
     if (!(a > 0) || b > 0)
         return false;
-    const float discriminant = b * b - a * c;
+    const Vec3 off = Cross(m, d);
+    const float discriminant = a * radius * radius - Dot(off, off);
     if (discriminant < 0)
         return false;
     const float root = (-b - std::sqrt(discriminant)) / a;
@@ -36,8 +40,7 @@ bool FirstRoot(float a, float b, float c, float* t) {
 
 // The sphere swept against a corner.
 bool SweepPoint(const MathSphere& sphere, const Vec3& direction, const Vec3& corner, float* t) {
-    const Vec3 m = Sub(sphere.centre, corner);
-    return FirstRoot(Dot(direction, direction), Dot(m, direction), Dot(m, m) - sphere.radius * sphere.radius, t);
+    return FirstRoot(Sub(sphere.centre, corner), direction, sphere.radius, t);
 }
 
 // The sphere swept against the inside of the edge p..q: the cylinder about it, the contact's foot
@@ -52,7 +55,7 @@ bool SweepEdge(const MathSphere& sphere, const Vec3& direction, const Vec3& p, c
     const Vec3 mPerp = {m.x - me * e.x, m.y - me * e.y, m.z - me * e.z};
     const Vec3 dPerp = {direction.x - de * e.x, direction.y - de * e.y, direction.z - de * e.z};
     float root;
-    if (!FirstRoot(Dot(dPerp, dPerp), Dot(mPerp, dPerp), Dot(mPerp, mPerp) - sphere.radius * sphere.radius, &root))
+    if (!FirstRoot(mPerp, dPerp, sphere.radius, &root))
         return false;
     const float along = me + root * de;
     if (!(along >= 0 && along <= 1))
