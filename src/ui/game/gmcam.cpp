@@ -151,16 +151,11 @@ void ResetAll(GmCamera* camera) {
 }
 
 GmCamera* MakeCamera() {
+    // Value-initialised: no controller, no shake.
     GmCamera* camera = MemNewObject<GmCamera>(__FILE__, __LINE__);
-    camera->m_controller = nullptr;
     GmCamViewInit(&camera->m_view, s_globals.fov);
     camera->m_effects.SetLinkOffset(int32_t(offsetof(GmCamEffect, m_link)));
     camera->m_effects.SetSlotCount(EFFECT_SLOTS);
-    camera->m_smoothAmplitude = 0;
-    camera->m_smoothPeriod = 0;
-    camera->m_shakePhase = 0;
-    for (Vec3& point : camera->m_shakePoints)
-        point = {0, 0, 0};
     ResetAll(camera);
     return camera;
 }

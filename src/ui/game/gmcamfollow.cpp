@@ -104,6 +104,24 @@ public:
     void OnEffectRemoved(uint32_t skill) override { SetEffect(skill, 0); }
 
 protected:
+    // The start of a frame: false without a valid agent, else the point looked at and the agent's
+    // facing; with `firstPerson` enough zoom-out steps end first person first.
+    bool Aim(GmCamView* view, float dt, AgentId agent, bool firstPerson, Vec3* point, Vec2* facing) {
+        if (!agent || !AvValidate(agent))
+            return false;
+        if (firstPerson && FirstPersonEnded(dt))
+            OnZoomStep(view, -1);
+        *point = TargetPoint(agent, EyeLevel(agent), facing);
+        return true;
+    }
+    // The end of a frame: the zoom limits, then the solver.
+    int Solve(GmCamView* view, float dt, float rate, const Vec3& point, const Vec2& facing) const {
+        SetZoomLimits(view);
+        GmCamSolve(view, dt, rate, point, facing, IGmCamGlobals()->fov);
+        return 1;
+    }
+    // The share of the agent's height at which it is looked at.
+    virtual float EyeLevel(AgentId) const { return EYE_LEVEL; }
     // The point looked at on `agent`, and its facing.
     Vec3 TargetPoint(AgentId agent, float eyeLevel, Vec2* facing) const {
         Vec3 point;
@@ -168,21 +186,16 @@ public:
         }
     }
     int Update(GmCamView* view, float dt, AgentId agent) override {
-        if (!agent || !AvValidate(agent))
-            return 0;
-        if (FirstPersonEnded(dt))
-            OnZoomStep(view, -1);
+        Vec3 point;
         Vec2 facing;
-        const float eyeLevel = AvCharGetFlags(agent) & CHAR_FLAG_SMALL ? EYE_LEVEL_SMALL : EYE_LEVEL;
-        const Vec3 point = TargetPoint(agent, eyeLevel, &facing);
+        if (!Aim(view, dt, agent, true, &point, &facing))
+            return 0;
         float rate = RATE_FOLLOW;
         if (LookAt(view, agent, m_lookAt))
             rate = RATE_LOOK_AT;
         else
             SwingBehind(view, facing);
-        SetZoomLimits(view);
-        GmCamSolve(view, dt, rate, point, facing, IGmCamGlobals()->fov);
-        return 1;
+        return Solve(view, dt, rate, point, facing);
     }
     void OnDetach(GmCamView* view) override { SetLimits(view); }
     void OnInput(GmCamView* view, uint32_t flags, float a, float b) override {
@@ -199,6 +212,9 @@ public:
     }
 
 private:
+    float EyeLevel(AgentId agent) const override {
+        return AvCharGetFlags(agent) & CHAR_FLAG_SMALL ? EYE_LEVEL_SMALL : EYE_LEVEL;
+    }
     // Behind the character once it heads where the camera looks, or always with the option.
     void SwingBehind(GmCamView* view, const Vec2& facing) {
         const bool walking = GmCamWalkIsLatest(*view);
@@ -220,16 +236,14 @@ class GmCamFollowFacing : public GmCamFollowBase {
 public:
     explicit GmCamFollowFacing(GmCamView* view) { GmCamViewTakePersistent(view); }
     int Update(GmCamView* view, float dt, AgentId agent) override {
-        if (!agent || !AvValidate(agent))
-            return 0;
+        Vec3 point;
         Vec2 facing;
-        const Vec3 point = TargetPoint(agent, EYE_LEVEL, &facing);
+        if (!Aim(view, dt, agent, false, &point, &facing))
+            return 0;
         if (TimersAtLeast(*view, STEER_DELAY))
             GmCamViewSetYawFromDirection(view, facing);
         IdleZoom(view, dt);
-        SetZoomLimits(view);
-        GmCamSolve(view, dt, RATE_FACING, point, facing, IGmCamGlobals()->fov);
-        return 1;
+        return Solve(view, dt, RATE_FACING, point, facing);
     }
     void OnDetach(GmCamView* view) override { FacingDetach(view); }
     void OnInput(GmCamView*, uint32_t, float, float) override {}
@@ -241,10 +255,10 @@ public:
     GmCamFollowHold(GmCamView* view, AgentId lookAt)
         : GmCamFollowFacing(view), m_lookAt(lookAt), m_hold(HoldActive(*view)) {}
     int Update(GmCamView* view, float dt, AgentId agent) override {
-        if (!agent || !AvValidate(agent))
-            return 0;
+        Vec3 point;
         Vec2 facing;
-        const Vec3 point = TargetPoint(agent, EYE_LEVEL, &facing);
+        if (!Aim(view, dt, agent, false, &point, &facing))
+            return 0;
         float rate = RATE_HOLD;
         if (LookAt(view, agent, m_lookAt)) {
             rate = RATE_LOOK_AT;
@@ -259,9 +273,7 @@ public:
             }
             m_hold = hold;
         }
-        SetZoomLimits(view);
-        GmCamSolve(view, dt, rate, point, facing, IGmCamGlobals()->fov);
-        return 1;
+        return Solve(view, dt, rate, point, facing);
     }
     void OnInput(GmCamView* view, uint32_t, float a, float b) override {
         if (m_lookAt)
@@ -281,19 +293,15 @@ class GmCamFollowMove : public GmCamFollowBase {
 public:
     explicit GmCamFollowMove(GmCamView* view) { GmCamViewTakePersistent(view); }
     int Update(GmCamView* view, float dt, AgentId agent) override {
-        if (!agent || !AvValidate(agent))
-            return 0;
-        if (FirstPersonEnded(dt))
-            OnZoomStep(view, -1);
+        Vec3 point;
         Vec2 facing;
-        const Vec3 point = TargetPoint(agent, EYE_LEVEL, &facing);
+        if (!Aim(view, dt, agent, true, &point, &facing))
+            return 0;
         const Vec2 heading = Heading();
         if (TimersAtLeast(*view, STEER_DELAY) && !(view->m_flags & GM_CAM_VIEW_FREE_LOOK))
             GmCamViewSetYawFromDirection(view, heading);
         IdleZoom(view, dt);
-        SetZoomLimits(view);
-        GmCamSolve(view, dt, RATE_MOVE, point, heading, IGmCamGlobals()->fov);
-        return 1;
+        return Solve(view, dt, RATE_MOVE, point, heading);
     }
     void OnDetach(GmCamView* view) override { SetLimits(view); }
     void OnInput(GmCamView* view, uint32_t flags, float a, float b) override {

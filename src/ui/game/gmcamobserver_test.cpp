@@ -1,6 +1,7 @@
-// The observer cameras: a marker the character client does not know gives none, a known one is
-// followed from above, and seeded mutations of the markers the game server sends neither crash
-// nor assert when the cameras follow them.
+// The observer cameras: a marker the character client does not know, or placed nowhere, gives
+// none; a known one is followed from above; the overview's first frame on a view without a yaw
+// keeps its picture; and seeded mutations of the markers the game server sends neither crash nor
+// assert when the cameras follow them.
 #include <cmath>
 #include <cstring>
 
@@ -30,6 +31,10 @@ TEST_F(GmCamWatch, AMarkerTheCharacterClientDoesNotKnowGivesNoCamera) {
     EXPECT_TRUE(log.Has(L"Observer camera: marker 999 unknown or misplaced"));
     EXPECT_EQ(IGmCamGet()->m_controller, nullptr);
     EXPECT_FALSE(Frames(2, 0.1f));
+    // Nor does one the game server placed nowhere.
+    CharCliMarkerSet(OBSERVED_MARKER, NAN, 1200, 0, 0, 0, 0, L"m");
+    GmCamSetMarker(OBSERVED_MARKER);
+    EXPECT_EQ(IGmCamGet()->m_controller, nullptr);
 }
 
 TEST_F(GmCamWatch, AKnownMarkerIsWatchedFromAboveItsGround) {
@@ -45,6 +50,17 @@ TEST_F(GmCamWatch, AKnownMarkerIsWatchedFromAboveItsGround) {
     EXPECT_NEAR(target.z, -200.0f, 1.0f);
     EXPECT_LE(eye.z, -200.0f);  // the eye stays 100 above the ground
     EXPECT_EQ(View()->m_zoomFar, 1400.0f);
+}
+
+TEST_F(GmCamWatch, TheOverviewsFirstFrameOnAViewWithoutAYawGivesAWholePicture) {
+    // Before its first solve the view has no yaw: the overview's turn toward the crowd is dropped.
+    CharCliMarkerSet(OBSERVED_MARKER, 1000, 1200, 0, 0, 0, 0, L"m");
+    GmCamSetMode(GM_CAM_MODE_OBSERVER_OVERVIEW, 1);
+    GmCamSetMarker(OBSERVED_MARKER);
+    Vec3 eye;
+    ASSERT_TRUE(Frames(3, 0.1f, &eye));
+    EXPECT_TRUE(std::isfinite(eye.x) && std::isfinite(eye.y) && std::isfinite(eye.z));
+    EXPECT_TRUE(std::isfinite(View()->m_targetYaw));
 }
 
 TEST_F(GmCamWatch, MutatedMarkersNeitherCrashNorAssert) {

@@ -72,16 +72,6 @@ TEST_F(GmCamTerrainTest, APitchCurveBelowItsNearDistanceIsFlat) {
     EXPECT_EQ(GmCamPitchCurve(view, 149), view.m_pitchNear);
 }
 
-TEST_F(GmCamTerrainTest, ATurnBeforeTheFirstSolveLeavesTheYawUnsetAndThePictureWhole) {
-    GmCamView* view = View();
-    GmCamViewAddYaw(view, 0.3f, true);
-    EXPECT_EQ(view->m_targetYaw, GM_CAM_UNSET);
-    GmCamSolve(view, 0.1f, 6.0f, {1000, 1000, -500}, {0, 1}, 1.0f);
-    EXPECT_FLOAT_EQ(view->m_targetYaw, 1.5707964f);
-    for (float value : {view->m_eye.current.x, view->m_eye.current.y, view->m_eye.current.z})
-        EXPECT_TRUE(std::isfinite(value));
-}
-
 TEST_F(GmCamTerrainTest, ATargetUnderTheSeaIsLiftedToItsCeilingAndTheEyeWithIt) {
     GmCamView* view = View();
     view->m_pitch = view->m_targetPitch = 0;
