@@ -100,8 +100,11 @@ bool FirstPersonCounts(int32_t steps) {
 // What the follow family shares: the effects that move its point and its limits.
 class GmCamFollowBase : public GmCamController {
 public:
+    // Every follow camera resumes where the last one left.
+    explicit GmCamFollowBase(GmCamView* view) { GmCamViewTakePersistent(view); }
     void OnEffectAdded(uint32_t skill) override { SetEffect(skill, 1); }
     void OnEffectRemoved(uint32_t skill) override { SetEffect(skill, 0); }
+    void OnDetach(GmCamView* view) override { SetLimits(view); }
 
 protected:
     // The start of a frame: false without a valid agent, else the point looked at and the agent's
@@ -178,8 +181,7 @@ private:
 
 class GmCamFollow : public GmCamFollowBase {
 public:
-    GmCamFollow(GmCamView* view, AgentId lookAt) : m_lookAt(lookAt) {
-        GmCamViewTakePersistent(view);
+    GmCamFollow(GmCamView* view, AgentId lookAt) : GmCamFollowBase(view), m_lookAt(lookAt) {
         if (TimersAtLeast(*view, STEER_DELAY)) {
             const Vec2 heading = Heading();
             GmCamViewSetTargetYaw(view, std::atan2(heading.y, heading.x));
@@ -197,7 +199,6 @@ public:
             SwingBehind(view, facing);
         return Solve(view, dt, rate, point, facing);
     }
-    void OnDetach(GmCamView* view) override { SetLimits(view); }
     void OnInput(GmCamView* view, uint32_t flags, float a, float b) override {
         GmCamInputSteering(view, flags, a, b, true);
     }
@@ -234,7 +235,7 @@ private:
 
 class GmCamFollowFacing : public GmCamFollowBase {
 public:
-    explicit GmCamFollowFacing(GmCamView* view) { GmCamViewTakePersistent(view); }
+    explicit GmCamFollowFacing(GmCamView* view) : GmCamFollowBase(view) {}
     int Update(GmCamView* view, float dt, AgentId agent) override {
         Vec3 point;
         Vec2 facing;
@@ -291,7 +292,7 @@ private:
 
 class GmCamFollowMove : public GmCamFollowBase {
 public:
-    explicit GmCamFollowMove(GmCamView* view) { GmCamViewTakePersistent(view); }
+    explicit GmCamFollowMove(GmCamView* view) : GmCamFollowBase(view) {}
     int Update(GmCamView* view, float dt, AgentId agent) override {
         Vec3 point;
         Vec2 facing;
@@ -303,7 +304,6 @@ public:
         IdleZoom(view, dt);
         return Solve(view, dt, RATE_MOVE, point, heading);
     }
-    void OnDetach(GmCamView* view) override { SetLimits(view); }
     void OnInput(GmCamView* view, uint32_t flags, float a, float b) override {
         GmCamInputSteering(view, flags, a, b, false);
     }
