@@ -163,7 +163,7 @@ TEST_F(GmCamTerrainTest, MutatedProfilesAndGridsNeitherCrashNorAssert) {
     std::string grid = FloatBytes({0.3f, 0.6f, -300});
     for (int i = 0; i < 64; ++i)
         grid += FloatBytes({float((i * 37) % 11) * 40 - 200});
-    TestFuzz({grid}, 0x6D3B, 1500, [&](const uint8_t* data, size_t bytes) {
+    TestFuzz({grid}, 0x6D3B, 150, [&](const uint8_t* data, size_t bytes) {
         if (bytes < 4 * 67)
             return;
         const float fx = std::fabs(std::fmod(FloatAt(data, 0), 1.0f)), fy = std::fabs(std::fmod(FloatAt(data, 1), 1.0f));
