@@ -23,7 +23,7 @@
 #include "main/client.h"
 #include "param/param.h"
 #include "pref/pref.h"
-#include "ui/game/gminterim.h"
+#include "ui/game/gmcamapi.h"
 #include "ui/uiapi.h"
 #include "ui/uiicon.h"
 #include "ui/uicontext.h"
