@@ -216,7 +216,12 @@ void CAgent::OnTimer(uint32_t t) {
         }
         m_flags &= ~INTERNAL_FLAG_MOVEMENT_STALE;
     }
-    ASSERT_MSG(t, "time");
+    // Only the server's clock reset brings a firing at time 0. It names none of the agent's times,
+    // which land on 1 instead, so the timer is only set again for them.
+    if (!t) {
+        IAgentReschedule(this, t);
+        return;
+    }
     uint32_t stop = m_timeStopMovement;
     AgentPoint p;
     IAgentPointAt(&p, this, t);

@@ -338,6 +338,21 @@ TEST_F(AgentMoveTest, ClockResetShiftsTheAgentsTimesWithTheTimers) {
     EXPECT_EQ(agent->m_point.position.x, 2000.0f);
 }
 
+// A clock reset can land an agent's first checks, due at a time whose low six bits are all ones,
+// on time 0, which no agent time names: they run at the next 64-ms step instead.
+TEST_F(AgentMoveTest, AClockResetThatLandsChecksOnZeroRunsThemAtTheNextStep) {
+    Time(63);
+    Create({});
+    CAgent* agent = Sync(1);
+    EXPECT_EQ(agent->GetTargetMs(), 63u);
+    Send({31, 0});
+    EXPECT_EQ(agent->GetTargetMs(), 0u);
+    Time(1);
+    EXPECT_EQ(agent->GetTargetMs(), 63u);
+    Time(63);
+    EXPECT_FALSE(agent->IsLinked()) << "its checks ran and nothing else waits";
+}
+
 // A predicted world more than 10 s ahead lets its events happen and takes the server's clock,
 // instead of running on 2^31 ms.
 TEST_F(AgentMoveTest, APredictedWorldFarAheadComesBackToTheServersClock) {
