@@ -297,22 +297,33 @@ TEST_F(AgentMoveTest, RotateMessagesClampTheRateAndRefuseAnglesBeyondPi) {
     EXPECT_EQ(Sync(1)->m_timeStopRotation, AGENT_MAX_DELAY_MS);
 }
 
-// The controlled agent's predicted copy belongs to the player's steering.
-TEST_F(AgentMoveTest, MessagesLeaveTheControlledPredictedCopyAlone) {
-    Create({});
-    AgentPoint target = {{2000, 1000}, 0, 0};
-    AgentMoveToPoint(1, &target, 1, 1, 0);
-    Send({40, 1});
-    Send({39, 1, FloatBits(50.0f)});
-    Send({47, 1, 9});
-    Send({38, 1, AGENT_FLAG_COLLIDE | AGENT_FLAG_PERSISTENT_ROTATION});
-    EXPECT_TRUE(Async(1)->IsMoving());
-    EXPECT_EQ(Async(1)->m_maxSpeed, 200.0f);
-    EXPECT_EQ(Async(1)->m_teamToken, 0u);
-    EXPECT_EQ(Async(1)->m_flags & 0xFF, AGENT_FLAG_COLLIDE);
-    EXPECT_EQ(Sync(1)->m_maxSpeed, 50.0f);
-    EXPECT_EQ(Sync(1)->m_teamToken, 9u);
-    EXPECT_EQ(NoteCount(NOTIFY_TEAM, 1), 0u);
+// Flags, speeds, stops and team tokens reach both copies, the player's own too, and after the player
+// lets go of it; facings stay the player's while it steers, or steered last.
+TEST_F(AgentMoveTest, ValueMessagesReachBothCopiesAndFacingsSpareThePlayers) {
+    for (bool released : {false, true}) {
+        SCOPED_TRACE(released ? "released" : "controlled");
+        AgentClear(1);
+        s_notes.clear();
+        Create({});
+        AgentPoint target = {{2000, 1000}, 0, 0};
+        AgentMoveToPoint(1, &target, 1, 1, 0);
+        if (released)
+            AgentReleaseControl(1);
+        Send({39, 1, FloatBits(100.0f)});
+        EXPECT_EQ(Async(1)->m_maxSpeed, 100.0f);
+        EXPECT_EQ(std::hypot(Async(1)->m_velocity.x, Async(1)->m_velocity.y), 100.0f) << "walks at the new speed";
+        Send({38, 1, AGENT_FLAG_COLLIDE | AGENT_FLAG_PERSISTENT_ROTATION});
+        EXPECT_EQ(Async(1)->m_flags & 0xFF, AGENT_FLAG_COLLIDE | AGENT_FLAG_PERSISTENT_ROTATION);
+        Send({47, 1, 9});
+        EXPECT_EQ(AgentGetTeamToken(1), 9u);
+        EXPECT_EQ(NoteCount(NOTIFY_TEAM, 1), 1u);
+        Send({40, 1});
+        EXPECT_FALSE(Async(1)->IsMoving());
+        EXPECT_EQ(NoteCount(NOTIFY_MOVE_STOPPED, 1), 1u);
+        Send({37, 1, FloatBits(0), FloatBits(1), 1});
+        EXPECT_EQ(Sync(1)->m_facing.y, 1.0f);
+        EXPECT_EQ(Async(1)->m_facing.x, 1.0f) << "the facing the player gave";
+    }
 }
 
 TEST_F(AgentMoveTest, TeamTokenReachesTheOwnerThroughThePredictedCopy) {

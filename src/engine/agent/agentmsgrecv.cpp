@@ -1,6 +1,7 @@
 // The handlers of the agent messages (agentmsgrecv.h). Every message applies to the synchronized
-// copy; the predicted copy follows the server's movements through the tracks, and the agent the
-// player controls keeps its predicted copy while under client control.
+// copy; the predicted copy follows the server's movements through the tracks. Flags, speeds, stops
+// and team tokens reach both copies; facings and rotations leave the predicted copy of the agent
+// the player steers, or steered last, to the player.
 #include <cmath>
 #include <cstring>
 
@@ -98,7 +99,7 @@ CAgent* LiveSync(uint32_t messageId, AgentId agent) {
     return sync;
 }
 
-// The predicted copy unless the player's steering owns it.
+// The predicted copy unless the player's steering owns it or owned it last.
 CAgent* UncontrolledAsync(AgentId agent) {
     return IAgentTracksIsControlled(agent) ? nullptr : IAgentFind(WORLD_ASYNC, agent);
 }
@@ -321,8 +322,7 @@ int AgentOnFlags(const void* record, void*) {
     if (!sync)
         return 1;
     IAgentSetFlags(sync, msg->value);
-    if (CAgent* async = UncontrolledAsync(msg->agent))
-        IAgentSetFlags(async, msg->value);
+    IAgentSetFlags(IAgentFind(WORLD_ASYNC, msg->agent), msg->value);
     return Flushed();
 }
 
@@ -332,8 +332,7 @@ int AgentOnMaxSpeed(const void* record, void*) {
     if (!sync || !SpeedAccepted(msg->id, msg->value))
         return 1;
     IAgentSetMaxSpeed(sync, msg->value);
-    if (CAgent* async = UncontrolledAsync(msg->agent))
-        IAgentSetMaxSpeed(async, msg->value);
+    IAgentSetMaxSpeed(IAgentFind(WORLD_ASYNC, msg->agent), msg->value);
     return Flushed();
 }
 
@@ -343,8 +342,7 @@ int AgentOnStop(const void* record, void*) {
     if (!sync)
         return 1;
     IAgentStopMoving(sync);
-    if (CAgent* async = UncontrolledAsync(msg->agent))
-        IAgentStopMoving(async);
+    IAgentStopMoving(IAgentFind(WORLD_ASYNC, msg->agent));
     return Flushed();
 }
 
@@ -415,9 +413,8 @@ int AgentOnTeamToken(const void* record, void*) {
     if (!sync)
         return 1;
     sync->m_teamToken = msg->value;
-    if (CAgent* async = UncontrolledAsync(msg->agent)) {
-        async->m_teamToken = msg->value;
-        IAgentNotifyPost(NOTIFY_TEAM, async, nullptr, msg->value);
-    }
+    CAgent* async = IAgentFind(WORLD_ASYNC, msg->agent);
+    async->m_teamToken = msg->value;
+    IAgentNotifyPost(NOTIFY_TEAM, async, nullptr, msg->value);
     return Flushed();
 }
