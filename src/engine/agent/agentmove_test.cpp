@@ -364,14 +364,32 @@ TEST_F(AgentMoveTest, AClockResetThatLandsChecksOnZeroRunsThemAtTheNextStep) {
     EXPECT_FALSE(agent->IsLinked()) << "its checks ran and nothing else waits";
 }
 
-// A predicted world more than 10 s ahead lets its events happen and takes the server's clock,
-// instead of running on 2^31 ms.
-TEST_F(AgentMoveTest, APredictedWorldFarAheadComesBackToTheServersClock) {
+// A predicted world more than 10 s ahead lets its events happen and runs on half the clock's
+// circle; the next time message brings it to the server's clock, and the tracks, which kept their
+// times, put a walking agent's predicted copy back beside its server copy.
+TEST_F(AgentMoveTest, APredictedWorldFarAheadComesBackToItsTracks) {
     Create({});
-    IAgentWorldResetClock(WORLD_ASYNC, 20000);
+    Move(1, 8000, 1000);  // 35 s at 200
+    for (int i = 0; i < 10; ++i)
+        Frame(100);
+    while (int32_t(IAgentWorldTime(WORLD_ASYNC) - IAgentWorldTime(WORLD_SYNC)) <= 10000) {
+        Time(0);
+        AgentAdvance(1249);
+    }
+    uint32_t ahead = IAgentWorldTime(WORLD_ASYNC);
     Time(0);
+    EXPECT_EQ(IAgentWorldTime(WORLD_ASYNC), ahead + 2147483647u);
+    EXPECT_EQ(Async(1)->m_point.position.x, 8000.0f) << "its walk ended";
+    Time(16);
     EXPECT_EQ(IAgentWorldTime(WORLD_ASYNC), IAgentWorldTime(WORLD_SYNC));
     EXPECT_EQ(IAgentContextGet()->clockOffset, 0);
+    AgentAdvance(16);
+    AgentPoint predicted, server;
+    AgentGetPoint(&predicted, 1);
+    IAgentPointAt(&server, Sync(1), IAgentWorldTime(WORLD_SYNC));
+    EXPECT_NEAR(predicted.position.x, server.position.x, 25.0f);
+    EXPECT_TRUE(Async(1)->IsMoving());
+    EXPECT_EQ(Async(1)->m_targetPoint.position.x, 8000.0f);
 }
 
 TEST_F(AgentMoveTest, ServerValuesOutOfRangeAreLoggedAndIgnored) {

@@ -16,6 +16,8 @@ namespace {
 // Limits on what the server may give, so that no duration, cell or product of them overflows.
 const float AGENT_MSG_MAX_SPEED = 1000000.0f;
 const float AGENT_MSG_MAX_RADIUS = 65536.0f;
+// How far a predicted world that leads too far runs on: half the clock's circle less 1 ms.
+const uint32_t AGENT_CATCH_UP_MS = 2147483647;
 
 // --- Unpacked records: the id, then one 32-bit slot per field, two per pair of floats ---
 
@@ -222,10 +224,11 @@ int AgentOnTime(const void* record, void*) {
     context->msSinceServerTime = 0;
     context->clockOffset = int32_t(syncQueue.GetTime() - asyncQueue.GetTime());
     if (context->clockOffset < -10000) {
-        // The predicted world leads by more than 10 s: its pending events happen (none waits longer
-        // than the longest delay), then its clock goes back to the server's.
-        asyncQueue.Advance(AGENT_MAX_DELAY_MS);
-        IAgentWorldResetClock(WORLD_ASYNC, syncQueue.GetTime());
+        // The predicted world leads by more than 10 s: every pending event of it happens, and the
+        // clock runs on so far that the next time message finds it trailing by nearly as much and
+        // brings it to the server's clock in one step. Its clock is never reset, so the tracks
+        // keep their times and put the predicted copies back on them.
+        asyncQueue.Advance(AGENT_CATCH_UP_MS);
         context->clockOffset = 0;
     } else if (context->clockOffset > 1000) {
         asyncQueue.Advance(uint32_t(context->clockOffset));
