@@ -1,6 +1,7 @@
 // Agent movement, facing, rotation and the cell map: where agents are, when their timers fall due,
 // and what the server's movement messages do to them.
 #include <cmath>
+#include <iomanip>
 #include <sstream>
 
 #include "engine/agent/agent_test.h"
@@ -390,6 +391,48 @@ TEST_F(AgentMoveTest, APredictedWorldFarAheadComesBackToItsTracks) {
     EXPECT_NEAR(predicted.position.x, server.position.x, 25.0f);
     EXPECT_TRUE(Async(1)->IsMoving());
     EXPECT_EQ(Async(1)->m_targetPoint.position.x, 8000.0f);
+}
+
+// Walks and turns last the floor of their single-precision durations, as numpy's float32 reckons
+// them; a quotient in double would fall 1 ms short for 1188.6 units at 200, 0.049 rad at 0.7 rad/s
+// and 3 rad at 0.1 rad/s.
+TEST_F(AgentMoveTest, DurationsAreFlooredInSinglePrecision) {
+    struct Walk {
+        float x, maxSpeed;
+    } const walks[] = {{1188.6f, 200}, {5000, 200}, {8000, 3}, {300.7f, 0.5f}};
+    struct Turn {
+        float angle, rate;
+    } const turns[] = {{0.049f, 0.7f}, {1.0f, 2.0f}, {-3.0f, 0.1f}, {2.5f, 0.03141593f}};
+    std::ostringstream script;
+    script << std::setprecision(9) << "import numpy as np\nf = np.float32\n";
+    for (const Walk& w : walks)
+        script << "print(int(np.floor(np.sqrt(f(" << double(w.x) << ") * f(" << double(w.x) << ")) * f(1000) / f("
+               << double(w.maxSpeed) << "))))\n";
+    for (const Turn& t : turns)
+        script << "print(int(np.floor(abs(f(" << double(t.angle) << ")) * f(1000) / f(" << double(t.rate) << "))))\n";
+    LinuxResult reference = LinuxRun({"python3", "python3-numpy"}, "python3 -c \"" + script.str() + "\"");
+    ASSERT_EQ(reference.exitCode, 0) << reference.err;
+    std::istringstream expected(reference.out);
+    Time(100000);
+    for (const Walk& w : walks) {
+        CreateArgs args;
+        args.x = 0;
+        args.maxSpeed = w.maxSpeed;
+        Create(args);
+        Move(1, w.x, 1000);
+        uint32_t ms = 0;
+        expected >> ms;
+        EXPECT_EQ(Sync(1)->m_timeStopMovement, 100000u + ms) << w.x << " units at " << w.maxSpeed;
+        Send({33, 1});
+    }
+    Create({});
+    for (const Turn& t : turns) {
+        Sync(1)->m_angle = 0;
+        Send({46, 1, FloatBits(t.angle), FloatBits(t.rate)});
+        uint32_t ms = 0;
+        expected >> ms;
+        EXPECT_EQ(Sync(1)->m_timeStopRotation, 100000u + ms) << t.angle << " rad at " << t.rate;
+    }
 }
 
 TEST_F(AgentMoveTest, ServerValuesOutOfRangeAreLoggedAndIgnored) {
