@@ -443,8 +443,7 @@ bool CInterpreter::Step(uint32_t* waitMs, bool* busyWait) {
             block[0] = Pop();
             block[1] = Pop();
             block[2] = Pop();
-            if (!m_error)
-                PlayMusic(index, block);
+            PlayMusic(index, block);
             break;
         }
         case 27:
@@ -496,9 +495,8 @@ bool CInterpreter::Step(uint32_t* waitMs, bool* busyWait) {
         case 38: {
             // No fade (0 or less) stops the music at once: a fade divides by its time.
             int32_t x = Pop();
-            if (!m_error)
-                s_host->MusicFadeAll(x <= 0 ? 0 : x > int32_t(SND_SCRIPT_MAX_MUSIC_FADE_MS) ? SND_SCRIPT_MAX_MUSIC_FADE_MS
-                                                                                       : uint32_t(x));
+            s_host->MusicFadeAll(x <= 0 ? 0 : x > int32_t(SND_SCRIPT_MAX_MUSIC_FADE_MS) ? SND_SCRIPT_MAX_MUSIC_FADE_MS
+                                                                                     : uint32_t(x));
             break;
         }
         case 39: {
@@ -520,8 +518,7 @@ bool CInterpreter::Step(uint32_t* waitMs, bool* busyWait) {
             float level = float(Pop()) / 100.0f;
             int32_t time = Pop();
             level = level < 0.0f ? 0.0f : level > 1.0f ? 1.0f : level;
-            if (!m_error)
-                s_host->SetReverbLevel(level, time < 0 ? 0 : uint32_t(time));
+            s_host->SetReverbLevel(level, time < 0 ? 0 : uint32_t(time));
             break;
         }
         case 43:
