@@ -399,9 +399,16 @@ TEST(SndScriptTest, FileTableCountsAnEmptyLastName) {
     none.Run();
     EXPECT_TRUE(host.m_played.empty());
     EXPECT_EQ(0, none.Value(1));
+    // The empty last name is a file like the others: it names the script's folder.
+    std::string terminated = Names({L"a.mp3", L"b.mp3"});
+    Script empty(Code().Push(2).Op(13).SetValue(1, 1).bytes, &terminated);
+    empty.Run();
+    ASSERT_EQ(1u, host.m_played.size());
+    EXPECT_EQ(L"sfx\\", host.m_played[0].path);
+    EXPECT_EQ(1, empty.Value(1));
 }
 
-TEST(SndScriptTest, FileNamesOpenOnlyBelowTheScriptOrById) {
+TEST(SndScriptTest, FileNamesNeverLeaveTheScriptsFolder) {
     wchar_t id[FILE_ID_NAME_CHARS];
     FileMakeIdName(0x1234, id);
     std::wstring idName = id;
@@ -419,11 +426,17 @@ TEST(SndScriptTest, FileNamesOpenOnlyBelowTheScriptOrById) {
         {L"sfx\\steps.scr", L"\\\\server\\share\\x", nullptr},
         {L"sfx\\steps.scr", L"\\root.mp3", nullptr},
         {L"sfx\\steps.scr", L"/root.mp3", nullptr},
-        {L"sfx\\steps.scr", L"", nullptr},
+        {L"sfx\\steps.scr", L"", L"sfx\\"},
         {L"sfx\\steps.scr", L"..foo.mp3", L"sfx\\..foo.mp3"},
         {L"sfx\\steps.scr", idName, idName.c_str()},
         {idName.c_str(), idName, idName.c_str()},
-        {idName.c_str(), L"stone.mp3", nullptr},
+        {idName.c_str(), L"stone.mp3", L"stone.mp3"},
+        {idName.c_str(), L"sfx\\stone.mp3", L"sfx\\stone.mp3"},
+        {idName.c_str(), L"", L""},
+        {idName.c_str(), L"..\\secret.txt", nullptr},
+        {idName.c_str(), L"sfx\\..\\..\\x", nullptr},
+        {idName.c_str(), L"C:\\windows\\win.ini", nullptr},
+        {idName.c_str(), L"\\root.mp3", nullptr},
     };
     for (const Case& c : cases) {
         CRecordingHost host;
