@@ -881,7 +881,8 @@ const uint32_t CHAR_AI_MODES = 3;
 const uint32_t CHAR_VOTES = 6;
 
 // Hero and agent commands (19 to 25, 28 to 30, 84). The hero requests answer 0 when sent, else
-// the map kind that refused them (only an outpost takes them); hero ids run 1 to CHAR_HEROES.
+// the map kind that refused them (only an outpost takes them); hero ids run 1 to CHAR_HEROES, and
+// the party takes only heroes below CHAR_HEROES.
 void CharCliAgentSetAiMode(uint32_t agent, uint32_t mode);
 void CharCliAgentSetCommandTarget(uint32_t agent, uint32_t target);
 void CharCliAgentBundleRequest(uint32_t agent);
