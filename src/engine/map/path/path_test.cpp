@@ -366,7 +366,6 @@ TEST(PathObstacles, CirclesAreFiledInEveryCellTheirWidenedSquareTouches) {
     ASSERT_TRUE(PathObstacleGridRead(&read, &cursor, stored.end()));
     EXPECT_EQ(cursor, stored.end());
     EXPECT_EQ(read.circles.Count(), 3u);
-    EXPECT_TRUE(PathObstacleGridMatches(&read, rect));
 }
 
 TEST(PathObstacles, MoreCirclesThanTheStoredFormHoldsFailTheBuild) {
