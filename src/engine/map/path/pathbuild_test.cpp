@@ -579,17 +579,39 @@ TEST(PathBloatFixture, BridgeLayerGetsItsOwnMapWithAPairedPortal) {
     PathDestroy(path);
 }
 
+TEST(PathBloatFixture, APortalIntoItsOwnLayerBecomesTwoDefinitionsPairedWithEachOther) {
+    // Case 307 of the fuzz run (seed 143) turns the ground's bridge portal, id 3, back into the
+    // ground; the deck's portal 3 into the ground then finds no partner left.
+    const std::string mutated = TestFuzzMutate(BuildFuzzSample(), 143, 307);
+    CTestLogCapture log;
+    const std::string chunk = BuildFuzzBloat(reinterpret_cast<const uint8_t*>(mutated.data()), mutated.size());
+    ASSERT_FALSE(chunk.empty());
+    const uint32_t keys[4] = {};
+    MsProgress progress;
+    MsProgressInit(&progress, nullptr, 0);
+    PathData* path = PathImport(keys, uint32_t(chunk.size()), chunk.data(), &progress);
+    ASSERT_TRUE(path);
+    const PathMap& ground = path->staticData->map[0];
+    ASSERT_EQ(ground.portalCount, 2u);
+    for (uint32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(ground.portals[i].otherMap, 0u);
+        EXPECT_EQ(ground.portals[i].pair, &ground.portals[1 - i]);
+    }
+    ASSERT_EQ(path->staticData->map[1].portalCount, 1u);
+    EXPECT_EQ(path->staticData->map[1].portals[0].pair, nullptr);
+    PathDestroy(path);
+}
+
 TEST(PathBuildFuzz, MutatedInputBuildsLoadableMapsOrIsRefused) {
     TestFuzz({BuildFuzzSample()}, 143, 8, BuildFuzzRun);
 }
 
 TEST(PathBuildFuzz, InputsALongerRunFoundAreRefusedLogged) {
     // Mutations of the sample (seed 143) that stopped the program on an assertion (828, 3858) or
-    // built a chunk the loader refuses (307, 1414).
+    // built a chunk the loader refuses (1414).
     const std::pair<size_t, const wchar_t*> cases[] = {
         {828, L"Failure: Segment leaves the decomposition"},
         {3858, L"Failure: Portal end at"},
-        {307, L"Path: Portal at (500, -500) leads to its own layer 0"},
         {1414, L"Path: Portal 3 of path map 0 leads to path map 1025 of 2"},
     };
     const std::string sample = BuildFuzzSample();
