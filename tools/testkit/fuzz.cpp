@@ -91,9 +91,24 @@ void NameCase(size_t index) {
 }
 
 LONG WINAPI NameCrashedCase(EXCEPTION_POINTERS* exception) {
-    std::fputs(s_failedCase, stderr);
+    // Straight to the handle: the debugger that ends a crashed process flushes no stream.
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), s_failedCase, DWORD(std::strlen(s_failedCase)), &written, nullptr);
     return s_previousFilter ? s_previousFilter(exception) : EXCEPTION_CONTINUE_SEARCH;
 }
+
+// While it lives, a fatal assertion and a crash name the case they happened in.
+class CFuzzCaseNaming {
+public:
+    CFuzzCaseNaming() {
+        ErrDumpTestSetNote(s_failedCase);
+        s_previousFilter = SetUnhandledExceptionFilter(NameCrashedCase);
+    }
+    ~CFuzzCaseNaming() {
+        SetUnhandledExceptionFilter(s_previousFilter);
+        ErrDumpTestSetNote(nullptr);
+    }
+};
 
 int FailureCount() {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -127,29 +142,26 @@ std::string TestFuzzMutate(const std::string& sample, uint32_t seed, size_t inde
 void TestFuzz(const std::vector<std::string>& samples, uint32_t seed, size_t cases, const TestFuzzReader& reader) {
     if (samples.empty())
         return;
-    ErrDumpTestSetNote(s_failedCase);
-    s_previousFilter = SetUnhandledExceptionFilter(NameCrashedCase);
+    CFuzzCaseNaming naming;
     size_t replay;
     if (FuzzCaseFromScript(&replay)) {
         std::fprintf(stderr, "fuzz: case %zu alone\n", replay);
         RunCase(samples, seed, replay, reader);
-    } else {
-        double seconds = FuzzSecondsFromScript();
-        auto start = std::chrono::steady_clock::now();
-        auto due = [&](size_t index) {
-            if (seconds <= 0)
-                return index < cases;
-            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds;
-        };
-        size_t index = 0;
-        for (; due(index); ++index) {
-            // Now and then the case number goes out, to show a long run's progress.
-            if (index % FUZZ_PROGRESS_EVERY == 0)
-                std::fprintf(stderr, "fuzz: from case %zu\n", index);
-            RunCase(samples, seed, index, reader);
-        }
-        std::fprintf(stderr, "fuzz: %zu cases\n", index);
+        return;
     }
-    SetUnhandledExceptionFilter(s_previousFilter);
-    ErrDumpTestSetNote(nullptr);
+    double seconds = FuzzSecondsFromScript();
+    auto start = std::chrono::steady_clock::now();
+    auto due = [&](size_t index) {
+        if (seconds <= 0)
+            return index < cases;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds;
+    };
+    size_t index = 0;
+    for (; due(index); ++index) {
+        // Now and then the case number goes out, to show a long run's progress.
+        if (index % FUZZ_PROGRESS_EVERY == 0)
+            std::fprintf(stderr, "fuzz: from case %zu\n", index);
+        RunCase(samples, seed, index, reader);
+    }
+    std::fprintf(stderr, "fuzz: %zu cases\n", index);
 }
