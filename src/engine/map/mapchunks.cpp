@@ -269,14 +269,8 @@ bool PathStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, const
                   MsProgress* progress, Map* map) {
     ASSERT_MSG(!map->path, "!map->path");
     AssertBloatedStage(stage);
-    PathData* path = PathImport(map->params.dataKeys, bytes, data, progress);
-    // The obstacle grid was stored for this map's rectangle; another grid is a corrupt chunk.
-    if (path && !PathObstacleGridMatches(&path->staticData->obstacles, &map->params.rect.x0)) {
-        PathDestroy(path);
-        path = nullptr;
-    }
-    map->path = path;
-    return path != nullptr;
+    map->path = PathImport(map->params.dataKeys, bytes, data, progress);
+    return map->path != nullptr;
 }
 
 // --- Sight ---
