@@ -29,6 +29,20 @@ print(count)
 PYTHON
 }
 
+# Field $4 of every message $3 that the $2 server of the peer writing folder $1 logged, one a line.
+peer_field() {
+  "$python" - "$1/events" "$2" "$3" "$4" <<'PYTHON'
+import json
+import sys
+
+events, server, message, field = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+for line in open(events):
+    event = json.loads(line)
+    if event.get("server") == server and event.get("msg") == message:
+        print(event["values"][field])
+PYTHON
+}
+
 # Waits up to $4 seconds until the peer of folder $1 has logged message $3 of its server $2.
 await_message() {
   for _ in $(seq $(($4 * 10))); do
@@ -417,17 +431,7 @@ road_create_steps() {
 # Whether the creation request (137) carried the typed name, which its 20 UTF-16 units hold.
 road_create_requested_name() {
   local name
-  name=$("$python" - "$run/create-filepeer/events" <<'PYTHON'
-import json
-import sys
-
-for line in open(sys.argv[1]):
-    event = json.loads(line)
-    if event.get("server") == "game" and event.get("msg") == 137:
-        print(event["values"][0])
-        break
-PYTHON
-)
+  name=$(peer_field "$run/create-filepeer" game 137 0 | head -n 1)
   if [ "$name" != "$road_create_name" ]; then
     echo "run: road: the creation request (137) named \"$name\", expected \"$road_create_name\"" >&2
     return 1
@@ -579,16 +583,7 @@ road_world_chat() {
   xdotool key Return && xdotool type --delay 60 "$road_chat_line" && xdotool key Return
   await_message "$run/filepeer" game 98 10 || return 1
   local said
-  said=$("$python" - "$run/filepeer/events" <<'PYTHON'
-import json
-import sys
-
-for line in open(sys.argv[1]):
-    event = json.loads(line)
-    if event.get("server") == "game" and event.get("msg") == 98:
-        print(event["values"][1])
-PYTHON
-)
+  said=$(peer_field "$run/filepeer" game 98 1 | tail -n 1)
   # The channel's code comes first.
   if [[ "$said" != *"$road_chat_line" ]]; then
     echo "run: road: the game peer logged the chat line \"$said\", expected one ending in \"$road_chat_line\"" >&2

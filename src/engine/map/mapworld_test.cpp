@@ -1,6 +1,7 @@
-// The road's world map (tools/mapwriter): put into the archive as the download keeps a map, bloated
-// by the map module and made current as the game frame makes it, it loads without the default
-// map, around the point it was written for, with the written terrain, tiles, pillars and sky.
+// The road's world map (tools/mapwriter): put into the archive as the program's run puts it, in
+// its downloaded form, and made current as the Game frame makes a map, it is bloated once and
+// loads without the default map, around the point it was written for, with the written terrain,
+// tiles, pillars and sky.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -96,14 +97,14 @@ protected:
         std::istringstream files(s_written["files"]);
         for (std::string id; files >> id;)
             Put(uint32_t(std::stoul(id)), 0, s_written[id]);
-        // As the content download keeps a map that has arrived: as it came, and bloated.
-        const std::string& map = s_written["map"];
-        Put(WORLD_MAP_FILE, 0, map);
-        ASSERT_TRUE(MapBloat(WORLD_MAP_FILE, uint32_t(map.size()), map.data(), nullptr, nullptr, 0));
+        // As the program's run puts it in: as downloaded, without its bloated form, which the first
+        // load makes.
+        Put(WORLD_MAP_FILE, 0, s_written["map"]);
         CTestLogCapture log;
         ASSERT_TRUE(MapCreate(IdName(WORLD_MAP_FILE).c_str(), nullptr, 0));
+        EXPECT_EQ(log.Count(L"Map file '0x001388' failed to load.  Attempting to re-bloat."), 1u);
+        EXPECT_FALSE(log.Has(L"Map '0x001388' failed to load"));
         EXPECT_FALSE(log.Has(L"Creating default map"));
-        EXPECT_FALSE(log.Has(L"Map file '0x001388' failed to load.  Attempting to re-bloat."));
         m_map = MapGetCurrent();
         ASSERT_NE(m_map, nullptr);
     }
