@@ -8,10 +8,16 @@
 #include <random>
 #include <vector>
 
+#include "agentview/avmanager.h"
 #include "const/constmission.h"
+#include "engine/agent/agent_test.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/frame/frameint.h"
+#include "engine/map/map.h"
+#include "engine/map/mapint.h"
+#include "engine/map/path/pathtest_test.h"
+#include "engine/sound/sound.h"
 #include "engine/text/text.h"
 #include "main/client.h"
 #include "mission/missioncli.h"
@@ -114,6 +120,67 @@ TEST_F(UiGameTest, SigningInOpensCharacterSelect) {
     FrameNotify(FrameGetChild(pregame, 0), 6, reinterpret_cast<uintptr_t>(&record), nullptr);
     EXPECT_EQ(UiGetState(), UI_STATE_CHAR_SELECT);
     EXPECT_EQ(std::wstring(MissionCliGetAccountName()), L"pilot@example.org");
+}
+
+namespace {
+
+// The server's agents, sent as the game server sends them, of a definition of the test's own.
+struct UiGameAgents : AgentTest {
+    using AgentTest::Create;
+    using AgentTest::Factory;
+    static const uint32_t DEF = 7;
+};
+
+// Ground to walk on over the whole default map: one trapezoid, the root of its query graph.
+void PaveMap() {
+    const uint32_t none = PATH_TEST_NONE;
+    PathTestMap ground;
+    ground.seeds = {{0, 0}};
+    ground.trapezoids = {{{none, none, none, none}, 0xFFFF, 0xFFFF, 3072, -3072, -3072, 3072, -3072, 3072}};
+    ground.rootType = 2;
+    ground.sinks = {0};
+    Map* map = MapGetCurrent();
+    PathDestroy(map->path);
+    map->path = PathTestImport(PathTestChunk({ground}, {0}));
+    ASSERT_TRUE(map->path);
+}
+
+}  // namespace
+
+// A map loaded for the world holds the server's agents anywhere on it (the default map spans
+// -3072..3072), its agent views start on it and end before it goes, also when the next map takes
+// its place; outposts have music of their own.
+TEST_F(UiGameTest, ALoadedMapHoldsItsAgentsAndItsViews) {
+    AgentRegisterDef(UiGameAgents::DEF, UiGameAgents::Factory);
+    const struct {
+        uint32_t kind;
+        int32_t music;
+    } maps[] = {{0, 1}, {1, 0}, {2, 0}};
+    Connect();
+    AgentId agent = 9;
+    for (const auto& map : maps) {
+        uint32_t accepted = 0;
+        MissionMapLoad load = {L"(null)", 300, map.kind, 0, 0, 0, 0, &accepted};
+        Post(UI_MSG_MAP_LOAD, &load);
+        ASSERT_TRUE(accepted) << map.kind;
+        EXPECT_TRUE(ManagerIsStarted()) << map.kind;
+        EXPECT_EQ(SndGetMusicParam(), map.music) << map.kind;
+        // The last map's agent went with its views.
+        EXPECT_FALSE(AgentValidate(agent)) << map.kind;
+        CreateArgs corner;
+        corner.agent = ++agent;
+        corner.agentDef = UiGameAgents::DEF;
+        corner.x = 2900;
+        corner.y = -2900;
+        PaveMap();
+        UiGameAgents::Create(corner);
+        EXPECT_TRUE(AgentValidate(agent)) << map.kind;
+    }
+    Post(UI_MSG_AGENT_INIT_REPORTING);
+    Left(1);
+    EXPECT_FALSE(MapIsCreated());
+    EXPECT_FALSE(ManagerIsStarted());
+    EXPECT_FALSE(AgentValidate(agent));
 }
 
 TEST_F(UiGameTest, AReasonToLeaveIsShown) {
