@@ -370,11 +370,21 @@ void OnTravelErrorNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
     }
 }
 
+// The account's preferences, key map included, as the login server keeps them; nothing of the
+// account signed in before stays.
+void LoadAccountPrefs() {
+    uint8_t block[GC_AUTH_DATA_BYTES];
+    uint32_t bytes = GcGetAuthData(block);
+    PrefResetServerPrefs();
+    PrefLoadAccountData(bytes, bytes ? block : nullptr);
+}
+
 // The pre-game screen signed in: the account's e-mail goes to the mission client and into crash
-// reports, and character select opens with the login record.
+// reports, its preferences are read, and character select opens with the login record.
 void OnSignedIn(uint32_t frameId, const GcLoginResult* record) {
     MissionCliSetAccountName(record->accountName);
     ErrMailSetSender(record->accountName);
+    LoadAccountPrefs();
     if (uint32_t pregame = FrameGetChild(frameId, UI_GAME_CHILD_PREGAME))
         FrameSendMessage(pregame, UI_PREGAME_MSG_SIGNED_IN, const_cast<GcLoginResult*>(record), nullptr);
 }

@@ -26,6 +26,7 @@
 #include "net/gamelib/gcrequest.h"
 #include "param/param.h"
 #include "party/partycli.h"
+#include "pref/prefint.h"
 #include "ui/char/uichlist.h"
 #include "ui/char/uichsummary.h"
 #include "ui/game/charcreate/charcreate.h"
@@ -59,6 +60,13 @@ protected:
     void TravelError(uint32_t code) {
         MissionTravelError error = {code, {0x0A000002, 0x0100000A, 0, 0, 0, 0}, 0};
         Post(UI_MSG_MISSION_TRAVEL_ERROR, &error);
+    }
+    // The login page reports the account's sign-in.
+    void SignIn() {
+        GcLoginResult record = {};
+        std::wcscpy(record.accountName, L"pilot@example.org");
+        FrameNotify(FrameGetChild(FrameGetChild(m_game, UI_GAME_CHILD_PREGAME), UI_PREGAME_CHILD_LOGIN), 6,
+                    reinterpret_cast<uintptr_t>(&record), nullptr);
     }
     bool Has(uint32_t code) { return FrameGetChild(m_game, code) != 0; }
     void DestroyChildren() {
@@ -114,10 +122,7 @@ TEST_F(UiGameTest, LeavingWithoutAFullLogoutGoesToCharacterSelect) {
 // client.
 TEST_F(UiGameTest, SigningInOpensCharacterSelect) {
     EXPECT_EQ(UiGetState(), UI_STATE_LOGIN);
-    uint32_t pregame = FrameGetChild(m_game, UI_GAME_CHILD_PREGAME);
-    GcLoginResult record = {};
-    std::wcscpy(record.accountName, L"pilot@example.org");
-    FrameNotify(FrameGetChild(pregame, 0), 6, reinterpret_cast<uintptr_t>(&record), nullptr);
+    SignIn();
     EXPECT_EQ(UiGetState(), UI_STATE_CHAR_SELECT);
     EXPECT_EQ(std::wstring(MissionCliGetAccountName()), L"pilot@example.org");
 }
@@ -181,6 +186,49 @@ TEST_F(UiGameTest, ALoadedMapHoldsItsAgentsAndItsViews) {
     EXPECT_FALSE(MapIsCreated());
     EXPECT_FALSE(ManagerIsStarted());
     EXPECT_FALSE(AgentValidate(agent));
+}
+
+namespace {
+
+// The account block the login server keeps, as the last sign-in delivered it.
+void DeliverAccountBlock(const TArray<uint8_t>& block) {
+    GcLoginState* login = GcGetLoginState();
+    std::memcpy(login->authData, block.Ptr(), block.Count());
+    login->authDataBytes = block.Count();
+    login->authDataError = 0;
+}
+
+}  // namespace
+
+// A key bound in one run is bound in the next, once the account signs in and its block arrives;
+// an account whose login brings no block starts from the defaults, keeping nothing of the last.
+TEST_F(UiGameTest, SigningInReadsTheAccountsPreferences) {
+    const uint32_t key = 5, action = 200;
+    const uint32_t unbound = PrefGetKeyMap()[key];
+    ASSERT_NE(unbound, action);
+    uint32_t map[KEYS];
+    std::memcpy(map, PrefGetKeyMap(), sizeof(map));
+    map[key] = action;
+    PrefSetKeyMap(KEYS, map);
+    TArray<uint8_t> stored;
+    PrefBuildBlock(PREF_LOCATION_ACCT, &stored);
+    // The next run starts from the defaults.
+    PrefResetServerPrefs();
+    ASSERT_EQ(PrefGetKeyMap()[key], unbound);
+    DeliverAccountBlock(stored);
+    SignIn();
+    EXPECT_EQ(UiGetState(), UI_STATE_CHAR_SELECT);
+    EXPECT_EQ(PrefGetKeyMap()[key], action);
+    uint32_t remap[KEYS];
+    FrameGetKeyRemap(KEYS, remap);
+    EXPECT_EQ(remap[key], action);
+    GcLogout();
+    FrameDestroy(m_game);
+    m_game = FrameCreate(0, 0, 2, UiGameProc, nullptr, L"Game");
+    SignIn();
+    EXPECT_EQ(PrefGetKeyMap()[key], unbound);
+    FrameGetKeyRemap(KEYS, remap);
+    EXPECT_EQ(remap[key], unbound);
 }
 
 TEST_F(UiGameTest, AReasonToLeaveIsShown) {
@@ -422,10 +470,7 @@ protected:
         s_createdMaps.clear();
         s_preparedPvp.clear();
         GcCharactersClear();
-        GcLoginResult record = {};
-        std::wcscpy(record.accountName, L"pilot@example.org");
-        FrameNotify(FrameGetChild(Pregame(), UI_PREGAME_CHILD_LOGIN), 6, reinterpret_cast<uintptr_t>(&record),
-                    nullptr);
+        SignIn();
     }
     void TearDown() override {
         UiGameTest::TearDown();
