@@ -49,7 +49,8 @@ const char* const SUMMARY_SCRIPT =
     "        detail = {2: lambda: '%d:%d' % (v[0], len(bytes.fromhex(v[1]))),\n"
     "                  15: lambda: '%d:%d' % (len(v[0]), len(bytes.fromhex(v[1]))),\n"
     "                  32: lambda: '%d' % len(v[1]), 33: lambda: '%d' % v[1], 9: lambda: '%d' % v[0],\n"
-    "                  56: lambda: v[3], 17: lambda: '%d' % len(v[0]), 50: lambda: '%d' % len(v[1])}.get(m)\n"
+    "                  56: lambda: v[3], 17: lambda: '%d' % len(v[0]), 50: lambda: '%d:%s' % (len(v[1]), v[1]),\n"
+    "                  38: lambda: '%d' % v[0]}.get(m)\n"
     "        out.append((server, '%s%d' % (server[0], m) + (':' + detail() if detail else '')))\n"
     "print(' '.join(text for _, text in sorted(out, key=lambda event: event[0] != 'login')))\n";
 
@@ -349,8 +350,10 @@ TEST(GcLoginTest, AWrongPasswordGetsTheServersErrorAndRequestsRunOneAtATime) {
         scenario.onResult = [](uint32_t code, const std::string& data) {
             if (code == GC_EVENT_LOGIN) {
                 Fact(LoginFact(data));
-                // Texts longer than their fields are cut to them.
+                // Texts longer than their fields are cut to them, and the licence agreement's
+                // version to its byte (the rest of the word is the interface's).
                 GcSendText(std::wstring(300, L't').c_str());
+                GcSendLoginChoice(0x1117);
                 GcSendLoginCode(L"ABCDEFGHIJKLMNO");
                 // Two requests cancelled while they wait behind the code, and one that runs.
                 GcRequestValidation();
@@ -369,9 +372,10 @@ TEST(GcLoginTest, AWrongPasswordGetsTheServersErrorAndRequestsRunOneAtATime) {
         };
         RunScenario("--seconds 60", &scenario);
     };
-    EXPECT_SCENARIO_TRACE(statement, "login 24 Someone|login code 0|"
-                                     "peer login-hello:c0400,91f7,1,4 l1 l2:37367:16 l0 l35 l56:Someone l17:255 "
-                                     "l50:9 l23|validation 1: 1|validation 2: 1|validation 3: 0|");
+    EXPECT_SCENARIO_TRACE(statement,
+                          "login 24 Someone|login code 0|"
+                          "peer login-hello:c0400,91f7,1,4 l1 l2:37367:16 l0 l35 l56:Someone l17:255 l38:23 "
+                          "l50:9:ABCDEFGHI l23|validation 1: 1|validation 2: 1|validation 3: 0|");
 }
 
 TEST(GcLoginTest, APeerThatClosesMidMessageIsReportedOnce) {
