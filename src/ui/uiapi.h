@@ -116,15 +116,3 @@ uint32_t UiGetSkillIcon(uint32_t skillId);
 // The range of the value preferences whose windows set it (the tournament party sort and the
 // skill list's filter, sort and view): 0..0 unless the owning window widens it.
 void UiPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum);
-
-// --- Interim ---
-
-// One pair of a mapping table: the value the client uses and the value stored with the server.
-struct UiPrefMapping {
-    uint32_t clientValue;
-    uint32_t storedValue;
-};
-
-// The mapping table of value preference `pref` (0, 16, 17 or 18) into `table` and `tableSize`.
-// Interim: the windows that own the tables are not built, so each maps its one value 0 to itself.
-void UiGetPrefMappingTable(uint32_t pref, const UiPrefMapping** table, uint32_t* tableSize);
