@@ -11,7 +11,6 @@
 #include "engine/map/map.h"
 #include "engine/sound/sound.h"
 #include "engine/text/text.h"
-#include "main/client.h"
 #include "mission/missioncli.h"
 #include "net/gamelib/gc.h"
 #include "net/gamelib/gcrequest.h"

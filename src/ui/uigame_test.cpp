@@ -13,7 +13,6 @@
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/frame/frameint.h"
 #include "engine/text/text.h"
-#include "main/client.h"
 #include "mission/missioncli.h"
 #include "mission/missioncliint.h"
 #include "net/gamelib/gcint.h"

@@ -20,7 +20,6 @@
 #include "engine/services/postproc/postprocrender.h"
 #include "engine/sound/sound.h"
 #include "friend/friendcli.h"
-#include "main/client.h"
 #include "param/param.h"
 #include "pref/pref.h"
 #include "ui/game/gminterim.h"
