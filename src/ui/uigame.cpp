@@ -14,7 +14,6 @@
 #include "engine/map/mapquery.h"
 #include "engine/sound/sound.h"
 #include "engine/text/text.h"
-#include "main/client.h"
 #include "mission/missioncli.h"
 #include "net/gamelib/gc.h"
 #include "net/gamelib/gcrequest.h"

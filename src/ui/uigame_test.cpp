@@ -19,7 +19,6 @@
 #include "engine/map/path/pathtest_test.h"
 #include "engine/sound/sound.h"
 #include "engine/text/text.h"
-#include "main/client.h"
 #include "mission/missioncli.h"
 #include "mission/missioncliint.h"
 #include "net/gamelib/gcint.h"

@@ -1,6 +1,4 @@
 // Implements the chunk table of mapfile.h: each kind's create, destroy, load and bloat steps.
-// Kinds whose module has not landed yet have interim steps: they create nothing, accept their
-// chunk and leave it to be copied unchanged by a conversion.
 #include <cstring>
 
 #include "base/rtl/assertion.h"

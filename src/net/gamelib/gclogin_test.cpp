@@ -193,10 +193,25 @@ void LoginThen(Scenario* scenario, void (*after)()) {
 #define EXPECT_SCENARIO_TRACE(statement, trace) \
     EXPECT_EXIT(statement(), ::testing::ExitedWithCode(0), TestLiteralPattern("trace: " + std::string(trace) + "\n"))
 
+namespace {
+
+// What the module registered for the game connection hears of it.
+void TellGameConn(MsgConn* conn) {
+    if (!conn)
+        Fact("told the game connection is gone");
+    else
+        Fact(conn == GcGameGetConn() ? "told of the game connection" : "told of another connection");
+}
+
+}  // namespace
+
 TEST(GcLoginTest, LogsInThroughTheLibraryThenStoresPreferencesAndTransfersToTheGameServer) {
     auto statement = [] {
         static Scenario scenario;
-        scenario.begin = [] { GcLogin(L"Player@Example.com", L"secret", nullptr); };
+        scenario.begin = [] {
+            GcSetGameConnNotify(TellGameConn);
+            GcLogin(L"Player@Example.com", L"secret", nullptr);
+        };
         scenario.onResult = [](uint32_t code, const std::string& data) {
             switch (code) {
             case GC_EVENT_LOGIN: {
@@ -243,7 +258,8 @@ TEST(GcLoginTest, LogsInThroughTheLibraryThenStoresPreferencesAndTransfersToTheG
                          "peer login-hello:c0400,91f7,1,4 l1 l2:37367:16 l0 l35 l56: l15:92:16 l14 l33:1300 l32:512 "
                          "l32:512 l32:276 game-hello:c0500,91f7,1,7,8,9,aaaaaaaa,aaaaaaaa,aaaaaaaa,aaaaaaaa,"
                          "cccccccc,cccccccc,cccccccc,cccccccc,a,b g9:40|"
-                         "ping 120 120|prefs 0|text 1 2 first second|transfer 0 connected|");
+                         "ping 120 120|prefs 0|text 1 2 first second|told of the game connection|"
+                         "told the game connection is gone|transfer 0 connected|");
 }
 
 namespace {
