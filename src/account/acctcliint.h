@@ -64,3 +64,6 @@ AccountCliContext* IAccountCliGetContext();
 
 // Empties the list being received.
 void IAccountUnlockDropPending(AccountUnlockState* state);
+
+// Broadcasts `msgId` to the interface with the one word `word` as its data.
+void IAccountCliPostWord(uint32_t msgId, uint32_t word);

@@ -39,10 +39,6 @@ AccountTemplateStore* Store() {
     return &IAccountCliGetContext()->templates;
 }
 
-void PostWord(uint32_t msgId, uint32_t word) {
-    FrameBroadcast(msgId, &word, 0);
-}
-
 wchar_t FoldAscii(wchar_t ch) {
     return ch >= L'a' && ch <= L'z' ? wchar_t(ch - L'a' + L'A') : ch;
 }
@@ -131,7 +127,7 @@ AccountTemplateRecord* CreateTemplate(const wchar_t* name, uint32_t store, uint3
 
 void DestroyTemplate(AccountTemplateStore* store, AccountTemplateRecord* record) {
     store->templates[record->id] = nullptr;
-    PostWord(UI_MSG_ACCOUNT_TEMPLATE_DELETED, record->id);
+    IAccountCliPostWord(UI_MSG_ACCOUNT_TEMPLATE_DELETED, record->id);
     MemFree(record->name);
     MemDeleteObject(record);
 }
@@ -267,11 +263,11 @@ uint32_t Save(uint32_t store, const wchar_t* name, const Data& data, uint32_t* e
     }
     if (AccountTemplateRecord* record = existing) {
         record->*member = data;
-        PostWord(UI_MSG_ACCOUNT_TEMPLATE_CHANGED, record->id);
+        IAccountCliPostWord(UI_MSG_ACCOUNT_TEMPLATE_CHANGED, record->id);
     } else {
         record = CreateTemplate(filtered, store, type);
         record->*member = data;
-        PostWord(UI_MSG_ACCOUNT_TEMPLATE_ADDED, record->id);
+        IAccountCliPostWord(UI_MSG_ACCOUNT_TEMPLATE_ADDED, record->id);
     }
     return 1;
 }
@@ -413,7 +409,7 @@ void AccountCliTemplateLoad(uint32_t type) {
             CreateTemplate(name, ACCOUNT_TEMPLATE_STORE_LOCAL, type);
     }
     store->state[type] = STATE_LOADED;
-    PostWord(UI_MSG_ACCOUNT_TEMPLATES_LOADED, type);
+    IAccountCliPostWord(UI_MSG_ACCOUNT_TEMPLATES_LOADED, type);
 }
 
 uint32_t AccountCliTemplateIsReady(uint32_t type) {

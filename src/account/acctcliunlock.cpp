@@ -36,10 +36,6 @@ void Post(uint32_t msgId, const void* payload) {
     FrameBroadcast(msgId, const_cast<void*>(payload), 0);
 }
 
-void PostWord(uint32_t msgId, uint32_t word) {
-    Post(msgId, &word);
-}
-
 // The entry of `unlockIndex` in the sorted live list, null when none; `*at` its place.
 AccountUnlockItem* FindUnlock(AccountUnlockState* state, uint32_t unlockIndex, uint32_t* at) {
     return ArraySortedFind(state->itemUnlocks, unlockIndex, at);
@@ -75,7 +71,7 @@ void AccountCliHeroUnlockAdd(uint32_t hero, uint32_t value, uint32_t look1, uint
 
 void AccountCliHeroUnlockRemove(uint32_t hero) {
     BitArrayClear(&State()->heroBits, hero);
-    PostWord(UI_MSG_ACCOUNT_HERO_UNLOCK_REMOVED, hero);
+    IAccountCliPostWord(UI_MSG_ACCOUNT_HERO_UNLOCK_REMOVED, hero);
 }
 
 void AccountCliSkillUnlocksSet(uint32_t count, const uint32_t* words) {
@@ -93,7 +89,7 @@ void AccountCliSkillUnlockAdd(uint32_t skill, uint32_t quiet) {
 
 void AccountCliSkillUnlockRemove(uint32_t skill) {
     BitArrayClear(&State()->skillBits, skill);
-    PostWord(UI_MSG_ACCOUNT_SKILL_UNLOCK_REMOVED, skill);
+    IAccountCliPostWord(UI_MSG_ACCOUNT_SKILL_UNLOCK_REMOVED, skill);
 }
 
 // --- Item unlocks ---
@@ -137,7 +133,7 @@ void AccountCliUnlockRemove(uint32_t unlockIndex) {
     uint32_t at;
     ASSERT_MSG(FindUnlock(state, unlockIndex, &at), "deleted");
     state->itemUnlocks.DeleteOrdered(at);
-    PostWord(UI_MSG_ACCOUNT_UNLOCK_DELETED, unlockIndex);
+    IAccountCliPostWord(UI_MSG_ACCOUNT_UNLOCK_DELETED, unlockIndex);
 }
 
 void AccountCliUnlockPendingAdd(uint32_t unlockIndex, uint32_t count, const uint32_t* words) {
@@ -203,4 +199,8 @@ void AccountCliUnlockGetItemText(uint32_t unlockIndex, uint32_t flags, const wch
         words = record->data + UNLOCK_RECORD_WORDS;
     }
     ItemCliGetPvpUnlockName(unlockIndex, flags, count, words, name, detail);
+}
+
+void IAccountCliPostWord(uint32_t msgId, uint32_t word) {
+    Post(msgId, &word);
 }

@@ -59,7 +59,7 @@ inline void AddRegisters(uint32_t* words, uint32_t a, uint32_t b, uint32_t c, ui
     words[4] += e;
 }
 
-void CompressPortable(uint32_t* state, const uint8_t* block) {
+void Sha1CompressPortable(uint32_t* state, const uint8_t* block) {
     uint32_t w[16];
     for (int t = 0; t < 16; ++t)
         w[t] = LoadBig(block + 4 * t);
@@ -96,7 +96,7 @@ void CompressPortable(uint32_t* state, const uint8_t* block) {
 // with a in the top lane, and the message words with the earliest on top, so each 16-byte piece
 // of a block is loaded byte-reversed. e travels in the top lane of the word that enters a round
 // group, added by sha1nexte from the a of two groups back.
-__attribute__((target("sha,sse4.1"))) void CompressExtension(uint32_t* state, const uint8_t* blocks,
+__attribute__((target("sha,sse4.1"))) void Sha1CompressExtension(uint32_t* state, const uint8_t* blocks,
                                                               uint32_t count) {
     const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0x1B);
@@ -134,8 +134,8 @@ __attribute__((target("sha,sse4.1"))) void CompressExtension(uint32_t* state, co
     state[4] = uint32_t(_mm_extract_epi32(e, 3));
 }
 
-void Compress(uint32_t* state, const uint8_t* blocks, uint32_t count) {
-    IShaCompressBlocks(state, blocks, count, CompressExtension, CompressPortable);
+void Sha1Compress(uint32_t* state, const uint8_t* blocks, uint32_t count) {
+    IShaCompressBlocks(state, blocks, count, Sha1CompressExtension, Sha1CompressPortable);
 }
 
 }  // namespace
@@ -156,14 +156,14 @@ void ShaUpdate(ShsInfo* shsInfo, uint32_t digest[5], const void* buffer, uint32_
     uint64_t total = bits + uint64_t(bytes) * 8;
     shsInfo->countLow = uint32_t(total);
     shsInfo->countHigh = uint32_t(total >> 32);
-    IShaFeed(digest, Compress, shsInfo->block, uint32_t(bits >> 3) & 63, static_cast<const uint8_t*>(buffer), bytes);
+    IShaFeed(digest, Sha1Compress, shsInfo->block, uint32_t(bits >> 3) & 63, static_cast<const uint8_t*>(buffer), bytes);
 }
 
 void ShaFinal(ShsInfo* shsInfo, uint32_t digest[5]) {
     ASSERT(shsInfo);
     ASSERT(digest);
     uint64_t bits = uint64_t(shsInfo->countHigh) << 32 | shsInfo->countLow;
-    IShaPad(digest, Compress, shsInfo->block, uint32_t(bits >> 3) & 63, bits);
+    IShaPad(digest, Sha1Compress, shsInfo->block, uint32_t(bits >> 3) & 63, bits);
 }
 
 void IShaMixFiveRounds(uint32_t words[5]) {
@@ -174,3 +174,7 @@ void IShaMixFiveRounds(uint32_t words[5]) {
 #undef WORD_GIVEN
     AddRegisters(words, a, b, c, d, e);
 }
+
+#undef SHA_FIVE
+#undef SHA_SCHEDULE
+#undef SHA_ROUND

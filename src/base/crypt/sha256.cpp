@@ -27,7 +27,7 @@ inline uint32_t Rotr(uint32_t value, int bits) {
     return (value >> bits) | (value << (32 - bits));
 }
 
-void CompressPortable(uint32_t* state, const uint8_t* block) {
+void Sha256CompressPortable(uint32_t* state, const uint8_t* block) {
     uint32_t w[64];
     for (int t = 0; t < 16; ++t) {
         const uint8_t* p = block + 4 * t;
@@ -69,7 +69,7 @@ void CompressPortable(uint32_t* state, const uint8_t* block) {
 // The processor's SHA-256 instructions, two rounds at a time. They keep the eight registers as
 // two words of lanes, (a, b, e, f) and (c, d, g, h) from the top lane down; each round pair
 // turns the first into the next first and hands the old one on as the next second.
-__attribute__((target("sha,sse4.1"))) void CompressExtension(uint32_t* state, const uint8_t* blocks,
+__attribute__((target("sha,sse4.1"))) void Sha256CompressExtension(uint32_t* state, const uint8_t* blocks,
                                                               uint32_t count) {
     const __m128i byteSwap = _mm_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
     __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
@@ -107,8 +107,8 @@ __attribute__((target("sha,sse4.1"))) void CompressExtension(uint32_t* state, co
     _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(dchg, feba, 8));
 }
 
-void Compress(uint32_t* state, const uint8_t* blocks, uint32_t count) {
-    IShaCompressBlocks(state, blocks, count, CompressExtension, CompressPortable);
+void Sha256Compress(uint32_t* state, const uint8_t* blocks, uint32_t count) {
+    IShaCompressBlocks(state, blocks, count, Sha256CompressExtension, Sha256CompressPortable);
 }
 
 }  // namespace
@@ -122,11 +122,11 @@ void ISha256Update(ISha256Context* context, const void* buffer, uint32_t bytes) 
     ASSERT(buffer || !bytes);
     uint32_t used = uint32_t(context->bytes & 63);
     context->bytes += bytes;
-    IShaFeed(context->state, Compress, context->block, used, static_cast<const uint8_t*>(buffer), bytes);
+    IShaFeed(context->state, Sha256Compress, context->block, used, static_cast<const uint8_t*>(buffer), bytes);
 }
 
 void ISha256Final(ISha256Context* context, uint8_t digest[32]) {
-    IShaPad(context->state, Compress, context->block, uint32_t(context->bytes & 63), context->bytes * 8);
+    IShaPad(context->state, Sha256Compress, context->block, uint32_t(context->bytes & 63), context->bytes * 8);
     for (int i = 0; i < 32; ++i)
         digest[i] = uint8_t(context->state[i / 4] >> (24 - 8 * (i % 4)));
 }

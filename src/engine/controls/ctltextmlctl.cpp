@@ -13,8 +13,6 @@
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
 
-using namespace CtlTextMl;
-
 namespace {
 
 const uint32_t ANCHOR_TEXT_CHUNK = 32;
@@ -31,7 +29,7 @@ const uint32_t ONE_LINE_FLAG = 16;
 // The user data of an anchor frame.
 struct AnchorParam {
     uint32_t anchorId;
-    wchar_t text[TEXT_CHARS];
+    wchar_t text[CtlTextMl::TEXT_CHARS];
 };
 
 MemPool s_anchorPool = {nullptr, nullptr, 0};
@@ -40,7 +38,7 @@ struct MlState {
     CCtlCodedText text;
     bool rewrite = false;
     uint32_t frameId = 0;
-    TextMlStyle base = {};
+    CtlTextMl::TextMlStyle base = {};
     TArray<CtlTextMlAnchorText> anchorTexts{ANCHOR_TEXT_CHUNK};
     TArray<AnchorParam*> anchors{ANCHOR_CHUNK};
     TArray<HGrMaterial> images{IMAGE_CHUNK};
@@ -72,11 +70,11 @@ void ReleaseAnchors(MlState* state) {
     state->anchors.SetCount(0);
 }
 
-bool Skipped(const WalkUser& walk, const TextMlStyle& style) {
+bool Skipped(const WalkUser& walk, const CtlTextMl::TextMlStyle& style) {
     return style.inAnchor && (walk.style & CTLTEXTML_STYLE_HIDE_ANCHORS);
 }
 
-FrameTextLayout RunLayout(const WalkUser& walk, const TextMlStyle& style, const MathRect& area, uint32_t count) {
+FrameTextLayout RunLayout(const WalkUser& walk, const CtlTextMl::TextMlStyle& style, const MathRect& area, uint32_t count) {
     uint32_t layoutFlags = (walk.style & CTLTEXTML_STYLE_ONE_LINE) ? ONE_LINE_FLAG : 0;
     return {count, area, layoutFlags, style.textStyle, style.styleFlags, style.textColor};
 }
@@ -93,7 +91,7 @@ void Grow(MathRect* bounds, const MathRect& r) {
 }
 
 // One anchor frame per line piece of an anchor run.
-void BuildAnchors(const WalkUser& walk, const TextMlStyle& style, const TArray<FrameTextLine>& lines) {
+void BuildAnchors(const WalkUser& walk, const CtlTextMl::TextMlStyle& style, const TArray<FrameTextLine>& lines) {
     MlState* state = walk.state;
     uint32_t anchorStyle = (walk.style & CTLTEXTML_STYLE_ANCHOR_ON_PRESS) ? CTLTEXTBTN_STYLE_CLICK_ON_PRESS : 0;
     for (const FrameTextLine& line : lines) {
@@ -104,7 +102,7 @@ void BuildAnchors(const WalkUser& walk, const TextMlStyle& style, const TArray<F
             continue;
         AnchorParam* anchor = static_cast<AnchorParam*>(MemPoolAlloc(&s_anchorPool, sizeof(AnchorParam), __FILE__));
         anchor->anchorId = style.anchorId;
-        StrCopy(anchor->text, style.anchorText, TEXT_CHARS);
+        StrCopy(anchor->text, style.anchorText, CtlTextMl::TEXT_CHARS);
         state->anchors.Add(anchor);
         FrameSetUserData(id, reinterpret_cast<uintptr_t>(anchor));
         CtlTextBtnSetText(id, line.start, line.drawn);
@@ -115,13 +113,13 @@ void BuildAnchors(const WalkUser& walk, const TextMlStyle& style, const TArray<F
     }
 }
 
-void Collect(MlState* state, const TextMlStyle& style, uint32_t count, const wchar_t* text) {
+void Collect(MlState* state, const CtlTextMl::TextMlStyle& style, uint32_t count, const wchar_t* text) {
     wchar_t* copy = static_cast<wchar_t*>(MemAlloc((count + 1) * sizeof(wchar_t), 0, __FILE__, __LINE__));
     StrCopy(copy, text, count + 1);
     state->anchorTexts.Add(CtlTextMlAnchorText{style.anchorId, copy});
 }
 
-uint32_t Snippet(const TextMlStyle& style, const MathRect& area, Vec2* offset, MathRect* bounds, uint32_t count,
+uint32_t Snippet(const CtlTextMl::TextMlStyle& style, const MathRect& area, Vec2* offset, MathRect* bounds, uint32_t count,
                  const wchar_t* text, uintptr_t user) {
     const WalkUser& walk = *reinterpret_cast<const WalkUser*>(user);
     if (walk.mode == WALK_COLLECT) {
@@ -153,9 +151,9 @@ uint32_t Snippet(const TextMlStyle& style, const MathRect& area, Vec2* offset, M
     return chars;
 }
 
-void NoImage(const TextMlStyle&, HGrMaterial, Vec2, Vec2, Vec2, Vec2, Vec2, uintptr_t) {}
+void NoImage(const CtlTextMl::TextMlStyle&, HGrMaterial, Vec2, Vec2, Vec2, Vec2, Vec2, uintptr_t) {}
 
-void BuildImage(const TextMlStyle& style, HGrMaterial material, Vec2 position, Vec2 size, Vec2 artSize, Vec2 viewPos,
+void BuildImage(const CtlTextMl::TextMlStyle& style, HGrMaterial material, Vec2 position, Vec2 size, Vec2 artSize, Vec2 viewPos,
                 Vec2 viewSize, uintptr_t user) {
     const WalkUser& walk = *reinterpret_cast<const WalkUser*>(user);
     uint32_t code = style.inAnchor ? CODE_ANCHOR_IMAGE : CODE_IMAGE;
@@ -178,8 +176,8 @@ MathRect Walk(MlState* state, uint32_t style, WalkMode mode, float width, float 
     if (!text)
         return bounds;
     WalkUser walk = {state, style, mode};
-    ImageProc image = mode == WALK_BUILD ? BuildImage : (mode == WALK_COLLECT ? nullptr : NoImage);
-    Markup(state->base, FrameGetFontHeight(state->frameId), MathRect{0, 0, width, height}, &bounds, text,
+    CtlTextMl::ImageProc image = mode == WALK_BUILD ? BuildImage : (mode == WALK_COLLECT ? nullptr : NoImage);
+    CtlTextMl::Markup(state->base, FrameGetFontHeight(state->frameId), MathRect{0, 0, width, height}, &bounds, text,
            state->images.Ptr(), state->images.Count(), image, Snippet, reinterpret_cast<uintptr_t>(&walk));
     return bounds;
 }
@@ -267,7 +265,7 @@ void SetImages(MlState* state, const CtlTextMlTextImages& images) {
     for (uint32_t index = 0; index < images.imageCount; ++index) {
         const wchar_t* filename = images.imageFilenames[index];
         ASSERT(filename);
-        HGrMaterial material = ImageMaterialCreate(filename, IMAGE_TEX_FLAGS);
+        HGrMaterial material = CtlTextMl::ImageMaterialCreate(filename, IMAGE_TEX_FLAGS);
         if (material)
             state->images.Add(material);
     }

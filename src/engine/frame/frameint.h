@@ -578,3 +578,9 @@ bool IFrameFormSize(const Frame* frame, Vec2* size);
 // origin.
 Vec2 IFrameFormOffset(const Frame* frame, Vec2 size);
 
+// The frame of `frameId`, which must not be 0; asserts on a frame that does not exist.
+Frame* IFrameChecked(uint32_t frameId);
+
+// Child codes of the two popups the toolkit keeps above every other one.
+const uint32_t FRAME_CODE_TOOLTIP = uint32_t(-1);
+const uint32_t FRAME_CODE_DRAG = uint32_t(-2);

@@ -74,11 +74,6 @@ void ResizeAxis(uint32_t flags, uint32_t lowFlag, uint32_t highFlag, float size,
     }
 }
 
-Frame* Checked(uint32_t frameId) {
-    ASSERT(frameId);
-    return IFrameGet(frameId);
-}
-
 }  // namespace
 
 MathRect IFrameAnchoredRect(const FramePosition& position, Vec2 parentSize) {
@@ -99,13 +94,13 @@ Vec2 IFrameParentClientSize(const Frame* frame) {
 }
 
 void FrameSetRect(uint32_t frameId, Vec2 position, Vec2 size) {
-    Frame* frame = Checked(frameId);
+    Frame* frame = IFrameChecked(frameId);
     frame->rect.position = {FRAME_ANCHORS_LEFT_BOTTOM, position.x, position.y, position.x + size.x, position.y + size.y};
     IFrameQueueLayout(frame);
 }
 
 void FrameSetRectAnchored(uint32_t frameId, Vec2 position, Vec2 size, uint32_t flags) {
-    Frame* frame = Checked(frameId);
+    Frame* frame = IFrameChecked(frameId);
     Vec2 parentSize = IFrameParentClientSize(frame);
     FramePosition& record = frame->rect.position;
     record.flags = flags;
@@ -117,21 +112,21 @@ void FrameSetRectAnchored(uint32_t frameId, Vec2 position, Vec2 size, uint32_t f
 }
 
 void FrameSetPosition(uint32_t frameId, Vec2 position) {
-    Frame* frame = Checked(frameId);
+    Frame* frame = IFrameChecked(frameId);
     MathRect anchored = IFrameAnchoredRect(frame->rect.position, IFrameParentClientSize(frame));
     Vec2 size = {anchored.x2 - anchored.x1, anchored.y2 - anchored.y1};
     FrameSetRect(frameId, position, size);
 }
 
 void FrameSetAnchors(uint32_t frameId, const FramePosition& position) {
-    Frame* frame = Checked(frameId);
+    Frame* frame = IFrameChecked(frameId);
     frame->rect.position = position;
     IFrameQueueLayout(frame);
 }
 
 void FrameGetPosition(uint32_t frameId, FramePosition* position) {
     ASSERT(position);
-    *position = Checked(frameId)->rect.position;
+    *position = IFrameChecked(frameId)->rect.position;
 }
 
 void FrameSetSize(uint32_t frameId, Vec2 size) {
@@ -140,21 +135,21 @@ void FrameSetSize(uint32_t frameId, Vec2 size) {
 }
 
 void FrameSetWidth(uint32_t frameId, float width) {
-    Frame* frame = Checked(frameId);
+    Frame* frame = IFrameChecked(frameId);
     FramePosition& record = frame->rect.position;
     ResizeAxis(record.flags, FRAME_ANCHOR_LEFT, FRAME_ANCHOR_RIGHT, width, &record.x1, &record.x2);
     IFrameQueueLayout(frame);
 }
 
 void FrameSetHeight(uint32_t frameId, float height) {
-    Frame* frame = Checked(frameId);
+    Frame* frame = IFrameChecked(frameId);
     FramePosition& record = frame->rect.position;
     ResizeAxis(record.flags, FRAME_ANCHOR_BOTTOM, FRAME_ANCHOR_TOP, height, &record.y1, &record.y2);
     IFrameQueueLayout(frame);
 }
 
 void FrameSetDefSize(uint32_t frameId, uint32_t width, uint32_t height) {
-    Frame* frame = Checked(frameId);
+    Frame* frame = IFrameChecked(frameId);
     uint16_t size[2] = {ClampU16(width), ClampU16(height)};
     if (size[0] == frame->rect.defSize[0] && size[1] == frame->rect.defSize[1])
         return;
@@ -164,7 +159,7 @@ void FrameSetDefSize(uint32_t frameId, uint32_t width, uint32_t height) {
 }
 
 void FrameSetMaxSize(uint32_t frameId, uint32_t width, uint32_t height) {
-    Frame* frame = Checked(frameId);
+    Frame* frame = IFrameChecked(frameId);
     uint16_t size[2] = {ClampU16(width), ClampU16(height)};
     if (size[0] == frame->rect.maxSize[0] && size[1] == frame->rect.maxSize[1])
         return;
@@ -174,7 +169,7 @@ void FrameSetMaxSize(uint32_t frameId, uint32_t width, uint32_t height) {
 }
 
 void FrameSetChildOffset(uint32_t frameId, Vec2 offset) {
-    Frame* frame = Checked(frameId);
+    Frame* frame = IFrameChecked(frameId);
     int16_t x = int16_t(MathRoundToInt(offset.x));
     int16_t y = int16_t(MathRoundToInt(offset.y));
     bool had = (frame->state & FRAME_STATE_CHILD_OFFSET) != 0;
@@ -209,15 +204,15 @@ void FrameGetRects(uint32_t frameId, Vec2* position, Vec2* size, Vec2* parentSiz
 }
 
 MathRect FrameGetClipRect(uint32_t frameId) {
-    return Checked(frameId)->rect.clip;
+    return IFrameChecked(frameId)->rect.clip;
 }
 
 MathRect FrameGetNonClientMargins(uint32_t frameId) {
-    return IFrameNonClientMargins(Checked(frameId));
+    return IFrameNonClientMargins(IFrameChecked(frameId));
 }
 
 Vec2 FrameGetDefSize(uint32_t frameId) {
-    const Frame* frame = Checked(frameId);
+    const Frame* frame = IFrameChecked(frameId);
     Vec2 size = {float(frame->rect.defSize[0]), float(frame->rect.defSize[1])};
     Vec2 form = IFrameFormDefSize(frame);
     return {size.x ? size.x : form.x, size.y ? size.y : form.y};
@@ -239,18 +234,18 @@ void FrameConvertPoint(Vec2* out, uint32_t srcId, Vec2 point, uint32_t dstId) {
 }
 
 void FrameNdcToClient(Vec2* out, uint32_t frameId, Vec2 point) {
-    const MathRect& client = Checked(frameId)->rect.client;
+    const MathRect& client = IFrameChecked(frameId)->rect.client;
     *out = {(point.x + 1) / 2 * (client.x2 - client.x1), (point.y + 1) / 2 * (client.y2 - client.y1)};
 }
 
 void FrameInvalidateLayout(uint32_t frameId) {
-    Frame* frame = Checked(frameId);
+    Frame* frame = IFrameChecked(frameId);
     IFrameModifyState(frame, FRAME_STATE_LAYOUT_CHANGED, 0, 0);
     IFrameQueueLayout(frame);
 }
 
 void FrameUpdateLayout(uint32_t frameId) {
-    Frame* frame = Checked(frameId);
+    Frame* frame = IFrameChecked(frameId);
     IFrameRectParentReact(frame);
     if (!IFrameAlive(frameId))
         return;

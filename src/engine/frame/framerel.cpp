@@ -9,10 +9,6 @@
 
 namespace {
 
-// Child codes of the two popups the toolkit keeps above every other one.
-const uint32_t FRAME_CODE_TOOLTIP = uint32_t(-1);
-const uint32_t FRAME_CODE_DRAG = uint32_t(-2);
-
 struct FrameTreeState {
     // Every frame in creation order, so the first is the root.
     THashTable<FrameRelation, FrameRelKey> codes{int32_t(offsetof(FrameRelation, codeLink))};

@@ -8,23 +8,18 @@ namespace {
 // Shows and hides of the whole interface: shown while 0 or more.
 int32_t s_uiShown;
 
-Frame* Checked(uint32_t frameId) {
-    ASSERT(frameId);
-    return IFrameGet(frameId);
-}
-
 bool TestState(uint32_t frameId, uint32_t mask) {
-    return (Checked(frameId)->state & mask) != 0;
+    return (IFrameChecked(frameId)->state & mask) != 0;
 }
 
 void SetStateBit(uint32_t frameId, uint32_t bit, bool on) {
-    Frame* frame = Checked(frameId);
+    Frame* frame = IFrameChecked(frameId);
     IFrameModifyState(frame, on ? bit : 0, on ? 0 : bit, 0);
 }
 
 // Turns the frame's own `bit` (set: off) to `on` and tells it with `msgId`.
 uint32_t ChangeFlag(uint32_t frameId, uint32_t bit, uint32_t msgId, bool on) {
-    Frame* frame = Checked(frameId);
+    Frame* frame = IFrameChecked(frameId);
     bool current = !(frame->state & bit);
     if (current == on)
         return current;
@@ -43,7 +38,7 @@ bool FrameIsEnabled(uint32_t frameId) {
 }
 
 bool FrameIsEnabledInTree(uint32_t frameId) {
-    for (const Frame* frame = Checked(frameId); frame; frame = IFrameParent(frame)) {
+    for (const Frame* frame = IFrameChecked(frameId); frame; frame = IFrameParent(frame)) {
         if (frame->state & FRAME_STATE_DISABLED)
             return false;
         if (frame->style & (FRAME_STYLE_POPUP | FRAME_STYLE_OVERLAY))
@@ -74,19 +69,19 @@ bool IFrameVisibleInEffect(const Frame* frame) {
 }
 
 bool FrameIsVisible(uint32_t frameId) {
-    return IFrameVisibleInEffect(Checked(frameId));
+    return IFrameVisibleInEffect(IFrameChecked(frameId));
 }
 
 uint32_t FrameTestStyles(uint32_t frameId, uint32_t mask) {
-    return Checked(frameId)->style & mask;
+    return IFrameChecked(frameId)->style & mask;
 }
 
 uint32_t FrameGetChildCode(uint32_t frameId) {
-    return Checked(frameId)->msg.childCode;
+    return IFrameChecked(frameId)->msg.childCode;
 }
 
 uintptr_t FrameGetUserData(uint32_t frameId) {
-    return Checked(frameId)->userData;
+    return IFrameChecked(frameId)->userData;
 }
 
 uint32_t FrameEnable(uint32_t frameId, bool enable) {
@@ -110,17 +105,17 @@ void FrameSetViewportRender(uint32_t frameId, bool on) {
 }
 
 void FrameSetUserData(uint32_t frameId, uintptr_t value) {
-    Checked(frameId)->userData = value;
+    IFrameChecked(frameId)->userData = value;
 }
 
 void FrameSetTextStyle(uint32_t frameId, int32_t style) {
-    Frame* frame = Checked(frameId);
+    Frame* frame = IFrameChecked(frameId);
     frame->textStyle = style;
     IFrameSend(frame, FRAME_MSG_TEXT_STYLE, nullptr, nullptr);
 }
 
 int32_t FrameGetTextStyle(uint32_t frameId) {
-    Frame* frame = Checked(frameId);
+    Frame* frame = IFrameChecked(frameId);
     return frame ? frame->textStyle : 0;
 }
 
@@ -132,4 +127,9 @@ bool FrameShowUi(bool show) {
 
 bool FrameIsUiShown() {
     return s_uiShown >= 0;
+}
+
+Frame* IFrameChecked(uint32_t frameId) {
+    ASSERT(frameId);
+    return IFrameGet(frameId);
 }

@@ -50,7 +50,7 @@ struct CacheState {
     uint32_t compiles = 0;
 };
 
-CacheState& State() {
+CacheState& Cache() {
     static CacheState s_state;
     return s_state;
 }
@@ -64,9 +64,9 @@ uint32_t Walk(Frame* frame, uint32_t depth) {
     if (Undrawable(frame))
         return depth;
     if (FrameIsUiShown() || !(frame->state & FRAME_STATE_HIDE_WITH_UI)) {
-        State().drawList.Add(frame);
+        Cache().drawList.Add(frame);
         frame->drawDepth = depth;
-        frame->drawBuild = State().builds;
+        frame->drawBuild = Cache().builds;
     }
     uint32_t largest = depth;
     uint32_t childDepth = depth;
@@ -87,7 +87,7 @@ uint32_t Walk(Frame* frame, uint32_t depth) {
 }
 
 void Build() {
-    CacheState& state = State();
+    CacheState& state = Cache();
     ++state.builds;
     state.drawList.SetCount(0);
     IFrameCollectPopups(&state.popups);
@@ -108,7 +108,7 @@ void Build() {
 }
 
 void Flush() {
-    CacheState& state = State();
+    CacheState& state = Cache();
     for (TArray<HGrModel>& slot : state.slots) {
         if (!slot.Count())
             continue;
@@ -121,14 +121,14 @@ void Flush() {
 }
 
 TArray<HGrModel>* Slot(uint32_t index) {
-    TArray<TArray<HGrModel>>& slots = State().slots;
+    TArray<TArray<HGrModel>>& slots = Cache().slots;
     while (slots.Count() <= index)
         slots[slots.Add(TArray<HGrModel>())].SetChunk(FRAME_BATCH_CHUNK);
     return &slots[index];
 }
 
 uint32_t FrameRef(Frame* frame) {
-    return State().frames.Add(frame);
+    return Cache().frames.Add(frame);
 }
 
 MathRect OuterRect(const Frame* frame) {
@@ -145,7 +145,7 @@ bool SameRect(const MathRect& a, const MathRect& b) {
 }
 
 void Compile() {
-    CacheState& state = State();
+    CacheState& state = Cache();
     ++state.compiles;
     Vec2 screen = FrameGetRootSize();
     MathRect current = {0, 0, 0, 0};
@@ -204,7 +204,7 @@ bool Fractions(const MathRect& rect, GrViewport* viewport) {
 }
 
 void Replay(float seconds) {
-    CacheState& state = State();
+    CacheState& state = Cache();
     MathRect viewport = {0, 0, 0, 0};
     for (uint32_t i = 0; i < state.commands.Count(); ++i) {
         Command command = state.commands[i];
@@ -241,7 +241,7 @@ void Replay(float seconds) {
 }
 
 void EnsureDrawList() {
-    CacheState& state = State();
+    CacheState& state = Cache();
     if (state.drawList.Count())
         return;
     Build();
@@ -251,12 +251,12 @@ void EnsureDrawList() {
 }  // namespace
 
 void FrameCacheInvalidate() {
-    State().drawList.SetCount(0);
+    Cache().drawList.SetCount(0);
     IFrameMouseReevaluate();
 }
 
 void FrameCacheReset() {
-    CacheState& state = State();
+    CacheState& state = Cache();
     if (state.pool.Count())
         GrModelsUncache(state.pool.Count(), state.pool.Ptr());
     state.commands.SetCount(0);
@@ -267,23 +267,23 @@ void FrameCacheReset() {
 Frame* const* IFrameCacheDrawList(uint32_t* count) {
     ASSERT_MSG(count, "count");
     EnsureDrawList();
-    const TArray<Frame*>& list = State().drawList;
+    const TArray<Frame*>& list = Cache().drawList;
     *count = list.Count();
     return list.Ptr();
 }
 
 int32_t IFrameCacheDrawDepth(const Frame* frame) {
     EnsureDrawList();
-    return frame->drawBuild == State().builds ? int32_t(frame->drawDepth) : -1;
+    return frame->drawBuild == Cache().builds ? int32_t(frame->drawDepth) : -1;
 }
 
 void IFrameCacheInit(Frame*) {
-    ++State().count;
+    ++Cache().count;
     FrameCacheInvalidate();
 }
 
 void IFrameCacheTeardown(Frame*) {
-    CacheState& state = State();
+    CacheState& state = Cache();
     ASSERT_MSG(state.count > 0, "s_cacheCount");
     if (state.count > 0)
         --state.count;
@@ -306,7 +306,7 @@ void IFrameCacheOnState(Frame*, uint32_t before, uint32_t after) {
 }
 
 void IFrameCacheRender(float seconds) {
-    CacheState& state = State();
+    CacheState& state = Cache();
     if (!state.drawList.Count()) {
         Build();
         FrameCacheReset();
@@ -318,9 +318,9 @@ void IFrameCacheRender(float seconds) {
 }
 
 uint32_t FrameCacheTestBuildCount() {
-    return State().builds;
+    return Cache().builds;
 }
 
 uint32_t FrameCacheTestCompileCount() {
-    return State().compiles;
+    return Cache().compiles;
 }

@@ -55,14 +55,9 @@ struct ContentState {
     float caretTimer = 0;
 };
 
-ContentState& State() {
+ContentState& ContentData() {
     static ContentState s_state;
     return s_state;
-}
-
-Frame* Checked(uint32_t frameId) {
-    ASSERT(frameId);
-    return IFrameGet(frameId);
 }
 
 uint8_t AlphaOf(float opacity) {
@@ -116,7 +111,7 @@ void SetLayerVisible(Frame* frame, uint32_t layer, bool visible) {
 }
 
 void Queue(Frame* frame) {
-    ContentState& state = State();
+    ContentState& state = ContentData();
     if (!frame->content.rebuildNode.link.IsLinked())
         state.rebuild.Link(&frame->content.rebuildNode);
 }
@@ -172,7 +167,7 @@ uint8_t BackdropAlpha(float elapsed) {
 }
 
 void BackdropCreate(Frame* frame) {
-    ContentState& state = State();
+    ContentState& state = ContentData();
     if (!state.backdropCount++) {
         ASSERT_MSG(!state.material, "!s_material");
         HGrTexture texture = GrTextureCreateSolidEx(FRAME_OPAQUE_BLACK, 0);
@@ -186,7 +181,7 @@ void BackdropCreate(Frame* frame) {
 }
 
 void BackdropDestroy(Frame* frame) {
-    ContentState& state = State();
+    ContentState& state = ContentData();
     FrameBackdrop* backdrop = frame->content.backdrop;
     if (!backdrop)
         return;
@@ -205,7 +200,7 @@ void BackdropDestroy(Frame* frame) {
 
 // A new backdrop model over the whole screen, fading in from nothing.
 void BackdropRebuild(FrameBackdrop* backdrop) {
-    ContentState& state = State();
+    ContentState& state = ContentData();
     if (backdrop->model) {
         FrameCacheReset();
         HandleClose(backdrop->model);
@@ -255,7 +250,7 @@ bool ApplyOpacity(Frame* frame, float opacity) {
 }
 
 void Rebuild(Frame* frame) {
-    ContentState& state = State();
+    ContentState& state = ContentData();
     FrameContentPart& content = frame->content;
     uint32_t frameId = frame->msg.id;
     const MathRect& window = frame->rect.window;
@@ -293,7 +288,7 @@ void Rebuild(Frame* frame) {
 }
 
 void StepCaret(float seconds) {
-    ContentState& state = State();
+    ContentState& state = ContentData();
     state.caretTimer += seconds;
     if (state.caretTimer <= FRAME_CARET_BLINK)
         return;
@@ -304,7 +299,7 @@ void StepCaret(float seconds) {
 }
 
 void StepFades(float seconds) {
-    ContentState& state = State();
+    ContentState& state = ContentData();
     TList<FrameContentNode> pending(int32_t(offsetof(FrameContentNode, link)));
     pending.Link(&state.fades, nullptr, nullptr, LIST_LINK_BEFORE, nullptr);
     while (FrameContentNode* node = pending.Head()) {
@@ -337,7 +332,7 @@ void StepFades(float seconds) {
 }
 
 void StepBackdrops(float seconds) {
-    TList<FrameBackdrop>& backdrops = State().backdrops;
+    TList<FrameBackdrop>& backdrops = ContentData().backdrops;
     FrameBackdrop* backdrop = backdrops.Head();
     while (backdrop) {
         FrameBackdrop* next = backdrops.Next(backdrop);
@@ -366,7 +361,7 @@ void IFrameContentAttach(Frame* frame) {
 }
 
 void IFrameContentTeardown(Frame* frame) {
-    ContentState& state = State();
+    ContentState& state = ContentData();
     FrameContentPart& content = frame->content;
     ClearLayers(frame, FRAME_ALL_LAYERS);
     BackdropDestroy(frame);
@@ -377,7 +372,7 @@ void IFrameContentTeardown(Frame* frame) {
 }
 
 void IFrameContentOnState(Frame* frame, uint32_t before, uint32_t after) {
-    ContentState& state = State();
+    ContentState& state = ContentData();
     if ((before ^ after) & FRAME_STATE_FOCUS) {
         bool gained = (after & FRAME_STATE_FOCUS) != 0;
         SetLayerVisible(frame, FRAME_CONTENT_LAYER_CARET, gained);
@@ -400,7 +395,7 @@ void IFrameContentOnRect(Frame* frame, bool resized, bool moved) {
 }
 
 void IFrameContentPass(float seconds) {
-    ContentState& state = State();
+    ContentState& state = ContentData();
     while (FrameContentNode* node = state.rebuild.Head()) {
         node->link.Unlink();
         Rebuild(node->frame);
@@ -450,8 +445,8 @@ void IFrameApplyProjection(Frame* frame, bool outer) {
 // --- Public operations ---
 
 void FrameContentAddModels(uint32_t frameId, uint32_t count, const HGrModel* models, uint32_t layer, bool own) {
-    Frame* frame = Checked(frameId);
-    ContentState& state = State();
+    Frame* frame = IFrameChecked(frameId);
+    ContentState& state = ContentData();
     ASSERT_MSG(count, "modelCount");
     ASSERT_MSG(models, "models");
     ASSERT(layer < FRAME_CONTENT_LAYERS);
@@ -484,17 +479,17 @@ void FrameContentSetModels(uint32_t frameId, uint32_t count, const HGrModel* mod
 }
 
 void FrameInvalidate(uint32_t frameId) {
-    Invalidate(Checked(frameId), FRAME_INVALIDATE_MASK, FRAME_ALL_LAYERS);
+    Invalidate(IFrameChecked(frameId), FRAME_INVALIDATE_MASK, FRAME_ALL_LAYERS);
 }
 
 void FrameInvalidateLayers(uint32_t frameId, uint32_t mask) {
     ASSERT_MSG(mask, "flags");
     if (mask)
-        Invalidate(Checked(frameId), FRAME_INVALIDATE_MASK, mask);
+        Invalidate(IFrameChecked(frameId), FRAME_INVALIDATE_MASK, mask);
 }
 
 void FrameSetOpacity(uint32_t frameId, float opacity) {
-    Frame* frame = Checked(frameId);
+    Frame* frame = IFrameChecked(frameId);
     ASSERT_MSG(opacity >= 0.0f, "opacity >= 0.0f");
     ASSERT_MSG(opacity <= 1.0f, "opacity <= 1.0f");
     opacity = MathMinF(MathMaxF(opacity, 0.0f), 1.0f);
@@ -510,11 +505,11 @@ void FrameSetOpacity(uint32_t frameId, float opacity) {
 }
 
 float FrameGetOpacity(uint32_t frameId) {
-    return Checked(frameId)->content.opacity;
+    return IFrameChecked(frameId)->content.opacity;
 }
 
 void FrameFadeOpacity(uint32_t frameId, float source, float target, float seconds, uint32_t flags) {
-    Frame* frame = Checked(frameId);
+    Frame* frame = IFrameChecked(frameId);
     ASSERT_MSG(seconds >= 0.0f, "seconds >= 0.0f");
     ASSERT_MSG(source >= 0.0f, "sourceOpacity >= 0.0f");
     ASSERT_MSG(source <= 1.0f, "sourceOpacity <= 1.0f");
@@ -532,7 +527,7 @@ void FrameFadeOpacity(uint32_t frameId, float source, float target, float second
     else
         content.fadeElapsed = content.fadeDuration;
     if (!content.fadeNode.link.IsLinked())
-        State().fades.Link(&content.fadeNode);
+        ContentData().fades.Link(&content.fadeNode);
 }
 
 // --- Adding content ---
@@ -640,7 +635,7 @@ void FrameContentAddText(uint32_t frameId, const wchar_t* text, const FrameTextL
     ASSERT(layer < FRAME_CONTENT_LAYERS);
     if (!text || layer >= FRAME_CONTENT_LAYERS)
         return;
-    Frame* frame = Checked(frameId);
+    Frame* frame = IFrameChecked(frameId);
     TArray<HGrModel> made;
     FrameTextLayoutModels(frame->textStyle, text, layout, output, &made);
     if (!made.Count())
@@ -656,7 +651,7 @@ void FrameContentAddTextRecord(uint32_t frameId, const FrameTextRecord& record) 
 
 void FrameDraw(uint32_t frameId, uint32_t value1, uint32_t value2, const MathRect& rect, uint32_t layer,
                HGrModel* out) {
-    Frame* frame = Checked(frameId);
+    Frame* frame = IFrameChecked(frameId);
     if (!frame)
         return;
     FrameMsgDrawLayer record = {value1, value2, rect, layer, out};

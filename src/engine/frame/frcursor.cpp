@@ -23,7 +23,6 @@ struct FrameCursorRecord {
 
 namespace {
 
-const uint32_t FRAME_CODE_DRAG = uint32_t(-2);
 
 const uint32_t CURSOR_TEXTURE_FLAGS = GR_TEXTURE_CURSOR | GR_TEXTURE_ENABLE_MODIFICATION;
 const uint32_t CURSOR_CAPS_HARDWARE = 0x40;
@@ -81,7 +80,7 @@ struct CursorState {
     uint32_t cursorCount = 0;
 };
 
-CursorState& State() {
+CursorState& CursorData() {
     static CursorState s_state;
     return s_state;
 }
@@ -141,7 +140,7 @@ float CursorSide() {
 // Puts the active record's hotspot, at the centre of its pixel, on the mouse point; the quad's y
 // grows upward while the hotspot counts rows from the top.
 void PlaceModel() {
-    CursorState& state = State();
+    CursorState& state = CursorData();
     if (!state.swCursorModel || !state.activeArt)
         return;
     float s = CursorSide();
@@ -156,7 +155,7 @@ void PlaceModel() {
 
 // Shows `record`: the software model takes it at once, the hardware cursor at the next frame.
 void Activate(FrameCursorRecord* record, bool changed) {
-    CursorState& state = State();
+    CursorState& state = CursorData();
     if (record == state.activeArt && !changed)
         return;
     state.activeArt = record;
@@ -169,7 +168,7 @@ void Activate(FrameCursorRecord* record, bool changed) {
 }
 
 void MakeModel() {
-    CursorState& state = State();
+    CursorState& state = CursorData();
     HandleCloseSafe(state.swCursorModel);
     float s = CursorSide();
     FrameCursorRecord* record = state.activeArt ? state.activeArt : &state.sysArt[state.defaultCursor];
@@ -198,11 +197,11 @@ void CopyPixels(FrameCursorRecord* record, HGrTexture texture) {
 }
 
 HGrTexture ArtTexture(const wchar_t* filename) {
-    return FrameArtCacheFind(&State().art, filename, CURSOR_TEXTURE_FLAGS);
+    return FrameArtCacheFind(&CursorData().art, filename, CURSOR_TEXTURE_FLAGS);
 }
 
 void Start() {
-    CursorState& state = State();
+    CursorState& state = CursorData();
     HGrTexture arrow = CreateArrow();
     for (uint32_t cursor = 0; cursor < FRAME_CURSORS; ++cursor) {
         FrameCursorRecord& record = state.sysArt[cursor];
@@ -223,7 +222,7 @@ void Start() {
 }
 
 void Stop() {
-    CursorState& state = State();
+    CursorState& state = CursorData();
     HandleCloseSafe(state.swCursorModel);
     state.swCursorModel = nullptr;
     for (FrameCursorRecord& record : state.sysArt)
@@ -235,7 +234,7 @@ void Stop() {
 
 // The frame's record changed: when it is the shown one, it shows again at once.
 void Changed(Frame* frame) {
-    CursorState& state = State();
+    CursorState& state = CursorData();
     if (state.activeFrame == frame)
         IFrameCursorActivate(frame);
 }
@@ -252,12 +251,12 @@ FrameCursorRecord* OwnRecord(Frame* frame) {
 
 void IFrameCursorInit(Frame* frame) {
     frame->cursor = nullptr;
-    if (State().cursorCount++ == 0)
+    if (CursorData().cursorCount++ == 0)
         Start();
 }
 
 void IFrameCursorActivate(Frame* frame) {
-    CursorState& state = State();
+    CursorState& state = CursorData();
     state.activeFrame = frame;
     FrameCursorRecord* record = &state.sysArt[state.defaultCursor];
     if (frame)
@@ -266,7 +265,7 @@ void IFrameCursorActivate(Frame* frame) {
 }
 
 void IFrameCursorMoved(Vec2 point) {
-    CursorState& state = State();
+    CursorState& state = CursorData();
     state.mouse = point;
     PlaceModel();
     if (!FrameIsValid(state.dragFrame))
@@ -275,7 +274,7 @@ void IFrameCursorMoved(Vec2 point) {
 }
 
 void IFrameCursorUpdateHardware() {
-    CursorState& state = State();
+    CursorState& state = CursorData();
     FrameCursorRecord* record = state.activeArt;
     if (state.swCursorModel || state.shown < 0 || !record || !record->dirty)
         return;
@@ -286,7 +285,7 @@ void IFrameCursorUpdateHardware() {
 }
 
 void IFrameCursorDrawSoftware() {
-    CursorState& state = State();
+    CursorState& state = CursorData();
     if (!state.swCursorModel || state.shown < 0)
         return;
     IFrameApplyProjection(IFrameRoot(), false);
@@ -295,12 +294,12 @@ void IFrameCursorDrawSoftware() {
 }
 
 void IFrameCursorWindowSized() {
-    if (State().swCursorModel)
+    if (CursorData().swCursorModel)
         MakeModel();
 }
 
 void IFrameCursorTeardown(Frame* frame) {
-    CursorState& state = State();
+    CursorState& state = CursorData();
     if (frame->cursor) {
         FreeRecord(frame->cursor);
         if (state.activeArt == frame->cursor)
@@ -320,7 +319,7 @@ void IFrameCursorTeardown(Frame* frame) {
 // --- Operations ---
 
 void FrameShowCursor(bool show) {
-    CursorState& state = State();
+    CursorState& state = CursorData();
     int32_t was = state.shown;
     state.shown += show ? 1 : -1;
     // A software cursor's drawing follows the counter by itself.
@@ -334,7 +333,7 @@ void FrameShowCursor(bool show) {
 }
 
 bool FrameIsCursorShown() {
-    return State().shown >= 0;
+    return CursorData().shown >= 0;
 }
 
 void FrameSetCursor(uint32_t frameId, uint32_t cursor) {
@@ -344,7 +343,7 @@ void FrameSetCursor(uint32_t frameId, uint32_t cursor) {
         return;
     Frame* frame = IFrameGet(frameId);
     FrameCursorRecord* record = OwnRecord(frame);
-    const FrameCursorRecord& source = State().sysArt[cursor];
+    const FrameCursorRecord& source = CursorData().sysArt[cursor];
     CopyPixels(record, source.m_texture);
     record->hotspot = source.hotspot;
     Changed(frame);
@@ -387,7 +386,7 @@ void FrameSetSystemCursorArt(uint32_t cursor, const wchar_t* filename, FrameCurs
     ASSERT_MSG(filename, "filename");
     if (cursor >= FRAME_CURSORS || !filename)
         return;
-    CursorState& state = State();
+    CursorState& state = CursorData();
     FrameCursorRecord* record = &state.sysArt[cursor];
     CopyPixels(record, ArtTexture(filename));
     record->hotspot = hotspot;
@@ -400,7 +399,7 @@ void FrameClearCursor(uint32_t frameId) {
     Frame* frame = IFrameGet(frameId);
     if (!frame->cursor)
         return;
-    CursorState& state = State();
+    CursorState& state = CursorData();
     FreeRecord(frame->cursor);
     if (state.activeArt == frame->cursor)
         state.activeArt = nullptr;
@@ -413,14 +412,14 @@ void FrameSetDefaultCursor(uint32_t cursor) {
     ASSERT_MSG(cursor < FRAME_CURSORS, "cursor < arrsize(s_sysArt)");
     if (cursor >= FRAME_CURSORS)
         return;
-    CursorState& state = State();
+    CursorState& state = CursorData();
     state.defaultCursor = cursor;
     if (!state.activeFrame)
         IFrameCursorActivate(nullptr);
 }
 
 uint32_t FrameGetShownCursor(uint32_t* frameId) {
-    CursorState& state = State();
+    CursorState& state = CursorData();
     if (frameId)
         *frameId = state.activeFrame ? state.activeFrame->msg.id : 0;
     for (uint32_t cursor = 0; cursor < FRAME_CURSORS; ++cursor) {
@@ -431,16 +430,16 @@ uint32_t FrameGetShownCursor(uint32_t* frameId) {
 }
 
 HGrTexture FrameCursorTestTexture() {
-    FrameCursorRecord* record = State().activeArt;
+    FrameCursorRecord* record = CursorData().activeArt;
     return record ? record->m_texture : nullptr;
 }
 
 HGrModel FrameCursorTestModel() {
-    return State().swCursorModel;
+    return CursorData().swCursorModel;
 }
 
 uint32_t FrameCursorTestArtCount() {
-    const FrameArtCache& art = State().art;
+    const FrameArtCache& art = CursorData().art;
     uint32_t count = 0;
     for (const FrameArtRecord* record = art.Head(); record; record = art.Next(record))
         ++count;
@@ -450,7 +449,7 @@ uint32_t FrameCursorTestArtCount() {
 // --- The drag frame ---
 
 uint32_t FrameDragBegin(uint32_t style, FrameProc proc, void* param, Vec2 size, Vec2 hotspot) {
-    CursorState& state = State();
+    CursorState& state = CursorData();
     ASSERT_MSG(proc && !FrameIsValid(state.dragFrame), "frameProc && !s_dragFrame");
     uint32_t frameId = FrameCreate(0, style | FRAME_STYLE_POPUP, FRAME_CODE_DRAG, proc, param, nullptr);
     if (!FrameIsValid(frameId))
@@ -465,7 +464,7 @@ uint32_t FrameDragBegin(uint32_t style, FrameProc proc, void* param, Vec2 size, 
 }
 
 bool FrameDragEnd() {
-    CursorState& state = State();
+    CursorState& state = CursorData();
     uint32_t frameId = state.dragFrame;
     if (!FrameIsValid(frameId))
         return false;

@@ -41,13 +41,13 @@ struct FontState {
     uint32_t curLanguage = 0;
 };
 
-FontState& State() {
+FontState& FontList() {
     static FontState s_state;
     return s_state;
 }
 
 const FontDescArray* DescArray(uint32_t language, int32_t size) {
-    FontState& state = State();
+    FontState& state = FontList();
     if (!state.languages.Count())
         return nullptr;
     if (language >= state.languages.Count() || !state.languages[language].Count())
@@ -62,7 +62,7 @@ const FontDescArray* DescArray(uint32_t language, int32_t size) {
 }
 
 void EmptyCache() {
-    TArray<FontCacheEntry>& cache = State().cache;
+    TArray<FontCacheEntry>& cache = FontList().cache;
     for (FontCacheEntry& entry : cache)
         HandleCloseSafe(entry.font);
     cache.Clear();
@@ -70,7 +70,7 @@ void EmptyCache() {
 
 // Makes the font of description `desc` into `entry`.
 void CreateFont(const FontDesc& desc, FontCacheEntry* entry) {
-    FontState& state = State();
+    FontState& state = FontList();
     entry->flags = desc.flags;
     if (!desc.fileCount) {
         entry->font = GrFontCreateDefault();
@@ -93,7 +93,7 @@ void CreateFont(const FontDesc& desc, FontCacheEntry* entry) {
 
 // The cache entry of `fontIndex`, with its font made.
 const FontCacheEntry& Lookup(uint32_t fontIndex) {
-    FontState& state = State();
+    FontState& state = FontList();
     TArray<FontCacheEntry>& cache = state.cache;
     if (fontIndex < cache.Count() && cache[fontIndex].font)
         return cache[fontIndex];
@@ -130,7 +130,7 @@ void FrameFontRegister(uint32_t language, uint32_t size, uint32_t fontIndex, uin
     ASSERT_MSG(!fileCount || ranges, "!fileCount || charRange");
     if (!extents.y || (fileCount && (!fileNames || !ranges)))
         return;
-    FontState& state = State();
+    FontState& state = FontList();
     if (language >= state.languages.Count())
         state.languages.SetCount(language + 1);
     FontSizeArray& sizes = state.languages[language];
@@ -168,7 +168,7 @@ void FrameFontGet(uint32_t fontIndex, HGrFont* font, float* height, uint32_t* fl
 }
 
 float FrameFontGetScale() {
-    FontState& state = State();
+    FontState& state = FontList();
     ASSERT_MSG(state.curScale > FRAME_FONT_SMALLEST_SIZE, "s_curScale > -10");
     if (state.curScale < 0)
         return 1 + FRAME_FONT_SHRINK_STEP * float(state.curScale);
@@ -180,13 +180,13 @@ float FrameFontGetScale() {
 }
 
 void FrameFontSetLanguage(uint32_t language) {
-    State().curLanguage = language;
+    FontList().curLanguage = language;
     EmptyCache();
 }
 
 void FrameFontSetSize(int32_t size) {
     ASSERT_MSG(size > FRAME_FONT_SMALLEST_SIZE, "s_curScale > -10");
-    State().curScale = size > FRAME_FONT_SMALLEST_SIZE ? size : FRAME_FONT_SMALLEST_SIZE + 1;
+    FontList().curScale = size > FRAME_FONT_SMALLEST_SIZE ? size : FRAME_FONT_SMALLEST_SIZE + 1;
     EmptyCache();
 }
 

@@ -43,26 +43,26 @@ struct Forms {
     TArray<ControlPlacement> controls;
 };
 
-Forms& State() {
+Forms& FormList() {
     static Forms s_forms;
     return s_forms;
 }
 
 FormRecord* FindForm(uint32_t hash) {
-    TArray<FormRecord>& forms = State().forms;
+    TArray<FormRecord>& forms = FormList().forms;
     FormRecord* at = std::lower_bound(forms.begin(), forms.end(), hash,
                                       [](const FormRecord& form, uint32_t value) { return form.hash < value; });
     return at != forms.end() && at->hash == hash ? at : nullptr;
 }
 
 FormRecord* InsertForm(uint32_t hash, uint16_t width, uint16_t height) {
-    TArray<FormRecord>& forms = State().forms;
+    TArray<FormRecord>& forms = FormList().forms;
     FormRecord* at = std::lower_bound(forms.begin(), forms.end(), hash,
                                       [](const FormRecord& form, uint32_t value) { return form.hash < value; });
     uint32_t index = uint32_t(at - forms.begin());
     forms.Add(FormRecord{});
     forms.Move(index + 1, index, forms.Count() - index - 1);
-    forms[index] = {hash, width, height, uint16_t(State().controls.Count()), 0};
+    forms[index] = {hash, width, height, uint16_t(FormList().controls.Count()), 0};
     return &forms[index];
 }
 
@@ -144,11 +144,11 @@ void LoadSection(HProfile profile, const wchar_t* name) {
     uint16_t size[2];
     for (uint32_t index = 0; index < 2; ++index)
         size[index] = uint16_t(ProfileGetUnsigned(profile, name, L"DefSize", 0, index));
-    if (State().controls.Count() > USHRT_MAX) {
+    if (FormList().controls.Count() > USHRT_MAX) {
         LogMsgUnicode(FRAME_FORM_SEVERITY, L"Frame: Form '%s' does not fit the form table.", name);
         return;
     }
-    uint32_t formIndex = uint32_t(InsertForm(hash, size[0], size[1]) - State().forms.begin());
+    uint32_t formIndex = uint32_t(InsertForm(hash, size[0], size[1]) - FormList().forms.begin());
     TArray<uint32_t> keys;
     HProfKeyEnum keyEnum = ProfileKeyEnumCreate(profile, name);
     while (const wchar_t* key = ProfileKeyEnumNext(keyEnum)) {
@@ -164,16 +164,16 @@ void LoadSection(HProfile profile, const wchar_t* name) {
         }
         ControlPlacement placement = {
             keyHash, hash, AnchorLetters(ProfileGetString(profile, name, key, L"", 4)), 0, 0, 0, 0, 0, 0};
-        FormRecord& form = State().forms[formIndex];
+        FormRecord& form = FormList().forms[formIndex];
         if (!ReadControl(profile, name, key, &placement) || form.count == USHRT_MAX ||
-            State().controls.Count() >= USHRT_MAX + uint32_t(form.first)) {
+            FormList().controls.Count() >= USHRT_MAX + uint32_t(form.first)) {
             LogMsgUnicode(FRAME_FORM_SEVERITY, L"Frame: Control '%s' in form '%s' has a value out of range.", key,
                           name);
             continue;
         }
         keys.Add(keyHash);
         CheckDesignedSize(placement, form, key, name);
-        State().controls.Add(placement);
+        FormList().controls.Add(placement);
         ++form.count;
     }
     HandleClose(keyEnum);
@@ -183,8 +183,8 @@ const ControlPlacement* BoundControl(const Frame* frame) {
     int32_t index = frame->form.ctlSpec;
     if (index < 0)
         return nullptr;
-    ASSERT_MSG(uint32_t(index) < State().controls.Count(), "m_ctlSpec < s_ctlSpecs.Count()");
-    return &State().controls[uint32_t(index)];
+    ASSERT_MSG(uint32_t(index) < FormList().controls.Count(), "m_ctlSpec < s_ctlSpecs.Count()");
+    return &FormList().controls[uint32_t(index)];
 }
 
 // The reference size of a bound child: its parent's client size, or the screen's.
@@ -232,7 +232,7 @@ void FrameDefineForm(uint32_t frameId, const wchar_t* name, uint32_t width, uint
         form->count = uint16_t(count);
         for (uint32_t index = 0; index < count; ++index) {
             const FrameFormControl& control = controls[index];
-            State().controls.Add(ControlPlacement{control.childCode, hash, control.anchors | FRAME_FORM_BY_CODE,
+            FormList().controls.Add(ControlPlacement{control.childCode, hash, control.anchors | FRAME_FORM_BY_CODE,
                                                   int16_t(control.x), int16_t(control.y), uint16_t(control.width),
                                                   uint16_t(control.height), uint16_t(control.defWidth),
                                                   uint16_t(control.defHeight)});
@@ -252,7 +252,7 @@ bool FrameLoadForm(uint32_t frameId, const wchar_t* name) {
         return false;
     frame->form.formHash = hash;
     for (uint32_t index = form->first; index < uint32_t(form->first) + form->count; ++index) {
-        const ControlPlacement& placement = State().controls[index];
+        const ControlPlacement& placement = FormList().controls[index];
         Frame* child = nullptr;
         if (placement.flags & FRAME_FORM_BY_CODE) {
             uint32_t childId = FrameGetChild(frame->msg.id == IFrameRoot()->msg.id ? 0 : frame->msg.id, placement.key);

@@ -45,7 +45,7 @@ struct GamepadState {
     Vec2 highlightOffset = {0, 0};
 };
 
-GamepadState& State() {
+GamepadState& PadData() {
     static GamepadState s_state;
     return s_state;
 }
@@ -118,7 +118,7 @@ Found Search(Frame* container, const Frame* excluded, Vec2 origin, Vec2 directio
 
 // The highlight's hotspot goes onto the focus point.
 void PlaceHighlight() {
-    GamepadState& state = State();
+    GamepadState& state = PadData();
     if (!state.focus || !FrameIsValid(state.highlight))
         return;
     Vec2 point = FocusPoint(state.focus);
@@ -126,7 +126,7 @@ void PlaceHighlight() {
 }
 
 void ShowHighlight(bool show) {
-    GamepadState& state = State();
+    GamepadState& state = PadData();
     if (FrameIsValid(state.highlight))
         FrameShow(state.highlight, show);
 }
@@ -141,7 +141,7 @@ void Publish(uint32_t newId, uint32_t oldId) {
 }
 
 void SetFocus(Frame* frame) {
-    GamepadState& state = State();
+    GamepadState& state = PadData();
     Frame* old = state.focus;
     uint32_t oldId = old ? old->msg.id : 0;
     uint32_t newId = frame->msg.id;
@@ -159,7 +159,7 @@ void SetFocus(Frame* frame) {
 }
 
 void EndNavigation() {
-    GamepadState& state = State();
+    GamepadState& state = PadData();
     if (!state.navigation)
         return;
     Frame* old = state.focus;
@@ -175,7 +175,7 @@ void EndNavigation() {
 }
 
 void StartNavigation(Frame* scope) {
-    GamepadState& state = State();
+    GamepadState& state = PadData();
     state.navigation = true;
     state.scope = scope;
     Frame* target = Focusable(scope) ? scope : Nearest(scope).frame;
@@ -189,7 +189,7 @@ void StartNavigation(Frame* scope) {
 }
 
 void Move(Vec2 direction) {
-    GamepadState& state = State();
+    GamepadState& state = PadData();
     Frame* focus = state.focus;
     if (focus == state.scope)
         return;
@@ -206,7 +206,7 @@ void Move(Vec2 direction) {
 }
 
 void DoAction(uint32_t action) {
-    GamepadState& state = State();
+    GamepadState& state = PadData();
     switch (action) {
     case GAMEPAD_ACTION_ENTER:
         if (Frame* inside = Nearest(state.focus).frame)
@@ -234,7 +234,7 @@ void DoAction(uint32_t action) {
 // one depth the most recently moved first.
 void Listeners(uint32_t mask, TArray<uint32_t>* ids) {
     TArray<Frame*> frames;
-    TList<FrameGamepadPart>& list = State().list;
+    TList<FrameGamepadPart>& list = PadData().list;
     for (FrameGamepadPart* part = list.Tail(); part; part = list.Prev(part)) {
         if ((part->flags & mask) == mask)
             frames.Add(part->frame);
@@ -320,7 +320,7 @@ void IFrameOnGamepadDown(const EventHdr* hdr, const void* data) {
     EventGamepadButton event;
     if (!ReadButton(hdr, data, &event))
         return;
-    GamepadState& state = State();
+    GamepadState& state = PadData();
     uint32_t button = event.button;
     if (button == BUTTON_BACK || button == BUTTON_LEFT_TRIGGER || button == BUTTON_RIGHT_TRIGGER) {
         if (button == BUTTON_BACK) {
@@ -361,7 +361,7 @@ void IFrameOnGamepadUp(const EventHdr* hdr, const void* data) {
     EventGamepadButton event;
     if (!ReadButton(hdr, data, &event))
         return;
-    GamepadState& state = State();
+    GamepadState& state = PadData();
     uint32_t button = event.button;
     if (button == BUTTON_BACK)
         return;
@@ -382,7 +382,7 @@ void IFrameOnGamepadUp(const EventHdr* hdr, const void* data) {
 // --- Mode and the frame's life ---
 
 void IFrameGamepadSetMode(bool on) {
-    GamepadState& state = State();
+    GamepadState& state = PadData();
     if (state.mode == on)
         return;
     state.mode = on;
@@ -398,15 +398,15 @@ void IFrameGamepadSetMode(bool on) {
 }
 
 bool IFrameGamepadMode() {
-    return State().mode;
+    return PadData().mode;
 }
 
 Frame* IFrameGamepadFocus() {
-    return State().focus;
+    return PadData().focus;
 }
 
 void IFrameGamepadOnState(Frame* frame, uint32_t state, uint32_t changed) {
-    GamepadState& gamepad = State();
+    GamepadState& gamepad = PadData();
     if (!(changed & FRAME_STATE_LAID_OUT) || !gamepad.focus)
         return;
     for (const Frame* inner = gamepad.focus; inner; inner = IFrameParent(inner)) {
@@ -421,7 +421,7 @@ void IFrameGamepadOnState(Frame* frame, uint32_t state, uint32_t changed) {
 }
 
 void IFrameGamepadTeardown(Frame* frame) {
-    GamepadState& state = State();
+    GamepadState& state = PadData();
     // The scope going ends navigation too, so no pointer to a freed frame is kept.
     if (state.focus == frame || state.scope == frame)
         EndNavigation();
@@ -447,7 +447,7 @@ void FrameMoveGamepadList(uint32_t frameId) {
     ASSERT(frameId);
     Frame* frame = IFrameGet(frameId);
     frame->gamepad.frame = frame;
-    State().list.Link(&frame->gamepad);
+    PadData().list.Link(&frame->gamepad);
 }
 
 void FrameSetGamepadButtons(uint32_t modifier, uint32_t count, const uint32_t* map) {
@@ -457,11 +457,11 @@ void FrameSetGamepadButtons(uint32_t modifier, uint32_t count, const uint32_t* m
     if (!valid || count != GAMEPAD_BUTTON_COUNT)
         return;
     uint32_t index = modifier == 0 ? 0 : modifier - BUTTON_LEFT_TRIGGER + 1;
-    std::memcpy(State().maps[index], map, sizeof(State().maps[index]));
+    std::memcpy(PadData().maps[index], map, sizeof(PadData().maps[index]));
 }
 
 void FrameSetGamepadHighlight(const wchar_t* art, Vec2 size, Vec2 hotspot) {
-    GamepadState& state = State();
+    GamepadState& state = PadData();
     if (FrameIsValid(state.highlight))
         FrameDestroy(state.highlight);
     state.highlight = 0;
@@ -490,6 +490,6 @@ void FrameSetGamepadHighlight(const wchar_t* art, Vec2 size, Vec2 hotspot) {
 
 void FrameGamepadFocusInto(uint32_t frameId) {
     Frame* frame = IFrameGetOrRoot(frameId);
-    if (State().mode)
+    if (PadData().mode)
         StartNavigation(frame);
 }

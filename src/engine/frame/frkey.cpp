@@ -33,7 +33,7 @@ struct KeyState {
     uint32_t imeState = 0;
 };
 
-KeyState& State() {
+KeyState& KeyInput() {
     static KeyState s_state;
     return s_state;
 }
@@ -64,7 +64,7 @@ FrameKeyNode* NewNode(uint32_t key, uint32_t flags, Frame* frame) {
 }
 
 bool InTopModal(const Frame* frame) {
-    const TArray<Frame*>& stack = State().modalStack;
+    const TArray<Frame*>& stack = KeyInput().modalStack;
     if (!stack.Count())
         return true;
     const Frame* top = stack[stack.Count() - 1];
@@ -78,7 +78,7 @@ bool InTopModal(const Frame* frame) {
 bool IsEligible(const Frame* frame) {
     if (!frame || !FrameIsVisible(frame->msg.id) || !FrameIsEnabledInTree(frame->msg.id))
         return false;
-    return frame == State().focus || InTopModal(frame);
+    return frame == KeyInput().focus || InTopModal(frame);
 }
 
 // Whether `candidate` with `candFlags` takes the key from `current` with `curFlags`.
@@ -92,7 +92,7 @@ bool Beats(const Frame* current, uint32_t curFlags, const Frame* candidate, uint
         return (candFlags & FRAME_KEY_REGISTERED) != 0;
     if (differ & FRAME_KEY_OVERRIDE)
         return (candFlags & FRAME_KEY_OVERRIDE) != 0;
-    const Frame* focus = State().focus;
+    const Frame* focus = KeyInput().focus;
     if (current == focus)
         return false;
     if (candidate == focus)
@@ -130,12 +130,12 @@ FrameKeyNode* Best(const TList<FrameKeyNode>& nodes, uint32_t key, uint32_t modi
 }
 
 FrameKeyNode* FindRegistration(uint32_t key, uint32_t modifiers, uint32_t pressedKey) {
-    KeyEntry* entry = State().registrations.Find(key);
+    KeyEntry* entry = KeyInput().registrations.Find(key);
     return entry ? Best(entry->nodes, key, modifiers, pressedKey, true) : nullptr;
 }
 
 void RemoveRegistration(FrameKeyNode* node) {
-    KeyState& state = State();
+    KeyState& state = KeyInput();
     uint32_t key = node->key;
     MemDeleteObject(node);
     if (key == FRAME_KEY_CHARS)
@@ -155,7 +155,7 @@ void SendFocus(Frame* frame, uint32_t gained) {
 
 // The focus frame loses the focus without a new one.
 void DropFocus() {
-    KeyState& state = State();
+    KeyState& state = KeyInput();
     Frame* old = state.focus;
     if (!old)
         return;
@@ -213,7 +213,7 @@ void IFrameOnChar(const EventHdr* hdr, const void* data) {
     FrameMsgKey record;
     if (!ReadKey(hdr, data, &record))
         return;
-    KeyState& state = State();
+    KeyState& state = KeyInput();
     if (FrameKeyNode* node = Best(state.chars, FRAME_KEY_CHARS, 0, FRAME_KEY_CHARS, false)) {
         if (!record.repeat || (node->flags & FRAME_KEY_REPEAT))
             Send(node->frame, FRAME_MSG_CHAR, record);
@@ -230,7 +230,7 @@ void IFrameOnChar(const EventHdr* hdr, const void* data) {
 namespace {
 
 Frame* ImeReceiver() {
-    Frame* focus = State().focus;
+    Frame* focus = KeyInput().focus;
     return IsEligible(focus) ? focus : nullptr;
 }
 
@@ -355,7 +355,7 @@ FrameKeyPart::FrameKeyPart() {
 // --- Focus ---
 
 uint32_t FrameSetFocus(uint32_t frameId) {
-    KeyState& state = State();
+    KeyState& state = KeyInput();
     Frame* frame = FocusFrameOrNull(frameId);
     if (frame == state.focus || (frame && !FrameIsVisible(frameId)))
         return 0;
@@ -377,7 +377,7 @@ uint32_t FrameSetFocus(uint32_t frameId) {
 }
 
 uint32_t FrameGetFocus() {
-    Frame* focus = State().focus;
+    Frame* focus = KeyInput().focus;
     return focus ? focus->msg.id : 0;
 }
 
@@ -386,7 +386,7 @@ uint32_t FrameGetFocus() {
 void FrameRegisterKey(uint32_t frameId, uint32_t key, uint32_t flags) {
     ASSERT(frameId);
     Frame* frame = IFrameGet(frameId);
-    KeyEntry* entry = FindOrAdd(&State().registrations, key);
+    KeyEntry* entry = FindOrAdd(&KeyInput().registrations, key);
     for (FrameKeyNode* node = entry->nodes.Head(); node;) {
         FrameKeyNode* next = entry->nodes.Next(node);
         if (node->frame == frame) {
@@ -426,7 +426,7 @@ void FrameRegisterChars(uint32_t frameId, uint32_t flags) {
     FrameUnregisterChars(frameId);
     Frame* frame = IFrameGet(frameId);
     FrameKeyNode* node = NewNode(FRAME_KEY_CHARS, flags, frame);
-    State().chars.Link(node);
+    KeyInput().chars.Link(node);
     frame->key.registerList.Link(node);
 }
 
@@ -446,7 +446,7 @@ void FrameUnregisterChars(uint32_t frameId) {
 uint32_t IFrameKeyDown(const FrameMsgKey& key) {
     if (IFrameMouseEscape(key.key))
         return 1;
-    KeyState& state = State();
+    KeyState& state = KeyInput();
     KeyEntry* pressed = nullptr;
     if (!key.repeat) {
         // A second down without an up between is out of step: it is swallowed.
@@ -485,7 +485,7 @@ uint32_t IFrameKeyDown(const FrameMsgKey& key) {
 }
 
 void IFrameKeyUp(const FrameMsgKey& key) {
-    KeyState& state = State();
+    KeyState& state = KeyInput();
     KeyEntry* entry = state.pressed.Find(key.key);
     if (!entry)
         return;
@@ -501,14 +501,14 @@ void IFrameKeyUp(const FrameMsgKey& key) {
 }
 
 uint32_t IFrameKeyImeState() {
-    return State().imeState;
+    return KeyInput().imeState;
 }
 
 void IFrameKeyOnImeState(const EventHdr* hdr, const void* data) {
     if (hdr->bytes < 12)
         return;
     uint32_t words[2] = {Word(data, 1), Word(data, 2)};
-    State().imeState = words[1];
+    KeyInput().imeState = words[1];
     if (Frame* focus = ImeReceiver())
         IFrameSend(focus, 25, words, nullptr);
 }
@@ -518,7 +518,7 @@ void IFrameKeyOnImeState(const EventHdr* hdr, const void* data) {
 void IFrameKeyOnCreate(Frame* frame) {
     if (!(frame->style & FRAME_STYLE_MODAL))
         return;
-    KeyState& state = State();
+    KeyState& state = KeyInput();
     state.modalStack.Add(frame);
     state.savedFocus.Add(state.focus);
     DropFocus();
@@ -527,7 +527,7 @@ void IFrameKeyOnCreate(Frame* frame) {
 void IFrameKeyOnState(Frame* frame, uint32_t state, uint32_t changed) {
     const uint32_t unseen = FRAME_STATE_OUTSIDE | FRAME_STATE_HIDDEN | FRAME_STATE_TRANSPARENT;
     uint32_t old = state ^ changed;
-    Frame* focus = State().focus;
+    Frame* focus = KeyInput().focus;
     if (!(old & unseen) != !(state & unseen) && focus && !FrameIsVisible(focus->msg.id))
         DropFocus();
     if ((changed & FRAME_STATE_DISABLED) && (state & FRAME_STATE_DISABLED) && IFrameAlive(frame->msg.id))
@@ -535,7 +535,7 @@ void IFrameKeyOnState(Frame* frame, uint32_t state, uint32_t changed) {
 }
 
 void IFrameKeyTeardown(Frame* frame) {
-    KeyState& state = State();
+    KeyState& state = KeyInput();
     if (frame->style & FRAME_STYLE_MODAL) {
         ASSERT_MSG(state.modalStack.Count(), "s_modalStack.Count()");
         uint32_t index = state.modalStack.Count();

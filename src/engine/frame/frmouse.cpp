@@ -31,7 +31,7 @@ struct MouseState {
     bool suspended = false;
 };
 
-MouseState& State() {
+MouseState& MouseInput() {
     static MouseState s_state;
     return s_state;
 }
@@ -101,7 +101,7 @@ bool Contains(const Frame* outer, const Frame* inner) {
 }
 
 void SetOver(Frame* frame) {
-    MouseState& state = State();
+    MouseState& state = MouseInput();
     if (frame == state.over)
         return;
     Frame* old = state.over;
@@ -127,7 +127,7 @@ void SetOver(Frame* frame) {
 }
 
 void SetNonclientFocus(Frame* frame) {
-    MouseState& state = State();
+    MouseState& state = MouseInput();
     if (frame == state.ncFocus)
         return;
     Frame* old = state.ncFocus;
@@ -137,7 +137,7 @@ void SetNonclientFocus(Frame* frame) {
 }
 
 void SetTarget(Frame* frame) {
-    MouseState& state = State();
+    MouseState& state = MouseInput();
     if (frame == state.dragTarget)
         return;
     Frame* old = state.dragTarget;
@@ -153,7 +153,7 @@ void SetTarget(Frame* frame) {
 }
 
 void AskTarget() {
-    MouseState& state = State();
+    MouseState& state = MouseInput();
     state.dropResult = 0;
     if (!state.dragTarget)
         return;
@@ -164,14 +164,14 @@ void AskTarget() {
 }
 
 FrameMsgDragSource SourceRecord() {
-    MouseState& state = State();
+    MouseState& state = MouseInput();
     Vec2 point = IFrameMouseToFrame(state.dragSource, RootPoint(state.last));
     return {point.x, point.y, state.dragWord, state.dragData, state.dropResult, state.last.modifiers,
             state.last.flag & 1};
 }
 
 void DragDropEnd() {
-    MouseState& state = State();
+    MouseState& state = MouseInput();
     Frame* source = state.dragSource;
     if (!source)
         return;
@@ -188,7 +188,7 @@ void DragDropEnd() {
 }
 
 bool TryDrop(const EventMouse& event) {
-    MouseState& state = State();
+    MouseState& state = MouseInput();
     bool held = (event.buttons >> state.dragButton) & 1;
     bool onPress = (state.dragFlags & FRAME_DRAG_DROP_ON_PRESS) != 0;
     if (held != onPress)
@@ -206,7 +206,7 @@ bool TryDrop(const EventMouse& event) {
 
 // Every frame that holds one of `buttons`, once each, in the order of their first press.
 void HoldingFrames(uint32_t buttons, TArray<uint32_t>* ids) {
-    TList<FrameMouseNode>& pressed = State().pressed;
+    TList<FrameMouseNode>& pressed = MouseInput().pressed;
     for (FrameMouseNode* node = pressed.Head(); node; node = pressed.Next(node)) {
         if (!((buttons >> node->button) & 1))
             continue;
@@ -220,7 +220,7 @@ void HoldingFrames(uint32_t buttons, TArray<uint32_t>* ids) {
 }
 
 void Update(const EventMouse& event) {
-    MouseState& state = State();
+    MouseState& state = MouseInput();
     state.reevaluate = false;
     if (state.dragSource) {
         Hit hit = HitTest(event, FRAME_MOUSE_DROP);
@@ -280,7 +280,7 @@ bool ExtraButton(const EventMouse& event, bool down) {
 }
 
 bool ButtonHeld(uint32_t button) {
-    TList<FrameMouseNode>& pressed = State().pressed;
+    TList<FrameMouseNode>& pressed = MouseInput().pressed;
     for (FrameMouseNode* node = pressed.Head(); node; node = pressed.Next(node)) {
         if (node->button == button)
             return true;
@@ -324,7 +324,7 @@ void IFrameOnButtonDown(const EventHdr* hdr, const void* data) {
     IFrameGamepadSetMode(false);
     if (ExtraButton(event, true))
         return;
-    MouseState& state = State();
+    MouseState& state = MouseInput();
     // The system never presses a held button again; a recording can, and the one release to
     // come must find the button held once.
     if (ButtonHeld(event.code)) {
@@ -369,7 +369,7 @@ void IFrameOnButtonUp(const EventHdr* hdr, const void* data) {
     if (!ReadMouse(hdr, data, &event) || event.code >= BUTTONS)
         return;
     IFrameGamepadSetMode(false);
-    MouseState& state = State();
+    MouseState& state = MouseInput();
     state.dropResult = 0;
     if (ExtraButton(event, false))
         return;
@@ -396,7 +396,7 @@ void IFrameOnMouseMove(const EventHdr* hdr, const void* data) {
     IFrameGamepadSetMode(false);
     IFrameCursorMoved(RootPoint(event));
     Update(event);
-    State().last = event;
+    MouseInput().last = event;
 }
 
 void IFrameOnMouseLookMove(const EventHdr* hdr, const void* data) {
@@ -444,7 +444,7 @@ void IFrameOnMouseLeave(const EventHdr*, const void*) {
 bool IFrameMouseEscape(uint32_t key) {
     if (key != KEY_ESCAPE)
         return false;
-    MouseState& state = State();
+    MouseState& state = MouseInput();
     if (state.dragSource) {
         state.dropResult = 0;
         DragDropEnd();
@@ -458,31 +458,31 @@ bool IFrameMouseEscape(uint32_t key) {
 }
 
 void IFrameMouseReevaluate() {
-    State().reevaluate = true;
+    MouseInput().reevaluate = true;
 }
 
 void IFrameMouseFrameStep() {
-    MouseState& state = State();
+    MouseState& state = MouseInput();
     if (state.reevaluate)
         Update(state.last);
 }
 
 void IFrameMouseSuspend(bool suspend) {
-    State().suspended = suspend;
+    MouseInput().suspended = suspend;
 }
 
 Frame* IFrameMouseOver() {
-    return State().over;
+    return MouseInput().over;
 }
 
 Vec2 IFrameMousePoint() {
-    return RootPoint(State().last);
+    return RootPoint(MouseInput().last);
 }
 
 // --- The frame's life ---
 
 void IFrameMouseOnCreate(Frame* frame) {
-    MouseState& state = State();
+    MouseState& state = MouseInput();
     state.reevaluate = true;
     if (!(frame->style & FRAME_STYLE_EPHEMERAL))
         return;
@@ -495,7 +495,7 @@ namespace {
 
 // The frame lets go of the mouse: held buttons, drag, drop target, hover, non-client focus.
 void MouseRelease(Frame* frame) {
-    MouseState& state = State();
+    MouseState& state = MouseInput();
     uint32_t frameId = frame->msg.id;
     while (FrameMouseNode* node = frame->mouse.dispatchList.Head()) {
         Release(node, state.last, nullptr);
@@ -521,13 +521,13 @@ void MouseRelease(Frame* frame) {
 void IFrameMouseOnState(Frame* frame, uint32_t state, uint32_t changed) {
     const uint32_t unseen = FRAME_STATE_OUTSIDE | FRAME_STATE_HIDDEN | FRAME_STATE_TRANSPARENT;
     if (changed & unseen)
-        State().reevaluate = true;
+        MouseInput().reevaluate = true;
     if ((changed & FRAME_STATE_DISABLED) && (state & FRAME_STATE_DISABLED))
         MouseRelease(frame);
 }
 
 void IFrameMouseTeardown(Frame* frame) {
-    MouseState& state = State();
+    MouseState& state = MouseInput();
     MouseRelease(frame);
     if (state.ephemeral == frame) {
         Frame* up = IFrameParent(frame);
@@ -555,7 +555,7 @@ void FrameDragDropBegin(uint32_t sourceId, uint32_t button, uint32_t flags, uint
     ASSERT_MSG(sourceId, "sourceFrameId");
     Frame* source = IFrameGet(sourceId);
     ASSERT_MSG(source, "sourceFrame");
-    MouseState& state = State();
+    MouseState& state = MouseInput();
     if (state.dragSource) {
         state.dropResult = 0;
         DragDropEnd();
@@ -573,11 +573,11 @@ void FrameDragDropBegin(uint32_t sourceId, uint32_t button, uint32_t flags, uint
 }
 
 void FrameDragDropCancel() {
-    State().dropResult = 0;
+    MouseInput().dropResult = 0;
     DragDropEnd();
 }
 
 uint32_t FrameGetPointedFrame() {
-    Frame* frame = IFrameGamepadMode() ? IFrameGamepadFocus() : State().over;
+    Frame* frame = IFrameGamepadMode() ? IFrameGamepadFocus() : MouseInput().over;
     return frame ? frame->msg.id : 0;
 }

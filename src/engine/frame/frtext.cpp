@@ -30,7 +30,7 @@ struct TextState {
     THashTable<DecodeRequest, THashKeyRaw> requests{int32_t(offsetof(DecodeRequest, link))};
 };
 
-TextState& State() {
+TextState& TextData() {
     static TextState s_state;
     return s_state;
 }
@@ -43,7 +43,7 @@ uint32_t RequestHash(uint32_t frameId, uint32_t param) {
 }
 
 DecodeRequest* FindRequest(uint32_t frameId, uint32_t param) {
-    THashTable<DecodeRequest, THashKeyRaw>& table = State().requests;
+    THashTable<DecodeRequest, THashKeyRaw>& table = TextData().requests;
     uint32_t hash = RequestHash(frameId, param);
     for (DecodeRequest* node = table.Find(hash); node; node = table.Next(node)) {
         if (node->key.m_value == hash && node->frameId == frameId && node->param == param)
@@ -57,7 +57,7 @@ void OnDecoded(void* param, const wchar_t* text) {
     ASSERT_MSG(request, "ptr");
     if (!request)
         return;
-    State().requests.Remove(request);
+    TextData().requests.Remove(request);
     uint32_t frameId = request->frameId;
     FrameMsgTextDecoded record = {request->param, text};
     MemDeleteObject(request);
@@ -66,7 +66,7 @@ void OnDecoded(void* param, const wchar_t* text) {
 }
 
 void CancelRequest(DecodeRequest* request) {
-    State().requests.Remove(request);
+    TextData().requests.Remove(request);
     TextCancelDecode(OnDecoded, request);
     MemDeleteObject(request);
 }
@@ -76,7 +76,7 @@ void CancelRequest(DecodeRequest* request) {
 void FrameTextStyleRegister(uint32_t style, uint32_t fontIndex, uint32_t flags, uint32_t color,
                             const wchar_t* markupTag) {
     ASSERT_MSG(color >> 24, "color.a != 0");
-    TArray<FrameTextStyle>& styles = State().styles;
+    TArray<FrameTextStyle>& styles = TextData().styles;
     while (styles.Count() <= style)
         styles.Add(FrameTextStyle{0, 0, FRAME_DEFAULT_TEXT_COLOR, nullptr});
     styles[style] = {fontIndex, flags, color, markupTag};
@@ -86,7 +86,7 @@ int32_t FrameTextStyleFind(const wchar_t* tag) {
     ASSERT_MSG(tag, "textMlFontTag");
     if (!tag)
         return -1;
-    const TArray<FrameTextStyle>& styles = State().styles;
+    const TArray<FrameTextStyle>& styles = TextData().styles;
     for (uint32_t style = 0; style < styles.Count(); ++style) {
         if (styles[style].markupTag && !StrCmpI(styles[style].markupTag, tag))
             return int32_t(style);
@@ -95,7 +95,7 @@ int32_t FrameTextStyleFind(const wchar_t* tag) {
 }
 
 FrameTextStyle FrameTextStyleGet(int32_t style) {
-    const TArray<FrameTextStyle>& styles = State().styles;
+    const TArray<FrameTextStyle>& styles = TextData().styles;
     if (!styles.Count())
         return {0, 0, FRAME_DEFAULT_TEXT_COLOR, nullptr};
     uint32_t index = style < 0 ? 0 : uint32_t(style);
@@ -132,12 +132,12 @@ void FrameDecodeText(uint32_t frameId, const wchar_t* coded, uint32_t param) {
     request->key.m_value = RequestHash(frameId, param);
     request->frameId = frameId;
     request->param = param;
-    State().requests.Add(request, request->key.m_value);
+    TextData().requests.Add(request, request->key.m_value);
     TextDecode(coded, OnDecoded, request);
 }
 
 void IFrameTextTeardown(Frame* frame) {
-    THashTable<DecodeRequest, THashKeyRaw>& table = State().requests;
+    THashTable<DecodeRequest, THashKeyRaw>& table = TextData().requests;
     DecodeRequest* node = table.Head();
     while (node) {
         DecodeRequest* next = table.Next(node);

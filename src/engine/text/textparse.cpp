@@ -219,3 +219,5 @@ wchar_t TextLiteralUnfit(const wchar_t* text) {
     }
     return 0;
 }
+
+#undef PARSE_CHECK

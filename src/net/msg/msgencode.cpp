@@ -240,3 +240,5 @@ bool MsgSendArgs(MsgConn* conn, const uintptr_t* words, uint32_t count) {
     Encode(conn, def, &source);
     return End(conn);
 }
+
+#undef MSG_DEF_CHECK

@@ -113,3 +113,5 @@ __attribute__((noinline)) bool OsCallGuarded(void (*proc)(void* param), void* pa
     TlsSetValue(s_guardSlot, outer);
     return !frame.faulted;
 }
+
+#undef OS_CONTEXT_IP

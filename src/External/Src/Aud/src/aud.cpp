@@ -169,3 +169,5 @@ AudResult AudBytesToSamples(uint32_t bytes, uint32_t* samples, int32_t channels,
     *samples = uint32_t(perAll / uint32_t(channels));
     return AudResOk;
 }
+
+#undef AUD_VALIDATE_SYSTEM

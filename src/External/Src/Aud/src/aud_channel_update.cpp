@@ -27,10 +27,6 @@ float Length(const AudVector& v) {
     return sqrtf(v.x * v.x + v.y * v.y + v.z * v.z);
 }
 
-bool Is3D(const AudChannel* channel) {
-    return channel->voiceCount > 0 && channel->voices[0] && (channel->voices[0]->mode & AUD_MODE_3D);
-}
-
 float Clamp01(float v) {
     return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v;
 }
@@ -96,7 +92,7 @@ float ConeVolume(const AudChannel* channel, const AudVector& relative, float d, 
 }  // namespace
 
 AudResult IAudChannelCompute3D(AudChannel* channel, uint32_t elapsedMs) {
-    if (!Is3D(channel))
+    if (!IAudChannelIs3D(channel))
         return AudResOk;
     AudSystem* system = channel->system;
     uint32_t mode = channel->voices[0]->mode;
@@ -217,7 +213,7 @@ float IAudChannelGetAudibility(const AudChannel* channel, bool withFade) {
     float fade = withFade ? channel->fade : 1.0f;
     const AudChannelGroup* group = channel->group;
     float groupVolume = group ? group->effectiveVolume : 1.0f;
-    if (!Is3D(channel))
+    if (!IAudChannelIs3D(channel))
         return fade * groupVolume * channel->volume;
     float directGain = group ? group->directGain : 1.0f;
     return fade * groupVolume * directGain * channel->coneVolume * channel->distanceVolume *
@@ -341,7 +337,7 @@ AudResult IAudChannelRestoreState(AudChannel* channel, const AudChannelSavedStat
         channel->voices[i]->SetMode(state.mode);
     IAudChannelSetVolume(channel, channel->volume, false);
     IAudChannelSetFrequency(channel, channel->frequency);
-    if (!Is3D(channel)) {
+    if (!IAudChannelIs3D(channel)) {
         if (channel->speakerKind == AUD_SPEAKERS_MATRIX && state.hadMatrix) {
             AudSystem* system = channel->system;
             for (int32_t s = 0; s < AUD_SPEAKERS; s++)

@@ -20,10 +20,6 @@ bool HasVoice(const AudChannel* channel) {
     return channel->voiceCount > 0 && channel->voices[0];
 }
 
-bool Is3D(const AudChannel* channel) {
-    return HasVoice(channel) && (channel->voices[0]->mode & AUD_MODE_3D);
-}
-
 float Clamp(float value, float low, float high) {
     if (!(value >= low))
         return low;
@@ -315,7 +311,7 @@ AudResult IAudChannelStart(AudChannel* channel, AudSound* sound, AudDsp* dsp, bo
     IAudChannelSyncStart(channel);
     AudSystem* system = channel->system;
     if (fresh) {
-        if (Is3D(channel)) {
+        if (IAudChannelIs3D(channel)) {
             AudVector still = {0.0f, 0.0f, 0.0f};
             IAudChannelSet3DAttributes(channel, &system->listeners[0].position, &still);
         }
@@ -479,7 +475,7 @@ AudResult IAudChannelSetPan(AudChannel* channel, float pan, bool forward) {
     pan = Clamp(pan, -1.0f, 1.0f);
     channel->speakerKind = AUD_SPEAKERS_PAN;
     channel->pan = pan;
-    if (Is3D(channel) || !forward)
+    if (IAudChannelIs3D(channel) || !forward)
         return AudResOk;
     const AudSound* sound = channel->voices[0]->sound;
     bool split = channel->voiceCount == 2 ||
@@ -502,7 +498,7 @@ AudResult IAudChannelSetSpeakerMix(AudChannel* channel, const float levels[8], b
     for (int32_t i = 0; i < 8; i++)
         channel->speakerMix[i] = Clamp(levels[i], 0.0f, 5.0f);
     channel->speakerKind = AUD_SPEAKERS_MIX;
-    if (Is3D(channel) || !forward)
+    if (IAudChannelIs3D(channel) || !forward)
         return AudResOk;
     const float* mix = channel->speakerMix;
     return Forward(channel, [mix](AudVoice* voice) { return voice->SetSpeakerMix(mix); });
@@ -532,7 +528,7 @@ AudResult IAudChannelSetSpeakerLevels(AudChannel* channel, int32_t speaker, cons
     for (int32_t k = 0; k < count; k++)
         stored[k] = Clamp(levels[k], 0.0f, 1.0f);
     channel->speakerKind = AUD_SPEAKERS_MATRIX;
-    if (Is3D(channel) || !forward)
+    if (IAudChannelIs3D(channel) || !forward)
         return AudResOk;
     return Forward(channel, [row, stored, count](AudVoice* voice) { return voice->SetSpeakerLevels(row, stored, count); });
 }
@@ -574,7 +570,7 @@ AudResult IAudChannelSetPaused(AudChannel* channel, bool paused) {
         if (channel->flags & AUD_CHANNEL_SETTING_UP) {
             channel->flags &= ~AUD_CHANNEL_SETTING_UP;
             IAudChannelUpdateSortKey(channel);
-            if (Is3D(channel))
+            if (IAudChannelIs3D(channel))
                 IAudChannelUpdate(channel, 0);
         }
     }
@@ -605,7 +601,7 @@ AudResult IAudChannelSetDelay(AudChannel* channel, int32_t type, uint32_t high, 
 AudResult IAudChannelSet3DAttributes(AudChannel* channel, const AudVector* position, const AudVector* velocity) {
     if (!HasVoice(channel))
         return AudResInvalidHandle;
-    if (!Is3D(channel))
+    if (!IAudChannelIs3D(channel))
         return AudResNeeds3D;
     auto differs = [](const AudVector& a, const AudVector& b) { return a.x != b.x || a.y != b.y || a.z != b.z; };
     if (position) {
@@ -624,7 +620,7 @@ AudResult IAudChannelSet3DAttributes(AudChannel* channel, const AudVector* posit
 AudResult IAudChannelSet3DMinMaxDistance(AudChannel* channel, float minDistance, float maxDistance) {
     if (!HasVoice(channel))
         return AudResInvalidHandle;
-    if (!Is3D(channel))
+    if (!IAudChannelIs3D(channel))
         return AudResNeeds3D;
     if (!(minDistance >= 0.0f && minDistance <= maxDistance))
         return AudResInvalidParam;
@@ -647,7 +643,7 @@ AudResult IAudChannelSet3DMinMaxDistance(AudChannel* channel, float minDistance,
 AudResult IAudChannelSet3DOcclusion(AudChannel* channel, float direct, float reverb, bool immediate) {
     if (!HasVoice(channel))
         return AudResInvalidHandle;
-    if (!Is3D(channel))
+    if (!IAudChannelIs3D(channel))
         return AudResNeeds3D;
     direct = Clamp(direct, 0.0f, 1.0f);
     reverb = Clamp(reverb, 0.0f, 1.0f);
@@ -693,7 +689,7 @@ AudResult IAudChannelSetChannelGroup(AudChannel* channel, AudChannelGroup* group
     IAudChannelSetMute(channel, (channel->flags & AUD_CHANNEL_MUTED) != 0);
     IAudChannelSetPaused(channel, (channel->flags & AUD_CHANNEL_PAUSED) != 0);
     IAudChannelSetVolume(channel, channel->volume, false);
-    if (!Is3D(channel))
+    if (!IAudChannelIs3D(channel))
         ReapplySpeakers(channel);
     IAudChannelSetFrequency(channel, channel->frequency);
     return first;
@@ -814,13 +810,13 @@ AudResult IAudChannelGetLoopPoints(AudChannel* channel, uint32_t* start, uint32_
 AudResult IAudChannelSetMode(AudChannel* channel, uint32_t mode) {
     if (!HasVoice(channel))
         return AudResInvalidHandle;
-    bool was3D = Is3D(channel);
+    bool was3D = IAudChannelIs3D(channel);
     for (int32_t i = 0; i < channel->voiceCount; i++) {
         AudResult result = channel->voices[i]->SetMode(mode);
         if (result != AudResOk)
             return result;
     }
-    bool now3D = Is3D(channel);
+    bool now3D = IAudChannelIs3D(channel);
     AudVoice* first = channel->voices[0];
     const uint32_t softwareRolloff =
         AUD_MODE_3D_INVERSE_ROLLOFF | AUD_MODE_3D_LINEAR_ROLLOFF | AUD_MODE_3D_CUSTOM_ROLLOFF;
@@ -991,4 +987,8 @@ AudResult AudChannelIsPlaying(AudChannelHandle handle, bool* playing) {
 
 AudResult AudChannelSetLoopCount(AudChannelHandle handle, int32_t count) {
     return WithChannel(handle, [count](AudChannel* c) { return IAudChannelSetLoopCount(c, count); });
+}
+
+bool IAudChannelIs3D(const AudChannel* channel) {
+    return HasVoice(channel) && (channel->voices[0]->mode & AUD_MODE_3D);
 }

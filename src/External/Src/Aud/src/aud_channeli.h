@@ -226,3 +226,6 @@ void IAudChannelSaveState(AudChannel* channel, AudChannelSavedState* state);
 // Starts the saved source again on the channel's current voices, paused and not fresh, and puts
 // the saved settings back.
 AudResult IAudChannelRestoreState(AudChannel* channel, const AudChannelSavedState& state);
+
+// True when the channel plays through a 3D voice.
+bool IAudChannelIs3D(const AudChannel* channel);

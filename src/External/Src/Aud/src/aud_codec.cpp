@@ -232,10 +232,6 @@ AudResult UserRead(AudCodecState*, void*, uint32_t bytes, uint32_t* read) {
     return AudResOk;
 }
 
-AudResult Nothing(AudCodecState*) {
-    return AudResOk;
-}
-
 AudResult UserSetPosition(AudCodecState*, int32_t, uint32_t, uint32_t) {
     return AudResOk;
 }
@@ -250,11 +246,15 @@ const AudCodecDescription* AudUserCodecDescription() {
         d.version = 0x10100;
         d.timeUnits = AUD_TIME_PCM;
         d.open = UserOpen;
-        d.close = Nothing;
+        d.close = AudCodecNothing;
         d.read = UserRead;
         d.setPosition = UserSetPosition;
         d.codecType = AUD_CODEC_TYPE_USER;
         return d;
     }();
     return &s_description;
+}
+
+AudResult AudCodecNothing(AudCodecState*) {
+    return AudResOk;
 }

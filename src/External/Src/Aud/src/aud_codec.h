@@ -122,3 +122,6 @@ AudResult AudCodecReset(AudCodec* codec);
 
 // The "Aud User Reader Codec": sounds whose data the caller's callback makes.
 const AudCodecDescription* AudUserCodecDescription();
+
+// A callback for the steps a codec has nothing to do in: succeeds.
+AudResult AudCodecNothing(AudCodecState*);

@@ -48,3 +48,9 @@ struct AudWavCodec {
 // the walk with success; AudResNoMemory, AudResFormat for chunk sizes the file cannot hold, or the
 // file's failure otherwise.
 AudResult AudWavReadChunks(AudCodecState* state, uint32_t end);
+
+// The little-endian word at `p`.
+uint32_t AudWavLe32(const uint8_t* p);
+
+// The wave codec's own data of a codec state.
+AudWavCodec* AudWavOf(AudCodecState* state);

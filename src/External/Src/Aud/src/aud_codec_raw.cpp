@@ -60,10 +60,6 @@ AudResult RawSetPosition(AudCodecState* state, int32_t, uint32_t position, uint3
     return AudCodecFileSeek(state, uint32_t(offset < 0x7FFFFFFF ? offset : 0x7FFFFFFF));
 }
 
-AudResult Nothing(AudCodecState*) {
-    return AudResOk;
-}
-
 }  // namespace
 
 const AudCodecDescription* AudRawCodecDescription() {
@@ -74,10 +70,10 @@ const AudCodecDescription* AudRawCodecDescription() {
         d.version = 0x10100;
         d.timeUnits = AUD_TIME_PCM | AUD_TIME_RAW_BYTES;
         d.open = RawOpen;
-        d.close = Nothing;
+        d.close = AudCodecNothing;
         d.read = RawRead;
         d.setPosition = RawSetPosition;
-        d.canPlayInPlace = Nothing;
+        d.canPlayInPlace = AudCodecNothing;
         d.codecType = AUD_CODEC_TYPE_RAW;
         d.instanceSize = sizeof(RawCodec);
         return d;

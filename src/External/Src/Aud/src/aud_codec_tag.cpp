@@ -246,10 +246,6 @@ AudResult TagOpen(AudCodecState* state, uint32_t mode, AudCreateSoundInfo*) {
     return result == AudResOk ? AudResFormat : result;
 }
 
-AudResult Nothing(AudCodecState*) {
-    return AudResOk;
-}
-
 AudResult NoRead(AudCodecState*, void*, uint32_t, uint32_t* read) {
     *read = 0;
     return AudResOk;
@@ -269,7 +265,7 @@ const AudCodecDescription* AudTagCodecDescription() {
         d.version = 0x10100;
         d.timeUnits = AUD_TIME_PCM;
         d.open = TagOpen;
-        d.close = Nothing;
+        d.close = AudCodecNothing;
         d.read = NoRead;
         d.setPosition = NoSetPosition;
         d.codecType = AUD_CODEC_TYPE_TAG;

@@ -25,28 +25,20 @@ uint16_t Le16(const uint8_t* p) {
     return uint16_t(p[0] | p[1] << 8);
 }
 
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-AudWavCodec* WavOf(AudCodecState* state) {
-    return static_cast<AudWavCodec*>(state->pluginData);
-}
-
 // The format record at `p` (40 bytes are always there) in its fields.
 AudWaveFormatRecord Record(const uint8_t* p, bool extensible) {
     AudWaveFormatRecord r;
     memset(&r, 0, sizeof(r));
     r.tag = Le16(p);
     r.channels = Le16(p + 2);
-    r.rate = Le32(p + 4);
-    r.byteRate = Le32(p + 8);
+    r.rate = AudWavLe32(p + 4);
+    r.byteRate = AudWavLe32(p + 8);
     r.blockAlign = Le16(p + 12);
     r.bits = Le16(p + 14);
     r.extraBytes = Le16(p + 16);
     if (extensible) {
         r.validBits = Le16(p + 18);
-        r.channelMask = Le32(p + 20);
+        r.channelMask = AudWavLe32(p + 20);
         memcpy(r.subFormat, p + 24, 16);
     }
     return r;
@@ -65,7 +57,7 @@ bool IsPcm(const AudWaveFormatRecord& r) {
 }
 
 void FreeAll(AudCodecState* state) {
-    AudWavCodec* wav = WavOf(state);
+    AudWavCodec* wav = AudWavOf(state);
     AudOsAcmClose(wav->converter);
     AudMemFree(wav->format, __FILE__, __LINE__, 0);
     AudMemFree(wav->sourceBuffer, __FILE__, __LINE__, 0);
@@ -78,7 +70,7 @@ void FreeAll(AudCodecState* state) {
 }
 
 AudResult Converter(AudCodecState* state) {
-    AudWavCodec* wav = WavOf(state);
+    AudWavCodec* wav = AudWavOf(state);
     uint32_t recordBytes = 18 + Le16(wav->format + 16);
     // The converter reads the record's extension as the record says: it must lie in the copy.
     if (recordBytes > wav->formatBytes)
@@ -90,7 +82,7 @@ AudResult Converter(AudCodecState* state) {
 }
 
 AudResult WavOpen(AudCodecState* state, uint32_t, AudCreateSoundInfo*) {
-    AudWavCodec* wav = WavOf(state);
+    AudWavCodec* wav = AudWavOf(state);
     AudResult result = AudCodecFileSeek(state, 0);
     uint8_t riff[12];
     if (result == AudResOk)
@@ -105,7 +97,7 @@ AudResult WavOpen(AudCodecState* state, uint32_t, AudCreateSoundInfo*) {
     state->waveFormats = wav->waveFormat;
     state->numSubsounds = 0;
     wav->dataStart = -1;
-    result = AudWavReadChunks(state, Le32(riff + 4));
+    result = AudWavReadChunks(state, AudWavLe32(riff + 4));
     if (result != AudResOk)
         return result;
     if (!wav->format || wav->dataStart < 0)
@@ -193,7 +185,7 @@ AudResult WavClose(AudCodecState* state) {
 
 // The bytes of PCM data left after the file's position, at most `bytes`.
 AudResult Clip(AudCodecState* state, uint32_t bytes, uint32_t* allowed) {
-    AudWavCodec* wav = WavOf(state);
+    AudWavCodec* wav = AudWavOf(state);
     uint32_t at = 0;
     AudFileTell(state->file, &at);
     uint64_t end = uint64_t(wav->dataStart) + wav->dataLength;
@@ -204,7 +196,7 @@ AudResult Clip(AudCodecState* state, uint32_t bytes, uint32_t* allowed) {
 }
 
 AudResult WavRead(AudCodecState* state, void* buffer, uint32_t bytes, uint32_t* read) {
-    AudWavCodec* wav = WavOf(state);
+    AudWavCodec* wav = AudWavOf(state);
     *read = 0;
     if (wav->format && Le16(wav->format) != TAG_PCM && Le16(wav->format) != TAG_FLOAT &&
         Le16(wav->format) != TAG_EXTENSIBLE) {
@@ -250,7 +242,7 @@ AudResult WavRead(AudCodecState* state, void* buffer, uint32_t bytes, uint32_t* 
 }
 
 AudResult WavSetPosition(AudCodecState* state, int32_t, uint32_t position, uint32_t unit) {
-    AudWavCodec* wav = WavOf(state);
+    AudWavCodec* wav = AudWavOf(state);
     AudWaveFormat* w = wav->waveFormat;
     if (unit == AUD_TIME_RAW_BYTES)
         return AudCodecFileSeek(state, uint32_t(uint64_t(wav->dataStart) + position));
@@ -277,7 +269,7 @@ AudResult WavSetPosition(AudCodecState* state, int32_t, uint32_t position, uint3
 }
 
 AudResult WavCreateSubsound(AudCodecState* state, int32_t, AudSound* sound) {
-    AudWavCodec* wav = WavOf(state);
+    AudWavCodec* wav = AudWavOf(state);
     for (int32_t i = 0; i < wav->cueCount; i++) {
         AudResult result = IAudSoundAddSyncPoint(sound, wav->cues[i].offset, AUD_TIME_PCM, wav->cues[i].name,
                                                  nullptr, 0, false);
@@ -292,7 +284,7 @@ AudResult WavCreateSubsound(AudCodecState* state, int32_t, AudSound* sound) {
 }
 
 AudResult WavCanPlayInPlace(AudCodecState* state) {
-    AudWavCodec* wav = WavOf(state);
+    AudWavCodec* wav = AudWavOf(state);
     if (!wav->format || wav->converter || !wav->waveFormat)
         return AudResCannotPlayInPlace;
     uint16_t tag = Le16(wav->format);
@@ -321,4 +313,12 @@ const AudCodecDescription* AudWavCodecDescription() {
         return d;
     }();
     return &s_description;
+}
+
+uint32_t AudWavLe32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+AudWavCodec* AudWavOf(AudCodecState* state) {
+    return static_cast<AudWavCodec*>(state->pluginData);
 }

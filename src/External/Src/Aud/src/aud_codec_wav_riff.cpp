@@ -14,16 +14,8 @@ const uint32_t CUE_POINT_BYTES = 24;
 // Lists inside lists deeper than this are skipped: each level costs the walker stack.
 const int32_t LIST_DEPTH_MAX = 8;
 
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 bool Is(const uint8_t* id, const char* name) {
     return memcmp(id, name, 4) == 0;
-}
-
-AudWavCodec* WavOf(AudCodecState* state) {
-    return static_cast<AudWavCodec*>(state->pluginData);
 }
 
 // Bytes of the file after the current position; a length not known yet bounds nothing.
@@ -45,7 +37,7 @@ AudResult Read(AudCodecState* state, void* buffer, uint32_t bytes, uint32_t* got
 }
 
 AudResult ReadFormat(AudCodecState* state, uint32_t size) {
-    AudWavCodec* wav = WavOf(state);
+    AudWavCodec* wav = AudWavOf(state);
     if (size > FORMAT_MAX_BYTES || size > Left(state))
         return AudResFormat;
     uint32_t bytes = size > 40 ? size : 40;
@@ -59,12 +51,12 @@ AudResult ReadFormat(AudCodecState* state, uint32_t size) {
 }
 
 AudResult ReadCues(AudCodecState* state, uint32_t size) {
-    AudWavCodec* wav = WavOf(state);
+    AudWavCodec* wav = AudWavOf(state);
     uint8_t countBytes[4];
     AudResult result = Read(state, countBytes, 4);
     if (result != AudResOk)
         return result;
-    uint32_t count = Le32(countBytes);
+    uint32_t count = AudWavLe32(countBytes);
     if (!count)
         return AudResOk;
     if (size < 4 || count > (size - 4) / CUE_POINT_BYTES || uint64_t(count) * CUE_POINT_BYTES > Left(state))
@@ -80,21 +72,21 @@ AudResult ReadCues(AudCodecState* state, uint32_t size) {
         result = Read(state, point, sizeof(point));
         if (result != AudResOk)
             return result;
-        cues[i].identifier = Le32(point);
-        cues[i].offset = Le32(point + 20);
+        cues[i].identifier = AudWavLe32(point);
+        cues[i].offset = AudWavLe32(point + 20);
     }
     return AudResOk;
 }
 
 AudResult ReadLabel(AudCodecState* state, uint32_t size) {
-    AudWavCodec* wav = WavOf(state);
+    AudWavCodec* wav = AudWavOf(state);
     if (!wav->cues || size < 4)
         return AudResOk;
     uint8_t idBytes[4];
     AudResult result = Read(state, idBytes, 4);
     if (result != AudResOk)
         return result;
-    uint32_t identifier = Le32(idBytes);
+    uint32_t identifier = AudWavLe32(idBytes);
     for (int32_t i = 0; i < wav->cueCount; i++) {
         if (wav->cues[i].identifier != identifier)
             continue;
@@ -107,20 +99,20 @@ AudResult ReadLabel(AudCodecState* state, uint32_t size) {
 }
 
 AudResult ReadSampler(AudCodecState* state) {
-    AudWavCodec* wav = WavOf(state);
+    AudWavCodec* wav = AudWavOf(state);
     uint8_t smpl[SMPL_BYTES];
     uint32_t got = 0;
     AudResult result = Read(state, smpl, sizeof(smpl), &got);
-    if (got == SMPL_BYTES && Le32(smpl + 28) != 0) {
-        wav->loopStart = Le32(smpl + 44);
-        wav->loopEnd = Le32(smpl + 48);
+    if (got == SMPL_BYTES && AudWavLe32(smpl + 28) != 0) {
+        wav->loopStart = AudWavLe32(smpl + 44);
+        wav->loopEnd = AudWavLe32(smpl + 48);
     }
     return result;
 }
 
 // One level of the walk; `stop` is set when the data ends the walk of a file that cannot seek.
 AudResult Walk(AudCodecState* state, uint32_t end, int32_t depth, bool* stop) {
-    AudWavCodec* wav = WavOf(state);
+    AudWavCodec* wav = AudWavOf(state);
     uint32_t start = 0;
     AudFileTell(state->file, &start);
     uint64_t p = start;
@@ -134,7 +126,7 @@ AudResult Walk(AudCodecState* state, uint32_t end, int32_t depth, bool* stop) {
             result = Read(state, header, sizeof(header));
         if (result != AudResOk)
             return result;
-        uint32_t size = Le32(header + 4);
+        uint32_t size = AudWavLe32(header + 4);
         if (Is(header, "fmt ")) {
             result = ReadFormat(state, size);
         } else if (Is(header, "cue ")) {
@@ -142,7 +134,7 @@ AudResult Walk(AudCodecState* state, uint32_t end, int32_t depth, bool* stop) {
         } else if (Is(header, "fact")) {
             uint8_t fact[4];
             result = Read(state, fact, 4);
-            wav->factSamples = Le32(fact);
+            wav->factSamples = AudWavLe32(fact);
         } else if (Is(header, "LIST")) {
             uint8_t type[4];
             result = Read(state, type, 4);

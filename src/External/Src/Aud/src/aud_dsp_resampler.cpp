@@ -24,10 +24,6 @@ uint32_t FrameBytes(const AudDspResampler* r) {
     return SampleBytes(r->format) * uint32_t(r->channels);
 }
 
-void Zero(float* out, uint32_t frames, int32_t channels) {
-    memset(out, 0, sizeof(float) * frames * size_t(channels));
-}
-
 void StartOver(AudDspResampler* r) {
     r->endPosition = AUD_RESAMPLER_NO_END;
     r->readPosition = 0;
@@ -131,7 +127,7 @@ AudResult ResamplerRead(AudDsp* dsp, float* buffer, float** out, uint32_t* lengt
     if (r->endTime && clock + length > r->endTime) {
         uint64_t cut = clock + length - r->endTime;
         uint32_t e = cut < length ? uint32_t(cut) : length;
-        Zero(output + size_t(length - e) * r->channels, e, r->channels);
+        AudDspZeroFrames(output + size_t(length - e) * r->channels, e, r->channels);
         dsp->flags |= AUD_DSP_FINISHED;
         length -= e;
     }
@@ -139,7 +135,7 @@ AudResult ResamplerRead(AudDsp* dsp, float* buffer, float** out, uint32_t* lengt
     if (r->startTime > clock) {
         uint64_t wait = r->startTime - clock;
         done = wait < length ? uint32_t(wait) : length;
-        Zero(output, done, r->channels);
+        AudDspZeroFrames(output, done, r->channels);
     }
     uint32_t produced = 0;
     const uint32_t ringBound = r->ringLength + G;
@@ -191,7 +187,7 @@ AudResult ResamplerRead(AudDsp* dsp, float* buffer, float** out, uint32_t* lengt
         if ((r->readPosition >> 32) >= ringBound)
             r->readPosition -= AudFixed(r->ringLength) << 32;
         if (endHere) {
-            Zero(output + size_t(done) * r->channels, length - done, r->channels);
+            AudDspZeroFrames(output + size_t(done) * r->channels, length - done, r->channels);
             dsp->flags |= AUD_DSP_FINISHED;
             break;
         }

@@ -12,10 +12,6 @@ AudDspWaveTable* TableOf(AudDsp* dsp) {
     return reinterpret_cast<AudDspWaveTable*>(dsp);
 }
 
-void Zero(float* out, uint32_t frames, int32_t channels) {
-    memset(out, 0, sizeof(float) * frames * size_t(channels));
-}
-
 int64_t Whole(AudFixed position) {
     return int64_t(position) >> 32;
 }
@@ -83,7 +79,7 @@ AudResult TableRead(AudDsp* dsp, float* buffer, float** out, uint32_t* lengthInO
     dsp->lastChannels = channels;
     dsp->buffer = buffer;
     if (!source->data) {
-        Zero(buffer, n, channels);
+        AudDspZeroFrames(buffer, n, channels);
         dsp->flags |= AUD_DSP_FINISHED;
         return AudResOk;
     }
@@ -91,7 +87,7 @@ AudResult TableRead(AudDsp* dsp, float* buffer, float** out, uint32_t* lengthInO
     if (table->endTime && clock + n > table->endTime) {
         uint64_t cut = clock + n - table->endTime;
         uint32_t e = cut < n ? uint32_t(cut) : n;
-        Zero(buffer + size_t(n - e) * channels, e, channels);
+        AudDspZeroFrames(buffer + size_t(n - e) * channels, e, channels);
         n -= e;
         dsp->flags |= AUD_DSP_FINISHED;
     }
@@ -99,7 +95,7 @@ AudResult TableRead(AudDsp* dsp, float* buffer, float** out, uint32_t* lengthInO
     if (table->startTime && table->startTime > clock) {
         uint64_t wait = table->startTime - clock;
         done = wait < n ? uint32_t(wait) : n;
-        Zero(buffer, done, channels);
+        AudDspZeroFrames(buffer, done, channels);
     }
     AudResampleKernel kernel = AudResampleKernelFor(dsp->system->resampleMethod, table->speed);
     while (done < n) {
@@ -153,7 +149,7 @@ AudResult TableRead(AudDsp* dsp, float* buffer, float** out, uint32_t* lengthInO
             }
             source = IAudSoundSentenceSound(sound, voice->sentenceIndex);
             if (!source || !source->data) {
-                Zero(buffer + size_t(done) * channels, n - done, channels);
+                AudDspZeroFrames(buffer + size_t(done) * channels, n - done, channels);
                 dsp->flags |= AUD_DSP_FINISHED;
                 break;
             }
@@ -190,7 +186,7 @@ AudResult TableRead(AudDsp* dsp, float* buffer, float** out, uint32_t* lengthInO
             }
         } else {
             table->position = AudFixed(before + entryLength) << 32;
-            Zero(buffer + size_t(done) * channels, n - done, channels);
+            AudDspZeroFrames(buffer + size_t(done) * channels, n - done, channels);
             dsp->flags |= AUD_DSP_FINISHED;
             break;
         }

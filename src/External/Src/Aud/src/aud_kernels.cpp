@@ -298,3 +298,7 @@ AudResult AudPcmConvert(void* dest, const void* source, uint32_t destFormat, uin
     }
     return AudResOk;
 }
+
+void AudDspZeroFrames(float* out, uint32_t frames, int32_t channels) {
+    memset(out, 0, sizeof(float) * frames * size_t(channels));
+}

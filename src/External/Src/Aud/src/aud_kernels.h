@@ -38,3 +38,6 @@ AudResult AudPcmConvert(void* dest, const void* source, uint32_t destFormat, uin
 
 // The float value of sample `index` of `source` in `format` (1..5).
 float AudDecodeSample(const void* source, uint32_t format, int64_t index);
+
+// Silences `frames` frames of `channels` floats.
+void AudDspZeroFrames(float* out, uint32_t frames, int32_t channels);

@@ -249,10 +249,6 @@ void Put16(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v), p[1] = uint8_t(v >> 8);
 }
 
-void Put32(uint8_t* p, uint32_t v) {
-    Put16(p, v), Put16(p + 2, v >> 16);
-}
-
 // An output without a device: one driver of that name, and the software capabilities.
 AudOutputDescription DeviceFreeDescription(const char* name, int32_t type, int32_t polling, uint32_t instanceSize,
                                            AudOutputGetDriverName driverName) {
@@ -274,14 +270,14 @@ void AudWavWriteHeader(uint8_t h[AUD_WAV_HEADER_BYTES], uint32_t dataBytes, uint
     bool isFloat = format == AUD_FORMAT_FLOAT;
     uint32_t tag = isFloat && channels > 2 ? 0xFFFE : isFloat ? 3 : 1;
     memcpy(h, "RIFF", 4);
-    Put32(h + 4, dataBytes + 60);
+    AudPutLe32(h + 4, dataBytes + 60);
     memcpy(h + 8, "WAVE", 4);
     memcpy(h + 12, "fmt ", 4);
-    Put32(h + 16, 40);
+    AudPutLe32(h + 16, 40);
     Put16(h + 20, tag);
     Put16(h + 22, uint32_t(channels));
-    Put32(h + 24, uint32_t(rate));
-    Put32(h + 28, uint32_t(bits * rate * channels / 8));
+    AudPutLe32(h + 24, uint32_t(rate));
+    AudPutLe32(h + 28, uint32_t(bits * rate * channels / 8));
     Put16(h + 32, uint32_t(bits * channels / 8));
     Put16(h + 34, uint32_t(bits));
     if (tag == 0xFFFE) {
@@ -290,7 +286,7 @@ void AudWavWriteHeader(uint8_t h[AUD_WAV_HEADER_BYTES], uint32_t dataBytes, uint
         memcpy(h + 44, FLOAT_GUID, 16);
     }
     memcpy(h + 60, "data", 4);
-    Put32(h + 64, dataBytes);
+    AudPutLe32(h + 64, dataBytes);
 }
 
 const AudOutputDescription* AudSoftwareOutputDescription() {

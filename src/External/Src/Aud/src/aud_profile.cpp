@@ -76,10 +76,6 @@ uint32_t NowMs() {
     return now;
 }
 
-void Put32(uint8_t* at, uint32_t value) {
-    at[0] = uint8_t(value), at[1] = uint8_t(value >> 8), at[2] = uint8_t(value >> 16), at[3] = uint8_t(value >> 24);
-}
-
 uint32_t Get32(const uint8_t* at) {
     return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
 }
@@ -87,12 +83,12 @@ uint32_t Get32(const uint8_t* at) {
 void PutFloat(uint8_t* at, float value) {
     uint32_t bits;
     memcpy(&bits, &value, 4);
-    Put32(at, bits);
+    AudPutLe32(at, bits);
 }
 
 void WriteHeader(uint8_t* packet, uint32_t length, uint8_t type, uint8_t subtype) {
-    Put32(packet, length);
-    Put32(packet + 4, 0);
+    AudPutLe32(packet, length);
+    AudPutLe32(packet + 4, 0);
     packet[8] = type;
     packet[9] = subtype;
     packet[10] = packet[11] = 0;
@@ -248,7 +244,7 @@ AudResult Queue(Client* client, const uint8_t* packet) {
 AudResult SendPacket(uint8_t* packet) {
     Profiler* profiler = s_profiler;
     CAudScopedLock guard(profiler->lock);
-    Put32(packet + 4, NowMs() - profiler->startTime);
+    AudPutLe32(packet + 4, NowMs() - profiler->startTime);
     for (AudLink* link = profiler->clients.next; link != &profiler->clients; link = link->next) {
         Client* client = AudLinkData<Client>(link);
         if (client->closed || !Due(client, packet))
@@ -354,12 +350,12 @@ AudResult DspUpdate(Module* base, AudSystem* system, uint32_t) {
                 module->recordCapacity = capacity;
             }
             uint8_t* record = recordAt(module->recordCount++);
-            Put32(record, dsp->id);
+            AudPutLe32(record, dsp->id);
             memset(record + 4, 0, AUD_DSP_NAME_CHARS);
             memcpy(record + 4, dsp->description.desc.name, strnlen(dsp->description.desc.name, AUD_DSP_NAME_CHARS - 1));
-            Put32(record + 36, uint32_t(dsp->numInputs));
+            AudPutLe32(record + 36, uint32_t(dsp->numInputs));
             record[40] = (dsp->flags & AUD_DSP_ACTIVE) ? 1 : 0;
-            Put32(record + 41, uint32_t(dsp->treeDepth));
+            AudPutLe32(record + 41, uint32_t(dsp->treeDepth));
             if (again)
                 continue;
             // From the last input to the first, so that input 0 is recorded next.

@@ -936,3 +936,7 @@ AudResult IAudSystemGetCodecUnit(AudSystem* system, uint32_t format, AudDsp** ds
     (void)system, (void)format, (void)dsp;
     return AudResFormat;
 }
+
+void AudPutLe32(uint8_t* at, uint32_t value) {
+    at[0] = uint8_t(value), at[1] = uint8_t(value >> 8), at[2] = uint8_t(value >> 16), at[3] = uint8_t(value >> 24);
+}

@@ -365,3 +365,6 @@ void IAudSystemStreamPass(AudSystem* system);
 void AudCpuMeterStart(AudCpuMeter* meter);
 void AudCpuMeterPause(AudCpuMeter* meter, bool pause);
 void AudCpuMeterStop(AudCpuMeter* meter, float smoothing);
+
+// Writes `value` little-endian at `at`.
+void AudPutLe32(uint8_t* at, uint32_t value);

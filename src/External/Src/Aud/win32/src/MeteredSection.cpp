@@ -4,16 +4,16 @@
 
 #include "External/Src/Aud/src/aud_memory.h"
 
-namespace {
-
 // The block every user of one section shares; named sections share it across processes.
-struct CounterBlock {
+struct AudMeteredBlock {
     volatile LONG ready;
     volatile LONG lock;
     LONG waiters;  // these three only under the spin lock
     LONG available;
     LONG maximum;
 };
+
+namespace {
 
 const size_t NAME_CHARS_MAX = 128;
 
@@ -22,17 +22,17 @@ const size_t NAME_CHARS_MAX = 128;
 struct AudMeteredSection {
     HANDLE event;
     HANDLE mapping;
-    CounterBlock* block;
+    AudMeteredBlock* block;
 };
 
 namespace {
 
-void TakeSpinLock(CounterBlock* block) {
+void TakeSpinLock(AudMeteredBlock* block) {
     while (InterlockedExchange(&block->lock, 1) != 0)
         Sleep(1);
 }
 
-void ReleaseSpinLock(CounterBlock* block) {
+void ReleaseSpinLock(AudMeteredBlock* block) {
     InterlockedExchange(&block->lock, 0);
 }
 
@@ -72,7 +72,7 @@ AudMeteredSection* AudMeteredSectionCreate(int32_t initialCount, int32_t maximum
         Destroy(section);
         return nullptr;
     }
-    section->mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(CounterBlock),
+    section->mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(AudMeteredBlock),
                                           name ? mappingName : nullptr);
     bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
     if (!section->mapping) {
@@ -80,7 +80,7 @@ AudMeteredSection* AudMeteredSectionCreate(int32_t initialCount, int32_t maximum
         return nullptr;
     }
     section->block =
-        static_cast<CounterBlock*>(MapViewOfFile(section->mapping, FILE_MAP_WRITE, 0, 0, sizeof(CounterBlock)));
+        static_cast<AudMeteredBlock*>(MapViewOfFile(section->mapping, FILE_MAP_WRITE, 0, 0, sizeof(AudMeteredBlock)));
     if (!section->block) {
         Destroy(section);
         return nullptr;
@@ -99,7 +99,7 @@ AudMeteredSection* AudMeteredSectionCreate(int32_t initialCount, int32_t maximum
 }
 
 uint32_t AudMeteredSectionEnter(AudMeteredSection* section, uint32_t timeoutMs) {
-    CounterBlock* block = section->block;
+    AudMeteredBlock* block = section->block;
     for (;;) {
         TakeSpinLock(block);
         if (block->available > 0) {
@@ -116,7 +116,7 @@ uint32_t AudMeteredSectionEnter(AudMeteredSection* section, uint32_t timeoutMs) 
 }
 
 int32_t AudMeteredSectionLeave(AudMeteredSection* section, int32_t releaseCount, int32_t* previousCount) {
-    CounterBlock* block = section->block;
+    AudMeteredBlock* block = section->block;
     TakeSpinLock(block);
     if (previousCount)
         *previousCount = block->available;

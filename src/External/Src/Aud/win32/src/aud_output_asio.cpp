@@ -13,6 +13,7 @@
 #include "External/Src/Aud/win32/src/aud_output_win32.h"
 
 namespace {
+namespace Asio {
 
 struct AsioOutput {
     AudAsioDriverList* list;
@@ -360,26 +361,27 @@ AudResult RecordUnlock(AudOutputState*, void*, void*, uint32_t, uint32_t) {
     return AudResOk;
 }
 
+}  // namespace Asio
 }  // namespace
 
 const AudOutputDescription* AudAsioOutputDescription() {
     static AudOutputDescription s_description = [] {
-        AudOutputDescription d = AudOutputDescribe("Aud ASIO Output", int32_t(AUD_OUTPUT_ASIO), 0, sizeof(AsioOutput));
-        d.getNumDrivers = DriverCount;
-        d.getDriverName = DriverName;
-        d.getDriverCaps = DriverCaps;
-        d.init = Open;
-        d.close = Shutdown;
-        d.getHandle = NativeObject;
-        d.start = Begin;
-        d.stop = End;
-        d.recordGetNumDrivers = RecordDriverCount;
-        d.recordGetDriverInfo = RecordDriverName;
-        d.recordStart = RecordStart;
-        d.recordStop = RecordNothing;
-        d.recordGetPosition = RecordCursor;
-        d.recordLock = RecordLock;
-        d.recordUnlock = RecordUnlock;
+        AudOutputDescription d = AudOutputDescribe("Aud ASIO Output", int32_t(AUD_OUTPUT_ASIO), 0, sizeof(Asio::AsioOutput));
+        d.getNumDrivers = Asio::DriverCount;
+        d.getDriverName = Asio::DriverName;
+        d.getDriverCaps = Asio::DriverCaps;
+        d.init = Asio::Open;
+        d.close = Asio::Shutdown;
+        d.getHandle = Asio::NativeObject;
+        d.start = Asio::Begin;
+        d.stop = Asio::End;
+        d.recordGetNumDrivers = Asio::RecordDriverCount;
+        d.recordGetDriverInfo = Asio::RecordDriverName;
+        d.recordStart = Asio::RecordStart;
+        d.recordStop = Asio::RecordNothing;
+        d.recordGetPosition = Asio::RecordCursor;
+        d.recordLock = Asio::RecordLock;
+        d.recordUnlock = Asio::RecordUnlock;
         return d;
     }();
     return &s_description;

@@ -707,14 +707,6 @@ AudResult ApplyReverb(AudOutputState* state, const void* properties) {
     return IAudDSoundApplyEax(Self(state), static_cast<const AudReverbProperties*>(properties));
 }
 
-D3DVECTOR Vector(const AudVector& v, bool negateZ) {
-    D3DVECTOR d;
-    d.x = v.x;
-    d.y = v.y;
-    d.z = negateZ ? -v.z : v.z;
-    return d;
-}
-
 // Once per system update: the listener when it or the 3D settings changed, the 3D voices whose
 // place DirectSound cannot keep by itself, and one commit of everything deferred.
 AudResult Tick(AudOutputState* state) {
@@ -738,10 +730,10 @@ AudResult Tick(AudOutputState* state) {
         DS3DLISTENER params;
         memset(&params, 0, sizeof(params));
         params.dwSize = sizeof(params);
-        params.vPosition = Vector(position, negate);
-        params.vVelocity = Vector(velocity, negate);
-        params.vOrientFront = Vector(forward, negate);
-        params.vOrientTop = Vector(up, negate);
+        params.vPosition = AudDSoundVector(position, negate);
+        params.vVelocity = AudDSoundVector(velocity, negate);
+        params.vOrientFront = AudDSoundVector(forward, negate);
+        params.vOrientTop = AudDSoundVector(up, negate);
         params.flDistanceFactor = distance != 0.0f ? 1.0f / distance : 1.0f;
         params.flRolloffFactor = rolloff;
         params.flDopplerFactor = doppler;

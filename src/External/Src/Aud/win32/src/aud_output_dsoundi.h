@@ -164,3 +164,9 @@ AudResult IAudDSoundLoadLibrary(DSoundOutput* self);
 // default device (null identifier) is skipped, and so is any past the list's 32.
 void IAudDSoundAddListed(char** names, GUID* guids, int32_t* count, const GUID* guid, const char* description);
 AudResult IAudDSoundNewSample(AudOutputState* state, uint32_t mode, const AudWaveFormat* format, AudSound** out);
+
+// `v` as DirectSound takes it, its z negated for a right-handed system.
+D3DVECTOR AudDSoundVector(const AudVector& v, bool negateZ);
+
+// Millibels of a factor, the way DirectSound's volume and pan take them: truncated toward zero.
+int32_t AudMillibels(float factor);

@@ -19,6 +19,7 @@ const GUID AUD_EAX5_SLOTS[4] = {{0x91F9590F, 0xC388, 0x407A, {0x84, 0xB0, 0x1B, 
                                 {0xE2EB0EAA, 0xE806, 0x45E7, {0x9F, 0x86, 0x06, 0xC1, 0x57, 0x1A, 0x6F, 0xA3}}};
 
 namespace {
+namespace OpenAl {
 
 const float SPEED_OF_SOUND = 340.0f;
 
@@ -733,33 +734,34 @@ AudResult Shutdown(AudOutputState* state) {
     return AudResOk;
 }
 
+}  // namespace OpenAl
 }  // namespace
 
 void AudOpenALTestResetEaxSlots() {
-    memset(s_eax5SlotLoaded, 0, sizeof(s_eax5SlotLoaded));
-    memset(s_eax4SlotLoaded, 0, sizeof(s_eax4SlotLoaded));
+    memset(OpenAl::s_eax5SlotLoaded, 0, sizeof(OpenAl::s_eax5SlotLoaded));
+    memset(OpenAl::s_eax4SlotLoaded, 0, sizeof(OpenAl::s_eax4SlotLoaded));
 }
 
 const AudOutputDescription* AudOpenALOutputDescription() {
     static AudOutputDescription s_description = [] {
         AudOutputDescription d =
             AudOutputDescribe("Aud OpenAL Output", int32_t(AUD_OUTPUT_OPENAL), 1, sizeof(OpenALOutput));
-        d.getNumDrivers = DriverCount;
-        d.getDriverName = DriverName;
-        d.init = Open;
-        d.close = Shutdown;
-        d.update = Tick;
-        d.getHandle = NativeObject;
-        d.getPosition = PlayCursor;
-        d.lock = LockRegion;
-        d.unlock = UnlockRegion;
-        d.getSampleMaxChannels = SampleChannelLimit;
-        d.getDriverCapsHardware = DriverCapsHardware;
-        d.start = Begin;
-        d.stop = End;
-        d.setReverbProperties = ApplyReverb;
-        d.createSample = NewHardwareSample;
-        d.afterMix = ChannelTick;
+        d.getNumDrivers = OpenAl::DriverCount;
+        d.getDriverName = OpenAl::DriverName;
+        d.init = OpenAl::Open;
+        d.close = OpenAl::Shutdown;
+        d.update = OpenAl::Tick;
+        d.getHandle = OpenAl::NativeObject;
+        d.getPosition = OpenAl::PlayCursor;
+        d.lock = OpenAl::LockRegion;
+        d.unlock = OpenAl::UnlockRegion;
+        d.getSampleMaxChannels = OpenAl::SampleChannelLimit;
+        d.getDriverCapsHardware = OpenAl::DriverCapsHardware;
+        d.start = OpenAl::Begin;
+        d.stop = OpenAl::End;
+        d.setReverbProperties = OpenAl::ApplyReverb;
+        d.createSample = OpenAl::NewHardwareSample;
+        d.afterMix = OpenAl::ChannelTick;
         return d;
     }();
     return &s_description;

@@ -23,6 +23,7 @@
 #include "External/Src/Aud/win32/src/aud_os_misc.h"
 
 namespace {
+namespace Wasapi {
 
 // The interface and class identifiers, kept here so that no import library has to supply them.
 const GUID kClsidDeviceEnumerator = {0xBCDE0395, 0xE52F, 0x467C, {0x8E, 0x3D, 0xC4, 0x57, 0x92, 0x91, 0x69, 0x2E}};
@@ -746,6 +747,7 @@ bool Hex(const wchar_t* text, int digits, uint32_t* value) {
     return true;
 }
 
+}  // namespace Wasapi
 }  // namespace
 
 bool AudWasapiEndpointGuid(const wchar_t* id, uint8_t guid[16]) {
@@ -754,18 +756,18 @@ bool AudWasapiEndpointGuid(const wchar_t* id, uint8_t guid[16]) {
         return false;
     GUID g;
     uint32_t value = 0;
-    if (!Hex(id + 18, 8, &value))
+    if (!Wasapi::Hex(id + 18, 8, &value))
         return false;
     g.Data1 = value;
-    if (!Hex(id + 27, 4, &value))
+    if (!Wasapi::Hex(id + 27, 4, &value))
         return false;
     g.Data2 = uint16_t(value);
-    if (!Hex(id + 32, 4, &value))
+    if (!Wasapi::Hex(id + 32, 4, &value))
         return false;
     g.Data3 = uint16_t(value);
     static const int BYTES[8] = {37, 39, 42, 44, 46, 48, 50, 52};
     for (int i = 0; i < 8; i++) {
-        if (!Hex(id + BYTES[i], 2, &value))
+        if (!Wasapi::Hex(id + BYTES[i], 2, &value))
             return false;
         g.Data4[i] = uint8_t(value);
     }
@@ -831,38 +833,38 @@ AudResult AudWasapiRingLock(uint8_t* ring, uint32_t ringBytes, uint32_t offset, 
 }
 
 AudResult AudWasapiTestResetQueue(AudOutput* output) {
-    WasapiOutput* self = Self(&output->state);
+    Wasapi::WasapiOutput* self = Wasapi::Self(&output->state);
     if (!self->client)
         return AudResInvalidParam;
     return SUCCEEDED(self->client->Reset()) ? AudResOk : AudResOutputDriver;
 }
 
 uint32_t AudWasapiTestBufferFrames(AudOutput* output) {
-    return Self(&output->state)->bufferFrames;
+    return Wasapi::Self(&output->state)->bufferFrames;
 }
 
 const AudOutputDescription* AudWasapiOutputDescription() {
     static AudOutputDescription s_description = [] {
         AudOutputDescription d =
-            AudOutputDescribe("Aud WASAPI Output", int32_t(AUD_OUTPUT_WASAPI), 0, sizeof(WasapiOutput));
-        d.getNumDrivers = DriverCount;
-        d.close = Shutdown;
-        d.getHandle = NativeObject;
-        d.getPosition = PlayCursor;
-        d.lock = LockRegion;
-        d.unlock = UnlockRegion;
-        d.getDriverInfo = DriverNameAndId;
-        d.getDriverCapsEx = DriverCapsRates;
-        d.initEx = OpenFull;
-        d.start = Begin;
-        d.stop = End;
-        d.recordGetNumDrivers = RecordDriverCount;
-        d.recordGetDriverInfo = RecordDriverNameAndId;
-        d.recordGetDriverCaps = RecordDriverCaps;
-        d.recordStart = RecordStart;
-        d.recordStop = RecordStop;
-        d.recordGetPosition = RecordCursor;
-        d.recordLock = RecordLock;
+            AudOutputDescribe("Aud WASAPI Output", int32_t(AUD_OUTPUT_WASAPI), 0, sizeof(Wasapi::WasapiOutput));
+        d.getNumDrivers = Wasapi::DriverCount;
+        d.close = Wasapi::Shutdown;
+        d.getHandle = Wasapi::NativeObject;
+        d.getPosition = Wasapi::PlayCursor;
+        d.lock = Wasapi::LockRegion;
+        d.unlock = Wasapi::UnlockRegion;
+        d.getDriverInfo = Wasapi::DriverNameAndId;
+        d.getDriverCapsEx = Wasapi::DriverCapsRates;
+        d.initEx = Wasapi::OpenFull;
+        d.start = Wasapi::Begin;
+        d.stop = Wasapi::End;
+        d.recordGetNumDrivers = Wasapi::RecordDriverCount;
+        d.recordGetDriverInfo = Wasapi::RecordDriverNameAndId;
+        d.recordGetDriverCaps = Wasapi::RecordDriverCaps;
+        d.recordStart = Wasapi::RecordStart;
+        d.recordStop = Wasapi::RecordStop;
+        d.recordGetPosition = Wasapi::RecordCursor;
+        d.recordLock = Wasapi::RecordLock;
         return d;
     }();
     return &s_description;

@@ -17,6 +17,7 @@
 #include "External/Src/Aud/win32/src/aud_os_misc.h"
 
 namespace {
+namespace WinMm {
 
 const int32_t RECORD_BLOCKS = 100;
 const uint32_t RECORD_BLOCK_MS = 5;
@@ -401,28 +402,29 @@ AudResult RecordLock(AudOutputState* state, uint32_t offset, uint32_t length, vo
     return AudResOk;
 }
 
+}  // namespace WinMm
 }  // namespace
 
 const AudOutputDescription* AudWinMmOutputDescription() {
     static AudOutputDescription s_description = [] {
         AudOutputDescription d =
-            AudOutputDescribe("Aud WinMM Output", int32_t(AUD_OUTPUT_WINMM), 1, sizeof(WinMmOutput));
-        d.getNumDrivers = DriverCount;
-        d.getDriverName = DriverName;
-        d.getDriverCaps = DriverCaps;
-        d.init = Open;
-        d.close = Shutdown;
-        d.getHandle = NativeObject;
-        d.getPosition = PlayCursor;
-        d.lock = LockRegion;
-        d.start = Begin;
-        d.stop = End;
-        d.recordGetNumDrivers = RecordDriverCount;
-        d.recordGetDriverInfo = RecordDriverInfo;
-        d.recordStart = RecordStart;
-        d.recordStop = RecordStop;
-        d.recordGetPosition = RecordCursor;
-        d.recordLock = RecordLock;
+            AudOutputDescribe("Aud WinMM Output", int32_t(AUD_OUTPUT_WINMM), 1, sizeof(WinMm::WinMmOutput));
+        d.getNumDrivers = WinMm::DriverCount;
+        d.getDriverName = WinMm::DriverName;
+        d.getDriverCaps = WinMm::DriverCaps;
+        d.init = WinMm::Open;
+        d.close = WinMm::Shutdown;
+        d.getHandle = WinMm::NativeObject;
+        d.getPosition = WinMm::PlayCursor;
+        d.lock = WinMm::LockRegion;
+        d.start = WinMm::Begin;
+        d.stop = WinMm::End;
+        d.recordGetNumDrivers = WinMm::RecordDriverCount;
+        d.recordGetDriverInfo = WinMm::RecordDriverInfo;
+        d.recordStart = WinMm::RecordStart;
+        d.recordStop = WinMm::RecordStop;
+        d.recordGetPosition = WinMm::RecordCursor;
+        d.recordLock = WinMm::RecordLock;
         return d;
     }();
     return &s_description;

@@ -15,21 +15,8 @@ namespace {
 const float MIN_LEVEL = 0.00001f;
 const uint32_t LOOP_BITS = AUD_MODE_LOOP_NORMAL | AUD_MODE_LOOP_BIDI;
 
-// Millibels of a factor, the way DirectSound's volume and pan take them: truncated toward zero.
-int32_t Millibels(float factor) {
-    return int32_t(2000.0f * log10f(factor > MIN_LEVEL ? factor : MIN_LEVEL));
-}
-
 bool RightHanded(AudSystem* system) {
     return system && (system->flags & AUD_INIT_3D_RIGHT_HANDED);
-}
-
-D3DVECTOR Vector(const AudVector& v, bool negateZ) {
-    D3DVECTOR d;
-    d.x = v.x;
-    d.y = v.y;
-    d.z = negateZ ? -v.z : v.z;
-    return d;
 }
 
 bool CustomRolloff(const AudVoiceDSound* voice) {
@@ -43,12 +30,12 @@ int32_t AudDSoundVolumeToMillibels(float volume, uint32_t format) {
         return 0;
     if (volume == 0.0f)
         return format == AUD_FORMAT_FLOAT ? -8000 : DSBVOLUME_MIN;
-    return Millibels(volume);
+    return AudMillibels(volume);
 }
 
 int32_t AudDSoundPanToMillibels(float pan) {
     float a = (pan + 1.0f) * 0.5f;
-    return a >= 0.5f ? -Millibels(2.0f * (1.0f - a)) : Millibels(2.0f * a);
+    return a >= 0.5f ? -AudMillibels(2.0f * (1.0f - a)) : AudMillibels(2.0f * a);
 }
 
 AudResult AudVoiceDSound::Init(int32_t voiceIndex, AudSystem* voiceSystem, AudOutput* voiceOutput, void* data) {
@@ -121,7 +108,7 @@ AudResult AudVoiceDSound::Alloc() {
     params.dwOutsideConeAngle = DWORD(parent->coneOutsideAngle);
     float c = parent->coneOutsideVolume;
     params.lConeOutsideVolume = c < MIN_LEVEL ? DSBVOLUME_MIN : c > 0.9999f ? 0 : LONG(2000.0f * log10f(c));
-    params.vConeOrientation = Vector(parent->coneOrientation, RightHanded(system));
+    params.vConeOrientation = AudDSoundVector(parent->coneOrientation, RightHanded(system));
     params.dwMode = (sample->mode & AUD_MODE_3D_HEAD_RELATIVE) ? DS3DMODE_HEADRELATIVE : DS3DMODE_NORMAL;
     buffer3D->SetAllParameters(&params, DS3D_IMMEDIATE);
     return AudResOk;
@@ -278,13 +265,13 @@ AudResult AudVoiceDSound::Set3DAttributes() {
             velocity.y = level * velocity.y + (1.0f - level) * listener.velocity.y;
             velocity.z = level * velocity.z + (1.0f - level) * listener.velocity.z;
         }
-        params.vPosition = Vector(parent->position3D, negate);
-        params.vVelocity = Vector(velocity, negate);
+        params.vPosition = AudDSoundVector(parent->position3D, negate);
+        params.vVelocity = AudDSoundVector(velocity, negate);
     } else {
         AudVector at = {0.0f, 0.0f, parent->distance};
         AudVector still = {0.0f, 0.0f, 0.0f};
-        params.vPosition = Vector(at, false);
-        params.vVelocity = Vector(still, false);
+        params.vPosition = AudDSoundVector(at, false);
+        params.vVelocity = AudDSoundVector(still, false);
     }
     if (!CustomRolloff(this)) {
         params.flMinDistance = parent->minDistance;
@@ -295,7 +282,7 @@ AudResult AudVoiceDSound::Set3DAttributes() {
         // The engine's own rolloff sets the gain: DirectSound sees the source at the distance factor.
         params.flMinDistance = 1.0f;
         params.flMaxDistance = 1.0f;
-        D3DVECTOR at = Vector(listener.position, negate);
+        D3DVECTOR at = AudDSoundVector(listener.position, negate);
         float dx = params.vPosition.x - at.x, dy = params.vPosition.y - at.y, dz = params.vPosition.z - at.z;
         float length = sqrtf(dx * dx + dy * dy + dz * dz);
         if (length > 0.0f) {
@@ -327,8 +314,8 @@ AudResult AudVoiceDSound::Set3DOcclusion(float direct, float reverb) {
     if (eax == AUD_DSOUND_EAX_NONE)
         return SetVolume(parent ? parent->volume : 1.0f);
     AudChannelGroup* group = parent ? parent->group : nullptr;
-    int32_t d = Millibels((1.0f - direct) * (group ? group->directGain : 1.0f));
-    int32_t r = Millibels((1.0f - reverb) * (group ? group->reverbGain : 1.0f));
+    int32_t d = AudMillibels((1.0f - direct) * (group ? group->directGain : 1.0f));
+    int32_t r = AudMillibels((1.0f - reverb) * (group ? group->reverbGain : 1.0f));
     AudReverbChannelProperties properties;
     memset(&properties, 0, sizeof(properties));
     AudResult result = GetReverbProperties(&properties);
@@ -394,4 +381,16 @@ AudResult AudVoiceDSound::SetMode(uint32_t newMode) {
         return AudResInvalidParam;
     DWORD relative = (newMode & AUD_MODE_3D_HEAD_RELATIVE) ? DS3DMODE_HEADRELATIVE : DS3DMODE_NORMAL;
     return FAILED(buffer3D->SetMode(relative, Apply3D())) ? AudResOutputDriver : AudResOk;
+}
+
+D3DVECTOR AudDSoundVector(const AudVector& v, bool negateZ) {
+    D3DVECTOR d;
+    d.x = v.x;
+    d.y = v.y;
+    d.z = negateZ ? -v.z : v.z;
+    return d;
+}
+
+int32_t AudMillibels(float factor) {
+    return int32_t(2000.0f * log10f(factor > MIN_LEVEL ? factor : MIN_LEVEL));
 }

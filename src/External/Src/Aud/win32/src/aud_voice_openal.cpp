@@ -19,7 +19,6 @@
 
 namespace {
 
-const float MIN_LEVEL = 0.00001f;
 const float DEGREES_TO_RADIANS = 0.017453292f;
 const float PAN_ANGLE = 0.5235988f;  // pan 1 is 30 degrees
 const uint32_t SOURCE_ALL = 1;
@@ -91,10 +90,6 @@ int32_t SpeakerCount(uint32_t speakerMode) {
 
 bool CustomRolloff(const AudVoice* voice) {
     return (voice->mode & AUD_MODE_3D_CUSTOM_ROLLOFF) || (voice->system && voice->system->rolloffCallback);
-}
-
-int32_t Millibels(float factor) {
-    return int32_t(2000.0f * log10f(factor > MIN_LEVEL ? factor : MIN_LEVEL));
 }
 
 // `v` turned about the axis `up` (a unit vector) through `centre` by `radians`.
@@ -606,8 +601,8 @@ AudResult AudVoiceOpenAL::Set3DOcclusion(float direct, float reverb) {
     if (eax == AUD_OPENAL_EAX_NONE)
         return SetVolume(parent ? parent->volume : 1.0f);
     AudChannelGroup* group = parent ? parent->group : nullptr;
-    int32_t d = Millibels((1.0f - direct) * (group ? group->directGain : 1.0f));
-    int32_t r = Millibels((1.0f - reverb) * (group ? group->reverbGain : 1.0f));
+    int32_t d = AudMillibels((1.0f - direct) * (group ? group->directGain : 1.0f));
+    int32_t r = AudMillibels((1.0f - reverb) * (group ? group->reverbGain : 1.0f));
     AudReverbChannelProperties properties;
     memset(&properties, 0, sizeof(properties));
     AudResult result = GetReverbProperties(&properties);
@@ -692,7 +687,7 @@ AudResult AudVoiceOpenAL::SetSpeakerMix(const float levels[8]) {
     int32_t pairs[8][2];
     for (int32_t i = 0; i < 8; i++) {
         pairs[i][0] = EAX5_SPEAKERS[i];
-        pairs[i][1] = Millibels(levels[i]);
+        pairs[i][1] = AudMillibels(levels[i]);
     }
     for (int32_t i = 0; i < sourceCount; i++) {
         AudResult result = SetEax5SourceSpeakers(sources[i]->name, pairs, sizeof(pairs));
@@ -710,7 +705,7 @@ AudResult AudVoiceOpenAL::SetSpeakerLevels(int32_t speaker, const float* levels,
         return AudResInvalidParam;
     int32_t n = count < sourceCount ? count : sourceCount;
     for (int32_t i = 0; i < n; i++) {
-        int32_t pair[2] = {EAX5_SPEAKERS[speaker], Millibels(levels[i])};
+        int32_t pair[2] = {EAX5_SPEAKERS[speaker], AudMillibels(levels[i])};
         AudResult result = SetEax5SourceSpeakers(sources[i]->name, pair, sizeof(pair));
         if (result != AudResOk)
             return result;

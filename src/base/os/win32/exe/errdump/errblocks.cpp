@@ -253,3 +253,6 @@ void IErrWriteErrorLogs(ErrReport* report) {
     LogQueueVisit(WriteLogMessage, &logs);
     ErrReportPrintf(report, "\r\n");
 }
+
+#undef ERR_WORD_ROW
+#undef ERR_REG

@@ -222,3 +222,5 @@ void ErrSymbolsWriteTrace(ErrSymbols* symbols, ErrReport* report, HANDLE thread,
         s_walkStack = nullptr;
     ErrReportPrintf(report, "\r\n");
 }
+
+#undef ERR_TRACE_FORMAT
