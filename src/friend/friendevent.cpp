@@ -51,11 +51,6 @@ struct Changed {
     uint32_t status;
 };
 
-bool IsZero(const uint8_t* guid) {
-    static const uint8_t s_zero[FRIEND_GUID_BYTES] = {};
-    return !std::memcmp(guid, s_zero, FRIEND_GUID_BYTES);
-}
-
 // A name of an event, terminated within its field whatever the event held.
 void CopyName(wchar_t* out, const wchar_t* in) {
     std::memcpy(out, in, FRIEND_NAME_CHARS * sizeof(wchar_t));
@@ -88,7 +83,7 @@ void OnEntry(const EntryEvent& event) {
         uint32_t oldCategory = entry->category;
         uint32_t oldStatus = entry->status;
         IFriendSetCharacterName(entry, characterName);
-        if (!IsZero(event.guid))
+        if (!IFriendGuidIsZero(event.guid))
             IFriendSetGuid(entry, event.guid);
         if (setsCategory && category == FRIEND_CATEGORY_NONE) {
             IFriendPostRemoved(entry->id);
@@ -109,7 +104,7 @@ void OnEntry(const EntryEvent& event) {
 void OnRename(const RenameEvent& event) {
     wchar_t friendName[FRIEND_NAME_CHARS];
     CopyName(friendName, event.friendName);
-    FriendEntry* entry = event.result || IsZero(event.guid) ? nullptr : IFriendFindByGuid(event.guid);
+    FriendEntry* entry = event.result || IFriendGuidIsZero(event.guid) ? nullptr : IFriendFindByGuid(event.guid);
     if (entry && friendName[0]) {
         uint32_t category = entry->category;
         uint32_t status = entry->status;
@@ -141,7 +136,7 @@ void OnStatus(const StatusEvent& event) {
     uint32_t status = entry->status;
     entry->status = event.status < FRIEND_STATUSES ? event.status : FRIEND_STATUS_NONE;
     IFriendSetCharacterName(entry, characterName);
-    if (!IsZero(event.guid))
+    if (!IFriendGuidIsZero(event.guid))
         IFriendSetGuid(entry, event.guid);
     PostChanged(entry, category, status);
 }

@@ -39,3 +39,6 @@ void IFriendSetOwnStatus(uint32_t status);
 // Applies the login server's report `head` whose data `body` holds head.bytes bytes; other
 // events are not the friend client's.
 void IFriendOnReport(const EventAppHead& head, const uint8_t* body);
+
+// True when all FRIEND_GUID_BYTES of `guid` are zero.
+bool IFriendGuidIsZero(const uint8_t* guid);

@@ -50,11 +50,6 @@ FriendTable& Table() {
     return s_table;
 }
 
-bool IsZero(const uint8_t* guid) {
-    static const uint8_t s_zero[FRIEND_GUID_BYTES] = {};
-    return !std::memcmp(guid, s_zero, FRIEND_GUID_BYTES);
-}
-
 template <class K>
 FriendRecord* RecordOf(TFriendNode<K>* node) {
     return node ? node->record : nullptr;
@@ -125,7 +120,7 @@ FriendEntry* IFriendCreate(uint32_t category, uint32_t status, const uint8_t* gu
     ++table.categoryCounts[category];
     LinkName(record);
     LinkCharacter(record);
-    if (!IsZero(entry.userGuid))
+    if (!IFriendGuidIsZero(entry.userGuid))
         LinkGuid(record);
     return &entry;
 }
@@ -167,7 +162,7 @@ void IFriendSetFriendName(FriendEntry* entry, const wchar_t* friendName) {
 }
 
 void IFriendSetGuid(FriendEntry* entry, const uint8_t* guid) {
-    ASSERT_MSG(!IsZero(guid), "!guid.IsZero()");
+    ASSERT_MSG(!IFriendGuidIsZero(guid), "!guid.IFriendGuidIsZero()");
     if (!std::memcmp(entry->userGuid, guid, FRIEND_GUID_BYTES))
         return;
     FriendRecord* record = Table().ids.Peek(entry->id);
@@ -299,4 +294,9 @@ const FriendEntry* FriendCliFindByGuid(const uint8_t* guid) {
 uint32_t FriendCliIsIgnored(const wchar_t* characterName) {
     const FriendEntry* entry = FriendCliFindByCharName(characterName);
     return entry && entry->category == FRIEND_CATEGORY_IGNORED;
+}
+
+bool IFriendGuidIsZero(const uint8_t* guid) {
+    static const uint8_t s_zero[FRIEND_GUID_BYTES] = {};
+    return !std::memcmp(guid, s_zero, FRIEND_GUID_BYTES);
 }

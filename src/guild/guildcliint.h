@@ -162,3 +162,7 @@ void IGuildInvitesDrop(uint32_t kind, bool post);
 void IGuildInvitesEmpty();
 void IGuildEventAdd(uint32_t date, const wchar_t* text);
 void IGuildEventsEmpty();
+
+// Interface messages the guild client sends from more than one of its files.
+const uint32_t UI_MSG_GUILD_CHANGED = 0x100000CA;
+const uint32_t UI_MSG_GUILD_TRANSACTION_RESULT = 0x100000DD;

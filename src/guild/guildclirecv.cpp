@@ -16,7 +16,6 @@ using GuildClient::Guild;
 namespace {
 
 const uint32_t UI_MSG_GUILD_PLAYER_GUILD = 0x100000C9;
-const uint32_t UI_MSG_GUILD_CHANGED = 0x100000CA;
 const uint32_t UI_MSG_GUILD_READY = 0x100000CC;
 const uint32_t UI_MSG_GUILD_RANK_CHANGED = 0x100000CD;
 const uint32_t UI_MSG_GUILD_RECORD_FULL = 0x100000CE;
@@ -28,7 +27,6 @@ const uint32_t UI_MSG_GUILD_HALL_CHANGED = 0x100000D9;
 const uint32_t UI_MSG_GUILD_MOTD_CHANGED = 0x100000DA;
 const uint32_t UI_MSG_GUILD_STATUS_A_CHANGED = 0x100000DB;
 const uint32_t UI_MSG_GUILD_STATUS_B_CHANGED = 0x100000DC;
-const uint32_t UI_MSG_GUILD_TRANSACTION_RESULT = 0x100000DD;
 const uint32_t UI_MSG_GUILD_REFRESH = 0x100000DE;
 
 // The message of the day goes to the chat as this text, with the author and the message.

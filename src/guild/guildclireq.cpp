@@ -9,7 +9,6 @@
 
 namespace {
 
-const uint32_t UI_MSG_GUILD_TRANSACTION_RESULT = 0x100000DD;
 
 // Result codes the client gives itself.
 const uint32_t RESULT_RANK_TOO_LOW = 25;

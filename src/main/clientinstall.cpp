@@ -13,7 +13,6 @@
 
 namespace {
 
-const uint32_t CLIENT_PATH_CHARS = 260;
 
 bool s_installed;
 

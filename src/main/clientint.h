@@ -8,3 +8,6 @@
 
 // Whether this copy is the registered installation or holds its archive beside it.
 bool IClientIsInstalled();
+
+// Characters of a path the client builds.
+const uint32_t CLIENT_PATH_CHARS = 260;

@@ -25,7 +25,6 @@
 
 namespace {
 
-const uint32_t CLIENT_PATH_CHARS = 260;
 const uint32_t CLIENT_EMBED_INSTALL_FIRST = 27;
 const uint32_t CLIENT_EMBED_CRASH_FIRST = 42;
 

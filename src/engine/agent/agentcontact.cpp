@@ -12,11 +12,6 @@ namespace {
 
 const uint32_t AGENT_MAX_DETOURS = 6;
 const float AGENT_MAX_CONTACT_MS = 60000.0f;
-const AgentPoint INVALID_POINT = {{HUGE_VALF, HUGE_VALF}, 0, 0};
-
-uint32_t NonZero(uint32_t time) {
-    return time ? time : 1;
-}
 
 // The first agent of `set` above `after`, or 0.
 AgentId NextAgent(const TBitArray& set, AgentId after) {
@@ -87,28 +82,28 @@ uint32_t ContactMs(float seconds) {
 AgentPoint DetourPoint(CAgent* agent, const AgentPoint& p, const Vec2& center, float radiusSq) {
     ASSERT_MSG(AgentPointIsValid(agent->m_targetPoint), "m_targetPoint.position != AGENT_INVALID_POSITION");
     if (SamePosition(agent->m_targetPoint.position, p.position))
-        return INVALID_POINT;
+        return AGENT_INVALID_POINT;
     Vec2 toTarget = Sub(agent->m_targetPoint.position, center);
     if (radiusSq > Dot(toTarget, toTarget))
-        return INVALID_POINT;
+        return AGENT_INVALID_POINT;
     Vec2 u = Sub(agent->m_targetPoint.position, p.position);
     float side = ((center.x - p.position.x) * u.y - (center.y - p.position.y) * u.x) / std::sqrt(Dot(u, u));
     float reach = MathSqrt(radiusSq);
     if (!(reach + 1.0f >= side))
-        return INVALID_POINT;
+        return AGENT_INVALID_POINT;
     float offset = reach + 10.0f - std::fabs(side);
     Vec2 v = Normalized(agent->m_velocity);
     Vec2 away = side >= 0 ? Vec2{-v.y, v.x} : Vec2{v.y, -v.x};
     AgentPoint q = {{p.position.x + offset * away.x, p.position.y + offset * away.y}, p.plane, 0};
     if (!IAgentPointInWorld(q.position) || !AgentMapIsPointWalkable(q) || !IAgentClearMove(agent, p, q))
-        return INVALID_POINT;
+        return AGENT_INVALID_POINT;
     Vec2 step = Sub(q.position, p.position);
     AgentPoint path[AGENT_MAP_MAX_PATH_POINTS];
     uint32_t count = 0;
     AgentMapFindPath(p, step, 1, AGENT_MAP_MAX_PATH_POINTS, &count, path);
     for (uint32_t i = 0; i < count; ++i) {
         if (path[i].plane != p.plane)
-            return INVALID_POINT;
+            return AGENT_INVALID_POINT;
     }
     return q;
 }
@@ -189,7 +184,7 @@ int IAgentObstacleCheck(CAgent* agent, uint32_t time, const AgentPoint& point) {
         }
         uint32_t taken = agent->m_detourCount++;
         AgentPoint detour = taken < AGENT_MAX_DETOURS ? DetourPoint(agent, point, center.position, reach * reach)
-                                                      : INVALID_POINT;
+                                                      : AGENT_INVALID_POINT;
         if (!AgentPointIsValid(detour)) {
             agent->m_timeObstacleEvent = 0;
             return result;
@@ -197,7 +192,7 @@ int IAgentObstacleCheck(CAgent* agent, uint32_t time, const AgentPoint& point) {
         IAgentStartSegment(agent, detour, true, false);
         IAgentCellRecompute(agent, time, point);
     }
-    agent->m_timeObstacleEvent = none ? 0 : NonZero(time + ms);
+    agent->m_timeObstacleEvent = none ? 0 : IAgentNonZeroTime(time + ms);
     return result;
 }
 
@@ -245,7 +240,7 @@ int IAgentContactCheck(CAgent* agent, uint32_t time, const AgentPoint& point, bo
             code = NOTIFY_MOVE_STOPPED;
             if (!SamePosition(agent->m_point.position, agent->m_targetPoint.position)) {
                 uint32_t taken = agent->m_detourCount++;
-                AgentPoint detour = taken < AGENT_MAX_DETOURS ? DetourPoint(agent, point, pB, r) : INVALID_POINT;
+                AgentPoint detour = taken < AGENT_MAX_DETOURS ? DetourPoint(agent, point, pB, r) : AGENT_INVALID_POINT;
                 if (AgentPointIsValid(detour)) {
                     IAgentStartSegment(agent, detour, true, false);
                     IAgentObstacleCheck(agent, time, point);
@@ -266,7 +261,7 @@ int IAgentContactCheck(CAgent* agent, uint32_t time, const AgentPoint& point, bo
         IAgentCellCollect(map, LINK_CONTACT, agent->m_cellRect[LINK_OBSERVER], &near);
         id = 0;
     }
-    agent->m_timeRadiusEvent = best == AGENT_MAX_DELAY_MS ? 0 : NonZero(time + best);
+    agent->m_timeRadiusEvent = best == AGENT_MAX_DELAY_MS ? 0 : IAgentNonZeroTime(time + best);
     return result;
 }
 
@@ -301,7 +296,7 @@ void IAgentObserverUpdate(CAgent* agent, uint32_t time, const AgentPoint& point,
         bool sooner = !b->m_timeRadiusEvent || s < float(int32_t(b->m_timeRadiusEvent - time)) * 0.001f;
         if (!sooner)
             continue;
-        b->m_timeRadiusEvent = NonZero(time + ContactMs(s));
+        b->m_timeRadiusEvent = IAgentNonZeroTime(time + ContactMs(s));
         IAgentReschedule(b, time);
     }
 }

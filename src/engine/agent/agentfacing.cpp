@@ -15,7 +15,7 @@ Vec2 Left(const Vec2& v) {
     return {-v.y, v.x};
 }
 
-Vec2 Normalized(Vec2 v) {
+Vec2 NormalizedUnchecked(Vec2 v) {
     MathNormalizeFast2(&v);
     return v;
 }
@@ -42,19 +42,19 @@ void IAgentSetFacing(CAgent* agent, const Vec2& v, uint32_t mode) {
         facing = v;
         break;
     case 2:
-        facing = Normalized({2 * v.x + Right(v).x, 2 * v.y + Right(v).y});
+        facing = NormalizedUnchecked({2 * v.x + Right(v).x, 2 * v.y + Right(v).y});
         break;
     case 3:
-        facing = Normalized({2 * v.x + Left(v).x, 2 * v.y + Left(v).y});
+        facing = NormalizedUnchecked({2 * v.x + Left(v).x, 2 * v.y + Left(v).y});
         break;
     case 4:
         facing = {-v.x, -v.y};
         break;
     case 5:
-        facing = Normalized({-v.x + Right(v).x, -v.y + Right(v).y});
+        facing = NormalizedUnchecked({-v.x + Right(v).x, -v.y + Right(v).y});
         break;
     case 6:
-        facing = Normalized({-v.x + Left(v).x, -v.y + Left(v).y});
+        facing = NormalizedUnchecked({-v.x + Left(v).x, -v.y + Left(v).y});
         break;
     case 7:
         facing = Right(v);

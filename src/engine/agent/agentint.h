@@ -2,6 +2,7 @@
 // queue and the tracks, shared by the engine's files.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "base/rtl/array.h"
@@ -288,3 +289,9 @@ void IAgentTracksMovementChanged(CAgent* agent);
 void IAgentTracksUpdate();
 void IAgentTracksResyncAll();
 void IAgentTracksFree(AgentTracks* tracks);
+
+// `time`, or 1 for 0: a time that marks something as set.
+uint32_t IAgentNonZeroTime(uint32_t time);
+
+// A track point that is no point: the position of an empty track.
+const AgentPoint AGENT_INVALID_POINT = {{HUGE_VALF, HUGE_VALF}, 0, 0};

@@ -9,13 +9,8 @@
 
 namespace {
 
-const AgentPoint INVALID_POINT = {{HUGE_VALF, HUGE_VALF}, 0, 0};
 // The largest value MathFloorToUnsigned takes: 2^22 - 1 ms, about 70 minutes.
 const float FLOOR_MAX_MS = 4194303.0f;
-
-uint32_t NonZero(uint32_t time) {
-    return time ? time : 1;
-}
 
 uint32_t WorldClock(const CAgent* agent) {
     return IAgentWorldTime(agent->m_world);
@@ -92,7 +87,7 @@ void IAgentStartSegment(CAgent* agent, const AgentPoint& end, bool detour, bool 
     if (distSq <= 1.0f) {
         agent->m_point = end;
         agent->m_velocity = {0, 0};
-        agent->m_timeStopMovement = NonZero(t + 1);
+        agent->m_timeStopMovement = IAgentNonZeroTime(t + 1);
         return;
     }
     float speed = agent->m_moveSpeed * agent->m_maxSpeed;
@@ -107,7 +102,7 @@ void IAgentStartSegment(CAgent* agent, const AgentPoint& end, bool detour, bool 
     }
     agent->m_segmentPoint = end;
     float dist = std::sqrt(distSq);
-    agent->m_timeStopMovement = NonZero(t + IAgentDurationMs(dist * 1000.0f / speed));
+    agent->m_timeStopMovement = IAgentNonZeroTime(t + IAgentDurationMs(dist * 1000.0f / speed));
     Vec2 direction = {d.x / dist, d.y / dist};
     agent->m_velocity = {direction.x * speed, direction.y * speed};
     if (setFacing)
@@ -120,8 +115,8 @@ void IAgentStopAt(CAgent* agent, const AgentPoint& point) {
     IAgentSettle(agent);
     agent->m_velocity = {0, 0};
     agent->m_point = point;
-    agent->m_segmentPoint = INVALID_POINT;
-    agent->m_targetPoint = INVALID_POINT;
+    agent->m_segmentPoint = AGENT_INVALID_POINT;
+    agent->m_targetPoint = AGENT_INVALID_POINT;
     agent->m_targetAgent = 0;
     agent->m_timeCellEvent = 0;
     agent->m_timeObstacleEvent = 0;

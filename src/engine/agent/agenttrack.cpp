@@ -25,7 +25,6 @@ const int32_t TOLERANCE_TIME = 250;
 const float TRACK_TOLERANCE = 25.0f;
 const float PLAYER_MATCH_DISTANCE = 100.0f;
 const float PLAYER_PATH_DISTANCE = 300.0f;
-const AgentPoint INVALID_POINT = {{HUGE_VALF, HUGE_VALF}, 0, 0};
 
 AgentTracks& Tracks() {
     return IAgentContextGet()->tracks;
@@ -170,7 +169,7 @@ struct Prediction {
 
 Prediction Predict(AgentTrackState* state, uint32_t t, const AgentPoint& cur, const Vec2& vel) {
     ASSERT_MSG(state->history, "historyState->history");
-    Prediction result = {nullptr, INVALID_POINT, INVALID_POINT};
+    Prediction result = {nullptr, AGENT_INVALID_POINT, AGENT_INVALID_POINT};
     if (int32_t(t - state->endTime) > TOLERANCE_TIME) {
         result.trackPoint = AgentPointIsValid(state->endPoint) ? state->endPoint : state->history->point;
         return result;
@@ -203,7 +202,7 @@ Prediction Predict(AgentTrackState* state, uint32_t t, const AgentPoint& cur, co
             chosen = n;
             result.trackPoint =
                 AgentPointIsValid(newer) ? PointOnNode(n, compareTime, newer, newerTime) : n->point;
-            result.target = IsZero(n->velocity) ? INVALID_POINT : newer;
+            result.target = IsZero(n->velocity) ? AGENT_INVALID_POINT : newer;
         }
         if (IsZero(n->velocity)) {
             float d = DistanceSq(cur.position, n->point.position);
@@ -211,7 +210,7 @@ Prediction Predict(AgentTrackState* state, uint32_t t, const AgentPoint& cur, co
                 best = d;
                 chosen = n;
                 result.trackPoint = n->point;
-                result.target = INVALID_POINT;
+                result.target = AGENT_INVALID_POINT;
             }
         } else if (AgentPointIsValid(newer)) {
             ASSERT_MSG(newerTime, "checkNextTime");

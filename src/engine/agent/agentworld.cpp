@@ -57,10 +57,6 @@ const bool s_connRegistered = [] {
     return true;
 }();
 
-uint32_t NonZero(uint32_t time) {
-    return time ? time : 1;
-}
-
 void AssertInWorld(const Vec2& position) {
     const float* dims = IAgentContextGet()->worldDims;
     ASSERT_MSG(position.x >= dims[0], "pos.x >= worldDims.x0");
@@ -157,13 +153,13 @@ CAgent* IAgentCreate(uint32_t world, const AgentCreate& create) {
     uint32_t t = target.timerQueue.GetTime();
     // The server's times are on the synchronized clock; the predicted copy keeps its own.
     uint32_t shift = world == WORLD_ASYNC ? t - context->world[WORLD_SYNC].timerQueue.GetTime() : 0;
-    uint32_t stopMovement = create.timeStopMovement ? NonZero(create.timeStopMovement + shift) : 0;
-    uint32_t stopRotation = create.timeStopRotation ? NonZero(create.timeStopRotation + shift) : 0;
+    uint32_t stopMovement = create.timeStopMovement ? IAgentNonZeroTime(create.timeStopMovement + shift) : 0;
+    uint32_t stopRotation = create.timeStopRotation ? IAgentNonZeroTime(create.timeStopRotation + shift) : 0;
     // A movement or rotation that ended before the copy arrives ends at once.
     if (stopMovement && !IAgentTimeNotBefore(stopMovement, t))
-        stopMovement = NonZero(t);
+        stopMovement = IAgentNonZeroTime(t);
     if (stopRotation && !IAgentTimeNotBefore(stopRotation, t))
-        stopRotation = NonZero(t);
+        stopRotation = IAgentNonZeroTime(t);
 
     CAgent* agent = MemNewObject<CAgent>(__FILE__, __LINE__, create.agent);
     agent->agentDef = create.agentDef;
@@ -226,8 +222,8 @@ CAgent* IAgentCreate(uint32_t world, const AgentCreate& create) {
     AgentPoint p;
     IAgentPointAt(&p, agent, t);
     IAgentCellRecompute(agent, t, p);
-    agent->m_timeObstacleEvent = NonZero(t);
-    agent->m_timeRadiusEvent = NonZero(t);
+    agent->m_timeObstacleEvent = IAgentNonZeroTime(t);
+    agent->m_timeRadiusEvent = IAgentNonZeroTime(t);
     IAgentObserverUpdate(agent, t, p, true, false);
     IAgentReschedule(agent, t);
     return agent;
@@ -245,7 +241,7 @@ void IAgentWorldResetClock(uint32_t world, uint32_t time) {
         for (uint32_t* event : {&agent->m_timeStopMovement, &agent->m_timeStopRotation, &agent->m_timeCellEvent,
                                 &agent->m_timeObstacleEvent, &agent->m_timeRadiusEvent}) {
             if (*event)
-                *event = NonZero(*event + shift);
+                *event = IAgentNonZeroTime(*event + shift);
         }
     }
     // Recorded history keeps times of the old clock, which predictions could not order: tracks
@@ -454,4 +450,8 @@ void AgentReleaseControl(AgentId agent) {
 
 void AgentResyncAll() {
     IAgentTracksResyncAll();
+}
+
+uint32_t IAgentNonZeroTime(uint32_t time) {
+    return time ? time : 1;
 }

@@ -19,7 +19,7 @@ struct DepsState {
     FcManifest s_fileDeps;
 };
 
-DepsState& State() {
+DepsState& Deps() {
     static DepsState s_state;
     return s_state;
 }
@@ -142,7 +142,7 @@ void IFcManifestExpand(FcManifest& manifest, const uint32_t* baseIds, uint32_t c
 }
 
 void IFcDepsSet(FcManifest* manifest) {
-    DepsState& state = State();
+    DepsState& state = Deps();
     CScopedLock lock(&state.lock);
     std::swap(state.s_fileDeps.records, manifest->records);
     std::swap(state.s_fileDeps.deps, manifest->deps);
@@ -153,7 +153,7 @@ void IFcDepsSet(FcManifest* manifest) {
 }
 
 void IFcDepsClear() {
-    DepsState& state = State();
+    DepsState& state = Deps();
     CScopedLock lock(&state.lock);
     state.s_fileDeps.records.Clear();
     state.s_fileDeps.deps.Clear();
@@ -161,14 +161,14 @@ void IFcDepsClear() {
 }
 
 uint32_t IFcDepsGetFileId(uint32_t baseId) {
-    DepsState& state = State();
+    DepsState& state = Deps();
     CScopedLock lock(&state.lock);
     const FcDepRecord* record = IFcManifestFind(state.s_fileDeps, baseId);
     return record ? record->fileId : 0;
 }
 
 void IFcDepsExpand(const uint32_t* baseIds, uint32_t count, bool withDeps, bool all, TArray<FcFilePair>* out) {
-    DepsState& state = State();
+    DepsState& state = Deps();
     CScopedLock lock(&state.lock);
     if (!all) {
         IFcManifestExpand(state.s_fileDeps, baseIds, count, withDeps, out);

@@ -96,7 +96,7 @@ struct TaskState {
     uint32_t manifestFailures = 0;
 };
 
-TaskState& State() {
+TaskState& Tasks() {
     static TaskState s_state;
     return s_state;
 }
@@ -107,7 +107,7 @@ void Release(FcRequest* request) {
     ASSERT(request->refCount);
     if (--request->refCount)
         return;
-    TaskState& state = State();
+    TaskState& state = Tasks();
     request->reqLink.Unlink();
     if (request->fileId.m_value) {
         state.requests.Remove(request);
@@ -123,7 +123,7 @@ void Release(FcRequest* request) {
 void MarkReceived(FcRequest* request, bool here) {
     if (request->flags & REQ_RECEIVED)
         return;
-    TaskState& state = State();
+    TaskState& state = Tasks();
     request->flags |= REQ_RECEIVED | (here ? REQ_RECEIVED_HERE : 0);
     ++state.downloadIndex;
     if (here)
@@ -133,7 +133,7 @@ void MarkReceived(FcRequest* request, bool here) {
 void UnmarkReceived(FcRequest* request) {
     if (!(request->flags & REQ_RECEIVED))
         return;
-    TaskState& state = State();
+    TaskState& state = Tasks();
     --state.downloadIndex;
     if (request->flags & REQ_RECEIVED_HERE)
         --state.localIndex;
@@ -145,7 +145,7 @@ bool IsOutstanding(const FcRequest* request) {
 }
 
 void LeaveOutstanding(FcRequest* request) {
-    TaskState& state = State();
+    TaskState& state = Tasks();
     if (!IsOutstanding(request))
         return;
     request->reqLink.Unlink();
@@ -157,7 +157,7 @@ void LeaveOutstanding(FcRequest* request) {
 }
 
 void JoinOutstanding(FcRequest* request) {
-    TaskState& state = State();
+    TaskState& state = Tasks();
     bool first = state.outstanding.IsEmpty();
     ++request->refCount;
     state.outstanding.Link(request);
@@ -170,7 +170,7 @@ void JoinOutstanding(FcRequest* request) {
 // --- Tasks ---
 
 void LinkByPriority(FcTask* task) {
-    TaskState& state = State();
+    TaskState& state = Tasks();
     for (FcTask* other = state.tasks.Head(); other; other = state.tasks.Next(other)) {
         if (other->priority < task->priority) {
             state.tasks.Link(task, LIST_LINK_BEFORE, other);
@@ -187,7 +187,7 @@ void DestroyTask(FcTask* task) {
 }
 
 FcTask* FindTask(PropContext* context, uint32_t sequence) {
-    TaskState& state = State();
+    TaskState& state = Tasks();
     for (FcTask* task = state.tasks.Head(); task; task = state.tasks.Next(task)) {
         if (task->sequence == sequence && task->propContext == context)
             return task;
@@ -197,7 +197,7 @@ FcTask* FindTask(PropContext* context, uint32_t sequence) {
 
 // Gives the task a reference to the request of `pair` unless the archive holds the file.
 void AddRequest(FcTask* task, const FcFilePair& pair) {
-    TaskState& state = State();
+    TaskState& state = Tasks();
     uint32_t deltaBaseId = 0;
     bool received = false;
     if (IFcArcPresent(task->priority, pair.fileId, pair.baseId, &deltaBaseId, &received))
@@ -219,7 +219,7 @@ void AddRequest(FcTask* task, const FcFilePair& pair) {
 
 // A task of the client's own for one file, already expanded; urgent ones fetched again go first.
 FcTask* QueueOwnTask(const FcFilePair& pair, bool atHead) {
-    TaskState& state = State();
+    TaskState& state = Tasks();
     FcTask* task = MemNewObject<FcTask>(__FILE__, __LINE__);
     task->priority = FC_PRIORITY_URGENT;
     task->expanded = true;
@@ -249,7 +249,7 @@ void SendBatch(FcWireRequest* batch, uint32_t* count) {
 
 // Under the lock: expands what the manifest allows and sends what the pipeline takes.
 void IssueRequests() {
-    TaskState& state = State();
+    TaskState& state = Tasks();
     if (!(state.flags & FLAG_CURRENT_SERVER))
         return;
     FcWireRequest batch[FC_REQUESTS_PER_BATCH];
@@ -285,7 +285,7 @@ void IssueRequests() {
 // Under the lock: drops the requests the archive now holds, up to the larger of each task's scan
 // index and `bound`, and finishes the tasks left without any.
 void CompleteTasks(uint32_t bound) {
-    TaskState& state = State();
+    TaskState& state = Tasks();
     FcTask* next;
     for (FcTask* task = state.tasks.Head(); task; task = next) {
         next = state.tasks.Next(task);
@@ -319,14 +319,14 @@ void CompleteTasks(uint32_t bound) {
 }
 
 void RewindScans() {
-    TaskState& state = State();
+    TaskState& state = Tasks();
     for (FcTask* task = state.tasks.Head(); task; task = state.tasks.Next(task))
         task->scanIndex = 0;
 }
 
 // Under the lock: whether a task still waits for the manifest to be expanded.
 bool SomeTaskNeedsManifest() {
-    TaskState& state = State();
+    TaskState& state = Tasks();
     for (FcTask* task = state.tasks.Head(); task; task = state.tasks.Next(task)) {
         if (!task->expanded)
             return true;
@@ -337,7 +337,7 @@ bool SomeTaskNeedsManifest() {
 // Under the lock: what a task still waiting answers, with `needsManifest` when it waits for the
 // manifest to be expanded: failed once the manifest was given up, else the connection's state.
 uint32_t WaitingState(bool needsManifest) {
-    return needsManifest && (State().flags & FLAG_MANIFEST_FAILED) ? FC_STATE_FAILED : IFcSrvGetState();
+    return needsManifest && (Tasks().flags & FLAG_MANIFEST_FAILED) ? FC_STATE_FAILED : IFcSrvGetState();
 }
 
 void* CreateSequence();
@@ -374,7 +374,7 @@ FcTask* NewCallerTask(uint32_t priority, uint32_t flags) {
 void InstallManifest(uint32_t fileId, const void* data, uint32_t bytes) {
     FcManifest manifest;
     uint32_t error = IFcManifestParse(data, bytes, &manifest);
-    TaskState& state = State();
+    TaskState& state = Tasks();
     if (error) {
         LogMsg(2, "File %#x:%#x corrupt (%u)", unsigned(fileId), unsigned(FC_BASE_ID_MANIFEST), unsigned(error));
         IFcArcDeleteAndCommit(fileId, FC_BASE_ID_MANIFEST);
@@ -401,7 +401,7 @@ void InstallManifest(uint32_t fileId, const void* data, uint32_t bytes) {
 }
 
 int32_t ManifestTimer(uintptr_t) {
-    TaskState& state = State();
+    TaskState& state = Tasks();
     uint32_t manifestId;
     {
         CScopedLock lock(&state.lock);
@@ -423,7 +423,7 @@ int32_t ManifestTimer(uintptr_t) {
 // Under the lock: the manifest timer runs once, when a task waits and a server has said which
 // manifest is current.
 void StartManifestTimer() {
-    TaskState& state = State();
+    TaskState& state = Tasks();
     if ((state.flags & FLAG_TIMER_STARTED) || !(state.flags & FLAG_SERVER_INFO) ||
         !(state.flags & FLAG_TASK_REQUESTED))
         return;
@@ -441,7 +441,7 @@ void* CreateSequence() {
 void DestroySequence(void* value) {
     // The default context is torn down at exit, when the client has long stopped.
     if (PropContextGet()) {
-        TaskState& state = State();
+        TaskState& state = Tasks();
         CScopedLock lock(&state.lock);
         PropContext* dying = PropContextGet();
         FcTask* next;
@@ -471,7 +471,7 @@ EventContext* IFcActiveContext() {
 // --- Reports of the server side ---
 
 void IFcServerChanged(bool available, uint32_t programFileId, uint32_t manifestId, uint32_t value) {
-    TaskState& state = State();
+    TaskState& state = Tasks();
     CScopedLock lock(&state.lock);
     if (!available) {
         state.flags &= ~FLAG_CURRENT_SERVER;
@@ -491,7 +491,7 @@ void IFcServerChanged(bool available, uint32_t programFileId, uint32_t manifestI
 }
 
 bool IFcFileComplete(uint32_t fileId, uint32_t crc, uint32_t outputBytes, uint32_t compressedBytes, void* data) {
-    TaskState& state = State();
+    TaskState& state = Tasks();
     CScopedLock lock(&state.lock);
     FcRequest* request = state.requests.Find(fileId);
     if (!request || !IsOutstanding(request)) {
@@ -509,7 +509,7 @@ bool IFcFileComplete(uint32_t fileId, uint32_t crc, uint32_t outputBytes, uint32
 }
 
 void IFcFlushAnswer(uint32_t fileId) {
-    TaskState& state = State();
+    TaskState& state = Tasks();
     CScopedLock lock(&state.lock);
     FcRequest* marker = nullptr;
     FcRequest* named = nullptr;
@@ -540,7 +540,7 @@ void IFcFlushAnswer(uint32_t fileId) {
 // --- Reports of the archive side ---
 
 void IFcFetchAgain(uint32_t fileId, uint32_t baseId) {
-    TaskState& state = State();
+    TaskState& state = Tasks();
     CScopedLock lock(&state.lock);
     if (state.stopping || !state.initialized)
         return;
@@ -561,7 +561,7 @@ void IFcManifestStored(uint32_t fileId, const void* data, uint32_t bytes) {
 }
 
 void IFcFilesStored() {
-    TaskState& state = State();
+    TaskState& state = Tasks();
     CScopedLock lock(&state.lock);
     IssueRequests();
     CompleteTasks(0);
@@ -570,7 +570,7 @@ void IFcFilesStored() {
 // --- fc.h ---
 
 void FcInitialize(HArchive archive, uint32_t hostFlags) {
-    TaskState& state = State();
+    TaskState& state = Tasks();
     {
         CScopedLock lock(&state.lock);
         ASSERT(!state.initialized);
@@ -589,7 +589,7 @@ void FcInitialize(HArchive archive, uint32_t hostFlags) {
 }
 
 void FcShutdown() {
-    TaskState& state = State();
+    TaskState& state = Tasks();
     {
         CScopedLock lock(&state.lock);
         ASSERT(state.initialized);
@@ -627,7 +627,7 @@ uint32_t FcGetServerPort() {
 
 uint32_t FcRequestFiles(const uint32_t* baseIds, uint32_t count, uint32_t flags) {
     ASSERT(baseIds || !count);
-    TaskState& state = State();
+    TaskState& state = Tasks();
     CScopedLock lock(&state.lock);
     ASSERT(state.initialized);
     uint32_t taskFlags = ((flags & FC_REQUEST_NO_DEPS) ? TASK_NO_DEPS : 0) |
@@ -644,7 +644,7 @@ uint32_t FcRequestFiles(const uint32_t* baseIds, uint32_t count, uint32_t flags)
 }
 
 void FcCancelTask(uint32_t sequence) {
-    TaskState& state = State();
+    TaskState& state = Tasks();
     CScopedLock lock(&state.lock);
     FcTask* task = FindTask(PropContextGet(), sequence);
     if (task) {
@@ -661,7 +661,7 @@ void FcCancelTask(uint32_t sequence) {
 }
 
 uint32_t FcGetTaskState(uint32_t sequence) {
-    TaskState& state = State();
+    TaskState& state = Tasks();
     CScopedLock lock(&state.lock);
     if (!sequence)
         return state.tasks.IsEmpty() ? FC_STATE_DONE : WaitingState(SomeTaskNeedsManifest());
@@ -671,7 +671,7 @@ uint32_t FcGetTaskState(uint32_t sequence) {
 
 uint32_t FcGetProgress(FcProgress* progress) {
     ASSERT(progress);
-    TaskState& state = State();
+    TaskState& state = Tasks();
     CScopedLock lock(&state.lock);
     IFcSrvGetProgress(&progress->received, &progress->size, &progress->totalReceived);
     progress->downloadIndex = state.downloadIndex;
@@ -689,14 +689,14 @@ uint32_t FcGetProgress(FcProgress* progress) {
 
 uint32_t FcGetProgramFile(uint32_t* fileId) {
     ASSERT(fileId);
-    TaskState& state = State();
+    TaskState& state = Tasks();
     CScopedLock lock(&state.lock);
     *fileId = state.s_programFileId;
     return state.s_programFileId ? FC_STATE_DONE : IFcSrvGetState();
 }
 
 uint32_t FcRequestProgramFile() {
-    TaskState& state = State();
+    TaskState& state = Tasks();
     CScopedLock lock(&state.lock);
     ASSERT_MSG(state.s_programFileId, "s_programFileId");
     FcTask* task = NewCallerTask(FC_PRIORITY_URGENT, 0);
@@ -714,7 +714,7 @@ void FcSetMode(uint32_t mode) {
 }
 
 uint32_t FcPoll() {
-    TaskState& state = State();
+    TaskState& state = Tasks();
     ASSERT_MSG(state.clientContext == IFcActiveContext(), "s_clientContext == EventContextGetActive()");
     IFcArcPass(FC_LIST_FOREGROUND, false);
     CScopedLock lock(&state.lock);

@@ -22,12 +22,6 @@ void WriteLe(MsgConn* conn, uint32_t value, uint32_t bytes) {
     MsgConnWrite(conn, bytes, out);
 }
 
-uint32_t ReadWord(const uint8_t* at) {
-    uint32_t value;
-    std::memcpy(&value, at, sizeof(value));
-    return value;
-}
-
 // The message as its record: fields are read at their record slots.
 class CRecordSource {
 public:
@@ -39,7 +33,7 @@ public:
     bool Has(uint64_t bytes) const { return uint64_t(m_end - m_pos) >= bytes; }
 
     uint32_t Word() {
-        uint32_t value = ReadWord(m_pos);
+        uint32_t value = IMsgReadWord(m_pos);
         m_pos += 4;
         return value;
     }
@@ -221,7 +215,7 @@ bool MsgSend(MsgConn* conn, uint32_t bytes, const void* record) {
     ASSERT_MSG(record, "data");
     ASSERT_MSG(bytes >= sizeof(uint32_t), "bytes >= sizeof(dword)");
     const uint8_t* data = static_cast<const uint8_t*>(record);
-    const MsgSendDef* def = Begin(conn, ReadWord(data));
+    const MsgSendDef* def = Begin(conn, IMsgReadWord(data));
     if (!def)
         return false;
     CRecordSource source(data, bytes);

@@ -39,12 +39,6 @@ private:
     size_t m_length = 0;
 };
 
-uint32_t ReadWord(const uint8_t* at) {
-    uint32_t value;
-    std::memcpy(&value, at, sizeof(value));
-    return value;
-}
-
 float ReadFloat(const uint8_t* at) {
     float value;
     std::memcpy(&value, at, sizeof(value));
@@ -118,7 +112,7 @@ void MsgRecordFormat(const MsgTables* tables, const void* record, wchar_t* buffe
     CText out(buffer, chars);
     CText* text = &out;
     const uint8_t* pos = static_cast<const uint8_t*>(record);
-    uint32_t messageId = ReadWord(pos);
+    uint32_t messageId = IMsgReadWord(pos);
     pos += 4;
     const MsgRecvDef* def = FindDef(tables, messageId);
     text->Add(def ? L"%u:" : L"%u: ?", messageId);
@@ -144,7 +138,7 @@ void MsgRecordFormat(const MsgTables* tables, const void* record, wchar_t* buffe
         case MSG_FIELD_WORD:
         case MSG_FIELD_INT:
         case MSG_FIELD_INT_B:
-            text->Add(L" %u", ReadWord(pos));
+            text->Add(L" %u", IMsgReadWord(pos));
             pos += 4;
             break;
         case MSG_FIELD_FLOAT:
@@ -168,7 +162,7 @@ void MsgRecordFormat(const MsgTables* tables, const void* record, wchar_t* buffe
         case MSG_FIELD_COUNT:
             arrayMax = count;
             arrayShift = MSG_FIELD_INDEX_GET(*desc);
-            arrayCount = ReadWord(pos);
+            arrayCount = IMsgReadWord(pos);
             if (arrayCount > arrayMax)
                 arrayCount = arrayMax;
             pos += 4;
@@ -183,7 +177,7 @@ void MsgRecordFormat(const MsgTables* tables, const void* record, wchar_t* buffe
             pos += count * 2;
             break;
         case MSG_FIELD_STRUCT:
-            repeatsLeft = ReadWord(pos);
+            repeatsLeft = IMsgReadWord(pos);
             if (repeatsLeft > count)
                 repeatsLeft = count;
             pos += 4;
@@ -210,4 +204,10 @@ void MsgLogInterim(const char* who, const MsgTables* tables, const void* record)
 int MsgWarnIgnored(uint32_t messageId, const char* what, double value) {
     LogMsg(2, "Game message %u: %s %.10g out of range; ignored", messageId, what, value);
     return 1;
+}
+
+uint32_t IMsgReadWord(const uint8_t* at) {
+    uint32_t value;
+    std::memcpy(&value, at, sizeof(value));
+    return value;
 }

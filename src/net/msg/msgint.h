@@ -124,3 +124,6 @@ void IMsgQueueJoin(MsgConn* conn);
 // Counts the bytes plus the 52 bytes of TCP/IP headers a segment costs, when the current
 // property context is interactive.
 void IMsgPerfAddSegment(uint32_t counter, uint32_t bytes);
+
+// The native-order word at `at`, which need not be aligned.
+uint32_t IMsgReadWord(const uint8_t* at);

@@ -35,8 +35,10 @@ const uint8_t SM1_PARAMS[90] = {
     2,    2,    2,    0xFF, 3,    2,    2,    2,    4,    5,    2,    2,    2,    2,    2,    1,    4,    3,
 };
 
+}  // namespace
+
 // A checked blob: every array and name lies within it.
-struct BlobView {
+struct DxShaderBlobView {
     const uint32_t* tokens;
     uint32_t tokenCount;
     const uint32_t* registers;
@@ -48,6 +50,8 @@ struct BlobView {
         return reinterpret_cast<const char*>(nameTable + i) + int32_t(nameTable[i]);
     }
 };
+
+namespace {
 
 uint32_t ReadWord(const uint8_t* at) {
     uint32_t value;
@@ -65,7 +69,7 @@ int64_t ArrayAt(const uint8_t* blob, size_t bytes, size_t field, uint64_t count)
 }
 
 // Checks the blob whole, as it comes from downloaded pass data, and describes it.
-bool ParseBlob(const void* data, size_t bytes, BlobView* view) {
+bool ParseBlob(const void* data, size_t bytes, DxShaderBlobView* view) {
     const uint8_t* blob = static_cast<const uint8_t*>(data);
     if (!blob || bytes < BLOB_FIELDS_END)
         return false;
@@ -96,11 +100,13 @@ bool ParseBlob(const void* data, size_t bytes, BlobView* view) {
     return true;
 }
 
-struct ContentKey {
-    using Arg = const BlobView&;
-    BlobView view;
+}  // namespace
 
-    static uint32_t Hash(const BlobView& key) {
+struct DxShaderContentKey {
+    using Arg = const DxShaderBlobView&;
+    DxShaderBlobView view;
+
+    static uint32_t Hash(const DxShaderBlobView& key) {
         uint32_t hash = HASH_SEED;
         auto bytes = [&hash](const void* data, size_t count) {
             for (size_t i = 0; i < count; ++i)
@@ -112,7 +118,7 @@ struct ContentKey {
             bytes(key.Name(i), std::strlen(key.Name(i)) + 1);
         return hash;
     }
-    bool Equals(const BlobView& key) const {
+    bool Equals(const DxShaderBlobView& key) const {
         if (view.tokenCount != key.tokenCount || view.constCount != key.constCount ||
             std::memcmp(view.tokens, key.tokens, 4 * size_t(key.tokenCount)) ||
             std::memcmp(view.registers, key.registers, 4 * size_t(key.constCount)))
@@ -125,7 +131,7 @@ struct ContentKey {
     }
 };
 
-struct EntryKey {
+struct DxShaderEntryKey {
     using Arg = const DxShaderKey&;
     DxShaderKey key;
 
@@ -143,10 +149,8 @@ struct EntryKey {
     }
 };
 
-}  // namespace
-
 struct DxShaderCacheEntry {
-    EntryKey m_key;
+    DxShaderEntryKey m_key;
     THashLink<DxShaderCacheEntry> m_link;
     TLink<DxShaderCacheEntry> m_dataLink;  // in its precompiled record's entry list
     DxShaderBindings bindings{64};
@@ -162,7 +166,7 @@ const int32_t ENTRY_DATA_LINK = int32_t(offsetof(DxShaderCacheEntry, m_dataLink)
 #pragma GCC diagnostic pop
 
 struct DxShaderData {
-    ContentKey m_key;  // over the record's own copy
+    DxShaderContentKey m_key;  // over the record's own copy
     THashLink<DxShaderData> m_link;
     volatile LONG refCount = 0;
     void* copy = nullptr;
@@ -184,11 +188,11 @@ const int32_t DATA_LINK = int32_t(offsetof(DxShaderData, m_link));
 struct DxShaderCache {
     TArray<uint32_t> tokens{64};
     IDirect3DDevice9* device = nullptr;
-    THashTable<DxShaderCacheEntry, EntryKey> entryTable{ENTRY_LINK};
+    THashTable<DxShaderCacheEntry, DxShaderEntryKey> entryTable{ENTRY_LINK};
     TArray<DxShaderData*> m_shaderData{64};
     TArray<uint32_t> freeIds{64};
-    THashTable<DxShaderData, ContentKey> pixelData{DATA_LINK};
-    THashTable<DxShaderData, ContentKey> vertexData{DATA_LINK};
+    THashTable<DxShaderData, DxShaderContentKey> pixelData{DATA_LINK};
+    THashTable<DxShaderData, DxShaderContentKey> vertexData{DATA_LINK};
 };
 
 namespace {
@@ -211,7 +215,7 @@ void DestroyData(DxShaderData* data) {
 
 // The bindings of a precompiled shader: generator constants by name, every other name a material
 // constant of the core's, sorted by id.
-void BuildBindings(const BlobView& view, DxShaderBindings* bindings) {
+void BuildBindings(const DxShaderBlobView& view, DxShaderBindings* bindings) {
     for (uint32_t i = 0; i < view.constCount; ++i) {
         uint32_t id = Dx9ShaderConstIdByName(view.Name(i));
         if (id == DX9_GEN_CONSTANTS)
@@ -318,14 +322,14 @@ bool Dx9ShaderTokensEnd(const uint8_t* tokens, uint32_t count) {
 }
 
 uint32_t Dx9ShaderCacheAddData(DxShaderCache* cache, const void* blob, size_t bytes) {
-    BlobView view;
+    DxShaderBlobView view;
     if (!ParseBlob(blob, bytes, &view)) {
         LogMsg(2, "Precompiled shader data is corrupt.");
         return DX_SHADER_INVALID_ID;
     }
     bool pixel = (view.tokens[0] >> 16) == 0xFFFF;
-    THashTable<DxShaderData, ContentKey>& table = pixel ? cache->pixelData : cache->vertexData;
-    uint32_t hash = ContentKey::Hash(view);
+    THashTable<DxShaderData, DxShaderContentKey>& table = pixel ? cache->pixelData : cache->vertexData;
+    uint32_t hash = DxShaderContentKey::Hash(view);
     if (DxShaderData* found = table.Find(view)) {
         InterlockedIncrement(&found->refCount);
         return found->id;
@@ -396,7 +400,7 @@ IDirect3DVertexShader9* Dx9ShaderCacheGetVertexShader(DxShaderCache* cache, cons
         return nullptr;
     DxShaderCacheEntry* entry = MemNewObject<DxShaderCacheEntry>(__FILE__, __LINE__);
     entry->m_key.key = key;
-    cache->entryTable.Add(entry, EntryKey::Hash(key));
+    cache->entryTable.Add(entry, DxShaderEntryKey::Hash(key));
     if (data) {
         data->entries.Link(entry);
         BuildBindings(data->m_key.view, &entry->bindings);

@@ -20,8 +20,10 @@ const int32_t OFF_MESH = -1;
 const double MAX_COORDINATE = 0x1FFFFF;
 const uint32_t MOVE_STEPS = 2;
 
+}  // namespace
+
 // Reports the library's problems to the log.
-class ErrorHandler final : public IPeErrorHandler {
+class PathEngineErrorHandler final : public IPeErrorHandler {
 public:
     void Destroy(uint32_t flags) override {
         if (flags & 1)
@@ -32,6 +34,8 @@ public:
         return 0;
     }
 };
+
+namespace {
 
 bool Representable(double v) {
     return std::fabs(v) <= MAX_COORDINATE;
@@ -47,7 +51,7 @@ struct PathEngineAdapter {
     IPeEngine* engine;
     IPeMesh* mesh;
     IPeShape* shape;
-    ErrorHandler* errorHandler;
+    PathEngineErrorHandler* errorHandler;
     void* module;
     PeEntryProc entry;
 };
@@ -110,7 +114,7 @@ PathEngineAdapter* PathEngineCreate() {
     auto* adapter = static_cast<PathEngineAdapter*>(MemAlloc(sizeof(PathEngineAdapter), MEM_ZERO, __FILE__, __LINE__));
     if (!PathEngineLibLoad(&adapter->module, &adapter->entry))
         return adapter;
-    adapter->errorHandler = MemNewObject<ErrorHandler>(__FILE__, __LINE__);
+    adapter->errorHandler = MemNewObject<PathEngineErrorHandler>(__FILE__, __LINE__);
     adapter->engine = adapter->entry(adapter->errorHandler);
     if (adapter->engine)
         adapter->shape = adapter->engine->NewShape(int32_t(sizeof(SHAPE) / sizeof(SHAPE[0]) / 2), SHAPE);

@@ -10,6 +10,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
+#include "engine/map/props/props.h"
 #include "engine/map/services/mspathpack.h"
 
 namespace {
@@ -17,7 +18,6 @@ namespace {
 const float SIMPLIFY_TOLERANCE = 2.0f;  // model units
 const uint32_t RECORD_BYTES = 48;
 const uint32_t FOOTPRINT_POINT_BYTES = 8;
-const uint32_t PROP_FLAG_NO_COLLISION = 0x01;
 
 float FloatAt(const uint8_t* at) {
     float value;

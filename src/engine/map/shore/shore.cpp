@@ -15,7 +15,6 @@ namespace {
 
 const uint32_t SHORE_SIGNATURE = 0x53484F52;
 const uint32_t SHORE_VERSION = 3;
-const float SHORE_TILE = 96.0f;
 const int32_t SHORE_TILES_PER_CHUNK = 32;
 
 struct Reader {

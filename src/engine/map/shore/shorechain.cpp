@@ -13,7 +13,6 @@ namespace {
 const uint32_t SHORE_DEFAULT_TEXTURE_SIDE = 128;
 // 112 texels of the texture span one tile of 96 world units.
 const float SHORE_TEXELS_PER_TILE = 112.0f;
-const float SHORE_TILE = 96.0f;
 const uint32_t SHORE_OUTER_COLOR = 0x00FFFFFF;
 // A strip stops short of what 16-bit indices reach.
 const uint32_t SHORE_MAX_VERTICES = 65532;

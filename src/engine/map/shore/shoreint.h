@@ -84,3 +84,6 @@ struct ShoreVertex {
 bool ShoreBuildStrip(const MapRect& block, const Vec2* points, uint32_t count, float height, bool loop,
                      const Coord2u& textureSize, float opacity, TArray<ShoreVertex>* vertices,
                      TArray<uint16_t>* indices);
+
+// World units a shore tile spans.
+const float SHORE_TILE = 96.0f;

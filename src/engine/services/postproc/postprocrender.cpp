@@ -76,7 +76,7 @@ struct PassModel {
     HGrTexture textures[2] = {nullptr, nullptr};
 };
 
-struct State {
+struct RenderState {
     bool initialised = false;
     uint32_t supported = 0;
     HGrTexture targets[POSTPROC_TARGETS] = {};
@@ -93,7 +93,7 @@ struct State {
     uint32_t constants[CONSTANTS] = {};
     HGrModel brightnessQuad = nullptr;
 };
-State s_state;
+RenderState s_render;
 
 void CloseHandle(HHandle* handle) {
     if (*handle)
@@ -102,7 +102,7 @@ void CloseHandle(HHandle* handle) {
 }
 
 void FreeTargets() {
-    for (HGrTexture& target : s_state.targets)
+    for (HGrTexture& target : s_render.targets)
         CloseHandle(&target);
 }
 
@@ -110,26 +110,26 @@ void FreeTargets() {
 // the depth buffer, the passes without.
 void UseTarget(HGrTexture target, bool depth) {
     depth = depth || !target;
-    if (target == s_state.activeTarget && depth == s_state.activeDepth)
+    if (target == s_render.activeTarget && depth == s_render.activeDepth)
         return;
     GrDeviceValidate(nullptr);
     GrDeviceSetRenderTarget(nullptr, target, depth);
-    s_state.activeTarget = target;
-    s_state.activeDepth = depth;
+    s_render.activeTarget = target;
+    s_render.activeDepth = depth;
 }
 
 Coord2u TargetDims(uint32_t index) {
-    return index == 1 || index == 2 ? Coord2u{s_state.width >> 2, s_state.height >> 2}
-                                    : Coord2u{s_state.width, s_state.height};
+    return index == 1 || index == 2 ? Coord2u{s_render.width >> 2, s_render.height >> 2}
+                                    : Coord2u{s_render.width, s_render.height};
 }
 
 bool ValidateTargets() {
     bool ok = true;
     for (uint32_t index : {3u, 4u, 1u, 2u}) {
-        if (!s_state.targets[index])
+        if (!s_render.targets[index])
             continue;
         GrDeviceValidate(nullptr);
-        GrDeviceSetRenderTarget(nullptr, s_state.targets[index], false);
+        GrDeviceSetRenderTarget(nullptr, s_render.targets[index], false);
         if (!GrDeviceValidate(nullptr)) {
             ok = false;
             break;
@@ -141,12 +141,12 @@ bool ValidateTargets() {
 
 bool CreateTargets() {
     for (uint32_t index = 1; index < POSTPROC_TARGETS; ++index) {
-        if (!(s_state.needed & 1u << index))
+        if (!(s_render.needed & 1u << index))
             continue;
-        if (s_state.targets[index])
-            GrTextureResizeTarget(s_state.targets[index], TargetDims(index), GR_FORMAT_XRGB8888);
+        if (s_render.targets[index])
+            GrTextureResizeTarget(s_render.targets[index], TargetDims(index), GR_FORMAT_XRGB8888);
         else
-            s_state.targets[index] = GrTextureCreateTargetEx(TargetDims(index), GR_FORMAT_XRGB8888, false);
+            s_render.targets[index] = GrTextureCreateTargetEx(TargetDims(index), GR_FORMAT_XRGB8888, false);
     }
     return ValidateTargets();
 }
@@ -198,7 +198,7 @@ void SetIdentityTransforms(HGrModel model, const GrRect* orthoRect = nullptr) {
 
 void SetConstant(EConstant constant, float x, float y, float z, float w) {
     const float value[4] = {x, y, z, w};
-    GrDeviceSetConstant(nullptr, s_state.constants[constant], value);
+    GrDeviceSetConstant(nullptr, s_render.constants[constant], value);
 }
 
 void SetConstantAll(EConstant constant, float x) {
@@ -207,16 +207,16 @@ void SetConstantAll(EConstant constant, float x) {
 
 void DrawPass(uint32_t slot, EPostProcMaterial material, uint32_t source, uint32_t second, uint32_t dest,
               bool grid = false) {
-    const HGrTexture textures[2] = {s_state.targets[source], s_state.targets[second]};
+    const HGrTexture textures[2] = {s_render.targets[source], s_render.targets[second]};
     const PostProcPassMaterial& data = POSTPROC_PASS_MATERIALS[material];
     HGrModel model = PostProcGetPassModel(slot, data.bytes, data.data, second ? 2 : 1, textures, grid);
-    UseTarget(s_state.targets[dest], false);
+    UseTarget(s_render.targets[dest], false);
     GrDeviceDraw(nullptr, 1, &model, DRAW_PASS);
     GrDeviceValidate(nullptr);
 }
 
 void SetScreenDimsInv() {
-    SetConstant(CONST_SCREEN_DIMS_INV, 1.0f / s_state.width, 1.0f / s_state.height, 0, 0);
+    SetConstant(CONST_SCREEN_DIMS_INV, 1.0f / s_render.width, 1.0f / s_render.height, 0, 0);
 }
 
 // The previous frame (target 3), enlarged about the centre, blended over the new one.
@@ -268,14 +268,14 @@ void Composite(uint32_t passes) {
 
 void AddBrightnessQuad(TArray<HGrModel>* scene) {
     const PostProcOutputs& out = PostProcGetOutputs();
-    if (!s_state.brightnessQuad) {
+    if (!s_render.brightnessQuad) {
         HGrTexture white = GrTextureCreateSolid(0xFFFFFFFF);
         const uint32_t op = 14;
         const uint32_t opWord = 26;
         HGrMaterial material = GrMaterialCreate(1, &white, &op, &opWord, nullptr, nullptr, PASS_MATERIAL_FLAGS, 15);
-        s_state.brightnessQuad = GrBuildQuadModel(MathRect{0, 0, 1, 1}, 0, 0, material);
+        s_render.brightnessQuad = GrBuildQuadModel(MathRect{0, 0, 1, 1}, 0, 0, material);
         const GrRect unitSquare = {0, 0, 1, 1};
-        SetIdentityTransforms(s_state.brightnessQuad, &unitSquare);
+        SetIdentityTransforms(s_render.brightnessQuad, &unitSquare);
         HandleClose(material);
         HandleClose(white);
     }
@@ -283,89 +283,89 @@ void AddBrightnessQuad(TArray<HGrModel>* scene) {
     float level = MathFloor(out.bloom * scale * 255 + 128);
     uint32_t c = level >= 255 ? 255 : uint32_t(level);
     uint32_t color = c | c << 8 | c << 16 | c << 24;
-    GrModelSetColor(s_state.brightnessQuad, &color);
-    scene->Add(s_state.brightnessQuad);
+    GrModelSetColor(s_render.brightnessQuad, &color);
+    scene->Add(s_render.brightnessQuad);
 }
 
 }  // namespace
 
 void PostProcInit() {
-    s_state.supported = 0;
+    s_render.supported = 0;
     uint32_t caps = GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) & ~CAP_UNDEFINED;
     if ((caps & CAP_RENDER_TARGET_TEXTURES) && (caps & CAP_ANY_TEXTURE_SIDE) &&
         GrDeviceGetMetric(nullptr, GR_METRIC_VIDEO_MEMORY) >= MIN_VIDEO_MEMORY) {
-        s_state.supported = ~0u;
-        if (!s_state.quad)
-            s_state.quad = CreateQuad();
-        s_state.needed |= 2 | 4 | 8;
-        s_state.failed = false;
+        s_render.supported = ~0u;
+        if (!s_render.quad)
+            s_render.quad = CreateQuad();
+        s_render.needed |= 2 | 4 | 8;
+        s_render.failed = false;
         PostProcRenderTargetsReady();
         for (uint32_t i = 0; i < CONSTANTS; ++i)
-            s_state.constants[i] = GrMaterialConstGet(CONSTANT_NAMES[i]);
+            s_render.constants[i] = GrMaterialConstGet(CONSTANT_NAMES[i]);
     }
-    s_state.initialised = true;
+    s_render.initialised = true;
 }
 
 void PostProcShutdown() {
-    for (PassModel& pass : s_state.passes) {
+    for (PassModel& pass : s_render.passes) {
         CloseHandle(&pass.model);
         pass = PassModel();
     }
-    CloseHandle(&s_state.quad);
-    CloseHandle(&s_state.grid);
+    CloseHandle(&s_render.quad);
+    CloseHandle(&s_render.grid);
     FreeTargets();
     PostProcResetBase();
-    CloseHandle(&s_state.brightnessQuad);
-    s_state = State();
+    CloseHandle(&s_render.brightnessQuad);
+    s_render = RenderState();
 }
 
 bool PostProcIsInitialised() {
-    return s_state.initialised;
+    return s_render.initialised;
 }
 
 bool PostProcRenderTargetsReady() {
-    ASSERT_MSG(!s_state.activeTarget, "!s_activeRenderTarget");
-    if (s_state.failed)
+    ASSERT_MSG(!s_render.activeTarget, "!s_activeRenderTarget");
+    if (s_render.failed)
         return false;
     uint32_t width = GrDeviceGetMetric(nullptr, GR_METRIC_WIDTH);
     uint32_t height = GrDeviceGetMetric(nullptr, GR_METRIC_HEIGHT);
     uint32_t resetCount = GrDeviceGetFrameCount(nullptr);
     // A zero size stays unready on every call, not only on the one that saw it change.
     if (!width || !height) {
-        s_state.width = width;
-        s_state.height = height;
+        s_render.width = width;
+        s_render.height = height;
         return false;
     }
-    if (width == s_state.width && height == s_state.height) {
-        if (resetCount == s_state.resetCount)
+    if (width == s_render.width && height == s_render.height) {
+        if (resetCount == s_render.resetCount)
             return true;
         if (ValidateTargets()) {
-            s_state.resetCount = resetCount;
+            s_render.resetCount = resetCount;
             return true;
         }
     }
-    s_state.width = width;
-    s_state.height = height;
-    s_state.resetCount = resetCount;
+    s_render.width = width;
+    s_render.height = height;
+    s_render.resetCount = resetCount;
     if (!CreateTargets()) {
-        s_state.failed = true;
+        s_render.failed = true;
         FreeTargets();
         return false;
     }
     GrDevicePresent(nullptr);
-    s_state.resetCount = GrDeviceGetFrameCount(nullptr);
+    s_render.resetCount = GrDeviceGetFrameCount(nullptr);
     return true;
 }
 
 HGrTexture PostProcGetRenderTarget(uint32_t index) {
-    return index < POSTPROC_TARGETS ? s_state.targets[index] : nullptr;
+    return index < POSTPROC_TARGETS ? s_render.targets[index] : nullptr;
 }
 
 HGrModel PostProcGetPassModel(uint32_t slot, uint32_t blobSize, const void* blob, uint32_t textureCount,
                               const HGrTexture* textures, bool grid) {
     ASSERT_MSG(textureCount && textureCount <= 2, "texCount");
     ASSERT(slot < POSTPROC_PASS_SLOTS);
-    PassModel& pass = s_state.passes[slot];
+    PassModel& pass = s_render.passes[slot];
     HGrTexture second = textureCount > 1 ? textures[1] : nullptr;
     if (pass.model && pass.blob == blob && pass.grid == grid && pass.textures[0] == textures[0] &&
         pass.textures[1] == second)
@@ -375,9 +375,9 @@ HGrModel PostProcGetPassModel(uint32_t slot, uint32_t blobSize, const void* blob
     if (pass.model) {
         GrModelSetMaterialAll(pass.model, material);
     } else {
-        if (grid && !s_state.grid)
-            s_state.grid = CreateGrid();
-        HGrGeometry mesh = grid ? s_state.grid : s_state.quad;
+        if (grid && !s_render.grid)
+            s_render.grid = CreateGrid();
+        HGrGeometry mesh = grid ? s_render.grid : s_render.quad;
         pass.model = GrModelCreate(1, &mesh, &material, nullptr, nullptr);
         SetIdentityTransforms(pass.model);
     }
@@ -392,7 +392,7 @@ HGrModel PostProcGetPassModel(uint32_t slot, uint32_t blobSize, const void* blob
 void PostProcRender(TArray<HGrModel>* scene, const TArray<HGrModel>& overlay, bool clearColor, uint32_t color) {
     const PostProcOutputs& out = PostProcGetOutputs();
     uint32_t passes = out.passMask | (overlay.Count() ? POSTPROC_PASS_OVERLAY : 0);
-    passes &= s_state.supported;
+    passes &= s_render.supported;
     uint32_t debugMode = GrDeviceGetDebugMode(nullptr);
     if (!passes || debugMode > 1 || !GrDeviceGetMetric(nullptr, GR_METRIC_SHADER_LEVEL) ||
         !PostProcRenderTargetsReady())
@@ -407,7 +407,7 @@ void PostProcRender(TArray<HGrModel>* scene, const TArray<HGrModel>& overlay, bo
         return;
     }
     if (!GrDeviceGetMetric(nullptr, GR_METRIC_ANTIALIAS) && !(passes & POSTPROC_PASS_MOTION_BLUR)) {
-        UseTarget(s_state.targets[POSTPROC_TARGET_SCENE], true);
+        UseTarget(s_render.targets[POSTPROC_TARGET_SCENE], true);
         GrDeviceClear(nullptr, clearFlags, &color);
         GrDeviceDraw(nullptr, scene->Count(), scene->Ptr(), DRAW_SCENE);
     } else {
@@ -418,7 +418,7 @@ void PostProcRender(TArray<HGrModel>* scene, const TArray<HGrModel>& overlay, bo
             MotionBlur();
         // The copy comes outside a sub-frame, after the scene's commands.
         GrDeviceValidate(nullptr);
-        GrDeviceCopyToTexture(nullptr, s_state.targets[POSTPROC_TARGET_SCENE]);
+        GrDeviceCopyToTexture(nullptr, s_render.targets[POSTPROC_TARGET_SCENE]);
     }
     if (passes & (POSTPROC_PASS_BLOOM | POSTPROC_PASS_COLOR)) {
         Blur();

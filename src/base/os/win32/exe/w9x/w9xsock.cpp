@@ -34,20 +34,20 @@ const uint32_t SOCK_STATE_DISCONNECTED = 2;
 const uint32_t SOCK_SEND_CHUNK = 256;
 const uint32_t SOCK_COMMAND_CONNECT = 0;
 
-struct SockCommand {
+}  // namespace
+
+struct ExeSockCommand {
     uint32_t code;
     uintptr_t connectParam;
     uint32_t firstByte;
 };
-
-}  // namespace
 
 struct ExeSocket {
     bool IsConnected() const { return (state & SOCK_STATE_CONNECTED) != 0; }
     bool IsDisconnected() const { return (state & SOCK_STATE_DISCONNECTED) != 0; }
 
     OsCritSect lock;                // over the command list, the send buffer and the state
-    TArray<SockCommand> commands;   // the pending connect
+    TArray<ExeSockCommand> commands;   // the pending connect
     TArray<uint8_t> sendBuffer{SOCK_SEND_CHUNK};  // bytes the system has not taken yet
     uint32_t selectMsg;
     ExeSocketNotifyProc notifyProc;
@@ -237,7 +237,7 @@ bool CompleteConnection(ExeSocket* socket) {
     CScopedLock lock(&socket->lock);
     if (socket->IsConnected() || !socket->commands.Count())
         return true;
-    SockCommand command = socket->commands[0];
+    ExeSockCommand command = socket->commands[0];
     socket->commands.DeleteOrdered(0);
     lock.Leave();
 
@@ -396,7 +396,7 @@ uint32_t W9xSocketConnect(uint32_t* connectionId, const ExeSockAddr* address, Ex
 
     ASSERT_MSG(!object->IsConnected() && !object->IsDisconnected(), "!IsConnected() && !IsDisconnected()");
     const uint8_t* bytes = static_cast<const uint8_t*>(initial);
-    object->commands.Add(SockCommand{SOCK_COMMAND_CONNECT, connectParam, initialBytes ? bytes[0] : 0u});
+    object->commands.Add(ExeSockCommand{SOCK_COMMAND_CONNECT, connectParam, initialBytes ? bytes[0] : 0u});
     object->sendBuffer.AddRange(bytes, initialBytes);
 
     if (os != INVALID_SOCKET) {
