@@ -9,7 +9,6 @@
 
 namespace {
 
-
 // Result codes the client gives itself.
 const uint32_t RESULT_RANK_TOO_LOW = 25;
 const uint32_t RESULT_NO_INVITATION = 17;

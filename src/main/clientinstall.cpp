@@ -13,7 +13,6 @@
 
 namespace {
 
-
 bool s_installed;
 
 // Whether the archive named after the product lies in the program's folder.

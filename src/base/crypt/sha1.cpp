@@ -97,7 +97,7 @@ void Sha1CompressPortable(uint32_t* state, const uint8_t* block) {
 // of a block is loaded byte-reversed. e travels in the top lane of the word that enters a round
 // group, added by sha1nexte from the a of two groups back.
 __attribute__((target("sha,sse4.1"))) void Sha1CompressExtension(uint32_t* state, const uint8_t* blocks,
-                                                              uint32_t count) {
+                                                                 uint32_t count) {
     const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0x1B);
     __m128i e = _mm_set_epi32(int(state[4]), 0, 0, 0);
@@ -156,7 +156,8 @@ void ShaUpdate(ShsInfo* shsInfo, uint32_t digest[5], const void* buffer, uint32_
     uint64_t total = bits + uint64_t(bytes) * 8;
     shsInfo->countLow = uint32_t(total);
     shsInfo->countHigh = uint32_t(total >> 32);
-    IShaFeed(digest, Sha1Compress, shsInfo->block, uint32_t(bits >> 3) & 63, static_cast<const uint8_t*>(buffer), bytes);
+    IShaFeed(digest, Sha1Compress, shsInfo->block, uint32_t(bits >> 3) & 63, static_cast<const uint8_t*>(buffer),
+             bytes);
 }
 
 void ShaFinal(ShsInfo* shsInfo, uint32_t digest[5]) {

@@ -70,7 +70,7 @@ void Sha256CompressPortable(uint32_t* state, const uint8_t* block) {
 // two words of lanes, (a, b, e, f) and (c, d, g, h) from the top lane down; each round pair
 // turns the first into the next first and hands the old one on as the next second.
 __attribute__((target("sha,sse4.1"))) void Sha256CompressExtension(uint32_t* state, const uint8_t* blocks,
-                                                              uint32_t count) {
+                                                                   uint32_t count) {
     const __m128i byteSwap = _mm_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
     __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
     __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));

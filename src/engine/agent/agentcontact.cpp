@@ -183,8 +183,8 @@ int IAgentObstacleCheck(CAgent* agent, uint32_t time, const AgentPoint& point) {
             continue;
         }
         uint32_t taken = agent->m_detourCount++;
-        AgentPoint detour = taken < AGENT_MAX_DETOURS ? DetourPoint(agent, point, center.position, reach * reach)
-                                                      : AGENT_INVALID_POINT;
+        AgentPoint detour =
+            taken < AGENT_MAX_DETOURS ? DetourPoint(agent, point, center.position, reach * reach) : AGENT_INVALID_POINT;
         if (!AgentPointIsValid(detour)) {
             agent->m_timeObstacleEvent = 0;
             return result;

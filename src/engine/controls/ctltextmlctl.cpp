@@ -74,7 +74,8 @@ bool Skipped(const WalkUser& walk, const CtlTextMl::TextMlStyle& style) {
     return style.inAnchor && (walk.style & CTLTEXTML_STYLE_HIDE_ANCHORS);
 }
 
-FrameTextLayout RunLayout(const WalkUser& walk, const CtlTextMl::TextMlStyle& style, const MathRect& area, uint32_t count) {
+FrameTextLayout RunLayout(const WalkUser& walk, const CtlTextMl::TextMlStyle& style, const MathRect& area,
+                          uint32_t count) {
     uint32_t layoutFlags = (walk.style & CTLTEXTML_STYLE_ONE_LINE) ? ONE_LINE_FLAG : 0;
     return {count, area, layoutFlags, style.textStyle, style.styleFlags, style.textColor};
 }
@@ -119,8 +120,8 @@ void Collect(MlState* state, const CtlTextMl::TextMlStyle& style, uint32_t count
     state->anchorTexts.Add(CtlTextMlAnchorText{style.anchorId, copy});
 }
 
-uint32_t Snippet(const CtlTextMl::TextMlStyle& style, const MathRect& area, Vec2* offset, MathRect* bounds, uint32_t count,
-                 const wchar_t* text, uintptr_t user) {
+uint32_t Snippet(const CtlTextMl::TextMlStyle& style, const MathRect& area, Vec2* offset, MathRect* bounds,
+                 uint32_t count, const wchar_t* text, uintptr_t user) {
     const WalkUser& walk = *reinterpret_cast<const WalkUser*>(user);
     if (walk.mode == WALK_COLLECT) {
         if (style.inAnchor)
@@ -153,8 +154,8 @@ uint32_t Snippet(const CtlTextMl::TextMlStyle& style, const MathRect& area, Vec2
 
 void NoImage(const CtlTextMl::TextMlStyle&, HGrMaterial, Vec2, Vec2, Vec2, Vec2, Vec2, uintptr_t) {}
 
-void BuildImage(const CtlTextMl::TextMlStyle& style, HGrMaterial material, Vec2 position, Vec2 size, Vec2 artSize, Vec2 viewPos,
-                Vec2 viewSize, uintptr_t user) {
+void BuildImage(const CtlTextMl::TextMlStyle& style, HGrMaterial material, Vec2 position, Vec2 size, Vec2 artSize,
+                Vec2 viewPos, Vec2 viewSize, uintptr_t user) {
     const WalkUser& walk = *reinterpret_cast<const WalkUser*>(user);
     uint32_t code = style.inAnchor ? CODE_ANCHOR_IMAGE : CODE_IMAGE;
     uint32_t id = FrameCreate(walk.state->frameId, 0, code, CtlImgProc, nullptr, nullptr);
@@ -178,7 +179,7 @@ MathRect Walk(MlState* state, uint32_t style, WalkMode mode, float width, float 
     WalkUser walk = {state, style, mode};
     CtlTextMl::ImageProc image = mode == WALK_BUILD ? BuildImage : (mode == WALK_COLLECT ? nullptr : NoImage);
     CtlTextMl::Markup(state->base, FrameGetFontHeight(state->frameId), MathRect{0, 0, width, height}, &bounds, text,
-           state->images.Ptr(), state->images.Count(), image, Snippet, reinterpret_cast<uintptr_t>(&walk));
+                      state->images.Ptr(), state->images.Count(), image, Snippet, reinterpret_cast<uintptr_t>(&walk));
     return bounds;
 }
 

@@ -23,7 +23,6 @@ struct FrameCursorRecord {
 
 namespace {
 
-
 const uint32_t CURSOR_TEXTURE_FLAGS = GR_TEXTURE_CURSOR | GR_TEXTURE_ENABLE_MODIFICATION;
 const uint32_t CURSOR_CAPS_HARDWARE = 0x40;
 const uint32_t CURSOR_TEXOP = 7;

@@ -233,9 +233,9 @@ void FrameDefineForm(uint32_t frameId, const wchar_t* name, uint32_t width, uint
         for (uint32_t index = 0; index < count; ++index) {
             const FrameFormControl& control = controls[index];
             FormList().controls.Add(ControlPlacement{control.childCode, hash, control.anchors | FRAME_FORM_BY_CODE,
-                                                  int16_t(control.x), int16_t(control.y), uint16_t(control.width),
-                                                  uint16_t(control.height), uint16_t(control.defWidth),
-                                                  uint16_t(control.defHeight)});
+                                                     int16_t(control.x), int16_t(control.y), uint16_t(control.width),
+                                                     uint16_t(control.height), uint16_t(control.defWidth),
+                                                     uint16_t(control.defHeight)});
         }
     }
     FrameLoadForm(frameId, name);

@@ -366,7 +366,8 @@ AudResult RecordUnlock(AudOutputState*, void*, void*, uint32_t, uint32_t) {
 
 const AudOutputDescription* AudAsioOutputDescription() {
     static AudOutputDescription s_description = [] {
-        AudOutputDescription d = AudOutputDescribe("Aud ASIO Output", int32_t(AUD_OUTPUT_ASIO), 0, sizeof(Asio::AsioOutput));
+        AudOutputDescription d =
+            AudOutputDescribe("Aud ASIO Output", int32_t(AUD_OUTPUT_ASIO), 0, sizeof(Asio::AsioOutput));
         d.getNumDrivers = Asio::DriverCount;
         d.getDriverName = Asio::DriverName;
         d.getDriverCaps = Asio::DriverCaps;

@@ -47,7 +47,7 @@ struct ExeSocket {
     bool IsDisconnected() const { return (state & SOCK_STATE_DISCONNECTED) != 0; }
 
     OsCritSect lock;                // over the command list, the send buffer and the state
-    TArray<ExeSockCommand> commands;   // the pending connect
+    TArray<ExeSockCommand> commands;              // the pending connect
     TArray<uint8_t> sendBuffer{SOCK_SEND_CHUNK};  // bytes the system has not taken yet
     uint32_t selectMsg;
     ExeSocketNotifyProc notifyProc;
