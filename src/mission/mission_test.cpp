@@ -20,7 +20,7 @@
 #include "engine/event/event.h"
 #include "engine/event/event_test.h"
 #include "engine/frame/frame.h"
-#include "engine/gr/grdevice.h"
+#include "engine/gr/grdx9_test.h"
 #include "engine/map/map.h"
 #include "engine/map/mapquery.h"
 #include "lang/lang.h"
@@ -261,7 +261,7 @@ uint32_t AcceptLoadProc(const FrameMsgHdr* hdr, void* data, void* result) {
 }
 
 void AcceptMapLoads() {
-    s_stay->device = GrDeviceCreate(0, 0, nullptr);
+    s_stay->device = GrTestDevice();
     FrameInit(s_stay->device);
     FrameSubscribe(FrameCreate(0, 0, 0, AcceptLoadProc, nullptr, nullptr), UI_MSG_MAP_LOAD);
 }

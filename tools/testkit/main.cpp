@@ -2,11 +2,13 @@
 // the program does, so that the libraries it imports on first call come from there. Tests run
 // unattended: a death test's failure writes its crash report without waiting for a player at the
 // crash dialog. Death tests start this program again, so the setting holds in their child
-// processes too; so does trying again a process start that Wine failed in passing.
+// processes too; so does trying again a process start that Wine failed in passing. After the last
+// test, what the tests left for the program's end ends (testkit/ending.h).
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include "base/rtl/assertion.h"
+#include "testkit/ending.h"
 #include "testkit/spawnretry.h"
 
 int main(int argc, char** argv) {
@@ -18,5 +20,6 @@ int main(int argc, char** argv) {
     ErrDumpSetUnattended(true);
     TestRetryFailedProcessStarts();
     ::testing::InitGoogleTest(&argc, argv);
+    TestAddEndingEnvironment();
     return RUN_ALL_TESTS();
 }

@@ -11,6 +11,7 @@
 #include "engine/gr/dx9/dx9texture.h"
 #include "engine/gr/fnt/fnttool_test.h"
 #include "engine/gr/grdeviceint.h"
+#include "engine/gr/grdx9_test.h"
 #include "engine/gr/grfontint.h"
 #include "engine/gr/grmodelint.h"
 #include "engine/gr/grtestddi_test.h"
@@ -182,12 +183,8 @@ TEST_F(GrFont, TheBuiltInFontCoversAscii) {
 // locked sheet texture of Wine's Direct3D 9 as its coverage through the text ramp (alpha = coverage
 // with fixed levels), one column in from the band's left edge.
 TEST(GrFontDirect3D, TextPagesReachTheDevice) {
-    HGrDevice device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+    HGrDevice device = GrTestWindowedDevice(320, 240);
     ASSERT_NE(nullptr, device);
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, 320);
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, 240);
-    GrDeviceSetMode(device, GR_MODE_WINDOWED);
-    ASSERT_TRUE(GrDeviceApplySettings(device));
     HGrFont font = GrFontCreateDefault();
     const float position[3] = {0, 0, 0}, clip[4] = {-1e6f, -1e6f, 1e6f, 1e6f};
     const uint32_t white = 0xFFFFFFFF;
