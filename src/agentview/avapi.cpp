@@ -12,6 +12,7 @@
 #include "agentview/avmanager.h"
 #include "agentview/avmanagerint.h"
 #include "agentview/avmapinfo.h"
+#include "agentview/avmusic.h"
 #include "agentview/avselect.h"
 #include "agentview/avshadow.h"
 #include "base/rtl/log.h"
@@ -309,6 +310,10 @@ void AvItemPickUp(AgentId item, AgentId picker) {
         view->StartPickUp(picker);
     else
         AvItemRemove(item);
+}
+
+void AvPlayPresetSound(uint32_t preset) {
+    AvMusicSetPreset(preset);
 }
 
 uint32_t AvPrefGet(uint32_t pref) {

@@ -194,6 +194,11 @@ void AvItemRemove(AgentId agent);
 // the item goes at once unless it is being picked up.
 void AvItemPickUp(AgentId item, AgentId picker);
 
+// --- Sounds ---
+
+// Sets the music of preset `preset` (at most 22; later ones are ignored).
+void AvPlayPresetSound(uint32_t preset);
+
 // --- Preferences ---
 
 const uint32_t AV_PREF_SHADOWS = 0;
