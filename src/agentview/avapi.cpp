@@ -791,6 +791,16 @@ void AvCharPlayVoice(AgentId agent, uint32_t fileId, uint32_t flags) {
     view->PlayVoice(fileId, flags);
 }
 
+void AvCharStartLipSync(AgentId agent, HSound sound) {
+    if (CCharView* view = AvCharFind(agent))
+        view->StartLipSync(sound);
+}
+
+void AvCharStopLipSync(AgentId agent) {
+    if (CCharView* view = AvCharFind(agent))
+        view->StopLipSync();
+}
+
 void AvCharSetAttackTiming(AgentId agent, float interval, float modifier) {
     CCharView* view = AvCharFind(agent);
     if (!view || !ValidNumbers({interval, modifier}, "AvCharSetAttackTiming"))

@@ -13,6 +13,7 @@
 #include "composite/composite.h"
 #include "engine/agent/agent.h"
 #include "engine/model/model.h"
+#include "engine/sound/sound.h"
 
 class CCharView;
 
@@ -118,6 +119,10 @@ void AvCharSetAttackTiming(AgentId agent, float interval, float modifier);
 // Speaks sound file `fileId` (non-zero) with the sound flags `flags`, unless the character's last
 // voice still plays.
 void AvCharPlayVoice(AgentId agent, uint32_t fileId, uint32_t flags);
+// The character's mouth follows `sound`, which the view keeps a handle of, until the sound ends or
+// AvCharStopLipSync stops both; nothing without a view.
+void AvCharStartLipSync(AgentId agent, HSound sound);
+void AvCharStopLipSync(AgentId agent);
 void AvCharSetTint(AgentId agent, uint32_t enabled);
 // A copy of the character's model for a UI portrait and its composite, which the caller closes;
 // both null without a view.

@@ -125,6 +125,7 @@ CCharView::~CCharView() {
         FinishAction(action);
     while (ActionChar* action = m_actionSidelineQueue.Head())
         FinishAction(action);
+    HandleCloseSafe(m_lipSyncSound);
     HandleCloseSafe(m_voice);
     AvCharDiscardGhosts(this);
     AvCharRemoveDancers(m_agentId);
@@ -233,6 +234,7 @@ void CCharView::Update(float elapsed) {
     DriveActions();
     FollowVoice();
     PlayLocomotion();
+    FollowLipSync();
     if (m_fade != m_fadeTarget) {
         float next = m_fade + m_fadeRate * elapsed;
         m_fade = m_fadeRate >= 0 ? std::min(next, m_fadeTarget) : std::max(next, m_fadeTarget);

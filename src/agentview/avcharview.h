@@ -193,11 +193,18 @@ public:
     // next frame.
     void OnDeath(uint32_t status);
 
-    // --- Voice (avcharvoice.cpp) ---
-    // Plays sound file `fileId` at the character with `flags`, unless its last voice still plays.
+    // --- Voice and lip sync (avcharvoice.cpp) ---
+    // Plays sound file `fileId` at the character with `flags`, unless its last voice still plays;
+    // with SND_FLAG_LEVEL the voice moves the mouth.
     void PlayVoice(uint32_t fileId, uint32_t flags);
     // The voice moves with the character; one that has ended is let go.
     void FollowVoice();
+    // The mouth follows `sound` (a handle the view duplicates), in place of what it followed.
+    void StartLipSync(HSound sound);
+    // Stops the sound the mouth follows and the mouth; nothing without one.
+    void StopLipSync();
+    // The mouth's phase follows the sound's progress; a sound that has ended ends the lip sync.
+    void FollowLipSync();
 
     // --- Animation playback (avcharplay.cpp) ---
     // Enters `animation` (below CHAR_ANIMATIONS) with its state masks and starts sequence `index`
@@ -489,6 +496,7 @@ public:
     uint32_t m_viewFlags;
     uint32_t m_playerId;
     HSound m_voice = nullptr;
+    HSound m_lipSyncSound = nullptr;
     uint32_t m_seqId;
     int32_t m_seqIndex;
     float m_seqLength;

@@ -3,14 +3,6 @@
 
 #include "base/rtl/log.h"
 
-void AvCharLipSyncStart(AgentId agent, HSound) {
-    LogMsg(0, "AvCharLipSyncStart (interim) %u", agent);
-}
-
-void AvCharLipSyncStop(AgentId agent) {
-    LogMsg(0, "AvCharLipSyncStop (interim) %u", agent);
-}
-
 void PostProcEffectSetValue(float value) {
     LogMsg(0, "PostProcEffectSetValue (interim) %g", double(value));
 }

@@ -281,7 +281,7 @@ void RunSoundEvent(CineScript* script, const CineTimedEvent& event) {
     const CineCharToken* token = CineScriptFindCharToken(script, a[0]);
     if (!sound || !token)
         return;
-    AvCharLipSyncStart(token->agent, sound);
+    AvCharStartLipSync(token->agent, sound);
     script->lipSyncAgents.Add(token->agent);
 }
 
@@ -512,7 +512,7 @@ void CineScriptDestroy(CineScript* script) {
     if (!script)
         return;
     for (uint32_t agent : script->lipSyncAgents)
-        AvCharLipSyncStop(agent);
+        AvCharStopLipSync(agent);
     for (HSound sound : script->sounds) {
         SndStop(sound, SOUND_STOP_FADE_MS);
         HandleClose(sound);
