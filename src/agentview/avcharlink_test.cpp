@@ -241,13 +241,13 @@ TEST_F(AvCharLinkTest, AnEmotesPropsGoOnceAnotherAnimationHasTakenOver) {
     } cases[] = {{CHAR_ANIM_EMOTE, true}, {CHAR_ANIM_EMOTE_LOOP, true}, {2, false}};
     for (const auto& c : cases) {
         view->AttachLinkObjectId(LINK_KIND_EMOTE_PROP, 0, LINK_TEST_AURA_ID, LINK_ONCE);
-        view->AttachLinkObjectId(LINK_KIND_DANCE_PROP, 0, LINK_TEST_AURA_ID, LINK_ONCE);
+        view->AttachLinkObjectId(LINK_KIND_AURA_PROP, 0, LINK_TEST_AURA_ID, LINK_ONCE);
         view->m_viewFlags |= CHAR_VIEW_EMOTE_PROPS | CHAR_VIEW_DANCERS;
         view->m_animation = c.animation;
         view->m_animState = 0;
         view->Update(0.01f);
         EXPECT_EQ(Count(view, LINK_KIND_EMOTE_PROP), c.kept ? 1u : 0u) << c.animation;
-        EXPECT_EQ(Count(view, LINK_KIND_DANCE_PROP), c.kept ? 1u : 0u) << c.animation;
+        EXPECT_EQ(Count(view, LINK_KIND_AURA_PROP), c.kept ? 1u : 0u) << c.animation;
         EXPECT_EQ((view->m_viewFlags & (CHAR_VIEW_EMOTE_PROPS | CHAR_VIEW_DANCERS)) != 0, c.kept) << c.animation;
     }
     // The dancers' bit alone goes too, and leaves other props.
