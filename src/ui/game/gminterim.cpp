@@ -9,14 +9,6 @@ void GmPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum) {
     LogMsg(0, "GmPrefGetRange (interim) %u: %u..%u", pref, *minimum, *maximum);
 }
 
-void GmCamSetFov(float degrees) {
-    LogMsg(0, "GmCamSetFov (interim) %g", degrees);
-}
-
-void GmCamSetRotateSpeed(float speed) {
-    LogMsg(0, "GmCamSetRotateSpeed (interim) %g", speed);
-}
-
 const wchar_t* GmGetSkillDescription(uint32_t skillId, uint32_t concise) {
     const ConstSkill* skill = ConstSkillGet(skillId);
     return TextEncode(concise ? skill->shortDescription : skill->description);

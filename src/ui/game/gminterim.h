@@ -1,4 +1,4 @@
-// Operations of the game interface (the in-game view, its camera and the windows it owns), called
+// Operations of the game interface (the in-game view and the windows it owns), called
 // before it is built. Each is interim: it does the least its caller needs.
 #pragma once
 
@@ -7,11 +7,6 @@
 // Lets the window that owns value preference `pref` widen the range `*minimum`..`*maximum` its
 // caller set. Interim: no such window exists, so the range stays as given.
 void GmPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum);
-
-// The game camera's field of view in degrees and its rotation speed (at least 0.001). Interim:
-// logged; the camera is made with the in-game view.
-void GmCamSetFov(float degrees);
-void GmCamSetRotateSpeed(float speed);
 
 // The description of skill `skillId` as coded text, concise or full. Interim: the skill record's
 // texts without the values the in-game view fills in.

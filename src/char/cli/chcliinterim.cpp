@@ -1,0 +1,12 @@
+// The interim operations of chcliinterim.h.
+#include "char/cli/chcliinterim.h"
+
+#include "base/rtl/log.h"
+
+uint32_t CharCliMovedRecently() {
+    return 0;
+}
+
+void CharCliSetControlledFaded(uint32_t faded) {
+    LogMsg(0, "CharCliSetControlledFaded (interim) %u", faded);
+}
