@@ -33,13 +33,7 @@ protected:
 }  // namespace
 
 TEST_F(CineLipSyncTest, ASpokenLineMovesItsSpeakersMouthUntilTheScriptEnds) {
-    CreateArgs args;
-    args.agent = CINE_LIP_SPEAKER;
-    args.x = 60;
-    args.y = 60;
-    Create(args);
-    AvCharCreate(CINE_LIP_SPEAKER, 0);
-    CCharView* speaker = AvCharFind(CINE_LIP_SPEAKER);
+    CCharView* speaker = AddChar(CINE_LIP_SPEAKER, 60, 60);
     ASSERT_TRUE(speaker);
     m_sound.Add(CINE_LIP_LINE, 2000);
     CCineBytes bytes;
