@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -115,6 +116,7 @@ protected:
         // The chat's texts reach id 100270: the language gets files up to there.
         m_files = 6300;
         CTextTest::SetUp();
+        m_device.emplace();
         TimeSetContextTime(TIME_FILE_TIME_2001, 5000);
         InstallLanguage(LANGUAGE_ENGLISH);
         TextSetLanguage(LANGUAGE_ENGLISH);
@@ -148,6 +150,8 @@ protected:
         ChatCliShutdown();
         IFrameRootDestroy();
         IFrameReleaseParkedIds();
+        // The device's last frame reads the textures it waits for from the archive, which goes next.
+        m_device.reset();
         CTextTest::TearDown();
     }
 
@@ -243,7 +247,7 @@ protected:
     void Draw(float seconds = 0.016f) {
         IFrameLayoutPass();
         IFrameContentPass(seconds);
-        m_device.EndFrame();
+        m_device->EndFrame();
     }
 
     // Texts a test adds to the chat's.
@@ -255,7 +259,7 @@ protected:
 
     uint32_t m_chat = 0;
     uint32_t m_listener = 0;
-    CFrameTestDevice m_device;
+    std::optional<CFrameTestDevice> m_device;
 
 private:
     // The English texts of the chat's source and the wrapper of literal texts.

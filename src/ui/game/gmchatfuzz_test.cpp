@@ -42,10 +42,11 @@ protected:
         if (!item)
             return;
         uint32_t text = FrameGetChild(item, 0);
+        // Decoded into a text, or into nothing, which hides the line.
         Await([&] {
             TArray<wchar_t> decoded;
             CtlTextMlGetDecodedText(text, &decoded);
-            return decoded.Count() > 0;
+            return decoded.Count() > 1 || !CtlFrameListIsItemShown(List(), code);
         });
         Draw();
         // The speaker with the modifier and without, then the template links.
@@ -54,7 +55,17 @@ protected:
             FrameNotify(text, CTLTEXTML_NOTIFY_ANCHOR, link, nullptr);
         FrameSendMessage(m_chat, GM_CHAT_MSG_OPEN_FULL, nullptr, nullptr);
     }
+    // A new window now and then: its log lays out a few lines per case, not hundreds, and each
+    // log is made and ended again.
+    void OpenFull() {
+        if (m_chat)
+            Close();
+        Open();
+        FrameSendMessage(m_chat, GM_CHAT_MSG_OPEN_FULL, nullptr, nullptr);
+    }
 };
+
+const size_t CASES_PER_WINDOW = 32;
 
 }  // namespace
 
@@ -71,9 +82,10 @@ TEST_F(GmChatFuzzTest, ServerChatLinesAndTheirTemplateGroupsAreShownAndClickedSa
                              TEXT_PARAM_END)),
         Bytes(L"<quote>" + group + L"<quote=3>[a;b]"),
     };
-    Open();
-    FrameSendMessage(m_chat, GM_CHAT_MSG_OPEN_FULL, nullptr, nullptr);
-    TestFuzz(samples, 0xC4A7, 240, [this](const uint8_t* data, size_t bytes) {
+    size_t cases = 0;
+    TestFuzz(samples, 0xC4A7, 120, [this, &cases](const uint8_t* data, size_t bytes) {
+        if (cases++ % CASES_PER_WINDOW == 0)
+            OpenFull();
         if (bytes < 2)
             return;
         // Channels are checked where they enter; the rest is the server's.

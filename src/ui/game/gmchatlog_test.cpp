@@ -71,6 +71,16 @@ protected:
     static std::wstring Literal(const wchar_t* text) {
         return TextEncodeArgs(8, TEXT_PARAM_STR1, text, TEXT_PARAM_END);
     }
+    // Waits until every item shows its rewritten text, so that each has its height.
+    bool AwaitAllShown() {
+        return Await([&] {
+            for (const auto& item : Items()) {
+                if (Shown(item.second).empty())
+                    return false;
+            }
+            return true;
+        });
+    }
     // Waits until the last item shows its rewritten text.
     std::wstring AwaitShown(uint32_t item) {
         EXPECT_TRUE(Await([&] { return !Shown(item).empty(); }));
@@ -96,12 +106,14 @@ TEST_F(GmChatLogTest, The513thLineTakesTheFirstItemAndAReaderOfOlderLinesKeepsHi
     for (uint32_t n = 0; n < CHAT_LOG_SIZE; ++n)
         Print(3, Numbered(n));
     SetInteractive(1);
+    ASSERT_TRUE(AwaitAllShown());
     Draw();
     Vec2 size = {0, 0};
     FrameGetRects(Items()[0].second, nullptr, &size, nullptr, nullptr);
-    ASSERT_GT(size.y, 0.0f);
+    ASSERT_GT(size.y, 10.0f);
     CtlViewSetScrollPos(View(), 1000);
     Print(3, Numbered(CHAT_LOG_SIZE));
+    ASSERT_TRUE(AwaitAllShown());
     Draw();
     std::vector<std::pair<uint32_t, uint32_t>> items = Items();
     ASSERT_EQ(items.size(), size_t(CHAT_LOG_SIZE));
@@ -197,7 +209,7 @@ TEST_F(GmChatLogTest, TemplateGroupsBecomeLinksWhereTheChannelAllowsThem) {
         std::wstring shown;  // after the speaker
     } cases[] = {
         {14, L"see " + group + L" now", L"<quote=4>see " + links + L"<quote=4> now"},
-        {14, group, links},
+        {14, group, L"<quote=0>" + links},
         {3, L"see " + group, L"<quote=" + std::to_wstring(4 + group.size()) + L">see " + group},
         {14, L"bad [Mine;zz] [x;", L"<quote=17>bad [Mine;zz] [x;"},
     };

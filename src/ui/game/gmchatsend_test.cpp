@@ -38,10 +38,14 @@ protected:
         Type(Message(), typed);
         Enter();
     }
+    // Newest first; at the oldest line the history keeps answering it.
     static std::vector<std::wstring> History() {
         std::vector<std::wstring> lines;
-        while (const wchar_t* line = ChatCliHistoryOlder())
+        while (const wchar_t* line = ChatCliHistoryOlder()) {
+            if (!lines.empty() && lines.back() == line)
+                break;
             lines.push_back(line);
+        }
         ChatCliHistoryResetCursor();
         return lines;
     }
