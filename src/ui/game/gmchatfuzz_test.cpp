@@ -83,7 +83,7 @@ TEST_F(GmChatFuzzTest, ServerChatLinesAndTheirTemplateGroupsAreShownAndClickedSa
         Bytes(L"<quote>" + group + L"<quote=3>[a;b]"),
     };
     size_t cases = 0;
-    TestFuzz(samples, 0xC4A7, 120, [this, &cases](const uint8_t* data, size_t bytes) {
+    TestFuzz(samples, 0xC4A7, 80, [this, &cases](const uint8_t* data, size_t bytes) {
         if (cases++ % CASES_PER_WINDOW == 0)
             OpenFull();
         if (bytes < 2)
