@@ -16,7 +16,7 @@
 #include "engine/map/mapint.h"
 #include "engine/map/mapvis.h"
 #include "engine/map/path/pathtest_test.h"
-#include "pref/pref.h"
+#include "pref/pref_test.h"
 #include "testkit/child.h"
 
 // A view with a body cylinder of its own (no model), standing on the ground, that counts its updates and flushes and
@@ -77,8 +77,7 @@ protected:
         // As the map's first update does: everything counts as seen.
         MapVisSetAllVisible();
         // The views read preferences, which the client sets up once at its start.
-        static bool s_prefsReady = (PrefInitialize(), true);
-        (void)s_prefsReady;
+        PrefTestInitializeOnce();
         AvStartup();
     }
     void TearDown() override {
