@@ -91,13 +91,13 @@ click_box() {
   xdotool mousemove --window "$window" $((x + w / 2)) $((y + h / 2)) && sleep 0.3 && xdotool click 1 && sleep 0.3
 }
 
-# The words tesseract reads in picture $1 of the window where art file $2 shows (its largest
-# piece), on one line in lower case. The interface's text is small, light on dark art in dialogs and
-# dark on light art on buttons: the part is grown twice and read as it is and inverted. One thread:
-# on a loaded machine tesseract's threads take minutes over what one does in seconds.
-art_words() {
+# The words tesseract reads in box $2 ("width height left top") of picture $1 of the window, on one
+# line in lower case. The interface's text is small, light on dark art in dialogs and dark on light
+# art on buttons: the part is grown twice and read as it is and inverted. One thread: on a loaded
+# machine tesseract's threads take minutes over what one does in seconds.
+box_words() {
   local w h x y negate
-  read -r w h x y <<<"$(art_pieces "$1" "$2" | sort -k1,1nr | head -n 1)"
+  read -r w h x y <<<"$2"
   [ -n "$y" ] || return 0
   for negate in "" -negate; do
     convert "$run/$1" -crop "${w}x$h+$x+$y" +repage -alpha off -colorspace gray -resize 200% ${negate:+"$negate"} \
@@ -106,11 +106,23 @@ art_words() {
   done | tr -s '\n ' ' ' | tr '[:upper:]' '[:lower:]'
 }
 
+# The words tesseract reads in picture $1 of the window where art file $2 shows: in its largest
+# piece, or with $3 "all" in every piece of it (a row of buttons of one art).
+art_words() {
+  local box
+  if [ "${3:-}" = all ]; then
+    while read -r box; do box_words "$1" "$box"; done < <(art_pieces "$1" "$2")
+  else
+    box_words "$1" "$(art_pieces "$1" "$2" | sort -k1,1nr | head -n 1)"
+  fi
+}
+
 # Whether picture $1 shows each of the words $2 (a list) where art file $3 shows, as tesseract reads
-# them, in any case; $4 says whose words they are. Says what it expected and what it read when not.
+# them, in any case; $4 says whose words they are; with $5 "all" they are read in every piece of the
+# art, not only its largest. Says what it expected and what it read when not.
 expect_words() {
   local read word missing=()
-  read=$(art_words "$1" "$3")
+  read=$(art_words "$1" "$3" "${5:-}")
   for word in $2; do
     [[ "$read" == *"${word,,}"* ]] || missing+=("$word")
   done
@@ -156,7 +168,8 @@ road_sign_in() {
 
 # Character select after the login: the selector's band across the window, the account's one
 # character's card (map 0's region picture) and the empty card beside it, the Info panel of the
-# selected character and the Play button; in picture $1 (road-select.png when not given).
+# selected character, the Play button and the captions of the regular buttons; in picture $1
+# (road-select.png when not given).
 road_select() {
   local picture=${1:-road-select.png}
   sleep 4
@@ -169,7 +182,8 @@ road_select() {
   expect_art "$png" 296984 $((64 * 64)) || ok=1
   expect_art "$png" 134702 $((96 * 24)) || ok=1
   expect_words "$picture" Play 134702 "the Play button" || ok=1
-  [ $ok -eq 0 ] && echo "run: road: $picture shows the selector's band, two cards, Info and Play"
+  expect_words "$picture" "Create Delete Account Log Out Rename" 134705 "the regular buttons" all || ok=1
+  [ $ok -eq 0 ] && echo "run: road: $picture shows the selector's band, two cards, Info, Play and the regular buttons"
   return $ok
 }
 
