@@ -117,20 +117,34 @@ art_words() {
   fi
 }
 
-# Whether picture $1 shows each of the words $2 (a list) where art file $3 shows, as tesseract reads
-# them, in any case; $4 says whose words they are; with $5 "all" they are read in every piece of the
-# art, not only its largest. Says what it expected and what it read when not.
-expect_words() {
-  local read word missing=()
-  read=$(art_words "$1" "$3" "${5:-}")
+# Whether the words $3 (tesseract's reading, on one line in lower case) of picture $1 hold each of
+# the words $2 (a list), in any case; $4 says whose words they are. Says what it expected and what
+# it read when not.
+expect_read() {
+  local word missing=()
   for word in $2; do
-    [[ "$read" == *"${word,,}"* ]] || missing+=("$word")
+    [[ "$3" == *"${word,,}"* ]] || missing+=("$word")
   done
   if [ ${#missing[@]} -ne 0 ]; then
-    echo "run: road: $1 shows no \"${missing[*]}\", expected the words \"$2\" of $4; tesseract read \"$read\"" >&2
+    echo "run: road: $1 shows no \"${missing[*]}\", expected the words \"$2\" of $4; tesseract read \"$3\"" >&2
     return 1
   fi
   echo "run: road: $1 shows the words \"$2\" of $4"
+}
+
+# Whether picture $1 shows each of the words $2 (a list) where art file $3 shows, as tesseract reads
+# them; $4 says whose words they are; with $5 "all" they are read in every piece of the art, not
+# only its largest.
+expect_words() {
+  expect_read "$1" "$2" "$(art_words "$1" "$3" "${5:-}")" "$4"
+}
+
+# Whether picture $1 shows each of the words $2 (a list) in the window's top 100 rows, where the
+# creation wizard's state bar and title stand; $3 says whose words they are.
+expect_top_words() {
+  local w
+  read -r w <<<"$(convert "$run/$1" -format '%w' info:)"
+  expect_read "$1" "$2" "$(box_words "$1" "$w 100 0 0")" "$3"
 }
 
 # Waits up to $2 seconds until picture $1 of the window shows the login screen: a new archive's
@@ -182,7 +196,8 @@ road_select() {
   expect_art "$png" 296984 $((64 * 64)) || ok=1
   expect_art "$png" 134702 $((96 * 24)) || ok=1
   expect_words "$picture" Play 134702 "the Play button" || ok=1
-  expect_words "$picture" "Create Delete Account Log Out Rename" 134705 "the regular buttons" all || ok=1
+  # Of "Log Out" only "Out": tesseract takes this font's small "L" for a "u".
+  expect_words "$picture" "Create Delete Account Out Rename" 134705 "the regular buttons" all || ok=1
   [ $ok -eq 0 ] && echo "run: road: $picture shows the selector's band, two cards, Info, Play and the regular buttons"
   return $ok
 }
@@ -418,6 +433,11 @@ road_create_steps() {
   xdotool key Return
   road_create_shot profession 2
   road_create_expect profession 164455 $((64 * 64)) "the profession page" || return 1
+  # Over the page: the state bar, the current step's label and a mark for each other step, and the
+  # step's title.
+  road_create_expect profession 144533 $((5 * 32 * 32)) "the state bar's marks of the other steps" || return 1
+  expect_top_words road-create-profession.png "Profession Choose a Profession" "the state bar and the title" ||
+    return 1
   # Enter steps on through the sex, appearance and body pages to the name page, where Create waits
   # for a name: the game server has granted the profession the wizard asked for (182).
   xdotool key Return
