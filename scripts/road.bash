@@ -29,6 +29,20 @@ print(count)
 PYTHON
 }
 
+# Field $4 of every message $3 that the $2 server of the peer writing folder $1 logged, one a line.
+peer_field() {
+  "$python" - "$1/events" "$2" "$3" "$4" <<'PYTHON'
+import json
+import sys
+
+events, server, message, field = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+for line in open(events):
+    event = json.loads(line)
+    if event.get("server") == server and event.get("msg") == message:
+        print(event["values"][field])
+PYTHON
+}
+
 # Waits up to $4 seconds until the peer of folder $1 has logged message $3 of its server $2.
 await_message() {
   for _ in $(seq $(($4 * 10))); do
@@ -77,12 +91,54 @@ click_box() {
   xdotool mousemove --window "$window" $((x + w / 2)) $((y + h / 2)) && sleep 0.3 && xdotool click 1 && sleep 0.3
 }
 
+# The words tesseract reads in picture $1 of the window where art file $2 shows (its largest
+# piece), on one line in lower case. The interface's text is small, light on dark art in dialogs and
+# dark on light art on buttons: the part is grown twice and read as it is and inverted. One thread:
+# on a loaded machine tesseract's threads take minutes over what one does in seconds.
+art_words() {
+  local w h x y negate
+  read -r w h x y <<<"$(art_pieces "$1" "$2" | sort -k1,1nr | head -n 1)"
+  [ -n "$y" ] || return 0
+  for negate in "" -negate; do
+    convert "$run/$1" -crop "${w}x$h+$x+$y" +repage -alpha off -colorspace gray -resize 200% ${negate:+"$negate"} \
+      png:- 2>/dev/null |
+      OMP_THREAD_LIMIT=1 tesseract stdin stdout --psm 11 2>/dev/null
+  done | tr -s '\n ' ' ' | tr '[:upper:]' '[:lower:]'
+}
+
+# Whether picture $1 shows each of the words $2 (a list) where art file $3 shows, as tesseract reads
+# them, in any case; $4 says whose words they are. Says what it expected and what it read when not.
+expect_words() {
+  local read word missing=()
+  read=$(art_words "$1" "$3")
+  for word in $2; do
+    [[ "$read" == *"${word,,}"* ]] || missing+=("$word")
+  done
+  if [ ${#missing[@]} -ne 0 ]; then
+    echo "run: road: $1 shows no \"${missing[*]}\", expected the words \"$2\" of $4; tesseract read \"$read\"" >&2
+    return 1
+  fi
+  echo "run: road: $1 shows the words \"$2\" of $4"
+}
+
+# Waits up to $2 seconds until picture $1 of the window shows the login screen: a new archive's
+# program first downloads its manifest in a window of the same title, which a loaded machine shows
+# for a while. Checks the last picture out loud either way.
+await_login() {
+  for _ in $(seq "$2"); do
+    screenshot "$1" >/dev/null
+    check_login "$1" >/dev/null 2>&1 && break
+    sleep 1
+  done
+  check_login "$1"
+}
+
 # The login screen (picture $1, road-login.png when not given); the player types the account, Tab,
 # the password and Return, and the login peer of folder $2 ($run/peer when not given) logs one login.
 road_sign_in() {
-  local picture=${1:-road-login.png} peer=${2:-$run/peer}
-  screenshot "$picture"
-  check_login "$picture" || return 1
+  local picture=${1:-road-login.png} peer=${2:-$run/peer} ok=0
+  await_login "$picture" 60 || return 1
+  expect_words "$picture" "Account Password" 134731 "the login dialog's labels" || ok=1
   # The player clicks into the focused account field, which the window's keys then reach.
   click_art "$picture" 134717 || return 1
   xdotool type --delay 60 "$road_account" && xdotool key Tab &&
@@ -95,6 +151,7 @@ road_sign_in() {
     return 1
   fi
   echo "run: road: the login peer logged one login (message 56)"
+  return $ok
 }
 
 # Character select after the login: the selector's band across the window, the account's one
@@ -111,6 +168,7 @@ road_select() {
   expect_art "$png" 164398 $((64 * 64)) || ok=1
   expect_art "$png" 296984 $((64 * 64)) || ok=1
   expect_art "$png" 134702 $((96 * 24)) || ok=1
+  expect_words "$picture" Play 134702 "the Play button" || ok=1
   [ $ok -eq 0 ] && echo "run: road: $picture shows the selector's band, two cards, Info and Play"
   return $ok
 }
@@ -209,19 +267,22 @@ road_play() {
   # The game server's part is checked whatever the picture showed.
   local ok=0
   await_loading road-loading.png "$run/filepeer" || ok=1
-  # The map's answer, whichever comes within 20 s: refused (0x8A) while the map is interim,
-  # accepted (0x8E) once it loads.
+  # The map's answer within 20 s: the road's map (file 5000, which the run put into the archive)
+  # is accepted (0x8E); a refused one (0x8A) means the program could not make it current.
   local answer=
   for _ in $(seq 10); do
-    for candidate in 8A 8E; do
+    for candidate in 8E 8A; do
       await_after "$run/filepeer" game $((0x$candidate)) 1 $((0x8F)) 2>/dev/null && answer=$candidate && break 2
     done
   done
   case "$answer" in
-    8A) echo "run: road: the game peer logged the arrival (0x8F), then the refused map load (0x8A)" ;;
     8E) echo "run: road: the game peer logged the arrival (0x8F), then the accepted map load (0x8E)" ;;
+    8A)
+      echo "run: road: the game peer logged the arrival (0x8F), then the refused map load (0x8A), expected the accepted one (0x8E)" >&2
+      ok=1
+      ;;
     *)
-      echo "run: road: the game peer logged no arrival (0x8F) followed by a map load's answer (0x8A or 0x8E)" >&2
+      echo "run: road: the game peer logged no arrival (0x8F) followed by the accepted map load (0x8E)" >&2
       ok=1
       ;;
   esac
@@ -229,7 +290,7 @@ road_play() {
 }
 
 walk_road() {
-  road_sign_in && road_select && road_password_gone && road_play
+  road_sign_in && road_select && road_password_gone && road_play && road_world
 }
 
 # The pieces of art file $2's colour in picture $1 of the window, one line "width height left top"
@@ -370,17 +431,7 @@ road_create_steps() {
 # Whether the creation request (137) carried the typed name, which its 20 UTF-16 units hold.
 road_create_requested_name() {
   local name
-  name=$("$python" - "$run/create-filepeer/events" <<'PYTHON'
-import json
-import sys
-
-for line in open(sys.argv[1]):
-    event = json.loads(line)
-    if event.get("server") == "game" and event.get("msg") == 137:
-        print(event["values"][0])
-        break
-PYTHON
-)
+  name=$(peer_field "$run/create-filepeer" game 137 0 | head -n 1)
   if [ "$name" != "$road_create_name" ]; then
     echo "run: road: the creation request (137) named \"$name\", expected \"$road_create_name\"" >&2
     return 1
@@ -412,5 +463,182 @@ walk_creation() {
   local ok=0
   road_create_steps || ok=1
   close_window
+  return $ok
+}
+
+# The world, once the map is taken: the game peer gives the player its agent at the map load's
+# point, its record and control of it (tools/peers/worldstay.py). The agent world takes the agent
+# only where the map's ground is walkable, which the road's map (tools/mapwriter) builds and the
+# flat default map a failed load falls back to lacks; so the Game frame makes the view (state 8),
+# which replaces the loading screen, only when the program stands on the road's map and took the
+# agent.
+#
+# Until the in-game view lands the Game frame shows an interim screen there: the walk checks the
+# loading screen's end and the peer's stay. Set road_world_view=1 once the view draws the world:
+# the walk then checks the picture of the world, the chat and a step forward.
+road_world_view=0
+# The line the player types into the chat.
+road_chat_line="Hello from the road"
+
+# The colours the road's map shows (tools/mapwriter writes them beside the map): colour $1 ("sky",
+# "tile" or "prop"), one a line.
+world_colors() {
+  awk -v name="$1" '$1 == name { print $2 }' "$run/stage/world/colors"
+}
+
+# Whether the file peer's game connection logged protocol errors or closed while the player stays
+# in the world.
+road_world_stay() {
+  "$python" - "$run/filepeer/events" <<'PYTHON'
+import json
+import sys
+
+games, errors, closed = set(), [], set()
+for line in open(sys.argv[1]):
+    event = json.loads(line)
+    if event.get("game"):
+        games.add(event["conn"])
+    if event.get("conn") in games:
+        if "error" in event:
+            errors.append(event["error"])
+        if event.get("closed"):
+            closed.add(event["conn"])
+if errors:
+    print("run: road: the game peer saw protocol errors in the world: %s" % "; ".join(errors), file=sys.stderr)
+    sys.exit(1)
+if games and games <= closed:
+    print("run: road: the game connection closed in the world, expected the stay to go on", file=sys.stderr)
+    sys.exit(1)
+PYTHON
+}
+
+# The loading screen ends within 20 s of the accepted map load: the Game frame made the view for
+# the player's controlled character (state 8). Saves road-world.png.
+road_world_entered() {
+  for _ in $(seq 40); do
+    screenshot road-world.png >/dev/null
+    expect_art "$run/road-world.png" 134761 64 2>/dev/null || break
+    sleep 0.5
+  done
+  if expect_art "$run/road-world.png" 134761 64 2>/dev/null; then
+    echo "run: road: road-world.png still shows the loading art (134761), expected the view of the world: the agent world refused the player's agent (5), or no map stood under it" >&2
+    return 1
+  fi
+  echo "run: road: road-world.png shows no loading art: the player's agent stands on the road's map, the view is made"
+}
+
+# The part of picture $1 where the world shows, as an ImageMagick geometry: the window less its
+# top and bottom eighth, which the heads-up panels take.
+world_area() {
+  local w h
+  read -r w h <<<"$(convert "$run/$1" -format '%w %h' info:)"
+  echo "${w}x$((h * 3 / 4))+0+$((h / 8))"
+}
+
+# Whether picture $1 shows at least $3 pixels of colour $2 (RRGGBB) within $4 in part $5. The
+# world is lit and hazed: its colours are near the map's, not the same.
+expect_world_color() {
+  local got
+  got=$(convert "$run/$1" -crop "$5" +repage -alpha off -fuzz "$4" -fill black +opaque "#$2" -fill white -opaque "#$2" \
+    -format '%[fx:round(mean*w*h)]' info: 2>/dev/null)
+  if [ "${got:-0}" -lt "$3" ]; then
+    echo "run: road: $1 shows ${got:-no} pixels near colour $2 in $5, expected $3 or more" >&2
+    return 1
+  fi
+}
+
+# The picture of the world (road-world.png): many colours where the world shows (a flat clear has
+# one), the sky's colour along the top of it, the tiles' colours below the horizon, a pillar's
+# colour, and the chat's state button.
+road_world_picture() {
+  local png=road-world.png area colors w h ok=0 color found=0
+  area=$(world_area "$png")
+  colors=$(convert "$run/$png" -crop "$area" +repage -format '%k' info:)
+  if [ "${colors:-0}" -lt 64 ]; then
+    echo "run: road: $png shows $colors colours where the world shows, expected 64 or more" >&2
+    ok=1
+  fi
+  read -r w h <<<"$(convert "$run/$png" -format '%w %h' info:)"
+  expect_world_color "$png" "$(world_colors sky)" $((w * h / 100)) 8% "${w}x$((h / 10))+0+$((h / 8))" || ok=1
+  for color in $(world_colors tile); do
+    expect_world_color "$png" "$color" 64 25% "${w}x$((h * 3 / 8))+0+$((h / 2))" 2>/dev/null && found=$((found + 1))
+  done
+  if [ $found -ne 2 ]; then
+    echo "run: road: $png shows $found of the two tile colours below the horizon, expected both" >&2
+    ok=1
+  fi
+  expect_world_color "$png" "$(world_colors prop)" 64 25% "$area" || ok=1
+  expect_art "$run/$png" 143014 64 || ok=1
+  [ $ok -eq 0 ] && echo "run: road: $png shows the world: sky on top, both tiles below the horizon, a pillar, the chat's state button"
+  return $ok
+}
+
+# The chat: the state button opens the full window (its tab, art 134756, in road-chat.png); a line
+# typed into the message line with Return reaches the game peer as a chat line (98).
+road_world_chat() {
+  click_art road-world.png 143014 || return 1
+  sleep 1
+  screenshot road-chat.png
+  expect_art "$run/road-chat.png" 134756 64 || return 1
+  xdotool key Return && xdotool type --delay 60 "$road_chat_line" && xdotool key Return
+  await_message "$run/filepeer" game 98 10 || return 1
+  local said
+  said=$(peer_field "$run/filepeer" game 98 1 | tail -n 1)
+  # The channel's code comes first.
+  if [[ "$said" != *"$road_chat_line" ]]; then
+    echo "run: road: the game peer logged the chat line \"$said\", expected one ending in \"$road_chat_line\"" >&2
+    return 1
+  fi
+  echo "run: road: road-chat.png shows the chat's full window, and the game peer logged the typed line (98)"
+}
+
+# The X key name of the keyboard key that the generated default key map binds to control key $1.
+bound_key() {
+  "$python" - "$root/src/const/constdata_key.cpp" "$1" <<'PYTHON'
+import re
+import sys
+
+text = open(sys.argv[1]).read()
+table = re.search(r"s_keyDefaultMap\[KEYS\] = \{(.*?)\};", text, re.S).group(1)
+keys = [int(v) for v in re.findall(r"\d+", table)]
+index = keys.index(int(sys.argv[2]))
+# The input layer's key codes of digits and letters are their ASCII codes.
+print(chr(index).lower() if chr(index).isalnum() else "")
+PYTHON
+}
+
+# A step forward: the key bound to moving forward (control key 173), held for a second, sends a
+# direction move (59); the world moves (road-walk.png differs from road-world.png where the world
+# shows).
+road_world_walk() {
+  local key area difference
+  key=$(bound_key 173)
+  if [ -z "$key" ]; then
+    echo "run: road: the default key map binds no letter or digit to moving forward (173)" >&2
+    return 1
+  fi
+  xdotool keydown "$key" && sleep 1 && xdotool keyup "$key"
+  await_message "$run/filepeer" game 59 5 || return 1
+  screenshot road-walk.png
+  area=$(world_area road-world.png)
+  difference=$(compare -metric AE -fuzz 2% <(convert "$run/road-world.png" -crop "$area" +repage png:-) \
+    <(convert "$run/road-walk.png" -crop "$area" +repage png:-) null: 2>&1)
+  if [ "${difference%% *}" = 0 ]; then
+    echo "run: road: road-walk.png shows the world as road-world.png did, expected it to move on a step forward" >&2
+    return 1
+  fi
+  echo "run: road: holding $key (forward) sent a direction move (59), and the world moved"
+}
+
+road_world() {
+  local ok=0
+  road_world_entered || ok=1
+  if [ "$road_world_view" = 1 ]; then
+    road_world_picture || ok=1
+    road_world_chat || ok=1
+    road_world_walk || ok=1
+  fi
+  road_world_stay || ok=1
+  [ $ok -eq 0 ] && echo "run: road: the player stays in the world, the game peer recording what the program sends"
   return $ok
 }

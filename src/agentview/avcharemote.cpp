@@ -47,7 +47,7 @@ void CCharView::AddDancer(uint32_t fileId) {
 }
 
 uint32_t CCharView::RecordAppearanceBodyType() const {
-    return CharDataAppearanceUnpack(APPEARANCE_BODY_TYPE, RecordAppearance());
+    return CharCliAppearanceUnpack(APPEARANCE_BODY_TYPE, RecordAppearance());
 }
 
 uint32_t CCharView::Profession() const {

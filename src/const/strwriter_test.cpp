@@ -2,11 +2,13 @@
 // string files this module names, and the text system reads back what it wrote.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/os/win32/ospath.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/prop.h"
@@ -30,24 +32,44 @@ struct WriterRun {
     std::wstring archive;
 };
 
-// Runs the writer on `source` for English into a new archive in a scratch folder.
-WriterRun RunWriter(const std::wstring& sourcePath) {
+// Runs the writer on `sources` for English into a new archive in a scratch folder.
+WriterRun RunWriter(const std::vector<std::wstring>& sourcePaths) {
     std::wstring folder = TestScratchFolder();
     WriterRun run;
     run.archive = folder + L"strings.dat";
+    std::wstring arguments = L"strings.dat 0";
+    for (const std::wstring& path : sourcePaths)
+        arguments += L" \"" + path + L"\"";
     TestChild writer;
-    EXPECT_TRUE(TestChildStart(&writer, TestProgramFolder() + L"kv_strwriter.exe",
-                               L"strings.dat 0 \"" + sourcePath + L"\"", folder));
+    EXPECT_TRUE(TestChildStart(&writer, TestProgramFolder() + L"kv_strwriter.exe", arguments, folder));
     run.exitCode = TestChildWait(&writer, WRITER_TIMEOUT_MS);
     run.out = TestReadFile(folder + L"stdout.txt");
     run.err = TestReadFile(folder + L"stderr.txt");
     return run;
 }
 
+WriterRun RunWriter(const std::wstring& sourcePath) {
+    return RunWriter(std::vector<std::wstring>{sourcePath});
+}
+
+// Runs the writer on sources of the texts `sources`, in that order.
+WriterRun RunWriterOn(const std::vector<std::string>& sources) {
+    std::vector<std::wstring> paths;
+    for (const std::string& source : sources) {
+        paths.push_back(TestScratchFolder() + L"source" + std::to_wstring(paths.size() + 1) + L".txt");
+        EXPECT_TRUE(TestWriteFile(paths.back(), source));
+    }
+    return RunWriter(paths);
+}
+
 WriterRun RunWriterOn(const std::string& source) {
-    std::wstring path = TestScratchFolder() + L"source.txt";
-    EXPECT_TRUE(TestWriteFile(path, source));
-    return RunWriter(path);
+    return RunWriterOn(std::vector<std::string>{source});
+}
+
+// The path of the text source `name` of the program's run (tools/strfile).
+std::wstring RunSource(const char* name) {
+    std::string path = std::string(KV_SOURCE_ROOT) + "/tools/strfile/" + name;
+    return L"Z:" + std::wstring(path.begin(), path.end());
 }
 
 void OnDecoded(void* param, const wchar_t* text) {
@@ -145,9 +167,78 @@ TEST(StrWriterTest, AnIdThatIsNotADecimalNumberIsRefusedByLine) {
     }
 }
 
+TEST(StrWriterTest, TheTextsOfSeveralSourcesShareTheirFiles) {
+    // Ids 171 and 173 lie in one file, 41843 in another: a file written from one source alone
+    // would lose the other source's text.
+    WriterRun run = RunWriterOn(std::vector<std::string>{"171\tAccount\n41843\tSlots\n", "# second\n173\tLog In\n"});
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_EQ(ReadBack(run.archive, {171, 173, 41843}), (std::vector<std::wstring>{L"Account", L"Log In", L"Slots"}));
+}
+
+TEST(StrWriterTest, AnIdGivenTwiceIsRefusedWithWhereItWasGivenAgain) {
+    const struct {
+        std::vector<std::string> sources;
+        const char* reason;
+    } cases[] = {
+        {{"171\tAccount\n172\tPassword\n171\tAccount\n"}, "kv_strwriter: line 3: id 171 has a text already"},
+        {{"171\tAccount\n", "173\tLog In\n171\tEmail\n"}, "kv_strwriter: source 2, line 2: id 171 has a text already"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        WriterRun run = RunWriterOn(c.sources);
+        EXPECT_EQ(run.exitCode, 1u);
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+        EXPECT_FALSE(Written(run.archive, 171));
+    }
+}
+
+TEST(StrWriterTest, TheRoadsTextsUseOnlyTheGlyphsOfTheRunsFontAndKnownPlaceholders) {
+    // Every source of the run, written together as the run writes them: no id has two texts.
+    TArray<PathFindRecord> found;
+    PathFindFiles(&found, RunSource("*.txt").c_str(), PATH_FIND_FILE);
+    std::vector<std::wstring> paths;
+    for (const PathFindRecord& record : found)
+        paths.push_back(record.path);
+    ASSERT_GT(paths.size(), 1u);
+    WriterRun run = RunWriter(paths);
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    // The run renders the interface font's first range only (tools/fontglyphs); a space has no glyph.
+    const ConstFontRange& rendered = ConstFontGetRanges()[0];
+    const std::wstring placeholders[] = {L"num1", L"num2", L"num3", L"num4", L"num5", L"num6", L"str1", L"str2", L"str3"};
+    uint32_t texts = 0;
+    for (const std::wstring& path : paths) {
+        std::string source = TestReadFile(path);
+        size_t start = 0;
+        for (uint32_t number = 1; start < source.size(); ++number) {
+            size_t end = std::min(source.find('\n', start), source.size());
+            std::string line = source.substr(start, end - start);
+            start = end + 1;
+            size_t tab = line.find('\t');
+            if (line.empty() || line[0] == '#' || tab == std::string::npos)
+                continue;
+            SCOPED_TRACE(Utf8(path) + " line " + std::to_string(number));
+            std::wstring text(line.size() + 1, L'\0');
+            text.resize(StrFromUtf8(text.data(), line.c_str() + tab + 1, text.size()));
+            EXPECT_FALSE(text.empty());
+            for (wchar_t ch : text)
+                EXPECT_TRUE(ch == L' ' || (ch >= rendered.first && ch < rendered.end)) << "U+" << std::hex << uint32_t(ch);
+            for (size_t open = text.find(L'%'); open != std::wstring::npos; open = text.find(L'%', open + 1)) {
+                size_t close = text.find(L'%', open + 1);
+                ASSERT_NE(close, std::wstring::npos) << Utf8(text);
+                std::wstring name = text.substr(open + 1, close - open - 1);
+                EXPECT_TRUE(name.empty() || std::find(std::begin(placeholders), std::end(placeholders), name) !=
+                                                std::end(placeholders))
+                    << Utf8(text);
+                open = close;
+            }
+            ++texts;
+        }
+    }
+    EXPECT_GT(texts, 100u);
+}
+
 TEST(StrWriterTest, TheStartUpTextsNameEveryLanguageThePlayerCanChoose) {
-    std::string root = KV_SOURCE_ROOT;
-    WriterRun run = RunWriter(L"Z:" + std::wstring(root.begin(), root.end()) + L"/tools/strfile/startup.txt");
+    WriterRun run = RunWriter(RunSource("startup.txt"));
     ASSERT_EQ(run.exitCode, 0u) << run.err;
     std::vector<uint32_t> ids;
     for (uint32_t index = 0; index < LANG_SELECTABLE; ++index)

@@ -498,6 +498,34 @@ TEST_F(GuildCliTest, MessagesForUnknownGuildsAreLoggedAndDropped) {
     EXPECT_EQ(Heard(), Lines{});
 }
 
+// Factions beyond the four and none never reach the faction tables: a record takes none and keeps
+// the rest, a faction message is dropped.
+TEST_F(GuildCliTest, FactionsBeyondNoneAreLoggedAndNeverStored) {
+    CTestLogCapture capture;
+    struct {
+        CRecord message;
+        uint32_t faction, points;
+    } const cases[] = {
+        {CRecord(289).W(5).W(GUILD_FACTION_NONE).W(40), GUILD_FACTION_NONE, 40},
+        {CRecord(289).W(5).W(3).W(45), 3, 45},
+        {CRecord(289).W(5).W(GUILD_FACTION_NONE + 1).W(60), 3, 45},
+        {CRecord(289).W(5).W(255).W(60), 3, 45},
+    };
+    Record(5, Guid(1), L"Five", 20, 200, 30);
+    uint32_t faction = 0, points = 0;
+    GuildCliGuildGetFaction(5, &faction, &points);
+    EXPECT_EQ(faction, GUILD_FACTION_NONE);
+    EXPECT_EQ(points, 30u);
+    EXPECT_STREQ(GuildCliGuildGetName(5), L"Five");
+    for (const auto& c : cases) {
+        Receive(c.message);
+        GuildCliGuildGetFaction(5, &faction, &points);
+        EXPECT_EQ(faction, c.faction);
+        EXPECT_EQ(points, c.points);
+    }
+    EXPECT_EQ(Dropped(capture), 3u);
+}
+
 TEST_F(GuildCliTest, RequestsRefusedHereAnswerTheirTransactionAtOnce) {
     Record(5, Guid(1), L"Own", 1);
     OwnGuild(5, 4);

@@ -133,6 +133,15 @@ int Dropped(uint32_t id, const char* what, uint32_t value) {
     return 1;
 }
 
+// A guild record's faction: one beyond the four factions and none is logged and taken as none, so
+// that the faction tables' readers never meet it; the rest of the record still stands.
+uint32_t RecordFaction(uint32_t id, uint32_t faction) {
+    if (faction <= GUILD_FACTION_NONE)
+        return faction;
+    Dropped(id, "guild faction", faction);
+    return GUILD_FACTION_NONE;
+}
+
 // The record of a guild a message names; logs and answers null when there is none.
 Guild* FindGuild(uint32_t id, uint32_t guild) {
     Guild* found = guild ? IGuildFind(guild) : nullptr;
@@ -253,6 +262,8 @@ int GuildCliOnGuildValue(const void* record, void*) {
             IGuildPost(UI_MSG_GUILD_STATUS_C_CHANGED, {msg->value});
         break;
     case GUILD_MSG_FACTION:
+        if (msg->value > GUILD_FACTION_NONE)
+            return Dropped(msg->id, "guild faction", msg->value);
         guild->faction = msg->value;
         guild->factionPoints = msg->points;
         if (own)
@@ -288,7 +299,7 @@ int GuildCliOnRecord(const void* record, void*) {
     const GuildRecordMsg* msg = As<GuildRecordMsg>(record);
     GuildRecordFields fields = FieldsOf(msg->head);
     fields.emblem = EmblemOf(msg->emblem);
-    fields.faction = msg->faction;
+    fields.faction = RecordFaction(msg->head.id, msg->faction);
     fields.points = msg->points;
     fields.flagsByte = msg->flags;
     PostRecord(UI_MSG_GUILD_RECORD, IGuildStore(fields));
@@ -301,7 +312,7 @@ int GuildCliOnFullRecord(const void* record, void*) {
     fields.full = true;
     fields.territory = msg->territory;
     fields.emblem = EmblemOf(msg->emblem);
-    fields.faction = msg->faction;
+    fields.faction = RecordFaction(msg->head.id, msg->faction);
     fields.points = msg->points;
     fields.statusC = msg->statusC;
     fields.statusB = msg->statusB;

@@ -8,34 +8,7 @@
 #include <cstdint>
 
 #include "engine/event/event.h"
-
-// The start record, built on the main thread and handed to the UI through the start event. The
-// login wipes the password once it has used it.
-struct ClientStartInfo {
-    uint32_t flags;
-    uint32_t soundEax;
-    uint32_t soundOptimizeStereo;
-    wchar_t email[256];
-    uint32_t altCtrlShiftHeld;  // Alt, Ctrl and Shift were all down at start
-    uint32_t postProcess;
-    uint32_t soundGlobalFocus;
-    uint32_t soundHardware3d;
-    wchar_t password[256];
-    wchar_t securityCharacterName[20];
-    int32_t reflections;
-    int32_t shadowQuality;
-    int32_t terrainQuality;
-    uint32_t textureLod;
-    uint32_t noLod;
-    uint32_t volMaster;
-    uint32_t volMusic;
-    uint32_t volBackground;
-    uint32_t volDialog;
-    uint32_t volEffect;
-    uint32_t volUi;
-    uint32_t soundQuality;
-};
-static_assert(sizeof(ClientStartInfo) == 1140, "the start record is 1140 bytes");
+#include "ui/uiapi.h"
 
 // The body of main: the timer resolution, start-up, the executive's run, shutdown. Answers 0.
 int ClientRun();

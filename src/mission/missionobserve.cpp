@@ -6,6 +6,7 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/hash.h"
+#include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/priqueue.h"
 #include "base/rtl/str.h"
@@ -106,6 +107,12 @@ int MissionCliOnObserveListEnd(const void*, void*) {
     table->FreeCommitted();
     while (MissionObserveNode* node = table->pending.Head()) {
         table->pending.Unlink(node);
+        // A game the list names twice is listed once, as it came first.
+        if (table->byKey.Find(node->key.m_value)) {
+            LogMsg(2, "Game message 0x19C: game %u listed twice; ignored", node->key.m_value);
+            MemDeleteObject(node);
+            continue;
+        }
         table->byKey.Add(node, THashKeyVal<uint32_t>::Hash(node->key.m_value));
         table->committed.Add(node);
     }

@@ -93,6 +93,19 @@ TEST_F(MissionObserveTest, GamesShowOnceTheListCompletes) {
     EXPECT_EQ(MissionCliObserveGetCount(), 0u) << "an empty list";
 }
 
+// A game the server lists twice in one list is listed once, where it came first.
+TEST_F(MissionObserveTest, AGameListedTwiceIsListedOnce) {
+    Entry(70, 1);
+    Entry(80, 1);
+    Entry(70, 2);
+    Receive({0x19D});
+    ASSERT_EQ(MissionCliObserveGetCount(), 2u);
+    EXPECT_EQ(MissionCliObserveGetEntry(0)->gameKey, 70u);
+    EXPECT_EQ(MissionCliObserveGetEntry(0)->teamCount, 1u);
+    EXPECT_EQ(MissionCliObserveGetEntry(1)->gameKey, 80u);
+    EXPECT_EQ(MissionCliObserveFind(70), MissionCliObserveGetEntry(0));
+}
+
 TEST_F(MissionObserveTest, ListRequestsComeAtMostEveryFifteenSeconds) {
     MissionCliObserveRequestList();
     EXPECT_EQ(m_posts, 0) << "asked the server";

@@ -18,7 +18,6 @@
 #include "net/gamelib/gcrequest.h"
 #include "param/param.h"
 #include "pref/prefint.h"
-#include "ui/uiapi.h"
 
 namespace {
 
@@ -52,6 +51,10 @@ struct PrefState {
 
 PrefState s_prefs;
 
+// Apart from the state, and without a constructor: the interface registers during static
+// initialisation, whatever the order the files' initialisers run in.
+PrefMappingProc s_mappingProcs[PREF_VALUES];
+
 bool Initialized() {
     ASSERT_MSG(s_prefs.initialized, "s_initialized");
     return s_prefs.initialized;
@@ -82,27 +85,26 @@ uint32_t Clamp(const PrefValueInfo& info, uint32_t value) {
     }
 }
 
-const UiPrefMapping* MappingTable(uint32_t pref, uint32_t* size) {
-    const UiPrefMapping* table = nullptr;
-    *size = 0;
-    UiGetPrefMappingTable(pref, &table, size);
-    ASSERT_MSG(table, "mappingPtr");
-    ASSERT_MSG(*size, "tableSize");
-    return table;
+// The stored form of mapped value `pref`'s client value `clientValue`.
+uint32_t StoredForm(uint32_t pref, uint32_t clientValue) {
+    uint32_t size;
+    const PrefMapping* table = IPrefMappingTable(pref, &size);
+    if (!table)
+        return clientValue;
+    const PrefMapping* pair = table;
+    while (pair != table + size && pair->clientValue != clientValue)
+        ++pair;
+    ASSERT_MSG(pair != table + size, "mappingPtr != mappingTerm");
+    return pair != table + size ? pair->storedValue : clientValue;
 }
 
 // Keeps the stored form of a mapped value where it differs from the client value.
 void NoteStoredForm(uint32_t pref, uint32_t clientValue) {
     const PrefValueInfo& info = IPrefValueInfo(pref);
-    uint32_t size;
-    const UiPrefMapping* table = MappingTable(pref, &size);
-    const UiPrefMapping* pair = table;
-    while (pair != table + size && pair->clientValue != clientValue)
-        ++pair;
-    ASSERT_MSG(pair != table + size, "mappingPtr != mappingTerm");
+    uint32_t stored = StoredForm(pref, clientValue);
     uint32_t index;
     ArraySortedEntry* entry = ArraySortedFind(s_prefs.mapped, info.key, &index);
-    if (pair->storedValue == clientValue) {
+    if (stored == clientValue) {
         if (entry)
             s_prefs.mapped.DeleteOrdered(index);
         return;
@@ -112,7 +114,7 @@ void NoteStoredForm(uint32_t pref, uint32_t clientValue) {
         s_prefs.mapped.Move(index + 1, index, s_prefs.mapped.Count() - index - 1);
         entry = &s_prefs.mapped[index];
     }
-    *entry = {info.key, pair->storedValue};
+    *entry = {info.key, stored};
 }
 
 bool WindowsEqual(const PrefWindow& a, const PrefWindow& b) {
@@ -277,12 +279,22 @@ void IPrefDefaultValue(uint32_t pref, uint32_t value) {
         Announce(PREF_MSG_VALUE_CHANGED, pref, s_prefs.values[pref]);
 }
 
+const PrefMapping* IPrefMappingTable(uint32_t pref, uint32_t* size) {
+    *size = 0;
+    PrefMappingProc proc = IPrefValueInfo(pref).mapped ? s_mappingProcs[pref] : nullptr;
+    if (!proc)
+        return nullptr;
+    const PrefMapping* table = nullptr;
+    proc(&table, size);
+    ASSERT_MSG(table, "mappingPtr");
+    ASSERT_MSG(*size, "tableSize");
+    return table && *size ? table : nullptr;
+}
+
 void IPrefLoadStoredValue(uint32_t pref, uint32_t stored) {
-    const PrefValueInfo& info = IPrefValueInfo(pref);
     uint32_t value = stored;
-    if (info.mapped) {
-        uint32_t size;
-        const UiPrefMapping* table = MappingTable(pref, &size);
+    uint32_t size;
+    if (const PrefMapping* table = IPrefMappingTable(pref, &size)) {
         value = table[0].clientValue;
         for (uint32_t i = 0; i < size; ++i) {
             if (table[i].storedValue == stored) {
@@ -407,6 +419,14 @@ void PrefSetValue(uint32_t pref, uint32_t value) {
     if (IPrefStoreValue(pref, value))
         IPrefMarkDirty(info.location, 0);
     Announce(PREF_MSG_VALUE_CHANGED, pref, s_prefs.values[pref]);
+}
+
+void PrefSetMappingProc(uint32_t pref, PrefMappingProc proc) {
+    ASSERT_MSG(pref < PREF_VALUES, "pref < PREF_VALUES");
+    if (pref >= PREF_VALUES)
+        return;
+    ASSERT_MSG(IPrefValueInfo(pref).mapped, "info.getMappingProc");
+    s_mappingProcs[pref] = proc;
 }
 
 void PrefGetWindow(uint32_t pref, PrefWindow* window) {

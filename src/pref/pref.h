@@ -42,6 +42,10 @@ struct PrefChange {
 };
 
 // Preferences that other modules name.
+const uint32_t PREF_VALUE_AUTO_TOURN_PARTY_SORT = 0;
+const uint32_t PREF_VALUE_SKILL_LIST_FILTER_RARITY = 16;
+const uint32_t PREF_VALUE_SKILL_LIST_SORT_METHOD = 17;
+const uint32_t PREF_VALUE_SKILL_LIST_VIEW_MODE = 18;
 const uint32_t PREF_ENUM_REFLECTIONS = 2;
 const uint32_t PREF_ENUM_SHADOW_QUALITY = 4;
 const uint32_t PREF_ENUM_TERRAIN_QUALITY = 5;
@@ -89,6 +93,24 @@ struct PrefWindow {
     float x2;
     float y1;
 };
+
+// --- Mapped values ---
+
+// One pair of a mapping table: the value the client uses and the value stored with the server.
+struct PrefMapping {
+    uint32_t clientValue;
+    uint32_t storedValue;
+};
+
+// Answers the mapping table of one value preference: its pairs, the first giving the default, and
+// their count (at least one).
+typedef void (*PrefMappingProc)(const PrefMapping** table, uint32_t* tableSize);
+
+// Gives mapped value preference `pref` (the tournament party sort and the skill list's filter,
+// sort and view) the procedure of the interface that owns its table; null takes it away. The
+// interface registers them during static initialisation, before start-up initialises the store,
+// which takes their first pairs as defaults. Without a procedure the value is stored as it is.
+void PrefSetMappingProc(uint32_t pref, PrefMappingProc proc);
 
 // --- Recommended graphics ---
 

@@ -362,6 +362,40 @@ TEST_F(PrefTest, ValuesTakeTheNarrowestOfFourWidths) {
     EXPECT_EQ(values.size(), 9u + 14u);  // 108 bits of values fill 14 bytes
 }
 
+// The table a window would register for its preference: client values 0, 1, 2 stored as 5, 7, 9.
+void SortMapping(const PrefMapping** table, uint32_t* tableSize) {
+    static const PrefMapping PAIRS[] = {{0, 5}, {1, 7}, {2, 9}};
+    *table = PAIRS;
+    *tableSize = 3;
+}
+
+TEST_F(PrefTest, MappedValuesTravelInTheFormTheRegisteredTableGives) {
+    const uint32_t pref = PREF_VALUE_SKILL_LIST_SORT_METHOD;
+    PrefSetMappingProc(pref, SortMapping);
+    PrefResetServerPrefs();
+    EXPECT_EQ(PrefGetValue(pref), 0u);
+    EXPECT_EQ(IPrefStoredValue(pref), 5u);
+
+    PrefSetValue(pref, 2);
+    EXPECT_EQ(IPrefStoredValue(pref), 9u);
+    std::vector<uint8_t> block = Block(PREF_LOCATION_ACCT);
+    PrefResetServerPrefs();
+    Load(PREF_LOCATION_ACCT, block);
+    EXPECT_EQ(PrefGetValue(pref), 2u);
+    IPrefLoadStoredValue(pref, 7);
+    EXPECT_EQ(PrefGetValue(pref), 1u);
+    // A stored form the table does not know is the first pair's value.
+    IPrefLoadStoredValue(pref, 99);
+    EXPECT_EQ(PrefGetValue(pref), 0u);
+
+    // Without a table the value is stored as the client uses it.
+    PrefSetMappingProc(pref, nullptr);
+    PrefResetServerPrefs();
+    PrefSetValue(pref, 4);
+    EXPECT_EQ(IPrefStoredValue(pref), 4u);
+    PrefResetServerPrefs();
+}
+
 // The flags byte of the entry of window `key` in the 'w' record of an account block.
 uint8_t WindowEntryFlags(const std::vector<uint8_t>& block, uint32_t key) {
     std::vector<uint8_t> windows = Record(block, 'w');

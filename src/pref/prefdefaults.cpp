@@ -2,13 +2,13 @@
 #include "base/os/win32/ossysinfo.h"
 #include "const/constkey.h"
 #include "pref/prefint.h"
-#include "ui/uiapi.h"
 
 namespace {
 
 const uint32_t PREF_STRING_SLOT_ORDER = 1;
 const uint32_t PREF_VALUE_CLOCK_MODE = 40;
-const uint32_t PREF_MAPPED_VALUES[] = {0, 16, 17, 18};
+const uint32_t PREF_MAPPED_VALUES[] = {PREF_VALUE_AUTO_TOURN_PARTY_SORT, PREF_VALUE_SKILL_LIST_FILTER_RARITY,
+                                       PREF_VALUE_SKILL_LIST_SORT_METHOD, PREF_VALUE_SKILL_LIST_VIEW_MODE};
 
 enum PrefKind : uint8_t { FLAG, ENUM, VALUE };
 
@@ -100,10 +100,9 @@ void IPrefApplyAccountDefaults() {
     IPrefLoadString(PREF_STRING_SLOT_ORDER, L"", 0);
     DefaultFlagsOf(PREF_LOCATION_ACCT);
     for (uint32_t pref : PREF_MAPPED_VALUES) {
-        const UiPrefMapping* table = nullptr;
-        uint32_t size = 0;
-        UiGetPrefMappingTable(pref, &table, &size);
-        IPrefDefaultValue(pref, table && size ? table[0].clientValue : 0);
+        uint32_t size;
+        const PrefMapping* table = IPrefMappingTable(pref, &size);
+        IPrefDefaultValue(pref, table ? table[0].clientValue : 0);
     }
     IPrefDefaultValue(PREF_VALUE_CLOCK_MODE, 0);
     IPrefLoadKeyMap(ConstKeyGetDefaultMap());

@@ -56,7 +56,7 @@ struct PrefValueInfo {
     PrefClamp clamp;
     uint32_t min;
     uint32_t max;
-    bool mapped;  // the UI's table maps the client value to the stored one
+    bool mapped;  // the interface's table maps the client value to the stored one
 };
 
 struct PrefWindowInfo {
@@ -98,6 +98,9 @@ bool IPrefStoreValue(uint32_t pref, uint32_t value);
 
 // A default value: stored through the row's clamp, announced when it changed.
 void IPrefDefaultValue(uint32_t pref, uint32_t value);
+
+// The mapping table of value `pref` and its size; null when the row has no procedure.
+const PrefMapping* IPrefMappingTable(uint32_t pref, uint32_t* size);
 
 // Loads a value in the form the server stores it, mapped back to the client's.
 void IPrefLoadStoredValue(uint32_t pref, uint32_t stored);

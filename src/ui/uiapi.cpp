@@ -23,8 +23,6 @@
 
 namespace {
 
-const UiPrefMapping UI_IDENTITY_MAPPING[] = {{0, 0}};
-
 // The international territory, served with the others.
 const int32_t UI_TERRITORY_INTERNATIONAL = -2;
 const uint32_t UI_TERRITORY_TEXTS[] = {2576, 2580, 2578, 2581, 2579, 2577, 2577};
@@ -185,10 +183,4 @@ void UiPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum) {
     *minimum = 0;
     *maximum = 0;
     GmPrefGetRange(pref, minimum, maximum);
-}
-
-void UiGetPrefMappingTable(uint32_t pref, const UiPrefMapping** table, uint32_t* tableSize) {
-    LogMsg(0, "UiGetPrefMappingTable (interim) %u", pref);
-    *table = UI_IDENTITY_MAPPING;
-    *tableSize = 1;
 }

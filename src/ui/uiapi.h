@@ -8,7 +8,33 @@
 #include "base/rtl/math.h"
 #include "engine/sound/sound.h"
 
-struct ClientStartInfo;
+// The start record: the start-up code builds it on the main thread and hands it to UiStartup, which
+// keeps it. The login wipes the password once it has used it.
+struct ClientStartInfo {
+    uint32_t flags;
+    uint32_t soundEax;
+    uint32_t soundOptimizeStereo;
+    wchar_t email[256];
+    uint32_t altCtrlShiftHeld;  // Alt, Ctrl and Shift were all down at start
+    uint32_t postProcess;
+    uint32_t soundGlobalFocus;
+    uint32_t soundHardware3d;
+    wchar_t password[256];
+    wchar_t securityCharacterName[20];
+    int32_t reflections;
+    int32_t shadowQuality;
+    int32_t terrainQuality;
+    uint32_t textureLod;
+    uint32_t noLod;
+    uint32_t volMaster;
+    uint32_t volMusic;
+    uint32_t volBackground;
+    uint32_t volDialog;
+    uint32_t volEffect;
+    uint32_t volUi;
+    uint32_t soundQuality;
+};
+static_assert(sizeof(ClientStartInfo) == 1140, "the start record is 1140 bytes");
 
 // --- Start-up and shutdown ---
 
@@ -116,15 +142,3 @@ uint32_t UiGetSkillIcon(uint32_t skillId);
 // The range of the value preferences whose windows set it (the tournament party sort and the
 // skill list's filter, sort and view): 0..0 unless the owning window widens it.
 void UiPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum);
-
-// --- Interim ---
-
-// One pair of a mapping table: the value the client uses and the value stored with the server.
-struct UiPrefMapping {
-    uint32_t clientValue;
-    uint32_t storedValue;
-};
-
-// The mapping table of value preference `pref` (0, 16, 17 or 18) into `table` and `tableSize`.
-// Interim: the windows that own the tables are not built, so each maps its one value 0 to itself.
-void UiGetPrefMappingTable(uint32_t pref, const UiPrefMapping** table, uint32_t* tableSize);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "char/chardata.h"
+#include "char/cli/chcliapi.h"
 #include "const/constmission.h"
 #include "mission/missioncli.h"
 #include "ui/char/uichsummary.h"
@@ -38,7 +39,7 @@ protected:
         s_stored.clear();
         s_hasComposite = true;
         s_shown = {};
-        s_shown.appearance = CharDataAppearancePack(CHAR_APPEARANCE_PROFESSION, 3);
+        s_shown.appearance = CharCliAppearancePack(CHAR_APPEARANCE_PROFESSION, 3);
         s_shown.count = 1;
         s_shown.ids[0] = KNOWN_ITEM;
         s_shown.colors[0] = 9;
@@ -88,7 +89,7 @@ TEST_F(UiCharSaveTest, NothingIsSavedWithoutACompositeOrWithWhatTheClientDoesNot
     for (const auto& c : cases) {
         s_stored.clear();
         s_hasComposite = c.hasComposite;
-        s_shown.appearance = CharDataAppearancePack(CHAR_APPEARANCE_PROFESSION, c.profession);
+        s_shown.appearance = CharCliAppearancePack(CHAR_APPEARANCE_PROFESSION, c.profession);
         s_shown.ids[0] = c.item;
         UiGameSaveCharSummary(c.map, 1);
         EXPECT_TRUE(s_stored.empty()) << c.what;

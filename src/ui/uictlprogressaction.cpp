@@ -7,13 +7,11 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
-#include "base/rtl/mem.h"
-#include "engine/controls/ctlprogress.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frimglist.h"
-#include "engine/frame/frtext.h"
 #include "engine/gr/grtexture.h"
 #include "ui/uictlprogress.h"
+#include "ui/uictlprogressclass.h"
 #include "ui/uictlprogressfill.h"
 
 namespace {
@@ -148,10 +146,8 @@ void AddText(ActionBar* bar, const wchar_t* text, MathRect rect) {
 
 void Build(ActionBar* bar, const CtlProgressDraw& record) {
     uint32_t mask = record.build.invalidLayers;
-    MathRect rect = record.build.client;
-    bool vertical = CtlProgressRectIsVertical(rect);
-    if (vertical)
-        CtlProgressRotateRect(&rect);
+    bool vertical;
+    MathRect rect = UiCtlProgressFlatRect(record, &vertical);
     const uint32_t built[] = {LAYER_FILL, LAYER_PREVIOUS, LAYER_TEXT, LAYER_FRAME, LAYER_FLASH};
     for (uint32_t layer : built) {
         if (mask & Bit(layer))
@@ -224,35 +220,32 @@ void SetSkin(ActionBar* bar, uint32_t skin) {
     FrameInvalidateLayers(bar->frameId, Bit(LAYER_FILL) | Bit(LAYER_PREVIOUS));
 }
 
-// The bar's own messages; false for the ones the engine answers.
-bool OnMessage(ActionBar* bar, const FrameMsgHdr* hdr, void* data, void* result) {
+void Create(ActionBar* bar) {
+    FrameSetOwnAlpha(bar->frameId, true);
+}
+
+void Destroy(ActionBar* bar) {
+    for (uint32_t layer = 0; layer < FRAME_CONTENT_LAYERS; ++layer)
+        ReleaseLayer(bar, layer);
+}
+
+void Invalidate(ActionBar* bar, uintptr_t changed) {
+    uint32_t mask = (changed & CHANGED_BAR) ? Bit(LAYER_FILL) | Bit(LAYER_PREVIOUS) : 0;
+    if (changed & CHANGED_TEXT)
+        mask |= Bit(LAYER_TEXT);
+    if (mask)
+        FrameInvalidateLayers(bar->frameId, mask);
+}
+
+// The bar's own messages and its opacity; false for the ones the engine answers.
+bool OnMessage(ActionBar* bar, const FrameMsgHdr* hdr, void* data, void*) {
     switch (hdr->msgId) {
-    case FRAME_MSG_NC_MARGINS:
-        *static_cast<MathRect*>(result) = MathRect{4, 2, 4, 2};
-        return true;
     case FRAME_MSG_OPACITY: {
         float opacity = *static_cast<const float*>(data);
         if (opacity != bar->opacity) {
             bar->opacity = opacity;
             ApplyAlphas(bar);
         }
-        return true;
-    }
-    case FRAME_MSG_MEASURE: {
-        auto* measure = static_cast<FrameMsgMeasure*>(data);
-        *measure->result = {measure->availWidth, FrameGetFontHeight(hdr->frameId) + 2};
-        return true;
-    }
-    case CTLPROGRESS_MSG_DRAW_BAR:
-        Build(bar, *static_cast<const CtlProgressDraw*>(data));
-        return true;
-    case CTLPROGRESS_MSG_INVALIDATE: {
-        uintptr_t changed = uintptr_t(data);
-        uint32_t mask = (changed & CHANGED_BAR) ? Bit(LAYER_FILL) | Bit(LAYER_PREVIOUS) : 0;
-        if (changed & CHANGED_TEXT)
-            mask |= Bit(LAYER_TEXT);
-        if (mask)
-            FrameInvalidateLayers(hdr->frameId, mask);
         return true;
     }
     case UI_CTL_PROGRESS_ACTION_MSG_FLASH_0:
@@ -269,6 +262,11 @@ bool OnMessage(ActionBar* bar, const FrameMsgHdr* hdr, void* data, void* result)
     }
 }
 
+const UiCtlProgressClass<ActionBar> ACTION_BAR_CLASS = {
+    {4, 2, 4, 2}, UiCtlProgressLineHeight, ClassInit, ClassRelease, Create, Destroy, Build, Invalidate, OnTime,
+    OnMessage,
+};
+
 }  // namespace
 
 float UiCtlProgressActionFlashAlpha(float elapsed) {
@@ -280,44 +278,5 @@ float UiCtlProgressActionFlashAlpha(float elapsed) {
 }
 
 uint32_t UiCtlProgressActionProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    switch (hdr->msgId) {
-    case FRAME_MSG_BASE_QUERY:
-        static_cast<FrameBaseQuery*>(data)->baseProc = CtlProgressProc;
-        return 0;
-    case FRAME_MSG_CLASS_INIT:
-        ClassInit();
-        return 0;
-    case FRAME_MSG_CLASS_SHUTDOWN:
-        ClassRelease();
-        return 0;
-    case FRAME_MSG_CREATE: {
-        ASSERT_MSG(!*hdr->param, "!*hdr.param");
-        ActionBar* bar = MemNewObject<ActionBar>(__FILE__, __LINE__);
-        bar->frameId = hdr->frameId;
-        *hdr->param = bar;
-        FrameSetOwnAlpha(hdr->frameId, true);
-        return FrameDefProc(hdr, data, result);
-    }
-    default:
-        break;
-    }
-    if (!hdr->frameId || !hdr->param || !*hdr->param)
-        return FrameDefProc(hdr, data, result);
-    ActionBar* bar = static_cast<ActionBar*>(*hdr->param);
-    switch (hdr->msgId) {
-    case FRAME_MSG_DESTROY:
-        for (uint32_t layer = 0; layer < FRAME_CONTENT_LAYERS; ++layer)
-            ReleaseLayer(bar, layer);
-        MemDeleteObject(bar);
-        *hdr->param = nullptr;
-        break;
-    case FRAME_MSG_TIME:
-        OnTime(bar, static_cast<const FrameMsgTime*>(data)->raw);
-        break;
-    default:
-        if (OnMessage(bar, hdr, data, result))
-            return 0;
-        break;
-    }
-    return FrameDefProc(hdr, data, result);
+    return UiCtlProgressClassProc(ACTION_BAR_CLASS, hdr, data, result);
 }

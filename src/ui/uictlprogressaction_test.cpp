@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/controls/ctlprogress.h"
-#include "engine/frame/frameint.h"
-#include "engine/gr/grmodelint.h"
+#include "ui/uictlprogress_test.h"
 #include "ui/uictlprogressfill.h"
 
 namespace {
@@ -17,38 +15,18 @@ TEST(UiCtlProgressAction, FlashRisesThenFalls) {
         EXPECT_NEAR(UiCtlProgressActionFlashAlpha(c.elapsed), c.alpha, 1e-5f) << c.elapsed;
 }
 
-class UiCtlProgressActionTest : public ::testing::Test {
+class UiCtlProgressActionTest : public UiCtlProgressBarTestBase {
 protected:
     void SetUp() override {
-        m_bar = FrameCreate(0, CTL_PROGRESS_STYLE_PERCENT, 0, UiCtlProgressActionProc, nullptr, nullptr);
-        FrameSetRect(m_bar, Vec2{0, 0}, Vec2{208, 40});
-        FrameSendMessage(m_bar, CTLPROGRESS_MSG_SET_CURRENT, reinterpret_cast<void*>(25), nullptr);
+        MakeBar(UiCtlProgressActionProc, CTL_PROGRESS_STYLE_PERCENT, Vec2{208, 40});
+        Send(CTLPROGRESS_MSG_SET_CURRENT, 25);
         Draw();
-    }
-    void TearDown() override { FrameDestroy(m_bar); }
-    void Send(uint32_t msgId, uintptr_t value = 0) {
-        FrameSendMessage(m_bar, msgId, reinterpret_cast<void*>(value), nullptr);
-    }
-    void Draw() {
-        IFrameLayoutPass();
-        IFrameContentPass(0);
-    }
-    void Tick(float seconds) {
-        FrameMsgTime time = {seconds, seconds};
-        IFrameSend(IFrameGet(m_bar), FRAME_MSG_TIME, &time, nullptr);
-    }
-    TArray<HGrModel> Layer(uint32_t layer) {
-        TArray<HGrModel> models;
-        IFrameContentAppendLayer(IFrameGet(m_bar), layer, &models);
-        return models;
     }
     // The colour of the layer's only model, per part.
     std::vector<uint32_t> Colors(uint32_t layer) {
-        TArray<HGrModel> models = Layer(layer);
-        EXPECT_EQ(models.Count(), 1u) << layer;
         std::vector<uint32_t> colors;
-        if (models.Count())
-            for (const GrSubmodel& part : IGrModelGet(models[0])->m_submodel)
+        if (CIGrModel* model = Model(layer))
+            for (const GrSubmodel& part : model->m_submodel)
                 colors.push_back(part.color);
         return colors;
     }
@@ -56,8 +34,6 @@ protected:
         std::vector<uint32_t> colors = Colors(layer);
         return colors.empty() ? 0 : colors[0] >> 24;
     }
-
-    uint32_t m_bar = 0;
 };
 
 TEST_F(UiCtlProgressActionTest, MarginsTextAndFrame) {

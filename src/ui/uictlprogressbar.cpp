@@ -4,11 +4,9 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
-#include "base/rtl/mem.h"
-#include "engine/controls/ctlprogress.h"
 #include "engine/frame/frcontent.h"
-#include "engine/frame/frtext.h"
 #include "ui/uictlprogressarrows.h"
+#include "ui/uictlprogressclass.h"
 #include "ui/uictlprogressfill.h"
 
 namespace {
@@ -58,10 +56,8 @@ void SetColor(HGrModel model, const UiCtlColorBlend& blend) {
 
 void Build(ProgressBar* bar, const CtlProgressDraw& record) {
     uint32_t mask = record.build.invalidLayers;
-    MathRect rect = record.build.client;
-    bool vertical = CtlProgressRectIsVertical(rect);
-    if (vertical)
-        CtlProgressRotateRect(&rect);
+    bool vertical;
+    MathRect rect = UiCtlProgressFlatRect(record, &vertical);
     TArray<HGrModel> built;
     if (mask & LayerBit(LAYER_FILL)) {
         Replace(&bar->fillModel, UiCtlProgressStripAdd(bar->frameId, &s_fillBase, rect, float(record.current),
@@ -122,25 +118,23 @@ void ClassRelease() {
     UiCtlRateArrowsRelease();
 }
 
-// The bar's own messages; false for the ones the engine answers.
-bool OnMessage(ProgressBar* bar, const FrameMsgHdr* hdr, void* data, void* result) {
+void Create(ProgressBar* bar) {
+    FrameSubscribe(bar->frameId, FRAME_MSG_TIME);
+}
+
+void Destroy(ProgressBar* bar) {
+    HandleCloseSafe(bar->borderModel);
+    HandleCloseSafe(bar->fillModel);
+}
+
+void Invalidate(ProgressBar* bar, uintptr_t changed) {
+    if (changed & CHANGED_BAR)
+        FrameInvalidateLayers(bar->frameId, LayerBit(LAYER_FILL) | LayerBit(LAYER_MARKER));
+}
+
+// The bar's own messages.
+bool OnMessage(ProgressBar* bar, const FrameMsgHdr* hdr, void* data, void*) {
     switch (hdr->msgId) {
-    case FRAME_MSG_NC_MARGINS:
-        ASSERT_MSG(result, "clientBorder");
-        *static_cast<MathRect*>(result) = MathRect{2, 2, 2, 2};
-        return true;
-    case FRAME_MSG_MEASURE: {
-        auto* measure = static_cast<FrameMsgMeasure*>(data);
-        *measure->result = {measure->availWidth, FrameGetFontHeight(hdr->frameId) + 2};
-        return true;
-    }
-    case CTLPROGRESS_MSG_DRAW_BAR:
-        Build(bar, *static_cast<const CtlProgressDraw*>(data));
-        return true;
-    case CTLPROGRESS_MSG_INVALIDATE:
-        if (uintptr_t(data) & CHANGED_BAR)
-            FrameInvalidateLayers(hdr->frameId, LayerBit(LAYER_FILL) | LayerBit(LAYER_MARKER));
-        return true;
     case UI_CTL_PROGRESS_MSG_SET_BORDER_COLOR:
         ASSERT_MSG(data, "borderColor");
         if (data)
@@ -164,47 +158,13 @@ bool OnMessage(ProgressBar* bar, const FrameMsgHdr* hdr, void* data, void* resul
     }
 }
 
+const UiCtlProgressClass<ProgressBar> BAR_CLASS = {
+    {2, 2, 2, 2}, UiCtlProgressLineHeight, ClassInit, ClassRelease, Create, Destroy, Build, Invalidate, OnTime,
+    OnMessage,
+};
+
 }  // namespace
 
 uint32_t UiCtlProgressProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    switch (hdr->msgId) {
-    case FRAME_MSG_BASE_QUERY:
-        static_cast<FrameBaseQuery*>(data)->baseProc = CtlProgressProc;
-        return 0;
-    case FRAME_MSG_CLASS_INIT:
-        ClassInit();
-        return 0;
-    case FRAME_MSG_CLASS_SHUTDOWN:
-        ClassRelease();
-        return 0;
-    case FRAME_MSG_CREATE: {
-        ASSERT_MSG(!*hdr->param, "!*hdr.param");
-        ProgressBar* bar = MemNewObject<ProgressBar>(__FILE__, __LINE__);
-        bar->frameId = hdr->frameId;
-        *hdr->param = bar;
-        FrameSubscribe(hdr->frameId, FRAME_MSG_TIME);
-        return FrameDefProc(hdr, data, result);
-    }
-    default:
-        break;
-    }
-    if (!hdr->frameId || !hdr->param || !*hdr->param)
-        return FrameDefProc(hdr, data, result);
-    ProgressBar* bar = static_cast<ProgressBar*>(*hdr->param);
-    switch (hdr->msgId) {
-    case FRAME_MSG_DESTROY:
-        HandleCloseSafe(bar->borderModel);
-        HandleCloseSafe(bar->fillModel);
-        MemDeleteObject(bar);
-        *hdr->param = nullptr;
-        break;
-    case FRAME_MSG_TIME:
-        OnTime(bar, static_cast<const FrameMsgTime*>(data)->raw);
-        break;
-    default:
-        if (OnMessage(bar, hdr, data, result))
-            return 0;
-        break;
-    }
-    return FrameDefProc(hdr, data, result);
+    return UiCtlProgressClassProc(BAR_CLASS, hdr, data, result);
 }

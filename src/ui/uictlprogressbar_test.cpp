@@ -2,47 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/controls/ctlprogress.h"
-#include "engine/frame/frameint.h"
 #include "engine/frame/frtext.h"
 #include "engine/gr/grgeoset.h"
-#include "engine/gr/grmodelint.h"
+#include "ui/uictlprogress_test.h"
 
 namespace {
 
-class UiCtlProgressBarTest : public ::testing::Test {
+class UiCtlProgressBarTest : public UiCtlProgressBarTestBase {
 protected:
     void SetUp() override {
-        m_bar = FrameCreate(0, 0, 0, UiCtlProgressProc, nullptr, nullptr);
-        FrameSetRect(m_bar, Vec2{0, 0}, Vec2{204, 24});
+        MakeBar(UiCtlProgressProc, 0, Vec2{204, 24});
         Send(CTLPROGRESS_MSG_SET_MAX, 200);
         Send(CTLPROGRESS_MSG_SET_CURRENT, 50);
         Draw();
     }
-    void TearDown() override { FrameDestroy(m_bar); }
-    void Send(uint32_t msgId, uintptr_t value) {
-        FrameSendMessage(m_bar, msgId, reinterpret_cast<void*>(value), nullptr);
-    }
-    void Draw() {
-        IFrameLayoutPass();
-        IFrameContentPass(0);
-    }
-    void Tick(float seconds) {
-        FrameMsgTime time = {seconds, seconds};
-        IFrameSend(IFrameGet(m_bar), FRAME_MSG_TIME, &time, nullptr);
-    }
-    TArray<HGrModel> Layer(uint32_t layer) {
-        TArray<HGrModel> models;
-        IFrameContentAppendLayer(IFrameGet(m_bar), layer, &models);
-        return models;
-    }
     uint32_t LayerColor(uint32_t layer) {
-        TArray<HGrModel> models = Layer(layer);
-        EXPECT_EQ(models.Count(), 1u);
-        return models.Count() ? IGrModelGet(models[0])->m_submodel[0].color : 0;
+        CIGrModel* model = Model(layer);
+        return model ? model->m_submodel[0].color : 0;
     }
-
-    uint32_t m_bar = 0;
 };
 
 TEST_F(UiCtlProgressBarTest, MarginsAndHeight) {

@@ -6,13 +6,12 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/handle.h"
-#include "base/rtl/mem.h"
-#include "engine/controls/ctlprogress.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frmodel.h"
 #include "engine/gr/grsolid.h"
 #include "engine/gr/grtransform.h"
 #include "ui/uictlprogress.h"
+#include "ui/uictlprogressclass.h"
 
 namespace {
 
@@ -71,39 +70,59 @@ void ApplyLayout(const RectBar* bar) {
     Place(bar->foreground, layout.foreground);
 }
 
-void Build(const RectBar* bar, uint32_t mask) {
+void Build(RectBar* bar, const CtlProgressDraw& record) {
+    uint32_t mask = record.build.invalidLayers;
     if (mask & (1u << LAYER_BACKGROUND))
         FrameContentAddModels(bar->frameId, 1, &bar->background, LAYER_BACKGROUND, false);
     if (mask & (1u << LAYER_FOREGROUND))
         FrameContentAddModels(bar->frameId, 1, &bar->foreground, LAYER_FOREGROUND, false);
 }
 
-RectBar* Create(const FrameMsgHdr* hdr) {
-    ASSERT_MSG(!*hdr->param, "!*hdr.param");
-    RectBar* bar = MemNewObject<RectBar>(__FILE__, __LINE__);
-    bar->frameId = hdr->frameId;
-    bar->background = GrModelCreateFromModel(s_whiteRectangle);
-    bar->foreground = GrModelCreateFromModel(s_whiteRectangle);
-    *hdr->param = bar;
-    FrameSetOwnAlpha(hdr->frameId, true);
-    return bar;
+void ClassInit() {
+    ASSERT_MSG(!s_whiteRectangle, "!sm_whiteRectangleModel");
+    HGrMaterial white = GrMaterialCreateSolid(0xFFFFFFFF, WHITE_LAYER_FLAGS, 0);
+    s_whiteRectangle = FrameModelQuad(MathRect{0, 0, 1, 1}, Vec2{0, 0}, Vec2{1, 1}, white);
+    HandleCloseSafe(white);
 }
 
-void Destroy(const FrameMsgHdr* hdr, RectBar* bar) {
+void ClassRelease() {
+    ASSERT_MSG(s_whiteRectangle, "sm_whiteRectangleModel");
+    HandleCloseSafe(s_whiteRectangle);
+    s_whiteRectangle = nullptr;
+}
+
+void Create(RectBar* bar) {
+    bar->background = GrModelCreateFromModel(s_whiteRectangle);
+    bar->foreground = GrModelCreateFromModel(s_whiteRectangle);
+    FrameSetOwnAlpha(bar->frameId, true);
+    ApplyColors(bar);
+    ApplyLayout(bar);
+}
+
+void Destroy(RectBar* bar) {
     ASSERT_MSG(bar->background, "m_backgroundModel");
     ASSERT_MSG(bar->foreground, "m_foregroundModel");
     HandleCloseSafe(bar->background);
     HandleCloseSafe(bar->foreground);
-    MemDeleteObject(bar);
-    *hdr->param = nullptr;
 }
 
-// The bar's own messages; false for the ones the engine answers.
-bool OnMessage(RectBar* bar, const FrameMsgHdr* hdr, void* data, void* result) {
+float Height(uint32_t) {
+    return HEIGHT_PIXELS * FrameGetPixelSize();
+}
+
+void Invalidate(RectBar* bar, uintptr_t changed) {
+    if (changed & CHANGED_BAR)
+        ApplyLayout(bar);
+}
+
+void OnTime(RectBar* bar, float elapsed) {
+    UiCtlProgressSpringStep(&bar->pulse, &bar->pulseVelocity, bar->pulseTarget, elapsed, bar->smoothing);
+    ApplyColors(bar);
+}
+
+// The bar's own messages, its opacity and its layout; false for the ones the engine answers.
+bool OnMessage(RectBar* bar, const FrameMsgHdr* hdr, void* data, void*) {
     switch (hdr->msgId) {
-    case FRAME_MSG_NC_MARGINS:
-        *static_cast<MathRect*>(result) = MathRect{0, 0, 0, 0};
-        return true;
     case FRAME_MSG_OPACITY: {
         float opacity = *static_cast<const float*>(data);
         if (opacity != bar->opacity) {
@@ -115,18 +134,6 @@ bool OnMessage(RectBar* bar, const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_LAYOUT:
         ApplyLayout(bar);
         return false;
-    case FRAME_MSG_MEASURE: {
-        auto* measure = static_cast<FrameMsgMeasure*>(data);
-        *measure->result = {measure->availWidth, HEIGHT_PIXELS * FrameGetPixelSize()};
-        return true;
-    }
-    case CTLPROGRESS_MSG_DRAW_BAR:
-        Build(bar, static_cast<const CtlProgressDraw*>(data)->build.invalidLayers);
-        return true;
-    case CTLPROGRESS_MSG_INVALIDATE:
-        if (uintptr_t(data) & CHANGED_BAR)
-            ApplyLayout(bar);
-        return true;
     case UI_CTL_PROGRESS_RECT_MSG_PULSE:
         bar->pulse = 1;
         ApplyColors(bar);
@@ -144,6 +151,10 @@ bool OnMessage(RectBar* bar, const FrameMsgHdr* hdr, void* data, void* result) {
         return false;
     }
 }
+
+const UiCtlProgressClass<RectBar> RECT_BAR_CLASS = {
+    {0, 0, 0, 0}, Height, ClassInit, ClassRelease, Create, Destroy, Build, Invalidate, OnTime, OnMessage,
+};
 
 }  // namespace
 
@@ -177,47 +188,5 @@ void UiCtlProgressSpringStep(float* value, float* velocity, float target, float 
 }
 
 uint32_t UiCtlProgressRectProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    switch (hdr->msgId) {
-    case FRAME_MSG_BASE_QUERY:
-        static_cast<FrameBaseQuery*>(data)->baseProc = CtlProgressProc;
-        return 0;
-    case FRAME_MSG_CLASS_INIT: {
-        ASSERT_MSG(!s_whiteRectangle, "!sm_whiteRectangleModel");
-        HGrMaterial white = GrMaterialCreateSolid(0xFFFFFFFF, WHITE_LAYER_FLAGS, 0);
-        s_whiteRectangle = FrameModelQuad(MathRect{0, 0, 1, 1}, Vec2{0, 0}, Vec2{1, 1}, white);
-        HandleCloseSafe(white);
-        return 0;
-    }
-    case FRAME_MSG_CLASS_SHUTDOWN:
-        ASSERT_MSG(s_whiteRectangle, "sm_whiteRectangleModel");
-        HandleCloseSafe(s_whiteRectangle);
-        s_whiteRectangle = nullptr;
-        return 0;
-    case FRAME_MSG_CREATE: {
-        RectBar* bar = Create(hdr);
-        ApplyColors(bar);
-        ApplyLayout(bar);
-        return 0;
-    }
-    default:
-        break;
-    }
-    if (!hdr->frameId || !hdr->param || !*hdr->param)
-        return FrameDefProc(hdr, data, result);
-    RectBar* bar = static_cast<RectBar*>(*hdr->param);
-    switch (hdr->msgId) {
-    case FRAME_MSG_DESTROY:
-        Destroy(hdr, bar);
-        break;
-    case FRAME_MSG_TIME:
-        UiCtlProgressSpringStep(&bar->pulse, &bar->pulseVelocity, bar->pulseTarget,
-                                static_cast<const FrameMsgTime*>(data)->raw, bar->smoothing);
-        ApplyColors(bar);
-        break;
-    default:
-        if (OnMessage(bar, hdr, data, result))
-            return 0;
-        break;
-    }
-    return FrameDefProc(hdr, data, result);
+    return UiCtlProgressClassProc(RECT_BAR_CLASS, hdr, data, result);
 }

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/controls/ctlprogress.h"
-#include "engine/frame/frameint.h"
-#include "engine/gr/grmodelint.h"
+#include "ui/uictlprogress_test.h"
 
 namespace {
 
@@ -72,27 +70,13 @@ TEST(UiCtlProgressRect, PulseSettlesBack) {
     EXPECT_NEAR(velocity, -1.6f / 1.4906667f, 1e-5f);
 }
 
-class UiCtlProgressRectTest : public ::testing::Test {
+class UiCtlProgressRectTest : public UiCtlProgressBarTestBase {
 protected:
     void SetUp() override {
-        m_bar = FrameCreate(0, 0, 0, UiCtlProgressRectProc, nullptr, nullptr);
-        FrameSetRect(m_bar, Vec2{0, 0}, Vec2{102, 3});
-        FrameSendMessage(m_bar, CTLPROGRESS_MSG_SET_CURRENT, reinterpret_cast<void*>(25), nullptr);
+        MakeBar(UiCtlProgressRectProc, 0, Vec2{102, 3});
+        Send(CTLPROGRESS_MSG_SET_CURRENT, 25);
         Draw();
     }
-    void TearDown() override { FrameDestroy(m_bar); }
-    void Draw() {
-        IFrameLayoutPass();
-        IFrameContentPass(0);
-    }
-    CIGrModel* Model(uint32_t layer) {
-        TArray<HGrModel> models;
-        IFrameContentAppendLayer(IFrameGet(m_bar), layer, &models);
-        EXPECT_EQ(models.Count(), 1u);
-        return models.Count() ? IGrModelGet(models[0]) : nullptr;
-    }
-
-    uint32_t m_bar = 0;
 };
 
 TEST_F(UiCtlProgressRectTest, PulseBrightensTheFill) {

@@ -3,15 +3,17 @@
 
 #include <cstring>
 
+#include "agentview/avmanager.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "const/constmission.h"
 #include "download/dnapi.h"
+#include "engine/agent/agent.h"
 #include "engine/map/map.h"
+#include "engine/map/mapquery.h"
 #include "engine/sound/sound.h"
 #include "engine/text/text.h"
-#include "main/client.h"
 #include "mission/missioncli.h"
 #include "net/gamelib/gc.h"
 #include "net/gamelib/gcrequest.h"
@@ -23,8 +25,8 @@
 #include "ui/uiapi.h"
 #include "ui/uidlgnetcancel.h"
 #include "ui/uidnstat.h"
-#include "ui/uigamebox.h"
 #include "ui/uierror.h"
+#include "ui/uigamebox.h"
 #include "ui/uigamescreens.h"
 #include "ui/uiloading.h"
 #include "ui/uipregame.h"
@@ -176,12 +178,21 @@ void ReturnToCharSelect(uint32_t frameId) {
     FrameCreate(frameId, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, UiPregameProc, nullptr, L"Pregame");
 }
 
+// The agent views stand on the current map: they end before it goes, also when a new map takes
+// its place.
+void EndAgentViews() {
+    if (ManagerIsStarted())
+        AvShutdown();
+}
+
 // The character's summary keeps where it was, unless the character was being made.
 void LeaveWorld() {
     if (!(s_flags & UI_GAME_PREPARING) && !Query(UI_MSG_QUERY_CHAR_CREATE_CANCELLED))
         UiGameSaveCharSummary(MISSIONS, 0);
-    if (MapIsCreated())
-        MapDestroy();
+    if (!MapIsCreated())
+        return;
+    EndAgentViews();
+    MapDestroy();
 }
 
 void OpenLoadingScreen(uint32_t frameId, MissionTravelStart* start) {
@@ -200,6 +211,7 @@ void LoadMap(uint32_t frameId, const MissionMapLoad& load) {
     FrameUnsubscribe(frameId, FRAME_MSG_TIME);
     DownloadSetMode(DOWNLOAD_MODE_WORLD);
     SndFadeOut(500);
+    EndAgentViews();
     bool created = MapCreate(load.fileName, nullptr, 0);
     if (load.accept)
         *load.accept = created;
@@ -208,7 +220,13 @@ void LoadMap(uint32_t frameId, const MissionMapLoad& load) {
     s_missionConnectFlags = load.value;
     MapSetId(load.mapId);
     SndSetMusicState(int32_t(load.mapId));
-    SndSetMusicParams(int32_t(load.mapKind), 0);
+    SndSetMusicParams(load.mapKind == UI_MAP_KIND_OUTPOST, 0);
+    // Agents stand anywhere on the map, which the world's bounds must hold.
+    MapRect rect;
+    MapGetRect(&rect);
+    const float bounds[4] = {rect.x0, rect.y0, rect.x1, rect.y1};
+    AgentSetWorldBounds(bounds);
+    AvStartup();
 }
 
 // The district of an outpost is where the player goes back to next time; values a server sent
@@ -351,11 +369,21 @@ void OnTravelErrorNotify(uint32_t frameId, const FrameNotifyRecord& notify) {
     }
 }
 
+// The account's preferences, key map included, as the login server keeps them; nothing of the
+// account signed in before stays.
+void LoadAccountPrefs() {
+    uint8_t block[GC_AUTH_DATA_BYTES];
+    uint32_t bytes = GcGetAuthData(block);
+    PrefResetServerPrefs();
+    PrefLoadAccountData(bytes, bytes ? block : nullptr);
+}
+
 // The pre-game screen signed in: the account's e-mail goes to the mission client and into crash
-// reports, and character select opens with the login record.
+// reports, its preferences are read, and character select opens with the login record.
 void OnSignedIn(uint32_t frameId, const GcLoginResult* record) {
     MissionCliSetAccountName(record->accountName);
     ErrMailSetSender(record->accountName);
+    LoadAccountPrefs();
     if (uint32_t pregame = FrameGetChild(frameId, UI_GAME_CHILD_PREGAME))
         FrameSendMessage(pregame, UI_PREGAME_MSG_SIGNED_IN, const_cast<GcLoginResult*>(record), nullptr);
 }

@@ -8,18 +8,24 @@
 #include <random>
 #include <vector>
 
+#include "agentview/avmanager.h"
 #include "const/constmission.h"
+#include "engine/agent/agent_test.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/frame/frameint.h"
+#include "engine/map/map.h"
+#include "engine/map/mapint.h"
+#include "engine/map/path/pathtest_test.h"
+#include "engine/sound/sound.h"
 #include "engine/text/text.h"
-#include "main/client.h"
 #include "mission/missioncli.h"
 #include "mission/missioncliint.h"
 #include "net/gamelib/gcint.h"
 #include "net/gamelib/gcrequest.h"
 #include "param/param.h"
 #include "party/partycli.h"
+#include "pref/prefint.h"
 #include "ui/char/uichlist.h"
 #include "ui/char/uichsummary.h"
 #include "ui/game/charcreate/charcreate.h"
@@ -53,6 +59,13 @@ protected:
     void TravelError(uint32_t code) {
         MissionTravelError error = {code, {0x0A000002, 0x0100000A, 0, 0, 0, 0}, 0};
         Post(UI_MSG_MISSION_TRAVEL_ERROR, &error);
+    }
+    // The login page reports the account's sign-in.
+    void SignIn() {
+        GcLoginResult record = {};
+        std::wcscpy(record.accountName, L"pilot@example.org");
+        FrameNotify(FrameGetChild(FrameGetChild(m_game, UI_GAME_CHILD_PREGAME), UI_PREGAME_CHILD_LOGIN), 6,
+                    reinterpret_cast<uintptr_t>(&record), nullptr);
     }
     bool Has(uint32_t code) { return FrameGetChild(m_game, code) != 0; }
     void DestroyChildren() {
@@ -108,12 +121,113 @@ TEST_F(UiGameTest, LeavingWithoutAFullLogoutGoesToCharacterSelect) {
 // client.
 TEST_F(UiGameTest, SigningInOpensCharacterSelect) {
     EXPECT_EQ(UiGetState(), UI_STATE_LOGIN);
-    uint32_t pregame = FrameGetChild(m_game, UI_GAME_CHILD_PREGAME);
-    GcLoginResult record = {};
-    std::wcscpy(record.accountName, L"pilot@example.org");
-    FrameNotify(FrameGetChild(pregame, 0), 6, reinterpret_cast<uintptr_t>(&record), nullptr);
+    SignIn();
     EXPECT_EQ(UiGetState(), UI_STATE_CHAR_SELECT);
     EXPECT_EQ(std::wstring(MissionCliGetAccountName()), L"pilot@example.org");
+}
+
+namespace {
+
+// The server's agents, sent as the game server sends them, of a definition of the test's own.
+struct UiGameAgents : AgentTest {
+    using AgentTest::Create;
+    using AgentTest::Factory;
+    static const uint32_t DEF = 7;
+};
+
+// Ground to walk on over the whole default map: one trapezoid, the root of its query graph.
+void PaveMap() {
+    const uint32_t none = PATH_TEST_NONE;
+    PathTestMap ground;
+    ground.seeds = {{0, 0}};
+    ground.trapezoids = {{{none, none, none, none}, 0xFFFF, 0xFFFF, 3072, -3072, -3072, 3072, -3072, 3072}};
+    ground.rootType = 2;
+    ground.sinks = {0};
+    Map* map = MapGetCurrent();
+    PathDestroy(map->path);
+    map->path = PathTestImport(PathTestChunk({ground}, {0}));
+    ASSERT_TRUE(map->path);
+}
+
+}  // namespace
+
+// A map loaded for the world holds the server's agents anywhere on it (the default map spans
+// -3072..3072), its agent views start on it and end before it goes, also when the next map takes
+// its place; outposts have music of their own.
+TEST_F(UiGameTest, ALoadedMapHoldsItsAgentsAndItsViews) {
+    AgentRegisterDef(UiGameAgents::DEF, UiGameAgents::Factory);
+    const struct {
+        uint32_t kind;
+        int32_t music;
+    } maps[] = {{0, 1}, {1, 0}, {2, 0}};
+    Connect();
+    AgentId agent = 9;
+    for (const auto& map : maps) {
+        uint32_t accepted = 0;
+        MissionMapLoad load = {L"(null)", 300, map.kind, 0, 0, 0, 0, &accepted};
+        Post(UI_MSG_MAP_LOAD, &load);
+        ASSERT_TRUE(accepted) << map.kind;
+        EXPECT_TRUE(ManagerIsStarted()) << map.kind;
+        EXPECT_EQ(SndGetMusicParam(), map.music) << map.kind;
+        // The last map's agent went with its views.
+        EXPECT_FALSE(AgentValidate(agent)) << map.kind;
+        CreateArgs corner;
+        corner.agent = ++agent;
+        corner.agentDef = UiGameAgents::DEF;
+        corner.x = 2900;
+        corner.y = -2900;
+        PaveMap();
+        UiGameAgents::Create(corner);
+        EXPECT_TRUE(AgentValidate(agent)) << map.kind;
+    }
+    Post(UI_MSG_AGENT_INIT_REPORTING);
+    Left(1);
+    EXPECT_FALSE(MapIsCreated());
+    EXPECT_FALSE(ManagerIsStarted());
+    EXPECT_FALSE(AgentValidate(agent));
+}
+
+namespace {
+
+// The account block the login server keeps, as the last sign-in delivered it.
+void DeliverAccountBlock(const TArray<uint8_t>& block) {
+    GcLoginState* login = GcGetLoginState();
+    std::memcpy(login->authData, block.Ptr(), block.Count());
+    login->authDataBytes = block.Count();
+    login->authDataError = 0;
+}
+
+}  // namespace
+
+// A key bound in one run is bound in the next, once the account signs in and its block arrives;
+// an account whose login brings no block starts from the defaults, keeping nothing of the last.
+TEST_F(UiGameTest, SigningInReadsTheAccountsPreferences) {
+    const uint32_t key = 5, action = 200;
+    const uint32_t unbound = PrefGetKeyMap()[key];
+    ASSERT_NE(unbound, action);
+    uint32_t map[KEYS];
+    std::memcpy(map, PrefGetKeyMap(), sizeof(map));
+    map[key] = action;
+    PrefSetKeyMap(KEYS, map);
+    TArray<uint8_t> stored;
+    PrefBuildBlock(PREF_LOCATION_ACCT, &stored);
+    // The next run starts from the defaults.
+    PrefResetServerPrefs();
+    ASSERT_EQ(PrefGetKeyMap()[key], unbound);
+    DeliverAccountBlock(stored);
+    SignIn();
+    EXPECT_EQ(UiGetState(), UI_STATE_CHAR_SELECT);
+    EXPECT_EQ(PrefGetKeyMap()[key], action);
+    uint32_t remap[KEYS];
+    FrameGetKeyRemap(KEYS, remap);
+    EXPECT_EQ(remap[key], action);
+    GcLogout();
+    FrameDestroy(m_game);
+    m_game = FrameCreate(0, 0, 2, UiGameProc, nullptr, L"Game");
+    SignIn();
+    EXPECT_EQ(PrefGetKeyMap()[key], unbound);
+    FrameGetKeyRemap(KEYS, remap);
+    EXPECT_EQ(remap[key], unbound);
 }
 
 TEST_F(UiGameTest, AReasonToLeaveIsShown) {
@@ -355,10 +469,7 @@ protected:
         s_createdMaps.clear();
         s_preparedPvp.clear();
         GcCharactersClear();
-        GcLoginResult record = {};
-        std::wcscpy(record.accountName, L"pilot@example.org");
-        FrameNotify(FrameGetChild(Pregame(), UI_PREGAME_CHILD_LOGIN), 6, reinterpret_cast<uintptr_t>(&record),
-                    nullptr);
+        SignIn();
     }
     void TearDown() override {
         UiGameTest::TearDown();

@@ -20,7 +20,6 @@
 #include "engine/services/postproc/postprocrender.h"
 #include "engine/sound/sound.h"
 #include "friend/friendcli.h"
-#include "main/client.h"
 #include "param/param.h"
 #include "pref/pref.h"
 #include "ui/game/gmcamapi.h"
@@ -80,6 +79,24 @@ const GamepadMap UI_GAMEPAD_MAPS[] = {
     {9, {0, 167, 166, 165, 164, 136, 161, 0, 0, 160, 0, 183, 0, 196, 0, 197, 0}},
     {10, {0, 171, 170, 169, 168, 139, 140, 0, 0, 159, 0, 183, 0, 132, 130, 129, 131}},
 };
+
+// Interim: the tournament window and the skill list own the mapping tables of their preferences
+// and are not built; until they are, each table maps its one value 0 to itself.
+void IdentityMapping(const PrefMapping** table, uint32_t* tableSize) {
+    static const PrefMapping IDENTITY[] = {{0, 0}};
+    *table = IDENTITY;
+    *tableSize = 1;
+}
+
+// During static initialisation: start-up initialises the preferences, which take the tables' first
+// pairs as defaults, before it starts the interface.
+const uint32_t UI_MAPPED_PREFS[] = {PREF_VALUE_AUTO_TOURN_PARTY_SORT, PREF_VALUE_SKILL_LIST_FILTER_RARITY,
+                                    PREF_VALUE_SKILL_LIST_SORT_METHOD, PREF_VALUE_SKILL_LIST_VIEW_MODE};
+const bool s_mappingsRegistered = [] {
+    for (uint32_t pref : UI_MAPPED_PREFS)
+        PrefSetMappingProc(pref, IdentityMapping);
+    return true;
+}();
 
 ClientStartInfo* s_startInfo;
 HGrDevice s_device;

@@ -19,7 +19,8 @@ With --info-delay the server information goes out that many seconds after the gr
 
 With --game, connections whose first byte is not the file greeting's get the loopback game server
 of loginpeer.py, so that one port serves both, as the client's one server port asks; with
---game-script travel it plays loginpeer.py's stay on a map, with create-character its creation of a character.
+--game-script travel it plays loginpeer.py's stay on a map (travel-early-info and world as there), with
+create-character its creation of a character.
 
 Files written into --dir: "port" once listening, and "events" (one JSON object per line: what each
 connection sent and what was served). It ends by itself after --seconds.
@@ -250,8 +251,8 @@ def main():
     parser.add_argument("--fault-bytes", type=int, default=0)
     parser.add_argument("--info-delay", type=float, default=0)
     parser.add_argument("--game", action="store_true")
-    parser.add_argument("--game-script", choices=["", "travel", "travel-early-info", "create-character"], default="")
-    # travel-early-info: the map load waits until this file exists (the road's loading screen).
+    parser.add_argument("--game-script", choices=["", "travel", "travel-early-info", "world", "create-character"], default="")
+    # travel-early-info and world: the map load waits until this file exists (the road's loading screen).
     parser.add_argument("--hold-map-load")
     parser.add_argument("--seconds", type=float, default=60)
     args = parser.parse_args()

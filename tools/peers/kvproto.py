@@ -286,6 +286,11 @@ GAME_CLIENT.update({i: parse_definition(t) for i, t in {94: "u8 u8", 67: "u8[0-2
 GAME_SERVER.update({391: parse_definition("b[16] s[20] u16 u8[0-1024]")})
 # The creation character's player and agent, and the professions the server gives that agent.
 GAME_SERVER.update({i: parse_definition(t) for i, t in {88: "u32 w32.1 u32 u8 u32 u32 s[32]", 182: "w32.1 u8 u8 u8"}.items()})
+# The player's agent in the world: its creation, the notice that gives the player control of it,
+# and the agent clock.
+GAME_SERVER.update({i: parse_definition(t) for i, t in {
+    30: "u32", 32: "u32 u32 u8 u8 v2.1 u16 v2 u8 f32.2 f32 u32 u32 u32 u32 u32 u32 u32 v2 v2.1 u16 u32 v2.1 u16",
+    34: "u32 u32"}.items()})
 # The explored map's transfer.
 GAME_SERVER.update({i: parse_definition(t) for i, t in {137: "u32[0-64]", 138: "u32 u32 u32"}.items()})
 # The controlled character's movement requests.

@@ -22,7 +22,8 @@ of each client module of channel 0 (CATALOGUE_SCRIPT), values out of range among
 the client has sent a move request (message 70) the text {1, 2, "catalogue", "done"} (14); with
 --game-script moves it sends nothing of its own and answers the move request with {1, 2, "moves",
 "done"}. With --game-script travel it plays a stay on a map (serve_travel); travel-early-info sends
-that stay's map information in the segment of its key exchange. With --game-script creation it
+that stay's map information in the segment of its key exchange; world does so too and, once the
+client has taken the map, puts the player into the world there and stays (worldstay.py). With --game-script creation it
 plays the map of a character to be created (serve_creation); with create-character it stays
 on that map, gives its player an agent, grants that agent the professions the client asks for,
 answers the creation request and then plays travel-early-info's stay on the created character's
@@ -51,6 +52,7 @@ import time
 
 import exploredmap
 import kvproto
+import worldstay
 from peerkit import Events, accept_until, guarded, listen, receive_exactly, write_file
 
 AUTH_HELLO = 0x000C0400
@@ -86,12 +88,17 @@ CHARACTER_SUMMARY = [0x21, 0, 0, 0, 0, 0, 0, 0]
 # Whether the creation script has made a character, whose connections then play a stay on a map.
 CREATED = False
 
-# The map information of the travel scripts: player 12 on map 300, an outpost of district 4.
+# The map information of the travel scripts: player 12 on map 300, an outpost of district 4; its
+# map file, and where the player's agent 5 stands on it.
 TRAVEL_MAP_INFO = (0x198, 12, 300, 0, 4, 2, 0)
-# The character being created: player 12 again, whose agent is 5 (message 88: player, agent,
+TRAVEL_MAP_FILE = 5000
+TRAVEL_POINT = (1.0, 2.0)
+PLAYER_AGENT = 5
+# The account's one character, unless --character names another.
+CHARACTER_NAME = "Kest Ravel"
+# The character being created: player 12 again, with the same agent (message 88: player, agent,
 # appearance, a byte value, flags, an unused word, the name still empty).
-CREATION_AGENT = 5
-CREATION_PLAYER = (88, 12, CREATION_AGENT, 0, 0, 0, 0, "")
+CREATION_PLAYER = (88, 12, PLAYER_AGENT, 0, 0, 0, 0, "")
 
 
 def key_exchange_reply(connection, group):
@@ -187,13 +194,14 @@ def serve_game(args, group, events, connection, number):
     events.add(conn=number, server="game", initial=list(words))
     if words[0] != GAME_HELLO:
         raise ValueError("game hello %#x" % words[0])
-    if args.game_script == "travel-early-info" or (args.game_script == "create-character" and CREATED):
+    if args.game_script in ("travel-early-info", "world") or (args.game_script == "create-character" and CREATED):
         # The map information rides in the key exchange's segment: the client reads it before it
         # handles its own connection result.
         ciphers, reply = key_exchange_reply(connection, group)
         channel = Channel(connection, ciphers, kvproto.GAME_CLIENT, kvproto.GAME_SERVER)
         connection.sendall(reply + ciphers.send.update(kvproto.message(kvproto.GAME_SERVER, *TRAVEL_MAP_INFO)))
-        serve_travel(events, channel, number, send_info=False, hold=getattr(args, "hold_map_load", None))
+        serve_travel(events, channel, number, send_info=False, hold=getattr(args, "hold_map_load", None),
+                     world=args.game_script == "world", seconds=args.seconds)
         return
     channel = Channel(connection, key_exchange(connection, group), kvproto.GAME_CLIENT, kvproto.GAME_SERVER)
     if args.game_script in ("catalogue", "moves"):
@@ -232,12 +240,15 @@ def serve_scripted(events, channel, number, script, name):
                 channel.send(14, 1, 2, name, "done")
 
 
-def serve_travel(events, channel, number, send_info=True, hold=None):
+def serve_travel(events, channel, number, send_info=True, hold=None, world=False, seconds=60):
     """A stay on map 300: the map information (unless sent already) once the client has sent its
     first message, so after the client handled its connection result; after the client's arrival
-    (0x8F) a map load (0x194) that the client refuses (0x8A) or accepts (0x8E), and then the end of
-    the stay with reason 9. With `hold` (a file's path) the map load waits until that file exists,
-    at most 30 s: the client stays on its loading screen until its watcher lets it go on."""
+    (0x8F) a map load (0x194) of file 5000 at the player's point, which the client refuses (0x8A)
+    or accepts (0x8E); then the end of the stay with reason 9, unless the load was accepted into
+    the `world`: then the player stays there (worldstay.py) for the rest of `seconds`. With `hold`
+    (a file's path) the map load waits until that file exists, at most 30 s: the client stays on
+    its loading screen until its watcher lets it go on."""
+    began = time.monotonic()
     while True:
         for message_id, values in channel.receive():
             events.add(conn=number, server="game", msg=message_id, values=values)
@@ -249,7 +260,11 @@ def serve_travel(events, channel, number, send_info=True, hold=None):
                     if os.path.exists(hold):
                         break
                     time.sleep(0.1)
-                channel.send(0x194, 5000, [1.0, 2.0], 7, 128, 9, bytes(8))
+                channel.send(0x194, TRAVEL_MAP_FILE, list(TRAVEL_POINT), 7, 128, 9, bytes(8))
+            elif message_id == 0x8E and world:
+                worldstay.arrive(channel, TRAVEL_MAP_INFO[1], PLAYER_AGENT, CHARACTER_NAME, TRAVEL_POINT)
+                worldstay.stay(events, channel, number, seconds - (time.monotonic() - began))
+                return
             elif message_id in (0x8A, 0x8E):
                 channel.send(11, 9)
                 return
@@ -273,7 +288,7 @@ def serve_creation(events, channel, number, stay=False):
                 channel.send(11, 9)
                 return
             if stay and message_id == 94:
-                channel.send(182, CREATION_AGENT, values[1], 0, 0)
+                channel.send(182, PLAYER_AGENT, values[1], 0, 0)
             if stay and message_id == 137:
                 CREATED = True
                 channel.send(391, secrets.token_bytes(16), values[0], 0, CHARACTER_SUMMARY)
@@ -297,10 +312,10 @@ def main():
     parser.add_argument("--game", action="store_true")
     parser.add_argument("--game-port", type=int, default=0)
     parser.add_argument("--game-reason", type=int, default=0)
-    parser.add_argument("--game-script", choices=["", "catalogue", "moves", "travel", "travel-early-info", "creation", "create-character", "explored-map"], default="")
+    parser.add_argument("--game-script", choices=["", "catalogue", "moves", "travel", "travel-early-info", "world", "creation", "create-character", "explored-map"], default="")
     parser.add_argument("--account", default="player@example.com")
     parser.add_argument("--password", default="secret")
-    parser.add_argument("--character", default="Kest Ravel")
+    parser.add_argument("--character", default=CHARACTER_NAME)
     parser.add_argument("--no-character", action="store_true")
     parser.add_argument("--home-territory", type=int, default=1)
     parser.add_argument("--bad-login-error", type=int, default=24)

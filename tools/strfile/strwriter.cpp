@@ -1,12 +1,13 @@
-// Puts string files into an archive: the texts of one language, read from a UTF-8 source of
-// lines "id<TAB>text" (blank lines and lines starting with '#' skipped), go into the string files
-// that the constant tables name for that language, 1024 strings a file. Files without a text of
-// the source are left alone.
+// Puts string files into an archive: the texts of one language, read from UTF-8 sources of lines
+// "id<TAB>text" (blank lines and lines starting with '#' skipped), go into the string files that
+// the constant tables name for that language, 1024 strings a file. Files without a text of the
+// sources are left alone; a file is written whole, so every text of a language is given in one run.
 //
-//   kv_strwriter <archive path> <language> <source path>
+//   kv_strwriter <archive path> <language> <source path> [<source path> ...]
 //
-// It prints the files it wrote and exits non-zero, writing nothing, when the archive or the source
-// cannot be read, an id is not a decimal number or a text is too long for a record.
+// It prints the files it wrote and exits non-zero, writing nothing, when the archive or a source
+// cannot be read, an id is not a decimal number or is given twice, or a text is too long for a
+// record.
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -36,15 +37,16 @@ bool ParseId(const std::string& text, uint32_t* id) {
 }
 
 // Takes the text of one source line; false, with the reason on stderr, when the line is refused.
-bool ReadLine(const std::string& line, uint32_t number, std::map<uint32_t, std::wstring>* texts) {
+bool ReadLine(const std::string& line, const std::string& where, uint32_t number,
+              std::map<uint32_t, std::wstring>* texts) {
     size_t tab = line.find('\t');
     if (line.empty() || line[0] == '#' || tab == std::string::npos)
         return true;
     uint32_t id = 0;
     std::string idText = line.substr(0, tab);
     if (!ParseId(idText, &id)) {
-        std::fprintf(stderr, "kv_strwriter: line %u: the id \"%s\" is not a decimal number of 32 bits\n", number,
-                     idText.c_str());
+        std::fprintf(stderr, "kv_strwriter: %sline %u: the id \"%s\" is not a decimal number of 32 bits\n",
+                     where.c_str(), number, idText.c_str());
         return false;
     }
     std::wstring text(line.size() + 1, L'\0');
@@ -52,19 +54,25 @@ bool ReadLine(const std::string& line, uint32_t number, std::map<uint32_t, std::
     // A record's size is a 16-bit field: a longer text would wrap it and leave a file nobody can read.
     uint64_t bytes = StrFileRecordBytes(text);
     if (bytes > STRFILE_RECORD_MAX_BYTES) {
-        std::fprintf(stderr, "kv_strwriter: line %u: the text of id %u needs a record of %llu bytes, more than %u\n",
-                     number, id, static_cast<unsigned long long>(bytes), STRFILE_RECORD_MAX_BYTES);
+        std::fprintf(stderr, "kv_strwriter: %sline %u: the text of id %u needs a record of %llu bytes, more than %u\n",
+                     where.c_str(), number, id, static_cast<unsigned long long>(bytes), STRFILE_RECORD_MAX_BYTES);
         return false;
     }
-    (*texts)[id] = text;
+    // One text would silently replace the other: the sources disagree about what the id shows.
+    if (!texts->emplace(id, text).second) {
+        std::fprintf(stderr, "kv_strwriter: %sline %u: id %u has a text already\n", where.c_str(), number, id);
+        return false;
+    }
     return true;
 }
 
 // False, with the reason on stderr, when the source cannot be read or one of its lines is refused.
-bool ReadSource(const wchar_t* path, std::map<uint32_t, std::wstring>* texts) {
+// The source's number `index` (from 1) names it in the reasons when there are several.
+bool ReadSource(const wchar_t* path, uint32_t index, uint32_t count, std::map<uint32_t, std::wstring>* texts) {
+    std::string where = count > 1 ? "source " + std::to_string(index) + ", " : std::string();
     HFile file = FileOpen(path, FILE_OPEN_READ, nullptr);
     if (!file) {
-        std::fprintf(stderr, "kv_strwriter: cannot read the source\n");
+        std::fprintf(stderr, "kv_strwriter: cannot read source %u\n", index);
         return false;
     }
     uint32_t bytes = 0;
@@ -79,7 +87,7 @@ bool ReadSource(const wchar_t* path, std::map<uint32_t, std::wstring>* texts) {
         start = end == std::string::npos ? source.size() : end + 1;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (!ReadLine(line, number, texts))
+        if (!ReadLine(line, where, number, texts))
             return false;
     }
     return true;
@@ -88,8 +96,8 @@ bool ReadSource(const wchar_t* path, std::map<uint32_t, std::wstring>* texts) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: kv_strwriter <archive path> <language> <source path>\n");
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: kv_strwriter <archive path> <language> <source path> [<source path> ...]\n");
         return 2;
     }
     uint32_t language = StrToUnsigned(argv[2]);
@@ -98,8 +106,11 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "kv_strwriter: no such language\n");
         return 1;
     }
-    if (!ReadSource(argv[3], &texts))
-        return 1;
+    uint32_t sources = uint32_t(argc - 3);
+    for (uint32_t source = 1; source <= sources; ++source) {
+        if (!ReadSource(argv[2 + source], source, sources, &texts))
+            return 1;
+    }
     uint32_t error = 0;
     HArchive archive = ArchiveOpen(argv[1], FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
     if (!archive) {

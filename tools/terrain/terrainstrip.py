@@ -195,17 +195,43 @@ def encode_mask_rows(rows):
     return bytes(out)
 
 
-def packed_list(rng, n, values_max, empty=False, zero_width=False):
-    if empty:
-        return bytes([0])
-    width = 0 if zero_width else max(1, values_max.bit_length())
-    values = [rng.randint(0, (1 << width) - 1) for _ in range(n)]
+def pack_list(values, width):
+    """A bit-packed list: its count, the width of its values, then the values."""
     writer = BitWriter()
-    writer.write(8, n)
+    writer.write(8, len(values))
     writer.write(3, width)
     for v in values:
         writer.write(width, v)
     return writer.bytes()
+
+
+def packed_list(rng, n, values_max, empty=False, zero_width=False):
+    if empty:
+        return bytes([0])
+    width = 0 if zero_width else max(1, values_max.bit_length())
+    return pack_list([rng.randint(0, (1 << width) - 1) for _ in range(n)], width)
+
+
+def height_stream(chunks):
+    """The coded heights of `chunks` (each 32 x 32, in the transform's image), chunk after chunk."""
+    writer = BitWriter()
+    for chunk in chunks:
+        encode_chunk(writer, chunk)
+    return writer.bytes()
+
+
+def nearest_chunk(heights):
+    """The chunk in the transform's image nearest to `heights` (32 x 32 floats): each block's
+    coefficients rounded from the exact inverse of the transform."""
+    chunk = numpy.zeros((CHUNK, CHUNK), dtype=numpy.int64)
+    inverse = numpy.linalg.inv(numpy.array([block_heights(numpy.eye(16, dtype=numpy.int64)[i]).reshape(16)
+                                            for i in range(16)], dtype=numpy.float64))
+    for by in range(8):
+        for bx in range(8):
+            block = numpy.asarray(heights[4 * by:4 * by + 4, 4 * bx:4 * bx + 4], dtype=numpy.float64).reshape(16)
+            coefficients = numpy.rint(block @ inverse).astype(numpy.int64)
+            chunk[4 * by:4 * by + 4, 4 * bx:4 * bx + 4] = block_heights(coefficients)
+    return chunk
 
 
 def main():
@@ -218,10 +244,7 @@ def main():
     out += struct.pack("<H", rng.randint(0, 0xFFFF)) + bytes([rng.randint(0, 255), rng.randint(0, 255)])
 
     chunks = [random_chunk(rng) for _ in range(cx * cy)]
-    writer = BitWriter()
-    for chunk in chunks:
-        encode_chunk(writer, chunk)
-    out += bytes([1]) + writer.bytes()
+    out += bytes([1]) + height_stream(chunks)
     tiles = rng.randint(1, 12)
     out += bytes([2]) + bytes(rng.randint(0, tiles - 1) for _ in range(dims[0] * dims[1]))
     out += bytes([4]) + packed_list(rng, tiles, 7, empty="--empty-types" in sys.argv)

@@ -1,5 +1,8 @@
 #include "testkit/fuzz.h"
 
+#include <gtest/gtest.h>
+#include <windows.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -7,6 +10,7 @@
 #include <cstring>
 #include <random>
 
+#include "base/os/win32/exe/errdump/errdump.h"
 #include "base/rtl/mem.h"
 
 namespace {
@@ -66,6 +70,65 @@ double FuzzSecondsFromScript() {
     return text ? std::atof(text) : 0.0;
 }
 
+// The one case `scripts/fuzz NAME --case N` replays, through KV_FUZZ_CASE.
+bool FuzzCaseFromScript(size_t* index) {
+    const char* text = std::getenv("KV_FUZZ_CASE");
+    if (!text || !*text)
+        return false;
+    *index = size_t(std::strtoull(text, nullptr, 10));
+    return true;
+}
+
+// What a failure prints, rewritten before every case: a fatal assertion writes it after its own
+// lines, a crash through the filter below, a failed check of the test after the case.
+char s_failedCase[512];
+LPTOP_LEVEL_EXCEPTION_FILTER s_previousFilter;
+
+void NameCase(size_t index) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::snprintf(s_failedCase, sizeof(s_failedCase), "fuzz: case %zu failed; replay it with scripts/fuzz '%s.%s' --case %zu\n",
+                  index, test ? test->test_suite_name() : "*", test ? test->name() : "*", index);
+}
+
+LONG WINAPI NameCrashedCase(EXCEPTION_POINTERS* exception) {
+    // Straight to the handle: the debugger that ends a crashed process flushes no stream.
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), s_failedCase, DWORD(std::strlen(s_failedCase)), &written, nullptr);
+    return s_previousFilter ? s_previousFilter(exception) : EXCEPTION_CONTINUE_SEARCH;
+}
+
+// While it lives, a fatal assertion and a crash name the case they happened in.
+class CFuzzCaseNaming {
+public:
+    CFuzzCaseNaming() {
+        ErrDumpTestSetNote(s_failedCase);
+        s_previousFilter = SetUnhandledExceptionFilter(NameCrashedCase);
+    }
+    ~CFuzzCaseNaming() {
+        SetUnhandledExceptionFilter(s_previousFilter);
+        ErrDumpTestSetNote(nullptr);
+    }
+};
+
+int FailureCount() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return test ? test->result()->total_part_count() : 0;
+}
+
+// Hands one case to the reader in guarded memory; names the case when the reader's checks fail.
+void RunCase(const std::vector<std::string>& samples, uint32_t seed, size_t index, const TestFuzzReader& reader) {
+    std::string input = TestFuzzMutate(samples[index % samples.size()], seed, index);
+    NameCase(index);
+    int failures = FailureCount();
+    MemTestUseGuardPages(true);
+    uint8_t* data = static_cast<uint8_t*>(MemAllocCopy(input.data(), input.size(), 0, __FILE__, __LINE__));
+    reader(data, input.size());
+    MemFree(data);
+    MemTestUseGuardPages(false);
+    if (FailureCount() != failures)
+        std::fputs(s_failedCase, stderr);
+}
+
 }  // namespace
 
 std::string TestFuzzMutate(const std::string& sample, uint32_t seed, size_t index) {
@@ -79,6 +142,13 @@ std::string TestFuzzMutate(const std::string& sample, uint32_t seed, size_t inde
 void TestFuzz(const std::vector<std::string>& samples, uint32_t seed, size_t cases, const TestFuzzReader& reader) {
     if (samples.empty())
         return;
+    CFuzzCaseNaming naming;
+    size_t replay;
+    if (FuzzCaseFromScript(&replay)) {
+        std::fprintf(stderr, "fuzz: case %zu alone\n", replay);
+        RunCase(samples, seed, replay, reader);
+        return;
+    }
     double seconds = FuzzSecondsFromScript();
     auto start = std::chrono::steady_clock::now();
     auto due = [&](size_t index) {
@@ -88,16 +158,10 @@ void TestFuzz(const std::vector<std::string>& samples, uint32_t seed, size_t cas
     };
     size_t index = 0;
     for (; due(index); ++index) {
-        std::string input = TestFuzzMutate(samples[index % samples.size()], seed, index);
-        // Now and then the case number goes out first: a crash leaves the last one before it, from
-        // which TestFuzzMutate reproduces the failing input.
+        // Now and then the case number goes out, to show a long run's progress.
         if (index % FUZZ_PROGRESS_EVERY == 0)
             std::fprintf(stderr, "fuzz: from case %zu\n", index);
-        MemTestUseGuardPages(true);
-        uint8_t* data = static_cast<uint8_t*>(MemAllocCopy(input.data(), input.size(), 0, __FILE__, __LINE__));
-        reader(data, input.size());
-        MemFree(data);
-        MemTestUseGuardPages(false);
+        RunCase(samples, seed, index, reader);
     }
     std::fprintf(stderr, "fuzz: %zu cases\n", index);
 }

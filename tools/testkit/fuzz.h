@@ -5,7 +5,10 @@
 // when nothing crashes, hangs or asserts.
 //
 // In `scripts/test` each fuzz test runs its minimum number of cases; `scripts/fuzz NAME SECONDS`
-// runs the tests matching NAME for SECONDS each instead (through KV_FUZZ_SECONDS).
+// runs the tests matching NAME for SECONDS each instead (through KV_FUZZ_SECONDS). A case that
+// fails (an assertion, a crash or a failed check of the test) is named on standard error by its
+// number, and `scripts/fuzz NAME --case N` runs case N alone (through KV_FUZZ_CASE); a test keeps
+// such a find as a fixture through TestFuzzMutate.
 #pragma once
 
 #include <cstddef>
@@ -18,9 +21,9 @@
 using TestFuzzReader = std::function<void(const uint8_t* data, size_t bytes)>;
 
 // Hands `cases` mutations of `samples` (picked in turn) to `reader`, mutations chosen from `seed`.
-// Under `scripts/fuzz` it runs for the seconds given there instead.
+// Under `scripts/fuzz` it runs for the seconds given there instead, or the one case asked for.
 void TestFuzz(const std::vector<std::string>& samples, uint32_t seed, size_t cases, const TestFuzzReader& reader);
 
-// One mutation of `sample`, the same for the same `seed` and `index`; for a reproduction of a case
-// that failed (the failing case's index is printed before the reader is called).
+// Case `index` of a run with `seed` over `sample` (the sample at `index` modulo the sample count):
+// the same mutation every time, for keeping a failed case as a fixture.
 std::string TestFuzzMutate(const std::string& sample, uint32_t seed, size_t index);

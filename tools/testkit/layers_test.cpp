@@ -7,12 +7,18 @@
 
 namespace {
 
-// The headers every fixture tree holds: the base's parts, the libraries above it, a module above
-// them all and the test kit.
+// The headers every fixture tree holds: the base's parts, the libraries above it, a header of
+// each layer above the base and the test kit.
 const char* const FIXTURE_HEADERS[] = {
     "src/base/rtl/str.h",        "src/base/crypt/crypt.h",
     "src/base/services/color.h", "src/base/os/win32/install/install.h",
-    "src/engine/event/event.h",  "tools/testkit/linux.h",
+    "src/param/param.h",         "src/External/Src/Aud/src/aud.h",
+    "src/engine/sound/sound.h",  "src/engine/event/event.h",
+    "src/engine/gr/gr.h",        "src/engine/map/map.h",
+    "src/net/msg/msg.h",         "src/engine/agent/agent.h",
+    "src/mission/missioncli.h",  "src/pref/pref.h",
+    "src/ui/uiapi.h",            "src/main/client.h",
+    "tools/testkit/linux.h",
 };
 
 struct LayersCase {
@@ -36,25 +42,63 @@ const LayersCase LAYERS_CASES[] = {
     {"src/base/rtl/a.cpp", "#include \"str.h\"", nullptr},
 };
 
-}  // namespace
+// Each layer includes only its own and lower layers' headers, however the include is spelled.
+const LayersCase LAYER_ORDER_CASES[] = {
+    {"src/pref/pref.cpp", "#include \"ui/uiapi.h\"",
+     "code of the agents and client modules includes ui/uiapi.h, of the product UI above it"},
+    {"src/pref/prefdefaults.cpp", "#include \"../ui/uiapi.h\"", "includes ui/uiapi.h, of the product UI"},
+    {"src/net/gamelib/gcgame.cpp", "#include \"engine/agent/agent.h\"",
+     "code of the engine includes engine/agent/agent.h, of the agents and client modules above it"},
+    {"src/engine/sound/sndenv.cpp", "#include \"../map/map.h\"",
+     "code of the sound system includes engine/map/map.h, of the engine above it"},
+    {"src/External/Src/Aud/src/a.cpp", "#include \"engine/sound/sound.h\"",
+     "code of the audio engine includes engine/sound/sound.h, of the sound system above it"},
+    {"src/param/a.cpp", "#include \"engine/event/event.h\"",
+     "code of the command-line parameters includes engine/event/event.h, of the engine above it"},
+    {"src/ui/uistartup.cpp", "#include \"main/client.h\"",
+     "code of the product UI includes main/client.h, of the start-up code above it"},
+    // Downward, and across one layer whatever order its modules were built in.
+    {"src/main/a.cpp", "#include \"ui/uiapi.h\"", nullptr},
+    {"src/ui/game/a.cpp", "#include \"../uiapi.h\"", nullptr},
+    {"src/engine/map/a.cpp", "#include \"engine/sound/sound.h\"", nullptr},
+    {"src/engine/sound/a.cpp", "#include \"External/Src/Aud/src/aud.h\"", nullptr},
+    {"src/engine/agent/a.cpp", "#include \"net/msg/msg.h\"", nullptr},
+    {"src/pref/a.cpp", "#include \"engine/agent/agent.h\"", nullptr},
+    {"src/engine/event/a.cpp", "#include \"engine/gr/gr.h\"", nullptr},
+    {"src/mission/a.cpp", "#include \"pref/pref.h\"", nullptr},
+    {"src/net/msg/a.cpp", "#include \"param/param.h\"", nullptr},
+    // A test drives its module from above.
+    {"src/pref/pref_test.cpp", "#include \"ui/uiapi.h\"", nullptr},
+};
 
-TEST(LayersTest, IncludesAreJudgedByTheFileTheyReachHoweverSpelled) {
+// Runs scripts/layers over a fixture tree that holds `c.file` with its one include line.
+void ExpectVerdict(const LayersCase& c) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.include);
     std::string tree = "set -e\n";
     for (const char* header : FIXTURE_HEADERS)
         tree += "mkdir -p $(dirname " + std::string(header) + ") && touch " + header + "\n";
-    for (const LayersCase& c : LAYERS_CASES) {
-        SCOPED_TRACE(std::string(c.file) + ": " + c.include);
-        std::string file = LinuxQuote(c.file);
-        LinuxResult result =
-            LinuxRun({"python3", "coreutils"}, tree + "mkdir -p $(dirname " + file + ") && printf '%s\\n' " +
-                                                   LinuxQuote(c.include) + " >" + file + "\nset +e\npython3 " +
-                                                   LinuxQuote(std::string(KV_SOURCE_ROOT) + "/scripts/layers") + " .");
-        if (!c.fault) {
-            EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
-            continue;
-        }
-        EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
-        EXPECT_NE(result.out.find(std::string(c.file) + ":1: "), std::string::npos) << result.out;
-        EXPECT_NE(result.out.find(c.fault), std::string::npos) << result.out;
+    std::string file = LinuxQuote(c.file);
+    LinuxResult result =
+        LinuxRun({"python3", "coreutils"}, tree + "mkdir -p $(dirname " + file + ") && printf '%s\\n' " +
+                                               LinuxQuote(c.include) + " >" + file + "\nset +e\npython3 " +
+                                               LinuxQuote(std::string(KV_SOURCE_ROOT) + "/scripts/layers") + " .");
+    if (!c.fault) {
+        EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+        return;
     }
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+    EXPECT_NE(result.out.find(std::string(c.file) + ":1: "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(c.fault), std::string::npos) << result.out;
+}
+
+}  // namespace
+
+TEST(LayersTest, IncludesAreJudgedByTheFileTheyReachHoweverSpelled) {
+    for (const LayersCase& c : LAYERS_CASES)
+        ExpectVerdict(c);
+}
+
+TEST(LayersTest, NoLayerIncludesAHeaderOfAHigherOne) {
+    for (const LayersCase& c : LAYER_ORDER_CASES)
+        ExpectVerdict(c);
 }

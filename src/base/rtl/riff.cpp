@@ -73,17 +73,15 @@ uint64_t Footprint(const RiffChunk* chunk) {
     return chunk->bytes ? uint64_t(chunk->bytes) + RIFF_CHUNK_HEADER_BYTES : 0;
 }
 
-// Indexes the chunks of `bytes` bytes of container at `data`; false at a chunk cut short.
-bool IndexChunks(CRiff* riff, const uint8_t* data, uint32_t bytes) {
-    for (uint32_t at = RIFF_HEADER_BYTES; at < bytes;) {
-        if (bytes - at < RIFF_CHUNK_HEADER_BYTES ||
-            Get32(data + at + 4) > bytes - at - RIFF_CHUNK_HEADER_BYTES) {
-            LogMsg(2, "Riff: Truncated chunk at offset %u", unsigned(at));
-            return false;
-        }
+// Indexes the chunks of `bytes` bytes of container at `data`. A last chunk that runs past the end,
+// or a tail too short for a chunk header, is left out: what comes before it opens as ever.
+void IndexChunks(CRiff* riff, const uint8_t* data, uint32_t bytes) {
+    for (uint32_t at = RIFF_HEADER_BYTES; bytes - at >= RIFF_CHUNK_HEADER_BYTES;) {
         uint32_t id = Get32(data + at);
         uint32_t size = Get32(data + at + 4);
         at += RIFF_CHUNK_HEADER_BYTES;
+        if (size > bytes - at)
+            return;
         if (!size) {
             LogMsg(1, "Riff: Discarding zero byte chunk %u", unsigned(id));
             continue;
@@ -98,7 +96,6 @@ bool IndexChunks(CRiff* riff, const uint8_t* data, uint32_t bytes) {
         riff->m_bytes += Footprint(chunk);
         at += size;
     }
-    return true;
 }
 
 template <class C>
@@ -137,10 +134,7 @@ HRiff RiffOpen(uint32_t flags, uint32_t bytes, const void* data) {
         riff->m_owned = static_cast<uint8_t*>(MemAllocCopy(data, bytes, 0, __FILE__, __LINE__));
         bytesData = riff->m_owned;
     }
-    if (!IndexChunks(riff, bytesData, bytes)) {
-        MemDeleteObject(riff);
-        return nullptr;
-    }
+    IndexChunks(riff, bytesData, bytes);
     return HandleCreate(riff, "HRiff", 0, nullptr, nullptr);
 }
 

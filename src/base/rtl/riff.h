@@ -28,8 +28,9 @@ const uint32_t RIFF_CREATE_APPEND = 4;   // new chunks may be written, existing 
 uint32_t RiffGetType(uint32_t bytes, const void* data);
 
 // A container over `bytes` bytes at `data` (copied unless RIFF_OPEN_IN_PLACE), every chunk indexed;
-// a later chunk of an id replaces an earlier one and empty chunks are dropped (logged). Null, logged,
-// when the bytes are no container or their last chunk is cut short.
+// a later chunk of an id replaces an earlier one and empty chunks are dropped (logged). A last chunk
+// cut short, and trailing bytes too few for a chunk header, are ignored. Null, logged, when the
+// bytes are no container.
 HRiff RiffOpen(uint32_t flags, uint32_t bytes, const void* data);
 
 // An empty container of `type` (1 to 8) whose chunks may be written.

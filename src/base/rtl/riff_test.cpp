@@ -105,15 +105,11 @@ TEST_F(RiffTest, EmptyChunksAreDroppedAndLaterOnesReplaceEarlier) {
     HandleClose(riff);
 }
 
-TEST_F(RiffTest, BytesThatAreNoWholeContainerAreRefused) {
-    std::string good = Header(4) + Chunk(1, "one") + Chunk(2, "two");
+TEST_F(RiffTest, BytesThatAreNoContainerAreRefused) {
     const struct {
         const char* what;
         std::string bytes;
     } cases[] = {
-        {"the last chunk cut short", good.substr(0, good.size() - 1)},
-        {"a size past the end", Header(4) + Chunk(1, "one") + Le32(2) + Le32(0xFFFFFFFF) + "x"},
-        {"a partial chunk header", good + "abc"},
         {"no header", "ffv"},
         {"a wrong signature", "FFVT" + std::string(1, 1) + Chunk(1, "one")},
         {"type 9", Header(9)},
@@ -122,6 +118,33 @@ TEST_F(RiffTest, BytesThatAreNoWholeContainerAreRefused) {
         m_log.Clear();
         EXPECT_FALSE(Open(c.bytes)) << c.what;
         EXPECT_EQ(m_log.Lines().size(), 1u) << c.what;
+    }
+}
+
+TEST_F(RiffTest, ATailThatIsNoWholeChunkIsIgnored) {
+    const std::string good = Header(4) + Chunk(1, "one") + Chunk(2, "two");
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string two;  // what chunk 2 reads
+    } cases[] = {
+        {"the last chunk cut short", good.substr(0, good.size() - 1), "<none>"},
+        {"a size past the end", Header(4) + Chunk(1, "one") + Le32(2) + Le32(0xFFFFFFFF) + "x", "<none>"},
+        {"a partial chunk header", good + "abc", "two"},
+        {"seven bytes of a chunk header", good + "1234567", "two"},
+    };
+    for (const auto& c : cases) {
+        for (uint32_t flags : {0u, RIFF_OPEN_IN_PLACE}) {
+            m_log.Clear();
+            HRiff riff = Open(c.bytes, flags);
+            ASSERT_TRUE(riff) << c.what;
+            EXPECT_TRUE(m_log.Lines().empty()) << c.what;
+            EXPECT_EQ(ChunkOf(riff, 1), "one") << c.what;
+            EXPECT_EQ(ChunkOf(riff, 2), c.two) << c.what;
+            // Saving keeps the whole chunks only.
+            EXPECT_EQ(Saved(riff), Header(4) + Chunk(1, "one") + (c.two == "two" ? Chunk(2, "two") : "")) << c.what;
+            HandleClose(riff);
+        }
     }
 }
 

@@ -81,7 +81,7 @@ CRecord Player(uint32_t player, uint32_t agent, uint32_t appearance, const wchar
 }
 
 const CharCliAcctNameData* AcctNameData() {
-    return ICharCliGetContext()->acctNameData;
+    return CharCliGetAccountInfo();
 }
 
 bool Warned(const CTestLogCapture& log, const wchar_t* what) {
@@ -127,6 +127,36 @@ TEST_F(CharCliTest, APlayerRecordTakesItsClassInformationFromTheAppearanceBits) 
     EXPECT_EQ(info->word[6], 6u);
     EXPECT_EQ(CharCliPlayerGetAgent(21), 0u);
     EXPECT_EQ(std::wstring(CharCliPlayerGetPlainName(21)), L"Kest Ravel");
+    EXPECT_EQ(CharCliPlayerGetInfo(21), info);
+    // A player the server has not described reads as zeros.
+    const CharCliClassInfo* unknown = CharCliPlayerGetInfo(40);
+    for (uint32_t word : unknown->word)
+        EXPECT_EQ(word, 0u);
+    EXPECT_EQ(CharCliClassFindInfo(CHAR_CLASS_PLAYER_BASE + 40), unknown);
+}
+
+// The interface's forms of the appearance word and the experience curve, at the curve's seams and
+// the 32-bit edge a server's experience may reach.
+TEST_F(CharCliTest, AppearanceWordsAndExperienceStepsAsTheInterfaceReadsThem) {
+    EXPECT_EQ(CharCliAppearancePack(3, 15), 0x00F00000u);
+    EXPECT_EQ(CharCliAppearancePack(3, 16), 0u);
+    EXPECT_EQ(CharCliAppearancePack(5, 0xFFFFFFFF), 0x1Eu);
+    EXPECT_EQ(CharCliAppearanceUnpack(4, 0xFFFFFFFF), 3u);
+    EXPECT_EQ(CharCliAppearanceUnpack(2, 0x3F000000), 63u);
+    const struct {
+        uint32_t experience, low, high;
+    } cases[] = {{0, 0, 2000},
+                 {1999, 0, 2000},
+                 {2000, 2000, 4600},
+                 {182599, 168000, 182600},
+                 {182600, 182600, 197600},
+                 {0xFFFFFFFF, 4294952600u, 0xFFFFFFFF}};
+    for (const auto& c : cases) {
+        uint32_t low = 1, high = 1;
+        CharCliExperienceToLevel(c.experience, &low, &high);
+        EXPECT_EQ(low, c.low) << c.experience;
+        EXPECT_EQ(high, c.high) << c.experience;
+    }
 }
 
 TEST_F(CharCliTest, AProfessionBeyondTheProfessionsIsKeptAsZero) {

@@ -1,4 +1,4 @@
-// The character client's senders for the interface and its interim receive entry (chcliapi.h).
+// The character client's senders for the interface (chcliapi.h).
 #include "char/cli/chcliapi.h"
 
 #include "char/cli/chclimsg.h"

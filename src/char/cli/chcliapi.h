@@ -43,6 +43,15 @@ const uint32_t CHAR_SOURCE_AGENT_INDEXES = 5;
 // The bit of hint ids that the client makes itself, never the server.
 const uint32_t HINT_ID_BIT_CLIENT = 0x10000000;
 
+// The account's name data as the game server sent it (messages 48 to 50): its display name and six
+// account words.
+struct CharCliAcctNameData {
+    const wchar_t* name;  // the buffer below
+    uint32_t words[6];
+    uint32_t zero;
+    wchar_t* buffer;  // owned
+};
+
 // --- The record ---
 
 // Clears the calling thread's record back to its start state, keeping the progress that outlives
@@ -61,6 +70,10 @@ uint32_t CharCliAgentGetControlled();
 // Whether a player record holds `playerId`'s agent; for tests and the interface.
 uint32_t CharCliPlayerGetAgent(uint32_t playerId);
 
+// The information block of player `playerId` (below CHAR_PLAYER_ID_LIMIT), zeros for a player the
+// server has not described; an empty record is made for it as CharCliPlayerGetAgent makes one.
+const CharCliClassInfo* CharCliPlayerGetInfo(uint32_t playerId);
+
 // The plain name of player `playerId`, the empty string when unknown.
 const wchar_t* CharCliPlayerGetPlainName(uint32_t playerId);
 
@@ -76,6 +89,8 @@ void AgentTimerSetEarliest(AgentTimer* timer, uint32_t mask, uint32_t count, con
 // --- Operations of the game server's messages ---
 
 void CharCliAcctNameDataCreate(const wchar_t* name, const uint32_t* words);
+// The account's name data, null before the game server sent it.
+const CharCliAcctNameData* CharCliGetAccountInfo();
 void CharCliAcctNameSet(const wchar_t* name);
 void CharCliAcctWordsSet(const uint32_t* words);
 void CharCliAgentForget(uint32_t agent);
@@ -129,6 +144,12 @@ uint32_t CharCliAgentGetKeyValue(uint32_t agent);
 uint32_t CharCliAgentHasDisplayEntry(uint32_t agent);
 // The appearance word of `agent`'s record; the record must exist.
 uint32_t CharCliAgentGetAppearance(uint32_t agent);
+
+// `value` masked to the bits of appearance slot `slot` (below CHAR_APPEARANCES, char/chardata.h)
+// and shifted into place, 0xFFFFFFFF giving the slot's mask; and the slot's field of a packed
+// appearance word, unsigned. Every word unpacks: a field's range is its readers' to check.
+uint32_t CharCliAppearancePack(uint32_t slot, uint32_t value);
+uint32_t CharCliAppearanceUnpack(uint32_t slot, uint32_t appearance);
 // The equipment word, respectively parameter, of `slot` (below 5) of `agent`'s record.
 uint32_t CharCliAgentGetEquipment(uint32_t agent, uint32_t slot);
 uint32_t CharCliAgentGetEquipmentParam(uint32_t agent, uint32_t slot);
@@ -582,6 +603,9 @@ void CharCliStatSetAll(const uint32_t* values);
 void CharCliStatAdd(uint32_t stat, uint32_t delta);
 void CharCliStatPublish();
 uint32_t CharCliGetStat(uint32_t stat);
+// The bounds of the experience curve's step that holds `experience` (stat 0): *low <= experience
+// < *high, *high saturating at 0xFFFFFFFF. Any experience a server sends has a step.
+void CharCliExperienceToLevel(uint32_t experience, uint32_t* low, uint32_t* high);
 // Messages 233 to 236: the maximum of a faction type (below CHAR_FACTION_TYPES).
 void CharCliFactionSetMax(uint32_t factionType, uint32_t value);
 uint32_t CharCliFactionGetMax(uint32_t factionType);
@@ -881,7 +905,8 @@ const uint32_t CHAR_AI_MODES = 3;
 const uint32_t CHAR_VOTES = 6;
 
 // Hero and agent commands (19 to 25, 28 to 30, 84). The hero requests answer 0 when sent, else
-// the map kind that refused them (only an outpost takes them); hero ids run 1 to CHAR_HEROES.
+// the map kind that refused them (only an outpost takes them); hero ids run 1 to CHAR_HEROES, and
+// the party takes only heroes below CHAR_HEROES.
 void CharCliAgentSetAiMode(uint32_t agent, uint32_t mode);
 void CharCliAgentSetCommandTarget(uint32_t agent, uint32_t target);
 void CharCliAgentBundleRequest(uint32_t agent);

@@ -51,6 +51,10 @@ void CharCliAcctNameDataCreate(const wchar_t* name, const uint32_t* words) {
     FrameBroadcast(UI_MSG_ACCOUNT_NAME_DATA_SET, data, 0);
 }
 
+const CharCliAcctNameData* CharCliGetAccountInfo() {
+    return ICharCliGetContext()->acctNameData;
+}
+
 void CharCliAcctNameSet(const wchar_t* name) {
     CharCliContext* context = ICharCliGetContext();
     ASSERT_MSG(context->acctNameData, "context->acctNameData");

@@ -230,6 +230,10 @@ uint32_t CharCliPlayerGetAgent(uint32_t playerId) {
     return ICharCliGetPlayer(ICharCliGetContext(), playerId)->agent;
 }
 
+const CharCliClassInfo* CharCliPlayerGetInfo(uint32_t playerId) {
+    return &ICharCliGetPlayer(ICharCliGetContext(), playerId)->classInfo;
+}
+
 const wchar_t* CharCliPlayerGetPlainName(uint32_t playerId) {
     const wchar_t* name = ICharCliGetPlayer(ICharCliGetContext(), playerId)->plainName.Get();
     return name ? name : L"";

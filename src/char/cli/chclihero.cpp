@@ -345,6 +345,9 @@ int ICharCliOnHeroWords(const void* record, void*) {
     case 113:
         if (BadHero(msg->id, w[0]) || ICharCliBadAgent(msg->id, w[1]))
             return 1;
+        // An activated hero's agent is named from the constant tables, which end below CHAR_HEROES.
+        if (w[0] >= CONST_HEROES)
+            return MsgWarnIgnored(msg->id, "hero", w[0]);
         // A hero the pool does not hold cannot be activated.
         if (!FindData(w[0]))
             return MsgWarnIgnored(msg->id, "hero not in the pool", w[0]);

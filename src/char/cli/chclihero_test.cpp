@@ -4,6 +4,7 @@
 #include "char/cli/chcliapi.h"
 #include "char/cli/chcliint.h"
 #include "mission/missioncli.h"
+#include "testkit/death.h"
 
 namespace {
 
@@ -101,12 +102,14 @@ TEST_F(CharHeroTest, PetsKeepTheirFirstRecordAndTheirOrder) {
 
 TEST_F(CharHeroTest, HeroesOutsideThePoolOrTheIdRangeAreIgnoredWithAWarning) {
     Receive({114, 4, 3, 1, 2, 10, 20, 0, 0});
+    Receive({114, 38, 3, 1, 2, 10, 20, 0, 0});
     const struct {
         std::vector<uint32_t> words;
         const wchar_t* warning;
     } cases[] = {
         {{113, 5, 50, 9, 0}, L"Game message 113: hero not in the pool 5"},
         {{113, 39, 50, 9, 0}, L"Game message 113: hero 39"},
+        {{113, 38, 50, 9, 0}, L"Game message 113: hero 38"},
         {{114, 0, 3, 1, 2, 10, 20, 0, 0}, L"Game message 114: hero 0"},
         {{117, 40}, L"Game message 117: hero 40"},
         {{113, 4, 0x10000, 9, 0}, L"Game message 113: agent 65536"},
@@ -120,7 +123,7 @@ TEST_F(CharHeroTest, HeroesOutsideThePoolOrTheIdRangeAreIgnoredWithAWarning) {
         EXPECT_TRUE(Logged(log, c.warning)) << c.words[0];
     }
     EXPECT_EQ(CharCliHeroGetActiveCount(), 0u);
-    EXPECT_EQ(CharCliHeroGetPoolCount(), 1u);
+    EXPECT_EQ(CharCliHeroGetPoolCount(), 2u) << "hero 38 stays in the pool";
 }
 
 TEST_F(CharHeroTest, HeroRequestsGoOnlyFromAnOutpostAndAReleaseDropsTheLook) {
@@ -129,7 +132,8 @@ TEST_F(CharHeroTest, HeroRequestsGoOnlyFromAnOutpostAndAReleaseDropsTheLook) {
     EXPECT_EQ(CharCliHeroAdd(5), MISSION_MAP_GAME);
     EXPECT_EQ(CharCliHeroRemove(38), MISSION_MAP_GAME);
     MissionCliSetMapInfo(21, 301, MISSION_MAP_OUTPOST, 0, 0, 0);
-    EXPECT_EQ(CharCliHeroAdd(38), 0u);
+    EXPECT_EQ(CharCliHeroAdd(37), 0u);
+    EXPECT_ASSERTION(CharCliHeroAdd(38), "hero < HEROES");
     EXPECT_EQ(CharCliHeroRemove(38), 0u);
     CharCliHeroRelease(7);
     const CharCliHeroData* data = CharCliHeroGetData(7);

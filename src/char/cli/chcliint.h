@@ -102,13 +102,6 @@ struct CharCliIdPair {
     uint32_t value;
 };
 
-struct CharCliAcctNameData {
-    const wchar_t* name;  // the buffer below
-    uint32_t words[6];
-    uint32_t zero;
-    wchar_t* buffer;  // owned
-};
-
 // A status bit of an agent (its pool record and its character); CHAR_STATUS_DEAD is public.
 const uint32_t CHAR_STATUS_STOPPED = 0x100;
 

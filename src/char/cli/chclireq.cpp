@@ -88,7 +88,8 @@ void CharCliPartyFlagPoint(const AgentPoint* point) {
 }
 
 uint32_t CharCliHeroAdd(uint32_t hero) {
-    ASSERT_MSG(hero && hero <= CHAR_HEROES, "hero < HEROES");
+    ASSERT_MSG(hero < CHAR_HEROES, "hero < HEROES");
+    ASSERT_MSG(hero, "hero != HERO_UNUSED");
     uint32_t map = MissionCliGetMap();
     if (map != MISSION_MAP_OUTPOST)
         return map;

@@ -89,8 +89,9 @@ typedef void (*AgentClassFactoryFunc)(AgentId agent, uint32_t ownerKey, uintptr_
 // Sets definition `agentDef` (1..8) to `func` with the spacing radius 56.
 void AgentRegisterDef(uint32_t agentDef, AgentClassFactoryFunc func);
 
-// The game connection on which the lag notices go; null when there is none. The game-server
-// client sets it when the connection is ready and clears it when it closes.
+// The game connection on which the lag notices go; null when there is none. The agent layer
+// registers it with the game-server client at start-up, which calls it when the connection is
+// ready and with null when it closes.
 void AgentSetGameConn(MsgConn* conn);
 
 // The world's bounds (x0, y0, x1, y1), widened by 1024 on each side, and the cell grids over them.

@@ -109,8 +109,7 @@ void IAgentRotateTo(CAgent* agent, float angle, float rate) {
         stop = t + AGENT_MAX_DELAY_MS;
     } else {
         float delta = IAgentWrapAngle(angle - IAgentCachedAngle(agent));
-        double duration = std::floor(double(std::fabs(delta)) * 1000.0 / double(rate));
-        stop = t + uint32_t(std::min(duration, double(AGENT_MAX_DELAY_MS)));
+        stop = t + IAgentDurationMs(std::fabs(delta) * 1000.0f / rate);
     }
     agent->m_timeStopRotation = stop ? stop : 1;
     IAgentReschedule(agent, t);

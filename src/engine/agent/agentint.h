@@ -254,6 +254,9 @@ float IAgentWrapAngle(float delta);
 float IAgentClampRotationRate(float rate);
 
 // Movement (agentmove.cpp).
+// The whole milliseconds of a duration reckoned in single precision, floored; one beyond the range
+// of the engine's floor waits the longest delay at most.
+uint32_t IAgentDurationMs(float ms);
 void IAgentExtrapolate(AgentPoint* out, const CAgent* agent, uint32_t time);
 void IAgentPointAt(AgentPoint* out, const CAgent* agent, uint32_t time);
 void IAgentSettle(CAgent* agent);

@@ -10,6 +10,8 @@
 namespace {
 
 const AgentPoint INVALID_POINT = {{HUGE_VALF, HUGE_VALF}, 0, 0};
+// The largest value MathFloorToUnsigned takes: 2^22 - 1 ms, about 70 minutes.
+const float FLOOR_MAX_MS = 4194303.0f;
 
 uint32_t NonZero(uint32_t time) {
     return time ? time : 1;
@@ -29,6 +31,12 @@ bool IsDue(uint32_t event, uint32_t time) {
 }
 
 }  // namespace
+
+uint32_t IAgentDurationMs(float ms) {
+    if (ms <= FLOOR_MAX_MS)
+        return MathFloorToUnsigned(ms);
+    return ms < float(AGENT_MAX_DELAY_MS) ? uint32_t(ms) : AGENT_MAX_DELAY_MS;
+}
 
 void IAgentExtrapolate(AgentPoint* out, const CAgent* agent, uint32_t time) {
     ASSERT_MSG(AgentPointIsValid(agent->m_point), "m_point.position != AGENT_INVALID_POSITION");
@@ -99,8 +107,7 @@ void IAgentStartSegment(CAgent* agent, const AgentPoint& end, bool detour, bool 
     }
     agent->m_segmentPoint = end;
     float dist = std::sqrt(distSq);
-    double duration = std::min(std::floor(double(dist) * 1000.0 / double(speed)), double(AGENT_MAX_DELAY_MS));
-    agent->m_timeStopMovement = NonZero(t + uint32_t(duration));
+    agent->m_timeStopMovement = NonZero(t + IAgentDurationMs(dist * 1000.0f / speed));
     Vec2 direction = {d.x / dist, d.y / dist};
     agent->m_velocity = {direction.x * speed, direction.y * speed};
     if (setFacing)
@@ -216,7 +223,12 @@ void CAgent::OnTimer(uint32_t t) {
         }
         m_flags &= ~INTERNAL_FLAG_MOVEMENT_STALE;
     }
-    ASSERT_MSG(t, "time");
+    // Only the server's clock reset brings a firing at time 0. It names none of the agent's times,
+    // which land on 1 instead, so the timer is only set again for them.
+    if (!t) {
+        IAgentReschedule(this, t);
+        return;
+    }
     uint32_t stop = m_timeStopMovement;
     AgentPoint p;
     IAgentPointAt(&p, this, t);

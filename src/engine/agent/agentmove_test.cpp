@@ -1,6 +1,7 @@
 // Agent movement, facing, rotation and the cell map: where agents are, when their timers fall due,
 // and what the server's movement messages do to them.
 #include <cmath>
+#include <iomanip>
 #include <sstream>
 
 #include "engine/agent/agent_test.h"
@@ -297,22 +298,33 @@ TEST_F(AgentMoveTest, RotateMessagesClampTheRateAndRefuseAnglesBeyondPi) {
     EXPECT_EQ(Sync(1)->m_timeStopRotation, AGENT_MAX_DELAY_MS);
 }
 
-// The controlled agent's predicted copy belongs to the player's steering.
-TEST_F(AgentMoveTest, MessagesLeaveTheControlledPredictedCopyAlone) {
-    Create({});
-    AgentPoint target = {{2000, 1000}, 0, 0};
-    AgentMoveToPoint(1, &target, 1, 1, 0);
-    Send({40, 1});
-    Send({39, 1, FloatBits(50.0f)});
-    Send({47, 1, 9});
-    Send({38, 1, AGENT_FLAG_COLLIDE | AGENT_FLAG_PERSISTENT_ROTATION});
-    EXPECT_TRUE(Async(1)->IsMoving());
-    EXPECT_EQ(Async(1)->m_maxSpeed, 200.0f);
-    EXPECT_EQ(Async(1)->m_teamToken, 0u);
-    EXPECT_EQ(Async(1)->m_flags & 0xFF, AGENT_FLAG_COLLIDE);
-    EXPECT_EQ(Sync(1)->m_maxSpeed, 50.0f);
-    EXPECT_EQ(Sync(1)->m_teamToken, 9u);
-    EXPECT_EQ(NoteCount(NOTIFY_TEAM, 1), 0u);
+// Flags, speeds, stops and team tokens reach both copies, the player's own too, and after the player
+// lets go of it; facings stay the player's while it steers, or steered last.
+TEST_F(AgentMoveTest, ValueMessagesReachBothCopiesAndFacingsSpareThePlayers) {
+    for (bool released : {false, true}) {
+        SCOPED_TRACE(released ? "released" : "controlled");
+        AgentClear(1);
+        s_notes.clear();
+        Create({});
+        AgentPoint target = {{2000, 1000}, 0, 0};
+        AgentMoveToPoint(1, &target, 1, 1, 0);
+        if (released)
+            AgentReleaseControl(1);
+        Send({39, 1, FloatBits(100.0f)});
+        EXPECT_EQ(Async(1)->m_maxSpeed, 100.0f);
+        EXPECT_EQ(std::hypot(Async(1)->m_velocity.x, Async(1)->m_velocity.y), 100.0f) << "walks at the new speed";
+        Send({38, 1, AGENT_FLAG_COLLIDE | AGENT_FLAG_PERSISTENT_ROTATION});
+        EXPECT_EQ(Async(1)->m_flags & 0xFF, AGENT_FLAG_COLLIDE | AGENT_FLAG_PERSISTENT_ROTATION);
+        Send({47, 1, 9});
+        EXPECT_EQ(AgentGetTeamToken(1), 9u);
+        EXPECT_EQ(NoteCount(NOTIFY_TEAM, 1), 1u);
+        Send({40, 1});
+        EXPECT_FALSE(Async(1)->IsMoving());
+        EXPECT_EQ(NoteCount(NOTIFY_MOVE_STOPPED, 1), 1u);
+        Send({37, 1, FloatBits(0), FloatBits(1), 1});
+        EXPECT_EQ(Sync(1)->m_facing.y, 1.0f);
+        EXPECT_EQ(Async(1)->m_facing.x, 1.0f) << "the facing the player gave";
+    }
 }
 
 TEST_F(AgentMoveTest, TeamTokenReachesTheOwnerThroughThePredictedCopy) {
@@ -338,14 +350,89 @@ TEST_F(AgentMoveTest, ClockResetShiftsTheAgentsTimesWithTheTimers) {
     EXPECT_EQ(agent->m_point.position.x, 2000.0f);
 }
 
-// A predicted world more than 10 s ahead lets its events happen and takes the server's clock,
-// instead of running on 2^31 ms.
-TEST_F(AgentMoveTest, APredictedWorldFarAheadComesBackToTheServersClock) {
+// A clock reset can land an agent's first checks, due at a time whose low six bits are all ones,
+// on time 0, which no agent time names: they run at the next 64-ms step instead.
+TEST_F(AgentMoveTest, AClockResetThatLandsChecksOnZeroRunsThemAtTheNextStep) {
+    Time(63);
     Create({});
-    IAgentWorldResetClock(WORLD_ASYNC, 20000);
+    CAgent* agent = Sync(1);
+    EXPECT_EQ(agent->GetTargetMs(), 63u);
+    Send({31, 0});
+    EXPECT_EQ(agent->GetTargetMs(), 0u);
+    Time(1);
+    EXPECT_EQ(agent->GetTargetMs(), 63u);
+    Time(63);
+    EXPECT_FALSE(agent->IsLinked()) << "its checks ran and nothing else waits";
+}
+
+// A predicted world more than 10 s ahead lets its events happen and runs on half the clock's
+// circle; the next time message brings it to the server's clock, and the tracks, which kept their
+// times, put a walking agent's predicted copy back beside its server copy.
+TEST_F(AgentMoveTest, APredictedWorldFarAheadComesBackToItsTracks) {
+    Create({});
+    Move(1, 8000, 1000);  // 35 s at 200
+    for (int i = 0; i < 10; ++i)
+        Frame(100);
+    while (int32_t(IAgentWorldTime(WORLD_ASYNC) - IAgentWorldTime(WORLD_SYNC)) <= 10000) {
+        Time(0);
+        AgentAdvance(1249);
+    }
+    uint32_t ahead = IAgentWorldTime(WORLD_ASYNC);
     Time(0);
+    EXPECT_EQ(IAgentWorldTime(WORLD_ASYNC), ahead + 2147483647u);
+    EXPECT_EQ(Async(1)->m_point.position.x, 8000.0f) << "its walk ended";
+    Time(16);
     EXPECT_EQ(IAgentWorldTime(WORLD_ASYNC), IAgentWorldTime(WORLD_SYNC));
     EXPECT_EQ(IAgentContextGet()->clockOffset, 0);
+    AgentAdvance(16);
+    AgentPoint predicted, server;
+    AgentGetPoint(&predicted, 1);
+    IAgentPointAt(&server, Sync(1), IAgentWorldTime(WORLD_SYNC));
+    EXPECT_NEAR(predicted.position.x, server.position.x, 25.0f);
+    EXPECT_TRUE(Async(1)->IsMoving());
+    EXPECT_EQ(Async(1)->m_targetPoint.position.x, 8000.0f);
+}
+
+// Walks and turns last the floor of their single-precision durations, as numpy's float32 reckons
+// them; a quotient in double would fall 1 ms short for 1188.6 units at 200, 0.049 rad at 0.7 rad/s
+// and 3 rad at 0.1 rad/s.
+TEST_F(AgentMoveTest, DurationsAreFlooredInSinglePrecision) {
+    struct Walk {
+        float x, maxSpeed;
+    } const walks[] = {{1188.6f, 200}, {5000, 200}, {8000, 3}, {300.7f, 0.5f}};
+    struct Turn {
+        float angle, rate;
+    } const turns[] = {{0.049f, 0.7f}, {1.0f, 2.0f}, {-3.0f, 0.1f}, {2.5f, 0.03141593f}};
+    std::ostringstream script;
+    script << std::setprecision(9) << "import numpy as np\nf = np.float32\n";
+    for (const Walk& w : walks)
+        script << "print(int(np.floor(np.sqrt(f(" << double(w.x) << ") * f(" << double(w.x) << ")) * f(1000) / f("
+               << double(w.maxSpeed) << "))))\n";
+    for (const Turn& t : turns)
+        script << "print(int(np.floor(abs(f(" << double(t.angle) << ")) * f(1000) / f(" << double(t.rate) << "))))\n";
+    LinuxResult reference = LinuxRun({"python3", "python3-numpy"}, "python3 -c \"" + script.str() + "\"");
+    ASSERT_EQ(reference.exitCode, 0) << reference.err;
+    std::istringstream expected(reference.out);
+    Time(100000);
+    for (const Walk& w : walks) {
+        CreateArgs args;
+        args.x = 0;
+        args.maxSpeed = w.maxSpeed;
+        Create(args);
+        Move(1, w.x, 1000);
+        uint32_t ms = 0;
+        expected >> ms;
+        EXPECT_EQ(Sync(1)->m_timeStopMovement, 100000u + ms) << w.x << " units at " << w.maxSpeed;
+        Send({33, 1});
+    }
+    Create({});
+    for (const Turn& t : turns) {
+        Sync(1)->m_angle = 0;
+        Send({46, 1, FloatBits(t.angle), FloatBits(t.rate)});
+        uint32_t ms = 0;
+        expected >> ms;
+        EXPECT_EQ(Sync(1)->m_timeStopRotation, 100000u + ms) << t.angle << " rad at " << t.rate;
+    }
 }
 
 TEST_F(AgentMoveTest, ServerValuesOutOfRangeAreLoggedAndIgnored) {

@@ -1,6 +1,7 @@
 // The handlers of the agent messages (agentmsgrecv.h). Every message applies to the synchronized
-// copy; the predicted copy follows the server's movements through the tracks, and the agent the
-// player controls keeps its predicted copy while under client control.
+// copy; the predicted copy follows the server's movements through the tracks. Flags, speeds, stops
+// and team tokens reach both copies; facings and rotations leave the predicted copy of the agent
+// the player steers, or steered last, to the player.
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +16,8 @@ namespace {
 // Limits on what the server may give, so that no duration, cell or product of them overflows.
 const float AGENT_MSG_MAX_SPEED = 1000000.0f;
 const float AGENT_MSG_MAX_RADIUS = 65536.0f;
+// How far a predicted world that leads too far runs on: half the clock's circle less 1 ms.
+const uint32_t AGENT_CATCH_UP_MS = 2147483647;
 
 // --- Unpacked records: the id, then one 32-bit slot per field, two per pair of floats ---
 
@@ -98,7 +101,7 @@ CAgent* LiveSync(uint32_t messageId, AgentId agent) {
     return sync;
 }
 
-// The predicted copy unless the player's steering owns it.
+// The predicted copy unless the player's steering owns it or owned it last.
 CAgent* UncontrolledAsync(AgentId agent) {
     return IAgentTracksIsControlled(agent) ? nullptr : IAgentFind(WORLD_ASYNC, agent);
 }
@@ -221,10 +224,11 @@ int AgentOnTime(const void* record, void*) {
     context->msSinceServerTime = 0;
     context->clockOffset = int32_t(syncQueue.GetTime() - asyncQueue.GetTime());
     if (context->clockOffset < -10000) {
-        // The predicted world leads by more than 10 s: its pending events happen (none waits longer
-        // than the longest delay), then its clock goes back to the server's.
-        asyncQueue.Advance(AGENT_MAX_DELAY_MS);
-        IAgentWorldResetClock(WORLD_ASYNC, syncQueue.GetTime());
+        // The predicted world leads by more than 10 s: every pending event of it happens, and the
+        // clock runs on so far that the next time message finds it trailing by nearly as much and
+        // brings it to the server's clock in one step. Its clock is never reset, so the tracks
+        // keep their times and put the predicted copies back on them.
+        asyncQueue.Advance(AGENT_CATCH_UP_MS);
         context->clockOffset = 0;
     } else if (context->clockOffset > 1000) {
         asyncQueue.Advance(uint32_t(context->clockOffset));
@@ -321,8 +325,7 @@ int AgentOnFlags(const void* record, void*) {
     if (!sync)
         return 1;
     IAgentSetFlags(sync, msg->value);
-    if (CAgent* async = UncontrolledAsync(msg->agent))
-        IAgentSetFlags(async, msg->value);
+    IAgentSetFlags(IAgentFind(WORLD_ASYNC, msg->agent), msg->value);
     return Flushed();
 }
 
@@ -332,8 +335,7 @@ int AgentOnMaxSpeed(const void* record, void*) {
     if (!sync || !SpeedAccepted(msg->id, msg->value))
         return 1;
     IAgentSetMaxSpeed(sync, msg->value);
-    if (CAgent* async = UncontrolledAsync(msg->agent))
-        IAgentSetMaxSpeed(async, msg->value);
+    IAgentSetMaxSpeed(IAgentFind(WORLD_ASYNC, msg->agent), msg->value);
     return Flushed();
 }
 
@@ -343,8 +345,7 @@ int AgentOnStop(const void* record, void*) {
     if (!sync)
         return 1;
     IAgentStopMoving(sync);
-    if (CAgent* async = UncontrolledAsync(msg->agent))
-        IAgentStopMoving(async);
+    IAgentStopMoving(IAgentFind(WORLD_ASYNC, msg->agent));
     return Flushed();
 }
 
@@ -415,9 +416,8 @@ int AgentOnTeamToken(const void* record, void*) {
     if (!sync)
         return 1;
     sync->m_teamToken = msg->value;
-    if (CAgent* async = UncontrolledAsync(msg->agent)) {
-        async->m_teamToken = msg->value;
-        IAgentNotifyPost(NOTIFY_TEAM, async, nullptr, msg->value);
-    }
+    CAgent* async = IAgentFind(WORLD_ASYNC, msg->agent);
+    async->m_teamToken = msg->value;
+    IAgentNotifyPost(NOTIFY_TEAM, async, nullptr, msg->value);
     return Flushed();
 }

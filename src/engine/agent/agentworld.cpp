@@ -8,6 +8,7 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
 #include "engine/agent/agentint.h"
+#include "net/gamelib/gc.h"
 #include "net/msg/msg.h"
 
 const Vec2 AGENT_INVALID_POSITION = {HUGE_VALF, HUGE_VALF};
@@ -49,6 +50,12 @@ struct ContextSlot {
         PropRegisterDestroy(PROP_SLOT_AGENTS, DestroyContext);
     }
 } s_contextSlot;
+
+// The lag notices go on the game connection, which the game-server client announces.
+const bool s_connRegistered = [] {
+    GcSetGameConnNotify(AgentSetGameConn);
+    return true;
+}();
 
 uint32_t NonZero(uint32_t time) {
     return time ? time : 1;

@@ -140,11 +140,10 @@ void LoadSection(HProfile profile, const wchar_t* name) {
         LogMsgUnicode(FRAME_FORM_SEVERITY, L"Frame: Form '%s' hashes to same value as an existing form.", name);
         return;
     }
-    uint16_t size[2] = {0, 0};
-    for (uint32_t index = 0; index < 2; ++index) {
-        if (!ReadUnsigned(profile, name, L"DefSize", index, &size[index]))
-            LogMsgUnicode(FRAME_FORM_SEVERITY, L"Frame: 'DefSize' of form '%s' is out of range.", name);
-    }
+    // The designed size keeps the low 16 bits of what the file says, as the form table stores it.
+    uint16_t size[2];
+    for (uint32_t index = 0; index < 2; ++index)
+        size[index] = uint16_t(ProfileGetUnsigned(profile, name, L"DefSize", 0, index));
     if (State().controls.Count() > USHRT_MAX) {
         LogMsgUnicode(FRAME_FORM_SEVERITY, L"Frame: Form '%s' does not fit the form table.", name);
         return;

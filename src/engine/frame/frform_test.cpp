@@ -104,6 +104,23 @@ TEST_F(FrameFormTest, AFormFileWrittenByIconvPlacesAndSizesTheChildren) {
     EXPECT_FALSE(FrameLoadForm(0, L"NoSuchForm"));
 }
 
+TEST_F(FrameFormTest, ADesignedSizeKeepsItsLow16Bits) {
+    std::wstring path = WriteForm(L"wide.ini", Iconv(BOM + "[Wide]\r\nDefSize=70000,0x10000c8\r\ncorner=10,20,80,24,RB\r\n"));
+    CTestLogCapture log;
+    FrameLoadFormFile(path.c_str());
+    EXPECT_TRUE(log.Lines().empty());
+    uint32_t parent = Parent(5000, 250);
+    uint32_t child = Child(parent, L"corner");
+    ASSERT_TRUE(FrameLoadForm(parent, L"Wide"));
+    IFrameLayoutPass();
+    float left, top, width, height;
+    Placed(child, &left, &top, &width, &height);
+    // Designed at 4464 x 200: 70000 and 0x10000C8 keep their low 16 bits.
+    EXPECT_EQ(left, 80 + 10 + 5000 - 4464 - 80);
+    EXPECT_EQ(top, 24 + 20 + 250 - 200 - 24);
+    FrameDestroy(parent);
+}
+
 TEST_F(FrameFormTest, DamagedFormFilesTakeTheLoggedRoad) {
     struct Case {
         const char* name;

@@ -33,6 +33,12 @@ struct MapPrefs {
 
 MapPrefs s_prefs;
 
+// The sound system hears 3D sounds through the current map's obstacles.
+const bool s_sightRegistered = [] {
+    SndSetMapSight(MapIsCreated, MapHasLineOfSight);
+    return true;
+}();
+
 void LogUnlessPlayback(const wchar_t* format, const wchar_t* fileName) {
     if (EventContextIsPlayback())
         return;

@@ -1,6 +1,4 @@
 // Implements the chunk table of mapfile.h: each kind's create, destroy, load and bloat steps.
-// Kinds whose module has not landed yet have interim steps: they create nothing, accept their
-// chunk and leave it to be copied unchanged by a conversion.
 #include <cstring>
 
 #include "base/rtl/assertion.h"
@@ -269,14 +267,8 @@ bool PathStepLoad(MapStage stage, const wchar_t*, MapType, uint32_t bytes, const
                   MsProgress* progress, Map* map) {
     ASSERT_MSG(!map->path, "!map->path");
     AssertBloatedStage(stage);
-    PathData* path = PathImport(map->params.dataKeys, bytes, data, progress);
-    // The obstacle grid was stored for this map's rectangle; another grid is a corrupt chunk.
-    if (path && !PathObstacleGridMatches(&path->staticData->obstacles, &map->params.rect.x0)) {
-        PathDestroy(path);
-        path = nullptr;
-    }
-    map->path = path;
-    return path != nullptr;
+    map->path = PathImport(map->params.dataKeys, bytes, data, progress);
+    return map->path != nullptr;
 }
 
 // --- Sight ---

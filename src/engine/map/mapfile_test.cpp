@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "base/rtl/file.h"
@@ -71,16 +72,36 @@ TEST(MapFile, RefusedVisDataLeavesTheMapWithoutIt) {
     MapDataDestroy(map);
 }
 
-TEST(MapFile, PathDataMustHaveTheObstacleCellsOfTheMap) {
-    CTestLogCapture log;
-    // The test map is 6 x 6 cells of 1024 units.
-    Map* map = Load(TestClientMap({{TestDataId(MAP_CHUNK_PATH), PathTestChunk({PathTestHoledSquare()}, {0}, {}, 0, 6)}}));
-    ASSERT_NE(map, nullptr);
-    EXPECT_TRUE(PathIsPointWalkable(map->path, &map->params.rect.x0, {50, 50, 0, nullptr}));
-    MapDataDestroy(map);
-    EXPECT_EQ(Load(TestClientMap({{TestDataId(MAP_CHUNK_PATH), PathTestChunk({PathTestHoledSquare()}, {0}, {}, 0, 5)}})),
-              nullptr);
-    EXPECT_TRUE(log.Has(L"Map 'x' corrupt chunk 'Path Bloated Data'"));
+TEST(MapFile, PathDataLoadsWhateverCellsItsObstacleGridHas) {
+    // The test map is 6 x 6 cells of 1024 units; the grid's one circle stands in its first cell.
+    const PathObstacleCircle circle = {-2900, 2900, 50};
+    for (uint16_t cells : {1, 5, 6, 7}) {
+        SCOPED_TRACE(cells);
+        Map* map = Load(TestClientMap(
+            {{TestDataId(MAP_CHUNK_PATH), PathTestChunk({PathTestHoledSquare()}, {0}, {circle}, 0, cells)}}));
+        ASSERT_NE(map, nullptr);
+        const float* rect = &map->params.rect.x0;
+        const PathObstacleGrid* grid = &map->path->staticData->obstacles;
+        EXPECT_TRUE(PathObstacleContains(grid, rect, {-2900, 2880}));
+        EXPECT_FALSE(PathObstacleContains(grid, rect, {2900, -2900}));  // past a small grid's cells
+        Vec2 centre;
+        float radius;
+        EXPECT_FLOAT_EQ(
+            PathFindObstacle(map->path, rect, {-3000, 2900, 0, nullptr}, {1, 0}, 5, rect, &centre, &radius), 45.0f);
+        EXPECT_EQ(centre.x, -2900.0f);
+        EXPECT_EQ(PathFindObstacle(map->path, rect, {3000, -2900, 0, nullptr}, {-1, 0}, 5, rect, &centre, &radius),
+                  HUGE_VALF);
+        MapDataDestroy(map);
+    }
+}
+
+TEST(MapFile, ATailThatIsNoWholeChunkLeavesTheMapLoadable) {
+    const std::string file = TestClientMap();
+    for (const std::string& tail : {std::string("abc"), std::string("\x01\0\0\0\xFF\0\0\0xyz", 11)}) {
+        Map* map = Load(file + tail);
+        ASSERT_NE(map, nullptr);
+        MapDataDestroy(map);
+    }
 }
 
 // --- Steps replaced to watch the order of a pass ---

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/rtl/prop.h"
 #include "engine/gr/grtestddi_test.h"
 #include "engine/map/env.h"
 #include "engine/map/map.h"
@@ -12,6 +13,8 @@
 #include "engine/map/mapterrain.h"
 #include "engine/map/path/pathtest_test.h"
 #include "engine/map/terrain/terrain.h"
+#include "engine/sound/sndenv.h"
+#include "engine/sound/sound.h"
 #include "testkit/death.h"
 #include "testkit/logcapture.h"
 
@@ -126,6 +129,40 @@ TEST_F(MapQueryTest, SightOfAPointToItselfIsNeverBlocked) {
     float fraction = 0.5f;
     EXPECT_EQ(MapHasLineOfSight(p, p, MAP_SIGHT_TERRAIN, &fraction, 0.0f), 0);
     EXPECT_EQ(fraction, 0.5f);
+}
+
+TEST(MapSoundTest, TheSoundSystemHearsThroughTheMapsGround) {
+    // An interactive thread context of its own, as the game thread has: the map's textures need
+    // one, and the occlusion tests draw their times from its generator.
+    PropContext* context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
+    PropContextSet(context);
+    MapCreate(L"(null)", nullptr, 0);
+    SndSetQuality(3);
+    SndSetReverbEnabled(true);
+    const float ground = MapGetAltitude({10.0f, 20.0f, 0, nullptr}, 1.0f);
+    // The ear stands 120 above the listener (z grows downward): 500 above the ground.
+    SndSetListener(SndVector{10.0f, 20.0f, ground - 380.0f}, SndVector{1.0f, 0.0f, 0.0f});
+    struct Case {
+        const char* name;
+        float z;
+        bool occluded;
+    } cases[] = {
+        {"above the ground", ground - 500.0f, false},
+        {"under the ground", ground + 500.0f, true},
+    };
+    for (const Case& c : cases) {
+        SndOcclusion occlusion;
+        SndOcclusionInit(&occlusion);
+        float factor = 1.0f;
+        uint32_t next = 0;
+        SndOcclusionUpdate(SndVector{2000.0f, 20.0f, c.z}, 0, &occlusion, &factor, &next);
+        EXPECT_EQ(factor < 1.0f, c.occluded) << c.name;
+    }
+    SndSetReverbEnabled(false);
+    SndSetQuality(2);
+    MapDestroy();
+    PropContextSet(nullptr);
+    PropContextDestroy(context);
 }
 
 TEST_F(MapQueryTest, MissionQueriesForwardToTheMissionRecord) {

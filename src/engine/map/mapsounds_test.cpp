@@ -277,6 +277,10 @@ TEST_F(MapSoundsTest, FuzzedChunksAreRefusedOrPlayed) {
     for (int32_t i = 0; i < 6; ++i)
         emitters.push_back({uint16_t(i % 5), uint16_t((i + 2) % 5), 300 * i, -200 * i, 50, 200, 400});
     TestFuzz({MapSoundTestPayload(WIND, THEME, emitters)}, 0x50D, 150, [](const uint8_t* data, size_t bytes) {
+        // The calls of earlier cases are of no use: kept, a long run's guarded blocks exhaust the
+        // address space's mappings.
+        MapSoundTestRecorder::calls.clear();
+        MapSoundTestRecorder::names.clear();
         MapSounds* sounds = MapSoundsImport(uint32_t(bytes), data, MAP_SOUND_TEST_DEPS);
         if (!sounds)
             return;

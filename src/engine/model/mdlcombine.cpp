@@ -372,6 +372,22 @@ void ReplaceOwn(T** field, T* value, const CMdlSkel* skeleton, T* CMdlSkel::*mem
     *field = value;
 }
 
+void RenumberNodeRefs(CMdlSkel* skeleton, const MdlCombineRemap* remap, uint32_t nodeCount) {
+    uint8_t** nodeRefs = MdlCombineRemapNodeRefs(remap, nodeCount, skeleton->m_nodeRefCount, skeleton->m_nodeRefs);
+    ReplaceOwn(&skeleton->m_nodeRefs, nodeRefs, skeleton, &CMdlSkel::m_nodeRefs);
+}
+
+// Whether every skeleton of the lineage can be rebuilt with the skeleton: a copy of its own (the
+// shared records serve other models) with as many nodes. The counts come from the model files.
+bool LineageFollows(const CMdlSkel* skeleton, uint32_t nodeCount) {
+    for (uint32_t i = 0; i < skeleton->m_lineageCount; ++i) {
+        const CMdlSkel* kin = skeleton->m_lineage ? skeleton->m_lineage[i] : nullptr;
+        if (!kin || !kin->m_parent || kin->m_geoAnimCount != nodeCount)
+            return false;
+    }
+    return true;
+}
+
 void BuildVisTracks(CMdlGeom* geom, const CMdlSkel* skeleton, const std::vector<MdlComboSet*>& sets,
                     uint32_t geometryFlags) {
     uint32_t trackCount = skeleton->m_visTrackCount;
@@ -584,7 +600,7 @@ void MdlCombineGeometry(CMdlGeom* geom, uint32_t fileCount, CMdlGeom* const* fil
     }
     TArray<uint8_t> actionPoints;
     TArray<uint32_t> emitterActPtMap;
-    bool skeletonOk = MdlCombineMergeActionPoints(remap.data(), nodeCount, skeleton->m_actionPointCount,
+    bool skeletonOk = LineageFollows(skeleton, nodeCount) && MdlCombineMergeActionPoints(remap.data(), nodeCount, skeleton->m_actionPointCount,
                                                   skeleton->m_actionPoints,
                                                   (geom->m_geometryFlags & GEOMETRY_FLAG_BLITS) != 0,
                                                   uint32_t(emitterPoints.size()), emitterPoints.data(), &actionPoints,
@@ -608,8 +624,16 @@ void MdlCombineGeometry(CMdlGeom* geom, uint32_t fileCount, CMdlGeom* const* fil
     MdlGeoAnim* anims = MdlCombineBuildGeoAnims(remap.data(), nodeCount, skeleton->m_geoAnims, kept);
     ReplaceOwn(&skeleton->m_geoAnims, anims, skeleton, &CMdlSkel::m_geoAnims);
     skeleton->m_geoAnimCount = kept;
-    uint8_t** nodeRefs = MdlCombineRemapNodeRefs(remap.data(), nodeCount, skeleton->m_nodeRefCount, skeleton->m_nodeRefs);
-    ReplaceOwn(&skeleton->m_nodeRefs, nodeRefs, skeleton, &CMdlSkel::m_nodeRefs);
+    RenumberNodeRefs(skeleton, remap.data(), nodeCount);
+    // The lineage animates the combined skeleton: its skeletons keep only the kept nodes too, with
+    // the combined skeleton's node data and stack pops and their own keys.
+    for (uint32_t i = 0; i < skeleton->m_lineageCount; ++i) {
+        CMdlSkel* kin = skeleton->m_lineage[i];
+        MdlGeoAnim* kinAnims = MdlCombineBuildGeoAnims(remap.data(), nodeCount, kin->m_geoAnims, kept);
+        ReplaceOwn(&kin->m_geoAnims, kinAnims, kin, &CMdlSkel::m_geoAnims);
+        kin->m_geoAnimCount = kept;
+        RenumberNodeRefs(kin, remap.data(), nodeCount);
+    }
 
     geom->m_baseTexCount = uint32_t(table.texPaths.paths.size());
     geom->m_baseTexs = MdlCombinePathsToArray(table.texPaths.paths);

@@ -586,15 +586,63 @@ CMdlGeom* GeometryFile(const wchar_t* name, uint32_t signature, uint32_t partBit
     return geom;
 }
 
-TEST(ModelCombine, FilesMadeForOneSkeletonMergeIntoOneGeometry) {
-    CMdlSkel* skeleton = MdlSkelRecordCreate(L"skeleton");
+// A skeleton record of the given loaded geo-anim flags, made as the loader makes it.
+CMdlSkel* SkeletonRecord(const wchar_t* name, const std::vector<uint32_t>& flags) {
+    CMdlSkel* skeleton = MdlSkelRecordCreate(name);
     skeleton->m_modelSignature = 1;
     skeleton->m_visSignature = 2;
-    std::vector<MdlGeoAnim> anims = Skeleton({0, 0, 0, 2});
+    std::vector<MdlGeoAnim> anims = Skeleton(flags);
     for (MdlGeoAnim& anim : anims)
         anim.keys = nullptr;
-    skeleton->m_geoAnimCount = 4;
-    skeleton->m_geoAnims = static_cast<MdlGeoAnim*>(MemAllocCopy(anims.data(), 4 * sizeof(MdlGeoAnim), 0, __FILE__, __LINE__));
+    skeleton->m_geoAnimCount = uint32_t(anims.size());
+    skeleton->m_geoAnims = static_cast<MdlGeoAnim*>(
+        MemAllocCopy(anims.data(), anims.size() * sizeof(MdlGeoAnim), 0, __FILE__, __LINE__));
+    return skeleton;
+}
+
+// Gives `skeleton` a lineage of one copy of an animation skeleton of `nodes` nodes, whose keys
+// are 0x2000 + the node and whose one node reference names nodes 4 and 2; answers the copy.
+CMdlSkel* AddLineage(CMdlSkel* skeleton, uint32_t nodes) {
+    CMdlSkel* shared = SkeletonRecord(L"animations", std::vector<uint32_t>(nodes, 0));
+    for (uint32_t i = 0; i < nodes; ++i)
+        shared->m_geoAnims[i].keys = reinterpret_cast<const uint8_t*>(uintptr_t(0x2000 + i));
+    const uint32_t record[6] = {7, 8, 9, 2, 4, 2};
+    uint8_t* refs = static_cast<uint8_t*>(MemAlloc(sizeof(uint8_t*) + sizeof(record), 0, __FILE__, __LINE__));
+    std::memcpy(refs + sizeof(uint8_t*), record, sizeof(record));
+    *reinterpret_cast<uint8_t**>(refs) = refs + sizeof(uint8_t*);
+    shared->m_nodeRefCount = 1;
+    shared->m_nodeRefs = reinterpret_cast<uint8_t**>(refs);
+    CMdlSkel* copy = MdlSkelRecordCreate(L"animations");
+    copy->m_parent = shared;
+    MdlRecordAcquire(shared);
+    MdlSkelCopyBody(copy, shared);
+    MdlRecordAcquire(copy);
+    skeleton->m_lineageCount = 1;
+    skeleton->m_lineage = static_cast<CMdlSkel**>(MemAlloc(sizeof(CMdlSkel*), 0, __FILE__, __LINE__));
+    skeleton->m_lineage[0] = copy;
+    return copy;
+}
+
+// A geometry record for the combine to fill.
+CMdlGeom* EmptyGeometry() {
+    CMdlGeom* geom = GeometryFile(L"geometry", 1, 0, L"", {});
+    geom->m_baseTexCount = 0;
+    MemFree(geom->m_baseTexs);
+    geom->m_baseTexs = nullptr;
+    MemFree(geom->m_layeredMtls.mtls);
+    geom->m_layeredMtls = {};
+    return geom;
+}
+
+// The skeleton, its lineage and the shared records they were copied from.
+void DestroySkeleton(CMdlSkel* skeleton) {
+    MdlRecordDestroy(skeleton);
+    MdlRecordDestroyUnused();
+}
+
+TEST(ModelCombine, FilesMadeForOneSkeletonMergeIntoOneGeometry) {
+    CMdlSkel* skeleton = SkeletonRecord(L"skeleton", {0, 0, 0, 2});
+    CMdlSkel* kin = AddLineage(skeleton, 4);
 
     std::string body = Geoset({{0, 0, 0, 0, 0.1f, 0.1f}, {1, 0, 0, 0, 0.2f, 0.1f}, {0, 1, 0, 0, 0, 0},
                                {1, 1, 0, 0, 0, 0}},
@@ -608,14 +656,9 @@ TEST(ModelCombine, FilesMadeForOneSkeletonMergeIntoOneGeometry) {
         GeometryFile(L"body", 1, 0x10, L"skin.tex", {body}),
         GeometryFile(L"head", 1, 0x20, L"SKIN.TEX", {head, stray}),
         GeometryFile(L"other", 9, 0x40, L"skin.tex", {body}),
-        GeometryFile(L"geometry", 1, 0, L"", {}),
+        EmptyGeometry(),
     };
     CMdlGeom* combined = files[3];
-    combined->m_baseTexCount = 0;
-    MemFree(combined->m_baseTexs);
-    combined->m_baseTexs = nullptr;
-    MemFree(combined->m_layeredMtls.mtls);
-    combined->m_layeredMtls = {};
 
     uint32_t results[3] = {9, 9, 9};
     HHandle blits[6] = {};
@@ -644,9 +687,44 @@ TEST(ModelCombine, FilesMadeForOneSkeletonMergeIntoOneGeometry) {
     EXPECT_EQ(1.0f, skeleton->m_geoAnims[1].rest[0]);
     EXPECT_EQ(3u, uint32_t(skeleton->m_geoAnimFlags) & 0xFF);
 
+    // The lineage keeps the same nodes, with the combined node data and its own keys; its node
+    // reference names the dropped D as none and B by its new number. What it was copied from stays.
+    ASSERT_EQ(3u, kin->m_geoAnimCount);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(skeleton->m_geoAnims[i].flags, kin->m_geoAnims[i].flags) << i;
+        EXPECT_EQ(skeleton->m_geoAnims[i].rest[0], kin->m_geoAnims[i].rest[0]) << i;
+        EXPECT_EQ(reinterpret_cast<const uint8_t*>(uintptr_t(0x2000 + i)), kin->m_geoAnims[i].keys) << i;
+    }
+    ASSERT_EQ(1u, kin->m_nodeRefCount);
+    std::vector<uint32_t> refs(6);
+    std::memcpy(refs.data(), kin->m_nodeRefs[0], 24);
+    EXPECT_EQ((std::vector<uint32_t>{7, 8, 9, 2, 0, 2}), refs);
+    EXPECT_EQ(4u, kin->m_parent->m_geoAnimCount);
+    EXPECT_EQ(4u, MdlGet<uint32_t>(kin->m_parent->m_nodeRefs[0] + 16));
+
     for (CMdlGeom* file : files)
         MdlRecordDestroy(file);
-    MdlRecordDestroy(skeleton);
+    DestroySkeleton(skeleton);
+}
+
+TEST(ModelCombine, ALineageOfAnotherNodeCountLeavesTheSkeletonUncombined) {
+    CMdlSkel* skeleton = SkeletonRecord(L"skeleton", {0, 0, 0, 2});
+    CMdlSkel* kin = AddLineage(skeleton, 5);
+    CMdlGeom* body = GeometryFile(L"body", 1, 0x10, L"skin.tex",
+                                  {Geoset({{0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}}, {{1}}, {0, 1, 2}, {})});
+    CMdlGeom* combined = EmptyGeometry();
+    uint32_t result = 9;
+    HHandle blits[6] = {};
+    CTestLogCapture log;
+    MdlCombineGeometry(combined, 1, &body, skeleton, blits, &result);
+    EXPECT_EQ(0u, result);
+    EXPECT_TRUE(log.Has(L"Model combine: skeleton 'skeleton' cannot take the combined geometry"));
+    EXPECT_EQ(4u, skeleton->m_geoAnimCount);
+    EXPECT_EQ(5u, kin->m_geoAnimCount);
+    EXPECT_EQ(0u, combined->m_geoCount);
+    MdlRecordDestroy(body);
+    MdlRecordDestroy(combined);
+    DestroySkeleton(skeleton);
 }
 
 TEST(ModelCombine, TextureAnimationsNoMaterialUsesAreDropped) {

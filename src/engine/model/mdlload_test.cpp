@@ -367,6 +367,21 @@ TEST_F(MdlLoadWorld, ShortChunksExpandToNothingAndLoadEmpty) {
     EXPECT_TRUE(HasLine(log, L"chunk 3007"));
 }
 
+TEST_F(MdlLoadWorld, AFileEndingInAChunkCutShortLoadsTheChunksBeforeIt) {
+    const std::string file = MdlTestWrite(R"({"skeleton": {"sequences": [{"key": 5}]}})");
+    const std::string tails[] = {"abc", std::string("\xB8\x0B\0\0\xFF\0\0\0xyz", 11)};
+    uint32_t id = 950;
+    for (const std::string& tail : tails) {
+        SCOPED_TRACE(id);
+        Put(++id, 0, file + tail);
+        CMdlGeom* geom = nullptr;
+        CMdlSkel* skel = nullptr;
+        MdlLoad(IdName(id).c_str(), &geom, &skel, nullptr);
+        ASSERT_NE(skel, nullptr);
+        EXPECT_EQ(1u, skel->m_seqCount);
+    }
+}
+
 TEST_F(MdlLoadWorld, StreamsThatCannotBeOpenedForWritingAreAFailure) {
     std::string file = MdlTestWrite(R"({"skeleton": {}})");
     Put(77, 0, file);

@@ -8,7 +8,6 @@
 #include "base/rtl/list.h"
 #include "base/rtl/priqueue.h"
 #include "base/rtl/random.h"
-#include "engine/map/map.h"
 #include "engine/sound/snddecode.h"
 #include "engine/sound/sndint.h"
 #include "engine/sound/sndscript.h"
@@ -64,8 +63,9 @@ TArray<SndEnvironment> s_table;
 SndEnvironment s_current = DEFAULT;
 TList<CSoundImp> s_sources(PriqLinkOffset(&CSoundImp::m_envLink));
 uint32_t s_testsThisFrame;
-int (*s_isCreated)() = MapIsCreated;
-int (*s_lineOfSight)(const float*, const float*, uint32_t, float*, float) = MapHasLineOfSight;
+// Constant-initialised: the map registers during static initialisation.
+SndMapIsCreatedFunc s_isCreated;
+SndMapLineOfSightFunc s_lineOfSight;
 
 uint32_t* Words(SndEnvironment* environment) {
     return reinterpret_cast<uint32_t*>(environment);
@@ -205,7 +205,8 @@ void SndOcclusionUpdate(const SndVector& position, int32_t effects, SndOcclusion
         float dx = to[0] - ear[0], dy = to[1] - ear[1], dz = to[2] - ear[2];
         float distanceSq = dx * dx + dy * dy + dz * dz;
         float target = 1.0f;
-        if (!s_isCreated() || !reverb || !(distanceSq > NEAR_SQ) || SndGetQuality() <= int32_t(BEST_QUALITY_WITHOUT_TESTS)) {
+        if (!s_isCreated || !s_lineOfSight || !s_isCreated() || !reverb || !(distanceSq > NEAR_SQ) ||
+            SndGetQuality() <= int32_t(BEST_QUALITY_WITHOUT_TESTS)) {
             target = 1.0f;
         } else if (s_testsThisFrame > TESTS_PER_FRAME && !first) {
             target = 1.0f;
@@ -247,8 +248,7 @@ void SndOcclusionUpdate(const SndVector& position, int32_t effects, SndOcclusion
     }
 }
 
-void SndEnvTestSetMap(int (*isCreated)(),
-                      int (*lineOfSight)(const float*, const float*, uint32_t, float*, float)) {
-    s_isCreated = isCreated ? isCreated : MapIsCreated;
-    s_lineOfSight = lineOfSight ? lineOfSight : MapHasLineOfSight;
+void SndSetMapSight(SndMapIsCreatedFunc isCreated, SndMapLineOfSightFunc lineOfSight) {
+    s_isCreated = isCreated;
+    s_lineOfSight = lineOfSight;
 }

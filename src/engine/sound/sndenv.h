@@ -46,9 +46,3 @@ void SndOcclusionInit(SndOcclusion* occlusion);
 // the target the level glides to and `nextTest` the sound clock of its next test (0: never tested).
 void SndOcclusionUpdate(const SndVector& position, int32_t effects, SndOcclusion* occlusion, float* factor,
                         uint32_t* nextTest);
-
-// --- For tests only ---
-// Answers the map's questions with `isCreated` and `lineOfSight` (null: the map's own).
-void SndEnvTestSetMap(int (*isCreated)(),
-                      int (*lineOfSight)(const float* from, const float* to, uint32_t flags, float* fraction,
-                                         float parameter));

@@ -104,7 +104,7 @@ protected:
         SndSetReverbEnabled(false);
         SndDecodeTestSetDevice(nullptr);
         SndTestSetClock(nullptr);
-        SndEnvTestSetMap(nullptr, nullptr);
+        SndSetMapSight(nullptr, nullptr);
         SndSetQuality(2);
         PropContextSet(nullptr);
         PropContextDestroy(m_context);
@@ -216,7 +216,6 @@ TEST_F(EnvTest, OcclusionStartsAtItsStartValues) {
 }
 
 TEST_F(EnvTest, OcclusionTargetsByDistanceQualityAndSight) {
-    SndEnvTestSetMap(MapHere, Sight);
     struct Case {
         const char* name;
         int32_t quality;
@@ -225,6 +224,7 @@ TEST_F(EnvTest, OcclusionTargetsByDistanceQualityAndSight) {
         float hitAt;
         int32_t level;    // occlusion level after the first test
         int calls;
+        bool map = true;  // the map has registered its answers
     } cases[] = {
         {"near", 3, 200.0f, 1, 0.5f, 0, 0},
         {"far and blocked", 3, 7000.0f, 1, 0.5f, -1397, 1},
@@ -232,8 +232,10 @@ TEST_F(EnvTest, OcclusionTargetsByDistanceQualityAndSight) {
         {"hit beyond three quarters", 3, 7000.0f, 1, 0.8f, 0, 1},
         {"clear", 3, 7000.0f, 0, 0.5f, 0, 1},
         {"low quality", 2, 7000.0f, 1, 0.5f, 0, 0},
+        {"no map's answers", 3, 7000.0f, 1, 0.5f, 0, 0, false},
     };
     for (const Case& c : cases) {
+        SndSetMapSight(c.map ? MapHere : nullptr, c.map ? Sight : nullptr);
         SndSetQuality(c.quality);
         s_blocked = c.blocked;
         s_hitAt = c.hitAt;
@@ -268,7 +270,7 @@ TEST_F(EnvTest, OcclusionTargetsByDistanceQualityAndSight) {
 }
 
 TEST_F(EnvTest, OcclusionGlidesAndStaysBelowTheReverbLevel) {
-    SndEnvTestSetMap(MapHere, Sight);
+    SndSetMapSight(MapHere, Sight);
     SndSetQuality(3);
     s_blocked = 1;
     s_hitAt = 0.1f;
@@ -308,7 +310,7 @@ TEST_F(EnvTest, OcclusionGlidesAndStaysBelowTheReverbLevel) {
 }
 
 TEST_F(EnvTest, AtMostThreeRetestsAFrame) {
-    SndEnvTestSetMap(MapHere, Sight);
+    SndSetMapSight(MapHere, Sight);
     SndSetQuality(4);
     s_blocked = 1;
     s_hitAt = 0.5f;

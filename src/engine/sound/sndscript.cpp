@@ -70,7 +70,6 @@ public:
     TArray<wchar_t> m_names;           // the name table with a terminator appended
     TArray<uint32_t> m_nameStarts;     // where each file's name starts in m_names
     wchar_t m_folder[SND_SCRIPT_PATH_CHARS] = {};  // empty for archive scripts
-    bool m_archive = false;
 };
 
 class CScriptContext : public CHandleObject {
@@ -118,12 +117,11 @@ bool HasSoundsOrMusic(const CScriptContext* context) {
     return context->m_sounds.Count() != 0 || context->m_music != nullptr;
 }
 
-// A name a script may open: an archive id, or a path below the script's own folder.
-bool IsSafeName(const CScriptContext* context, const wchar_t* name) {
+// A name a script may open: an archive id, or a path that stays below the script's folder (the
+// program's folder for an archive script, which takes its names as they stand).
+bool IsSafeName(const wchar_t* name) {
     if (ExtractArchiveFileId(name, nullptr))
         return true;
-    if (context->m_code->m_archive || !name[0])
-        return false;
     if (name[0] == L'\\' || name[0] == L'/' || wcschr(name, L':'))
         return false;
     for (const wchar_t* part = name; *part;) {
@@ -142,7 +140,7 @@ bool ResolveFile(CScriptContext* context, uint32_t index, wchar_t* path, size_t 
     if (index >= code->m_nameStarts.Count())
         return false;
     const wchar_t* name = code->m_names.Ptr() + code->m_nameStarts[index];
-    if (!IsSafeName(context, name))
+    if (!IsSafeName(name))
         return false;
     if (code->m_folder[0] && !ExtractArchiveFileId(name, nullptr)) {
         if (StrLen(code->m_folder) + StrLen(name) + 2 > chars)
@@ -443,8 +441,7 @@ bool CInterpreter::Step(uint32_t* waitMs, bool* busyWait) {
             block[0] = Pop();
             block[1] = Pop();
             block[2] = Pop();
-            if (!m_error)
-                PlayMusic(index, block);
+            PlayMusic(index, block);
             break;
         }
         case 27:
@@ -496,9 +493,8 @@ bool CInterpreter::Step(uint32_t* waitMs, bool* busyWait) {
         case 38: {
             // No fade (0 or less) stops the music at once: a fade divides by its time.
             int32_t x = Pop();
-            if (!m_error)
-                s_host->MusicFadeAll(x <= 0 ? 0 : x > int32_t(SND_SCRIPT_MAX_MUSIC_FADE_MS) ? SND_SCRIPT_MAX_MUSIC_FADE_MS
-                                                                                       : uint32_t(x));
+            s_host->MusicFadeAll(x <= 0 ? 0 : x > int32_t(SND_SCRIPT_MAX_MUSIC_FADE_MS) ? SND_SCRIPT_MAX_MUSIC_FADE_MS
+                                                                                     : uint32_t(x));
             break;
         }
         case 39: {
@@ -520,8 +516,7 @@ bool CInterpreter::Step(uint32_t* waitMs, bool* busyWait) {
             float level = float(Pop()) / 100.0f;
             int32_t time = Pop();
             level = level < 0.0f ? 0.0f : level > 1.0f ? 1.0f : level;
-            if (!m_error)
-                s_host->SetReverbLevel(level, time < 0 ? 0 : uint32_t(time));
+            s_host->SetReverbLevel(level, time < 0 ? 0 : uint32_t(time));
             break;
         }
         case 43:
@@ -606,11 +601,8 @@ HSndScriptCode SndScriptCodeCreate(const wchar_t* fileName, HRiff riff) {
         }
     }
 
-    if (fileName && ExtractArchiveFileId(fileName, nullptr)) {
-        code->m_archive = true;
-    } else if (fileName && StrLen(fileName) < SND_SCRIPT_PATH_CHARS) {
+    if (fileName && !ExtractArchiveFileId(fileName, nullptr) && StrLen(fileName) < SND_SCRIPT_PATH_CHARS)
         PathRemoveFilename(code->m_folder, fileName, SND_SCRIPT_PATH_CHARS);
-    }
     return HandleCreate(code, "HSndScriptCode", SND_SCRIPT_CODE_KEY, nullptr, nullptr);
 }
 

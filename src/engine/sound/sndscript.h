@@ -121,9 +121,9 @@ bool SndScriptContextTakeEnvironmentFlag(HSndScriptContext context);
 // Closes the script's sounds and music and starts it again from the beginning.
 void SndScriptContextReset(HSndScriptContext context);
 
-// The path that opens file `index` of the script into `path` of `chars` characters; false when the
-// index is out of range or the name may not be opened (a rooted path, a drive, "..", or a plain
-// name from an archive script).
+// The path that opens file `index` of the script into `path` of `chars` characters: its name joined
+// to the script's folder, or as it stands for an archive id or an archive script. False when the
+// index is out of range or the name would leave that folder (a rooted path, a drive, "..").
 bool SndScriptGetFile(HSndScriptContext context, uint32_t index, wchar_t* path, size_t chars);
 
 // Whether the script has ended (its sounds may still play).

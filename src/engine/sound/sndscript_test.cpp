@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,7 @@ public:
     uint32_t Category3dMode(uint32_t) override { return m_category3d; }
     void CallScriptFunc(uint32_t) override {}
     void SetTypeScale(uint32_t type, float, uint32_t) override { m_typeScales.push_back(type); }
-    void SetReverbLevel(float, uint32_t) override {}
+    void SetReverbLevel(float level, uint32_t ms) override { m_reverbFades.push_back({level, ms}); }
     RandomMinStd* Random() override { return &m_random; }
 
     void EndAll() {
@@ -98,6 +99,7 @@ public:
     std::vector<uint32_t> m_stops;
     std::vector<uint32_t> m_musicFades;
     std::vector<uint32_t> m_typeScales;
+    std::vector<std::pair<float, uint32_t>> m_reverbFades;
     std::vector<CFakeSound*> m_objects;
     uint32_t m_category3d = 0;
     uint32_t m_categoryType = 4;
@@ -397,9 +399,16 @@ TEST(SndScriptTest, FileTableCountsAnEmptyLastName) {
     none.Run();
     EXPECT_TRUE(host.m_played.empty());
     EXPECT_EQ(0, none.Value(1));
+    // The empty last name is a file like the others: it names the script's folder.
+    std::string terminated = Names({L"a.mp3", L"b.mp3"});
+    Script empty(Code().Push(2).Op(13).SetValue(1, 1).bytes, &terminated);
+    empty.Run();
+    ASSERT_EQ(1u, host.m_played.size());
+    EXPECT_EQ(L"sfx\\", host.m_played[0].path);
+    EXPECT_EQ(1, empty.Value(1));
 }
 
-TEST(SndScriptTest, FileNamesOpenOnlyBelowTheScriptOrById) {
+TEST(SndScriptTest, FileNamesNeverLeaveTheScriptsFolder) {
     wchar_t id[FILE_ID_NAME_CHARS];
     FileMakeIdName(0x1234, id);
     std::wstring idName = id;
@@ -417,11 +426,17 @@ TEST(SndScriptTest, FileNamesOpenOnlyBelowTheScriptOrById) {
         {L"sfx\\steps.scr", L"\\\\server\\share\\x", nullptr},
         {L"sfx\\steps.scr", L"\\root.mp3", nullptr},
         {L"sfx\\steps.scr", L"/root.mp3", nullptr},
-        {L"sfx\\steps.scr", L"", nullptr},
+        {L"sfx\\steps.scr", L"", L"sfx\\"},
         {L"sfx\\steps.scr", L"..foo.mp3", L"sfx\\..foo.mp3"},
         {L"sfx\\steps.scr", idName, idName.c_str()},
         {idName.c_str(), idName, idName.c_str()},
-        {idName.c_str(), L"stone.mp3", nullptr},
+        {idName.c_str(), L"stone.mp3", L"stone.mp3"},
+        {idName.c_str(), L"sfx\\stone.mp3", L"sfx\\stone.mp3"},
+        {idName.c_str(), L"", L""},
+        {idName.c_str(), L"..\\secret.txt", nullptr},
+        {idName.c_str(), L"sfx\\..\\..\\x", nullptr},
+        {idName.c_str(), L"C:\\windows\\win.ini", nullptr},
+        {idName.c_str(), L"\\root.mp3", nullptr},
     };
     for (const Case& c : cases) {
         CRecordingHost host;
@@ -545,6 +560,44 @@ TEST(SndScriptTest, EnvelopesGoWithOnePlayOnly) {
     EXPECT_TRUE(host.m_played[0].flags & FLAG_VOLUME_ENV);
     EXPECT_EQ(0u, host.m_played[1].volumeKeys);
     EXPECT_FALSE(host.m_played[1].flags & FLAG_VOLUME_ENV);
+}
+
+// A pop that meets an empty stack reads the bottom entry: the instruction still makes its call with
+// it, and the script ends after it.
+TEST(SndScriptTest, CallsGoOutWithTheSubstituteOfAFailedPop) {
+    std::string names = Names({L"theme.mp3"}, false);
+    struct Case {
+        const char* name;
+        std::string code;
+        std::function<void(const CRecordingHost&)> check;
+    } cases[] = {
+        {"music", Code().Push(0).Op(26).bytes,
+         [](const CRecordingHost& host) {
+             ASSERT_EQ(1u, host.m_played.size());
+             EXPECT_TRUE(host.m_played[0].music);
+             EXPECT_EQ(L"sfx\\theme.mp3", host.m_played[0].path);
+         }},
+        {"music fade", Code().Push(1200).Op(3).Op(38).bytes,
+         [](const CRecordingHost& host) { EXPECT_EQ(std::vector<uint32_t>{1200}, host.m_musicFades); }},
+        {"reverb fade", Code().Push(30).Op(42).bytes,
+         [](const CRecordingHost& host) {
+             ASSERT_EQ(1u, host.m_reverbFades.size());
+             EXPECT_EQ(0.3f, host.m_reverbFades[0].first);
+             EXPECT_EQ(30u, host.m_reverbFades[0].second);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRecordingHost host;
+        Code code;
+        code.bytes = c.code;
+        code.SetValue(1, 1);
+        Script script(code.bytes, &names);
+        script.Run();
+        c.check(host);
+        EXPECT_TRUE(SndScriptContextHasEnded(script.context));
+        EXPECT_EQ(0, script.Value(1));
+    }
 }
 
 TEST(SndScriptTest, MusicFadesAreCappedAndNoFadeStopsAtOnce) {

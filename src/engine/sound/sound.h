@@ -198,6 +198,19 @@ void SndSetRolloff(float rolloff, float minFactor, float maxFactor, float defaul
 // Whether the game is in front: without play-in-background every sound is silent while not.
 void SndSetAppActive(uint32_t active);
 
+// --- The map's line of sight ---
+
+// Whether the thread has a current map.
+typedef int (*SndMapIsCreatedFunc)();
+// Whether the segment `from`..`to` is blocked for `flags`, `fraction` then telling how far along
+// it (0..1) the nearest hit lies.
+typedef int (*SndMapLineOfSightFunc)(const float* from, const float* to, uint32_t flags, float* fraction,
+                                     float parameter);
+
+// Registers the map's answers, which decide whether a 3D sound is heard through an obstacle (null:
+// none); the map registers them at its start-up. Without them no sound is occluded.
+void SndSetMapSight(SndMapIsCreatedFunc isCreated, SndMapLineOfSightFunc lineOfSight);
+
 // --- Settings, start-up and shutdown ---
 
 // Chooses the output device (SND_DEVICE_*) the next SndInitialize starts.

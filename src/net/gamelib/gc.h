@@ -154,6 +154,13 @@ struct MsgConn;
 // The game server's message connection, null when there is none; every game message goes out on it.
 MsgConn* GcGameGetConn();
 
+// Told of the game connection once its handshake has completed, and with null once it is gone.
+typedef void (*GcGameConnNotify)(MsgConn* conn);
+
+// Registers `notify` (null: none) as the one told of the game connection; the agent layer, which
+// sends its lag notices on it, registers at its start-up.
+void GcSetGameConnNotify(GcGameConnNotify notify);
+
 // Sends what the client modules queued for the servers when the flush interval `intervalMs` has
 // passed since the last flush; the UI calls it every frame.
 void GcFlushOutgoing(uint32_t intervalMs);

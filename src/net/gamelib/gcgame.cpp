@@ -8,7 +8,6 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/product.h"
-#include "engine/agent/agent.h"
 #include "engine/gr/grperf.h"
 #include "net/gamelib/gcint.h"
 #include "net/gamelib/gcrequest.h"
@@ -76,6 +75,13 @@ GameState& State() {
     return s_state;
 }
 
+GcGameConnNotify s_connNotify;
+
+void TellConn(MsgConn* conn) {
+    if (s_connNotify)
+        s_connNotify(conn);
+}
+
 void SetStatus(uint32_t status) {
     GameState& state = State();
     if (!state.status)
@@ -96,7 +102,7 @@ int OnHandshake(void*, uint32_t code) {
     MsgConnSetQueue(state.conn, GcGetQueue());
     state.established = true;
     state.mayGoodbye = true;
-    AgentSetGameConn(state.conn);
+    TellConn(state.conn);
     return 1;
 }
 
@@ -241,7 +247,7 @@ int GcGameConnProc(uint32_t code, HExeSocket socket, uint32_t bytes, const void*
         state.established = false;
         state.mayGoodbye = false;
         state.closeTimerSet = false;
-        AgentSetGameConn(nullptr);
+        TellConn(nullptr);
         return 0;
     case GC_PROC_DATA: {
         if (!state.conn)
@@ -252,6 +258,10 @@ int GcGameConnProc(uint32_t code, HExeSocket socket, uint32_t bytes, const void*
     default:
         ASSERT_NO_SWITCH_CASE(code);
     }
+}
+
+void GcSetGameConnNotify(GcGameConnNotify notify) {
+    s_connNotify = notify;
 }
 
 uint32_t GcGameStatus() {

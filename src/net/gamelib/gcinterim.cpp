@@ -15,14 +15,6 @@ void GcGetNetGraphValues(float* cpu, uint32_t* tickRate) {
     *tickRate = 0;
 }
 
-void GcAcceptEula(uint32_t version) {
-    LogMsg(0, "GcAcceptEula (interim) %u", version);
-}
-
-void GcSendMatrixCardAnswer(const wchar_t* answer) {
-    LogMsg(0, "GcSendMatrixCardAnswer (interim) %u characters", answer ? unsigned(StrLen(answer)) : 0u);
-}
-
 uint32_t GcGetAccountValue(uint32_t) {
     return 0;
 }

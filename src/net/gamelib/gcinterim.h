@@ -10,11 +10,6 @@ uint32_t GcGetAccountType();
 // The two values of the server context the net graph shows. Interim: both 0.
 void GcGetNetGraphValues(float* cpu, uint32_t* tickRate);
 
-// The account accepts licence agreement `version`, and the answer to a matrix-card challenge.
-// Interim: logged (the answer's length only); the login server's replies are not built.
-void GcAcceptEula(uint32_t version);
-void GcSendMatrixCardAnswer(const wchar_t* answer);
-
 // Asks the login server for a new account with e-mail `address` and `password`
 // (GC_EVENT_ACCOUNT_CREATED {error}). Interim: the login link has no request for it yet, so the
 // request is logged (the address's length only) and answered at once as cancelled.

@@ -49,7 +49,8 @@ const char* const SUMMARY_SCRIPT =
     "        detail = {2: lambda: '%d:%d' % (v[0], len(bytes.fromhex(v[1]))),\n"
     "                  15: lambda: '%d:%d' % (len(v[0]), len(bytes.fromhex(v[1]))),\n"
     "                  32: lambda: '%d' % len(v[1]), 33: lambda: '%d' % v[1], 9: lambda: '%d' % v[0],\n"
-    "                  56: lambda: v[3], 17: lambda: '%d' % len(v[0]), 50: lambda: '%d' % len(v[1])}.get(m)\n"
+    "                  56: lambda: v[3], 17: lambda: '%d' % len(v[0]), 50: lambda: '%d:%s' % (len(v[1]), v[1]),\n"
+    "                  38: lambda: '%d' % v[0]}.get(m)\n"
     "        out.append((server, '%s%d' % (server[0], m) + (':' + detail() if detail else '')))\n"
     "print(' '.join(text for _, text in sorted(out, key=lambda event: event[0] != 'login')))\n";
 
@@ -192,10 +193,25 @@ void LoginThen(Scenario* scenario, void (*after)()) {
 #define EXPECT_SCENARIO_TRACE(statement, trace) \
     EXPECT_EXIT(statement(), ::testing::ExitedWithCode(0), TestLiteralPattern("trace: " + std::string(trace) + "\n"))
 
+namespace {
+
+// What the module registered for the game connection hears of it.
+void TellGameConn(MsgConn* conn) {
+    if (!conn)
+        Fact("told the game connection is gone");
+    else
+        Fact(conn == GcGameGetConn() ? "told of the game connection" : "told of another connection");
+}
+
+}  // namespace
+
 TEST(GcLoginTest, LogsInThroughTheLibraryThenStoresPreferencesAndTransfersToTheGameServer) {
     auto statement = [] {
         static Scenario scenario;
-        scenario.begin = [] { GcLogin(L"Player@Example.com", L"secret", nullptr); };
+        scenario.begin = [] {
+            GcSetGameConnNotify(TellGameConn);
+            GcLogin(L"Player@Example.com", L"secret", nullptr);
+        };
         scenario.onResult = [](uint32_t code, const std::string& data) {
             switch (code) {
             case GC_EVENT_LOGIN: {
@@ -242,7 +258,8 @@ TEST(GcLoginTest, LogsInThroughTheLibraryThenStoresPreferencesAndTransfersToTheG
                          "peer login-hello:c0400,91f7,1,4 l1 l2:37367:16 l0 l35 l56: l15:92:16 l14 l33:1300 l32:512 "
                          "l32:512 l32:276 game-hello:c0500,91f7,1,7,8,9,aaaaaaaa,aaaaaaaa,aaaaaaaa,aaaaaaaa,"
                          "cccccccc,cccccccc,cccccccc,cccccccc,a,b g9:40|"
-                         "ping 120 120|prefs 0|text 1 2 first second|transfer 0 connected|");
+                         "ping 120 120|prefs 0|text 1 2 first second|told of the game connection|"
+                         "told the game connection is gone|transfer 0 connected|");
 }
 
 namespace {
@@ -349,8 +366,10 @@ TEST(GcLoginTest, AWrongPasswordGetsTheServersErrorAndRequestsRunOneAtATime) {
         scenario.onResult = [](uint32_t code, const std::string& data) {
             if (code == GC_EVENT_LOGIN) {
                 Fact(LoginFact(data));
-                // Texts longer than their fields are cut to them.
+                // Texts longer than their fields are cut to them, and the licence agreement's
+                // version to its byte (the rest of the word is the interface's).
                 GcSendText(std::wstring(300, L't').c_str());
+                GcSendLoginChoice(0x1117);
                 GcSendLoginCode(L"ABCDEFGHIJKLMNO");
                 // Two requests cancelled while they wait behind the code, and one that runs.
                 GcRequestValidation();
@@ -369,9 +388,10 @@ TEST(GcLoginTest, AWrongPasswordGetsTheServersErrorAndRequestsRunOneAtATime) {
         };
         RunScenario("--seconds 60", &scenario);
     };
-    EXPECT_SCENARIO_TRACE(statement, "login 24 Someone|login code 0|"
-                                     "peer login-hello:c0400,91f7,1,4 l1 l2:37367:16 l0 l35 l56:Someone l17:255 "
-                                     "l50:9 l23|validation 1: 1|validation 2: 1|validation 3: 0|");
+    EXPECT_SCENARIO_TRACE(statement,
+                          "login 24 Someone|login code 0|"
+                          "peer login-hello:c0400,91f7,1,4 l1 l2:37367:16 l0 l35 l56:Someone l17:255 l38:23 "
+                          "l50:9:ABCDEFGHI l23|validation 1: 1|validation 2: 1|validation 3: 0|");
 }
 
 TEST(GcLoginTest, APeerThatClosesMidMessageIsReportedOnce) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/rtl/assertion.h"
+#include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "net/gamelib/gcint.h"
@@ -587,7 +588,11 @@ bool GcStoreAuthData(uint32_t bytes, const void* data) {
 uint32_t GcGetAuthData(void* data) {
     ASSERT(data);
     GcLoginState* login = GcGetLoginState();
-    ASSERT_MSG(login->authDataError != GC_PENDING, "s_authDataError != NET_PENDING");
+    // Whether the preferences came with the login is the login server's doing, not ours.
+    if (login->authDataError == GC_PENDING) {
+        LogMsg(1, "Login: no account preferences came with the login");
+        return 0;
+    }
     std::memcpy(data, login->authData, login->authDataBytes);
     return login->authDataBytes;
 }

@@ -104,7 +104,7 @@ const uint32_t GC_AUTH_DATA_BYTES = 2048;
 bool GcStoreAuthData(uint32_t bytes, const void* data);
 
 // Copies the account-wide preferences last received or stored into `data` (2048 bytes) and
-// answers their size; the login must have delivered them.
+// answers their size; 0, logged, when the login delivered none.
 uint32_t GcGetAuthData(void* data);
 
 // Sends a code of at most 10 characters from the login screen (GC_EVENT_LOGIN_CODE {error});

@@ -7,6 +7,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
+#include "char/cli/chcliapi.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/controls/ctltext.h"
@@ -139,8 +140,8 @@ void UpdateLogin(uint32_t dialog, const ActDlgChooseAcct& choose) {
         if (uint32_t item = SelectedItem(dialog)) {
             TArray<wchar_t> name;
             FrameSendMessage(item, ITEM_MSG_GET_NAME, nullptr, &name);
-            const wchar_t* displayName = ActAccountDisplayName();
-            enabled = !displayName || (name.Count() && StrCmp(name.Ptr(), displayName));
+            const CharCliAcctNameData* account = CharCliGetAccountInfo();
+            enabled = !account || (name.Count() && StrCmp(name.Ptr(), account->name));
         }
     }
     FrameEnable(FrameGetChild(dialog, CHILD_LOGIN), enabled);

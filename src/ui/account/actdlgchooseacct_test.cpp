@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/rtl/array.h"
+#include "char/cli/chcliapi.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/frame/frameint.h"
@@ -90,6 +91,22 @@ TEST_F(ActChooseAcctTest, ADoublePressChoosesTheAccount) {
     press.doubleClick = 1;
     IFrameSend(IFrameGet(beta), FRAME_MSG_MOUSE_DOWN, &press, nullptr);
     EXPECT_EQ(s_chooseNotes, (std::vector<std::pair<uint32_t, std::wstring>>{{6, L"Beta"}}));
+}
+
+// Once the game server has named the account, its own game account cannot be chosen again; any
+// other can.
+TEST_F(ActChooseAcctTest, TheAccountPlayedNowCannotBeChosen) {
+    s_gameAccounts = {L"Beta", L"Alpha"};
+    const uint32_t words[6] = {};
+    CharCliAcctNameDataCreate(L"Alpha", words);
+    Open();
+    uint32_t login = FrameGetChild(m_dialog, 3);
+    EXPECT_FALSE(FrameIsEnabled(login));
+    CtlFrameListSelect(List(), 0);
+    EXPECT_TRUE(FrameIsEnabled(login));
+    CharCliContextReset();
+    CtlFrameListSelect(List(), 1);
+    EXPECT_TRUE(FrameIsEnabled(login));
 }
 
 TEST_F(ActChooseAcctTest, WithoutAccountsOnlyCancelIsLeft) {

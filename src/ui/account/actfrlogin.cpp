@@ -9,12 +9,12 @@
 #include "const/constmisc.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/frame/frcontent.h"
-#include "engine/frame/frtext.h"
 #include "engine/frame/frform.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frnonclient.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
-#include "net/gamelib/gcinterim.h"
+#include "net/gamelib/gcrequest.h"
 #include "pref/pref.h"
 #include "ui/account/actdlgchooseacct.h"
 #include "ui/account/actlogin.h"
@@ -24,8 +24,8 @@
 #include "ui/uiart.h"
 #include "ui/uictlborder.h"
 #include "ui/uictlbtn.h"
-#include "ui/uictlhideui.h"
 #include "ui/uictldlg.h"
+#include "ui/uictlhideui.h"
 #include "ui/uierror.h"
 #include "ui/uilanguage.h"
 
@@ -231,7 +231,7 @@ void OnStepDialog(uint32_t frame, const FrameNotifyRecord& note) {
     switch (dialog) {
     case DLG_EULA:
         if (confirm) {
-            GcAcceptEula(uint32_t(note.value));
+            GcSendLoginChoice(uint32_t(note.value));
             DestroyDialog(frame, DLG_EULA);
             CheckMatrixCard(frame);
         } else if (cancel) {
@@ -242,7 +242,7 @@ void OnStepDialog(uint32_t frame, const FrameNotifyRecord& note) {
     case DLG_LOGIN: OnLoginDialog(frame, note); break;
     case DLG_MATRIX_CARD:
         if (cancel) {
-            GcSendMatrixCardAnswer(reinterpret_cast<const wchar_t*>(note.value));
+            GcSendLoginCode(reinterpret_cast<const wchar_t*>(note.value));
             FrameEnable(note.childId, false);
         } else if (confirm) {
             DestroyDialog(frame, DLG_MATRIX_CARD);

@@ -4,10 +4,6 @@
 #include "base/rtl/array.h"
 #include "base/rtl/str.h"
 
-const wchar_t* ActAccountDisplayName() {
-    return nullptr;
-}
-
 uint32_t VnAcctNameCompare(uint32_t rowA, uint32_t rowB) {
     const uint32_t rowMsgGetName = 72;
     TArray<wchar_t> nameA, nameB;

@@ -6,10 +6,6 @@
 
 #include "engine/frame/frame.h"
 
-// The account's display name in the character client. Interim: the character client keeps no
-// account record yet, so there is none (null).
-const wchar_t* ActAccountDisplayName();
-
 // The sort handler of lists of account names, which answers 1 when row a's name (message 72,
 // TArray<wchar_t> result) sorts after row b's: ascending and case-sensitive. Interim: the vendor
 // window's name page, which owns it, is not built yet.

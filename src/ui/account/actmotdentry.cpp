@@ -25,6 +25,8 @@ const uint32_t PLAIN_HEADER_COLOR = 0xFFFFFFFF;
 const uint32_t HEADER_TEXT_STYLE = 7;
 const uint32_t HEADER_COLOR = 0xFFF0F0F0;
 const uint32_t TOGGLE_SOUND = 175330;
+// System cursor 1, the hand: the button and the header open and close the entry.
+const uint32_t TOGGLE_CURSOR = 1;
 const uint32_t LINK_CHARS = 256;
 const float MEASURE_WIDTH = 310;
 const float INDENT = 20;
@@ -50,9 +52,11 @@ void Toggle(uint32_t item, MotdItem* motd) {
 }
 
 void Create(uint32_t item, MotdItem* motd, const MotdEntry& entry) {
-    FrameCreate(item, 0, ACT_MOTD_ENTRY_CHILD_EXPAND, UiCtlBtnExpandProc, nullptr, nullptr);
+    uint32_t expand = FrameCreate(item, 0, ACT_MOTD_ENTRY_CHILD_EXPAND, UiCtlBtnExpandProc, nullptr, nullptr);
+    FrameSetCursor(expand, TOGGLE_CURSOR);
     uint32_t header = FrameCreate(item, HEADER_STYLE, ACT_MOTD_ENTRY_CHILD_HEADER, CtlTextMlProc,
                                   const_cast<wchar_t*>(Coded(entry.headerId, entry.header)), nullptr);
+    FrameSetCursor(header, TOGGLE_CURSOR);
     bool plain = TextGetLanguage() == PLAIN_HEADER_LANGUAGE;
     FrameSetTextStyle(header, plain ? PLAIN_HEADER_TEXT_STYLE : HEADER_TEXT_STYLE);
     uint32_t color = plain ? PLAIN_HEADER_COLOR : HEADER_COLOR;

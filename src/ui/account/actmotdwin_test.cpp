@@ -124,4 +124,41 @@ TEST_F(ActMotdWindowTest, TheHeaderTogglesItsText) {
     EXPECT_EQ(Headers(), (std::vector<std::wstring>{L"east+", L"all"}));
 }
 
+// The expand button and the header open and close their entry: the hand shows over them, the
+// ordinary cursor over the text they open.
+TEST_F(ActMotdWindowTest, TheButtonAndTheHeaderShowTheHand) {
+    GcSetTerritory(1);
+    FrameSetRect(m_parent, Vec2{0, 0}, FrameGetRootSize());
+    Open();
+    FrameSetRect(m_window, Vec2{100, 100}, Vec2{400, 400});
+    IFrameLayoutPass();
+    uint32_t list = CtlViewGetPageFrame(FrameGetChild(m_window, 1));
+    uint32_t first = 0, code = 0;
+    CtlFrameListGetItemRelative(list, CTL_FRAMELIST_FIRST, 0, &first, &code);
+    ASSERT_TRUE(first);
+    const struct {
+        uint32_t child;
+        bool hand;
+    } cases[] = {
+        {ACT_MOTD_ENTRY_CHILD_EXPAND, true}, {ACT_MOTD_ENTRY_CHILD_HEADER, true}, {ACT_MOTD_ENTRY_CHILD_BODY, false}};
+    // The window fades in from nothing, and what cannot be seen cannot be pointed at; without
+    // fonts the texts measure nothing, so they are given room beside the button.
+    IFrameContentPass(1.0f);
+    FrameSetRect(FrameGetChild(first, ACT_MOTD_ENTRY_CHILD_HEADER), Vec2{40, 5}, Vec2{100, 20});
+    FrameSetRect(FrameGetChild(first, ACT_MOTD_ENTRY_CHILD_BODY), Vec2{160, 5}, Vec2{100, 20});
+    IFrameLayoutPass();
+    Vec2 root = FrameGetRootSize();
+    for (const auto& c : cases) {
+        uint32_t child = FrameGetChild(first, c.child);
+        MathRect rect = IFrameGet(child)->rect.window;
+        EventMouse event = {5, 0, (rect.x1 + rect.x2) / 2 / root.x, (rect.y1 + rect.y2) / 2 / root.y, 0, 0};
+        EventHdr hdr = {EVENT_MODE_SOURCE, EVENT_MOUSE_MOVE, sizeof(event), nullptr, nullptr};
+        IFrameOnMouseMove(&hdr, &event);
+        IFrameMouseFrameStep();
+        uint32_t shownFor = 0;
+        EXPECT_EQ(FrameGetShownCursor(&shownFor) == FRAME_CURSORS, c.hand) << c.child;
+        EXPECT_EQ(shownFor, child) << c.child;
+    }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/random.h"
 #include "char/chardata.h"
+#include "char/cli/chcliapi.h"
 #include "const/constitem.h"
 #include "ui/uicharmodel.h"
 
@@ -48,8 +49,8 @@ void PlaceModel(UiCharModel* model) {
 }
 
 uint32_t WithHeight(uint32_t appearance, int32_t height) {
-    return (appearance & ~CharDataAppearancePack(CHAR_APPEARANCE_HEIGHT, 0xFFFFFFFF)) |
-           CharDataAppearancePack(CHAR_APPEARANCE_HEIGHT, uint32_t(height));
+    return (appearance & ~CharCliAppearancePack(CHAR_APPEARANCE_HEIGHT, 0xFFFFFFFF)) |
+           CharCliAppearancePack(CHAR_APPEARANCE_HEIGHT, uint32_t(height));
 }
 
 uint32_t CreationDye(uint32_t dye) {
@@ -131,7 +132,7 @@ void UiCharModelClearItems(UiCharModel* model) {
 
 void UiCharModelDressStarterItems(UiCharModel* model, uint32_t chapter, uint32_t dye) {
     UiCharModelClearItems(model);
-    uint32_t profession = CharDataAppearanceUnpack(CHAR_APPEARANCE_PROFESSION, model->m_appearance);
+    uint32_t profession = CharCliAppearanceUnpack(CHAR_APPEARANCE_PROFESSION, model->m_appearance);
     // Both may come from a server's summary: a campaign or profession without starter items
     // wears none.
     if (!chapter || chapter > MISSION_CHAPTER_COUNT || profession >= CHAR_PROFESSIONS) {

@@ -5,6 +5,7 @@
 
 #include "base/rtl/assertion.h"
 #include "char/chardata.h"
+#include "char/cli/chcliapi.h"
 #include "const/constmission.h"
 #include "mission/missionsummary.h"
 
@@ -147,15 +148,15 @@ void UiCharSummaryCopy(UiCharSummary* summary, const UiCharSummary& source) {
 }
 
 uint32_t UiCharSummaryGetPrimaryProfession(const UiCharSummary& summary) {
-    return CharDataAppearanceUnpack(CHAR_APPEARANCE_PROFESSION, summary.appearance);
+    return CharCliAppearanceUnpack(CHAR_APPEARANCE_PROFESSION, summary.appearance);
 }
 
 uint32_t UiCharSummaryGetSex(const UiCharSummary& summary) {
-    return CharDataAppearanceUnpack(CHAR_APPEARANCE_SEX, summary.appearance);
+    return CharCliAppearanceUnpack(CHAR_APPEARANCE_SEX, summary.appearance);
 }
 
 uint32_t UiCharSummaryGetRace(const UiCharSummary& summary) {
-    return CharDataAppearanceUnpack(CHAR_APPEARANCE_RACE, summary.appearance);
+    return CharCliAppearanceUnpack(CHAR_APPEARANCE_RACE, summary.appearance);
 }
 
 bool UiCharSummaryHasInstanceKey(const UiCharSummary& summary) {

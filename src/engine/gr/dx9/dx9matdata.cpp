@@ -14,54 +14,6 @@ const uint32_t SHADER_MAX_PS_REGISTERS = 8;
 const uint32_t VS_REGISTER_LIMIT = 256;
 const uint32_t LIGHTING_FLAGS = 0x1F;
 
-const uint32_t TOKEN_END = 0x0000FFFF;
-const uint32_t TOKEN_COMMENT = 0xFFFE;
-
-// Tokens after the instruction token of each shader model 1 opcode (0 to 89); 0xFF: not an
-// instruction of model 1.
-const uint8_t SM1_PARAMS[90] = {
-    0,    2,    3,    3,    4,    3,    2,    2,    3,    3,    3,    3,    3,    3,    2,    2,    2,    3,
-    4,    2,    3,    3,    3,    3,    3,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 2,    0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1,    1,    1,    2,    2,    2,    2,    2,
-    2,    2,    2,    0xFF, 3,    2,    2,    2,    4,    5,    2,    2,    2,    2,    2,    1,    4,    3,
-};
-
-// Whether a token stream is one that Direct3D's parser walks from its version token to its end
-// token without reading past it: every instruction takes exactly its tokens and the end token
-// comes last. Shader model 1 instructions have their lengths by opcode, later models in the token.
-bool TokensSound(const uint8_t* data, uint64_t tokens, uint32_t count) {
-    uint32_t version = Dx9sWord(data, tokens);
-    uint32_t major = (version >> 8) & 0xFF;
-    bool pixel14 = (version & 0xFFFF) >= 0x0104 && (version >> 16) == 0xFFFF;
-    uint64_t i = 1;
-    while (i < count) {
-        uint32_t token = Dx9sWord(data, tokens + 4 * i);
-        if (token == TOKEN_END)
-            return i == uint64_t(count) - 1;
-        uint32_t opcode = token & 0xFFFF;
-        uint64_t length;
-        if (opcode == TOKEN_COMMENT) {
-            length = (token >> 16) & 0x7FFF;
-        } else if (token & 0x80000000) {
-            return false;
-        } else if (major >= 2) {
-            length = (token >> 24) & 0xF;
-        } else if (opcode == 0xFFFD) {
-            length = 0;  // phase
-        } else if (opcode < sizeof(SM1_PARAMS) && SM1_PARAMS[opcode] != 0xFF) {
-            length = SM1_PARAMS[opcode];
-            // ps_1_4's texcrd and texld name their source.
-            if (pixel14 && (opcode == 64 || opcode == 66))
-                length = 2;
-        } else {
-            return false;
-        }
-        i += 1 + length;
-    }
-    return false;
-}
-
 // The checks run over positions counted from the chunk's start, in 64 bits.
 class CValidator {
 public:
@@ -155,8 +107,8 @@ bool CValidator::Shader(uint64_t pos) {
     if (!pixel && version != 0xFFFE)
         return Fail("shader version token");
     // Direct3D reads the tokens up to their end token, whatever the count says.
-    if (!TokensSound(m_data, tokens, tokenCount))
-        return Fail("shader tokens do not end where they should");
+    if (!Dx9ShaderTokensEnd(m_data + tokens, tokenCount))
+        return Fail("shader tokens run past their count");
     uint32_t constants = Word(pos + DX9S_BLOB_CONSTANT_COUNT);
     if (!constants)
         return true;

@@ -142,7 +142,8 @@ TEST(Dx9sReader, TakesWholeChunksAndRefusesEachFault) {
         {"shader without its end token", [](Dx9sChunk* c) { c->shaders[0].tokens.pop_back(); }, false},
         {"shader ending inside an instruction", [](Dx9sChunk* c) { c->shaders[1].tokens.erase(c->shaders[1].tokens.end() - 2); },
          false},
-        {"shader with tokens after its end", [](Dx9sChunk* c) { c->shaders[0].tokens.push_back(0); }, false},
+        // Direct3D stops at the end token; what the count holds after it is never read.
+        {"shader with tokens after its end", [](Dx9sChunk* c) { c->shaders[0].tokens.push_back(0x80000000); }, true},
         {"shader with a comment", [](Dx9sChunk* c) {
              auto& t = c->shaders[0].tokens;
              t.insert(t.begin() + 1, {0x0002FFFE, 0x0000FFFF, 0x12345678});

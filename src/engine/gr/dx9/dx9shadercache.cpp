@@ -22,6 +22,18 @@ const size_t BLOB_REGISTERS = 20;
 const size_t BLOB_NAMES = 24;
 const size_t BLOB_FIELDS_END = 28;
 const uint32_t DX_SHADER_END_TOKEN = 0x0000FFFF;
+const uint32_t DX_SHADER_COMMENT_TOKEN = 0xFFFE;
+const uint32_t DX_SHADER_PHASE_TOKEN = 0xFFFD;
+
+// Tokens after the instruction token of each shader model 1 opcode (0 to 89); 0xFF: not an
+// instruction of model 1.
+const uint8_t SM1_PARAMS[90] = {
+    0,    2,    3,    3,    4,    3,    2,    2,    3,    3,    3,    3,    3,    3,    2,    2,    2,    3,
+    4,    2,    3,    3,    3,    3,    3,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 2,    0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1,    1,    1,    2,    2,    2,    2,    2,
+    2,    2,    2,    0xFF, 3,    2,    2,    2,    4,    5,    2,    2,    2,    2,    2,    1,    4,    3,
+};
 
 // A checked blob: every array and name lies within it.
 struct BlobView {
@@ -74,7 +86,7 @@ bool ParseBlob(const void* data, size_t bytes, BlobView* view) {
     // Direct3D reads tokens up to the end token: a stream without its version and end tokens would
     // be read past the blob.
     uint32_t version = view->tokens[0] >> 16;
-    if ((version != 0xFFFE && version != 0xFFFF) || view->tokens[view->tokenCount - 1] != DX_SHADER_END_TOKEN)
+    if ((version != 0xFFFE && version != 0xFFFF) || !Dx9ShaderTokensEnd(blob + tokens, view->tokenCount))
         return false;
     for (uint32_t i = 0; i < view->constCount; ++i) {
         int64_t name = names + 4 * int64_t(i) + int32_t(view->nameTable[i]);
@@ -268,6 +280,41 @@ void Dx9ShaderCacheDestroy(DxShaderCache* cache) {
     while (DxShaderData* data = cache->vertexData.Head())
         DestroyData(data);
     MemDeleteObject(cache);
+}
+
+// Shader model 1 instructions have their lengths by opcode, later models in the token.
+bool Dx9ShaderTokensEnd(const uint8_t* tokens, uint32_t count) {
+    if (!count)
+        return false;
+    uint32_t version = ReadWord(tokens);
+    uint32_t major = (version >> 8) & 0xFF;
+    bool pixel14 = (version & 0xFFFF) >= 0x0104 && (version >> 16) == 0xFFFF;
+    uint64_t i = 1;
+    while (i < count) {
+        uint32_t token = ReadWord(tokens + 4 * i);
+        if (token == DX_SHADER_END_TOKEN)
+            return true;
+        uint32_t opcode = token & 0xFFFF;
+        uint64_t length;
+        if (opcode == DX_SHADER_COMMENT_TOKEN) {
+            length = (token >> 16) & 0x7FFF;
+        } else if (token & 0x80000000) {
+            return false;
+        } else if (major >= 2) {
+            length = (token >> 24) & 0xF;
+        } else if (opcode == DX_SHADER_PHASE_TOKEN) {
+            length = 0;
+        } else if (opcode < sizeof(SM1_PARAMS) && SM1_PARAMS[opcode] != 0xFF) {
+            length = SM1_PARAMS[opcode];
+            // ps_1_4's texcrd and texld name their source.
+            if (pixel14 && (opcode == 64 || opcode == 66))
+                length = 2;
+        } else {
+            return false;
+        }
+        i += 1 + length;
+    }
+    return false;
 }
 
 uint32_t Dx9ShaderCacheAddData(DxShaderCache* cache, const void* blob, size_t bytes) {

@@ -311,6 +311,21 @@ TEST(Dx9ShaderCache, CorruptPrecompiledShadersAreRefused) {
     EXPECT_EQ(0u, cache.Add(GOOD));  // still the one record
 }
 
+TEST(Dx9ShaderCache, TokensAfterTheEndTokenAreKeptAsPartOfTheShader) {
+    UseMaterialConsts();
+    std::vector<uint32_t> trailed = PIXEL_TOKENS;
+    trailed.push_back(0x80000000);
+    std::vector<uint32_t> cut = PIXEL_TOKENS;
+    cut.erase(cut.end() - 2);  // the end token now stands inside the instruction
+    Cache cache(nullptr);
+    EXPECT_EQ(0u, cache.Add(Blob(PIXEL_TOKENS, {})));
+    EXPECT_EQ(1u, cache.Add(Blob(trailed, {})));  // another content
+    EXPECT_EQ(1u, cache.Add(Blob(trailed, {})));
+    CTestLogCapture log;
+    EXPECT_EQ(DX_SHADER_INVALID_ID, cache.Add(Blob(cut, {})));
+    EXPECT_TRUE(log.Has(L"Precompiled shader data is corrupt."));
+}
+
 TEST(Dx9ShaderCache, FuzzedPrecompiledShadersNeverCrash) {
     UseMaterialConsts();
     Device device;

@@ -112,6 +112,10 @@ bool Dx9ShaderGenerate(TArray<uint32_t>* tokens, DxShaderBindings* bindings, uin
 struct DxShaderCache;
 const uint32_t DX_SHADER_INVALID_ID = 0xFFFFFFFF;
 
+// Whether the `count` tokens at `tokens` (little-endian words) make a stream that Direct3D's parser
+// walks from its version token to an end token without reading past them: every instruction takes
+// exactly its tokens. Tokens after the end token are never read and may be anything.
+bool Dx9ShaderTokensEnd(const uint8_t* tokens, uint32_t count);
 // A cache that creates its shaders on `device` (not referenced: the context outlives it).
 DxShaderCache* Dx9ShaderCacheCreate(IDirect3DDevice9* device);
 // Releases every shader and record of `cache` and the cache itself; null is ignored.

@@ -223,9 +223,6 @@ bool PathObstacleGridBuild(const float rect[4], const TArray<PathObstacleCircle>
 // Appends the stored form of the grid.
 void PathObstacleGridWrite(const PathObstacleGrid* grid, TArray<uint8_t>* buffer);
 
-// Whether the grid has the cells of the map rectangle `rect`.
-bool PathObstacleGridMatches(const PathObstacleGrid* grid, const float rect[4]);
-
 // The contact time (in units of `direction`) at which a disc of `radius` moving from `start` first
 // touches an obstacle circle, searching the cells along the move within `clip`; +infinity when
 // none. The circle touched goes to `obstacleCenter` and `obstacleRadius`.

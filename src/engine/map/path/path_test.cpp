@@ -74,9 +74,27 @@ TEST(PathImport, PortalsPairWithTheEarlierPortalNamingThisMap) {
     EXPECT_EQ(path->staticData->map[1].portals[1].pair, nullptr);
     PathDestroy(path);
 
-    // A third portal with the same id naming map 0 would pair an already paired portal.
+    // A third portal with the same id naming map 0 finds its partner paired already: it stays a wall.
     b.portals.push_back({1, 1, 0, 5, 0});
-    EXPECT_EQ(PathTestImport(PathTestChunk({a, b}, {0, 3})), nullptr);
+    CTestLogCapture log;
+    path = PathTestImport(PathTestChunk({a, b}, {0, 3}));
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->staticData->map[1].portals[2].pair, nullptr);
+    EXPECT_EQ(path->staticData->map[0].portals[0].pair, &path->staticData->map[1].portals[0]);
+    EXPECT_TRUE(log.Has(L"Path: Portal 2 of path map 1 finds its partner paired already"));
+    PathDestroy(path);
+}
+
+TEST(PathImport, TheTwoHalvesOfAPortalIntoItsOwnMapPairWithEachOther) {
+    PathTestMap a = PathTestHoledSquare();
+    a.portalRefs = {0, 1};
+    a.portals = {{1, 0, 0, 7, 4}, {1, 1, 0, 7, 0}};
+    PathData* path = PathTestImport(PathTestChunk({a}, {0}));
+    ASSERT_NE(path, nullptr);
+    const PathMap& map = path->staticData->map[0];
+    EXPECT_EQ(map.portals[0].pair, &map.portals[1]);
+    EXPECT_EQ(map.portals[1].pair, &map.portals[0]);
+    PathDestroy(path);
 }
 
 TEST(PathImport, RefusesWhatWouldAddressOutsideTheData) {
@@ -366,7 +384,6 @@ TEST(PathObstacles, CirclesAreFiledInEveryCellTheirWidenedSquareTouches) {
     ASSERT_TRUE(PathObstacleGridRead(&read, &cursor, stored.end()));
     EXPECT_EQ(cursor, stored.end());
     EXPECT_EQ(read.circles.Count(), 3u);
-    EXPECT_TRUE(PathObstacleGridMatches(&read, rect));
 }
 
 TEST(PathObstacles, MoreCirclesThanTheStoredFormHoldsFailTheBuild) {

@@ -62,13 +62,6 @@ bool AddPropVertices(const TArray<PropCollisionPoint>& points, TArray<PathSegmen
             layer = point.layer;
             portalBase = portals->Count();
         }
-        // A portal leads to another path map; one into its own map cannot be paired when loaded.
-        if ((point.flags & PROP_POINT_PORTAL) && !(point.flags & (PROP_POINT_SEED | PROP_POINT_OPEN)) &&
-            point.targetLayer == point.layer) {
-            LogMsg(2, "Path: Portal at (%g, %g) leads to its own layer %u", double(point.x), double(point.y),
-                   point.layer);
-            return false;
-        }
         if (point.flags & PROP_POINT_SEED)
             seeds->Add({point.x, point.y, int32_t(point.layer)});
         else if (!(point.flags & PROP_POINT_OPEN) && i + 1 < points.Count())

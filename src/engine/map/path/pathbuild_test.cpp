@@ -61,6 +61,14 @@ std::string BuildTestChunk(const TArray<uint8_t>& mapRecords) {
     return out + PathTestRecord(255, "");
 }
 
+// The path data of a bloated chunk the build wrote.
+PathData* ImportBuilt(const std::string& chunk) {
+    const uint32_t keys[4] = {};
+    MsProgress progress;
+    MsProgressInit(&progress, nullptr, 0);
+    return PathImport(keys, uint32_t(chunk.size()), chunk.data(), &progress);
+}
+
 PathData* BuildTestImport(const std::vector<PathSegment>& segments, const std::vector<PathSeed>& seeds) {
     TArray<uint8_t> records;
     PathPortalEnds ends;
@@ -69,9 +77,7 @@ PathData* BuildTestImport(const std::vector<PathSegment>& segments, const std::v
     if (!PathBuildMap(0, uint32_t(segments.size()), segments.data(), 0, nullptr, uint32_t(seeds.size()), seeds.data(),
                       &progress, &ends, &records))
         return nullptr;
-    std::string chunk = BuildTestChunk(records);
-    const uint32_t keys[4] = {};
-    return PathImport(keys, uint32_t(chunk.size()), chunk.data(), &progress);
+    return ImportBuilt(BuildTestChunk(records));
 }
 
 bool BuildTestInside(PathData* path, float x, float y) {
@@ -236,10 +242,7 @@ TEST(PathBloatFixture, PlateausGiveNonOverlappingTrapezoidsNearTheWalkableArea) 
     EXPECT_EQ(again.mismatch, 0);
     ASSERT_EQ(second.size(), first.size());
     EXPECT_EQ(second.substr(0, second.size() - 15), first.substr(0, first.size() - 15));
-    const uint32_t keys[4] = {};
-    MsProgress progress;
-    MsProgressInit(&progress, nullptr, 0);
-    PathData* path = PathImport(keys, uint32_t(second.size()), second.data(), &progress);
+    PathData* path = ImportBuilt(second);
     ASSERT_TRUE(path);
     EXPECT_TRUE(PathIsInSync(path));
     EXPECT_TRUE(BuildTestInside(path, 0, 0));
@@ -354,10 +357,7 @@ TEST(PathBloatFixture, StartPointsBecomeSeedsOnMultiplesOfFour) {
     PathBuildInput input = BloatTestInput();
     std::string chunk = BloatTestRun(input, BloatTestStripped({{5.6f, -5.6f}, {-9.0f, 130.4f}}, 0));
     ASSERT_FALSE(chunk.empty());
-    const uint32_t keys[4] = {};
-    MsProgress progress;
-    MsProgressInit(&progress, nullptr, 0);
-    PathData* path = PathImport(keys, uint32_t(chunk.size()), chunk.data(), &progress);
+    PathData* path = ImportBuilt(chunk);
     ASSERT_TRUE(path);
     const PathMap& ground = path->staticData->map[0];
     ASSERT_EQ(ground.seedCount, 2u);
@@ -529,10 +529,7 @@ void BuildFuzzRun(const uint8_t* data, size_t bytes) {
     std::string chunk = BuildFuzzBloat(data, bytes);
     if (chunk.empty())
         return;
-    const uint32_t keys[4] = {};
-    MsProgress progress;
-    MsProgressInit(&progress, nullptr, 0);
-    PathData* path = PathImport(keys, uint32_t(chunk.size()), chunk.data(), &progress);
+    PathData* path = ImportBuilt(chunk);
     ASSERT_TRUE(path);
     RandomMinStd random;
     RandomMinStdSeed(&random, 5);
@@ -558,10 +555,7 @@ TEST(PathBloatFixture, BridgeLayerGetsItsOwnMapWithAPairedPortal) {
     for (const std::wstring& line : log.Lines())
         logged += line + L"\n";
     ASSERT_FALSE(chunk.empty()) << std::string(logged.begin(), logged.end());
-    const uint32_t keys[4] = {};
-    MsProgress progress;
-    MsProgressInit(&progress, nullptr, 0);
-    PathData* path = PathImport(keys, uint32_t(chunk.size()), chunk.data(), &progress);
+    PathData* path = ImportBuilt(chunk);
     ASSERT_TRUE(path);
     ASSERT_EQ(path->staticData->map.Count(), 2u);
     EXPECT_EQ(PathGetMapIndex(path, 9, 0), 1u);
@@ -579,17 +573,36 @@ TEST(PathBloatFixture, BridgeLayerGetsItsOwnMapWithAPairedPortal) {
     PathDestroy(path);
 }
 
+TEST(PathBloatFixture, APortalIntoItsOwnLayerBecomesTwoDefinitionsPairedWithEachOther) {
+    // Case 307 of the fuzz run (seed 143) turns the ground's bridge portal, id 3, back into the
+    // ground; the deck's portal 3 into the ground then finds no partner left.
+    const std::string mutated = TestFuzzMutate(BuildFuzzSample(), 143, 307);
+    CTestLogCapture log;
+    const std::string chunk = BuildFuzzBloat(reinterpret_cast<const uint8_t*>(mutated.data()), mutated.size());
+    ASSERT_FALSE(chunk.empty());
+    PathData* path = ImportBuilt(chunk);
+    ASSERT_TRUE(path);
+    const PathMap& ground = path->staticData->map[0];
+    ASSERT_EQ(ground.portalCount, 2u);
+    for (uint32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(ground.portals[i].otherMap, 0u);
+        EXPECT_EQ(ground.portals[i].pair, &ground.portals[1 - i]);
+    }
+    ASSERT_EQ(path->staticData->map[1].portalCount, 1u);
+    EXPECT_EQ(path->staticData->map[1].portals[0].pair, nullptr);
+    PathDestroy(path);
+}
+
 TEST(PathBuildFuzz, MutatedInputBuildsLoadableMapsOrIsRefused) {
     TestFuzz({BuildFuzzSample()}, 143, 8, BuildFuzzRun);
 }
 
 TEST(PathBuildFuzz, InputsALongerRunFoundAreRefusedLogged) {
     // Mutations of the sample (seed 143) that stopped the program on an assertion (828, 3858) or
-    // built a chunk the loader refuses (307, 1414).
+    // built a chunk the loader refuses (1414).
     const std::pair<size_t, const wchar_t*> cases[] = {
         {828, L"Failure: Segment leaves the decomposition"},
         {3858, L"Failure: Portal end at"},
-        {307, L"Path: Portal at (500, -500) leads to its own layer 0"},
         {1414, L"Path: Portal 3 of path map 0 leads to path map 1025 of 2"},
     };
     const std::string sample = BuildFuzzSample();

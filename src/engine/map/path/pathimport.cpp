@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "base/rtl/assertion.h"
+#include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "engine/map/path/path.h"
 #include "engine/map/path/pathint.h"
@@ -337,14 +338,19 @@ bool ReadPortals(Import* import, PathMap* map, uint32_t mapIndex, uint32_t mapCo
         portal.trapezoids = map->portalRefs + first;
         portal.pair = nullptr;
         // Paired with the earlier portal of the other map that has the same pairing id and names
-        // this map; a partner already paired makes the chunk corrupt.
+        // this map. A partner already paired (a portal into its own map split in two, say, whose id
+        // another map uses as well) leaves this one unpaired: a wall, as a portal without a partner.
+        // The partner is taken before this portal is filed: a portal into its own map files itself
+        // under the key it looks up.
         auto found = import->pairing.find(otherMap << 16 | pairing);
+        PathPortal* partner = found == import->pairing.end() ? nullptr : found->second;
         import->pairing[mapIndex << 16 | pairing] = &portal;
-        if (found == import->pairing.end())
+        if (!partner)
             continue;
-        PathPortal* partner = found->second;
-        if (partner->pair)
-            return false;
+        if (partner->pair) {
+            LogMsg(2, "Path: Portal %u of path map %u finds its partner paired already", i, mapIndex);
+            continue;
+        }
         portal.pair = partner;
         partner->pair = &portal;
     }

@@ -85,10 +85,6 @@ uint32_t CellsOver(float extent) {
 
 }  // namespace
 
-bool PathObstacleGridMatches(const PathObstacleGrid* grid, const float rect[4]) {
-    return grid->cellsX == CellsOver(rect[2] - rect[0]) && grid->cellsY == CellsOver(rect[3] - rect[1]);
-}
-
 bool PathObstacleGridBuild(const float rect[4], const TArray<PathObstacleCircle>& placements, PathObstacleGrid* grid) {
     grid->cellsX = CellsOver(rect[2] - rect[0]);
     grid->cellsY = CellsOver(rect[3] - rect[1]);
@@ -167,6 +163,9 @@ float PathFindObstacle(const PathData* path, const float rect[4], const PathPosi
         return infinity;
     float dd = direction.x * direction.x + direction.y * direction.y;
     do {
+        // The stored grid may have other counts than the map's cells; the walk keeps to the stored ones.
+        if (walker.m_cell[0] >= grid.cellsX || walker.m_cell[1] >= grid.cellsY)
+            break;
         const PathObstacleCell& cell = grid.cells[walker.m_cell[1] * grid.cellsX + walker.m_cell[0]];
         float best = infinity;
         for (uint32_t i = 0; i < cell.count; ++i) {

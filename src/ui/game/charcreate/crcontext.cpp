@@ -147,16 +147,16 @@ void CharCreateContext::RandomAppearance(uint32_t campaign, uint32_t sex, uint32
     uint32_t hairColor = hairColors[RandomGet() % hairCount];
     uint32_t skin = skins[RandomGet() % skinCount];
     uint32_t height = uint32_t(int32_t(RandomGet() & 15) - 8);
-    word = CharDataAppearancePack(APPEARANCE_HEIGHT, height) |
-           CharDataAppearancePack(APPEARANCE_SKIN, IndexToValue(APPEARANCE_SKIN, skin, campaign, sex, profession)) |
-           CharDataAppearancePack(APPEARANCE_HAIR_COLOR,
-                                  IndexToValue(APPEARANCE_HAIR_COLOR, hairColor, campaign, sex, profession)) |
-           CharDataAppearancePack(APPEARANCE_HAIR_STYLE,
-                                  IndexToValue(APPEARANCE_HAIR_STYLE, hairStyle, campaign, sex, profession)) |
-           CharDataAppearancePack(APPEARANCE_FACE, IndexToValue(APPEARANCE_FACE, face, campaign, sex, profession)) |
-           CharDataAppearancePack(CHAR_APPEARANCE_RACE, campaign) |
-           CharDataAppearancePack(CHAR_APPEARANCE_PROFESSION, profession) |
-           CharDataAppearancePack(CHAR_APPEARANCE_SEX, sex);
+    word = CharCliAppearancePack(APPEARANCE_HEIGHT, height) |
+           CharCliAppearancePack(APPEARANCE_SKIN, IndexToValue(APPEARANCE_SKIN, skin, campaign, sex, profession)) |
+           CharCliAppearancePack(APPEARANCE_HAIR_COLOR,
+                                 IndexToValue(APPEARANCE_HAIR_COLOR, hairColor, campaign, sex, profession)) |
+           CharCliAppearancePack(APPEARANCE_HAIR_STYLE,
+                                 IndexToValue(APPEARANCE_HAIR_STYLE, hairStyle, campaign, sex, profession)) |
+           CharCliAppearancePack(APPEARANCE_FACE, IndexToValue(APPEARANCE_FACE, face, campaign, sex, profession)) |
+           CharCliAppearancePack(CHAR_APPEARANCE_RACE, campaign) |
+           CharCliAppearancePack(CHAR_APPEARANCE_PROFESSION, profession) |
+           CharCliAppearancePack(CHAR_APPEARANCE_SEX, sex);
 }
 
 uint32_t CharCreateContext::SlotColor(uint32_t slot) const {
@@ -228,8 +228,8 @@ uint32_t CharCreateContext::PropertyIndex(uint32_t property) const {
 
 uint32_t CharCreateContext::VariantWord(uint32_t property, uint32_t index) const {
     uint32_t value = IndexToValue(property, index, m_campaign, m_sex, m_profession);
-    uint32_t word = (Word() & ~CharDataAppearancePack(property, 0xFFFFFFFF)) | CharDataAppearancePack(property, value);
-    return word | CharDataAppearancePack(APPEARANCE_HEIGHT, 0xFFFFFFFF);
+    uint32_t word = (Word() & ~CharCliAppearancePack(property, 0xFFFFFFFF)) | CharCliAppearancePack(property, value);
+    return word | CharCliAppearancePack(APPEARANCE_HEIGHT, 0xFFFFFFFF);
 }
 
 void CharCreateContext::SetPropertyIndex(uint32_t property, uint32_t index) {
@@ -238,7 +238,7 @@ void CharCreateContext::SetPropertyIndex(uint32_t property, uint32_t index) {
                "property");
     uint32_t& word = m_words[WordIndex(m_campaign, m_sex, m_profession)];
     uint32_t value = IndexToValue(property, index, m_campaign, m_sex, m_profession);
-    uint32_t changed = (word & ~CharDataAppearancePack(property, 0xFFFFFFFF)) | CharDataAppearancePack(property, value);
+    uint32_t changed = (word & ~CharCliAppearancePack(property, 0xFFFFFFFF)) | CharCliAppearancePack(property, value);
     if (changed == word)
         return;
     word = changed;
@@ -259,8 +259,8 @@ void CharCreateContext::SetChapter(uint32_t chapter) {
     if (chapter) {
         m_campaign = chapter - 1;
         uint32_t& word = m_words[WordIndex(m_campaign, m_sex, m_profession)];
-        word = (word & ~CharDataAppearancePack(CHAR_APPEARANCE_RACE, 0xFFFFFFFF)) |
-               CharDataAppearancePack(CHAR_APPEARANCE_RACE, m_campaign);
+        word = (word & ~CharCliAppearancePack(CHAR_APPEARANCE_RACE, 0xFFFFFFFF)) |
+               CharCliAppearancePack(CHAR_APPEARANCE_RACE, m_campaign);
         // Only a profession of this very chapter is kept; one of every chapter gives way too.
         uint32_t from = ConstCharGetProfessionChapter(m_profession);
         uint32_t profession = from == 1 || from == chapter ? m_profession : 1;

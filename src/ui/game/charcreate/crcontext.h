@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "char/chardata.h"
+#include "char/cli/chcliapi.h"
 #include "const/constitem.h"
 
 // Creation events, to every subscribed frame.
@@ -48,7 +49,7 @@ public:
 
     uint32_t Word() const { return m_words[WordIndex(m_campaign, m_sex, m_profession)]; }
     uint32_t WordForSex(uint32_t sex) const { return m_words[WordIndex(m_campaign, sex, m_profession)]; }
-    uint32_t Property(uint32_t property) const { return CharDataAppearanceUnpack(property, Word()); }
+    uint32_t Property(uint32_t property) const { return CharCliAppearanceUnpack(property, Word()); }
     uint32_t Campaign() const { return m_campaign; }
     uint32_t Sex() const { return m_sex; }
     uint32_t Profession() const { return m_profession; }

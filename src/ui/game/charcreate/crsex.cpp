@@ -34,9 +34,11 @@ const uint32_t TARGET_LAYER_FLAGS = 384;
 const uint32_t CLEAR_MODE = 2;
 const float FAR = 1000;
 
-// Shared by the page's instances: the portraits' render targets and their materials.
+// Shared by the page's instances: the portraits' render targets and their materials, and the
+// device's reset count when they were made.
 HGrTexture s_target[SEXES];
 HGrMaterial s_material[SEXES];
+uint32_t s_resetCount;
 
 void ReleaseTargets() {
     for (uint32_t i = 0; i < SEXES; ++i) {
@@ -49,6 +51,8 @@ void ReleaseTargets() {
 
 // A target the device refuses leaves every card on its still art.
 void CreateTargets() {
+    // The graphics core counts the device's resets as its frame count (a present is a reset there).
+    s_resetCount = GrDeviceGetFrameCount(nullptr);
     for (uint32_t i = 0; i < SEXES; ++i) {
         if (!s_target[i]) {
             s_target[i] = GrTextureCreateTarget(TARGET_SIZE, true);
@@ -132,7 +136,11 @@ public:
             FrameSendMessage(FrameGetChild(ThisFrame(), CHAR_CREATE_CARDS), UI_CARD_SELECT_MSG_RESTART_FADE, nullptr, nullptr);
     }
     void OnFrameUpdate(void* data) override {
-        if (m_renderToTexture && s_target[0] && FrameIsShown(ThisFrame()))
+        if (!m_renderToTexture || !FrameIsShown(ThisFrame()))
+            return;
+        if (GrDeviceGetFrameCount(nullptr) != s_resetCount)
+            RecreateTargets();
+        if (s_target[0])
             RenderPortraits(static_cast<const FrameMsgUpdate*>(data)->smoothed);
     }
 
@@ -146,6 +154,18 @@ public:
     }
 
 private:
+
+    // A reset leaves the targets' contents and materials behind: the cards take the new ones, or
+    // their still art when the device refuses a target now.
+    void RecreateTargets() {
+        ReleaseTargets();
+        CreateTargets();
+        uint32_t carousel = FrameGetChild(ThisFrame(), CHAR_CREATE_CARDS);
+        for (uint32_t i = 0; i < SEXES; ++i) {
+            UiCardSelectMaterial card = {i, s_target[i] ? s_material[i] : m_backgroundMaterial[i]};
+            FrameSendMessage(carousel, UI_CARD_SELECT_MSG_SET_MATERIAL, &card, nullptr);
+        }
+    }
 
     void CreateBackground(uint32_t sex) {
         m_backgroundMaterial[sex] = CharCreateArtMaterial(BACKGROUND_ART[sex], 0, 0, TARGET_LAYER_FLAGS, 448, 1);

@@ -7,6 +7,7 @@
 #include "engine/frame/frameint.h"
 #include "engine/gr/grtexture.h"
 #include "engine/gr/grtransform.h"
+#include "ui/game/charcreate/crcards.h"
 #include "ui/game/charcreate/crcontext.h"
 #include "ui/game/charcreate/crsex.h"
 #include "ui/uicardselect.h"
@@ -20,6 +21,15 @@ const uint32_t SEX_PIXEL_ART_FILES[2] = {164467, 164465};
 const uint32_t SEX_PIXEL_ART[2] = {0xFF6A3A7A, 0xFF3A7A7A};
 
 void SexPixelSilence(uint32_t) {}
+
+// The materials the carousel was given again, card by card.
+std::vector<uint32_t> s_sexPixelNewMaterials;
+
+uint32_t SexPixelRecordingCarousel(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == UI_CARD_SELECT_MSG_SET_MATERIAL && static_cast<const UiCardSelectMaterial*>(data)->material)
+        s_sexPixelNewMaterials.push_back(static_cast<const UiCardSelectMaterial*>(data)->index);
+    return UiCardSelectProc(hdr, data, result);
+}
 
 class CharCreateSexPixels : public UiPixelTest {
 protected:
@@ -112,4 +122,26 @@ TEST_F(CharCreateSexPixels, EachCardShowsItsSexsBackground) {
         EXPECT_EQ(second[0], 0u) << c.name;
         FrameDestroy(FrameGetChild(m_parent, 3));
     }
+}
+
+// A device reset (the core's present sends one) makes the page make its targets again and give
+// both cards their new materials, once; the cards then still show the portraits.
+TEST_F(CharCreateSexPixels, AfterADeviceResetTheCardsGetNewMaterialsOnce) {
+    s_sexPixelNewMaterials.clear();
+    CharCreateCardsTestSetProc(SexPixelRecordingCarousel);
+    Open(nullptr);
+    Frame(0.1f);
+    GrDeviceEndFrame(nullptr);
+    EXPECT_TRUE(s_sexPixelNewMaterials.empty());
+    GrDevicePresent(nullptr);
+    Frame(0.1f);
+    GrDeviceEndFrame(nullptr);
+    EXPECT_EQ(s_sexPixelNewMaterials, (std::vector<uint32_t>{0, 1}));
+    Frame(0.1f);
+    GrDeviceEndFrame(nullptr);
+    EXPECT_EQ(s_sexPixelNewMaterials.size(), 2u);
+    const std::vector<uint32_t> pixels = Settle();
+    EXPECT_GT(CountSides(pixels, SEX_PIXEL_ART[0])[0], UI_PIXELS * UI_PIXELS / 20);
+    EXPECT_GT(CountSides(pixels, SEX_PIXEL_ART[1])[1], UI_PIXELS * UI_PIXELS / 20);
+    CharCreateCardsTestSetProc(nullptr);
 }

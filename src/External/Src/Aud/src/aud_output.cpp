@@ -33,6 +33,24 @@ AudOutput* AudOutputCreate(AudSystem* system, const AudOutputDescription& descri
     return output;
 }
 
+AudOutputDescription AudOutputDescribe(const char* name, int32_t type, int32_t polling, uint32_t instanceSize) {
+    AudOutputDescription d;
+    memset(&d, 0, sizeof(d));
+    d.name = name;
+    d.version = 0x10100;
+    d.type = type;
+    d.polling = polling;
+    d.instanceSize = instanceSize;
+    return d;
+}
+
+AudResult AudOutputAnswerHandle(void* native, void** handle) {
+    if (!handle)
+        return AudResInvalidParam;
+    *handle = native;
+    return AudResOk;
+}
+
 void AudOutputRelease(AudOutput* output) {
     if (!output)
         return;

@@ -134,6 +134,15 @@ struct AudOutput {
     AudOsSemaphore mixedSemaphore;
 };
 
+// A description of the output `name` of `type`, whose own data is `instanceSize` bytes, with
+// `polling` 1 when the mixer thread fills a ring the output plays; every entry point empty, for the
+// output to set.
+AudOutputDescription AudOutputDescribe(const char* name, int32_t type, int32_t polling, uint32_t instanceSize);
+
+// The getHandle entry of an output over one native object: `native` into `handle`;
+// AudResInvalidParam without a handle to fill.
+AudResult AudOutputAnswerHandle(void* native, void** handle);
+
 // Makes an output of `description` for `system` with `extraBytes` of the output's own data behind
 // the record (pointed at by the state's pluginData). Null when memory ran out.
 AudOutput* AudOutputCreate(AudSystem* system, const AudOutputDescription& description, uint32_t extraBytes);

@@ -253,21 +253,10 @@ void Put32(uint8_t* p, uint32_t v) {
     Put16(p, v), Put16(p + 2, v >> 16);
 }
 
-AudOutputDescription MakeDescription(const char* name, int32_t type, int32_t polling, uint32_t instanceSize) {
-    AudOutputDescription d;
-    memset(&d, 0, sizeof(d));
-    d.name = name;
-    d.version = 0x10100;
-    d.type = type;
-    d.polling = polling;
-    d.instanceSize = instanceSize;
-    return d;
-}
-
 // An output without a device: one driver of that name, and the software capabilities.
 AudOutputDescription DeviceFreeDescription(const char* name, int32_t type, int32_t polling, uint32_t instanceSize,
                                            AudOutputGetDriverName driverName) {
-    AudOutputDescription d = MakeDescription(name, type, polling, instanceSize);
+    AudOutputDescription d = AudOutputDescribe(name, type, polling, instanceSize);
     d.getNumDrivers = OneDriver;
     d.getDriverName = driverName;
     d.getDriverCaps = SoftwareCaps;
@@ -306,7 +295,7 @@ void AudWavWriteHeader(uint8_t h[AUD_WAV_HEADER_BYTES], uint32_t dataBytes, uint
 
 const AudOutputDescription* AudSoftwareOutputDescription() {
     static AudOutputDescription s_description = [] {
-        AudOutputDescription d = MakeDescription("Aud Software Output", -2, 0, 0);
+        AudOutputDescription d = AudOutputDescribe("Aud Software Output", -2, 0, 0);
         d.getSampleMaxChannels = SoftwareSampleMaxChannels;
         d.createSample = SoftwareCreateSample;
         return d;
@@ -315,7 +304,7 @@ const AudOutputDescription* AudSoftwareOutputDescription() {
 }
 
 const AudOutputDescription* AudEmulatedOutputDescription() {
-    static AudOutputDescription s_description = MakeDescription("Aud Emulated Output", -3, 0, 0);
+    static AudOutputDescription s_description = AudOutputDescribe("Aud Emulated Output", -3, 0, 0);
     return &s_description;
 }
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <mmsystem.h>
+#include <objbase.h>
 
 #include <cpuid.h>
 
@@ -259,6 +260,20 @@ uint32_t AudOsWindowsMajorVersion() {
         return 0;
 #pragma GCC diagnostic pop
     return info.dwMajorVersion;
+}
+
+void AudOsComInitialize(bool* initialized) {
+    if (*initialized)
+        return;
+    CoInitialize(nullptr);
+    *initialized = true;
+}
+
+void AudOsComUninitialize(bool* initialized) {
+    if (!*initialized)
+        return;
+    CoUninitialize();
+    *initialized = false;
 }
 
 bool AudCpuHasSse() {

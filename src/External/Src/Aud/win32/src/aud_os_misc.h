@@ -67,6 +67,13 @@ AudResult AudOsFreeLibrary(void* library);
 // The number of wave-output plus wave-input devices.
 uint32_t AudOsAudioDeviceCount();
 
+// --- COM, for the outputs whose interfaces need it ---
+
+// Initialises COM on this thread unless `*initialized` says it was, and sets it.
+void AudOsComInitialize(bool* initialized);
+// Uninitialises COM when `*initialized` says it was initialised, and clears it.
+void AudOsComUninitialize(bool* initialized);
+
 // The operating system's major version.
 uint32_t AudOsWindowsMajorVersion();
 

@@ -275,10 +275,7 @@ AudResult Shutdown(AudOutputState* state) {
 }
 
 AudResult NativeObject(AudOutputState* state, void** handle) {
-    if (!handle)
-        return AudResInvalidParam;
-    *handle = Self(state)->list;
-    return AudResOk;
+    return AudOutputAnswerHandle(Self(state)->list, handle);
 }
 
 AudResult Begin(AudOutputState*) {
@@ -367,19 +364,13 @@ AudResult RecordUnlock(AudOutputState*, void*, void*, uint32_t, uint32_t) {
 
 const AudOutputDescription* AudAsioOutputDescription() {
     static AudOutputDescription s_description = [] {
-        AudOutputDescription d;
-        memset(&d, 0, sizeof(d));
-        d.name = "Aud ASIO Output";
-        d.version = 0x10100;
-        d.polling = 0;
+        AudOutputDescription d = AudOutputDescribe("Aud ASIO Output", int32_t(AUD_OUTPUT_ASIO), 0, sizeof(AsioOutput));
         d.getNumDrivers = DriverCount;
         d.getDriverName = DriverName;
         d.getDriverCaps = DriverCaps;
         d.init = Open;
         d.close = Shutdown;
         d.getHandle = NativeObject;
-        d.type = int32_t(AUD_OUTPUT_ASIO);
-        d.instanceSize = sizeof(AsioOutput);
         d.start = Begin;
         d.stop = End;
         d.recordGetNumDrivers = RecordDriverCount;

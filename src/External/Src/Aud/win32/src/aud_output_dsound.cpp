@@ -206,14 +206,6 @@ AudResult ReadDrivers(AudOutputState* state) {
 
 AudResult Shutdown(AudOutputState* state);
 
-AudResult InitCom(DSoundOutput* self) {
-    if (!self->comInitialized) {
-        CoInitialize(nullptr);
-        self->comInitialized = true;
-    }
-    return AudResOk;
-}
-
 // The device on driver `index` (a negative index: the default device).
 AudResult CreateDevice(DSoundOutput* self, int32_t index) {
     const GUID* guid = index >= 0 && index < self->driverCount ? &self->driverGuids[index] : nullptr;
@@ -287,7 +279,7 @@ AudResult DriverCaps(AudOutputState* state, int32_t index, uint32_t* caps, int32
         return result;
     if (!self->driverCount)
         return AudResOutputInit;
-    InitCom(self);
+    AudOsComInitialize(&self->comInitialized);
     DSCAPS dscaps;
     memset(&dscaps, 0, sizeof(dscaps));
     dscaps.dwSize = sizeof(dscaps);
@@ -364,7 +356,7 @@ AudResult OpenFull(AudOutputState* state, int32_t driver, uint32_t flags, int32_
         Shutdown(state);
         return code;
     };
-    InitCom(self);
+    AudOsComInitialize(&self->comInitialized);
     self->initFlags = flags;
     IAudDSoundReleaseEax(self);
     if (CreateDevice(self, driver) != AudResOk)
@@ -670,18 +662,12 @@ AudResult Shutdown(AudOutputState* state) {
     FreeDrivers(self);
     IAudDSoundFreeCaptureList(self);
     state->output->driverListRead = false;
-    if (self->comInitialized) {
-        CoUninitialize();
-        self->comInitialized = false;
-    }
+    AudOsComUninitialize(&self->comInitialized);
     return AudResOk;
 }
 
 AudResult NativeObject(AudOutputState* state, void** handle) {
-    if (!handle)
-        return AudResInvalidParam;
-    *handle = Self(state)->device;
-    return AudResOk;
+    return AudOutputAnswerHandle(Self(state)->device, handle);
 }
 
 AudResult PlayCursor(AudOutputState* state, uint32_t* samples) {
@@ -789,19 +775,14 @@ AudResult Tick(AudOutputState* state) {
 
 const AudOutputDescription* AudDirectSoundOutputDescription() {
     static AudOutputDescription s_description = [] {
-        AudOutputDescription d;
-        memset(&d, 0, sizeof(d));
-        d.name = "Aud DirectSound Output";
-        d.version = 0x10100;
-        d.polling = 1;
+        AudOutputDescription d =
+            AudOutputDescribe("Aud DirectSound Output", int32_t(AUD_OUTPUT_DSOUND), 1, sizeof(DSoundOutput));
         d.getNumDrivers = DriverCount;
         d.close = Shutdown;
         d.getHandle = NativeObject;
         d.getPosition = PlayCursor;
         d.lock = LockRegion;
         d.unlock = UnlockRegion;
-        d.type = int32_t(AUD_OUTPUT_DSOUND);
-        d.instanceSize = sizeof(DSoundOutput);
         d.getSampleMaxChannels = SampleChannelLimit;
         d.getDriverInfo = DriverInfo;
         d.getDriverCapsHardware = DriverCaps;

@@ -682,10 +682,7 @@ AudResult NewHardwareSample(AudOutputState* state, uint32_t mode, const AudWaveF
 }
 
 AudResult NativeObject(AudOutputState* state, void** handle) {
-    if (!handle)
-        return AudResInvalidParam;
-    *handle = Self(state)->device;
-    return AudResOk;
+    return AudOutputAnswerHandle(Self(state)->device, handle);
 }
 
 AudResult SampleChannelLimit(AudOutputState*, uint32_t, uint32_t, int32_t* channels) {
@@ -745,11 +742,8 @@ void AudOpenALTestResetEaxSlots() {
 
 const AudOutputDescription* AudOpenALOutputDescription() {
     static AudOutputDescription s_description = [] {
-        AudOutputDescription d;
-        memset(&d, 0, sizeof(d));
-        d.name = "Aud OpenAL Output";
-        d.version = 0x10100;
-        d.polling = 1;
+        AudOutputDescription d =
+            AudOutputDescribe("Aud OpenAL Output", int32_t(AUD_OUTPUT_OPENAL), 1, sizeof(OpenALOutput));
         d.getNumDrivers = DriverCount;
         d.getDriverName = DriverName;
         d.init = Open;
@@ -759,8 +753,6 @@ const AudOutputDescription* AudOpenALOutputDescription() {
         d.getPosition = PlayCursor;
         d.lock = LockRegion;
         d.unlock = UnlockRegion;
-        d.type = int32_t(AUD_OUTPUT_OPENAL);
-        d.instanceSize = sizeof(OpenALOutput);
         d.getSampleMaxChannels = SampleChannelLimit;
         d.getDriverCapsHardware = DriverCapsHardware;
         d.start = Begin;

@@ -20,6 +20,7 @@
 #include "External/Src/Aud/win32/src/aud_output_timerfeed.h"
 #include "External/Src/Aud/win32/src/aud_output_wasapi.h"
 #include "External/Src/Aud/win32/src/aud_output_win32.h"
+#include "External/Src/Aud/win32/src/aud_os_misc.h"
 
 namespace {
 
@@ -171,10 +172,7 @@ AudResult ReadLists(AudOutputState* state) {
     WasapiOutput* self = Self(state);
     if (state->output->driverListRead)
         return AudResOk;
-    if (!self->comInitialized) {
-        CoInitialize(nullptr);
-        self->comInitialized = true;
-    }
+    AudOsComInitialize(&self->comInitialized);
     FreeList(self->outputs, &self->outputCount);
     FreeList(self->captures, &self->captureCount);
     IMMDeviceEnumerator* enumerator = nullptr;
@@ -493,10 +491,7 @@ AudResult Shutdown(AudOutputState* state) {
     FreeList(self->captures, &self->captureCount);
     AudMemFree(self->ring, __FILE__, __LINE__, 0);
     self->ring = nullptr;
-    if (self->comInitialized) {
-        CoUninitialize();
-        self->comInitialized = false;
-    }
+    AudOsComUninitialize(&self->comInitialized);
     if (self->recordLock)
         AudCritSectDelete(self->recordLock);
     self->recordLock = nullptr;
@@ -506,10 +501,7 @@ AudResult Shutdown(AudOutputState* state) {
 }
 
 AudResult NativeObject(AudOutputState* state, void** handle) {
-    if (!handle)
-        return AudResInvalidParam;
-    *handle = Self(state)->render;
-    return AudResOk;
+    return AudOutputAnswerHandle(Self(state)->render, handle);
 }
 
 AudResult PlayCursor(AudOutputState* state, uint32_t* samples) {
@@ -851,19 +843,14 @@ uint32_t AudWasapiTestBufferFrames(AudOutput* output) {
 
 const AudOutputDescription* AudWasapiOutputDescription() {
     static AudOutputDescription s_description = [] {
-        AudOutputDescription d;
-        memset(&d, 0, sizeof(d));
-        d.name = "Aud WASAPI Output";
-        d.version = 0x10100;
-        d.polling = 0;
+        AudOutputDescription d =
+            AudOutputDescribe("Aud WASAPI Output", int32_t(AUD_OUTPUT_WASAPI), 0, sizeof(WasapiOutput));
         d.getNumDrivers = DriverCount;
         d.close = Shutdown;
         d.getHandle = NativeObject;
         d.getPosition = PlayCursor;
         d.lock = LockRegion;
         d.unlock = UnlockRegion;
-        d.type = int32_t(AUD_OUTPUT_WASAPI);
-        d.instanceSize = sizeof(WasapiOutput);
         d.getDriverInfo = DriverNameAndId;
         d.getDriverCapsEx = DriverCapsRates;
         d.initEx = OpenFull;

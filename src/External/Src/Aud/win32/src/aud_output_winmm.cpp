@@ -14,6 +14,7 @@
 #include "External/Src/Aud/src/aud_systemi.h"
 #include "External/Src/Aud/src/aud_thread.h"
 #include "External/Src/Aud/win32/src/aud_output_win32.h"
+#include "External/Src/Aud/win32/src/aud_os_misc.h"
 
 namespace {
 
@@ -115,10 +116,7 @@ AudResult Shutdown(AudOutputState* state);
 AudResult Open(AudOutputState* state, int32_t driver, uint32_t, int32_t* rate, int32_t channels, uint32_t* format,
                uint32_t, int32_t, void*) {
     WinMmOutput* self = Self(state);
-    if (!self->comInitialized) {
-        CoInitialize(nullptr);
-        self->comInitialized = true;
-    }
+    AudOsComInitialize(&self->comInitialized);
     WAVEFORMATEXTENSIBLE wave = WaveFormat(*format, channels, uint32_t(*rate), false);
     MMRESULT opened = waveOutOpen(&self->waveOut, UINT(driver), &wave.Format, 0, 0, 0);
     if (opened != MMSYSERR_NOERROR) {
@@ -191,18 +189,12 @@ AudResult Shutdown(AudOutputState* state) {
     if (self->waveOut)
         waveOutClose(self->waveOut);
     self->waveOut = nullptr;
-    if (self->comInitialized) {
-        CoUninitialize();
-        self->comInitialized = false;
-    }
+    AudOsComUninitialize(&self->comInitialized);
     return AudResOk;
 }
 
 AudResult NativeObject(AudOutputState* state, void** handle) {
-    if (!handle)
-        return AudResInvalidParam;
-    *handle = Self(state)->waveOut;
-    return AudResOk;
+    return AudOutputAnswerHandle(Self(state)->waveOut, handle);
 }
 
 AudResult PlayCursor(AudOutputState* state, uint32_t* samples) {
@@ -413,11 +405,8 @@ AudResult RecordLock(AudOutputState* state, uint32_t offset, uint32_t length, vo
 
 const AudOutputDescription* AudWinMmOutputDescription() {
     static AudOutputDescription s_description = [] {
-        AudOutputDescription d;
-        memset(&d, 0, sizeof(d));
-        d.name = "Aud WinMM Output";
-        d.version = 0x10100;
-        d.polling = 1;
+        AudOutputDescription d =
+            AudOutputDescribe("Aud WinMM Output", int32_t(AUD_OUTPUT_WINMM), 1, sizeof(WinMmOutput));
         d.getNumDrivers = DriverCount;
         d.getDriverName = DriverName;
         d.getDriverCaps = DriverCaps;
@@ -426,8 +415,6 @@ const AudOutputDescription* AudWinMmOutputDescription() {
         d.getHandle = NativeObject;
         d.getPosition = PlayCursor;
         d.lock = LockRegion;
-        d.type = int32_t(AUD_OUTPUT_WINMM);
-        d.instanceSize = sizeof(WinMmOutput);
         d.start = Begin;
         d.stop = End;
         d.recordGetNumDrivers = RecordDriverCount;

@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <cstring>
+
+#include "base/os/win32/exe/errdump/errdump.h"
 #include "base/os/win32/exe/errdump/errdumpint.h"
 #include "base/rtl/str.h"
 
@@ -9,6 +13,8 @@ namespace {
 
 const char* const ERR_OWN_SOURCE = __FILE__;
 const size_t ERR_STDERR_CHARS = 1024;
+
+std::atomic<const char*> s_testNote{nullptr};
 
 void WriteStandardError(const char* text, size_t bytes) {
     HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
@@ -42,6 +48,10 @@ __attribute__((always_inline)) inline void CaptureCaller(CONTEXT* context) {
 
 }  // namespace
 
+void ErrDumpTestSetNote(const char* note) {
+    s_testNote.store(note);
+}
+
 // Standard error and the debugger output get the assertion first, so that it is seen even when
 // the report cannot be written. The process then ends at once with exit code 1: exit handlers
 // would run on whatever state failed, and the executive's would wait for the threads (the failing
@@ -57,6 +67,8 @@ __attribute__((noinline)) void AssertFail(const char* expression, const char* fi
     int length = StrPrintfA(text, ERR_STDERR_CHARS, "Assertion failed: %s\nFile: %s\nLine: %u\n", expression, file,
                             unsigned(line));
     WriteStandardError(text, size_t(length));
+    if (const char* note = s_testNote.load())
+        WriteStandardError(note, std::strlen(note));
     OutputDebugStringA(text);
     IErrReportAssertion(expression, file, line, &context);
     TerminateProcess(GetCurrentProcess(), 1);

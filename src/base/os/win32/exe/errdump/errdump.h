@@ -24,3 +24,8 @@ int ErrDumpWriteException(_EXCEPTION_POINTERS* exception);
 // the caller holds) to the log file. The threads are suspended only while their registers and
 // stacks are copied, so a lock one of them holds cannot hold up the dump. The process goes on.
 void ErrDumpThreads(const TList<ExeThread>& threads);
+
+// For tests that run many cases in one process: `note` (null for none), which the caller keeps and
+// may rewrite between cases, goes to standard error after a failed assertion's own lines, so that
+// the failure names the case it happened in.
+void ErrDumpTestSetNote(const char* note);

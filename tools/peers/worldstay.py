@@ -1,0 +1,51 @@
+"""The player's stay in the world on the loopback game server, once the client has taken its map
+(0x8E): the player's agent where the map load put the player (agent message 32, the owner key
+naming the player's class word), its player record (88), the control of it (34 with bits 3: reset
+and become controlled, so that the character client makes it the controlled character and the
+Game frame makes the view), then the agent clock (30) four times a second. It records whatever the
+client sends (movement requests 59, 60, 62, 69 and 70, chat lines 98) until the client leaves or
+`seconds` have passed."""
+import select
+import struct
+import time
+
+# A character agent (the agent definition of characters) whose owner key is the class word of
+# player `player`.
+CHARACTER_DEFINITION = 1
+PLAYER_CLASS_BASE = 0x30000000
+# Control bits of the agent notice: reset the character's state, make it the controlled one.
+CONTROL_RESET_AND_CONTROL = 3
+CLOCK_INTERVAL = 0.25
+MAX_SPEED = 288.0
+BOUNDING_RADIUS = 30.0
+
+
+def float_bits(value):
+    """A float field the agent message carries as a 32-bit word."""
+    return struct.unpack("<I", struct.pack("<f", value))[0]
+
+
+def arrive(channel, player, agent, name, point):
+    """The player's agent standing at `point`, its record and its control, as the client needs
+    them to show the world."""
+    x, y = point
+    channel.send(32, agent, PLAYER_CLASS_BASE + player, CHARACTER_DEFINITION, 0, [x, y], 0, [1.0, 0.0], 0, MAX_SPEED,
+                 1.0, float_bits(BOUNDING_RADIUS), 0, float_bits(0.0), 0, 0, 0, 0, [0.0, 0.0], [x, y], 0, 0, [x, y], 0)
+    channel.send(88, player, agent, 0, 0, 0, 0, name)
+    channel.send(34, agent, CONTROL_RESET_AND_CONTROL)
+
+
+def stay(events, channel, number, seconds):
+    """Keeps the agent clock going and records the client's messages."""
+    start = time.monotonic()
+    told_ms = 0
+    while time.monotonic() - start < seconds:
+        readable, _, _ = select.select([channel.connection], [], [], CLOCK_INTERVAL)
+        if readable:
+            for message_id, values in channel.receive():
+                events.add(conn=number, server="game", msg=message_id, values=values)
+        # The elapsed time in whole milliseconds, none lost to rounding from one tick to the next.
+        now_ms = int((time.monotonic() - start) * 1000)
+        if now_ms - told_ms >= CLOCK_INTERVAL * 1000:
+            channel.send(30, now_ms - told_ms)
+            told_ms = now_ms
