@@ -88,12 +88,14 @@ protected:
         FrameBroadcast(UI_MSG_GAME_DISCONNECTED, &reason, 0);
     }
     uint32_t View() const { return FrameGetChild(m_game, UI_GAME_CHILD_GAME_VIEW); }
-    // One frame of the world as the frame toolkit runs it: its beginning, the time and the render.
-    void RunFrame(uint32_t ms) {
+    // A frame of the world as the frame toolkit runs it: its beginning, then the time and the render.
+    void BeginFrame(uint32_t ms) {
         EventTestAdvance(ms);
         EventWake wake = {};
         FrameMsgUpdate update = {float(ms) / 1000, float(ms) / 1000, &wake};
         IFramePublish(FRAME_MSG_UPDATE, &update, 0);
+    }
+    void EndFrame(uint32_t ms) {
         IFrameTimeStep(ms);
         float elapsed = float(ms) / 1000;
         IFramePublish(FRAME_MSG_RENDER, &elapsed, 0);
@@ -156,7 +158,7 @@ TEST_F(GmViewTest, ThePerFrameMessagesRunCameraFrustumWalkingAndRender) {
     ASSERT_NE(view, 0u);
     IFrameLayoutPass();
     const uint32_t renders = IGmViewGet()->renderTick;
-    RunFrame(50);
+    BeginFrame(50);
     const GmViewState* state = IGmViewGet();
     EXPECT_NE(state->eye.x - state->target.x, 0.0f);
     // The target lies straight ahead of the view.
@@ -165,12 +167,14 @@ TEST_F(GmViewTest, ThePerFrameMessagesRunCameraFrustumWalkingAndRender) {
     EXPECT_NEAR(target.x, 0.0f, 1e-2f);
     EXPECT_NEAR(target.y, 0.0f, 1e-2f);
     EXPECT_GT(target.z, 0.0f);
+    EndFrame(50);
     EXPECT_EQ(IGmViewGet()->renderTick, renders + 1);
 
     FrameMsgKey forward = {GM_WALK_KEY_FORWARD, 0, 0};
     IFrameSend(IFrameGet(view), FRAME_MSG_KEY_DOWN, &forward, nullptr);
     s_viewRequests.clear();
-    RunFrame(50);
+    BeginFrame(50);
+    EndFrame(50);
     bool walked = false;
     for (const GmWalkRequest& request : s_viewRequests)
         walked |= request.kind == GM_WALK_REQUEST_DIRECTION;
