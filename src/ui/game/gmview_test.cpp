@@ -5,22 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <vector>
 
 #include "base/os/win32/installreg.h"
+#include "base/rtl/handle.h"
 #include "char/cli/chcliapi.h"
 #include "download/dnarchive_test.h"
-#include "base/rtl/handle.h"
 #include "engine/event/event.h"
-#include "engine/gr/grdevice.h"
 #include "engine/frame/frinput.h"
+#include "engine/gr/grdevice.h"
 #include "engine/gr/grtransform.h"
 #include "mission/missioncli.h"
 #include "mission/missioncliint.h"
 #include "net/gamelib/gcint.h"
 #include "ui/game/gmcam_test.h"
 #include "ui/game/gmviewint.h"
-#include "ui/game/gmwalk.h"
+#include "ui/game/gmwalk_test.h"
 #include "ui/uiapi.h"
 #include "ui/uigame.h"
 
@@ -28,12 +27,6 @@ namespace {
 
 const uint32_t VIEW_PLAYER = 31;
 const AgentId VIEW_AGENT = 7;
-
-std::vector<GmWalkRequest> s_viewRequests;
-
-void RecordViewRequest(const GmWalkRequest& request) {
-    s_viewRequests.push_back(request);
-}
 
 class GmViewTest : public GmCamTest {
 protected:
@@ -68,12 +61,11 @@ protected:
         CharCliPlayerSet(VIEW_PLAYER, VIEW_AGENT, &info, L"Viewer");
         AvSetControlledAgent(VIEW_AGENT);
         IMissionCliGetContext()->playerId = VIEW_PLAYER;
-        s_viewRequests.clear();
-        GmWalkTestObserve(RecordViewRequest);
+        GmWalkRequestLog::Start();
     }
     void TearDown() override {
         FrameDestroy(m_game);
-        GmWalkTestObserve(nullptr);
+        GmWalkRequestLog::Stop();
         IMissionCliGetContext()->playerFlags &= ~PLAYER_FLAG_OBSERVER;
         IMissionCliGetContext()->playerId = 0;
         CharCliPlayerRemove(VIEW_PLAYER);
@@ -172,12 +164,9 @@ TEST_F(GmViewTest, ThePerFrameMessagesRunCameraFrustumWalkingAndRender) {
 
     FrameMsgKey forward = {GM_WALK_KEY_FORWARD, 0, 0};
     IFrameSend(IFrameGet(view), FRAME_MSG_KEY_DOWN, &forward, nullptr);
-    s_viewRequests.clear();
+    GmWalkRequestLog::Requests().clear();
     BeginFrame(50);
     EndFrame(50);
-    bool walked = false;
-    for (const GmWalkRequest& request : s_viewRequests)
-        walked |= request.kind == GM_WALK_REQUEST_DIRECTION;
-    EXPECT_TRUE(walked);
+    EXPECT_FALSE(GmWalkRequestLog::Take(GM_WALK_REQUEST_DIRECTION).empty());
     IFrameSend(IFrameGet(view), FRAME_MSG_KEY_UP, &forward, nullptr);
 }

@@ -9,18 +9,13 @@
 #include "engine/event/event.h"
 #include "engine/gr/grtransform.h"
 #include "ui/game/gmcam_test.h"
+#include "ui/game/gmwalk_test.h"
 
 namespace {
 
 const uint32_t WALK_PLAYER = 21;
 const AgentId WALK_AGENT = 5;
 const float FULL_TURN_RATE = 2.0944f;
-
-std::vector<GmWalkRequest> s_requests;
-
-void Record(const GmWalkRequest& request) {
-    s_requests.push_back(request);
-}
 
 class GmWalkTest : public GmCamTest {
 protected:
@@ -38,11 +33,10 @@ protected:
         GmWalkClear();
         GmWalkSetPlayer(WALK_PLAYER);
         GmWalkSetDoubleTap(1);
-        s_requests.clear();
-        GmWalkTestObserve(Record);
+        GmWalkRequestLog::Start();
     }
     void TearDown() override {
-        GmWalkTestObserve(nullptr);
+        GmWalkRequestLog::Stop();
         GmWalkClear();
         CharCliPlayerRemove(WALK_PLAYER);
         GmCamTest::TearDown();
@@ -73,15 +67,7 @@ protected:
         bool handled;
         GmWalkKeyUp(key, &handled);
     }
-    static std::vector<GmWalkRequest> Take(GmWalkRequestKind kind) {
-        std::vector<GmWalkRequest> taken;
-        for (const GmWalkRequest& request : s_requests) {
-            if (request.kind == kind)
-                taken.push_back(request);
-        }
-        s_requests.clear();
-        return taken;
-    }
+    static std::vector<GmWalkRequest> Take(GmWalkRequestKind kind) { return GmWalkRequestLog::Take(kind); }
     static float Angle(const Vec2& v) { return std::atan2(v.y, v.x); }
 };
 
@@ -102,7 +88,7 @@ TEST_F(GmWalkTest, ADoubleTapWithinAFifthOfASecondAutoRuns) {
         Step(c.gapMs - 50);
         Press(GM_WALK_KEY_FORWARD);
         Release(GM_WALK_KEY_FORWARD);
-        s_requests.clear();
+        GmWalkRequestLog::Requests().clear();
         Step(30);
         EXPECT_EQ(!Take(GM_WALK_REQUEST_DIRECTION).empty(), c.runsOn) << c.gapMs;
         // Auto-run walks on after the tap's timer ran out.
@@ -121,7 +107,7 @@ TEST_F(GmWalkTest, HoldingTheButtonOnTheGroundWalksAfterThreeQuartersOfASecond) 
     EXPECT_NEAR(click[0].point.position.x, 450, 1);
     EXPECT_NEAR(click[0].point.position.y, 50, 1);
     Step(749);
-    EXPECT_TRUE(s_requests.empty());
+    EXPECT_TRUE(GmWalkRequestLog::Requests().empty());
     Step(1);
     std::vector<GmWalkRequest> walk = Take(GM_WALK_REQUEST_DIRECTION);
     ASSERT_EQ(walk.size(), 1u);
@@ -157,7 +143,7 @@ TEST_F(GmWalkTest, TurningWhileWalkingRampsUpTurningInPlaceDoesNot) {
     for (const auto& step : ramp) {
         for (; held < step.heldSeconds; held += 0.125f)
             Step(125);
-        s_requests.clear();
+        GmWalkRequestLog::Requests().clear();
         Step(125);
         held += 0.125f;
         const std::vector<GmWalkRequest> rotations = Take(GM_WALK_REQUEST_ROTATION);
@@ -170,7 +156,7 @@ TEST_F(GmWalkTest, TurningWhileWalkingRampsUpTurningInPlaceDoesNot) {
     Step(50);
     Press(GM_WALK_KEY_FORWARD);
     Press(GM_WALK_KEY_TURN_LEFT);
-    s_requests.clear();
+    GmWalkRequestLog::Requests().clear();
     Step(100);
     const std::vector<GmWalkRequest> facings = Take(GM_WALK_REQUEST_FACING);
     ASSERT_EQ(facings.size(), 2u);
