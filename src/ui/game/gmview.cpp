@@ -7,7 +7,9 @@
 #include "engine/event/event.h"
 #include "engine/frame/frcache.h"
 #include "engine/frame/frform.h"
+#include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
+#include "engine/frame/frtimer.h"
 #include "engine/gr/grdevice.h"
 #include "mission/missioncli.h"
 #include "mission/missionprogress.h"
@@ -31,6 +33,10 @@ const uint32_t WORLD_MAP_LAST = 131;
 const float SCORE_SUMMARY_TOP = 95.0f;
 const float SCORE_SUMMARY_CINEMATIC_DROP = 100.0f;
 const float SCORE_SUMMARY_WIDTH_SHARE = 0.4f;
+
+// The error popup's timer: it then fades out and goes.
+const uint32_t TIMER_ERROR = 0;
+const float ERROR_FADE_SECONDS = 1.5f;
 
 void OnUpdate(uint32_t view, const FrameMsgUpdate& update) {
     UiRunFrameServices(update.smoothed);
@@ -70,6 +76,14 @@ void OnLayout(uint32_t view, const FrameMsgLayout& layout) {
     state->size = {layout.clientWidth, layout.clientHeight};
 }
 
+void OnTimer(uint32_t view, const FrameMsgTimer& timer) {
+    if (timer.code != TIMER_ERROR)
+        return;
+    const uint32_t error = FrameGetChild(view, GM_VIEW_CHILD_ERROR);
+    ASSERT_MSG(error, "error");
+    FrameFadeOpacity(error, 1, 0, ERROR_FADE_SECONDS, FRAME_FADE_DESTROY);
+}
+
 // The camera of the last frame, before every message: whatever a handler maps from the screen
 // to the world sees this frame's camera.
 void ReapplyCamera(uint32_t view) {
@@ -91,6 +105,7 @@ bool Handle(uint32_t view, uint32_t msgId, void* data) {
     case FRAME_MSG_MOUSE_UP: GmViewMouseUp(view, *static_cast<const FrameMsgMouse*>(data)); break;
     case FRAME_MSG_MOUSE_MOVE: GmViewMouseMove(view, *static_cast<const FrameMsgMouse*>(data)); break;
     case FRAME_MSG_VIEWPORT_RENDER: GmViewComposeWorld(); break;
+    case FRAME_MSG_TIMER: OnTimer(view, *static_cast<const FrameMsgTimer*>(data)); break;
     case FRAME_MSG_LAYOUT: OnLayout(view, *static_cast<const FrameMsgLayout*>(data)); break;
     case FRAME_MSG_UPDATE: OnUpdate(view, *static_cast<const FrameMsgUpdate*>(data)); break;
     case FRAME_MSG_TIME: OnTime(*static_cast<const FrameMsgTime*>(data)); break;

@@ -12,6 +12,7 @@
 #include "download/dnarchive_test.h"
 #include "engine/event/event.h"
 #include "engine/frame/frinput.h"
+#include "engine/frame/frtimer.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grtransform.h"
 #include "mission/missioncli.h"
@@ -169,4 +170,19 @@ TEST_F(GmViewTest, ThePerFrameMessagesRunCameraFrustumWalkingAndRender) {
     EndFrame(50);
     EXPECT_FALSE(GmWalkRequestLog::Take(GM_WALK_REQUEST_DIRECTION).empty());
     IFrameSend(IFrameGet(view), FRAME_MSG_KEY_UP, &forward, nullptr);
+}
+
+// The error popup's timer fades it out over a second and a half, then it goes.
+TEST_F(GmViewTest, TheErrorPopupFadesOutOnItsTimer) {
+    EnterMap();
+    const uint32_t view = View();
+    ASSERT_NE(view, 0u);
+    const uint32_t error = FrameCreate(view, 0, 4, FrameDefProc, nullptr, L"TxtError");
+    FrameSetTimer(view, 0, 0.5f);
+    IFrameTimersTick(0.5f);
+    IFrameContentPass(1.0f);
+    EXPECT_EQ(FrameGetChild(view, 4), error);
+    IFrameContentPass(0.6f);
+    IFrameContentPass(0);
+    EXPECT_EQ(FrameGetChild(view, 4), 0u);
 }
