@@ -16,7 +16,6 @@ using GuildClient::Guild;
 
 namespace {
 
-const uint32_t UI_MSG_GUILD_CHANGED = 0x100000CA;
 
 // The pool is tagged with the record's type name, as the heap's reports show it.
 const char GUILD_POOL_TAG[] = "GuildClient::Guild";

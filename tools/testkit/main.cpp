@@ -2,7 +2,8 @@
 // the program does, so that the libraries it imports on first call come from there. Tests run
 // unattended: a death test's failure writes its crash report without waiting for a player at the
 // crash dialog. Death tests start this program again, so the setting holds in their child
-// processes too; so does trying again a process start that Wine failed in passing.
+// processes too; so does trying again a process start that Wine failed in passing. A death test's
+// child writes no crash report of its assertion: the test reads its text from standard error.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -18,5 +19,7 @@ int main(int argc, char** argv) {
     ErrDumpSetUnattended(true);
     TestRetryFailedProcessStarts();
     ::testing::InitGoogleTest(&argc, argv);
+    if (!GTEST_FLAG_GET(internal_run_death_test).empty())
+        ErrDumpTestSkipAssertionReports(true);
     return RUN_ALL_TESTS();
 }

@@ -23,7 +23,6 @@ const FrameProc GmAgentSelectionProc = GmInterimPanelProc;  // the target panel;
 const FrameProc GmAgentStatusProc = GmInterimPanelProc;     // an agent's status bar; interim
 const FrameProc GmBlurbProc = GmInterimPanelProc;           // the blurb list; interim
 const FrameProc GmBundleProc = GmInterimPanelProc;          // the bundle button; interim
-const FrameProc GmChatProc = GmInterimPanelProc;            // the chat window; interim
 const FrameProc GmCinematicProc = GmInterimPanelProc;       // the cinematic effects layer; interim
 const FrameProc GmDmgMonitorProc = GmInterimPanelProc;      // the damage monitor; interim
 const FrameProc GmEffectProc = GmInterimPanelProc;          // the effect monitor; interim

@@ -20,6 +20,7 @@
 #include "ui/game/compass/compassinterim.h"
 #include "ui/game/controls/gmctlinterim.h"
 #include "ui/game/gmcam.h"
+#include "ui/game/gmchat.h"
 #include "ui/game/gminterim.h"
 #include "ui/game/gmviewinputinterim.h"
 #include "ui/game/gmviewint.h"
