@@ -64,6 +64,24 @@ protected:
         // read as its character: the views' characters here have none.
         AgentRegisterDef(KV_AGENTDEF_CHAR, CharFactory);
         MapCreate(L"(null)", nullptr, 0);
+        PrepareMap();
+        // The views read preferences, which the client sets up once at its start.
+        PrefTestInitializeOnce();
+        AvStartup();
+    }
+    void TearDown() override {
+        // A test may have handed the world to the Game frame, which ends it when it goes.
+        if (ManagerIsStarted())
+            AvShutdown();
+        if (MapIsCreated())
+            MapDestroy();
+        AgentTest::TearDown();
+        HandleClose(m_archive);
+    }
+
+    // The current map as the views' tests know it: a square with a hole to stand around, on a
+    // rectangle of 3072, everything seen.
+    static void PrepareMap() {
         const uint32_t keys[4] = {1, 2, 3, 4};
         std::string chunk = PathTestChunk({PathTestHoledSquare()}, {0});
         MsProgress progress;
@@ -76,15 +94,6 @@ protected:
         map->path = path;
         // As the map's first update does: everything counts as seen.
         MapVisSetAllVisible();
-        // The views read preferences, which the client sets up once at its start.
-        PrefTestInitializeOnce();
-        AvStartup();
-    }
-    void TearDown() override {
-        AvShutdown();
-        MapDestroy();
-        AgentTest::TearDown();
-        HandleClose(m_archive);
     }
 
     // The selection rings' textures are archive files; an empty archive gives placeholders. The
