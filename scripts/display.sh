@@ -2,6 +2,14 @@
 # Sourced by the scripts that run test programs under Wine (wine-exec, fuzz), which may run long
 # after the scripts/test that recorded its X display has ended and taken that display with it.
 
+# kv_display_shared <build folder>: whether the programs of the build folder have one X display
+# to share beside its one Wine server: DISPLAY is set, or the display scripts/test recorded in the
+# build folder is alive.
+kv_display_shared() {
+  [ -n "${DISPLAY:-}" ] && return 0
+  [ -f "$1/wine/display" ] && xdpyinfo -display "$(cat "$1/wine/display")" >/dev/null 2>&1
+}
+
 # kv_display <build folder>: when DISPLAY is not set, sets and exports it to the display that
 # scripts/test recorded in the build folder while that display is alive, else to an Xvfb of this
 # script's own, ended when the script exits, once the Wine programs it served have ended. Fails
@@ -9,7 +17,7 @@
 kv_display() {
   [ -z "${DISPLAY:-}" ] || return 0
   local wine="$1/wine"
-  if [ -f "$wine/display" ] && xdpyinfo -display "$(cat "$wine/display")" >/dev/null 2>&1; then
+  if kv_display_shared "$1"; then
     DISPLAY=$(cat "$wine/display")
     export DISPLAY
     return 0

@@ -91,13 +91,13 @@ click_box() {
   xdotool mousemove --window "$window" $((x + w / 2)) $((y + h / 2)) && sleep 0.3 && xdotool click 1 && sleep 0.3
 }
 
-# The words tesseract reads in picture $1 of the window where art file $2 shows (its largest
-# piece), on one line in lower case. The interface's text is small, light on dark art in dialogs and
-# dark on light art on buttons: the part is grown twice and read as it is and inverted. One thread:
-# on a loaded machine tesseract's threads take minutes over what one does in seconds.
-art_words() {
+# The words tesseract reads in box $2 ("width height left top") of picture $1 of the window, on one
+# line in lower case. The interface's text is small, light on dark art in dialogs and dark on light
+# art on buttons: the part is grown twice and read as it is and inverted. One thread: on a loaded
+# machine tesseract's threads take minutes over what one does in seconds.
+box_words() {
   local w h x y negate
-  read -r w h x y <<<"$(art_pieces "$1" "$2" | sort -k1,1nr | head -n 1)"
+  read -r w h x y <<<"$2"
   [ -n "$y" ] || return 0
   for negate in "" -negate; do
     convert "$run/$1" -crop "${w}x$h+$x+$y" +repage -alpha off -colorspace gray -resize 200% ${negate:+"$negate"} \
@@ -106,19 +106,45 @@ art_words() {
   done | tr -s '\n ' ' ' | tr '[:upper:]' '[:lower:]'
 }
 
-# Whether picture $1 shows each of the words $2 (a list) where art file $3 shows, as tesseract reads
-# them, in any case; $4 says whose words they are. Says what it expected and what it read when not.
-expect_words() {
-  local read word missing=()
-  read=$(art_words "$1" "$3")
+# The words tesseract reads in picture $1 of the window where art file $2 shows: in its largest
+# piece, or with $3 "all" in every piece of it (a row of buttons of one art).
+art_words() {
+  local box
+  if [ "${3:-}" = all ]; then
+    while read -r box; do box_words "$1" "$box"; done < <(art_pieces "$1" "$2")
+  else
+    box_words "$1" "$(art_pieces "$1" "$2" | sort -k1,1nr | head -n 1)"
+  fi
+}
+
+# Whether the words $3 (tesseract's reading, on one line in lower case) of picture $1 hold each of
+# the words $2 (a list), in any case; $4 says whose words they are. Says what it expected and what
+# it read when not.
+expect_read() {
+  local word missing=()
   for word in $2; do
-    [[ "$read" == *"${word,,}"* ]] || missing+=("$word")
+    [[ "$3" == *"${word,,}"* ]] || missing+=("$word")
   done
   if [ ${#missing[@]} -ne 0 ]; then
-    echo "run: road: $1 shows no \"${missing[*]}\", expected the words \"$2\" of $4; tesseract read \"$read\"" >&2
+    echo "run: road: $1 shows no \"${missing[*]}\", expected the words \"$2\" of $4; tesseract read \"$3\"" >&2
     return 1
   fi
   echo "run: road: $1 shows the words \"$2\" of $4"
+}
+
+# Whether picture $1 shows each of the words $2 (a list) where art file $3 shows, as tesseract reads
+# them; $4 says whose words they are; with $5 "all" they are read in every piece of the art, not
+# only its largest.
+expect_words() {
+  expect_read "$1" "$2" "$(art_words "$1" "$3" "${5:-}")" "$4"
+}
+
+# Whether picture $1 shows each of the words $2 (a list) in the window's top 100 rows, where the
+# creation wizard's state bar and title stand; $3 says whose words they are.
+expect_top_words() {
+  local w
+  read -r w <<<"$(convert "$run/$1" -format '%w' info:)"
+  expect_read "$1" "$2" "$(box_words "$1" "$w 100 0 0")" "$3"
 }
 
 # Waits up to $2 seconds until picture $1 of the window shows the login screen: a new archive's
@@ -156,7 +182,8 @@ road_sign_in() {
 
 # Character select after the login: the selector's band across the window, the account's one
 # character's card (map 0's region picture) and the empty card beside it, the Info panel of the
-# selected character and the Play button; in picture $1 (road-select.png when not given).
+# selected character, the Play button and the captions of the regular buttons; in picture $1
+# (road-select.png when not given).
 road_select() {
   local picture=${1:-road-select.png}
   sleep 4
@@ -169,7 +196,9 @@ road_select() {
   expect_art "$png" 296984 $((64 * 64)) || ok=1
   expect_art "$png" 134702 $((96 * 24)) || ok=1
   expect_words "$picture" Play 134702 "the Play button" || ok=1
-  [ $ok -eq 0 ] && echo "run: road: $picture shows the selector's band, two cards, Info and Play"
+  # Of "Log Out" only "Out": tesseract takes this font's small "L" for a "u".
+  expect_words "$picture" "Create Delete Account Out Rename" 134705 "the regular buttons" all || ok=1
+  [ $ok -eq 0 ] && echo "run: road: $picture shows the selector's band, two cards, Info, Play and the regular buttons"
   return $ok
 }
 
@@ -404,6 +433,11 @@ road_create_steps() {
   xdotool key Return
   road_create_shot profession 2
   road_create_expect profession 164455 $((64 * 64)) "the profession page" || return 1
+  # Over the page: the state bar, the current step's label and a mark for each other step, and the
+  # step's title.
+  road_create_expect profession 144533 $((5 * 32 * 32)) "the state bar's marks of the other steps" || return 1
+  expect_top_words road-create-profession.png "Profession Choose a Profession" "the state bar and the title" ||
+    return 1
   # Enter steps on through the sex, appearance and body pages to the name page, where Create waits
   # for a name: the game server has granted the profession the wizard asked for (182).
   xdotool key Return

@@ -637,8 +637,11 @@ def gen_misc(writer, rng):
     body.append("\n};\n\n")
     body.append("const ConstAgentValuePair s_agentValuePair[CONST_AGENT_VALUE_PAIRS] = {\n%s\n};\n\n" %
                 lines(("{%d, %d}" % (i % 4, i * 25) for i in range(16)), 6))
-    body.append("const char s_countryCode[CONST_COUNTRIES][3] = {\n%s\n};\n" % lines(('"%s"' % c for c in COUNTRIES), 16))
-    writer.write("constdata_misc.cpp", "Effects, markers, feats, heroes, guilds, costumes, manifests, credits and countries.",
+    body.append("const char s_countryCode[CONST_COUNTRIES][3] = {\n%s\n};\n\n" % lines(('"%s"' % c for c in COUNTRIES), 16))
+    # Every preset but the last sets the first music parameter to 4; the second is a bit the scripts test.
+    body.append("const ConstMusicPreset s_musicPreset[CONST_MUSIC_PRESETS] = {\n%s\n};\n" %
+                lines(("{%d, %d}" % (0 if i == 22 else 4, 1 << (i % 8)) for i in range(23)), 6))
+    writer.write("constdata_misc.cpp", "Effects, markers, feats, heroes, guilds, costumes, manifests, credits, countries and music presets.",
                  ["const/constint.h"], "".join(body))
 
 

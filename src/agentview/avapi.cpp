@@ -12,15 +12,18 @@
 #include "agentview/avmanager.h"
 #include "agentview/avmanagerint.h"
 #include "agentview/avmapinfo.h"
+#include "agentview/avmusic.h"
 #include "agentview/avselect.h"
 #include "agentview/avshadow.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "char/cli/chcliapi.h"
+#include "const/constmisc.h"
 #include "engine/frame/frame.h"
 #include "mission/missioncli.h"
 
 using IAgentView::ActionChar;
+using IAgentView::ArgWord;
 using IAgentView::CCharData;
 using IAgentView::EffectChar;
 
@@ -30,8 +33,6 @@ namespace {
 const AgentId AV_AGENT_LAST = 65535;
 const uint32_t CLASS_FLAG_10 = 0x10;
 const uint32_t CLASS_INFO_FLAGS = 4;
-const uint32_t DAMAGE_NO_CHANGE = 2;
-const uint32_t STAT_CHANGE_NO_PENDING = 1;
 const uint32_t EQUIP_SLOTS = 2;
 const uint32_t EFFECT_SCALE_MAX = 255;
 
@@ -62,35 +63,6 @@ const ActionKind ACTION_STOP = {23, -1};
 const ActionKind ACTION_SKILL_DURATION = {24, -1};
 const ActionKind ACTION_SKILL_ACTIVATE = {25, 0};
 const ActionKind ACTION_UNEQUIP = {27, 0};
-
-enum : int32_t {
-    EFFECT_AURA = 0,
-    EFFECT_SHAKE = 1,
-    EFFECT_DAMAGE = 2,
-    EFFECT_UI_MARK = 3,
-    EFFECT_FLOAT_VALUE = 4,
-    EFFECT_FLOAT_KIND_VALUE = 5,
-    EFFECT_LEVEL = 6,
-    EFFECT_HIT_RESULT = 7,
-    EFFECT_RELATION = 8,
-    EFFECT_AT_AGENT = 9,
-    EFFECT_AT_POINT = 10,
-    EFFECT_STAT_CHANGE = 11,
-    EFFECT_STAT_VALUE = 12,
-    EFFECT_FLOAT_NUMBER = 13,
-    EFFECT_STAT_MAX = 14,
-    EFFECT_STAT_RATE2 = 15,
-    EFFECT_ENERGY_DELTA = 16,
-    EFFECT_STATUS_NOW = 17,
-    EFFECT_STATUS = 18,
-    EFFECT_CAST_TIME = 19,
-};
-
-uint32_t Word(float value) {
-    uint32_t word;
-    std::memcpy(&word, &value, sizeof(word));
-    return word;
-}
 
 // Whether `agent` may name a view; a server's other ids are logged.
 bool ValidAgent(AgentId agent, const char* operation) {
@@ -311,6 +283,10 @@ void AvItemPickUp(AgentId item, AgentId picker) {
         AvItemRemove(item);
 }
 
+void AvPlayPresetSound(uint32_t preset) {
+    AvMusicSetPreset(preset);
+}
+
 uint32_t AvPrefGet(uint32_t pref) {
     if (pref == AV_PREF_SHADOWS)
         return AvShadowGetMode();
@@ -435,7 +411,7 @@ void AvCharSetLevel(AgentId agent, uint32_t level) {
         return;
     CCharDataGet(agent)->level = uint8_t(level);
     if (CCharView* view = AvCharFind(agent))
-        QueueEffectOn(view, EFFECT_LEVEL, {level});
+        QueueEffectOn(view, CHAR_EFFECT_LEVEL, {level});
     else
         Post(UI_MSG_AGENT_LEVEL, {agent, level});
 }
@@ -494,7 +470,7 @@ void AvCharSetStatusFlags(AgentId agent, uint32_t flags) {
         Post(UI_MSG_AGENT_EFFECTS_CHANGED, {agent, flags & AV_CHAR_STATUS_REPORTED, AV_CHAR_STATUS_REPORTED});
         return;
     }
-    QueueEffectOn(view, EFFECT_STATUS_NOW, {flags});
+    QueueEffectOn(view, CHAR_EFFECT_STATUS_NOW, {flags});
     bool dead = (flags & CHAR_STATUS_DEAD) != 0;
     view->m_viewFlags = dead ? view->m_viewFlags | CHAR_VIEW_SHOWN_DEAD : view->m_viewFlags & ~CHAR_VIEW_SHOWN_DEAD;
     view->SetGroundAlign(dead);
@@ -509,7 +485,7 @@ void AvCharChangeStatusFlags(AgentId agent, uint32_t flags) {
     if ((flags & CHAR_STATUS_DEAD) && !(old & CHAR_STATUS_DEAD))
         ZeroSecondValues(data);
     if (CCharView* view = AvCharFind(agent)) {
-        QueueEffectOn(view, EFFECT_STATUS, {flags});
+        QueueEffectOn(view, CHAR_EFFECT_STATUS, {flags});
         return;
     }
     uint32_t changed = (old ^ flags) & AV_CHAR_STATUS_REPORTED;
@@ -543,7 +519,7 @@ void AvCharSetStatMax(AgentId agent, uint32_t stat, uint32_t max) {
         data->stat[stat].value2 = 1;
     if (!view->m_dataVisible.stat[stat].max)
         view->m_dataVisible.stat[stat].max = max;
-    QueueEffectOn(view, EFFECT_STAT_MAX, {stat, max});
+    QueueEffectOn(view, CHAR_EFFECT_STAT_MAX, {stat, max});
 }
 
 void AvCharSetStatRate2(AgentId agent, uint32_t stat, float rate) {
@@ -551,7 +527,7 @@ void AvCharSetStatRate2(AgentId agent, uint32_t stat, float rate) {
         !ValidNumbers({rate}, "AvCharSetStatRate2"))
         return;
     CCharDataGet(agent)->stat[stat].rate2 = rate;
-    QueueEffectOf(agent, EFFECT_STAT_RATE2, {stat, Word(rate)});
+    QueueEffectOf(agent, CHAR_EFFECT_STAT_RATE2, {stat, ArgWord(rate)});
 }
 
 void AvCharSetStatValueRate(AgentId agent, uint32_t stat, float value, float rate) {
@@ -561,7 +537,7 @@ void AvCharSetStatValueRate(AgentId agent, uint32_t stat, float value, float rat
     CharStat& pending = CCharDataGet(agent)->stat[stat];
     pending.value = value;
     pending.rate = rate;
-    QueueEffectOf(agent, EFFECT_STAT_VALUE, {stat, Word(value), Word(rate)});
+    QueueEffectOf(agent, CHAR_EFFECT_STAT_VALUE, {stat, ArgWord(value), ArgWord(rate)});
 }
 
 void AvCharSetEnergy(AgentId agent, uint32_t stat, float value) {
@@ -572,16 +548,20 @@ void AvCharSetEnergy(AgentId agent, uint32_t stat, float value) {
         return;
     }
     CCharDataGet(agent)->stat[AV_CHAR_STAT_ENERGY].Add(value);
-    QueueEffectOf(agent, EFFECT_ENERGY_DELTA, {stat, Word(value)});
+    QueueEffectOf(agent, CHAR_EFFECT_ENERGY_DELTA, {stat, ArgWord(value)});
 }
 
 void AvCharApplyDamage(AgentId agent, AgentId source, float amount, uint32_t skill, uint32_t flags) {
     if (!ValidAgent(agent, "AvCharApplyDamage") || !ValidNumbers({amount}, "AvCharApplyDamage"))
         return;
+    if (amount > 0 && !(flags & CHAR_DAMAGE_NO_CHANGE)) {
+        LogMsg(2, "AvCharApplyDamage: damage %g heals; dropped", double(amount));
+        return;
+    }
     float delta = 0;
-    if (!(flags & DAMAGE_NO_CHANGE))
+    if (!(flags & CHAR_DAMAGE_NO_CHANGE))
         delta = ApplyDelta(&CCharDataGet(agent)->stat[AV_CHAR_STAT_HEALTH], amount);
-    QueueEffectOf(agent, EFFECT_DAMAGE, {source, Word(amount), Word(delta), skill, flags});
+    QueueEffectOf(agent, CHAR_EFFECT_DAMAGE, {source, ArgWord(amount), ArgWord(delta), skill, flags});
 }
 
 void AvCharApplyStatDelta(AgentId agent, AgentId source, uint32_t stat, float amount, uint32_t skill,
@@ -591,12 +571,12 @@ void AvCharApplyStatDelta(AgentId agent, AgentId source, uint32_t stat, float am
         return;
     CharStat* pending = &CCharDataGet(agent)->stat[stat];
     if (!AvCharFind(agent)) {
-        if (!(flags & STAT_CHANGE_NO_PENDING))
+        if (!(flags & CHAR_STAT_CHANGE_NO_DELTA))
             ApplyDelta(pending, amount);
         return;
     }
     float delta = ApplyDelta(pending, amount);
-    QueueEffectOf(agent, EFFECT_STAT_CHANGE, {source, stat, Word(amount), Word(delta), skill, flags});
+    QueueEffectOf(agent, CHAR_EFFECT_STAT_CHANGE, {source, stat, ArgWord(amount), ArgWord(delta), skill, flags});
 }
 
 void AvCharHoldRelease(AgentId agent) {
@@ -645,7 +625,7 @@ void AvCharFireProjectile(AgentId agent, const AgentPoint& position, float fligh
     if (!ValidNumbers({position.position.x, position.position.y, flightTime}, "AvCharFireProjectile"))
         return;
     Queue(agent, ACTION_PROJECTILE,
-          {target, Word(flightTime), effect, Word(position.position.x), Word(position.position.y), position.plane});
+          {target, ArgWord(flightTime), effect, ArgWord(position.position.x), ArgWord(position.position.y), position.plane});
 }
 
 void AvCharWaitKey(AgentId agent, uint32_t key, uint32_t value) {
@@ -687,7 +667,7 @@ void AvCharStop(AgentId agent) {
 
 void AvCharSkillDuration(AgentId agent, float duration) {
     if (ValidNumbers({duration}, "AvCharSkillDuration"))
-        Queue(agent, ACTION_SKILL_DURATION, {Word(duration)});
+        Queue(agent, ACTION_SKILL_DURATION, {ArgWord(duration)});
 }
 
 void AvCharSkillActivate(AgentId agent, AgentId target, uint32_t skill) {
@@ -703,11 +683,15 @@ void AvCharUnequip(AgentId agent, uint32_t slot) {
 }
 
 void AvCharSetAura(AgentId agent, uint32_t aura, uint32_t on) {
-    QueueEffectOf(agent, EFFECT_AURA, {aura, on});
+    if (aura >= CONST_AURAS) {
+        LogMsg(2, "AvCharSetAura: aura %u out of range; dropped", aura);
+        return;
+    }
+    QueueEffectOf(agent, CHAR_EFFECT_AURA, {aura, on});
 }
 
 void AvCharShake(AgentId agent) {
-    QueueEffectOf(agent, EFFECT_SHAKE);
+    QueueEffectOf(agent, CHAR_EFFECT_SHAKE);
 }
 
 void AvCharSetUiMark(AgentId agent, uint32_t mark) {
@@ -716,13 +700,13 @@ void AvCharSetUiMark(AgentId agent, uint32_t mark) {
         return;
     EffectChar* queued = nullptr;
     for (EffectChar* effect = view->m_effectQueue.Tail(); effect && !queued; effect = view->m_effectQueue.Prev(effect)) {
-        if (effect->code == EFFECT_UI_MARK)
+        if (effect->code == CHAR_EFFECT_UI_MARK)
             queued = effect;
     }
     if (mark) {
         if (queued)
             view->PlayEffect(queued);
-        QueueEffectOn(view, EFFECT_UI_MARK, {mark});
+        QueueEffectOn(view, CHAR_EFFECT_UI_MARK, {mark});
         return;
     }
     if (queued) {
@@ -735,42 +719,48 @@ void AvCharSetUiMark(AgentId agent, uint32_t mark) {
 }
 
 void AvCharFloatValue(AgentId agent, uint32_t value) {
-    QueueEffectOf(agent, EFFECT_FLOAT_VALUE, {value});
+    QueueEffectOf(agent, CHAR_EFFECT_FLOAT_VALUE, {value});
 }
 
 void AvCharFloatKindValue(AgentId agent, uint32_t kind, uint32_t value) {
-    QueueEffectOf(agent, EFFECT_FLOAT_KIND_VALUE, {kind, value});
+    QueueEffectOf(agent, CHAR_EFFECT_FLOAT_KIND_VALUE, {kind, value});
 }
 
 void AvCharHitResult(AgentId agent, AgentId target, uint32_t result) {
-    QueueEffectOf(agent, EFFECT_HIT_RESULT, {target, result});
+    QueueEffectOf(agent, CHAR_EFFECT_HIT_RESULT, {target, result});
 }
 
 void AvCharSetRelation(AgentId agent, uint32_t relation) {
-    QueueEffectOf(agent, EFFECT_RELATION, {relation});
+    QueueEffectOf(agent, CHAR_EFFECT_RELATION, {relation});
 }
 
 void AvCharPlayEffect(AgentId agent, AgentId aimedAt, uint32_t effect) {
-    QueueEffectOf(agent, EFFECT_AT_AGENT, {aimedAt, effect});
+    QueueEffectOf(agent, CHAR_EFFECT_AT_AGENT, {aimedAt, effect});
 }
 
 void AvCharFloatNumber(AgentId agent, uint32_t a, uint32_t number) {
-    QueueEffectOf(agent, EFFECT_FLOAT_NUMBER, {a, number});
+    QueueEffectOf(agent, CHAR_EFFECT_FLOAT_NUMBER, {a, number});
 }
 
 void AvCharCastTime(AgentId agent, float seconds) {
     if (ValidNumbers({seconds}, "AvCharCastTime"))
-        QueueEffectOf(agent, EFFECT_CAST_TIME, {Word(seconds)});
+        QueueEffectOf(agent, CHAR_EFFECT_CAST_TIME, {ArgWord(seconds)});
 }
 
 void AvPlayEffectAtPoint(const AgentPoint& point, uint32_t value, uint32_t effect, uint32_t scale, uint32_t mode) {
     CCharView* preview = AvCharPreview();
     if (!preview || !ValidNumbers({point.position.x, point.position.y}, "AvPlayEffectAtPoint"))
         return;
+    // The mode becomes the ghost's flags, where the body's middle and the water's surface exclude
+    // each other.
+    if ((mode & GHOST_FLAG_CENTER_ON_BODY) && (mode & GHOST_FLAG_WATER_EFFECT)) {
+        LogMsg(2, "AvPlayEffectAtPoint: mode 0x%x asks for two places; dropped", mode);
+        return;
+    }
     uint32_t packed = (point.plane & 0xFFFF) | (scale < EFFECT_SCALE_MAX ? scale : EFFECT_SCALE_MAX) << 16 |
                       (mode & 0xFF) << 24;
-    EffectChar* queued = QueueEffectOn(preview, EFFECT_AT_POINT,
-                                       {value, effect, Word(point.position.x), Word(point.position.y), packed});
+    EffectChar* queued = QueueEffectOn(preview, CHAR_EFFECT_AT_POINT,
+                                       {value, effect, ArgWord(point.position.x), ArgWord(point.position.y), packed});
     if (!queued->action)
         preview->PlayEffect(queued);
 }
@@ -784,6 +774,16 @@ void AvCharPlayVoice(AgentId agent, uint32_t fileId, uint32_t flags) {
         return;
     }
     view->PlayVoice(fileId, flags);
+}
+
+void AvCharStartLipSync(AgentId agent, HSound sound) {
+    if (CCharView* view = AvCharFind(agent))
+        view->StartLipSync(sound);
+}
+
+void AvCharStopLipSync(AgentId agent) {
+    if (CCharView* view = AvCharFind(agent))
+        view->StopLipSync();
 }
 
 void AvCharSetAttackTiming(AgentId agent, float interval, float modifier) {

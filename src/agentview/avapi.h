@@ -13,6 +13,7 @@
 #include "composite/composite.h"
 #include "engine/agent/agent.h"
 #include "engine/model/model.h"
+#include "engine/sound/sound.h"
 
 class CCharView;
 
@@ -118,6 +119,10 @@ void AvCharSetAttackTiming(AgentId agent, float interval, float modifier);
 // Speaks sound file `fileId` (non-zero) with the sound flags `flags`, unless the character's last
 // voice still plays.
 void AvCharPlayVoice(AgentId agent, uint32_t fileId, uint32_t flags);
+// The character's mouth follows `sound`, which the view keeps a handle of, until the sound ends or
+// AvCharStopLipSync stops both; nothing without a view.
+void AvCharStartLipSync(AgentId agent, HSound sound);
+void AvCharStopLipSync(AgentId agent);
 void AvCharSetTint(AgentId agent, uint32_t enabled);
 // A copy of the character's model for a UI portrait and its composite, which the caller closes;
 // both null without a view.
@@ -193,6 +198,11 @@ void AvItemRemove(AgentId agent);
 // A character picks the item up when its pick-up reaches its moment; without a character view
 // the item goes at once unless it is being picked up.
 void AvItemPickUp(AgentId item, AgentId picker);
+
+// --- Sounds ---
+
+// Sets the music of preset `preset` (at most 22; later ones are ignored).
+void AvPlayPresetSound(uint32_t preset);
 
 // --- Preferences ---
 

@@ -19,19 +19,7 @@
 
 namespace {
 
-class AvApiTest : public AvTest {
-protected:
-    // A character agent at (x, y) with its character view.
-    static CCharView* AddChar(AgentId agent, float x = 50, float y = 50) {
-        CreateArgs args;
-        args.agent = agent;
-        args.x = x;
-        args.y = y;
-        Create(args);
-        AvCharCreate(agent, 0);
-        return AvCharFind(agent);
-    }
-};
+class AvApiTest : public AvTest {};
 
 uint32_t s_deferredCalls;
 

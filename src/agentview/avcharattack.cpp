@@ -52,12 +52,9 @@ const uint8_t ITEM_CLASS_STREAK_11 = 15;
 const uint32_t OFF_HAND_CODE_CLASS_STREAKS = 2;
 const uint32_t EVENT_RELEASE = 19;
 
-// Hit reaction flags: a heavy blow (the other impact flavour), no flinch, no impact sound, and
-// a key action whose argument names the damage type.
+// Hit reaction flags: a heavy blow (the other impact flavour) and no flinch.
 const uint32_t HIT_HEAVY = 0x1;
 const uint32_t HIT_NO_FLINCH = 0x10000;
-const uint32_t HIT_SILENT = 0x40000;
-const uint32_t HIT_KEY_ACTION = 0x80000;
 // Ranged attacks by the controlled character sound from this distance.
 const float RANGED_DISTANCE = 2000.0f;
 // The attachment slots an impact strikes, by weight.
@@ -180,10 +177,9 @@ void CCharView::HitReaction(CCharView* victim, uint32_t flags, uint32_t argument
     bool ranged = (m_viewFlags & CHAR_VIEW_CONTROLLED) && (m_stance == 4 || m_stance == 7 || m_stance == 8);
     bool heavy = (flags & HIT_HEAVY) != 0;
     bool dead = victim->m_charData && !(victim->m_charData->stat[AV_CHAR_STAT_HEALTH].Fraction() > 0);
-    uint32_t soundClass = (flags & HIT_KEY_ACTION) ? AvSoundGetSoundClass(argument) : m_soundClass;
-    if (!(flags & HIT_SILENT)) {
-        uint32_t slot = IMPACT_SLOTS[RandomGet() % (sizeof(IMPACT_SLOTS) / sizeof(IMPACT_SLOTS[0]))];
-        AvSoundPlayImpact(m_model, soundClass, victim->ItemSoundFlags(slot), victim->m_position,
+    uint32_t soundClass = (flags & CHAR_HIT_KEY_ACTION) ? AvSoundGetSoundClass(argument) : m_soundClass;
+    if (!(flags & CHAR_HIT_SILENT)) {
+        AvSoundPlayImpact(m_model, soundClass, victim->StruckItemSoundFlags(), victim->m_position,
                           ranged ? RANGED_DISTANCE : 0.0f, heavy, dead, listener);
     }
     victim->SpawnContactGhost(m_agentId, heavy ? CONTACT_HEAVY : CONTACT_LIGHT);
@@ -201,6 +197,10 @@ void CCharView::HitReaction(CCharView* victim, uint32_t flags, uint32_t argument
         ModelSeqBlend(victim->m_model, uint32_t(index), 0, 0.4f, 0.1f, 0.3f, 0.8f);
     else
         ModelSeqBlend(victim->m_model, uint32_t(index), 0, 0.25f, 0.05f, 0.2f, 0.5f);
+}
+
+uint32_t CCharView::StruckItemSoundFlags() const {
+    return ItemSoundFlags(IMPACT_SLOTS[RandomGet() % (sizeof(IMPACT_SLOTS) / sizeof(IMPACT_SLOTS[0]))]);
 }
 
 void CCharView::PlayCastTime(float duration) {

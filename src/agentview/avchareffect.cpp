@@ -1,36 +1,24 @@
 // Implements the effect queue of avcharview.h: effects queued behind the open action wait for it;
-// played, they bring the visible data in step with the pending data. What an effect shows beyond
-// the data (floating numbers, ghosts, sounds) comes with the views' effects.
+// played, they bring the visible data in step with the pending data and show what happened to the
+// character: auras, floating texts, ghosts and what the interface hears of it.
 #include <cstring>
 
 #include "agentview/avcharview.h"
-#include "agentview/avmanager.h"
 #include "agentview/avmapinfo.h"
-#include "agentview/avmusic.h"
-#include "base/rtl/log.h"
+#include "agentview/avselect.h"
+#include "base/rtl/file.h"
 #include "char/cli/chcliapi.h"
+#include "const/constmisc.h"
 #include "engine/frame/frame.h"
+#include "engine/map/mapquery.h"
+#include "engine/text/text.h"
 #include "mission/missioncli.h"
 
 using IAgentView::ActionChar;
+using IAgentView::ArgFloat;
 using IAgentView::EffectChar;
 
 namespace {
-
-enum : int32_t {
-    EFFECT_DAMAGE = 2,
-    EFFECT_UI_MARK = 3,
-    EFFECT_LEVEL = 6,
-    EFFECT_RELATION = 8,
-    EFFECT_STAT_CHANGE = 11,
-    EFFECT_STAT_VALUE = 12,
-    EFFECT_STAT_MAX = 14,
-    EFFECT_STAT_RATE2 = 15,
-    EFFECT_ENERGY_DELTA = 16,
-    EFFECT_STATUS_NOW = 17,
-    EFFECT_STATUS = 18,
-    EFFECT_CAST_TIME = 19,
-};
 
 // Status bits with a presentation of their own: a model effect, the seated and the two idle
 // stances, each entered and left by an animation, and the held items' override codes and stow bit.
@@ -46,26 +34,31 @@ const uint32_t ANIM_LEAVE_STANDING = 11;
 const uint32_t ANIM_ENTER_NEUTRAL = 8;
 const uint32_t ANIM_LEAVE_NEUTRAL = 9;
 
-const uint32_t DAMAGE_NO_CHANGE = 2;
-const uint32_t DAMAGE_REACTED = 0x20000;
-// The attacker's hit reaction: without sound for a held hit that notifies, with the damage type
-// of a key action.
-const int32_t ACTION_WAIT_KEY = 12;
-const int32_t ACTION_HOLD_HIT_NOTIFY = 22;
-const uint32_t HIT_SILENT = 0x40000;
-const uint32_t HIT_KEY_ACTION = 0x80000;
-const uint32_t STAT_CHANGE_NO_DELTA = 1;
+// The camera's shake at a character: its amount and seconds.
+const float SHAKE_AMOUNT = 16.0f;
+const float SHAKE_SECONDS = 0.25f;
 
-float FloatOf(uint32_t word) {
-    float value;
-    std::memcpy(&value, &word, sizeof(value));
-    return value;
-}
+// Floating texts of a value, and the colour of the second by its kind (others white).
+const uint32_t FLOAT_VALUE_TEXT = 1149;
+const uint32_t FLOAT_VALUE_COLOR = 0xFF00FF00;
+const uint32_t FLOAT_KIND_VALUE_TEXT = 1150;
+const uint32_t FLOAT_KIND_COLORS[] = {0xFF0000FF, 0xFFFF0000, 0xFFFADC46, 0xFF7D6E96};
+const uint32_t FLOAT_KIND_OTHER_COLOR = 0xFFFFFFFF;
+
+// The level-up ghost, which follows the controlled character.
+const uint32_t GHOST_LEVEL_UP = 9190;
+
+// A point effect's ground is looked for this far around its point.
+const float POINT_GROUND_RADIUS = 5.0f;
 
 void FreeEffect(EffectChar* effect) {
     effect->queueLink.Unlink();
     effect->effectLink.Unlink();
     EffectCharFree(effect);
+}
+
+const wchar_t* ValueText(uint32_t text, uint32_t value) {
+    return TextEncodeArgs(text, TEXT_PARAM_NUM1, value, TEXT_PARAM_END);
 }
 
 }  // namespace
@@ -98,38 +91,70 @@ void CCharView::PlayEffect(EffectChar* effect) {
     uint32_t stat = arg[0] < AV_CHAR_STATS ? arg[0] : AV_CHAR_STAT_HEALTH;
     bool dead = m_dataVisible.TestStatus(CHAR_STATUS_DEAD);
     switch (effect->code) {
-    case EFFECT_DAMAGE:
-        if (!(arg[4] & DAMAGE_NO_CHANGE) && !dead)
-            m_dataVisible.stat[AV_CHAR_STAT_HEALTH].Add(FloatOf(arg[2]));
-        EnterAlert();
-        ReactToBlow(effect);
+    case CHAR_EFFECT_AURA:
+        PlayAura(arg[0], arg[1] != 0);
         break;
-    case EFFECT_STAT_CHANGE:
-        if (!(arg[5] & STAT_CHANGE_NO_DELTA) && !(stat == AV_CHAR_STAT_HEALTH && dead))
-            m_dataVisible.stat[stat].Add(FloatOf(arg[3]));
-        if (stat == AV_CHAR_STAT_HEALTH && FloatOf(arg[2]) < 0)
-            EnterAlert();
+    case CHAR_EFFECT_SHAKE: {
+        struct {
+            float amount;
+            float seconds;
+            uint32_t agent;
+        } shake = {SHAKE_AMOUNT, SHAKE_SECONDS, m_agentId};
+        FrameBroadcast(UI_MSG_CAMERA_FACE_AGENT, &shake, 0);
         break;
-    case EFFECT_UI_MARK: {
+    }
+    case CHAR_EFFECT_DAMAGE:
+        PlayDamage(effect);
+        break;
+    case CHAR_EFFECT_STAT_CHANGE:
+        PlayStatChange(effect);
+        break;
+    case CHAR_EFFECT_UI_MARK: {
         m_uiMark = uint8_t(arg[0]);
         uint32_t message[2] = {m_agentId, arg[0]};
         FrameBroadcast(UI_MSG_AGENT_UI_MARK, message, 0);
         break;
     }
-    case EFFECT_LEVEL: {
+    case CHAR_EFFECT_FLOAT_VALUE:
+        PostFloatText(0, ValueText(FLOAT_VALUE_TEXT, arg[0]), FLOAT_VALUE_COLOR, 0, 0);
+        break;
+    case CHAR_EFFECT_FLOAT_KIND_VALUE: {
+        uint32_t kinds = sizeof(FLOAT_KIND_COLORS) / sizeof(FLOAT_KIND_COLORS[0]);
+        uint32_t color = arg[0] < kinds ? FLOAT_KIND_COLORS[arg[0]] : FLOAT_KIND_OTHER_COLOR;
+        PostFloatText(0, ValueText(FLOAT_KIND_VALUE_TEXT, arg[1]), color, 0, 0);
+        break;
+    }
+    case CHAR_EFFECT_LEVEL: {
         m_dataVisible.level = uint8_t(arg[0]);
+        SpawnGhostByFileId(GHOST_LEVEL_UP, 0,
+                           (m_viewFlags & CHAR_VIEW_CONTROLLED) ? CHAR_GHOST_LINKED | CHAR_GHOST_FOLLOW
+                                                               : CHAR_GHOST_LINKED);
         uint32_t message[2] = {m_agentId, arg[0]};
         FrameBroadcast(UI_MSG_AGENT_LEVEL, message, 0);
         break;
     }
-    case EFFECT_RELATION:
+    case CHAR_EFFECT_HIT_RESULT:
+        PlayHitResult(effect);
+        break;
+    case CHAR_EFFECT_RELATION:
         m_relation = uint8_t(arg[0]);
+        SelectRefreshAgent(m_agentId);
+        m_healthBar.SetColor(GetNameColor(false));
         break;
-    case EFFECT_STAT_VALUE:
-        m_dataVisible.stat[stat].value = FloatOf(arg[1]);
-        m_dataVisible.stat[stat].rate = FloatOf(arg[2]);
+    case CHAR_EFFECT_AT_AGENT:
+        SpawnGhostByFileId(CharEffectFileId(arg[1]), arg[0], CHAR_GHOST_LINKED);
         break;
-    case EFFECT_STAT_MAX:
+    case CHAR_EFFECT_AT_POINT:
+        PlayAtPoint(arg);
+        break;
+    case CHAR_EFFECT_FLOAT_NUMBER:
+        PostFloatNumber(int32_t(arg[1]), 0, arg[0]);
+        break;
+    case CHAR_EFFECT_STAT_VALUE:
+        m_dataVisible.stat[stat].value = ArgFloat(arg[1]);
+        m_dataVisible.stat[stat].rate = ArgFloat(arg[2]);
+        break;
+    case CHAR_EFFECT_STAT_MAX:
         if (dead)
             m_dataVisible.stat[stat].max = arg[1];
         else
@@ -137,14 +162,14 @@ void CCharView::PlayEffect(EffectChar* effect) {
         if (AvMapGetKind() == MISSION_MAP_OUTPOST)
             m_dataVisible.stat[stat].value2 = 1;
         break;
-    case EFFECT_STAT_RATE2:
-        m_dataVisible.stat[stat].rate2 = FloatOf(arg[1]);
+    case CHAR_EFFECT_STAT_RATE2:
+        m_dataVisible.stat[stat].rate2 = ArgFloat(arg[1]);
         break;
-    case EFFECT_ENERGY_DELTA:
-        m_dataVisible.stat[AV_CHAR_STAT_ENERGY].Add(FloatOf(arg[1]));
+    case CHAR_EFFECT_ENERGY_DELTA:
+        m_dataVisible.stat[AV_CHAR_STAT_ENERGY].Add(ArgFloat(arg[1]));
         break;
-    case EFFECT_STATUS_NOW:
-    case EFFECT_STATUS: {
+    case CHAR_EFFECT_STATUS_NOW:
+    case CHAR_EFFECT_STATUS: {
         uint32_t status = arg[0];
         uint32_t visible = m_dataVisible.status;
         if (status == visible)
@@ -166,15 +191,36 @@ void CCharView::PlayEffect(EffectChar* effect) {
         }
         break;
     }
-    case EFFECT_CAST_TIME:
-        PlayCastTime(FloatOf(arg[0]));
+    case CHAR_EFFECT_CAST_TIME:
+        PlayCastTime(ArgFloat(arg[0]));
         break;
     default:
-        // Auras, shakes, floating texts, hit results and effect models show nothing until the
-        // views' effects exist.
         break;
     }
     FreeEffect(effect);
+}
+
+void CCharView::PlayAura(uint32_t aura, bool on) {
+    if (!on) {
+        DetachLinkObject(LINK_KIND_AURA_PROP, int32_t(aura));
+        return;
+    }
+    wchar_t name[FILE_ID_NAME_CHARS];
+    FileMakeIdName(ConstAuraGet(aura)->fileId, name);
+    AttachLinkObject(LINK_KIND_AURA_PROP, int32_t(aura), name, BodyRadius() * CHAR_SCALE_PER_RADIUS, 0);
+}
+
+void CCharView::PlayAtPoint(const uint32_t* arg) {
+    uint32_t fileId = CharEffectFileId(arg[1]);
+    if (!fileId)
+        return;
+    // The plane, the scale and the ghost's flags share the fifth word.
+    uint32_t plane = arg[4] & 0xFFFF;
+    float scale = float(arg[4] >> 16 & 0xFF);
+    uint32_t ghostFlags = arg[4] >> 24;
+    float x = ArgFloat(arg[2]), y = ArgFloat(arg[3]);
+    Vec3 point = {x, y, MapGetAltitude({x, y, plane, nullptr}, POINT_GROUND_RADIUS)};
+    SpawnGhostAt(fileId, point, ghostFlags, scale);
 }
 
 void CCharView::ShowStatusChange(uint32_t before, uint32_t after) {
@@ -193,26 +239,12 @@ void CCharView::ShowStatusChange(uint32_t before, uint32_t after) {
         ShowHeldItems();
     if (changed & STATUS_STOWED)
         ShowStowedItem();
-}
-
-void CCharView::ReactToBlow(const EffectChar* damage) {
-    CCharView* attacker = damage->action ? AvCharViewOf(damage->action->agentId) : nullptr;
-    if (!attacker)
-        return;
-    attacker->EnterAlert();
-    if (((attacker->m_viewFlags ^ m_viewFlags) & CHAR_VIEW_PARTY_MEMBER) != 0)
-        AvMusicResetBattleTimer();
-    uint32_t flags = damage->arg[4];
-    if (flags & DAMAGE_REACTED)
-        return;
-    uint32_t argument = 0;
-    if (damage->action->code == ACTION_HOLD_HIT_NOTIFY)
-        flags |= HIT_SILENT;
-    if (damage->action->code == ACTION_WAIT_KEY) {
-        flags |= HIT_KEY_ACTION;
-        argument = damage->action->arg[1];
+    if (changed & CHAR_STATUS_LINKED) {
+        if (after & CHAR_STATUS_LINKED)
+            AttachLinkObjectId(LINK_KIND_STATUS, 0, CHAR_STATUS_LINK_FILE, 0);
+        else
+            DetachLinkObject(LINK_KIND_STATUS, 0);
     }
-    attacker->HitReaction(this, flags, argument);
 }
 
 void CCharView::PlayDueEffects() {

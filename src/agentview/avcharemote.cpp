@@ -75,7 +75,7 @@ void CCharView::PlayEmote(ActionChar* action) {
     bool transformed = m_animDataOverride != nullptr;
     if (key == DANCE_KEY) {
         if ((profession == 9 || profession == 10) && (flags & EMOTE_DANCE_PROPS)) {
-            AttachLinkObjectId(LINK_KIND_DANCE_PROP, 0, DANCE_PROPS[profession - 9], 0);
+            AttachLinkObjectId(LINK_KIND_AURA_PROP, 0, DANCE_PROPS[profession - 9], 0);
             m_viewFlags |= CHAR_VIEW_EMOTE_PROPS;
         } else if ((profession == 7 || profession == 8) && (flags & EMOTE_DANCER) && !transformed) {
             if (!AvCharHasDancer(m_agentId))

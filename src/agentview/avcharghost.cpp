@@ -29,8 +29,6 @@ const uint32_t SKELETON_FACES = 0x20;
 const uint32_t SKELETON_PAIR = 0x1D0CF4FE;
 const uint32_t ATTACH_HAND = 0x5F19EA9B;
 const uint32_t ATTACH_BACK = 0x932B878;
-// Models scale with the character: radius / 14.
-const float SCALE_PER_RADIUS = 0.071428575f;
 const uint32_t CONTACT_FILES[3] = {9172, 284021, 80843};
 const float CONTACT_HEIGHT = 0.45f;
 
@@ -39,6 +37,7 @@ const float CONTACT_HEIGHT = 0.45f;
 struct CharPendingGhost {
     CCharView* view = nullptr;
     float param = 0;
+    float scale = 0;
     uint32_t fileId = 0;
     uint32_t mode = 0;
     uint32_t key = 0;
@@ -98,8 +97,10 @@ void SpawnGhost(const CharPendingGhost& pending, const wchar_t* fileName) {
     }
     if (pending.color)
         GhostSetColor(ghost, pending.color);
-    if (pending.mode & CHAR_GHOST_SCALED)
-        GhostSetScale(ghost, view->BodyRadius() * SCALE_PER_RADIUS);
+    if (pending.scale)
+        GhostSetScale(ghost, pending.scale);
+    else if (pending.mode & CHAR_GHOST_SCALED)
+        GhostSetScale(ghost, view->BodyRadius() * CHAR_SCALE_PER_RADIUS);
     HandleClose(model);
 }
 
@@ -116,13 +117,14 @@ void SpawnOrWait(CharPendingGhost* pending) {
 
 }  // namespace
 
-void CCharView::SpawnGhostByFileId(uint32_t fileId, AgentId target, uint32_t mode) {
+void CCharView::SpawnGhostByFileId(uint32_t fileId, AgentId target, uint32_t mode, uint32_t ghostFlags) {
     if (!fileId)
         return;
     CharPendingGhost* pending = MemNewObject<CharPendingGhost>(__FILE__, __LINE__);
     pending->view = this;
     pending->fileId = fileId;
     pending->mode = mode;
+    pending->ghostFlags = ghostFlags;
     pending->modelFlags = (m_viewFlags & CHAR_VIEW_CONTROLLED) ? GHOST_MODEL_CONTROLLED : 0;
     pending->target = target;
     pending->position = m_position;
@@ -141,12 +143,13 @@ void CCharView::SpawnGhostAtAgent(uint32_t fileId, uint32_t key, float lifetime,
     SpawnOrWait(pending);
 }
 
-void CCharView::SpawnGhostAt(uint32_t fileId, const Vec3& point, uint32_t ghostFlags) {
+void CCharView::SpawnGhostAt(uint32_t fileId, const Vec3& point, uint32_t ghostFlags, float scale) {
     CharPendingGhost* pending = MemNewObject<CharPendingGhost>(__FILE__, __LINE__);
     pending->view = this;
     pending->fileId = fileId;
     pending->mode = CHAR_GHOST_AT_POINT;
     pending->ghostFlags = ghostFlags;
+    pending->scale = scale;
     pending->modelFlags = (m_viewFlags & CHAR_VIEW_CONTROLLED) ? GHOST_MODEL_CONTROLLED : 0;
     pending->position = point;
     SpawnOrWait(pending);

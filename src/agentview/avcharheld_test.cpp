@@ -28,10 +28,7 @@ protected:
               "layers": [{"flags": 1, "ref": 0}]}], "geosets": [{"material": 0,
               "positions": [[0, 0, 0], [10, 0, 0], [0, 10, 0]], "indices": [0, 1, 2]}]},
               "textures": ["t.tex"], "skeleton": {"sequences": [{"key": 1}]}})");
-        HFile file = FileOpenArchiveId(nullptr, HELD_TEST_BODY_ID, 0, FILE_OPEN_WRITE, nullptr);
-        ASSERT_TRUE(file);
-        ASSERT_TRUE(FileWrite(file, model.data(), uint32_t(model.size())));
-        HandleClose(file);
+        PutArchiveFile(HELD_TEST_BODY_ID, model);
     }
     static void HeldItemMessage(std::vector<uint32_t> words) {
         words.resize(512);
@@ -57,25 +54,7 @@ protected:
         words.push_back(modifier);
         HeldItemMessage(words);
     }
-    static CCharView* AddHolder(AgentId agent) {
-        CreateArgs args;
-        args.agent = agent;
-        args.x = 250;
-        args.y = 40;
-        Create(args);
-        AvCharCreate(agent, 0);
-        CCharView* view = AvCharFind(agent);
-        EXPECT_NE(nullptr, view);
-        if (!view)
-            return nullptr;
-        wchar_t name[FILE_ID_NAME_CHARS];
-        FileMakeIdName(HELD_TEST_BODY_ID, name);
-        const float origin[3] = {250, 40, 0};
-        HModel model = ModelCreate(name, origin, 0, nullptr);
-        view->SetModel(model);
-        HandleClose(model);
-        return view;
-    }
+    static CCharView* AddHolder(AgentId agent) { return AddCharShowing(agent, HELD_TEST_BODY_ID, 250, 40); }
     static std::vector<int32_t> Kinds(CCharView* view) {
         std::vector<int32_t> kinds;
         for (LinkObject* link = view->m_linkObjects.Head(); link; link = view->m_linkObjects.Next(link))

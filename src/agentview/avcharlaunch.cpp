@@ -1,7 +1,6 @@
 // Implements the projectile launch of avcharview.h: a held ranged action reaches its hit point and
 // its effect model flies to the target point.
 #include <cmath>
-#include <cstring>
 
 #include "agentview/avcharview.h"
 #include "agentview/avprojectile.h"
@@ -14,6 +13,7 @@
 #include "mission/missioncli.h"
 
 using IAgentView::ActionChar;
+using IAgentView::ArgFloat;
 
 namespace {
 
@@ -26,12 +26,6 @@ const uint32_t STANCE_BOW = 4;
 const float FLIGHT_SOUND_MIN = 0.25f;
 // The target point is this far above its ground.
 const float TARGET_HEIGHT = 24.0f;
-
-float FloatOf(uint32_t word) {
-    float value;
-    std::memcpy(&value, &word, sizeof(value));
-    return value;
-}
 
 }  // namespace
 
@@ -46,7 +40,7 @@ uint32_t CharEffectFileId(uint32_t effect) {
 }
 
 void CCharView::LaunchProjectile(ActionChar* action) {
-    float flightTime = FloatOf(action->arg[1]);
+    float flightTime = ArgFloat(action->arg[1]);
     CharAnimData* data = ActiveAnimData();
     Vec3 start;
     GetActionPoint(data && CharAnimHasActionPoint(data, POINT_LAUNCH) ? POINT_LAUNCH : POINT_HAND, &start);
@@ -57,7 +51,7 @@ void CCharView::LaunchProjectile(ActionChar* action) {
     }
     DetachLinkObject(LINK_KIND_SWING, 0);
     uint32_t fileId = CharEffectFileId(action->arg[2]);
-    Vec3 end = {FloatOf(action->arg[3]), FloatOf(action->arg[4]), 0};
+    Vec3 end = {ArgFloat(action->arg[3]), ArgFloat(action->arg[4]), 0};
     if (fileId && MapIsCreated() && std::isfinite(end.x) && std::isfinite(end.y)) {
         end.z = MapGetAltitude({end.x, end.y, action->arg[5], nullptr}, 0) - TARGET_HEIGHT;
         wchar_t name[FILE_ID_NAME_CHARS];

@@ -37,33 +37,8 @@ protected:
             [[1595533979, 0, 0, 0, 0, 0], [36543, 0, 0, 0, 0, 0]], "sequences": [{"key": 1}]}})");
         PutModel(LINK_TEST_AURA_ID, std::string("{") + geometry + R"(, "skeleton": {"sequences": [{"key": 1}]}})");
     }
-    static void PutModel(uint32_t id, const std::string& json) {
-        std::string model = MdlTestWrite(json);
-        HFile file = FileOpenArchiveId(nullptr, id, 0, FILE_OPEN_WRITE, nullptr);
-        ASSERT_TRUE(file);
-        ASSERT_TRUE(FileWrite(file, model.data(), uint32_t(model.size())));
-        HandleClose(file);
-    }
-    static CCharView* AddBodyChar(AgentId agent) {
-        CreateArgs args;
-        args.agent = agent;
-        args.x = 60;
-        args.y = 60;
-        Create(args);
-        AvCharCreate(agent, 0);
-        CCharView* view = AvCharFind(agent);
-        EXPECT_NE(nullptr, view);
-        if (!view)
-            return nullptr;
-        wchar_t name[FILE_ID_NAME_CHARS];
-        FileMakeIdName(LINK_TEST_BODY_ID, name);
-        const float origin[3] = {60, 60, 0};
-        HModel model = ModelCreate(name, origin, 0, nullptr);
-        view->SetModel(model);
-        HandleClose(model);
-        view->TakeAnimData();
-        return view;
-    }
+    static void PutModel(uint32_t id, const std::string& json) { PutArchiveFile(id, MdlTestWrite(json)); }
+    static CCharView* AddBodyChar(AgentId agent) { return AddCharShowing(agent, LINK_TEST_BODY_ID, 60, 60); }
     static uint32_t Count(CCharView* view, int32_t kind) {
         uint32_t count = 0;
         for (LinkObject* link = view->m_linkObjects.Head(); link; link = view->m_linkObjects.Next(link))
@@ -241,13 +216,13 @@ TEST_F(AvCharLinkTest, AnEmotesPropsGoOnceAnotherAnimationHasTakenOver) {
     } cases[] = {{CHAR_ANIM_EMOTE, true}, {CHAR_ANIM_EMOTE_LOOP, true}, {2, false}};
     for (const auto& c : cases) {
         view->AttachLinkObjectId(LINK_KIND_EMOTE_PROP, 0, LINK_TEST_AURA_ID, LINK_ONCE);
-        view->AttachLinkObjectId(LINK_KIND_DANCE_PROP, 0, LINK_TEST_AURA_ID, LINK_ONCE);
+        view->AttachLinkObjectId(LINK_KIND_AURA_PROP, 0, LINK_TEST_AURA_ID, LINK_ONCE);
         view->m_viewFlags |= CHAR_VIEW_EMOTE_PROPS | CHAR_VIEW_DANCERS;
         view->m_animation = c.animation;
         view->m_animState = 0;
         view->Update(0.01f);
         EXPECT_EQ(Count(view, LINK_KIND_EMOTE_PROP), c.kept ? 1u : 0u) << c.animation;
-        EXPECT_EQ(Count(view, LINK_KIND_DANCE_PROP), c.kept ? 1u : 0u) << c.animation;
+        EXPECT_EQ(Count(view, LINK_KIND_AURA_PROP), c.kept ? 1u : 0u) << c.animation;
         EXPECT_EQ((view->m_viewFlags & (CHAR_VIEW_EMOTE_PROPS | CHAR_VIEW_DANCERS)) != 0, c.kept) << c.animation;
     }
     // The dancers' bit alone goes too, and leaves other props.

@@ -110,9 +110,7 @@ void CCharView::Transform(uint32_t modelId) {
     m_transformModel = modelId;
     DetachLinkObjects(true, LINK_KIND_KEPT);
     ReleaseOverride();
-    m_viewFlags &= ~CHAR_VIEW_HIT_FLASH;
-    if (m_model)
-        ModelEffectRemove(m_model, CHAR_MODEL_EFFECT_HIT_FLASH);
+    StopHitFlash();
     const float position[3] = {m_position.x, m_position.y, m_position.z};
     HModel model = nullptr;
     float scale = 1.0f;

@@ -15,9 +15,9 @@
 #include "agentview/avshadow.h"
 #include "agentview/avview_test.h"
 #include "engine/gr/grdevice.h"
+#include "engine/gr/grdx9_test.h"
 #include "engine/gr/grtexture.h"
 #include "engine/gr/grtransform.h"
-#include "engine/gr/grwindowed_test.h"
 #include "engine/gr/img/imgfmt.h"
 #include "engine/map/mapupdate.h"
 #include "engine/model/mdltest_test.h"
@@ -107,7 +107,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(PutTexture(SCREEN_MARKER_FILE, "-size 64x64 xc:'#ffff00'"));
         ASSERT_NO_FATAL_FAILURE(
             PutTexture(SCREEN_BLOB_FILE, "-size 64x64 xc:black -fill white -draw 'circle 32,32 32,4'"));
-        ASSERT_NO_FATAL_FAILURE(PutFile(SCREEN_MODEL_FILE, MdlTestWrite(SCREEN_MODEL)));
+        ASSERT_NO_FATAL_FAILURE(PutArchiveFile(SCREEN_MODEL_FILE, MdlTestWrite(SCREEN_MODEL)));
         GrTextureTestSetFileArrival(GR_TEXTURE_TEST_ARRIVAL_ALWAYS);
         m_device = GrTestWindowedDevice(SCREEN_PIXELS, SCREEN_PIXELS);
         ASSERT_NE(nullptr, m_device);
@@ -131,12 +131,6 @@ protected:
         AvStartup();
         AvTest::TearDown();
     }
-    static void PutFile(uint32_t fileId, const std::string& bytes) {
-        HFile file = FileOpenArchiveId(nullptr, fileId, 0, FILE_OPEN_WRITE, nullptr);
-        ASSERT_TRUE(file);
-        ASSERT_TRUE(FileWrite(file, bytes.data(), uint32_t(bytes.size())));
-        HandleClose(file);
-    }
     static void PutTexture(uint32_t fileId, const std::string& picture) {
         const std::wstring path = TestScratchFile(L"screen" + std::to_wstring(fileId) + L".dds");
         LinuxResult made = LinuxRun({"imagemagick"}, "convert " + picture +
@@ -146,7 +140,7 @@ protected:
         ASSERT_EQ(0, made.exitCode) << made.err;
         const std::string bytes = TestReadFile(path);
         ASSERT_FALSE(bytes.empty());
-        PutFile(fileId, bytes);
+        PutArchiveFile(fileId, bytes);
     }
     void DropShadow() {
         if (m_shadow)

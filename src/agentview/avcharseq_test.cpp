@@ -85,34 +85,11 @@ protected:
             {SEQ_TEST_STRIKE_KEY, 200000, {{90000, 1}}},
             {SEQ_TEST_STRIKE_KEY, 200000, {{50000, 1}, {150000, 21}}},
         }));
-        HFile file = FileOpenArchiveId(nullptr, SEQ_TEST_MODEL_ID, 0, FILE_OPEN_WRITE, nullptr);
-        ASSERT_TRUE(file);
-        ASSERT_TRUE(FileWrite(file, model.data(), uint32_t(model.size())));
-        HandleClose(file);
+        PutArchiveFile(SEQ_TEST_MODEL_ID, model);
     }
 
     // A character standing at (50, 50) whose view shows the test model.
-    static CCharView* AddModelChar(AgentId agent) {
-        CreateArgs args;
-        args.agent = agent;
-        args.x = 50;
-        args.y = 50;
-        Create(args);
-        AvCharCreate(agent, 0);
-        CCharView* view = AvCharFind(agent);
-        EXPECT_NE(nullptr, view);
-        if (!view)
-            return nullptr;
-        wchar_t name[FILE_ID_NAME_CHARS];
-        FileMakeIdName(SEQ_TEST_MODEL_ID, name);
-        const float origin[3] = {50, 50, 0};
-        HModel model = ModelCreate(name, origin, 0, nullptr);
-        EXPECT_TRUE(ModelIsBuilt(model));
-        view->SetModel(model);
-        HandleClose(model);
-        view->TakeAnimData();
-        return view;
-    }
+    static CCharView* AddModelChar(AgentId agent) { return AddCharShowing(agent, SEQ_TEST_MODEL_ID); }
 
     static void Draw(CCharView* view) {
         TArray<HGrModel> models;

@@ -99,33 +99,10 @@ protected:
             R"(, "end": 100000, "first": 0, "endEvent": 2}]}})");
         Put(SKILL_TEST_SHOT_MODEL_ID, shot);
     }
-    static void Put(uint32_t id, const std::string& model) {
-        HFile file = FileOpenArchiveId(nullptr, id, 0, FILE_OPEN_WRITE, nullptr);
-        ASSERT_TRUE(file);
-        ASSERT_TRUE(FileWrite(file, model.data(), uint32_t(model.size())));
-        HandleClose(file);
-    }
+    static void Put(uint32_t id, const std::string& model) { PutArchiveFile(id, model); }
 
     static CCharView* AddSkillChar(AgentId agent, uint32_t modelId = SKILL_TEST_MODEL_ID) {
-        CreateArgs args;
-        args.agent = agent;
-        args.x = 50;
-        args.y = 50;
-        Create(args);
-        AvCharCreate(agent, 0);
-        CCharView* view = AvCharFind(agent);
-        EXPECT_NE(nullptr, view);
-        if (!view)
-            return nullptr;
-        wchar_t name[FILE_ID_NAME_CHARS];
-        FileMakeIdName(modelId, name);
-        const float origin[3] = {50, 50, 0};
-        HModel model = ModelCreate(name, origin, 0, nullptr);
-        EXPECT_TRUE(ModelIsBuilt(model));
-        view->SetModel(model);
-        HandleClose(model);
-        view->TakeAnimData();
-        return view;
+        return AddCharShowing(agent, modelId);
     }
 
     static ActionChar* Action(CCharView* view, int32_t code, std::initializer_list<uint32_t> args) {

@@ -48,13 +48,9 @@ const int32_t ACTION_HOLD_RELEASE_NOTIFY = 17;
 const int32_t ACTION_HOLD_END2 = 18;
 const int32_t ACTION_HOLD_HIT_NOTIFY = 22;
 
-// Effects a release trigger looks for among its actions' effects.
-const int32_t EFFECT_DAMAGE = 2;
-const int32_t EFFECT_STATUS = 18;
-const int32_t EFFECT_CAST_TIME = 19;
+// A damage effect's flags word, and its flag of a blow that kills.
 const uint32_t DAMAGE_FLAGS = 4;
 const uint32_t DAMAGE_FATAL = 0x10000;
-const uint32_t DAMAGE_REACTED = 0x20000;
 // The impact sound a weapon model plays at its strike.
 const uint32_t WEAPON_SOUND_SIZE = 5;
 // The end of a strike shows no second flinch.
@@ -144,9 +140,7 @@ void CCharView::OnTrigger(CTrigger* trigger) {
         Footstep(uint32_t(trigger->value));
         break;
     case CHAR_TRIGGER_HIT_FLASH_END:
-        m_viewFlags &= ~CHAR_VIEW_HIT_FLASH;
-        if (m_model)
-            ModelEffectRemove(m_model, CHAR_MODEL_EFFECT_HIT_FLASH);
+        StopHitFlash();
         break;
     case CHAR_TRIGGER_KEY_RELEASE:
         FinishHeldActions(trigger);
@@ -325,10 +319,10 @@ void CCharView::ReactToHeldDamage(CTrigger* trigger) {
     bool fatal = false;
     for (ActionChar* action = trigger->actions.Head(); action; action = trigger->actions.Next(action)) {
         for (EffectChar* effect = action->effects.Head(); effect; effect = action->effects.Next(effect)) {
-            if (effect->code == EFFECT_DAMAGE)
+            if (effect->code == CHAR_EFFECT_DAMAGE)
                 damage = effect;
-            else if (effect->code == EFFECT_CAST_TIME ||
-                     (effect->code == EFFECT_STATUS && (effect->arg[0] & CHAR_STATUS_DEAD)))
+            else if (effect->code == CHAR_EFFECT_CAST_TIME ||
+                     (effect->code == CHAR_EFFECT_STATUS && (effect->arg[0] & CHAR_STATUS_DEAD)))
                 fatal = true;
         }
     }
@@ -340,7 +334,7 @@ void CCharView::ReactToHeldDamage(CTrigger* trigger) {
         HitReaction(victim, damage->arg[DAMAGE_FLAGS], 0);
     if (CTrigger* end = FindTrigger(CHAR_TRIGGER_HELD_END))
         end->value = damage->agentId;
-    damage->arg[DAMAGE_FLAGS] |= DAMAGE_REACTED;
+    damage->arg[DAMAGE_FLAGS] |= CHAR_DAMAGE_REACTED;
 }
 
 bool CCharView::FinishHeldActions(CTrigger* trigger) {
@@ -366,9 +360,9 @@ void CCharView::ReleaseActionEffects(ActionChar* action) {
         EffectChar* damage = nullptr;
         bool death = false;
         for (EffectChar* e = view->m_effectQueue.Head(); e && e != effect; e = view->m_effectQueue.Next(e)) {
-            if (e->code == EFFECT_DAMAGE)
+            if (e->code == CHAR_EFFECT_DAMAGE)
                 damage = e;
-            else if (e->code == EFFECT_CAST_TIME || (e->code == EFFECT_STATUS && (e->arg[0] & CHAR_STATUS_DEAD)))
+            else if (e->code == CHAR_EFFECT_CAST_TIME || (e->code == CHAR_EFFECT_STATUS && (e->arg[0] & CHAR_STATUS_DEAD)))
                 death = true;
         }
         if (damage && death)

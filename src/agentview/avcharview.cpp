@@ -37,8 +37,6 @@ const uint32_t STATUS_SEATED = 0x1000;
 const uint32_t STATUS_STOWED = 0x8000;
 const uint32_t STATUS_HELD_OVERRIDES = 0x7FFF0000;
 const uint32_t CHAR_HANDS = 2;
-// The model of the linked status.
-const uint32_t STATUS_LINK_FILE_ID = 195371;
 // The appearance field whose value 1 marks the second body type.
 const uint32_t APPEARANCE_BODY_TYPE = 6;
 const uint32_t CHAR_ANIM_SEATED = 14;
@@ -113,7 +111,7 @@ CCharView::CCharView(AgentId agent, uint32_t charId, uint8_t relation, uint32_t 
     m_healthBar.SetColor(GetNameColor(false));
     PlayAnim(m_dataVisible.TestStatus(STATUS_SEATED) ? CHAR_ANIM_SEATED : GetDefaultIdle());
     if (m_dataVisible.status & CHAR_STATUS_LINKED)
-        AttachLinkObjectId(LINK_KIND_STATUS, 0, STATUS_LINK_FILE_ID, 0);
+        AttachLinkObjectId(LINK_KIND_STATUS, 0, CHAR_STATUS_LINK_FILE, 0);
     RefreshPartyMember();
 }
 
@@ -125,6 +123,7 @@ CCharView::~CCharView() {
         FinishAction(action);
     while (ActionChar* action = m_actionSidelineQueue.Head())
         FinishAction(action);
+    HandleCloseSafe(m_lipSyncSound);
     HandleCloseSafe(m_voice);
     AvCharDiscardGhosts(this);
     AvCharRemoveDancers(m_agentId);
@@ -233,6 +232,7 @@ void CCharView::Update(float elapsed) {
     DriveActions();
     FollowVoice();
     PlayLocomotion();
+    FollowLipSync();
     if (m_fade != m_fadeTarget) {
         float next = m_fade + m_fadeRate * elapsed;
         m_fade = m_fadeRate >= 0 ? std::min(next, m_fadeTarget) : std::max(next, m_fadeTarget);
@@ -243,7 +243,7 @@ void CCharView::Update(float elapsed) {
         m_animation != CHAR_ANIM_EMOTE_LOOP) {
         if (m_viewFlags & CHAR_VIEW_EMOTE_PROPS) {
             DetachLinkObject(LINK_KIND_EMOTE_PROP, 0);
-            DetachLinkObject(LINK_KIND_DANCE_PROP, 0);
+            DetachLinkObject(LINK_KIND_AURA_PROP, 0);
         }
         if (m_viewFlags & CHAR_VIEW_DANCERS)
             AvCharRemoveDancers(m_agentId);
@@ -370,10 +370,8 @@ void CCharView::OnDeath(uint32_t status) {
     // A team member stays selectable for resurrection; others leave the selection.
     if (m_relation != CHAR_RELATION_TEAM)
         SelectOnViewDestroyed(m_agentId, false);
-    DetachLinkObjects(false, LINK_KIND_DANCE_PROP);
-    m_viewFlags &= ~CHAR_VIEW_HIT_FLASH;
-    if (m_model)
-        ModelEffectRemove(m_model, CHAR_MODEL_EFFECT_HIT_FLASH);
+    DetachLinkObjects(false, LINK_KIND_AURA_PROP);
+    StopHitFlash();
     if (!m_playerId) {
         SetHeldItems(0, 0);
         for (uint32_t hand = 0; hand < CHAR_HANDS; ++hand)

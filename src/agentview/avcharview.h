@@ -107,16 +107,58 @@ const uint32_t CHAR_GHOST_SCALED = 0x2;
 const uint32_t CHAR_GHOST_FOLLOW = 0x4;
 const uint32_t CHAR_GHOST_AT_POINT = 0x8;
 const uint32_t GHOST_MODEL_CONTROLLED = 8;
+// Models scale with the character: radius / 14.
+const float CHAR_SCALE_PER_RADIUS = 0.071428575f;
 
 // Status bits shown on the model: a model effect, a link object.
 const uint32_t CHAR_STATUS_MARKED = 0x4;
 const uint32_t CHAR_STATUS_LINKED = 0x200;
+// The model file the linked status shows.
+const uint32_t CHAR_STATUS_LINK_FILE = 195371;
 // The model effects of the marked status and of the hit flash.
 const uint32_t CHAR_MODEL_EFFECT_MARKED = 3;
 const uint32_t CHAR_MODEL_EFFECT_HIT_FLASH = 8;
 
 // UI message without payload: the controlled character got up from death.
 const uint32_t UI_MSG_CONTROLLED_RESURRECTED = 0x1000008c;
+// UI messages of the effects a character view plays: the camera shakes {amount, seconds (both
+// float), agent} by the agent's distance from the controlled one; the player lost {points, skill}
+// of health; a damage flash {colour, 1} over the screen.
+const uint32_t UI_MSG_CAMERA_FACE_AGENT = 0x10000072;
+const uint32_t UI_MSG_DAMAGE_TAKEN = 0x1000000b;
+const uint32_t UI_MSG_DAMAGE_FLASH = 0x1000001f;
+
+// Effect codes: what a queued effect shows when it plays.
+enum : int32_t {
+    CHAR_EFFECT_AURA = 0,
+    CHAR_EFFECT_SHAKE = 1,
+    CHAR_EFFECT_DAMAGE = 2,
+    CHAR_EFFECT_UI_MARK = 3,
+    CHAR_EFFECT_FLOAT_VALUE = 4,
+    CHAR_EFFECT_FLOAT_KIND_VALUE = 5,
+    CHAR_EFFECT_LEVEL = 6,
+    CHAR_EFFECT_HIT_RESULT = 7,
+    CHAR_EFFECT_RELATION = 8,
+    CHAR_EFFECT_AT_AGENT = 9,
+    CHAR_EFFECT_AT_POINT = 10,
+    CHAR_EFFECT_STAT_CHANGE = 11,
+    CHAR_EFFECT_STAT_VALUE = 12,
+    CHAR_EFFECT_FLOAT_NUMBER = 13,
+    CHAR_EFFECT_STAT_MAX = 14,
+    CHAR_EFFECT_STAT_RATE2 = 15,
+    CHAR_EFFECT_ENERGY_DELTA = 16,
+    CHAR_EFFECT_STATUS_NOW = 17,
+    CHAR_EFFECT_STATUS = 18,
+    CHAR_EFFECT_CAST_TIME = 19,
+};
+// Damage flags: the health does not change; the attacker has reacted to the blow already.
+const uint32_t CHAR_DAMAGE_NO_CHANGE = 0x2;
+const uint32_t CHAR_DAMAGE_REACTED = 0x20000;
+// Hit reaction flags: no impact sound; the reaction's argument is a key action's damage type.
+const uint32_t CHAR_HIT_SILENT = 0x40000;
+const uint32_t CHAR_HIT_KEY_ACTION = 0x80000;
+// Stat change flag: the change is not shown and moves no stat.
+const uint32_t CHAR_STAT_CHANGE_NO_DELTA = 0x1;
 
 // Equipment slots of a character's composite.
 const uint32_t CHAR_EQUIP_SLOTS = 9;
@@ -125,10 +167,10 @@ const uint32_t CHAR_EQUIP_SLOTS = 9;
 // even while the model file is not loaded yet.
 const uint32_t LINK_ONCE = 0x1;
 const uint32_t LINK_EVEN_UNLOADED = 0x2;
-// Link object kinds: the weapon's swing; an emote's dance and other props; the kind no model
-// rebuild removes.
+// Link object kinds: the weapon's swing; auras (keyed by aura) and an emote's dance props; an
+// emote's other props; the status model; the kind no model rebuild removes.
 const int32_t LINK_KIND_SWING = 0;
-const int32_t LINK_KIND_DANCE_PROP = 1;
+const int32_t LINK_KIND_AURA_PROP = 1;
 const int32_t LINK_KIND_EMOTE_PROP = 5;
 const int32_t LINK_KIND_STATUS = 6;
 const int32_t LINK_KIND_KEPT = 11;
@@ -193,11 +235,18 @@ public:
     // next frame.
     void OnDeath(uint32_t status);
 
-    // --- Voice (avcharvoice.cpp) ---
-    // Plays sound file `fileId` at the character with `flags`, unless its last voice still plays.
+    // --- Voice and lip sync (avcharvoice.cpp) ---
+    // Plays sound file `fileId` at the character with `flags`, unless its last voice still plays;
+    // with SND_FLAG_LEVEL the voice moves the mouth.
     void PlayVoice(uint32_t fileId, uint32_t flags);
     // The voice moves with the character; one that has ended is let go.
     void FollowVoice();
+    // The mouth follows `sound` (a handle the view duplicates), in place of what it followed.
+    void StartLipSync(HSound sound);
+    // Stops the sound the mouth follows and the mouth; nothing without one.
+    void StopLipSync();
+    // The mouth's phase follows the sound's progress; a sound that has ended ends the lip sync.
+    void FollowLipSync();
 
     // --- Animation playback (avcharplay.cpp) ---
     // Enters `animation` (below CHAR_ANIMATIONS) with its state masks and starts sequence `index`
@@ -348,9 +397,11 @@ public:
     // (a kind-19 trigger); the end alone when the model lacks the start.
     void PlayCastTime(float duration);
     // This attacker's blow lands on `victim`: the impact sound of the equipment struck and the
-    // victim's flinch (flags: 0x1 heavy, 0x10000 no flinch, 0x40000 no sound, 0x80000 `argument`
-    // is the damage type of a key action).
+    // victim's flinch (flags: 0x1 heavy, 0x10000 no flinch, CHAR_HIT_SILENT, CHAR_HIT_KEY_ACTION
+    // when `argument` is the damage type of a key action).
     void HitReaction(CCharView* victim, uint32_t flags, uint32_t argument);
+    // The sound flags of the equipment a blow strikes, in an attachment slot drawn at random.
+    uint32_t StruckItemSoundFlags() const;
 
     // A streak of `streakClass` on the weapon (the main-hand item's model, else the body) for
     // `seconds`, when the view is drawn; classes past the table are logged and left out.
@@ -387,11 +438,11 @@ public:
     void AddDancer(uint32_t fileId);
 
     // --- Ghosts (avcharghost.cpp) ---
-    // Spawns the effect model of file `fileId` for this view (modes CHAR_GHOST_*), aimed at
-    // `target` (0: none); waits while the file downloads.
-    void SpawnGhostByFileId(uint32_t fileId, AgentId target, uint32_t mode);
-    // A ghost of file `fileId` standing at `point` (ghost flags GHOST_FLAG_*).
-    void SpawnGhostAt(uint32_t fileId, const Vec3& point, uint32_t ghostFlags);
+    // Spawns the effect model of file `fileId` for this view (modes CHAR_GHOST_*, ghost flags
+    // GHOST_FLAG_*), aimed at `target` (0: none); waits while the file downloads.
+    void SpawnGhostByFileId(uint32_t fileId, AgentId target, uint32_t mode, uint32_t ghostFlags = 0);
+    // A ghost of file `fileId` standing at `point` (ghost flags GHOST_FLAG_*), at `scale` (0: its own).
+    void SpawnGhostAt(uint32_t fileId, const Vec3& point, uint32_t ghostFlags, float scale = 0);
     // A ghost of file `fileId` at the agent playing `key` for `lifetime` seconds (+infinity: until
     // ended); a water ghost follows the agent and is found by it.
     void SpawnGhostAtAgent(uint32_t fileId, uint32_t key, float lifetime, uint32_t ghostFlags);
@@ -453,13 +504,35 @@ public:
     IAgentView::EffectChar* QueueEffect(int32_t code);
     void PlayEffect(IAgentView::EffectChar* effect);
     void PlayDueEffects();
-    // A damage effect of this character plays: its attacker enters the combat stance and plays
-    // its hit reaction on this character, unless it already did.
-    void ReactToBlow(const IAgentView::EffectChar* damage);
-    // The animations and held-item displays of the status bits that changed from `before` to `after`.
+    // The animations, held-item displays and status model of the status bits that changed from
+    // `before` to `after`.
     void ShowStatusChange(uint32_t before, uint32_t after);
     void PlayAllEffects();
     void FreeEffects();
+    // An aura (code 0) comes, scaled to the character, or lets its link object fade.
+    void PlayAura(uint32_t aura, bool on);
+    // A point effect (code 10): the effect's ghost on the ground at the point of its words.
+    void PlayAtPoint(const uint32_t* arg);
+
+    // --- Blows taken (avcharhit.cpp) ---
+    // A damage effect (code 2) plays: the damage shown, the flash, the pain sound, the combat
+    // stance, and the attacker's reaction.
+    void PlayDamage(const IAgentView::EffectChar* damage);
+    // A stat change effect (code 11) plays: the stat moved and shown, with its gain or loss ghost.
+    void PlayStatChange(const IAgentView::EffectChar* change);
+    // A hit result effect (code 7) plays: both sides' combat stance, the attacker's scripted hit
+    // sound, and the result over the character when the effect names the controlled agent.
+    void PlayHitResult(const IAgentView::EffectChar* hit);
+    // A damage effect of this character plays: its attacker enters the combat stance and plays
+    // its hit reaction on this character, unless it already did.
+    void ReactToBlow(const IAgentView::EffectChar* damage);
+    // Shows a health change of `amount` (a share of the maximum; `delta` moved the shown health)
+    // by `source` with skill `skill`: a floating number over the characters the player follows,
+    // and the player's own losses to the interface. `kind` 2 is a heal.
+    void ShowStatDelta(AgentId source, float amount, float delta, uint32_t skill, uint32_t kind);
+    // The model flashes for a moment, while the views are active and it does not flash already.
+    void StartHitFlash();
+    void StopHitFlash();
 
     TList<IAgentView::ActionChar> m_actionQueue;
     TList<IAgentView::ActionChar> m_actionSidelineQueue;
@@ -489,6 +562,7 @@ public:
     uint32_t m_viewFlags;
     uint32_t m_playerId;
     HSound m_voice = nullptr;
+    HSound m_lipSyncSound = nullptr;
     uint32_t m_seqId;
     int32_t m_seqIndex;
     float m_seqLength;

@@ -15,6 +15,8 @@
 #include "engine/map/mapquery.h"
 
 using IAgentView::ActionChar;
+using IAgentView::ArgFloat;
+using IAgentView::ArgWord;
 using IAgentView::CTrigger;
 
 namespace {
@@ -44,18 +46,6 @@ const uint32_t ART_COLOR_HIGHLIGHT = 0x6000FF00;
 const uint32_t ART_GADGET = 1;
 const uint32_t TAG_COLOR = 0xFFFFFF00;
 const uint32_t TAG_DIM_COLOR = 0xC0FFFF00;
-
-uint32_t Word(float value) {
-    uint32_t word;
-    std::memcpy(&word, &value, sizeof(word));
-    return word;
-}
-
-float FloatOf(uint32_t word) {
-    float value;
-    std::memcpy(&value, &word, sizeof(value));
-    return value;
-}
 
 // The sequence start flags of `flags`: restart unless kept, loop unless `keepLoop` is asked.
 uint32_t StartFlags(uint32_t flags, uint32_t keepLoop) {
@@ -166,10 +156,10 @@ void CGadgetView::OnTrigger(CTrigger* trigger) {
 }
 
 void CGadgetView::Shoot(ActionChar* action) {
-    float flightTime = FloatOf(action->arg[1]);
+    float flightTime = ArgFloat(action->arg[1]);
     uint32_t fileId = CharEffectFileId(action->arg[2]);
-    float x = FloatOf(action->arg[3]);
-    float y = FloatOf(action->arg[4]);
+    float x = ArgFloat(action->arg[3]);
+    float y = ArgFloat(action->arg[4]);
     if (fileId && MapIsCreated()) {
         Vec3 start;
         GetActionPoint(POINT_LAUNCH, &start);
@@ -251,7 +241,7 @@ void CGadgetView::Launch() {
 
 void CGadgetView::FireAt(const AgentPoint& point, float flightTime, uint32_t effect, uint32_t extra) {
     ActionChar* action = Attach(FindOrAddTrigger(GADGET_TRIGGER_LAUNCH), ACTION_SHOT);
-    const uint32_t args[6] = {extra,  Word(flightTime), effect, Word(point.position.x), Word(point.position.y),
+    const uint32_t args[6] = {extra,  ArgWord(flightTime), effect, ArgWord(point.position.x), ArgWord(point.position.y),
                               point.plane};
     std::memcpy(action->arg, args, sizeof(args));
 }

@@ -36,10 +36,7 @@ protected:
               "sequences": [{"key": 904310313, "end": 100000, "first": 0, "endEvent": 1},
                             {"key": 921722417, "end": 100000, "first": 1, "endEvent": 1},
                             {"key": 1858019780, "end": 100000, "first": 1, "endEvent": 2}]}})");
-        HFile file = FileOpenArchiveId(nullptr, GADGET_TEST_MODEL_ID, 0, FILE_OPEN_WRITE, nullptr);
-        ASSERT_TRUE(file);
-        ASSERT_TRUE(FileWrite(file, model.data(), uint32_t(model.size())));
-        HandleClose(file);
+        PutArchiveFile(GADGET_TEST_MODEL_ID, model);
     }
     static CGadgetView* AddGadget(AgentId agent, uint32_t flags = 0x2, uint8_t scale = 100) {
         CreateArgs args;

@@ -9,6 +9,7 @@
 #include "agentview/avtrigger.h"
 #include "agentview/avview.h"
 #include "base/rtl/assertion.h"
+#include "base/rtl/file.h"
 #include "base/rtl/list.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/priqueue.h"
@@ -339,10 +340,13 @@ void GhostShutdown() {
     state.water.Clear();
 }
 
-uint32_t GhostTestCount() {
+uint32_t GhostTestCount(uint32_t fileId) {
     uint32_t count = 0;
-    for (Ghost* ghost = State().active.Head(); ghost; ghost = State().active.Next(ghost))
-        ++count;
+    for (Ghost* ghost = State().active.Head(); ghost; ghost = State().active.Next(ghost)) {
+        wchar_t name[FILE_ID_NAME_CHARS] = {};
+        ModelGetFileName(ghost->model, FILE_ID_NAME_CHARS, name);
+        count += !fileId || ExtractArchiveFileId(name, nullptr) == fileId;
+    }
     return count;
 }
 

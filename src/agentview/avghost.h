@@ -49,6 +49,7 @@ void GhostRelease(Ghost* ghost);
 // Advances every ghost by `elapsed` seconds and adds their models to `models`.
 void GhostUpdateAll(float elapsed, TArray<HGrModel>* models);
 void GhostShutdown();
-// For tests: the ghosts alive (not released), and a ghost's position.
-uint32_t GhostTestCount();
+// For tests: the ghosts alive (not released), those of archive file `fileId` unless it is 0; and
+// a ghost's position.
+uint32_t GhostTestCount(uint32_t fileId = 0);
 Vec3 GhostTestPosition(const Ghost* ghost);

@@ -9,6 +9,7 @@
 #include "agentview/avmanager.h"
 #include "agentview/avmapinfo.h"
 #include "base/rtl/array.h"
+#include "const/constmisc.h"
 #include "engine/sound/sound.h"
 #include "mission/missioncli.h"
 
@@ -248,6 +249,14 @@ void AvMusicForgetAgent(AgentId agent) {
         if (event.used && event.agent == agent)
             Remove(&event);
     }
+}
+
+void AvMusicSetPreset(uint32_t index) {
+    if (index >= CONST_MUSIC_PRESETS)
+        return;
+    int32_t first = 0, second = 0;
+    ConstMusicGetPreset(index, &first, &second);
+    SndSetMusicParams(first, second);
 }
 
 uint32_t AvMusicTestCount(uint32_t category) {

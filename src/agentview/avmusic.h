@@ -27,6 +27,9 @@ void AvMusicResetBattleTimer();
 void AvMusicEvent(AgentId agent, const Vec3& position, uint32_t key);
 // Drops the event of `agent`.
 void AvMusicForgetAgent(AgentId agent);
+// Hands the sound system the music parameters of preset `index`; indices past the presets are
+// ignored.
+void AvMusicSetPreset(uint32_t index);
 
 // For tests: the events counted in `category`, and the intensity.
 uint32_t AvMusicTestCount(uint32_t category);

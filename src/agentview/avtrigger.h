@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "base/rtl/list.h"
 #include "base/rtl/priqueue.h"
@@ -24,6 +25,18 @@ struct EffectChar {
     TLink<EffectChar> effectLink;
     uint32_t arg[6];
 };
+
+// A float among the argument words of an action or an effect, stored and read back as its bits.
+inline uint32_t ArgWord(float value) {
+    uint32_t word;
+    std::memcpy(&word, &value, sizeof(word));
+    return word;
+}
+inline float ArgFloat(uint32_t word) {
+    float value;
+    std::memcpy(&value, &word, sizeof(value));
+    return value;
+}
 
 // Something a character acts out, in its view's queue, the list of every queued action and,
 // while held, the list of the trigger that holds it.

@@ -3,6 +3,10 @@
 // view kind that records what the manager asks of it.
 #pragma once
 
+#include <string>
+
+#include "agentview/avapi.h"
+#include "agentview/avcharview.h"
 #include "agentview/avmanager.h"
 #include "base/rtl/file.h"
 #include "base/rtl/time.h"
@@ -12,7 +16,7 @@
 #include "engine/map/mapint.h"
 #include "engine/map/mapvis.h"
 #include "engine/map/path/pathtest_test.h"
-#include "pref/pref.h"
+#include "pref/pref_test.h"
 #include "testkit/child.h"
 
 // A view with a body cylinder of its own (no model), standing on the ground, that counts its updates and flushes and
@@ -60,6 +64,24 @@ protected:
         // read as its character: the views' characters here have none.
         AgentRegisterDef(KV_AGENTDEF_CHAR, CharFactory);
         MapCreate(L"(null)", nullptr, 0);
+        PrepareMap();
+        // The views read preferences, which the client sets up once at its start.
+        PrefTestInitializeOnce();
+        AvStartup();
+    }
+    void TearDown() override {
+        // A test may have handed the world to the Game frame, which ends it when it goes.
+        if (ManagerIsStarted())
+            AvShutdown();
+        if (MapIsCreated())
+            MapDestroy();
+        AgentTest::TearDown();
+        HandleClose(m_archive);
+    }
+
+    // The current map as the views' tests know it: a square with a hole to stand around, on a
+    // rectangle of 3072, everything seen.
+    static void PrepareMap() {
         const uint32_t keys[4] = {1, 2, 3, 4};
         std::string chunk = PathTestChunk({PathTestHoledSquare()}, {0});
         MsProgress progress;
@@ -72,16 +94,6 @@ protected:
         map->path = path;
         // As the map's first update does: everything counts as seen.
         MapVisSetAllVisible();
-        // The views read preferences, which the client sets up once at its start.
-        static bool s_prefsReady = (PrefInitialize(), true);
-        (void)s_prefsReady;
-        AvStartup();
-    }
-    void TearDown() override {
-        AvShutdown();
-        MapDestroy();
-        AgentTest::TearDown();
-        HandleClose(m_archive);
     }
 
     // The selection rings' textures are archive files; an empty archive gives placeholders. The
@@ -103,6 +115,43 @@ protected:
         Create(args);
         AvTestView* view = MemNewObject<AvTestView>(__FILE__, __LINE__, agent, kind);
         ManagerAddView(view);
+        return view;
+    }
+
+    // Writes `bytes` as archive file `fileId`.
+    static void PutArchiveFile(uint32_t fileId, const std::string& bytes) {
+        HFile file = FileOpenArchiveId(nullptr, fileId, 0, FILE_OPEN_WRITE, nullptr);
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(FileWrite(file, bytes.data(), uint32_t(bytes.size())));
+        HandleClose(file);
+    }
+
+    // A character agent at (x, y) with its character view.
+    static CCharView* AddChar(AgentId agent, float x = 50, float y = 50) {
+        CreateArgs args;
+        args.agent = agent;
+        args.x = x;
+        args.y = y;
+        Create(args);
+        AvCharCreate(agent, 0);
+        return AvCharFind(agent);
+    }
+
+    // A character standing at (x, y) whose view shows the model of archive file `modelId`; null,
+    // with a failure, when either is missing.
+    static CCharView* AddCharShowing(AgentId agent, uint32_t modelId, float x = 50, float y = 50) {
+        CCharView* view = AddChar(agent, x, y);
+        EXPECT_NE(nullptr, view);
+        if (!view)
+            return nullptr;
+        wchar_t name[FILE_ID_NAME_CHARS];
+        FileMakeIdName(modelId, name);
+        const float origin[3] = {x, y, 0};
+        HModel model = ModelCreate(name, origin, 0, nullptr);
+        EXPECT_TRUE(ModelIsBuilt(model));
+        view->SetModel(model);
+        HandleClose(model);
+        view->TakeAnimData();
         return view;
     }
 

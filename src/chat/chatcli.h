@@ -15,6 +15,10 @@ const uint32_t CHAT_TYPE_NOTICE = 10;
 const uint32_t CHAT_TYPE_WHISPER = 14;
 const uint32_t CHAT_WHISPER_NAME_CHARS = 20;
 
+// UI message of a changed set of names offered for completion; the payload is the set as
+// ChatCliGetNameSet gives it (a TArray<wchar_t>), valid during the broadcast.
+const uint32_t UI_MSG_CHAT_NAME_SET_CHANGED = 0x1000007D;
+
 // --- Chat log (chatlog.cpp) ---
 
 // Creates the log when there is none and resets the chat edit state.

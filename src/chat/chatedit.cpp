@@ -18,7 +18,6 @@
 
 namespace {
 
-const uint32_t UI_MSG_CHAT_NAME_SET_CHANGED = 0x1000007D;
 const uint32_t HISTORY_LINES = 50;
 const uint32_t WHISPER_NAMES = 8;
 // The coded-text wrapper of a literal name.

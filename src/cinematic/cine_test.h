@@ -63,24 +63,35 @@ inline uint32_t CineListen(const FrameMsgHdr* hdr, void* data, void* result) {
     return 0;
 }
 
+// In the current property context: a frame root and the listener, which records into `heard`
+// and answers with a fresh game camera; and their end.
+inline uint32_t CineListenerCreate(std::vector<CineHeard>* heard) {
+    IFrameUiScaleUpdate(1024, 768);
+    IFrameRootCreate();
+    uint32_t listener = FrameCreate(0, 0, 0, CineListen, nullptr, nullptr);
+    for (uint32_t id = 0x1000006E; id <= 0x1000007C; ++id)
+        FrameSubscribe(listener, id);
+    s_cineCamera = CineGameCameraState();
+    s_cineHeard = heard;
+    return listener;
+}
+
+inline void CineListenerDestroy(uint32_t listener) {
+    s_cineHeard = nullptr;
+    FrameDestroy(listener);
+    IFrameRootDestroy();
+    IFrameReleaseParkedIds();
+}
+
 class CineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
         PropContextSet(m_context);
-        IFrameUiScaleUpdate(1024, 768);
-        IFrameRootCreate();
-        m_listener = FrameCreate(0, 0, 0, CineListen, nullptr, nullptr);
-        for (uint32_t id = 0x1000006E; id <= 0x1000007C; ++id)
-            FrameSubscribe(m_listener, id);
-        s_cineCamera = CineGameCameraState();
-        s_cineHeard = &m_heard;
+        m_listener = CineListenerCreate(&m_heard);
     }
     void TearDown() override {
-        s_cineHeard = nullptr;
-        FrameDestroy(m_listener);
-        IFrameRootDestroy();
-        IFrameReleaseParkedIds();
+        CineListenerDestroy(m_listener);
         PropContextSet(nullptr);
         PropContextDestroy(m_context);
     }

@@ -6,6 +6,7 @@
 
 #include "cinematic/cine_test.h"
 #include "cinematic/cinescript.h"
+#include "engine/services/postproc/postproc.h"
 #include "engine/sound/sound.h"
 #include "engine/text/text.h"
 #include "testkit/logcapture.h"
@@ -187,6 +188,22 @@ TEST_F(CinePlay, FadeColoursComeFromTheirTableAndBlackPastIt) {
     EXPECT_EQ(fades[1].w[1], 0xFF000000u);
     EXPECT_EQ(fades[1].w[2], 7u);
     EXPECT_EQ(fades[2].w[1], 0xFF000000u);
+}
+
+TEST_F(CinePlay, TheScreenEffectsFirstValueIsItsBloomAndItsLevelsTheZoomTrail) {
+    CCineBytes bytes;
+    bytes.Timed(82, 0, 0).U16(100).Timed(83, 0, 0).U8(40).Timed(84, 0, 0).U8(60).U8(105);
+    Load(bytes);
+    CineScriptStartScene(m_script, 0);
+    CineScriptAdvance(m_script, 0.0f);
+    for (int second = 0; second < 20; ++second)
+        PostProcEffectUpdate(1.0f);
+    const PostProcOutputs& outputs = PostProcGetOutputs();
+    EXPECT_EQ(outputs.latched, POSTPROC_LATCH_BLOOM | POSTPROC_LATCH_MOTION);
+    EXPECT_NEAR(outputs.bloom, 0.4f, 1e-3f);
+    EXPECT_NEAR(outputs.motion[0], 0.6f, 1e-3f);
+    EXPECT_NEAR(outputs.motion[1], 1.05f, 1e-3f);
+    PostProcResetBase();
 }
 
 TEST_F(CinePlay, ASkipDropsTheEventsAndPutsTheStartCameraBack) {

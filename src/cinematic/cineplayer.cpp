@@ -11,7 +11,6 @@
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
-#include "cinematic/cineinterim.h"
 #include "cinematic/cinescript.h"
 #include "cinematic/cinescriptint.h"
 #include "engine/frame/frame.h"
@@ -281,7 +280,7 @@ void RunSoundEvent(CineScript* script, const CineTimedEvent& event) {
     const CineCharToken* token = CineScriptFindCharToken(script, a[0]);
     if (!sound || !token)
         return;
-    AvCharLipSyncStart(token->agent, sound);
+    AvCharStartLipSync(token->agent, sound);
     script->lipSyncAgents.Add(token->agent);
 }
 
@@ -370,11 +369,13 @@ void RunEvent(CineScript* script, const CineTimedEvent& event) {
     case 82:
         PostProcEffectBlendIn(float(a[0]) / 1000.0f);
         break;
+    // The screen effect's first value is its bloom, and its levels are the zoom trail's amount and
+    // zoom.
     case 83:
-        PostProcEffectSetValue(float(a[0]) / 100.0f);
+        PostProcEffectSetBloom(float(a[0]) / 100.0f);
         break;
     case 84:
-        PostProcEffectSetLevels(float(a[0]) / 100.0f, float(a[1]) / 100.0f);
+        PostProcEffectSetMotionBlur(float(a[0]) / 100.0f, float(a[1]) / 100.0f);
         break;
     case 85:
         PostProcEffectBlendOut(float(a[0]) / 1000.0f);
@@ -512,7 +513,7 @@ void CineScriptDestroy(CineScript* script) {
     if (!script)
         return;
     for (uint32_t agent : script->lipSyncAgents)
-        AvCharLipSyncStop(agent);
+        AvCharStopLipSync(agent);
     for (HSound sound : script->sounds) {
         SndStop(sound, SOUND_STOP_FADE_MS);
         HandleClose(sound);

@@ -125,3 +125,4 @@ extern const uint32_t s_manifestExtra[109];
 extern const ConstCredit s_credit[CONST_CREDITS];
 extern const ConstAgentValuePair s_agentValuePair[CONST_AGENT_VALUE_PAIRS];
 extern const char s_countryCode[CONST_COUNTRIES][3];
+extern const ConstMusicPreset s_musicPreset[CONST_MUSIC_PRESETS];

@@ -139,6 +139,12 @@ const ConstAgentValuePair* ConstAgentValuePairGet(uint32_t index) {
     return &s_agentValuePair[index];
 }
 
+void ConstMusicGetPreset(uint32_t index, int32_t* first, int32_t* second) {
+    ASSERT_MSG(index < CONST_MUSIC_PRESETS, "index < arrsize(s_musicPreset)");
+    *first = s_musicPreset[index].first;
+    *second = s_musicPreset[index].second;
+}
+
 const wchar_t* ConstTournamentGetFormatText(const ConstTournament* entry) {
     ASSERT(entry);
     uint32_t kinds = sizeof(s_tournamentFormat) / sizeof(s_tournamentFormat[0]);

@@ -1,7 +1,7 @@
 // The smaller constant tables: skill and item effects, auras, glows, NPC markers, streak classes,
 // feats, titles, heroes and mercenaries, tournaments, observer categories, guild services,
 // emblems and tabards, costumes, the download manifests, credits, licence agreements by
-// territory, countries and the two values that rotate weekly.
+// territory, countries, the two values that rotate weekly and the music presets.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,7 @@ const uint32_t CONST_CREDITS = 209;
 const uint32_t CONST_AGENT_VALUE_PAIRS = 16;
 const uint32_t CONST_COUNTRIES = 196;
 const uint32_t CONST_EULA_LANGUAGES = 11;
+const uint32_t CONST_MUSIC_PRESETS = 23;
 
 struct ConstEffect {
     uint32_t index;
@@ -120,6 +121,12 @@ struct ConstAgentValuePair {
     uint32_t value;
 };
 
+// The two music parameters a preset hands the sound system.
+struct ConstMusicPreset {
+    int32_t first;
+    int32_t second;
+};
+
 // The licence agreement of a territory: its version (0 for none) and its text's file name per
 // language 0 to 10.
 struct ConstEula {
@@ -204,3 +211,6 @@ uint32_t ConstWeeklyValueB();
 // The same for the minute count `minutes` since 2001-01-01, for their tests.
 uint32_t ConstTestWeeklyValueA(uint32_t minutes);
 uint32_t ConstTestWeeklyValueB(uint32_t minutes);
+
+// The two music parameters of preset `index` (below CONST_MUSIC_PRESETS).
+void ConstMusicGetPreset(uint32_t index, int32_t* first, int32_t* second);

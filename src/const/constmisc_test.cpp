@@ -109,6 +109,16 @@ TEST(ConstMiscTest, ManifestsLicencesAndWeeks) {
     EXPECT_EQ(ConstTestWeeklyValueA(0), 12u);
 }
 
+TEST(ConstMiscTest, EveryMusicPresetButTheLastSetsTheFirstParameterToFour) {
+    for (uint32_t preset = 0; preset < CONST_MUSIC_PRESETS; ++preset) {
+        int32_t first = -1, second = -1;
+        ConstMusicGetPreset(preset, &first, &second);
+        EXPECT_EQ(first, preset + 1 < CONST_MUSIC_PRESETS ? 4 : 0) << preset;
+    }
+    int32_t first, second;
+    EXPECT_ASSERTION(ConstMusicGetPreset(CONST_MUSIC_PRESETS, &first, &second), "index < arrsize(s_musicPreset)");
+}
+
 using ConstCodedTest = CTextTest;
 
 TEST_F(ConstCodedTest, TournamentFormatsNameTheirKindAndNumbers) {

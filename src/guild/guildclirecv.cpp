@@ -15,7 +15,6 @@ using GuildClient::Guild;
 
 namespace {
 
-const uint32_t UI_MSG_GUILD_PLAYER_GUILD = 0x100000C9;
 const uint32_t UI_MSG_GUILD_READY = 0x100000CC;
 const uint32_t UI_MSG_GUILD_RANK_CHANGED = 0x100000CD;
 const uint32_t UI_MSG_GUILD_RECORD_FULL = 0x100000CE;

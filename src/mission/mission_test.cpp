@@ -16,13 +16,15 @@
 #include "base/rtl/time.h"
 #include "char/cli/chclimsg.h"
 #include "comm/commcli.h"
+#include "const/constmisc.h"
 #include "const/constmission.h"
 #include "engine/event/event.h"
 #include "engine/event/event_test.h"
 #include "engine/frame/frame.h"
-#include "engine/gr/grdevice.h"
+#include "engine/gr/grdx9_test.h"
 #include "engine/map/map.h"
 #include "engine/map/mapquery.h"
+#include "engine/sound/sound.h"
 #include "lang/lang.h"
 #include "mission/missioncliint.h"
 #include "mission/missionmsg.h"
@@ -261,7 +263,7 @@ uint32_t AcceptLoadProc(const FrameMsgHdr* hdr, void* data, void* result) {
 }
 
 void AcceptMapLoads() {
-    s_stay->device = GrDeviceCreate(0, 0, nullptr);
+    s_stay->device = GrTestDevice();
     FrameInit(s_stay->device);
     FrameSubscribe(FrameCreate(0, 0, 0, AcceptLoadProc, nullptr, nullptr), UI_MSG_MAP_LOAD);
 }
@@ -386,6 +388,23 @@ TEST_F(MissionContextTest, FireworksStartAndStopOnTheCurrentMapOnly) {
     PropContextSet(nullptr);
     HandleClose(archive);
     PropContextSet(m_context);
+}
+
+// --- Music ---
+
+TEST_F(MissionContextTest, AMusicThemeSetsItsPresetsMusicParametersAndOnePastThemIsIgnored) {
+    const uint32_t MUSIC_THEME_MESSAGE = 410;
+    const uint32_t themes[] = {0, 5, 22, 23, 0xFFFF};
+    for (uint32_t theme : themes) {
+        SndSetMusicParams(-1, -1);
+        int32_t first = -1, second = -1;
+        if (theme < CONST_MUSIC_PRESETS)
+            ConstMusicGetPreset(theme, &first, &second);
+        DispatchValue(MUSIC_THEME_MESSAGE, theme);
+        EXPECT_EQ(SndGetMusicParam(), first) << theme;
+        EXPECT_EQ(SndGetParam(SND_PARAM_MUSIC_B), second) << theme;
+    }
+    SndSetMusicParams(0, 0);
 }
 
 // --- Every receive entry over drawn records ---

@@ -12,7 +12,7 @@
 #include "engine/event/event.h"
 #include "engine/event/event_test.h"
 #include "engine/frame/frame.h"
-#include "engine/gr/grdevice.h"
+#include "engine/gr/grdx9_test.h"
 #include "mission/missioncli.h"
 #include "mission/missioncliint.h"
 #include "mission/missionmsg.h"
@@ -124,7 +124,7 @@ void PrepareOnFrame(const EventHdr*, const void*) {
 
 void PrepareOnStart(const EventHdr*, const void*) {
     Preparation& preparation = *s_preparation;
-    preparation.device = GrDeviceCreate(0, 0, nullptr);
+    preparation.device = GrTestDevice();
     FrameInit(preparation.device);
     uint32_t watch = FrameCreate(0, 0, 0, PrepareWatchProc, nullptr, nullptr);
     for (uint32_t msgId : {UI_MSG_MISSION_TRAVEL_ERROR, UI_MSG_MAP_TRAVEL_START, UI_MSG_GAME_VIEW_CLOSE})

@@ -18,3 +18,7 @@ bool MissionCliIsPartyTravel() {
 uint32_t MissionCliGetMapValue() {
     return 0;
 }
+
+uint32_t MissionCliChatUnrestricted() {
+    return 0;
+}

@@ -1,4 +1,5 @@
-// Operations of the mission client's joins, called before they are built.
+// Operations of the mission client that are called before they are built: its joins and a rule of
+// the current map.
 // Each is interim: it does the least the caller needs and logs its call at debug level.
 #pragma once
 
@@ -16,3 +17,7 @@ bool MissionCliIsPartyTravel();
 // The value word of the current map that the character summary stores. Interim: 0; the mission
 // client does not keep it yet.
 uint32_t MissionCliGetMapValue();
+
+// 1 when the current map admits chat in any script, so that chat is not held to the territory's
+// scripts. Interim: 0; the mission client keeps no such map rule yet, so the territory's hold.
+uint32_t MissionCliChatUnrestricted();

@@ -7,7 +7,3 @@ void AgentSetPathMismatch() {
     LogMsg(0, "AgentSetPathMismatch (interim)");
 }
 
-void AvPlayMusicTheme(uint32_t theme) {
-    LogMsg(0, "AvPlayMusicTheme (interim) %u", theme);
-}
-

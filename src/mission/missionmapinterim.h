@@ -1,4 +1,4 @@
-// Agent and agent-view operations that the mission client calls before those modules have them.
+// Agent operations that the mission client calls before that module has them.
 // Each is interim: it does the least the caller needs and logs its call at debug level.
 #pragma once
 
@@ -6,7 +6,4 @@
 
 // Agents: marks the path data as out of step with the server. Interim: does nothing.
 void AgentSetPathMismatch();
-
-// Agent views: plays the music theme `theme` (at most 22). Interim: does nothing.
-void AvPlayMusicTheme(uint32_t theme);
 

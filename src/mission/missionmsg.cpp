@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "agentview/avapi.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "const/constmission.h"
@@ -130,7 +131,6 @@ struct FirstField {
 };
 
 const uint32_t PLAYER_ID_BASE_MASK = 0xF0000000;
-const uint32_t MUSIC_THEME_LAST = 22;
 
 // The fireworks' archive files: the four particle textures, the sky texture and the sound.
 const uint32_t FIREWORKS_TEXTURE_FILES[FIREWORKS_BUCKETS] = {158346, 277110, 33265, 277110};
@@ -342,11 +342,9 @@ int OnServerStats(const void* record, void*) {
     return 1;
 }
 
-// Message 410: a music theme; larger values than the themes are ignored.
+// Message 410: a music theme, one of the views' music presets (which ignore values past them).
 int OnMusicTheme(const void* record, void*) {
-    uint32_t theme = static_cast<const FirstField*>(record)->value;
-    if (theme <= MUSIC_THEME_LAST)
-        AvPlayMusicTheme(theme);
+    AvPlayPresetSound(static_cast<const FirstField*>(record)->value);
     return 1;
 }
 

@@ -3,18 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "base/os/win32/osseal.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/product.h"
-#include "base/rtl/prop.h"
 #include "base/rtl/time.h"
 #include "mission/missioncli.h"
 #include "mission/missioncliint.h"
 #include "testkit/archive.h"
 #include "testkit/child.h"
+#include "testkit/gameclock.h"
 #include "testkit/hex.h"
 #include "testkit/linux.h"
 
@@ -74,11 +75,9 @@ protected:
         // The default archive is set outside any property context.
         ArchiveSetDefault(ArchiveOpen(TestScratchFile(L"reconnect.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE,
                                       nullptr, nullptr));
-        uint64_t now = TimeGetFileTime();
-        m_context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
-        PropContextSet(m_context);
-        // The record's minutes read the context's clock once the event layer has run.
-        TimeSetContextTime(now, 1000);
+        // The record's age is taken on the game clock, which stands still: on the wall clock, a
+        // minute turning between the test's read and the check's would age a case on the limit past it.
+        m_clock.emplace(TimeGetFileTime(), 1000);
         for (uint8_t i = 0; i < sizeof(m_key); ++i)
             m_key[i] = uint8_t(100 + i);
         MissionCliSetCharacter(m_key);
@@ -89,11 +88,10 @@ protected:
     }
     void TearDown() override {
         MissionCliReconnectClear();
-        PropContextSet(nullptr);
-        PropContextDestroy(m_context);
+        m_clock.reset();
     }
 
-    PropContext* m_context = nullptr;
+    std::optional<CTestGameClock> m_clock;
     uint8_t m_key[MISSION_CHARACTER_KEY_BYTES];
 };
 

@@ -35,14 +35,11 @@ public:
         PrefInitialize();
         PropContextSet(PropContextCreate(PROP_CONTEXT_INTERACTIVE));
         TimeSetContextTime(ExeTimeGetFileTime(), ExeClockMs());
-        m_device = GrDeviceCreate(0, 0, nullptr);
-        FrameInit(m_device);
+        FrameTestShareDevice();
     }
-    void TearDown() override { TestEndFrameDevice(m_device); }
 
 private:
     HArchive m_archive = nullptr;
-    HGrDevice m_device = nullptr;
 };
 
 const ::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new PrefEnvironment);

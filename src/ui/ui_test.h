@@ -28,16 +28,12 @@ public:
         InstallRegistryFolderInit();
         PropContextSet(PropContextCreate(PROP_CONTEXT_INTERACTIVE));
         TimeSetContextTime(ExeTimeGetFileTime(), ExeClockMs());
-        m_device = GrDeviceCreate(0, 0, nullptr);
-        FrameInit(m_device);
+        FrameTestShareDevice();
     }
-    void TearDown() override {
-        TestEndFrameDevice(m_device);
-        m_archive.reset();
-    }
+    // Runs once the shared device has ended (testkit/ending.h).
+    void TearDown() override { m_archive.reset(); }
 
 private:
     std::optional<CTestContentArchive> m_archive;
-    HGrDevice m_device = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/time.h"
+#include "ui/game/gmcontext.h"
 #include "ui/uidistrictcountscontext.h"
 
 namespace {
@@ -25,12 +26,14 @@ void UiContextCreate() {
     std::memset(s_context->identity, 0, sizeof(s_context->identity));
     StartPlay(s_context);
     DistrictCountsCreate();
+    GmContextCreate();
 }
 
 void UiContextDestroy() {
     if (!s_context)
         return;
     DistrictCountsDestroy();
+    GmContextDestroy();
     MemDeleteObject(s_context);
     s_context = nullptr;
 }
@@ -40,6 +43,7 @@ void UiContextSetIdentity(const uint8_t* key) {
     if (!std::memcmp(s_context->identity, key, UI_CONTEXT_KEY_BYTES))
         return;
     DistrictCountsReset();
+    GmContextReset();
     std::memcpy(s_context->identity, key, UI_CONTEXT_KEY_BYTES);
     StartPlay(s_context);
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/gr/grdeviceint.h"
+#include "engine/gr/grdx9_test.h"
 #include "param/param.h"
 #include "pref/pref.h"
 #include "ui/uiint.h"
@@ -71,7 +72,7 @@ const uint32_t UI_TEST_ENUM_MULTI_SAMPLE = 1;
 class UiDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_device = GrDeviceCreate(0, 0, nullptr);
+        m_device = GrTestDevice();
         ASSERT_TRUE(m_device);
         // A size no adapter offers: the full screen falls to 800 x 600.
         PrefSetValue(PREF_VALUE_SCREEN_SIZE_X, 1237);

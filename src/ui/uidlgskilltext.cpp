@@ -8,7 +8,7 @@
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "pref/pref.h"
-#include "ui/game/gminterim.h"
+#include "ui/game/gmapi.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictldlg.h"
 

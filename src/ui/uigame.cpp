@@ -22,12 +22,12 @@
 #include "pref/pref.h"
 #include "ui/char/uichlist.h"
 #include "ui/game/charcreate/charcreate.h"
+#include "ui/game/gmview.h"
 #include "ui/uiapi.h"
 #include "ui/uidlgnetcancel.h"
 #include "ui/uidnstat.h"
 #include "ui/uierror.h"
 #include "ui/uigamebox.h"
-#include "ui/uigamescreens.h"
 #include "ui/uiloading.h"
 #include "ui/uipregame.h"
 #include "ui/uireconnect.h"
@@ -261,8 +261,8 @@ void CreateView(uint32_t frameId) {
     }
     for (uint32_t code = UI_GAME_CHILD_LOADING + 1; code < UI_GAME_CHILDREN; ++code)
         DestroyChild(frameId, code);
-    uint32_t view = FrameCreate(frameId, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_GAME_VIEW, UiInterimScreenProc,
-                                reinterpret_cast<void*>(uintptr_t(s_missionConnectFlags)), L"GameView");
+    uint32_t view = FrameCreate(frameId, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_GAME_VIEW, GmViewProc,
+                                reinterpret_cast<void*>(uintptr_t(s_missionConnectFlags)), L"GmView");
     FrameSetDepth(view, -1);
     if (!(s_missionConnectFlags & UI_CONNECT_NO_LOADING_SCREEN)) {
         if (uint32_t loading = FrameGetChild(frameId, UI_GAME_CHILD_LOADING))

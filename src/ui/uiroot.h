@@ -31,9 +31,12 @@ void UiRootOnOpenUrl(uint32_t rootId, const char* url);
 // The warning box's notifications at the root.
 void UiRootOnUrlWarningNotify(uint32_t rootId, const FrameNotifyRecord& notify);
 
-// The per-frame work while no world is shown: the content download, outgoing game messages, the
-// text system's clock and buffers, sound.
+// The per-frame work while no world is shown: the frame services below, and sound.
 void UiRootOnFrame(float elapsed);
+
+// What every frame needs, in the world as out of it, `elapsed` seconds after the last: the content
+// download, the text system's clock and buffers, outgoing game messages.
+void UiRunFrameServices(float elapsed);
 
 // Keeps the device's display mode, borderless style and size in the preferences.
 void UiRootStoreWindowState();

@@ -38,11 +38,15 @@ int32_t s_uiScale = UI_SCALE_SMALL_SCREEN - 1;
 }  // namespace
 
 void UiRootOnFrame(float elapsed) {
+    UiRunFrameServices(elapsed);
+    SndUpdate();
+}
+
+void UiRunFrameServices(float elapsed) {
     DownloadUpdate();
-    GcFlushOutgoing(MissionCliConfigGet(UI_MSG_QUEUE_FLUSH_NAME, UI_MSG_QUEUE_FLUSH_MS));
     TextUpdate(uint32_t(std::lround(elapsed * 1000)));
     TextFlushTempBuffers();
-    SndUpdate();
+    GcFlushOutgoing(MissionCliConfigGet(UI_MSG_QUEUE_FLUSH_NAME, UI_MSG_QUEUE_FLUSH_MS));
 }
 
 void UiRootStoreWindowState() {

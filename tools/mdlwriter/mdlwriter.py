@@ -34,7 +34,8 @@ The description (every key optional):
                 "events": [[time, value]],
                 "sequences": [{"key", "start", "end", "first", "endEvent", "loop", "value"}],
                 "nodeRefs": [[word, key, sub, [nodes]]],
-                "sounds": {"effects": [[time, key, variant, path, distance, x, y, z]], "records": n, "wide": bool},
+                "sounds": {"effects": [[time, key, variant, path, distance, x, y, z]],
+                           "records": n | [[soundPath, word, key]] (sorted by key), "wide": bool},
                 "colorTracks" / "scalarTracks" / "cloudScaleTracks": [[key, [[t, value]]]],
                 "byteTracks", "vectorTracks", "texAnims": {"word", "anims": [{"words", "pos", "scale"}]},
                 "spawns": [[time, skip, file]], "visTracks": [[w0, w2, [values]]]},
@@ -394,11 +395,16 @@ def skeleton(sk):
         flags |= 0x200
         s = sk["sounds"]
         wide = s.get("wide", False)
-        out += u32(len(s["effects"]) | (0x10000 if wide else 0)) + u32(s.get("records", 0))
+        records = s.get("records", 0)
+        listed = isinstance(records, list)
+        out += u32(len(s["effects"]) | (0x10000 if wide else 0)) + u32(len(records) if listed else records)
         for time, key, variant, path, dist, x, y, z in s["effects"]:
             out += u32(time) + u32(key) + (u16(variant) if wide else u8(variant)) + u8(path) + f32(dist)
             out += s16(x) + s16(y) + s16(z)
-        out += bytes(12 * s.get("records", 0))
+        if listed:
+            out += b"".join(u32(path) + u32(word) + u32(key) for path, word, key in records)
+        else:
+            out += bytes(12 * records)
     if "colorTracks" in sk:
         flags |= 0x40
         out += tracks(sk["colorTracks"], lambda v: bytes(v))

@@ -56,3 +56,9 @@ void ErrDumpSetText(uint32_t index, const char* text);
 // With `unattended` the crash dialog is not shown: for runs that nobody watches, such as
 // automated tests, which must not wait for a player. The report and the dump are written as ever.
 void ErrDumpSetUnattended(bool unattended);
+
+// For death tests, which start the test program again for every fatal statement: with `skip`, a
+// failed assertion writes its lines to standard error and ends the process without the report,
+// whose symbols and stack walk take most of such a child's time under Wine. The report itself is
+// tested through a program of its own.
+void ErrDumpTestSkipAssertionReports(bool skip);

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/os/win32/exe/exe.h"
-#include "base/rtl/prop.h"
 #include "base/rtl/time.h"
 #include "testkit/death.h"
+#include "testkit/gameclock.h"
 
 namespace {
 
@@ -43,25 +43,6 @@ protected:
             texts.push_back(delivered.text);
         return texts;
     }
-};
-
-// A property context whose game clock the test moves: the rate limit reads TimeGetMs.
-class GameClock {
-public:
-    explicit GameClock(uint32_t startMs) {
-        TimeSetMode();
-        m_context = PropContextCreate(0);
-        PropContextSet(m_context);
-        TimeSetContextTime(TIME_FILE_TIME_2001, startMs);
-    }
-    ~GameClock() {
-        PropContextSet(nullptr);
-        PropContextDestroy(m_context);
-        TimeClearMode();
-    }
-
-private:
-    PropContext* m_context;
 };
 
 }  // namespace
@@ -103,8 +84,8 @@ TEST_F(LogTest, LongMessagesAreCutAt1023Characters) {
 }
 
 TEST_F(LogTest, RepeatsFromOneLineWaitTenSecondsOfTheClock) {
-    // The game clock starts just below the 32-bit wrap and crosses it.
-    GameClock clock(0xFFFFF000);
+    // The rate limit reads the game clock, which starts just below the 32-bit wrap and crosses it.
+    CTestGameClock clock(TEST_GAME_CLOCK_START, 0xFFFFF000);
     const char* file = "p:\\code\\game\\caller.cpp";
     LogMsgOnce(3, file, 10, L"disk %s", L"full");
     LogMsgOnce(0, file, 10, L"disk %s", L"full");   // the same: dropped
@@ -126,7 +107,7 @@ TEST_F(LogTest, RepeatsFromOneLineWaitTenSecondsOfTheClock) {
 }
 
 TEST_F(LogTest, RateLimitedTextsAreNotFormattedTwice) {
-    GameClock clock(5000);
+    CTestGameClock clock;
     LogMsgOnce(2, __FILE__, 1, L"%s", L"100% sure %d");
     LogMsgOnceA(2, __FILE__, 2, "%s%%", "50");
     LogMsgOnceA(2, __FILE__, 2, "50%%");  // the same text from the same line

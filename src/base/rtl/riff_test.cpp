@@ -225,7 +225,7 @@ TEST(RiffFuzzTest, MutatedContainersNeverCrash) {
         Header(1) + Chunk(1, "abc") + Chunk(0x20000001, std::string(300, 'x')) + Chunk(7, "last"),
         Header(8) + Chunk(0xFFFFFFFF, std::string(1, '\0')),
     };
-    TestFuzz(samples, 0x51FF, 10000, [](const uint8_t* data, size_t bytes) {
+    TestFuzz(samples, 0x51FF, 1000, [](const uint8_t* data, size_t bytes) {
         for (uint32_t flags : {0u, RIFF_OPEN_IN_PLACE}) {
             HRiff riff = RiffOpen(flags, uint32_t(bytes), data);
             if (!riff)

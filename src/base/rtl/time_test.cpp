@@ -15,15 +15,23 @@ TEST(TimeTest, CalendarTimesCountFrom2001) {
     EXPECT_EQ(TimeFileTimeToSeconds(126227808000000000ull + 9999999), 0u);
     EXPECT_EQ(TimeFileTimeToSeconds(TimeSecondsToFileTime(0xFFFFFFFF)), 0xFFFFFFFFu);
 
-    // The reference: GNU date's idea of 2001-01-01 and of now.
+    // The reference: GNU date's idea of 2001-01-01 and of now, which falls between our two reads
+    // of the clock however long starting it takes.
+    uint32_t secondsBefore = TimeGetSeconds();
+    uint32_t minutesBefore = TimeGetMinutes();
     LinuxResult date = LinuxRun({"coreutils"}, "date -u -d '2001-01-01 00:00:00' +%s; date -u +%s");
+    uint32_t secondsAfter = TimeGetSeconds();
+    uint32_t minutesAfter = TimeGetMinutes();
     ASSERT_EQ(date.exitCode, 0) << date.err;
     char* end;
     long long epoch2001 = std::strtoll(date.out.c_str(), &end, 10);
     long long now = std::strtoll(end, nullptr, 10);
     EXPECT_EQ(epoch2001, 978307200LL);
-    EXPECT_NEAR(double(TimeGetSeconds()), double(now - epoch2001), 5.0);
-    EXPECT_NEAR(double(TimeGetMinutes()), double((now - epoch2001) / 60), 1.0);
+    int64_t seconds = now - epoch2001;
+    EXPECT_GE(seconds, int64_t(secondsBefore));
+    EXPECT_LE(seconds, int64_t(secondsAfter));
+    EXPECT_GE(seconds / 60, int64_t(minutesBefore));
+    EXPECT_LE(seconds / 60, int64_t(minutesAfter));
 }
 
 TEST(TimeTest, SplitDurationPicksTheLargestUnit) {

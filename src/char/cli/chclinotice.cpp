@@ -436,7 +436,8 @@ int ICharCliOnNpcInteract(const void* record, void*) {
 
 int ICharCliOnAgentTextNotice(const void* record, void*) {
     const AgentTextRecord* msg = As<AgentTextRecord>(record);
-    CharCliAgentTextNotice(msg->agent, msg->text);
+    if (!ICharCliBadAgent(msg->id, msg->agent))
+        CharCliAgentTextNotice(msg->agent, msg->text);
     return 1;
 }
 

@@ -214,13 +214,16 @@ struct HintRecord {
     uint32_t e;
 };
 
-// A warning and true for a player id with class bits or a channel past the chat's types.
+// A warning and true for a channel past the chat's types.
+bool BadChannel(uint32_t id, uint32_t channel) {
+    return channel >= COMM_TYPES && MsgWarnIgnored(id, "channel", channel);
+}
+
+// The same, or for a player id with class bits.
 bool BadPlayerChannel(const PlayerChannelRecord* msg) {
     if (msg->playerId >= CHAR_PLAYER_ID_LIMIT)
         return MsgWarnIgnored(msg->id, "player id", msg->playerId);
-    if (msg->channel >= COMM_TYPES)
-        return MsgWarnIgnored(msg->id, "channel", msg->channel);
-    return false;
+    return BadChannel(msg->id, msg->channel);
 }
 
 }  // namespace
@@ -250,12 +253,20 @@ int ICharCliOnChatText(const void* record, void*) {
 
 int ICharCliOnServerMessageText(const void* record, void*) {
     const ServerMessageRecord* msg = static_cast<const ServerMessageRecord*>(record);
+    if (ICharCliBadAgent(msg->id, msg->agent) || BadChannel(msg->id, msg->value)) {
+        ICharCliGetContext()->accumText.SetCount(0);
+        return 1;
+    }
     CharCliServerMessageText(msg->agent, msg->value, msg->name);
     return 1;
 }
 
 int ICharCliOnChatServerText(const void* record, void*) {
     const SenderRecord* msg = static_cast<const SenderRecord*>(record);
+    if (BadChannel(msg->id, msg->value)) {
+        ICharCliGetContext()->accumText.SetCount(0);
+        return 1;
+    }
     CharCliChatServerText(msg->value, msg->sender, msg->tag);
     return 1;
 }

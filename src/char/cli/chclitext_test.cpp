@@ -26,6 +26,9 @@ const ::testing::Environment* const s_charPrefEnvironment =
     ::testing::AddGlobalTestEnvironment(new CharPrefEnvironment);
 
 const uint32_t UI_CHAT_PRINT = 0x1000007e;
+const uint32_t UI_SERVER_MESSAGE_TEXT = 0x1000007f;
+const uint32_t UI_CHAT_SERVER_TEXT = 0x10000080;
+const uint32_t UI_AGENT_TEXT_NOTICE = 0x10000017;
 const uint32_t UI_HINT = 0x100000df;
 const uint32_t UI_HENCHMAN_ADDED = 0x10000036;
 const uint32_t UI_SERVER_DIALOG_A = 0x10000040;
@@ -92,7 +95,9 @@ TEST_F(CharTextTest, AChatLineEndsInThePlayersFormAndClearsTheText) {
 
 TEST_F(CharTextTest, TextsTheChatCannotTakeAreDroppedAndCleared) {
     std::vector<uint32_t> heard;
-    Listen({UI_CHAT_PRINT, 0x10000081}, [&](uint32_t id, const void*, uintptr_t) { heard.push_back(id); });
+    Listen({UI_CHAT_PRINT, 0x10000081, UI_SERVER_MESSAGE_TEXT, UI_CHAT_SERVER_TEXT},
+           [&](uint32_t id, const void*, uintptr_t) { heard.push_back(id); });
+    const std::vector<uint32_t> sender = TextSlots(L"Herald", 32);
     const struct {
         std::wstring text;
         std::vector<uint32_t> message;
@@ -102,6 +107,10 @@ TEST_F(CharTextTest, TextsTheChatCannotTakeAreDroppedAndCleared) {
         {L"plain words", {96, 3, 1}, L"Invalid coded string received from server"},
         {CodedLine(L"x"), {93, 0, 15}, L"Game message 93: channel 15"},
         {CodedLine(L"x"), {96, 0, 200}, L"Game message 96: channel 200"},
+        {CodedLine(L"x"), {94, 5, 15}, L"Game message 94: channel 15"},
+        {CodedLine(L"x"), {94, 0, 1}, L"Game message 94: agent 0"},
+        {CodedLine(L"x"), {94, 65536, 1}, L"Game message 94: agent 65536"},
+        {CodedLine(L"x"), Join({95, 15}, sender), L"Game message 95: channel 15"},
     };
     for (const auto& c : cases) {
         CTestLogCapture log;
@@ -111,6 +120,21 @@ TEST_F(CharTextTest, TextsTheChatCannotTakeAreDroppedAndCleared) {
         EXPECT_EQ(Accumulated(), L"");
     }
     EXPECT_TRUE(heard.empty());
+}
+
+// A bubble names its agent: an id outside the agents' is refused before it reaches the interface.
+TEST_F(CharTextTest, ABubbleOverNoAgentIsRefused) {
+    std::vector<uint32_t> agents;
+    Listen({UI_AGENT_TEXT_NOTICE}, [&](uint32_t, const void* data, uintptr_t) {
+        agents.push_back(*static_cast<const uint32_t*>(data));
+    });
+    for (uint32_t agent : {0u, 65536u}) {
+        CTestLogCapture log;
+        Receive(Join({164, agent}, TextSlots(CodedLine(L"x"), 122)));
+        EXPECT_TRUE(Logged(log, (L"Game message 164: agent " + std::to_wstring(agent)).c_str())) << agent;
+    }
+    Receive(Join({164, 65535}, TextSlots(CodedLine(L"x"), 122)));
+    EXPECT_EQ(agents, std::vector<uint32_t>{65535});
 }
 
 TEST_F(CharTextTest, AHintLastsHalfASecondLongerAndClientIdsAreRefused) {

@@ -11,6 +11,7 @@
 #include "engine/controls/ctl3dmodel.h"
 #include "engine/controls/ctl_test.h"
 #include "engine/frame/fr_test.h"
+#include "engine/gr/grdx9_test.h"
 #include "engine/gr/grtransform.h"
 #include "engine/gr/img/imgfmt.h"
 #include "engine/model/mdltest_test.h"
@@ -197,16 +198,7 @@ protected:
     static constexpr uint32_t PIXELS = 64;
     static constexpr uint32_t BACKGROUND = 0xFF0000FFu;
 
-    HGrDevice CreateDevice() override {
-        HGrDevice device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
-        if (!device)
-            return nullptr;
-        GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, PIXELS);
-        GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, PIXELS);
-        GrDeviceSetMode(device, GR_MODE_WINDOWED);
-        EXPECT_TRUE(GrDeviceApplySettings(device));
-        return device;
-    }
+    HGrDevice CreateDevice() override { return GrTestWindowedDevice(PIXELS, PIXELS); }
 
     std::vector<uint32_t> Pixels() {
         const uint32_t background = BACKGROUND;

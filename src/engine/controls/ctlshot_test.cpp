@@ -22,7 +22,7 @@
 #include "engine/controls/ctltextsel.h"
 #include "engine/frame/fr_test.h"
 #include "engine/gr/grdevice.h"
-#include "engine/gr/grwindowed_test.h"
+#include "engine/gr/grdx9_test.h"
 #include "testkit/linux.h"
 
 namespace {

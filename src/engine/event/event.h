@@ -222,6 +222,11 @@ bool EventContextPump(EventContext* context, uint32_t now);
 // counter; null goes back to that. For tests that pace frames on time of their own.
 void EventTestSetCounter(uint64_t (*counterUs)());
 
+// For tests that step time themselves: advances the active context's game clock (and with it
+// TimeGetMs) by `ms` and runs the timers that are then due, as a pump does before its frame. A
+// call with 0 first takes the game clock up from where the test set it.
+void EventTestAdvance(uint32_t ms);
+
 // --- Graphics device ---
 
 // Keeps a reference of its own to `device` (not null, once per run) until the interactive context

@@ -1,5 +1,6 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
+#include "base/rtl/time.h"
 #include "engine/event/eventcontext.h"
 
 namespace {
@@ -66,4 +67,11 @@ void IEventRunDueTimers(EventContext* context) {
 void IEventTimersFree(EventContext* context) {
     while (EventTimer* timer = context->timers.Top())
         FreeTimer(timer);
+}
+
+void EventTestAdvance(uint32_t ms) {
+    EventContext* context = IEventContextCurrent();
+    ASSERT(context);
+    context->gameTime = TimeAdvance(ms);
+    IEventRunDueTimers(context);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/gr/grdeviceint.h"
+#include "engine/gr/grdx9_test.h"
 #include "engine/gr/grperf.h"
 #include "engine/gr/grtestddi_test.h"
 #include "testkit/death.h"
@@ -390,7 +391,7 @@ TEST(GrDeviceChoice, FirstAnsweringBackEndWinsUnlessItIsAReferenceRasterizer) {
 }
 
 TEST(GrDeviceDirect3D, RunsFramesOnWinesDirect3D) {
-    HGrDevice device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+    HGrDevice device = GrTestDevice();
     ASSERT_NE(nullptr, device);
     GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, 320);
     GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, 240);

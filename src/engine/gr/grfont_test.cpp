@@ -11,6 +11,7 @@
 #include "engine/gr/dx9/dx9texture.h"
 #include "engine/gr/fnt/fnttool_test.h"
 #include "engine/gr/grdeviceint.h"
+#include "engine/gr/grdx9_test.h"
 #include "engine/gr/grfontint.h"
 #include "engine/gr/grmodelint.h"
 #include "engine/gr/grtestddi_test.h"
@@ -178,65 +179,119 @@ TEST_F(GrFont, TheBuiltInFontCoversAscii) {
     HandleClose(font);
 }
 
-// A text's page reaches Direct3D: the glyph "!" of the built-in font, drawn white, is found in the
-// locked sheet texture of Wine's Direct3D 9 as its coverage through the text ramp (alpha = coverage
-// with fixed levels), one column in from the band's left edge.
-TEST(GrFontDirect3D, TextPagesReachTheDevice) {
-    HGrDevice device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
-    ASSERT_NE(nullptr, device);
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, 320);
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, 240);
-    GrDeviceSetMode(device, GR_MODE_WINDOWED);
-    ASSERT_TRUE(GrDeviceApplySettings(device));
-    HGrFont font = GrFontCreateDefault();
-    const float position[3] = {0, 0, 0}, clip[4] = {-1e6f, -1e6f, 1e6f, 1e6f};
-    const uint32_t white = 0xFFFFFFFF;
-    HGrModel model = GrFontBuildModel(font, L"!", -1, 21.0f, position, clip, &white, 0);
+// Text pages in Wine's Direct3D 9: a text is drawn white with the built-in font into a sheet, whose
+// device texture is then locked and searched for the glyph "!" as its coverage through the text
+// ramp (alpha = coverage with fixed levels), one column in from the band's left edge.
+class GrFontDirect3D : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_device = GrTestWindowedDevice(320, 240);
+        ASSERT_NE(nullptr, m_device);
+        m_font = GrFontCreateDefault();
+    }
+    void TearDown() override {
+        HandleCloseSafe(m_font);
+        HandleCloseSafe(m_device);
+    }
+
+    // The model of `text`, its page made ready on the device and the frame ended.
+    HGrModel Drawn(const wchar_t* text) {
+        const float position[3] = {0, 0, 0}, clip[4] = {-1e6f, -1e6f, 1e6f, 1e6f};
+        const uint32_t white = 0xFFFFFFFF;
+        HGrModel model = GrFontBuildModel(m_font, text, -1, 21.0f, position, clip, &white, 0);
+        if (!model)
+            return nullptr;
+        GrSubmodel& part = IGrModelGet(model)->m_submodel[0];
+        IGrMaterialPreload(part.material, DeviceId(), 0, 0.0f);
+        GrDeviceEndFrame(m_device);
+        return model;
+    }
+    uint32_t DeviceId() { return IGrDeviceGet(m_device)->GetId(); }
+    // The device texture of the model's page.
+    IDirect3DTexture9* PageTexture(HGrModel model) {
+        uint32_t count = 0;
+        const uint32_t* ids = nullptr;
+        DdiCollageGetTextures(IGrModelGet(model)->m_submodel[0].materialId, &count, &ids);
+        EXPECT_EQ(1u, count);
+        if (count != 1)
+            return nullptr;
+        DxTextureInfo info = Dx9TextureTestGetInfo(Dx9TestGetContext(DeviceId()), ids[0]);
+        EXPECT_TRUE(info.exists);
+        EXPECT_EQ(uint32_t(GR_FORMAT_ARGB4444), info.format);
+        return static_cast<IDirect3DTexture9*>(info.texture);
+    }
+    // Whether the device texture holds the glyph "!" at the top left of a band.
+    bool HoldsExclamation(IDirect3DTexture9* texture) {
+        CFontRle rle;
+        if (!texture || !rle.Begin(g_fontDefaultRecords, g_fontDefaultRecords + g_fontDefaultBytes))
+            return false;
+        const uint32_t w = rle.m_width, h = rle.m_height, top = rle.m_top;
+        std::vector<uint16_t> glyph(w * h);
+        for (uint16_t& texel : glyph) {
+            uint32_t coverage = 0;
+            rle.NextPixel(&coverage);
+            texel = uint16_t(ImgFmtConvertPixel(GR_FORMAT_ARGB4444, GR_FORMAT_ARGB8888, coverage << 24 | 0xFFFFFF));
+        }
+        D3DLOCKED_RECT lock;
+        if (texture->LockRect(0, &lock, nullptr, D3DLOCK_READONLY) != D3D_OK)
+            return false;
+        auto at = [&](uint32_t x, uint32_t y) {
+            return reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(lock.pBits) + y * lock.Pitch)[x];
+        };
+        const uint32_t empty = ImgFmtConvertPixel(GR_FORMAT_ARGB4444, GR_FORMAT_ARGB8888, 0x00FFFFFF);
+        bool found = false;
+        for (uint32_t y = 0; y + top + h <= 256 && !found; ++y) {
+            for (uint32_t x = 0; x + 1 + w <= 256 && !found; ++x) {
+                bool match = true;
+                for (uint32_t gy = 0; gy < h && match; ++gy)
+                    for (uint32_t gx = 0; gx < w && match; ++gx)
+                        match = at(x + 1 + gx, y + top + gy) == glyph[gy * w + gx];
+                // The band's first column and the rows above the glyph hold no coverage.
+                found = match && at(x, y + top) == empty && (top == 0 || at(x + 1, y) == empty);
+            }
+        }
+        texture->UnlockRect(0);
+        return found;
+    }
+
+    HGrDevice m_device = nullptr;
+    HGrFont m_font = nullptr;
+};
+
+TEST_F(GrFontDirect3D, TextPagesReachTheDevice) {
+    HGrModel model = Drawn(L"!");
     ASSERT_NE(nullptr, model);
-    const uint32_t deviceId = IGrDeviceGet(device)->GetId();
-    GrSubmodel& part = IGrModelGet(model)->m_submodel[0];
-    IGrMaterialPreload(part.material, deviceId, 0, 0.0f);
-    GrDeviceEndFrame(device);
+    EXPECT_TRUE(HoldsExclamation(PageTexture(model)));
+    HandleClose(model);
+}
+
+// Texts placed beside others reach the device at their own place in the sheet: after two texts,
+// the second away from the sheet's corner, the device texture holds texel for texel what the
+// sheet holds.
+TEST_F(GrFontDirect3D, TheDeviceHoldsEachTextAtItsPlaceInTheSheet) {
+    HGrModel first = Drawn(L"WWWW");
+    ASSERT_NE(nullptr, first);
+    HGrModel second = Drawn(L"!");
+    ASSERT_NE(nullptr, second);
     uint32_t count = 0;
     const uint32_t* ids = nullptr;
-    DdiCollageGetTextures(part.materialId, &count, &ids);
+    DdiCollageGetTextures(IGrModelGet(second)->m_submodel[0].materialId, &count, &ids);
     ASSERT_EQ(1u, count);
-    DxTextureInfo info = Dx9TextureTestGetInfo(Dx9TestGetContext(deviceId), ids[0]);
-    ASSERT_TRUE(info.exists);
-    ASSERT_NE(nullptr, info.texture);
-    EXPECT_EQ(uint32_t(GR_FORMAT_ARGB4444), info.format);
-
-    // The glyph's coverage as page pixels.
-    CFontRle rle;
-    ASSERT_TRUE(rle.Begin(g_fontDefaultRecords, g_fontDefaultRecords + g_fontDefaultBytes));
-    const uint32_t w = rle.m_width, h = rle.m_height, top = rle.m_top;
-    std::vector<uint16_t> glyph(w * h);
-    for (uint16_t& texel : glyph) {
-        uint32_t coverage = 0;
-        rle.NextPixel(&coverage);
-        texel = uint16_t(ImgFmtConvertPixel(GR_FORMAT_ARGB4444, GR_FORMAT_ARGB8888, coverage << 24 | 0xFFFFFF));
-    }
-    IDirect3DTexture9* texture = static_cast<IDirect3DTexture9*>(info.texture);
+    const uint32_t sheetId = ids[0];
+    std::vector<uint16_t> sheet(256 * 256);
+    DdiTextureBlt(sheetId, sheet.data(), GR_FORMAT_ARGB4444, 256 * 2, 0);
+    IDirect3DTexture9* texture = PageTexture(second);
+    ASSERT_NE(nullptr, texture);
     D3DLOCKED_RECT lock;
     ASSERT_EQ(D3D_OK, texture->LockRect(0, &lock, nullptr, D3DLOCK_READONLY));
-    auto at = [&](uint32_t x, uint32_t y) {
-        return reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(lock.pBits) + y * lock.Pitch)[x];
-    };
-    const uint32_t empty = ImgFmtConvertPixel(GR_FORMAT_ARGB4444, GR_FORMAT_ARGB8888, 0x00FFFFFF);
-    bool found = false;
-    for (uint32_t y = 0; y + top + h <= 256 && !found; ++y) {
-        for (uint32_t x = 0; x + 1 + w <= 256 && !found; ++x) {
-            bool match = true;
-            for (uint32_t gy = 0; gy < h && match; ++gy)
-                for (uint32_t gx = 0; gx < w && match; ++gx)
-                    match = at(x + 1 + gx, y + top + gy) == glyph[gy * w + gx];
-            // The band's first column and the rows above the glyph hold no coverage.
-            found = match && at(x, y + top) == empty && (top == 0 || at(x + 1, y) == empty);
-        }
+    uint32_t differing = 0;
+    for (uint32_t y = 0; y < 256; ++y) {
+        const uint16_t* row = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(lock.pBits) + y * lock.Pitch);
+        for (uint32_t x = 0; x < 256; ++x)
+            differing += row[x] != sheet[y * 256 + x];
     }
     texture->UnlockRect(0);
-    EXPECT_TRUE(found);
-    HandleClose(model);
-    HandleClose(font);
-    HandleClose(device);
+    EXPECT_EQ(0u, differing);
+    HandleClose(second);
+    HandleClose(first);
 }

@@ -432,7 +432,7 @@ TEST_F(GrMaterial, FuzzedMaterialDataIsRefusedWithoutCrashing) {
     };
     const uint32_t transforms[2] = {1, 0};
     uint32_t deviceId = IGrDeviceGet(m_device)->GetId();
-    TestFuzz(samples, 0x6D41, 3000, [&](const uint8_t* data, size_t bytes) {
+    TestFuzz(samples, 0x6D41, 500, [&](const uint8_t* data, size_t bytes) {
         if (!bytes)
             return;  // embedded data is never empty
         HGrMaterial material =

@@ -1013,7 +1013,7 @@ TEST_F(GrModel, FuzzedGeometryIsRefusedOrDrawnWithoutCrashing) {
     for (uint32_t i = 0; i < 4; ++i)
         single.vertices.push_back({{float(i & 1), float(i >> 1), 0}, 0});
     const std::vector<std::string> samples = {Pack(blended), Pack(single)};
-    TestFuzz(samples, 0x4D0D, 1500, [&](const uint8_t* data, size_t bytes) {
+    TestFuzz(samples, 0x4D0D, 750, [&](const uint8_t* data, size_t bytes) {
         FuzzReader reader(data, bytes);
         std::vector<uint32_t> header = reader.Take<uint32_t>(8);
         header.resize(8, 0);

@@ -126,23 +126,6 @@ uint32_t GrTestFloatWord(float value) {
     return word;
 }
 
-CGrTestClock::CGrTestClock() {
-    m_context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
-    PropContextSet(m_context);
-    TimeSetMode();
-    TimeSetContextTime(TIME_FILE_TIME_2001 + 1000000000ull, 5000);
-}
-
-CGrTestClock::~CGrTestClock() {
-    TimeClearMode();
-    PropContextSet(nullptr);
-    PropContextDestroy(m_context);
-}
-
-void CGrTestClock::Advance(uint32_t ms) {
-    TimeAdvance(ms);
-}
-
 void CGrTestClock::StepBack(uint64_t ticks) {
     static_cast<TimeContext*>(PropGet(PROP_SLOT_TIME))->realTime -= ticks;
 }

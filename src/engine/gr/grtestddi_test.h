@@ -11,6 +11,7 @@
 
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grtexture.h"
+#include "testkit/gameclock.h"
 
 struct GrTestBuffer {
     uint32_t deviceId;
@@ -49,19 +50,10 @@ private:
 
 // A game clock the test moves by hand, as the event layer moves it frame by frame, on a property
 // context of its own for the test's lifetime.
-class CGrTestClock {
+class CGrTestClock : public CTestGameClock {
 public:
-    CGrTestClock();
-    ~CGrTestClock();
-    CGrTestClock(const CGrTestClock&) = delete;
-    CGrTestClock& operator=(const CGrTestClock&) = delete;
-
-    void Advance(uint32_t ms);
     // Sets the clock's real time back, as when the system clock is corrected.
     void StepBack(uint64_t ticks);
-
-private:
-    struct PropContext* m_context;
 };
 
 // Whether a pass of the material shader `shaderId` runs a material program.

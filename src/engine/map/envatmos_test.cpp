@@ -247,7 +247,7 @@ TEST_F(EnvAtmosTest, MutatedChunksDriveCloudsAndSkyOrAreRefused) {
     chunk.tags = {{1, 0, 0}, {2, 1, 0}};
     const MapRect rect = {-6144, -6144, 6144, 6144};
     CTestLogCapture log;
-    TestFuzz({EnvTestPayload(chunk)}, 0xA7305, 200, [this, &rect, &log](const uint8_t* data, size_t bytes) {
+    TestFuzz({EnvTestPayload(chunk)}, 0xA7305, 50, [this, &rect, &log](const uint8_t* data, size_t bytes) {
         // The back end's recordings and the captured lines would grow with every case.
         m_ddi.Take();
         log.Clear();

@@ -11,8 +11,8 @@
 
 #include "base/rtl/file.h"
 #include "engine/gr/grdevice.h"
+#include "engine/gr/grdx9_test.h"
 #include "engine/gr/grtransform.h"
-#include "engine/gr/grwindowed_test.h"
 #include "engine/gr/img/imgfmt.h"
 #include "engine/map/env_test.h"
 #include "engine/map/map.h"

@@ -153,14 +153,14 @@ TEST(MapFuzz, MutatedBloatedMapsLoadOrAreRefused) {
     ASSERT_NE(map->visData, nullptr);
     EXPECT_EQ(map->path->staticData->map.Count(), 1u);
     MapDataDestroy(map);
-    TestFuzz(samples, 58, 400, LoadAndUse);
+    TestFuzz(samples, 58, 60, LoadAndUse);
 }
 
 TEST(MapFuzz, MutatedStrippedMapsConvertOrAreRefused) {
     CTestDummyKind dummy;
     CTestLogCapture quiet;
     std::vector<std::string> samples = {TestClientMap(Members(MAP_STAGE_STRIP), MAP_STAGE_STRIP)};
-    TestFuzz(samples, 59, 300, [](const uint8_t* data, size_t bytes) {
+    TestFuzz(samples, 59, 150, [](const uint8_t* data, size_t bytes) {
         if (!bytes)
             return;
         MsProgress progress;

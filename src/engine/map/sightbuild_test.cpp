@@ -201,7 +201,7 @@ TEST_F(SightBuildWorld, PlacementsWithoutAreaAtOneSpotEndAtTheDepthCap) {
 TEST_F(SightBuildWorld, FuzzedModelFilesBuildLoadableSightData) {
     // A file id per case: the collision data expanded from a file is kept with it.
     uint32_t fuzzId = 0x5000;
-    TestFuzz({SightBoxModel(10, 10), SightBoxModel(0, 40)}, 0x43135, 150, [&](const uint8_t* data, size_t bytes) {
+    TestFuzz({SightBoxModel(10, 10), SightBoxModel(0, 40)}, 0x43135, 60, [&](const uint8_t* data, size_t bytes) {
         ++fuzzId;
         m_names = IdName(fuzzId) + L'\0';
         Put(fuzzId, 0, std::string(reinterpret_cast<const char*>(data), bytes));

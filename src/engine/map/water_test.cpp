@@ -306,7 +306,9 @@ TEST_F(WaterTest, MutatedChunksAndNameListsAreRefusedOrDrawn) {
     std::wstring names = WaterTestNames(32);
     std::string nameBytes(reinterpret_cast<const char*>(names.data()), names.size() * sizeof(wchar_t));
     std::string payload = {1, 0, 0, 0, 1};
-    TestFuzz({payload + nameBytes}, 0x3A7E5, 60, [this](const uint8_t* data, size_t bytes) {
+    // A case that imports draws three techniques with every allocation on guard pages, near a
+    // second each: the count keeps a loaded two-core run of the program well inside its limit.
+    TestFuzz({payload + nameBytes}, 0x3A7E5, 15, [this](const uint8_t* data, size_t bytes) {
         // The back end's recordings would grow with every case.
         m_ddi.Take();
         // The first five bytes are the chunk, the rest its list, closed whatever the mutation did.

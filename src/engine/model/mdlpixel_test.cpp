@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "engine/gr/grdevice.h"
+#include "engine/gr/grdx9_test.h"
 #include "engine/gr/grlight.h"
 #include "engine/gr/grmaterialint.h"
 #include "engine/gr/grsolid.h"
 #include "engine/gr/grtransform.h"
-#include "engine/gr/grwindowed_test.h"
 #include "engine/gr/img/imgfmt.h"
 #include "engine/model/mdlimpostor.h"
 #include "engine/model/mdlinst.h"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "base/rtl/time.h"
 #include "testkit/archive.h"
 #include "testkit/child.h"
+#include "testkit/gameclock.h"
 #include "testkit/linux.h"
 
 // The downloaded model file the writer makes of the JSON description `json`.
@@ -48,15 +50,10 @@ protected:
         m_archive = ArchiveOpen((TestScratchFolder() + L"Kv.dat").c_str(), ArchiveFlags(), &error, nullptr);
         ASSERT_TRUE(m_archive);
         ArchiveSetDefault(m_archive);
-        m_context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
-        PropContextSet(m_context);
-        TimeSetMode();
-        TimeSetContextTime(TIME_FILE_TIME_2001 + 1000000000ull, StartMs());
+        m_clock.emplace(TEST_GAME_CLOCK_START, StartMs());
     }
     void TearDown() override {
-        TimeClearMode();
-        PropContextSet(nullptr);
-        PropContextDestroy(m_context);
+        m_clock.reset();
         HandleClose(m_archive);
     }
     virtual uint32_t ArchiveFlags() const { return FILE_OPEN_WRITE; }
@@ -75,6 +72,6 @@ protected:
         return name;
     }
 
-    PropContext* m_context = nullptr;
+    std::optional<CTestGameClock> m_clock;
     HArchive m_archive = nullptr;
 };

@@ -149,6 +149,32 @@ TEST_F(AudDeviceTest, SoundsWithoutDataAreSilentAndDuplicatesShareTheirData) {
     device->ReleaseSound(sound);
 }
 
+TEST_F(AudDeviceTest, ProgressRisesWithTheMixUntilTheSoundEnds) {
+    std::string pcm = SoxPcm("synth 0.5 sine 440 vol 0.5", 44100, 1);
+    SndWaveFormat format = {SND_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0};
+    ASSERT_TRUE(SndCacheTestInsert(L"line", 0, format, pcm.data(), uint32_t(pcm.size())));
+    HSound sound = SndPlay(L"line", SND_TYPE_DIALOG);
+    ASSERT_TRUE(SndIsActive(sound));
+    float last = SndGetProgress(sound);
+    EXPECT_EQ(last, 0.0f);
+    uint32_t rises = 0;
+    for (uint32_t frame = 0; frame < 400 && SndIsActive(sound); ++frame) {
+        s_devClock += 16;
+        SndUpdate();
+        float progress = SndGetProgress(sound);
+        if (!SndIsActive(sound))
+            break;
+        EXPECT_GE(progress, last) << frame;
+        rises += progress > last;
+        last = progress;
+    }
+    EXPECT_FALSE(SndIsActive(sound));
+    EXPECT_GT(rises, 5u);
+    EXPECT_GT(last, 0.9f);
+    EXPECT_EQ(SndGetProgress(sound), 0.0f);
+    HandleClose(sound);
+}
+
 // An MP3 tone made by lame, written where the sound system can open it by name.
 std::wstring WriteLameTone(const std::wstring& folder, const std::wstring& name, double seconds, int hz) {
     LinuxResult mp3 = LinuxRun({"sox", "lame"}, "sox -n -r 44100 -c 1 -b 16 tone.wav synth " + std::to_string(seconds) +

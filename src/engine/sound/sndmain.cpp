@@ -255,6 +255,11 @@ float SndGetLevel(HSound sound) {
     return imp ? imp->GetLevel() : 0.0f;
 }
 
+float SndGetProgress(HSound sound) {
+    CSoundImp* imp = SoundOf(sound);
+    return imp ? imp->GetProgress() : 0.0f;
+}
+
 void SndFadeOut(uint32_t ms) {
     SndSoundFadeOutAll(ms);
     SndMusicStopAll();

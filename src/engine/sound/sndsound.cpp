@@ -403,6 +403,13 @@ float CSoundImp::GetLevel() {
     return (m_info.flags & SND_FLAG_LEVEL) ? m_entry->GetLevel() : 0.0f;
 }
 
+float CSoundImp::GetProgress() const {
+    uint32_t position = 0;
+    if (!m_buffer || !m_entry->m_bufferSize || !Device()->GetPosition(m_buffer, &position))
+        return 0.0f;
+    return std::min(1.0f, float(position) / float(m_entry->m_bufferSize));
+}
+
 void CSoundImp::ResetScript() {
     if (m_context)
         SndScriptContextReset(m_context);

@@ -124,6 +124,9 @@ public:
     // Slot 15: starts the script over.
     virtual void ResetScript();
 
+    // The device's play position over the bytes of the device sound; 0 without one.
+    float GetProgress() const;
+
     // Computes the volume and sends it when it changed.
     void UpdateVolume();
     uint32_t Type() const { return m_info.flags & SND_FLAG_TYPE_MASK; }

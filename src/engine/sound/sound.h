@@ -174,6 +174,10 @@ void SndSetScriptValue(HSound sound, uint32_t key, int32_t value);
 // it ended.
 float SndGetLevel(HSound sound);
 
+// How far the sound has played, 0..1: its device's play position over the bytes the device
+// holds (a streamed sound's place in its ring). 0 once it ended, or without data on a device.
+float SndGetProgress(HSound sound);
+
 // Fades every playing sound and the music out over `ms` and destroys every sound and track.
 void SndFadeOut(uint32_t ms);
 

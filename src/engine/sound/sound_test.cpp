@@ -10,6 +10,7 @@
 
 #include "engine/sound/sndcache.h"
 #include "engine/sound/snddev.h"
+#include "engine/sound/sndforward_test.h"
 #include "engine/sound/sndint.h"
 #include "engine/sound/sndsound.h"
 #include "engine/sound/sound.h"
@@ -240,6 +241,32 @@ TEST_F(SoundTest, MuteDeviceOneShotPlaysItsLengthThenStopsAtTheLastByte) {
     // The check list sees it ended on the next update.
     Frame(100);
     EXPECT_FALSE(SndIsActive(sound));
+}
+
+TEST_F(SoundTest, ProgressIsThePlayedShareOfTheSoundAndZeroOnceItEnded) {
+    Start(SND_DEVICE_MUTE);
+    SndWaveFormat format = Pcm16(2, 44100);
+    ASSERT_TRUE(SndCacheTestInsert(L"line", 0, format, nullptr, 2 * format.avgBytesPerSec));
+    HSound sound = Keep(SndPlay(L"line", SND_TYPE_DIALOG));
+    ASSERT_TRUE(SndIsActive(sound));
+    EXPECT_EQ(SndGetProgress(sound), 0.0f);
+    // Frames of 100 ms: each sends the listener, which moves the mute device's play clock.
+    const struct {
+        uint32_t ms;
+        float progress;
+    } played[] = {{500, 0.25f}, {800, 0.4f}, {1700, 0.85f}};
+    uint32_t ms = 0;
+    for (const auto& step : played) {
+        for (; ms < step.ms; ms += 100)
+            Frame(100);
+        EXPECT_FLOAT_EQ(SndGetProgress(sound), step.progress) << step.ms;
+    }
+    for (; ms < 2000; ms += 100)
+        Frame(100);
+    EXPECT_GT(SndGetProgress(sound), 0.999f);  // at the last byte
+    Frame(100);
+    EXPECT_FALSE(SndIsActive(sound));
+    EXPECT_EQ(SndGetProgress(sound), 0.0f);
 }
 
 TEST_F(SoundTest, MuteDeviceLoopsWrapUntilStopLooping) {
@@ -567,51 +594,15 @@ TEST_F(SoundTest, FadeOutEndsEverySound) {
 }
 
 // The mute device, with a start and a failure the test decides.
-class CFailingDevice : public CSndDevice {
+class CFailingDevice : public CSndMuteForward {
 public:
     bool m_startFails = false;
     bool m_failed = false;
-    CSndDevice* m = SndDevGetMute();
 
-    void AddRef(SndDeviceSound* s) override { m->AddRef(s); }
-    SndDeviceSound* CreateSound(uint32_t f, const SndWaveFormat* w, uint32_t b, const void* d) override {
-        return m->CreateSound(f, w, b, d);
-    }
-    void Close() override { m->Close(); }
-    SndDeviceSound* DuplicateSound(SndDeviceSound* s) override { return m->DuplicateSound(s); }
     int HasFailed() override { return m_failed; }
-    uint32_t HardwareSoundCount() override { return 0; }
     const char* GetName() override { return "Failing Device"; }
-    uint32_t GetEaxLevel() override { return 0; }
-    uint32_t GetHardware2dVoices() override { return 0; }
-    uint32_t GetHardware3dVoices() override { return 0; }
-    int GetPosition(SndDeviceSound* s, uint32_t* p) override { return m->GetPosition(s, p); }
-    uint32_t GetSpeakerMode() override { return 0; }
-    const char* GetVendor() override { return "Unknown Vendor"; }
     int Initialize() override { return m_startFails ? 0 : m->Initialize(); }
-    int Lock(SndDeviceSound* s, uint32_t o, uint32_t b, void** p1, uint32_t* l1, void** p2, uint32_t* l2) override {
-        return m->Lock(s, o, b, p1, l1, p2, l2);
-    }
-    void Play(const SndInfo* i, const SndWaveFormat* w, SndDeviceSound* s) override { m->Play(i, w, s); }
-    int IsPlaying(SndDeviceSound* s) override { return m->IsPlaying(s); }
-    void ReleaseSound(SndDeviceSound* s) override { m->ReleaseSound(s); }
-    void SetMaxEaxLevel(uint32_t) override {}
-    void SetMaxHardwareSounds(uint32_t) override {}
-    void SetForceStereo(int) override {}
-    void Set3dSettings(float, float, float, float) override {}
     void ClearFailure() override { m_failed = false; }
-    void StopLooping(SndDeviceSound* s) override { m->StopLooping(s); }
-    void Update() override {}
-    void SetFrequency(SndDeviceSound*, int64_t) override {}
-    void UpdateListener(const SndVector& p, const SndVector& f) override { m->UpdateListener(p, f); }
-    void SetEnvironment(const SndEnvironment*) override {}
-    void SetPan(SndDeviceSound*, float) override {}
-    void SetPosition(SndDeviceSound*, const SndVector&) override {}
-    void SetOcclusion(SndDeviceSound*, const SndOcclusion*) override {}
-    void SetVolume(SndDeviceSound*, int32_t) override {}
-    void Unlock(SndDeviceSound* s, void* p1, uint32_t l1, void* p2, uint32_t l2) override {
-        m->Unlock(s, p1, l1, p2, l2);
-    }
 };
 
 TEST_F(SoundTest, ADeviceThatDoesNotStartLeavesTheGameSilent) {

@@ -154,9 +154,11 @@ void StepFile(ITextContext* context, ITextFile* file, uint32_t ms) {
     context->m_loadingList.Unlink(file);
     if (!good)
         return;
+    // An empty string keeps no entry; one asked for while this file's strings are served waits
+    // for the file to be read again, which the request has queued.
     for (uint32_t id = file->m_first; id < file->m_end; ++id) {
         ITextEntry* entry = FindEntry(context, file->m_language, id);
-        if (entry)
+        if (entry && entry->m_record)
             ServeEntry(context, entry);
     }
 }

@@ -20,6 +20,7 @@
 #include "testkit/child.h"
 #include "testkit/death.h"
 #include "testkit/files.h"
+#include "testkit/gameclock.h"
 #include "testkit/hex.h"
 #include "testkit/linux.h"
 #include "testkit/logcapture.h"
@@ -185,6 +186,9 @@ TEST(GcAuthFileTest, TheMachineIdFollowsTheComputerNameForTwoChanges) {
 
 TEST(GcAuthFileTest, ARememberedAddressServesForTwelveHours) {
     TestArchive();
+    // The record's age is taken on the game clock: on the wall clock, a second passing between the
+    // test's read and the load's would age the last case that is still served past the limit.
+    CTestGameClock clock(TimeSecondsToFileTime(500000000));
     ExeSockAddr address = {};
     ExeAddrParse(&address, L"10.1.2.3:6112", 0);
     struct Stored {

@@ -534,6 +534,12 @@ TEST(GcLoginTest, WithoutTheLibraryALoginFailsAtOnce) {
     EXPECT_SCENARIO_TRACE(statement, "login 248|");
 }
 
+// The program shuts the library down on every way out, also when it ended before starting it.
+TEST(GcLoginTest, ALibraryThatNeverStartedShutsDownQuietly) {
+    GcApiShutdown();
+    GcApiShutdown();
+}
+
 namespace {
 
 // Valid login-server streams whose mutations the login link must survive.

@@ -226,6 +226,10 @@ bool GcApiInitialize(uint32_t port) {
 
 void GcApiShutdown() {
     TransState& state = State();
+    // A program that ends before the library started (its download check failed, say) still
+    // shuts it down on its way out.
+    if (!state.queue)
+        return;
     GcTransDestroyAll();
     MsgQueueFlush(state.queue);
     GcAuthShutdownLinks();

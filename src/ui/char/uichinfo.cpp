@@ -8,6 +8,7 @@
 #include "const/constchar.h"
 #include "const/constmission.h"
 #include "engine/controls/ctltext.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "net/gamelib/gc.h"
 #include "ui/char/uichsummary.h"
@@ -41,6 +42,13 @@ const uint32_t TEXT_TWO_PROFESSIONS = 767;
 const uint32_t TEXT_NO_PROFESSION = 3;
 const uint32_t NO_PROFESSION = 11;
 const uint32_t CHAPTERS_LABELLED = 5;
+
+// The lines stand from the top down, indented from the left edge and half a line apart; the panel
+// is never smaller than its art's frame.
+const float LINE_INDENT = 15;
+const uint32_t LINE_PLACE = FRAME_PLACE_TAKE_HEIGHT | FRAME_PLACE_TOP | FRAME_PLACE_LEFT;
+const float LEAST_WIDTH = 256;
+const float LEAST_HEIGHT = 140;
 
 const uint32_t FLAG_PVP = 0x1;
 const uint32_t FLAG_VALID = 0x2;
@@ -131,6 +139,41 @@ void Create(const FrameMsgHdr* hdr, const wchar_t* name) {
     Show(panel, info, name);
 }
 
+float LineGap(uint32_t panel) {
+    return FrameGetFontHeight(panel) / 2;
+}
+
+void Layout(uint32_t panel, const FrameMsgLayout& layout) {
+    if (layout.clientWidth <= 0 || layout.clientHeight <= 0)
+        return;
+    MathRect margins = {0, 0, layout.clientWidth, layout.clientHeight};
+    FrameMarginsAdjust(LINE_INDENT, FRAME_EDGE_LEFT, &margins);
+    float gap = LineGap(panel);
+    for (uint32_t code : INFO_CHILD_ORDER) {
+        uint32_t line = FrameGetChild(panel, code);
+        if (!FrameIsShown(line))
+            continue;
+        FrameMarginsAdjust(gap, FRAME_EDGE_TOP, &margins);
+        FrameMarginsPlace(line, LINE_PLACE, &margins, nullptr);
+    }
+}
+
+void Measure(uint32_t panel, const FrameMsgMeasure& measure) {
+    MathRect margins = {0, 0, measure.availWidth, measure.availHeight};
+    Vec2 occupied = {0, 0};
+    FrameMarginsReserve(LINE_INDENT, FRAME_EDGE_LEFT, &margins, &occupied);
+    float gap = LineGap(panel);
+    for (uint32_t code : INFO_CHILD_ORDER) {
+        uint32_t line = FrameGetChild(panel, code);
+        if (!FrameIsShown(line))
+            continue;
+        FrameMarginsReserve(gap, FRAME_EDGE_TOP, &margins, &occupied);
+        FrameMarginsAdd(line, LINE_PLACE, &margins, &occupied, nullptr);
+    }
+    FrameMarginsReserve(gap, FRAME_EDGE_TOP, &margins, &occupied);
+    *measure.result = {MathMaxF(occupied.x + LINE_INDENT, LEAST_WIDTH), MathMaxF(occupied.y, LEAST_HEIGHT)};
+}
+
 }  // namespace
 
 uint32_t UiCharInfoPlaceText(bool hasInstanceKey, uint32_t map) {
@@ -149,6 +192,8 @@ uint32_t UiCharInfoProc(const FrameMsgHdr* hdr, void* data, void* result) {
         MemDeleteObject(Info(hdr));
         *hdr->param = nullptr;
         break;
+    case FRAME_MSG_LAYOUT: Layout(hdr->frameId, *static_cast<const FrameMsgLayout*>(data)); break;
+    case FRAME_MSG_MEASURE: Measure(hdr->frameId, *static_cast<const FrameMsgMeasure*>(data)); return 0;
     case UI_CHAR_INFO_MSG_CHAPTER:
         ASSERT_MSG(result, "chapter");
         *static_cast<int32_t*>(result) = Info(hdr)->chapter;

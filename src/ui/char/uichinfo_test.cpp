@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "const/constmission.h"
+#include "engine/controls/ctltext.h"
 #include "engine/frame/frameint.h"
 #include "net/gamelib/gcint.h"
 
@@ -30,6 +31,40 @@ TEST(UiChInfo, AnEightByteSummaryIsValidAtChapterOne) {
     EXPECT_EQ(InfoAsk(panel, UI_CHAR_INFO_MSG_PRIMARY), 11);
     EXPECT_TRUE(FrameIsVisible(FrameGetChild(panel, 5)));
     EXPECT_FALSE(FrameIsVisible(FrameGetChild(panel, 1)));
+    FrameDestroy(panel);
+    GcCharactersClear();
+}
+
+// The shown lines stand from the top down in the panel's order, each below the one before it and
+// indented from the left edge; the hidden invalid line takes no room. The panel measures at least
+// its art's frame.
+TEST(UiChInfo, TheLinesStandFromTheTopWithoutOverlapping) {
+    GcCharactersClear();
+    GcCharacterAdd(L"Aster Vale")->summaryBytes = 8;
+    uint32_t panel = FrameCreate(0, 0, 14, UiCharInfoProc, const_cast<wchar_t*>(L"Aster Vale"), nullptr);
+    const uint32_t order[] = {3, 4, 6, 0, 1, 2};
+    for (uint32_t code : order)
+        CtlTextSetText(FrameGetChild(panel, code), L"Location: Harbour of Kestravel");
+    const Vec2 panelSize = {280, 260};
+    FrameSetRect(panel, Vec2{0, 0}, panelSize);
+    IFrameLayoutPass();
+    float above = panelSize.y;
+    for (uint32_t code : order) {
+        SCOPED_TRACE(code);
+        Vec2 at = {};
+        Vec2 size = {};
+        FrameGetRects(FrameGetChild(panel, code), &at, &size, nullptr, nullptr);
+        EXPECT_GT(size.y, 0);
+        EXPECT_EQ(at.x, 15);
+        EXPECT_LT(at.y + size.y, above);
+        EXPECT_GE(at.y, 0);
+        above = at.y;
+    }
+    Vec2 wanted = {};
+    FrameMeasure(&wanted, panel, Vec2{0, 0});
+    EXPECT_GE(wanted.x, 256);
+    EXPECT_GE(wanted.y, 140);
+    EXPECT_GT(wanted.y, panelSize.y - above);
     FrameDestroy(panel);
     GcCharactersClear();
 }

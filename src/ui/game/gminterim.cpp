@@ -9,7 +9,59 @@ void GmPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum) {
     LogMsg(0, "GmPrefGetRange (interim) %u: %u..%u", pref, *minimum, *maximum);
 }
 
-const wchar_t* GmGetSkillDescription(uint32_t skillId, uint32_t concise) {
+const wchar_t* GmSkBuildDescription(uint32_t skillId, uint32_t, uint32_t, uint32_t concise) {
     const ConstSkill* skill = ConstSkillGet(skillId);
     return TextEncode(concise ? skill->shortDescription : skill->description);
 }
+
+uint32_t GmInterimPanelProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    return FrameDefProc(hdr, data, result);
+}
+
+void GmMatchCreate(uint32_t) {}
+
+void GmLabelShowMapName(uint32_t) {}
+
+uint32_t GmStartMenuIsItemEnabled(uint32_t) {
+    return 0;
+}
+
+uint32_t GmStartMenuHasFloatingIcon(uint32_t) {
+    return 0;
+}
+
+uint32_t GmStartMenuCreateFloatingIcon(uint32_t, uint32_t, uint32_t) {
+    return 0;
+}
+
+uint32_t GmDialogShow(uint32_t, uint32_t, bool, void*) {
+    return 0;
+}
+
+void GmDialogRestore(uint32_t) {}
+
+void GmDialogRefreshKeys(uint32_t) {}
+
+void GmViewGetCustomization(uint32_t, GmViewCustomization* record) {
+    record->codeCount = 0;
+}
+
+void GmViewApplyCustomization(uint32_t, uint32_t) {}
+
+void GmViewSubscribeUiMessages(uint32_t) {}
+
+void HelpGuideAddMission(uint32_t, uint32_t) {}
+
+void HelpGuideContextCreate() {}
+
+void HelpGuideContextDestroy() {}
+
+void HelpGuideContextReset() {}
+
+void PersonContextCreate() {}
+
+void PersonContextDestroy() {}
+
+void PersonContextReset() {}
+
+void PersonUpdate(float) {}

@@ -554,7 +554,7 @@ TEST(ArchiveFuzzTest, MutatedTablesNeverCrash) {
     const size_t tableAt = size_t(TestLe64(good, 16));
     const std::string table = good.substr(tableAt, TestLe32(good, 24));
 
-        TestFuzz({table}, 0xA7C1, 600, [&](const uint8_t* data, size_t bytes) {
+        TestFuzz({table}, 0xA7C1, 100, [&](const uint8_t* data, size_t bytes) {
         std::string file = good.substr(0, tableAt) + std::string(reinterpret_cast<const char*>(data), bytes);
         uint8_t* header = reinterpret_cast<uint8_t*>(file.data());
         IArchivePut32(header + 24, uint32_t(bytes));

@@ -34,3 +34,5 @@ void Dx9TestSetVertexFormat(uint32_t deviceId, uint32_t grfvf);
 // For tests and benchmarks: `proc` runs on the device's thread after every frame Direct3D took to
 // present (null: nothing runs). Set it before the first device is made.
 void Dx9TestSetPresentHook(void (*proc)());
+// For tests: how many devices hold Direct3D, made and not yet destroyed.
+uint32_t Dx9TestDeviceCount();

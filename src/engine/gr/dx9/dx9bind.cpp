@@ -1,4 +1,5 @@
-// The binding to Direct3D 9 and the fatal result check of dx9int.h.
+// The binding to Direct3D 9 and the fatal result check of dx9int.h, and the count of the devices
+// holding the binding of dx9.h.
 #include "base/os/win32/osexcept.h"
 #include "base/os/win32/oslibrary.h"
 #include "base/rtl/assertion.h"
@@ -91,6 +92,10 @@ void DxBindRelease() {
     if (--s_binding.refCount)
         return;
     s_binding.Unbind();
+}
+
+uint32_t Dx9TestDeviceCount() {
+    return s_binding.refCount;
 }
 
 void DxCheckFailed(HRESULT error, const char* file, uint32_t line) {

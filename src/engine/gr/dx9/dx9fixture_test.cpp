@@ -1,4 +1,5 @@
-// The drawing tests' device and its call counting of dx9fixture_test.h.
+// The drawing tests' device and its call counting of dx9fixture_test.h, and the check that no
+// device a test of this program made outlives the tests.
 #include "engine/gr/dx9/dx9fixture_test.h"
 
 #include <gtest/gtest.h>
@@ -6,8 +7,13 @@
 #include <cstring>
 
 #include "engine/gr/dx9/dx9.h"
+#include "testkit/ending.h"
 
 namespace {
+
+// The tests of this program make their devices through the back end's commands, with no graphics
+// core to count them.
+const bool s_devicesChecked = (TestCheckNoneOutlive("Direct3D devices", Dx9TestDeviceCount), true);
 
 TestCore s_core;
 std::vector<TestDeviceCall> s_calls;

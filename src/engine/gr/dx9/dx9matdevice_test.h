@@ -9,9 +9,9 @@
 #include "engine/gr/dx9/dx9vshader.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grdeviceint.h"
+#include "engine/gr/grdx9_test.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grmaterialint.h"
-#include "engine/gr/grwindowed_test.h"
 
 // A windowed device of `side` x `side` pixels on the back end; null when it cannot be made.
 inline HGrDevice Dx9TestMaterialDevice(uint32_t side) {

@@ -449,7 +449,8 @@ void Dx9TextureReplace(DxDeviceContext* context, const DdiCmdTextureReplace* cmd
         bits[level] = lock.pBits;
         pitches[level] = uint32_t(lock.Pitch);
     }
-    const uint32_t pos[2] = {0, 0}, size[2] = {tex->width, tex->height};
+    // The whole level is locked: the changed part goes to its own place in it, not to the corner.
+    const uint32_t pos[2] = {left, top}, size[2] = {tex->width, tex->height};
     const uint32_t rect[4] = {left, top, right, bottom};
     IDxCallbacks().textureBltRect(cmd->id, bits, tex->format, pos, size, pitches, rect, levels);
     for (uint32_t level = 0; level < levels; ++level)

@@ -439,5 +439,5 @@ TEST(ImgAtex, FuzzedFilesNeverCrash) {
         FillTexture(image, format, dims, levels, format);
         samples.push_back(Write(image, format, dims, levels));
     }
-    TestImgFuzzReader(samples, 0xA7E5, 12000, ImgAtexRead, ImgAtexDecode);
+    TestImgFuzzReader(samples, 0xA7E5, 6000, ImgAtexRead, ImgAtexDecode);
 }

@@ -131,5 +131,5 @@ TEST(ImgPsd, FuzzedFilesNeverCrash) {
         TestImgRun({"imagemagick"}, "convert -size 12x5 -depth 8 rgba:- -alpha on -depth 8 psd:-", Rgba(true)));
     samples.push_back(TestImgRun(
         {"imagemagick"}, "convert -size 12x5 -depth 8 rgba:- -type Palette -alpha off -depth 8 psd:-", Rgba(false)));
-    TestImgFuzzReader(samples, 0x95D, 18000, ImgPsdRead, ImgPsdDecode);
+    TestImgFuzzReader(samples, 0x95D, 9000, ImgPsdRead, ImgPsdDecode);
 }

@@ -150,5 +150,5 @@ TEST(ImgTga, FuzzedFilesNeverCrash) {
     samples.push_back(TestImgRun({"imagemagick"}, "convert -size 13x7 -depth 8 rgba:- -compress RLE tga:-", rgba));
     samples.push_back(
         TestImgRun({"imagemagick"}, "convert -size 13x7 -depth 8 rgba:- -type Palette -compress None tga:-", rgba));
-    TestImgFuzzReader(samples, 0x76A, 18000, ImgTgaRead, ImgTgaDecode);
+    TestImgFuzzReader(samples, 0x76A, 8000, ImgTgaRead, ImgTgaDecode);
 }

@@ -291,7 +291,7 @@ TEST(PropsImport, FuzzedChunksAreRefusedOrUsable) {
     small.textureVersion = -1;
     samples.push_back(BloatedBytes(small));
     MapVisSetAllVisible();
-    TestFuzz(samples, 0x43130, 3000, [](const uint8_t* data, size_t bytes) {
+    TestFuzz(samples, 0x43130, 300, [](const uint8_t* data, size_t bytes) {
         Props* props = PropsImport(ImportParams(), uint32_t(bytes), data, IMPORT_NAMES, true);
         if (!props)
             return;

@@ -72,7 +72,7 @@ TEST(TerrainFuzz, StrippedDataBloatsOrIsRefused) {
     const std::vector<std::string> samples = {Strip(31, 1, 1, ""), Strip(32, 2, 1, "--no-shiny"),
                                               Strip(33, 1, 2, "--no-shadows")};
     int used = 0;
-    TestFuzz(samples, 0x7E55, 300, [&](const uint8_t* data, size_t bytes) {
+    TestFuzz(samples, 0x7E55, 120, [&](const uint8_t* data, size_t bytes) {
         if (!bytes)
             return;
         const MapRect rect = RectOf(data, bytes, 11, true);

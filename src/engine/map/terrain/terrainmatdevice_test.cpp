@@ -1,6 +1,6 @@
 // Wine's Direct3D 9 device takes every library material of the chunks with its own shaders, not
 // with the fixed-function stages that replace data it refuses.
-#include "engine/gr/grwindowed_test.h"
+#include "engine/gr/grdx9_test.h"
 #include "engine/map/terrain/terrainmatdata.h"
 
 #include "engine/gr/dx9/dx9.h"

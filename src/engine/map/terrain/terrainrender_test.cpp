@@ -3,7 +3,7 @@
 // chunks cover every pixel; the library materials' shaders light the ground with the light
 // constants; the program kinds Direct3D 9 refuses fall back to passes and layers that draw; the
 // reflection pass adds the cube texture times the shiny strength, plain and bumped.
-#include "engine/gr/grwindowed_test.h"
+#include "engine/gr/grdx9_test.h"
 #include "engine/map/terrain/terrainlighting.h"
 #include "engine/map/terrain/terrainmat.h"
 #include "engine/map/terrain/terrainupdate.h"

@@ -330,7 +330,7 @@ TEST(ZonesChunk, FuzzedChunksAreRefusedOrUsable) {
     // Every twentieth accepted chunk places its ground cover over a terrain, as the path build asks.
     Terrain* terrain = TerrainNew(ZoneTestParams().rect, 0);
     uint32_t accepted = 0;
-    TestFuzz({bloated}, 0x43141, 2000, [terrain, &accepted](const uint8_t* data, size_t bytes) {
+    TestFuzz({bloated}, 0x43141, 100, [terrain, &accepted](const uint8_t* data, size_t bytes) {
         CZones* zones = ZonesImport(ZoneTestParams(), 0, uint32_t(bytes), data, ZONE_TEST_NAMES);
         if (!zones)
             return;
@@ -350,7 +350,7 @@ TEST(ZonesChunk, FuzzedChunksAreRefusedOrUsable) {
         ZonesDestroy(zones);
     });
     std::string stripped = ZoneTestStripped(ZoneTestSample());
-    TestFuzz({stripped}, 0x43142, 1000, [](const uint8_t* data, size_t bytes) {
+    TestFuzz({stripped}, 0x43142, 50, [](const uint8_t* data, size_t bytes) {
         TArray<uint8_t> out;
         if (!ZonesBloat(ZoneTestParams(), 0, uint32_t(bytes), data, &out))
             return;

@@ -89,6 +89,24 @@ TEST_F(DsDeviceTest, PlaysASoundByNameAtTheVolumeAsked) {
     HandleClose(sound);
 }
 
+TEST_F(DsDeviceTest, ProgressRisesAsTheBufferPlays) {
+    const uint32_t bytes = 88200;  // a second of 44.1 kHz 16-bit mono silence
+    SndWaveFormat format = {SND_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0};
+    ASSERT_TRUE(SndCacheTestInsert(L"line", 0, format, std::string(bytes, '\0').data(), bytes));
+    HSound sound = SndPlay(L"line", SND_TYPE_DIALOG);
+    ASSERT_TRUE(SndIsActive(sound));
+    // DirectSound plays in real time: wait for the play cursor to move, not for time.
+    float progress = 0;
+    for (int i = 0; i < 10000 && SndIsActive(sound) && progress <= 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Frame();
+        progress = SndGetProgress(sound);
+    }
+    EXPECT_GT(progress, 0.0f);
+    EXPECT_LE(progress, 1.0f);
+    HandleClose(sound);
+}
+
 TEST_F(DsDeviceTest, DuplicatesPlayTheSameDataIndependently) {
     CSndDevice* device = SndGetDevice();
     SndWaveFormat format = {SND_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};

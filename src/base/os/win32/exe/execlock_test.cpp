@@ -39,12 +39,16 @@ TEST(ExeClockTest, ClockIsTheTimerPlusAnOddOffset) {
 }
 
 TEST(ExeClockTest, FileTimeIsTheSystemsTime) {
-    uint64_t fileTime = ExeTimeGetFileTime();
+    // The reference falls between our two reads however long starting it takes.
+    uint64_t before = ExeTimeGetFileTime();
     LinuxResult date = LinuxRun({"coreutils"}, "date +%s");
+    uint64_t after = ExeTimeGetFileTime();
     ASSERT_EQ(date.exitCode, 0) << date.err;
     // 11644473600 seconds lie between 1601-01-01 and 1970-01-01.
-    int64_t unixSeconds = int64_t(fileTime / 10000000) - 11644473600LL;
-    EXPECT_NEAR(double(unixSeconds), double(std::atoll(date.out.c_str())), 5.0);
+    auto unixSeconds = [](uint64_t fileTime) { return int64_t(fileTime / 10000000) - 11644473600LL; };
+    int64_t reference = std::atoll(date.out.c_str());
+    EXPECT_GE(reference, unixSeconds(before));
+    EXPECT_LE(reference, unixSeconds(after));
 }
 
 TEST(ExeClockTest, PreciseClockFollowsTheCounterAndNeverRunsBackwards) {
@@ -85,12 +89,16 @@ TEST(ExeClockTest, RealPreciseClockAdvancesWithTheCoarseOne) {
     ExePreciseClockInit(&clock);
     uint32_t start = ExePreciseClockRead(&clock);
     uint32_t previous = start;
+    uint32_t coarse = 0;
     for (int i = 0; i < 20; ++i) {
         Sleep(10);
+        // Read before the fine clock, the coarse one cannot have moved on after it, however long a
+        // loaded machine holds this thread between the reads.
+        coarse = ExeClockMs();
         uint32_t now = ExePreciseClockRead(&clock);
         EXPECT_GE(int32_t(now - previous), 0);
         previous = now;
     }
     EXPECT_GE(int32_t(previous - start), 150);
-    EXPECT_LE(int32_t(ExeClockMs() - previous), 110);
+    EXPECT_LE(int32_t(coarse - previous), 110);
 }

@@ -77,28 +77,45 @@ int32_t SlowAndRepeating(uintptr_t) {
 }
 
 std::atomic<bool> s_threadHeld{false};
+std::atomic<bool> s_threadReleased{false};
 
-// Keeps the timer thread inside a call for good, so that deleted timers stay pending: only a
-// death test's child uses it.
+// Keeps the timer thread inside a call until the test releases it (a death test's child never
+// does, so that deleted timers stay pending), so that it runs no other timer meanwhile.
 int32_t HoldTheTimerThread(uintptr_t) {
     s_threadHeld = true;
-    for (;;)
-        Sleep(1000);
+    while (!s_threadReleased.load())
+        Sleep(1);
+    s_threadHeld = false;
+    return EXE_TIMER_STOP;
 }
 
 }  // namespace
 
 TEST(ExeTimerTest, TimersFireInDueOrderOnTheirOwnThread) {
-    s_order.clear();
-    HExeTimer timers[3];
-    ExeTimerCreate(&timers[0], RecordOnce, 90, 3, nullptr);
-    ExeTimerCreate(&timers[1], RecordOnce, 30, 1, nullptr);
-    ExeTimerCreate(&timers[2], RecordOnce, 60, 2, nullptr);
-    for (int i = 0; i < 5000 && Order().size() < 3; ++i)
-        Sleep(1);
-    EXPECT_EQ(Order(), (std::vector<uintptr_t>{1, 2, 3}));
-    for (HExeTimer timer : timers)
-        ExeTimerDelete(timer, 0);
+    // Timers made 90, 30 and 60 ms before they are due are due in the order 2, 3, 1 only when all
+    // three were made within 30 ms: a loaded machine can hold this thread longer between two of
+    // them, and such an attempt proves nothing and is made again.
+    bool madeTogether = false;
+    for (int attempt = 0; attempt < 100 && !madeTogether; ++attempt) {
+        {
+            std::lock_guard<std::mutex> guard(s_orderMutex);
+            s_order.clear();
+        }
+        uint32_t start = ExeClockMs();
+        HExeTimer timers[3];
+        ExeTimerCreate(&timers[0], RecordOnce, 90, 3, nullptr);
+        ExeTimerCreate(&timers[1], RecordOnce, 30, 1, nullptr);
+        ExeTimerCreate(&timers[2], RecordOnce, 60, 2, nullptr);
+        madeTogether = ExeClockMs() - start < 30;
+        for (int i = 0; i < 5000 && Order().size() < 3; ++i)
+            Sleep(1);
+        if (madeTogether) {
+            EXPECT_EQ(Order(), (std::vector<uintptr_t>{1, 2, 3}));
+        }
+        for (HExeTimer timer : timers)
+            ExeTimerDelete(timer, 0);
+    }
+    EXPECT_TRUE(madeTogether) << "no three timers made within 30 ms";
 
     bool listed = false;
     const TList<ExeThread>& threads = ExeThreadListLock();
@@ -150,10 +167,19 @@ TEST(ExeTimerTest, SetMovesTimersAndTheEarlierFlagNeverDelays) {
     ExeTimerSet(timer, 20, EXE_TIMER_SET_EARLIER);              // earlier: taken
     ASSERT_TRUE(WaitUntil(s_plainRuns, 1));
 
+    // Held in another call, the timer thread cannot run the timer between the two settings,
+    // however long a loaded machine keeps this thread from the second.
+    HExeTimer holder;
+    s_threadReleased = false;
+    ExeTimerCreate(&holder, HoldTheTimerThread, 0, 0, nullptr);
+    while (!s_threadHeld.load())
+        Sleep(1);
     ExeTimerSet(timer, 30, 0);
     ExeTimerSet(timer, EXE_TIMER_STOP, 0);  // unscheduled again
+    s_threadReleased = true;
     Sleep(100);
     EXPECT_EQ(s_plainRuns.load(), 1);
+    ExeTimerDelete(holder, EXE_TIMER_DELETE_WAIT);
     ExeTimerDelete(timer, 0);
 }
 

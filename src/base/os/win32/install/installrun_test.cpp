@@ -215,11 +215,12 @@ TEST(InstallRunTest, SignedSetupInstallsStartsAndUninstallsTheGame) {
     for (ULONGLONG start = GetTickCount64(); !TestPathExists(sign) && GetTickCount64() - start < CHILD_TIMEOUT_MS;)
         Sleep(50);
     ASSERT_TRUE(TestPathExists(sign));
-    DeleteFileW(sign.c_str());
     // It leaves the sign just before it ends: uninstalling it while it still runs would fail. (The
-    // wait does find running programs: this one.)
+    // wait does find running programs: this one.) Until it has ended it may hold the sign open, and
+    // a sign it kept from being deleted would stay in the folder the uninstaller empties.
     ASSERT_FALSE(WaitForProgramToEnd(TestProgramPath(), 0));
     ASSERT_TRUE(WaitForProgramToEnd(target, CHILD_TIMEOUT_MS));
+    ASSERT_TRUE(TestDeleteFile(sign));
     EXPECT_TRUE(TestReadFile(target) == TestReadFile(folder + L"game.exe"));
 
     std::string targetText = InstallTestUtf8(target);

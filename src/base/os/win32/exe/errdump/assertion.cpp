@@ -15,6 +15,7 @@ const char* const ERR_OWN_SOURCE = __FILE__;
 const size_t ERR_STDERR_CHARS = 1024;
 
 std::atomic<const char*> s_testNote{nullptr};
+std::atomic<bool> s_testSkipReports{false};
 
 void WriteStandardError(const char* text, size_t bytes) {
     HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
@@ -52,6 +53,10 @@ void ErrDumpTestSetNote(const char* note) {
     s_testNote.store(note);
 }
 
+void ErrDumpTestSkipAssertionReports(bool skip) {
+    s_testSkipReports.store(skip);
+}
+
 // Standard error and the debugger output get the assertion first, so that it is seen even when
 // the report cannot be written. The process then ends at once with exit code 1: exit handlers
 // would run on whatever state failed, and the executive's would wait for the threads (the failing
@@ -70,7 +75,8 @@ __attribute__((noinline)) void AssertFail(const char* expression, const char* fi
     if (const char* note = s_testNote.load())
         WriteStandardError(note, std::strlen(note));
     OutputDebugStringA(text);
-    IErrReportAssertion(expression, file, line, &context);
+    if (!s_testSkipReports.load())
+        IErrReportAssertion(expression, file, line, &context);
     TerminateProcess(GetCurrentProcess(), 1);
     ExitProcess(1);
 }

@@ -1,0 +1,184 @@
+// The in-game view of gmview.h: its procedure, the per-frame messages and the hide masks.
+#include "ui/game/gmview.h"
+
+#include "agentview/avmanager.h"
+#include "base/rtl/assertion.h"
+#include "base/rtl/random.h"
+#include "engine/event/event.h"
+#include "engine/frame/frcache.h"
+#include "engine/frame/frform.h"
+#include "engine/frame/frcontent.h"
+#include "engine/frame/frinput.h"
+#include "engine/frame/frtimer.h"
+#include "engine/gr/grdevice.h"
+#include "mission/missioncli.h"
+#include "mission/missionprogress.h"
+#include "ui/game/agenttext/atinterim.h"
+#include "ui/game/gmcam.h"
+#include "ui/game/gminterim.h"
+#include "ui/game/gmviewinputinterim.h"
+#include "ui/game/gmviewint.h"
+#include "ui/game/gmwalk.h"
+#include "ui/uiroot.h"
+
+namespace {
+
+// The ranges a cut-scene and the world map cover.
+const uint32_t CINEMATIC_FIRST = 10;
+const uint32_t CINEMATIC_LAST = 133;
+const uint32_t WORLD_MAP_FIRST = 11;
+const uint32_t WORLD_MAP_LAST = 131;
+
+// The score summary stands this far below the top, 100 more while the opening cut-scene is awaited.
+const float SCORE_SUMMARY_TOP = 95.0f;
+const float SCORE_SUMMARY_CINEMATIC_DROP = 100.0f;
+const float SCORE_SUMMARY_WIDTH_SHARE = 0.4f;
+
+// The error popup's timer: it then fades out and goes.
+const uint32_t TIMER_ERROR = 0;
+const float ERROR_FADE_SECONDS = 1.5f;
+
+void OnUpdate(uint32_t view, const FrameMsgUpdate& update) {
+    UiRunFrameServices(update.smoothed);
+    GmViewState* state = IGmViewGet();
+    float fov = state->fov;
+    GmCamUpdate(update.smoothed, &state->eye, &state->target, &fov);
+    GmViewApplyCamera(view, state->eye, state->target, fov);
+    AvSetCamera(state->eye, state->target);
+    AtAvoidUpdate();
+    PersonUpdate(update.smoothed);
+    // Replay checks that the recorded run drew the same random numbers.
+    EventWake* wake = static_cast<EventWake*>(update.wake);
+    wake->check1 = RandomGet();
+    wake->check2 = 0;
+}
+
+void OnTime(const FrameMsgTime& time) {
+    if (!MissionCliIsObserver())
+        GmWalkUpdate(time.smoothed);
+    AvUpdate(time.smoothed);
+    MissionCliProgressAdvance(time.raw);
+}
+
+void OnLayout(uint32_t view, const FrameMsgLayout& layout) {
+    GmViewState* state = IGmViewGet();
+    if (uint32_t summary = FrameGetChild(view, GM_VIEW_CHILD_SCORE_SUMMARY)) {
+        float bottom = layout.clientHeight - SCORE_SUMMARY_TOP;
+        if (state->flags & GM_VIEW_WAIT_CINEMATIC)
+            bottom -= SCORE_SUMMARY_CINEMATIC_DROP;
+        Vec2 size;
+        FrameMeasure(&size, summary, {SCORE_SUMMARY_WIDTH_SHARE * layout.clientWidth, layout.clientHeight});
+        FrameSetSize(summary, size);
+        FrameSetPosition(summary, {(layout.clientWidth - size.x) / 2, bottom});
+    }
+    const bool fullScreen = GrDeviceHasDefault() && GrDeviceGetMode(nullptr) == GR_MODE_FULLSCREEN;
+    FrameLoadForm(view, fullScreen ? L"GmView-FullScreen" : L"GmView-Windowed");
+    state->size = {layout.clientWidth, layout.clientHeight};
+}
+
+void OnTimer(uint32_t view, const FrameMsgTimer& timer) {
+    if (timer.code != TIMER_ERROR)
+        return;
+    const uint32_t error = FrameGetChild(view, GM_VIEW_CHILD_ERROR);
+    ASSERT_MSG(error, "error");
+    FrameFadeOpacity(error, 1, 0, ERROR_FADE_SECONDS, FRAME_FADE_DESTROY);
+}
+
+// The camera of the last frame, before every message: whatever a handler maps from the screen
+// to the world sees this frame's camera.
+void ReapplyCamera(uint32_t view) {
+    const GmViewState* state = IGmViewGet();
+    const Vec3& eye = state->eye;
+    const Vec3& target = state->target;
+    if (eye.x != target.x || eye.y != target.y || eye.z != target.z)
+        GmViewApplyCamera(view, eye, target, state->fov);
+}
+
+// The messages the view takes; whether it took `msgId`.
+bool Handle(uint32_t view, uint32_t msgId, void* data) {
+    switch (msgId) {
+    case FRAME_MSG_BASE_QUERY: *static_cast<FrameBaseQuery*>(data)->style |= FRAME_STYLE_UNIT_COORDS; break;
+    case FRAME_MSG_CREATE: IGmViewCreate(view, uint32_t(uintptr_t(*static_cast<void* const*>(data)))); break;
+    case FRAME_MSG_DESTROY: IGmViewDestroy(view); break;
+    case FRAME_MSG_GAMEPAD_AXES: GmViewPadAxes(view, *static_cast<const FrameMsgGamepadAxes*>(data)); break;
+    case FRAME_MSG_MOUSE_DOWN: GmViewMouseDown(view, *static_cast<const FrameMsgMouse*>(data)); break;
+    case FRAME_MSG_MOUSE_UP: GmViewMouseUp(view, *static_cast<const FrameMsgMouse*>(data)); break;
+    case FRAME_MSG_MOUSE_MOVE: GmViewMouseMove(view, *static_cast<const FrameMsgMouse*>(data)); break;
+    case FRAME_MSG_VIEWPORT_RENDER: GmViewComposeWorld(); break;
+    case FRAME_MSG_TIMER: OnTimer(view, *static_cast<const FrameMsgTimer*>(data)); break;
+    case FRAME_MSG_LAYOUT: OnLayout(view, *static_cast<const FrameMsgLayout*>(data)); break;
+    case FRAME_MSG_UPDATE: OnUpdate(view, *static_cast<const FrameMsgUpdate*>(data)); break;
+    case FRAME_MSG_TIME: OnTime(*static_cast<const FrameMsgTime*>(data)); break;
+    case FRAME_MSG_KEY_REMAP: GmDialogRefreshKeys(view); break;
+    case FRAME_MSG_RENDER: GmViewRender(view, *static_cast<const float*>(data)); break;
+    default: return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+uint32_t GmViewProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    const uint32_t view = hdr->frameId;
+    if (view)
+        ReapplyCamera(view);
+    switch (hdr->msgId) {
+    case FRAME_MSG_KEY_DOWN:
+        if (GmViewKeyDown(view, *static_cast<const FrameMsgKey*>(data)))
+            return 1;
+        break;
+    case FRAME_MSG_KEY_UP:
+        if (GmViewKeyUp(view, *static_cast<const FrameMsgKey*>(data)))
+            return 1;
+        break;
+    default:
+        if (Handle(view, hdr->msgId, data))
+            return 0;
+        break;
+    }
+    return FrameDefProc(hdr, data, result);
+}
+
+Vec2 GmViewGetSize() {
+    return IGmViewGet()->size;
+}
+
+bool GmViewSetHidden(uint32_t view, uint32_t controlCode, bool visible, uint32_t showType) {
+    ASSERT_MSG(controlCode < CONTROL_DIRECTLY_MAPPED_TERM, "controlCode < CONTROL_DIRECTLY_MAPPED_TERM");
+    ASSERT_MSG(showType < SHOW_TYPES, "showType < SHOW_TYPES");
+    uint8_t& mask = IGmViewGet()->hideMasks[controlCode];
+    const uint8_t bit = uint8_t(1u << showType);
+    mask = visible ? uint8_t(mask & ~bit) : uint8_t(mask | bit);
+    const uint32_t child = FrameGetChild(view, controlCode);
+    if (!child)
+        return false;
+    FrameShow(child, mask == 0);
+    return true;
+}
+
+void GmViewSetHiddenRange(uint32_t view, uint32_t showType, bool visible) {
+    uint32_t first = 0;
+    uint32_t last = 0;
+    switch (showType) {
+    case GM_VIEW_SHOW_CINEMATIC:
+        first = CINEMATIC_FIRST;
+        last = CINEMATIC_LAST;
+        break;
+    case GM_VIEW_SHOW_WORLD_MAP:
+        first = WORLD_MAP_FIRST;
+        last = WORLD_MAP_LAST;
+        break;
+    default: ASSERT_NO_SWITCH_CASE(showType);
+    }
+    for (uint32_t code = first; code <= last; ++code)
+        GmViewSetHidden(view, code, visible, showType);
+    if (!MissionCliIsObserver())
+        return;
+    // The observers' extra party windows follow the party window.
+    const bool shown = IGmViewGet()->hideMasks[GM_VIEW_CHILD_PARTY] == 0;
+    for (uint32_t child = FrameGetRelative(view, FRAME_REL_FIRST_CHILD, 0); child;
+         child = FrameGetRelative(view, FRAME_REL_NEXT_SIBLING, child)) {
+        if (FrameGetChildCode(child) == CONTROL_PARTY_SPAWNED)
+            FrameShow(child, shown);
+    }
+}

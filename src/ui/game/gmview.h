@@ -1,0 +1,36 @@
+// The in-game root view "GmView": the Game frame's child while a map is entered. It fills the
+// screen, shows the world through the game camera, owns every heads-up panel, floating dialog and
+// popup of the game screen as its children (addressed by control code) and drives the per-frame
+// work of the world view: camera, agent views, texts over agents, walking and the world's render.
+// One view exists at a time; its state is module state.
+#pragma once
+
+#include <cstdint>
+
+#include "base/rtl/math.h"
+#include "engine/frame/frame.h"
+
+// Control codes below this are the view's direct children.
+const uint32_t CONTROL_DIRECTLY_MAPPED_TERM = 134;
+
+// What hides a child: each sets one bit of the child's hide mask, and a child shows only while its
+// mask is 0.
+enum GmViewShowType : uint32_t {
+    GM_VIEW_SHOW_CINEMATIC = 1,      // a cut-scene hides codes 10..133
+    GM_VIEW_SHOW_WORLD_MAP = 2,      // the world map hides codes 11..131
+    GM_VIEW_SHOW_CUSTOMIZATION = 3,  // the player switched the element off
+    SHOW_TYPES
+};
+
+// The view's frame procedure; its create parameter is the map's connect flags (bit 0: the map opens
+// with a cut-scene).
+uint32_t GmViewProc(const FrameMsgHdr* hdr, void* data, void* result);
+
+// The view's width and height at its last layout; {0, 0} once it is gone.
+Vec2 GmViewGetSize();
+
+// Shows (`visible`) or hides child `controlCode` of `view` for `showType`; the child, when it
+// exists, shows exactly when nothing hides it. False when the child does not exist.
+bool GmViewSetHidden(uint32_t view, uint32_t controlCode, bool visible, uint32_t showType);
+// The same for the range a cut-scene or the world map covers; other show types are a fatal error.
+void GmViewSetHiddenRange(uint32_t view, uint32_t showType, bool visible);

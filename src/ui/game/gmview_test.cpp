@@ -1,0 +1,188 @@
+// The in-game view as the Game frame makes it on entering a map: its children, the per-frame work
+// it drives and its end when the map is left.
+#include "ui/game/gmview.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "base/os/win32/installreg.h"
+#include "base/rtl/handle.h"
+#include "char/cli/chcliapi.h"
+#include "download/dnarchive_test.h"
+#include "engine/event/event.h"
+#include "engine/frame/frinput.h"
+#include "engine/frame/frtimer.h"
+#include "engine/gr/grdevice.h"
+#include "engine/gr/grtransform.h"
+#include "mission/missioncli.h"
+#include "mission/missioncliint.h"
+#include "net/gamelib/gcint.h"
+#include "ui/game/gmcam_test.h"
+#include "ui/game/gmviewint.h"
+#include "ui/game/gmwalk_test.h"
+#include "ui/uiapi.h"
+#include "ui/uigame.h"
+
+namespace {
+
+const uint32_t VIEW_PLAYER = 31;
+const AgentId VIEW_AGENT = 7;
+
+class GmViewTest : public GmCamTest {
+protected:
+    void SetUp() override {
+        // The screens read the content archive, which lives outside the test's context.
+        m_content.emplace(L"gmview.dat");
+        GmCamTest::SetUp();
+        // The language rules read the installed territory, as the program's start sets it up.
+        static bool s_registryReady = (InstallRegistryFolderInit(), true);
+        (void)s_registryReady;
+        // The view draws the world on the graphics device.
+        m_device = GrDeviceCreate(0, 0, nullptr);
+        ASSERT_TRUE(m_device);
+        // The Game frame starts with no world and loads its own.
+        AvShutdown();
+        MapDestroy();
+        // A character on the account, so that leaving the map goes back to character select.
+        GcCharactersClear();
+        GcCharacterAdd(L"Aster Vale")->summaryBytes = 8;
+        m_game = FrameCreate(0, 0, 2, UiGameProc, nullptr, L"Game");
+        FrameSetRect(m_game, Vec2{0, 0}, Vec2{1024, 768});
+        MissionTravelStart start = {7, 0, 0};
+        FrameBroadcast(UI_MSG_MAP_TRAVEL_START, &start, 0);
+        uint32_t accepted = 0;
+        MissionMapLoad load = {L"(null)", 300, 0, 0, 0, 0, 0, &accepted};
+        FrameBroadcast(UI_MSG_MAP_LOAD, &load, 0);
+        ASSERT_TRUE(accepted);
+        PrepareMap();
+        EventTestAdvance(0);
+        AddView(VIEW_AGENT, 50, 50);
+        const CharCliClassInfo info = {};
+        CharCliPlayerSet(VIEW_PLAYER, VIEW_AGENT, &info, L"Viewer");
+        AvSetControlledAgent(VIEW_AGENT);
+        IMissionCliGetContext()->playerId = VIEW_PLAYER;
+        GmWalkRequestLog::Start();
+    }
+    void TearDown() override {
+        FrameDestroy(m_game);
+        GmWalkRequestLog::Stop();
+        IMissionCliGetContext()->playerFlags &= ~PLAYER_FLAG_OBSERVER;
+        IMissionCliGetContext()->playerId = 0;
+        CharCliPlayerRemove(VIEW_PLAYER);
+        HandleClose(m_device);
+        GmCamTest::TearDown();
+        m_content.reset();
+    }
+
+    void EnterMap() { FrameBroadcast(UI_MSG_AGENT_INIT_REPORTING, nullptr, 0); }
+    void LeaveMap() {
+        uint32_t reason = 0;
+        FrameBroadcast(UI_MSG_GAME_DISCONNECTED, &reason, 0);
+    }
+    uint32_t View() const { return FrameGetChild(m_game, UI_GAME_CHILD_GAME_VIEW); }
+    // A frame of the world as the frame toolkit runs it: its beginning, then the time and the render.
+    void BeginFrame(uint32_t ms) {
+        EventTestAdvance(ms);
+        EventWake wake = {};
+        FrameMsgUpdate update = {float(ms) / 1000, float(ms) / 1000, &wake};
+        IFramePublish(FRAME_MSG_UPDATE, &update, 0);
+    }
+    void EndFrame(uint32_t ms) {
+        IFrameTimeStep(ms);
+        float elapsed = float(ms) / 1000;
+        IFramePublish(FRAME_MSG_RENDER, &elapsed, 0);
+    }
+
+    std::optional<CTestContentArchive> m_content;
+    HGrDevice m_device = nullptr;
+    uint32_t m_game = 0;
+};
+
+// Who has which child: the players' heads-up panels, the observers' panels, and what everyone has
+// (interim panels included).
+const struct {
+    uint32_t code;
+    bool player;
+    bool observer;
+} VIEW_CHILDREN[] = {
+    {1, true, true},     {11, true, false},  {12, true, true},   {13, true, false},  {14, true, true},
+    {15, true, true},    {75, true, false},  {76, false, false}, {77, true, true},   {79, true, false},
+    {84, true, false},   {85, true, true},   {86, false, true},  {88, false, true},  {92, true, false},
+    {93, true, false},   {94, true, true},   {95, true, false},  {96, true, true},   {101, true, false},
+    {102, true, true},   {103, true, false}, {104, true, false}, {108, true, false}, {109, true, false},
+    {110, true, true},   {111, true, true},  {112, true, false}, {113, true, false},
+};
+
+}  // namespace
+
+// Entering a map makes one "GmView" over the whole Game frame with the heads-up children of the
+// player or the observer; leaving the map ends it and forgets its size.
+TEST_F(GmViewTest, EnteringAMapMakesTheViewWithItsChildrenLeavingEndsIt) {
+    for (bool observer : {false, true}) {
+        if (observer)
+            IMissionCliGetContext()->playerFlags |= PLAYER_FLAG_OBSERVER;
+        EnterMap();
+        const uint32_t view = View();
+        ASSERT_NE(view, 0u) << observer;
+        EXPECT_EQ(IFrameChildByName(IFrameGet(m_game), L"GmView"), IFrameGet(view));
+        for (const auto& child : VIEW_CHILDREN) {
+            const bool expected = observer ? child.observer : child.player;
+            EXPECT_EQ(FrameGetChild(view, child.code) != 0, expected) << child.code << " observer " << observer;
+        }
+        // The trade button waits to be offered.
+        if (!observer) {
+            EXPECT_FALSE(FrameIsVisible(FrameGetChild(view, 112)));
+        }
+        IFrameLayoutPass();
+        EXPECT_GT(GmViewGetSize().x, 0.0f);
+        LeaveMap();
+        EXPECT_EQ(View(), 0u) << observer;
+        EXPECT_EQ(GmViewGetSize().x, 0.0f);
+        EXPECT_EQ(GmViewGetSize().y, 0.0f);
+    }
+}
+
+// Each frame the camera gives the view its eye and target and the view looks through them, a
+// walking key walks on the time message, and the render message runs the world's render.
+TEST_F(GmViewTest, ThePerFrameMessagesRunCameraFrustumWalkingAndRender) {
+    EnterMap();
+    const uint32_t view = View();
+    ASSERT_NE(view, 0u);
+    IFrameLayoutPass();
+    const uint32_t renders = IGmViewGet()->renderTick;
+    BeginFrame(50);
+    const GmViewState* state = IGmViewGet();
+    EXPECT_NE(state->eye.x - state->target.x, 0.0f);
+    // The target lies straight ahead of the view.
+    GrVec3 target = {state->target.x, state->target.y, state->target.z};
+    GrTransformPoints(GR_TRANSFORM_VIEW, 0, 1, &target);
+    EXPECT_NEAR(target.x, 0.0f, 1e-2f);
+    EXPECT_NEAR(target.y, 0.0f, 1e-2f);
+    EXPECT_GT(target.z, 0.0f);
+    EndFrame(50);
+    EXPECT_EQ(IGmViewGet()->renderTick, renders + 1);
+
+    FrameMsgKey forward = {GM_WALK_KEY_FORWARD, 0, 0};
+    IFrameSend(IFrameGet(view), FRAME_MSG_KEY_DOWN, &forward, nullptr);
+    GmWalkRequestLog::Requests().clear();
+    BeginFrame(50);
+    EndFrame(50);
+    EXPECT_FALSE(GmWalkRequestLog::Take(GM_WALK_REQUEST_DIRECTION).empty());
+    IFrameSend(IFrameGet(view), FRAME_MSG_KEY_UP, &forward, nullptr);
+}
+
+// The error popup's timer fades it out over a second and a half, then it goes.
+TEST_F(GmViewTest, TheErrorPopupFadesOutOnItsTimer) {
+    EnterMap();
+    const uint32_t view = View();
+    ASSERT_NE(view, 0u);
+    const uint32_t error = FrameCreate(view, 0, 4, FrameDefProc, nullptr, L"TxtError");
+    FrameSetTimer(view, 0, 0.5f);
+    IFrameTimersTick(0.5f);
+    IFrameContentPass(1.0f);
+    EXPECT_EQ(FrameGetChild(view, 4), error);
+    IFrameContentPass(0.6f);
+    IFrameContentPass(0);
+    EXPECT_EQ(FrameGetChild(view, 4), 0u);
+}

@@ -1,0 +1,374 @@
+// IGmViewCreate and IGmViewDestroy of gmviewint.h: how the in-game view starts with each map entered
+// (its state, the camera, walking, the heads-up children) and how it ends when the map is left.
+#include <climits>
+
+#include "agentview/avapi.h"
+#include "base/rtl/assertion.h"
+#include "char/cli/chcliapi.h"
+#include "chat/chatcli.h"
+#include "const/constmission.h"
+#include "engine/frame/frform.h"
+#include "engine/frame/frinput.h"
+#include "engine/frame/frnonclient.h"
+#include "engine/text/text.h"
+#include "item/itemcli.h"
+#include "mission/missioncli.h"
+#include "net/gamelib/gc.h"
+#include "param/param.h"
+#include "pref/pref.h"
+#include "ui/game/agenttext/atinterim.h"
+#include "ui/game/compass/compassinterim.h"
+#include "ui/game/controls/gmctlinterim.h"
+#include "ui/game/gmcam.h"
+#include "ui/game/gmchat.h"
+#include "ui/game/gminterim.h"
+#include "ui/game/gmviewinputinterim.h"
+#include "ui/game/gmviewint.h"
+#include "ui/game/gmwalk.h"
+#include "ui/game/observe/obinterim.h"
+#include "ui/game/party/ptinterim.h"
+#include "ui/uiapi.h"
+#include "ui/uidnstat.h"
+#include "ui/uigame.h"
+#include "ui/uistclock.h"
+#include "ui/uictltip.h"
+#include "ui/uiicon.h"
+#include "ui/uiwidgetsinterim.h"
+
+namespace {
+
+// Preference flags the view reads.
+const uint32_t PREF_SKILL_NOTICES = 17;
+const uint32_t PREF_DOUBLE_CLICK_INTERACTS = 21;
+const uint32_t PREF_INVERT_CAMERA = 22;
+const uint32_t PREF_CLICK_TO_MOVE = 23;
+const uint32_t PREF_OBSERVER_OVERVIEW = 24;
+const uint32_t PREF_AUTO_TARGET_SCORED = 57;
+const uint32_t PREF_AUTO_TARGET_NEAREST = 58;
+const uint32_t PREF_ALL_LABELS = 59;
+const uint32_t PREF_DOUBLE_TAP = 66;
+const uint32_t PREF_LABELS_FIRST = 89;
+const uint32_t PREF_LABELS_SECOND = 90;
+const uint32_t PREF_GAMEPAD = 93;
+
+// Map flags of the mission record.
+const uint32_t MAP_FLAG_AGENTS_IN_MAP_MODELS = 0x20000;
+const uint32_t MAP_FLAG_ALL_LABELS = 0x40000;
+// Map icon types.
+const uint32_t ICON_GUILD_HALL = 4;
+const uint32_t ICON_NO_HELP_GUIDE = 14;
+
+// The agent-view label masks.
+const uint32_t LABELS_DEFAULT = 0x404;
+const uint32_t LABELS_ALL_OBSERVER = 0x800249F;
+const uint32_t LABELS_ALL_PLAYER = 0xA00249F;
+const uint32_t LABELS_SECOND_GAME = 0x2008;
+const uint32_t LABELS_SECOND_OTHER = 0x2000001;
+const uint32_t LABELS_FIRST_OTHER = 0x6A0;
+const uint32_t LABELS_FIRST_OBSERVER = 0x8000693;
+const uint32_t LABELS_FIRST_PLAYER = 0xA000693;
+
+const uint32_t CONNECT_OPENING_CINEMATIC = 0x1;
+const uint32_t CINEMATIC_STYLE = 0x80;
+const uint32_t CINEMATIC_STYLE_OPENING = 0x1080;
+const int32_t CINEMATIC_DEPTH = 5;
+
+const uint32_t VIEW_MOUSE_FLAGS = 0x2F;
+const uint32_t FLOATING_DIALOG_AUXILIARY_BAG = 20;
+const int32_t BAG_SLOT_AUXILIARY = 6;
+const uint32_t START_MENU_ITEMS = 17;
+const uint32_t CONTROL_START_MENU_ITEM = 114;
+const uint32_t SOUND_VIEW_CLOSED = 265626;
+
+// Frame queue kinds.
+const uintptr_t QUEUE_LIST = 0;
+const uintptr_t QUEUE_HINTS = 2;
+const uintptr_t QUEUE_DIALOGUE = 3;
+
+// Who has a heads-up child.
+enum HudFor : uint8_t { HUD_OBSERVERS, HUD_PLAYERS, HUD_EVERYONE };
+
+// What a child needs after its creation.
+enum HudStep : uint8_t {
+    HUD_STEP_NONE,
+    HUD_STEP_AGENT,          // message 70 with the controlled agent
+    HUD_STEP_SKILL_BAR,      // message 71 with the controlled agent; more style in outposts
+    HUD_STEP_TRADE_BUTTON,   // its caption; created hidden
+    HUD_STEP_BLURB,          // the blurb list as the queue's one item
+    HUD_STEP_DISTRICT,       // only in districts, told which
+    HUD_STEP_MISSION_STATUS, // the mission status class on the container
+    HUD_STEP_PERF,           // only with the command line's flag
+};
+
+const int32_t HUD_NO_DEPTH = INT32_MIN;
+const uint32_t HUD_NO_TITLE = 0;
+
+struct HudChild {
+    uint32_t code;
+    const wchar_t* name;
+    FrameProc proc;
+    uintptr_t param;
+    uint32_t style;
+    int32_t depth;
+    uint32_t title;
+    HudFor who;
+    HudStep step;
+};
+
+const uint32_t SKILL_BAR_OUTPOST_STYLE = 0x2000;
+const uint32_t TRADE_BUTTON_CAPTION = 1094;
+const uint32_t MESSAGE_AGENT = 70;
+const uint32_t MESSAGE_SKILL_BAR_AGENT = 71;
+
+// In creation order: the observers' rows take the place of the players'.
+const HudChild HUD_CHILDREN[] = {
+    {86, L"ObserveAuto", ObGameSelectAutoProc, 0, 0, HUD_NO_DEPTH, 743, HUD_OBSERVERS, HUD_STEP_NONE},
+    {88, L"ObservedPartiesHud", PtObservedPartiesHudProc, 0, 0, -3, 744, HUD_OBSERVERS, HUD_STEP_NONE},
+    {92, L"NpcDialogue1", UiFrameQueueProc, QUEUE_DIALOGUE, 0, HUD_NO_DEPTH, 731, HUD_PLAYERS, HUD_STEP_NONE},
+    {93, L"NpcDialogue2", UiFrameQueueProc, QUEUE_DIALOGUE, 0, HUD_NO_DEPTH, 732, HUD_PLAYERS, HUD_STEP_NONE},
+    {11, L"Bundle", GmBundleProc, 0, 0, 2, 734, HUD_PLAYERS, HUD_STEP_NONE},
+    {13, L"Compass", CompassProc, 0, 0, -1, 735, HUD_PLAYERS, HUD_STEP_NONE},
+    {75, L"Effects", GmEffectProc, 0, 0x1000, -2, 737, HUD_PLAYERS, HUD_STEP_AGENT},
+    {95, L"Hint", UiFrameQueueProc, QUEUE_HINTS, 0, HUD_NO_DEPTH, 741, HUD_PLAYERS, HUD_STEP_NONE},
+    {79, L"LevelProgress", GmLevelProgressProc, 0, 0, HUD_NO_DEPTH, 739, HUD_PLAYERS, HUD_STEP_NONE},
+    {84, L"MissionProgress", GmMissionProgressProc, 0, 0, HUD_NO_DEPTH, 742, HUD_PLAYERS, HUD_STEP_NONE},
+    {101, L"SkillBar", GmSkBarProc, 0, 0xC000, HUD_NO_DEPTH, 745, HUD_PLAYERS, HUD_STEP_SKILL_BAR},
+    {104, L"SkillWarmup", GmSkWarmupProc, 0, 0, 1, 747, HUD_PLAYERS, HUD_STEP_NONE},
+    {103, L"SkillUpkeep", GmEffectProc, 0, 0x3000, HUD_NO_DEPTH, 748, HUD_PLAYERS, HUD_STEP_AGENT},
+    {108, L"StatEnergy", GmAgentStatusProc, 0, 0x92000, 1, 738, HUD_PLAYERS, HUD_STEP_AGENT},
+    {109, L"StatHealth", GmAgentStatusProc, 0, 0xA2000, 1, 740, HUD_PLAYERS, HUD_STEP_AGENT},
+    {112, L"BtnTrade", UiCtlTipButtonProc, 0, 0x20000, HUD_NO_DEPTH, 39368, HUD_PLAYERS, HUD_STEP_TRADE_BUTTON},
+    {113, L"WeaponBar", GmWeaponBarProc, 0, 0, HUD_NO_DEPTH, 752, HUD_PLAYERS, HUD_STEP_NONE},
+    {94, L"Blurb", UiFrameQueueProc, QUEUE_LIST, 0, HUD_NO_DEPTH, 733, HUD_EVERYONE, HUD_STEP_BLURB},
+    {12, L"Chat", GmChatProc, 0, 0, HUD_NO_DEPTH, 845, HUD_EVERYONE, HUD_STEP_NONE},
+    {14, L"DamageMonitor", GmDmgMonitorProc, 0, 0, 1, 51742, HUD_EVERYONE, HUD_STEP_NONE},
+    {76, L"District", UiCtlDistrictProc, 0, 0x2000, HUD_NO_DEPTH, 736, HUD_EVERYONE, HUD_STEP_DISTRICT},
+    {77, L"DnStat", UiDnStatProc, 0, 0, HUD_NO_DEPTH, 57883, HUD_EVERYONE, HUD_STEP_NONE},
+    {15, L"StClock", UiStClockProc, 0, 0x800, 9, 78872, HUD_EVERYONE, HUD_STEP_NONE},
+    {85, L"MissionStatus", UiPlacementContainerProc, 0, 0, 4, 59866, HUD_EVERYONE, HUD_STEP_MISSION_STATUS},
+    {96, L"NotifyText", UiFrameQueueProc, QUEUE_LIST, 0, HUD_NO_DEPTH, 51771, HUD_EVERYONE, HUD_STEP_NONE},
+    {7, L"Perf", GmPerfProc, 0, 0, 8, HUD_NO_TITLE, HUD_EVERYONE, HUD_STEP_PERF},
+    {102, L"SkillMonitor", GmSkMonitorProc, 0, 0, 1, 746, HUD_EVERYONE, HUD_STEP_NONE},
+    {110, L"StartMenuBar", GmStartButtonProc, 0, 0x20, 7, 749, HUD_EVERYONE, HUD_STEP_NONE},
+    {111, L"Target", GmAgentSelectionProc, 0, 0, HUD_NO_DEPTH, 750, HUD_EVERYONE, HUD_STEP_NONE},
+};
+
+GmViewState s_state = {0, {}, {0, 0, 0}, {0, 0, 0}, 1.3089970f, {0, 0}, {0, 0}, 0, 0};
+
+// The map entered, as the creation reads it once.
+struct MapEntered {
+    uint32_t id;
+    uint32_t kind;
+    const ConstMissionClientData* record;  // null without a map
+    bool observer;
+
+    bool Game() const { return kind == MISSION_MAP_GAME; }
+    bool Outpost() const { return kind == MISSION_MAP_OUTPOST; }
+    uint32_t Flags() const { return record ? record->flags : 0; }
+    // Word 3 of the record: the map's icon type.
+    uint32_t IconType() const { return record ? record->kind : 0; }
+    // Word 10 of the record, set on guild halls.
+    bool GuildHall() const { return record && (record->kind == ICON_GUILD_HALL || record->small[2]); }
+};
+
+bool PrefOn(uint32_t pref) {
+    return PrefGetFlag(pref) != 0;
+}
+
+uint32_t NameLabelMask(const MapEntered& map, uint32_t flags) {
+    uint32_t mask = 0;
+    if (flags & GM_VIEW_LABELS_SECOND)
+        mask |= map.Game() ? LABELS_SECOND_GAME : LABELS_SECOND_OTHER;
+    if (flags & GM_VIEW_LABELS_FIRST)
+        mask |= !map.Game() ? LABELS_FIRST_OTHER : map.observer ? LABELS_FIRST_OBSERVER : LABELS_FIRST_PLAYER;
+    return mask;
+}
+
+void ResetAgentViews(const MapEntered& map) {
+    AvSelectSetAutoTargetScored(PrefGetFlag(PREF_AUTO_TARGET_SCORED));
+    AvSelectSetAutoTargetNearest(PrefGetFlag(PREF_AUTO_TARGET_NEAREST));
+    AvSetSkillNoticeMode(PrefGetFlag(PREF_SKILL_NOTICES));
+    uint32_t labels = LABELS_DEFAULT;
+    if (PrefOn(PREF_ALL_LABELS) && map.Game() && (map.Flags() & MAP_FLAG_ALL_LABELS))
+        labels = map.observer ? LABELS_ALL_OBSERVER : LABELS_ALL_PLAYER;
+    AvSetNearTagMask(labels);
+    if (!FrameIsUiShown())
+        AvSuspend();
+}
+
+void StartCameraAndWalking(const MapEntered& map) {
+    GmCamReset();
+    GmCamSetMode(GM_CAM_MODE_OBSERVER, map.observer);
+    GmCamSetMode(GM_CAM_MODE_OBSERVER_OVERVIEW, map.observer && PrefOn(PREF_OBSERVER_OVERVIEW));
+    GmCamSetMode(GM_CAM_MODE_OUTPOST, map.Outpost());
+    GmCamSetAgent(AvGetControlledAgent());
+    if (map.observer && !PrefOn(PREF_OBSERVER_OVERVIEW))
+        CharCliRequestByte(0);
+    GmCamSetInvertY(PrefGetFlag(PREF_INVERT_CAMERA));
+    SkillListContextUpdateAgents();
+    GmWalkClear();
+    if (!map.observer)
+        GmWalkSetPlayer(MissionCliGetPlayerId());
+    GmWalkSetDoubleTap(PrefGetFlag(PREF_DOUBLE_TAP));
+}
+
+bool HasChild(const HudChild& child, const MapEntered& map) {
+    if (child.who != HUD_EVERYONE && (child.who == HUD_OBSERVERS) != map.observer)
+        return false;
+    if (child.step == HUD_STEP_DISTRICT)
+        return map.Outpost() && MissionCliGetDistrict() > 0;
+    if (child.step == HUD_STEP_PERF)
+        return ParamGetFlag(PARAM_FLAG_PERF) != 0;
+    return true;
+}
+
+void SendControlledAgent(uint32_t frame, uint32_t message) {
+    AgentId agent = AvGetControlledAgent();
+    FrameSendMessage(frame, message, &agent, nullptr);
+}
+
+void CreateHudChild(uint32_t view, const HudChild& child, const MapEntered& map) {
+    uint32_t style = child.style;
+    void* param = reinterpret_cast<void*>(child.param);
+    if (child.step == HUD_STEP_SKILL_BAR && map.Outpost())
+        style |= SKILL_BAR_OUTPOST_STYLE;
+    if (child.step == HUD_STEP_TRADE_BUTTON) {
+        style |= FRAME_STYLE_HIDDEN;
+        param = const_cast<wchar_t*>(TextEncode(TRADE_BUTTON_CAPTION));
+    }
+    const uint32_t frame = FrameCreate(view, style, child.code, child.proc, param, child.name);
+    if (child.depth != HUD_NO_DEPTH)
+        FrameSetDepth(frame, child.depth);
+    if (child.title != HUD_NO_TITLE)
+        FrameSetTitle(frame, TextEncode(child.title));
+    switch (child.step) {
+    case HUD_STEP_AGENT: SendControlledAgent(frame, MESSAGE_AGENT); break;
+    case HUD_STEP_SKILL_BAR: SendControlledAgent(frame, MESSAGE_SKILL_BAR_AGENT); break;
+    case HUD_STEP_BLURB: {
+        UiFrameQueueItem item = {0, 0, GmBlurbProc, nullptr};
+        FrameSendMessage(frame, UI_FRAME_QUEUE_MSG_ADD, &item, nullptr);
+        break;
+    }
+    case HUD_STEP_DISTRICT: {
+        UiCtlDistrictSet district = {map.id, GcGetTerritory(), MissionCliGetDistrictLanguage(),
+                                     MissionCliGetDistrict()};
+        FrameSendMessage(frame, UI_CTL_DISTRICT_MSG_SET, &district, nullptr);
+        break;
+    }
+    case HUD_STEP_MISSION_STATUS: FramePushClass(frame, GmMissionStatusProc, 0); break;
+    default: break;
+    }
+}
+
+void CreateHud(uint32_t view, const MapEntered& map) {
+    for (const HudChild& child : HUD_CHILDREN) {
+        if (HasChild(child, map))
+            CreateHudChild(view, child, map);
+    }
+    if (map.Outpost() && ItemCliInventoryGetBagId(BAG_SLOT_AUXILIARY))
+        GmDialogShow(view, FLOATING_DIALOG_AUXILIARY_BAG, true, nullptr);
+    for (uint32_t item = START_MENU_ITEMS; item-- > 0;) {
+        const uint32_t code = CONTROL_START_MENU_ITEM + item;
+        if (GmStartMenuIsItemEnabled(item) && GmStartMenuHasFloatingIcon(item) && !FrameGetChild(view, code))
+            GmStartMenuCreateFloatingIcon(item, view, code);
+    }
+}
+
+void ApplyCustomization(uint32_t view) {
+    GmViewCustomization customization;
+    GmViewGetCustomization(view, &customization);
+    for (uint32_t index = 0; index < customization.codeCount; ++index)
+        GmViewApplyCustomization(view, index);
+}
+
+void Subscribe(uint32_t view) {
+    GmViewRegisterKeys(view);
+    GmViewSubscribeUiMessages(view);
+    for (uint32_t message : {FRAME_MSG_UPDATE, FRAME_MSG_TIME, FRAME_MSG_KEY_REMAP, FRAME_MSG_RENDER})
+        FrameSubscribe(view, message);
+    FrameSetMouseFlags(view, VIEW_MOUSE_FLAGS, 0);
+}
+
+// An opening cut-scene keeps the heads-up display hidden, and the match introduction for its end.
+uint32_t StartCinematicWait(uint32_t view, bool opening) {
+    if (opening) {
+        s_state.flags |= GM_VIEW_WAIT_CINEMATIC | GM_VIEW_MAP_NAME_AFTER_CINEMATIC;
+        GmViewSetHiddenRange(view, GM_VIEW_SHOW_CINEMATIC, false);
+        return CINEMATIC_STYLE_OPENING;
+    }
+    s_state.flags &= ~GM_VIEW_MAP_NAME_AFTER_CINEMATIC;
+    if (!(s_state.flags & GM_VIEW_MATCH_OFFERED)) {
+        GmMatchCreate(view);
+        s_state.flags |= GM_VIEW_MATCH_OFFERED;
+    }
+    return CINEMATIC_STYLE;
+}
+
+}  // namespace
+
+GmViewState* IGmViewGet() {
+    return &s_state;
+}
+
+void IGmViewCreate(uint32_t view, uint32_t connectFlags) {
+    MapEntered map;
+    map.id = MissionCliGetMapId();
+    map.kind = MissionCliGetMap();
+    map.record = map.id < MISSIONS ? ConstMissionGetClientData(map.id) : nullptr;
+    map.observer = MissionCliIsObserver();
+    ChatCliEnableNames();
+    FrameSetHideWithUi(view, false);
+
+    s_state.flags = 0;
+    for (uint8_t& mask : s_state.hideMasks)
+        mask = 0;
+    ResetAgentViews(map);
+    UiIconCreateOverlays();
+    AtInitialize();
+    StartCameraAndWalking(map);
+    if (!PrefOn(PREF_CLICK_TO_MOVE))
+        s_state.flags |= GM_VIEW_NO_CLICK_TO_MOVE;
+    if (!PrefOn(PREF_DOUBLE_CLICK_INTERACTS))
+        s_state.flags |= GM_VIEW_DOUBLE_CLICK_NO_INTERACT;
+    if (map.Game() && (map.Flags() & MAP_FLAG_AGENTS_IN_MAP_MODELS))
+        s_state.flags |= GM_VIEW_AGENTS_IN_MAP_MODELS;
+    ASSERT_MSG(!FrameGetChild(view, GM_VIEW_CHILD_PARTY), "!FrameGetChild(frame, CONTROL_PARTY_MAIN)");
+
+    CreateHud(view, map);
+    GmDialogRestore(view);
+    FrameLoadForm(view, L"GmView");
+    ApplyCustomization(view);
+    if (PrefOn(PREF_GAMEPAD)) {
+        FrameSetGamepadFlags(view, FRAME_GAMEPAD_AXES, 0);
+        FrameMoveGamepadList(view);
+    }
+    Subscribe(view);
+    if (map.GuildHall())
+        s_state.flags |= GM_VIEW_WAIT_GUILD;
+    const uint32_t cinematicStyle = StartCinematicWait(view, connectFlags & CONNECT_OPENING_CINEMATIC);
+    if (PrefOn(PREF_LABELS_FIRST))
+        s_state.flags |= GM_VIEW_LABELS_FIRST;
+    if (PrefOn(PREF_LABELS_SECOND))
+        s_state.flags |= GM_VIEW_LABELS_SECOND;
+    AvSetAlwaysTagMask(NameLabelMask(map, s_state.flags));
+    const uint32_t cinematic = FrameCreate(view, cinematicStyle, GM_VIEW_CHILD_CINEMATIC, GmCinematicProc, nullptr,
+                                           nullptr);
+    FrameSetDepth(cinematic, CINEMATIC_DEPTH);
+    if (!(s_state.flags & (GM_VIEW_MAP_NAME_AFTER_CINEMATIC | GM_VIEW_WAIT_GUILD)))
+        GmLabelShowMapName(view);
+    if (map.record && map.IconType() != ICON_NO_HELP_GUIDE)
+        HelpGuideAddMission(map.id, map.kind);
+}
+
+void IGmViewDestroy(uint32_t) {
+    if (!MissionCliIsObserver())
+        UiPlaySound(SOUND_VIEW_CLOSED, false);
+    ChatCliDisableNames();
+    GmWalkClear();
+    GmCamReset();
+    AtShutdown();
+    UiIconFlush();
+    UiMsgLogout none = {0, 0};
+    FrameBroadcast(UI_MSG_LOGOUT, &none, 0);
+    s_state.size = {0, 0};
+}

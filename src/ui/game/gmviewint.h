@@ -1,0 +1,65 @@
+// The in-game view's inside: its state, which outlives each view (the creation resets what it
+// names), and the parts of its procedure that live in files of their own.
+#pragma once
+
+#include <cstdint>
+
+#include "base/rtl/math.h"
+#include "ui/game/gmview.h"
+
+// View flags.
+const uint32_t GM_VIEW_MOUSE_MOVED = 0x1;             // the hover test may set the hover agent
+const uint32_t GM_VIEW_PANEL_HOVER = 0x2;             // a panel hovers an agent
+const uint32_t GM_VIEW_MATCH_OFFERED = 0x10;          // the match introduction had its chance
+const uint32_t GM_VIEW_MAP_NAME_AFTER_CINEMATIC = 0x20;
+const uint32_t GM_VIEW_WAIT_GUILD = 0x40;             // the map-name label waits for the guild data
+const uint32_t GM_VIEW_DOUBLE_CLICK_NO_INTERACT = 0x80;
+const uint32_t GM_VIEW_MOUSE_OVER = 0x100;            // the mouse is over the view, not a child
+const uint32_t GM_VIEW_DRAG_OVER = 0x200;
+const uint32_t GM_VIEW_NO_CLICK_TO_MOVE = 0x400;
+const uint32_t GM_VIEW_AGENTS_IN_MAP_MODELS = 0x800;  // the map's reflections take the agents
+const uint32_t GM_VIEW_CLEAR = 0x1000;                // the world's render clears first
+const uint32_t GM_VIEW_LABELS_FIRST = 0x4000;
+const uint32_t GM_VIEW_LABELS_SECOND = 0x8000;
+const uint32_t GM_VIEW_ACTIONS_SUPPRESSED = 0x10000;
+const uint32_t GM_VIEW_WAIT_CINEMATIC = 0x40000;      // waiting for the opening cut-scene
+const uint32_t GM_VIEW_WORLD_MAP_OPEN = 0x80000;
+
+// Control codes the view's own steps name.
+const uint32_t GM_VIEW_CHILD_CINEMATIC = 1;
+const uint32_t GM_VIEW_CHILD_ERROR = 4;
+const uint32_t GM_VIEW_CHILD_CHAT = 12;
+const uint32_t GM_VIEW_CHILD_PARTY = 89;
+const uint32_t GM_VIEW_CHILD_SCORE_SUMMARY = 100;
+const uint32_t GM_VIEW_CHILD_WORLD_MAP = 133;
+const uint32_t CONTROL_PARTY_SPAWNED = 134;
+
+struct GmViewState {
+    uint32_t flags;
+    // One byte per control code: bit n set = hidden by show type n.
+    uint8_t hideMasks[CONTROL_DIRECTLY_MAPPED_TERM];
+    // The camera of the last frame; its field of view is the last one a camera could take.
+    Vec3 eye;
+    Vec3 target;
+    float fov;
+    Vec2 mousePoint;  // in the view's projection space
+    Vec2 size;
+    uint32_t lastHoverKind;
+    uint32_t renderTick;
+};
+
+GmViewState* IGmViewGet();
+
+// The creation and destruction sequences (message 9, with the create parameter, and 11).
+void IGmViewCreate(uint32_t view, uint32_t connectFlags);
+void IGmViewDestroy(uint32_t view);
+
+// --- Camera and world ---
+
+// Makes the camera (eye, target, field of view in radians) the view's 3D view and checks the
+// frustum; a field of view a camera cannot take keeps the last one.
+void GmViewApplyCamera(uint32_t view, const Vec3& eye, const Vec3& target, float fov);
+// The view's render message: the world's models for this frame, the hover and the cursor.
+void GmViewRender(uint32_t view, float dt);
+// The view's viewport: the world through post-processing, from the lists GmViewRender left.
+void GmViewComposeWorld();
