@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
+
 #include "base/rtl/assertion.h"
 #include "testkit/ending.h"
 #include "testkit/spawnretry.h"
@@ -24,5 +26,12 @@ int main(int argc, char** argv) {
     if (!GTEST_FLAG_GET(internal_run_death_test).empty())
         ErrDumpTestSkipAssertionReports(true);
     TestAddEndingEnvironment();
-    return RUN_ALL_TESTS();
+    int status = RUN_ALL_TESTS();
+    // The process ends at once, as a death test's child does. A normal exit detaches every library
+    // while the threads of Direct3D's and OpenGL's drivers may still run, and on a busy machine
+    // Wine then killed programs (exit code 137) after every test had passed; what the tests made
+    // has ended by now (testkit/ending.h), so nothing is left for that teardown to do.
+    std::fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), UINT(status));
+    return status;
 }

@@ -77,6 +77,7 @@ private:
     bool m_signalled = false;
 };
 WakeEvent s_wake;
+WakeEvent s_threadReady;
 
 void* s_decodeThread;
 std::atomic<bool> s_running{false};
@@ -506,6 +507,7 @@ uint32_t ServicePass() {
 
 uint32_t DecodeThread(ExeThread*) {
     bool com = OsAudioThreadBegin();
+    s_threadReady.Signal();
     uint32_t timeout = FOREVER;
     for (;;) {
         s_wake.Wait(timeout);
@@ -543,6 +545,10 @@ int SndDecodeInitialize() {
     s_running = true;
     ASSERT_MSG(!s_decodeThread, "!s_decodeThread");
     s_decodeThread = ExeThreadCreate(DecodeThread, 0, L"DsDecodeThread");
+    // The thread's COM start-up registers the system's first window classes. Under Wine that stood
+    // still for good when the main thread loaded the graphics library meanwhile, whose own start-up
+    // registers a class while holding the loader's lock: nothing else starts until it is done.
+    s_threadReady.Wait(FOREVER);
     return 1;
 }
 
