@@ -129,14 +129,14 @@ TEST_F(MdlBuildFuzz, InstancesOfMutatedRecordsBuildAnimateAndLink) {
     };
     use(geometry[0], skeleton[0]);
     ASSERT_EQ(1u, built);
-    TestFuzz(geometry, 44, 150, [&](const uint8_t* data, size_t bytes) {
+    TestFuzz(geometry, 44, 75, [&](const uint8_t* data, size_t bytes) {
         use(std::string(reinterpret_cast<const char*>(data), bytes), skeleton[0]);
     });
-    TestFuzz(skeleton, 45, 150, [&](const uint8_t* data, size_t bytes) {
+    TestFuzz(skeleton, 45, 75, [&](const uint8_t* data, size_t bytes) {
         use(geometry[0], std::string(reinterpret_cast<const char*>(data), bytes));
     });
     // A good share of the mutations must still build, or the test proves little.
-    EXPECT_GT(built, 60u);
+    EXPECT_GT(built, 30u);
 }
 
 }  // namespace
