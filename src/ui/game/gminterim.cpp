@@ -86,3 +86,11 @@ uint32_t GmClockUpdate(GmClock* clock, float elapsed) {
     clock->elapsed += elapsed;
     return clock->elapsed < clock->total ? 1 : 0;
 }
+
+uint8_t AvCharGetComboState(uint32_t) {
+    return 0;
+}
+
+uint32_t GmItemGetAgentInventory(uint32_t) {
+    return 0;
+}

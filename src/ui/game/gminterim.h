@@ -105,3 +105,11 @@ void GmClockRelease(GmClock* clock);
 void GmClockSet(GmClock* clock, float elapsed, float total);
 // Advances the clock by `elapsed` seconds; 0 once the countdown has ended.
 uint32_t GmClockUpdate(GmClock* clock, float elapsed);
+
+// --- Agents as the skill widgets ask about them ---
+
+// The combo state of `agent`'s view (changes come as UI message 0x1000000A). Interim: the agent
+// views keep none yet, 0.
+uint8_t AvCharGetComboState(uint32_t agent);
+// The inventory of `agent`, the controlled character or a hero. Interim: none is known, 0.
+uint32_t GmItemGetAgentInventory(uint32_t agent);
