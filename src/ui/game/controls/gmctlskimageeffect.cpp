@@ -12,6 +12,7 @@
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "engine/gr/grtexture.h"
+#include "ui/game/controls/gmctlskimageeffectint.h"
 
 namespace {
 
@@ -31,23 +32,21 @@ enum SkEffectKind : uint32_t {
 
 // The class image list of an effect and the image it draws; art 0 makes a blank list.
 struct SkEffectArt {
-    uint32_t format, texOp, layerFlags;
-    Coord2u image, art;
-    uint32_t artFile, images;
+    GmCtlSkImageArt list;
     uint32_t drawn;
 };
 
 const SkEffectArt SK_EFFECT_ART[SK_EFFECTS] = {
-    {0, 7, 410, Coord2u(32, 32), Coord2u(64, 64), 157942, 4, 3},
-    {0, 7, 410, Coord2u(32, 32), Coord2u(64, 64), 157942, 4, 1},
-    {2, 7, 384, Coord2u(56, 56), Coord2u(64, 64), 265557, 1, 0},
-    {2, 7, 410, Coord2u(56, 56), Coord2u(64, 64), 265562, 1, 0},
-    {21, 14, 0x100180, Coord2u(64, 64), Coord2u(64, 64), 144753, 1, 0},
-    {21, 14, 0x100180, Coord2u(64, 64), Coord2u(64, 64), 143776, 1, 0},
-    {21, 14, 0x100180, Coord2u(64, 64), Coord2u(256, 256), 143774, 16, 0},
-    {15, 7, 410, Coord2u(56, 56), Coord2u(56, 56), 0, 1, 0},
-    {19, 7, 410, Coord2u(56, 56), Coord2u(64, 64), 257172, 1, 0},
-    {17, 7, 10, Coord2u(24, 24), Coord2u(128, 128), 143032, 22, 0},
+    {{0, 7, 410, Coord2u(32, 32), Coord2u(64, 64), 157942, 4}, 3},
+    {{0, 7, 410, Coord2u(32, 32), Coord2u(64, 64), 157942, 4}, 1},
+    {{2, 7, 384, Coord2u(56, 56), Coord2u(64, 64), 265557, 1}, 0},
+    {{2, 7, 410, Coord2u(56, 56), Coord2u(64, 64), 265562, 1}, 0},
+    {{21, 14, 0x100180, Coord2u(64, 64), Coord2u(64, 64), 144753, 1}, 0},
+    {{21, 14, 0x100180, Coord2u(64, 64), Coord2u(64, 64), 143776, 1}, 0},
+    {{21, 14, 0x100180, Coord2u(64, 64), Coord2u(256, 256), 143774, 16}, 0},
+    {{15, 7, 410, Coord2u(56, 56), Coord2u(56, 56), 0, 1}, 0},
+    {{19, 7, 410, Coord2u(56, 56), Coord2u(64, 64), 257172, 1}, 0},
+    {{17, 7, 10, Coord2u(24, 24), Coord2u(128, 128), 143032, 22}, 0},
 };
 
 const uint32_t SK_UNUSABLE_TEXTURE = 122685;
@@ -68,12 +67,9 @@ struct SkEffect {
 
 void SkEffectClassInit(uint32_t kind) {
     ASSERT_MSG(!s_skEffectLists[kind], "!sm_imageList");
-    const SkEffectArt& art = SK_EFFECT_ART[kind];
+    const GmCtlSkImageArt& art = SK_EFFECT_ART[kind].list;
     if (kind != SK_EFFECT_UNUSABLE) {
-        wchar_t name[FILE_ID_NAME_CHARS];
-        FileMakeIdName(art.artFile, name);
-        s_skEffectLists[kind] =
-            FrameImageListCreate(art.format, art.texOp, art.layerFlags, art.image, art.art, name, art.images);
+        s_skEffectLists[kind] = IGmCtlSkImageArtList(art);
         return;
     }
     HFrameImageList list = FrameImageListCreateBlank(art.format, art.texOp, art.layerFlags, art.image);
@@ -208,6 +204,12 @@ uint32_t SkEffectProc(uint32_t kind, const FrameMsgHdr* hdr, void* data, void* r
 }
 
 }  // namespace
+
+HFrameImageList IGmCtlSkImageArtList(const GmCtlSkImageArt& art) {
+    wchar_t name[FILE_ID_NAME_CHARS];
+    FileMakeIdName(art.artFile, name);
+    return FrameImageListCreate(art.format, art.texOp, art.layerFlags, art.image, art.art, name, art.images);
+}
 
 uint32_t GmCtlSkImageKeyGlyph(uint32_t key) {
     if (key >= 49 && key <= 57)

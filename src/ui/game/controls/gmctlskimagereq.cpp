@@ -6,16 +6,12 @@
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frimglist.h"
 #include "ui/game/controls/gmctlskimageeffect.h"
+#include "ui/game/controls/gmctlskimageeffectint.h"
 
 namespace {
 
-struct MarksArt {
-    uint32_t format, texOp, layerFlags;
-    Coord2u image, art;
-    uint32_t artFile, images;
-};
 enum MarksList : uint32_t { MARKS_PROVIDED, MARKS_REQUIRED, MARKS_WEAPON, MARKS_FAILED, MARKS_LISTS };
-const MarksArt MARKS_ART[MARKS_LISTS] = {
+const GmCtlSkImageArt MARKS_ART[MARKS_LISTS] = {
     {0, 7, 410, Coord2u(32, 32), Coord2u(128, 64), 164476, 6},
     {0, 7, 410, Coord2u(32, 32), Coord2u(128, 64), 164477, 6},
     {19, 7, 410, Coord2u(21, 64), Coord2u(128, 128), 158160, 9},
@@ -39,11 +35,7 @@ struct Marks {
 void MarksClassInit() {
     for (uint32_t list = 0; list < MARKS_LISTS; ++list) {
         ASSERT_MSG(!s_marksLists[list], "!sm_imageList");
-        const MarksArt& art = MARKS_ART[list];
-        wchar_t name[FILE_ID_NAME_CHARS];
-        FileMakeIdName(art.artFile, name);
-        s_marksLists[list] =
-            FrameImageListCreate(art.format, art.texOp, art.layerFlags, art.image, art.art, name, art.images);
+        s_marksLists[list] = IGmCtlSkImageArtList(MARKS_ART[list]);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "engine/frame/frimglist.h"
 #include "engine/gr/grtransform.h"
 #include "ui/game/controls/gmctlskimageeffect.h"
+#include "ui/game/controls/gmctlskimageeffectint.h"
 #include "ui/game/gminterim.h"
 #include "ui/uictlprogressrect.h"
 
@@ -22,7 +23,8 @@ const float FLASH_FIRST_TOGGLE = 4.0f;
 const float FLASH_STEP_DIVISOR = 8;
 const float FLASH_STEP_MAX = 0.33333334f;
 
-const uint32_t RECHARGE_ART = 143772;
+const GmCtlSkImageArt RECHARGE_ART = {15, 13, 394, Coord2u(64, 64), Coord2u(256, 256), 143772,
+                                      GM_CTL_SK_IMAGE_ANIMATION_IMAGES};
 const uint32_t RECHARGE_LAYER = 0;
 
 const uint32_t TIMER_BAR_CHILD = 0;
@@ -215,10 +217,7 @@ uint32_t GmCtlSkImageRechargeProc(const FrameMsgHdr* hdr, void* data, void* resu
     switch (hdr->msgId) {
     case FRAME_MSG_CLASS_INIT: {
         ASSERT_MSG(!s_rechargeImageList, "!sm_imageList");
-        wchar_t name[FILE_ID_NAME_CHARS];
-        FileMakeIdName(RECHARGE_ART, name);
-        s_rechargeImageList = FrameImageListCreate(15, 13, 394, Coord2u(64, 64), Coord2u(256, 256), name,
-                                                   GM_CTL_SK_IMAGE_ANIMATION_IMAGES);
+        s_rechargeImageList = IGmCtlSkImageArtList(RECHARGE_ART);
         return 0;
     }
     case FRAME_MSG_CLASS_SHUTDOWN:
