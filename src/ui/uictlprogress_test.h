@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/controls/ctlprogress.h"
 #include "engine/frame/frameint.h"
@@ -39,6 +40,19 @@ protected:
         TArray<HGrModel> models = Layer(layer);
         EXPECT_EQ(models.Count(), 1u) << layer;
         return models.Count() ? IGrModelGet(models[0]) : nullptr;
+    }
+
+    // The colour of the layer's only model, per part.
+    std::vector<uint32_t> Colors(uint32_t layer) {
+        std::vector<uint32_t> colors;
+        if (CIGrModel* model = Model(layer))
+            for (const GrSubmodel& part : model->m_submodel)
+                colors.push_back(part.color);
+        return colors;
+    }
+    uint32_t Alpha(uint32_t layer) {
+        std::vector<uint32_t> colors = Colors(layer);
+        return colors.empty() ? 0 : colors[0] >> 24;
     }
 
     uint32_t m_bar = 0;

@@ -22,18 +22,6 @@ protected:
         Send(CTLPROGRESS_MSG_SET_CURRENT, 25);
         Draw();
     }
-    // The colour of the layer's only model, per part.
-    std::vector<uint32_t> Colors(uint32_t layer) {
-        std::vector<uint32_t> colors;
-        if (CIGrModel* model = Model(layer))
-            for (const GrSubmodel& part : model->m_submodel)
-                colors.push_back(part.color);
-        return colors;
-    }
-    uint32_t Alpha(uint32_t layer) {
-        std::vector<uint32_t> colors = Colors(layer);
-        return colors.empty() ? 0 : colors[0] >> 24;
-    }
 };
 
 TEST_F(UiCtlProgressActionTest, MarginsTextAndFrame) {

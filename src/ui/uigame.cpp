@@ -15,6 +15,7 @@
 #include "engine/sound/sound.h"
 #include "engine/text/text.h"
 #include "mission/missioncli.h"
+#include "mission/missionmanifest.h"
 #include "net/gamelib/gc.h"
 #include "net/gamelib/gcrequest.h"
 #include "net/services/gameterritory.h"
@@ -22,6 +23,7 @@
 #include "pref/pref.h"
 #include "ui/char/uichlist.h"
 #include "ui/game/charcreate/charcreate.h"
+#include "ui/game/controls/gmctlskimage.h"
 #include "ui/game/gmview.h"
 #include "ui/uiapi.h"
 #include "ui/uidlgnetcancel.h"
@@ -96,7 +98,7 @@ const uint32_t UI_GAME_MESSAGES[] = {
     UI_MSG_MISSION_TRAVEL_ERROR,    UI_MSG_MAP_TRAVEL_START,     UI_MSG_PARTY_TEXT, UI_MSG_SERVER_DIALOG_TEXT,
     UI_MSG_QUERY_UI_STATE,          UI_MSG_TRAVEL_TO_FIXED_MAP,  UI_MSG_TRAVEL_TO_INSTANCE,
     UI_MSG_TRAVEL_TO_PARTICIPANT_MAP, UI_MSG_TRAVEL_LEAVE_INSTANCE, UI_MSG_TRAVEL_TO_MAP, UI_MSG_CHAR_SUMMARY_REFRESH,
-    UI_MSG_CHAR_CREATE_MAP_READY,
+    UI_MSG_CHAR_CREATE_MAP_READY,   UI_MSG_MANIFEST_SKILLS_READY,
 };
 
 uint32_t s_instance;
@@ -298,6 +300,8 @@ void OfferReconnect(uint32_t frameId, uint32_t countdown, uint32_t text) {
 
 void OnLeftGame(uint32_t frameId, uint32_t reason) {
     DestroyChild(frameId, UI_GAME_CHILD_GAME_VIEW);
+    // The icons of the skills just shown stay for the next stay; the rest of the mission's go.
+    GmCtlSkImageCacheTrim();
     LeaveWorld();
     if (Query(UI_MSG_QUERY_CHAR_CREATE_PLAY_PENDING))
         return;
@@ -522,6 +526,7 @@ void Create(uint32_t frameId) {
         MissionCliSetAccountName(start->email);
         ErrMailSetSender(start->email);
     }
+    GmCtlSkImageCacheAddRef();
     CreatePregame(frameId);
 }
 
@@ -541,6 +546,7 @@ uint32_t UiGameProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_DESTROY:
         ASSERT(!--s_instance);
         LeaveWorld();
+        GmCtlSkImageCacheRelease();
         break;
     case FRAME_MSG_NOTIFY: OnChildNotify(frameId, *static_cast<const FrameNotifyRecord*>(data)); break;
     case FRAME_MSG_TIME: OnTime(frameId); break;
@@ -551,6 +557,12 @@ uint32_t UiGameProc(const FrameMsgHdr* hdr, void* data, void* result) {
             FrameSendMessage(FrameGetChild(frameId, UI_GAME_CHILD_LOADING), UI_SCREEN_MSG_CLOSE, nullptr, nullptr);
         break;
     case UI_MSG_CHAR_CREATE_MAP_READY: OnCharCreateMapReady(frameId); break;
+    case UI_MSG_MANIFEST_SKILLS_READY: {
+        const auto* skills = static_cast<const MissionManifestSkills*>(data);
+        if (skills)
+            GmCtlSkImageCacheGet(skills->count, skills->fileIds);
+        break;
+    }
     case UI_MSG_MAP_LOAD: LoadMap(frameId, *static_cast<const MissionMapLoad*>(data)); break;
     case UI_MSG_LOGOUT: OnLogout(*static_cast<const UiMsgLogout*>(data)); break;
     case UI_MSG_CHAR_SUMMARY_REFRESH: {

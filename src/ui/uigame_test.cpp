@@ -21,6 +21,7 @@
 #include "engine/text/text.h"
 #include "mission/missioncli.h"
 #include "mission/missioncliint.h"
+#include "mission/missionmanifest.h"
 #include "net/gamelib/gcint.h"
 #include "net/gamelib/gcrequest.h"
 #include "param/param.h"
@@ -30,6 +31,8 @@
 #include "ui/char/uichsummary.h"
 #include "ui/game/charcreate/charcreate.h"
 #include "ui/game/charcreate/crcontext.h"
+#include "ui/game/controls/gmctlskimage.h"
+#include "ui/game/controls/gmctltexturecache_test.h"
 #include "ui/uiapi.h"
 #include "ui/uipregame.h"
 #include "ui/uitravel.h"
@@ -44,7 +47,10 @@ protected:
         GcCharacterAdd(L"Aster Vale")->summaryBytes = 8;
         m_game = FrameCreate(0, 0, 2, UiGameProc, nullptr, L"Game");
     }
-    void TearDown() override { FrameDestroy(m_game); }
+    void TearDown() override {
+        if (m_game)
+            FrameDestroy(m_game);
+    }
 
     void Post(uint32_t msgId, void* data = nullptr) { FrameBroadcast(msgId, data, 0); }
     void Logout(uint32_t request, uint32_t complete) {
@@ -608,6 +614,36 @@ TEST(UiGameStartRecordTest, AllThreeGivenSignInOnce) {
     }
     ParamSetString(PARAM_STRING_EMAIL, L"");
     MissionCliSetAccountName(L"");
+}
+
+}  // namespace
+
+namespace {
+
+// The mission's skill icons wait in the cache without a user; leaving the world trims them to the
+// hundred kept, and the cache goes with the Game frame.
+TEST_F(UiGameTest, SkillIconsPreloadUnreferencedAndTrimWhenTheWorldIsLeft) {
+    GmCtlTextureCacheCountingLoader loader;
+    GmCtlTextureCache* cache = GmCtlSkImageCacheGetCache();
+    ASSERT_TRUE(cache);
+    std::vector<uint32_t> icons(150);
+    for (uint32_t i = 0; i < icons.size(); ++i)
+        icons[i] = 700000 + i;
+    MissionManifestSkills skills = {uint32_t(icons.size()), icons.data()};
+    Post(UI_MSG_MANIFEST_SKILLS_READY, &skills);
+    EXPECT_EQ(GmCtlTextureCacheGetCount(cache), 150u);
+    EXPECT_EQ(loader.AllLoads(), 150u);
+    Connect();
+    Post(UI_MSG_AGENT_INIT_REPORTING);
+    ASSERT_EQ(UiGetState(), UI_STATE_IN_WORLD);
+    Left(1);
+    EXPECT_EQ(GmCtlTextureCacheGetCount(cache), GM_CTL_SKILL_IMAGE_CACHE_KEPT);
+    // Nobody holds them: all can go.
+    GmCtlTextureCacheTrim(cache, 0);
+    EXPECT_EQ(GmCtlTextureCacheGetCount(cache), 0u);
+    FrameDestroy(m_game);
+    m_game = 0;
+    EXPECT_EQ(GmCtlSkImageCacheGetCache(), nullptr);
 }
 
 }  // namespace

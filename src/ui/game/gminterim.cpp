@@ -1,6 +1,7 @@
 // The interim operations of gminterim.h.
 #include "ui/game/gminterim.h"
 
+#include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "const/constskill.h"
 #include "engine/text/text.h"
@@ -65,3 +66,31 @@ void PersonContextDestroy() {}
 void PersonContextReset() {}
 
 void PersonUpdate(float) {}
+
+void GmClockInit(GmClock* clock, uint32_t) {
+    *clock = {0, 0};
+}
+
+HGrModel GmClockBuildModel(GmClock*, const MathRect&) {
+    return nullptr;
+}
+
+void GmClockRelease(GmClock*) {}
+
+void GmClockSet(GmClock* clock, float elapsed, float total) {
+    ASSERT_MSG(elapsed <= total, "elapsed <= total");
+    *clock = {elapsed, total};
+}
+
+uint32_t GmClockUpdate(GmClock* clock, float elapsed) {
+    clock->elapsed += elapsed;
+    return clock->elapsed < clock->total ? 1 : 0;
+}
+
+uint8_t AvCharGetComboState(uint32_t) {
+    return 0;
+}
+
+uint32_t GmItemGetAgentInventory(uint32_t) {
+    return 0;
+}
