@@ -21,6 +21,9 @@ uint32_t GmInterimPanelProc(const FrameMsgHdr* hdr, void* data, void* result);
 
 const FrameProc GmAgentSelectionProc = GmInterimPanelProc;  // the target panel; interim
 const FrameProc GmAgentStatusProc = GmInterimPanelProc;     // an agent's status bar; interim
+// A player's name label: message 74 sets the player, 71 the colour (by address), 73 the format
+// flags. Interim: an empty frame.
+const FrameProc GmAgentNameLabelProc = GmInterimPanelProc;
 const FrameProc GmBlurbProc = GmInterimPanelProc;           // the blurb list; interim
 const FrameProc GmBundleProc = GmInterimPanelProc;          // the bundle button; interim
 const FrameProc GmCinematicProc = GmInterimPanelProc;       // the cinematic effects layer; interim

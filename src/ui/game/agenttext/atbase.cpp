@@ -175,6 +175,7 @@ void AtInitialize() {
         s_backgroundMaterial[i] = GrMaterialCreateSolid(BACKGROUND_COLORS[i], BACKGROUND_MATERIAL_FLAGS, 0);
     }
     IAtAvoidInitialize();
+    IAtPartyInitialize();
 }
 
 void AtShutdown() {
@@ -184,4 +185,5 @@ void AtShutdown() {
         material = nullptr;
     }
     IAtAvoidShutdown();
+    IAtPartyShutdown();
 }
