@@ -42,8 +42,8 @@ void AtBaseDrawBackground(const CAtBase& text, const FrameMsgDraw& draw) {
     if (!(text.m_flags & AT_FLAG_BACKGROUND) || !(draw.invalidLayers & 1))
         return;
     const HGrMaterial material = s_backgroundMaterial[(text.m_flags & AT_FLAG_BACKGROUND_DARK) ? 1 : 0];
-    FrameContentAddMaterial(text.m_frameId, {0, 0, draw.windowWidth, draw.windowHeight}, material, {1, 1}, {0, 0},
-                            0, nullptr);
+    FrameContentAddMaterial(text.m_frameId, {0, 0, draw.windowWidth, draw.windowHeight}, material, {1, 1}, {0, 0}, 0,
+                            nullptr);
 }
 
 void AtBaseHitTest(const CAtBase& text, const FrameMsgHitTest& hit) {
@@ -146,8 +146,12 @@ uint32_t AtDefProc(const FrameMsgHdr* hdr, void* data, void* result) {
     const CAtBase* text = AtBaseOf(hdr);
     if (text) {
         switch (hdr->msgId) {
-        case FRAME_MSG_DRAWN: AtBaseDrawBackground(*text, *static_cast<const FrameMsgDraw*>(data)); break;
-        case FRAME_MSG_HIT_CLIENT: AtBaseHitTest(*text, *static_cast<const FrameMsgHitTest*>(data)); return 0;
+        case FRAME_MSG_DRAWN:
+            AtBaseDrawBackground(*text, *static_cast<const FrameMsgDraw*>(data));
+            break;
+        case FRAME_MSG_HIT_CLIENT:
+            AtBaseHitTest(*text, *static_cast<const FrameMsgHitTest*>(data));
+            return 0;
         case FRAME_MSG_MOUSE_DOWN:
             if ((text->m_flags & AT_FLAG_CLICKABLE) && AvValidate(text->m_agent))
                 AtBaseMouseDown(*text, *static_cast<const FrameMsgMouse*>(data));
@@ -156,7 +160,8 @@ uint32_t AtDefProc(const FrameMsgHdr* hdr, void* data, void* result) {
             if ((text->m_flags & AT_FLAG_CLICKABLE) && AvValidate(text->m_agent))
                 FrameBroadcast(UI_MSG_AT_AGENT_HOVERED, nullptr, data ? text->m_agent : 0);
             break;
-        default: break;
+        default:
+            break;
         }
     }
     return FrameDefProc(hdr, data, result);

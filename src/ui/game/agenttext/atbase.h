@@ -29,10 +29,10 @@ struct AtAgentClick {
 // Flags of CAtBase.
 const uint32_t AT_FLAG_BACKGROUND = 0x1;
 const uint32_t AT_FLAG_BACKGROUND_DARK = 0x2;
-const uint32_t AT_FLAG_HIDDEN = 0x4;          // the agent is gone or off screen; so is the frame
+const uint32_t AT_FLAG_HIDDEN = 0x4;  // the agent is gone or off screen; so is the frame
 const uint32_t AT_FLAG_CLICKABLE = 0x10;
-const uint32_t AT_FLAG_ANCHOR_HEAD = 0x20;    // anchored at the agent's height plus 12
-const uint32_t AT_FLAG_ANCHOR_CHEST = 0x40;   // at 0.75 of its height plus 12
+const uint32_t AT_FLAG_ANCHOR_HEAD = 0x20;   // anchored at the agent's height plus 12
+const uint32_t AT_FLAG_ANCHOR_CHEST = 0x40;  // at 0.75 of its height plus 12
 
 // The base of every text over an agent; one per frame, made by the kind's procedure on frame
 // message 9 and deleted on 11.

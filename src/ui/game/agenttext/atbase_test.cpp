@@ -34,7 +34,8 @@ uint32_t AtTestTextProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_MEASURE:
         *static_cast<const FrameMsgMeasure*>(data)->result = s_testTexts[hdr->frameId].size;
         return 0;
-    default: return AtDefProc(hdr, data, result);
+    default:
+        return AtDefProc(hdr, data, result);
     }
 }
 
@@ -70,15 +71,12 @@ TEST_F(AtBaseTest, OnlyPointsInFrontOfTheEyeAndInsideTheScreenAreShown) {
         Vec3 position;
         bool shown;
     } cases[] = {
-        {{0, 0, 98}, true},
-        {{100, 0, 98}, true},     // x / z = 1, on the edge
-        {{-100, 100, 98}, true},  // both on the edges
-        {{101, 0, 98}, false},
-        {{0, -101, 98}, false},
-        {{0, 0, -2}, false},      // z = 0: 0 / 0 is not a number
-        {{10, 0, -2}, false},     // z = 0: infinite
-        {{0, 0, -12}, false},     // behind the eye
-        {{5, 5, -12}, false},     // behind the eye, inside the range
+        {{0, 0, 98}, true},      {{100, 0, 98}, true},                         // x / z = 1, on the edge
+        {{-100, 100, 98}, true},                                               // both on the edges
+        {{101, 0, 98}, false},   {{0, -101, 98}, false}, {{0, 0, -2}, false},  // z = 0: 0 / 0 is not a number
+        {{10, 0, -2}, false},                                                  // z = 0: infinite
+        {{0, 0, -12}, false},                                                  // behind the eye
+        {{5, 5, -12}, false},                                                  // behind the eye, inside the range
     };
     AgentId agent = 0;
     for (const auto& c : cases) {

@@ -138,8 +138,13 @@ uint32_t AtFloatProc(const FrameMsgHdr* hdr, void* data, void* result) {
         MemDeleteObject(text);
         *hdr->param = nullptr;
         return 0;
-    case FRAME_MSG_MEASURE: *static_cast<const FrameMsgMeasure*>(data)->result = text->Measure(); return 0;
-    case FRAME_MSG_UPDATE: text->Tick(static_cast<const FrameMsgUpdate*>(data)->smoothed); return 0;
-    default: return AtDefProc(hdr, data, result);
+    case FRAME_MSG_MEASURE:
+        *static_cast<const FrameMsgMeasure*>(data)->result = text->Measure();
+        return 0;
+    case FRAME_MSG_UPDATE:
+        text->Tick(static_cast<const FrameMsgUpdate*>(data)->smoothed);
+        return 0;
+    default:
+        return AtDefProc(hdr, data, result);
     }
 }

@@ -185,10 +185,10 @@ void AtNameDrawn(const FrameMsgHdr* hdr, const CAtName& plate, void* data, void*
     if (!(draw.invalidLayers & 1))
         return;
     FileMakeIdName(BORDER_ART_FILE, art);
-    FrameContentAddArtBorder(plate.m_frameId,
-                             {rect.x1 - BORDER_GROW_X, rect.y1 - BORDER_GROW_Y, rect.x2 + BORDER_GROW_X,
-                              rect.y2 + BORDER_GROW_Y},
-                             art, ART_DIMS, ART_TEX_OP, 0, 0, nullptr);
+    FrameContentAddArtBorder(
+        plate.m_frameId,
+        {rect.x1 - BORDER_GROW_X, rect.y1 - BORDER_GROW_Y, rect.x2 + BORDER_GROW_X, rect.y2 + BORDER_GROW_Y}, art,
+        ART_DIMS, ART_TEX_OP, 0, 0, nullptr);
 }
 
 void AtNameAgentFlagsChanged(CAtName* plate, const uint32_t* record) {
@@ -213,22 +213,33 @@ uint32_t AtNameProc(const FrameMsgHdr* hdr, void* data, void* result) {
         MemDeleteObject(AtNameOf(hdr));
         *hdr->param = nullptr;
         return 0;
-    case FRAME_MSG_DRAWN: AtNameDrawn(hdr, *AtNameOf(hdr), data, result); return 0;
+    case FRAME_MSG_DRAWN:
+        AtNameDrawn(hdr, *AtNameOf(hdr), data, result);
+        return 0;
     case FRAME_MSG_NOTIFY:
         if (static_cast<const FrameNotifyRecord*>(data)->notifyId == FRAME_NOTIFY_DESTROYING)
             ASSERT_MSG(FrameIsDestroying(hdr->frameId), "FrameIsDestroying(hdr.frameId)");
         return 0;
-    case FRAME_MSG_LAYOUT: AtNameLayout(hdr->frameId, *static_cast<const FrameMsgLayout*>(data)); return 0;
-    case FRAME_MSG_MEASURE: AtNameMeasure(hdr->frameId, *static_cast<const FrameMsgMeasure*>(data)); return 0;
-    case FRAME_MSG_TIME: AtNameFade(*AtNameOf(hdr)); return 0;
+    case FRAME_MSG_LAYOUT:
+        AtNameLayout(hdr->frameId, *static_cast<const FrameMsgLayout*>(data));
+        return 0;
+    case FRAME_MSG_MEASURE:
+        AtNameMeasure(hdr->frameId, *static_cast<const FrameMsgMeasure*>(data));
+        return 0;
+    case FRAME_MSG_TIME:
+        AtNameFade(*AtNameOf(hdr));
+        return 0;
     case UI_MSG_AGENT_EFFECTS_CHANGED:
         AtNameAgentFlagsChanged(AtNameOf(hdr), static_cast<const uint32_t*>(data));
         return 0;
-    case AT_NAME_MSG_UPDATE: AtNameUpdate(AtNameOf(hdr), *static_cast<const AtNameInfo*>(data)); return 0;
+    case AT_NAME_MSG_UPDATE:
+        AtNameUpdate(AtNameOf(hdr), *static_cast<const AtNameInfo*>(data));
+        return 0;
     case PREF_MSG_FLAG_CHANGED:
         if (static_cast<const PrefChange*>(data)->pref == PREF_FLAG_NAME_NO_FADE)
             AtNameApplyFadeSetting(*AtNameOf(hdr));
         return 0;
-    default: return AtDefProc(hdr, data, result);
+    default:
+        return AtDefProc(hdr, data, result);
     }
 }

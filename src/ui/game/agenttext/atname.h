@@ -18,14 +18,14 @@ const uint32_t AT_NAME_MSG_UPDATE = 0x1000001C;
 // The plate's create parameter and the record of AT_NAME_MSG_UPDATE.
 struct AtNameInfo {
     AgentId agent;
-    uint32_t background;    // non-zero: a background behind the plate
-    uint32_t clickable;     // non-zero: clicks and hovering select or highlight the agent
-    const wchar_t* name;    // coded text; required
-    int32_t depth;          // the frame's depth; -2 or more also darkens the background
-    uint32_t nameColor;     // ARGB; alpha 0 keeps the control's own
-    uint32_t nameStyle;     // text style
-    uint32_t nameFormat;    // format flags
-    const wchar_t* desc;    // coded text; null or empty: no description
+    uint32_t background;  // non-zero: a background behind the plate
+    uint32_t clickable;   // non-zero: clicks and hovering select or highlight the agent
+    const wchar_t* name;  // coded text; required
+    int32_t depth;        // the frame's depth; -2 or more also darkens the background
+    uint32_t nameColor;   // ARGB; alpha 0 keeps the control's own
+    uint32_t nameStyle;   // text style
+    uint32_t nameFormat;  // format flags
+    const wchar_t* desc;  // coded text; null or empty: no description
     uint32_t descColor;
     uint32_t descStyle;
 };

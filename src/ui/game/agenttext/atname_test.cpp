@@ -51,7 +51,7 @@ TEST_F(AtNameTest, OnlyANonEmptyDescriptionShowsTheSecondLine) {
     } cases[] = {{nullptr, false}, {L"", false}, {TextEncode(2), true}};
     for (const auto& c : cases) {
         const uint32_t plate = AddPlate(1, c.desc);
-        EXPECT_EQ(c.shown, FrameIsShown(FrameGetChild(plate, 1))) ;
+        EXPECT_EQ(c.shown, FrameIsShown(FrameGetChild(plate, 1)));
         FrameDestroy(plate);
     }
     const uint32_t plate = AddPlate(1, TextEncode(2));

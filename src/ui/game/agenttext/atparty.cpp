@@ -56,8 +56,8 @@ void AtPartyCreate(uint32_t frame, void** param, const AtPartyInfo& info) {
         FrameSendMessage(label, LABEL_MSG_FORMAT, reinterpret_cast<void*>(uintptr_t(format)), nullptr);
     } else {
         const wchar_t* text = TextEncodeArgs(TEXT_PARTY_COUNT, TEXT_PARAM_NUM1, info.count, TEXT_PARAM_END);
-        const uint32_t count = FrameCreate(frame, COUNT_STYLE, CHILD_COUNT, CtlTextProc, const_cast<wchar_t*>(text),
-                                           nullptr);
+        const uint32_t count =
+            FrameCreate(frame, COUNT_STYLE, CHILD_COUNT, CtlTextProc, const_cast<wchar_t*>(text), nullptr);
         CtlTextSetColor(count, info.color);
         CtlTextSetTextStyle(count, LINE_FORMAT);
         CtlImageListImage icon = {s_iconList, 0};
@@ -122,9 +122,15 @@ uint32_t AtPartyProc(const FrameMsgHdr* hdr, void* data, void* result) {
         *hdr->param = nullptr;
         return 0;
     // A mark draws no background although it asks for one.
-    case FRAME_MSG_DRAWN: return 0;
-    case FRAME_MSG_LAYOUT: AtPartyLayout(hdr->frameId, *static_cast<const FrameMsgLayout*>(data)); return 0;
-    case FRAME_MSG_MEASURE: AtPartyMeasure(hdr->frameId, *static_cast<const FrameMsgMeasure*>(data)); return 0;
-    default: return AtDefProc(hdr, data, result);
+    case FRAME_MSG_DRAWN:
+        return 0;
+    case FRAME_MSG_LAYOUT:
+        AtPartyLayout(hdr->frameId, *static_cast<const FrameMsgLayout*>(data));
+        return 0;
+    case FRAME_MSG_MEASURE:
+        AtPartyMeasure(hdr->frameId, *static_cast<const FrameMsgMeasure*>(data));
+        return 0;
+    default:
+        return AtDefProc(hdr, data, result);
     }
 }

@@ -1,8 +1,8 @@
 // Tests of the party member marks of atparty.h.
+#include "ui/game/agenttext/atparty.h"
 #include "char/cli/chcliapi.h"
 #include "engine/controls/ctltext.h"
 #include "ui/game/agenttext/at_test.h"
-#include "ui/game/agenttext/atparty.h"
 
 namespace {
 
