@@ -23,10 +23,6 @@ float AtAvoidCentre(const CAtAvoid::Node* node) {
     return (node->text->m_rect.y1 + node->text->m_rect.y2) / 2;
 }
 
-bool AtAvoidOverlap(const MathRect& a, const MathRect& b) {
-    return MathMaxF(a.x1, b.x1) < MathMinF(a.x2, b.x2) && MathMaxF(a.y1, b.y1) < MathMinF(a.y2, b.y2);
-}
-
 void AtAvoidInsertSorted(TList<CAtAvoid::Node>* sorted, CAtAvoid::Node* node) {
     const float centre = AtAvoidCentre(node);
     CAtAvoid::Node* before = sorted->Head();
@@ -42,7 +38,7 @@ void AtAvoidLift(const TList<CAtAvoid::Node>& sorted, CAtAvoid::Node* node) {
     const CAtAvoid::Node* other = sorted.Prev(node);
     while (other) {
         const MathRect& below = other->text->m_rect;
-        if (!AtAvoidOverlap(below, text->m_rect)) {
+        if (!IAtRectsOverlap(below, text->m_rect)) {
             other = sorted.Prev(other);
             continue;
         }

@@ -167,6 +167,10 @@ uint32_t AtDefProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }
 
+bool IAtRectsOverlap(const MathRect& a, const MathRect& b) {
+    return MathMaxF(a.x1, b.x1) < MathMinF(a.x2, b.x2) && MathMaxF(a.y1, b.y1) < MathMinF(a.y2, b.y2);
+}
+
 AgentId AtCheckAgent(AgentId agent, const char* operation) {
     if (agent >= 1 && agent <= AT_AGENT_LAST)
         return agent;

@@ -7,6 +7,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
 #include "engine/controls/ctltext.h"
+#include "ui/game/agenttext/atint.h"
 
 namespace {
 
@@ -32,10 +33,6 @@ TList<CAtFloat::Node> s_floatList{int32_t(offsetof(CAtFloat::Node, link))};
 
 // Alternates with every text separated, process-wide; the first goes left.
 bool s_separateLeft;
-
-bool AtFloatOverlap(const MathRect& a, const MathRect& b) {
-    return MathMaxF(a.x1, b.x1) < MathMinF(a.x2, b.x2) && MathMaxF(a.y1, b.y1) < MathMinF(a.y2, b.y2);
-}
 
 uint32_t AtFloatAlpha(const AtFloatRise& rise, float share) {
     if (share < rise.fadeInEnd)
@@ -90,7 +87,7 @@ void CAtFloat::Separate(float gap) {
     const Node* other = s_floatList.Head();
     while (other) {
         const MathRect& rect = other->text->m_rect;
-        if (!AtFloatOverlap(rect, m_rect)) {
+        if (!IAtRectsOverlap(rect, m_rect)) {
             other = s_floatList.Next(other);
             continue;
         }
