@@ -146,8 +146,6 @@ void AtMonologRefilter(CAtMonolog* bubble) {
 
 void AtMonologPrepareText(CAtMonolog* bubble) {
     CtlTextGetDecodedText(FrameGetChild(bubble->m_frameId, MONOLOG_CHILD_TEXT), &bubble->m_unfiltered);
-    if (!bubble->m_unfiltered.Count())
-        bubble->m_unfiltered.Add(0);
     AtMonologRefilter(bubble);
     if (!(bubble->m_flags & MONOLOG_FLAG_TIME_GIVEN))
         FrameSetTimer(bubble->m_frameId, MONOLOG_TIMER_SHOWN, GmGetTextDisplayTime(bubble->m_shown.Ptr()));
