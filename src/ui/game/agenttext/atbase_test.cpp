@@ -50,6 +50,14 @@ uint32_t AtTestClickProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return 0;
 }
 
+// A name line that measures 30 x 20.
+uint32_t AtTestNameLineProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId != FRAME_MSG_MEASURE)
+        return FrameDefProc(hdr, data, result);
+    *static_cast<const FrameMsgMeasure*>(data)->result = {30, 20};
+    return 0;
+}
+
 class AtBaseTest : public AtTest {
 protected:
     CAtAvoid* AddText(AgentId agent, Vec2 size) {
@@ -203,6 +211,30 @@ TEST_F(AtBaseTest, OnlyClickableTextsReportLeftClicks) {
     AtTestTextProc(&hdr, &mouse, nullptr);
     const std::vector<std::vector<uint32_t>> expected = {{AT_CLICK_SELECT_MODIFIED, 7}, {AT_CLICK_SELECT, 7}};
     EXPECT_EQ(expected, s_clicks);
+}
+
+TEST_F(AtBaseTest, ClicksHitTheWholeTextOrOnlyTheNameLineAboveADescription) {
+    CAtAvoid* text = AddText(7, {100, 50});
+    void* param = text;
+    const FrameMsgHdr hdr = {text->m_frameId, FRAME_MSG_HIT_CLIENT, &param, 0, 0, 0};
+    auto hits = [&hdr](Vec2 point) {
+        uint32_t hit = 1;
+        FrameMsgHitTest test = {point, 100, 50, &hit};
+        AtTestTextProc(&hdr, &test, nullptr);
+        return hit != 0;
+    };
+    EXPECT_FALSE(hits({5, 45}));
+    text->m_flags |= AT_FLAG_CLICKABLE;
+    EXPECT_TRUE(hits({95, 5}));
+    // A name line of 30 x 20 over a description: the name line with a margin of 10 hits.
+    FrameCreate(text->m_frameId, 0, 0, AtTestNameLineProc, nullptr, nullptr);
+    FrameCreate(text->m_frameId, 0, 1, FrameDefProc, nullptr, nullptr);
+    const struct {
+        Vec2 point;
+        bool hit;
+    } cases[] = {{{5, 45}, true}, {{39, 21}, true}, {{41, 45}, false}, {{5, 19}, false}, {{95, 5}, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.hit, hits(c.point)) << c.point.x << ", " << c.point.y;
 }
 
 TEST_F(AtBaseTest, AgentIdsOutsideTheServersRangeAreRefused) {
