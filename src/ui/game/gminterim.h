@@ -16,6 +16,10 @@ void GmPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum);
 // or full, as coded text. Interim: the skill record's text without the values the levels fill in.
 const wchar_t* GmSkBuildDescription(uint32_t skillId, uint32_t levelFrom, uint32_t levelTo, uint32_t concise);
 
+// The seconds `text` stays on screen: 1 and 0.075 a character. Interim: computed here until the
+// view that owns the rule is built.
+float GmGetTextDisplayTime(const wchar_t* text);
+
 // --- The view's panels ---
 
 // Interim: the panel of every procedure below, an empty frame.
@@ -23,6 +27,9 @@ uint32_t GmInterimPanelProc(const FrameMsgHdr* hdr, void* data, void* result);
 
 const FrameProc GmAgentSelectionProc = GmInterimPanelProc;  // the target panel; interim
 const FrameProc GmAgentStatusProc = GmInterimPanelProc;     // an agent's status bar; interim
+// A player's name label: message 74 sets the player, 71 the colour (by address), 73 the format
+// flags. Interim: an empty frame.
+const FrameProc GmAgentNameLabelProc = GmInterimPanelProc;
 const FrameProc GmBlurbProc = GmInterimPanelProc;           // the blurb list; interim
 const FrameProc GmBundleProc = GmInterimPanelProc;          // the bundle button; interim
 const FrameProc GmCinematicProc = GmInterimPanelProc;       // the cinematic effects layer; interim

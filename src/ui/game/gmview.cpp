@@ -13,7 +13,7 @@
 #include "engine/gr/grdevice.h"
 #include "mission/missioncli.h"
 #include "mission/missionprogress.h"
-#include "ui/game/agenttext/atinterim.h"
+#include "ui/game/agenttext/atbase.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gminterim.h"
 #include "ui/game/gmviewinputinterim.h"

@@ -16,7 +16,7 @@
 #include "net/gamelib/gc.h"
 #include "param/param.h"
 #include "pref/pref.h"
-#include "ui/game/agenttext/atinterim.h"
+#include "ui/game/agenttext/atbase.h"
 #include "ui/game/compass/compassinterim.h"
 #include "ui/game/controls/gmctlinterim.h"
 #include "ui/game/gmcam.h"
