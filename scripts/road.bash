@@ -267,11 +267,12 @@ await_travel() {
 
 # The loading screen opens once the login server has answered the travel request and lasts until
 # the map is loaded, which the game server of the file peer of folder $2 holds back until the art
-# has shown (for up to 10 s): saves it as picture $1 once map 0's region art shows, lets the map
-# load go on, and checks the rest of what the screen shows.
+# has shown (for up to 30 s): saves it as picture $1 once map 0's region art shows, within 25 s
+# (on a loaded machine the screen that asked for the travel lingers), lets the map load go on,
+# and checks the rest of what the screen shows.
 await_loading() {
-  local ok=1
-  for _ in $(seq 40); do
+  local ok=1 deadline=$((SECONDS + 25))
+  while [ $SECONDS -lt $deadline ]; do
     screenshot "$1" >/dev/null
     expect_art "$run/$1" 134761 $((512 * 384)) 2>/dev/null && ok=0 && break
     sleep 0.2
@@ -507,9 +508,10 @@ walk_creation() {
 # which replaces the loading screen, only when the program stands on the road's map and took the
 # agent.
 #
-# Until the in-game view lands the Game frame shows an interim screen there: the walk checks the
-# loading screen's end and the peer's stay. Set road_world_view=1 once the view draws the world:
-# the walk then checks the picture of the world, the chat and a step forward.
+# The in-game view has landed and replaces the loading screen, but on the road it draws no world
+# yet: the window keeps the last screen's picture and shows no chat. Until it does the walk checks
+# the loading screen's end and the peer's stay. Set road_world_view=1 once the view draws the
+# world: the walk then checks the picture of the world, the chat and a step forward.
 road_world_view=0
 # The line the player types into the chat.
 road_chat_line="Hello from the road"

@@ -154,6 +154,9 @@ uint32_t RootProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_RENDER: {
         uint32_t color = UI_CLEAR_COLOR;
         GrDeviceClear(nullptr, UI_CLEAR_TARGET_AND_DEPTH, &color);
+        // The frame's later renderers validate materials and set the cursor, which an open
+        // sub-frame refuses: the clear is sent and its sub-frame closed.
+        GrDeviceValidate(nullptr);
         break;
     }
     default:

@@ -15,6 +15,7 @@
 #include "engine/frame/frtimer.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grtransform.h"
+#include "item/itemcli.h"
 #include "mission/missioncli.h"
 #include "mission/missioncliint.h"
 #include "net/gamelib/gcint.h"
@@ -28,6 +29,8 @@ namespace {
 
 const uint32_t VIEW_PLAYER = 31;
 const AgentId VIEW_AGENT = 7;
+// The map of the road's world, an outpost.
+const uint32_t OUTPOST_MAP = 300;
 
 class GmViewTest : public GmCamTest {
 protected:
@@ -141,6 +144,22 @@ TEST_F(GmViewTest, EnteringAMapMakesTheViewWithItsChildrenLeavingEndsIt) {
         EXPECT_EQ(GmViewGetSize().x, 0.0f);
         EXPECT_EQ(GmViewGetSize().y, 0.0f);
     }
+}
+
+// An outpost entered before the server sent the player's inventory still makes the view: there is
+// no auxiliary bag to open.
+TEST_F(GmViewTest, AnOutpostWithoutTheInventoryYetMakesTheView) {
+    ASSERT_FALSE(ItemCliHasPlayerInventory());
+    MissionCliContext* mission = IMissionCliGetContext();
+    const uint32_t mapId = mission->mapId;
+    const uint32_t mapKind = mission->mapKind;
+    mission->mapId = OUTPOST_MAP;
+    mission->mapKind = MISSION_MAP_OUTPOST;
+    EnterMap();
+    EXPECT_NE(View(), 0u);
+    LeaveMap();
+    mission->mapId = mapId;
+    mission->mapKind = mapKind;
 }
 
 // Each frame the camera gives the view its eye and target and the view looks through them, a

@@ -265,7 +265,8 @@ void CreateHud(uint32_t view, const MapEntered& map) {
         if (HasChild(child, map))
             CreateHudChild(view, child, map);
     }
-    if (map.Outpost() && ItemCliInventoryGetBagId(BAG_SLOT_AUXILIARY))
+    // The server may not have sent the player's inventory yet: then there is no bag to show.
+    if (map.Outpost() && ItemCliHasPlayerInventory() && ItemCliInventoryGetBagId(BAG_SLOT_AUXILIARY))
         GmDialogShow(view, FLOATING_DIALOG_AUXILIARY_BAG, true, nullptr);
     for (uint32_t item = START_MENU_ITEMS; item-- > 0;) {
         const uint32_t code = CONTROL_START_MENU_ITEM + item;
