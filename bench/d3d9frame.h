@@ -83,6 +83,8 @@ struct D3d9Texture {
 };
 
 struct D3d9Frame {
+    // The device's back buffer, depth buffer and presentation, as its swap chain gives them.
+    D3DPRESENT_PARAMETERS presentation;
     std::vector<std::unique_ptr<D3d9Draw>> draws;
     std::vector<std::vector<DWORD>> vertexShaders;
     std::vector<std::vector<DWORD>> pixelShaders;
@@ -115,8 +117,9 @@ public:
     CD3d9Straight(const CD3d9Straight&) = delete;
     CD3d9Straight& operator=(const CD3d9Straight&) = delete;
 
-    // Makes the window, the device and the frame's objects; false when any cannot be made.
-    bool Create(const D3d9Frame& frame, uint32_t width, uint32_t height);
+    // Makes a window, a device presenting as the recorded one did and the frame's objects; false
+    // when any cannot be made.
+    bool Create(const D3d9Frame& frame);
     // Clears, draws the frame and presents it.
     void DrawFrame();
 

@@ -243,7 +243,17 @@ bool ReadIndices(IDirect3DDevice9* device, const Dx9TestDraw& source, D3d9Draw* 
     return read;
 }
 
+void RecordPresentation(IDirect3DDevice9* device) {
+    IDirect3DSwapChain9* chain = nullptr;
+    if (FAILED(device->GetSwapChain(0, &chain)))
+        return;
+    chain->GetPresentParameters(&s_frame->presentation);
+    chain->Release();
+}
+
 void RecordDraw(IDirect3DDevice9* device, const Dx9TestDraw& source) {
+    if (s_frame->draws.empty())
+        RecordPresentation(device);
     auto draw = std::make_unique<D3d9Draw>();
     ReadState(device, &draw->state);
     draw->indexed = source.indexed;
@@ -265,6 +275,8 @@ void RecordDraw(IDirect3DDevice9* device, const Dx9TestDraw& source) {
 
 void D3d9RecordDraws(D3d9Frame* frame) {
     s_frame = frame;
+    if (frame)
+        frame->presentation = {};
     s_objects.clear();
     Dx9TestSetDrawHook(frame ? RecordDraw : nullptr);
 }

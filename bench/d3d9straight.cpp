@@ -229,28 +229,22 @@ void CD3d9Straight::Release() {
     m_window = nullptr;
 }
 
-bool CD3d9Straight::Create(const D3d9Frame& frame, uint32_t width, uint32_t height) {
+bool CD3d9Straight::Create(const D3d9Frame& frame) {
+    D3DPRESENT_PARAMETERS params = frame.presentation;
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = WindowProc;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = WINDOW_CLASS;
     RegisterClassW(&windowClass);
-    m_window = CreateWindowW(WINDOW_CLASS, L"Direct3D 9 straight", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, int(width),
-                             int(height), nullptr, nullptr, windowClass.hInstance, nullptr);
+    m_window = CreateWindowW(WINDOW_CLASS, L"Direct3D 9 straight", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                             int(params.BackBufferWidth), int(params.BackBufferHeight), nullptr, nullptr,
+                             windowClass.hInstance, nullptr);
     m_d3d = Direct3DCreate9(D3D_SDK_VERSION);
     if (!m_window || !m_d3d)
         return false;
-    D3DPRESENT_PARAMETERS params = {};
-    params.BackBufferWidth = width;
-    params.BackBufferHeight = height;
-    params.BackBufferFormat = D3DFMT_X8R8G8B8;
-    params.BackBufferCount = 1;
-    params.SwapEffect = D3DSWAPEFFECT_DISCARD;
     params.hDeviceWindow = m_window;
     params.Windowed = TRUE;
-    params.EnableAutoDepthStencil = TRUE;
-    params.AutoDepthStencilFormat = D3DFMT_D24S8;
-    params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    params.FullScreen_RefreshRateInHz = 0;
     if (FAILED(m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, m_window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
                                    &params, &m_device)))
         return false;

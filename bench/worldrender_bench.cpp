@@ -204,11 +204,16 @@ int Measure(CWorldScene* scene) {
     uint64_t triangles = 0;
     for (const auto& draw : frame.draws)
         triangles += draw->triangles;
+    const D3DPRESENT_PARAMETERS& presentation = frame.presentation;
+    std::printf("back buffer %ux%u format %u, depth format %u, multisampling %u, presentation interval %#x\n",
+                presentation.BackBufferWidth, presentation.BackBufferHeight, unsigned(presentation.BackBufferFormat),
+                unsigned(presentation.AutoDepthStencilFormat), unsigned(presentation.MultiSampleType),
+                unsigned(presentation.PresentationInterval));
     std::printf("recorded %zu draws of %llu triangles, %zu shaders, %zu textures (%u draws unreadable)\n",
                 frame.draws.size(), (unsigned long long)triangles, frame.vertexShaders.size() + frame.pixelShaders.size(),
                 frame.textures.size(), frame.unreadable);
     CD3d9Straight straight;
-    if (frame.draws.empty() || !straight.Create(frame, WIDTH, HEIGHT)) {
+    if (frame.draws.empty() || !straight.Create(frame)) {
         std::printf("the frame could not be recorded or drawn straight\n");
         return 1;
     }
