@@ -34,5 +34,17 @@ void Dx9TestSetVertexFormat(uint32_t deviceId, uint32_t grfvf);
 // For tests and benchmarks: `proc` runs on the device's thread after every frame Direct3D took to
 // present (null: nothing runs). Set it before the first device is made.
 void Dx9TestSetPresentHook(void (*proc)());
+// What a draw of a draw batch asks of Direct3D: a triangle list from the stream and indices set on
+// the device (`indexed` false: no indices; `baseVertex` and `vertexCount` are then unused).
+struct Dx9TestDraw {
+    bool indexed;
+    int32_t baseVertex;
+    uint32_t vertexCount;
+    uint32_t start;  // first index, or first vertex when not indexed
+    uint32_t triangles;
+};
+// For benchmarks: `proc` runs just before every draw of a draw batch, with the device in the state
+// that draw uses (null: nothing runs).
+void Dx9TestSetDrawHook(void (*proc)(IDirect3DDevice9* device, const Dx9TestDraw& draw));
 // For tests: how many devices hold Direct3D, made and not yet destroyed.
 uint32_t Dx9TestDeviceCount();

@@ -6,6 +6,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "base/rtl/time.h"
+#include "engine/gr/dx9/dx9.h"
 #include "engine/gr/dx9/dx9buffer.h"
 #include "engine/gr/dx9/dx9shader.h"
 #include "engine/gr/dx9/dx9state.h"
@@ -49,6 +50,8 @@ struct DxDrawNode {
     DxBufferGeometry geometry;
     int32_t next;
 };
+
+void (*s_drawHook)(IDirect3DDevice9*, const Dx9TestDraw&);
 
 // Shared by every context: batches never nest or overlap.
 TArray<DxDrawNode> s_nodes{256};
@@ -671,9 +674,13 @@ int32_t Dx9DrawBatch(DxDeviceContext* context, const DdiCmdDrawBatch* cmd) {
             uint32_t indexFirst = 0;
             uint32_t indexCount = 0;
             Dx9BufferGetRange(node.geometry.indices, &indexFirst, &indexCount);
+            if (s_drawHook)
+                s_drawHook(context->device, {true, int32_t(first), node.geometry.vertexCount, indexFirst, indexCount / 3});
             result = context->device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, INT(first), 0, node.geometry.vertexCount,
                                                             indexFirst, indexCount / 3);
         } else {
+            if (s_drawHook)
+                s_drawHook(context->device, {false, 0, 0, first, count / 3});
             result = context->device->DrawPrimitive(D3DPT_TRIANGLELIST, first, count / 3);
         }
         if (result == D3DERR_DRIVERINTERNALERROR)
@@ -698,4 +705,8 @@ int32_t Dx9DrawBatch(DxDeviceContext* context, const DdiCmdDrawBatch* cmd) {
         callbacks.perfAddCounter(GR_COUNTER_MATERIAL_PASSES, bindings);
     }
     return context->driverError ? DDI_RESULT_DRIVER_ERROR : DDI_RESULT_OK;
+}
+
+void Dx9TestSetDrawHook(void (*proc)(IDirect3DDevice9* device, const Dx9TestDraw& draw)) {
+    s_drawHook = proc;
 }
