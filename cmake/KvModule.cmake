@@ -16,7 +16,7 @@ endfunction()
 # their names are kept apart too.
 set(KV_FILE_BY_FILE
     agentview char_cli chat composite download engine_controls engine_gr engine_gr_img engine_map
-    engine_map_path engine_map_terrain engine_model engine_sound item mission net_gamelib party
+    engine_map_path engine_map_terrain engine_sound item mission net_gamelib party
     ui_account ui_char ui_charcreate ui_game ui_shell)
 
 # kv_module(<name> [IN <library>] [DEPS libs...] [SYSLIBS libs...] [TEST_DEPS libs...]
