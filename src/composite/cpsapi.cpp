@@ -14,7 +14,6 @@
 namespace {
 
 const uint32_t KIND_NONE = 20;
-const uint32_t KIND_FIRST_ITEM = 14;
 
 CICompositePlayer* s_controlledPlayer = nullptr;
 CompositeItemDataProc s_itemDataProc = nullptr;
@@ -248,7 +247,7 @@ uint32_t CompositeGetKind(uint32_t id) {
 
 bool CompositeIsItem(uint32_t id) {
     const CompositeDataItem* record = FindRecord(id);
-    return record && CompositeItemKind(record->word) >= KIND_FIRST_ITEM;
+    return record && CompositeItemKind(record->word) >= COMPOSITE_KIND_FIRST_ITEM;
 }
 
 bool CompositeMatches(uint32_t id, uint32_t profession, uint32_t kind) {
@@ -269,7 +268,7 @@ void CompositeEnumManifestFiles(uint32_t idCount, const uint32_t* ids, TArray<ui
             LogMsg(1, "Manifest composite %u is not in the composite data", ids[i]);
             continue;
         }
-        if (CompositeItemKind(record->word) < KIND_FIRST_ITEM)
+        if (CompositeItemKind(record->word) < COMPOSITE_KIND_FIRST_ITEM)
             LogMsg(1, "Non-item composite %u requested for manifest", ids[i]);
         if (record->word & COMPOSITE_ITEM_DEVELOPMENT)
             continue;

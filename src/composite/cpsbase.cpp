@@ -25,10 +25,6 @@ const char COSTUME_REFRESH_FIX[] = "CostumeRefreshFix";
 
 const uint32_t LINK_MODEL_FLAGS = 2;
 
-bool FileIsLocal(uint32_t fileId) {
-    return FileExistsIdName(nullptr, ICompositeFileName(fileId).text);
-}
-
 // The link of an item type; any type not listed is never linked.
 uint32_t LinkOfItemType(uint32_t type) {
     switch (type) {
@@ -311,7 +307,7 @@ void CIComposite::RebuildLink(uint32_t link) {
         return;
     const ItemCliData& data = m_slotItemData[slot];
     // Not yet downloaded: shown once the slot is refreshed after the file arrives.
-    if (!data.fileId || !FileIsLocal(data.fileId))
+    if (!data.fileId || !CompositeFileIsLocal(data.fileId))
         return;
     const float origin[3] = {0, 0, 0};
     HModel model = ModelCreate(ICompositeFileName(data.fileId).text, origin, LINK_MODEL_FLAGS, nullptr);

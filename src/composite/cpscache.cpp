@@ -50,12 +50,6 @@ bool IsPowerOfTwo(uint32_t value) {
     return value && !(value & (value - 1));
 }
 
-bool FileIsLocal(uint32_t fileId) {
-    wchar_t name[FILE_ID_NAME_CHARS];
-    FileMakeIdName(fileId, name);
-    return FileExistsIdName(nullptr, name);
-}
-
 // The half-resolution file of `fileId` scaled to twice its size, its own levels below; null when
 // that file does not load or its sides cannot be doubled into a texture.
 HGrTexture CreateUpscaled(uint32_t fileId) {
@@ -99,11 +93,17 @@ HGrTexture CreateFromFile(uint32_t fileId) {
 
 }  // namespace
 
+bool CompositeFileIsLocal(uint32_t fileId) {
+    wchar_t name[FILE_ID_NAME_CHARS];
+    FileMakeIdName(fileId, name);
+    return FileExistsIdName(nullptr, name);
+}
+
 HGrTexture CompositeCacheGetTexture(uint32_t fileId, uint32_t mode, bool* placeholder) {
     ASSERT(fileId);
     uint32_t key = fileId | ((mode & COMPOSITE_CACHE_HALF) ? HALF_KEY_BIT : 0);
     uint32_t loadId = mode == COMPOSITE_CACHE_HALF ? fileId + 1 : fileId;
-    bool exists = FileIsLocal(loadId);
+    bool exists = CompositeFileIsLocal(loadId);
 
     CacheEntry* entry = Textures().Find(key);
     if (entry && entry->placeholder && exists) {

@@ -16,6 +16,9 @@ const uint32_t COMPOSITE_CACHE_PLACEHOLDER = 2;  // an upscaled half-resolution 
 // The format of the solid stand-in, the one modes without COMPOSITE_CACHE_PLACEHOLDER answer.
 const uint32_t COMPOSITE_CACHE_SOLID_FORMAT = GR_FORMAT_ARGB8888;
 
+// Whether archive file `fileId` is here already, not only on its way.
+bool CompositeFileIsLocal(uint32_t fileId);
+
 // A new handle to the texture of `fileId` (non-zero) in `mode`; `*placeholder` (when given) tells
 // whether a stand-in was answered. A stand-in is replaced once its file has arrived and it is asked
 // for again.

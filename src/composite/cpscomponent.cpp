@@ -12,14 +12,10 @@
 
 namespace {
 
-const uint32_t KIND_FIRST_ITEM = 14;
 const uint32_t FILE_BASE_SEX1 = 5;
-const uint32_t BLIT_SKIN = 0;
-const uint32_t BLIT_ARMOUR = 1;
 const uint32_t BLT_BLEND = 1;
 const uint32_t BLT_BLEND_KEEP_ALPHA = 3;
 const uint32_t BLT_COPY_ALPHA = 4;
-const uint32_t s_scaleR[COMPOSITE_RESOLUTIONS] = {1, 2};
 
 uint32_t RoundUpPow2(uint32_t value) {
     uint32_t result = 1;
@@ -32,7 +28,7 @@ void CheckBlitArguments(uint32_t blitId, uint32_t component, uint32_t profession
     ASSERT_MSG(blitId < MODEL_NUM_TEX_BLITIDS, "blitId < MODEL_NUM_TEX_BLITIDS");
     ASSERT_MSG(component < COMPOSITE_COMPONENTS, "component < COMPOSITE_COMPONENTS");
     ASSERT_MSG(profession < CHAR_PROFESSIONS, "profession < CHAR_PROFESSIONS");
-    ASSERT_MSG(resolution < COMPOSITE_RESOLUTIONS, "resolution < arrsize(s_scaleR)");
+    ASSERT_MSG(resolution < COMPOSITE_RESOLUTIONS, "resolution < arrsize(COMPOSITE_RESOLUTION_DIVISOR)");
 }
 
 void Apply(HGrTexture texture, const ConstColorInfo& shift) {
@@ -60,7 +56,7 @@ bool CompositeComponent::SetId(uint32_t id, uint32_t sex, uint32_t resolution) {
         flags |= COMPONENT_OVERLAY;
     if (resolution == 1)
         flags |= COMPONENT_HALF_RESOLUTION;
-    if (CompositeItemKind(record->word) < KIND_FIRST_ITEM) {
+    if (CompositeItemKind(record->word) < COMPOSITE_KIND_FIRST_ITEM) {
         flags |= COMPONENT_PRIMARY_MASKED | COMPONENT_SECONDARY_MASKED;
     } else {
         if (record->file[fileBase + 2])
@@ -114,17 +110,17 @@ void CompositeComponent::Blit(HModel model, uint32_t profession, uint32_t sex, u
     ASSERT_MSG(model, "model");
     if (m_texture[2]) {
         if ((flags & COMPONENT_SECONDARY_MASKED) && hasSecondary)
-            Composite::ITextureBlit(model, m_texture[2], profession, sex, BLIT_SKIN, component, resolution,
+            Composite::ITextureBlit(model, m_texture[2], profession, sex, COMPOSITE_BLIT_SKIN, component, resolution,
                                     BLT_BLEND, secondary, m_texture[3]);
         else
-            CompositeTextureBlit(model, m_texture[2], profession, sex, BLIT_SKIN, component, resolution, BLT_BLEND);
+            CompositeTextureBlit(model, m_texture[2], profession, sex, COMPOSITE_BLIT_SKIN, component, resolution, BLT_BLEND);
     }
     if (m_texture[0]) {
         if ((flags & COMPONENT_PRIMARY_MASKED) && hasPrimary)
-            Composite::ITextureBlit(model, m_texture[0], profession, sex, BLIT_ARMOUR, component, resolution, 0,
+            Composite::ITextureBlit(model, m_texture[0], profession, sex, COMPOSITE_BLIT_ARMOUR, component, resolution, 0,
                                     primary, m_texture[1]);
         else
-            CompositeTextureBlit(model, m_texture[0], profession, sex, BLIT_ARMOUR, component, resolution, 0);
+            CompositeTextureBlit(model, m_texture[0], profession, sex, COMPOSITE_BLIT_ARMOUR, component, resolution, 0);
     }
 }
 
@@ -188,7 +184,7 @@ void ITextureBlit(HModel model, HGrTexture texture, uint32_t profession, uint32_
             HandleClose(blitTexture);
             return;
         }
-        uint32_t s = s_scaleR[resolution];
+        uint32_t s = COMPOSITE_RESOLUTION_DIVISOR[resolution];
         uint32_t w = RoundUpPow2(box.x1 / s - box.x0 / s);
         uint32_t h = RoundUpPow2(box.y1 / s - box.y0 / s);
         work = GrTextureCreateEmpty(GR_FORMAT_DXT5, Coord2u(std::max(w, h), h), 0, 0);

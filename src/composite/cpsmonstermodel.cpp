@@ -3,10 +3,10 @@
 
 #include "base/rtl/log.h"
 #include "composite/cpsint.h"
+#include "composite/cpstex.h"
 
 namespace {
 
-const uint32_t BLIT_SKIN = 0;
 const uint32_t SKIN_TEXTURE_FLAGS = GR_TEXTURE_ENABLE_MODIFICATION;
 // Restless-idle monsters start without their ambient sounds in outposts and tell their model so.
 const uint32_t CLASS_FLAG_RESTLESS = 0x8000;
@@ -26,7 +26,7 @@ HModel CreateClassModel(uint32_t agent, uint32_t modelFileId, uint32_t classFlag
                         HGrTexture skin) {
     uint32_t modelFlags = (classFlags & CLASS_FLAG_RESTLESS) && ICompositeIsOutpost() ? MODEL_FLAG_OUTPOST : 0;
     HGrTexture blitTexs[MODEL_NUM_TEX_BLITIDS] = {};
-    blitTexs[BLIT_SKIN] = skin;
+    blitTexs[COMPOSITE_BLIT_SKIN] = skin;
     ICompositeFileName modelName(modelFileId);
     HModel model = nullptr;
     if (classFlags & COMPOSITE_CLASS_FLAG_PARTS) {
@@ -46,7 +46,7 @@ HModel CreateClassModel(uint32_t agent, uint32_t modelFileId, uint32_t classFlag
 // Shifts the skin the model shows by the agent's parameters and keeps it for the class.
 void KeepSkin(HModel model, uint32_t monsterClass, uint32_t modelFileId, uint32_t params, bool hueShift) {
     HGrTexture texture = nullptr;
-    ModelGetTexture(model, BLIT_SKIN, &texture, nullptr);
+    ModelGetTexture(model, COMPOSITE_BLIT_SKIN, &texture, nullptr);
     if (hueShift) {
         if (!texture) {
             LogMsg(2, "Monster class %u specifies a hue shift but model does not use MODEL_TEX_BLITID_SKIN.  FileId=%x.",

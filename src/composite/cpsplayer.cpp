@@ -13,7 +13,6 @@
 
 namespace {
 
-const uint32_t KIND_FIRST_ITEM = 14;
 const uint32_t FILE_BASE_SEX1 = 5;
 const uint32_t MODEL_FLAG_SKELETON = 0x100;
 const uint32_t MODEL_FLAG_FULL_DETAIL = 0x10;
@@ -685,7 +684,7 @@ void CICompositePlayer::GetSummary(CompositeSummary* summary) {
 
 uint32_t CICompositePlayer::GetCompositeGeometry(uint32_t id, CICompositePlayer* player) {
     const CompositeDataItem* record = CompositeDataGetItem(id);
-    if (!record || CompositeItemKind(record->word) < KIND_FIRST_ITEM) {
+    if (!record || CompositeItemKind(record->word) < COMPOSITE_KIND_FIRST_ITEM) {
         LogMsg(2, "CICompositePlayer::GetCompositeGeometry(): Composite id %u is not an item.", id);
         return 0;
     }
@@ -723,7 +722,7 @@ HModel CICompositePlayer::CreateItemModel(CICompositePlayer* player, uint32_t it
     ASSERT_MSG(data.flags & ITEM_FLAG_COMPOSITE, "data.flags & ITEM_FLAG_COMPOSITE");
     uint32_t id = data.fileId;
     const CompositeDataItem* record = id ? CompositeDataGetItem(id) : nullptr;
-    if (!record || CompositeItemKind(record->word) < KIND_FIRST_ITEM) {
+    if (!record || CompositeItemKind(record->word) < COMPOSITE_KIND_FIRST_ITEM) {
         LogMsg(2, "CICompositePlayer::CreateItemModel(): Composite id %u is not an item.", id);
         return EmptyItemModel();
     }

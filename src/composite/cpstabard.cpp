@@ -21,7 +21,6 @@ const uint32_t BLT_COPY_ALPHA = 4;
 const uint32_t BLT_BLEND_ALPHA = 5;
 const uint32_t PACKED_GUILD_COLORS = 256;
 const float TEAM_PATTERN_DARKER = 0.25f;
-const uint32_t s_scaleR[COMPOSITE_RESOLUTIONS] = {1, 2};
 
 const uint32_t TRIMS = 13;
 // Colour adjustment of trims 1..13.
@@ -81,7 +80,7 @@ HGrTexture CompositeCreateTabardTexture(uint32_t resolution) {
 void CompositeBuildTabard(HGrTexture texture, uint32_t resolution, const CompositeTabard* tabard,
                           uint32_t teamColorId) {
     ASSERT_MSG(teamColorId || tabard, "teamColorId || tabard");
-    ASSERT_MSG(resolution < COMPOSITE_RESOLUTIONS, "resolution < arrsize(s_scaleR)");
+    ASSERT_MSG(resolution < COMPOSITE_RESOLUTIONS, "resolution < arrsize(COMPOSITE_RESOLUTION_DIVISOR)");
     uint32_t mode = resolution == 1 ? 3 : 0;
     ConstTabardColor shape = ConstGuildGetTabardColor(tabard ? tabard->shape : 0);
     bool solidBase = false;
@@ -123,7 +122,7 @@ void CompositeBuildTabard(HGrTexture texture, uint32_t resolution, const Composi
     if (emblem) {
         // Two thirds across the full-resolution tabard, on a 4-texel boundary, less the emblem's half.
         uint32_t width = ConstCompositeGetDims(BLIT_TABARD).width;
-        uint32_t x = ((2 * width / 3) / 4 * 4 - 64) / s_scaleR[resolution];
+        uint32_t x = ((2 * width / 3) / 4 * 4 - 64) / COMPOSITE_RESOLUTION_DIVISOR[resolution];
         BlendPacked(texture, Coord2u(x, 0), emblem, GuildColor(tabard->emblemColor));
         HandleClose(emblem);
     }

@@ -8,7 +8,6 @@
 
 namespace {
 
-const uint32_t s_scaleR[COMPOSITE_RESOLUTIONS] = {1, 2};
 const uint32_t TEXTURE_HALF_RESOLUTION = 8;
 const uint32_t BLT_FLAG_COMBINATIONS = 8;
 
@@ -41,9 +40,9 @@ bool CompositeBltServed(uint32_t destFormat, uint32_t bltFlags) {
 }
 
 HGrTexture CompositeCreateBlitTexture(uint32_t blitId, uint32_t resolution, uint32_t textureFlags) {
-    ASSERT_MSG(resolution < COMPOSITE_RESOLUTIONS, "resolution < arrsize(s_scaleR)");
+    ASSERT_MSG(resolution < COMPOSITE_RESOLUTIONS, "resolution < arrsize(COMPOSITE_RESOLUTION_DIVISOR)");
     ConstCompositeDims size = ConstCompositeGetDims(blitId);
-    Coord2u dims(size.width / s_scaleR[resolution], size.height / s_scaleR[resolution]);
+    Coord2u dims(size.width / COMPOSITE_RESOLUTION_DIVISOR[resolution], size.height / COMPOSITE_RESOLUTION_DIVISOR[resolution]);
     if (resolution == 1)
         textureFlags |= TEXTURE_HALF_RESOLUTION;
     return GrTextureCreateEmpty(ConstCompositeGetFormat(blitId), dims, 0, textureFlags);
@@ -54,13 +53,13 @@ void CompositeBlitRects(HGrTexture blitTexture, HGrTexture texture, uint32_t pro
     ASSERT(blitId < COMPOSITE_BLIT_IDS);
     ASSERT(component < COMPOSITE_COMPONENTS);
     ASSERT(profession < CHAR_PROFESSIONS);
-    ASSERT_MSG(resolution < COMPOSITE_RESOLUTIONS, "resolution < arrsize(s_scaleR)");
+    ASSERT_MSG(resolution < COMPOSITE_RESOLUTIONS, "resolution < arrsize(COMPOSITE_RESOLUTION_DIVISOR)");
     if (!CompositeBltServed(ConstCompositeGetFormat(blitId), bltFlags))
         return;
     uint32_t count = 0;
     const ConstCompositeRect* rects = ConstCompositeGetBlitInfo(profession, sex, blitId, component, &count);
     ConstCompositeRect box = CompositeBoundingBox(rects, count, ConstCompositeGetDims(blitId));
-    uint32_t s = s_scaleR[resolution];
+    uint32_t s = COMPOSITE_RESOLUTION_DIVISOR[resolution];
     uint32_t originX = box.x0 / s;
     uint32_t originY = box.y0 / s;
     for (uint32_t i = 0; i < count; ++i) {

@@ -10,6 +10,11 @@
 #include "engine/gr/grtexture.h"
 
 const uint32_t COMPOSITE_RESOLUTIONS = 2;
+// What a full-resolution size is divided by at each resolution.
+const uint32_t COMPOSITE_RESOLUTION_DIVISOR[COMPOSITE_RESOLUTIONS] = {1, 2};
+// The blit textures of a composite.
+const uint32_t COMPOSITE_BLIT_SKIN = 0;
+const uint32_t COMPOSITE_BLIT_ARMOUR = 1;
 
 // An empty blit texture `blitId` (0 skin, 1 armour and hair, 2 tabard) at `resolution`.
 HGrTexture CompositeCreateBlitTexture(uint32_t blitId, uint32_t resolution, uint32_t textureFlags);

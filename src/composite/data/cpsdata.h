@@ -15,6 +15,8 @@ const uint32_t COMPOSITE_ITEM_OVERLAY = 0x4000;
 const uint32_t COMPOSITE_ITEM_DEVELOPMENT = 0x20000;
 inline uint32_t CompositeItemProfession(uint32_t word) { return word >> 18 & 0xF; }
 inline uint32_t CompositeItemKind(uint32_t word) { return word >> 22; }
+// Kinds from here up are items; those below are the body's own parts.
+const uint32_t COMPOSITE_KIND_FIRST_ITEM = 14;
 
 // File slots: 0 geometry of sex 0, 1..4 its textures, 5 geometry of sex 1, 6..9 its textures,
 // 10 the item's stand-alone model.

@@ -1,7 +1,7 @@
 // The effect objects of an instance that the build makes beside its meshes: particle clouds with
-// their emitters, obstacles, flip-books and ramps (cloths have their own file), lightning systems with their sources and
-// targets, and streak systems with their emitters. Their values come from the file: the graphics
-// core refuses values it cannot run, and a model whose effect it refuses is not built.
+// their emitters, obstacles, flip-books and ramps (cloths have their own file), lightning systems with their sources
+// and targets, and streak systems with their emitters. Their values come from the file: the graphics core refuses
+// values it cannot run, and a model whose effect it refuses is not built.
 #include <cstring>
 #include <vector>
 
@@ -32,10 +32,6 @@ bool Refuse(const CMdlInstance* instance, const wchar_t* what, uint32_t index) {
     return false;
 }
 
-uint32_t Word(const uint8_t* record, uint32_t word) {
-    return MdlGet<uint32_t>(record + 4 * word);
-}
-
 float Float(const uint8_t* record, uint32_t word) {
     return MdlGet<float>(record + 4 * word);
 }
@@ -55,7 +51,7 @@ uint32_t TransformOf(const CMdlGeom* geom, int32_t number) {
 // The ramp of a value track with its times in seconds; false when the track is empty.
 template <typename Value>
 bool TrackRamp(const uint8_t* track, std::vector<float>* times, std::vector<Value>* values) {
-    uint32_t count = Word(track, 1);
+    uint32_t count = MdlRecordWord(track, 1);
     if (!count)
         return false;
     times->resize(count);
@@ -87,7 +83,7 @@ const uint8_t* MaterialColorTrack(const CMdlInstance* instance, uint32_t index) 
 
 const uint8_t* ScaleTrack(const CMdlSkel* skel, uint32_t key) {
     for (uint32_t i = 0; i < skel->m_cloudScaleTracks.count; ++i) {
-        if (Word(skel->m_cloudScaleTracks.tracks[i], 0) == key)
+        if (MdlRecordWord(skel->m_cloudScaleTracks.tracks[i], 0) == key)
             return skel->m_cloudScaleTracks.tracks[i];
     }
     return nullptr;
@@ -126,43 +122,44 @@ bool BuildClouds(CMdlInstance* instance, TArray<HGrGeometry>* parts, TArray<uint
     for (uint32_t i = 0; i < geom->m_cloudCount; ++i) {
         const uint8_t* c = block + size_t(MDL_CLOUD_BYTES) * i;
         float scale = Float(c, 4);
-        uint32_t planeCount = Word(c, 21);
+        uint32_t planeCount = MdlRecordWord(c, 21);
         if (!(scale >= 0.0f) || plane + planeCount > geom->m_obstacleCount)
             return Refuse(instance, L"cloud", i);
         HGrCloud cloud = GrCloudCreate(TransformOf(geom, MdlGet<int32_t>(c + 4)), scale, Vector(c, 7), Vector(c, 10),
-                                       Float(c, 6), Range(c, 13), 0.0f, nullptr, Word(c, 0));
+                                       Float(c, 6), Range(c, 13), 0.0f, nullptr, MdlRecordWord(c, 0));
         if (!cloud)
             return Refuse(instance, L"cloud", i);
         instance->m_clouds[i] = {1, cloud};
         ++instance->m_cloudParts;
-        SetCloudScaleTrack(instance, cloud, Word(c, 3));
+        SetCloudScaleTrack(instance, cloud, MdlRecordWord(c, 3));
         if (planeCount) {
             GrCloudSetObstacles(cloud, planeCount, reinterpret_cast<const GrPlane*>(planes + 16 * plane),
                                 reinterpret_cast<const uint32_t*>(types + 4 * plane),
                                 reinterpret_cast<const float*>(drags + 4 * plane));
         }
         plane += planeCount;
-        if (Word(c, 15))
-            GrCloudSetFlipbook(cloud, Word(c, 15), Word(c, 16), Word(c, 17), Word(c, 18), Float(c, 19));
-        else if (Word(c, 16) || Word(c, 17) || Word(c, 18) || Float(c, 19) != 0.0f)
+        if (MdlRecordWord(c, 15))
+            GrCloudSetFlipbook(cloud, MdlRecordWord(c, 15), MdlRecordWord(c, 16), MdlRecordWord(c, 17),
+                               MdlRecordWord(c, 18), Float(c, 19));
+        else if (MdlRecordWord(c, 16) || MdlRecordWord(c, 17) || MdlRecordWord(c, 18) || Float(c, 19) != 0.0f)
             LogMsg(2, "Model: cloud %u gives flip-book values without cells; they are left out", i);
-        if (const uint8_t* track = MaterialColorTrack(instance, Word(c, 2))) {
+        if (const uint8_t* track = MaterialColorTrack(instance, MdlRecordWord(c, 2))) {
             std::vector<float> times;
             std::vector<uint32_t> colors;
             if (TrackRamp(track, &times, &colors))
                 GrCloudSetColorRamp(cloud, uint32_t(times.size()), times.data(), colors.data());
         }
         parts->Add(cloud);
-        materials->Add(Word(c, 2));
+        materials->Add(MdlRecordWord(c, 2));
     }
     for (uint32_t e = 0; e < geom->m_emitterCount; ++e) {
         const uint8_t* m = geom->m_emitters + size_t(MDL_EMITTER_BYTES) * e;
         uint32_t cloudIndex = geom->m_emitterClouds[e];
         if (cloudIndex >= geom->m_cloudCount)
             return Refuse(instance, L"emitter", e);
-        int32_t added = GrCloudAddEmitter(instance->m_clouds[cloudIndex].cloud, EmitterShape(Word(m, 5)), Float(m, 6),
-                                          Range(m, 7), Vector(m, 9), Range(m, 12), Range(m, 14), Range(m, 16),
-                                          Range(m, 18));
+        int32_t added =
+            GrCloudAddEmitter(instance->m_clouds[cloudIndex].cloud, EmitterShape(MdlRecordWord(m, 5)), Float(m, 6),
+                              Range(m, 7), Vector(m, 9), Range(m, 12), Range(m, 14), Range(m, 16), Range(m, 18));
         // The animation addresses emitters by their place among their cloud's.
         if (added != int32_t(geom->m_emitterOrdinals[e]))
             return Refuse(instance, L"emitter", e);
@@ -182,31 +179,32 @@ bool BuildLightning(CMdlInstance* instance, TArray<HGrGeometry>* parts, TArray<u
     uint32_t source = 0, target = 0;
     for (uint32_t i = 0; i < geom->m_lightningSystemCount; ++i) {
         const uint8_t* s = geom->m_lightning + size_t(MDL_LIGHTNING_SYSTEM_BYTES) * i;
-        HGrLightning lightning =
-            GrLightningCreate(geom->m_transformCount, Range(s, 2), Float(s, 4), Word(s, 5), Float(s, 6), Float(s, 7),
-                              Float(s, 8), Float(s, 9), (Word(s, 0) & LIGHTNING_PHASE) ? GR_LIGHTNING_PHASE : 0);
+        HGrLightning lightning = GrLightningCreate(
+            geom->m_transformCount, Range(s, 2), Float(s, 4), MdlRecordWord(s, 5), Float(s, 6), Float(s, 7),
+            Float(s, 8), Float(s, 9), (MdlRecordWord(s, 0) & LIGHTNING_PHASE) ? GR_LIGHTNING_PHASE : 0);
         if (!lightning)
             return Refuse(instance, L"lightning system", i);
         instance->m_lightnings[i] = lightning;
-        for (uint32_t n = Word(s, 10); n--; ++source) {
+        for (uint32_t n = MdlRecordWord(s, 10); n--; ++source) {
             const uint8_t* r = geom->m_lightningSources + size_t(MDL_LIGHTNING_SOURCE_BYTES) * source;
-            if (GrLightningAddSource(lightning, EndShape(Word(r, 1)), Float(r, 2), Range(r, 3),
-                                     {LIGHTNING_SOURCE_OFFSET, 0, 0}, Word(r, 5)) < 0)
+            if (GrLightningAddSource(lightning, EndShape(MdlRecordWord(r, 1)), Float(r, 2), Range(r, 3),
+                                     {LIGHTNING_SOURCE_OFFSET, 0, 0}, MdlRecordWord(r, 5)) < 0)
                 return Refuse(instance, L"lightning source", source);
         }
-        for (uint32_t n = Word(s, 11); n--; ++target) {
+        for (uint32_t n = MdlRecordWord(s, 11); n--; ++target) {
             const uint8_t* r = geom->m_lightningTargets + size_t(MDL_LIGHTNING_TARGET_BYTES) * target;
-            if (GrLightningAddTarget(lightning, EndShape(Word(r, 1)), Range(r, 2), {LIGHTNING_TARGET_OFFSET, 0, 0}) < 0)
+            if (GrLightningAddTarget(lightning, EndShape(MdlRecordWord(r, 1)), Range(r, 2),
+                                     {LIGHTNING_TARGET_OFFSET, 0, 0}) < 0)
                 return Refuse(instance, L"lightning target", target);
         }
-        if (const uint8_t* track = MaterialColorTrack(instance, Word(s, 1))) {
+        if (const uint8_t* track = MaterialColorTrack(instance, MdlRecordWord(s, 1))) {
             std::vector<float> times;
             std::vector<uint32_t> colors;
             if (TrackRamp(track, &times, &colors))
                 GrLightningSetColorRamp(lightning, uint32_t(times.size()), times.data(), colors.data());
         }
         parts->Add(lightning);
-        materials->Add(Word(s, 1));
+        materials->Add(MdlRecordWord(s, 1));
     }
     return true;
 }
@@ -216,7 +214,7 @@ uint32_t ColorTrackNumber(const CMdlSkel* skel, uint32_t key) {
     if (!key)
         return 0;
     for (uint32_t i = 0; i < skel->m_colorTracks.count; ++i) {
-        if (Word(skel->m_colorTracks.tracks[i], 0) == key)
+        if (MdlRecordWord(skel->m_colorTracks.tracks[i], 0) == key)
             return i + 1;
     }
     return 0;
@@ -237,16 +235,16 @@ bool BuildStreaks(CMdlInstance* instance, TArray<HGrGeometry>* parts, TArray<uin
     std::vector<int32_t> emitters(geom->m_streakSystemCount, 0);
     for (uint32_t e = 0; e < geom->m_streakCount; ++e) {
         const uint8_t* m = geom->m_streaks + size_t(MDL_STREAK_BYTES) * e;
-        uint32_t system = Word(m, 1);
+        uint32_t system = MdlRecordWord(m, 1);
         // The animation addresses a streak's emitters in the order the file lists them.
         if (GrStreakAddEmitter(instance->m_streaks[system], Float(m, 17), Float(m, 18), Float(m, 19),
-                               Word(m, 0) & STREAK_FLAG_MASK) != emitters[system]++)
+                               MdlRecordWord(m, 0) & STREAK_FLAG_MASK) != emitters[system]++)
             return Refuse(instance, L"streak emitter", e);
-        instance->m_streakStates[e].colorTrack = ColorTrackNumber(instance->m_skel, Word(m, 20));
+        instance->m_streakStates[e].colorTrack = ColorTrackNumber(instance->m_skel, MdlRecordWord(m, 20));
     }
     for (uint32_t i = 0; i < geom->m_streakSystemCount; ++i) {
         parts->Add(instance->m_streaks[i]);
-        materials->Add(Word(geom->m_streakSystems + size_t(MDL_STREAK_SYSTEM_BYTES) * i, 1));
+        materials->Add(MdlRecordWord(geom->m_streakSystems + size_t(MDL_STREAK_SYSTEM_BYTES) * i, 1));
     }
     return true;
 }
@@ -295,7 +293,7 @@ void MdlCloudBind(CMdlInstance* parent, CMdlInstance* child, bool attach) {
         parts[g] = g;
     for (uint32_t e = 0; e < geom->m_emitterCount; ++e) {
         const uint8_t* emitter = geom->m_emitters + size_t(MDL_EMITTER_BYTES) * e;
-        if (Word(emitter, 5) != SURFACE_EMITTER)
+        if (MdlRecordWord(emitter, 5) != SURFACE_EMITTER)
             continue;
         GrCloudSetEmitterModel(child->m_clouds[geom->m_emitterClouds[e]].cloud, geom->m_emitterOrdinals[e],
                                attach ? parent->m_grModel : nullptr, meshes, parts.data());

@@ -39,10 +39,6 @@ enum VisAction : uint32_t {
     VIS_PART_TOO = 5,
 };
 
-uint32_t Word(const uint8_t* record, uint32_t word) {
-    return MdlGet<uint32_t>(record + 4 * word);
-}
-
 int32_t TimeAt(const uint8_t* times, uint32_t k) {
     return MdlGet<int32_t>(times + 4 * size_t(k));
 }
@@ -97,7 +93,7 @@ bool MaterialTrack(const CMdlGeom* geom, uint32_t index, uint32_t* flags, uint32
 }
 
 uint32_t MeshMaterialIndex(const CMdlGeom* geom, uint32_t mesh) {
-    return Word(geom->m_geoHdrs[mesh], 0) & 0xFFFF;
+    return MdlRecordWord(geom->m_geoHdrs[mesh], 0) & 0xFFFF;
 }
 
 void ColorPart(CMdlInstance* instance, uint32_t part, uint32_t material, const CMdlSkel* tracks, float factor,
@@ -109,8 +105,8 @@ void ColorPart(CMdlInstance* instance, uint32_t part, uint32_t material, const C
     uint32_t color = base;
     if (known && track && tracks && track <= tracks->m_colorTracks.count) {
         const uint8_t* record = tracks->m_colorTracks.tracks[track - 1];
-        color = IMdlAnimColorTrack(record, IMdlAnimTrackTime(instance, record, (flags & MTL_SYNCED_TRACK) != 0),
-                                   factor);
+        color =
+            IMdlAnimColorTrack(record, IMdlAnimTrackTime(instance, record, (flags & MTL_SYNCED_TRACK) != 0), factor);
     } else if (!dirty) {
         return;
     }
@@ -134,9 +130,9 @@ void RunVisActions(CMdlInstance* instance, const uint8_t* list, bool on) {
     const CMdlGeom* geom = instance->m_geom;
     uint32_t parts = MdlFirstLightningPart(instance) + geom->m_lightningSystemCount + geom->m_streakSystemCount;
     uint32_t points = instance->m_actionPoints ? instance->m_actionPoints->count : 0;
-    uint32_t count = Word(list, 0);
+    uint32_t count = MdlRecordWord(list, 0);
     for (uint32_t a = 0; a < count; ++a) {
-        uint32_t type = Word(list, 1 + 2 * a), index = Word(list, 2 + 2 * a);
+        uint32_t type = MdlRecordWord(list, 1 + 2 * a), index = MdlRecordWord(list, 2 + 2 * a);
         switch (type) {
         case VIS_PART:
         case VIS_PART_TOO:
@@ -171,7 +167,7 @@ void RunVisActions(CMdlInstance* instance, const uint8_t* list, bool on) {
 int32_t IMdlAnimTrackTime(const CMdlInstance* instance, const uint8_t* track, bool synced) {
     if (synced)
         return instance->m_primary.time;
-    uint32_t count = Word(track, 1);
+    uint32_t count = MdlRecordWord(track, 1);
     if (!count)
         return 0;
     int64_t span = int64_t(TimeAt(track + 8, count - 1)) - TimeAt(track + 8, 0);
@@ -179,7 +175,7 @@ int32_t IMdlAnimTrackTime(const CMdlInstance* instance, const uint8_t* track, bo
 }
 
 uint32_t IMdlAnimColorTrack(const uint8_t* track, int32_t t, float factor) {
-    uint32_t count = Word(track, 1);
+    uint32_t count = MdlRecordWord(track, 1);
     if (!count)
         return uint32_t(int32_t(factor * 255.0f)) << 24 | 0xFFFFFF;
     uint32_t index = 0;
@@ -211,13 +207,13 @@ void IMdlAnimColors(CMdlInstance* instance) {
     for (uint32_t g = 0; g < geom->m_geoCount; ++g)
         ColorPart(instance, part++, MeshMaterialIndex(geom, g), tracks, factor, base, dirty, false);
     for (uint32_t c = 0; c < instance->m_cloudParts; ++c)
-        ColorPart(instance, part++, Word(geom->m_sClouds + size_t(MDL_CLOUD_BYTES) * c, 2), tracks, factor, base,
-                  dirty, true);
+        ColorPart(instance, part++, MdlRecordWord(geom->m_sClouds + size_t(MDL_CLOUD_BYTES) * c, 2), tracks, factor,
+                  base, dirty, true);
     for (uint32_t c = 0; c < instance->m_clothParts; ++c)
         ColorPart(instance, part++, MdlClothMaterial(instance, c), tracks, factor, base, dirty, false);
     for (uint32_t l = 0; instance->m_lightnings && l < geom->m_lightningSystemCount; ++l)
-        ColorPart(instance, part++, Word(geom->m_lightning + size_t(MDL_LIGHTNING_SYSTEM_BYTES) * l, 1), tracks,
-                  factor, base, dirty, true);
+        ColorPart(instance, part++, MdlRecordWord(geom->m_lightning + size_t(MDL_LIGHTNING_SYSTEM_BYTES) * l, 1),
+                  tracks, factor, base, dirty, true);
 }
 
 void IMdlAnimVisibility(CMdlInstance* instance) {
@@ -230,10 +226,10 @@ void IMdlAnimVisibility(CMdlInstance* instance) {
         tracks = MAX_MASK_BITS;
     for (uint32_t i = 0; i < tracks; ++i) {
         const uint8_t* track = skel->m_visTracks[i];
-        uint32_t bitNumber = Word(track, 0), keys = Word(track, 1), initial = Word(track, 2);
+        uint32_t bitNumber = MdlRecordWord(track, 0), keys = MdlRecordWord(track, 1), initial = MdlRecordWord(track, 2);
         bool considered = bitNumber < MAX_MASK_BITS && (instance->m_visibilityBits >> bitNumber & 1);
-        bool on = considered && keys &&
-                  (IMdlAnimKeyIndex(track + 12, keys, instance->m_primary.time) & 1) != (initial != 0);
+        bool on =
+            considered && keys && (IMdlAnimKeyIndex(track + 12, keys, instance->m_primary.time) & 1) != (initial != 0);
         bool shown = instance->m_visibilityBits >> i & 1;
         if (on && !shown) {
             instance->m_visibilityBits |= 1u << i;
@@ -268,7 +264,7 @@ bool IMdlAnimClouds(CMdlInstance* instance, int32_t delta) {
     for (uint32_t c = 0; c < geom->m_cloudCount; ++c) {
         // A cloud's emitters by their place among its own.
         TArray<bool> own;
-        own.SetCount(Word(geom->m_sClouds + size_t(MDL_CLOUD_BYTES) * c, 20));
+        own.SetCount(MdlRecordWord(geom->m_sClouds + size_t(MDL_CLOUD_BYTES) * c, 20));
         for (uint32_t e = 0; e < geom->m_emitterCount; ++e) {
             if (geom->m_emitterClouds[e] == c && geom->m_emitterOrdinals[e] < own.Count())
                 own[geom->m_emitterOrdinals[e]] = enabled[e];
@@ -299,7 +295,7 @@ void IMdlAnimPointEmitters(CMdlInstance* instance, uint32_t point, const GrVec3&
     }
     for (; instance->m_streakStates && *streak < geom->m_streakCount; ++*streak) {
         const uint8_t* record = geom->m_streaks + size_t(MDL_STREAK_BYTES) * *streak;
-        if (Word(record, STREAK_POINT_A) != point)
+        if (MdlRecordWord(record, STREAK_POINT_A) != point)
             break;
         MdlStreakState& state = instance->m_streakStates[*streak];
         for (uint32_t k = 0; k < 2; ++k) {
@@ -319,26 +315,26 @@ void IMdlAnimLightning(CMdlInstance* instance, int32_t delta) {
     for (uint32_t i = 0; i < geom->m_lightningSystemCount; ++i) {
         const uint8_t* system = geom->m_lightning + size_t(MDL_LIGHTNING_SYSTEM_BYTES) * i;
         HGrLightning lightning = instance->m_lightnings[i];
-        uint32_t flags = Word(system, 0), sourceMask = 0, targetMask = 0;
-        for (uint32_t j = 0; j < Word(system, 10); ++j, ++source) {
+        uint32_t flags = MdlRecordWord(system, 0), sourceMask = 0, targetMask = 0;
+        for (uint32_t j = 0; j < MdlRecordWord(system, 10); ++j, ++source) {
             const uint8_t* r = geom->m_lightningSources + size_t(MDL_LIGHTNING_SOURCE_BYTES) * source;
-            uint32_t point = Word(r, 0);
+            uint32_t point = MdlRecordWord(r, 0);
             GrVec3 at = (flags & LIGHTNING_AT_VECTOR) ? ParamInSlot(instance, 1) : PointPosition(instance, point);
             if (PointVisible(instance, point) && j < MAX_MASK_BITS)
                 sourceMask |= 1u << j;
-            uint32_t shape = Word(r, 1) < GR_LIGHTNING_ENDS ? Word(r, 1) : 0;
-            GrLightningSetSource(lightning, j, shape, MdlGet<float>(r + 8), {MdlGet<float>(r + 12), MdlGet<float>(r + 16)},
-                                 at, Word(r, 5));
+            uint32_t shape = MdlRecordWord(r, 1) < GR_LIGHTNING_ENDS ? MdlRecordWord(r, 1) : 0;
+            GrLightningSetSource(lightning, j, shape, MdlGet<float>(r + 8),
+                                 {MdlGet<float>(r + 12), MdlGet<float>(r + 16)}, at, MdlRecordWord(r, 5));
         }
-        for (uint32_t j = 0; j < Word(system, 11); ++j, ++target) {
+        for (uint32_t j = 0; j < MdlRecordWord(system, 11); ++j, ++target) {
             const uint8_t* r = geom->m_lightningTargets + size_t(MDL_LIGHTNING_TARGET_BYTES) * target;
-            uint32_t point = Word(r, 0);
+            uint32_t point = MdlRecordWord(r, 0);
             GrVec3 at = (flags & LIGHTNING_AT_VECTOR) ? ParamInSlot(instance, 2) : PointPosition(instance, point);
             if (flags & LIGHTNING_TARGET_HEIGHT)
                 at.z = ParamInSlot(instance, 2).z;
             if (PointVisible(instance, point) && j < MAX_MASK_BITS)
                 targetMask |= 1u << j;
-            uint32_t shape = Word(r, 1) < GR_LIGHTNING_ENDS ? Word(r, 1) : 0;
+            uint32_t shape = MdlRecordWord(r, 1) < GR_LIGHTNING_ENDS ? MdlRecordWord(r, 1) : 0;
             GrLightningSetTarget(lightning, j, shape, {MdlGet<float>(r + 8), MdlGet<float>(r + 12)}, at);
         }
         GrLightningUpdate(lightning, float(delta) * MDL_SECONDS_PER_TIME, sourceMask, targetMask);
@@ -355,7 +351,7 @@ void IMdlAnimStreaks(CMdlInstance* instance, int32_t delta) {
     std::vector<uint32_t> emitters(geom->m_streakSystemCount, 0);
     for (uint32_t e = 0; e < geom->m_streakCount; ++e) {
         const uint8_t* record = geom->m_streaks + size_t(MDL_STREAK_BYTES) * e;
-        uint32_t system = Word(record, 1);
+        uint32_t system = MdlRecordWord(record, 1);
         uint32_t index = emitters[system]++;
         int32_t transform = MdlGet<int32_t>(geom->m_streakSystems + size_t(MDL_STREAK_SYSTEM_BYTES) * system + 8);
         const MdlStreakState& state = instance->m_streakStates[e];
@@ -363,11 +359,12 @@ void IMdlAnimStreaks(CMdlInstance* instance, int32_t delta) {
         GrModelLoadTransform(instance->m_grModel, transform < 0 ? geom->m_transformCount : uint32_t(transform));
         GrMatrix inverse = SlotInverse();
         GrTransformPop(GR_TRANSFORM_WORLD, 1);
-        GrStreakUpdateEmitter(instance->m_streaks[system], index, seconds,
-                              GrMatrixTransformPoint(inverse, PointPosition(instance, Word(record, STREAK_POINT_A))),
-                              GrMatrixTransformVector(inverse, state.drift[0]),
-                              GrMatrixTransformPoint(inverse, PointPosition(instance, Word(record, STREAK_POINT_B))),
-                              GrMatrixTransformVector(inverse, state.drift[1]));
+        GrStreakUpdateEmitter(
+            instance->m_streaks[system], index, seconds,
+            GrMatrixTransformPoint(inverse, PointPosition(instance, MdlRecordWord(record, STREAK_POINT_A))),
+            GrMatrixTransformVector(inverse, state.drift[0]),
+            GrMatrixTransformPoint(inverse, PointPosition(instance, MdlRecordWord(record, STREAK_POINT_B))),
+            GrMatrixTransformVector(inverse, state.drift[1]));
         if (state.colorTrack && state.colorTrack <= tracks.count) {
             const uint8_t* track = tracks.tracks[state.colorTrack - 1];
             bool synced = (record[0] & STREAK_SYNCED_COLOR) != 0;
@@ -386,13 +383,14 @@ void IMdlAnimLights(CMdlInstance* instance) {
     int32_t t = instance->m_primary.time;
     for (uint32_t a = 0; a < geom->m_lightAnimCount; ++a) {
         const uint8_t* anim = geom->m_lightAnims[a];
-        uint32_t id = Word(anim, 0);
+        uint32_t id = MdlRecordWord(anim, 0);
         ASSERT_MSG(id, "anim->lightId");
         ASSERT_MSG(id <= geom->m_lightCount, "lightIndex<m_geom->m_lightCount");  // the loader checked both
         if (!instance->m_lights[id - 1])
             continue;
         const uint8_t* light = geom->m_lights + size_t(MDL_LIGHT_BYTES) * (id - 1);
-        uint32_t counts[4] = {Word(anim, 2), Word(anim, 3), Word(anim, 4), Word(anim, 5)};
+        uint32_t counts[4] = {MdlRecordWord(anim, 2), MdlRecordWord(anim, 3), MdlRecordWord(anim, 4),
+                              MdlRecordWord(anim, 5)};
         const uint8_t* at = anim + LIGHT_ANIM_HEADER;
         uint8_t color[3] = {light[1], light[2], light[3]};
         float values[3];  // intensity, near, far

@@ -13,7 +13,6 @@
 
 namespace {
 
-const uint32_t DEVICE_CAPS = 19;
 const uint32_t CAPS_NORMALIZED_CLOTH = 0x100;
 const uint8_t CLOTH_DOUBLE_SIDED = 0x01;
 const uint32_t MIN_RIGIDNESS = 1;
@@ -79,8 +78,8 @@ struct ClothRecord {
 
 // The values the simulation divides by or loops over must be sound.
 bool Runnable(const ClothRecord& r) {
-    bool softLocks = !r.softLockCount || !(r.flags & MDL_CLOTH_FLAG_SOFT_LOCK) ||
-                     r.softLockCount == r.vertexCount - r.lockCount;
+    bool softLocks =
+        !r.softLockCount || !(r.flags & MDL_CLOTH_FLAG_SOFT_LOCK) || r.softLockCount == r.vertexCount - r.lockCount;
     return r.rigidness >= MIN_RIGIDNESS && r.rigidness <= MAX_RIGIDNESS && std::isfinite(r.weight) && r.weight > 0 &&
            softLocks;
 }
@@ -88,7 +87,7 @@ bool Runnable(const ClothRecord& r) {
 HGrCloth MakeCloth(const ClothRecord& r) {
     uint32_t flags = (r.flags & CLOTH_DOUBLE_SIDED) ? GR_CLOTH_DOUBLE_SIDED : 0;
     // Without a device (tests of other modules) nothing tells what normals the device needs.
-    if (GrDeviceHasDefault() && !(GrDeviceGetMetric(nullptr, DEVICE_CAPS) & CAPS_NORMALIZED_CLOTH))
+    if (GrDeviceHasDefault() && !(GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) & CAPS_NORMALIZED_CLOTH))
         flags |= GR_CLOTH_NORMALIZE;
     if (r.flags & MDL_CLOTH_FLAG_SOFT_LOCK)
         flags |= GR_CLOTH_SOFT_LOCK;
@@ -98,9 +97,9 @@ HGrCloth MakeCloth(const ClothRecord& r) {
         return nullptr;
     bool made = GrClothSetConstraints(cloth, 0, r.edgeCount, r.edges, r.restLengths);
     if (made && !(r.flags & MDL_CLOTH_FLAG_NO_LOD)) {
-        made = GrClothAddLod(cloth, r.reducedVertexCount, r.reducedIndexCount, r.reducedIndices, r.weights,
-                             r.sources) &&
-               GrClothSetConstraints(cloth, 1, r.reducedEdgeCount, r.reducedEdges, r.reducedRestLengths);
+        made =
+            GrClothAddLod(cloth, r.reducedVertexCount, r.reducedIndexCount, r.reducedIndices, r.weights, r.sources) &&
+            GrClothSetConstraints(cloth, 1, r.reducedEdgeCount, r.reducedEdges, r.reducedRestLengths);
     }
     for (uint32_t a = 0; made && a < r.attachedCount; ++a) {
         const uint8_t* record = r.attached + size_t(MDL_CLOTH_ATTACHED_BYTES) * a;
@@ -123,7 +122,8 @@ bool MdlClothBuild(CMdlInstance* instance, TArray<HGrGeometry>* parts, TArray<ui
     const CMdlGeom* geom = instance->m_geom;
     if (!geom->m_clothCount)
         return true;
-    instance->m_cloths = static_cast<HGrCloth*>(MemAlloc(sizeof(HGrCloth) * geom->m_clothCount, MEM_ZERO, __FILE__, __LINE__));
+    instance->m_cloths =
+        static_cast<HGrCloth*>(MemAlloc(sizeof(HGrCloth) * geom->m_clothCount, MEM_ZERO, __FILE__, __LINE__));
     for (uint32_t i = 0; i < geom->m_clothCount; ++i) {
         ClothRecord record(geom->m_clothHdrs[i]);
         HGrCloth cloth = Runnable(record) ? MakeCloth(record) : nullptr;
@@ -170,7 +170,7 @@ void IMdlAnimCloth(CMdlInstance* instance, int32_t delta, bool maySwitch) {
     for (uint32_t i = 0; i < instance->m_clothParts; ++i) {
         ClothRecord record(instance->m_geom->m_clothHdrs[i]);
         float w = record.weight;
-        GrClothUpdate(instance->m_cloths[i], float(delta) * MDL_SECONDS_PER_TIME, record.rigidness,
-                      instance->m_grModel, first + i, {wind.x / w, wind.y / w, wind.z / w + GRAVITY * w}, w);
+        GrClothUpdate(instance->m_cloths[i], float(delta) * MDL_SECONDS_PER_TIME, record.rigidness, instance->m_grModel,
+                      first + i, {wind.x / w, wind.y / w, wind.z / w + GRAVITY * w}, w);
     }
 }

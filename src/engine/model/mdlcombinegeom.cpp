@@ -18,29 +18,25 @@
 struct MdlCombineSeamVertex;
 
 struct MdlCombineCopyVertex {
-    uint32_t vertexCount;       // length of the run
-    const uint8_t* source;      // first source vertex
+    uint32_t vertexCount;   // length of the run
+    const uint8_t* source;  // first source vertex
     uint32_t sourceIndex;
-    uint32_t geoset;            // position in the set's geoset list
+    uint32_t geoset;  // position in the set's geoset list
     MdlCombineSeamVertex* seamVert;
 };
 
-namespace {
-
-struct SeamCopyCmd {
+struct MdlCombineSeamCopy {
     MdlCombineCopyVertex* first;
     std::vector<MdlCombineCopyVertex*> verts;  // welded onto the first
     MdlCombineGroupData* group;
     MdlComboSet* set;
 };
 
-}  // namespace
-
 struct MdlCombineSeamVertex {
     uint32_t key0, key1;
     float position[3];
     float normal[3];
-    std::vector<std::unique_ptr<SeamCopyCmd>> cmds;
+    std::vector<std::unique_ptr<MdlCombineSeamCopy>> cmds;
     std::vector<MdlCombineGroupData*> groups;  // one per occurrence
 };
 
@@ -180,7 +176,8 @@ MdlCombineGroupData* MdlCombineFindGroup(MdlComboSet* set, uint32_t transformCou
     std::memcpy(sorted, transforms, 4 * size_t(transformCount));
     std::sort(sorted, sorted + transformCount);
     for (MdlCombineGroupData* group : set->groups)
-        if (group->transformCount == transformCount && !std::memcmp(group->transforms, sorted, 4 * size_t(transformCount)))
+        if (group->transformCount == transformCount &&
+            !std::memcmp(group->transforms, sorted, 4 * size_t(transformCount)))
             return group;
     MdlCombineGroupData* group = new MdlCombineGroupData{0, -1, transformCount, {}, {}};
     std::memcpy(group->transforms, sorted, 4 * size_t(transformCount));
@@ -241,8 +238,8 @@ void BuildCopies(MdlComboSet* set, MdlCombineRemap* remap, SeamTable* seams,
                     seamOrder->push_back(slot.get());
                 }
                 MdlCombineSeamVertex* sv = slot.get();
-                SeamCopyCmd* match = nullptr;
-                for (const std::unique_ptr<SeamCopyCmd>& cmd : sv->cmds) {
+                MdlCombineSeamCopy* match = nullptr;
+                for (const std::unique_ptr<MdlCombineSeamCopy>& cmd : sv->cmds) {
                     if (cmd->set != set)
                         continue;
                     // Without texture coordinates there is nothing that could differ.
@@ -256,7 +253,7 @@ void BuildCopies(MdlComboSet* set, MdlCombineRemap* remap, SeamTable* seams,
                 if (match) {
                     match->verts.push_back(cv);
                 } else {
-                    sv->cmds.push_back(std::unique_ptr<SeamCopyCmd>(new SeamCopyCmd{cv, {}, group, set}));
+                    sv->cmds.push_back(std::unique_ptr<MdlCombineSeamCopy>(new MdlCombineSeamCopy{cv, {}, group, set}));
                     cv->seamVert = sv;
                     group->copies.push_back(cv);
                     group->flags |= 1;
@@ -305,7 +302,7 @@ void JoinSeamGroups(const std::vector<MdlCombineSeamVertex*>& seamOrder, MdlComb
                 MarkTransforms(remap, group);
             continue;
         }
-        for (const std::unique_ptr<SeamCopyCmd>& cmd : sv->cmds) {
+        for (const std::unique_ptr<MdlCombineSeamCopy>& cmd : sv->cmds) {
             MdlCombineGroupData* joined = MdlCombineFindGroup(cmd->set, unionCount, unionTransforms);
             if (joined == cmd->group)
                 continue;
@@ -337,7 +334,7 @@ void WriteVertices(MdlComboSet* set) {
                 ASSERT_MSG(1 == cv->vertexCount, "1==cv->vertexCount");
                 std::memcpy(dst, sv->position, 12);
                 std::memcpy(dst + NORMAL_OFFSET, sv->normal, 12);
-                for (const std::unique_ptr<SeamCopyCmd>& cmd : sv->cmds) {
+                for (const std::unique_ptr<MdlCombineSeamCopy>& cmd : sv->cmds) {
                     if (cmd->first != cv)
                         continue;
                     for (MdlCombineCopyVertex* welded : cmd->verts) {
@@ -364,8 +361,7 @@ void BuildIndices(MdlComboSet* set) {
             for (uint32_t i = 0; i < g.indexCounts[level]; ++i)
                 set->tris[level].Add(uint16_t(map[MdlGet<uint16_t>(g.levels[level] + 2 * size_t(i))]));
         }
-        ASSERT_MSG(set->tris[level].Count() == set->indexCounts[level],
-                   "dstTriPtr==combo.tris[detailIndex].Term()");
+        ASSERT_MSG(set->tris[level].Count() == set->indexCounts[level], "dstTriPtr==combo.tris[detailIndex].Term()");
     }
 }
 

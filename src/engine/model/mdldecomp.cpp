@@ -15,6 +15,11 @@
 #include "engine/model/mdldecompskel.h"
 #include "engine/model/mdlrecord.h"
 
+bool MdlExpandFail(const char* what) {
+    LogMsg(2, "Model expansion: %s", what);
+    return false;
+}
+
 namespace {
 
 // Skeleton section flags (header offset 8).
@@ -39,14 +44,14 @@ const uint32_t MAX_EVENT_INDEX = 255;
 
 // One skeleton of a combination.
 struct Entry {
-    wchar_t name[MAX_PATH];      // archive id name or path relative to the top model
+    wchar_t name[MAX_PATH];  // archive id name or path relative to the top model
     HFile file = nullptr;
     HRiff riff = nullptr;
     const void* data = nullptr;
-    bool chunkLocked = false;   // chunk 4001 of riff
+    bool chunkLocked = false;  // chunk 4001 of riff
     uint32_t skelIndex = 0;
     const uint8_t* header = nullptr;
-    const uint8_t* seqs = nullptr;      // 23-byte sequences
+    const uint8_t* seqs = nullptr;  // 23-byte sequences
     uint32_t seqCount = 0;
     const uint8_t* eventTimes = nullptr;
     const uint8_t* eventValues = nullptr;
@@ -158,7 +163,7 @@ struct Combination {
     uint32_t visSignature;
     uint32_t geoAnimCount;
     TArray<Entry*> entries;
-    TArray<wchar_t> pathList;   // names, each ending in 0
+    TArray<wchar_t> pathList;  // names, each ending in 0
     uint32_t fileCount = 0;
 };
 
@@ -203,8 +208,8 @@ void CombineOne(Combination* combo, uint32_t id, uint32_t depth) {
     FileMakeIdName(id, entry->name);
     bool ok = OpenStream(id, MDL_STREAM_BLOATED, entry);
     uint32_t chunkBytes = 0;
-    const uint8_t* chunk = ok ? static_cast<const uint8_t*>(RiffChunkLock(entry->riff, MDL_CHUNK_SKELETON, &chunkBytes))
-                              : nullptr;
+    const uint8_t* chunk =
+        ok ? static_cast<const uint8_t*>(RiffChunkLock(entry->riff, MDL_CHUNK_SKELETON, &chunkBytes)) : nullptr;
     entry->chunkLocked = chunk != nullptr;
     if (ok && (!chunk || !PartialSkeletonWalk(chunk, chunk + chunkBytes, entry))) {
         LogMsg(2, "MdlBloat: Parse error");
@@ -286,7 +291,7 @@ struct SkelOut {
     TArray<uint8_t> visTracks;
     TArray<uint8_t> eventTimes;
     TArray<uint8_t> eventValues;
-    TArray<uint8_t> seqs;        // 23-byte sequences of the model itself
+    TArray<uint8_t> seqs;  // 23-byte sequences of the model itself
     TArray<uint8_t> nodeRefs;
     TArray<uint8_t> colorTracks;
     TArray<uint8_t> cloudScaleTracks;
@@ -295,11 +300,6 @@ struct SkelOut {
     TArray<uint8_t> vectorTracks;
     MdlSkelSections sections;
 };
-
-bool Fail(const char* what) {
-    LogMsg(2, "Model expansion: %s", what);
-    return false;
-}
 
 // Copies `count` records of `header` bytes whose word at `kOffset` counts values of `perKey` bytes.
 bool CopyTracks(MdlReader* in, uint32_t count, uint32_t header, uint32_t kOffset, uint64_t perKey,
@@ -327,7 +327,7 @@ bool ReadSkeleton(const uint8_t* chunk, const uint8_t* end, SkelOut* out) {
     MdlReader in{chunk, end};
     const uint8_t* h = in.Take(44);
     if (!h)
-        return Fail("skeleton header cut short");
+        return MdlExpandFail("skeleton header cut short");
     MdlAppend(&out->header, h, 44);
     for (int i = 0; i < 44; ++i)
         out->header.Add(0);
@@ -338,24 +338,24 @@ bool ReadSkeleton(const uint8_t* chunk, const uint8_t* end, SkelOut* out) {
     uint32_t cylinders = MdlGet<uint32_t>(h + 20);
     const uint8_t* cylinderData = in.Take(16ull * cylinders);
     if (!cylinderData)
-        return Fail("bounding cylinders");
+        return MdlExpandFail("bounding cylinders");
     MdlAppend(&out->cylinders, cylinderData, 16ull * cylinders);
     if (sections & SKEL_ACTION_POINTS) {
         if (!in.Read(&n) || !(in.Left() >= 24ull * n))
-            return Fail("action points");
+            return MdlExpandFail("action points");
         MdlAppend(&out->actionPoints, in.Take(24ull * n), 24ull * n);
         MdlPut<uint32_t>(hdr(52), n);
     }
     if (sections & SKEL_GEO_ANIMS) {
         if (!IMdlDecompGeoAnims(&in, &out->sections))
-            return Fail("geo-anims");
+            return MdlExpandFail("geo-anims");
         MdlPut<uint32_t>(hdr(44), out->sections.geoAnimCount);
         MdlPut<uint32_t>(hdr(48), out->sections.geoAnimFlags);
     }
     uint32_t events = 0;
     if (sections & SKEL_EVENTS) {
         if (!in.Read(&events) || events > 0xFFFF || in.Left() < 5ull * events)
-            return Fail("events");
+            return MdlExpandFail("events");
         MdlAppend(&out->eventTimes, in.Take(4ull * events), 4ull * events);
         MdlAppend(&out->eventValues, in.Take(events), events);
         MdlPut<uint16_t>(hdr(60), uint16_t(events));
@@ -363,75 +363,75 @@ bool ReadSkeleton(const uint8_t* chunk, const uint8_t* end, SkelOut* out) {
     uint32_t seqCount = MdlGet<uint32_t>(h + 24);
     const uint8_t* seqData = in.Take(uint64_t(SEQ_BYTES_DL) * seqCount);
     if (!seqData)
-        return Fail("sequences");
+        return MdlExpandFail("sequences");
     for (uint32_t i = 0; i < seqCount; ++i) {
         const uint8_t* seq = seqData + size_t(SEQ_BYTES_DL) * i;
         uint32_t key = MdlGet<uint32_t>(seq);
         // Keys are never 0; the sequence search and the sound matching need them ascending.
         if (!key)
-            return Fail("sequence key 0");
+            return MdlExpandFail("sequence key 0");
         if (i && key < MdlGet<uint32_t>(seq - SEQ_BYTES_DL))
-            return Fail("sequences not in ascending order of key");
+            return MdlExpandFail("sequences not in ascending order of key");
         if (seq[12] > seq[13] || seq[13] > events)
-            return Fail("sequence events outside the events");
+            return MdlExpandFail("sequence events outside the events");
         out->seqs.Add(0);
-        MdlAppend(&out->seqs, seq, 12);        // key, start, end
-        MdlAppend(&out->seqs, seq + 12, 2);    // first and end event
-        MdlAppend(&out->seqs, seq + 18, 4);    // loop offset
-        MdlAppend(&out->seqs, seq + 14, 4);    // value
+        MdlAppend(&out->seqs, seq, 12);      // key, start, end
+        MdlAppend(&out->seqs, seq + 12, 2);  // first and end event
+        MdlAppend(&out->seqs, seq + 18, 4);  // loop offset
+        MdlAppend(&out->seqs, seq + 14, 4);  // value
     }
     if (sections & SKEL_NODE_REFS) {
         if (!in.Read(&n) || !n || n > 0xFFFF || !CopyTracks(&in, n, 16, 12, 4, &out->nodeRefs))
-            return Fail("node references");
+            return MdlExpandFail("node references");
         MdlPut<uint16_t>(hdr(82), uint16_t(n));
     }
     if (sections & SKEL_SOUNDS) {
         if (!IMdlDecompSoundTable(&in, &out->sections))
-            return Fail("sound effects");
+            return MdlExpandFail("sound effects");
     }
     if (sections & SKEL_COLOR_TRACKS) {
         if (!TrackSection(&in, 0xFFFF, 8, &n, &out->colorTracks))
-            return Fail("colour tracks");
+            return MdlExpandFail("colour tracks");
         MdlPut<uint16_t>(hdr(80), uint16_t(n));
     }
     if (sections & SKEL_TEX_ANIMS) {
         if (!IMdlDecompTexAnims(&in, &out->sections))
-            return Fail("texture animations");
+            return MdlExpandFail("texture animations");
         MdlPut<uint32_t>(hdr(72), out->sections.texAnimCount);
         MdlPut<uint32_t>(hdr(76), out->sections.texAnimWord);
     }
     if (sections & SKEL_SCALAR_TRACKS) {
         if (!TrackSection(&in, 0xFF, 8, &n, &out->scalarTracks))
-            return Fail("scalar tracks");
+            return MdlExpandFail("scalar tracks");
         *hdr(85) = uint8_t(n);
     }
     if (sections & SKEL_BYTE_TRACKS) {
         if (!TrackSection(&in, 0xFF, 5, &n, &out->byteTracks))
-            return Fail("byte tracks");
+            return MdlExpandFail("byte tracks");
         *hdr(86) = uint8_t(n);
     }
     if (sections & SKEL_VECTOR_TRACKS) {
         if (!TrackSection(&in, 0xFF, 20, &n, &out->vectorTracks))
-            return Fail("vector tracks");
+            return MdlExpandFail("vector tracks");
         *hdr(87) = uint8_t(n);
     }
     if (sections & SKEL_SPAWNS) {
         if (!IMdlDecompSpawnEvents(&in, &out->sections))
-            return Fail("spawn events");
+            return MdlExpandFail("spawn events");
         MdlPut<uint16_t>(hdr(62), uint16_t(out->sections.spawnCount));
     }
     if (sections & SKEL_VIS_TRACKS) {
         if (!in.Read(&n) || !CopyTracks(&in, n, 12, 4, 4, &out->visTracks))
-            return Fail("visibility tracks");
+            return MdlExpandFail("visibility tracks");
         MdlPut<uint32_t>(hdr(56), n);
     }
     if (sections & SKEL_CLOUD_SCALE_TRACKS) {
         if (!TrackSection(&in, 0xFF, 8, &n, &out->cloudScaleTracks))
-            return Fail("cloud scale tracks");
+            return MdlExpandFail("cloud scale tracks");
         *hdr(84) = uint8_t(n);
     }
     if (in.at != in.end)
-        return Fail("bytes left after the skeleton");
+        return MdlExpandFail("bytes left after the skeleton");
     return true;
 }
 
@@ -453,7 +453,7 @@ bool CombineSequences(const Combination& combo, TArray<uint8_t>* seqs, TArray<ui
         }
     }
     if (!infos.Count())
-        return Fail("no sequences to combine");
+        return MdlExpandFail("no sequences to combine");
     std::stable_sort(infos.begin(), infos.end(), [](const SeqInfo& a, const SeqInfo& b) {
         return a.key != b.key ? a.key < b.key : a.entry < b.entry;
     });
@@ -507,13 +507,13 @@ bool CombineSequences(const Combination& combo, TArray<uint8_t>* seqs, TArray<ui
 struct SoundWork {
     uint32_t seq;
     uint32_t time;
-    const uint8_t* effect;   // 21-byte effect
+    const uint8_t* effect;  // 21-byte effect
 };
 
 // Matches the 21-byte effects against the sequences (ascending by key) and appends the bloated
 // sound block; answers the number of effects kept.
-uint32_t MatchSounds(const wchar_t* modelName, const MdlSkelSections& sections, const uint8_t* seqs,
-                     uint32_t seqCount, TArray<uint8_t>* out) {
+uint32_t MatchSounds(const wchar_t* modelName, const MdlSkelSections& sections, const uint8_t* seqs, uint32_t seqCount,
+                     TArray<uint8_t>* out) {
     TArray<SoundWork> work;
     for (uint32_t i = 0; i < sections.soundEffectCount; ++i) {
         const uint8_t* effect = sections.soundEffects.Ptr() + 21 * size_t(i);
@@ -554,8 +554,8 @@ uint32_t MatchSounds(const wchar_t* modelName, const MdlSkelSections& sections, 
 
 // Expands 3001 into `out` (the bloated 4001), `cylinders` (for 4007), `anims` (for 4008).
 bool ExpandSkeleton(const wchar_t* modelName, HRiff source, const uint8_t* chunk, const uint8_t* end,
-                    TArray<uint8_t>* out, TArray<uint8_t>* cylinders, uint32_t* cylinderCount,
-                    TArray<uint8_t>* anims, uint32_t* animCount) {
+                    TArray<uint8_t>* out, TArray<uint8_t>* cylinders, uint32_t* cylinderCount, TArray<uint8_t>* anims,
+                    uint32_t* animCount) {
     *animCount = 0;
     *cylinderCount = 0;
     if (end - chunk <= 4)
@@ -610,16 +610,30 @@ bool ExpandSkeleton(const wchar_t* modelName, HRiff source, const uint8_t* chunk
     if (!ok)
         return false;
 
-    const TArray<uint8_t>* parts[] = {&s.header, &s.cylinders, &s.actionPoints, &s.sections.geoAnims,
-                                      &s.sections.geoAnimKeys, &s.visTracks, &times, &values, &seqs, &s.nodeRefs,
-                                      &sounds, &s.sections.texAnims, &s.sections.texAnimKeys, &s.colorTracks,
-                                      &s.cloudScaleTracks, &s.scalarTracks, &s.byteTracks, &s.vectorTracks,
+    const TArray<uint8_t>* parts[] = {&s.header,
+                                      &s.cylinders,
+                                      &s.actionPoints,
+                                      &s.sections.geoAnims,
+                                      &s.sections.geoAnimKeys,
+                                      &s.visTracks,
+                                      &times,
+                                      &values,
+                                      &seqs,
+                                      &s.nodeRefs,
+                                      &sounds,
+                                      &s.sections.texAnims,
+                                      &s.sections.texAnimKeys,
+                                      &s.colorTracks,
+                                      &s.cloudScaleTracks,
+                                      &s.scalarTracks,
+                                      &s.byteTracks,
+                                      &s.vectorTracks,
                                       &s.sections.spawns};
     uint64_t total = 0;
     for (const TArray<uint8_t>* part : parts)
         total += part->Count();
     if (total > MDL_MAX_CHUNK_BYTES)
-        return Fail("skeleton too large");
+        return MdlExpandFail("skeleton too large");
     for (const TArray<uint8_t>* part : parts)
         MdlAppend(out, part->Ptr(), part->Count());
     return true;

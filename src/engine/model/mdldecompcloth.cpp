@@ -24,7 +24,7 @@ const float* PositionAt(const uint8_t* vertices, uint32_t vertexSize, uint32_t v
     return reinterpret_cast<const float*>(vertices + size_t(vertexSize) * vertex);
 }
 
-bool Fail(const char* what) {
+bool ClothFail(const char* what) {
     LogMsg(2, "Cloth expansion: %s", what);
     return false;
 }
@@ -56,7 +56,7 @@ struct DownloadedCloth {
 bool ReadCloth(MdlReader* in, DownloadedCloth* c) {
     const uint8_t* h = in->Take(MDL_CLOTH_DOWNLOADED_HEADER_BYTES);
     if (!h)
-        return Fail("record header cut short");
+        return ClothFail("record header cut short");
     c->groupCount = MdlGet<uint32_t>(h + 0);
     c->transformCount = MdlGet<uint32_t>(h + 4);
     c->materialIndex = MdlGet<uint32_t>(h + 8);
@@ -71,11 +71,11 @@ bool ReadCloth(MdlReader* in, DownloadedCloth* c) {
     c->attachedCount = h[28];
     c->softLockCount = MdlGet<uint16_t>(h + 29);
     if (c->texSets > MDL_CLOTH_MAX_TEXCOORD_SETS)
-        return Fail("too many texture-coordinate sets");
+        return ClothFail("too many texture-coordinate sets");
     if (!c->vertexCount || !c->indexCount || c->indexCount % 3)
-        return Fail("vertex or index count");
+        return ClothFail("vertex or index count");
     if (c->lockCount > c->vertexCount)
-        return Fail("lock count above the vertex count");
+        return ClothFail("lock count above the vertex count");
     uint32_t vertexSize = 12 + 8 * c->texSets;
     c->vertexGroupCount = (c->flags & MDL_CLOTH_FLAG_SOFT_LOCK) ? c->vertexCount : c->lockCount;
     if (!(c->groupSizes = in->Take(4ull * c->groupCount)) || !(c->transforms = in->Take(4ull * c->transformCount)) ||
@@ -84,7 +84,7 @@ bool ReadCloth(MdlReader* in, DownloadedCloth* c) {
         !(c->indices = in->Take(2ull * c->indexCount)) ||
         !(c->attached = in->Take(uint64_t(MDL_CLOTH_ATTACHED_BYTES) * c->attachedCount)) ||
         !(c->softLocks = in->Take(3ull * c->softLockCount)))
-        return Fail("record arrays cut short");
+        return ClothFail("record arrays cut short");
 
     // Groups of one to four transforms that together take the transform list; combining walks
     // the list by these sizes.
@@ -92,20 +92,20 @@ bool ReadCloth(MdlReader* in, DownloadedCloth* c) {
     for (uint32_t g = 0; g < c->groupCount; ++g) {
         uint32_t size = MdlGet<uint32_t>(c->groupSizes + 4 * size_t(g));
         if (!size || size > MDL_CLOTH_MAX_GROUP_TRANSFORMS)
-            return Fail("group of no or too many transforms");
+            return ClothFail("group of no or too many transforms");
         transforms += size;
     }
     if (transforms != c->transformCount)
-        return Fail("group sizes do not add up to the transform count");
+        return ClothFail("group sizes do not add up to the transform count");
     for (uint32_t v = 0; v < c->vertexGroupCount; ++v)
         if (MdlGet<uint32_t>(c->vertexGroups + 4 * size_t(v)) >= c->groupCount)
-            return Fail("vertex group out of range");
+            return ClothFail("vertex group out of range");
     for (uint32_t i = 0; i < c->indexCount; ++i)
         if (MdlGet<uint16_t>(c->indices + 2 * size_t(i)) >= c->vertexCount)
-            return Fail("index out of range");
+            return ClothFail("index out of range");
     for (uint64_t f = 0; f < uint64_t(vertexSize / 4) * c->vertexCount; ++f)
         if (!std::isfinite(MdlGet<float>(c->vertices + 4 * f)))
-            return Fail("vertex not finite");
+            return ClothFail("vertex not finite");
     return true;
 }
 
@@ -183,7 +183,7 @@ bool MdlClothReduce(uint32_t vertexCount, uint32_t vertexSize, uint32_t format, 
         if ((*vertexMap)[indices[i]] == NONE)
             (*vertexMap)[indices[i]] = next++;
     if (next != vertexCount)
-        return Fail("a vertex is neither locked nor used");
+        return ClothFail("a vertex is neither locked nor used");
 
     vertexBuffer->SetCount(vertexCount * vertexSize);
     for (uint32_t v = 0; v < vertexCount; ++v)
@@ -253,10 +253,10 @@ bool MdlClothBuildEdges(uint32_t vertexCount, uint32_t vertexSize, const uint8_t
         ASSERT_MSG(v1 < vertexCount, "edge.v1 < vertexCount");
         const float* p = PositionAt(vertices, vertexSize, v0);
         const float* q = PositionAt(vertices, vertexSize, v1);
-        float dist = std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
-                               (p[2] - q[2]) * (p[2] - q[2]));
+        float dist =
+            std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
         if (!(dist > 1e-3f && dist < std::numeric_limits<float>::infinity()))
-            return Fail("constraint edge of no length");
+            return ClothFail("constraint edge of no length");
         edges->Add(uint16_t(v0));
         edges->Add(uint16_t(v1));
         restLengths->Add(dist);
@@ -324,9 +324,9 @@ bool MdlDecompCloths(const uint32_t header[2], const uint8_t* records, TArray<ui
                                      CLOTH_WELD_DISTANCE, &adjacency);
             TArray<uint8_t> reordered;
             TArray<uint32_t> vertexMap;
-            if (!MdlClothReduce(c.vertexCount, vertexSize, format, vertexBuffer.Ptr(), c.indexCount,
-                                downloadedIndices, c.lockCount, &adjacency, &reducedVertexCount, &reordered,
-                                &indexBuffer0, &indexBuffer1, &vertexMap, &barycentric, &barycentricVertIndex))
+            if (!MdlClothReduce(c.vertexCount, vertexSize, format, vertexBuffer.Ptr(), c.indexCount, downloadedIndices,
+                                c.lockCount, &adjacency, &reducedVertexCount, &reordered, &indexBuffer0, &indexBuffer1,
+                                &vertexMap, &barycentric, &barycentricVertIndex))
                 return false;
             vertexBuffer.Set(reordered.Ptr(), reordered.Count());
             if (flags & MDL_CLOTH_FLAG_SOFT_LOCK) {
@@ -363,9 +363,9 @@ bool MdlDecompCloths(const uint32_t header[2], const uint8_t* records, TArray<ui
                                          indexBuffer1.Ptr(), CLOTH_WELD_DISTANCE, &adjacency);
             valid = valid &&
                     MdlClothBuildEdges(reducedVertexCount, vertexSize, vertexBuffer.Ptr(), indexBuffer1.Count(),
-                                            indexBuffer1.Ptr(), c.lockCount, &adjacency, c.bend != 0, &reducedEdges,
-                                            &reducedLengths) &&
-                         MdlClothValidate(reducedVertexCount, indexBuffer1.Count(), indexBuffer1.Ptr(), c.lockCount);
+                                       indexBuffer1.Ptr(), c.lockCount, &adjacency, c.bend != 0, &reducedEdges,
+                                       &reducedLengths) &&
+                    MdlClothValidate(reducedVertexCount, indexBuffer1.Count(), indexBuffer1.Ptr(), c.lockCount);
             if (!valid) {
                 reducedEdges.SetCount(0);
                 reducedLengths.SetCount(0);
@@ -385,7 +385,7 @@ bool MdlDecompCloths(const uint32_t header[2], const uint8_t* records, TArray<ui
                    "vertexSize * pCloth->vertexCount == vertexBuffer.Bytes()");
         // The bloated header keeps edge counts in 16 bits.
         if (edges.Count() / 2 > 0xFFFF || reducedEdges.Count() / 2 > 0xFFFF)
-            return Fail("more than 65535 constraint edges");
+            return ClothFail("more than 65535 constraint edges");
 
         uint8_t h[MDL_CLOTH_HEADER_BYTES];
         MdlPut<uint32_t>(h + 0, c.groupCount);
@@ -407,7 +407,7 @@ bool MdlDecompCloths(const uint32_t header[2], const uint8_t* records, TArray<ui
         MdlPut<uint32_t>(h + 42, indexBuffer1.Count());
         uint64_t bytes = MdlClothRecordBytes(h);
         if (uint64_t(out->Count()) + bytes > MDL_MAX_CHUNK_BYTES)
-            return Fail("expanded cloths too large");
+            return ClothFail("expanded cloths too large");
         uint32_t start = out->Count();
         MdlAppend(out, h, sizeof(h));
         MdlAppend(out, c.groupSizes, 4ull * c.groupCount);

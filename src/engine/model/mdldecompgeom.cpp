@@ -42,11 +42,6 @@ const float WELD_DISTANCE = 0.1f;
 const float BORDER_WEIGHT = 100.0f;
 const float SEAM_WEIGHT = 100.0f;
 
-bool Fail(const char* what) {
-    LogMsg(2, "Model expansion: %s", what);
-    return false;
-}
-
 bool Finite(const float* values, uint64_t count) {
     for (uint64_t i = 0; i < count; ++i) {
         if (!std::isfinite(values[i]))
@@ -318,7 +313,7 @@ bool IMdlDecompGeoset(const uint8_t** cursor, const uint8_t* end, TArray<uint8_t
     MdlReader in{*cursor, end};
     const uint8_t* header = in.Take(32);
     if (!header)
-        return Fail("geoset header cut short");
+        return MdlExpandFail("geoset header cut short");
     uint32_t flags = MdlGet<uint32_t>(header);
     uint32_t material = MdlGet<uint16_t>(header + 4);
     uint32_t indexCount = MdlGet<uint32_t>(header + 8);
@@ -328,16 +323,16 @@ bool IMdlDecompGeoset(const uint8_t** cursor, const uint8_t* end, TArray<uint8_t
     uint32_t transformCount = MdlGet<uint32_t>(header + 24);
     uint32_t seamCount = MdlGet<uint32_t>(header + 28);
     if (!indexCount || indexCount % 3 || indexCount > MDLEXP_GEOSET_MAX_TRIS)
-        return Fail("geoset index count");
+        return MdlExpandFail("geoset index count");
     if (!vertexCount || vertexCount > MAX_VERTICES)
-        return Fail("geoset vertex count");
+        return MdlExpandFail("geoset vertex count");
     // A ninth set would spill into the tangent bit of the vertex format.
     if (setCount > MDL_FVF_MAX_TEXCOORDS)
-        return Fail("geoset texture-coordinate set count");
+        return MdlExpandFail("geoset texture-coordinate set count");
     if (!groupCount || groupCount > vertexCount || !transformCount || transformCount > MAX_BLEND * uint64_t(groupCount))
-        return Fail("geoset group or transform count");
+        return MdlExpandFail("geoset group or transform count");
     if (seamCount > vertexCount)
-        return Fail("geoset seam count");
+        return MdlExpandFail("geoset seam count");
 
     const uint16_t* indexData = reinterpret_cast<const uint16_t*>(in.Take(2ull * indexCount));
     const uint8_t* positionData = in.Take(12ull * vertexCount);
@@ -346,10 +341,10 @@ bool IMdlDecompGeoset(const uint8_t** cursor, const uint8_t* end, TArray<uint8_t
     const uint8_t* bitangentData = (flags & GEOSET_BITANGENTS) ? in.Take(4ull * vertexCount) : nullptr;
     if (!indexData || !positionData || !normalData || ((flags & GEOSET_TANGENTS) && !tangentData) ||
         ((flags & GEOSET_BITANGENTS) && !bitangentData))
-        return Fail("geoset data cut short");
+        return MdlExpandFail("geoset data cut short");
     uint16_t uRuns, vRuns;
     if (!in.Read(&uRuns) || !in.Read(&vRuns))
-        return Fail("geoset texture runs cut short");
+        return MdlExpandFail("geoset texture runs cut short");
     const uint8_t* uLengths = in.Take(2ull * uRuns);
     const uint8_t* vLengths = in.Take(2ull * vRuns);
     const uint8_t* uInts = in.Take(2ull * uRuns);
@@ -360,20 +355,19 @@ bool IMdlDecompGeoset(const uint8_t** cursor, const uint8_t* end, TArray<uint8_t
     const uint8_t* transformData = in.Take(transformCount);
     const uint8_t* seams = in.Take(uint64_t(MDL_SEAM_BYTES) * seamCount);
     if ((uRuns && !uLengths) || (vRuns && !vLengths) || (uRuns && !uInts) || (vRuns && !vInts) ||
-        (setCount && !fractions) || !groupVertexData || !groupTransformData || !transformData ||
-        (seamCount && !seams))
-        return Fail("geoset data cut short");
+        (setCount && !fractions) || !groupVertexData || !groupTransformData || !transformData || (seamCount && !seams))
+        return MdlExpandFail("geoset data cut short");
 
     // Checks of what the file says against what the data holds.
     for (uint32_t i = 0; i < indexCount; ++i) {
         if (MdlGet<uint16_t>(reinterpret_cast<const uint8_t*>(indexData + i)) >= vertexCount)
-            return Fail("geoset index beyond the vertices");
+            return MdlExpandFail("geoset index beyond the vertices");
     }
     TArray<float> positions;
     positions.SetCount(3 * vertexCount);
     std::memcpy(positions.Ptr(), positionData, 12ull * vertexCount);
     if (!Finite(positions.Ptr(), 3ull * vertexCount))
-        return Fail("geoset position not finite");
+        return MdlExpandFail("geoset position not finite");
     TArray<uint32_t> groupVertices;
     groupVertices.SetCount(groupCount);
     uint64_t vertexSum = 0;
@@ -383,20 +377,20 @@ bool IMdlDecompGeoset(const uint8_t** cursor, const uint8_t* end, TArray<uint8_t
         vertexSum += groupVertices[g];
         uint32_t blend = groupTransformData[g];
         if (blend < 1 || blend > MAX_BLEND)
-            return Fail("geoset group transform count");
+            return MdlExpandFail("geoset group transform count");
         transformSum += blend;
     }
     if (vertexSum != vertexCount || transformSum != transformCount)
-        return Fail("geoset group sums");
+        return MdlExpandFail("geoset group sums");
     for (uint32_t i = 0; i < seamCount; ++i) {
         uint32_t vertex = MdlGet<uint32_t>(seams + size_t(MDL_SEAM_BYTES) * i);
         if (vertex >= vertexCount || (i && vertex <= MdlGet<uint32_t>(seams + size_t(MDL_SEAM_BYTES) * (i - 1))))
-            return Fail("geoset seams");
+            return MdlExpandFail("geoset seams");
     }
 
     uint32_t modelFormat, vertexSize;
-    MdlFvfMake(true, (flags & GEOSET_TANGENTS) != 0, (flags & GEOSET_BITANGENTS) != 0, forceGroup, setCount,
-               groupCount, &modelFormat, &vertexSize);
+    MdlFvfMake(true, (flags & GEOSET_TANGENTS) != 0, (flags & GEOSET_BITANGENTS) != 0, forceGroup, setCount, groupCount,
+               &modelFormat, &vertexSize);
     uint32_t grFormat = MdlFvfToGrFvf(modelFormat);
     uint32_t stride = 24 + 8 * setCount + ((flags & GEOSET_TANGENTS) ? 12 : 0) +
                       ((flags & GEOSET_BITANGENTS) ? 12 : 0) + ((modelFormat & MDL_FVF_GROUP) ? 4 : 0);
@@ -425,7 +419,7 @@ bool IMdlDecompGeoset(const uint8_t** cursor, const uint8_t* end, TArray<uint8_t
     texCoords.SetCount(2 * coords);
     if (coords && (!DecodeTexCoords(coords, uRuns, uLengths, uInts, fractions, 0, texCoords.Ptr()) ||
                    !DecodeTexCoords(coords, vRuns, vLengths, vInts, fractions, 1, texCoords.Ptr())))
-        return Fail("geoset texture-coordinate runs shorter than the coordinates");
+        return MdlExpandFail("geoset texture-coordinate runs shorter than the coordinates");
     const float* sets[MDL_FVF_MAX_TEXCOORDS] = {};
     for (uint32_t set = 0; set < setCount; ++set)
         sets[set] = texCoords.Ptr() + 2 * size_t(set) * vertexCount;
@@ -433,20 +427,27 @@ bool IMdlDecompGeoset(const uint8_t** cursor, const uint8_t* end, TArray<uint8_t
     TArray<uint8_t> vertices;
     vertices.SetCount(vertexCount * vertexSize);
     MemZero(vertices.Ptr(), vertices.Bytes());
-    MdlFvfInterleave(vertices.Ptr(), grFormat, vertexSize, vertexCount, positions.Ptr(), normals.Ptr(),
-                     tangents.Ptr(), bitangents.Ptr(), sets, groupCount, groupVertices.Ptr());
+    MdlFvfInterleave(vertices.Ptr(), grFormat, vertexSize, vertexCount, positions.Ptr(), normals.Ptr(), tangents.Ptr(),
+                     bitangents.Ptr(), sets, groupCount, groupVertices.Ptr());
 
     TArray<uint16_t> indices;
     indices.SetCount(indexCount);
     std::memcpy(indices.Ptr(), indexData, 2ull * indexCount);
     TArray<uint16_t> level1, level2;
     uint32_t count1, count2;
-    IndexLods((flags & GEOSET_NO_LOD1) ? 0.0f : errorBound1, (flags & GEOSET_NO_LOD2) ? 0.0f : errorBound2,
-              vertexCount, grFormat, vertexSize, vertices.Ptr(), indexCount, indices.Ptr(), &level1, &level2, &count1,
-              &count2, seamCount, seams);
+    IndexLods((flags & GEOSET_NO_LOD1) ? 0.0f : errorBound1, (flags & GEOSET_NO_LOD2) ? 0.0f : errorBound2, vertexCount,
+              grFormat, vertexSize, vertices.Ptr(), indexCount, indices.Ptr(), &level1, &level2, &count1, &count2,
+              seamCount, seams);
 
     uint32_t hdr[9] = {material | ((flags & GEOSET_FLAG_20) ? 0x10000u : 0u),
-                       indexCount, count1, count2, vertexCount, modelFormat, groupCount, transformCount, seamCount};
+                       indexCount,
+                       count1,
+                       count2,
+                       vertexCount,
+                       modelFormat,
+                       groupCount,
+                       transformCount,
+                       seamCount};
     MdlAppend(out, hdr, sizeof(hdr));
     MdlAppend(out, indices.Ptr(), 2ull * indexCount);
     if (count1 != indexCount)
@@ -470,7 +471,7 @@ bool IMdlDecompGeometry(const uint8_t* chunk, const uint8_t* end, TArray<uint8_t
     MdlReader in{chunk, end};
     const uint8_t* header = in.Take(48);
     if (!header)
-        return Fail("geometry header cut short");
+        return MdlExpandFail("geometry header cut short");
     *classFlags = MdlGet<uint32_t>(header + 36);
     uint32_t base = out->Count();
     MdlAppend(out, header, 48);
@@ -482,22 +483,22 @@ bool IMdlDecompGeometry(const uint8_t* chunk, const uint8_t* end, TArray<uint8_t
 
     if (sections & GEO_LIGHTS) {
         if (!in.Read(&u32) || u32 > 4 || !Copy(&in, uint64_t(MDL_LIGHT_BYTES) * u32, out))
-            return Fail("lights");
+            return MdlExpandFail("lights");
         *hdr(48) = uint8_t(u32);
     }
     if (sections & GEO_LIGHT_ANIMS) {
         if (!in.Read(&u32) || u32 > 0xFFFF)
-            return Fail("light animations");
+            return MdlExpandFail("light animations");
         for (uint32_t i = 0; i < u32; ++i) {
             const uint8_t* record = in.Take(24);
             if (!record)
-                return Fail("light animations");
+                return MdlExpandFail("light animations");
             uint64_t keys = 7ull * MdlGet<uint32_t>(record + 8) +
                             8ull * (uint64_t(MdlGet<uint32_t>(record + 12)) + MdlGet<uint32_t>(record + 16) +
                                     MdlGet<uint32_t>(record + 20));
             MdlAppend(out, record, 24);
             if (!Copy(&in, keys, out))
-                return Fail("light animations");
+                return MdlExpandFail("light animations");
         }
         MdlPut<uint16_t>(hdr(80), uint16_t(u32));
     }
@@ -505,50 +506,50 @@ bool IMdlDecompGeometry(const uint8_t* chunk, const uint8_t* end, TArray<uint8_t
     uint32_t layerCount = header[28];
     uint32_t texTypeFlag = MdlGet<uint32_t>(header + 32);
     if (mtlCount == 255 || layerCount > 127 || texTypeFlag > 7)
-        return Fail("layered material counts");
+        return MdlExpandFail("layered material counts");
     if (!Copy(&in, 8ull * mtlCount + (texTypeFlag ? 10ull : 9ull) * layerCount, out))
-        return Fail("layered materials");
+        return MdlExpandFail("layered materials");
     uint32_t binCount = header[25];
     uint32_t constCount = MdlGet<uint16_t>(header + 26);
     uint32_t binTexCount = header[29];
     uint32_t uvCount = MdlGet<uint16_t>(header + 30);
     if (binCount == 255 || constCount > 255 || uvCount > 255)
-        return Fail("binary material counts");
+        return MdlExpandFail("binary material counts");
     if (!Copy(&in, 9ull * binCount + (texTypeFlag ? 4ull : 3ull) * binTexCount + 8ull * constCount, out))
-        return Fail("binary materials");
+        return MdlExpandFail("binary materials");
     for (uint32_t i = 0; i < constCount; ++i) {
         const uint8_t* name = in.at;
         while (in.at < in.end && *in.at)
             ++in.at;
         if (in.at >= in.end)
-            return Fail("binary material constant names");
+            return MdlExpandFail("binary material constant names");
         ++in.at;
         MdlAppend(out, name, uint64_t(in.at - name));
     }
     if (!Copy(&in, 8ull * uvCount, out))
-        return Fail("binary material UV animations");
+        return MdlExpandFail("binary material UV animations");
 
     if (sections & GEO_CLOTH) {
         uint32_t cloth[2];
         if (!in.Read(&cloth[0]) || !in.Read(&cloth[1]) || !cloth[1])
-            return Fail("cloth header");
+            return MdlExpandFail("cloth header");
         const uint8_t* records = in.Take(cloth[0]);
         if (!records)
-            return Fail("cloth records cut short");
+            return MdlExpandFail("cloth records cut short");
         uint32_t at = out->Count();
         MdlAppend(out, cloth, 8);
         if (!MdlDecompCloths(cloth, records, out))
-            return Fail("cloth records");
+            return MdlExpandFail("cloth records");
         MdlPut<uint32_t>(out->Ptr() + at, out->Count() - at - 8);
     }
     if (sections & GEO_LIGHTNING) {
         uint32_t counts[3];
         if (!in.Read(&counts[0]) || !in.Read(&counts[1]) || !in.Read(&counts[2]) || !counts[0] || !counts[1] ||
             !counts[2] || counts[0] > 0xFFFF)
-            return Fail("lightning counts");
+            return MdlExpandFail("lightning counts");
         const uint8_t* systems = in.Take(uint64_t(MDL_LIGHTNING_SYSTEM_BYTES) * counts[0]);
         if (!systems)
-            return Fail("lightning systems");
+            return MdlExpandFail("lightning systems");
         // The loader sizes the sources and targets by the systems' sums: they must be the counts.
         uint64_t sources = 0, targets = 0;
         for (uint32_t i = 0; i < counts[0]; ++i) {
@@ -556,74 +557,75 @@ bool IMdlDecompGeometry(const uint8_t* chunk, const uint8_t* end, TArray<uint8_t
             targets += MdlGet<uint32_t>(systems + size_t(MDL_LIGHTNING_SYSTEM_BYTES) * i + 44);
         }
         if (sources != counts[1] || targets != counts[2])
-            return Fail("lightning counts differ from the systems' sums");
+            return MdlExpandFail("lightning counts differ from the systems' sums");
         MdlAppend(out, systems, uint64_t(MDL_LIGHTNING_SYSTEM_BYTES) * counts[0]);
-        if (!Copy(&in, uint64_t(MDL_LIGHTNING_SOURCE_BYTES) * counts[1] + uint64_t(MDL_LIGHTNING_TARGET_BYTES) * counts[2],
+        if (!Copy(&in,
+                  uint64_t(MDL_LIGHTNING_SOURCE_BYTES) * counts[1] + uint64_t(MDL_LIGHTNING_TARGET_BYTES) * counts[2],
                   out))
-            return Fail("lightning sources and targets");
+            return MdlExpandFail("lightning sources and targets");
         MdlPut<uint16_t>(hdr(82), uint16_t(counts[0]));
     }
     if (sections & GEO_GEOSETS) {
         if (!in.Read(&u32) || u32 > 254)
-            return Fail("geoset count");
+            return MdlExpandFail("geoset count");
         float bound1 = MdlGet<float>(header + 40);
         float bound2 = MdlGet<float>(header + 44);
         if (!std::isfinite(bound1) || !std::isfinite(bound2))
-            return Fail("error bounds");
+            return MdlExpandFail("error bounds");
         for (uint32_t i = 0; i < u32; ++i) {
             if (!IMdlDecompGeoset(&in.at, in.end, out, (sections & 1) != 0, bound1, bound2))
-                return Fail("geoset");
+                return MdlExpandFail("geoset");
             if (out->Count() > MDL_MAX_CHUNK_BYTES)
-                return Fail("geometry too large");
+                return MdlExpandFail("geometry too large");
         }
         MdlPut<uint32_t>(hdr(68), u32);
     }
     if (sections & GEO_COLLISION) {
         if (!in.Read(&u32) || u32 > 0xFFFF)
-            return Fail("collision layer count");
+            return MdlExpandFail("collision layer count");
         for (uint32_t i = 0; i < u32; ++i) {
             uint32_t ic, vc;
             if (!in.Read(&ic) || !in.Read(&vc) || !ic || !vc)
-                return Fail("collision layer");
+                return MdlExpandFail("collision layer");
             MdlAppendValue(out, ic);
             MdlAppendValue(out, vc);
             if (!Copy(&in, 2ull * ic + 12ull * vc, out))
-                return Fail("collision layer");
+                return MdlExpandFail("collision layer");
         }
         MdlPut<uint16_t>(hdr(76), uint16_t(u32));
     }
     if (sections & GEO_BLOCK_400) {
         if (!in.Read(&u32) || u32 > 0xFFFF)
-            return Fail("block 0x400 count");
+            return MdlExpandFail("block 0x400 count");
         for (uint32_t i = 0; i < u32; ++i) {
             uint32_t words[3];
             if (!in.Read(&words[0]) || !in.Read(&words[1]) || !in.Read(&words[2]) || !words[1] || !words[2])
-                return Fail("block 0x400 record");
+                return MdlExpandFail("block 0x400 record");
             MdlAppend(out, words, 12);
             if (!Copy(&in, 2ull * words[1] + 12ull * words[2], out))
-                return Fail("block 0x400 record");
+                return MdlExpandFail("block 0x400 record");
         }
         MdlPut<uint16_t>(hdr(78), uint16_t(u32));
     }
     if (sections & GEO_STREAKS) {
         uint32_t systems, streaks;
         if (!in.Read(&systems) || !in.Read(&streaks) || systems < 1 || systems > 32 || streaks < 1 || streaks > 255)
-            return Fail("streak counts");
+            return MdlExpandFail("streak counts");
         if (!Copy(&in, uint64_t(MDL_STREAK_SYSTEM_BYTES) * systems + uint64_t(MDL_STREAK_BYTES) * streaks, out))
-            return Fail("streaks");
+            return MdlExpandFail("streaks");
         *hdr(49) = uint8_t(systems);
         *hdr(50) = uint8_t(streaks);
     }
     if (sections & GEO_VIS_TRACKS) {
         if (!in.Read(&u32))
-            return Fail("visibility tracks");
+            return MdlExpandFail("visibility tracks");
         for (uint32_t i = 0; i < u32; ++i) {
             uint32_t k;
             if (!in.Read(&k))
-                return Fail("visibility tracks");
+                return MdlExpandFail("visibility tracks");
             MdlAppendValue(out, k);
             if (!Copy(&in, 8ull * k, out))
-                return Fail("visibility tracks");
+                return MdlExpandFail("visibility tracks");
         }
         MdlPut<uint32_t>(hdr(72), u32);
     }
@@ -631,16 +633,16 @@ bool IMdlDecompGeometry(const uint8_t* chunk, const uint8_t* end, TArray<uint8_t
         uint32_t words[4];
         for (uint32_t& word : words) {
             if (!in.Read(&word))
-                return Fail("cloud header");
+                return MdlExpandFail("cloud header");
         }
         if (!words[1] || !words[2])
-            return Fail("cloud counts");
+            return MdlExpandFail("cloud counts");
         if (!Copy(&in, words[0], out))
-            return Fail("clouds");
+            return MdlExpandFail("clouds");
         for (int i = 0; i < 4; ++i)
             MdlPut<uint32_t>(hdr(52 + 4 * i), words[i]);
     }
     if (in.at != in.end)
-        return Fail("bytes left after the geometry");
+        return MdlExpandFail("bytes left after the geometry");
     return true;
 }

@@ -38,6 +38,14 @@ inline T MdlGet(const uint8_t* at) {
     return value;
 }
 
+// Word `word` of a record of 32-bit words.
+inline uint32_t MdlRecordWord(const uint8_t* record, uint32_t word) {
+    return MdlGet<uint32_t>(record + 4 * word);
+}
+
+// Logs why a model's packed data could not be expanded; false, for the caller to return.
+bool MdlExpandFail(const char* what);
+
 template <class T>
 inline void MdlPut(uint8_t* at, T value) {
     std::memcpy(at, &value, sizeof(T));

@@ -16,9 +16,7 @@
 
 namespace {
 
-const float HORIZONTAL = 0.9659258f;
 const float EYE_HEIGHT = 76.0f + 129.4f;
-const float LOOK_HEIGHT = 76.0f;
 const float ANGLE_DIRECTIONS[MODEL_IMPOSTOR_ANGLES][2] = {
     {0.892399f, -0.369644f}, {0.369644f, -0.892399f}, {-0.369644f, -0.892399f}, {-0.892399f, -0.369644f},
     {-0.892399f, 0.369644f}, {-0.369644f, 0.892399f}, {0.369644f, 0.892399f},   {0.892399f, 0.369644f}};
@@ -28,7 +26,6 @@ const float SMALL_RADIUS = 45.0f;
 const float SMALL_HEIGHT = 90.0f;
 const uint32_t HASH_SEED = 0x325D1EAE;
 const int32_t REFRESH_INTERVAL = 50000;
-const uint32_t DEVICE_CAPS = 19;
 const uint32_t CAPS_SHEETS = 0x100000;
 
 CImpostorManager& Manager() {
@@ -71,10 +68,10 @@ uint32_t FacingSector(const float forward[3]) {
 // The projection window of a set: the bounding cylinder's corners seen from the eye.
 void Projection(ImpTargetSet* set, const CMdlSkel* skel) {
     float r = skel->m_cylinders[0][0], t = skel->m_cylinders[0][1], b = skel->m_cylinders[0][2];
-    float eyeX = skel->m_impostorDistance * HORIZONTAL;
-    // Looking from (eyeX, 0, -EYE_HEIGHT) at (0, 0, -LOOK_HEIGHT) with up -z.
+    float eyeX = skel->m_impostorDistance * IMP_HORIZONTAL;
+    // Looking from (eyeX, 0, -EYE_HEIGHT) at (0, 0, -IMP_LOOK_HEIGHT) with up -z.
     GrVec3 eye = {eyeX, 0, -EYE_HEIGHT};
-    GrVec3 axisZ = {-eyeX, 0, EYE_HEIGHT - LOOK_HEIGHT};
+    GrVec3 axisZ = {-eyeX, 0, EYE_HEIGHT - IMP_LOOK_HEIGHT};
     float lz = std::sqrt(axisZ.x * axisZ.x + axisZ.z * axisZ.z);
     axisZ = {axisZ.x / lz, 0, axisZ.z / lz};
     GrVec3 up = {0, 0, -1};
@@ -178,8 +175,7 @@ uint32_t CImpostorManager::AcquireSet(const CMdlGeom* geom, const CMdlSkel* skel
     set.facing[1] = length > 0 ? forward[1] / length : 1.0f;
     Projection(&set, skel);
     uint32_t width, height;
-    IMdlImpostorTargetSize(skel->m_cylinders[0][0], skel->m_cylinders[0][1], skel->m_cylinders[0][2], &width,
-                           &height);
+    IMdlImpostorTargetSize(skel->m_cylinders[0][0], skel->m_cylinders[0][1], skel->m_cylinders[0][2], &width, &height);
     float d = skel->m_impostorDistance;
     for (uint32_t i = 0; i < MODEL_IMPOSTOR_ANGLES; ++i) {
         ImpTarget& target = set.targets[i];
@@ -386,7 +382,7 @@ void CImpostorManager::Frame(int32_t clock) {
     uint32_t frames = GrDeviceGetFrameCount(nullptr);
     if (frames != m_frameCount) {
         m_frameCount = frames;
-        if (!(GrDeviceGetMetric(nullptr, DEVICE_CAPS) & CAPS_SHEETS)) {
+        if (!(GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) & CAPS_SHEETS)) {
             Shutdown();
         } else if (m_available) {
             if (m_freeSheets.empty() && m_fullSheets.empty())
@@ -460,7 +456,7 @@ void CImpostorManager::Refresh(int32_t clock) {
 
 void CImpostorManager::Startup() {
     ASSERT_MSG(m_freeSheets.empty(), "!m_freeSheetCount");
-    if (!GrDeviceHasDefault() || !(GrDeviceGetMetric(nullptr, DEVICE_CAPS) & CAPS_SHEETS))
+    if (!GrDeviceHasDefault() || !(GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) & CAPS_SHEETS))
         return;
     m_available = true;
     m_refreshRequested = true;

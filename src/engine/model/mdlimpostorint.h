@@ -16,6 +16,10 @@ const uint32_t IMP_STATUS_AVAILABLE = 1;
 const uint32_t IMP_COUNTER_TARGETS = 0;
 const uint32_t IMP_SHEET_COUNT = 14;
 const uint32_t IMP_SHEET_SIZE = 256;
+// The camera that takes an impostor's images stands out at cos 15 degrees of its distance and looks
+// at this height above the ground.
+const float IMP_HORIZONTAL = 0.9659258f;
+const float IMP_LOOK_HEIGHT = 76.0f;
 
 struct ImpTarget {
     GrVec3 eye = {};

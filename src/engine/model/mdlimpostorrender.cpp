@@ -19,15 +19,12 @@
 
 namespace {
 
-const float HORIZONTAL = 0.9659258f;
-const float LOOK_HEIGHT = 76.0f;
 const float UV_INSET = 0.006f;
 const uint32_t BILLBOARD_GROUP = 3;
 const uint32_t USER_DATA_IMPOSTOR = 0xC0000000u;
 const uint32_t RENDER_SEQUENCE = 0x8985FC36u;
 const uint32_t BUILD_FLAGS = 118;
 const uint32_t BUILD_FLAGS_PLAIN = 54;
-const uint32_t DEVICE_CAPS = 19;
 const uint32_t CAPS_SECOND_PASS = 0x8000;
 const uint32_t SECOND_PASS_EFFECT = 2;
 const uint32_t DEBUG_MODE_KEPT = 1;
@@ -58,7 +55,7 @@ HGrMaterial MdlImpostorMakeWhite() {
 void CImpostorManager::MakeBillboard(ImpRecord* record) {
     const ImpTargetSet& set = m_sets[record->targetId];
     const float* cylinder = set.skel->m_cylinders[0];
-    float a = set.nearDistance > 0 ? set.skel->m_impostorDistance * HORIZONTAL / set.nearDistance : 1.0f;
+    float a = set.nearDistance > 0 ? set.skel->m_impostorDistance * IMP_HORIZONTAL / set.nearDistance : 1.0f;
     float c = (-cylinder[2] - cylinder[1]) / 2, h = a * (set.window[3] - set.window[1]) / 2;
     float x0 = a * set.window[0], x1 = a * set.window[2];
     const QuadVertex quad[4] = {{x0, 0, c - h, 0, 0}, {x1, 0, c - h, 1, 0}, {x0, 0, c + h, 0, 1}, {x1, 0, c + h, 1, 1}};
@@ -118,12 +115,12 @@ void CImpostorManager::Render(uint32_t setIndex, uint32_t angle) {
     float k = set.nearDistance > 0 ? set.farDistance / set.nearDistance : 1.0f;
     const GrRect window = {k * set.window[0], k * set.window[1], k * set.window[2], k * set.window[3]};
     GrTransformFrustum(GR_TRANSFORM_PROJECTION, window, k * set.nearDistance);
-    GrTransformLookAt(GR_TRANSFORM_VIEW, target.eye, {set.position.x, set.position.y, set.position.z - LOOK_HEIGHT},
+    GrTransformLookAt(GR_TRANSFORM_VIEW, target.eye, {set.position.x, set.position.y, set.position.z - IMP_LOOK_HEIGHT},
                       {0, 0, -1});
     TArray<HGrModel> models;
     ModelAnimate(model, 0.0f, &models, 0);
     if (models.Count()) {
-        bool secondPass = (GrDeviceGetMetric(nullptr, DEVICE_CAPS) & CAPS_SECOND_PASS) != 0;
+        bool secondPass = (GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) & CAPS_SECOND_PASS) != 0;
         // Materials are made again outside the device's frame.
         if (set.singlePass && secondPass)
             MdlEffectAdd(instance, SECOND_PASS_EFFECT);
@@ -166,8 +163,8 @@ bool IMdlAnimImpostor(CMdlInstance* instance, TArray<HGrModel>* queue, uint32_t 
     float length = std::sqrt(dx * dx + dy * dy);
     float dirY = length > 0 ? dy / length : 0.0f;
     bool considered = false;
-    bool drawable = IMdlImpostorDecide(instance->m_impostorId, camera, instance->m_impostorDistance, MdlClock(),
-                                       flags, &considered);
+    bool drawable = IMdlImpostorDecide(instance->m_impostorId, camera, instance->m_impostorDistance, MdlClock(), flags,
+                                       &considered);
     CImpostorManager& manager = IMdlImpostorManager();
     ImpRecord& record = manager.Record(instance->m_impostorId);
     int32_t fade = record.fade;

@@ -17,9 +17,6 @@
 
 namespace {
 
-const uint32_t REF_PATH_MASK = 0x7F;
-const uint32_t TYPE_MASK = 0x1F;
-const uint32_t TYPE_FIRST_PLAIN = 6;
 const uint32_t SORT_SPECIAL = 11;
 const uint32_t SORT_SHADER_ONLY = 2;
 const uint32_t OP_OPAQUE = 0;
@@ -216,7 +213,7 @@ HGrMaterial LayeredMipView(MdlMtlBuild* build, const MdlLayeredMtl& mtl, uint32_
     PickLayers(build, mtl, first, &layers);
     const MdlLayeredMtls& all = build->geom->m_layeredMtls;
     for (uint32_t l = 0; l < layers.count; ++l) {
-        layers.textures[l] = MdlTexGetMipView(build->geom, all.texRef[first + l] & REF_PATH_MASK);
+        layers.textures[l] = MdlTexGetMipView(build->geom, all.texRef[first + l] & MDL_TEX_REF_PATH_MASK);
         layers.texFlags[l] |= MTLFLAG_MIP_VIEW;
     }
     HGrMaterial material = MdlMtlCreateLayers(layers, mtl.renderFlags, mtl.blendMode);
@@ -314,11 +311,11 @@ uint32_t UvTransforms(const CMdlGeom* geom, const MdlBinaryMtl& mtl, uint32_t fi
 }  // namespace
 
 HGrTexture MdlTexPick(uint32_t ref, uint32_t type, const CMdlGeom* geom, const HGrTexture* blitTexs) {
-    uint32_t path = ref & REF_PATH_MASK;
+    uint32_t path = ref & MDL_TEX_REF_PATH_MASK;
     if (path >= geom->m_baseTexCount)
         return MdlTexGetSolid(MDL_TEX_PLACEHOLDER);
-    uint32_t slot = type & TYPE_MASK;
-    if (slot < TYPE_FIRST_PLAIN && blitTexs[slot])
+    uint32_t slot = type & MDL_TEX_TYPE_MASK;
+    if (slot < MDL_TEX_TYPE_FIRST_PLAIN && blitTexs[slot])
         return blitTexs[slot];
     // A blit slot left without any texture shows the placeholder.
     HGrTexture base = geom->m_baseTextures ? geom->m_baseTextures[path] : nullptr;
@@ -361,7 +358,8 @@ HGrMaterial MdlBinaryMtlMake(MdlMtlBuild* build, uint32_t index, uint32_t firstT
     HGrMaterial material;
     if (build->key == MDL_MTL_KEY_MIP_VIEW) {
         for (uint32_t t = 0; t < mtl.texCount; ++t)
-            textures[t] = MdlTexGetMipView(build->geom, geom->m_binaryMtls.texs[firstTex + t].texRef & REF_PATH_MASK);
+            textures[t] =
+                MdlTexGetMipView(build->geom, geom->m_binaryMtls.texs[firstTex + t].texRef & MDL_TEX_REF_PATH_MASK);
         material = MdlMtlCreateFromFile(geom->m_fileName, amat, mtl.texCount, textures, transformCount, transforms,
                                         mtl.renderFlags);
     } else if (build->key) {

@@ -45,11 +45,8 @@ const uint32_t LAYERED_FLAG_SINGLE_LEVEL = 0x8;
 const uint32_t LOAD_SINGLE_LEVEL = 0x20;
 const uint32_t LOAD_MODIFIABLE = 0x40;
 const uint32_t LOAD_INSTANCE_80 = 0x80;
-const uint32_t REF_PATH_MASK = 0x7F;
 const uint32_t REF_CUBE = 0x80;
-const uint32_t TYPE_MASK = 0x1F;
 const uint32_t TYPE_HAS_DEFAULT = 0x20;
-const uint32_t TYPE_FIRST_PLAIN = 6;
 
 // Every level below the top gets one colour pair (RGB 565): red, green, then blue.
 const uint16_t s_mipColors[3][2] = {{0xF800, 0xF000}, {0x07E0, 0x07D0}, {0x001F, 0x001E}};
@@ -110,12 +107,12 @@ void LoadBase(CMdlGeom* geom, uint32_t path, bool cube, uint32_t flags) {
 // One shader's texture: its base texture, or its blit slot's source texture.
 void LoadShader(CMdlGeom* geom, uint32_t ref, uint32_t type, uint32_t singleLevel, bool flag80, HGrTexture* blitTexs,
                 uint32_t state) {
-    uint32_t path = ref & REF_PATH_MASK;
+    uint32_t path = ref & MDL_TEX_REF_PATH_MASK;
     bool cube = ref & REF_CUBE;
     if (path >= geom->m_baseTexCount)
         return;
-    uint32_t slot = type & TYPE_MASK;
-    if (slot >= TYPE_FIRST_PLAIN) {
+    uint32_t slot = type & MDL_TEX_TYPE_MASK;
+    if (slot >= MDL_TEX_TYPE_FIRST_PLAIN) {
         LoadBase(geom, path, cube, singleLevel);
         return;
     }
@@ -146,9 +143,9 @@ void MdlTexInit() {
         layer.texFlags[0] = d.texFlags;
         s_materials[i] = MdlMtlCreateLayers(layer, d.mtlFlags, 0);
     }
-    s_glowProgram = GrMaterialProgramCreate(GR_MATERIAL_PROGRAM_PIXEL, MDL_GLOW_PROGRAM_DATA.bytes,
-                                            MDL_GLOW_PROGRAM_DATA.data, sizeof(s_glowConstants) / sizeof(s_glowConstants[0]),
-                                            s_glowConstants);
+    s_glowProgram =
+        GrMaterialProgramCreate(GR_MATERIAL_PROGRAM_PIXEL, MDL_GLOW_PROGRAM_DATA.bytes, MDL_GLOW_PROGRAM_DATA.data,
+                                sizeof(s_glowConstants) / sizeof(s_glowConstants[0]), s_glowConstants);
     s_texInitialized = true;
 }
 

@@ -10,6 +10,12 @@
 #include "engine/gr/grtexture.h"
 #include "engine/model/mdlrecord.h"
 
+// A texture reference's path number, and a texture type's slot: slots from the first plain one up
+// are the file's own textures, those below are blit slots.
+const uint32_t MDL_TEX_REF_PATH_MASK = 0x7F;
+const uint32_t MDL_TEX_TYPE_MASK = 0x1F;
+const uint32_t MDL_TEX_TYPE_FIRST_PLAIN = 6;
+
 // The solid textures of the state.
 enum MdlTexSolid : uint32_t {
     MDL_TEX_TRANSPARENT,

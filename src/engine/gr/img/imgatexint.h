@@ -12,6 +12,10 @@ const uint32_t ATEX_HEADER_BYTES = 12;
 const uint32_t ATEX_LEVEL_HEADER_BYTES = 8;
 const uint32_t ATEX_LEVEL_FLAGS_LIMIT = 32;
 const uint32_t ATEX_RUN_MAX = 18;
+
+// A level's bit mask over its blocks, one bit a block.
+inline bool ImgAtexMaskTest(const uint32_t* mask, uint32_t block) { return mask[block >> 5] & (1u << (block & 31)); }
+inline void ImgAtexMaskSet(uint32_t* mask, uint32_t block) { mask[block >> 5] |= 1u << (block & 31); }
 // Block columns and rows (mod 32) left out of a terrain level: 0, 1, 30 and 31.
 const uint32_t TERRAIN_BORDERS = 0xC0000003;
 const uint32_t ATEX_TERRAIN_SIDE = 256;

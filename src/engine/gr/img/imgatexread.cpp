@@ -30,8 +30,6 @@ struct RunTable {
 };
 const RunTable s_runTable;
 
-bool MaskTest(const uint32_t* mask, uint32_t block) { return mask[block >> 5] & (1u << (block & 31)); }
-void MaskSet(uint32_t* mask, uint32_t block) { mask[block >> 5] |= 1u << (block & 31); }
 
 struct LevelState {
     uint8_t* bits;
@@ -51,7 +49,7 @@ template <class Apply>
 void ReadRuns(LevelState& level, const uint32_t* candidates, bool threeValued, Apply apply) {
     uint32_t block = 0;
     auto skipMarked = [&] {
-        while (block < level.blockCount && MaskTest(candidates, block))
+        while (block < level.blockCount && ImgAtexMaskTest(candidates, block))
             ++block;
     };
     skipMarked();
@@ -130,8 +128,8 @@ void DecodeLevel(LevelState& level, uint32_t format, const Coord2u& levelDims, c
     if (terrain) {
         for (uint32_t i = 0; i < level.blockCount; ++i) {
             if (IImgAtexIsBorder(i % ATEX_TERRAIN_BLOCKS_PER_ROW) || IImgAtexIsBorder(i / ATEX_TERRAIN_BLOCKS_PER_ROW)) {
-                MaskSet(level.alphaMask, i);
-                MaskSet(level.colorMask, i);
+                ImgAtexMaskSet(level.alphaMask, i);
+                ImgAtexMaskSet(level.colorMask, i);
             }
         }
     }
@@ -142,8 +140,8 @@ void DecodeLevel(LevelState& level, uint32_t format, const Coord2u& levelDims, c
             uint8_t* dest = BlockAt(level, block) + level.colorOffset;
             IImgStore32(dest, ATEX_TRANSPARENT_ENDPOINTS);
             IImgStore32(dest + 4, 0xFFFFFFFF);
-            MaskSet(level.alphaMask, block);
-            MaskSet(level.colorMask, block);
+            ImgAtexMaskSet(level.alphaMask, block);
+            ImgAtexMaskSet(level.colorMask, block);
         });
     }
     bool alpha4 = (flags & ATEX_LEVEL_ALPHA4) && dxt23;
@@ -162,7 +160,7 @@ void DecodeLevel(LevelState& level, uint32_t format, const Coord2u& levelDims, c
                 words[0] = v | v << 8;
             IImgStore32(dest, words[0]);
             IImgStore32(dest + 4, words[1]);
-            MaskSet(level.alphaMask, block);
+            ImgAtexMaskSet(level.alphaMask, block);
         });
     }
     if ((flags & ATEX_LEVEL_SOLID_COLOR) && colorPart) {
@@ -175,7 +173,7 @@ void DecodeLevel(LevelState& level, uint32_t format, const Coord2u& levelDims, c
             uint8_t* dest = BlockAt(level, block) + level.colorOffset;
             IImgStore32(dest, solid[0]);
             IImgStore32(dest + 4, solid[1]);
-            MaskSet(level.colorMask, block);
+            ImgAtexMaskSet(level.colorMask, block);
         });
     }
 
@@ -193,7 +191,7 @@ void DecodeLevel(LevelState& level, uint32_t format, const Coord2u& levelDims, c
     };
     if (alphaPart) {
         for (uint32_t i = 0; i < level.blockCount; ++i) {
-            if (MaskTest(level.alphaMask, i))
+            if (ImgAtexMaskTest(level.alphaMask, i))
                 continue;
             uint8_t* dest = BlockAt(level, i);
             IImgStore32(dest, next());
@@ -203,7 +201,7 @@ void DecodeLevel(LevelState& level, uint32_t format, const Coord2u& levelDims, c
     if (colorPart) {
         for (uint32_t part = 0; part < 2; ++part)
             for (uint32_t i = 0; i < level.blockCount; ++i)
-                if (!MaskTest(level.colorMask, i))
+                if (!ImgAtexMaskTest(level.colorMask, i))
                     IImgStore32(BlockAt(level, i) + level.colorOffset + 4 * part, next());
     }
     if (terrain)

@@ -27,8 +27,6 @@ struct WriteLevel {
     CImgWordWriter writer;
 };
 
-bool MaskTest(const uint32_t* mask, uint32_t block) { return mask[block >> 5] & (1u << (block & 31)); }
-void MaskSet(uint32_t* mask, uint32_t block) { mask[block >> 5] |= 1u << (block & 31); }
 
 const uint8_t* BlockAt(const WriteLevel& level, uint32_t block) {
     return level.bits + size_t(block) * level.blockBytes;
@@ -53,7 +51,7 @@ template <class Visit>
 void ForEachRun(const WriteLevel& level, const CodingPlan& coding, Visit visit) {
     uint32_t runKind = 0, runLength = 0;
     for (uint32_t block = 0; block < level.blockCount; ++block) {
-        if (MaskTest(coding.candidates, block))
+        if (ImgAtexMaskTest(coding.candidates, block))
             continue;
         uint32_t kind = level.kinds[block];
         if (runLength && (kind != runKind || runLength == ATEX_RUN_MAX)) {
@@ -71,7 +69,7 @@ void ForEachRun(const WriteLevel& level, const CodingPlan& coding, Visit visit) 
 uint32_t TryCoding(WriteLevel& level, const CodingPlan& coding) {
     uint64_t cost = coding.headerBits, saving = 0;
     for (uint32_t block = 0; block < level.blockCount; ++block)
-        if (!MaskTest(coding.candidates, block) && level.kinds[block])
+        if (!ImgAtexMaskTest(coding.candidates, block) && level.kinds[block])
             saving += BLOCK_PART_BITS;
     ForEachRun(level, coding, [&](uint32_t length, uint32_t kind) { cost += RunLengthBits(length) + KindBits(coding, kind); });
     if (cost >= saving)
@@ -92,12 +90,12 @@ uint32_t TryCoding(WriteLevel& level, const CodingPlan& coding) {
             IImgWordWriterWrite(&level.writer, 1, kind);
     });
     for (uint32_t block = 0; block < level.blockCount; ++block) {
-        if (MaskTest(coding.candidates, block) || !level.kinds[block])
+        if (ImgAtexMaskTest(coding.candidates, block) || !level.kinds[block])
             continue;
         if (coding.markAlpha)
-            MaskSet(level.alphaMask, block);
+            ImgAtexMaskSet(level.alphaMask, block);
         if (coding.markColor)
-            MaskSet(level.colorMask, block);
+            ImgAtexMaskSet(level.colorMask, block);
     }
     return coding.flag;
 }
@@ -142,7 +140,7 @@ int BlockAlpha(const WriteLevel& level, uint32_t block, bool fourBit) {
 uint32_t CodeAlpha(WriteLevel& level, bool fourBit) {
     ValueVote vote;
     for (uint32_t block = 0; block < level.blockCount; ++block) {
-        if (MaskTest(level.alphaMask, block))
+        if (ImgAtexMaskTest(level.alphaMask, block))
             continue;
         int alpha = BlockAlpha(level, block, fourBit);
         if (alpha > 0)
@@ -152,7 +150,7 @@ uint32_t CodeAlpha(WriteLevel& level, bool fourBit) {
     if (fourBit)
         ASSERT(bestAlpha <= 0x0f);
     for (uint32_t block = 0; block < level.blockCount; ++block) {
-        int alpha = MaskTest(level.alphaMask, block) ? -1 : BlockAlpha(level, block, fourBit);
+        int alpha = ImgAtexMaskTest(level.alphaMask, block) ? -1 : BlockAlpha(level, block, fourBit);
         level.kinds[block] = alpha == 0 ? 1 : (alpha > 0 && uint32_t(alpha) == bestAlpha) ? 2 : 0;
     }
     uint32_t flag = fourBit ? ATEX_LEVEL_ALPHA4 : ATEX_LEVEL_ALPHA8;
@@ -174,7 +172,7 @@ uint32_t CodeSolidColor(WriteLevel& level) {
     bool dxt1 = level.format == GR_FORMAT_DXT1;
     TArray<uint32_t> colors;
     for (uint32_t block = 0; block < level.blockCount; ++block) {
-        if (MaskTest(level.colorMask, block))
+        if (ImgAtexMaskTest(level.colorMask, block))
             continue;
         uint32_t color = BlockSolidColor(level, block);
         if (color >> 24)
@@ -201,7 +199,7 @@ uint32_t CodeSolidColor(WriteLevel& level) {
     if (!bestCount)
         return 0;
     for (uint32_t block = 0; block < level.blockCount; ++block)
-        level.kinds[block] = !MaskTest(level.colorMask, block) && BlockSolidColor(level, block) == best;
+        level.kinds[block] = !ImgAtexMaskTest(level.colorMask, block) && BlockSolidColor(level, block) == best;
     return TryCoding(level, {ATEX_LEVEL_SOLID_COLOR, level.colorMask, false, 24, best & 0xFFFFFF, false, true});
 }
 
@@ -209,8 +207,8 @@ void MarkTerrainBorders(WriteLevel& level) {
     ASSERT(level.blockCount);
     for (uint32_t i = 0; i < level.blockCount; ++i) {
         if (IImgAtexIsBorder(i % ATEX_TERRAIN_BLOCKS_PER_ROW) || IImgAtexIsBorder(i / ATEX_TERRAIN_BLOCKS_PER_ROW)) {
-            MaskSet(level.alphaMask, i);
-            MaskSet(level.colorMask, i);
+            ImgAtexMaskSet(level.alphaMask, i);
+            ImgAtexMaskSet(level.colorMask, i);
         }
     }
 }
@@ -292,7 +290,7 @@ bool ImgAtexWrite(const ImgLevels image, uint32_t format, const Coord2u& dims, u
         cursor = level.writer.m_next;
         if (alphaPart) {
             for (uint32_t i = 0; i < level.blockCount; ++i) {
-                if (MaskTest(level.alphaMask, i))
+                if (ImgAtexMaskTest(level.alphaMask, i))
                     continue;
                 cursor = StoreWord(cursor, IImgLoad32(BlockAt(level, i)));
                 cursor = StoreWord(cursor, IImgLoad32(BlockAt(level, i) + 4));
@@ -301,7 +299,7 @@ bool ImgAtexWrite(const ImgLevels image, uint32_t format, const Coord2u& dims, u
         if (colorPart) {
             for (uint32_t part = 0; part < 2; ++part)
                 for (uint32_t i = 0; i < level.blockCount; ++i)
-                    if (!MaskTest(level.colorMask, i))
+                    if (!ImgAtexMaskTest(level.colorMask, i))
                         cursor = StoreWord(cursor, IImgLoad32(BlockAt(level, i) + level.colorOffset + 4 * part));
         }
         uint32_t recordBytes = uint32_t(cursor - record);

@@ -203,12 +203,10 @@ void Dxt1AlphaFromDxt1(uint8_t* dest, const uint8_t* source) {
     IImgStore32(dest + 4, indices);
 }
 
-const uint32_t ARGB = GR_FORMAT_ARGB8888;
-const uint32_t DXT1 = GR_FORMAT_DXT1, DXT3 = GR_FORMAT_DXT3, DXT5 = GR_FORMAT_DXT5, DXTA = GR_FORMAT_DXTA;
 
 #define DECODE(d, s) {d, s, 0, BltDecode<d, s>, {}}
 
-CImgBlitter s_blitters[] = {
+CImgBlitter s_dxtBlitters[] = {
     DECODE(ARGB, GR_FORMAT_DXT1),
     DECODE(ARGB, GR_FORMAT_DXT2),
     DECODE(ARGB, GR_FORMAT_DXT3),
@@ -245,5 +243,5 @@ CImgBlitter s_blitters[] = {
 }  // namespace
 
 IImgBltList IImgBltListBlockDecode() {
-    return {s_blitters, uint32_t(sizeof(s_blitters) / sizeof(s_blitters[0]))};
+    return {s_dxtBlitters, uint32_t(sizeof(s_dxtBlitters) / sizeof(s_dxtBlitters[0]))};
 }

@@ -8,9 +8,6 @@
 
 namespace {
 
-const uint32_t ARGB = GR_FORMAT_ARGB8888, ARGB4444 = GR_FORMAT_ARGB4444;
-const uint32_t DXT1 = GR_FORMAT_DXT1, DXT2 = GR_FORMAT_DXT2, DXT3 = GR_FORMAT_DXT3, DXT4 = GR_FORMAT_DXT4,
-               DXT5 = GR_FORMAT_DXT5, DXTA = GR_FORMAT_DXTA, DXTL = GR_FORMAT_DXTL, DXTN = GR_FORMAT_DXTN;
 const uint32_t BLEND = GR_BLT_ALPHA_BLEND, KEEP_ALPHA = GR_BLT_PRESERVE_DEST_ALPHA,
                KEEP_RGB = GR_BLT_PRESERVE_DEST_RGB;
 
@@ -207,7 +204,7 @@ void BlendBlocks(uint8_t* dest, const uint8_t* source) {
 #define BLEND_BLOCKS(d, s, flags) \
     {d, s, flags, IImgBltBlocks<BlendBlocks<d, s, flags>, d == DXT1 ? 8 : 16, s == DXT1 ? 8 : 16>, {}}
 
-CImgBlitter s_blitters[] = {
+CImgBlitter s_encodeBlitters[] = {
     ENCODE(DXT1, ARGB),
     ENCODE(DXT2, ARGB),
     ENCODE(DXT3, ARGB),
@@ -261,5 +258,5 @@ CImgBlitter s_blitters[] = {
 }  // namespace
 
 IImgBltList IImgBltListBlockEncode() {
-    return {s_blitters, uint32_t(sizeof(s_blitters) / sizeof(s_blitters[0]))};
+    return {s_encodeBlitters, uint32_t(sizeof(s_encodeBlitters) / sizeof(s_encodeBlitters[0]))};
 }

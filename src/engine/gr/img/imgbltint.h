@@ -10,6 +10,11 @@
 #include "engine/gr/img/imgblt.h"
 #include "engine/gr/img/imgprec.h"
 
+// Short names of the formats, for the conversion files' blitter tables.
+const uint32_t ARGB = GR_FORMAT_ARGB8888, ARGB4444 = GR_FORMAT_ARGB4444;
+const uint32_t DXT1 = GR_FORMAT_DXT1, DXT2 = GR_FORMAT_DXT2, DXT3 = GR_FORMAT_DXT3, DXT4 = GR_FORMAT_DXT4,
+               DXT5 = GR_FORMAT_DXT5, DXTA = GR_FORMAT_DXTA, DXTL = GR_FORMAT_DXTL, DXTN = GR_FORMAT_DXTN;
+
 // --- ARGB 8888 channels (blue in the low byte) ---
 
 inline uint32_t IImgA(uint32_t p) { return p >> 24; }

@@ -91,14 +91,13 @@ void BltBlendP8(uint8_t* dest, const uint32_t* destPalette, const uint8_t* destI
     }
 }
 
-const uint32_t ARGB = GR_FORMAT_ARGB8888;
 
 #define CONV(d, s) {d, s, 0, BltConvert<d, s>, {}}
 #define BLEND(d, s) {d, s, GR_BLT_ALPHA_BLEND, BltBlend<d, s>, {}}
 #define COPY(f, flags, bytes) {f, f, flags, BltCopy<bytes>, {}}
 #define COPY_BLOCKS(f, flags, bytes) {f, f, flags, BltCopyBlocks<bytes>, {}}
 
-CImgBlitter s_blitters[] = {
+CImgBlitter s_pixelBlitters[] = {
     // Widening into ARGB 8888.
     COPY(GR_FORMAT_ARGB8888, 0, 4),
     CONV(ARGB, GR_FORMAT_XRGB8888),
@@ -192,4 +191,4 @@ CImgBlitter s_blitters[] = {
 
 }  // namespace
 
-IImgBltList IImgBltListPixels() { return {s_blitters, uint32_t(sizeof(s_blitters) / sizeof(s_blitters[0]))}; }
+IImgBltList IImgBltListPixels() { return {s_pixelBlitters, uint32_t(sizeof(s_pixelBlitters) / sizeof(s_pixelBlitters[0]))}; }
