@@ -293,10 +293,11 @@ void StartWithWindow(const EventHdr*, const void*) {
 
 TEST(EventInputTest, KeysAndClicksOfTheXServerBecomeInputEvents) {
     // Shift and W, Ctrl and Shift and A (modifiers 1 Alt, 2 Ctrl, 4 Shift; xdotool lets go of the
-    // modifiers first), a click at (100, 50) of a client area 400 x 200, then Escape.
+    // modifiers first, in either order), a click at (100, 50) of a client area 400 x 200, then Escape.
     EXPECT_EXIT(TestRunProgram(StartWithWindow), ::testing::ExitedWithCode(0),
                 ::testing::AllOf(::testing::HasSubstr("D2:4 D87:4 U2:0 U87:0 "),
-                                 ::testing::HasSubstr("D1:2 D2:6 D65:6 U2:2 U1:0 U65:0 "),
+                                 ::testing::AnyOf(::testing::HasSubstr("D1:2 D2:6 D65:6 U2:2 U1:0 U65:0 "),
+                                                  ::testing::HasSubstr("D1:2 D2:6 D65:6 U1:4 U2:0 U65:0 ")),
                                  ::testing::HasSubstr("B0(0.250,0.745) R0(0.250,0.745) M "),
                                  ::testing::HasSubstr("D9:0 U9:0 ")));
 }
