@@ -8,7 +8,7 @@
 
 #include "const/constskill.h"
 #include "engine/frame/frameint.h"
-#include "skimagemat/skimagematpack.h"
+#include "skillimagemat/skillimagematpack.h"
 #include "testkit/linux.h"
 #include "ui/game/controls/gmctlskimageeffect.h"
 #include "ui/game/controls/gmctlskimagematdata.h"
@@ -19,7 +19,7 @@
 namespace {
 
 std::string SkImageMatText(const std::string& name) {
-    LinuxResult text = LinuxRun({}, "cat " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/skimagemat/" + name));
+    LinuxResult text = LinuxRun({}, "cat " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/skillimagemat/" + name));
     EXPECT_EQ(0, text.exitCode) << name;
     return text.out;
 }

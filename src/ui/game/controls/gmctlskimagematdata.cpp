@@ -1,6 +1,6 @@
-// The skill image's icon materials, written by tools/skimagemat from the shader text there:
-//   scripts/wine-exec build/x86_64 build/x86_64/tools/skimagemat/kv_skimagematgen.exe
-//     Z:<repo>/tools/skimagemat Z:<repo>/src/ui/game/controls/gmctlskimagematdata.cpp
+// The skill image's icon materials, written by tools/skillimagemat from the shader text there:
+//   scripts/wine-exec build/x86_64 build/x86_64/tools/skillimagemat/kv_skillimagematgen.exe
+//     Z:<repo>/tools/skillimagemat Z:<repo>/src/ui/game/controls/gmctlskimagematdata.cpp
 // Do not edit; change the shader text and run the command again.
 #include "ui/game/controls/gmctlskimagematdata.h"
 

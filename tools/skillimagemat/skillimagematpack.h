@@ -10,7 +10,7 @@
 
 #include "dx9s/dx9sgen.h"
 
-// The blobs PLAIN and GREY; `readText` gives the text of a shader file of tools/skimagemat by name.
+// The blobs PLAIN and GREY; `readText` gives the text of a shader file of tools/skillimagemat by name.
 // False with a message when a shader does not assemble.
 bool SkImageMatPack(const Dx9sReadText& readText, std::vector<CppByteArray>* blobs, std::string* error);
 

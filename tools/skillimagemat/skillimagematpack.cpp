@@ -1,5 +1,5 @@
-// The skill icon material packer of skimagematpack.h.
-#include "skimagemat/skimagematpack.h"
+// The skill icon material packer of skillimagematpack.h.
+#include "skillimagemat/skillimagematpack.h"
 
 #include <cstdint>
 
@@ -23,7 +23,7 @@ struct SkImageMaterial {
     const char* shader;
     uint8_t textures;  // icon, border atlas, then the fallback grey
 };
-const SkImageMaterial MATERIALS[] = {{"PLAIN", "skimage.psh", 2}, {"GREY", "skimagegrey.psh", 3}};
+const SkImageMaterial MATERIALS[] = {{"PLAIN", "skillimage.psh", 2}, {"GREY", "skillimagegrey.psh", 3}};
 
 // Texture i is read through sampler i; the icon by coordinate set 0, the border and the fallback
 // grey (whose one colour needs no coordinates of its own) by set 1.
@@ -78,8 +78,8 @@ std::string SkImageMatSource(const std::vector<CppByteArray>& blobs) {
     const std::string& plain = blobs[0].name;
     const std::string& grey = blobs[1].name;
     return CppGeneratedSource(
-        "// The skill image's icon materials, written by tools/skimagemat from the shader text there:\n",
-        "skimagemat", "src/ui/game/controls/gmctlskimagematdata.cpp", "ui/game/controls/gmctlskimagematdata.h",
+        "// The skill image's icon materials, written by tools/skillimagemat from the shader text there:\n",
+        "skillimagemat", "src/ui/game/controls/gmctlskimagematdata.cpp", "ui/game/controls/gmctlskimagematdata.h",
         CppByteArraysSource(blobs),
         "const GmCtlSkImageMatData GM_CTL_SK_IMAGE_MAT_PLAIN = {" + plain + ", sizeof(" + plain +
             ")};\nconst GmCtlSkImageMatData GM_CTL_SK_IMAGE_MAT_GREY = {" + grey + ", sizeof(" + grey + ")};\n");

@@ -1,7 +1,0 @@
-// Writes the skill image's icon materials as C++ source into the file OUTPUT, from the shader text
-// in the folder SHADER-FOLDER (see skimagematpack.h).
-#include "skimagemat/skimagematpack.h"
-
-int main(int argc, char** argv) {
-    return Dx9sGeneratorMain(argc, argv, "kv_skimagematgen", SkImageMatPack, SkImageMatSource);
-}
