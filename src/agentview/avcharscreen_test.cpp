@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -62,6 +63,9 @@ bool IsRed(const ScreenPixel& p) {
 bool IsYellow(const ScreenPixel& p) {
     return p.r > 150 && p.g > 150 && p.b < 60;
 }
+
+// The fewest bar pixels on a row that make the bar seen.
+const uint32_t SCREEN_BAR_SHOWN = 20;
 
 // The health bar as read back: the row with the most bar colours, its count of them, how many of
 // them are filled, how often the colour changes along it and the mean column of each colour.
@@ -191,6 +195,20 @@ protected:
             HandleClose(models[i]);
         return pixels;
     }
+    // Frames seen from `eye` until the character's bar shows, and at least `frames` of them: its
+    // textures arrive over some frames, more when earlier tests left the texture cache busy. A
+    // minute of frames bounds a bar that never comes.
+    std::vector<uint32_t> FramesUntilTheBarShows(CCharView* view, const Vec3& eye, bool shadow, uint32_t frames) {
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        std::vector<uint32_t> pixels;
+        for (uint32_t frame = 0;; ++frame) {
+            pixels = Frame(view, eye, shadow);
+            if (frame + 1 >= frames && ScreenBarOf(pixels).pixels >= SCREEN_BAR_SHOWN)
+                return pixels;
+            if (std::chrono::steady_clock::now() > bound)
+                return pixels;
+        }
+    }
     // How a shadow changed the frame against the bare one, split by the ground rectangle
     // `corners` (world points in order around it): the pixels inside that darkened clearly, their
     // mean pixel, and the pixels outside that changed at all.
@@ -269,15 +287,12 @@ TEST_F(AvCharScreenTest, ATargetedWoundedCharacterShowsItsBarMarkerAndShadow) {
     ASSERT_NE(nullptr, view);
     const Vec3 feet = view->m_position;
     const Vec3 eye = {feet.x, feet.y - 250, feet.z - 80};
-    std::vector<uint32_t> pixels;
-    // The textures arrive over some frames.
-    for (uint32_t frame = 0; frame < 30; ++frame)
-        pixels = Frame(view, eye, true);
+    const std::vector<uint32_t> pixels = FramesUntilTheBarShows(view, eye, true, 30);
 
     // The bar: one run of each colour, the filled one on the left and as long as the health
     // fraction of the whole.
     const ScreenBar bar = ScreenBarOf(pixels);
-    ASSERT_GE(bar.pixels, 20u);
+    ASSERT_GE(bar.pixels, SCREEN_BAR_SHOWN);
     EXPECT_EQ(1u, bar.changes);
     EXPECT_LT(bar.filledX, bar.emptyX);
     EXPECT_NEAR(SCREEN_HEALTH, float(bar.filled) / float(bar.pixels), 1.5f / float(bar.pixels));
@@ -316,11 +331,8 @@ TEST_F(AvCharScreenTest, TheBarFacesTheCameraAndFillsFromTheLeftFromEverySide) {
     for (float turn : turns) {
         SCOPED_TRACE(turn);
         const Vec3 eye = {feet.x - 250 * std::sin(turn), feet.y - 250 * std::cos(turn), feet.z - 80};
-        std::vector<uint32_t> pixels;
-        for (uint32_t frame = 0; frame < 10; ++frame)
-            pixels = Frame(view, eye, false);
-        const ScreenBar bar = ScreenBarOf(pixels);
-        EXPECT_GE(bar.pixels, 20u);
+        const ScreenBar bar = ScreenBarOf(FramesUntilTheBarShows(view, eye, false, 10));
+        EXPECT_GE(bar.pixels, SCREEN_BAR_SHOWN);
         EXPECT_EQ(1u, bar.changes);
         EXPECT_LT(bar.filledX, bar.emptyX);
     }
