@@ -3,9 +3,12 @@
 # declared late would otherwise start last and decide the length of the run. Programs under five
 # seconds are left out.
 set(KV_TEST_COST_item 591)
-set(KV_TEST_COST_ui_shell 475)
+set(KV_TEST_COST_ui_shell.0 238)
+set(KV_TEST_COST_ui_shell.1 238)
 set(KV_TEST_COST_engine_gr_img.1 475)
-set(KV_TEST_COST_agentview 445)
+set(KV_TEST_COST_agentview.0 168)
+set(KV_TEST_COST_agentview.1 168)
+set(KV_TEST_COST_agentview.2 168)
 set(KV_TEST_COST_party 416)
 set(KV_TEST_COST_ui_game 411)
 set(KV_TEST_COST_base_os_win32 405)
