@@ -22,7 +22,7 @@ struct ConstMissionClientData {
     uint32_t fileId;  // the map's data, 0 when none
     uint32_t partyMin;
     uint32_t partyMax;
-    uint32_t small[7];
+    uint32_t small[7];  // [6]: the map that opens this one, 1440 for none
     uint32_t successor;  // MISSIONS for none
     uint32_t x;
     uint32_t y;

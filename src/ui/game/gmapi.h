@@ -6,3 +6,14 @@
 // The description of skill `skillId`, concise or full, as coded text: its values from attribute
 // level 0 to 15, or to 12 for a skill that is no title's.
 const wchar_t* GmGetSkillDescription(uint32_t skillId, uint32_t concise);
+
+// The icon type of map `mapId` (below MISSIONS): its record's, or 10 for a location the character
+// cannot reach yet.
+uint32_t GmGetMissionIconType(uint32_t mapId);
+
+// How many seconds `text` stays on screen: a second, and more for every character.
+float GmGetTextDisplayTime(const wchar_t* text);
+
+// The text id naming item type `itemType` under `flags`, GM_ITEM_TYPE_NO_TEXT when none does.
+const uint32_t GM_ITEM_TYPE_NO_TEXT = 100298;
+uint32_t GmGetItemTypeText(uint32_t itemType, uint32_t flags);

@@ -3,7 +3,6 @@
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
-#include "base/rtl/str.h"
 #include "const/constskill.h"
 #include "engine/text/text.h"
 
@@ -14,10 +13,6 @@ void GmPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum) {
 const wchar_t* GmSkBuildDescription(uint32_t skillId, uint32_t, uint32_t, uint32_t concise) {
     const ConstSkill* skill = ConstSkillGet(skillId);
     return TextEncode(concise ? skill->shortDescription : skill->description);
-}
-
-float GmGetTextDisplayTime(const wchar_t* text) {
-    return 1.0f + 0.075f * float(StrLen(text));
 }
 
 uint32_t GmInterimPanelProc(const FrameMsgHdr* hdr, void* data, void* result) {

@@ -16,10 +16,6 @@ void GmPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum);
 // or full, as coded text. Interim: the skill record's text without the values the levels fill in.
 const wchar_t* GmSkBuildDescription(uint32_t skillId, uint32_t levelFrom, uint32_t levelTo, uint32_t concise);
 
-// The seconds `text` stays on screen: 1 and 0.075 a character. Interim: computed here until the
-// view that owns the rule is built.
-float GmGetTextDisplayTime(const wchar_t* text);
-
 // --- The view's panels ---
 
 // Interim: the panel of every procedure below, an empty frame.

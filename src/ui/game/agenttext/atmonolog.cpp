@@ -18,8 +18,8 @@
 #include "engine/gr/grtransform.h"
 #include "pref/pref.h"
 #include "ui/game/agenttext/atbase.h"
+#include "ui/game/gmapi.h"
 #include "ui/game/gmchatlog.h"
-#include "ui/game/gminterim.h"
 
 namespace {
 
