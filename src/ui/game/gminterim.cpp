@@ -75,26 +75,6 @@ void PersonContextReset() {}
 
 void PersonUpdate(float) {}
 
-void GmClockInit(GmClock* clock, uint32_t) {
-    *clock = {0, 0};
-}
-
-HGrModel GmClockBuildModel(GmClock*, const MathRect&) {
-    return nullptr;
-}
-
-void GmClockRelease(GmClock*) {}
-
-void GmClockSet(GmClock* clock, float elapsed, float total) {
-    ASSERT_MSG(elapsed <= total, "elapsed <= total");
-    *clock = {elapsed, total};
-}
-
-uint32_t GmClockUpdate(GmClock* clock, float elapsed) {
-    clock->elapsed += elapsed;
-    return clock->elapsed < clock->total ? 1 : 0;
-}
-
 namespace {
 
 const uint32_t GM_SK_ATTRIBUTE_NONE = 51;

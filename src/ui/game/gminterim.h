@@ -4,9 +4,7 @@
 
 #include <cstdint>
 
-#include "base/rtl/math.h"
 #include "engine/frame/frame.h"
-#include "engine/gr/grmodel.h"
 
 // Lets the window that owns value preference `pref` widen the range `*minimum`..`*maximum` its
 // caller set. Interim: no such window exists, so the range stays as given.
@@ -94,24 +92,6 @@ void PersonContextDestroy();
 void PersonContextReset();
 // Hands out the friend notifications due after `dt` more seconds. Interim: none are kept.
 void PersonUpdate(float dt);
-
-// --- The countdown clock of the character windows ---
-
-// A countdown: `elapsed` of `total` seconds. Interim: it keeps the time and shows no face.
-struct GmClock {
-    float elapsed;
-    float total;
-};
-// Starts the clock at `elapsed` 0 of nothing.
-void GmClockInit(GmClock* clock, uint32_t flags);
-// The clock's face over `rect`, a model the caller owns. Interim: no face, null.
-HGrModel GmClockBuildModel(GmClock* clock, const MathRect& rect);
-// Releases what the clock shares with the others. Interim: nothing is shared.
-void GmClockRelease(GmClock* clock);
-// Sets `elapsed` (at most `total`) of `total` seconds.
-void GmClockSet(GmClock* clock, float elapsed, float total);
-// Advances the clock by `elapsed` seconds; 0 once the countdown has ended.
-uint32_t GmClockUpdate(GmClock* clock, float elapsed);
 
 // --- The skill helpers and the skill tooltip ---
 
