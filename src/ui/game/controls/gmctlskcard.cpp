@@ -50,30 +50,21 @@ const uint32_t SK_CARD_FORM_TOP_WIDE = FRAME_FORM_LEFT | FRAME_FORM_RIGHT | FRAM
 const uint32_t SK_CARD_FORM_ALL = SK_CARD_FORM_TOP_WIDE | FRAME_FORM_BOTTOM;
 
 void SkCardLoadForm(uint32_t frameId, bool tag) {
+    // Without a tag line the statistics move up into its room, and the form leaves it out (last).
     const int32_t statsY = tag ? 40 : 26;
     const FrameFormControl controls[] = {
         {GM_CTL_SK_CARD_CHILD_ICON, 0, 0, 56, 56, SK_CARD_FORM_TOP_LEFT, 0, 0},
         {GM_CTL_SK_CARD_CHILD_NAME, 64, 0, 256, 22, SK_CARD_FORM_TOP_WIDE, 0, 0},
-        {GM_CTL_SK_CARD_CHILD_TAG, 64, 22, 256, 16, SK_CARD_FORM_TOP_WIDE, 0, 0},
         {GM_CTL_SK_CARD_CHILD_COST, 64, statsY, 60, 20, SK_CARD_FORM_TOP_LEFT, 0, 0},
         {GM_CTL_SK_CARD_CHILD_ACTIVATION, 128, statsY, 60, 20, SK_CARD_FORM_TOP_LEFT, 0, 0},
         {GM_CTL_SK_CARD_CHILD_RECHARGE, 192, statsY, 60, 20, SK_CARD_FORM_TOP_LEFT, 0, 0},
         {GM_CTL_SK_CARD_CHILD_EXTRA, 256, statsY, 60, 20, SK_CARD_FORM_TOP_LEFT, 0, 0},
         {GM_CTL_SK_CARD_CHILD_DESCRIPTION, 0, 64, 320, 136, SK_CARD_FORM_ALL, 0, 0},
+        {GM_CTL_SK_CARD_CHILD_TAG, 64, 22, 256, 16, SK_CARD_FORM_TOP_WIDE, 0, 0},
     };
-    // The layout without a tag leaves the tag's control out: the hidden tag keeps its place.
-    uint32_t count = sizeof(controls) / sizeof(controls[0]);
-    if (tag) {
-        FrameDefineForm(frameId, SK_CARD_FORM_TAG, SK_CARD_FORM_WIDTH, SK_CARD_FORM_HEIGHT, count, controls);
-        return;
-    }
-    FrameFormControl noTag[sizeof(controls) / sizeof(controls[0]) - 1];
-    uint32_t kept = 0;
-    for (const FrameFormControl& control : controls) {
-        if (control.childCode != GM_CTL_SK_CARD_CHILD_TAG)
-            noTag[kept++] = control;
-    }
-    FrameDefineForm(frameId, SK_CARD_FORM_NO_TAG, SK_CARD_FORM_WIDTH, SK_CARD_FORM_HEIGHT, kept, noTag);
+    const uint32_t count = sizeof(controls) / sizeof(controls[0]);
+    FrameDefineForm(frameId, tag ? SK_CARD_FORM_TAG : SK_CARD_FORM_NO_TAG, SK_CARD_FORM_WIDTH, SK_CARD_FORM_HEIGHT,
+                    tag ? count : count - 1, controls);
 }
 
 struct SkCard {

@@ -214,10 +214,17 @@ TEST_F(GmCtlSkCardTest, TagFlagsSwitchTheTagWithoutRebuildingTheStatistics) {
         uint32_t text;  // 0: no tag
     } cases[] = {{GM_CTL_SK_CARD_FLAG_TAG_903, 903}, {GM_CTL_SK_CARD_FLAG_TAG_904, 904},
                  {GM_CTL_SK_CARD_FLAG_TAG_903 | GM_CTL_SK_CARD_FLAG_TAG_904, 903}, {0, 0}};
+    IFrameLayoutPass();
+    Vec2 untagged = {0, 0};
+    FrameGetRects(recharge, &untagged, nullptr, nullptr, nullptr);
     for (const auto& c : cases) {
         Send(GM_CTL_SK_CARD_MSG_SET_FLAGS, c.flags);
         IFrameLayoutPass();
         EXPECT_EQ(FrameIsShown(Child(GM_CTL_SK_CARD_CHILD_TAG)), c.text != 0) << c.flags;
+        // The tag line pushes the statistics down.
+        Vec2 at = {0, 0};
+        FrameGetRects(recharge, &at, nullptr, nullptr, nullptr);
+        EXPECT_EQ(at.y < untagged.y, c.text != 0) << c.flags;
         if (c.text) {
             EXPECT_EQ(Text(GM_CTL_SK_CARD_CHILD_TAG), std::wstring(TextEncode(c.text))) << c.flags;
         }
