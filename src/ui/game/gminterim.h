@@ -4,9 +4,7 @@
 
 #include <cstdint>
 
-#include "base/rtl/math.h"
 #include "engine/frame/frame.h"
-#include "engine/gr/grmodel.h"
 
 // Lets the window that owns value preference `pref` widen the range `*minimum`..`*maximum` its
 // caller set. Interim: no such window exists, so the range stays as given.
@@ -91,23 +89,32 @@ void PersonContextReset();
 // Hands out the friend notifications due after `dt` more seconds. Interim: none are kept.
 void PersonUpdate(float dt);
 
-// --- The countdown clock of the character windows ---
+// --- The skill helpers and the skill tooltip ---
 
-// A countdown: `elapsed` of `total` seconds. Interim: it keeps the time and shows no face.
-struct GmClock {
-    float elapsed;
-    float total;
+// The level, 0..15, at which `agent`'s values of skill `skillId` are worded. Interim: the agent's
+// level of a skill's attribute (0 without a state or attribute), 0 for a title skill.
+uint32_t GmSkGetAttributeLevel(uint32_t skillId, uint32_t agent);
+// 1 when skill `skillId` may be used on the current map (1 for 0). Interim: every skill may.
+uint32_t GmSkIsUsable(uint32_t skillId);
+// The coded description over levels 0 to 12 (0 to 15 for a title skill), concise when preference
+// flag 50 is set; respectively at one `level`.
+const wchar_t* GmSkGetDescription(uint32_t skillId);
+const wchar_t* GmSkGetDescriptionEx(uint32_t skillId, uint32_t level);
+// `value` (at least 0) as a coded whole number followed by its quarter fraction character; a
+// positive value never shows as nothing. Interim: computed here until the helpers' module is built.
+const wchar_t* GmSkFormatQuarters(float value);
+
+// The skill tooltip's create record: the level from the agent (power type 0), the range over all
+// levels (1) or the given level (2).
+struct TipSkillMsgCreate {
+    uint32_t skillId;
+    uint32_t tipFlags;
+    uint32_t powerType;
+    uint32_t agent;
+    uint32_t level;
 };
-// Starts the clock at `elapsed` 0 of nothing.
-void GmClockInit(GmClock* clock, uint32_t flags);
-// The clock's face over `rect`, a model the caller owns. Interim: no face, null.
-HGrModel GmClockBuildModel(GmClock* clock, const MathRect& rect);
-// Releases what the clock shares with the others. Interim: nothing is shared.
-void GmClockRelease(GmClock* clock);
-// Sets `elapsed` (at most `total`) of `total` seconds.
-void GmClockSet(GmClock* clock, float elapsed, float total);
-// Advances the clock by `elapsed` seconds; 0 once the countdown has ended.
-uint32_t GmClockUpdate(GmClock* clock, float elapsed);
+// The skill tooltip. Interim: the tooltip panel without content.
+uint32_t GmTipSkillProc(const FrameMsgHdr* hdr, void* data, void* result);
 
 // --- Agents as the skill widgets ask about them ---
 

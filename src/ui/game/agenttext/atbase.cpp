@@ -185,6 +185,7 @@ void AtInitialize() {
     }
     IAtAvoidInitialize();
     IAtPartyInitialize();
+    IAtModelFloatInitialize();
 }
 
 void AtShutdown() {
@@ -195,4 +196,5 @@ void AtShutdown() {
     }
     IAtAvoidShutdown();
     IAtPartyShutdown();
+    IAtModelFloatShutdown();
 }

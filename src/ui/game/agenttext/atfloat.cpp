@@ -125,6 +125,18 @@ Vec2 CAtFloat::Measure() const {
     return size;
 }
 
+uint32_t IAtFloatCount() {
+    uint32_t count = 0;
+    for (const CAtFloat::Node* node = s_floatList.Head(); node; node = s_floatList.Next(node))
+        ++count;
+    return count;
+}
+
+const CAtFloat* IAtFloatFirst() {
+    const CAtFloat::Node* node = s_floatList.Head();
+    return node ? node->text : nullptr;
+}
+
 uint32_t AtFloatProc(const FrameMsgHdr* hdr, void* data, void* result) {
     CAtFloat* text = hdr->param ? static_cast<CAtFloat*>(*hdr->param) : nullptr;
     switch (hdr->msgId) {

@@ -14,7 +14,7 @@
 #include "engine/gr/grtransform.h"
 #include "ui/game/controls/gmctlskimageeffect.h"
 #include "ui/game/controls/gmctlskimageeffectint.h"
-#include "ui/game/gminterim.h"
+#include "ui/game/gmclock.h"
 #include "ui/uictlprogressrect.h"
 
 namespace {

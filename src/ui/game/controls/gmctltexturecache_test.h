@@ -8,6 +8,7 @@
 #include "base/rtl/mem.h"
 #include "engine/gr/grtexture.h"
 #include "engine/gr/img/imgmem.h"
+#include "ui/game/controls/gmctlskimage.h"
 #include "ui/game/controls/gmctltexturecache.h"
 
 class GmCtlTextureCacheCountingLoader {
@@ -18,6 +19,9 @@ public:
         s_loads.clear();
         s_argb = argb;
         GmCtlTextureCacheTestSetLoader(Load);
+        // Icons an earlier loader made, in its colour, are not this one's.
+        if (GmCtlTextureCache* cache = GmCtlSkImageCacheGetCache())
+            GmCtlTextureCacheTrim(cache, 0);
     }
     ~GmCtlTextureCacheCountingLoader() { GmCtlTextureCacheTestSetLoader(nullptr); }
     // Loads of the archive name `name` so far, respectively of all names.
