@@ -20,6 +20,14 @@ namespace {
 const int WORDS = 40;
 const int LINES = 20000;
 const double MIN_SECONDS = 1.0;
+// FNV-1a of every filtered line, as the filter has always left them.
+const uint64_t FILTERED_HASH = 0x29C4933B44D00ECDull;
+
+uint64_t HashLine(uint64_t hash, const wchar_t* text) {
+    for (; *text; ++text)
+        hash = (hash ^ uint64_t(*text)) * 0x100000001B3ull;
+    return (hash ^ 0xFFFF) * 0x100000001B3ull;
+}
 
 std::string Word(uint32_t seed) {
     static const char* const syllables[] = {"ka", "ro", "mi", "tel", "zu", "var", "ne", "os", "bri", "lu"};
@@ -80,6 +88,18 @@ int main() {
         }
     });
 
+    uint64_t filteredHash = 0xCBF29CE484222325ull;
+    for (const std::wstring& line : lines) {
+        std::wcsncpy(buffer, line.c_str(), 255);
+        buffer[255] = 0;
+        ChatCliFilterText(buffer, 0);
+        filteredHash = HashLine(filteredHash, buffer);
+    }
+    bool same = filteredHash == FILTERED_HASH;
+    if (!same)
+        std::printf("the filtered lines differ from the stored result: hash %016llx\n",
+                    (unsigned long long)filteredHash);
+
     std::string script = "cd " + LinuxQuote(linuxFolder) +
                          " && s=$(date +%s%N) && for i in 1 2 3 4 5 6 7 8 9 10; do grep -F -i -w -c -f words corpus "
                          ">/dev/null; done && e=$(date +%s%N) && echo $(( (e - s) / 10 ))";
@@ -89,9 +109,10 @@ int main() {
     std::printf(
         "chat filter, %d whole words on %d lines: ours %.1f MB/s (%zu lines censored), grep -F -i -w %.1f MB/s\n",
         WORDS, LINES, ours, censored, theirs);
-    BenchFigure("chatfilter_mbps", ours, theirs, theirs > 0 ? ours / theirs : 0);
+    if (same)
+        BenchFigure("chatfilter_mbps", ours, theirs, theirs > 0 ? ours / theirs : 0);
     ChatCliTestSetUserFolder(nullptr);
     PropContextSet(nullptr);
     PropContextDestroy(context);
-    return 0;
+    return same ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 // (farthest first), over clouds of 1 000 and 16 384 particles, in particles sorted per microsecond.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -42,6 +43,25 @@ int main() {
             for (uint32_t i = 0; i < count; ++i)
                 work[i] = particles[order[i]];
         });
+        // Ours once more, checked: the keys farthest first as std::sort puts them, each particle
+        // moved with its key, none lost.
+        work = particles;
+        keys = depths;
+        IGrCloudSortByDepth(work.data(), keys.data(), count);
+        std::vector<float> expected = depths;
+        std::sort(expected.begin(), expected.end(), std::greater<float>());
+        std::vector<uint32_t> turns(count);
+        bool same = keys == expected;
+        for (uint32_t i = 0; i < count; ++i) {
+            same = same && work[i].position.z == keys[i];
+            turns[i] = work[i].turn;
+        }
+        std::sort(turns.begin(), turns.end());
+        std::iota(order.begin(), order.end(), 0u);
+        if (!same || turns != order) {
+            std::printf("cloudsort_%u: the sorted particles differ from std::sort's\n", count);
+            return 1;
+        }
         char name[32];
         std::snprintf(name, sizeof(name), "cloudsort_%u", count);
         std::printf("%-16s ours %8.2f particles/us  std::sort %8.2f particles/us  ours/std %.2f\n", name, ours,

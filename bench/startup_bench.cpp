@@ -1,7 +1,8 @@
 // Start-up of the program beside the floor of starting any Windows program under the same Wine
 // prefix: seconds from process start to the first frame the game window presented (`-windowed`,
-// set up as scripts/run sets it up: the archive holds the login-client stand-in, the start-up
-// texts and the file client's settings, and loopback peers play the login and file servers),
+// set up as scripts/run sets it up: the copy is the installed program, the archive holds the
+// login-client stand-in, the start-up texts and the file client's settings, and loopback peers
+// play the login and file servers),
 // against seconds from process start to the moment a minimal program of ours (startup_floor.cpp)
 // has shown its window. Each child signals, when it got that far, the named event whose name the
 // driver put in its environment; the same variable tells a copy of this program it is the child.
@@ -21,11 +22,13 @@
 #include "testkit/child.h"
 #include "testkit/linux.h"
 #include "testkit/peer.h"
+#include "testkit/registry.h"
 
 namespace {
 
 const int RUNS = 3;
 const wchar_t PRESENTED_VARIABLE[] = L"KV_BENCH_PRESENTED";
+const wchar_t PRODUCT_KEY[] = L"Software\\Tulvanic\\Kestravel";
 const uint32_t LOGIN_CLIENT_FILE = 376457;
 const DWORD START_TIMEOUT_MS = 120000;
 // The peers outlive every run.
@@ -136,6 +139,9 @@ int main() {
     std::wstring pristine = TestScratchFolder() + L"Kv.dat";
     TestCopyFile(game + L"Kv.dat", pristine);
     TestCopyFile(TestProgramPath(), game + L"Kv.exe");
+    // The copy runs as the installed program, as scripts/run registers it: otherwise it would start
+    // as an install, waiting on the player to choose a folder, and never present a frame.
+    CTestRegistryValueSwap installed(TEST_REGISTRY_USER, PRODUCT_KEY, L"Path", game + L"Kv.exe");
     std::wstring floor = Wide(BenchWindowsPath(KV_STARTUP_FLOOR));
     std::wstring arguments = L"-windowed -authsrv 127.0.0.1:" + std::to_wstring(login.port);
 

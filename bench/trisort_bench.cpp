@@ -55,6 +55,14 @@ int main() {
                 return ka != kb ? ka > kb : a < b;
             });
         });
+        // Both once more, checked: the order is fixed to the last triangle.
+        std::vector<Triangle> expected = work;
+        work = list;
+        Dx9SortTrianglesByDepth(work[0].data(), 3 * TRIANGLES, depths.data(), VERTICES, flags[k]);
+        if (work != expected) {
+            std::printf("%s: the sorted triangles differ from std::sort's\n", names[k]);
+            return 1;
+        }
         std::printf("%-12s ours %8.2f tri/us  std::sort %8.2f tri/us  ours/std %.2f\n", names[k], ours, reference,
                     ours / reference);
         BenchFigure(names[k], ours, reference, ours / reference);

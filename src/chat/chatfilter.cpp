@@ -12,34 +12,21 @@
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
 #include "chat/chatint.h"
+#include "chat/chatwords.h"
 #include "net/gamelib/gc.h"
 #include "net/services/gamechat.h"
 
 namespace {
 
 const wchar_t FILTER_SECTION[] = L"ChatFilter";
-const wchar_t MODE_WORD = L'w';
-const wchar_t MODE_ANYWHERE = L'a';
 const uint32_t USER_FILE_LOOK_MS = 1000;
 // An unreadable server list is tried again after this long.
 const uint32_t SERVER_RETRY_MS = 60000;
 // The login server's profile, which carries the server's words.
 const uint32_t SERVER_PROFILE_FILE = 10;
 
-// Entries back to back: the mode, the word, its terminator; one more terminator ends the list.
-struct WordList {
-    TArray<wchar_t> chars;
-
-    void Reset() { chars.SetCount(0); }
-    void Add(wchar_t mode, const wchar_t* word) {
-        chars.Add(mode);
-        chars.AddRange(word, uint32_t(StrLen(word) + 1));
-    }
-    void Terminate() { chars.Add(0); }
-};
-
 struct FilterState {
-    WordList userCensor, userSuppress, serverCensor, serverSuppress;
+    CChatWordList userCensor, userSuppress, serverCensor, serverSuppress;
     bool userLoaded = false;
     uint32_t userLookMs = 0;
     uint64_t userStamp = 0;
@@ -53,57 +40,15 @@ FilterState& State() {
     return s_state;
 }
 
-bool IsDelimiter(wchar_t c) {
-    switch (c) {
-    case 0:
-    case L' ':
-    case L'"':
-    case L',':
-    case L'-':
-    case L'.':
-    case L':':
-    case L';':
-    case L'<':
-    case L'>':
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Applies `list` to `text`: a suppressing list empties it at its first match, a censoring one
-// overwrites the first occurrence of each of its words.
-void Match(const WordList& list, wchar_t* text, bool suppress) {
-    ASSERT_MSG(list.chars.Count() != 0, "matches.Count() != 0");
-    for (const wchar_t* entry = list.chars.Ptr(); *entry; entry += StrLen(entry) + 1) {
-        wchar_t mode = *entry++;
-        size_t length = StrLen(entry);
-        // An empty word would match every text.
-        if (!length)
-            continue;
-        wchar_t* found = const_cast<wchar_t*>(StrStrI(text, entry));
-        if (!found)
-            continue;
-        if (mode == MODE_WORD && ((found > text && !IsDelimiter(found[-1])) || !IsDelimiter(found[length])))
-            continue;
-        if (suppress) {
-            text[0] = 0;
-            return;
-        }
-        for (size_t i = 0; i < length; ++i)
-            found[i] = L'-';
-    }
-}
-
-void Apply(const WordList& suppress, const WordList& censor, wchar_t* text) {
-    Match(suppress, text, true);
+void Apply(CChatWordList& suppress, CChatWordList& censor, wchar_t* text) {
+    suppress.Apply(text, true);
     if (text[0])
-        Match(censor, text, false);
+        censor.Apply(text, false);
 }
 
 // Reads the section of the profile file `path` into the two lists; false when the file cannot
 // be read.
-bool Load(const wchar_t* path, WordList* censor, WordList* suppress) {
+bool Load(const wchar_t* path, CChatWordList* censor, CChatWordList* suppress) {
     HProfile profile = ProfileCreate();
     bool read = ProfileAddFile(profile, path);
     if (read) {
@@ -111,7 +56,7 @@ bool Load(const wchar_t* path, WordList* censor, WordList* suppress) {
         while (const wchar_t* key = ProfileKeyEnumNext(keys)) {
             const wchar_t* action = ProfileGetString(profile, FILTER_SECTION, key, L"Censor", 0);
             const wchar_t* scope = ProfileGetString(profile, FILTER_SECTION, key, L"", 1);
-            wchar_t mode = !StrCmpI(scope, L"Word") ? MODE_WORD : MODE_ANYWHERE;
+            wchar_t mode = !StrCmpI(scope, L"Word") ? CHAT_WORD_WHOLE : CHAT_WORD_ANYWHERE;
             if (!StrCmpI(action, L"Censor"))
                 censor->Add(mode, key);
             else if (!StrCmpI(action, L"Suppress"))

@@ -12,8 +12,9 @@ const uint32_t RANDOM_MINSTD_DEFAULT_SEED = 123459876;
 RandomContext s_defaultGenerator = {RANDOM_DEFAULT_W, RANDOM_DEFAULT_Z, RANDOM_DEFAULT_W, RANDOM_DEFAULT_Z};
 
 void* CreateGenerator() {
-    return MemNewObject<RandomContext>("p:\\code\\base\\rtl\\random.cpp", 48,
-                                       RandomContext{RANDOM_DEFAULT_W, RANDOM_DEFAULT_Z, RANDOM_DEFAULT_W, RANDOM_DEFAULT_Z});
+    return MemNewObject<RandomContext>(
+        "p:\\code\\base\\rtl\\random.cpp", 48,
+        RandomContext{RANDOM_DEFAULT_W, RANDOM_DEFAULT_Z, RANDOM_DEFAULT_W, RANDOM_DEFAULT_Z});
 }
 
 void DestroyGenerator(void* generator) {
@@ -21,13 +22,13 @@ void DestroyGenerator(void* generator) {
         MemDeleteObject(static_cast<RandomContext*>(generator));
 }
 
-struct Registration {
-    Registration() {
+struct RandomRegistration {
+    RandomRegistration() {
         PropRegisterCreate(PROP_SLOT_RANDOM, CreateGenerator);
         PropRegisterDestroy(PROP_SLOT_RANDOM, DestroyGenerator);
         PropSet(PROP_SLOT_RANDOM, &s_defaultGenerator);  // no thread has a context yet: the default one
     }
-} s_registration;
+} s_randomRegistration;
 
 // The current context's generator; no fallback to the default context.
 RandomContext* Generator() {

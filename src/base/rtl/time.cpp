@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "base/rtl/assertion.h"
 #include "base/os/win32/exe/exe.h"
+#include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
 
@@ -40,12 +40,12 @@ void DestroyTimeContext(void* context) {
     MemDeleteObject(static_cast<TimeContext*>(context));
 }
 
-struct Registration {
-    Registration() {
+struct TimeRegistration {
+    TimeRegistration() {
         PropRegisterCreate(PROP_SLOT_TIME, CreateTimeContext);
         PropRegisterDestroy(PROP_SLOT_TIME, DestroyTimeContext);
     }
-} s_registration;
+} s_timeRegistration;
 
 TimeContext* CurrentContext() {
     PropContext* properties = PropContextGet();

@@ -1,11 +1,13 @@
 // Particle cloud geometry of grcloud.h: colour and size ramps, the flipbook, the depth sort and
 // the vertices and indices each particle becomes.
 #include <cmath>
+#include <cstring>
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "base/rtl/math.h"
 #include "base/rtl/mem.h"
+#include "base/rtl/radix.h"
 #include "engine/gr/grcloudint.h"
 
 namespace {
@@ -192,7 +194,10 @@ uint32_t CIGrCloud::GetVertexCount() const {
     return ((m_flags & GR_CLOUD_QUAD_GEOMETRY) ? 4 : 3) * m_particleArray.Count();
 }
 
-void IGrCloudSortByDepth(CloudParticle* particles, float* keys, uint32_t count) {
+namespace {
+
+// The order of keys that hold a NaN, which the radix order has no place for.
+void CloudQuicksortByDepth(CloudParticle* particles, float* keys, uint32_t count) {
     // Quicksort on the middle element with an explicit stack: no recursion, no allocation. The
     // larger side waits on the stack while the smaller one is sorted, so 64 entries hold any count.
     struct Span {
@@ -231,6 +236,33 @@ void IGrCloudSortByDepth(CloudParticle* particles, float* keys, uint32_t count) 
             }
         }
     }
+}
+
+}  // namespace
+
+void IGrCloudSortByDepth(CloudParticle* particles, float* keys, uint32_t count) {
+    // The graphics code runs on one thread: the scratch arrays only grow, and are kept.
+    static TArray<uint64_t> s_work;
+    static TArray<uint32_t> s_order;
+    static TArray<CloudParticle> s_particles;
+    static TArray<float> s_keys;
+    s_work.SetCount(2 * count);
+    s_order.SetCount(count);
+    uint32_t* order = s_order.Ptr();
+    if (!RadixOrderDescending(keys, count, order, s_work.Ptr())) {
+        CloudQuicksortByDepth(particles, keys, count);
+        return;
+    }
+    s_particles.SetCount(count);
+    s_keys.SetCount(count);
+    CloudParticle* movedParticles = s_particles.Ptr();
+    float* movedKeys = s_keys.Ptr();
+    for (uint32_t i = 0; i < count; ++i) {
+        movedParticles[i] = particles[order[i]];
+        movedKeys[i] = keys[order[i]];
+    }
+    std::memcpy(particles, movedParticles, count * sizeof(CloudParticle));
+    std::memcpy(keys, movedKeys, count * sizeof(float));
 }
 
 void CIGrCloud::Fill(uint32_t vertexCount, void* vertices, uint32_t vertexFvf, uint32_t indexCount, uint16_t* indices,

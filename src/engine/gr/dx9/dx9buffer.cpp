@@ -1,6 +1,7 @@
 // Vertex and index buffers of dx9buffer.h.
 #include "engine/gr/dx9/dx9buffer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -8,16 +9,17 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/pool.h"
+#include "base/rtl/radix.h"
 #include "engine/gr/dx9/dx9draw.h"
 
 struct DxBufferBlock {
     IDirect3DIndexBuffer9* indexBuffer;
     IDirect3DVertexBuffer9* vertexBuffer;
     uint32_t append;  // bytes handed out
-    uint32_t live;  // bytes of allocations not yet freed
+    uint32_t live;    // bytes of allocations not yet freed
     uint32_t dynamic;
     TLink<DxBufferBlock> kindLink;  // in the shared or own list of its kind
-    TLink<DxBufferBlock> useLink;  // in the use-ordered list
+    TLink<DxBufferBlock> useLink;   // in the use-ordered list
     uint32_t lastUse;
     uint32_t lastLock;
     uint32_t size;
@@ -185,6 +187,12 @@ float TriangleKey(const uint16_t* t, const float* depths, uint32_t vertexCount, 
 struct SortTriangle {
     uint16_t v[3];
 };
+
+// The triangle sort's keys, radix order and reordered triangles.
+TArray<float> s_sortKeys{1024};
+TArray<uint32_t> s_sortOrder{1024};
+TArray<uint64_t> s_sortWork{1024};
+TArray<SortTriangle> s_sortMoved{1024};
 
 // Farthest first; equal keys by their index triple ascending.
 bool TriangleBefore(const SortTriangle& a, float keyA, const SortTriangle& b, float keyB) {
@@ -393,14 +401,10 @@ void Dx9BufferPrepareDynaset(DxDeviceContext* context, const DdiCmdDrawPart* ite
     geometry->indices = indices;
 }
 
-void Dx9SortTrianglesByDepth(uint16_t* triangles, uint32_t indexCount, const float* depths, uint32_t vertexCount,
-                             uint32_t itemFlags) {
-    ASSERT_MSG(itemFlags & ITEM_SORT_MASK, "func");
-    if (indexCount < 6)
-        return;
-    SortTriangle* t = reinterpret_cast<SortTriangle*>(triangles);
-    static_assert(sizeof(SortTriangle) == 6, "6-byte triangles");
-    int32_t count = int32_t(indexCount / 3);
+namespace {
+
+// The order of triangles whose keys hold a NaN, which the radix order has no place for.
+void QuicksortTriangles(SortTriangle* t, int32_t count, const float* depths, uint32_t vertexCount, uint32_t itemFlags) {
     // Quicksort with a middle pivot and an explicit stack; the smaller side is pushed last so that
     // the stack stays within log2 of the count.
     struct Range {
@@ -442,6 +446,49 @@ void Dx9SortTrianglesByDepth(uint16_t* triangles, uint32_t indexCount, const flo
             }
         }
     }
+}
+
+// Orders each run of equal keys in the radix order by the triangles' index triples: `t` holds
+// the triangles of `keys` in their radix `order`.
+void OrderEqualKeysByIndices(SortTriangle* t, const float* keys, const uint32_t* order, uint32_t count) {
+    uint32_t first = 0;
+    for (uint32_t i = 1; i <= count; ++i) {
+        if (i < count && keys[order[i]] == keys[order[first]])
+            continue;
+        if (i - first > 1)
+            std::sort(t + first, t + i,
+                      [](const SortTriangle& a, const SortTriangle& b) { return TriangleBefore(a, 0.0f, b, 0.0f); });
+        first = i;
+    }
+}
+
+}  // namespace
+
+void Dx9SortTrianglesByDepth(uint16_t* triangles, uint32_t indexCount, const float* depths, uint32_t vertexCount,
+                             uint32_t itemFlags) {
+    ASSERT_MSG(itemFlags & ITEM_SORT_MASK, "func");
+    if (indexCount < 6)
+        return;
+    SortTriangle* t = reinterpret_cast<SortTriangle*>(triangles);
+    static_assert(sizeof(SortTriangle) == 6, "6-byte triangles");
+    uint32_t count = indexCount / 3;
+    s_sortKeys.SetCount(count);
+    s_sortOrder.SetCount(count);
+    s_sortWork.SetCount(2 * count);
+    s_sortMoved.SetCount(count);
+    float* keys = s_sortKeys.Ptr();
+    for (uint32_t i = 0; i < count; ++i)
+        keys[i] = TriangleKey(t[i].v, depths, vertexCount, itemFlags);
+    const uint32_t* order = s_sortOrder.Ptr();
+    if (!RadixOrderDescending(keys, count, s_sortOrder.Ptr(), s_sortWork.Ptr())) {
+        QuicksortTriangles(t, int32_t(count), depths, vertexCount, itemFlags);
+        return;
+    }
+    SortTriangle* moved = s_sortMoved.Ptr();
+    for (uint32_t i = 0; i < count; ++i)
+        moved[i] = t[order[i]];
+    OrderEqualKeysByIndices(moved, keys, order, count);
+    std::memcpy(t, moved, count * sizeof(SortTriangle));
 }
 
 namespace {
@@ -520,8 +567,7 @@ void Dx9BufferPrepareGeoset(DxDeviceContext* context, uint32_t shaderFlags, cons
         if (((shaderFlags & SHADER_FLAG_LIT) && !(grFvf & GR_FVF_DIFFUSE)) || (shaderFlags & SHADER_FLAG_NORMALS))
             bufferFvf |= GR_FVF_NORMAL;
         const uint32_t frame = GR_FVF_NORMAL | GR_FVF_TANGENT | GR_FVF_BITANGENT;
-        if ((shaderFlags & SHADER_FLAG_TANGENT_FRAME) &&
-            (!(grFvf & GR_FVF_TANGENT_FRAME) || (grFvf & frame) == frame))
+        if ((shaderFlags & SHADER_FLAG_TANGENT_FRAME) && (!(grFvf & GR_FVF_TANGENT_FRAME) || (grFvf & frame) == frame))
             bufferFvf = (bufferFvf & ~frame) | GR_FVF_TANGENT_FRAME;
         bool software = false;
         if ((grFvf & GR_FVF_GROUP) && dataCount) {
@@ -529,14 +575,16 @@ void Dx9BufferPrepareGeoset(DxDeviceContext* context, uint32_t shaderFlags, cons
             uint32_t lastGroup;
             std::memcpy(&lastGroup,
                         static_cast<const uint8_t*>(data) + size_t(dataCount - 1) * Dx9BufferStride(grFvf) + 12, 4);
-            if (lastGroup >= context->skinningMatrixLimit || (context->adapter.compatFlags & COMPAT_SOFTWARE_SKINNING)) {
+            if (lastGroup >= context->skinningMatrixLimit ||
+                (context->adapter.compatFlags & COMPAT_SOFTWARE_SKINNING)) {
                 bufferFvf &= ~GR_FVF_GROUP;
                 software = true;
             }
         }
         uint32_t count = software ? vertexCount : dataCount;
         uint32_t fvf = Dx9FvfFromGr(bufferFvf);
-        DxBufferAlloc* vertices = Dx9BufferAlloc(context, DX_BUFFER_VERTEX, Dx9BufferStride(bufferFvf), count, software);
+        DxBufferAlloc* vertices =
+            Dx9BufferAlloc(context, DX_BUFFER_VERTEX, Dx9BufferStride(bufferFvf), count, software);
         if (vertices) {
             ASSERT_MSG(!software || vertices->freeLaterLink.IsLinked(), "dynamicVertices");
             vertices->fvf = fvf;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -56,4 +57,28 @@ TEST(Dx9Sort, TrianglesSortAsStdSortDoes) {
             ASSERT_EQ(expected, ours) << "round " << round << " flags 0x" << std::hex << flags;
         }
     }
+}
+
+TEST(Dx9Sort, BothZerosAreOneKeyAndNanKeysLoseNoTriangle) {
+    std::vector<float> depths = {-0.0f, 0.0f, -0.0f, 1.0f, -1.0f};
+    std::vector<Triangle> list = {{2, 0, 2}, {1, 1, 1}, {0, 2, 0}, {3, 4, 0}, {4, 4, 4}, {0, 0, 0}};
+    for (uint32_t flags : {0x20000u, 0x40000u, 0x80000u}) {
+        std::vector<Triangle> expected = list;
+        std::sort(expected.begin(), expected.end(), [&](const Triangle& a, const Triangle& b) {
+            float ka = SortKey(a, depths, flags), kb = SortKey(b, depths, flags);
+            return ka != kb ? ka > kb : a < b;
+        });
+        std::vector<Triangle> ours = list;
+        Dx9SortTrianglesByDepth(ours[0].data(), uint32_t(3 * ours.size()), depths.data(), uint32_t(depths.size()),
+                                flags);
+        EXPECT_EQ(expected, ours) << "flags 0x" << std::hex << flags;
+    }
+    depths[3] = NAN;
+    std::vector<Triangle> ours = list;
+    Dx9SortTrianglesByDepth(ours[0].data(), uint32_t(3 * ours.size()), depths.data(), uint32_t(depths.size()),
+                            0x40000);
+    std::sort(ours.begin(), ours.end());
+    std::vector<Triangle> sorted = list;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, ours);
 }
