@@ -113,6 +113,33 @@ void GmClockSet(GmClock* clock, float elapsed, float total);
 // Advances the clock by `elapsed` seconds; 0 once the countdown has ended.
 uint32_t GmClockUpdate(GmClock* clock, float elapsed);
 
+// --- The skill helpers and the skill tooltip ---
+
+// The level, 0..15, at which `agent`'s values of skill `skillId` are worded. Interim: the agent's
+// level of a skill's attribute (0 without a state or attribute), 0 for a title skill.
+uint32_t GmSkGetAttributeLevel(uint32_t skillId, uint32_t agent);
+// 1 when skill `skillId` may be used on the current map (1 for 0). Interim: every skill may.
+uint32_t GmSkIsUsable(uint32_t skillId);
+// The coded description over levels 0 to 12 (0 to 15 for a title skill), concise when preference
+// flag 50 is set; respectively at one `level`.
+const wchar_t* GmSkGetDescription(uint32_t skillId);
+const wchar_t* GmSkGetDescriptionEx(uint32_t skillId, uint32_t level);
+// `value` (at least 0) as a coded whole number followed by its quarter fraction character; a
+// positive value never shows as nothing. Interim: computed here until the helpers' module is built.
+const wchar_t* GmSkFormatQuarters(float value);
+
+// The skill tooltip's create record: the level from the agent (power type 0), the range over all
+// levels (1) or the given level (2).
+struct TipSkillMsgCreate {
+    uint32_t skillId;
+    uint32_t tipFlags;
+    uint32_t powerType;
+    uint32_t agent;
+    uint32_t level;
+};
+// The skill tooltip. Interim: the tooltip panel without content.
+uint32_t GmTipSkillProc(const FrameMsgHdr* hdr, void* data, void* result);
+
 // --- Agents as the skill widgets ask about them ---
 
 // The combo state of `agent`'s view (changes come as UI message 0x1000000A). Interim: the agent

@@ -43,6 +43,9 @@ protected:
 
     void SetUp() override {
         UiPixelTest::SetUp();
+        // An earlier test may have left the icon cached in another colour.
+        if (GmCtlTextureCache* cache = GmCtlSkImageCacheGetCache())
+            GmCtlTextureCacheTrim(cache, 0);
         UiPixelPutArchiveFile(UiGetSkillIcon(SKILL), "icon");
         m_image = FrameCreate(0, 0, 0, GmCtlSkImageProc, nullptr, nullptr);
         Vec2 root = FrameGetRootSize();
