@@ -19,6 +19,17 @@ const wchar_t* GmSkBuildDescription(uint32_t skillId, uint32_t, uint32_t, uint32
     return TextEncode(concise ? skill->shortDescription : skill->description);
 }
 
+const wchar_t* GmSkGetAttributeText(uint32_t skillId) {
+    const TextId textEmpty = 1;
+    uint32_t attribute = ConstSkillGet(skillId)->attribute;
+    return TextEncode(attribute < CONST_ATTRIBUTES ? ConstAttribGetName(attribute) : textEmpty);
+}
+
+const wchar_t* GmSkGetTypeText(uint32_t skillId) {
+    const TextId textNumber = 4;
+    return TextEncodeArgs(textNumber, TEXT_PARAM_NUM1, ConstSkillGet(skillId)->type, TEXT_PARAM_END);
+}
+
 float GmGetTextDisplayTime(const wchar_t* text) {
     return 1.0f + 0.075f * float(StrLen(text));
 }

@@ -16,6 +16,12 @@ void GmPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum);
 // or full, as coded text. Interim: the skill record's text without the values the levels fill in.
 const wchar_t* GmSkBuildDescription(uint32_t skillId, uint32_t levelFrom, uint32_t levelTo, uint32_t concise);
 
+// The coded name of skill `skillId`'s attribute, the empty text 1 for none. Interim: the attribute
+// table's name.
+const wchar_t* GmSkGetAttributeText(uint32_t skillId);
+// The skill's type line as coded text. Interim: the type's number.
+const wchar_t* GmSkGetTypeText(uint32_t skillId);
+
 // The seconds `text` stays on screen: 1 and 0.075 a character. Interim: computed here until the
 // view that owns the rule is built.
 float GmGetTextDisplayTime(const wchar_t* text);
