@@ -422,12 +422,6 @@ void SkListLayout(const SkList* list, const FrameMsgLayout& layout) {
     FrameMarginsPlace(FrameGetChild(frame, GM_CTL_SK_LIST_CHILD_GROUPS), SK_LIST_FILL, &margins, nullptr);
 }
 
-template <class T>
-T* SkListResult(void* result, const char* name) {
-    ASSERT_MSG(result, name);
-    return static_cast<T*>(result);
-}
-
 uint32_t SkListOwnMessage(SkList* list, uint32_t msgId, void* data, void* result) {
     const uint32_t value = uint32_t(reinterpret_cast<uintptr_t>(data));
     const auto* entry = static_cast<const GmCtlSkListEntry*>(data);
@@ -444,15 +438,15 @@ uint32_t SkListOwnMessage(SkList* list, uint32_t msgId, void* data, void* result
             SkListRemove(list, *entry);
         break;
     case GM_CTL_SK_LIST_MSG_IS_EMPTY:
-        if (auto* isEmpty = SkListResult<uint32_t>(result, "isEmpty"))
+        if (auto* isEmpty = GmCtlSkListResult<uint32_t>(result, "isEmpty"))
             *isEmpty = CtlFrameListIsEmpty(SkListGroupList(list)) ? 1 : 0;
         break;
     case GM_CTL_SK_LIST_MSG_GET_SELECTION:
-        if (auto* selection = SkListResult<GmCtlSkListEntry>(result, "selection"))
+        if (auto* selection = GmCtlSkListResult<GmCtlSkListEntry>(result, "selection"))
             *selection = SkListSelection(list);
         break;
     case GM_CTL_SK_LIST_MSG_GET_COPY_COUNT:
-        if (auto* copyCount = SkListResult<uint32_t>(result, "copyCount")) {
+        if (auto* copyCount = GmCtlSkListResult<uint32_t>(result, "copyCount")) {
             *copyCount = 0;
             GmCtlSkListGrouping grouping = GmCtlSkListGroupOf(list->sortMethod, entry->skillId, list->agent);
             if (uint32_t group = CtlFrameListGetItemFrameId(SkListGroupList(list), grouping.value))

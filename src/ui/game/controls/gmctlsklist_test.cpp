@@ -14,7 +14,6 @@
 #include "ui/game/controls/gmctlsklist_test.h"
 #include "ui/game/controls/gmctlsklistint.h"
 #include "ui/game/controls/gmctltexturecache_test.h"
-#include "ui/game/gmapi.h"
 #include "ui/uictldropmenu.h"
 
 namespace {
@@ -62,17 +61,9 @@ uint32_t SkListTestOwnerProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }
 
-// The skill list's choices, as the interface's start-up registers them for the program.
-template <uint32_t PREF>
-void SkListTestChoices(const PrefMapping** table, uint32_t* count) {
-    GmGetPrefChoices(PREF, table, count);
-}
-
 class GmCtlSkListTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        PrefSetMappingProc(PREF_VALUE_SKILL_LIST_SORT_METHOD, SkListTestChoices<PREF_VALUE_SKILL_LIST_SORT_METHOD>);
-        PrefSetMappingProc(PREF_VALUE_SKILL_LIST_VIEW_MODE, SkListTestChoices<PREF_VALUE_SKILL_LIST_VIEW_MODE>);
         s_skListTestOwner = &m_owner;
         PrefSetValue(PREF_VALUE_SKILL_LIST_SORT_METHOD, 0);
         PrefSetValue(PREF_VALUE_SKILL_LIST_VIEW_MODE, SKILL_LIST_VIEW_LARGE);
@@ -82,8 +73,6 @@ protected:
     void TearDown() override {
         FrameDestroy(m_owner_frame);
         s_skListTestOwner = nullptr;
-        PrefSetMappingProc(PREF_VALUE_SKILL_LIST_SORT_METHOD, nullptr);
-        PrefSetMappingProc(PREF_VALUE_SKILL_LIST_VIEW_MODE, nullptr);
     }
     uint32_t MakeList(uint32_t style) {
         uint32_t list = FrameCreate(m_owner_frame, style | FRAME_STYLE_FILL_PARENT, 0, GmCtlSkListProc, nullptr, nullptr);
@@ -110,6 +99,7 @@ protected:
     }
     static uint32_t Entries(uint32_t group) { return FrameGetChild(group, GM_CTL_SK_LIST_GROUP_CHILD_ENTRIES); }
 
+    SkListTestChoices m_choices;
     SkListTestCharacters m_characters;
     GmCtlTextureCacheCountingLoader m_loader;
     SkListTestOwner m_owner;

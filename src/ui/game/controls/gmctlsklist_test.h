@@ -9,7 +9,9 @@
 #include "char/cli/chcliapi.h"
 #include "engine/frame/frame.h"
 #include "mission/missioncliint.h"
+#include "pref/pref.h"
 #include "ui/game/controls/gmctlsklistcontext.h"
+#include "ui/game/gmapi.h"
 
 const uint32_t SK_LIST_TEST_PLAYER = 21;
 const uint32_t SK_LIST_TEST_AGENT = 5;
@@ -67,4 +69,24 @@ private:
     static inline std::vector<GmCtlSkListGroupOpen>* s_changes = nullptr;
     std::vector<GmCtlSkListGroupOpen> m_changes;
     uint32_t m_frame = 0;
+};
+
+// The skill list's preference choices while it lives, as the interface's start-up registers them
+// for the program (the test programs do not link the start-up).
+class SkListTestChoices {
+public:
+    SkListTestChoices() {
+        PrefSetMappingProc(PREF_VALUE_SKILL_LIST_SORT_METHOD, Choices<PREF_VALUE_SKILL_LIST_SORT_METHOD>);
+        PrefSetMappingProc(PREF_VALUE_SKILL_LIST_VIEW_MODE, Choices<PREF_VALUE_SKILL_LIST_VIEW_MODE>);
+    }
+    ~SkListTestChoices() {
+        PrefSetMappingProc(PREF_VALUE_SKILL_LIST_SORT_METHOD, nullptr);
+        PrefSetMappingProc(PREF_VALUE_SKILL_LIST_VIEW_MODE, nullptr);
+    }
+
+private:
+    template <uint32_t PREF>
+    static void Choices(const PrefMapping** table, uint32_t* count) {
+        GmGetPrefChoices(PREF, table, count);
+    }
 };

@@ -18,7 +18,6 @@
 #include "ui/game/controls/gmctlsklist.h"
 #include "ui/game/controls/gmctlsklist_test.h"
 #include "ui/game/controls/gmctltexturecache_test.h"
-#include "ui/game/gmapi.h"
 
 namespace {
 
@@ -46,11 +45,6 @@ enum SkFuzzOp : uint32_t {
     SK_FUZZ_PREF_TYPE,
     SK_FUZZ_OPS
 };
-
-template <uint32_t PREF>
-void SkFuzzChoices(const PrefMapping** table, uint32_t* count) {
-    GmGetPrefChoices(PREF, table, count);
-}
 
 // The list's owner passes on what the character client accepted: a known skill is below the
 // table's size and not 0, and it removes only what it added.
@@ -98,8 +92,7 @@ std::string SkFuzzSample(std::initializer_list<SkFuzzStep> steps) {
 }
 
 TEST(GmCtlSkListFuzz, ServerFedSkillsHeroesAndAttributesNeitherCrashNorAssert) {
-    PrefSetMappingProc(PREF_VALUE_SKILL_LIST_SORT_METHOD, SkFuzzChoices<PREF_VALUE_SKILL_LIST_SORT_METHOD>);
-    PrefSetMappingProc(PREF_VALUE_SKILL_LIST_VIEW_MODE, SkFuzzChoices<PREF_VALUE_SKILL_LIST_VIEW_MODE>);
+    SkListTestChoices choices;
     SkListTestCharacters characters;
     characters.AddHero(CHAR_HEROES, SK_FUZZ_HERO_AGENT);
     GmCtlTextureCacheCountingLoader loader;
@@ -129,8 +122,6 @@ TEST(GmCtlSkListFuzz, ServerFedSkillsHeroesAndAttributesNeitherCrashNorAssert) {
         GmCtlSkImageCacheTrim();
     });
     FrameDestroy(parent);
-    PrefSetMappingProc(PREF_VALUE_SKILL_LIST_SORT_METHOD, nullptr);
-    PrefSetMappingProc(PREF_VALUE_SKILL_LIST_VIEW_MODE, nullptr);
 }
 
 }  // namespace

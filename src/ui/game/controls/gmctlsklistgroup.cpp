@@ -286,12 +286,6 @@ void SkGroupMeasure(const SkGroup* group, const FrameMsgMeasure& measure) {
     *measure.result = occupied;
 }
 
-template <class T>
-T* SkGroupResult(void* result, const char* name) {
-    ASSERT_MSG(result, name);
-    return static_cast<T*>(result);
-}
-
 uint32_t SkGroupOwnMessage(SkGroup* group, uint32_t msgId, void* data, void* result) {
     uint32_t entries = SkGroupEntries(group);
     const uint32_t value = uint32_t(reinterpret_cast<uintptr_t>(data));
@@ -301,34 +295,34 @@ uint32_t SkGroupOwnMessage(SkGroup* group, uint32_t msgId, void* data, void* res
     case GM_CTL_SK_LIST_GROUP_MSG_ADD: SkGroupAdd(group, static_cast<const GmCtlSkListEntry*>(data)); break;
     case GM_CTL_SK_LIST_GROUP_MSG_REMOVE: SkGroupRemove(group, value); break;
     case GM_CTL_SK_LIST_GROUP_MSG_IS_EMPTY:
-        if (auto* isEmpty = SkGroupResult<uint32_t>(result, "isEmpty"))
+        if (auto* isEmpty = GmCtlSkListResult<uint32_t>(result, "isEmpty"))
             *isEmpty = CtlFrameListIsEmpty(entries) ? 1 : 0;
         break;
     case GM_CTL_SK_LIST_GROUP_MSG_GET_NAME:
-        if (auto* name = SkGroupResult<wchar_t>(result, "decodedText")) {
+        if (auto* name = GmCtlSkListResult<wchar_t>(result, "decodedText")) {
             name[0] = 0;
             if (uint32_t header = SkGroupHeader(group))
                 FrameSendMessage(header, UI_CTL_GROUP_HEADER_MSG_GET_NAME, name, nullptr);
         }
         break;
     case GM_CTL_SK_LIST_GROUP_MSG_GET_SELECTION:
-        if (auto* selection = SkGroupResult<GmCtlSkListEntry>(result, "selection")) {
+        if (auto* selection = GmCtlSkListResult<GmCtlSkListEntry>(result, "selection")) {
             CtlFrameListSelection selected = CtlFrameListGetSelection(entries);
             *selection = SkGroupEntryOf(selected.hasSelection ? CtlFrameListGetItemFrameId(entries, selected.code) : 0);
         }
         break;
     case GM_CTL_SK_LIST_GROUP_MSG_GET_COPY_COUNT:
-        if (auto* copyCount = SkGroupResult<uint32_t>(result, "copyCount"))
+        if (auto* copyCount = GmCtlSkListResult<uint32_t>(result, "copyCount"))
             *copyCount = SkGroupCopyCount(group, value);
         break;
     case GM_CTL_SK_LIST_GROUP_MSG_GET_ENTRIES: {
-        auto* skillEntries = SkGroupResult<TArray<GmCtlSkListEntry>>(data, "skillEntries");
+        auto* skillEntries = GmCtlSkListResult<TArray<GmCtlSkListEntry>>(data, "skillEntries");
         if (skillEntries)
             SkGroupForEachEntry(group, [skillEntries](uint32_t item) { skillEntries->Add(SkGroupEntryOf(item)); });
         break;
     }
     case GM_CTL_SK_LIST_GROUP_MSG_GET_SORT_CODE:
-        if (auto* sortCode = SkGroupResult<uint32_t>(result, "sortCode"))
+        if (auto* sortCode = GmCtlSkListResult<uint32_t>(result, "sortCode"))
             *sortCode = group->sortCode;
         break;
     case GM_CTL_SK_LIST_GROUP_MSG_SELECT:

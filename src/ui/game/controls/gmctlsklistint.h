@@ -5,10 +5,18 @@
 #include <cstdint>
 
 #include "base/rtl/array.h"
+#include "base/rtl/assertion.h"
 #include "engine/controls/ctlframelist.h"
 #include "engine/frame/frame.h"
 #include "ui/game/controls/gmctlsklist.h"
 #include "ui/uictlgroupheader.h"
+
+// The result pointer of a query message as `T`; a null one is our callers' error, named `name`.
+template <class T>
+T* GmCtlSkListResult(void* result, const char* name) {
+    ASSERT_MSG(result, name);
+    return static_cast<T*>(result);
+}
 
 // --- Groups ---
 

@@ -15,7 +15,6 @@
 #include "ui/game/controls/gmctlsklist_test.h"
 #include "ui/game/controls/gmctlsklistint.h"
 #include "ui/game/controls/gmctltexturecache_test.h"
-#include "ui/game/gmapi.h"
 #include "ui/uiapi.h"
 #include "ui/uipixels_test.h"
 
@@ -28,17 +27,10 @@ const uint32_t SK_PIXELS_HOVER_ART = 144753;
 const uint32_t SK_PIXELS_SORT_ELITE = 3;
 const uint32_t SK_PIXELS_GROUP_OTHER = 1;
 
-template <uint32_t PREF>
-void SkPixelsChoices(const PrefMapping** table, uint32_t* count) {
-    GmGetPrefChoices(PREF, table, count);
-}
-
 class GmCtlSkListPixelTest : public UiPixelTest {
 protected:
     void SetUp() override {
         UiPixelTest::SetUp();
-        PrefSetMappingProc(PREF_VALUE_SKILL_LIST_SORT_METHOD, SkPixelsChoices<PREF_VALUE_SKILL_LIST_SORT_METHOD>);
-        PrefSetMappingProc(PREF_VALUE_SKILL_LIST_VIEW_MODE, SkPixelsChoices<PREF_VALUE_SKILL_LIST_VIEW_MODE>);
         PrefSetValue(PREF_VALUE_SKILL_LIST_SORT_METHOD, SK_PIXELS_SORT_ELITE);
         PrefSetValue(PREF_VALUE_SKILL_LIST_VIEW_MODE, SKILL_LIST_VIEW_LARGE);
         UiPixelPutArchiveFile(SK_PIXELS_HOVER_ART, UiPixelFlatArt("#FF0000", 64, "dxt5"));
@@ -58,8 +50,6 @@ protected:
     }
     void TearDown() override {
         FrameDestroy(m_list);
-        PrefSetMappingProc(PREF_VALUE_SKILL_LIST_SORT_METHOD, nullptr);
-        PrefSetMappingProc(PREF_VALUE_SKILL_LIST_VIEW_MODE, nullptr);
         UiPixelTest::TearDown();
     }
     uint32_t Group() const {
@@ -98,6 +88,7 @@ protected:
         return result.out.empty() ? -1 : std::stol(result.out);
     }
 
+    SkListTestChoices m_choices;
     SkListTestCharacters m_characters;
     GmCtlTextureCacheCountingLoader m_loader{SK_PIXELS_ICON};
     uint32_t m_list = 0;
