@@ -22,6 +22,7 @@
 #include "friend/friendcli.h"
 #include "param/param.h"
 #include "pref/pref.h"
+#include "ui/game/gmapi.h"
 #include "ui/game/gmcamapi.h"
 #include "ui/uiapi.h"
 #include "ui/uiicon.h"
@@ -80,21 +81,19 @@ const GamepadMap UI_GAMEPAD_MAPS[] = {
     {10, {0, 171, 170, 169, 168, 139, 140, 0, 0, 159, 0, 183, 0, 132, 130, 129, 131}},
 };
 
-// Interim: the tournament window and the skill list own the mapping tables of their preferences
-// and are not built; until they are, each table maps its one value 0 to itself.
-void IdentityMapping(const PrefMapping** table, uint32_t* tableSize) {
-    static const PrefMapping IDENTITY[] = {{0, 0}};
-    *table = IDENTITY;
-    *tableSize = 1;
+// The tables of the mapped value preferences belong to the windows that show them.
+template <uint32_t PREF>
+void UiPrefChoices(const PrefMapping** table, uint32_t* tableSize) {
+    GmGetPrefChoices(PREF, table, tableSize);
 }
 
 // During static initialisation: start-up initialises the preferences, which take the tables' first
 // pairs as defaults, before it starts the interface.
-const uint32_t UI_MAPPED_PREFS[] = {PREF_VALUE_AUTO_TOURN_PARTY_SORT, PREF_VALUE_SKILL_LIST_FILTER_RARITY,
-                                    PREF_VALUE_SKILL_LIST_SORT_METHOD, PREF_VALUE_SKILL_LIST_VIEW_MODE};
 const bool s_mappingsRegistered = [] {
-    for (uint32_t pref : UI_MAPPED_PREFS)
-        PrefSetMappingProc(pref, IdentityMapping);
+    PrefSetMappingProc(PREF_VALUE_AUTO_TOURN_PARTY_SORT, UiPrefChoices<PREF_VALUE_AUTO_TOURN_PARTY_SORT>);
+    PrefSetMappingProc(PREF_VALUE_SKILL_LIST_FILTER_RARITY, UiPrefChoices<PREF_VALUE_SKILL_LIST_FILTER_RARITY>);
+    PrefSetMappingProc(PREF_VALUE_SKILL_LIST_SORT_METHOD, UiPrefChoices<PREF_VALUE_SKILL_LIST_SORT_METHOD>);
+    PrefSetMappingProc(PREF_VALUE_SKILL_LIST_VIEW_MODE, UiPrefChoices<PREF_VALUE_SKILL_LIST_VIEW_MODE>);
     return true;
 }();
 

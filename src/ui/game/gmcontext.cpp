@@ -4,7 +4,7 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
 #include "ui/game/autotourn/atninterim.h"
-#include "ui/game/controls/gmctlinterim.h"
+#include "ui/game/controls/gmctlsklistcontext.h"
 #include "ui/game/gminterim.h"
 #include "ui/game/guild/guildinterim.h"
 #include "ui/game/observe/obinterim.h"

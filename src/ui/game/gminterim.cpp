@@ -18,6 +18,17 @@ const wchar_t* GmSkBuildDescription(uint32_t skillId, uint32_t, uint32_t, uint32
     return TextEncode(concise ? skill->shortDescription : skill->description);
 }
 
+const wchar_t* GmSkGetAttributeText(uint32_t skillId) {
+    const TextId textEmpty = 1;
+    uint32_t attribute = ConstSkillGet(skillId)->attribute;
+    return TextEncode(attribute < CONST_ATTRIBUTES ? ConstAttribGetName(attribute) : textEmpty);
+}
+
+const wchar_t* GmSkGetTypeText(uint32_t skillId) {
+    const TextId textNumber = 4;
+    return TextEncodeArgs(textNumber, TEXT_PARAM_NUM1, ConstSkillGet(skillId)->type, TEXT_PARAM_END);
+}
+
 uint32_t GmInterimPanelProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }

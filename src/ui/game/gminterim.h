@@ -14,6 +14,12 @@ void GmPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum);
 // or full, as coded text. Interim: the skill record's text without the values the levels fill in.
 const wchar_t* GmSkBuildDescription(uint32_t skillId, uint32_t levelFrom, uint32_t levelTo, uint32_t concise);
 
+// The coded name of skill `skillId`'s attribute, the empty text 1 for none. Interim: the attribute
+// table's name.
+const wchar_t* GmSkGetAttributeText(uint32_t skillId);
+// The skill's type line as coded text. Interim: the type's number.
+const wchar_t* GmSkGetTypeText(uint32_t skillId);
+
 // --- The view's panels ---
 
 // Interim: the panel of every procedure below, an empty frame.

@@ -18,7 +18,7 @@
 #include "pref/pref.h"
 #include "ui/game/agenttext/atbase.h"
 #include "ui/game/compass/compassinterim.h"
-#include "ui/game/controls/gmctlinterim.h"
+#include "ui/game/controls/gmctlsklistcontext.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gmchat.h"
 #include "ui/game/gminterim.h"

@@ -34,8 +34,6 @@ const uint32_t SK_CARD_NAME_STYLE = 0x80000;
 const uint32_t SK_CARD_TAG_STYLE = 0x88000;
 const int32_t SK_CARD_NAME_TEXT_STYLE = 8;
 const int32_t SK_CARD_TAG_TEXT_STYLE = 2;
-const uint32_t SK_CARD_UPKEEP_ENERGY = 0x20000;
-const uint32_t SK_CARD_NO_RECHARGE = 0x7FFFFFFF;
 const float SK_CARD_DRAG_SIDE = 56;
 
 const wchar_t SK_CARD_FORM_NO_TAG[] = L"GmCtlSkList-Description-NoTag";
@@ -112,25 +110,19 @@ void SkCardCreateStat(const SkCard* card, uint32_t code, uint32_t type, const wc
 
 // The statistics a skill has: its cost, activation, recharge and the one extra it may carry.
 void SkCardCreateStats(const SkCard* card) {
-    const ConstSkill& skill = *ConstSkillGet(card->skillId);
-    uint32_t energyCost = ConstSkillGetEnergy(skill.energy);
-    ASSERT_MSG(!(energyCost && skill.adrenaline), "!(energyCost && skillData.adrenaline)");
-    if (energyCost)
-        SkCardCreateStat(card, GM_CTL_SK_CARD_CHILD_COST, GM_CTL_SKILL_STAT_ENERGY, L"SkillStat2");
-    else if (skill.adrenaline)
-        SkCardCreateStat(card, GM_CTL_SK_CARD_CHILD_COST, GM_CTL_SKILL_STAT_ADRENALINE, L"SkillStat2");
-    if (skill.activation != 0)
-        SkCardCreateStat(card, GM_CTL_SK_CARD_CHILD_ACTIVATION, GM_CTL_SKILL_STAT_ACTIVATION, L"SkillStat3");
-    if (skill.recharge && skill.recharge != SK_CARD_NO_RECHARGE)
-        SkCardCreateStat(card, GM_CTL_SK_CARD_CHILD_RECHARGE, GM_CTL_SKILL_STAT_RECHARGE, L"SkillStat4");
-    bool hasEnergyUpkeep = skill.upkeep == SK_CARD_UPKEEP_ENERGY;
-    ASSERT_MSG(!(hasEnergyUpkeep && skill.healthSacrifice), "!(hasEnergyUpkeep && skillData.healthSacrifice)");
-    if (hasEnergyUpkeep)
-        SkCardCreateStat(card, GM_CTL_SK_CARD_CHILD_EXTRA, GM_CTL_SKILL_STAT_UPKEEP, L"SkillStat1");
-    else if (skill.healthSacrifice)
-        SkCardCreateStat(card, GM_CTL_SK_CARD_CHILD_EXTRA, GM_CTL_SKILL_STAT_SACRIFICE, L"SkillStat1");
-    else if (skill.extraCost && (skill.flags & SKILL_FLAG_EXTRA_COST))
-        SkCardCreateStat(card, GM_CTL_SK_CARD_CHILD_EXTRA, GM_CTL_SKILL_STAT_EXTRA_COST, L"SkillStat1");
+    static const struct {
+        uint32_t code;
+        const wchar_t* name;
+    } columns[GM_CTL_SK_STAT_COLUMNS] = {{GM_CTL_SK_CARD_CHILD_COST, L"SkillStat2"},
+                                         {GM_CTL_SK_CARD_CHILD_ACTIVATION, L"SkillStat3"},
+                                         {GM_CTL_SK_CARD_CHILD_RECHARGE, L"SkillStat4"},
+                                         {GM_CTL_SK_CARD_CHILD_EXTRA, L"SkillStat1"}};
+    uint32_t types[GM_CTL_SK_STAT_COLUMNS];
+    GmCtlSkStatColumnsOf(*ConstSkillGet(card->skillId), types);
+    for (uint32_t column = 0; column < GM_CTL_SK_STAT_COLUMNS; ++column) {
+        if (types[column] != GM_CTL_SKILL_STAT_TYPES)
+            SkCardCreateStat(card, columns[column].code, types[column], columns[column].name);
+    }
 }
 
 void SkCardSetSkill(SkCard* card, uint32_t skillId) {

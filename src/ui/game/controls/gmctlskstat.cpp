@@ -115,6 +115,10 @@ void SkStatMeasure(uint32_t frameId, const FrameMsgMeasure& measure) {
     *measure.result = Vec2{icon.x + value.x, icon.y > value.y ? icon.y : value.y};
 }
 
+// Skill words that mean no recharge and an energy upkeep.
+const uint32_t SK_STAT_NO_RECHARGE = 0x7FFFFFFF;
+const uint32_t SK_STAT_UPKEEP_ENERGY = 0x20000;
+
 }  // namespace
 
 const wchar_t* GmCtlSkStatValueText(const ConstSkill& skill, uint32_t type) {
@@ -156,4 +160,22 @@ uint32_t GmCtlSkStatProc(const FrameMsgHdr* hdr, void* data, void* result) {
     default: break;
     }
     return FrameDefProc(hdr, data, result);
+}
+
+void GmCtlSkStatColumnsOf(const ConstSkill& skill, uint32_t types[GM_CTL_SK_STAT_COLUMNS]) {
+    uint32_t energyCost = ConstSkillGetEnergy(skill.energy);
+    ASSERT_MSG(!(energyCost && skill.adrenaline), "!(energyCost && skillData.adrenaline)");
+    types[GM_CTL_SK_STAT_COLUMN_COST] = energyCost       ? GM_CTL_SKILL_STAT_ENERGY
+                                        : skill.adrenaline ? GM_CTL_SKILL_STAT_ADRENALINE
+                                                           : GM_CTL_SKILL_STAT_TYPES;
+    types[GM_CTL_SK_STAT_COLUMN_ACTIVATION] = skill.activation != 0 ? GM_CTL_SKILL_STAT_ACTIVATION : GM_CTL_SKILL_STAT_TYPES;
+    bool recharges = skill.recharge && skill.recharge != SK_STAT_NO_RECHARGE;
+    types[GM_CTL_SK_STAT_COLUMN_RECHARGE] = recharges ? GM_CTL_SKILL_STAT_RECHARGE : GM_CTL_SKILL_STAT_TYPES;
+    bool hasEnergyUpkeep = skill.upkeep == SK_STAT_UPKEEP_ENERGY;
+    ASSERT_MSG(!(hasEnergyUpkeep && skill.healthSacrifice), "!(hasEnergyUpkeep && skillData.healthSacrifice)");
+    bool extraCost = skill.extraCost && (skill.flags & SKILL_FLAG_EXTRA_COST);
+    types[GM_CTL_SK_STAT_COLUMN_EXTRA] = hasEnergyUpkeep         ? GM_CTL_SKILL_STAT_UPKEEP
+                                         : skill.healthSacrifice ? GM_CTL_SKILL_STAT_SACRIFICE
+                                         : extraCost             ? GM_CTL_SKILL_STAT_EXTRA_COST
+                                                                 : GM_CTL_SKILL_STAT_TYPES;
 }

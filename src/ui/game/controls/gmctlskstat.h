@@ -36,5 +36,17 @@ const uint32_t GM_CTL_SK_STAT_CHILD_VALUE = 1;
 
 uint32_t GmCtlSkStatProc(const FrameMsgHdr* hdr, void* data, void* result);
 
+// The statistics a skill shows, by column: its cost (energy or adrenaline), activation, recharge
+// and the one extra it may carry (upkeep, sacrifice or extra cost); GM_CTL_SKILL_STAT_TYPES where
+// it has none. Skill cards and detailed skill list rows show them.
+enum GmCtlSkStatColumn : uint32_t {
+    GM_CTL_SK_STAT_COLUMN_COST,
+    GM_CTL_SK_STAT_COLUMN_ACTIVATION,
+    GM_CTL_SK_STAT_COLUMN_RECHARGE,
+    GM_CTL_SK_STAT_COLUMN_EXTRA,
+    GM_CTL_SK_STAT_COLUMNS
+};
+void GmCtlSkStatColumnsOf(const ConstSkill& skill, uint32_t types[GM_CTL_SK_STAT_COLUMNS]);
+
 // The coded value text of statistic `type` of `skill`, a temporary text.
 const wchar_t* GmCtlSkStatValueText(const ConstSkill& skill, uint32_t type);

@@ -1,0 +1,131 @@
+// The skill list as the player sees it: a list of the generated constant skills drawn by Wine's
+// Direct3D 9 device and read back, a group header's toggle clearing its entries' region, an
+// entry's hover art showing, the disabled menus drawn; regions compared by ImageMagick.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "const/constskill.h"
+#include "engine/controls/ctlview.h"
+#include "engine/frame/frameint.h"
+#include "engine/frame/frinput.h"
+#include "ui/game/controls/gmctlsklist.h"
+#include "ui/game/controls/gmctlsklist_test.h"
+#include "ui/game/controls/gmctlsklistint.h"
+#include "ui/game/controls/gmctltexturecache_test.h"
+#include "ui/uiapi.h"
+#include "ui/uipixels_test.h"
+
+namespace {
+
+const uint32_t SK_PIXELS_BACKGROUND = 0xFF000080;
+const uint32_t SK_PIXELS_ICON = 0xFF404040;
+// The hover art, a flat red: where it shows, red rises over the icon's grey.
+const uint32_t SK_PIXELS_HOVER_ART = 144753;
+const uint32_t SK_PIXELS_SORT_ELITE = 3;
+const uint32_t SK_PIXELS_GROUP_OTHER = 1;
+
+class GmCtlSkListPixelTest : public UiPixelTest {
+protected:
+    void SetUp() override {
+        UiPixelTest::SetUp();
+        PrefSetValue(PREF_VALUE_SKILL_LIST_SORT_METHOD, SK_PIXELS_SORT_ELITE);
+        PrefSetValue(PREF_VALUE_SKILL_LIST_VIEW_MODE, SKILL_LIST_VIEW_LARGE);
+        UiPixelPutArchiveFile(SK_PIXELS_HOVER_ART, UiPixelFlatArt("#FF0000", 64, "dxt5"));
+        m_list = FrameCreate(0, GM_CTL_SK_LIST_STYLE_COMPACT | FRAME_STYLE_FILL_PARENT, 0, GmCtlSkListProc, nullptr,
+                             nullptr);
+        FrameSendMessage(m_list, GM_CTL_SK_LIST_MSG_SET_AGENT, reinterpret_cast<void*>(uintptr_t(SK_LIST_TEST_AGENT)),
+                         nullptr);
+        FrameSendMessage(m_list, GM_CTL_SK_LIST_MSG_SET_PREF_TYPE, reinterpret_cast<void*>(uintptr_t(2)), nullptr);
+        // Skills that are not elite: one group, the list's only one.
+        for (uint32_t skill = 1, added = 0; skill < CONST_SKILLS && added < 4; ++skill) {
+            if (ConstSkillGet(skill)->flags & SKILL_FLAG_ELITE)
+                continue;
+            GmCtlSkListEntry entry = {skill, 0};
+            FrameSendMessage(m_list, GM_CTL_SK_LIST_MSG_ADD, &entry, nullptr);
+            ++added;
+        }
+    }
+    void TearDown() override {
+        FrameDestroy(m_list);
+        UiPixelTest::TearDown();
+    }
+    uint32_t Group() const {
+        uint32_t groups = CtlViewGetPageFrame(FrameGetChild(m_list, GM_CTL_SK_LIST_CHILD_GROUPS));
+        return CtlFrameListGetItemFrameId(groups, SK_PIXELS_GROUP_OTHER);
+    }
+    uint32_t Entries() const { return FrameGetChild(Group(), GM_CTL_SK_LIST_GROUP_CHILD_ENTRIES); }
+    std::string Drawn() {
+        std::vector<uint32_t> pixels = DrawInterface(SK_PIXELS_BACKGROUND);
+        return std::string(reinterpret_cast<const char*>(pixels.data()), pixels.size() * 4);
+    }
+    // The rectangle of `frame` in back-buffer pixels as ImageMagick's geometry.
+    static std::string Geometry(uint32_t frame) {
+        const MathRect& rect = IFrameGet(frame)->rect.client;
+        Vec2 root = FrameGetRootSize();
+        int x1 = int(std::ceil(rect.x1 / root.x * UI_PIXELS)), x2 = int(std::floor(rect.x2 / root.x * UI_PIXELS));
+        int top = int(std::ceil((root.y - rect.y2) / root.y * UI_PIXELS));
+        int bottom = int(std::floor((root.y - rect.y1) / root.y * UI_PIXELS));
+        return std::to_string(x2 - x1) + "x" + std::to_string(bottom - top) + "+" + std::to_string(x1) + "+" +
+               std::to_string(top);
+    }
+    // The pixels that differ (ImageMagick's absolute error count) between `before` and `after`
+    // within `geometry`; with an empty `after`, between `before` and the background colour.
+    static long Differing(const std::string& before, const std::string& after, const std::string& geometry) {
+        const std::string raw = "-size " + std::to_string(UI_PIXELS) + "x" + std::to_string(UI_PIXELS) + " -depth 8 bgra:";
+        char ground[16];
+        snprintf(ground, sizeof(ground), "#%06X", unsigned(SK_PIXELS_BACKGROUND & 0xFFFFFF));
+        std::string second = after.empty() ? "convert -size " + geometry.substr(0, geometry.find('+')) + " xc:'" +
+                                                 ground + "' $t/b.png"
+                                           : "convert " + raw + "$t/b -crop " + geometry + " +repage -alpha off $t/b.png";
+        std::string command = "t=$(mktemp -d) && head -c " + std::to_string(before.size()) + " > $t/a && cat > $t/b && convert " +
+                              raw + "$t/a -crop " + geometry + " +repage -alpha off $t/a.png && " + second +
+                              " && compare -metric AE -fuzz 2% $t/a.png $t/b.png null: 2>&1; rm -rf $t";
+        LinuxResult result = LinuxRun({"imagemagick"}, command, before + after);
+        EXPECT_FALSE(result.out.empty()) << result.err;
+        return result.out.empty() ? -1 : std::stol(result.out);
+    }
+
+    SkListTestChoices m_choices;
+    SkListTestCharacters m_characters;
+    GmCtlTextureCacheCountingLoader m_loader{SK_PIXELS_ICON};
+    uint32_t m_list = 0;
+};
+
+// The header's toggle closes the group: the region its entries took shows the ground alone.
+TEST_F(GmCtlSkListPixelTest, ToggledHeaderClearsItsEntriesRegion) {
+    ASSERT_TRUE(Group());
+    std::string open = Drawn();
+    const std::string region = Geometry(Entries());
+    EXPECT_GT(Differing(open, "", region), 0);
+    FrameNotify(FrameGetChild(Group(), GM_CTL_SK_LIST_GROUP_CHILD_HEADER), UI_CTL_GROUP_HEADER_NOTIFY_OPEN, 0, nullptr);
+    EXPECT_FALSE(FrameIsShown(Entries()));
+    std::string closed = Drawn();
+    EXPECT_GT(Differing(open, closed, region), 0);
+    EXPECT_EQ(Differing(closed, "", region), 0);
+}
+
+// Hovering an entry adds its red hover art over the icon's grey.
+TEST_F(GmCtlSkListPixelTest, HoveredEntryShowsTheHoverArt) {
+    uint32_t entry = 0, code = 0;
+    CtlFrameListGetItemRelative(Entries(), CTL_FRAMELIST_FIRST, 0, &entry, &code);
+    ASSERT_TRUE(entry);
+    std::vector<uint32_t> plain = DrawInterface(SK_PIXELS_BACKGROUND);
+    const MathRect& rect = IFrameGet(entry)->rect.client;
+    Vec2 middle = {(rect.x1 + rect.x2) / 2, (rect.y1 + rect.y2) / 2};
+    uint32_t before = PixelAt(plain, middle);
+    IFrameSend(IFrameGet(entry), FRAME_MSG_MOUSE_OVER, reinterpret_cast<void*>(uintptr_t(1)), nullptr);
+    uint32_t hovered = PixelAt(DrawInterface(SK_PIXELS_BACKGROUND), middle);
+    EXPECT_GT(int(hovered >> 16 & 0xFF), int(before >> 16 & 0xFF) + 32) << Hex(before) << " " << Hex(hovered);
+}
+
+// The sort and view menus draw disabled as enabled.
+TEST_F(GmCtlSkListPixelTest, DisabledMenusDraw) {
+    FrameEnable(FrameGetChild(m_list, GM_CTL_SK_LIST_CHILD_SORT_MENU), false);
+    FrameEnable(FrameGetChild(m_list, GM_CTL_SK_LIST_CHILD_VIEW_MENU), false);
+    EXPECT_FALSE(Drawn().empty());
+}
+
+}  // namespace
