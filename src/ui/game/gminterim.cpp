@@ -5,6 +5,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
 #include "const/constskill.h"
+#include "engine/frame/frinput.h"
 #include "engine/text/text.h"
 
 void GmPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum) {
@@ -21,6 +22,10 @@ float GmGetTextDisplayTime(const wchar_t* text) {
 }
 
 uint32_t GmInterimPanelProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    // An empty panel has nothing to click; some lie over the whole view (the cinematic layer) and
+    // would take the clicks meant for the world and the panels under them.
+    if (hdr->msgId == FRAME_MSG_CREATE)
+        FrameSetMouseFlags(hdr->frameId, 0, ~0u);
     return FrameDefProc(hdr, data, result);
 }
 

@@ -22,7 +22,7 @@ float GmGetTextDisplayTime(const wchar_t* text);
 
 // --- The view's panels ---
 
-// Interim: the panel of every procedure below, an empty frame.
+// Interim: the panel of every procedure below, an empty frame that takes no mouse input.
 uint32_t GmInterimPanelProc(const FrameMsgHdr* hdr, void* data, void* result);
 
 const FrameProc GmAgentSelectionProc = GmInterimPanelProc;  // the target panel; interim
