@@ -508,10 +508,11 @@ walk_creation() {
 # which replaces the loading screen, only when the program stands on the road's map and took the
 # agent.
 #
-# The in-game view has landed and replaces the loading screen, but on the road it draws no world
-# yet: the window keeps the last screen's picture and shows no chat. Until it does the walk checks
-# the loading screen's end and the peer's stay. Set road_world_view=1 once the view draws the
-# world: the walk then checks the picture of the world, the chat and a step forward.
+# The view draws the world on the road (sky, both tiles, the chat), but the pillars show white
+# instead of their art's colour, the chat opens in its edit state in an outpost (so its state button
+# closes it) and no tab shows its border art. Until they do the walk checks the loading screen's
+# end and the peer's stay. Set road_world_view=1 once they do: the walk then checks the picture of
+# the world, the chat and a step forward.
 road_world_view=0
 # The line the player types into the chat.
 road_chat_line="Hello from the road"

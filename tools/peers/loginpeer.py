@@ -93,6 +93,9 @@ CREATED = False
 TRAVEL_MAP_INFO = (0x198, 12, 300, 0, 4, 2, 0)
 TRAVEL_MAP_FILE = 5000
 TRAVEL_POINT = (1.0, 2.0)
+# The map load's connect flags: none. Bit 0 says the map opens with a cut-scene, whose start then
+# ends the loading screen; the stay sends no cut-scene, so the loading screen hands over to the view.
+TRAVEL_CONNECT_FLAGS = 0
 PLAYER_AGENT = 5
 # The account's one character, unless --character names another.
 CHARACTER_NAME = "Kest Ravel"
@@ -260,7 +263,7 @@ def serve_travel(events, channel, number, send_info=True, hold=None, world=False
                     if os.path.exists(hold):
                         break
                     time.sleep(0.1)
-                channel.send(0x194, TRAVEL_MAP_FILE, list(TRAVEL_POINT), 7, 128, 9, bytes(8))
+                channel.send(0x194, TRAVEL_MAP_FILE, list(TRAVEL_POINT), 7, 128, TRAVEL_CONNECT_FLAGS, bytes(8))
             elif message_id == 0x8E and world:
                 worldstay.arrive(channel, TRAVEL_MAP_INFO[1], PLAYER_AGENT, CHARACTER_NAME, TRAVEL_POINT)
                 worldstay.stay(events, channel, number, seconds - (time.monotonic() - began))

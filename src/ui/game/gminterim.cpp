@@ -5,6 +5,7 @@
 #include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
 #include "const/constskill.h"
+#include "engine/frame/frinput.h"
 #include "engine/text/text.h"
 #include "pref/pref.h"
 #include "ui/uictltip.h"
@@ -30,6 +31,10 @@ const wchar_t* GmSkGetTypeText(uint32_t skillId) {
 }
 
 uint32_t GmInterimPanelProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    // An empty panel has nothing to click; some lie over the whole view (the cinematic layer) and
+    // would take the clicks meant for the world and the panels under them.
+    if (hdr->msgId == FRAME_MSG_CREATE)
+        FrameSetMouseFlags(hdr->frameId, 0, ~0u);
     return FrameDefProc(hdr, data, result);
 }
 

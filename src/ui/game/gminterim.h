@@ -22,7 +22,7 @@ const wchar_t* GmSkGetTypeText(uint32_t skillId);
 
 // --- The view's panels ---
 
-// Interim: the panel of every procedure below, an empty frame.
+// Interim: the panel of every procedure below, an empty frame that takes no mouse input.
 uint32_t GmInterimPanelProc(const FrameMsgHdr* hdr, void* data, void* result);
 
 const FrameProc GmAgentSelectionProc = GmInterimPanelProc;  // the target panel; interim

@@ -11,6 +11,8 @@
 #include "char/cli/chcliapi.h"
 #include "download/dnarchive_test.h"
 #include "engine/event/event.h"
+#include "engine/frame/frameint.h"
+#include "engine/frame/frcache.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "engine/gr/grdevice.h"
@@ -20,6 +22,7 @@
 #include "mission/missioncliint.h"
 #include "net/gamelib/gcint.h"
 #include "ui/game/gmcam_test.h"
+#include "ui/game/gmchat.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmwalk_test.h"
 #include "ui/uiapi.h"
@@ -95,6 +98,23 @@ protected:
         IFrameTimeStep(ms);
         float elapsed = float(ms) / 1000;
         IFramePublish(FRAME_MSG_RENDER, &elapsed, 0);
+    }
+
+    // The mouse moved to `point` of the root and clicked there, as the window's input brings it.
+    static void Click(Vec2 point) {
+        const Vec2 root = FrameGetRootSize();
+        const struct {
+            uint32_t id;
+            EventHandler handler;
+            uint32_t buttons;
+        } steps[] = {{EVENT_MOUSE_MOVE, IFrameOnMouseMove, 0},
+                     {EVENT_BUTTON_DOWN, IFrameOnButtonDown, 1},
+                     {EVENT_BUTTON_UP, IFrameOnButtonUp, 0}};
+        for (const auto& step : steps) {
+            const EventMouse event = {0, 0, point.x / root.x, point.y / root.y, step.buttons, 0};
+            const EventHdr hdr = {EVENT_MODE_SOURCE, step.id, sizeof(event), nullptr, nullptr};
+            step.handler(&hdr, &event);
+        }
     }
 
     std::optional<CTestContentArchive> m_content;
@@ -204,4 +224,30 @@ TEST_F(GmViewTest, TheErrorPopupFadesOutOnItsTimer) {
     IFrameContentPass(0.6f);
     IFrameContentPass(0);
     EXPECT_EQ(FrameGetChild(view, 4), 0u);
+}
+
+// The panels over the world that have nothing to show yet take no clicks: a click on the chat's
+// state button under them reaches it and opens the window.
+TEST_F(GmViewTest, AClickOnTheChatsStateButtonReachesItThroughThePanelsOverTheWorld) {
+    EnterMap();
+    const uint32_t chat = FrameGetChild(View(), 12);
+    ASSERT_NE(chat, 0u);
+    FrameSetRect(chat, Vec2{0, 0}, Vec2{400, 200});
+    const uint32_t button = FrameGetChild(chat, 0);
+    FrameSetRect(button, Vec2{0, 0}, Vec2{40, 32});
+    IFrameLayoutPass();
+    FrameCacheInvalidate();
+    const MathRect& rect = IFrameGet(button)->rect.window;
+    ASSERT_GT(rect.x2, rect.x1);
+    const auto isClosed = [chat] {
+        uint32_t closed = 0;
+        FrameSendMessage(chat, GM_CHAT_MSG_IS_CLOSED, nullptr, &closed);
+        return closed != 0;
+    };
+    // Closed, the window shows the button alone: the lines and tabs that forms place elsewhere
+    // stay out of the way.
+    FrameSendMessage(chat, GM_CHAT_MSG_CLOSE, nullptr, nullptr);
+    ASSERT_TRUE(isClosed());
+    Click({(rect.x1 + rect.x2) / 2, (rect.y1 + rect.y2) / 2});
+    EXPECT_FALSE(isClosed());
 }
