@@ -90,7 +90,3 @@ uint32_t GmClockUpdate(GmClock* clock, float elapsed) {
 uint8_t AvCharGetComboState(uint32_t) {
     return 0;
 }
-
-uint32_t GmItemGetAgentInventory(uint32_t) {
-    return 0;
-}
