@@ -11,9 +11,9 @@
 #include "char/cli/chclimsg.h"
 #include "engine/frame/frameint.h"
 #include "item/itemcli.h"
-#include "item/itemmsg.h"
 #include "mission/missioncli.h"
 #include "testkit/logcapture.h"
+#include "ui/game/gmitem_test.h"
 
 namespace {
 
@@ -22,8 +22,6 @@ const uint32_t HELPER_AGENT = 5;
 const uint32_t HELPER_HERO_AGENT = 50;
 const uint32_t HELPER_PLAYER_INVENTORY = 7;
 const uint32_t HELPER_HERO_INVENTORY = 9;
-// A base name field holding the coded string of text 900.
-const uint32_t HELPER_BASE_NAME = 0x100 + 900;
 // Item 5 a stack of 3 and bag item 8 loose in the backpack of bag slot 0 (bag 101); bag item 7
 // provides the bag of slot 1 (bag 104); item 20 worn by the player in equip slot 3, item 30 by the
 // hero in equip slot 2.
@@ -60,22 +58,6 @@ const GmItemRequests HELPER_RECORDER = {
     },
 };
 
-void HelperReceive(const MsgTables* tables, std::vector<uint32_t> words) {
-    words.resize(512);
-    for (uint32_t i = 0; i < tables->recvCount; ++i) {
-        if (tables->recvDefs[i].fields[0] == words[0]) {
-            EXPECT_EQ(tables->recvDefs[i].dispatch(words.data(), nullptr), 1) << words[0];
-            return;
-        }
-    }
-    ADD_FAILURE() << "no receive entry " << words[0];
-}
-
-void HelperItem(uint32_t item, uint32_t type, uint32_t quantity) {
-    HelperReceive(ItemMsgGetTables(), {349, item, 0x80000001, type, 0, 0, 0, 0, 0, 0});
-    HelperReceive(ItemMsgGetTables(), {351, item, 900, quantity, HELPER_BASE_NAME});
-}
-
 class GmItemHelpersTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -98,29 +80,29 @@ protected:
 
     static void BuildPlayerAndHero() {
         std::vector<uint32_t> player = {88, HELPER_PLAYER, HELPER_AGENT, 0, 6, 0x40, 0, 'K' | ('e' << 16), 0};
-        HelperReceive(CharMsgGetTables(), player);
+        GmItemTestReceive(CharMsgGetTables(), player);
         MissionCliSetMapInfo(HELPER_PLAYER, 300, MISSION_MAP_OUTPOST, 1, 0, 0);
-        HelperReceive(CharMsgGetTables(), {114, 4, 3, 1, 2, 10, 20, 0, 0});
-        HelperReceive(CharMsgGetTables(), {113, 4, HELPER_HERO_AGENT, HELPER_HERO_INVENTORY, 0});
+        GmItemTestReceive(CharMsgGetTables(), {114, 4, 3, 1, 2, 10, 20, 0, 0});
+        GmItemTestReceive(CharMsgGetTables(), {113, 4, HELPER_HERO_AGENT, HELPER_HERO_INVENTORY, 0});
     }
     static void BuildInventories() {
         const MsgTables* items = ItemMsgGetTables();
-        HelperReceive(items, {323, HELPER_PLAYER_INVENTORY, 0});
-        HelperReceive(items, {323, HELPER_HERO_INVENTORY, 1});
-        HelperItem(HELPER_STACK, 2, 3);
-        HelperItem(HELPER_BAG_LOOSE, ITEM_TYPE_BAG, 1);
-        HelperItem(HELPER_BAG_IN_USE, ITEM_TYPE_BAG, 1);
-        HelperItem(HELPER_WORN, 2, 1);
-        HelperItem(HELPER_HERO_WORN, 2, 1);
+        GmItemTestReceive(items, {323, HELPER_PLAYER_INVENTORY, 0});
+        GmItemTestReceive(items, {323, HELPER_HERO_INVENTORY, 1});
+        GmItemTestAdd(HELPER_STACK, 2, 3);
+        GmItemTestAdd(HELPER_BAG_LOOSE, ITEM_TYPE_BAG, 1);
+        GmItemTestAdd(HELPER_BAG_IN_USE, ITEM_TYPE_BAG, 1);
+        GmItemTestAdd(HELPER_WORN, 2, 1);
+        GmItemTestAdd(HELPER_HERO_WORN, 2, 1);
         const uint32_t basic = 1, equipment = 2;
-        HelperReceive(items, {318, HELPER_PLAYER_INVENTORY, basic, 0, 101, 5, 0});
-        HelperReceive(items, {318, HELPER_PLAYER_INVENTORY, basic, 1, 104, 3, HELPER_BAG_IN_USE});
-        HelperReceive(items, {318, HELPER_PLAYER_INVENTORY, equipment, 0, 102, 9, 0});
-        HelperReceive(items, {318, HELPER_HERO_INVENTORY, equipment, 0, 109, 9, 0});
-        HelperReceive(items, {317, HELPER_PLAYER_INVENTORY, HELPER_STACK, 101, 0});
-        HelperReceive(items, {317, HELPER_PLAYER_INVENTORY, HELPER_BAG_LOOSE, 101, 1});
-        HelperReceive(items, {317, HELPER_PLAYER_INVENTORY, HELPER_WORN, 102, 3});
-        HelperReceive(items, {317, HELPER_HERO_INVENTORY, HELPER_HERO_WORN, 109, 2});
+        GmItemTestReceive(items, {318, HELPER_PLAYER_INVENTORY, basic, 0, 101, 5, 0});
+        GmItemTestReceive(items, {318, HELPER_PLAYER_INVENTORY, basic, 1, 104, 3, HELPER_BAG_IN_USE});
+        GmItemTestReceive(items, {318, HELPER_PLAYER_INVENTORY, equipment, 0, 102, 9, 0});
+        GmItemTestReceive(items, {318, HELPER_HERO_INVENTORY, equipment, 0, 109, 9, 0});
+        GmItemTestReceive(items, {317, HELPER_PLAYER_INVENTORY, HELPER_STACK, 101, 0});
+        GmItemTestReceive(items, {317, HELPER_PLAYER_INVENTORY, HELPER_BAG_LOOSE, 101, 1});
+        GmItemTestReceive(items, {317, HELPER_PLAYER_INVENTORY, HELPER_WORN, 102, 3});
+        GmItemTestReceive(items, {317, HELPER_HERO_INVENTORY, HELPER_HERO_WORN, 109, 2});
     }
 
     PropContext* m_context = nullptr;
