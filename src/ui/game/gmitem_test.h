@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
+#include "base/rtl/prop.h"
+#include "download/dnarchive_test.h"
+#include "engine/frame/frameint.h"
 #include "item/itemmsg.h"
 #include "net/msg/msg.h"
 
@@ -26,3 +30,27 @@ inline void GmItemTestAdd(uint32_t item, uint32_t type, uint32_t quantity) {
     GmItemTestReceive(ItemMsgGetTables(), {349, item, 0x80000001, type, 0, 0, 0, 0, 0, 0});
     GmItemTestReceive(ItemMsgGetTables(), {351, item, 900, quantity, 0x100 + 900});
 }
+
+// The world of an item window's test: a property context of its own (the item client's state),
+// the frame root, and an archive for the controls' art and forms.
+class GmItemWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_archive.emplace(L"itemwindow.dat");
+        m_context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
+        PropContextSet(m_context);
+        IFrameUiScaleUpdate(1024, 768);
+        IFrameRootCreate();
+    }
+    void TearDown() override {
+        IFrameRootDestroy();
+        IFrameReleaseParkedIds();
+        PropContextSet(nullptr);
+        PropContextDestroy(m_context);
+        m_archive.reset();
+    }
+
+private:
+    std::optional<CTestContentArchive> m_archive;
+    PropContext* m_context = nullptr;
+};

@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/rtl/prop.h"
 #include "char/cli/chclimsg.h"
-#include "engine/frame/frameint.h"
 #include "item/itemcli.h"
 #include "mission/missioncli.h"
 #include "testkit/logcapture.h"
@@ -58,13 +56,10 @@ const GmItemRequests HELPER_RECORDER = {
     },
 };
 
-class GmItemHelpersTest : public ::testing::Test {
+class GmItemHelpersTest : public GmItemWindowTest {
 protected:
     void SetUp() override {
-        m_context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
-        PropContextSet(m_context);
-        IFrameUiScaleUpdate(1024, 768);
-        IFrameRootCreate();
+        GmItemWindowTest::SetUp();
         s_helperRequests.clear();
         GmItemTestSetRequests(&HELPER_RECORDER);
         BuildPlayerAndHero();
@@ -72,10 +67,7 @@ protected:
     }
     void TearDown() override {
         GmItemTestSetRequests(nullptr);
-        IFrameRootDestroy();
-        IFrameReleaseParkedIds();
-        PropContextSet(nullptr);
-        PropContextDestroy(m_context);
+        GmItemWindowTest::TearDown();
     }
 
     static void BuildPlayerAndHero() {
@@ -104,8 +96,6 @@ protected:
         GmItemTestReceive(items, {317, HELPER_PLAYER_INVENTORY, HELPER_WORN, 102, 3});
         GmItemTestReceive(items, {317, HELPER_HERO_INVENTORY, HELPER_HERO_WORN, 109, 2});
     }
-
-    PropContext* m_context = nullptr;
 };
 
 }  // namespace

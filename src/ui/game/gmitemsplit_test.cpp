@@ -4,15 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "base/rtl/prop.h"
-#include "download/dnarchive_test.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctlscroll.h"
-#include "engine/frame/frameint.h"
 #include "engine/text/text.h"
 #include "item/itemcli.h"
 #include "ui/game/gmitem_test.h"
@@ -34,15 +30,10 @@ uint32_t SplitParentProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }
 
-class GmItemSplitTest : public ::testing::Test {
+class GmItemSplitTest : public GmItemWindowTest {
 protected:
     void SetUp() override {
-        // The dialog's controls read their art and form from the archive.
-        m_archive.emplace(L"itemsplit.dat");
-        m_context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
-        PropContextSet(m_context);
-        IFrameUiScaleUpdate(1024, 768);
-        IFrameRootCreate();
+        GmItemWindowTest::SetUp();
         s_splitChosen.clear();
         GmItemTestAdd(SPLIT_ITEM, 2, SPLIT_STACK);
         m_parent = FrameCreate(0, 0, 0, SplitParentProc, nullptr, nullptr);
@@ -51,11 +42,7 @@ protected:
     }
     void TearDown() override {
         FrameDestroy(m_parent);
-        IFrameRootDestroy();
-        IFrameReleaseParkedIds();
-        PropContextSet(nullptr);
-        PropContextDestroy(m_context);
-        m_archive.reset();
+        GmItemWindowTest::TearDown();
     }
 
     uint32_t Child(uint32_t code) const { return FrameGetChild(m_dialog, code); }
@@ -77,8 +64,6 @@ protected:
         return s_splitChosen.empty() ? 0 : s_splitChosen.back().count;
     }
 
-    std::optional<CTestContentArchive> m_archive;
-    PropContext* m_context = nullptr;
     uint32_t m_parent = 0;
     uint32_t m_dialog = 0;
 };
