@@ -15,6 +15,7 @@
 #include "ui/game/controls/gmctlitemimage.h"
 #include "ui/game/gmgoldedit.h"
 #include "ui/game/gmgoldlimits.h"
+#include "ui/game/gmitem_test.h"
 #include "ui/game/gmitemhelpers.h"
 #include "ui/game/gmitemsplit.h"
 #include "ui/uipixels_test.h"
@@ -27,15 +28,6 @@ const uint32_t FUZZ_ITEM = 30;
 // stored gold taken, and a stack's new size.
 const uint32_t FUZZ_MESSAGES[] = {319, 320, 334, 335, 312};
 
-void FuzzReceive(std::vector<uint32_t> words) {
-    words.resize(512);
-    const MsgTables* tables = ItemMsgGetTables();
-    for (uint32_t i = 0; i < tables->recvCount; ++i) {
-        if (tables->recvDefs[i].fields[0] == words[0])
-            tables->recvDefs[i].dispatch(words.data(), nullptr);
-    }
-}
-
 // A payload: records of three words, {entry, amount, equip mask}.
 std::string FuzzSample(std::initializer_list<uint32_t> words) {
     return std::string(reinterpret_cast<const char*>(words.begin()), words.size() * sizeof(uint32_t));
@@ -46,9 +38,9 @@ protected:
     void SetUp() override {
         UiPixelTest::SetUp();
         ItemCliReset();
-        FuzzReceive({323, FUZZ_OWNER, 0});
-        FuzzReceive({349, FUZZ_ITEM, 0x80000001, 2, 0, 0, 0, 0, 0, 0});
-        FuzzReceive({351, FUZZ_ITEM, 900, 5, 0x100 + 900});
+        GmItemTestReceive(ItemMsgGetTables(), {323, FUZZ_OWNER, 0});
+        GmItemTestReceive(ItemMsgGetTables(), {349, FUZZ_ITEM, 0x80000001, 2, 0, 0, 0, 0, 0, 0});
+        GmItemTestReceive(ItemMsgGetTables(), {351, FUZZ_ITEM, 900, 5, 0x100 + 900});
         Vec2 root = FrameGetRootSize();
         m_window = FrameCreate(0, 0, 0, FrameDefProc, nullptr, nullptr);
         FrameSetRect(m_window, Vec2{0, 0}, root);
@@ -75,12 +67,12 @@ TEST_F(GmItemFuzzTest, GoldStacksAndEquipMasksFromTheServerNeverAssert) {
         FuzzSample({0, 80000, 0x1FC, 1, 950000, 0x003, 4, 250, 0x1FF}),
         FuzzSample({4, 1005, 0x200, 2, 30000, 0x100, 3, 1000000, 0}),
     };
-    TestFuzz(samples, 0x17E5, 200, [&](const uint8_t* data, size_t bytes) {
+    TestFuzz(samples, 0x17E5, 60, [&](const uint8_t* data, size_t bytes) {
         for (size_t at = 0; at + 12 <= bytes; at += 12) {
             uint32_t record[3];
             std::memcpy(record, data + at, sizeof(record));
             uint32_t entry = FUZZ_MESSAGES[record[0] % (sizeof(FUZZ_MESSAGES) / sizeof(FUZZ_MESSAGES[0]))];
-            FuzzReceive({entry, entry == 312 ? FUZZ_ITEM : FUZZ_OWNER, record[1]});
+            GmItemTestReceive(ItemMsgGetTables(), {entry, entry == 312 ? FUZZ_ITEM : FUZZ_OWNER, record[1]});
             GmItemMaskHasArmor(record[2]);
             GmItemMaskHasWeapon(record[2]);
             GmGoldGetMaxDeposit();

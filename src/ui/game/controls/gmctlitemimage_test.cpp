@@ -11,6 +11,7 @@
 #include "item/itemcli.h"
 #include "item/itemmsg.h"
 #include "testkit/linux.h"
+#include "ui/game/gmitem_test.h"
 #include "ui/uipixels_test.h"
 
 namespace {
@@ -42,15 +43,6 @@ std::string ItemPixelDigitSheet() {
     return made.out;
 }
 
-void ItemPixelReceive(std::vector<uint32_t> words) {
-    words.resize(512);
-    const MsgTables* tables = ItemMsgGetTables();
-    for (uint32_t i = 0; i < tables->recvCount; ++i) {
-        if (tables->recvDefs[i].fields[0] == words[0])
-            tables->recvDefs[i].dispatch(words.data(), nullptr);
-    }
-}
-
 class GmItemImagePixelTest : public UiPixelTest {
 protected:
     void SetUp() override {
@@ -71,8 +63,8 @@ protected:
         ItemCliReset();
         // The item's art is the placeholder's file, there already; its base name the coded string
         // of text 900.
-        ItemPixelReceive({349, ITEM_PIXEL_ITEM, ITEM_PIXEL_PLACEHOLDER_ART, 2, 0, 0, 0, 0, 0, 0});
-        ItemPixelReceive({351, ITEM_PIXEL_ITEM, 900, quantity, 0x100 + 900});
+        GmItemTestReceive(ItemMsgGetTables(), {349, ITEM_PIXEL_ITEM, ITEM_PIXEL_PLACEHOLDER_ART, 2, 0, 0, 0, 0, 0, 0});
+        GmItemTestReceive(ItemMsgGetTables(), {351, ITEM_PIXEL_ITEM, 900, quantity, 0x100 + 900});
         const GmItemImageCreate create = {style, 0, ITEM_PIXEL_ITEM, GM_CTL_ITEM_TYPE_ITEM};
         m_image = FrameCreate(0, 0, 0, GmItemImageProc, const_cast<GmItemImageCreate*>(&create), nullptr);
         FrameSetRect(m_image, m_origin, Vec2{m_side, m_side});
