@@ -259,8 +259,8 @@ void ItemImageSetItem(ItemImage* image, const GmItemImageItem& item) {
     image->reference = item.reference;
     image->itemId = item.itemId;
     image->type = item.type;
-    // A PvP item without an icon file has nothing to show.
-    if (image->itemId && image->type == GM_CTL_ITEM_TYPE_PVP && !IGmItemImageArtFile(image->itemId, image->type))
+    // A PvP item without an icon file has nothing to show, nor has an index beyond the tables.
+    if (image->itemId && image->type != GM_CTL_ITEM_TYPE_ITEM && !IGmItemImageArtFile(image->itemId, image->type))
         image->itemId = 0;
     FrameInvalidate(image->frameId);
     if (uint32_t wait = FrameGetChild(image->frameId, GM_ITEM_IMAGE_CHILD_WAIT))
@@ -274,9 +274,7 @@ void ItemImageCreate(const FrameMsgHdr* hdr, const GmItemImageCreate* param) {
     if (!param)
         return;
     image->style = param->style;
-    image->reference = param->reference;
-    image->itemId = param->itemId;
-    image->type = param->type;
+    ItemImageSetItem(image, GmItemImageItem{param->reference, param->itemId, param->type});
 }
 
 void ItemImageDestroy(const FrameMsgHdr* hdr, ItemImage* image) {

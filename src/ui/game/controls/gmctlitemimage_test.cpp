@@ -125,3 +125,18 @@ TEST_F(GmItemImagePixelTest, AStackOfOneShowsNoDigit) {
     std::vector<uint32_t> pixels = DrawUntilTheArtShows(false);
     EXPECT_TRUE(NearColour(ITEM_PIXEL_ICON, PixelAt(pixels, Digit(0))));
 }
+
+TEST_F(GmItemImagePixelTest, PvpItemsAndUnlocksBeyondTheTablesShowNothing) {
+    for (uint32_t type : {GM_CTL_ITEM_TYPE_PVP, GM_CTL_ITEM_TYPE_UNLOCK}) {
+        const GmItemImageCreate create = {GM_ITEM_IMAGE_STYLE_NO_FRAME, 0, 5000, type};
+        m_image = FrameCreate(0, 0, 0, GmItemImageProc, const_cast<GmItemImageCreate*>(&create), nullptr);
+        FrameSetRect(m_image, m_origin, Vec2{m_side, m_side});
+        uint32_t shown = 1;
+        FrameSendMessage(m_image, GM_ITEM_IMAGE_MSG_GET_ITEM, nullptr, &shown);
+        EXPECT_EQ(shown, 0u) << type;
+        std::vector<uint32_t> pixels = DrawInterface(0xFF000000);
+        EXPECT_TRUE(NearColour(0xFF000000, PixelAt(pixels, At(0.4f, 0.3f)))) << type;
+        FrameDestroy(m_image);
+        m_image = 0;
+    }
+}

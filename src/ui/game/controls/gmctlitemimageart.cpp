@@ -185,10 +185,15 @@ uint32_t IGmItemImageArtFile(uint32_t itemId, uint32_t type) {
         fileId = data.fileId;
         flags = data.flags;
     } else if (type == GM_CTL_ITEM_TYPE_PVP) {
+        // PvP items and unlocks are indexes the server names: one beyond the tables shows nothing.
+        if (!itemId || itemId >= ITEM_PVP_ITEM_COUNT)
+            return 0;
         const ConstItemPvp* record = ConstItemPvpGetItem(itemId);
         fileId = record->data[ITEM_ART_PVP_FILE];
         flags = record->data[ITEM_ART_PVP_FLAGS];
     } else {
+        if (!itemId || itemId >= ITEM_PVP_UNLOCK_COUNT)
+            return 0;
         const ConstItemPvpUnlock* record = ConstItemPvpGetUnlock(itemId);
         fileId = record->data[ITEM_ART_UNLOCK_FILE];
         flags = record->data[ITEM_ART_UNLOCK_FLAGS];

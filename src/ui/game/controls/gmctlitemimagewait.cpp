@@ -25,7 +25,8 @@ struct ItemWait {
 
 void ItemWaitCreate(const FrameMsgHdr* hdr, const GmItemImageWaitCreate* param) {
     ItemWait* wait = MemNewObject<ItemWait>(__FILE__, __LINE__);
-    *wait = ItemWait{hdr->frameId, param->itemId, HandleDuplicate(param->material), param->type, false};
+    HGrMaterial material = param->material ? HandleDuplicate(param->material) : nullptr;
+    *wait = ItemWait{hdr->frameId, param->itemId, material, param->type, false};
     *hdr->param = wait;
     FrameSetTimer(hdr->frameId, ITEM_WAIT_TIMER, ITEM_WAIT_PERIOD);
 }
