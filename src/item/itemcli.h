@@ -267,6 +267,10 @@ void ItemCliItemRequest(uint32_t itemId);
 // The two moves answer 1 when the request went out: bag slot -1 takes the first basic bag with room.
 uint32_t ItemCliMoveToBag(uint32_t itemId, int32_t bagSlot, uint32_t slot);
 uint32_t ItemCliMoveQuantityToBag(uint32_t itemId, uint32_t quantity, int32_t bagSlot, uint32_t slot);
+// Moves bag item `itemId` (an item of the bag type) into slot `slot` of the player inventory's bag
+// slot `bagSlot` (-1: the first backpack bag with room); 0 when nothing is sent (no such bag, or
+// the bag item lies there already).
+uint32_t ItemCliMoveBagItem(uint32_t itemId, int32_t bagSlot, uint32_t slot);
 void ItemCliAuxiliaryBagRequest(int32_t bagSlot);
 void ItemCliBagSlotRequest(int32_t bagSlot, int32_t value);
 void ItemCliMoveToItem(uint32_t sourceItemId, uint32_t targetOwnerId, uint32_t targetItemId);

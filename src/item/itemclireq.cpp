@@ -172,6 +172,17 @@ uint32_t ItemCliMoveQuantityToBag(uint32_t itemId, uint32_t quantity, int32_t ba
     return Move(itemId, &quantity, bagSlot, slot);
 }
 
+uint32_t ItemCliMoveBagItem(uint32_t itemId, int32_t bagSlot, uint32_t slot) {
+    const CItem* item = IItemFind(itemId);
+    ASSERT_MSG(item && item->data.type == ITEM_TYPE_BAG, "item->GetType() == ITEM_TYPE_BAG");
+    const CBag* bag = MoveTarget(PlayerInventory(), bagSlot);
+    if (!bag || (item->holdingBag == bag && item->slot == slot))
+        return 0;
+    // The server counts the slots of this request from 1.
+    Send({REQ_BAG_MOVE, itemId, bag->bagId, slot + 1});
+    return 1;
+}
+
 void ItemCliAuxiliaryBagRequest(int32_t bagSlot) {
     if (bagSlot != int32_t(ITEM_BAG_SLOT_SIXTH))
         return;

@@ -88,6 +88,8 @@ void SendRequests() {
     ItemCliToolChoose(4);
     ItemCliStorageGoldRequest(1, 2);
     ItemCliBagMoveRequest(7, 1, 0);
+    EXPECT_EQ(ItemCliMoveBagItem(8, 1, 2), 1u);
+    EXPECT_EQ(ItemCliMoveBagItem(8, 2, 0), 0u) << "no bag in slot 2";
     ItemCliItemAction(5);
     ItemCliUpgradeRequest(3, 5);
     ItemCliTargetItemRequest(REQUEST_OWNER, 5);
@@ -182,6 +184,7 @@ TEST(ItemRequestPeerTest, TheItemRequestsReachTheGameServerAsTheirFields) {
                                    "99 [5]|100 [5, 6, 2]|101 [5, 3, 0, 1]|101 [5, 3, 104, 1]|103 [6]|"
                                    "104 [5, [6, 7]]|105 [8, 2]|106 [5, 6]|107 [5, 9]|110 [5]|112 [5, 104, 1]|"
                                    "113 [106]|114 [1, 3]|115 [5, 2, 104, 0]|117 [7, 5, 6]|118 []|119 []|120 []|"
-                                   "121 [4]|122 [1, 2]|123 [7, 104, 1]|124 [5]|125 [3, 5]|126 [7, 5]|127 []|128 []|"
+                                   "121 [4]|122 [1, 2]|123 [7, 104, 1]|123 [8, 104, 3]|124 [5]|125 [3, 5]|126 [7, 5]|"
+                                   "127 []|128 []|"
                                    "130 [2, 3]|131 [7]|132 [7, 12, [1, 2, 389], 4, 5, 6]|\n"));
 }

@@ -144,7 +144,3 @@ uint32_t GmTipSkillProc(const FrameMsgHdr* hdr, void* data, void* result) {
 uint8_t AvCharGetComboState(uint32_t) {
     return 0;
 }
-
-uint32_t GmItemGetAgentInventory(uint32_t) {
-    return 0;
-}

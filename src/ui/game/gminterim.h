@@ -127,5 +127,3 @@ uint32_t GmTipSkillProc(const FrameMsgHdr* hdr, void* data, void* result);
 // The combo state of `agent`'s view (changes come as UI message 0x1000000A). Interim: the agent
 // views keep none yet, 0.
 uint8_t AvCharGetComboState(uint32_t agent);
-// The inventory of `agent`, the controlled character or a hero. Interim: none is known, 0.
-uint32_t GmItemGetAgentInventory(uint32_t agent);

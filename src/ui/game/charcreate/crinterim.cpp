@@ -1,10 +1,6 @@
 // The interim controls of crinterim.h.
 #include "ui/game/charcreate/crinterim.h"
 
-uint32_t CharCreateInterimItemImageProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    return FrameDefProc(hdr, data, result);
-}
-
 uint32_t CharCreateInterimColorPickerProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }

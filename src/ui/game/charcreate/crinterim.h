@@ -1,20 +1,10 @@
-// Interim: the in-game view's item image, colour picker and 3D doll controls the item colour and
-// appearance pages use are not built: empty frames take their messages.
+// Interim: the in-game view's colour picker and 3D doll controls the item colour and appearance
+// pages use are not built: empty frames take their messages.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/frame/frame.h"
-
-// The item image control: shows an item (message 75, data ItemImageShow), drawn again on 72.
-const uint32_t ITEM_IMAGE_MSG_INVALIDATE = 72;
-const uint32_t ITEM_IMAGE_MSG_SHOW = 75;
-struct ItemImageShow {
-    uint32_t zero;
-    uint32_t item;
-    uint32_t flags;
-};
-uint32_t CharCreateInterimItemImageProc(const FrameMsgHdr* hdr, void* data, void* result);
 
 // The colour picker control: a row of colours; message 71 selects one by index (data: pointer to
 // it), notification 6 tells the parent the index picked (value).

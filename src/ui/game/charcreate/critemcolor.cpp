@@ -14,6 +14,7 @@
 #include "ui/game/charcreate/crcontext.h"
 #include "ui/game/charcreate/crinterim.h"
 #include "ui/game/charcreate/crwizardparts.h"
+#include "ui/game/controls/gmctlitemimage.h"
 #include "ui/uiapi.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictltip.h"
@@ -33,6 +34,8 @@ const uint32_t PICK_SOUND = 175330;
 const float FADE_SECONDS = 0.25f;
 const float RESTING = 0.1f;
 const uint32_t COLORS_STYLE = 256;
+// The pickers' icons stand without frame art.
+const uint32_t ICON_STYLE = 0x2;
 const uint32_t SHOW_HEAD_STYLE = 0x8000;
 const uint32_t SHOW_HEAD_TEXT = 409;
 // Professions whose helm takes no dye, and the item types of such helms.
@@ -83,9 +86,8 @@ void CreatePicker(const FrameMsgHdr* hdr, uint32_t slot) {
     *picker = Picker{hdr->frameId, slot};
     if (slot == HEAD_PICKER)
         FrameCreate(hdr->frameId, SHOW_HEAD_STYLE, CHAR_CREATE_PICKER_SHOW_HEAD, ShowHeadProc, nullptr, L"ShowHead");
-    ItemImageShow none = {2, 0, 0};
-    uint32_t icon = FrameCreate(hdr->frameId, 0, CHAR_CREATE_PICKER_ICON, CharCreateInterimItemImageProc, &none,
-                                L"ItemIcon");
+    GmItemImageCreate none = {ICON_STYLE, 0, 0, GM_CTL_ITEM_TYPE_ITEM};
+    uint32_t icon = FrameCreate(hdr->frameId, 0, CHAR_CREATE_PICKER_ICON, GmItemImageProc, &none, L"ItemIcon");
     FrameSetMouseFlags(icon, 0, 0xFFFFFFFF);
     ColorPickerParams colors = {CREATE_DYES, 0, 0, CREATE_DYE_COUNT, 2, -1};
     FrameCreate(hdr->frameId, COLORS_STYLE, CHAR_CREATE_PICKER_COLORS, CharCreateInterimColorPickerProc, &colors,
@@ -96,8 +98,8 @@ void CreatePicker(const FrameMsgHdr* hdr, uint32_t slot) {
 
 void ShowItem(const Picker& picker, uint32_t item) {
     uint32_t icon = FrameGetChild(picker.frameId, CHAR_CREATE_PICKER_ICON);
-    ItemImageShow show = {0, item, 0};
-    FrameSendMessage(icon, ITEM_IMAGE_MSG_SHOW, &show, nullptr);
+    GmItemImageItem show = {0, item, GM_CTL_ITEM_TYPE_ITEM};
+    FrameSendMessage(icon, GM_ITEM_IMAGE_MSG_SET_ITEM, &show, nullptr);
     bool undyedHelm = false;
     if (picker.m_slot == HEAD_PICKER && item) {
         ItemCliData data;
@@ -278,7 +280,9 @@ uint32_t CharCreateColorPickerProc(const FrameMsgHdr* hdr, void* data, void* res
     case CHAR_CREATE_PICKER_MSG_REDRAW: {
         uint32_t icon = FrameGetChild(hdr->frameId, CHAR_CREATE_PICKER_ICON);
         ASSERT_MSG(icon, "itemIcon");
-        FrameSendMessage(icon, ITEM_IMAGE_MSG_INVALIDATE, nullptr, nullptr);
+        // The pickers' icons show no count: clearing the override only draws the icon again.
+        FrameSendMessage(icon, GM_ITEM_IMAGE_MSG_SET_COUNT,
+                         reinterpret_cast<void*>(uintptr_t(GM_ITEM_IMAGE_NO_OVERRIDE)), nullptr);
         return 0;
     }
     default: break;

@@ -11,6 +11,7 @@
 #include "mission/missioncli.h"
 #include "ui/game/charcreate/crcontext.h"
 #include "ui/game/charcreate/crinterim.h"
+#include "ui/game/controls/gmctlitemimage.h"
 
 namespace {
 
@@ -18,8 +19,8 @@ namespace {
 std::vector<uint32_t> s_iconItems;
 
 uint32_t IconRecorderProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    if (hdr->msgId == ITEM_IMAGE_MSG_SHOW)
-        s_iconItems.push_back(static_cast<const ItemImageShow*>(data)->item);
+    if (hdr->msgId == GM_ITEM_IMAGE_MSG_SET_ITEM)
+        s_iconItems.push_back(static_cast<const GmItemImageItem*>(data)->itemId);
     return FrameDefProc(hdr, data, result);
 }
 

@@ -1,0 +1,56 @@
+// For the tests of the game screen's item windows: items the item client learns from its own
+// receive entries, as the game server would describe them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "base/rtl/prop.h"
+#include "download/dnarchive_test.h"
+#include "engine/frame/frameint.h"
+#include "item/itemmsg.h"
+#include "net/msg/msg.h"
+
+// Runs the receive entry of `words` (id first, one slot per field) of `tables`.
+inline void GmItemTestReceive(const MsgTables* tables, std::vector<uint32_t> words) {
+    words.resize(512);
+    for (uint32_t i = 0; i < tables->recvCount; ++i) {
+        if (tables->recvDefs[i].fields[0] == words[0]) {
+            EXPECT_EQ(tables->recvDefs[i].dispatch(words.data(), nullptr), 1) << words[0];
+            return;
+        }
+    }
+    ADD_FAILURE() << "no receive entry " << words[0];
+}
+
+// Item `item` of `type`, a stack of `quantity`, its art file 1 and its base name text 900.
+inline void GmItemTestAdd(uint32_t item, uint32_t type, uint32_t quantity) {
+    GmItemTestReceive(ItemMsgGetTables(), {349, item, 0x80000001, type, 0, 0, 0, 0, 0, 0});
+    GmItemTestReceive(ItemMsgGetTables(), {351, item, 900, quantity, 0x100 + 900});
+}
+
+// The world of an item window's test: a property context of its own (the item client's state),
+// the frame root, and an archive for the controls' art and forms.
+class GmItemWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_archive.emplace(L"itemwindow.dat");
+        m_context = PropContextCreate(PROP_CONTEXT_INTERACTIVE);
+        PropContextSet(m_context);
+        IFrameUiScaleUpdate(1024, 768);
+        IFrameRootCreate();
+    }
+    void TearDown() override {
+        IFrameRootDestroy();
+        IFrameReleaseParkedIds();
+        PropContextSet(nullptr);
+        PropContextDestroy(m_context);
+        m_archive.reset();
+    }
+
+private:
+    std::optional<CTestContentArchive> m_archive;
+    PropContext* m_context = nullptr;
+};

@@ -1,0 +1,168 @@
+// The item operations: whose inventory is whose, which request a move or an equip becomes, and
+// equip masks the server may send out of range.
+#include "ui/game/gmitemhelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "char/cli/chclimsg.h"
+#include "item/itemcli.h"
+#include "mission/missioncli.h"
+#include "testkit/logcapture.h"
+#include "ui/game/gmitem_test.h"
+
+namespace {
+
+const uint32_t HELPER_PLAYER = 21;
+const uint32_t HELPER_AGENT = 5;
+const uint32_t HELPER_HERO_AGENT = 50;
+const uint32_t HELPER_PLAYER_INVENTORY = 7;
+const uint32_t HELPER_HERO_INVENTORY = 9;
+// Item 5 a stack of 3 and bag item 8 loose in the backpack of bag slot 0 (bag 101); bag item 7
+// provides the bag of slot 1 (bag 104); item 20 worn by the player in equip slot 3, item 30 by the
+// hero in equip slot 2.
+const uint32_t HELPER_STACK = 5, HELPER_BAG_LOOSE = 8, HELPER_BAG_IN_USE = 7, HELPER_WORN = 20, HELPER_HERO_WORN = 30;
+
+std::vector<std::string> s_helperRequests;
+
+void Heard(const std::string& request) {
+    s_helperRequests.push_back(request);
+}
+
+const GmItemRequests HELPER_RECORDER = {
+    [](uint32_t item) { Heard("equip " + std::to_string(item)); },
+    [](uint32_t agent, uint32_t item) { Heard("equip " + std::to_string(item) + " on " + std::to_string(agent)); },
+    [](uint32_t equipSlot, uint32_t bagId, uint32_t slot) {
+        Heard("unequip " + std::to_string(equipSlot) + " to " + std::to_string(bagId) + ":" + std::to_string(slot));
+    },
+    [](uint32_t agent, uint32_t equipSlot, uint32_t bagId, uint32_t slot) {
+        Heard("unequip " + std::to_string(equipSlot) + " of " + std::to_string(agent) + " to " + std::to_string(bagId) +
+              ":" + std::to_string(slot));
+    },
+    [](uint32_t item, int32_t bag, uint32_t slot) {
+        Heard("move " + std::to_string(item) + " to " + std::to_string(bag) + ":" + std::to_string(slot));
+        return 1u;
+    },
+    [](uint32_t item, uint32_t quantity, int32_t bag, uint32_t slot) {
+        Heard("split " + std::to_string(quantity) + " of " + std::to_string(item) + " to " + std::to_string(bag) + ":" +
+              std::to_string(slot));
+        return 1u;
+    },
+    [](uint32_t item, int32_t bag, uint32_t slot) {
+        Heard("move bag " + std::to_string(item) + " to " + std::to_string(bag) + ":" + std::to_string(slot));
+        return 1u;
+    },
+};
+
+class GmItemHelpersTest : public GmItemWindowTest {
+protected:
+    void SetUp() override {
+        GmItemWindowTest::SetUp();
+        s_helperRequests.clear();
+        GmItemTestSetRequests(&HELPER_RECORDER);
+        BuildPlayerAndHero();
+        BuildInventories();
+    }
+    void TearDown() override {
+        GmItemTestSetRequests(nullptr);
+        GmItemWindowTest::TearDown();
+    }
+
+    static void BuildPlayerAndHero() {
+        std::vector<uint32_t> player = {88, HELPER_PLAYER, HELPER_AGENT, 0, 6, 0x40, 0, 'K' | ('e' << 16), 0};
+        GmItemTestReceive(CharMsgGetTables(), player);
+        MissionCliSetMapInfo(HELPER_PLAYER, 300, MISSION_MAP_OUTPOST, 1, 0, 0);
+        GmItemTestReceive(CharMsgGetTables(), {114, 4, 3, 1, 2, 10, 20, 0, 0});
+        GmItemTestReceive(CharMsgGetTables(), {113, 4, HELPER_HERO_AGENT, HELPER_HERO_INVENTORY, 0});
+    }
+    static void BuildInventories() {
+        const MsgTables* items = ItemMsgGetTables();
+        GmItemTestReceive(items, {323, HELPER_PLAYER_INVENTORY, 0});
+        GmItemTestReceive(items, {323, HELPER_HERO_INVENTORY, 1});
+        GmItemTestAdd(HELPER_STACK, 2, 3);
+        GmItemTestAdd(HELPER_BAG_LOOSE, ITEM_TYPE_BAG, 1);
+        GmItemTestAdd(HELPER_BAG_IN_USE, ITEM_TYPE_BAG, 1);
+        GmItemTestAdd(HELPER_WORN, 2, 1);
+        GmItemTestAdd(HELPER_HERO_WORN, 2, 1);
+        const uint32_t basic = 1, equipment = 2;
+        GmItemTestReceive(items, {318, HELPER_PLAYER_INVENTORY, basic, 0, 101, 5, 0});
+        GmItemTestReceive(items, {318, HELPER_PLAYER_INVENTORY, basic, 1, 104, 3, HELPER_BAG_IN_USE});
+        GmItemTestReceive(items, {318, HELPER_PLAYER_INVENTORY, equipment, 0, 102, 9, 0});
+        GmItemTestReceive(items, {318, HELPER_HERO_INVENTORY, equipment, 0, 109, 9, 0});
+        GmItemTestReceive(items, {317, HELPER_PLAYER_INVENTORY, HELPER_STACK, 101, 0});
+        GmItemTestReceive(items, {317, HELPER_PLAYER_INVENTORY, HELPER_BAG_LOOSE, 101, 1});
+        GmItemTestReceive(items, {317, HELPER_PLAYER_INVENTORY, HELPER_WORN, 102, 3});
+        GmItemTestReceive(items, {317, HELPER_HERO_INVENTORY, HELPER_HERO_WORN, 109, 2});
+    }
+};
+
+}  // namespace
+
+TEST_F(GmItemHelpersTest, AgentsAndInventoriesFindEachOther) {
+    EXPECT_EQ(GmItemGetAgentInventory(HELPER_AGENT), HELPER_PLAYER_INVENTORY);
+    EXPECT_EQ(GmItemGetAgentInventory(HELPER_HERO_AGENT), HELPER_HERO_INVENTORY);
+    EXPECT_EQ(GmItemGetAgentInventory(HELPER_HERO_AGENT + 1), 0u);
+    EXPECT_EQ(GmItemGetInventoryAgent(HELPER_PLAYER_INVENTORY), HELPER_AGENT);
+    EXPECT_EQ(GmItemGetInventoryAgent(HELPER_HERO_INVENTORY), HELPER_HERO_AGENT);
+    EXPECT_EQ(GmItemGetInventoryAgent(HELPER_HERO_INVENTORY + 1), 0u);
+}
+
+TEST_F(GmItemHelpersTest, AgentIdsBeyondTheServersRangeAreLoggedAndOwnNothing) {
+    for (uint32_t agent : {0u, 0x10000u, 0xFFFFFFFFu}) {
+        CTestLogCapture log;
+        EXPECT_EQ(GmItemGetAgentInventory(agent), 0u) << agent;
+        EXPECT_FALSE(log.Lines().empty()) << agent;
+    }
+    CTestLogCapture log;
+    EXPECT_EQ(GmItemGetInventoryAgent(0), 0u);
+    EXPECT_FALSE(log.Lines().empty());
+}
+
+TEST_F(GmItemHelpersTest, AMoveBecomesTheRequestItsItemNeeds) {
+    const struct {
+        uint32_t item, quantity;
+        int32_t bag;
+        uint32_t slot;
+        const char* request;
+    } cases[] = {
+        {HELPER_STACK, 3, 1, 2, "move 5 to 1:2"},
+        {HELPER_STACK, 2, 1, 2, "split 2 of 5 to 1:2"},
+        {HELPER_STACK, 3, -1, 0, "move 5 to -1:0"},
+        {HELPER_BAG_LOOSE, 1, 1, 0, "move bag 8 to 1:0"},
+        {HELPER_BAG_IN_USE, 1, 0, 4, ""},
+        {HELPER_WORN, 1, 1, 2, "unequip 3 to 104:2"},
+        {HELPER_WORN, 1, -1, 0, "unequip 3 to 0:0"},
+        {HELPER_HERO_WORN, 1, 0, 1, "unequip 2 of 50 to 101:1"},
+    };
+    for (const auto& c : cases) {
+        s_helperRequests.clear();
+        GmItemMoveToBag(c.item, c.quantity, c.bag, c.slot);
+        std::string heard = s_helperRequests.empty() ? "" : s_helperRequests[0];
+        EXPECT_EQ(heard, c.request) << c.item << " x" << c.quantity;
+        EXPECT_LE(s_helperRequests.size(), 1u);
+    }
+}
+
+TEST_F(GmItemHelpersTest, EquippingReachesThePlayerOrTheHero) {
+    GmItemEquip(HELPER_STACK, HELPER_AGENT);
+    GmItemEquip(HELPER_STACK, HELPER_HERO_AGENT);
+    EXPECT_EQ(s_helperRequests, (std::vector<std::string>{"equip 5", "equip 5 on 50"}));
+}
+
+TEST(GmItemMask, MasksNameWeaponsAndArmourAndNothingBeyondTheSlots) {
+    const struct {
+        uint32_t mask;
+        bool armor, weapon;
+    } cases[] = {
+        {0x001, false, true}, {0x002, false, true},  {0x004, true, false},  {0x100, true, false},
+        {0x1FF, true, true},  {0x000, false, false}, {0x200, false, false}, {0xFFFFFFFF, false, false},
+    };
+    for (const auto& c : cases) {
+        CTestLogCapture log;
+        EXPECT_EQ(GmItemMaskHasArmor(c.mask), c.armor) << std::hex << c.mask;
+        EXPECT_EQ(GmItemMaskHasWeapon(c.mask), c.weapon) << std::hex << c.mask;
+        EXPECT_EQ(log.Lines().empty(), c.mask <= EQUIP_MASK_ALL) << std::hex << c.mask;
+    }
+}
