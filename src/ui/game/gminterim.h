@@ -12,10 +12,6 @@
 // caller set. Interim: no such window exists, so the range stays as given.
 void GmPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum);
 
-// The description of skill `skillId` between attribute levels `levelFrom` and `levelTo`, concise
-// or full, as coded text. Interim: the skill record's text without the values the levels fill in.
-const wchar_t* GmSkBuildDescription(uint32_t skillId, uint32_t levelFrom, uint32_t levelTo, uint32_t concise);
-
 // --- The view's panels ---
 
 // Interim: the panel of every procedure below, an empty frame.
