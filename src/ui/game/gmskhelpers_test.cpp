@@ -17,6 +17,7 @@
 #include "pref/pref_test.h"
 #include "testkit/linux.h"
 #include "ui/game/gmcam_test.h"
+#include "ui/game/gmtipskill.h"
 
 namespace {
 
@@ -157,3 +158,40 @@ TEST_F(GmSkSkillTest, AServerSkillOutsideTheTableIsLoggedAndShownAsThePlaceholde
 }
 
 }  // namespace
+
+// The skill tooltip's statistics: one child for each cost or time the skill has, none without.
+TEST_F(GmSkSkillTest, TheTooltipShowsAStatisticForEachCostAndTimeTheSkillHas) {
+    const uint32_t NONE = 0x7FFFFFFF;
+    ConstSkill& skill = m_skills[TITLE_SKILL];
+    skill.group = 48;
+    const struct {
+        uint32_t adrenaline, sacrifice, recharge;
+        float activation;
+        std::vector<uint32_t> stats;
+    } cases[] = {
+        {0, 0, 0, 0, {}},
+        {0, 0, NONE, 0, {}},
+        {50, 0, 8, 0, {1, 6}},
+        {0, 10, 0, 1.5f, {4, 5}},
+    };
+    for (const auto& c : cases) {
+        skill.adrenaline = c.adrenaline;
+        skill.healthSacrifice = c.sacrifice;
+        skill.recharge = c.recharge;
+        skill.activation = c.activation;
+        skill.energy = 0;
+        skill.extraCost = 0;
+        skill.upkeep = 0;
+        TipSkillMsgCreate create = {TITLE_SKILL, 0, GM_TIP_SKILL_POWER_RANGE, 0, 0};
+        uint32_t tip = FrameCreate(0, 0, 0, GmTipSkillProc, &create, nullptr);
+        std::vector<uint32_t> stats;
+        for (uint32_t code = 1; code <= 9; ++code) {
+            if (FrameGetChild(tip, code))
+                stats.push_back(code);
+        }
+        EXPECT_EQ(stats, c.stats) << c.adrenaline << " " << c.recharge;
+        EXPECT_TRUE(FrameGetChild(tip, GM_TIP_SKILL_CHILD_NAME));
+        EXPECT_TRUE(FrameGetChild(tip, GM_TIP_SKILL_CHILD_DESCRIPTION));
+        FrameDestroy(tip);
+    }
+}

@@ -4,3 +4,7 @@
 void SkillListContextReset() {}
 
 void SkillListContextUpdateAgents() {}
+
+uint32_t GmCtlSkStatProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    return FrameDefProc(hdr, data, result);
+}
