@@ -31,7 +31,6 @@ const FrameProc GmLevelProgressProc = GmInterimPanelProc;   // the level progres
 const FrameProc GmMissionProgressProc = GmInterimPanelProc;  // the mission progress panel; interim
 const FrameProc GmMissionStatusProc = GmInterimPanelProc;   // the mission status class; interim
 const FrameProc GmPerfProc = GmInterimPanelProc;            // the performance display; interim
-const FrameProc GmSkBarProc = GmInterimPanelProc;           // the skill bar; interim
 const FrameProc GmSkMonitorProc = GmInterimPanelProc;       // the skill monitor; interim
 const FrameProc GmSkWarmupProc = GmInterimPanelProc;        // the skill warm-up bar; interim
 const FrameProc GmStartButtonProc = GmInterimPanelProc;     // the start menu's button; interim

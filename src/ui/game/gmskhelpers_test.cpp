@@ -31,7 +31,7 @@ protected:
     }
 };
 
-std::string Utf8(const std::wstring& text) {
+std::string SkHelpUtf8(const std::wstring& text) {
     std::string out;
     for (wchar_t c : text) {
         if (c < 0x80) {
@@ -57,7 +57,7 @@ TEST_F(GmSkTextTest, QuartersShowTheWholeNumberAndAFractionCharacter) {
     };
     std::string input;
     for (const auto& c : cases)
-        input += Utf8(Decode(GmSkFormatQuarters(c.value))) + "\n";
+        input += SkHelpUtf8(Decode(GmSkFormatQuarters(c.value))) + "\n";
     const LinuxResult names = LinuxRun(
         {"python3"},
         "python3 -c 'import sys, unicodedata\n"
