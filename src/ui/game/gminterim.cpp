@@ -46,6 +46,8 @@ void GmViewSubscribeUiMessages(uint32_t) {}
 
 void HelpGuideAddMission(uint32_t, uint32_t) {}
 
+void HelpGuideAddSkill(uint32_t) {}
+
 void HelpGuideContextCreate() {}
 
 void HelpGuideContextDestroy() {}

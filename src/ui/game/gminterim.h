@@ -31,8 +31,6 @@ const FrameProc GmLevelProgressProc = GmInterimPanelProc;   // the level progres
 const FrameProc GmMissionProgressProc = GmInterimPanelProc;  // the mission progress panel; interim
 const FrameProc GmMissionStatusProc = GmInterimPanelProc;   // the mission status class; interim
 const FrameProc GmPerfProc = GmInterimPanelProc;            // the performance display; interim
-const FrameProc GmSkMonitorProc = GmInterimPanelProc;       // the skill monitor; interim
-const FrameProc GmSkWarmupProc = GmInterimPanelProc;        // the skill warm-up bar; interim
 const FrameProc GmStartButtonProc = GmInterimPanelProc;     // the start menu's button; interim
 const FrameProc GmWeaponBarProc = GmInterimPanelProc;       // the weapon bar; interim
 
@@ -76,6 +74,8 @@ void GmViewSubscribeUiMessages(uint32_t view);
 
 // Makes `mapId` of map kind `mapKind` the help guide's most recent map. Interim: nothing.
 void HelpGuideAddMission(uint32_t mapId, uint32_t mapKind);
+// Tells the help guide that the player saw skill `skillId` used. Interim: nothing.
+void HelpGuideAddSkill(uint32_t skillId);
 // The help guide's and the friend notifications' memories. Interim: none to keep.
 void HelpGuideContextCreate();
 void HelpGuideContextDestroy();
