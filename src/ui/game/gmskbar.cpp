@@ -6,11 +6,11 @@
 #include <cmath>
 
 #include "base/rtl/assertion.h"
-#include "base/rtl/mem.h"
 #include "char/cli/chcliapi.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frmodel.h"
 #include "mission/missioncli.h"
+#include "ui/game/gmpanelrecord.h"
 #include "ui/game/gmskbarint.h"
 
 namespace {
@@ -69,10 +69,7 @@ void SkBarSetMode(SkBar* bar, uint32_t edge, uint32_t type) {
 }
 
 void SkBarCreate(const FrameMsgHdr* hdr) {
-    ASSERT_MSG(!*hdr->param, "!*hdr.param");
-    auto* bar = MemNewObject<SkBar>(__FILE__, __LINE__);
-    bar->frameId = hdr->frameId;
-    *hdr->param = bar;
+    auto* bar = GmPanelRecordCreate<SkBar>(hdr);
     for (uint32_t hotKey = 0; hotKey < CHAR_SKILL_HOTKEYS; ++hotKey)
         FrameCreate(hdr->frameId, hdr->style & SK_BAR_SLOT_STYLES, hotKey, GmSkSlotProc,
                     reinterpret_cast<void*>(uintptr_t(hotKey)), nullptr);
@@ -149,13 +146,12 @@ uint32_t GmSkBarProc(const FrameMsgHdr* hdr, void* data, void* result) {
         SkBarCreate(hdr);
         return FrameDefProc(hdr, data, result);
     }
-    auto* bar = hdr->param ? static_cast<SkBar*>(*hdr->param) : nullptr;
+    auto* bar = GmPanelRecordGet<SkBar>(hdr);
     if (!bar)
         return FrameDefProc(hdr, data, result);
     switch (hdr->msgId) {
     case FRAME_MSG_DESTROY:
-        MemDeleteObject(bar);
-        *hdr->param = nullptr;
+        GmPanelRecordDestroy<SkBar>(hdr);
         break;
     case FRAME_MSG_DRAWN: SkBarDraw(bar, hdr, *static_cast<const FrameMsgDraw*>(data)); break;
     case FRAME_MSG_MOVED: {

@@ -8,7 +8,6 @@
 #include "base/rtl/array.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
-#include "base/rtl/mem.h"
 #include "char/cli/chcliapi.h"
 #include "const/constskill.h"
 #include "engine/frame/frcontent.h"
@@ -17,6 +16,7 @@
 #include "ui/game/controls/gmctlinterim.h"
 #include "ui/game/gmchat.h"
 #include "ui/game/gminterim.h"
+#include "ui/game/gmpanelrecord.h"
 #include "ui/game/gmskmonitorint.h"
 
 namespace {
@@ -64,11 +64,8 @@ uint32_t SkMonAgentOf(uint32_t agent) {
 // --- The skill monitor ---
 
 void SkMonCreate(const FrameMsgHdr* hdr) {
-    ASSERT_MSG(!*hdr->param, "!*hdr.param");
-    auto* monitor = MemNewObject<SkMonitor>(__FILE__, __LINE__);
-    monitor->frameId = hdr->frameId;
+    auto* monitor = GmPanelRecordCreate<SkMonitor>(hdr);
     monitor->selected = SkMonAgentOf(AvSelectGetManualTarget());
-    *hdr->param = monitor;
     FrameSetMouseFlags(hdr->frameId, 0, ~0u);
     for (uint32_t msgId : {GM_SK_MON_UI_AGENT_CHAR_DESTROYED, GM_SK_MON_UI_TARGET_CHANGED,
                            GM_SK_MON_UI_USED_INSTANTLY, GM_SK_MON_UI_ACTIVATION_STARTED})
@@ -111,12 +108,9 @@ void SkMonOnTargetChanged(SkMonitor* monitor, const uint32_t* record) {
 // --- A per-agent monitor ---
 
 void SkAgentCreate(const FrameMsgHdr* hdr, void* param) {
-    ASSERT_MSG(!*hdr->param, "!*hdr.param");
-    auto* monitor = MemNewObject<SkAgentMonitor>(__FILE__, __LINE__);
-    monitor->frameId = hdr->frameId;
+    auto* monitor = GmPanelRecordCreate<SkAgentMonitor>(hdr);
     monitor->agent = uint32_t(uintptr_t(param));
     ASSERT_MSG(monitor->agent, "m_agentId");
-    *hdr->param = monitor;
     FrameSetMouseFlags(hdr->frameId, 0, ~0u);
     for (uint32_t msgId : SK_MON_SKILL_MESSAGES)
         FrameSubscribe(hdr->frameId, msgId);
@@ -223,13 +217,12 @@ uint32_t GmSkMonitorProc(const FrameMsgHdr* hdr, void* data, void* result) {
         SkMonCreate(hdr);
         return FrameDefProc(hdr, data, result);
     }
-    auto* monitor = hdr->param ? static_cast<SkMonitor*>(*hdr->param) : nullptr;
+    auto* monitor = GmPanelRecordGet<SkMonitor>(hdr);
     if (!monitor)
         return FrameDefProc(hdr, data, result);
     switch (hdr->msgId) {
     case FRAME_MSG_DESTROY:
-        MemDeleteObject(monitor);
-        *hdr->param = nullptr;
+        GmPanelRecordDestroy<SkMonitor>(hdr);
         break;
     case GM_SK_MON_UI_USED_INSTANTLY:
     case GM_SK_MON_UI_ACTIVATION_STARTED: SkMonOnSkill(monitor, hdr->msgId, data); return 0;
@@ -248,13 +241,12 @@ uint32_t GmSkAgentMonitorProc(const FrameMsgHdr* hdr, void* data, void* result) 
         SkAgentCreate(hdr, *static_cast<void**>(data));
         return FrameDefProc(hdr, data, result);
     }
-    auto* monitor = hdr->param ? static_cast<SkAgentMonitor*>(*hdr->param) : nullptr;
+    auto* monitor = GmPanelRecordGet<SkAgentMonitor>(hdr);
     if (!monitor)
         return FrameDefProc(hdr, data, result);
     switch (hdr->msgId) {
     case FRAME_MSG_DESTROY:
-        MemDeleteObject(monitor);
-        *hdr->param = nullptr;
+        GmPanelRecordDestroy<SkMonitor>(hdr);
         break;
     case FRAME_MSG_LAYOUT: SkAgentLayout(monitor, *static_cast<const FrameMsgLayout*>(data)); break;
     case FRAME_MSG_TIMER: SkAgentOnTimer(monitor, static_cast<const FrameMsgTimer*>(data)->code); return 0;

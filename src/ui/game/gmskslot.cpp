@@ -6,7 +6,6 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
-#include "base/rtl/mem.h"
 #include "char/cli/chcliapi.h"
 #include "const/constskill.h"
 #include "engine/controls/ctlimg.h"
@@ -16,6 +15,7 @@
 #include "pref/pref.h"
 #include "ui/game/controls/gmctlskimage.h"
 #include "ui/game/controls/gmctlskimageeffect.h"
+#include "ui/game/gmpanelrecord.h"
 #include "ui/game/gmskbarint.h"
 #include "ui/game/gmskhelpers.h"
 #include "ui/game/gmtipskill.h"
@@ -291,11 +291,8 @@ bool SkSlotOnUiMessage(GmSkSlot* slot, uint32_t msgId, const void* data) {
 }
 
 void SkSlotCreate(const FrameMsgHdr* hdr, void* param) {
-    ASSERT_MSG(!*hdr->param, "!*hdr.param");
-    auto* slot = MemNewObject<GmSkSlot>(__FILE__, __LINE__);
-    slot->frameId = hdr->frameId;
+    auto* slot = GmPanelRecordCreate<GmSkSlot>(hdr);
     slot->hotKey = uint32_t(uintptr_t(param));
-    *hdr->param = slot;
     uint32_t image = FrameCreate(hdr->frameId, SK_SLOT_IMAGE_STYLE, GM_SK_SLOT_CHILD_IMAGE, GmCtlSkImageProc, nullptr,
                                  nullptr);
     FrameSetMouseFlags(image, 0, ~0u);
@@ -357,7 +354,7 @@ uint32_t GmSkSlotProc(const FrameMsgHdr* hdr, void* data, void* result) {
         SkSlotCreate(hdr, *static_cast<void**>(data));
         return FrameDefProc(hdr, data, result);
     }
-    auto* slot = hdr->param ? static_cast<GmSkSlot*>(*hdr->param) : nullptr;
+    auto* slot = GmPanelRecordGet<GmSkSlot>(hdr);
     if (!slot)
         return FrameDefProc(hdr, data, result);
     if (SkSlotOnUiMessage(slot, hdr->msgId, data))
@@ -366,8 +363,7 @@ uint32_t GmSkSlotProc(const FrameMsgHdr* hdr, void* data, void* result) {
         return 0;
     switch (hdr->msgId) {
     case FRAME_MSG_DESTROY:
-        MemDeleteObject(slot);
-        *hdr->param = nullptr;
+        GmPanelRecordDestroy<GmSkSlot>(hdr);
         break;
     case FRAME_MSG_KEY_REMAP: SkSlotUpdateKeyHint(slot); break;
     case FRAME_MSG_POINTED: {

@@ -2,11 +2,11 @@
 #include <algorithm>
 
 #include "base/rtl/assertion.h"
-#include "base/rtl/mem.h"
 #include "char/cli/chcliapi.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
 #include "ui/game/controls/gmctlinterim.h"
+#include "ui/game/gmpanelrecord.h"
 #include "ui/game/gmskmonitor.h"
 #include "ui/game/gmskmonitorint.h"
 
@@ -33,10 +33,7 @@ uint32_t SkWarmupNextCode(uint32_t code) {
 }
 
 void SkWarmupCreate(const FrameMsgHdr* hdr) {
-    ASSERT_MSG(!*hdr->param, "!*hdr.param");
-    auto* warmup = MemNewObject<SkWarmup>(__FILE__, __LINE__);
-    warmup->frameId = hdr->frameId;
-    *hdr->param = warmup;
+    GmPanelRecordCreate<SkWarmup>(hdr);
     FrameSetMouseFlags(hdr->frameId, 0, ~0u);
     for (uint32_t msgId : {GM_SK_MON_UI_ACTIVATION_DONE, GM_SK_MON_UI_ACTIVATION_STOPPED,
                            GM_SK_MON_UI_ACTIVATION_STARTED})
@@ -85,13 +82,12 @@ uint32_t GmSkWarmupProc(const FrameMsgHdr* hdr, void* data, void* result) {
         SkWarmupCreate(hdr);
         return FrameDefProc(hdr, data, result);
     }
-    auto* warmup = hdr->param ? static_cast<SkWarmup*>(*hdr->param) : nullptr;
+    auto* warmup = GmPanelRecordGet<SkWarmup>(hdr);
     if (!warmup)
         return FrameDefProc(hdr, data, result);
     switch (hdr->msgId) {
     case FRAME_MSG_DESTROY:
-        MemDeleteObject(warmup);
-        *hdr->param = nullptr;
+        GmPanelRecordDestroy<SkWarmup>(hdr);
         break;
     case FRAME_MSG_NOTIFY: {
         const auto& note = *static_cast<const FrameNotifyRecord*>(data);

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "base/rtl/assertion.h"
-#include "base/rtl/mem.h"
 #include "char/cli/chcliapi.h"
 #include "const/constkey.h"
 #include "const/constskill.h"
@@ -14,6 +13,7 @@
 #include "engine/text/text.h"
 #include "pref/pref.h"
 #include "ui/game/controls/gmctlinterim.h"
+#include "ui/game/gmpanelrecord.h"
 #include "ui/game/gmskhelpers.h"
 #include "ui/uictltip.h"
 
@@ -103,11 +103,8 @@ void TipSkillCreateChild(const TipSkill* tip, uint32_t code, FrameProc proc, voi
 
 void TipSkillCreate(const FrameMsgHdr* hdr, const void* param) {
     ASSERT_MSG(param, "msg.createParam");
-    ASSERT_MSG(!*hdr->param, "!*hdr.param");
-    auto* tip = MemNewObject<TipSkill>(__FILE__, __LINE__);
-    tip->frameId = hdr->frameId;
+    auto* tip = GmPanelRecordCreate<TipSkill>(hdr);
     tip->create = *static_cast<const TipSkillMsgCreate*>(param);
-    *hdr->param = tip;
     const TipSkillMsgCreate& create = tip->create;
     ASSERT_MSG(create.skillId, "m_skillId");
     ASSERT_MSG(create.tipFlags != (GM_TIP_SKILL_FLAG_SHOW_DISABLE_AI_HINT | GM_TIP_SKILL_FLAG_SHOW_ENABLE_AI_HINT),
@@ -218,13 +215,12 @@ uint32_t GmTipSkillProc(const FrameMsgHdr* hdr, void* data, void* result) {
         return FrameDefProc(hdr, data, result);
     default: break;
     }
-    auto* tip = hdr->param ? static_cast<TipSkill*>(*hdr->param) : nullptr;
+    auto* tip = GmPanelRecordGet<TipSkill>(hdr);
     if (!tip)
         return FrameDefProc(hdr, data, result);
     switch (hdr->msgId) {
     case FRAME_MSG_DESTROY:
-        MemDeleteObject(tip);
-        *hdr->param = nullptr;
+        GmPanelRecordDestroy<TipSkill>(hdr);
         break;
     case FRAME_MSG_MEASURE: TipSkillMeasure(tip, *static_cast<const FrameMsgMeasure*>(data)); return 0;
     case FRAME_MSG_LAYOUT: TipSkillLayout(tip, *static_cast<const FrameMsgLayout*>(data)); break;
