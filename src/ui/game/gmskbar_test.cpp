@@ -27,6 +27,7 @@
 #include "mission/missioncliint.h"
 #include "pref/pref_test.h"
 #include "testkit/fuzz.h"
+#include "ui/game/controls/gmctlskimage.h"
 #include "ui/game/controls/gmctltexturecache.h"
 #include "ui/game/gmcam_test.h"
 #include "ui/uiapi.h"
@@ -213,6 +214,9 @@ TEST_F(GmSkBarTest, FuzzOfTheSkillMessagesASlotReads) {
         FrameBroadcast(0x10000058 + msgId % 7, payload, 0);
         if (payload[5] & 1)
             CharCliAgentRemove(CHARACTER);
+        // The game trims the icons nobody shows when the world is left; a run of thousands of
+        // bars shows as many icons as thousands of maps would.
+        GmCtlSkImageCacheTrim();
     });
 }
 

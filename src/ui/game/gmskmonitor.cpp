@@ -23,6 +23,8 @@ namespace {
 
 // Agent ids the server may name: the monitors' child codes hold them.
 const uint32_t SK_MON_AGENT_LAST = 65535;
+// Activations longer than an hour are no skill's: each would keep its bar for as long.
+const float SK_MON_SECONDS_MAX = 3600;
 const uint32_t SK_MON_AGENT_STYLE = 0x80;
 const uint32_t SK_MON_BAR_STYLE = 0x100;
 const float SK_MON_FADE_IN_SECONDS = 0.1f;
@@ -116,7 +118,16 @@ void SkAgentCreate(const FrameMsgHdr* hdr, void* param) {
         FrameSubscribe(hdr->frameId, msgId);
 }
 
+// Forgets the bars that have faded away.
+void SkAgentPruneBars(SkAgentMonitor* monitor) {
+    for (uint32_t i = monitor->bars.Count(); i-- > 0;) {
+        if (!FrameGetChild(monitor->frameId, monitor->bars[i]))
+            monitor->bars.DeleteUnordered(i);
+    }
+}
+
 void SkAgentAddBar(SkAgentMonitor* monitor, uint32_t code, uint32_t skillId, float seconds) {
+    SkAgentPruneBars(monitor);
     uint32_t bar = FrameCreate(monitor->frameId, SK_MON_BAR_STYLE, code, GmCtlSkProgressProc, nullptr, nullptr);
     FrameSendMessage(bar, GM_CTL_SK_PROGRESS_MSG_SET_SKILL, reinterpret_cast<void*>(uintptr_t(skillId)), nullptr);
     if (seconds != 0)
@@ -172,13 +183,9 @@ void SkAgentOnTimer(const SkAgentMonitor* monitor, uint32_t code) {
 void SkAgentLayout(SkAgentMonitor* monitor, const FrameMsgLayout& layout) {
     float side = std::min(layout.clientWidth, layout.clientHeight);
     Vec2 size = {layout.clientWidth, layout.clientHeight};
-    for (uint32_t i = monitor->bars.Count(); i-- > 0;) {
-        uint32_t code = monitor->bars[i];
+    SkAgentPruneBars(monitor);
+    for (uint32_t code : monitor->bars) {
         uint32_t bar = FrameGetChild(monitor->frameId, code);
-        if (!bar) {
-            monitor->bars.DeleteUnordered(i);
-            continue;
-        }
         ASSERT_MSG(SkMonIsInstant(code) || SkMonIsActivation(code), "childCode");
         Vec2 position = SkMonIsInstant(code) ? Vec2{side / 2, -side / 2} : Vec2{0, 0};
         FrameSetRect(bar, position, size);
@@ -201,7 +208,7 @@ const GmSkMonitorSkill* IGmSkMonitorCheck(uint32_t msgId, const void* data) {
     const auto* skill = static_cast<const GmSkMonitorSkill*>(data);
     bool started = msgId == GM_SK_MON_UI_ACTIVATION_STARTED;
     if (skill && skill->agent && skill->agent <= SK_MON_AGENT_LAST && skill->skillId &&
-        skill->skillId < CONST_SKILLS && (!started || (std::isfinite(skill->seconds) && skill->seconds >= 0)))
+        skill->skillId < CONST_SKILLS && (!started || (skill->seconds >= 0 && skill->seconds <= SK_MON_SECONDS_MAX)))
         return skill;
     if (skill)
         LogMsg(2, "Skill monitor: message 0x%08x of agent %u, skill %u ignored", msgId, skill->agent, skill->skillId);

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "char/cli/chcliapi.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frameint.h"
 #include "mission/missioncliint.h"
+#include "testkit/fuzz.h"
 #include "ui/game/gmcam_test.h"
 
 namespace {
@@ -168,6 +172,35 @@ TEST_F(GmSkMonitorTest, ServerValuesThatNameNoAgentOrSkillMakeNoBar) {
         EXPECT_FALSE(Monitor(OTHER)) << c.agent << " " << c.skill << " " << c.seconds;
         EXPECT_FALSE(c.agent <= 0xFFFFFF && Monitor(c.agent));
     }
+}
+
+// The skill messages both panels read, mutated, then the bars they made laid out, timed and faded.
+TEST_F(GmSkMonitorTest, FuzzOfTheSkillMessagesThePanelsRead) {
+    Open(GmSkMonitorProc);
+    uint32_t warmup = FrameCreate(0, 0, 1, GmSkWarmupProc, nullptr, nullptr);
+    FrameSetRect(warmup, Vec2{0, 100}, Vec2{400, 40});
+    std::vector<std::string> samples;
+    for (uint32_t msgId : {MON_STARTED, MON_INSTANT, MON_DONE, 0x10000026u, MON_TARGET, 0x10000008u}) {
+        const float seconds = 2.5f;
+        uint32_t words[7] = {msgId, CHARACTER, 5, 0, OTHER, 1, 0};
+        std::memcpy(&words[3], &seconds, 4);
+        samples.emplace_back(reinterpret_cast<const char*>(words), sizeof(words));
+    }
+    TestFuzz(samples, 0x5E7A, 1500, [this, warmup](const uint8_t* data, size_t bytes) {
+        if (bytes < 4)
+            return;
+        uint32_t words[7] = {};
+        std::memcpy(words, data, std::min(bytes, sizeof(words)));
+        const uint32_t ids[] = {MON_STARTED, MON_INSTANT, MON_DONE, 0x10000026u, MON_TARGET, 0x10000008u};
+        FrameBroadcast(ids[words[0] % 6], &words[1], 0);
+        IFrameLayoutPass();
+        IFrameTimersTick(float(words[6] % 8));
+        IFrameContentPass(0.5f);
+        // The agents leave, as the agent views' removal tells: their monitors go with them.
+        FrameDestroyChildren(m_panel);
+        FrameDestroyChildren(warmup);
+    });
+    FrameDestroy(warmup);
 }
 
 }  // namespace
