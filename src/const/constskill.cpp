@@ -129,9 +129,19 @@ bool InPool(const ConstPool& pool, uint32_t skill) {
 
 }  // namespace
 
+namespace {
+
+const ConstSkill* s_testSkills;
+
+}  // namespace
+
 const ConstSkill* ConstSkillGet(uint32_t id) {
     ASSERT_MSG(id < CONST_SKILLS, "index < arrsize(s_skill)");
-    return &s_skill[id];
+    return s_testSkills ? &s_testSkills[id] : &s_skill[id];
+}
+
+void ConstSkillTestSetSkills(const ConstSkill* skills) {
+    s_testSkills = skills;
 }
 
 uint32_t ConstSkillGetEnergy(uint32_t index) {

@@ -70,6 +70,9 @@ struct ConstAttrib {
 // Skill `id` (below CONST_SKILLS) and energy value `index` (below CONST_ENERGY_VALUES).
 const ConstSkill* ConstSkillGet(uint32_t id);
 uint32_t ConstSkillGetEnergy(uint32_t index);
+// Tests put CONST_SKILLS skill records of their own in place of the generated ones (to give a
+// skill the type, flags or title a case needs); null gives the generated records back.
+void ConstSkillTestSetSkills(const ConstSkill* skills);
 
 // `low` + (`high` - `low`) x `rank` / 15, to the nearest integer (ties to even), never below 0.
 int32_t ConstSkillCalcValue(int32_t rank, int32_t low, int32_t high);

@@ -2,7 +2,7 @@
 #include "ui/game/gmapi.h"
 
 #include "const/constskill.h"
-#include "ui/game/gminterim.h"
+#include "ui/game/gmskhelpers.h"
 
 namespace {
 

@@ -10,16 +10,6 @@
 // caller set. Interim: no such window exists, so the range stays as given.
 void GmPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum);
 
-// The description of skill `skillId` between attribute levels `levelFrom` and `levelTo`, concise
-// or full, as coded text. Interim: the skill record's text without the values the levels fill in.
-const wchar_t* GmSkBuildDescription(uint32_t skillId, uint32_t levelFrom, uint32_t levelTo, uint32_t concise);
-
-// The coded name of skill `skillId`'s attribute, the empty text 1 for none. Interim: the attribute
-// table's name.
-const wchar_t* GmSkGetAttributeText(uint32_t skillId);
-// The skill's type line as coded text. Interim: the type's number.
-const wchar_t* GmSkGetTypeText(uint32_t skillId);
-
 // --- The view's panels ---
 
 // Interim: the panel of every procedure below, an empty frame that takes no mouse input.
@@ -39,9 +29,6 @@ const FrameProc GmLevelProgressProc = GmInterimPanelProc;   // the level progres
 const FrameProc GmMissionProgressProc = GmInterimPanelProc;  // the mission progress panel; interim
 const FrameProc GmMissionStatusProc = GmInterimPanelProc;   // the mission status class; interim
 const FrameProc GmPerfProc = GmInterimPanelProc;            // the performance display; interim
-const FrameProc GmSkBarProc = GmInterimPanelProc;           // the skill bar; interim
-const FrameProc GmSkMonitorProc = GmInterimPanelProc;       // the skill monitor; interim
-const FrameProc GmSkWarmupProc = GmInterimPanelProc;        // the skill warm-up bar; interim
 const FrameProc GmStartButtonProc = GmInterimPanelProc;     // the start menu's button; interim
 const FrameProc GmWeaponBarProc = GmInterimPanelProc;       // the weapon bar; interim
 
@@ -85,6 +72,8 @@ void GmViewSubscribeUiMessages(uint32_t view);
 
 // Makes `mapId` of map kind `mapKind` the help guide's most recent map. Interim: nothing.
 void HelpGuideAddMission(uint32_t mapId, uint32_t mapKind);
+// Tells the help guide that the player saw skill `skillId` used. Interim: nothing.
+void HelpGuideAddSkill(uint32_t skillId);
 // The help guide's and the friend notifications' memories. Interim: none to keep.
 void HelpGuideContextCreate();
 void HelpGuideContextDestroy();
@@ -94,33 +83,6 @@ void PersonContextDestroy();
 void PersonContextReset();
 // Hands out the friend notifications due after `dt` more seconds. Interim: none are kept.
 void PersonUpdate(float dt);
-
-// --- The skill helpers and the skill tooltip ---
-
-// The level, 0..15, at which `agent`'s values of skill `skillId` are worded. Interim: the agent's
-// level of a skill's attribute (0 without a state or attribute), 0 for a title skill.
-uint32_t GmSkGetAttributeLevel(uint32_t skillId, uint32_t agent);
-// 1 when skill `skillId` may be used on the current map (1 for 0). Interim: every skill may.
-uint32_t GmSkIsUsable(uint32_t skillId);
-// The coded description over levels 0 to 12 (0 to 15 for a title skill), concise when preference
-// flag 50 is set; respectively at one `level`.
-const wchar_t* GmSkGetDescription(uint32_t skillId);
-const wchar_t* GmSkGetDescriptionEx(uint32_t skillId, uint32_t level);
-// `value` (at least 0) as a coded whole number followed by its quarter fraction character; a
-// positive value never shows as nothing. Interim: computed here until the helpers' module is built.
-const wchar_t* GmSkFormatQuarters(float value);
-
-// The skill tooltip's create record: the level from the agent (power type 0), the range over all
-// levels (1) or the given level (2).
-struct TipSkillMsgCreate {
-    uint32_t skillId;
-    uint32_t tipFlags;
-    uint32_t powerType;
-    uint32_t agent;
-    uint32_t level;
-};
-// The skill tooltip. Interim: the tooltip panel without content.
-uint32_t GmTipSkillProc(const FrameMsgHdr* hdr, void* data, void* result);
 
 // --- Agents as the skill widgets ask about them ---
 

@@ -22,6 +22,8 @@
 #include "ui/game/gmcam.h"
 #include "ui/game/gmchat.h"
 #include "ui/game/gminterim.h"
+#include "ui/game/gmskbar.h"
+#include "ui/game/gmskmonitor.h"
 #include "ui/game/gmviewinputinterim.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmwalk.h"

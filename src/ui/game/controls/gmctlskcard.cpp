@@ -14,7 +14,7 @@
 #include "pref/pref.h"
 #include "ui/game/controls/gmctlskimage.h"
 #include "ui/game/controls/gmctlskstat.h"
-#include "ui/game/gminterim.h"
+#include "ui/game/gmskhelpers.h"
 #include "ui/uictlskins.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "pref/pref.h"
 #include "ui/game/controls/gmctlskstat.h"
 #include "ui/game/controls/gmctltexturecache_test.h"
-#include "ui/game/gminterim.h"
+#include "ui/game/gmskhelpers.h"
 
 namespace {
 

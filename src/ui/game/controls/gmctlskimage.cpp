@@ -330,7 +330,9 @@ uint32_t SkImageRequiredWeapon(const SkImage* image, const ConstSkill* skill, bo
     uint32_t index = SkImageWeaponIndex(skill->weapon);
     if (index == GM_CTL_SK_IMAGE_WEAPON_NONE || MissionCliIsObserver())
         return index;
-    uint32_t item = ItemCliGetEquippedItem(GmItemGetAgentInventory(image->agent), 0, nullptr);
+    // An agent whose inventory is not known yet holds no weapon.
+    uint32_t inventory = GmItemGetAgentInventory(image->agent);
+    uint32_t item = inventory ? ItemCliGetEquippedItem(inventory, 0, nullptr) : 0;
     uint32_t bit = 0;
     if (item) {
         ItemCliData data = {};

@@ -18,7 +18,8 @@
 #include "ui/game/controls/gmctlskimage.h"
 #include "ui/game/controls/gmctlsklistint.h"
 #include "ui/game/controls/gmctlskstat.h"
-#include "ui/game/gminterim.h"
+#include "ui/game/gmskhelpers.h"
+#include "ui/game/gmtipskill.h"
 
 namespace {
 

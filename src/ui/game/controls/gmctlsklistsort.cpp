@@ -11,7 +11,7 @@
 #include "engine/text/text.h"
 #include "ui/game/controls/gmctlsklistcontext.h"
 #include "ui/game/controls/gmctlsklistint.h"
-#include "ui/game/gminterim.h"
+#include "ui/game/gmskhelpers.h"
 
 namespace {
 

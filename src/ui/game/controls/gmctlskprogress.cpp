@@ -12,7 +12,7 @@
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
 #include "ui/game/controls/gmctlskimage.h"
-#include "ui/game/gminterim.h"
+#include "ui/game/gmtipskill.h"
 #include "ui/uictlprogressaction.h"
 
 namespace {

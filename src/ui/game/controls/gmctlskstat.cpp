@@ -10,7 +10,7 @@
 #include "engine/frame/frimglist.h"
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
-#include "ui/game/gminterim.h"
+#include "ui/game/gmskhelpers.h"
 #include "ui/uictltip.h"
 
 namespace {

@@ -1,0 +1,197 @@
+// The skill texts: quarter numbers read back as Python names their characters, descriptions with
+// and without a type line, and the title rank a skill of a title is shown at.
+#include "ui/game/gmskhelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "char/cli/chcliapi.h"
+#include "const/constskill.h"
+#include "engine/text/text.h"
+#include "engine/text/text_test.h"
+#include "mission/missioncliint.h"
+#include "pref/pref.h"
+#include "pref/pref_test.h"
+#include "testkit/linux.h"
+#include "ui/game/gmcam_test.h"
+#include "ui/game/gmtipskill.h"
+
+namespace {
+
+class GmSkTextTest : public CTextTest {
+protected:
+    void SetUp() override {
+        CTextTest::SetUp();
+        InstallLanguage(LANGUAGE_ENGLISH);
+        TextSetLanguage(LANGUAGE_ENGLISH);
+        WriteStrings(LANGUAGE_ENGLISH, {{1, L""}, {4, L"%num1%"}, {8, L"%str1%"}});
+    }
+};
+
+std::string SkHelpUtf8(const std::wstring& text) {
+    std::string out;
+    for (wchar_t c : text) {
+        if (c < 0x80) {
+            out += char(c);
+        } else {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+TEST_F(GmSkTextTest, QuartersShowTheWholeNumberAndAFractionCharacter) {
+    const struct {
+        float value;
+        const char* expected;  // the digits, then the Unicode name of the fraction
+    } cases[] = {
+        {0, ""},
+        {0.1f, "VULGAR FRACTION ONE QUARTER"},
+        {0.75f, "VULGAR FRACTION THREE QUARTERS"},
+        {1, "1"},
+        {2.6f, "2 VULGAR FRACTION ONE HALF"},
+    };
+    std::string input;
+    for (const auto& c : cases)
+        input += SkHelpUtf8(Decode(GmSkFormatQuarters(c.value))) + "\n";
+    const LinuxResult names = LinuxRun(
+        {"python3"},
+        "python3 -c 'import sys, unicodedata\n"
+        "for line in sys.stdin.read().split(\"\\n\")[:-1]:\n"
+        "    digits = \"\".join(c for c in line if c.isascii())\n"
+        "    print(\" \".join([digits] * bool(digits) + [unicodedata.name(c) for c in line if not c.isascii()]))'",
+        input);
+    ASSERT_EQ(names.exitCode, 0) << names.err;
+    std::istringstream lines(names.out);
+    for (const auto& c : cases) {
+        std::string line;
+        std::getline(lines, line);
+        EXPECT_EQ(line, c.expected) << c.value;
+    }
+}
+
+// Skills of the test's own table, in a world with a controlled character and a hero.
+class GmSkSkillTest : public GmCamTest {
+protected:
+    static constexpr uint32_t PLAYER = 31;
+    static constexpr AgentId CHARACTER = 6;
+    static constexpr uint32_t TITLE_SKILL = 100;
+    static constexpr uint32_t TITLE = 9;
+    static constexpr uint32_t TIER = 4;
+
+    void SetUp() override {
+        GmCamTest::SetUp();
+        PrefTestInitializeOnce();
+        const ConstSkill* generated = ConstSkillGet(0);
+        m_skills.assign(generated, generated + CONST_SKILLS);
+        m_skills[TITLE_SKILL].group = TITLE;
+        ConstSkillTestSetSkills(m_skills.data());
+        AddView(CHARACTER, 50, 50);
+        const CharCliClassInfo info = {};
+        CharCliPlayerSet(PLAYER, CHARACTER, &info, L"Ranked");
+        IMissionCliGetContext()->playerId = PLAYER;
+    }
+    void TearDown() override {
+        IMissionCliGetContext()->playerId = 0;
+        ConstSkillTestSetSkills(nullptr);
+        GmCamTest::TearDown();
+    }
+    // The character holds the title at tier TIER of `value` with `flags`, ranked by `divisor`.
+    static void Rank(uint32_t value, uint32_t flags, uint32_t divisor) {
+        const uint32_t block[CHAR_TITLE_WORDS] = {0, 1000, TIER, 0, 0, 0, 0, divisor};
+        CharCliTitleSet(TITLE, block, L"", L"");
+        const uint32_t tier[2] = {flags, value};
+        CharCliTitleTierSet(TIER, tier, L"");
+    }
+    std::vector<ConstSkill> m_skills;
+};
+
+TEST_F(GmSkSkillTest, ATitleSkillIsShownAtTheCharactersRankAndAtNoneWithoutOne) {
+    ASSERT_EQ(CharCliAgentGetControlled(), CHARACTER);
+    EXPECT_EQ(GmSkGetAttributeLevel(TITLE_SKILL, CHARACTER), 0u) << "no title yet";
+    const struct {
+        uint32_t value, flags, divisor, level;
+    } cases[] = {
+        {2, 0, 10, 6},
+        {5, 0, 10, 15},
+        {100, 0, 3, 15},
+        // The server's unranked tier and a divisor of 0 rank nothing.
+        {2, 1, 10, 0},
+        {2, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        Rank(c.value, c.flags, c.divisor);
+        EXPECT_EQ(GmSkGetAttributeLevel(TITLE_SKILL, CHARACTER), c.level) << c.value << " " << c.divisor;
+    }
+}
+
+TEST_F(GmSkSkillTest, ASkillOfType17Or18HasNoTypeLineAndTheOthersTheirTypesText) {
+    PrefSetFlag(GM_SK_PREF_FLAG_CONCISE, 1);
+    const struct {
+        uint32_t type, flags, text;
+    } cases[] = {
+        {17, 0, GM_SK_TEXT_NONE}, {18, 0x4, GM_SK_TEXT_NONE}, {3, 0x4, 957},     {4, 0x2 | 0x4, 64889},
+        {5, 0x8, 64887},          {6, 0x800000, 92313},        {26, 0x4, 39729}, {2, 0, 931},
+        {30, 0, GM_SK_TEXT_UNKNOWN},
+    };
+    for (const auto& c : cases) {
+        m_skills[TITLE_SKILL].type = c.type;
+        m_skills[TITLE_SKILL].flags = c.flags;
+        EXPECT_EQ(GmSkGetTypeTextId(TITLE_SKILL, 0), c.text) << c.type;
+    }
+    // Without the concise preference touch and half range leave the line.
+    PrefSetFlag(GM_SK_PREF_FLAG_CONCISE, 0);
+    m_skills[TITLE_SKILL].type = 4;
+    m_skills[TITLE_SKILL].flags = 0x2 | 0x4;
+    EXPECT_EQ(GmSkGetTypeTextId(TITLE_SKILL, 0), 949u);
+    EXPECT_EQ(GmSkGetTypeTextId(TITLE_SKILL, 1), 948u);
+}
+
+TEST_F(GmSkSkillTest, AServerSkillOutsideTheTableIsLoggedAndShownAsThePlaceholder) {
+    EXPECT_EQ(GmSkGetTypeTextId(CONST_SKILLS, 0), GM_SK_TEXT_UNKNOWN);
+    EXPECT_EQ(GmSkIsUsable(CONST_SKILLS + 5), 0u);
+    EXPECT_EQ(GmSkGetAttributeLevel(0xFFFFFFFF, CHARACTER), 0u);
+}
+
+}  // namespace
+
+// The skill tooltip's statistics: one child for each cost or time the skill has, none without.
+TEST_F(GmSkSkillTest, TheTooltipShowsAStatisticForEachCostAndTimeTheSkillHas) {
+    const uint32_t NONE = 0x7FFFFFFF;
+    ConstSkill& skill = m_skills[TITLE_SKILL];
+    skill.group = 48;
+    const struct {
+        uint32_t adrenaline, sacrifice, recharge;
+        float activation;
+        std::vector<uint32_t> stats;
+    } cases[] = {
+        {0, 0, 0, 0, {}},
+        {0, 0, NONE, 0, {}},
+        {50, 0, 8, 0, {1, 6}},
+        {0, 10, 0, 1.5f, {4, 5}},
+    };
+    for (const auto& c : cases) {
+        skill.adrenaline = c.adrenaline;
+        skill.healthSacrifice = c.sacrifice;
+        skill.recharge = c.recharge;
+        skill.activation = c.activation;
+        skill.energy = 0;
+        skill.extraCost = 0;
+        skill.upkeep = 0;
+        TipSkillMsgCreate create = {TITLE_SKILL, 0, GM_TIP_SKILL_POWER_RANGE, 0, 0};
+        uint32_t tip = FrameCreate(0, 0, 0, GmTipSkillProc, &create, nullptr);
+        std::vector<uint32_t> stats;
+        for (uint32_t code = 1; code <= 9; ++code) {
+            if (FrameGetChild(tip, code))
+                stats.push_back(code);
+        }
+        EXPECT_EQ(stats, c.stats) << c.adrenaline << " " << c.recharge;
+        EXPECT_TRUE(FrameGetChild(tip, GM_TIP_SKILL_CHILD_NAME));
+        EXPECT_TRUE(FrameGetChild(tip, GM_TIP_SKILL_CHILD_DESCRIPTION));
+        FrameDestroy(tip);
+    }
+}

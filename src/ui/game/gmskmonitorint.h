@@ -1,0 +1,23 @@
+// What the skill monitor's and the warm-up bar's files share: the skill messages they read and
+// the check every one of them gets where it enters.
+#pragma once
+
+#include <cstdint>
+
+const uint32_t GM_SK_MON_UI_AGENT_CHAR_DESTROYED = 0x10000008;
+const uint32_t GM_SK_MON_UI_TARGET_CHANGED = 0x10000020;
+const uint32_t GM_SK_MON_UI_ACTIVATION_DONE = 0x10000024;
+const uint32_t GM_SK_MON_UI_USED_INSTANTLY = 0x10000025;
+const uint32_t GM_SK_MON_UI_ACTIVATION_STOPPED = 0x10000026;
+const uint32_t GM_SK_MON_UI_ACTIVATION_STARTED = 0x10000027;
+
+// {agent, skill id} and, for an activation that starts, its seconds.
+struct GmSkMonitorSkill {
+    uint32_t agent;
+    uint32_t skillId;
+    float seconds;
+};
+
+// The message's record when the server's agent, skill and seconds can be shown; else logged and
+// null. Started activations carry seconds, the other messages none.
+const GmSkMonitorSkill* IGmSkMonitorCheck(uint32_t msgId, const void* data);
