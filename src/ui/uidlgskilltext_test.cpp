@@ -11,6 +11,7 @@
 #include "engine/frame/frameint.h"
 #include "engine/text/text.h"
 #include "pref/pref.h"
+#include "ui/game/gmapi.h"
 
 namespace {
 
@@ -37,9 +38,10 @@ protected:
         FrameSendMessage(FrameGetChild(m_offer, child), CTLTEXTML_MSG_GET_CODED_TEXT, nullptr, &coded);
         return coded.Count() ? coded.Ptr() : L"";
     }
-    static std::wstring Example(TextId text, TextId description) {
+    // The example of text `text` with skill 345's description as the game's interface words it.
+    static std::wstring Example(TextId text, uint32_t concise) {
         std::wstring name = TextEncode(ConstSkillGet(345)->name);
-        std::wstring shown = TextEncode(description);
+        std::wstring shown = GmGetSkillDescription(345, concise);
         return TextEncodeArgs(text, TEXT_PARAM_SEG1, name.c_str(), TEXT_PARAM_SEG2, shown.c_str(), TEXT_PARAM_END);
     }
 
@@ -50,8 +52,8 @@ protected:
 }  // namespace
 
 TEST_F(UiSkillTextOfferTest, TheExamplesShowOneSkillInBothForms) {
-    EXPECT_EQ(Coded(UI_SKILL_TEXT_CONCISE_EXAMPLE), Example(81868, ConstSkillGet(345)->shortDescription));
-    EXPECT_EQ(Coded(UI_SKILL_TEXT_FULL_EXAMPLE), Example(81869, ConstSkillGet(345)->description));
+    EXPECT_EQ(Coded(UI_SKILL_TEXT_CONCISE_EXAMPLE), Example(81868, 1));
+    EXPECT_EQ(Coded(UI_SKILL_TEXT_FULL_EXAMPLE), Example(81869, 0));
 }
 
 TEST_F(UiSkillTextOfferTest, EitherChoiceEndsTheOffer) {

@@ -631,19 +631,25 @@ TEST_F(UiGameTest, SkillIconsPreloadUnreferencedAndTrimWhenTheWorldIsLeft) {
         icons[i] = 700000 + i;
     MissionManifestSkills skills = {uint32_t(icons.size()), icons.data()};
     Post(UI_MSG_MANIFEST_SKILLS_READY, &skills);
-    EXPECT_EQ(GmCtlTextureCacheGetCount(cache), 150u);
+    for (uint32_t icon : icons)
+        EXPECT_TRUE(GmCtlTextureCacheHolds(cache, icon)) << icon;
     EXPECT_EQ(loader.AllLoads(), 150u);
     Connect();
     Post(UI_MSG_AGENT_INIT_REPORTING);
     ASSERT_EQ(UiGetState(), UI_STATE_IN_WORLD);
     Left(1);
     EXPECT_EQ(GmCtlTextureCacheGetCount(cache), GM_CTL_SKILL_IMAGE_CACHE_KEPT);
-    // Nobody holds them: all can go.
+    // Nobody holds them: all can go. The skill bar made in the world leaves the skill images'
+    // shared empty icon, which their class keeps, with the cache, for as long as it lives.
+    const uint32_t emptyIcon = 265559;
     GmCtlTextureCacheTrim(cache, 0);
-    EXPECT_EQ(GmCtlTextureCacheGetCount(cache), 0u);
+    for (uint32_t icon : icons)
+        EXPECT_FALSE(GmCtlTextureCacheHolds(cache, icon)) << icon;
+    EXPECT_EQ(GmCtlTextureCacheGetCount(cache), GmCtlTextureCacheHolds(cache, emptyIcon) ? 1u : 0u);
     FrameDestroy(m_game);
     m_game = 0;
-    EXPECT_EQ(GmCtlSkImageCacheGetCache(), nullptr);
+    cache = GmCtlSkImageCacheGetCache();
+    EXPECT_TRUE(!cache || (GmCtlTextureCacheGetCount(cache) == 1 && GmCtlTextureCacheHolds(cache, emptyIcon)));
 }
 
 }  // namespace

@@ -477,13 +477,30 @@ uint32_t GmChatProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }
 
+namespace {
+
+// Whether call-out key `key` is held. The OS tells at once only for the keys a call-out is
+// usually bound to; the player may bind any other, whose state the frames' key events keep.
+bool ChatCalloutKeyIsDown(uint32_t key) {
+    switch (key) {
+    case KEY_ALT:
+    case KEY_CTRL:
+    case KEY_SHIFT:
+    case KEY_SPACE:
+    case KEY_RIGHT: return FrameIsOsKeyDown(key);
+    default: return FrameIsKeyDown(key);
+    }
+}
+
+}  // namespace
+
 uint32_t GmChatIsCalloutKeyDown() {
     if (MissionCliIsObserver())
         return 0;
     uint32_t index = 0;
     uint32_t osKey = 0;
     while (FrameKeyEnum(KEY_ACTION_CALLOUT, &index, &osKey)) {
-        if (FrameIsOsKeyDown(osKey))
+        if (ChatCalloutKeyIsDown(osKey))
             return 1;
     }
     return 0;

@@ -3,6 +3,8 @@
 // that outlive it.
 #include "ui/game/gmchat_test.h"
 
+#include <algorithm>
+
 #include "engine/controls/ctlbtn.h"
 #include "guild/guildcli.h"
 
@@ -134,6 +136,18 @@ TEST_F(GmChatWindowTest, AnObserverChoosesNeitherTheAllNorTheTradeTab) {
         EXPECT_EQ(CtlPageIsPageEnabled(Tabs(), tab), tab != 0 && tab != 4) << tab;
     EXPECT_EQ(Tab(), 1);
     EXPECT_EQ(GmChatIsCalloutKeyDown(), 0u);
+}
+
+// The player may bind the call-out to any key, not only those the OS tells the state of at once.
+TEST_F(GmChatWindowTest, ACalloutBoundToALetterIsReadWithoutFailing) {
+    uint32_t saved[KEYS], remap[KEYS];
+    FrameGetKeyRemap(KEYS, saved);
+    std::copy(saved, saved + KEYS, remap);
+    const uint32_t calloutAction = 148;
+    remap[KEY_W] = calloutAction;
+    FrameSetKeyRemap(KEYS, remap);
+    EXPECT_EQ(GmChatIsCalloutKeyDown(), 0u);
+    FrameSetKeyRemap(KEYS, saved);
 }
 
 TEST_F(GmChatWindowTest, ShiftAndATabKeyInAnEmptyLineChooseTheTabAndTypeNothing) {

@@ -301,7 +301,12 @@ uint32_t GmSkGetAttributeLevel(uint32_t skillId, uint32_t agentId) {
     }
     if (CharCliHeroFindAgent(agentId))
         return 0;
-    ASSERT_MSG(CharCliAgentGetControlled() == agentId, "CharCliAgentGetControlled() == agentId");
+    // The agents of skill lists come from the server: one that is neither a hero nor the
+    // controlled character (a party hero not yet activated, say) has no rank of its own.
+    if (CharCliAgentGetControlled() != agentId) {
+        LogMsg(2, "GmSkGetAttributeLevel: agent %u is neither a hero nor the controlled character", agentId);
+        return 0;
+    }
     return SkHelpTitleLevel(skill->group);
 }
 

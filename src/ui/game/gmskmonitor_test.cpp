@@ -6,14 +6,19 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/rtl/handle.h"
 #include "char/cli/chcliapi.h"
+#include "download/dnarchive_test.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frameint.h"
+#include "engine/gr/grdevice.h"
 #include "mission/missioncliint.h"
 #include "testkit/fuzz.h"
+#include "ui/game/controls/gmctltexturecache_test.h"
 #include "ui/game/gmcam_test.h"
 
 namespace {
@@ -29,8 +34,16 @@ protected:
     static constexpr AgentId CHARACTER = 9;
     static constexpr AgentId OTHER = 12;
 
+    // The bars' skill icons come from a loader of the test's own.
+    GmCtlTextureCacheCountingLoader m_loader;
+
     void SetUp() override {
+        // The bars' skill images read their art from the content archive, which outlives the
+        // context, and ask the graphics device what icons it takes.
+        m_content.emplace(L"gmskmonitor.dat");
         GmCamTest::SetUp();
+        m_device = GrDeviceCreate(0, 0, nullptr);
+        ASSERT_TRUE(m_device);
         AddView(CHARACTER, 50, 50);
         const CharCliClassInfo info = {};
         CharCliPlayerSet(PLAYER, CHARACTER, &info, L"Warmer");
@@ -40,7 +53,13 @@ protected:
         if (m_panel)
             FrameDestroy(m_panel);
         IMissionCliGetContext()->playerId = 0;
+        // The device's last frame reads the textures it waits for from the archive, which goes next.
+        if (m_device) {
+            GrDeviceEndFrame(m_device);
+            HandleClose(m_device);
+        }
         GmCamTest::TearDown();
+        m_content.reset();
     }
     void Open(FrameProc proc, Vec2 size = {400, 40}) {
         m_panel = FrameCreate(0, 0, 0, proc, nullptr, nullptr);
@@ -65,6 +84,8 @@ protected:
     uint32_t Monitor(uint32_t agent) const { return FrameGetChild(m_panel, CHILD_MONITOR_FIRST + agent); }
 
     uint32_t m_panel = 0;
+    std::optional<CTestContentArchive> m_content;
+    HGrDevice m_device = nullptr;
 };
 
 TEST_F(GmSkMonitorTest, OnlyActivationsOfAtLeastOneAndAHalfSecondsShowAWarmupBar) {

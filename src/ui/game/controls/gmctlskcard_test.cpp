@@ -13,6 +13,7 @@
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
+#include "mission/missioncliint.h"
 #include "pref/pref.h"
 #include "ui/game/controls/gmctlskstat.h"
 #include "ui/game/controls/gmctltexturecache_test.h"
@@ -164,6 +165,11 @@ TEST_F(GmCtlSkCardTest, StatisticsFollowTheRecord) {
 TEST_F(GmCtlSkCardTest, DescriptionFollowsTheAgentsAttributeAndTitle) {
     const uint32_t agent = 7;
     uint32_t skillId = SkCardTestFindSkill([](const ConstSkill& skill) { return skill.attribute < 50; });
+    // The player's character: a title's rank is the controlled character's alone.
+    const uint32_t player = 51;
+    const CharCliClassInfo info = {};
+    CharCliPlayerSet(player, agent, &info, L"Carder");
+    IMissionCliGetContext()->playerId = player;
     const ConstSkill& skill = *ConstSkillGet(skillId);
     Send(GM_CTL_SK_CARD_MSG_SET_SKILL, skillId);
     Send(GM_CTL_SK_CARD_MSG_SET_AGENT, agent);
@@ -202,6 +208,7 @@ TEST_F(GmCtlSkCardTest, DescriptionFollowsTheAgentsAttributeAndTitle) {
     change.entry = &own;
     FrameBroadcast(0x10000030, &change, 0);
     EXPECT_EQ(Description(), worded) << "the skill's attribute";
+    IMissionCliGetContext()->playerId = 0;
 }
 
 TEST_F(GmCtlSkCardTest, TagFlagsSwitchTheTagWithoutRebuildingTheStatistics) {
