@@ -253,7 +253,7 @@ uint32_t GmSkAgentMonitorProc(const FrameMsgHdr* hdr, void* data, void* result) 
         return FrameDefProc(hdr, data, result);
     switch (hdr->msgId) {
     case FRAME_MSG_DESTROY:
-        GmPanelRecordDestroy<SkMonitor>(hdr);
+        GmPanelRecordDestroy<SkAgentMonitor>(hdr);
         break;
     case FRAME_MSG_LAYOUT: SkAgentLayout(monitor, *static_cast<const FrameMsgLayout*>(data)); break;
     case FRAME_MSG_TIMER: SkAgentOnTimer(monitor, static_cast<const FrameMsgTimer*>(data)->code); return 0;
