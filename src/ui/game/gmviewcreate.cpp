@@ -22,6 +22,8 @@
 #include "ui/game/gmcam.h"
 #include "ui/game/gmchat.h"
 #include "ui/game/gminterim.h"
+#include "ui/game/gmlevelprogress.h"
+#include "ui/game/gmmatch.h"
 #include "ui/game/gmskbar.h"
 #include "ui/game/gmskmonitor.h"
 #include "ui/game/gmviewinputinterim.h"
