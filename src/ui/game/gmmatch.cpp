@@ -229,14 +229,16 @@ void GmMatchTeam::OnMeasure(void* data) {
 // The texts stand beside the figure, top down.
 void GmMatchTeam::OnLayout(void* data) {
     const float width = static_cast<const FrameMsgLayout*>(data)->clientWidth - MATCH_TEXT_LEFT;
-    float top = MATCH_CARD_HEIGHT + MATCH_TEXT_GAP;
+    float top = MATCH_FIGURE_SIZE;
     for (uint32_t code : {GM_MATCH_TEAM_CHILD_NAME, GM_MATCH_TEAM_CHILD_TERRITORY, GM_MATCH_TEAM_CHILD_RECORD}) {
         const uint32_t text = Child(code);
         Vec2 size;
         FrameMeasure(&size, text, Vec2{width, 0});
         if (code == GM_MATCH_TEAM_CHILD_NAME)
             size.y = std::max(size.y, 2 * FrameGetFontHeight(text));
-        top -= (code == GM_MATCH_TEAM_CHILD_NAME ? 0 : MATCH_TEXT_GAP) + size.y;
+        else
+            top -= MATCH_TEXT_GAP;
+        top -= size.y;
         FrameSetRect(text, Vec2{MATCH_TEXT_LEFT, top}, Vec2{width, size.y});
     }
 }

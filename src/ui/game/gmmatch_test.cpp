@@ -15,6 +15,7 @@
 #include "engine/frame/frameint.h"
 #include "engine/gr/grdevice.h"
 #include "engine/frame/frcontent.h"
+#include "engine/frame/frtext.h"
 #include "mission/missioncli.h"
 #include "mission/missioncliint.h"
 #include "mission/missionmsg.h"
@@ -151,6 +152,35 @@ TEST_F(GmMatchTest, TwoTeamsStandAboveAndBelowTheCentreAndFadeInAfterTwoSeconds)
     Step(0.2f);
     for (uint32_t card : cards)
         EXPECT_GT(FrameGetOpacity(card), 0);
+}
+
+// A card's texts stand beside the figure, top down with 4 units between them; the name takes at
+// least two lines.
+TEST_F(GmMatchTest, ACardsTextsStandBesideTheFigureTopDown) {
+    Party(1, 100, 0);
+    Party(2, 200, 0);
+    GmMatchCreate(m_parent);
+    IFrameLayoutPass();
+    const uint32_t card = Cards()[0];
+    Vec2 cardSize;
+    FrameGetRects(card, nullptr, &cardSize, nullptr, nullptr);
+    float top = 96;
+    for (uint32_t code : {GM_MATCH_TEAM_CHILD_NAME, GM_MATCH_TEAM_CHILD_TERRITORY, GM_MATCH_TEAM_CHILD_RECORD}) {
+        const uint32_t text = FrameGetChild(card, code);
+        Vec2 position, size;
+        FrameGetRects(text, &position, &size, nullptr, nullptr);
+        EXPECT_FLOAT_EQ(position.x, 100) << code;
+        if (code == GM_MATCH_TEAM_CHILD_NAME)
+            EXPECT_GE(size.y, 2 * FrameGetFontHeight(text));
+        else
+            top -= 4;
+        EXPECT_FLOAT_EQ(position.y, top - size.y) << code;
+        top = position.y;
+    }
+    Vec2 position, size;
+    FrameGetRects(FrameGetChild(card, GM_MATCH_TEAM_CHILD_FIGURE), &position, &size, nullptr, nullptr);
+    EXPECT_FLOAT_EQ(size.x, 96);
+    EXPECT_FLOAT_EQ(size.y, 96);
 }
 
 // Five teams stand on a circle of 240 in the order of their ranks, the unranked last, and appear
