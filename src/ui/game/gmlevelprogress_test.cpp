@@ -8,12 +8,12 @@
 #include <cstring>
 #include <vector>
 
+#include "base/rtl/handle.h"
 #include "char/cli/chcliapi.h"
 #include "engine/controls/ctlprogress.h"
-#include "base/rtl/handle.h"
 #include "engine/frame/frameint.h"
-#include "engine/gr/grdevice.h"
 #include "engine/frame/frinput.h"
+#include "engine/gr/grdevice.h"
 #include "pref/pref_test.h"
 #include "testkit/fuzz.h"
 #include "ui/game/gmcam_test.h"

@@ -60,7 +60,7 @@ const uint32_t MATCH_UNRANKED_TEXT = 537;
 const uint32_t MATCH_DEFAULT_RATING = 1000;
 
 const uint32_t MATCH_FIGURE_STYLE = 0xF100;
-// Everything of the figure but its cape.
+// The hidden-part mask: every part of the figure but part 7.
 const uint32_t MATCH_FIGURE_PART_MASK = 0xFFFFFF7F;
 const uint32_t MATCH_FIGURE_VIEW = 1;
 
@@ -69,6 +69,8 @@ float MatchRadius(uint32_t teamCount) {
     return teamCount <= 2 ? 100.0f : teamCount <= 4 ? 200.0f : 240.0f;
 }
 
+// The mission client keeps a party's rank and rating as its account's or guild's value words 1 and
+// 2, and its territory as its value word 3.
 // The rank of a team's first party; unranked (0) sorts last.
 uint32_t MatchTeamRank(uint32_t team) {
     const uint32_t rank = MissionCliPartyGetValue1(MissionCliTeamGetPartyId(team, 0));

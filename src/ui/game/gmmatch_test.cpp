@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "const/constmission.h"
 #include "base/rtl/handle.h"
+#include "const/constmission.h"
+#include "engine/controls/ctltext.h"
 #include "engine/frame/frameint.h"
-#include "engine/gr/grdevice.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frtext.h"
+#include "engine/gr/grdevice.h"
+#include "engine/text/text.h"
 #include "mission/missioncli.h"
 #include "mission/missioncliint.h"
 #include "mission/missionmsg.h"
@@ -181,6 +183,38 @@ TEST_F(GmMatchTest, ACardsTextsStandBesideTheFigureTopDown) {
     FrameGetRects(FrameGetChild(card, GM_MATCH_TEAM_CHILD_FIGURE), &position, &size, nullptr, nullptr);
     EXPECT_FLOAT_EQ(size.x, 96);
     EXPECT_FLOAT_EQ(size.y, 96);
+}
+
+// The record line names the rank (text 4, or 537 for none) and the rating (1000 for none) in the
+// ranked matches' text 61746 or the others' 531.
+TEST_F(GmMatchTest, ACardsRecordLineShowsTheRankAndRating) {
+    const struct {
+        uint32_t mapType, rank, rating, text;
+        const wchar_t* rankText;
+        uint32_t shownRating;
+    } cases[] = {{3, 4, 1200, 531, nullptr, 1200}, {16, 4, 1200, 61746, nullptr, 1200},
+                 {12, 0, 0, 531, L"unranked", 1000}};
+    for (const auto& c : cases) {
+        SetMapType(c.mapType);
+        Party(1, 100, c.rank, c.rating);
+        Party(2, 200, 0);
+        GmMatchCreate(m_parent);
+        ASSERT_TRUE(Panel());
+        const uint32_t card = FrameGetChild(Panel(), 100);
+        ASSERT_TRUE(card);
+        TArray<wchar_t> shown;
+        CtlTextGetCodedText(FrameGetChild(card, GM_MATCH_TEAM_CHILD_RECORD), &shown);
+        TArray<wchar_t> rank;
+        if (c.rankText)
+            TextEncodeTo(&rank, 537);
+        else
+            TextEncodeArgsTo(&rank, 4, TEXT_PARAM_NUM1, c.rank, TEXT_PARAM_END);
+        const std::wstring expected =
+            TextEncodeArgs(c.text, TEXT_PARAM_SEG1, rank.Ptr(), TEXT_PARAM_NUM1, c.shownRating, TEXT_PARAM_END);
+        EXPECT_EQ(std::wstring(shown.Ptr()), expected) << c.mapType << " " << c.rank;
+        FrameDestroyChildren(m_parent);
+        IMissionCliScoresClear(IMissionCliGetContext());
+    }
 }
 
 // Five teams stand on a circle of 240 in the order of their ranks, the unranked last, and appear
