@@ -366,9 +366,9 @@ void GmDollApplySlot(GmDollRecord* doll, uint32_t slot, uint32_t item, uint32_t 
     std::memcpy(items, doll->slotItems, sizeof(items));
     // A composite handed in whole wears its own armour; only weapons are put into its hands.
     if (DollShowsBasicOnly(doll)) {
-        for (uint32_t& shown : items) {
-            if (shown && (!ItemCliHasDetails(shown) || !GmItemMaskHasWeapon(ItemCliGetEquipMask(shown))))
-                shown = 0;
+        for (uint32_t s = 0; s < DOLL_SLOTS; ++s) {
+            if (!GmItemMaskHasWeapon(1u << s))
+                items[s] = 0;
         }
     }
     uint32_t hide = atOnce ? UI_CHAR_MODEL_ALT_WEAPON_START : 0;

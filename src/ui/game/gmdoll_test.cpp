@@ -167,6 +167,23 @@ TEST_F(GmDollTest, DragTurnsAtOnceAndTheWheelZoomsWithinItsRange) {
     }
 }
 
+// A composite handed in whole wears its own armour: of the slots dressed, only the weapon slots
+// put their items on it.
+TEST_F(GmDollTest, AWholeCompositeWearsOnlyTheItemsOfWeaponSlots) {
+    Show(DOLL_TEST_SQUARE_FILE);
+    const struct {
+        uint32_t slot;
+        uint32_t item;
+        uint32_t worn;
+    } cases[] = {{0, 601, 601}, {1, 602, 602}, {2, 603, 0}, {3, 604, 0}, {8, 605, 0}};
+    for (const auto& c : cases) {
+        GmItemTestAdd(c.item, 2, 1);
+        const DollEquip equip = {c.item, c.slot, 0};
+        Send(DOLL_MSG_SET_EQUIP, &equip);
+        EXPECT_EQ(c.worn, CompositeGetSlotItem(m_composite, c.slot)) << c.slot;
+    }
+}
+
 // The whole-figure view of a model two units high is still 10 degrees wide; a preview composite
 // makes every view 10 degrees wide whatever its row says. Views asked for before the model is
 // drawn wait for the first render.
