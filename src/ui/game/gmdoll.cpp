@@ -151,8 +151,7 @@ void DollCreatePlayer(GmDollRecord* doll) {
     const uint32_t kind = DOLL_COMPOSITE_KIND |
                           (FrameTestStyles(doll->m_frame, DOLL_STYLE_ALT_SKELETON) ? COMPOSITE_FLAG_ALT_SKELETON : 0);
     const uint32_t resolution = FrameTestStyles(doll->m_frame, DOLL_STYLE_LOW_DETAIL) ? 1 : 0;
-    const uint32_t appearance =
-        doll->appearance ? doll->appearance : CharCliAppearancePack(DOLL_PROFESSION_SLOT, 1);
+    const uint32_t appearance = doll->appearance ? doll->appearance : CharCliAppearancePack(DOLL_PROFESSION_SLOT, 1);
     const float origin[3] = {0, 0, 0};
     doll->m_compositePlayer = CompositeCreatePlayer(kind, resolution, appearance, origin, &doll->m_model, nullptr);
     DollRefresh(doll);
@@ -193,8 +192,8 @@ void DollSetAppearance(GmDollRecord* doll, uint32_t appearance) {
     // A new face on the same profession keeps the camera where the close-up has it.
     const bool sameProfession = CharCliAppearanceUnpack(DOLL_PROFESSION_SLOT, previous) ==
                                 CharCliAppearanceUnpack(DOLL_PROFESSION_SLOT, appearance);
-    const bool newFace = CharCliAppearanceUnpack(DOLL_FACE_SLOT, previous) !=
-                         CharCliAppearanceUnpack(DOLL_FACE_SLOT, appearance);
+    const bool newFace =
+        CharCliAppearanceUnpack(DOLL_FACE_SLOT, previous) != CharCliAppearanceUnpack(DOLL_FACE_SLOT, appearance);
     if (!sameProfession || !newFace || !doll->built)
         return;
     doll->drawList.SetCount(0);
@@ -213,7 +212,8 @@ void DollSetPartMask(GmDollRecord* doll, int32_t mask) {
 }
 
 void DollSetBackgroundColor(GmDollRecord* doll, const DollBackgroundColor& color) {
-    ASSERT_MSG(FrameTestStyles(doll->m_frame, DOLL_STYLE_BACKGROUND), "FrameTestStyles(m_frame, DOLL_STYLE_BACKGROUND)");
+    ASSERT_MSG(FrameTestStyles(doll->m_frame, DOLL_STYLE_BACKGROUND),
+               "FrameTestStyles(m_frame, DOLL_STYLE_BACKGROUND)");
     if (doll->ring)
         GmDollRingSetColor(doll->ring, color.color, color.atOnce != 0);
 }
@@ -322,33 +322,70 @@ const T& DollData(void* data) {
 
 void DollOnMessage(GmDollRecord* doll, uint32_t msgId, void* data) {
     switch (msgId) {
-    case FRAME_MSG_MOUSE_DOWN: DollMouseDown(doll, static_cast<const FrameMsgMouse*>(data)); break;
-    case FRAME_MSG_MOUSE_OVER: FrameNotify(doll->m_frame, DOLL_NOTIFY_HOVER, uintptr_t(data), nullptr); break;
-    case FRAME_MSG_MOUSE_LOOK: DollDrag(doll, DollData<FrameMsgMouse>(data)); break;
+    case FRAME_MSG_MOUSE_DOWN:
+        DollMouseDown(doll, static_cast<const FrameMsgMouse*>(data));
+        break;
+    case FRAME_MSG_MOUSE_OVER:
+        FrameNotify(doll->m_frame, DOLL_NOTIFY_HOVER, uintptr_t(data), nullptr);
+        break;
+    case FRAME_MSG_MOUSE_LOOK:
+        DollDrag(doll, DollData<FrameMsgMouse>(data));
+        break;
     case FRAME_MSG_WHEEL:
         if (doll->zoomView != DOLL_VIEWS)
             GmDollZoom(doll, float(int32_t(DollData<FrameMsgMouse>(data).button)) * DOLL_ZOOM_PER_UNIT);
         break;
-    case FRAME_MSG_VIEWPORT_RENDER: GmDollRender(doll, DollData<FrameMsgViewportRender>(data).seconds); break;
+    case FRAME_MSG_VIEWPORT_RENDER:
+        GmDollRender(doll, DollData<FrameMsgViewportRender>(data).seconds);
+        break;
     case FRAME_MSG_LAYOUT:
         doll->size[0] = DollData<FrameMsgLayout>(data).clientWidth;
         doll->size[1] = DollData<FrameMsgLayout>(data).clientHeight;
         break;
-    case DOLL_MSG_PAUSE: doll->pause = DollData<float>(data); break;
-    case DOLL_MSG_SET_APPEARANCE: DollSetAppearance(doll, DollData<uint32_t>(data)); break;
-    case DOLL_MSG_SET_BACKGROUND_COLOR: DollSetBackgroundColor(doll, DollData<DollBackgroundColor>(data)); break;
-    case DOLL_MSG_SET_PART_MASK: DollSetPartMask(doll, DollData<int32_t>(data)); break;
-    case DOLL_MSG_SET_COMPOSITE: DollSetComposite(doll, static_cast<const DollComposite*>(data), false); break;
-    case DOLL_MSG_SET_COMPOSITE_PREVIEW: DollSetComposite(doll, static_cast<const DollComposite*>(data), true); break;
-    case DOLL_MSG_SET_EQUIP: DollSetEquip(doll, DollData<DollEquip>(data)); break;
-    case DOLL_MSG_SET_INTERACTION: DollSetInteraction(doll, DollData<DollInteraction>(data)); break;
-    case DOLL_MSG_SET_OPACITY: DollSetOpacity(doll, DollData<float>(data)); break;
-    case DOLL_MSG_SET_EMBLEM: DollSetEmblem(doll, static_cast<const DollEmblem*>(data)); break;
-    case DOLL_MSG_SET_LOOK_VALUE: DollSetLookValue(doll, DollData<uint32_t>(data)); break;
-    case DOLL_MSG_SET_FLAGS: DollSetFlags(doll, DollData<DollFlags>(data)); break;
-    case DOLL_MSG_SET_VIEW: DollSetView(doll, DollData<DollView>(data)); break;
-    case DOLL_MSG_APPLY_PIECE: DollApplyPiece(doll, DollData<DollPiece>(data)); break;
-    default: break;
+    case DOLL_MSG_PAUSE:
+        doll->pause = DollData<float>(data);
+        break;
+    case DOLL_MSG_SET_APPEARANCE:
+        DollSetAppearance(doll, DollData<uint32_t>(data));
+        break;
+    case DOLL_MSG_SET_BACKGROUND_COLOR:
+        DollSetBackgroundColor(doll, DollData<DollBackgroundColor>(data));
+        break;
+    case DOLL_MSG_SET_PART_MASK:
+        DollSetPartMask(doll, DollData<int32_t>(data));
+        break;
+    case DOLL_MSG_SET_COMPOSITE:
+        DollSetComposite(doll, static_cast<const DollComposite*>(data), false);
+        break;
+    case DOLL_MSG_SET_COMPOSITE_PREVIEW:
+        DollSetComposite(doll, static_cast<const DollComposite*>(data), true);
+        break;
+    case DOLL_MSG_SET_EQUIP:
+        DollSetEquip(doll, DollData<DollEquip>(data));
+        break;
+    case DOLL_MSG_SET_INTERACTION:
+        DollSetInteraction(doll, DollData<DollInteraction>(data));
+        break;
+    case DOLL_MSG_SET_OPACITY:
+        DollSetOpacity(doll, DollData<float>(data));
+        break;
+    case DOLL_MSG_SET_EMBLEM:
+        DollSetEmblem(doll, static_cast<const DollEmblem*>(data));
+        break;
+    case DOLL_MSG_SET_LOOK_VALUE:
+        DollSetLookValue(doll, DollData<uint32_t>(data));
+        break;
+    case DOLL_MSG_SET_FLAGS:
+        DollSetFlags(doll, DollData<DollFlags>(data));
+        break;
+    case DOLL_MSG_SET_VIEW:
+        DollSetView(doll, DollData<DollView>(data));
+        break;
+    case DOLL_MSG_APPLY_PIECE:
+        DollApplyPiece(doll, DollData<DollPiece>(data));
+        break;
+    default:
+        break;
     }
 }
 
@@ -386,12 +423,15 @@ uint32_t GmDollProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_BASE_QUERY:
         *static_cast<FrameBaseQuery*>(data)->style |= FRAME_STYLE_UNIT_COORDS;
         return FrameDefProc(hdr, data, result);
-    case FRAME_MSG_CREATE: DollCreate(hdr); return FrameDefProc(hdr, data, result);
+    case FRAME_MSG_CREATE:
+        DollCreate(hdr);
+        return FrameDefProc(hdr, data, result);
     case FRAME_MSG_DESTROY:
         if (*hdr->param)
             DollDestroy(hdr);
         return FrameDefProc(hdr, data, result);
-    default: break;
+    default:
+        break;
     }
     if (hdr->param && *hdr->param)
         DollOnMessage(static_cast<GmDollRecord*>(*hdr->param), hdr->msgId, data);

@@ -33,14 +33,14 @@ const uint32_t DOLL_TEST_TINY_FILE = 0x7A02;
 // its own; `half` units from its middle to each edge, and a skeleton as high as the square.
 std::string DollTestSquare(int half) {
     const std::string h = std::to_string(half);
-    return MdlTestWrite(R"({"geometry": {"classFlags": 4096,
+    return MdlTestWrite(
+        R"({"geometry": {"classFlags": 4096,
    "layered": [{"render": 3, "blend": 0, "shader": 1, "layers": [{"flags": 9, "ref": 0}]}],
    "geosets": [{"material": 0, "positions": [[-)" +
-                        h + ", 0, -" + h + "], [" + h + ", 0, -" + h + "], [-" + h + ", 0, " + h + "], [" + h +
-                        ", 0, " + h + R"(]],
+        h + ", 0, -" + h + "], [" + h + ", 0, -" + h + "], [-" + h + ", 0, " + h + "], [" + h + ", 0, " + h + R"(]],
                 "normals": [[0, 1, 0], [0, 1, 0], [0, 1, 0], [0, 1, 0]], "indices": [0, 1, 2, 2, 1, 3, 0, 2, 1, 2, 3, 1]}]},
- "textures": ["t.tex"], "skeleton": {"cylinders": [[0, )" + h + ", " + std::to_string(2 * half) +
-                        R"(, 0]], "sequences": [{"key": 1, "start": 0, "end": 100000}]}})");
+ "textures": ["t.tex"], "skeleton": {"cylinders": [[0, )" +
+        h + ", " + std::to_string(2 * half) + R"(, 0]], "sequences": [{"key": 1, "start": 0, "end": 100000}]}})");
 }
 
 // The record of the doll made last, caught from the class slot the doll fills on its creation.
@@ -138,7 +138,7 @@ protected:
 TEST_F(GmDollTest, AFixtureCompositeDrawsOverTheBackgroundUntilEveryPartIsHidden) {
     Show(DOLL_TEST_SQUARE_FILE);
     EXPECT_GT(Covered(), 0.05f);
-        const int32_t hidden = -1;
+    const int32_t hidden = -1;
     Send(DOLL_MSG_SET_PART_MASK, &hidden);
     EXPECT_EQ(Covered(), 0.0f);
 }
@@ -241,8 +241,12 @@ TEST_F(GmDollTest, SeededServerPayloadsNeitherCrashNorAssert) {
         case DOLL_MSG_SET_INTERACTION:
             return;
         case DOLL_MSG_SET_COMPOSITE:
-        case DOLL_MSG_SET_COMPOSITE_PREVIEW: Show(DOLL_TEST_SQUARE_FILE, message.msgId); break;
-        default: Send(message.msgId, message.words); break;
+        case DOLL_MSG_SET_COMPOSITE_PREVIEW:
+            Show(DOLL_TEST_SQUARE_FILE, message.msgId);
+            break;
+        default:
+            Send(message.msgId, message.words);
+            break;
         }
         Draw(0.05f);
         GrDeviceEndFrame(m_device);

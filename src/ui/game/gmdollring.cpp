@@ -18,51 +18,51 @@
 
 namespace {
 
-const uint32_t RING_ART[2] = {0x0101E12C, 0x0101E12D};
-const uint32_t RING_SEGMENTS = 32;
-const float RING_OUTER = 100.0f;
-const float RING_INNER = 60.0f;
-const float RING_TWO_PI = 6.2831853f;
+const uint32_t DOLL_RING_ART[2] = {0x0101E12C, 0x0101E12D};
+const uint32_t DOLL_RING_SEGMENTS = 32;
+const float DOLL_RING_OUTER = 100.0f;
+const float DOLL_RING_INNER = 60.0f;
+const float DOLL_RING_TWO_PI = 6.2831853f;
 
-const uint32_t RING_TEX_OP = 4;
-const uint32_t RING_LAYER_FLAGS = 794 | GR_TEXFLAG_TRANSFORM;
-const uint32_t RING_MATERIAL_FLAGS = 480;
-const uint32_t RING_SORT_ORDER = 15;
+const uint32_t DOLL_RING_TEX_OP = 4;
+const uint32_t DOLL_RING_LAYER_FLAGS = 794 | GR_TEXFLAG_TRANSFORM;
+const uint32_t DOLL_RING_MATERIAL_FLAGS = 480;
+const uint32_t DOLL_RING_SORT_ORDER = 15;
 
-const float RING_SMOOTH_TIME = 0.25f;
+const float DOLL_RING_SMOOTH_TIME = 0.25f;
 // The texture runs around the ring a tenth of a unit a second; the scroll wraps long before floats
 // lose their fraction.
-const float RING_SCROLL_RATE = 0.1f;
-const float RING_SCROLL_WRAP = 4096.0f;
-struct RingLayer {
+const float DOLL_RING_SCROLL_RATE = 0.1f;
+const float DOLL_RING_SCROLL_WRAP = 4096.0f;
+struct DollRingLayer {
     float speed;
     float scale;
 };
-const RingLayer RING_LAYERS[2] = {{0.4f, 6.14141f}, {-0.6f, 3.87879f}};
+const DollRingLayer DOLL_RING_LAYERS[2] = {{0.4f, 6.14141f}, {-0.6f, 3.87879f}};
 
 // The ring's own camera, 220 units out on +y.
-const Vec3 RING_EYE = {0, 220.22f, 0};
-const Vec3 RING_UP = {0, 0, -1};
-const float RING_FOV = 0.90757126f;
-const float RING_FAR = 48000.0f;
+const Vec3 DOLL_RING_EYE = {0, 220.22f, 0};
+const Vec3 DOLL_RING_UP = {0, 0, -1};
+const float DOLL_RING_FOV = 0.90757126f;
+const float DOLL_RING_FAR = 48000.0f;
 
-struct RingVertex {
+struct DollRingVertex {
     float x, y, z;
     float u, v;
 };
 
 // Segment corners go once around in the x-z plane, the texture's u running with them.
-HGrGeoset RingCreateGeoset() {
-    RingVertex vertices[2 * (RING_SEGMENTS + 1)];
-    for (uint32_t k = 0; k <= RING_SEGMENTS; ++k) {
-        const float u = float(k) / float(RING_SEGMENTS);
-        const float c = std::cos(u * RING_TWO_PI);
-        const float s = std::sin(u * RING_TWO_PI);
-        vertices[2 * k] = {RING_OUTER * c, 0, RING_OUTER * s, u, 0};
-        vertices[2 * k + 1] = {RING_INNER * c, 0, RING_INNER * s, u, 1};
+HGrGeoset DollRingCreateGeoset() {
+    DollRingVertex vertices[2 * (DOLL_RING_SEGMENTS + 1)];
+    for (uint32_t k = 0; k <= DOLL_RING_SEGMENTS; ++k) {
+        const float u = float(k) / float(DOLL_RING_SEGMENTS);
+        const float c = std::cos(u * DOLL_RING_TWO_PI);
+        const float s = std::sin(u * DOLL_RING_TWO_PI);
+        vertices[2 * k] = {DOLL_RING_OUTER * c, 0, DOLL_RING_OUTER * s, u, 0};
+        vertices[2 * k + 1] = {DOLL_RING_INNER * c, 0, DOLL_RING_INNER * s, u, 1};
     }
-    uint16_t indices[RING_SEGMENTS * 6];
-    for (uint16_t k = 0; k < RING_SEGMENTS; ++k) {
+    uint16_t indices[DOLL_RING_SEGMENTS * 6];
+    for (uint16_t k = 0; k < DOLL_RING_SEGMENTS; ++k) {
         const uint16_t outer = uint16_t(2 * k);
         const uint16_t quad[6] = {outer,
                                   uint16_t(outer + 2),
@@ -73,25 +73,25 @@ HGrGeoset RingCreateGeoset() {
         for (uint32_t i = 0; i < 6; ++i)
             indices[k * 6 + i] = quad[i];
     }
-    return GrGeosetCreate(2 * (RING_SEGMENTS + 1), GR_FVF_TEXCOORDS(1) | GR_FVF_POSITION, vertices,
-                          RING_SEGMENTS * 6, indices, 0);
+    return GrGeosetCreate(2 * (DOLL_RING_SEGMENTS + 1), GR_FVF_TEXCOORDS(1) | GR_FVF_POSITION, vertices,
+                          DOLL_RING_SEGMENTS * 6, indices, 0);
 }
 
-HGrModel RingCreateModel() {
+HGrModel DollRingCreateModel() {
     HGrTexture textures[2] = {};
     for (uint32_t layer = 0; layer < 2; ++layer) {
         wchar_t art[FILE_ID_NAME_CHARS];
-        FileMakeIdName(RING_ART[layer], art);
+        FileMakeIdName(DOLL_RING_ART[layer], art);
         textures[layer] = GrTextureCreateFromFile(art, 0);
     }
-    const uint32_t texOps[2] = {RING_TEX_OP, RING_TEX_OP};
-    const uint32_t texFlags[2] = {RING_LAYER_FLAGS, RING_LAYER_FLAGS};
+    const uint32_t texOps[2] = {DOLL_RING_TEX_OP, DOLL_RING_TEX_OP};
+    const uint32_t texFlags[2] = {DOLL_RING_LAYER_FLAGS, DOLL_RING_LAYER_FLAGS};
     const int32_t transforms[2] = {0, 1};
     HGrMaterial material = textures[0] && textures[1]
                                ? GrMaterialCreate(2, textures, texOps, texFlags, nullptr, transforms,
-                                                  RING_MATERIAL_FLAGS, RING_SORT_ORDER)
+                                                  DOLL_RING_MATERIAL_FLAGS, DOLL_RING_SORT_ORDER)
                                : nullptr;
-    HGrGeometry geoset = RingCreateGeoset();
+    HGrGeometry geoset = DollRingCreateGeoset();
     HGrModel model = material && geoset ? GrModelCreate(1, &geoset, &material, nullptr, nullptr) : nullptr;
     HandleCloseSafe(geoset);
     HandleCloseSafe(material);
@@ -104,7 +104,7 @@ HGrModel RingCreateModel() {
     return model;
 }
 
-uint8_t RingByte(float value) {
+uint8_t DollRingByte(float value) {
     return uint8_t(value <= 0 ? 0 : value >= 255 ? 255 : value);
 }
 
@@ -112,8 +112,8 @@ uint8_t RingByte(float value) {
 
 GmDollRing* GmDollRingCreate() {
     auto* ring = MemNewObject<GmDollRing>(__FILE__, __LINE__);
-    ring->smoothTime = RING_SMOOTH_TIME;
-    ring->model = RingCreateModel();
+    ring->smoothTime = DOLL_RING_SMOOTH_TIME;
+    ring->model = DollRingCreateModel();
     ring->opacity = 1.0f;
     return ring;
 }
@@ -140,17 +140,18 @@ void GmDollRingAdvance(GmDollRing* ring, float seconds) {
         ring->color[i] = channel.value;
         ring->colorVelocity[i] = channel.velocity;
     }
-    ring->scroll = std::fmod(ring->scroll + seconds * RING_SCROLL_RATE, RING_SCROLL_WRAP);
+    ring->scroll = std::fmod(ring->scroll + seconds * DOLL_RING_SCROLL_RATE, DOLL_RING_SCROLL_WRAP);
     if (!ring->model)
         return;
     for (uint32_t layer = 0; layer < 2; ++layer) {
         GrTransformIdentity(GR_TRANSFORM_TEXTURE0);
-        GrTransformScale(GR_TRANSFORM_TEXTURE0, RING_LAYERS[layer].scale);
-        GrTransformTranslate(GR_TRANSFORM_TEXTURE0, Vec3{ring->scroll * RING_LAYERS[layer].speed, 0, 0});
+        GrTransformScale(GR_TRANSFORM_TEXTURE0, DOLL_RING_LAYERS[layer].scale);
+        GrTransformTranslate(GR_TRANSFORM_TEXTURE0, Vec3{ring->scroll * DOLL_RING_LAYERS[layer].speed, 0, 0});
         GrModelSetTexTransform0(ring->model, layer);
     }
-    const uint32_t argb = uint32_t(RingByte(ring->opacity * 255)) << 24 | uint32_t(RingByte(ring->color[0])) << 16 |
-                          uint32_t(RingByte(ring->color[1])) << 8 | RingByte(ring->color[2]);
+    const uint32_t argb = uint32_t(DollRingByte(ring->opacity * 255)) << 24 |
+                          uint32_t(DollRingByte(ring->color[0])) << 16 | uint32_t(DollRingByte(ring->color[1])) << 8 |
+                          DollRingByte(ring->color[2]);
     GrModelSetColor(ring->model, &argb);
 }
 
@@ -159,8 +160,8 @@ void GmDollRingDraw(GmDollRing* ring, uint32_t frameId) {
     GrTransformPush(GR_TRANSFORM_VIEW);
     GrTransformIdentity(GR_TRANSFORM_PROJECTION);
     GrTransformIdentity(GR_TRANSFORM_VIEW);
-    GrTransformLookAt(GR_TRANSFORM_VIEW, RING_EYE, Vec3{0, 0, 0}, RING_UP);
-    FrameSetModelCamera(frameId, RING_FOV, RING_FAR, GR_PERSPECTIVE_DIAGONAL);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, DOLL_RING_EYE, Vec3{0, 0, 0}, DOLL_RING_UP);
+    FrameSetModelCamera(frameId, DOLL_RING_FOV, DOLL_RING_FAR, GR_PERSPECTIVE_DIAGONAL);
     GrModelSetFrustum(ring->model);
     GrDeviceDraw(nullptr, 1, &ring->model, 0);
     GrTransformPop(GR_TRANSFORM_PROJECTION, 1);

@@ -28,20 +28,13 @@ struct GmDollViewRow {
 };
 
 const GmDollViewRow DOLL_VIEW_ROWS[DOLL_VIEWS] = {
-    {0x8EBF, 8.7f, 0.22f, 0, false},
-    {0x8EBF, -13.5f, 0.51f, 0, true},
-    {0x9A20, -9.5f, 0.53f, 0, false},
-    {0x9A20, 0.1f, DOLL_FOV_FROM_SIZE, 0, false},
-    {0x9A20, 0, 0.09f, 0, false},
-    {0x9A20, 0.1f, 0.18f, -27.7f, false},
-    {0x2483CC, 34, 0.907571f, 0, false},
-    {0x5F19EA9B, 3.7f, 0.42f, 0, false},
-    {0x0932B878, 3.7f, 0.42f, 0, false},
-    {0x8EBF, 0, 0.33f, 0, false},
-    {0x8EBF, -20, 0.5f, 0, false},
-    {0x9A20, 0, 0.22f, 0, false},
-    {0x0932A411, 12, 0.4f, 0, false},
-    {0x0932B878, 0, 0.25f, 0, false},
+    {0x8EBF, 8.7f, 0.22f, 0, false},     {0x8EBF, -13.5f, 0.51f, 0, true},
+    {0x9A20, -9.5f, 0.53f, 0, false},    {0x9A20, 0.1f, DOLL_FOV_FROM_SIZE, 0, false},
+    {0x9A20, 0, 0.09f, 0, false},        {0x9A20, 0.1f, 0.18f, -27.7f, false},
+    {0x2483CC, 34, 0.907571f, 0, false}, {0x5F19EA9B, 3.7f, 0.42f, 0, false},
+    {0x0932B878, 3.7f, 0.42f, 0, false}, {0x8EBF, 0, 0.33f, 0, false},
+    {0x8EBF, -20, 0.5f, 0, false},       {0x9A20, 0, 0.22f, 0, false},
+    {0x0932A411, 12, 0.4f, 0, false},    {0x0932B878, 0, 0.25f, 0, false},
 };
 
 // Of target, target - 2 pi and target + 2 pi, the one nearest `value`, so that the model turns the
@@ -93,8 +86,8 @@ bool GmDollComputeView(GmDollRecord* doll, uint32_t view, GmDollViewGoal* goal) 
         if (forwards.Count())
             forward = forwards[0];
     }
-    goal->point = hasRadius ? Vec3{centre[0], centre[1], centre[2]}
-                            : Vec3{position.x, position.y, position.z - row.zOffset};
+    goal->point =
+        hasRadius ? Vec3{centre[0], centre[1], centre[2]} : Vec3{position.x, position.y, position.z - row.zOffset};
     goal->hasYaw = row.yaw;
     if (row.yaw) {
         doll->yaw.value = std::fmod(doll->yaw.value, DOLL_TWO_PI);
@@ -155,8 +148,8 @@ void GmDollZoom(GmDollRecord* doll, float amount) {
 }
 
 void GmDollUpdateZoomGoal(GmDollRecord* doll) {
-    GmDollViewGoal goal = {{doll->lookAt.target[0], doll->lookAt.target[1], doll->lookAt.target[2]},
-                           doll->fov.target, false, 0};
+    GmDollViewGoal goal = {
+        {doll->lookAt.target[0], doll->lookAt.target[1], doll->lookAt.target[2]}, doll->fov.target, false, 0};
     if (doll->zoomView != DOLL_VIEWS)
         GmDollComputeView(doll, doll->zoomView, &goal);
     const float base = FrameTestStyles(doll->m_frame, DOLL_STYLE_FIT_HEIGHT) ? DOLL_ZOOM_BASE_FITTED : DOLL_ZOOM_BASE;
