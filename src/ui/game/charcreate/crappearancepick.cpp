@@ -14,8 +14,8 @@
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
 #include "ui/game/charcreate/crcontext.h"
-#include "ui/game/charcreate/crinterim.h"
 #include "ui/game/charcreate/crwizardparts.h"
+#include "ui/game/gmdoll.h"
 #include "ui/uiapi.h"
 #include "ui/uictlanimselection.h"
 
@@ -103,7 +103,7 @@ Vec2 ListSize(uint32_t count) {
 
 void SendVariant(const PickList& list, uint32_t index) {
     uint32_t word = list.context->VariantWord(list.property, index);
-    FrameSendMessage(CellFrame(list, index), DOLL_MSG_APPEARANCE, &word, nullptr);
+    FrameSendMessage(CellFrame(list, index), DOLL_MSG_SET_APPEARANCE, &word, nullptr);
 }
 
 void FillNext(PickList* list) {
@@ -154,7 +154,7 @@ void SetOpen(PickList* list, bool open) {
             FrameFadeOpacity(cell, 0, 1, FADE_SECONDS, 0);
             FrameShow(cell, true);
             float offset = RandomFloatRange(0, 2);
-            FrameSendMessage(cell, DOLL_MSG_ANIMATION_OFFSET, &offset, nullptr);
+            FrameSendMessage(cell, DOLL_MSG_PAUSE, &offset, nullptr);
         } else {
             FrameFadeOpacity(cell, 1, 0, FADE_SECONDS, 0);
         }
@@ -269,7 +269,7 @@ uint32_t CellProc(const FrameMsgHdr* hdr, void* data, void* result) {
         }
         break;
     }
-    case FRAME_MSG_BASE_QUERY: static_cast<FrameBaseQuery*>(data)->baseProc = CharCreateInterimDollProc; break;
+    case FRAME_MSG_BASE_QUERY: static_cast<FrameBaseQuery*>(data)->baseProc = GmDollProc; break;
     case FRAME_MSG_CREATE: {
         const CellParam& param = **static_cast<const CellParam* const*>(data);
         cell = MemNewObject<Cell>(__FILE__, __LINE__);
@@ -330,12 +330,12 @@ void CreateCells(const FrameMsgHdr* hdr, const CharCreatePickParam& param) {
         uint32_t cell = FrameCreate(hdr->frameId, CELL_STYLE | FRAME_STYLE_HIDDEN, CHAR_CREATE_PICK_FIRST_CELL + index,
                                     CellProc, &cellParam, name);
         FrameSetDepth(cell, 1);
-        DollView view = {param.dollView, 1, 0};
-        FrameSendMessage(cell, DOLL_MSG_VIEW, &view, nullptr);
+        DollView view = {param.dollView, 1};
+        FrameSendMessage(cell, DOLL_MSG_SET_VIEW, &view, nullptr);
         int32_t components = DOLL_COMPONENTS;
-        FrameSendMessage(cell, DOLL_MSG_COMPONENTS, &components, nullptr);
-        DollView camera = {0, 0, param.dollView};
-        FrameSendMessage(cell, DOLL_MSG_CAMERA, &camera, nullptr);
+        FrameSendMessage(cell, DOLL_MSG_SET_PART_MASK, &components, nullptr);
+        DollInteraction camera = {0, 0, param.dollView};
+        FrameSendMessage(cell, DOLL_MSG_SET_INTERACTION, &camera, nullptr);
     }
 }
 

@@ -4,7 +4,3 @@
 uint32_t CharCreateInterimColorPickerProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }
-
-uint32_t CharCreateInterimDollProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    return FrameDefProc(hdr, data, result);
-}
