@@ -31,16 +31,6 @@ const FrameProc GmPerfProc = GmInterimPanelProc;            // the performance d
 const FrameProc GmStartButtonProc = GmInterimPanelProc;     // the start menu's button; interim
 const FrameProc GmWeaponBarProc = GmInterimPanelProc;       // the weapon bar; interim
 
-// The character doll and its messages (data: a pointer to the value or record). Interim: an empty
-// frame.
-const FrameProc GmDollProc = GmInterimPanelProc;
-const uint32_t DOLL_MSG_SET_BACKGROUND_COLOR = 72;  // {ARGB, at once}
-const uint32_t DOLL_MSG_SET_PART_MASK = 73;         // hidden parts
-const uint32_t DOLL_MSG_SET_OPACITY = 78;           // float 0..1
-const uint32_t DOLL_MSG_SET_EMBLEM = 79;            // the seven emblem words, or null
-const uint32_t DOLL_MSG_SET_LOOK_VALUE = 80;
-const uint32_t DOLL_MSG_SET_VIEW = 82;              // {view, at once}
-
 // The label naming the map entered, under `parent`. Interim: none.
 void GmLabelShowMapName(uint32_t parent);
 

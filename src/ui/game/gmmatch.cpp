@@ -17,7 +17,7 @@
 #include "engine/text/text.h"
 #include "mission/missioncli.h"
 #include "mission/missionscore.h"
-#include "ui/game/gminterim.h"
+#include "ui/game/gmdoll.h"
 #include "ui/uiapi.h"
 #include "ui/uictlbase.h"
 #include "ui/uictlborder.h"
@@ -167,15 +167,21 @@ void GmMatchTeam::CreateFigure(uint32_t party) {
     FrameSendMessage(figure, DOLL_MSG_SET_PART_MASK, &partMask, nullptr);
     uint32_t color = MissionCliPartyGetTeamColor(party);
     if (color) {
-        uint32_t background[2] = {ConstColorGetArgb(color), 1};
-        FrameSendMessage(figure, DOLL_MSG_SET_BACKGROUND_COLOR, background, nullptr);
+        const uint32_t argb = ConstColorGetArgb(color);
+        DollBackgroundColor background = {
+            {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), uint8_t(argb >> 24)}, 1};
+        FrameSendMessage(figure, DOLL_MSG_SET_BACKGROUND_COLOR, &background, nullptr);
     } else {
         LogMsg(2, "GmMatchTeam: party %u has no team colour", party);
     }
-    FrameSendMessage(figure, DOLL_MSG_SET_EMBLEM, const_cast<uint32_t*>(MissionCliPartyGetEmblem(party)), nullptr);
+    DollEmblem emblem = {};
+    const uint32_t* words = MissionCliPartyGetEmblem(party);
+    if (words)
+        std::copy(words, words + std::size(emblem.words), emblem.words);
+    FrameSendMessage(figure, DOLL_MSG_SET_EMBLEM, words ? &emblem : nullptr, nullptr);
     FrameSendMessage(figure, DOLL_MSG_SET_LOOK_VALUE, &color, nullptr);
-    uint32_t view[2] = {MATCH_FIGURE_VIEW, 1};
-    FrameSendMessage(figure, DOLL_MSG_SET_VIEW, view, nullptr);
+    DollView view = {MATCH_FIGURE_VIEW, 1};
+    FrameSendMessage(figure, DOLL_MSG_SET_VIEW, &view, nullptr);
     float opacity = 0;
     FrameSendMessage(figure, DOLL_MSG_SET_OPACITY, &opacity, nullptr);
 }
