@@ -14,21 +14,21 @@
 
 namespace {
 
-const uint32_t FLOATER_LAYER = 5;
-const uint32_t FLOATER_WHITE = 0x00FFFFFF;
+const uint32_t EFFECT_FLOATER_LAYER = 5;
+const uint32_t EFFECT_FLOATER_WHITE = 0x00FFFFFF;
 
 // A key with its time from the start of the animation.
 template <typename V>
-struct FloaterKey {
+struct EffectFloaterKey {
     float time;
     uint32_t easing;
     V value;
 };
 
 template <typename V>
-using FloaterTrack = TArray<FloaterKey<V>>;
+using EffectFloaterTrack = TArray<EffectFloaterKey<V>>;
 
-struct Floater {
+struct EffectFloater {
     uint32_t frameId = 0;
     float time = 0;
     float duration = 0;
@@ -36,97 +36,102 @@ struct Floater {
     MathRect rect = {};
     float widthFactor = 0;
     float heightFactor = 0;
-    FloaterTrack<float> opacityTrack;
-    FloaterTrack<Vec2> positionTrack;
-    FloaterTrack<float> scaleTrack;
+    EffectFloaterTrack<float> opacityTrack;
+    EffectFloaterTrack<Vec2> positionTrack;
+    EffectFloaterTrack<float> scaleTrack;
     float opacity = 0;
     Vec2 position = {};
     float scale = 0;
 };
 
-float FloaterValueOf(const GmEffectFloaterKey& key) {
+float EffectFloaterValueOf(const GmEffectFloaterKey& key) {
     return key.value;
 }
 
-Vec2 FloaterValueOf(const GmEffectFloaterPointKey& key) {
+Vec2 EffectFloaterValueOf(const GmEffectFloaterPointKey& key) {
     return {key.x, key.y};
 }
 
-float FloaterLerp(float a, float b, float f) {
+float EffectFloaterLerp(float a, float b, float f) {
     return a + (b - a) * f;
 }
 
-Vec2 FloaterLerp(Vec2 a, Vec2 b, float f) {
-    return {FloaterLerp(a.x, b.x, f), FloaterLerp(a.y, b.y, f)};
+Vec2 EffectFloaterLerp(Vec2 a, Vec2 b, float f) {
+    return {EffectFloaterLerp(a.x, b.x, f), EffectFloaterLerp(a.y, b.y, f)};
 }
 
 // The share of the way from a to b at fraction `u` of the segment.
-float FloaterEase(uint32_t easing, float u) {
+float EffectFloaterEase(uint32_t easing, float u) {
     switch (easing) {
-    case GM_EFFECT_FLOATER_EASE_LINEAR: return u;
-    case GM_EFFECT_FLOATER_EASE_CUBIC: return u * u * u;
-    case GM_EFFECT_FLOATER_EASE_CUBE_ROOT: return std::pow(u, 1.0f / 3.0f);
-    default: return 0;
+    case GM_EFFECT_FLOATER_EASE_LINEAR:
+        return u;
+    case GM_EFFECT_FLOATER_EASE_CUBIC:
+        return u * u * u;
+    case GM_EFFECT_FLOATER_EASE_CUBE_ROOT:
+        return std::pow(u, 1.0f / 3.0f);
+    default:
+        return 0;
     }
 }
 
 template <typename V>
-V FloaterEvaluate(const FloaterTrack<V>& track, float t) {
-    const FloaterKey<V>* after = std::upper_bound(track.begin(), track.end(), t,
-                                                  [](float time, const FloaterKey<V>& key) { return time < key.time; });
+V EffectFloaterEvaluate(const EffectFloaterTrack<V>& track, float t) {
+    const EffectFloaterKey<V>* after = std::upper_bound(
+        track.begin(), track.end(), t, [](float time, const EffectFloaterKey<V>& key) { return time < key.time; });
     if (after == track.end())
         return track[track.Count() - 1].value;
     // t is never below 0 and the first key lies at 0, so a key before the found one exists.
-    const FloaterKey<V>& before = after[-1];
+    const EffectFloaterKey<V>& before = after[-1];
     float u = (t - before.time) / (after->time - before.time);
-    return FloaterLerp(before.value, after->value, FloaterEase(after->easing, u));
+    return EffectFloaterLerp(before.value, after->value, EffectFloaterEase(after->easing, u));
 }
 
 // Copies the creator's keys with their times summed from the start; answers the track's length.
 template <typename K, typename V>
-float FloaterCopyTrack(FloaterTrack<V>* track, const K* keys, uint32_t count) {
+float EffectFloaterCopyTrack(EffectFloaterTrack<V>* track, const K* keys, uint32_t count) {
     ASSERT_MSG(keys && count, "track && keys");
     float time = 0;
     for (uint32_t i = 0; i < count; ++i) {
         time = i ? time + keys[i].step : 0;
-        track->Add({time, i ? keys[i].easing : 0, FloaterValueOf(keys[i])});
+        track->Add({time, i ? keys[i].easing : 0, EffectFloaterValueOf(keys[i])});
     }
     return time;
 }
 
-void FloaterEvaluateAll(Floater* floater) {
-    floater->opacity = FloaterEvaluate(floater->opacityTrack, floater->time);
-    floater->position = FloaterEvaluate(floater->positionTrack, floater->time);
-    floater->scale = FloaterEvaluate(floater->scaleTrack, floater->time);
+void EffectFloaterEvaluateAll(EffectFloater* floater) {
+    floater->opacity = EffectFloaterEvaluate(floater->opacityTrack, floater->time);
+    floater->position = EffectFloaterEvaluate(floater->positionTrack, floater->time);
+    floater->scale = EffectFloaterEvaluate(floater->scaleTrack, floater->time);
 }
 
-void FloaterCreate(const FrameMsgHdr* hdr, const GmEffectFloaterCreate* create) {
+void EffectFloaterCreate(const FrameMsgHdr* hdr, const GmEffectFloaterCreate* create) {
     ASSERT_MSG(!*hdr->param, "!obj");
     ASSERT_MSG(create, "msg.createParam");
-    auto* floater = GmPanelRecordCreate<Floater>(hdr);
+    auto* floater = GmPanelRecordCreate<EffectFloater>(hdr);
     FrameSetMouseFlags(hdr->frameId, 0, ~0u);
     FrameSubscribe(hdr->frameId, FRAME_MSG_TIME);
     floater->model = create->model ? HandleDuplicate(create->model) : nullptr;
     floater->rect = create->rect;
     floater->widthFactor = create->widthFactor;
     floater->heightFactor = create->heightFactor;
-    floater->duration = std::max({FloaterCopyTrack(&floater->opacityTrack, create->opacityKeys, create->opacityCount),
-                                  FloaterCopyTrack(&floater->positionTrack, create->positionKeys, create->positionCount),
-                                  FloaterCopyTrack(&floater->scaleTrack, create->scaleKeys, create->scaleCount)});
-    FloaterEvaluateAll(floater);
+    floater->duration =
+        std::max({EffectFloaterCopyTrack(&floater->opacityTrack, create->opacityKeys, create->opacityCount),
+                  EffectFloaterCopyTrack(&floater->positionTrack, create->positionKeys, create->positionCount),
+                  EffectFloaterCopyTrack(&floater->scaleTrack, create->scaleKeys, create->scaleCount)});
+    EffectFloaterEvaluateAll(floater);
 }
 
-void FloaterDestroy(const FrameMsgHdr* hdr, Floater* floater) {
+void EffectFloaterDestroy(const FrameMsgHdr* hdr, EffectFloater* floater) {
     HandleCloseSafe(floater->model);
-    GmPanelRecordDestroy<Floater>(hdr);
+    GmPanelRecordDestroy<EffectFloater>(hdr);
 }
 
-void FloaterStep(Floater* floater, float seconds) {
+void EffectFloaterStep(EffectFloater* floater, float seconds) {
     floater->time += seconds;
     bool over = floater->duration <= floater->time;
     if (over)
         floater->time = floater->duration;
-    FloaterEvaluateAll(floater);
+    EffectFloaterEvaluateAll(floater);
     FrameInvalidate(floater->frameId);
     if (!over)
         return;
@@ -134,8 +139,8 @@ void FloaterStep(Floater* floater, float seconds) {
     FrameNotify(floater->frameId, GM_EFFECT_FLOATER_NOTIFY_DONE, 0, nullptr);
 }
 
-void FloaterDraw(const Floater* floater, const FrameMsgDraw& draw) {
-    if (!(draw.invalidLayers & (1u << FLOATER_LAYER)))
+void EffectFloaterDraw(const EffectFloater* floater, const FrameMsgDraw& draw) {
+    if (!(draw.invalidLayers & (1u << EFFECT_FLOATER_LAYER)))
         return;
     ASSERT_MSG(floater->model, "m_image.model");
     if (!floater->model)
@@ -158,26 +163,33 @@ void FloaterDraw(const Floater* floater, const FrameMsgDraw& draw) {
     GrTransformScaleXyz(GR_TRANSFORM_WORLD, Vec3{sx / (r.x2 - r.x1), sy / (r.y2 - r.y1), 1});
     GrTransformTranslate(GR_TRANSFORM_WORLD, Vec3{-(r.x1 + r.x2) / 2, -(r.y1 + r.y2) / 2, 0});
     GrModelSetTransform(floater->model, 0);
-    uint32_t color = FLOATER_WHITE | MathRoundToUnsigned(floater->opacity * 255) << 24;
+    uint32_t color = EFFECT_FLOATER_WHITE | MathRoundToUnsigned(floater->opacity * 255) << 24;
     GrModelSetColor(floater->model, &color);
-    FrameContentSetModels(floater->frameId, 1, &floater->model, FLOATER_LAYER);
+    FrameContentSetModels(floater->frameId, 1, &floater->model, EFFECT_FLOATER_LAYER);
 }
 
 }  // namespace
 
 uint32_t GmEffectFloaterProc(const FrameMsgHdr* hdr, void* data, void*) {
     if (hdr->msgId == FRAME_MSG_CREATE) {
-        FloaterCreate(hdr, *static_cast<const GmEffectFloaterCreate* const*>(data));
+        EffectFloaterCreate(hdr, *static_cast<const GmEffectFloaterCreate* const*>(data));
         return 0;
     }
-    auto* floater = GmPanelRecordGet<Floater>(hdr);
+    auto* floater = GmPanelRecordGet<EffectFloater>(hdr);
     if (!floater)
         return 0;
     switch (hdr->msgId) {
-    case FRAME_MSG_DESTROY: FloaterDestroy(hdr, floater); break;
-    case FRAME_MSG_TIME: FloaterStep(floater, static_cast<const FrameMsgTime*>(data)->smoothed); break;
-    case FRAME_MSG_DRAWN: FloaterDraw(floater, *static_cast<const FrameMsgDraw*>(data)); break;
-    default: break;
+    case FRAME_MSG_DESTROY:
+        EffectFloaterDestroy(hdr, floater);
+        break;
+    case FRAME_MSG_TIME:
+        EffectFloaterStep(floater, static_cast<const FrameMsgTime*>(data)->smoothed);
+        break;
+    case FRAME_MSG_DRAWN:
+        EffectFloaterDraw(floater, *static_cast<const FrameMsgDraw*>(data));
+        break;
+    default:
+        break;
     }
     return 0;
 }

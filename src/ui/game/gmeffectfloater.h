@@ -54,4 +54,3 @@ const uint32_t GM_EFFECT_FLOATER_NOTIFY_DONE = 6;
 
 // The floater's frame procedure; its create parameter is a GmEffectFloaterCreate.
 uint32_t GmEffectFloaterProc(const FrameMsgHdr* hdr, void* data, void* result);
-

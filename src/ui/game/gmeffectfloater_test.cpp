@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "base/rtl/handle.h"
+#include "download/dnarchive_test.h"
 #include "engine/frame/fr_test.h"
 #include "engine/frame/frameint.h"
 #include "engine/gr/grdevice.h"
@@ -26,6 +28,8 @@ class GmEffectFloaterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         s_done = 0;
+        // Textures earlier tests left to the device read the content archive on its frames.
+        m_content.emplace(L"gmeffectfloater.dat");
         IFrameUiScaleUpdate(1024, 768);
         IFrameRootCreate();
         // Content passes draw on a device of the test's own.
@@ -47,6 +51,7 @@ protected:
         }
         IFrameRootDestroy();
         IFrameReleaseParkedIds();
+        m_content.reset();
     }
     static uint32_t ParentProc(const FrameMsgHdr* hdr, void* data, void* result) {
         if (hdr->msgId == FRAME_MSG_NOTIFY &&
@@ -56,8 +61,8 @@ protected:
     }
     uint32_t Float(const GmEffectFloaterKey* opacity, uint32_t opacityCount, const GmEffectFloaterKey* scale,
                    uint32_t scaleCount, uint32_t style = 0, Vec2 size = {40, 40}) {
-        GmEffectFloaterCreate create = {m_model, {0, 0, 1, 1},  1,          1, opacity, opacityCount,
-                                        POP_POSITION, 1,        scale, scaleCount};
+        GmEffectFloaterCreate create = {m_model,      {0, 0, 1, 1}, 1, 1,     opacity,
+                                        opacityCount, POP_POSITION, 1, scale, scaleCount};
         uint32_t floater = FrameCreate(m_parent, style, 1, GmEffectFloaterProc, &create, nullptr);
         FrameSetRect(floater, Vec2{0, 0}, size);
         IFrameLayoutPass();
@@ -84,6 +89,7 @@ protected:
     }
 
     static int s_done;
+    std::optional<CTestContentArchive> m_content;
     HGrDevice m_device = nullptr;
     uint32_t m_parent = 0;
     HGrMaterial m_material = nullptr;

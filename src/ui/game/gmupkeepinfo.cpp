@@ -22,7 +22,8 @@ const uint32_t UPKEEP_INFO_TEXT_NOT_CHARACTER = 704;
 const uint32_t UPKEEP_INFO_TEXT_HINT = 1114;
 // Each line at the left edge of what is left, taken off its top.
 const uint32_t UPKEEP_INFO_PLACEMENT = FRAME_PLACE_TOP | FRAME_PLACE_LEFT | FRAME_PLACE_TAKE_HEIGHT;
-const uint32_t UPKEEP_INFO_LINES[] = {GM_UPKEEP_INFO_CHILD_SKILL, GM_UPKEEP_INFO_CHILD_TARGET, GM_UPKEEP_INFO_CHILD_HINT};
+const uint32_t UPKEEP_INFO_LINES[] = {GM_UPKEEP_INFO_CHILD_SKILL, GM_UPKEEP_INFO_CHILD_TARGET,
+                                      GM_UPKEEP_INFO_CHILD_HINT};
 
 uint32_t UpkeepInfoLine(uint32_t frameId, uint32_t code, uint32_t color) {
     uint32_t line = FrameGetChild(frameId, code);
@@ -74,9 +75,14 @@ uint32_t GmUpkeepInfoProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_CREATE:
         UpkeepInfoCreate(hdr->frameId, *static_cast<const GmUpkeepInfoCreate* const*>(data));
         break;
-    case FRAME_MSG_LAYOUT: UpkeepInfoLayout(hdr->frameId, *static_cast<const FrameMsgLayout*>(data)); break;
-    case FRAME_MSG_MEASURE: UpkeepInfoMeasure(hdr->frameId, *static_cast<const FrameMsgMeasure*>(data)); break;
-    default: break;
+    case FRAME_MSG_LAYOUT:
+        UpkeepInfoLayout(hdr->frameId, *static_cast<const FrameMsgLayout*>(data));
+        break;
+    case FRAME_MSG_MEASURE:
+        UpkeepInfoMeasure(hdr->frameId, *static_cast<const FrameMsgMeasure*>(data));
+        break;
+    default:
+        break;
     }
     return FrameDefProc(hdr, data, result);
 }
