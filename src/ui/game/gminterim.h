@@ -24,7 +24,6 @@ const FrameProc GmBlurbProc = GmInterimPanelProc;           // the blurb list; i
 const FrameProc GmBundleProc = GmInterimPanelProc;          // the bundle button; interim
 const FrameProc GmCinematicProc = GmInterimPanelProc;       // the cinematic effects layer; interim
 const FrameProc GmDmgMonitorProc = GmInterimPanelProc;      // the damage monitor; interim
-const FrameProc GmEffectProc = GmInterimPanelProc;          // the effect monitor; interim
 const FrameProc GmMissionProgressProc = GmInterimPanelProc;  // the mission progress panel; interim
 const FrameProc GmMissionStatusProc = GmInterimPanelProc;   // the mission status class; interim
 const FrameProc GmPerfProc = GmInterimPanelProc;            // the performance display; interim

@@ -21,6 +21,7 @@
 #include "ui/game/controls/gmctlsklistcontext.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gmchat.h"
+#include "ui/game/gmeffect.h"
 #include "ui/game/gminterim.h"
 #include "ui/game/gmlevelprogress.h"
 #include "ui/game/gmmatch.h"
