@@ -19,6 +19,7 @@
 #include "ui/game/agenttext/atbase.h"
 #include "ui/game/compass/compassinterim.h"
 #include "ui/game/controls/gmctlsklistcontext.h"
+#include "ui/game/gmagentstatus.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gmchat.h"
 #include "ui/game/gminterim.h"
