@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
+#include "base/rtl/math.h"
 #include "engine/frame/frame.h"
+#include "engine/gr/grmodel.h"
 
 // Lets the window that owns value preference `pref` widen the range `*minimum`..`*maximum` its
 // caller set. Interim: no such window exists, so the range stays as given.
@@ -31,7 +33,6 @@ const FrameProc GmAgentNameLabelProc = GmInterimPanelProc;
 const FrameProc GmBlurbProc = GmInterimPanelProc;           // the blurb list; interim
 const FrameProc GmBundleProc = GmInterimPanelProc;          // the bundle button; interim
 const FrameProc GmCinematicProc = GmInterimPanelProc;       // the cinematic effects layer; interim
-const FrameProc GmDmgMonitorProc = GmInterimPanelProc;      // the damage monitor; interim
 const FrameProc GmEffectProc = GmInterimPanelProc;          // the effect monitor; interim
 const FrameProc GmLevelProgressProc = GmInterimPanelProc;   // the level progress bar; interim
 const FrameProc GmMissionProgressProc = GmInterimPanelProc;  // the mission progress panel; interim
@@ -39,6 +40,34 @@ const FrameProc GmMissionStatusProc = GmInterimPanelProc;   // the mission statu
 const FrameProc GmPerfProc = GmInterimPanelProc;            // the performance display; interim
 const FrameProc GmStartButtonProc = GmInterimPanelProc;     // the start menu's button; interim
 const FrameProc GmWeaponBarProc = GmInterimPanelProc;       // the weapon bar; interim
+
+// A key of an effect floater's track: the step in seconds from the previous key, the easing of
+// the segment that ends at it (1 linear, 2 cubic, 3 cube root, else a step) and its value.
+struct GmEffectFloaterKey {
+    float step;
+    uint32_t easing;
+    float value;
+};
+struct GmEffectFloaterPointKey {
+    float step;
+    uint32_t easing;
+    float x, y;
+};
+// The effect floater's create parameter: the model (the floater takes a handle of its own), its
+// geometry's rectangle, the width and height factors and the opacity, position and scale tracks.
+struct GmEffectFloaterCreate {
+    HGrModel model;
+    MathRect rect;
+    float widthFactor, heightFactor;
+    const GmEffectFloaterKey* opacity;
+    uint32_t opacityCount;
+    const GmEffectFloaterPointKey* position;
+    uint32_t positionCount;
+    const GmEffectFloaterKey* scale;
+    uint32_t scaleCount;
+};
+// The effect floater, which plays its tracks over the model. Interim: an empty frame.
+const FrameProc GmEffectFloaterProc = GmInterimPanelProc;
 
 // The match introduction under `parent` on a team match. Interim: none.
 void GmMatchCreate(uint32_t parent);

@@ -21,6 +21,7 @@
 #include "ui/game/controls/gmctlsklistcontext.h"
 #include "ui/game/gmagentstatus.h"
 #include "ui/game/gmcam.h"
+#include "ui/game/gmdmgmonitor.h"
 #include "ui/game/gmchat.h"
 #include "ui/game/gminterim.h"
 #include "ui/game/gmskbar.h"
