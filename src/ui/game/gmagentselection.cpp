@@ -4,7 +4,6 @@
 
 #include "agentview/avapi.h"
 #include "base/rtl/assertion.h"
-#include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "engine/agent/agent.h"
 #include "engine/controls/ctlbtn.h"
@@ -128,9 +127,8 @@ uint32_t GmAgentSelectionClearProc(const FrameMsgHdr* hdr, void* data, void* res
     case FRAME_MSG_BASE_QUERY: static_cast<FrameBaseQuery*>(data)->baseProc = CtlBtnProc; return 0;
     case FRAME_MSG_CLASS_INIT: {
         ASSERT_MSG(!s_selectionClearImages, "!s_imageList");
-        wchar_t art[FILE_ID_NAME_CHARS];
-        FileMakeIdName(SELECTION_CLEAR_ART, art);
-        s_selectionClearImages = FrameImageListCreate(0, 7, 0, Coord2u(16, 16), Coord2u(64, 16), art, SELECTION_CLEAR_IMAGES);
+        s_selectionClearImages =
+            IGmAgentStatusArtImages(SELECTION_CLEAR_ART, Coord2u(16, 16), Coord2u(64, 16), SELECTION_CLEAR_IMAGES);
         break;
     }
     case FRAME_MSG_CLASS_SHUTDOWN:

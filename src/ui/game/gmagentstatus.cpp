@@ -7,7 +7,6 @@
 #include "agentview/avapi.h"
 #include "agentview/avcharview.h"
 #include "base/rtl/assertion.h"
-#include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
@@ -472,10 +471,8 @@ uint32_t GmAgentStatusPartyMarkProc(const FrameMsgHdr* hdr, void* data, void* re
     switch (hdr->msgId) {
     case FRAME_MSG_CLASS_INIT: {
         ASSERT_MSG(!s_markImageList, "!s_imageList");
-        wchar_t art[FILE_ID_NAME_CHARS];
-        FileMakeIdName(AGENT_STATUS_MARK_ART, art);
         s_markImageList =
-            FrameImageListCreate(0, 7, 0, Coord2u(32, 32), Coord2u(128, 32), art, AGENT_STATUS_MARK_IMAGES);
+            IGmAgentStatusArtImages(AGENT_STATUS_MARK_ART, Coord2u(32, 32), Coord2u(128, 32), AGENT_STATUS_MARK_IMAGES);
         break;
     }
     case FRAME_MSG_CLASS_SHUTDOWN:

@@ -12,6 +12,7 @@
 #include "engine/frame/frimglist.h"
 #include "engine/frame/frinput.h"
 #include "ui/game/gmagentstatus.h"
+#include "ui/game/gmagentstatusint.h"
 #include "ui/game/gmpanelrecord.h"
 
 namespace {
@@ -42,9 +43,7 @@ struct StatusDot {
 };
 
 HFrameImageList DotMakeList(uint32_t artId, uint32_t images) {
-    wchar_t art[FILE_ID_NAME_CHARS];
-    FileMakeIdName(artId, art);
-    return FrameImageListCreate(0, 7, 0, Coord2u(16, 16), Coord2u(32, 32), art, images);
+    return IGmAgentStatusArtImages(artId, Coord2u(16, 16), Coord2u(32, 32), images);
 }
 
 void DotShowImage(uint32_t icon, HFrameImageList list, uint32_t index) {
@@ -130,6 +129,13 @@ void DotLayout(uint32_t frame, const FrameMsgLayout& layout) {
 }
 
 }  // namespace
+
+HFrameImageList IGmAgentStatusArtImages(uint32_t artId, const Coord2u& imageDims, const Coord2u& artDims,
+                                        uint32_t count) {
+    wchar_t art[FILE_ID_NAME_CHARS];
+    FileMakeIdName(artId, art);
+    return FrameImageListCreate(0, 7, 0, imageDims, artDims, art, count);
+}
 
 uint32_t GmAgentStatusDotProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {

@@ -4,7 +4,9 @@
 #include <cstdint>
 
 #include "agentview/avselect.h"
+#include "base/rtl/math.h"
 #include "engine/agent/agent.h"
+#include "engine/frame/frimglist.h"
 #include "engine/frame/frame.h"
 
 // The manual target's word in the record of UI_MSG_TARGET_CHANGED.
@@ -31,6 +33,10 @@ void IGmAgentStatusRefreshHealth(uint32_t bar, const AgentStatusBarOwner& owner)
 
 // Gives the stat bar `bar` the look of a bar whose agent changed and is not shown yet.
 void IGmAgentStatusShowUnset(uint32_t bar);
+
+// A list of `count` images of `imageDims` in the `artDims` art of archive file `artId`.
+HFrameImageList IGmAgentStatusArtImages(uint32_t artId, const Coord2u& imageDims, const Coord2u& artDims,
+                                        uint32_t count);
 
 // The party mark icon of a status bar.
 uint32_t GmAgentStatusPartyMarkProc(const FrameMsgHdr* hdr, void* data, void* result);

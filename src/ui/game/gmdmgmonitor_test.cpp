@@ -172,6 +172,28 @@ TEST_F(GmDmgMonitorTest, ARowFadesAfterItsLastHitUnlessTheCharacterIsDeadAndIsTh
     EXPECT_FALSE(FrameIsShown(FrameGetChild(row, GM_DMG_ITEM_CHILD_COUNT)));
 }
 
+// Near the right edge of the screen a row is mirrored, its icon at the right; a row without room
+// for 100 units of name hides the name.
+TEST_F(GmDmgMonitorTest, ARowNearTheRightEdgeIsMirroredAndANarrowRowHidesItsName) {
+    const struct {
+        float x, width, iconX;
+        bool name;
+    } cases[] = {{0, 300, 0, true}, {700, 300, 268, true}, {0, 150, 0, false}};
+    for (const auto& c : cases) {
+        m_panel = FrameCreate(0, 0, 0, GmDmgMonitorProc, nullptr, nullptr);
+        FrameSetRect(m_panel, Vec2{c.x, 0}, Vec2{c.width, 130});
+        IFrameLayoutPass();
+        Hit(10, 5);
+        const uint32_t row = Rows()[0];
+        Vec2 position = {-1, -1};
+        FrameGetRects(FrameGetChild(row, GM_DMG_ITEM_CHILD_FLOATER), &position, nullptr, nullptr, nullptr);
+        EXPECT_FLOAT_EQ(position.x, c.iconX) << c.x << " " << c.width;
+        EXPECT_EQ(FrameIsShown(FrameGetChild(row, GM_DMG_ITEM_CHILD_NAME)), c.name) << c.x << " " << c.width;
+        FrameDestroy(m_panel);
+        m_panel = 0;
+    }
+}
+
 // The hits the agent views report, mutated, then the rows laid out, aged and faded.
 TEST_F(GmDmgMonitorTest, FuzzOfTheHitsThePanelReads) {
     Open(130);
