@@ -367,6 +367,9 @@ TEST_F(GmAgentStatusTest, FuzzOfTheStatusComboTargetAndStatRecords) {
         FrameMsgTime time = {0.1f, 0.1f};
         IFramePublish(FRAME_MSG_TIME, &time, 0);
         IFrameContentPass(0.1f);
+        // The frame ends as the program's does, which lets go of what it drew and wrote.
+        GrDeviceEndFrame(device);
+        TextFlushTempBuffers();
     });
     FrameDestroy(selection);
     FrameDestroy(bars);

@@ -18,6 +18,7 @@
 #include "engine/frame/frfont.h"
 #include "engine/frame/frtext.h"
 #include "engine/gr/grdevice.h"
+#include "engine/text/text.h"
 #include "testkit/fuzz.h"
 #include "ui/game/gmcam_test.h"
 #include "ui/uiicon.h"
@@ -208,6 +209,9 @@ TEST_F(GmDmgMonitorTest, FuzzOfTheHitsThePanelReads) {
         Hit(words[0], words[1]);
         Resize(float(words[2] % 400));
         Render(float(words[0] % 7));
+        // The frame ends as the program's does, which lets go of what it drew and wrote.
+        GrDeviceEndFrame(m_device);
+        TextFlushTempBuffers();
     });
 }
 

@@ -22,7 +22,6 @@
 #include "ui/game/controls/gmctlskcapture.h"
 #include "ui/game/controls/gmctlskimageeffect.h"
 #include "ui/game/controls/gmctlskimagematdata.h"
-#include "ui/game/gminterim.h"
 #include "ui/game/gmitemhelpers.h"
 #include "ui/uiapi.h"
 
