@@ -323,6 +323,10 @@ uint32_t AvCharExists(AgentId agent) {
     return AvCharFind(agent) || CCharDataHasLevel(agent) ? 1 : 0;
 }
 
+uint32_t AvIsAgent(AgentId agent) {
+    return AvCharFind(agent) || CCharDataFind(agent) ? 1 : 0;
+}
+
 void AvCharGetProfessions(AgentId agent, uint8_t* primary, uint8_t* secondary) {
     if (CCharView* view = AvCharFind(agent)) {
         *primary = view->m_dataVisible.profession;

@@ -41,6 +41,8 @@ CCharView* AvCharFind(AgentId agent);
 uint32_t AvCharGetPlayerId(AgentId agent);  // 0 without a view
 uint32_t AvCharIsPlayer(AgentId agent);     // 0 without a view
 uint32_t AvCharExists(AgentId agent);       // without a view: whether the level is known
+// 1 when the agent has status records: a character view or a stored record.
+uint32_t AvIsAgent(AgentId agent);
 void AvCharGetProfessions(AgentId agent, uint8_t* primary, uint8_t* secondary);
 uint8_t AvCharGetLevel(AgentId agent);       // AV_CHAR_LEVEL_UNKNOWN when nothing is known
 uint8_t AvCharGetRelation(AgentId agent);    // 7 without a view

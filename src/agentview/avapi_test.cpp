@@ -36,7 +36,9 @@ TEST_F(AvApiTest, WithoutAViewOperationsAnswerTheirDefaults) {
     EXPECT_EQ(CHAR_RELATION_NONE, AvCharGetRelation(9));
     EXPECT_EQ(AV_CHAR_LEVEL_UNKNOWN, AvCharGetLevel(9));
     EXPECT_EQ(0u, AvCharExists(9));
+    EXPECT_EQ(0u, AvIsAgent(9)) << "no status records yet";
     AvCharSetLevel(9, 12);  // posted at once
+    EXPECT_EQ(1u, AvIsAgent(9)) << "a stored record has status";
     ASSERT_EQ(1u, ui.Of(UI_MSG_AGENT_LEVEL).size());
     EXPECT_EQ(12u, ui.Of(UI_MSG_AGENT_LEVEL)[0][1]);
     EXPECT_EQ(1u, AvCharExists(9));

@@ -133,6 +133,9 @@ const PartyCliMember* PartyCliPartyFindMemberByAgent(uint32_t party, uint32_t ag
 const PartyCliMember* PartyCliPartyFindMemberByPlayer(uint32_t party, uint32_t playerId);
 // The player's own toggle (0 or 1); 1 for an unknown party. The player must be in the party.
 uint32_t PartyCliPartyGetPlayerToggle(uint32_t party, uint32_t playerId);
+// Whether the player's entry in the party has PARTY_PLAYER_FLAG_TOGGLE; 0 for an unknown party or
+// a player not in it.
+uint32_t PartyCliPartyIsPlayerFlagged(uint32_t party, uint32_t playerId);
 
 // --- Membership requests (an own party must be known; a request whose guard fails sends nothing) ---
 

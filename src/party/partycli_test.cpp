@@ -50,6 +50,18 @@ TEST_F(PartyCliTest, ABuiltPartyBecomesTheOwnPartyAndIsReadAsPartyZero) {
     EXPECT_EQ(PartyCliPartyGetPlayerToggle(0, 11), 1u);
 }
 
+// Whether a player is flagged answers 0 rather than failing for a party or player not known.
+TEST_F(PartyCliTest, APlayerIsFlaggedByItsToggleAndUnknownOnesAreNot) {
+    Build(4, {20, 21});
+    Receive({433, 4, 1});
+    Receive({464, 4, 21, 1});
+    const struct {
+        uint32_t party, player, flagged;
+    } cases[] = {{4, 21, 1}, {0, 21, 1}, {4, 20, 0}, {4, 99, 0}, {7, 21, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PartyCliPartyIsPlayerFlagged(c.party, c.player), c.flagged) << c.party << " " << c.player;
+}
+
 TEST_F(PartyCliTest, TheMemberListPutsHeroesAfterTheirOwnersThenHenchmenThenMinions) {
     Build(4, {20, 21});
     Receive({449, 4, 21, 60, 1, 0});

@@ -198,6 +198,14 @@ const PartyCliMember* PartyCliPartyFindMemberByPlayer(uint32_t party, uint32_t p
     return FindMember(party, playerId, true);
 }
 
+uint32_t PartyCliPartyIsPlayerFlagged(uint32_t party, uint32_t playerId) {
+    const Party* found = IPartyFind(party);
+    uint32_t index = 0;
+    if (!found || !PartyCliPartyFindPlayer(party, playerId, &index))
+        return 0;
+    return (found->players[index].flags & PARTY_PLAYER_FLAG_TOGGLE) ? 1 : 0;
+}
+
 uint32_t PartyCliPartyGetPlayerToggle(uint32_t party, uint32_t playerId) {
     const Party* found = IPartyFind(party);
     if (!found)

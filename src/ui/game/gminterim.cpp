@@ -63,7 +63,3 @@ void PersonContextDestroy() {}
 void PersonContextReset() {}
 
 void PersonUpdate(float) {}
-
-uint8_t AvCharGetComboState(uint32_t) {
-    return 0;
-}

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
+#include "base/rtl/math.h"
 #include "engine/frame/frame.h"
+#include "engine/gr/grmodel.h"
 
 // Lets the window that owns value preference `pref` widen the range `*minimum`..`*maximum` its
 // caller set. Interim: no such window exists, so the range stays as given.
@@ -15,15 +17,22 @@ void GmPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum);
 // Interim: the panel of every procedure below, an empty frame that takes no mouse input.
 uint32_t GmInterimPanelProc(const FrameMsgHdr* hdr, void* data, void* result);
 
-const FrameProc GmAgentSelectionProc = GmInterimPanelProc;  // the target panel; interim
-const FrameProc GmAgentStatusProc = GmInterimPanelProc;     // an agent's status bar; interim
+// An agent's label (name and professions) and the messages a status bar sends it, each with a
+// pointer to the word named. Interim: an empty frame.
+const FrameProc GmAgentLabelProc = GmInterimPanelProc;
+const uint32_t AGENT_LABEL_MSG_SET_AGENT = 70;         // agent id
+const uint32_t AGENT_LABEL_MSG_SET_SECOND_COLOR = 71;  // ARGB
+const uint32_t AGENT_LABEL_MSG_SHOW = 72;              // flag
+const uint32_t AGENT_LABEL_MSG_SET_STYLE = 73;         // style word
+const uint32_t AGENT_LABEL_MSG_SET_PLAYER = 74;        // player id
+const uint32_t AGENT_LABEL_MSG_SET_NAME = 75;          // the coded text itself
+const uint32_t AGENT_LABEL_MSG_SET_PROFESSIONS = 76;   // {primary, secondary, level or -1}
 // A player's name label: message 74 sets the player, 71 the colour (by address), 73 the format
 // flags. Interim: an empty frame.
 const FrameProc GmAgentNameLabelProc = GmInterimPanelProc;
 const FrameProc GmBlurbProc = GmInterimPanelProc;           // the blurb list; interim
 const FrameProc GmBundleProc = GmInterimPanelProc;          // the bundle button; interim
 const FrameProc GmCinematicProc = GmInterimPanelProc;       // the cinematic effects layer; interim
-const FrameProc GmDmgMonitorProc = GmInterimPanelProc;      // the damage monitor; interim
 const FrameProc GmMissionProgressProc = GmInterimPanelProc;  // the mission progress panel; interim
 const FrameProc GmMissionStatusProc = GmInterimPanelProc;   // the mission status class; interim
 const FrameProc GmPerfProc = GmInterimPanelProc;            // the performance display; interim
@@ -79,9 +88,3 @@ void PersonContextDestroy();
 void PersonContextReset();
 // Hands out the friend notifications due after `dt` more seconds. Interim: none are kept.
 void PersonUpdate(float dt);
-
-// --- Agents as the skill widgets ask about them ---
-
-// The combo state of `agent`'s view (changes come as UI message 0x1000000A). Interim: the agent
-// views keep none yet, 0.
-uint8_t AvCharGetComboState(uint32_t agent);

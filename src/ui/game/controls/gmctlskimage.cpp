@@ -22,7 +22,6 @@
 #include "ui/game/controls/gmctlskcapture.h"
 #include "ui/game/controls/gmctlskimageeffect.h"
 #include "ui/game/controls/gmctlskimagematdata.h"
-#include "ui/game/gminterim.h"
 #include "ui/game/gmitemhelpers.h"
 #include "ui/uiapi.h"
 
@@ -278,7 +277,7 @@ uint32_t SkImageRequiredCombo(const SkImage* image, const ConstSkill* skill, boo
     AgentId target = AvSelectGetTarget();
     uint8_t relation = target ? AvCharGetRelation(target) : 7;
     if (relation == 2 || relation == 3) {
-        uint8_t combo = AvCharGetComboState(target);
+        uint8_t combo = AvCharGetUiMark(target);
         uint32_t flags = AvCharGetFlags(target);
         satisfied |= combo == 3 ? 0x1 : 0;
         satisfied |= combo == 1 ? 0x2 : 0;
