@@ -9,20 +9,6 @@
 // Interim: the widget of every procedure below, an empty frame.
 uint32_t UiInterimWidgetProc(const FrameMsgHdr* hdr, void* data, void* result);
 
-// A frame queue (its create parameter the queue kind) shows its items one after another; message
-// 75 adds an item. Interim: keeps no item.
-const FrameProc UiFrameQueueProc = UiInterimWidgetProc;
-const uint32_t UI_FRAME_QUEUE_MSG_ADD = 75;
-struct UiFrameQueueItem {
-    uint32_t key;
-    uint32_t word;
-    FrameProc proc;
-    void* createParam;
-};
-
-// A container that places the one class pushed onto it; interim.
-const FrameProc UiPlacementContainerProc = UiInterimWidgetProc;
-
 // The district selector; message 70 gives it its map and district. Interim.
 const FrameProc UiCtlDistrictProc = UiInterimWidgetProc;
 const uint32_t UI_CTL_DISTRICT_MSG_SET = 70;
