@@ -36,7 +36,7 @@
 #include "ui/uictltip.h"
 #include "ui/uiicon.h"
 #include "ui/uiframequeue.h"
-#include "ui/uiwidgetsinterim.h"
+#include "ui/uictldistrict.h"
 
 namespace {
 
@@ -256,8 +256,8 @@ void CreateHudChild(uint32_t view, const HudChild& child, const MapEntered& map)
         break;
     }
     case HUD_STEP_DISTRICT: {
-        UiCtlDistrictSet district = {map.id, GcGetTerritory(), MissionCliGetDistrictLanguage(),
-                                     MissionCliGetDistrict()};
+        UiDistrictKey district = {map.id, GcGetTerritory(), int32_t(MissionCliGetDistrictLanguage()),
+                                  uint32_t(MissionCliGetDistrict())};
         FrameSendMessage(frame, UI_CTL_DISTRICT_MSG_SET, &district, nullptr);
         break;
     }
