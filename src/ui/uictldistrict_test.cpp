@@ -223,6 +223,8 @@ TEST_F(UiCtlDistrictTest, AnEmptyLanguageAsksForAnyDistrict) {
 // In travel mode the district the player is in asks nothing; another one asks the player, and yes
 // asks the Game frame.
 TEST_F(UiCtlDistrictTest, TravelModeConfirmsAnotherDistrict) {
+    const int32_t savedDistrict = MissionCliGetDistrict();
+    const int32_t savedTerritory = GcGetLoginState()->territory;
     MissionCliSetMapInfo(1, DISTRICT_TEST_MAP, 0, 2, 0, 0);
     GcGetLoginState()->territory = 0;
     Create(UI_CTL_DISTRICT_STYLE_TRAVEL);
@@ -242,6 +244,9 @@ TEST_F(UiCtlDistrictTest, TravelModeConfirmsAnotherDistrict) {
     EXPECT_FALSE(FrameIsEnabled(List()));
     FrameBroadcast(0x10000171, nullptr, 0);
     EXPECT_TRUE(FrameIsEnabled(List()));
+    // Later tests enter the world: outside a numbered district there is no district control.
+    MissionCliSetDistrict(savedDistrict);
+    GcGetLoginState()->territory = savedTerritory;
 }
 
 // Opening with stale or missing counts asks the server and opens again when they arrive.
