@@ -40,7 +40,8 @@
 #include "ui/uistclock.h"
 #include "ui/uictltip.h"
 #include "ui/uiicon.h"
-#include "ui/uiwidgetsinterim.h"
+#include "ui/uiframequeue.h"
+#include "ui/uictldistrict.h"
 
 namespace {
 
@@ -87,10 +88,13 @@ const uint32_t START_MENU_ITEMS = 17;
 const uint32_t CONTROL_START_MENU_ITEM = 114;
 const uint32_t SOUND_VIEW_CLOSED = 265626;
 
-// Frame queue kinds.
-const uintptr_t QUEUE_LIST = 0;
-const uintptr_t QUEUE_HINTS = 2;
-const uintptr_t QUEUE_DIALOGUE = 3;
+// Frame queue priorities; a queue takes the address of its own.
+const uint32_t QUEUE_PRIORITY_LIST = 0;
+const uint32_t QUEUE_PRIORITY_HINTS = 2;
+const uint32_t QUEUE_PRIORITY_DIALOGUE = 3;
+const uintptr_t QUEUE_LIST = uintptr_t(&QUEUE_PRIORITY_LIST);
+const uintptr_t QUEUE_HINTS = uintptr_t(&QUEUE_PRIORITY_HINTS);
+const uintptr_t QUEUE_DIALOGUE = uintptr_t(&QUEUE_PRIORITY_DIALOGUE);
 
 // Who has a heads-up child.
 enum HudFor : uint8_t { HUD_OBSERVERS, HUD_PLAYERS, HUD_EVERYONE };
@@ -252,13 +256,13 @@ void CreateHudChild(uint32_t view, const HudChild& child, const MapEntered& map)
     case HUD_STEP_AGENT: SendControlledAgent(frame, MESSAGE_AGENT); break;
     case HUD_STEP_SKILL_BAR: SendControlledAgent(frame, MESSAGE_SKILL_BAR_AGENT); break;
     case HUD_STEP_BLURB: {
-        UiFrameQueueItem item = {0, 0, GmBlurbProc, nullptr};
+        UiPlacementItem item = {0, 0, GmBlurbProc, nullptr};
         FrameSendMessage(frame, UI_FRAME_QUEUE_MSG_ADD, &item, nullptr);
         break;
     }
     case HUD_STEP_DISTRICT: {
-        UiCtlDistrictSet district = {map.id, GcGetTerritory(), MissionCliGetDistrictLanguage(),
-                                     MissionCliGetDistrict()};
+        UiDistrictKey district = {map.id, GcGetTerritory(), int32_t(MissionCliGetDistrictLanguage()),
+                                  uint32_t(MissionCliGetDistrict())};
         FrameSendMessage(frame, UI_CTL_DISTRICT_MSG_SET, &district, nullptr);
         break;
     }
