@@ -10,6 +10,8 @@
 #include "engine/text/text.h"
 #include "item/itemcli.h"
 #include "engine/controls/ctltext.h"
+#include "engine/event/event.h"
+#include "engine/frame/frinput.h"
 #include "ui/game/gmgold.h"
 #include "ui/game/gmgoldedit.h"
 #include "ui/game/gmgoldlimits.h"
@@ -317,6 +319,51 @@ TEST_F(GmGoldDisplayTest, ThePartsLineUpFromTheEdgeTheStyleNames) {
             EXPECT_EQ(platinum.x, 0);
         else
             EXPECT_EQ(goldIcon.x + size.x, 600);
+        FrameDestroy(m_display);
+    }
+}
+
+namespace {
+
+// The mouse pressed at `from` and released at `to`, in root coordinates.
+void GoldMouseDrag(Vec2 from, Vec2 to) {
+    const Vec2 root = FrameGetRootSize();
+    const struct {
+        uint32_t id;
+        EventHandler handler;
+        uint32_t buttons;
+        Vec2 point;
+    } steps[] = {{EVENT_MOUSE_MOVE, IFrameOnMouseMove, 0, from},
+                 {EVENT_BUTTON_DOWN, IFrameOnButtonDown, 1, from},
+                 {EVENT_MOUSE_MOVE, IFrameOnMouseMove, 1, to},
+                 {EVENT_BUTTON_UP, IFrameOnButtonUp, 0, to}};
+    for (const auto& step : steps) {
+        const EventMouse event = {0, 0, step.point.x / root.x, step.point.y / root.y, step.buttons, 0};
+        const EventHdr hdr = {EVENT_MODE_SOURCE, step.id, sizeof(event), nullptr, nullptr};
+        step.handler(&hdr, &event);
+    }
+}
+
+}  // namespace
+
+TEST_F(GmGoldDisplayTest, DraggingAnIconWithGoldTellsTheParentWhenTheDragEnds) {
+    const struct {
+        uint32_t carried;
+        size_t heard;
+    } cases[] = {{10, 1}, {0, 0}};
+    for (const auto& c : cases) {
+        Gold(c.carried, 0);
+        s_goldHeard.clear();
+        Display(GM_GOLD_STYLE_CARRIED | GM_GOLD_STYLE_FROM_LEFT);
+        FrameSetRect(m_display, Vec2{100, 100}, Vec2{300, 32});
+        IFrameLayoutPass();
+        Vec2 icon, size;
+        FrameGetRects(FrameGetChild(m_display, GM_GOLD_CHILD_GOLD_ICON), &icon, &size, nullptr, nullptr);
+        GoldMouseDrag(Vec2{100 + icon.x + size.x / 2, 100 + size.y / 2}, Vec2{700, 600});
+        size_t dragged = 0;
+        for (const auto& heard : s_goldHeard)
+            dragged += heard.first == GM_GOLD_NOTIFY_DRAGGED;
+        EXPECT_EQ(dragged, c.heard) << c.carried;
         FrameDestroy(m_display);
     }
 }
