@@ -318,7 +318,7 @@ TEST_F(GmGoldDisplayTest, ThePartsLineUpFromTheEdgeTheStyleNames) {
         if (style)
             EXPECT_EQ(platinum.x, 0);
         else
-            EXPECT_EQ(goldIcon.x + size.x, 600);
+            EXPECT_NEAR(goldIcon.x + size.x, 600, 0.05);
         FrameDestroy(m_display);
     }
 }

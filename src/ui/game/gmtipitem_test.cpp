@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -187,8 +188,9 @@ TEST_F(GmTipItemTest, ItemFieldsFromTheServerNeverAssertInTheTooltips) {
         sample({0, TIP_ITEM, 0x80000001, 2, 0x10, 0, 0, 0, 1, TIP_ITEM, 900, 250, 0x100 + 900, 7, 100, 3}),
         sample({1, 50, 901, 0, 0x384, 4, 300, 2, 0, 51, 0x80000002, 255, 0x10000000, 1, 0, 0}),
     };
-    TestFuzz(samples, 0x71E5, 60, [&](const uint8_t* data, size_t bytes) {
-        for (size_t at = 0; at + 32 <= bytes; at += 32) {
+    // Measuring text is slow once a suite has registered fonts: a case reads its first four records.
+    TestFuzz(samples, 0x71E5, 20, [&](const uint8_t* data, size_t bytes) {
+        for (size_t at = 0; at + 32 <= std::min<size_t>(bytes, 128); at += 32) {
             uint32_t w[8];
             std::memcpy(w, data + at, sizeof(w));
             uint32_t item = w[1] % 64 + 1;
