@@ -9,6 +9,10 @@
 #include "engine/controls/ctlscroll.h"
 #include "engine/text/text.h"
 #include "item/itemcli.h"
+#include "engine/controls/ctltext.h"
+#include "engine/event/event.h"
+#include "engine/frame/frinput.h"
+#include "ui/game/gmgold.h"
 #include "ui/game/gmgoldedit.h"
 #include "ui/game/gmgoldlimits.h"
 #include "ui/game/gmgoldsplit.h"
@@ -178,4 +182,188 @@ TEST_F(GmGoldTest, TheSplitDialogTellsTheAmountChosen) {
     FrameNotify(ok, 6, 0, nullptr);
     EXPECT_EQ(s_goldHeard, (std::vector<std::pair<uint32_t, uintptr_t>>{{GM_GOLD_SPLIT_NOTIFY_CHOSEN, 2500}}));
     EXPECT_FALSE(FrameGetChild(m_parent, 2));
+}
+
+namespace {
+
+// A gold display under the test's parent: what it shows.
+class GmGoldDisplayTest : public GmGoldTest {
+protected:
+    uint32_t Display(uint32_t style) {
+        m_display = FrameCreate(m_parent, style, 2, GmGoldProc, nullptr, nullptr);
+        return m_display;
+    }
+    void SetAmount(uint32_t amount) {
+        FrameSendMessage(m_display, GM_GOLD_MSG_SET_AMOUNT, reinterpret_cast<void*>(uintptr_t(amount)), nullptr);
+    }
+    // The text of child `code`; "-" when it is hidden.
+    std::wstring Text(uint32_t code) const {
+        uint32_t child = FrameGetChild(m_display, code);
+        if (!FrameIsShown(child))
+            return L"-";
+        TArray<wchar_t> decoded;
+        CtlTextGetDecodedText(child, &decoded);
+        return decoded.Count() ? decoded.Ptr() : L"";
+    }
+    uint32_t Colour() const {
+        uint32_t colour = 0;
+        CtlTextGetColor(FrameGetChild(m_display, GM_GOLD_CHILD_GOLD_TEXT), &colour);
+        return colour;
+    }
+
+    uint32_t m_display = 0;
+};
+
+}  // namespace
+
+TEST_F(GmGoldDisplayTest, AmountsShowAsPlatinumAndGold) {
+    const struct {
+        uint32_t style;
+        uint32_t amount;
+        const wchar_t* platinum;
+        const wchar_t* gold;
+    } cases[] = {
+        {0, 1005, L"1", L"5"},
+        {0, 999, L"-", L"999"},
+        {GM_GOLD_STYLE_ALWAYS_PLATINUM, 999, L"0", L"999"},
+        {0, 1000, L"1", L"0"},
+        {0, 0xFFFFFFFF, L"4294967", L"295"},
+        {GM_GOLD_STYLE_SINGLE, 1005, L"-", L"1005"},
+    };
+    for (const auto& c : cases) {
+        Display(c.style);
+        SetAmount(c.amount);
+        EXPECT_EQ(Text(GM_GOLD_CHILD_PLATINUM_TEXT), c.platinum) << c.amount << " " << c.style;
+        EXPECT_EQ(Text(GM_GOLD_CHILD_GOLD_TEXT), c.gold) << c.amount << " " << c.style;
+        EXPECT_EQ(FrameIsShown(FrameGetChild(m_display, GM_GOLD_CHILD_PLATINUM_ICON)), std::wstring(c.platinum) != L"-");
+        EXPECT_EQ(FrameGetChild(m_display, GM_GOLD_CHILD_LABEL) != 0, (c.style & GM_GOLD_STYLE_SINGLE) != 0);
+        FrameDestroy(m_display);
+    }
+}
+
+TEST_F(GmGoldDisplayTest, CarriedAndStoredDisplaysFollowTheirGold) {
+    Gold(2500, 40000);
+    Display(GM_GOLD_STYLE_CARRIED);
+    EXPECT_EQ(Text(GM_GOLD_CHILD_PLATINUM_TEXT), L"2");
+    EXPECT_EQ(Text(GM_GOLD_CHILD_GOLD_TEXT), L"500");
+    Gold(7, 40000);
+    EXPECT_EQ(Text(GM_GOLD_CHILD_PLATINUM_TEXT), L"-");
+    EXPECT_EQ(Text(GM_GOLD_CHILD_GOLD_TEXT), L"7");
+    FrameDestroy(m_display);
+
+    Display(GM_GOLD_STYLE_STORED);
+    EXPECT_EQ(Text(GM_GOLD_CHILD_PLATINUM_TEXT), L"40");
+    Gold(3000, 1234);
+    EXPECT_EQ(Text(GM_GOLD_CHILD_PLATINUM_TEXT), L"1");
+    EXPECT_EQ(Text(GM_GOLD_CHILD_GOLD_TEXT), L"234");
+}
+
+TEST_F(GmGoldDisplayTest, PricesAboveWhatThePlayerHasTurnRed) {
+    const struct {
+        uint32_t style;
+        uint32_t price;
+        uint32_t colour;
+    } cases[] = {
+        {GM_GOLD_STYLE_AFFORD_CARRIED, 500, GM_GOLD_COLOR},
+        {GM_GOLD_STYLE_AFFORD_CARRIED, 501, GM_GOLD_COLOR_UNAFFORDABLE},
+        {GM_GOLD_STYLE_AFFORD_ALL, 1500, GM_GOLD_COLOR},
+        {GM_GOLD_STYLE_AFFORD_ALL, 1501, GM_GOLD_COLOR_UNAFFORDABLE},
+        {0, 999999, GM_GOLD_COLOR},
+    };
+    for (const auto& c : cases) {
+        Gold(500, 1000);
+        Display(c.style);
+        SetAmount(c.price);
+        EXPECT_EQ(Colour(), c.colour) << c.style << " " << c.price;
+        // The gold grows to pay for it: the price turns back.
+        Gold(500 + c.price, 1000);
+        EXPECT_EQ(Colour(), GM_GOLD_COLOR) << c.style << " " << c.price;
+        FrameDestroy(m_display);
+    }
+}
+
+TEST_F(GmGoldDisplayTest, OnlyIconsOfTrackedGoldAreDragSources) {
+    Gold(10, 10);
+    const struct {
+        uint32_t style;
+        bool source;
+    } cases[] = {{GM_GOLD_STYLE_CARRIED, true},
+                 {GM_GOLD_STYLE_STORED, true},
+                 {GM_GOLD_STYLE_CARRIED | GM_GOLD_STYLE_NO_DRAG, false},
+                 {0, false}};
+    for (const auto& c : cases) {
+        Display(c.style);
+        for (uint32_t icon : {GM_GOLD_CHILD_GOLD_ICON, GM_GOLD_CHILD_PLATINUM_ICON})
+            EXPECT_EQ(FrameIsEnabled(FrameGetChild(m_display, icon)), c.source) << c.style;
+        FrameDestroy(m_display);
+    }
+}
+
+TEST_F(GmGoldDisplayTest, ThePartsLineUpFromTheEdgeTheStyleNames) {
+    for (uint32_t style : {0u, GM_GOLD_STYLE_FROM_LEFT}) {
+        Display(style);
+        FrameSetRect(m_display, Vec2{0, 0}, Vec2{600, 20});
+        SetAmount(12345);
+        IFrameLayoutPass();
+        Vec2 platinum, platinumIcon, gold, goldIcon, size;
+        FrameGetRects(FrameGetChild(m_display, GM_GOLD_CHILD_PLATINUM_TEXT), &platinum, nullptr, nullptr, nullptr);
+        FrameGetRects(FrameGetChild(m_display, GM_GOLD_CHILD_PLATINUM_ICON), &platinumIcon, nullptr, nullptr, nullptr);
+        FrameGetRects(FrameGetChild(m_display, GM_GOLD_CHILD_GOLD_TEXT), &gold, nullptr, nullptr, nullptr);
+        FrameGetRects(FrameGetChild(m_display, GM_GOLD_CHILD_GOLD_ICON), &goldIcon, &size, nullptr, nullptr);
+        EXPECT_LT(platinum.x, platinumIcon.x);
+        EXPECT_LT(platinumIcon.x, gold.x);
+        EXPECT_LT(gold.x, goldIcon.x);
+        EXPECT_EQ(size.x, 20);  // icons as tall as the display, at most 32
+        EXPECT_EQ(gold.y, -1);
+        if (style)
+            EXPECT_EQ(platinum.x, 0);
+        else
+            EXPECT_NEAR(goldIcon.x + size.x, 600, 0.05);
+        FrameDestroy(m_display);
+    }
+}
+
+namespace {
+
+// The mouse pressed at `from` and released at `to`, in root coordinates.
+void GoldMouseDrag(Vec2 from, Vec2 to) {
+    const Vec2 root = FrameGetRootSize();
+    const struct {
+        uint32_t id;
+        EventHandler handler;
+        uint32_t buttons;
+        Vec2 point;
+    } steps[] = {{EVENT_MOUSE_MOVE, IFrameOnMouseMove, 0, from},
+                 {EVENT_BUTTON_DOWN, IFrameOnButtonDown, 1, from},
+                 {EVENT_MOUSE_MOVE, IFrameOnMouseMove, 1, to},
+                 {EVENT_BUTTON_UP, IFrameOnButtonUp, 0, to}};
+    for (const auto& step : steps) {
+        const EventMouse event = {0, 0, step.point.x / root.x, step.point.y / root.y, step.buttons, 0};
+        const EventHdr hdr = {EVENT_MODE_SOURCE, step.id, sizeof(event), nullptr, nullptr};
+        step.handler(&hdr, &event);
+    }
+}
+
+}  // namespace
+
+TEST_F(GmGoldDisplayTest, DraggingAnIconWithGoldTellsTheParentWhenTheDragEnds) {
+    const struct {
+        uint32_t carried;
+        size_t heard;
+    } cases[] = {{10, 1}, {0, 0}};
+    for (const auto& c : cases) {
+        Gold(c.carried, 0);
+        s_goldHeard.clear();
+        Display(GM_GOLD_STYLE_CARRIED | GM_GOLD_STYLE_FROM_LEFT);
+        FrameSetRect(m_display, Vec2{100, 100}, Vec2{300, 32});
+        IFrameLayoutPass();
+        Vec2 icon, size;
+        FrameGetRects(FrameGetChild(m_display, GM_GOLD_CHILD_GOLD_ICON), &icon, &size, nullptr, nullptr);
+        GoldMouseDrag(Vec2{100 + icon.x + size.x / 2, 100 + size.y / 2}, Vec2{700, 600});
+        size_t dragged = 0;
+        for (const auto& heard : s_goldHeard)
+            dragged += heard.first == GM_GOLD_NOTIFY_DRAGGED;
+        EXPECT_EQ(dragged, c.heard) << c.carried;
+        FrameDestroy(m_display);
+    }
 }

@@ -1,6 +1,6 @@
 // Server payloads the item windows read, mutated: gold amounts and stack sizes through the item
-// client's receive entries to a gold edit, an item split dialog and an item image drawn with its
-// count; equip masks through the masks' tests. Nothing may crash or assert.
+// client's receive entries to a gold edit, gold displays, an item split dialog and an item image
+// drawn with its count; equip masks through the masks' tests. Nothing may crash or assert.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +13,7 @@
 #include "item/itemmsg.h"
 #include "testkit/fuzz.h"
 #include "ui/game/controls/gmctlitemimage.h"
+#include "ui/game/gmgold.h"
 #include "ui/game/gmgoldedit.h"
 #include "ui/game/gmgoldlimits.h"
 #include "ui/game/gmitem_test.h"
@@ -50,6 +51,11 @@ protected:
         FrameCreate(m_window, GM_GOLD_EDIT_STYLE_DEPOSIT, 2, GmGoldEditProc, nullptr, nullptr);
         const GmItemSplitCreate split = {FUZZ_ITEM, TextEncode(1097), TextEncode(1098)};
         FrameCreate(m_window, 0, 3, GmItemSplitProc, const_cast<GmItemSplitCreate*>(&split), nullptr);
+        for (uint32_t style : {GM_GOLD_STYLE_CARRIED | GM_GOLD_STYLE_AFFORD_ALL, GM_GOLD_STYLE_STORED | GM_GOLD_STYLE_SINGLE,
+                               GM_GOLD_STYLE_AFFORD_CARRIED | GM_GOLD_STYLE_ALWAYS_PLATINUM}) {
+            uint32_t display = FrameCreate(m_window, style, 4 + style, GmGoldProc, nullptr, nullptr);
+            FrameSetRect(display, Vec2{0, root.y / 2}, Vec2{root.x, 24});
+        }
     }
     void TearDown() override {
         FrameDestroy(m_window);
@@ -78,7 +84,12 @@ TEST_F(GmItemFuzzTest, GoldStacksAndEquipMasksFromTheServerNeverAssert) {
             GmGoldGetMaxDeposit();
             GmGoldGetMaxWithdraw();
         }
-        // The content pass draws the image: its count's digits from the stack's new size.
+        // A price of the amount, as a vendor window would show it.
+        FrameSendMessage(FrameGetChild(m_window, 4 + GM_GOLD_STYLE_AFFORD_CARRIED + GM_GOLD_STYLE_ALWAYS_PLATINUM),
+                         GM_GOLD_MSG_SET_AMOUNT, reinterpret_cast<void*>(uintptr_t(bytes ? data[0] * 0x1010101u : 0)),
+                         nullptr);
+        // The content pass draws the image: its count's digits from the stack's new size; the
+        // gold displays lay out their amounts.
         FrameInvalidate(FrameGetChild(m_window, 1));
         IFrameLayoutPass();
         IFrameContentPass(0);

@@ -10,10 +10,12 @@
 #include "const/constitem.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
+#include "engine/frame/frtimer.h"
 #include "engine/gr/grtransform.h"
 #include "item/itemcli.h"
 #include "pref/pref.h"
 #include "ui/game/controls/gmctlitemimageint.h"
+#include "ui/game/gmtipitem.h"
 #include "ui/uiicon.h"
 
 namespace {
@@ -41,6 +43,11 @@ const uint32_t ITEM_KEY_DIGIT_0 = 48, ITEM_KEY_DIGIT_1 = 49, ITEM_KEY_DIGIT_9 = 
 const uint32_t ITEM_KEY_F1 = 32, ITEM_KEY_F12 = 43;
 const uint32_t ITEM_KEY_PAD_0 = 95, ITEM_KEY_PAD_1 = 96, ITEM_KEY_PAD_9 = 104;
 const uint32_t ITEM_KEY_NO_CELL = 0xFFFFFFFF;
+
+// The tooltip describes the item in full; it stands above and right of the image, or below and
+// left with GM_ITEM_IMAGE_STYLE_TIP_BELOW (the name the style bit has kept).
+const uint32_t ITEM_TIP_DISPLAY_FLAGS = 255;
+const uint32_t ITEM_TIP_STYLE = 0x1000;
 
 struct ItemImage {
     uint32_t frameId = 0;
@@ -254,6 +261,30 @@ void ItemImageDraw(ItemImage* image, const FrameMsgDraw& draw) {
     ItemImageStartWait(image);
 }
 
+void ItemImageSetTooltip(const ItemImage* image) {
+    if (ItemImageHasStyle(image, GM_ITEM_IMAGE_STYLE_FADED | GM_ITEM_IMAGE_STYLE_NO_TIP))
+        return;
+    if (!image->itemId) {
+        FrameClearTooltip(image->frameId);
+        return;
+    }
+    if (image->type == GM_CTL_ITEM_TYPE_ITEM && image->stackCountOverride != GM_ITEM_IMAGE_NO_OVERRIDE) {
+        const GmTipItemQuantityCreate tip = {image->itemId, image->stackCountOverride, ITEM_TIP_DISPLAY_FLAGS};
+        FrameSetTooltip(image->frameId, ITEM_TIP_STYLE, GmTipItemQuantityProc, &tip, sizeof(tip));
+    } else {
+        const FrameProc procs[GM_CTL_ITEM_TYPES] = {GmTipItemProc, GmTipItemPvpProc, GmTipItemUnlockProc};
+        ASSERT_MSG(image->type < GM_CTL_ITEM_TYPES, "m_type < GM_CTL_ITEM_TYPES");
+        const GmTipItemCreate tip = {image->itemId, ITEM_TIP_DISPLAY_FLAGS};
+        FrameSetTooltip(image->frameId, ITEM_TIP_STYLE, procs[image->type], &tip, sizeof(tip));
+    }
+    if (ItemImageHasStyle(image, GM_ITEM_IMAGE_STYLE_TIP_BELOW))
+        FrameUpdateTooltip(image->frameId, FRAME_TIP_UPPER | FRAME_TIP_LEFT, FRAME_TIP_LOWER | FRAME_TIP_RIGHT,
+                           Vec2{0, 0});
+    else
+        FrameUpdateTooltip(image->frameId, FRAME_TIP_UPPER | FRAME_TIP_RIGHT, FRAME_TIP_LOWER | FRAME_TIP_LEFT,
+                           Vec2{0, 0});
+}
+
 void ItemImageSetItem(ItemImage* image, const GmItemImageItem& item) {
     ASSERT_MSG(!item.itemId || item.type < GM_CTL_ITEM_TYPES, "itemId && type < GM_CTL_ITEM_TYPES");
     image->reference = item.reference;
@@ -265,6 +296,7 @@ void ItemImageSetItem(ItemImage* image, const GmItemImageItem& item) {
     FrameInvalidate(image->frameId);
     if (uint32_t wait = FrameGetChild(image->frameId, GM_ITEM_IMAGE_CHILD_WAIT))
         FrameDestroy(wait);
+    ItemImageSetTooltip(image);
 }
 
 void ItemImageCreate(const FrameMsgHdr* hdr, const GmItemImageCreate* param) {
@@ -301,6 +333,7 @@ bool ItemImageOnMessage(ItemImage* image, uint32_t msgId, void* data, void* resu
             image->stackCountOverride <= ITEM_STACK_SIZE_MAX || image->stackCountOverride == GM_ITEM_IMAGE_NO_OVERRIDE,
             "m_stackCountOverride <= ITEM_STACK_SIZE_MAX || m_stackCountOverride == (unsigned)-1");
         FrameInvalidate(image->frameId);
+        ItemImageSetTooltip(image);
         return true;
     case GM_ITEM_IMAGE_MSG_SET_STYLE:
         image->style = ItemImageValue(data);
