@@ -48,6 +48,16 @@ protected:
         return ModelCreate(IdName(id).c_str(), origin, flags, nullptr);
     }
     static CMdlInstance* Of(HModel model) { return MdlInstanceGet(model); }
+    // An instance of file `id` placed at (100, 200, 300) and animated one step into `queue`.
+    HModel AnimatedOnce(uint32_t id, TArray<HGrModel>* queue) {
+        HModel model = Create(id, MODEL_CREATE_MATERIALS_READY);
+        const float p[3] = {100, 200, 300};
+        ModelSetPositionOnly(model, p);
+        ModelViewSet(0, 0, 0, 0, 1, 0);
+        ModelTick(0.01f);
+        ModelAnimate(model, 0.01f, queue, 0);
+        return model;
+    }
     static uint32_t ChildCount(HModel parent, uint32_t point) {
         TArray<CMdlInstance*>* children = Of(parent)->m_actionPoints->states[point].children;
         return children ? children->Count() : 0;
@@ -180,13 +190,8 @@ TEST_F(MdlInstanceWorld, TheLastInstanceFreesUnusedRecordsUnlessTheyAreKept) {
 }
 
 TEST_F(MdlInstanceWorld, AnimatingQueuesTheModelAndStoresTheActionPoints) {
-    HModel model = Create(501, MODEL_CREATE_MATERIALS_READY);
-    const float p[3] = {100, 200, 300};
-    ModelSetPositionOnly(model, p);
-    ModelViewSet(0, 0, 0, 0, 1, 0);
     TArray<HGrModel> queue;
-    ModelTick(0.01f);
-    ModelAnimate(model, 0.01f, &queue, 0);
+    HModel model = AnimatedOnce(501, &queue);
     ASSERT_EQ(1u, queue.Count());
     EXPECT_EQ(Of(model)->m_grModel, queue[0]);
     EXPECT_TRUE(ModelHasTransforms(model));
@@ -212,13 +217,8 @@ TEST_F(MdlInstanceWorld, TheFirstBonePlacesTheMeshOfTheFirstTransform) {
    "geoAnims": {"flags": 1, "nodes": [{"rest": [0, 0, 0], "pos": [[0, [5, 6, 7]], [10000, [5, 6, 7]]]}]},
    "sequences": [{"key": 1, "start": 0, "end": 10000}]}})"));
     CTestLogCapture log;
-    HModel model = Create(503, MODEL_CREATE_MATERIALS_READY);
-    const float p[3] = {100, 200, 300};
-    ModelSetPositionOnly(model, p);
-    ModelViewSet(0, 0, 0, 0, 1, 0);
     TArray<HGrModel> queue;
-    ModelTick(0.01f);
-    ModelAnimate(model, 0.01f, &queue, 0);
+    HModel model = AnimatedOnce(503, &queue);
     const GrMatrix* world = IGrModelGetWorldMatrix(IGrModelGet(Of(model)->m_grModel), 0);
     EXPECT_FLOAT_EQ(105.0f, world->m[0][3]);
     EXPECT_FLOAT_EQ(206.0f, world->m[1][3]);
