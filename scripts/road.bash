@@ -508,11 +508,10 @@ walk_creation() {
 # which replaces the loading screen, only when the program stands on the road's map and took the
 # agent.
 #
-# The view draws the world on the road (sky, both tiles, the chat), but the pillars show white
-# instead of their art's colour, the chat opens in its edit state in an outpost (so its state button
-# closes it) and no tab shows its border art. Until they do the walk checks the loading screen's
-# end and the peer's stay. Set road_world_view=1 once they do: the walk then checks the picture of
-# the world, the chat and a step forward.
+# The view draws the world on the road (sky, both tiles, the chat and its tabs), but the pillars
+# show white instead of their art's colour. Until they do the walk checks the loading screen's end
+# and the peer's stay. Set road_world_view=1 once they do: the walk then checks the picture of the
+# world, the chat and a step forward.
 road_world_view=0
 # The line the player types into the chat.
 road_chat_line="Hello from the road"
@@ -610,14 +609,26 @@ road_world_picture() {
   return $ok
 }
 
-# The chat: the state button opens the full window (its tab, art 134756, in road-chat.png); a line
-# typed into the message line with Return reaches the game peer as a chat line (98).
+# The chat: a new player's window opens in the outpost in its edit state, with the first-chat prompt
+# and the tabs (art 134756), where the state button closes it; a second click opens the full window
+# (its tabs in road-chat.png). A line typed into the message line with Return reaches the game peer
+# as a chat line (98); the state button then closes the window over the world.
 road_world_chat() {
+  expect_art "$run/road-world.png" 134756 64 || return 1
   click_art road-world.png 143014 || return 1
+  sleep 1
+  screenshot road-chat-closed.png
+  if expect_art "$run/road-chat-closed.png" 134756 64 2>/dev/null; then
+    echo "run: road: road-chat-closed.png still shows the chat's tabs (art 134756), expected the state button to close the edit line" >&2
+    return 1
+  fi
+  click_art road-chat-closed.png 143014 || return 1
   sleep 1
   screenshot road-chat.png
   expect_art "$run/road-chat.png" 134756 64 || return 1
-  xdotool key Return && xdotool type --delay 60 "$road_chat_line" && xdotool key Return
+  # The player clicks into the message line (the edit field's art, 134716), types and sends.
+  click_art road-chat.png 134716 || return 1
+  xdotool type --delay 60 "$road_chat_line" && xdotool key Return
   await_message "$run/filepeer" game 98 10 || return 1
   local said
   said=$(peer_field "$run/filepeer" game 98 1 | tail -n 1)
@@ -627,6 +638,8 @@ road_world_chat() {
     return 1
   fi
   echo "run: road: road-chat.png shows the chat's full window, and the game peer logged the typed line (98)"
+  # The full window covers the world: the state button closes it again.
+  click_art road-chat.png 143014
 }
 
 # The X key name of the keyboard key that the generated default key map binds to control key $1.

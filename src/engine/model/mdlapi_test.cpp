@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/gr/grmodelint.h"
 #include "engine/model/mdlanim.h"
 #include "engine/model/mdlinst.h"
 #include "engine/model/mdlload.h"
@@ -47,6 +48,16 @@ protected:
         return ModelCreate(IdName(id).c_str(), origin, flags, nullptr);
     }
     static CMdlInstance* Of(HModel model) { return MdlInstanceGet(model); }
+    // An instance of file `id` placed at (100, 200, 300) and animated one step into `queue`.
+    HModel AnimatedOnce(uint32_t id, TArray<HGrModel>* queue) {
+        HModel model = Create(id, MODEL_CREATE_MATERIALS_READY);
+        const float p[3] = {100, 200, 300};
+        ModelSetPositionOnly(model, p);
+        ModelViewSet(0, 0, 0, 0, 1, 0);
+        ModelTick(0.01f);
+        ModelAnimate(model, 0.01f, queue, 0);
+        return model;
+    }
     static uint32_t ChildCount(HModel parent, uint32_t point) {
         TArray<CMdlInstance*>* children = Of(parent)->m_actionPoints->states[point].children;
         return children ? children->Count() : 0;
@@ -179,13 +190,8 @@ TEST_F(MdlInstanceWorld, TheLastInstanceFreesUnusedRecordsUnlessTheyAreKept) {
 }
 
 TEST_F(MdlInstanceWorld, AnimatingQueuesTheModelAndStoresTheActionPoints) {
-    HModel model = Create(501, MODEL_CREATE_MATERIALS_READY);
-    const float p[3] = {100, 200, 300};
-    ModelSetPositionOnly(model, p);
-    ModelViewSet(0, 0, 0, 0, 1, 0);
     TArray<HGrModel> queue;
-    ModelTick(0.01f);
-    ModelAnimate(model, 0.01f, &queue, 0);
+    HModel model = AnimatedOnce(501, &queue);
     ASSERT_EQ(1u, queue.Count());
     EXPECT_EQ(Of(model)->m_grModel, queue[0]);
     EXPECT_TRUE(ModelHasTransforms(model));
@@ -196,6 +202,29 @@ TEST_F(MdlInstanceWorld, AnimatingQueuesTheModelAndStoresTheActionPoints) {
     EXPECT_FLOAT_EQ(205.0f, positions[0].y);
     EXPECT_FLOAT_EQ(306.0f, positions[0].z);
     EXPECT_EQ(1000, Of(model)->m_primary.time);
+    HandleClose(model);
+}
+
+// The root bone of a one-bone prop moves its mesh, bound to the first transform: the bones' parts
+// are numbered from 0, the root-attached slot after them.
+TEST_F(MdlInstanceWorld, TheFirstBonePlacesTheMeshOfTheFirstTransform) {
+    Put(503, 0, MdlTestWrite(R"({
+ "geometry": {"classFlags": 4096,
+   "layered": [{"render": 2, "blend": 0, "shader": 1, "layers": [{"flags": 1, "ref": 0}]}],
+   "geosets": [{"material": 0, "positions": [[0, 0, 0], [10, 0, 0], [0, 10, 0]], "indices": [0, 1, 2]}]},
+ "textures": ["t.tex"],
+ "skeleton": {"cylinders": [[0, 10, 100, 0]],
+   "geoAnims": {"flags": 1, "nodes": [{"rest": [0, 0, 0], "pos": [[0, [5, 6, 7]], [10000, [5, 6, 7]]]}]},
+   "sequences": [{"key": 1, "start": 0, "end": 10000}]}})"));
+    CTestLogCapture log;
+    TArray<HGrModel> queue;
+    HModel model = AnimatedOnce(503, &queue);
+    const GrMatrix* world = IGrModelGetWorldMatrix(IGrModelGet(Of(model)->m_grModel), 0);
+    EXPECT_FLOAT_EQ(105.0f, world->m[0][3]);
+    EXPECT_FLOAT_EQ(206.0f, world->m[1][3]);
+    EXPECT_FLOAT_EQ(307.0f, world->m[2][3]);
+    for (const std::wstring& line : log.Lines())
+        EXPECT_EQ(std::wstring::npos, line.find(L"Transform")) << std::string(line.begin(), line.end());
     HandleClose(model);
 }
 

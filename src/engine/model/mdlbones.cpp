@@ -286,11 +286,13 @@ void IMdlAnimBones(CMdlInstance* instance, float weight) {
             StoreActionPoints(instance, points, &pointIndex, &cursor);
         const float* rest = own->m_geoAnims[bone].rest;
         GrTransformTranslate(GR_TRANSFORM_WORLD, {-rest[0], -rest[1], -rest[2]});
+        // Bones' parts count from 0, over the placement stored there: the root-attached slot is the
+        // one after the last part a mesh names.
         if (!(flags & BONE_NO_PART)) {
-            ++part;
             GrModelSetTransform(instance->m_grModel, part);
             if ((instance->m_state & 0x400) && instance->m_grEffectModel)
                 GrModelSetTransform(instance->m_grEffectModel, part);
+            ++part;
         }
     }
     if (depth)

@@ -67,6 +67,29 @@ TEST_F(GmChatWindowTest, ClosedAndEditOnlyWindowsLetClicksThroughToTheWorld) {
     EXPECT_FALSE(TakesClicks());
 }
 
+// A fresh tab shows its border art over the button once it is drawn, focused or not.
+TEST_F(GmChatWindowTest, EveryTabShowsItsBorderArtOverTheButton) {
+    Open();
+    Send(GM_CHAT_MSG_OPEN_FULL);
+    Draw();
+    for (int32_t page = 0; page < 6; ++page) {
+        SCOPED_TRACE(page);
+        uint32_t button = FrameGetChild(Tabs(), ~uint32_t(page));
+        ASSERT_NE(button, 0u);
+        uint32_t shownBorders = 0;
+        for (uint32_t layer = 0; layer < FRAME_CONTENT_LAYERS; ++layer) {
+            TArray<HGrModel> models;
+            IFrameContentAppendLayer(IFrameGet(button), layer, &models);
+            for (HGrModel model : models) {
+                // The art's 3 x 3 grid of pieces.
+                bool border = FrameTestGeoset(model)->m_vertexCount == 16 && FrameTestGeoset(model)->m_indexCount == 54;
+                shownBorders += border && FrameTestPart(model).visible;
+            }
+        }
+        EXPECT_EQ(shownBorders, 1u);
+    }
+}
+
 TEST_F(GmChatWindowTest, TheStoredStateAndTabChooseHowTheWindowOpens) {
     const struct {
         uint32_t state;

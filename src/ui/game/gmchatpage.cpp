@@ -10,7 +10,9 @@
 namespace {
 
 const uint32_t TAB_ART = 134756;
-const uint32_t TAB_LAYER = 7;
+// The border goes over the button's own content, on its content layer: layer 7 is the caret's,
+// whose models stay hidden unless the frame has the focus, which a tab never takes.
+const uint32_t TAB_LAYER = 0;
 
 // The window's state, kept in the class's parameter word.
 void SetState(const FrameMsgHdr* hdr, uint32_t state) {
