@@ -63,21 +63,9 @@ inline void Write4(uint8_t* p, uint32_t value) {
     std::memcpy(p, &value, sizeof(value));
 }
 
-// GrMatrixTransformVector and GrMatrixTransformPoint, inline and with the same arithmetic.
-inline GrVec3 TransformVector(const GrMatrix& matrix, const GrVec3& v) {
-    const float(*m)[4] = matrix.m;
-    return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
-            m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
-}
-
-inline GrVec3 TransformPoint(const GrMatrix& matrix, const GrVec3& p) {
-    GrVec3 v = TransformVector(matrix, p);
-    return {v.x + matrix.m[0][3], v.y + matrix.m[1][3], v.z + matrix.m[2][3]};
-}
-
 // A matrix as its columns (m[0][c], m[1][c], m[2][c]) and its offsets, so that a point or a
 // direction takes three products and their sums across SSE lanes. Lane i does what row i of
-// TransformPoint and TransformVector does, the same operations in the same order, so the fast
+// GrMatrixTransformPoint and GrMatrixTransformVector does, the same operations in the same order, so the fast
 // paths give the general path's bits.
 struct FvfColumns {
     __m128 x, y, z, offset;
@@ -151,7 +139,7 @@ void Direction(const F& f, uint32_t bit, uint8_t** d, const uint8_t** s, const G
         if (f.source & bit) {
             v = Read3(*s);
             if (f.transform)
-                v = TransformVector(*m, v);
+                v = GrMatrixTransformVector(*m, v);
             *s += 12;
         }
         if (packs)
@@ -218,7 +206,7 @@ uint8_t* ConvertVertices(const F& f, uint8_t* d, const uint8_t* s, uint32_t coun
             if (columns && (f.source & GR_FVF_POSITION))
                 Store3(d, c.Point(s));
             else
-                Write3(d, (f.transform && (f.source & GR_FVF_POSITION)) ? TransformPoint(*m, position) : position);
+                Write3(d, (f.transform && (f.source & GR_FVF_POSITION)) ? GrMatrixTransformPoint(*m, position) : position);
             d += 12;
         }
         s = afterPosition;

@@ -11,10 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/gr/grfvf.h"
-#include "engine/gr/grgeoset.h"
-#include "engine/gr/grmodel.h"
-#include "engine/gr/grsolid.h"
 #include "engine/gr/grtransform.h"
 #include "engine/model/mdlinst_test.h"
 #include "engine/model/mdlseq.h"
@@ -257,19 +253,7 @@ TEST_F(MdlAnimInstance, BonePassComposesInterpolatedKeysDownTheNesting) {
         std::memcpy(block.data() + 6 + 20 * KEYS, bone.rot, sizeof(bone.rot));
         skel->m_geoAnims[b] = {{bone.rest[0], bone.rest[1], bone.rest[2]}, leave, block.data()};
     }
-    uint32_t vertexSize = 0;
-    uint32_t fvf = GrFvfMake(0, 0, BONES + 1, &vertexSize);
-    std::vector<uint8_t> vertices(3 * size_t(vertexSize), 0);
-    const uint16_t indices[3] = {0, 1, 2};
-    std::vector<uint32_t> placements(BONES + 1);
-    for (uint32_t i = 0; i <= BONES; ++i)
-        placements[i] = i;
-    HGrGeometry geoset = GrGeosetCreateGrouped(3, fvf, vertices.data(), 3, indices, BONES + 1, nullptr, BONES + 1,
-                                               placements.data(), 0);
-    HGrMaterial material = GrMaterialCreateSolidDefault(0xFFFFFFFFu);
-    m_instance->m_grModel = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
-    HandleClose(geoset);
-    HandleClose(material);
+    m_instance->m_grModel = MdlTestBoneModel(BONES);
     for (int32_t t : {0, 3500, 7000, 12345, 29999, 30000}) {
         m_instance->m_primary.time = t;
         GrTransformIdentity(GR_TRANSFORM_WORLD);
