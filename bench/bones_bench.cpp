@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "benchfigure.h"
-#include "engine/gr/grfvf.h"
-#include "engine/gr/grgeoset.h"
-#include "engine/gr/grsolid.h"
 #include "engine/gr/grtransform.h"
 #include "engine/model/mdlanim.h"
+#include "engine/model/mdlinst_test.h"
 #include "testkit/linux.h"
 
 namespace {
@@ -118,23 +116,11 @@ int main() {
     skel->m_geoAnims = anims.data();
     skel->m_geoAnimCount = BONES;
     skel->m_geoAnimFlags = 0;
-    // A render model of a transform per bone and one for the instance.
-    uint32_t vertexSize = 0;
-    uint32_t fvf = GrFvfMake(0, 0, BONES + 1, &vertexSize);
-    std::vector<uint8_t> vertices(3 * size_t(vertexSize), 0);
-    const uint16_t indices[3] = {0, 1, 2};
-    std::vector<uint32_t> placements(BONES + 1);
-    for (uint32_t i = 0; i <= BONES; ++i)
-        placements[i] = i;
-    HGrGeoset geoset = GrGeosetCreateGrouped(3, fvf, vertices.data(), 3, indices, BONES + 1, nullptr, BONES + 1,
-                                             placements.data(), 0);
-    HGrMaterial material = GrMaterialCreateSolidDefault(0xFFFFFFFFu);
     std::vector<CMdlInstance*> instances;
     const float origin[3] = {0, 0, 0};
     for (uint32_t i = 0; i < INSTANCES; ++i) {
         auto* instance = MemNewObject<CMdlInstance>(__FILE__, __LINE__, skel, MdlGeomRecordCreate(L""), 0u, origin);
-        HGrGeometry part = geoset;
-        instance->m_grModel = GrModelCreate(1, &part, &material, nullptr, nullptr);
+        instance->m_grModel = MdlTestBoneModel(BONES);
         instances.push_back(instance);
     }
     uint32_t round = 0;

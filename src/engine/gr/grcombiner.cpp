@@ -264,7 +264,7 @@ void GrCombinerRefresh(GrCombiner* combiner, uint32_t partCount, GrSubmodel* par
 }
 
 void IGrCombinerSetTransform(GrCombiner* combiner, uint32_t index, uint32_t userData) {
-    GrMatrix m = *GrTransformGetCurrent(GR_TRANSFORM_WORLD);
+    const GrMatrix& m = *GrTransformGetCurrent(GR_TRANSFORM_WORLD);
     ASSERT_MSG(!(m.flags & GR_MATRIX_SHEAR), "!(m.flags & GR_MATRIX_SHEAR)");
     float lengths[3];
     bool bad = false;
@@ -280,10 +280,13 @@ void IGrCombinerSetTransform(GrCombiner* combiner, uint32_t index, uint32_t user
                 LogMsg(2, "(%f, %f, %f, %f)", double(m.m[r][0]), double(m.m[r][1]), double(m.m[r][2]),
                        double(m.m[r][3]));
         }
-        GrMatrixIdentity(&m);
     }
     ASSERT_MSG(index < combiner->m_worldToCombined.Count(), "index < m_worldToCombined.Count()");
-    combiner->m_matrices[combiner->m_worldToCombined[index]] = m;
+    GrMatrix* stored = &combiner->m_matrices[combiner->m_worldToCombined[index]];
+    if (bad)
+        GrMatrixIdentity(stored);
+    else
+        *stored = m;
     combiner->m_combinedDirty = 1;
 }
 

@@ -1,7 +1,10 @@
 // Vertex formats and ConvertFvf of grfvf.h, with the fast paths registered at start-up.
 #include "engine/gr/grfvf.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
+#include <type_traits>
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/hash.h"
@@ -11,6 +14,7 @@
 namespace {
 
 const uint32_t GR_FVF_TEXCOORD_SETS = 8;
+const GrMatrix s_identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}, 0};
 
 // Element sizes of bits 0-3, bits 4-6 and each nibble of the texture-coordinate bits, so that a
 // texture set above a gap counts too.
@@ -18,16 +22,20 @@ const uint8_t s_sizeLow[16] = {0, 12, 4, 16, 12, 24, 16, 28, 4, 16, 8, 20, 16, 2
 const uint8_t s_sizeMid[8] = {0, 12, 12, 24, 12, 24, 24, 36};
 const uint8_t s_sizeTex[16] = {0, 8, 8, 16, 8, 16, 16, 24, 8, 16, 16, 24, 16, 24, 24, 32};
 
-// The formats of one conversion, known at run time (the general path).
+// The formats of one conversion, known at run time (the general path). It transforms with the
+// scalar arithmetic that defines the results.
 struct RuntimeFormats {
+    static constexpr bool columns = false;
     uint32_t dest;
     uint32_t source;
     uint32_t transform;
 };
 
-// The formats of a fast path, known when it is compiled, so every element test folds away.
+// The formats of a fast path, known when it is compiled, so every element test folds away. It
+// transforms by matrix columns (FvfColumns).
 template <uint32_t D, uint32_t S, uint32_t T>
 struct StaticFormats {
+    static constexpr bool columns = true;
     static constexpr uint32_t dest = D;
     static constexpr uint32_t source = S;
     static constexpr uint32_t transform = T;
@@ -55,40 +63,133 @@ inline void Write4(uint8_t* p, uint32_t value) {
     std::memcpy(p, &value, sizeof(value));
 }
 
-// GrMatrixTransformVector and GrMatrixTransformPoint, inline and with the same arithmetic.
-inline GrVec3 TransformVector(const GrMatrix& matrix, const GrVec3& v) {
-    const float(*m)[4] = matrix.m;
-    return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
-            m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
+// A matrix as its columns (m[0][c], m[1][c], m[2][c]) and its offsets, so that a point or a
+// direction takes three products and their sums across SSE lanes. Lane i does what row i of
+// GrMatrixTransformPoint and GrMatrixTransformVector does, the same operations in the same order, so the fast
+// paths give the general path's bits.
+struct FvfColumns {
+    __m128 x, y, z, offset;
+
+    explicit FvfColumns(const GrMatrix& m) {
+        x = _mm_loadu_ps(m.m[0]);
+        y = _mm_loadu_ps(m.m[1]);
+        z = _mm_loadu_ps(m.m[2]);
+        offset = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(x, y, z, offset);
+    }
+
+    static __m128 Broadcast(const uint8_t* p) {
+        float f;
+        std::memcpy(&f, p, sizeof(f));
+        return _mm_set1_ps(f);
+    }
+
+    __m128 Vector(const uint8_t* p) const {
+        __m128 v = _mm_add_ps(_mm_mul_ps(x, Broadcast(p)), _mm_mul_ps(y, Broadcast(p + 4)));
+        return _mm_add_ps(v, _mm_mul_ps(z, Broadcast(p + 8)));
+    }
+
+    __m128 Point(const uint8_t* p) const { return _mm_add_ps(Vector(p), offset); }
+};
+
+// Lanes 0 to 2 of `v` as three floats at `p`.
+inline void Store3(uint8_t* p, __m128 v) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(p), v);
+    _mm_store_ss(reinterpret_cast<float*>(p + 8), _mm_movehl_ps(v, v));
 }
 
-inline GrVec3 TransformPoint(const GrMatrix& matrix, const GrVec3& p) {
-    GrVec3 v = TransformVector(matrix, p);
-    return {v.x + matrix.m[0][3], v.y + matrix.m[1][3], v.z + matrix.m[2][3]};
+// Three floats at `p` in lanes 0 to 2, lane 3 zero.
+inline __m128 Load3(const uint8_t* p) {
+    __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p));
+    return _mm_movelh_ps(xy, _mm_load_ss(reinterpret_cast<const float*>(p + 8)));
 }
+
+// A direction in SSE lanes, as the fast paths hold it.
+struct FvfLanes {
+    __m128 v;
+};
+
+// A direction as the general path holds it, or in lanes on the fast paths.
+template <class F>
+using FvfDirection = std::conditional_t<F::columns, FvfLanes, GrVec3>;
 
 // One direction element (normal, tangent, bitangent): copied, transformed, or zero when the source
-// lacks it; the source pointer moves past it when the source has it.
+// lacks it; the source pointer moves past it when the source has it. `read` receives it when the
+// destination packs the directions into a tangent frame.
 template <class F>
-void Direction(const F& f, uint32_t bit, uint8_t** d, const uint8_t** s, const GrMatrix* m, GrVec3* read) {
-    GrVec3 v = {0, 0, 0};
-    if (f.source & bit) {
-        v = Read3(*s);
-        if (f.transform)
-            v = TransformVector(*m, v);
-        *s += 12;
+void Direction(const F& f, uint32_t bit, uint8_t** d, const uint8_t** s, const GrMatrix* m, const FvfColumns* c,
+               FvfDirection<F>* read) {
+    const uint32_t frameSource = GR_FVF_NORMAL | GR_FVF_TANGENT | GR_FVF_BITANGENT;
+    bool packs = (f.dest & GR_FVF_TANGENT_FRAME) && !(f.source & GR_FVF_TANGENT_FRAME) &&
+                 (f.source & frameSource) == frameSource;
+    if constexpr (F::columns) {
+        __m128 v = _mm_setzero_ps();
+        if (f.source & bit) {
+            v = f.transform ? c->Vector(*s) : Load3(*s);
+            *s += 12;
+        }
+        if (packs)
+            read->v = v;
+        if (f.dest & bit) {
+            Store3(*d, v);
+            *d += 12;
+        }
+    } else {
+        GrVec3 v = {0, 0, 0};
+        if (f.source & bit) {
+            v = Read3(*s);
+            if (f.transform)
+                v = GrMatrixTransformVector(*m, v);
+            *s += 12;
+        }
+        if (packs)
+            *read = v;
+        if (f.dest & bit) {
+            Write3(*d, v);
+            *d += 12;
+        }
     }
-    if (read)
-        *read = v;
-    if (f.dest & bit) {
-        Write3(*d, v);
-        *d += 12;
-    }
+}
+
+// The direction packing of GrFvfPackVector, inline for the conversions that pack a tangent frame
+// per vertex.
+inline uint32_t PackVector(const GrVec3& v) {
+    // c / 2 + 1.5 lies in 1..2, where the top eight fraction bits are the byte.
+    auto pack = [](float c) {
+        float biased = c * 0.4999995231628418f + 1.5f;
+        uint32_t bits;
+        std::memcpy(&bits, &biased, sizeof(bits));
+        return (bits >> 15) & 0xFF;
+    };
+    return pack(v.x) << 16 | pack(v.y) << 8 | pack(v.z);
+}
+
+// PackVector of three directions in SSE lanes at once, written as the frame's three words: lane
+// for lane the same product, sum and bits, each word's bytes z, y, x, 0 from the low end.
+inline void PackFrame(uint8_t* d, __m128 normal, __m128 tangent, __m128 bitangent) {
+    const __m128 half = _mm_set1_ps(0.4999995231628418f);
+    const __m128 bias = _mm_set1_ps(1.5f);
+    const __m128i bytes = _mm_setr_epi32(0xFF, 0xFF, 0xFF, 0);
+    auto lanes = [&](__m128 v) {
+        __m128 zyx = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2));
+        __m128 biased = _mm_add_ps(_mm_mul_ps(zyx, half), bias);
+        return _mm_and_si128(_mm_srli_epi32(_mm_castps_si128(biased), 15), bytes);
+    };
+    __m128i words = _mm_packs_epi32(lanes(normal), lanes(tangent));
+    __m128i words2 = _mm_packs_epi32(lanes(bitangent), _mm_setzero_si128());
+    __m128i packed = _mm_packus_epi16(words, words2);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), packed);
+    uint32_t last = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(packed, 8)));
+    Write4(d + 8, last);
 }
 
 // Converts `count` vertices element by element in layout order; answers the destination end.
 template <class F>
 uint8_t* ConvertVertices(const F& f, uint8_t* d, const uint8_t* s, uint32_t count, const GrMatrix* matrices) {
+    // One matrix for all vertices of an ungrouped source, in columns once for the whole run.
+    const bool oneMatrix = F::columns && f.transform && !(f.source & GR_FVF_GROUP);
+    const bool columns = F::columns && f.transform;
+    FvfColumns shared = oneMatrix ? FvfColumns(*matrices) : FvfColumns(s_identity);
     for (uint32_t i = 0; i < count; ++i) {
         const GrMatrix* m = f.transform ? matrices : nullptr;
         GrVec3 position = {0, 0, 0};
@@ -100,8 +201,12 @@ uint8_t* ConvertVertices(const F& f, uint8_t* d, const uint8_t* s, uint32_t coun
             group = Read4(afterPosition);
         if (f.transform && (f.source & GR_FVF_GROUP))
             m = matrices + (group & 0xFF);
+        FvfColumns c = columns && !oneMatrix ? FvfColumns(*m) : shared;
         if (f.dest & GR_FVF_POSITION) {
-            Write3(d, (f.transform && (f.source & GR_FVF_POSITION)) ? TransformPoint(*m, position) : position);
+            if (columns && (f.source & GR_FVF_POSITION))
+                Store3(d, c.Point(s));
+            else
+                Write3(d, (f.transform && (f.source & GR_FVF_POSITION)) ? GrMatrixTransformPoint(*m, position) : position);
             d += 12;
         }
         s = afterPosition;
@@ -112,8 +217,8 @@ uint8_t* ConvertVertices(const F& f, uint8_t* d, const uint8_t* s, uint32_t coun
             Write4(d, group);
             d += 4;
         }
-        GrVec3 normal, tangent, bitangent;
-        Direction(f, GR_FVF_NORMAL, &d, &s, m, &normal);
+        FvfDirection<F> normal, tangent, bitangent;
+        Direction(f, GR_FVF_NORMAL, &d, &s, m, &c, &normal);
         uint32_t diffuse = 0;
         if (f.source & GR_FVF_DIFFUSE) {
             diffuse = Read4(s);
@@ -123,16 +228,20 @@ uint8_t* ConvertVertices(const F& f, uint8_t* d, const uint8_t* s, uint32_t coun
             Write4(d, diffuse);
             d += 4;
         }
-        Direction(f, GR_FVF_TANGENT, &d, &s, m, &tangent);
-        Direction(f, GR_FVF_BITANGENT, &d, &s, m, &bitangent);
+        Direction(f, GR_FVF_TANGENT, &d, &s, m, &c, &tangent);
+        Direction(f, GR_FVF_BITANGENT, &d, &s, m, &c, &bitangent);
         if (f.dest & GR_FVF_TANGENT_FRAME) {
             const uint32_t frameSource = GR_FVF_NORMAL | GR_FVF_TANGENT | GR_FVF_BITANGENT;
             if (f.source & GR_FVF_TANGENT_FRAME) {
                 std::memcpy(d, s, 12);
             } else if ((f.source & frameSource) == frameSource) {
-                Write4(d, GrFvfPackVector(normal));
-                Write4(d + 4, GrFvfPackVector(tangent));
-                Write4(d + 8, GrFvfPackVector(bitangent));
+                if constexpr (F::columns) {
+                    PackFrame(d, normal.v, tangent.v, bitangent.v);
+                } else {
+                    Write4(d, PackVector(normal));
+                    Write4(d + 4, PackVector(tangent));
+                    Write4(d + 8, PackVector(bitangent));
+                }
             } else {
                 std::memset(d, 0, 12);
             }
@@ -140,6 +249,8 @@ uint8_t* ConvertVertices(const F& f, uint8_t* d, const uint8_t* s, uint32_t coun
         }
         if (f.source & GR_FVF_TANGENT_FRAME)
             s += 12;
+        // Unrolled, the tests of a fast path's sets fold into straight copies.
+#pragma GCC unroll 8
         for (uint32_t set = 0; set < GR_FVF_TEXCOORD_SETS; ++set) {
             uint32_t bit = 0x100u << set;
             if (f.dest & bit) {
@@ -267,14 +378,7 @@ uint32_t GrFvfGetTexCoordOffset(uint32_t format, uint32_t texCoord) {
 }
 
 uint32_t GrFvfPackVector(const GrVec3& v) {
-    // c / 2 + 1.5 lies in 1..2, where the top eight fraction bits are the byte.
-    auto pack = [](float c) {
-        float biased = c * 0.4999995231628418f + 1.5f;
-        uint32_t bits;
-        std::memcpy(&bits, &biased, sizeof(bits));
-        return (bits >> 15) & 0xFF;
-    };
-    return pack(v.x) << 16 | pack(v.y) << 8 | pack(v.z);
+    return PackVector(v);
 }
 
 void ConvertFvf(void* dest, uint32_t destFirst, uint32_t destFormat, const void* source, uint32_t sourceFormat,

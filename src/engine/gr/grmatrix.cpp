@@ -53,16 +53,6 @@ void GrMatrixIdentity(GrMatrix* dest) {
     *dest = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}, 0};
 }
 
-void GrMatrixPostMultiply(GrMatrix* dest, const GrMatrix& source, const GrAxis rows[3], uint32_t flags) {
-    const float* r[3] = {&rows[0].x, &rows[1].x, &rows[2].x};
-    for (uint32_t i = 0; i < 3; ++i) {
-        const float* s = source.m[i];
-        for (uint32_t j = 0; j < 4; ++j)
-            dest->m[i][j] = s[0] * r[0][j] + s[1] * r[1][j] + s[2] * r[2][j] + (j == 3 ? s[3] : 0.0f);
-    }
-    dest->flags = source.flags | flags;
-}
-
 void GrMatrixPreMultiply(GrMatrix* dest, const GrAxis rows[3], uint32_t flags, const GrMatrix& source) {
     for (uint32_t i = 0; i < 3; ++i) {
         const float* r = &rows[i].x;
@@ -84,14 +74,6 @@ void GrMatrixPreTranslate(GrMatrix* dest, const GrVec3& p, const GrMatrix& sourc
     dest->m[0][3] += p.x;
     dest->m[1][3] += p.y;
     dest->m[2][3] += p.z;
-}
-
-void GrMatrixPostTranslate(GrMatrix* dest, const GrMatrix& source, const GrVec3& p) {
-    GrVec3 moved = GrMatrixTransformPoint(source, p);
-    *dest = source;
-    dest->m[0][3] = moved.x;
-    dest->m[1][3] = moved.y;
-    dest->m[2][3] = moved.z;
 }
 
 void GrMatrixInvert(GrMatrix* matrix) {
@@ -228,17 +210,6 @@ GrVec3 GrMatrixInvTransformVector(const GrMatrix& matrix, const GrVec3& v) {
     const float(*m)[4] = matrix.m;
     return {(m[0][0] * v.x + m[1][0] * v.y + m[2][0] * v.z) * k, (m[0][1] * v.x + m[1][1] * v.y + m[2][1] * v.z) * k,
             (m[0][2] * v.x + m[1][2] * v.y + m[2][2] * v.z) * k};
-}
-
-GrVec3 GrMatrixTransformPoint(const GrMatrix& matrix, const GrVec3& p) {
-    GrVec3 v = GrMatrixTransformVector(matrix, p);
-    return {v.x + matrix.m[0][3], v.y + matrix.m[1][3], v.z + matrix.m[2][3]};
-}
-
-GrVec3 GrMatrixTransformVector(const GrMatrix& matrix, const GrVec3& v) {
-    const float(*m)[4] = matrix.m;
-    return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
-            m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
 }
 
 GrPlane GrPlaneFromPoints(const GrVec3& a, const GrVec3& b, const GrVec3& c) {

@@ -58,20 +58,52 @@ inline GrVec3 GrVec3Sub(const GrVec3& a, const GrVec3& b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
 
-// Sets `dest` to the identity with flags 0.
-void GrMatrixIdentity(GrMatrix* dest);
+// The products every transform change and bone runs through, inline so that the slots' and the
+// bone pass's loops keep their operands in registers.
+
+// `p` (with the translation) and `v` (without) mapped by `matrix`.
+inline GrVec3 GrMatrixTransformVector(const GrMatrix& matrix, const GrVec3& v) {
+    const float(*m)[4] = matrix.m;
+    return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
+            m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
+}
+
+inline GrVec3 GrMatrixTransformPoint(const GrMatrix& matrix, const GrVec3& p) {
+    GrVec3 v = GrMatrixTransformVector(matrix, p);
+    return {v.x + matrix.m[0][3], v.y + matrix.m[1][3], v.z + matrix.m[2][3]};
+}
 
 // `dest` = `source` · R, R having rows `rows[0..2]`; flags = source's or `flags`. `dest` and
 // `source` must be distinct.
-void GrMatrixPostMultiply(GrMatrix* dest, const GrMatrix& source, const GrAxis rows[3], uint32_t flags);
+inline void GrMatrixPostMultiply(GrMatrix* dest, const GrMatrix& source, const GrAxis rows[3], uint32_t flags) {
+    const float* r[3] = {&rows[0].x, &rows[1].x, &rows[2].x};
+    for (uint32_t i = 0; i < 3; ++i) {
+        const float* s = source.m[i];
+        for (uint32_t j = 0; j < 4; ++j)
+            dest->m[i][j] = s[0] * r[0][j] + s[1] * r[1][j] + s[2] * r[2][j] + (j == 3 ? s[3] : 0.0f);
+    }
+    dest->flags = source.flags | flags;
+}
+
+// `dest` = `source` · T(p); may work in place.
+inline void GrMatrixPostTranslate(GrMatrix* dest, const GrMatrix& source, const GrVec3& p) {
+    GrVec3 moved = GrMatrixTransformPoint(source, p);
+    if (dest != &source)
+        *dest = source;
+    dest->m[0][3] = moved.x;
+    dest->m[1][3] = moved.y;
+    dest->m[2][3] = moved.z;
+}
+
+// Sets `dest` to the identity with flags 0.
+void GrMatrixIdentity(GrMatrix* dest);
+
 // `dest` = R · `source`, flags as above; distinct records.
 void GrMatrixPreMultiply(GrMatrix* dest, const GrAxis rows[3], uint32_t flags, const GrMatrix& source);
 // `dest` = `a` · `b`, flags or-ed; `dest` distinct from both.
 void GrMatrixMultiply(GrMatrix* dest, const GrMatrix& a, const GrMatrix& b);
 // `dest` = T(p) · `source` (p added to the translation); may work in place.
 void GrMatrixPreTranslate(GrMatrix* dest, const GrVec3& p, const GrMatrix& source);
-// `dest` = `source` · T(p); may work in place.
-void GrMatrixPostTranslate(GrMatrix* dest, const GrMatrix& source, const GrVec3& p);
 
 // Inverts `matrix` in place. A matrix whose determinant is singular in magnitude becomes all zeros
 // (flags kept); a mirroring matrix gets its inverse.
@@ -95,10 +127,6 @@ void GrMatrixFromTexAxes(GrMatrix* dest, const GrTexAxis& a, const GrTexAxis& b)
 // inverse for non-uniform scale or shear.
 GrVec3 GrMatrixInvTransformPoint(const GrMatrix& matrix, const GrVec3& p);
 GrVec3 GrMatrixInvTransformVector(const GrMatrix& matrix, const GrVec3& v);
-
-// `p` (with the translation) and `v` (without) mapped by `matrix`.
-GrVec3 GrMatrixTransformPoint(const GrMatrix& matrix, const GrVec3& p);
-GrVec3 GrMatrixTransformVector(const GrMatrix& matrix, const GrVec3& v);
 
 // The plane with normal normalise((c - b) × (a - b)) through `a`.
 GrPlane GrPlaneFromPoints(const GrVec3& a, const GrVec3& b, const GrVec3& c);

@@ -80,18 +80,15 @@ void DropSnapshot(int32_t transform) {
 
 }  // namespace
 
-void IGrTransformCheck(int32_t transform) {
-    ASSERT_MSG(uint32_t(transform) < GR_TRANSFORMS, "transform < GR_TRANSFORMS");
-}
-
 void IGrTransformMultiply(int32_t transform, const GrAxis op[3], uint32_t flags, const GrAxis inverse[3]) {
     GrTransformSlot& slot = SlotOf(transform);
     DropSnapshot(transform);
-    GrMatrix previous = *slot.Current();
+    // The new entry lies above the current one, so the product reads and writes distinct records.
+    const GrMatrix& previous = *slot.Current();
     GrMatrixPostMultiply(slot.TakeEntry(), previous, op, flags);
     if (transform != GR_TRANSFORM_PROJECTION)
         return;
-    GrMatrix companion = *s_inverseProjection.Current();
+    const GrMatrix& companion = *s_inverseProjection.Current();
     GrMatrixPreMultiply(s_inverseProjection.TakeEntry(), inverse, flags, companion);
 }
 

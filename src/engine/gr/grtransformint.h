@@ -4,8 +4,12 @@
 
 #include "engine/gr/grtransform.h"
 
-// Asserts `transform` is a slot index.
-void IGrTransformCheck(int32_t transform);
+#include "base/rtl/assertion.h"
+
+// Asserts `transform` is a slot index; inline, as every transform operation checks.
+inline void IGrTransformCheck(int32_t transform) {
+    ASSERT_MSG(uint32_t(transform) < GR_TRANSFORMS, "transform < GR_TRANSFORMS");
+}
 // The slot's current matrix times the matrix of rows `op` (flags `flags`) in a new entry. On the
 // projection slot the inverse slot takes `inverse` · its matrix (flags or-ed), and on the projection
 // and view slots the cached view snapshot is dropped.

@@ -126,9 +126,11 @@ void GrTransformScaleTranslate(int32_t transform, const GrVec3& scale, const GrV
 
 void GrTransformMultiplyAxes(int32_t transform, const GrAxis& r0, const GrAxis& r1, const GrAxis& r2) {
     GrAxis op[3] = {r0, r1, r2};
+    // Only the projection slot keeps an inverse; the bone pass multiplies here for every bone.
     GrAxis inverse[3];
-    TransposeRows(op, inverse);
-    IGrTransformMultiply(transform, op, GR_MATRIX_ROTATE, inverse);
+    if (transform == GR_TRANSFORM_PROJECTION)
+        TransposeRows(op, inverse);
+    IGrTransformMultiply(transform, op, GR_MATRIX_ROTATE, transform == GR_TRANSFORM_PROJECTION ? inverse : nullptr);
 }
 
 void GrTransformLookAt(int32_t transform, const GrVec3& eye, const GrVec3& target, const GrVec3& up) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/gr/grmatrix.h"
+#include "engine/model/mdlanimkeys.h"
 #include "engine/model/mdlinst.h"
 
 // The model clock: the sum of all ModelTick deltas in model time units, wrapping.
@@ -28,18 +29,6 @@ float IMdlAnimBlendRamp(const CMdlInstance* instance);
 
 // Advances every slot of the instance; answers the weight of the secondary slot.
 float IMdlAnimPlayStep(CMdlInstance* instance, int32_t delta);
-
-// The key pair around time `t` and the fraction between them. Tracks of one key, and keys of
-// equal times, come from files: one key is constant and equal times take the later key.
-void IMdlAnimKeyFind(const void* times, uint32_t count, int32_t t, uint32_t* index, float* fraction);
-// The last key whose time is not after `t` (0 before the first key).
-uint32_t IMdlAnimKeyIndex(const void* times, uint32_t count, int32_t t);
-
-void IMdlAnimLerp3(const float* a, const float* b, float fraction, float out[3]);
-// The normalised interpolation of two quaternions (x, y, z, w) along the shorter arc.
-void IMdlAnimQuatBlend(const float a[4], const float b[4], float x, float out[4]);
-// The rotation rows of quaternion `q` with translation `p`.
-void IMdlAnimQuatToAxes(const float q[4], const float p[3], GrAxis rows[3]);
 
 // Loads the instance's world transform into transform slot 2; with `store`, also as part 0 of
 // its render models.

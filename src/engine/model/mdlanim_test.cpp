@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/gr/grtransform.h"
 #include "engine/model/mdlinst_test.h"
 #include "engine/model/mdlseq.h"
 #include "testkit/linux.h"
@@ -142,6 +145,8 @@ protected:
         if (m_model)
             HandleClose(m_model);
     }
+    // Key blocks of hand-made skeletons: the records point into them and never free them.
+    std::vector<std::vector<uint8_t>> m_blocks;
     HModel m_model = nullptr;
     CMdlInstance* m_instance = nullptr;
 };
@@ -198,6 +203,107 @@ TEST_F(MdlAnimInstance, FinishedDeformersLeaveTheirSlots) {
     IMdlAnimPlayStep(m_instance, 2000);
     ASSERT_EQ(1u, m_instance->m_deformers.Count());
     EXPECT_EQ(1u, m_instance->m_deformers[0].bone);
+}
+
+// The bone pass against the Part's arithmetic done plainly in double precision: each bone's part
+// transform is its parent's times the rotation and position interpolated from its keys, moved back
+// by its rest position. Seeded keys of uneven spacing and a nesting that returns to the root.
+TEST_F(MdlAnimInstance, BonePassComposesInterpolatedKeysDownTheNesting) {
+    const uint32_t BONES = 6, KEYS = 3;
+    const int32_t times[KEYS] = {0, 7000, 30000};
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> value(-1, 1);
+    struct Bone {
+        float rest[3];
+        float pos[KEYS][3];
+        float rot[KEYS][4];
+        uint32_t parent;  // BONES for the root
+    };
+    std::vector<Bone> bones(BONES);
+    m_blocks.resize(BONES);
+    Make({Seq(1, 0, 30000)});
+    CMdlSkel* skel = m_instance->m_skel;
+    skel->m_geoAnims = static_cast<MdlGeoAnim*>(MemAlloc(sizeof(MdlGeoAnim) * BONES, MEM_ZERO, __FILE__, __LINE__));
+    skel->m_geoAnimCount = BONES;
+    for (uint32_t b = 0; b < BONES; ++b) {
+        Bone& bone = bones[b];
+        for (float& c : bone.rest)
+            c = value(random);
+        for (uint32_t k = 0; k < KEYS; ++k) {
+            for (float& c : bone.pos[k])
+                c = value(random);
+            double n = 0;
+            for (float& c : bone.rot[k]) {
+                c = value(random);
+                n += double(c) * c;
+            }
+            for (float& c : bone.rot[k])
+                c = float(c / std::sqrt(n));
+        }
+        // Bones 0 to 2 nest, 3 returns to the root (three levels left), 4 and 5 nest under it.
+        uint32_t leave = b == 3 ? 3 : 0;
+        bone.parent = b == 0 || b == 3 ? BONES : b - 1;
+        std::vector<uint8_t>& block = m_blocks[b];
+        const uint16_t counts[3] = {KEYS, KEYS, 0};
+        block.resize(6 + KEYS * 16 + KEYS * 20);
+        std::memcpy(block.data(), counts, 6);
+        std::memcpy(block.data() + 6, times, sizeof(times));
+        std::memcpy(block.data() + 6 + 4 * KEYS, bone.pos, sizeof(bone.pos));
+        std::memcpy(block.data() + 6 + 16 * KEYS, times, sizeof(times));
+        std::memcpy(block.data() + 6 + 20 * KEYS, bone.rot, sizeof(bone.rot));
+        skel->m_geoAnims[b] = {{bone.rest[0], bone.rest[1], bone.rest[2]}, leave, block.data()};
+    }
+    m_instance->m_grModel = MdlTestBoneModel(BONES);
+    for (int32_t t : {0, 3500, 7000, 12345, 29999, 30000}) {
+        m_instance->m_primary.time = t;
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        IMdlAnimBones(m_instance, 0.0f);
+        uint32_t k = t >= times[1] ? 1 : 0;
+        double f = double(t - times[k]) / double(times[k + 1] - times[k]);
+        std::vector<std::array<std::array<double, 4>, 3>> world(BONES);
+        for (uint32_t b = 0; b < BONES; ++b) {
+            const Bone& bone = bones[b];
+            double q[4], n = 0, dot = 0;
+            for (uint32_t c = 0; c < 4; ++c)
+                dot += double(bone.rot[k][c]) * bone.rot[k + 1][c];
+            for (uint32_t c = 0; c < 4; ++c) {
+                q[c] = (1 - f) * bone.rot[k][c] + f * (dot < 0 ? -1 : 1) * bone.rot[k + 1][c];
+                n += q[c] * q[c];
+            }
+            for (double& c : q)
+                c /= std::sqrt(n);
+            double x = q[0], y = q[1], z = q[2], w = q[3];
+            double local[3][4] = {{1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w), 0},
+                                  {2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w), 0},
+                                  {2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y), 0}};
+            for (uint32_t r = 0; r < 3; ++r) {
+                local[r][3] = bone.rest[r] + bone.pos[k][r] + f * (bone.pos[k + 1][r] - bone.pos[k][r]);
+                // Moved back by the rest position: the offset takes the rotated -rest.
+                for (uint32_t c = 0; c < 3; ++c)
+                    local[r][3] -= local[r][c] * bone.rest[c];
+            }
+            for (uint32_t r = 0; r < 3; ++r) {
+                for (uint32_t c = 0; c < 4; ++c) {
+                    if (bone.parent == BONES) {
+                        world[b][r][c] = local[r][c];
+                        continue;
+                    }
+                    const auto& p = world[bone.parent];
+                    // The parent's transform before its own move back by its rest position.
+                    double sum = c == 3 ? p[r][3] : 0;
+                    for (uint32_t j = 0; j < 3; ++j)
+                        sum += p[r][j] * local[j][c];
+                    world[b][r][c] = sum;
+                }
+            }
+            GrModelLoadTransform(m_instance->m_grModel, b + 1);
+            const GrMatrix& stored = *GrTransformGetCurrent(GR_TRANSFORM_WORLD);
+            for (uint32_t r = 0; r < 3; ++r) {
+                for (uint32_t c = 0; c < 4; ++c)
+                    EXPECT_NEAR(world[b][r][c], stored.m[r][c], 1e-4) << "t " << t << " bone " << b << " " << r << c;
+            }
+        }
+    }
 }
 
 TEST(MdlAnim, KeySearchClampsAndTakesTheLaterOfEqualTimes) {

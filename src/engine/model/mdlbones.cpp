@@ -24,13 +24,13 @@ const uint32_t TEX_FLIP = 0x20000000;
 // Levels the bone pass may open on transform slot 2, below the slot's own limit.
 const uint32_t MAX_BONE_DEPTH = 24;
 
-// A key track: `count` times, then `count` values of `width` floats.
+// A key track: `count` times, then `count` values of WIDTH floats (3, or 4 for rotations).
+template <uint32_t WIDTH>
 struct Track {
     const uint8_t* times = nullptr;
     uint32_t count = 0;
-    uint32_t width = 0;
 
-    // The value at `t` into `out` (width floats); false without keys.
+    // The value at `t` into `out`; false without keys.
     bool Eval(int32_t t, float* out) const {
         if (!count)
             return false;
@@ -38,14 +38,14 @@ struct Track {
         uint32_t index = 0;
         float fraction = 0.0f;
         IMdlAnimKeyFind(times, count, t, &index, &fraction);
-        float a[4], b[4];
-        std::memcpy(a, values + 4 * size_t(width) * index, 4 * width);
+        float a[WIDTH], b[WIDTH];
+        std::memcpy(a, values + sizeof(a) * index, sizeof(a));
         if (count < 2) {
-            std::memcpy(out, a, 4 * width);
+            std::memcpy(out, a, sizeof(a));
             return true;
         }
-        std::memcpy(b, values + 4 * size_t(width) * (index + 1), 4 * width);
-        if (width == 4)
+        std::memcpy(b, values + sizeof(b) * (index + 1), sizeof(b));
+        if constexpr (WIDTH == 4)
             IMdlAnimQuatBlend(a, b, fraction, out);
         else
             IMdlAnimLerp3(a, b, fraction, out);
@@ -55,16 +55,17 @@ struct Track {
 
 // The position, rotation and scale tracks of a geo-anim key block.
 struct BoneTracks {
-    Track pos, rot, scale;
+    Track<3> pos, scale;
+    Track<4> rot;
     explicit BoneTracks(const uint8_t* keys) {
         uint16_t counts[3];
         std::memcpy(counts, keys, sizeof(counts));
         const uint8_t* at = keys + 6;
-        pos = {at, counts[0], 3};
+        pos = {at, counts[0]};
         at += 16 * size_t(counts[0]);
-        rot = {at, counts[1], 4};
+        rot = {at, counts[1]};
         at += 20 * size_t(counts[1]);
-        scale = {at, counts[2], 3};
+        scale = {at, counts[2]};
     }
 };
 
@@ -198,8 +199,8 @@ void TextureAnimations(CMdlInstance* instance, float weight) {
         uint16_t counts[2];
         std::memcpy(counts, anim.keys, sizeof(counts));
         const uint8_t* at = anim.keys + 4;
-        Track pos = {at, counts[0], 3};
-        Track scale = {at + 16 * size_t(counts[0]), counts[1], 3};
+        Track<3> pos = {at, counts[0]};
+        Track<3> scale = {at + 16 * size_t(counts[0]), counts[1]};
         GrTransformIdentity(GR_TRANSFORM_TEXTURE0);
         int32_t t1 = instance->m_primary.time;
         bool freeRunning = (flags & TEX_FREE_RUNNING) != 0;

@@ -32,18 +32,7 @@ void BitStoreReaderInit(BitStoreReader* reader, const uint8_t* begin, size_t len
     reader->spareBits = 0;
 }
 
-void BitStoreSkip(BitStoreReader* reader, uint32_t n) {
-    ASSERT_MSG(n < 32, "bitCount < 8 * sizeof(dword)");
-    if (n == 0)
-        return;
-    reader->window = (reader->window << n) | ShiftRight(reader->spare, 32 - n);
-    reader->windowBits -= std::min(n, reader->windowBits);
-    if (reader->spareBits >= n) {
-        reader->windowBits += n;
-        reader->spare <<= n;
-        reader->spareBits -= n;
-        return;
-    }
+void IBitStoreRefill(BitStoreReader* reader, uint32_t n) {
     // The window takes the old spare bits plus n - spareBits bits of the next word.
     const size_t remain = size_t(reader->end - reader->cursor);
     if (remain == 0) {
@@ -61,17 +50,6 @@ void BitStoreSkip(BitStoreReader* reader, uint32_t n) {
     reader->windowBits += reader->spareBits + realTaken;
     reader->spareBits = uint32_t(8 * loaded) - realTaken;
     reader->cursor += loaded;
-}
-
-uint32_t BitStoreRead(BitStoreReader* reader, uint32_t n) {
-    ASSERT_MSG(n, "bitCount");
-    const uint32_t value = reader->window >> (32 - n);
-    BitStoreSkip(reader, n);
-    return value;
-}
-
-uint32_t BitStorePeek8(const BitStoreReader* reader) {
-    return reader->window >> 24;
 }
 
 void BitStoreAlign(BitStoreReader* reader) {

@@ -2,8 +2,11 @@
 // moving 32 bits at a time in words loaded and stored big-endian.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+
+#include "base/rtl/assertion.h"
 
 struct BitStoreReader {
     const uint8_t* cursor;   // next byte not yet loaded
@@ -26,14 +29,39 @@ struct BitStoreWriter {
 // Opens `reader` over `length` bytes at `begin`.
 void BitStoreReaderInit(BitStoreReader* reader, const uint8_t* begin, size_t length);
 
-// Consumes n bits, 0 <= n < 32. Past the end the window fills with zero bits.
-void BitStoreSkip(BitStoreReader* reader, uint32_t n);
+// The reader's slow step, once per 32 bits: moves the spare bits and n - spareBits bits of the
+// next word into the window whose first n bits BitStoreSkip shifted out.
+void IBitStoreRefill(BitStoreReader* reader, uint32_t n);
+
+// Consumes n bits, 0 <= n < 32. Past the end the window fills with zero bits. Inline: the height
+// and shadow decoders call it for every code.
+inline void BitStoreSkip(BitStoreReader* reader, uint32_t n) {
+    ASSERT_MSG(n < 32, "bitCount < 8 * sizeof(dword)");
+    if (n == 0)
+        return;
+    reader->window = (reader->window << n) | (reader->spare >> (32 - n));
+    reader->windowBits -= std::min(n, reader->windowBits);
+    if (reader->spareBits < n) {
+        IBitStoreRefill(reader, n);
+        return;
+    }
+    reader->windowBits += n;
+    reader->spare <<= n;
+    reader->spareBits -= n;
+}
 
 // Reads a field of n bits, 0 < n < 32.
-uint32_t BitStoreRead(BitStoreReader* reader, uint32_t n);
+inline uint32_t BitStoreRead(BitStoreReader* reader, uint32_t n) {
+    ASSERT_MSG(n, "bitCount");
+    const uint32_t value = reader->window >> (32 - n);
+    BitStoreSkip(reader, n);
+    return value;
+}
 
 // The next 8 bits without consuming them.
-uint32_t BitStorePeek8(const BitStoreReader* reader);
+inline uint32_t BitStorePeek8(const BitStoreReader* reader) {
+    return reader->window >> 24;
+}
 
 // Skips to the next byte boundary of the stream.
 void BitStoreAlign(BitStoreReader* reader);

@@ -3,7 +3,10 @@
 
 #include "base/rtl/assertion.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -19,12 +22,85 @@ Vec3 Cross(const Vec3& a, const Vec3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-// normalise((c - b) x (a - b)), normalised once more as the lighting always has.
+// MathRsqrtFast by its own table, inline: the bake takes nine roots per vertex of the map, and
+// the call into the runtime cost it most of its time.
+inline float IntensityRsqrt(float x) {
+    const uint32_t bits = std::bit_cast<uint32_t>(x);
+    return std::bit_cast<float>(MathRsqrtTable[(bits >> 16) & 255] - ((bits >> 24) << 23) + 0x5E800000u);
+}
+
+inline Vec3 IntensityScale(const Vec3& v, float factor) {
+    return {v.x * factor, v.y * factor, v.z * factor};
+}
+
+// normalise((c - b) x (a - b)), normalised once more as the lighting always has (the second
+// MathNormalizeFast3, whose length is never zero here: the cross has a z of 96 squared).
 Vec3 TriangleNormal(const Vec3& a, const Vec3& b, const Vec3& c) {
     Vec3 n = Cross(Sub(c, b), Sub(a, b));
-    MathScale3(&n, n, MathRsqrtFast(n.x * n.x + n.y * n.y + n.z * n.z));
-    MathNormalizeFast3(&n);
-    return n;
+    n = IntensityScale(n, IntensityRsqrt(n.x * n.x + n.y * n.y + n.z * n.z));
+    return IntensityScale(n, IntensityRsqrt(n.x * n.x + n.y * n.y + n.z * n.z));
+}
+
+// VertexIntensity's arithmetic for four vertices in SSE lanes: its chain of roots is long, and one
+// vertex at a time the processor waits on it. Lane for lane the same operations in the same order,
+// so the bytes equal VertexIntensity's.
+struct IntensityLanes {
+    __m128 x, y, z;
+};
+
+inline IntensityLanes LanesSub(const IntensityLanes& a, const IntensityLanes& b) {
+    return {_mm_sub_ps(a.x, b.x), _mm_sub_ps(a.y, b.y), _mm_sub_ps(a.z, b.z)};
+}
+
+inline IntensityLanes LanesScale(const IntensityLanes& v, __m128 factor) {
+    return {_mm_mul_ps(v.x, factor), _mm_mul_ps(v.y, factor), _mm_mul_ps(v.z, factor)};
+}
+
+inline __m128 LanesLengthSq(const IntensityLanes& v) {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(v.x, v.x), _mm_mul_ps(v.y, v.y)), _mm_mul_ps(v.z, v.z));
+}
+
+inline __m128 LanesRsqrt(__m128 v) {
+    const __m128i bits = _mm_castps_si128(v);
+    alignas(16) uint32_t index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_and_si128(_mm_srli_epi32(bits, 16), _mm_set1_epi32(255)));
+    const __m128i table = _mm_setr_epi32(int32_t(MathRsqrtTable[index[0]]), int32_t(MathRsqrtTable[index[1]]),
+                                         int32_t(MathRsqrtTable[index[2]]), int32_t(MathRsqrtTable[index[3]]));
+    const __m128i exponent = _mm_slli_epi32(_mm_srli_epi32(bits, 24), 23);
+    return _mm_castsi128_ps(_mm_add_epi32(_mm_sub_epi32(table, exponent), _mm_set1_epi32(0x5E800000)));
+}
+
+inline IntensityLanes LanesTriangleNormal(const IntensityLanes& a, const IntensityLanes& b, const IntensityLanes& c) {
+    const IntensityLanes e = LanesSub(c, b), f = LanesSub(a, b);
+    IntensityLanes n = {_mm_sub_ps(_mm_mul_ps(e.y, f.z), _mm_mul_ps(e.z, f.y)),
+                        _mm_sub_ps(_mm_mul_ps(e.z, f.x), _mm_mul_ps(e.x, f.z)),
+                        _mm_sub_ps(_mm_mul_ps(e.x, f.y), _mm_mul_ps(e.y, f.x))};
+    n = LanesScale(n, LanesRsqrt(LanesLengthSq(n)));
+    return LanesScale(n, LanesRsqrt(LanesLengthSq(n)));
+}
+
+// VertexIntensity of four vertices, the heights of each lane's vertex and neighbours in lanes.
+void LanesIntensity(__m128 hc, __m128 hu, __m128 hl, __m128 hr, __m128 hd, const Vec3& lightDir, uint32_t out[4]) {
+    const __m128 zero = _mm_setzero_ps(), near = _mm_set1_ps(XY_DIST), far = _mm_set1_ps(-XY_DIST);
+    const IntensityLanes u{zero, far, hu}, l{far, zero, hl}, c{zero, zero, hc}, r{near, zero, hr}, d{zero, near, hd};
+    const IntensityLanes na = LanesTriangleNormal(u, c, l);
+    const IntensityLanes nb = LanesTriangleNormal(u, r, c);
+    const IntensityLanes nc = LanesTriangleNormal(l, c, d);
+    const IntensityLanes nd = LanesTriangleNormal(c, r, d);
+    const IntensityLanes s{_mm_add_ps(_mm_add_ps(_mm_add_ps(na.x, nb.x), nc.x), nd.x),
+                           _mm_add_ps(_mm_add_ps(_mm_add_ps(na.y, nb.y), nc.y), nd.y),
+                           _mm_add_ps(_mm_add_ps(_mm_add_ps(na.z, nb.z), nc.z), nd.z)};
+    const __m128 rs = LanesRsqrt(LanesLengthSq(s));
+    const __m128 dot = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(s.x, rs), _mm_set1_ps(lightDir.x)),
+                                  _mm_mul_ps(_mm_mul_ps(s.z, rs), _mm_set1_ps(lightDir.z)));
+    // std::min(1, std::max(0, dot)): both keep their second argument on a tie or NaN, as these do.
+    const __m128 t = _mm_min_ps(_mm_max_ps(dot, zero), _mm_set1_ps(1.0f));
+    const __m128 lit = _mm_sub_ps(_mm_set1_ps(1.0f), t);
+    const __m128 dark = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(lit, lit), lit), lit);
+    alignas(16) float value[4];
+    _mm_store_ps(value, _mm_mul_ps(_mm_set1_ps(255.0f), _mm_sub_ps(_mm_set1_ps(1.0f), dark)));
+    for (uint32_t i = 0; i < 4; ++i)
+        out[i] = MathRoundToUnsigned(value[i]);
 }
 
 size_t ChunkMajorIndex(uint32_t chunksX, uint32_t x, uint32_t y) {
@@ -40,7 +116,7 @@ uint32_t VertexIntensity(float hc, float hu, float hl, float hr, float hd, const
     const Vec3 nc = TriangleNormal(l, c, d);
     const Vec3 nd = TriangleNormal(c, r, d);
     const Vec3 s{na.x + nb.x + nc.x + nd.x, na.y + nb.y + nc.y + nd.y, na.z + nb.z + nc.z + nd.z};
-    const float rs = MathRsqrtFast(s.x * s.x + s.y * s.y + s.z * s.z);
+    const float rs = IntensityRsqrt(s.x * s.x + s.y * s.y + s.z * s.z);
     const float dot = s.x * rs * lightDir.x + s.z * rs * lightDir.z;
     const float t = std::min(1.0f, std::max(0.0f, dot));
     const float dark = (1 - t) * (1 - t) * (1 - t) * (1 - t);
@@ -55,8 +131,25 @@ void TerrainBakeIntensities(const uint32_t dims[2], const Vec3& lightDir, const 
         std::memcpy(&h, heights + ChunkMajorIndex(chunksX, x, y) * sizeof(float), sizeof(h));
         return h;
     };
+    auto clamped = [&](uint32_t x, uint32_t y, int32_t dx, int32_t dy) {
+        if ((dx < 0 && x == 0) || (dy < 0 && y == 0) || (dx > 0 && x + 1 >= dims[0]) || (dy > 0 && y + 1 >= dims[1]))
+            return height(x, y);
+        return height(x + dx, y + dy);
+    };
+    auto lanes = [&](uint32_t x, uint32_t y, int32_t dx, int32_t dy) {
+        return _mm_setr_ps(clamped(x, y, dx, dy), clamped(x + 1, y, dx, dy), clamped(x + 2, y, dx, dy),
+                           clamped(x + 3, y, dx, dy));
+    };
     for (uint32_t y = 0; y < dims[1]; ++y) {
-        for (uint32_t x = 0; x < dims[0]; ++x) {
+        uint32_t x = 0;
+        for (; x + 4 <= dims[0]; x += 4) {
+            uint32_t values[4];
+            LanesIntensity(lanes(x, y, 0, 0), lanes(x, y, 0, -1), lanes(x, y, -1, 0), lanes(x, y, 1, 0),
+                           lanes(x, y, 0, 1), lightDir, values);
+            for (uint32_t i = 0; i < 4; ++i)
+                out[ChunkMajorIndex(chunksX, x + i, y)] = uint8_t(values[i]);
+        }
+        for (; x < dims[0]; ++x) {
             const float hc = height(x, y);
             const float hu = y > 0 ? height(x, y - 1) : hc;
             const float hl = x > 0 ? height(x - 1, y) : hc;

@@ -47,3 +47,32 @@ TEST(Intensity, BakesChunkByChunkWithEdgesRepeated) {
     EXPECT_EQ(VertexIntensity(320, 320, 310, 320, 320, sun), out[1024 + 31]);
     EXPECT_EQ(VertexIntensity(320, 320, 310, 320, 320, sun), out[1024 + 31 * 32 + 31]);
 }
+
+TEST(Intensity, BakeGivesEveryVertexItsOwnIntensity) {
+    // Seeded rough ground, steep enough for slopes facing away from the sun and straight at it,
+    // over two by two chunks: the bake must give each vertex what VertexIntensity gives it, edges
+    // repeating the vertex's own height.
+    const uint32_t dims[2] = {64, 64};
+    std::vector<float> heights(64 * 64);
+    uint32_t seed = 17;
+    for (float& h : heights) {
+        seed = seed * 1664525 + 1013904223;
+        h = float(int32_t(seed) >> 20) * 0.25f;
+    }
+    auto at = [&](uint32_t x, uint32_t y) { return heights[((y / 32) * 2 + x / 32) * 1024 + (y % 32) * 32 + x % 32]; };
+    for (float degrees : {10.0f, 45.0f, 135.0f}) {
+        const Vec3 sun = Sun(degrees);
+        std::vector<uint8_t> out(64 * 64);
+        TerrainBakeIntensities(dims, sun, reinterpret_cast<const uint8_t*>(heights.data()), out.data());
+        for (uint32_t y = 0; y < 64; ++y) {
+            for (uint32_t x = 0; x < 64; ++x) {
+                const float hc = at(x, y);
+                const uint32_t expected =
+                    VertexIntensity(hc, y ? at(x, y - 1) : hc, x ? at(x - 1, y) : hc, x < 63 ? at(x + 1, y) : hc,
+                                    y < 63 ? at(x, y + 1) : hc, sun);
+                ASSERT_EQ(expected, out[((y / 32) * 2 + x / 32) * 1024 + (y % 32) * 32 + x % 32])
+                    << degrees << " at " << x << ", " << y;
+            }
+        }
+    }
+}
