@@ -43,11 +43,6 @@ HGrModel PlaceholderRing() {
     return model;
 }
 
-bool HasContent(const CMdlGeom* geom) {
-    return geom->m_geoCount || geom->m_cloudCount || geom->m_clothCount || geom->m_lightningSystemCount ||
-           geom->m_streakSystemCount;
-}
-
 // The 1-based position of the track of `key` in `table`, 0 when none.
 uint32_t TrackNumber(const MdlTrackTable& table, uint32_t key) {
     for (uint32_t i = 0; i < table.count; ++i) {
@@ -317,7 +312,7 @@ void MdlBuild(CMdlInstance* instance) {
     CMdlGeom* geom = instance->m_geom;
     CMdlSkel* skel = instance->m_skel;
     MdlBuildGuard guard(skel->m_fileName);
-    bool buildable = HasContent(geom) && skel->m_seqCount;
+    bool buildable = IMdlGeomHasContent(geom) && skel->m_seqCount;
     if (buildable && !MdlMakeGeosets(geom)) {
         wchar_t* display = FileMakeDisplayName(geom->m_fileName);
         LogMsgUnicode(2, L"Model: the meshes of '%s' cannot be made", display);

@@ -30,11 +30,6 @@ struct ClusterTexture {
     size_t folderChars;
 };
 
-bool HasContent(const CMdlGeom* geom) {
-    return geom->m_geoCount || geom->m_cloudCount || geom->m_clothCount || geom->m_lightningSystemCount ||
-           geom->m_streakSystemCount;
-}
-
 bool IsCluster(const CMdlGeom* geom) {
     const MdlLayeredMtls& layered = geom->m_layeredMtls;
     if (geom->m_geoCount != 1 || layered.mtlCount + geom->m_binaryMtls.mtlCount != 1 || layered.texTypeFlag ||
@@ -93,7 +88,7 @@ void ClusterModel(uint32_t fileNameCount, const wchar_t* const* fileNames, HGrGe
         MdlLoad(fileNames[f], &records[f], nullptr, nullptr);
         MdlRecordAcquire(records[f]);
         HandleClose(files[f]);
-        if (!HasContent(records[f])) {
+        if (!IMdlGeomHasContent(records[f])) {
             MdlRecordRelease(records[f], 1);
             records[f] = nullptr;
         }

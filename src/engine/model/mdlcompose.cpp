@@ -53,16 +53,11 @@ void ResetFromParent(CMdlSkel* skel) {
     skel->m_parent = parent;
 }
 
-bool HasContent(const CMdlGeom* geom) {
-    return geom->m_geoCount || geom->m_cloudCount || geom->m_clothCount || geom->m_lightningSystemCount ||
-           geom->m_streakSystemCount;
-}
-
 bool Combinable(const CMdlSkel* skel, const TArray<CMdlGeom*>& files) {
     if (!skel->m_seqCount)
         return false;
     for (const CMdlGeom* file : files) {
-        if (!HasContent(file))
+        if (!IMdlGeomHasContent(file))
             return false;
     }
     for (uint32_t i = 0; i < skel->m_lineageCount; ++i) {

@@ -23,14 +23,14 @@ struct MtlState {
     uint32_t materialMode = 0;
 };
 
-MtlState& State() {
+MtlState& MtlStateGet() {
     static MtlState s_state;
     return s_state;
 }
 
 uint32_t BuildFlags(uint32_t state) {
     uint32_t flags = 0;
-    if (!(state & MDL_STATE_MATERIALS_READY) && State().plainMaterials <= 0)
+    if (!(state & MDL_STATE_MATERIALS_READY) && MtlStateGet().plainMaterials <= 0)
         flags |= BUILD_FLAG_WAIT_TEXTURES;
     if (state & 0x40)
         flags |= 0x1000;
@@ -180,12 +180,12 @@ void MdlMtlTableRelease(CMdlGeom* geom, MdlMtlTable* table) {
     geom->m_lMtls.Link(table, LIST_LINK_AFTER);
     if (table->refCount)
         return;
-    table->releaseTime = State().clock;
-    State().idle.Link(table);
+    table->releaseTime = MtlStateGet().clock;
+    MtlStateGet().idle.Link(table);
 }
 
 void MdlMtlTableTick(int32_t elapsed) {
-    MtlState& s = State();
+    MtlState& s = MtlStateGet();
     int64_t sum = int64_t(s.clock) + elapsed;
     if (sum < 0) {
         s.clock = 0;
@@ -201,7 +201,7 @@ void MdlMtlTableTick(int32_t elapsed) {
 }
 
 void MdlMtlTableFlushIdle() {
-    while (MdlMtlTable* head = State().idle.Head())
+    while (MdlMtlTable* head = MtlStateGet().idle.Head())
         Destroy(head);
 }
 
@@ -212,29 +212,29 @@ void MdlMtlTableDestroyAll(CMdlGeom* geom) {
 
 uint32_t MdlMtlTableTestIdleCount() {
     uint32_t count = 0;
-    for (MdlMtlTable* table = State().idle.Head(); table; table = State().idle.Next(table))
+    for (MdlMtlTable* table = MtlStateGet().idle.Head(); table; table = MtlStateGet().idle.Next(table))
         ++count;
     return count;
 }
 
 void ModelSetMaterialMode(uint32_t mode) {
-    if (mode != State().materialMode)
+    if (mode != MtlStateGet().materialMode)
         MdlMtlTableFlushIdle();
-    State().materialMode = mode;
+    MtlStateGet().materialMode = mode;
 }
 
 uint32_t ModelGetMaterialMode() {
-    return State().materialMode;
+    return MtlStateGet().materialMode;
 }
 
 uint32_t MdlGetMaterialMode() {
-    return State().materialMode;
+    return MtlStateGet().materialMode;
 }
 
 void ModelSetPlainMaterials(bool on) {
-    State().plainMaterials += on ? 1 : -1;
+    MtlStateGet().plainMaterials += on ? 1 : -1;
 }
 
 int32_t MdlGetPlainMaterials() {
-    return State().plainMaterials;
+    return MtlStateGet().plainMaterials;
 }

@@ -34,7 +34,7 @@ struct PreloadState {
     PreloadState() { table.SetSlotCount(8); }
 };
 
-PreloadState& State() {
+PreloadState& Preloads() {
     static PreloadState s_state;
     return s_state;
 }
@@ -54,8 +54,8 @@ void Poll(Preload* preload) {
 void Destroy(Preload* preload) {
     HandleCloseSafe(preload->m_file);
     HandleCloseSafe(preload->m_model);
-    --State().count;
-    State().table.Remove(preload);
+    --Preloads().count;
+    Preloads().table.Remove(preload);
     preload->m_recentLink.Unlink();
     preload->m_pendingLink.Unlink();
     MemDeleteObject(preload);
@@ -67,7 +67,7 @@ bool ModelPreload(const wchar_t* fileName) {
     uint32_t id = ExtractArchiveFileId(fileName, nullptr);
     if (!id)
         return true;
-    PreloadState& state = State();
+    PreloadState& state = Preloads();
     if (Preload* found = state.table.Find(id)) {
         if (!found->m_model)
             Poll(found);
@@ -91,7 +91,7 @@ bool ModelPreload(const wchar_t* fileName) {
 }
 
 void ModelPreloadUpdate() {
-    PreloadState& state = State();
+    PreloadState& state = Preloads();
     for (Preload* preload = state.pending.Head(); preload;) {
         Preload* next = state.pending.Next(preload);
         Poll(preload);
@@ -106,10 +106,10 @@ void ModelPreloadUpdate() {
 }
 
 void ModelPreloadShutdown() {
-    while (Preload* preload = State().recent.Head())
+    while (Preload* preload = Preloads().recent.Head())
         Destroy(preload);
 }
 
 uint32_t MdlPreloadTestCount() {
-    return State().count;
+    return Preloads().count;
 }

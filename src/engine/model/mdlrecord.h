@@ -344,6 +344,13 @@ void MdlRecordDestroyUnused();
 CMdlGeom* MdlGeomRecordCreate(const wchar_t* fileName);
 CMdlSkel* MdlSkelRecordCreate(const wchar_t* fileName);
 
+// Whether a geometry file holds anything to draw or simulate; files without are left out of builds,
+// clusters and combined models.
+inline bool IMdlGeomHasContent(const CMdlGeom* geom) {
+    return geom->m_geoCount || geom->m_cloudCount || geom->m_clothCount || geom->m_lightningSystemCount ||
+           geom->m_streakSystemCount;
+}
+
 // Copies the body of `source` into `dest` (every field after the common part up to m_parent):
 // `dest` shares the source's arrays, which its destruction leaves to the source when `source`
 // is its m_parent.
