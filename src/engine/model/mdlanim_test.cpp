@@ -205,7 +205,7 @@ TEST_F(MdlAnimInstance, FinishedDeformersLeaveTheirSlots) {
     EXPECT_EQ(1u, m_instance->m_deformers[0].bone);
 }
 
-// The bone pass against the Part's arithmetic done plainly in double precision: each bone's part
+// The bone pass against its arithmetic done plainly in double precision: each bone's part
 // transform is its parent's times the rotation and position interpolated from its keys, moved back
 // by its rest position. Seeded keys of uneven spacing and a nesting that returns to the root.
 TEST_F(MdlAnimInstance, BonePassComposesInterpolatedKeysDownTheNesting) {
