@@ -12,8 +12,8 @@
 #include "item/itemcli.h"
 #include "mission/missioncli.h"
 #include "ui/game/charcreate/crcontext.h"
-#include "ui/game/charcreate/crinterim.h"
 #include "ui/game/charcreate/crwizardparts.h"
+#include "ui/game/controls/gmctlcolorpick.h"
 #include "ui/game/controls/gmctlitemimage.h"
 #include "ui/uiapi.h"
 #include "ui/uictlbtn.h"
@@ -89,9 +89,9 @@ void CreatePicker(const FrameMsgHdr* hdr, uint32_t slot) {
     GmItemImageCreate none = {ICON_STYLE, 0, 0, GM_CTL_ITEM_TYPE_ITEM};
     uint32_t icon = FrameCreate(hdr->frameId, 0, CHAR_CREATE_PICKER_ICON, GmItemImageProc, &none, L"ItemIcon");
     FrameSetMouseFlags(icon, 0, 0xFFFFFFFF);
-    ColorPickerParams colors = {CREATE_DYES, 0, 0, CREATE_DYE_COUNT, 2, -1};
-    FrameCreate(hdr->frameId, COLORS_STYLE, CHAR_CREATE_PICKER_COLORS, CharCreateInterimColorPickerProc, &colors,
-                L"Colors");
+    const GmColorPickCreate colors = {CREATE_DYES, 0, nullptr, CREATE_DYE_COUNT, 2, GM_COLOR_PICK_NONE};
+    FrameCreate(hdr->frameId, COLORS_STYLE, CHAR_CREATE_PICKER_COLORS, GmColorPickProc,
+                const_cast<GmColorPickCreate*>(&colors), L"Colors");
     FrameLoadForm(hdr->frameId, PickerForm(slot, false));
     FrameSubscribe(hdr->frameId, UI_MSG_GAME_DISCONNECTED);
 }
@@ -114,7 +114,7 @@ void ShowItem(const Picker& picker, uint32_t item) {
 void SelectColor(const Picker& picker, uint32_t color) {
     for (uint32_t index = 0; index < CREATE_DYE_COUNT; ++index) {
         if (CREATE_DYES[index] == color) {
-            FrameSendMessage(FrameGetChild(picker.frameId, CHAR_CREATE_PICKER_COLORS), COLOR_PICKER_MSG_SELECT, &index,
+            FrameSendMessage(FrameGetChild(picker.frameId, CHAR_CREATE_PICKER_COLORS), GM_COLOR_PICK_MSG_SELECT, &index,
                              nullptr);
             return;
         }
@@ -126,7 +126,7 @@ void OnPickerNotify(const Picker& picker, const FrameNotifyRecord& notify) {
         (notify.notifyId == CTLBTN_NOTIFY_CHECKED || notify.notifyId == CTLBTN_NOTIFY_UNCHECKED)) {
         UiPlaySound(PICK_SOUND, false);
         FrameNotify(picker.frameId, PAGE_NOTIFY_HEADGEAR, notify.notifyId == CTLBTN_NOTIFY_CHECKED ? 1 : 0, nullptr);
-    } else if (notify.childCode == CHAR_CREATE_PICKER_COLORS && notify.notifyId == COLOR_PICKER_NOTIFY_PICKED) {
+    } else if (notify.childCode == CHAR_CREATE_PICKER_COLORS && notify.notifyId == GM_COLOR_PICK_NOTIFY_PICKED) {
         PickedColor picked = {picker.m_slot, uint32_t(notify.value)};
         FrameNotify(picker.frameId, PAGE_NOTIFY_COLOR, reinterpret_cast<uintptr_t>(&picked), nullptr);
         // A dyed helm is one to be seen; ticking the box tells nobody, so the page is told.

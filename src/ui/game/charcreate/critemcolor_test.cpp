@@ -10,7 +10,7 @@
 #include "engine/frame/frinput.h"
 #include "mission/missioncli.h"
 #include "ui/game/charcreate/crcontext.h"
-#include "ui/game/charcreate/crinterim.h"
+#include "ui/game/controls/gmctlcolorpick.h"
 #include "ui/game/controls/gmctlitemimage.h"
 
 namespace {
@@ -45,7 +45,7 @@ protected:
     }
     uint32_t Picker(uint32_t slot) { return FrameGetChild(m_page, slot); }
     void Pick(uint32_t slot, uint32_t index) {
-        FrameNotify(FrameGetChild(Picker(slot), CHAR_CREATE_PICKER_COLORS), COLOR_PICKER_NOTIFY_PICKED, index,
+        FrameNotify(FrameGetChild(Picker(slot), CHAR_CREATE_PICKER_COLORS), GM_COLOR_PICK_NOTIFY_PICKED, index,
                     nullptr);
     }
     // The pickers' opacities, in tenths.
@@ -78,6 +78,20 @@ TEST_F(CharCreateItemColorTest, ADyedHelmIsShown) {
     EXPECT_TRUE(CtlBtnIsChecked(showHead));
     EXPECT_TRUE(m_context->TestOptions(CHAR_CREATE_OPTION_HEADGEAR));
     FrameNotify(showHead, CTLBTN_NOTIFY_UNCHECKED, 0, nullptr);
+    EXPECT_FALSE(m_context->TestOptions(CHAR_CREATE_OPTION_HEADGEAR));
+}
+
+TEST_F(CharCreateItemColorTest, TheSlotsColourIsShownWithoutShowingTheHelm) {
+    uint32_t showHead = FrameGetChild(Picker(0), CHAR_CREATE_PICKER_SHOW_HEAD);
+    m_context->SetOptions(CHAR_CREATE_OPTION_HEADGEAR, false);
+    uint32_t color = CREATE_DYES[3];
+    FrameSendMessage(Picker(0), CHAR_CREATE_PICKER_MSG_COLOR, &color, nullptr);
+    int32_t selected = -1;
+    FrameSendMessage(FrameGetChild(Picker(0), CHAR_CREATE_PICKER_COLORS), GM_COLOR_PICK_MSG_GET_SELECTED, nullptr,
+                     &selected);
+    EXPECT_EQ(selected, 3);
+    // Only the player's own pick shows a hidden helm.
+    EXPECT_FALSE(CtlBtnIsChecked(showHead));
     EXPECT_FALSE(m_context->TestOptions(CHAR_CREATE_OPTION_HEADGEAR));
 }
 
