@@ -118,8 +118,8 @@ void CartOpenQuantity(const TradeCart* cart, uint32_t itemId) {
     if (uint32_t open = FrameGetChild(cart->frameId, GM_TRADE_CART_CHILD_QUANTITY))
         FrameDestroy(open);
     const GmItemSplitCreate create = {itemId, TextEncode(CART_TEXT_SPLIT_OK), TextEncode(CART_TEXT_SPLIT_PROMPT)};
-    FrameCreate(cart->frameId, 0, GM_TRADE_CART_CHILD_QUANTITY, GmItemSplitProc, const_cast<GmItemSplitCreate*>(&create),
-                nullptr);
+    FrameCreate(cart->frameId, 0, GM_TRADE_CART_CHILD_QUANTITY, GmItemSplitProc,
+                const_cast<GmItemSplitCreate*>(&create), nullptr);
 }
 
 void CartAdd(TradeCart* cart, uint32_t itemId, uint32_t quantity, bool playerAdded) {
@@ -253,7 +253,9 @@ void CartOnSlotRemoved(TradeCart* cart, uint32_t itemId) {
 // A slot's question or request, relayed by the slot list.
 void CartOnSlotNote(TradeCart* cart, const FrameNotifyRecord& note) {
     switch (note.notifyId) {
-    case GM_TRADE_CART_SLOT_NOTIFY_IS_DISABLED: *reinterpret_cast<uint32_t*>(note.value) = cart->isDisabled; break;
+    case GM_TRADE_CART_SLOT_NOTIFY_IS_DISABLED:
+        *reinterpret_cast<uint32_t*>(note.value) = cart->isDisabled;
+        break;
     case GM_TRADE_CART_SLOT_NOTIFY_HOLDS: {
         auto* holds = reinterpret_cast<GmTradeCartSlotHolds*>(note.value);
         holds->held = CartFind(cart, holds->itemId) != GM_TRADE_CART_SLOTS;
@@ -265,7 +267,8 @@ void CartOnSlotNote(TradeCart* cart, const FrameNotifyRecord& note) {
         else if (note.childCode < GM_TRADE_CART_SLOTS)
             CartRemove(cart, note.childCode);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -331,31 +334,50 @@ uint32_t GmTradeCartProc(const FrameMsgHdr* hdr, void* data, void* result) {
     if (!hdr->frameId || !cart)
         return FrameDefProc(hdr, data, result);
     switch (hdr->msgId) {
-    case FRAME_MSG_DESTROY: CartDestroy(hdr, cart); break;
-    case FRAME_MSG_DRAWN: CartDraw(cart, *static_cast<const FrameMsgDraw*>(data)); break;
-    case FRAME_MSG_MEASURE: CartMeasure(cart, *static_cast<const FrameMsgMeasure*>(data)); return 0;
-    case FRAME_MSG_LAYOUT: CartLayout(cart, *static_cast<const FrameMsgLayout*>(data)); break;
-    case FRAME_MSG_NOTIFY: CartOnNotify(cart, *static_cast<const FrameNotifyRecord*>(data)); return 0;
-    case GM_TRADE_CART_MSG_ADD: CartAddOffered(cart, *static_cast<const GmTradeCartStack*>(data)); return 0;
+    case FRAME_MSG_DESTROY:
+        CartDestroy(hdr, cart);
+        break;
+    case FRAME_MSG_DRAWN:
+        CartDraw(cart, *static_cast<const FrameMsgDraw*>(data));
+        break;
+    case FRAME_MSG_MEASURE:
+        CartMeasure(cart, *static_cast<const FrameMsgMeasure*>(data));
+        return 0;
+    case FRAME_MSG_LAYOUT:
+        CartLayout(cart, *static_cast<const FrameMsgLayout*>(data));
+        break;
+    case FRAME_MSG_NOTIFY:
+        CartOnNotify(cart, *static_cast<const FrameNotifyRecord*>(data));
+        return 0;
+    case GM_TRADE_CART_MSG_ADD:
+        CartAddOffered(cart, *static_cast<const GmTradeCartStack*>(data));
+        return 0;
     case GM_TRADE_CART_MSG_CLEAR_ADDED:
         if (cart->usedSlots)
             cart->flags &= ~CART_FLAG_PLAYER_ADDED;
         return 0;
-    case GM_TRADE_CART_MSG_EMPTY: CartEmpty(cart); return 0;
+    case GM_TRADE_CART_MSG_EMPTY:
+        CartEmpty(cart);
+        return 0;
     case GM_TRADE_CART_MSG_TAKE_OUT_LAST:
         if (cart->usedSlots)
             CartTakeOut(cart, cart->usedSlots - 1, false);
         return 0;
-    case GM_TRADE_CART_MSG_SET_DISABLED: CartSetDisabled(cart, CartFlag(data)); return 0;
+    case GM_TRADE_CART_MSG_SET_DISABLED:
+        CartSetDisabled(cart, CartFlag(data));
+        return 0;
     case GM_TRADE_CART_MSG_SET_LOCKED:
         cart->flags = CartFlag(data) ? (cart->flags | CART_FLAG_LOCKED) : (cart->flags & ~CART_FLAG_LOCKED);
         return 0;
     case CART_UI_ITEM_CHANGED:
-    case CART_UI_ITEM_REFRESHED: CartOnItemChanged(cart, *static_cast<const uint32_t*>(data)); return 0;
+    case CART_UI_ITEM_REFRESHED:
+        CartOnItemChanged(cart, *static_cast<const uint32_t*>(data));
+        return 0;
     case CART_UI_ITEM_SLOT_REMOVED:
         CartOnSlotRemoved(cart, static_cast<const CartSlotRemoved*>(data)->itemId);
         return 0;
-    default: break;
+    default:
+        break;
     }
     return FrameDefProc(hdr, data, result);
 }

@@ -20,12 +20,12 @@ struct GmTradeCartStack {
 };
 
 // Messages; 74 and 75 take their flag as data.
-const uint32_t GM_TRADE_CART_MSG_ADD = 70;             // data: GmTradeCartStack; adds without notification
-const uint32_t GM_TRADE_CART_MSG_CLEAR_ADDED = 71;     // forgets that the player added a stack
+const uint32_t GM_TRADE_CART_MSG_ADD = 70;          // data: GmTradeCartStack; adds without notification
+const uint32_t GM_TRADE_CART_MSG_CLEAR_ADDED = 71;  // forgets that the player added a stack
 const uint32_t GM_TRADE_CART_MSG_EMPTY = 72;
-const uint32_t GM_TRADE_CART_MSG_TAKE_OUT_LAST = 73;   // without notification
+const uint32_t GM_TRADE_CART_MSG_TAKE_OUT_LAST = 73;  // without notification
 const uint32_t GM_TRADE_CART_MSG_SET_DISABLED = 74;
-const uint32_t GM_TRADE_CART_MSG_SET_LOCKED = 75;      // a locked cart lets no stack out
+const uint32_t GM_TRADE_CART_MSG_SET_LOCKED = 75;  // a locked cart lets no stack out
 // To its parent, with the GmTradeCartStack (by address) as value: the player added a stack; a
 // stack was taken out.
 const uint32_t GM_TRADE_CART_NOTIFY_ADDED = 6;

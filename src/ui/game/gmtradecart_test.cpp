@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/controls/ctledit.h"
-#include "engine/frame/frinput.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/time.h"
+#include "engine/controls/ctledit.h"
 #include "engine/frame/frcontent.h"
+#include "engine/frame/frinput.h"
 #include "engine/gr/grdevice.h"
 #include "item/itemcli.h"
 #include "pref/pref_test.h"
@@ -29,8 +29,7 @@ const uint32_t CART_INVENTORY = 7;
 // that never trades; elsewhere: a worn item, a stored one, one the server never described.
 const uint32_t CART_SINGLE_FIRST = 40;
 const uint32_t CART_SINGLES = 9;
-const uint32_t CART_STACK = 60, CART_BAG = 61, CART_NO_TRADE = 62, CART_WORN = 63, CART_STORED = 64,
-               CART_UNKNOWN = 99;
+const uint32_t CART_STACK = 60, CART_BAG = 61, CART_NO_TRADE = 62, CART_WORN = 63, CART_STORED = 64, CART_UNKNOWN = 99;
 const uint32_t CART_UI_ITEM_SLOT_REMOVED = 0x100000EF;
 const uint32_t CART_BACKPACK_BAG = 101, CART_EQUIPMENT_BAG = 102, CART_STORAGE_BAG = 103;
 
@@ -172,8 +171,8 @@ uint32_t Single(uint32_t i) {
 TEST_F(GmTradeCartTest, OffersFillSevenSlotsSilentlyAndAnEighthIsRefused) {
     for (uint32_t i = 0; i < 8; ++i)
         Offer(Single(i), 1 + i);
-    EXPECT_EQ(Items(), (std::vector<uint32_t>{Single(0), Single(1), Single(2), Single(3), Single(4), Single(5),
-                                              Single(6)}));
+    EXPECT_EQ(Items(),
+              (std::vector<uint32_t>{Single(0), Single(1), Single(2), Single(3), Single(4), Single(5), Single(6)}));
     EXPECT_EQ(Quantity(6), 7u);
     EXPECT_TRUE(s_cartNotes.empty());
     // A full cart refuses the player's drop too.
@@ -314,8 +313,8 @@ TEST_F(GmTradeCartTest, OffersWithoutAQuantityTooLargeAStackOrAnUnknownItemAreLo
         uint32_t quantity;
         bool taken;
     } cases[] = {
-        {CART_STACK, 0, false}, {Single(0), 0, false}, {Single(0), 251, false}, {Single(0), 0xFFFFFFFF, false},
-        {CART_UNKNOWN, 1, false}, {0, 1, false}, {Single(0), 250, true},
+        {CART_STACK, 0, false},   {Single(0), 0, false}, {Single(0), 251, false}, {Single(0), 0xFFFFFFFF, false},
+        {CART_UNKNOWN, 1, false}, {0, 1, false},         {Single(0), 250, true},
     };
     for (const auto& c : cases) {
         Send(GM_TRADE_CART_MSG_EMPTY, 0);
@@ -362,8 +361,8 @@ protected:
 // window's messages, the item client's words and the player's drops and presses, the cart laid out
 // and drawn after each case.
 TEST_F(GmTradeCartDrawnTest, OffersMessagesAndDropsInAnyOrderNeverAssert) {
-    const uint32_t known[] = {Single(0), Single(1), Single(5), CART_STACK, CART_BAG, CART_NO_TRADE, CART_WORN,
-                              CART_STORED, CART_UNKNOWN, 0};
+    const uint32_t known[] = {Single(0),     Single(1), Single(5),   CART_STACK,   CART_BAG,
+                              CART_NO_TRADE, CART_WORN, CART_STORED, CART_UNKNOWN, 0};
     auto sample = [](std::initializer_list<uint32_t> words) {
         return std::string(reinterpret_cast<const char*>(words.begin()), words.size() * sizeof(uint32_t));
     };
@@ -378,19 +377,37 @@ TEST_F(GmTradeCartDrawnTest, OffersMessagesAndDropsInAnyOrderNeverAssert) {
             uint32_t item = known[record[1] % (sizeof(known) / sizeof(known[0]))];
             uint32_t slot = record[2] % GM_TRADE_CART_SLOTS;
             switch (record[0] % 10) {
-            case 0: CartTestOffer(m_cart, item, record[2]); break;
-            case 1: CartTestSend(m_cart, GM_TRADE_CART_MSG_CLEAR_ADDED + record[2] % 3, 0); break;
-            case 2: CartTestSend(m_cart, GM_TRADE_CART_MSG_SET_DISABLED, record[3] & 1); break;
-            case 3: CartTestSend(m_cart, GM_TRADE_CART_MSG_SET_LOCKED, record[3] & 1); break;
-            case 4: CartTestSlotRemoved(item); break;
-            case 5: FrameBroadcast(0x10000104, &item, 0); break;
-            case 6: CartTestDrop(m_cart, slot, record[3] % 9, item); break;
-            case 7: CartTestMouse(m_cart, slot, FRAME_MSG_MOUSE_DOWN, record[3] & 1, 10, 10); break;
+            case 0:
+                CartTestOffer(m_cart, item, record[2]);
+                break;
+            case 1:
+                CartTestSend(m_cart, GM_TRADE_CART_MSG_CLEAR_ADDED + record[2] % 3, 0);
+                break;
+            case 2:
+                CartTestSend(m_cart, GM_TRADE_CART_MSG_SET_DISABLED, record[3] & 1);
+                break;
+            case 3:
+                CartTestSend(m_cart, GM_TRADE_CART_MSG_SET_LOCKED, record[3] & 1);
+                break;
+            case 4:
+                CartTestSlotRemoved(item);
+                break;
+            case 5:
+                FrameBroadcast(0x10000104, &item, 0);
+                break;
+            case 6:
+                CartTestDrop(m_cart, slot, record[3] % 9, item);
+                break;
+            case 7:
+                CartTestMouse(m_cart, slot, FRAME_MSG_MOUSE_DOWN, record[3] & 1, 10, 10);
+                break;
             case 8:
                 if (uint32_t dialog = FrameGetChild(m_cart, GM_TRADE_CART_CHILD_QUANTITY))
                     FrameNotify(FrameGetChild(dialog, GM_ITEM_SPLIT_CHILD_OK), 6, 0, nullptr);
                 break;
-            default: FrameBroadcast(0x10000172, &item, 0); break;
+            default:
+                FrameBroadcast(0x10000172, &item, 0);
+                break;
             }
         }
         FrameInvalidate(m_cart);

@@ -46,7 +46,8 @@ void SlotSetStyle(CartSlot* slot, uint32_t style) {
 }
 
 void SlotHighlight(CartSlot* slot, bool on) {
-    SlotSetStyle(slot, on ? (slot->imageStyle | SLOT_STYLE_DROP_HIGHLIGHT) : (slot->imageStyle & ~SLOT_STYLE_DROP_HIGHLIGHT));
+    SlotSetStyle(slot,
+                 on ? (slot->imageStyle | SLOT_STYLE_DROP_HIGHLIGHT) : (slot->imageStyle & ~SLOT_STYLE_DROP_HIGHLIGHT));
 }
 
 bool SlotCartDisabled(const CartSlot* slot) {
@@ -158,25 +159,43 @@ uint32_t GmTradeCartSlotProc(const FrameMsgHdr* hdr, void* data, void* result) {
             FrameSetMouseFlags(hdr->frameId, FRAME_MOUSE_DROP, 0);
         }
         return FrameDefProc(hdr, data, result);
-    default: break;
+    default:
+        break;
     }
     auto* slot = GmPanelRecordGet<CartSlot>(hdr);
     if (!hdr->frameId || !slot)
         return FrameDefProc(hdr, data, result);
     switch (hdr->msgId) {
-    case FRAME_MSG_DESTROY: GmPanelRecordDestroy<CartSlot>(hdr); break;
-    case FRAME_MSG_MEASURE: *static_cast<FrameMsgMeasure*>(data)->result = Vec2{SLOT_WIDTH, SLOT_HEIGHT}; return 0;
-    case FRAME_MSG_MOUSE_DOWN: SlotOnPress(slot, *static_cast<const FrameMsgMouse*>(data)); break;
-    case FRAME_MSG_MOUSE_MOVE: SlotOnMove(slot, *static_cast<const FrameMsgMouse*>(data)); break;
-    case FRAME_MSG_MOUSE_UP: slot->state = 0; break;
-    case FRAME_MSG_DRAG_END: SlotOnDragEnd(slot, *static_cast<const FrameMsgDragSource*>(data)); return 0;
-    case FRAME_MSG_DROP: SlotOnDrop(slot, *static_cast<const FrameMsgDropTarget*>(data)); return 0;
+    case FRAME_MSG_DESTROY:
+        GmPanelRecordDestroy<CartSlot>(hdr);
+        break;
+    case FRAME_MSG_MEASURE:
+        *static_cast<FrameMsgMeasure*>(data)->result = Vec2{SLOT_WIDTH, SLOT_HEIGHT};
+        return 0;
+    case FRAME_MSG_MOUSE_DOWN:
+        SlotOnPress(slot, *static_cast<const FrameMsgMouse*>(data));
+        break;
+    case FRAME_MSG_MOUSE_MOVE:
+        SlotOnMove(slot, *static_cast<const FrameMsgMouse*>(data));
+        break;
+    case FRAME_MSG_MOUSE_UP:
+        slot->state = 0;
+        break;
+    case FRAME_MSG_DRAG_END:
+        SlotOnDragEnd(slot, *static_cast<const FrameMsgDragSource*>(data));
+        return 0;
+    case FRAME_MSG_DROP:
+        SlotOnDrop(slot, *static_cast<const FrameMsgDropTarget*>(data));
+        return 0;
     case FRAME_MSG_DROP_TARGET:
         if (!data)
             SlotHighlight(slot, false);
         return 0;
-    case FRAME_MSG_DROP_QUERY: SlotOnDropQuery(slot, *static_cast<const FrameMsgDropTarget*>(data)); return 0;
-    default: break;
+    case FRAME_MSG_DROP_QUERY:
+        SlotOnDropQuery(slot, *static_cast<const FrameMsgDropTarget*>(data));
+        return 0;
+    default:
+        break;
     }
     return FrameDefProc(hdr, data, result);
 }
