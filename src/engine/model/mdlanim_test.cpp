@@ -296,7 +296,7 @@ TEST_F(MdlAnimInstance, BonePassComposesInterpolatedKeysDownTheNesting) {
                     world[b][r][c] = sum;
                 }
             }
-            GrModelLoadTransform(m_instance->m_grModel, b + 1);
+            GrModelLoadTransform(m_instance->m_grModel, b);
             const GrMatrix& stored = *GrTransformGetCurrent(GR_TRANSFORM_WORLD);
             for (uint32_t r = 0; r < 3; ++r) {
                 for (uint32_t c = 0; c < 4; ++c)

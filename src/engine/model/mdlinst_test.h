@@ -35,7 +35,7 @@ inline HModel MdlTestInstance(CMdlSkel* skel, CMdlInstance** instance, uint32_t 
 }
 
 // A render model for the bone pass to store into: one grouped part with a transform per bone
-// and one for the instance (part 0).
+// (bone b in part b) and one after them for what hangs on the root.
 inline HGrModel MdlTestBoneModel(uint32_t bones) {
     uint32_t vertexSize = 0;
     const uint32_t fvf = GrFvfMake(0, 0, bones + 1, &vertexSize);
