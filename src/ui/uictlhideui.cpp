@@ -76,8 +76,10 @@ void StartListening(const HideUi& hide) {
     FrameSetTimer(hide.m_frameId, TIMER_COUNTDOWN_DELAY, COUNTDOWN_DELAY_SECONDS);
 }
 
+// Without its input handlers nothing would bring back an interface hidden now: stopping shows it.
 void StopListening(HideUi* hide) {
     StopCounting(hide);
+    ShowUi(hide, true);
     RemoveInputHandlers();
     FrameKillTimer(hide->m_frameId, TIMER_COUNTDOWN_DELAY);
 }

@@ -53,6 +53,22 @@ TEST_F(UiHideUiTest, UncheckedNothingHides) {
     EXPECT_TRUE(FrameIsUiShown());
 }
 
+// Stopped while the interface is hidden, by an uncheck or by message 71 with 0, the button brings
+// the interface and the cursor back at once: no input handler is left to do it later.
+TEST_F(UiHideUiTest, StoppingWhileHiddenShowsTheInterface) {
+    for (bool byMessage : {false, true}) {
+        CtlBtnSetChecked(m_button, true);
+        Wait(10);
+        ASSERT_FALSE(FrameIsUiShown());
+        if (byMessage)
+            FrameSendMessage(m_button, CTLBTN_MSG_SET_CHECKED, nullptr, nullptr);
+        else
+            CtlBtnSetChecked(m_button, false);
+        EXPECT_TRUE(FrameIsUiShown()) << byMessage;
+        EXPECT_TRUE(FrameIsCursorShown()) << byMessage;
+    }
+}
+
 // A second button replaces the first.
 TEST_F(UiHideUiTest, OneButtonLivesAtATime) {
     uint32_t second = FrameCreate(m_parent, 0, 2, UiCtlHideUiProc, nullptr, nullptr);
