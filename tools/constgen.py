@@ -578,6 +578,9 @@ def gen_keys(writer, rng):
     body.append("\n};\n\n")
     body.append("const uint32_t s_keyName[KEYS] = {\n%s\n};\n\n" % lines(80000 + k for k in range(117)))
     defaults = [137 if k == 0 else (128 + (k * 7) % 170 if k % 3 else 0) for k in range(117)]
+    # The options (141) and the screenshot (174) get keys of their own, free above: F11 and F8.
+    defaults[42] = 141
+    defaults[39] = 174
     body.append("const uint32_t s_keyDefaultMap[KEYS] = {\n%s\n};\n" % lines(defaults))
     writer.write("constdata_key.cpp", "Key and action names and the default key map.", ["const/constint.h"], "".join(body))
 

@@ -120,7 +120,7 @@ uint32_t RootProc(const FrameMsgHdr* hdr, void* data, void* result) {
         DestroyRoot();
         break;
     case FRAME_MSG_KEY_DOWN:
-        UiRootOnKeyDown(*static_cast<const FrameMsgKey*>(data));
+        UiRootOnKeyDown(rootId, *static_cast<const FrameMsgKey*>(data));
         break;
     case FRAME_MSG_KEY_UP:
         UiRootOnKeyUp(*static_cast<const FrameMsgKey*>(data));
@@ -130,6 +130,9 @@ uint32_t RootProc(const FrameMsgHdr* hdr, void* data, void* result) {
         break;
     case FRAME_MSG_SCREEN_SIZE:
         UiRootApplyUiScale();
+        break;
+    case FRAME_MSG_RENDERED:
+        UiRootOnRendered(rootId);
         break;
     case FRAME_MSG_UPDATE:
         UiRootOnFrame(static_cast<const FrameMsgUpdate*>(data)->raw);

@@ -57,12 +57,15 @@ void UiRootTestSetBrowser(UiRootBrowserFunc browser);
 
 struct FrameMsgKey;
 
-// Registers the root's own keys: the net graph (Shift), hiding the interface (Ctrl and Shift) and
-// the alternate language.
+// Registers the root's own keys: the net graph (Shift), hiding the interface (Ctrl and Shift),
+// the screenshot and the alternate language.
 void UiRootRegisterKeys(uint32_t rootId);
-// The root's keys going down and up.
-void UiRootOnKeyDown(const FrameMsgKey& key);
+// The root's keys going down and up. A screenshot key subscribes `rootId` to the next rendered
+// frame, which completes the picture (UiRootOnRendered).
+void UiRootOnKeyDown(uint32_t rootId, const FrameMsgKey& key);
 void UiRootOnKeyUp(const FrameMsgKey& key);
+// Writes the pending screenshot once its frame has been rendered.
+void UiRootOnRendered(uint32_t rootId);
 // Lets the net graph's graphs and timer go.
 void UiRootDestroyNetGraph();
 

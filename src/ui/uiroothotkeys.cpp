@@ -23,6 +23,7 @@
 #include "ui/uilanguage.h"
 #include "ui/uioptionsinterim.h"
 #include "ui/uiroot.h"
+#include "ui/uiscreen.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ namespace {
 const uint32_t UI_KEY_NET_GRAPH = 41;
 const uint32_t UI_KEY_HIDE_UI = 72;
 const uint32_t UI_KEY_ALT_LANGUAGE = 187;
+const uint32_t UI_KEY_SCREENSHOT = 174;
 const uint32_t UI_KEY_EXIT_MENU = 135;
 const uint32_t UI_KEY_OPTIONS = 141;
 const uint32_t UI_KEY_CUSTOMIZE = 193;
@@ -38,6 +40,8 @@ const uint32_t UI_KEY_CUSTOMIZE = 193;
 const uint32_t UI_KEY_FLAGS_NET_GRAPH = FRAME_KEY_OVERRIDE | FRAME_KEY_SHIFT;
 const uint32_t UI_KEY_FLAGS_HIDE_UI = FRAME_KEY_OVERRIDE | FRAME_KEY_CTRL | FRAME_KEY_SHIFT;
 const uint32_t UI_KEY_FLAGS_ANY = FRAME_KEY_OVERRIDE | FRAME_KEY_ANY_MODIFIERS;
+// A screenshot with Shift leaves the interface out of the picture.
+const uint32_t UI_KEY_MODIFIER_SCREENSHOT_WITHOUT_UI = KEY_MOD_SHIFT;
 
 // UI messages that ask for the exit menu and the options dialog, and the map connection that
 // closes both.
@@ -227,16 +231,27 @@ const uint32_t UI_HOTKEY_KEYS[] = {UI_KEY_CUSTOMIZE, UI_KEY_OPTIONS, UI_KEY_EXIT
 void UiRootRegisterKeys(uint32_t rootId) {
     FrameRegisterKey(rootId, UI_KEY_NET_GRAPH, UI_KEY_FLAGS_NET_GRAPH);
     FrameRegisterKey(rootId, UI_KEY_HIDE_UI, UI_KEY_FLAGS_HIDE_UI);
+    FrameRegisterKey(rootId, UI_KEY_SCREENSHOT, UI_KEY_FLAGS_ANY);
     FrameRegisterKey(rootId, UI_KEY_ALT_LANGUAGE, UI_KEY_FLAGS_ANY);
 }
 
-void UiRootOnKeyDown(const FrameMsgKey& key) {
+void UiRootOnKeyDown(uint32_t rootId, const FrameMsgKey& key) {
     if (key.key == UI_KEY_NET_GRAPH && key.modifiers == KEY_MOD_SHIFT)
         ToggleNetGraph();
     else if (key.key == UI_KEY_HIDE_UI && key.modifiers == (KEY_MOD_CTRL | KEY_MOD_SHIFT))
         ToggleUi();
     else if (key.key == UI_KEY_ALT_LANGUAGE && !key.repeat)
         UiShowAlternateLanguage();
+    else if (key.key == UI_KEY_SCREENSHOT && !UiScreenshotIsPending()) {
+        UiScreenshotBegin(key.modifiers != UI_KEY_MODIFIER_SCREENSHOT_WITHOUT_UI);
+        FrameSubscribe(rootId, FRAME_MSG_RENDERED);
+    }
+}
+
+void UiRootOnRendered(uint32_t rootId) {
+    FrameUnsubscribe(rootId, FRAME_MSG_RENDERED);
+    if (UiScreenshotIsPending())
+        UiScreenshotComplete();
 }
 
 void UiRootOnKeyUp(const FrameMsgKey& key) {

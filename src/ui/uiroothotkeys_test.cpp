@@ -143,23 +143,23 @@ TEST_F(UiRootHotkeyTest, MapConnectionClosesMenuAndOptions) {
 
 TEST(UiRootKeys, HideTheInterfaceWithCtrlShiftOnly) {
     ASSERT_FALSE(UiRootTestIsUiHidden());
-    UiRootOnKeyDown(FrameMsgKey{72, 0, KEY_MOD_CTRL});
+    UiRootOnKeyDown(0, FrameMsgKey{72, 0, KEY_MOD_CTRL});
     EXPECT_FALSE(UiRootTestIsUiHidden());
-    UiRootOnKeyDown(FrameMsgKey{72, 0, KEY_MOD_CTRL | KEY_MOD_SHIFT});
+    UiRootOnKeyDown(0, FrameMsgKey{72, 0, KEY_MOD_CTRL | KEY_MOD_SHIFT});
     EXPECT_TRUE(UiRootTestIsUiHidden());
-    UiRootOnKeyDown(FrameMsgKey{72, 0, KEY_MOD_CTRL | KEY_MOD_SHIFT});
+    UiRootOnKeyDown(0, FrameMsgKey{72, 0, KEY_MOD_CTRL | KEY_MOD_SHIFT});
     EXPECT_FALSE(UiRootTestIsUiHidden());
 }
 
 TEST(UiRootKeys, NetGraphWithShiftShowsTrafficAlone) {
-    UiRootOnKeyDown(FrameMsgKey{41, 0, 0});
+    UiRootOnKeyDown(0, FrameMsgKey{41, 0, 0});
     EXPECT_FALSE(UiRootTestIsNetGraphOn(0));
-    UiRootOnKeyDown(FrameMsgKey{41, 0, KEY_MOD_SHIFT});
+    UiRootOnKeyDown(0, FrameMsgKey{41, 0, KEY_MOD_SHIFT});
     EXPECT_TRUE(UiRootTestIsNetGraphOn(0));
     // Neither a game master nor of the server's login type.
     EXPECT_FALSE(UiRootTestIsNetGraphOn(1));
     EXPECT_FALSE(UiRootTestIsNetGraphOn(2));
-    UiRootOnKeyDown(FrameMsgKey{41, 0, KEY_MOD_SHIFT});
+    UiRootOnKeyDown(0, FrameMsgKey{41, 0, KEY_MOD_SHIFT});
     EXPECT_FALSE(UiRootTestIsNetGraphOn(0));
     UiRootDestroyNetGraph();
 }
