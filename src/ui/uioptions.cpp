@@ -13,6 +13,7 @@
 #include "ui/uictlplace.h"
 #include "ui/uictlskins.h"
 #include "ui/uioptgeneral.h"
+#include "ui/uioptgraphics.h"
 #include "ui/uioptionsinterim.h"
 #include "ui/uioptsound.h"
 

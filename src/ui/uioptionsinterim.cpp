@@ -1,10 +1,6 @@
 // The interim options pages of uioptionsinterim.h.
 #include "ui/uioptionsinterim.h"
 
-uint32_t DlgOptGrProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    return FrameDefProc(hdr, data, result);
-}
-
 uint32_t DlgKeyProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }

@@ -6,6 +6,5 @@
 
 #include "engine/frame/frame.h"
 
-uint32_t DlgOptGrProc(const FrameMsgHdr* hdr, void* data, void* result);
 uint32_t DlgKeyProc(const FrameMsgHdr* hdr, void* data, void* result);
 uint32_t DlgCustomizeProc(const FrameMsgHdr* hdr, void* data, void* result);
