@@ -171,7 +171,7 @@ class GeneralPage : public UiOptPage {
 public:
     GeneralPage() : UiOptPage(RELAYOUT_CODE_LIMIT) {
         for (TArray<wchar_t>& name : m_decodedNativeLanguageNames)
-            name = TArray<wchar_t>(NATIVE_NAME_GROWTH);
+            name.SetChunk(NATIVE_NAME_GROWTH);
     }
 
 private:
