@@ -1,10 +1,10 @@
-// The interim options dialog of uioptionsinterim.h.
+// The interim options pages of uioptionsinterim.h.
 #include "ui/uioptionsinterim.h"
 
-#include "base/rtl/log.h"
+uint32_t DlgKeyProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    return FrameDefProc(hdr, data, result);
+}
 
-uint32_t DlgOptionsProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    if (hdr->msgId == FRAME_MSG_CREATE)
-        LogMsg(0, "DlgOptionsProc (interim)");
+uint32_t DlgCustomizeProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }

@@ -1,9 +1,10 @@
-// The options dialog, used before it is built. Interim: an empty frame that lives as the dialog
-// would, so that the key that opens it also closes it.
+// Pages of the options dialog that are not built yet. Interim: empty pages that live as the pages
+// would, so that the dialog can offer, enable and disable them.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/frame/frame.h"
 
-uint32_t DlgOptionsProc(const FrameMsgHdr* hdr, void* data, void* result);
+uint32_t DlgKeyProc(const FrameMsgHdr* hdr, void* data, void* result);
+uint32_t DlgCustomizeProc(const FrameMsgHdr* hdr, void* data, void* result);

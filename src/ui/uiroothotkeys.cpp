@@ -21,7 +21,7 @@
 #include "ui/uictlskins.h"
 #include "ui/uigame.h"
 #include "ui/uilanguage.h"
-#include "ui/uioptionsinterim.h"
+#include "ui/uioptions.h"
 #include "ui/uiroot.h"
 #include "ui/uiscreen.h"
 
@@ -60,8 +60,6 @@ const uint32_t UI_TEXT_EXIT_CANCEL = 26;
 // The options dialog: outside the world it covers the screen; the customization page opens only
 // in the world.
 const uint32_t UI_OPTIONS_STYLE = 0x20;
-const uint32_t UI_OPTIONS_STYLE_MENU = 0x1000;
-const uint32_t UI_OPTIONS_STYLE_CUSTOMIZE = 0x2000;
 const uint32_t UI_OPTIONS_DLG_FLAGS = UI_CTL_DLG_CLOSE | UI_CTL_DLG_CORNER_A | UI_CTL_DLG_CORNER_B | UI_CTL_DLG_TITLE;
 const uint32_t UI_TEXT_OPTIONS_TITLE = 1345;
 

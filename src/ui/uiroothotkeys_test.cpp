@@ -6,11 +6,13 @@
 
 #include "base/os/win32/oskeys.h"
 #include "engine/controls/ctldlgmsg.h"
+#include "engine/controls/ctlpage.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
 #include "ui/uiapi.h"
 #include "ui/uigame.h"
+#include "ui/uioptions.h"
 
 namespace {
 
@@ -123,6 +125,10 @@ TEST_F(UiRootHotkeyTest, OptionsKeyTogglesTheDialog) {
     Press(UI_TEST_KEY_OPTIONS, UI_STATE_LOGIN);
     ASSERT_NE(Child(UI_ROOT_CHILD_OPTIONS), 0u);
     EXPECT_EQ(FrameTestStyles(Child(UI_ROOT_CHILD_OPTIONS), 0x3020), 0x1020u);
+    // On the login screen the key bindings and the customization are not offered.
+    uint32_t pages = FrameGetChild(Child(UI_ROOT_CHILD_OPTIONS), UI_OPTIONS_CHILD_PAGES);
+    for (uint32_t page = 0; page < UI_OPTIONS_PAGES; ++page)
+        EXPECT_EQ(CtlPageIsPageEnabled(pages, page), page < UI_OPTIONS_PAGE_KEYS) << page;
     Press(UI_TEST_KEY_OPTIONS, UI_STATE_LOGIN);
     EXPECT_EQ(Child(UI_ROOT_CHILD_OPTIONS), 0u);
     Press(UI_TEST_KEY_CUSTOMIZE, UI_STATE_IN_WORLD);

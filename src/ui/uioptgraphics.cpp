@@ -1,0 +1,327 @@
+// The graphics page of uioptgraphics.h.
+#include "ui/uioptgraphics.h"
+
+#include <cstdio>
+
+#include "alert/alert.h"
+#include "base/rtl/assertion.h"
+#include "base/rtl/log.h"
+#include "const/consttext.h"
+#include "engine/controls/ctldlgmsg.h"
+#include "engine/controls/ctldroplist.h"
+#include "engine/controls/ctltext.h"
+#include "engine/event/event.h"
+#include "engine/gr/grdevice.h"
+#include "engine/text/text.h"
+#include "pref/pref.h"
+#include "ui/uictldlg.h"
+#include "ui/uictlskins.h"
+#include "ui/uidlgtimeout.h"
+#include "ui/uioptgrmodes.h"
+#include "ui/uioptpage.h"
+
+namespace {
+
+const uint32_t CHILD_HEADER = 10;
+const uint32_t CHILD_RESOLUTION_LABEL = 1;
+const uint32_t CHILD_REFRESH_LABEL = 2;
+const uint32_t CHILD_MULTI_SAMPLE_LABEL = 3;
+// Children below this report size changes of their texts.
+const uint32_t RELAYOUT_CODE_LIMIT = 8;
+
+const uint32_t HEADER_TEXT_STYLE = 8;
+const float LEFT_COLUMN_WIDTH = 300;
+const float ROW_GAP = 3;
+
+// Device metrics and the preferences that keep them.
+const uint32_t METRIC_LOCKABLE_BACK_BUFFER = 2;
+const uint32_t METRIC_MULTI_SAMPLE = 5;
+const uint32_t METRIC_REFRESH = 8;
+const uint32_t METRIC_WIDTH = 10;
+const uint32_t METRIC_HEIGHT = 11;
+const uint32_t METRIC_WINDOWED_KIND = 16;
+const uint32_t METRIC_CAPS = 19;
+const uint32_t PREF_VALUE_REFRESH = 13;
+const uint32_t PREF_VALUE_SCREEN_BORDERLESS = 38;
+const uint32_t PREF_ENUM_MULTI_SAMPLE = 1;
+
+const uint32_t TEXT_WINDOWED[UI_GR_WINDOWED_KINDS] = {1351, 78864, 100267};
+const uint32_t TEXT_RESOLUTION = 1352;
+const uint32_t TEXT_RATE = 1354;
+const uint32_t TEXT_DEFAULT_RATE = 1355;
+const uint32_t TEXT_REFUSED = 1356;
+const uint32_t TEXT_CONFIRM = 1373;
+const uint32_t TEXT_KEEP = 1374;
+const uint32_t TEXT_REVERT = 30;
+const uint32_t TEXT_OK = 23;
+const uint32_t CONFIRM_SECONDS = 15;
+const uint32_t CONFIRM_STYLE = FRAME_STYLE_POPUP;
+const uint32_t ERROR_STYLE = 0x88020;
+const uint32_t NATIVE_ALERT_TEXT = 60;
+
+struct MultiSampleLevel {
+    uint32_t capability;  // 0: always offered
+    uint32_t text;
+};
+
+const MultiSampleLevel MULTI_SAMPLE_LEVELS[] = {
+    {0, 1360}, {0x400, 1361}, {0x800, 1362}, {0x1000, 1363}, {0x2000, 100268},
+};
+const uint32_t MULTI_SAMPLE_LEVEL_COUNT = sizeof(MULTI_SAMPLE_LEVELS) / sizeof(MULTI_SAMPLE_LEVELS[0]);
+
+// What applying the lists found.
+const uint32_t APPLY_REFUSED = 0x1;
+const uint32_t APPLY_NEEDS_CONFIRMATION = 0x2;
+
+// The device the interface draws with: the default one.
+const HGrDevice DEVICE = nullptr;
+
+class GraphicsPage : public UiOptPage {
+public:
+    GraphicsPage() : UiOptPage(RELAYOUT_CODE_LIMIT) {}
+
+private:
+    void Build() override {
+        AddLabel(CHILD_HEADER, 0, 1349, L"TxtHeader");
+        CtlTextSetTextStyle(Child(CHILD_HEADER), HEADER_TEXT_STYLE);
+        AddLabel(CHILD_RESOLUTION_LABEL, 0, 1350, L"TxtResolution");
+        AddDropList(UI_OPT_GR_RESOLUTION, L"DropResolution");
+        AddLabel(CHILD_REFRESH_LABEL, 0, 1353, L"TxtRefresh");
+        AddDropList(UI_OPT_GR_REFRESH, L"DropRefresh");
+        AddLabel(CHILD_MULTI_SAMPLE_LABEL, 0, 1364, L"TxtMultiSample");
+        AddDropList(UI_OPT_GR_MULTI_SAMPLE, L"DropMultiSample");
+        FillMultiSample();
+        FillModes();
+        ReadDevice();
+        Remember();
+    }
+
+    void FillMultiSample() {
+        uint32_t list = Child(UI_OPT_GR_MULTI_SAMPLE);
+        uint32_t caps = GrDeviceGetMetric(DEVICE, METRIC_CAPS);
+        for (uint32_t level = 0; level < MULTI_SAMPLE_LEVEL_COUNT; ++level) {
+            uint32_t capability = MULTI_SAMPLE_LEVELS[level].capability;
+            if (capability && !(caps & capability))
+                continue;
+            CtlDropListAddItem(list, TextEncode(MULTI_SAMPLE_LEVELS[level].text), level);
+        }
+    }
+
+    void FillModes() {
+        UiOptGrModesFill(GrDeviceGetInterface(DEVICE), &m_modes);
+        uint32_t list = Child(UI_OPT_GR_RESOLUTION);
+        for (uint32_t entry = 0; entry < m_modes.modes.Count(); ++entry) {
+            const UiOptGrMode& mode = m_modes.modes[entry];
+            if (mode.mode == UI_GR_MODE_WINDOWED) {
+                CtlDropListAddItem(list, TextEncode(TEXT_WINDOWED[mode.windowedKind]), entry);
+                continue;
+            }
+            wchar_t size[32];
+            swprintf(size, sizeof(size) / sizeof(size[0]), L"%u x %u", mode.width, mode.height);
+            CtlDropListAddItem(list, TextEncodeArgs(TEXT_RESOLUTION, TEXT_PARAM_STR1, size, TEXT_PARAM_END), entry);
+        }
+    }
+
+    void FillRefresh(uint32_t entry) {
+        uint32_t list = Child(UI_OPT_GR_REFRESH);
+        CtlDropListClear(list);
+        const UiOptGrMode& mode = m_modes.modes[entry];
+        for (uint32_t index = 0; index < mode.refreshCount; ++index) {
+            uint32_t rate = UiOptGrModesGetRate(m_modes, entry, index);
+            const wchar_t* text =
+                rate ? TextEncodeArgs(TEXT_RATE, TEXT_PARAM_NUM1, rate, TEXT_PARAM_END) : TextEncode(TEXT_DEFAULT_RATE);
+            CtlDropListAddItem(list, text, rate);
+        }
+        CtlDropListSetSelection(list, 0);
+        FrameEnable(list, mode.mode == UI_GR_MODE_FULLSCREEN);
+    }
+
+    uint32_t CurrentEntry() const {
+        uint32_t current = GrDeviceGetMode(DEVICE);
+        uint32_t kind = GrDeviceGetMetric(DEVICE, METRIC_WINDOWED_KIND);
+        uint32_t width = GrDeviceGetMetric(DEVICE, METRIC_WIDTH);
+        uint32_t height = GrDeviceGetMetric(DEVICE, METRIC_HEIGHT);
+        for (uint32_t entry = 0; entry < m_modes.modes.Count(); ++entry) {
+            const UiOptGrMode& mode = m_modes.modes[entry];
+            if (mode.mode != current || mode.windowedKind != kind)
+                continue;
+            if (mode.mode == UI_GR_MODE_WINDOWED || (mode.width == width && mode.height == height))
+                return entry;
+        }
+        return 0;
+    }
+
+    void ReadDevice() {
+        uint32_t entry = CurrentEntry();
+        CtlDropListSetSelection(Child(UI_OPT_GR_RESOLUTION), entry);
+        FillRefresh(entry);
+        uint32_t refresh = Child(UI_OPT_GR_REFRESH);
+        if (!SelectByValue(refresh, GrDeviceGetMetric(DEVICE, METRIC_REFRESH)))
+            CtlDropListSetSelection(refresh, 0);
+        uint32_t multiSample = Child(UI_OPT_GR_MULTI_SAMPLE);
+        SelectByValue(multiSample, GrDeviceGetMetric(DEVICE, METRIC_MULTI_SAMPLE));
+        // A lockable back buffer rules anti-aliasing out in full screen.
+        bool locked = GrDeviceGetMode(DEVICE) == UI_GR_MODE_FULLSCREEN &&
+                      GrDeviceGetModeMetric(DEVICE, UI_GR_MODE_FULLSCREEN, METRIC_LOCKABLE_BACK_BUFFER) != 0;
+        FrameEnable(multiSample, !locked);
+    }
+
+    // Each list keeps the index last confirmed in its user word.
+    void Remember() {
+        for (uint32_t code : {UI_OPT_GR_RESOLUTION, UI_OPT_GR_REFRESH, UI_OPT_GR_MULTI_SAMPLE})
+            FrameSetUserData(Child(code), CtlDropListGetSelection(Child(code)));
+    }
+
+    uint32_t ApplyLists() {
+        uint32_t entry = CtlDropListGetSelection(Child(UI_OPT_GR_RESOLUTION));
+        ASSERT_MSG(entry != CTL_DROPLIST_INDEX_NULL, "resIndex != CTL_DROPLIST_INDEX_NULL");
+        const UiOptGrMode& mode = m_modes.modes[CtlDropListGetItemValue(Child(UI_OPT_GR_RESOLUTION), entry)];
+        uint32_t result = 0;
+        if (mode.mode == UI_GR_MODE_WINDOWED) {
+            if (mode.windowedKind != GrDeviceGetModeMetric(DEVICE, UI_GR_MODE_WINDOWED, METRIC_WINDOWED_KIND)) {
+                GrDeviceSetModeMetric(DEVICE, UI_GR_MODE_WINDOWED, METRIC_WINDOWED_KIND, mode.windowedKind);
+                PrefSetValue(PREF_VALUE_SCREEN_BORDERLESS, mode.windowedKind);
+            }
+        } else {
+            result |= SetFullscreenMetric(METRIC_WIDTH, mode.width);
+            result |= SetFullscreenMetric(METRIC_HEIGHT, mode.height);
+            uint32_t refresh = CtlDropListGetSelection(Child(UI_OPT_GR_REFRESH));
+            ASSERT_MSG(refresh != CTL_DROPLIST_INDEX_NULL, "refreshIndex != CTL_DROPLIST_INDEX_NULL");
+            uint32_t rate = CtlDropListGetItemValue(Child(UI_OPT_GR_REFRESH), refresh);
+            if (SetFullscreenMetric(METRIC_REFRESH, rate)) {
+                PrefSetValue(PREF_VALUE_REFRESH, rate);
+                result |= APPLY_NEEDS_CONFIRMATION;
+            }
+        }
+        if (GrDeviceGetMode(DEVICE) != mode.mode) {
+            GrDeviceSetMode(DEVICE, mode.mode);
+            // Full screen is stored by the root frame once it has been laid out in it.
+            if (mode.mode == UI_GR_MODE_WINDOWED)
+                PrefSetFlag(PREF_FLAG_WINDOWED, 1);
+            else
+                result |= APPLY_NEEDS_CONFIRMATION;
+        }
+        ApplyMultiSample(mode.mode);
+        if (!GrDeviceApplySettings(DEVICE))
+            result |= APPLY_REFUSED;
+        return result;
+    }
+
+    static uint32_t SetFullscreenMetric(uint32_t metric, uint32_t value) {
+        if (GrDeviceGetModeMetric(DEVICE, UI_GR_MODE_FULLSCREEN, metric) == value)
+            return 0;
+        GrDeviceSetModeMetric(DEVICE, UI_GR_MODE_FULLSCREEN, metric, value);
+        return APPLY_NEEDS_CONFIRMATION;
+    }
+
+    void ApplyMultiSample(uint32_t mode) {
+        uint32_t list = Child(UI_OPT_GR_MULTI_SAMPLE);
+        uint32_t index = CtlDropListGetSelection(list);
+        ASSERT_MSG(index != CTL_DROPLIST_INDEX_NULL, "multiSampleIndex != CTL_DROPLIST_INDEX_NULL");
+        uint32_t level = CtlDropListGetItemValue(list, index);
+        if (level == GrDeviceGetModeMetric(DEVICE, mode, METRIC_MULTI_SAMPLE))
+            return;
+        GrDeviceSetModeMetric(DEVICE, UI_GR_MODE_WINDOWED, METRIC_MULTI_SAMPLE, level);
+        if (!GrDeviceGetModeMetric(DEVICE, UI_GR_MODE_FULLSCREEN, METRIC_LOCKABLE_BACK_BUFFER))
+            GrDeviceSetModeMetric(DEVICE, UI_GR_MODE_FULLSCREEN, METRIC_MULTI_SAMPLE, level);
+        PrefSetEnum(PREF_ENUM_MULTI_SAMPLE, int32_t(level));
+    }
+
+    void ApplyAndConfirm() {
+        uint32_t result = ApplyLists();
+        if (result & APPLY_REFUSED) {
+            Revert();
+            ShowRefusal();
+        } else if (result & APPLY_NEEDS_CONFIRMATION) {
+            AskToKeep();
+        } else {
+            Remember();
+        }
+    }
+
+    void ShowRefusal() {
+        DlgMsgCreate create = {TextEncode(TEXT_REFUSED)};
+        uint32_t box = FrameCreate(m_frameId, ERROR_STYLE, UI_OPT_GR_ERROR, UiCtlMsgBoxProc, &create, nullptr);
+        FramePushClass(box, UiCtlDlgProc, 0);
+        FrameSendMessage(box, DLGMSG_MSG_SET_BUTTON_5, const_cast<wchar_t*>(TextEncode(TEXT_OK)), nullptr);
+    }
+
+    void AskToKeep() {
+        uint32_t dialog = FrameCreate(m_frameId, CONFIRM_STYLE, UI_OPT_GR_TIMEOUT, DlgTimeoutProc,
+                                      const_cast<wchar_t*>(TextEncode(TEXT_CONFIRM)), nullptr);
+        FramePushClass(dialog, UiCtlDlgProc, 0);
+        FrameSendMessage(dialog, DLGMSG_MSG_SET_BUTTON_4, const_cast<wchar_t*>(TextEncode(TEXT_REVERT)), nullptr);
+        FrameSendMessage(dialog, DLGMSG_MSG_SET_BUTTON_6, const_cast<wchar_t*>(TextEncode(TEXT_KEEP)), nullptr);
+        DlgTimeoutStart(dialog, CONFIRM_SECONDS);
+    }
+
+    void Revert() {
+        uint32_t resolution = Child(UI_OPT_GR_RESOLUTION);
+        uint32_t entry = uint32_t(FrameGetUserData(resolution));
+        CtlDropListSetSelection(resolution, entry);
+        FillRefresh(CtlDropListGetItemValue(resolution, entry));
+        for (uint32_t code : {UI_OPT_GR_REFRESH, UI_OPT_GR_MULTI_SAMPLE})
+            CtlDropListSetSelection(Child(code), uint32_t(FrameGetUserData(Child(code))));
+        if (!(ApplyLists() & APPLY_REFUSED))
+            return;
+        // Neither the new settings nor the last good ones run: nothing can be shown any more.
+        LogMsg(2, "Graphics options: the device refused the previous settings too");
+        AlertShow(ConstTextEmbGet(NATIVE_ALERT_TEXT), 0);
+        EventQuitAll();
+    }
+
+    void OnChange(const FrameNotifyRecord& note) override {
+        if (note.childCode == UI_OPT_GR_TIMEOUT) {
+            if (note.notifyId == DLGMSG_NOTIFY_BUTTON_6)
+                Remember();
+            else if (note.notifyId == DLGMSG_NOTIFY_BUTTON_4)
+                Revert();
+            return;
+        }
+        if (note.notifyId != CTL_DROPLIST_NOTIFY_SELECTED)
+            return;
+        if (note.childCode == UI_OPT_GR_RESOLUTION)
+            FillRefresh(CtlDropListGetItemValue(Child(UI_OPT_GR_RESOLUTION), uint32_t(note.value)));
+        if (note.childCode == UI_OPT_GR_RESOLUTION || note.childCode == UI_OPT_GR_REFRESH ||
+            note.childCode == UI_OPT_GR_MULTI_SAMPLE)
+            ApplyAndConfirm();
+    }
+
+    bool OnPageMessage(const FrameMsgHdr* hdr, void*, uint32_t*) override {
+        if (hdr->msgId == FRAME_MSG_LAYOUT) {
+            ReadDevice();
+            if (!Child(UI_OPT_GR_TIMEOUT))
+                Remember();
+        }
+        return false;
+    }
+
+    void BuildLayout() override {
+        m_layout.BeginColumn(3, 0, false);
+        m_layout.AddFrame(CHILD_HEADER, 3, 0, true);
+        const uint32_t rows[][2] = {
+            {CHILD_RESOLUTION_LABEL, CHILD_REFRESH_LABEL},
+            {UI_OPT_GR_RESOLUTION, UI_OPT_GR_REFRESH},
+            {CHILD_MULTI_SAMPLE_LABEL, 0},
+            {UI_OPT_GR_MULTI_SAMPLE, 0},
+        };
+        for (const auto& row : rows) {
+            m_layout.AddMargin(ROW_GAP, 0, 0);
+            m_layout.BeginRow(3, 0, true);
+            m_layout.AddFrameNode(row[0], Ui::CLayout::LEFT | Ui::CLayout::TOP | Ui::CLayout::FLOW_H,
+                                  {LEFT_COLUMN_WIDTH, 0}, Ui::CLayout::DIMS_FIXED);
+            if (row[1])
+                m_layout.AddFrame(row[1], 3, 0, true);
+            m_layout.EndGroup();
+        }
+        m_layout.EndGroup();
+    }
+
+    UiOptGrModeTable m_modes;
+};
+
+}  // namespace
+
+uint32_t DlgOptGrProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    return UiOptPageProc<GraphicsPage>(hdr, data, result);
+}

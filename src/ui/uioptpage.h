@@ -1,0 +1,60 @@
+// What the pages of the options dialog share: a control-instance object that lays its children
+// out in rows and columns, re-lays them out once on the next frame when a child's size changes,
+// and makes the labels, check boxes, sliders and drop lists every page is built of. A page
+// derives from it and supplies its building, its layout and its handling of changes.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/controls/ctl.h"
+#include "engine/controls/ctllayout.h"
+#include "engine/frame/frame.h"
+
+class UiOptPage : public CtlInstance {
+public:
+    void OnCreate(void* createParam) override;
+    bool OnMessage(const FrameMsgHdr* hdr, void* data, void* result, uint32_t* answer) override;
+
+protected:
+    // Children below `codeLimit` that report a new size (notification 4) ask for one relayout.
+    explicit UiOptPage(uint32_t codeLimit) : m_relayoutCodeLimit(codeLimit) {}
+
+    // Makes the children and sets them from the current settings.
+    virtual void Build() = 0;
+    // Describes where the children sit, into the emptied m_layout.
+    virtual void BuildLayout() = 0;
+    // A notification of a child.
+    virtual void OnChange(const FrameNotifyRecord& note) = 0;
+    // A message the page itself handles; answers true to consume it.
+    virtual bool OnPageMessage(const FrameMsgHdr* hdr, void* data, uint32_t* answer) {
+        (void)hdr, (void)data, (void)answer;
+        return false;
+    }
+
+    // Rebuilds the layout and lays the page out again.
+    void Relayout();
+
+    uint32_t Child(uint32_t code) const { return FrameGetChild(m_frameId, code); }
+    uint32_t AddText(uint32_t code, uint32_t style, const wchar_t* codedText, const wchar_t* name = nullptr);
+    uint32_t AddLabel(uint32_t code, uint32_t style, uint32_t textId, const wchar_t* name = nullptr);
+    uint32_t AddCheck(uint32_t code, uint32_t style, uint32_t textId, bool checked, const wchar_t* name = nullptr);
+    uint32_t AddSlider(uint32_t code, uint32_t style, int32_t min, int32_t max, const wchar_t* name = nullptr);
+    uint32_t AddDropList(uint32_t code, const wchar_t* name = nullptr);
+
+    // Selects the item whose value is `value`; answers false, leaving the list alone, when none is.
+    static bool SelectByValue(uint32_t dropList, uint32_t value);
+
+    Ui::CLayout m_layout;
+
+private:
+    bool Measure(const FrameMsgMeasure& measure, uint32_t* answer);
+
+    uint32_t m_relayoutCodeLimit;
+    bool m_relayoutPending = false;
+};
+
+// The frame procedure of options page class T, a UiOptPage.
+template <typename T>
+uint32_t UiOptPageProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    return CtlInstanceProc<T>(hdr, data, result);
+}
