@@ -508,9 +508,10 @@ walk_creation() {
 # which replaces the loading screen, only when the program stands on the road's map and took the
 # agent.
 #
-# The view draws the world on the road (sky, both tiles, the chat and its tabs), but the pillars
-# show white instead of their art's colour. Until they do the walk checks the loading screen's end
-# and the peer's stay. Set road_world_view=1 once they do: the walk then checks the picture of the
+# The view draws the world on the road (sky, both tiles, the pillars in their art's colour, the
+# chat and its tabs), but the ground shows each tile at twice its colour, and a line typed into the
+# full chat window does not reach the game peer. Until both are mended the walk checks the loading
+# screen's end and the peer's stay. Set road_world_view=1 then: the walk checks the picture of the
 # world, the chat and a step forward.
 road_world_view=0
 # The line the player types into the chat.

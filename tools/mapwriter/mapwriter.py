@@ -179,7 +179,7 @@ def pillar_model(art_id):
     normals = [[x / (h * math.sqrt(2)), y / (h * math.sqrt(2)), 0.0] for x, y in corners * 2]
     description = {
         "geometry": {"classFlags": 4096,
-                     "layered": [{"render": 3, "blend": 0, "shader": 1, "layers": [{"flags": 9, "ref": 0}]}],
+                     "layered": [{"render": 3, "blend": 0, "shader": 1, "layers": [{"flags": 0, "ref": 0}]}],
                      "geosets": [{"material": 0, "positions": positions, "normals": normals,
                                   "uvs": [[[0, 0]] * 8], "indices": indices}]},
         "textures": [{"id": art_id}],

@@ -3,13 +3,14 @@
 // after the first went, which also takes textures made while there was no device; a layered shader
 // material takes the built-in shader material of the material mode, which the device takes and
 // draws lit as its shader says; a file that is missing queues and draws the placeholder ring; a far
-// model renders its impostor image into a sheet of the device; and instances of one file share
-// their material table.
+// model renders its impostor image into a sheet of the device; instances of one file share
+// their material table; and the road's pillar (tools/mapwriter) shows its art's colour.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@
 #include "engine/model/mdlmtl.h"
 #include "engine/model/mdlshader.h"
 #include "engine/model/mdltest_test.h"
+#include "testkit/child.h"
+#include "testkit/linux.h"
 
 namespace {
 
@@ -35,6 +38,10 @@ const float EYE_DISTANCE = 200.0f;
 // The two layers of the shaded square: a mid-grey shading layer and a colour layer.
 const uint32_t PIXEL_SHADE = 0xFF808080u;
 const uint32_t PIXEL_COLOUR = 0xFF40A0C0u;
+// The road's map files of the pillar model and its art, as the map writer numbers them.
+const uint32_t ROAD_MAP_FILE = 5000;
+const uint32_t ROAD_PILLAR_FILE = 5003;
+const uint32_t ROAD_PILLAR_ART_FILE = 5004;
 
 // A square of 40 units in the x-y plane around the model's origin.
 const char* SQUARE = R"({"geometry": {"classFlags": 4096,
@@ -294,6 +301,61 @@ TEST_F(MdlPixelWorld, AFarModelRendersItsImpostorImageIntoASheetAndQueuesItsBill
     EXPECT_NE(CLEAR, At(pixels, x, y)) << x << ", " << y;
     EXPECT_EQ(CLEAR, At(pixels, 1, 1));
     HandleClose(model);
+}
+
+}  // namespace
+
+namespace {
+
+// The file `id` that the map writer writes for the road into `folder`.
+std::string RoadFile(const std::wstring& folder, uint32_t id) {
+    return TestReadFile(folder + std::to_wstring(id));
+}
+
+// The colour ImageMagick decodes from the top-left texel of DDS file `id` in `folder`, as ARGB.
+uint32_t MagickTexel(const std::wstring& folder, uint32_t id) {
+    const LinuxResult read =
+        LinuxRun({"imagemagick"}, "convert 'dds:" + LinuxPathOf(folder) + "/" + std::to_string(id) +
+                                      "[0]' -crop 1x1+0+0 -depth 8 rgb:- | od -An -tu1");
+    EXPECT_EQ(0, read.exitCode) << read.err;
+    unsigned r = 0, g = 0, b = 0;
+    std::istringstream(read.out) >> r >> g >> b;
+    return 0xFF000000u | r << 16 | g << 8 | b;
+}
+
+TEST_F(MdlPixelWorld, TheRoadsPillarShowsItsArtsColour) {
+    const std::wstring folder = TestScratchFolder() + L"road\\";
+    const LinuxResult written = LinuxRun(
+        {"python3", "python3-numpy"}, "python3 " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/mapwriter/mapwriter.py") +
+                                          " " + LinuxQuote(LinuxPathOf(folder)) + " --map-id " + std::to_string(ROAD_MAP_FILE));
+    ASSERT_EQ(0, written.exitCode) << written.err;
+    Put(ROAD_PILLAR_FILE, 0, RoadFile(folder, ROAD_PILLAR_FILE));
+    Put(ROAD_PILLAR_ART_FILE, 0, RoadFile(folder, ROAD_PILLAR_ART_FILE));
+    const uint32_t art = MagickTexel(folder, ROAD_PILLAR_ART_FILE);
+    // The map's materials, not the plain ones of a picture of the world.
+    ModelSetPlainMaterials(false);
+    const float origin[3] = {0, 0, 0};
+    HModel pillar = Create(ROAD_PILLAR_FILE, origin);
+    ASSERT_TRUE(ModelIsBuilt(pillar));
+    // From the side, halfway up the pillar (up is -z), lit straight on by a white light.
+    GrTransformIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, {0, -1500, -350}, {0, 0, -350}, {0, 0, -1});
+    ModelViewSet(0, -1500, -350, 0, 1, 0);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    HGrLight light = GrLightCreate(GR_LIGHT_DIRECTIONAL, white, 1.0f);
+    GrLightSetDirection(light, {0, 1, 0}, 0);
+    GrLightEnable(light);
+    const std::vector<uint32_t> pixels = Draw({pillar});
+    int x, y;
+    PixelOf(0, -120, -350, &x, &y);
+    const uint32_t shown = At(pixels, x, y);
+    for (int shift = 16; shift >= 0; shift -= 8)
+        EXPECT_NEAR(double((art >> shift) & 0xFF), double((shown >> shift) & 0xFF), 3.0)
+            << std::hex << "art " << art << ", shown " << shown;
+    EXPECT_EQ(CLEAR, At(pixels, 1, 1));
+    ModelSetPlainMaterials(true);
+    HandleClose(light);
+    HandleClose(pillar);
 }
 
 }  // namespace

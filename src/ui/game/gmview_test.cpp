@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <optional>
+#include <string>
 
 #include "base/os/win32/installreg.h"
 #include "base/rtl/handle.h"
 #include "char/cli/chcliapi.h"
 #include "download/dnarchive_test.h"
+#include "engine/controls/ctledit.h"
 #include "engine/event/event.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frcache.h"
@@ -253,4 +256,53 @@ TEST_F(GmViewTest, AClickOnTheChatsStateButtonReachesItThroughThePanelsOverTheWo
     ASSERT_TRUE(isClosed());
     Click({(rect.x1 + rect.x2) / 2, (rect.y1 + rect.y2) / 2});
     EXPECT_FALSE(isClosed());
+}
+
+namespace {
+
+// Key `key` pressed, its character `typed` and its release, as the window's input brings them.
+void PressKey(uint32_t key, wchar_t typed) {
+    const EventKey event = {key, 0, 0};
+    const EventKey character = {uint32_t(typed), 0, 0};
+    const EventHdr hdr = {EVENT_MODE_SOURCE, 0, sizeof(event), nullptr, nullptr};
+    IFrameOnKeyDown(&hdr, &event);
+    IFrameOnChar(&hdr, &character);
+    IFrameOnKeyUp(&hdr, &event);
+}
+
+std::wstring LineText(uint32_t line) {
+    std::wstring text(CtlEditGetTextLength(line) + 1, L'\0');
+    CtlEditGetText(line, text.data(), uint32_t(text.size()));
+    text.resize(text.size() - 1);
+    return text;
+}
+
+}  // namespace
+
+// The player opens the full chat over the world and clicks into its message line: what is typed
+// then goes into the line, its letters bound to keys of the world's (R opens the line with "/")
+// included.
+TEST_F(GmViewTest, AClickIntoTheChatsMessageLineTakesTheLettersTypedAfterIt) {
+    EnterMap();
+    const uint32_t chat = FrameGetChild(View(), 12);
+    ASSERT_NE(chat, 0u);
+    FrameSendMessage(chat, GM_CHAT_MSG_CLOSE, nullptr, nullptr);
+    FrameSendMessage(chat, GM_CHAT_MSG_OPEN_FULL, nullptr, nullptr);
+    FrameSetRect(chat, Vec2{0, 300}, Vec2{400, 200});
+    for (uint32_t statusBar : {108u, 109u})
+        FrameSetRect(FrameGetChild(View(), statusBar), Vec2{0, 700}, Vec2{400, 30});
+    // Without the window's forms its children lie on one another: the line goes where the form
+    // puts it, clear of them.
+    const uint32_t message = FrameGetChild(chat, 1);
+    ASSERT_TRUE(FrameIsVisible(message));
+    FrameSetRect(message, Vec2{0, 150}, Vec2{400, 28});
+    IFrameLayoutPass();
+    FrameCacheInvalidate();
+    const MathRect& rect = IFrameGet(message)->rect.window;
+    ASSERT_GT(rect.x2, rect.x1);
+    Click({(rect.x1 + rect.x2) / 2, (rect.y1 + rect.y2) / 2});
+    EXPECT_TRUE(FrameHasFocus(message));
+    for (wchar_t c : std::wstring(L"from"))
+        PressKey(uint32_t(std::towupper(c)), c);
+    EXPECT_EQ(LineText(message), L"from");
 }

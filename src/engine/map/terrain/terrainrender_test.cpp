@@ -1,7 +1,7 @@
 // A 128 x 128-tile terrain drawn by Wine's Direct3D 9 device over a magenta clear, seen from above
 // so that the ground fills the view: with every capability the device path could be given, its
 // chunks cover every pixel; the library materials' shaders light the ground with the light
-// constants; the program kinds Direct3D 9 refuses fall back to passes and layers that draw; the
+// constants, at their own strength; the program kinds Direct3D 9 refuses fall back to passes and layers that draw; the
 // reflection pass adds the cube texture times the shiny strength, plain and bumped.
 #include "engine/gr/grdx9_test.h"
 #include "engine/map/terrain/terrainlighting.h"
@@ -172,6 +172,33 @@ TEST_F(TerrainRenderTest, TheLibraryShadersLightTheGroundWithTheLightConstants) 
         EXPECT_EQ(RENDER_WIDTH * RENDER_HEIGHT, red) << quality;
         TerrainDestroy(m_terrain);
         m_terrain = nullptr;
+    }
+}
+
+TEST_F(TerrainRenderTest, AHalfLightShowsTheGroundAtHalfItsColour) {
+    // White ground under a grey ambient light of half strength and no diffuse light: the library
+    // materials show it mid-grey, neither darker nor doubled to white, with pixel shaders and on
+    // the stages that stand in for them.
+    const uint32_t grey = 0x80;
+    const uint32_t library = m_caps & ~TERRAIN_CAPS_PROGRAMS;
+    for (uint32_t caps : {library, library & ~TERRAIN_CAPS_PIXEL_SHADERS}) {
+        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_CAPS, caps);
+        for (uint32_t quality : {1u, 3u}) {
+            MakeTerrain(quality);
+            TerrainSetLighting(m_terrain, 0xFF000000, 0, 0xFF808080, 1.0f, {0, 0, 1});
+            const std::vector<uint32_t> pixels = Draw();
+            uint32_t half = 0;
+            for (uint32_t pixel : pixels) {
+                bool near = true;
+                for (uint32_t shift : {0u, 8u, 16u})
+                    near = near && std::abs(int((pixel >> shift) & 0xFF) - int(grey)) <= 0x10;
+                half += near;
+            }
+            EXPECT_EQ(RENDER_WIDTH * RENDER_HEIGHT, half)
+                << std::hex << "caps " << caps << ", quality " << quality << ", first pixel " << pixels[0];
+            TerrainDestroy(m_terrain);
+            m_terrain = nullptr;
+        }
     }
 }
 
