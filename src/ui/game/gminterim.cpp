@@ -30,14 +30,6 @@ uint32_t GmStartMenuCreateFloatingIcon(uint32_t, uint32_t, uint32_t) {
     return 0;
 }
 
-uint32_t GmDialogShow(uint32_t, uint32_t, bool, void*) {
-    return 0;
-}
-
-void GmDialogRestore(uint32_t) {}
-
-void GmDialogRefreshKeys(uint32_t) {}
-
 void GmViewGetCustomization(uint32_t, GmViewCustomization* record) {
     record->codeCount = 0;
 }

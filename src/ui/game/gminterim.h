@@ -54,13 +54,6 @@ uint32_t GmStartMenuCreateFloatingIcon(uint32_t item, uint32_t parent, uint32_t 
 
 // --- The view's floating dialogs, placement and routing ---
 
-// Opens (`show`) or closes dialog `row` of `view`; the dialog frame or 0. Interim: none, 0.
-uint32_t GmDialogShow(uint32_t view, uint32_t row, bool show, void* createParam);
-// Opens the dialogs that were open when the last map was left. Interim: none.
-void GmDialogRestore(uint32_t view);
-// Sets the dialogs' hot-key texts again after the key map changed. Interim: nothing.
-void GmDialogRefreshKeys(uint32_t view);
-
 // The HUD elements whose placement and visibility the player's preferences hold.
 struct GmViewCustomization {
     uint32_t codeCount;

@@ -15,6 +15,7 @@
 #include "mission/missionprogress.h"
 #include "ui/game/agenttext/atbase.h"
 #include "ui/game/gmcam.h"
+#include "ui/game/gmdialog.h"
 #include "ui/game/gminterim.h"
 #include "ui/game/gmviewinputinterim.h"
 #include "ui/game/gmviewint.h"
@@ -111,6 +112,7 @@ bool Handle(uint32_t view, uint32_t msgId, void* data) {
     case FRAME_MSG_TIME: OnTime(*static_cast<const FrameMsgTime*>(data)); break;
     case FRAME_MSG_KEY_REMAP: GmDialogRefreshKeys(view); break;
     case FRAME_MSG_RENDER: GmViewRender(view, *static_cast<const float*>(data)); break;
+    case FRAME_MSG_NOTIFY: return GmDialogNotify(view, static_cast<FrameNotifyRecord*>(data));
     default: return false;
     }
     return true;
