@@ -36,7 +36,7 @@ void GmViewGetCustomization(uint32_t, GmViewCustomization* record) {
 
 void GmViewApplyCustomization(uint32_t, uint32_t) {}
 
-void GmViewSubscribeUiMessages(uint32_t) {}
+void GmViewAddRecentPlayer(uint32_t, uint32_t) {}
 
 void HelpGuideAddMission(uint32_t, uint32_t) {}
 

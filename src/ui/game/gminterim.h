@@ -63,8 +63,8 @@ void GmViewGetCustomization(uint32_t view, GmViewCustomization* record);
 // Places and shows or hides element `index` as its preference says. Interim: nothing.
 void GmViewApplyCustomization(uint32_t view, uint32_t index);
 
-// Subscribes the UI messages the view routes. Interim: none.
-void GmViewSubscribeUiMessages(uint32_t view);
+// Adds `player` to the friend client's recent players of list `kind`. Interim: nothing.
+void GmViewAddRecentPlayer(uint32_t player, uint32_t kind);
 
 // --- Windows of the game screen's own ---
 

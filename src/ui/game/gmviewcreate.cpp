@@ -27,6 +27,7 @@
 #include "ui/game/gmeffect.h"
 #include "ui/game/gminterim.h"
 #include "ui/game/gmlevelprogress.h"
+#include "ui/game/gmroute.h"
 #include "ui/game/gmmatch.h"
 #include "ui/game/gmskbar.h"
 #include "ui/game/gmskmonitor.h"
