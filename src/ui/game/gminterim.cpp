@@ -30,21 +30,13 @@ uint32_t GmStartMenuCreateFloatingIcon(uint32_t, uint32_t, uint32_t) {
     return 0;
 }
 
-uint32_t GmDialogShow(uint32_t, uint32_t, bool, void*) {
-    return 0;
-}
-
-void GmDialogRestore(uint32_t) {}
-
-void GmDialogRefreshKeys(uint32_t) {}
-
 void GmViewGetCustomization(uint32_t, GmViewCustomization* record) {
     record->codeCount = 0;
 }
 
 void GmViewApplyCustomization(uint32_t, uint32_t) {}
 
-void GmViewSubscribeUiMessages(uint32_t) {}
+void GmViewAddRecentPlayer(uint32_t, uint32_t) {}
 
 void HelpGuideAddMission(uint32_t, uint32_t) {}
 

@@ -54,13 +54,6 @@ uint32_t GmStartMenuCreateFloatingIcon(uint32_t item, uint32_t parent, uint32_t 
 
 // --- The view's floating dialogs, placement and routing ---
 
-// Opens (`show`) or closes dialog `row` of `view`; the dialog frame or 0. Interim: none, 0.
-uint32_t GmDialogShow(uint32_t view, uint32_t row, bool show, void* createParam);
-// Opens the dialogs that were open when the last map was left. Interim: none.
-void GmDialogRestore(uint32_t view);
-// Sets the dialogs' hot-key texts again after the key map changed. Interim: nothing.
-void GmDialogRefreshKeys(uint32_t view);
-
 // The HUD elements whose placement and visibility the player's preferences hold.
 struct GmViewCustomization {
     uint32_t codeCount;
@@ -70,8 +63,8 @@ void GmViewGetCustomization(uint32_t view, GmViewCustomization* record);
 // Places and shows or hides element `index` as its preference says. Interim: nothing.
 void GmViewApplyCustomization(uint32_t view, uint32_t index);
 
-// Subscribes the UI messages the view routes. Interim: none.
-void GmViewSubscribeUiMessages(uint32_t view);
+// Adds `player` to the friend client's recent players of list `kind`. Interim: nothing.
+void GmViewAddRecentPlayer(uint32_t player, uint32_t kind);
 
 // --- Windows of the game screen's own ---
 

@@ -15,6 +15,8 @@
 #include "mission/missionprogress.h"
 #include "ui/game/agenttext/atbase.h"
 #include "ui/game/gmcam.h"
+#include "ui/game/gmdialog.h"
+#include "ui/game/gmroute.h"
 #include "ui/game/gminterim.h"
 #include "ui/game/gmviewinputinterim.h"
 #include "ui/game/gmviewint.h"
@@ -33,6 +35,9 @@ const uint32_t WORLD_MAP_LAST = 131;
 const float SCORE_SUMMARY_TOP = 95.0f;
 const float SCORE_SUMMARY_CINEMATIC_DROP = 100.0f;
 const float SCORE_SUMMARY_WIDTH_SHARE = 0.4f;
+
+// The client modules' UI messages begin here; below are the frame toolkit's own.
+const uint32_t UI_MSG_FIRST = 0x10000000;
 
 // The error popup's timer: it then fades out and goes.
 const uint32_t TIMER_ERROR = 0;
@@ -95,7 +100,7 @@ void ReapplyCamera(uint32_t view) {
 }
 
 // The messages the view takes; whether it took `msgId`.
-bool Handle(uint32_t view, uint32_t msgId, void* data) {
+bool Handle(uint32_t view, uint32_t msgId, void* data, void* result) {
     switch (msgId) {
     case FRAME_MSG_BASE_QUERY: *static_cast<FrameBaseQuery*>(data)->style |= FRAME_STYLE_UNIT_COORDS; break;
     case FRAME_MSG_CREATE: IGmViewCreate(view, uint32_t(uintptr_t(*static_cast<void* const*>(data)))); break;
@@ -111,7 +116,9 @@ bool Handle(uint32_t view, uint32_t msgId, void* data) {
     case FRAME_MSG_TIME: OnTime(*static_cast<const FrameMsgTime*>(data)); break;
     case FRAME_MSG_KEY_REMAP: GmDialogRefreshKeys(view); break;
     case FRAME_MSG_RENDER: GmViewRender(view, *static_cast<const float*>(data)); break;
-    default: return false;
+    case FRAME_MSG_NOTIFY: return GmDialogNotify(view, static_cast<FrameNotifyRecord*>(data));
+    // A broadcast's value word comes as the result.
+    default: return msgId >= UI_MSG_FIRST && GmViewRouteUiMessage(view, msgId, data, uintptr_t(result));
     }
     return true;
 }
@@ -132,7 +139,7 @@ uint32_t GmViewProc(const FrameMsgHdr* hdr, void* data, void* result) {
             return 1;
         break;
     default:
-        if (Handle(view, hdr->msgId, data))
+        if (Handle(view, hdr->msgId, data, result))
             return 0;
         break;
     }

@@ -23,9 +23,11 @@
 #include "ui/game/gmcam.h"
 #include "ui/game/gmdmgmonitor.h"
 #include "ui/game/gmchat.h"
+#include "ui/game/gmdialog.h"
 #include "ui/game/gmeffect.h"
 #include "ui/game/gminterim.h"
 #include "ui/game/gmlevelprogress.h"
+#include "ui/game/gmroute.h"
 #include "ui/game/gmmatch.h"
 #include "ui/game/gmskbar.h"
 #include "ui/game/gmskmonitor.h"
@@ -82,7 +84,6 @@ const uint32_t CINEMATIC_STYLE_OPENING = 0x1080;
 const int32_t CINEMATIC_DEPTH = 5;
 
 const uint32_t VIEW_MOUSE_FLAGS = 0x2F;
-const uint32_t FLOATING_DIALOG_AUXILIARY_BAG = 20;
 const int32_t BAG_SLOT_AUXILIARY = 6;
 const uint32_t START_MENU_ITEMS = 17;
 const uint32_t CONTROL_START_MENU_ITEM = 114;
@@ -278,7 +279,7 @@ void CreateHud(uint32_t view, const MapEntered& map) {
     }
     // The server may not have sent the player's inventory yet: then there is no bag to show.
     if (map.Outpost() && ItemCliHasPlayerInventory() && ItemCliInventoryGetBagId(BAG_SLOT_AUXILIARY))
-        GmDialogShow(view, FLOATING_DIALOG_AUXILIARY_BAG, true, nullptr);
+        GmDialogShow(view, DLG_INV_AUXILIARY, true, nullptr);
     for (uint32_t item = START_MENU_ITEMS; item-- > 0;) {
         const uint32_t code = CONTROL_START_MENU_ITEM + item;
         if (GmStartMenuIsItemEnabled(item) && GmStartMenuHasFloatingIcon(item) && !FrameGetChild(view, code))

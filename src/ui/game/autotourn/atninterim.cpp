@@ -6,3 +6,7 @@ void AtnContextCreate() {}
 void AtnContextDestroy() {}
 
 void AtnContextReset() {}
+
+uint32_t AtnMainProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    return FrameDefProc(hdr, data, result);
+}

@@ -6,3 +6,7 @@ void GuildContextCreate() {}
 void GuildContextDestroy() {}
 
 void GuildContextReset() {}
+
+uint32_t GuildWindowProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    return FrameDefProc(hdr, data, result);
+}

@@ -10,3 +10,7 @@ void ObContextCreate() {}
 void ObContextDestroy() {}
 
 void ObContextReset() {}
+
+uint32_t ObGameSelectProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    return FrameDefProc(hdr, data, result);
+}

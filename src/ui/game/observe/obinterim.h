@@ -13,3 +13,6 @@ uint32_t ObGameSelectAutoProc(const FrameMsgHdr* hdr, void* data, void* result);
 void ObContextCreate();
 void ObContextDestroy();
 void ObContextReset();
+
+// The observer match browser, a floating dialog of the in-game view. Interim: empty frames.
+uint32_t ObGameSelectProc(const FrameMsgHdr* hdr, void* data, void* result);

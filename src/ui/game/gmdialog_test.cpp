@@ -1,0 +1,158 @@
+// The view's floating dialogs: opening, rebuilding and closing them, remembering them across maps,
+// and keeping the places the player moves them to.
+#include "ui/game/gmdialog.h"
+
+#include "pref/pref.h"
+#include "ui/game/gminterim.h"
+#include "ui/game/gmview_test.h"
+#include "ui/uictldlg.h"
+
+namespace {
+
+class GmDialogTest : public GmViewTest {
+protected:
+    void SetUp() override {
+        GmViewTest::SetUp();
+        EnterMap();
+        m_view = View();
+        ASSERT_NE(m_view, 0u);
+    }
+    void TearDown() override {
+        for (uint32_t row = 0; row < DLGS; ++row)
+            GmDialogShow(m_view, row, false, nullptr);
+        LeaveMap();
+        GmViewTest::TearDown();
+    }
+    uint32_t m_view = 0;
+};
+
+// Window preferences of the rows the tests open.
+const uint32_t PREF_INVENTORY = 62;
+const uint32_t PREF_FRIENDS = 58;
+const uint32_t PREF_PARTY_MINIONS = 93;
+const uint32_t ITEM_INVENTORY = 7;
+const uint32_t ITEM_FRIENDS = 4;
+
+}  // namespace
+
+// An open dialog asked open again without a parameter stays the same window; a new parameter
+// rebuilds it; closing destroys it.
+TEST_F(GmDialogTest, OpeningAnOpenDialogKeepsItUnlessANewParameterRebuildsIt) {
+    const uint32_t guild = GmDialogShow(m_view, DLG_GUILD, true, nullptr);
+    ASSERT_NE(guild, 0u);
+    EXPECT_EQ(FrameGetChild(m_view, GM_DIALOG_FIRST_CODE + DLG_GUILD), guild);
+    EXPECT_TRUE(FrameHasClass(guild, UiCtlDlgProc));
+    EXPECT_EQ(GmDialogShow(m_view, DLG_GUILD, true, nullptr), guild);
+    uint32_t param = 5;
+    const uint32_t rebuilt = GmDialogShow(m_view, DLG_GUILD, true, &param);
+    EXPECT_NE(rebuilt, guild);
+    EXPECT_FALSE(FrameIsValid(guild));
+    EXPECT_EQ(GmDialogShow(m_view, DLG_GUILD, false, nullptr), 0u);
+    EXPECT_EQ(GmDialogGetFrame(m_view, DLG_GUILD), 0u);
+    const uint32_t toggled = GmDialogToggle(m_view, DLG_GUILD, nullptr);
+    EXPECT_NE(toggled, 0u);
+    EXPECT_EQ(GmDialogGetFrame(m_view, DLG_GUILD), toggled);
+    EXPECT_EQ(GmDialogToggle(m_view, DLG_GUILD, nullptr), 0u);
+}
+
+// A dialog opened while a cut-scene hides the heads-up display waits hidden and shows when it ends.
+TEST_F(GmDialogTest, ADialogOpenedUnderACutSceneShowsWhenItEnds) {
+    GmViewSetHiddenRange(m_view, GM_VIEW_SHOW_CINEMATIC, false);
+    const uint32_t quest = GmDialogShow(m_view, DLG_QUEST, true, nullptr);
+    EXPECT_FALSE(FrameIsShown(quest));
+    GmViewSetHiddenRange(m_view, GM_VIEW_SHOW_CINEMATIC, true);
+    EXPECT_TRUE(FrameIsShown(quest));
+}
+
+// The auxiliary bag is a popup window like the other bags; its row had style and flags swapped.
+TEST_F(GmDialogTest, TheAuxiliaryBagOpensAsAPopupAndIsNotRemembered) {
+    PrefSetWindowShown(65, false);
+    const uint32_t bag = GmDialogShow(m_view, DLG_INV_AUXILIARY, true, nullptr);
+    EXPECT_NE(FrameTestStyles(bag, FRAME_STYLE_POPUP), 0u);
+    EXPECT_FALSE(PrefGetWindowShown(65));
+}
+
+// Closing every dialog leaves the trade window open.
+TEST_F(GmDialogTest, ClosingAllDialogsLeavesTheTradeWindow) {
+    GmDialogShow(m_view, DLG_INVENTORY, true, nullptr);
+    GmDialogShow(m_view, DLG_QUEST, true, nullptr);
+    GmDialogShow(m_view, DLG_TRADE, true, nullptr);
+    GmDialogCloseAll(m_view);
+    EXPECT_EQ(GmDialogGetFrame(m_view, DLG_INVENTORY), 0u);
+    EXPECT_EQ(GmDialogGetFrame(m_view, DLG_QUEST), 0u);
+    EXPECT_NE(GmDialogGetFrame(m_view, DLG_TRADE), 0u);
+}
+
+// "Inventory" and "Friends" open when the view goes are remembered open and come back with the
+// next view as far as the start menu offers them; "PartyMinions", without a start-menu item, comes
+// back by its own flag. A dialog closed by its close button is forgotten.
+TEST_F(GmDialogTest, DialogsOpenWhenTheViewGoesAreRestoredByTheNext) {
+    GmDialogShow(m_view, DLG_INVENTORY, true, nullptr);
+    GmDialogShow(m_view, DLG_FRIENDS, true, nullptr);
+    GmDialogShow(m_view, DLG_PARTY_MINIONS, true, nullptr);
+    const uint32_t quest = GmDialogShow(m_view, DLG_QUEST, true, nullptr);
+    FrameClose(quest);
+    EXPECT_EQ(GmDialogGetFrame(m_view, DLG_QUEST), 0u);
+    LeaveMap();
+    EXPECT_TRUE(PrefGetWindowShown(PREF_INVENTORY));
+    EXPECT_TRUE(PrefGetWindowShown(PREF_FRIENDS));
+    EXPECT_TRUE(PrefGetWindowShown(PREF_PARTY_MINIONS));
+    EXPECT_FALSE(PrefGetWindowShown(79));
+    EnterMap();
+    m_view = View();
+    ASSERT_NE(m_view, 0u);
+    EXPECT_EQ(GmDialogGetFrame(m_view, DLG_INVENTORY) != 0, GmStartMenuIsItemEnabled(ITEM_INVENTORY) != 0);
+    EXPECT_EQ(GmDialogGetFrame(m_view, DLG_FRIENDS) != 0, GmStartMenuIsItemEnabled(ITEM_FRIENDS) != 0);
+    EXPECT_NE(GmDialogGetFrame(m_view, DLG_PARTY_MINIONS), 0u);
+    EXPECT_EQ(GmDialogGetFrame(m_view, DLG_QUEST), 0u);
+}
+
+// A dialog the player moved keeps its place in its row's window preference; "Vendor", whose row
+// names none, keeps it in preference 92; a dialog without a preference keeps nothing.
+TEST_F(GmDialogTest, AMovedDialogKeepsItsPlaceInItsWindowPreference) {
+    const struct {
+        uint32_t row;
+        uint32_t pref;  // 102: none
+    } cases[] = {{DLG_VENDOR, 92}, {DLG_INVENTORY, PREF_INVENTORY}, {DLG_GUILD, 59}, {DLG_FEAT_BOARD, 102}};
+    float x = 100;
+    for (const auto& c : cases) {
+        const uint32_t dialog = GmDialogShow(m_view, c.row, true, nullptr);
+        FrameSetAnchors(dialog, {FRAME_ANCHOR_LEFT | FRAME_ANCHOR_TOP, x, 40, x + 200, 240});
+        FrameBroadcast(UI_MSG_DIALOG_PLACED, reinterpret_cast<void*>(uintptr_t(dialog)), 0);
+        if (c.pref == 102)
+            continue;
+        PrefWindow window;
+        PrefGetWindow(c.pref, &window);
+        FramePosition kept;
+        PrefWindowToPosition(window, &kept);
+        EXPECT_EQ(kept.x1, x) << c.row;
+        EXPECT_EQ(kept.x2, x + 200) << c.row;
+        x += 10;
+    }
+    // A frame that is not the view's dialog changes nothing.
+    PrefWindow before;
+    PrefGetWindow(92, &before);
+    const uint32_t stranger = FrameCreate(0, 0, GM_DIALOG_FIRST_CODE + DLG_VENDOR, FrameDefProc, nullptr, nullptr);
+    FrameSetAnchors(stranger, {FRAME_ANCHOR_LEFT | FRAME_ANCHOR_TOP, 7, 7, 9, 9});
+    FrameBroadcast(UI_MSG_DIALOG_PLACED, reinterpret_cast<void*>(uintptr_t(stranger)), 0);
+    FrameDestroy(stranger);
+    PrefWindow after;
+    PrefGetWindow(92, &after);
+    EXPECT_EQ(after.x1, before.x1);
+}
+
+// The inventory's notifications reach the all-bags window: it asks whether it is open and closes it.
+TEST_F(GmDialogTest, TheInventoryAsksAboutAndClosesTheAllBagsWindow) {
+    const uint32_t inventory = GmDialogShow(m_view, DLG_INVENTORY, true, nullptr);
+    GmDialogShow(m_view, DLG_INV_AGGREGATE, true, nullptr);
+    uint32_t open = 7;
+    FrameNotify(inventory, 8, 0, &open);
+    EXPECT_EQ(open, 1u);
+    FrameNotify(inventory, 7, 0, nullptr);
+    EXPECT_EQ(GmDialogGetFrame(m_view, DLG_INV_AGGREGATE), 0u);
+    EXPECT_FALSE(PrefGetWindowShown(64));
+    FrameNotify(inventory, 8, 0, &open);
+    EXPECT_EQ(open, 0u);
+    FrameNotify(inventory, 9, 0, nullptr);
+    EXPECT_NE(GmDialogGetFrame(m_view, DLG_INV_EQUIP_SET), 0u);
+}

@@ -1,0 +1,43 @@
+// The panels of the in-game view's floating dialogs, opened before they are built: the dialogs of
+// the game screen, the inventory, character, world map, vendor, template, quest and score windows
+// that have no folder yet, and the hero and pet commanders. Each is interim: an empty frame.
+#pragma once
+
+#include "ui/game/gminterim.h"
+
+const FrameProc GmAgentCommanderProc = GmInterimPanelProc;
+// The item of a non-player line in the dialogue queues.
+const FrameProc GmAgentDialogueProc = GmInterimPanelProc;
+const FrameProc GmAnnouncementProc = GmInterimPanelProc;
+const FrameProc AttribFrameProc = GmInterimPanelProc;
+const FrameProc GmDeckBuilderProc = GmInterimPanelProc;
+const FrameProc GmDyeProc = GmInterimPanelProc;
+const FrameProc FeatBoardProc = GmInterimPanelProc;
+const FrameProc GmFriendsListProc = GmInterimPanelProc;
+const FrameProc GmHairStyleProc = GmInterimPanelProc;
+const FrameProc GmHelpGuideProc = GmInterimPanelProc;
+const FrameProc InvProc = GmInterimPanelProc;
+const FrameProc InvAccountProc = GmInterimPanelProc;
+const FrameProc InvAggregateProc = GmInterimPanelProc;
+const FrameProc InvAuxProc = GmInterimPanelProc;
+const FrameProc InvEquipSetProc = GmInterimPanelProc;
+const FrameProc InvUpgradeProc = GmInterimPanelProc;
+const FrameProc GmMapWindowProc = GmInterimPanelProc;
+const FrameProc GmMercenaryRosterProc = GmInterimPanelProc;
+const FrameProc GmNpcProc = GmInterimPanelProc;
+const FrameProc GmPetCommanderProc = GmInterimPanelProc;
+const FrameProc PvpItemCreateProc = GmInterimPanelProc;
+const FrameProc QuestLogProc = GmInterimPanelProc;
+const FrameProc InvSalvageProc = GmInterimPanelProc;
+const FrameProc ScoreChartTopProc = GmInterimPanelProc;
+const FrameProc GmSelectMissionProc = GmInterimPanelProc;
+const FrameProc GmSkillCaptureProc = GmInterimPanelProc;
+const FrameProc GmSkPlaceProc = GmInterimPanelProc;
+const FrameProc GmSkillTomeProc = GmInterimPanelProc;
+const FrameProc TemplatesCodeProc = GmInterimPanelProc;
+const FrameProc TemplatesLoadProc = GmInterimPanelProc;
+const FrameProc TemplatesManageProc = GmInterimPanelProc;
+const FrameProc TemplatesSaveProc = GmInterimPanelProc;
+const FrameProc GmTradeProc = GmInterimPanelProc;
+const FrameProc VendorProc = GmInterimPanelProc;
+const FrameProc GmVoteProc = GmInterimPanelProc;

@@ -1,0 +1,997 @@
+// The routing of gmroute.h: one table of the messages the view subscribes, each with its handler.
+// Rows whose window or service is not built yet pass the message on and name what they wait for.
+#include "ui/game/gmroute.h"
+
+#include <algorithm>
+
+#include "agentview/avapi.h"
+#include "agentview/avcharview.h"
+#include "base/rtl/assertion.h"
+#include "base/rtl/log.h"
+#include "char/cli/chcliapi.h"
+#include "comm/commcli.h"
+#include "engine/agent/agent.h"
+#include "engine/frame/frform.h"
+#include "engine/frame/frnonclient.h"
+#include "engine/services/postproc/postproc.h"
+#include "engine/text/text.h"
+#include "mission/missioncli.h"
+#include "net/gamelib/gc.h"
+#include "pref/pref.h"
+#include "ui/game/agenttext/atbase.h"
+#include "ui/game/agenttext/atfloat.h"
+#include "ui/game/agenttext/atmodelnumber.h"
+#include "ui/game/agenttext/atmodeltext.h"
+#include "ui/game/agenttext/atmonolog.h"
+#include "ui/game/agenttext/atname.h"
+#include "ui/game/gmcam.h"
+#include "ui/game/gmchat.h"
+#include "ui/game/gmdialog.h"
+#include "ui/game/gmdialoginterim.h"
+#include "ui/game/gminterim.h"
+#include "ui/game/gmviewint.h"
+#include "ui/game/gmwalk.h"
+#include "ui/uiapi.h"
+#include "ui/uictldistrict.h"
+#include "ui/uictldlg.h"
+#include "ui/uiframequeue.h"
+#include "ui/uiicon.h"
+
+namespace {
+
+const int LOG_WARNING = 2;
+
+// Messages a dialog takes from the view.
+const uint32_t DIALOG_MSG_DATA = 70;
+
+// --- Payloads, as the posting modules lay them out ---
+
+struct NpcLineMsg {
+    const wchar_t* text;
+    uint32_t speaker;
+    uint32_t style;
+    uint32_t first;  // the first line of a conversation opens the first queue
+};
+
+struct ScreenEffect {
+    uint32_t preset;
+    float strength;
+};
+
+struct TradeStart {
+    uint32_t prompt;
+    uint32_t partner;  // the trade client names the partner by agent
+};
+
+// The dialog's own record: the partner as player.
+struct TradeDialogParam {
+    uint32_t prompt;
+    uint32_t player;
+};
+
+struct VendorServiceMsg {
+    uint32_t kind;
+    uint32_t agent;
+    uint32_t value;
+    uint32_t replace;  // a new transaction: the old window goes
+};
+
+struct AgentSpeechMsg {
+    uint32_t zero;
+    uint32_t agent;
+    const wchar_t* text;  // null when nothing was said
+};
+
+struct TemplateShownQuery {
+    uint32_t dialog;
+    uint32_t* shown;
+};
+
+struct ChatTemplateOpen {
+    uint32_t first;
+    uint32_t kind;  // 0 skills, 1 equipment
+};
+
+// --- State ---
+
+uint32_t s_vendorAgent;
+
+// --- Screen effects ---
+
+struct ScreenPreset {
+    float a, b;     // motion blur amount and zoom
+    float c, d, e;  // wave strength, frequency and speed
+    float f;        // colour amount
+    uint32_t color;
+};
+
+const ScreenPreset SCREEN_PRESETS[] = {
+    {0.6f, 1.01f, 0.015f, 3.4f, 2.0f, 0.75f, 0x005CFF},   {0.8f, 1.02f, 0.04f, 0.75757f, 1.0f, 0.0f, 0xFFFFFF},
+    {0.6f, 1.01f, 0.01f, 2.5757f, 0.5f, 1.0f, 0x439500},  {0.6f, 1.01f, 0.01f, 1.7575f, 0.5f, 1.0f, 0x7878FC},
+    {0.8f, 1.02f, 0.04f, 1.2f, 2.0f, 1.0f, 0x1CF0F8},     {0.9f, 1.04f, 0.04f, 0.75757f, 1.0f, 0.0f, 0xFFFFFF},
+    {0.7f, 1.04f, 0.02f, 1.6f, 1.0f, 0.75f, 0x125FED},    {0.6f, 1.01f, 0.01f, 0.75757f, 0.5f, 1.0f, 0x439500},
+    {0.6f, 1.01f, 0.01f, 0.75757f, 0.5f, 1.0f, 0x7878FC},
+};
+const uint32_t SCREEN_PRESET_COUNT = sizeof(SCREEN_PRESETS) / sizeof(SCREEN_PRESETS[0]);
+const float SCREEN_EFFECT_BLEND_SECONDS = 1.0f;
+
+bool ScreenEffectStart(uint32_t, uint32_t, void* data) {
+    const ScreenEffect& effect = *static_cast<const ScreenEffect*>(data);
+    if (effect.preset >= SCREEN_PRESET_COUNT) {
+        LogMsg(LOG_WARNING, "GmView: screen effect preset %u has no row", effect.preset);
+        return true;
+    }
+    if (effect.strength == 0) {
+        PostProcEffectBlendOut(SCREEN_EFFECT_BLEND_SECONDS);
+        return true;
+    }
+    const ScreenPreset& p = SCREEN_PRESETS[effect.preset];
+    const float q = effect.preset == 0 ? effect.strength : effect.strength * effect.strength;
+    PostProcEffectSetMotionBlur(p.a * q, (p.b - 1) * q + 1);
+    PostProcEffectSetColor(p.f * q, 0xFF000000 | p.color, 1);
+    PostProcEffectSetWave(p.c * q, p.d, p.e);
+    PostProcEffectBlendIn(SCREEN_EFFECT_BLEND_SECONDS);
+    return true;
+}
+
+// --- Dying and coming back ---
+
+const uint32_t SOUND_DEATH = 265625;
+const uint32_t SOUND_RESURRECTED = 265626;
+const float DEATH_BLEND_IN_SECONDS = 4.0f;
+const float DEATH_BLEND_OUT_SECONDS = 1.0f;
+const float DEATH_SATURATION = 0.4f;
+
+bool ControlledDied(uint32_t, uint32_t, void*) {
+    GmCamSetMode(GM_CAM_MODE_DEATH, 1);
+    if (MissionCliIsObserver())
+        return true;
+    PostProcEffectBlendIn(DEATH_BLEND_IN_SECONDS);
+    PostProcEffectSetColor(0, 0xFF000000, DEATH_SATURATION);
+    UiPlaySound(SOUND_DEATH, false);
+    return true;
+}
+
+bool ControlledResurrected(uint32_t, uint32_t, void*) {
+    GmCamSetMode(GM_CAM_MODE_DEATH, 0);
+    GmWalkStopAutoRun();
+    if (MissionCliIsObserver())
+        return true;
+    PostProcEffectBlendOut(DEATH_BLEND_OUT_SECONDS);
+    UiPlaySound(SOUND_RESURRECTED, false);
+    return true;
+}
+
+// --- Camera ---
+
+bool AgentDestroyed(uint32_t, uint32_t, void* data) {
+    GmCamAgentRemoved(*static_cast<const AgentId*>(data));
+    return true;
+}
+
+bool CameraFollowAgent(uint32_t, uint32_t, void* data) {
+    const AgentId agent = *static_cast<const AgentId*>(data);
+    // The camera reads the agent every frame: one already gone would be read from nothing.
+    if (agent && !AgentValidate(agent)) {
+        LogMsg(LOG_WARNING, "GmView: the camera cannot follow agent %u, which is gone", agent);
+        return true;
+    }
+    GmCamSetAgent(agent);
+    return true;
+}
+
+bool CameraFollowMarker(uint32_t, uint32_t, void* data) {
+    GmCamSetMarker(*static_cast<const uint32_t*>(data));
+    return true;
+}
+
+bool CameraShake(uint32_t, uint32_t, void* data) {
+    const float* words = static_cast<const float*>(data);
+    GmCamShake(words[0], words[1]);
+    return true;
+}
+
+bool CameraShakeSmooth(uint32_t, uint32_t, void* data) {
+    const float* words = static_cast<const float*>(data);
+    GmCamShakeSmooth(words[0], words[1], words[2]);
+    return true;
+}
+
+bool QuerySuppressingActions(uint32_t, uint32_t, void* data) {
+    if (uint32_t* suppressing = static_cast<uint32_t*>(data))
+        *suppressing = (IGmViewGet()->flags & GM_VIEW_ACTIONS_SUPPRESSED) ? 1 : 0;
+    return true;
+}
+
+// --- Non-player lines ---
+
+const uint32_t CHILD_DIALOGUE_FIRST = 92;
+const uint32_t CHILD_DIALOGUE_NEXT = 93;
+const uint32_t CHILD_HINTS = 95;
+const uint32_t HIDDEN_BY_CUSTOMIZATION = 0x8;  // hide-mask bit 3
+const uint32_t CHANNEL_NPC = 11;
+const uint32_t NPC_LINE_STYLE_NEXT = 0x1000;
+
+bool NpcLine(uint32_t view, uint32_t, void* data) {
+    const NpcLineMsg& line = *static_cast<const NpcLineMsg*>(data);
+    const uint32_t code = line.first ? CHILD_DIALOGUE_FIRST : CHILD_DIALOGUE_NEXT;
+    const uint32_t queue = FrameGetChild(view, code);
+    // An observer has no dialogue queues; the customization may switch them off: the chat shows it.
+    if (!queue || (IGmViewGet()->hideMasks[code] & HIDDEN_BY_CUSTOMIZATION)) {
+        CharCliChatServerMessageLine chat = {CHANNEL_NPC, line.text, L"", line.speaker, 0};
+        FrameBroadcast(UI_MSG_CHAT_SERVER_MESSAGE, &chat, 0);
+        return true;
+    }
+    UiPlacementItem item = {line.first ? 0 : NPC_LINE_STYLE_NEXT, line.speaker, GmAgentDialogueProc, data};
+    FrameSendMessage(queue, UI_FRAME_QUEUE_MSG_ADD, &item, nullptr);
+    return true;
+}
+
+bool HintRemoved(uint32_t view, uint32_t, void* data) {
+    const uint32_t queue = FrameGetChild(view, CHILD_HINTS);
+    // Observers have no hint queue; switched off by customization, hints neither come nor go.
+    if (!queue || (IGmViewGet()->hideMasks[CHILD_HINTS] & HIDDEN_BY_CUSTOMIZATION))
+        return true;
+    const uintptr_t hint = *static_cast<const uint32_t*>(data);
+    FrameSendMessage(queue, UI_FRAME_QUEUE_MSG_CLOSE_CHILD, reinterpret_cast<void*>(hint), nullptr);
+    return true;
+}
+
+// --- Trade ---
+
+const uint32_t SOUND_TRADE_PROMPT = 134899;
+const uint32_t CHILD_TRADE_BUTTON = 112;
+const uint32_t RECENT_TRADE_PARTNER = 4;
+
+bool TradeStarted(uint32_t view, uint32_t, void* data) {
+    const TradeStart& start = *static_cast<const TradeStart*>(data);
+    const uint32_t player = AvCharGetPlayerId(start.partner);
+    if (!player) {
+        LogMsg(LOG_WARNING, "GmView: trade start with agent %u, which has no player", start.partner);
+        return true;
+    }
+    // The trade client posts a start for every one the server sends: the open window stays.
+    if (GmDialogGetFrame(view, DLG_TRADE)) {
+        LogMsg(LOG_WARNING, "GmView: trade start with player %u while a trade is open", player);
+        return true;
+    }
+    GmViewAddRecentPlayer(player, RECENT_TRADE_PARTNER);
+    const wchar_t* form = L"GmView-Trade";
+    if (start.prompt) {
+        UiPlaySound(SOUND_TRADE_PROMPT, false);
+        form = L"GmView-Trade-Prompt";
+    } else {
+        GmDialogShow(view, DLG_INVENTORY, true, nullptr);
+        if (uint32_t button = FrameGetChild(view, CHILD_TRADE_BUTTON))
+            FrameShow(button, false);
+    }
+    TradeDialogParam param = {start.prompt, player};
+    GmDialogShow(view, DLG_TRADE, true, &param);
+    FrameLoadForm(view, form);
+    return true;
+}
+
+// --- Vendors and interaction ---
+
+const uint32_t VENDOR_KIND_SERVICE_WINDOW = 6;
+const uint32_t VENDOR_KIND_NONE = 7;
+const uint32_t VENDOR_KIND_BIG_FIRST = 8;  // guild services: 8 and 9
+const uint32_t VENDOR_KIND_BIG_LAST = 9;
+const uint32_t VENDOR_KIND_LAST = 16;
+const uint32_t VENDOR_PREF_WINDOW = 92;
+const uint32_t TEXT_UNKNOWN_AGENT = 3;
+
+const wchar_t* AgentTitle(uint32_t agent) {
+    return AgentValidate(agent) ? CharCliAgentGetName(agent) : TextEncode(TEXT_UNKNOWN_AGENT);
+}
+
+bool VendorService(uint32_t view, uint32_t, void* data) {
+    const VendorServiceMsg& service = *static_cast<const VendorServiceMsg*>(data);
+    if (service.kind == VENDOR_KIND_NONE || service.kind > VENDOR_KIND_LAST) {
+        LogMsg(LOG_WARNING, "GmView: vendor service kind %u opens no window", service.kind);
+        return true;
+    }
+    const uint32_t row = service.kind == VENDOR_KIND_SERVICE_WINDOW ? DLG_VENDOR_SERVICE : DLG_VENDOR;
+    if (service.replace) {
+        GmDialogShow(view, row, false, nullptr);
+        s_vendorAgent = service.agent;
+        GmDialogCloseInteraction(view);
+    }
+    uint32_t window = GmDialogGetFrame(view, row);
+    bool created = false;
+    if (row == DLG_VENDOR_SERVICE) {
+        created = !window;
+        window = GmDialogShow(view, row, true, nullptr);
+        FrameSetTitle(window, AgentTitle(service.agent));
+    } else {
+        const bool big = service.kind >= VENDOR_KIND_BIG_FIRST && service.kind <= VENDOR_KIND_BIG_LAST;
+        // A small window grows once for a guild service; otherwise a service is one more page.
+        const bool grow = window && big && !FrameGetUserData(window);
+        if (!window || grow) {
+            if (!window) {
+                window = GmDialogShow(view, row, true, nullptr);
+                created = true;
+            }
+            FrameSetUserData(window, big ? 1 : 0);
+            if (big) {
+                FrameLoadForm(view, L"GmView-Vendor-Big");
+                // The big window's size is the form's: its moves are not remembered.
+                FrameSetClassFlags(window, UiCtlDlgProc, UI_CTL_DLG_NO_MOVE_NOTE, 0);
+            } else {
+                FrameLoadForm(view, L"GmView-Vendor");
+                GmDialogLoadPlacement(window, true, true, VENDOR_PREF_WINDOW);
+            }
+        }
+        if (created)
+            FrameSetTitle(window, AgentTitle(service.agent));
+    }
+    FrameSendMessage(window, DIALOG_MSG_DATA, data, nullptr);
+    return true;
+}
+
+bool AgentSpeech(uint32_t view, uint32_t, void* data) {
+    const AgentSpeechMsg& speech = *static_cast<const AgentSpeechMsg*>(data);
+    if (!speech.text || !speech.text[0]) {
+        GmDialogShow(view, DLG_NPC_INTERACT, false, nullptr);
+        return true;
+    }
+    GmDialogCloseInteraction(view);
+    GmDialogShow(view, DLG_NPC_INTERACT, true, data);
+    s_vendorAgent = speech.agent;
+    return true;
+}
+
+bool SkillPlaceOpen(uint32_t view, uint32_t, void* data) {
+    GmDialogCloseInteraction(view);
+    GmDialogShow(view, DLG_SKILL_PLACE, true, data);
+    s_vendorAgent = *static_cast<const uint32_t*>(data);
+    return true;
+}
+
+bool InteractionEnded(uint32_t view, uint32_t, void*) {
+    if (!s_vendorAgent || AvSelectGetTarget() != s_vendorAgent)
+        GmDialogCloseInteraction(view);
+    GmWalkSuspend();
+    return true;
+}
+
+// --- Dialogs opened by one message ---
+
+enum DialogAction : uint8_t {
+    DIALOG_OPEN,          // opened with the payload; an open one is rebuilt
+    DIALOG_OPEN_PLAIN,    // opened without create parameter
+    DIALOG_TOGGLE,        // toggled with the payload
+    DIALOG_OPEN_FORWARD,  // opened with the payload, then sent it as message 70
+    DIALOG_CLOSE,         // closed when open
+};
+
+struct DialogOpener {
+    uint32_t msgId;
+    uint32_t row;
+    DialogAction action;
+};
+
+const DialogOpener DIALOG_OPENERS[] = {
+    {0x10000028, DLG_ANNOUNCEMENT, DIALOG_OPEN},
+    {0x10000040, DLG_INV_ACCOUNT, DIALOG_OPEN},
+    {0x10000041, DLG_AUTO_TOURN, DIALOG_OPEN},
+    {0x10000043, DLG_HAIR_STYLE, DIALOG_OPEN_PLAIN},
+    {0x10000044, DLG_MERCENARY_ROSTER, DIALOG_OPEN_PLAIN},
+    {0x10000052, DLG_SKILL_CAPTURE, DIALOG_OPEN},
+    {0x1000006D, DLG_VOTE, DIALOG_OPEN},
+    {0x100000FC, DLG_SALVAGE, DIALOG_CLOSE},
+    {0x10000108, DLG_INV_UPGRADE, DIALOG_CLOSE},
+    {0x1000016A, DLG_AUTO_TOURN, DIALOG_TOGGLE},
+    {0x10000187, DLG_AUTO_TOURN, DIALOG_OPEN_FORWARD},
+    {0x1000018D, DLG_DECK_BUILDER, DIALOG_TOGGLE},
+    {0x10000190, DLG_DYE, DIALOG_OPEN},
+    {0x10000193, DLG_HAIR_STYLE, DIALOG_OPEN_PLAIN},
+    {0x10000196, DLG_HELP_GUIDE, DIALOG_OPEN_PLAIN},
+    {0x100001A8, DLG_PARTY_SEARCH, DIALOG_TOGGLE},
+};
+
+bool OpenDialog(uint32_t view, uint32_t msgId, void* data) {
+    for (const DialogOpener& opener : DIALOG_OPENERS) {
+        if (opener.msgId != msgId)
+            continue;
+        switch (opener.action) {
+        case DIALOG_OPEN:
+            GmDialogShow(view, opener.row, true, data);
+            break;
+        case DIALOG_OPEN_PLAIN:
+            GmDialogShow(view, opener.row, true, nullptr);
+            break;
+        case DIALOG_TOGGLE:
+            GmDialogToggle(view, opener.row, data);
+            break;
+        case DIALOG_OPEN_FORWARD:
+            FrameSendMessage(GmDialogShow(view, opener.row, true, nullptr), DIALOG_MSG_DATA, data, nullptr);
+            break;
+        case DIALOG_CLOSE:
+            if (GmDialogGetFrame(view, opener.row))
+                GmDialogShow(view, opener.row, false, nullptr);
+            break;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool FeatBoardOpen(uint32_t view, uint32_t, void* data) {
+    if (GmDialogGetFrame(view, DLG_FEAT_BOARD))
+        return true;
+    FrameSendMessage(GmDialogShow(view, DLG_FEAT_BOARD, true, nullptr), 0x10000042, data, nullptr);
+    return true;
+}
+
+// --- Build templates ---
+
+const uint32_t TEMPLATE_SKILLS = 0;
+const uint32_t TEMPLATE_EQUIPMENT = 1;
+// The template dialogs 0..6 are the rows from the code windows on.
+const uint32_t TEMPLATE_DIALOGS = DLG_TEMPLATE_SAVE_SKILL - DLG_TEMPLATE_CODE_EQUIP + 1;
+
+// The row of a template window for kind 0 (skills) or 1 (equipment); DLGS for another kind.
+uint32_t TemplateRow(uint32_t kind, uint32_t skills, uint32_t equipment) {
+    if (kind == TEMPLATE_SKILLS)
+        return skills;
+    if (kind == TEMPLATE_EQUIPMENT)
+        return equipment;
+    LogMsg(LOG_WARNING, "GmView: template window of kind %u", kind);
+    return DLGS;
+}
+
+bool TemplateClose(uint32_t view, uint32_t, void* data) {
+    const uint32_t dialog = *static_cast<const uint32_t*>(data);
+    if (dialog >= TEMPLATE_DIALOGS)
+        return LogMsg(LOG_WARNING, "GmView: template dialog %u", dialog), true;
+    GmDialogShow(view, DLG_TEMPLATE_CODE_EQUIP + dialog, false, nullptr);
+    return true;
+}
+
+bool TemplateQueryShown(uint32_t view, uint32_t, void* data) {
+    const TemplateShownQuery& query = *static_cast<const TemplateShownQuery*>(data);
+    ASSERT_MSG(query.shown, "isShown");
+    if (query.dialog >= TEMPLATE_DIALOGS)
+        return LogMsg(LOG_WARNING, "GmView: template dialog %u", query.dialog), true;
+    *query.shown = GmDialogGetFrame(view, DLG_TEMPLATE_CODE_EQUIP + query.dialog) ? 1 : 0;
+    return true;
+}
+
+bool TemplateOpenOnce(uint32_t view, uint32_t row, void* data) {
+    if (row < DLGS && !GmDialogGetFrame(view, row))
+        GmDialogShow(view, row, true, data);
+    return true;
+}
+
+bool TemplateLoadOpen(uint32_t view, uint32_t, void* data) {
+    if (MissionCliGetMap() == MISSION_MAP_GAME)
+        return true;
+    const uint32_t kind = *static_cast<const uint32_t*>(data);
+    return TemplateOpenOnce(view, TemplateRow(kind, DLG_TEMPLATE_LOAD_SKILL, DLG_TEMPLATE_LOAD_EQUIP), data);
+}
+
+bool TemplateManageOpen(uint32_t view, uint32_t, void* data) {
+    return TemplateOpenOnce(view, DLG_TEMPLATES_MANAGE, data);
+}
+
+bool TemplateSaveOpen(uint32_t view, uint32_t, void* data) {
+    const uint32_t kind = *static_cast<const uint32_t*>(data);
+    return TemplateOpenOnce(view, TemplateRow(kind, DLG_TEMPLATE_SAVE_SKILL, DLG_TEMPLATE_SAVE_EQUIP), data);
+}
+
+bool TemplateCodeOpen(uint32_t view, uint32_t, void* data) {
+    const ChatTemplateOpen& open = *static_cast<const ChatTemplateOpen*>(data);
+    const uint32_t row = TemplateRow(open.kind, DLG_TEMPLATE_CODE_SKILL, DLG_TEMPLATE_CODE_EQUIP);
+    if (row < DLGS)
+        GmDialogShow(view, row, true, data);
+    return true;
+}
+
+// --- Texts over agents ---
+
+// Child codes of the texts over agents: the kind's base plus the text's number.
+const uint32_t AGENT_TEXT_FLOAT = 0x1000000;
+const uint32_t AGENT_TEXT_BALLOON = 0x2000000;
+const uint32_t AGENT_TEXT_PLATE = 0x3000000;
+const uint32_t AGENT_TEXT_NUMBERS = 0x1000000;
+const int32_t AGENT_TEXT_DEPTH = -7;
+const uint32_t AGENT_PLATE_STYLE = 0x100;
+const uint32_t PLATE_MSG_CHANGED = 0x1000001C;
+const uint32_t EFFECTS_CHANGED_PLATE = 0x80000000;
+
+// The child code of text number `n` of a kind; 0 for a number past the kind's range.
+uint32_t AgentTextCode(uint32_t base, uint32_t n) {
+    if (n < AGENT_TEXT_NUMBERS)
+        return base + n;
+    LogMsg(LOG_WARNING, "GmView: text over an agent numbered %u", n);
+    return 0;
+}
+
+void DestroyChildren(uint32_t view, uint32_t code) {
+    uint32_t child = FrameGetRelative(view, FRAME_REL_FIRST_CHILD, 0);
+    while (child) {
+        const uint32_t next = FrameGetRelative(view, FRAME_REL_NEXT_SIBLING, child);
+        if (FrameGetChildCode(child) == code)
+            FrameDestroy(child);
+        child = next;
+    }
+}
+
+void CreateAgentText(uint32_t view, uint32_t base, uint32_t style, FrameProc proc, void* data) {
+    if (uint32_t code = AgentTextCode(base, *static_cast<const uint32_t*>(data)))
+        FrameSetDepth(FrameCreate(view, style, code, proc, data, nullptr), AGENT_TEXT_DEPTH);
+}
+
+// The removals name the text by number in the payload pointer itself.
+void DestroyAgentTexts(uint32_t view, uint32_t base, void* data) {
+    if (uint32_t code = AgentTextCode(base, uint32_t(reinterpret_cast<uintptr_t>(data))))
+        DestroyChildren(view, code);
+}
+
+bool FloatTextCreate(uint32_t view, uint32_t, void* data) {
+    CreateAgentText(view, AGENT_TEXT_FLOAT, 0, AtFloatProc, data);
+    return true;
+}
+
+bool FloatNumberCreate(uint32_t view, uint32_t, void* data) {
+    CreateAgentText(view, AGENT_TEXT_FLOAT, 0, AtModelNumberProc, data);
+    return true;
+}
+
+bool FloatModelTextCreate(uint32_t view, uint32_t, void* data) {
+    CreateAgentText(view, AGENT_TEXT_FLOAT, 0, AtModelTextProc, data);
+    return true;
+}
+
+bool FloatTextsDestroy(uint32_t view, uint32_t, void* data) {
+    DestroyAgentTexts(view, AGENT_TEXT_FLOAT, data);
+    return true;
+}
+
+bool BalloonCreate(uint32_t view, uint32_t, void* data) {
+    DestroyAgentTexts(view, AGENT_TEXT_BALLOON, data);
+    CreateAgentText(view, AGENT_TEXT_BALLOON, 0, AtMonologProc, data);
+    return true;
+}
+
+bool BalloonsDestroy(uint32_t view, uint32_t, void* data) {
+    DestroyAgentTexts(view, AGENT_TEXT_BALLOON, data);
+    return true;
+}
+
+bool PlateCreate(uint32_t view, uint32_t, void* data) {
+    CreateAgentText(view, AGENT_TEXT_PLATE, AGENT_PLATE_STYLE, AtNameProc, data);
+    return true;
+}
+
+bool PlatesDestroy(uint32_t view, uint32_t, void* data) {
+    DestroyAgentTexts(view, AGENT_TEXT_PLATE, data);
+    return true;
+}
+
+void SendToPlate(uint32_t view, uint32_t n, uint32_t msgId, void* data) {
+    if (uint32_t code = AgentTextCode(AGENT_TEXT_PLATE, n)) {
+        if (uint32_t plate = FrameGetChild(view, code))
+            FrameSendMessage(plate, msgId, data, nullptr);
+    }
+}
+
+bool PlateChanged(uint32_t view, uint32_t, void* data) {
+    SendToPlate(view, *static_cast<const uint32_t*>(data), PLATE_MSG_CHANGED, data);
+    return true;
+}
+
+bool AgentEffectsChanged(uint32_t view, uint32_t, void* data) {
+    const uint32_t* words = static_cast<const uint32_t*>(data);  // agent, flags, changed
+    if (words[2] & EFFECTS_CHANGED_PLATE)
+        SendToPlate(view, words[0], UI_MSG_AGENT_EFFECTS_CHANGED, data);
+    return true;
+}
+
+// --- The player, the camera and the screen ---
+
+bool ControlledPlayerSet(uint32_t, uint32_t, void* data) {
+    GmWalkSetPlayer(uint32_t(*static_cast<const uintptr_t*>(data)));
+    return true;
+}
+
+bool BuffTargetRemoved(uint32_t, uint32_t, void* data) {
+    GmCamEffectRemove(*static_cast<const uint32_t*>(data));
+    return true;
+}
+
+struct CameraQuery {
+    Vec3* eye;
+    Vec3* target;
+    float* fov;
+};
+
+bool CameraGetPosition(uint32_t, uint32_t, void* data) {
+    const CameraQuery& query = *static_cast<const CameraQuery*>(data);
+    GmCamGetPosition(query.eye, query.target, query.fov);
+    return true;
+}
+
+bool PanelHover(uint32_t, uint32_t, void* data) {
+    const AgentId agent = AgentId(*static_cast<const uintptr_t*>(data));
+    GmViewState* state = IGmViewGet();
+    if (!agent) {
+        state->flags &= ~GM_VIEW_PANEL_HOVER;
+        return true;
+    }
+    state->flags |= GM_VIEW_PANEL_HOVER;
+    AvSelectSetHighlight(agent);
+    return true;
+}
+
+const uint32_t UI_MSG_VIEW_READY = 0x1000017E;
+const uint32_t UI_MSG_CONTROLLED_PLAYER_SET = 0x10000021;
+
+bool AnnounceViewReady(uint32_t, uint32_t, void*) {
+    uint32_t one = 1;
+    FrameBroadcast(UI_MSG_VIEW_READY, &one, 0);
+    return true;
+}
+
+// --- Chat ---
+
+const uint32_t CHANNEL_ERRORS = 7;
+
+bool Whisper(uint32_t view, uint32_t, void* data) {
+    if (uint32_t chat = FrameGetChild(view, GM_VIEW_CHILD_CHAT))
+        FrameSendMessage(chat, GM_CHAT_MSG_WHISPER, data, nullptr);
+    return true;
+}
+
+bool PrintError(uint32_t, uint32_t, void* data) {
+    if (const wchar_t* text = static_cast<const wchar_t*>(data))
+        CommCliPrint(CHANNEL_ERRORS, text);
+    return true;
+}
+
+// --- Preferences, the district and the guild ---
+
+const uint32_t FIRST_USE_FLAGS[] = {61, 62, 63, 64, 79};
+
+bool FirstUse(uint32_t, uint32_t, void* data) {
+    const uint32_t kind = static_cast<const uint32_t*>(data)[1];
+    if (kind >= sizeof(FIRST_USE_FLAGS) / sizeof(FIRST_USE_FLAGS[0]))
+        return LogMsg(LOG_WARNING, "GmView: first use of kind %u", kind), true;
+    PrefSetFlag(FIRST_USE_FLAGS[kind], 1);
+    return true;
+}
+
+bool PrefFlagChanged(uint32_t, uint32_t, void* data) {
+    const uint32_t* words = static_cast<const uint32_t*>(data);  // pref, value
+    GmViewState* state = IGmViewGet();
+    const uint32_t value = words[1];
+    switch (words[0]) {
+    case 17:
+        AvSetSkillNoticeMode(value);
+        break;
+    case 21:
+        state->flags =
+            value ? state->flags & ~GM_VIEW_DOUBLE_CLICK_NO_INTERACT : state->flags | GM_VIEW_DOUBLE_CLICK_NO_INTERACT;
+        break;
+    case 22:
+        GmCamSetInvertY(value);
+        break;
+    case 23:
+        state->flags = value ? state->flags & ~GM_VIEW_NO_CLICK_TO_MOVE : state->flags | GM_VIEW_NO_CLICK_TO_MOVE;
+        break;
+    case 57:
+        AvSelectSetAutoTargetScored(value);
+        break;
+    case 58:
+        AvSelectSetAutoTargetNearest(value);
+        break;
+    case 66:
+        GmWalkSetDoubleTap(value);
+        break;
+    default:
+        return false;  // the label masks (59, 89, 90) wait for the view's label rule
+    }
+    return true;
+}
+
+const uint32_t CHILD_DISTRICT = 76;
+
+bool DistrictChanged(uint32_t view, uint32_t, void* data) {
+    const uint32_t district = FrameGetChild(view, CHILD_DISTRICT);
+    if (!district)
+        return true;
+    UiDistrictKey key = {MissionCliGetMapId(), GcGetTerritory(), int32_t(MissionCliGetDistrictLanguage()),
+                         *static_cast<const uint32_t*>(data)};
+    FrameSendMessage(district, UI_CTL_DISTRICT_MSG_SET, &key, nullptr);
+    return true;
+}
+
+bool GuildKnown(uint32_t view, uint32_t, void*) {
+    GmViewState* state = IGmViewGet();
+    if (!(state->flags & GM_VIEW_WAIT_GUILD))
+        return true;
+    state->flags &= ~GM_VIEW_WAIT_GUILD;
+    if (!(state->flags & GM_VIEW_MAP_NAME_AFTER_CINEMATIC))
+        GmLabelShowMapName(view);
+    return true;
+}
+
+// --- Items ---
+
+// The icon cache tells the panels that show the item.
+bool ItemIconForget(uint32_t, uint32_t, void* data) {
+    UiIconInvalidateItem(*static_cast<const uint32_t*>(data));
+    return true;
+}
+
+bool GadgetText(uint32_t, uint32_t, void*) {
+    // The gadget client's text belongs to the gadget windows; the view only keeps it from the
+    // panels behind it.
+    return true;
+}
+
+// --- The table ---
+
+typedef bool (*RouteHandler)(uint32_t view, uint32_t msgId, void* data);
+
+struct Route {
+    uint32_t msgId;
+    RouteHandler handler;  // null: the message passes to the next class
+    const char* waitsFor;  // what a row without handler waits for; null when it has none to wait for
+};
+
+const char* const WAITS_PARTY_TAGS = "the party tags";
+const char* const WAITS_OVERLAY = "the overlay flash";
+const char* const WAITS_SELECTION = "selection and examine mode";
+const char* const WAITS_LABELS = "the map labels";
+const char* const WAITS_SKILL_LIST = "the skill list's attribute update";
+const char* const WAITS_HEROES = "the hero commanders and roster";
+const char* const WAITS_DECK_BUILDER = "the deck builder's stat rule";
+const char* const WAITS_CAMERA_EFFECTS = "the camera's effect records and distance shakes";
+const char* const WAITS_CINEMATIC = "the cinematic layer";
+const char* const WAITS_CHAT_POPUPS = "the error popup and speech balloons from chat";
+const char* const WAITS_FRIEND_NOTICES = "the friend notifications";
+const char* const WAITS_KEYS = "the key commands";
+const char* const WAITS_CREDITS = "the credits windows";
+const char* const WAITS_NOTICES = "the notices, hints and blurbs";
+const char* const WAITS_UNLOCKS = "the unlock announcements";
+const char* const WAITS_BOOK = "the book window";
+const char* const WAITS_INVENTORY = "the inventory's first-item rule";
+const char* const WAITS_SALVAGE = "the salvage flow";
+const char* const WAITS_UPGRADE = "the item upgrade flow";
+const char* const WAITS_SKILL_TOME = "the skill tome's item record";
+const char* const WAITS_PARTY = "the party windows";
+const char* const WAITS_QUESTS = "the quest completion panel";
+const char* const WAITS_SCORE = "the score summary";
+const char* const WAITS_PLACEMENT = "the HUD placement";
+const char* const WAITS_PETS = "the pet commanders";
+const char* const WAITS_ITEMS = "the item moves and uses";
+const char* const WAITS_TRADE_REQUEST = "the trade request sender";
+const char* const WAITS_SKILL_LOG = "the skill-use log";
+
+// In id order; every row is subscribed at creation.
+const Route ROUTES[] = {
+    {0x10000007, nullptr, WAITS_PARTY_TAGS},
+    {0x10000008, AgentDestroyed, nullptr},
+    {0x10000009, AgentEffectsChanged, nullptr},
+    {0x1000000C, NpcLine, nullptr},
+    {0x1000000D, FloatTextCreate, nullptr},
+    {0x1000000E, FloatTextsDestroy, nullptr},
+    {0x1000000F, FloatNumberCreate, nullptr},
+    {0x10000010, FloatTextsDestroy, nullptr},
+    {0x10000011, FloatModelTextCreate, nullptr},
+    {0x10000012, FloatTextsDestroy, nullptr},
+    {0x10000017, BalloonCreate, nullptr},
+    {0x10000018, BalloonsDestroy, nullptr},
+    {0x10000019, PlateCreate, nullptr},
+    {0x1000001A, PlatesDestroy, nullptr},
+    {0x1000001B, PlateChanged, nullptr},
+    {0x1000001F, nullptr, WAITS_OVERLAY},
+    {0x10000020, nullptr, WAITS_SELECTION},
+    {0x10000021, ControlledPlayerSet, nullptr},
+    {0x10000022, CameraFollowAgent, nullptr},
+    {0x10000028, OpenDialog, nullptr},
+    {0x10000029, nullptr, WAITS_LABELS},
+    {0x1000002D, nullptr, WAITS_SKILL_LIST},
+    {0x10000030, nullptr, WAITS_CAMERA_EFFECTS},
+    {0x10000034, ScreenEffectStart, nullptr},
+    {0x10000038, BuffTargetRemoved, nullptr},
+    {0x1000003A, nullptr, WAITS_HEROES},
+    {0x10000040, OpenDialog, nullptr},
+    {0x10000041, OpenDialog, nullptr},
+    {0x10000042, FeatBoardOpen, nullptr},
+    {0x10000043, OpenDialog, nullptr},
+    {0x10000044, OpenDialog, nullptr},
+    {0x10000045, AnnounceViewReady, nullptr},
+    {0x10000048, nullptr, WAITS_PARTY_TAGS},
+    {0x1000004F, InteractionEnded, nullptr},
+    {0x10000052, OpenDialog, nullptr},
+    {0x10000055, nullptr, WAITS_SKILL_LIST},
+    {0x10000057, nullptr, WAITS_HEROES},
+    {0x10000066, nullptr, WAITS_DECK_BUILDER},
+    {0x1000006D, OpenDialog, nullptr},
+    {0x1000006E, CameraGetPosition, nullptr},
+    {0x1000006F, CameraFollowMarker, nullptr},
+    {0x10000070, CameraShake, nullptr},
+    {0x10000071, CameraShakeSmooth, nullptr},
+    {0x10000072, nullptr, WAITS_CAMERA_EFFECTS},
+    {0x10000073, nullptr, WAITS_CAMERA_EFFECTS},
+    {0x10000075, nullptr, WAITS_CINEMATIC},
+    {0x10000079, nullptr, WAITS_CINEMATIC},
+    {0x1000007E, nullptr, WAITS_CHAT_POPUPS},
+    {0x1000007F, nullptr, WAITS_CHAT_POPUPS},
+    {0x10000081, nullptr, WAITS_CHAT_POPUPS},
+    {0x10000083, nullptr, nullptr},  // routed by the dialogs' placement below
+    {0x10000089, nullptr, WAITS_FRIEND_NOTICES},
+    {0x1000008A, nullptr, WAITS_KEYS},
+    {0x1000008B, ControlledDied, nullptr},
+    {0x1000008C, ControlledResurrected, nullptr},
+    {0x10000090, Whisper, nullptr},
+    {0x10000091, nullptr, nullptr},
+    {0x10000092, nullptr, nullptr},
+    {0x10000097, nullptr, WAITS_CREDITS},
+    {0x100000A0, nullptr, WAITS_NOTICES},
+    {0x100000A2, GadgetText, nullptr},
+    {0x100000A3, SkillPlaceOpen, nullptr},
+    {0x100000A4, AgentSpeech, nullptr},
+    {0x100000B1, nullptr, WAITS_SELECTION},
+    {0x100000B2, nullptr, WAITS_SELECTION},
+    {0x100000B3, VendorService, nullptr},
+    {0x100000BC, nullptr, WAITS_UNLOCKS},
+    {0x100000BE, nullptr, WAITS_UNLOCKS},
+    {0x100000C0, nullptr, WAITS_UNLOCKS},
+    {0x100000C1, nullptr, WAITS_UNLOCKS},
+    {0x100000C3, DistrictChanged, nullptr},
+    {0x100000C9, GuildKnown, nullptr},
+    {0x100000CA, GuildKnown, nullptr},
+    {0x100000D3, nullptr, WAITS_FRIEND_NOTICES},
+    {0x100000D8, nullptr, WAITS_FRIEND_NOTICES},
+    {0x100000DF, nullptr, WAITS_NOTICES},
+    {0x100000E0, HintRemoved, nullptr},
+    {0x100000E1, FirstUse, nullptr},
+    {0x100000EF, nullptr, WAITS_NOTICES},
+    {0x100000F2, nullptr, WAITS_BOOK},
+    {0x100000F4, nullptr, WAITS_INVENTORY},
+    {0x100000F7, ItemIconForget, nullptr},
+    {0x100000FB, nullptr, WAITS_SALVAGE},
+    {0x100000FC, OpenDialog, nullptr},
+    {0x100000FD, nullptr, nullptr},
+    {0x100000FE, nullptr, WAITS_SALVAGE},
+    {0x100000FF, nullptr, WAITS_SALVAGE},
+    {0x10000100, nullptr, WAITS_SALVAGE},
+    {0x10000101, nullptr, WAITS_SKILL_TOME},
+    {0x10000104, ItemIconForget, nullptr},
+    {0x10000105, ItemIconForget, nullptr},
+    {0x10000106, nullptr, WAITS_UPGRADE},
+    {0x10000107, nullptr, WAITS_UPGRADE},
+    {0x10000108, OpenDialog, nullptr},
+    {0x1000010A, nullptr, nullptr},
+    {0x10000116, nullptr, WAITS_PARTY},
+    {0x10000117, PrintError, nullptr},
+    {0x1000011C, nullptr, WAITS_HEROES},
+    {0x1000011D, nullptr, WAITS_HEROES},
+    {0x10000121, nullptr, WAITS_PARTY},
+    {0x10000128, nullptr, WAITS_PARTY},
+    {0x1000012B, nullptr, nullptr},
+    {0x1000012D, nullptr, WAITS_PARTY},
+    {0x1000012E, nullptr, WAITS_PARTY},
+    {0x10000135, nullptr, WAITS_PARTY},
+    {0x10000138, nullptr, WAITS_PARTY},
+    {0x1000013F, PrefFlagChanged, nullptr},
+    {0x10000141, nullptr, WAITS_PLACEMENT},
+    {0x10000149, nullptr, WAITS_QUESTS},
+    {0x10000150, nullptr, WAITS_QUESTS},
+    {0x10000151, nullptr, WAITS_QUESTS},
+    {0x10000152, nullptr, WAITS_QUESTS},
+    {0x10000153, nullptr, WAITS_QUESTS},
+    {0x10000154, nullptr, WAITS_QUESTS},
+    {0x10000158, nullptr, WAITS_SCORE},
+    {0x10000160, TradeStarted, nullptr},
+    {0x10000169, nullptr, WAITS_PLACEMENT},
+    {0x1000016A, OpenDialog, nullptr},
+    {0x1000016B, nullptr, WAITS_CREDITS},
+    {0x10000185, PanelHover, nullptr},
+    {0x10000187, OpenDialog, nullptr},
+    {0x1000018D, OpenDialog, nullptr},
+    {0x10000190, OpenDialog, nullptr},
+    {0x10000191, nullptr, WAITS_SELECTION},
+    {0x10000192, nullptr, WAITS_SELECTION},
+    {0x10000193, OpenDialog, nullptr},
+    {0x10000196, OpenDialog, nullptr},
+    {0x10000197, nullptr, WAITS_HEROES},
+    {0x10000198, nullptr, WAITS_HEROES},
+    {0x10000199, nullptr, WAITS_HEROES},
+    {0x1000019B, QuerySuppressingActions, nullptr},
+    {0x1000019D, nullptr, WAITS_ITEMS},
+    {0x1000019E, nullptr, WAITS_ITEMS},
+    {0x1000019F, nullptr, nullptr},
+    {0x100001A0, nullptr, WAITS_TRADE_REQUEST},
+    {0x100001A1, nullptr, WAITS_UPGRADE},
+    {0x100001A3, nullptr, WAITS_PARTY},
+    {0x100001A8, OpenDialog, nullptr},
+    {0x100001AA, nullptr, WAITS_PETS},
+    {0x100001AD, nullptr, WAITS_PETS},
+    {0x100001AF, nullptr, WAITS_PETS},
+    {0x100001B4, TemplateClose, nullptr},
+    {0x100001B5, TemplateQueryShown, nullptr},
+    {0x100001B6, TemplateLoadOpen, nullptr},
+    {0x100001B7, TemplateManageOpen, nullptr},
+    {0x100001B8, TemplateSaveOpen, nullptr},
+    {0x100001B9, TemplateCodeOpen, nullptr},
+};
+const uint32_t ROUTE_COUNT = sizeof(ROUTES) / sizeof(ROUTES[0]);
+// With the party message of observers or players, 148 messages.
+static_assert(ROUTE_COUNT == 147, "the view routes 148 messages");
+
+// The one message that differs: an observer's party list, a player's party.
+const Route ROUTE_OBSERVERS = {0x10000129, nullptr, WAITS_PARTY};
+const Route ROUTE_PLAYERS = {0x10000112, nullptr, WAITS_PARTY};
+// Messages the view takes without subscribing them: the animation report reaches it directly,
+// the skill-use lines only while the developer's log subscribes them.
+const Route ROUTES_UNSUBSCRIBED[] = {
+    {0x10000015, nullptr, WAITS_SKILL_LOG}, {0x10000023, nullptr, WAITS_SKILL_LOG},
+    {0x10000024, nullptr, WAITS_SKILL_LOG}, {0x10000025, nullptr, WAITS_SKILL_LOG},
+    {0x10000026, nullptr, WAITS_SKILL_LOG}, {0x10000027, nullptr, WAITS_SKILL_LOG},
+};
+
+// The handlers of messages posted without a payload.
+const RouteHandler PAYLOAD_FREE[] = {
+    ControlledDied, ControlledResurrected, InteractionEnded, AnnounceViewReady, GadgetText, GuildKnown, OpenDialog};
+
+const Route* FindRoute(uint32_t msgId) {
+    const Route* end = ROUTES + ROUTE_COUNT;
+    const Route* route = std::lower_bound(ROUTES, end, msgId, [](const Route& r, uint32_t id) { return r.msgId < id; });
+    if (route != end && route->msgId == msgId)
+        return route;
+    for (const Route* other : {&ROUTE_OBSERVERS, &ROUTE_PLAYERS}) {
+        if (other->msgId == msgId)
+            return other;
+    }
+    for (const Route& unsubscribed : ROUTES_UNSUBSCRIBED) {
+        if (unsubscribed.msgId == msgId)
+            return &unsubscribed;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void GmViewSubscribeUiMessages(uint32_t view) {
+    for (const Route& route : ROUTES)
+        FrameSubscribe(view, route.msgId);
+    FrameSubscribe(view, MissionCliIsObserver() ? ROUTE_OBSERVERS.msgId : ROUTE_PLAYERS.msgId);
+}
+
+bool GmViewRouteUiMessage(uint32_t view, uint32_t msgId, void* data, uintptr_t value) {
+    if (msgId == UI_MSG_DIALOG_PLACED) {
+        GmDialogOnPlaced(view, uint32_t(reinterpret_cast<uintptr_t>(data)));
+        return true;
+    }
+    // The character client names the controlled player, the texts over agents the hovered agent,
+    // in the value word alone.
+    if (msgId == UI_MSG_CONTROLLED_PLAYER_SET || msgId == UI_MSG_AT_AGENT_HOVERED)
+        data = &value;
+    const Route* route = FindRoute(msgId);
+    if (!route || !route->handler)
+        return false;
+    const RouteHandler* end = PAYLOAD_FREE + sizeof(PAYLOAD_FREE) / sizeof(PAYLOAD_FREE[0]);
+    if (!data && std::find(PAYLOAD_FREE, end, route->handler) == end) {
+        LogMsg(LOG_WARNING, "GmView: UI message %08X without its payload", msgId);
+        return true;
+    }
+    return route->handler(view, msgId, data);
+}
+
+uint32_t GmViewRouteCount() {
+    return ROUTE_COUNT;
+}
+
+uint32_t GmViewRouteGetId(uint32_t index) {
+    ASSERT(index < ROUTE_COUNT);
+    return ROUTES[index].msgId;
+}
+
+uint32_t GmViewGetVendorAgent() {
+    return s_vendorAgent;
+}

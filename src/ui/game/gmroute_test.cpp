@@ -1,0 +1,434 @@
+// The in-game view's routing of the client modules' UI messages, in a player's and an observer's
+// view: the windows and calls each routed message reaches, the screen-effect presets, the trade
+// start and the vendor windows, and a seeded fuzz of the routed payloads.
+#include "ui/game/gmroute.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "agentview/avcharview.h"
+#include "engine/services/postproc/postproc.h"
+#include "testkit/fuzz.h"
+#include "testkit/logcapture.h"
+#include "ui/game/agenttext/atfloat.h"
+#include "ui/game/agenttext/atmonolog.h"
+#include "ui/game/agenttext/atname.h"
+#include "ui/game/gmdialog.h"
+#include "ui/game/gmview_test.h"
+#include "ui/uiframequeue.h"
+
+namespace {
+
+// A second character, of another player: the trade partner and the speaker.
+const AgentId PARTNER_AGENT = 8;
+const uint32_t PARTNER_PLAYER = 32;
+// A character without a player.
+const AgentId STRANGER_AGENT = 9;
+
+const wchar_t LINE_TEXT[] = L"\x108\x107Hail, traveller\x1";
+
+// Each test runs in a player's view and in an observer's.
+class GmRouteTest : public GmViewTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        GmViewTest::SetUp();
+        AddChar(PARTNER_AGENT, 52, 50)->m_playerId = PARTNER_PLAYER;
+        AddChar(STRANGER_AGENT, 54, 50);
+        if (Observer())
+            IMissionCliGetContext()->playerFlags |= PLAYER_FLAG_OBSERVER;
+        EnterMap();
+        m_view = View();
+        ASSERT_NE(m_view, 0u);
+    }
+    void TearDown() override {
+        LeaveMap();
+        IMissionCliGetContext()->playerFlags &= ~PLAYER_FLAG_OBSERVER;
+        GmViewTest::TearDown();
+    }
+    static bool Observer() { return GetParam(); }
+    // Closes every dialog, the trade window too.
+    void CloseDialogs() const {
+        for (uint32_t row = 0; row < DLGS; ++row)
+            GmDialogShow(m_view, row, false, nullptr);
+    }
+    uint32_t m_view = 0;
+};
+
+bool IsSubscribed(uint32_t frame, uint32_t msgId) {
+    const TList<FrameSubscription>& list = IFrameGet(frame)->msg.subscriptions;
+    for (const FrameSubscription* s = list.Head(); s; s = list.Next(s)) {
+        if (s->id == msgId)
+            return true;
+    }
+    return false;
+}
+
+// A payload as the posting module lays it out, and the child of the view it makes.
+struct RouteCase {
+    uint32_t msgId;
+    uint32_t words[4];
+    uint32_t child;
+};
+
+const RouteCase DIALOG_CASES[] = {
+    {0x10000028, {1}, 25},
+    {0x10000040, {1}, 36},
+    {0x10000041, {1}, 27},
+    {0x10000042, {1}, 30},
+    {0x10000043, {1}, 33},
+    {0x10000044, {1}, 42},
+    {0x10000052, {1}, 61},
+    {0x1000006D, {1, 2}, 74},
+    {0x100000A3, {PARTNER_AGENT}, 62},
+    {0x100000B3, {0, PARTNER_AGENT, 0, 1}, 72},
+    {0x100000B3, {6, PARTNER_AGENT, 0, 1}, 73},
+    {0x10000160, {1, PARTNER_AGENT}, 71},
+    {0x1000016A, {0}, 27},
+    {0x10000187, {1}, 27},
+    {0x1000018D, {1}, 28},
+    {0x10000190, {1}, 29},
+    {0x10000193, {1}, 33},
+    {0x10000196, {1}, 34},
+    {0x100001A8, {1}, 47},
+    {0x100001B7, {1}, 68},
+    {0x100001B8, {0}, 70},
+    {0x100001B8, {1}, 69},
+    {0x100001B9, {0, 0}, 65},
+    {0x100001B9, {0, 1}, 64},
+};
+
+}  // namespace
+
+// Each routed message that opens a window opens it, in a player's and an observer's view alike.
+TEST_P(GmRouteTest, RoutedMessagesOpenTheirWindowsInBothViews) {
+    for (const RouteCase& c : DIALOG_CASES) {
+        CloseDialogs();
+        ASSERT_EQ(FrameGetChild(m_view, c.child), 0u) << std::hex << c.msgId;
+        RouteCase payload = c;
+        FrameBroadcast(c.msgId, payload.words, 0);
+        EXPECT_NE(FrameGetChild(m_view, c.child), 0u) << std::hex << c.msgId;
+    }
+}
+
+// The view subscribes every message it routes, and the party message of its kind of player.
+TEST_P(GmRouteTest, TheViewSubscribesItsMessages) {
+    EXPECT_EQ(GmViewRouteCount() + 1, 148u);
+    for (uint32_t index = 0; index < GmViewRouteCount(); ++index)
+        EXPECT_TRUE(IsSubscribed(m_view, GmViewRouteGetId(index))) << std::hex << GmViewRouteGetId(index);
+    EXPECT_EQ(IsSubscribed(m_view, 0x10000129), Observer());
+    EXPECT_EQ(IsSubscribed(m_view, 0x10000112), !Observer());
+}
+
+// Texts over agents: a floating text and a name plate are the view's children by agent; their
+// removal messages destroy them.
+TEST_P(GmRouteTest, TextsOverAgentsComeAndGoByAgent) {
+    const uint32_t view = m_view;
+    AtFloatInfo floating = {PARTNER_AGENT, 0, LINE_TEXT, 0xFFFFFFFF, 0, 0};
+    FrameBroadcast(0x1000000D, &floating, 0);
+    EXPECT_NE(FrameGetChild(view, 0x1000000 + PARTNER_AGENT), 0u);
+    void* agent = reinterpret_cast<void*>(uintptr_t(PARTNER_AGENT));
+    FrameBroadcast(0x1000000E, agent, 0);
+    EXPECT_EQ(FrameGetChild(view, 0x1000000 + PARTNER_AGENT), 0u);
+    AtNameInfo plate = {PARTNER_AGENT, 0, 0, LINE_TEXT, -3, 0, 0, 0, nullptr, 0, 0};
+    FrameBroadcast(0x10000019, &plate, 0);
+    EXPECT_NE(FrameGetChild(view, 0x3000000 + PARTNER_AGENT), 0u);
+    FrameBroadcast(0x1000001A, agent, 0);
+    EXPECT_EQ(FrameGetChild(view, 0x3000000 + PARTNER_AGENT), 0u);
+    // A number past the range names no child.
+    FrameBroadcast(0x1000000E, reinterpret_cast<void*>(uintptr_t(0x1000000)), 0);
+}
+
+namespace {
+
+struct NpcLine {
+    const wchar_t* text;
+    uint32_t speaker;
+    uint32_t style;
+    uint32_t first;
+};
+
+// Collects the chat lines the server-message channel publishes.
+std::vector<uint32_t> s_chatChannels;
+uint32_t ChatListenerProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == UI_MSG_CHAT_SERVER_MESSAGE)
+        s_chatChannels.push_back(static_cast<const CharCliChatServerMessageLine*>(data)->channel);
+    return FrameDefProc(hdr, data, result);
+}
+
+}  // namespace
+
+// A non-player line goes to a player's dialogue queue; an observer has none, so the chat shows it
+// (it used to assert on the missing queue).
+TEST_P(GmRouteTest, NonPlayerLinesQueueForPlayersAndPrintForObservers) {
+    const uint32_t listener = FrameCreate(0, 0, 0, ChatListenerProc, nullptr, nullptr);
+    FrameSubscribe(listener, UI_MSG_CHAT_SERVER_MESSAGE);
+    const uint32_t view = m_view;
+    s_chatChannels.clear();
+    NpcLine line = {LINE_TEXT, PARTNER_AGENT, 0, 1};
+    FrameBroadcast(0x1000000C, &line, 0);
+    FrameDestroy(listener);
+    if (Observer()) {
+        EXPECT_EQ(s_chatChannels, std::vector<uint32_t>{11});
+        // A hint's removal finds no hint queue and does nothing.
+        uint32_t hint = 3;
+        FrameBroadcast(0x100000E0, &hint, 0);
+        return;
+    }
+    EXPECT_TRUE(s_chatChannels.empty());
+    const auto queued = [view](uint32_t queue, uint32_t code) {
+        uint32_t child = 0;
+        FrameSendMessage(FrameGetChild(view, queue), UI_FRAME_QUEUE_MSG_GET_CHILD,
+                         reinterpret_cast<void*>(uintptr_t(code)), &child);
+        return child != 0;
+    };
+    EXPECT_TRUE(queued(92, PARTNER_AGENT));
+    // A hint's removal takes it from the hint queue.
+    UiPlacementItem item = {0, 3, FrameDefProc, nullptr};
+    FrameSendMessage(FrameGetChild(view, 95), UI_FRAME_QUEUE_MSG_ADD, &item, nullptr);
+    ASSERT_TRUE(queued(95, 3));
+    uint32_t hint = 3;
+    FrameBroadcast(0x100000E0, &hint, 0);
+    EXPECT_FALSE(queued(95, 3));
+}
+
+namespace {
+
+struct ScreenEffect {
+    uint32_t preset;
+    float strength;
+};
+
+}  // namespace
+
+// Presets 0 to 8 drive the screen effect as tabled; a preset past the table changes nothing (it
+// used to read past it).
+TEST_P(GmRouteTest, ScreenEffectPresetsSetColourAndWaveAsTabled) {
+    const struct {
+        uint32_t preset;
+        float c, d, f;
+        uint32_t color;
+    } presets[] = {
+        {0, 0.015f, 3.4f, 0.75f, 0x005CFF}, {1, 0.04f, 0.75757f, 0, 0xFFFFFF}, {2, 0.01f, 2.5757f, 1, 0x439500},
+        {3, 0.01f, 1.7575f, 1, 0x7878FC},   {4, 0.04f, 1.2f, 1, 0x1CF0F8},     {5, 0.04f, 0.75757f, 0, 0xFFFFFF},
+        {6, 0.02f, 1.6f, 0.75f, 0x125FED},  {7, 0.01f, 0.75757f, 1, 0x439500}, {8, 0.01f, 0.75757f, 1, 0x7878FC},
+    };
+    const auto settle = [] {
+        for (int step = 0; step < 400; ++step)
+            PostProcEffectUpdate(0.05f);
+    };
+    for (const auto& p : presets) {
+        PostProcResetBase();
+        ScreenEffect effect = {p.preset, 1.0f};
+        FrameBroadcast(0x10000034, &effect, 0);
+        settle();
+        const PostProcOutputs& out = PostProcGetOutputs();
+        EXPECT_NEAR(out.blend, 1.0f, 1e-3f) << p.preset;
+        EXPECT_NEAR(out.color[0], p.f, 1e-3f) << p.preset;
+        EXPECT_NEAR(out.tint[0], float(p.color >> 16) / 255, 1e-3f) << p.preset;
+        EXPECT_NEAR(out.tint[1], float((p.color >> 8) & 0xFF) / 255, 1e-3f) << p.preset;
+        EXPECT_NEAR(out.tint[2], float(p.color & 0xFF) / 255, 1e-3f) << p.preset;
+        EXPECT_NEAR(out.wave[0], p.c, 1e-4f) << p.preset;
+        EXPECT_NEAR(out.wave[1], p.d, 1e-4f) << p.preset;
+        effect.strength = 0;
+        FrameBroadcast(0x10000034, &effect, 0);
+        settle();
+        EXPECT_NEAR(PostProcGetOutputs().blend, 0.0f, 1e-3f) << p.preset;
+    }
+    CTestLogCapture log;
+    ScreenEffect past = {9, 1.0f};
+    FrameBroadcast(0x10000034, &past, 0);
+    settle();
+    EXPECT_NEAR(PostProcGetOutputs().blend, 0.0f, 1e-3f);
+    EXPECT_EQ(log.Lines().size(), 1u);
+}
+
+// A trade start opens the trade window with the partner's player; a second start while it is open
+// keeps that window (it used to assert), and a partner without a player opens nothing.
+TEST_P(GmRouteTest, ASecondTradeStartKeepsTheOpenTradeWindow) {
+    const uint32_t view = m_view;
+    uint32_t stranger[] = {0, STRANGER_AGENT};
+    FrameBroadcast(0x10000160, stranger, 0);
+    EXPECT_EQ(GmDialogGetFrame(view, DLG_TRADE), 0u);
+    uint32_t start[] = {0, PARTNER_AGENT};
+    FrameBroadcast(0x10000160, start, 0);
+    const uint32_t trade = GmDialogGetFrame(view, DLG_TRADE);
+    ASSERT_NE(trade, 0u);
+    EXPECT_NE(GmDialogGetFrame(view, DLG_INVENTORY), 0u);
+    if (!Observer()) {
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(view, 112)));
+    }
+    FrameBroadcast(0x10000160, start, 0);
+    EXPECT_EQ(GmDialogGetFrame(view, DLG_TRADE), trade);
+}
+
+// Every small vendor window keeps its place in preference 92; a guild service makes it big once;
+// kinds without a window open nothing.
+TEST_P(GmRouteTest, VendorServicesOpenTheirWindows) {
+    const uint32_t view = m_view;
+    PrefWindow kept = {FRAME_ANCHOR_LEFT | FRAME_ANCHOR_TOP, 120, 300, 420, 60};
+    PrefSetWindow(92, kept);
+    for (uint32_t kind : {7u, 17u, 0xFFFFFFFFu}) {
+        uint32_t service[] = {kind, PARTNER_AGENT, 0, 1};
+        FrameBroadcast(0x100000B3, service, 0);
+        EXPECT_EQ(GmDialogGetFrame(view, DLG_VENDOR), 0u) << kind;
+        EXPECT_EQ(GmDialogGetFrame(view, DLG_VENDOR_SERVICE), 0u) << kind;
+    }
+    uint32_t buy[] = {3, PARTNER_AGENT, 0, 1};
+    FrameBroadcast(0x100000B3, buy, 0);
+    const uint32_t vendor = GmDialogGetFrame(view, DLG_VENDOR);
+    ASSERT_NE(vendor, 0u);
+    EXPECT_EQ(GmViewGetVendorAgent(), PARTNER_AGENT);
+    EXPECT_EQ(FrameGetUserData(vendor), 0u);
+    FramePosition position;
+    FrameGetPosition(vendor, &position);
+    EXPECT_EQ(position.x1, 120.0f);
+    uint32_t guild[] = {8, PARTNER_AGENT, 0, 0};
+    FrameBroadcast(0x100000B3, guild, 0);
+    EXPECT_EQ(GmDialogGetFrame(view, DLG_VENDOR), vendor);
+    EXPECT_EQ(FrameGetUserData(vendor), 1u);
+}
+
+namespace {
+
+// Fuzz samples: a routed message and its payload words; `texts` are the byte offsets of the words
+// that hold a text pointer, `pointers` of those that point to a result the view writes.
+struct FuzzSample {
+    uint32_t msgId;
+    std::string bytes;
+    std::vector<size_t> texts;    // offsets of the text pointers
+    std::vector<size_t> results;  // offsets of the pointers to what the view answers
+};
+
+template <class T>
+FuzzSample Sample(uint32_t msgId, const T& record, std::vector<size_t> texts, std::vector<size_t> results = {}) {
+    return {msgId, std::string(reinterpret_cast<const char*>(&record), sizeof(record)), texts, results};
+}
+
+struct AgentSpeech {
+    uint32_t zero;
+    uint32_t agent;
+    const wchar_t* text;
+};
+
+struct TemplateShownQuery {
+    uint32_t dialog;
+    uint32_t* shown;
+};
+
+struct CameraQuery {
+    Vec3* eye;
+    Vec3* target;
+    float* fov;
+};
+
+std::vector<FuzzSample> FuzzSamples() {
+    std::vector<FuzzSample> samples;
+    for (const RouteCase& c : DIALOG_CASES)
+        samples.push_back(Sample(c.msgId, c.words, {}));
+    // Payloads that hold texts or pointers to the view's answers keep them valid.
+    const NpcLine line = {LINE_TEXT, PARTNER_AGENT, 0, 1};
+    samples.push_back(Sample(0x1000000C, line, {offsetof(NpcLine, text)}));
+    const AgentSpeech speech = {0, PARTNER_AGENT, LINE_TEXT};
+    samples.push_back(Sample(0x100000A4, speech, {offsetof(AgentSpeech, text)}));
+    const AtFloatInfo floating = {PARTNER_AGENT, 0, LINE_TEXT, 0xFFFFFFFF, 0, 0};
+    samples.push_back(Sample(0x1000000D, floating, {offsetof(AtFloatInfo, text)}));
+    const AtMonologInfo balloon = {PARTNER_AGENT, LINE_TEXT, 3000, 0};
+    samples.push_back(Sample(0x10000017, balloon, {offsetof(AtMonologInfo, text)}));
+    const AtNameInfo plate = {PARTNER_AGENT, 0, 0, LINE_TEXT, -3, 0, 0, 0, LINE_TEXT, 0, 0};
+    for (uint32_t msgId : {0x10000019u, 0x1000001Bu})
+        samples.push_back(Sample(msgId, plate, {offsetof(AtNameInfo, name), offsetof(AtNameInfo, desc)}));
+    const CameraQuery camera = {};
+    samples.push_back(Sample(0x1000006E, camera, {},
+                             {offsetof(CameraQuery, eye), offsetof(CameraQuery, target), offsetof(CameraQuery, fov)}));
+    const TemplateShownQuery shown = {1, nullptr};
+    samples.push_back(Sample(0x100001B5, shown, {}, {offsetof(TemplateShownQuery, shown)}));
+    const uint32_t plain[][4] = {
+        {0x10000008, PARTNER_AGENT},
+        {0x10000009, PARTNER_AGENT, 0, 0x80000000},
+        {0x1000000E, PARTNER_AGENT},
+        {0x10000012, 5},
+        {0x10000018, PARTNER_AGENT},
+        {0x1000001A, PARTNER_AGENT},
+        {0x10000021, 31},
+        {0x10000022, PARTNER_AGENT},
+        {0x10000034, 3, 0x3F000000},
+        {0x10000038, 4},
+        {0x10000045},
+        {0x1000004F},
+        {0x1000006F, 2},
+        {0x10000070, 0x3F000000, 0x3F800000},
+        {0x10000071, 0x3F000000, 0x3F000000, 0x3F800000},
+        {0x1000008B},
+        {0x1000008C},
+        {0x100000A2},
+        {0x100000C3, 2},
+        {0x100000C9},
+        {0x100000E0, 3},
+        {0x100000E1, 0, 2},
+        {0x100000F7, 9},
+        {0x100000FC},
+        {0x10000104, 9},
+        {0x10000108},
+        {0x1000013F, 22, 1},
+        {0x10000185, PARTNER_AGENT},
+        {0x1000019B},
+        {0x100001B4, 3},
+        {0x100001B6, 1},
+    };
+    for (const auto& p : plain) {
+        const uint32_t words[] = {p[1], p[2], p[3]};
+        samples.push_back(Sample(p[0], words, {}));
+    }
+    return samples;
+}
+
+}  // namespace
+
+// Mutated payloads of the routed messages, in both views, then frames that run what they made:
+// nothing crashes, hangs or asserts.
+TEST_P(GmRouteTest, FuzzedRoutedPayloadsRunSafelyInBothViews) {
+    const std::vector<FuzzSample> samples = FuzzSamples();
+    std::vector<std::string> inputs;
+    for (size_t index = 0; index < samples.size(); ++index) {
+        std::string bytes(1, char(index));
+        bytes += samples[index].bytes;
+        inputs.push_back(bytes);
+    }
+    Vec3 eye, target;
+    float fov;
+    uint32_t result = 0;
+    const uint32_t view = m_view;
+    ASSERT_NE(view, 0u);
+    size_t count = 0;
+    TestFuzz(inputs, Observer() ? 73 : 37, 600, [&](const uint8_t* data, size_t bytes) {
+        if (!bytes)
+            return;
+        const FuzzSample& sample = samples[data[0] % samples.size()];
+        // The poster's stack frame: zeroed past the bytes, so texts end.
+        alignas(8) uint8_t payload[96] = {};
+        std::memcpy(payload, data + 1, std::min(bytes - 1, size_t(64)));
+        for (size_t offset : sample.texts) {
+            const wchar_t* text = LINE_TEXT;
+            std::memcpy(payload + offset, &text, sizeof(text));
+        }
+        void* results[] = {&eye, &target, &fov};
+        for (size_t i = 0; i < sample.results.size(); ++i) {
+            void* out = sample.msgId == 0x1000006E ? results[i] : &result;
+            std::memcpy(payload + sample.results[i], &out, sizeof(out));
+        }
+        // Straight to the view: the panels that hear these messages themselves have tests of their own.
+        FrameSendMessage(view, sample.msgId, payload, nullptr);
+        if (++count % 16 == 0) {
+            BeginFrame(50);
+            EndFrame(50);
+            GmDialogCloseAll(view);
+        }
+    });
+    GmDialogCloseAll(view);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, GmRouteTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Observer" : "Player"; });
