@@ -37,13 +37,16 @@ const FrameProc GmMissionProgressProc = GmInterimPanelProc;  // the mission prog
 const FrameProc GmMissionStatusProc = GmInterimPanelProc;   // the mission status class; interim
 const FrameProc GmPerfProc = GmInterimPanelProc;            // the performance display; interim
 const FrameProc GmStartButtonProc = GmInterimPanelProc;     // the start menu's button; interim
-const FrameProc GmWeaponBarProc = GmInterimPanelProc;       // the weapon bar; interim
 
 // The label naming the map entered, under `parent`. Interim: none.
 void GmLabelShowMapName(uint32_t parent);
 
 // --- The start menu's items ---
 
+// The next start-menu item from `*index` on whose key is `action`, moving the index;
+// GM_START_MENU_NO_ITEM at the end. Interim: no item has a key.
+const uint32_t GM_START_MENU_NO_ITEM = 17;
+uint32_t GmStartMenuFindItemByAction(uint32_t action, uint32_t* index);
 // Whether item `item` is shown and may be chosen. Interim: no item is.
 uint32_t GmStartMenuIsItemEnabled(uint32_t item);
 // Whether the player keeps a floating icon of item `item`. Interim: none.
@@ -56,6 +59,12 @@ uint32_t GmStartMenuCreateFloatingIcon(uint32_t item, uint32_t parent, uint32_t 
 
 // Opens (`show`) or closes dialog `row` of `view`; the dialog frame or 0. Interim: none, 0.
 uint32_t GmDialogShow(uint32_t view, uint32_t row, bool show, void* createParam);
+// Opens dialog `row` of `view` when it is closed, else closes it. Interim: nothing.
+void GmDialogToggle(uint32_t view, uint32_t row);
+// Closes every dialog of `view` but the trade window, respectively the interaction dialogs.
+// Interim: nothing.
+void GmDialogCloseAll(uint32_t view);
+void GmDialogCloseInteraction(uint32_t view);
 // Opens the dialogs that were open when the last map was left. Interim: none.
 void GmDialogRestore(uint32_t view);
 // Sets the dialogs' hot-key texts again after the key map changed. Interim: nothing.
@@ -69,6 +78,11 @@ struct GmViewCustomization {
 void GmViewGetCustomization(uint32_t view, GmViewCustomization* record);
 // Places and shows or hides element `index` as its preference says. Interim: nothing.
 void GmViewApplyCustomization(uint32_t view, uint32_t index);
+
+// Opens the world map over the view, or closes it. Interim: only the view's flag that it is open.
+void GmViewToggleWorldMap(uint32_t view);
+// Shows the party window, or hides it. Interim: nothing.
+void GmViewTogglePartyWindow(uint32_t view);
 
 // Subscribes the UI messages the view routes. Interim: none.
 void GmViewSubscribeUiMessages(uint32_t view);

@@ -16,7 +16,7 @@
 #include "ui/game/agenttext/atbase.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gminterim.h"
-#include "ui/game/gmviewinputinterim.h"
+#include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmwalk.h"
 #include "ui/uiroot.h"
@@ -104,6 +104,8 @@ bool Handle(uint32_t view, uint32_t msgId, void* data) {
     case FRAME_MSG_MOUSE_DOWN: GmViewMouseDown(view, *static_cast<const FrameMsgMouse*>(data)); break;
     case FRAME_MSG_MOUSE_UP: GmViewMouseUp(view, *static_cast<const FrameMsgMouse*>(data)); break;
     case FRAME_MSG_MOUSE_MOVE: GmViewMouseMove(view, *static_cast<const FrameMsgMouse*>(data)); break;
+    case FRAME_MSG_MOUSE_LOOK: GmViewMouseLook(view, *static_cast<const FrameMsgMouse*>(data)); break;
+    case FRAME_MSG_WHEEL: GmViewWheel(view, *static_cast<const FrameMsgMouse*>(data)); break;
     case FRAME_MSG_VIEWPORT_RENDER: GmViewComposeWorld(); break;
     case FRAME_MSG_TIMER: OnTimer(view, *static_cast<const FrameMsgTimer*>(data)); break;
     case FRAME_MSG_LAYOUT: OnLayout(view, *static_cast<const FrameMsgLayout*>(data)); break;
