@@ -102,18 +102,22 @@ protected:
 // The target key steps to the next hostile agent, with Shift to the previous; the other key the
 // other way round.
 TEST_F(GmKeysTest, TheTargetKeysCycleHostileAgentsAndShiftTurnsThemBack) {
+    // Nearest first: 3, 4, 2.
     Place(2, 300);
     Place(3, 100);
+    Place(4, 200);
     const struct {
         uint32_t key;
         uint32_t modifiers;
         AgentId target;
     } steps[] = {
         {KEY_TARGET_NEXT, 0, 3},
+        {KEY_TARGET_NEXT, 0, 4},
         {KEY_TARGET_NEXT, 0, 2},
-        {KEY_TARGET_NEXT, KEY_MOD_SHIFT, 3},
-        {KEY_TARGET_PREVIOUS, 0, 2},
-        {KEY_TARGET_PREVIOUS, KEY_MOD_SHIFT, 3},
+        {KEY_TARGET_NEXT, 0, 3},
+        {KEY_TARGET_NEXT, KEY_MOD_SHIFT, 2},
+        {KEY_TARGET_PREVIOUS, 0, 4},
+        {KEY_TARGET_PREVIOUS, KEY_MOD_SHIFT, 2},
     };
     for (const auto& step : steps) {
         EXPECT_TRUE(Down(step.key, step.modifiers));
