@@ -5,10 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "base/os/win32/oskeys.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/time.h"
+#include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
+#include "engine/gr/grdevice.h"
+#include "item/itemcli.h"
+#include "testkit/fuzz.h"
+#include "ui/uiicon.h"
 #include "pref/pref_test.h"
 #include "ui/game/gmitem_test.h"
 #include "ui/game/gmweaponbarint.h"
@@ -161,4 +171,84 @@ TEST_F(GmWeaponBarTest, ASetBeyondTheFourFromTheServerIsIgnored) {
     Server(GM_WEAPON_UI_SET_CHANGED, 1);
     Send(GM_WEAPON_BAR_MSG_SELECT, 3);
     EXPECT_EQ(Shown(), std::set<uint32_t>{3});
+}
+
+namespace {
+
+// The bar with the player inventory, in the test device's window so that the content pass draws
+// its slots.
+class GmWeaponBarDrawnTest : public GmWeaponBarTest {
+protected:
+    void SetUp() override {
+        GmWeaponBarTest::SetUp();
+        m_device = GrDeviceCreate(0, 0, nullptr);
+        ASSERT_TRUE(m_device);
+        GmItemTestReceive(ItemMsgGetTables(), {323, 7, 0});
+        FrameSetRect(m_bar, {0, 0}, {208, 52});
+    }
+    void TearDown() override {
+        ItemCliReset();
+        if (m_device) {
+            GrDeviceEndFrame(m_device);
+            HandleClose(m_device);
+        }
+        GmWeaponBarTest::TearDown();
+    }
+
+    HGrDevice m_device = nullptr;
+};
+
+}  // namespace
+
+// Records of four words {what, set, item, word}: the item client's set messages with any set, the
+// preferences, keys, clicks, drops and the key map in any order; the bar laid out and drawn after
+// each case.
+TEST_F(GmWeaponBarDrawnTest, ServerMessagesAndInputInAnyOrderNeverAssert) {
+    auto sample = [](std::initializer_list<uint32_t> words) {
+        return std::string(reinterpret_cast<const char*>(words.begin()), words.size() * sizeof(uint32_t));
+    };
+    const std::vector<std::string> samples = {
+        sample({0, 1, 0, 0, 1, 2, 0, 0, 2, 0, 0, 0, 3, 1, 0, 0, 4, 3, 0, 0, 5, 2, 0, 1}),
+        sample({6, 0, 0, 0, 7, 2, 40, 5, 8, 1, 40, 5, 9, 2, 0, 36, 3, 9, 0, 0, 0, 7, 0, 0}),
+    };
+    TestFuzz(samples, 0x3EA9, 200, [&](const uint8_t* data, size_t bytes) {
+        for (size_t at = 0; at + 16 <= bytes; at += 16) {
+            uint32_t record[4];
+            std::memcpy(record, data + at, sizeof(record));
+            const uint32_t set = record[1];
+            const uint32_t slot = Slot(set % SETS);
+            switch (record[0] % 10) {
+            case 0: Server(GM_WEAPON_UI_SET_CHANGED, set); break;
+            case 1: Server(GM_WEAPON_UI_SET_UPDATED, set); break;
+            case 2: Server(GM_WEAPON_UI_SET_REFUSED, set); break;
+            case 3: PrefSetFlag(PREF_FIRST_SET + set % SETS, record[3] & 1); break;
+            case 4: Send(GM_WEAPON_BAR_MSG_SELECT, set % SETS); break;
+            case 5: Send(GM_WEAPON_BAR_MSG_CYCLE, record[3] & 1); break;
+            case 6:
+                if (slot)
+                    Click(set % SETS);
+                break;
+            case 7:
+            case 8:
+                if (slot) {
+                    int32_t result = 0;
+                    uint32_t item = record[2];
+                    FrameMsgDropTarget drop = {10, 10, record[3] % 8, &item, &result, 0, 0};
+                    IFrameSend(IFrameGet(slot), record[0] % 10 == 7 ? FRAME_MSG_DROP_QUERY : FRAME_MSG_DROP, &drop,
+                               nullptr);
+                }
+                break;
+            default: {
+                uint32_t table[KEYS] = {};
+                table[record[3] % KEYS] = 129 + set % SETS;
+                FrameSetKeyRemap(KEYS, table);
+                FrameBroadcast(UI_MSG_ITEM_ICON_REFRESHED, &record[2], 0);
+                break;
+            }
+            }
+        }
+        FrameInvalidate(m_bar);
+        IFrameLayoutPass();
+        IFrameContentPass(0.25f);
+    });
 }
