@@ -204,12 +204,9 @@ protected:
 // preferences, keys, clicks, drops and the key map in any order; the bar laid out and drawn after
 // each case.
 TEST_F(GmWeaponBarDrawnTest, ServerMessagesAndInputInAnyOrderNeverAssert) {
-    auto sample = [](std::initializer_list<uint32_t> words) {
-        return std::string(reinterpret_cast<const char*>(words.begin()), words.size() * sizeof(uint32_t));
-    };
     const std::vector<std::string> samples = {
-        sample({0, 1, 0, 0, 1, 2, 0, 0, 2, 0, 0, 0, 3, 1, 0, 0, 4, 3, 0, 0, 5, 2, 0, 1}),
-        sample({6, 0, 0, 0, 7, 2, 40, 5, 8, 1, 40, 5, 9, 2, 0, 36, 3, 9, 0, 0, 0, 7, 0, 0}),
+        TestFuzzWords({0, 1, 0, 0, 1, 2, 0, 0, 2, 0, 0, 0, 3, 1, 0, 0, 4, 3, 0, 0, 5, 2, 0, 1}),
+        TestFuzzWords({6, 0, 0, 0, 7, 2, 40, 5, 8, 1, 40, 5, 9, 2, 0, 36, 3, 9, 0, 0, 0, 7, 0, 0}),
     };
     TestFuzz(samples, 0x3EA9, 200, [&](const uint8_t* data, size_t bytes) {
         for (size_t at = 0; at + 16 <= bytes; at += 16) {
