@@ -33,6 +33,10 @@ void GmViewMouseMove(uint32_t view, const FrameMsgMouse& mouse);
 void GmViewMouseLook(uint32_t view, const FrameMsgMouse& mouse);
 void GmViewWheel(uint32_t view, const FrameMsgMouse& mouse);
 void GmViewPadAxes(uint32_t view, const FrameMsgGamepadAxes& axes);
+// Writes the drop effect the world answers for what is dragged over it (the result is left alone
+// for a kind the world does not know), respectively takes the drop.
+void GmViewDragQuery(uint32_t view, const FrameMsgDropTarget& query);
+void GmViewDrop(uint32_t view, const FrameMsgDropTarget& drop);
 
 // --- Selection ---
 
