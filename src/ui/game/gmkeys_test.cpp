@@ -16,6 +16,8 @@
 #include "ui/game/gmcam_test.h"
 #include "ui/game/gmcontext.h"
 #include "ui/game/gmviewint.h"
+#include "ui/game/gmweaponbar.h"
+#include "ui/game/gmweaponbarint.h"
 
 namespace {
 
@@ -157,6 +159,27 @@ TEST_F(GmKeysTest, AGameMastersCtrlShiftDFlipsConciseTextsWhileHeld) {
     EXPECT_EQ(PrefGetFlag(PREF_CONCISE), 0u);
     Up(KEY_SWITCH_CONCISE);
     EXPECT_EQ(PrefGetFlag(PREF_CONCISE), 0u);
+}
+
+// The weapon set keys select sets 0..3 on the view's weapon bar, the cycle key steps back with Shift.
+TEST_F(GmKeysTest, WeaponSetKeysSelectAndCycleOnTheWeaponBar) {
+    for (uint32_t set = 0; set < 4; ++set)
+        PrefSetFlag(13 + set, 1);
+    const uint32_t bar = FrameCreate(m_view, 0, 113, GmWeaponBarProc, nullptr, L"WeaponBar");
+    const auto active = [bar] {
+        for (uint32_t set = 0; set < 4; ++set) {
+            if (IFrameGet(FrameGetChild(bar, GM_WEAPON_SLOT_CODE + set))->relation.depth == 1)
+                return set;
+        }
+        return 4u;
+    };
+    EXPECT_TRUE(Down(131));
+    EXPECT_EQ(active(), 2u);
+    GmWeaponSetMsg confirmed = {7, 2};
+    FrameBroadcast(GM_WEAPON_UI_SET_CHANGED, &confirmed, 0);
+    EXPECT_TRUE(Down(134, KEY_MOD_SHIFT));
+    EXPECT_EQ(active(), 1u);
+    FrameDestroy(bar);
 }
 
 // Each commander window key takes its own slot's hero: empty slots and skill keys of empty slots
