@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -27,3 +28,8 @@ void TestFuzz(const std::vector<std::string>& samples, uint32_t seed, size_t cas
 // Case `index` of a run with `seed` over `sample` (the sample at `index` modulo the sample count):
 // the same mutation every time, for keeping a failed case as a fixture.
 std::string TestFuzzMutate(const std::string& sample, uint32_t seed, size_t index);
+
+// A sample of 32-bit words in memory order, for readers of word records.
+inline std::string TestFuzzWords(std::initializer_list<uint32_t> words) {
+    return std::string(reinterpret_cast<const char*>(words.begin()), words.size() * sizeof(uint32_t));
+}

@@ -3,6 +3,7 @@
 
 #include "base/rtl/log.h"
 #include "engine/frame/frinput.h"
+#include "ui/game/gmviewint.h"
 
 void GmPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum) {
     LogMsg(0, "GmPrefGetRange (interim) %u: %u..%u", pref, *minimum, *maximum);
@@ -17,6 +18,10 @@ uint32_t GmInterimPanelProc(const FrameMsgHdr* hdr, void* data, void* result) {
 }
 
 void GmLabelShowMapName(uint32_t) {}
+
+uint32_t GmStartMenuFindItemByAction(uint32_t, uint32_t*) {
+    return GM_START_MENU_NO_ITEM;
+}
 
 uint32_t GmStartMenuIsItemEnabled(uint32_t) {
     return 0;
@@ -37,6 +42,12 @@ void GmViewGetCustomization(uint32_t, GmViewCustomization* record) {
 void GmViewApplyCustomization(uint32_t, uint32_t) {}
 
 void GmViewAddRecentPlayer(uint32_t, uint32_t) {}
+
+void GmViewToggleWorldMap(uint32_t) {
+    IGmViewGet()->flags ^= GM_VIEW_WORLD_MAP_OPEN;
+}
+
+void GmViewTogglePartyWindow(uint32_t) {}
 
 void HelpGuideAddMission(uint32_t, uint32_t) {}
 

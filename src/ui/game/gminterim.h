@@ -37,13 +37,16 @@ const FrameProc GmMissionProgressProc = GmInterimPanelProc;  // the mission prog
 const FrameProc GmMissionStatusProc = GmInterimPanelProc;   // the mission status class; interim
 const FrameProc GmPerfProc = GmInterimPanelProc;            // the performance display; interim
 const FrameProc GmStartButtonProc = GmInterimPanelProc;     // the start menu's button; interim
-const FrameProc GmWeaponBarProc = GmInterimPanelProc;       // the weapon bar; interim
 
 // The label naming the map entered, under `parent`. Interim: none.
 void GmLabelShowMapName(uint32_t parent);
 
 // --- The start menu's items ---
 
+// The next start-menu item from `*index` on whose key is `action`, moving the index;
+// GM_START_MENU_NO_ITEM at the end. Interim: no item has a key.
+const uint32_t GM_START_MENU_NO_ITEM = 17;
+uint32_t GmStartMenuFindItemByAction(uint32_t action, uint32_t* index);
 // Whether item `item` is shown and may be chosen. Interim: no item is.
 uint32_t GmStartMenuIsItemEnabled(uint32_t item);
 // Whether the player keeps a floating icon of item `item`. Interim: none.
@@ -65,6 +68,11 @@ void GmViewApplyCustomization(uint32_t view, uint32_t index);
 
 // Adds `player` to the friend client's recent players of list `kind`. Interim: nothing.
 void GmViewAddRecentPlayer(uint32_t player, uint32_t kind);
+
+// Opens the world map over the view, or closes it. Interim: only the view's flag that it is open.
+void GmViewToggleWorldMap(uint32_t view);
+// Shows the party window, or hides it. Interim: nothing.
+void GmViewTogglePartyWindow(uint32_t view);
 
 // --- Windows of the game screen's own ---
 

@@ -181,12 +181,9 @@ TEST_F(GmTipItemTest, ATitleAndItsDescriptionMeasureWithinFourHundredUnitsAndAGa
 TEST_F(GmTipItemTest, ItemFieldsFromTheServerNeverAssertInTheTooltips) {
     // Records of eight words: the item's general record (349) or its details (351), then
     // tooltips of every kind over the item and the indexes the words name.
-    auto sample = [](std::initializer_list<uint32_t> words) {
-        return std::string(reinterpret_cast<const char*>(words.begin()), words.size() * sizeof(uint32_t));
-    };
     const std::vector<std::string> samples = {
-        sample({0, TIP_ITEM, 0x80000001, 2, 0x10, 0, 0, 0, 1, TIP_ITEM, 900, 250, 0x100 + 900, 7, 100, 3}),
-        sample({1, 50, 901, 0, 0x384, 4, 300, 2, 0, 51, 0x80000002, 255, 0x10000000, 1, 0, 0}),
+        TestFuzzWords({0, TIP_ITEM, 0x80000001, 2, 0x10, 0, 0, 0, 1, TIP_ITEM, 900, 250, 0x100 + 900, 7, 100, 3}),
+        TestFuzzWords({1, 50, 901, 0, 0x384, 4, 300, 2, 0, 51, 0x80000002, 255, 0x10000000, 1, 0, 0}),
     };
     // Measuring text is slow once a suite has registered fonts: a case reads its first four records.
     TestFuzz(samples, 0x71E5, 20, [&](const uint8_t* data, size_t bytes) {

@@ -363,12 +363,9 @@ protected:
 TEST_F(GmTradeCartDrawnTest, OffersMessagesAndDropsInAnyOrderNeverAssert) {
     const uint32_t known[] = {Single(0),     Single(1), Single(5),   CART_STACK,   CART_BAG,
                               CART_NO_TRADE, CART_WORN, CART_STORED, CART_UNKNOWN, 0};
-    auto sample = [](std::initializer_list<uint32_t> words) {
-        return std::string(reinterpret_cast<const char*>(words.begin()), words.size() * sizeof(uint32_t));
-    };
     const std::vector<std::string> samples = {
-        sample({0, 0, 1, 0, 0, 3, 250, 0, 0, 1, 0, 0, 3, 2, 0, 1, 5, 0, 0, 1, 6, 1, 0, 1}),
-        sample({4, 0, 0, 1, 0, 3, 251, 0, 7, 0, 0, 1, 8, 2, 0, 0, 2, 0, 0, 0, 9, 3, 0, 0}),
+        TestFuzzWords({0, 0, 1, 0, 0, 3, 250, 0, 0, 1, 0, 0, 3, 2, 0, 1, 5, 0, 0, 1, 6, 1, 0, 1}),
+        TestFuzzWords({4, 0, 0, 1, 0, 3, 251, 0, 7, 0, 0, 1, 8, 2, 0, 0, 2, 0, 0, 0, 9, 3, 0, 0}),
     };
     TestFuzz(samples, 0x7CA2, 200, [&](const uint8_t* data, size_t bytes) {
         for (size_t at = 0; at + 16 <= bytes; at += 16) {

@@ -18,7 +18,7 @@
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmroute.h"
 #include "ui/game/gminterim.h"
-#include "ui/game/gmviewinputinterim.h"
+#include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmwalk.h"
 #include "ui/uiroot.h"
@@ -109,6 +109,10 @@ bool Handle(uint32_t view, uint32_t msgId, void* data, void* result) {
     case FRAME_MSG_MOUSE_DOWN: GmViewMouseDown(view, *static_cast<const FrameMsgMouse*>(data)); break;
     case FRAME_MSG_MOUSE_UP: GmViewMouseUp(view, *static_cast<const FrameMsgMouse*>(data)); break;
     case FRAME_MSG_MOUSE_MOVE: GmViewMouseMove(view, *static_cast<const FrameMsgMouse*>(data)); break;
+    case FRAME_MSG_MOUSE_LOOK: GmViewMouseLook(view, *static_cast<const FrameMsgMouse*>(data)); break;
+    case FRAME_MSG_WHEEL: GmViewWheel(view, *static_cast<const FrameMsgMouse*>(data)); break;
+    case FRAME_MSG_DROP_QUERY: GmViewDragQuery(view, *static_cast<const FrameMsgDropTarget*>(data)); break;
+    case FRAME_MSG_DROP: GmViewDrop(view, *static_cast<const FrameMsgDropTarget*>(data)); break;
     case FRAME_MSG_VIEWPORT_RENDER: GmViewComposeWorld(); break;
     case FRAME_MSG_TIMER: OnTimer(view, *static_cast<const FrameMsgTimer*>(data)); break;
     case FRAME_MSG_LAYOUT: OnLayout(view, *static_cast<const FrameMsgLayout*>(data)); break;

@@ -31,9 +31,10 @@
 #include "ui/game/gmmatch.h"
 #include "ui/game/gmskbar.h"
 #include "ui/game/gmskmonitor.h"
-#include "ui/game/gmviewinputinterim.h"
+#include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmwalk.h"
+#include "ui/game/gmweaponbar.h"
 #include "ui/game/observe/obinterim.h"
 #include "ui/game/party/ptinterim.h"
 #include "ui/uiapi.h"
@@ -371,6 +372,11 @@ void IGmViewCreate(uint32_t view, uint32_t connectFlags) {
         GmLabelShowMapName(view);
     if (map.record && map.IconType() != ICON_NO_HELP_GUIDE)
         HelpGuideAddMission(map.id, map.kind);
+}
+
+void IGmViewApplyNameLabels() {
+    const MapEntered map = {MissionCliGetMapId(), MissionCliGetMap(), nullptr, MissionCliIsObserver()};
+    AvSetAlwaysTagMask(NameLabelMask(map, s_state.flags));
 }
 
 void IGmViewDestroy(uint32_t) {

@@ -10,6 +10,7 @@
 // View flags.
 const uint32_t GM_VIEW_MOUSE_MOVED = 0x1;             // the hover test may set the hover agent
 const uint32_t GM_VIEW_PANEL_HOVER = 0x2;             // a panel hovers an agent
+const uint32_t GM_VIEW_SKILL_USE_LOG = 0x4;           // skill uses go to the chat log
 const uint32_t GM_VIEW_MATCH_OFFERED = 0x10;          // the match introduction had its chance
 const uint32_t GM_VIEW_MAP_NAME_AFTER_CINEMATIC = 0x20;
 const uint32_t GM_VIEW_WAIT_GUILD = 0x40;             // the map-name label waits for the guild data
@@ -22,6 +23,7 @@ const uint32_t GM_VIEW_CLEAR = 0x1000;                // the world's render clea
 const uint32_t GM_VIEW_LABELS_FIRST = 0x4000;
 const uint32_t GM_VIEW_LABELS_SECOND = 0x8000;
 const uint32_t GM_VIEW_ACTIONS_SUPPRESSED = 0x10000;
+const uint32_t GM_VIEW_CONCISE_TOGGLE = 0x20000;      // concise skill texts flipped while "D" is held
 const uint32_t GM_VIEW_WAIT_CINEMATIC = 0x40000;      // waiting for the opening cut-scene
 const uint32_t GM_VIEW_WORLD_MAP_OPEN = 0x80000;
 
@@ -49,6 +51,9 @@ struct GmViewState {
 };
 
 GmViewState* IGmViewGet();
+
+// Shows the name labels the view flags ask for.
+void IGmViewApplyNameLabels();
 
 // The creation and destruction sequences (message 9, with the create parameter, and 11).
 void IGmViewCreate(uint32_t view, uint32_t connectFlags);

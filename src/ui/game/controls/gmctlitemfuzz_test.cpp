@@ -29,11 +29,6 @@ const uint32_t FUZZ_ITEM = 30;
 // stored gold taken, and a stack's new size.
 const uint32_t FUZZ_MESSAGES[] = {319, 320, 334, 335, 312};
 
-// A payload: records of three words, {entry, amount, equip mask}.
-std::string FuzzSample(std::initializer_list<uint32_t> words) {
-    return std::string(reinterpret_cast<const char*>(words.begin()), words.size() * sizeof(uint32_t));
-}
-
 class GmItemFuzzTest : public UiPixelTest {
 protected:
     void SetUp() override {
@@ -69,9 +64,10 @@ protected:
 }  // namespace
 
 TEST_F(GmItemFuzzTest, GoldStacksAndEquipMasksFromTheServerNeverAssert) {
+    // Records of three words, {entry, amount, equip mask}.
     const std::vector<std::string> samples = {
-        FuzzSample({0, 80000, 0x1FC, 1, 950000, 0x003, 4, 250, 0x1FF}),
-        FuzzSample({4, 1005, 0x200, 2, 30000, 0x100, 3, 1000000, 0}),
+        TestFuzzWords({0, 80000, 0x1FC, 1, 950000, 0x003, 4, 250, 0x1FF}),
+        TestFuzzWords({4, 1005, 0x200, 2, 30000, 0x100, 3, 1000000, 0}),
     };
     TestFuzz(samples, 0x17E5, 60, [&](const uint8_t* data, size_t bytes) {
         for (size_t at = 0; at + 12 <= bytes; at += 12) {

@@ -1,0 +1,207 @@
+// The in-game view's key commands: target cycling and its Shift, the world map that stops every
+// other key, a game master's concise-text quick toggle held on Ctrl+Shift+D, and the commander
+// window keys of empty slots and missing pets.
+#include "ui/game/gmviewinput.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "agentview/avmanager.h"
+#include "base/os/win32/oskeys.h"
+#include "char/cli/chcliapi.h"
+#include "mission/missioncli.h"
+#include "mission/missioncliint.h"
+#include "pref/pref_test.h"
+#include "ui/game/gmcam_test.h"
+#include "ui/game/gmcontext.h"
+#include "ui/game/gmviewint.h"
+#include "ui/game/gmweaponbar.h"
+#include "ui/game/gmweaponbarint.h"
+
+namespace {
+
+const AgentId KEYS_SELF = 1;
+const Vec3 KEYS_ORIGIN = {1500, 1500, 0};
+const uint32_t KEY_TARGET_NEXT = 149;
+const uint32_t KEY_TARGET_PREVIOUS = 158;
+const uint32_t KEY_WORLD_MAP = 140;
+const uint32_t KEY_INVENTORY = 139;
+const uint32_t KEY_SWITCH_CONCISE = 'D';
+const uint32_t PREF_CONCISE = 50;
+// The bit the hostile masks share off game maps.
+const uint32_t HOSTILE_KIND = 0x1;
+const uint32_t UI_MSG_HERO_COMMANDER_TOGGLE = 0x10000199;
+const uint32_t UI_MSG_PET_COMMANDER_TOGGLE = 0x100001AF;
+
+class HostileView : public AvTestView {
+public:
+    explicit HostileView(AgentId agent) : AvTestView(agent, AV_KIND_CHAR) {}
+    uint32_t MatchKind(uint32_t mask, float* bias) override {
+        *bias = 0;
+        return mask & HOSTILE_KIND;
+    }
+};
+
+std::vector<std::pair<uint32_t, uint32_t>> s_toggles;
+
+uint32_t ToggleListenerProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == UI_MSG_HERO_COMMANDER_TOGGLE || hdr->msgId == UI_MSG_PET_COMMANDER_TOGGLE) {
+        s_toggles.push_back({hdr->msgId, *static_cast<const uint32_t*>(data)});
+        return 0;
+    }
+    return FrameDefProc(hdr, data, result);
+}
+
+class GmKeysTest : public GmCamTest {
+protected:
+    void SetUp() override {
+        GmCamTest::SetUp();
+        PrefTestInitializeOnce();
+        GmContextCreate();
+        CAgentView* self = AddView(KEYS_SELF, 50, 50, AV_KIND_ITEM);
+        self->m_position = KEYS_ORIGIN;
+        self->m_facing = {1, 0};
+        ManagerSetControlledAgent(KEYS_SELF);
+        m_view = FrameCreate(0, 0, 6, FrameDefProc, nullptr, L"GmView");
+        IGmViewGet()->flags = 0;
+        s_toggles.clear();
+    }
+    void TearDown() override {
+        AvTargetReset();
+        FrameDestroy(m_view);
+        IGmViewGet()->flags = 0;
+        IMissionCliGetContext()->playerFlags &= ~PLAYER_FLAG_GAME_MASTER;
+        GmContextDestroy();
+        GmCamTest::TearDown();
+    }
+
+    // A hostile agent `ahead` of the controlled one.
+    static void Place(AgentId agent, float ahead) {
+        CreateArgs args;
+        args.agent = agent;
+        args.x = 50;
+        args.y = 50;
+        Create(args);
+        CAgentView* view = MemNewObject<HostileView>(__FILE__, __LINE__, agent);
+        ManagerAddView(view);
+        view->m_position = {KEYS_ORIGIN.x + ahead, KEYS_ORIGIN.y, 10};
+    }
+    bool Down(uint32_t key, uint32_t modifiers = 0) {
+        const FrameMsgKey msg = {key, 0, modifiers};
+        return GmViewKeyDown(m_view, msg);
+    }
+    bool Up(uint32_t key, uint32_t modifiers = 0) {
+        const FrameMsgKey msg = {key, 0, modifiers};
+        return GmViewKeyUp(m_view, msg);
+    }
+
+    uint32_t m_view = 0;
+};
+
+}  // namespace
+
+// The target key steps to the next hostile agent, with Shift to the previous; the other key the
+// other way round.
+TEST_F(GmKeysTest, TheTargetKeysCycleHostileAgentsAndShiftTurnsThemBack) {
+    // Nearest first: 3, 4, 2.
+    Place(2, 300);
+    Place(3, 100);
+    Place(4, 200);
+    const struct {
+        uint32_t key;
+        uint32_t modifiers;
+        AgentId target;
+    } steps[] = {
+        {KEY_TARGET_NEXT, 0, 3},
+        {KEY_TARGET_NEXT, 0, 4},
+        {KEY_TARGET_NEXT, 0, 2},
+        {KEY_TARGET_NEXT, 0, 3},
+        {KEY_TARGET_NEXT, KEY_MOD_SHIFT, 2},
+        {KEY_TARGET_PREVIOUS, 0, 4},
+        {KEY_TARGET_PREVIOUS, KEY_MOD_SHIFT, 2},
+    };
+    for (const auto& step : steps) {
+        EXPECT_TRUE(Down(step.key, step.modifiers));
+        EXPECT_EQ(AvSelectGetManualTarget(), step.target) << step.key << " " << step.modifiers;
+    }
+}
+
+// While the world map is open its key closes it and every other key is left alone.
+TEST_F(GmKeysTest, WhileTheWorldMapIsOpenOnlyItsKeyIsTaken) {
+    Place(2, 100);
+    EXPECT_TRUE(Down(KEY_WORLD_MAP));
+    EXPECT_FALSE(Down(KEY_INVENTORY));
+    EXPECT_FALSE(Down(KEY_TARGET_NEXT));
+    EXPECT_EQ(AvSelectGetManualTarget(), 0u);
+    EXPECT_TRUE(Down(KEY_WORLD_MAP));
+    EXPECT_TRUE(Down(KEY_TARGET_NEXT));
+    EXPECT_EQ(AvSelectGetManualTarget(), 2u);
+}
+
+// A game master holding Ctrl+Shift+D sees the other skill texts until D is released; a player
+// does not, and D without exactly Ctrl and Shift is no developer key.
+TEST_F(GmKeysTest, AGameMastersCtrlShiftDFlipsConciseTextsWhileHeld) {
+    PrefSetFlag(PREF_CONCISE, 0);
+    const uint32_t ctrlShift = KEY_MOD_CTRL | KEY_MOD_SHIFT;
+    EXPECT_FALSE(Down(KEY_SWITCH_CONCISE, ctrlShift));
+    EXPECT_EQ(PrefGetFlag(PREF_CONCISE), 0u);
+
+    IMissionCliGetContext()->playerFlags |= PLAYER_FLAG_GAME_MASTER;
+    EXPECT_FALSE(Down(KEY_SWITCH_CONCISE, KEY_MOD_CTRL));
+    EXPECT_EQ(PrefGetFlag(PREF_CONCISE), 0u);
+    EXPECT_TRUE(Down(KEY_SWITCH_CONCISE, ctrlShift));
+    EXPECT_EQ(PrefGetFlag(PREF_CONCISE), 1u);
+    // The key repeats while held.
+    EXPECT_TRUE(Down(KEY_SWITCH_CONCISE, ctrlShift));
+    EXPECT_EQ(PrefGetFlag(PREF_CONCISE), 1u);
+    Up(KEY_SWITCH_CONCISE);
+    EXPECT_EQ(PrefGetFlag(PREF_CONCISE), 0u);
+    Up(KEY_SWITCH_CONCISE);
+    EXPECT_EQ(PrefGetFlag(PREF_CONCISE), 0u);
+}
+
+// The weapon set keys select sets 0..3 on the view's weapon bar, the cycle key steps back with Shift.
+TEST_F(GmKeysTest, WeaponSetKeysSelectAndCycleOnTheWeaponBar) {
+    for (uint32_t set = 0; set < 4; ++set)
+        PrefSetFlag(13 + set, 1);
+    const uint32_t bar = FrameCreate(m_view, 0, 113, GmWeaponBarProc, nullptr, L"WeaponBar");
+    const auto active = [bar] {
+        for (uint32_t set = 0; set < 4; ++set) {
+            if (IFrameGet(FrameGetChild(bar, GM_WEAPON_SLOT_CODE + set))->relation.depth == 1)
+                return set;
+        }
+        return 4u;
+    };
+    EXPECT_TRUE(Down(131));
+    EXPECT_EQ(active(), 2u);
+    GmWeaponSetMsg confirmed = {7, 2};
+    FrameBroadcast(GM_WEAPON_UI_SET_CHANGED, &confirmed, 0);
+    EXPECT_TRUE(Down(134, KEY_MOD_SHIFT));
+    EXPECT_EQ(active(), 1u);
+    FrameDestroy(bar);
+}
+
+// Each commander window key takes its own slot's hero: empty slots and skill keys of empty slots
+// do nothing, and pet keys without a pet neither.
+TEST_F(GmKeysTest, CommanderKeysOfEmptySlotsAndMissingPetsDoNothing) {
+    const uint32_t listener = FrameCreate(0, 0, 7, ToggleListenerProc, nullptr, nullptr);
+    FrameSubscribe(listener, UI_MSG_HERO_COMMANDER_TOGGLE);
+    FrameSubscribe(listener, UI_MSG_PET_COMMANDER_TOGGLE);
+    GmContextGet()->heroCommanders.Add({2, 0, 5});
+    const uint32_t heroWindows[] = {220, 221, 222, 294};
+    for (uint32_t key : heroWindows)
+        EXPECT_TRUE(Down(key));
+    // Slot 1's skills: no hero there, and none is borrowed from slot 2.
+    for (uint32_t key = 237; key <= 244; ++key)
+        EXPECT_TRUE(Down(key));
+    EXPECT_TRUE(Down(223));
+    EXPECT_TRUE(Down(224));
+    EXPECT_EQ(s_toggles, (std::vector<std::pair<uint32_t, uint32_t>>{{UI_MSG_HERO_COMMANDER_TOGGLE, 5}}));
+
+    PetAdd(9, KEYS_SELF, L"Tails", 0, 0, 0);
+    EXPECT_TRUE(Down(223));
+    PetRemove(9);
+    EXPECT_EQ(s_toggles.back(), std::make_pair(UI_MSG_PET_COMMANDER_TOGGLE, 9u));
+    FrameDestroy(listener);
+}

@@ -1,0 +1,108 @@
+// The game masters' developer keys of gmkeysint.h: Ctrl+Shift with a letter, F2..F11, PageDown or
+// PageUp.
+#include <cwchar>
+
+#include "base/rtl/assertion.h"
+#include "base/os/win32/oskeys.h"
+#include "base/rtl/log.h"
+#include "comm/commcli.h"
+#include "mission/missioncli.h"
+#include "pref/pref.h"
+#include "ui/game/gmcam.h"
+#include "ui/game/gmkeysint.h"
+#include "ui/game/gmviewinput.h"
+#include "ui/game/gmviewint.h"
+
+namespace {
+
+const uint32_t KEY_F2 = KEY_F1 + 1;
+const uint32_t KEY_F10 = KEY_F1 + 9;
+const uint32_t KEY_F11 = KEY_F1 + 10;
+const uint32_t DEV_LETTERS[] = {'A', 'D', 'E', 'F', 'K', 'L', 'O', 'P', 'R', 'S', 'T', 'V', 'Z'};
+const uint32_t KEY_CONCISE = 'D';
+const uint32_t DEV_MODIFIERS = KEY_MOD_CTRL | KEY_MOD_SHIFT;
+const uint32_t DEV_REGISTER_FLAGS = FRAME_KEY_OVERRIDE | FRAME_KEY_CTRL | FRAME_KEY_SHIFT;
+// While the quick toggle is held, its release must arrive whatever the modifiers do meanwhile.
+const uint32_t HELD_REGISTER_FLAGS = FRAME_KEY_OVERRIDE | FRAME_KEY_ANY_MODIFIERS;
+const uint32_t PREF_CONCISE_SKILL_TEXTS = 50;
+const uint32_t COMMAND_CHARS = 50;
+// The skill-use messages the chat log prints while the developer asks for them.
+const uint32_t UI_MSG_SKILL_USE_FIRST = 0x10000023;
+const uint32_t UI_MSG_SKILL_USE_LAST = 0x10000027;
+
+void SendCommand(const wchar_t* command) {
+    wchar_t text[COMMAND_CHARS];
+    std::swprintf(text, COMMAND_CHARS, L"%ls", command);
+    CommCliSend(text, 0);
+}
+
+void FlipConcise() {
+    PrefSetFlag(PREF_CONCISE_SKILL_TEXTS, !PrefGetFlag(PREF_CONCISE_SKILL_TEXTS));
+}
+
+void EngageConcise(uint32_t view) {
+    GmViewState* state = IGmViewGet();
+    if (state->flags & GM_VIEW_CONCISE_TOGGLE)
+        return;
+    LogMsg(0, "Engaging quick-toggle of concise skill descriptions.");
+    FlipConcise();
+    state->flags |= GM_VIEW_CONCISE_TOGGLE;
+    FrameUnregisterKey(view, KEY_CONCISE, DEV_REGISTER_FLAGS);
+    FrameRegisterKey(view, KEY_CONCISE, HELD_REGISTER_FLAGS);
+}
+
+void ToggleFreeCamera(uint32_t view) {
+    GmCamSetMode(GM_CAM_MODE_FREE, !GmCamIsModeSet(GM_CAM_MODE_FREE));
+    FrameUnregisterKeys(view);
+    GmViewRegisterKeys(view);
+}
+
+void ToggleSkillUseLog(uint32_t view) {
+    GmViewState* state = IGmViewGet();
+    state->flags ^= GM_VIEW_SKILL_USE_LOG;
+    const bool on = (state->flags & GM_VIEW_SKILL_USE_LOG) != 0;
+    for (uint32_t msgId = UI_MSG_SKILL_USE_FIRST; msgId <= UI_MSG_SKILL_USE_LAST; ++msgId) {
+        if (on)
+            FrameSubscribe(view, msgId);
+        else
+            FrameUnsubscribe(view, msgId);
+    }
+}
+
+}  // namespace
+
+void IGmKeyDevRegister(uint32_t view) {
+    for (uint32_t letter : DEV_LETTERS)
+        FrameRegisterKey(view, letter, DEV_REGISTER_FLAGS);
+    for (uint32_t key = KEY_F2; key <= KEY_F11; ++key)
+        FrameRegisterKey(view, key, DEV_REGISTER_FLAGS);
+    FrameRegisterKey(view, KEY_PAGE_DOWN, DEV_REGISTER_FLAGS);
+    FrameRegisterKey(view, KEY_PAGE_UP, DEV_REGISTER_FLAGS);
+}
+
+bool IGmKeyDev(uint32_t view, const FrameMsgKey& key) {
+    ASSERT_MSG(MissionCliIsGameMaster(), "MissionCliIsGameMaster()");
+    if (key.modifiers != DEV_MODIFIERS)
+        return false;
+    switch (key.key) {
+    case 'D': EngageConcise(view); return true;
+    case 'E':
+    case 'R': return true;
+    case 'F': ToggleFreeCamera(view); return true;
+    case 'L': ToggleSkillUseLog(view); return true;
+    case 'Z': SendCommand(L"/.hotkey 1 4"); return true;
+    case KEY_F10: SendCommand(L"/.write"); return true;
+    default: return false;
+    }
+}
+
+void IGmKeyDevUp(uint32_t view, uint32_t key) {
+    GmViewState* state = IGmViewGet();
+    if (key != KEY_CONCISE || !(state->flags & GM_VIEW_CONCISE_TOGGLE))
+        return;
+    LogMsg(0, "Disengaging quick-toggle of concise skill descriptions.");
+    FlipConcise();
+    state->flags &= ~GM_VIEW_CONCISE_TOGGLE;
+    FrameUnregisterKey(view, KEY_CONCISE, HELD_REGISTER_FLAGS);
+    FrameRegisterKey(view, KEY_CONCISE, DEV_REGISTER_FLAGS);
+}

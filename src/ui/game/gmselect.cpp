@@ -1,0 +1,84 @@
+// GmViewSelect of gmviewinput.h: which core action a selection starts, and the selection messages
+// that panels and clicks publish.
+#include "agentview/avapi.h"
+#include "base/rtl/assertion.h"
+#include "char/cli/chcliapi.h"
+#include "mission/missioncli.h"
+#include "ui/game/gmcam.h"
+#include "ui/game/gmchat.h"
+#include "ui/game/gmcoreaction.h"
+#include "ui/game/gmviewinput.h"
+#include "ui/game/gmviewint.h"
+
+namespace {
+
+const uint32_t KIND_CHARACTER = 219;
+const uint32_t CHAR_FLAG_NO_ACTIONS = 0x10;
+const uint8_t RELATION_OTHER_TEAM = 3;
+const uint8_t RELATION_FIRST = 1;
+const uint8_t RELATION_LAST = 5;
+const uint32_t CORE_ACTION_DEFAULT = 1;
+const uint32_t CORE_ACTION_KEEPS_FORCE_A = 1;
+const uint32_t CORE_ACTION_KEEPS_FORCE_B = 4;
+const uint32_t CORE_ACTION_LAST = 5;
+// Call-out codes: an agent whose character cannot act, any other.
+const uint32_t CALLOUT_INACTIVE = 0;
+const uint32_t CALLOUT_AGENT = 10;
+
+bool ControlledCannotAct() {
+    const AgentId controlled = CharCliAgentGetControlled();
+    return !controlled || (AvCharGetFlags(controlled) & CHAR_FLAG_NO_ACTIONS);
+}
+
+uint32_t ActionKind(AgentId agent, bool singleClick) {
+    const uint32_t flags = IGmViewGet()->flags;
+    if ((flags & GM_VIEW_ACTIONS_SUPPRESSED) || (singleClick && (flags & GM_VIEW_DOUBLE_CLICK_NO_INTERACT)) ||
+        ControlledCannotAct() || agent == CharCliAgentGetControlled())
+        return GM_CORE_ACTION_NONE;
+    if (singleClick && AvAgentGetKind(agent) == KIND_CHARACTER) {
+        const uint8_t relation = CharCliAgentGetRelation(agent);
+        if (relation >= RELATION_FIRST && relation <= RELATION_LAST)
+            return relation == RELATION_OTHER_TEAM ? GmCoreActionGetKind(agent) : GM_CORE_ACTION_NONE;
+    }
+    return GmCoreActionGetKind(agent);
+}
+
+void CallOut(AgentId agent) {
+    if (!GmChatIsCalloutKeyDown())
+        return;
+    const bool inactive = AvCharGetFlags(agent) & CHAR_FLAG_NO_ACTIONS;
+    CharCliPanelNotice(inactive ? CALLOUT_INACTIVE : CALLOUT_AGENT, agent);
+}
+
+}  // namespace
+
+void GmViewSelect(uint32_t agent, bool force, uint32_t selectFlags) {
+    ASSERT_MSG(!(selectFlags & GM_SELECT_NO_INTERACT), "!(selectFlags & UiMsgGameSelect::FLAG_NO_INTERACT)");
+    ASSERT_MSG(!((selectFlags & GM_SELECT_DBL_CLICK) && !(selectFlags & GM_SELECT_DUE_TO_CLICK)),
+               "!( (selectFlags & UiMsgGameSelect::FLAG_DBL_CLICK) && !(selectFlags & UiMsgGameSelect::FLAG_DUE_TO_CLICK) )");
+    if (!agent || !AvValidate(agent) || MissionCliIsObserver())
+        return;
+    const bool singleClick = (selectFlags & GM_SELECT_DUE_TO_CLICK) && !(selectFlags & GM_SELECT_DBL_CLICK);
+    uint32_t kind = ActionKind(agent, singleClick);
+    if (force && kind <= CORE_ACTION_LAST && kind != CORE_ACTION_KEEPS_FORCE_A && kind != CORE_ACTION_KEEPS_FORCE_B)
+        kind = CORE_ACTION_DEFAULT;
+    if (kind == GM_CORE_ACTION_NONE) {
+        if (!singleClick)
+            CallOut(agent);
+        return;
+    }
+    if (selectFlags & GM_SELECT_DUE_TO_CLICK)
+        GmCamNoteWorldClick();
+    GmCoreActionPerform(kind, agent, singleClick);
+}
+
+void GmViewSelectAndReport(const GmSelectMsg& select, bool player) {
+    const AgentId agent = player ? CharCliPlayerGetAgent(select.id) : select.id;
+    if (!agent || !AvValidate(agent))
+        return;
+    AvSelectSetTarget(agent);
+    if (select.flags & GM_SELECT_DUE_TO_CLICK)
+        GmCamNoteWorldClick();
+    if (!(select.flags & GM_SELECT_NO_INTERACT))
+        GmViewSelect(agent, false, select.flags);
+}

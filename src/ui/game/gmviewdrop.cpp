@@ -1,0 +1,76 @@
+// GmViewDragQuery and GmViewDrop of gmviewinput.h: what the world takes of what the player drags
+// over it, and the gold dropped on it.
+#include "char/cli/chcliapi.h"
+#include "cinematic/cinematiccli.h"
+#include "item/itemcli.h"
+#include "mission/missioncli.h"
+#include "ui/game/gmviewinput.h"
+#include "ui/game/gmviewint.h"
+
+namespace {
+
+// Drag kinds of the game's panels.
+const uint32_t DRAG_COMPASS = 0;
+const uint32_t DRAG_GOLD = 3;
+const uint32_t DRAG_ITEM = 5;
+const uint32_t DRAG_TRADE_ITEM = 7;
+const uint32_t DRAG_SKILL = 8;
+const uint32_t DRAG_START_MENU_ENTRY = 9;
+const uint32_t DRAG_START_MENU_ICON = 10;
+// A skill dragged from a list rather than from a bar.
+const uint32_t SKILL_FROM_LIST = 8;
+// Drop effects answered.
+const int32_t EFFECT_COMPASS = 1;
+const int32_t EFFECT_DROP = 5;
+// Items with this data flag never leave the character.
+const uint32_t ITEM_FLAG_KEPT = 0x100;
+const uint32_t CHILD_COMPASS = 13;
+const uint32_t COMPASS_MSG_DROP = 70;
+
+bool MayDropInWorld() {
+    return MissionCliGetMap() == MISSION_MAP_GAME && !CinematicCliIsRunning();
+}
+
+uint32_t Word(const FrameMsgDropTarget& drop, uint32_t index) {
+    return drop.data ? static_cast<const uint32_t*>(drop.data)[index] : 0;
+}
+
+bool ItemMayDrop(uint32_t item) {
+    if (!item || !ItemCliValidate(item))
+        return false;
+    ItemCliData data;
+    ItemCliGetData(item, &data);
+    return !(data.flags & ITEM_FLAG_KEPT);
+}
+
+}  // namespace
+
+void GmViewDragQuery(uint32_t, const FrameMsgDropTarget& query) {
+    int32_t& effect = *query.dropResult;
+    switch (query.dataWord) {
+    case DRAG_COMPASS: effect = EFFECT_COMPASS; break;
+    case DRAG_GOLD: effect = MayDropInWorld() ? EFFECT_DROP : 0; break;
+    case DRAG_ITEM: effect = MayDropInWorld() && ItemMayDrop(Word(query, 0)) ? EFFECT_DROP : 0; break;
+    case DRAG_TRADE_ITEM: effect = EFFECT_DROP; break;
+    case DRAG_SKILL:
+        if (MissionCliGetMap() != MISSION_MAP_OUTPOST && Word(query, 2) != SKILL_FROM_LIST)
+            effect = EFFECT_DROP;
+        break;
+    case DRAG_START_MENU_ENTRY:
+    case DRAG_START_MENU_ICON: effect = int32_t(query.dataWord); break;
+    default: break;
+    }
+}
+
+void GmViewDrop(uint32_t view, const FrameMsgDropTarget& drop) {
+    if (drop.dataWord == DRAG_COMPASS) {
+        if (uint32_t compass = FrameGetChild(view, CHILD_COMPASS))
+            FrameSendMessage(compass, COMPASS_MSG_DROP, drop.data, nullptr);
+        return;
+    }
+    if (drop.dataWord != DRAG_GOLD || *drop.dropResult != EFFECT_DROP || !ItemCliHasPlayerInventory())
+        return;
+    // One gold goes at once; more asks for the amount first.
+    if (ItemCliGetGold() <= 1)
+        CharCliGameViewRequestC(1);
+}
