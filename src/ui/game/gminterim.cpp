@@ -16,8 +16,6 @@ uint32_t GmInterimPanelProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }
 
-void GmLabelShowMapName(uint32_t) {}
-
 uint32_t GmStartMenuIsItemEnabled(uint32_t) {
     return 0;
 }
