@@ -36,12 +36,6 @@ void GmDialogRestore(uint32_t) {}
 
 void GmDialogRefreshKeys(uint32_t) {}
 
-void GmViewGetCustomization(uint32_t, GmViewCustomization* record) {
-    record->codeCount = 0;
-}
-
-void GmViewApplyCustomization(uint32_t, uint32_t) {}
-
 void GmViewSubscribeUiMessages(uint32_t) {}
 
 void HelpGuideAddMission(uint32_t, uint32_t) {}

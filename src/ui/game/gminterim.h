@@ -57,15 +57,6 @@ void GmDialogRestore(uint32_t view);
 // Sets the dialogs' hot-key texts again after the key map changed. Interim: nothing.
 void GmDialogRefreshKeys(uint32_t view);
 
-// The HUD elements whose placement and visibility the player's preferences hold.
-struct GmViewCustomization {
-    uint32_t codeCount;
-};
-// The elements of the view's mode. Interim: none.
-void GmViewGetCustomization(uint32_t view, GmViewCustomization* record);
-// Places and shows or hides element `index` as its preference says. Interim: nothing.
-void GmViewApplyCustomization(uint32_t view, uint32_t index);
-
 // Subscribes the UI messages the view routes. Interim: none.
 void GmViewSubscribeUiMessages(uint32_t view);
 

@@ -31,6 +31,7 @@
 #include "ui/game/gmmatch.h"
 #include "ui/game/gmskbar.h"
 #include "ui/game/gmskmonitor.h"
+#include "ui/game/gmviewcustomize.h"
 #include "ui/game/gmviewinputinterim.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmwalk.h"
