@@ -7,15 +7,15 @@
 
 #include <string>
 
-#include "ui/game/gmqueueitem_test.h"
+#include "ui/game/gmhudtext_test.h"
 
 namespace {
 
-class GmHintTest : public GmQueueItemTest {
+class GmHintTest : public GmHudTextTest {
 protected:
     uint32_t Add(const wchar_t* text, uint32_t durationMs, uint32_t icon = 0, uint32_t target = 18) {
         m_record = {0x10000000, text, icon, durationMs, target};
-        return GmQueueItemTest::Add(GmHintProc, &m_record);
+        return GmHudTextTest::Add(GmHintProc, &m_record);
     }
 
     GmHintRecord m_record = {};

@@ -34,7 +34,6 @@ const FrameProc GmBlurbProc = GmInterimPanelProc;           // the blurb list; i
 const FrameProc GmBundleProc = GmInterimPanelProc;          // the bundle button; interim
 const FrameProc GmMissionProgressProc = GmInterimPanelProc;  // the mission progress panel; interim
 const FrameProc GmMissionStatusProc = GmInterimPanelProc;   // the mission status class; interim
-const FrameProc GmPerfProc = GmInterimPanelProc;            // the performance display; interim
 const FrameProc GmStartButtonProc = GmInterimPanelProc;     // the start menu's button; interim
 const FrameProc GmWeaponBarProc = GmInterimPanelProc;       // the weapon bar; interim
 

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "testkit/fuzz.h"
-#include "ui/game/gmqueueitem_test.h"
+#include "ui/game/gmhudtext_test.h"
 
 namespace {
 
-class GmNotifyTextTest : public GmQueueItemTest {
+class GmNotifyTextTest : public GmHudTextTest {
 protected:
-    uint32_t Add(const wchar_t* coded) { return GmQueueItemTest::Add(GmNotifyTextProc, const_cast<wchar_t*>(coded)); }
+    uint32_t Add(const wchar_t* coded) { return GmHudTextTest::Add(GmNotifyTextProc, const_cast<wchar_t*>(coded)); }
 };
 
 // 1 s and 0.075 s a character to read, 1 s more, at least 4 s.

@@ -29,6 +29,7 @@
 #include "ui/game/gmlabel.h"
 #include "ui/game/gmlevelprogress.h"
 #include "ui/game/gmmatch.h"
+#include "ui/game/gmperf.h"
 #include "ui/game/gmskbar.h"
 #include "ui/game/gmskmonitor.h"
 #include "ui/game/gmviewcustomize.h"

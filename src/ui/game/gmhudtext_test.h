@@ -1,5 +1,5 @@
-// For the tests of the in-game view's queued panels (hints and notices): the English literal text,
-// a device for the fades, a queue frame, and a clock the test steps.
+// For the tests of the in-game view's short-lived text panels (hints, notices, the performance
+// line): English texts, a device for the fades, a queue frame, and a clock the test steps.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 #include "engine/text/text_test.h"
 #include "ui/uiframequeue.h"
 
-class GmQueueItemTest : public CTextTest {
+class GmHudTextTest : public CTextTest {
 protected:
     static void SetUpTestSuite() { FrameTestRegisterFonts(); }
     void SetUp() override {
