@@ -76,7 +76,7 @@ float FadeSeconds(const FrameMsgHdr* hdr) {
 uint32_t CreateText(uint32_t label, uint32_t code, const wchar_t* text, int32_t style, uint32_t color) {
     const uint32_t frame = FrameCreate(label, LABEL_TEXT_STYLE, code, CtlTextProc, nullptr, nullptr);
     FrameSetTextStyle(frame, style);
-    if (text)
+    if (text && text[0])
         CtlTextSetCodedText(frame, text);
     CtlTextSetColor(frame, color);
     FrameSetOpacity(frame, 0);
