@@ -31,7 +31,6 @@ const uint32_t AGENT_LABEL_MSG_SET_PROFESSIONS = 76;   // {primary, secondary, l
 // flags. Interim: an empty frame.
 const FrameProc GmAgentNameLabelProc = GmInterimPanelProc;
 const FrameProc GmBlurbProc = GmInterimPanelProc;           // the blurb list; interim
-const FrameProc GmBundleProc = GmInterimPanelProc;          // the bundle button; interim
 const FrameProc GmMissionProgressProc = GmInterimPanelProc;  // the mission progress panel; interim
 const FrameProc GmMissionStatusProc = GmInterimPanelProc;   // the mission status class; interim
 const FrameProc GmStartButtonProc = GmInterimPanelProc;     // the start menu's button; interim
