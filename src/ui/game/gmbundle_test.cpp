@@ -61,6 +61,7 @@ TEST_F(GmBundleTest, TheButtonComesWithTheFirstBundleAndGoesWithTheLast) {
     EXPECT_EQ(After(), std::make_pair(1.0f, true));
     // Another bundle does not fade the button again.
     Taken(CHARACTER, 78);
+    IFrameContentPass(0.05f);
     EXPECT_FLOAT_EQ(FrameGetOpacity(Button()), 1.0f);
     Dropped(OTHER);
     EXPECT_EQ(After(), std::make_pair(1.0f, true));
