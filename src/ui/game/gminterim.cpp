@@ -17,8 +17,6 @@ uint32_t GmInterimPanelProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }
 
-void GmLabelShowMapName(uint32_t) {}
-
 uint32_t GmStartMenuFindItemByAction(uint32_t, uint32_t*) {
     return GM_START_MENU_NO_ITEM;
 }
@@ -34,12 +32,6 @@ uint32_t GmStartMenuHasFloatingIcon(uint32_t) {
 uint32_t GmStartMenuCreateFloatingIcon(uint32_t, uint32_t, uint32_t) {
     return 0;
 }
-
-void GmViewGetCustomization(uint32_t, GmViewCustomization* record) {
-    record->codeCount = 0;
-}
-
-void GmViewApplyCustomization(uint32_t, uint32_t) {}
 
 void GmViewAddRecentPlayer(uint32_t, uint32_t) {}
 

@@ -31,15 +31,9 @@ const uint32_t AGENT_LABEL_MSG_SET_PROFESSIONS = 76;   // {primary, secondary, l
 // flags. Interim: an empty frame.
 const FrameProc GmAgentNameLabelProc = GmInterimPanelProc;
 const FrameProc GmBlurbProc = GmInterimPanelProc;           // the blurb list; interim
-const FrameProc GmBundleProc = GmInterimPanelProc;          // the bundle button; interim
-const FrameProc GmCinematicProc = GmInterimPanelProc;       // the cinematic effects layer; interim
 const FrameProc GmMissionProgressProc = GmInterimPanelProc;  // the mission progress panel; interim
 const FrameProc GmMissionStatusProc = GmInterimPanelProc;   // the mission status class; interim
-const FrameProc GmPerfProc = GmInterimPanelProc;            // the performance display; interim
 const FrameProc GmStartButtonProc = GmInterimPanelProc;     // the start menu's button; interim
-
-// The label naming the map entered, under `parent`. Interim: none.
-void GmLabelShowMapName(uint32_t parent);
 
 // --- The start menu's items ---
 
@@ -56,15 +50,6 @@ uint32_t GmStartMenuHasFloatingIcon(uint32_t item);
 uint32_t GmStartMenuCreateFloatingIcon(uint32_t item, uint32_t parent, uint32_t code);
 
 // --- The view's floating dialogs, placement and routing ---
-
-// The HUD elements whose placement and visibility the player's preferences hold.
-struct GmViewCustomization {
-    uint32_t codeCount;
-};
-// The elements of the view's mode. Interim: none.
-void GmViewGetCustomization(uint32_t view, GmViewCustomization* record);
-// Places and shows or hides element `index` as its preference says. Interim: nothing.
-void GmViewApplyCustomization(uint32_t view, uint32_t index);
 
 // Adds `player` to the friend client's recent players of list `kind`. Interim: nothing.
 void GmViewAddRecentPlayer(uint32_t player, uint32_t kind);

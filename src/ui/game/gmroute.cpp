@@ -29,6 +29,7 @@
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmdialoginterim.h"
 #include "ui/game/gminterim.h"
+#include "ui/game/gmlabel.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmwalk.h"
 #include "ui/uiapi.h"
