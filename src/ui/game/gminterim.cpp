@@ -18,18 +18,6 @@ uint32_t GmInterimPanelProc(const FrameMsgHdr* hdr, void* data, void* result) {
 
 void GmLabelShowMapName(uint32_t) {}
 
-uint32_t GmStartMenuIsItemEnabled(uint32_t) {
-    return 0;
-}
-
-uint32_t GmStartMenuHasFloatingIcon(uint32_t) {
-    return 0;
-}
-
-uint32_t GmStartMenuCreateFloatingIcon(uint32_t, uint32_t, uint32_t) {
-    return 0;
-}
-
 uint32_t GmDialogShow(uint32_t, uint32_t, bool, void*) {
     return 0;
 }

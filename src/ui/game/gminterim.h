@@ -36,21 +36,10 @@ const FrameProc GmCinematicProc = GmInterimPanelProc;       // the cinematic eff
 const FrameProc GmMissionProgressProc = GmInterimPanelProc;  // the mission progress panel; interim
 const FrameProc GmMissionStatusProc = GmInterimPanelProc;   // the mission status class; interim
 const FrameProc GmPerfProc = GmInterimPanelProc;            // the performance display; interim
-const FrameProc GmStartButtonProc = GmInterimPanelProc;     // the start menu's button; interim
 const FrameProc GmWeaponBarProc = GmInterimPanelProc;       // the weapon bar; interim
 
 // The label naming the map entered, under `parent`. Interim: none.
 void GmLabelShowMapName(uint32_t parent);
-
-// --- The start menu's items ---
-
-// Whether item `item` is shown and may be chosen. Interim: no item is.
-uint32_t GmStartMenuIsItemEnabled(uint32_t item);
-// Whether the player keeps a floating icon of item `item`. Interim: none.
-uint32_t GmStartMenuHasFloatingIcon(uint32_t item);
-// The floating icon of item `item` as child `code` of `parent`, placed from its preference.
-// Interim: none, 0.
-uint32_t GmStartMenuCreateFloatingIcon(uint32_t item, uint32_t parent, uint32_t code);
 
 // --- The view's floating dialogs, placement and routing ---
 

@@ -29,6 +29,7 @@
 #include "ui/game/gmmatch.h"
 #include "ui/game/gmskbar.h"
 #include "ui/game/gmskmonitor.h"
+#include "ui/game/gmstartmenu.h"
 #include "ui/game/gmviewinputinterim.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmwalk.h"
@@ -84,7 +85,6 @@ const int32_t CINEMATIC_DEPTH = 5;
 const uint32_t VIEW_MOUSE_FLAGS = 0x2F;
 const uint32_t FLOATING_DIALOG_AUXILIARY_BAG = 20;
 const int32_t BAG_SLOT_AUXILIARY = 6;
-const uint32_t START_MENU_ITEMS = 17;
 const uint32_t CONTROL_START_MENU_ITEM = 114;
 const uint32_t SOUND_VIEW_CLOSED = 265626;
 
