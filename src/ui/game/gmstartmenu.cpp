@@ -71,10 +71,12 @@ void OpenPopup(uint32_t button) {
     FrameMeasure(&popupSize, popup, Vec2{0, 0});
     FrameGetRects(button, nullptr, &buttonSize, nullptr, nullptr);
     ButtonCentre(button, &centre, &middle);
-    // The popup opens toward the larger part of the screen, overlapping the button.
+    // The popup opens toward the larger part of the screen, overlapping the button, placed against
+    // the button's window: its children stand in its client area, within the button's margins.
     const float y = centre.y <= middle.y ? buttonSize.y - POPUP_OVERLAP : POPUP_OVERLAP - popupSize.y;
     const float x = centre.x <= middle.x ? 0 : buttonSize.x - popupSize.x;
-    FrameSetRect(popup, Vec2{x, y}, popupSize);
+    const MathRect margins = FrameGetNonClientMargins(button);
+    FrameSetRect(popup, Vec2{x - margins.x1, y - margins.y1}, popupSize);
 }
 
 void TogglePopup(uint32_t button) {
@@ -227,10 +229,12 @@ MathRect PopupMargins(uint32_t popup) {
 
 void PopupMeasure(uint32_t popup, const FrameMsgMeasure& measure) {
     Vec2 size = {POPUP_MIN_WIDTH, 0};
-    PopupEachRow(popup, [&](uint32_t, uint32_t child) {
+    PopupEachRow(popup, [&](uint32_t row, uint32_t child) {
         Vec2 rowSize;
         FrameMeasure(&rowSize, child, Vec2{0, 0});
-        size.x = std::max(size.x, rowSize.x);
+        // A divider spans whatever width the entries give the popup.
+        if (row != DIVIDER)
+            size.x = std::max(size.x, rowSize.x);
         size.y += rowSize.y;
     });
     *measure.result = size;
