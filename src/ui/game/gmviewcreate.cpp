@@ -27,6 +27,7 @@
 #include "ui/game/gminterim.h"
 #include "ui/game/gmlevelprogress.h"
 #include "ui/game/gmmatch.h"
+#include "ui/game/gmmissionprogress.h"
 #include "ui/game/gmskbar.h"
 #include "ui/game/gmskmonitor.h"
 #include "ui/game/gmstartmenu.h"
