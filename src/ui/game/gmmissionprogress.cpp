@@ -112,17 +112,28 @@ uint32_t GmMissionProgressProc(const FrameMsgHdr* hdr, void* data, void* result)
     if (!panel)
         return FrameDefProc(hdr, data, result);
     switch (hdr->msgId) {
-    case FRAME_MSG_DESTROY: GmPanelRecordDestroy<ProgressPanel>(hdr); break;
-    case UI_MSG_MISSION_PROGRESS_ADDED: Added(panel, data); return 0;
-    case UI_MSG_MISSION_PROGRESS_REMOVED: Removed(panel, data); return 0;
-    case FRAME_MSG_MOVED: Moved(panel, *static_cast<const FrameMsgMoved*>(data)); break;
-    case FRAME_MSG_LAYOUT: Layout(panel, *static_cast<const FrameMsgLayout*>(data)); return 0;
+    case FRAME_MSG_DESTROY:
+        GmPanelRecordDestroy<ProgressPanel>(hdr);
+        break;
+    case UI_MSG_MISSION_PROGRESS_ADDED:
+        Added(panel, data);
+        return 0;
+    case UI_MSG_MISSION_PROGRESS_REMOVED:
+        Removed(panel, data);
+        return 0;
+    case FRAME_MSG_MOVED:
+        Moved(panel, *static_cast<const FrameMsgMoved*>(data));
+        break;
+    case FRAME_MSG_LAYOUT:
+        Layout(panel, *static_cast<const FrameMsgLayout*>(data));
+        return 0;
     case FRAME_MSG_MEASURE: {
         const auto& measure = *static_cast<const FrameMsgMeasure*>(data);
         *measure.result = Vec2{measure.availWidth, measure.availHeight};
         return 0;
     }
-    default: break;
+    default:
+        break;
     }
     return FrameDefProc(hdr, data, result);
 }

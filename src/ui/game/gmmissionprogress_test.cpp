@@ -194,9 +194,17 @@ TEST_F(GmMissionProgressTest, FuzzedBarRecordsMakeAWorkingPanel) {
         record.captions[1][PROGRESS_CAPTION_CHARS - 1] = 0;
         MapId(record.word1 & 1 ? MISSION_PROGRESS_SMOOTH_MAP : 1);
         switch (record.msgId % 3) {
-        case 0: record.msgId = PROGRESS_ADD; MissionCliOnProgressAdd(&record, nullptr); break;
-        case 1: Values(record.id, 0); Values(record.id, (record.level & 0xFF) / 100.0f); break;
-        default: Remove(record.id); break;
+        case 0:
+            record.msgId = PROGRESS_ADD;
+            MissionCliOnProgressAdd(&record, nullptr);
+            break;
+        case 1:
+            Values(record.id, 0);
+            Values(record.id, (record.level & 0xFF) / 100.0f);
+            break;
+        default:
+            Remove(record.id);
+            break;
         }
         IFrameLayoutPass();
         Time(0.1f);

@@ -193,8 +193,8 @@ void BarCreate(const FrameMsgHdr* hdr, uint32_t id) {
     ProgressBar* bar = GmPanelRecordCreate<ProgressBar>(hdr);
     bar->id = id;
     bar->smooth = MissionCliGetMapId() == MISSION_PROGRESS_SMOOTH_MAP;
-    uint32_t control = FrameCreate(bar->frameId, CONTROL_STYLE, MISSION_PROGRESS_BAR_CONTROL, UiCtlProgressProc,
-                                   nullptr, nullptr);
+    uint32_t control =
+        FrameCreate(bar->frameId, CONTROL_STYLE, MISSION_PROGRESS_BAR_CONTROL, UiCtlProgressProc, nullptr, nullptr);
     FrameSendMessage(control, CTLPROGRESS_MSG_SET_MAX, reinterpret_cast<void*>(uintptr_t(MISSION_PROGRESS_RANGE)),
                      nullptr);
     BarUpdate(bar);
@@ -214,7 +214,9 @@ uint32_t GmMissionProgressItemProc(const FrameMsgHdr* hdr, void* data, void* res
     if (!item)
         return FrameDefProc(hdr, data, result);
     switch (hdr->msgId) {
-    case FRAME_MSG_DESTROY: GmPanelRecordDestroy<ProgressItem>(hdr); break;
+    case FRAME_MSG_DESTROY:
+        GmPanelRecordDestroy<ProgressItem>(hdr);
+        break;
     case MISSION_PROGRESS_MSG_ORIENTATION:
         ItemSetOrientation(item, uint32_t(reinterpret_cast<uintptr_t>(data)));
         return 0;
@@ -222,10 +224,17 @@ uint32_t GmMissionProgressItemProc(const FrameMsgHdr* hdr, void* data, void* res
         if (ChangedIs(data, item->id))
             ItemRefresh(item);
         return 0;
-    case FRAME_MSG_MOVED: ItemPlaceTooltip(item); break;
-    case FRAME_MSG_LAYOUT: ItemLayout(item, *static_cast<const FrameMsgLayout*>(data)); return 0;
-    case FRAME_MSG_MEASURE: ItemMeasure(item, *static_cast<const FrameMsgMeasure*>(data)); return 0;
-    default: break;
+    case FRAME_MSG_MOVED:
+        ItemPlaceTooltip(item);
+        break;
+    case FRAME_MSG_LAYOUT:
+        ItemLayout(item, *static_cast<const FrameMsgLayout*>(data));
+        return 0;
+    case FRAME_MSG_MEASURE:
+        ItemMeasure(item, *static_cast<const FrameMsgMeasure*>(data));
+        return 0;
+    default:
+        break;
     }
     return FrameDefProc(hdr, data, result);
 }
@@ -239,14 +248,18 @@ uint32_t GmMissionProgressBarProc(const FrameMsgHdr* hdr, void* data, void* resu
     if (!bar)
         return FrameDefProc(hdr, data, result);
     switch (hdr->msgId) {
-    case FRAME_MSG_DESTROY: GmPanelRecordDestroy<ProgressBar>(hdr); break;
+    case FRAME_MSG_DESTROY:
+        GmPanelRecordDestroy<ProgressBar>(hdr);
+        break;
     case MISSION_PROGRESS_MSG_ORIENTATION: {
         const uint32_t orientation = uint32_t(reinterpret_cast<uintptr_t>(data));
         ASSERT_MSG(orientation < MISSION_PROGRESS_ORIENTATIONS, "orientation < MISSION_PROGRESS_ORIENTATIONS");
         bar->orientation = orientation;
         return 0;
     }
-    case FRAME_MSG_TIME: BarStep(bar, static_cast<const FrameMsgTime*>(data)->smoothed); return 0;
+    case FRAME_MSG_TIME:
+        BarStep(bar, static_cast<const FrameMsgTime*>(data)->smoothed);
+        return 0;
     case UI_MSG_MISSION_PROGRESS_CHANGED:
         if (ChangedIs(data, bar->id))
             BarUpdate(bar);
@@ -263,7 +276,8 @@ uint32_t GmMissionProgressBarProc(const FrameMsgHdr* hdr, void* data, void* resu
                               : Vec2{std::max(BAR_LEAST_LENGTH, measure.availWidth), BAR_THICKNESS};
         return 0;
     }
-    default: break;
+    default:
+        break;
     }
     return FrameDefProc(hdr, data, result);
 }

@@ -1,4 +1,5 @@
 // The start button and its popup list of gmstartmenu.h.
+#include "ui/game/gmstartmenu.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "engine/controls/ctlbtn.h"
@@ -7,7 +8,6 @@
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
 #include "ui/game/gmpanelrecord.h"
-#include "ui/game/gmstartmenu.h"
 #include "ui/game/gmstartmenuint.h"
 #include "ui/uictlbtn.h"
 #include "ui/uictldivider.h"
@@ -104,8 +104,7 @@ void ButtonMouseMove(StartButton* record, const FrameMsgMouse& mouse) {
     uint32_t popup = Popup(record->frameId);
     if (!popup || !(mouse.buttonState & 1))
         return;
-    const float dx = mouse.x - record->press.x, dy = mouse.y - record->press.y;
-    if (!record->dragging && dx * dx + dy * dy < BUTTON_DRAG_SQUARED)
+    if (!record->dragging && !StartMenuMovedFrom(record->press, mouse, BUTTON_DRAG_SQUARED))
         return;
     record->dragging = true;
     Vec2 point = PointInPopup(record->frameId, mouse, popup);
@@ -135,8 +134,10 @@ void ButtonPopupNotified(const StartButton* record, const FrameNotifyRecord& not
         if (GmStartMenuIsItemAvailable(uint32_t(note.value)))
             FrameNotify(button, START_MENU_NOTIFY_CHOSEN, note.value, nullptr);
         break;
-    case START_MENU_POPUP_NOTIFY_CANCELLED: break;
-    default: return;
+    case START_MENU_POPUP_NOTIFY_CANCELLED:
+        break;
+    default:
+        return;
     }
     if (uint32_t popup = Popup(button))
         FrameDestroy(popup);
@@ -199,8 +200,8 @@ void PopupCreate(const FrameMsgHdr* hdr) {
         if (row == DIVIDER)
             FrameCreate(popup->frameId, POPUP_STYLE, dividerCode++, UiCtlDividerProc, nullptr, nullptr);
         else if (GmStartMenuIsItemVisible(row))
-            FrameCreate(popup->frameId, POPUP_STYLE, row, GmStartMenuEntryProc,
-                        reinterpret_cast<void*>(uintptr_t(row)), nullptr);
+            FrameCreate(popup->frameId, POPUP_STYLE, row, GmStartMenuEntryProc, reinterpret_cast<void*>(uintptr_t(row)),
+                        nullptr);
     }
 }
 
@@ -285,9 +286,14 @@ void PopupEntryNotified(const StartMenuPopup* popup, const FrameNotifyRecord& no
         FrameNotify(popup->frameId, START_MENU_POPUP_NOTIFY_DROPPED, reinterpret_cast<uintptr_t>(&drop), nullptr);
         break;
     }
-    case START_MENU_ENTRY_NOTIFY_CHOSEN: FrameNotify(popup->frameId, START_MENU_POPUP_NOTIFY_CHOSEN, item, nullptr); break;
-    case START_MENU_ENTRY_NOTIFY_CANCELLED: FrameNotify(popup->frameId, START_MENU_POPUP_NOTIFY_CANCELLED, 0, nullptr); break;
-    default: break;
+    case START_MENU_ENTRY_NOTIFY_CHOSEN:
+        FrameNotify(popup->frameId, START_MENU_POPUP_NOTIFY_CHOSEN, item, nullptr);
+        break;
+    case START_MENU_ENTRY_NOTIFY_CANCELLED:
+        FrameNotify(popup->frameId, START_MENU_POPUP_NOTIFY_CANCELLED, 0, nullptr);
+        break;
+    default:
+        break;
     }
 }
 
@@ -306,20 +312,37 @@ uint32_t GmStartButtonProc(const FrameMsgHdr* hdr, void* data, void* result) {
         query->baseParam = const_cast<wchar_t*>(TextEncode(BUTTON_CAPTION));
         return 0;
     }
-    case FRAME_MSG_CLASS_INIT: ButtonClassInit(); return 0;
-    case FRAME_MSG_CLASS_SHUTDOWN: ButtonClassShutdown(); return 0;
-    case FRAME_MSG_CREATE: GmPanelRecordCreate<StartButton>(hdr); break;
-    default: break;
+    case FRAME_MSG_CLASS_INIT:
+        ButtonClassInit();
+        return 0;
+    case FRAME_MSG_CLASS_SHUTDOWN:
+        ButtonClassShutdown();
+        return 0;
+    case FRAME_MSG_CREATE:
+        GmPanelRecordCreate<StartButton>(hdr);
+        break;
+    default:
+        break;
     }
     auto* record = GmPanelRecordGet<StartButton>(hdr);
     if (!record)
         return FrameDefProc(hdr, data, result);
     switch (hdr->msgId) {
-    case FRAME_MSG_DESTROY: GmPanelRecordDestroy<StartButton>(hdr); break;
-    case FRAME_MSG_MEASURE: *static_cast<FrameMsgMeasure*>(data)->result = BUTTON_SIZE; return 0;
-    case FRAME_MSG_MOUSE_DOWN: ButtonMouseDown(record, *static_cast<const FrameMsgMouse*>(data)); break;
-    case FRAME_MSG_MOUSE_MOVE: ButtonMouseMove(record, *static_cast<const FrameMsgMouse*>(data)); break;
-    case FRAME_MSG_MOUSE_UP: ButtonMouseUp(record, *static_cast<const FrameMsgMouse*>(data)); break;
+    case FRAME_MSG_DESTROY:
+        GmPanelRecordDestroy<StartButton>(hdr);
+        break;
+    case FRAME_MSG_MEASURE:
+        *static_cast<FrameMsgMeasure*>(data)->result = BUTTON_SIZE;
+        return 0;
+    case FRAME_MSG_MOUSE_DOWN:
+        ButtonMouseDown(record, *static_cast<const FrameMsgMouse*>(data));
+        break;
+    case FRAME_MSG_MOUSE_MOVE:
+        ButtonMouseMove(record, *static_cast<const FrameMsgMouse*>(data));
+        break;
+    case FRAME_MSG_MOUSE_UP:
+        ButtonMouseUp(record, *static_cast<const FrameMsgMouse*>(data));
+        break;
     case FRAME_MSG_DROP_QUERY: {
         const auto& target = *static_cast<const FrameMsgDropTarget*>(data);
         if (target.dataWord == START_MENU_DRAG_ICON)
@@ -335,8 +358,12 @@ uint32_t GmStartButtonProc(const FrameMsgHdr* hdr, void* data, void* result) {
         }
         break;
     }
-    case FRAME_MSG_MOVED: ButtonMoved(record, *static_cast<const FrameMsgMoved*>(data)); break;
-    case START_BUTTON_MSG_TOGGLE: TogglePopup(hdr->frameId); return 0;
+    case FRAME_MSG_MOVED:
+        ButtonMoved(record, *static_cast<const FrameMsgMoved*>(data));
+        break;
+    case START_BUTTON_MSG_TOGGLE:
+        TogglePopup(hdr->frameId);
+        return 0;
     case FRAME_MSG_DRAWN: {
         uint32_t answer = FrameDefProc(hdr, data, result);
         const auto& draw = *static_cast<const FrameMsgDraw*>(data);
@@ -344,34 +371,53 @@ uint32_t GmStartButtonProc(const FrameMsgHdr* hdr, void* data, void* result) {
             ButtonDraw(record, draw, START_BUTTON_FACE_LAYER);
         return answer;
     }
-    default: break;
+    default:
+        break;
     }
     return FrameDefProc(hdr, data, result);
 }
 
 uint32_t GmStartMenuPopupProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
-    case FRAME_MSG_BASE_QUERY: *static_cast<FrameBaseQuery*>(data)->style |= POPUP_STYLE_EXTRA; return 0;
-    case FRAME_MSG_CREATE: PopupCreate(hdr); return FrameDefProc(hdr, data, result);
-    default: break;
+    case FRAME_MSG_BASE_QUERY:
+        *static_cast<FrameBaseQuery*>(data)->style |= POPUP_STYLE_EXTRA;
+        return 0;
+    case FRAME_MSG_CREATE:
+        PopupCreate(hdr);
+        return FrameDefProc(hdr, data, result);
+    default:
+        break;
     }
     auto* popup = GmPanelRecordGet<StartMenuPopup>(hdr);
     if (!popup)
         return FrameDefProc(hdr, data, result);
     switch (hdr->msgId) {
-    case FRAME_MSG_DESTROY: GmPanelRecordDestroy<StartMenuPopup>(hdr); break;
-    case FRAME_MSG_NC_MARGINS: *static_cast<MathRect*>(result) = PopupMargins(hdr->frameId); return 0;
-    case FRAME_MSG_MEASURE: PopupMeasure(hdr->frameId, *static_cast<const FrameMsgMeasure*>(data)); return 0;
-    case FRAME_MSG_LAYOUT: PopupLayout(hdr->frameId, *static_cast<const FrameMsgLayout*>(data)); return 0;
-    case START_MENU_POPUP_MSG_HOVER: PopupHover(popup, *static_cast<const Vec2*>(data)); return 0;
+    case FRAME_MSG_DESTROY:
+        GmPanelRecordDestroy<StartMenuPopup>(hdr);
+        break;
+    case FRAME_MSG_NC_MARGINS:
+        *static_cast<MathRect*>(result) = PopupMargins(hdr->frameId);
+        return 0;
+    case FRAME_MSG_MEASURE:
+        PopupMeasure(hdr->frameId, *static_cast<const FrameMsgMeasure*>(data));
+        return 0;
+    case FRAME_MSG_LAYOUT:
+        PopupLayout(hdr->frameId, *static_cast<const FrameMsgLayout*>(data));
+        return 0;
+    case START_MENU_POPUP_MSG_HOVER:
+        PopupHover(popup, *static_cast<const Vec2*>(data));
+        return 0;
     case START_MENU_POPUP_MSG_CHOOSE: {
         const uint32_t item = PopupItemAt(hdr->frameId, *static_cast<const Vec2*>(data));
         if (item != START_MENU_ITEM_NONE)
             FrameNotify(hdr->frameId, START_MENU_POPUP_NOTIFY_CHOSEN, item, nullptr);
         return 0;
     }
-    case FRAME_MSG_NOTIFY: PopupEntryNotified(popup, *static_cast<const FrameNotifyRecord*>(data)); return 0;
-    default: break;
+    case FRAME_MSG_NOTIFY:
+        PopupEntryNotified(popup, *static_cast<const FrameNotifyRecord*>(data));
+        return 0;
+    default:
+        break;
     }
     return FrameDefProc(hdr, data, result);
 }

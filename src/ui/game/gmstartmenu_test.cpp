@@ -179,10 +179,8 @@ TEST_F(GmStartMenuTest, AFloatingIconIsStoredAtTheNearestEdgeOrCentre) {
         Vec2 point;
         uint32_t flags;
     } cases[] = {
-        {{10, 20}, 0x1 | 0x4 | 0x20},
-        {{screen.x - 30, screen.y - 30}, 0x1 | 0x10 | 0x8},
-        {{screen.x / 2 - 10, 40}, 0x1 | 0x20},
-        {{30, screen.y / 2 + 5}, 0x1 | 0x4},
+        {{10, 20}, 0x1 | 0x4 | 0x20},          {{screen.x - 30, screen.y - 30}, 0x1 | 0x10 | 0x8},
+        {{screen.x / 2 - 10, 40}, 0x1 | 0x20}, {{30, screen.y / 2 + 5}, 0x1 | 0x4},
         {{screen.x / 2, screen.y / 2}, 0x1},
     };
     for (const auto& c : cases) {

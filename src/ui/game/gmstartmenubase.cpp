@@ -54,10 +54,10 @@ struct StartMenuItem {
 };
 
 const StartMenuItem ITEMS[START_MENU_ITEMS] = {
-    {843, 184, 35, 0x48},   {844, 138, 36, 0x48},    {35893, 143, 37, 0x40}, {846, 135, 38, 0},
-    {847, 185, 39, 0},      {848, 186, 40, 0},       {69098, 228, 41, 0},    {849, 139, 42, 0x48},
-    {850, 140, 43, 0},      {851, 182, 44, 0x4},     {852, 194, 45, 0x480},  {853, 194, 45, 0x100},
-    {854, 141, 46, 0},      {855, 191, 47, 0x10},    {47732, 191, 47, 0x1200}, {856, 142, 49, 0x40},
+    {843, 184, 35, 0x48},    {844, 138, 36, 0x48}, {35893, 143, 37, 0x40},   {846, 135, 38, 0},
+    {847, 185, 39, 0},       {848, 186, 40, 0},    {69098, 228, 41, 0},      {849, 139, 42, 0x48},
+    {850, 140, 43, 0},       {851, 182, 44, 0x4},  {852, 194, 45, 0x480},    {853, 194, 45, 0x100},
+    {854, 141, 46, 0},       {855, 191, 47, 0x10}, {47732, 191, 47, 0x1200}, {856, 142, 49, 0x40},
     {1151, 189, 50, 0x2000},
 };
 
@@ -115,6 +115,13 @@ uint32_t NearestAnchor(float p, float s, float total, uint32_t nearBit, uint32_t
     if (std::fabs(p + s / 2 - total / 2) < best)
         anchor = 0;
     return anchor;
+}
+
+// The item's icon as child `code` of `parent`, in place of the one there.
+uint32_t NewIcon(uint32_t item, uint32_t parent, uint32_t code) {
+    if (uint32_t old = FrameGetChild(parent, code))
+        FrameDestroy(old);
+    return FrameCreate(parent, 0, code, GmStartMenuIconProc, reinterpret_cast<void*>(uintptr_t(item)), nullptr);
 }
 
 }  // namespace
@@ -201,10 +208,7 @@ uint32_t GmStartMenuHasFloatingIcon(uint32_t item) {
 uint32_t GmStartMenuCreateFloatingIcon(uint32_t item, uint32_t parent, uint32_t code) {
     PrefWindow window;
     PrefGetWindow(GmStartMenuGetWindowPref(item), &window);
-    if (uint32_t old = FrameGetChild(parent, code))
-        FrameDestroy(old);
-    uint32_t icon = FrameCreate(parent, 0, code, GmStartMenuIconProc, reinterpret_cast<void*>(uintptr_t(item)),
-                                nullptr);
+    uint32_t icon = NewIcon(item, parent, code);
     FramePosition position = {0, window.x1, window.y1, window.x2, window.y2};
     for (const auto& anchor : ICON_ANCHORS) {
         if (window.flags & anchor.pref)
@@ -216,16 +220,12 @@ uint32_t GmStartMenuCreateFloatingIcon(uint32_t item, uint32_t parent, uint32_t 
 
 uint32_t GmStartMenuSaveFloatingIcon(uint32_t item, uint32_t parent, uint32_t code, Vec2 point) {
     const uint32_t pref = GmStartMenuGetWindowPref(item);
-    if (uint32_t old = FrameGetChild(parent, code))
-        FrameDestroy(old);
-    uint32_t icon = FrameCreate(parent, 0, code, GmStartMenuIconProc, reinterpret_cast<void*>(uintptr_t(item)),
-                                nullptr);
+    uint32_t icon = NewIcon(item, parent, code);
     Vec2 size, parentSize;
     FrameGetRects(icon, nullptr, nullptr, &parentSize, nullptr);
     FrameMeasure(&size, icon, parentSize);
-    const uint32_t anchors =
-        NearestAnchor(point.x, size.x, parentSize.x, FRAME_ANCHOR_LEFT, FRAME_ANCHOR_RIGHT) |
-        NearestAnchor(point.y, size.y, parentSize.y, FRAME_ANCHOR_BOTTOM, FRAME_ANCHOR_TOP);
+    const uint32_t anchors = NearestAnchor(point.x, size.x, parentSize.x, FRAME_ANCHOR_LEFT, FRAME_ANCHOR_RIGHT) |
+                             NearestAnchor(point.y, size.y, parentSize.y, FRAME_ANCHOR_BOTTOM, FRAME_ANCHOR_TOP);
     FrameSetRectAnchored(icon, point, size, anchors);
     FramePosition position;
     FrameGetPosition(icon, &position);

@@ -4,7 +4,6 @@
 
 #include "base/rtl/handle.h"
 #include "const/constkey.h"
-#include "engine/controls/ctlscroll.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frinput.h"
 #include "engine/text/text.h"
@@ -50,7 +49,8 @@ uint32_t Child(const StartMenuEntry* entry, uint32_t code) {
 }
 
 uint32_t CreateText(uint32_t entry, uint32_t style, uint32_t code, const wchar_t* coded, bool plain, uint32_t color) {
-    uint32_t text = FrameCreate(entry, style, code, CtlTextProc, plain ? nullptr : const_cast<wchar_t*>(coded), nullptr);
+    uint32_t text =
+        FrameCreate(entry, style, code, CtlTextProc, plain ? nullptr : const_cast<wchar_t*>(coded), nullptr);
     if (plain)
         CtlTextSetText(text, coded);
     CtlTextSetTextStyle(text, TEXT_STYLE);
@@ -92,38 +92,20 @@ void EntryHover(const StartMenuEntry* entry, bool on) {
 
 void EntryBeginDrag(StartMenuEntry* entry) {
     entry->dragging = true;
-    uint32_t icon = Child(entry, CHILD_ICON);
-    HGrModel model = nullptr;
-    if (icon)
-        FrameSendMessage(icon, START_MENU_ICON_MSG_DRAG_MODEL, nullptr, &model);
-    entry->dragModel = model;
-    const float half = START_MENU_DRAG_SIDE / 2;
-    if (model)
-        FrameDragBegin(0, CtlDragModelProc, &entry->dragModel, Vec2{START_MENU_DRAG_SIDE, START_MENU_DRAG_SIDE},
-                       Vec2{half, half});
-    FrameDragDropBegin(entry->frameId, 0, 0, START_MENU_DRAG_ENTRY, reinterpret_cast<void*>(uintptr_t(entry->item)),
-                       0);
+    if (uint32_t icon = Child(entry, CHILD_ICON))
+        FrameSendMessage(icon, START_MENU_ICON_MSG_DRAG_MODEL, nullptr, &entry->dragModel);
+    StartMenuDragBegin(entry->frameId, START_MENU_DRAG_ENTRY, entry->item, &entry->dragModel);
 }
 
 void EntryEndDrag(StartMenuEntry* entry, const FrameMsgDragSource& drag) {
-    FrameDragEnd();
-    if (entry->dragModel)
-        HandleClose(entry->dragModel);
-    entry->dragModel = nullptr;
+    Vec2 corner = StartMenuDragEnd(drag, &entry->dragModel);
     entry->dragging = false;
-    if (!drag.dropResult)
-        return;
-    // The hotspot was the icon's centre: its lower left corner lies half an icon back.
-    const float half = START_MENU_DRAG_SIDE / 2;
-    Vec2 corner = {drag.x - half, drag.y - half};
-    FrameNotify(entry->frameId, START_MENU_ENTRY_NOTIFY_DROPPED, reinterpret_cast<uintptr_t>(&corner), nullptr);
+    if (drag.dropResult)
+        FrameNotify(entry->frameId, START_MENU_ENTRY_NOTIFY_DROPPED, reinterpret_cast<uintptr_t>(&corner), nullptr);
 }
 
 void EntryMouseMove(StartMenuEntry* entry, const FrameMsgMouse& mouse) {
-    if (entry->dragging || !(mouse.buttonState & 1))
-        return;
-    const float dx = mouse.x - entry->press.x, dy = mouse.y - entry->press.y;
-    if (dx * dx + dy * dy >= DRAG_SQUARED)
+    if (!entry->dragging && (mouse.buttonState & 1) && StartMenuMovedFrom(entry->press, mouse, DRAG_SQUARED))
         EntryBeginDrag(entry);
 }
 
@@ -137,7 +119,8 @@ Vec2 Measured(uint32_t child) {
 void EntryMeasure(const StartMenuEntry* entry, const FrameMsgMeasure& measure) {
     const float key = Measured(Child(entry, CHILD_KEY)).x;
     const float keyColumn = key <= KEY_COLUMN ? KEY_COLUMN_WIDTH : key + 8;
-    *measure.result = Vec2{START_MENU_DRAG_SIDE + Measured(Child(entry, CHILD_NAME)).x + NAME_GAP + keyColumn, ROW_HEIGHT};
+    *measure.result =
+        Vec2{START_MENU_DRAG_SIDE + Measured(Child(entry, CHILD_NAME)).x + NAME_GAP + keyColumn, ROW_HEIGHT};
 }
 
 void EntryLayout(const StartMenuEntry* entry, const FrameMsgLayout& layout) {
@@ -166,16 +149,24 @@ uint32_t GmStartMenuEntryProc(const FrameMsgHdr* hdr, void* data, void* result) 
     if (!entry)
         return FrameDefProc(hdr, data, result);
     switch (hdr->msgId) {
-    case FRAME_MSG_DESTROY: EntryDestroy(hdr, entry); break;
-    case FRAME_MSG_MOUSE_OVER: EntryHover(entry, data != nullptr); break;
-    case START_MENU_ENTRY_MSG_HOVER: EntryHover(entry, data != nullptr); return 0;
+    case FRAME_MSG_DESTROY:
+        EntryDestroy(hdr, entry);
+        break;
+    case FRAME_MSG_MOUSE_OVER:
+        EntryHover(entry, data != nullptr);
+        break;
+    case START_MENU_ENTRY_MSG_HOVER:
+        EntryHover(entry, data != nullptr);
+        return 0;
     case FRAME_MSG_MOUSE_DOWN: {
         const auto& mouse = *static_cast<const FrameMsgMouse*>(data);
         entry->press = Vec2{mouse.x, mouse.y};
         entry->dragging = false;
         return 0;
     }
-    case FRAME_MSG_MOUSE_MOVE: EntryMouseMove(entry, *static_cast<const FrameMsgMouse*>(data)); return 0;
+    case FRAME_MSG_MOUSE_MOVE:
+        EntryMouseMove(entry, *static_cast<const FrameMsgMouse*>(data));
+        return 0;
     case FRAME_MSG_MOUSE_UP:
         if (!entry->dragging && static_cast<const FrameMsgMouse*>(data)->button == 0)
             FrameNotify(hdr->frameId, START_MENU_ENTRY_NOTIFY_CHOSEN, 0, nullptr);
@@ -188,10 +179,17 @@ uint32_t GmStartMenuEntryProc(const FrameMsgHdr* hdr, void* data, void* result) 
             FrameNotify(hdr->frameId, START_MENU_ENTRY_NOTIFY_CANCELLED, 0, nullptr);
         break;
     }
-    case FRAME_MSG_DRAG_END: EntryEndDrag(entry, *static_cast<const FrameMsgDragSource*>(data)); return 0;
-    case FRAME_MSG_MEASURE: EntryMeasure(entry, *static_cast<const FrameMsgMeasure*>(data)); return 0;
-    case FRAME_MSG_LAYOUT: EntryLayout(entry, *static_cast<const FrameMsgLayout*>(data)); return 0;
-    default: break;
+    case FRAME_MSG_DRAG_END:
+        EntryEndDrag(entry, *static_cast<const FrameMsgDragSource*>(data));
+        return 0;
+    case FRAME_MSG_MEASURE:
+        EntryMeasure(entry, *static_cast<const FrameMsgMeasure*>(data));
+        return 0;
+    case FRAME_MSG_LAYOUT:
+        EntryLayout(entry, *static_cast<const FrameMsgLayout*>(data));
+        return 0;
+    default:
+        break;
     }
     return FrameDefProc(hdr, data, result);
 }

@@ -3,7 +3,6 @@
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "engine/controls/ctlbtn.h"
-#include "engine/controls/ctlscroll.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frimglist.h"
 #include "engine/frame/frinput.h"
@@ -115,29 +114,18 @@ HGrModel IconDragModel(const StartMenuIcon* icon) {
 }
 
 void IconMouseMove(StartMenuIcon* icon, const FrameMsgMouse& mouse) {
-    if (icon->dragging || !(mouse.buttonState & 1))
-        return;
-    const float dx = mouse.x - icon->press.x, dy = mouse.y - icon->press.y;
-    if (dx * dx + dy * dy < DRAG_SQUARED)
+    if (icon->dragging || !(mouse.buttonState & 1) || !StartMenuMovedFrom(icon->press, mouse, DRAG_SQUARED))
         return;
     icon->dragging = true;
     icon->dragModel = IconDragModel(icon);
-    const float half = START_MENU_DRAG_SIDE / 2;
-    if (icon->dragModel)
-        FrameDragBegin(0, CtlDragModelProc, &icon->dragModel, Vec2{START_MENU_DRAG_SIDE, START_MENU_DRAG_SIDE},
-                       Vec2{half, half});
-    FrameDragDropBegin(icon->frameId, 0, 0, START_MENU_DRAG_ICON, reinterpret_cast<void*>(uintptr_t(icon->item)), 0);
+    StartMenuDragBegin(icon->frameId, START_MENU_DRAG_ICON, icon->item, &icon->dragModel);
 }
 
 void IconEndDrag(StartMenuIcon* icon, const FrameMsgDragSource& drag) {
-    FrameDragEnd();
-    if (icon->dragModel)
-        HandleClose(icon->dragModel);
-    icon->dragModel = nullptr;
+    const Vec2 corner = StartMenuDragEnd(drag, &icon->dragModel);
     icon->dragging = false;
     if (drag.dropResult == START_MENU_ICON_DROP_PLACE) {
-        const float half = START_MENU_DRAG_SIDE / 2;
-        StartMenuDrop moved = {icon->item, Vec2{drag.x - half, drag.y - half}};
+        StartMenuDrop moved = {icon->item, corner};
         FrameConvertPoint(&moved.point, icon->frameId, moved.point, FrameGetParent(icon->frameId));
         FrameNotify(icon->frameId, START_MENU_ICON_NOTIFY_MOVED, reinterpret_cast<uintptr_t>(&moved), nullptr);
     } else if (drag.dropResult == START_MENU_ICON_DROP_REMOVE) {
@@ -178,14 +166,19 @@ uint32_t GmStartMenuIconProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_CREATE:
         IconCreate(hdr, uint32_t(reinterpret_cast<uintptr_t>(*static_cast<void* const*>(data))));
         return FrameDefProc(hdr, data, result);
-    default: break;
+    default:
+        break;
     }
     auto* icon = GmPanelRecordGet<StartMenuIcon>(hdr);
     if (!icon)
         return FrameDefProc(hdr, data, result);
     switch (hdr->msgId) {
-    case FRAME_MSG_DESTROY: IconDestroy(hdr, icon); break;
-    case FRAME_MSG_MEASURE: *static_cast<FrameMsgMeasure*>(data)->result = ICON_SIZE; return 0;
+    case FRAME_MSG_DESTROY:
+        IconDestroy(hdr, icon);
+        break;
+    case FRAME_MSG_MEASURE:
+        *static_cast<FrameMsgMeasure*>(data)->result = ICON_SIZE;
+        return 0;
     case FRAME_MSG_DRAWN: {
         uint32_t answer = FrameDefProc(hdr, data, result);
         if (FrameIsValid(hdr->frameId))
@@ -198,22 +191,33 @@ uint32_t GmStartMenuIconProc(const FrameMsgHdr* hdr, void* data, void* result) {
         icon->dragging = false;
         break;
     }
-    case FRAME_MSG_MOUSE_MOVE: IconMouseMove(icon, *static_cast<const FrameMsgMouse*>(data)); break;
-    case FRAME_MSG_DRAG_END: IconEndDrag(icon, *static_cast<const FrameMsgDragSource*>(data)); return 0;
+    case FRAME_MSG_MOUSE_MOVE:
+        IconMouseMove(icon, *static_cast<const FrameMsgMouse*>(data));
+        break;
+    case FRAME_MSG_DRAG_END:
+        IconEndDrag(icon, *static_cast<const FrameMsgDragSource*>(data));
+        return 0;
     case FRAME_MSG_DROP_QUERY: {
         const auto& target = *static_cast<const FrameMsgDropTarget*>(data);
         if (target.dataWord == START_MENU_DRAG_ICON)
             *target.dropResult = START_MENU_ICON_DROP_PLACE;
         return 0;
     }
-    case FRAME_MSG_MOVED: IconMoved(icon, *static_cast<const FrameMsgMoved*>(data)); break;
-    case FRAME_MSG_MOUSE_OVER: IconHover(hdr, data != nullptr); break;
-    case START_MENU_ICON_MSG_DRAG_MODEL: *static_cast<HGrModel*>(result) = IconDragModel(icon); return 0;
+    case FRAME_MSG_MOVED:
+        IconMoved(icon, *static_cast<const FrameMsgMoved*>(data));
+        break;
+    case FRAME_MSG_MOUSE_OVER:
+        IconHover(hdr, data != nullptr);
+        break;
+    case START_MENU_ICON_MSG_DRAG_MODEL:
+        *static_cast<HGrModel*>(result) = IconDragModel(icon);
+        return 0;
     case START_MENU_ICON_MSG_HIGHLIGHT:
         icon->highlight = uint32_t(reinterpret_cast<uintptr_t>(data));
         FrameInvalidate(hdr->frameId);
         return 0;
-    default: break;
+    default:
+        break;
     }
     return FrameDefProc(hdr, data, result);
 }

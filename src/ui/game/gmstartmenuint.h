@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+#include "base/rtl/math.h"
+#include "engine/frame/frinput.h"
+#include "engine/gr/grmodel.h"
+
 // Popup messages (data: a point in the popup's coordinates): choose the entry under it, hover it.
 const uint32_t START_MENU_POPUP_MSG_CHOOSE = 70;
 const uint32_t START_MENU_POPUP_MSG_HOVER = 71;
@@ -29,3 +33,12 @@ const float START_MENU_DRAG_SIDE = 24;
 
 const uint32_t START_BUTTON_FACE_LAYER = 5;
 const uint32_t START_MENU_ICON_LAYER = 5;
+
+// Whether the held mouse moved at least the square root of `squared` units from `press`.
+bool StartMenuMovedFrom(Vec2 press, const FrameMsgMouse& mouse, float squared);
+// Starts dragging `item` from `source` as `operation`, the drag frame showing `*model` (kept by the
+// caller until StartMenuDragEnd) when there is one.
+void StartMenuDragBegin(uint32_t source, uint32_t operation, uint32_t item, HGrModel* model);
+// Ends the drag frame and closes `*model`; answers the lower left corner of the dropped icon,
+// whose centre was the hotspot, in the source's coordinates.
+Vec2 StartMenuDragEnd(const FrameMsgDragSource& drag, HGrModel* model);
