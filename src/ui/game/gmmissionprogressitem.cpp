@@ -1,5 +1,6 @@
 // An item of the mission progress panel (gmmissionprogress.h): the bar's caption over its bar, and
 // the bar itself, which on one map eases toward the fraction the server sends.
+#include <algorithm>
 #include <cmath>
 
 #include "base/rtl/assertion.h"

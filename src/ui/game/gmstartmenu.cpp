@@ -1,5 +1,9 @@
 // The start button and its popup list of gmstartmenu.h.
 #include "ui/game/gmstartmenu.h"
+
+#include <algorithm>
+#include <utility>
+
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "engine/controls/ctlbtn.h"
