@@ -4,6 +4,7 @@
 
 #include "pref/pref.h"
 #include "ui/game/gminterim.h"
+#include "ui/game/gmstartmenu.h"
 #include "ui/game/gmview_test.h"
 #include "ui/uictldlg.h"
 

@@ -17,22 +17,6 @@ uint32_t GmInterimPanelProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }
 
-uint32_t GmStartMenuFindItemByAction(uint32_t, uint32_t*) {
-    return GM_START_MENU_NO_ITEM;
-}
-
-uint32_t GmStartMenuIsItemEnabled(uint32_t) {
-    return 0;
-}
-
-uint32_t GmStartMenuHasFloatingIcon(uint32_t) {
-    return 0;
-}
-
-uint32_t GmStartMenuCreateFloatingIcon(uint32_t, uint32_t, uint32_t) {
-    return 0;
-}
-
 void GmViewAddRecentPlayer(uint32_t, uint32_t) {}
 
 void GmViewToggleWorldMap(uint32_t) {

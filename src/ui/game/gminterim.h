@@ -31,23 +31,7 @@ const uint32_t AGENT_LABEL_MSG_SET_PROFESSIONS = 76;   // {primary, secondary, l
 // flags. Interim: an empty frame.
 const FrameProc GmAgentNameLabelProc = GmInterimPanelProc;
 const FrameProc GmBlurbProc = GmInterimPanelProc;           // the blurb list; interim
-const FrameProc GmMissionProgressProc = GmInterimPanelProc;  // the mission progress panel; interim
 const FrameProc GmMissionStatusProc = GmInterimPanelProc;   // the mission status class; interim
-const FrameProc GmStartButtonProc = GmInterimPanelProc;     // the start menu's button; interim
-
-// --- The start menu's items ---
-
-// The next start-menu item from `*index` on whose key is `action`, moving the index;
-// GM_START_MENU_NO_ITEM at the end. Interim: no item has a key.
-const uint32_t GM_START_MENU_NO_ITEM = 17;
-uint32_t GmStartMenuFindItemByAction(uint32_t action, uint32_t* index);
-// Whether item `item` is shown and may be chosen. Interim: no item is.
-uint32_t GmStartMenuIsItemEnabled(uint32_t item);
-// Whether the player keeps a floating icon of item `item`. Interim: none.
-uint32_t GmStartMenuHasFloatingIcon(uint32_t item);
-// The floating icon of item `item` as child `code` of `parent`, placed from its preference.
-// Interim: none, 0.
-uint32_t GmStartMenuCreateFloatingIcon(uint32_t item, uint32_t parent, uint32_t code);
 
 // --- The view's floating dialogs, placement and routing ---
 

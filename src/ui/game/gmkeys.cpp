@@ -7,6 +7,7 @@
 #include "ui/game/gmdialog.h"
 #include "ui/game/gminterim.h"
 #include "ui/game/gmkeysint.h"
+#include "ui/game/gmstartmenu.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmwalk.h"
@@ -55,7 +56,7 @@ bool FreeCamera() {
 // A key of start-menu items none of which may be chosen now does nothing.
 bool StartMenuRefuses(uint32_t key) {
     bool found = false;
-    for (uint32_t index = 0, item; (item = GmStartMenuFindItemByAction(key, &index)) != GM_START_MENU_NO_ITEM;) {
+    for (uint32_t index = 0, item; (item = GmStartMenuFindItemByAction(key, &index)) != START_MENU_ITEM_NONE;) {
         if (GmStartMenuIsItemEnabled(item))
             return false;
         found = true;

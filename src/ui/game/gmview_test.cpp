@@ -122,9 +122,10 @@ TEST_F(GmViewTest, AClickOnTheChatsStateButtonReachesItThroughThePanelsOverTheWo
     FrameSetRect(chat, Vec2{0, 0}, Vec2{400, 200});
     const uint32_t button = FrameGetChild(chat, 0);
     FrameSetRect(button, Vec2{0, 0}, Vec2{40, 32});
-    // The status bars take clicks; the placement of the heads-up panels puts them clear of the chat.
-    for (uint32_t statusBar : {108u, 109u})
-        FrameSetRect(FrameGetChild(View(), statusBar), Vec2{0, 400}, Vec2{400, 30});
+    // The status bars and the start button take clicks; the placement of the heads-up panels puts
+    // them clear of the chat.
+    for (uint32_t panel : {108u, 109u, 110u})
+        FrameSetRect(FrameGetChild(View(), panel), Vec2{0, 400}, Vec2{400, 30});
     IFrameLayoutPass();
     FrameCacheInvalidate();
     const MathRect& rect = IFrameGet(button)->rect.window;

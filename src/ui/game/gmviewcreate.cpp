@@ -32,9 +32,11 @@
 #include "ui/game/gmlevelprogress.h"
 #include "ui/game/gmroute.h"
 #include "ui/game/gmmatch.h"
+#include "ui/game/gmmissionprogress.h"
 #include "ui/game/gmperf.h"
 #include "ui/game/gmskbar.h"
 #include "ui/game/gmskmonitor.h"
+#include "ui/game/gmstartmenu.h"
 #include "ui/game/gmviewcustomize.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
@@ -91,7 +93,6 @@ const int32_t CINEMATIC_DEPTH = 5;
 
 const uint32_t VIEW_MOUSE_FLAGS = 0x2F;
 const int32_t BAG_SLOT_AUXILIARY = 6;
-const uint32_t START_MENU_ITEMS = 17;
 const uint32_t CONTROL_START_MENU_ITEM = 114;
 const uint32_t SOUND_VIEW_CLOSED = 265626;
 
