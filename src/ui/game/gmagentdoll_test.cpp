@@ -6,28 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/rtl/array.h"
-#include "base/rtl/handle.h"
 #include "char/cli/chcliapi.h"
 #include "char/cli/chclimsg.h"
 #include "const/constchar.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
-#include "engine/gr/grdevice.h"
-#include "engine/gr/grdx9_test.h"
-#include "engine/model/model.h"
 #include "engine/text/text.h"
 #include "item/itemcli.h"
 #include "mission/missioncli.h"
 #include "testkit/fuzz.h"
-#include "testkit/gameclock.h"
 #include "testkit/logcapture.h"
-#include "ui/game/gmitem_test.h"
+#include "ui/game/gmdoll_test.h"
 
 namespace {
 
@@ -73,14 +67,10 @@ uint32_t AgentDollListenerProc(const FrameMsgHdr* hdr, void* data, void* result)
     return FrameDefProc(hdr, data, result);
 }
 
-class GmAgentDollTest : public GmItemWindowTest {
+class GmAgentDollTest : public GmDollWindowTest {
 protected:
     void SetUp() override {
-        // The device comes first: the doll inside lights its model on the device there is.
-        m_device = GrTestWindowedDevice(64, 64);
-        ASSERT_NE(nullptr, m_device);
-        GmItemWindowTest::SetUp();
-        m_clock.emplace();
+        GmDollWindowTest::SetUp();
         s_agentDollTold.clear();
         std::vector<uint32_t> player = {88, DOLL_PLAYER, DOLL_PLAYER_AGENT, 0, 6, 0x40, 0, 'K' | ('e' << 16), 0};
         GmItemTestReceive(CharMsgGetTables(), player);
@@ -101,13 +91,7 @@ protected:
             if (frame)
                 FrameDestroy(frame);
         }
-        if (m_device) {
-            GrDeviceEndFrame(m_device);
-            ModelShutdown();
-            HandleClose(m_device);
-        }
-        m_clock.reset();
-        GmItemWindowTest::TearDown();
+        GmDollWindowTest::TearDown();
     }
 
     uint32_t OpenDoll(uint32_t style) {
@@ -141,8 +125,6 @@ protected:
         return answer;
     }
 
-    HGrDevice m_device = nullptr;
-    std::optional<CTestGameClock> m_clock;
     uint32_t m_panel = 0;
     uint32_t m_listener = 0;
 };
