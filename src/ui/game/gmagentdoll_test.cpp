@@ -132,6 +132,8 @@ protected:
 TEST_F(GmAgentDollTest, TheSameAgentTwiceTellsTheDollNothingNewAndNoAgentHidesIt) {
     OpenDoll(AGENT_DOLL_STYLE_NAME_TOOLTIP);
     SetAgent(DOLL_HERO_AGENT);
+    // A hero wears the composite its pool record's looks build.
+    EXPECT_NE(Last(DOLL_MSG_SET_COMPOSITE), nullptr);
     EXPECT_TRUE(FrameIsShown(Doll()));
     EXPECT_TRUE(FrameHasTooltip(Doll()));
     const size_t told = s_agentDollTold.size();
