@@ -113,6 +113,12 @@ const uint32_t COMPOSITE_FLAG_WAIT_LINKS = 0x4;    // linked item models are kep
 HCompositePlayer CompositeCreatePlayer(uint32_t flags, uint32_t resolution, uint32_t appearance,
                                       const float position[3], HModel* model, float* scale);
 
+// The player composite of a hero's or pet's two look words, which the character client keeps as
+// the server sent them: the second is the packed appearance a later look change replaces, the
+// first the appearance it had before. Null when both are 0; `*model` and `*scale` as for
+// CompositeCreatePlayer.
+HCompositePlayer CompositeCreateFromTemplate(uint32_t look1, uint32_t look2, HModel* model, float* scale);
+
 // Makes `comp` (null for none) the controlled player, taking a reference to it and dropping the
 // one to the previous controlled player.
 void CompositeSetControlledPlayer(HCompositePlayer comp);

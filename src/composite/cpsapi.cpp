@@ -140,6 +140,14 @@ HCompositePlayer CompositeCreatePlayer(uint32_t flags, uint32_t resolution, uint
     return CreateHandle(player);
 }
 
+HCompositePlayer CompositeCreateFromTemplate(uint32_t look1, uint32_t look2, HModel* model, float* scale) {
+    const uint32_t appearance = look2 ? look2 : look1;
+    if (!appearance)
+        return nullptr;
+    const float origin[3] = {0, 0, 0};
+    return CompositeCreatePlayer(0, 0, appearance, origin, model, scale);
+}
+
 void CompositeSetControlledPlayer(HCompositePlayer comp) {
     CICompositePlayer* player = comp ? PlayerOf(comp) : nullptr;
     if (player)

@@ -238,6 +238,8 @@ uint32_t ItemCliFindInBackpack(uint32_t definitionId, uint32_t previousItemId);
 // into `ids` and their number into `*count`.
 void ItemCliInventoryEnumItems(uint32_t ownerId, uint32_t capacity, uint32_t* ids, uint32_t* count);
 
+// Whether the item client keeps an inventory of `ownerId`.
+uint32_t ItemCliHasInventory(uint32_t ownerId);
 // The item in equipment slot `slot` of `ownerId`'s inventory (0 for none) and whether it is active.
 uint32_t ItemCliGetEquippedItem(uint32_t ownerId, uint32_t slot, uint32_t* active);
 

@@ -217,6 +217,10 @@ uint32_t ItemCliInventoryGetBagItem(int32_t bagSlot) {
     return bag && bag->bagItem ? bag->bagItem->itemId : 0;
 }
 
+uint32_t ItemCliHasInventory(uint32_t ownerId) {
+    return IInventoryFind(ownerId) ? 1 : 0;
+}
+
 uint32_t ItemCliGetEquippedItem(uint32_t ownerId, uint32_t slot, uint32_t* active) {
     ASSERT_MSG(slot < ITEM_EQUIP_SLOTS, "slot < ITEM_EQUIP_SLOTS");
     const CInventory* inventory = GetInventory(ownerId);

@@ -142,6 +142,8 @@ void CharCliAgentRemove(uint32_t agent);
 uint32_t CharCliAgentGetKeyValue(uint32_t agent);
 // Whether `agent` has a display entry.
 uint32_t CharCliAgentHasDisplayEntry(uint32_t agent);
+// Whether `agent` has a record of the values below; 0 for any id the server never gave values.
+uint32_t CharCliAgentHasRecord(uint32_t agent);
 // The appearance word of `agent`'s record; the record must exist.
 uint32_t CharCliAgentGetAppearance(uint32_t agent);
 

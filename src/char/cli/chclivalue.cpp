@@ -266,6 +266,10 @@ uint32_t CharCliAgentHasDisplayEntry(uint32_t agent) {
     return ArraySortedFind(ICharCliGetContext()->agentDisplayArray, agent, &index) ? 1 : 0;
 }
 
+uint32_t CharCliAgentHasRecord(uint32_t agent) {
+    return agent < CHAR_AGENTS_MAX && ICharCliGetAgent(ICharCliGetContext(), agent, false) ? 1 : 0;
+}
+
 uint32_t CharCliAgentGetAppearance(uint32_t agent) {
     CharCliAgentRecord* record = ICharCliGetAgent(ICharCliGetContext(), agent, false);
     ASSERT(record);

@@ -16,10 +16,10 @@
 #include "engine/frame/frinput.h"
 #include "mission/missioncli.h"
 #include "party/partycli.h"
+#include "ui/game/gmagentdoll.h"
 #include "ui/game/gmagentstatusint.h"
 #include "ui/game/gmchat.h"
 #include "ui/game/gmcoreaction.h"
-#include "ui/game/gminterim.h"
 #include "ui/uictlbase.h"
 #include "ui/uictlprogressstat.h"
 

@@ -21,8 +21,8 @@
 #include "engine/text/text.h"
 #include "mission/missioncliint.h"
 #include "testkit/fuzz.h"
+#include "ui/game/gmagentdoll.h"
 #include "ui/game/gmcam_test.h"
-#include "ui/game/gminterim.h"
 #include "ui/uictlprogressstat.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "testkit/gameclock.h"
 #include "testkit/logcapture.h"
 #include "ui/game/gmdoll.h"
+#include "ui/game/gmdoll_test.h"
 #include "ui/game/gmdollint.h"
 #include "ui/game/gmitem_test.h"
 #include "ui/uipixels_test.h"
@@ -53,16 +54,10 @@ uint32_t DollTestProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return answer;
 }
 
-class GmDollTest : public GmItemWindowTest {
+class GmDollTest : public GmDollWindowTest {
 protected:
-    static constexpr uint32_t PIXELS = 64;
-
     void SetUp() override {
-        // The device comes first: the frame toolkit draws on the device there is.
-        m_device = GrTestWindowedDevice(PIXELS, PIXELS);
-        ASSERT_NE(nullptr, m_device);
-        GmItemWindowTest::SetUp();
-        m_clock.emplace();
+        GmDollWindowTest::SetUp();
         static const std::string square = DollTestSquare(30);
         static const std::string tiny = DollTestSquare(1);
         UiPixelPutArchiveFile(DOLL_TEST_SQUARE_FILE, square);
@@ -76,13 +71,7 @@ protected:
         HandleCloseSafe(m_composite);
         HandleCloseSafe(m_model);
         ModelSetPlainMaterials(false);
-        if (m_device) {
-            GrDeviceEndFrame(m_device);
-            ModelShutdown();
-            HandleClose(m_device);
-        }
-        m_clock.reset();
-        GmItemWindowTest::TearDown();
+        GmDollWindowTest::TearDown();
     }
 
     void Show(uint32_t fileId, uint32_t msgId = DOLL_MSG_SET_COMPOSITE) {
@@ -129,8 +118,6 @@ protected:
     GmDollRecord* m_record = nullptr;
     HComposite m_composite = nullptr;
     HModel m_model = nullptr;
-    HGrDevice m_device = nullptr;
-    std::optional<CTestGameClock> m_clock;
 };
 
 // The composite covers a good part of the doll, and nothing of it shows once every part is hidden

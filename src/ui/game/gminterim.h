@@ -17,16 +17,6 @@ void GmPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum);
 // Interim: the panel of every procedure below, an empty frame that takes no mouse input.
 uint32_t GmInterimPanelProc(const FrameMsgHdr* hdr, void* data, void* result);
 
-// An agent's label (name and professions) and the messages a status bar sends it, each with a
-// pointer to the word named. Interim: an empty frame.
-const FrameProc GmAgentLabelProc = GmInterimPanelProc;
-const uint32_t AGENT_LABEL_MSG_SET_AGENT = 70;         // agent id
-const uint32_t AGENT_LABEL_MSG_SET_SECOND_COLOR = 71;  // ARGB
-const uint32_t AGENT_LABEL_MSG_SHOW = 72;              // flag
-const uint32_t AGENT_LABEL_MSG_SET_STYLE = 73;         // style word
-const uint32_t AGENT_LABEL_MSG_SET_PLAYER = 74;        // player id
-const uint32_t AGENT_LABEL_MSG_SET_NAME = 75;          // the coded text itself
-const uint32_t AGENT_LABEL_MSG_SET_PROFESSIONS = 76;   // {primary, secondary, level or -1}
 // A player's name label: message 74 sets the player, 71 the colour (by address), 73 the format
 // flags. Interim: an empty frame.
 const FrameProc GmAgentNameLabelProc = GmInterimPanelProc;
