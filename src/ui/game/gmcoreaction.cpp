@@ -167,9 +167,3 @@ void GmCoreActionPerform(uint32_t action, AgentId agent, uint32_t noCallout) {
         break;
     }
 }
-
-uint32_t GmCoreActionGetKind(uint32_t) {
-    return GM_CORE_ACTION_NONE;
-}
-
-void GmCoreActionPerform(uint32_t, uint32_t, bool) {}

@@ -34,11 +34,3 @@ const uint32_t GM_CORE_ACTION_MSG_SET_WORD_A = 72;
 const uint32_t GM_CORE_ACTION_MSG_SET_WORD_B = 73;
 
 uint32_t GmCoreActionProc(const FrameMsgHdr* hdr, void* data, void* result);
-
-// The core action kinds 0..5; GM_CORE_ACTION_NONE when the agent offers none.
-const uint32_t GM_CORE_ACTION_NONE = 6;
-// The kind of the default action on `agent`. Interim: none.
-uint32_t GmCoreActionGetKind(uint32_t agent);
-// Starts the core action of `kind` on `agent`, as a single click when `singleClick`. Interim:
-// nothing.
-void GmCoreActionPerform(uint32_t kind, uint32_t agent, bool singleClick);

@@ -34,11 +34,11 @@ uint32_t ActionKind(AgentId agent, bool singleClick) {
     const uint32_t flags = IGmViewGet()->flags;
     if ((flags & GM_VIEW_ACTIONS_SUPPRESSED) || (singleClick && (flags & GM_VIEW_DOUBLE_CLICK_NO_INTERACT)) ||
         ControlledCannotAct() || agent == CharCliAgentGetControlled())
-        return GM_CORE_ACTION_NONE;
+        return WORLD_ACTIONS;
     if (singleClick && AvAgentGetKind(agent) == KIND_CHARACTER) {
         const uint8_t relation = CharCliAgentGetRelation(agent);
         if (relation >= RELATION_FIRST && relation <= RELATION_LAST)
-            return relation == RELATION_OTHER_TEAM ? GmCoreActionGetKind(agent) : GM_CORE_ACTION_NONE;
+            return relation == RELATION_OTHER_TEAM ? GmCoreActionGetKind(agent) : WORLD_ACTIONS;
     }
     return GmCoreActionGetKind(agent);
 }
@@ -62,14 +62,14 @@ void GmViewSelect(uint32_t agent, bool force, uint32_t selectFlags) {
     uint32_t kind = ActionKind(agent, singleClick);
     if (force && kind <= CORE_ACTION_LAST && kind != CORE_ACTION_KEEPS_FORCE_A && kind != CORE_ACTION_KEEPS_FORCE_B)
         kind = CORE_ACTION_DEFAULT;
-    if (kind == GM_CORE_ACTION_NONE) {
+    if (kind == WORLD_ACTIONS) {
         if (!singleClick)
             CallOut(agent);
         return;
     }
     if (selectFlags & GM_SELECT_DUE_TO_CLICK)
         GmCamNoteWorldClick();
-    GmCoreActionPerform(kind, agent, singleClick);
+    GmCoreActionPerform(kind, agent, singleClick ? 1 : 0);
 }
 
 void GmViewSelectAndReport(const GmSelectMsg& select, bool player) {

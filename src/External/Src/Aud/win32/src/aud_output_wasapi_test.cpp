@@ -480,7 +480,7 @@ TEST(AudWasapiOutput, SoxHearsTheMixAt1000Hz) {
         // would count each step twice): the silence before the first mixed block and after
         // the last goes.
         "sox played.wav -n remix 1 silence 1 0.001 1% reverse silence 1 0.001 1% reverse stat 2>&1";
-    LinuxResult result = LinuxRun({"wine64", "sox", "libasound2"}, command, std::string(), 120000);
+    LinuxResult result = LinuxRun({"wine64", "sox", "libasound2"}, command);
     ASSERT_EQ(0, result.exitCode) << result.out << result.err;
     size_t at = result.out.find("Rough   frequency:");
     ASSERT_NE(std::string::npos, at) << result.out;
