@@ -29,7 +29,9 @@
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmdialoginterim.h"
 #include "ui/game/gminterim.h"
+#include "ui/game/gmhint.h"
 #include "ui/game/gmlabel.h"
+#include "ui/game/gmnotifytext.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmwalk.h"
 #include "ui/uiapi.h"
@@ -228,13 +230,43 @@ bool NpcLine(uint32_t view, uint32_t, void* data) {
     return true;
 }
 
-bool HintRemoved(uint32_t view, uint32_t, void* data) {
+// The hint queue, or 0: observers have none, and switched off by customization, hints neither
+// come nor go.
+uint32_t HintQueue(uint32_t view) {
     const uint32_t queue = FrameGetChild(view, CHILD_HINTS);
-    // Observers have no hint queue; switched off by customization, hints neither come nor go.
-    if (!queue || (IGmViewGet()->hideMasks[CHILD_HINTS] & HIDDEN_BY_CUSTOMIZATION))
+    return queue && !(IGmViewGet()->hideMasks[CHILD_HINTS] & HIDDEN_BY_CUSTOMIZATION) ? queue : 0;
+}
+
+bool Hint(uint32_t view, uint32_t, void* data) {
+    const uint32_t queue = HintQueue(view);
+    if (!queue)
+        return true;
+    auto* hint = static_cast<GmHintRecord*>(data);
+    uint32_t queued = 0;
+    FrameSendMessage(queue, UI_FRAME_QUEUE_MSG_GET_CHILD, reinterpret_cast<void*>(uintptr_t(hint->hintId)), &queued);
+    if (queued)
+        return true;
+    UiPlacementItem item = {0, hint->hintId, GmHintProc, hint};
+    FrameSendMessage(queue, UI_FRAME_QUEUE_MSG_ADD, &item, nullptr);
+    return true;
+}
+
+bool HintRemoved(uint32_t view, uint32_t, void* data) {
+    const uint32_t queue = HintQueue(view);
+    if (!queue)
         return true;
     const uintptr_t hint = *static_cast<const uint32_t*>(data);
     FrameSendMessage(queue, UI_FRAME_QUEUE_MSG_CLOSE_CHILD, reinterpret_cast<void*>(hint), nullptr);
+    return true;
+}
+
+const uint32_t CHILD_NOTICES = 96;
+
+bool Notice(uint32_t view, uint32_t, void* data) {
+    if (uint32_t queue = FrameGetChild(view, CHILD_NOTICES)) {
+        UiPlacementItem item = {0, 0, GmNotifyTextProc, data};
+        FrameSendMessage(queue, UI_FRAME_QUEUE_MSG_ADD, &item, nullptr);
+    }
     return true;
 }
 
@@ -832,7 +864,7 @@ const Route ROUTES[] = {
     {0x10000091, nullptr, nullptr},
     {0x10000092, nullptr, nullptr},
     {0x10000097, nullptr, WAITS_CREDITS},
-    {0x100000A0, nullptr, WAITS_NOTICES},
+    {0x100000A0, Notice, nullptr},
     {0x100000A2, GadgetText, nullptr},
     {0x100000A3, SkillPlaceOpen, nullptr},
     {0x100000A4, AgentSpeech, nullptr},
@@ -848,7 +880,7 @@ const Route ROUTES[] = {
     {0x100000CA, GuildKnown, nullptr},
     {0x100000D3, nullptr, WAITS_FRIEND_NOTICES},
     {0x100000D8, nullptr, WAITS_FRIEND_NOTICES},
-    {0x100000DF, nullptr, WAITS_NOTICES},
+    {0x100000DF, Hint, nullptr},
     {0x100000E0, HintRemoved, nullptr},
     {0x100000E1, FirstUse, nullptr},
     {0x100000EF, nullptr, WAITS_NOTICES},

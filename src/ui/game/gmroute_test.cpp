@@ -17,6 +17,7 @@
 #include "ui/game/agenttext/atmonolog.h"
 #include "ui/game/agenttext/atname.h"
 #include "ui/game/gmdialog.h"
+#include "ui/game/gmhint.h"
 #include "ui/game/gmview_test.h"
 #include "ui/uiframequeue.h"
 
@@ -194,6 +195,22 @@ TEST_P(GmRouteTest, NonPlayerLinesQueueForPlayersAndPrintForObservers) {
     EXPECT_FALSE(queued(95, 3));
 }
 
+// A hint joins a player's hint queue; an observer has no hint queue and the hint goes. A notice
+// joins the notices' queue in both views.
+TEST_P(GmRouteTest, HintsAndNoticesJoinTheirQueues) {
+    const uint32_t view = m_view;
+    GmHintRecord hint = {7, LINE_TEXT, 0, 2000, 0};
+    FrameBroadcast(0x100000DF, &hint, 0);
+    FrameBroadcast(0x100000DF, &hint, 0);
+    if (Observer())
+        EXPECT_EQ(FrameGetChild(view, 95), 0u);
+    else
+        EXPECT_NE(FrameGetChild(FrameGetChild(view, 95), 7), 0u);
+    ASSERT_EQ(FrameGetChild(FrameGetChild(view, 96), 0), 0u);
+    FrameBroadcast(0x100000A0, const_cast<wchar_t*>(LINE_TEXT), 0);
+    EXPECT_NE(FrameGetChild(FrameGetChild(view, 96), 0), 0u);
+}
+
 namespace {
 
 struct ScreenEffect {
@@ -340,6 +357,13 @@ std::vector<FuzzSample> FuzzSamples() {
     const AtNameInfo plate = {PARTNER_AGENT, 0, 0, LINE_TEXT, -3, 0, 0, 0, LINE_TEXT, 0, 0};
     for (uint32_t msgId : {0x10000019u, 0x1000001Bu})
         samples.push_back(Sample(msgId, plate, {offsetof(AtNameInfo, name), offsetof(AtNameInfo, desc)}));
+    const GmHintRecord hint = {7, LINE_TEXT, 0, 2000, 0};
+    samples.push_back(Sample(0x100000DF, hint, {offsetof(GmHintRecord, codedText)}));
+    struct {
+        wchar_t text[std::size(LINE_TEXT)];
+    } notice = {};
+    std::memcpy(notice.text, LINE_TEXT, sizeof(LINE_TEXT));
+    samples.push_back(Sample(0x100000A0, notice, {}));
     const CameraQuery camera = {};
     samples.push_back(Sample(0x1000006E, camera, {},
                              {offsetof(CameraQuery, eye), offsetof(CameraQuery, target), offsetof(CameraQuery, fov)}));
