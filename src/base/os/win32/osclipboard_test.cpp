@@ -16,7 +16,7 @@ const wchar_t XCLIP_TEXT[] = L"Gr\u00fc\u00dfe aus xclip \u2014 \u00fcn\u00efc\u
 const wchar_t PROGRAM_TEXT[] = L"Kv \u00e9t\u00e9 \u65e5\u672c\u8a9e line\r\nnext";
 // X clients see Unix line ends: Wine turns CR LF into LF when it hands text to X.
 const char PROGRAM_TEXT_UTF8[] = "Kv \xc3\xa9t\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e line\nnext";
-const DWORD CLIPBOARD_WAIT_MS = 10000;
+const DWORD CLIPBOARD_WAIT_MS = 30000;
 
 std::wstring ReadClipboard(uint32_t maxChars) {
     TArray<wchar_t> text;
@@ -26,12 +26,15 @@ std::wstring ReadClipboard(uint32_t maxChars) {
 }  // namespace
 
 // Runs first: the program taking the clipboard afterwards ends the xclip that serves it. On a
-// loaded machine xclip can take seconds to serve the selection of a display that has just started.
+// loaded machine xclip can take seconds to serve the selection of a display that has just started,
+// and a reader asking before the owner answers can wait for ever: each read has a bound of its own,
+// the whole wait one that ends well inside the command's.
 TEST(OsClipboardTest, TextPutThereByXclipIsRead) {
     LinuxResult xclip = LinuxRun(
         {"coreutils", "xclip"},
-        "cat >text && (timeout 30 xclip -quiet -selection clipboard -i text >/dev/null 2>&1 &) && "
-        "for i in $(seq 300); do [ \"$(xclip -selection clipboard -o 2>/dev/null)\" = \"$(cat text)\" ] && exit 0; "
+        "cat >text && (timeout 120 xclip -quiet -selection clipboard -i text >/dev/null 2>&1 &) && "
+        "end=$((SECONDS + 60)); while [ $SECONDS -lt $end ]; do "
+        "[ \"$(timeout 5 xclip -selection clipboard -o 2>/dev/null)\" = \"$(cat text)\" ] && exit 0; "
         "sleep 0.1; done; exit 1",
         XCLIP_TEXT_UTF8);
     ASSERT_EQ(xclip.exitCode, 0) << xclip.err;
