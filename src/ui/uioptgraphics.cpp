@@ -33,18 +33,6 @@ const uint32_t HEADER_TEXT_STYLE = 8;
 const float LEFT_COLUMN_WIDTH = 300;
 const float ROW_GAP = 3;
 
-// Device metrics and the preferences that keep them.
-const uint32_t METRIC_LOCKABLE_BACK_BUFFER = 2;
-const uint32_t METRIC_MULTI_SAMPLE = 5;
-const uint32_t METRIC_REFRESH = 8;
-const uint32_t METRIC_WIDTH = 10;
-const uint32_t METRIC_HEIGHT = 11;
-const uint32_t METRIC_WINDOWED_KIND = 16;
-const uint32_t METRIC_CAPS = 19;
-const uint32_t PREF_VALUE_REFRESH = 13;
-const uint32_t PREF_VALUE_SCREEN_BORDERLESS = 38;
-const uint32_t PREF_ENUM_MULTI_SAMPLE = 1;
-
 const uint32_t TEXT_WINDOWED[UI_GR_WINDOWED_KINDS] = {1351, 78864, 100267};
 const uint32_t TEXT_RESOLUTION = 1352;
 const uint32_t TEXT_RATE = 1354;
@@ -98,7 +86,7 @@ private:
 
     void FillMultiSample() {
         uint32_t list = Child(UI_OPT_GR_MULTI_SAMPLE);
-        uint32_t caps = GrDeviceGetMetric(DEVICE, METRIC_CAPS);
+        uint32_t caps = GrDeviceGetMetric(DEVICE, GR_METRIC_CAPS);
         for (uint32_t level = 0; level < MULTI_SAMPLE_LEVEL_COUNT; ++level) {
             uint32_t capability = MULTI_SAMPLE_LEVELS[level].capability;
             if (capability && !(caps & capability))
@@ -112,7 +100,7 @@ private:
         uint32_t list = Child(UI_OPT_GR_RESOLUTION);
         for (uint32_t entry = 0; entry < m_modes.modes.Count(); ++entry) {
             const UiOptGrMode& mode = m_modes.modes[entry];
-            if (mode.mode == UI_GR_MODE_WINDOWED) {
+            if (mode.mode == GR_MODE_WINDOWED) {
                 CtlDropListAddItem(list, TextEncode(TEXT_WINDOWED[mode.windowedKind]), entry);
                 continue;
             }
@@ -133,19 +121,19 @@ private:
             CtlDropListAddItem(list, text, rate);
         }
         CtlDropListSetSelection(list, 0);
-        FrameEnable(list, mode.mode == UI_GR_MODE_FULLSCREEN);
+        FrameEnable(list, mode.mode == GR_MODE_FULLSCREEN);
     }
 
     uint32_t CurrentEntry() const {
         uint32_t current = GrDeviceGetMode(DEVICE);
-        uint32_t kind = GrDeviceGetMetric(DEVICE, METRIC_WINDOWED_KIND);
-        uint32_t width = GrDeviceGetMetric(DEVICE, METRIC_WIDTH);
-        uint32_t height = GrDeviceGetMetric(DEVICE, METRIC_HEIGHT);
+        uint32_t kind = GrDeviceGetMetric(DEVICE, GR_METRIC_WINDOW_STYLE);
+        uint32_t width = GrDeviceGetMetric(DEVICE, GR_METRIC_WIDTH);
+        uint32_t height = GrDeviceGetMetric(DEVICE, GR_METRIC_HEIGHT);
         for (uint32_t entry = 0; entry < m_modes.modes.Count(); ++entry) {
             const UiOptGrMode& mode = m_modes.modes[entry];
             if (mode.mode != current || mode.windowedKind != kind)
                 continue;
-            if (mode.mode == UI_GR_MODE_WINDOWED || (mode.width == width && mode.height == height))
+            if (mode.mode == GR_MODE_WINDOWED || (mode.width == width && mode.height == height))
                 return entry;
         }
         return 0;
@@ -156,13 +144,13 @@ private:
         CtlDropListSetSelection(Child(UI_OPT_GR_RESOLUTION), entry);
         FillRefresh(entry);
         uint32_t refresh = Child(UI_OPT_GR_REFRESH);
-        if (!SelectByValue(refresh, GrDeviceGetMetric(DEVICE, METRIC_REFRESH)))
+        if (!SelectByValue(refresh, GrDeviceGetMetric(DEVICE, GR_METRIC_REFRESH_RATE)))
             CtlDropListSetSelection(refresh, 0);
         uint32_t multiSample = Child(UI_OPT_GR_MULTI_SAMPLE);
-        SelectByValue(multiSample, GrDeviceGetMetric(DEVICE, METRIC_MULTI_SAMPLE));
+        SelectByValue(multiSample, GrDeviceGetMetric(DEVICE, GR_METRIC_ANTIALIAS));
         // A lockable back buffer rules anti-aliasing out in full screen.
-        bool locked = GrDeviceGetMode(DEVICE) == UI_GR_MODE_FULLSCREEN &&
-                      GrDeviceGetModeMetric(DEVICE, UI_GR_MODE_FULLSCREEN, METRIC_LOCKABLE_BACK_BUFFER) != 0;
+        bool locked = GrDeviceGetMode(DEVICE) == GR_MODE_FULLSCREEN &&
+                      GrDeviceGetModeMetric(DEVICE, GR_MODE_FULLSCREEN, GR_METRIC_DIALOG_MODE) != 0;
         FrameEnable(multiSample, !locked);
     }
 
@@ -177,18 +165,18 @@ private:
         ASSERT_MSG(entry != CTL_DROPLIST_INDEX_NULL, "resIndex != CTL_DROPLIST_INDEX_NULL");
         const UiOptGrMode& mode = m_modes.modes[CtlDropListGetItemValue(Child(UI_OPT_GR_RESOLUTION), entry)];
         uint32_t result = 0;
-        if (mode.mode == UI_GR_MODE_WINDOWED) {
-            if (mode.windowedKind != GrDeviceGetModeMetric(DEVICE, UI_GR_MODE_WINDOWED, METRIC_WINDOWED_KIND)) {
-                GrDeviceSetModeMetric(DEVICE, UI_GR_MODE_WINDOWED, METRIC_WINDOWED_KIND, mode.windowedKind);
+        if (mode.mode == GR_MODE_WINDOWED) {
+            if (mode.windowedKind != GrDeviceGetModeMetric(DEVICE, GR_MODE_WINDOWED, GR_METRIC_WINDOW_STYLE)) {
+                GrDeviceSetModeMetric(DEVICE, GR_MODE_WINDOWED, GR_METRIC_WINDOW_STYLE, mode.windowedKind);
                 PrefSetValue(PREF_VALUE_SCREEN_BORDERLESS, mode.windowedKind);
             }
         } else {
-            result |= SetFullscreenMetric(METRIC_WIDTH, mode.width);
-            result |= SetFullscreenMetric(METRIC_HEIGHT, mode.height);
+            result |= SetFullscreenMetric(GR_METRIC_WIDTH, mode.width);
+            result |= SetFullscreenMetric(GR_METRIC_HEIGHT, mode.height);
             uint32_t refresh = CtlDropListGetSelection(Child(UI_OPT_GR_REFRESH));
             ASSERT_MSG(refresh != CTL_DROPLIST_INDEX_NULL, "refreshIndex != CTL_DROPLIST_INDEX_NULL");
             uint32_t rate = CtlDropListGetItemValue(Child(UI_OPT_GR_REFRESH), refresh);
-            if (SetFullscreenMetric(METRIC_REFRESH, rate)) {
+            if (SetFullscreenMetric(GR_METRIC_REFRESH_RATE, rate)) {
                 PrefSetValue(PREF_VALUE_REFRESH, rate);
                 result |= APPLY_NEEDS_CONFIRMATION;
             }
@@ -196,7 +184,7 @@ private:
         if (GrDeviceGetMode(DEVICE) != mode.mode) {
             GrDeviceSetMode(DEVICE, mode.mode);
             // Full screen is stored by the root frame once it has been laid out in it.
-            if (mode.mode == UI_GR_MODE_WINDOWED)
+            if (mode.mode == GR_MODE_WINDOWED)
                 PrefSetFlag(PREF_FLAG_WINDOWED, 1);
             else
                 result |= APPLY_NEEDS_CONFIRMATION;
@@ -208,9 +196,9 @@ private:
     }
 
     static uint32_t SetFullscreenMetric(uint32_t metric, uint32_t value) {
-        if (GrDeviceGetModeMetric(DEVICE, UI_GR_MODE_FULLSCREEN, metric) == value)
+        if (GrDeviceGetModeMetric(DEVICE, GR_MODE_FULLSCREEN, metric) == value)
             return 0;
-        GrDeviceSetModeMetric(DEVICE, UI_GR_MODE_FULLSCREEN, metric, value);
+        GrDeviceSetModeMetric(DEVICE, GR_MODE_FULLSCREEN, metric, value);
         return APPLY_NEEDS_CONFIRMATION;
     }
 
@@ -219,11 +207,11 @@ private:
         uint32_t index = CtlDropListGetSelection(list);
         ASSERT_MSG(index != CTL_DROPLIST_INDEX_NULL, "multiSampleIndex != CTL_DROPLIST_INDEX_NULL");
         uint32_t level = CtlDropListGetItemValue(list, index);
-        if (level == GrDeviceGetModeMetric(DEVICE, mode, METRIC_MULTI_SAMPLE))
+        if (level == GrDeviceGetModeMetric(DEVICE, mode, GR_METRIC_ANTIALIAS))
             return;
-        GrDeviceSetModeMetric(DEVICE, UI_GR_MODE_WINDOWED, METRIC_MULTI_SAMPLE, level);
-        if (!GrDeviceGetModeMetric(DEVICE, UI_GR_MODE_FULLSCREEN, METRIC_LOCKABLE_BACK_BUFFER))
-            GrDeviceSetModeMetric(DEVICE, UI_GR_MODE_FULLSCREEN, METRIC_MULTI_SAMPLE, level);
+        GrDeviceSetModeMetric(DEVICE, GR_MODE_WINDOWED, GR_METRIC_ANTIALIAS, level);
+        if (!GrDeviceGetModeMetric(DEVICE, GR_MODE_FULLSCREEN, GR_METRIC_DIALOG_MODE))
+            GrDeviceSetModeMetric(DEVICE, GR_MODE_FULLSCREEN, GR_METRIC_ANTIALIAS, level);
         PrefSetEnum(PREF_ENUM_MULTI_SAMPLE, int32_t(level));
     }
 

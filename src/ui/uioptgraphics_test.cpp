@@ -10,16 +10,13 @@
 
 namespace {
 
-const uint32_t PREF_VALUE_SCREEN_BORDERLESS = 38;
-const uint32_t METRIC_WINDOWED_KIND = 16;
-
 // The page on the test environment's windowed Direct3D device.
 class UiOptGraphicsTest : public ::testing::Test {
 protected:
     void SetUp() override { m_page = FrameCreate(0, 0, 0, DlgOptGrProc, nullptr, nullptr); }
     void TearDown() override {
         FrameDestroy(m_page);
-        GrDeviceSetModeMetric(nullptr, UI_GR_MODE_WINDOWED, METRIC_WINDOWED_KIND, 0);
+        GrDeviceSetModeMetric(nullptr, GR_MODE_WINDOWED, GR_METRIC_WINDOW_STYLE, 0);
         GrDeviceApplySettings(nullptr);
         TextFlushTempBuffers();
     }
@@ -37,7 +34,7 @@ TEST_F(UiOptGraphicsTest, TheModeListHoldsTheWindowedKindsThenTheAdaptersSizes) 
     UiOptGrModesFill(GrDeviceGetInterface(nullptr), &table);
     uint32_t resolution = Child(UI_OPT_GR_RESOLUTION);
     ASSERT_EQ(CtlDropListGetCount(resolution), table.modes.Count());
-    EXPECT_EQ(CtlDropListGetSelection(resolution), GrDeviceGetMetric(nullptr, METRIC_WINDOWED_KIND));
+    EXPECT_EQ(CtlDropListGetSelection(resolution), GrDeviceGetMetric(nullptr, GR_METRIC_WINDOW_STYLE));
     // A windowed kind has the default rate alone, which the player cannot change.
     uint32_t refresh = Child(UI_OPT_GR_REFRESH);
     EXPECT_EQ(CtlDropListGetCount(refresh), 1u);
@@ -50,7 +47,7 @@ TEST_F(UiOptGraphicsTest, SwitchingBetweenWindowedKindsNeedsNoConfirmation) {
         Choose(UI_OPT_GR_RESOLUTION, kind);
         EXPECT_EQ(Child(UI_OPT_GR_TIMEOUT), 0u) << kind;
         EXPECT_EQ(Child(UI_OPT_GR_ERROR), 0u) << kind;
-        EXPECT_EQ(GrDeviceGetModeMetric(nullptr, UI_GR_MODE_WINDOWED, METRIC_WINDOWED_KIND), kind);
+        EXPECT_EQ(GrDeviceGetModeMetric(nullptr, GR_MODE_WINDOWED, GR_METRIC_WINDOW_STYLE), kind);
         EXPECT_EQ(PrefGetValue(PREF_VALUE_SCREEN_BORDERLESS), kind);
         EXPECT_EQ(FrameGetUserData(Child(UI_OPT_GR_RESOLUTION)), kind);
     }
