@@ -130,12 +130,8 @@ const uint32_t FILTER_ITEMS[] = {1379, 1380, 1381};
 const uint32_t CLOCK_ITEMS[] = {78874, 78875, 78876};
 const uint32_t LIST_LAST_ITEM = 2;
 
-int32_t HomeTerritory() {
-    return GcGetHomeTerritory();
-}
-
 bool FilterIsFixed() {
-    int32_t home = HomeTerritory();
+    int32_t home = GcGetHomeTerritory();
     return home == TERRITORY_FIXED_FILTER_A || home == TERRITORY_FIXED_FILTER_B;
 }
 
@@ -178,7 +174,7 @@ private:
     void Build() override {
         AddLabel(CHILD_HEADER, 0, 38702, L"HeaderText");
         CtlTextSetTextStyle(Child(CHILD_HEADER), HEADER_TEXT_STYLE);
-        if (HomeTerritory() == TERRITORY_KOREA)
+        if (GcGetHomeTerritory() == TERRITORY_KOREA)
             AddFlagCheck(KOREAN_RATINGS);
         for (uint32_t pair = 0; pair < PAIR_LISTS; ++pair) {
             AddLabel(PAIRS[pair].label, LABEL_STYLE, PAIRS[pair].text, PAIRS[pair].labelName);
@@ -193,7 +189,7 @@ private:
         for (uint32_t pair = PAIR_LISTS; pair < sizeof(PAIRS) / sizeof(PAIRS[0]); ++pair) {
             const Slider& slider = SLIDERS[pair - PAIR_LISTS];
             AddLabel(PAIRS[pair].label, 0, PAIRS[pair].text, PAIRS[pair].labelName);
-            AddSlider(slider.code, 0, slider.min, slider.max, PAIRS[pair].controlName);
+            AddSlider(slider.code, slider.min, slider.max, PAIRS[pair].controlName);
             CtlSliderSetValue(Child(slider.code), int32_t(PrefGetValue(slider.value)));
         }
         RequestNativeNames();
@@ -256,12 +252,11 @@ private:
             SelectByValue(audio, UiGetLanguageForUse(UI_LANGUAGE_USE_AUDIO));
     }
 
-    bool OnPageMessage(const FrameMsgHdr* hdr, void* data, uint32_t*) override {
+    void OnPageMessage(const FrameMsgHdr* hdr, void* data) override {
         if (hdr->msgId == FRAME_MSG_TEXT_DECODED)
             OnNativeName(*static_cast<const FrameMsgTextDecoded*>(data));
         else if (hdr->msgId == FRAME_MSG_TEXT_LANGUAGE)
             FillLanguageLists();
-        return false;
     }
 
     void OnNativeName(const FrameMsgTextDecoded& decoded) {
@@ -402,5 +397,5 @@ private:
 }  // namespace
 
 uint32_t DlgOptGeneralProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    return UiOptPageProc<GeneralPage>(hdr, data, result);
+    return CtlInstanceProc<GeneralPage>(hdr, data, result);
 }

@@ -275,13 +275,12 @@ private:
             ApplyAndConfirm();
     }
 
-    bool OnPageMessage(const FrameMsgHdr* hdr, void*, uint32_t*) override {
-        if (hdr->msgId == FRAME_MSG_LAYOUT) {
-            ReadDevice();
-            if (!Child(UI_OPT_GR_TIMEOUT))
-                Remember();
-        }
-        return false;
+    void OnPageMessage(const FrameMsgHdr* hdr, void*) override {
+        if (hdr->msgId != FRAME_MSG_LAYOUT)
+            return;
+        ReadDevice();
+        if (!Child(UI_OPT_GR_TIMEOUT))
+            Remember();
     }
 
     void BuildLayout() override {
@@ -311,5 +310,5 @@ private:
 }  // namespace
 
 uint32_t DlgOptGrProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    return UiOptPageProc<GraphicsPage>(hdr, data, result);
+    return CtlInstanceProc<GraphicsPage>(hdr, data, result);
 }

@@ -135,13 +135,13 @@ private:
         CtlTextSetTextStyle(Child(UI_OPT_SOUND_HEADER), HEADER_TEXT_STYLE);
         for (const Volume& volume : VOLUMES) {
             AddLabel(volume.slider - 1, TEXT_STYLE, volume.label);
-            AddSlider(volume.slider, 0, 0, VOLUME_MAX);
+            AddSlider(volume.slider, 0, VOLUME_MAX);
         }
         AddCheck(UI_OPT_SOUND_STOP_IN_BACKGROUND, CHECK_STYLE, 50543, false);
         AddLabel(CHILD_BACKGROUND_TEXT, TEXT_STYLE, 1414);
         AddLabel(CHILD_QUALITY_TEXT, TEXT_STYLE, 50541);
         AddLabel(CHILD_QUALITY_LABEL, TEXT_STYLE, 50542);
-        AddSlider(UI_OPT_SOUND_QUALITY, 0, 0, QUALITY_MAX);
+        AddSlider(UI_OPT_SOUND_QUALITY, 0, QUALITY_MAX);
         AddCheck(UI_OPT_SOUND_HARDWARE, CHECK_STYLE, 38707, false);
         AddCheck(UI_OPT_SOUND_REVERB, CHECK_STYLE, 38708, false);
         AddCheck(UI_OPT_SOUND_FORCE_STEREO, CHECK_STYLE, 83476, false);
@@ -293,5 +293,5 @@ private:
 }  // namespace
 
 uint32_t DlgOptSoundProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    return UiOptPageProc<SoundPage>(hdr, data, result);
+    return CtlInstanceProc<SoundPage>(hdr, data, result);
 }
