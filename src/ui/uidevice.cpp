@@ -8,13 +8,9 @@
 namespace {
 
 // Value and flag preferences of the display that no other module names.
-const uint32_t UI_PREF_VALUE_FULLSCREEN_GAMMA = 8;
-const uint32_t UI_PREF_VALUE_TEX_FILTER_MODE = 23;
 const uint32_t UI_PREF_VALUE_WINDOW_POS_X = 30;
 const uint32_t UI_PREF_VALUE_WINDOW_POS_Y = 31;
-const uint32_t UI_PREF_FLAG_VERTICAL_SYNC = 65;
 const uint32_t UI_PREF_FLAG_WINDOWED_FULLSCREEN = 83;
-const uint32_t UI_PREF_ENUM_SHADER_QUALITY = 3;
 
 // The old "windowed full screen" flag is the borderless window of today.
 const uint32_t UI_BORDERLESS_FULL = 2;
@@ -100,11 +96,11 @@ void SetPreferredMetrics(HGrDevice device, bool safeMode) {
         PrefGetValue(PREF_VALUE_REFRESH), safeMode);
     SetFullscreen(device, full.width, full.height, UI_PREFERRED_COLOR_BITS, full.refresh);
 
-    SetBothModes(device, GR_METRIC_GAMMA, PrefGetValue(UI_PREF_VALUE_FULLSCREEN_GAMMA));
-    SetBothModes(device, GR_METRIC_VSYNC, PrefGetFlag(UI_PREF_FLAG_VERTICAL_SYNC));
+    SetBothModes(device, GR_METRIC_GAMMA, PrefGetValue(PREF_VALUE_FULLSCREEN_GAMMA));
+    SetBothModes(device, GR_METRIC_VSYNC, PrefGetFlag(PREF_FLAG_VERTICAL_SYNC));
     SetBothModes(device, GR_METRIC_ANTIALIAS, uint32_t(PrefGetEnum(PREF_ENUM_MULTI_SAMPLE)));
-    SetBothModes(device, GR_METRIC_SHADER_LEVEL, uint32_t(PrefGetEnum(UI_PREF_ENUM_SHADER_QUALITY)));
-    SetBothModes(device, GR_METRIC_ANISOTROPIC, PrefGetValue(UI_PREF_VALUE_TEX_FILTER_MODE));
+    SetBothModes(device, GR_METRIC_SHADER_LEVEL, uint32_t(PrefGetEnum(PREF_ENUM_SHADER_QUALITY)));
+    SetBothModes(device, GR_METRIC_ANISOTROPIC, PrefGetValue(PREF_VALUE_TEX_FILTER_MODE));
     GrDeviceSetTitle(device, L"Kestravel");
 }
 

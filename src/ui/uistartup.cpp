@@ -34,7 +34,6 @@ namespace {
 
 const uint32_t UI_PREF_VALUE_LAST_DEVICE = 12;
 const uint32_t UI_PREF_FLAG_ENABLE_GAMEPAD = 93;
-const uint32_t UI_PREF_ENUM_UI_SCALE = 6;
 const uint32_t UI_PREF_VALUE_LANGUAGE = 10;
 const uint32_t UI_PREF_VALUE_LANGUAGE_AUDIO = 11;
 const uint32_t UI_PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT = 19;
@@ -228,7 +227,7 @@ bool UiStartup(ClientStartInfo* startInfo) {
     bool audioFollowsText = PrefGetFlag(UI_PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT) != 0;
     SelectStartLanguage(audioFollowsText ? text : PrefGetValue(UI_PREF_VALUE_LANGUAGE_AUDIO), UI_LANGUAGE_USE_AUDIO);
     UiInitTextFiles();
-    FrameSetUiSize(PrefGetEnum(UI_PREF_ENUM_UI_SCALE));
+    FrameSetUiSize(PrefGetEnum(PREF_ENUM_UI_SCALE));
     SndSetWindow(GrDeviceGetWindow(s_device));
     if (ParamGetFlag(PARAM_FLAG_NOUI)) {
         FrameShowUi(false);
