@@ -9,8 +9,10 @@
 #include "const/consttext.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctldroplist.h"
+#include "engine/controls/ctlslider.h"
 #include "engine/controls/ctltext.h"
 #include "engine/event/event.h"
+#include "engine/frame/frinput.h"
 #include "engine/gr/grdevice.h"
 #include "engine/text/text.h"
 #include "pref/pref.h"
@@ -18,6 +20,7 @@
 #include "ui/uictlskins.h"
 #include "ui/uidlgtimeout.h"
 #include "ui/uioptgrmodes.h"
+#include "ui/uioptgrquality.h"
 #include "ui/uioptpage.h"
 
 namespace {
@@ -26,12 +29,30 @@ const uint32_t CHILD_HEADER = 10;
 const uint32_t CHILD_RESOLUTION_LABEL = 1;
 const uint32_t CHILD_REFRESH_LABEL = 2;
 const uint32_t CHILD_MULTI_SAMPLE_LABEL = 3;
+const uint32_t CHILD_QUALITY_LABEL = 4;
+const uint32_t CHILD_QUALITY_LOW = 5;
+const uint32_t CHILD_QUALITY_HIGH = 6;
+const uint32_t CHILD_SCALE_LABEL = 7;
 // Children below this report size changes of their texts.
 const uint32_t RELAYOUT_CODE_LIMIT = 8;
 
 const uint32_t HEADER_TEXT_STYLE = 8;
 const float LEFT_COLUMN_WIDTH = 300;
 const float ROW_GAP = 3;
+const float QUALITY_TEXTS_GAP = 1;
+const uint32_t QUALITY_HIGH_STYLE = 0x8000;
+
+// Interface sizes the player may choose, as the preference keeps them; the smallest screens
+// always take the smallest.
+const struct {
+    int32_t size;
+    uint32_t text;
+} UI_SIZES[] = {{-1, 1397}, {0, 1396}, {1, 1398}, {2, 1399}};
+const uint32_t SCALE_MIN_WIDTH = 800;
+const uint32_t SCALE_MIN_HEIGHT = 600;
+
+// The input-method state in which the device draws in its dialog mode, without anti-aliasing.
+const uint32_t IME_STATE_DIALOG = 3;
 
 const uint32_t TEXT_WINDOWED[UI_GR_WINDOWED_KINDS] = {1351, 78864, 100267};
 const uint32_t TEXT_RESOLUTION = 1352;
@@ -78,7 +99,16 @@ private:
         AddDropList(UI_OPT_GR_REFRESH, L"DropRefresh");
         AddLabel(CHILD_MULTI_SAMPLE_LABEL, 0, 1364, L"TxtMultiSample");
         AddDropList(UI_OPT_GR_MULTI_SAMPLE, L"DropMultiSample");
+        AddLabel(CHILD_SCALE_LABEL, 0, 1395, L"TxtScale");
+        AddDropList(UI_OPT_GR_SCALE, L"DropScale");
+        AddLabel(CHILD_QUALITY_LABEL, 0, 1357, L"TxtQualityLabel");
+        AddLabel(CHILD_QUALITY_LOW, 0, 1358, L"TxtQualityLow");
+        AddLabel(CHILD_QUALITY_HIGH, QUALITY_HIGH_STYLE, 1359, L"TxtQualityHigh");
+        AddSlider(UI_OPT_GR_QUALITY, 0, UI_OPT_GR_QUALITY_PRESETS - 1, L"SliderQuality");
+        for (uint32_t message : {FRAME_MSG_IME_STATE, FRAME_MSG_SCREEN_SIZE})
+            FrameSubscribe(m_frameId, message);
         FillMultiSample();
+        FillScale();
         FillModes();
         ReadDevice();
         Remember();
@@ -93,6 +123,34 @@ private:
                 continue;
             CtlDropListAddItem(list, TextEncode(MULTI_SAMPLE_LEVELS[level].text), level);
         }
+    }
+
+    void FillScale() {
+        uint32_t list = Child(UI_OPT_GR_SCALE);
+        CtlDropListClear(list);
+        for (const auto& size : UI_SIZES)
+            CtlDropListAddItem(list, TextEncode(size.text), uint32_t(size.size));
+        SelectByValue(list, uint32_t(FrameGetUiSize()));
+        FrameEnable(list, ScaleIsChoosable());
+    }
+
+    static bool ScaleIsChoosable() {
+        return GrDeviceGetMetric(DEVICE, GR_METRIC_WIDTH) > SCALE_MIN_WIDTH &&
+               GrDeviceGetMetric(DEVICE, GR_METRIC_HEIGHT) > SCALE_MIN_HEIGHT && !FrameIsUiSizeAuto();
+    }
+
+    void OnScreenSize() {
+        uint32_t list = Child(UI_OPT_GR_SCALE);
+        bool choosable = ScaleIsChoosable();
+        if (!choosable || !SelectByValue(list, uint32_t(FrameGetUiSize())))
+            CtlDropListSetSelection(list, 0);
+        FrameEnable(list, choosable);
+    }
+
+    void OnScale(uint32_t index) {
+        int32_t size = int32_t(CtlDropListGetItemValue(Child(UI_OPT_GR_SCALE), index));
+        FrameSetUiSize(size);
+        PrefSetEnum(PREF_ENUM_UI_SCALE, size);
     }
 
     void FillModes() {
@@ -146,6 +204,11 @@ private:
         uint32_t refresh = Child(UI_OPT_GR_REFRESH);
         if (!SelectByValue(refresh, GrDeviceGetMetric(DEVICE, GR_METRIC_REFRESH_RATE)))
             CtlDropListSetSelection(refresh, 0);
+        ReadMultiSample();
+        CtlSliderSetValue(Child(UI_OPT_GR_QUALITY), int32_t(UiOptGrQualityGet()));
+    }
+
+    void ReadMultiSample() {
         uint32_t multiSample = Child(UI_OPT_GR_MULTI_SAMPLE);
         SelectByValue(multiSample, GrDeviceGetMetric(DEVICE, GR_METRIC_ANTIALIAS));
         // A lockable back buffer rules anti-aliasing out in full screen.
@@ -266,8 +329,15 @@ private:
                 Revert();
             return;
         }
+        if (note.childCode == UI_OPT_GR_QUALITY) {
+            if (note.notifyId == CTLSLIDER_NOTIFY_CHANGED)
+                UiOptGrQualitySet(uint32_t(note.value));
+            return;
+        }
         if (note.notifyId != CTL_DROPLIST_NOTIFY_SELECTED)
             return;
+        if (note.childCode == UI_OPT_GR_SCALE)
+            OnScale(uint32_t(note.value));
         if (note.childCode == UI_OPT_GR_RESOLUTION)
             FillRefresh(CtlDropListGetItemValue(Child(UI_OPT_GR_RESOLUTION), uint32_t(note.value)));
         if (note.childCode == UI_OPT_GR_RESOLUTION || note.childCode == UI_OPT_GR_REFRESH ||
@@ -275,12 +345,20 @@ private:
             ApplyAndConfirm();
     }
 
-    void OnPageMessage(const FrameMsgHdr* hdr, void*) override {
-        if (hdr->msgId != FRAME_MSG_LAYOUT)
-            return;
-        ReadDevice();
-        if (!Child(UI_OPT_GR_TIMEOUT))
-            Remember();
+    void OnPageMessage(const FrameMsgHdr* hdr, void* data) override {
+        switch (hdr->msgId) {
+        case FRAME_MSG_LAYOUT:
+            ReadDevice();
+            if (!Child(UI_OPT_GR_TIMEOUT))
+                Remember();
+            break;
+        case FRAME_MSG_IME_STATE:
+            if (static_cast<const uint32_t*>(data)[1] == IME_STATE_DIALOG)
+                ReadMultiSample();
+            break;
+        case FRAME_MSG_SCREEN_SIZE: OnScreenSize(); break;
+        default: break;
+        }
     }
 
     void BuildLayout() override {
@@ -289,18 +367,26 @@ private:
         const uint32_t rows[][2] = {
             {CHILD_RESOLUTION_LABEL, CHILD_REFRESH_LABEL},
             {UI_OPT_GR_RESOLUTION, UI_OPT_GR_REFRESH},
-            {CHILD_MULTI_SAMPLE_LABEL, 0},
-            {UI_OPT_GR_MULTI_SAMPLE, 0},
+            {CHILD_SCALE_LABEL, CHILD_MULTI_SAMPLE_LABEL},
+            {UI_OPT_GR_SCALE, UI_OPT_GR_MULTI_SAMPLE},
         };
         for (const auto& row : rows) {
             m_layout.AddMargin(ROW_GAP, 0, 0);
             m_layout.BeginRow(3, 0, true);
             m_layout.AddFrameNode(row[0], Ui::CLayout::LEFT | Ui::CLayout::TOP | Ui::CLayout::FLOW_H,
                                   {LEFT_COLUMN_WIDTH, 0}, Ui::CLayout::DIMS_FIXED);
-            if (row[1])
-                m_layout.AddFrame(row[1], 3, 0, true);
+            m_layout.AddFrame(row[1], 3, 0, true);
             m_layout.EndGroup();
         }
+        m_layout.AddMargin(ROW_GAP, 0, 0);
+        m_layout.AddFrame(CHILD_QUALITY_LABEL, 3, 0, true);
+        m_layout.AddMargin(QUALITY_TEXTS_GAP, 0, 0);
+        m_layout.BeginRow(3, 0, true);
+        m_layout.AddFrame(CHILD_QUALITY_LOW, 0, 0, true);
+        m_layout.AddFrame(CHILD_QUALITY_HIGH, 2, 0, true);
+        m_layout.EndGroup();
+        m_layout.AddMargin(ROW_GAP, 0, 0);
+        m_layout.AddFrame(UI_OPT_GR_QUALITY, 3, 0, true);
         m_layout.EndGroup();
     }
 

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/controls/ctldroplist.h"
+#include "engine/controls/ctlslider.h"
+#include "engine/frame/frameint.h"
 #include "engine/gr/grdevice.h"
 #include "engine/text/text.h"
 #include "pref/pref.h"
 #include "ui/uioptgrmodes.h"
+#include "ui/uioptgrquality.h"
 
 namespace {
 
@@ -51,6 +54,55 @@ TEST_F(UiOptGraphicsTest, SwitchingBetweenWindowedKindsNeedsNoConfirmation) {
         EXPECT_EQ(PrefGetValue(PREF_VALUE_SCREEN_BORDERLESS), kind);
         EXPECT_EQ(FrameGetUserData(Child(UI_OPT_GR_RESOLUTION)), kind);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The interface size list is offered above 800 x 600 only, showing the size in use; a choice
+// sets the size and its preference. On a screen of 800 x 600 it shows the first item, disabled.
+TEST_F(UiOptGraphicsTest, TheInterfaceSizeIsChosenAbove800By600Only) {
+    const uint32_t width = GrDeviceGetMetric(nullptr, GR_METRIC_WIDTH);
+    const uint32_t height = GrDeviceGetMetric(nullptr, GR_METRIC_HEIGHT);
+    const int32_t size = FrameGetUiSize();
+    const int32_t preferred = PrefGetEnum(PREF_ENUM_UI_SCALE);
+    const uint32_t mode = GrDeviceGetMode(nullptr);
+    uint32_t list = Child(UI_OPT_GR_SCALE);
+    const struct {
+        uint32_t width;
+        uint32_t height;
+        bool offered;
+    } cases[] = {{1024, 768, true}, {800, 768, false}, {1024, 600, false}, {801, 601, true}};
+    for (const auto& c : cases) {
+        GrDeviceSetModeMetric(nullptr, mode, GR_METRIC_WIDTH, c.width);
+        GrDeviceSetModeMetric(nullptr, mode, GR_METRIC_HEIGHT, c.height);
+        FrameSetUiSize(1);
+        IFramePublish(FRAME_MSG_SCREEN_SIZE, nullptr, 0);
+        EXPECT_EQ(FrameIsEnabled(list), c.offered) << c.width << " x " << c.height;
+        EXPECT_EQ(CtlDropListGetSelection(list), c.offered ? 2u : 0u) << c.width << " x " << c.height;
+    }
+    Choose(UI_OPT_GR_SCALE, 3);
+    EXPECT_EQ(FrameGetUiSize(), 2);
+    EXPECT_EQ(PrefGetEnum(PREF_ENUM_UI_SCALE), 2);
+    GrDeviceSetModeMetric(nullptr, mode, GR_METRIC_WIDTH, width);
+    GrDeviceSetModeMetric(nullptr, mode, GR_METRIC_HEIGHT, height);
+    PrefSetEnum(PREF_ENUM_UI_SCALE, preferred);
+    FrameSetUiSize(size);
+}
+
+// The slider opens on the preset the settings read as, and moving it puts its preset into effect.
+TEST_F(UiOptGraphicsTest, TheQualitySliderShowsAndSetsThePreset) {
+    FrameDestroy(m_page);
+    UiOptGrQualitySet(1);
+    m_page = FrameCreate(0, 0, 0, DlgOptGrProc, nullptr, nullptr);
+    uint32_t slider = Child(UI_OPT_GR_QUALITY);
+    EXPECT_EQ(CtlSliderGetValue(slider), 1);
+    CtlSliderSetValue(slider, 0);
+    FrameNotify(slider, CTLSLIDER_NOTIFY_CHANGED, 0, nullptr);
+    EXPECT_EQ(UiOptGrQualityGet(), 0u);
+    EXPECT_EQ(PrefGetEnum(PREF_ENUM_TERRAIN_QUALITY), 1);
+    UiOptGrQualitySet(1);
 }
 
 }  // namespace
