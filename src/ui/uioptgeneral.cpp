@@ -34,15 +34,12 @@ const uint32_t HEADER_TEXT_STYLE = 8;
 const float LABEL_EXTRA_WIDTH = 10;
 const float ITEM_GAP = 3;
 
-const uint32_t FLAG_FILTER_STRICT = 2;
-const uint32_t FLAG_FILTER_OFF = 3;
 const uint32_t FLAG_AUDIO_MATCHES_TEXT = 19;
 const uint32_t VALUE_CLOCK_MODE = 40;
 
-// Territories: the home of the Korean ratings notice, and those whose law fixes the chat filter.
+// The home territory of the Korean ratings notice.
 const int32_t TERRITORY_KOREA = 1;
-const int32_t TERRITORY_FIXED_FILTER_A = 5;
-const int32_t TERRITORY_FIXED_FILTER_B = 6;
+// The chat filter level of the territories whose law fixes it.
 const uint32_t FILTER_LEVEL_FIXED = 3;
 
 // Native names are decoded for the languages that have text: 0 to 10.
@@ -130,25 +127,6 @@ const uint32_t FILTER_ITEMS[] = {1379, 1380, 1381};
 const uint32_t CLOCK_ITEMS[] = {78874, 78875, 78876};
 const uint32_t LIST_LAST_ITEM = 2;
 
-bool FilterIsFixed() {
-    int32_t home = GcGetHomeTerritory();
-    return home == TERRITORY_FIXED_FILTER_A || home == TERRITORY_FIXED_FILTER_B;
-}
-
-uint32_t ChatFilterLevel() {
-    if (FilterIsFixed())
-        return FILTER_LEVEL_FIXED;
-    if (PrefGetFlag(FLAG_FILTER_STRICT))
-        return 2;
-    return PrefGetFlag(FLAG_FILTER_OFF) ? 0 : 1;
-}
-
-// Each flag is announced only when it changes.
-void SetChatFilterLevel(uint32_t level) {
-    PrefSetFlag(FLAG_FILTER_STRICT, level == 2);
-    PrefSetFlag(FLAG_FILTER_OFF, level == 0);
-}
-
 void FillFixedList(uint32_t list, const uint32_t (&items)[3], uint32_t selected) {
     for (uint32_t index = 0; index < 3; ++index)
         CtlDropListAddItem(list, TextEncode(items[index]), index);
@@ -182,7 +160,7 @@ private:
         }
         FrameEnable(Child(UI_OPT_GENERAL_LANGUAGES), false);
         FrameEnable(Child(UI_OPT_GENERAL_AUDIO_LANGUAGES), false);
-        if (FilterIsFixed())
+        if (PrefGetChatFilterLevel() == FILTER_LEVEL_FIXED)
             FrameEnable(Child(UI_OPT_GENERAL_FILTER), false);
         for (const Check& check : CHECKS)
             AddFlagCheck(check);
@@ -194,7 +172,7 @@ private:
         }
         RequestNativeNames();
         FillFixedList(Child(UI_OPT_GENERAL_CLOCK), CLOCK_ITEMS, PrefGetValue(VALUE_CLOCK_MODE));
-        FillFixedList(Child(UI_OPT_GENERAL_FILTER), FILTER_ITEMS, ChatFilterLevel());
+        FillFixedList(Child(UI_OPT_GENERAL_FILTER), FILTER_ITEMS, PrefGetChatFilterLevel());
         FillLanguageLists();
     }
 
@@ -290,7 +268,7 @@ private:
         switch (note.childCode) {
         case UI_OPT_GENERAL_CLOCK: PrefSetValue(VALUE_CLOCK_MODE, index); break;
         case UI_OPT_GENERAL_FILTER:
-            SetChatFilterLevel(index);
+            PrefSetChatFilterLevel(index);
             FrameBroadcast(UI_MSG_CHAT_FILTER_LEVEL_CHANGED, &index, 0);
             break;
         case UI_OPT_GENERAL_LANGUAGES: OnTextLanguage(index); break;
