@@ -19,6 +19,7 @@
 #include "ui/uictldlg.h"
 #include "ui/uictlskins.h"
 #include "ui/uidlgtimeout.h"
+#include "ui/uioptgradvanced.h"
 #include "ui/uioptgrmodes.h"
 #include "ui/uioptgrquality.h"
 #include "ui/uioptpage.h"
@@ -105,6 +106,7 @@ private:
         AddLabel(CHILD_QUALITY_LOW, 0, 1358, L"TxtQualityLow");
         AddLabel(CHILD_QUALITY_HIGH, QUALITY_HIGH_STYLE, 1359, L"TxtQualityHigh");
         AddSlider(UI_OPT_GR_QUALITY, 0, UI_OPT_GR_QUALITY_PRESETS - 1, L"SliderQuality");
+        FrameCreate(m_frameId, 0, UI_OPT_GR_ADVANCED, DlgOptGrAdvancedProc, nullptr, L"Advanced");
         for (uint32_t message : {FRAME_MSG_IME_STATE, FRAME_MSG_SCREEN_SIZE})
             FrameSubscribe(m_frameId, message);
         FillMultiSample();
@@ -330,8 +332,15 @@ private:
             return;
         }
         if (note.childCode == UI_OPT_GR_QUALITY) {
-            if (note.notifyId == CTLSLIDER_NOTIFY_CHANGED)
+            if (note.notifyId == CTLSLIDER_NOTIFY_CHANGED) {
                 UiOptGrQualitySet(uint32_t(note.value));
+                FrameSendMessage(Child(UI_OPT_GR_ADVANCED), UI_OPT_GR_ADVANCED_MSG_LOAD, nullptr, nullptr);
+            }
+            return;
+        }
+        if (note.childCode == UI_OPT_GR_ADVANCED) {
+            if (note.notifyId == UI_OPT_GR_ADVANCED_NOTIFY_CHANGED)
+                ReadDevice();
             return;
         }
         if (note.notifyId != CTL_DROPLIST_NOTIFY_SELECTED)
@@ -387,6 +396,8 @@ private:
         m_layout.EndGroup();
         m_layout.AddMargin(ROW_GAP, 0, 0);
         m_layout.AddFrame(UI_OPT_GR_QUALITY, 3, 0, true);
+        m_layout.AddMargin(ROW_GAP, 0, 0);
+        m_layout.AddFrame(UI_OPT_GR_ADVANCED, 3, 0, true);
         m_layout.EndGroup();
     }
 

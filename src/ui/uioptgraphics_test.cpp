@@ -6,8 +6,10 @@
 #include "engine/controls/ctlslider.h"
 #include "engine/frame/frameint.h"
 #include "engine/gr/grdevice.h"
+#include "engine/map/map.h"
 #include "engine/text/text.h"
 #include "pref/pref.h"
+#include "ui/uioptgradvanced.h"
 #include "ui/uioptgrmodes.h"
 #include "ui/uioptgrquality.h"
 
@@ -102,6 +104,13 @@ TEST_F(UiOptGraphicsTest, TheQualitySliderShowsAndSetsThePreset) {
     FrameNotify(slider, CTLSLIDER_NOTIFY_CHANGED, 0, nullptr);
     EXPECT_EQ(UiOptGrQualityGet(), 0u);
     EXPECT_EQ(PrefGetEnum(PREF_ENUM_TERRAIN_QUALITY), 1);
+    // The advanced panel shows the preset, and a change there moves the slider.
+    uint32_t terrain = FrameGetChild(Child(UI_OPT_GR_ADVANCED), UI_OPT_GR_ADV_TERRAIN);
+    EXPECT_EQ(CtlDropListGetSelection(terrain), 0u);
+    CtlDropListSetSelection(terrain, 2);
+    FrameNotify(terrain, CTL_DROPLIST_NOTIFY_SELECTED, 2, nullptr);
+    EXPECT_EQ(MapGetPref(MAP_PREF_TEX_QUALITY), 3u);
+    EXPECT_EQ(CtlSliderGetValue(slider), 2);
     UiOptGrQualitySet(1);
 }
 

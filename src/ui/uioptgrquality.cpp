@@ -35,19 +35,6 @@ const uint32_t TERRAIN_HIGHEST = 3;
 const uint32_t POSITION_POST_PROCESS = 2;
 const uint32_t POSITION_HIGHEST = 3;
 
-void SetBothModes(uint32_t metric, uint32_t value) {
-    GrDeviceSetModeMetric(nullptr, GR_MODE_WINDOWED, metric, value);
-    GrDeviceSetModeMetric(nullptr, GR_MODE_FULLSCREEN, metric, value);
-}
-
-void SetPostProcess(bool on) {
-    if (on && !PostProcIsInitialised())
-        PostProcInit();
-    else if (!on && PostProcIsInitialised())
-        PostProcShutdown();
-    PrefSetFlag(PREF_FLAG_POST_PROCESS, on);
-}
-
 // The preference file allows terrain qualities 0 to 4, of which the presets use 1 to 3: the
 // others read as the nearest.
 uint32_t PositionOfTerrain(uint32_t terrain) {
@@ -63,16 +50,16 @@ void UiOptGrQualitySet(uint32_t position) {
     const Preset& preset = PRESETS[position];
     MapSetPref(MAP_PREF_TEX_QUALITY, preset.terrain);
     PrefSetEnum(PREF_ENUM_TERRAIN_QUALITY, int32_t(preset.terrain));
-    SetBothModes(GR_METRIC_SHADER_LEVEL, preset.terrain);
+    UiOptGrSetBothModes(GR_METRIC_SHADER_LEVEL, preset.terrain);
     PrefSetEnum(PREF_ENUM_SHADER_QUALITY, int32_t(preset.terrain));
     MapSetPref(MAP_PREF_REFLECTIONS, preset.reflections);
     PrefSetEnum(PREF_ENUM_REFLECTIONS, int32_t(preset.reflections));
     AvPrefSet(AV_PREF_SHADOWS, preset.shadows);
     PrefSetEnum(PREF_ENUM_SHADOW_QUALITY, int32_t(preset.shadows));
-    SetBothModes(GR_METRIC_TEXTURE_DETAIL, preset.textureDetail);
+    UiOptGrSetBothModes(GR_METRIC_TEXTURE_DETAIL, preset.textureDetail);
     PrefSetValue(PREF_VALUE_TEXTURE_LOD, preset.textureDetail);
-    SetPostProcess(preset.postProcess);
-    SetBothModes(GR_METRIC_ANISOTROPIC, preset.fullResolution);
+    UiOptGrSetPostProcess(preset.postProcess);
+    UiOptGrSetBothModes(GR_METRIC_ANISOTROPIC, preset.fullResolution);
     PrefSetValue(PREF_VALUE_TEX_FILTER_MODE, preset.fullResolution);
     PrefSetFlag(PREF_FLAG_PLAYER_RESOLUTION, preset.fullResolution);
     MapApplyTerrainPrefs();
@@ -86,4 +73,17 @@ uint32_t UiOptGrQualityGet() {
     if (MapGetPref(MAP_PREF_REFLECTIONS) == highest.reflections && AvPrefGet(AV_PREF_SHADOWS) == highest.shadows)
         position = POSITION_HIGHEST;
     return position;
+}
+
+void UiOptGrSetBothModes(uint32_t metric, uint32_t value) {
+    GrDeviceSetModeMetric(nullptr, GR_MODE_WINDOWED, metric, value);
+    GrDeviceSetModeMetric(nullptr, GR_MODE_FULLSCREEN, metric, value);
+}
+
+void UiOptGrSetPostProcess(bool on) {
+    if (on && !PostProcIsInitialised())
+        PostProcInit();
+    else if (!on && PostProcIsInitialised())
+        PostProcShutdown();
+    PrefSetFlag(PREF_FLAG_POST_PROCESS, on);
 }
