@@ -91,9 +91,9 @@ void SetPreferredMetrics(HGrDevice device, bool safeMode) {
     GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, PrefGetValue(PREF_VALUE_WINDOW_SIZE_X));
     GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, PrefGetValue(PREF_VALUE_WINDOW_SIZE_Y));
 
-    IUiFullscreenMode full = IUiChooseFullscreenMode(
-        EnumerateModes(), PrefGetValue(PREF_VALUE_SCREEN_SIZE_X), PrefGetValue(PREF_VALUE_SCREEN_SIZE_Y),
-        PrefGetValue(PREF_VALUE_REFRESH), safeMode);
+    IUiFullscreenMode full =
+        IUiChooseFullscreenMode(EnumerateModes(), PrefGetValue(PREF_VALUE_SCREEN_SIZE_X),
+                                PrefGetValue(PREF_VALUE_SCREEN_SIZE_Y), PrefGetValue(PREF_VALUE_REFRESH), safeMode);
     SetFullscreen(device, full.width, full.height, UI_PREFERRED_COLOR_BITS, full.refresh);
 
     SetBothModes(device, GR_METRIC_GAMMA, PrefGetValue(PREF_VALUE_FULLSCREEN_GAMMA));
@@ -109,8 +109,7 @@ bool TryWindowed(HGrDevice device, IUiApplyFunc apply) {
         PrefSetValue(PREF_VALUE_SCREEN_BORDERLESS, UI_BORDERLESS_FULL);
         PrefSetFlag(UI_PREF_FLAG_WINDOWED_FULLSCREEN, 0);
     }
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WINDOW_STYLE,
-                          PrefGetValue(PREF_VALUE_SCREEN_BORDERLESS));
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WINDOW_STYLE, PrefGetValue(PREF_VALUE_SCREEN_BORDERLESS));
     GrDeviceSetMode(device, GR_MODE_WINDOWED);
     return apply(device);
 }

@@ -86,13 +86,7 @@ const List LISTS[] = {
      {{1401, 0}, {1402, 1}, {1403, 2}, {1404, 3}, {100274, 4}},
      5},
     {5, L"TxtShaderQlty", 44168, UI_OPT_GR_ADV_SHADERS, L"CboShaderQlty", {{44169, 1}, {44170, 2}, {44171, 3}}, 3},
-    {6,
-     L"TxtFps",
-     78865,
-     UI_OPT_GR_ADV_FPS_LIMIT,
-     L"CboFpsLimit",
-     {{1360, 0}, {78866, 1}, {78867, 2}, {78868, 3}},
-     4},
+    {6, L"TxtFps", 78865, UI_OPT_GR_ADV_FPS_LIMIT, L"CboFpsLimit", {{1360, 0}, {78866, 1}, {78867, 2}, {78868, 3}}, 4},
 };
 const uint32_t GAMMA_LABEL = 7;
 
@@ -109,8 +103,9 @@ const CheckBox CHECKS[] = {
     {UI_OPT_GR_ADV_PLAYER_RESOLUTION, L"ChkPlayerResolution", 94122},
     {UI_OPT_GR_ADV_NO_LOD, L"ChkNoLod", 78869},
 };
-const uint32_t CHECK_LAYOUT_ORDER[] = {UI_OPT_GR_ADV_VSYNC,  UI_OPT_GR_ADV_POST_PROCESS,      UI_OPT_GR_ADV_FORCE_FILTERING,
-                                       UI_OPT_GR_ADV_NO_LOD, UI_OPT_GR_ADV_PLAYER_RESOLUTION, UI_OPT_GR_ADV_AUTO_DETECT};
+const uint32_t CHECK_LAYOUT_ORDER[] = {
+    UI_OPT_GR_ADV_VSYNC,  UI_OPT_GR_ADV_POST_PROCESS,      UI_OPT_GR_ADV_FORCE_FILTERING,
+    UI_OPT_GR_ADV_NO_LOD, UI_OPT_GR_ADV_PLAYER_RESOLUTION, UI_OPT_GR_ADV_AUTO_DETECT};
 
 class AdvancedPanel : public UiOptPage {
 public:

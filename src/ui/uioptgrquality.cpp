@@ -14,10 +14,10 @@
 namespace {
 
 struct Preset {
-    uint32_t terrain;         // map preference, TerrainQuality and the shader level
-    uint32_t reflections;     // map preference and Reflections
-    uint32_t shadows;         // the agent views' shadow setting and ShadowQuality
-    uint32_t textureDetail;   // 1 reduced, 0 full
+    uint32_t terrain;        // map preference, TerrainQuality and the shader level
+    uint32_t reflections;    // map preference and Reflections
+    uint32_t shadows;        // the agent views' shadow setting and ShadowQuality
+    uint32_t textureDetail;  // 1 reduced, 0 full
     bool postProcess;
     uint32_t fullResolution;  // forced filtering and the player's full resolution
 };

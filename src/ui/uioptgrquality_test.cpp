@@ -70,7 +70,7 @@ TEST_F(UiOptGrQualityTest, SettingsOutsideThePresetsReadAsTheNearest) {
         uint32_t shadows;
         uint32_t position;
     } cases[] = {
-        {0, false, 0, 1, 0}, {4, false, 0, 1, 2}, {1, true, 0, 1, 2}, {3, true, 0, 1, 2},
+        {0, false, 0, 1, 0}, {4, false, 0, 1, 2}, {1, true, 0, 1, 2},  {3, true, 0, 1, 2},
         {1, false, 3, 4, 3}, {1, false, 3, 3, 0}, {2, false, 2, 4, 1},
     };
     for (const auto& c : cases) {

@@ -248,7 +248,8 @@ private:
         PrefSetFlag(PREF_FLAG_SOUND_GLOBAL_FOCUS, SndGetPlayInBackground());
         SndSetMasterVolume(1);
         for (const Volume& volume : VOLUMES) {
-            PrefSetValue(volume.pref, volume.type == TYPE_MASTER ? uint32_t(VOLUME_MAX) : TypeVolumePercent(volume.type));
+            PrefSetValue(volume.pref,
+                         volume.type == TYPE_MASTER ? uint32_t(VOLUME_MAX) : TypeVolumePercent(volume.type));
         }
         PrefSetValue(PREF_VALUE_SOUND_QUALITY, uint32_t(SndGetQuality()));
         Load();

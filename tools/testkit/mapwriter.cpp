@@ -6,8 +6,8 @@
 
 LinuxResult MapWriterRun(const std::wstring& folder, uint32_t mapId, const std::string& arguments) {
     const std::string writer = std::string(KV_SOURCE_ROOT) + "/tools/mapwriter/mapwriter.py";
-    std::string command = "python3 " + LinuxQuote(writer) + " " + LinuxQuote(LinuxPathOf(folder)) + " --map-id " +
-                          std::to_string(mapId);
+    std::string command =
+        "python3 " + LinuxQuote(writer) + " " + LinuxQuote(LinuxPathOf(folder)) + " --map-id " + std::to_string(mapId);
     if (!arguments.empty())
         command += " " + arguments;
     return LinuxRun({"python3", "python3-numpy"}, command);
