@@ -9,6 +9,7 @@
 #include "engine/controls/ctlslider.h"
 #include "engine/text/text.h"
 #include "pref/pref.h"
+#include "ui/uioptpage_test.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ uint32_t FlagListenProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }
 
-class UiOptGeneralTest : public ::testing::Test {
+class UiOptGeneralTest : public UiOptPageTest<DlgOptGeneralProc> {
 protected:
     void SetUp() override {
         s_flagChanges.clear();
@@ -39,24 +40,11 @@ protected:
         FrameSubscribe(m_listener, PREF_MSG_FLAG_CHANGED);
     }
     void TearDown() override {
-        Close();
+        UiOptPageTest::TearDown();
         FrameDestroy(m_listener);
-        TextFlushTempBuffers();
     }
-    void Open() {
-        Close();
-        m_page = FrameCreate(0, 0, 0, DlgOptGeneralProc, nullptr, nullptr);
-    }
-    void Close() {
-        if (m_page)
-            FrameDestroy(m_page);
-        m_page = 0;
-    }
-    uint32_t Child(uint32_t code) const { return FrameGetChild(m_page, code); }
-    void Tell(uint32_t code, uint32_t notifyId, uintptr_t value) { FrameNotify(Child(code), notifyId, value, nullptr); }
 
     uint32_t m_listener = 0;
-    uint32_t m_page = 0;
 };
 
 TEST_F(UiOptGeneralTest, TheClockListShowsAndWritesTheClockMode) {

@@ -12,6 +12,7 @@
 #include "param/param.h"
 #include "pref/pref.h"
 #include "ui/uioptgrquality.h"
+#include "ui/uioptpage_test.h"
 
 namespace {
 
@@ -31,48 +32,35 @@ TEST(UiOptGrGamma, EveryPositionReadsBackAsItself) {
 }
 
 // The panel on the test environment's device, at the second preset.
-class UiOptGrAdvancedTest : public ::testing::Test {
+class UiOptGrAdvancedTest : public UiOptPageTest<DlgOptGrAdvancedProc> {
 protected:
     void SetUp() override {
         m_vsync = GrDeviceGetMetric(nullptr, GR_METRIC_VSYNC);
         UiOptGrQualitySet(1);
     }
     void TearDown() override {
-        Close();
+        UiOptPageTest::TearDown();
         UiOptGrQualitySet(1);
         UiOptGrSetBothModes(GR_METRIC_GAMMA, 0);
         UiOptGrSetBothModes(GR_METRIC_VSYNC, m_vsync);
-        TextFlushTempBuffers();
     }
-    void Open() {
-        Close();
-        m_panel = FrameCreate(0, 0, 0, DlgOptGrAdvancedProc, nullptr, nullptr);
-    }
-    void Close() {
-        if (m_panel)
-            FrameDestroy(m_panel);
-        m_panel = 0;
-    }
-    uint32_t Child(uint32_t code) const { return FrameGetChild(m_panel, code); }
     // The value of the list's selected item, as the player sees it.
     uint32_t Shown(uint32_t code) const {
         uint32_t index = CtlDropListGetSelection(Child(code));
         return index == CTL_DROPLIST_INDEX_NULL ? index : CtlDropListGetItemValue(Child(code), index);
     }
     // As the player picks the item of `value`.
-    void Choose(uint32_t code, uint32_t value) {
+    void ChooseValue(uint32_t code, uint32_t value) {
         uint32_t list = Child(code);
         for (uint32_t index = 0; index < CtlDropListGetCount(list); ++index) {
             if (CtlDropListGetItemValue(list, index) == value) {
-                CtlDropListSetSelection(list, index);
-                FrameNotify(list, CTL_DROPLIST_NOTIFY_SELECTED, index, nullptr);
+                Choose(code, index);
                 return;
             }
         }
         ADD_FAILURE() << "no item " << value << " in list " << code;
     }
 
-    uint32_t m_panel = 0;
     uint32_t m_vsync = 0;
 };
 
@@ -81,14 +69,14 @@ TEST_F(UiOptGrAdvancedTest, TheListsShowTheSettingsAndAChoiceSetsOne) {
     EXPECT_EQ(Shown(UI_OPT_GR_ADV_TERRAIN), 2u);
     EXPECT_EQ(Shown(UI_OPT_GR_ADV_REFLECTIONS), 1u);
     EXPECT_EQ(Shown(UI_OPT_GR_ADV_SHADOWS), 2u);
-    Choose(UI_OPT_GR_ADV_SHADOWS, 4);
+    ChooseValue(UI_OPT_GR_ADV_SHADOWS, 4);
     EXPECT_EQ(AvPrefGet(AV_PREF_SHADOWS), 4u);
     EXPECT_EQ(PrefGetEnum(PREF_ENUM_SHADOW_QUALITY), 4);
-    Choose(UI_OPT_GR_ADV_REFLECTIONS, 3);
+    ChooseValue(UI_OPT_GR_ADV_REFLECTIONS, 3);
     EXPECT_EQ(MapGetPref(MAP_PREF_REFLECTIONS), 3u);
     // After a preset the page asks the panel to show the settings again.
     UiOptGrQualitySet(0);
-    FrameSendMessage(m_panel, UI_OPT_GR_ADVANCED_MSG_LOAD, nullptr, nullptr);
+    FrameSendMessage(m_page, UI_OPT_GR_ADVANCED_MSG_LOAD, nullptr, nullptr);
     EXPECT_EQ(Shown(UI_OPT_GR_ADV_TERRAIN), 1u);
     EXPECT_EQ(Shown(UI_OPT_GR_ADV_SHADOWS), 1u);
 }
@@ -105,9 +93,9 @@ TEST_F(UiOptGrAdvancedTest, TextureDetailAndShadersChangeOnlyWhenTheValueDoes) {
         Open();
         uint32_t inUse = GrDeviceGetMetric(nullptr, c.metric);
         GrDeviceSetModeMetric(nullptr, other, c.metric, 7);
-        Choose(c.code, inUse);
+        ChooseValue(c.code, inUse);
         EXPECT_EQ(GrDeviceGetModeMetric(nullptr, other, c.metric), 7u) << c.code;
-        Choose(c.code, 1);
+        ChooseValue(c.code, 1);
         EXPECT_EQ(GrDeviceGetMetric(nullptr, c.metric), 1u) << c.code;
         EXPECT_EQ(GrDeviceGetModeMetric(nullptr, other, c.metric), 1u) << c.code;
     }
@@ -119,7 +107,7 @@ TEST_F(UiOptGrAdvancedTest, AStoredGammaOf0ShowsAs166AndTheSlidersEndStoresGamma
     uint32_t slider = Child(UI_OPT_GR_ADV_GAMMA);
     EXPECT_EQ(CtlSliderGetValue(slider), 166);
     CtlSliderSetValue(slider, 0);
-    FrameNotify(slider, CTLSLIDER_NOTIFY_CHANGED, 0, nullptr);
+    Tell(UI_OPT_GR_ADV_GAMMA, CTLSLIDER_NOTIFY_CHANGED, 0);
     for (uint32_t mode : {GR_MODE_FULLSCREEN, GR_MODE_WINDOWED})
         EXPECT_EQ(GrDeviceGetModeMetric(nullptr, mode, GR_METRIC_GAMMA), 0x8000u) << mode;
     EXPECT_EQ(PrefGetValue(PREF_VALUE_FULLSCREEN_GAMMA), 0x8000u);
@@ -131,7 +119,7 @@ TEST_F(UiOptGrAdvancedTest, ATerrainQualityTheListLacksStaysAsItIs) {
     MapSetPref(MAP_PREF_TEX_QUALITY, 4);
     Open();
     EXPECT_EQ(Shown(UI_OPT_GR_ADV_TERRAIN), CTL_DROPLIST_INDEX_NULL);
-    Choose(UI_OPT_GR_ADV_SHADOWS, 3);
+    ChooseValue(UI_OPT_GR_ADV_SHADOWS, 3);
     EXPECT_EQ(MapGetPref(MAP_PREF_TEX_QUALITY), 4u);
 }
 
@@ -149,7 +137,7 @@ TEST_F(UiOptGrAdvancedTest, AutoDetectTakesTheRecommendedSettings) {
     PrefSetFlag(PREF_FLAG_NO_LOD, 1);
     UiOptGrSetBothModes(GR_METRIC_GAMMA, 0x20000);
     Open();
-    FrameNotify(Child(UI_OPT_GR_ADV_AUTO_DETECT), CTLBTN_NOTIFY_CLICK, 0, nullptr);
+    Tell(UI_OPT_GR_ADV_AUTO_DETECT, CTLBTN_NOTIFY_CLICK);
     PrefGraphics recommended;
     PrefGetRecommendedGraphics(true, &recommended);
     EXPECT_EQ(AvPrefGet(AV_PREF_SHADOWS), recommended.shadow);

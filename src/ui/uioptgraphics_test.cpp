@@ -12,26 +12,19 @@
 #include "ui/uioptgradvanced.h"
 #include "ui/uioptgrmodes.h"
 #include "ui/uioptgrquality.h"
+#include "ui/uioptpage_test.h"
 
 namespace {
 
 // The page on the test environment's windowed Direct3D device.
-class UiOptGraphicsTest : public ::testing::Test {
+class UiOptGraphicsTest : public UiOptPageTest<DlgOptGrProc> {
 protected:
-    void SetUp() override { m_page = FrameCreate(0, 0, 0, DlgOptGrProc, nullptr, nullptr); }
+    void SetUp() override { Open(); }
     void TearDown() override {
-        FrameDestroy(m_page);
+        UiOptPageTest::TearDown();
         GrDeviceSetModeMetric(nullptr, GR_MODE_WINDOWED, GR_METRIC_WINDOW_STYLE, 0);
         GrDeviceApplySettings(nullptr);
-        TextFlushTempBuffers();
     }
-    uint32_t Child(uint32_t code) const { return FrameGetChild(m_page, code); }
-    void Choose(uint32_t code, uint32_t index) {
-        CtlDropListSetSelection(Child(code), index);
-        FrameNotify(Child(code), CTL_DROPLIST_NOTIFY_SELECTED, index, nullptr);
-    }
-
-    uint32_t m_page = 0;
 };
 
 TEST_F(UiOptGraphicsTest, TheModeListHoldsTheWindowedKindsThenTheAdaptersSizes) {
@@ -95,13 +88,12 @@ TEST_F(UiOptGraphicsTest, TheInterfaceSizeIsChosenAbove800By600Only) {
 
 // The slider opens on the preset the settings read as, and moving it puts its preset into effect.
 TEST_F(UiOptGraphicsTest, TheQualitySliderShowsAndSetsThePreset) {
-    FrameDestroy(m_page);
     UiOptGrQualitySet(1);
-    m_page = FrameCreate(0, 0, 0, DlgOptGrProc, nullptr, nullptr);
+    Open();
     uint32_t slider = Child(UI_OPT_GR_QUALITY);
     EXPECT_EQ(CtlSliderGetValue(slider), 1);
     CtlSliderSetValue(slider, 0);
-    FrameNotify(slider, CTLSLIDER_NOTIFY_CHANGED, 0, nullptr);
+    Tell(UI_OPT_GR_QUALITY, CTLSLIDER_NOTIFY_CHANGED, 0);
     EXPECT_EQ(UiOptGrQualityGet(), 0u);
     EXPECT_EQ(PrefGetEnum(PREF_ENUM_TERRAIN_QUALITY), 1);
     // The advanced panel shows the preset, and a change there moves the slider.
