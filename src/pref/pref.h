@@ -53,6 +53,7 @@ const uint32_t PREF_ENUM_SHADOW_QUALITY = 4;
 const uint32_t PREF_ENUM_TERRAIN_QUALITY = 5;
 const uint32_t PREF_ENUM_UI_SCALE = 6;
 const uint32_t PREF_ENUM_FPS_LIMIT = 7;
+const uint32_t PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT = 19;
 const uint32_t PREF_FLAG_POST_PROCESS = 44;
 const uint32_t PREF_FLAG_WINDOWED = 46;
 const uint32_t PREF_FLAG_SOUND_EAX = 54;
@@ -79,6 +80,8 @@ const uint32_t PREF_VALUE_VOL_MUSIC = 27;
 const uint32_t PREF_VALUE_VOL_UI = 28;
 const uint32_t PREF_VALUE_WINDOW_SIZE_X = 32;
 const uint32_t PREF_VALUE_WINDOW_SIZE_Y = 33;
+const uint32_t PREF_VALUE_CAMERA_FOV = 36;
+const uint32_t PREF_VALUE_CAMERA_ROTATION_SPEED = 37;  // in hundredths
 const uint32_t PREF_VALUE_SCREEN_BORDERLESS = 38;
 const uint32_t PREF_VALUE_VOL_MASTER = 39;
 

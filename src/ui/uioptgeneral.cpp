@@ -34,7 +34,6 @@ const uint32_t HEADER_TEXT_STYLE = 8;
 const float LABEL_EXTRA_WIDTH = 10;
 const float ITEM_GAP = 3;
 
-const uint32_t FLAG_AUDIO_MATCHES_TEXT = 19;
 const uint32_t VALUE_CLOCK_MODE = 40;
 
 // The home territory of the Korean ratings notice.
@@ -119,8 +118,8 @@ struct Slider {
 
 const Slider SLIDERS[] = {
     {CHILD_FLOATER_SCALE, 0, 100, 7},
-    {CHILD_CAMERA_FOV, 50, 100, 36},
-    {CHILD_CAMERA_ROTATE, 25, 175, 37},
+    {CHILD_CAMERA_FOV, 50, 100, PREF_VALUE_CAMERA_FOV},
+    {CHILD_CAMERA_ROTATE, 25, 175, PREF_VALUE_CAMERA_ROTATION_SPEED},
 };
 
 const uint32_t FILTER_ITEMS[] = {1379, 1380, 1381};
@@ -224,7 +223,7 @@ private:
         SelectByValue(languages, UiGetLanguageForUse(UI_LANGUAGE_USE_TEXT));
         uint32_t audio = Child(UI_OPT_GENERAL_AUDIO_LANGUAGES);
         FillLanguageList(audio, UI_LANGUAGE_USE_AUDIO);
-        if (PrefGetFlag(FLAG_AUDIO_MATCHES_TEXT))
+        if (PrefGetFlag(PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT))
             CtlDropListSetSelection(audio, 0);
         else
             SelectByValue(audio, UiGetLanguageForUse(UI_LANGUAGE_USE_AUDIO));
@@ -315,7 +314,7 @@ private:
             return;
         uint32_t reason = 0;
         if (UiSelectLanguage(language, UI_LANGUAGE_USE_TEXT, &reason)) {
-            if (PrefGetFlag(FLAG_AUDIO_MATCHES_TEXT))
+            if (PrefGetFlag(PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT))
                 UiSelectLanguage(language, UI_LANGUAGE_USE_AUDIO, nullptr);
             return;
         }
@@ -327,17 +326,17 @@ private:
         uint32_t list = Child(UI_OPT_GENERAL_AUDIO_LANGUAGES);
         uint32_t value = CtlDropListGetItemValue(list, index);
         bool match = value == UI_OPT_GENERAL_AUDIO_MATCHES_TEXT;
-        bool matchedBefore = PrefGetFlag(FLAG_AUDIO_MATCHES_TEXT) != 0;
+        bool matchedBefore = PrefGetFlag(PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT) != 0;
         if (match && matchedBefore)
             return;
-        PrefSetFlag(FLAG_AUDIO_MATCHES_TEXT, match);
+        PrefSetFlag(PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT, match);
         uint32_t wanted = match ? UiGetLanguageForUse(UI_LANGUAGE_USE_TEXT) : value;
         uint32_t current = UiGetLanguageForUse(UI_LANGUAGE_USE_AUDIO);
         uint32_t reason = 0;
         if (wanted == current || UiSelectLanguage(wanted, UI_LANGUAGE_USE_AUDIO, &reason))
             return;
         if (matchedBefore) {
-            PrefSetFlag(FLAG_AUDIO_MATCHES_TEXT, 1);
+            PrefSetFlag(PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT, 1);
             CtlDropListSetSelection(list, 0);
         } else {
             SelectByValue(list, current);

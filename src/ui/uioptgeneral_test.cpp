@@ -15,11 +15,9 @@ namespace {
 
 const uint32_t FLAG_FILTER_STRICT = 2;
 const uint32_t FLAG_FILTER_OFF = 3;
-const uint32_t FLAG_AUDIO_MATCHES_TEXT = 19;
 const uint32_t FLAG_MOUSE_DISABLE_WALK = 23;
 const uint32_t FLAG_MOUSE_INVERT = 22;
 const uint32_t VALUE_CLOCK_MODE = 40;
-const uint32_t VALUE_CAMERA_FOV = 36;
 const uint32_t CHILD_WALK = 7;
 const uint32_t CHILD_INVERT = 8;
 const uint32_t CHILD_FOV = 34;
@@ -97,17 +95,17 @@ TEST_F(UiOptGeneralTest, CheckBoxesShowAndWriteTheirFlagsInvertedOnesTheOpposite
 }
 
 TEST_F(UiOptGeneralTest, SlidersWriteWhenLetGo) {
-    PrefSetValue(VALUE_CAMERA_FOV, 60);
+    PrefSetValue(PREF_VALUE_CAMERA_FOV, 60);
     Open();
     EXPECT_EQ(CtlSliderGetValue(Child(CHILD_FOV)), 60);
     Tell(CHILD_FOV, CTLSLIDER_NOTIFY_CHANGED, 80);
-    EXPECT_EQ(PrefGetValue(VALUE_CAMERA_FOV), 60u);
+    EXPECT_EQ(PrefGetValue(PREF_VALUE_CAMERA_FOV), 60u);
     Tell(CHILD_FOV, CTLSLIDER_NOTIFY_RELEASED, 80);
-    EXPECT_EQ(PrefGetValue(VALUE_CAMERA_FOV), 80u);
+    EXPECT_EQ(PrefGetValue(PREF_VALUE_CAMERA_FOV), 80u);
 }
 
 TEST_F(UiOptGeneralTest, LanguageListsWaitForTheNativeNamesAndFollowingTextTwiceDoesNothing) {
-    PrefSetFlag(FLAG_AUDIO_MATCHES_TEXT, 1);
+    PrefSetFlag(PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT, 1);
     Open();
     EXPECT_FALSE(FrameIsEnabled(Child(UI_OPT_GENERAL_LANGUAGES)));
     EXPECT_FALSE(FrameIsEnabled(Child(UI_OPT_GENERAL_AUDIO_LANGUAGES)));
@@ -117,7 +115,7 @@ TEST_F(UiOptGeneralTest, LanguageListsWaitForTheNativeNamesAndFollowingTextTwice
     s_flagChanges.clear();
     Tell(UI_OPT_GENERAL_AUDIO_LANGUAGES, CTL_DROPLIST_NOTIFY_SELECTED, 0);
     EXPECT_TRUE(s_flagChanges.empty());
-    EXPECT_EQ(PrefGetFlag(FLAG_AUDIO_MATCHES_TEXT), 1u);
+    EXPECT_EQ(PrefGetFlag(PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT), 1u);
 }
 
 }  // namespace
