@@ -118,6 +118,11 @@ bool ParamSetFlag(uint32_t flag, int32_t value) {
     return true;
 }
 
+void ParamTestSetValue(uint32_t value, uint32_t number) {
+    ASSERT(value - PARAM_VALUE_FIRST < PARAM_VALUES);
+    s_values[value - PARAM_VALUE_FIRST] = number;
+}
+
 bool ParamSetString(uint32_t string, const wchar_t* str) {
     ASSERT_MSG(string - PARAM_STRING_FIRST < PARAM_STRINGS,
                "string - PARAM_STRING_FIRST < (sizeof(s_strings) / sizeof((s_strings)[0]))");

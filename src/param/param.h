@@ -77,6 +77,9 @@ uint32_t ParamGetValue(uint32_t value);
 // Stores `value` as flag `flag` and answers true. An id outside the range is a fatal assertion.
 bool ParamSetFlag(uint32_t flag, int32_t value);
 
+// Stores `number` as value `value`, as a command line would: for tests only.
+void ParamTestSetValue(uint32_t value, uint32_t number);
+
 // Stores a copy of `str` (not null), cut to PARAM_STRING_CHARS - 1 characters, as string `string`
 // and answers true. An id outside the range is a fatal assertion.
 bool ParamSetString(uint32_t string, const wchar_t* str);

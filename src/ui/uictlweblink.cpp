@@ -115,13 +115,8 @@ void SetTooltip(const WebLink& link) {
     FrameSetTooltip(Caption(link), TOOLTIP_FLAGS, UiTipProc, tip, uint32_t((StrLen(tip) + 1) * sizeof(wchar_t)));
 }
 
-// A new kind of link forgets what the last one stored.
+// Every field is set: a new link keeps nothing of the last.
 void SetLink(WebLink* link, LinkType type, uint32_t id, uint32_t map = 0, const wchar_t* guildName = L"") {
-    if (link->m_linkType != type) {
-        link->m_guildName.clear();
-        link->m_id = 0;
-        link->m_map = 0;
-    }
     link->m_linkType = type;
     link->m_id = id;
     link->m_map = map;

@@ -8,16 +8,9 @@
 namespace {
 
 // Value and flag preferences of the display that no other module names.
-const uint32_t UI_PREF_VALUE_FULLSCREEN_GAMMA = 8;
-const uint32_t UI_PREF_VALUE_REFRESH = 13;
-const uint32_t UI_PREF_VALUE_TEX_FILTER_MODE = 23;
 const uint32_t UI_PREF_VALUE_WINDOW_POS_X = 30;
 const uint32_t UI_PREF_VALUE_WINDOW_POS_Y = 31;
-const uint32_t UI_PREF_VALUE_SCREEN_BORDERLESS = 38;
-const uint32_t UI_PREF_FLAG_VERTICAL_SYNC = 65;
 const uint32_t UI_PREF_FLAG_WINDOWED_FULLSCREEN = 83;
-const uint32_t UI_PREF_ENUM_MULTI_SAMPLE = 1;
-const uint32_t UI_PREF_ENUM_SHADER_QUALITY = 3;
 
 // The old "windowed full screen" flag is the borderless window of today.
 const uint32_t UI_BORDERLESS_FULL = 2;
@@ -98,26 +91,25 @@ void SetPreferredMetrics(HGrDevice device, bool safeMode) {
     GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, PrefGetValue(PREF_VALUE_WINDOW_SIZE_X));
     GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, PrefGetValue(PREF_VALUE_WINDOW_SIZE_Y));
 
-    IUiFullscreenMode full = IUiChooseFullscreenMode(
-        EnumerateModes(), PrefGetValue(PREF_VALUE_SCREEN_SIZE_X), PrefGetValue(PREF_VALUE_SCREEN_SIZE_Y),
-        PrefGetValue(UI_PREF_VALUE_REFRESH), safeMode);
+    IUiFullscreenMode full =
+        IUiChooseFullscreenMode(EnumerateModes(), PrefGetValue(PREF_VALUE_SCREEN_SIZE_X),
+                                PrefGetValue(PREF_VALUE_SCREEN_SIZE_Y), PrefGetValue(PREF_VALUE_REFRESH), safeMode);
     SetFullscreen(device, full.width, full.height, UI_PREFERRED_COLOR_BITS, full.refresh);
 
-    SetBothModes(device, GR_METRIC_GAMMA, PrefGetValue(UI_PREF_VALUE_FULLSCREEN_GAMMA));
-    SetBothModes(device, GR_METRIC_VSYNC, PrefGetFlag(UI_PREF_FLAG_VERTICAL_SYNC));
-    SetBothModes(device, GR_METRIC_ANTIALIAS, uint32_t(PrefGetEnum(UI_PREF_ENUM_MULTI_SAMPLE)));
-    SetBothModes(device, GR_METRIC_SHADER_LEVEL, uint32_t(PrefGetEnum(UI_PREF_ENUM_SHADER_QUALITY)));
-    SetBothModes(device, GR_METRIC_ANISOTROPIC, PrefGetValue(UI_PREF_VALUE_TEX_FILTER_MODE));
+    SetBothModes(device, GR_METRIC_GAMMA, PrefGetValue(PREF_VALUE_FULLSCREEN_GAMMA));
+    SetBothModes(device, GR_METRIC_VSYNC, PrefGetFlag(PREF_FLAG_VERTICAL_SYNC));
+    SetBothModes(device, GR_METRIC_ANTIALIAS, uint32_t(PrefGetEnum(PREF_ENUM_MULTI_SAMPLE)));
+    SetBothModes(device, GR_METRIC_SHADER_LEVEL, uint32_t(PrefGetEnum(PREF_ENUM_SHADER_QUALITY)));
+    SetBothModes(device, GR_METRIC_ANISOTROPIC, PrefGetValue(PREF_VALUE_TEX_FILTER_MODE));
     GrDeviceSetTitle(device, L"Kestravel");
 }
 
 bool TryWindowed(HGrDevice device, IUiApplyFunc apply) {
     if (PrefGetFlag(UI_PREF_FLAG_WINDOWED_FULLSCREEN)) {
-        PrefSetValue(UI_PREF_VALUE_SCREEN_BORDERLESS, UI_BORDERLESS_FULL);
+        PrefSetValue(PREF_VALUE_SCREEN_BORDERLESS, UI_BORDERLESS_FULL);
         PrefSetFlag(UI_PREF_FLAG_WINDOWED_FULLSCREEN, 0);
     }
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WINDOW_STYLE,
-                          PrefGetValue(UI_PREF_VALUE_SCREEN_BORDERLESS));
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WINDOW_STYLE, PrefGetValue(PREF_VALUE_SCREEN_BORDERLESS));
     GrDeviceSetMode(device, GR_MODE_WINDOWED);
     return apply(device);
 }

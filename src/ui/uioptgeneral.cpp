@@ -34,15 +34,11 @@ const uint32_t HEADER_TEXT_STYLE = 8;
 const float LABEL_EXTRA_WIDTH = 10;
 const float ITEM_GAP = 3;
 
-const uint32_t FLAG_FILTER_STRICT = 2;
-const uint32_t FLAG_FILTER_OFF = 3;
-const uint32_t FLAG_AUDIO_MATCHES_TEXT = 19;
 const uint32_t VALUE_CLOCK_MODE = 40;
 
-// Territories: the home of the Korean ratings notice, and those whose law fixes the chat filter.
+// The home territory of the Korean ratings notice.
 const int32_t TERRITORY_KOREA = 1;
-const int32_t TERRITORY_FIXED_FILTER_A = 5;
-const int32_t TERRITORY_FIXED_FILTER_B = 6;
+// The chat filter level of the territories whose law fixes it.
 const uint32_t FILTER_LEVEL_FIXED = 3;
 
 // Native names are decoded for the languages that have text: 0 to 10.
@@ -122,36 +118,13 @@ struct Slider {
 
 const Slider SLIDERS[] = {
     {CHILD_FLOATER_SCALE, 0, 100, 7},
-    {CHILD_CAMERA_FOV, 50, 100, 36},
-    {CHILD_CAMERA_ROTATE, 25, 175, 37},
+    {CHILD_CAMERA_FOV, 50, 100, PREF_VALUE_CAMERA_FOV},
+    {CHILD_CAMERA_ROTATE, 25, 175, PREF_VALUE_CAMERA_ROTATION_SPEED},
 };
 
 const uint32_t FILTER_ITEMS[] = {1379, 1380, 1381};
 const uint32_t CLOCK_ITEMS[] = {78874, 78875, 78876};
 const uint32_t LIST_LAST_ITEM = 2;
-
-int32_t HomeTerritory() {
-    return GcGetHomeTerritory();
-}
-
-bool FilterIsFixed() {
-    int32_t home = HomeTerritory();
-    return home == TERRITORY_FIXED_FILTER_A || home == TERRITORY_FIXED_FILTER_B;
-}
-
-uint32_t ChatFilterLevel() {
-    if (FilterIsFixed())
-        return FILTER_LEVEL_FIXED;
-    if (PrefGetFlag(FLAG_FILTER_STRICT))
-        return 2;
-    return PrefGetFlag(FLAG_FILTER_OFF) ? 0 : 1;
-}
-
-// Each flag is announced only when it changes.
-void SetChatFilterLevel(uint32_t level) {
-    PrefSetFlag(FLAG_FILTER_STRICT, level == 2);
-    PrefSetFlag(FLAG_FILTER_OFF, level == 0);
-}
 
 void FillFixedList(uint32_t list, const uint32_t (&items)[3], uint32_t selected) {
     for (uint32_t index = 0; index < 3; ++index)
@@ -178,7 +151,7 @@ private:
     void Build() override {
         AddLabel(CHILD_HEADER, 0, 38702, L"HeaderText");
         CtlTextSetTextStyle(Child(CHILD_HEADER), HEADER_TEXT_STYLE);
-        if (HomeTerritory() == TERRITORY_KOREA)
+        if (GcGetHomeTerritory() == TERRITORY_KOREA)
             AddFlagCheck(KOREAN_RATINGS);
         for (uint32_t pair = 0; pair < PAIR_LISTS; ++pair) {
             AddLabel(PAIRS[pair].label, LABEL_STYLE, PAIRS[pair].text, PAIRS[pair].labelName);
@@ -186,19 +159,19 @@ private:
         }
         FrameEnable(Child(UI_OPT_GENERAL_LANGUAGES), false);
         FrameEnable(Child(UI_OPT_GENERAL_AUDIO_LANGUAGES), false);
-        if (FilterIsFixed())
+        if (PrefGetChatFilterLevel() == FILTER_LEVEL_FIXED)
             FrameEnable(Child(UI_OPT_GENERAL_FILTER), false);
         for (const Check& check : CHECKS)
             AddFlagCheck(check);
         for (uint32_t pair = PAIR_LISTS; pair < sizeof(PAIRS) / sizeof(PAIRS[0]); ++pair) {
             const Slider& slider = SLIDERS[pair - PAIR_LISTS];
             AddLabel(PAIRS[pair].label, 0, PAIRS[pair].text, PAIRS[pair].labelName);
-            AddSlider(slider.code, 0, slider.min, slider.max, PAIRS[pair].controlName);
+            AddSlider(slider.code, slider.min, slider.max, PAIRS[pair].controlName);
             CtlSliderSetValue(Child(slider.code), int32_t(PrefGetValue(slider.value)));
         }
         RequestNativeNames();
         FillFixedList(Child(UI_OPT_GENERAL_CLOCK), CLOCK_ITEMS, PrefGetValue(VALUE_CLOCK_MODE));
-        FillFixedList(Child(UI_OPT_GENERAL_FILTER), FILTER_ITEMS, ChatFilterLevel());
+        FillFixedList(Child(UI_OPT_GENERAL_FILTER), FILTER_ITEMS, PrefGetChatFilterLevel());
         FillLanguageLists();
     }
 
@@ -250,18 +223,17 @@ private:
         SelectByValue(languages, UiGetLanguageForUse(UI_LANGUAGE_USE_TEXT));
         uint32_t audio = Child(UI_OPT_GENERAL_AUDIO_LANGUAGES);
         FillLanguageList(audio, UI_LANGUAGE_USE_AUDIO);
-        if (PrefGetFlag(FLAG_AUDIO_MATCHES_TEXT))
+        if (PrefGetFlag(PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT))
             CtlDropListSetSelection(audio, 0);
         else
             SelectByValue(audio, UiGetLanguageForUse(UI_LANGUAGE_USE_AUDIO));
     }
 
-    bool OnPageMessage(const FrameMsgHdr* hdr, void* data, uint32_t*) override {
+    void OnPageMessage(const FrameMsgHdr* hdr, void* data) override {
         if (hdr->msgId == FRAME_MSG_TEXT_DECODED)
             OnNativeName(*static_cast<const FrameMsgTextDecoded*>(data));
         else if (hdr->msgId == FRAME_MSG_TEXT_LANGUAGE)
             FillLanguageLists();
-        return false;
     }
 
     void OnNativeName(const FrameMsgTextDecoded& decoded) {
@@ -295,7 +267,7 @@ private:
         switch (note.childCode) {
         case UI_OPT_GENERAL_CLOCK: PrefSetValue(VALUE_CLOCK_MODE, index); break;
         case UI_OPT_GENERAL_FILTER:
-            SetChatFilterLevel(index);
+            PrefSetChatFilterLevel(index);
             FrameBroadcast(UI_MSG_CHAT_FILTER_LEVEL_CHANGED, &index, 0);
             break;
         case UI_OPT_GENERAL_LANGUAGES: OnTextLanguage(index); break;
@@ -342,7 +314,7 @@ private:
             return;
         uint32_t reason = 0;
         if (UiSelectLanguage(language, UI_LANGUAGE_USE_TEXT, &reason)) {
-            if (PrefGetFlag(FLAG_AUDIO_MATCHES_TEXT))
+            if (PrefGetFlag(PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT))
                 UiSelectLanguage(language, UI_LANGUAGE_USE_AUDIO, nullptr);
             return;
         }
@@ -354,17 +326,17 @@ private:
         uint32_t list = Child(UI_OPT_GENERAL_AUDIO_LANGUAGES);
         uint32_t value = CtlDropListGetItemValue(list, index);
         bool match = value == UI_OPT_GENERAL_AUDIO_MATCHES_TEXT;
-        bool matchedBefore = PrefGetFlag(FLAG_AUDIO_MATCHES_TEXT) != 0;
+        bool matchedBefore = PrefGetFlag(PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT) != 0;
         if (match && matchedBefore)
             return;
-        PrefSetFlag(FLAG_AUDIO_MATCHES_TEXT, match);
+        PrefSetFlag(PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT, match);
         uint32_t wanted = match ? UiGetLanguageForUse(UI_LANGUAGE_USE_TEXT) : value;
         uint32_t current = UiGetLanguageForUse(UI_LANGUAGE_USE_AUDIO);
         uint32_t reason = 0;
         if (wanted == current || UiSelectLanguage(wanted, UI_LANGUAGE_USE_AUDIO, &reason))
             return;
         if (matchedBefore) {
-            PrefSetFlag(FLAG_AUDIO_MATCHES_TEXT, 1);
+            PrefSetFlag(PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT, 1);
             CtlDropListSetSelection(list, 0);
         } else {
             SelectByValue(list, current);
@@ -402,5 +374,5 @@ private:
 }  // namespace
 
 uint32_t DlgOptGeneralProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    return UiOptPageProc<GeneralPage>(hdr, data, result);
+    return CtlInstanceProc<GeneralPage>(hdr, data, result);
 }

@@ -9,16 +9,15 @@
 #include "engine/controls/ctlslider.h"
 #include "engine/text/text.h"
 #include "pref/pref.h"
+#include "ui/uioptpage_test.h"
 
 namespace {
 
 const uint32_t FLAG_FILTER_STRICT = 2;
 const uint32_t FLAG_FILTER_OFF = 3;
-const uint32_t FLAG_AUDIO_MATCHES_TEXT = 19;
 const uint32_t FLAG_MOUSE_DISABLE_WALK = 23;
 const uint32_t FLAG_MOUSE_INVERT = 22;
 const uint32_t VALUE_CLOCK_MODE = 40;
-const uint32_t VALUE_CAMERA_FOV = 36;
 const uint32_t CHILD_WALK = 7;
 const uint32_t CHILD_INVERT = 8;
 const uint32_t CHILD_FOV = 34;
@@ -31,7 +30,7 @@ uint32_t FlagListenProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }
 
-class UiOptGeneralTest : public ::testing::Test {
+class UiOptGeneralTest : public UiOptPageTest<DlgOptGeneralProc> {
 protected:
     void SetUp() override {
         s_flagChanges.clear();
@@ -39,24 +38,11 @@ protected:
         FrameSubscribe(m_listener, PREF_MSG_FLAG_CHANGED);
     }
     void TearDown() override {
-        Close();
+        UiOptPageTest::TearDown();
         FrameDestroy(m_listener);
-        TextFlushTempBuffers();
     }
-    void Open() {
-        Close();
-        m_page = FrameCreate(0, 0, 0, DlgOptGeneralProc, nullptr, nullptr);
-    }
-    void Close() {
-        if (m_page)
-            FrameDestroy(m_page);
-        m_page = 0;
-    }
-    uint32_t Child(uint32_t code) const { return FrameGetChild(m_page, code); }
-    void Tell(uint32_t code, uint32_t notifyId, uintptr_t value) { FrameNotify(Child(code), notifyId, value, nullptr); }
 
     uint32_t m_listener = 0;
-    uint32_t m_page = 0;
 };
 
 TEST_F(UiOptGeneralTest, TheClockListShowsAndWritesTheClockMode) {
@@ -109,17 +95,17 @@ TEST_F(UiOptGeneralTest, CheckBoxesShowAndWriteTheirFlagsInvertedOnesTheOpposite
 }
 
 TEST_F(UiOptGeneralTest, SlidersWriteWhenLetGo) {
-    PrefSetValue(VALUE_CAMERA_FOV, 60);
+    PrefSetValue(PREF_VALUE_CAMERA_FOV, 60);
     Open();
     EXPECT_EQ(CtlSliderGetValue(Child(CHILD_FOV)), 60);
     Tell(CHILD_FOV, CTLSLIDER_NOTIFY_CHANGED, 80);
-    EXPECT_EQ(PrefGetValue(VALUE_CAMERA_FOV), 60u);
+    EXPECT_EQ(PrefGetValue(PREF_VALUE_CAMERA_FOV), 60u);
     Tell(CHILD_FOV, CTLSLIDER_NOTIFY_RELEASED, 80);
-    EXPECT_EQ(PrefGetValue(VALUE_CAMERA_FOV), 80u);
+    EXPECT_EQ(PrefGetValue(PREF_VALUE_CAMERA_FOV), 80u);
 }
 
 TEST_F(UiOptGeneralTest, LanguageListsWaitForTheNativeNamesAndFollowingTextTwiceDoesNothing) {
-    PrefSetFlag(FLAG_AUDIO_MATCHES_TEXT, 1);
+    PrefSetFlag(PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT, 1);
     Open();
     EXPECT_FALSE(FrameIsEnabled(Child(UI_OPT_GENERAL_LANGUAGES)));
     EXPECT_FALSE(FrameIsEnabled(Child(UI_OPT_GENERAL_AUDIO_LANGUAGES)));
@@ -129,7 +115,7 @@ TEST_F(UiOptGeneralTest, LanguageListsWaitForTheNativeNamesAndFollowingTextTwice
     s_flagChanges.clear();
     Tell(UI_OPT_GENERAL_AUDIO_LANGUAGES, CTL_DROPLIST_NOTIFY_SELECTED, 0);
     EXPECT_TRUE(s_flagChanges.empty());
-    EXPECT_EQ(PrefGetFlag(FLAG_AUDIO_MATCHES_TEXT), 1u);
+    EXPECT_EQ(PrefGetFlag(PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT), 1u);
 }
 
 }  // namespace

@@ -9,15 +9,19 @@
 #include "const/consttext.h"
 #include "engine/controls/ctldlgmsg.h"
 #include "engine/controls/ctldroplist.h"
+#include "engine/controls/ctlslider.h"
 #include "engine/controls/ctltext.h"
 #include "engine/event/event.h"
+#include "engine/frame/frinput.h"
 #include "engine/gr/grdevice.h"
 #include "engine/text/text.h"
 #include "pref/pref.h"
 #include "ui/uictldlg.h"
 #include "ui/uictlskins.h"
 #include "ui/uidlgtimeout.h"
+#include "ui/uioptgradvanced.h"
 #include "ui/uioptgrmodes.h"
+#include "ui/uioptgrquality.h"
 #include "ui/uioptpage.h"
 
 namespace {
@@ -26,24 +30,30 @@ const uint32_t CHILD_HEADER = 10;
 const uint32_t CHILD_RESOLUTION_LABEL = 1;
 const uint32_t CHILD_REFRESH_LABEL = 2;
 const uint32_t CHILD_MULTI_SAMPLE_LABEL = 3;
+const uint32_t CHILD_QUALITY_LABEL = 4;
+const uint32_t CHILD_QUALITY_LOW = 5;
+const uint32_t CHILD_QUALITY_HIGH = 6;
+const uint32_t CHILD_SCALE_LABEL = 7;
 // Children below this report size changes of their texts.
 const uint32_t RELAYOUT_CODE_LIMIT = 8;
 
 const uint32_t HEADER_TEXT_STYLE = 8;
 const float LEFT_COLUMN_WIDTH = 300;
 const float ROW_GAP = 3;
+const float QUALITY_TEXTS_GAP = 1;
+const uint32_t QUALITY_HIGH_STYLE = 0x8000;
 
-// Device metrics and the preferences that keep them.
-const uint32_t METRIC_LOCKABLE_BACK_BUFFER = 2;
-const uint32_t METRIC_MULTI_SAMPLE = 5;
-const uint32_t METRIC_REFRESH = 8;
-const uint32_t METRIC_WIDTH = 10;
-const uint32_t METRIC_HEIGHT = 11;
-const uint32_t METRIC_WINDOWED_KIND = 16;
-const uint32_t METRIC_CAPS = 19;
-const uint32_t PREF_VALUE_REFRESH = 13;
-const uint32_t PREF_VALUE_SCREEN_BORDERLESS = 38;
-const uint32_t PREF_ENUM_MULTI_SAMPLE = 1;
+// Interface sizes the player may choose, as the preference keeps them; the smallest screens
+// always take the smallest.
+const struct {
+    int32_t size;
+    uint32_t text;
+} UI_SIZES[] = {{-1, 1397}, {0, 1396}, {1, 1398}, {2, 1399}};
+const uint32_t SCALE_MIN_WIDTH = 800;
+const uint32_t SCALE_MIN_HEIGHT = 600;
+
+// The input-method state in which the device draws in its dialog mode, without anti-aliasing.
+const uint32_t IME_STATE_DIALOG = 3;
 
 const uint32_t TEXT_WINDOWED[UI_GR_WINDOWED_KINDS] = {1351, 78864, 100267};
 const uint32_t TEXT_RESOLUTION = 1352;
@@ -90,7 +100,17 @@ private:
         AddDropList(UI_OPT_GR_REFRESH, L"DropRefresh");
         AddLabel(CHILD_MULTI_SAMPLE_LABEL, 0, 1364, L"TxtMultiSample");
         AddDropList(UI_OPT_GR_MULTI_SAMPLE, L"DropMultiSample");
+        AddLabel(CHILD_SCALE_LABEL, 0, 1395, L"TxtScale");
+        AddDropList(UI_OPT_GR_SCALE, L"DropScale");
+        AddLabel(CHILD_QUALITY_LABEL, 0, 1357, L"TxtQualityLabel");
+        AddLabel(CHILD_QUALITY_LOW, 0, 1358, L"TxtQualityLow");
+        AddLabel(CHILD_QUALITY_HIGH, QUALITY_HIGH_STYLE, 1359, L"TxtQualityHigh");
+        AddSlider(UI_OPT_GR_QUALITY, 0, UI_OPT_GR_QUALITY_PRESETS - 1, L"SliderQuality");
+        FrameCreate(m_frameId, 0, UI_OPT_GR_ADVANCED, DlgOptGrAdvancedProc, nullptr, L"Advanced");
+        for (uint32_t message : {FRAME_MSG_IME_STATE, FRAME_MSG_SCREEN_SIZE})
+            FrameSubscribe(m_frameId, message);
         FillMultiSample();
+        FillScale();
         FillModes();
         ReadDevice();
         Remember();
@@ -98,7 +118,7 @@ private:
 
     void FillMultiSample() {
         uint32_t list = Child(UI_OPT_GR_MULTI_SAMPLE);
-        uint32_t caps = GrDeviceGetMetric(DEVICE, METRIC_CAPS);
+        uint32_t caps = GrDeviceGetMetric(DEVICE, GR_METRIC_CAPS);
         for (uint32_t level = 0; level < MULTI_SAMPLE_LEVEL_COUNT; ++level) {
             uint32_t capability = MULTI_SAMPLE_LEVELS[level].capability;
             if (capability && !(caps & capability))
@@ -107,12 +127,40 @@ private:
         }
     }
 
+    void FillScale() {
+        uint32_t list = Child(UI_OPT_GR_SCALE);
+        CtlDropListClear(list);
+        for (const auto& size : UI_SIZES)
+            CtlDropListAddItem(list, TextEncode(size.text), uint32_t(size.size));
+        SelectByValue(list, uint32_t(FrameGetUiSize()));
+        FrameEnable(list, ScaleIsChoosable());
+    }
+
+    static bool ScaleIsChoosable() {
+        return GrDeviceGetMetric(DEVICE, GR_METRIC_WIDTH) > SCALE_MIN_WIDTH &&
+               GrDeviceGetMetric(DEVICE, GR_METRIC_HEIGHT) > SCALE_MIN_HEIGHT && !FrameIsUiSizeAuto();
+    }
+
+    void OnScreenSize() {
+        uint32_t list = Child(UI_OPT_GR_SCALE);
+        bool choosable = ScaleIsChoosable();
+        if (!choosable || !SelectByValue(list, uint32_t(FrameGetUiSize())))
+            CtlDropListSetSelection(list, 0);
+        FrameEnable(list, choosable);
+    }
+
+    void OnScale(uint32_t index) {
+        int32_t size = int32_t(CtlDropListGetItemValue(Child(UI_OPT_GR_SCALE), index));
+        FrameSetUiSize(size);
+        PrefSetEnum(PREF_ENUM_UI_SCALE, size);
+    }
+
     void FillModes() {
         UiOptGrModesFill(GrDeviceGetInterface(DEVICE), &m_modes);
         uint32_t list = Child(UI_OPT_GR_RESOLUTION);
         for (uint32_t entry = 0; entry < m_modes.modes.Count(); ++entry) {
             const UiOptGrMode& mode = m_modes.modes[entry];
-            if (mode.mode == UI_GR_MODE_WINDOWED) {
+            if (mode.mode == GR_MODE_WINDOWED) {
                 CtlDropListAddItem(list, TextEncode(TEXT_WINDOWED[mode.windowedKind]), entry);
                 continue;
             }
@@ -133,19 +181,19 @@ private:
             CtlDropListAddItem(list, text, rate);
         }
         CtlDropListSetSelection(list, 0);
-        FrameEnable(list, mode.mode == UI_GR_MODE_FULLSCREEN);
+        FrameEnable(list, mode.mode == GR_MODE_FULLSCREEN);
     }
 
     uint32_t CurrentEntry() const {
         uint32_t current = GrDeviceGetMode(DEVICE);
-        uint32_t kind = GrDeviceGetMetric(DEVICE, METRIC_WINDOWED_KIND);
-        uint32_t width = GrDeviceGetMetric(DEVICE, METRIC_WIDTH);
-        uint32_t height = GrDeviceGetMetric(DEVICE, METRIC_HEIGHT);
+        uint32_t kind = GrDeviceGetMetric(DEVICE, GR_METRIC_WINDOW_STYLE);
+        uint32_t width = GrDeviceGetMetric(DEVICE, GR_METRIC_WIDTH);
+        uint32_t height = GrDeviceGetMetric(DEVICE, GR_METRIC_HEIGHT);
         for (uint32_t entry = 0; entry < m_modes.modes.Count(); ++entry) {
             const UiOptGrMode& mode = m_modes.modes[entry];
             if (mode.mode != current || mode.windowedKind != kind)
                 continue;
-            if (mode.mode == UI_GR_MODE_WINDOWED || (mode.width == width && mode.height == height))
+            if (mode.mode == GR_MODE_WINDOWED || (mode.width == width && mode.height == height))
                 return entry;
         }
         return 0;
@@ -156,13 +204,18 @@ private:
         CtlDropListSetSelection(Child(UI_OPT_GR_RESOLUTION), entry);
         FillRefresh(entry);
         uint32_t refresh = Child(UI_OPT_GR_REFRESH);
-        if (!SelectByValue(refresh, GrDeviceGetMetric(DEVICE, METRIC_REFRESH)))
+        if (!SelectByValue(refresh, GrDeviceGetMetric(DEVICE, GR_METRIC_REFRESH_RATE)))
             CtlDropListSetSelection(refresh, 0);
+        ReadMultiSample();
+        CtlSliderSetValue(Child(UI_OPT_GR_QUALITY), int32_t(UiOptGrQualityGet()));
+    }
+
+    void ReadMultiSample() {
         uint32_t multiSample = Child(UI_OPT_GR_MULTI_SAMPLE);
-        SelectByValue(multiSample, GrDeviceGetMetric(DEVICE, METRIC_MULTI_SAMPLE));
+        SelectByValue(multiSample, GrDeviceGetMetric(DEVICE, GR_METRIC_ANTIALIAS));
         // A lockable back buffer rules anti-aliasing out in full screen.
-        bool locked = GrDeviceGetMode(DEVICE) == UI_GR_MODE_FULLSCREEN &&
-                      GrDeviceGetModeMetric(DEVICE, UI_GR_MODE_FULLSCREEN, METRIC_LOCKABLE_BACK_BUFFER) != 0;
+        bool locked = GrDeviceGetMode(DEVICE) == GR_MODE_FULLSCREEN &&
+                      GrDeviceGetModeMetric(DEVICE, GR_MODE_FULLSCREEN, GR_METRIC_DIALOG_MODE) != 0;
         FrameEnable(multiSample, !locked);
     }
 
@@ -177,18 +230,18 @@ private:
         ASSERT_MSG(entry != CTL_DROPLIST_INDEX_NULL, "resIndex != CTL_DROPLIST_INDEX_NULL");
         const UiOptGrMode& mode = m_modes.modes[CtlDropListGetItemValue(Child(UI_OPT_GR_RESOLUTION), entry)];
         uint32_t result = 0;
-        if (mode.mode == UI_GR_MODE_WINDOWED) {
-            if (mode.windowedKind != GrDeviceGetModeMetric(DEVICE, UI_GR_MODE_WINDOWED, METRIC_WINDOWED_KIND)) {
-                GrDeviceSetModeMetric(DEVICE, UI_GR_MODE_WINDOWED, METRIC_WINDOWED_KIND, mode.windowedKind);
+        if (mode.mode == GR_MODE_WINDOWED) {
+            if (mode.windowedKind != GrDeviceGetModeMetric(DEVICE, GR_MODE_WINDOWED, GR_METRIC_WINDOW_STYLE)) {
+                GrDeviceSetModeMetric(DEVICE, GR_MODE_WINDOWED, GR_METRIC_WINDOW_STYLE, mode.windowedKind);
                 PrefSetValue(PREF_VALUE_SCREEN_BORDERLESS, mode.windowedKind);
             }
         } else {
-            result |= SetFullscreenMetric(METRIC_WIDTH, mode.width);
-            result |= SetFullscreenMetric(METRIC_HEIGHT, mode.height);
+            result |= SetFullscreenMetric(GR_METRIC_WIDTH, mode.width);
+            result |= SetFullscreenMetric(GR_METRIC_HEIGHT, mode.height);
             uint32_t refresh = CtlDropListGetSelection(Child(UI_OPT_GR_REFRESH));
             ASSERT_MSG(refresh != CTL_DROPLIST_INDEX_NULL, "refreshIndex != CTL_DROPLIST_INDEX_NULL");
             uint32_t rate = CtlDropListGetItemValue(Child(UI_OPT_GR_REFRESH), refresh);
-            if (SetFullscreenMetric(METRIC_REFRESH, rate)) {
+            if (SetFullscreenMetric(GR_METRIC_REFRESH_RATE, rate)) {
                 PrefSetValue(PREF_VALUE_REFRESH, rate);
                 result |= APPLY_NEEDS_CONFIRMATION;
             }
@@ -196,7 +249,7 @@ private:
         if (GrDeviceGetMode(DEVICE) != mode.mode) {
             GrDeviceSetMode(DEVICE, mode.mode);
             // Full screen is stored by the root frame once it has been laid out in it.
-            if (mode.mode == UI_GR_MODE_WINDOWED)
+            if (mode.mode == GR_MODE_WINDOWED)
                 PrefSetFlag(PREF_FLAG_WINDOWED, 1);
             else
                 result |= APPLY_NEEDS_CONFIRMATION;
@@ -208,9 +261,9 @@ private:
     }
 
     static uint32_t SetFullscreenMetric(uint32_t metric, uint32_t value) {
-        if (GrDeviceGetModeMetric(DEVICE, UI_GR_MODE_FULLSCREEN, metric) == value)
+        if (GrDeviceGetModeMetric(DEVICE, GR_MODE_FULLSCREEN, metric) == value)
             return 0;
-        GrDeviceSetModeMetric(DEVICE, UI_GR_MODE_FULLSCREEN, metric, value);
+        GrDeviceSetModeMetric(DEVICE, GR_MODE_FULLSCREEN, metric, value);
         return APPLY_NEEDS_CONFIRMATION;
     }
 
@@ -219,11 +272,11 @@ private:
         uint32_t index = CtlDropListGetSelection(list);
         ASSERT_MSG(index != CTL_DROPLIST_INDEX_NULL, "multiSampleIndex != CTL_DROPLIST_INDEX_NULL");
         uint32_t level = CtlDropListGetItemValue(list, index);
-        if (level == GrDeviceGetModeMetric(DEVICE, mode, METRIC_MULTI_SAMPLE))
+        if (level == GrDeviceGetModeMetric(DEVICE, mode, GR_METRIC_ANTIALIAS))
             return;
-        GrDeviceSetModeMetric(DEVICE, UI_GR_MODE_WINDOWED, METRIC_MULTI_SAMPLE, level);
-        if (!GrDeviceGetModeMetric(DEVICE, UI_GR_MODE_FULLSCREEN, METRIC_LOCKABLE_BACK_BUFFER))
-            GrDeviceSetModeMetric(DEVICE, UI_GR_MODE_FULLSCREEN, METRIC_MULTI_SAMPLE, level);
+        GrDeviceSetModeMetric(DEVICE, GR_MODE_WINDOWED, GR_METRIC_ANTIALIAS, level);
+        if (!GrDeviceGetModeMetric(DEVICE, GR_MODE_FULLSCREEN, GR_METRIC_DIALOG_MODE))
+            GrDeviceSetModeMetric(DEVICE, GR_MODE_FULLSCREEN, GR_METRIC_ANTIALIAS, level);
         PrefSetEnum(PREF_ENUM_MULTI_SAMPLE, int32_t(level));
     }
 
@@ -278,8 +331,22 @@ private:
                 Revert();
             return;
         }
+        if (note.childCode == UI_OPT_GR_QUALITY) {
+            if (note.notifyId == CTLSLIDER_NOTIFY_CHANGED) {
+                UiOptGrQualitySet(uint32_t(note.value));
+                FrameSendMessage(Child(UI_OPT_GR_ADVANCED), UI_OPT_GR_ADVANCED_MSG_LOAD, nullptr, nullptr);
+            }
+            return;
+        }
+        if (note.childCode == UI_OPT_GR_ADVANCED) {
+            if (note.notifyId == UI_OPT_GR_ADVANCED_NOTIFY_CHANGED)
+                ReadDevice();
+            return;
+        }
         if (note.notifyId != CTL_DROPLIST_NOTIFY_SELECTED)
             return;
+        if (note.childCode == UI_OPT_GR_SCALE)
+            OnScale(uint32_t(note.value));
         if (note.childCode == UI_OPT_GR_RESOLUTION)
             FillRefresh(CtlDropListGetItemValue(Child(UI_OPT_GR_RESOLUTION), uint32_t(note.value)));
         if (note.childCode == UI_OPT_GR_RESOLUTION || note.childCode == UI_OPT_GR_REFRESH ||
@@ -287,13 +354,20 @@ private:
             ApplyAndConfirm();
     }
 
-    bool OnPageMessage(const FrameMsgHdr* hdr, void*, uint32_t*) override {
-        if (hdr->msgId == FRAME_MSG_LAYOUT) {
+    void OnPageMessage(const FrameMsgHdr* hdr, void* data) override {
+        switch (hdr->msgId) {
+        case FRAME_MSG_LAYOUT:
             ReadDevice();
             if (!Child(UI_OPT_GR_TIMEOUT))
                 Remember();
+            break;
+        case FRAME_MSG_IME_STATE:
+            if (static_cast<const uint32_t*>(data)[1] == IME_STATE_DIALOG)
+                ReadMultiSample();
+            break;
+        case FRAME_MSG_SCREEN_SIZE: OnScreenSize(); break;
+        default: break;
         }
-        return false;
     }
 
     void BuildLayout() override {
@@ -302,18 +376,28 @@ private:
         const uint32_t rows[][2] = {
             {CHILD_RESOLUTION_LABEL, CHILD_REFRESH_LABEL},
             {UI_OPT_GR_RESOLUTION, UI_OPT_GR_REFRESH},
-            {CHILD_MULTI_SAMPLE_LABEL, 0},
-            {UI_OPT_GR_MULTI_SAMPLE, 0},
+            {CHILD_SCALE_LABEL, CHILD_MULTI_SAMPLE_LABEL},
+            {UI_OPT_GR_SCALE, UI_OPT_GR_MULTI_SAMPLE},
         };
         for (const auto& row : rows) {
             m_layout.AddMargin(ROW_GAP, 0, 0);
             m_layout.BeginRow(3, 0, true);
             m_layout.AddFrameNode(row[0], Ui::CLayout::LEFT | Ui::CLayout::TOP | Ui::CLayout::FLOW_H,
                                   {LEFT_COLUMN_WIDTH, 0}, Ui::CLayout::DIMS_FIXED);
-            if (row[1])
-                m_layout.AddFrame(row[1], 3, 0, true);
+            m_layout.AddFrame(row[1], 3, 0, true);
             m_layout.EndGroup();
         }
+        m_layout.AddMargin(ROW_GAP, 0, 0);
+        m_layout.AddFrame(CHILD_QUALITY_LABEL, 3, 0, true);
+        m_layout.AddMargin(QUALITY_TEXTS_GAP, 0, 0);
+        m_layout.BeginRow(3, 0, true);
+        m_layout.AddFrame(CHILD_QUALITY_LOW, 0, 0, true);
+        m_layout.AddFrame(CHILD_QUALITY_HIGH, 2, 0, true);
+        m_layout.EndGroup();
+        m_layout.AddMargin(ROW_GAP, 0, 0);
+        m_layout.AddFrame(UI_OPT_GR_QUALITY, 3, 0, true);
+        m_layout.AddMargin(ROW_GAP, 0, 0);
+        m_layout.AddFrame(UI_OPT_GR_ADVANCED, 3, 0, true);
         m_layout.EndGroup();
     }
 
@@ -323,5 +407,5 @@ private:
 }  // namespace
 
 uint32_t DlgOptGrProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    return UiOptPageProc<GraphicsPage>(hdr, data, result);
+    return CtlInstanceProc<GraphicsPage>(hdr, data, result);
 }

@@ -44,7 +44,7 @@ void UiOptGrModesFill(uint32_t interfaceId, UiOptGrModeTable* table) {
     table->modes.Clear();
     table->refreshRates.Clear();
     for (uint32_t kind = 0; kind < UI_GR_WINDOWED_KINDS; ++kind) {
-        table->modes.Add({UI_GR_MODE_WINDOWED, kind, 0, 0, table->refreshRates.Count(), 1});
+        table->modes.Add({GR_MODE_WINDOWED, kind, 0, 0, table->refreshRates.Count(), 1});
         table->refreshRates.Add(DEFAULT_RATE);
     }
     TArray<ReportedMode> reported;
@@ -54,7 +54,7 @@ void UiOptGrModesFill(uint32_t interfaceId, UiOptGrModeTable* table) {
         const ReportedMode& mode = reported[index];
         bool newSize = index == 0 || !mode.SameSize(reported[index - 1]);
         if (newSize) {
-            table->modes.Add({UI_GR_MODE_FULLSCREEN, 0, mode.width, mode.height, table->refreshRates.Count(), 1});
+            table->modes.Add({GR_MODE_FULLSCREEN, 0, mode.width, mode.height, table->refreshRates.Count(), 1});
             table->refreshRates.Add(DEFAULT_RATE);
         }
         // An adapter may report one rate of a size more than once (several formats or scalings).

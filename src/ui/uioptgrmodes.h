@@ -8,13 +8,12 @@
 
 #include "base/rtl/array.h"
 
-// Display modes of the graphics device.
-const uint32_t UI_GR_MODE_FULLSCREEN = 0;
-const uint32_t UI_GR_MODE_WINDOWED = 2;
+// The windowed entries: a window with a frame, a borderless window, a borderless window covering
+// the screen (device metric GR_METRIC_WINDOW_STYLE).
 const uint32_t UI_GR_WINDOWED_KINDS = 3;
 
 struct UiOptGrMode {
-    uint32_t mode;          // UI_GR_MODE_*
+    uint32_t mode;          // GR_MODE_FULLSCREEN or GR_MODE_WINDOWED
     uint32_t windowedKind;  // 0 to 2 for the windowed entries, 0 for full screen
     uint32_t width;         // full-screen size; 0 for windowed entries
     uint32_t height;

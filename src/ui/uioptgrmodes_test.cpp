@@ -67,9 +67,9 @@ protected:
 };
 
 const Entry WINDOWED[] = {
-    {UI_GR_MODE_WINDOWED, 0, 0, 0, {0}},
-    {UI_GR_MODE_WINDOWED, 1, 0, 0, {0}},
-    {UI_GR_MODE_WINDOWED, 2, 0, 0, {0}},
+    {GR_MODE_WINDOWED, 0, 0, 0, {0}},
+    {GR_MODE_WINDOWED, 1, 0, 0, {0}},
+    {GR_MODE_WINDOWED, 2, 0, 0, {0}},
 };
 
 std::vector<Entry> AfterWindowed(const std::vector<Entry>& fullscreen) {
@@ -86,16 +86,16 @@ void PrintTo(const Entry& entry, std::ostream* out) {
 
 TEST_F(UiOptGrModesTest, SmallerSizesComeFirstWithTheDefaultRateFirst) {
     Report({{1024, 768, 24, 75}, {1024, 768, 24, 60}, {800, 600, 24, 60}, {1024, 768, 16, 85}, {800, 600, 16, 70}});
-    EXPECT_EQ(Fill(), AfterWindowed({{UI_GR_MODE_FULLSCREEN, 0, 800, 600, {0, 60}},
-                                     {UI_GR_MODE_FULLSCREEN, 0, 1024, 768, {0, 60, 75}}}));
+    EXPECT_EQ(Fill(), AfterWindowed({{GR_MODE_FULLSCREEN, 0, 800, 600, {0, 60}},
+                                     {GR_MODE_FULLSCREEN, 0, 1024, 768, {0, 60, 75}}}));
 }
 
 TEST_F(UiOptGrModesTest, SmallModesAreLeftOutAndEachRateIsListedOnce) {
     Report({{640, 480, 24, 60}, {800, 480, 24, 60}, {1280, 1024, 24, 60}, {1280, 1024, 24, 60}, {1280, 1024, 24, 0},
             {1280, 960, 24, 60}, {800, 600, 24, 72}, {800, 600, 24, 72}});
-    EXPECT_EQ(Fill(), AfterWindowed({{UI_GR_MODE_FULLSCREEN, 0, 800, 600, {0, 72}},
-                                     {UI_GR_MODE_FULLSCREEN, 0, 1280, 960, {0, 60}},
-                                     {UI_GR_MODE_FULLSCREEN, 0, 1280, 1024, {0, 60}}}));
+    EXPECT_EQ(Fill(), AfterWindowed({{GR_MODE_FULLSCREEN, 0, 800, 600, {0, 72}},
+                                     {GR_MODE_FULLSCREEN, 0, 1280, 960, {0, 60}},
+                                     {GR_MODE_FULLSCREEN, 0, 1280, 1024, {0, 60}}}));
 }
 
 TEST_F(UiOptGrModesTest, AnAdapterWithoutModesOffersTheWindowedKindsAlone) {

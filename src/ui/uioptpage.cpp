@@ -25,8 +25,7 @@ void UiOptPage::OnCreate(void*) {
 }
 
 bool UiOptPage::OnMessage(const FrameMsgHdr* hdr, void* data, void*, uint32_t* answer) {
-    if (OnPageMessage(hdr, data, answer))
-        return true;
+    OnPageMessage(hdr, data);
     switch (hdr->msgId) {
     case FRAME_MSG_NOTIFY: {
         const auto& note = *static_cast<const FrameNotifyRecord*>(data);
@@ -81,9 +80,9 @@ uint32_t UiOptPage::AddCheck(uint32_t code, uint32_t style, uint32_t textId, boo
     return check;
 }
 
-uint32_t UiOptPage::AddSlider(uint32_t code, uint32_t style, int32_t min, int32_t max, const wchar_t* name) {
+uint32_t UiOptPage::AddSlider(uint32_t code, int32_t min, int32_t max, const wchar_t* name) {
     CtlSliderRange range = {min, max};
-    return FrameCreate(m_frameId, style, code, UiCtlSliderProc, &range, name);
+    return FrameCreate(m_frameId, 0, code, UiCtlSliderProc, &range, name);
 }
 
 uint32_t UiOptPage::AddDropList(uint32_t code, const wchar_t* name) {

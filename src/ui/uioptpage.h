@@ -1,7 +1,8 @@
 // What the pages of the options dialog share: a control-instance object that lays its children
 // out in rows and columns, re-lays them out once on the next frame when a child's size changes,
 // and makes the labels, check boxes, sliders and drop lists every page is built of. A page
-// derives from it and supplies its building, its layout and its handling of changes.
+// derives from it and supplies its building, its layout and its handling of changes; its class
+// is CtlInstanceProc<page>.
 #pragma once
 
 #include <cstdint>
@@ -25,11 +26,8 @@ protected:
     virtual void BuildLayout() = 0;
     // A notification of a child.
     virtual void OnChange(const FrameNotifyRecord& note) = 0;
-    // A message the page itself handles; answers true to consume it.
-    virtual bool OnPageMessage(const FrameMsgHdr* hdr, void* data, uint32_t* answer) {
-        (void)hdr, (void)data, (void)answer;
-        return false;
-    }
+    // A message the page looks at before the shared handling, which every message goes on to.
+    virtual void OnPageMessage(const FrameMsgHdr* hdr, void* data) { (void)hdr, (void)data; }
 
     // Rebuilds the layout and lays the page out again.
     void Relayout();
@@ -38,7 +36,7 @@ protected:
     uint32_t AddText(uint32_t code, uint32_t style, const wchar_t* codedText, const wchar_t* name = nullptr);
     uint32_t AddLabel(uint32_t code, uint32_t style, uint32_t textId, const wchar_t* name = nullptr);
     uint32_t AddCheck(uint32_t code, uint32_t style, uint32_t textId, bool checked, const wchar_t* name = nullptr);
-    uint32_t AddSlider(uint32_t code, uint32_t style, int32_t min, int32_t max, const wchar_t* name = nullptr);
+    uint32_t AddSlider(uint32_t code, int32_t min, int32_t max, const wchar_t* name = nullptr);
     uint32_t AddDropList(uint32_t code, const wchar_t* name = nullptr);
 
     // Selects the item whose value is `value`; answers false, leaving the list alone, when none is.
@@ -52,9 +50,3 @@ private:
     uint32_t m_relayoutCodeLimit;
     bool m_relayoutPending = false;
 };
-
-// The frame procedure of options page class T, a UiOptPage.
-template <typename T>
-uint32_t UiOptPageProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    return CtlInstanceProc<T>(hdr, data, result);
-}

@@ -59,6 +59,11 @@ const Volume VOLUMES[] = {
     {UI_OPT_SOUND_INTERFACE, 38706, TYPE_INTERFACE, PREF_VALUE_VOL_UI},
 };
 
+// The sound system's volume of `type` as a slider position.
+uint32_t TypeVolumePercent(uint32_t type) {
+    return uint32_t(SndGetTypeVolume(type) * VOLUME_MAX + 0.5f);
+}
+
 // Speaker layouts 1 to 4 of the output device; anything else reads as unknown.
 const uint32_t SPEAKER_TEXTS[] = {83471, 83472, 83473, 83474, 83475};
 
@@ -130,13 +135,13 @@ private:
         CtlTextSetTextStyle(Child(UI_OPT_SOUND_HEADER), HEADER_TEXT_STYLE);
         for (const Volume& volume : VOLUMES) {
             AddLabel(volume.slider - 1, TEXT_STYLE, volume.label);
-            AddSlider(volume.slider, 0, 0, VOLUME_MAX);
+            AddSlider(volume.slider, 0, VOLUME_MAX);
         }
         AddCheck(UI_OPT_SOUND_STOP_IN_BACKGROUND, CHECK_STYLE, 50543, false);
         AddLabel(CHILD_BACKGROUND_TEXT, TEXT_STYLE, 1414);
         AddLabel(CHILD_QUALITY_TEXT, TEXT_STYLE, 50541);
         AddLabel(CHILD_QUALITY_LABEL, TEXT_STYLE, 50542);
-        AddSlider(UI_OPT_SOUND_QUALITY, 0, 0, QUALITY_MAX);
+        AddSlider(UI_OPT_SOUND_QUALITY, 0, QUALITY_MAX);
         AddCheck(UI_OPT_SOUND_HARDWARE, CHECK_STYLE, 38707, false);
         AddCheck(UI_OPT_SOUND_REVERB, CHECK_STYLE, 38708, false);
         AddCheck(UI_OPT_SOUND_FORCE_STEREO, CHECK_STYLE, 83476, false);
@@ -155,9 +160,8 @@ private:
 
     void Load() {
         for (const Volume& volume : VOLUMES) {
-            int32_t value = volume.type == TYPE_MASTER ? int32_t(PrefGetValue(volume.pref))
-                                                       : int32_t(SndGetTypeVolume(volume.type) * VOLUME_MAX + 0.5f);
-            CtlSliderSetValue(Child(volume.slider), value);
+            uint32_t value = volume.type == TYPE_MASTER ? PrefGetValue(volume.pref) : TypeVolumePercent(volume.type);
+            CtlSliderSetValue(Child(volume.slider), int32_t(value));
         }
         CtlBtnSetChecked(Child(UI_OPT_SOUND_STOP_IN_BACKGROUND), !SndGetPlayInBackground());
         CtlSliderSetValue(Child(UI_OPT_SOUND_QUALITY), SndGetQuality());
@@ -244,9 +248,8 @@ private:
         PrefSetFlag(PREF_FLAG_SOUND_GLOBAL_FOCUS, SndGetPlayInBackground());
         SndSetMasterVolume(1);
         for (const Volume& volume : VOLUMES) {
-            uint32_t value = volume.type == TYPE_MASTER ? VOLUME_MAX
-                                                        : uint32_t(SndGetTypeVolume(volume.type) * VOLUME_MAX + 0.5f);
-            PrefSetValue(volume.pref, value);
+            PrefSetValue(volume.pref,
+                         volume.type == TYPE_MASTER ? uint32_t(VOLUME_MAX) : TypeVolumePercent(volume.type));
         }
         PrefSetValue(PREF_VALUE_SOUND_QUALITY, uint32_t(SndGetQuality()));
         Load();
@@ -291,5 +294,5 @@ private:
 }  // namespace
 
 uint32_t DlgOptSoundProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    return UiOptPageProc<SoundPage>(hdr, data, result);
+    return CtlInstanceProc<SoundPage>(hdr, data, result);
 }

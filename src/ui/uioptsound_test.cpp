@@ -7,6 +7,7 @@
 #include "engine/sound/sound.h"
 #include "engine/text/text.h"
 #include "pref/pref.h"
+#include "ui/uioptpage_test.h"
 
 namespace {
 
@@ -14,23 +15,14 @@ const uint32_t TYPE_MUSIC = 3;
 const uint32_t TYPE_INTERFACE = 2;
 
 // The page on the sound system's silent device, which offers no hardware channels and no reverb.
-class UiOptSoundTest : public ::testing::Test {
+class UiOptSoundTest : public UiOptPageTest<DlgOptSoundProc> {
 protected:
     void SetUp() override { SndResetOptions(); }
     void TearDown() override {
-        if (m_page)
-            FrameDestroy(m_page);
+        UiOptPageTest::TearDown();
         SndResetOptions();
         SndSetMasterVolume(1);
-        TextFlushTempBuffers();
     }
-    void Open() { m_page = FrameCreate(0, 0, 0, DlgOptSoundProc, nullptr, nullptr); }
-    uint32_t Child(uint32_t code) const { return FrameGetChild(m_page, code); }
-    void Tell(uint32_t code, uint32_t notifyId, uintptr_t value = 0) {
-        FrameNotify(Child(code), notifyId, value, nullptr);
-    }
-
-    uint32_t m_page = 0;
 };
 
 TEST_F(UiOptSoundTest, FewHardwareChannelsLeaveHardwareSoundOffAndDisabled) {

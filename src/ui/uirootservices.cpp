@@ -21,8 +21,6 @@ namespace {
 const char UI_MSG_QUEUE_FLUSH_NAME[] = "MsgQueueFlushMs";
 const uint32_t UI_MSG_QUEUE_FLUSH_MS = 16;
 
-const uint32_t UI_PREF_VALUE_SCREEN_BORDERLESS = 38;
-const uint32_t UI_PREF_ENUM_UI_SCALE = 6;
 const int32_t UI_SCALE_SMALL_SCREEN = -1;
 const uint32_t UI_SMALL_SCREEN_WIDTH = 800;
 const uint32_t UI_SMALL_SCREEN_HEIGHT = 600;
@@ -57,7 +55,7 @@ void UiRootStoreWindowState() {
         return;
     bool windowed = mode == GR_MODE_WINDOWED;
     PrefSetFlag(PREF_FLAG_WINDOWED, windowed);
-    PrefSetValue(UI_PREF_VALUE_SCREEN_BORDERLESS, GrDeviceGetModeMetric(nullptr, mode, GR_METRIC_WINDOW_STYLE));
+    PrefSetValue(PREF_VALUE_SCREEN_BORDERLESS, GrDeviceGetModeMetric(nullptr, mode, GR_METRIC_WINDOW_STYLE));
     PrefSetValue(windowed ? PREF_VALUE_WINDOW_SIZE_X : PREF_VALUE_SCREEN_SIZE_X,
                  GrDeviceGetModeMetric(nullptr, mode, GR_METRIC_WIDTH));
     PrefSetValue(windowed ? PREF_VALUE_WINDOW_SIZE_Y : PREF_VALUE_SCREEN_SIZE_Y,
@@ -67,7 +65,7 @@ void UiRootStoreWindowState() {
 int32_t UiRootCalcUiScale(uint32_t width, uint32_t height) {
     if (width <= UI_SMALL_SCREEN_WIDTH || height <= UI_SMALL_SCREEN_HEIGHT)
         return UI_SCALE_SMALL_SCREEN;
-    return PrefGetEnum(UI_PREF_ENUM_UI_SCALE);
+    return PrefGetEnum(PREF_ENUM_UI_SCALE);
 }
 
 void UiRootApplyUiScale() {

@@ -7,6 +7,7 @@
 
 #include "agentview/avapi.h"
 #include "base/os/win32/install/install.h"
+#include "base/os/win32/oskeys.h"
 #include "base/os/win32/ospath.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
@@ -17,6 +18,7 @@
 #include "param/param.h"
 #include "testkit/linux.h"
 #include "ui/uipixels_test.h"
+#include "ui/uiroot.h"
 
 namespace {
 
@@ -150,6 +152,37 @@ TEST_F(UiScreenshotTest, TheBackBufferBecomesAJpegOrWithTheFlagABmp) {
                                          " null: 2>&1");
     ASSERT_EQ(read.exitCode, 0) << read.err << read.out;
     EXPECT_EQ(read.out, "BMP3 200 200 8 srgb 1\n0");
+}
+
+// As the root frame's procedure hands on the rendered-frame message.
+uint32_t ScreenshotRootProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == FRAME_MSG_RENDERED)
+        UiRootOnRendered(hdr->frameId);
+    return FrameDefProc(hdr, data, result);
+}
+
+// The root's screenshot key begins a picture, with Shift one without the interface; the next
+// rendered frame writes it and brings the interface back, and later frames write nothing.
+TEST_F(UiScreenshotTest, TheRootsKeyShootsTheNextRenderedFrame) {
+    uint32_t root = FrameCreate(0, 0, 0, ScreenshotRootProc, nullptr, nullptr);
+    const uint32_t screenshotKey = 174;
+    for (uint32_t modifiers : {0u, KEY_MOD_SHIFT}) {
+        s_screenshotNotices.clear();
+        UiRootOnKeyDown(root, FrameMsgKey{screenshotKey, 0, modifiers});
+        EXPECT_TRUE(UiScreenshotIsPending()) << modifiers;
+        EXPECT_EQ(FrameIsUiShown(), modifiers == 0) << modifiers;
+        for (uint32_t frame = 0; frame < 2; ++frame) {
+            const uint32_t colour = 0xFF3366CC;
+            GrDeviceClear(nullptr, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &colour);
+            IFramePublish(FRAME_MSG_RENDERED, nullptr, 0);
+            GrDeviceEndFrame(nullptr);
+            GrDevicePresent(nullptr);
+        }
+        EXPECT_FALSE(UiScreenshotIsPending()) << modifiers;
+        EXPECT_TRUE(FrameIsUiShown()) << modifiers;
+        EXPECT_EQ(s_screenshotNotices.size(), 1u) << modifiers;
+    }
+    FrameDestroy(root);
 }
 
 // A file where the folder should be: no picture, the failure told on the notice channel; the

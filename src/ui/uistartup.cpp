@@ -34,10 +34,8 @@ namespace {
 
 const uint32_t UI_PREF_VALUE_LAST_DEVICE = 12;
 const uint32_t UI_PREF_FLAG_ENABLE_GAMEPAD = 93;
-const uint32_t UI_PREF_ENUM_UI_SCALE = 6;
 const uint32_t UI_PREF_VALUE_LANGUAGE = 10;
 const uint32_t UI_PREF_VALUE_LANGUAGE_AUDIO = 11;
-const uint32_t UI_PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT = 19;
 
 // Sound types of the volume settings.
 const uint32_t UI_SOUND_TYPE_BACKGROUND = 0;
@@ -45,12 +43,6 @@ const uint32_t UI_SOUND_TYPE_EFFECTS = 1;
 const uint32_t UI_SOUND_TYPE_INTERFACE = 2;
 const uint32_t UI_SOUND_TYPE_MUSIC = 3;
 const uint32_t UI_SOUND_TYPE_DIALOG = 4;
-
-const uint32_t UI_PREF_VALUE_CAMERA_FOV = 36;
-const uint32_t UI_PREF_VALUE_CAMERA_ROTATION_SPEED = 37;  // in hundredths
-
-// The agent views' shadow setting.
-const uint32_t UI_AV_PREF_SHADOWS = 0;
 
 // Archive files: the model effects every model may name, the interface's forms and the image
 // markup texts show beside list items.
@@ -157,9 +149,9 @@ void ApplyStartSettings(const ClientStartInfo& info) {
     MapSetPref(MAP_PREF_TEX_QUALITY, uint32_t(info.terrainQuality));
     MapSetPref(MAP_PREF_FULL_DETAIL, info.noLod ? 1 : 0);
     MapApplyTerrainPrefs();
-    GmCamSetFov(float(PrefGetValue(UI_PREF_VALUE_CAMERA_FOV)));
-    GmCamSetRotateSpeed(float(PrefGetValue(UI_PREF_VALUE_CAMERA_ROTATION_SPEED)) / 100);
-    AvPrefSet(UI_AV_PREF_SHADOWS, uint32_t(info.shadowQuality));
+    GmCamSetFov(float(PrefGetValue(PREF_VALUE_CAMERA_FOV)));
+    GmCamSetRotateSpeed(float(PrefGetValue(PREF_VALUE_CAMERA_ROTATION_SPEED)) / 100);
+    AvPrefSet(AV_PREF_SHADOWS, uint32_t(info.shadowQuality));
     SndSetMasterVolume(float(info.volMaster) / 100);
     const struct {
         uint32_t type;
@@ -225,10 +217,10 @@ bool UiStartup(ClientStartInfo* startInfo) {
     FrameInit(s_device);
     uint32_t text = PrefGetValue(UI_PREF_VALUE_LANGUAGE);
     SelectStartLanguage(text, UI_LANGUAGE_USE_TEXT);
-    bool audioFollowsText = PrefGetFlag(UI_PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT) != 0;
+    bool audioFollowsText = PrefGetFlag(PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT) != 0;
     SelectStartLanguage(audioFollowsText ? text : PrefGetValue(UI_PREF_VALUE_LANGUAGE_AUDIO), UI_LANGUAGE_USE_AUDIO);
     UiInitTextFiles();
-    FrameSetUiSize(PrefGetEnum(UI_PREF_ENUM_UI_SCALE));
+    FrameSetUiSize(PrefGetEnum(PREF_ENUM_UI_SCALE));
     SndSetWindow(GrDeviceGetWindow(s_device));
     if (ParamGetFlag(PARAM_FLAG_NOUI)) {
         FrameShowUi(false);

@@ -16,10 +16,11 @@ using LinuxPackages = std::initializer_list<const char*>;
 
 // Runs `command` with /bin/sh on the Linux side, `input` on its standard input, and waits for it
 // (at most `timeoutMs`: the bound only ends a command that hangs, and a reference tool started on
-// a heavily loaded machine has been seen to need more than a minute). The command runs in a fresh scratch folder, its working directory.
-// `packages` names every package whose program or module it uses beyond the shell: when
-// the package list of scripts/setup lacks one, the running test fails naming it and
-// nothing runs, on every machine, so no test passes only where a tool happens to be installed.
+// a heavily loaded machine has been seen to need more than a minute). The command runs in a fresh
+// scratch folder, its working directory. `packages` names every package whose program or module
+// it uses beyond the shell: when the package list of scripts/setup lacks one, the running test
+// fails naming it and nothing runs, on every machine, so no test passes only where a tool happens
+// to be installed.
 LinuxResult LinuxRun(LinuxPackages packages, const std::string& command, const std::string& input = std::string(),
                      unsigned timeoutMs = 300000);
 

@@ -513,6 +513,9 @@ float FrameGetFontScale();
 // below 1600 x 1200, else 2.
 void FrameSetUiSize(int32_t size);
 
+// The interface size in use (-1 to 2).
+int32_t FrameGetUiSize();
+
 // With automatic sizing on, FrameSetUiSize again with the size last given, for a new display mode.
 // Answers the interface size in use.
 int32_t FrameRefreshUiSize();

@@ -100,6 +100,10 @@ void FrameSetUiSize(int32_t size) {
     IFrameUiRescale();
 }
 
+int32_t FrameGetUiSize() {
+    return s_scale.uiSize;
+}
+
 int32_t FrameRefreshUiSize() {
     if (s_scale.uiSizeAuto)
         FrameSetUiSize(s_scale.uiSizeAsked);

@@ -23,8 +23,8 @@
 #include "engine/map/terrain/terrain.h"
 #include "engine/model/mdltest_test.h"
 #include "testkit/child.h"
-#include "testkit/linux.h"
 #include "testkit/logcapture.h"
+#include "testkit/mapwriter.h"
 
 namespace {
 
@@ -53,8 +53,6 @@ const std::wstring& WorldFolder() {
     return folder;
 }
 
-std::string WorldLinuxPath(const std::string& name) { return LinuxPathOf(WorldFolder()) + "/" + name; }
-
 std::string WrittenFile(const std::string& name) {
     return TestReadFile(WorldFolder() + std::wstring(name.begin(), name.end()));
 }
@@ -62,12 +60,8 @@ std::string WrittenFile(const std::string& name) {
 // The colour ImageMagick reads at the top-left texel of the writer's file `id`: a decoder of its
 // own, apart from the client's.
 RGB MagickColor(uint32_t id) {
-    const LinuxResult read = LinuxRun({"imagemagick"}, "convert 'dds:" + WorldLinuxPath(std::to_string(id)) +
-                                                           "[0]' -crop 1x1+0+0 -depth 8 rgb:- | od -An -tu1");
-    EXPECT_EQ(read.exitCode, 0) << read.err;
-    int r = -1, g = -1, b = -1;
-    std::istringstream(read.out) >> r >> g >> b;
-    return {uint8_t(r), uint8_t(g), uint8_t(b)};
+    const uint32_t colour = MapWriterArtColour(WorldFolder(), id);
+    return {uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
 }
 
 // What the writer wrote once for the whole suite: its folder's files, by name.
@@ -77,11 +71,7 @@ class MapWorld : public MdlTestWorld {
 protected:
     static void SetUpTestSuite() {
         s_written.clear();
-        const LinuxResult run =
-            LinuxRun({"python3", "python3-numpy"},
-                     "python3 " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/mapwriter/mapwriter.py") + " " +
-                         LinuxQuote(LinuxPathOf(WorldFolder())) + " --map-id " + std::to_string(WORLD_MAP_FILE) +
-                         " --around 1 2");
+        const LinuxResult run = MapWriterRun(WorldFolder(), WORLD_MAP_FILE, "--around 1 2");
         ASSERT_EQ(run.exitCode, 0) << run.err;
         for (const char* name : {"map", "files", "heights", "props"})
             s_written[name] = WrittenFile(name);

@@ -8,9 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
-#include <sstream>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,7 +26,7 @@
 #include "engine/model/mdlshader.h"
 #include "engine/model/mdltest_test.h"
 #include "testkit/child.h"
-#include "testkit/linux.h"
+#include "testkit/mapwriter.h"
 
 namespace {
 
@@ -303,35 +302,13 @@ TEST_F(MdlPixelWorld, AFarModelRendersItsImpostorImageIntoASheetAndQueuesItsBill
     HandleClose(model);
 }
 
-}  // namespace
-
-namespace {
-
-// The file `id` that the map writer writes for the road into `folder`.
-std::string RoadFile(const std::wstring& folder, uint32_t id) {
-    return TestReadFile(folder + std::to_wstring(id));
-}
-
-// The colour ImageMagick decodes from the top-left texel of DDS file `id` in `folder`, as ARGB.
-uint32_t MagickTexel(const std::wstring& folder, uint32_t id) {
-    const LinuxResult read =
-        LinuxRun({"imagemagick"}, "convert 'dds:" + LinuxPathOf(folder) + "/" + std::to_string(id) +
-                                      "[0]' -crop 1x1+0+0 -depth 8 rgb:- | od -An -tu1");
-    EXPECT_EQ(0, read.exitCode) << read.err;
-    unsigned r = 0, g = 0, b = 0;
-    std::istringstream(read.out) >> r >> g >> b;
-    return 0xFF000000u | r << 16 | g << 8 | b;
-}
-
 TEST_F(MdlPixelWorld, TheRoadsPillarShowsItsArtsColour) {
     const std::wstring folder = TestScratchFolder() + L"road\\";
-    const LinuxResult written = LinuxRun(
-        {"python3", "python3-numpy"}, "python3 " + LinuxQuote(std::string(KV_SOURCE_ROOT) + "/tools/mapwriter/mapwriter.py") +
-                                          " " + LinuxQuote(LinuxPathOf(folder)) + " --map-id " + std::to_string(ROAD_MAP_FILE));
+    const LinuxResult written = MapWriterRun(folder, ROAD_MAP_FILE);
     ASSERT_EQ(0, written.exitCode) << written.err;
-    Put(ROAD_PILLAR_FILE, 0, RoadFile(folder, ROAD_PILLAR_FILE));
-    Put(ROAD_PILLAR_ART_FILE, 0, RoadFile(folder, ROAD_PILLAR_ART_FILE));
-    const uint32_t art = MagickTexel(folder, ROAD_PILLAR_ART_FILE);
+    for (uint32_t id : {ROAD_PILLAR_FILE, ROAD_PILLAR_ART_FILE})
+        Put(id, 0, TestReadFile(folder + std::to_wstring(id)));
+    const uint32_t art = MapWriterArtColour(folder, ROAD_PILLAR_ART_FILE);
     // The map's materials, not the plain ones of a picture of the world.
     ModelSetPlainMaterials(false);
     const float origin[3] = {0, 0, 0};

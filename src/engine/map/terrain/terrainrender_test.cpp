@@ -1,8 +1,9 @@
 // A 128 x 128-tile terrain drawn by Wine's Direct3D 9 device over a magenta clear, seen from above
 // so that the ground fills the view: with every capability the device path could be given, its
 // chunks cover every pixel; the library materials' shaders light the ground with the light
-// constants, at their own strength; the program kinds Direct3D 9 refuses fall back to passes and layers that draw; the
-// reflection pass adds the cube texture times the shiny strength, plain and bumped.
+// constants, at their own strength; the program kinds Direct3D 9 refuses fall back to passes and
+// layers that draw; the reflection pass adds the cube texture times the shiny strength, plain and
+// bumped.
 #include "engine/gr/grdx9_test.h"
 #include "engine/map/terrain/terrainlighting.h"
 #include "engine/map/terrain/terrainmat.h"

@@ -289,11 +289,15 @@ void AddBrightnessQuad(TArray<HGrModel>* scene) {
 
 }  // namespace
 
+bool PostProcIsSupported() {
+    uint32_t caps = GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) & ~CAP_UNDEFINED;
+    return (caps & CAP_RENDER_TARGET_TEXTURES) && (caps & CAP_ANY_TEXTURE_SIDE) &&
+           GrDeviceGetMetric(nullptr, GR_METRIC_VIDEO_MEMORY) >= MIN_VIDEO_MEMORY;
+}
+
 void PostProcInit() {
     s_render.supported = 0;
-    uint32_t caps = GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) & ~CAP_UNDEFINED;
-    if ((caps & CAP_RENDER_TARGET_TEXTURES) && (caps & CAP_ANY_TEXTURE_SIDE) &&
-        GrDeviceGetMetric(nullptr, GR_METRIC_VIDEO_MEMORY) >= MIN_VIDEO_MEMORY) {
+    if (PostProcIsSupported()) {
         s_render.supported = ~0u;
         if (!s_render.quad)
             s_render.quad = CreateQuad();

@@ -15,8 +15,11 @@ const uint32_t POSTPROC_TARGETS = 5;
 const uint32_t POSTPROC_TARGET_SCENE = 3;
 const uint32_t POSTPROC_PASS_SLOTS = 13;
 
-// Starts post-processing when the default device can do it (render-target textures, textures of any
-// side, 32 MiB of video memory), else leaves it to draw the scene directly.
+// Whether the default device can do post-processing: render-target textures, textures of any
+// side and 32 MiB of video memory.
+bool PostProcIsSupported();
+// Starts post-processing when the default device can do it, else leaves it to draw the scene
+// directly.
 void PostProcInit();
 // Frees every target, mesh and model, and resets the values as PostProcResetBase does.
 void PostProcShutdown();
