@@ -244,3 +244,9 @@ uint32_t UiFrameQueueProc(const FrameMsgHdr* hdr, void* data, void* result) {
     }
     return FrameDefProc(hdr, data, result);
 }
+
+bool UiFrameQueueIsShown(uint32_t frame) {
+    uint32_t shown = 0;
+    FrameNotify(frame, UI_FRAME_QUEUE_NOTIFY_IS_SHOWN, 0, &shown);
+    return shown != 0;
+}
