@@ -213,7 +213,7 @@ uint32_t QueueAdd(uint32_t queue, const UiPlacementItem& item) {
         QueueTake(child);
     if (s_queueCurrent && FrameGetParent(s_queueCurrent) == queue)
         FrameSendMessage(s_queueCurrent, UI_FRAME_QUEUE_MSG_WAITING, nullptr, nullptr);
-    else if (!s_queueCurrent)
+    else if (!s_queueCurrent && QueueIsQueued(child))
         QueueShow(child);
     return child;
 }
