@@ -10,14 +10,20 @@
 #include <vector>
 
 #include "agentview/avcharview.h"
+#include "agentview/avmanagerint.h"
+#include "cinematic/cinematiccli.h"
+#include "engine/frame/frcontent.h"
 #include "engine/services/postproc/postproc.h"
 #include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
 #include "ui/game/agenttext/atfloat.h"
 #include "ui/game/agenttext/atmonolog.h"
 #include "ui/game/agenttext/atname.h"
+#include "ui/game/gmagentstatus.h"
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmhint.h"
+#include "ui/game/gmlabel.h"
+#include "ui/game/gmviewinput.h"
 #include "ui/game/gmview_test.h"
 #include "ui/uiframequeue.h"
 
@@ -211,6 +217,64 @@ TEST_P(GmRouteTest, HintsAndNoticesJoinTheirQueues) {
     EXPECT_NE(FrameGetChild(FrameGetChild(view, 96), 0), 0u);
 }
 
+// A click's selection message makes its agent the target; one naming a player, the player's agent.
+TEST_P(GmRouteTest, SelectionMessagesSelectTheirAgent) {
+    GmSelectMsg agent = {GM_SELECT_NO_INTERACT, PARTNER_AGENT};
+    FrameBroadcast(UI_MSG_SELECT_AGENT, &agent, 0);
+    EXPECT_EQ(AvSelectGetManualTarget(), PARTNER_AGENT);
+    GmSelectMsg player = {GM_SELECT_NO_INTERACT, VIEW_PLAYER};
+    FrameBroadcast(UI_MSG_SELECT_PLAYER, &player, 0);
+    EXPECT_EQ(AvSelectGetManualTarget(), VIEW_AGENT);
+}
+
+// A cut-scene hides the heads-up display, the speech balloons and the labels, and holds the agent
+// views; its end gives them back.
+TEST_P(GmRouteTest, ACutSceneHasTheScreenToItself) {
+    const uint32_t chat = FrameGetChild(m_view, GM_VIEW_CHILD_CHAT);
+    ASSERT_TRUE(FrameIsShown(chat));
+    GmLabelRequest request = {LINE_TEXT, nullptr, 0, 3, 0xFFFFFFFF};
+    FrameBroadcast(0x10000029, &request, 0);
+    const uint32_t label = FrameGetChild(m_view, 0);
+    ASSERT_NE(label, 0u);
+    const int32_t suspended = IAvManager().suspendCount;
+
+    FrameBroadcast(UI_MSG_CINEMATIC_STARTED, nullptr, 0);
+    EXPECT_FALSE(FrameIsShown(chat));
+    EXPECT_FALSE(IsSubscribed(m_view, 0x10000017));
+    EXPECT_TRUE(GmCamIsModeSet(GM_CAM_MODE_CINEMATIC));
+    EXPECT_EQ(IAvManager().suspendCount, suspended + 1);
+    // The label fades out over a second and goes.
+    for (int frame = 0; frame < 30; ++frame) {
+        BeginFrame(50);
+        EndFrame(50);
+    }
+    EXPECT_FALSE(FrameIsValid(label));
+
+    FrameBroadcast(UI_MSG_CINEMATIC_ENDED, nullptr, 0);
+    EXPECT_TRUE(FrameIsShown(chat));
+    EXPECT_TRUE(IsSubscribed(m_view, 0x10000017));
+    EXPECT_FALSE(GmCamIsModeSet(GM_CAM_MODE_CINEMATIC));
+    EXPECT_EQ(IAvManager().suspendCount, suspended);
+}
+
+// The name-label preferences switch the view's label flags and the labels that always show.
+TEST_P(GmRouteTest, NameLabelPreferencesApplyAtOnce) {
+    for (uint32_t pref : {89u, 90u}) {
+        const uint32_t flag = pref == 89 ? GM_VIEW_LABELS_FIRST : GM_VIEW_LABELS_SECOND;
+        for (uint32_t value : {1u, 0u}) {
+            uint32_t change[] = {pref, value};
+            IAvManager().alwaysTagMask = 0xDEAD;
+            FrameBroadcast(0x1000013F, change, 0);
+            EXPECT_EQ((IGmViewGet()->flags & flag) != 0, value != 0) << pref;
+            EXPECT_NE(IAvManager().alwaysTagMask, 0xDEADu) << pref;
+        }
+    }
+    uint32_t all[] = {59, 1};
+    IAvManager().nearTagMask = 0xDEAD;
+    FrameBroadcast(0x1000013F, all, 0);
+    EXPECT_NE(IAvManager().nearTagMask, 0xDEADu);
+}
+
 namespace {
 
 struct ScreenEffect {
@@ -364,6 +428,9 @@ std::vector<FuzzSample> FuzzSamples() {
     } notice = {};
     std::memcpy(notice.text, LINE_TEXT, sizeof(LINE_TEXT));
     samples.push_back(Sample(0x100000A0, notice, {}));
+    const GmLabelRequest label = {LINE_TEXT, LINE_TEXT, 1, 3, 0xFFFFFFFF};
+    samples.push_back(
+        Sample(0x10000029, label, {offsetof(GmLabelRequest, title), offsetof(GmLabelRequest, subtitle)}));
     const CameraQuery camera = {};
     samples.push_back(Sample(0x1000006E, camera, {},
                              {offsetof(CameraQuery, eye), offsetof(CameraQuery, target), offsetof(CameraQuery, fov)}));
@@ -381,6 +448,12 @@ std::vector<FuzzSample> FuzzSamples() {
         {0x10000034, 3, 0x3F000000},
         {0x10000038, 4},
         {0x10000045},
+        {0x10000075},
+        {0x10000079},
+        {0x100000B1, 2, PARTNER_AGENT},
+        {0x100000B2, 6, VIEW_PLAYER},
+        {0x1000013F, 59, 1},
+        {0x1000013F, 89, 1},
         {0x1000004F},
         {0x1000006F, 2},
         {0x10000070, 0x3F000000, 0x3F800000},

@@ -54,6 +54,11 @@ GmViewState* IGmViewGet();
 
 // Shows the name labels the view flags ask for.
 void IGmViewApplyNameLabels();
+// Shows the labels of nearby agents that the preferences ask for on this map.
+void IGmViewApplyNearLabels();
+// Offers the match introduction, once per map: the first call after the opening cut-scene, or at
+// creation without one.
+void IGmViewOfferMatch(uint32_t view);
 
 // The creation and destruction sequences (message 9, with the create parameter, and 11).
 void IGmViewCreate(uint32_t view, uint32_t connectFlags);
