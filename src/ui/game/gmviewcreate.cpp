@@ -172,7 +172,7 @@ const HudChild HUD_CHILDREN[] = {
     {111, L"Target", GmAgentSelectionProc, 0, 0, HUD_NO_DEPTH, 750, HUD_EVERYONE, HUD_STEP_NONE},
 };
 
-GmViewState s_state = {0, {}, {0, 0, 0}, {0, 0, 0}, 1.3089970f, {0, 0}, {0, 0}, 0, 0};
+GmViewState s_state = {0, {}, {0, 0, 0}, {0, 0, 0}, 1.3089970f, {0, 0}, {0, 0}, 0, 0, 0};
 
 // The map entered, as the creation reads it once.
 struct MapEntered {

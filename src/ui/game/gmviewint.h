@@ -48,6 +48,8 @@ struct GmViewState {
     Vec2 size;
     uint32_t lastHoverKind;
     uint32_t renderTick;
+    // Interactions refused on maps that explain them; decays by a second a second.
+    float selectFails;
 };
 
 GmViewState* IGmViewGet();
