@@ -12,6 +12,7 @@
 #include "cinematic/cinematiccli.h"
 #include "comm/commcli.h"
 #include "engine/agent/agent.h"
+#include "engine/frame/frcontent.h"
 #include "engine/frame/frform.h"
 #include "engine/frame/frnonclient.h"
 #include "engine/services/postproc/postproc.h"
@@ -34,6 +35,7 @@
 #include "ui/game/gmhint.h"
 #include "ui/game/gmlabel.h"
 #include "ui/game/gmnotifytext.h"
+#include "ui/game/gmoverlay.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmwalk.h"
@@ -137,6 +139,21 @@ bool ScreenEffectStart(uint32_t, uint32_t, void* data) {
     PostProcEffectSetColor(p.f * q, 0xFF000000 | p.color, 1);
     PostProcEffectSetWave(p.c * q, p.d, p.e);
     PostProcEffectBlendIn(SCREEN_EFFECT_BLEND_SECONDS);
+    return true;
+}
+
+// A hit tints the screen for a moment.
+const uint32_t CHILD_OVERLAY = 9;
+const uint32_t OVERLAY_STYLE = 0x80;
+const int32_t OVERLAY_DEPTH = 1;
+const float OVERLAY_OPACITY = 0.5f;
+const float OVERLAY_SECONDS = 0.25f;
+
+bool DamageFlash(uint32_t view, uint32_t, void* data) {
+    const uint32_t overlay = FrameCreate(view, OVERLAY_STYLE, CHILD_OVERLAY, GmOverlayProc, data, nullptr);
+    ASSERT_MSG(overlay, "overlay");
+    FrameSetDepth(overlay, OVERLAY_DEPTH);
+    FrameFadeOpacity(overlay, OVERLAY_OPACITY, 0, OVERLAY_SECONDS, FRAME_FADE_FROM_SOURCE | FRAME_FADE_DESTROY);
     return true;
 }
 
@@ -841,7 +858,6 @@ struct Route {
 };
 
 const char* const WAITS_PARTY_TAGS = "the party tags";
-const char* const WAITS_OVERLAY = "the overlay flash";
 const char* const WAITS_SELECTION = "examine mode and the trade button on target changes";
 const char* const WAITS_SKILL_LIST = "the skill list's attribute update";
 const char* const WAITS_HEROES = "the hero commanders and roster";
@@ -884,7 +900,7 @@ const Route ROUTES[] = {
     {0x10000019, PlateCreate, nullptr},
     {0x1000001A, PlatesDestroy, nullptr},
     {0x1000001B, PlateChanged, nullptr},
-    {0x1000001F, nullptr, WAITS_OVERLAY},
+    {0x1000001F, DamageFlash, nullptr},
     {0x10000020, nullptr, WAITS_SELECTION},
     {0x10000021, ControlledPlayerSet, nullptr},
     {0x10000022, CameraFollowAgent, nullptr},

@@ -257,6 +257,20 @@ TEST_P(GmRouteTest, ACutSceneHasTheScreenToItself) {
     EXPECT_EQ(IAvManager().suspendCount, suspended);
 }
 
+// A hit tints the whole view at half strength, fading to nothing in a quarter second.
+TEST_P(GmRouteTest, ADamageFlashTintsTheViewForAMoment) {
+    uint32_t flash[] = {0xFFC00000, PARTNER_AGENT};
+    FrameBroadcast(UI_MSG_DAMAGE_FLASH, flash, 0);
+    const uint32_t overlay = FrameGetChild(m_view, 9);
+    ASSERT_NE(overlay, 0u);
+    EXPECT_FLOAT_EQ(FrameGetOpacity(overlay), 0.5f);
+    for (int frame = 0; frame < 6; ++frame) {
+        BeginFrame(50);
+        EndFrame(50);
+    }
+    EXPECT_FALSE(FrameIsValid(overlay));
+}
+
 // The name-label preferences switch the view's label flags and the labels that always show.
 TEST_P(GmRouteTest, NameLabelPreferencesApplyAtOnce) {
     for (uint32_t pref : {89u, 90u}) {
@@ -447,6 +461,7 @@ std::vector<FuzzSample> FuzzSamples() {
         {0x10000022, PARTNER_AGENT},
         {0x10000034, 3, 0x3F000000},
         {0x10000038, 4},
+        {0x1000001F, 0x80FFFFFF},
         {0x10000045},
         {0x10000075},
         {0x10000079},
