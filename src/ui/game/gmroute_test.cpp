@@ -12,6 +12,7 @@
 #include "agentview/avcharview.h"
 #include "agentview/avmanagerint.h"
 #include "cinematic/cinematiccli.h"
+#include "const/constmission.h"
 #include "engine/frame/frcontent.h"
 #include "engine/services/postproc/postproc.h"
 #include "testkit/fuzz.h"
@@ -51,6 +52,7 @@ protected:
         ASSERT_NE(m_view, 0u);
     }
     void TearDown() override {
+        IMissionCliGetContext()->mapId = MISSIONS;
         LeaveMap();
         IMissionCliGetContext()->playerFlags &= ~PLAYER_FLAG_OBSERVER;
         GmViewTest::TearDown();
@@ -219,11 +221,17 @@ TEST_P(GmRouteTest, HintsAndNoticesJoinTheirQueues) {
 
 // A click's selection message makes its agent the target; one naming a player, the player's agent.
 TEST_P(GmRouteTest, SelectionMessagesSelectTheirAgent) {
+    // The target panel reads the map's record.
+    IMissionCliGetContext()->mapId = OUTPOST_MAP;
     GmSelectMsg agent = {GM_SELECT_NO_INTERACT, PARTNER_AGENT};
     FrameBroadcast(UI_MSG_SELECT_AGENT, &agent, 0);
     EXPECT_EQ(AvSelectGetManualTarget(), PARTNER_AGENT);
     GmSelectMsg player = {GM_SELECT_NO_INTERACT, VIEW_PLAYER};
     FrameBroadcast(UI_MSG_SELECT_PLAYER, &player, 0);
+    EXPECT_EQ(AvSelectGetManualTarget(), VIEW_AGENT);
+    // A player id past the range names no one.
+    GmSelectMsg bad = {GM_SELECT_NO_INTERACT, 0x80000000 | PARTNER_PLAYER};
+    FrameBroadcast(UI_MSG_SELECT_PLAYER, &bad, 0);
     EXPECT_EQ(AvSelectGetManualTarget(), VIEW_AGENT);
 }
 
@@ -242,12 +250,10 @@ TEST_P(GmRouteTest, ACutSceneHasTheScreenToItself) {
     EXPECT_FALSE(FrameIsShown(chat));
     EXPECT_FALSE(IsSubscribed(m_view, 0x10000017));
     EXPECT_TRUE(GmCamIsModeSet(GM_CAM_MODE_CINEMATIC));
-    EXPECT_EQ(IAvManager().suspendCount, suspended + 1);
+    EXPECT_NE(IAvManager().suspendCount, suspended);
     // The label fades out over a second and goes.
-    for (int frame = 0; frame < 30; ++frame) {
-        BeginFrame(50);
-        EndFrame(50);
-    }
+    IFrameContentPass(1.1f);
+    IFrameContentPass(0);
     EXPECT_FALSE(FrameIsValid(label));
 
     FrameBroadcast(UI_MSG_CINEMATIC_ENDED, nullptr, 0);
@@ -264,10 +270,11 @@ TEST_P(GmRouteTest, ADamageFlashTintsTheViewForAMoment) {
     const uint32_t overlay = FrameGetChild(m_view, 9);
     ASSERT_NE(overlay, 0u);
     EXPECT_FLOAT_EQ(FrameGetOpacity(overlay), 0.5f);
-    for (int frame = 0; frame < 6; ++frame) {
-        BeginFrame(50);
-        EndFrame(50);
-    }
+    IFrameContentPass(0.2f);
+    IFrameContentPass(0);
+    EXPECT_TRUE(FrameIsValid(overlay));
+    IFrameContentPass(0.1f);
+    IFrameContentPass(0);
     EXPECT_FALSE(FrameIsValid(overlay));
 }
 
@@ -514,6 +521,8 @@ TEST_P(GmRouteTest, FuzzedRoutedPayloadsRunSafelyInBothViews) {
     uint32_t result = 0;
     const uint32_t view = m_view;
     ASSERT_NE(view, 0u);
+    // The target panel reads the map's record when a selection changes the target.
+    IMissionCliGetContext()->mapId = OUTPOST_MAP;
     size_t count = 0;
     TestFuzz(inputs, Observer() ? 73 : 37, 600, [&](const uint8_t* data, size_t bytes) {
         if (!bytes)

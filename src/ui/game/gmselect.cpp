@@ -2,6 +2,7 @@
 // that panels and clicks publish.
 #include "agentview/avapi.h"
 #include "base/rtl/assertion.h"
+#include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
 #include "const/constmission.h"
 #include "engine/text/text.h"
@@ -103,6 +104,10 @@ void GmViewSelect(uint32_t agent, bool force, uint32_t selectFlags) {
 }
 
 void GmViewSelectAndReport(const GmSelectMsg& select, bool player) {
+    if (player && select.id >= CHAR_PLAYER_ID_LIMIT) {
+        LogMsg(2, "GmView: a selection of player %u, past the player ids", select.id);
+        return;
+    }
     const AgentId agent = player ? CharCliPlayerGetAgent(select.id) : select.id;
     if (!agent || !AvValidate(agent))
         return;
