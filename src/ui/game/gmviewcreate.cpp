@@ -20,6 +20,7 @@
 #include "ui/game/compass/compassinterim.h"
 #include "ui/game/controls/gmctlsklistcontext.h"
 #include "ui/game/gmagentstatus.h"
+#include "ui/game/gmblurb.h"
 #include "ui/game/gmbundle.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gmdmgmonitor.h"
