@@ -27,6 +27,7 @@
 #include "ui/game/agenttext/atmonolog.h"
 #include "ui/game/agenttext/atname.h"
 #include "ui/game/gmagentstatus.h"
+#include "ui/game/gmanim.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gmchat.h"
 #include "ui/game/gmdialog.h"
@@ -275,6 +276,21 @@ const uint32_t CHILD_LABEL = 0;
 
 bool ShowLabel(uint32_t view, uint32_t, void* data) {
     GmLabelCreate(view, CHILD_LABEL, *static_cast<const GmLabelRequest*>(data));
+    return true;
+}
+
+// --- The animation monitor ---
+
+// The monitor shares its code with the map labels.
+const uint32_t CHILD_ANIM_MONITOR = 0;
+
+bool AnimReport(uint32_t view, uint32_t msgId, void* data) {
+    uint32_t monitor = FrameGetChild(view, CHILD_ANIM_MONITOR);
+    if (!monitor) {
+        monitor = FrameCreate(view, 0, CHILD_ANIM_MONITOR, GmAnimProc, nullptr, L"AnimMonitor");
+        FrameLoadForm(view, L"GmView");
+    }
+    FrameSendMessage(monitor, msgId, data, nullptr);
     return true;
 }
 
@@ -1043,7 +1059,7 @@ const Route ROUTE_PLAYERS = {0x10000112, nullptr, WAITS_PARTY};
 // Messages the view takes without subscribing them: the animation report reaches it directly,
 // the skill-use lines only while the developer's log subscribes them.
 const Route ROUTES_UNSUBSCRIBED[] = {
-    {0x10000015, nullptr, WAITS_SKILL_LOG}, {0x10000023, nullptr, WAITS_SKILL_LOG},
+    {UI_MSG_ANIM_REPORT, AnimReport, nullptr}, {0x10000023, nullptr, WAITS_SKILL_LOG},
     {0x10000024, nullptr, WAITS_SKILL_LOG}, {0x10000025, nullptr, WAITS_SKILL_LOG},
     {0x10000026, nullptr, WAITS_SKILL_LOG}, {0x10000027, nullptr, WAITS_SKILL_LOG},
 };

@@ -21,6 +21,7 @@
 #include "ui/game/agenttext/atmonolog.h"
 #include "ui/game/agenttext/atname.h"
 #include "ui/game/gmagentstatus.h"
+#include "ui/game/gmanim.h"
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmhint.h"
 #include "ui/game/gmlabel.h"
@@ -278,6 +279,18 @@ TEST_P(GmRouteTest, ADamageFlashTintsTheViewForAMoment) {
     EXPECT_FALSE(FrameIsValid(overlay));
 }
 
+// The first animation report makes the monitor, which then takes every report.
+TEST_P(GmRouteTest, AnAnimationReportMakesTheMonitor) {
+    ASSERT_EQ(FrameGetChild(m_view, 0), 0u);
+    GmAnimReport report = {PARTNER_AGENT, LINE_TEXT, LINE_TEXT, LINE_TEXT};
+    FrameSendMessage(m_view, UI_MSG_ANIM_REPORT, &report, nullptr);
+    const uint32_t monitor = FrameGetChild(m_view, 0);
+    ASSERT_NE(monitor, 0u);
+    EXPECT_TRUE(FrameIsShown(monitor));
+    FrameSendMessage(m_view, UI_MSG_ANIM_REPORT, &report, nullptr);
+    EXPECT_EQ(FrameGetChild(m_view, 0), monitor);
+}
+
 // The name-label preferences switch the view's label flags and the labels that always show.
 TEST_P(GmRouteTest, NameLabelPreferencesApplyAtOnce) {
     for (uint32_t pref : {89u, 90u}) {
@@ -452,6 +465,10 @@ std::vector<FuzzSample> FuzzSamples() {
     const GmLabelRequest label = {LINE_TEXT, LINE_TEXT, 1, 3, 0xFFFFFFFF};
     samples.push_back(
         Sample(0x10000029, label, {offsetof(GmLabelRequest, title), offsetof(GmLabelRequest, subtitle)}));
+    const GmAnimReport report = {PARTNER_AGENT, LINE_TEXT, LINE_TEXT, LINE_TEXT};
+    samples.push_back(Sample(UI_MSG_ANIM_REPORT, report,
+                             {offsetof(GmAnimReport, name), offsetof(GmAnimReport, sequence),
+                              offsetof(GmAnimReport, animation)}));
     const CameraQuery camera = {};
     samples.push_back(Sample(0x1000006E, camera, {},
                              {offsetof(CameraQuery, eye), offsetof(CameraQuery, target), offsetof(CameraQuery, fov)}));
