@@ -785,21 +785,19 @@ bool FirstUse(uint32_t, uint32_t, void* data) {
 
 bool PrefFlagChanged(uint32_t, uint32_t, void* data) {
     const uint32_t* words = static_cast<const uint32_t*>(data);  // pref, value
-    GmViewState* state = IGmViewGet();
     const uint32_t value = words[1];
     switch (words[0]) {
     case 17:
         AvSetSkillNoticeMode(value);
         break;
     case 21:
-        state->flags =
-            value ? state->flags & ~GM_VIEW_DOUBLE_CLICK_NO_INTERACT : state->flags | GM_VIEW_DOUBLE_CLICK_NO_INTERACT;
+        IGmViewSetFlag(GM_VIEW_DOUBLE_CLICK_NO_INTERACT, !value);
         break;
     case 22:
         GmCamSetInvertY(value);
         break;
     case 23:
-        state->flags = value ? state->flags & ~GM_VIEW_NO_CLICK_TO_MOVE : state->flags | GM_VIEW_NO_CLICK_TO_MOVE;
+        IGmViewSetFlag(GM_VIEW_NO_CLICK_TO_MOVE, !value);
         break;
     case 57:
         AvSelectSetAutoTargetScored(value);
@@ -814,11 +812,11 @@ bool PrefFlagChanged(uint32_t, uint32_t, void* data) {
         GmWalkSetDoubleTap(value);
         break;
     case 89:
-        state->flags = value ? state->flags | GM_VIEW_LABELS_FIRST : state->flags & ~GM_VIEW_LABELS_FIRST;
+        IGmViewSetFlag(GM_VIEW_LABELS_FIRST, value);
         IGmViewApplyNameLabels();
         break;
     case 90:
-        state->flags = value ? state->flags | GM_VIEW_LABELS_SECOND : state->flags & ~GM_VIEW_LABELS_SECOND;
+        IGmViewSetFlag(GM_VIEW_LABELS_SECOND, value);
         IGmViewApplyNameLabels();
         break;
     default:

@@ -341,6 +341,10 @@ GmViewState* IGmViewGet() {
     return &s_state;
 }
 
+void IGmViewSetFlag(uint32_t flag, bool on) {
+    s_state.flags = on ? s_state.flags | flag : s_state.flags & ~flag;
+}
+
 void IGmViewCreate(uint32_t view, uint32_t connectFlags) {
     const MapEntered map = CurrentMap();
     ChatCliEnableNames();

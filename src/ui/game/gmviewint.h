@@ -53,6 +53,8 @@ struct GmViewState {
 };
 
 GmViewState* IGmViewGet();
+// Raises (`on`) or clears the view flags of `flag`.
+void IGmViewSetFlag(uint32_t flag, bool on);
 
 // Shows the name labels the view flags ask for.
 void IGmViewApplyNameLabels();
