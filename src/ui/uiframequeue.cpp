@@ -213,7 +213,7 @@ uint32_t QueueAdd(uint32_t queue, const UiPlacementItem& item) {
         QueueTake(child);
     if (s_queueCurrent && FrameGetParent(s_queueCurrent) == queue)
         FrameSendMessage(s_queueCurrent, UI_FRAME_QUEUE_MSG_WAITING, nullptr, nullptr);
-    else if (!s_queueCurrent)
+    else if (!s_queueCurrent && QueueIsQueued(child))
         QueueShow(child);
     return child;
 }
@@ -243,4 +243,10 @@ uint32_t UiFrameQueueProc(const FrameMsgHdr* hdr, void* data, void* result) {
     default: break;
     }
     return FrameDefProc(hdr, data, result);
+}
+
+bool UiFrameQueueIsShown(uint32_t frame) {
+    uint32_t shown = 0;
+    FrameNotify(frame, UI_FRAME_QUEUE_NOTIFY_IS_SHOWN, 0, &shown);
+    return shown != 0;
 }

@@ -31,6 +31,10 @@ const uint32_t UI_FRAME_QUEUE_NOTIFY_ENQUEUE = 9;     // queue again
 const uint32_t UI_FRAME_QUEUE_NOTIFY_IS_SHOWN = 10;   // result word: 1 when it is the frame shown
 const uint32_t UI_FRAME_QUEUE_NOTIFY_IS_BEHIND = 11;  // result word: 1 when a later sibling waits
 
+// Asks the queue of the queued frame `frame` whether `frame` is the one shown now; false for a
+// frame outside any queue.
+bool UiFrameQueueIsShown(uint32_t frame);
+
 // A queued frame's user word holds its place in the queue; this value (in its low 32 bits) marks a
 // frame out of the queue, which a frame may set on itself to be shown without queuing.
 const uint32_t UI_FRAME_QUEUE_NOT_QUEUED = 0xFFFFFFFF;

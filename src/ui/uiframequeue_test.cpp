@@ -98,6 +98,30 @@ TEST_F(UiFrameQueueTest, TheSecondFrameWaitsForTheFirst) {
     }
 }
 
+namespace {
+
+// A panel with nothing to show leaves the queue while it is being made.
+uint32_t EmptyPanelProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == FRAME_MSG_CREATE)
+        FrameNotify(hdr->frameId, UI_FRAME_QUEUE_NOTIFY_DONE, hdr->frameId, nullptr);
+    return QueuedPanelProc(hdr, data, result);
+}
+
+}  // namespace
+
+// A frame that left the queue as it was made is not shown, and the next one's turn is not blocked.
+TEST_F(UiFrameQueueTest, AFrameThatLeftWhileMadeIsNotShown) {
+    const uint32_t queue = Queue(0);
+    UiPlacementItem item = {0, 1, EmptyPanelProc, nullptr};
+    uint32_t empty = 0;
+    FrameSendMessage(queue, UI_FRAME_QUEUE_MSG_ADD, &item, &empty);
+    ASSERT_NE(empty, 0u);
+    EXPECT_FALSE(FrameIsShown(empty));
+    EXPECT_FALSE(Heard(empty, UI_FRAME_QUEUE_MSG_SHOWN));
+    const uint32_t next = Add(queue, 2);
+    EXPECT_TRUE(FrameIsShown(next));
+}
+
 // A higher priority goes first, then the oldest of the lower one; queuing order decides within one.
 TEST_F(UiFrameQueueTest, HigherPrioritiesShowFirst) {
     const uint32_t low = Queue(1);

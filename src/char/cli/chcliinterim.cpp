@@ -10,3 +10,7 @@ uint32_t CharCliMovedRecently() {
 void CharCliSetControlledFaded(uint32_t faded) {
     LogMsg(0, "CharCliSetControlledFaded (interim) %u", faded);
 }
+
+bool CharCliBlurbEnum(uint32_t*, CharCliBlurbLine*) {
+    return false;
+}

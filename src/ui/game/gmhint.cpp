@@ -136,12 +136,6 @@ void GmHint::CreateSkill(uint32_t hotKey) {
     FrameSendMessage(image, GM_CTL_SKILL_IMAGE_MSG_SET_SKILL, reinterpret_cast<void*>(uintptr_t(skill)), nullptr);
 }
 
-bool IsShownInQueue(uint32_t frame) {
-    uint32_t shown = 0;
-    FrameNotify(frame, UI_FRAME_QUEUE_NOTIFY_IS_SHOWN, 0, &shown);
-    return shown != 0;
-}
-
 // Its reading time is known once the text is decoded; the queue may have shown it before.
 void GmHint::OnChildNotify(void* data) {
     const FrameNotifyRecord& notify = *static_cast<const FrameNotifyRecord*>(data);
@@ -150,7 +144,7 @@ void GmHint::OnChildNotify(void* data) {
     TArray<wchar_t> decoded;
     CtlTextMlGetDecodedText(notify.childId, &decoded);
     m_seconds = GmGetTextDisplayTime(decoded.Count() ? decoded.Ptr() : L"");
-    if (IsShownInQueue(ThisFrame()))
+    if (UiFrameQueueIsShown(ThisFrame()))
         Show();
 }
 

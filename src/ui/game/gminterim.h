@@ -20,7 +20,6 @@ uint32_t GmInterimPanelProc(const FrameMsgHdr* hdr, void* data, void* result);
 // A player's name label: message 74 sets the player, 71 the colour (by address), 73 the format
 // flags. Interim: an empty frame.
 const FrameProc GmAgentNameLabelProc = GmInterimPanelProc;
-const FrameProc GmBlurbProc = GmInterimPanelProc;           // the blurb list; interim
 const FrameProc GmMissionStatusProc = GmInterimPanelProc;   // the mission status class; interim
 
 // --- The view's floating dialogs, placement and routing ---

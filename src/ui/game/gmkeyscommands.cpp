@@ -73,14 +73,9 @@ uint32_t AllyMask() {
     return MissionCliIsObserver() ? ALLY_GAME_OBSERVER : ALLY_GAME_PLAYER;
 }
 
-void SetFlag(uint32_t flag, bool on) {
-    uint32_t& flags = IGmViewGet()->flags;
-    flags = on ? flags | flag : flags & ~flag;
-}
-
 void SetLabels(bool first, bool second) {
-    SetFlag(GM_VIEW_LABELS_FIRST, first);
-    SetFlag(GM_VIEW_LABELS_SECOND, second);
+    IGmViewSetFlag(GM_VIEW_LABELS_FIRST, first);
+    IGmViewSetFlag(GM_VIEW_LABELS_SECOND, second);
     IGmViewApplyNameLabels();
 }
 
@@ -168,7 +163,7 @@ void FreeLook(uint32_t, uint32_t, const FrameMsgKey&) {
 }
 
 void Suppress(uint32_t, uint32_t, const FrameMsgKey&) {
-    SetFlag(GM_VIEW_ACTIONS_SUPPRESSED, true);
+    IGmViewSetFlag(GM_VIEW_ACTIONS_SUPPRESSED, true);
 }
 
 void HostileNearest(uint32_t, uint32_t, const FrameMsgKey&) {
@@ -373,7 +368,7 @@ void IGmKeyCommandUp(uint32_t key) {
     case 304: SetLabels(PrefGetFlag(PREF_LABELS_FIRST), PrefGetFlag(PREF_LABELS_SECOND)); break;
     case 144: GmCamSetLookBehind(0); break;
     case 176: GmCamSetFreeLook(0); break;
-    case 208: SetFlag(GM_VIEW_ACTIONS_SUPPRESSED, false); break;
+    case 208: IGmViewSetFlag(GM_VIEW_ACTIONS_SUPPRESSED, false); break;
     default: break;
     }
 }

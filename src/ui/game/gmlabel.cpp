@@ -1,6 +1,7 @@
 // The map label of gmlabel.h.
 #include "ui/game/gmlabel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/rtl/array.h"
@@ -24,6 +25,8 @@ const int32_t LABEL_SUBTITLE_STYLE_SMALL = 8;
 const int32_t LABEL_SUBTITLE_STYLE = 9;
 const float LABEL_GAP = 12;
 const float LABEL_DEFAULT_SECONDS = 4;
+// The class parameter packs whole display seconds into 16 bits.
+const float LABEL_MAX_SECONDS = 0xFFFF;
 const float LABEL_FADE_SECONDS = 2;
 const float LABEL_CLOSE_SECONDS = 1;
 // The subtitle follows the title in by this much.
@@ -175,7 +178,8 @@ uint32_t GmLabelCreate(uint32_t parent, uint32_t childCode, const GmLabelRequest
                                 subtitle && request.subtitleFlag ? LABEL_SUBTITLE_STYLE_SMALL : LABEL_SUBTITLE_STYLE,
                                 request.color,
                                 0,
-                                request.seconds > 0 ? request.seconds : LABEL_DEFAULT_SECONDS,
+                                request.seconds > 0 ? std::min(request.seconds, LABEL_MAX_SECONDS)
+                                                    : LABEL_DEFAULT_SECONDS,
                                 LABEL_FADE_SECONDS};
     return CreateLabel(parent, childCode, record);
 }

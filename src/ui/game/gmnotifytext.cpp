@@ -45,12 +45,6 @@ void FadeOut(const Notice* notice) {
     FrameFadeOpacity(notice->frameId, 1, 0, NOTICE_FADE_SECONDS, FRAME_FADE_DESTROY);
 }
 
-bool IsShown(const Notice* notice) {
-    uint32_t shown = 0;
-    FrameNotify(notice->frameId, UI_FRAME_QUEUE_NOTIFY_IS_SHOWN, 0, &shown);
-    return shown != 0;
-}
-
 void OnCreate(const FrameMsgHdr* hdr, const wchar_t* text) {
     Notice* notice = GmPanelRecordCreate<Notice>(hdr);
     FrameSetMouseFlags(notice->frameId, 0, ~0u);
@@ -77,7 +71,7 @@ void OnNotify(Notice* notice, const FrameNotifyRecord& notify) {
     TArray<wchar_t> decoded;
     CtlTextGetDecodedText(notify.childId, &decoded);
     notice->seconds = GmGetTextDisplayTime(decoded.Count() ? decoded.Ptr() : L"");
-    if (IsShown(notice))
+    if (UiFrameQueueIsShown(notice->frameId))
         Show(notice);
 }
 

@@ -9,8 +9,10 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
+#include "cinematic/cinematiccli.h"
 #include "comm/commcli.h"
 #include "engine/agent/agent.h"
+#include "engine/frame/frcontent.h"
 #include "engine/frame/frform.h"
 #include "engine/frame/frnonclient.h"
 #include "engine/services/postproc/postproc.h"
@@ -24,6 +26,8 @@
 #include "ui/game/agenttext/atmodeltext.h"
 #include "ui/game/agenttext/atmonolog.h"
 #include "ui/game/agenttext/atname.h"
+#include "ui/game/gmagentstatus.h"
+#include "ui/game/gmanim.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gmchat.h"
 #include "ui/game/gmdialog.h"
@@ -32,6 +36,8 @@
 #include "ui/game/gmhint.h"
 #include "ui/game/gmlabel.h"
 #include "ui/game/gmnotifytext.h"
+#include "ui/game/gmoverlay.h"
+#include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmwalk.h"
 #include "ui/uiapi.h"
@@ -137,6 +143,21 @@ bool ScreenEffectStart(uint32_t, uint32_t, void* data) {
     return true;
 }
 
+// A hit tints the screen for a moment.
+const uint32_t CHILD_OVERLAY = 9;
+const uint32_t OVERLAY_STYLE = 0x80;
+const int32_t OVERLAY_DEPTH = 1;
+const float OVERLAY_OPACITY = 0.5f;
+const float OVERLAY_SECONDS = 0.25f;
+
+bool DamageFlash(uint32_t view, uint32_t, void* data) {
+    const uint32_t overlay = FrameCreate(view, OVERLAY_STYLE, CHILD_OVERLAY, GmOverlayProc, data, nullptr);
+    ASSERT_MSG(overlay, "overlay");
+    FrameSetDepth(overlay, OVERLAY_DEPTH);
+    FrameFadeOpacity(overlay, OVERLAY_OPACITY, 0, OVERLAY_SECONDS, FRAME_FADE_FROM_SOURCE | FRAME_FADE_DESTROY);
+    return true;
+}
+
 // --- Dying and coming back ---
 
 const uint32_t SOUND_DEATH = 265625;
@@ -200,9 +221,76 @@ bool CameraShakeSmooth(uint32_t, uint32_t, void* data) {
     return true;
 }
 
+bool SelectAgent(uint32_t, uint32_t, void* data) {
+    GmViewSelectAndReport(*static_cast<const GmSelectMsg*>(data), false);
+    return true;
+}
+
+bool SelectPlayer(uint32_t, uint32_t, void* data) {
+    GmViewSelectAndReport(*static_cast<const GmSelectMsg*>(data), true);
+    return true;
+}
+
 bool QuerySuppressingActions(uint32_t, uint32_t, void* data) {
     if (uint32_t* suppressing = static_cast<uint32_t*>(data))
         *suppressing = (IGmViewGet()->flags & GM_VIEW_ACTIONS_SUPPRESSED) ? 1 : 0;
+    return true;
+}
+
+// --- Cut-scenes ---
+
+const uint32_t UI_MSG_BALLOON = 0x10000017;
+
+// A cut-scene has the screen to itself: no heads-up display, no speech balloons, no labels.
+bool CinematicStarted(uint32_t view, uint32_t, void*) {
+    GmViewState* state = IGmViewGet();
+    state->flags &= ~GM_VIEW_WAIT_CINEMATIC;
+    FrameInvalidateLayout(view);
+    GmCamSetMode(GM_CAM_MODE_CINEMATIC, 1);
+    FrameUnsubscribe(view, UI_MSG_BALLOON);
+    GmWalkStopAutoRun();
+    GmViewSetHiddenRange(view, GM_VIEW_SHOW_CINEMATIC, false);
+    AvSuspend();
+    GmLabelCloseAll();
+    return true;
+}
+
+bool CinematicEnded(uint32_t view, uint32_t, void*) {
+    GmViewState* state = IGmViewGet();
+    GmCamSetMode(GM_CAM_MODE_CINEMATIC, 0);
+    FrameSubscribe(view, UI_MSG_BALLOON);
+    GmViewSetHiddenRange(view, GM_VIEW_SHOW_CINEMATIC, true);
+    IGmViewOfferMatch(view);
+    AvResume();
+    if (!(state->flags & GM_VIEW_MAP_NAME_AFTER_CINEMATIC))
+        return true;
+    state->flags &= ~GM_VIEW_MAP_NAME_AFTER_CINEMATIC;
+    if (!(state->flags & GM_VIEW_WAIT_GUILD))
+        GmLabelShowMapName(view);
+    return true;
+}
+
+// --- Map labels ---
+
+const uint32_t CHILD_LABEL = 0;
+
+bool ShowLabel(uint32_t view, uint32_t, void* data) {
+    GmLabelCreate(view, CHILD_LABEL, *static_cast<const GmLabelRequest*>(data));
+    return true;
+}
+
+// --- The animation monitor ---
+
+// The monitor shares its code with the map labels.
+const uint32_t CHILD_ANIM_MONITOR = 0;
+
+bool AnimReport(uint32_t view, uint32_t msgId, void* data) {
+    uint32_t monitor = FrameGetChild(view, CHILD_ANIM_MONITOR);
+    if (!monitor) {
+        monitor = FrameCreate(view, 0, CHILD_ANIM_MONITOR, GmAnimProc, nullptr, L"AnimMonitor");
+        FrameLoadForm(view, L"GmView");
+    }
+    FrameSendMessage(monitor, msgId, data, nullptr);
     return true;
 }
 
@@ -697,21 +785,19 @@ bool FirstUse(uint32_t, uint32_t, void* data) {
 
 bool PrefFlagChanged(uint32_t, uint32_t, void* data) {
     const uint32_t* words = static_cast<const uint32_t*>(data);  // pref, value
-    GmViewState* state = IGmViewGet();
     const uint32_t value = words[1];
     switch (words[0]) {
     case 17:
         AvSetSkillNoticeMode(value);
         break;
     case 21:
-        state->flags =
-            value ? state->flags & ~GM_VIEW_DOUBLE_CLICK_NO_INTERACT : state->flags | GM_VIEW_DOUBLE_CLICK_NO_INTERACT;
+        IGmViewSetFlag(GM_VIEW_DOUBLE_CLICK_NO_INTERACT, !value);
         break;
     case 22:
         GmCamSetInvertY(value);
         break;
     case 23:
-        state->flags = value ? state->flags & ~GM_VIEW_NO_CLICK_TO_MOVE : state->flags | GM_VIEW_NO_CLICK_TO_MOVE;
+        IGmViewSetFlag(GM_VIEW_NO_CLICK_TO_MOVE, !value);
         break;
     case 57:
         AvSelectSetAutoTargetScored(value);
@@ -719,11 +805,22 @@ bool PrefFlagChanged(uint32_t, uint32_t, void* data) {
     case 58:
         AvSelectSetAutoTargetNearest(value);
         break;
+    case 59:
+        IGmViewApplyNearLabels();
+        break;
     case 66:
         GmWalkSetDoubleTap(value);
         break;
+    case 89:
+        IGmViewSetFlag(GM_VIEW_LABELS_FIRST, value);
+        IGmViewApplyNameLabels();
+        break;
+    case 90:
+        IGmViewSetFlag(GM_VIEW_LABELS_SECOND, value);
+        IGmViewApplyNameLabels();
+        break;
     default:
-        return false;  // the label masks (59, 89, 90) wait for the view's label rule
+        return false;
     }
     return true;
 }
@@ -775,14 +872,11 @@ struct Route {
 };
 
 const char* const WAITS_PARTY_TAGS = "the party tags";
-const char* const WAITS_OVERLAY = "the overlay flash";
-const char* const WAITS_SELECTION = "selection and examine mode";
-const char* const WAITS_LABELS = "the map labels";
+const char* const WAITS_SELECTION = "examine mode and the trade button on target changes";
 const char* const WAITS_SKILL_LIST = "the skill list's attribute update";
 const char* const WAITS_HEROES = "the hero commanders and roster";
 const char* const WAITS_DECK_BUILDER = "the deck builder's stat rule";
 const char* const WAITS_CAMERA_EFFECTS = "the camera's effect records and distance shakes";
-const char* const WAITS_CINEMATIC = "the cinematic layer";
 const char* const WAITS_CHAT_POPUPS = "the error popup and speech balloons from chat";
 const char* const WAITS_FRIEND_NOTICES = "the friend notifications";
 const char* const WAITS_KEYS = "the key commands";
@@ -820,12 +914,12 @@ const Route ROUTES[] = {
     {0x10000019, PlateCreate, nullptr},
     {0x1000001A, PlatesDestroy, nullptr},
     {0x1000001B, PlateChanged, nullptr},
-    {0x1000001F, nullptr, WAITS_OVERLAY},
+    {0x1000001F, DamageFlash, nullptr},
     {0x10000020, nullptr, WAITS_SELECTION},
     {0x10000021, ControlledPlayerSet, nullptr},
     {0x10000022, CameraFollowAgent, nullptr},
     {0x10000028, OpenDialog, nullptr},
-    {0x10000029, nullptr, WAITS_LABELS},
+    {0x10000029, ShowLabel, nullptr},
     {0x1000002D, nullptr, WAITS_SKILL_LIST},
     {0x10000030, nullptr, WAITS_CAMERA_EFFECTS},
     {0x10000034, ScreenEffectStart, nullptr},
@@ -850,8 +944,8 @@ const Route ROUTES[] = {
     {0x10000071, CameraShakeSmooth, nullptr},
     {0x10000072, nullptr, WAITS_CAMERA_EFFECTS},
     {0x10000073, nullptr, WAITS_CAMERA_EFFECTS},
-    {0x10000075, nullptr, WAITS_CINEMATIC},
-    {0x10000079, nullptr, WAITS_CINEMATIC},
+    {0x10000075, CinematicStarted, nullptr},
+    {0x10000079, CinematicEnded, nullptr},
     {0x1000007E, nullptr, WAITS_CHAT_POPUPS},
     {0x1000007F, nullptr, WAITS_CHAT_POPUPS},
     {0x10000081, nullptr, WAITS_CHAT_POPUPS},
@@ -868,8 +962,8 @@ const Route ROUTES[] = {
     {0x100000A2, GadgetText, nullptr},
     {0x100000A3, SkillPlaceOpen, nullptr},
     {0x100000A4, AgentSpeech, nullptr},
-    {0x100000B1, nullptr, WAITS_SELECTION},
-    {0x100000B2, nullptr, WAITS_SELECTION},
+    {0x100000B1, SelectAgent, nullptr},
+    {0x100000B2, SelectPlayer, nullptr},
     {0x100000B3, VendorService, nullptr},
     {0x100000BC, nullptr, WAITS_UNLOCKS},
     {0x100000BE, nullptr, WAITS_UNLOCKS},
@@ -963,14 +1057,15 @@ const Route ROUTE_PLAYERS = {0x10000112, nullptr, WAITS_PARTY};
 // Messages the view takes without subscribing them: the animation report reaches it directly,
 // the skill-use lines only while the developer's log subscribes them.
 const Route ROUTES_UNSUBSCRIBED[] = {
-    {0x10000015, nullptr, WAITS_SKILL_LOG}, {0x10000023, nullptr, WAITS_SKILL_LOG},
+    {UI_MSG_ANIM_REPORT, AnimReport, nullptr}, {0x10000023, nullptr, WAITS_SKILL_LOG},
     {0x10000024, nullptr, WAITS_SKILL_LOG}, {0x10000025, nullptr, WAITS_SKILL_LOG},
     {0x10000026, nullptr, WAITS_SKILL_LOG}, {0x10000027, nullptr, WAITS_SKILL_LOG},
 };
 
 // The handlers of messages posted without a payload.
 const RouteHandler PAYLOAD_FREE[] = {
-    ControlledDied, ControlledResurrected, InteractionEnded, AnnounceViewReady, GadgetText, GuildKnown, OpenDialog};
+    ControlledDied, ControlledResurrected, InteractionEnded, AnnounceViewReady, GadgetText, GuildKnown, OpenDialog,
+    CinematicStarted, CinematicEnded};
 
 const Route* FindRoute(uint32_t msgId) {
     const Route* end = ROUTES + ROUTE_COUNT;

@@ -10,14 +10,22 @@
 #include <vector>
 
 #include "agentview/avcharview.h"
+#include "agentview/avmanagerint.h"
+#include "cinematic/cinematiccli.h"
+#include "const/constmission.h"
+#include "engine/frame/frcontent.h"
 #include "engine/services/postproc/postproc.h"
 #include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
 #include "ui/game/agenttext/atfloat.h"
 #include "ui/game/agenttext/atmonolog.h"
 #include "ui/game/agenttext/atname.h"
+#include "ui/game/gmagentstatus.h"
+#include "ui/game/gmanim.h"
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmhint.h"
+#include "ui/game/gmlabel.h"
+#include "ui/game/gmviewinput.h"
 #include "ui/game/gmview_test.h"
 #include "ui/uiframequeue.h"
 
@@ -45,6 +53,7 @@ protected:
         ASSERT_NE(m_view, 0u);
     }
     void TearDown() override {
+        IMissionCliGetContext()->mapId = MISSIONS;
         LeaveMap();
         IMissionCliGetContext()->playerFlags &= ~PLAYER_FLAG_OBSERVER;
         GmViewTest::TearDown();
@@ -211,6 +220,95 @@ TEST_P(GmRouteTest, HintsAndNoticesJoinTheirQueues) {
     EXPECT_NE(FrameGetChild(FrameGetChild(view, 96), 0), 0u);
 }
 
+// A click's selection message makes its agent the target; one naming a player, the player's agent.
+TEST_P(GmRouteTest, SelectionMessagesSelectTheirAgent) {
+    // The target panel reads the map's record.
+    IMissionCliGetContext()->mapId = OUTPOST_MAP;
+    GmSelectMsg agent = {GM_SELECT_NO_INTERACT, PARTNER_AGENT};
+    FrameBroadcast(UI_MSG_SELECT_AGENT, &agent, 0);
+    EXPECT_EQ(AvSelectGetManualTarget(), PARTNER_AGENT);
+    GmSelectMsg player = {GM_SELECT_NO_INTERACT, VIEW_PLAYER};
+    FrameBroadcast(UI_MSG_SELECT_PLAYER, &player, 0);
+    EXPECT_EQ(AvSelectGetManualTarget(), VIEW_AGENT);
+    // A player id past the range names no one.
+    GmSelectMsg bad = {GM_SELECT_NO_INTERACT, 0x80000000 | PARTNER_PLAYER};
+    FrameBroadcast(UI_MSG_SELECT_PLAYER, &bad, 0);
+    EXPECT_EQ(AvSelectGetManualTarget(), VIEW_AGENT);
+}
+
+// A cut-scene hides the heads-up display, the speech balloons and the labels, and holds the agent
+// views; its end gives them back.
+TEST_P(GmRouteTest, ACutSceneHasTheScreenToItself) {
+    const uint32_t chat = FrameGetChild(m_view, GM_VIEW_CHILD_CHAT);
+    ASSERT_TRUE(FrameIsShown(chat));
+    GmLabelRequest request = {LINE_TEXT, nullptr, 0, 3, 0xFFFFFFFF};
+    FrameBroadcast(0x10000029, &request, 0);
+    const uint32_t label = FrameGetChild(m_view, 0);
+    ASSERT_NE(label, 0u);
+    const int32_t suspended = IAvManager().suspendCount;
+
+    FrameBroadcast(UI_MSG_CINEMATIC_STARTED, nullptr, 0);
+    EXPECT_FALSE(FrameIsShown(chat));
+    EXPECT_FALSE(IsSubscribed(m_view, 0x10000017));
+    EXPECT_TRUE(GmCamIsModeSet(GM_CAM_MODE_CINEMATIC));
+    EXPECT_NE(IAvManager().suspendCount, suspended);
+    // The label fades out over a second and goes.
+    IFrameContentPass(1.1f);
+    IFrameContentPass(0);
+    EXPECT_FALSE(FrameIsValid(label));
+
+    FrameBroadcast(UI_MSG_CINEMATIC_ENDED, nullptr, 0);
+    EXPECT_TRUE(FrameIsShown(chat));
+    EXPECT_TRUE(IsSubscribed(m_view, 0x10000017));
+    EXPECT_FALSE(GmCamIsModeSet(GM_CAM_MODE_CINEMATIC));
+    EXPECT_EQ(IAvManager().suspendCount, suspended);
+}
+
+// A hit tints the whole view at half strength, fading to nothing in a quarter second.
+TEST_P(GmRouteTest, ADamageFlashTintsTheViewForAMoment) {
+    uint32_t flash[] = {0xFFC00000, PARTNER_AGENT};
+    FrameBroadcast(UI_MSG_DAMAGE_FLASH, flash, 0);
+    const uint32_t overlay = FrameGetChild(m_view, 9);
+    ASSERT_NE(overlay, 0u);
+    EXPECT_FLOAT_EQ(FrameGetOpacity(overlay), 0.5f);
+    IFrameContentPass(0.2f);
+    IFrameContentPass(0);
+    EXPECT_TRUE(FrameIsValid(overlay));
+    IFrameContentPass(0.1f);
+    IFrameContentPass(0);
+    EXPECT_FALSE(FrameIsValid(overlay));
+}
+
+// The first animation report makes the monitor, which then takes every report.
+TEST_P(GmRouteTest, AnAnimationReportMakesTheMonitor) {
+    ASSERT_EQ(FrameGetChild(m_view, 0), 0u);
+    GmAnimReport report = {PARTNER_AGENT, LINE_TEXT, LINE_TEXT, LINE_TEXT};
+    FrameSendMessage(m_view, UI_MSG_ANIM_REPORT, &report, nullptr);
+    const uint32_t monitor = FrameGetChild(m_view, 0);
+    ASSERT_NE(monitor, 0u);
+    EXPECT_TRUE(FrameIsShown(monitor));
+    FrameSendMessage(m_view, UI_MSG_ANIM_REPORT, &report, nullptr);
+    EXPECT_EQ(FrameGetChild(m_view, 0), monitor);
+}
+
+// The name-label preferences switch the view's label flags and the labels that always show.
+TEST_P(GmRouteTest, NameLabelPreferencesApplyAtOnce) {
+    for (uint32_t pref : {89u, 90u}) {
+        const uint32_t flag = pref == 89 ? GM_VIEW_LABELS_FIRST : GM_VIEW_LABELS_SECOND;
+        for (uint32_t value : {1u, 0u}) {
+            uint32_t change[] = {pref, value};
+            IAvManager().alwaysTagMask = 0xDEAD;
+            FrameBroadcast(0x1000013F, change, 0);
+            EXPECT_EQ((IGmViewGet()->flags & flag) != 0, value != 0) << pref;
+            EXPECT_NE(IAvManager().alwaysTagMask, 0xDEADu) << pref;
+        }
+    }
+    uint32_t all[] = {59, 1};
+    IAvManager().nearTagMask = 0xDEAD;
+    FrameBroadcast(0x1000013F, all, 0);
+    EXPECT_NE(IAvManager().nearTagMask, 0xDEADu);
+}
+
 namespace {
 
 struct ScreenEffect {
@@ -364,6 +462,13 @@ std::vector<FuzzSample> FuzzSamples() {
     } notice = {};
     std::memcpy(notice.text, LINE_TEXT, sizeof(LINE_TEXT));
     samples.push_back(Sample(0x100000A0, notice, {}));
+    const GmLabelRequest label = {LINE_TEXT, LINE_TEXT, 1, 3, 0xFFFFFFFF};
+    samples.push_back(
+        Sample(0x10000029, label, {offsetof(GmLabelRequest, title), offsetof(GmLabelRequest, subtitle)}));
+    const GmAnimReport report = {PARTNER_AGENT, LINE_TEXT, LINE_TEXT, LINE_TEXT};
+    samples.push_back(Sample(UI_MSG_ANIM_REPORT, report,
+                             {offsetof(GmAnimReport, name), offsetof(GmAnimReport, sequence),
+                              offsetof(GmAnimReport, animation)}));
     const CameraQuery camera = {};
     samples.push_back(Sample(0x1000006E, camera, {},
                              {offsetof(CameraQuery, eye), offsetof(CameraQuery, target), offsetof(CameraQuery, fov)}));
@@ -380,7 +485,14 @@ std::vector<FuzzSample> FuzzSamples() {
         {0x10000022, PARTNER_AGENT},
         {0x10000034, 3, 0x3F000000},
         {0x10000038, 4},
+        {0x1000001F, 0x80FFFFFF},
         {0x10000045},
+        {0x10000075},
+        {0x10000079},
+        {0x100000B1, 2, PARTNER_AGENT},
+        {0x100000B2, 6, VIEW_PLAYER},
+        {0x1000013F, 59, 1},
+        {0x1000013F, 89, 1},
         {0x1000004F},
         {0x1000006F, 2},
         {0x10000070, 0x3F000000, 0x3F800000},
@@ -426,6 +538,8 @@ TEST_P(GmRouteTest, FuzzedRoutedPayloadsRunSafelyInBothViews) {
     uint32_t result = 0;
     const uint32_t view = m_view;
     ASSERT_NE(view, 0u);
+    // The target panel reads the map's record when a selection changes the target.
+    IMissionCliGetContext()->mapId = OUTPOST_MAP;
     size_t count = 0;
     TestFuzz(inputs, Observer() ? 73 : 37, 600, [&](const uint8_t* data, size_t bytes) {
         if (!bytes)

@@ -2,11 +2,15 @@
 // that panels and clicks publish.
 #include "agentview/avapi.h"
 #include "base/rtl/assertion.h"
+#include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
+#include "const/constmission.h"
+#include "engine/text/text.h"
 #include "mission/missioncli.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gmchat.h"
 #include "ui/game/gmcoreaction.h"
+#include "ui/game/gmhint.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
 
@@ -24,6 +28,15 @@ const uint32_t CORE_ACTION_LAST = 5;
 // Call-out codes: an agent whose character cannot act, any other.
 const uint32_t CALLOUT_INACTIVE = 0;
 const uint32_t CALLOUT_AGENT = 10;
+
+// Maps of these kinds explain, after a few refused interactions in a row, why nothing happens.
+const uint32_t CORE_ACTION_REFUSED = 0;
+const uint32_t MAP_KIND_EXPLAINS_A = 7;
+const uint32_t MAP_KIND_EXPLAINS_B = 11;
+const uint32_t MAP_FLAG_NO_EXPLAIN = 0x40000;
+const float REFUSALS_EXPLAINED = 5;
+const GmHintRecord REFUSAL_HINT = {0x10000000, nullptr, 0, 15000, 18};
+const uint32_t REFUSAL_TEXT = 2243;
 
 bool ControlledCannotAct() {
     const AgentId controlled = CharCliAgentGetControlled();
@@ -50,6 +63,22 @@ void CallOut(AgentId agent) {
     CharCliPanelNotice(inactive ? CALLOUT_INACTIVE : CALLOUT_AGENT, agent);
 }
 
+void NoteRefusal() {
+    const uint32_t map = MissionCliGetMapId();
+    const ConstMissionClientData* record = map < MISSIONS ? ConstMissionGetClientData(map) : nullptr;
+    if (!record || (record->kind != MAP_KIND_EXPLAINS_A && record->kind != MAP_KIND_EXPLAINS_B) ||
+        (record->flags & MAP_FLAG_NO_EXPLAIN))
+        return;
+    GmViewState* state = IGmViewGet();
+    state->selectFails += 1;
+    if (state->selectFails < REFUSALS_EXPLAINED)
+        return;
+    state->selectFails = 0;
+    GmHintRecord hint = REFUSAL_HINT;
+    hint.codedText = TextEncode(REFUSAL_TEXT);
+    FrameBroadcast(UI_MSG_HINT, &hint, 0);
+}
+
 }  // namespace
 
 void GmViewSelect(uint32_t agent, bool force, uint32_t selectFlags) {
@@ -67,12 +96,18 @@ void GmViewSelect(uint32_t agent, bool force, uint32_t selectFlags) {
             CallOut(agent);
         return;
     }
+    if (kind == CORE_ACTION_REFUSED)
+        NoteRefusal();
     if (selectFlags & GM_SELECT_DUE_TO_CLICK)
         GmCamNoteWorldClick();
     GmCoreActionPerform(kind, agent, singleClick ? 1 : 0);
 }
 
 void GmViewSelectAndReport(const GmSelectMsg& select, bool player) {
+    if (player && select.id >= CHAR_PLAYER_ID_LIMIT) {
+        LogMsg(2, "GmView: a selection of player %u, past the player ids", select.id);
+        return;
+    }
     const AgentId agent = player ? CharCliPlayerGetAgent(select.id) : select.id;
     if (!agent || !AvValidate(agent))
         return;

@@ -1,6 +1,8 @@
 // The in-game view of gmview.h: its procedure, the per-frame messages and the hide masks.
 #include "ui/game/gmview.h"
 
+#include <algorithm>
+
 #include "agentview/avmanager.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/random.h"
@@ -63,6 +65,8 @@ void OnTime(const FrameMsgTime& time) {
         GmWalkUpdate(time.smoothed);
     AvUpdate(time.smoothed);
     MissionCliProgressAdvance(time.raw);
+    GmViewState* state = IGmViewGet();
+    state->selectFails = std::max(state->selectFails - time.smoothed, 0.0f);
 }
 
 void OnLayout(uint32_t view, const FrameMsgLayout& layout) {

@@ -20,6 +20,7 @@
 #include "ui/game/compass/compassinterim.h"
 #include "ui/game/controls/gmctlsklistcontext.h"
 #include "ui/game/gmagentstatus.h"
+#include "ui/game/gmblurb.h"
 #include "ui/game/gmbundle.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gmdmgmonitor.h"
@@ -172,7 +173,7 @@ const HudChild HUD_CHILDREN[] = {
     {111, L"Target", GmAgentSelectionProc, 0, 0, HUD_NO_DEPTH, 750, HUD_EVERYONE, HUD_STEP_NONE},
 };
 
-GmViewState s_state = {0, {}, {0, 0, 0}, {0, 0, 0}, 1.3089970f, {0, 0}, {0, 0}, 0, 0};
+GmViewState s_state = {0, {}, {0, 0, 0}, {0, 0, 0}, 1.3089970f, {0, 0}, {0, 0}, 0, 0, 0};
 
 // The map entered, as the creation reads it once.
 struct MapEntered {
@@ -190,6 +191,15 @@ struct MapEntered {
     bool GuildHall() const { return record && (record->kind == ICON_GUILD_HALL || record->small[2]); }
 };
 
+MapEntered CurrentMap() {
+    MapEntered map;
+    map.id = MissionCliGetMapId();
+    map.kind = MissionCliGetMap();
+    map.record = map.id < MISSIONS ? ConstMissionGetClientData(map.id) : nullptr;
+    map.observer = MissionCliIsObserver();
+    return map;
+}
+
 bool PrefOn(uint32_t pref) {
     return PrefGetFlag(pref) != 0;
 }
@@ -203,14 +213,18 @@ uint32_t NameLabelMask(const MapEntered& map, uint32_t flags) {
     return mask;
 }
 
-void ResetAgentViews(const MapEntered& map) {
-    AvSelectSetAutoTargetScored(PrefGetFlag(PREF_AUTO_TARGET_SCORED));
-    AvSelectSetAutoTargetNearest(PrefGetFlag(PREF_AUTO_TARGET_NEAREST));
-    AvSetSkillNoticeMode(PrefGetFlag(PREF_SKILL_NOTICES));
+void ApplyNearLabels(const MapEntered& map) {
     uint32_t labels = LABELS_DEFAULT;
     if (PrefOn(PREF_ALL_LABELS) && map.Game() && (map.Flags() & MAP_FLAG_ALL_LABELS))
         labels = map.observer ? LABELS_ALL_OBSERVER : LABELS_ALL_PLAYER;
     AvSetNearTagMask(labels);
+}
+
+void ResetAgentViews(const MapEntered& map) {
+    AvSelectSetAutoTargetScored(PrefGetFlag(PREF_AUTO_TARGET_SCORED));
+    AvSelectSetAutoTargetNearest(PrefGetFlag(PREF_AUTO_TARGET_NEAREST));
+    AvSetSkillNoticeMode(PrefGetFlag(PREF_SKILL_NOTICES));
+    ApplyNearLabels(map);
     if (!FrameIsUiShown())
         AvSuspend();
 }
@@ -317,10 +331,7 @@ uint32_t StartCinematicWait(uint32_t view, bool opening) {
         return CINEMATIC_STYLE_OPENING;
     }
     s_state.flags &= ~GM_VIEW_MAP_NAME_AFTER_CINEMATIC;
-    if (!(s_state.flags & GM_VIEW_MATCH_OFFERED)) {
-        GmMatchCreate(view);
-        s_state.flags |= GM_VIEW_MATCH_OFFERED;
-    }
+    IGmViewOfferMatch(view);
     return CINEMATIC_STYLE;
 }
 
@@ -330,12 +341,12 @@ GmViewState* IGmViewGet() {
     return &s_state;
 }
 
+void IGmViewSetFlag(uint32_t flag, bool on) {
+    s_state.flags = on ? s_state.flags | flag : s_state.flags & ~flag;
+}
+
 void IGmViewCreate(uint32_t view, uint32_t connectFlags) {
-    MapEntered map;
-    map.id = MissionCliGetMapId();
-    map.kind = MissionCliGetMap();
-    map.record = map.id < MISSIONS ? ConstMissionGetClientData(map.id) : nullptr;
-    map.observer = MissionCliIsObserver();
+    const MapEntered map = CurrentMap();
     ChatCliEnableNames();
     FrameSetHideWithUi(view, false);
 
@@ -381,8 +392,18 @@ void IGmViewCreate(uint32_t view, uint32_t connectFlags) {
 }
 
 void IGmViewApplyNameLabels() {
-    const MapEntered map = {MissionCliGetMapId(), MissionCliGetMap(), nullptr, MissionCliIsObserver()};
-    AvSetAlwaysTagMask(NameLabelMask(map, s_state.flags));
+    AvSetAlwaysTagMask(NameLabelMask(CurrentMap(), s_state.flags));
+}
+
+void IGmViewApplyNearLabels() {
+    ApplyNearLabels(CurrentMap());
+}
+
+void IGmViewOfferMatch(uint32_t view) {
+    if (s_state.flags & GM_VIEW_MATCH_OFFERED)
+        return;
+    GmMatchCreate(view);
+    s_state.flags |= GM_VIEW_MATCH_OFFERED;
 }
 
 void IGmViewDestroy(uint32_t) {

@@ -48,12 +48,21 @@ struct GmViewState {
     Vec2 size;
     uint32_t lastHoverKind;
     uint32_t renderTick;
+    // Interactions refused on maps that explain them; decays by a second a second.
+    float selectFails;
 };
 
 GmViewState* IGmViewGet();
+// Raises (`on`) or clears the view flags of `flag`.
+void IGmViewSetFlag(uint32_t flag, bool on);
 
 // Shows the name labels the view flags ask for.
 void IGmViewApplyNameLabels();
+// Shows the labels of nearby agents that the preferences ask for on this map.
+void IGmViewApplyNearLabels();
+// Offers the match introduction, once per map: the first call after the opening cut-scene, or at
+// creation without one.
+void IGmViewOfferMatch(uint32_t view);
 
 // The creation and destruction sequences (message 9, with the create parameter, and 11).
 void IGmViewCreate(uint32_t view, uint32_t connectFlags);

@@ -105,7 +105,7 @@ void GmViewMouseMove(uint32_t, const FrameMsgMouse& mouse) {
         state->flags |= GM_VIEW_MOUSE_MOVED;
         state->mousePoint = point;
     }
-    state->flags = mouse.over ? state->flags | GM_VIEW_MOUSE_OVER : state->flags & ~GM_VIEW_MOUSE_OVER;
+    IGmViewSetFlag(GM_VIEW_MOUSE_OVER, mouse.over);
     state->flags &= ~GM_VIEW_DRAG_OVER;
     if (IsPlayer())
         GmWalkMouseMove(point);

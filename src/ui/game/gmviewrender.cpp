@@ -108,7 +108,7 @@ void GmViewRender(uint32_t view, float dt) {
     ModelViewPop();
     bool clear = false;
     MapRenderView(dt, &s_agentModels, &s_mapModels, &clear, &s_clearColor);
-    state->flags = clear ? state->flags | GM_VIEW_CLEAR : state->flags & ~GM_VIEW_CLEAR;
+    IGmViewSetFlag(GM_VIEW_CLEAR, clear);
     GrDeviceValidate(nullptr);
 }
 
