@@ -364,6 +364,8 @@ TEST_F(GmAgentDollTest, SeededServerPayloadsNeitherCrashNorAssert) {
             break;
         }
     });
+        // The frame ends as the program's does, which lets go of the texts it encoded.
+        TextFlushTempBuffers();
     FrameDestroy(label);
 }
 

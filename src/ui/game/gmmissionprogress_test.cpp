@@ -208,5 +208,7 @@ TEST_F(GmMissionProgressTest, FuzzedBarRecordsMakeAWorkingPanel) {
         }
         IFrameLayoutPass();
         Time(0.1f);
+        // The frame ends as the program's does, which lets go of the texts it encoded.
+        TextFlushTempBuffers();
     });
 }
