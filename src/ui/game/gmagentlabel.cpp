@@ -14,6 +14,7 @@
 #include "item/itemcli.h"
 #include "ui/game/gmagentdoll.h"
 #include "ui/uictlbase.h"
+#include "ui/game/gmpanelrecord.h"
 
 namespace {
 
@@ -29,10 +30,6 @@ const uint32_t LABEL_KIND_ITEM = 1024;
 const uint32_t LABEL_ITEM_NAME_FLAGS = 255;
 const uint32_t LABEL_UI_AGENT_NAME_CHANGED = 0x1000001E;
 const uint32_t LABEL_FLAG_HIDDEN = 0x1;
-
-uint32_t LabelWord(const void* data) {
-    return data ? *static_cast<const uint32_t*>(data) : 0;
-}
 
 class GmAgentLabel : public UiCtlBase {
 public:
@@ -224,19 +221,19 @@ uint32_t GmAgentLabelProc(const FrameMsgHdr* hdr, void* data, void* result) {
     auto* label = UiCtlInstanceFromParam<GmAgentLabel>(hdr);
     switch (hdr->msgId) {
     case AGENT_LABEL_MSG_SET_AGENT:
-        label->SetAgent(LabelWord(data));
+        label->SetAgent(GmPanelWord(data));
         return 0;
     case AGENT_LABEL_MSG_SET_SECOND_COLOR:
-        label->SetSecondColor(LabelWord(data));
+        label->SetSecondColor(GmPanelWord(data));
         return 0;
     case AGENT_LABEL_MSG_SHOW:
-        label->Show(LabelWord(data) != 0);
+        label->Show(GmPanelWord(data) != 0);
         return 0;
     case AGENT_LABEL_MSG_SET_STYLE:
-        label->SetTextStyle(LabelWord(data));
+        label->SetTextStyle(GmPanelWord(data));
         return 0;
     case AGENT_LABEL_MSG_SET_PLAYER:
-        label->SetPlayer(LabelWord(data));
+        label->SetPlayer(GmPanelWord(data));
         return 0;
     case AGENT_LABEL_MSG_SET_NAME:
         label->SetName(static_cast<const wchar_t*>(data));
@@ -248,10 +245,10 @@ uint32_t GmAgentLabelProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case UI_MSG_AGENT_CHAR_CREATED:
     case UI_MSG_AGENT_LEVEL:
     case UI_MSG_AGENT_PROFESSIONS:
-        label->OnAgentChanged(LabelWord(data));
+        label->OnAgentChanged(GmPanelWord(data));
         break;
     case LABEL_UI_AGENT_NAME_CHANGED:
-        label->OnNameChanged(LabelWord(data));
+        label->OnNameChanged(GmPanelWord(data));
         break;
     default:
         break;
