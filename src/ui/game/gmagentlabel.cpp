@@ -4,6 +4,7 @@
 
 #include "agentview/avapi.h"
 #include "agentview/avcharview.h"
+#include "agentview/avview.h"
 #include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
 #include "engine/controls/ctltextmlctl.h"
@@ -13,8 +14,8 @@
 #include "gadget/gadgetcli.h"
 #include "item/itemcli.h"
 #include "ui/game/gmagentdoll.h"
-#include "ui/uictlbase.h"
 #include "ui/game/gmpanelrecord.h"
+#include "ui/uictlbase.h"
 
 namespace {
 
@@ -24,9 +25,6 @@ const uint32_t LABEL_PLACEMENT = 134;
 const float LABEL_GAP = 6;
 const float LABEL_FADED_OPACITY = 0.5f;
 const uint32_t LABEL_TEXT_EMPTY = 1;
-const uint32_t LABEL_KIND_CHARACTER = 219;
-const uint32_t LABEL_KIND_GADGET = 512;
-const uint32_t LABEL_KIND_ITEM = 1024;
 const uint32_t LABEL_ITEM_NAME_FLAGS = 255;
 const uint32_t LABEL_UI_AGENT_NAME_CHANGED = 0x1000001E;
 const uint32_t LABEL_FLAG_HIDDEN = 0x1;
@@ -181,7 +179,7 @@ void GmAgentLabel::OnNameChanged(AgentId agent) {
 
 bool GmAgentLabel::IsCharacter() const {
     return m_player || FrameTestStyles(ThisFrame(), AGENT_LABEL_STYLE_CHARACTER) ||
-           AvAgentGetKind(m_agent) == LABEL_KIND_CHARACTER;
+           AvAgentGetKind(m_agent) == AV_KIND_CHAR;
 }
 
 void GmAgentLabel::Update() {
@@ -205,9 +203,9 @@ void GmAgentLabel::UpdateName() {
         return;
     else if (IsCharacter())
         name = CharCliAgentGetName(m_agent);
-    else if (AvAgentGetKind(m_agent) == LABEL_KIND_GADGET)
+    else if (AvAgentGetKind(m_agent) == AV_KIND_GADGET)
         name = GadgetCliAgentGetName(m_agent);
-    else if (AvAgentGetKind(m_agent) == LABEL_KIND_ITEM)
+    else if (AvAgentGetKind(m_agent) == AV_KIND_ITEM)
         name = ItemCliGetName(AvItemGetItemId(m_agent), LABEL_ITEM_NAME_FLAGS, 0);
     if (name && *name)
         CtlTextMlSetCodedText(child, name);
