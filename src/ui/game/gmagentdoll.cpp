@@ -270,8 +270,8 @@ int32_t AgentDollDropEffect(const AgentDoll* doll, const FrameMsgDropTarget& dro
 void AgentDollDrop(const AgentDoll* doll, const FrameMsgDropTarget& drop) {
     if (AgentDollDropEffect(doll, drop) != AGENT_DOLL_DROP_ITEM)
         return;
-    uint32_t request[2] = {*static_cast<const uint32_t*>(drop.data), doll->agent};
-    FrameBroadcast(UI_MSG_ITEM_EQUIP_REQUEST, request, 0);
+    GmItemEquipRequest request = {*static_cast<const uint32_t*>(drop.data), doll->agent};
+    FrameBroadcast(UI_MSG_ITEM_EQUIP_REQUEST, &request, 0);
 }
 
 void AgentDollOnNotify(const AgentDoll* doll, const FrameNotifyRecord& notify) {
