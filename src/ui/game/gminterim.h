@@ -17,9 +17,6 @@ void GmPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum);
 // Interim: the panel of every procedure below, an empty frame that takes no mouse input.
 uint32_t GmInterimPanelProc(const FrameMsgHdr* hdr, void* data, void* result);
 
-// A player's name label: message 74 sets the player, 71 the colour (by address), 73 the format
-// flags. Interim: an empty frame.
-const FrameProc GmAgentNameLabelProc = GmInterimPanelProc;
 const FrameProc GmBlurbProc = GmInterimPanelProc;           // the blurb list; interim
 const FrameProc GmMissionStatusProc = GmInterimPanelProc;   // the mission status class; interim
 
