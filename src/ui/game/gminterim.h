@@ -17,8 +17,7 @@ void GmPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum);
 // Interim: the panel of every procedure below, an empty frame that takes no mouse input.
 uint32_t GmInterimPanelProc(const FrameMsgHdr* hdr, void* data, void* result);
 
-const FrameProc GmBlurbProc = GmInterimPanelProc;           // the blurb list; interim
-const FrameProc GmMissionStatusProc = GmInterimPanelProc;   // the mission status class; interim
+const FrameProc GmBlurbProc = GmInterimPanelProc;  // the blurb list; interim
 
 // --- The view's floating dialogs, placement and routing ---
 
