@@ -81,7 +81,10 @@ protected:
         ProgressValuesRecord record = {PROGRESS_REMOVE, id, 0, 0, 0, 0, 0};
         MissionCliOnProgressRemove(&record, nullptr);
     }
+    // A time step as the frame loop makes it: the ids of the frames destroyed since the last step
+    // (the items whose fade ended) go back first.
     static void Time(float seconds) {
+        IFrameReleaseParkedIds();
         FrameMsgTime time = {seconds, seconds};
         IFramePublish(FRAME_MSG_TIME, &time, 0);
     }
@@ -232,7 +235,9 @@ TEST_F(GmMissionProgressTest, FuzzedBarRecordsMakeAWorkingPanel) {
         }
         IFrameLayoutPass();
         Time(0.1f);
-        // The frame ends as the program's does, which lets go of the texts it encoded.
+        // The frame ends as the program's does, which lets go of the texts it encoded; and the
+        // fixture's log lines, kept for the tests that read them, go with the case that wrote them.
         TextFlushTempBuffers();
+        s_logged.clear();
     });
 }
