@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "base/rtl/array.h"
@@ -14,15 +16,23 @@
 #include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
 #include "party/partycli.h"
+#include "testkit/fuzz.h"
 #include "ui/game/gmitem_test.h"
 #include "ui/uictltip.h"
 
 namespace {
 
+const uint32_t PARTY_LEADER_WAIT = 0x10000116;
 const uint32_t PARTY_COUNTDOWN = 0x1000012B;
+const uint32_t PARTY_COUNTDOWN_ENDED = 0x1000012E;
+const uint32_t TOURNAMENT_STATUS = 0x1000013B;
 const uint32_t MISSION_CLOCK_CLEARED = 0x10000091;
 const uint32_t MISSION_CLOCK_SET = 0x10000092;
 
+struct TournamentStatusRecord {
+    const wchar_t* text;
+    uint32_t flags, extra, seconds;
+};
 struct ClockSetRecord {
     uint32_t highlight;
     uint32_t noTimer;
@@ -161,4 +171,58 @@ TEST_F(GmMissionStatusTest, BesideAWideScoreBoxTwoRowsStandEitherSideOfTheCentre
     EXPECT_FLOAT_EQ(clock.x, 300 + 5);
     EXPECT_FLOAT_EQ(party.y + partySize.y, 300);
     EXPECT_FLOAT_EQ(clock.y + clockSize.y, 300);
+}
+
+// The party's, the tournament's and the mission's status messages with any text, flags and
+// seconds, in any order, each case laid out and its rows ticked: nothing crashes or asserts.
+TEST_F(GmMissionStatusTest, FuzzedStatusMessagesMakeAWorkingPanel) {
+    // {what, flags, seconds, extra} and a coded text.
+    const uint32_t CHARS = 24;
+    struct Sample {
+        uint32_t what, flags, seconds, extra;
+        wchar_t text[CHARS];
+    } sample = {1, 7, 45, 3, {}};
+    std::wcsncpy(sample.text, TextEncode(900), CHARS - 1);
+    TestFuzz({std::string(reinterpret_cast<const char*>(&sample), sizeof(sample))}, 0x5747, 200,
+             [&](const uint8_t* data, size_t bytes) {
+                 Sample record = {};
+                 std::memcpy(&record, data, std::min(bytes, sizeof(record)));
+                 record.text[CHARS - 1] = 0;
+                 const wchar_t* text = record.flags & 0x100 ? nullptr : record.text;
+                 switch (record.what % 6) {
+                 case 0: {
+                     uint32_t flag = record.flags & 1;
+                     FrameBroadcast(PARTY_LEADER_WAIT, &flag, 0);
+                     break;
+                 }
+                 case 1:
+                     Countdown(text, record.flags & 1, record.seconds);
+                     break;
+                 case 2: {
+                     uint32_t flag = record.flags & 1;
+                     FrameBroadcast(PARTY_COUNTDOWN_ENDED, &flag, 0);
+                     break;
+                 }
+                 case 3: {
+                     TournamentStatusRecord status = {text, record.flags, record.extra, record.seconds};
+                     FrameBroadcast(TOURNAMENT_STATUS, &status, 0);
+                     break;
+                 }
+                 case 4: {
+                     ClockSetRecord clock = {record.flags & 1, record.flags >> 1 & 1, text};
+                     FrameBroadcast(MISSION_CLOCK_SET, &clock, 0);
+                     break;
+                 }
+                 default:
+                     FrameBroadcast(MISSION_CLOCK_CLEARED, nullptr, 0);
+                     break;
+                 }
+                 IFrameLayoutPass();
+                 for (uint32_t code : {MISSION_STATUS_ROW_PARTY, MISSION_STATUS_ROW_TOURNAMENT, MISSION_STATUS_ROW_CLOCK}) {
+                     if (const uint32_t row = Row(code))
+                         Tick(row, float(record.extra % 64));
+                 }
+                 // The frame ends as the program's does, which lets go of the texts it encoded.
+                 TextFlushTempBuffers();
+             });
 }
