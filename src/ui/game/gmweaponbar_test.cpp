@@ -12,6 +12,7 @@
 
 #include "base/os/win32/oskeys.h"
 #include "base/rtl/handle.h"
+#include "base/rtl/str.h"
 #include "base/rtl/time.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
@@ -127,6 +128,13 @@ TEST_F(GmWeaponBarTest, SlotsLieInOneRowOrTwoByTwo) {
         }
         EXPECT_EQ(rows.size(), c.rows) << c.size.x << " x " << c.size.y;
     }
+}
+
+// Each slot is named for its set, counted from 1.
+TEST_F(GmWeaponBarTest, EachSlotIsNamedForItsSet) {
+    const wchar_t* names[SETS] = {L"Slot1", L"Slot2", L"Slot3", L"Slot4"};
+    for (uint32_t set = 0; set < SETS; ++set)
+        EXPECT_EQ(IFrameGet(Slot(set))->relation.name.key.m_value, StrHashI(names[set])) << set;
 }
 
 // A click shows its set at once and asks for it; until the server answers, another click does
