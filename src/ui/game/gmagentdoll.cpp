@@ -17,6 +17,7 @@
 #include "mission/missioncli.h"
 #include "ui/game/gmgoldlimits.h"
 #include "ui/game/gmitemhelpers.h"
+#include "ui/game/gmpanelrecord.h"
 #include "ui/uictlborder.h"
 #include "ui/uictltip.h"
 
@@ -60,19 +61,13 @@ const uint32_t AGENT_DOLL_MAP_FLAG_SHOW = 0x40000000;
 const uint32_t AGENT_DOLL_VIEW_AT_ONCE_MASK = 0xFFFFFF70;
 
 struct AgentDoll {
-    uint32_t m_frameId;
+    uint32_t frameId;
     AgentId agent;
     DollEmblem* emblem;
 };
 
-AgentDoll* AgentDollGet(const FrameMsgHdr* hdr) {
-    auto* doll = hdr->param ? static_cast<AgentDoll*>(*hdr->param) : nullptr;
-    ASSERT_MSG(doll, "ptr");
-    return doll;
-}
-
 uint32_t AgentDollChild(const AgentDoll* doll) {
-    return FrameGetChild(doll->m_frameId, AGENT_DOLL_CHILD_DOLL);
+    return FrameGetChild(doll->frameId, AGENT_DOLL_CHILD_DOLL);
 }
 
 template <typename T>
@@ -216,14 +211,14 @@ void AgentDollSetAgent(AgentDoll* doll, AgentId agent) {
             AgentDollTell(doll, DOLL_MSG_SET_EQUIP, DollEquip{active ? item : 0, slot, 0});
         }
     }
-    if (FrameTestStyles(doll->m_frameId, AGENT_DOLL_STYLE_NAME_TOOLTIP)) {
+    if (FrameTestStyles(doll->frameId, AGENT_DOLL_STYLE_NAME_TOOLTIP)) {
         const wchar_t* name = CharCliAgentGetName(agent);
         FrameSetTooltip(child, 0, UiTipProc, name, uint32_t((StrLen(name) + 1) * sizeof(wchar_t)));
     }
 }
 
 void AgentDollSetBackground(const AgentDoll* doll, const DollBackgroundColor& color) {
-    ASSERT_MSG(FrameTestStyles(doll->m_frameId, AGENT_DOLL_STYLE_ENABLE_BACKGROUND),
+    ASSERT_MSG(FrameTestStyles(doll->frameId, AGENT_DOLL_STYLE_ENABLE_BACKGROUND),
                "FrameTestStyles(m_frameId, AGENT_DOLL_STYLE_ENABLE_BACKGROUND)");
     AgentDollTell(doll, DOLL_MSG_SET_BACKGROUND_COLOR, color);
     if (doll->agent)
@@ -234,9 +229,9 @@ void AgentDollSetBackground(const AgentDoll* doll, const DollBackgroundColor& co
 }
 
 void AgentDollHighlight(const AgentDoll* doll, uint32_t msgId, const void* data) {
-    uint32_t overlay = FrameGetChild(doll->m_frameId, AGENT_DOLL_CHILD_HIGHLIGHT);
+    uint32_t overlay = FrameGetChild(doll->frameId, AGENT_DOLL_CHILD_HIGHLIGHT);
     if (!overlay) {
-        overlay = FrameCreate(doll->m_frameId, AGENT_DOLL_HIGHLIGHT_STYLE, AGENT_DOLL_CHILD_HIGHLIGHT,
+        overlay = FrameCreate(doll->frameId, AGENT_DOLL_HIGHLIGHT_STYLE, AGENT_DOLL_CHILD_HIGHLIGHT,
                               GmAgentDollHighlightProc, nullptr, nullptr);
         FrameSetDepth(overlay, AGENT_DOLL_HIGHLIGHT_DEPTH);
     }
@@ -275,17 +270,17 @@ int32_t AgentDollDropEffect(const AgentDoll* doll, const FrameMsgDropTarget& dro
 void AgentDollDrop(const AgentDoll* doll, const FrameMsgDropTarget& drop) {
     if (AgentDollDropEffect(doll, drop) != AGENT_DOLL_DROP_ITEM)
         return;
-    uint32_t request[2] = {*static_cast<const uint32_t*>(drop.data), doll->agent};
-    FrameBroadcast(UI_MSG_ITEM_EQUIP_REQUEST, request, 0);
+    GmItemEquipRequest request = {*static_cast<const uint32_t*>(drop.data), doll->agent};
+    FrameBroadcast(UI_MSG_ITEM_EQUIP_REQUEST, &request, 0);
 }
 
 void AgentDollOnNotify(const AgentDoll* doll, const FrameNotifyRecord& notify) {
     if (notify.childCode != AGENT_DOLL_CHILD_DOLL)
         return;
     if (notify.notifyId == DOLL_NOTIFY_MOUSE_DOWN)
-        FrameNotify(doll->m_frameId, AGENT_DOLL_NOTIFY_MOUSE_DOWN, notify.value, nullptr);
+        FrameNotify(doll->frameId, AGENT_DOLL_NOTIFY_MOUSE_DOWN, notify.value, nullptr);
     else if (notify.notifyId == DOLL_NOTIFY_HOVER)
-        FrameNotify(doll->m_frameId, AGENT_DOLL_NOTIFY_HOVER, notify.value, nullptr);
+        FrameNotify(doll->frameId, AGENT_DOLL_NOTIFY_HOVER, notify.value, nullptr);
 }
 
 // An equipment slot of the agent's inventory changed: {inventory, item, slot, active}.
@@ -298,9 +293,8 @@ void AgentDollOnSlot(const AgentDoll* doll, const uint32_t* record, bool added) 
 }
 
 void AgentDollCreate(const FrameMsgHdr* hdr) {
-    ASSERT_MSG(!*hdr->param, "!*hdr.param");
+    GmPanelRecordCreate<AgentDoll>(hdr);
     const uint32_t frame = hdr->frameId;
-    *hdr->param = MemNewObject<AgentDoll>(__FILE__, __LINE__, AgentDoll{frame, 0, nullptr});
     if (FrameTestStyles(frame, AGENT_DOLL_STYLE_BORDER)) {
         const uint32_t border =
             FrameCreate(frame, AGENT_DOLL_BORDER_STYLE, AGENT_DOLL_CHILD_BORDER, UiCtlBorderProc, nullptr, nullptr);
@@ -321,20 +315,16 @@ void AgentDollCreate(const FrameMsgHdr* hdr) {
 }
 
 void AgentDollDestroy(const FrameMsgHdr* hdr) {
-    AgentDoll* doll = AgentDollGet(hdr);
-    MemDeleteObject(doll->emblem);
-    MemDeleteObject(doll);
-    *hdr->param = nullptr;
-}
-
-uint32_t AgentDollWord(const void* data) {
-    return data ? *static_cast<const uint32_t*>(data) : 0;
+    if (AgentDoll* doll = GmPanelRecordGet<AgentDoll>(hdr)) {
+        MemDeleteObject(doll->emblem);
+        GmPanelRecordDestroy<AgentDoll>(hdr);
+    }
 }
 
 void AgentDollOnMessage(AgentDoll* doll, uint32_t msgId, void* data) {
     switch (msgId) {
     case AGENT_DOLL_MSG_SET_AGENT:
-        AgentDollSetAgent(doll, AgentDollWord(data));
+        AgentDollSetAgent(doll, GmPanelWord(data));
         break;
     case AGENT_DOLL_MSG_SET_BACKGROUND:
         AgentDollSetBackground(doll, *static_cast<const DollBackgroundColor*>(data));
@@ -367,7 +357,7 @@ void AgentDollOnMessage(AgentDoll* doll, uint32_t msgId, void* data) {
         AgentDollOnNotify(doll, *static_cast<const FrameNotifyRecord*>(data));
         break;
     case UI_MSG_AGENT_CHAR_CREATED:
-        if (doll->agent && AgentDollWord(data) == doll->agent)
+        if (doll->agent && GmPanelWord(data) == doll->agent)
             AgentDollRebuild(doll);
         break;
     case AGENT_DOLL_UI_HERO_LOOK_CHANGED:
@@ -409,7 +399,7 @@ uint32_t GmAgentDollProc(const FrameMsgHdr* hdr, void* data, void* result) {
     }
     ASSERT_MSG(!((hdr->msgId >= FRAME_MSG_EX) && (hdr->msgId < DOLL_MSG_EX)),
                "!((hdr.msgId >= FRAME_MSG_EX) && (hdr.msgId < DOLL_MSG_EX))");
-    if (hdr->param && *hdr->param)
-        AgentDollOnMessage(AgentDollGet(hdr), hdr->msgId, data);
+    if (AgentDoll* doll = GmPanelRecordGet<AgentDoll>(hdr))
+        AgentDollOnMessage(doll, hdr->msgId, data);
     return FrameDefProc(hdr, data, result);
 }

@@ -33,12 +33,9 @@ const uint32_t AGENT_DOLL_NOTIFY_MOUSE_DOWN = 8;
 const uint32_t AGENT_DOLL_NOTIFY_HOVER = 9;
 
 // Drag kinds the doll takes: gold for the controlled character, an item (the data points to its
-// id) to equip; the drop query is answered with the kind's effect.
+// id) to equip, through UI_MSG_ITEM_EQUIP_REQUEST; the drop query is answered with the kind's effect.
 const uint32_t AGENT_DOLL_DRAG_GOLD = 4;
 const uint32_t AGENT_DOLL_DRAG_ITEM = 5;
-
-// The in-game view's equip request, {item, agent}, broadcast when an item is dropped on a doll.
-const uint32_t UI_MSG_ITEM_EQUIP_REQUEST = 0x1000019D;
 
 uint32_t GmAgentDollProc(const FrameMsgHdr* hdr, void* data, void* result);
 

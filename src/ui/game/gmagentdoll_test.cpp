@@ -22,6 +22,7 @@
 #include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
 #include "ui/game/gmdoll_test.h"
+#include "ui/game/gmitemhelpers.h"
 
 namespace {
 
@@ -363,6 +364,8 @@ TEST_F(GmAgentDollTest, SeededServerPayloadsNeitherCrashNorAssert) {
             FrameSendMessage(label, AGENT_LABEL_MSG_SET_PLAYER, words, nullptr);
             break;
         }
+        // The frame ends as the program's does, which lets go of the texts it encoded.
+        TextFlushTempBuffers();
     });
     FrameDestroy(label);
 }

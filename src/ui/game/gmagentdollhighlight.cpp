@@ -1,10 +1,10 @@
 // The highlight overlay of gmagentdoll.h: up to two art borders just outside the doll.
 #include "base/rtl/file.h"
-#include "base/rtl/mem.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
 #include "engine/frame/frmodel.h"
 #include "ui/game/gmagentdoll.h"
+#include "ui/game/gmpanelrecord.h"
 
 namespace {
 
@@ -56,17 +56,16 @@ void HighlightDraw(const HighlightRecord* highlight, const FrameMsgDraw& draw) {
 
 uint32_t GmAgentDollHighlightProc(const FrameMsgHdr* hdr, void* data, void* result) {
     if (hdr->msgId == FRAME_MSG_CREATE) {
-        *hdr->param = MemNewObject<HighlightRecord>(__FILE__, __LINE__, HighlightRecord{hdr->frameId, 0});
+        GmPanelRecordCreate<HighlightRecord>(hdr);
         FrameSetMouseFlags(hdr->frameId, 0, ~0u);
         return FrameDefProc(hdr, data, result);
     }
-    auto* highlight = hdr->param ? static_cast<HighlightRecord*>(*hdr->param) : nullptr;
+    auto* highlight = GmPanelRecordGet<HighlightRecord>(hdr);
     if (!highlight)
         return FrameDefProc(hdr, data, result);
     switch (hdr->msgId) {
     case FRAME_MSG_DESTROY:
-        MemDeleteObject(highlight);
-        *hdr->param = nullptr;
+        GmPanelRecordDestroy<HighlightRecord>(hdr);
         break;
     case AGENT_DOLL_HIGHLIGHT_MSG_FIRST:
     case AGENT_DOLL_HIGHLIGHT_MSG_SECOND:

@@ -4,6 +4,7 @@
 
 #include "agentview/avapi.h"
 #include "agentview/avcharview.h"
+#include "agentview/avview.h"
 #include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
 #include "engine/controls/ctltextmlctl.h"
@@ -13,6 +14,7 @@
 #include "gadget/gadgetcli.h"
 #include "item/itemcli.h"
 #include "ui/game/gmagentdoll.h"
+#include "ui/game/gmpanelrecord.h"
 #include "ui/uictlbase.h"
 
 namespace {
@@ -23,16 +25,9 @@ const uint32_t LABEL_PLACEMENT = 134;
 const float LABEL_GAP = 6;
 const float LABEL_FADED_OPACITY = 0.5f;
 const uint32_t LABEL_TEXT_EMPTY = 1;
-const uint32_t LABEL_KIND_CHARACTER = 219;
-const uint32_t LABEL_KIND_GADGET = 512;
-const uint32_t LABEL_KIND_ITEM = 1024;
 const uint32_t LABEL_ITEM_NAME_FLAGS = 255;
 const uint32_t LABEL_UI_AGENT_NAME_CHANGED = 0x1000001E;
 const uint32_t LABEL_FLAG_HIDDEN = 0x1;
-
-uint32_t LabelWord(const void* data) {
-    return data ? *static_cast<const uint32_t*>(data) : 0;
-}
 
 class GmAgentLabel : public UiCtlBase {
 public:
@@ -184,7 +179,7 @@ void GmAgentLabel::OnNameChanged(AgentId agent) {
 
 bool GmAgentLabel::IsCharacter() const {
     return m_player || FrameTestStyles(ThisFrame(), AGENT_LABEL_STYLE_CHARACTER) ||
-           AvAgentGetKind(m_agent) == LABEL_KIND_CHARACTER;
+           AvAgentGetKind(m_agent) == AV_KIND_CHAR;
 }
 
 void GmAgentLabel::Update() {
@@ -208,9 +203,9 @@ void GmAgentLabel::UpdateName() {
         return;
     else if (IsCharacter())
         name = CharCliAgentGetName(m_agent);
-    else if (AvAgentGetKind(m_agent) == LABEL_KIND_GADGET)
+    else if (AvAgentGetKind(m_agent) == AV_KIND_GADGET)
         name = GadgetCliAgentGetName(m_agent);
-    else if (AvAgentGetKind(m_agent) == LABEL_KIND_ITEM)
+    else if (AvAgentGetKind(m_agent) == AV_KIND_ITEM)
         name = ItemCliGetName(AvItemGetItemId(m_agent), LABEL_ITEM_NAME_FLAGS, 0);
     if (name && *name)
         CtlTextMlSetCodedText(child, name);
@@ -224,19 +219,19 @@ uint32_t GmAgentLabelProc(const FrameMsgHdr* hdr, void* data, void* result) {
     auto* label = UiCtlInstanceFromParam<GmAgentLabel>(hdr);
     switch (hdr->msgId) {
     case AGENT_LABEL_MSG_SET_AGENT:
-        label->SetAgent(LabelWord(data));
+        label->SetAgent(GmPanelWord(data));
         return 0;
     case AGENT_LABEL_MSG_SET_SECOND_COLOR:
-        label->SetSecondColor(LabelWord(data));
+        label->SetSecondColor(GmPanelWord(data));
         return 0;
     case AGENT_LABEL_MSG_SHOW:
-        label->Show(LabelWord(data) != 0);
+        label->Show(GmPanelWord(data) != 0);
         return 0;
     case AGENT_LABEL_MSG_SET_STYLE:
-        label->SetTextStyle(LabelWord(data));
+        label->SetTextStyle(GmPanelWord(data));
         return 0;
     case AGENT_LABEL_MSG_SET_PLAYER:
-        label->SetPlayer(LabelWord(data));
+        label->SetPlayer(GmPanelWord(data));
         return 0;
     case AGENT_LABEL_MSG_SET_NAME:
         label->SetName(static_cast<const wchar_t*>(data));
@@ -248,10 +243,10 @@ uint32_t GmAgentLabelProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case UI_MSG_AGENT_CHAR_CREATED:
     case UI_MSG_AGENT_LEVEL:
     case UI_MSG_AGENT_PROFESSIONS:
-        label->OnAgentChanged(LabelWord(data));
+        label->OnAgentChanged(GmPanelWord(data));
         break;
     case LABEL_UI_AGENT_NAME_CHANGED:
-        label->OnNameChanged(LabelWord(data));
+        label->OnNameChanged(GmPanelWord(data));
         break;
     default:
         break;

@@ -46,11 +46,11 @@ bool CoreActionHasUsableWeapon() {
 // The set of world actions offered, as bits.
 uint32_t CoreActionSet(const CoreActionFacts& facts) {
     uint32_t set = 1u << WORLD_GO_TO;
-    if (facts.kind == CORE_ACTION_KIND_GADGET)
+    if (facts.kind == AV_KIND_GADGET)
         return set | 1u << WORLD_GADGET;
-    if (facts.kind == CORE_ACTION_KIND_ITEM)
+    if (facts.kind == AV_KIND_ITEM)
         return set | 1u << WORLD_PICK_UP;
-    if (facts.kind != CORE_ACTION_KIND_CHARACTER)
+    if (facts.kind != AV_KIND_CHAR)
         return set;
     if (!facts.dead) {
         if (CoreActionHostile(facts.relation) && facts.usableWeapon)
@@ -78,7 +78,7 @@ CoreActionFacts IGmCoreActionFacts(AgentId agent) {
     CoreActionFacts facts = {};
     facts.kind = AvAgentGetKind(agent);
     facts.outpost = MissionCliGetMap() == MISSION_MAP_OUTPOST;
-    if (facts.kind != CORE_ACTION_KIND_CHARACTER)
+    if (facts.kind != AV_KIND_CHAR)
         return facts;
     facts.relation = AvCharGetRelation(agent);
     facts.dead = AvCharGetFlags(agent) & CHAR_STATUS_DEAD;
@@ -90,11 +90,11 @@ CoreActionFacts IGmCoreActionFacts(AgentId agent) {
 }
 
 uint32_t IGmCoreActionKindOf(const CoreActionFacts& facts) {
-    if (facts.kind == CORE_ACTION_KIND_GADGET)
+    if (facts.kind == AV_KIND_GADGET)
         return WORLD_GADGET;
-    if (facts.kind == CORE_ACTION_KIND_ITEM)
+    if (facts.kind == AV_KIND_ITEM)
         return WORLD_PICK_UP;
-    if (facts.kind != CORE_ACTION_KIND_CHARACTER)
+    if (facts.kind != AV_KIND_CHAR)
         return WORLD_ACTIONS;
     if (facts.dead)
         return WORLD_GO_TO;
@@ -143,7 +143,7 @@ void GmCoreActionPerform(uint32_t action, AgentId agent, uint32_t noCallout) {
             AvSelectSetTarget(agent);
         break;
     case WORLD_GO_TO:
-        if (AvAgentGetKind(agent) != CORE_ACTION_KIND_CHARACTER || (AvCharGetFlags(agent) & CHAR_STATUS_DEAD)) {
+        if (AvAgentGetKind(agent) != AV_KIND_CHAR || (AvCharGetFlags(agent) & CHAR_STATUS_DEAD)) {
             AgentPoint point;
             AgentGetPoint(&point, agent);
             GmWalkMoveToPoint(point);

@@ -3,12 +3,8 @@
 
 #include <cstdint>
 
+#include "agentview/avview.h"
 #include "engine/agent/agent.h"
-
-// Agent view kinds the rules tell apart.
-const uint32_t CORE_ACTION_KIND_CHARACTER = 219;
-const uint32_t CORE_ACTION_KIND_GADGET = 512;
-const uint32_t CORE_ACTION_KIND_ITEM = 1024;
 
 // A target and the player's situation as the agent view and the clients report them.
 struct CoreActionFacts {

@@ -4,7 +4,6 @@
 #include "base/rtl/assertion.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
-#include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "char/cli/chcliapi.h"
 #include "engine/frame/frcontent.h"
@@ -13,6 +12,7 @@
 #include "mission/missioncli.h"
 #include "ui/game/gmcoreaction.h"
 #include "ui/game/gmcoreactionint.h"
+#include "ui/game/gmpanelrecord.h"
 #include "ui/uictldropmenu.h"
 
 namespace {
@@ -117,7 +117,7 @@ uint32_t CorePanelText(const CorePanel* panel, uint32_t code) {
     const uint32_t action = code - CORE_ACTION_WORLD_FIRST;
     if (CORE_PANEL_TEXT_WORLD[action])
         return CORE_PANEL_TEXT_WORLD[action];
-    const bool living = AvAgentGetKind(panel->agent) == CORE_ACTION_KIND_CHARACTER &&
+    const bool living = AvAgentGetKind(panel->agent) == AV_KIND_CHAR &&
                         !(AvCharGetFlags(panel->agent) & CHAR_STATUS_DEAD);
     return living ? CORE_PANEL_TEXT_GO_TO_CHARACTER : CORE_PANEL_TEXT_GO_TO;
 }
@@ -187,17 +187,9 @@ uint32_t CorePanelButtonProc(const FrameMsgHdr* hdr, void* data, void* result) {
 }
 
 void CorePanelCreate(const FrameMsgHdr* hdr) {
-    ASSERT_MSG(!*hdr->param, "!*hdr.param");
-    auto* panel = MemNewObject<CorePanel>(__FILE__, __LINE__);
-    panel->frameId = hdr->frameId;
-    CorePanelClear(panel);
-    *hdr->param = panel;
+    GmPanelRecordCreate<CorePanel>(hdr);
     UiCtlDropMenuCreate create = {CorePanelButtonProc, nullptr};
     FrameCreate(hdr->frameId, CORE_PANEL_MENU_STYLE, CORE_PANEL_CHILD_MENU, UiCtlDropMenuProc, &create, nullptr);
-}
-
-uint32_t CorePanelWord(const void* data) {
-    return data ? *static_cast<const uint32_t*>(data) : 0;
 }
 
 }  // namespace
@@ -207,13 +199,12 @@ uint32_t GmCoreActionProc(const FrameMsgHdr* hdr, void* data, void* result) {
         CorePanelCreate(hdr);
         return FrameDefProc(hdr, data, result);
     }
-    auto* panel = hdr->param ? static_cast<CorePanel*>(*hdr->param) : nullptr;
+    auto* panel = GmPanelRecordGet<CorePanel>(hdr);
     if (!panel)
         return FrameDefProc(hdr, data, result);
     switch (hdr->msgId) {
     case FRAME_MSG_DESTROY:
-        MemDeleteObject(panel);
-        *hdr->param = nullptr;
+        GmPanelRecordDestroy<CorePanel>(hdr);
         break;
     case FRAME_MSG_NOTIFY:
         CorePanelOnNotify(panel, *static_cast<const FrameNotifyRecord*>(data));
@@ -224,16 +215,16 @@ uint32_t GmCoreActionProc(const FrameMsgHdr* hdr, void* data, void* result) {
         return 0;
     }
     case GM_CORE_ACTION_MSG_SET_AGENT:
-        CorePanelSetAgent(panel, CorePanelWord(data));
+        CorePanelSetAgent(panel, GmPanelWord(data));
         return 0;
     case GM_CORE_ACTION_MSG_SET_NAME:
         CorePanelSetName(panel, static_cast<const wchar_t*>(data));
         return 0;
     case GM_CORE_ACTION_MSG_SET_WORD_A:
-        CorePanelSetWord(panel, &panel->wordA, CorePanelWord(data));
+        CorePanelSetWord(panel, &panel->wordA, GmPanelWord(data));
         return 0;
     case GM_CORE_ACTION_MSG_SET_WORD_B:
-        CorePanelSetWord(panel, &panel->wordB, CorePanelWord(data));
+        CorePanelSetWord(panel, &panel->wordB, GmPanelWord(data));
         return 0;
     default:
         break;

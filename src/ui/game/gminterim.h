@@ -14,13 +14,9 @@ void GmPrefGetRange(uint32_t pref, uint32_t* minimum, uint32_t* maximum);
 
 // --- The view's panels ---
 
-// Interim: the panel of every procedure below, an empty frame that takes no mouse input.
+// Interim: the panel of every dialog and panel procedure not built yet, an empty frame that takes
+// no mouse input.
 uint32_t GmInterimPanelProc(const FrameMsgHdr* hdr, void* data, void* result);
-
-// A player's name label: message 74 sets the player, 71 the colour (by address), 73 the format
-// flags. Interim: an empty frame.
-const FrameProc GmAgentNameLabelProc = GmInterimPanelProc;
-const FrameProc GmMissionStatusProc = GmInterimPanelProc;   // the mission status class; interim
 
 // --- The view's floating dialogs, placement and routing ---
 

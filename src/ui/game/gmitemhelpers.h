@@ -25,6 +25,13 @@ uint32_t GmItemGetAgentInventory(uint32_t agentId);
 // Equips item `sourceItemId` on `targetAgentId`, the controlled character or an activated hero,
 // with the equip sound. Both must be non-zero.
 void GmItemEquip(uint32_t sourceItemId, uint32_t targetAgentId);
+// The in-game view's request to equip an item, which windows broadcast when an item is dropped
+// where it is worn (a doll, a weapon set): the in-game view answers it with GmItemEquip.
+const uint32_t UI_MSG_ITEM_EQUIP_REQUEST = 0x1000019D;
+struct GmItemEquipRequest {
+    uint32_t item;
+    uint32_t agent;
+};
 // Moves `quantity` of item `sourceItemId` into slot `targetSlot` of the player inventory's bag
 // slot `targetBag` (below ITEM_BAG_SLOTS, or -1 for the first bag with room). An equipped item
 // moves only as a whole stack; a bag that holds the player's items stays where it is.

@@ -11,6 +11,7 @@
 #include "engine/controls/ctlprogress.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frameint.h"
+#include "engine/frame/frtimer.h"
 #include "engine/text/text.h"
 #include "mission/missioncli.h"
 #include "mission/missioncliint.h"
@@ -23,6 +24,7 @@ namespace {
 const uint32_t PROGRESS_ADD = 0x19F;
 const uint32_t PROGRESS_REMOVE = 0x1A0;
 const uint32_t PROGRESS_VALUES = 0x1A1;
+const uint32_t PROGRESS_CAPTIONS = 0x1A2;
 const uint32_t PROGRESS_CAPTION_CHARS = 122;
 
 // The records of the game server's progress messages, as the mission client receives them.
@@ -33,6 +35,10 @@ struct ProgressAddRecord {
 };
 struct ProgressValuesRecord {
     uint32_t msgId, id, value, rate, level, word1, word2;
+};
+struct ProgressCaptionsRecord {
+    uint32_t msgId, id;
+    wchar_t captions[2][PROGRESS_CAPTION_CHARS];
 };
 
 uint32_t Bits(float value) {
@@ -75,7 +81,10 @@ protected:
         ProgressValuesRecord record = {PROGRESS_REMOVE, id, 0, 0, 0, 0, 0};
         MissionCliOnProgressRemove(&record, nullptr);
     }
+    // A time step as the frame loop makes it: the ids of the frames destroyed since the last step
+    // (the items whose fade ended) go back first.
     static void Time(float seconds) {
+        IFrameReleaseParkedIds();
         FrameMsgTime time = {seconds, seconds};
         IFramePublish(FRAME_MSG_TIME, &time, 0);
     }
@@ -122,6 +131,24 @@ TEST_F(GmMissionProgressTest, ABarWithoutAValidCaptionShowsItsFillAlone) {
         TArray<wchar_t> caption;
         CtlTextGetCodedText(FrameGetChild(Item(id), MISSION_PROGRESS_ITEM_TEXT), &caption);
         EXPECT_TRUE(caption.Count() <= 1) << id;
+    }
+}
+
+// The tooltip follows the server's second caption, and goes when new captions come without one.
+TEST_F(GmMissionProgressTest, TheTooltipFollowsTheSecondCaption) {
+    Add(2, 0.5f);
+    EXPECT_FALSE(FrameHasTooltip(Item(2)));
+    const struct {
+        const wchar_t* tooltip;
+        bool shown;
+    } cases[] = {{TextEncode(901), true}, {nullptr, false}, {L"plain", false}, {TextEncode(902), true}};
+    for (const auto& c : cases) {
+        ProgressCaptionsRecord record = {PROGRESS_CAPTIONS, 2, {}};
+        std::wcsncpy(record.captions[0], TextEncode(900), PROGRESS_CAPTION_CHARS - 1);
+        if (c.tooltip)
+            std::wcsncpy(record.captions[1], c.tooltip, PROGRESS_CAPTION_CHARS - 1);
+        MissionCliOnProgressCaptions(&record, nullptr);
+        EXPECT_EQ(FrameHasTooltip(Item(2)), c.shown) << (c.tooltip ? "with a tooltip text" : "without");
     }
 }
 
@@ -208,5 +235,9 @@ TEST_F(GmMissionProgressTest, FuzzedBarRecordsMakeAWorkingPanel) {
         }
         IFrameLayoutPass();
         Time(0.1f);
+        // The frame ends as the program's does, which lets go of the texts it encoded; and the
+        // fixture's log lines, kept for the tests that read them, go with the case that wrote them.
+        TextFlushTempBuffers();
+        s_logged.clear();
     });
 }

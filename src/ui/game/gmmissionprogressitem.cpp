@@ -61,16 +61,12 @@ uint32_t TextMarginsProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
 }
 
-// The bar's entry; a bar fading out after its removal has none and keeps what it showed.
-bool ReadEntry(uint32_t id, MissionCliProgress* entry) {
-    return MissionCliProgressGet(id, entry) != 0;
-}
-
 // --- Item ---
 
+// An item fading out after its bar's removal has no entry and keeps what it showed.
 void ItemRefresh(const ProgressItem* item) {
     MissionCliProgress entry;
-    if (!ReadEntry(item->id, &entry))
+    if (!MissionCliProgressGet(item->id, &entry))
         return;
     // The captions are the server's coded texts, checked before the text system reads them.
     const bool caption = entry.caption1 && TextValidateCoded(entry.caption1);
@@ -81,9 +77,12 @@ void ItemRefresh(const ProgressItem* item) {
         LogMsg(1, "GmMissionProgress: progress bar %u has no valid caption", item->id);
         CtlTextSetText(text, L"");
     }
+    // New captions without a tooltip text take the old one away.
     if (entry.caption2 && TextValidateCoded(entry.caption2))
         FrameSetTooltip(item->frameId, 0, UiTipProc, entry.caption2,
                         uint32_t((StrLen(entry.caption2) + 1) * sizeof(wchar_t)));
+    else
+        FrameClearTooltip(item->frameId);
 }
 
 // The tooltip opens toward the middle of the screen.
@@ -157,9 +156,10 @@ uint32_t Scaled(float fraction) {
     return uint32_t(std::lround(std::max(0.0f, std::min(1.0f, fraction)) * MISSION_PROGRESS_RANGE));
 }
 
+// A bar fading out after its removal has no entry and keeps what it showed.
 void BarUpdate(ProgressBar* bar) {
     MissionCliProgress entry;
-    if (!ReadEntry(bar->id, &entry))
+    if (!MissionCliProgressGet(bar->id, &entry))
         return;
     uint32_t control = Control(bar);
     if (bar->smooth) {

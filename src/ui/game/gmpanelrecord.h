@@ -1,6 +1,9 @@
 // The record a small heads-up panel hangs on its frame's class parameter: made on the frame's
 // creation, found for every later message, freed on its destruction. T has a member `frameId`.
+// And the word most of such a panel's messages carry.
 #pragma once
+
+#include <cstdint>
 
 #include "base/rtl/assertion.h"
 #include "base/rtl/mem.h"
@@ -25,4 +28,9 @@ template <typename T>
 void GmPanelRecordDestroy(const FrameMsgHdr* hdr) {
     MemDeleteObject(static_cast<T*>(*hdr->param));
     *hdr->param = nullptr;
+}
+
+// The word a message's data points to; 0 for a message sent without data.
+inline uint32_t GmPanelWord(const void* data) {
+    return data ? *static_cast<const uint32_t*>(data) : 0;
 }

@@ -108,7 +108,7 @@ void ButtonMouseMove(StartButton* record, const FrameMsgMouse& mouse) {
     uint32_t popup = Popup(record->frameId);
     if (!popup || !(mouse.buttonState & 1))
         return;
-    if (!record->dragging && !StartMenuMovedFrom(record->press, mouse, BUTTON_DRAG_SQUARED))
+    if (!record->dragging && !IGmStartMenuMovedFrom(record->press, mouse, BUTTON_DRAG_SQUARED))
         return;
     record->dragging = true;
     Vec2 point = PointInPopup(record->frameId, mouse, popup);

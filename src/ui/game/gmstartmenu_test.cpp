@@ -10,6 +10,7 @@
 #include "const/constmission.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
+#include "engine/text/text.h"
 #include "mission/missioncli.h"
 #include "mission/missioncliint.h"
 #include "party/partycli.h"
@@ -326,5 +327,7 @@ TEST_F(GmStartMenuTest, FuzzedMissionAndPartyStateMakesAWorkingMenu) {
             if (GmStartMenuIsItemEnabled(item) && GmStartMenuHasFloatingIcon(item))
                 GmStartMenuCreateFloatingIcon(item, m_parent, MENU_TEST_ICON_CODE + item);
         }
+        // The frame ends as the program's does, which lets go of the texts it encoded.
+        TextFlushTempBuffers();
     });
 }

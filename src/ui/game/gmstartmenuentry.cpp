@@ -94,18 +94,18 @@ void EntryBeginDrag(StartMenuEntry* entry) {
     entry->dragging = true;
     if (uint32_t icon = Child(entry, CHILD_ICON))
         FrameSendMessage(icon, START_MENU_ICON_MSG_DRAG_MODEL, nullptr, &entry->dragModel);
-    StartMenuDragBegin(entry->frameId, START_MENU_DRAG_ENTRY, entry->item, &entry->dragModel);
+    IGmStartMenuDragBegin(entry->frameId, START_MENU_DRAG_ENTRY, entry->item, &entry->dragModel);
 }
 
 void EntryEndDrag(StartMenuEntry* entry, const FrameMsgDragSource& drag) {
-    Vec2 corner = StartMenuDragEnd(drag, &entry->dragModel);
+    Vec2 corner = IGmStartMenuDragEnd(drag, &entry->dragModel);
     entry->dragging = false;
     if (drag.dropResult)
         FrameNotify(entry->frameId, START_MENU_ENTRY_NOTIFY_DROPPED, reinterpret_cast<uintptr_t>(&corner), nullptr);
 }
 
 void EntryMouseMove(StartMenuEntry* entry, const FrameMsgMouse& mouse) {
-    if (!entry->dragging && (mouse.buttonState & 1) && StartMenuMovedFrom(entry->press, mouse, DRAG_SQUARED))
+    if (!entry->dragging && (mouse.buttonState & 1) && IGmStartMenuMovedFrom(entry->press, mouse, DRAG_SQUARED))
         EntryBeginDrag(entry);
 }
 

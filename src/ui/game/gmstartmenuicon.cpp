@@ -114,15 +114,15 @@ HGrModel IconDragModel(const StartMenuIcon* icon) {
 }
 
 void IconMouseMove(StartMenuIcon* icon, const FrameMsgMouse& mouse) {
-    if (icon->dragging || !(mouse.buttonState & 1) || !StartMenuMovedFrom(icon->press, mouse, DRAG_SQUARED))
+    if (icon->dragging || !(mouse.buttonState & 1) || !IGmStartMenuMovedFrom(icon->press, mouse, DRAG_SQUARED))
         return;
     icon->dragging = true;
     icon->dragModel = IconDragModel(icon);
-    StartMenuDragBegin(icon->frameId, START_MENU_DRAG_ICON, icon->item, &icon->dragModel);
+    IGmStartMenuDragBegin(icon->frameId, START_MENU_DRAG_ICON, icon->item, &icon->dragModel);
 }
 
 void IconEndDrag(StartMenuIcon* icon, const FrameMsgDragSource& drag) {
-    const Vec2 corner = StartMenuDragEnd(drag, &icon->dragModel);
+    const Vec2 corner = IGmStartMenuDragEnd(drag, &icon->dragModel);
     icon->dragging = false;
     if (drag.dropResult == START_MENU_ICON_DROP_PLACE) {
         StartMenuDrop moved = {icon->item, corner};

@@ -34,6 +34,7 @@
 #include "ui/game/gmroute.h"
 #include "ui/game/gmmatch.h"
 #include "ui/game/gmmissionprogress.h"
+#include "ui/game/gmmissionstatus.h"
 #include "ui/game/gmperf.h"
 #include "ui/game/gmskbar.h"
 #include "ui/game/gmskmonitor.h"

@@ -6,6 +6,7 @@
 #include "agentview/avapi.h"
 #include "base/rtl/assertion.h"
 #include "base/rtl/log.h"
+#include "base/rtl/str.h"
 #include "char/cli/chcliapi.h"
 #include "engine/frame/frinput.h"
 #include "item/itemcli.h"
@@ -21,6 +22,7 @@ const int32_t NO_SET = -1;
 // Neighbouring slots overlap by a quarter of their side.
 const float SLOT_OVERLAP = 0.25f;
 const uint32_t GRID_COLUMN_CHOICES[] = {1, 2, 4};
+const size_t SLOT_NAME_CHARS = 8;
 
 struct WeaponBar {
     uint32_t frameId;
@@ -45,12 +47,16 @@ void TellSlots(const WeaponBar* bar, uint32_t set) {
     }
 }
 
+// A slot is named for its set, counted from 1, as the interface's forms name it.
 void ShowSlot(const WeaponBar* bar, uint32_t set, bool shown) {
     const uint32_t slot = FrameGetChild(bar->frameId, GM_WEAPON_SLOT_CODE + set);
-    if (shown && !slot)
-        FrameCreate(bar->frameId, 0, GM_WEAPON_SLOT_CODE + set, GmWeaponSlotProc, Word(set), nullptr);
-    else if (!shown && slot)
+    if (shown && !slot) {
+        wchar_t name[SLOT_NAME_CHARS];
+        StrPrintf(name, SLOT_NAME_CHARS, L"Slot%u", set + 1);
+        FrameCreate(bar->frameId, 0, GM_WEAPON_SLOT_CODE + set, GmWeaponSlotProc, Word(set), name);
+    } else if (!shown && slot) {
         FrameDestroy(slot);
+    }
 }
 
 void Select(WeaponBar* bar, uint32_t set) {

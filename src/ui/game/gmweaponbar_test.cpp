@@ -12,6 +12,7 @@
 
 #include "base/os/win32/oskeys.h"
 #include "base/rtl/handle.h"
+#include "base/rtl/str.h"
 #include "base/rtl/time.h"
 #include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
@@ -21,6 +22,7 @@
 #include "ui/uiicon.h"
 #include "pref/pref_test.h"
 #include "ui/game/gmitem_test.h"
+#include "ui/game/gmitemhelpers.h"
 #include "ui/game/gmweaponbarint.h"
 
 namespace {
@@ -128,6 +130,13 @@ TEST_F(GmWeaponBarTest, SlotsLieInOneRowOrTwoByTwo) {
     }
 }
 
+// Each slot is named for its set, counted from 1.
+TEST_F(GmWeaponBarTest, EachSlotIsNamedForItsSet) {
+    const wchar_t* names[SETS] = {L"Slot1", L"Slot2", L"Slot3", L"Slot4"};
+    for (uint32_t set = 0; set < SETS; ++set)
+        EXPECT_EQ(IFrameGet(Slot(set))->relation.name.key.m_value, StrHashI(names[set])) << set;
+}
+
 // A click shows its set at once and asks for it; until the server answers, another click does
 // nothing. A refusal shows the set the bar had; a confirmation makes the set the bar's.
 TEST_F(GmWeaponBarTest, AClickShowsItsSetUntilTheServerRefusesOrConfirms) {
@@ -171,6 +180,50 @@ TEST_F(GmWeaponBarTest, ASetBeyondTheFourFromTheServerIsIgnored) {
     Server(GM_WEAPON_UI_SET_CHANGED, 1);
     Send(GM_WEAPON_BAR_MSG_SELECT, 3);
     EXPECT_EQ(Shown(), std::set<uint32_t>{3});
+}
+
+namespace {
+
+// Item types of the item tables: a weapon for the hands, armour for the body.
+const uint32_t WEAPON = 40, ARMOUR = 41;
+const uint32_t TYPE_WEAPON = 2, TYPE_ARMOUR = 45;
+std::vector<GmItemEquipRequest> s_equipRequests;
+
+uint32_t EquipListenerProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == UI_MSG_ITEM_EQUIP_REQUEST)
+        s_equipRequests.push_back(*static_cast<const GmItemEquipRequest*>(data));
+    return FrameDefProc(hdr, data, result);
+}
+
+}  // namespace
+
+// A weapon dropped on another set's slot switches to that set and is equipped there; armour is
+// refused and switches nothing.
+TEST_F(GmWeaponBarTest, AWeaponDroppedOnASlotSwitchesToItsSetAndIsEquipped) {
+    GmItemTestReceive(ItemMsgGetTables(), {323, 7, 0});
+    GmItemTestAdd(WEAPON, TYPE_WEAPON, 1);
+    GmItemTestAdd(ARMOUR, TYPE_ARMOUR, 1);
+    const uint32_t listener = FrameCreate(0, 0, 0, EquipListenerProc, nullptr, nullptr);
+    FrameSubscribe(listener, UI_MSG_ITEM_EQUIP_REQUEST);
+    s_equipRequests.clear();
+    const struct {
+        uint32_t item;
+        int32_t query;
+        std::set<uint32_t> shown;
+        size_t requests;
+    } cases[] = {{ARMOUR, 0, {}, 0}, {WEAPON, 6, {2}, 1}};
+    for (const auto& c : cases) {
+        uint32_t item = c.item;
+        int32_t effect = 0;
+        FrameMsgDropTarget drop = {10, 10, 5, &item, &effect, 0, 0};
+        IFrameSend(IFrameGet(Slot(2)), FRAME_MSG_DROP_QUERY, &drop, nullptr);
+        EXPECT_EQ(effect, c.query) << c.item;
+        IFrameSend(IFrameGet(Slot(2)), FRAME_MSG_DROP, &drop, nullptr);
+        EXPECT_EQ(Shown(), c.shown) << c.item;
+        ASSERT_EQ(s_equipRequests.size(), c.requests) << c.item;
+    }
+    EXPECT_EQ(s_equipRequests[0].item, WEAPON);
+    FrameDestroy(listener);
 }
 
 namespace {

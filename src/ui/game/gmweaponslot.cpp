@@ -9,6 +9,7 @@
 #include "engine/frame/frinput.h"
 #include "engine/frame/frtimer.h"
 #include "item/itemcli.h"
+#include "ui/game/gmitemhelpers.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/gmtipitem.h"
 #include "ui/game/gmweaponbar.h"
@@ -30,8 +31,6 @@ const uint32_t DRAG_ITEM = 5;
 // Only what the weapon hands hold goes into a set.
 const uint32_t EQUIP_MASK_HANDS = 0x3;
 const int32_t DROP_QUERY_TAKES = 6;
-// Asks the in-game view to equip {item, agent}.
-const uint32_t UI_MSG_EQUIP_ITEM = 0x1000019D;
 
 const uint32_t CELL_F1 = 10;
 const uint32_t CELL_0 = 9;
@@ -46,11 +45,6 @@ struct WeaponSlot {
     uint32_t items[2];
     uint32_t glyphKey;  // KEYS until chosen
     GmWeaponSlotModel* model;
-};
-
-struct EquipRequest {
-    uint32_t item;
-    uint32_t agent;
 };
 
 bool IsActiveSet(uint32_t set) {
@@ -169,8 +163,8 @@ void OnDrop(WeaponSlot* slot, const FrameMsgDropTarget& drop) {
         FrameNotify(slot->frameId, GM_WEAPON_SLOT_NOTIFY_CLICKED, slot->set, nullptr);
     if (!slot->active)
         return;
-    EquipRequest request = {item, AvGetControlledAgent()};
-    FrameBroadcast(UI_MSG_EQUIP_ITEM, &request, 0);
+    GmItemEquipRequest request = {item, AvGetControlledAgent()};
+    FrameBroadcast(UI_MSG_ITEM_EQUIP_REQUEST, &request, 0);
 }
 
 void OnSetChanged(WeaponSlot* slot, const GmWeaponSetMsg& msg) {

@@ -11,7 +11,7 @@
 #include "engine/text/text.h"
 #include "ui/game/agenttext/atbase.h"
 #include "ui/game/agenttext/atint.h"
-#include "ui/game/gminterim.h"
+#include "ui/game/gmagentdoll.h"
 
 namespace {
 
@@ -22,10 +22,6 @@ const uint32_t LABEL_STYLE = 0xA300;
 const uint32_t COUNT_STYLE = 0xA4000;
 const uint32_t ICON_STYLE = 0x300;
 
-// The name label's messages.
-const uint32_t LABEL_MSG_PLAYER = 74;
-const uint32_t LABEL_MSG_COLOR = 71;
-const uint32_t LABEL_MSG_FORMAT = 73;
 const uint32_t LINE_FORMAT = 16;
 
 // "%num1%": the number of members the player stands for.
@@ -47,13 +43,13 @@ void AtPartyCreate(uint32_t frame, void** param, const AtPartyInfo& info) {
     CAtAvoid* mark = MemNewObject<CAtAvoid>(__FILE__, __LINE__, frame, CharCliPlayerGetAgent(info.player));
     *param = mark;
     if (info.count <= 1) {
-        const uint32_t label = FrameCreate(frame, LABEL_STYLE, CHILD_LABEL, GmAgentNameLabelProc, nullptr, nullptr);
+        const uint32_t label = FrameCreate(frame, LABEL_STYLE, CHILD_LABEL, GmAgentLabelProc, nullptr, nullptr);
         uint32_t player = info.player;
         uint32_t color = info.color;
         uint32_t format = LINE_FORMAT;
-        FrameSendMessage(label, LABEL_MSG_PLAYER, reinterpret_cast<void*>(uintptr_t(player)), nullptr);
-        FrameSendMessage(label, LABEL_MSG_COLOR, &color, nullptr);
-        FrameSendMessage(label, LABEL_MSG_FORMAT, reinterpret_cast<void*>(uintptr_t(format)), nullptr);
+        FrameSendMessage(label, AGENT_LABEL_MSG_SET_PLAYER, &player, nullptr);
+        FrameSendMessage(label, AGENT_LABEL_MSG_SET_SECOND_COLOR, &color, nullptr);
+        FrameSendMessage(label, AGENT_LABEL_MSG_SET_STYLE, &format, nullptr);
     } else {
         const wchar_t* text = TextEncodeArgs(TEXT_PARTY_COUNT, TEXT_PARAM_NUM1, info.count, TEXT_PARAM_END);
         const uint32_t count =

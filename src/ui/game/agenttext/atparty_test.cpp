@@ -44,11 +44,12 @@ TEST_F(AtPartyTest, OneMemberShowsTheNameLabelSeveralTheCountAndTheIcon) {
 
 TEST_F(AtPartyTest, TheIconWidensTheMarkAndSetsItsLeastHeight) {
     const uint32_t one = AddMark(PLAYER, 1);
-    Vec2 size;
+    Vec2 label, size;
+    FrameMeasure(&label, FrameGetChild(one, 5), {0, 0});
     FrameMeasure(&size, one, {0, 0});
-    // The interim name label measures nothing: only the margins remain.
-    EXPECT_FLOAT_EQ(4, size.x);
-    EXPECT_FLOAT_EQ(4, size.y);
+    // Without the icon the mark is its name label within the margins.
+    EXPECT_FLOAT_EQ(label.x + 4, size.x);
+    EXPECT_FLOAT_EQ(label.y + 4, size.y);
     FrameDestroy(one);
     const uint32_t several = AddMark(PLAYER, 2);
     Vec2 count;

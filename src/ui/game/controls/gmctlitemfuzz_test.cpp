@@ -89,5 +89,7 @@ TEST_F(GmItemFuzzTest, GoldStacksAndEquipMasksFromTheServerNeverAssert) {
         FrameInvalidate(FrameGetChild(m_window, 1));
         IFrameLayoutPass();
         IFrameContentPass(0);
+        // The frame ends as the program's does, which lets go of the texts it encoded.
+        TextFlushTempBuffers();
     });
 }
