@@ -12,6 +12,7 @@
 #include "engine/event/event.h"
 #include "engine/text/text.h"
 #include "mission/missioncli.h"
+#include "mission/missioncliint.h"
 #include "net/gamelib/gc.h"
 #include "net/gamelib/gcint.h"
 #include "pref/pref.h"
@@ -223,7 +224,9 @@ TEST_F(UiCtlDistrictTest, AnEmptyLanguageAsksForAnyDistrict) {
 // In travel mode the district the player is in asks nothing; another one asks the player, and yes
 // asks the Game frame.
 TEST_F(UiCtlDistrictTest, TravelModeConfirmsAnotherDistrict) {
-    const int32_t savedDistrict = MissionCliGetDistrict();
+    // Later tests enter the world, or expect no map ever entered: the map this one enters is
+    // forgotten afterwards, the map played in included.
+    const MissionCliContext savedMission = *IMissionCliGetContext();
     const int32_t savedTerritory = GcGetLoginState()->territory;
     MissionCliSetMapInfo(1, DISTRICT_TEST_MAP, 0, 2, 0, 0);
     GcGetLoginState()->territory = 0;
@@ -244,8 +247,15 @@ TEST_F(UiCtlDistrictTest, TravelModeConfirmsAnotherDistrict) {
     EXPECT_FALSE(FrameIsEnabled(List()));
     FrameBroadcast(0x10000171, nullptr, 0);
     EXPECT_TRUE(FrameIsEnabled(List()));
-    // Later tests enter the world: outside a numbered district there is no district control.
-    MissionCliSetDistrict(savedDistrict);
+    MissionCliContext* mission = IMissionCliGetContext();
+    mission->playerId = savedMission.playerId;
+    mission->mapId = savedMission.mapId;
+    mission->mapKind = savedMission.mapKind;
+    mission->district = savedMission.district;
+    mission->districtLanguage = savedMission.districtLanguage;
+    mission->participantMapId = savedMission.participantMapId;
+    mission->participantMapKind = savedMission.participantMapKind;
+    mission->travelFlags = savedMission.travelFlags;
     GcGetLoginState()->territory = savedTerritory;
 }
 
