@@ -5,17 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <optional>
 
-#include "base/rtl/handle.h"
 #include "char/cli/chcliapi.h"
-#include "download/dnarchive_test.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
-#include "engine/gr/grdevice.h"
 #include "mission/missioncli.h"
-#include "pref/pref_test.h"
-#include "testkit/gameclock.h"
+#include "ui/game/compass/compass_test.h"
 #include "ui/game/compass/compassgeom.h"
 
 namespace {
@@ -97,29 +92,12 @@ const uint32_t COMPASS_TEST_MAP = 300;
 const uint32_t COMPASS_TEST_HERO_AGENT = 40;
 const float COMPASS_TEST_KEY_SECONDS = 0.2f;
 
-class CompassFrameTest : public ::testing::Test {
+class CompassFrameTest : public CompassTest {
 protected:
-    void SetUp() override {
-        // The preferences live in the content archive.
-        m_archive.emplace(L"compass.dat");
-        PrefTestInitializeOnce();
-        m_clock.emplace();
-        IFrameUiScaleUpdate(1024, 768);
-        IFrameRootCreate();
-        m_device = GrDeviceCreate(0, 0, nullptr);
-        ASSERT_TRUE(m_device);
-    }
     void TearDown() override {
         if (m_compass)
             FrameDestroy(m_compass);
-        if (m_device) {
-            GrDeviceEndFrame(m_device);
-            HandleClose(m_device);
-        }
-        IFrameRootDestroy();
-        IFrameReleaseParkedIds();
-        m_clock.reset();
-        m_archive.reset();
+        CompassTest::TearDown();
     }
 
     // A game map (or an outpost) with `heroes` heroes in the party.
@@ -148,11 +126,6 @@ protected:
     static void Wait(float seconds) { IFrameTimersTick(seconds); }
 
     uint32_t m_compass = 0;
-
-private:
-    std::optional<CTestContentArchive> m_archive;
-    std::optional<CTestGameClock> m_clock;
-    HGrDevice m_device = nullptr;
 };
 
 TEST_F(CompassFrameTest, AKeyPressedOnceSelectsItsCommandWhenTheKeyTimeIsOver) {

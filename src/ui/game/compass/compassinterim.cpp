@@ -12,9 +12,6 @@ struct CompassCanvas {
 struct CompassMap {
     MathRect square;
 };
-struct CompassMarker {
-    MathRect square;
-};
 struct CompassTarget {
     MathRect square;
 };
@@ -88,27 +85,6 @@ void CompassMapSetRect(CompassMap* map, const MathRect& square) {
 }
 void CompassMapAddContent(CompassMap*, uint32_t) {}
 void CompassMapUpdate(CompassMap*, Vec2, Vec2) {}
-
-CompassMarker* CompassMarkerCreate(const MathRect& square) {
-    return InterimPartCreate<CompassMarker>(square);
-}
-void CompassMarkerDestroy(CompassMarker* markers) {
-    MemDeleteObject(markers);
-}
-void CompassMarkerSetRect(CompassMarker* markers, const MathRect& square) {
-    markers->square = square;
-}
-void CompassMarkerAddContent(CompassMarker*, uint32_t) {}
-void CompassMarkerUpdate(CompassMarker*, Vec2, Vec2) {}
-void CompassMarkerChanged(CompassMarker*, uint32_t) {}
-void CompassMarkerRefresh(CompassMarker*) {}
-uint32_t CompassMarkerPick(const CompassMarker*, Vec2, Vec2*) {
-    return 0;
-}
-uint32_t CompassMarkerNearest(const CompassMarker*, Vec2) {
-    return 0;
-}
-void CompassMarkerSetHovered(CompassMarker*, uint32_t) {}
 
 CompassTarget* CompassTargetCreate(uint32_t, const MathRect& square) {
     return InterimPartCreate<CompassTarget>(square);

@@ -1,4 +1,4 @@
-// The compass's parts that draw the minimap picture, the markers, the agents and quest marker, the
+// The compass's parts that draw the minimap picture, the agents and quest marker, the
 // hero command buttons and the canvas of flags, pings and drawings, called by the compass frame
 // before they are built. Each is interim: it keeps no state and draws nothing.
 #pragma once
@@ -12,7 +12,6 @@
 struct CompassAiControl;
 struct CompassCanvas;
 struct CompassMap;
-struct CompassMarker;
 struct CompassTarget;
 
 // A point's meaning to the command buttons: the button (COMPASS_BUTTON_NONE for none), whether it
@@ -64,18 +63,6 @@ void CompassMapDestroy(CompassMap* map);
 void CompassMapSetRect(CompassMap* map, const MathRect& square);
 void CompassMapAddContent(CompassMap* map, uint32_t frameId);
 void CompassMapUpdate(CompassMap* map, Vec2 centre, Vec2 direction);
-
-// The map markers. Interim: no marker is shown, so none is picked or near.
-CompassMarker* CompassMarkerCreate(const MathRect& square);
-void CompassMarkerDestroy(CompassMarker* markers);
-void CompassMarkerSetRect(CompassMarker* markers, const MathRect& square);
-void CompassMarkerAddContent(CompassMarker* markers, uint32_t frameId);
-void CompassMarkerUpdate(CompassMarker* markers, Vec2 centre, Vec2 direction);
-void CompassMarkerChanged(CompassMarker* markers, uint32_t markerId);
-void CompassMarkerRefresh(CompassMarker* markers);
-uint32_t CompassMarkerPick(const CompassMarker* markers, Vec2 point, Vec2* position);
-uint32_t CompassMarkerNearest(const CompassMarker* markers, Vec2 worldPoint);
-void CompassMarkerSetHovered(CompassMarker* markers, uint32_t markerId);
 
 // No challenge shown by the quest marker.
 const uint32_t COMPASS_QUEST_NONE = 0xFFFFFFFF;

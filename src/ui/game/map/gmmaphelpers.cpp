@@ -6,6 +6,7 @@
 #include "base/rtl/assertion.h"
 #include "char/cli/chcliapi.h"
 #include "const/constmission.h"
+#include "engine/map/map.h"
 #include "engine/map/mapquery.h"
 #include "guild/guildcli.h"
 #include "mission/missioncli.h"
@@ -69,7 +70,7 @@ bool MapListHoldsWorld(const TArray<uint32_t>& ports, uint32_t world) {
 }  // namespace
 
 Vec2 GmMapWorldToMap(const GmMapArea& area, Vec2 world) {
-    if (MapAreaIsEmpty(area))
+    if (MapAreaIsEmpty(area) || !MapIsCreated())
         return {float(area.x0), float(area.y0)};
     MapRect rect;
     MapGetRect(&rect);

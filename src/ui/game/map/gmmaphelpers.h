@@ -32,8 +32,8 @@ const uint32_t GM_MAP_FLAG_PORT = 0x10000;
 const uint32_t GM_MAP_FLAG_MISSION_MAP = 0x40000;
 
 // `world` in the map units of `area`: its offset from the current map's upper left corner in
-// map units added to the area's corner; the area's corner for an empty area. A current map must
-// exist.
+// map units added to the area's corner; the area's corner for an empty area or without a current
+// map.
 Vec2 GmMapWorldToMap(const GmMapArea& area, Vec2 world);
 
 // The area of map `mission` used in the current kind of map (game map or outpost), the other one
