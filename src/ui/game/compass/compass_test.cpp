@@ -92,14 +92,8 @@ const uint32_t COMPASS_TEST_MAP = 300;
 const uint32_t COMPASS_TEST_HERO_AGENT = 40;
 const float COMPASS_TEST_KEY_SECONDS = 0.2f;
 
-class CompassFrameTest : public CompassTest {
+class CompassFrameTest : public CompassOpenTest {
 protected:
-    void TearDown() override {
-        if (m_compass)
-            FrameDestroy(m_compass);
-        CompassTest::TearDown();
-    }
-
     // A game map (or an outpost) with `heroes` heroes in the party.
     static void EnterMap(uint32_t kind, uint32_t heroes) {
         MissionCliSetMapInfo(COMPASS_TEST_PLAYER, COMPASS_TEST_MAP, kind, 1, 0, 0);
@@ -111,21 +105,12 @@ protected:
             HeroActivate(hero, COMPASS_TEST_HERO_AGENT + hero, 0, 0);
         }
     }
-    // The compass laid out and built once, as the in-game view shows it.
-    void Open() {
-        m_compass = FrameCreate(0, 0, 13, CompassProc, nullptr, L"Compass");
-        FrameSetRect(m_compass, Vec2{0, 0}, Vec2{200, 220});
-        IFrameLayoutPass();
-        IFrameContentPass(0);
-    }
     uint32_t Send(uint32_t msgId, uintptr_t value = 0) const {
         return FrameSendMessage(m_compass, msgId, reinterpret_cast<void*>(value), nullptr);
     }
     uint32_t Command() const { return Send(COMPASS_MSG_GET_COMMAND); }
     void Key(uint32_t key) const { Send(COMPASS_MSG_COMMAND_KEY, key); }
     static void Wait(float seconds) { IFrameTimersTick(seconds); }
-
-    uint32_t m_compass = 0;
 };
 
 TEST_F(CompassFrameTest, AKeyPressedOnceSelectsItsCommandWhenTheKeyTimeIsOver) {

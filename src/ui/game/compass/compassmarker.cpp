@@ -151,6 +151,9 @@ void MarkerClosePage(CompassMarkerPage* page) {
 // Copies the icon, in the marker's colour, into the slot's own cell: an icon larger than a cell is
 // cut to it rather than drawn over its neighbours.
 void MarkerCopyIcon(const CompassMarkerPage& page, uint32_t slot, const CharCliMarkerData& record) {
+    // An id that names no file (0, or past what a file-id name holds) leaves the cell as it was.
+    if (!record.c || record.c > FILE_ID_NAME_LAST)
+        return;
     wchar_t name[FILE_ID_NAME_CHARS];
     FileMakeIdName(record.c, name);
     HGrTexture icon = GrTextureCreateFromFile(name, MARKER_TEXTURE_FLAGS);

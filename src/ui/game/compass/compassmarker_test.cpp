@@ -60,6 +60,14 @@ TEST_F(CompassMarkerTest, AMarkerStandsAtItsPlaceOrOnTheRimBeyondIt) {
     EXPECT_EQ(0u, Pick(Vec2{50, 60}));
 }
 
+TEST_F(CompassMarkerTest, AMarkerWhoseIconIdNamesNoFileIsPlacedWithoutIcon) {
+    CharCliMarkerSet(5, 1000, 2000 + 2250, 0, 0, MARKER_ON_COMPASS | MARKER_ALWAYS, 0, nullptr);
+    CharCliMarkerSet(6, 1000 + 9000, 2000, 0, 3, MARKER_ON_COMPASS | MARKER_ALWAYS, 0xFFFFFFFF, nullptr);
+    Open();
+    EXPECT_EQ(5u, Pick(Vec2{50, 80.3125f}));
+    EXPECT_EQ(6u, Pick(Vec2{90.625f, 60}));
+}
+
 TEST_F(CompassMarkerTest, OnlyMarkersForTheCompassInAnExploredCellShow) {
     // The current map has no area on the world map, so every marker lies in cell (0, 0).
     CharCliMapInitStart(32, 2, 0);
