@@ -127,13 +127,14 @@ void CompassRebuild(Compass* compass, const FrameMsgDraw& draw) {
         compass->targets = CompassTargetCreate(compass->frameId, square);
         compass->canvas = CompassCanvasCreate(compass->frameId, square, compass->flagImages);
     }
+    const CompassContent content = {compass->frameId, draw.invalidLayers};
     if (compass->aiControl)
-        CompassAiControlDraw(compass->aiControl, compass->frameId);
-    CompassMarkerAddContent(compass->markers, compass->frameId);
-    CompassCanvasAddContent(compass->canvas, compass->frameId);
-    CompassModelAddContent(compass->model, compass->frameId);
-    CompassMapAddContent(compass->map, compass->frameId);
-    CompassTargetAddContent(compass->targets, compass->frameId);
+        CompassAiControlDraw(compass->aiControl, content);
+    CompassMarkerAddContent(compass->markers, content);
+    CompassCanvasAddContent(compass->canvas, content);
+    CompassModelAddContent(compass->model, content);
+    CompassMapAddContent(compass->map, content);
+    CompassTargetAddContent(compass->targets, content);
     CompassUpdate(compass, 0);
 }
 

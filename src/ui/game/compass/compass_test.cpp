@@ -8,6 +8,7 @@
 
 #include "char/cli/chcliapi.h"
 #include "engine/frame/frameint.h"
+#include "engine/frame/frcontent.h"
 #include "engine/frame/frinput.h"
 #include "mission/missioncli.h"
 #include "ui/game/compass/compass_test.h"
@@ -204,6 +205,15 @@ TEST_F(CompassFrameTest, AFlagDragThatNobodyTakesEndsTheCommand) {
     IFramePublish(FRAME_MSG_RENDER, &seconds, 0);
     FrameDragDropCancel();
     EXPECT_EQ(COMPASS_COMMAND_NONE, Command());
+}
+
+TEST_F(CompassFrameTest, ARebuildOfSomeLayersGivesModelsOnlyToThose) {
+    CharCliMarkerSet(5, 0, 0, 0, 0, 0x3, 4000, nullptr);
+    Open();
+    FrameInvalidateLayers(m_compass, 1u << FRAME_CONTENT_LAYER_TEXT);
+    IFrameContentPass(0);
+    FrameInvalidate(m_compass);
+    IFrameContentPass(0);
 }
 
 TEST_F(CompassFrameTest, KeepsTheAspectWhenMeasured) {

@@ -38,7 +38,7 @@ void CompassAiControlDestroy(CompassAiControl* control) {
 void CompassAiControlSetSize(CompassAiControl* control, Vec2 size) {
     control->size = size;
 }
-void CompassAiControlDraw(CompassAiControl*, uint32_t) {}
+void CompassAiControlDraw(CompassAiControl*, const CompassContent&) {}
 bool CompassAiControlInRing(const CompassAiControl*, Vec2) {
     return false;
 }
@@ -57,7 +57,7 @@ void CompassCanvasDestroy(CompassCanvas* canvas) {
 void CompassCanvasSetRect(CompassCanvas* canvas, const MathRect& square) {
     canvas->square = square;
 }
-void CompassCanvasAddContent(CompassCanvas*, uint32_t) {}
+void CompassCanvasAddContent(CompassCanvas*, const CompassContent&) {}
 void CompassCanvasUpdate(CompassCanvas*, Vec2, Vec2) {}
 bool CompassCanvasInDisc(const CompassCanvas*, Vec2) {
     return false;
@@ -83,7 +83,7 @@ void CompassMapDestroy(CompassMap* map) {
 void CompassMapSetRect(CompassMap* map, const MathRect& square) {
     map->square = square;
 }
-void CompassMapAddContent(CompassMap*, uint32_t) {}
+void CompassMapAddContent(CompassMap*, const CompassContent&) {}
 void CompassMapUpdate(CompassMap*, Vec2, Vec2) {}
 
 CompassTarget* CompassTargetCreate(uint32_t, const MathRect& square) {
@@ -95,7 +95,7 @@ void CompassTargetDestroy(CompassTarget* targets) {
 void CompassTargetSetRect(CompassTarget* targets, const MathRect& square) {
     targets->square = square;
 }
-void CompassTargetAddContent(CompassTarget*, uint32_t) {}
+void CompassTargetAddContent(CompassTarget*, const CompassContent&) {}
 void CompassTargetUpdate(CompassTarget*, Vec2, Vec2, Vec2, float) {}
 void CompassTargetSetQuest(CompassTarget*, uint32_t, Vec2, bool) {}
 void CompassTargetClearQuest(CompassTarget*) {}

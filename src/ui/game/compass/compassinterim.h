@@ -8,6 +8,7 @@
 #include "base/rtl/math.h"
 #include "engine/frame/frimglist.h"
 #include "ui/game/compass/compass.h"
+#include "ui/game/compass/compasscontent.h"
 
 struct CompassAiControl;
 struct CompassCanvas;
@@ -27,7 +28,7 @@ struct CompassButtonHit {
 CompassAiControl* CompassAiControlCreate(Vec2 size, HFrameImageList images);
 void CompassAiControlDestroy(CompassAiControl* control);
 void CompassAiControlSetSize(CompassAiControl* control, Vec2 size);
-void CompassAiControlDraw(CompassAiControl* control, uint32_t frameId);
+void CompassAiControlDraw(CompassAiControl* control, const CompassContent& content);
 bool CompassAiControlInRing(const CompassAiControl* control, Vec2 point);
 CompassButtonHit CompassAiControlHitTest(const CompassAiControl* control, uint32_t frameId, Vec2 point);
 void CompassAiControlHover(CompassAiControl* control, uint32_t frameId, Vec2 point);
@@ -42,7 +43,7 @@ const uint32_t COMPASS_EVERY_FLAG = COMPASS_BUTTON_NONE;
 CompassCanvas* CompassCanvasCreate(uint32_t frameId, const MathRect& square, HFrameImageList flagImages);
 void CompassCanvasDestroy(CompassCanvas* canvas);
 void CompassCanvasSetRect(CompassCanvas* canvas, const MathRect& square);
-void CompassCanvasAddContent(CompassCanvas* canvas, uint32_t frameId);
+void CompassCanvasAddContent(CompassCanvas* canvas, const CompassContent& content);
 void CompassCanvasUpdate(CompassCanvas* canvas, Vec2 centre, Vec2 direction);
 bool CompassCanvasInDisc(const CompassCanvas* canvas, Vec2 point);
 void CompassCanvasMouseDown(CompassCanvas* canvas, Vec2 point, CompassCanvasAction action, uint32_t command);
@@ -61,7 +62,7 @@ void CompassCanvasPingAgent(CompassCanvas* canvas, uint32_t agent);
 CompassMap* CompassMapCreate(const MathRect& square);
 void CompassMapDestroy(CompassMap* map);
 void CompassMapSetRect(CompassMap* map, const MathRect& square);
-void CompassMapAddContent(CompassMap* map, uint32_t frameId);
+void CompassMapAddContent(CompassMap* map, const CompassContent& content);
 void CompassMapUpdate(CompassMap* map, Vec2 centre, Vec2 direction);
 
 // No challenge shown by the quest marker.
@@ -71,7 +72,7 @@ const uint32_t COMPASS_QUEST_NONE = 0xFFFFFFFF;
 CompassTarget* CompassTargetCreate(uint32_t frameId, const MathRect& square);
 void CompassTargetDestroy(CompassTarget* targets);
 void CompassTargetSetRect(CompassTarget* targets, const MathRect& square);
-void CompassTargetAddContent(CompassTarget* targets, uint32_t frameId);
+void CompassTargetAddContent(CompassTarget* targets, const CompassContent& content);
 void CompassTargetUpdate(CompassTarget* targets, Vec2 centre, Vec2 orientation, Vec2 direction, float seconds);
 void CompassTargetSetQuest(CompassTarget* targets, uint32_t challengeId, Vec2 location, bool flash);
 void CompassTargetClearQuest(CompassTarget* targets);

@@ -13,7 +13,6 @@
 #include "char/cli/chcliapi.h"
 #include "const/constcolor.h"
 #include "const/constmission.h"
-#include "engine/frame/frcontent.h"
 #include "engine/gr/grdynamic.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grmaterial.h"
@@ -285,9 +284,9 @@ void CompassMarkerSetRect(CompassMarker* markers, const MathRect& square) {
     markers->square = square;
 }
 
-void CompassMarkerAddContent(CompassMarker* markers, uint32_t frameId) {
+void CompassMarkerAddContent(const CompassMarker* markers, const CompassContent& content) {
     for (uint32_t page = 0; page < markers->pageCount; ++page)
-        FrameContentSetModels(frameId, 1, &markers->pages[page].model, MARKER_CONTENT_LAYER);
+        CompassContentAdd(content, 1, &markers->pages[page].model, MARKER_CONTENT_LAYER);
 }
 
 void CompassMarkerUpdate(CompassMarker* markers, Vec2 centre, Vec2 direction) {

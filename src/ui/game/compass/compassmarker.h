@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/rtl/math.h"
+#include "ui/game/compass/compasscontent.h"
 
 struct CompassMarker;
 
@@ -18,7 +19,7 @@ CompassMarker* CompassMarkerCreate(const MathRect& square);
 void CompassMarkerDestroy(CompassMarker* markers);
 void CompassMarkerSetRect(CompassMarker* markers, const MathRect& square);
 // Adds the icon pages to the compass frame's content (during its content rebuild).
-void CompassMarkerAddContent(CompassMarker* markers, uint32_t frameId);
+void CompassMarkerAddContent(const CompassMarker* markers, const CompassContent& content);
 // Places every shown marker for the disc centred on world point `centre` with unit `direction`
 // up.
 void CompassMarkerUpdate(CompassMarker* markers, Vec2 centre, Vec2 direction);

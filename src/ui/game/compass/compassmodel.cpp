@@ -4,7 +4,6 @@
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/mem.h"
-#include "engine/frame/frcontent.h"
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grtexture.h"
@@ -91,7 +90,7 @@ void CompassModelRotate(CompassModel* model, Vec2 direction) {
         FaceOrientTexture(model->quad, FACE_ROSE_TRANSFORM, direction);
 }
 
-void CompassModelAddContent(const CompassModel* model, uint32_t frameId) {
+void CompassModelAddContent(const CompassModel* model, const CompassContent& content) {
     if (model->quad)
-        FrameContentSetModels(frameId, 1, &model->quad, FACE_CONTENT_LAYER);
+        CompassContentAdd(content, 1, &model->quad, FACE_CONTENT_LAYER);
 }

@@ -4,6 +4,7 @@
 
 #include "base/rtl/math.h"
 #include "engine/gr/grmodel.h"
+#include "ui/game/compass/compasscontent.h"
 
 struct CompassModel {
     HGrModel quad;  // null when the face art does not load
@@ -18,4 +19,4 @@ void CompassModelSetRect(CompassModel* model, const MathRect& square);
 // Turns the rose so that unit `direction` points up.
 void CompassModelRotate(CompassModel* model, Vec2 direction);
 // Adds the face to the compass frame's content (during its content rebuild).
-void CompassModelAddContent(const CompassModel* model, uint32_t frameId);
+void CompassModelAddContent(const CompassModel* model, const CompassContent& content);
