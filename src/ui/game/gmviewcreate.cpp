@@ -17,7 +17,7 @@
 #include "param/param.h"
 #include "pref/pref.h"
 #include "ui/game/agenttext/atbase.h"
-#include "ui/game/compass/compassinterim.h"
+#include "ui/game/compass/compass.h"
 #include "ui/game/controls/gmctlsklistcontext.h"
 #include "ui/game/gmagentstatus.h"
 #include "ui/game/gmblurb.h"

@@ -64,8 +64,11 @@ void GmViewDragQuery(uint32_t, const FrameMsgDropTarget& query) {
 
 void GmViewDrop(uint32_t view, const FrameMsgDropTarget& drop) {
     if (drop.dataWord == DRAG_COMPASS) {
+        // The compass places the flag under the screen point where its drag was dropped.
+        Vec2 screen;
+        FrameConvertPoint(&screen, view, Vec2{drop.x, drop.y}, 0);
         if (uint32_t compass = FrameGetChild(view, CHILD_COMPASS))
-            FrameSendMessage(compass, COMPASS_MSG_DROP, drop.data, nullptr);
+            FrameSendMessage(compass, COMPASS_MSG_DROP, &screen, nullptr);
         return;
     }
     if (drop.dataWord != DRAG_GOLD || *drop.dropResult != EFFECT_DROP || !ItemCliHasPlayerInventory())

@@ -1,6 +1,104 @@
-// The interim compass of compassinterim.h.
+// The interim compass parts of compassinterim.h.
 #include "ui/game/compass/compassinterim.h"
 
-uint32_t CompassProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    return FrameDefProc(hdr, data, result);
+#include "base/rtl/mem.h"
+
+struct CompassAiControl {
+    Vec2 size;
+};
+struct CompassCanvas {
+    MathRect square;
+};
+struct CompassMap {
+    MathRect square;
+};
+struct CompassTarget {
+    MathRect square;
+};
+
+namespace {
+
+template <typename T>
+T* InterimPartCreate(const MathRect& square) {
+    T* part = MemNewObject<T>(__FILE__, __LINE__);
+    part->square = square;
+    return part;
+}
+
+}  // namespace
+
+CompassAiControl* CompassAiControlCreate(Vec2 size, HFrameImageList) {
+    auto* control = MemNewObject<CompassAiControl>(__FILE__, __LINE__);
+    control->size = size;
+    return control;
+}
+void CompassAiControlDestroy(CompassAiControl* control) {
+    MemDeleteObject(control);
+}
+void CompassAiControlSetSize(CompassAiControl* control, Vec2 size) {
+    control->size = size;
+}
+void CompassAiControlDraw(CompassAiControl*, const CompassContent&) {}
+bool CompassAiControlInRing(const CompassAiControl*, Vec2) {
+    return false;
+}
+CompassButtonHit CompassAiControlHitTest(const CompassAiControl*, uint32_t, Vec2) {
+    return {COMPASS_BUTTON_NONE, false, false};
+}
+void CompassAiControlHover(CompassAiControl*, uint32_t, Vec2) {}
+void CompassAiControlLeave(CompassAiControl*, uint32_t) {}
+
+CompassCanvas* CompassCanvasCreate(uint32_t, const MathRect& square, HFrameImageList) {
+    return InterimPartCreate<CompassCanvas>(square);
+}
+void CompassCanvasDestroy(CompassCanvas* canvas) {
+    MemDeleteObject(canvas);
+}
+void CompassCanvasSetRect(CompassCanvas* canvas, const MathRect& square) {
+    canvas->square = square;
+}
+void CompassCanvasAddContent(CompassCanvas*, const CompassContent&) {}
+void CompassCanvasUpdate(CompassCanvas*, Vec2, Vec2) {}
+bool CompassCanvasInDisc(const CompassCanvas*, Vec2) {
+    return false;
+}
+void CompassCanvasMouseDown(CompassCanvas*, Vec2, CompassCanvasAction, uint32_t) {}
+void CompassCanvasMouseMove(CompassCanvas*, Vec2) {}
+void CompassCanvasMouseUp(CompassCanvas*, Vec2) {}
+void CompassCanvasPlaceFlagAtScreen(CompassCanvas*, Vec2, uint32_t) {}
+void CompassCanvasPlaceFlagAtWorld(CompassCanvas*, Vec2, uint32_t) {}
+void CompassCanvasDraw(CompassCanvas*, uint32_t, const Vec2*) {}
+void CompassCanvasClearFlags(CompassCanvas*, uint32_t) {}
+void CompassCanvasAddRemoteStroke(CompassCanvas*, const void*) {}
+void CompassCanvasPingAt(CompassCanvas*, const void*) {}
+void CompassCanvasSetFlag(CompassCanvas*, uint32_t, Vec2, bool) {}
+void CompassCanvasPingAgent(CompassCanvas*, uint32_t) {}
+
+CompassMap* CompassMapCreate(const MathRect& square) {
+    return InterimPartCreate<CompassMap>(square);
+}
+void CompassMapDestroy(CompassMap* map) {
+    MemDeleteObject(map);
+}
+void CompassMapSetRect(CompassMap* map, const MathRect& square) {
+    map->square = square;
+}
+void CompassMapAddContent(CompassMap*, const CompassContent&) {}
+void CompassMapUpdate(CompassMap*, Vec2, Vec2) {}
+
+CompassTarget* CompassTargetCreate(uint32_t, const MathRect& square) {
+    return InterimPartCreate<CompassTarget>(square);
+}
+void CompassTargetDestroy(CompassTarget* targets) {
+    MemDeleteObject(targets);
+}
+void CompassTargetSetRect(CompassTarget* targets, const MathRect& square) {
+    targets->square = square;
+}
+void CompassTargetAddContent(CompassTarget*, const CompassContent&) {}
+void CompassTargetUpdate(CompassTarget*, Vec2, Vec2, Vec2, float) {}
+void CompassTargetSetQuest(CompassTarget*, uint32_t, Vec2, bool) {}
+void CompassTargetClearQuest(CompassTarget*) {}
+uint32_t CompassTargetGetQuest(const CompassTarget*) {
+    return COMPASS_QUEST_NONE;
 }

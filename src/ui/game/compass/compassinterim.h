@@ -1,9 +1,79 @@
-// The compass, called before it is built. Interim: it does the least its caller needs.
+// The compass's parts that draw the minimap picture, the agents and quest marker, the
+// hero command buttons and the canvas of flags, pings and drawings, called by the compass frame
+// before they are built. Each is interim: it keeps no state and draws nothing.
 #pragma once
 
 #include <cstdint>
 
-#include "engine/frame/frame.h"
+#include "base/rtl/math.h"
+#include "engine/frame/frimglist.h"
+#include "ui/game/compass/compass.h"
+#include "ui/game/compass/compasscontent.h"
 
-// The compass panel of the in-game view. Interim: an empty frame.
-uint32_t CompassProc(const FrameMsgHdr* hdr, void* data, void* result);
+struct CompassAiControl;
+struct CompassCanvas;
+struct CompassMap;
+struct CompassTarget;
+
+// A point's meaning to the command buttons: the button (COMPASS_BUTTON_NONE for none), whether it
+// is the clear-flags button, and whether what it would do is not available now.
+const uint32_t COMPASS_BUTTON_NONE = COMPASS_COMMANDS;
+struct CompassButtonHit {
+    uint32_t button;
+    bool clear;
+    bool blocked;
+};
+
+// The command buttons over the compass. Interim: no button, no ring.
+CompassAiControl* CompassAiControlCreate(Vec2 size, HFrameImageList images);
+void CompassAiControlDestroy(CompassAiControl* control);
+void CompassAiControlSetSize(CompassAiControl* control, Vec2 size);
+void CompassAiControlDraw(CompassAiControl* control, const CompassContent& content);
+bool CompassAiControlInRing(const CompassAiControl* control, Vec2 point);
+CompassButtonHit CompassAiControlHitTest(const CompassAiControl* control, uint32_t frameId, Vec2 point);
+void CompassAiControlHover(CompassAiControl* control, uint32_t frameId, Vec2 point);
+void CompassAiControlLeave(CompassAiControl* control, uint32_t frameId);
+
+// What a press on the canvas starts: a stroke, or the selected command's flag at that point.
+enum CompassCanvasAction { COMPASS_CANVAS_BEGIN_STROKE, COMPASS_CANVAS_PLACE_FLAG };
+// Every command's flag, for CompassCanvasClearFlags.
+const uint32_t COMPASS_EVERY_FLAG = COMPASS_BUTTON_NONE;
+
+// The canvas of flags, pings and drawings. Interim: the disc takes no input and nothing is placed.
+CompassCanvas* CompassCanvasCreate(uint32_t frameId, const MathRect& square, HFrameImageList flagImages);
+void CompassCanvasDestroy(CompassCanvas* canvas);
+void CompassCanvasSetRect(CompassCanvas* canvas, const MathRect& square);
+void CompassCanvasAddContent(CompassCanvas* canvas, const CompassContent& content);
+void CompassCanvasUpdate(CompassCanvas* canvas, Vec2 centre, Vec2 direction);
+bool CompassCanvasInDisc(const CompassCanvas* canvas, Vec2 point);
+void CompassCanvasMouseDown(CompassCanvas* canvas, Vec2 point, CompassCanvasAction action, uint32_t command);
+void CompassCanvasMouseMove(CompassCanvas* canvas, Vec2 point);
+void CompassCanvasMouseUp(CompassCanvas* canvas, Vec2 point);
+void CompassCanvasPlaceFlagAtScreen(CompassCanvas* canvas, Vec2 screenPoint, uint32_t command);
+void CompassCanvasPlaceFlagAtWorld(CompassCanvas* canvas, Vec2 worldPoint, uint32_t command);
+void CompassCanvasDraw(CompassCanvas* canvas, uint32_t count, const Vec2* points);
+void CompassCanvasClearFlags(CompassCanvas* canvas, uint32_t command);
+void CompassCanvasAddRemoteStroke(CompassCanvas* canvas, const void* stroke);
+void CompassCanvasPingAt(CompassCanvas* canvas, const void* ping);
+void CompassCanvasSetFlag(CompassCanvas* canvas, uint32_t agent, Vec2 point, bool nearMarker);
+void CompassCanvasPingAgent(CompassCanvas* canvas, uint32_t agent);
+
+// The minimap picture under the face. Interim: none.
+CompassMap* CompassMapCreate(const MathRect& square);
+void CompassMapDestroy(CompassMap* map);
+void CompassMapSetRect(CompassMap* map, const MathRect& square);
+void CompassMapAddContent(CompassMap* map, const CompassContent& content);
+void CompassMapUpdate(CompassMap* map, Vec2 centre, Vec2 direction);
+
+// No challenge shown by the quest marker.
+const uint32_t COMPASS_QUEST_NONE = 0xFFFFFFFF;
+
+// The agent dots, the target ring and the quest marker. Interim: nothing drawn, no quest kept.
+CompassTarget* CompassTargetCreate(uint32_t frameId, const MathRect& square);
+void CompassTargetDestroy(CompassTarget* targets);
+void CompassTargetSetRect(CompassTarget* targets, const MathRect& square);
+void CompassTargetAddContent(CompassTarget* targets, const CompassContent& content);
+void CompassTargetUpdate(CompassTarget* targets, Vec2 centre, Vec2 orientation, Vec2 direction, float seconds);
+void CompassTargetSetQuest(CompassTarget* targets, uint32_t challengeId, Vec2 location, bool flash);
+void CompassTargetClearQuest(CompassTarget* targets);
+uint32_t CompassTargetGetQuest(const CompassTarget* targets);

@@ -1,0 +1,67 @@
+// For the compass's tests: the world a compass part lives in, a game clock and property context
+// of the test's own, the frame root, a content archive and a graphics device; and the compass
+// frame in that world.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "base/rtl/handle.h"
+#include "download/dnarchive_test.h"
+#include "engine/frame/frameint.h"
+#include "engine/gr/grdevice.h"
+#include "pref/pref_test.h"
+#include "testkit/gameclock.h"
+#include "ui/game/compass/compass.h"
+
+class CompassTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The preferences live in the content archive.
+        m_archive.emplace(L"compass.dat");
+        PrefTestInitializeOnce();
+        m_clock.emplace();
+        IFrameUiScaleUpdate(1024, 768);
+        IFrameRootCreate();
+        m_device = GrDeviceCreate(0, 0, nullptr);
+        ASSERT_TRUE(m_device);
+    }
+    void TearDown() override {
+        // The device's last frame reads the textures it waits for from the archive, which goes last.
+        if (m_device) {
+            GrDeviceEndFrame(m_device);
+            HandleClose(m_device);
+        }
+        IFrameRootDestroy();
+        IFrameReleaseParkedIds();
+        m_clock.reset();
+        m_archive.reset();
+    }
+    // Ends the device's frame, as the game does after each rendered frame.
+    void EndFrame() const { GrDeviceEndFrame(m_device); }
+
+private:
+    std::optional<CTestContentArchive> m_archive;
+    std::optional<CTestGameClock> m_clock;
+    HGrDevice m_device = nullptr;
+};
+
+// The compass frame itself, opened by the test and ended with it.
+class CompassOpenTest : public CompassTest {
+protected:
+    void TearDown() override {
+        if (m_compass)
+            FrameDestroy(m_compass);
+        CompassTest::TearDown();
+    }
+    // The compass laid out and built once, as the in-game view shows it.
+    void Open() {
+        m_compass = FrameCreate(0, 0, 13, CompassProc, nullptr, L"Compass");
+        FrameSetRect(m_compass, Vec2{0, 0}, Vec2{200, 220});
+        IFrameLayoutPass();
+        IFrameContentPass(0);
+    }
+
+    uint32_t m_compass = 0;
+};
