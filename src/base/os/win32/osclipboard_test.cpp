@@ -33,7 +33,7 @@ TEST(OsClipboardTest, TextPutThereByXclipIsRead) {
     LinuxResult xclip = LinuxRun(
         {"coreutils", "xclip"},
         "cat >text && (timeout 120 xclip -quiet -selection clipboard -i text >/dev/null 2>&1 &) && "
-        "end=$((SECONDS + 60)); while [ $SECONDS -lt $end ]; do "
+        "end=$(($(date +%s) + 60)); while [ \"$(date +%s)\" -lt \"$end\" ]; do "
         "[ \"$(timeout 5 xclip -selection clipboard -o 2>/dev/null)\" = \"$(cat text)\" ] && exit 0; "
         "sleep 0.1; done; exit 1",
         XCLIP_TEXT_UTF8);
