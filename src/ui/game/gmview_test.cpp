@@ -6,6 +6,8 @@
 #include <string>
 
 #include "engine/controls/ctledit.h"
+#include "ui/game/gmgoldsplit.h"
+#include "ui/game/gmitem_test.h"
 
 namespace {
 
@@ -190,4 +192,39 @@ TEST_F(GmViewTest, AClickIntoTheChatsMessageLineTakesTheLettersTypedAfterIt) {
     for (wchar_t c : std::wstring(L"from"))
         PressKey(uint32_t(std::towupper(c)), c);
     EXPECT_EQ(LineText(message), L"from");
+}
+
+// Gold dropped on the world: at most one carried goes at once; more asks for the amount in a
+// dialog of the view's own, which a second drop opens afresh and OK closes.
+TEST_F(GmViewTest, DroppingMoreThanOneGoldAsksForTheAmountFirst) {
+    EnterMap();
+    const uint32_t view = View();
+    ASSERT_NE(view, 0u);
+    GmItemTestReceive(ItemMsgGetTables(), {323, VIEW_AGENT, 0});
+    const auto carry = [](uint32_t gold) {
+        GmItemTestReceive(ItemMsgGetTables(), {334, VIEW_AGENT, uint32_t(ItemCliGetGold())});
+        GmItemTestReceive(ItemMsgGetTables(), {319, VIEW_AGENT, gold});
+    };
+    const auto dropGold = [view] {
+        int32_t effect = 5;
+        FrameMsgDropTarget drop = {0, 0, 3, nullptr, &effect, 0, 0};
+        IFrameSend(IFrameGet(view), FRAME_MSG_DROP, &drop, nullptr);
+    };
+    for (uint32_t gold : {0u, 1u}) {
+        carry(gold);
+        dropGold();
+        EXPECT_EQ(FrameGetChild(view, GM_VIEW_CHILD_GOLD_DROP), 0u) << gold;
+    }
+    carry(2500);
+    dropGold();
+    const uint32_t first = FrameGetChild(view, GM_VIEW_CHILD_GOLD_DROP);
+    ASSERT_NE(first, 0u);
+    dropGold();
+    const uint32_t dialog = FrameGetChild(view, GM_VIEW_CHILD_GOLD_DROP);
+    ASSERT_NE(dialog, 0u);
+    EXPECT_FALSE(FrameIsValid(first));
+    FrameNotify(FrameGetChild(dialog, GM_GOLD_SPLIT_CHILD_MAX), 6, 0, nullptr);
+    FrameNotify(FrameGetChild(dialog, GM_GOLD_SPLIT_CHILD_OK), 6, 0, nullptr);
+    EXPECT_EQ(FrameGetChild(view, GM_VIEW_CHILD_GOLD_DROP), 0u);
+    ItemCliReset();
 }

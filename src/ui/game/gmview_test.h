@@ -9,6 +9,7 @@
 #include "base/os/win32/installreg.h"
 #include "base/rtl/handle.h"
 #include "char/cli/chcliapi.h"
+#include "chat/chatcli.h"
 #include "download/dnarchive_test.h"
 #include "engine/event/event.h"
 #include "engine/frame/frameint.h"
@@ -52,6 +53,9 @@ protected:
         // A character on the account, so that leaving the map goes back to character select.
         GcCharactersClear();
         GcCharacterAdd(L"Aster Vale")->summaryBytes = 8;
+        // Entering the world starts the chat client afresh: no half-typed line of an earlier
+        // session waits for this view's chat.
+        ChatCliStartup();
         m_game = FrameCreate(0, 0, 2, UiGameProc, nullptr, L"Game");
         FrameSetRect(m_game, Vec2{0, 0}, Vec2{1024, 768});
         MissionTravelStart start = {7, 0, 0};
@@ -71,6 +75,7 @@ protected:
     }
     void TearDown() override {
         FrameDestroy(m_game);
+        ChatCliShutdown();
         GmWalkRequestLog::Stop();
         IMissionCliGetContext()->playerFlags &= ~PLAYER_FLAG_OBSERVER;
         IMissionCliGetContext()->playerId = 0;

@@ -1,11 +1,15 @@
 // GmViewDragQuery and GmViewDrop of gmviewinput.h: what the world takes of what the player drags
 // over it, and the gold dropped on it.
+#include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
 #include "cinematic/cinematiccli.h"
+#include "engine/text/text.h"
 #include "item/itemcli.h"
 #include "mission/missioncli.h"
+#include "ui/game/gmgoldsplit.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
+#include "ui/uictldlg.h"
 
 namespace {
 
@@ -26,6 +30,8 @@ const int32_t EFFECT_DROP = 5;
 const uint32_t ITEM_FLAG_KEPT = 0x100;
 const uint32_t CHILD_COMPASS = 13;
 const uint32_t COMPASS_MSG_DROP = 70;
+const uint32_t TEXT_GOLD_DROP_PROMPT = 809;
+const uint32_t TEXT_GOLD_DROP_OK = 808;
 
 bool MayDropInWorld() {
     return MissionCliGetMap() == MISSION_MAP_GAME && !CinematicCliIsRunning();
@@ -41,6 +47,16 @@ bool ItemMayDrop(uint32_t item) {
     ItemCliData data;
     ItemCliGetData(item, &data);
     return !(data.flags & ITEM_FLAG_KEPT);
+}
+
+// A second drop of gold asks again in a fresh dialog.
+void OpenGoldDrop(uint32_t view) {
+    if (uint32_t open = FrameGetChild(view, GM_VIEW_CHILD_GOLD_DROP))
+        FrameDestroy(open);
+    const GmGoldSplitCreate create = {TextEncode(TEXT_GOLD_DROP_PROMPT), TextEncode(TEXT_GOLD_DROP_OK)};
+    const uint32_t dialog = FrameCreate(view, 0, GM_VIEW_CHILD_GOLD_DROP, GmGoldSplitProc,
+                                        const_cast<GmGoldSplitCreate*>(&create), nullptr);
+    FramePushClass(dialog, UiCtlDlgProc, 0);
 }
 
 }  // namespace
@@ -76,4 +92,18 @@ void GmViewDrop(uint32_t view, const FrameMsgDropTarget& drop) {
     // One gold goes at once; more asks for the amount first.
     if (ItemCliGetGold() <= 1)
         CharCliGameViewRequestC(1);
+    else
+        OpenGoldDrop(view);
+}
+
+bool GmViewDropNotify(const FrameNotifyRecord& notify) {
+    if (notify.childCode != GM_VIEW_CHILD_GOLD_DROP || notify.notifyId != GM_GOLD_SPLIT_NOTIFY_CHOSEN)
+        return false;
+    // The amount is the player's: none chosen drops nothing.
+    if (!notify.value) {
+        LogMsg(1, "GmViewDropNotify: no gold chosen to drop; ignored");
+        return true;
+    }
+    CharCliGameViewRequestC(uint32_t(notify.value));
+    return true;
 }

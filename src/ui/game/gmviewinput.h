@@ -37,6 +37,9 @@ void GmViewPadAxes(uint32_t view, const FrameMsgGamepadAxes& axes);
 // for a kind the world does not know), respectively takes the drop.
 void GmViewDragQuery(uint32_t view, const FrameMsgDropTarget& query);
 void GmViewDrop(uint32_t view, const FrameMsgDropTarget& drop);
+// Takes the notifications of the dialogs a drop opened (the amount of gold chosen); whether
+// `notify` was one of theirs.
+bool GmViewDropNotify(const FrameNotifyRecord& notify);
 
 // --- Selection ---
 

@@ -33,6 +33,7 @@ const uint32_t GM_VIEW_CHILD_ERROR = 4;
 const uint32_t GM_VIEW_CHILD_CHAT = 12;
 const uint32_t GM_VIEW_CHILD_PARTY = 89;
 const uint32_t GM_VIEW_CHILD_SCORE_SUMMARY = 100;
+const uint32_t GM_VIEW_CHILD_GOLD_DROP = 105;
 const uint32_t GM_VIEW_CHILD_WORLD_MAP = 133;
 const uint32_t CONTROL_PARTY_SPAWNED = 134;
 
