@@ -14,6 +14,7 @@
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
 #include "pref/pref.h"
+#include "testkit/fuzz.h"
 #include "ui/uioptpage_test.h"
 
 namespace {
@@ -166,6 +167,37 @@ TEST_F(UiOptKeysTest, DefaultsThenBackToOpeningRestoresTheOpeningMap) {
     EXPECT_EQ(BoundKeys(), m_bound);
     EXPECT_FALSE(Enabled(UI_OPT_KEYS_RESTORE));
     EXPECT_TRUE(Enabled(UI_OPT_KEYS_DEFAULTS));
+}
+
+// Stored key maps from outside, entries of every width and edge: the page shows, captures and
+// assigns with any of them. Each case builds the whole page under the guard-page heap, which is
+// slow: the bounded run keeps a few, `scripts/fuzz` runs more.
+TEST_F(UiOptKeysTest, FuzzStoredKeyMapsThroughThePage) {
+    const uint16_t pairs[][2] = {{0, 0}, {KEY_A, CONST_KEY_FIRST}, {KEY_Q, CONST_KEY_TERM - 1},
+                                 {KEY_UNKNOWN, KEY_UNKNOWN}, {KEY_Z, KEYS}, {KEY_W, 0xFFFF}};
+    std::string keys = {'K', char(2 + 4 * std::size(pairs)), 0, char(std::size(pairs)), 0};
+    for (const auto& pair : pairs) {
+        for (uint16_t word : pair)
+            keys.append({char(word & 0xFF), char(word >> 8)});
+    }
+    const std::vector<std::string> samples = {std::string("\x08\x00", 2) + keys,
+                                              std::string("\x01\x00" "k\x02\x0A\xC8\x74\x80", 8)};
+    auto throughPage = [this](const uint8_t* data, size_t bytes) {
+        PrefLoadAccountData(uint32_t(bytes), bytes ? data : nullptr);
+        Open();
+        for (uint32_t key = 0; key <= KEYS; ++key)
+            PressInField(key);
+        PressInField(KEY_A);
+        if (Enabled(UI_OPT_KEYS_ASSIGN))
+            CtlBtnPress(Child(UI_OPT_KEYS_ASSIGN));
+        CtlBtnPress(Child(UI_OPT_KEYS_RESTORE));
+        Close();
+        TextFlushTempBuffers();
+    };
+    for (const std::string& sample : samples)
+        throughPage(reinterpret_cast<const uint8_t*>(sample.data()), sample.size());
+    TestFuzz(samples, 74, 4, throughPage);
+    PrefResetServerPrefs();
 }
 
 }  // namespace
