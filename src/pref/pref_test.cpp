@@ -13,6 +13,7 @@
 #include "base/rtl/file.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
+#include "const/constkey.h"
 #include "testkit/child.h"
 #include "testkit/fuzz.h"
 #include "engine/frame/frame.h"
@@ -296,7 +297,7 @@ void SetAccountState() {
     PrefSetWindow(60, PrefWindow{PREF_WINDOW_OPEN | PREF_WINDOW_RIGHT | PREF_WINDOW_UPPER, 20, 5, 3, 25});
     uint32_t keys[KEYS];
     std::memcpy(keys, PrefGetKeyMap(), sizeof(keys));
-    keys[KEY_W] = 300;
+    keys[KEY_W] = CONST_KEY_TERM - 1;
     PrefSetKeyMap(KEYS, keys);
 }
 
@@ -316,10 +317,10 @@ TEST_F(PrefTest, AccountBlocksRoundTrip) {
     EXPECT_EQ(PrefGetFlag(0), 1u);
     EXPECT_STREQ(PrefGetString(1), L"slot order");
     EXPECT_EQ(PrefGetValue(6), 128u);
-    EXPECT_EQ(PrefGetKeyMap()[KEY_W], 300u);
+    EXPECT_EQ(PrefGetKeyMap()[KEY_W], CONST_KEY_TERM - 1);
     uint32_t remap[KEYS];
     FrameGetKeyRemap(KEYS, remap);
-    EXPECT_EQ(remap[KEY_W], 300u);
+    EXPECT_EQ(remap[KEY_W], CONST_KEY_TERM - 1);
     PrefWindow window;
     PrefGetWindow(7, &window);
     EXPECT_EQ(window.x2, 310.0f);
@@ -468,6 +469,38 @@ TEST_F(PrefTest, DamagedRecordsEndTheReadingKeepingWhatCameBefore) {
     Load(PREF_LOCATION_ACCT, whole);
     EXPECT_EQ(PrefGetValue(6), 128u);
     EXPECT_EQ(PrefGetValue(40), 0u);  // beyond the cut: the default
+}
+
+TEST_F(PrefTest, KeyMapEntriesThatNameNoKeyReadAsTheDefault) {
+    const struct {
+        uint32_t key;
+        uint32_t code;
+        bool kept;
+    } cases[] = {
+        {KEY_A, 0, true},
+        {KEY_A + 1, KEY_UNKNOWN, true},
+        {KEY_A + 2, KEYS, false},
+        {KEY_A + 3, CONST_KEY_FIRST - 1, false},
+        {KEY_A + 4, CONST_KEY_FIRST, true},
+        {KEY_A + 5, CONST_KEY_TERM - 1, true},
+        {KEY_A + 6, CONST_KEY_TERM, false},
+        {KEY_A + 7, 0xFFFF, false},
+    };
+    std::vector<uint8_t> block = {8, 0, 'K', 0, 0, uint8_t(std::size(cases)), 0};
+    for (const auto& c : cases) {
+        for (uint32_t word : {c.key, c.code}) {
+            block.push_back(uint8_t(word));
+            block.push_back(uint8_t(word >> 8));
+        }
+    }
+    uint32_t length = uint32_t(block.size() - 5);
+    block[3] = uint8_t(length);
+    block[4] = uint8_t(length >> 8);
+    Load(PREF_LOCATION_ACCT, block);
+    for (const auto& c : cases) {
+        uint32_t expected = c.kept ? c.code : ConstKeyGetDefaultMap()[c.key];
+        EXPECT_EQ(PrefGetKeyMap()[c.key], expected) << "key " << c.key << " code " << c.code;
+    }
 }
 
 TEST_F(PrefTest, OldAccountBlocksAreUpgraded) {

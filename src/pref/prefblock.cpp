@@ -259,6 +259,11 @@ bool ReadFlags(CPrefCursor* cursor, uint32_t location) {
     return true;
 }
 
+// A key counts as a keyboard key or as one of the game's actions; nothing else has a name.
+bool IsKeyMapEntry(uint32_t code) {
+    return code < KEYS || (code >= CONST_KEY_FIRST && code < CONST_KEY_TERM);
+}
+
 // 'K' and 'k': a count, then {entry index, key code} pairs of 16, respectively 8, bits.
 bool ReadKeys(CPrefCursor* cursor, uint32_t location, bool wide) {
     uint32_t keys[KEYS];
@@ -274,7 +279,7 @@ bool ReadKeys(CPrefCursor* cursor, uint32_t location, bool wide) {
             whole = false;
         }
         if (whole)
-            keys[index] = code;
+            keys[index] = IsKeyMapEntry(code) ? code : ConstKeyGetDefaultMap()[index];
     }
     // What was read before the record broke off still counts.
     if (location == PREF_LOCATION_ACCT)

@@ -15,6 +15,7 @@
 #include "ui/uioptgeneral.h"
 #include "ui/uioptgraphics.h"
 #include "ui/uioptionsinterim.h"
+#include "ui/uioptkeys.h"
 #include "ui/uioptsound.h"
 
 namespace {

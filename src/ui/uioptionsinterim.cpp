@@ -1,9 +1,5 @@
-// The interim options pages of uioptionsinterim.h.
+// The interim options page of uioptionsinterim.h.
 #include "ui/uioptionsinterim.h"
-
-uint32_t DlgKeyProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    return FrameDefProc(hdr, data, result);
-}
 
 uint32_t DlgCustomizeProc(const FrameMsgHdr* hdr, void* data, void* result) {
     return FrameDefProc(hdr, data, result);
