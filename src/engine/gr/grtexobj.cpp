@@ -104,6 +104,12 @@ bool IGrTextureIsReady(const CIGrTexture* texture) {
     return texture->m_data->IsReady();
 }
 
+bool GrTextureIsReady(HGrTexture texture) {
+    CIGrTexture* texturePtr = IGrTextureGet(texture);
+    ASSERT(texturePtr);
+    return IGrTextureIsReady(texturePtr);
+}
+
 void IGrTextureMakeUnique(CIGrTexture* texture) {
     CIGrTextureData* data = texture->m_data;
     if (data->Detach())

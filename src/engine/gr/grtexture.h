@@ -67,6 +67,10 @@ HGrTexture GrTextureDuplicate(HGrTexture texture);
 // the last); completes loading and queued changes first. A texture of another format (a file of
 // another kind, the placeholder) answers 255, with a warning.
 uint32_t GrTextureSampleAlpha(HGrTexture texture, const ImgUv& uv, uint32_t level);
+// Whether the texture's image has loaded and no change waits for it; never waits itself. A user
+// that copies from or into the texture only when it is ready keeps no change queued behind a file
+// that may never arrive.
+bool GrTextureIsReady(HGrTexture texture);
 // Limits the queued-change work of a frame to 60 cost units (on) or lifts the limit (off).
 void GrTextureSetThrottle(bool on);
 

@@ -116,7 +116,7 @@ TEST_F(GrTexture, FilesAreReadTenFramesLaterWithinTheFramesBudget) {
         EndFrame();
         uint32_t ready = 0;
         for (HGrTexture texture : textures)
-            ready += IGrTextureIsReady(IGrTextureGet(texture));
+            ready += GrTextureIsReady(texture);
         readyAfter.push_back(ready);
     }
     // Nothing before the tenth frame; then four a frame, the fourth crossing 65535 bytes.
@@ -176,7 +176,7 @@ TEST_F(GrTexture, UnusableFilesGiveTheTransparentPlaceholder) {
     FileMakeIdName(0x7654321, idName);
     log.Clear();
     HGrTexture waiting = GrTextureCreateFromFile(idName, 0);
-    EXPECT_FALSE(IGrTextureIsReady(IGrTextureGet(waiting)));
+    EXPECT_FALSE(GrTextureIsReady(waiting));
     EXPECT_TRUE(log.Lines().empty());
     HandleClose(waiting);
 }

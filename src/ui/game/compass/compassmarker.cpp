@@ -64,6 +64,11 @@ struct CompassMarkerEntry {
     bool shown = false;
     uint32_t slot = MARKER_NO_SLOT;
     Vec2 position = {INFINITY, INFINITY};
+    // The icon still to be copied into the slot's cell, with its colour id: the copy waits here,
+    // not in the page's change queue, so that an icon that never arrives holds one texture per
+    // marker and a later change replaces it.
+    HGrTexture icon = nullptr;
+    uint32_t iconColor = 0;
 };
 
 struct CompassMarkerVertex {
@@ -147,31 +152,45 @@ void MarkerClosePage(CompassMarkerPage* page) {
     HandleCloseSafe(page->texture);
 }
 
-// Copies the icon, in the marker's colour, into the slot's own cell: an icon larger than a cell is
-// cut to it rather than drawn over its neighbours.
-void MarkerCopyIcon(const CompassMarkerPage& page, uint32_t slot, const CharCliMarkerData& record) {
+void MarkerDropIcon(CompassMarkerEntry* entry) {
+    HandleCloseSafe(entry->icon);
+    entry->icon = nullptr;
+}
+
+// Starts loading the record's icon for the entry, in place of any icon still awaited.
+void MarkerAwaitIcon(CompassMarkerEntry* entry, const CharCliMarkerData& record) {
+    MarkerDropIcon(entry);
     // An id that names no file (0, or past what a file-id name holds) leaves the cell as it was.
     if (!record.c || record.c > FILE_ID_NAME_LAST)
         return;
     wchar_t name[FILE_ID_NAME_CHARS];
     FileMakeIdName(record.c, name);
-    HGrTexture icon = GrTextureCreateFromFile(name, MARKER_TEXTURE_FLAGS);
+    entry->icon = GrTextureCreateFromFile(name, MARKER_TEXTURE_FLAGS);
+    entry->iconColor = record.a;
+}
+
+// Copies the awaited icon, in the marker's colour, into the slot's own cell once the icon has
+// loaded and the page has worked off its earlier copies: an icon larger than a cell is cut to it
+// rather than drawn over its neighbours.
+void MarkerCopyIcon(const CompassMarkerPage& page, CompassMarkerEntry* entry) {
+    if (!entry->icon || !GrTextureIsReady(entry->icon) || !GrTextureIsReady(page.texture))
+        return;
     HGrTexture cell = GrTextureCreateEmpty(GR_FORMAT_ARGB8888, Coord2u(MARKER_CELL, MARKER_CELL), 0,
                                            MARKER_TEXTURE_FLAGS);
-    if (icon && cell) {
-        GrTextureBlt(cell, Coord2u(0, 0), icon, ImgRect{0, 0, MARKER_CELL, MARKER_CELL}, 0, 0);
-        if (record.a) {
-            const ConstColorInfo* color = ConstColorGetInfo(record.a);
+    if (cell) {
+        GrTextureBlt(cell, Coord2u(0, 0), entry->icon, ImgRect{0, 0, MARKER_CELL, MARKER_CELL}, 0, 0);
+        if (entry->iconColor) {
+            const ConstColorInfo* color = ConstColorGetInfo(entry->iconColor);
             GrTextureAdjustColor(cell, color->brightness, color->contrast, color->hue, color->saturation,
                                  color->value);
         }
-        uint32_t inPage = slot % MARKER_PAGE_SLOTS;
+        uint32_t inPage = entry->slot % MARKER_PAGE_SLOTS;
         GrTextureCopy(page.texture,
                       Coord2u(inPage % MARKER_CELLS_ACROSS * MARKER_CELL, inPage / MARKER_CELLS_ACROSS * MARKER_CELL),
                       cell, 0);
     }
     HandleCloseSafe(cell);
-    HandleCloseSafe(icon);
+    MarkerDropIcon(entry);
 }
 
 // The entry of marker `markerId`, made when there is room; null when the compass keeps its most.
@@ -193,6 +212,7 @@ void MarkerSet(CompassMarker* markers, const CharCliMarkerData& record) {
     if (!entry)
         return;
     entry->shown = MarkerIsShown(markers, record);
+    MarkerDropIcon(entry);
     if (!entry->shown && !(record.b & MARKER_FLAG_COMPASS))
         return;
     if (entry->slot == MARKER_NO_SLOT) {
@@ -207,7 +227,7 @@ void MarkerSet(CompassMarker* markers, const CharCliMarkerData& record) {
         }
         entry->slot = markers->nextSlot++;
     }
-    MarkerCopyIcon(markers->pages[entry->slot / MARKER_PAGE_SLOTS], entry->slot, record);
+    MarkerAwaitIcon(entry, record);
 }
 
 // Whether the entry is drawn: shown, with an icon, and its marker still held by the client.
@@ -275,6 +295,8 @@ CompassMarker* CompassMarkerCreate(const MathRect& square) {
 void CompassMarkerDestroy(CompassMarker* markers) {
     if (!markers)
         return;
+    for (uint32_t i = 0; i < markers->entryCount; ++i)
+        MarkerDropIcon(&markers->entries[i]);
     for (uint32_t page = 0; page < markers->pageCount; ++page)
         MarkerClosePage(&markers->pages[page]);
     MemDeleteObject(markers);
@@ -298,6 +320,8 @@ void CompassMarkerUpdate(CompassMarker* markers, Vec2 centre, Vec2 direction) {
     CharCliMarkerData record;
     for (uint32_t i = 0; i < markers->entryCount; ++i) {
         CompassMarkerEntry& entry = markers->entries[i];
+        if (entry.slot != MARKER_NO_SLOT)
+            MarkerCopyIcon(markers->pages[entry.slot / MARKER_PAGE_SLOTS], &entry);
         if (!MarkerIsLive(entry, &record))
             continue;
         Vec2 n = {(record.x - centre.x) * scale, (record.y - centre.y) * scale};
@@ -315,8 +339,13 @@ void CompassMarkerUpdate(CompassMarker* markers, Vec2 centre, Vec2 direction) {
 
 void CompassMarkerChanged(CompassMarker* markers, uint32_t markerId) {
     CharCliMarkerData record;
-    if (CharCliMarkerGetData(markerId, &record))
+    if (CharCliMarkerGetData(markerId, &record)) {
         MarkerSet(markers, record);
+        return;
+    }
+    // A marker gone needs its icon no more.
+    if (CompassMarkerEntry* entry = MarkerFind(markers, markerId))
+        MarkerDropIcon(entry);
 }
 
 void CompassMarkerRefresh(CompassMarker* markers) {

@@ -21,7 +21,7 @@ void CompassMarkerSetRect(CompassMarker* markers, const MathRect& square);
 // Adds the icon pages to the compass frame's content (during its content rebuild).
 void CompassMarkerAddContent(const CompassMarker* markers, const CompassContent& content);
 // Places every shown marker for the disc centred on world point `centre` with unit `direction`
-// up.
+// up, and copies the icons that have arrived since into their cells.
 void CompassMarkerUpdate(CompassMarker* markers, Vec2 centre, Vec2 direction);
 
 // The client changed, added or removed marker `markerId`.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "char/cli/chcliapi.h"
+#include "engine/gr/grtextureint.h"
 #include "ui/game/compass/compass_test.h"
 
 namespace {
@@ -107,6 +108,32 @@ TEST_F(CompassMarkerTest, AnyMarkerIdIsKeptUpToTheMostTheCompassHolds) {
     EXPECT_EQ(0xFFFFFFFFu, Pick(Vec2{50, 60}));
     // The last one found no room.
     EXPECT_EQ(0u, CompassMarkerNearest(m_markers, Vec2{90000, 2000 + float(COMPASS_MARKERS / 40) * 100}));
+    // Each of the others stands nearest to its own place.
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i <= COMPASS_MARKERS; ++i) {
+        float x = i < COMPASS_MARKERS ? 1000 + float(i % 40) * 100 : 90000;
+        kept += CompassMarkerNearest(m_markers, Vec2{x, 2000 + float(i / 40) * 100}) == 0xFFFFFFFF - i * 4000037u;
+    }
+    EXPECT_EQ(COMPASS_MARKERS, kept);
+}
+
+TEST_F(CompassMarkerTest, ChangesToIconsThatNeverArriveAwaitOneIconPerMarker) {
+    // No icon of these ids is in the archive: each stays loading, as one the server names before
+    // its file is downloaded.
+    Put(5, 1000, 2000, MARKER_ON_COMPASS | MARKER_ALWAYS);
+    Open();
+    EndFrame();
+    const uint32_t textures = IGrTextureGetCount();
+    for (uint32_t i = 1; i <= 200; ++i) {
+        CharCliMarkerSet(5, 1000, 2000, 0, 3, MARKER_ON_COMPASS | MARKER_ALWAYS, MARKER_ICON + i, nullptr);
+        CompassMarkerChanged(m_markers, 5);
+        Update();
+        EndFrame();
+    }
+    EXPECT_EQ(textures, IGrTextureGetCount());
+    CharCliMarkerRemove(5);
+    CompassMarkerChanged(m_markers, 5);
+    EXPECT_EQ(textures - 1, IGrTextureGetCount());
 }
 
 }  // namespace
