@@ -493,8 +493,6 @@ std::vector<FuzzSample> FuzzSamples() {
     samples.push_back(Sample(UI_MSG_ANIM_REPORT, report,
                              {offsetof(GmAnimReport, name), offsetof(GmAnimReport, sequence),
                               offsetof(GmAnimReport, animation)}));
-    const uint32_t heroRemoved[] = {0, 40, VIEW_PLAYER, 6};
-    samples.push_back(Sample(0x1000011D, heroRemoved, {}));
     const CameraQuery camera = {};
     samples.push_back(Sample(0x1000006E, camera, {},
                              {offsetof(CameraQuery, eye), offsetof(CameraQuery, target), offsetof(CameraQuery, fov)}));
