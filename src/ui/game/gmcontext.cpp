@@ -26,6 +26,8 @@ void Reset(GmContext* context) {
     for (uint32_t& page : context->deckBuilderPages)
         page = 0;
     context->heroCommanders.SetCount(0);
+    for (uint32_t& hero : context->heroCommanderSlot)
+        hero = 0;
     context->worldMapZoom = 1.0f;
     context->battleKind = GM_BATTLE_KIND_NONE;
     EmptyFilter(&context->nameFilterA);

@@ -13,17 +13,27 @@ const uint32_t GM_DECK_BUILDER_PAGES = 8;
 // The battle guide's battle kind when none was chosen.
 const uint32_t GM_BATTLE_KIND_NONE = 11;
 
-// A hero commander record.
+// The hero command panels' rows: each of the local player's heroes keeps one while it is commanded.
+const uint32_t GM_HERO_COMMANDER_SLOTS = 7;
+// No roster position known yet.
+const uint32_t GM_HERO_ROSTER_UNKNOWN = 0xFFFFFFFF;
+
+// A commanded hero. The roster index is the hero's place among the local player's own heroes in
+// the party and numbers its panel; the slot never changes while the record lives, so the hero
+// keeps its dialog row.
 struct GmHeroCommander {
-    uint32_t slot;
-    uint32_t word;
+    uint32_t rosterIndex;
+    uint32_t slotIndex;
     uint32_t heroId;
 };
 
 struct GmContext {
     // Entry 0 for the controlled character, 1..7 for the heroes in roster order.
     uint32_t deckBuilderPages[GM_DECK_BUILDER_PAGES];
+    // Sorted by hero id; the operations of gmherocommander.h keep it.
     TArray<GmHeroCommander> heroCommanders;
+    // The hero id in each commander slot, 0 for a free slot.
+    uint32_t heroCommanderSlot[GM_HERO_COMMANDER_SLOTS];
     float worldMapZoom;
     uint32_t battleKind;
     // The battle guide's name filters of map types 15 and 4, each at least its terminating 0.

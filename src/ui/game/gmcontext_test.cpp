@@ -8,7 +8,8 @@ TEST(GmContextTest, AResetForgetsWhatTheWindowsRemembered) {
     GmContext* context = GmContextGet();
     context->deckBuilderPages[3] = 2;
     for (uint32_t slot = 0; slot < 30; ++slot)
-        context->heroCommanders.Add({slot, 1, 7});
+        context->heroCommanders.Add({1, slot, 7});
+    context->heroCommanderSlot[4] = 7;
     context->worldMapZoom = 2.5f;
     context->battleKind = 4;
     context->nameFilterA.SetCount(0);
@@ -19,6 +20,7 @@ TEST(GmContextTest, AResetForgetsWhatTheWindowsRemembered) {
     GmContextReset();
     EXPECT_EQ(context->deckBuilderPages[3], 0u);
     EXPECT_EQ(context->heroCommanders.Count(), 0u);
+    EXPECT_EQ(context->heroCommanderSlot[4], 0u);
     EXPECT_EQ(context->worldMapZoom, 1.0f);
     EXPECT_EQ(context->battleKind, GM_BATTLE_KIND_NONE);
     for (const TArray<wchar_t>* filter : {&context->nameFilterA, &context->nameFilterB}) {

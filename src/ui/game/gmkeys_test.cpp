@@ -188,7 +188,8 @@ TEST_F(GmKeysTest, CommanderKeysOfEmptySlotsAndMissingPetsDoNothing) {
     const uint32_t listener = FrameCreate(0, 0, 7, ToggleListenerProc, nullptr, nullptr);
     FrameSubscribe(listener, UI_MSG_HERO_COMMANDER_TOGGLE);
     FrameSubscribe(listener, UI_MSG_PET_COMMANDER_TOGGLE);
-    GmContextGet()->heroCommanders.Add({2, 0, 5});
+    GmContextGet()->heroCommanders.Add({GM_HERO_ROSTER_UNKNOWN, 2, 5});
+    GmContextGet()->heroCommanderSlot[2] = 5;
     const uint32_t heroWindows[] = {220, 221, 222, 294};
     for (uint32_t key : heroWindows)
         EXPECT_TRUE(Down(key));

@@ -5,7 +5,7 @@
 #include "base/rtl/log.h"
 #include "char/cli/chcliapi.h"
 #include "mission/missioncli.h"
-#include "ui/game/gmcontext.h"
+#include "ui/game/gmherocommander.h"
 #include "ui/game/gmkeysint.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
@@ -21,27 +21,13 @@ const uint32_t KEY_PARTY_CANCEL = 219;
 const uint32_t KEY_FLAGS_LOW = 214;   // flags 0..3
 const uint32_t KEY_FLAGS_HIGH = 258;  // flags 4..7
 const uint32_t KEY_FLAGS_PER_RANGE = 4;
-const uint32_t COMMANDER_SLOTS = 7;
 // Toggle the commander window of a hero {hero id}, respectively of a pet {agent}.
 const uint32_t UI_MSG_HERO_COMMANDER_TOGGLE = 0x10000199;
 const uint32_t UI_MSG_PET_COMMANDER_TOGGLE = 0x100001AF;
 
-// The commander record of exactly slot `slot`; null when no hero is commanded from it.
-const GmHeroCommander* CommanderBySlot(uint32_t slot) {
-    if (slot >= COMMANDER_SLOTS)
-        return nullptr;
-    const TArray<GmHeroCommander>& commanders = GmContextGet()->heroCommanders;
-    for (uint32_t i = 0; i < commanders.Count(); ++i) {
-        const GmHeroCommander& commander = commanders[i];
-        if (commander.slot == slot && commander.heroId && commander.heroId < CHAR_HEROES)
-            return &commander;
-    }
-    return nullptr;
-}
-
 // The agent of the hero commanded from `slot`; 0 when there is none or it has no agent.
 uint32_t HeroAgent(uint32_t slot) {
-    const GmHeroCommander* commander = CommanderBySlot(slot);
+    const GmHeroCommander* commander = GmHeroCommanderBySlot(slot);
     if (!commander)
         return 0;
     uint32_t index = 0;
@@ -108,7 +94,7 @@ void IGmKeyCommander(uint32_t view, uint32_t key) {
 }
 
 void IGmKeyToggleHeroWindow(uint32_t slot) {
-    const GmHeroCommander* commander = CommanderBySlot(slot);
+    const GmHeroCommander* commander = GmHeroCommanderBySlot(slot);
     if (!commander)
         return;
     uint32_t hero = commander->heroId;

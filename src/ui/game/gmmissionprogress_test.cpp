@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "const/constmission.h"
 #include "engine/controls/ctlprogress.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/frameint.h"

@@ -19,6 +19,7 @@
 #include "engine/text/text.h"
 #include "mission/missioncli.h"
 #include "net/gamelib/gc.h"
+#include "party/partycli.h"
 #include "pref/pref.h"
 #include "ui/game/agenttext/atbase.h"
 #include "ui/game/agenttext/atfloat.h"
@@ -26,6 +27,7 @@
 #include "ui/game/agenttext/atmodeltext.h"
 #include "ui/game/agenttext/atmonolog.h"
 #include "ui/game/agenttext/atname.h"
+#include "ui/game/controls/gmctlsklistcontext.h"
 #include "ui/game/gmagentstatus.h"
 #include "ui/game/gmanim.h"
 #include "ui/game/gmcam.h"
@@ -33,6 +35,7 @@
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmdialoginterim.h"
 #include "ui/game/gminterim.h"
+#include "ui/game/gmherocommander.h"
 #include "ui/game/gmhint.h"
 #include "ui/game/gmlabel.h"
 #include "ui/game/gmnotifytext.h"
@@ -99,6 +102,14 @@ struct TemplateShownQuery {
 struct ChatTemplateOpen {
     uint32_t first;
     uint32_t kind;  // 0 skills, 1 equipment
+};
+
+// A hero gone from a party, as the party client posts it.
+struct PartyHeroRemovedMsg {
+    uint32_t party;
+    uint32_t agent;
+    uint32_t owner;
+    uint32_t heroId;
 };
 
 // --- State ---
@@ -861,6 +872,30 @@ bool GadgetText(uint32_t, uint32_t, void*) {
     return true;
 }
 
+// --- Hero commanders ---
+
+// Close the commander window of a hero {hero id}.
+const uint32_t UI_MSG_HERO_COMMANDER_CLOSE = 0x10000197;
+
+bool PartyHeroAdded(uint32_t, uint32_t, void* data) {
+    SkillListContextOnPartyChange(data);
+    const auto* added = static_cast<const PartyCliUiEntry*>(data);
+    const auto* hero = static_cast<const PartyCliHero*>(added->entry);
+    if (hero && hero->owner == MissionCliGetPlayerId())
+        GmHeroCommanderAddFromParty(hero->heroId);
+    return true;
+}
+
+bool PartyHeroRemoved(uint32_t, uint32_t, void* data) {
+    const auto* removed = static_cast<const PartyHeroRemovedMsg*>(data);
+    if (removed->owner != MissionCliGetPlayerId())
+        return true;
+    uint32_t heroId = removed->heroId;
+    FrameBroadcast(UI_MSG_HERO_COMMANDER_CLOSE, &heroId, 0);
+    GmHeroCommanderRemove(heroId);
+    return true;
+}
+
 // --- The table ---
 
 typedef bool (*RouteHandler)(uint32_t view, uint32_t msgId, void* data);
@@ -996,8 +1031,8 @@ const Route ROUTES[] = {
     {0x1000010A, nullptr, nullptr},
     {0x10000116, nullptr, WAITS_PARTY},
     {0x10000117, PrintError, nullptr},
-    {0x1000011C, nullptr, WAITS_HEROES},
-    {0x1000011D, nullptr, WAITS_HEROES},
+    {0x1000011C, PartyHeroAdded, nullptr},
+    {0x1000011D, PartyHeroRemoved, nullptr},
     {0x10000121, nullptr, WAITS_PARTY},
     {0x10000128, nullptr, WAITS_PARTY},
     {0x1000012B, nullptr, nullptr},

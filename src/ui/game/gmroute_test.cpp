@@ -15,6 +15,7 @@
 #include "const/constmission.h"
 #include "engine/frame/frcontent.h"
 #include "engine/services/postproc/postproc.h"
+#include "party/partycli.h"
 #include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
 #include "ui/game/agenttext/atfloat.h"
@@ -23,6 +24,7 @@
 #include "ui/game/gmagentstatus.h"
 #include "ui/game/gmanim.h"
 #include "ui/game/gmdialog.h"
+#include "ui/game/gmherocommander.h"
 #include "ui/game/gmhint.h"
 #include "ui/game/gmlabel.h"
 #include "ui/game/gmviewinput.h"
@@ -44,6 +46,7 @@ class GmRouteTest : public GmViewTest, public ::testing::WithParamInterface<bool
 protected:
     void SetUp() override {
         GmViewTest::SetUp();
+        GmContextCreate();
         AddChar(PARTNER_AGENT, 52, 50)->m_playerId = PARTNER_PLAYER;
         AddChar(STRANGER_AGENT, 54, 50);
         if (Observer())
@@ -56,6 +59,7 @@ protected:
         IMissionCliGetContext()->mapId = MISSIONS;
         LeaveMap();
         IMissionCliGetContext()->playerFlags &= ~PLAYER_FLAG_OBSERVER;
+        GmContextDestroy();
         GmViewTest::TearDown();
     }
     static bool Observer() { return GetParam(); }
@@ -134,6 +138,26 @@ TEST_P(GmRouteTest, TheViewSubscribesItsMessages) {
 
 // Texts over agents: a floating text and a name plate are the view's children by agent; their
 // removal messages destroy them.
+// Only the local player's heroes are commanded: one joining gets a commander, one leaving loses it.
+TEST_P(GmRouteTest, TheLocalPlayersHeroesComeAndGoAsCommanders) {
+    const uint32_t heroAgent = 40;
+    const uint32_t heroId = 6;
+    const PartyCliHero other = {heroAgent, PARTNER_PLAYER, heroId, {0, 0}, 0};
+    PartyCliUiEntry added = {0, &other};
+    FrameBroadcast(0x1000011C, &added, 0);
+    EXPECT_EQ(GmHeroCommanderFind(heroId), nullptr);
+    const PartyCliHero own = {heroAgent, VIEW_PLAYER, heroId, {0, 0}, 0};
+    added.entry = &own;
+    FrameBroadcast(0x1000011C, &added, 0);
+    ASSERT_NE(GmHeroCommanderFind(heroId), nullptr);
+    uint32_t otherRemoved[] = {0, heroAgent, PARTNER_PLAYER, heroId};
+    FrameBroadcast(0x1000011D, otherRemoved, 0);
+    EXPECT_NE(GmHeroCommanderFind(heroId), nullptr);
+    uint32_t ownRemoved[] = {0, heroAgent, VIEW_PLAYER, heroId};
+    FrameBroadcast(0x1000011D, ownRemoved, 0);
+    EXPECT_EQ(GmHeroCommanderFind(heroId), nullptr);
+}
+
 TEST_P(GmRouteTest, TextsOverAgentsComeAndGoByAgent) {
     const uint32_t view = m_view;
     AtFloatInfo floating = {PARTNER_AGENT, 0, LINE_TEXT, 0xFFFFFFFF, 0, 0};
