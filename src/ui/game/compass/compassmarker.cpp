@@ -95,6 +95,9 @@ struct CompassMarker {
     CompassMarkerPage pages[MARKER_PAGES];
     uint32_t pageCount = 0;
     uint32_t nextSlot = 0;
+    // Cells of removed markers, taken again before a new one.
+    uint32_t freeSlots[COMPASS_MARKERS];
+    uint32_t freeSlotCount = 0;
     uint32_t hovered = 0;
 };
 
@@ -207,6 +210,62 @@ CompassMarkerEntry* MarkerFindOrAdd(CompassMarker* markers, uint32_t markerId) {
     return entry;
 }
 
+// Gives a removed marker's entry and cell back: a session names many more markers over its
+// course than the compass holds at once. The last entry moves into the freed place.
+void MarkerRemove(CompassMarker* markers, CompassMarkerEntry* entry) {
+    MarkerDropIcon(entry);
+    if (entry->slot != MARKER_NO_SLOT)
+        markers->freeSlots[markers->freeSlotCount++] = entry->slot;
+    entry->link.Unlink();
+    CompassMarkerEntry* last = &markers->entries[--markers->entryCount];
+    if (last != entry) {
+        last->link.Unlink();
+        entry->key = last->key;
+        entry->shown = last->shown;
+        entry->slot = last->slot;
+        entry->position = last->position;
+        entry->icon = last->icon;
+        entry->iconColor = last->iconColor;
+        markers->byId.Add(entry, THashKeyVal<uint32_t>::Hash(entry->key.m_value));
+    }
+    // What MarkerFindOrAdd finds in a place it takes.
+    last->slot = MARKER_NO_SLOT;
+    last->icon = nullptr;
+    last->shown = false;
+}
+
+// A cell for a new marker: a removed marker's, emptied of its icon, or the next unused one; false
+// when the device cannot make the page it lies on.
+bool MarkerTakeSlot(CompassMarker* markers, uint32_t* slot) {
+    if (markers->freeSlotCount) {
+        *slot = markers->freeSlots[--markers->freeSlotCount];
+        const CompassMarkerPage& page = markers->pages[*slot / MARKER_PAGE_SLOTS];
+        uint32_t clear[MARKER_CELL * MARKER_CELL] = {};
+        uint8_t* levels[1] = {reinterpret_cast<uint8_t*>(clear)};
+        HGrTexture empty = GrTextureCreate(levels, GR_FORMAT_ARGB8888, Coord2u(MARKER_CELL, MARKER_CELL), 1,
+                                           MARKER_TEXTURE_FLAGS);
+        if (empty) {
+            uint32_t inPage = *slot % MARKER_PAGE_SLOTS;
+            GrTextureCopy(page.texture,
+                          Coord2u(inPage % MARKER_CELLS_ACROSS * MARKER_CELL, inPage / MARKER_CELLS_ACROSS * MARKER_CELL),
+                          empty, 0);
+        }
+        HandleCloseSafe(empty);
+        return true;
+    }
+    // Slots never exceed the entries, so the page of a new slot always fits.
+    uint32_t page = markers->nextSlot / MARKER_PAGE_SLOTS;
+    if (page == markers->pageCount) {
+        if (!MarkerOpenPage(&markers->pages[page])) {
+            MarkerClosePage(&markers->pages[page]);
+            return false;
+        }
+        ++markers->pageCount;
+    }
+    *slot = markers->nextSlot++;
+    return true;
+}
+
 void MarkerSet(CompassMarker* markers, const CharCliMarkerData& record) {
     CompassMarkerEntry* entry = MarkerFindOrAdd(markers, record.markerId);
     if (!entry)
@@ -215,18 +274,8 @@ void MarkerSet(CompassMarker* markers, const CharCliMarkerData& record) {
     MarkerDropIcon(entry);
     if (!entry->shown && !(record.b & MARKER_FLAG_COMPASS))
         return;
-    if (entry->slot == MARKER_NO_SLOT) {
-        // Slots never exceed the entries, so the page of a new slot always fits.
-        uint32_t page = markers->nextSlot / MARKER_PAGE_SLOTS;
-        if (page == markers->pageCount) {
-            if (!MarkerOpenPage(&markers->pages[page])) {
-                MarkerClosePage(&markers->pages[page]);
-                return;
-            }
-            ++markers->pageCount;
-        }
-        entry->slot = markers->nextSlot++;
-    }
+    if (entry->slot == MARKER_NO_SLOT && !MarkerTakeSlot(markers, &entry->slot))
+        return;
     MarkerAwaitIcon(entry, record);
 }
 
@@ -343,9 +392,8 @@ void CompassMarkerChanged(CompassMarker* markers, uint32_t markerId) {
         MarkerSet(markers, record);
         return;
     }
-    // A marker gone needs its icon no more.
     if (CompassMarkerEntry* entry = MarkerFind(markers, markerId))
-        MarkerDropIcon(entry);
+        MarkerRemove(markers, entry);
 }
 
 void CompassMarkerRefresh(CompassMarker* markers) {

@@ -117,6 +117,31 @@ TEST_F(CompassMarkerTest, AnyMarkerIdIsKeptUpToTheMostTheCompassHolds) {
     EXPECT_EQ(COMPASS_MARKERS, kept);
 }
 
+// Over a session the server names many more markers than the compass holds at once.
+TEST_F(CompassMarkerTest, AMarkerTheClientRemovedGivesItsRoomToANewOne) {
+    Open();
+    auto place = [](uint32_t i) { return Vec2{1000 + float(i % 40) * 100, 2000 + float(i / 40) * 100}; };
+    for (uint32_t i = 0; i < COMPASS_MARKERS; ++i) {
+        Put(100 + i, place(i).x, place(i).y, MARKER_ON_COMPASS | MARKER_ALWAYS);
+        CompassMarkerChanged(m_markers, 100 + i);
+    }
+    // Two go, the first and one in the middle; two new ones take their room.
+    for (uint32_t gone : {100u, 100u + 500}) {
+        CharCliMarkerRemove(gone);
+        CompassMarkerChanged(m_markers, gone);
+    }
+    for (uint32_t i : {COMPASS_MARKERS, COMPASS_MARKERS + 1}) {
+        Put(100 + i, place(i).x, place(i).y, MARKER_ON_COMPASS | MARKER_ALWAYS);
+        CompassMarkerChanged(m_markers, 100 + i);
+    }
+    Update();
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < COMPASS_MARKERS + 2; ++i)
+        kept += CompassMarkerNearest(m_markers, place(i)) == 100 + i;
+    EXPECT_EQ(COMPASS_MARKERS, kept);
+    EXPECT_EQ(100u + COMPASS_MARKERS + 1, CompassMarkerNearest(m_markers, place(COMPASS_MARKERS + 1)));
+}
+
 TEST_F(CompassMarkerTest, ChangesToIconsThatNeverArriveAwaitOneIconPerMarker) {
     // No icon of these ids is in the archive: each stays loading, as one the server names before
     // its file is downloaded.
