@@ -25,6 +25,11 @@ void RecordUrl(uint32_t urlId) {
 // makes sure the keys reach the window.
 template <typename Answer>
 auto WithPlayer(const std::string& actions, Answer answer) {
+    // Out of the way first: the pointer left at the screen's centre rests where the alert shows its
+    // link, and a link hovered long enough takes the focus, which a loaded machine gives it before
+    // the player's first move.
+    LinuxResult away = LinuxRun({"xdotool"}, "xdotool mousemove --sync 0 0");
+    EXPECT_EQ(0, away.exitCode) << away.err;
     std::thread player([actions] {
         LinuxResult result = LinuxRun(
             {"xdotool"},
