@@ -19,6 +19,18 @@ namespace {
 const int RUNS = 3;
 const uint32_t RINGS = 250;
 const uint32_t SIDES = 200;
+// FNV-1a of the index list the reducer has always made of this torus: a faster reducer must
+// collapse in the same order, ties included.
+const uint64_t EXPECTED_HASH = 0x0B853AD613B7E562ull;
+
+uint64_t HashIndices(const TArray<uint16_t>& indices) {
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (uint16_t i : indices) {
+        hash = (hash ^ (i & 0xFF)) * 0x100000001B3ull;
+        hash = (hash ^ (i >> 8)) * 0x100000001B3ull;
+    }
+    return hash;
+}
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -53,6 +65,7 @@ int main() {
 
     std::vector<double> times;
     size_t ourCount = 0;
+    uint64_t ourHash = 0;
     for (int run = 0; run < RUNS; ++run) {
         auto start = std::chrono::steady_clock::now();
         MeshReduceAdjacency adjacency;
@@ -62,8 +75,14 @@ int main() {
                               nullptr, &adjacency, indexCount / 6, 100, 100, &out);
         times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         ourCount = out.Count();
+        ourHash = HashIndices(out);
     }
     double ours = Median(times);
+    if (ourHash != EXPECTED_HASH) {
+        std::printf("the reduction differs from its recorded result (hash %016llx)\n",
+                    static_cast<unsigned long long>(ourHash));
+        return 1;
+    }
 
     std::string input;
     auto put32 = [&](uint32_t value) { input.append(reinterpret_cast<const char*>(&value), 4); };

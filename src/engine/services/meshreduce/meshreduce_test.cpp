@@ -218,37 +218,115 @@ TEST(MeshReduce, OutputIsAppendedAndKeepsTheInputOrder) {
     EXPECT_EQ(0, std::memcmp(mesh.indices.data(), &out[1], mesh.indices.size() * 2));
 }
 
-TEST(MeshReduce, ArbitraryMeshesReduceWithoutFault) {
-    // Downloaded meshes reach the reducer after their indices are checked, nothing more: repeated
-    // and folded triangles, copies at one position, stray locks. Seeded, a few hundred meshes.
-    uint32_t state = 0x5EED;
-    auto next = [&](uint32_t range) {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 8) % range;
-    };
-    for (int round = 0; round < 300; ++round) {
+// A seeded stream of small meshes as downloads can bring them after their indices are checked:
+// repeated and folded triangles, copies at one position, stray locks.
+class CArbitraryMeshes {
+public:
+    struct Case {
         Mesh mesh;
-        mesh.format = next(2) ? FORMAT_TEXTURED : FORMAT_POSITION;
-        uint32_t vertices = 3 + next(60);
-        uint32_t grid = 1 + next(4);
-        for (uint32_t v = 0; v < vertices; ++v)
-            mesh.Add(float(next(grid)) * 0.05f, float(next(grid)), float(next(3)) * 0.5f, float(next(4)) * 0.25f,
-                     float(next(4)) * 0.25f);
-        uint32_t triangles = 1 + next(80);
-        for (uint32_t t = 0; t < 3 * triangles; ++t)
-            mesh.indices.push_back(uint16_t(next(vertices)));
         std::vector<uint16_t> locks;
-        for (uint32_t l = next(4); l > 0; --l)
-            locks.push_back(uint16_t(next(vertices)));
-        std::vector<uint16_t> byError = ReduceByError(mesh, locks, float(next(100)) * 0.1f);
-        std::vector<uint16_t> byBudget = ReduceToFaces(mesh, locks, next(triangles + 1));
+        float maxError;
+        uint32_t faces;
+    };
+
+    Case Next() {
+        Case c;
+        Mesh& mesh = c.mesh;
+        mesh.format = Draw(2) ? FORMAT_TEXTURED : FORMAT_POSITION;
+        uint32_t vertices = 3 + Draw(60);
+        uint32_t grid = 1 + Draw(4);
+        for (uint32_t v = 0; v < vertices; ++v)
+            mesh.Add(float(Draw(grid)) * 0.05f, float(Draw(grid)), float(Draw(3)) * 0.5f, float(Draw(4)) * 0.25f,
+                     float(Draw(4)) * 0.25f);
+        uint32_t triangles = 1 + Draw(80);
+        for (uint32_t t = 0; t < 3 * triangles; ++t)
+            mesh.indices.push_back(uint16_t(Draw(vertices)));
+        for (uint32_t l = Draw(4); l > 0; --l)
+            c.locks.push_back(uint16_t(Draw(vertices)));
+        c.maxError = float(Draw(100)) * 0.1f;
+        c.faces = Draw(triangles + 1);
+        return c;
+    }
+
+private:
+    uint32_t Draw(uint32_t range) {
+        m_state = m_state * 1664525u + 1013904223u;
+        return (m_state >> 8) % range;
+    }
+
+    uint32_t m_state = 0x5EED;
+};
+
+TEST(MeshReduce, ArbitraryMeshesReduceWithoutFault) {
+    CArbitraryMeshes meshes;
+    for (int round = 0; round < 300; ++round) {
+        CArbitraryMeshes::Case c = meshes.Next();
+        std::vector<uint16_t> byError = ReduceByError(c.mesh, c.locks, c.maxError);
+        std::vector<uint16_t> byBudget = ReduceToFaces(c.mesh, c.locks, c.faces);
         for (const std::vector<uint16_t>* out : {&byError, &byBudget}) {
             ASSERT_EQ(0u, out->size() % 3) << round;
-            ASSERT_LE(out->size(), mesh.indices.size()) << round;
+            ASSERT_LE(out->size(), c.mesh.indices.size()) << round;
             for (uint16_t i : *out)
-                ASSERT_LT(i, vertices) << round;
+                ASSERT_LT(i, c.mesh.VertexCount()) << round;
         }
     }
+}
+
+// FNV-1a over the indices, to compare whole outputs with recorded ones.
+uint64_t HashIndices(uint64_t hash, const std::vector<uint16_t>& indices) {
+    for (uint16_t i : indices) {
+        hash = (hash ^ (i & 0xFF)) * 0x100000001B3ull;
+        hash = (hash ^ (i >> 8)) * 0x100000001B3ull;
+    }
+    return hash;
+}
+
+// A rippled torus of rings x sides quads, so that collapses differ in cost.
+Mesh Torus(uint32_t rings, uint32_t sides) {
+    Mesh mesh;
+    for (uint32_t i = 0; i < rings; ++i) {
+        double a = 2 * 3.14159265358979 * i / rings;
+        for (uint32_t j = 0; j < sides; ++j) {
+            double b = 2 * 3.14159265358979 * j / sides;
+            double r = 3 + 0.2 * std::sin(7 * a) * std::cos(5 * b);
+            mesh.Add(float((10 + r * std::cos(b)) * std::cos(a)), float((10 + r * std::cos(b)) * std::sin(a)),
+                     float(r * std::sin(b)));
+        }
+    }
+    auto at = [&](uint32_t ring, uint32_t side) { return uint16_t((ring % rings) * sides + side % sides); };
+    for (uint32_t i = 0; i < rings; ++i)
+        for (uint32_t j = 0; j < sides; ++j)
+            mesh.indices.insert(mesh.indices.end(),
+                                {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+    return mesh;
+}
+
+TEST(MeshReduce, ResultsStayAsRecorded) {
+    // The order of collapses is the reducer's contract, ties included: any change to how the
+    // records, the queue or the rings are kept must leave every output as it was.
+    uint64_t arbitrary = 0xCBF29CE484222325ull;
+    CArbitraryMeshes meshes;
+    for (int round = 0; round < 300; ++round) {
+        CArbitraryMeshes::Case c = meshes.Next();
+        arbitrary = HashIndices(arbitrary, ReduceByError(c.mesh, c.locks, c.maxError));
+        arbitrary = HashIndices(arbitrary, ReduceToFaces(c.mesh, c.locks, c.faces));
+    }
+    EXPECT_EQ(0x52F3BAD862D435EAull, arbitrary);
+
+    Mesh seamed = Grid(16, true, true);
+    std::vector<uint16_t> locks = {0, 5, 40, 41};
+    const struct {
+        const char* name;
+        std::vector<uint16_t> out;
+        uint64_t expected;
+    } cases[] = {
+        {"seamed grid by error", ReduceByError(seamed, locks, 0.5f), 0xE61BE5D9FC3112C4ull},
+        {"seamed grid to 100 faces", ReduceToFaces(seamed, locks, 100), 0x47B923BC02EB09EAull},
+        {"torus to half", ReduceToFaces(Torus(60, 40), {}, 60 * 40), 0x2E94E6D9C03D8299ull},
+        {"torus by error", ReduceByError(Torus(60, 40), {7}, 0.05f), 0x95A66121BA4F3F3Full},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, HashIndices(0xCBF29CE484222325ull, c.out)) << c.name << " " << c.out.size();
 }
 
 // --- Spheres and tori from openscad, converted to OBJ by assimp ---
