@@ -18,11 +18,7 @@ const float INF = std::numeric_limits<float>::infinity();
 const uint32_t EDGE_BORDER = 2;
 const uint32_t EDGE_SEAM = 4;
 
-struct MeshVertex;
-struct MeshEdge;
-struct MeshEdgeUse;
-struct MeshFace;
-struct MeshFaceUse;
+const uint32_t NONE = UINT32_MAX;
 
 // Welded copies of one position, pointing into the reducer's copy of the adjacency's runs.
 struct MeshSharedGroup {
@@ -30,87 +26,96 @@ struct MeshSharedGroup {
     const uint16_t* members;
 };
 
+// Records refer to each other by 32-bit numbers into the reducer's arrays, and the uses of one
+// triangle sit side by side: edge use e is side e % 3 of triangle e / 3, and vertex uses 2e and
+// 2e + 1 are its start and end. That halves the memory the reducer walks and fills.
 struct MeshVertexUse {
-    MeshVertex* vPtr;
-    MeshEdgeUse* euPtr;
-    MeshVertexUse* next;
-    MeshVertexUse* prev;
-    uint32_t visit;
+    uint32_t vertex;
+    uint32_t next;
+    uint32_t prev;
 };
 
+struct MeshEdgeUse {
+    uint32_t edge;
+    uint32_t next;
+    uint32_t prev;
+};
+
+struct MeshFaceUse {
+    uint32_t face;  // NONE once the triangle is removed
+    uint32_t next;
+    uint32_t prev;
+};
+
+// The fields a fold check and a cost read come first.
 struct MeshVertex {
-    MeshUvQuadric uvQuadric;
-    uint32_t index;
-    uint32_t locked;
     Vec3 position;
-    MeshQuadric quadric;
-    MeshSharedGroup* shared;
-    MeshVertexUse* ring;
     float u, v;
+    uint32_t ring;
+    uint32_t locked;
+    const MeshSharedGroup* shared;
+    MeshQuadric quadric;
+    MeshUvQuadric uvQuadric;
 };
 
 struct MeshEdge {
     uint32_t key;
-    MeshEdgeUse* euPtr;
+    uint32_t ring;
     int32_t heapPos;  // -1 when not queued
     float priority;
+    uint32_t collapseVertex;
+    uint32_t visit;
+    uint32_t hashNext;
     uint32_t flags;
-    MeshVertex* collapseVertex;
-    uint32_t visit;
-    MeshEdge* hashNext;
-};
-
-struct MeshEdgeUse {
-    MeshEdge* edge;
-    MeshVertexUse* vuPtr[2];
-    MeshFaceUse* fuPtr;
-    MeshEdgeUse* next;
-    MeshEdgeUse* prev;
-    uint32_t visit;
 };
 
 struct MeshFace {
     uint32_t highKey;
     uint32_t lowKey;
-    MeshFaceUse* ring;
+    uint32_t ring;
     uint32_t visit;
-    MeshFace* hashNext;
+    uint32_t hashNext;
 };
 
-struct MeshFaceUse {
-    MeshFace* face;
-    MeshEdgeUse* euPtr[3];
-    MeshFaceUse* next;
-    MeshFaceUse* prev;
-    uint32_t visit;
+// A queue entry carries its edge's priority, so that sifting reads the heap array alone.
+struct MeshQueued {
+    float priority;
+    uint32_t edge;
+};
+
+struct CollapsePair {
+    uint32_t removed;
+    uint32_t kept;
+    uint32_t edge;
 };
 
 // Rings are circular doubly linked lists; a new member goes before the head, at the end.
 template <class T>
-void RingLink(T** head, T* node) {
-    if (!*head) {
-        node->next = node->prev = node;
+void RingLink(T* records, uint32_t* head, uint32_t node) {
+    T& added = records[node];
+    if (*head == NONE) {
+        added.next = added.prev = node;
         *head = node;
         return;
     }
-    T* first = *head;
-    node->next = first;
-    node->prev = first->prev;
-    first->prev->next = node;
-    first->prev = node;
+    T& first = records[*head];
+    added.next = *head;
+    added.prev = first.prev;
+    records[first.prev].next = node;
+    first.prev = node;
 }
 
 template <class T>
-void RingUnlink(T** head, T* node) {
-    if (node->next == node) {
-        *head = nullptr;
-    } else {
-        node->prev->next = node->next;
-        node->next->prev = node->prev;
-        if (*head == node)
-            *head = node->next;
+void RingUnlink(T* records, uint32_t* head, uint32_t node) {
+    const T& removed = records[node];
+    if (removed.next == node) {
+        *head = NONE;
+        return;
     }
-    node->next = node->prev = nullptr;
+    records[removed.prev].next = removed.next;
+    records[removed.next].prev = removed.prev;
+    if (*head == node)
+        *head = removed.next;
 }
 
 // Square roots of the error terms: the base library's table root, 0 below zero, infinity kept.
@@ -178,62 +183,64 @@ public:
 
 private:
     // Records
-    MeshEdge* FindEdge(uint32_t a, uint32_t b) const;
-    MeshEdge* FindOrCreateEdge(uint32_t a, uint32_t b);
-    void RetireEdge(MeshEdge* edge);
-    MeshFace* FindOrCreateFace(uint32_t a, uint32_t b, uint32_t c);
-    void RetireFace(MeshFace* face);
-    void RemoveTriangle(MeshFaceUse* fu);
-    void Corners(const MeshFace* face, MeshVertex* corners[3]) const;
+    uint32_t StartOf(uint32_t edgeUse) const { return m_vertexUses[2 * edgeUse].vertex; }
+    uint32_t EndOf(uint32_t edgeUse) const { return m_vertexUses[2 * edgeUse + 1].vertex; }
+    uint32_t FindEdge(uint32_t a, uint32_t b) const;
+    uint32_t FindOrCreateEdge(uint32_t a, uint32_t b);
+    void RetireEdge(uint32_t edge);
+    uint32_t FindOrCreateFace(uint32_t a, uint32_t b, uint32_t c);
+    void RetireFace(uint32_t face);
+    void RemoveTriangle(uint32_t faceUse);
+    void Corners(uint32_t face, uint32_t corners[3]) const;
+    void AddConstraints(uint32_t edge, float borderWeight, float seamWeight);
 
     // Costs
-    void CostEdge(MeshEdge* edge);
-    void SetPriority(MeshEdge* edge, float priority);
-    bool CheckFold(MeshVertex* v, MeshVertex* t);
-    float TextureArea(const MeshVertex* a, const MeshVertex* b, const MeshVertex* c) const;
+    void CostAllEdges();
+    void CostEdge(uint32_t edge);
+    void SetPriority(uint32_t edge, float priority);
+    bool CheckFold(uint32_t v, uint32_t t);
+    float TextureArea(uint32_t a, uint32_t b, uint32_t c) const;
 
     // Collapses
-    bool TryCollapse(MeshEdge* edge);
-    void MoveVertex(MeshVertex* v, MeshVertex* t);
+    bool TryCollapse(uint32_t edge);
+    void MoveVertex(uint32_t v, uint32_t t);
 
     // Queue
-    void HeapPush(MeshEdge* edge);
-    void HeapRemove(MeshEdge* edge);
-    MeshEdge* HeapPop();
-    bool HeapRise(uint32_t pos);
+    void HeapPush(uint32_t edge);
+    void HeapRemove(uint32_t edge);
+    uint32_t HeapPop();
+    void HeapRise(uint32_t pos);
     void HeapSink(uint32_t pos);
-    void HeapPlace(uint32_t pos, MeshEdge* edge) {
-        m_heap[pos] = edge;
-        edge->heapPos = int32_t(pos);
+    void HeapPlace(uint32_t pos, MeshQueued entry) {
+        m_heap[pos] = entry;
+        m_edges[entry.edge].heapPos = int32_t(pos);
     }
 
-    uint32_t m_texOffset = 0;
     bool m_hasTex = false;
-    const uint8_t* m_vertexData = nullptr;
-    uint32_t m_stride = 0;
     uint32_t m_indexCount = 0;
     uint32_t m_visit = 0;
 
-    std::vector<MeshEdge> m_edges;
-    uint32_t m_edgesUsed = 0;
-    std::vector<MeshEdgeUse> m_edgeUses;
-    std::vector<MeshFace> m_faces;
-    uint32_t m_facesUsed = 0;
-    std::vector<MeshFaceUse> m_faceUses;
-    std::vector<MeshEdge*> m_freeEdges;
-    std::vector<MeshFace*> m_freeFaces;
     std::vector<MeshVertex> m_vertices;
     std::vector<MeshVertexUse> m_vertexUses;
+    std::vector<MeshEdgeUse> m_edgeUses;
+    std::vector<MeshFaceUse> m_faceUses;
+    // Edges and faces in the order they were first made; retired ones are taken again, last
+    // retired first, before the arrays grow.
+    std::vector<MeshEdge> m_edges;
+    std::vector<MeshFace> m_faces;
+    std::vector<uint32_t> m_freeEdges;
+    std::vector<uint32_t> m_freeFaces;
     std::vector<uint16_t> m_groupMembers;
     std::vector<MeshSharedGroup> m_groups;
-    std::vector<MeshEdge*> m_heap;
-    std::vector<MeshEdge*> m_edgeBuckets;
-    std::vector<MeshFace*> m_faceBuckets;
+    std::vector<MeshQueued> m_heap;
+    std::vector<uint32_t> m_edgeBuckets;
+    std::vector<uint32_t> m_faceBuckets;
     uint32_t m_bucketShift = 0;
     // Scratch lists, per reducer so that reductions on different threads do not meet.
-    std::vector<MeshEdge*> m_recost;
-    std::vector<MeshVertexUse*> m_moving;
-    std::vector<MeshFaceUse*> m_folded;
+    std::vector<uint32_t> m_recost;
+    std::vector<uint32_t> m_moving;
+    std::vector<uint32_t> m_folded;
+    std::vector<CollapsePair> m_pairs;
 };
 
 uint32_t BucketOf(uint32_t hash, uint32_t shift) {
@@ -244,41 +251,39 @@ uint32_t EdgeKey(uint32_t a, uint32_t b) {
     return a < b ? (a << 16 | b) : (b << 16 | a);
 }
 
-MeshEdge* CMeshReduce::FindEdge(uint32_t a, uint32_t b) const {
+uint32_t CMeshReduce::FindEdge(uint32_t a, uint32_t b) const {
     uint32_t key = EdgeKey(a, b);
-    for (MeshEdge* e = m_edgeBuckets[BucketOf(key, m_bucketShift)]; e; e = e->hashNext)
-        if (e->key == key)
+    for (uint32_t e = m_edgeBuckets[BucketOf(key, m_bucketShift)]; e != NONE; e = m_edges[e].hashNext)
+        if (m_edges[e].key == key)
             return e;
-    return nullptr;
+    return NONE;
 }
 
-MeshEdge* CMeshReduce::FindOrCreateEdge(uint32_t a, uint32_t b) {
-    if (MeshEdge* found = FindEdge(a, b))
+uint32_t CMeshReduce::FindOrCreateEdge(uint32_t a, uint32_t b) {
+    uint32_t found = FindEdge(a, b);
+    if (found != NONE)
         return found;
-    MeshEdge* edge;
+    uint32_t edge;
     if (!m_freeEdges.empty()) {
         edge = m_freeEdges.back();
         m_freeEdges.pop_back();
     } else {
-        ASSERT_MSG(m_edgesUsed < m_edges.size(), "oldPtr == newPtr");
-        edge = &m_edges[m_edgesUsed++];
+        edge = uint32_t(m_edges.size());
+        m_edges.emplace_back();
     }
-    *edge = MeshEdge{};
-    edge->key = EdgeKey(a, b);
-    edge->heapPos = -1;
-    MeshEdge*& bucket = m_edgeBuckets[BucketOf(edge->key, m_bucketShift)];
-    edge->hashNext = bucket;
+    uint32_t key = EdgeKey(a, b);
+    uint32_t& bucket = m_edgeBuckets[BucketOf(key, m_bucketShift)];
+    m_edges[edge] = MeshEdge{key, NONE, -1, 0, NONE, 0, bucket, 0};
     bucket = edge;
     return edge;
 }
 
-void CMeshReduce::RetireEdge(MeshEdge* edge) {
-    MeshEdge** at = &m_edgeBuckets[BucketOf(edge->key, m_bucketShift)];
+void CMeshReduce::RetireEdge(uint32_t edge) {
+    uint32_t* at = &m_edgeBuckets[BucketOf(m_edges[edge].key, m_bucketShift)];
     while (*at != edge)
-        at = &(*at)->hashNext;
-    *at = edge->hashNext;
-    edge->hashNext = nullptr;
-    if (edge->heapPos >= 0)
+        at = &m_edges[*at].hashNext;
+    *at = m_edges[edge].hashNext;
+    if (m_edges[edge].heapPos >= 0)
         HeapRemove(edge);
     m_freeEdges.push_back(edge);
 }
@@ -292,61 +297,56 @@ void SortThree(uint32_t* a, uint32_t* b, uint32_t* c) {
         std::swap(*a, *b);
 }
 
-MeshFace* CMeshReduce::FindOrCreateFace(uint32_t a, uint32_t b, uint32_t c) {
+uint32_t CMeshReduce::FindOrCreateFace(uint32_t a, uint32_t b, uint32_t c) {
     SortThree(&a, &b, &c);
     uint32_t high = c << 16 | a, low = b << 8;
-    uint32_t bucket = BucketOf(high ^ low, m_bucketShift);
-    for (MeshFace* f = m_faceBuckets[bucket]; f; f = f->hashNext)
-        if (f->highKey == high && f->lowKey == low)
+    uint32_t& bucket = m_faceBuckets[BucketOf(high ^ low, m_bucketShift)];
+    for (uint32_t f = bucket; f != NONE; f = m_faces[f].hashNext)
+        if (m_faces[f].highKey == high && m_faces[f].lowKey == low)
             return f;
-    MeshFace* face;
+    uint32_t face;
     if (!m_freeFaces.empty()) {
         face = m_freeFaces.back();
         m_freeFaces.pop_back();
     } else {
-        ASSERT_MSG(m_facesUsed < m_faces.size(), "oldPtr == newPtr");
-        face = &m_faces[m_facesUsed++];
+        face = uint32_t(m_faces.size());
+        m_faces.emplace_back();
     }
-    *face = MeshFace{};
-    face->highKey = high;
-    face->lowKey = low;
-    face->hashNext = m_faceBuckets[bucket];
-    m_faceBuckets[bucket] = face;
+    m_faces[face] = MeshFace{high, low, NONE, 0, bucket};
+    bucket = face;
     return face;
 }
 
-void CMeshReduce::RetireFace(MeshFace* face) {
-    MeshFace** at = &m_faceBuckets[BucketOf(face->highKey ^ face->lowKey, m_bucketShift)];
+void CMeshReduce::RetireFace(uint32_t face) {
+    const MeshFace& retired = m_faces[face];
+    uint32_t* at = &m_faceBuckets[BucketOf(retired.highKey ^ retired.lowKey, m_bucketShift)];
     while (*at != face)
-        at = &(*at)->hashNext;
-    *at = face->hashNext;
-    face->hashNext = nullptr;
+        at = &m_faces[*at].hashNext;
+    *at = retired.hashNext;
     m_freeFaces.push_back(face);
 }
 
 // The corners of a face, read from its first use: the start vertices of its three edge uses.
-void CMeshReduce::Corners(const MeshFace* face, MeshVertex* corners[3]) const {
-    const MeshFaceUse* fu = face->ring;
-    for (int k = 0; k < 3; ++k)
-        corners[k] = fu->euPtr[k]->vuPtr[0]->vPtr;
+void CMeshReduce::Corners(uint32_t face, uint32_t corners[3]) const {
+    uint32_t faceUse = m_faces[face].ring;
+    for (uint32_t k = 0; k < 3; ++k)
+        corners[k] = StartOf(3 * faceUse + k);
 }
 
-void CMeshReduce::RemoveTriangle(MeshFaceUse* fu) {
-    for (int k = 0; k < 3; ++k) {
-        MeshEdgeUse* eu = fu->euPtr[k];
-        for (int end = 0; end < 2; ++end) {
-            MeshVertexUse* vu = eu->vuPtr[end];
-            RingUnlink(&vu->vPtr->ring, vu);
-        }
-        MeshEdge* edge = eu->edge;
-        RingUnlink(&edge->euPtr, eu);
-        if (!edge->euPtr)
+void CMeshReduce::RemoveTriangle(uint32_t faceUse) {
+    for (uint32_t k = 0; k < 3; ++k) {
+        uint32_t eu = 3 * faceUse + k;
+        for (uint32_t vu = 2 * eu; vu < 2 * eu + 2; ++vu)
+            RingUnlink(m_vertexUses.data(), &m_vertices[m_vertexUses[vu].vertex].ring, vu);
+        uint32_t edge = m_edgeUses[eu].edge;
+        RingUnlink(m_edgeUses.data(), &m_edges[edge].ring, eu);
+        if (m_edges[edge].ring == NONE)
             RetireEdge(edge);
     }
-    MeshFace* face = fu->face;
-    RingUnlink(&face->ring, fu);
-    fu->face = nullptr;
-    if (!face->ring)
+    uint32_t face = m_faceUses[faceUse].face;
+    RingUnlink(m_faceUses.data(), &m_faces[face].ring, faceUse);
+    m_faceUses[faceUse].face = NONE;
+    if (m_faces[face].ring == NONE)
         RetireFace(face);
 }
 
@@ -359,42 +359,41 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
     ASSERT_MSG(adjacency && adjacency->m_indexAdj.Count() == indexCount &&
                    adjacency->m_sharedAdj.Count() == indexCount,
                "adjacency of this mesh");
-    m_stride = GrFvfGetVertexSize(format);
-    ASSERT_MSG(m_stride >= 3 * sizeof(float), "vertexSize >= sizeof(Coord3f)");
+    uint32_t stride = GrFvfGetVertexSize(format);
+    ASSERT_MSG(stride >= 3 * sizeof(float), "vertexSize >= sizeof(Coord3f)");
     m_hasTex = (format & GR_FVF_TEXCOORDS(1)) != 0;
-    m_texOffset = m_hasTex ? GrFvfGetVertexSize(format & 0xFF) : 0;
-    m_vertexData = static_cast<const uint8_t*>(vertices);
+    uint32_t texOffset = m_hasTex ? GrFvfGetVertexSize(format & 0xFF) : 0;
+    const uint8_t* vertexData = static_cast<const uint8_t*>(vertices);
     m_indexCount = indexCount;
     uint32_t triangles = indexCount / 3;
 
-    // Every array is reserved for its maximum before the first record is taken: records are
-    // found by pointer and must never move. A live edge holds at least one of the indexCount
-    // edge uses and a live face one of the face uses, and retired records are taken again
-    // before new ones, so these counts are never passed.
-    m_edges.assign(indexCount, MeshEdge{});
-    m_faces.assign(triangles, MeshFace{});
-    m_edgeUses.assign(indexCount, MeshEdgeUse{});
-    m_faceUses.assign(triangles, MeshFaceUse{});
-    m_vertexUses.assign(size_t(indexCount) * 2, MeshVertexUse{});
-    m_freeEdges.reserve(m_edges.size());
-    m_freeFaces.reserve(m_faces.size());
-    m_heap.reserve(m_edges.size());
+    // A live edge holds at least one of the indexCount edge uses and a live face one of the face
+    // uses, and retired records are taken again before new ones, so these reservations are never
+    // passed; only what is used gets touched.
+    m_edges.reserve(indexCount);
+    m_faces.reserve(triangles);
+    m_edgeUses.resize(indexCount);
+    m_faceUses.assign(triangles, MeshFaceUse{NONE, NONE, NONE});
+    m_vertexUses.resize(size_t(indexCount) * 2);
+    m_freeEdges.reserve(indexCount);
+    m_freeFaces.reserve(triangles);
+    m_heap.reserve(indexCount);
     uint32_t bits = 4;
     while ((1u << bits) < indexCount && bits < 20)
         ++bits;
     m_bucketShift = 64 - bits;
-    m_edgeBuckets.assign(size_t(1) << bits, nullptr);
-    m_faceBuckets.assign(size_t(1) << bits, nullptr);
+    m_edgeBuckets.assign(size_t(1) << bits, NONE);
+    m_faceBuckets.assign(size_t(1) << bits, NONE);
 
     m_vertices.assign(vertexCount, MeshVertex{});
     for (uint32_t i = 0; i < vertexCount; ++i) {
         MeshVertex& v = m_vertices[i];
-        v.index = i;
-        const uint8_t* at = m_vertexData + size_t(m_stride) * i;
+        v.ring = NONE;
+        const uint8_t* at = vertexData + size_t(stride) * i;
         std::memcpy(&v.position, at, sizeof(v.position));
         if (m_hasTex) {
-            std::memcpy(&v.u, at + m_texOffset, sizeof(float));
-            std::memcpy(&v.v, at + m_texOffset + sizeof(float), sizeof(float));
+            std::memcpy(&v.u, at + texOffset, sizeof(float));
+            std::memcpy(&v.v, at + texOffset + sizeof(float), sizeof(float));
         }
     }
 
@@ -406,34 +405,30 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
         m_groups.push_back({count, &m_groupMembers[at + 1]});
         at += 1 + count;
     }
-    for (MeshSharedGroup& group : m_groups) {
+    for (const MeshSharedGroup& group : m_groups) {
         for (uint32_t i = 0; i < group.count; ++i) {
             ASSERT_MSG(group.members[i] < vertexCount, "member < vertexCount");
-            MeshVertex* v0 = &m_vertices[group.members[i]];
-            ASSERT_MSG(v0->shared == nullptr, "v0->shared == NULL");
-            v0->shared = &group;
+            MeshVertex& v0 = m_vertices[group.members[i]];
+            ASSERT_MSG(v0.shared == nullptr, "v0->shared == NULL");
+            v0.shared = &group;
         }
     }
 
     for (uint32_t t = 0; t < triangles; ++t) {
         uint32_t c[3] = {indices[3 * t], indices[3 * t + 1], indices[3 * t + 2]};
         ASSERT_MSG(c[0] < vertexCount && c[1] < vertexCount && c[2] < vertexCount, "index < vertexCount");
-        MeshFaceUse* fu = &m_faceUses[t];
         // A triangle that repeats a vertex covers nothing: it takes no part and is not written.
         if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0])
             continue;
         for (uint32_t k = 0; k < 3; ++k) {
-            MeshEdge* edge = FindOrCreateEdge(c[k], c[(k + 1) % 3]);
+            uint32_t edge = FindOrCreateEdge(c[k], c[(k + 1) % 3]);
             if (adjacency->m_sharedAdj[3 * t + k] == -1)
-                edge->flags |= EDGE_BORDER;
+                m_edges[edge].flags |= EDGE_BORDER;
             if (adjacency->m_indexAdj[3 * t + k] != adjacency->m_sharedAdj[3 * t + k])
-                edge->flags |= EDGE_SEAM;
-            MeshEdgeUse* eu = &m_edgeUses[3 * t + k];
-            eu->edge = edge;
-            eu->fuPtr = fu;
-            fu->euPtr[k] = eu;
+                m_edges[edge].flags |= EDGE_SEAM;
+            m_edgeUses[3 * t + k].edge = edge;
         }
-        MeshFace* face = FindOrCreateFace(c[0], c[1], c[2]);
+        uint32_t face = FindOrCreateFace(c[0], c[1], c[2]);
 
         const Vec3& p0 = m_vertices[c[0]].position;
         const Vec3& p1 = m_vertices[c[1]].position;
@@ -448,19 +443,17 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
         }
 
         for (uint32_t k = 0; k < 3; ++k) {
-            MeshEdgeUse* eu = fu->euPtr[k];
+            uint32_t eu = 3 * t + k;
             for (uint32_t end = 0; end < 2; ++end) {
-                MeshVertexUse* vu = &m_vertexUses[2 * (3 * t + k) + end];
-                MeshVertex* v = &m_vertices[c[(k + end) % 3]];
-                vu->vPtr = v;
-                vu->euPtr = eu;
-                RingLink(&v->ring, vu);
-                eu->vuPtr[end] = vu;
+                uint32_t vu = 2 * eu + end;
+                uint32_t v = c[(k + end) % 3];
+                m_vertexUses[vu].vertex = v;
+                RingLink(m_vertexUses.data(), &m_vertices[v].ring, vu);
             }
-            RingLink(&eu->edge->euPtr, eu);
+            RingLink(m_edgeUses.data(), &m_edges[m_edgeUses[eu].edge].ring, eu);
         }
-        fu->face = face;
-        RingLink(&face->ring, fu);
+        m_faceUses[t].face = face;
+        RingLink(m_faceUses.data(), &m_faces[face].ring, t);
     }
 
     if (m_hasTex) {
@@ -470,41 +463,9 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
         }
     }
 
-    // Borders and seams hold their line: a plane through the side, upright on the triangle,
-    // weighted by the triangle's area and scaled up.
-    for (uint32_t e = 0; e < m_edgesUsed; ++e) {
-        MeshEdge* edge = &m_edges[e];
-        if (!edge->euPtr || !(edge->flags & (EDGE_BORDER | EDGE_SEAM)))
-            continue;
-        MeshVertex* p = edge->euPtr->vuPtr[0]->vPtr;
-        MeshVertex* q = edge->euPtr->vuPtr[1]->vPtr;
-        float scale = 0;
-        if (edge->flags & EDGE_BORDER)
-            scale += borderWeight;
-        if (edge->flags & EDGE_SEAM)
-            scale += seamWeight;
-        MeshEdgeUse* eu = edge->euPtr;
-        do {
-            MeshVertex* corner[3];
-            Corners(eu->fuPtr->face, corner);
-            Vec3 n = Cross(Sub(corner[1]->position, corner[0]->position),
-                           Sub(corner[2]->position, corner[0]->position));
-            float area = ExactLength(n) * 0.5f;
-            float lengthSq = Dot(n, n);
-            if (lengthSq > 0 && lengthSq < INF) {
-                float k = MathRsqrtFast(lengthSq);
-                n = {n.x * k, n.y * k, n.z * k};
-                Vec3 m;
-                MathNormalizeCopy3(&m, Cross(n, Sub(q->position, p->position)));
-                MeshQuadric c = QuadricOfPlane(m.x, m.y, m.z, -Dot(m, p->position), area);
-                for (int i = 0; i < 10; ++i)
-                    c.m[i] *= scale;
-                QuadricAdd(&p->quadric, c);
-                QuadricAdd(&q->quadric, c);
-            }
-            eu = eu->next;
-        } while (eu != edge->euPtr);
-    }
+    for (uint32_t e = 0; e < m_edges.size(); ++e)
+        if (m_edges[e].ring != NONE && (m_edges[e].flags & (EDGE_BORDER | EDGE_SEAM)))
+            AddConstraints(e, borderWeight, seamWeight);
 
     // Welded copies carry identical quadrics, so twins across a seam cost alike.
     for (const MeshSharedGroup& group : m_groups) {
@@ -519,6 +480,41 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
             m_vertices[group.members[i]].uvQuadric = uv;
         }
     }
+}
+
+// Borders and seams hold their line: a plane through the side, upright on the triangle,
+// weighted by the triangle's area and scaled up.
+void CMeshReduce::AddConstraints(uint32_t edge, float borderWeight, float seamWeight) {
+    uint32_t flags = m_edges[edge].flags;
+    uint32_t head = m_edges[edge].ring;
+    MeshVertex& p = m_vertices[StartOf(head)];
+    MeshVertex& q = m_vertices[EndOf(head)];
+    float scale = 0;
+    if (flags & EDGE_BORDER)
+        scale += borderWeight;
+    if (flags & EDGE_SEAM)
+        scale += seamWeight;
+    uint32_t eu = head;
+    do {
+        uint32_t corner[3];
+        Corners(m_faceUses[eu / 3].face, corner);
+        const Vec3& c0 = m_vertices[corner[0]].position;
+        Vec3 n = Cross(Sub(m_vertices[corner[1]].position, c0), Sub(m_vertices[corner[2]].position, c0));
+        float area = ExactLength(n) * 0.5f;
+        float lengthSq = Dot(n, n);
+        if (lengthSq > 0 && lengthSq < INF) {
+            float k = MathRsqrtFast(lengthSq);
+            n = {n.x * k, n.y * k, n.z * k};
+            Vec3 m;
+            MathNormalizeCopy3(&m, Cross(n, Sub(q.position, p.position)));
+            MeshQuadric c = QuadricOfPlane(m.x, m.y, m.z, -Dot(m, p.position), area);
+            for (int i = 0; i < 10; ++i)
+                c.m[i] *= scale;
+            QuadricAdd(&p.quadric, c);
+            QuadricAdd(&q.quadric, c);
+        }
+        eu = m_edgeUses[eu].next;
+    } while (eu != head);
 }
 
 void CMeshReduce::Lock(uint32_t lockCount, const uint16_t* locks) {
@@ -552,41 +548,43 @@ float Blend(float texture, float w, float position, float weight) {
     return value / sum;
 }
 
-void CMeshReduce::CostEdge(MeshEdge* edge) {
-    MeshVertex* p = edge->euPtr->vuPtr[0]->vPtr;
-    MeshVertex* q = edge->euPtr->vuPtr[1]->vPtr;
-    MeshQuadric sum = p->quadric;
-    QuadricAdd(&sum, q->quadric);
+void CMeshReduce::CostEdge(uint32_t edge) {
+    uint32_t head = m_edges[edge].ring;
+    uint32_t pIndex = StartOf(head), qIndex = EndOf(head);
+    const MeshVertex& p = m_vertices[pIndex];
+    const MeshVertex& q = m_vertices[qIndex];
+    MeshQuadric sum = p.quadric;
+    QuadricAdd(&sum, q.quadric);
     float weight = sum.weight;
     MeshUvQuadric uv{};
     if (m_hasTex) {
-        uv = p->uvQuadric;
-        UvQuadricAdd(&uv, q->uvQuadric);
+        uv = p.uvQuadric;
+        UvQuadricAdd(&uv, q.uvQuadric);
     }
     float w = m_hasTex ? uv.w : 0;
-    float texQ = m_hasTex ? TextureError(uv, q->u, q->v) : 0;
-    float texP = m_hasTex ? TextureError(uv, p->u, p->v) : 0;
-    float costP = Blend(texQ, w, p->locked ? INF : PositionError(sum, weight, q->position) * weight, weight);
-    float costQ = Blend(texP, w, q->locked ? INF : PositionError(sum, weight, p->position) * weight, weight);
+    float texQ = m_hasTex ? TextureError(uv, q.u, q.v) : 0;
+    float texP = m_hasTex ? TextureError(uv, p.u, p.v) : 0;
+    float costP = Blend(texQ, w, p.locked ? INF : PositionError(sum, weight, q.position) * weight, weight);
+    float costQ = Blend(texP, w, q.locked ? INF : PositionError(sum, weight, p.position) * weight, weight);
 
     float priority;
-    MeshVertex* removed;
-    MeshVertex* kept;
+    uint32_t removed, kept;
     if (costQ > costP) {
         priority = costP;
-        removed = p;
-        kept = q;
+        removed = pIndex;
+        kept = qIndex;
     } else {
         priority = costQ;
-        removed = q;
-        kept = p;
+        removed = qIndex;
+        kept = pIndex;
     }
-    edge->collapseVertex = removed;
+    m_edges[edge].collapseVertex = removed;
 
     bool folds = !CheckFold(removed, kept);
-    if (!folds && removed->shared) {
-        for (uint32_t i = 0; i < removed->shared->count && !folds; ++i) {
-            MeshVertex* g = &m_vertices[removed->shared->members[i]];
+    const MeshSharedGroup* group = m_vertices[removed].shared;
+    if (!folds && group) {
+        for (uint32_t i = 0; i < group->count && !folds; ++i) {
+            uint32_t g = group->members[i];
             if (g != removed && !CheckFold(g, kept))
                 folds = true;
         }
@@ -596,50 +594,58 @@ void CMeshReduce::CostEdge(MeshEdge* edge) {
     SetPriority(edge, priority);
 }
 
-void CMeshReduce::SetPriority(MeshEdge* edge, float priority) {
-    if (edge->priority == priority)
+void CMeshReduce::SetPriority(uint32_t edge, float priority) {
+    if (m_edges[edge].priority == priority)
         return;
-    edge->priority = priority;
-    if (edge->heapPos >= 0) {
+    m_edges[edge].priority = priority;
+    if (m_edges[edge].heapPos >= 0) {
         HeapRemove(edge);
         HeapPush(edge);
     }
 }
 
-float CMeshReduce::TextureArea(const MeshVertex* a, const MeshVertex* b, const MeshVertex* c) const {
+float CMeshReduce::TextureArea(uint32_t a, uint32_t b, uint32_t c) const {
     if (!m_hasTex)
         return 0;
-    float du = c->u - a->u, dv = c->v - a->v;
+    const MeshVertex& ta = m_vertices[a];
+    const MeshVertex& tb = m_vertices[b];
+    const MeshVertex& tc = m_vertices[c];
+    float du = tc.u - ta.u, dv = tc.v - ta.v;
     float baseSq = du * du + dv * dv;
     if (!(baseSq > 0) || baseSq == INF)
         return 0;
     float base = MathSqrt(baseSq);
     float k = MathRsqrtFast(baseSq);
     float nu = dv * k, nv = -du * k;
-    float h = (nu * b->u + nv * b->v) - (nu * a->u + nv * a->v);
+    float h = (nu * tb.u + nv * tb.v) - (nu * ta.u + nv * ta.v);
     return std::fabs(h * base * 0.5f);
 }
 
-bool CMeshReduce::CheckFold(MeshVertex* v, MeshVertex* t) {
+bool CMeshReduce::CheckFold(uint32_t v, uint32_t t) {
     float oldLength = 0, oldArea = 0, newArea = 0;
-    if (!v->ring)
+    uint32_t head = m_vertices[v].ring;
+    if (head == NONE)
         return true;
     uint32_t stamp = ++m_visit;
-    MeshVertexUse* vu = v->ring;
+    uint32_t vu = head;
     do {
-        MeshFace* face = vu->euPtr->fuPtr->face;
-        if (face && face->visit != stamp) {
-            face->visit = stamp;
-            MeshVertex* c[3];
+        uint32_t face = m_faceUses[vu / 6].face;
+        if (face != NONE && m_faces[face].visit != stamp) {
+            m_faces[face].visit = stamp;
+            uint32_t c[3];
             Corners(face, c);
-            Vec3 nOld = Cross(Sub(c[1]->position, c[0]->position), Sub(c[2]->position, c[0]->position));
+            const Vec3* at[3] = {&m_vertices[c[0]].position, &m_vertices[c[1]].position, &m_vertices[c[2]].position};
+            Vec3 nOld = Cross(Sub(*at[1], *at[0]), Sub(*at[2], *at[0]));
             oldLength += SqrtOrZero(Dot(nOld, nOld));
             oldArea += TextureArea(c[0], c[1], c[2]);
-            for (int k = 0; k < 3; ++k)
-                if (c[k] == v)
+            for (int k = 0; k < 3; ++k) {
+                if (c[k] == v) {
                     c[k] = t;
+                    at[k] = &m_vertices[t].position;
+                }
+            }
             if (c[0] != c[1] && c[1] != c[2] && c[2] != c[0]) {
-                Vec3 nNew = Cross(Sub(c[1]->position, c[0]->position), Sub(c[2]->position, c[0]->position));
+                Vec3 nNew = Cross(Sub(*at[1], *at[0]), Sub(*at[2], *at[0]));
                 float newLength = SqrtOrZero(Dot(nNew, nNew));
                 if (newLength < 0.001f && oldLength >= 0.001f)
                     return false;
@@ -648,267 +654,252 @@ bool CMeshReduce::CheckFold(MeshVertex* v, MeshVertex* t) {
                 newArea += TextureArea(c[0], c[1], c[2]);
             }
         }
-        vu = vu->next;
-    } while (vu != v->ring);
+        vu = m_vertexUses[vu].next;
+    } while (vu != head);
     return oldArea * 0.6f <= newArea;
 }
 
 // The queue: a min-heap on the float priority in an array, parent of i at (i - 1) / 2.
-void CMeshReduce::HeapPush(MeshEdge* edge) {
+void CMeshReduce::HeapPush(uint32_t edge) {
     uint32_t pos = uint32_t(m_heap.size());
-    m_heap.push_back(edge);
-    edge->heapPos = int32_t(pos);
+    m_heap.push_back({m_edges[edge].priority, edge});
+    m_edges[edge].heapPos = int32_t(pos);
     HeapRise(pos);
 }
 
-bool CMeshReduce::HeapRise(uint32_t pos) {
-    MeshEdge* edge = m_heap[pos];
-    bool moved = false;
+void CMeshReduce::HeapRise(uint32_t pos) {
+    MeshQueued entry = m_heap[pos];
     while (pos > 0) {
         uint32_t parent = (pos - 1) / 2;
-        if (!(edge->priority < m_heap[parent]->priority))
+        if (!(entry.priority < m_heap[parent].priority))
             break;
         HeapPlace(pos, m_heap[parent]);
         pos = parent;
-        moved = true;
     }
-    HeapPlace(pos, edge);
-    return moved;
+    HeapPlace(pos, entry);
 }
 
 void CMeshReduce::HeapSink(uint32_t pos) {
-    MeshEdge* edge = m_heap[pos];
+    MeshQueued entry = m_heap[pos];
     uint32_t count = uint32_t(m_heap.size());
     for (;;) {
         uint32_t left = 2 * pos + 1;
         if (left >= count)
             break;
         uint32_t child = left;
-        if (left + 1 < count && m_heap[left + 1]->priority < m_heap[left]->priority)
+        if (left + 1 < count && m_heap[left + 1].priority < m_heap[left].priority)
             child = left + 1;
-        if (m_heap[child]->priority > edge->priority)
+        if (m_heap[child].priority > entry.priority)
             break;
         HeapPlace(pos, m_heap[child]);
         pos = child;
     }
-    HeapPlace(pos, edge);
+    HeapPlace(pos, entry);
 }
 
-void CMeshReduce::HeapRemove(MeshEdge* edge) {
-    uint32_t pos = uint32_t(edge->heapPos);
-    edge->heapPos = -1;
-    MeshEdge* last = m_heap.back();
+void CMeshReduce::HeapRemove(uint32_t edge) {
+    uint32_t pos = uint32_t(m_edges[edge].heapPos);
+    m_edges[edge].heapPos = -1;
+    MeshQueued last = m_heap.back();
     m_heap.pop_back();
-    if (last == edge)
+    if (last.edge == edge)
         return;
     HeapPlace(pos, last);
-    if (pos > 0 && m_heap[(pos - 1) / 2]->priority > last->priority)
+    if (pos > 0 && m_heap[(pos - 1) / 2].priority > last.priority)
         HeapRise(pos);
     else
         HeapSink(pos);
 }
 
-MeshEdge* CMeshReduce::HeapPop() {
-    MeshEdge* top = m_heap[0];
+uint32_t CMeshReduce::HeapPop() {
+    uint32_t top = m_heap[0].edge;
     HeapRemove(top);
     return top;
 }
 
-struct CollapsePair {
-    uint16_t removed;
-    uint16_t kept;
-};
-
 // Checks the twins of an edge and collapses them all. Returns false when the edge went back
 // into the queue instead (a costlier twin, or a locked vertex on the removed side).
-bool CMeshReduce::TryCollapse(MeshEdge* edge) {
-    MeshVertex* p = edge->euPtr->vuPtr[0]->vPtr;
-    MeshVertex* q = edge->euPtr->vuPtr[1]->vPtr;
-    MeshVertex* v = edge->collapseVertex;
-    MeshVertex* o = v == p ? q : p;
+bool CMeshReduce::TryCollapse(uint32_t edge) {
+    uint32_t head = m_edges[edge].ring;
+    uint32_t p = StartOf(head), q = EndOf(head);
+    uint32_t v = m_edges[edge].collapseVertex;
+    uint32_t o = v == p ? q : p;
     bool removeFirst = v == p;
+    const MeshSharedGroup* pGroup = m_vertices[p].shared;
+    const MeshSharedGroup* qGroup = m_vertices[q].shared;
 
-    CollapsePair pairs[64];
-    MeshEdge* pairEdges[64];
-    uint32_t pairCount = 0;
-    std::vector<CollapsePair> bigPairs;
-    std::vector<MeshEdge*> bigEdges;
-    auto addPair = [&](MeshEdge* e, MeshVertex* r, MeshVertex* k) {
-        CollapsePair pair{uint16_t(r->index), uint16_t(k->index)};
-        if (pairCount < 64) {
-            pairs[pairCount] = pair;
-            pairEdges[pairCount] = e;
-        } else {
-            bigPairs.push_back(pair);
-            bigEdges.push_back(e);
-        }
-        ++pairCount;
-    };
-    if (!p->shared && !q->shared) {
-        addPair(edge, v, o);
+    m_pairs.clear();
+    if (!pGroup && !qGroup) {
+        m_pairs.push_back({v, o, edge});
     } else {
-        uint32_t pCount = p->shared ? p->shared->count : 1;
-        uint32_t qCount = q->shared ? q->shared->count : 1;
+        uint32_t pCount = pGroup ? pGroup->count : 1;
+        uint32_t qCount = qGroup ? qGroup->count : 1;
         for (uint32_t a = 0; a < pCount; ++a) {
-            MeshVertex* i = p->shared ? &m_vertices[p->shared->members[a]] : p;
+            uint32_t i = pGroup ? pGroup->members[a] : p;
             for (uint32_t b = 0; b < qCount; ++b) {
-                MeshVertex* j = q->shared ? &m_vertices[q->shared->members[b]] : q;
-                MeshEdge* twin = FindEdge(i->index, j->index);
-                if (!twin || i == j)
+                uint32_t j = qGroup ? qGroup->members[b] : q;
+                uint32_t twin = FindEdge(i, j);
+                if (twin == NONE || i == j)
                     continue;
                 // Copies welded to one position can share an edge; it is one pair, not two.
                 bool seen = false;
-                for (uint32_t n = 0; n < pairCount && !seen; ++n)
-                    seen = (n < 64 ? pairEdges[n] : bigEdges[n - 64]) == twin;
+                for (const CollapsePair& pair : m_pairs)
+                    seen = seen || pair.edge == twin;
                 if (seen)
                     continue;
-                twin->collapseVertex = removeFirst ? i : j;
-                addPair(twin, removeFirst ? i : j, removeFirst ? j : i);
+                m_edges[twin].collapseVertex = removeFirst ? i : j;
+                m_pairs.push_back({removeFirst ? i : j, removeFirst ? j : i, twin});
             }
         }
     }
-    auto pairAt = [&](uint32_t n) { return n < 64 ? pairs[n] : bigPairs[n - 64]; };
-    auto edgeAt = [&](uint32_t n) { return n < 64 ? pairEdges[n] : bigEdges[n - 64]; };
 
     // The collapse waits until it is the costliest of its twins.
-    for (uint32_t n = 0; n < pairCount; ++n) {
-        MeshEdge* twin = edgeAt(n);
-        if (twin->priority > edge->priority) {
-            edge->priority = twin->priority;
+    for (const CollapsePair& pair : m_pairs) {
+        float twinPriority = m_edges[pair.edge].priority;
+        if (twinPriority > m_edges[edge].priority) {
+            m_edges[edge].priority = twinPriority;
             HeapPush(edge);
             return false;
         }
     }
     // Welded copies may be locked differently: a locked vertex never disappears, so such an edge
     // is never collapsed.
-    bool locked = v->locked != 0;
-    for (uint32_t n = 0; n < pairCount && !locked; ++n)
-        locked = m_vertices[pairAt(n).removed].locked != 0;
-    if (v->shared) {
-        for (uint32_t i = 0; i < v->shared->count && !locked; ++i)
-            locked = m_vertices[v->shared->members[i]].locked != 0;
+    bool locked = m_vertices[v].locked != 0;
+    for (const CollapsePair& pair : m_pairs)
+        locked = locked || m_vertices[pair.removed].locked != 0;
+    const MeshSharedGroup* vGroup = m_vertices[v].shared;
+    if (vGroup) {
+        for (uint32_t i = 0; i < vGroup->count && !locked; ++i)
+            locked = m_vertices[vGroup->members[i]].locked != 0;
     }
     if (locked) {
-        edge->priority = INF;
+        m_edges[edge].priority = INF;
         HeapPush(edge);
         return false;
     }
 
-    for (uint32_t n = 0; n < pairCount; ++n) {
-        CollapsePair pair = pairAt(n);
-        MeshEdge* twin = FindEdge(pair.removed, pair.kept);
-        while (twin && twin->euPtr)
-            RemoveTriangle(twin->euPtr->fuPtr);
-        MoveVertex(&m_vertices[pair.removed], &m_vertices[pair.kept]);
+    for (const CollapsePair& pair : m_pairs) {
+        for (uint32_t twin = FindEdge(pair.removed, pair.kept); twin != NONE && m_edges[twin].ring != NONE;)
+            RemoveTriangle(m_edges[twin].ring / 3);
+        MoveVertex(pair.removed, pair.kept);
     }
-    if (v->shared) {
-        for (uint32_t i = 0; i < v->shared->count; ++i) {
-            MeshVertex* g = &m_vertices[v->shared->members[i]];
-            MeshVertex* target = o;
-            if (o->shared) {
-                float best = (g->u - o->u) * (g->u - o->u) + (g->v - o->v) * (g->v - o->v);
-                for (uint32_t j = 0; j < o->shared->count; ++j) {
-                    MeshVertex* h = &m_vertices[o->shared->members[j]];
-                    float d = (g->u - h->u) * (g->u - h->u) + (g->v - h->v) * (g->v - h->v);
-                    if (m_hasTex && d < best) {
-                        best = d;
-                        target = h;
-                    }
+    if (!vGroup)
+        return true;
+    const MeshSharedGroup* oGroup = m_vertices[o].shared;
+    for (uint32_t i = 0; i < vGroup->count; ++i) {
+        uint32_t g = vGroup->members[i];
+        const MeshVertex& gv = m_vertices[g];
+        uint32_t target = o;
+        if (oGroup) {
+            const MeshVertex& ov = m_vertices[o];
+            float best = (gv.u - ov.u) * (gv.u - ov.u) + (gv.v - ov.v) * (gv.v - ov.v);
+            for (uint32_t j = 0; j < oGroup->count; ++j) {
+                const MeshVertex& h = m_vertices[oGroup->members[j]];
+                float d = (gv.u - h.u) * (gv.u - h.u) + (gv.v - h.v) * (gv.v - h.v);
+                if (m_hasTex && d < best) {
+                    best = d;
+                    target = oGroup->members[j];
                 }
             }
-            MoveVertex(g, target);
         }
+        MoveVertex(g, target);
     }
     return true;
 }
 
-void CMeshReduce::MoveVertex(MeshVertex* v, MeshVertex* t) {
+void CMeshReduce::MoveVertex(uint32_t v, uint32_t t) {
     if (v == t)
         return;
     m_moving.clear();
-    if (v->ring) {
-        MeshVertexUse* vu = v->ring;
+    uint32_t head = m_vertices[v].ring;
+    if (head != NONE) {
+        uint32_t vu = head;
         do {
             m_moving.push_back(vu);
-            vu = vu->next;
-        } while (vu != v->ring);
+            vu = m_vertexUses[vu].next;
+        } while (vu != head);
     }
-    for (MeshVertexUse* vu : m_moving) {
-        RingUnlink(&v->ring, vu);
-        RingLink(&t->ring, vu);
-        vu->vPtr = t;
+    for (uint32_t vu : m_moving) {
+        RingUnlink(m_vertexUses.data(), &m_vertices[v].ring, vu);
+        RingLink(m_vertexUses.data(), &m_vertices[t].ring, vu);
+        m_vertexUses[vu].vertex = t;
     }
     m_folded.clear();
-    for (MeshVertexUse* vu : m_moving) {
-        MeshEdgeUse* eu = vu->euPtr;
-        MeshFaceUse* fu = eu->fuPtr;
-        if (!fu->face)
+    for (uint32_t vu : m_moving) {
+        uint32_t eu = vu / 2;
+        uint32_t fu = eu / 3;
+        if (m_faceUses[fu].face == NONE)
             continue;
-        MeshEdge* edge = FindOrCreateEdge(eu->vuPtr[0]->vPtr->index, eu->vuPtr[1]->vPtr->index);
-        if (edge != eu->edge) {
-            MeshEdge* old = eu->edge;
-            RingUnlink(&old->euPtr, eu);
-            if (!old->euPtr)
-                RetireEdge(old);
-            eu->edge = edge;
-            RingLink(&edge->euPtr, eu);
+        uint32_t edge = FindOrCreateEdge(StartOf(eu), EndOf(eu));
+        uint32_t oldEdge = m_edgeUses[eu].edge;
+        if (edge != oldEdge) {
+            RingUnlink(m_edgeUses.data(), &m_edges[oldEdge].ring, eu);
+            if (m_edges[oldEdge].ring == NONE)
+                RetireEdge(oldEdge);
+            m_edgeUses[eu].edge = edge;
+            RingLink(m_edgeUses.data(), &m_edges[edge].ring, eu);
         }
-        MeshVertex* c[3] = {fu->euPtr[0]->vuPtr[0]->vPtr, fu->euPtr[1]->vuPtr[0]->vPtr, fu->euPtr[2]->vuPtr[0]->vPtr};
-        MeshFace* face = FindOrCreateFace(c[0]->index, c[1]->index, c[2]->index);
-        if (face != fu->face) {
-            MeshFace* old = fu->face;
-            RingUnlink(&old->ring, fu);
-            if (!old->ring)
-                RetireFace(old);
-            fu->face = face;
-            RingLink(&face->ring, fu);
+        uint32_t c[3] = {StartOf(3 * fu), StartOf(3 * fu + 1), StartOf(3 * fu + 2)};
+        uint32_t face = FindOrCreateFace(c[0], c[1], c[2]);
+        uint32_t oldFace = m_faceUses[fu].face;
+        if (face != oldFace) {
+            RingUnlink(m_faceUses.data(), &m_faces[oldFace].ring, fu);
+            if (m_faces[oldFace].ring == NONE)
+                RetireFace(oldFace);
+            m_faceUses[fu].face = face;
+            RingLink(m_faceUses.data(), &m_faces[face].ring, fu);
         }
         // Only a twin moved onto a copy that shares its triangle gets here; such a triangle
         // covers nothing and goes.
         if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0])
             m_folded.push_back(fu);
     }
-    for (MeshFaceUse* fu : m_folded)
-        if (fu->face)
+    for (uint32_t fu : m_folded)
+        if (m_faceUses[fu].face != NONE)
             RemoveTriangle(fu);
 
-    QuadricAdd(&t->quadric, v->quadric);
-    UvQuadricAdd(&t->uvQuadric, v->uvQuadric);
+    MeshVertex& kept = m_vertices[t];
+    QuadricAdd(&kept.quadric, m_vertices[v].quadric);
+    UvQuadricAdd(&kept.uvQuadric, m_vertices[v].uvQuadric);
 
-    if (!t->ring)
+    head = kept.ring;
+    if (head == NONE)
         return;
     uint32_t stamp = ++m_visit;
     m_recost.clear();
-    MeshVertexUse* vu = t->ring;
+    uint32_t vu = head;
     do {
-        MeshEdge* edge = vu->euPtr->edge;
-        if (edge->visit != stamp) {
-            edge->visit = stamp;
+        uint32_t edge = m_edgeUses[vu / 2].edge;
+        if (m_edges[edge].visit != stamp) {
+            m_edges[edge].visit = stamp;
             m_recost.push_back(edge);
         }
-        vu = vu->next;
-    } while (vu != t->ring);
-    for (MeshEdge* edge : m_recost) {
+        vu = m_vertexUses[vu].next;
+    } while (vu != head);
+    for (uint32_t edge : m_recost) {
         CostEdge(edge);
-        if (edge->heapPos < 0)
+        if (m_edges[edge].heapPos < 0)
             HeapPush(edge);
     }
 }
 
-void CMeshReduce::RunByError(float maxError) {
-    for (uint32_t e = 0; e < m_edgesUsed; ++e) {
-        MeshEdge* edge = &m_edges[e];
-        if (!edge->euPtr)
+void CMeshReduce::CostAllEdges() {
+    for (uint32_t e = 0; e < m_edges.size(); ++e) {
+        if (m_edges[e].ring == NONE)
             continue;
-        CostEdge(edge);
-        if (edge->heapPos < 0)
-            HeapPush(edge);
+        CostEdge(e);
+        if (m_edges[e].heapPos < 0)
+            HeapPush(e);
     }
+}
+
+void CMeshReduce::RunByError(float maxError) {
+    CostAllEdges();
     while (!m_heap.empty()) {
-        if (!(m_heap[0]->priority < maxError))
+        if (!(m_heap[0].priority < maxError))
             break;
-        MeshEdge* top = HeapPop();
-        if (top->priority == INF)
+        uint32_t top = HeapPop();
+        if (m_edges[top].priority == INF)
             break;
         TryCollapse(top);
     }
@@ -918,18 +909,11 @@ void CMeshReduce::RunToFaceCount(uint32_t targetFaces) {
     uint32_t triangles = m_indexCount / 3;
     ASSERT_MSG(targetFaces <= triangles, "targetFaces <= indexCount / 3");
     uint32_t budget = (triangles - targetFaces) / 2;
-    for (uint32_t e = 0; e < m_edgesUsed; ++e) {
-        MeshEdge* edge = &m_edges[e];
-        if (!edge->euPtr)
-            continue;
-        CostEdge(edge);
-        if (edge->heapPos < 0)
-            HeapPush(edge);
-    }
+    CostAllEdges();
     while (!m_heap.empty() && budget) {
         --budget;
-        MeshEdge* top = HeapPop();
-        if (top->priority == INF)
+        uint32_t top = HeapPop();
+        if (m_edges[top].priority == INF)
             break;
         if (!TryCollapse(top))
             ++budget;
@@ -937,15 +921,16 @@ void CMeshReduce::RunToFaceCount(uint32_t targetFaces) {
 }
 
 void CMeshReduce::Write(TArray<uint16_t>* out) const {
-    for (const MeshFaceUse& fu : m_faceUses) {
-        if (!fu.face)
+    for (uint32_t fu = 0; fu < m_faceUses.size(); ++fu) {
+        if (m_faceUses[fu].face == NONE)
             continue;
-        for (int k = 0; k < 3; ++k)
-            out->Add(uint16_t(fu.euPtr[k]->vuPtr[0]->vPtr->index));
+        for (uint32_t k = 0; k < 3; ++k)
+            out->Add(uint16_t(StartOf(3 * fu + k)));
     }
 }
 
 }  // namespace
+
 
 void MeshReduceByError(uint32_t format, uint32_t vertexCount, const void* vertices, uint32_t indexCount,
                        const uint16_t* indices, uint32_t lockCount, const uint16_t* locks,
