@@ -235,13 +235,22 @@ private:
     std::vector<MeshQueued> m_heap;
     std::vector<uint32_t> m_edgeBuckets;
     std::vector<uint32_t> m_faceBuckets;
-    uint32_t m_bucketShift = 0;
+    uint32_t m_edgeShift = 0;
+    uint32_t m_faceShift = 0;
     // Scratch lists, per reducer so that reductions on different threads do not meet.
     std::vector<uint32_t> m_recost;
     std::vector<uint32_t> m_moving;
     std::vector<uint32_t> m_folded;
     std::vector<CollapsePair> m_pairs;
 };
+
+// The shift that maps a hash onto a power of two of buckets, at least `records` of them.
+uint32_t BucketShift(uint32_t records) {
+    uint32_t bits = 4;
+    while ((1u << bits) < records && bits < 20)
+        ++bits;
+    return 64 - bits;
+}
 
 uint32_t BucketOf(uint32_t hash, uint32_t shift) {
     return uint32_t((uint64_t(hash) * 0x9E3779B97F4A7C15ull) >> shift);
@@ -253,7 +262,7 @@ uint32_t EdgeKey(uint32_t a, uint32_t b) {
 
 uint32_t CMeshReduce::FindEdge(uint32_t a, uint32_t b) const {
     uint32_t key = EdgeKey(a, b);
-    for (uint32_t e = m_edgeBuckets[BucketOf(key, m_bucketShift)]; e != NONE; e = m_edges[e].hashNext)
+    for (uint32_t e = m_edgeBuckets[BucketOf(key, m_edgeShift)]; e != NONE; e = m_edges[e].hashNext)
         if (m_edges[e].key == key)
             return e;
     return NONE;
@@ -272,14 +281,14 @@ uint32_t CMeshReduce::FindOrCreateEdge(uint32_t a, uint32_t b) {
         m_edges.emplace_back();
     }
     uint32_t key = EdgeKey(a, b);
-    uint32_t& bucket = m_edgeBuckets[BucketOf(key, m_bucketShift)];
+    uint32_t& bucket = m_edgeBuckets[BucketOf(key, m_edgeShift)];
     m_edges[edge] = MeshEdge{key, NONE, -1, 0, NONE, 0, bucket, 0};
     bucket = edge;
     return edge;
 }
 
 void CMeshReduce::RetireEdge(uint32_t edge) {
-    uint32_t* at = &m_edgeBuckets[BucketOf(m_edges[edge].key, m_bucketShift)];
+    uint32_t* at = &m_edgeBuckets[BucketOf(m_edges[edge].key, m_edgeShift)];
     while (*at != edge)
         at = &m_edges[*at].hashNext;
     *at = m_edges[edge].hashNext;
@@ -300,7 +309,7 @@ void SortThree(uint32_t* a, uint32_t* b, uint32_t* c) {
 uint32_t CMeshReduce::FindOrCreateFace(uint32_t a, uint32_t b, uint32_t c) {
     SortThree(&a, &b, &c);
     uint32_t high = c << 16 | a, low = b << 8;
-    uint32_t& bucket = m_faceBuckets[BucketOf(high ^ low, m_bucketShift)];
+    uint32_t& bucket = m_faceBuckets[BucketOf(high ^ low, m_faceShift)];
     for (uint32_t f = bucket; f != NONE; f = m_faces[f].hashNext)
         if (m_faces[f].highKey == high && m_faces[f].lowKey == low)
             return f;
@@ -319,7 +328,7 @@ uint32_t CMeshReduce::FindOrCreateFace(uint32_t a, uint32_t b, uint32_t c) {
 
 void CMeshReduce::RetireFace(uint32_t face) {
     const MeshFace& retired = m_faces[face];
-    uint32_t* at = &m_faceBuckets[BucketOf(retired.highKey ^ retired.lowKey, m_bucketShift)];
+    uint32_t* at = &m_faceBuckets[BucketOf(retired.highKey ^ retired.lowKey, m_faceShift)];
     while (*at != face)
         at = &m_faces[*at].hashNext;
     *at = retired.hashNext;
@@ -378,12 +387,11 @@ void CMeshReduce::Build(uint32_t format, uint32_t vertexCount, const void* verti
     m_freeEdges.reserve(indexCount);
     m_freeFaces.reserve(triangles);
     m_heap.reserve(indexCount);
-    uint32_t bits = 4;
-    while ((1u << bits) < indexCount && bits < 20)
-        ++bits;
-    m_bucketShift = 64 - bits;
-    m_edgeBuckets.assign(size_t(1) << bits, NONE);
-    m_faceBuckets.assign(size_t(1) << bits, NONE);
+    // About one bucket per live record: a closed surface has half as many edges as edge uses.
+    m_edgeShift = BucketShift(indexCount / 2);
+    m_faceShift = BucketShift(triangles);
+    m_edgeBuckets.assign(size_t(1) << (64 - m_edgeShift), NONE);
+    m_faceBuckets.assign(size_t(1) << (64 - m_faceShift), NONE);
 
     m_vertices.assign(vertexCount, MeshVertex{});
     for (uint32_t i = 0; i < vertexCount; ++i) {

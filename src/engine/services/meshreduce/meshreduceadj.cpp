@@ -1,6 +1,7 @@
 // Implements meshreduceadj.h: welding by a one-dimensional spatial hash and side lookups.
 #include "engine/services/meshreduce/meshreduceadj.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -39,6 +40,52 @@ int32_t CellKey(float x, float y, float z, float cellSize) {
         return int32_t(uint32_t(uint64_t(INT64_MIN)));
     return int32_t(uint32_t(uint64_t(int64_t(cell))));
 }
+
+// The directed sides of a mesh filed by their start, each start's sides sorted by end and then by
+// triangle: the first triangle to use a side is the first of its run. Ends and starts are the
+// numbers `idOf` gives the vertex indices (vertex indices themselves, or welded positions).
+class CSideTable {
+public:
+    template <class IdOf>
+    CSideTable(uint32_t idCount, uint32_t indexCount, const uint16_t* indices, IdOf idOf)
+        : m_first(size_t(idCount) + 1, 0), m_sides(indexCount) {
+        for (uint32_t i = 0; i < indexCount; ++i)
+            ++m_first[idOf(indices[i]) + 1];
+        for (uint32_t id = 0; id < idCount; ++id)
+            m_first[id + 1] += m_first[id];
+        std::vector<uint32_t> fill(m_first.begin(), m_first.end() - 1);
+        for (uint32_t t = 0; t < indexCount / 3; ++t) {
+            for (uint32_t k = 0; k < 3; ++k) {
+                uint32_t start = idOf(indices[3 * t + k]), end = idOf(indices[3 * t + (k + 1) % 3]);
+                m_sides[fill[start]++] = uint64_t(end) << 32 | t;
+            }
+        }
+        for (uint32_t id = 0; id < idCount; ++id)
+            std::sort(m_sides.begin() + m_first[id], m_sides.begin() + m_first[id + 1]);
+    }
+
+    // The first triangle with the side from `start` to `end`, or -1.
+    int32_t Owner(uint32_t start, uint32_t end) const {
+        auto first = m_sides.begin() + m_first[start], last = m_sides.begin() + m_first[start + 1];
+        auto at = std::lower_bound(first, last, uint64_t(end) << 32);
+        if (at == last || uint32_t(*at >> 32) != end)
+            return -1;
+        return int32_t(uint32_t(*at));
+    }
+
+    // Whether two triangles, or one twice, use some side.
+    bool HasRepeats() const {
+        for (size_t id = 0; id + 1 < m_first.size(); ++id)
+            for (uint32_t i = m_first[id] + 1; i < m_first[id + 1]; ++i)
+                if (m_sides[i] >> 32 == m_sides[i - 1] >> 32)
+                    return true;
+        return false;
+    }
+
+private:
+    std::vector<uint32_t> m_first;
+    std::vector<uint64_t> m_sides;
+};
 
 const float* PositionOf(const void* vertices, uint32_t stride, uint32_t vertex) {
     return reinterpret_cast<const float*>(static_cast<const uint8_t*>(vertices) + size_t(stride) * vertex);
@@ -109,28 +156,19 @@ bool MeshReduceBuildAdjacency(uint32_t stride, uint32_t vertexCount, const void*
     ASSERT_MSG(uses.size() == vertexCount, "useArray->Count() == vertexCount");
 
     // The first triangle to use a directed side owns it.
-    bool repeated = false;
-    CMeshKeyMap weldedSides(indexCount);
-    CMeshKeyMap indexSides(indexCount);
-    for (uint32_t t = 0; t < indexCount / 3; ++t) {
-        for (uint32_t k = 0; k < 3; ++k) {
-            uint32_t a = indices[3 * t + k], b = indices[3 * t + (k + 1) % 3];
-            ASSERT_MSG(a < vertexCount && b < vertexCount, "index < vertexCount");
-            uint64_t welded = uint64_t(uint32_t(indexMap[a])) << 32 | uint32_t(indexMap[b]);
-            if (!weldedSides.Add(welded, int32_t(t)))
-                repeated = true;
-            indexSides.Add(uint64_t(a) << 16 | b, int32_t(t));
-        }
-    }
+    for (uint32_t i = 0; i < indexCount; ++i)
+        ASSERT_MSG(indices[i] < vertexCount, "index < vertexCount");
+    CSideTable weldedSides(uint32_t(positions.size()), indexCount, indices,
+                           [&](uint16_t v) { return uint32_t(indexMap[v]); });
+    CSideTable indexSides(vertexCount, indexCount, indices, [](uint16_t v) { return uint32_t(v); });
 
     result->m_indexAdj.SetCount(indexCount);
     result->m_sharedAdj.SetCount(indexCount);
     for (uint32_t t = 0; t < indexCount / 3; ++t) {
         for (uint32_t k = 0; k < 3; ++k) {
             uint32_t a = indices[3 * t + k], b = indices[3 * t + (k + 1) % 3];
-            uint64_t reverse = uint64_t(uint32_t(indexMap[b])) << 32 | uint32_t(indexMap[a]);
-            result->m_sharedAdj[3 * t + k] = weldedSides.Find(reverse, -1);
-            result->m_indexAdj[3 * t + k] = indexSides.Find(uint64_t(b) << 16 | a, -1);
+            result->m_sharedAdj[3 * t + k] = weldedSides.Owner(uint32_t(indexMap[b]), uint32_t(indexMap[a]));
+            result->m_indexAdj[3 * t + k] = indexSides.Owner(b, a);
         }
     }
 
@@ -142,5 +180,5 @@ bool MeshReduceBuildAdjacency(uint32_t stride, uint32_t vertexCount, const void*
         for (int32_t u = at.firstUse; u >= 0; u = uses[size_t(u)].next)
             result->m_sharedGroups.Add(uses[size_t(u)].vertex);
     }
-    return repeated;
+    return weldedSides.HasRepeats();
 }
