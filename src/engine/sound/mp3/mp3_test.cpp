@@ -102,6 +102,22 @@ class Mp3EncodedTest : public Mp3Test, public testing::WithParamInterface<Encode
 
 }  // namespace
 
+TEST_P(Mp3EncodedTest, WiderKernelsDecodeAsTheBaseOnes) {
+    if (!Mp3GetSynthKernelsAvx())
+        GTEST_SKIP() << "the processor has no AVX";
+    const EncodedCase& c = GetParam();
+    std::string mp3 = Mp3TestEncode(c.rate, c.channels, 1.3, std::string(c.lame) + " -s " + std::to_string(c.rate / 1000.0),
+                                    c.square);
+    ASSERT_FALSE(mp3.empty());
+    std::string wide, base;
+    Mp3WaveFormat format;
+    ASSERT_TRUE(Mp3TestDecodeAll(mp3, &wide, &format));
+    Mp3TestUseBaseKernels(true);
+    ASSERT_TRUE(Mp3TestDecodeAll(mp3, &base, &format));
+    Mp3TestUseBaseKernels(false);
+    EXPECT_TRUE(wide == base) << "the AVX kernels' samples differ from the SSE2 ones'";
+}
+
 TEST_P(Mp3EncodedTest, DecodesLikeMpg123) {
     const EncodedCase& c = GetParam();
     std::string mp3 = Mp3TestEncode(c.rate, c.channels, 1.3, std::string(c.lame) + " -s " + std::to_string(c.rate / 1000.0),

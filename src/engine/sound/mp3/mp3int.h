@@ -80,6 +80,22 @@ void Mp3StartupSynth();
 // channel at `pcm` (interleaved when stereo).
 void Mp3SynthGranule(Mp3Stream* mp, int gr, float lines[2][576], int16_t* pcm);
 
+// The inner loops of the transforms and the synthesis, one set per processor kind. Every set sums
+// the same products in the same order, without fused multiply-adds, so all give the same samples
+// bit for bit; wider registers only take more outputs at once.
+struct Mp3SynthKernels {
+    // result[0..35] := window × (the 36-point inverse MDCT of in[0..17] by the rows of cos36).
+    void (*imdct36)(const float* in, const float (*cos36)[36], const float* window, float* result);
+    // x[m] := the sum over k of samples[k × stride] × dct32[k][m], for m 0 to 31.
+    void (*dct32)(const float* samples, uint32_t stride, const float (*dct32)[32], float* x);
+    // sums[j] := the windowed sum over the 16 matrixing vectors of the ring, newest at `slot`.
+    void (*window)(const float* ring, uint32_t slot, const float* window, float* sums);
+};
+// The AVX set when the processor and the system support it, else null.
+const Mp3SynthKernels* Mp3GetSynthKernelsAvx();
+// Makes the synthesis use the SSE2 set (on) or the widest the processor has (off, the default).
+void Mp3TestUseBaseKernels(bool on);
+
 // Single transforms, for tests: output := first half + overlap, overlap := second half, with the
 // frequency inversion of odd subbands.
 void Mp3LongTransform(const float* in, int subband, float* out, float* overlap, int blockType);

@@ -33,18 +33,16 @@ const int32_t s_windowHalf[257] = {
 
 // Tables the SSE loops read with aligned loads: the synthesis window, the inverse MDCT's cosines
 // by input line (36 outputs each), and the 32-point cosine transform's by input subband.
-alignas(16) float s_window[512];
-alignas(16) float s_blockWindow[4][36];  // block types 0, 1 and 3; the slot of type 2 is unused
-alignas(16) float s_cos36[18][36];
-alignas(16) float s_dct32[32][32];
+alignas(32) float s_window[512];
+alignas(32) float s_blockWindow[4][36];  // block types 0, 1 and 3; the slot of type 2 is unused
+alignas(32) float s_cos36[18][36];
+alignas(32) float s_dct32[32][32];
 float s_shortWindow[12];
 float s_cos12[12][6];
 
 const double MP3_PI = 3.14159265358979323846;
 
-// The 36-point inverse MDCT of 18 lines, windowed. Lines that are zero (most, at high
-// frequencies) cost nothing.
-void Mp3Imdct36(const float* in, const float* window, float* result) {
+void Mp3Imdct36Sse2(const float* in, const float (*cos36)[36], const float* window, float* result) {
     __m128 sum[9];
     for (int v = 0; v < 9; ++v)
         sum[v] = _mm_setzero_ps();
@@ -52,13 +50,46 @@ void Mp3Imdct36(const float* in, const float* window, float* result) {
         if (in[k] == 0)
             continue;
         __m128 line = _mm_set1_ps(in[k]);
-        const float* c = s_cos36[k];
+        const float* c = cos36[k];
         for (int v = 0; v < 9; ++v)
             sum[v] = _mm_add_ps(sum[v], _mm_mul_ps(line, _mm_load_ps(c + 4 * v)));
     }
     for (int v = 0; v < 9; ++v)
         _mm_storeu_ps(result + 4 * v, _mm_mul_ps(sum[v], _mm_load_ps(window + 4 * v)));
 }
+
+void Mp3Dct32Sse2(const float* samples, uint32_t stride, const float (*dct32)[32], float* x) {
+    __m128 x4[8];
+    for (int v = 0; v < 8; ++v)
+        x4[v] = _mm_setzero_ps();
+    for (int k = 0; k < 32; ++k) {
+        float sample = samples[k * stride];
+        if (sample == 0)
+            continue;
+        __m128 broadcast = _mm_set1_ps(sample);
+        const float* c = dct32[k];
+        for (int v = 0; v < 8; ++v)
+            x4[v] = _mm_add_ps(x4[v], _mm_mul_ps(broadcast, _mm_load_ps(c + 4 * v)));
+    }
+    for (int v = 0; v < 8; ++v)
+        _mm_storeu_ps(x + 4 * v, x4[v]);
+}
+
+void Mp3WindowSse2(const float* ring, uint32_t slot, const float* window, float* sums) {
+    for (int j = 0; j < 32; j += 4) {
+        __m128 sum = _mm_setzero_ps();
+        for (int p = 0; p < 8; ++p) {
+            const float* even = ring + ((slot + 2 * p) & 15) * 64;
+            const float* odd = ring + ((slot + 2 * p + 1) & 15) * 64;
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_load_ps(even + j), _mm_load_ps(window + 64 * p + j)));
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_load_ps(odd + 32 + j), _mm_load_ps(window + 64 * p + 32 + j)));
+        }
+        _mm_storeu_ps(sums + j, sum);
+    }
+}
+
+const Mp3SynthKernels MP3_KERNELS_SSE2 = {Mp3Imdct36Sse2, Mp3Dct32Sse2, Mp3WindowSse2};
+const Mp3SynthKernels* s_kernels = &MP3_KERNELS_SSE2;
 
 void Mp3OverlapAdd(const float* result, int subband, float* out, float* overlap) {
     for (int i = 0; i < 18; ++i) {
@@ -89,6 +120,7 @@ void Mp3ToSamples(const float* sums, int16_t* out, uint32_t stride) {
 }  // namespace
 
 void Mp3StartupSynth() {
+    Mp3TestUseBaseKernels(false);
     for (int i = 0; i < 512; ++i) {
         int32_t v;
         if (i <= 256)
@@ -116,9 +148,14 @@ void Mp3StartupSynth() {
             s_dct32[k][m] = float(std::cos(m * (2 * k + 1) * MP3_PI / 64));
 }
 
+void Mp3TestUseBaseKernels(bool on) {
+    const Mp3SynthKernels* avx = on ? nullptr : Mp3GetSynthKernelsAvx();
+    s_kernels = avx ? avx : &MP3_KERNELS_SSE2;
+}
+
 void Mp3LongTransform(const float* in, int subband, float* out, float* overlap, int blockType) {
     float result[36];
-    Mp3Imdct36(in, s_blockWindow[blockType & 3], result);
+    s_kernels->imdct36(in, s_cos36, s_blockWindow[blockType & 3], result);
     Mp3OverlapAdd(result, subband, out, overlap);
 }
 
@@ -182,21 +219,9 @@ void Mp3SynthGranule(Mp3Stream* mp, int gr, float lines[2][576], int16_t* pcm) {
         float* ring = mp->synth + ch * 16 * 64;
         int16_t* out = pcm + ch;
         for (int t = 0; t < 18; ++t) {
-            // x[m] = sum over k of sample[k] cos(m (2k + 1) pi / 64), four m at a time.
-            __m128 x4[8];
-            for (int v = 0; v < 8; ++v)
-                x4[v] = _mm_setzero_ps();
-            for (int k = 0; k < 32; ++k) {
-                if (samples[k][t] == 0)
-                    continue;
-                __m128 sample = _mm_set1_ps(samples[k][t]);
-                const float* c = s_dct32[k];
-                for (int v = 0; v < 8; ++v)
-                    x4[v] = _mm_add_ps(x4[v], _mm_mul_ps(sample, _mm_load_ps(c + 4 * v)));
-            }
+            // x[m] = sum over k of sample[k] cos(m (2k + 1) pi / 64).
             alignas(16) float x[32];
-            for (int v = 0; v < 8; ++v)
-                _mm_store_ps(x + 4 * v, x4[v]);
+            s_kernels->dct32(&samples[0][t], 18, s_dct32, x);
             uint32_t slot = mp->synthSlot[ch] = (mp->synthSlot[ch] + 15) & 15;
             float* v = ring + slot * 64;
             for (int i = 0; i < 16; ++i)
@@ -209,16 +234,7 @@ void Mp3SynthGranule(Mp3Stream* mp, int gr, float lines[2][576], int16_t* pcm) {
 
             // out[j] = sum over the 8 pairs of recent vectors of their window products.
             float sums[32];
-            for (int j = 0; j < 32; j += 4) {
-                __m128 sum = _mm_setzero_ps();
-                for (int p = 0; p < 8; ++p) {
-                    const float* even = ring + ((slot + 2 * p) & 15) * 64;
-                    const float* odd = ring + ((slot + 2 * p + 1) & 15) * 64;
-                    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_load_ps(even + j), _mm_load_ps(s_window + 64 * p + j)));
-                    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_load_ps(odd + 32 + j), _mm_load_ps(s_window + 64 * p + 32 + j)));
-                }
-                _mm_storeu_ps(sums + j, sum);
-            }
+            s_kernels->window(ring, slot, s_window, sums);
             Mp3ToSamples(sums, out, channels);
             out += 32 * channels;
         }
