@@ -1,5 +1,6 @@
 // The Layer III steps of mp3int.h: scale factors, Huffman decoding, requantisation, stereo and
 // alias reduction, with the tables they share.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -395,7 +396,7 @@ void Mp3Requantize(Mp3Stream* mp, int gr, int ch, const uint16_t* values, float*
     for (int band = 0; band < 22 && i < filled && i < longEnd; ++band) {
         uint32_t exponent = shift * (sl[band] + g.preflag * s_pretab[band]);
         float factor = gain * s_pow2Half[exponent & 255];
-        for (uint32_t bandEnd = bands.longStart[band + 1]; i < bandEnd && i < filled && i < longEnd; ++i)
+        for (uint32_t stop = std::min({uint32_t(bands.longStart[band + 1]), filled, longEnd}); i < stop; ++i)
             lines[i] = value(i) * factor;
     }
     if (shortBlocks) {
@@ -403,7 +404,7 @@ void Mp3Requantize(Mp3Stream* mp, int gr, int ch, const uint16_t* values, float*
             uint32_t width = uint32_t(bands.shortStart[band + 1] - bands.shortStart[band]);
             for (int w = 0; w < 3 && i < filled; ++w) {
                 float factor = gain * s_pow2Minus2[g.subblock_gain[w] & 255] * s_pow2Half[(shift * ss[band][w]) & 255];
-                for (uint32_t k = 0; k < width && i < filled; ++k, ++i)
+                for (uint32_t stop = std::min(i + width, filled); i < stop; ++i)
                     lines[i] = value(i) * factor;
             }
         }
