@@ -256,6 +256,18 @@ uint32_t BucketOf(uint32_t hash, uint32_t shift) {
     return uint32_t((uint64_t(hash) * 0x9E3779B97F4A7C15ull) >> shift);
 }
 
+// A retired record, the last retired first, else a new one at the end of `records`.
+template <class T>
+uint32_t TakeRecord(std::vector<T>* records, std::vector<uint32_t>* retired) {
+    if (retired->empty()) {
+        records->emplace_back();
+        return uint32_t(records->size() - 1);
+    }
+    uint32_t record = retired->back();
+    retired->pop_back();
+    return record;
+}
+
 uint32_t EdgeKey(uint32_t a, uint32_t b) {
     return a < b ? (a << 16 | b) : (b << 16 | a);
 }
@@ -272,14 +284,7 @@ uint32_t CMeshReduce::FindOrCreateEdge(uint32_t a, uint32_t b) {
     uint32_t found = FindEdge(a, b);
     if (found != NONE)
         return found;
-    uint32_t edge;
-    if (!m_freeEdges.empty()) {
-        edge = m_freeEdges.back();
-        m_freeEdges.pop_back();
-    } else {
-        edge = uint32_t(m_edges.size());
-        m_edges.emplace_back();
-    }
+    uint32_t edge = TakeRecord(&m_edges, &m_freeEdges);
     uint32_t key = EdgeKey(a, b);
     uint32_t& bucket = m_edgeBuckets[BucketOf(key, m_edgeShift)];
     m_edges[edge] = MeshEdge{key, NONE, -1, 0, NONE, 0, bucket, 0};
@@ -313,14 +318,7 @@ uint32_t CMeshReduce::FindOrCreateFace(uint32_t a, uint32_t b, uint32_t c) {
     for (uint32_t f = bucket; f != NONE; f = m_faces[f].hashNext)
         if (m_faces[f].highKey == high && m_faces[f].lowKey == low)
             return f;
-    uint32_t face;
-    if (!m_freeFaces.empty()) {
-        face = m_freeFaces.back();
-        m_freeFaces.pop_back();
-    } else {
-        face = uint32_t(m_faces.size());
-        m_faces.emplace_back();
-    }
+    uint32_t face = TakeRecord(&m_faces, &m_freeFaces);
     m_faces[face] = MeshFace{high, low, NONE, 0, bucket};
     bucket = face;
     return face;
