@@ -23,7 +23,8 @@ uint32_t s_container = 0;
 // The in-game view's answer to the page's question.
 uint32_t CollectorProc(const FrameMsgHdr* hdr, void* data, void* result) {
     if (hdr->msgId == UI_MSG_CUSTOMIZE_COLLECT)
-        *static_cast<UiCustomizeCollection*>(data) = {s_container, WINDOWS, CHILD_CODES, FLAGS, WINDOW_PREFS, BASE_CODE};
+        *static_cast<UiCustomizeCollection*>(data) = {s_container, WINDOWS,   CHILD_CODES,
+                                                      FLAGS,       WINDOW_PREFS, BASE_CODE};
     return FrameDefProc(hdr, data, result);
 }
 

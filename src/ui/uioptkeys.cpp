@@ -246,10 +246,13 @@ private:
             Refresh(m_currKey, false);
             return;
         }
-        // A name decoded late may belong elsewhere in the order.
-        if (note.notifyId == CTL_FRAMELIST_NOTIFY_ITEM && note.value &&
-            reinterpret_cast<const FrameNotifyRecord*>(note.value)->notifyId == CTLTEXTSEL_NOTIFY_DECODED)
-            CtlFrameListSort(ActionList());
+        // A name decoded late may belong elsewhere in the order: that action alone moves.
+        if (note.notifyId != CTL_FRAMELIST_NOTIFY_ITEM || !note.value)
+            return;
+        const auto& item = *reinterpret_cast<const FrameNotifyRecord*>(note.value);
+        if (item.notifyId == CTLTEXTSEL_NOTIFY_DECODED)
+            FrameSendMessage(ActionList(), CTL_FRAMELIST_MSG_PLACE_ITEM,
+                             reinterpret_cast<void*>(uintptr_t(item.childCode)), nullptr);
     }
 
     // --- Layout ---
