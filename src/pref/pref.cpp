@@ -117,16 +117,10 @@ void NoteStoredForm(uint32_t pref, uint32_t clientValue) {
     *entry = {info.key, stored};
 }
 
-bool WindowsEqual(const PrefWindow& a, const PrefWindow& b) {
-    return a.flags == b.flags && MathRoundToInt(a.x1) == MathRoundToInt(b.x1) &&
-           MathRoundToInt(a.y2) == MathRoundToInt(b.y2) && MathRoundToInt(a.x2) == MathRoundToInt(b.x2) &&
-           MathRoundToInt(a.y1) == MathRoundToInt(b.y1);
-}
-
 // Stores a window record; answers whether it changed, announcing the change.
 bool StoreWindow(uint32_t pref, const PrefWindow& window) {
     ASSERT_MSG(pref < PREF_WINDOWS, "pref < PREF_WINDOWS");
-    if (WindowsEqual(s_prefs.windows[pref], window))
+    if (PrefWindowEqual(s_prefs.windows[pref], window))
         return false;
     s_prefs.windows[pref] = window;
     Announce(PREF_MSG_WINDOW_CHANGED, pref, reinterpret_cast<uintptr_t>(&s_prefs.windows[pref]));
@@ -456,6 +450,12 @@ void PrefSetWindowShown(uint32_t pref, bool shown) {
         IPrefMarkDirty(IPrefWindowInfo(pref).location, 1);
 }
 
+bool PrefWindowEqual(const PrefWindow& a, const PrefWindow& b) {
+    return a.flags == b.flags && MathRoundToInt(a.x1) == MathRoundToInt(b.x1) &&
+           MathRoundToInt(a.y2) == MathRoundToInt(b.y2) && MathRoundToInt(a.x2) == MathRoundToInt(b.x2) &&
+           MathRoundToInt(a.y1) == MathRoundToInt(b.y1);
+}
+
 void PrefResetWindow(uint32_t pref) {
     PrefSetWindow(pref, IPrefDefaultWindow(pref));
 }
@@ -464,7 +464,7 @@ bool PrefIsWindowDefault(uint32_t pref) {
     if (!Initialized())
         return false;
     ASSERT_MSG(pref < PREF_WINDOWS, "pref < PREF_WINDOWS");
-    return WindowsEqual(s_prefs.windows[pref], IPrefDefaultWindow(pref));
+    return PrefWindowEqual(s_prefs.windows[pref], IPrefDefaultWindow(pref));
 }
 
 void PrefBuildWindow(uint32_t pref, const FramePosition& position, PrefWindow* window) {

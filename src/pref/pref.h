@@ -178,6 +178,10 @@ void PrefSetWindow(uint32_t pref, const PrefWindow& window);
 bool PrefGetWindowShown(uint32_t pref);
 void PrefSetWindowShown(uint32_t pref, bool shown);
 
+// Whether two window records are the same: equal flags, and equal coordinates once rounded to
+// whole numbers.
+bool PrefWindowEqual(const PrefWindow& a, const PrefWindow& b);
+
 // Gives the window its default record; whether it has it.
 void PrefResetWindow(uint32_t pref);
 bool PrefIsWindowDefault(uint32_t pref);

@@ -14,7 +14,7 @@
 #include "ui/uictlskins.h"
 #include "ui/uioptgeneral.h"
 #include "ui/uioptgraphics.h"
-#include "ui/uioptionsinterim.h"
+#include "ui/uioptcustomize.h"
 #include "ui/uioptkeys.h"
 #include "ui/uioptsound.h"
 

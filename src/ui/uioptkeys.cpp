@@ -20,6 +20,7 @@
 #include "ui/uictlbtn.h"
 #include "ui/uictlskins.h"
 #include "ui/uioptkeycapture.h"
+#include "ui/uioptmargins.h"
 
 namespace {
 
@@ -245,10 +246,13 @@ private:
             Refresh(m_currKey, false);
             return;
         }
-        // A name decoded late may belong elsewhere in the order.
-        if (note.notifyId == CTL_FRAMELIST_NOTIFY_ITEM && note.value &&
-            reinterpret_cast<const FrameNotifyRecord*>(note.value)->notifyId == CTLTEXTSEL_NOTIFY_DECODED)
-            CtlFrameListSort(ActionList());
+        // A name decoded late may belong elsewhere in the order: that action alone moves.
+        if (note.notifyId != CTL_FRAMELIST_NOTIFY_ITEM || !note.value)
+            return;
+        const auto& item = *reinterpret_cast<const FrameNotifyRecord*>(note.value);
+        if (item.notifyId == CTLTEXTSEL_NOTIFY_DECODED)
+            FrameSendMessage(ActionList(), CTL_FRAMELIST_MSG_PLACE_ITEM,
+                             reinterpret_cast<void*>(uintptr_t(item.childCode)), nullptr);
     }
 
     // --- Layout ---
@@ -266,18 +270,13 @@ private:
 
     void Place(uint32_t code, uint32_t flags, MathRect* margins, uint32_t inputMask = 0, float width = 0,
                float height = 0) const {
-        FrameMarginsParams params = {inputMask, width, height, 0, 0, 0, 0};
-        FrameMarginsPlace(Child(code), flags, margins, &params);
+        UiOptPlace(Child(code), flags, margins, inputMask, width, height);
     }
-
-    // Gaps never turn a rectangle inside out when the page is small.
-    static void RaiseBottom(MathRect* rect, float gap) { rect->y1 = std::min(rect->y1 + gap, rect->y2); }
-    static void LowerTop(MathRect* rect, float gap) { rect->y2 = std::max(rect->y2 - gap, rect->y1); }
 
     void PlaceButton(uint32_t code, MathRect* column, float gap) const {
         Place(code, FRAME_PLACE_BOTTOM | FRAME_PLACE_RIGHT | FRAME_PLACE_TAKE_HEIGHT, column,
               FRAME_MARGINS_WIDTH_MIN, BUTTON_MIN_WIDTH);
-        RaiseBottom(column, gap);
+        UiOptRaiseBottom(column, gap);
     }
 
     // The header across the top; at the right the bound keys over the capture and the buttons;
@@ -287,7 +286,7 @@ private:
         float gap = line / 2;
         MathRect margins = {0, 0, layout.clientWidth, layout.clientHeight};
         Place(UI_OPT_KEYS_HEADER, PLACE_TOP, &margins);
-        LowerTop(&margins, gap);
+        UiOptLowerTop(&margins, gap);
 
         float width = std::min(WidestLabel(line), margins.x2 - margins.x1);
         MathRect right = {margins.x2 - width, margins.y1, margins.x2, margins.y2};
@@ -301,13 +300,13 @@ private:
               CAPTURED_ACTION_MIN_LINES * line);
         Place(UI_OPT_KEYS_CAPTURE, PLACE_BOTTOM, &right);
         Place(UI_OPT_KEYS_CAPTURE_LABEL, PLACE_BOTTOM, &right);
-        RaiseBottom(&right, gap);
+        UiOptRaiseBottom(&right, gap);
         Place(UI_OPT_KEYS_BOUND, PLACE_FILL, &right);
 
         Place(UI_OPT_KEYS_ACTIONS_LABEL, PLACE_TOP, &margins);
         Place(UI_OPT_KEYS_ACTION_NAME, PLACE_BOTTOM, &margins, FRAME_MARGINS_HEIGHT_MIN, 0,
               ACTION_NAME_MIN_LINES * line);
-        RaiseBottom(&margins, gap);
+        UiOptRaiseBottom(&margins, gap);
         Place(UI_OPT_KEYS_ACTIONS, PLACE_FILL, &margins);
     }
 

@@ -13,6 +13,7 @@
 #include "engine/controls/ctlview.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
+#include "engine/frame/frtext.h"
 #include "pref/pref.h"
 #include "testkit/fuzz.h"
 #include "ui/uioptpage_test.h"
@@ -84,6 +85,33 @@ TEST_F(UiOptKeysTest, OpensOnTheFirstActionWithItsKeysAndNothingToUndo) {
     PrefSetKeyMap(KEYS, ConstKeyGetDefaultMap());
     Open();
     EXPECT_FALSE(Enabled(UI_OPT_KEYS_DEFAULTS));
+}
+
+// The actions' order as the list keeps it.
+std::vector<uint32_t> ActionOrder(uint32_t list) {
+    std::vector<uint32_t> codes;
+    uint32_t item = 0, code = 0;
+    CtlFrameListGetItemRelative(list, CTL_FRAMELIST_FIRST, 0, &item, &code);
+    while (item) {
+        codes.push_back(code);
+        CtlFrameListGetItemRelative(list, CTL_FRAMELIST_NEXT, code, &item, &code);
+    }
+    return codes;
+}
+
+// A name that arrives late moves its action to where the name sorts, as a full sort would.
+TEST_F(UiOptKeysTest, ALateNameMovesItsActionIntoOrder) {
+    Open();
+    uint32_t list = CtlViewGetPageFrame(Child(UI_OPT_KEYS_ACTIONS));
+    std::vector<uint32_t> before = ActionOrder(list);
+    ASSERT_GT(before.size(), 2u);
+    const uint32_t moved = before[0];
+    FrameMsgTextDecoded decoded = {0, L"\uFFFD\uFFFD late name"};
+    IFrameSend(IFrameGet(FrameGetChild(list, moved)), FRAME_MSG_TEXT_DECODED, &decoded, nullptr);
+    std::vector<uint32_t> placed = ActionOrder(list);
+    EXPECT_NE(placed[0], moved);
+    CtlFrameListSort(list);
+    EXPECT_EQ(placed, ActionOrder(list));
 }
 
 TEST_F(UiOptKeysTest, TheCaptureFieldTakesKeyboardKeysOnly) {
