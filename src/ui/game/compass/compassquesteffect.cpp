@@ -6,18 +6,14 @@
 #include <numbers>
 
 #include "base/rtl/assertion.h"
-#include "base/rtl/handle.h"
-#include "base/rtl/mem.h"
-#include "engine/frame/frcontent.h"
-#include "engine/frame/frinput.h"
 #include "ui/game/gmsprite.h"
+#include "ui/game/gmspriteeffect.h"
 
 namespace {
 
 const uint32_t EFFECT_ART = 111831;
 const uint32_t EFFECT_PARTS = 2;
 const GmSpriteTexRect EFFECT_TEX_RECTS[EFFECT_PARTS] = {{0, 0, 1, 1}, {0, 0, 1, 1}};
-const uint32_t EFFECT_LAYER = 4;
 const float EFFECT_SMOOTH_TIME = 0.5f;
 // The sprite grows toward full size for the first half of its life and shrinks for the second;
 // never quite to nothing, which would leave the spring no size to turn.
@@ -31,12 +27,10 @@ const float EFFECT_PI = std::numbers::pi_v<float>;
 const float EFFECT_PART_SCALE[EFFECT_PARTS] = {1.0f, 1.65f};
 const float EFFECT_PART_TURN[EFFECT_PARTS] = {-0.9f * EFFECT_PI, 1.5f * EFFECT_PI};
 
-struct CompassQuestEffect {
-    float size;
-    uint32_t frameId;
-    HGrModel model;
-    MathSmoothCdRecord scale;
-    float time;
+struct CompassQuestEffect : GmSpriteEffect {
+    float size = 0;
+    MathSmoothCdRecord scale = {EFFECT_SMOOTH_TIME, EFFECT_MIN_SCALE, 0, 0};
+    float time = 0;
 };
 
 // Returns false once the flash is over and its frame destroyed.
@@ -63,41 +57,16 @@ bool EffectAdvance(CompassQuestEffect* effect, float seconds) {
     return true;
 }
 
+void EffectInit(CompassQuestEffect* effect, const void* createParam) {
+    ASSERT(createParam);
+    effect->size = *static_cast<const float*>(createParam);
+    effect->model = GmSpriteCreate(EFFECT_PARTS, EFFECT_TEX_RECTS, EFFECT_ART);
+    // Placed and coloured (transparent) at once, so the frames before its first render show nothing.
+    EffectAdvance(effect, 0);
+}
+
 }  // namespace
 
 uint32_t CompassQuestEffectProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: {
-        ASSERT_MSG(!*hdr->param, "!obj");
-        const auto* size = static_cast<const float*>(*static_cast<void**>(data));
-        ASSERT(size);
-        auto* effect = MemNewObject<CompassQuestEffect>(__FILE__, __LINE__);
-        *effect = {*size, hdr->frameId, GmSpriteCreate(EFFECT_PARTS, EFFECT_TEX_RECTS, EFFECT_ART),
-                   MathSmoothCdRecord{EFFECT_SMOOTH_TIME, EFFECT_MIN_SCALE, 0, 0}, 0};
-        *hdr->param = effect;
-        // Placed and coloured (transparent) at once, so the frames before its first render show nothing.
-        EffectAdvance(effect, 0);
-        FrameSubscribe(hdr->frameId, FRAME_MSG_RENDER);
-        FrameSetMouseFlags(hdr->frameId, 0, ~0u);
-        break;
-    }
-    case FRAME_MSG_DESTROY:
-        if (auto* effect = static_cast<CompassQuestEffect*>(*hdr->param)) {
-            HandleCloseSafe(effect->model);
-            MemDeleteObject(effect);
-            *hdr->param = nullptr;
-        }
-        break;
-    case FRAME_MSG_DRAWN:
-        if (auto* effect = static_cast<CompassQuestEffect*>(*hdr->param); effect && effect->model)
-            FrameContentSetModels(hdr->frameId, 1, &effect->model, EFFECT_LAYER);
-        return 0;
-    case FRAME_MSG_RENDER:
-        if (auto* effect = static_cast<CompassQuestEffect*>(*hdr->param); effect && data)
-            if (!EffectAdvance(effect, *static_cast<const float*>(data)))
-                return 0;
-        break;
-    default: break;
-    }
-    return FrameDefProc(hdr, data, result);
+    return GmSpriteEffectProc<CompassQuestEffect, EffectInit, EffectAdvance>(hdr, data, result);
 }

@@ -4,19 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/rtl/assertion.h"
-#include "base/rtl/handle.h"
-#include "base/rtl/mem.h"
-#include "engine/frame/frcontent.h"
-#include "engine/frame/frinput.h"
 #include "engine/gr/grmodel.h"
 #include "ui/game/gmsprite.h"
+#include "ui/game/gmspriteeffect.h"
 
 namespace {
 
 const uint32_t CAPTURE_TEXTURE = 85012;
 const uint32_t CAPTURE_GROUPS = 3;
-const uint32_t CAPTURE_LAYER = 4;
 const float CAPTURE_PI = 3.1415927f;
 const float CAPTURE_FADE = 0.1f;
 const float CAPTURE_SIZE = 0.8f;
@@ -28,11 +23,13 @@ const GmSpriteTexRect CAPTURE_TEX_RECTS[CAPTURE_GROUPS] = {
     {0.390625f, 0.375f, 1.015625f, 1.0f},
 };
 
-struct Capture {
-    uint32_t frameId = 0;
-    HGrModel model = nullptr;
+struct Capture : GmSpriteEffect {
     float time = 0;
 };
+
+void CaptureInit(Capture* capture, const void*) {
+    capture->model = GmSpriteCreate(CAPTURE_GROUPS, CAPTURE_TEX_RECTS, CAPTURE_TEXTURE);
+}
 
 // Returns false once the burst is over and the frame destroyed.
 bool CaptureAdvance(Capture* capture, float elapsed) {
@@ -83,34 +80,5 @@ void GmCtlSkCapturePartMotion(uint32_t part, float progress, float* scale, float
 }
 
 uint32_t GmCtlSkCaptureProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    switch (hdr->msgId) {
-    case FRAME_MSG_CREATE: {
-        ASSERT_MSG(!*hdr->param, "!obj");
-        Capture* capture = MemNewObject<Capture>(__FILE__, __LINE__);
-        capture->frameId = hdr->frameId;
-        capture->model = GmSpriteCreate(CAPTURE_GROUPS, CAPTURE_TEX_RECTS, CAPTURE_TEXTURE);
-        *hdr->param = capture;
-        FrameSetMouseFlags(hdr->frameId, 0, ~0u);
-        FrameSubscribe(hdr->frameId, FRAME_MSG_RENDER);
-        break;
-    }
-    case FRAME_MSG_DESTROY:
-        if (auto* capture = static_cast<Capture*>(*hdr->param)) {
-            HandleCloseSafe(capture->model);
-            MemDeleteObject(capture);
-            *hdr->param = nullptr;
-        }
-        break;
-    case FRAME_MSG_DRAWN:
-        if (auto* capture = static_cast<Capture*>(*hdr->param); capture && capture->model)
-            FrameContentSetModels(hdr->frameId, 1, &capture->model, CAPTURE_LAYER);
-        return 0;
-    case FRAME_MSG_RENDER:
-        if (auto* capture = static_cast<Capture*>(*hdr->param); capture && data)
-            if (!CaptureAdvance(capture, *static_cast<const float*>(data)))
-                return 0;
-        break;
-    default: break;
-    }
-    return FrameDefProc(hdr, data, result);
+    return GmSpriteEffectProc<Capture, CaptureInit, CaptureAdvance>(hdr, data, result);
 }
