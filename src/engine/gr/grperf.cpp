@@ -13,6 +13,10 @@ namespace {
 
 // Snapshots older than this leave the frame list, but for the one the oldest period starts at.
 const uint32_t GR_PERF_WINDOW_MS = 1000;
+// The most frames the frame list spans: a clock that stands still (a paused game clock, a test's)
+// would otherwise keep every frame's snapshot for as long as it stands. Above this rate the last
+// second covers fewer frames than it names.
+const uint32_t GR_PERF_MAX_FRAMES = 1024;
 
 struct Snapshot {
     uint32_t counter[GR_COUNTERS];
@@ -143,7 +147,11 @@ void IGrPerfEndFrame() {
     for (;;) {
         Snapshot* head = state.frameList.Head();
         Snapshot* next = state.frameList.Next(head);
-        if (!next || now - next->timeMs < GR_PERF_WINDOW_MS)
+        if (!next)
+            break;
+        // The list holds one snapshot per frame, so the frame counters tell its length.
+        uint32_t frames = snapshot->counter[GR_COUNTER_FRAMES] - head->counter[GR_COUNTER_FRAMES];
+        if (now - next->timeMs < GR_PERF_WINDOW_MS && frames <= GR_PERF_MAX_FRAMES)
             break;
         state.spareList.Link(head);
     }

@@ -57,6 +57,16 @@ TEST(GrPerf, PeriodsFollowTheSnapshotsOfTheLastSecond) {
     EXPECT_EQ(4u, Get(GR_COUNTER_PARTS, GR_PERIOD_FRAME_AVERAGE));
 }
 
+TEST(GrPerf, AClockThatStandsStillKeepsABoundedLastSecond) {
+    CGrTestClock clock;
+    clock.Advance(2000);
+    IGrPerfEndFrame();
+    for (int i = 0; i < 5000; ++i)
+        IGrPerfEndFrame();
+    EXPECT_EQ(1024u, Get(GR_COUNTER_FRAMES, GR_PERIOD_LAST_SECOND));
+    EXPECT_EQ(1u, Get(GR_COUNTER_FRAMES, GR_PERIOD_FRAME_AVERAGE));
+}
+
 TEST(GrPerf, GraphsDescribeThemselvesAndQueueTheirValues) {
     CGrTestDdi ddi;
     HGrDevice device = ddi.CreateDevice();

@@ -15,6 +15,9 @@
 #include "testkit/gameclock.h"
 #include "ui/game/compass/compass.h"
 
+// A rendered frame's length in the tests.
+const uint32_t COMPASS_TEST_FRAME_MS = 16;
+
 class CompassTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -38,8 +41,12 @@ protected:
         m_clock.reset();
         m_archive.reset();
     }
-    // Ends the device's frame, as the game does after each rendered frame.
-    void EndFrame() const { GrDeviceEndFrame(m_device); }
+    // Ends the device's frame and moves the game clock on by a frame, as the game does after each
+    // rendered frame: what the device keeps for the last second is given back as the clock moves.
+    void EndFrame() {
+        GrDeviceEndFrame(m_device);
+        m_clock->Advance(COMPASS_TEST_FRAME_MS);
+    }
 
 private:
     std::optional<CTestContentArchive> m_archive;

@@ -22,8 +22,8 @@ class CompassFuzzTest : public CompassOpenTest {
 protected:
     // The next rendered frame: the compass places its markers and rebuilds its content, and the
     // frame's end makes the texture changes it asked for.
-    void Render() const {
-        float seconds = 0.016f;
+    void Render() {
+        float seconds = COMPASS_TEST_FRAME_MS / 1000.0f;
         IFramePublish(FRAME_MSG_RENDER, &seconds, 0);
         FrameInvalidate(m_compass);
         IFrameContentPass(seconds);
