@@ -9,6 +9,7 @@
 #include "engine/text/text.h"
 #include "pref/pref.h"
 #include "ui/game/autotourn/atninterim.h"
+#include "ui/game/gmagentcommander.h"
 #include "ui/game/gmchat.h"
 #include "ui/game/gmdialoginterim.h"
 #include "ui/game/gminterim.h"

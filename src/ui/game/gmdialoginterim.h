@@ -1,11 +1,10 @@
 // The panels of the in-game view's floating dialogs, opened before they are built: the dialogs of
 // the game screen, the inventory, character, world map, vendor, template, quest and score windows
-// that have no folder yet, and the hero and pet commanders. Each is interim: an empty frame.
+// that have no folder yet, and the pet commanders. Each is interim: an empty frame.
 #pragma once
 
 #include "ui/game/gminterim.h"
 
-const FrameProc GmAgentCommanderProc = GmInterimPanelProc;
 // The item of a non-player line in the dialogue queues.
 const FrameProc GmAgentDialogueProc = GmInterimPanelProc;
 const FrameProc GmAnnouncementProc = GmInterimPanelProc;

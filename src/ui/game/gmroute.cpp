@@ -29,6 +29,7 @@
 #include "ui/game/agenttext/atname.h"
 #include "ui/game/controls/gmctlsklistcontext.h"
 #include "ui/game/gmagentstatus.h"
+#include "ui/game/gmagentcommander.h"
 #include "ui/game/gmanim.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gmchat.h"
@@ -40,6 +41,7 @@
 #include "ui/game/gmlabel.h"
 #include "ui/game/gmnotifytext.h"
 #include "ui/game/gmoverlay.h"
+#include "ui/game/gmpanelrecord.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmwalk.h"
@@ -874,8 +876,6 @@ bool GadgetText(uint32_t, uint32_t, void*) {
 
 // --- Hero commanders ---
 
-// Close the commander window of a hero {hero id}.
-const uint32_t UI_MSG_HERO_COMMANDER_CLOSE = 0x10000197;
 
 bool PartyHeroAdded(uint32_t, uint32_t, void* data) {
     SkillListContextOnPartyChange(data);
@@ -893,6 +893,41 @@ bool PartyHeroRemoved(uint32_t, uint32_t, void* data) {
     uint32_t heroId = removed->heroId;
     FrameBroadcast(UI_MSG_HERO_COMMANDER_CLOSE, &heroId, 0);
     GmHeroCommanderRemove(heroId);
+    return true;
+}
+
+// The commander row of a hero {hero id} and the hero's agent; 0 (logged) when the hero has no
+// commander or no agent to show.
+uint32_t HeroCommanderRow(const void* data, uint32_t* agent) {
+    const uint32_t heroId = GmPanelWord(data);
+    const GmHeroCommander* commander = GmHeroCommanderFind(heroId);
+    const CharCliHeroData* hero = CharCliHeroGetData(heroId);
+    if (!commander || !hero || !hero->agentId) {
+        LogMsg(2, "GmView: hero %u has no commander or no agent (commander, heroData->agentId)", heroId);
+        return DLG_AGENT_COMMANDERS;
+    }
+    *agent = hero->agentId;
+    return DLG_AGENT_COMMANDER_0 + commander->slotIndex;
+}
+
+void OpenHeroCommander(uint32_t view, uint32_t row, uint32_t agent) {
+    FrameSendMessage(GmDialogShow(view, row, true, nullptr), GM_AGENT_COMMANDER_MSG_SET_AGENT, &agent, nullptr);
+}
+
+bool HeroCommander(uint32_t view, uint32_t msgId, void* data) {
+    uint32_t agent = 0;
+    const uint32_t row = HeroCommanderRow(data, &agent);
+    if (row >= DLG_AGENT_COMMANDERS)
+        return true;
+    const uint32_t open = GmDialogGetFrame(view, row);
+    if (msgId == UI_MSG_HERO_COMMANDER_CLOSE) {
+        if (open)
+            FrameClose(open);
+    } else if (msgId == UI_MSG_HERO_COMMANDER_TOGGLE && open) {
+        GmDialogShow(view, row, false, nullptr);
+    } else {
+        OpenHeroCommander(view, row, agent);
+    }
     return true;
 }
 
@@ -1061,9 +1096,9 @@ const Route ROUTES[] = {
     {0x10000192, nullptr, WAITS_SELECTION},
     {0x10000193, OpenDialog, nullptr},
     {0x10000196, OpenDialog, nullptr},
-    {0x10000197, nullptr, WAITS_HEROES},
-    {0x10000198, nullptr, WAITS_HEROES},
-    {0x10000199, nullptr, WAITS_HEROES},
+    {0x10000197, HeroCommander, nullptr},
+    {0x10000198, HeroCommander, nullptr},
+    {0x10000199, HeroCommander, nullptr},
     {0x1000019B, QuerySuppressingActions, nullptr},
     {0x1000019D, nullptr, WAITS_ITEMS},
     {0x1000019E, nullptr, WAITS_ITEMS},
