@@ -212,8 +212,8 @@ uint32_t GmAgentCommanderProc(const FrameMsgHdr* hdr, void* data, void* result) 
             FrameSetTitle(hdr->frameId, GmAgentCommanderTitle(commander->agent));
         return 0;
     case UI_MSG_AGENT_COMMANDER_QUERY_OPEN:
-        if (IsOwnAgentMessage(*commander, data) && result)
-            *static_cast<uint32_t*>(result) = 1;
+        if (IsOwnAgentMessage(*commander, data))
+            *static_cast<const GmCommanderQuery*>(data)->answer = 1;
         return 0;
     default:
         break;

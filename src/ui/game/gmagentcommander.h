@@ -27,12 +27,17 @@ const uint32_t GM_AGENT_COMMANDER_EFFECTS_TOP = 9;
 const uint32_t GM_AGENT_COMMANDER_NOTIFY_CLOSED = 6;
 const uint32_t GM_AGENT_COMMANDER_NOTIFY_CREATED = 7;
 
-// What the panels publish and answer: a panel opened and closed {agent}; whether the panel of an
-// agent is open {agent} (result: word set to 1 by that panel). Interim ids: no server-side
-// catalogue numbers them yet.
-const uint32_t UI_MSG_AGENT_COMMANDER_OPENED = 0x100001BE;
-const uint32_t UI_MSG_AGENT_COMMANDER_CLOSED = 0x100001BF;
-const uint32_t UI_MSG_AGENT_COMMANDER_QUERY_OPEN = 0x100001C0;
+// What the panel publishes and answers: it opened, respectively closed {agent}; whether the panel
+// of an agent is open (GmCommanderQuery; the open panel sets the answer to 1).
+const uint32_t UI_MSG_AGENT_COMMANDER_CLOSED = 0x10000181;
+const uint32_t UI_MSG_AGENT_COMMANDER_QUERY_OPEN = 0x10000182;
+const uint32_t UI_MSG_AGENT_COMMANDER_OPENED = 0x10000183;
+
+// A question to the command panels about the panel of one agent.
+struct GmCommanderQuery {
+    uint32_t agent;
+    uint32_t* answer;
+};
 
 // The target-lock button's pictures.
 enum GmCommanderLockImage : uint32_t {

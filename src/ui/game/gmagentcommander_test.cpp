@@ -9,59 +9,19 @@
 #include <vector>
 
 #include "agentview/avcharview.h"
-#include "const/constmission.h"
 #include "engine/text/text.h"
 #include "testkit/logcapture.h"
 #include "ui/game/gmagentdoll.h"
-#include "ui/game/gmdialog.h"
-#include "ui/game/gmherocommander.h"
-#include "ui/game/gmview_test.h"
+#include "ui/game/gmcommander_test.h"
 
 namespace {
 
-const uint32_t FIRST_HERO_AGENT = 60;
 const uint32_t TEXT_TITLE_HERO = 50497;
 
-class GmAgentCommanderTest : public GmViewTest {
+class GmAgentCommanderTest : public GmCommanderTest {
 protected:
-    void SetUp() override {
-        GmViewTest::SetUp();
-        GmContextCreate();
-        EnterMap();
-        m_view = View();
-        ASSERT_NE(m_view, 0u);
-    }
-    void TearDown() override {
-        for (uint32_t row = 0; row < DLG_AGENT_COMMANDERS; ++row)
-            GmDialogShow(m_view, row, false, nullptr);
-        AvSelectSetTarget(0);
-        IMissionCliGetContext()->mapKind = MISSION_MAP_OUTPOST;
-        IMissionCliGetContext()->mapId = MISSIONS;
-        for (uint32_t agent : m_heroAgents)
-            HeroRemoveAgent(agent);
-        LeaveMap();
-        GmContextDestroy();
-        GmViewTest::TearDown();
-    }
-    // Hero `hero`, numbered `roster` among the player's heroes, fights as an agent of its own; its
-    // commander takes the next free slot.
-    static uint32_t Hero(uint32_t hero, uint32_t roster) {
-        const uint32_t agent = FIRST_HERO_AGENT + hero;
-        CharCliHeroData data = {};
-        data.hero = hero;
-        HeroDataAdd(&data);
-        HeroActivate(hero, agent, 0, 0);
-        AddChar(agent);
-        GmHeroCommanderAdd(hero)->rosterIndex = roster;
-        return agent;
-    }
     uint32_t Panel(uint32_t slot) const { return FrameGetChild(m_view, GM_DIALOG_FIRST_CODE + slot); }
-    static void Post(uint32_t msgId, uint32_t hero) { FrameBroadcast(msgId, &hero, 0); }
-    static bool IsOpenFor(uint32_t agent) {
-        uint32_t open = 0;
-        FrameBroadcast(UI_MSG_AGENT_COMMANDER_QUERY_OPEN, &agent, uintptr_t(&open));
-        return open != 0;
-    }
+    static bool IsOpenFor(uint32_t agent) { return IsOpen(UI_MSG_AGENT_COMMANDER_QUERY_OPEN, agent); }
     // The title text of hero number `number` (counted from 1).
     static std::wstring HeroTitle(uint32_t number, uint32_t agent) {
         const std::wstring profession = GmGetAgentProfessionText(agent, true);
@@ -69,13 +29,11 @@ protected:
         return TextEncodeArgs(TEXT_TITLE_HERO, TEXT_PARAM_NUM1, number, TEXT_PARAM_SEG1, profession.c_str(),
                               TEXT_PARAM_SEG2, name.c_str(), TEXT_PARAM_END);
     }
-
-    uint32_t m_view = 0;
-    std::vector<uint32_t> m_heroAgents;
 };
 
 TEST_F(GmAgentCommanderTest, TheViewOpensTogglesAndClosesAHerosPanelInItsSlotRow) {
-    m_heroAgents = {Hero(6, 0), Hero(3, 1)};
+    Hero(6, 0);
+    Hero(3, 1);
     Post(UI_MSG_HERO_COMMANDER_OPEN, 3);
     ASSERT_NE(Panel(1), 0u) << "hero 3 has slot 1";
     EXPECT_EQ(Panel(0), 0u);
@@ -91,7 +49,7 @@ TEST_F(GmAgentCommanderTest, TheViewOpensTogglesAndClosesAHerosPanelInItsSlotRow
 }
 
 TEST_F(GmAgentCommanderTest, AHeroWithoutCommanderOrAgentOpensNothing) {
-    m_heroAgents = {Hero(6, 0)};
+    Hero(6, 0);
     CharCliHeroData idle = {};
     idle.hero = 9;
     HeroDataAdd(&idle);
@@ -105,7 +63,9 @@ TEST_F(GmAgentCommanderTest, AHeroWithoutCommanderOrAgentOpensNothing) {
 }
 
 TEST_F(GmAgentCommanderTest, RemovingTheSecondOfThreeHeroesRenumbersTheThirdInItsRow) {
-    m_heroAgents = {Hero(6, 0), Hero(3, 1), Hero(8, 2)};
+    Hero(6, 0);
+    Hero(3, 1);
+    Hero(8, 2);
     Post(UI_MSG_HERO_COMMANDER_OPEN, 8);
     const uint32_t panel = Panel(2);
     ASSERT_NE(panel, 0u);
@@ -117,7 +77,6 @@ TEST_F(GmAgentCommanderTest, RemovingTheSecondOfThreeHeroesRenumbersTheThirdInIt
 
 TEST_F(GmAgentCommanderTest, TheLockButtonWaitsForAGameMapAndSomethingToLockOn) {
     const uint32_t agent = Hero(6, 0);
-    m_heroAgents = {agent};
     const AgentId foe = 90, friendly = 91;
     AddChar(foe)->m_relation = 3;
     AddChar(friendly)->m_relation = 1;

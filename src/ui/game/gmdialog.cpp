@@ -13,6 +13,7 @@
 #include "ui/game/gmchat.h"
 #include "ui/game/gmdialoginterim.h"
 #include "ui/game/gminterim.h"
+#include "ui/game/gmpetcommander.h"
 #include "ui/game/gmstartmenu.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/guild/guildinterim.h"

@@ -42,6 +42,7 @@
 #include "ui/game/gmnotifytext.h"
 #include "ui/game/gmoverlay.h"
 #include "ui/game/gmpanelrecord.h"
+#include "ui/game/gmpetcommander.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmwalk.h"
@@ -931,6 +932,54 @@ bool HeroCommander(uint32_t view, uint32_t msgId, void* data) {
     return true;
 }
 
+// --- Pet commanders ---
+
+// The pet row of a pet {agent}: the controlled character's pet has its own, a hero's pet the row
+// of the hero's commander slot; DLGS (logged) for an agent that is no pet of these.
+uint32_t PetCommanderRow(uint32_t pet) {
+    CharCliPetData data = {};
+    if (!CharCliPetGetData(pet, &data)) {
+        LogMsg(2, "GmView: agent %u is no pet", pet);
+        return DLGS;
+    }
+    if (data.owner == AvGetControlledAgent())
+        return DLG_PET_COMMANDER_PLAYER;
+    const CharCliHeroActive* hero = CharCliHeroFindAgent(data.owner);
+    const GmHeroCommander* commander = hero ? GmHeroCommanderFind(hero->hero) : nullptr;
+    if (!commander) {
+        LogMsg(2, "GmView: the owner %u of pet %u is no commanded hero", data.owner, pet);
+        return DLGS;
+    }
+    return DLG_PET_COMMANDER_HERO_0 + commander->slotIndex;
+}
+
+// The open pet row that shows `pet`; DLGS when none does.
+uint32_t OpenPetRow(uint32_t view, uint32_t pet) {
+    for (uint32_t row = DLG_PET_COMMANDER_PLAYER; row < DLG_PET_COMMANDER_HERO_0 + DLG_AGENT_COMMANDERS; ++row) {
+        uint32_t shown = 0;
+        if (const uint32_t panel = GmDialogGetFrame(view, row))
+            FrameSendMessage(panel, GM_PET_COMMANDER_MSG_PET, nullptr, &shown);
+        if (shown && shown == pet)
+            return row;
+    }
+    return DLGS;
+}
+
+bool PetCommander(uint32_t view, uint32_t msgId, void* data) {
+    const uint32_t pet = GmPanelWord(data);
+    const uint32_t open = OpenPetRow(view, pet);
+    if (open != DLGS && msgId != UI_MSG_PET_COMMANDER_OPEN) {
+        GmDialogShow(view, open, false, nullptr);
+        return true;
+    }
+    if (msgId == UI_MSG_PET_COMMANDER_CLOSE || open != DLGS)
+        return true;
+    const uint32_t row = PetCommanderRow(pet);
+    if (row != DLGS)
+        GmDialogShow(view, row, true, reinterpret_cast<void*>(uintptr_t(pet)));
+    return true;
+}
+
 // --- The table ---
 
 typedef bool (*RouteHandler)(uint32_t view, uint32_t msgId, void* data);
@@ -962,7 +1011,6 @@ const char* const WAITS_PARTY = "the party windows";
 const char* const WAITS_QUESTS = "the quest completion panel";
 const char* const WAITS_SCORE = "the score summary";
 const char* const WAITS_PLACEMENT = "the HUD placement";
-const char* const WAITS_PETS = "the pet commanders";
 const char* const WAITS_ITEMS = "the item moves and uses";
 const char* const WAITS_TRADE_REQUEST = "the trade request sender";
 const char* const WAITS_SKILL_LOG = "the skill-use log";
@@ -1107,9 +1155,9 @@ const Route ROUTES[] = {
     {0x100001A1, nullptr, WAITS_UPGRADE},
     {0x100001A3, nullptr, WAITS_PARTY},
     {0x100001A8, OpenDialog, nullptr},
-    {0x100001AA, nullptr, WAITS_PETS},
-    {0x100001AD, nullptr, WAITS_PETS},
-    {0x100001AF, nullptr, WAITS_PETS},
+    {0x100001AA, PetCommander, nullptr},
+    {0x100001AD, PetCommander, nullptr},
+    {0x100001AF, PetCommander, nullptr},
     {0x100001B4, TemplateClose, nullptr},
     {0x100001B5, TemplateQueryShown, nullptr},
     {0x100001B6, TemplateLoadOpen, nullptr},
