@@ -3,6 +3,7 @@
 #include "ui/game/gmroute.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "agentview/avapi.h"
 #include "agentview/avcharview.h"
@@ -223,15 +224,30 @@ bool CameraFollowMarker(uint32_t, uint32_t, void* data) {
     return true;
 }
 
+// A shake's values as the game server's camera message and the cut-scene scripts give them; the
+// camera adds them to its picture every frame, so one that is no number would spoil every picture
+// until the shake ends.
+bool ShakeIsNumbers(const float* words, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!std::isfinite(words[i])) {
+            LogMsg(LOG_WARNING, "GmView: a camera shake with a value that is no number is ignored");
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CameraShake(uint32_t, uint32_t, void* data) {
     const float* words = static_cast<const float*>(data);
-    GmCamShake(words[0], words[1]);
+    if (ShakeIsNumbers(words, 2))
+        GmCamShake(words[0], words[1]);
     return true;
 }
 
 bool CameraShakeSmooth(uint32_t, uint32_t, void* data) {
     const float* words = static_cast<const float*>(data);
-    GmCamShakeSmooth(words[0], words[1], words[2]);
+    if (ShakeIsNumbers(words, 3))
+        GmCamShakeSmooth(words[0], words[1], words[2]);
     return true;
 }
 

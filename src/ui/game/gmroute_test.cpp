@@ -23,6 +23,7 @@
 #include "ui/game/agenttext/atname.h"
 #include "ui/game/gmagentstatus.h"
 #include "ui/game/gmanim.h"
+#include "ui/game/gmcam.h"
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmherocommander.h"
 #include "ui/game/gmhint.h"
@@ -134,6 +135,35 @@ TEST_P(GmRouteTest, TheViewSubscribesItsMessages) {
         EXPECT_TRUE(IsSubscribed(m_view, GmViewRouteGetId(index))) << std::hex << GmViewRouteGetId(index);
     EXPECT_EQ(IsSubscribed(m_view, 0x10000129), Observer());
     EXPECT_EQ(IsSubscribed(m_view, 0x10000112), !Observer());
+}
+
+// The shakes' values come from the game server's camera message and the cut-scene scripts: one
+// that is no number is refused, and the camera keeps a picture that name plates can fade by.
+TEST_P(GmRouteTest, AShakeThatIsNoNumberLeavesTheCameraWhole) {
+    const float nan = std::nanf(""), inf = INFINITY;
+    const struct {
+        uint32_t msgId;
+        float words[3];
+    } cases[] = {
+        {0x10000071, {-0.0f, nan, 2.0f}},
+        {0x10000071, {nan, 0.5f, 1.0f}},
+        {0x10000071, {1.0f, 0.5f, inf}},
+        {0x10000070, {inf, 1.0f}},
+        {0x10000070, {1.0f, nan}},
+    };
+    for (const auto& c : cases) {
+        CTestLogCapture log;
+        float words[3] = {c.words[0], c.words[1], c.words[2]};
+        FrameBroadcast(c.msgId, words, 0);
+        BeginFrame(50);
+        EndFrame(50);
+        Vec3 eye, target;
+        float fov;
+        GmCamGetPosition(&eye, &target, &fov);
+        EXPECT_TRUE(std::isfinite(eye.x + eye.y + eye.z + target.x + target.y + target.z))
+            << std::hex << c.msgId << " " << c.words[0] << " " << c.words[1] << " " << c.words[2];
+        EXPECT_TRUE(log.Has(L"GmView: a camera shake with a value that is no number is ignored")) << std::hex << c.msgId;
+    }
 }
 
 // Texts over agents: a floating text and a name plate are the view's children by agent; their
@@ -493,6 +523,8 @@ std::vector<FuzzSample> FuzzSamples() {
     samples.push_back(Sample(UI_MSG_ANIM_REPORT, report,
                              {offsetof(GmAnimReport, name), offsetof(GmAnimReport, sequence),
                               offsetof(GmAnimReport, animation)}));
+    const uint32_t heroRemoved[] = {0, 40, VIEW_PLAYER, 6};
+    samples.push_back(Sample(0x1000011D, heroRemoved, {}));
     const CameraQuery camera = {};
     samples.push_back(Sample(0x1000006E, camera, {},
                              {offsetof(CameraQuery, eye), offsetof(CameraQuery, target), offsetof(CameraQuery, fov)}));
