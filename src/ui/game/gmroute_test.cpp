@@ -569,6 +569,12 @@ std::vector<FuzzSample> FuzzSamples() {
         {0x1000019B},
         {0x100001B4, 3},
         {0x100001B6, 1},
+        {0x10000197, 6},
+        {0x10000198, 6},
+        {0x10000199, 6},
+        {0x100001AA, STRANGER_AGENT},
+        {0x100001AD, STRANGER_AGENT},
+        {0x100001AF, STRANGER_AGENT},
     };
     for (const auto& p : plain) {
         const uint32_t words[] = {p[1], p[2], p[3]};
@@ -596,6 +602,14 @@ TEST_P(GmRouteTest, FuzzedRoutedPayloadsRunSafelyInBothViews) {
     ASSERT_NE(view, 0u);
     // The target panel reads the map's record when a selection changes the target.
     IMissionCliGetContext()->mapId = OUTPOST_MAP;
+    // A commanded hero and a pet of the controlled character, whose panels the commander messages open.
+    CharCliHeroData hero = {};
+    hero.hero = 6;
+    HeroDataAdd(&hero);
+    HeroActivate(6, 40, 0, 0);
+    AddChar(40);
+    GmHeroCommanderAdd(6);
+    PetAdd(STRANGER_AGENT, VIEW_AGENT, L"Fang", 0, 0, 1);
     size_t count = 0;
     TestFuzz(inputs, Observer() ? 73 : 37, 600, [&](const uint8_t* data, size_t bytes) {
         if (!bytes)
@@ -622,6 +636,8 @@ TEST_P(GmRouteTest, FuzzedRoutedPayloadsRunSafelyInBothViews) {
         }
     });
     GmDialogCloseAll(view);
+    PetRemoveAgent(STRANGER_AGENT);
+    HeroRemoveAgent(40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, GmRouteTest, ::testing::Values(false, true),
