@@ -651,12 +651,11 @@ const uint32_t AGENT_PLATE_STYLE = 0x100;
 const uint32_t PLATE_MSG_CHANGED = 0x1000001C;
 const uint32_t EFFECTS_CHANGED_PLATE = 0x80000000;
 
-// The child code of text number `n` of a kind; 0 for a number past the kind's range.
+// The child code of the text of a kind over agent `n`; 0 (logged) for a number no agent has. A text
+// made for such a number would stand for no agent, and the messages for agent `n` would reach it.
 uint32_t AgentTextCode(uint32_t base, uint32_t n) {
-    if (n < AGENT_TEXT_NUMBERS)
-        return base + n;
-    LogMsg(LOG_WARNING, "GmView: text over an agent numbered %u", n);
-    return 0;
+    static_assert(0xFFFF < AGENT_TEXT_NUMBERS, "every agent id has a code of each kind");
+    return AtCheckAgent(n, "GmView: text over an agent") ? base + n : 0;
 }
 
 void DestroyChildren(uint32_t view, uint32_t code) {
@@ -948,6 +947,33 @@ bool HeroCommander(uint32_t view, uint32_t msgId, void* data) {
     return true;
 }
 
+// --- The own party ---
+
+const uint32_t RECENT_PARTY_MEMBER = 3;
+
+// The own party's list was replaced {party}: its other players join the recent players, the party
+// window is made anew and the hero commanders follow the party's heroes.
+bool PartyChanged(uint32_t view, uint32_t, void* data) {
+    const uint32_t party = GmPanelWord(data);
+    const AgentId controlled = AvGetControlledAgent();
+    const uint32_t count = PartyCliPartyGetPlayerCount(party);
+    for (uint32_t i = 0; i < count; ++i) {
+        const PartyCliPlayer* member = PartyCliPartyGetPlayer(party, i);
+        if (!member)
+            continue;
+        if (member->playerId & CHAR_CLASS_BASE_MASK) {
+            LogMsg(LOG_WARNING, "GmView: party %u lists player %u, which is no player id", party, member->playerId);
+            continue;
+        }
+        const AgentId agent = CharCliPlayerGetAgent(member->playerId);
+        if (agent && agent != controlled)
+            GmViewAddRecentPlayer(member->playerId, RECENT_PARTY_MEMBER);
+    }
+    GmViewShowParty(view);
+    GmHeroCommanderSync();
+    return true;
+}
+
 // --- Pet commanders ---
 
 // The pet row of a pet {agent}: the controlled character's pet has its own, a hero's pet the row
@@ -1187,7 +1213,7 @@ static_assert(ROUTE_COUNT == 147, "the view routes 148 messages");
 
 // The one message that differs: an observer's party list, a player's party.
 const Route ROUTE_OBSERVERS = {0x10000129, nullptr, WAITS_PARTY};
-const Route ROUTE_PLAYERS = {0x10000112, nullptr, WAITS_PARTY};
+const Route ROUTE_PLAYERS = {0x10000112, PartyChanged, nullptr};
 // Messages the view takes without subscribing them: the animation report reaches it directly,
 // the skill-use lines only while the developer's log subscribes them.
 const Route ROUTES_UNSUBSCRIBED[] = {

@@ -15,7 +15,7 @@
 #include "const/constmission.h"
 #include "engine/frame/frcontent.h"
 #include "engine/services/postproc/postproc.h"
-#include "party/partycli.h"
+#include "party/partycli_test.h"
 #include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
 #include "ui/game/agenttext/atfloat.h"
@@ -137,6 +137,27 @@ TEST_P(GmRouteTest, TheViewSubscribesItsMessages) {
     EXPECT_EQ(IsSubscribed(m_view, 0x10000112), !Observer());
 }
 
+// A player's own party list replaced: the hero commanders follow the heroes the party lists.
+TEST_P(GmRouteTest, ANewOwnPartyListSyncsTheHeroCommanders) {
+    if (Observer())
+        GTEST_SKIP() << "an observer's party list is another message";
+    const uint32_t party = 3, heroAgent = 40, heroId = 6, goneHero = 20;
+    CharCliHeroData hero = {};
+    hero.hero = heroId;
+    HeroDataAdd(&hero);
+    HeroActivate(heroId, heroAgent, 0, 0);
+    PartyCliTestBuild(party, {VIEW_PLAYER, PARTNER_PLAYER});
+    PartyCliTestReceive({449, party, VIEW_PLAYER, heroAgent, heroId, 0});
+    GmHeroCommanderAdd(goneHero);
+    PartyCliTestReceive({433, party, 1});
+    EXPECT_EQ(GmHeroCommanderFind(goneHero), nullptr) << "a hero the party does not list";
+    const GmHeroCommander* kept = GmHeroCommanderFind(heroId);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->rosterIndex, 0u);
+    HeroRemoveAgent(heroAgent);
+    PartyCliReset();
+}
+
 // The shakes' values come from the game server's camera message and the cut-scene scripts: one
 // that is no number is refused, and the camera keeps a picture that name plates can fade by.
 TEST_P(GmRouteTest, AShakeThatIsNoNumberLeavesTheCameraWhole) {
@@ -203,6 +224,14 @@ TEST_P(GmRouteTest, TextsOverAgentsComeAndGoByAgent) {
     EXPECT_EQ(FrameGetChild(view, 0x3000000 + PARTNER_AGENT), 0u);
     // A number past the range names no child.
     FrameBroadcast(0x1000000E, reinterpret_cast<void*>(uintptr_t(0x1000000)), 0);
+    // Nor does an id no agent has, so the messages for that id reach no text that stands for none.
+    CTestLogCapture log;
+    plate.agent = 70000;
+    FrameBroadcast(0x10000019, &plate, 0);
+    EXPECT_EQ(FrameGetChild(view, 0x3000000 + 70000), 0u);
+    EXPECT_TRUE(log.Has(L"GmView: text over an agent: agent id 70000 out of range"));
+    uint32_t effects[] = {70000, 0, 0x80000000};
+    FrameBroadcast(0x10000009, effects, 0);
 }
 
 namespace {
