@@ -12,6 +12,7 @@
 #include "mission/missioncli.h"
 #include "ui/game/gmagentdoll.h"
 #include "ui/game/gmagentstatus.h"
+#include "ui/game/gmcommanderint.h"
 #include "ui/game/gmeffect.h"
 #include "ui/game/gmherocommander.h"
 #include "ui/game/gmpanelrecord.h"
@@ -29,8 +30,6 @@ const uint32_t EFFECTS_TOP_STYLE = 0x6100;
 const uint32_t SKILL_BAR_STYLE = SKILL_BAR_STYLE_SINGLE_ROW | SKILL_BAR_STYLE_USABLE | 0x100;
 const uint32_t ENERGY_STYLE = 0x90100;
 const uint32_t HEALTH_STYLE = 0xA0100;
-const DollInteraction DOLL_INTERACTION = {0, 0, 14};
-const DollView DOLL_VIEW = {3, 1};
 // The children told of a new agent by message 70, in the order they learn it.
 const uint32_t AGENT_CHILDREN[] = {GM_AGENT_COMMANDER_EFFECTS, GM_AGENT_COMMANDER_ENERGY,
                                    GM_AGENT_COMMANDER_HEALTH,  GM_AGENT_COMMANDER_EFFECTS_TOP,
@@ -67,9 +66,7 @@ void CreateChildren(Commander* commander) {
                                             GmAgentCommanderAiBtnProc, nullptr, nullptr);
         FrameSendMessage(button, GM_AGENT_COMMANDER_BTN_MSG_SET_MODE, &mode, nullptr);
     }
-    const uint32_t doll =
-        FrameCreate(frame, AGENT_DOLL_STYLE_BORDER, GM_AGENT_COMMANDER_DOLL, GmAgentDollProc, nullptr, nullptr);
-    FrameSendMessage(doll, AGENT_DOLL_MSG_SET_INTERACTION, const_cast<DollInteraction*>(&DOLL_INTERACTION), nullptr);
+    GmCommanderCreateDoll(frame, GM_AGENT_COMMANDER_DOLL);
     FrameCreate(frame, EFFECTS_STYLE, GM_AGENT_COMMANDER_EFFECTS, GmEffectProc, nullptr, nullptr);
     // In an outpost the hero's bar also leads to the deck builder.
     const uint32_t barStyle =
@@ -99,28 +96,8 @@ void SetAgent(Commander* commander, uint32_t agent) {
         FrameSendMessage(Child(*commander, code), GM_AGENT_COMMANDER_MSG_SET_AGENT, &agent, nullptr);
     FrameSendMessage(Child(*commander, GM_AGENT_COMMANDER_SKILL_BAR), GM_SK_BAR_MSG_SET_AGENT,
                      reinterpret_cast<void*>(uintptr_t(agent)), nullptr);
-    const uint32_t doll = Child(*commander, GM_AGENT_COMMANDER_DOLL);
-    FrameSendMessage(doll, AGENT_DOLL_MSG_SET_AGENT, &agent, nullptr);
-    FrameSendMessage(doll, AGENT_DOLL_MSG_SET_VIEW, const_cast<DollView*>(&DOLL_VIEW), nullptr);
+    GmCommanderShowAgent(Child(*commander, GM_AGENT_COMMANDER_DOLL), agent);
     FrameBroadcast(UI_MSG_AGENT_COMMANDER_OPENED, &agent, 0);
-}
-
-FrameMarginsParams Square(float side) {
-    FrameMarginsParams params = {};
-    params.inputMask = FRAME_MARGINS_WIDTH | FRAME_MARGINS_HEIGHT;
-    params.width = side;
-    params.height = side;
-    return params;
-}
-
-// An effect row floating above the panel, its lower edge at `bottom`; answers its upper edge.
-float PlaceEffects(uint32_t effects, float iconSize, float width, float bottom) {
-    FrameSendMessage(effects, GM_EFFECT_MSG_SET_ICON_SIZE, &iconSize, nullptr);
-    Vec2 size = {0, 0};
-    FrameMeasure(&size, effects, Vec2{width, 0});
-    const float y = bottom - size.y;
-    FrameSetRect(effects, Vec2{0, y}, size);
-    return y;
 }
 
 // The skill bar and the lock button make the first row; the doll, the AI buttons and the two
@@ -128,7 +105,7 @@ float PlaceEffects(uint32_t effects, float iconSize, float width, float bottom) 
 void Layout(const Commander& commander, const FrameMsgLayout& layout) {
     const float w = layout.clientWidth, h = layout.clientHeight;
     MathRect margins = {0, 0, w, h};
-    FrameMarginsParams lock = Square(BUTTON_SIDE);
+    FrameMarginsParams lock = GmCommanderSquare(BUTTON_SIDE);
     FrameMarginsPlace(Child(commander, GM_AGENT_COMMANDER_LOCK), PLACE_LOCK, &margins, &lock);
     FrameMarginsAdjust(EDGE_GAP, FRAME_EDGE_LEFT, &margins);
     FrameMarginsParams bar = {};
@@ -139,11 +116,11 @@ void Layout(const Commander& commander, const FrameMsgLayout& layout) {
     FrameMarginsAdjust(rowHeight, FRAME_EDGE_BOTTOM, &margins);
     FrameMarginsAdjust(ROW_GAP, FRAME_EDGE_BOTTOM, &margins);
     FrameMarginsAdjust(ROW_GAP, FRAME_EDGE_LEFT, &margins);
-    FrameMarginsParams doll = Square(margins.y2 - margins.y1);
+    FrameMarginsParams doll = GmCommanderSquare(margins.y2 - margins.y1);
     FrameMarginsPlace(Child(commander, GM_AGENT_COMMANDER_DOLL), PLACE_DOLL, &margins, &doll);
     FrameMarginsAdjust(EDGE_GAP, FRAME_EDGE_BOTTOM | FRAME_EDGE_TOP, &margins);
 
-    FrameMarginsParams button = Square(std::max(0.0f, margins.y2 - margins.y1 - BUTTON_INSET));
+    FrameMarginsParams button = GmCommanderSquare(std::max(0.0f, margins.y2 - margins.y1 - BUTTON_INSET));
     for (uint32_t mode = CHAR_AI_MODES; mode-- > 0;)
         FrameMarginsPlace(Child(commander, GM_AGENT_COMMANDER_AI_FIRST + mode), PLACE_AI, &margins, &button);
 
@@ -154,9 +131,9 @@ void Layout(const Commander& commander, const FrameMsgLayout& layout) {
     FrameSetRect(Child(commander, GM_AGENT_COMMANDER_ENERGY), Vec2{margins.x1, margins.y1}, barSize);
     FrameSetRect(Child(commander, GM_AGENT_COMMANDER_HEALTH), Vec2{margins.x1, margins.y1 + half}, barSize);
 
-    const float top = PlaceEffects(Child(commander, GM_AGENT_COMMANDER_EFFECTS_TOP),
+    const float top = GmCommanderPlaceEffects(Child(commander, GM_AGENT_COMMANDER_EFFECTS_TOP),
                                    std::min(bar.resultHeight, TOP_ICON_MAX), w, -EFFECTS_LIFT);
-    PlaceEffects(Child(commander, GM_AGENT_COMMANDER_EFFECTS), bar.resultHeight, w, top - ROW_GAP);
+    GmCommanderPlaceEffects(Child(commander, GM_AGENT_COMMANDER_EFFECTS), bar.resultHeight, w, top - ROW_GAP);
 }
 
 bool IsOwnAgentMessage(const Commander& commander, const void* data) {

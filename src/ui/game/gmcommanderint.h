@@ -1,5 +1,6 @@
-// What the agent and pet command panels' buttons share: the hostile-target rule, the target
-// tooltip, and drawing a 32 x 32 button picture with its hover highlight.
+// What the agent and pet command panels share: their dolls, squares and floating effect rows, and
+// for their buttons the hostile-target rule, the target tooltip, and drawing a 32 x 32 button
+// picture with its hover highlight.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,20 @@
 #include "engine/agent/agent.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frimglist.h"
+
+// --- Panels ---
+
+// Makes the panel's doll as child `code`, turning and zooming in as the command panels do.
+uint32_t GmCommanderCreateDoll(uint32_t panel, uint32_t code);
+// Dresses the doll as `agent` and shows it whole.
+void GmCommanderShowAgent(uint32_t doll, uint32_t agent);
+// The margins placement of a square of `side`.
+FrameMarginsParams GmCommanderSquare(float side);
+// Places an effect row above the panel, `iconSize` icons at most `width` wide with its lower edge
+// at `bottom`; answers its upper edge.
+float GmCommanderPlaceEffects(uint32_t effects, float iconSize, float width, float bottom);
+
+// --- Buttons ---
 
 // The picture lists of a kind of button: `buttonImages` of 32 x 32 on art of `artSize`, and the
 // one highlight image. Made on the class's first use, closed after its last frame.

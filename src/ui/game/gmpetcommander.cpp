@@ -10,8 +10,8 @@
 #include "engine/frame/frnonclient.h"
 #include "engine/text/text.h"
 #include "ui/game/gmagentcommander.h"
-#include "ui/game/gmagentdoll.h"
 #include "ui/game/gmagentstatus.h"
+#include "ui/game/gmcommanderint.h"
 #include "ui/game/gmeffect.h"
 #include "ui/game/gmpanelrecord.h"
 
@@ -28,8 +28,6 @@ const uint32_t BUTTON_STYLE = 256;
 const uint32_t EFFECTS_STYLE = 0x4100;
 const uint32_t EFFECTS_TOP_STYLE = 0x6100;
 const uint32_t HEALTH_STYLE = 0xA0100;
-const DollInteraction DOLL_INTERACTION = {0, 0, 14};
-const DollView DOLL_VIEW = {3, 1};
 
 const float EDGE_GAP = 2;
 const float DOLL_GAP = 3;
@@ -83,9 +81,7 @@ void OnCreate(const FrameMsgHdr* hdr, void* data) {
     for (uint32_t mode = 0; mode < CHAR_AI_MODES; ++mode)
         FrameCreate(frame, BUTTON_STYLE, GM_PET_COMMANDER_AI_FIRST + mode, GmPetCommanderAiBtnProc,
                     reinterpret_cast<void*>(uintptr_t(mode)), nullptr);
-    const uint32_t doll =
-        FrameCreate(frame, AGENT_DOLL_STYLE_BORDER, GM_PET_COMMANDER_DOLL, GmAgentDollProc, nullptr, nullptr);
-    FrameSendMessage(doll, AGENT_DOLL_MSG_SET_INTERACTION, const_cast<DollInteraction*>(&DOLL_INTERACTION), nullptr);
+    const uint32_t doll = GmCommanderCreateDoll(frame, GM_PET_COMMANDER_DOLL);
     FrameCreate(frame, EFFECTS_STYLE, GM_PET_COMMANDER_EFFECTS, GmEffectProc, nullptr, nullptr);
     FrameCreate(frame, HEALTH_STYLE, GM_PET_COMMANDER_HEALTH, GmAgentStatusProc, nullptr, nullptr);
     FrameCreate(frame, EFFECTS_TOP_STYLE, GM_PET_COMMANDER_EFFECTS_TOP, GmEffectProc, nullptr, nullptr);
@@ -94,8 +90,7 @@ void OnCreate(const FrameMsgHdr* hdr, void* data) {
     panel->pet = pet;
     for (uint32_t code : {GM_PET_COMMANDER_EFFECTS, GM_PET_COMMANDER_HEALTH, GM_PET_COMMANDER_EFFECTS_TOP})
         FrameSendMessage(Child(*panel, code), GM_AGENT_COMMANDER_MSG_SET_AGENT, &pet, nullptr);
-    FrameSendMessage(doll, AGENT_DOLL_MSG_SET_AGENT, &pet, nullptr);
-    FrameSendMessage(doll, AGENT_DOLL_MSG_SET_VIEW, const_cast<DollView*>(&DOLL_VIEW), nullptr);
+    GmCommanderShowAgent(doll, pet);
     FrameSetTitle(frame, Title(pet));
     FrameInvalidate(frame);
     CharCliPetData record = {};
@@ -126,44 +121,26 @@ uint32_t OnNotify(PetCommander* panel, const FrameNotifyRecord& notify) {
     }
 }
 
-FrameMarginsParams Square(float side) {
-    FrameMarginsParams params = {};
-    params.inputMask = FRAME_MARGINS_WIDTH | FRAME_MARGINS_HEIGHT;
-    params.width = side;
-    params.height = side;
-    return params;
-}
-
-float PlaceEffects(uint32_t effects, float width, float bottom) {
-    float iconSize = ICON_SIZE;
-    FrameSendMessage(effects, GM_EFFECT_MSG_SET_ICON_SIZE, &iconSize, nullptr);
-    Vec2 size = {0, 0};
-    FrameMeasure(&size, effects, Vec2{width, 0});
-    const float y = bottom - size.y;
-    FrameSetRect(effects, Vec2{0, y}, size);
-    return y;
-}
-
 // The doll at the left; beside it the three buttons in a row and the health bar below them; the
 // effect rows float above the panel.
 void Layout(const PetCommander& panel, const FrameMsgLayout& layout) {
     const float w = layout.clientWidth, h = layout.clientHeight;
     MathRect margins = {0, 0, w, h};
     FrameMarginsAdjust(DOLL_GAP, FRAME_EDGE_LEFT, &margins);
-    FrameMarginsParams doll = Square(h);
+    FrameMarginsParams doll = GmCommanderSquare(h);
     FrameMarginsPlace(Child(panel, GM_PET_COMMANDER_DOLL), PLACE_SQUARE, &margins, &doll);
     FrameMarginsAdjust(EDGE_GAP, FRAME_EDGE_BOTTOM | FRAME_EDGE_TOP, &margins);
     const MathRect besideDoll = margins;
     const float side = std::max(0.0f, h - BAR_ROOM);
-    FrameMarginsParams button = Square(side);
+    FrameMarginsParams button = GmCommanderSquare(side);
     for (uint32_t mode = 0; mode < CHAR_AI_MODES; ++mode)
         FrameMarginsPlace(Child(panel, GM_PET_COMMANDER_AI_FIRST + mode), PLACE_SQUARE, &margins, &button);
     FrameMarginsAdjust(side + EDGE_GAP, FRAME_EDGE_TOP, &margins);
     margins.x1 = besideDoll.x1;
     margins.x2 = besideDoll.x2;
     FrameMarginsPlace(Child(panel, GM_PET_COMMANDER_HEALTH), PLACE_BAR, &margins, nullptr);
-    const float top = PlaceEffects(Child(panel, GM_PET_COMMANDER_EFFECTS_TOP), w, -EFFECTS_LIFT);
-    PlaceEffects(Child(panel, GM_PET_COMMANDER_EFFECTS), w, top - ROW_GAP);
+    const float top = GmCommanderPlaceEffects(Child(panel, GM_PET_COMMANDER_EFFECTS_TOP), ICON_SIZE, w, -EFFECTS_LIFT);
+    GmCommanderPlaceEffects(Child(panel, GM_PET_COMMANDER_EFFECTS), ICON_SIZE, w, top - ROW_GAP);
 }
 
 // A pet message {agent, value} for this panel's pet.
