@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/rtl/prop.h"
@@ -139,6 +140,27 @@ inline uint32_t PartyListenProc(const FrameMsgHdr* hdr, void* data, void* result
     return 0;
 }
 
+// The receive entry of `words` (id first, one slot per field), with room for the longest record.
+inline void PartyCliTestReceive(std::vector<uint32_t> words) {
+    words.resize(512);
+    const MsgTables* tables = PartyMsgGetTables();
+    for (uint32_t i = 0; i < tables->recvCount; ++i) {
+        if (tables->recvDefs[i].fields[0] == words[0]) {
+            EXPECT_EQ(tables->recvDefs[i].dispatch(words.data(), nullptr), 1) << words[0];
+            return;
+        }
+    }
+    ADD_FAILURE() << "no receive entry " << words[0];
+}
+
+// Party `party` built with `players` (the first leads).
+inline void PartyCliTestBuild(uint32_t party, const std::vector<uint32_t>& players) {
+    PartyCliTestReceive({465, party});
+    for (uint32_t player : players)
+        PartyCliTestReceive({458, party, player, 0});
+    PartyCliTestReceive({466, party});
+}
+
 class PartyCliTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -160,18 +182,7 @@ protected:
         PropContextDestroy(m_context);
     }
 
-    // The receive entry of `words` (id first, one slot per field), with room for the longest record.
-    static void Receive(std::vector<uint32_t> words) {
-        words.resize(512);
-        const MsgTables* tables = PartyMsgGetTables();
-        for (uint32_t i = 0; i < tables->recvCount; ++i) {
-            if (tables->recvDefs[i].fields[0] == words[0]) {
-                EXPECT_EQ(tables->recvDefs[i].dispatch(words.data(), nullptr), 1) << words[0];
-                return;
-            }
-        }
-        ADD_FAILURE() << "no receive entry " << words[0];
-    }
+    static void Receive(std::vector<uint32_t> words) { PartyCliTestReceive(std::move(words)); }
     static void Henchman(uint32_t party, uint32_t agent) {
         std::vector<uint32_t> words = {446, party, agent};
         std::vector<uint32_t> name = PartyTextWords(L"H");
@@ -181,13 +192,7 @@ protected:
         words.push_back(6);
         Receive(words);
     }
-    // Party `party` built with `players` (the first leads).
-    static void Build(uint32_t party, std::vector<uint32_t> players) {
-        Receive({465, party});
-        for (uint32_t player : players)
-            Receive({458, party, player, 0});
-        Receive({466, party});
-    }
+    static void Build(uint32_t party, std::vector<uint32_t> players) { PartyCliTestBuild(party, players); }
     std::vector<std::string> Heard() {
         std::vector<std::string> heard;
         heard.swap(m_heard);

@@ -1,11 +1,10 @@
 // The panels of the in-game view's floating dialogs, opened before they are built: the dialogs of
 // the game screen, the inventory, character, world map, vendor, template, quest and score windows
-// that have no folder yet, and the hero and pet commanders. Each is interim: an empty frame.
+// that have no folder yet. Each is interim: an empty frame.
 #pragma once
 
 #include "ui/game/gminterim.h"
 
-const FrameProc GmAgentCommanderProc = GmInterimPanelProc;
 // The item of a non-player line in the dialogue queues.
 const FrameProc GmAgentDialogueProc = GmInterimPanelProc;
 const FrameProc GmAnnouncementProc = GmInterimPanelProc;
@@ -25,7 +24,6 @@ const FrameProc InvUpgradeProc = GmInterimPanelProc;
 const FrameProc GmMapWindowProc = GmInterimPanelProc;
 const FrameProc GmMercenaryRosterProc = GmInterimPanelProc;
 const FrameProc GmNpcProc = GmInterimPanelProc;
-const FrameProc GmPetCommanderProc = GmInterimPanelProc;
 const FrameProc PvpItemCreateProc = GmInterimPanelProc;
 const FrameProc QuestLogProc = GmInterimPanelProc;
 const FrameProc InvSalvageProc = GmInterimPanelProc;

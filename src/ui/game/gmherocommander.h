@@ -7,8 +7,11 @@
 
 #include "ui/game/gmcontext.h"
 
-// Published to open the commander panel of a hero {hero id}.
+// Published to close politely, to open, and to close when open or else open the commander panel
+// of a hero {hero id}.
+const uint32_t UI_MSG_HERO_COMMANDER_CLOSE = 0x10000197;
 const uint32_t UI_MSG_HERO_COMMANDER_OPEN = 0x10000198;
+const uint32_t UI_MSG_HERO_COMMANDER_TOGGLE = 0x10000199;
 // Published to retitle the panel of an agent {agent} whose number changed. Interim: numbered past
 // the published range until the panels' messages are numbered by the server side.
 const uint32_t UI_MSG_AGENT_COMMANDER_REFRESH = 0x100001BD;

@@ -25,6 +25,8 @@ void GmViewToggleWorldMap(uint32_t) {
 
 void GmViewTogglePartyWindow(uint32_t) {}
 
+void GmViewShowParty(uint32_t) {}
+
 void HelpGuideAddMission(uint32_t, uint32_t) {}
 
 void HelpGuideAddSkill(uint32_t) {}

@@ -15,6 +15,8 @@
 #include "pref/pref_test.h"
 #include "ui/game/gmcam_test.h"
 #include "ui/game/gmcontext.h"
+#include "ui/game/gmherocommander.h"
+#include "ui/game/gmpetcommander.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmweaponbar.h"
 #include "ui/game/gmweaponbarint.h"
@@ -31,8 +33,6 @@ const uint32_t KEY_SWITCH_CONCISE = 'D';
 const uint32_t PREF_CONCISE = 50;
 // The bit the hostile masks share off game maps.
 const uint32_t HOSTILE_KIND = 0x1;
-const uint32_t UI_MSG_HERO_COMMANDER_TOGGLE = 0x10000199;
-const uint32_t UI_MSG_PET_COMMANDER_TOGGLE = 0x100001AF;
 
 class HostileView : public AvTestView {
 public:

@@ -7,6 +7,7 @@
 #include "mission/missioncli.h"
 #include "ui/game/gmherocommander.h"
 #include "ui/game/gmkeysint.h"
+#include "ui/game/gmpetcommander.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
 
@@ -21,9 +22,6 @@ const uint32_t KEY_PARTY_CANCEL = 219;
 const uint32_t KEY_FLAGS_LOW = 214;   // flags 0..3
 const uint32_t KEY_FLAGS_HIGH = 258;  // flags 4..7
 const uint32_t KEY_FLAGS_PER_RANGE = 4;
-// Toggle the commander window of a hero {hero id}, respectively of a pet {agent}.
-const uint32_t UI_MSG_HERO_COMMANDER_TOGGLE = 0x10000199;
-const uint32_t UI_MSG_PET_COMMANDER_TOGGLE = 0x100001AF;
 
 // The agent of the hero commanded from `slot`; 0 when there is none or it has no agent.
 uint32_t HeroAgent(uint32_t slot) {

@@ -3,6 +3,7 @@
 #include "ui/game/gmroute.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "agentview/avapi.h"
 #include "agentview/avcharview.h"
@@ -29,6 +30,7 @@
 #include "ui/game/agenttext/atname.h"
 #include "ui/game/controls/gmctlsklistcontext.h"
 #include "ui/game/gmagentstatus.h"
+#include "ui/game/gmagentcommander.h"
 #include "ui/game/gmanim.h"
 #include "ui/game/gmcam.h"
 #include "ui/game/gmchat.h"
@@ -40,6 +42,8 @@
 #include "ui/game/gmlabel.h"
 #include "ui/game/gmnotifytext.h"
 #include "ui/game/gmoverlay.h"
+#include "ui/game/gmpanelrecord.h"
+#include "ui/game/gmpetcommander.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmwalk.h"
@@ -220,15 +224,30 @@ bool CameraFollowMarker(uint32_t, uint32_t, void* data) {
     return true;
 }
 
+// A shake's values as the game server's camera message and the cut-scene scripts give them; the
+// camera adds them to its picture every frame, so one that is no number would spoil every picture
+// until the shake ends.
+bool ShakeIsNumbers(const float* words, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!std::isfinite(words[i])) {
+            LogMsg(LOG_WARNING, "GmView: a camera shake with a value that is no number is ignored");
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CameraShake(uint32_t, uint32_t, void* data) {
     const float* words = static_cast<const float*>(data);
-    GmCamShake(words[0], words[1]);
+    if (ShakeIsNumbers(words, 2))
+        GmCamShake(words[0], words[1]);
     return true;
 }
 
 bool CameraShakeSmooth(uint32_t, uint32_t, void* data) {
     const float* words = static_cast<const float*>(data);
-    GmCamShakeSmooth(words[0], words[1], words[2]);
+    if (ShakeIsNumbers(words, 3))
+        GmCamShakeSmooth(words[0], words[1], words[2]);
     return true;
 }
 
@@ -632,12 +651,11 @@ const uint32_t AGENT_PLATE_STYLE = 0x100;
 const uint32_t PLATE_MSG_CHANGED = 0x1000001C;
 const uint32_t EFFECTS_CHANGED_PLATE = 0x80000000;
 
-// The child code of text number `n` of a kind; 0 for a number past the kind's range.
+// The child code of the text of a kind over agent `n`; 0 (logged) for a number no agent has. A text
+// made for such a number would stand for no agent, and the messages for agent `n` would reach it.
 uint32_t AgentTextCode(uint32_t base, uint32_t n) {
-    if (n < AGENT_TEXT_NUMBERS)
-        return base + n;
-    LogMsg(LOG_WARNING, "GmView: text over an agent numbered %u", n);
-    return 0;
+    static_assert(0xFFFF < AGENT_TEXT_NUMBERS, "every agent id has a code of each kind");
+    return AtCheckAgent(n, "GmView: text over an agent") ? base + n : 0;
 }
 
 void DestroyChildren(uint32_t view, uint32_t code) {
@@ -874,8 +892,6 @@ bool GadgetText(uint32_t, uint32_t, void*) {
 
 // --- Hero commanders ---
 
-// Close the commander window of a hero {hero id}.
-const uint32_t UI_MSG_HERO_COMMANDER_CLOSE = 0x10000197;
 
 bool PartyHeroAdded(uint32_t, uint32_t, void* data) {
     SkillListContextOnPartyChange(data);
@@ -893,6 +909,116 @@ bool PartyHeroRemoved(uint32_t, uint32_t, void* data) {
     uint32_t heroId = removed->heroId;
     FrameBroadcast(UI_MSG_HERO_COMMANDER_CLOSE, &heroId, 0);
     GmHeroCommanderRemove(heroId);
+    return true;
+}
+
+// The commander row of a hero {hero id} and the hero's agent; 0 (logged) when the hero has no
+// commander or no agent to show.
+uint32_t HeroCommanderRow(const void* data, uint32_t* agent) {
+    const uint32_t heroId = GmPanelWord(data);
+    const GmHeroCommander* commander = GmHeroCommanderFind(heroId);
+    const CharCliHeroData* hero = CharCliHeroGetData(heroId);
+    if (!commander || !hero || !hero->agentId) {
+        LogMsg(2, "GmView: hero %u has no commander or no agent (commander, heroData->agentId)", heroId);
+        return DLG_AGENT_COMMANDERS;
+    }
+    *agent = hero->agentId;
+    return DLG_AGENT_COMMANDER_0 + commander->slotIndex;
+}
+
+void OpenHeroCommander(uint32_t view, uint32_t row, uint32_t agent) {
+    FrameSendMessage(GmDialogShow(view, row, true, nullptr), GM_AGENT_COMMANDER_MSG_SET_AGENT, &agent, nullptr);
+}
+
+bool HeroCommander(uint32_t view, uint32_t msgId, void* data) {
+    uint32_t agent = 0;
+    const uint32_t row = HeroCommanderRow(data, &agent);
+    if (row >= DLG_AGENT_COMMANDERS)
+        return true;
+    const uint32_t open = GmDialogGetFrame(view, row);
+    if (msgId == UI_MSG_HERO_COMMANDER_CLOSE) {
+        if (open)
+            FrameClose(open);
+    } else if (msgId == UI_MSG_HERO_COMMANDER_TOGGLE && open) {
+        GmDialogShow(view, row, false, nullptr);
+    } else {
+        OpenHeroCommander(view, row, agent);
+    }
+    return true;
+}
+
+// --- The own party ---
+
+const uint32_t RECENT_PARTY_MEMBER = 3;
+
+// The own party's list was replaced {party}: its other players join the recent players, the party
+// window is made anew and the hero commanders follow the party's heroes.
+bool PartyChanged(uint32_t view, uint32_t, void* data) {
+    const uint32_t party = GmPanelWord(data);
+    const AgentId controlled = AvGetControlledAgent();
+    const uint32_t count = PartyCliPartyGetPlayerCount(party);
+    for (uint32_t i = 0; i < count; ++i) {
+        const PartyCliPlayer* member = PartyCliPartyGetPlayer(party, i);
+        if (!member)
+            continue;
+        if (member->playerId & CHAR_CLASS_BASE_MASK) {
+            LogMsg(LOG_WARNING, "GmView: party %u lists player %u, which is no player id", party, member->playerId);
+            continue;
+        }
+        const AgentId agent = CharCliPlayerGetAgent(member->playerId);
+        if (agent && agent != controlled)
+            GmViewAddRecentPlayer(member->playerId, RECENT_PARTY_MEMBER);
+    }
+    GmViewShowParty(view);
+    GmHeroCommanderSync();
+    return true;
+}
+
+// --- Pet commanders ---
+
+// The pet row of a pet {agent}: the controlled character's pet has its own, a hero's pet the row
+// of the hero's commander slot; DLGS (logged) for an agent that is no pet of these.
+uint32_t PetCommanderRow(uint32_t pet) {
+    CharCliPetData data = {};
+    if (!CharCliPetGetData(pet, &data)) {
+        LogMsg(2, "GmView: agent %u is no pet", pet);
+        return DLGS;
+    }
+    if (data.owner == AvGetControlledAgent())
+        return DLG_PET_COMMANDER_PLAYER;
+    const CharCliHeroActive* hero = CharCliHeroFindAgent(data.owner);
+    const GmHeroCommander* commander = hero ? GmHeroCommanderFind(hero->hero) : nullptr;
+    if (!commander) {
+        LogMsg(2, "GmView: the owner %u of pet %u is no commanded hero", data.owner, pet);
+        return DLGS;
+    }
+    return DLG_PET_COMMANDER_HERO_0 + commander->slotIndex;
+}
+
+// The open pet row that shows `pet`; DLGS when none does.
+uint32_t OpenPetRow(uint32_t view, uint32_t pet) {
+    for (uint32_t row = DLG_PET_COMMANDER_PLAYER; row < DLG_PET_COMMANDER_HERO_0 + DLG_AGENT_COMMANDERS; ++row) {
+        uint32_t shown = 0;
+        if (const uint32_t panel = GmDialogGetFrame(view, row))
+            FrameSendMessage(panel, GM_PET_COMMANDER_MSG_PET, nullptr, &shown);
+        if (shown && shown == pet)
+            return row;
+    }
+    return DLGS;
+}
+
+bool PetCommander(uint32_t view, uint32_t msgId, void* data) {
+    const uint32_t pet = GmPanelWord(data);
+    const uint32_t open = OpenPetRow(view, pet);
+    if (open != DLGS && msgId != UI_MSG_PET_COMMANDER_OPEN) {
+        GmDialogShow(view, open, false, nullptr);
+        return true;
+    }
+    if (msgId == UI_MSG_PET_COMMANDER_CLOSE || open != DLGS)
+        return true;
+    const uint32_t row = PetCommanderRow(pet);
+    if (row != DLGS)
+        GmDialogShow(view, row, true, reinterpret_cast<void*>(uintptr_t(pet)));
     return true;
 }
 
@@ -927,7 +1053,6 @@ const char* const WAITS_PARTY = "the party windows";
 const char* const WAITS_QUESTS = "the quest completion panel";
 const char* const WAITS_SCORE = "the score summary";
 const char* const WAITS_PLACEMENT = "the HUD placement";
-const char* const WAITS_PETS = "the pet commanders";
 const char* const WAITS_ITEMS = "the item moves and uses";
 const char* const WAITS_TRADE_REQUEST = "the trade request sender";
 const char* const WAITS_SKILL_LOG = "the skill-use log";
@@ -1061,9 +1186,9 @@ const Route ROUTES[] = {
     {0x10000192, nullptr, WAITS_SELECTION},
     {0x10000193, OpenDialog, nullptr},
     {0x10000196, OpenDialog, nullptr},
-    {0x10000197, nullptr, WAITS_HEROES},
-    {0x10000198, nullptr, WAITS_HEROES},
-    {0x10000199, nullptr, WAITS_HEROES},
+    {0x10000197, HeroCommander, nullptr},
+    {0x10000198, HeroCommander, nullptr},
+    {0x10000199, HeroCommander, nullptr},
     {0x1000019B, QuerySuppressingActions, nullptr},
     {0x1000019D, nullptr, WAITS_ITEMS},
     {0x1000019E, nullptr, WAITS_ITEMS},
@@ -1072,9 +1197,9 @@ const Route ROUTES[] = {
     {0x100001A1, nullptr, WAITS_UPGRADE},
     {0x100001A3, nullptr, WAITS_PARTY},
     {0x100001A8, OpenDialog, nullptr},
-    {0x100001AA, nullptr, WAITS_PETS},
-    {0x100001AD, nullptr, WAITS_PETS},
-    {0x100001AF, nullptr, WAITS_PETS},
+    {0x100001AA, PetCommander, nullptr},
+    {0x100001AD, PetCommander, nullptr},
+    {0x100001AF, PetCommander, nullptr},
     {0x100001B4, TemplateClose, nullptr},
     {0x100001B5, TemplateQueryShown, nullptr},
     {0x100001B6, TemplateLoadOpen, nullptr},
@@ -1088,7 +1213,7 @@ static_assert(ROUTE_COUNT == 147, "the view routes 148 messages");
 
 // The one message that differs: an observer's party list, a player's party.
 const Route ROUTE_OBSERVERS = {0x10000129, nullptr, WAITS_PARTY};
-const Route ROUTE_PLAYERS = {0x10000112, nullptr, WAITS_PARTY};
+const Route ROUTE_PLAYERS = {0x10000112, PartyChanged, nullptr};
 // Messages the view takes without subscribing them: the animation report reaches it directly,
 // the skill-use lines only while the developer's log subscribes them.
 const Route ROUTES_UNSUBSCRIBED[] = {

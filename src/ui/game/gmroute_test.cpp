@@ -15,7 +15,7 @@
 #include "const/constmission.h"
 #include "engine/frame/frcontent.h"
 #include "engine/services/postproc/postproc.h"
-#include "party/partycli.h"
+#include "party/partycli_test.h"
 #include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
 #include "ui/game/agenttext/atfloat.h"
@@ -23,6 +23,7 @@
 #include "ui/game/agenttext/atname.h"
 #include "ui/game/gmagentstatus.h"
 #include "ui/game/gmanim.h"
+#include "ui/game/gmcam.h"
 #include "ui/game/gmdialog.h"
 #include "ui/game/gmherocommander.h"
 #include "ui/game/gmhint.h"
@@ -136,6 +137,56 @@ TEST_P(GmRouteTest, TheViewSubscribesItsMessages) {
     EXPECT_EQ(IsSubscribed(m_view, 0x10000112), !Observer());
 }
 
+// A player's own party list replaced: the hero commanders follow the heroes the party lists.
+TEST_P(GmRouteTest, ANewOwnPartyListSyncsTheHeroCommanders) {
+    if (Observer())
+        GTEST_SKIP() << "an observer's party list is another message";
+    const uint32_t party = 3, heroAgent = 40, heroId = 6, goneHero = 20;
+    CharCliHeroData hero = {};
+    hero.hero = heroId;
+    HeroDataAdd(&hero);
+    HeroActivate(heroId, heroAgent, 0, 0);
+    PartyCliTestBuild(party, {VIEW_PLAYER, PARTNER_PLAYER});
+    PartyCliTestReceive({449, party, VIEW_PLAYER, heroAgent, heroId, 0});
+    GmHeroCommanderAdd(goneHero);
+    PartyCliTestReceive({433, party, 1});
+    EXPECT_EQ(GmHeroCommanderFind(goneHero), nullptr) << "a hero the party does not list";
+    const GmHeroCommander* kept = GmHeroCommanderFind(heroId);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->rosterIndex, 0u);
+    HeroRemoveAgent(heroAgent);
+    PartyCliReset();
+}
+
+// The shakes' values come from the game server's camera message and the cut-scene scripts: one
+// that is no number is refused, and the camera keeps a picture that name plates can fade by.
+TEST_P(GmRouteTest, AShakeThatIsNoNumberLeavesTheCameraWhole) {
+    const float nan = std::nanf(""), inf = INFINITY;
+    const struct {
+        uint32_t msgId;
+        float words[3];
+    } cases[] = {
+        {0x10000071, {-0.0f, nan, 2.0f}},
+        {0x10000071, {nan, 0.5f, 1.0f}},
+        {0x10000071, {1.0f, 0.5f, inf}},
+        {0x10000070, {inf, 1.0f}},
+        {0x10000070, {1.0f, nan}},
+    };
+    for (const auto& c : cases) {
+        CTestLogCapture log;
+        float words[3] = {c.words[0], c.words[1], c.words[2]};
+        FrameBroadcast(c.msgId, words, 0);
+        BeginFrame(50);
+        EndFrame(50);
+        Vec3 eye, target;
+        float fov;
+        GmCamGetPosition(&eye, &target, &fov);
+        EXPECT_TRUE(std::isfinite(eye.x + eye.y + eye.z + target.x + target.y + target.z))
+            << std::hex << c.msgId << " " << c.words[0] << " " << c.words[1] << " " << c.words[2];
+        EXPECT_TRUE(log.Has(L"GmView: a camera shake with a value that is no number is ignored")) << std::hex << c.msgId;
+    }
+}
+
 // Texts over agents: a floating text and a name plate are the view's children by agent; their
 // removal messages destroy them.
 // Only the local player's heroes are commanded: one joining gets a commander, one leaving loses it.
@@ -173,6 +224,14 @@ TEST_P(GmRouteTest, TextsOverAgentsComeAndGoByAgent) {
     EXPECT_EQ(FrameGetChild(view, 0x3000000 + PARTNER_AGENT), 0u);
     // A number past the range names no child.
     FrameBroadcast(0x1000000E, reinterpret_cast<void*>(uintptr_t(0x1000000)), 0);
+    // Nor does an id no agent has, so the messages for that id reach no text that stands for none.
+    CTestLogCapture log;
+    plate.agent = 70000;
+    FrameBroadcast(0x10000019, &plate, 0);
+    EXPECT_EQ(FrameGetChild(view, 0x3000000 + 70000), 0u);
+    EXPECT_TRUE(log.Has(L"GmView: text over an agent: agent id 70000 out of range"));
+    uint32_t effects[] = {70000, 0, 0x80000000};
+    FrameBroadcast(0x10000009, effects, 0);
 }
 
 namespace {
@@ -493,6 +552,8 @@ std::vector<FuzzSample> FuzzSamples() {
     samples.push_back(Sample(UI_MSG_ANIM_REPORT, report,
                              {offsetof(GmAnimReport, name), offsetof(GmAnimReport, sequence),
                               offsetof(GmAnimReport, animation)}));
+    const uint32_t heroRemoved[] = {0, 40, VIEW_PLAYER, 6};
+    samples.push_back(Sample(0x1000011D, heroRemoved, {}));
     const CameraQuery camera = {};
     samples.push_back(Sample(0x1000006E, camera, {},
                              {offsetof(CameraQuery, eye), offsetof(CameraQuery, target), offsetof(CameraQuery, fov)}));
@@ -537,6 +598,12 @@ std::vector<FuzzSample> FuzzSamples() {
         {0x1000019B},
         {0x100001B4, 3},
         {0x100001B6, 1},
+        {0x10000197, 6},
+        {0x10000198, 6},
+        {0x10000199, 6},
+        {0x100001AA, STRANGER_AGENT},
+        {0x100001AD, STRANGER_AGENT},
+        {0x100001AF, STRANGER_AGENT},
     };
     for (const auto& p : plain) {
         const uint32_t words[] = {p[1], p[2], p[3]};
@@ -564,6 +631,14 @@ TEST_P(GmRouteTest, FuzzedRoutedPayloadsRunSafelyInBothViews) {
     ASSERT_NE(view, 0u);
     // The target panel reads the map's record when a selection changes the target.
     IMissionCliGetContext()->mapId = OUTPOST_MAP;
+    // A commanded hero and a pet of the controlled character, whose panels the commander messages open.
+    CharCliHeroData hero = {};
+    hero.hero = 6;
+    HeroDataAdd(&hero);
+    HeroActivate(6, 40, 0, 0);
+    AddChar(40);
+    GmHeroCommanderAdd(6);
+    PetAdd(STRANGER_AGENT, VIEW_AGENT, L"Fang", 0, 0, 1);
     size_t count = 0;
     TestFuzz(inputs, Observer() ? 73 : 37, 600, [&](const uint8_t* data, size_t bytes) {
         if (!bytes)
@@ -590,6 +665,8 @@ TEST_P(GmRouteTest, FuzzedRoutedPayloadsRunSafelyInBothViews) {
         }
     });
     GmDialogCloseAll(view);
+    PetRemoveAgent(STRANGER_AGENT);
+    HeroRemoveAgent(40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, GmRouteTest, ::testing::Values(false, true),
