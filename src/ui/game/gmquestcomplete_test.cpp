@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/rtl/array.h"
+#include "comm/commcli.h"
 #include "const/constmission.h"
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/text/text.h"
@@ -128,6 +129,31 @@ TEST_F(GmQuestCompleteTest, ASecondCompletionRestartsTheTextsTime) {
     Run(5);
     EXPECT_NE(PanelChild(GM_QUEST_COMPLETE_CHILD_NOTES), 0u);
     EXPECT_NE(PanelChild(GM_QUEST_COMPLETE_CHILD_REWARDS), 0u);
+}
+
+uint32_t s_questLines;
+
+uint32_t CountQuestLinesProc(const FrameMsgHdr* hdr, void* data, void* result) {
+    if (hdr->msgId == UI_MSG_CHAT_PRINT && static_cast<const CommChatPrint*>(data)->commType == 10)
+        ++s_questLines;
+    return FrameDefProc(hdr, data, result);
+}
+
+// The notes and the reward go to the chat once per completion, also when the panel is already up
+// and hears the message beside the view.
+TEST_F(GmQuestCompleteTest, EachCompletionIsWrittenToTheChatOnce) {
+    const uint32_t counter = FrameCreate(0, FRAME_STYLE_HIDDEN, 9, CountQuestLinesProc, nullptr, nullptr);
+    FrameSubscribe(counter, UI_MSG_CHAT_PRINT);
+    s_questLines = 0;
+    const GmQuestReward reward = {GM_QUEST_REWARD_SIMPLE, {5, 0, 0}, {}};
+    Complete(UI_MSG_QUEST_COMPLETE_LOGGED, NOTES, &reward, 1);
+    EXPECT_EQ(s_questLines, 2u);
+    Complete(UI_MSG_QUEST_COMPLETE_LOGGED, NOTES, &reward, 1);
+    EXPECT_EQ(s_questLines, 4u);
+    // The unlogged completion keeps its reward out of the chat.
+    Complete(UI_MSG_QUEST_COMPLETE, NOTES, &reward, 1);
+    EXPECT_EQ(s_questLines, 5u);
+    FrameDestroy(counter);
 }
 
 // Medal rewards list each medal under their title.
