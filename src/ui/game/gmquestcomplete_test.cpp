@@ -11,6 +11,7 @@
 #include "engine/text/text.h"
 #include "party/partycliint.h"
 #include "testkit/logcapture.h"
+#include "ui/game/gmcinematic.h"
 #include "ui/game/gmview_test.h"
 
 namespace {
@@ -154,6 +155,25 @@ TEST_F(GmQuestCompleteTest, EachCompletionIsWrittenToTheChatOnce) {
     Complete(UI_MSG_QUEST_COMPLETE, NOTES, &reward, 1);
     EXPECT_EQ(s_questLines, 5u);
     FrameDestroy(counter);
+}
+
+// The notes hang 70 units under the upper letterbox bar and the rewards stand 60 over the lower
+// one, both centred.
+TEST_F(GmQuestCompleteTest, TheTextsKeepClearOfTheLetterboxBars) {
+    const GmQuestReward reward = {GM_QUEST_REWARD_SIMPLE, {5, 6, 7}, {}};
+    Complete(UI_MSG_QUEST_COMPLETE_LOGGED, NOTES, &reward, 1);
+    IFrameLayoutPass();
+    const float bar = GmCinematicGetBarHeight(FrameGetRootSize());
+    ASSERT_GT(bar, 0);
+    Vec2 position, size, client;
+    FrameGetRects(PanelChild(GM_QUEST_COMPLETE_CHILD_NOTES), &position, &size, &client, nullptr);
+    ASSERT_GT(size.y, 0);
+    EXPECT_NEAR(position.y + size.y, client.y - bar - 70, 0.5f);
+    EXPECT_NEAR(position.x + size.x / 2, client.x / 2, 0.5f);
+    FrameGetRects(PanelChild(GM_QUEST_COMPLETE_CHILD_REWARDS), &position, &size, &client, nullptr);
+    ASSERT_GT(size.y, 0);
+    EXPECT_NEAR(position.y, bar + 60, 0.5f);
+    EXPECT_NEAR(position.x + size.x / 2, client.x / 2, 0.5f);
 }
 
 // Medal rewards list each medal under their title.
