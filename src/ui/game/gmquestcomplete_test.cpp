@@ -2,7 +2,10 @@
 // rewards, their times, its end, and the server data it leaves out.
 #include "ui/game/gmquestcomplete.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/rtl/array.h"
 #include "comm/commcli.h"
@@ -10,6 +13,7 @@
 #include "engine/controls/ctltextmlctl.h"
 #include "engine/text/text.h"
 #include "party/partycliint.h"
+#include "testkit/fuzz.h"
 #include "testkit/logcapture.h"
 #include "ui/game/gmcinematic.h"
 #include "ui/game/gmview_test.h"
@@ -259,6 +263,38 @@ TEST_F(GmQuestCompleteTest, MalformedServerDataIsLeftOut) {
         EXPECT_EQ(PanelChild(GM_QUEST_COMPLETE_CHILD_NOTES) != 0, c.notesShown) << c.line;
         EXPECT_EQ(PanelChild(GM_QUEST_COMPLETE_CHILD_REWARDS) != 0, c.rewardsShown) << c.line;
     }
+}
+
+// Mutated messages on mutated maps, each followed by the panel's timers and layout: nothing
+// crashes, hangs or asserts.
+TEST_F(GmQuestCompleteTest, FuzzedCompletionsRunSafely) {
+    struct Completion {
+        uint32_t message;  // modulo the five messages
+        uint32_t map;
+        uint32_t partyMode;
+        uint32_t count;
+        uint32_t medalOrHeld, gained;
+        GmQuestReward rewards[3];
+    };
+    const Completion samples[] = {
+        {1, 0, 0, 1, 0, 0, {{GM_QUEST_REWARD_SIMPLE, {5, 6, 7}, {}}}},
+        {2, 0, 0, 3, 2, 0, {{1, {1, 2, 3}, {}}, {2, {4, 5, 6}, {}}, {3, {7, 8, 9}, {}}}},
+        {3, 0, 1, 1, 1, 2, {{GM_QUEST_REWARD_SIMPLE, {0, 1, 0}, {}}}},
+    };
+    std::vector<std::string> inputs;
+    for (const Completion& sample : samples)
+        inputs.emplace_back(reinterpret_cast<const char*>(&sample), sizeof(sample));
+    TestFuzz(inputs, 167, 80, [&](const uint8_t* data, size_t bytes) {
+        Completion c = {};
+        std::memcpy(&c, data, std::min(bytes, sizeof(c)));
+        IMissionCliGetContext()->mapId = c.map % (MISSIONS + 1);
+        SetPartyMode(c.partyMode & 1);
+        // The posters hand over as many rewards as they hold.
+        Complete(UI_MSG_QUEST_COMPLETE + c.message % 5, NOTES, c.rewards, c.count % 4, c.medalOrHeld, c.gained);
+        IFrameLayoutPass();
+        Run(0.5f);
+    });
+    SetPartyMode(false);
 }
 
 }  // namespace
