@@ -28,7 +28,6 @@ namespace {
 
 const int LOG_WARNING = 2;
 
-const uint32_t PANEL_STYLE_UNIT_COORDS = 0x40;
 const uint32_t NOTES_STYLE = 0x80100;
 const uint32_t REWARDS_STYLE = 0x100;
 const uint32_t CHANNEL_QUESTS = 10;
@@ -382,7 +381,7 @@ void OnCreate(const FrameMsgHdr* hdr) {
 
 uint32_t GmQuestCompleteProc(const FrameMsgHdr* hdr, void* data, void* result) {
     if (hdr->msgId == FRAME_MSG_BASE_QUERY) {
-        *static_cast<FrameBaseQuery*>(data)->style |= PANEL_STYLE_UNIT_COORDS;
+        *static_cast<FrameBaseQuery*>(data)->style |= FRAME_STYLE_UNIT_COORDS;
         return FrameDefProc(hdr, data, result);
     }
     if (hdr->msgId == FRAME_MSG_CREATE) {
