@@ -50,16 +50,19 @@ const uint32_t SEALED_DECK_COUNT = 20;
 const uint32_t PREF_FLAG_DECK_FIRST = 73;
 const uint32_t PREF_FLAG_DECK_LAST = 77;
 
-// A mission's reward: the head and the one entry it may point at, in one payload.
+// A mission's reward: the head and the one entry it may point at, in one payload. The quest
+// completion panel reads it as {notes, count, rewards, flags held, flags gained}, a reward being
+// eight words.
 struct RewardEntry {
     uint32_t four;
     uint32_t a;
     uint32_t c;
     uint32_t b;
+    uint32_t unread[4];
 };
 
 struct RewardMessage {
-    uint32_t zero;
+    const wchar_t* notes;  // none: the server sends the numbers only
     uint32_t count;
     const RewardEntry* entry;
     uint32_t f2;
@@ -68,7 +71,7 @@ struct RewardMessage {
 };
 
 void PostReward(uint32_t messageId, bool hasEntry, uint32_t a, uint32_t b, uint32_t c, uint32_t f1, uint32_t f2) {
-    RewardMessage message = {0, 0, nullptr, f2 & 3, f1 & 3, {4, a, c, b}};
+    RewardMessage message = {nullptr, 0, nullptr, f2 & 3, f1 & 3, {4, a, c, b, {}}};
     if (hasEntry) {
         message.count = 1;
         message.entry = &message.storage;

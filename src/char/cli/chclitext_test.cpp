@@ -158,8 +158,9 @@ TEST_F(CharTextTest, AHintLastsHalfASecondLongerAndClientIdsAreRefused) {
 }
 
 TEST_F(CharTextTest, ARewardHeadPointsAtItsEntryOnlyWhenTheEntryHoldsSomething) {
+    // The quest completion panel's payload: {notes, count, rewards, flags held, flags gained}.
     struct Head {
-        uint32_t zero;
+        const wchar_t* notes;
         uint32_t count;
         const uint32_t* entry;
         uint32_t f2;
@@ -180,6 +181,7 @@ TEST_F(CharTextTest, ARewardHeadPointsAtItsEntryOnlyWhenTheEntryHoldsSomething) 
         bool heard = false;
         Listen({UI_QUEST_COMPLETE, UI_QUEST_COMPLETE_NON_MEDAL}, [&](uint32_t, const void* data, uintptr_t) {
             const Head* head = static_cast<const Head*>(data);
+            EXPECT_EQ(head->notes, nullptr) << c.message[0];
             EXPECT_EQ(head->count, c.count) << c.message[0];
             EXPECT_EQ(head->entry != nullptr, c.count == 1) << c.message[0];
             if (head->entry) {

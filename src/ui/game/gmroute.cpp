@@ -44,6 +44,7 @@
 #include "ui/game/gmoverlay.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/gmpetcommander.h"
+#include "ui/game/gmquestcomplete.h"
 #include "ui/game/gmviewinput.h"
 #include "ui/game/gmviewint.h"
 #include "ui/game/gmwalk.h"
@@ -385,6 +386,24 @@ bool Notice(uint32_t view, uint32_t, void* data) {
         UiPlacementItem item = {0, 0, GmNotifyTextProc, data};
         FrameSendMessage(queue, UI_FRAME_QUEUE_MSG_ADD, &item, nullptr);
     }
+    return true;
+}
+
+// --- Quest completion ---
+
+const uint32_t CHILD_QUEST_COMPLETE = 8;
+const uint32_t QUEST_COMPLETE_STYLE = 0x80;
+const int32_t QUEST_COMPLETE_DEPTH = 6;
+
+// A panel that exists hears the message itself; only a new one needs it handed on, or it would
+// take the same completion twice and write it to the chat twice.
+bool QuestComplete(uint32_t view, uint32_t msgId, void* data) {
+    if (FrameGetChild(view, CHILD_QUEST_COMPLETE))
+        return true;
+    const uint32_t panel =
+        FrameCreate(view, QUEST_COMPLETE_STYLE, CHILD_QUEST_COMPLETE, GmQuestCompleteProc, nullptr, nullptr);
+    FrameSetDepth(panel, QUEST_COMPLETE_DEPTH);
+    FrameSendMessage(panel, msgId, data, nullptr);
     return true;
 }
 
@@ -1168,11 +1187,11 @@ const Route ROUTES[] = {
     {0x1000013F, PrefFlagChanged, nullptr},
     {0x10000141, nullptr, WAITS_PLACEMENT},
     {0x10000149, nullptr, WAITS_QUESTS},
-    {0x10000150, nullptr, WAITS_QUESTS},
-    {0x10000151, nullptr, WAITS_QUESTS},
-    {0x10000152, nullptr, WAITS_QUESTS},
-    {0x10000153, nullptr, WAITS_QUESTS},
-    {0x10000154, nullptr, WAITS_QUESTS},
+    {0x10000150, QuestComplete, nullptr},
+    {0x10000151, QuestComplete, nullptr},
+    {0x10000152, QuestComplete, nullptr},
+    {0x10000153, QuestComplete, nullptr},
+    {0x10000154, QuestComplete, nullptr},
     {0x10000158, nullptr, WAITS_SCORE},
     {0x10000160, TradeStarted, nullptr},
     {0x10000169, nullptr, WAITS_PLACEMENT},
