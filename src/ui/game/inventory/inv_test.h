@@ -80,5 +80,15 @@ uint32_t InvTestParentProc(const FrameMsgHdr* hdr, void* data, void* result);
 // The notifications of `notifyId` recorded.
 std::vector<InvTestNote> InvTestNotesOf(uint32_t notifyId);
 
+// A UI message a listener frame heard, with its first four words.
+struct InvTestHeard {
+    uint32_t msgId;
+    uint32_t words[4];
+};
+extern std::vector<InvTestHeard> s_invTestHeard;
+// A root frame that hears the inventory windows' UI requests into s_invTestHeard.
+uint32_t InvTestCreateListener();
+std::vector<InvTestHeard> InvTestHeardOf(uint32_t msgId);
+
 // Broadcasts a UI message of the item client with its words.
 void InvTestBroadcast(uint32_t msgId, std::vector<uint32_t> words);

@@ -173,9 +173,10 @@ void SlotEndDrag(InvSlot* slot) {
 }
 
 void SlotStartApply(InvSlot* slot, const InvSlotApply& apply) {
-    ASSERT_MSG(!slot->dragOverlayTexture, "!m_dragOverlayTexture");
-    if (!slot->item)
+    // The player may ask again while the item is still out: one drag at a time.
+    if (!slot->item || (slot->flags & INV_SLOT_HIDDEN))
         return;
+    ASSERT_MSG(!slot->dragOverlayTexture, "!m_dragOverlayTexture");
     slot->dragOverlayTexture = apply.texture ? GrTextureDuplicate(apply.texture) : nullptr;
     SlotSetHidden(slot, true);
     uint32_t item = slot->item;
