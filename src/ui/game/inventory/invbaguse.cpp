@@ -24,7 +24,7 @@ const uint32_t SOUND_TOOL = 91621;
 const uint32_t TOOL_KIND_NONE = 10;
 
 HGrTexture LoadArt(uint32_t fileId, uint32_t flags) {
-    wchar_t name[4];
+    wchar_t name[FILE_ID_NAME_CHARS];
     FileMakeIdName(fileId, name);
     return GrTextureCreateFromFile(name, flags);
 }

@@ -60,7 +60,7 @@ void SlotBackgroundsAcquire() {
         return;
     CompositeSummary summary = {};
     CompositeGetSummary(nullptr, &summary);
-    wchar_t art[4];
+    wchar_t art[FILE_ID_NAME_CHARS];
     FileMakeIdName(CharCliAppearanceUnpack(BACKGROUND_APPEARANCE_FIELD, summary.appearance) ? BACKGROUND_ART_ALTERNATE
                                                                                              : BACKGROUND_ART,
                    art);
@@ -111,7 +111,7 @@ void SlotSetItemCursor(const InvSlot* slot) {
         FrameClearCursor(slot->frameId);
         return;
     }
-    wchar_t art[4];
+    wchar_t art[FILE_ID_NAME_CHARS];
     FileMakeIdName(CURSOR_ITEM_ART, art);
     FrameSetCursorArt(slot->frameId, art, CURSOR_ITEM_HOTSPOT);
 }
@@ -199,7 +199,7 @@ void SlotOnDragQuery(const InvSlot* slot, const FrameMsgDragSource& drag) {
     case INV_DRAG_APPLY_SALVAGE: art = drag.dropResult == INV_EFFECT_SALVAGE ? ART_SALVAGE : ART_SALVAGE_KIT; break;
     default: ASSERT_MSG(false, "No valid case for switch variable 'msg.code'"); return;
     }
-    wchar_t name[4];
+    wchar_t name[FILE_ID_NAME_CHARS];
     FileMakeIdName(art, name);
     FrameSetCursorArt(slot->frameId, name, FrameCursorHotspot{0, 0});
 }
