@@ -12,6 +12,7 @@
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/inventory/invbagint.h"
 #include "ui/game/inventory/invinterim.h"
+#include "ui/game/inventory/invitem.h"
 #include "ui/game/inventory/invrequest.h"
 #include "ui/game/inventory/invslot.h"
 #include "ui/uictlpanelborder.h"
@@ -109,7 +110,7 @@ void Resize(InvBag* bag) {
 // Answers false when the panel destroyed itself.
 bool OnItemMessage(InvBag* bag, uint32_t msgId, const uint32_t* words) {
     // Heroes' inventories announce their bags too; the panel shows the player's.
-    if (!ItemCliHasPlayerInventory() || words[0] != ItemCliGetPlayerInventory())
+    if (!InvIsPlayerInventory(words[0]))
         return true;
     switch (msgId) {
     case UI_MSG_ITEM_BAG_REFRESHED:
@@ -167,9 +168,8 @@ void OnDoubleClick(const InvBag* bag, uint32_t index) {
         return;
     }
     uint32_t bagSlot = ITEM_BAG_SLOTS, count = 0;
-    ItemCliBagItemGetBag(item, &bagSlot, &count);
     // A bag item already in use has no second bag slot to go to.
-    if (data.type == ITEM_TYPE_BAG && bagSlot == ITEM_BAG_SLOTS)
+    if (data.type == ITEM_TYPE_BAG && !InvBagItemInUse(item, &bagSlot, &count))
         ItemCliBagEquipRequest(item, uint32_t(-1));
 }
 

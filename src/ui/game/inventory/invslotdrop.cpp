@@ -3,6 +3,7 @@
 #include "engine/frame/frame.h"
 #include "item/itemcli.h"
 #include "ui/game/inventory/invinterim.h"
+#include "ui/game/inventory/invitem.h"
 #include "ui/game/inventory/invslot.h"
 #include "ui/game/inventory/invslotint.h"
 #include "ui/uiapi.h"
@@ -79,7 +80,7 @@ int32_t BagItemEffect(InvSlot* slot, uint32_t dragged, int32_t start) {
     if (dragged == slot->item)
         return start;
     uint32_t bagSlot = ITEM_BAG_SLOTS, count = 0;
-    IInvSlotBagInUse(dragged, &bagSlot, &count);
+    InvBagItemInUse(dragged, &bagSlot, &count);
     bool accepted = ((slot->flags & INV_SLOT_ACCEPT_EMPTY_BAG) && !count) || ((slot->flags & INV_SLOT_ACCEPT_FULL_BAG) && count);
     return accepted ? MoveEffect(slot, dragged) : start;
 }
@@ -126,7 +127,7 @@ int32_t DropEffect(InvSlot* slot, uint32_t code, const void* data) {
     if (!Known(d) || (s && !Known(s)))
         return INV_EFFECT_NONE;
     uint32_t bagSlot = ITEM_BAG_SLOTS, count = 0;
-    int32_t start = IInvSlotBagInUse(s, &bagSlot, &count) ? INV_EFFECT_HOVER_ONLY : INV_EFFECT_NONE;
+    int32_t start = InvBagItemInUse(s, &bagSlot, &count) ? INV_EFFECT_HOVER_ONLY : INV_EFFECT_NONE;
     // Over a bag in use only its tab highlights: an apply mode must not dye or work on the bag.
     if (IsApplyMode(code) && start == INV_EFFECT_HOVER_ONLY)
         return start;
@@ -234,15 +235,6 @@ void CarryOut(InvSlot* slot, const FrameMsgDropTarget& drop) {
 
 uint32_t IInvSlotDraggedItem(const void* data) {
     return data ? *static_cast<const uint32_t*>(data) : 0;
-}
-
-bool IInvSlotBagInUse(uint32_t item, uint32_t* bagSlot, uint32_t* count) {
-    *bagSlot = ITEM_BAG_SLOTS;
-    *count = 0;
-    if (!item || !ItemCliValidate(item))
-        return false;
-    ItemCliBagItemGetBag(item, bagSlot, count);
-    return *bagSlot != ITEM_BAG_SLOTS;
 }
 
 int32_t IInvSlotDropQuery(InvSlot* slot, const FrameMsgDropTarget& drop) {

@@ -35,5 +35,3 @@ void IInvSlotHoverTimer(InvSlot* slot);
 
 // The item a drag's data names, 0 for none.
 uint32_t IInvSlotDraggedItem(const void* data);
-// Whether `item` is a bag item that provides a bag now; its bag slot and item count when it does.
-bool IInvSlotBagInUse(uint32_t item, uint32_t* bagSlot, uint32_t* count);

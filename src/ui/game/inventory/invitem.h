@@ -1,0 +1,12 @@
+// What the inventory windows ask of the item client alike: whether a UI message is about the
+// player's own inventory, and whether a bag item provides a bag now.
+#pragma once
+
+#include <cstdint>
+
+// Whether `inventory`, as a UI message of the item client names it, is the player inventory.
+bool InvIsPlayerInventory(uint32_t inventory);
+
+// Whether `item` is a bag item that provides a bag now; its bag slot and item count into the
+// out words when it does, else ITEM_BAG_SLOTS and 0. An item the client does not hold provides none.
+bool InvBagItemInUse(uint32_t item, uint32_t* bagSlot, uint32_t* count);
