@@ -66,7 +66,7 @@ uint32_t AskParent(const Window* window) {
 }
 
 bool HasBag(uint32_t bagSlot) {
-    return bagSlot < INV_BAG_TABS && ItemCliHasPlayerInventory() && ItemCliInventoryGetBagItem(int32_t(bagSlot));
+    return bagSlot < INV_BAG_TABS && InvBagItemOf(bagSlot);
 }
 
 void Relayout(const Window* window) {

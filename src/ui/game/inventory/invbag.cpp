@@ -59,8 +59,7 @@ void RefreshSlot(const InvBag* bag, uint32_t index) {
 }
 
 void ReadItems(InvBag* bag) {
-    bag->slotItems.SetCount(0);
-    ItemCliInventoryGetBag(int32_t(bag->bagSlot), &bag->slotItems);
+    InvBagItemsOf(bag->bagSlot, &bag->slotItems);
 }
 
 void RefreshAll(InvBag* bag) {
@@ -174,7 +173,7 @@ void OnDoubleClick(const InvBag* bag, uint32_t index) {
 }
 
 void OnBookPage(const InvBag* bag, uint32_t index, const InvBookPageDrag& page) {
-    if (!ItemCliValidate(page.bookItem) || page.page >= BOOK_PAGES_MAX) {
+    if (!ItemCliHasPlayerInventory() || !ItemCliValidate(page.bookItem) || page.page >= BOOK_PAGES_MAX) {
         LogMsg(2, "InvBagProc: book page %u of item %u cannot be taken out", page.page, page.bookItem);
         return;
     }
@@ -215,8 +214,10 @@ void OnCreate(const FrameMsgHdr* hdr, void* data) {
     ReadItems(bag);
     CreateSlots(bag);
     if (ItemCliIsBasicBagSlot(bag->bagSlot)) {
-        if (uint32_t bagItem = ItemCliInventoryGetBagItem(int32_t(bag->bagSlot)))
-            FrameSetTitle(hdr->frameId, ItemCliGetName(bagItem, NAME_WITH_QUANTITY, 0));
+        uint32_t bagItem = InvBagItemOf(bag->bagSlot);
+        const wchar_t* name = ItemCliHasDetails(bagItem) ? ItemCliGetName(bagItem, NAME_WITH_QUANTITY, 0) : nullptr;
+        if (name)
+            FrameSetTitle(hdr->frameId, name);
         RefreshHotkey(bag);
     }
     if (!(hdr->style & INV_BAG_NO_BORDER))

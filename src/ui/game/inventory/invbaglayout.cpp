@@ -2,7 +2,7 @@
 // panel's top edge down.
 #include <algorithm>
 
-#include "item/itemcli.h"
+#include "ui/game/inventory/invitem.h"
 #include "ui/game/inventory/invbag.h"
 #include "ui/game/inventory/invbagint.h"
 
@@ -30,7 +30,7 @@ uint32_t Offset(const InvBag* bag, uint32_t style, uint32_t columns) {
         return 0;
     uint64_t before = 0;
     for (uint32_t slot = 0; slot < bag->bagSlot; ++slot)
-        before += ItemCliInventoryGetBagSize(int32_t(slot));
+        before += InvBagSizeOf(slot);
     return uint32_t(before % columns);
 }
 

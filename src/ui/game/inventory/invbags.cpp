@@ -103,7 +103,7 @@ void DropBagItem(const BagTabs* tabs, uint32_t tab, const InvSlotMove& move) {
 }
 
 void Drop(const BagTabs* tabs, uint32_t tab, const InvSlotMove& move) {
-    if (!ItemCliValidate(move.item))
+    if (!ItemCliHasPlayerInventory() || !ItemCliValidate(move.item))
         return;
     uint32_t target = s_bagMap[tab];
     ItemCliData data = {};
@@ -140,9 +140,8 @@ void OnCreate(const FrameMsgHdr* hdr) {
         FrameCreate(hdr->frameId, 0, tab, InvSlotProc, nullptr, TAB_NAMES[tab]);
     FrameCreate(hdr->frameId, 0, INV_BAGS_CHILD_TRASH, InvTrashProc, nullptr, L"Trash");
     FrameLoadForm(hdr->frameId, L"Inventory-Bags");
-    bool inventory = ItemCliHasPlayerInventory() != 0;
     for (uint32_t tab = 0; tab < INV_BAG_TABS; ++tab) {
-        tabs->bagItems[tab] = inventory ? ItemCliInventoryGetBagItem(int32_t(s_bagMap[tab])) : 0;
+        tabs->bagItems[tab] = InvBagItemOf(s_bagMap[tab]);
         RefreshTab(tabs, tab);
         Send(Tab(tabs, tab), INV_SLOT_MSG_SET_BACKGROUND, TAB_KINDS[tab]);
     }

@@ -28,8 +28,8 @@
 namespace {
 
 // The receive entries a record picks from: its first word modulo their count. 349 stands for an
-// item described anew (general data and details).
-const uint32_t FUZZ_ENTRIES[] = {317, 318, 322, 325, 328, 330, 331, 332, 333, 337, 338, 312, 349};
+// item described anew (general data and details); 321 takes an inventory away, 323 makes one.
+const uint32_t FUZZ_ENTRIES[] = {317, 318, 322, 325, 328, 330, 331, 332, 333, 337, 338, 312, 349, 321, 323};
 const uint32_t FUZZ_RECORD_WORDS = 7;
 const uint32_t FUZZ_DRAG_CODES[] = {INV_DRAG_BOOK_PAGE, INV_DRAG_ITEM, INV_DRAG_BAG_ITEM, INV_DRAG_APPLY_UPGRADE,
                                     INV_DRAG_APPLY_DYE, INV_DRAG_APPLY_TOOL, INV_DRAG_APPLY_SALVAGE};

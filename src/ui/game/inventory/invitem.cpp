@@ -15,3 +15,17 @@ bool InvBagItemInUse(uint32_t item, uint32_t* bagSlot, uint32_t* count) {
     ItemCliBagItemGetBag(item, bagSlot, count);
     return *bagSlot != ITEM_BAG_SLOTS;
 }
+
+uint32_t InvBagItemOf(uint32_t bagSlot) {
+    return ItemCliHasPlayerInventory() ? ItemCliInventoryGetBagItem(int32_t(bagSlot)) : 0;
+}
+
+uint32_t InvBagSizeOf(uint32_t bagSlot) {
+    return ItemCliHasPlayerInventory() ? ItemCliInventoryGetBagSize(int32_t(bagSlot)) : 0;
+}
+
+void InvBagItemsOf(uint32_t bagSlot, TArray<uint32_t>* items) {
+    items->SetCount(0);
+    if (ItemCliHasPlayerInventory())
+        ItemCliInventoryGetBag(int32_t(bagSlot), items);
+}

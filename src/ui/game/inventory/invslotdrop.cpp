@@ -51,7 +51,7 @@ uint32_t ItemType(uint32_t item) {
 }
 
 bool IsEquippableBagTab(uint32_t slotItem) {
-    return slotItem && slotItem == ItemCliInventoryGetBagItem(int32_t(BAG_SLOT_EQUIPPABLE_ONLY));
+    return slotItem && slotItem == InvBagItemOf(BAG_SLOT_EQUIPPABLE_ONLY);
 }
 
 bool AcceptsAsEquipment(const InvSlot* slot, uint32_t dragged) {
