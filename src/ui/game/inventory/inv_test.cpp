@@ -8,6 +8,7 @@
 #include "engine/frame/frinput.h"
 #include "pref/pref.h"
 #include "pref/pref_test.h"
+#include "ui/game/gmdoll_test.h"
 #include "ui/game/inventory/inv_test.h"
 #include "ui/game/inventory/invslot.h"
 
@@ -29,10 +30,11 @@ void WindowTestBuildInventory() {
     InvTestPlace(WINDOW_PLAIN, WINDOW_BAG_ID_FIRST, 0);
 }
 
-class InvWindowTest : public GmItemWindowTest {
+// The equipment panel's doll draws with a device of its own.
+class InvWindowTest : public GmDollWindowTest {
 protected:
     void SetUp() override {
-        GmItemWindowTest::SetUp();
+        GmDollWindowTest::SetUp();
         PrefTestInitializeOnce();
         WindowTestBuildInventory();
         s_invTestNotes.clear();
@@ -43,7 +45,7 @@ protected:
         FrameDestroy(m_parent);
         PrefSetValue(WINDOW_PREF_BAG, 0);
         ItemCliReset();
-        GmItemWindowTest::TearDown();
+        GmDollWindowTest::TearDown();
     }
 
     void Open(uint32_t remembered, uint32_t answer) {

@@ -6,6 +6,7 @@
 
 #include "engine/frame/frameint.h"
 #include "ui/game/gmitemhelpers.h"
+#include "ui/game/gmdoll_test.h"
 #include "ui/game/inventory/inv_test.h"
 #include "ui/game/inventory/invrequest.h"
 #include "ui/game/inventory/invslot.h"
@@ -19,10 +20,11 @@ const uint32_t EQUIP_BAG_ID = 102, EQUIP_HERO_BAG_ID = 109, EQUIP_BACKPACK_ID = 
 const uint32_t EQUIP_SWORD = 30, EQUIP_BOOTS = 31, EQUIP_HERO_BOOTS = 32, EQUIP_SPARE_SWORD = 33, EQUIP_SPARE_BOOTS = 34;
 const uint32_t EQUIP_SLOT_WEAPON = 0, EQUIP_SLOT_BOOTS = 5;
 
-class InvEquipmentTest : public GmItemWindowTest {
+// The equipment panel's doll draws with a device of its own.
+class InvEquipmentTest : public GmDollWindowTest {
 protected:
     void SetUp() override {
-        GmItemWindowTest::SetUp();
+        GmDollWindowTest::SetUp();
         s_invTestNotes.clear();
         s_invTestHeard.clear();
         GmItemTestBuildPlayerAndHero(EQUIP_PLAYER, EQUIP_AGENT, EQUIP_HERO_AGENT, EQUIP_HERO_INVENTORY);
@@ -51,7 +53,7 @@ protected:
         FrameDestroy(m_listener);
         FrameDestroy(m_parent);
         ItemCliReset();
-        GmItemWindowTest::TearDown();
+        GmDollWindowTest::TearDown();
     }
 
     void ShowAgent(uint32_t agent) {

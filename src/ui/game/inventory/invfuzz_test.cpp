@@ -8,17 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "base/rtl/handle.h"
-#include "base/rtl/time.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
-#include "engine/gr/grdevice.h"
 #include "engine/text/text.h"
 #include "item/itemcli.h"
 #include "item/itemmsg.h"
 #include "net/msg/msg.h"
 #include "pref/pref_test.h"
 #include "testkit/fuzz.h"
+#include "ui/game/gmdoll_test.h"
 #include "ui/game/inventory/inv.h"
 #include "ui/game/inventory/inv_test.h"
 #include "ui/game/inventory/invbag.h"
@@ -57,15 +55,12 @@ std::vector<uint32_t> FuzzWireWords(const MsgRecvDef& entry, const uint32_t* wor
     return record;
 }
 
-class InvFuzzTest : public GmItemWindowTest {
+class InvFuzzTest : public GmDollWindowTest {
 protected:
     void SetUp() override {
-        GmItemWindowTest::SetUp();
-        // The content pass reads the preferences and the context's game clock.
-        TimeSetContextTime(TIME_FILE_TIME_2001, 5000);
+        GmDollWindowTest::SetUp();
+        // The content pass reads the preferences.
         PrefTestInitializeOnce();
-        m_device = GrDeviceCreate(0, 0, nullptr);
-        ASSERT_TRUE(m_device);
         InvTestCreateInventory();
         InvTestAddItem({20, 3, 1, 0, ITEM_FORMULAS, 0, 0});
         InvTestAddBag(INV_TEST_BAG_KIND_BASIC, 0, 100, 10, 20);
@@ -79,11 +74,7 @@ protected:
     void TearDown() override {
         FrameDestroy(m_parent);
         ItemCliReset();
-        if (m_device) {
-            GrDeviceEndFrame(m_device);
-            HandleClose(m_device);
-        }
-        GmItemWindowTest::TearDown();
+        GmDollWindowTest::TearDown();
     }
 
     void Receive(const uint32_t* words) {
@@ -114,7 +105,6 @@ protected:
         }
     }
 
-    HGrDevice m_device = nullptr;
     uint32_t m_parent = 0;
     uint32_t m_window = 0;
 };
