@@ -191,7 +191,8 @@ void CreateChildren(Equipment* panel) {
     uint32_t gold = CreateChild(panel, GOLD_STYLE, INV_EQUIPMENT_CHILD_GOLD, GmGoldProc, nullptr, L"Gold", 5);
     FramePushClass(gold, UiCtlBorderProc, 0);
     uint32_t cape = CreateChild(panel, 0, INV_EQUIPMENT_CHILD_CAPE, InvSlotProc, nullptr, L"Cape", 2);
-    FrameUpdateTooltip(cape, 10, 5, Vec2{0, 0});
+    // The cape's tooltip stands above and to the left of it, clear of the doll.
+    FrameUpdateTooltip(cape, FRAME_TIP_UPPER | FRAME_TIP_LEFT, FRAME_TIP_LOWER | FRAME_TIP_RIGHT, Vec2{0, 0});
     for (uint32_t piece = 0; piece < INV_VISIBILITY_PIECES; ++piece)
         CreateChild(panel, 0, INV_EQUIPMENT_CHILD_VIS_CAPE + piece, InvVisibilityStatusProc,
                     reinterpret_cast<void*>(uintptr_t(piece)), VISIBILITY_NAMES[piece], 3);
