@@ -33,11 +33,11 @@ const uint32_t ROSTER_MSG_GET_SELECTED = 70;
 const uint32_t ROSTER_NOTIFY_SELECTED = 6;
 const int32_t STORAGE_GOLD_EFFECT = 5;
 
-// Margins layout: placement and edge flags of the frame toolkit.
-const uint32_t PLACE_TOP_CENTER = 274;
-const uint32_t PLACE_TOP_FILL = 304;
-const uint32_t PLACE_TOP_LEFT = 276;
-const uint32_t EDGE_TOP = 16;
+// Everything stacks from the top down.
+const uint32_t PLACE_TOP_CENTER = FRAME_PLACE_TAKE_HEIGHT | FRAME_PLACE_TOP | FRAME_PLACE_CENTER;
+const uint32_t PLACE_TOP_FILL = FRAME_PLACE_TAKE_HEIGHT | FRAME_PLACE_TOP | FRAME_PLACE_FILL_WIDTH;
+const uint32_t PLACE_TOP_LEFT = FRAME_PLACE_TAKE_HEIGHT | FRAME_PLACE_TOP | FRAME_PLACE_LEFT;
+const uint32_t EDGE_TOP = FRAME_EDGE_TOP;
 
 struct Window {
     uint32_t frameId;
