@@ -51,8 +51,12 @@ void Send(uint32_t frameId, uint32_t msgId, uint32_t value) {
     FrameSendMessage(frameId, msgId, reinterpret_cast<void*>(uintptr_t(value)), nullptr);
 }
 
+// The item client's bag and the panel's slots have the same size but between its resize and the
+// resize message: a slot the panel has not made yet waits for that message.
 void RefreshSlot(const InvBag* bag, uint32_t index) {
     uint32_t slotFrame = SlotFrame(bag, index);
+    if (!slotFrame)
+        return;
     uint32_t item = bag->slotItems[index];
     Send(slotFrame, INV_SLOT_MSG_SET_ITEM, item);
     Send(slotFrame, INV_SLOT_MSG_SET_FLAGS, item && ItemCliIsMarked(item) ? SLOT_FLAGS | INV_SLOT_MARK : SLOT_FLAGS);
@@ -77,8 +81,9 @@ void CreateSlots(InvBag* bag) {
 
 void SetMarked(const InvBag* bag, uint32_t item, bool marked) {
     for (uint32_t i = 0; i < bag->slotItems.Count(); ++i) {
-        if (item && bag->slotItems[i] == item)
-            Send(SlotFrame(bag, i), INV_SLOT_MSG_SET_MARKED, marked);
+        uint32_t slotFrame = SlotFrame(bag, i);
+        if (item && slotFrame && bag->slotItems[i] == item)
+            Send(slotFrame, INV_SLOT_MSG_SET_MARKED, marked);
     }
 }
 
@@ -258,8 +263,10 @@ uint32_t InvBagProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case UI_MSG_ITEM_UPDATED: OnItemUpdated(bag, GmPanelWord(data)); break;
     case PREF_MSG_FLAG_CHANGED:
         if (words && words[0] == PREF_FLAG_ITEM_COLOR_BACKGROUNDS) {
-            for (uint32_t i = 0; i < bag->slotItems.Count(); ++i)
-                FrameInvalidate(SlotFrame(bag, i));
+            for (uint32_t i = 0; i < bag->slotItems.Count(); ++i) {
+                if (uint32_t slotFrame = SlotFrame(bag, i))
+                    FrameInvalidate(slotFrame);
+            }
         }
         break;
     default:

@@ -44,7 +44,8 @@ void IInvBagLayout(const InvBag* bag, uint32_t style, const FrameMsgLayout& layo
     float y = layout.clientHeight - edge - (offset ? 0 : SLOT_HEIGHT);
     uint32_t column = offset;
     for (uint32_t i = 0; i < bag->slotItems.Count(); ++i) {
-        FrameSetRect(FrameGetChild(bag->frameId, INV_BAG_SLOT_CHILD_FIRST + i), Vec2{x, y}, Vec2{SLOT_WIDTH, SLOT_HEIGHT});
+        if (uint32_t slot = FrameGetChild(bag->frameId, INV_BAG_SLOT_CHILD_FIRST + i))
+            FrameSetRect(slot, Vec2{x, y}, Vec2{SLOT_WIDTH, SLOT_HEIGHT});
         x += COLUMN_PITCH;
         if (++column == columns) {
             column = 0;

@@ -77,6 +77,8 @@ void IInvBagUseItem(const InvBag* bag, uint32_t item) {
     if (!index)
         return;
     uint32_t slotFrame = FrameGetChild(bag->frameId, INV_BAG_SLOT_CHILD_FIRST + index - 1);
+    if (!slotFrame)
+        return;
     ItemCliData data = {};
     ItemCliGetData(item, &data);
     switch (data.type) {
