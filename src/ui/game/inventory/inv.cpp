@@ -164,8 +164,8 @@ void OnKeyDown(Window* window, const FrameMsgKey& key) {
 void OpenOnHover(Window* window, uint32_t bagSlot) {
     if (bagSlot == window->current || !HasBag(bagSlot) || AskParent(window))
         return;
-    if (window->current != INV_BAG_NONE)
-        FrameShow(Child(window, window->current), false);
+    if (uint32_t open = window->current != INV_BAG_NONE ? Child(window, window->current) : 0)
+        FrameShow(open, false);
     MarkOpen(window, INV_BAG_NONE);
     SelectBag(window, bagSlot);
 }
