@@ -11,6 +11,7 @@
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/inventory/invbag.h"
 #include "ui/game/inventory/invequipment.h"
+#include "ui/game/inventory/invint.h"
 #include "ui/game/inventory/invinterim.h"
 #include "ui/game/inventory/invitem.h"
 #include "ui/game/inventory/invslot.h"
@@ -54,10 +55,6 @@ void DestroyChild(const Window* window, uint32_t code) {
         FrameDestroy(child);
 }
 
-void Send(uint32_t frameId, uint32_t msgId, uint32_t value) {
-    FrameSendMessage(frameId, msgId, reinterpret_cast<void*>(uintptr_t(value)), nullptr);
-}
-
 // Asks the in-game view whether the bag choice is held; 0 lets it go ahead.
 uint32_t AskParent(const Window* window) {
     uint32_t answer = 0;
@@ -76,7 +73,7 @@ void Relayout(const Window* window) {
 
 void MarkOpen(Window* window, uint32_t bagSlot) {
     window->current = bagSlot;
-    Send(Child(window, INV_CHILD_BAGS), INV_BAGS_MSG_SET_OPEN, bagSlot);
+    IInvSendValue(Child(window, INV_CHILD_BAGS), INV_BAGS_MSG_SET_OPEN, bagSlot);
     Relayout(window);
 }
 
@@ -117,7 +114,7 @@ uint32_t RememberedBag() {
 }
 
 void SetAgent(const Window* window, uint32_t agent) {
-    Send(Child(window, INV_CHILD_EQUIPMENT), INV_EQUIPMENT_MSG_SET_AGENT, agent);
+    IInvSendValue(Child(window, INV_CHILD_EQUIPMENT), INV_EQUIPMENT_MSG_SET_AGENT, agent);
     const wchar_t* name = agent ? CharCliAgentGetName(agent) : nullptr;
     if (!name) {
         FrameSetTitle(window->frameId, TextEncode(TEXT_TITLE));

@@ -11,6 +11,7 @@
 #include "trade/tradecli.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/inventory/invbagint.h"
+#include "ui/game/inventory/invint.h"
 #include "ui/game/inventory/invinterim.h"
 #include "ui/game/inventory/invitem.h"
 #include "ui/game/inventory/invrequest.h"
@@ -47,10 +48,6 @@ uint32_t SlotFrame(const InvBag* bag, uint32_t index) {
     return FrameGetChild(bag->frameId, INV_BAG_SLOT_CHILD_FIRST + index);
 }
 
-void Send(uint32_t frameId, uint32_t msgId, uint32_t value) {
-    FrameSendMessage(frameId, msgId, reinterpret_cast<void*>(uintptr_t(value)), nullptr);
-}
-
 // The item client's bag and the panel's slots have the same size but between its resize and the
 // resize message: a slot the panel has not made yet waits for that message.
 void RefreshSlot(const InvBag* bag, uint32_t index) {
@@ -58,8 +55,8 @@ void RefreshSlot(const InvBag* bag, uint32_t index) {
     if (!slotFrame)
         return;
     uint32_t item = bag->slotItems[index];
-    Send(slotFrame, INV_SLOT_MSG_SET_ITEM, item);
-    Send(slotFrame, INV_SLOT_MSG_SET_FLAGS, item && ItemCliIsMarked(item) ? SLOT_FLAGS | INV_SLOT_MARK : SLOT_FLAGS);
+    IInvSendValue(slotFrame, INV_SLOT_MSG_SET_ITEM, item);
+    IInvSendValue(slotFrame, INV_SLOT_MSG_SET_FLAGS, item && ItemCliIsMarked(item) ? SLOT_FLAGS | INV_SLOT_MARK : SLOT_FLAGS);
 }
 
 void ReadItems(InvBag* bag) {
@@ -83,7 +80,7 @@ void SetMarked(const InvBag* bag, uint32_t item, bool marked) {
     for (uint32_t i = 0; i < bag->slotItems.Count(); ++i) {
         uint32_t slotFrame = SlotFrame(bag, i);
         if (item && slotFrame && bag->slotItems[i] == item)
-            Send(slotFrame, INV_SLOT_MSG_SET_MARKED, marked);
+            IInvSendValue(slotFrame, INV_SLOT_MSG_SET_MARKED, marked);
     }
 }
 

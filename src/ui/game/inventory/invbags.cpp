@@ -8,6 +8,7 @@
 #include "ui/game/gmitemhelpers.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/inventory/inv.h"
+#include "ui/game/inventory/invint.h"
 #include "ui/game/inventory/invitem.h"
 #include "ui/game/inventory/invrequest.h"
 #include "ui/game/inventory/invslot.h"
@@ -36,18 +37,14 @@ uint32_t Tab(const BagTabs* tabs, uint32_t tab) {
     return FrameGetChild(tabs->frameId, tab);
 }
 
-void Send(uint32_t frameId, uint32_t msgId, uint32_t value) {
-    FrameSendMessage(frameId, msgId, reinterpret_cast<void*>(uintptr_t(value)), nullptr);
-}
-
 void RefreshTab(const BagTabs* tabs, uint32_t tab) {
-    Send(Tab(tabs, tab), INV_SLOT_MSG_SET_ITEM, tabs->bagItems[tab]);
-    Send(Tab(tabs, tab), INV_SLOT_MSG_SET_FLAGS, TAB_FLAGS);
+    IInvSendValue(Tab(tabs, tab), INV_SLOT_MSG_SET_ITEM, tabs->bagItems[tab]);
+    IInvSendValue(Tab(tabs, tab), INV_SLOT_MSG_SET_FLAGS, TAB_FLAGS);
 }
 
 void SetOpen(const BagTabs* tabs, uint32_t openBag) {
     for (uint32_t tab = 0; tab < INV_BAG_TABS; ++tab)
-        Send(Tab(tabs, tab), INV_SLOT_MSG_SET_BACKGROUND,
+        IInvSendValue(Tab(tabs, tab), INV_SLOT_MSG_SET_BACKGROUND,
              s_bagMap[tab] == openBag ? INV_SLOT_BACK_BAG_TAB_OPEN : TAB_KINDS[tab]);
 }
 
@@ -57,7 +54,7 @@ void RefreshKeys(const BagTabs* tabs) {
         uint32_t key = 0, index = 0, osKey = 0;
         while (tab < KEYED_TABS && FrameKeyEnum(KEY_COMMAND_FIRST_BAG + s_bagMap[tab], &index, &osKey))
             key = osKey;
-        Send(Tab(tabs, tab), INV_SLOT_MSG_SET_KEY, key);
+        IInvSendValue(Tab(tabs, tab), INV_SLOT_MSG_SET_KEY, key);
     }
 }
 
@@ -143,7 +140,7 @@ void OnCreate(const FrameMsgHdr* hdr) {
     for (uint32_t tab = 0; tab < INV_BAG_TABS; ++tab) {
         tabs->bagItems[tab] = InvBagItemOf(s_bagMap[tab]);
         RefreshTab(tabs, tab);
-        Send(Tab(tabs, tab), INV_SLOT_MSG_SET_BACKGROUND, TAB_KINDS[tab]);
+        IInvSendValue(Tab(tabs, tab), INV_SLOT_MSG_SET_BACKGROUND, TAB_KINDS[tab]);
     }
     RefreshKeys(tabs);
     for (uint32_t msgId : {UI_MSG_ITEM_BAG_ADDED, UI_MSG_ITEM_BAG_SLOTS_SWAPPED, UI_MSG_ITEM_BAG_REMOVED, FRAME_MSG_KEY_REMAP})

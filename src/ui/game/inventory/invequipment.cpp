@@ -20,6 +20,7 @@
 #include "ui/game/gmitemhelpers.h"
 #include "ui/game/gmpanelrecord.h"
 #include "ui/game/inventory/invinterim.h"
+#include "ui/game/inventory/invint.h"
 #include "ui/game/inventory/invrequest.h"
 #include "ui/game/inventory/invslot.h"
 #include "ui/game/inventory/invvisibility.h"
@@ -84,10 +85,6 @@ uint32_t Child(const Equipment* panel, uint32_t code) {
     return FrameGetChild(panel->frameId, code);
 }
 
-void Send(uint32_t frameId, uint32_t msgId, uint32_t value) {
-    FrameSendMessage(frameId, msgId, reinterpret_cast<void*>(uintptr_t(value)), nullptr);
-}
-
 void SetTextTip(uint32_t frameId, const wchar_t* coded) {
     FrameSetTooltip(frameId, 0, UiTipProc, coded, uint32_t((wcslen(coded) + 1) * sizeof(wchar_t)));
 }
@@ -110,7 +107,7 @@ void RefreshCape(const Equipment* panel) {
     bool hasCape = CapeLevel() >= CAPE_LEVEL;
     ShowCapeMenu(panel);
     uint32_t cape = Child(panel, INV_EQUIPMENT_CHILD_CAPE);
-    Send(cape, INV_SLOT_MSG_SET_BACKGROUND, hasCape ? INV_SLOT_BACK_CAPE : INV_SLOT_BACK_CAPE_LOCKED);
+    IInvSendValue(cape, INV_SLOT_MSG_SET_BACKGROUND, hasCape ? INV_SLOT_BACK_CAPE : INV_SLOT_BACK_CAPE_LOCKED);
     SetTextTip(cape, TextEncode(hasCape ? TEXT_CAPE : TEXT_CAPE_LOCKED));
 }
 
@@ -121,14 +118,14 @@ void RefreshSlot(Equipment* panel, uint32_t equipSlot) {
     uint32_t inEffect = 0;
     uint32_t item = panel->inventory ? ItemCliGetEquippedItem(panel->inventory, equipSlot, &inEffect) : 0;
     panel->items[equipSlot] = item;
-    Send(slotFrame, INV_SLOT_MSG_SET_ITEM, item);
+    IInvSendValue(slotFrame, INV_SLOT_MSG_SET_ITEM, item);
     uint32_t flags = item && !inEffect ? INV_SLOT_DIMMED : 0;
     if (equipSlot < WEAPON_SLOTS)
         flags |= INV_SLOT_WEAPON;
     else if (panel->agent && CharCliHeroFindAgent(panel->agent))
         flags |= INV_SLOT_LOCKED;
-    Send(slotFrame, INV_SLOT_MSG_SET_FLAGS, flags);
-    Send(slotFrame, INV_SLOT_MSG_SET_BACKGROUND, item ? INV_SLOT_BACK_EQUIPPED : EQUIP_SLOT_CHILDREN[equipSlot].emptyKind);
+    IInvSendValue(slotFrame, INV_SLOT_MSG_SET_FLAGS, flags);
+    IInvSendValue(slotFrame, INV_SLOT_MSG_SET_BACKGROUND, item ? INV_SLOT_BACK_EQUIPPED : EQUIP_SLOT_CHILDREN[equipSlot].emptyKind);
 }
 
 void RefreshItem(Equipment* panel, uint32_t item) {
@@ -167,7 +164,7 @@ void SetAgent(Equipment* panel, uint32_t agent) {
         RefreshSlot(panel, equipSlot);
     AgentId dollAgent = agent;
     FrameSendMessage(Child(panel, INV_EQUIPMENT_CHILD_DOLL), AGENT_DOLL_MSG_SET_AGENT, &dollAgent, nullptr);
-    Send(Child(panel, INV_EQUIPMENT_CHILD_TEMPLATES), TEMPLATES_MSG_SET_AGENT, agent);
+    IInvSendValue(Child(panel, INV_EQUIPMENT_CHILD_TEMPLATES), TEMPLATES_MSG_SET_AGENT, agent);
 }
 
 uint32_t CreateChild(const Equipment* panel, uint32_t style, uint32_t code, FrameProc proc, const void* param,
@@ -185,7 +182,7 @@ void CreateChildren(Equipment* panel) {
     for (uint32_t equipSlot = 0; equipSlot < EQUIP_SLOTS; ++equipSlot) {
         uint32_t slot = CreateChild(panel, 0, INV_EQUIPMENT_SLOT_CHILD_FIRST + equipSlot, InvSlotProc, nullptr,
                                     EQUIP_SLOT_CHILDREN[equipSlot].name, 2);
-        Send(slot, INV_SLOT_MSG_SET_EQUIP_MASK, 1u << equipSlot);
+        IInvSendValue(slot, INV_SLOT_MSG_SET_EQUIP_MASK, 1u << equipSlot);
         RefreshSlot(panel, equipSlot);
     }
     uint32_t gold = CreateChild(panel, GOLD_STYLE, INV_EQUIPMENT_CHILD_GOLD, GmGoldProc, nullptr, L"Gold", 5);
@@ -199,7 +196,7 @@ void CreateChildren(Equipment* panel) {
     bool pvp = CharCliLocalPlayerIsPvp() != 0;
     uint32_t templates = CreateChild(panel, pvp ? 0 : TEMPLATES_STYLE_NON_PVP, INV_EQUIPMENT_CHILD_TEMPLATES,
                                      TemplatesStorageMenuProc, nullptr, L"SaveLoad", 3);
-    Send(templates, TEMPLATES_MSG_SET_TYPE, TEMPLATE_TYPE_EQUIPMENT);
+    IInvSendValue(templates, TEMPLATES_MSG_SET_TYPE, TEMPLATE_TYPE_EQUIPMENT);
     SetTextTip(templates, TextEncode(TEXT_TEMPLATES_TIP));
     if (pvp && MissionCliGetMap() == MISSION_MAP_OUTPOST)
         CreateChild(panel, BUTTON_STYLE, INV_EQUIPMENT_CHILD_PVP_BUTTON, UiCtlBtnProc, TextEncode(TEXT_PVP_ITEM),
