@@ -58,7 +58,7 @@ void DestroyChild(const Window* window, uint32_t code) {
 // Asks the in-game view whether the bag choice is held; 0 lets it go ahead.
 uint32_t AskParent(const Window* window) {
     uint32_t answer = 0;
-    FrameNotify(window->frameId, INV_NOTIFY_QUERY_HOLD, reinterpret_cast<uintptr_t>(&answer), &answer);
+    FrameNotify(window->frameId, INV_NOTIFY_QUERY_HOLD, 0, &answer);
     return answer;
 }
 

@@ -28,7 +28,7 @@ const uint32_t INV_MSG_TOGGLE_BAG = 73;
 // Notifications to the in-game view.
 const uint32_t INV_NOTIFY_BAG_OPENED = 6;    // value: the bag slot
 const uint32_t INV_NOTIFY_BAG_CHOSEN = 7;    // a tab or bag key chose a bag
-const uint32_t INV_NOTIFY_QUERY_HOLD = 8;    // out: a word starting 0; non-zero holds the bag choice
+const uint32_t INV_NOTIFY_QUERY_HOLD = 8;    // value2: a word starting 0; non-zero holds the bag choice
 const uint32_t INV_NOTIFY_EQUIP_SETS = 9;
 const uint32_t INV_NOTIFY_PVP_ITEM = 10;
 

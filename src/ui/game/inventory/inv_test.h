@@ -70,7 +70,8 @@ struct InvTestNote {
 };
 
 // Records the notifications its children send; notification 8 of a child is answered with
-// s_invTestQueryAnswer (the inventory window's question to the in-game view).
+// s_invTestQueryAnswer in the word its second value points to (the inventory window's question
+// to the in-game view).
 extern std::vector<InvTestNote> s_invTestNotes;
 extern uint32_t s_invTestQueryAnswer;
 // The notifications whose value points to two words the parent copies (the rest keep the value).

@@ -59,8 +59,8 @@ uint32_t InvTestParentProc(const FrameMsgHdr* hdr, void* data, void* result) {
         copy.words[1] = words[1];
     }
     s_invTestNotes.push_back(copy);
-    if (note.notifyId == 8 && result)
-        *static_cast<uint32_t*>(result) = s_invTestQueryAnswer;
+    if (note.notifyId == 8 && note.value2)
+        *reinterpret_cast<uint32_t*>(note.value2) = s_invTestQueryAnswer;
     return 0;
 }
 
