@@ -27,7 +27,9 @@ const Vec2 SLOT_DRAG_SIZE = {39, 48};
 const Vec2 SLOT_DRAG_HOTSPOT = {19.5f, 24};
 const uint32_t SLOT_DRAG_IMAGE_STYLE = 42;
 const uint32_t SLOT_ITEM_TYPE_BAG = 3;
-const uint32_t SLOT_SPLIT_MODIFIER = 4;
+// A drag that rests this long on a bag tab opens its bag.
+const uint32_t SLOT_HOVER_TIMER = 0;
+const float SLOT_HOVER_SECONDS = 0.5f;
 
 // Display flags of the item image.
 const uint32_t IMAGE_QUANTITY = 0x20;
@@ -324,14 +326,18 @@ uint32_t InvSlotProc(const FrameMsgHdr* hdr, void* data, void* result) {
         return 0;
     case FRAME_MSG_DROP_TARGET:
         if (data) {
-            FrameSetTimer(slot->frameId, 0, 0.5f);
+            FrameSetTimer(slot->frameId, SLOT_HOVER_TIMER, SLOT_HOVER_SECONDS);
         } else {
-            FrameKillTimer(slot->frameId, 0);
+            FrameKillTimer(slot->frameId, SLOT_HOVER_TIMER);
             slot->highlighted = false;
             IInvSlotRefresh(slot);
         }
         return 0;
-    case FRAME_MSG_TIMER: IInvSlotHoverTimer(slot); return 0;
+    case FRAME_MSG_TIMER:
+        if (static_cast<const FrameMsgTimer*>(data)->code != SLOT_HOVER_TIMER)
+            break;
+        IInvSlotHoverTimer(slot);
+        return 0;
     case UI_MSG_ITEM_SLOT_REMOVED: SlotOnItemRemoved(slot, static_cast<const uint32_t*>(data)); break;
     case UI_MSG_ITEM_ICON_REFRESHED:
         if (GmPanelWord(data) == slot->item && slot->item)
