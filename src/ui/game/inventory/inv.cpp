@@ -19,18 +19,18 @@
 
 namespace {
 
-const uint32_t UI_MSG_ITEM_BAG_SLOTS_SWAPPED = 0x100000E3;
-const uint32_t UI_MSG_ITEM_BAG_REMOVED = 0x100000E4;
+const uint32_t WINDOW_UI_MSG_ITEM_BAG_SLOTS_SWAPPED = 0x100000E3;
+const uint32_t WINDOW_UI_MSG_ITEM_BAG_REMOVED = 0x100000E4;
 
 const uint32_t CHILD_STYLE = 0x300;
 // The remembered bag: its bag slot + 1; 0 and 22 mean none.
 const uint32_t PREF_VALUE_INVENTORY_BAG = 9;
 const uint32_t PREF_BAG_NONE_HIGH = INV_BAG_NONE + 1;
-const uint32_t KEY_COMMAND_FIRST_BAG = 178;
-const uint32_t KEYED_BAGS = 4;
+const uint32_t WINDOW_KEY_COMMAND_FIRST_BAG = 178;
+const uint32_t WINDOW_KEYED_BAGS = 4;
 const uint32_t TEXT_TITLE = 849;
 const uint32_t TEXT_TITLE_AGENT = 51772;
-const uint32_t ROSTER_MSG_GET_SELECTED = 70;
+const uint32_t WINDOW_ROSTER_MSG_GET_SELECTED = 70;
 const uint32_t ROSTER_NOTIFY_SELECTED = 6;
 const int32_t STORAGE_GOLD_EFFECT = 5;
 
@@ -45,13 +45,13 @@ struct Window {
     uint32_t current;
 };
 
-uint32_t Child(const Window* window, uint32_t code) {
+uint32_t WindowChild(const Window* window, uint32_t code) {
     return FrameGetChild(window->frameId, code);
 }
 
 // A bag panel may be gone already: it destroys itself when its bag leaves.
 void DestroyChild(const Window* window, uint32_t code) {
-    if (uint32_t child = Child(window, code))
+    if (uint32_t child = WindowChild(window, code))
         FrameDestroy(child);
 }
 
@@ -73,7 +73,7 @@ void Relayout(const Window* window) {
 
 void MarkOpen(Window* window, uint32_t bagSlot) {
     window->current = bagSlot;
-    IInvSendValue(Child(window, INV_CHILD_BAGS), INV_BAGS_MSG_SET_OPEN, bagSlot);
+    IInvSendValue(WindowChild(window, INV_CHILD_BAGS), INV_BAGS_MSG_SET_OPEN, bagSlot);
     Relayout(window);
 }
 
@@ -87,7 +87,7 @@ void SelectBag(Window* window, uint32_t bagSlot) {
         return;
     }
     MarkOpen(window, bagSlot);
-    if (uint32_t hidden = Child(window, bagSlot))
+    if (uint32_t hidden = WindowChild(window, bagSlot))
         FrameShow(hidden, true);
     else
         FrameCreate(window->frameId, CHILD_STYLE, bagSlot, InvBagProc, reinterpret_cast<void*>(uintptr_t(bagSlot)),
@@ -113,8 +113,8 @@ uint32_t RememberedBag() {
     return value && value != PREF_BAG_NONE_HIGH && value <= INV_BAG_TABS ? value - 1 : INV_BAG_NONE;
 }
 
-void SetAgent(const Window* window, uint32_t agent) {
-    IInvSendValue(Child(window, INV_CHILD_EQUIPMENT), INV_EQUIPMENT_MSG_SET_AGENT, agent);
+void WindowSetAgent(const Window* window, uint32_t agent) {
+    IInvSendValue(WindowChild(window, INV_CHILD_EQUIPMENT), INV_EQUIPMENT_MSG_SET_AGENT, agent);
     const wchar_t* name = agent ? CharCliAgentGetName(agent) : nullptr;
     if (!name) {
         FrameSetTitle(window->frameId, TextEncode(TEXT_TITLE));
@@ -124,7 +124,7 @@ void SetAgent(const Window* window, uint32_t agent) {
                                                   TEXT_PARAM_SEG2, name, TEXT_PARAM_END));
 }
 
-void OnCreate(Window* window) {
+void WindowOnCreate(Window* window) {
     uint32_t frameId = window->frameId;
     window->current = INV_BAG_NONE;
     FrameSetGamepadFlags(frameId, FRAME_GAMEPAD_ENABLE_FOCUS, 0);
@@ -140,17 +140,17 @@ void OnCreate(Window* window) {
     if (!opened && AskParent(window) && window->current != INV_BAG_EQUIPPABLE)
         SelectBag(window, INV_BAG_EQUIPPABLE);
     uint32_t agent = 0;
-    FrameSendMessage(Child(window, INV_CHILD_ROSTER), ROSTER_MSG_GET_SELECTED, nullptr, &agent);
-    SetAgent(window, agent);
-    for (uint32_t key = KEY_COMMAND_FIRST_BAG; key < KEY_COMMAND_FIRST_BAG + KEYED_BAGS; ++key)
+    FrameSendMessage(WindowChild(window, INV_CHILD_ROSTER), WINDOW_ROSTER_MSG_GET_SELECTED, nullptr, &agent);
+    WindowSetAgent(window, agent);
+    for (uint32_t key = WINDOW_KEY_COMMAND_FIRST_BAG; key < WINDOW_KEY_COMMAND_FIRST_BAG + WINDOW_KEYED_BAGS; ++key)
         FrameRegisterKey(frameId, key, FRAME_KEY_ANY_MODIFIERS);
-    FrameSubscribe(frameId, UI_MSG_ITEM_BAG_SLOTS_SWAPPED);
-    FrameSubscribe(frameId, UI_MSG_ITEM_BAG_REMOVED);
+    FrameSubscribe(frameId, WINDOW_UI_MSG_ITEM_BAG_SLOTS_SWAPPED);
+    FrameSubscribe(frameId, WINDOW_UI_MSG_ITEM_BAG_REMOVED);
 }
 
 void OnKeyDown(Window* window, const FrameMsgKey& key) {
-    uint32_t bagSlot = key.key - KEY_COMMAND_FIRST_BAG;
-    if (key.key < KEY_COMMAND_FIRST_BAG || bagSlot >= KEYED_BAGS || !HasBag(bagSlot))
+    uint32_t bagSlot = key.key - WINDOW_KEY_COMMAND_FIRST_BAG;
+    if (key.key < WINDOW_KEY_COMMAND_FIRST_BAG || bagSlot >= WINDOW_KEYED_BAGS || !HasBag(bagSlot))
         return;
     FrameNotify(window->frameId, INV_NOTIFY_BAG_CHOSEN, 0, nullptr);
     OpenUnlessOpen(window, bagSlot);
@@ -161,7 +161,7 @@ void OnKeyDown(Window* window, const FrameMsgKey& key) {
 void OpenOnHover(Window* window, uint32_t bagSlot) {
     if (bagSlot == window->current || !HasBag(bagSlot) || AskParent(window))
         return;
-    if (uint32_t open = window->current != INV_BAG_NONE ? Child(window, window->current) : 0)
+    if (uint32_t open = window->current != INV_BAG_NONE ? WindowChild(window, window->current) : 0)
         FrameShow(open, false);
     MarkOpen(window, INV_BAG_NONE);
     SelectBag(window, bagSlot);
@@ -198,7 +198,7 @@ void OnChildNotify(Window* window, const FrameNotifyRecord& note) {
         break;
     case INV_CHILD_ROSTER:
         if (note.notifyId == ROSTER_NOTIFY_SELECTED)
-            SetAgent(window, value);
+            WindowSetAgent(window, value);
         break;
     default: break;
     }
@@ -231,9 +231,9 @@ void OnControl(Window* window, uint32_t msgId, uint32_t bagSlot) {
 void Arrange(const Window* window, MathRect margins, Vec2* occupied) {
     auto put = [&](uint32_t code, uint32_t flags) {
         if (occupied)
-            FrameMarginsAdd(Child(window, code), flags, &margins, occupied, nullptr);
+            FrameMarginsAdd(WindowChild(window, code), flags, &margins, occupied, nullptr);
         else
-            FrameMarginsPlace(Child(window, code), flags, &margins, nullptr);
+            FrameMarginsPlace(WindowChild(window, code), flags, &margins, nullptr);
     };
     auto reserve = [&](float amount) {
         if (occupied)
@@ -245,7 +245,7 @@ void Arrange(const Window* window, MathRect margins, Vec2* occupied) {
     float widest = 0;
     for (uint32_t code : {INV_CHILD_BAGS, INV_CHILD_EQUIPMENT, INV_CHILD_DIVIDER}) {
         Vec2 size = {0, 0};
-        FrameMeasure(&size, Child(window, code), Vec2{margins.x2 - margins.x1, margins.y2 - margins.y1});
+        FrameMeasure(&size, WindowChild(window, code), Vec2{margins.x2 - margins.x1, margins.y2 - margins.y1});
         widest = size.x > widest ? size.x : widest;
     }
     if (margins.x1 + widest < margins.x2)
@@ -269,7 +269,7 @@ uint32_t InvProc(const FrameMsgHdr* hdr, void* data, void* result) {
     if (!hdr->frameId)
         return FrameDefProc(hdr, data, result);
     if (hdr->msgId == FRAME_MSG_CREATE) {
-        OnCreate(GmPanelRecordCreate<Window>(hdr));
+        WindowOnCreate(GmPanelRecordCreate<Window>(hdr));
         return FrameDefProc(hdr, data, result);
     }
     Window* window = GmPanelRecordGet<Window>(hdr);
@@ -295,11 +295,11 @@ uint32_t InvProc(const FrameMsgHdr* hdr, void* data, void* result) {
         Arrange(window, MathRect{0, 0, measure.availWidth, measure.availHeight}, measure.result);
         return 0;
     }
-    case UI_MSG_ITEM_BAG_SLOTS_SWAPPED:
+    case WINDOW_UI_MSG_ITEM_BAG_SLOTS_SWAPPED:
         if (words && InvIsPlayerInventory(words[0]) && (words[1] == window->current || words[2] == window->current))
             CloseOpenBag(window);
         break;
-    case UI_MSG_ITEM_BAG_REMOVED:
+    case WINDOW_UI_MSG_ITEM_BAG_REMOVED:
         if (words && InvIsPlayerInventory(words[0]) && words[1] == window->current)
             CloseOpenBag(window);
         break;

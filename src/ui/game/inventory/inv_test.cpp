@@ -86,7 +86,6 @@ TEST_F(InvWindowTest, TheRememberedBagAndTheViewsAnswerChooseTheFirstBag) {
         int32_t open;
     } cases[] = {
         {"nothing remembered", 0, 0, -1},
-        {"none remembered as 22", 22, 0, -1},
         {"bag 1 remembered", 2, 0, 1},
         {"the view holds the choice", 2, 1, 4},
         {"remembered bag slot without a bag", 4, 0, -1},

@@ -21,24 +21,24 @@
 namespace {
 
 const uint32_t UI_MSG_ITEM_BAG_REFRESHED = 0x100000E2;
-const uint32_t UI_MSG_ITEM_BAG_SLOTS_SWAPPED = 0x100000E3;
-const uint32_t UI_MSG_ITEM_BAG_REMOVED = 0x100000E4;
+const uint32_t BAG_UI_MSG_ITEM_BAG_SLOTS_SWAPPED = 0x100000E3;
+const uint32_t BAG_UI_MSG_ITEM_BAG_REMOVED = 0x100000E4;
 const uint32_t UI_MSG_ITEM_BAG_RESIZED = 0x100000E5;
 const uint32_t UI_MSG_ITEM_BAG_SLOT_ADDED = 0x100000EC;
-const uint32_t UI_MSG_ITEM_SLOT_REMOVED = 0x100000EF;
+const uint32_t BAG_UI_MSG_ITEM_SLOT_REMOVED = 0x100000EF;
 const uint32_t UI_MSG_TRADE_ITEM_OFFERED = 0x10000102;
 const uint32_t UI_MSG_TRADE_ITEM_WITHDRAWN = 0x10000103;
-const uint32_t UI_MSG_ITEM_UPDATED = 0x10000104;
-const uint32_t SUBSCRIPTIONS[] = {UI_MSG_ITEM_BAG_REFRESHED,  UI_MSG_ITEM_BAG_SLOTS_SWAPPED, UI_MSG_ITEM_BAG_REMOVED,
-                                  UI_MSG_ITEM_BAG_RESIZED,    UI_MSG_ITEM_BAG_SLOT_ADDED,    UI_MSG_ITEM_SLOT_REMOVED,
-                                  UI_MSG_TRADE_ITEM_OFFERED,  UI_MSG_TRADE_ITEM_WITHDRAWN,   UI_MSG_ITEM_UPDATED,
+const uint32_t BAG_UI_MSG_ITEM_UPDATED = 0x10000104;
+const uint32_t BAG_SUBSCRIPTIONS[] = {UI_MSG_ITEM_BAG_REFRESHED,  BAG_UI_MSG_ITEM_BAG_SLOTS_SWAPPED, BAG_UI_MSG_ITEM_BAG_REMOVED,
+                                  UI_MSG_ITEM_BAG_RESIZED,    UI_MSG_ITEM_BAG_SLOT_ADDED,    BAG_UI_MSG_ITEM_SLOT_REMOVED,
+                                  UI_MSG_TRADE_ITEM_OFFERED,  UI_MSG_TRADE_ITEM_WITHDRAWN,   BAG_UI_MSG_ITEM_UPDATED,
                                   PREF_MSG_FLAG_CHANGED,      FRAME_MSG_KEY_REMAP};
 
 const uint32_t SLOT_FLAGS = 0xA05;
 const uint32_t PREF_FLAG_ITEM_COLOR_BACKGROUNDS = 88;
-const uint32_t KEY_COMMAND_FIRST_BAG = 178;
-const uint32_t KEYED_BAGS = 4;
-const uint32_t ITEM_TYPE_BAG = 3;
+const uint32_t BAG_KEY_COMMAND_FIRST_BAG = 178;
+const uint32_t BAG_KEYED_BAGS = 4;
+const uint32_t BAG_ITEM_TYPE_BAG = 3;
 const uint32_t ITEM_FLAG_USABLE = 0x1000000;
 const uint32_t NAME_WITH_QUANTITY = 2;
 // The book page numbers the item client's request takes.
@@ -50,7 +50,7 @@ uint32_t SlotFrame(const InvBag* bag, uint32_t index) {
 
 // The item client's bag and the panel's slots have the same size but between its resize and the
 // resize message: a slot the panel has not made yet waits for that message.
-void RefreshSlot(const InvBag* bag, uint32_t index) {
+void BagRefreshSlot(const InvBag* bag, uint32_t index) {
     uint32_t slotFrame = SlotFrame(bag, index);
     if (!slotFrame)
         return;
@@ -66,13 +66,13 @@ void ReadItems(InvBag* bag) {
 void RefreshAll(InvBag* bag) {
     ReadItems(bag);
     for (uint32_t i = 0; i < bag->slotItems.Count(); ++i)
-        RefreshSlot(bag, i);
+        BagRefreshSlot(bag, i);
 }
 
 void CreateSlots(InvBag* bag) {
     for (uint32_t i = 0; i < bag->slotItems.Count(); ++i) {
         FrameCreate(bag->frameId, 0, INV_BAG_SLOT_CHILD_FIRST + i, InvSlotProc, nullptr, nullptr);
-        RefreshSlot(bag, i);
+        BagRefreshSlot(bag, i);
     }
 }
 
@@ -85,10 +85,10 @@ void SetMarked(const InvBag* bag, uint32_t item, bool marked) {
 }
 
 void RefreshHotkey(const InvBag* bag) {
-    if (bag->bagSlot >= KEYED_BAGS)
+    if (bag->bagSlot >= BAG_KEYED_BAGS)
         return;
     uint32_t index = 0, osKey = 0;
-    if (FrameKeyEnum(KEY_COMMAND_FIRST_BAG + bag->bagSlot, &index, &osKey))
+    if (FrameKeyEnum(BAG_KEY_COMMAND_FIRST_BAG + bag->bagSlot, &index, &osKey))
         FrameSetHotkeyText(bag->frameId, ConstKeyGetName(osKey));
 }
 
@@ -118,13 +118,13 @@ bool OnItemMessage(InvBag* bag, uint32_t msgId, const uint32_t* words) {
         if (words[1] == bag->bagSlot)
             RefreshAll(bag);
         break;
-    case UI_MSG_ITEM_BAG_SLOTS_SWAPPED:
+    case BAG_UI_MSG_ITEM_BAG_SLOTS_SWAPPED:
         if (words[1] == bag->bagSlot || words[2] == bag->bagSlot) {
             FrameDestroy(bag->frameId);
             return false;
         }
         break;
-    case UI_MSG_ITEM_BAG_REMOVED:
+    case BAG_UI_MSG_ITEM_BAG_REMOVED:
         if (words[1] == bag->bagSlot) {
             FrameDestroy(bag->frameId);
             return false;
@@ -135,10 +135,10 @@ bool OnItemMessage(InvBag* bag, uint32_t msgId, const uint32_t* words) {
             Resize(bag);
         break;
     case UI_MSG_ITEM_BAG_SLOT_ADDED:
-    case UI_MSG_ITEM_SLOT_REMOVED:
+    case BAG_UI_MSG_ITEM_SLOT_REMOVED:
         if (words[2] == bag->bagSlot && ValidSlot(bag, words[3], "a slot message")) {
             bag->slotItems[words[3]] = msgId == UI_MSG_ITEM_BAG_SLOT_ADDED ? words[1] : 0;
-            RefreshSlot(bag, words[3]);
+            BagRefreshSlot(bag, words[3]);
         }
         break;
     default: break;
@@ -150,7 +150,7 @@ void OnItemUpdated(InvBag* bag, uint32_t item) {
     ReadItems(bag);
     for (uint32_t i = 0; i < bag->slotItems.Count(); ++i) {
         if (item && bag->slotItems[i] == item)
-            RefreshSlot(bag, i);
+            BagRefreshSlot(bag, i);
     }
 }
 
@@ -170,7 +170,7 @@ void OnDoubleClick(const InvBag* bag, uint32_t index) {
     }
     uint32_t bagSlot = ITEM_BAG_SLOTS, count = 0;
     // A bag item already in use has no second bag slot to go to.
-    if (data.type == ITEM_TYPE_BAG && !InvBagItemInUse(item, &bagSlot, &count))
+    if (data.type == BAG_ITEM_TYPE_BAG && !InvBagItemInUse(item, &bagSlot, &count))
         ItemCliBagEquipRequest(item, uint32_t(-1));
 }
 
@@ -209,7 +209,7 @@ void MarkOfferedItems(const InvBag* bag) {
         SetMarked(bag, items[i].itemId, true);
 }
 
-void OnCreate(const FrameMsgHdr* hdr, void* data) {
+void BagOnCreate(const FrameMsgHdr* hdr, void* data) {
     InvBag* bag = GmPanelRecordCreate<InvBag>(hdr);
     FrameSetMouseFlags(hdr->frameId, 0, 0xFFFFFFFF);
     bag->bagSlot = uint32_t(reinterpret_cast<uintptr_t>(*static_cast<void**>(data)));
@@ -224,7 +224,7 @@ void OnCreate(const FrameMsgHdr* hdr, void* data) {
     }
     if (!(hdr->style & INV_BAG_NO_BORDER))
         FramePushClass(hdr->frameId, UiCtlPanelBorderProc, 0);
-    for (uint32_t msgId : SUBSCRIPTIONS)
+    for (uint32_t msgId : BAG_SUBSCRIPTIONS)
         FrameSubscribe(hdr->frameId, msgId);
     MarkOfferedItems(bag);
 }
@@ -235,7 +235,7 @@ uint32_t InvBagProc(const FrameMsgHdr* hdr, void* data, void* result) {
     if (!hdr->frameId)
         return FrameDefProc(hdr, data, result);
     if (hdr->msgId == FRAME_MSG_CREATE) {
-        OnCreate(hdr, data);
+        BagOnCreate(hdr, data);
         return FrameDefProc(hdr, data, result);
     }
     InvBag* bag = GmPanelRecordGet<InvBag>(hdr);
@@ -257,7 +257,7 @@ uint32_t InvBagProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case UI_MSG_TRADE_ITEM_WITHDRAWN:
         SetMarked(bag, GmPanelWord(data), hdr->msgId == UI_MSG_TRADE_ITEM_OFFERED);
         break;
-    case UI_MSG_ITEM_UPDATED: OnItemUpdated(bag, GmPanelWord(data)); break;
+    case BAG_UI_MSG_ITEM_UPDATED: OnItemUpdated(bag, GmPanelWord(data)); break;
     case PREF_MSG_FLAG_CHANGED:
         if (words && words[0] == PREF_FLAG_ITEM_COLOR_BACKGROUNDS) {
             for (uint32_t i = 0; i < bag->slotItems.Count(); ++i) {
@@ -267,7 +267,7 @@ uint32_t InvBagProc(const FrameMsgHdr* hdr, void* data, void* result) {
         }
         break;
     default:
-        if (hdr->msgId >= UI_MSG_ITEM_BAG_REFRESHED && hdr->msgId <= UI_MSG_ITEM_SLOT_REMOVED && words &&
+        if (hdr->msgId >= UI_MSG_ITEM_BAG_REFRESHED && hdr->msgId <= BAG_UI_MSG_ITEM_SLOT_REMOVED && words &&
             !OnItemMessage(bag, hdr->msgId, words))
             return 0;
         break;

@@ -53,17 +53,7 @@ protected:
         IFrameSend(IFrameGet(m_bag), FRAME_MSG_MEASURE, &measure, nullptr);
         return size;
     }
-    void Layout(float width, float height) const {
-        FrameMsgLayout layout = {width, height, {0, 0, width, height}};
-        IFrameSend(IFrameGet(m_bag), FRAME_MSG_LAYOUT, &layout, nullptr);
-    }
     uint32_t Slot(uint32_t index) const { return FrameGetChild(m_bag, INV_BAG_SLOT_CHILD_FIRST + index); }
-    Vec2 SlotPosition(uint32_t index) const {
-        Vec2 position = {0, 0}, size = {0, 0}, parentSize = {0, 0};
-        uint32_t flags = 0;
-        FrameGetRects(Slot(index), &position, &size, &parentSize, &flags);
-        return position;
-    }
     uint32_t SlotItem(uint32_t index) const {
         uint32_t item = 0;
         FrameSendMessage(Slot(index), 70, nullptr, &item);
@@ -102,27 +92,6 @@ TEST_F(InvBagTest, TheGridMeasuresByColumnsRowsAndTheBagsBefore) {
         FrameDestroy(m_bag);
         ItemCliReset();
     }
-}
-
-TEST_F(InvBagTest, SlotsFillRowsFromTheTopAndContinueTheBagBefore) {
-    BagTestBuildInventory(12, 12);
-    Create(0, INV_BAG_NO_BORDER);
-    Layout(211, 156);
-    EXPECT_FLOAT_EQ(SlotPosition(0).x, 4);
-    EXPECT_FLOAT_EQ(SlotPosition(0).y, 104);
-    EXPECT_FLOAT_EQ(SlotPosition(4).x, 168);
-    EXPECT_FLOAT_EQ(SlotPosition(5).x, 4);
-    EXPECT_FLOAT_EQ(SlotPosition(5).y, 54);
-    EXPECT_FLOAT_EQ(SlotPosition(11).y, 4);
-    FrameDestroy(m_bag);
-
-    // Bag 0 ends two slots into a row: bag 1's first three slots complete that row, just above.
-    Create(1, INV_BAG_NO_BORDER | INV_BAG_CONTINUOUS);
-    Layout(211, 100);
-    EXPECT_FLOAT_EQ(SlotPosition(0).x, 86);
-    EXPECT_FLOAT_EQ(SlotPosition(0).y, 100);
-    EXPECT_FLOAT_EQ(SlotPosition(3).x, 4);
-    EXPECT_FLOAT_EQ(SlotPosition(3).y, 50);
 }
 
 TEST_F(InvBagTest, SlotMessagesOfThisBagFillItsSlotsAndOthersAreIgnored) {

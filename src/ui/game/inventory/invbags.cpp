@@ -16,17 +16,17 @@
 namespace {
 
 const uint32_t UI_MSG_ITEM_BAG_ADDED = 0x100000E1;
-const uint32_t UI_MSG_ITEM_BAG_SLOTS_SWAPPED = 0x100000E3;
-const uint32_t UI_MSG_ITEM_BAG_REMOVED = 0x100000E4;
+const uint32_t TABS_UI_MSG_ITEM_BAG_SLOTS_SWAPPED = 0x100000E3;
+const uint32_t TABS_UI_MSG_ITEM_BAG_REMOVED = 0x100000E4;
 
 const wchar_t* const TAB_NAMES[INV_BAG_TABS] = {L"Slot1", L"Slot2", L"Slot3", L"Slot4", L"Slot5"};
 // Tab index to bag slot; the identity, as is its inverse.
 const uint32_t s_bagMap[INV_BAG_TABS] = {0, 1, 2, 3, 4};
 const uint32_t TAB_KINDS[INV_BAG_TABS] = {10, 12, 11, 11, 12};
 const uint32_t TAB_FLAGS = INV_SLOT_ACCEPT_EMPTY_BAG | INV_SLOT_ACCEPT_FULL_BAG | INV_SLOT_ACCEPT_ITEM;
-const uint32_t KEY_COMMAND_FIRST_BAG = 178;
+const uint32_t TABS_KEY_COMMAND_FIRST_BAG = 178;
 const uint32_t KEYED_TABS = 4;
-const uint32_t ITEM_TYPE_BAG = 3;
+const uint32_t TABS_ITEM_TYPE_BAG = 3;
 
 struct BagTabs {
     uint32_t frameId;
@@ -52,7 +52,7 @@ void SetOpen(const BagTabs* tabs, uint32_t openBag) {
 void RefreshKeys(const BagTabs* tabs) {
     for (uint32_t tab = 0; tab < INV_BAG_TABS; ++tab) {
         uint32_t key = 0, index = 0, osKey = 0;
-        while (tab < KEYED_TABS && FrameKeyEnum(KEY_COMMAND_FIRST_BAG + s_bagMap[tab], &index, &osKey))
+        while (tab < KEYED_TABS && FrameKeyEnum(TABS_KEY_COMMAND_FIRST_BAG + s_bagMap[tab], &index, &osKey))
             key = osKey;
         IInvSendValue(Tab(tabs, tab), INV_SLOT_MSG_SET_KEY, key);
     }
@@ -67,7 +67,7 @@ void OnBagMessage(BagTabs* tabs, uint32_t msgId, const uint32_t* words) {
     if (!words || !InvIsPlayerInventory(words[0]))
         return;
     uint32_t first = TabOf(words[1]);
-    if (msgId == UI_MSG_ITEM_BAG_SLOTS_SWAPPED) {
+    if (msgId == TABS_UI_MSG_ITEM_BAG_SLOTS_SWAPPED) {
         uint32_t second = TabOf(words[2]);
         if (first == INV_BAG_TABS || second == INV_BAG_TABS)
             return;
@@ -105,7 +105,7 @@ void Drop(const BagTabs* tabs, uint32_t tab, const InvSlotMove& move) {
     uint32_t target = s_bagMap[tab];
     ItemCliData data = {};
     ItemCliGetData(move.item, &data);
-    if (data.type == ITEM_TYPE_BAG) {
+    if (data.type == TABS_ITEM_TYPE_BAG) {
         DropBagItem(tabs, tab, move);
         return;
     }
@@ -130,7 +130,7 @@ void OnTabNotify(const BagTabs* tabs, const FrameNotifyRecord& note) {
     }
 }
 
-void OnCreate(const FrameMsgHdr* hdr) {
+void TabsOnCreate(const FrameMsgHdr* hdr) {
     BagTabs* tabs = GmPanelRecordCreate<BagTabs>(hdr);
     FrameSetMouseFlags(hdr->frameId, 0, 0xFFFFFFFF);
     for (uint32_t tab = 0; tab < INV_BAG_TABS; ++tab)
@@ -143,7 +143,7 @@ void OnCreate(const FrameMsgHdr* hdr) {
         IInvSendValue(Tab(tabs, tab), INV_SLOT_MSG_SET_BACKGROUND, TAB_KINDS[tab]);
     }
     RefreshKeys(tabs);
-    for (uint32_t msgId : {UI_MSG_ITEM_BAG_ADDED, UI_MSG_ITEM_BAG_SLOTS_SWAPPED, UI_MSG_ITEM_BAG_REMOVED, FRAME_MSG_KEY_REMAP})
+    for (uint32_t msgId : {UI_MSG_ITEM_BAG_ADDED, TABS_UI_MSG_ITEM_BAG_SLOTS_SWAPPED, TABS_UI_MSG_ITEM_BAG_REMOVED, FRAME_MSG_KEY_REMAP})
         FrameSubscribe(hdr->frameId, msgId);
 }
 
@@ -153,7 +153,7 @@ uint32_t InvBagsProc(const FrameMsgHdr* hdr, void* data, void* result) {
     if (!hdr->frameId)
         return FrameDefProc(hdr, data, result);
     if (hdr->msgId == FRAME_MSG_CREATE) {
-        OnCreate(hdr);
+        TabsOnCreate(hdr);
         return FrameDefProc(hdr, data, result);
     }
     BagTabs* tabs = GmPanelRecordGet<BagTabs>(hdr);
@@ -165,8 +165,8 @@ uint32_t InvBagsProc(const FrameMsgHdr* hdr, void* data, void* result) {
     case FRAME_MSG_KEY_REMAP: RefreshKeys(tabs); break;
     case INV_BAGS_MSG_SET_OPEN: SetOpen(tabs, uint32_t(reinterpret_cast<uintptr_t>(data))); return 0;
     case UI_MSG_ITEM_BAG_ADDED:
-    case UI_MSG_ITEM_BAG_SLOTS_SWAPPED:
-    case UI_MSG_ITEM_BAG_REMOVED: OnBagMessage(tabs, hdr->msgId, static_cast<const uint32_t*>(data)); break;
+    case TABS_UI_MSG_ITEM_BAG_SLOTS_SWAPPED:
+    case TABS_UI_MSG_ITEM_BAG_REMOVED: OnBagMessage(tabs, hdr->msgId, static_cast<const uint32_t*>(data)); break;
     default: break;
     }
     return FrameDefProc(hdr, data, result);

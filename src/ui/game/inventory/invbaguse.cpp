@@ -18,8 +18,8 @@ const uint32_t ART_UPGRADE = 111825;
 const uint32_t ART_DYE = 9079;
 const uint32_t ART_TOOL = 152353;
 const uint32_t ART_OTHER_TOOL = 111825;
-const uint32_t SOUND_DYE = 91633;
-const uint32_t SOUND_TOOL = 91621;
+const uint32_t USE_SOUND_DYE = 91633;
+const uint32_t USE_SOUND_TOOL = 91621;
 
 const uint32_t TOOL_KIND_NONE = 10;
 
@@ -63,7 +63,7 @@ void UseTool(uint32_t slotFrame, uint32_t item) {
         return;
     default: StartApply(slotFrame, INV_DRAG_APPLY_TOOL, LoadArt(ART_OTHER_TOOL, TEXTURE_FLAGS)); break;
     }
-    UiPlaySound(SOUND_TOOL, false);
+    UiPlaySound(USE_SOUND_TOOL, false);
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ void IInvBagUseItem(const InvBag* bag, uint32_t item) {
     case 43: ItemCliItemAction(item); break;
     case 10:
         StartApply(slotFrame, INV_DRAG_APPLY_DYE, DyeTexture(item));
-        UiPlaySound(SOUND_DYE, false);
+        UiPlaySound(USE_SOUND_DYE, false);
         break;
     case 21: StartApply(slotFrame, INV_DRAG_APPLY_OTHER, LoadArt(ART_DYE, TEXTURE_FLAGS)); break;
     case 29: UseTool(slotFrame, item); break;

@@ -33,10 +33,10 @@ namespace {
 const uint32_t UI_MSG_GUILD_LEVEL_CHANGED = 0x100000D5;
 const uint32_t UI_MSG_ITEM_EQUIP_SLOT_ADDED = 0x100000ED;
 const uint32_t UI_MSG_ITEM_EQUIP_SLOT_REMOVED = 0x100000F0;
-const uint32_t UI_MSG_ITEM_UPDATED = 0x10000104;
-const uint32_t SUBSCRIPTIONS[] = {UI_MSG_GUILD_PLAYER_GUILD,      UI_MSG_GUILD_CHANGED, UI_MSG_GUILD_LEVEL_CHANGED,
+const uint32_t EQUIP_UI_MSG_ITEM_UPDATED = 0x10000104;
+const uint32_t EQUIP_SUBSCRIPTIONS[] = {UI_MSG_GUILD_PLAYER_GUILD,      UI_MSG_GUILD_CHANGED, UI_MSG_GUILD_LEVEL_CHANGED,
                                   UI_MSG_ITEM_EQUIP_SLOT_ADDED,   UI_MSG_ITEM_EQUIP_SLOT_REMOVED,
-                                  UI_MSG_ITEM_UPDATED,            UI_MSG_QUERY_SELECTED_AGENT};
+                                  EQUIP_UI_MSG_ITEM_UPDATED,            UI_MSG_QUERY_SELECTED_AGENT};
 
 const uint32_t CHILD_BACKGROUND = 0;
 const uint32_t EQUIP_SLOTS = 9;
@@ -81,7 +81,7 @@ struct Equipment {
     uint32_t items[EQUIP_SLOTS];
 };
 
-uint32_t Child(const Equipment* panel, uint32_t code) {
+uint32_t EquipChild(const Equipment* panel, uint32_t code) {
     return FrameGetChild(panel->frameId, code);
 }
 
@@ -100,20 +100,20 @@ uint32_t CapeLevel() {
 
 // The cape menu needs both: the character's own cape, and a guild that has one.
 void ShowCapeMenu(const Equipment* panel) {
-    FrameShow(Child(panel, INV_EQUIPMENT_CHILD_VIS_CAPE), IsControlled(panel) && CapeLevel() >= CAPE_LEVEL);
+    FrameShow(EquipChild(panel, INV_EQUIPMENT_CHILD_VIS_CAPE), IsControlled(panel) && CapeLevel() >= CAPE_LEVEL);
 }
 
 void RefreshCape(const Equipment* panel) {
     bool hasCape = CapeLevel() >= CAPE_LEVEL;
     ShowCapeMenu(panel);
-    uint32_t cape = Child(panel, INV_EQUIPMENT_CHILD_CAPE);
+    uint32_t cape = EquipChild(panel, INV_EQUIPMENT_CHILD_CAPE);
     IInvSendValue(cape, INV_SLOT_MSG_SET_BACKGROUND, hasCape ? INV_SLOT_BACK_CAPE : INV_SLOT_BACK_CAPE_LOCKED);
     SetTextTip(cape, TextEncode(hasCape ? TEXT_CAPE : TEXT_CAPE_LOCKED));
 }
 
-void RefreshSlot(Equipment* panel, uint32_t equipSlot) {
+void EquipRefreshSlot(Equipment* panel, uint32_t equipSlot) {
     ASSERT_MSG(equipSlot < ITEM_EQUIP_SLOTS, "equipSlot < ITEM_EQUIP_SLOTS");
-    uint32_t slotFrame = Child(panel, INV_EQUIPMENT_SLOT_CHILD_FIRST + equipSlot);
+    uint32_t slotFrame = EquipChild(panel, INV_EQUIPMENT_SLOT_CHILD_FIRST + equipSlot);
     ASSERT_MSG(slotFrame, "slotFrame");
     uint32_t inEffect = 0;
     uint32_t item = panel->inventory ? ItemCliGetEquippedItem(panel->inventory, equipSlot, &inEffect) : 0;
@@ -134,7 +134,7 @@ void RefreshItem(Equipment* panel, uint32_t item) {
     for (uint32_t equipSlot = 0; equipSlot < EQUIP_SLOTS; ++equipSlot) {
         uint32_t inEffect = 0;
         if (panel->items[equipSlot] == item || ItemCliGetEquippedItem(panel->inventory, equipSlot, &inEffect) == item)
-            RefreshSlot(panel, equipSlot);
+            EquipRefreshSlot(panel, equipSlot);
     }
 }
 
@@ -145,12 +145,12 @@ void SetBackground(const Equipment* panel) {
     uint32_t texOp = 7;
     HGrMaterial material = texture ? GrMaterialCreate(1, &texture, &texOp, nullptr, nullptr, nullptr, 0, 0) : nullptr;
     HandleCloseSafe(texture);
-    CtlImgSetImage(Child(panel, CHILD_BACKGROUND), material, Vec2{BACKGROUND_SIZE, BACKGROUND_SIZE}, Vec2{1, 1},
+    CtlImgSetImage(EquipChild(panel, CHILD_BACKGROUND), material, Vec2{BACKGROUND_SIZE, BACKGROUND_SIZE}, Vec2{1, 1},
                    Vec2{0, 0});
     HandleCloseSafe(material);
 }
 
-void SetAgent(Equipment* panel, uint32_t agent) {
+void EquipSetAgent(Equipment* panel, uint32_t agent) {
     if (agent == panel->agent)
         return;
     panel->agent = agent;
@@ -158,13 +158,13 @@ void SetAgent(Equipment* panel, uint32_t agent) {
     SetBackground(panel);
     bool controlled = IsControlled(panel);
     for (uint32_t code : CONTROLLED_ONLY)
-        FrameShow(Child(panel, code), controlled);
+        FrameShow(EquipChild(panel, code), controlled);
     ShowCapeMenu(panel);
     for (uint32_t equipSlot = 0; equipSlot < EQUIP_SLOTS; ++equipSlot)
-        RefreshSlot(panel, equipSlot);
+        EquipRefreshSlot(panel, equipSlot);
     AgentId dollAgent = agent;
-    FrameSendMessage(Child(panel, INV_EQUIPMENT_CHILD_DOLL), AGENT_DOLL_MSG_SET_AGENT, &dollAgent, nullptr);
-    IInvSendValue(Child(panel, INV_EQUIPMENT_CHILD_TEMPLATES), TEMPLATES_MSG_SET_AGENT, agent);
+    FrameSendMessage(EquipChild(panel, INV_EQUIPMENT_CHILD_DOLL), AGENT_DOLL_MSG_SET_AGENT, &dollAgent, nullptr);
+    IInvSendValue(EquipChild(panel, INV_EQUIPMENT_CHILD_TEMPLATES), TEMPLATES_MSG_SET_AGENT, agent);
 }
 
 uint32_t CreateChild(const Equipment* panel, uint32_t style, uint32_t code, FrameProc proc, const void* param,
@@ -183,7 +183,7 @@ void CreateChildren(Equipment* panel) {
         uint32_t slot = CreateChild(panel, 0, INV_EQUIPMENT_SLOT_CHILD_FIRST + equipSlot, InvSlotProc, nullptr,
                                     EQUIP_SLOT_CHILDREN[equipSlot].name, 2);
         IInvSendValue(slot, INV_SLOT_MSG_SET_EQUIP_MASK, 1u << equipSlot);
-        RefreshSlot(panel, equipSlot);
+        EquipRefreshSlot(panel, equipSlot);
     }
     uint32_t gold = CreateChild(panel, GOLD_STYLE, INV_EQUIPMENT_CHILD_GOLD, GmGoldProc, nullptr, L"Gold", 5);
     FramePushClass(gold, UiCtlBorderProc, 0);
@@ -203,10 +203,10 @@ void CreateChildren(Equipment* panel) {
                     L"PvpItem", 3);
 }
 
-void OnCreate(const FrameMsgHdr* hdr) {
+void EquipOnCreate(const FrameMsgHdr* hdr) {
     Equipment* panel = GmPanelRecordCreate<Equipment>(hdr);
     FrameSetMouseFlags(hdr->frameId, 0, 0xFFFFFFFF);
-    for (uint32_t msgId : SUBSCRIPTIONS)
+    for (uint32_t msgId : EQUIP_SUBSCRIPTIONS)
         FrameSubscribe(hdr->frameId, msgId);
     CreateChildren(panel);
     FrameLoadForm(hdr->frameId, L"Inventory-Equipment");
@@ -239,7 +239,7 @@ uint32_t InvEquipmentProc(const FrameMsgHdr* hdr, void* data, void* result) {
     if (!hdr->frameId)
         return FrameDefProc(hdr, data, result);
     if (hdr->msgId == FRAME_MSG_CREATE) {
-        OnCreate(hdr);
+        EquipOnCreate(hdr);
         return FrameDefProc(hdr, data, result);
     }
     Equipment* panel = GmPanelRecordGet<Equipment>(hdr);
@@ -249,7 +249,7 @@ uint32_t InvEquipmentProc(const FrameMsgHdr* hdr, void* data, void* result) {
     switch (hdr->msgId) {
     case FRAME_MSG_DESTROY: GmPanelRecordDestroy<Equipment>(hdr); break;
     case FRAME_MSG_NOTIFY: OnNotify(panel, *static_cast<const FrameNotifyRecord*>(data)); return 0;
-    case INV_EQUIPMENT_MSG_SET_AGENT: SetAgent(panel, uint32_t(reinterpret_cast<uintptr_t>(data))); return 0;
+    case INV_EQUIPMENT_MSG_SET_AGENT: EquipSetAgent(panel, uint32_t(reinterpret_cast<uintptr_t>(data))); return 0;
     case UI_MSG_GUILD_PLAYER_GUILD:
     case UI_MSG_GUILD_CHANGED: RefreshCape(panel); break;
     case UI_MSG_GUILD_LEVEL_CHANGED:
@@ -261,7 +261,7 @@ uint32_t InvEquipmentProc(const FrameMsgHdr* hdr, void* data, void* result) {
         if (words)
             RefreshItem(panel, words[1]);
         break;
-    case UI_MSG_ITEM_UPDATED: RefreshItem(panel, GmPanelWord(data)); break;
+    case EQUIP_UI_MSG_ITEM_UPDATED: RefreshItem(panel, GmPanelWord(data)); break;
     case UI_MSG_QUERY_SELECTED_AGENT:
         // Until an agent is shown the asker keeps its own default.
         ASSERT_MSG(result, "selectedAgentId");

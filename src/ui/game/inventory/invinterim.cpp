@@ -8,7 +8,7 @@ namespace {
 
 const uint32_t DYE_ITEM_FLAG_NOT_DYEABLE = 0x200;
 const uint32_t DYE_ITEM_TYPE_DYE = 10;
-const uint32_t ROSTER_MSG_GET_SELECTED = 70;
+const uint32_t INTERIM_ROSTER_MSG_GET_SELECTED = 70;
 
 }  // namespace
 
@@ -32,7 +32,7 @@ uint32_t TemplatesStorageMenuProc(const FrameMsgHdr* hdr, void* data, void* resu
 }
 
 uint32_t GmPosseRosterProc(const FrameMsgHdr* hdr, void* data, void* result) {
-    if (hdr->frameId && hdr->msgId == ROSTER_MSG_GET_SELECTED && result) {
+    if (hdr->frameId && hdr->msgId == INTERIM_ROSTER_MSG_GET_SELECTED && result) {
         *static_cast<uint32_t*>(result) = CharCliAgentGetControlled();
         return 0;
     }

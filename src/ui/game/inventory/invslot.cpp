@@ -17,7 +17,7 @@
 
 namespace {
 
-const uint32_t UI_MSG_ITEM_SLOT_REMOVED = 0x100000EF;
+const uint32_t SLOT_UI_MSG_ITEM_SLOT_REMOVED = 0x100000EF;
 
 const uint32_t SLOT_PRESSED = 0x1;
 const uint32_t SLOT_DRAGGING = 0x2;
@@ -49,7 +49,7 @@ const uint32_t BACKGROUND_ART = 157728;
 const uint32_t BACKGROUND_IMAGES = 20;
 const uint32_t BACKGROUND_LAYER = 0;
 const uint32_t BACKGROUND_APPEARANCE_FIELD = 6;
-HFrameImageList s_backgroundImageList;
+HFrameImageList s_slotBackgroundImageList;
 uint32_t s_slotCount;
 
 const uint32_t CURSOR_ITEM_ART = 134684;
@@ -66,14 +66,14 @@ void SlotBackgroundsAcquire() {
     FileMakeIdName(CharCliAppearanceUnpack(BACKGROUND_APPEARANCE_FIELD, summary.appearance) ? BACKGROUND_ART_ALTERNATE
                                                                                              : BACKGROUND_ART,
                    art);
-    s_backgroundImageList = FrameImageListCreate(19, 7, 0, Coord2u(52, 64), Coord2u(260, 256), art, BACKGROUND_IMAGES);
+    s_slotBackgroundImageList = FrameImageListCreate(19, 7, 0, Coord2u(52, 64), Coord2u(260, 256), art, BACKGROUND_IMAGES);
 }
 
 void SlotBackgroundsRelease() {
     if (--s_slotCount)
         return;
-    HandleCloseSafe(s_backgroundImageList);
-    s_backgroundImageList = nullptr;
+    HandleCloseSafe(s_slotBackgroundImageList);
+    s_slotBackgroundImageList = nullptr;
 }
 
 bool SlotShowsBackground(const InvSlot* slot) {
@@ -207,11 +207,11 @@ void SlotOnDragQuery(const InvSlot* slot, const FrameMsgDragSource& drag) {
 }
 
 void SlotOnDrawn(const InvSlot* slot, const FrameMsgDraw& draw) {
-    if ((slot->flags & (INV_SLOT_HIDDEN | INV_SLOT_DIMMED)) || slot->marked || !s_backgroundImageList)
+    if ((slot->flags & (INV_SLOT_HIDDEN | INV_SLOT_DIMMED)) || slot->marked || !s_slotBackgroundImageList)
         return;
     if (!(draw.invalidLayers & (1u << BACKGROUND_LAYER)) || !SlotShowsBackground(slot))
         return;
-    FrameContentAddImageListImage(slot->frameId, draw.client, s_backgroundImageList, slot->backgroundKind,
+    FrameContentAddImageListImage(slot->frameId, draw.client, s_slotBackgroundImageList, slot->backgroundKind,
                                   BACKGROUND_LAYER, nullptr);
 }
 
@@ -240,7 +240,7 @@ uint32_t SlotOnControl(InvSlot* slot, uint32_t msgId, void* data) {
     switch (msgId) {
     case INV_SLOT_MSG_APPLY: SlotStartApply(slot, *static_cast<const InvSlotApply*>(data)); break;
     case INV_SLOT_MSG_SET_BACKGROUND:
-        ASSERT_MSG(s_backgroundImageList, "s_backgroundImageList");
+        ASSERT_MSG(s_slotBackgroundImageList, "s_slotBackgroundImageList");
         slot->backgroundKind = value;
         IInvSlotRefresh(slot);
         break;
@@ -275,7 +275,7 @@ uint32_t SlotOnCreate(const FrameMsgHdr* hdr, void* data, void* result) {
     slot->backgroundKind = INV_SLOT_BACK_NONE;
     SlotBackgroundsAcquire();
     FrameSetMouseFlags(hdr->frameId, FRAME_MOUSE_DROP, 0);
-    FrameSubscribe(hdr->frameId, UI_MSG_ITEM_SLOT_REMOVED);
+    FrameSubscribe(hdr->frameId, SLOT_UI_MSG_ITEM_SLOT_REMOVED);
     FrameSubscribe(hdr->frameId, UI_MSG_ITEM_ICON_REFRESHED);
     uint32_t answer = FrameDefProc(hdr, data, result);
     IInvSlotRefresh(slot);
@@ -338,7 +338,7 @@ uint32_t InvSlotProc(const FrameMsgHdr* hdr, void* data, void* result) {
             break;
         IInvSlotHoverTimer(slot);
         return 0;
-    case UI_MSG_ITEM_SLOT_REMOVED: SlotOnItemRemoved(slot, static_cast<const uint32_t*>(data)); break;
+    case SLOT_UI_MSG_ITEM_SLOT_REMOVED: SlotOnItemRemoved(slot, static_cast<const uint32_t*>(data)); break;
     case UI_MSG_ITEM_ICON_REFRESHED:
         if (GmPanelWord(data) == slot->item && slot->item)
             FrameInvalidate(slot->frameId);

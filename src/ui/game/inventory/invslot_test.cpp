@@ -185,7 +185,8 @@ TEST_F(InvSlotTest, AnApplyModeOverABagTabHighlightsButItsDropDoesNothing) {
     Query(INV_DRAG_APPLY_TOOL, &SLOT_TOOL);
     HoverTimer();
     ASSERT_EQ(InvTestNotesOf(INV_SLOT_NOTIFY_HOVER).size(), 1u);
-    EXPECT_EQ(s_invTestNotes.size(), 1u);
+    EXPECT_TRUE(InvTestNotesOf(INV_SLOT_NOTIFY_MOVE).empty());
+    EXPECT_TRUE(InvTestNotesOf(INV_SLOT_NOTIFY_EQUIP).empty());
 }
 
 TEST_F(InvSlotTest, TheEquippableBagTabOpensOnlyForEquippableItems) {

@@ -16,8 +16,8 @@ const uint32_t UI_MSG_UPGRADE_APPLY_REQUEST = 0x100001A1;
 
 const uint32_t BAG_SLOT_EQUIPPABLE_ONLY = 4;
 const uint32_t SPLIT_MODIFIER = 4;
-const uint32_t SOUND_DYE = 91632;
-const uint32_t SOUND_TOOL = 91622;
+const uint32_t DROP_SOUND_DYE = 91632;
+const uint32_t DROP_SOUND_TOOL = 91622;
 
 // Item data flags the drop rules read.
 const uint32_t FLAG_UPGRADE_INSCRIPTION = 0x10000;
@@ -183,7 +183,7 @@ void Dye(uint32_t dye, uint32_t target) {
         return;
     }
     ItemCliDye(target, 1, &dye);
-    UiPlaySound(SOUND_DYE, false);
+    UiPlaySound(DROP_SOUND_DYE, false);
 }
 
 void Salvage(uint32_t tool, uint32_t target) {
@@ -193,7 +193,7 @@ void Salvage(uint32_t tool, uint32_t target) {
     uint32_t state[2] = {target, tool};
     FrameBroadcast(UI_MSG_SALVAGE_STATE, state, 0);
     ItemCliMoveToItem(tool, inventory, target);
-    UiPlaySound(SOUND_TOOL, false);
+    UiPlaySound(DROP_SOUND_TOOL, false);
 }
 
 void NotifyMove(const InvSlot* slot, uint32_t item, uint32_t modifiers) {
@@ -224,7 +224,7 @@ void CarryOut(InvSlot* slot, const FrameMsgDropTarget& drop) {
     case INV_DRAG_APPLY_DYE: Dye(d, s); break;
     case INV_DRAG_APPLY_TOOL:
         ItemCliApplyItem(d, s);
-        UiPlaySound(SOUND_TOOL, false);
+        UiPlaySound(DROP_SOUND_TOOL, false);
         break;
     case INV_DRAG_APPLY_SALVAGE: Salvage(d, s); break;
     default: break;

@@ -41,7 +41,7 @@ const uint32_t MODES = sizeof(MODE_TEXTS) / sizeof(MODE_TEXTS[0]);
 
 // The painter's art: mode icons, the button backgrounds and the hover highlight.
 HFrameImageList s_iconImageList;
-HFrameImageList s_backgroundImageList;
+HFrameImageList s_visBackgroundImageList;
 HFrameImageList s_highlightImageList;
 const uint32_t PAINTER_LAYER = 0;
 const float PAINTER_SIDE = 24;
@@ -69,8 +69,8 @@ void PainterDraw(uint32_t frameId, const FrameMsgDrawLayer& request) {
     HFrameImageList list = nullptr;
     uint32_t image = 0;
     switch (state) {
-    case 1: list = s_backgroundImageList, image = 1; break;
-    case 2: list = s_backgroundImageList, image = 0; break;
+    case 1: list = s_visBackgroundImageList, image = 1; break;
+    case 2: list = s_visBackgroundImageList, image = 0; break;
     case 3: list = s_highlightImageList; break;
     case 4:
     case 5:
@@ -90,11 +90,11 @@ uint32_t InvVisibilityStatusImageProc(const FrameMsgHdr* hdr, void* data, void* 
     case FRAME_MSG_BASE_QUERY: static_cast<FrameBaseQuery*>(data)->baseProc = UiCtlDropMenuButtonProc; return 0;
     case FRAME_MSG_CLASS_INIT:
         s_iconImageList = ArtImages(157730, Coord2u(24, 24), Coord2u(128, 64), 8);
-        s_backgroundImageList = ArtImages(157732, Coord2u(24, 24), Coord2u(64, 32), 2);
+        s_visBackgroundImageList = ArtImages(157732, Coord2u(24, 24), Coord2u(64, 32), 2);
         s_highlightImageList = ArtImages(152636, Coord2u(32, 32), Coord2u(32, 32), 1);
         return 0;
     case FRAME_MSG_CLASS_SHUTDOWN:
-        for (HFrameImageList* list : {&s_iconImageList, &s_backgroundImageList, &s_highlightImageList}) {
+        for (HFrameImageList* list : {&s_iconImageList, &s_visBackgroundImageList, &s_highlightImageList}) {
             HandleCloseSafe(*list);
             *list = nullptr;
         }
@@ -169,7 +169,7 @@ void Choose(const VisibilityMenu* menu, uint32_t mode) {
     }
 }
 
-void OnCreate(const FrameMsgHdr* hdr, void* data) {
+void VisOnCreate(const FrameMsgHdr* hdr, void* data) {
     VisibilityMenu* menu = GmPanelRecordCreate<VisibilityMenu>(hdr);
     uint32_t piece = uint32_t(reinterpret_cast<uintptr_t>(*static_cast<void**>(data)));
     ASSERT_MSG(piece < INV_VISIBILITY_PIECES, "piece < INV_VISIBILITY_PIECES");
@@ -204,7 +204,7 @@ uint32_t InvVisibilityStatusProc(const FrameMsgHdr* hdr, void* data, void* resul
     if (!hdr->frameId)
         return FrameDefProc(hdr, data, result);
     if (hdr->msgId == FRAME_MSG_CREATE) {
-        OnCreate(hdr, data);
+        VisOnCreate(hdr, data);
         return FrameDefProc(hdr, data, result);
     }
     VisibilityMenu* menu = GmPanelRecordGet<VisibilityMenu>(hdr);
