@@ -94,6 +94,42 @@ TEST_F(InvBagTest, TheGridMeasuresByColumnsRowsAndTheBagsBefore) {
     }
 }
 
+TEST_F(InvBagTest, TheGridPlacesSlotsFromTheTopByColumnsAndTheBagsBefore) {
+    struct Placed {
+        uint32_t index;
+        Vec2 position;
+    };
+    // A panel 200 high: rows go down from its top edge, 41 across and 50 down.
+    const struct {
+        const char* name;
+        uint32_t first, second, bagSlot, style;
+        float width;
+        Placed placed[3];
+    } cases[] = {
+        {"5 columns, then a new row", 12, 4, 0, 0, 300, {{0, {4, 148}}, {4, {168, 148}}, {11, {45, 48}}}},
+        {"wide: 7 columns in 300", 12, 4, 0, INV_BAG_WIDE, 300, {{0, {4, 148}}, {6, {250, 148}}, {7, {4, 98}}}},
+        {"continuous after a full row", 10, 7, 1, INV_BAG_CONTINUOUS, 300, {{0, {4, 150}}, {4, {168, 150}}, {5, {4, 100}}}},
+        {"continuous after 2 of a row", 12, 12, 1, INV_BAG_CONTINUOUS, 300, {{0, {86, 200}}, {2, {168, 200}}, {3, {4, 150}}}},
+    };
+    FrameSetRect(m_parent, Vec2{0, 0}, Vec2{800, 600});
+    for (const auto& c : cases) {
+        BagTestBuildInventory(c.first, c.second);
+        Create(c.bagSlot, c.style | INV_BAG_NO_BORDER);
+        FrameSetRect(m_bag, Vec2{0, 0}, Vec2{c.width, 200});
+        IFrameLayoutPass();
+        for (const Placed& placed : c.placed) {
+            Vec2 position = {-1, -1}, size = {};
+            FrameGetRects(Slot(placed.index), &position, &size, nullptr, nullptr);
+            EXPECT_FLOAT_EQ(position.x, placed.position.x) << c.name << " slot " << placed.index;
+            EXPECT_FLOAT_EQ(position.y, placed.position.y) << c.name << " slot " << placed.index;
+            EXPECT_FLOAT_EQ(size.x, 39) << c.name << " slot " << placed.index;
+            EXPECT_FLOAT_EQ(size.y, 48) << c.name << " slot " << placed.index;
+        }
+        FrameDestroy(m_bag);
+        ItemCliReset();
+    }
+}
+
 TEST_F(InvBagTest, SlotMessagesOfThisBagFillItsSlotsAndOthersAreIgnored) {
     BagTestBuildInventory(4, 4);
     InvTestAddItem({BAG_SINGLE, 11, 1, 0, ITEM_FORMULAS, 0, 0});
