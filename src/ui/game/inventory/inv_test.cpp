@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/controls/ctldlgmsg.h"
 #include "engine/frame/frameint.h"
 #include "engine/frame/frinput.h"
 #include "pref/pref.h"
@@ -159,6 +160,23 @@ TEST_F(InvWindowTest, TheTrashRefusesTheFirstBagAndBagsHoldingItems) {
         IFrameSend(IFrameGet(trash), FRAME_MSG_DROP_QUERY, &target, nullptr);
         EXPECT_EQ(effect, c.effect) << c.code << " " << c.item;
     }
+}
+
+TEST_F(InvWindowTest, TheTrashAsksFirstAndLeavesAnItemTheServerTookMeanwhile) {
+    Open(0, 0);
+    uint32_t trash = FrameGetChild(FrameGetChild(m_window, INV_CHILD_BAGS), INV_BAGS_CHILD_TRASH);
+    int32_t effect = 0;
+    uint32_t item = WINDOW_PLAIN;
+    FrameMsgDropTarget target = {0, 0, INV_DRAG_ITEM, &item, &effect, 0, 0};
+    IFrameSend(IFrameGet(trash), FRAME_MSG_DROP, &target, nullptr);
+    EXPECT_EQ(effect, 4);
+    uint32_t question = FrameGetChild(trash, INV_TRASH_CHILD_CONFIRM);
+    ASSERT_NE(question, 0u);
+    // The server replaces the item with nothing while the player reads the question.
+    GmItemTestReceive(ItemMsgGetTables(), {348, 0, WINDOW_PLAIN});
+    ASSERT_FALSE(ItemCliValidate(WINDOW_PLAIN));
+    // Destroying what is gone would be a fatal assertion in the item client.
+    FrameNotify(question, DLGMSG_NOTIFY_BUTTON_5, 0, nullptr);
 }
 
 }  // namespace

@@ -113,6 +113,17 @@ TEST_F(InvEquipmentTest, TheSelectedAgentAnswersTheQueryOnceOneIsShown) {
     EXPECT_EQ(agent, EQUIP_HERO_AGENT);
 }
 
+TEST_F(InvEquipmentTest, AnEquipRequestGoesToTheShownAgentElseToTheCharacter) {
+    InvRequestEquipOnSelected(EQUIP_SPARE_SWORD);
+    ShowAgent(EQUIP_HERO_AGENT);
+    InvRequestEquipOnSelected(EQUIP_SPARE_SWORD);
+    auto equips = InvTestHeardOf(UI_MSG_ITEM_EQUIP_REQUEST);
+    ASSERT_EQ(equips.size(), 2u);
+    EXPECT_EQ(equips[0].words[1], EQUIP_AGENT);
+    EXPECT_EQ(equips[1].words[0], EQUIP_SPARE_SWORD);
+    EXPECT_EQ(equips[1].words[1], EQUIP_HERO_AGENT);
+}
+
 TEST(InvVisibility, TheModeIsTheFirstOptionMatchingThePiecesBits) {
     const struct {
         uint32_t piece, word, mode, text;
