@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "base/rtl/prop.h"
+#include "char/cli/chclimsg.h"
 #include "download/dnarchive_test.h"
 #include "engine/frame/frameint.h"
 #include "item/itemmsg.h"
+#include "mission/missioncli.h"
 #include "net/msg/msg.h"
 
 // Runs the receive entry of `words` (id first, one slot per field) of `tables`.
@@ -29,6 +31,15 @@ inline void GmItemTestReceive(const MsgTables* tables, std::vector<uint32_t> wor
 inline void GmItemTestAdd(uint32_t item, uint32_t type, uint32_t quantity) {
     GmItemTestReceive(ItemMsgGetTables(), {349, item, 0x80000001, type, 0, 0, 0, 0, 0, 0});
     GmItemTestReceive(ItemMsgGetTables(), {351, item, 900, quantity, 0x100 + 900});
+}
+
+// Player `player` controlling agent `agent` in an outpost, with hero agent `heroAgent` whose items
+// are in inventory `heroInventory`.
+inline void GmItemTestBuildPlayerAndHero(uint32_t player, uint32_t agent, uint32_t heroAgent, uint32_t heroInventory) {
+    GmItemTestReceive(CharMsgGetTables(), {88, player, agent, 0, 6, 0x40, 0, 'K' | ('e' << 16), 0});
+    MissionCliSetMapInfo(player, 300, MISSION_MAP_OUTPOST, 1, 0, 0);
+    GmItemTestReceive(CharMsgGetTables(), {114, 4, 3, 1, 2, 10, 20, 0, 0});
+    GmItemTestReceive(CharMsgGetTables(), {113, 4, heroAgent, heroInventory, 0});
 }
 
 // The world of an item window's test: a property context of its own (the item client's state),

@@ -62,7 +62,7 @@ protected:
         GmItemWindowTest::SetUp();
         s_helperRequests.clear();
         GmItemTestSetRequests(&HELPER_RECORDER);
-        BuildPlayerAndHero();
+        GmItemTestBuildPlayerAndHero(HELPER_PLAYER, HELPER_AGENT, HELPER_HERO_AGENT, HELPER_HERO_INVENTORY);
         BuildInventories();
     }
     void TearDown() override {
@@ -70,13 +70,6 @@ protected:
         GmItemWindowTest::TearDown();
     }
 
-    static void BuildPlayerAndHero() {
-        std::vector<uint32_t> player = {88, HELPER_PLAYER, HELPER_AGENT, 0, 6, 0x40, 0, 'K' | ('e' << 16), 0};
-        GmItemTestReceive(CharMsgGetTables(), player);
-        MissionCliSetMapInfo(HELPER_PLAYER, 300, MISSION_MAP_OUTPOST, 1, 0, 0);
-        GmItemTestReceive(CharMsgGetTables(), {114, 4, 3, 1, 2, 10, 20, 0, 0});
-        GmItemTestReceive(CharMsgGetTables(), {113, 4, HELPER_HERO_AGENT, HELPER_HERO_INVENTORY, 0});
-    }
     static void BuildInventories() {
         const MsgTables* items = ItemMsgGetTables();
         GmItemTestReceive(items, {323, HELPER_PLAYER_INVENTORY, 0});

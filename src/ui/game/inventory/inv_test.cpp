@@ -1,0 +1,182 @@
+// The inventory window: which bag opens on creation and by tabs, keys and the in-game view's
+// messages, what closes it, and the trash's refusals.
+#include "ui/game/inventory/inv.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/controls/ctldlgmsg.h"
+#include "engine/frame/frameint.h"
+#include "engine/frame/frinput.h"
+#include "pref/pref.h"
+#include "pref/pref_test.h"
+#include "ui/game/gmdoll_test.h"
+#include "ui/game/inventory/inv_test.h"
+#include "ui/game/inventory/invslot.h"
+
+namespace {
+
+const uint32_t WINDOW_PREF_BAG = 9;
+const uint32_t WINDOW_BAG_ITEM_FIRST = 20, WINDOW_BAG_ID_FIRST = 100, WINDOW_PLAIN = 40;
+const uint32_t WINDOW_SWAPPED = 0x100000E3;
+
+// Bags in bag slots 0, 1 and 4; a plain item in bag 0.
+void WindowTestBuildInventory() {
+    InvTestCreateInventory();
+    for (uint32_t bagSlot : {0u, 1u, 4u}) {
+        InvTestAddItem({WINDOW_BAG_ITEM_FIRST + bagSlot, 3, 1, 0, ITEM_FORMULAS, 0, 0});
+        InvTestAddBag(INV_TEST_BAG_KIND_BASIC, bagSlot, WINDOW_BAG_ID_FIRST + bagSlot, 5,
+                      WINDOW_BAG_ITEM_FIRST + bagSlot);
+    }
+    InvTestAddItem({WINDOW_PLAIN, 11, 1, 0, ITEM_FORMULAS, 0, 0});
+    InvTestPlace(WINDOW_PLAIN, WINDOW_BAG_ID_FIRST, 0);
+}
+
+// The equipment panel's doll draws with a device of its own.
+class InvWindowTest : public GmDollWindowTest {
+protected:
+    void SetUp() override {
+        GmDollWindowTest::SetUp();
+        PrefTestInitializeOnce();
+        WindowTestBuildInventory();
+        s_invTestNotes.clear();
+        s_invTestQueryAnswer = 0;
+        m_parent = FrameCreate(0, 0, 0, InvTestParentProc, nullptr, nullptr);
+    }
+    void TearDown() override {
+        FrameDestroy(m_parent);
+        PrefSetValue(WINDOW_PREF_BAG, 0);
+        ItemCliReset();
+        GmDollWindowTest::TearDown();
+    }
+
+    void Open(uint32_t remembered, uint32_t answer) {
+        PrefSetValue(WINDOW_PREF_BAG, remembered);
+        s_invTestQueryAnswer = answer;
+        m_window = FrameCreate(m_parent, 0x300, 1, InvProc, nullptr, nullptr);
+        s_invTestQueryAnswer = 0;
+    }
+    // The bag panels that are shown; -1 for none.
+    int32_t OpenBag() const {
+        int32_t open = -1;
+        for (uint32_t bagSlot = 0; bagSlot < INV_BAG_TABS; ++bagSlot) {
+            uint32_t panel = FrameGetChild(m_window, bagSlot);
+            if (panel && FrameIsShown(panel)) {
+                EXPECT_EQ(open, -1) << "two bags shown";
+                open = int32_t(bagSlot);
+            }
+        }
+        return open;
+    }
+    void Control(uint32_t msgId, uint32_t bagSlot) {
+        FrameSendMessage(m_window, msgId, reinterpret_cast<void*>(uintptr_t(bagSlot)), nullptr);
+    }
+    uint32_t Tab(uint32_t tab) const { return FrameGetChild(FrameGetChild(m_window, INV_CHILD_BAGS), tab); }
+    void ClickTab(uint32_t tab) const {
+        const Vec2 point = {5, 5};
+        FrameNotify(Tab(tab), INV_SLOT_NOTIFY_CLICK, reinterpret_cast<uintptr_t>(&point), nullptr);
+    }
+
+    uint32_t m_parent = 0;
+    uint32_t m_window = 0;
+};
+
+TEST_F(InvWindowTest, TheRememberedBagAndTheViewsAnswerChooseTheFirstBag) {
+    const struct {
+        const char* name;
+        uint32_t remembered, answer;
+        int32_t open;
+    } cases[] = {
+        {"nothing remembered", 0, 0, -1},
+        {"bag 1 remembered", 2, 0, 1},
+        {"the view holds the choice", 2, 1, 4},
+        {"remembered bag slot without a bag", 4, 0, -1},
+    };
+    for (const auto& c : cases) {
+        Open(c.remembered, c.answer);
+        EXPECT_EQ(OpenBag(), c.open) << c.name;
+        FrameDestroy(m_window);
+    }
+}
+
+TEST_F(InvWindowTest, TabsOpenBagsAndTheToggleClosesTheOpenOne) {
+    Open(0, 0);
+    ClickTab(1);
+    EXPECT_EQ(OpenBag(), 1);
+    EXPECT_EQ(PrefGetValue(WINDOW_PREF_BAG), 2u);
+    ClickTab(1);
+    EXPECT_EQ(OpenBag(), 1);
+    Control(INV_MSG_TOGGLE_BAG, 1);
+    EXPECT_EQ(OpenBag(), -1);
+    // The view asks for the equippable bag only in place of another open one.
+    Control(INV_MSG_OPEN_EQUIPPABLE, 0);
+    EXPECT_EQ(OpenBag(), -1);
+    Control(INV_MSG_OPEN_BAG, 0);
+    Control(INV_MSG_OPEN_EQUIPPABLE, 0);
+    EXPECT_EQ(OpenBag(), 4);
+    // A tab of a bag slot without a bag opens nothing.
+    ClickTab(2);
+    EXPECT_EQ(OpenBag(), -1);
+}
+
+TEST_F(InvWindowTest, TheViewIsToldOfOpenedBagsAndChosenTabsButTheEquippableOne) {
+    Open(0, 0);
+    ClickTab(0);
+    ClickTab(4);
+    auto opened = InvTestNotesOf(INV_NOTIFY_BAG_OPENED);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].value, 0u);
+    EXPECT_EQ(opened[1].value, 4u);
+    EXPECT_EQ(InvTestNotesOf(INV_NOTIFY_BAG_CHOSEN).size(), 1u);
+}
+
+TEST_F(InvWindowTest, SwappingTheOpenBagClosesItAndTheRememberedBagStays) {
+    Open(2, 0);
+    ASSERT_EQ(OpenBag(), 1);
+    InvTestBroadcast(WINDOW_SWAPPED, {INV_TEST_INVENTORY + 5, 1, 0});
+    EXPECT_EQ(OpenBag(), 1);
+    InvTestBroadcast(WINDOW_SWAPPED, {INV_TEST_INVENTORY, 0, 1});
+    EXPECT_EQ(OpenBag(), -1);
+    EXPECT_EQ(PrefGetValue(WINDOW_PREF_BAG), 2u);
+    Control(INV_MSG_REOPEN, 0);
+    EXPECT_EQ(OpenBag(), 1);
+}
+
+TEST_F(InvWindowTest, TheTrashRefusesTheFirstBagAndBagsHoldingItems) {
+    Open(0, 0);
+    uint32_t trash = FrameGetChild(FrameGetChild(m_window, INV_CHILD_BAGS), INV_BAGS_CHILD_TRASH);
+    const struct {
+        uint32_t code, item;
+        int32_t effect;
+    } cases[] = {
+        {INV_DRAG_ITEM, WINDOW_PLAIN, 4},
+        {INV_DRAG_BAG_ITEM, WINDOW_BAG_ITEM_FIRST, 0},
+        {INV_DRAG_BAG_ITEM, WINDOW_BAG_ITEM_FIRST + 1, 4},
+        {INV_DRAG_GOLD, 0, 0},
+    };
+    for (const auto& c : cases) {
+        int32_t effect = -1;
+        uint32_t item = c.item;
+        FrameMsgDropTarget target = {0, 0, c.code, &item, &effect, 0, 0};
+        IFrameSend(IFrameGet(trash), FRAME_MSG_DROP_QUERY, &target, nullptr);
+        EXPECT_EQ(effect, c.effect) << c.code << " " << c.item;
+    }
+}
+
+TEST_F(InvWindowTest, TheTrashAsksFirstAndLeavesAnItemTheServerTookMeanwhile) {
+    Open(0, 0);
+    uint32_t trash = FrameGetChild(FrameGetChild(m_window, INV_CHILD_BAGS), INV_BAGS_CHILD_TRASH);
+    int32_t effect = 0;
+    uint32_t item = WINDOW_PLAIN;
+    FrameMsgDropTarget target = {0, 0, INV_DRAG_ITEM, &item, &effect, 0, 0};
+    IFrameSend(IFrameGet(trash), FRAME_MSG_DROP, &target, nullptr);
+    EXPECT_EQ(effect, 4);
+    uint32_t question = FrameGetChild(trash, INV_TRASH_CHILD_CONFIRM);
+    ASSERT_NE(question, 0u);
+    // The server replaces the item with nothing while the player reads the question.
+    GmItemTestReceive(ItemMsgGetTables(), {348, 0, WINDOW_PLAIN});
+    ASSERT_FALSE(ItemCliValidate(WINDOW_PLAIN));
+    // Destroying what is gone would be a fatal assertion in the item client.
+    FrameNotify(question, DLGMSG_NOTIFY_BUTTON_5, 0, nullptr);
+}
+
+}  // namespace

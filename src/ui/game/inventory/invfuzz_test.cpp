@@ -1,0 +1,150 @@
+// Item messages from the server, mutated, through an open inventory window: bags made, resized,
+// swapped and detached, items placed, moved and removed, items of any type, flags, tool kind and
+// upgrade target. The window follows them, its slots answer drags of every kind, its panels are
+// laid out and drawn. Nothing may crash or assert.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/frame/frameint.h"
+#include "engine/frame/frinput.h"
+#include "engine/text/text.h"
+#include "item/itemcli.h"
+#include "item/itemmsg.h"
+#include "net/msg/msg.h"
+#include "pref/pref_test.h"
+#include "testkit/fuzz.h"
+#include "ui/game/gmdoll_test.h"
+#include "ui/game/inventory/inv.h"
+#include "ui/game/inventory/inv_test.h"
+#include "ui/game/inventory/invbag.h"
+#include "ui/game/inventory/invequipment.h"
+#include "ui/game/inventory/invslot.h"
+
+namespace {
+
+// The receive entries a record picks from: its first word modulo their count. 349 stands for an
+// item described anew (general data and details); 321 takes an inventory away, 323 makes one.
+const uint32_t FUZZ_ENTRIES[] = {317, 318, 322, 325, 328, 330, 331, 332, 333, 337, 338, 312, 349, 321, 323};
+const uint32_t FUZZ_RECORD_WORDS = 7;
+const uint32_t FUZZ_DRAG_CODES[] = {INV_DRAG_BOOK_PAGE, INV_DRAG_ITEM, INV_DRAG_BAG_ITEM, INV_DRAG_APPLY_UPGRADE,
+                                    INV_DRAG_APPLY_DYE, INV_DRAG_APPLY_TOOL, INV_DRAG_APPLY_SALVAGE};
+
+const MsgRecvDef* FuzzEntry(uint32_t id) {
+    const MsgTables* tables = ItemMsgGetTables();
+    for (uint32_t i = 0; i < tables->recvCount; ++i) {
+        if (tables->recvDefs[i].fields[0] == id)
+            return &tables->recvDefs[i];
+    }
+    return nullptr;
+}
+
+// The words of a scalar record as the wire carries them: each cut to its field's width.
+std::vector<uint32_t> FuzzWireWords(const MsgRecvDef& entry, const uint32_t* words) {
+    std::vector<uint32_t> record = {entry.fields[0]};
+    for (uint32_t field = 1; field < entry.count && field < FUZZ_RECORD_WORDS; ++field) {
+        uint32_t value = words[field];
+        if (entry.fields[field] == MSG_U8)
+            value &= 0xFF;
+        else if (entry.fields[field] == MSG_U16)
+            value &= 0xFFFF;
+        record.push_back(value);
+    }
+    return record;
+}
+
+class InvFuzzTest : public GmDollWindowTest {
+protected:
+    void SetUp() override {
+        GmDollWindowTest::SetUp();
+        // The content pass reads the preferences.
+        PrefTestInitializeOnce();
+        InvTestCreateInventory();
+        InvTestAddItem({20, 3, 1, 0, ITEM_FORMULAS, 0, 0});
+        InvTestAddBag(INV_TEST_BAG_KIND_BASIC, 0, 100, 10, 20);
+        InvTestAddBag(INV_TEST_BAG_KIND_EQUIP, 0, 102, 9, 0);
+        s_invTestQueryAnswer = 0;
+        m_parent = FrameCreate(0, 0, 0, InvTestParentProc, nullptr, nullptr);
+        m_window = FrameCreate(m_parent, 0x300, 1, InvProc, nullptr, nullptr);
+        FrameSetRect(m_window, Vec2{0, 0}, Vec2{260, 600});
+        FrameSendMessage(m_window, INV_MSG_OPEN_BAG, nullptr, nullptr);
+    }
+    void TearDown() override {
+        FrameDestroy(m_parent);
+        ItemCliReset();
+        GmDollWindowTest::TearDown();
+    }
+
+    void Receive(const uint32_t* words) {
+        uint32_t id = FUZZ_ENTRIES[words[0] % (sizeof(FUZZ_ENTRIES) / sizeof(FUZZ_ENTRIES[0]))];
+        if (id == 349) {
+            // Items 20 to 35, any type, data flags, formula, tool kind or upgrade target.
+            uint32_t modifier = words[5] & 1 ? INV_TEST_MODIFIER_TOOL : INV_TEST_MODIFIER_UPGRADE_TARGET;
+            InvTestAddItem({20 + (words[1] & 15), words[2] & 0xFF, (words[3] & 0xFF) + 1, words[4],
+                            words[6] % (ITEM_FORMULAS + 2), modifier, (words[5] >> 1) & 0x3FF});
+            return;
+        }
+        if (const MsgRecvDef* entry = FuzzEntry(id))
+            GmItemTestReceive(ItemMsgGetTables(), FuzzWireWords(*entry, words));
+    }
+    // Every slot under `frameId`, and its children's, answers a drag of every kind of `item`.
+    void DragOver(uint32_t frameId, uint32_t item) {
+        for (uint32_t code = 0; code < 24; ++code) {
+            uint32_t child = FrameGetChild(frameId, code);
+            if (!child)
+                continue;
+            DragOver(child, item);
+            for (uint32_t drag : FUZZ_DRAG_CODES) {
+                int32_t effect = 0;
+                uint32_t data[2] = {item, item & 31};
+                FrameMsgDropTarget target = {0, 0, drag, data, &effect, 4, 0};
+                IFrameSend(IFrameGet(child), FRAME_MSG_DROP_QUERY, &target, nullptr);
+            }
+        }
+    }
+
+    uint32_t m_parent = 0;
+    uint32_t m_window = 0;
+};
+
+TEST_F(InvFuzzTest, ItemMessagesThroughTheInventoryWindowNeverAssert) {
+    // Records of seven words: {entry, then the entry's fields}.
+    const std::vector<std::string> samples = {
+        TestFuzzWords({12, 21, 3, 1, 0x10000, 1, 1497, 1, 7, 1, 1, 101, 12, 21, 0, 7, 21, 100, 4, 0, 5, 7, 100, 16, 0, 0,
+                       0, 0}),
+        TestFuzzWords({12, 22, 29, 1, 0, 7, 1498, 6, 7, 0, 3, 0, 0, 0, 4, 7, 100, 0, 0, 0, 0, 7, 7, 1, 0, 0, 0, 0}),
+        TestFuzzWords({12, 23, 8, 1, 0x4000000, 70, 1498, 2, 7, 22, 102, 2, 0, 0, 1, 7, 2, 4, 104, 8, 22, 10, 7, 20,
+                       0, 0, 0, 0}),
+    };
+    TestFuzz(samples, 0x1A7E, 80, [&](const uint8_t* data, size_t bytes) {
+        const size_t recordBytes = FUZZ_RECORD_WORDS * sizeof(uint32_t);
+        for (size_t at = 0; at + recordBytes <= bytes; at += recordBytes) {
+            uint32_t words[FUZZ_RECORD_WORDS];
+            std::memcpy(words, data + at, recordBytes);
+            Receive(words);
+        }
+        uint32_t pick = bytes ? data[0] : 0;
+        FrameSendMessage(m_window, INV_MSG_TOGGLE_BAG, reinterpret_cast<void*>(uintptr_t(pick % 6)), nullptr);
+        FrameSendMessage(FrameGetChild(m_window, INV_CHILD_EQUIPMENT), INV_EQUIPMENT_MSG_SET_AGENT,
+                         reinterpret_cast<void*>(uintptr_t(pick & 1)), nullptr);
+        DragOver(m_window, 20 + (pick & 15));
+        // A double-click on every slot of the open bag uses, equips or puts in use what lies there.
+        for (uint32_t bagSlot = 0; bagSlot < INV_BAG_TABS; ++bagSlot) {
+            uint32_t bag = FrameGetChild(m_window, bagSlot);
+            for (uint32_t code = INV_BAG_SLOT_CHILD_FIRST; bag && FrameGetChild(bag, code); ++code) {
+                const Vec2 point = {1, 1};
+                FrameNotify(FrameGetChild(bag, code), INV_SLOT_NOTIFY_DOUBLE_CLICK, reinterpret_cast<uintptr_t>(&point),
+                            nullptr);
+                FrameDragDropCancel();
+                bag = FrameGetChild(m_window, bagSlot);
+            }
+        }
+        IFrameLayoutPass();
+        IFrameContentPass(0);
+        TextFlushTempBuffers();
+    });
+}
+
+}  // namespace

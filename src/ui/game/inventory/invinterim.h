@@ -1,0 +1,24 @@
+// What the inventory windows need of modules whose own work has not landed yet. Each is interim:
+// it does the least its caller needs.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/frame/frame.h"
+
+// Whether `itemId` can take a dye: it exists with its details, its data flags lack 0x200, it is no
+// dye itself and the controlled character carries it. Interim until the dye dialog lands.
+bool GmDyeCanDyeItem(uint32_t itemId);
+
+// Whether the item carries the item client's mark. Interim: the item client keeps no mark yet, so
+// no item carries one.
+bool ItemCliIsMarked(uint32_t itemId);
+
+// The build-template menu of the equipment panel: control message 70 gives it the agent, 71 its
+// template type. Interim until the template dialogs land: an empty frame.
+uint32_t TemplatesStorageMenuProc(const FrameMsgHdr* hdr, void* data, void* result);
+
+// The roster of the player's agents atop the inventory window; control message 70 answers its
+// selected agent into the result word. Interim until the roster lands: it shows nobody and its
+// selection is the controlled character.
+uint32_t GmPosseRosterProc(const FrameMsgHdr* hdr, void* data, void* result);
