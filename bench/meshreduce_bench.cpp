@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "benchhash.h"
 #include "engine/gr/ddi.h"
 #include "engine/services/meshreduce/meshreduce.h"
 #include "testkit/linux.h"
@@ -19,18 +20,9 @@ namespace {
 const int RUNS = 3;
 const uint32_t RINGS = 250;
 const uint32_t SIDES = 200;
-// FNV-1a of the index list the reducer has always made of this torus: a faster reducer must
+// The hash of the index list the reducer has always made of this torus: a faster reducer must
 // collapse in the same order, ties included.
 const uint64_t EXPECTED_HASH = 0x0B853AD613B7E562ull;
-
-uint64_t HashIndices(const TArray<uint16_t>& indices) {
-    uint64_t hash = 0xCBF29CE484222325ull;
-    for (uint16_t i : indices) {
-        hash = (hash ^ (i & 0xFF)) * 0x100000001B3ull;
-        hash = (hash ^ (i >> 8)) * 0x100000001B3ull;
-    }
-    return hash;
-}
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -75,7 +67,7 @@ int main() {
                               nullptr, &adjacency, indexCount / 6, 100, 100, &out);
         times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         ourCount = out.Count();
-        ourHash = HashIndices(out);
+        ourHash = BenchHash(out.Ptr(), out.Count() * sizeof(uint16_t));
     }
     double ours = Median(times);
     if (ourHash != EXPECTED_HASH) {
