@@ -1,15 +1,16 @@
 // Mesh reduction beside meshoptimizer's simplifier (Debian's libmeshoptimizer, run on the Linux
 // side): seconds to halve a closed 100 000-triangle torus, and the index count each reached.
-// Our time includes building the adjacency, as every caller must. Ratios above 1 mean ours is
-// better.
+// Our time includes building the adjacency, as every caller must. Both sides count the CPU time of
+// the thread that reduces, so that other work on a shared machine does not. Ratios above 1 mean
+// ours is better.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "benchfigure.h"
 #include "benchhash.h"
 #include "engine/gr/ddi.h"
 #include "engine/services/meshreduce/meshreduce.h"
@@ -59,13 +60,13 @@ int main() {
     size_t ourCount = 0;
     uint64_t ourHash = 0;
     for (int run = 0; run < RUNS; ++run) {
-        auto start = std::chrono::steady_clock::now();
+        double start = BenchCpuSeconds();
         MeshReduceAdjacency adjacency;
         MeshReduceBuildAdjacency(12, vertexCount, positions.data(), indexCount, indices.data(), 0.01f, &adjacency);
         TArray<uint16_t> out;
         MeshReduceToFaceCount(GR_FVF_POSITION, vertexCount, positions.data(), indexCount, indices.data(), 0,
                               nullptr, &adjacency, indexCount / 6, 100, 100, &out);
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(BenchCpuSeconds() - start);
         ourCount = out.Count();
         ourHash = BenchHash(out.Ptr(), out.Count() * sizeof(uint16_t));
     }
